@@ -1,0 +1,209 @@
+#include "thr.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// ---------------------------------------------------------------- mutexes
+
+struct COUNTER_RECORD
+{
+    THR_MUTEX_OBJ mutex = nullptr;
+    long counter = 0;       // guarded by mutex, deliberately not atomic
+    int inside = 0;         // threads inside the critical section
+    bool overlap = false;   // two threads were inside at once
+};
+
+int count_worker(void* arg)
+{
+    COUNTER_RECORD* record = static_cast<COUNTER_RECORD*>(arg);
+    for (int i = 0; i < 20000; ++i)
+    {
+        thr_mutex_lock(record->mutex);
+        if (++record->inside != 1)
+            record->overlap = true;
+        ++record->counter;
+        --record->inside;
+        thr_mutex_unlock(record->mutex);
+    }
+    return 0;
+}
+
+TEST(ThrMutex, ExcludesOtherThreadsAndReentersOnOwner)
+{
+    COUNTER_RECORD record;
+    record.mutex = thr_mutex_create();
+    ASSERT_NE(record.mutex, nullptr);
+
+    // The owner may lock again; another thread gets in only after both unlocks.
+    thr_mutex_lock(record.mutex);
+    thr_mutex_lock(record.mutex);
+    std::vector<THR_THREAD_ID> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.push_back(thr_thread_create(count_worker, &record, 0));
+    thr_mutex_unlock(record.mutex);
+    EXPECT_EQ(record.counter, 0);  // still held once: nobody got in
+    thr_mutex_unlock(record.mutex);
+
+    for (THR_THREAD_ID id : threads)
+        ASSERT_TRUE(thr_thread_wait(id));
+    EXPECT_EQ(record.counter, 4 * 20000);
+    EXPECT_FALSE(record.overlap);
+    thr_mutex_destroy(record.mutex);
+}
+
+// ---------------------------------------------------------------- events
+
+// The start barrier of a parallel pass: the last worker to arrive posts the
+// event, every other waits for it.
+struct BARRIER_RECORD
+{
+    THR_MUTEX_OBJ mutex = nullptr;
+    THR_EVENT_OBJ start = nullptr;
+    int waiting = 0;
+    std::atomic<int> arrived{0};
+    std::atomic<bool> early{false};  // someone passed before all had arrived
+};
+
+int barrier_worker(void* arg)
+{
+    BARRIER_RECORD* record = static_cast<BARRIER_RECORD*>(arg);
+    ++record->arrived;
+    thr_mutex_lock(record->mutex);
+    const bool last = --record->waiting == 0;
+    thr_mutex_unlock(record->mutex);
+    if (last)
+        thr_event_post(record->start);
+    else
+        thr_event_wait(record->start);
+    if (record->arrived.load() != 6)
+        record->early = true;
+    return 7;
+}
+
+TEST(ThrEvent, ReleasesAllWaitersOnlyAfterPost)
+{
+    BARRIER_RECORD record;
+    record.mutex = thr_mutex_create();
+    record.start = thr_event_create();
+    record.waiting = 6;
+
+    EXPECT_FALSE(thr_event_wait(record.start, 30));  // not posted: times out
+
+    std::vector<THR_THREAD_ID> threads;
+    for (int i = 0; i < 6; ++i)
+        threads.push_back(thr_thread_create(barrier_worker, &record, 0));
+    for (THR_THREAD_ID id : threads)
+    {
+        int result = 0;
+        ASSERT_TRUE(thr_thread_wait(id, &result));
+        EXPECT_EQ(result, 7);
+    }
+    EXPECT_FALSE(record.early);
+    EXPECT_TRUE(thr_event_wait(record.start, 0));  // stays signalled
+    EXPECT_TRUE(thr_event_wait(record.start));
+
+    EXPECT_FALSE(thr_event_wait(nullptr, 0));
+    thr_event_destroy(record.start);
+    thr_mutex_destroy(record.mutex);
+}
+
+// ---------------------------------------------------------------- threads
+
+int return_arg(void* arg)
+{
+    return static_cast<int>(reinterpret_cast<std::intptr_t>(arg));
+}
+
+TEST(ThrThread, IdsResultsAndBadWaits)
+{
+    std::set<THR_THREAD_ID> ids;
+    std::vector<THR_THREAD_ID> order;
+    for (std::intptr_t i = 0; i < 8; ++i)
+    {
+        const THR_THREAD_ID id = thr_thread_create(return_arg, reinterpret_cast<void*>(i * 3), i == 0 ? 256 * 1024 : 0);
+        ASSERT_GT(id, 0);
+        ids.insert(id);
+        order.push_back(id);
+    }
+    EXPECT_EQ(ids.size(), 8u);
+    for (std::size_t i = 0; i < order.size(); ++i)
+    {
+        int result = -1;
+        ASSERT_TRUE(thr_thread_wait(order[i], &result));
+        EXPECT_EQ(result, static_cast<int>(i * 3));
+    }
+    EXPECT_FALSE(thr_thread_wait(order[0]));  // already waited for
+    EXPECT_FALSE(thr_thread_wait(0));
+    EXPECT_FALSE(thr_thread_wait(-5));
+    EXPECT_EQ(thr_thread_create(nullptr, nullptr, 0), 0);
+}
+
+// ---------------------------------------------------------------- child processes
+
+const std::string k_child = HARNISK_TEST_CHILD;
+
+TEST(ThrRun, PassesEachArgumentUnchangedAndReturnsStatus)
+{
+    struct CASE
+    {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+    };
+    const std::vector<CASE> cases = {
+        {{"0"}, 0, ""},
+        {{"3", "a b", "c"}, 3, "a b|c|"},
+        {{"0", "", "  lead and trail  "}, 0, "|  lead and trail  |"},
+        {{"42", "it's", "\"quoted\"", "back\\slash"}, 42, "it's|\"quoted\"|back\\slash|"},
+        {{"0", "$(touch /tmp/x)", "; rm -rf /", "`id`", "*"}, 0, "$(touch /tmp/x)|; rm -rf /|`id`|*|"},
+        {{"255", "--keyfile=/tmp/k y", "-b"}, 255, "--keyfile=/tmp/k y|-b|"},
+    };
+    for (const CASE& c : cases)
+    {
+        THR_RUN_OUTPUT output;
+        EXPECT_EQ(thr_run(k_child, c.args, &output), c.status) << c.out;
+        EXPECT_EQ(output.out, c.out);
+        EXPECT_EQ(output.err, "err");
+        EXPECT_FALSE(output.truncated);
+    }
+    // Without capture only the status comes back.
+    EXPECT_EQ(thr_run(k_child, {"9"}), 9);
+}
+
+TEST(ThrRun, RefusesWhatCannotBeStarted)
+{
+    EXPECT_EQ(thr_run("", {}), -1);
+    EXPECT_EQ(thr_run("harnisk_test_child", {"0"}), -1);      // not absolute
+    EXPECT_EQ(thr_run("./harnisk_test_child", {"0"}), -1);
+    EXPECT_EQ(thr_run("/nonexistent/program", {"0"}), -1);
+    EXPECT_EQ(thr_run(std::string("/bin/true\0x", 11), {}), -1);
+    THR_RUN_OUTPUT output;
+    output.out = "stale";
+    EXPECT_EQ(thr_run("/nonexistent/program", {}, &output), -1);
+    EXPECT_EQ(output.out, "");
+}
+
+TEST(ThrRun, SignalAndStandardInput)
+{
+    EXPECT_EQ(thr_run(k_child, {"kill"}), 128 + SIGTERM);
+    EXPECT_EQ(thr_run(k_child, {"stdin"}), 0);  // reads end of file at once
+}
+
+TEST(ThrRun, CaptureOfLargeOutputIsBoundedAndDoesNotBlock)
+{
+    THR_RUN_OUTPUT output;
+    EXPECT_EQ(thr_run(k_child, {"flood"}, &output), 0);
+    EXPECT_EQ(output.out.size(), THR_RUN_MAX_OUTPUT);
+    EXPECT_EQ(output.err.size(), 1024u * 1024u);
+    EXPECT_TRUE(output.truncated);
+}
+
+}  // namespace
