@@ -1,0 +1,12 @@
+// Test interface of the processor budget: steer what claims are granted.
+#pragma once
+
+#include "par.h"
+
+// Sets the processor count of the budget; 0 or less restores the machine's.
+POLWYCK_EXPORT void par_test_set_num_processors(int num_processors);
+// Caps every grant (both policies) at `max_grant` threads, as on a busy
+// machine; 0 or less removes the cap.
+POLWYCK_EXPORT void par_test_set_max_grant(int max_grant);
+// The threads held by all claims now.
+POLWYCK_EXPORT int par_test_get_num_claimed_threads();

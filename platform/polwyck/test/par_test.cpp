@@ -1,0 +1,175 @@
+#include "par.h"
+#include "par_test.h"
+
+#include <gtest/gtest.h>
+
+#include <oneapi/tbb/global_control.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+TEST(PutProcessorManager, MaxThreadsIsTheAskLimitedToTheProcessors)
+{
+    par_test_set_num_processors(8);
+    EXPECT_EQ(PUT_PROCESSOR_MANAGER::get_num_processors(), 8);
+    const int cases[][2] = {{16, 8}, {8, 8}, {3, 3}, {1, 1}, {0, 1}, {-1, 1}, {INT_MIN, 1}, {INT_MAX, 8}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PUT_PROCESSOR_MANAGER::get_max_threads(c[0]), c[1]) << c[0];
+
+    par_test_set_num_processors(0);  // back to the machine's count
+    EXPECT_GE(PUT_PROCESSOR_MANAGER::get_num_processors(), 1);
+}
+
+TEST(PutScopedParallelClaim, ClaimsShareTheBudgetAndGiveItBack)
+{
+    par_test_set_num_processors(8);
+    {
+        PUT_SCOPED_PARALLEL_CLAIM a(false, 5);
+        EXPECT_EQ(a.get_num_threads(), 5);
+        PUT_SCOPED_PARALLEL_CLAIM b(false, 16);
+        EXPECT_EQ(b.get_num_threads(), 3);  // what is left
+        PUT_SCOPED_PARALLEL_CLAIM c(false, 4);
+        EXPECT_EQ(c.get_num_threads(), 1);  // nothing left: the caller's own thread
+        PUT_SCOPED_PARALLEL_CLAIM exact(false, 4, PUT_THREAD_POLICY_EXACT);
+        EXPECT_EQ(exact.get_num_threads(), 4);
+        EXPECT_EQ(par_test_get_num_claimed_threads(), 13);
+
+        a.stop();
+        a.stop();
+        EXPECT_FALSE(a.is_started());
+        EXPECT_EQ(a.get_num_threads(), 0);
+        EXPECT_EQ(par_test_get_num_claimed_threads(), 8);
+
+        PUT_SCOPED_PARALLEL_CLAIM deferred(true, 2);
+        EXPECT_FALSE(deferred.is_started());
+        EXPECT_EQ(deferred.get_num_threads(), 0);
+        EXPECT_EQ(par_test_get_num_claimed_threads(), 8);
+        deferred.start();
+        deferred.start();
+        EXPECT_EQ(deferred.get_num_threads(), 1);
+    }
+    EXPECT_EQ(par_test_get_num_claimed_threads(), 0);
+}
+
+TEST(PutScopedParallelClaim, InjectedGrantGivesFewerThreadsThanAsked)
+{
+    par_test_set_num_processors(16);
+    par_test_set_max_grant(1);
+    {
+        PUT_SCOPED_PARALLEL_CLAIM claim(false, 16);
+        EXPECT_EQ(claim.get_num_threads(), 1);
+        PUT_SCOPED_PARALLEL_CLAIM exact(false, 4, PUT_THREAD_POLICY_EXACT);
+        EXPECT_EQ(exact.get_num_threads(), 1);
+    }
+    par_test_set_max_grant(3);
+    PUT_SCOPED_PARALLEL_CLAIM claim(false, 16);
+    EXPECT_EQ(claim.get_num_threads(), 3);
+    // The threading library's algorithms keep within the claim.
+    EXPECT_LE(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism), 3u);
+    claim.stop();
+    par_test_set_max_grant(0);
+    PUT_SCOPED_PARALLEL_CLAIM full(false, 16);
+    EXPECT_EQ(full.get_num_threads(), 16);
+}
+
+// ---------------------------------------------------------------- jobs
+
+std::mutex s_log_mutex;
+std::vector<int> s_started;  // thread indices, guarded by s_log_mutex
+std::vector<int> s_ended;
+std::vector<int> s_order;    // items in the order they ran
+
+void count_item(void* item)
+{
+    static_cast<std::atomic<int>*>(item)->fetch_add(1);
+}
+
+void log_item(void* item)
+{
+    std::lock_guard<std::mutex> lock(s_log_mutex);
+    s_order.push_back(*static_cast<int*>(item));
+}
+
+void on_start(int index)
+{
+    std::lock_guard<std::mutex> lock(s_log_mutex);
+    s_started.push_back(index);
+}
+
+void on_end(int index)
+{
+    std::lock_guard<std::mutex> lock(s_log_mutex);
+    s_ended.push_back(index);
+}
+
+TEST(PutSpmdJob, RunsEveryItemOnceOnTheGrantedThreads)
+{
+    par_test_set_num_processors(8);
+    struct CASE
+    {
+        int threads;
+        PUT_THREAD_POLICY policy;
+        int max_grant;
+        int expected_threads;
+    };
+    const CASE cases[] = {
+        {4, PUT_THREAD_POLICY_EXACT, 0, 4},
+        {32, PUT_THREAD_POLICY_DEFAULT, 0, 8},
+        {8, PUT_THREAD_POLICY_DEFAULT, 2, 2},
+        {0, PUT_THREAD_POLICY_EXACT, 0, 1},
+        {-7, PUT_THREAD_POLICY_DEFAULT, 0, 1},
+    };
+    for (const CASE& c : cases)
+    {
+        par_test_set_max_grant(c.max_grant);
+        s_started.clear();
+        s_ended.clear();
+        std::vector<std::atomic<int>> counts(1000);
+        std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(
+            PUT_SPMD_JOB_VOID_PTR::create_job(count_item, c.threads, c.policy, false, on_start, on_end));
+        for (auto& count : counts)
+            job->add_work_item(&count);
+        EXPECT_EQ(job->get_num_threads(), 0);
+        job->run();
+        EXPECT_EQ(job->get_num_threads(), c.expected_threads) << c.threads;
+        for (const auto& count : counts)
+            ASSERT_EQ(count.load(), 1);
+        std::sort(s_started.begin(), s_started.end());
+        std::sort(s_ended.begin(), s_ended.end());
+        std::vector<int> all(static_cast<std::size_t>(c.expected_threads));
+        for (std::size_t i = 0; i < all.size(); ++i)
+            all[i] = static_cast<int>(i);
+        EXPECT_EQ(s_started, all);
+        EXPECT_EQ(s_ended, all);
+        EXPECT_EQ(par_test_get_num_claimed_threads(), 0);
+    }
+}
+
+TEST(PutSpmdJob, InOrderRunsOnTheCallerAndEmptyJobsRun)
+{
+    int values[] = {5, 3, 9, 1};
+    std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(
+        PUT_SPMD_JOB_VOID_PTR::create_job(log_item, 8, PUT_THREAD_POLICY_EXACT, true, nullptr, nullptr));
+    for (int& v : values)
+        job->add_work_item(&v);
+    job->run();
+    job->run();  // the items stay: they run again
+    EXPECT_EQ(s_order, (std::vector<int>{5, 3, 9, 1, 5, 3, 9, 1}));
+    EXPECT_EQ(job->get_num_threads(), 1);
+
+    std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> empty(
+        PUT_SPMD_JOB_VOID_PTR::create_job(log_item, 4, PUT_THREAD_POLICY_DEFAULT, false, nullptr, nullptr));
+    empty->run();
+    EXPECT_EQ(empty->get_num_work_items(), 0u);
+    EXPECT_EQ(s_order.size(), 8u);
+}
+
+}  // namespace
