@@ -1,0 +1,296 @@
+#include "cfg.h"
+#include "cfg_test.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+
+constexpr size_t MAX_FILE_SIZE = 16u << 20;
+constexpr size_t MAX_LINE_SIZE = 64u << 10;
+
+struct CFG_STATE
+{
+    std::shared_mutex mutex;
+    bool loaded = false;
+    bool has_test_path = false;
+    std::string test_path;
+    std::unordered_map<std::string, std::string> file_values;
+    std::unordered_map<std::string, std::string> overrides;
+};
+
+// Never destroyed: static objects of other libraries read switches while unloading.
+CFG_STATE& state()
+{
+    static CFG_STATE* s = new CFG_STATE;
+    return *s;
+}
+
+std::string lower(std::string_view key)
+{
+    std::string out(key);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && is_blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && is_blank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+void parse_line(std::string_view line, std::unordered_map<std::string, std::string>& values)
+{
+    if (line.size() > MAX_LINE_SIZE)
+        return;
+    line = trim(line);
+    if (line.empty() || line[0] == '#' || line[0] == ';' || line[0] == '[')
+        return;
+    for (char c : line)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f)
+            return;
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos)
+        return;
+    const std::string_view key = trim(line.substr(0, eq));
+    if (key.empty())
+        return;
+    for (char c : key)
+        if (is_blank(c))
+            return;
+    values[lower(key)] = std::string(trim(line.substr(eq + 1)));
+}
+
+std::string ini_path(const CFG_STATE& s)
+{
+    if (s.has_test_path)
+        return s.test_path;
+    const char* env = std::getenv("TORVANE_INI");
+    if (env != nullptr && env[0] != '\0')
+        return env;
+    return "torvane.ini";
+}
+
+// Reads the file into s.file_values; the caller holds the lock for writing.
+bool load(CFG_STATE& s)
+{
+    s.file_values.clear();
+    s.loaded = true;
+    const std::string path = ini_path(s);
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return errno == ENOENT && !s.has_test_path && std::getenv("TORVANE_INI") == nullptr;
+    std::string data;
+    char buf[65536];
+    bool ok = true;
+    while (data.size() < MAX_FILE_SIZE)
+    {
+        const size_t want = std::min(sizeof buf, MAX_FILE_SIZE - data.size());
+        const size_t n = std::fread(buf, 1, want, f);
+        data.append(buf, n);
+        if (n < want)
+        {
+            ok = std::ferror(f) == 0;
+            break;
+        }
+    }
+    std::fclose(f);
+    size_t start = 0;
+    while (start < data.size())
+    {
+        size_t end = data.find('\n', start);
+        if (end == std::string::npos)
+            end = data.size();
+        parse_line(std::string_view(data).substr(start, end - start), s.file_values);
+        start = end + 1;
+    }
+    return ok;
+}
+
+std::optional<std::string> lookup(const char* key)
+{
+    if (key == nullptr)
+        return std::nullopt;
+    CFG_STATE& s = state();
+    const std::string k = lower(key);
+    {
+        std::shared_lock<std::shared_mutex> lock(s.mutex);
+        if (s.loaded)
+        {
+            if (auto it = s.overrides.find(k); it != s.overrides.end())
+                return it->second;
+            if (auto it = s.file_values.find(k); it != s.file_values.end())
+                return it->second;
+            return std::nullopt;
+        }
+    }
+    std::unique_lock<std::shared_mutex> lock(s.mutex);
+    if (!s.loaded)
+        load(s);
+    if (auto it = s.overrides.find(k); it != s.overrides.end())
+        return it->second;
+    if (auto it = s.file_values.find(k); it != s.file_values.end())
+        return it->second;
+    return std::nullopt;
+}
+
+std::optional<bool> parse_on_off(const std::string& value)
+{
+    const std::string v = lower(value);
+    if (v == "on" || v == "1" || v == "true" || v == "yes")
+        return true;
+    if (v == "off" || v == "0" || v == "false" || v == "no")
+        return false;
+    return std::nullopt;
+}
+
+std::optional<int> parse_int(const std::string& value)
+{
+    std::string_view v(value);
+    bool negative = false;
+    if (!v.empty() && (v[0] == '+' || v[0] == '-'))
+    {
+        negative = v[0] == '-';
+        v.remove_prefix(1);
+    }
+    int base = 10;
+    if (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X'))
+    {
+        base = 16;
+        v.remove_prefix(2);
+    }
+    if (v.empty() || v.size() > 20)
+        return std::nullopt;
+    long long magnitude = 0;
+    for (char c : v)
+    {
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return std::nullopt;
+        magnitude = magnitude * base + digit;
+        if (magnitude > static_cast<long long>(INT_MAX) + 1)
+            return std::nullopt;
+    }
+    const long long result = negative ? -magnitude : magnitude;
+    if (result < INT_MIN || result > INT_MAX)
+        return std::nullopt;
+    return static_cast<int>(result);
+}
+
+std::string user_key(int number) { return "USER_INI_" + std::to_string(number); }
+
+}  // namespace
+
+bool cfg_is_on(const char* key, bool default_value)
+{
+    const auto value = lookup(key);
+    if (!value)
+        return default_value;
+    return parse_on_off(*value).value_or(default_value);
+}
+
+bool cfg_is_on(const std::string& key, bool default_value) { return cfg_is_on(key.c_str(), default_value); }
+
+int cfg_get_int_value(const char* key, int default_value)
+{
+    const auto value = lookup(key);
+    if (!value)
+        return default_value;
+    return parse_int(*value).value_or(default_value);
+}
+
+int cfg_get_int_value(const std::string& key, int default_value)
+{
+    return cfg_get_int_value(key.c_str(), default_value);
+}
+
+std::string cfg_get_value(const char* key, const char* default_value)
+{
+    const auto value = lookup(key);
+    if (value)
+        return *value;
+    return default_value != nullptr ? default_value : "";
+}
+
+std::string cfg_get_value(const std::string& key, const char* default_value)
+{
+    return cfg_get_value(key.c_str(), default_value);
+}
+
+bool cfg_user_ini_is_on(int number, bool default_value)
+{
+    if (number < CFG_USER_INI_FIRST || number >= CFG_USER_INI_MAX)
+        return default_value;
+    return cfg_is_on(user_key(number), default_value);
+}
+
+int cfg_get_user_ini_int_value(int number, int default_value)
+{
+    if (number < CFG_USER_INI_FIRST || number >= CFG_USER_INI_MAX)
+        return default_value;
+    return cfg_get_int_value(user_key(number), default_value);
+}
+
+void cfg_set_value(const char* key, const char* value)
+{
+    if (key == nullptr || key[0] == '\0')
+        return;
+    CFG_STATE& s = state();
+    std::unique_lock<std::shared_mutex> lock(s.mutex);
+    s.overrides[lower(key)] = value != nullptr ? value : "";
+}
+
+void cfg_set_on(const char* key, bool on) { cfg_set_value(key, on ? "on" : "off"); }
+
+bool cfg_reload()
+{
+    CFG_STATE& s = state();
+    std::unique_lock<std::shared_mutex> lock(s.mutex);
+    return load(s);
+}
+
+void cfg_test_set_ini_file(const char* path)
+{
+    CFG_STATE& s = state();
+    std::unique_lock<std::shared_mutex> lock(s.mutex);
+    s.has_test_path = path != nullptr;
+    s.test_path = path != nullptr ? path : "";
+    load(s);
+}
+
+void cfg_test_clear_override(const char* key)
+{
+    if (key == nullptr)
+        return;
+    CFG_STATE& s = state();
+    std::unique_lock<std::shared_mutex> lock(s.mutex);
+    s.overrides.erase(lower(key));
+}
+
+void cfg_test_clear_overrides()
+{
+    CFG_STATE& s = state();
+    std::unique_lock<std::shared_mutex> lock(s.mutex);
+    s.overrides.clear();
+}

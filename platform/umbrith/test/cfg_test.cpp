@@ -1,0 +1,154 @@
+#include "cfg.h"
+#include "cfg_test.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A private folder with an INI file in it, removed afterwards.
+class CfgFile : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/umbrith_test_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        m_dir = tmpl;
+        m_path = m_dir + "/torvane.ini";
+    }
+    void TearDown() override
+    {
+        unlink(m_path.c_str());
+        rmdir(m_dir.c_str());
+    }
+    void write(const std::string& text)
+    {
+        std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    std::string m_dir;
+    std::string m_path;
+};
+
+}  // namespace
+
+TEST_F(CfgFile, OverrideBeatsFileBeatsDefaultAndKeysIgnoreCase)
+{
+    write("PGMIO_REGTEST=on\n"
+          "tis_num_threads = 0x10\n"
+          "user_defined_device_file =  /data/My Devices.txt  \n"
+          "USER_INI_78=1\n"
+          "user_ini_92=-260\n");
+    cfg_test_set_ini_file(m_path.c_str());
+
+    EXPECT_TRUE(cfg_is_on("pgmio_regtest", false));
+    EXPECT_TRUE(cfg_is_on(std::string("Pgmio_RegTest"), false));
+    EXPECT_FALSE(cfg_is_on("pgmio_chiptest", false));
+    EXPECT_TRUE(cfg_is_on("asm_do_dqs_bus_hack", true));
+    EXPECT_EQ(cfg_get_int_value("TIS_NUM_THREADS", -1), 16);
+    EXPECT_EQ(cfg_get_int_value("TIS_MISSING", -1), -1);
+    EXPECT_EQ(cfg_get_value("USER_DEFINED_DEVICE_FILE"), "/data/My Devices.txt");
+    EXPECT_EQ(cfg_get_value("nothing"), "");
+    EXPECT_EQ(cfg_get_value("nothing", "dflt"), "dflt");
+    EXPECT_TRUE(cfg_user_ini_is_on(78, false));
+    EXPECT_FALSE(cfg_user_ini_is_on(80, false));
+    EXPECT_EQ(cfg_get_user_ini_int_value(92, 0), -260);
+    EXPECT_EQ(cfg_get_user_ini_int_value(-1, 5), 5);
+
+    cfg_set_on("PGMIO_REGTEST", false);
+    cfg_set_value("tis_num_threads", "3");
+    cfg_set_on("pgmio_gz_compress_jbc");
+    EXPECT_FALSE(cfg_is_on("pgmio_regtest", true));
+    EXPECT_EQ(cfg_get_int_value("tis_num_threads", -1), 3);
+    EXPECT_TRUE(cfg_is_on("PGMIO_GZ_COMPRESS_JBC", false));
+
+    // Overrides survive a reload; clearing them uncovers the file again.
+    write("pgmio_regtest=on\ntis_num_threads=7\n");
+    EXPECT_TRUE(cfg_reload());
+    EXPECT_EQ(cfg_get_int_value("tis_num_threads", -1), 3);
+    cfg_test_clear_override("TIS_NUM_THREADS");
+    EXPECT_EQ(cfg_get_int_value("tis_num_threads", -1), 7);
+    EXPECT_FALSE(cfg_is_on("pgmio_regtest", true));
+    cfg_test_clear_overrides();
+    EXPECT_TRUE(cfg_is_on("pgmio_regtest", false));
+    EXPECT_EQ(cfg_get_value("user_defined_device_file"), "");
+}
+
+TEST_F(CfgFile, MalformedLinesAndValuesAreSkipped)
+{
+    std::string text = "# comment=on\n"
+                       "; other=on\n"
+                       "[section]\n"
+                       "no equals sign\n"
+                       "=on\n"
+                       "bad key=on\n"
+                       "ctl=o\x01n\n"
+                       "nul=a";
+    text += '\0';
+    text += "b\n";
+    text += "long=" + std::string(70000, 'x') + "\n";
+    text += "flag=maybe\n"
+            "num=12abc\n"
+            "big=2147483648\n"
+            "small=-2147483648\n"
+            "hex=0x7fffffff\n"
+            "crlf=off\r\n"
+            "dup=1\n"
+            "dup=0\n"
+            "last=yes";  // no final line break
+    write(text);
+    cfg_test_set_ini_file(m_path.c_str());
+
+    EXPECT_FALSE(cfg_is_on("comment", false));
+    EXPECT_FALSE(cfg_is_on("other", false));
+    EXPECT_FALSE(cfg_is_on("bad", false));
+    EXPECT_FALSE(cfg_is_on("bad key", false));
+    EXPECT_EQ(cfg_get_value("ctl", "-"), "-");
+    EXPECT_EQ(cfg_get_value("nul", "-"), "-");
+    EXPECT_EQ(cfg_get_value("long", "-"), "-");
+    EXPECT_TRUE(cfg_is_on("flag", true));
+    EXPECT_FALSE(cfg_is_on("flag", false));
+    EXPECT_EQ(cfg_get_int_value("num", 9), 9);
+    EXPECT_EQ(cfg_get_int_value("big", 9), 9);
+    EXPECT_EQ(cfg_get_int_value("small", 9), -2147483647 - 1);
+    EXPECT_EQ(cfg_get_int_value("hex", 9), 2147483647);
+    EXPECT_FALSE(cfg_is_on("crlf", true));
+    EXPECT_FALSE(cfg_is_on("dup", true));
+    EXPECT_TRUE(cfg_is_on("last", false));
+}
+
+TEST_F(CfgFile, FileComesFromEnvironmentOrWorkingDirectory)
+{
+    write("where=env\n");
+    ASSERT_EQ(setenv("TORVANE_INI", m_path.c_str(), 1), 0);
+    EXPECT_EQ(cfg_get_value("where"), "env");
+
+    // Without the variable: torvane.ini of the working directory.
+    const std::string other = m_dir + "/sub";
+    ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
+    {
+        std::ofstream out(other + "/torvane.ini");
+        out << "where=cwd\n";
+    }
+    char old_cwd[4096];
+    ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
+    ASSERT_EQ(chdir(other.c_str()), 0);
+    unsetenv("TORVANE_INI");
+    EXPECT_TRUE(cfg_reload());
+    EXPECT_EQ(cfg_get_value("where"), "cwd");
+
+    // A named file that cannot be read: reload fails, defaults answer.
+    ASSERT_EQ(setenv("TORVANE_INI", (m_dir + "/absent.ini").c_str(), 1), 0);
+    EXPECT_FALSE(cfg_reload());
+    EXPECT_EQ(cfg_get_value("where", "dflt"), "dflt");
+
+    ASSERT_EQ(chdir(old_cwd), 0);
+    unlink((other + "/torvane.ini").c_str());
+    rmdir(other.c_str());
+}
