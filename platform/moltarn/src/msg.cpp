@@ -71,7 +71,7 @@ void deliver(std::vector<MSG_TEST_RECORD>&& batch)
                     std::to_string(static_cast<int>(r.answer)) + "]";
             break;
         case MSG_TEST_INTERNAL_ERROR:
-            line += std::string(r.fatal ? "Internal Error" : "Internal Warning") + " (" + r.tag + ", " +
+            line += "Internal Error (" + r.tag + ", " +
                     r.file + ":" + std::to_string(r.line) + "): " + r.text;
             break;
         case MSG_TEST_DEBUG: line += r.name + ": " + r.text; break;
