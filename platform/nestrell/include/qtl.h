@@ -125,7 +125,8 @@ private:
 };
 
 // Input file stream that reads plain files and gzip files alike (detected from the content).
-// A damaged or truncated gzip stream ends the data with badbit set.
+// A damaged or truncated gzip stream ends the data early (the stream turns not good like at
+// the end of a file) and has_error() tells the difference.
 class NESTRELL_EXPORT QTL_ZIFSTREAM : public std::istream
 {
 public:
