@@ -1,0 +1,367 @@
+#include "qtl.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool is_prime(std::uint64_t n)
+{
+    if (n < 2) {
+        return false;
+    }
+    for (std::uint64_t i = 2; i * i <= n; ++i) {
+        if (n % i == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string read_raw(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_raw(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string read_all(std::istream& in)
+{
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Bytes that compress well but are not trivial.
+std::string sample_bytes(std::size_t n)
+{
+    std::string s(n, '\0');
+    std::uint32_t x = 12345;
+    for (std::size_t i = 0; i < n; ++i) {
+        x = x * 1103515245u + 12345u;
+        s[i] = static_cast<char>((i % 7 == 0) ? (x >> 24) : ('a' + i % 13));
+    }
+    return s;
+}
+
+class QtlFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/qtl_testXXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        m_dir = tmpl;
+    }
+    void TearDown() override
+    {
+        // Remove the files this test made, then the folder.
+        for (const auto& name : m_names) {
+            ::unlink((m_dir + "/" + name).c_str());
+        }
+        ::rmdir(m_dir.c_str());
+    }
+    std::string path(const std::string& name)
+    {
+        m_names.push_back(name);
+        return m_dir + "/" + name;
+    }
+    std::vector<std::string> entries() const
+    {
+        std::vector<std::string> out;
+        if (DIR* d = ::opendir(m_dir.c_str())) {
+            while (const dirent* e = ::readdir(d)) {
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") {
+                    out.push_back(e->d_name);
+                }
+            }
+            ::closedir(d);
+        }
+        return out;
+    }
+
+    std::string m_dir;
+    std::vector<std::string> m_names;
+};
+
+
+TEST(QtlHashSizing, GrowthIsPrimeAndAboutHalfAgain)
+{
+    for (std::uint32_t n : {0u, 1u, 2u, 10u, 60u, 1000u, 65536u, 1000000u}) {
+        const std::uint32_t s = qtl_hash_50_percent_increase_size(n);
+        EXPECT_TRUE(is_prime(s)) << n;
+        EXPECT_GE(s, n + n / 2) << n;
+        EXPECT_LT(s, n + n / 2 + 200) << n;
+    }
+    EXPECT_TRUE(is_prime(qtl_hash_50_percent_increase_size(0xFFFFFFFFu)));
+
+    EXPECT_EQ(qtl_hash_lite_get_next_prime(60), 61);
+    EXPECT_EQ(qtl_hash_lite_get_next_prime(1500), 1511);
+    EXPECT_EQ(qtl_hash_lite_get_next_prime(-5), 2);
+    EXPECT_EQ(qtl_hash_lite_get_next_prime(97), 97);
+    const int grown = qtl_hash_lite_50_percent_increase_size(61);
+    EXPECT_TRUE(is_prime(static_cast<std::uint64_t>(grown)));
+    EXPECT_GE(grown, 91);
+}
+
+TEST(QtlMd5, Rfc1321TestSuite)
+{
+    const std::pair<std::string, std::string> rows[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"a", "0cc175b9c0f1b6a831c399e269772661"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a"},
+    };
+    for (const auto& [text, digest] : rows) {
+        EXPECT_EQ(QTL_MD5::hex_digest_of(text.data(), text.size()), digest) << text;
+        // Fed in pieces, the digest is the same; taking it twice too.
+        QTL_MD5 md5;
+        for (std::size_t i = 0; i < text.size(); i += 3) {
+            md5.update(text.substr(i, 3));
+        }
+        EXPECT_EQ(md5.hex_digest(), digest);
+        EXPECT_EQ(md5.hex_digest(), digest);
+    }
+    // Adding after the digest starts a new one.
+    QTL_MD5 md5;
+    md5.update(std::string("x"));
+    md5.hex_digest();
+    md5.update(std::string("abc"));
+    EXPECT_EQ(md5.hex_digest(), "900150983cd24fb0d6963f7d28e17f72");
+}
+
+TEST_F(QtlFileTest, PlainAndGzipRoundTripThroughTheSameReader)
+{
+    const std::string data = sample_bytes(300000);
+    for (bool gzip : {false, true}) {
+        const std::string file = path(gzip ? "data.rbf.gz" : "data.rbf");
+        QTL_ZOFSTREAM out;
+        ASSERT_TRUE(out.open(file.c_str(), std::ios::out | std::ios::binary, gzip));
+        out.write(data.data(), 1000);
+        out << data.substr(1000);
+        EXPECT_EQ(static_cast<std::size_t>(out.tellp()), data.size());
+        ASSERT_TRUE(out.close());
+
+        const std::string raw = read_raw(file);
+        if (gzip) {
+            ASSERT_GE(raw.size(), 2u);
+            EXPECT_EQ(static_cast<unsigned char>(raw[0]), 0x1f);
+            EXPECT_EQ(static_cast<unsigned char>(raw[1]), 0x8b);
+            EXPECT_LT(raw.size(), data.size());
+        } else {
+            EXPECT_EQ(raw, data);
+        }
+
+        QTL_ZIFSTREAM in(file.c_str(), std::ios::in | std::ios::binary);
+        ASSERT_TRUE(in.is_open());
+        EXPECT_EQ(in.is_gzip(), gzip);
+        EXPECT_EQ(read_all(in), data);
+        EXPECT_FALSE(in.has_error());
+    }
+    // Only the two targets are left: no temporary files.
+    EXPECT_EQ(entries().size(), 2u);
+}
+
+TEST_F(QtlFileTest, ReaderSeeksInCompressedData)
+{
+    const std::string data = sample_bytes(200000);
+    const std::string file = path("seek.gz");
+    {
+        QTL_ZOFSTREAM out(file.c_str(), QTL_IOS_OUT | QTL_IOS_BINARY, true);
+        out.write(data.data(), static_cast<std::streamsize>(data.size()));
+        ASSERT_TRUE(out.close());
+    }
+    QTL_ZIFSTREAM in(file.c_str());
+    char buf[16];
+    in.seekg(150000);
+    in.read(buf, sizeof(buf));
+    ASSERT_TRUE(in.good());
+    EXPECT_EQ(std::string(buf, sizeof(buf)), data.substr(150000, sizeof(buf)));
+    in.seekg(10);
+    in.read(buf, sizeof(buf));
+    EXPECT_EQ(std::string(buf, sizeof(buf)), data.substr(10, sizeof(buf)));
+}
+
+TEST_F(QtlFileTest, TruncatedOrDamagedGzipIsAnErrorNotAnEnd)
+{
+    const std::string data = sample_bytes(100000);
+    const std::string file = path("cut.gz");
+    {
+        QTL_ZOFSTREAM out(file.c_str(), std::ios::out | std::ios::binary, true);
+        out << data;
+        ASSERT_TRUE(out.close());
+    }
+    const std::string whole = read_raw(file);
+    write_raw(file, whole.substr(0, whole.size() / 2));
+    {
+        QTL_ZIFSTREAM in(file.c_str());
+        const std::string got = read_all(in);
+        EXPECT_LT(got.size(), data.size());
+        EXPECT_TRUE(in.has_error());
+    }
+    std::string damaged = whole;
+    damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x55);
+    damaged[damaged.size() / 2 + 1] = static_cast<char>(damaged[damaged.size() / 2 + 1] ^ 0x55);
+    write_raw(file, damaged);
+    {
+        QTL_ZIFSTREAM in(file.c_str());
+        read_all(in);
+        EXPECT_TRUE(in.has_error());
+    }
+}
+
+TEST_F(QtlFileTest, GzipHeaderCarriesTheMemberName)
+{
+    const std::string file = path("named.gz");
+    QTL_ZOFSTREAM out;
+    ASSERT_TRUE(out.open(file.c_str(), 2, true, "top.rbf", 16, 9, true));
+    out << "payload";
+    ASSERT_TRUE(out.close());
+    const std::string raw = read_raw(file);
+    ASSERT_GT(raw.size(), 18u);
+    EXPECT_TRUE(raw[3] & 0x08);  // FNAME flag
+    EXPECT_EQ(std::string(raw.c_str() + 10), "top.rbf");
+    QTL_ZIFSTREAM in(file.c_str());
+    EXPECT_EQ(read_all(in), "payload");
+}
+
+TEST_F(QtlFileTest, FailedOrDiscardedWriteLeavesTheTargetAlone)
+{
+    const std::string file = path("keep.pof");
+    write_raw(file, "old contents");
+
+    // A missing folder cannot be opened.
+    QTL_ZOFSTREAM missing((m_dir + "/no/such/dir/x.pof").c_str());
+    EXPECT_FALSE(missing.good());
+    EXPECT_FALSE(missing.is_open());
+
+    {
+        QTL_ZOFSTREAM out(file.c_str());
+        out << "new contents";
+        out.discard();
+    }
+    EXPECT_EQ(read_raw(file), "old contents");
+
+    // A write that the file system refuses: the file size limit makes write() fail.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const std::string big = sample_bytes(100000);
+    QTL_ZOFSTREAM out(file.c_str());
+    out.write(big.data(), static_cast<std::streamsize>(big.size()));
+    EXPECT_FALSE(out.close());
+    EXPECT_TRUE(out.bad());
+    EXPECT_EQ(read_raw(file), "old contents");
+    EXPECT_EQ(entries().size(), 1u);
+}
+
+TEST_F(QtlFileTest, CommittedFileGetsOrdinaryPermissions)
+{
+    const std::string file = path("perm.rbf");
+    const mode_t old = ::umask(022);
+    {
+        QTL_ZOFSTREAM out(file.c_str());
+        out << "x";
+    }  // the destructor commits a good stream
+    ::umask(old);
+    struct stat st;
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(read_raw(file), "x");
+}
+
+TEST_F(QtlFileTest, AppendModeAddsToTheFile)
+{
+    const std::string file = path("log.txt");
+    write_raw(file, "one\n");
+    QTL_ZOFSTREAM out(file.c_str(), std::ios::out | std::ios::app);
+    out << "two\n";
+    ASSERT_TRUE(out.close());
+    EXPECT_EQ(read_raw(file), "one\ntwo\n");
+}
+
+TEST(QtlTokenizer, EmptyFieldsAreKeptOnRequest)
+{
+    struct ROW
+    {
+        const char* text;
+        bool keep_empty;
+        std::vector<std::string> tokens;
+    };
+    const ROW rows[] = {
+        {"a,,b", true, {"a", "", "b"}},
+        {",a,", true, {"", "a", ""}},
+        {"a,b,", true, {"a", "b", ""}},
+        {"", true, {}},
+        {"a,,b", false, {"a", "b"}},
+        {"  x \t y,\nz ", false, {"x", "y", "z"}},
+        {",,,", false, {}},
+    };
+    for (const auto& r : rows) {
+        const QTL_TOKENIZER tok(" \t\n,", r.keep_empty, "", "", "", false);
+        EXPECT_EQ(tok.tokenize(r.text), r.tokens) << r.text;
+    }
+    // Only commas separate when spaces are not delimiters: fields keep their blanks.
+    const QTL_TOKENIZER commas(",", true, "", "", "", false);
+    EXPECT_EQ(commas.tokenize("EPCS4, ,x"), (std::vector<std::string>{"EPCS4", " ", "x"}));
+}
+
+TEST(QtlTokenizer, OptionalFeatures)
+{
+    const QTL_TOKENIZER tok(",;", false, "\"", "\\", ";", true);
+    EXPECT_EQ(tok.tokenize(" a , \"b,c\" ;d\\,e"), (std::vector<std::string>{"a", "b,c", ";", "d,e"}));
+}
+
+enum USAGE
+{
+    U0 = 0,
+    U31 = 31,
+    U32 = 32,
+    U94 = 94,
+    U95 = 95
+};
+
+TEST(QtlEnumFlag, FlagNLivesInBitNMod32OfWordNDiv32)
+{
+    QTL_ENUM_FLAG<USAGE, 95> flags;
+    EXPECT_EQ(flags.num_words(), 3);
+    EXPECT_TRUE(flags.none());
+    flags.set(U0);
+    flags.set(U31);
+    flags.set(U32);
+    flags.set(U94);
+    flags.set(U95);  // beyond the set: ignored
+    EXPECT_EQ(flags.get_word(0), 0x80000001u);
+    EXPECT_EQ(flags.get_word(1), 0x00000001u);
+    EXPECT_EQ(flags.get_word(2), 0x40000000u);
+    EXPECT_EQ(flags.count(), 4);
+    EXPECT_TRUE(flags.is_set(U94));
+    EXPECT_FALSE(flags.is_set(U95));
+
+    QTL_ENUM_FLAG<USAGE, 95> copy = flags;
+    EXPECT_EQ(copy, flags);
+    copy.clear(U31);
+    EXPECT_NE(copy, flags);
+    EXPECT_FALSE(copy[U31]);
+}
+
+}  // namespace
