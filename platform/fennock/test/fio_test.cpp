@@ -1,0 +1,353 @@
+#include "fio.h"
+#include "qtl.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <climits>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string read_raw(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_raw(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A private folder, removed with everything in it (one level deep) at the end.
+class FioDirTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/fio_testXXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        m_dir = tmpl;
+    }
+    void TearDown() override { remove_tree(m_dir); }
+    static void remove_tree(const std::string& dir)
+    {
+        std::vector<std::string> names;
+        if (FIO_FILE_SYSTEM::list_directory(dir, names)) {
+            for (const auto& n : names) {
+                const std::string p = dir + "/" + n;
+                if (FIO_FILE_SYSTEM::is_directory(p)) {
+                    remove_tree(p);
+                } else {
+                    ::unlink(p.c_str());
+                }
+            }
+        }
+        ::rmdir(dir.c_str());
+    }
+    std::string path(const std::string& name) const { return m_dir + "/" + name; }
+
+    std::string m_dir;
+};
+
+TEST(FioPath, PartsTable)
+{
+    struct ROW
+    {
+        const char* in;
+        const char* full;
+        const char* dir;
+        const char* file;
+        const char* base;
+        const char* ext;
+        int levels;
+    };
+    const ROW rows[] = {
+        {"/a/b/top.sof", "/a/b/top.sof", "/a/b/", "top.sof", "top", "sof", 3},
+        {"/a//b/./c/../top.POF", "/a/b/top.POF", "/a/b/", "top.POF", "top", "POF", 3},
+        {"/a/top.sof.gz", "/a/top.sof.gz", "/a/", "top.sof.gz", "top.sof", "gz", 2},
+        {"/a/.profile", "/a/.profile", "/a/", ".profile", ".profile", "", 2},
+        {"/a/noext", "/a/noext", "/a/", "noext", "noext", "", 2},
+        {"/a/b/", "/a/b", "/a/", "b", "b", "", 2},
+        {"/../../x.jam", "/x.jam", "/", "x.jam", "x", "jam", 1},
+        {"", "", "", "", "", "", 0},
+    };
+    for (const auto& r : rows) {
+        const FIO_PATH p(r.in);
+        EXPECT_EQ(p.fullpath(), r.full) << r.in;
+        EXPECT_EQ(p.full_directory(), r.dir) << r.in;
+        EXPECT_EQ(p.filename(), r.file) << r.in;
+        EXPECT_EQ(p.base(), r.base) << r.in;
+        EXPECT_EQ(p.extension(), r.ext) << r.in;
+        EXPECT_EQ(p.levels(), r.levels) << r.in;
+    }
+}
+
+TEST(FioPath, RelativePathsAreTakenAgainstTheCurrentFolder)
+{
+    char cwd[PATH_MAX];
+    ASSERT_NE(::getcwd(cwd, sizeof(cwd)), nullptr);
+    const FIO_PATH p("out/top.pof");
+    EXPECT_EQ(p.fullpath(), std::string(cwd) + "/out/top.pof");
+}
+
+TEST(FioPath, ReplacingPartsTable)
+{
+    struct ROW
+    {
+        const char* op;
+        const char* arg;
+        const char* result;
+    };
+    const ROW rows[] = {
+        {"ext", "rbf", "/d/top.rbf"},    {"ext", ".rbf", "/d/top.rbf"},     {"ext", "", "/d/top"},
+        {"ext", "../x", "/d/top.pof"},   {"file", "other.sof", "/d/other.sof"}, {"file", "../up.sof", "/up.sof"},
+        {"base", "design", "/d/design.pof"}, {"dir", "/e/f/", "/e/f/top.pof"},
+    };
+    for (const auto& r : rows) {
+        FIO_PATH p("/d/top.pof");
+        const std::string op = r.op;
+        if (op == "ext") {
+            p.set_extension(std::string(r.arg));
+        } else if (op == "file") {
+            p.set_filename(r.arg);
+        } else if (op == "base") {
+            p.set_base(r.arg);
+        } else {
+            p.set_directory(r.arg);
+        }
+        EXPECT_EQ(p.fullpath(), r.result) << r.op << " " << r.arg;
+    }
+    FIO_PATH p("/d/design.pof.ppb");
+    p.set_extension(FIO_PPB_EXT);
+    EXPECT_EQ(p.fullpath(), "/d/design.pof.ppb");
+    p.set_extension(FIO_RPD_EXT);
+    EXPECT_EQ(p.fullpath(), "/d/design.pof.rpd");
+    FIO_PATH empty;
+    empty.set_extension(std::string("pof"));
+    EXPECT_TRUE(empty.empty());
+}
+
+TEST(FioPath, LevelsAndContainment)
+{
+    const FIO_PATH p("/x/torvane_regtest/plov6k/case1/out.pof");
+    ASSERT_EQ(p.levels(), 5);
+    EXPECT_EQ(p[0], "x");
+    EXPECT_EQ(p[p.levels() - 4], "torvane_regtest");
+    EXPECT_EQ(p[p.levels() - 3], "plov6k");
+    EXPECT_EQ(p[4], "out.pof");
+    EXPECT_EQ(p[5], "");
+    EXPECT_EQ(p[-1], "");
+    EXPECT_TRUE(p.is_inside(FIO_PATH("/x/torvane_regtest")));
+    EXPECT_FALSE(p.is_inside(FIO_PATH("/x/torvane")));
+    EXPECT_FALSE(FIO_PATH("/x/a/../../etc/passwd").is_inside(FIO_PATH("/x")));
+}
+
+TEST(FioExtension, TableOfNumberedKinds)
+{
+    const std::pair<int, const char*> rows[] = {
+        {83, ".sof"},  {84, ".pof"}, {85, ".jam"},  {86, ".jbc"},   {88, ".hexout"}, {90, ".rbf"},
+        {91, ".msf"},  {92, ".pmsf"}, {93, ".psm"}, {94, ".ppb"},   {95, ".tlk"},    {100, ".ttf"},
+        {103, ".rpd"}, {105, ".jic"}, {106, ".jcf"}, {82, ".cdf"},  {107, ".fcf"},   {110, ".ekp"},
+        {111, ".hiof"}, {140, ".dat"}, {39, ".mif"}, {40, ".hex"},  {47, ".mif"},    {0, ""},
+        {1000, ""},
+    };
+    for (const auto& [type, text] : rows) {
+        EXPECT_EQ(FIO_EXTENSION_TYPE_INFO::get_extension_string(type), text) << type;
+    }
+    EXPECT_EQ(FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_HIOF_EXT), ".hiof");
+    EXPECT_EQ(fio_get_default_extension_string(40), ".hex");
+    EXPECT_EQ(FIO_EXTENSION_TYPE_INFO::get_extension_type(".PMSF"), FIO_PMSF_EXT);
+    EXPECT_EQ(FIO_EXTENSION_TYPE_INFO::get_extension_type("msf"), FIO_MSF_EXT);
+    EXPECT_EQ(FIO_EXTENSION_TYPE_INFO::get_extension_type("mif"), FIO_MIF_EXT);
+    EXPECT_EQ(FIO_EXTENSION_TYPE_INFO::get_extension_type("pofx"), FIO_NO_EXT);
+    EXPECT_EQ(FIO_EXTENSION_TYPE_INFO::get_extension_type(""), FIO_NO_EXT);
+    EXPECT_EQ(fio_get_extension_type("/d/a.PmSf"), FIO_PMSF_EXT);
+    EXPECT_EQ(fio_get_extension_type(FIO_PATH("/d/a.sof")), FIO_SOF_EXT);
+    EXPECT_EQ(fio_get_extension_type(std::string("/d/a")), FIO_NO_EXT);
+}
+
+TEST_F(FioDirTest, FileSystemOperations)
+{
+    const std::string a = path("a.bin");
+    EXPECT_FALSE(FIO_FILE_SYSTEM::exists(a));
+    FIO_STAT st;
+    EXPECT_FALSE(FIO_FILE_SYSTEM::status(a, &st));
+    write_raw(a, "12345");
+    ASSERT_TRUE(FIO_FILE_SYSTEM::exists(a.c_str()));
+    ASSERT_TRUE(FIO_FILE_SYSTEM::status(a.c_str(), &st));
+    EXPECT_EQ(st.size, 5u);
+    EXPECT_TRUE(st.is_regular);
+    EXPECT_GT(st.mtime, 1600000000);
+
+    const std::string b = path("b.bin");
+    EXPECT_TRUE(FIO_FILE_SYSTEM::copy(a, b));
+    EXPECT_EQ(read_raw(b), "12345");
+    write_raw(a, "67");
+    EXPECT_FALSE(FIO_FILE_SYSTEM::copy(a, b, false));
+    EXPECT_EQ(read_raw(b), "12345");
+    EXPECT_TRUE(FIO_FILE_SYSTEM::copy(a, b, true));
+    EXPECT_EQ(read_raw(b), "67");
+    EXPECT_FALSE(FIO_FILE_SYSTEM::copy(path("missing"), b));
+    EXPECT_EQ(read_raw(b), "67");
+
+    const std::string c = path("sub/deeper");
+    EXPECT_TRUE(FIO_FILE_SYSTEM::make_directory(c));
+    EXPECT_TRUE(FIO_FILE_SYSTEM::is_directory(c));
+    EXPECT_TRUE(FIO_FILE_SYSTEM::rename(b, c + "/b.fbin"));
+    EXPECT_FALSE(FIO_FILE_SYSTEM::exists(b));
+    EXPECT_EQ(read_raw(c + "/b.fbin"), "67");
+
+    std::vector<std::string> names;
+    ASSERT_TRUE(FIO_FILE_SYSTEM::list_directory(m_dir, names));
+    EXPECT_EQ(names, (std::vector<std::string>{"a.bin", "sub"}));
+    EXPECT_FALSE(FIO_FILE_SYSTEM::list_directory(path("nothing"), names));
+
+    EXPECT_TRUE(FIO_FILE_SYSTEM::remove(a));
+    EXPECT_FALSE(FIO_FILE_SYSTEM::remove(a));
+    EXPECT_TRUE(FIO_FILE_SYSTEM::remove_if_exists(a));
+    EXPECT_FALSE(FIO_FILE_SYSTEM::exists(""));
+    EXPECT_FALSE(FIO_FILE_SYSTEM::exists(static_cast<const char*>(nullptr)));
+}
+
+void write_records(FIO_BIN_OFILE& out)
+{
+    out << std::uint8_t(0xA5) << std::uint16_t(0x1234) << std::uint32_t(0xDEADBEEF) << std::int16_t(-2)
+        << std::int32_t(-3);
+    out.write("POF\0\0\0", 6);
+}
+
+const char k_record_bytes[] = "\xA5\x34\x12\xEF\xBE\xAD\xDE\xFE\xFF\xFD\xFF\xFF\xFFPOF\0\0\0";
+constexpr std::size_t k_record_size = sizeof(k_record_bytes) - 1;
+
+void check_records(FIO_BIN_IFILE& in)
+{
+    std::uint8_t u8 = 0;
+    std::uint16_t u16 = 0;
+    std::uint32_t u32 = 0;
+    std::int16_t i16 = 0;
+    std::int32_t i32 = 0;
+    std::string magic;
+    in >> u8 >> u16 >> u32 >> i16 >> i32;
+    EXPECT_TRUE(in.read_string(magic, 6));
+    EXPECT_TRUE(in.good());
+    EXPECT_EQ(u8, 0xA5);
+    EXPECT_EQ(u16, 0x1234);
+    EXPECT_EQ(u32, 0xDEADBEEFu);
+    EXPECT_EQ(i16, -2);
+    EXPECT_EQ(i32, -3);
+    EXPECT_EQ(magic, "POF");
+    // The data ends here: the next read fails and leaves the value 0.
+    EXPECT_FALSE(in.read_u32(u32));
+    EXPECT_EQ(u32, 0u);
+    EXPECT_FALSE(in.good());
+    EXPECT_TRUE(in.eof());
+}
+
+TEST_F(FioDirTest, RecordFilesRoundTripPlainAndGzip)
+{
+    for (bool gzip : {false, true}) {
+        const std::string file = path(gzip ? "r.pof.gz" : "r.pof");
+        {
+            FIO_BIN_OFILE out;
+            ASSERT_TRUE(out.open(file.c_str(), gzip));
+            write_records(out);
+            ASSERT_TRUE(out.close());
+        }
+        if (!gzip) {
+            EXPECT_EQ(read_raw(file), std::string(k_record_bytes, k_record_size));
+        }
+        FIO_BIN_IFILE in(file.c_str());
+        ASSERT_TRUE(in.is_open());
+        check_records(in);
+        // Seeking back clears the end state.
+        ASSERT_TRUE(in.seek(1));
+        std::uint16_t v = 0;
+        in >> v;
+        EXPECT_EQ(v, 0x1234);
+        EXPECT_EQ(in.tell(), 3);
+    }
+}
+
+TEST(FioBinFile, WrapsCallerStreams)
+{
+    std::ostringstream os;
+    {
+        FIO_BIN_OFILE out(os);
+        write_records(out);
+        EXPECT_TRUE(out.close());
+    }
+    EXPECT_EQ(os.str(), std::string(k_record_bytes, k_record_size));
+    std::istringstream is(os.str());
+    FIO_BIN_IFILE in(is);
+    check_records(in);
+}
+
+TEST_F(FioDirTest, TruncatedInputFailsTheRead)
+{
+    // Plain: a 32-bit value of which only two bytes are there.
+    const std::string plain = path("short.bin");
+    write_raw(plain, std::string("\x01\x02\x03\x04\x05\x06", 6));
+    FIO_BIN_IFILE a(plain.c_str());
+    std::uint32_t v = 0;
+    EXPECT_TRUE(a.read_u32(v));
+    EXPECT_EQ(v, 0x04030201u);
+    EXPECT_FALSE(a.read_u32(v));
+    EXPECT_EQ(v, 0u);
+    EXPECT_FALSE(a.good());
+    std::uint8_t b = 0;
+    EXPECT_FALSE(a.read_u8(b));  // stays failed
+
+    // gzip cut in the middle of its compressed data.
+    const std::string gz = path("short.gz");
+    {
+        FIO_BIN_OFILE out(gz.c_str(), true);
+        for (std::uint32_t i = 0; i < 50000; ++i) {
+            out << i;
+        }
+        ASSERT_TRUE(out.close());
+    }
+    const std::string whole = read_raw(gz);
+    write_raw(gz, whole.substr(0, whole.size() / 2));
+    FIO_BIN_IFILE c(gz.c_str());
+    std::uint32_t x = 0;
+    bool all = true;
+    for (std::uint32_t i = 0; i < 50000 && all; ++i) {
+        all = c.read_u32(x) && x == i;
+    }
+    EXPECT_FALSE(all);
+    EXPECT_FALSE(c.good());
+
+    EXPECT_FALSE(FIO_BIN_IFILE(path("absent").c_str()).is_open());
+}
+
+TEST_F(FioDirTest, FailedWriteIsReportedAndKeepsTheOldFile)
+{
+    const std::string file = path("out.pof");
+    write_raw(file, "old");
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{1024, 1024};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    FIO_BIN_OFILE out(file.c_str(), false);
+    ASSERT_TRUE(out.is_open());
+    for (std::uint32_t i = 0; i < 20000; ++i) {
+        out << i;
+    }
+    EXPECT_FALSE(out.close());
+    EXPECT_EQ(read_raw(file), "old");
+    std::vector<std::string> names;
+    FIO_FILE_SYSTEM::list_directory(m_dir, names);
+    EXPECT_EQ(names, std::vector<std::string>{"out.pof"});
+}
+
+}  // namespace
