@@ -1,0 +1,115 @@
+// Generated from the device database's enumeration tables; do not edit.
+#include "dstr_dev_transceiver_type_enum_translator_auto.h"
+
+namespace
+{
+constexpr int s_count = 5;
+
+const char* const s_debug_strings[s_count] = {
+    "SLOWEST",
+    "FASTEST",
+    "REGULAR_6G",
+    "REGULAR_10G",
+    "CORNER_10G",
+};
+
+const char* const s_user_strings[s_count] = {
+    "Slowest",
+    "Fastest",
+    "Regular 6 Gbps",
+    "Regular 10 Gbps",
+    "Corner 10 Gbps",
+};
+
+const char s_illegal_value[] = "The calling function has passed an illegal DEV_TRANSCEIVER_TYPE_ENUM.";
+const char s_source[] = "h/dstr_dev_transceiver_type_enum_translator_auto";
+
+DSTR_QTL_TRANSLATOR_ACCESS<DSTR_DEV_TRANSCEIVER_TYPE_ENUM_TRANSLATOR> s_access;
+}  // namespace
+
+THR_MUTEX_IMPL* DSTR_DEV_TRANSCEIVER_TYPE_ENUM_TRANSLATOR::m_mutex = nullptr;
+DSTR_DEV_TRANSCEIVER_TYPE_ENUM_TRANSLATOR* DSTR_DEV_TRANSCEIVER_TYPE_ENUM_TRANSLATOR::m_instance = nullptr;
+DSTR_QTL_READY_FLAG DSTR_DEV_TRANSCEIVER_TYPE_ENUM_TRANSLATOR::m_ready;
+
+DSTR_DEV_TRANSCEIVER_TYPE_ENUM_TRANSLATOR::DSTR_DEV_TRANSCEIVER_TYPE_ENUM_TRANSLATOR()
+{
+    for (int i = 0; i < s_count; ++i)
+    {
+        m_hash.find_or_insert(s_debug_strings[i]) = i;
+    }
+    for (int i = 0; i < s_count; ++i)
+    {
+        if (s_user_strings[i] != nullptr)
+        {
+            m_hash.find_or_insert(s_user_strings[i]) = i;
+        }
+    }
+}
+
+DSTR_DEV_TRANSCEIVER_TYPE_ENUM_TRANSLATOR::~DSTR_DEV_TRANSCEIVER_TYPE_ENUM_TRANSLATOR()
+{
+    m_hash.clear();
+}
+
+bool DSTR_DEV_TRANSCEIVER_TYPE_ENUM_TRANSLATOR::exists_by_string(const char* text) const
+{
+    return m_hash.contains(text);
+}
+
+int DSTR_DEV_TRANSCEIVER_TYPE_ENUM_TRANSLATOR::get_value_by_string(const char* text) const
+{
+    const int* value = m_hash.find(text);
+    return value != nullptr ? *value : -1;
+}
+
+const char* DSTR_DEV_TRANSCEIVER_TYPE_ENUM_TRANSLATOR::get_debug_string(int value) const
+{
+    if (static_cast<unsigned>(value) <= s_count - 1u)
+    {
+        return s_debug_strings[value];
+    }
+    dstr_qtl_report_illegal_value(s_illegal_value, s_source, __LINE__);
+}
+
+const char* DSTR_DEV_TRANSCEIVER_TYPE_ENUM_TRANSLATOR::get_user_string(int value) const
+{
+    if (static_cast<unsigned>(value) <= s_count - 1u)
+    {
+        return s_user_strings[value];
+    }
+    dstr_qtl_report_illegal_value(s_illegal_value, s_source, __LINE__);
+}
+
+DSTR_DEV_TRANSCEIVER_TYPE_ENUM_TRANSLATOR* DSTR_DEV_TRANSCEIVER_TYPE_ENUM_TRANSLATOR::get_instance()
+{
+    return DSTR_QTL_TRANSLATOR_ACCESS<DSTR_DEV_TRANSCEIVER_TYPE_ENUM_TRANSLATOR>::get_instance();
+}
+
+const QTL_ENUM_TRANSLATOR* qtl_get_translator(DEV_TRANSCEIVER_TYPE_ENUM)
+{
+    return DSTR_DEV_TRANSCEIVER_TYPE_ENUM_TRANSLATOR::get_instance();
+}
+
+bool dstr_exists_dev_transceiver_type_enum_by_string(const char* text)
+{
+    DSTR_DEV_TRANSCEIVER_TYPE_ENUM_TRANSLATOR* translator = DSTR_DEV_TRANSCEIVER_TYPE_ENUM_TRANSLATOR::get_instance();
+    return translator->exists_by_string(text);
+}
+
+DEV_TRANSCEIVER_TYPE_ENUM dstr_get_dev_transceiver_type_enum_by_string(const char* text)
+{
+    DSTR_DEV_TRANSCEIVER_TYPE_ENUM_TRANSLATOR* translator = DSTR_DEV_TRANSCEIVER_TYPE_ENUM_TRANSLATOR::get_instance();
+    return static_cast<DEV_TRANSCEIVER_TYPE_ENUM>(translator->DSTR_DEV_TRANSCEIVER_TYPE_ENUM_TRANSLATOR::get_value_by_string(text));
+}
+
+const char* dstr_get_debug_string(DEV_TRANSCEIVER_TYPE_ENUM value)
+{
+    DSTR_DEV_TRANSCEIVER_TYPE_ENUM_TRANSLATOR* translator = DSTR_DEV_TRANSCEIVER_TYPE_ENUM_TRANSLATOR::get_instance();
+    return translator->get_debug_string(value);
+}
+
+const char* dstr_get_user_string(DEV_TRANSCEIVER_TYPE_ENUM value)
+{
+    DSTR_DEV_TRANSCEIVER_TYPE_ENUM_TRANSLATOR* translator = DSTR_DEV_TRANSCEIVER_TYPE_ENUM_TRANSLATOR::get_instance();
+    return translator->get_user_string(value);
+}

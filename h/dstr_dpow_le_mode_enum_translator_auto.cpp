@@ -1,0 +1,97 @@
+// Generated from the device database's enumeration tables; do not edit.
+#include "dstr_dpow_le_mode_enum_translator_auto.h"
+
+namespace
+{
+constexpr int s_count = 7;
+
+const char* const s_debug_strings[s_count] = {
+    "LAB_LINE_FLOATING",
+    "LAB_LINE_CONNECTED",
+    "LOCAL_LINE_FLOATING",
+    "LOCAL_LINE_CONNECTED",
+    "LUTRAM_UNUSED",
+    "LUTRAM_BY_32",
+    "LUTRAM_BY_64",
+};
+
+const char s_illegal_value[] = "The calling function has passed an illegal DPOW_LE_MODE_ENUM.";
+const char s_source[] = "h/dstr_dpow_le_mode_enum_translator_auto";
+
+DSTR_QTL_TRANSLATOR_ACCESS<DSTR_DPOW_LE_MODE_ENUM_TRANSLATOR> s_access;
+}  // namespace
+
+THR_MUTEX_IMPL* DSTR_DPOW_LE_MODE_ENUM_TRANSLATOR::m_mutex = nullptr;
+DSTR_DPOW_LE_MODE_ENUM_TRANSLATOR* DSTR_DPOW_LE_MODE_ENUM_TRANSLATOR::m_instance = nullptr;
+DSTR_QTL_READY_FLAG DSTR_DPOW_LE_MODE_ENUM_TRANSLATOR::m_ready;
+
+DSTR_DPOW_LE_MODE_ENUM_TRANSLATOR::DSTR_DPOW_LE_MODE_ENUM_TRANSLATOR()
+{
+    for (int i = 0; i < s_count; ++i)
+    {
+        m_hash.find_or_insert(s_debug_strings[i]) = i;
+    }
+}
+
+DSTR_DPOW_LE_MODE_ENUM_TRANSLATOR::~DSTR_DPOW_LE_MODE_ENUM_TRANSLATOR()
+{
+    m_hash.clear();
+}
+
+bool DSTR_DPOW_LE_MODE_ENUM_TRANSLATOR::exists_by_string(const char* text) const
+{
+    return m_hash.contains(text);
+}
+
+int DSTR_DPOW_LE_MODE_ENUM_TRANSLATOR::get_value_by_string(const char* text) const
+{
+    const int* value = m_hash.find(text);
+    return value != nullptr ? *value : -1;
+}
+
+const char* DSTR_DPOW_LE_MODE_ENUM_TRANSLATOR::get_debug_string(int value) const
+{
+    if (static_cast<unsigned>(value) <= s_count - 1u)
+    {
+        return s_debug_strings[value];
+    }
+    dstr_qtl_report_illegal_value(s_illegal_value, s_source, __LINE__);
+}
+
+const char* DSTR_DPOW_LE_MODE_ENUM_TRANSLATOR::get_user_string(int /*value*/) const
+{
+    return nullptr;
+}
+
+DSTR_DPOW_LE_MODE_ENUM_TRANSLATOR* DSTR_DPOW_LE_MODE_ENUM_TRANSLATOR::get_instance()
+{
+    return DSTR_QTL_TRANSLATOR_ACCESS<DSTR_DPOW_LE_MODE_ENUM_TRANSLATOR>::get_instance();
+}
+
+const QTL_ENUM_TRANSLATOR* qtl_get_translator(DPOW_LE_MODE_ENUM)
+{
+    return DSTR_DPOW_LE_MODE_ENUM_TRANSLATOR::get_instance();
+}
+
+bool dstr_exists_dpow_le_mode_enum_by_string(const char* text)
+{
+    DSTR_DPOW_LE_MODE_ENUM_TRANSLATOR* translator = DSTR_DPOW_LE_MODE_ENUM_TRANSLATOR::get_instance();
+    return translator->exists_by_string(text);
+}
+
+DPOW_LE_MODE_ENUM dstr_get_dpow_le_mode_enum_by_string(const char* text)
+{
+    DSTR_DPOW_LE_MODE_ENUM_TRANSLATOR* translator = DSTR_DPOW_LE_MODE_ENUM_TRANSLATOR::get_instance();
+    return static_cast<DPOW_LE_MODE_ENUM>(translator->DSTR_DPOW_LE_MODE_ENUM_TRANSLATOR::get_value_by_string(text));
+}
+
+const char* dstr_get_debug_string(DPOW_LE_MODE_ENUM value)
+{
+    DSTR_DPOW_LE_MODE_ENUM_TRANSLATOR* translator = DSTR_DPOW_LE_MODE_ENUM_TRANSLATOR::get_instance();
+    return translator->get_debug_string(value);
+}
+
+const char* dstr_get_user_string(DPOW_LE_MODE_ENUM)
+{
+    return nullptr;
+}
