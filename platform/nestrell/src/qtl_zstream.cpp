@@ -155,9 +155,6 @@ public:
         if (ok && !m_temp.empty()) {
             ok = ::fchmod(m_fd, m_file_mode) == 0;
         }
-        if (ok) {
-            ok = ::fsync(m_fd) == 0 || errno == EINVAL || errno == EROFS;
-        }
         if (::close(m_fd) != 0) {
             ok = false;
         }

@@ -1,0 +1,164 @@
+// Throughput of MD5 and of the gzip-aware file streams, each beside memcpy of the same bytes.
+#include "fio.h"
+#include "gen.h"
+#include "qtl.h"
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Configuration-image-like bytes: long runs with scattered changes, so gzip has real work.
+std::vector<char> sample(std::size_t n)
+{
+    std::vector<char> v(n);
+    std::uint32_t x = 2463534242u;
+    for (std::size_t i = 0; i < n; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        v[i] = (x & 7) == 0 ? static_cast<char>(x >> 24) : static_cast<char>(0xFF);
+    }
+    return v;
+}
+
+void BM_memcpy(benchmark::State& state)
+{
+    const auto src = sample(static_cast<std::size_t>(state.range(0)));
+    std::vector<char> dst(src.size());
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), src.size());
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+void BM_md5(benchmark::State& state)
+{
+    const auto src = sample(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        QTL_MD5 md5;
+        md5.update(src.data(), src.size());
+        benchmark::DoNotOptimize(md5.hex_digest());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+// zlib's own one-shot compression and decompression of the same bytes: the limit of the
+// gzip streams below.
+void BM_zlib_compress(benchmark::State& state)
+{
+    const auto src = sample(static_cast<std::size_t>(state.range(0)));
+    std::vector<Bytef> dst(compressBound(src.size()));
+    for (auto _ : state) {
+        uLongf size = dst.size();
+        compress2(dst.data(), &size, reinterpret_cast<const Bytef*>(src.data()), src.size(), Z_DEFAULT_COMPRESSION);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+void BM_zlib_uncompress(benchmark::State& state)
+{
+    const auto src = sample(static_cast<std::size_t>(state.range(0)));
+    std::vector<Bytef> packed(compressBound(src.size()));
+    uLongf packed_size = packed.size();
+    compress2(packed.data(), &packed_size, reinterpret_cast<const Bytef*>(src.data()), src.size(),
+              Z_DEFAULT_COMPRESSION);
+    std::vector<Bytef> dst(src.size());
+    for (auto _ : state) {
+        uLongf size = dst.size();
+        uncompress(dst.data(), &size, packed.data(), packed_size);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+// Writes the bytes through QTL_ZOFSTREAM (plain or gzip) into a private temporary file.
+void write_stream(benchmark::State& state, bool gzip)
+{
+    const auto src = sample(static_cast<std::size_t>(state.range(0)));
+    GEN_TEMP_FILE file(gen_create_temp_file_with_extension("", "bench", gzip ? "gz" : "bin"));
+    if (file.empty()) {
+        state.SkipWithError("no temporary file");
+        return;
+    }
+    for (auto _ : state) {
+        QTL_ZOFSTREAM out;
+        out.open(file.path().c_str(), std::ios::out | std::ios::binary, gzip, nullptr, 64, -1, false);
+        out.write(src.data(), static_cast<std::streamsize>(src.size()));
+        if (!out.close()) {
+            state.SkipWithError("write failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+void BM_zofstream_plain(benchmark::State& state)
+{
+    write_stream(state, false);
+}
+
+void BM_zofstream_gzip(benchmark::State& state)
+{
+    write_stream(state, true);
+}
+
+// Reads the bytes back through QTL_ZIFSTREAM (plain or gzip) and FIO_BIN_IFILE.
+void read_stream(benchmark::State& state, bool gzip)
+{
+    const auto src = sample(static_cast<std::size_t>(state.range(0)));
+    GEN_TEMP_FILE file(gen_create_temp_file_with_extension("", "bench", gzip ? "gz" : "bin"));
+    if (file.empty()) {
+        state.SkipWithError("no temporary file");
+        return;
+    }
+    {
+        QTL_ZOFSTREAM out;
+        out.open(file.path().c_str(), std::ios::out | std::ios::binary, gzip, nullptr, 64, -1, false);
+        out.write(src.data(), static_cast<std::streamsize>(src.size()));
+        if (!out.close()) {
+            state.SkipWithError("write failed");
+            return;
+        }
+    }
+    std::vector<char> dst(src.size());
+    for (auto _ : state) {
+        FIO_BIN_IFILE in(file.path().c_str());
+        if (!in.read(dst.data(), dst.size())) {
+            state.SkipWithError("read failed");
+            return;
+        }
+        benchmark::DoNotOptimize(dst.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+void BM_zifstream_plain(benchmark::State& state)
+{
+    read_stream(state, false);
+}
+
+void BM_zifstream_gzip(benchmark::State& state)
+{
+    read_stream(state, true);
+}
+
+constexpr int64_t k_size = 1 << 20;
+
+}  // namespace
+
+BENCHMARK(BM_memcpy)->Arg(k_size);
+BENCHMARK(BM_md5)->Arg(k_size);
+BENCHMARK(BM_zlib_compress)->Arg(k_size);
+BENCHMARK(BM_zlib_uncompress)->Arg(k_size);
+BENCHMARK(BM_zofstream_plain)->Arg(k_size);
+BENCHMARK(BM_zofstream_gzip)->Arg(k_size);
+BENCHMARK(BM_zifstream_plain)->Arg(k_size);
+BENCHMARK(BM_zifstream_gzip)->Arg(k_size);
