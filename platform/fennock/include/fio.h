@@ -12,6 +12,8 @@
 
 #define FENNOCK_EXPORT __attribute__((visibility("default")))
 
+class QTL_ZIFSTREAM;  // nestrell's gzip-aware input stream
+
 // ---------------------------------------------------------------------------
 // File-extension table
 // ---------------------------------------------------------------------------
@@ -231,8 +233,11 @@ public:
     explicit operator bool() const { return good(); }
 
 private:
+    void attach(std::istream* stream);
+
     std::unique_ptr<std::istream> m_own;
     std::istream* m_stream = nullptr;
+    const QTL_ZIFSTREAM* m_gzip_stream = nullptr;  // m_stream when it is one, to ask for damage
 };
 
 // Writes records to a stream it is given, or to a file it opens itself (plain or gzip; a file

@@ -6,12 +6,6 @@
 
 namespace {
 
-bool stream_damaged(const std::istream* stream)
-{
-    const auto* z = dynamic_cast<const QTL_ZIFSTREAM*>(stream);
-    return z != nullptr && z->has_error();
-}
-
 template <typename T>
 bool read_le(FIO_BIN_IFILE& file, T& value)
 {
@@ -45,7 +39,16 @@ bool write_le(FIO_BIN_OFILE& file, T value)
 
 FIO_BIN_IFILE::FIO_BIN_IFILE() = default;
 
-FIO_BIN_IFILE::FIO_BIN_IFILE(std::istream& stream) : m_stream(&stream) {}
+FIO_BIN_IFILE::FIO_BIN_IFILE(std::istream& stream)
+{
+    attach(&stream);
+}
+
+void FIO_BIN_IFILE::attach(std::istream* stream)
+{
+    m_stream = stream;
+    m_gzip_stream = dynamic_cast<const QTL_ZIFSTREAM*>(stream);
+}
 
 FIO_BIN_IFILE::FIO_BIN_IFILE(const char* path)
 {
@@ -62,14 +65,14 @@ bool FIO_BIN_IFILE::open(const char* path)
         return false;
     }
     m_own = std::move(stream);
-    m_stream = m_own.get();
+    attach(m_own.get());
     return true;
 }
 
 void FIO_BIN_IFILE::close()
 {
+    attach(nullptr);
     m_own.reset();
-    m_stream = nullptr;
 }
 
 bool FIO_BIN_IFILE::is_open() const
@@ -79,7 +82,7 @@ bool FIO_BIN_IFILE::is_open() const
 
 bool FIO_BIN_IFILE::good() const
 {
-    return m_stream != nullptr && m_stream->good() && !stream_damaged(m_stream);
+    return m_stream != nullptr && m_stream->good() && !(m_gzip_stream != nullptr && m_gzip_stream->has_error());
 }
 
 bool FIO_BIN_IFILE::eof() const
@@ -103,7 +106,7 @@ bool FIO_BIN_IFILE::read(void* data, std::size_t size)
     }
     m_stream->read(static_cast<char*>(data), static_cast<std::streamsize>(size));
     const auto got = static_cast<std::size_t>(m_stream->gcount());
-    if (got != size || stream_damaged(m_stream)) {
+    if (got != size || (m_gzip_stream != nullptr && m_gzip_stream->has_error())) {
         std::memset(data, 0, size);
         m_stream->setstate(std::ios::failbit);
         return false;
