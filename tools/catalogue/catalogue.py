@@ -1,0 +1,1106 @@
+"""Synthetic device catalogue of the suite: the one source of catalogue rows.
+
+Everything here is deterministic: the same code gives the same rows, byte for
+byte (fixed seeds, ordered containers only).  The fixed enumeration tables
+(families, speed grades, temperature grades, package kinds, ...) are read from
+the generated translator source h/dstr_translator_auto_tables.cpp, so there is
+one copy of them in the tree.
+
+Public API (all functions are cached; call them freely):
+
+    families()            -> [Family]        61 device families, value order
+    speed_grades()        -> [Grade]         DEV_SPEED_ENUM values
+    temperature_grades()  -> [Grade]         DEV_TEMPERATURE_ENUM values
+    package_kinds()       -> [Grade]         DEV_PKG_ENUM values
+    devices()             -> [Device]        730 devices, value order (value = index + 1)
+    device_by_user(name)  -> Device or None
+    packages()            -> [Package]       every package name of the ordering-code table
+    ordering_codes()      -> [OrderingCode]  the ordering-code rows (code -> package name)
+    parts()               -> [Part]          17,020 parts, value order (value = index + 1)
+    part_by_user(name)    -> Part or None
+    device_aliases()      -> [(alias, device value)]
+    part_aliases()        -> [(alias, part value)]
+    ace_templates(), elements(), phys_impls(), operating_conditions()
+                          -> [(debug, user)]  the remaining catalogue enumerations
+    family_trait_user_strings() -> [str]     user strings of DEV_FAMILY_TRAIT_ENUM 1..227
+    routing_switch_names()  -> [str]         the 480 DEV_ROUTING_SWITCH_ENUM debug strings
+
+See README.md for the meaning of every field.
+"""
+
+from __future__ import annotations
+
+import functools
+import os
+import random
+import re
+from dataclasses import dataclass, field
+from typing import Dict, List, Optional, Tuple
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, '..', '..'))
+TABLES_CPP = os.environ.get('DSTR_TABLES_CPP', os.path.join(ROOT, 'h', 'dstr_translator_auto_tables.cpp'))
+
+SEED = 20261214
+R8_SINGLES = 196
+
+
+def _rng(tag: str) -> random.Random:
+    return random.Random('%d:%s' % (SEED, tag))
+
+
+# ---------------------------------------------------------------------------
+# Fixed tables, read back from the generated C++ source
+# ---------------------------------------------------------------------------
+
+_TABLE_RE = re.compile(r'const char\* const DSTR_TRANSLATOR::m_(\w+)_(user|debug)_string_table\[(\d+)\] = \{\n(.*?)\n\};',
+                       re.S)
+_ALIAS_RE = re.compile(r'const DSTR_ALIAS g_dstr_(\w+)_aliases\[(\d+)\] = \{\n(.*?)\n\};', re.S)
+_STR_RE = re.compile(r'"((?:[^"\\]|\\.)*)"')
+
+
+def _unescape(s: str) -> str:
+    return s.replace('\\"', '"').replace('\\\\', '\\')
+
+
+@functools.lru_cache(maxsize=None)
+def fixed_tables() -> Dict[str, Dict[str, List[str]]]:
+    """{enum_lower: {'user': [...], 'debug': [...]}} for the fully given enumerations (index = value)."""
+    text = open(TABLES_CPP, encoding='ascii').read()
+    out: Dict[str, Dict[str, List[str]]] = {}
+    for name, kind, count, body in _TABLE_RE.findall(text):
+        rows = [_unescape(m) for m in _STR_RE.findall(body)]
+        assert len(rows) == int(count), (name, kind)
+        out.setdefault(name, {})[kind] = rows
+    return out
+
+
+@functools.lru_cache(maxsize=None)
+def fixed_aliases() -> Dict[str, List[Tuple[str, int]]]:
+    text = open(TABLES_CPP, encoding='ascii').read()
+    out = {}
+    for name, count, body in _ALIAS_RE.findall(text):
+        rows = [(_unescape(a), int(v)) for a, v in re.findall(r'\{"((?:[^"\\]|\\.)*)", (\d+)\}', body)]
+        assert len(rows) == int(count)
+        out[name] = rows
+    return out
+
+
+@dataclass(frozen=True)
+class Family:
+    value: int
+    debug: str      # code name, e.g. "JOSTLEMAR"
+    user: str       # catalogue name, e.g. "Jebro 10"
+
+
+@dataclass(frozen=True)
+class Grade:
+    value: int
+    debug: str
+    user: str
+
+
+def _grades(enum: str) -> List[Grade]:
+    t = fixed_tables()[enum]
+    return [Grade(i, t['debug'][i], t['user'][i]) for i in range(1, len(t['debug']))]
+
+
+@functools.lru_cache(maxsize=None)
+def families() -> List[Family]:
+    return [Family(g.value, g.debug, g.user) for g in _grades('dev_family_enum')]
+
+
+def family(debug: str) -> Family:
+    for f in families():
+        if f.debug == debug:
+            return f
+    raise KeyError(debug)
+
+
+@functools.lru_cache(maxsize=None)
+def speed_grades() -> List[Grade]:
+    return _grades('dev_speed_enum')
+
+
+@functools.lru_cache(maxsize=None)
+def temperature_grades() -> List[Grade]:
+    return _grades('dev_temperature_enum')
+
+
+@functools.lru_cache(maxsize=None)
+def package_kinds() -> List[Grade]:
+    return _grades('dev_pkg_enum')
+
+
+# ---------------------------------------------------------------------------
+# Devices
+# ---------------------------------------------------------------------------
+
+@dataclass
+class Device:
+    value: int
+    user: str                 # catalogue name (DEV_DEVICE_ENUM user string)
+    debug: str                # internal name (debug string; enumerator DEV_DEVICE_<debug>)
+    family: str               # family debug string
+    kind: str                 # 'fpga', 'cpld', 'asc' (serial configuration device / serial flash),
+                              # 'config' (older configuration device), 'cfi' (parallel flash),
+                              # 'reserve', 'fake', 'other'
+    base: Optional[str] = None  # for FPGA variants: the user string of the base die
+    orderable: bool = False     # has ordering codes (parts of the ordering-code table)
+
+
+# Families in value order of their device blocks: (family debug, count, user prefix, kind).
+# Values are given out block after block; the devices that other libraries name
+# by value are placed by _DEVICE_PINS below.
+_DEVICE_BLOCKS = [
+    ('IRVO1K', 3, 'IRV1K', 'other'), ('YURN20K', 3, 'YRN20K', 'other'), ('YURN20KC', 3, 'YRN20KC', 'other'),
+    ('YURN20KE', 5, 'YRN20KE', 'other'), ('YURNII', 6, 'YRN2', 'other'), ('WICKENDER', 6, 'TK1WK', 'fpga'),
+    ('JEBROIIGZ', 6, 'TK1JG', 'fpga'), ('CORVASH', 2, 'TK2CV', 'fpga'), ('JEBROV', 58, 'TK2JV', 'fpga'),
+    ('JEBROVGZ', 2, 'TK2JZ', 'fpga'), ('ASC', 54, '', 'asc'), ('PEMLIN', 8, 'TK1WG', 'fpga'),
+    ('BS', 2, 'BSX', 'other'), ('HULM', 23, 'TK1ZH', 'fpga'), ('ZENNOCK10LP', 11, 'TK3ZL', 'fpga'),
+    ('ZENNOCKII', 8, 'TK1ZB', 'fpga'), ('ZENNOCKIVE', 10, 'TK2ZE', 'fpga'), ('ZENNOCKV', 19, 'TK2ZV', 'fpga'),
+    ('JEBROVGZ', 21, 'TK2JZ', 'fpga'), ('YOSK', 6, 'TK1YK', 'fpga'), ('EMBEDDED_PROCESSOR', 2, 'EPX', 'other'),
+    ('TELLAMORE_ARM', 2, 'TLMA', 'other'), ('SPRANDEL', 2, 'SPR', 'other'), ('PLOV10K', 6, 'PLOV10K', 'other'),
+    ('PLOV10KA', 6, 'PLOV10KA', 'other'), ('PLOV10KB', 4, 'PLOV10KB', 'other'), ('PLOV10KE', 6, 'PLOV10KE', 'other'),
+    ('PLOV6K', 4, 'PLOV6', 'other'), ('PLOV8000', 3, 'PLOV8', 'other'), ('ZPD1', 2, '', 'config'),
+    ('ZPD2', 1, '', 'config'), ('VANDRY', 11, 'TK1BF', 'fpga'), ('BFX', 15, 'TK2BF', 'fpga'),
+    ('BFXIV', 15, 'TK3BF', 'fpga'), ('QEV3000A', 12, 'TKQ3', 'cpld'), ('QEV7000S', 14, 'TKQ7', 'cpld'),
+    ('ULVEK_CFI', 10, '', 'cfi'), ('QEV7000A', 12, 'TKQ7', 'cpld'), ('QEV7000AE', 8, 'TKQ7', 'cpld'),
+    ('QEV7000B', 8, 'TKQ7', 'cpld'), ('QEV9000', 7, 'TKQ9', 'cpld'), ('QEVV', 14, 'TKQV', 'cpld'),
+    ('VIRKEL', 40, 'TK3WX', 'fpga'), ('VIRKEL_EMULATOR', 2, 'TK3WXE', 'fpga'), ('JOSTLEMAR', 68, 'TK4WQZ', 'fpga'),
+    ('MARBECK', 19, 'TK1JRZ', 'fpga'), ('SOC_SERIES_V', 3, 'TK2SV', 'fpga'), ('WOLMERKV', 38, 'TK2WV', 'fpga'),
+    ('LARKSPUR', 10, 'TK1ZX', 'fpga'), ('WOLMERKBF', 3, 'TK1BW', 'fpga'), ('WOLMERKIIGX', 4, 'TK1WY', 'fpga'),
+    ('WOLMERKIIGXLITE', 2, 'TK1JL', 'fpga'), ('GGX', 16, 'TK1WF', 'fpga'), ('SOLLAN', 8, 'TK1ZS', 'fpga'),
+    ('GORSE', 12, 'TK1WR', 'fpga'), ('PILSETT', 10, 'TK1ZP', 'fpga'), ('SYN', 2, 'SYNX', 'other'),
+    ('HOLLERD', 13, 'TKQ2', 'cpld'), ('BRANNOW', 5, '', 'config'), ('DORLIN', 12, 'TK1WD', 'fpga'),
+    ('QUILLSTOKE', 42, 'TK3QX', 'fpga'), ('VIRTUAL_JTAG_TAP', 1, 'VJTAG', 'other'),
+]
+
+# Devices that other libraries name by value: value -> (debug, user or None).
+_DEVICE_PINS: Dict[int, Tuple[str, Optional[str]]] = {
+    18: ('YURNII_D2', None), 19: ('YURNII_D3', None),
+    35: ('JEBROVB3_ES', None), 36: ('JEBROVB3_GX_MAINSTREAM_ES', None),
+    37: ('JEBROVB3_GX_MAINSTREAM_F780_ES', None),
+    53: ('JEBROVA3', None), 54: ('JEBROVA3_GX_MAINSTREAM', None), 55: ('JEBROVA3_GX_BASE', None),
+    56: ('JEBROVA1_GX_MAINSTREAM', None), 57: ('JEBROVA1_GX_BASE', None),
+    73: ('JEBROVC3_GT_MAINSTREAM', None), 74: ('JEBROVC3_GT_BASE', None),
+    95: ('ZPDS1', 'ZPDS1'), 96: ('ZPDS4', 'ZPDS4'), 97: ('ZPDQ4A', 'ZPDQ4A'), 98: ('ZPDS8', 'ZPDS8'),
+    99: ('QSPI8', 'QSPI8'), 147: ('MX66U2G', 'MX66U2G'), 148: ('ZPDQ768', 'ZPDQ768'),
+    181: ('HULM6', None), 192: ('ZENNOCK10LP5', None), 210: ('ZENNOCKIVE5', None),
+    292: ('ZPD1', 'ZPD1'), 293: ('ZPD1441', 'ZPD1441'), 294: ('ZPD2', 'ZPD2'),
+    362: ('ULVEK_28F008', '28F008'), 370: ('ULVEK_28F2G', '28F2G'), 371: ('ULVEK_28F4G', '28F4G'),
+    378: ('TKQ7256A', 'TKQ7256A'), 394: ('TKQ7256W', 'TKQ7256W'),
+    610: ('GGX2', None), 611: ('GGX2ES', None),
+    663: ('HOLLERD3ES', None), 665: ('HOLLERD3ES_18V', None),
+    671: ('ZPD4', 'ZPD4'), 672: ('ZPD8', 'ZPD8'), 673: ('ZPD16', 'ZPD16'), 674: ('ZPD32', 'ZPD32'),
+    688: ('QX8_NON_VR_ANALOG', None), 691: ('QX8_VR_ANALOG_V', None),
+}
+
+# Serial configuration devices and serial flashes (values 95..148, in order).
+_ASC_NAMES = (['ZPDS1', 'ZPDS4', 'ZPDQ4A', 'ZPDS8'] +
+              ['QSPI8', 'QSPI16', 'QSPI32', 'QSPI64', 'QSPI128', 'QSPI256', 'QSPI512', 'QSPI1024', 'QSPI2048',
+               'ZPDS16', 'ZPDS32', 'ZPDS64', 'ZPDS128', 'ZPDS256', 'ZPDQ16A', 'ZPDQ32A', 'ZPDQ64A', 'ZPDQ128A',
+               'ZPDQ256', 'ZPDQ512', 'ZPDQ1024', 'ZPDQL256', 'ZPDQL512', 'ZPDQL1024', 'ZPDQL2048', 'ZPDE64',
+               'ZPDE128', 'MT25QL256', 'MT25QL512', 'MT25QU256', 'MT25QU512', 'MT25QL01G', 'MT25QU01G',
+               'MT25QL02G', 'MT25QU02G', 'MX25L128', 'MX25L256', 'MX25L512', 'MX25U256', 'MX25U512',
+               'S25FL128', 'S25FL256', 'S25FL512', 'S25FL01G', 'S25FS512', 'MX66L1G', 'MX66L2G', 'MX66U1G', 'MX66U2G'] + ['ZPDQ768'])
+_CFI_NAMES = ['28F008', '28F016', '28F032', '28F064', '28F128', '28F256', '28F512', '28F1G', '28F2G', '28F4G']
+_ZPD_NAMES = {'ZPD1': ['ZPD1', 'ZPD1441'], 'ZPD2': ['ZPD2'], 'BRANNOW': ['ZPD4', 'ZPD8', 'ZPD16', 'ZPD32', 'ZPD64']}
+_QEV_NAMES = {
+    'QEV3000A': ['TKQ3032A', 'TKQ3064A', 'TKQ3128A', 'TKQ3256A', 'TKQ3512A', 'TKQ3032B', 'TKQ3064B', 'TKQ3128B',
+                 'TKQ3256B', 'TKQ3512B', 'TKQ3032C', 'TKQ3064C'],
+    'QEV7000S': ['TKQ7032S', 'TKQ7064S', 'TKQ7128S', 'TKQ7160S', 'TKQ7192S', 'TKQ7256S', 'TKQ7032SL', 'TKQ7064SL',
+                 'TKQ7128SL', 'TKQ7160SL', 'TKQ7192SL', 'TKQ7256SL', 'TKQ7032ST', 'TKQ7064ST'],
+    'QEV7000A': ['TKQ7016A', 'TKQ7032A', 'TKQ7064A', 'TKQ7128A', 'TKQ7160A', 'TKQ7192A', 'TKQ7256A', 'TKQ7512A',
+                 'TKQ7032W', 'TKQ7064W', 'TKQ7128W', 'TKQ7160W'],
+    'QEV7000AE': ['TKQ7032AE', 'TKQ7064AE', 'TKQ7128AE', 'TKQ7256AE', 'TKQ7512AE', 'TKQ7032AES', 'TKQ7064AES',
+                  'TKQ7128AES'],
+    'QEV7000B': ['TKQ7032B', 'TKQ7064B', 'TKQ7256W', 'TKQ7128B', 'TKQ7256B', 'TKQ7512B', 'TKQ7512W', 'TKQ7032BV'],
+    'QEV9000': ['TKQ9320', 'TKQ9400', 'TKQ9480', 'TKQ9560', 'TKQ9320A', 'TKQ9560A', 'TKQ9640'],
+    'QEVV': ['TKQV40', 'TKQV80', 'TKQV160', 'TKQV240', 'TKQV570', 'TKQV1270', 'TKQV2210', 'TKQV40Z', 'TKQV80Z',
+             'TKQV160Z', 'TKQV240Z', 'TKQV570Z', 'TKQV1270Z', 'TKQV2210Z'],
+    'HOLLERD': ['TKQ2M1', 'TKQ2M2', 'TKQ2M4', 'TKQ2M8', 'TKQ2M16', 'TKQ2M1G', 'TKQ2M2G', 'TKQ2M4G', 'TKQ2M8G',
+                'TKQ2M16G', 'TKQ2M2ES', 'TKQ2M4Z', 'TKQ2M8Z'],
+}
+
+# Code words of the FPGA families' internal names (the debug strings' first word).
+_CODE_WORD = {
+    'WICKENDER': 'WICKENDER', 'JEBROIIGZ': 'JEBROIIGZ', 'CORVASH': 'CORVASH', 'JEBROV': 'JEBROV',
+    'JEBROVGZ': 'JEBROVGZ', 'PEMLIN': 'PEMLIN', 'HULM': 'HULM', 'ZENNOCK10LP': 'ZENNOCK10LP',
+    'ZENNOCKII': 'ZENNOCKII', 'ZENNOCKIVE': 'ZENNOCKIVE', 'ZENNOCKV': 'ZENNOCKV', 'YOSK': 'YOSK',
+    'VANDRY': 'VANDRY', 'BFX': 'BFX', 'BFXIV': 'BFXIV', 'VIRKEL': 'VIRKEL', 'VIRKEL_EMULATOR': 'VIRKELEMU',
+    'JOSTLEMAR': 'JOSTLEMAR', 'MARBECK': 'MARBECK', 'SOC_SERIES_V': 'SOCV', 'WOLMERKV': 'WOLMERKV',
+    'LARKSPUR': 'LARKSPUR', 'WOLMERKBF': 'WOLMERKBF', 'WOLMERKIIGX': 'WOLMERKIIGX',
+    'WOLMERKIIGXLITE': 'WOLMERKIIGXLITE', 'GGX': 'GGX', 'SOLLAN': 'SOLLAN', 'GORSE': 'GORSE',
+    'PILSETT': 'PILSETT', 'DORLIN': 'DORLIN', 'QUILLSTOKE': 'QX',
+}
+
+_DENSITIES = [2, 3, 4, 5, 6, 7, 9, 10, 15, 16, 22, 25, 27, 30, 35, 40, 45, 50, 55, 60, 70, 75, 80, 90, 100, 110,
+              120, 150, 160, 180, 200, 220, 250, 270, 290, 300, 320, 360, 400, 450, 480, 530, 550, 570, 600,
+              660, 700, 750, 800, 850, 900, 950, 1000, 1150, 1200, 1400, 1650, 2100, 2500, 2800]
+_VARIANT_WORDS = [('', ''), ('_GX', 'GX'), ('_GX_MAINSTREAM', 'GXM'), ('_GX_BASE', 'GXB'), ('_GT', 'GT'),
+                  ('_SX', 'SX'), ('_E', 'E'), ('_GT_MAINSTREAM', 'GTM'), ('_SE', 'SE'), ('_ST', 'ST')]
+_QX_VARIANTS = [('NON_VR_ANALOG', 'DA'), ('NON_VR_FLASH', 'DF'), ('NON_VR_CPLD', 'DC'),
+                ('VR_ANALOG', 'SA'), ('VR_FLASH', 'SL'), ('VR_CPLD', 'SC')]
+
+
+@functools.lru_cache(maxsize=None)
+def devices() -> List[Device]:
+    total = sum(b[1] for b in _DEVICE_BLOCKS)
+    assert total == 730, total
+    slots: List[Tuple[str, str, str]] = []
+    for fam, count, prefix, kind in _DEVICE_BLOCKS:
+        slots += [(fam, prefix, kind)] * count
+    devs: List[Device] = []
+    used_user, used_debug = set(), set(p[0] for p in _DEVICE_PINS.values())
+    per_family_index: Dict[str, int] = {}
+    asc_iter = iter(_ASC_NAMES)
+    cfi_iter = iter(_CFI_NAMES)
+    zpd_iters = {k: iter(v) for k, v in _ZPD_NAMES.items()}
+    qev_iters = {k: iter(v) for k, v in _QEV_NAMES.items()}
+    qx_layout = ([(8, v) for v in _QX_VARIANTS] + [(4, v) for v in _QX_VARIANTS] + [(2, _QX_VARIANTS[0])] +
+                 [(2, v) for v in _QX_VARIANTS[1:5]] + [(16, v) for v in _QX_VARIANTS] + [(25, v) for v in _QX_VARIANTS] +
+                 [(40, v) for v in _QX_VARIANTS] + [(50, v) for v in _QX_VARIANTS] + [(2, _QX_VARIANTS[5])])
+    assert len(qx_layout) == 42
+    qx_iter = iter(qx_layout)
+    for value, (fam, prefix, kind) in enumerate(slots, 1):
+        k = per_family_index.get(fam, 0)
+        per_family_index[fam] = k + 1
+        pin = _DEVICE_PINS.get(value)
+        base = None
+        if kind == 'asc':
+            name = next(asc_iter)
+            user, debug = name, name
+        elif kind == 'cfi':
+            name = next(cfi_iter)
+            user, debug = name, 'ULVEK_' + name
+        elif kind == 'config':
+            name = next(zpd_iters[fam])
+            user, debug = name, name
+        elif kind == 'cpld':
+            name = next(qev_iters[fam])
+            user, debug = name, name
+            if fam in ('QEV7000S', 'QEV9000', 'QEVV', 'HOLLERD') or name in ('TKQ7032BV', 'TKQ7512W'):
+                debug = '%s_%s' % (fam, name[4:])
+        elif fam == 'QUILLSTOKE':
+            dens, (word, code) = next(qx_iter)
+            debug = 'QX%d_%s%s' % (dens, word, '_V' if word.startswith('VR') else '')
+            user = 'TK3QX%d%s' % (dens, code)
+        elif kind == 'fpga':
+            word = _CODE_WORD[fam]
+            dens = _DENSITIES[(k * 7 + len(fam)) % len(_DENSITIES)] if k else _DENSITIES[len(fam) % 13]
+            vw, vu = _VARIANT_WORDS[k % len(_VARIANT_WORDS)] if fam not in ('JEBROV', 'JEBROVGZ') else \
+                _VARIANT_WORDS[k % 4]
+            die = chr(ord('A') + (k // 10) % 6)
+            debug = '%s%s%d%s' % (word, die, k // 60 + 1 + (k % 10) // 2, vw)
+            user = '%s%s%d' % (prefix, vu, dens)
+        else:
+            debug = '%s%d' % (fam.replace('_', ''), k + 1)
+            user = '%s%02d' % (prefix, k + 1)
+        if pin:
+            debug = pin[0]
+            if pin[1]:
+                user = pin[1]
+        while debug in used_debug and not (pin and pin[0] == debug):
+            debug = debug + 'X'
+        while user.upper() in used_user:
+            user = user + 'B'
+        used_debug.add(debug)
+        used_user.add(user.upper())
+        devs.append(Device(value, user, debug, fam, kind, base))
+    _shape_devices(devs)
+    return devs
+
+
+def _shape_devices(devs: List[Device]) -> None:
+    """Placeholder rows, lower-case names, revision endings and the named JOSTLEMAR dies."""
+    jm = [d for d in devs if d.family == 'JOSTLEMAR']
+    named = ['JOSTLEMAR5ES2', 'JOSTLEMAR4ES_A', 'JOSTLEMAR4ES_B', 'JOSTLEMAR5ES_A', 'JOSTLEMAR5ES_B']
+    for d, n in zip(jm[-5:], named):
+        d.debug = n
+    # Devices whose user strings other libraries quote.
+    quoted = {'JOSTLEMAR': ['TK4ZGX150', 'TK4WQZ290', 'TK4WQZ530'], 'MARBECK': ['TK1JRZ60'], 'JEBROV': ['TK2WQZ60']}
+    for fam, names in quoted.items():
+        fd = [d for d in devs if d.family == fam and d.value not in _DEVICE_PINS]
+        for d, n in zip(fd[3:], names):
+            d.user = n
+    # 26 reserve rows and 9 fake rows, taken from the ends of FPGA family blocks.
+    reserve_fams = ['JOSTLEMAR', 'VIRKEL', 'WOLMERKV', 'JEBROV', 'GGX', 'HULM', 'ZENNOCKV', 'JEBROVGZ', 'MARBECK',
+                    'DORLIN', 'GORSE', 'LARKSPUR', 'BFX']
+    reserves = []
+    for fam in reserve_fams:
+        fd = [d for d in devs if d.family == fam and d.value not in _DEVICE_PINS and not d.debug.startswith('JOSTLEMAR')
+              and d.user not in ('TK4ZGX150', 'TK4WQZ290', 'TK4WQZ530', 'TK1JRZ60', 'TK2WQZ60')]
+        reserves += fd[-2:]
+    for i, d in enumerate(reserves[:26]):
+        d.kind = 'reserve'
+        d.debug = '%s_%d_RESERVE' % (_CODE_WORD[d.family], i + 1)
+        d.user = d.debug
+    fakes = [d for d in devs if d.family in ('BFXIV', 'VANDRY', 'ZENNOCKII', 'YOSK', 'PEMLIN')
+             and d.value not in _DEVICE_PINS][-9:]
+    fake_names = [('FAKE_DEVICE_1', 'FAKE_DEVICE_1'), ('FAKE_DEVICE_2', 'FAKE_DEVICE_2'),
+                  ('FAKE_DEVICE_3', 'FAKE_DEVICE_3'), ('FAKE_DIE_A', 'fake_die_a'), ('FAKE_DIE_B', 'fake_die_b'),
+                  ('BFXIV_FAKE1', 'TK3BFFAKE1'), ('BFXIV_FAKE2', 'TK3BFFAKE2'), ('VANDRY_FAKE', 'Fake_Vandry'),
+                  ('YOSK_FAKE', 'Fake_Yosk')]
+    for d, (dbg, usr) in zip(fakes, fake_names):
+        d.kind, d.debug, d.user = 'fake', dbg, usr
+    # Lower-case catalogue names of the oldest families (the two fake dies above count too).
+    olds = [d for d in devs if d.family in ('PLOV10KA', 'PLOV10KB', 'PLOV6K', 'PLOV8000')][:9]
+    for i, d in enumerate(olds):
+        d.user = d.user + ['A', 'B', 'C'][i % 3].lower() + ('i' if i % 2 else 'c')
+    # Internal names ending in "_V": revisions of the newer dies.
+    v_count = sum(1 for d in devs if d.debug.endswith('_V'))
+    for d in devs:
+        if v_count >= 106:
+            break
+        if d.kind == 'fpga' and d.family in ('JOSTLEMAR', 'VIRKEL', 'WOLMERKV', 'GGX', 'ZENNOCKV', 'JEBROVGZ', 'DORLIN',
+                                             'GORSE', 'LARKSPUR', 'SOLLAN', 'HULM', 'MARBECK', 'ZENNOCKIVE', 'BFX') \
+                and d.value not in _DEVICE_PINS and not d.debug.endswith('_V') and not d.debug[:13].startswith('JOSTLEMAR5ES') \
+                and not d.debug.startswith('JOSTLEMAR4ES') and '_ES' not in d.debug:
+            d.debug += '_V'
+            v_count += 1
+    for d in devs:
+        if d.kind in ('fpga', 'cpld') and d.family not in ('QUILLSTOKE',):
+            d.orderable = True
+
+
+def device_by_user(name: str) -> Optional[Device]:
+    return _device_index().get(name.upper())
+
+
+@functools.lru_cache(maxsize=None)
+def _device_index() -> Dict[str, Device]:
+    return {d.user.upper(): d for d in devices()}
+
+
+# ---------------------------------------------------------------------------
+# Ordering codes and package names
+# ---------------------------------------------------------------------------
+
+@dataclass
+class Package:
+    name: str                   # package name (value of the ordering-code table)
+    device: int                 # DEV_DEVICE_ENUM value of its device (0 when none)
+    device_field: str           # D: leading device designation
+    package_field: str          # P: package letters and pin count or body size ('' when none)
+    variant: str                # V: kept ending behind the package field ('' when none)
+    pins: int                   # pin (ball) count of the package field, 0 when none
+    identity: bool = False      # the package name is an ordering code that maps to itself
+    codes: List[str] = field(default_factory=list)
+
+
+@dataclass
+class OrderingCode:
+    code: str                   # full ordering code (key of the ordering-code table)
+    package: str                # its package name
+    rule: str                   # '1'..'10' (derivation rule) or 'X' (one of the exceptional rows)
+    is_part: bool               # the code is the user string of a part
+    device: int                 # DEV_DEVICE_ENUM value (0 when none)
+    grade: str = ''             # the letters and digits that the code adds to the package name
+    temperature: str = ''       # temperature letter ('' when none)
+    speed: str = ''             # speed grade (a DEV_SPEED_ENUM user string, '' when none)
+    sibling: str = ''           # rule 3: the code without its dash tail
+
+
+_SIZE_BALLS = {'14': 144, '15': 169, '17': 256, '19': 324, '23': 484, '27': 672, '29': 780, '31': 896, '35': 1152,
+               '40': 1517, '43': 1760, '45': 1932, '50': 2397, '53': 2912, '55': 2957}
+_TEMP_WORD = {'C': 'COMMERCIAL', 'I': 'INDUSTRIAL', 'E': 'EXTENDED', 'A': 'AUTOMOTIVE', 'M': 'MILITARY'}
+
+
+def _pins_of(pf: str) -> int:
+    digits = re.sub(r'^[A-Z]+', '', pf)
+    if not digits:
+        return 0
+    return _SIZE_BALLS.get(digits, int(digits)) if len(digits) == 2 else int(digits)
+
+
+def _take_distinct(pool: Dict[str, int], n: int, rng: random.Random, allowed=None) -> List[str]:
+    """n distinct keys of a multiset, preferring the most plentiful; decrements their counts."""
+    keys = [k for k, c in pool.items() if c > 0 and (allowed is None or allowed(k))]
+    rng.shuffle(keys)
+    keys.sort(key=lambda k: -pool[k])
+    got = keys[:n]
+    assert len(got) == n, ('grade pool exhausted', n, len(keys))
+    for k in got:
+        pool[k] -= 1
+    return got
+
+
+def _sizes(rows: int, packages: int, singles: int, cap: int = 22) -> List[int]:
+    """Package sizes: `singles` of size 1, the others at least 2 and at most `cap`, summing to `rows`."""
+    multi = packages - singles
+    rest = rows - singles
+    assert multi >= 0 and (multi == 0 and rest == 0 or 2 * multi <= rest <= cap * multi), (rows, packages, singles)
+    sizes = [1] * singles
+    if multi:
+        base, extra = divmod(rest, multi)
+        sizes += [base + (1 if i < extra else 0) for i in range(multi)]
+    return sizes
+
+
+class _Namer:
+    """Hands out package bases B = device field + package field, all distinct."""
+
+    def __init__(self) -> None:
+        self.used: set = set()
+        self.devs = [d for d in devices() if d.orderable]
+        self.fields: List[Tuple[Device, str]] = []
+        rng = _rng('fields')
+        for d in self.devs:
+            self.fields.append((d, d.user))
+        extra = []
+        for d in self.devs:
+            if d.kind != 'fpga':
+                continue
+            for suffix in ('N', 'S', '5', '2'):
+                extra.append((d, d.user + suffix))
+        rng.shuffle(extra)
+        self.fields += extra
+        self.pos = 0
+
+    def next_field(self, ok=lambda d, f: True) -> Tuple[Device, str]:
+        for _ in range(len(self.fields)):
+            d, f = self.fields[self.pos % len(self.fields)]
+            self.pos += 1
+            if ok(d, f):
+                return d, f
+        raise AssertionError('no device field')
+
+    def base(self, pfs: List[str], ok=lambda d, f: True) -> Tuple[Device, str, str]:
+        while True:
+            d, f = self.next_field(ok)
+            for pf in pfs:
+                b = f + pf
+                if b not in self.used and f[-1].isdigit() == (not pf[0].isdigit()):
+                    self.used.add(b)
+                    return d, f, pf
+            # every package field taken for this device field: try the next one
+
+
+_PF_MAIN = ['F17', 'F23', 'F27', 'F29', 'F31', 'F35', 'F40', 'F45', 'U19', 'U23', 'M15', 'H35', 'H40', 'E22',
+            'F256', 'F484', 'F672', 'F780', 'F1152', 'F1517', 'U484', 'Q208', 'T144', 'E144', 'B40', 'F43',
+            'HF35', 'HF40', 'KF40', 'NF40', 'NF45', 'SF50', 'UF50', 'RF43', 'BF53', 'HM27', 'HM31', 'BM45', 'FH29']
+_PF_THREE = ['F256', 'F484', 'F672', 'F780', 'U484', 'Q208', 'T144', 'E144', 'Q240', 'T100', 'F324', 'U169']
+
+
+@functools.lru_cache(maxsize=None)
+def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
+    rng = _rng('codes')
+    nm = _Namer()
+    rows: List[OrderingCode] = []
+    pk: Dict[str, Package] = {}
+
+    def package(name, dev, f, pf, v='', identity=False):
+        if name not in pk:
+            pk[name] = Package(name, dev.value if dev else 0, f, pf, v, _pins_of(pf) if pf else 0, identity)
+        return pk[name]
+
+    def add(code, pname, rule, is_part, dev, grade='', temp='', speed='', sibling=''):
+        rows.append(OrderingCode(code, pname, rule, is_part, dev.value if dev else 0, grade, temp, speed, sibling))
+        pk[pname].codes.append(code)
+
+    # ---- rule 1: four-character grade blocks
+    cells = {('1', 'H'): 338, ('1', 'L'): 357, ('1', 'M'): 248, ('1', 'S'): 621, ('1', 'V'): 249,
+             ('2', 'L'): 1032, ('2', 'S'): 895, ('2', 'V'): 446,
+             ('3', 'L'): 427, ('3', 'S'): 806, ('3', 'V'): 260, ('3', 'X'): 97}
+    blocks: List[str] = []
+    for (s, p), n in cells.items():
+        for i in range(n):
+            blocks.append(s + p)
+    r1 = _rng('rule1')
+    r1.shuffle(blocks)
+    temps = []
+    ma = [i for i, b in enumerate(blocks) if b == '3S'][:73]
+    full = []
+    ei = ['E'] * 2835 + ['I'] * 2868
+    r1.shuffle(ei)
+    closing_pool = ['G'] * 3707 + ['P'] * 1634
+    r1.shuffle(closing_pool)
+    h_closing = ['P', 'P'] + ['G'] * 336
+    for i, b in enumerate(blocks):
+        if i in ma:
+            t = 'M' if ma.index(i) < 49 else 'A'
+        else:
+            t = ei.pop()
+        if b[1] == 'X':
+            c = 'G'
+        elif b[1] == 'H':
+            c = h_closing.pop()
+        else:
+            c = closing_pool.pop()
+        full.append(t + b + c)
+    pool1: Dict[str, int] = {}
+    for g in full:
+        pool1[g] = pool1.get(g, 0) + 1
+
+    # Rule-1 package bases and the kept endings that come with a base row.  Each ending
+    # kind lives on a few bases: (ending, rows, packages, single-code packages).
+    n_b1 = 500
+    base_sizes = _sizes(4342, n_b1, 0)
+    r1.shuffle(base_sizes)
+    bases1 = [nm.base(_PF_MAIN) for _ in range(n_b1)]
+    with_base = [('JW', 1004, 300, 60), ('HZ', 46, 15, 0), ('S1', 18, 10, 2), ('E3', 12, 6, 0), ('JA', 1, 1, 1),
+                 ('JY', 1, 1, 1)]
+    slots: List[List[str]] = [[] for _ in range(n_b1)]      # endings that need a base row, per base
+    jz_of: List[int] = [0] * n_b1
+    start = 0
+    for end, nrows, npk, nsingle in with_base:
+        sizes = _sizes(nrows, npk, nsingle, cap=12)
+        r1.shuffle(sizes)
+        chosen = [(start + i * 7) % n_b1 for i in range(npk)]
+        start += 3
+        for b, n in zip(chosen, sizes):
+            while len(slots[b]) + n > base_sizes[b] or end in slots[b]:
+                b = (b + 1) % n_b1
+            slots[b] += [end] * n
+    jw_bases = [b for b in range(n_b1) if 'JW' in slots[b]]
+    jz_sizes = _sizes(204, 70, 10, cap=12)
+    for b, n in zip(sorted(jw_bases, key=lambda b: -slots[b].count('JW'))[:70], sorted(jz_sizes, reverse=True)):
+        jz_of[b] = min(n, slots[b].count('JW'))
+    short = 204 - sum(jz_of)
+    for b in jw_bases:
+        while short > 0 and jz_of[b] and jz_of[b] < slots[b].count('JW'):
+            jz_of[b] += 1
+            short -= 1
+    assert short == 0, short
+    for b, (dev, f, pf) in enumerate(bases1):
+        B = f + pf
+        package(B, dev, f, pf)
+        ends = slots[b]
+        groups = []
+        jz_left = jz_of[b]
+        for e in ends:
+            if e == 'JW' and jz_left:
+                groups.append(('JW', 'JZ'))
+                jz_left -= 1
+            else:
+                groups.append((e,))
+        groups += [()] * (base_sizes[b] - len(groups))
+        grades = _take_distinct(pool1, len(groups), r1)
+        picked = []
+        for e in sorted(groups, key=lambda e: -len(e)):
+            cands = [g for g in grades if g not in picked and pool1.get(g, 0) >= len(e)]
+            if not cands:
+                cands = [g for g in grades if g not in picked]
+            g = max(cands, key=lambda x: pool1[x])
+            picked.append(g)
+            pool1[g] -= len(e)
+            add(B + g, B, '1', True, dev, g, g[0], g[1])
+            for end in e:
+                pn = B + end
+                package(pn, dev, f, pf, end)
+                add(B + g + end, pn, '1', True, dev, g + end, g[0], g[1])
+    assert all(c >= 0 for c in pool1.values())
+    # Endings without a base row: kept ES, E2, AA; dropped AB, AD, BB.
+    leftovers = []
+    for g, c in sorted(pool1.items()):
+        leftovers += [g] * c
+    assert len(leftovers) == 148, len(leftovers)
+    r1.shuffle(leftovers)
+    alone = [('ES', 74, 25, 5), ('E2', 57, 48, 39), ('AA', 11, 4, 0)]
+    li = 0
+    start = 1
+    for end, nrows, npk, nsingle in alone:
+        sizes = _sizes(nrows, npk, nsingle, cap=12)
+        for i, n in enumerate(sizes):
+            b = (start + i * 11) % n_b1
+            dev, f, pf = bases1[b]
+            B = f + pf
+            pn = B + end
+            while pn in pk:
+                b = (b + 1) % n_b1
+                dev, f, pf = bases1[b]
+                B = f + pf
+                pn = B + end
+            package(pn, dev, f, pf, end)
+            used_g = set()
+            for _ in range(n):
+                j = li
+                while leftovers[j] in used_g:
+                    j += 1
+                leftovers[li], leftovers[j] = leftovers[j], leftovers[li]
+                g = leftovers[li]
+                li += 1
+                used_g.add(g)
+                add(B + g + end, pn, '1', True, dev, g + end, g[0], g[1])
+        start += 5
+    for end in ['AB', 'AB', 'AB', 'AD', 'AD', 'BB']:
+        g = leftovers[li]
+        li += 1
+        b = (li * 13) % n_b1
+        dev, f, pf = bases1[b]
+        B = f + pf
+        add(B + g + end, B, '1', True, dev, g + end, g[0], g[1])
+
+    # ---- rule 2: three-character blocks (465 rows, 17 kept ES, 3 dropped DV, 2 dropped AA)
+    r2 = _rng('rule2')
+    tri = []
+    combos = [('A', '6', 'G'), ('A', '7', 'G'), ('A', '7', 'P'), ('C', '6', 'G'), ('C', '6', 'P'), ('C', '7', 'G'),
+              ('C', '7', 'P'), ('C', '8', 'G'), ('C', '8', 'P'), ('I', '6', 'G'), ('I', '7', 'G'), ('I', '7', 'P'),
+              ('I', '8', 'G')]
+    p_rows = {('A', '7', 'P'): 4, ('C', '6', 'P'): 10, ('C', '7', 'P'): 8, ('C', '8', 'P'): 8, ('I', '7', 'P'): 4}
+    g_combos = [c for c in combos if c[2] == 'G']
+    n_b2 = 60
+    b2 = [nm.base(_PF_MAIN) for _ in range(n_b2)]
+    plain2 = 465 - 17 - 3 - 2
+    sizes2 = _sizes(plain2, n_b2, 0)
+    pool2: Dict[str, int] = {}
+    for c, n in p_rows.items():
+        pool2[''.join(c)] = n
+    gtot = plain2 - sum(p_rows.values())
+    for i in range(gtot):
+        c = g_combos[i % len(g_combos)]
+        pool2[''.join(c)] = pool2.get(''.join(c), 0) + 1
+    for (dev, f, pf), n in zip(b2, sizes2):
+        B = f + pf
+        package(B, dev, f, pf)
+        for g in _take_distinct(pool2, n, r2):
+            add(B + g, B, '2', True, dev, g, g[0], g[1])
+    for i in range(17):
+        dev, f, pf = b2[i // 2]
+        B = f + pf
+        g = ['C6G', 'C8G'][i % 2]
+        pn = B + 'ES'
+        package(pn, dev, f, pf, 'ES')
+        add(B + g + 'ES', pn, '2', True, dev, g + 'ES', g[0], g[1])
+    for i, (g, e) in enumerate([('A7G', 'DV')] * 3 + [('I7G', 'AA')] * 2):
+        dev, f, pf = b2[10 + i]
+        B = f + pf
+        add(B + g + e, B, '2', True, dev, g + e, g[0], g[1])
+
+    # ---- rule 5 (4 rows) and rule 6 (20 rows)
+    r56 = _rng('rule56')
+    for i in range(2):
+        dev, f, pf = nm.base(['F484', 'F780', 'Q208', 'F672'])
+        B = f
+        K, N = pf[0], pf[1:]
+        pn = B + 'A' + K + N
+        package(pn, dev, f, 'A' + pf)
+        for t in ('C', 'I'):
+            code = B + K + N + t + str(6 + i) + 'A'
+            add(code, pn, '5', True, dev, t + str(6 + i) + 'A', t, str(6 + i))
+    rule6_sizes = _sizes(20, 8, 2)
+    for n in rule6_sizes:
+        dev, f, pf = nm.base(['F484', 'Q208', 'T144', 'F672', 'Q240', 'T100'], ok=lambda d, f: f[-1].isdigit())
+        K, N = pf[0], pf[1:]
+        pn = f + K + N
+        package(pn, dev, f, pf)
+        grades = ['C6', 'C7', 'C8', 'I7', 'I8', 'A7', 'I6', 'C5'][:n]
+        for g in grades:
+            add(f + 'A' + K + N + g, pn, '6', True, dev, 'A' + g, g[0], g[1])
+
+    # ---- rule 8 and rule 7: speed-grade suffixes
+    r8 = _rng('rule8')
+    speeds = {'C': '123456789', 'I': '12345678', 'A': '4578', 'M': '34'}
+    l_ok = {'C': '24789', 'I': '23478'}
+    simple: List[str] = []
+    weights = {'C': 50, 'I': 40, 'A': 6, 'M': 2}
+    for t, w in weights.items():
+        for s in speeds[t]:
+            simple += [t + s] * w
+            if t in l_ok and s in l_ok[t]:
+                simple += [t + s + 'L'] * (w // 3)
+    options = [('SC', 77, False), ('S', 24, False), ('_TD', 19, True), ('SE', 12, False), ('_6G', 12, False),
+               ('AA', 8, False), ('AA', 1, True), ('SSC', 8, False), ('AB', 4, False), ('CV', 3, False),
+               ('CV', 1, True), ('A', 3, False), ('AD', 3, False), ('DV', 3, False), ('DK', 3, False), ('TS', 3, False),
+               ('SD', 2, False), ('AF', 2, False), ('_MIN', 1, False), ('AE', 1, False), ('SH', 1, False),
+               ('NAC', 1, False), ('AC', 1, False), ('DW', 1, False), ('GAC', 1, True), ('NAA', 1, True), ('T', 1, False)]
+    opt_grades: List[str] = []
+    for o, n, after_l in options:
+        for i in range(n):
+            if after_l:
+                t = 'CI'[i % 2]
+                s = l_ok[t][i % len(l_ok[t])]
+                opt_grades.append(t + s + 'L' + o)
+            else:
+                t = 'CI'[i % 2]
+                s = speeds[t][(i * 3) % len(speeds[t])]
+                opt_grades.append(t + s + o)
+    form_a_total = 4389 + 254
+    n_plain_a = form_a_total - len(opt_grades)
+    r8.shuffle(simple)
+    plain_a = [simple[i % len(simple)] for i in range(n_plain_a)]
+    two = ['FF', 'II', 'SS', 'TT', 'LL']
+    form_b = [two[i % 5] + ('NAA' if i % 9 == 4 else '') for i in range(178 + 37)]
+    specials = ['C2X', 'CPE', 'AM4', 'BM4', '_MIN', 'CTT0C', 'CTT85C', 'ISGAA1', 'ISGAA2', 'INAA', 'TC']
+    form_c = [specials[i % len(specials)] for i in range(53 + 3)]
+    form_d = ['CIMA'[i % 4] for i in range(23)]
+    # rule 7: 254 of form a, 37 of form b, 3 of form c carry a kept ending
+    r7_endings = ['ES'] * 274 + ['_BLEKFORM_FPGA_PROTOTYPE'] * 14 + ['ES1'] * 5 + ['ESAA'] * 1
+    r8.shuffle(plain_a)
+    a_for7 = [g for g in plain_a[:254]]
+    a_for8 = plain_a[254:] + opt_grades
+    b_for7, b_for8 = form_b[:37], form_b[37:]
+    c_for7, c_for8 = form_c[:3], form_c[3:]
+    r7_grades = a_for7 + b_for7 + c_for7
+    r8.shuffle(r7_grades)
+    g8 = a_for8 + b_for8 + c_for8 + form_d
+    assert len(g8) == 4643 and len(r7_grades) == 294
+    pool8: Dict[str, int] = {}
+    for g in g8:
+        pool8[g] = pool8.get(g, 0) + 1
+    n_b8 = 1063
+    sizes8 = _sizes(4643, n_b8, R8_SINGLES)
+    r8.shuffle(sizes8)
+    b8 = []
+    for n in sizes8:
+        # a bare option "A" would read as a moved "A" behind a one-letter, three-digit package field
+        dev, f, pf = nm.base(_PF_MAIN)
+        B = f + pf
+        package(B, dev, f, pf)
+        b8.append((dev, f, pf))
+        for g in _take_distinct(pool8, n, r8, allowed=lambda g, pf=pf: not (g.endswith('A') and len(g) == 3 and
+                                                                         g[2] == 'A' and re.fullmatch(r'[A-Z]\d{3}', pf))):
+            t = g[0] if g[0] in 'CIAM' and (len(g) == 1 or g[1].isdigit()) else ''
+            s = g[1] if t and len(g) > 1 else (g[:2] if g[:2] in two else '')
+            add(B + g, B, '8', True, dev, g, t, s)
+    # rule 7 packages: ES 69, BLEKFORM 5, ES1 5, ESAA 1
+    r7_pk = {'ES': _sizes(274, 66, 10), '_BLEKFORM_FPGA_PROTOTYPE': _sizes(14, 5, 0), 'ES1': [1] * 5, 'ESAA': [1]}
+    gi = 0
+    bi = 0
+    for e, sizes in r7_pk.items():
+        for n in sizes:
+            dev, f, pf = b8[(bi * 37) % n_b8]
+            bi += 1
+            pn = f + pf + e
+            package(pn, dev, f, pf, e)
+            seen = set()
+            for _ in range(n):
+                g = r7_grades[gi]
+                gi += 1
+                if g in seen:
+                    # pick another grade of the list with the same form
+                    for j in range(gi, len(r7_grades)):
+                        if r7_grades[j] not in seen:
+                            r7_grades[gi - 1], r7_grades[j] = r7_grades[j], r7_grades[gi - 1]
+                            g = r7_grades[gi - 1]
+                            break
+                seen.add(g)
+                t = g[0] if g[0] in 'CIAM' and len(g) > 1 and g[1].isdigit() else ''
+                add(f + pf + g + e, pn, '7', True, dev, g + e, t, g[1] if t else '')
+    # ---- rule 4: two internal codes on rule-8 packages
+    for i in range(2):
+        dev, f, pf = b8[i * 11]
+        B = f + pf
+        add(B + 'C%d-INTERNAL' % (7 + i), B, '4', False, dev, 'C%d-INTERNAL' % (7 + i), 'C', str(7 + i))
+
+    # ---- rule 9 and rule 3: infix temperature letter, with and without a dash tail
+    r3 = _rng('rule3')
+    tails = [('1', '', 135), ('1', 'X', 79), ('1', 'V', 7), ('1', 'XV', 5), ('2', '', 187), ('2', 'X', 101),
+             ('2', 'V', 10), ('2', 'XV', 4), ('3', '', 185), ('3', 'V', 10), ('3', 'A', 1), ('4', '', 53),
+             ('5', '', 48), ('6', '', 23), ('6', 'DM', 1), ('6', 'EM', 1), ('7', '', 117), ('9', '', 2),
+             ('9', 'X', 2), ('10', '', 118), ('12', '', 14), ('15', '', 10)]
+    assert sum(t[2] for t in tails) == 1113
+    tail_pool: Dict[Tuple[str, str], int] = {(s, x): n for s, x, n in tails}
+    i_speeds = {'2', '3', '4', '5', '7', '10'}
+    infix_devs = [d for d in devices() if d.kind in ('cpld',) or d.family.startswith('PLOV') or
+                  d.family in ('YURN20K', 'YURN20KC', 'YURN20KE', 'YURNII', 'IRVO1K', 'WICKENDER', 'PILSETT',
+                               'ZENNOCKII', 'JEBROIIGZ') and d.kind not in ('reserve', 'fake')]
+    inf_letters = ['L', 'Q', 'T', 'F', 'B', 'R', 'U', 'G']
+    inf_pins = ['44', '84', '100', '144', '208', '240', '256', '484', '68', '160', '304', '356', '672', '49']
+    # 433 siblings over 300 package names: 133 package names have two siblings (C and I)
+    sib_pk_sizes = [2] * 133 + [1] * 167
+    siblings = []
+    di = 0
+    for n in sib_pk_sizes:
+        while True:
+            d = infix_devs[di % len(infix_devs)]
+            L = inf_letters[(di // len(infix_devs)) % len(inf_letters)]
+            N = inf_pins[(di * 5) % len(inf_pins)]
+            di += 1
+            B = d.user
+            pn = B + L + N
+            if pn not in pk and pn not in nm.used:
+                break
+        nm.used.add(pn)
+        package(pn, d, B, L + N)
+        for t in ['C', 'I'][:n] if n == 2 else [['C', 'I', 'A'][di % 3]]:
+            siblings.append((d, B, L, t, N, pn))
+    assert len(siblings) == 433
+    # rule-9 codes that are parts: 23; the other 410 are the siblings of dash rows
+    order9 = list(range(433))
+    r3.shuffle(order9)
+    part9 = set(order9[:23])
+    dash_sibs = [siblings[i] for i in sorted(order9[23:])]
+    tail_list = []
+    for (s, x), n in tail_pool.items():
+        tail_list += [(s, x)] * n
+    r3.shuffle(tail_list)
+    # every non-part sibling gets at least one dash row; the rest spread out
+    per_sib: List[List[Tuple[str, str]]] = [[] for _ in dash_sibs]
+
+    def fits(sib, tail):
+        t = sib[3]
+        s = tail[0]
+        if t == 'A':
+            return s == '10'
+        if t == 'I':
+            return s in i_speeds
+        return True
+
+    pending = list(tail_list)
+    k = 0
+    while pending:
+        tail = pending.pop()
+        for j in range(len(dash_sibs)):
+            idx = (k + j) % len(dash_sibs)
+            if fits(dash_sibs[idx], tail) and tail not in per_sib[idx] and len(per_sib[idx]) < 8:
+                per_sib[idx].append(tail)
+                k = idx + 1
+                break
+        else:
+            raise AssertionError('no sibling for tail %r' % (tail,))
+    for i, (d, B, L, t, N, pn) in enumerate(siblings):
+        sib = B + L + t + N
+        is_part = i in part9
+        if not is_part:
+            idx = [s for s in dash_sibs].index(siblings[i])
+            for s, x in per_sib[idx]:
+                add(sib + '-' + s + x, pn, '3', True, d, t + '-' + s + x, t, s, sibling=sib)
+        add(sib, pn, '9', is_part, d, t, t, '')
+
+    # ---- rule 10: names that are their own package names
+    ident_names: List[Tuple[Optional[Device], str, str, str]] = []
+    own = ['ZPDS1', 'ZPDS4', 'ZPDS8', 'ZPDS16', 'ZPDS32', 'ZPDS64', 'ZPDS128', 'ZPDQ4A', 'ZPDQ16A', 'ZPDQ32A',
+           'ZPDQ64A', 'ZPDQ128A', 'ZPDQ256', 'ZPDQ512', 'ZPDQ1024', 'ZPDQL256', 'ZPDQL512', 'ZPDQL1024']
+    own_names = []
+    for n in own:
+        own_names.append((n, 'SI8' if len(own_names) % 2 == 0 else 'F24'))
+    own_names = own_names[:18] + [(n, 'SI16') for n in own[:8]] + [(n, 'SI18') for n in own[8:13]]
+    vend = ['MT25QL256', 'MT25QL512', 'MT25QU256', 'MT25QU512', 'MT25QL01G', 'MT25QU01G', 'MX25L128', 'MX25L256',
+            'MX25L512', 'MX25U256', 'MX25U512', 'S25FL128', 'S25FL256', 'S25FL512', 'S25FL01G', 'S25FS512', 'MX66L1G',
+            'MX66L2G', 'MX66U1G', 'MX66U2G', 'MT25QL02G', 'MT25QU02G', 'MX25L1G']
+    generic = ['QSPI8', 'QSPI16', 'QSPI32', 'QSPI64', 'QSPI128', 'QSPI256', 'QSPI512', 'QSPI1024', 'QSPI2048',
+               'QSPI4096', 'QSPI8L', 'QSPI16L', 'QSPI32L', 'QSPI64L']
+    serial = own_names + [(n, 'F24') for n in vend] + [(n, 'F24' if i % 3 else 'SI8') for i, n in enumerate(generic)]
+    serial = serial[:68]
+    n_f24 = sum(1 for _, p in serial if p == 'F24')
+    n_si = 68 - n_f24
+    for n, p in serial:
+        d = device_by_user(n)
+        ident_names.append((d, n, p, n + p))
+    # 19 "YY" codes on rule-8 package names
+    for i in range(19):
+        dev, f, pf = b8[(i * 53 + 7) % n_b8]
+        ident_names.append((dev, f, pf, f + pf + 'C%dYY' % (1 + i % 8)))
+    for i in range(4):
+        dev, f, pf = b8[(i * 91 + 3) % n_b8]
+        ident_names.append((dev, f, pf, f + pf + 'GA' + 'BCDE'[i]))
+    quoted_pk = ['TKQ7128WL84', 'TK1JRZ60HM484', 'TK2WQZ60HM484', 'TK4WQZ290BM45', 'TK4WQZ530BM45']
+    k = 0
+    while len([x for x in ident_names if x[2] and x[3] == x[1] + x[2]]) < 68 + 46:
+        if quoted_pk:
+            name = quoted_pk.pop(0)
+            m = re.fullmatch(r'(.*?\d[A-Z]*?)((?:HM|BM|TC|L)\d+)', name)
+            f, pf = m.group(1), m.group(2)
+            dev = device_by_user(f)
+        else:
+            dev = nm.devs[(k * 13) % len(nm.devs)]
+            f = dev.user
+            pf = ['W100', 'WQ144', 'ZG256', 'DS84', 'SM144'][k % 5]
+            k += 1
+        if f + pf in nm.used or f + pf in pk:
+            continue
+        nm.used.add(f + pf)
+        ident_names.append((dev, f, pf, f + pf))
+    for name in ['ULVEKFLASH', 'EPCIO_CTRL', 'JTAGSERVER', 'PGMBRIDGE', 'HPSBRIDGE', 'SFLBRIDGE', 'VTAPHUB',
+                 'PGM_HUB_ONLY']:
+        ident_names.append((None, name, '', name))
+    assert len(ident_names) == 145, len(ident_names)
+    for dev, f, pf, name in ident_names:
+        assert name not in pk, name
+        package(name, dev, f, pf, identity=True)
+        add(name, name, '10', True, dev)
+    # ---- the exceptional rows
+    # identity: a four-character block followed by AA, without a number field
+    package('TKQVAUTOE1SGAA', None, 'TKQVAUTOE1SGAA', '', identity=True)
+    add('TKQVAUTOE1SGAA', 'TKQVAUTOE1SGAA', 'X', True, None)
+    # six infix-shaped names that keep their temperature letter
+    for i in range(6):
+        d = infix_devs[(i * 7) % len(infix_devs)]
+        name = d.user + ['L', 'Q'][i % 2] + 'C' + ['48', '52', '92', '132', '196', '288'][i]
+        assert name not in pk
+        package(name, d, d.user, ['L', 'Q'][i % 2] + 'C' + ['48', '52', '92', '132', '196', '288'][i], identity=True)
+        add(name, name, 'X', True, d)
+    # package name followed by GAC, whose package name lacks the digit before the package field
+    dev, f, pf = b8[5]
+    short = f[:-1] + pf
+    package(short, dev, f[:-1], pf)
+    add(short + 'GAC', short, 'X', True, dev, 'GAC')
+    # bare C followed by ES, mapped to a package name with A in front of its package letter
+    five = [p for p in pk.values() if re.fullmatch(r'A[A-Z]\d{3}', p.package_field)][0]
+    add(five.device_field + five.package_field[1:] + 'CES', five.name, 'X', True, devices()[five.device - 1], 'CES')
+    # a code mapped to the full ordering code of a part of another family
+    src = [r for r in rows if r.rule == '8' and r.grade[:1] == 'C' and r.grade[1:].isdigit()][0]
+    other = [d for d in nm.devs if d.family != devices()[src.device - 1].family][0]
+    pk[src.code] = Package(src.code, src.device, pk[src.package].device_field, pk[src.package].package_field, '',
+                           pk[src.package].pins)
+    add(other.user + 'XC7', src.code, 'X', True, other, 'XC7')
+    # eight codes whose V goes with the grade
+    for i in range(8):
+        if i % 4 == 0:
+            dev, f, pf = nm.base(['HF35', 'KF40', 'NF40', 'SF50', 'UF50', 'RF43'])
+            pn = f + pf
+            package(pn, dev, f, pf)
+        add(f + 'V' + pf + two[i % 4], pn, 'X', True, dev, 'V' + two[i % 4])
+    return rows, pk
+
+
+@functools.lru_cache(maxsize=None)
+def ordering_codes() -> List[OrderingCode]:
+    return list(_ordering_rows()[0])
+
+
+@functools.lru_cache(maxsize=None)
+def packages() -> List[Package]:
+    return list(_ordering_rows()[1].values())
+
+
+# ---------------------------------------------------------------------------
+# Parts
+# ---------------------------------------------------------------------------
+
+@dataclass
+class Part:
+    value: int
+    user: str                   # user string (the ordering code, as a rule)
+    debug: str                  # debug string; constant DEV_PART_<debug>
+    shape: str                  # 'a' user == debug, 'b' differs in letter case only,
+                                # 'c' hyphen form of the debug string's last underscore, 'd' internal name
+    device: int                 # DEV_DEVICE_ENUM value (0 when none)
+    package: str = ''           # package name in the ordering-code table ('' when the part is not there)
+    pins: int = 0               # pin count of its package (0 when unknown)
+    temperature: str = ''       # temperature letter ('' when none)
+    speed: str = ''             # speed grade, a DEV_SPEED_ENUM user string ('' when none)
+    in_table: bool = False      # its user string is a key of the ordering-code table
+
+
+def _internal_part_name(dev: Device, pkg: Package, r: OrderingCode) -> str:
+    die = dev.debug if '_' in dev.debug else dev.debug + '_BASE'
+    extra = pkg.device_field[len(dev.user):] if pkg.device_field.startswith(dev.user) else ''
+    if extra:
+        die += '_' + extra
+    letters = re.match(r'[A-Z]*', pkg.package_field).group(0) or 'P'
+    rest = r.grade
+    if r.temperature and rest.startswith(r.temperature):
+        rest = rest[len(r.temperature):]
+    if r.speed and rest.startswith(r.speed):
+        rest = rest[len(r.speed):]
+    if pkg.variant and rest.endswith(pkg.variant):
+        rest = rest[:-len(pkg.variant)]
+    name = '%s_%s%d%s%s' % (die, letters, pkg.pins, r.temperature, r.speed)
+    tail = '_'.join(x for x in (rest.replace('-', '_').strip('_'), pkg.variant.strip('_')) if x)
+    return name + ('_' + tail if tail else '')
+
+
+_SUPER_CORNERS = ['TT', 'SS', 'FF', 'II', 'TTSCALED', 'SSSCALED']
+
+
+@functools.lru_cache(maxsize=None)
+def parts() -> List[Part]:
+    rows, pk = _ordering_rows()
+    devs = devices()
+    rng = _rng('parts')
+    out: List[Part] = []
+    used_upper: set = set()
+    pkg_names = set(pk)
+
+    def put(p: Part) -> bool:
+        keys = {p.user.upper(), p.debug.upper()}
+        if keys & used_upper:
+            return False
+        used_upper.update(keys)
+        out.append(p)
+        return True
+
+    # Parts whose ordering code is a key of the ordering-code table.  Their internal name
+    # equals the ordering code for the names with underscores, the identity rows and the
+    # parts of the CPLD lines; the rest have internal names of their own.
+    table_parts = [r for r in rows if r.is_part]
+    same_name = set()
+    for r in table_parts:
+        if '_' in r.code or r.rule in ('10', 'X') and r.code == r.package or r.rule == '9':
+            same_name.add(r.code)
+    cpld = [r for r in table_parts if r.device and devs[r.device - 1].kind == 'cpld' and r.rule not in ('3',)
+            and r.code not in same_name]
+    for r in cpld:
+        if len(same_name) >= 692:
+            break
+        same_name.add(r.code)
+    more = [r for r in table_parts if r.rule == '8' and r.code not in same_name]
+    for r in more:
+        if len(same_name) >= 692:
+            break
+        same_name.add(r.code)
+    for r in table_parts:
+        pkg = pk[r.package]
+        dev = devs[r.device - 1] if r.device else None
+        if r.rule == '3':
+            p = Part(0, r.code, r.code.replace('-', '_'), 'c', r.device)
+        elif r.code in same_name:
+            p = Part(0, r.code, r.code, 'a', r.device)
+        else:
+            p = Part(0, r.code, _internal_part_name(dev, pkg, r), 'd', r.device)
+        p.package, p.pins, p.temperature, p.speed, p.in_table = r.package, pkg.pins, r.temperature, r.speed, True
+        base_debug = p.debug
+        n = 2
+        while not put(p):
+            assert p.shape == 'd', p
+            p.debug = '%s_%d' % (base_debug, n)
+            n += 1
+
+    # Parts outside the table.
+    taken = set(r.code for r in rows) | pkg_names
+    # (a) internal and early parts named like ordering codes, plus two quoted transceiver parts
+    count_a = 0
+    for q in ['TK4ZGX150HM31R7BD', 'TK4ZGX150HM27R7BF']:
+        dev = device_by_user('TK4ZGX150')
+        if put(Part(0, q, q, 'a', dev.value if dev else 0, pins=896 if '31' in q else 672, speed='7')):
+            count_a += 1
+    pool = [d for d in devs if d.kind in ('fpga', 'other', 'asc', 'config', 'cfi', 'cpld')]
+    grades = ['C6N', 'C7N', 'C8N', 'I7N', 'C6ES', 'C7ES', 'I8ES', 'ENG1', 'ENG2', 'PROTO', 'C5X', 'I6X']
+    pfs = ['F17', 'F23', 'F27', 'F35', 'U19', 'F484', 'F672', 'Q208', 'T144', 'E144', 'SI8', 'F24']
+    i = 0
+    while count_a < 1858:
+        d = pool[i % len(pool)]
+        pf = pfs[(i // len(pool)) % len(pfs)]
+        g = grades[(i // (len(pool) * len(pfs))) % len(grades)]
+        i += 1
+        name = d.user.upper() + pf + g
+        if name in taken or not re.fullmatch(r'[A-Z0-9_]+', name):
+            continue
+        m = re.fullmatch(r'([CIEAM])(\d)', g[:2])
+        if put(Part(0, name, name, 'a', d.value, pins=_pins_of(pf), temperature=m.group(1) if m else '',
+                    speed=m.group(2) if m else '')):
+            count_a += 1
+    # (b) internal timing-model parts: lower-case user strings ending in "_super"
+    count_b = 0
+    i = 0
+    models = [d for d in devs if d.kind == 'fpga']
+    while count_b < 2659:
+        d = models[i % len(models)]
+        corner = _SUPER_CORNERS[i // len(models)]
+        i += 1
+        dbg = '%s_%s_SUPER' % (d.debug, corner)
+        if put(Part(0, dbg.lower(), dbg, 'b', d.value, speed=corner)):
+            count_b += 1
+    assert put(Part(0, 'Generic_Test_Part', 'GENERIC_TEST_PART', 'b', 0))
+    # (c) one hyphen-form part outside the table
+    r3 = [r for r in rows if r.rule == '3'][0]
+    extra = r3.sibling + '-25'
+    assert put(Part(0, extra, extra.replace('-', '_'), 'c', r3.device, speed=''))
+    # Values: by device, then by name.
+    out.sort(key=lambda p: (p.device, p.user.upper()))
+    for v, p in enumerate(out, 1):
+        p.value = v
+    assert len(out) == 17020, len(out)
+    return out
+
+
+def part_by_user(name: str) -> Optional[Part]:
+    return _part_index().get(name.upper())
+
+
+@functools.lru_cache(maxsize=None)
+def _part_index() -> Dict[str, Part]:
+    return {p.user.upper(): p for p in parts()}
