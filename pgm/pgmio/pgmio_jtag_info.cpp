@@ -85,8 +85,14 @@ void pgmio_copy_bits(std::uint8_t* dst, std::uint64_t dst_pos, const std::uint8_
     }
     else
     {
-        // Output byte i takes source bytes i and i + 1; both hold source bits.
+        // Output byte i takes source bytes i and i + 1; both hold source bits, so the 8
+        // output bytes from i read source bytes i to i + 8.  While whole 8-byte source
+        // words up to i + 16 hold source bits, the word at i + 8 supplies the top bits.
         std::uint64_t i = 0;
+        const std::uint64_t n_src_bytes = (shift + n_bits + 7) >> 3;
+        const unsigned back = 64 - shift;
+        for (; i + 16 <= n_src_bytes && i + 8 <= n_bytes; i += 8)
+            pgmio_store64(d + i, (pgmio_load64(s + i) >> shift) | (pgmio_load64(s + i + 8) << back));
         for (; i + 8 <= n_bytes; i += 8)
             pgmio_store64(d + i, (pgmio_load64(s + i) >> shift) | (static_cast<std::uint64_t>(s[i + 8]) << (64 - shift)));
         for (; i < n_bytes; ++i)
@@ -141,6 +147,17 @@ void pgmio_fill_bits(std::uint8_t* dst, std::uint64_t pos, std::uint64_t n_bits,
 unsigned char* pgmio_new_zeroed(unsigned n_bytes)
 {
     return n_bytes == 0 ? nullptr : new unsigned char[n_bytes]();
+}
+
+// A new buffer that a copy of n_bytes * 8 bits or fewer (at least n_bytes * 8 - 7) fills
+// at once: only its last byte, which may hold padding bits, is zeroed beforehand.
+unsigned char* pgmio_new_for_copy(unsigned n_bytes)
+{
+    if (n_bytes == 0)
+        return nullptr;
+    unsigned char* data = new unsigned char[n_bytes];
+    data[n_bytes - 1] = 0;
+    return data;
 }
 }  // namespace
 
@@ -243,7 +260,7 @@ PGM_BIT_ARRAY::PGM_BIT_ARRAY(const unsigned char* data, unsigned n_bits, unsigne
     PGMIO_ASSERT(n_bits != UINT_MAX);
     m_n_bits = n_bits;
     m_n_bytes_allocated = pgmio_bytes(n_bits);
-    m_data = pgmio_new_zeroed(m_n_bytes_allocated);
+    m_data = pgmio_new_for_copy(m_n_bytes_allocated);
     if (n_bits != 0)
         pgmio_copy_bits(m_data, 0, data, start_index, n_bits);
 }
@@ -257,7 +274,7 @@ PGM_BIT_ARRAY::PGM_BIT_ARRAY(const PGM_BIT_ARRAY& bit_array, unsigned start_inde
         PGMIO_INTERNAL_ERROR("(start_index + m_n_bits) <= bit_array.m_n_bits");
     m_n_bits = n_bits;
     m_n_bytes_allocated = pgmio_bytes(n_bits);
-    m_data = pgmio_new_zeroed(m_n_bytes_allocated);
+    m_data = pgmio_new_for_copy(m_n_bytes_allocated);
     pgmio_copy_bits(m_data, 0, bit_array.m_data, start_index, n_bits);
 }
 
@@ -299,7 +316,7 @@ PGM_BIT_ARRAY& PGM_BIT_ARRAY::operator=(const PGM_BIT_ARRAY& other)
     if (this == &other)
         return *this;
     const unsigned n_bytes = pgmio_bytes(other.m_n_bits);
-    unsigned char* data = pgmio_new_zeroed(n_bytes);
+    unsigned char* data = pgmio_new_for_copy(n_bytes);
     pgmio_copy_bits(data, 0, other.m_data, 0, other.m_n_bits);
     release();
     m_data = data;
@@ -409,7 +426,7 @@ PGM_BIT_ARRAY& PGM_BIT_ARRAY::init_array(const unsigned char* data, unsigned n_b
     if (n_bytes > m_n_bytes_allocated)
     {
         // The source may lie in the old buffer: copy before releasing it.
-        unsigned char* buffer = pgmio_new_zeroed(n_bytes);
+        unsigned char* buffer = pgmio_new_for_copy(n_bytes);
         pgmio_copy_bits(buffer, 0, data, 0, n_bits);
         release();
         m_data = buffer;
