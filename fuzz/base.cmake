@@ -1,3 +1,7 @@
 suite_fuzz(brumwick_big_time_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/brumwick_big_time_fuzz.cpp
   LINK brumwick)
+
+suite_fuzz(base_readers_fuzz
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/base_readers_fuzz.cpp
+  LINK gristowe nestrell)
