@@ -99,6 +99,7 @@ TEST(PgmioMsg, SuppressedWarningsAndInformationAreNullMessages)
     deliver(msg_IPGMIO_EKP_FILE_CREATED("k.ekp"));
     deliver(msg_YNPGMIO_CRC_MISMATCH(1, 2));
     const std::vector<MSG_TEST_RECORD> r = capture.messages();
+    msg_test_clear_suppressions();
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(r[0].kind, MSG_TEST_ERROR);
     EXPECT_EQ(r[1].kind, MSG_TEST_YN_PROMPT);
@@ -114,6 +115,7 @@ TEST(PgmioMsg, SuppressedParentStillTakesItsRegionMessages)
     total->add_msg(msg_IPGMIO_ADV_SEU_DETECTION_REGION_SENSITIVITY_PERCENT(7, 2));
     total->post();
     delete total;
+    msg_test_clear_suppressions();
     EXPECT_TRUE(capture.messages().empty());
 }
 

@@ -1,6 +1,8 @@
 // Name tables of the shared programming headers.
 #include "pgmio_name_tables.h"
 
+#include "mem.h"
+
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -138,4 +140,11 @@ TEST(PgmioNameTables, SingleTextsAndHelpTexts)
                   .find("uses all erase actions specified between \"Erase data\" and \"End of data\" to decide"),
               std::string::npos);
     EXPECT_EQ(std::string(PGM_JIC_OPERATION_HELP_TEXTS[0]).rfind("The Programmer engine performs the Initialization", 0), 0u);
+    EXPECT_EQ(std::size(PGM_JIC_OPERATION_HELP_TEXTS), 5u);
+    EXPECT_EQ(std::string(PGM_JIC_OPERATION_HELP_TEXTS[4]).rfind("The Programmer engine performs the Termination", 0), 0u);
+}
+
+TEST(PgmioNameTables, ModuleTagIsDeclaredWhileTheLibraryIsLoaded)
+{
+    EXPECT_TRUE(MEM_INITIALIZER::is_tag_declared("PGMIO"));
 }
