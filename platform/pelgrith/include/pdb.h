@@ -1,0 +1,748 @@
+// Persistence framework: persistent classes, their registration records, the
+// segment through which objects save and load themselves, and archives.
+//
+// Records.  Every persistent type has one PDB_THUNK_INFO, built at load and
+// destroyed at unload: PDB_CLASS_THUNK<T> for a concrete class,
+// PDB_ABSTRACT_CLASS_THUNK<T> for an abstract one, PDB_ELEMENT_THUNK<T> for a
+// non-class member type (scalars, containers) that arrays and collections hold.
+// Records are told apart by their registered class name (the name of the
+// type's run-time type information) together with the class id, so two classes
+// that share one id stay two classes.
+//
+// Virtual classes derive from PDB_VIRTUAL_OBJECT, which must be their primary
+// base (single inheritance): the shared callbacks take the address of the
+// complete object for the address of its PDB_VIRTUAL_OBJECT part.
+//
+// Segments.  A serialiser (T::operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>&))
+// makes the same calls when it writes and when it reads; each call stores its
+// item or restores it, as m_is_reading says.  The item operations carry two sets
+// of names that do the same thing (value_int and value_u32, value_ptr and
+// object_pointer, begin_group and begin_collection, ...).
+//
+// Archives.  PDB_ARCHIVE names a path; the segment of name N and extension E is
+// the file PDB_BASE_SEGMENT::filename(archive, N, E), that is the archive path
+// followed by N and E.  pdb_write_ptr stores the object graph reached from one
+// root pointer: every object reached by a pointer is stored once, with its
+// dynamic class, however many pointers reach it (cycles included).  The file is
+// written whole to a temporary name beside the target and renamed into place.
+// pdb_read_ptr rebuilds the graph.
+//
+// Failures.  A missing segment file makes pdb_read_ptr answer false.  A file
+// that is damaged, truncated, of another format, of a class that is not
+// registered, or that does not fit what the serialisers ask for, throws
+// PDB_DATABASE_EXCEPTION; a file written by an older format, or holding a class
+// whose class id has changed since, throws PDB_OLD_VERSION (derived from
+// PDB_DATABASE_EXCEPTION, so catch it first when the two are told apart).  A
+// failed write (open, write, flush, rename) throws PDB_DATABASE_EXCEPTION and
+// leaves no file behind.  The framework's own consistency errors go through
+// pdb_internal_error: while writing it posts a non-fatal internal error and
+// pdb_write_ptr answers false without writing; while reading it throws
+// PDB_DATABASE_EXCEPTION, since what was read comes from outside.
+//
+// Reading bounds everything by the file: no count, length or offset is used
+// before it is checked against the bytes that are there, and the memory taken
+// for objects and arrays is bounded by a multiple of the archive's size.  When a
+// read fails after objects were created, their storage is released without
+// running their destructors (a half-read graph may not own its parts the way a
+// whole one does); memory that the objects themselves acquired while being read
+// is not returned.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+#include <type_traits>
+#include <typeinfo>
+
+#include "mem.h"
+
+#define PELGRITH_EXPORT __attribute__((visibility("default")))
+
+class PDB_ARCHIVE;
+class PDB_BASE_SEGMENT;
+class PDB_SEGMENT;
+class PDB_THUNK_INFO;
+class PDB_VIRTUAL_OBJECT;
+class PDB_DDB_SEG_BASE;
+template <class B>
+class PDB_SEGMENT_TEMPLATE;
+
+// Collections hold fewer elements than this.
+constexpr unsigned int PDB_MAX_COLLECTION_SIZE = 0x3FFFFFFFu;
+
+// Argument of the class lookup T::operator<<(PDB_MAGIC), which answers T's record.
+struct PDB_MAGIC
+{
+};
+
+// Compression of a written segment; the level of pdb_write_ptr applies to zlib
+// only (-1 is zlib's default level).
+enum CLW_COMPRESSION_TYPE : int
+{
+    CLW_COMPRESSION_NONE = 0,
+    CLW_COMPRESSION_ZLIB = 1
+};
+
+// ---------------------------------------------------------------------------
+// Records
+
+// The record as a class's pdb_thunk_info() answers it.
+class PELGRITH_EXPORT PDB_VIRTUAL_THUNK_INFO
+{
+protected:
+    PDB_VIRTUAL_THUNK_INFO() = default;
+    ~PDB_VIRTUAL_THUNK_INFO() = default;
+};
+
+// The record as the lookup T::operator<<(PDB_MAGIC) answers it.
+class PELGRITH_EXPORT PDB_STATIC_THUNK_INFO : public PDB_VIRTUAL_THUNK_INFO
+{
+protected:
+    PDB_STATIC_THUNK_INFO() = default;
+    ~PDB_STATIC_THUNK_INFO() = default;
+};
+
+class PELGRITH_EXPORT PDB_THUNK_INFO : public PDB_STATIC_THUNK_INFO
+{
+public:
+    typedef void* (*ALLOCATE_FUNC)(const PDB_THUNK_INFO* record, unsigned n);
+    typedef void* (*ALLOCATE_OBJECT_FUNC)(const PDB_THUNK_INFO* record, MEM_UTILS_CHUNK_ALLOC* alloc);
+    typedef void* (*ALLOCATE_ARRAY_FUNC)(const PDB_THUNK_INFO* record, unsigned n, MEM_UTILS_CHUNK_ALLOC* alloc);
+    typedef void (*CONSTRUCT_FUNC)(void* p);
+    typedef void (*DESTROY_FUNC)(void* p);
+    typedef void (*SERIALIZE_FUNC)(PDB_BASE_SEGMENT& seg, void* p);
+    typedef const PDB_VIRTUAL_THUNK_INFO* (*THUNK_INFO_FUNC)(void* p);
+    typedef void* (*THIS_PTR_FUNC)(void* p);
+    typedef PDB_VIRTUAL_OBJECT* (*TO_VIRTUAL_FUNC)(void* p);
+    typedef void* (*FROM_VIRTUAL_FUNC)(PDB_VIRTUAL_OBJECT* p);
+
+    // Removes the record from the framework's class list.
+    ~PDB_THUNK_INFO();
+    PDB_THUNK_INFO(const PDB_THUNK_INFO&) = delete;
+    PDB_THUNK_INFO& operator=(const PDB_THUNK_INFO&) = delete;
+
+    // The record behind what pdb_thunk_info() or operator<<(PDB_MAGIC) answered.
+    static const PDB_THUNK_INFO* from(const PDB_VIRTUAL_THUNK_INFO* info)
+    {
+        return static_cast<const PDB_THUNK_INFO*>(info);
+    }
+
+    const PDB_THUNK_INFO* get_root() const { return m_root; }
+    unsigned int get_class_id() const { return m_class_id; }
+    std::uint64_t get_size() const { return m_size; }
+    const char* get_module() const { return m_module.c_str(); }
+    const char* get_file() const { return m_file.c_str(); }
+    int get_line() const { return m_line; }
+    const std::type_info& get_type() const { return *m_type; }
+    // The registered class name: the type's run-time type name.
+    const char* get_type_name() const { return m_type_name; }
+    bool is_first() const { return m_first; }
+    bool is_virtual() const { return m_virtual; }
+    bool is_abstract() const { return m_abstract; }
+
+    // The eight callbacks.
+    void* allocate(unsigned n) const { return m_allocate(this, n); }
+    void* allocate_object(MEM_UTILS_CHUNK_ALLOC* alloc) const { return m_allocate_object(this, alloc); }
+    void* allocate_array(unsigned n, MEM_UTILS_CHUNK_ALLOC* alloc) const { return m_allocate_array(this, n, alloc); }
+    void construct(void* p) const { m_construct(p); }
+    void destroy(void* p) const { m_destroy(p); }
+    void serialize(PDB_BASE_SEGMENT& seg, void* p) const { m_serialize(seg, p); }
+    const PDB_THUNK_INFO* thunk_info(void* p) const { return from(m_thunk_info(p)); }
+    void* this_ptr(void* p) const { return m_this_ptr(p); }
+
+    // Conversions between an object of a virtual class and its PDB_VIRTUAL_OBJECT
+    // part; set by the class record templates, null in other records.
+    TO_VIRTUAL_FUNC get_to_virtual() const { return m_to_virtual; }
+    FROM_VIRTUAL_FUNC get_from_virtual() const { return m_from_virtual; }
+
+    // True when both records name the same class: same registered name, same id.
+    bool same_class(const PDB_THUNK_INFO* other) const;
+
+protected:
+    // root: the record of the topmost persistent base (a root names itself).
+    PDB_THUNK_INFO(const PDB_THUNK_INFO* root, unsigned int class_id, ALLOCATE_FUNC allocate,
+                   ALLOCATE_OBJECT_FUNC allocate_object, ALLOCATE_ARRAY_FUNC allocate_array, CONSTRUCT_FUNC construct,
+                   DESTROY_FUNC destroy, SERIALIZE_FUNC serialize, THUNK_INFO_FUNC thunk_info, THIS_PTR_FUNC this_ptr,
+                   bool first, bool is_virtual, const std::type_info& type, std::uint64_t size, const char* module,
+                   const char* file, int line);
+
+    void set_abstract() { m_abstract = true; }
+    void set_virtual_casts(TO_VIRTUAL_FUNC to, FROM_VIRTUAL_FUNC from)
+    {
+        m_to_virtual = to;
+        m_from_virtual = from;
+    }
+
+private:
+    const PDB_THUNK_INFO* m_root;
+    unsigned int m_class_id;
+    ALLOCATE_FUNC m_allocate;
+    ALLOCATE_OBJECT_FUNC m_allocate_object;
+    ALLOCATE_ARRAY_FUNC m_allocate_array;
+    CONSTRUCT_FUNC m_construct;
+    DESTROY_FUNC m_destroy;
+    SERIALIZE_FUNC m_serialize;
+    THUNK_INFO_FUNC m_thunk_info;
+    THIS_PTR_FUNC m_this_ptr;
+    bool m_first;
+    bool m_virtual;
+    bool m_abstract;
+    const std::type_info* m_type;
+    const char* m_type_name;
+    std::uint64_t m_size;
+    std::string m_module;
+    std::string m_file;
+    int m_line;
+    TO_VIRTUAL_FUNC m_to_virtual;
+    FROM_VIRTUAL_FUNC m_from_virtual;
+};
+
+// ---------------------------------------------------------------------------
+// Persistent objects
+
+class PELGRITH_EXPORT PDB_OBJECT_BASE
+{
+};
+
+class PELGRITH_EXPORT PDB_VIRTUAL_OBJECT_BASE : public PDB_OBJECT_BASE
+{
+public:
+    virtual ~PDB_VIRTUAL_OBJECT_BASE();
+};
+
+// Base of every persistent class with virtual functions.  Virtual operations,
+// in order: destructor, serialize, pdb_thunk_info, pdb_this_ptr.
+class PELGRITH_EXPORT PDB_VIRTUAL_OBJECT : public PDB_VIRTUAL_OBJECT_BASE
+{
+public:
+    ~PDB_VIRTUAL_OBJECT() override;
+    // Writes or reads the object's persisted members through the segment.
+    virtual void serialize(PDB_SEGMENT& seg) = 0;
+    // The record of the object's dynamic class.
+    virtual const PDB_VIRTUAL_THUNK_INFO* pdb_thunk_info() const = 0;
+    // The address of the complete object.
+    virtual void* pdb_this_ptr() const;
+};
+
+// ---------------------------------------------------------------------------
+// Callbacks of the records
+
+// Chunk-allocator access for the callbacks.
+PELGRITH_EXPORT void* pdb_chunk_malloc(MEM_UTILS_CHUNK_ALLOC* alloc, std::size_t bytes, std::size_t alignment);
+PELGRITH_EXPORT bool pdb_chunk_allocation_is_enabled(MEM_UTILS_CHUNK_ALLOC* alloc);
+
+// n bytes, zero-filled, from the global allocation function.
+PELGRITH_EXPORT void* pdb_allocate_zeroed(const PDB_THUNK_INFO* record, unsigned n);
+// Storage for one object of the record's size: chunk_malloc(size, 8) when alloc is
+// given (not cleared), else zero-filled from the global allocation function.
+PELGRITH_EXPORT void* pdb_allocate_object(const PDB_THUNK_INFO* record, MEM_UTILS_CHUNK_ALLOC* alloc);
+// Releases storage from pdb_allocate_object or pdb_allocate_zeroed taken from the heap.
+PELGRITH_EXPORT void pdb_free_object(void* p);
+// The shared callbacks of virtual classes.
+PELGRITH_EXPORT void pdb_destroy_virtual(void* p);
+PELGRITH_EXPORT void pdb_serialize_virtual(PDB_BASE_SEGMENT& seg, void* p);
+PELGRITH_EXPORT const PDB_VIRTUAL_THUNK_INFO* pdb_thunk_info_virtual(void* p);
+PELGRITH_EXPORT void* pdb_this_ptr_virtual(void* p);
+// this_ptr of plain classes and element types: p itself.
+PELGRITH_EXPORT void* pdb_this_ptr_plain(void* p);
+// Fatal internal error of an abstract class's creation callbacks (role 2, 3 or 4).
+[[noreturn]] PELGRITH_EXPORT void pdb_abstract_class_error(const PDB_THUNK_INFO* record, int role);
+
+// Array new whose block is zero-filled whole before the elements are built;
+// released with the ordinary array delete.
+struct PDB_ZEROED_TAG
+{
+};
+inline constexpr PDB_ZEROED_TAG pdb_zeroed{};
+
+
+inline void* operator new[](std::size_t bytes, const PDB_ZEROED_TAG&)
+{
+    void* p = ::operator new[](bytes);
+    std::memset(p, 0, bytes);
+    return p;
+}
+
+inline void operator delete[](void* p, const PDB_ZEROED_TAG&) noexcept
+{
+    ::operator delete[](p);
+}
+
+// n default-constructed objects: from the chunk allocator when one is given and
+// its chunk allocation is enabled (the count as an unsigned 64-bit value in the 8
+// bytes before the first element), else an array new of T on zero-filled memory.
+template <class T>
+void* pdb_allocate_array(const PDB_THUNK_INFO*, unsigned n, MEM_UTILS_CHUNK_ALLOC* alloc)
+{
+    if (alloc != nullptr && alignof(T) <= 8 && pdb_chunk_allocation_is_enabled(alloc)) {
+        unsigned char* block =
+            static_cast<unsigned char*>(pdb_chunk_malloc(alloc, std::size_t(n) * sizeof(T) + 8, alignof(T)));
+        const std::uint64_t count = n;
+        std::memcpy(block, &count, sizeof(count));
+        T* first = reinterpret_cast<T*>(block + 8);
+        for (unsigned i = 0; i < n; ++i)
+            ::new (static_cast<void*>(first + i)) T;
+        return first;
+    }
+    return new (pdb_zeroed) T[n];
+}
+
+// Default-constructs one T at p; a null p does nothing.
+template <class T>
+void pdb_construct(void* p)
+{
+    if (p != nullptr)
+        ::new (p) T;
+}
+
+// Plain classes: destructor in place, serialiser, own record.
+template <class T>
+void pdb_destroy(void* p)
+{
+    static_cast<T*>(p)->~T();
+}
+
+template <class T>
+void pdb_serialize(PDB_BASE_SEGMENT& seg, void* p);
+
+template <class T>
+const PDB_VIRTUAL_THUNK_INFO* pdb_static_thunk_info(void*)
+{
+    return &T::s_thunk;
+}
+
+// The creation callbacks of an abstract class: fatal internal errors.
+template <class T>
+void* pdb_abstract_allocate_object(const PDB_THUNK_INFO*, MEM_UTILS_CHUNK_ALLOC*)
+{
+    pdb_abstract_class_error(&T::s_thunk, 2);
+}
+
+template <class T>
+void* pdb_abstract_allocate_array(const PDB_THUNK_INFO*, unsigned, MEM_UTILS_CHUNK_ALLOC*)
+{
+    pdb_abstract_class_error(&T::s_thunk, 3);
+}
+
+template <class T>
+void pdb_abstract_construct(void*)
+{
+    pdb_abstract_class_error(&T::s_thunk, 4);
+}
+
+template <class T>
+PDB_VIRTUAL_OBJECT* pdb_to_virtual_object(void* p)
+{
+    return static_cast<PDB_VIRTUAL_OBJECT*>(static_cast<T*>(p));
+}
+
+template <class T>
+void* pdb_from_virtual_object(PDB_VIRTUAL_OBJECT* p)
+{
+    return dynamic_cast<T*>(p);
+}
+
+// Element types: arrays of value-initialised T on zero-filled heap memory (a chunk
+// allocator is ignored), value-initialisation in place, destructor in place.
+template <class T>
+void* pdb_element_allocate_array(const PDB_THUNK_INFO*, unsigned n, MEM_UTILS_CHUNK_ALLOC*)
+{
+    return new (pdb_zeroed) T[n]();
+}
+
+template <class T>
+void pdb_element_construct(void* p)
+{
+    if (p != nullptr)
+        ::new (p) T();
+}
+
+template <class T>
+void pdb_element_destroy(void* p)
+{
+    using U = T;
+    static_cast<U*>(p)->~U();
+}
+
+// The element record of T in this module (set by PDB_ELEMENT_THUNK<T>).
+template <class T>
+inline const PDB_THUNK_INFO* pdb_element_record = nullptr;
+
+template <class T>
+const PDB_VIRTUAL_THUNK_INFO* pdb_element_thunk_info(void*)
+{
+    return pdb_element_record<T>;
+}
+
+// ---------------------------------------------------------------------------
+// Record templates
+
+template <class T>
+inline constexpr bool pdb_is_virtual_class = std::is_base_of_v<PDB_VIRTUAL_OBJECT, T>;
+
+// The record of a concrete persistent class T (its static member s_thunk).  The
+// root defaults to the record itself; a derived class names its hierarchy's root.
+template <class T>
+class PDB_CLASS_THUNK : public PDB_THUNK_INFO
+{
+public:
+    PDB_CLASS_THUNK(unsigned int class_id, const char* module, const char* file, int line)
+        : PDB_CLASS_THUNK(nullptr, class_id, module, file, line)
+    {
+    }
+
+    PDB_CLASS_THUNK(const PDB_THUNK_INFO* root, unsigned int class_id, const char* module, const char* file, int line)
+        : PDB_THUNK_INFO(root != nullptr ? root : this, class_id, &pdb_allocate_zeroed, &pdb_allocate_object,
+                         &pdb_allocate_array<T>, &pdb_construct<T>, destroy_callback(), serialize_callback(),
+                         thunk_info_callback(), this_ptr_callback(), false, pdb_is_virtual_class<T>, typeid(T),
+                         sizeof(T), module, file, line)
+    {
+        if constexpr (pdb_is_virtual_class<T>)
+            set_virtual_casts(&pdb_to_virtual_object<T>, &pdb_from_virtual_object<T>);
+    }
+
+private:
+    static DESTROY_FUNC destroy_callback()
+    {
+        if constexpr (pdb_is_virtual_class<T>)
+            return &pdb_destroy_virtual;
+        else
+            return &pdb_destroy<T>;
+    }
+    static SERIALIZE_FUNC serialize_callback()
+    {
+        if constexpr (pdb_is_virtual_class<T>)
+            return &pdb_serialize_virtual;
+        else
+            return &pdb_serialize<T>;
+    }
+    static THUNK_INFO_FUNC thunk_info_callback()
+    {
+        if constexpr (pdb_is_virtual_class<T>)
+            return &pdb_thunk_info_virtual;
+        else
+            return &pdb_static_thunk_info<T>;
+    }
+    static THIS_PTR_FUNC this_ptr_callback()
+    {
+        if constexpr (pdb_is_virtual_class<T>)
+            return &pdb_this_ptr_virtual;
+        else
+            return &pdb_this_ptr_plain;
+    }
+};
+
+// The record of an abstract persistent class T: its creation callbacks are the
+// fatal traps; the framework never asks them (an archive that names an abstract
+// class for an object is refused as damaged).
+template <class T>
+class PDB_ABSTRACT_CLASS_THUNK : public PDB_THUNK_INFO
+{
+public:
+    PDB_ABSTRACT_CLASS_THUNK(unsigned int class_id, const char* module, const char* file, int line)
+        : PDB_ABSTRACT_CLASS_THUNK(nullptr, class_id, module, file, line)
+    {
+    }
+
+    PDB_ABSTRACT_CLASS_THUNK(const PDB_THUNK_INFO* root, unsigned int class_id, const char* module, const char* file,
+                             int line)
+        : PDB_THUNK_INFO(root != nullptr ? root : this, class_id, &pdb_allocate_zeroed,
+                         &pdb_abstract_allocate_object<T>, &pdb_abstract_allocate_array<T>,
+                         &pdb_abstract_construct<T>, &pdb_destroy_virtual, &pdb_serialize_virtual,
+                         &pdb_thunk_info_virtual, &pdb_this_ptr_virtual, false, pdb_is_virtual_class<T>, typeid(T),
+                         sizeof(T), module, file, line)
+    {
+        static_assert(pdb_is_virtual_class<T>, "abstract persistent classes derive from PDB_VIRTUAL_OBJECT");
+        set_abstract();
+        set_virtual_casts(&pdb_to_virtual_object<T>, &pdb_from_virtual_object<T>);
+    }
+};
+
+// The record of an element type T (class id 0, its own root), with the function
+// that passes one T through the segment.
+template <class T>
+class PDB_ELEMENT_THUNK : public PDB_THUNK_INFO
+{
+public:
+    PDB_ELEMENT_THUNK(SERIALIZE_FUNC serialize, const char* module, const char* file, int line)
+        : PDB_THUNK_INFO(this, 0, &pdb_allocate_zeroed, &pdb_allocate_object, &pdb_element_allocate_array<T>,
+                         &pdb_element_construct<T>, &pdb_element_destroy<T>, serialize, &pdb_element_thunk_info<T>,
+                         &pdb_this_ptr_plain, false, false, typeid(T), sizeof(T), module, file, line)
+    {
+        pdb_element_record<T> = this;
+    }
+
+    ~PDB_ELEMENT_THUNK()
+    {
+        if (pdb_element_record<T> == this)
+            pdb_element_record<T> = nullptr;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Segments
+
+class PELGRITH_EXPORT PDB_BASE_SEGMENT
+{
+public:
+    virtual ~PDB_BASE_SEGMENT();
+    PDB_BASE_SEGMENT(const PDB_BASE_SEGMENT&) = delete;
+    PDB_BASE_SEGMENT& operator=(const PDB_BASE_SEGMENT&) = delete;
+
+    // The file of the segment `segment_name` + `extension` of an archive.
+    static std::string filename(const char* archive, const char* segment_name, const char* extension);
+    static std::string filename(const PDB_ARCHIVE& archive, const char* segment_name, const char* extension);
+
+    // State that serialisers set, or save and restore.  The framework reads
+    // m_member_name and m_line for its messages and sets m_is_reading.
+    const char* m_member_name;
+    int m_line;
+    int m_element_index;
+    int m_row_index;
+    std::int64_t m_displacement;
+    const void* m_position;
+    std::uint64_t m_context;
+    bool m_is_reading;
+
+protected:
+    PDB_BASE_SEGMENT();
+};
+
+class PELGRITH_EXPORT PDB_SEGMENT : public PDB_BASE_SEGMENT
+{
+public:
+    ~PDB_SEGMENT() override;
+
+    // Item operations, in the order of the virtual table.
+    // A pointer that owns its target alone: no other pointer of the archive may
+    // reach the same object.
+    virtual void value_object_ptr(void** pp, const PDB_THUNK_INFO* record) = 0;
+    // A heap array of count elements of the element record; reading allocates it
+    // through the record's allocate_array and stores its address.
+    virtual void value_array(void** pp, const PDB_THUNK_INFO* element, unsigned count, bool flag) = 0;
+    // A pointer to an object of the record's class or of a class derived from it.
+    virtual void value_ptr(void** pp, const PDB_THUNK_INFO* record) = 0;
+    virtual void value_uchar(unsigned char* p) = 0;
+    virtual void value_short(short* p) = 0;
+    virtual void value_int(int* p) = 0;
+    virtual void value_uint64(unsigned long long* p) = 0;
+    // A 32-bit enumeration value or element count.
+    virtual void value_enum(unsigned int* p) = 0;
+    virtual void value_float(float* p) = 0;
+    virtual void value_double(double* p) = 0;
+    // Returns the value to store into the member.
+    virtual bool value_bool(bool value) = 0;
+    virtual void value_bool_ref(bool* p) = 0;
+    // A bit field of `width` bits (1 to 32); returns the value to store.
+    virtual unsigned int value_bit_field(unsigned int value, unsigned int width, unsigned int image) = 0;
+    // Opens the scope of one object of the record's class; returns the object's
+    // stored image (the object itself).
+    virtual void* begin_object(const PDB_THUNK_INFO* record, void* object) = 0;
+    virtual void end_object() = 0;
+    virtual void begin_group() = 0;
+    virtual void end_group() = 0;
+    // Names the key type of the keyed collection just passed.
+    virtual void key_class(const void* position, const PDB_THUNK_INFO* key_record) = 0;
+    // The characters of a string whose length was passed just before.
+    virtual void string_body(unsigned length, std::string& text) = 0;
+
+    // Typed forms.
+    template <class T>
+    void value_object_ptr(T** pp, const PDB_THUNK_INFO* record)
+    {
+        void* v = const_cast<void*>(static_cast<const void*>(*pp));
+        value_object_ptr(&v, record);
+        *pp = static_cast<T*>(v);
+    }
+    template <class T>
+    void value_ptr(T** pp, const PDB_THUNK_INFO* record)
+    {
+        void* v = const_cast<void*>(static_cast<const void*>(*pp));
+        value_ptr(&v, record);
+        *pp = static_cast<T*>(v);
+    }
+    template <class T>
+    void value_array(T** pp, const PDB_THUNK_INFO* element, unsigned count, bool flag)
+    {
+        void* v = const_cast<void*>(static_cast<const void*>(*pp));
+        value_array(&v, element, count, flag);
+        *pp = static_cast<T*>(v);
+    }
+    void value_uchar(char* p) { value_uchar(reinterpret_cast<unsigned char*>(p)); }
+    void value_uchar(signed char* p) { value_uchar(reinterpret_cast<unsigned char*>(p)); }
+    void value_short(unsigned short* p) { value_short(reinterpret_cast<short*>(p)); }
+    void value_int(unsigned int* p) { value_int(reinterpret_cast<int*>(p)); }
+    template <class T>
+        requires(sizeof(T) == 8 && std::is_integral_v<T>)
+    void value_uint64(T* p)
+    {
+        unsigned long long v;
+        std::memcpy(&v, p, sizeof(v));
+        value_uint64(&v);
+        std::memcpy(p, &v, sizeof(v));
+    }
+    template <class E>
+        requires(sizeof(E) == 4 && (std::is_enum_v<E> || std::is_integral_v<E>))
+    void value_enum(E* p)
+    {
+        unsigned int v;
+        std::memcpy(&v, p, sizeof(v));
+        value_enum(&v);
+        std::memcpy(p, &v, sizeof(v));
+    }
+
+    // The same operations under their second names.
+    template <class T>
+    void value_u8(T& v)
+    {
+        static_assert(sizeof(T) == 1 && std::is_integral_v<T>, "value_u8 takes an 8-bit integer");
+        value_uchar(reinterpret_cast<unsigned char*>(&v));
+    }
+    template <class T>
+    void value_u16(T& v)
+    {
+        static_assert(sizeof(T) == 2 && std::is_integral_v<T>, "value_u16 takes a 16-bit integer");
+        value_short(reinterpret_cast<short*>(&v));
+    }
+    template <class T>
+    void value_u32(T& v)
+    {
+        static_assert(sizeof(T) == 4 && std::is_integral_v<T>, "value_u32 takes a 32-bit integer");
+        int x;
+        std::memcpy(&x, &v, sizeof(x));
+        value_int(&x);
+        std::memcpy(&v, &x, sizeof(x));
+    }
+    template <class T>
+    void count_u16(T& v)
+    {
+        value_u16(v);
+    }
+    template <class T>
+    void count_u32(T& v)
+    {
+        value_enum(&v);
+    }
+    template <class T>
+    void dynamic_array(T*& p, const PDB_THUNK_INFO* element, unsigned count, bool flag)
+    {
+        value_array(&p, element, count, flag);
+    }
+    template <class T>
+    void object_pointer(T*& p, const PDB_THUNK_INFO* record)
+    {
+        value_ptr(&p, record);
+    }
+    template <class T>
+    void subrecord_pointer(T*& p, const PDB_THUNK_INFO* record)
+    {
+        value_object_ptr(&p, record);
+    }
+    template <class T>
+    void collection_pointer(T*& p, const PDB_THUNK_INFO* record)
+    {
+        value_ptr(&p, record);
+    }
+    void map_key_type(const void* default_reference, const PDB_THUNK_INFO* key_record)
+    {
+        key_class(default_reference, key_record);
+    }
+    void begin_collection() { begin_group(); }
+    void end_collection() { end_group(); }
+
+protected:
+    PDB_SEGMENT();
+};
+
+// The segment type that serialisers take.  B names the segment kind.
+template <class B>
+class PDB_SEGMENT_TEMPLATE : public PDB_SEGMENT
+{
+protected:
+    PDB_SEGMENT_TEMPLATE() = default;
+};
+
+// The data segment kind; its files carry no suffix of their own.
+class PELGRITH_EXPORT PDB_DDB_SEG_BASE
+{
+public:
+    static const char* extension();
+};
+
+template <class T>
+void pdb_serialize(PDB_BASE_SEGMENT& seg, void* p)
+{
+    static_cast<T*>(p)->operator<<(static_cast<PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>&>(seg));
+}
+
+// ---------------------------------------------------------------------------
+// Archives
+
+class PELGRITH_EXPORT PDB_ARCHIVE
+{
+public:
+    // Names the archive at `path`; nothing is read or created until a segment is.
+    explicit PDB_ARCHIVE(const char* path);
+    ~PDB_ARCHIVE();
+    PDB_ARCHIVE(const PDB_ARCHIVE&) = delete;
+    PDB_ARCHIVE& operator=(const PDB_ARCHIVE&) = delete;
+
+    // Ends the use of the archive; later reads and writes are refused.
+    bool close();
+    bool is_open() const { return m_open; }
+    const std::string& get_name() const { return m_path; }
+
+private:
+    std::string m_path;
+    bool m_open;
+};
+
+// Passes the root pointer through the segment (e.g. value_ptr under "ptr").
+typedef void (*PDB_ROOT_FUNC)(PDB_BASE_SEGMENT& seg, void*& root);
+
+// Reads the segment `name` + `extension` of the archive: runs `root` on a reading
+// segment, creates every object the root reaches (from `alloc` when given) and
+// fills it.  True with *ptr the root object when one was read; false when the
+// segment file does not exist or holds a null root.  file, line and module say
+// who asks (for messages).
+PELGRITH_EXPORT bool pdb_read_ptr(PDB_ARCHIVE* archive, const char* name, const char* extension, PDB_ROOT_FUNC root,
+                                  void** ptr, MEM_UTILS_CHUNK_ALLOC* alloc, const char* file, int line,
+                                  const char* module);
+// Writes the object graph of *ptr as the segment `name` + `extension`.  True when
+// the file was written; false (nothing written) after an internal error.
+PELGRITH_EXPORT bool pdb_write_ptr(PDB_ARCHIVE* archive, const char* name, const char* extension, PDB_ROOT_FUNC root,
+                                   void** ptr, int level, CLW_COMPRESSION_TYPE compression);
+
+// The framework's consistency error (printf format): see the file comment.
+PELGRITH_EXPORT void pdb_internal_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// ---------------------------------------------------------------------------
+// Exceptions
+
+class PELGRITH_EXPORT PDB_DATABASE_EXCEPTION : public std::exception
+{
+public:
+    PDB_DATABASE_EXCEPTION(std::string filename, std::string detail);
+    ~PDB_DATABASE_EXCEPTION() override;
+    const char* what() const noexcept override;
+    const std::string& get_filename() const noexcept { return m_filename; }
+    const std::string& get_detail() const noexcept { return m_detail; }
+    // Posts the failure as an error message.
+    virtual void report() const;
+
+private:
+    std::string m_filename;
+    std::string m_detail;
+    std::string m_what;
+};
+
+class PELGRITH_EXPORT PDB_OLD_VERSION : public PDB_DATABASE_EXCEPTION
+{
+public:
+    PDB_OLD_VERSION(std::string filename, std::string detail);
+    ~PDB_OLD_VERSION() override;
+    void report() const override;
+};

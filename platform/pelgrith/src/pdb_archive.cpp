@@ -1,0 +1,493 @@
+// Archives and their segment files.
+//
+// A segment file: a 40-byte header, then the payload (pdb_io_segment.h), stored
+// as it is or zlib-compressed.  Header, little-endian:
+//   0  8  magic "PDBARCH\x1a"
+//   8  4  format version
+//   12 4  flags: bit 0 zlib
+//   16 8  payload length
+//   24 8  stored length (the bytes after the header)
+//   32 4  CRC-32 of the stored bytes
+//   36 4  CRC-32 of header bytes 0 to 35
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "msg.h"
+#include "pdb.h"
+#include "pdb_internal.h"
+#include "pdb_io_segment.h"
+#include "pdb_test.h"
+
+namespace {
+
+constexpr unsigned char MAGIC[8] = {'P', 'D', 'B', 'A', 'R', 'C', 'H', 0x1A};
+constexpr std::uint32_t FORMAT_VERSION = 1;
+constexpr std::uint32_t FLAG_ZLIB = 1;
+constexpr std::size_t HEADER_SIZE = 40;
+// deflate never shrinks data by more than this.
+constexpr std::uint64_t MAX_ZLIB_RATIO = 1032;
+constexpr std::size_t IO_CHUNK = 1 << 20;
+
+thread_local PDB_IO_SEGMENT* t_active_segment = nullptr;
+std::atomic<bool> g_writes_fail{false};
+
+struct ACTIVE_SEGMENT
+{
+    PDB_IO_SEGMENT* previous;
+    explicit ACTIVE_SEGMENT(PDB_IO_SEGMENT* seg) : previous(pdb_active_segment()) { pdb_set_active_segment(seg); }
+    ~ACTIVE_SEGMENT() { pdb_set_active_segment(previous); }
+};
+
+void put32(unsigned char* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+void put64(unsigned char* p, std::uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+std::uint32_t get32(const unsigned char* p)
+{
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= std::uint32_t(p[i]) << (8 * i);
+    return v;
+}
+
+std::uint64_t get64(const unsigned char* p)
+{
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v |= std::uint64_t(p[i]) << (8 * i);
+    return v;
+}
+
+std::uint32_t crc(std::uint32_t c, const unsigned char* p, std::size_t n)
+{
+    return static_cast<std::uint32_t>(crc32_z(c, p, n));
+}
+
+[[noreturn]] void fail(const std::string& path, const std::string& detail)
+{
+    throw PDB_DATABASE_EXCEPTION(path, detail);
+}
+
+[[noreturn]] void fail_errno(const std::string& path, const char* what, int err)
+{
+    fail(path, std::string(what) + ": " + std::strerror(err));
+}
+
+// The permissions a new file gets from the process's umask.
+mode_t default_mode()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, 6, "Umask:") == 0) {
+            unsigned long mask = std::strtoul(line.c_str() + 6, nullptr, 8);
+            return static_cast<mode_t>(0666 & ~mask);
+        }
+    }
+    return 0644;
+}
+
+// A temporary file beside the target, removed unless it was renamed into place.
+class TEMP_FILE
+{
+public:
+    explicit TEMP_FILE(const std::string& target) : m_target(target), m_name(target + ".XXXXXX")
+    {
+        m_fd = mkstemp(m_name.data());
+        if (m_fd < 0)
+            fail_errno(m_target, "cannot create a temporary file beside it", errno);
+    }
+    ~TEMP_FILE()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_renamed)
+            ::unlink(m_name.c_str());
+    }
+    TEMP_FILE(const TEMP_FILE&) = delete;
+    TEMP_FILE& operator=(const TEMP_FILE&) = delete;
+
+    void write(const void* data, std::size_t n)
+    {
+        const unsigned char* p = static_cast<const unsigned char*>(data);
+        while (n > 0) {
+            if (g_writes_fail.load())
+                fail_errno(m_target, "cannot write", ENOSPC);
+            const ssize_t w = ::write(m_fd, p, std::min(n, IO_CHUNK));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                fail_errno(m_target, "cannot write", errno);
+            }
+            p += w;
+            n -= static_cast<std::size_t>(w);
+        }
+    }
+    void write_at(const void* data, std::size_t n, off_t offset)
+    {
+        if (g_writes_fail.load())
+            fail_errno(m_target, "cannot write", ENOSPC);
+        if (::pwrite(m_fd, data, n, offset) != static_cast<ssize_t>(n))
+            fail_errno(m_target, "cannot write", errno);
+    }
+    void commit()
+    {
+        struct stat st;
+        const mode_t mode =
+            ::stat(m_target.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : default_mode();
+        if (::fchmod(m_fd, mode) != 0)
+            fail_errno(m_target, "cannot set the permissions of the temporary file", errno);
+        if (::fsync(m_fd) != 0)
+            fail_errno(m_target, "cannot flush", errno);
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0)
+            fail_errno(m_target, "cannot close", errno);
+        if (::rename(m_name.c_str(), m_target.c_str()) != 0)
+            fail_errno(m_target, "cannot rename the temporary file into place", errno);
+        m_renamed = true;
+    }
+
+private:
+    std::string m_target;
+    std::string m_name;
+    int m_fd = -1;
+    bool m_renamed = false;
+};
+
+void write_segment_file(const std::string& path, const std::vector<unsigned char>& tables,
+                        const std::vector<unsigned char>& data, int level, bool compress)
+{
+    TEMP_FILE file(path);
+    unsigned char header[HEADER_SIZE] = {};
+    file.write(header, HEADER_SIZE);
+
+    const std::uint64_t payload_length = tables.size() + data.size();
+    std::uint64_t stored_length = 0;
+    std::uint32_t stored_crc = crc(0, nullptr, 0);
+    if (!compress) {
+        file.write(tables.data(), tables.size());
+        file.write(data.data(), data.size());
+        stored_crc = crc(stored_crc, tables.data(), tables.size());
+        stored_crc = crc(stored_crc, data.data(), data.size());
+        stored_length = payload_length;
+    } else {
+        z_stream zs{};
+        if (level < -1 || level > 9)
+            level = Z_DEFAULT_COMPRESSION;
+        if (deflateInit(&zs, level) != Z_OK)
+            fail(path, "cannot start compression");
+        struct END
+        {
+            z_stream* zs;
+            ~END() { deflateEnd(zs); }
+        } end{&zs};
+        std::vector<unsigned char> out(IO_CHUNK);
+        const std::vector<unsigned char>* parts[2] = {&tables, &data};
+        for (int part = 0; part < 2; ++part) {
+            const unsigned char* in = parts[part]->data();
+            std::size_t left = parts[part]->size();
+            const bool last_part = part == 1;
+            for (;;) {
+                const std::size_t step = std::min<std::size_t>(left, IO_CHUNK);
+                zs.next_in = const_cast<Bytef*>(in);
+                zs.avail_in = static_cast<uInt>(step);
+                const int flush = last_part && step == left ? Z_FINISH : Z_NO_FLUSH;
+                int rc;
+                do {
+                    zs.next_out = out.data();
+                    zs.avail_out = static_cast<uInt>(out.size());
+                    rc = deflate(&zs, flush);
+                    if (rc == Z_STREAM_ERROR)
+                        fail(path, "compression failed");
+                    const std::size_t produced = out.size() - zs.avail_out;
+                    file.write(out.data(), produced);
+                    stored_crc = crc(stored_crc, out.data(), produced);
+                    stored_length += produced;
+                } while (zs.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+                in += step;
+                left -= step;
+                if (left == 0)
+                    break;
+            }
+        }
+    }
+
+    std::memcpy(header, MAGIC, 8);
+    put32(header + 8, FORMAT_VERSION);
+    put32(header + 12, compress ? FLAG_ZLIB : 0);
+    put64(header + 16, payload_length);
+    put64(header + 24, stored_length);
+    put32(header + 32, stored_crc);
+    put32(header + 36, crc(crc(0, nullptr, 0), header, 36));
+    file.write_at(header, HEADER_SIZE, 0);
+    file.commit();
+}
+
+// False when the file does not exist.
+bool read_file(const std::string& path, std::vector<unsigned char>& bytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return false;
+        fail_errno(path, "cannot open", errno);
+    }
+    struct CLOSE
+    {
+        int fd;
+        ~CLOSE() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        fail_errno(path, "cannot read", errno);
+    if (!S_ISREG(st.st_mode))
+        fail(path, "is not a file");
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t r = ::read(fd, bytes.data() + got, std::min(bytes.size() - got, IO_CHUNK));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            fail_errno(path, "cannot read", errno);
+        }
+        if (r == 0)
+            break;
+        got += static_cast<std::size_t>(r);
+    }
+    bytes.resize(got);
+    return true;
+}
+
+// Checks the header and the checksums; returns the payload (inside `bytes`, or
+// inflated into `inflated`).
+std::pair<const unsigned char*, std::size_t> open_payload(const std::string& path,
+                                                         const std::vector<unsigned char>& bytes,
+                                                         std::vector<unsigned char>& inflated)
+{
+    if (bytes.size() < HEADER_SIZE || std::memcmp(bytes.data(), MAGIC, 8) != 0)
+        fail(path, "is not a persistent database");
+    const unsigned char* h = bytes.data();
+    if (get32(h + 36) != crc(crc(0, nullptr, 0), h, 36))
+        fail(path, "the header is damaged");
+    const std::uint32_t version = get32(h + 8);
+    if (version < FORMAT_VERSION)
+        throw PDB_OLD_VERSION(path, "format version " + std::to_string(version) + " is no longer read");
+    if (version > FORMAT_VERSION)
+        fail(path, "format version " + std::to_string(version) + " is newer than this program reads");
+    const std::uint32_t flags = get32(h + 12);
+    if ((flags & ~FLAG_ZLIB) != 0)
+        fail(path, "the header is damaged");
+    const std::uint64_t payload_length = get64(h + 16);
+    const std::uint64_t stored_length = get64(h + 24);
+    const std::uint64_t present = bytes.size() - HEADER_SIZE;
+    if (stored_length > present)
+        fail(path, "the file is truncated");
+    if (stored_length < present)
+        fail(path, "the file holds bytes after its end");
+    const unsigned char* stored = h + HEADER_SIZE;
+    if (get32(h + 32) != crc(crc(0, nullptr, 0), stored, present))
+        fail(path, "the file is damaged (checksum)");
+
+    if ((flags & FLAG_ZLIB) == 0) {
+        if (payload_length != stored_length)
+            fail(path, "the header is damaged");
+        return {stored, present};
+    }
+    if (payload_length > stored_length * MAX_ZLIB_RATIO + 64)
+        fail(path, "the header is damaged");
+    inflated.resize(static_cast<std::size_t>(payload_length));
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        fail(path, "cannot start decompression");
+    struct END
+    {
+        z_stream* zs;
+        ~END() { inflateEnd(zs); }
+    } end{&zs};
+    std::size_t in_left = present;
+    std::size_t out_left = inflated.size();
+    zs.next_in = const_cast<Bytef*>(stored);
+    zs.next_out = inflated.data();
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        const std::size_t in_step = std::min(in_left, IO_CHUNK);
+        const std::size_t out_step = std::min(out_left, IO_CHUNK);
+        zs.avail_in = static_cast<uInt>(in_step);
+        zs.avail_out = static_cast<uInt>(out_step);
+        rc = inflate(&zs, Z_NO_FLUSH);
+        const std::size_t used = in_step - zs.avail_in;
+        const std::size_t made = out_step - zs.avail_out;
+        in_left -= used;
+        out_left -= made;
+        if (rc == Z_STREAM_END)
+            break;
+        if (rc != Z_OK || (used == 0 && made == 0))
+            fail(path, "the compressed data is damaged");
+    }
+    if (in_left != 0 || out_left != 0)
+        fail(path, "the compressed data is damaged");
+    return {inflated.data(), inflated.size()};
+}
+
+const char* text_or_empty(const char* s)
+{
+    return s != nullptr ? s : "";
+}
+
+}  // namespace
+
+PDB_IO_SEGMENT* pdb_active_segment()
+{
+    return t_active_segment;
+}
+
+void pdb_set_active_segment(PDB_IO_SEGMENT* seg)
+{
+    t_active_segment = seg;
+}
+
+bool pdb_writes_fail()
+{
+    return g_writes_fail.load();
+}
+
+void pdb_test_fail_writes(bool fail)
+{
+    g_writes_fail.store(fail);
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+const unsigned char s_default_reference[64] = {};
+}
+
+PDB_BASE_SEGMENT::PDB_BASE_SEGMENT()
+    : m_member_name(nullptr),
+      m_line(0),
+      m_element_index(-1),
+      m_row_index(-1),
+      m_displacement(0),
+      m_position(s_default_reference),
+      m_context(0),
+      m_is_reading(false)
+{
+}
+
+PDB_BASE_SEGMENT::~PDB_BASE_SEGMENT() = default;
+
+std::string PDB_BASE_SEGMENT::filename(const char* archive, const char* segment_name, const char* extension)
+{
+    return std::string(text_or_empty(archive)) + text_or_empty(segment_name) + text_or_empty(extension);
+}
+
+std::string PDB_BASE_SEGMENT::filename(const PDB_ARCHIVE& archive, const char* segment_name, const char* extension)
+{
+    return filename(archive.get_name().c_str(), segment_name, extension);
+}
+
+PDB_SEGMENT::PDB_SEGMENT() = default;
+
+PDB_SEGMENT::~PDB_SEGMENT() = default;
+
+const char* PDB_DDB_SEG_BASE::extension()
+{
+    return "";
+}
+
+PDB_ARCHIVE::PDB_ARCHIVE(const char* path) : m_path(text_or_empty(path)), m_open(true) {}
+
+PDB_ARCHIVE::~PDB_ARCHIVE() = default;
+
+bool PDB_ARCHIVE::close()
+{
+    m_open = false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+void pdb_internal_error(const char* format, ...)
+{
+    char buf[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buf, sizeof(buf), format != nullptr ? format : "", args);
+    va_end(args);
+    if (PDB_IO_SEGMENT* seg = pdb_active_segment()) {
+        seg->internal_error(buf);
+        return;
+    }
+    MSG_INTERNAL_ERROR::report_non_fatal(buf, "PDB", "pelgrith", 0);
+}
+
+bool pdb_read_ptr(PDB_ARCHIVE* archive, const char* name, const char* extension, PDB_ROOT_FUNC root, void** ptr,
+                  MEM_UTILS_CHUNK_ALLOC* alloc, const char* file, int line, const char* module)
+{
+    if (archive == nullptr || !archive->is_open() || root == nullptr || ptr == nullptr) {
+        pdb_internal_error("pdb_read_ptr without an open archive, a root function or a root pointer (%s:%d, %s)",
+                           text_or_empty(file), line, text_or_empty(module));
+        return false;
+    }
+    name = text_or_empty(name);
+    extension = text_or_empty(extension);
+    const std::string path = PDB_BASE_SEGMENT::filename(*archive, name, extension);
+    std::vector<unsigned char> bytes;
+    if (!read_file(path, bytes))
+        return false;
+    std::vector<unsigned char> inflated;
+    const auto payload = open_payload(path, bytes, inflated);
+    PDB_IO_SEGMENT seg(path, true);
+    ACTIVE_SEGMENT active(&seg);
+    void* object = seg.read_graph(payload.first, payload.second, name, extension, root, alloc);
+    *ptr = object;
+    return object != nullptr;
+}
+
+bool pdb_write_ptr(PDB_ARCHIVE* archive, const char* name, const char* extension, PDB_ROOT_FUNC root, void** ptr,
+                   int level, CLW_COMPRESSION_TYPE compression)
+{
+    if (archive == nullptr || !archive->is_open() || root == nullptr || ptr == nullptr) {
+        pdb_internal_error("pdb_write_ptr without an open archive, a root function or a root pointer");
+        return false;
+    }
+    if (compression != CLW_COMPRESSION_NONE && compression != CLW_COMPRESSION_ZLIB) {
+        pdb_internal_error("pdb_write_ptr with unknown compression %d", static_cast<int>(compression));
+        return false;
+    }
+    name = text_or_empty(name);
+    extension = text_or_empty(extension);
+    const std::string path = PDB_BASE_SEGMENT::filename(*archive, name, extension);
+    PDB_IO_SEGMENT seg(path, false);
+    {
+        ACTIVE_SEGMENT active(&seg);
+        seg.write_graph(root, *ptr);
+    }
+    if (seg.failed())
+        return false;
+    std::vector<unsigned char> tables;
+    seg.write_tables(tables, name, extension);
+    write_segment_file(path, tables, seg.data(), level, compression == CLW_COMPRESSION_ZLIB);
+    return true;
+}

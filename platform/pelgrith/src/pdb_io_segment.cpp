@@ -1,0 +1,807 @@
+#include "pdb_io_segment.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+
+#include "msg.h"
+#include "pdb_internal.h"
+
+namespace {
+
+constexpr unsigned MARK_BEGIN_OBJECT = 0xB0;
+constexpr unsigned MARK_END_OBJECT = 0xE0;
+constexpr unsigned MARK_BEGIN_GROUP = 0xB1;
+constexpr unsigned MARK_END_GROUP = 0xE1;
+constexpr unsigned MARK_KEY_CLASS = 0xC1;
+
+// Memory that a read may take for objects and arrays: this many times the
+// payload's size, and at least the floor.
+constexpr std::uint64_t BUDGET_FACTOR = 64;
+constexpr std::uint64_t BUDGET_FLOOR = 64ull << 20;
+
+template <class T>
+void store_le(unsigned char* out, T v)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    if constexpr (std::endian::native == std::endian::big) {
+        unsigned char tmp[sizeof(T)];
+        std::memcpy(tmp, &v, sizeof(T));
+        for (std::size_t i = 0; i < sizeof(T); ++i)
+            out[i] = tmp[sizeof(T) - 1 - i];
+    } else {
+        std::memcpy(out, &v, sizeof(T));
+    }
+}
+
+template <class T>
+T load_le(const unsigned char* in)
+{
+    T v;
+    if constexpr (std::endian::native == std::endian::big) {
+        unsigned char tmp[sizeof(T)];
+        for (std::size_t i = 0; i < sizeof(T); ++i)
+            tmp[i] = in[sizeof(T) - 1 - i];
+        std::memcpy(&v, tmp, sizeof(T));
+    } else {
+        std::memcpy(&v, in, sizeof(T));
+    }
+    return v;
+}
+
+void append_varint(std::vector<unsigned char>& out, std::uint64_t v)
+{
+    while (v >= 0x80) {
+        out.push_back(static_cast<unsigned char>(v | 0x80));
+        v >>= 7;
+    }
+    out.push_back(static_cast<unsigned char>(v));
+}
+
+void append_text(std::vector<unsigned char>& out, const char* text)
+{
+    const std::size_t n = std::strlen(text);
+    append_varint(out, n);
+    out.insert(out.end(), text, text + n);
+}
+
+std::string hex32(std::uint32_t v)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof(buf), "0x%08X", v);
+    return buf;
+}
+
+const char* marker_name(unsigned m)
+{
+    switch (m) {
+    case MARK_BEGIN_OBJECT:
+        return "the begin of an object";
+    case MARK_END_OBJECT:
+        return "the end of an object";
+    case MARK_BEGIN_GROUP:
+        return "the begin of a collection";
+    case MARK_END_GROUP:
+        return "the end of a collection";
+    default:
+        return "a key class";
+    }
+}
+
+}  // namespace
+
+PDB_IO_SEGMENT::PDB_IO_SEGMENT(std::string filename, bool reading) : m_filename(std::move(filename))
+{
+    m_is_reading = reading;
+}
+
+PDB_IO_SEGMENT::~PDB_IO_SEGMENT() = default;
+
+// ---------------------------------------------------------------------------
+// Common
+
+std::string PDB_IO_SEGMENT::where() const
+{
+    if (m_member_name == nullptr)
+        return std::string();
+    return " (item \"" + std::string(m_member_name) + "\", line " + std::to_string(m_line) + ")";
+}
+
+void PDB_IO_SEGMENT::damaged(const std::string& detail) const
+{
+    throw PDB_DATABASE_EXCEPTION(m_filename, detail + where());
+}
+
+void PDB_IO_SEGMENT::internal_error(const std::string& text)
+{
+    if (m_is_reading)
+        damaged("consistency check failed: " + text);
+    MSG_INTERNAL_ERROR::report_non_fatal(text.c_str(), "PDB", m_filename.c_str(), m_line);
+    m_failed = true;
+}
+
+void PDB_IO_SEGMENT::open_scope(char kind)
+{
+    m_scopes.push_back(kind);
+}
+
+void PDB_IO_SEGMENT::close_scope(char kind, const char* what)
+{
+    if (m_scopes.empty() || m_scopes.back() != kind) {
+        internal_error(std::string(what) + " without its begin");
+        return;
+    }
+    m_scopes.pop_back();
+}
+
+void PDB_IO_SEGMENT::check_scopes_closed(const char* what)
+{
+    if (!m_scopes.empty()) {
+        m_scopes.clear();
+        internal_error(std::string(what) + " leaves an object or collection open");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Writing helpers
+
+void PDB_IO_SEGMENT::put(const void* bytes, std::size_t n)
+{
+    const std::size_t at = m_out.size();
+    m_out.resize(at + n);
+    std::memcpy(m_out.data() + at, bytes, n);
+}
+
+void PDB_IO_SEGMENT::put_u32(std::uint32_t v)
+{
+    unsigned char b[4];
+    store_le(b, v);
+    put(b, 4);
+}
+
+void PDB_IO_SEGMENT::put_varint(std::uint64_t v)
+{
+    append_varint(m_out, v);
+}
+
+std::uint32_t PDB_IO_SEGMENT::class_index(const PDB_THUNK_INFO* record)
+{
+    if (record == m_last_class)
+        return m_last_class_index;
+    auto [it, inserted] = m_class_index.try_emplace(record, static_cast<std::uint32_t>(m_write_classes.size()));
+    if (inserted)
+        m_write_classes.push_back(record);
+    m_last_class = record;
+    m_last_class_index = it->second;
+    return it->second;
+}
+
+void PDB_IO_SEGMENT::write_pointer(void* p, const PDB_THUNK_INFO* declared, bool owned)
+{
+    if (p == nullptr) {
+        put_varint(0);
+        return;
+    }
+    if (declared == nullptr) {
+        internal_error("pointer item without a class record");
+        put_varint(0);
+        return;
+    }
+    const PDB_THUNK_INFO* record = declared->thunk_info(p);
+    if (record == nullptr)
+        record = declared;
+    void* object = declared->this_ptr(p);
+    if (object == nullptr)
+        object = p;
+    auto [it, inserted] =
+        m_object_index.try_emplace(OBJECT_KEY{object, record}, static_cast<std::uint32_t>(m_objects.size()));
+    if (inserted) {
+        OBJECT o;
+        o.object = object;
+        o.record = record;
+        o.class_index = class_index(record);
+        o.referenced = true;
+        o.owned = owned;
+        m_objects.push_back(o);
+    } else {
+        OBJECT& o = m_objects[it->second];
+        if (owned || o.owned)
+            internal_error(std::string("object of class ") + record->get_type_name() +
+                           " is reached by a sub-record pointer and by another pointer");
+        o.owned = o.owned || owned;
+    }
+    put_varint(std::uint64_t(it->second) + 1);
+}
+
+void PDB_IO_SEGMENT::write_graph(PDB_ROOT_FUNC root, void* ptr)
+{
+    m_member_name = nullptr;
+    void* local = ptr;
+    root(*this, local);
+    check_scopes_closed("the root item");
+    m_root_length = m_out.size();
+    for (std::size_t i = 0; i < m_objects.size(); ++i) {
+        void* object = m_objects[i].object;
+        const PDB_THUNK_INFO* record = m_objects[i].record;
+        const std::size_t start = m_out.size();
+        m_member_name = nullptr;
+        m_element_index = -1;
+        m_row_index = -1;
+        record->serialize(*this, object);
+        check_scopes_closed(record->get_type_name());
+        m_objects[i].offset = start;
+        m_objects[i].length = m_out.size() - start;
+    }
+}
+
+void PDB_IO_SEGMENT::write_tables(std::vector<unsigned char>& out, const char* name, const char* extension) const
+{
+    append_text(out, name);
+    append_text(out, extension);
+    append_varint(out, m_write_classes.size());
+    for (const PDB_THUNK_INFO* c : m_write_classes) {
+        unsigned char id[4];
+        store_le(id, static_cast<std::uint32_t>(c->get_class_id()));
+        out.insert(out.end(), id, id + 4);
+        out.push_back(c->is_virtual() ? 1 : 0);
+        append_text(out, c->get_type_name());
+    }
+    append_varint(out, m_objects.size());
+    for (const OBJECT& o : m_objects) {
+        append_varint(out, o.class_index);
+        append_varint(out, o.length);
+    }
+    append_varint(out, m_root_length);
+}
+
+// ---------------------------------------------------------------------------
+// Reading helpers
+
+void PDB_IO_SEGMENT::need(std::size_t n) const
+{
+    if (static_cast<std::size_t>(m_end - m_cur) < n)
+        damaged("the data ends before the item");
+}
+
+const unsigned char* PDB_IO_SEGMENT::take(std::size_t n)
+{
+    need(n);
+    const unsigned char* p = m_cur;
+    m_cur += n;
+    return p;
+}
+
+unsigned PDB_IO_SEGMENT::get_u8()
+{
+    return *take(1);
+}
+
+std::uint32_t PDB_IO_SEGMENT::get_u32()
+{
+    return load_le<std::uint32_t>(take(4));
+}
+
+std::uint64_t PDB_IO_SEGMENT::get_varint()
+{
+    std::uint64_t v = 0;
+    for (unsigned shift = 0;; shift += 7) {
+        const unsigned b = get_u8();
+        if (shift == 63 && b > 1)
+            damaged("a number is too large");
+        v |= std::uint64_t(b & 0x7F) << shift;
+        if ((b & 0x80) == 0)
+            return v;
+    }
+}
+
+void PDB_IO_SEGMENT::expect_marker(unsigned marker, const char* what)
+{
+    const unsigned b = get_u8();
+    if (b != marker)
+        damaged(std::string("the data does not hold ") + what + " where the class expects it");
+}
+
+bool PDB_IO_SEGMENT::names_class(CLASS& c, const PDB_THUNK_INFO* record)
+{
+    if (record == nullptr)
+        return false;
+    if (c.matched == record)
+        return true;
+    if (record->get_class_id() == c.id && c.name == record->get_type_name()) {
+        c.matched = record;
+        return true;
+    }
+    return false;
+}
+
+const PDB_IO_SEGMENT::CLASS& PDB_IO_SEGMENT::get_class(const PDB_THUNK_INFO* expected, const char* what)
+{
+    const std::uint64_t index = get_varint();
+    if (index >= m_read_classes.size())
+        damaged(std::string("the class of ") + what + " is not in the class table");
+    CLASS& c = m_read_classes[index];
+    if (expected == nullptr)
+        internal_error(std::string(what) + " without a class record");
+    if (!names_class(c, expected)) {
+        if (c.name == expected->get_type_name())
+            throw PDB_OLD_VERSION(m_filename, "class " + c.name + " was stored with class id " + hex32(c.id) +
+                                                  " and is now " + hex32(expected->get_class_id()) + where());
+        damaged(std::string("stored ") + what + " of class " + c.name + " where class " +
+                expected->get_type_name() + " is expected");
+    }
+    return c;
+}
+
+void PDB_IO_SEGMENT::charge(std::uint64_t bytes)
+{
+    if (bytes > m_budget)
+        damaged("the archive asks for more memory than its size can describe");
+    m_budget -= bytes;
+}
+
+void PDB_IO_SEGMENT::read_tables(const unsigned char* payload, std::size_t size, const char* name,
+                                 const char* extension)
+{
+    m_cur = payload;
+    m_end = payload + size;
+    m_budget = std::max<std::uint64_t>(BUDGET_FLOOR, BUDGET_FACTOR * size);
+
+    auto get_text = [this]() {
+        const std::uint64_t n = get_varint();
+        need(n);
+        const char* p = reinterpret_cast<const char*>(take(n));
+        return std::string(p, n);
+    };
+    const std::string stored_name = get_text();
+    const std::string stored_extension = get_text();
+    if (stored_name != name || stored_extension != extension)
+        damaged("the file holds segment \"" + stored_name + stored_extension + "\", not \"" + name + extension +
+                "\"");
+
+    // Each class takes at least 6 bytes, each object at least 2.
+    const std::uint64_t n_classes = get_varint();
+    if (n_classes > std::uint64_t(m_end - m_cur) / 6)
+        damaged("the class table is larger than the file");
+    m_read_classes.resize(n_classes);
+    for (CLASS& c : m_read_classes) {
+        c.id = get_u32();
+        const unsigned flags = get_u8();
+        if (flags > 1)
+            damaged("a class entry is damaged");
+        c.is_virtual = flags != 0;
+        c.name = get_text();
+        if (c.name.empty() || c.name.find('\0') != std::string::npos)
+            damaged("a class name is damaged");
+        bool known = false;
+        c.record = pdb_find_record(c.name.c_str(), c.id, &known);
+        if (c.record == nullptr) {
+            if (known)
+                throw PDB_OLD_VERSION(m_filename, "class " + c.name + " was stored with class id " + hex32(c.id) +
+                                                      ", which it no longer has");
+            damaged("class " + c.name + " is not registered");
+        }
+        if (c.record->is_virtual() != c.is_virtual)
+            throw PDB_OLD_VERSION(m_filename, "class " + c.name + " has changed its kind since it was stored");
+    }
+
+    const std::uint64_t n_objects = get_varint();
+    if (n_objects > std::uint64_t(m_end - m_cur) / 2)
+        damaged("the object table is larger than the file");
+    m_objects.resize(n_objects);
+    m_created.reserve(n_objects);
+    for (OBJECT& o : m_objects) {
+        const std::uint64_t c = get_varint();
+        if (c >= n_classes)
+            damaged("an object's class is not in the class table");
+        o.class_index = static_cast<std::uint32_t>(c);
+        o.length = get_varint();
+    }
+    const std::uint64_t root_length = get_varint();
+
+    m_data = m_cur;
+    const std::uint64_t data_size = std::uint64_t(m_end - m_cur);
+    if (root_length > data_size)
+        damaged("the root item is longer than the data");
+    std::uint64_t at = root_length;
+    for (OBJECT& o : m_objects) {
+        if (o.length > data_size - at)
+            damaged("an object's data runs past the end of the file");
+        o.offset = at;
+        at += o.length;
+    }
+    if (at != data_size)
+        damaged("the data holds bytes that belong to no object");
+    m_end = m_data + root_length;
+}
+
+void PDB_IO_SEGMENT::create_object(std::uint32_t index, const PDB_THUNK_INFO* declared)
+{
+    OBJECT& o = m_objects[index];
+    CLASS& c = m_read_classes[o.class_index];
+    const PDB_THUNK_INFO* record = names_class(c, declared) ? declared : c.record;
+    if (record->is_abstract())
+        damaged("an object of abstract class " + c.name + " is stored");
+    charge(record->get_size());
+    void* storage = record->allocate_object(m_alloc);
+    try {
+        record->construct(storage);
+    } catch (...) {
+        if (m_alloc == nullptr)
+            pdb_free_object(storage);
+        throw;
+    }
+    o.object = storage;
+    o.record = record;
+    m_created.push_back(index);
+}
+
+void* PDB_IO_SEGMENT::convert_object(const OBJECT& o, const PDB_THUNK_INFO* declared)
+{
+    if (o.record == declared || o.record->same_class(declared))
+        return o.object;
+    const std::string wrong = std::string("a pointer to class ") + declared->get_type_name() +
+                              " reaches an object of class " + o.record->get_type_name();
+    if (!declared->is_virtual() || !o.record->is_virtual())
+        damaged(wrong);
+    PDB_VIRTUAL_OBJECT* vo = o.record->get_to_virtual() != nullptr ? o.record->get_to_virtual()(o.object)
+                                                                   : static_cast<PDB_VIRTUAL_OBJECT*>(o.object);
+    if (declared->get_from_virtual() != nullptr) {
+        void* p = declared->get_from_virtual()(vo);
+        if (p == nullptr)
+            damaged(wrong);
+        return p;
+    }
+    // A record without conversions: a class of the same hierarchy is taken.
+    if (o.record->get_root() == declared || o.record->get_root() == declared->get_root())
+        return o.object;
+    damaged(wrong);
+}
+
+void PDB_IO_SEGMENT::read_pointer(void** pp, const PDB_THUNK_INFO* declared, bool owned)
+{
+    const std::uint64_t n = get_varint();
+    if (n == 0) {
+        *pp = nullptr;
+        return;
+    }
+    if (n > m_objects.size())
+        damaged("a pointer names an object that is not in the object table");
+    if (declared == nullptr)
+        internal_error("pointer item without a class record");
+    const std::uint32_t index = static_cast<std::uint32_t>(n - 1);
+    OBJECT& o = m_objects[index];
+    if (o.referenced && (owned || o.owned))
+        damaged("a sub-record is reached by more than one pointer");
+    o.referenced = true;
+    o.owned = o.owned || owned;
+    if (o.object == nullptr)
+        create_object(index, declared);
+    *pp = convert_object(o, declared);
+}
+
+void PDB_IO_SEGMENT::release_created() noexcept
+{
+    if (m_alloc == nullptr) {
+        for (std::uint32_t index : m_created)
+            pdb_free_object(m_objects[index].object);
+    }
+    m_created.clear();
+}
+
+void* PDB_IO_SEGMENT::read_graph(const unsigned char* payload, std::size_t size, const char* name,
+                                 const char* extension, PDB_ROOT_FUNC root, MEM_UTILS_CHUNK_ALLOC* alloc)
+{
+    m_alloc = alloc;
+    try {
+        read_tables(payload, size, name, extension);
+        m_member_name = nullptr;
+        void* local = nullptr;
+        root(*this, local);
+        if (m_cur != m_end)
+            damaged("the root item does not use up its data");
+        check_scopes_closed("the root item");
+        for (std::size_t q = 0; q < m_created.size(); ++q) {
+            OBJECT& o = m_objects[m_created[q]];
+            m_cur = m_data + o.offset;
+            m_end = m_cur + o.length;
+            m_member_name = nullptr;
+            m_element_index = -1;
+            m_row_index = -1;
+            m_last_was_count = false;
+            o.record->serialize(*this, o.object);
+            m_member_name = nullptr;
+            if (m_cur != m_end)
+                damaged("an object of class " + std::string(o.record->get_type_name()) +
+                        " does not use up its data");
+            check_scopes_closed(o.record->get_type_name());
+            o.filled = true;
+        }
+        if (m_created.size() != m_objects.size())
+            damaged("the archive holds objects that the root does not reach");
+        m_created.clear();
+        return local;
+    } catch (...) {
+        release_created();
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Item operations
+
+void PDB_IO_SEGMENT::value_object_ptr(void** pp, const PDB_THUNK_INFO* record)
+{
+    m_last_was_count = false;
+    if (m_is_reading)
+        read_pointer(pp, record, true);
+    else
+        write_pointer(*pp, record, true);
+}
+
+void PDB_IO_SEGMENT::value_ptr(void** pp, const PDB_THUNK_INFO* record)
+{
+    m_last_was_count = false;
+    if (m_is_reading)
+        read_pointer(pp, record, false);
+    else
+        write_pointer(*pp, record, false);
+}
+
+void PDB_IO_SEGMENT::value_array(void** pp, const PDB_THUNK_INFO* element, unsigned count, bool)
+{
+    m_last_was_count = false;
+    const int saved_index = m_element_index;
+    if (!m_is_reading) {
+        unsigned char* p = static_cast<unsigned char*>(*pp);
+        if (p == nullptr || element == nullptr) {
+            if (p != nullptr)
+                internal_error("array item without an element record");
+            put_u8(0);
+            return;
+        }
+        put_u8(1);
+        put_varint(class_index(element));
+        put_u32(count);
+        const std::size_t size = static_cast<std::size_t>(element->get_size());
+        for (unsigned i = 0; i < count; ++i) {
+            m_element_index = static_cast<int>(i);
+            element->serialize(*this, p + std::size_t(i) * size);
+        }
+        m_element_index = saved_index;
+        return;
+    }
+
+    const unsigned present = get_u8();
+    if (present == 0) {
+        *pp = nullptr;
+        return;
+    }
+    if (present != 1)
+        damaged("an array item is damaged");
+    get_class(element, "array element");
+    const std::uint32_t stored = get_u32();
+    if (stored != count)
+        damaged("an array of " + std::to_string(stored) + " elements is stored where " + std::to_string(count) +
+                " are expected");
+    // Every element takes at least one byte.
+    if (count > std::uint64_t(m_end - m_cur))
+        damaged("an array is longer than the data left");
+    if (element->is_abstract())
+        damaged(std::string("an array of abstract class ") + element->get_type_name() + " is stored");
+    charge(std::uint64_t(count) * element->get_size());
+    unsigned char* p = static_cast<unsigned char*>(element->allocate_array(count, m_alloc));
+    *pp = p;
+    const std::size_t size = static_cast<std::size_t>(element->get_size());
+    for (unsigned i = 0; i < count; ++i) {
+        m_element_index = static_cast<int>(i);
+        element->serialize(*this, p + std::size_t(i) * size);
+    }
+    m_element_index = saved_index;
+}
+
+void PDB_IO_SEGMENT::value_uchar(unsigned char* p)
+{
+    m_last_was_count = false;
+    if (m_is_reading)
+        *p = *take(1);
+    else
+        put_u8(*p);
+}
+
+void PDB_IO_SEGMENT::value_short(short* p)
+{
+    m_last_was_count = false;
+    if (m_is_reading) {
+        *p = load_le<short>(take(2));
+    } else {
+        unsigned char b[2];
+        store_le(b, *p);
+        put(b, 2);
+    }
+}
+
+void PDB_IO_SEGMENT::value_int(int* p)
+{
+    m_last_was_count = false;
+    if (m_is_reading) {
+        *p = load_le<int>(take(4));
+    } else {
+        unsigned char b[4];
+        store_le(b, *p);
+        put(b, 4);
+    }
+}
+
+void PDB_IO_SEGMENT::value_uint64(unsigned long long* p)
+{
+    m_last_was_count = false;
+    if (m_is_reading) {
+        *p = load_le<unsigned long long>(take(8));
+    } else {
+        unsigned char b[8];
+        store_le(b, *p);
+        put(b, 8);
+    }
+}
+
+void PDB_IO_SEGMENT::value_enum(unsigned int* p)
+{
+    if (m_is_reading)
+        *p = get_u32();
+    else
+        put_u32(*p);
+    m_last_count = *p;
+    m_last_was_count = true;
+}
+
+void PDB_IO_SEGMENT::value_float(float* p)
+{
+    m_last_was_count = false;
+    if (m_is_reading) {
+        *p = load_le<float>(take(4));
+    } else {
+        unsigned char b[4];
+        store_le(b, *p);
+        put(b, 4);
+    }
+}
+
+void PDB_IO_SEGMENT::value_double(double* p)
+{
+    m_last_was_count = false;
+    if (m_is_reading) {
+        *p = load_le<double>(take(8));
+    } else {
+        unsigned char b[8];
+        store_le(b, *p);
+        put(b, 8);
+    }
+}
+
+bool PDB_IO_SEGMENT::value_bool(bool value)
+{
+    m_last_was_count = false;
+    if (!m_is_reading) {
+        put_u8(value ? 1 : 0);
+        return value;
+    }
+    const unsigned b = get_u8();
+    if (b > 1)
+        damaged("a bool item is damaged");
+    return b != 0;
+}
+
+void PDB_IO_SEGMENT::value_bool_ref(bool* p)
+{
+    *p = value_bool(*p);
+}
+
+unsigned int PDB_IO_SEGMENT::value_bit_field(unsigned int value, unsigned int width, unsigned int)
+{
+    m_last_was_count = false;
+    if (width == 0 || width > 32) {
+        internal_error("bit field of " + std::to_string(width) + " bits");
+        width = width == 0 ? 1 : 32;
+    }
+    const unsigned bytes = (width + 7) / 8;
+    const unsigned int mask = width == 32 ? 0xFFFFFFFFu : ((1u << width) - 1);
+    if (!m_is_reading) {
+        put_u8(width);
+        const unsigned int v = value & mask;
+        for (unsigned i = 0; i < bytes; ++i)
+            put_u8((v >> (8 * i)) & 0xFF);
+        return value;
+    }
+    const unsigned stored_width = get_u8();
+    if (stored_width != width)
+        damaged("a bit field of " + std::to_string(stored_width) + " bits is stored where " + std::to_string(width) +
+                " are expected");
+    const unsigned char* b = take(bytes);
+    unsigned int v = 0;
+    for (unsigned i = 0; i < bytes; ++i)
+        v |= unsigned(b[i]) << (8 * i);
+    if ((v & ~mask) != 0)
+        damaged("a bit field is damaged");
+    return v;
+}
+
+void* PDB_IO_SEGMENT::begin_object(const PDB_THUNK_INFO* record, void* object)
+{
+    m_last_was_count = false;
+    if (m_is_reading) {
+        expect_marker(MARK_BEGIN_OBJECT, marker_name(MARK_BEGIN_OBJECT));
+        get_class(record, "object");
+    } else {
+        if (record == nullptr)
+            internal_error("object without a class record");
+        put_u8(MARK_BEGIN_OBJECT);
+        put_varint(record != nullptr ? class_index(record) : 0);
+    }
+    open_scope('o');
+    return object;
+}
+
+void PDB_IO_SEGMENT::end_object()
+{
+    m_last_was_count = false;
+    if (m_is_reading)
+        expect_marker(MARK_END_OBJECT, marker_name(MARK_END_OBJECT));
+    else
+        put_u8(MARK_END_OBJECT);
+    close_scope('o', "end of an object");
+}
+
+void PDB_IO_SEGMENT::begin_group()
+{
+    if (m_is_reading) {
+        expect_marker(MARK_BEGIN_GROUP, marker_name(MARK_BEGIN_GROUP));
+        // Every element of a collection takes at least one byte.
+        if (m_last_was_count && m_last_count > std::uint64_t(m_end - m_cur))
+            damaged("a collection of " + std::to_string(m_last_count) + " elements is longer than the data left");
+    } else {
+        put_u8(MARK_BEGIN_GROUP);
+    }
+    m_last_was_count = false;
+    open_scope('g');
+}
+
+void PDB_IO_SEGMENT::end_group()
+{
+    m_last_was_count = false;
+    if (m_is_reading)
+        expect_marker(MARK_END_GROUP, marker_name(MARK_END_GROUP));
+    else
+        put_u8(MARK_END_GROUP);
+    close_scope('g', "end of a collection");
+}
+
+void PDB_IO_SEGMENT::key_class(const void*, const PDB_THUNK_INFO* key_record)
+{
+    m_last_was_count = false;
+    if (m_is_reading) {
+        expect_marker(MARK_KEY_CLASS, marker_name(MARK_KEY_CLASS));
+        get_class(key_record, "key");
+    } else {
+        if (key_record == nullptr)
+            internal_error("key item without a class record");
+        put_u8(MARK_KEY_CLASS);
+        put_varint(key_record != nullptr ? class_index(key_record) : 0);
+    }
+}
+
+void PDB_IO_SEGMENT::string_body(unsigned length, std::string& text)
+{
+    m_last_was_count = false;
+    if (m_is_reading) {
+        const char* p = reinterpret_cast<const char*>(take(length));
+        text.assign(p, length);
+        return;
+    }
+    if (length != text.size()) {
+        internal_error("string body of " + std::to_string(length) + " characters for a string of " +
+                       std::to_string(text.size()));
+        return;
+    }
+    put(text.data(), length);
+}

@@ -1,0 +1,168 @@
+// The segment that writes and reads the data segment of an archive.
+//
+// Payload of a segment file (after decompression), little-endian, "varint" an
+// unsigned LEB128 number:
+//   segment name, extension     varint length + bytes each
+//   class table                 varint n; per class: u32 class id, u8 flags
+//                               (bit 0 virtual), varint name length + name
+//   object table                varint n; per object: varint class index,
+//                               varint length of its data
+//   root length                 varint
+//   data                        the root's items, then each object's items in
+//                               table order (the lengths add up to the rest)
+// Items: u8/u16/u32/u64/float/double as their bytes; bool one byte 0 or 1; a
+// bit field its width byte and (width + 7) / 8 bytes; a pointer varint object
+// number + 1 (0 null); an array u8 0 (null) or 1, varint element class, u32
+// count, the elements; a string body its bytes; begin_object 0xB0 and varint
+// class; end_object 0xE0; begin_group 0xB1; end_group 0xE1; key_class 0xC1 and
+// varint class.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "pdb.h"
+
+class PDB_IO_SEGMENT final : public PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>
+{
+public:
+    PDB_IO_SEGMENT(std::string filename, bool reading);
+    ~PDB_IO_SEGMENT() override;
+
+    // Writing: runs the root function and serialises every object it reaches.
+    void write_graph(PDB_ROOT_FUNC root, void* ptr);
+    // True after an internal error while writing.
+    bool failed() const { return m_failed; }
+    // The payload's tables (everything before the data) and the data.
+    void write_tables(std::vector<unsigned char>& out, const char* name, const char* extension) const;
+    const std::vector<unsigned char>& data() const { return m_out; }
+
+    // Reading: takes the payload (kept by the caller), checks its tables against
+    // the registered classes, then runs the root function and fills every object
+    // it reaches.  Returns the root.  On failure every object created so far is
+    // released (storage only) and the exception passes on.
+    void* read_graph(const unsigned char* payload, std::size_t size, const char* name, const char* extension,
+                     PDB_ROOT_FUNC root, MEM_UTILS_CHUNK_ALLOC* alloc);
+
+    // pdb_internal_error while this segment runs.
+    void internal_error(const std::string& text);
+
+    [[noreturn]] void damaged(const std::string& detail) const;
+
+    void value_object_ptr(void** pp, const PDB_THUNK_INFO* record) override;
+    void value_array(void** pp, const PDB_THUNK_INFO* element, unsigned count, bool flag) override;
+    void value_ptr(void** pp, const PDB_THUNK_INFO* record) override;
+    void value_uchar(unsigned char* p) override;
+    void value_short(short* p) override;
+    void value_int(int* p) override;
+    void value_uint64(unsigned long long* p) override;
+    void value_enum(unsigned int* p) override;
+    void value_float(float* p) override;
+    void value_double(double* p) override;
+    bool value_bool(bool value) override;
+    void value_bool_ref(bool* p) override;
+    unsigned int value_bit_field(unsigned int value, unsigned int width, unsigned int image) override;
+    void* begin_object(const PDB_THUNK_INFO* record, void* object) override;
+    void end_object() override;
+    void begin_group() override;
+    void end_group() override;
+    void key_class(const void* position, const PDB_THUNK_INFO* key_record) override;
+    void string_body(unsigned length, std::string& text) override;
+
+private:
+    struct OBJECT_KEY
+    {
+        void* object;
+        const PDB_THUNK_INFO* record;
+        bool operator==(const OBJECT_KEY& o) const { return object == o.object && record == o.record; }
+    };
+    struct OBJECT_KEY_HASH
+    {
+        std::size_t operator()(const OBJECT_KEY& k) const
+        {
+            const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(k.object);
+            const std::uintptr_t b = reinterpret_cast<std::uintptr_t>(k.record);
+            std::uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+            return static_cast<std::size_t>(h ^ (h >> 31));
+        }
+    };
+    // An object of the table.  Writing: its address, record and data length.
+    // Reading: its stored class, data, and the object once created.
+    struct OBJECT
+    {
+        void* object = nullptr;
+        const PDB_THUNK_INFO* record = nullptr;
+        std::uint32_t class_index = 0;
+        std::uint64_t offset = 0;
+        std::uint64_t length = 0;
+        bool referenced = false;
+        bool owned = false;
+        bool filled = false;
+    };
+    // A class of the table.
+    struct CLASS
+    {
+        std::string name;
+        std::uint32_t id = 0;
+        bool is_virtual = false;
+        const PDB_THUNK_INFO* record = nullptr;  // the registered record
+        const PDB_THUNK_INFO* matched = nullptr;  // last record found to name the same class
+    };
+
+    // Writing
+    std::uint32_t class_index(const PDB_THUNK_INFO* record);
+    void put(const void* bytes, std::size_t n);
+    void put_u8(unsigned v) { m_out.push_back(static_cast<unsigned char>(v)); }
+    void put_u32(std::uint32_t v);
+    void put_varint(std::uint64_t v);
+    void write_pointer(void* p, const PDB_THUNK_INFO* record, bool owned);
+
+    // Reading
+    void need(std::size_t n) const;
+    const unsigned char* take(std::size_t n);
+    unsigned get_u8();
+    std::uint32_t get_u32();
+    std::uint64_t get_varint();
+    void expect_marker(unsigned marker, const char* what);
+    const CLASS& get_class(const PDB_THUNK_INFO* expected, const char* what);
+    bool names_class(CLASS& c, const PDB_THUNK_INFO* record);
+    void read_tables(const unsigned char* payload, std::size_t size, const char* name, const char* extension);
+    void read_pointer(void** pp, const PDB_THUNK_INFO* record, bool owned);
+    void create_object(std::uint32_t index, const PDB_THUNK_INFO* declared);
+    void* convert_object(const OBJECT& o, const PDB_THUNK_INFO* declared);
+    void charge(std::uint64_t bytes);
+    void release_created() noexcept;
+    std::string where() const;
+
+    void check_scopes_closed(const char* what);
+    void open_scope(char kind);
+    void close_scope(char kind, const char* what);
+
+    std::string m_filename;
+    bool m_failed = false;
+
+    std::vector<char> m_scopes;
+    std::vector<OBJECT> m_objects;
+
+    // Writing
+    std::vector<unsigned char> m_out;
+    std::vector<const PDB_THUNK_INFO*> m_write_classes;
+    std::unordered_map<const PDB_THUNK_INFO*, std::uint32_t> m_class_index;
+    const PDB_THUNK_INFO* m_last_class = nullptr;
+    std::uint32_t m_last_class_index = 0;
+    std::unordered_map<OBJECT_KEY, std::uint32_t, OBJECT_KEY_HASH> m_object_index;
+    std::uint64_t m_root_length = 0;
+
+    // Reading
+    std::vector<CLASS> m_read_classes;
+    const unsigned char* m_data = nullptr;
+    const unsigned char* m_cur = nullptr;
+    const unsigned char* m_end = nullptr;
+    MEM_UTILS_CHUNK_ALLOC* m_alloc = nullptr;
+    std::uint64_t m_budget = 0;
+    std::vector<std::uint32_t> m_created;
+    std::uint32_t m_last_count = 0;
+    bool m_last_was_count = false;
+};
