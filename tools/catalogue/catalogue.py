@@ -359,6 +359,8 @@ def _shape_devices(devs: List[Device]) -> None:
                 and not d.debug.startswith('JOSTLEMAR4ES') and '_ES' not in d.debug:
             d.debug += '_V'
             v_count += 1
+    for d in [d for d in devs if d.family == 'VIRKEL' and d.kind == 'fpga'][4:8]:
+        d.user += 'N'
     for d in devs:
         if d.kind in ('fpga', 'cpld') and d.family not in ('QUILLSTOKE',):
             d.orderable = True
@@ -452,11 +454,12 @@ class _Namer:
         for d in self.devs:
             if d.kind != 'fpga':
                 continue
-            for suffix in ('N', 'S', '5', '2'):
+            for suffix in ('5', '2') + (('L', 'H') if d.value % 4 == 0 else ()):
                 extra.append((d, d.user + suffix))
         rng.shuffle(extra)
         self.fields += extra
         self.pos = 0
+        self.turn = 0
 
     def next_field(self, ok=lambda d, f: True) -> Tuple[Device, str]:
         for _ in range(len(self.fields)):
@@ -469,9 +472,11 @@ class _Namer:
     def base(self, pfs: List[str], ok=lambda d, f: True) -> Tuple[Device, str, str]:
         while True:
             d, f = self.next_field(ok)
-            for pf in pfs:
+            self.turn += 1
+            for k in range(len(pfs)):
+                pf = pfs[(k + self.turn) % len(pfs)]
                 b = f + pf
-                if b not in self.used and f[-1].isdigit() == (not pf[0].isdigit()):
+                if b not in self.used:
                     self.used.add(b)
                     return d, f, pf
             # every package field taken for this device field: try the next one
@@ -671,7 +676,7 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
     # ---- rule 5 (4 rows) and rule 6 (20 rows)
     r56 = _rng('rule56')
     for i in range(2):
-        dev, f, pf = nm.base(['F484', 'F780', 'Q208', 'F672'])
+        dev, f, pf = nm.base(['F484', 'F780', 'Q208', 'F672'], ok=lambda d, f: f[-1].isdigit())
         B = f
         K, N = pf[0], pf[1:]
         pn = B + 'A' + K + N
@@ -1104,3 +1109,686 @@ def part_by_user(name: str) -> Optional[Part]:
 @functools.lru_cache(maxsize=None)
 def _part_index() -> Dict[str, Part]:
     return {p.user.upper(): p for p in parts()}
+
+
+# ---------------------------------------------------------------------------
+# The other catalogue enumerations
+# ---------------------------------------------------------------------------
+
+def _fill(count: int, pins: Dict[int, str], gen, taken_upper: Optional[set] = None) -> List[str]:
+    """Rows 1..count: pinned names at their values, generated names elsewhere (unique, upper-case)."""
+    used = set(n.upper() for n in pins.values()) | (taken_upper or set())
+    out = []
+    it = gen()
+    for v in range(1, count + 1):
+        if v in pins:
+            out.append(pins[v])
+            continue
+        while True:
+            n = next(it)
+            if n.upper() not in used:
+                used.add(n.upper())
+                out.append(n)
+                break
+    return out
+
+
+# Element kinds that other libraries use by value.
+_ELEMENT_PINS = {
+    1: 'GH', 2: 'FINPGH', 3: 'DCLKGH', 4: 'HHL', 5: 'HHR', 6: 'GV', 7: 'LE', 8: 'SWAPPER', 9: 'HIO', 10: 'VIO',
+    43: 'LOCAL', 46: 'HIO_BUFFER', 47: 'VIO_BUFFER', 163: 'IO', 227: 'LAB', 264: 'MEGA_RAM', 282: 'LAB_LINE',
+    384: 'DQS_LOCAL_BUS_9', 386: 'DQS_LOCAL_BUS_18', 388: 'DQS_LOCAL_BUS_36', 389: 'DQS_LOCAL_BUS_MUX',
+    401: 'DLL_GROUP', 403: 'HSSI_QUAD', 516: 'LE_COMB', 517: 'LE_FF', 523: 'CLKBUF_OUT', 526: 'UNVM',
+    527: 'CLK_TO_PLL_MUX', 540: 'LEIM', 595: 'HSSI_CMU', 603: 'MLAB', 604: 'FF', 605: 'MP_LAB_COMB',
+    606: 'MP_MLAB_COMB', 607: 'IO_INPUT_BUFFER', 608: 'IO_OUTPUT_BUFFER', 610: 'IO_PAD', 612: 'DDIO_OUT',
+    614: 'MP_DDIO_IN', 615: 'MP_DDIO_OUT', 616: 'MP_DDIO_OE', 617: 'GLOBAL_CLOCK', 618: 'QUADRANT_CLOCK',
+    619: 'PERIPHERY_CLOCK', 620: 'SPINE_CLOCK', 621: 'GLOBAL_CLOCK_FEEDBACK', 622: 'QUADRANT_CLOCK_FEEDBACK',
+    635: 'DQS_DELAY_CHAIN', 636: 'DQS_ENABLE', 637: 'DQS_ENABLE_CTRL', 638: 'DELAY_CHAIN', 639: 'IO_CLOCK_DIVIDER',
+    640: 'INPUT_PHASE_ALIGNMENT', 642: 'HALF_RATE_INPUT', 643: 'IO_CONFIG', 644: 'DQS_CONFIG',
+    646: 'MP_OCT_CONTROL_REG', 685: 'PSEUDO_DIFF_OUT', 692: 'DQS_CLK', 701: 'HSSI_RX_PMA', 706: 'HSSI_LC_TANK',
+    707: 'HSSI_10G', 752: 'LEVELING_DELAY_CHAIN', 844: 'CLK_PHASE_SELECT', 845: 'DQS_LOGIC',
+    847: 'DUTY_CYCLE_ADJUSTMENT', 849: 'READ_FIFO', 850: 'IO_OUTPUT_ENABLE_PATH', 851: 'IO_OUTPUT_PATH',
+    852: 'IO_INPUT_PATH', 853: 'DYNAMIC_OCT_CONTROL_PATH', 855: 'DQS_POSTAMBLE_PATH', 856: 'DQS_DELAY_CHAIN_PATH',
+    857: 'IP_SCAN_CHAIN_CONTROL_PATH', 858: 'FIFO_CONTROL_PATH', 860: 'IO_RE', 861: 'IO_INPUT_PATH_RE',
+    874: 'GLOBAL_LOCAL_SEL', 876: 'CLKBUFBLOCK_INPUT', 877: 'CLKBUFBLOCK_OUTPUT', 881: 'LVDS_TX_INPUT',
+    888: 'FF_PLL_RE', 960: 'HSSI_STRIP_RE', 965: 'LVDS_RX_WITH_DPA_RE', 1011: 'DQS_LOGIC_RE',
+    1025: 'PERIPHERY_H_CLOCK', 1026: 'PERIPHERY_V_CLOCK', 1033: 'CLKBUF_CLUSTER_RE', 1034: 'GCLK_CLUSTER_RE',
+    1048: 'LEVELING_DELAY_CHAIN_GROUP_RE', 1049: 'PHYCLK_L1FAST', 1050: 'PHYCLK_L1SLOW', 1051: 'PHYCLK_L1MUX',
+    1052: 'PHYCLK_L2FAST', 1053: 'PHYCLK_L2SLOW', 1054: 'PHYCLK_L2MUX', 1055: 'PHYCLK_L2AFAST',
+    1056: 'PHYCLK_L2ASLOW', 1057: 'PHYCLK_L2AMUX', 1058: 'PHYCLK_L2BFAST', 1059: 'PHYCLK_L2BSLOW',
+    1060: 'PHYCLK_L2BMUX', 1062: 'READ_FIFO_READ_ENABLE', 1063: 'PHY_CLKBUF', 1091: 'PHY_CLKBUF_INPUT',
+    1092: 'PHY_CLKBUF_OUTPUT', 1120: 'READ_FIFO_READ_CLOCK_SELECT', 1127: 'LFIFO', 1134: 'LFIFO_PATH',
+    1139: 'MEM_PHY_OUTPUT', 1145: 'CPU_CORE', 1161: 'HMCPHY_RE', 1164: 'MRANK_WRITE_CONTROL_PATH',
+    1362: 'HD_DPCMN_DPRIO_SHADOW_STATUS_REGS', 1363: 'HD_DPCMN_DPRIO_SHADOW_STATUS_REGS_RE',
+    1364: 'HD_DPCMN_DPRIO_SHADOW_STATUS_REGS_INPUT', 1365: 'HD_DPCMN_DPRIO_SHADOW_STATUS_REGS_OUTPUT',
+    1710: 'ADCBLOCK', 1783: 'PHASE_DETECTOR', 2571: 'IR_FIFO_USERDES', 2715: 'HSSI_PMA_TX_ATT',
+}
+_BLOCK_WORDS = ['HSSI', 'PM', 'HPS', 'CC', 'MAIB', 'IO', 'HD', 'SDM', 'PLL']
+_PART_WORDS = ['PMA', 'PCS', 'TX', 'RX', 'CLK', 'CDR', 'DPRIO', 'AVMM', 'CTRL', 'STATUS', 'REGS', 'FIFO', 'MUX', 'BUF',
+               'DIV', 'SEL', 'CAL', 'DLL', 'LANE', 'CHNL', 'CMN', 'PLD', 'ADAPT', 'SERDES', 'DESKEW', 'RESET', 'ATT',
+               'GEN', 'TERM', 'BIAS', 'REFCLK', 'FBCLK', 'PHASE', 'SHIFT', 'EMIB', 'UIB', 'NOC', 'BRIDGE', 'PORT']
+
+
+@functools.lru_cache(maxsize=None)
+def elements() -> List[Tuple[str, None]]:
+    # 387 distinct first words: the nine large block classes, then generated class words.
+    first = list(_BLOCK_WORDS)
+    pinned_first = sorted(set(n.split('_')[0] for n in _ELEMENT_PINS.values()))
+    for w in pinned_first:
+        if w not in first:
+            first.append(w)
+    k = 0
+    while len(first) < 387:
+        w = 'B%s%d' % ('ABCDEFGHJKLMNPRSTUVWXYZ'[k % 23], k // 23)
+        k += 1
+        if w not in first:
+            first.append(w)
+
+    def gen():
+        rng = _rng('elements')
+        for w in first:
+            yield '%s_%s' % (w, _PART_WORDS[len(w) % len(_PART_WORDS)])
+        i = 0
+        while True:
+            i += 1
+            if i <= 3000:
+                w = first[i % len(first)] if i % 3 else _BLOCK_WORDS[(i // 3) % len(_BLOCK_WORDS)]
+            else:
+                w = _BLOCK_WORDS[i % len(_BLOCK_WORDS)]
+            a = _PART_WORDS[rng.randrange(len(_PART_WORDS))]
+            b = _PART_WORDS[rng.randrange(len(_PART_WORDS))]
+            yield '%s_%s_%s' % (w, a, b) if a != b else '%s_%s' % (w, a)
+
+    # Companion names: 142 runs of four (<name>, _RE, _INPUT, _OUTPUT) and 247 further _RE pairs.
+    pins = dict(_ELEMENT_PINS)
+    free = [v for v in range(11, 2715) if v not in pins]
+    runs = 0
+    rng = _rng('element-runs')
+    names = gen()
+    used = set(pins.values())
+    v = 1370
+    while runs < 141:
+        if all(x not in pins for x in range(v, v + 4)):
+            base = next(names)
+            while any(n in used for n in (base, base + '_RE', base + '_INPUT', base + '_OUTPUT')):
+                base = next(names)
+            for j, sfx in enumerate(['', '_RE', '_INPUT', '_OUTPUT']):
+                pins[v + j] = base + sfx
+                used.add(base + sfx)
+            runs += 1
+            v += 4 + rng.randrange(4)
+        else:
+            v += 1
+    # companion pairs: names that exist with their _RE partner elsewhere
+    pairs = 0
+    v = 2000
+    while pairs < 389 - 142 - 3:
+        if v not in pins and v + 1 not in pins and v + 1 < 2715:
+            base = next(names)
+            while base in used or base + '_RE' in used:
+                base = next(names)
+            pins[v] = base
+            pins[v + 1] = base + '_RE'
+            used.update((base, base + '_RE'))
+            pairs += 1
+            v += 2
+        else:
+            v += 1
+            if v >= 2714:
+                v = 11
+    # pinned pairs count as companions too (IO_INPUT_PATH/_RE style names are part of the generated count)
+
+    def gen_free():
+        for n in names:
+            if not n.endswith('_RE') and n + '_RE' not in used and not n.endswith('_INPUT') and not n.endswith('_OUTPUT'):
+                yield n
+
+    rows = _fill(2715, pins, gen_free)
+    return [(r, None) for r in rows]
+
+
+_PHYS_PINS = {
+    1: 'DEFAULT', 2: 'HIO', 3: 'VIO', 4: 'VIO_MIRRORED', 5: 'VIO_2WIDE', 7: 'DEDICATED_IO',
+    293: 'CLKTREE_HLE_CAS1_FLIP_X_ROT_180', 294: 'CLKTREE_D11',
+    396: 'IO_IN_FF', 397: 'IO_OUT_FF', 398: 'IO_OE_FF', 399: 'IO_OCT_FF', 400: 'IO_RESYNC_FF',
+    439: 'HALF_RATE_OUTPUT_LO', 440: 'HALF_RATE_OUTPUT_HI', 441: 'HALF_RATE_OE', 442: 'HALF_RATE_RTENA',
+    443: 'HALF_RATE_DQSENA', 446: 'LO', 447: 'HI', 448: 'T1', 449: 'T7', 450: 'T8', 451: 'T9', 452: 'T9_OUT',
+    453: 'T9_OE', 454: 'T9_RTENA', 455: 'T10', 456: 'T10_OUT', 457: 'T10_OE', 458: 'T10_RTENA', 459: 'T11',
+    562: 'HALF_RATE',
+}
+_MULT = ['M1_MULT_18x18', 'M2_MULT_ACC_18x18', 'M3_COMPLEX_MULT_18x18', 'M4_MULT_ADD_FOUR_18x18', 'M5_MULT_9x9',
+         'M6_COMPLEX_MULT_9x9', 'M7_MULT_ADD_FOUR_9x9', 'M8_MULT_36x36']
+_PHYS_CLASS = [('CLKTREE', 125), ('HSSI', 90), ('MIIO', 32), ('TEST', 21), ('SHORT', 17), ('HSDI', 16)]
+_PHYS_QUAL = ['FLIP_X', 'ROT_90', 'ROT_180', 'ROT_270', 'MIRRORED', '2WIDE', 'INPUT_ONLY', 'OUTPUT_ONLY', 'TOP',
+              'BOT', 'LEFT', 'RIGHT', 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'J', 'K', 'L', 'N', 'P', 'Q', 'R', 'S']
+
+
+@functools.lru_cache(maxsize=None)
+def phys_impls() -> List[Tuple[str, str]]:
+    pins = dict(_PHYS_PINS)
+    for i, n in enumerate(_MULT):
+        pins[314 + i] = n
+        pins[380 + i] = n + '_C9550%d1' % (i + 1)
+    # block-class prefixes: the six large ones with their counts, 93 small ones for the rest
+    counts = {c: n for c, n in _PHYS_CLASS}
+    for v, n in pins.items():
+        c = n.split('_')[0]
+        if c in counts:
+            counts[c] -= 1
+    small = ['P%s%s' % ('ABCDEFGHJKLMNPQRSTUVWXYZ'[k % 24], 'ABCDEFGH'[k // 24]) for k in range(93)]
+    pinned_classes = set(n.split('_')[0] for n in pins.values()) - set(counts)
+    small = small[:93 - len(pinned_classes)]
+
+    def gen():
+        for c, n in list(counts.items()):
+            for i in range(n):
+                if c == 'CLKTREE' and i % 3 == 0:
+                    yield '%s_D%d' % (c, i + 20)
+                else:
+                    q1 = _PHYS_QUAL[i % len(_PHYS_QUAL)]
+                    q2 = _PHYS_QUAL[(i // len(_PHYS_QUAL) + 3) % len(_PHYS_QUAL)]
+                    yield '%s_%s_%s' % (c, q1, q2) if q1 != q2 else '%s_%s' % (c, q1)
+        i = 0
+        while True:
+            c = small[i % len(small)]
+            q = _PHYS_QUAL[(i // len(small)) % len(_PHYS_QUAL)]
+            i += 1
+            yield '%s_%s' % (c, q)
+
+    rows = _fill(586, pins, gen)
+    user = list(rows)
+    user[395] = 'IO_INPUT_FF'
+    user[396] = 'IO_OUTPUT_FF'
+    user[438] = 'HALF_RATE_OUT_LO'
+    user[439] = 'HALF_RATE_OUT_HI'
+    return list(zip(rows, user))
+
+
+_ACE_PREFIXES = ['LE', 'ALM', 'IO', 'DSP', 'PLL', 'COMMON', 'BUFFER', 'GLOBAL', 'V', 'LAB', 'MLAB', 'M9K', 'M20K',
+                 'M144K', 'MRAM', 'HSSI', 'PCIE', 'DLL', 'DQS', 'SERDES', 'CLKBUF', 'JTAG', 'CRC', 'OSC', 'TSD', 'ADC',
+                 'UFM', 'HPS', 'EMIF', 'LVDS', 'PHY', 'SDM', 'NOC', 'UIB', 'EMIB', 'HBM', 'ESRAM', 'XCVR', 'FPLL',
+                 'ATX', 'CMU', 'PMA', 'PCS', 'HIP', 'OCT', 'DCC', 'DPA', 'RAM', 'ROM', 'CAM', 'MAC', 'MULT', 'ACC',
+                 'SHIFT', 'CHAIN', 'CARRY', 'CASC', 'SCAN', 'TEST', 'FUSE', 'CFG', 'SEU', 'BOOT',
+                 'ZENNOCKII', 'ZENNOCKV', 'JEBROV', 'WOLMERKV', 'JOSTLEMAR', 'VIRKEL', 'HULM', 'GORSE', 'GGX',
+                 'MARBECK', 'SOLLAN', 'LARKSPUR', 'QUILLSTOKE', 'BFX', 'PILSETT', 'DORLIN']
+_ACE_SIGNALS = ['ACLR', 'SCLR', 'CLK', 'ENA', 'DATAIN', 'DATAOUT', 'ADDR', 'BYTEENA', 'WREN', 'RDEN', 'SLOAD', 'SDATA',
+                'CIN', 'COUT', 'SHARE', 'CASC', 'REGOUT', 'COMBOUT', 'LUT', 'FF', 'LOCAL', 'LAB_LINE', 'ROW',
+                'COL', 'FEEDBACK', 'INPUT', 'OUTPUT', 'OE', 'PAD', 'DELAY', 'PHASE', 'LOCK', 'RESET', 'TX', 'RX',
+                'REFCLK', 'DPRIO', 'SYNC', 'ASYNC', 'HALF', 'FULL', 'TOP', 'BOT', 'LEFT', 'RIGHT', 'SEL', 'INV']
+
+
+@functools.lru_cache(maxsize=None)
+def ace_templates() -> List[Tuple[str, str]]:
+    assert len(_ACE_PREFIXES) == 79, len(_ACE_PREFIXES)
+    pins = {1: 'LE_ACLR', 9: 'LE_ATOM', 1809: 'COMMON_RAM', 3634: 'ALM_FEEDBACK_MUX', 3645: 'V_RE_HIPI_SLOT',
+            2944: 'LE_ZENNOCKII_LAB_CARRY', 3234: 'WOLMERKV_LUT_RAM_TOP_DOUT_PORT',
+            3235: 'WOLMERKV_LUT_RAM_BOT_DOUT_PORT', 3300: 'ALM_LUT_RAM_DIN_PORT', 3301: 'ALM_LUT_RAM_DOUT_PORT'}
+    kinds = [('PORT', 879), ('WIRE', 802), ('WIRE0', 50), ('WIRE1', 50), ('WIRE2', 50), ('WIRE3', 50), ('MUX', 600),
+             ('BLOCK', 400), ('TEXT', 300), ('POINT', 250)]
+    # pinned names that carry a kind word count against it
+    left = dict(kinds)
+    for n in pins.values():
+        k = n.rsplit('_', 1)[-1]
+        if k in left:
+            left[k] -= 1
+
+    def gen():
+        i = 0
+        for k, n in left.items():
+            for j in range(n):
+                p = _ACE_PREFIXES[(i * 7 + j) % 79]
+                s = _ACE_SIGNALS[(i + j * 5) % len(_ACE_SIGNALS)]
+                t = _ACE_SIGNALS[(j // 3 + i) % len(_ACE_SIGNALS)]
+                i += 1
+                name = '%s_%s_%s' % (p, s, k) if j % 2 else '%s_%s_%s_%s' % (p, s, t, k)
+                if len(name) > 31 or s == t:
+                    name = '%s_%s%d_%s' % (p, s, j, k)
+                yield name
+        j = 0
+        while True:
+            p = _ACE_PREFIXES[j % 79]
+            s = _ACE_SIGNALS[(j // 79) % len(_ACE_SIGNALS)]
+            j += 1
+            yield '%s_%s' % (p, s)
+
+    rows = _fill(3645, pins, gen)
+    user = list(rows)
+    user[2943] = 'LE_ZENNOCKII_CARRY'
+    user[3233] = 'WOLMERKV_LUT_RAM_TOP_DATAOUT_PORT'
+    user[3234] = 'WOLMERKV_LUT_RAM_BOT_DATAOUT_PORT'
+    user[3299] = 'ALM_LUT_RAM_DATAIN_PORT'
+    user[3300] = 'ALM_LUT_RAM_DATAOUT_PORT'
+    return list(zip(rows, user))
+
+
+_OPCOND_CODES = [('JEBROIIGZ', 15), ('JEBROV', 24), ('JEBROVGZ', 23), ('ZENNOCKV', 16), ('HULM', 20), ('ZENNOCK10LP', 16),
+                 ('ZENNOCKIVE', 16), ('LARKSPUR', 15), ('MARBECK', 19), ('SOLLAN', 17), ('JOSTLEMAR', 33), ('GGX', 28),
+                 ('WOLMERKV', 23), ('GORSE', 22), ('BFX', 12), ('BFXIV', 12), ('VIRKEL', 8), ('QUILLSTOKE', 4)]
+
+
+@functools.lru_cache(maxsize=None)
+def operating_conditions() -> List[Tuple[str, str]]:
+    # Fifteen families carry ten fake sets each; the rest are named conditions with a version.
+    fake_fams = ['JEBROIIGZ', 'JEBROV', 'JEBROVGZ', 'ZENNOCKV', 'HULM', 'ZENNOCK10LP', 'ZENNOCKIVE', 'LARKSPUR',
+                 'MARBECK', 'SOLLAN', 'GGX', 'WOLMERKV', 'GORSE', 'BFX', 'BFXIV']
+    conds = ['COMMERCIAL', 'INDUSTRIAL', 'EXTENDED', 'AUTOMOTIVE', 'MILITARY', 'COM', 'IND', 'AUTO',
+             'COMMERCIAL_COLD', 'INDUSTRIAL_COLD', 'COMMERCIAL_WARM', 'INDUSTRIAL_FAST_COLD', 'COMMERCIAL_VV',
+             'INDUSTRIAL_MV', 'EXTENDED_TWO_CORNER', 'EXTENDED_VID2', 'INDUSTRIAL_830', 'EXTENDED_900_AND_950',
+             'EXTENDED_VID2_110', 'TT_SUPERPART_OP_COND', 'SS_SUPERPART_OP_COND', 'FF_SUPERPART_OP_COND',
+             'COMMERCIAL_110', 'INDUSTRIAL_VID3']
+    versions = ['V1', 'V1_1', 'V1_2', 'V2_1', 'V2', 'V1_3']
+    fixed = {115: ('ZENNOCKV_AUTO_V1', 'Zennock V Automotive (version 1)'),
+             116: ('ZENNOCKV_COM_COLD_V1', 'Zennock V Commercial Cold (version 1)'),
+             117: ('ZENNOCKV_COM_V1', 'Zennock V Commercial (version 1)'),
+             128: ('ZENNOCKV_IND_COLD_V1', 'Zennock V Industrial Cold (version 1)'),
+             129: ('ZENNOCKV_IND_V1', 'Zennock V Industrial (version 1)'),
+             130: ('ZENNOCKV_MILITARY_V1', 'Zennock V Military V1'),
+             173: ('JOSTLEMAR_FAKE1', 'jostlemar_fake1_v1_1'), 174: ('JOSTLEMAR_FAKE2', 'jostlemar_fake2_v1_1'),
+             175: ('JOSTLEMAR_FAKE3', 'jostlemar_fake3_v1_1'),
+             195: ('JOSTLEMAR_extended_VID2_110_V1_1', 'jostlemar_extended_vid2_110_v1_1')}
+    rows: List[Tuple[str, str]] = []
+    value = 0
+    for code, n in [('JEBROIIGZ', 15), ('JEBROV', 24), ('JEBROVGZ', 23), ('ZENNOCK10LP', 16), ('ZENNOCKIVE', 16),
+                    ('HULM', 20), ('ZENNOCKV', 16), ('LARKSPUR', 15), ('MARBECK', 19), ('JOSTLEMAR', 33),
+                    ('SOLLAN', 17), ('GGX', 28), ('WOLMERKV', 23), ('GORSE', 22), ('BFX', 12), ('BFXIV', 12),
+                    ('VIRKEL', 8), ('QUILLSTOKE', 4)]:
+        block = []
+        fixed_here = {v: f for v, f in fixed.items() if value < v <= value + n}
+        fakes = 10 if code in fake_fams else 0
+        named = n - fakes - len(fixed_here)
+        k = 0
+        for j in range(named):
+            c = conds[k % len(conds)]
+            ver = versions[(k // len(conds)) % len(versions)]
+            if code == 'JEBROIIGZ' and j == 0:
+                c, ver = 'COMMERCIAL', 'V1_1'
+            if code == 'QUILLSTOKE' and j == named - 1:
+                c, ver = 'INDUSTRIAL', 'V2_1'
+            k += 1
+            block.append(('%s_%s_%s' % (code, c, ver)).upper())
+        fk = ['%s_FAKE_%d' % (code, d) for d in range(fakes)]
+        # fake sets follow the first two named sets
+        block = block[:1] + fk[:1] + block[1:2] + fk[1:] + block[2:] if fakes else block
+        for v in sorted(fixed_here):
+            block.insert(v - value - 1, fixed_here[v][0])
+        assert len(block) == n, (code, len(block))
+        for i, d in enumerate(block):
+            v = value + i + 1
+            rows.append((d, fixed[v][1] if v in fixed else d.lower()))
+        value += n
+    assert len(rows) == 323
+    return rows
+
+
+_FAMILY_TRAIT_TELLING = {1: 'Fake 1', 5: 'Compiler Support', 9: 'Installed', 10: 'Uses new device-DB (DEV)',
+                         13: 'Does not have Timing-Driven Support', 60: 'Restricted Selection',
+                         117: 'Pin voltages are stored per pin instead of IO Bank.', 172: 'No RPE support',
+                         190: 'Strict TDB checks', 226: 'Is for Internal Testing Only',
+                         227: 'Supports reporting the PDN model status'}
+_ACRONYMS = {'IO', 'JTAG', 'SLD', 'RCF', 'ACE', 'VIO', 'MIF', 'CGA', 'BAK', 'LE', 'HSSI', 'LEIM', 'PVA', 'ACV', 'FLED',
+             'DSP', 'RAM', 'CRC', 'DAT', 'OCT', 'IBISO', 'XIBISO', 'XIBISO2', 'ICD', 'IP', 'AIOT', 'ALM', 'LC', 'PLL',
+             'DFFEAS', 'RE', 'MTBF', 'FSAC', 'FPP', 'DC', 'HPS', 'TIS', 'BSDL', 'ECO', 'ICP', 'BF', 'FPGA', 'VCCPD',
+             'RPE', 'TMV', 'IOBUF', 'LCELL', 'LRAM', 'VHDL', 'DDB', 'FDI', 'ACVQ', 'PLDM', 'REF', 'EMIF', 'TCL',
+             'U2B2', 'DAP', 'CDB', 'XML', 'IDB', 'BLK', 'WYS', 'M20K', 'SCLR', 'PDN', 'STA', 'TDC', 'VPR', 'CUT',
+             'RCF', 'ASIC', 'HSPICE', 'NOT', 'PR', '28NM', 'PVAFAM2', 'HIPI', 'ZONEGUARD'}
+
+
+@functools.lru_cache(maxsize=None)
+def family_trait_user_strings() -> List[str]:
+    debug = fixed_tables()['dev_family_trait_enum']['debug'][1:]
+    out = []
+    for v, d in enumerate(debug, 1):
+        if v in _FAMILY_TRAIT_TELLING:
+            out.append(_FAMILY_TRAIT_TELLING[v])
+            continue
+        words = []
+        for w in d.split('_'):
+            words.append(w if w in _ACRONYMS or any(ch.isdigit() for ch in w) else w.lower())
+        s = ' '.join(words)
+        s = s[0].upper() + s[1:]
+        if v in (66, 119, 146, 160, 222, 223, 134, 49):
+            s += '.'
+        out.append(s[:115])
+    return out
+
+
+@functools.lru_cache(maxsize=None)
+def routing_switch_names() -> List[str]:
+    names = ['NONE', 'DUMMY', 'NIL', 'DRIVER_CAP', 'LAB_OBUFF', 'LOCAL_LINE_OBUFF']
+    segs = []
+    for L in ['4V', '4H', '8V', '8H', '12V', '16V', '20H', '24H', '24V', '12H', '6H', '6V', '2H', '2V']:
+        segs.append('SEG' + L)
+    variants = ['', '_2', '_3', '_LEFT', '_RIGHT', '_THIN', '_THICK', '_SVT', '_LVT', '_BUFFER', '_DR', '_PLL_BUFFER']
+    cands = [x + v for v in variants for x in segs if x + v not in ('SEG4V', 'SEG8V', 'SEG12V')]
+    seg_rows = ['SEG4V'] + cands[:17] + ['SEG12V'] + cands[17:37] + ['SEG8V']
+    names += seg_rows
+    assert len(names) == 46 and names[24] == 'SEG12V', (len(names), names[24])
+    lims = ['LIM', 'LIM_SNEAK', 'LIM_SNEAK_RIGHT', 'LIM_LEFT', 'LIM_RIGHT', 'LIM_2', 'LIM_3', 'LIM_4', 'LIM_SVT',
+            'LIM_LVT', 'LIM_THIN', 'LIM_THICK', 'LIM_DR', 'LIM12', 'LIM12_RIGHT', 'LIM12_LEFT', 'LIM12_SNEAK',
+            'LIM12_2', 'LIM12_3', 'LIM12_SVT', 'LIM12_LVT', 'LIM18', 'LIM18_RIGHT', 'LIM18_LEFT', 'LIM18_SNEAK',
+            'LIM18_2', 'LIM18_3', 'LIM18_4', 'LEIMA', 'LEIMA_2', 'LEIMA_SNEAK', 'LEIMB', 'LEIMB_2', 'LEIMB_SNEAK', 'LEIMC',
+            'LEIMC_2', 'LEIMC_SNEAK', 'LEIMD', 'LEIMD_2', 'LEIMD_SNEAK', 'LEIMDC0', 'LEIMDC1', 'LEIME0', 'LEIME1',
+            'LEIMF0', 'LEIMF1']
+    names += lims
+    assert names[46] == 'LIM' and names[59] == 'LIM12' and names[67] == 'LIM18' and names[74] == 'LEIMA' and \
+        names[77] == 'LEIMB' and names[86] == 'LEIMDC0' and names[91] == 'LEIMF1', names[46:92]
+    for pre in ['LAB_', 'SEAB_', 'MEAB_', 'MAC_', 'MRAMH_', 'MRAMV_', 'MRAM_', 'HIO_', 'VIO_']:
+        for w in ['LIM', 'LEIMA', 'LEIMB', 'LIM_SNEAK']:
+            if len(names) < 120:
+                names.append(pre + w)
+    names += ['SEAB_OBUFF', 'MEAB_OBUFF', 'MAC_OBUFF', 'MRAM_OBUFF', 'HIO_OBUFF']
+    assert names[124] == 'HIO_OBUFF'
+    k = 0
+    while len(names) < 176:
+        names.append(['VIO_OBUFF', 'HIOBUS', 'VIOBUS_LOCAL', 'LAB_LOCAL', 'MAC_LOCAL', 'MRAM_LOCAL'][k % 6] +
+                     ('' if k < 6 else '_%d' % (k // 6)))
+        k += 1
+    names.append('VIOBUS')
+    clocks = ['SCLK_DRIVER', 'SCLK_BUFFER', 'SCLK_BUFFER_2', 'CC_SCLK_MUX_PREBUF', 'CC_SCLK_MUX', 'CC_ROW_MUX',
+              'CC_COL_MUX', 'CC_HCLK', 'CC_PCLK', 'MP_MAC_OUTPUT', 'MP_MAC_INPUT', 'FCLK_DRIVER', 'LABCLK_MUX',
+              'LABCLK_DRIVER', 'LABCLK_BUFFER', 'TBIOCLK_BUFFER', 'TBIOCLK_PREBUF', 'TBIOCLK_DRIVER_2', 'TBIOCLK_2',
+              'LRIOCLK_BUFFER', 'LRIOCLK_MUX', 'LRIOCLK_DRIVER', 'TBIO_PCLK_MUX', 'TBIO_PCLK_DRIVER',
+              'LRIO_PCLK_MUX', 'LRIO_PCLK_DRIVER', 'TBIO_PCLK_BUFFER', 'LRIO_PCLK_PREBUF', 'CC_GCLK', 'CC_QCLK',
+              'CC_RCLK', 'CC_SPINE', 'CC_HSPINE', 'CC_VSPINE', 'CC_ROOT', 'LRIO_PCLK_BUFFER']
+    names += clocks
+    assert len(names) == 213, len(names)
+    later = {201: 'TBIOCLK_MUX', 204: 'TBIOCLK_DRIVER', 266: 'EDGE_LIM', 287: 'SECTION_CLOCK', 306: 'ROWCLK_MUX',
+             309: 'ROWCLK_DRIVER', 361: 'SCLK_PREBUFF', 362: 'SCLK_MUX', 363: 'SCLK_PREDRIVER'}
+    names[201] = later[201]
+    names[204] = later[204]
+    fdim = ['FDIM_' + s for s in ['SEG4V', 'SEG4H', 'SEG8V', 'SEG8H', 'SEG12V', 'SEG16V', 'SEG20H', 'SEG24V',
+                                  'SEG12H', 'SEG6H', 'SEG6V', 'SEG2H', 'SEG2V', 'SEG4V_2', 'SEG4H_2', 'SEG16H',
+                                  'SEG20V', 'SEG24H']]
+    body = ['HIO_NBYPASS_1', 'HIO_NBYPASS_2', 'VIO_NBYPASS_1', 'VIO_NBYPASS_2', 'HIO_IC'] + fdim
+    pool = []
+    for w in ['FI_LIM', 'FI_LEIM', 'FI_SEG', 'FI_OBUFF', 'LEIMSEC', 'LEIMSEC_2', 'GLOBAL_CLOCK', 'GLOBAL_CLOCK_2',
+              'ROW_CLOCK', 'PLL_CLOCK', 'PERIPHERY_CLOCK', 'HSSI_CLOCK', 'SPINE_CLOCK', 'QUAD_CLOCK']:
+        for j in range(10):
+            pool.append(w + ('' if j == 0 else '_%d' % j))
+    for j in range(1, 18):
+        pool += ['CLKBUFD%d' % j, 'CLKBUFD%d_DELAY' % j, 'CLKBUFD%d_SLOW' % j]
+    for s in segs:
+        pool += [s + '_WITH_SNEAK', s + '_SINGLE_STAGE']
+    names += body
+    pwr_names = {'PWR_H3'}
+    i = 0
+    while len(names) < 441:
+        v = len(names)
+        if v in later:
+            names.append(later[v])
+        else:
+            n = pool[i]
+            i += 1
+            if n not in names and n not in later.values() and n not in pwr_names:
+                names.append(n)
+    assert names[218] == 'FDIM_SEG4V' and names[235] == 'FDIM_SEG24H', (names[218], names[235])
+    pwr = ['PWR_H3', 'PWR_H6', 'PWR_H10', 'PWR_H14', 'PWR_H24', 'PWR_V4', 'PWR_V12', 'PWR_V16', 'PWR_LIM', 'PWR_LEIM',
+           'PWR_LAB_OBUFF', 'PWR_LOCAL', 'PWR_GCLK', 'PWR_RCLK', 'PWR_PCLK', 'PWR_SCLK', 'PWR_LABCLK', 'PWR_IO_IN',
+           'PWR_IO_OUT', 'PWR_DQS', 'PWR_PLL_CLK', 'PWR_MAC_IN', 'PWR_MAC_OUT', 'PWR_RAM_IN', 'PWR_RAM_OUT',
+           'PWR_HIO', 'PWR_VIO', 'PWR_FI', 'PWR_FDIM', 'PWR_CLKBUF', 'PWR_SPINE', 'PWR_EDGE', 'PWR_HSSI_DATA',
+           'PWR_HSSI_CLK_IN']
+    names += pwr
+    names += ['FAKE1', 'FAKE2', 'FAKE3', 'FAKE4', 'FAKE5']
+    assert len(names) == 480 and len(set(names)) == 480, [n for n in set(names) if names.count(n) > 1]
+    for v, n in later.items():
+        assert names[v] == n, (v, names[v])
+    assert names[287] == 'SECTION_CLOCK'
+    return names
+
+
+# ---------------------------------------------------------------------------
+# Aliases: older, pre-release and internal names of devices and parts
+# ---------------------------------------------------------------------------
+
+_ALIAS_OK = re.compile(r'[A-Z0-9 \-_./()]{2,39}')
+
+
+class _AliasBook:
+    """Collects aliases of one enumeration: each new, upper-case and within the allowed characters."""
+
+    def __init__(self, taken: set, target_values: int):
+        self.taken = set(taken)
+        self.rows: List[Tuple[str, int, str]] = []
+        self.values: Dict[int, int] = {}
+        self.target_values = target_values
+
+    def try_add(self, alias: Optional[str], value: int, kind: str, fresh_only=None) -> bool:
+        if not alias or not _ALIAS_OK.fullmatch(alias) or alias in self.taken:
+            return False
+        new_value = value not in self.values
+        if fresh_only is None:
+            fresh_only = len(self.values) < self.target_values
+        if fresh_only != 'any' and fresh_only != new_value:
+            return False
+        self.taken.add(alias)
+        self.rows.append((alias, value, kind))
+        self.values[value] = self.values.get(value, 0) + 1
+        return True
+
+    def fill(self, count: int, kind: str, candidates, make, fresh: Optional[bool] = None) -> None:
+        got = 0
+        candidates = list(candidates)
+        for obj in candidates + candidates + candidates:
+            if got == count:
+                break
+            made = make(obj)
+            for alias in (made if isinstance(made, list) else [made]):
+                if self.try_add(alias, obj.value, kind, fresh):
+                    got += 1
+                    break
+        assert got == count, (kind, got, count)
+
+
+def _short_word(debug: str) -> str:
+    return re.match(r'[A-Z]+', debug).group(0)
+
+
+@functools.lru_cache(maxsize=None)
+def device_alias_rows() -> List[Tuple[str, int, str]]:
+    devs = devices()
+    taken = set()
+    for d in devs:
+        taken.add(d.user.upper())
+        taken.add(d.debug.upper())
+    book = _AliasBook(taken, 109)
+    rng = _rng('device-aliases')
+    fpga = [d for d in devs if d.kind == 'fpga' and d.value not in _DEVICE_PINS]
+    rng.shuffle(fpga)
+    ident = [d for d in devs if d.user == d.debug and d.kind == 'cpld']
+
+    def renumber(d, k):
+        m = re.search(r'(\d+)([A-Z]*)$', d.user)
+        return d.user[:m.start(1)] + str(int(m.group(1)) + 1 + k) + m.group(2) if m else None
+
+    # two devices whose internal name is their catalogue name
+    book.fill(2, 'renumber', ident[:6], lambda d: renumber(d, 10))
+    book.fill(16, 'drop5', fpga, lambda d: d.user[:4] + d.user[5:] if d.user[4].isalpha() else None)
+    book.fill(13, 'renumber', fpga, lambda d: renumber(d, 0))
+    book.fill(2, 'renumber', fpga, lambda d: (renumber(d, 1) or '') + '_SC')
+    book.fill(8, 'longer_word', fpga, lambda d: 'BRACKEN' + d.debug.split('_')[0])
+    book.fill(5, 'initial', fpga, lambda d: d.debug[0] + re.search(r'\d+', d.debug).group(0))
+    book.fill(5, 'earlier', fpga, lambda d: d.debug.split('_')[0] + '_D5_X')
+    book.fill(4, 'earlier', fpga, lambda d: d.debug.split('_')[0] + 'R%d' % (d.value % 9 + 1))
+    book.fill(1, 'earlier', fpga, lambda d: _short_word(d.debug) + '7_POF')
+    book.fill(4, 'es2', fpga, lambda d: d.user + 'ES2')
+    ends_n = [d for d in devs if d.user.endswith('N')]
+    book.fill(4, 'n_to_v', ends_n, lambda d: d.user[:-1] + 'V')
+    book.fill(7, 'two_letter', fpga, lambda d: d.debug[:2] + re.search(r'(\d+)$', d.user).group(1)
+              if re.search(r'(\d+)$', d.user) else None)
+    book.fill(10, 'older_prefix', fpga, lambda d: 'TW' + d.user[2:])
+    book.fill(16, 'older_scheme', fpga, lambda d: 'KT%s%d%s' % (d.user[2], (d.value * 37) % 900 + 100,
+                                                                 'M' if d.value % 2 else ''))
+    book.fill(8, 'die_letter', fpga, lambda d: d.user[2:-1] + 'D' if len(d.user) > 5 else None)
+    # aliases on values that already have one: further older names
+    book.fill(8, 'two_prefixes', [d for d in fpga if d.value in book.values], lambda d: 'TX' + d.user[2:], False)
+    book.fill(4, 'other_variant', [d for d in fpga if d.value in book.values], lambda d: d.user + 'X', False)
+    book.fill(2, 'family_pkg', fpga, lambda d: 'OLD' + d.user[3:] + 'F', True)
+    book.fill(2, 'further', fpga, lambda d: d.user + '_OLD', True)
+    book.fill(1, 'further', [d for d in fpga if d.value in book.values], lambda d: d.user + '_OLD', False)
+    rows = sorted(book.rows, key=lambda r: r[1])
+    assert len(rows) == 122 and len(book.values) == 109, (len(rows), len(book.values))
+    return rows
+
+
+def device_aliases() -> List[Tuple[str, int]]:
+    return [(a, v) for a, v, _ in device_alias_rows()]
+
+
+@functools.lru_cache(maxsize=None)
+def part_alias_rows() -> List[Tuple[str, int, str]]:
+    ps = parts()
+    devs = devices()
+    taken = set()
+    for p in ps:
+        taken.add(p.user.upper())
+        taken.add(p.debug.upper())
+    book = _AliasBook(taken, 988)
+    rng = _rng('part-aliases')
+    dmap = {d.value: d for d in devs}
+    in_tab = [p for p in ps if p.in_table and p.device]
+    rng.shuffle(in_tab)
+    a_parts = [p for p in ps if p.shape == 'a' and p.device]
+    rng.shuffle(a_parts)
+    d_parts = [p for p in in_tab if p.shape == 'd']
+
+    def word(p):
+        return _short_word(dmap[p.device].debug)
+
+    def num(p):
+        m = re.search(r'\d+', dmap[p.device].debug)
+        return m.group(0) if m else '1'
+
+    def short(p):
+        return dmap[p.device].user[2:5]
+
+    # -- test and prototype names (97), on parts whose internal name is the ordering code
+    book.fill(6, 'exp', a_parts, lambda p: '%s%s_EXP' % (word(p), num(p)))
+    book.fill(1, 'exp', a_parts, lambda p: '%s%s_EXP_F%d' % (word(p), num(p), p.pins or 484))
+    book.fill(4, 'exp', a_parts, lambda p: '%s%s(EXP)' % (short(p), num(p)))
+    book.fill(6, 'paren_fake', a_parts, lambda p: '%s%s(FAKE)' % (short(p), num(p)))
+    book.fill(3, 'paren_fake', a_parts, lambda p: '%s%s(FAKE)C%d' % (short(p), num(p), 6 + p.value % 3))
+    book.fill(25, 'fake', a_parts, lambda p: '%s%s_FAKEF%d%s%s' % (word(p), num(p), p.pins or 256,
+                                                                  p.temperature or 'C', p.speed or '8'))
+    book.fill(1, 'fake', a_parts, lambda p: '%s%sFAKE' % (short(p), num(p)))
+    book.fill(43, 'test_part', a_parts, lambda p: '%s%s_PART%d' % (word(p), num(p), 1 + p.value % 9))
+    book.fill(1, 'test_part', a_parts, lambda p: '%sPROTO_PART%d' % (word(p), 1 + p.value % 9))
+    book.fill(4, 'early', a_parts, lambda p: '%s%s_%s' % (word(p), num(p), ['PROD', 'INTERNAL', 'EARLY', 'EARLY_PROD'][p.value % 4]))
+    book.fill(3, 'early', a_parts, lambda p: '%s%s_POF_F%d%s%s' % (word(p), num(p), p.pins or 484, p.temperature or 'C',
+                                                                   p.speed or '7'))
+    blek = [p for p in ps if p.user.endswith('_BLEKFORM_FPGA_PROTOTYPE')]
+    book.fill(14, 'option_form', blek, lambda p: p.user[:-len('FPGA_PROTOTYPE')] + 'OPTION', 'any')
+    book.fill(14, 'code_name', [p for p in a_parts if p.in_table], lambda p: '%s%s_%sF%d%s%s' % (
+        dmap[p.device].family, num(p), 'WOLMERK_' if p.value % 5 == 0 else '', p.pins or 484, p.temperature or 'C',
+        p.speed or '6'), 'any')
+    # -- the rest of the (a) parts that carry aliases: ordering-code variants of their own names
+    a_left = 192 - len(book.values)
+    book.fill(a_left, 'other_device_field', [p for p in a_parts if p.in_table and re.fullmatch(r'[A-Z0-9]+', p.user)],
+              lambda p: 'Z' + p.user[1:])
+    assert len(book.values) == 192
+    # from here on only parts of the other shapes get new values
+    nd = [p for p in in_tab if p.shape != 'a']
+
+    def swap_pkg(p, a, b):
+        m = re.search(r'_%s(\d+)' % a, p.debug)
+        return p.debug[:m.start()] + '_' + b + m.group(1) + p.debug[m.end():] if m else None
+
+    book.fill(96, 'debug_pkg_letter', d_parts, lambda p: swap_pkg(p, 'F', 'H'))
+    book.fill(22, 'debug_pkg_letter', d_parts, lambda p: swap_pkg(p, 'H', 'F'))
+    book.fill(15, 'debug_token', d_parts, lambda p: p.debug.replace('_L_', '_', 1) if '_L_' in p.debug else None)
+    book.fill(4, 'debug_token', d_parts, lambda p: p.debug.replace('_H_', '_', 1) if '_H_' in p.debug else None)
+    qx = [p for p in nd if dmap[p.device].debug.startswith(('QX', 'SOCV', 'VIRKELEMU'))]
+    book.fill(11, 'code_name', d_parts, lambda p: '%s%s_F%d%s%s' % (dmap[p.device].family, num(p), p.pins,
+                                                                     p.temperature, p.speed))
+    book.fill(4, 'other_internal', d_parts, lambda p: re.sub(r'_[A-Z]+\d+[A-Z]\d.*$', '_U%dC%d_X' % (p.pins, 9), p.debug))
+    # -- ordering-code variants (1,423)
+    codes = [p for p in nd if re.fullmatch(r'[A-Z0-9]+', p.user)]
+
+    def dev_field(p):
+        dev = dmap[p.device]
+        return dev.user if p.user.startswith(dev.user) else None
+
+    def other_field(p, k):
+        f = dev_field(p)
+        if not f:
+            return None
+        rest = p.user[len(f):]
+        if k == 0:
+            return 'J%s%s' % (num(p), rest)
+        if k == 1:
+            m = re.match(r'([A-Z]+)(\d+)(.*)', rest)
+            return ('XD' + f[-3:] + m.group(1) + str(p.pins) + m.group(3)) if m and p.pins else None
+        return 'Q' + f[3:]
+
+    book.fill(84, 'other_device_field', codes, lambda p: other_field(p, 0))
+    book.fill(150 - a_left, 'other_device_field', codes, lambda p: other_field(p, 1))
+    book.fill(15, 'other_device_field', codes, lambda p: other_field(p, 2))
+    book.fill(4, 'trailing_letter', codes, lambda p: p.user + 'G')
+    for letter, n in (('L', 8), ('X', 9), ('C', 7)):
+        book.fill(n, 'trailing_letter', [p for p in ps if p.user.endswith(letter) and p.in_table and p.shape != 'a'],
+                  lambda p: p.user[:-1])
+    fh = [p for p in codes if p.package and re.search(r'F\d+$', p.package)]
+    hf = [p for p in codes if p.package and re.search(r'H\d+$', p.package)]
+
+    def swap_code_pkg(p, a, b):
+        i = len(p.package) - len(re.search(r'[A-Z]+\d+$', p.package).group(0))
+        return p.user[:i] + p.user[i:].replace(a, b, 1)
+
+    book.fill(96, 'letter_changed', fh, lambda p: swap_code_pkg(p, 'F', 'H'))
+    book.fill(48, 'letter_changed', hf + fh, lambda p: swap_code_pkg(p, 'H', 'F') if p in hf else
+              swap_code_pkg(p, 'F', 'U'))
+    book.fill(40, 'letter_changed', codes, lambda p: p.user.replace('D', 'B', 1) if 'D' in (dev_field(p) or '') else
+              p.user.replace('Q', 'O', 1) if 'Q' in p.user[:5] else None)
+    book.fill(32, 'letter_changed', codes, lambda p: p.user.replace('K', 'I', 1))
+    book.fill(32, 'letter_changed', codes, lambda p: p.user.replace('N', 'I', 1) if 'N' in p.user else
+              p.user.replace('T', 'I', 1))
+    book.fill(1, 'letter_changed', codes, lambda p: p.user.replace('H', 'E', 1) if 'H' in p.user else None)
+
+    def renumber(p, k):
+        nums = list(re.finditer(r'\d+', p.user))
+        if len(nums) < 2:
+            return None
+        if k == 0:      # one digit
+            m = nums[1]
+            s = m.group(0)
+            return [p.user[:m.start()] + str((int(s[0]) + d) % 10) + s[1:] + p.user[m.end():] for d in (1, 2, 3)]
+        if k == 1:      # one number
+            m = nums[1]
+            return [p.user[:m.start()] + str(int(m.group(0)) + d) + p.user[m.end():] for d in (7, 11, 13, 3)]
+        m1, m2 = nums[1], nums[-1]
+        if m1 is m2:
+            return None
+        return (p.user[:m1.start()] + str(int(m1.group(0)) + 3) + p.user[m1.end():m2.start()] +
+                str(int(m2.group(0)) + 1) + p.user[m2.end():])
+
+    book.fill(67, 'numbers_differ', codes, lambda p: renumber(p, 0))
+    book.fill(131, 'numbers_differ', codes, lambda p: renumber(p, 1))
+    book.fill(43, 'numbers_differ', codes, lambda p: renumber(p, 2))
+
+    def mixed(p, k):
+        f = dev_field(p)
+        if not f or not p.pins:
+            return None
+        rest = p.user[len(f):]
+        m = re.match(r'([A-Z]+)(\d+)(.*)', rest)
+        if not m:
+            return None
+        grade = m.group(3)
+        if k == 0:   # ball count, variant letter dropped
+            return f[:4] + f[5:] + m.group(1) + str(p.pins) + grade if len(f) > 5 else None
+        if k == 1:   # ball count, trailing letter changed
+            return f + m.group(1) + str(p.pins) + grade[:-1] + ('X' if grade[-1:] != 'X' else 'Y')
+        if k == 2:   # letters only
+            return f[:-1] + 'E' + rest if f[-1].isalpha() else f + 'E' + rest[:-1]
+        return f[:3] + str((p.value % 7) + 1) + f[4:] + rest + 'N'
+
+    book.fill(172, 'mixed', codes, lambda p: mixed(p, 0))
+    book.fill(172, 'mixed', codes, lambda p: mixed(p, 1))
+    book.fill(150, 'mixed', codes, lambda p: mixed(p, 2))
+    book.fill(148, 'mixed', codes, lambda p: mixed(p, 3))
+    rows = sorted(book.rows, key=lambda r: r[1])
+    assert len(rows) == 1686, len(rows)
+    return rows
+
+
+def part_aliases() -> List[Tuple[str, int]]:
+    return [(a, v) for a, v, _ in part_alias_rows()]
