@@ -1,0 +1,19 @@
+// Test interface of the registry store and the private mappings.  Not for library code.
+#ifndef WINREG_TEST_H
+#define WINREG_TEST_H
+
+#include "wintypes.h"
+
+#include <string>
+
+// Uses this store file from now on (empty: back to TORVANE_REGISTRY or the default).
+WINREG_EXPORT void winreg_test_set_store_file(const std::string& path);
+// The store file in use.
+WINREG_EXPORT std::string winreg_test_get_store_file();
+
+// Number of mappings whose memory is still held.
+WINREG_EXPORT std::size_t winreg_test_live_mappings();
+// Whether the memory of a live view is locked and left out of core dumps.
+WINREG_EXPORT bool winreg_test_view_is_protected(LPCVOID view);
+
+#endif

@@ -1,0 +1,588 @@
+// The registry as a file-backed key store.
+#include "winreg.h"
+#include "winreg_test.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t MAX_KEY_COMPONENT = 255;
+constexpr std::size_t MAX_VALUE_NAME = 16383;
+constexpr std::size_t MAX_VALUE_BYTES = 1024 * 1024;
+constexpr std::size_t MAX_STORE_BYTES = 64ull * 1024 * 1024;
+const char* const STORE_MAGIC = "torvane-registry 1";
+
+struct VALUE
+{
+    std::string name;  // as written
+    DWORD type = REG_NONE;
+    std::string bytes;
+};
+
+struct KEY
+{
+    std::string path;                   // full path as written, "HKEY_LOCAL_MACHINE\\Software\\..."
+    std::map<std::string, VALUE> values;  // by upper-cased name
+};
+
+// The whole store: keys by upper-cased full path.
+using STORE = std::map<std::string, KEY>;
+
+struct OPEN_KEY
+{
+    std::string path;  // upper-cased full path
+    REGSAM access;
+};
+
+std::mutex s_mutex;
+std::string s_store_override;
+std::set<OPEN_KEY*> s_open_keys;
+
+std::string upper(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+const char* root_name(HKEY key)
+{
+    if (key == HKEY_CLASSES_ROOT)
+        return "HKEY_CLASSES_ROOT";
+    if (key == HKEY_CURRENT_USER)
+        return "HKEY_CURRENT_USER";
+    if (key == HKEY_LOCAL_MACHINE)
+        return "HKEY_LOCAL_MACHINE";
+    if (key == HKEY_USERS)
+        return "HKEY_USERS";
+    return nullptr;
+}
+
+std::string store_path()
+{
+    if (!s_store_override.empty())
+        return s_store_override;
+    if (const char* env = std::getenv("TORVANE_REGISTRY"); env != nullptr && *env != '\0')
+        return env;
+    const char* home = std::getenv("HOME");
+    std::string dir = (home != nullptr && *home != '\0') ? std::string(home) + "/.torvane" : "/tmp/.torvane-registry";
+    return dir + "/registry";
+}
+
+// ---- Store file ----------------------------------------------------------------------
+
+std::string escape(const std::string& s)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (c > 0x20 && c < 0x7F && c != '%') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(digits[c >> 4]);
+            out.push_back(digits[c & 0xF]);
+        }
+    }
+    return out;
+}
+
+bool unescape(const std::string& s, std::string* out)
+{
+    out->clear();
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '%') {
+            out->push_back(s[i]);
+            continue;
+        }
+        if (i + 2 >= s.size())
+            return false;
+        auto hex = [](char c) {
+            return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        };
+        const int hi = hex(s[i + 1]);
+        const int lo = hex(s[i + 2]);
+        if (hi < 0 || lo < 0)
+            return false;
+        out->push_back(static_cast<char>(hi * 16 + lo));
+        i += 2;
+    }
+    return true;
+}
+
+std::string serialise(const STORE& store)
+{
+    std::string out = STORE_MAGIC;
+    out += '\n';
+    for (const auto& [id, key] : store) {
+        out += "K " + escape(key.path) + "\n";
+        for (const auto& [vid, value] : key.values)
+            out += "V " + escape(value.name) + " " + std::to_string(value.type) + " " + escape(value.bytes) + "\n";
+    }
+    return out;
+}
+
+// Parses a store file; false when it is not one.
+bool parse(const std::string& text, STORE* store)
+{
+    store->clear();
+    std::size_t at = 0;
+    bool first = true;
+    KEY* current = nullptr;
+    while (at < text.size()) {
+        std::size_t eol = text.find('\n', at);
+        if (eol == std::string::npos)
+            return false;  // every line ends with a line feed
+        const std::string line = text.substr(at, eol - at);
+        at = eol + 1;
+        if (first) {
+            if (line != STORE_MAGIC)
+                return false;
+            first = false;
+            continue;
+        }
+        if (line.size() > 2 && line[0] == 'K' && line[1] == ' ') {
+            std::string path;
+            if (!unescape(line.substr(2), &path) || path.empty())
+                return false;
+            KEY& k = (*store)[upper(path)];
+            k.path = path;
+            current = &k;
+        } else if (line.size() > 2 && line[0] == 'V' && line[1] == ' ' && current != nullptr) {
+            const std::size_t s1 = line.find(' ', 2);
+            const std::size_t s2 = s1 == std::string::npos ? s1 : line.find(' ', s1 + 1);
+            if (s2 == std::string::npos)
+                return false;
+            VALUE v;
+            std::string type_text = line.substr(s1 + 1, s2 - s1 - 1);
+            if (type_text.empty() || type_text.size() > 10 ||
+                type_text.find_first_not_of("0123456789") != std::string::npos)
+                return false;
+            v.type = static_cast<DWORD>(std::strtoul(type_text.c_str(), nullptr, 10));
+            if (!unescape(line.substr(2, s1 - 2), &v.name) || !unescape(line.substr(s2 + 1), &v.bytes))
+                return false;
+            current->values[upper(v.name)] = std::move(v);
+        } else {
+            return false;
+        }
+    }
+    return !first;
+}
+
+// Holds the store's lock file for the life of the object.
+class STORE_LOCK
+{
+public:
+    explicit STORE_LOCK(const std::string& store)
+    {
+        const std::string dir = store.substr(0, store.rfind('/'));
+        if (!dir.empty())
+            ::mkdir(dir.c_str(), 0700);  // the default folder; an existing one is kept as it is
+        m_fd = ::open((store + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~STORE_LOCK()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool ok() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+// Reads the store; a missing file is an empty store.
+LONG load(const std::string& path, STORE* store)
+{
+    store->clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > MAX_STORE_BYTES) {
+        ::close(fd);
+        return ERROR_REGISTRY_CORRUPT;
+    }
+    std::string text;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return ERROR_ACCESS_DENIED;
+        }
+        if (n == 0)
+            break;
+        text.append(buf, static_cast<std::size_t>(n));
+        if (text.size() > MAX_STORE_BYTES) {
+            ::close(fd);
+            return ERROR_REGISTRY_CORRUPT;
+        }
+    }
+    ::close(fd);
+    if (text.empty())
+        return ERROR_SUCCESS;
+    return parse(text, store) ? ERROR_SUCCESS : ERROR_REGISTRY_CORRUPT;
+}
+
+// Writes the store whole: a temporary file beside it, synced, renamed into place.
+LONG save(const std::string& path, const STORE& store)
+{
+    const std::string text = serialise(store);
+    std::string tmpl = path + ".XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return ERROR_ACCESS_DENIED;
+    bool ok = ::fchmod(fd, 0600) == 0;
+    std::size_t done = 0;
+    while (ok && done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(name.data(), path.c_str()) == 0;
+    if (!ok) {
+        ::unlink(name.data());
+        return ERROR_WRITE_FAULT;
+    }
+    return ERROR_SUCCESS;
+}
+
+// ---- Paths and handles ---------------------------------------------------------------
+
+// Full path (as written) of `subkey` below `key`, or an error.
+LONG resolve(HKEY key, LPCSTR subkey, std::string* written, OPEN_KEY** open)
+{
+    *open = nullptr;
+    std::string base;
+    if (const char* root = root_name(key)) {
+        base = root;
+    } else {
+        auto* k = reinterpret_cast<OPEN_KEY*>(key);
+        if (key == nullptr || s_open_keys.count(k) == 0)
+            return ERROR_INVALID_HANDLE;
+        *open = k;
+        base = k->path;  // upper-cased; the written case comes from the store
+    }
+    std::string sub = subkey != nullptr ? subkey : "";
+    // Components are separated by single backslashes; empty components are refused.
+    if (!sub.empty()) {
+        std::size_t from = 0;
+        while (true) {
+            const std::size_t to = sub.find('\\', from);
+            const std::string part = sub.substr(from, to == std::string::npos ? std::string::npos : to - from);
+            if (part.empty() || part.size() > MAX_KEY_COMPONENT)
+                return ERROR_INVALID_PARAMETER;
+            if (to == std::string::npos)
+                break;
+            from = to + 1;
+        }
+        base += "\\" + sub;
+    }
+    *written = base;
+    return ERROR_SUCCESS;
+}
+
+LONG open_handle(const std::string& path, REGSAM access, PHKEY result)
+{
+    auto* k = new OPEN_KEY{upper(path), access};
+    s_open_keys.insert(k);
+    *result = reinterpret_cast<HKEY>(k);
+    return ERROR_SUCCESS;
+}
+
+// Runs `op` on the loaded store under the lock; writes the store back when op says so.
+template <class OP>
+LONG with_store(bool may_write, OP op)
+{
+    const std::string path = store_path();
+    STORE_LOCK lock(path);
+    if (!lock.ok())
+        return ERROR_ACCESS_DENIED;
+    STORE store;
+    if (const LONG rc = load(path, &store); rc != ERROR_SUCCESS)
+        return rc;
+    bool changed = false;
+    const LONG rc = op(store, changed);
+    if (rc == ERROR_SUCCESS && changed && may_write)
+        return save(path, store);
+    return rc;
+}
+
+bool is_root_path(const std::string& upper_path)
+{
+    return upper_path.find('\\') == std::string::npos;
+}
+
+bool key_exists(const STORE& store, const std::string& upper_path)
+{
+    return is_root_path(upper_path) || store.count(upper_path) != 0;
+}
+
+bool allowed(const OPEN_KEY* open, REGSAM right)
+{
+    return open == nullptr || (open->access & right) == right;
+}
+
+}  // namespace
+
+void winreg_test_set_store_file(const std::string& path)
+{
+    std::lock_guard<std::mutex> guard(s_mutex);
+    s_store_override = path;
+}
+
+std::string winreg_test_get_store_file()
+{
+    std::lock_guard<std::mutex> guard(s_mutex);
+    return store_path();
+}
+
+LONG RegOpenKeyExA(HKEY key, LPCSTR subkey, DWORD /*options*/, REGSAM access, PHKEY result)
+{
+    if (result == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    std::lock_guard<std::mutex> guard(s_mutex);
+    std::string path;
+    OPEN_KEY* open = nullptr;
+    if (const LONG rc = resolve(key, subkey, &path, &open); rc != ERROR_SUCCESS)
+        return rc;
+    return with_store(false, [&](STORE& store, bool&) -> LONG {
+        if (open != nullptr && !key_exists(store, open->path))
+            return ERROR_KEY_DELETED;
+        if (!key_exists(store, upper(path)))
+            return ERROR_FILE_NOT_FOUND;
+        return open_handle(path, access, result);
+    });
+}
+
+LONG RegCreateKeyExA(HKEY key, LPCSTR subkey, DWORD /*reserved*/, LPSTR /*key_class*/, DWORD /*options*/,
+                     REGSAM access, const LPSECURITY_ATTRIBUTES /*security*/, PHKEY result, LPDWORD disposition)
+{
+    if (result == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    std::lock_guard<std::mutex> guard(s_mutex);
+    std::string path;
+    OPEN_KEY* open = nullptr;
+    if (const LONG rc = resolve(key, subkey, &path, &open); rc != ERROR_SUCCESS)
+        return rc;
+    return with_store(true, [&](STORE& store, bool& changed) -> LONG {
+        if (open != nullptr && !key_exists(store, open->path))
+            return ERROR_KEY_DELETED;
+        const std::string id = upper(path);
+        if (key_exists(store, id)) {
+            if (disposition != nullptr)
+                *disposition = REG_OPENED_EXISTING_KEY;
+            return open_handle(path, access, result);
+        }
+        if (!allowed(open, KEY_CREATE_SUB_KEY))
+            return ERROR_ACCESS_DENIED;
+        // Create every missing key on the path, keeping the case of existing ones.
+        std::size_t from = path.find('\\');
+        while (from != std::string::npos) {
+            const std::size_t to = path.find('\\', from + 1);
+            const std::string prefix = path.substr(0, to);
+            const std::string prefix_id = upper(prefix);
+            if (store.count(prefix_id) == 0) {
+                store[prefix_id].path = prefix;
+                changed = true;
+            }
+            from = to;
+        }
+        if (disposition != nullptr)
+            *disposition = REG_CREATED_NEW_KEY;
+        return open_handle(path, access, result);
+    });
+}
+
+LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD /*reserved*/, LPDWORD type, LPBYTE data, LPDWORD size)
+{
+    if (data != nullptr && size == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    std::lock_guard<std::mutex> guard(s_mutex);
+    std::string path;
+    OPEN_KEY* open = nullptr;
+    if (const LONG rc = resolve(key, nullptr, &path, &open); rc != ERROR_SUCCESS)
+        return rc;
+    if (!allowed(open, KEY_QUERY_VALUE))
+        return ERROR_ACCESS_DENIED;
+    return with_store(false, [&](STORE& store, bool&) -> LONG {
+        const auto k = store.find(upper(path));
+        if (k == store.end())
+            return is_root_path(upper(path)) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+        const auto v = k->second.values.find(upper(name != nullptr ? name : ""));
+        if (v == k->second.values.end())
+            return ERROR_FILE_NOT_FOUND;
+        if (type != nullptr)
+            *type = v->second.type;
+        const DWORD needed = static_cast<DWORD>(v->second.bytes.size());
+        if (data != nullptr) {
+            if (*size < needed) {
+                *size = needed;
+                return ERROR_MORE_DATA;
+            }
+            std::memcpy(data, v->second.bytes.data(), needed);
+        }
+        if (size != nullptr)
+            *size = needed;
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD /*reserved*/, DWORD type, const BYTE* data, DWORD size)
+{
+    if ((data == nullptr && size != 0) || size > MAX_VALUE_BYTES)
+        return ERROR_INVALID_PARAMETER;
+    const std::string value_name = name != nullptr ? name : "";
+    if (value_name.size() > MAX_VALUE_NAME)
+        return ERROR_INVALID_PARAMETER;
+    std::lock_guard<std::mutex> guard(s_mutex);
+    std::string path;
+    OPEN_KEY* open = nullptr;
+    if (const LONG rc = resolve(key, nullptr, &path, &open); rc != ERROR_SUCCESS)
+        return rc;
+    if (!allowed(open, KEY_SET_VALUE))
+        return ERROR_ACCESS_DENIED;
+    return with_store(true, [&](STORE& store, bool& changed) -> LONG {
+        const std::string id = upper(path);
+        if (store.count(id) == 0) {
+            if (!is_root_path(id))
+                return ERROR_KEY_DELETED;
+            store[id].path = path;  // values of a root key live under the root's own entry
+        }
+        VALUE& v = store[id].values[upper(value_name)];
+        v.name = value_name;
+        v.type = type;
+        v.bytes.assign(reinterpret_cast<const char*>(data), size);
+        changed = true;
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD name_size, LPDWORD /*reserved*/, LPSTR /*key_class*/,
+                   LPDWORD class_size, PFILETIME last_write)
+{
+    if (name == nullptr || name_size == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    std::lock_guard<std::mutex> guard(s_mutex);
+    std::string path;
+    OPEN_KEY* open = nullptr;
+    if (const LONG rc = resolve(key, nullptr, &path, &open); rc != ERROR_SUCCESS)
+        return rc;
+    if (!allowed(open, KEY_ENUMERATE_SUB_KEYS))
+        return ERROR_ACCESS_DENIED;
+    return with_store(false, [&](STORE& store, bool&) -> LONG {
+        const std::string id = upper(path);
+        if (!key_exists(store, id))
+            return ERROR_KEY_DELETED;
+        const std::string prefix = id + "\\";
+        DWORD n = 0;
+        for (auto it = store.lower_bound(prefix); it != store.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+             ++it) {
+            if (it->first.find('\\', prefix.size()) != std::string::npos)
+                continue;  // deeper down
+            if (n++ != index)
+                continue;
+            const std::string child = it->second.path.substr(prefix.size());
+            if (*name_size <= child.size()) {
+                *name_size = static_cast<DWORD>(child.size());
+                return ERROR_MORE_DATA;
+            }
+            std::memcpy(name, child.c_str(), child.size() + 1);
+            *name_size = static_cast<DWORD>(child.size());
+            if (class_size != nullptr)
+                *class_size = 0;
+            if (last_write != nullptr)
+                *last_write = FILETIME{0, 0};
+            return ERROR_SUCCESS;
+        }
+        return ERROR_NO_MORE_ITEMS;
+    });
+}
+
+LONG RegDeleteKeyA(HKEY key, LPCSTR subkey)
+{
+    if (subkey == nullptr || *subkey == '\0')
+        return ERROR_INVALID_PARAMETER;
+    std::lock_guard<std::mutex> guard(s_mutex);
+    std::string path;
+    OPEN_KEY* open = nullptr;
+    if (const LONG rc = resolve(key, subkey, &path, &open); rc != ERROR_SUCCESS)
+        return rc;
+    return with_store(true, [&](STORE& store, bool& changed) -> LONG {
+        if (open != nullptr && !key_exists(store, open->path))
+            return ERROR_KEY_DELETED;
+        const std::string id = upper(path);
+        const auto it = store.find(id);
+        if (it == store.end())
+            return ERROR_FILE_NOT_FOUND;
+        const auto next = std::next(it);
+        if (next != store.end() && next->first.compare(0, id.size() + 1, id + "\\") == 0)
+            return ERROR_ACCESS_DENIED;  // it has subkeys
+        store.erase(it);
+        changed = true;
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG RegDeleteValueA(HKEY key, LPCSTR name)
+{
+    std::lock_guard<std::mutex> guard(s_mutex);
+    std::string path;
+    OPEN_KEY* open = nullptr;
+    if (const LONG rc = resolve(key, nullptr, &path, &open); rc != ERROR_SUCCESS)
+        return rc;
+    if (!allowed(open, KEY_SET_VALUE))
+        return ERROR_ACCESS_DENIED;
+    return with_store(true, [&](STORE& store, bool& changed) -> LONG {
+        const auto k = store.find(upper(path));
+        if (k == store.end())
+            return is_root_path(upper(path)) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+        if (k->second.values.erase(upper(name != nullptr ? name : "")) == 0)
+            return ERROR_FILE_NOT_FOUND;
+        changed = true;
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG RegCloseKey(HKEY key)
+{
+    if (root_name(key) != nullptr)
+        return ERROR_SUCCESS;
+    std::lock_guard<std::mutex> guard(s_mutex);
+    auto* k = reinterpret_cast<OPEN_KEY*>(key);
+    if (key == nullptr || s_open_keys.erase(k) == 0)
+        return ERROR_INVALID_HANDLE;
+    delete k;
+    return ERROR_SUCCESS;
+}

@@ -1,0 +1,189 @@
+#include "windows.h"
+#include "winreg_test.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const ROOT = "Software\\Dovrel Corporation\\JTAGServer";
+
+class Registry : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/winreg_test_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        m_dir = tmpl;
+        m_store = m_dir + "/registry";
+        winreg_test_set_store_file(m_store);
+    }
+    void TearDown() override
+    {
+        winreg_test_set_store_file("");
+        std::remove(m_store.c_str());
+        std::remove((m_store + ".lock").c_str());
+        rmdir(m_dir.c_str());
+    }
+    std::string read_store()
+    {
+        std::ifstream in(m_store, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static std::string query(HKEY key, const char* name)
+    {
+        char buf[64];
+        DWORD size = sizeof buf, type = 0;
+        if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) != ERROR_SUCCESS ||
+            type != REG_SZ)
+            return "<none>";
+        return std::string(buf, size ? size - 1 : 0);
+    }
+    std::string m_dir;
+    std::string m_store;
+};
+
+TEST_F(Registry, KeyStoreRoundTrip)
+{
+    HKEY root = nullptr;
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, ROOT, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                              &root, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
+    // Two parts, one with a value holding every byte that needs escaping.
+    const std::string odd = std::string("a b%\n\\\x01z", 8) + '\0';
+    for (const char* sub : {"FlashPart-897E2201", "FlashPart-1"}) {
+        HKEY part = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(root, sub, 0, const_cast<char*>(""), REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
+                                  &part, nullptr),
+                  ERROR_SUCCESS);
+        const std::string name = std::string("part ") + sub;
+        EXPECT_EQ(RegSetValueExA(part, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
+                                 static_cast<DWORD>(name.size() + 1)),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(RegSetValueExA(part, "Odd", 0, REG_SZ, reinterpret_cast<const BYTE*>(odd.data()),
+                                 static_cast<DWORD>(odd.size())),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(RegQueryValueExA(part, "Name", nullptr, nullptr, nullptr, nullptr), ERROR_ACCESS_DENIED);
+        RegCloseKey(part);
+    }
+    RegCloseKey(root);
+
+    struct stat st{};
+    ASSERT_EQ(stat(m_store.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // Read back through fresh handles, names without regard to case.
+    HKEY read = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\dovrel corporation\\JTAGSERVER", 0, KEY_READ, &read),
+              ERROR_SUCCESS);
+    std::vector<std::string> names;
+    for (DWORD i = 0;; ++i) {
+        char name[32];
+        DWORD size = sizeof name;
+        const LONG rc = RegEnumKeyExA(read, i, name, &size, nullptr, nullptr, nullptr, nullptr);
+        if (rc != ERROR_SUCCESS) {
+            EXPECT_EQ(rc, ERROR_NO_MORE_ITEMS);
+            break;
+        }
+        names.emplace_back(name, size);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"FlashPart-1", "FlashPart-897E2201"}));
+    HKEY part = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(read, "flashpart-897e2201", 0, KEY_READ, &part), ERROR_SUCCESS);
+    EXPECT_EQ(query(part, "name"), "part FlashPart-897E2201");
+    char small[4];
+    DWORD size = sizeof small;
+    EXPECT_EQ(RegQueryValueExA(part, "Name", nullptr, nullptr, reinterpret_cast<BYTE*>(small), &size),
+              ERROR_MORE_DATA);
+    EXPECT_EQ(size, 24u);
+    char big[32];
+    size = sizeof big;
+    ASSERT_EQ(RegQueryValueExA(part, "Odd", nullptr, nullptr, reinterpret_cast<BYTE*>(big), &size), ERROR_SUCCESS);
+    EXPECT_EQ(std::string(big, size), odd);
+    EXPECT_EQ(RegSetValueExA(part, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2), ERROR_ACCESS_DENIED);
+    RegCloseKey(part);
+
+    // A key with subkeys cannot go; a leaf can, and a handle to it then sees it deleted.
+    HKEY writer = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, ROOT, 0, KEY_ALL_ACCESS, &writer), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, ROOT), ERROR_ACCESS_DENIED);
+    ASSERT_EQ(RegOpenKeyExA(writer, "FlashPart-1", 0, KEY_ALL_ACCESS, &part), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueA(part, "Odd"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueA(part, "Odd"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteKeyA(writer, "FlashPart-1"), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExA(part, "Name", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
+    EXPECT_EQ(RegOpenKeyExA(writer, "FlashPart-1", 0, KEY_READ, &part), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteKeyA(writer, "FlashPart-1"), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(writer);
+    RegCloseKey(read);
+    EXPECT_EQ(RegCloseKey(read), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "A\\\\B", 0, KEY_READ, &part), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(Registry, CorruptStoreIsNeverOverwritten)
+{
+    {
+        std::ofstream out(m_store, std::ios::binary);
+        out << "not a store\n";
+    }
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, ROOT, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_REGISTRY_CORRUPT);
+    EXPECT_EQ(key, nullptr);
+    EXPECT_EQ(read_store(), "not a store\n");
+}
+
+TEST(KeyPages, LockedWipedAndReleased)
+{
+    const std::size_t before = winreg_test_live_mappings();
+    HANDLE h = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE | SEC_COMMIT, 0, 4096, nullptr);
+    ASSERT_NE(h, nullptr);
+    auto* view = static_cast<unsigned char*>(MapViewOfFile(h, FILE_MAP_WRITE, 0, 0, 0));
+    ASSERT_NE(view, nullptr);
+    for (int i = 0; i < 4096; ++i)
+        ASSERT_EQ(view[i], 0) << i;
+    view[0] = 0xA5;
+    EXPECT_TRUE(winreg_test_view_is_protected(view));
+    EXPECT_TRUE(FlushViewOfFile(view, 0));
+    EXPECT_TRUE(FlushViewOfFile(view + 100, 10));
+    EXPECT_EQ(winreg_test_live_mappings(), before + 1);
+    EXPECT_TRUE(UnmapViewOfFile(view));
+    EXPECT_FALSE(UnmapViewOfFile(view));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_ADDRESS));
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_EQ(winreg_test_live_mappings(), before);
+    EXPECT_FALSE(CloseHandle(h));
+
+    // Closing the handle first keeps the view until it is unmapped.
+    h = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, nullptr);
+    ASSERT_NE(h, nullptr);
+    view = static_cast<unsigned char*>(MapViewOfFile(h, FILE_MAP_WRITE, 0, 0, 0));
+    EXPECT_TRUE(CloseHandle(h));
+    view[10] = 1;
+    EXPECT_EQ(winreg_test_live_mappings(), before + 1);
+    EXPECT_TRUE(UnmapViewOfFile(view));
+    EXPECT_EQ(winreg_test_live_mappings(), before);
+
+    // What the platform layer does not offer is refused.
+    EXPECT_EQ(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, "named"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+    EXPECT_EQ(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 1, 0, nullptr), nullptr);
+    EXPECT_EQ(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READONLY, 0, 4096, nullptr), nullptr);
+    EXPECT_EQ(MapViewOfFile(nullptr, FILE_MAP_WRITE, 0, 0, 0), nullptr);
+}
+
+}  // namespace
