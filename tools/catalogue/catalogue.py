@@ -42,7 +42,7 @@ ROOT = os.path.normpath(os.path.join(HERE, '..', '..'))
 TABLES_CPP = os.environ.get('DSTR_TABLES_CPP', os.path.join(ROOT, 'h', 'dstr_translator_auto_tables.cpp'))
 
 SEED = 20261214
-R8_SINGLES = 196
+R8_SINGLES = 195
 
 
 def _rng(tag: str) -> random.Random:
@@ -280,7 +280,7 @@ def devices() -> List[Device]:
         elif kind == 'cpld':
             name = next(qev_iters[fam])
             user, debug = name, name
-            if fam in ('QEV7000S', 'QEV9000', 'QEVV', 'HOLLERD') or name in ('TKQ7032BV', 'TKQ7512W'):
+            if fam in ('QEV7000S', 'QEV9000', 'QEVV', 'HOLLERD') or name in ('TKQ7032BV', 'TKQ7512W', 'TKQ3064C', 'TKQ3032C'):
                 debug = '%s_%s' % (fam, name[4:])
         elif fam == 'QUILLSTOKE':
             dens, (word, code) = next(qx_iter)
@@ -326,7 +326,7 @@ def _shape_devices(devs: List[Device]) -> None:
             d.user = n
     # 26 reserve rows and 9 fake rows, taken from the ends of FPGA family blocks.
     reserve_fams = ['JOSTLEMAR', 'VIRKEL', 'WOLMERKV', 'JEBROV', 'GGX', 'HULM', 'ZENNOCKV', 'JEBROVGZ', 'MARBECK',
-                    'DORLIN', 'GORSE', 'LARKSPUR', 'BFX']
+                    'DORLIN', 'GORSE', 'LARKSPUR', 'BFX', 'SOLLAN', 'PILSETT']
     reserves = []
     for fam in reserve_fams:
         fd = [d for d in devs if d.family == fam and d.value not in _DEVICE_PINS and not d.debug.startswith('JOSTLEMAR')
@@ -744,7 +744,7 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
     pool8: Dict[str, int] = {}
     for g in g8:
         pool8[g] = pool8.get(g, 0) + 1
-    n_b8 = 1063
+    n_b8 = 1062
     sizes8 = _sizes(4643, n_b8, R8_SINGLES)
     r8.shuffle(sizes8)
     b8 = []
@@ -763,9 +763,13 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
     r7_pk = {'ES': _sizes(274, 66, 10), '_BLEKFORM_FPGA_PROTOTYPE': _sizes(14, 5, 0), 'ES1': [1] * 5, 'ESAA': [1]}
     gi = 0
     bi = 0
+    short_b8 = [b for b in b8 if len(b[1] + b[2]) <= 10]
     for e, sizes in r7_pk.items():
         for n in sizes:
-            dev, f, pf = b8[(bi * 37) % n_b8]
+            if e == '_BLEKFORM_FPGA_PROTOTYPE':
+                dev, f, pf = short_b8[(bi * 7) % len(short_b8)]
+            else:
+                dev, f, pf = b8[(bi * 37) % n_b8]
             bi += 1
             pn = f + pf + e
             package(pn, dev, f, pf, e)
@@ -798,9 +802,10 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
     assert sum(t[2] for t in tails) == 1113
     tail_pool: Dict[Tuple[str, str], int] = {(s, x): n for s, x, n in tails}
     i_speeds = {'2', '3', '4', '5', '7', '10'}
-    infix_devs = [d for d in devices() if d.kind in ('cpld',) or d.family.startswith('PLOV') or
+    infix_devs = [d for d in devices() if (d.kind in ('cpld',) or d.family.startswith('PLOV') or
                   d.family in ('YURN20K', 'YURN20KC', 'YURN20KE', 'YURNII', 'IRVO1K', 'WICKENDER', 'PILSETT',
-                               'ZENNOCKII', 'JEBROIIGZ') and d.kind not in ('reserve', 'fake')]
+                               'ZENNOCKII', 'JEBROIIGZ') and d.kind not in ('reserve', 'fake'))
+                  and d.user == d.user.upper()]
     inf_letters = ['L', 'Q', 'T', 'F', 'B', 'R', 'U', 'G']
     inf_pins = ['44', '84', '100', '144', '208', '240', '256', '484', '68', '160', '304', '356', '672', '49']
     # 433 siblings over 300 package names: 133 package names have two siblings (C and I)

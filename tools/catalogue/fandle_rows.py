@@ -1,0 +1,871 @@
+#!/usr/bin/env python3
+"""Rows of the programmer device catalogue's name maps (library fandle).
+
+Builds on the catalogue core (catalogue.py): its ordering codes and package names are taken as
+they are; the programming names, the constant-database (PCF) records of programming names and
+dies, and the family words are laid out here. Writes
+
+    pgm/fandle/fandle_package_name_rows_auto.cpp   full ordering code -> package name
+    pgm/fandle/fandle_device_grammar_rows_auto.cpp  the other four maps
+
+and then checks every count, shape and invariant that the maps' rows must have. Exits 1 and lists
+the failures when a rule is broken (the files are written all the same, so that the failures can
+be inspected). Deterministic: the same core gives the same files byte for byte.
+
+    python3 tools/catalogue/fandle_rows.py            # write, then validate
+    python3 tools/catalogue/fandle_rows.py --check    # validate what the core gives, write nothing
+"""
+
+from __future__ import annotations
+
+import collections
+import os
+import re
+import sys
+from dataclasses import dataclass
+from typing import Dict, List, Optional, Set, Tuple
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import catalogue  # noqa: E402
+import grammar  # noqa: E402
+
+OUT_DIR = os.path.normpath(os.path.join(HERE, '..', '..', 'pgm', 'fandle'))
+
+NONE = 'NONE'
+
+# PCF families of the programming names: (family, rows, distinct PCF part names).
+NAMED_FAMILIES = [('JOSTLEMAR_FAMILY', 569, 7), ('WOLMERKV_FAMILY', 263, 9), ('JEBROV_FAMILY', 202, 12),
+                  ('VIRKEL_FAMILY', 100, 4), ('QUILLSTOKE_FAMILY', 41, 5), ('JOSTLEMARES_FAMILY', 20, 1)]
+PGM_NONE_ROWS = 383
+PGM_NAMES = 1578
+
+# Kinds of the "NONE" rows of the programming-name records.
+NONE_KIND_ROWS = {'none': 19, 'own': 126, 'zero': 58, 'letter_zero': 3, 'prefix': 41, 'other': 136}
+NONE_PARTS = 229            # distinct PCF part names of the "NONE" rows, "NONE" itself included
+SERIAL_OWN = 6              # serial memories named after themselves (67 in all with the "0" forms)
+OTHER_NEW_PARTS = 6         # record names that only "other" rows bring: the older configuration devices
+
+# Rows of the die-name map per PCF family.
+DEV_FAMILY_ROWS = collections.OrderedDict([('NONE', 379), ('JEBROV_FAMILY', 124), ('WOLMERKV_FAMILY', 47),
+                                           ('QUILLSTOKE_FAMILY', 41), ('JOSTLEMAR_FAMILY', 39),
+                                           ('VIRKEL_FAMILY', 34), ('JOSTLEMARES_FAMILY', 3)])
+DEV_ROWS = 667
+DEV_NONE_PART_ROWS = 36
+DEV_SELF_OLDER = 32         # older devices and dies named after their own PCF part name
+DEV_SINGLE_PARTS = 201
+DEV_MOST_SHARED = 20
+DEV_ONLY_DIES = 10
+FAMILY_TABLE_ROWS = 271
+FAMILY_WORDS = 41
+FAMILY_WORD_CAP = 11
+FAMILY_TABLE_EXTRA = 5
+
+# Dies that name the PCF records of the six named families: (PCF family, device family,
+# dies, family word).
+NAMED_DIES = {
+    'JOSTLEMAR_FAMILY': [('JOSTLEMAR', 7, 'JOSTLEMAR')],
+    'WOLMERKV_FAMILY': [('WOLMERKV', 9, 'WOLMERKV')],
+    'JEBROV_FAMILY': [('JEBROV', 9, 'JEBROV'), ('ZENNOCKV', 3, 'ZENNOCKV')],
+    'VIRKEL_FAMILY': [('VIRKEL', 3, 'VIRKEL'), ('VIRKEL_EMULATOR', 1, 'VIRKEL_EMULATOR')],
+    'QUILLSTOKE_FAMILY': [('QUILLSTOKE', 5, 'QUILLSTOKE')],
+}
+JOSTLEMARES_PART = 'JOSTLEMAR5ES2'
+JOSTLEMARES_DIES = ['JOSTLEMAR4ES_A', 'JOSTLEMAR4ES_B', 'JOSTLEMAR5ES_A']
+NAMED_WORDS = {'JOSTLEMAR', 'QUILLSTOKE', 'VIRKEL', 'VIRKEL_EMULATOR', 'JEBROV', 'ZENNOCKV', 'WOLMERKV'}
+
+# Device families whose programming names go to a named PCF family first.
+PREFERRED = {
+    'JOSTLEMARES_FAMILY': ['JOSTLEMAR'],
+    'QUILLSTOKE_FAMILY': ['QUILLSTOKE'],
+    'VIRKEL_FAMILY': ['VIRKEL', 'VIRKEL_EMULATOR'],
+    'JEBROV_FAMILY': ['JEBROV', 'JEBROVGZ', 'ZENNOCKV'],
+    'WOLMERKV_FAMILY': ['WOLMERKV', 'WOLMERKBF', 'WOLMERKIIGX', 'WOLMERKIIGXLITE'],
+    'JOSTLEMAR_FAMILY': ['JOSTLEMAR'],
+}
+FILL_ORDER = ['JOSTLEMARES_FAMILY', 'QUILLSTOKE_FAMILY', 'VIRKEL_FAMILY', 'JEBROV_FAMILY', 'WOLMERKV_FAMILY',
+              'JOSTLEMAR_FAMILY']
+
+SERIAL_FIELDS = ('F24', 'SI8', 'SI16', 'SI18')
+OUTSIDE_VENDOR = 'S25F'     # serial flashes whose record name carries the vendor's letter before the "0"
+OUTSIDE_LETTER = 'S'
+CONFIG_PARTS = ['ZPD1', 'ZPD1441', 'ZPD2', 'ZPD4', 'ZPD8', 'ZPD16']
+CONFIG_WORDS = {'ZPD1': 'ZPD1', 'ZPD1441': 'ZPD1', 'ZPD2': 'ZPD2', 'ZPD4': 'BRANNOW', 'ZPD8': 'BRANNOW',
+                'ZPD16': 'BRANNOW'}
+ASC_WORD = 'ASC'
+
+
+@dataclass
+class PgmName:
+    name: str
+    device: Optional[catalogue.Device]
+    family: str                # device family, '' when none
+    serial: bool               # a serial configuration memory or serial flash
+    device_field: str          # D of its first package
+    variant: str               # V of its first package
+    self_mapped: bool
+    packages: int = 0
+
+
+# ---------------------------------------------------------------------------
+# Ordering codes and package names
+# ---------------------------------------------------------------------------
+
+def ordering_rows() -> List[Tuple[str, str]]:
+    """The ordering-code rows in list order: byte order, each code with a dash tail directly before
+    the code without it."""
+    codes = catalogue.ordering_codes()
+    pairs = {o.code: o.package for o in codes}
+    tails: Dict[str, List[str]] = collections.defaultdict(list)
+    plain = []
+    for o in codes:
+        if o.rule == '3' and o.sibling:
+            tails[o.sibling].append(o.code)
+        else:
+            plain.append(o.code)
+    rows = []
+    for code in sorted(plain, key=lambda s: s.encode()):
+        for t in sorted(tails.pop(code, []), key=lambda s: s.encode()):
+            rows.append((t, pairs[t]))
+        rows.append((code, pairs[code]))
+    for sibling in sorted(tails, key=lambda s: s.encode()):  # a tail without its sibling (a core fault)
+        for t in sorted(tails[sibling], key=lambda s: s.encode()):
+            rows.append((t, pairs[t]))
+    return rows
+
+
+def package_order(rows: List[Tuple[str, str]]) -> List[str]:
+    seen: Set[str] = set()
+    out = []
+    for _, p in rows:
+        if p not in seen:
+            seen.add(p)
+            out.append(p)
+    return out
+
+
+def device_of(value: int) -> Optional[catalogue.Device]:
+    return catalogue.devices()[value - 1] if value else None
+
+
+def is_serial_package(p: catalogue.Package) -> bool:
+    d = device_of(p.device)
+    return (d is not None and d.kind == 'asc') or p.package_field in SERIAL_FIELDS
+
+
+def pgm_name_rows(rows: List[Tuple[str, str]]) -> Tuple[List[Tuple[str, str]], List[PgmName]]:
+    """Package name -> programming name, in the order of the packages' first codes."""
+    pk = {p.name: p for p in catalogue.packages()}
+    order = package_order(rows)
+    split_name = {name: pk[name].device_field + pk[name].variant for name in order}
+    names_of_split = collections.Counter(split_name.values())
+    package_names = set(order)
+
+    # Self-mapped: names that have no package field to remove, then names the core does not
+    # compose of device field, package field and variant, then identity names of their own.
+    self_mapped: List[str] = []
+
+    def may_self_map(name: str) -> bool:
+        # No other package may lead to this name.
+        return name not in names_of_split or (names_of_split[name] == 1 and split_name[name] == name)
+
+    tiers = [
+        [n for n in order if not pk[n].package_field],
+        [n for n in order if pk[n].package_field and n != pk[n].device_field + pk[n].package_field + pk[n].variant],
+        [n for n in order if pk[n].identity and not is_serial_package(pk[n]) and not pk[n].variant
+         and names_of_split[split_name[n]] == 1],
+    ]
+    for tier in tiers:
+        for n in tier:
+            if len(self_mapped) < 50 and n not in self_mapped and may_self_map(n):
+                self_mapped.append(n)
+    self_set = set(self_mapped)
+
+    out = []
+    info: Dict[str, PgmName] = {}
+    pgm_order: List[str] = []
+    for name in order:
+        p = pk[name]
+        pgm = name if name in self_set else split_name[name]
+        out.append((name, pgm))
+        if pgm not in info:
+            d = device_of(p.device)
+            info[pgm] = PgmName(pgm, d, d.family if d else '', is_serial_package(p), p.device_field, p.variant,
+                                name in self_set)
+            pgm_order.append(pgm)
+        info[pgm].packages += 1
+        # A programming name that is also a package name of another row would be found as a key.
+        assert pgm == name or pgm not in package_names or pgm in self_set, (name, pgm)
+    return out, [info[n] for n in pgm_order]
+
+
+# ---------------------------------------------------------------------------
+# PCF records of programming names
+# ---------------------------------------------------------------------------
+
+def plain_dies(family: str) -> List[str]:
+    """Die names of a family: its devices' internal names without variant words and revision marks."""
+    out = []
+    for d in catalogue.devices():
+        if d.family != family or d.kind != 'fpga':
+            continue
+        base = d.debug
+        if base.endswith('_V'):
+            base = base[:-2]
+        if not base.startswith('QX'):
+            base = base.split('_')[0]
+        if base not in out and 3 <= len(base) <= 18:
+            out.append(base)
+    return out
+
+
+def named_parts() -> Dict[str, List[Tuple[str, str]]]:
+    """PCF family -> [(PCF part name, family word)]."""
+    parts: Dict[str, List[Tuple[str, str]]] = {}
+    for pcf_family, groups in NAMED_DIES.items():
+        lst = []
+        for fam, count, word in groups:
+            dies = plain_dies(fam)
+            if fam == 'QUILLSTOKE':
+                dies = [d for d in dies if 'NON_VR' in d]
+            lst += [(d, word) for d in dies[:count]]
+        parts[pcf_family] = lst
+    parts['JOSTLEMARES_FAMILY'] = [(JOSTLEMARES_PART, 'JOSTLEMAR')]
+    return parts
+
+
+def assign_families(names: List[PgmName]) -> Dict[str, str]:
+    """Programming name -> PCF family: the named families take the names of their own device
+    families first and fill up with names of other FPGA families; everything else is "NONE"."""
+    family_of: Dict[str, str] = {}
+    quota = {f: rows for f, rows, _ in NAMED_FAMILIES}
+    # Serial memories, older devices and names without a device stay without a named record.
+    keep_none = {n.name for n in names if n.serial or n.self_mapped or not n.device or n.device.kind != 'fpga'}
+    for fam in FILL_ORDER:
+        want = quota[fam]
+        prefer = PREFERRED[fam]
+        chosen = []
+        if fam == 'JOSTLEMARES_FAMILY':
+            cands = [n for n in names if n.family in prefer and n.variant.startswith('ES')]
+            cands += [n for n in names if n.family in prefer and not n.variant.startswith('ES')]
+        else:
+            cands = [n for n in names if n.family in prefer]
+        for n in cands:
+            if len(chosen) < want and n.name not in family_of and n.name not in keep_none:
+                chosen.append(n.name)
+        family_of.update({c: fam for c in chosen})
+        quota[fam] -= len(chosen)
+    # Fill the rest of each quota from the FPGA names of other families, in name order, keeping
+    # enough names for the "NONE" records.
+    free = [n.name for n in names if n.name not in family_of and n.name not in keep_none]
+    spare = max(0, len(free) - max(0, PGM_NONE_ROWS - len(keep_none)))
+    for fam in FILL_ORDER:
+        take = min(quota[fam], spare)
+        for name in free[:take]:
+            family_of[name] = fam
+        free = free[take:]
+        spare -= take
+    for n in names:
+        family_of.setdefault(n.name, NONE)
+    return family_of
+
+
+def layout_none(names: List[PgmName], family_of: Dict[str, str]) -> Tuple[Dict[str, Tuple[str, str]],
+                                                                          Dict[str, str]]:
+    """PCF part names of the "NONE" programming names. Returns {name: (kind, part)} and
+    {part: serial/config/own/prefix marker} for the later tables."""
+    none_names = [n for n in names if family_of[n.name] == NONE]
+    by_name = {n.name: n for n in none_names}
+    kinds: Dict[str, Tuple[str, str]] = {}
+    part_kind: Dict[str, str] = {}
+
+    def free(n: PgmName) -> bool:
+        return n.name not in kinds
+
+    # Serial memories: one outside vendor's with its letter, the others with "0", the last few
+    # named after themselves.
+    serial = [n for n in none_names if n.serial and len(n.name) <= 16]
+    vendor = [n for n in serial if n.name.startswith(OUTSIDE_VENDOR)][:NONE_KIND_ROWS['letter_zero']]
+    for n in vendor:
+        kinds[n.name] = ('letter_zero', n.name + OUTSIDE_LETTER + '0')
+    rest = [n for n in serial if free(n)]
+    zero_count = min(NONE_KIND_ROWS['zero'], max(0, len(rest) - SERIAL_OWN))
+    for n in rest[:zero_count]:
+        kinds[n.name] = ('zero', n.name + '0')
+    serial_own = [n for n in rest[zero_count:]][:SERIAL_OWN]
+    for n in serial_own:
+        kinds[n.name] = ('own', n.name)
+    for name, (kind, part) in kinds.items():
+        part_kind[part] = 'asc'
+    asc_short = 67 - len(kinds)
+
+    # No record at all: names without a device first.
+    nodev = [n for n in none_names if free(n) and not n.device]
+    nodev += [n for n in none_names if free(n) and n.device and n.device.kind == 'other']
+    for n in nodev[:NONE_KIND_ROWS['none']]:
+        kinds[n.name] = ('none', NONE)
+
+    # Prefixes: names with a variant share the record of their device field.
+    new_other = OTHER_NEW_PARTS + max(0, asc_short)
+    prefix_parts_wanted = NONE_PARTS - 1 - NONE_KIND_ROWS['own'] - len(vendor) - zero_count - new_other
+    groups: Dict[str, List[PgmName]] = collections.OrderedDict()
+    for n in none_names:
+        if free(n) and n.variant and n.device_field and 3 <= len(n.device_field) <= 18 \
+                and n.name.startswith(n.device_field):
+            groups.setdefault(n.device_field, []).append(n)
+    # A device field that is a programming name of its own is not named after itself below, so
+    # that every prefix record is a record of its own.
+    prefix_rows: List[Tuple[PgmName, str]] = []
+    chosen_prefixes: List[str] = list(groups)[:max(0, prefix_parts_wanted)]
+    for d in chosen_prefixes:
+        prefix_rows.append((groups[d][0], d))
+    for d in chosen_prefixes:
+        for n in groups[d][1:]:
+            if len(prefix_rows) < NONE_KIND_ROWS['prefix']:
+                prefix_rows.append((n, d))
+    for n, d in prefix_rows[:NONE_KIND_ROWS['prefix']]:
+        kinds[n.name] = ('prefix', d)
+        part_kind[d] = 'prefix'
+    for d in chosen_prefixes:
+        part_kind.setdefault(d, 'prefix')
+
+    # Named after themselves: the older devices first.
+    own_have = sum(1 for k, _ in kinds.values() if k == 'own')
+    own_cands = [n for n in none_names if free(n) and len(n.name) <= 18 and n.name not in part_kind]
+    own_cands.sort(key=lambda n: (0 if n.device and n.device.kind == 'cpld' else 1))
+    for n in own_cands[:NONE_KIND_ROWS['own'] - own_have]:
+        kinds[n.name] = ('own', n.name)
+        part_kind[n.name] = 'own'
+
+    # Every other name carries another device's record: first the records that only these rows
+    # bring (the older configuration devices, missing serial records), then the own records.
+    must = list(CONFIG_PARTS)
+    extra_asc = [d.user + '0' for d in catalogue.devices() if d.kind == 'asc'
+                 and d.user + '0' not in part_kind][:max(0, asc_short)]
+    for p in extra_asc:
+        part_kind[p] = 'asc'
+    for p in CONFIG_PARTS:
+        part_kind[p] = 'config'
+    must += extra_asc
+    pool = [p for p, k in part_kind.items() if k == 'own']
+    i = 0
+    for n in none_names:
+        if not free(n):
+            continue
+        cands = must if must else pool
+
+        def fits(p: str) -> bool:
+            return p != n.name and not n.name.startswith(p) and p != n.name + '0' and \
+                not re.fullmatch(re.escape(n.name) + '[A-Z]0', p)
+        pick = None
+        if must:
+            for p in must:
+                if fits(p):
+                    pick = p
+                    break
+            if pick is not None:
+                must.remove(pick)
+        if pick is None:
+            for k in range(len(pool)):
+                p = pool[(i + k) % len(pool)]
+                if fits(p):
+                    pick = p
+                    i = (i + k + 1) % len(pool)
+                    break
+        assert pick is not None, n.name
+        kinds[n.name] = ('other', pick)
+    return kinds, part_kind
+
+
+def pgm_pcf_rows(names: List[PgmName]) -> Tuple[List[Tuple[str, str, str]], Dict[str, str], Dict[str, str],
+                                                 Dict[str, List[Tuple[str, str]]]]:
+    family_of = assign_families(names)
+    parts = named_parts()
+    kinds, part_kind = layout_none(names, family_of)
+    counters: Dict[str, int] = collections.Counter()
+    rows = []
+    for n in names:
+        fam = family_of[n.name]
+        if fam == NONE:
+            rows.append((n.name, kinds[n.name][1], NONE))
+        else:
+            lst = parts[fam]
+            k = counters[fam]
+            counters[fam] += 1
+            rows.append((n.name, lst[k % len(lst)][0], fam))
+    word_of_named = {p: w for lst in parts.values() for p, w in lst}
+    return rows, part_kind, word_of_named, parts
+
+
+# ---------------------------------------------------------------------------
+# Die names
+# ---------------------------------------------------------------------------
+
+class KeyMaker:
+    """Unique die-name keys."""
+
+    def __init__(self) -> None:
+        self.used: Set[str] = set()
+
+    def take(self, key: str) -> bool:
+        if key in self.used or not (2 <= len(key) <= 30) or not re.fullmatch(r'[A-Z0-9_]+', key):
+            return False
+        self.used.add(key)
+        return True
+
+    def revisions(self, base: str, n: int) -> List[str]:
+        out = []
+        forms = ['_V%d', '_V%d_ES', '_V%d_18V', '_ES%d']
+        k = 1
+        while len(out) < n:
+            for f in forms:
+                if len(out) < n and self.take(base + (f % k)):
+                    out.append(base + (f % k))
+            k += 1
+            assert k < 200, base
+        return out
+
+
+def dev_pcf_rows(pgm_rows: List[Tuple[str, str, str]], names: List[PgmName], part_kind: Dict[str, str],
+                 parts: Dict[str, List[Tuple[str, str]]]) -> Tuple[List[Tuple[str, str, str]], List[str]]:
+    keys = KeyMaker()
+    rows: List[Tuple[str, str, str]] = []
+    devs = catalogue.devices()
+    name_info = {n.name: n for n in names}
+
+    # Reserve the device-based names that rows below may use, so that synthetic names avoid them.
+    def add(key: str, part: str, fam: str) -> None:
+        assert keys.take(key), key
+        rows.append((key, part, fam))
+
+    # Rows without a PCF record.
+    no_record = [d.debug for d in devs if d.kind in ('reserve', 'fake')]
+    no_record += [d.debug for d in devs if d.kind == 'other']
+    for key in no_record[:DEV_NONE_PART_ROWS]:
+        add(key, NONE, NONE)
+
+    # The six named families: every part names itself (but the JOSTLEMARES record, named by the
+    # dies of its two engineering samples), the rest are variants and revisions of the dies.
+    for fam, total in DEV_FAMILY_ROWS.items():
+        if fam == NONE:
+            continue
+        lst = [p for p, _ in parts[fam]]
+        if fam == 'JOSTLEMARES_FAMILY':
+            for key in JOSTLEMARES_DIES[:total]:
+                add(key, lst[0], fam)
+            continue
+        share = [1] * len(lst)
+        extra = total - len(lst)
+        if fam == 'JEBROV_FAMILY':
+            share[0] += DEV_MOST_SHARED - 1
+            extra -= DEV_MOST_SHARED - 1
+        for k in range(extra):
+            share[1 + k % (len(lst) - 1) if fam == 'JEBROV_FAMILY' else k % len(lst)] += 1
+        for part, count in zip(lst, share):
+            add(part, part, fam)
+            variants = [d.debug for d in devs if d.debug.startswith(part + '_') and d.debug not in keys.used]
+            for key in variants[:count - 1]:
+                add(key, part, fam)
+            for key in keys.revisions(part, count - 1 - min(count - 1, len(variants))):
+                rows.append((key, part, fam))
+
+    # "NONE" records of programming names.
+    none_parts = []
+    for _, part, fam in pgm_rows:
+        if fam == NONE and part != NONE and part not in none_parts:
+            none_parts.append(part)
+    asc = [p for p in none_parts if part_kind.get(p) == 'asc']
+    config = [p for p in none_parts if part_kind.get(p) == 'config']
+    others = [p for p in none_parts if part_kind.get(p) not in ('asc', 'config')]
+    for p in asc + config:
+        add(p, p, NONE)
+    # Parallel flashes: records of their own, with no family word.
+    parallel = [d.user for d in devs if d.kind == 'cfi']
+    for p in parallel:
+        add(p, p, NONE)
+    # Dies and devices of older families whose records have no family word either.
+    dev_only = []
+    for d in devs:
+        if len(dev_only) < DEV_ONLY_DIES and d.kind == 'other' and d.debug not in keys.used \
+                and d.user not in name_info and d.user not in none_parts and 3 <= len(d.user) <= 18 \
+                and ALNUM_US.fullmatch(d.user) and d.user != d.debug:
+            dev_only.append((d.debug, d.user))
+    for key, part in dev_only:
+        add(key, part, NONE)
+
+    # The remaining records: some name themselves, the others are named by one or more dies.
+    used_rows = len(rows)
+    left = DEV_ROWS - used_rows
+    n = len(others)
+    singles = DEV_SINGLE_PARTS - len(asc) - len(config) - len(parallel) - len(dev_only)
+    singles = max(0, min(singles, n))
+    multi = n - singles
+    multi_rows = left - singles
+    share = [1] * singles
+    if multi:
+        base, rem = divmod(multi_rows, multi)
+        share += [base + (1 if k < rem else 0) for k in range(multi)]
+    self_named = 0
+    for p, count in zip(others, share):
+        info = name_info.get(p)
+        dev_name = info.device.debug if info and info.device else None
+        ks = []
+        if count == 1 and self_named < DEV_SELF_OLDER:
+            ks.append(p)
+            self_named += 1
+        elif dev_name and dev_name != p and keys.take(dev_name):
+            keys.used.discard(dev_name)
+            ks.append(dev_name)
+        for k in ks:
+            add(k, p, NONE)
+        for k in keys.revisions(p, count - len(ks)):
+            rows.append((k, p, NONE))
+    return rows, [p for _, p in dev_only]
+
+
+# ---------------------------------------------------------------------------
+# Family words
+# ---------------------------------------------------------------------------
+
+def family_words(pgm_rows: List[Tuple[str, str, str]], names: List[PgmName], part_kind: Dict[str, str],
+                 word_of_named: Dict[str, str], dev_rows: List[Tuple[str, str, str]]) -> List[Tuple[str, str]]:
+    name_info = {n.name: n for n in names}
+    parts_in_order: List[str] = []
+    owner: Dict[str, str] = {}
+    for name, part, _ in pgm_rows:
+        if part != NONE and part not in parts_in_order:
+            parts_in_order.append(part)
+            owner[part] = name
+
+    words = [f.debug for f in catalogue.families()
+             if 3 <= len(f.debug) <= 15 and re.fullmatch(r'[A-Z0-9]+', f.debug)
+             and f.debug not in NAMED_WORDS and f.debug != ASC_WORD]
+    words = [w for w in ['ZPD1', 'ZPD2', 'BRANNOW'] if w in words] + \
+        [w for w in words if w not in ('ZPD1', 'ZPD2', 'BRANNOW')]
+    words.insert(3, 'SOC_SERIES_V')
+    other_words = words[:FAMILY_WORDS - len(NAMED_WORDS) - 1]
+    count: Dict[str, int] = collections.Counter()
+
+    def fallback() -> str:
+        return min(other_words, key=lambda w: (count[w], other_words.index(w)))
+
+    table: List[Tuple[str, str]] = []
+    pending: List[Tuple[str, str]] = []  # (part, preferred word)
+    for part in parts_in_order:
+        if part in word_of_named:
+            table.append((part, word_of_named[part]))
+        elif part_kind.get(part) == 'asc':
+            table.append((part, ASC_WORD))
+        elif part in CONFIG_WORDS:
+            table.append((part, CONFIG_WORDS[part]))
+            count[CONFIG_WORDS[part]] += 1
+        else:
+            info = name_info.get(owner[part])
+            pending.append((part, info.family if info else ''))
+    # Keys that no pair map names: further devices of the older families.
+    named_anywhere = {p for _, p, _ in pgm_rows} | {p for _, p, _ in dev_rows} | {k for k, _, _ in dev_rows}
+    extra = []
+    for d in catalogue.devices():
+        if d.kind not in ('cpld', 'other'):
+            continue
+        for cand in (d.user, d.debug):
+            if len(extra) < FAMILY_TABLE_EXTRA and cand not in named_anywhere and cand not in name_info \
+                    and 3 <= len(cand) <= 18 and ALNUM_US.fullmatch(cand) and cand not in [e for e, _ in extra]:
+                extra.append((cand, d.family))
+                break
+    pending += extra
+    # Every word serves one key at least, the rest go to their device family's word while it has
+    # room.
+    unused = [w for w in other_words if count[w] == 0]
+    assigned: Dict[str, str] = {}
+    for w in unused:
+        for part, pref in pending:
+            if part not in assigned and pref == w:
+                assigned[part] = w
+                count[w] += 1
+                break
+    for w in [w for w in other_words if count[w] == 0]:
+        for part, pref in pending:
+            if part not in assigned:
+                assigned[part] = w
+                count[w] += 1
+                break
+    for part, pref in pending:
+        if part in assigned:
+            continue
+        w = pref if pref in other_words and count[pref] < FAMILY_WORD_CAP else fallback()
+        assigned[part] = w
+        count[w] += 1
+    table += [(part, assigned[part]) for part, _ in pending]
+    return table
+
+
+# ---------------------------------------------------------------------------
+# Output
+# ---------------------------------------------------------------------------
+
+HEADER = '''// Rows of the programmer device catalogue's name maps. Generated by
+// tools/catalogue/fandle_rows.py from the device catalogue; do not edit.
+#include "fandle_device_grammar_rows.h"
+'''
+
+
+def c_rows(name: str, kind: str, rows: List[Tuple[str, ...]]) -> str:
+    out = ['', 'const %s %s[] = {' % (kind, name)]
+    for r in rows:
+        out.append('    {%s},' % ', '.join('"%s"' % s for s in r))
+    out.append('};')
+    count = name.replace('_ROWS', '_ROW_COUNT')
+    out.append('const std::size_t %s = sizeof(%s) / sizeof(%s[0]);' % (count, name, name))
+    return '\n'.join(out) + '\n'
+
+
+def write(path: str, text: str) -> None:
+    tmp = path + '.tmp'
+    with open(tmp, 'w', encoding='ascii', newline='\n') as f:
+        f.write(text)
+    os.replace(tmp, path)
+
+
+# ---------------------------------------------------------------------------
+# Validation
+# ---------------------------------------------------------------------------
+
+class Checks:
+    def __init__(self) -> None:
+        self.failures: List[str] = []
+
+    def eq(self, what: str, got, want) -> None:
+        if got != want:
+            self.failures.append('%s: %r, expected %r' % (what, got, want))
+
+    def true(self, what: str, cond: bool) -> None:
+        if not cond:
+            self.failures.append(what)
+
+
+ALNUM_US = re.compile(r'[A-Z0-9_]+')
+
+
+def validate(order_rows, pgm_rows, pcf_rows, dev_rows, fam_rows) -> List[str]:
+    c = Checks()
+    pk = {p.name: p for p in catalogue.packages()}
+
+    # Ordering-code table.
+    codes = [k for k, _ in order_rows]
+    table = dict(order_rows)
+    c.eq('ordering codes', len(order_rows), 12913)
+    c.eq('repeated ordering codes', len(codes) - len(set(codes)), 0)
+    values = collections.Counter(v for _, v in order_rows)
+    c.eq('distinct package names', len(values), 2654)
+    c.true('ordering code shape', all(7 <= len(k) <= 37 and re.fullmatch(r'[A-Z0-9_-]+', k) for k in codes))
+    c.true('package name shape', all(6 <= len(v) <= 35 and ALNUM_US.fullmatch(v) for v in values))
+    c.eq('identity codes', sum(1 for k, v in order_rows if k == v), 152)
+    c.eq('package names that are codes', sum(1 for v in values if v in table), 153)
+    c.eq('package names that are codes mapping elsewhere', sum(1 for v in values if v in table and table[v] != v), 1)
+    c.eq('codes per package name, largest', max(values.values()), 22)
+    c.eq('package names with one code', sum(1 for n in values.values() if n == 1), 535)
+    c.eq('package names that begin their codes',
+         sum(1 for k, v in order_rows if k.startswith(v)), 9461)
+    out_of_order = 0
+    for (a, _), (b, _) in zip(order_rows, order_rows[1:]):
+        if not a.encode() < b.encode():
+            out_of_order += 1
+            c.true('out of byte order only before the code without its dash tail: %s %s' % (a, b),
+                   a.rsplit('-', 1)[0] == b)
+    c.eq('places out of byte order', out_of_order, 410)
+    parts = {p.user for p in catalogue.parts()}
+    c.eq('codes that are part names', sum(1 for k in codes if k in parts), 12501)
+    c.eq('package names that are part names', sum(1 for v in values if v in parts), 153)
+    rules = collections.Counter()
+    special = 0
+    for k, v in order_rows:
+        r, p = grammar.derive(k)
+        if p == v:
+            rules[r] += 1
+        else:
+            special += 1
+    c.eq('rows per rule', dict(sorted(rules.items(), key=lambda kv: int(kv[0]))),
+         {'1': 5776, '2': 465, '3': 1113, '4': 2, '5': 4, '6': 20, '7': 294, '8': 4643, '9': 433, '10': 145})
+    c.eq('rows that no rule derives', special, 18)
+
+    # Package name -> programming name.
+    pgm = dict(pgm_rows)
+    c.eq('programming-name rows', len(pgm_rows), 2654)
+    c.eq('repeated package names', len(pgm_rows) - len(pgm), 0)
+    c.eq('package names of both tables', set(pgm), set(values))
+    first = package_order(order_rows)
+    c.true('programming-name rows in the order of the packages\' first codes', [k for k, _ in pgm_rows] == first)
+    pgm_values = collections.Counter(pgm.values())
+    c.eq('programming names', len(pgm_values), 1578)
+    self_rows = [k for k, v in pgm_rows if k == v]
+    c.eq('self-mapped rows', len(self_rows), 50)
+    c.true('programming names are keys only where self-mapped',
+           all(v == k or v not in pgm for k, v in pgm_rows))
+    c.true('self-mapped names come from their own row only', all(pgm_values[k] == 1 for k in self_rows))
+    c.true('programming name shape', all(3 <= len(v) <= 30 and ALNUM_US.fullmatch(v) for v in pgm_values))
+    kinds = collections.Counter()
+    pf_letters = collections.Counter()
+    pf_digits = collections.Counter()
+    d_end = collections.Counter()
+    variants = collections.Counter()
+    for k, v in pgm_rows:
+        if k == v:
+            kinds['self'] += 1
+            continue
+        p = pk[k]
+        ok = k == p.device_field + p.package_field + p.variant and v == p.device_field + p.variant
+        m = re.fullmatch(r'([A-Z]{1,5})(\d{1,4})', p.package_field)
+        c.true('package field of %s' % k, bool(ok and m))
+        if not (ok and m):
+            continue
+        kinds['variant' if p.variant else 'plain'] += 1
+        pf_letters[len(m.group(1))] += 1
+        pf_digits[len(m.group(2))] += 1
+        d_end['digit' if p.device_field[-1].isdigit() else 'letter'] += 1
+        if p.variant:
+            variants[p.variant] += 1
+    c.eq('row kinds', dict(kinds), {'plain': 2038, 'variant': 566, 'self': 50})
+    c.eq('package field letters', dict(sorted(pf_letters.items())), {1: 2379, 2: 212, 3: 7, 4: 5, 5: 1})
+    c.eq('package field digits', dict(sorted(pf_digits.items())), {1: 11, 2: 1866, 3: 623, 4: 104})
+    c.eq('device field endings', dict(d_end), {'digit': 2186, 'letter': 418})
+    vshape = collections.Counter()
+    for v, n in variants.items():
+        if re.fullmatch(r'[A-Z]{2}', v):
+            vshape['two letters'] += n
+        elif re.fullmatch(r'[A-Z]\d', v):
+            vshape['letter and digit'] += n
+        elif re.fullmatch(r'[A-Z]{2}\d', v):
+            vshape['two letters and digit'] += n
+        elif re.fullmatch(r'[A-Z]{4}', v):
+            vshape['four letters'] += n
+        elif re.fullmatch(r'(_[A-Z]+){3}', v) and len(v) == 24:
+            vshape['three words'] += n
+    c.eq('distinct variant suffixes', len(variants), 13)
+    c.eq('variant suffix rows', dict(sorted(vshape.items())),
+         {'four letters': 1, 'letter and digit': 64, 'three words': 5, 'two letters': 491,
+          'two letters and digit': 5})
+    c.eq('packages per programming name', dict(sorted(collections.Counter(pgm_values.values()).items())),
+         {1: 917, 2: 408, 3: 152, 4: 61, 5: 23, 6: 13, 7: 4})
+
+    # Programming name -> PCF record.
+    pcf = {k: (p, f) for k, p, f in pcf_rows}
+    c.eq('PCF rows of programming names', len(pcf_rows), 1578)
+    c.eq('repeated programming names', len(pcf_rows) - len(pcf), 0)
+    c.eq('programming names of both tables', set(pcf), set(pgm_values))
+    pgm_first = []
+    for _, v in pgm_rows:
+        if v not in pgm_first:
+            pgm_first.append(v)
+    c.true('PCF rows in the order of the programming names\' first packages', [k for k, _, _ in pcf_rows] == pgm_first)
+    fam_rows = fam_rows
+    per_family = collections.Counter(f for _, _, f in pcf_rows)
+    per_family_parts = collections.defaultdict(set)
+    for _, p, f in pcf_rows:
+        per_family_parts[f].add(p)
+    want = {f: (r, d) for f, r, d in NAMED_FAMILIES}
+    want[NONE] = (PGM_NONE_ROWS, NONE_PARTS)
+    c.eq('PCF families of programming names', {f: (per_family[f], len(per_family_parts[f])) for f in want}, want)
+    c.eq('distinct PCF part names of programming names', len({p for _, p, _ in pcf_rows}), 267)
+    c.true('PCF part name shape', all(p == NONE or (3 <= len(p) <= 18 and ALNUM_US.fullmatch(p))
+                                      for _, p, _ in pcf_rows))
+    fam_of_part: Dict[str, Set[str]] = collections.defaultdict(set)
+    for _, p, f in pcf_rows + dev_rows:
+        fam_of_part[p].add(f)
+    c.true('one PCF family per PCF part name', all(len(s) == 1 for s in fam_of_part.values()))
+    c.true('named-family records are dies, never the programming name',
+           all(p != k for k, p, f in pcf_rows if f != NONE))
+    nk = collections.Counter()
+    for k, p, f in pcf_rows:
+        if f != NONE:
+            continue
+        if p == NONE:
+            nk['none'] += 1
+        elif p == k:
+            nk['own'] += 1
+        elif p == k + '0':
+            nk['zero'] += 1
+        elif re.fullmatch(re.escape(k) + '[A-Z]0', p):
+            nk['letter_zero'] += 1
+        elif k.startswith(p):
+            nk['prefix'] += 1
+        else:
+            nk['other'] += 1
+    c.eq('kinds of "NONE" records', dict(nk), NONE_KIND_ROWS)
+
+    # Die name -> PCF record.
+    dev = {k: (p, f) for k, p, f in dev_rows}
+    c.eq('die-name rows', len(dev_rows), 667)
+    c.eq('repeated die names', len(dev_rows) - len(dev), 0)
+    c.true('die name shape', all(2 <= len(k) <= 30 and ALNUM_US.fullmatch(k) for k in dev))
+    c.true('die PCF part name shape', all(p == NONE or (3 <= len(p) <= 18 and ALNUM_US.fullmatch(p))
+                                          for p, _ in dev.values()))
+    c.eq('die rows per PCF family', dict(collections.Counter(f for _, _, f in dev_rows)), dict(DEV_FAMILY_ROWS))
+    dev_parts = collections.Counter(p for _, p, _ in dev_rows)
+    c.eq('distinct PCF part names of dies', len(dev_parts), 287)
+    c.eq('PCF part names of one die', sum(1 for n in dev_parts.values() if n == 1), 201)
+    c.eq('most dies of one PCF part name', max(n for p, n in dev_parts.items() if p != NONE), 20)
+    c.eq('dies without a record', dev_parts[NONE], 36)
+    c.true('dies without a record have family "NONE"', all(f == NONE for _, p, f in dev_rows if p == NONE))
+    self_dev = [(k, f) for k, p, f in dev_rows if k == p]
+    c.eq('dies named after themselves', (len(self_dev), sum(1 for _, f in self_dev if f == NONE)), (152, 115))
+    pgm_pairs = {(p, f) for _, p, f in pcf_rows}
+    dev_pairs = {(p, f) for _, p, f in dev_rows}
+    c.true('every record of a programming name is a record of a die', pgm_pairs <= dev_pairs)
+    c.eq('records of dies only', len(dev_pairs - pgm_pairs), 20)
+
+    # PCF part name -> family word.
+    fam = dict(fam_rows)
+    c.eq('family-word rows', len(fam_rows), 271)
+    c.eq('repeated family-word keys', len(fam_rows) - len(fam), 0)
+    words = collections.Counter(fam.values())
+    c.eq('family words', len(words), 41)
+    c.true('family word shape', all(3 <= len(w) <= 15 and ALNUM_US.fullmatch(w) for w in words))
+    c.eq('family words with a qualifier', sum(1 for w in words if '_' in w), 2)
+    c.eq('keys of "ASC"', words[ASC_WORD], 67)
+    c.true('other family words serve 1 to 11 keys', all(1 <= n <= 11 for w, n in words.items() if w != ASC_WORD))
+    c.eq('keys that are their own family word', sum(1 for k, w in fam_rows if k == w), 2)
+    pgm_parts = {p for _, p, _ in pcf_rows if p != NONE}
+    c.eq('PCF part names of programming names that are keys', len(pgm_parts & set(fam)), 266)
+    c.true('every PCF part name of a programming name is a key', pgm_parts <= set(fam))
+    dev_non_none = {p for p in dev_parts if p != NONE}
+    c.eq('PCF part names of dies that are keys', len(dev_non_none & set(fam)), 266)
+    c.eq('keys named by neither pair map', len(set(fam) - pgm_parts - dev_non_none), 5)
+    asc_keys = {k for k, w in fam_rows if w == ASC_WORD}
+    c.true('"ASC" keys are dies that name themselves', all(k in dev and dev[k][0] == k for k in asc_keys))
+    for f, allowed in [('JOSTLEMAR_FAMILY', {'JOSTLEMAR'}), ('JOSTLEMARES_FAMILY', {'JOSTLEMAR'}),
+                       ('QUILLSTOKE_FAMILY', {'QUILLSTOKE'}), ('VIRKEL_FAMILY', {'VIRKEL', 'VIRKEL_EMULATOR'}),
+                       ('JEBROV_FAMILY', {'JEBROV', 'ZENNOCKV'}), ('WOLMERKV_FAMILY', {'WOLMERKV'})]:
+        got = {fam.get(p) for p, fs in fam_of_part.items() if f in fs}
+        c.true('family words of %s: %s' % (f, sorted(map(str, got))), got <= allowed)
+    c.eq('"VIRKEL_EMULATOR" keys', words['VIRKEL_EMULATOR'], 1)
+    c.true('"NONE" records carry another family word or none',
+           all(fam.get(p) not in NAMED_WORDS for p, fs in fam_of_part.items() if fs == {NONE}))
+    return c.failures
+
+
+def main(argv: List[str]) -> int:
+    order_rows = ordering_rows()
+    pgm_rows, names = pgm_name_rows(order_rows)
+    pcf_rows, part_kind, word_of_named, parts = pgm_pcf_rows(names)
+    dev_rows, _ = dev_pcf_rows(pcf_rows, names, part_kind, parts)
+    fam_rows = family_words(pcf_rows, names, part_kind, word_of_named, dev_rows)
+
+    if '--check' not in argv:
+        write(os.path.join(OUT_DIR, 'fandle_package_name_rows_auto.cpp'),
+              HEADER + c_rows('FANDLE_PACKAGE_NAME_ROWS', 'FANDLE_NAME_ROW', order_rows))
+        write(os.path.join(OUT_DIR, 'fandle_device_grammar_rows_auto.cpp'),
+              HEADER + c_rows('FANDLE_PGM_NAME_ROWS', 'FANDLE_NAME_ROW', pgm_rows) +
+              c_rows('FANDLE_PGM_PCF_ROWS', 'FANDLE_PCF_ROW', pcf_rows) +
+              c_rows('FANDLE_DEV_PCF_ROWS', 'FANDLE_PCF_ROW', dev_rows) +
+              c_rows('FANDLE_PCF_FAMILY_ROWS', 'FANDLE_NAME_ROW', fam_rows))
+
+    failures = validate(order_rows, pgm_rows, pcf_rows, dev_rows, fam_rows)
+    for f in failures:
+        print('fandle_rows: ' + f, file=sys.stderr)
+    return 1 if failures else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))
