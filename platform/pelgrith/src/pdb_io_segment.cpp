@@ -1,7 +1,10 @@
 #include "pdb_io_segment.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -71,6 +74,23 @@ std::string hex32(std::uint32_t v)
     char buf[16];
     std::snprintf(buf, sizeof(buf), "0x%08X", v);
     return buf;
+}
+
+// A registered class name as people read it.
+std::string display(const char* name)
+{
+    int status = 0;
+    char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    if (readable == nullptr)
+        return name;
+    std::string s(readable);
+    std::free(readable);
+    return s;
+}
+
+std::string display(const std::string& name)
+{
+    return display(name.c_str());
 }
 
 const char* marker_name(unsigned m)
@@ -207,7 +227,7 @@ void PDB_IO_SEGMENT::write_pointer(void* p, const PDB_THUNK_INFO* declared, bool
     } else {
         OBJECT& o = m_objects[it->second];
         if (owned || o.owned)
-            internal_error(std::string("object of class ") + record->get_type_name() +
+            internal_error("object of class " + display(record->get_type_name()) +
                            " is reached by a sub-record pointer and by another pointer");
         o.owned = o.owned || owned;
     }
@@ -226,10 +246,11 @@ void PDB_IO_SEGMENT::write_graph(PDB_ROOT_FUNC root, void* ptr)
         const PDB_THUNK_INFO* record = m_objects[i].record;
         const std::size_t start = m_out.size();
         m_member_name = nullptr;
+        m_line = 0;
         m_element_index = -1;
         m_row_index = -1;
         record->serialize(*this, object);
-        check_scopes_closed(record->get_type_name());
+        check_scopes_closed(display(record->get_type_name()).c_str());
         m_objects[i].offset = start;
         m_objects[i].length = m_out.size() - start;
     }
@@ -325,10 +346,10 @@ const PDB_IO_SEGMENT::CLASS& PDB_IO_SEGMENT::get_class(const PDB_THUNK_INFO* exp
         internal_error(std::string(what) + " without a class record");
     if (!names_class(c, expected)) {
         if (c.name == expected->get_type_name())
-            throw PDB_OLD_VERSION(m_filename, "class " + c.name + " was stored with class id " + hex32(c.id) +
+            throw PDB_OLD_VERSION(m_filename, "class " + display(c.name) + " was stored with class id " + hex32(c.id) +
                                                   " and is now " + hex32(expected->get_class_id()) + where());
-        damaged(std::string("stored ") + what + " of class " + c.name + " where class " +
-                expected->get_type_name() + " is expected");
+        damaged(std::string("stored ") + what + " of class " + display(c.name) + " where class " +
+                display(expected->get_type_name()) + " is expected");
     }
     return c;
 }
@@ -377,12 +398,12 @@ void PDB_IO_SEGMENT::read_tables(const unsigned char* payload, std::size_t size,
         c.record = pdb_find_record(c.name.c_str(), c.id, &known);
         if (c.record == nullptr) {
             if (known)
-                throw PDB_OLD_VERSION(m_filename, "class " + c.name + " was stored with class id " + hex32(c.id) +
+                throw PDB_OLD_VERSION(m_filename, "class " + display(c.name) + " was stored with class id " + hex32(c.id) +
                                                       ", which it no longer has");
-            damaged("class " + c.name + " is not registered");
+            damaged("class " + display(c.name) + " is not registered");
         }
         if (c.record->is_virtual() != c.is_virtual)
-            throw PDB_OLD_VERSION(m_filename, "class " + c.name + " has changed its kind since it was stored");
+            throw PDB_OLD_VERSION(m_filename, "class " + display(c.name) + " has changed its kind since it was stored");
     }
 
     const std::uint64_t n_objects = get_varint();
@@ -421,7 +442,7 @@ void PDB_IO_SEGMENT::create_object(std::uint32_t index, const PDB_THUNK_INFO* de
     CLASS& c = m_read_classes[o.class_index];
     const PDB_THUNK_INFO* record = names_class(c, declared) ? declared : c.record;
     if (record->is_abstract())
-        damaged("an object of abstract class " + c.name + " is stored");
+        damaged("an object of abstract class " + display(c.name) + " is stored");
     charge(record->get_size());
     void* storage = record->allocate_object(m_alloc);
     try {
@@ -440,22 +461,24 @@ void* PDB_IO_SEGMENT::convert_object(const OBJECT& o, const PDB_THUNK_INFO* decl
 {
     if (o.record == declared || o.record->same_class(declared))
         return o.object;
-    const std::string wrong = std::string("a pointer to class ") + declared->get_type_name() +
-                              " reaches an object of class " + o.record->get_type_name();
+    auto wrong = [&]() {
+        damaged("a pointer to class " + display(declared->get_type_name()) + " reaches an object of class " +
+                display(o.record->get_type_name()));
+    };
     if (!declared->is_virtual() || !o.record->is_virtual())
-        damaged(wrong);
+        wrong();
     PDB_VIRTUAL_OBJECT* vo = o.record->get_to_virtual() != nullptr ? o.record->get_to_virtual()(o.object)
                                                                    : static_cast<PDB_VIRTUAL_OBJECT*>(o.object);
     if (declared->get_from_virtual() != nullptr) {
         void* p = declared->get_from_virtual()(vo);
         if (p == nullptr)
-            damaged(wrong);
+            wrong();
         return p;
     }
     // A record without conversions: a class of the same hierarchy is taken.
-    if (o.record->get_root() == declared || o.record->get_root() == declared->get_root())
-        return o.object;
-    damaged(wrong);
+    if (o.record->get_root() != declared && o.record->get_root() != declared->get_root())
+        wrong();
+    return o.object;
 }
 
 void PDB_IO_SEGMENT::read_pointer(void** pp, const PDB_THUNK_INFO* declared, bool owned)
@@ -506,15 +529,15 @@ void* PDB_IO_SEGMENT::read_graph(const unsigned char* payload, std::size_t size,
             m_cur = m_data + o.offset;
             m_end = m_cur + o.length;
             m_member_name = nullptr;
+            m_line = 0;
             m_element_index = -1;
             m_row_index = -1;
             m_last_was_count = false;
             o.record->serialize(*this, o.object);
             m_member_name = nullptr;
             if (m_cur != m_end)
-                damaged("an object of class " + std::string(o.record->get_type_name()) +
-                        " does not use up its data");
-            check_scopes_closed(o.record->get_type_name());
+                damaged("an object of class " + display(o.record->get_type_name()) + " does not use up its data");
+            check_scopes_closed(display(o.record->get_type_name()).c_str());
             o.filled = true;
         }
         if (m_created.size() != m_objects.size())
@@ -588,7 +611,7 @@ void PDB_IO_SEGMENT::value_array(void** pp, const PDB_THUNK_INFO* element, unsig
     if (count > std::uint64_t(m_end - m_cur))
         damaged("an array is longer than the data left");
     if (element->is_abstract())
-        damaged(std::string("an array of abstract class ") + element->get_type_name() + " is stored");
+        damaged("an array of abstract class " + display(element->get_type_name()) + " is stored");
     charge(std::uint64_t(count) * element->get_size());
     unsigned char* p = static_cast<unsigned char*>(element->allocate_array(count, m_alloc));
     *pp = p;

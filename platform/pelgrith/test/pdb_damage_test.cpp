@@ -1,0 +1,451 @@
+// Damaged, truncated, stale and hostile archives: every one is refused with
+// PDB_DATABASE_EXCEPTION (PDB_OLD_VERSION for stale ones), none crashes.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "pdb.h"
+#include "pdb_test_classes.h"
+#include "pdb_test_util.h"
+
+namespace {
+
+enum OUTCOME
+{
+    DAMAGED,
+    OLD
+};
+
+template <class T>
+T* read_file_as(const std::string& path, const char* name = "")
+{
+    PDB_ARCHIVE archive(path.c_str());
+    void* p = nullptr;
+    pdb_read_ptr(&archive, name, "", &test_root<T>, &p, nullptr, __FILE__, __LINE__, "T");
+    return static_cast<T*>(p);
+}
+
+template <class T>
+void expect_refused(const std::string& path, OUTCOME outcome, const std::string& label)
+{
+    try {
+        std::unique_ptr<T> p(read_file_as<T>(path));
+        ADD_FAILURE() << label << ": read without an exception";
+    } catch (const PDB_OLD_VERSION& e) {
+        EXPECT_EQ(outcome, OLD) << label << ": " << e.what();
+    } catch (const PDB_DATABASE_EXCEPTION& e) {
+        EXPECT_EQ(outcome, DAMAGED) << label << ": " << e.what();
+    }
+}
+
+template <class T>
+std::vector<unsigned char> written(T* root, CLW_COMPRESSION_TYPE compression)
+{
+    TEST_DIR dir;
+    PDB_ARCHIVE archive(dir.path("db").c_str());
+    void* p = root;
+    EXPECT_TRUE(pdb_write_ptr(&archive, "", "", &test_root<T>, &p, -1, compression));
+    return test_read_bytes(dir.path("db"));
+}
+
+std::vector<unsigned char> payload_of(const std::vector<unsigned char>& file)
+{
+    return std::vector<unsigned char>(file.begin() + TEST_HEADER_SIZE, file.end());
+}
+
+// ---------------------------------------------------------------------------
+// Whole files
+
+TEST(PdbDamage, EveryTruncationIsRefused)
+{
+    std::unique_ptr<TEST_ROOT> root(test_make_root());
+    TEST_DIR dir;
+    for (CLW_COMPRESSION_TYPE c : {CLW_COMPRESSION_NONE, CLW_COMPRESSION_ZLIB}) {
+        const std::vector<unsigned char> file = written(root.get(), c);
+        for (std::size_t n = 0; n < file.size(); ++n) {
+            test_write_bytes(dir.path("db"), std::vector<unsigned char>(file.begin(), file.begin() + n));
+            expect_refused<TEST_ROOT>(dir.path("db"), DAMAGED, "length " + std::to_string(n));
+        }
+    }
+}
+
+TEST(PdbDamage, FileCorruptionsAreRefused)
+{
+    std::unique_ptr<TEST_ROOT> root(test_make_root());
+    const std::vector<unsigned char> plain = written(root.get(), CLW_COMPRESSION_NONE);
+    const std::vector<unsigned char> packed = written(root.get(), CLW_COMPRESSION_ZLIB);
+    struct CASE
+    {
+        const char* label;
+        OUTCOME outcome;
+        std::function<std::vector<unsigned char>()> make;
+    };
+    const CASE cases[] = {
+        {"other magic", DAMAGED, [&] { auto f = plain; f[3] = 'X'; return f; }},
+        {"byte flipped in the data", DAMAGED, [&] { auto f = plain; f[f.size() / 2] ^= 0x10; return f; }},
+        {"byte flipped in compressed data", DAMAGED, [&] { auto f = packed; f[f.size() / 2] ^= 0x10; return f; }},
+        {"header length changed", DAMAGED, [&] { auto f = plain; f[16] ^= 1; return f; }},
+        {"byte appended", DAMAGED, [&] { auto f = plain; f.push_back(0); return f; }},
+        {"byte appended, header fixed", DAMAGED,
+         [&] { auto f = plain; f.push_back(0); test_fix_header(f, f.size() - TEST_HEADER_SIZE); return f; }},
+        {"empty file", DAMAGED, [&] { return std::vector<unsigned char>(); }},
+        {"newer format", DAMAGED, [&] { return test_segment_file(payload_of(plain), false, 2); }},
+        {"older format", OLD, [&] { return test_segment_file(payload_of(plain), false, 0); }},
+        {"unknown flag", DAMAGED, [&] { auto f = plain; f[13] = 1; test_fix_header(f, f.size() - 40); return f; }},
+        {"payload length lies", DAMAGED,
+         [&] { auto f = plain; test_fix_header(f, f.size() - TEST_HEADER_SIZE + 1); return f; }},
+        {"compressed payload claims too much", DAMAGED,
+         [&] { auto f = packed; test_fix_header(f, (f.size() - TEST_HEADER_SIZE) * 2000); return f; }},
+        {"compressed payload one byte longer", DAMAGED,
+         [&] {
+             auto f = test_segment_file(payload_of(plain), true);
+             test_fix_header(f, plain.size() - TEST_HEADER_SIZE + 1);
+             return f;
+         }},
+        {"compressed stream cut", DAMAGED,
+         [&] {
+             auto f = packed;
+             f.resize(f.size() - 4);
+             test_fix_header(f, plain.size() - TEST_HEADER_SIZE);
+             return f;
+         }},
+    };
+    TEST_DIR dir;
+    for (const CASE& c : cases) {
+        test_write_bytes(dir.path("db"), c.make());
+        expect_refused<TEST_ROOT>(dir.path("db"), c.outcome, c.label);
+    }
+    // The untouched files still read.
+    test_write_bytes(dir.path("db"), packed);
+    std::unique_ptr<TEST_ROOT> copy(read_file_as<TEST_ROOT>(dir.path("db")));
+    EXPECT_NE(copy, nullptr);
+}
+
+TEST(PdbDamage, SegmentFileUnderAnotherSegmentNameIsRefused)
+{
+    std::unique_ptr<TEST_ROOT> root(test_make_root());
+    TEST_DIR dir;
+    test_write_bytes(dir.path("db.seu"), written(root.get(), CLW_COMPRESSION_NONE));
+    PDB_ARCHIVE archive(dir.path("db").c_str());
+    void* p = nullptr;
+    EXPECT_THROW(pdb_read_ptr(&archive, ".seu", "", &test_root<TEST_ROOT>, &p, nullptr, "f", 1, "T"),
+                 PDB_DATABASE_EXCEPTION);
+}
+
+// Every byte of the payload replaced by other values, with the checksums made
+// right again: the reader either reads a graph or refuses the file.
+TEST(PdbDamage, ChangedPayloadBytesNeverCrash)
+{
+    std::unique_ptr<TEST_ROOT> root(test_make_root());
+    const std::vector<unsigned char> payload = payload_of(written(root.get(), CLW_COMPRESSION_NONE));
+    TEST_DIR dir;
+    std::size_t refused = 0;
+    std::size_t read = 0;
+    for (std::size_t i = 0; i < payload.size(); ++i) {
+        const unsigned char b = payload[i];
+        for (unsigned v : {0x00u, 0xFFu, b ^ 0x01u, b ^ 0x80u, 0x7Fu}) {
+            if (v == b)
+                continue;
+            std::vector<unsigned char> changed = payload;
+            changed[i] = static_cast<unsigned char>(v);
+            test_write_bytes(dir.path("db"), test_segment_file(changed));
+            try {
+                std::unique_ptr<TEST_ROOT> copy(read_file_as<TEST_ROOT>(dir.path("db")));
+                ++read;
+            } catch (const PDB_DATABASE_EXCEPTION&) {
+                ++refused;
+            }
+        }
+    }
+    EXPECT_GT(refused, payload.size());
+    EXPECT_GT(read, 0u);  // changed values that still fit the layout
+}
+
+// ---------------------------------------------------------------------------
+// Hand-built payloads: a TEST_BITS root (class 0) with its byte array (class 1).
+
+struct BITS_ARCHIVE
+{
+    std::string segment_name;
+    std::vector<const PDB_THUNK_INFO*> classes{&TEST_BITS::s_thunk, &test_u8_thunk};
+    std::uint64_t class_count = 2;
+    std::vector<std::uint64_t> object_classes{0};
+    std::vector<unsigned char> root_data{0x01};       // pointer to object 0
+    std::vector<unsigned char> object_data;           // the TEST_BITS object
+    std::vector<unsigned char> extra_objects;         // more object table entries
+    std::uint64_t object_count = 1;
+    std::int64_t length_delta = 0;                    // added to the object's length
+
+    BITS_ARCHIVE()
+    {
+        // begin, m_n_bits 12, m_n_bytes 2, count 2, array of 2 u8, end
+        TEST_PAYLOAD d;
+        d.u8(0xB0).varint(0).u32(12).u32(2).u32(2).u8(1).varint(1).u32(2).u8(0xAB).u8(0x0C).u8(0xE0);
+        object_data = d.bytes;
+    }
+
+    std::vector<unsigned char> file() const
+    {
+        TEST_PAYLOAD p;
+        p.text(segment_name).text("");
+        p.varint(class_count);
+        for (const PDB_THUNK_INFO* c : classes)
+            p.class_entry(*c);
+        p.varint(object_count);
+        p.varint(object_classes[0]).varint(object_data.size() + length_delta);
+        p.append(extra_objects);
+        p.varint(root_data.size());
+        p.append(root_data).append(object_data);
+        return test_segment_file(p.bytes);
+    }
+};
+
+TEST(PdbDamage, HostileArchivesAreRefused)
+{
+    TEST_DIR dir;
+    {
+        // The unchanged archive reads.
+        test_write_bytes(dir.path("db"), BITS_ARCHIVE().file());
+        std::unique_ptr<TEST_BITS> bits(read_file_as<TEST_BITS>(dir.path("db")));
+        ASSERT_NE(bits, nullptr);
+        EXPECT_EQ(bits->m_n_bits, 12u);
+        EXPECT_EQ(bits->m_data[0], 0xAB);
+        EXPECT_EQ(bits->m_data[1], 0x0C);
+    }
+    auto with_data = [](std::function<void(TEST_PAYLOAD&)> f) {
+        BITS_ARCHIVE a;
+        TEST_PAYLOAD d;
+        f(d);
+        a.object_data = d.bytes;
+        return a.file();
+    };
+    struct CASE
+    {
+        const char* label;
+        OUTCOME outcome;
+        std::function<std::vector<unsigned char>()> make;
+    };
+    const CASE cases[] = {
+        {"class table larger than the file", DAMAGED, [] { BITS_ARCHIVE a; a.class_count = 1u << 30; return a.file(); }},
+        {"object table larger than the file", DAMAGED,
+         [] { BITS_ARCHIVE a; a.object_count = 1ull << 40; return a.file(); }},
+        {"object data past the end", DAMAGED, [] { BITS_ARCHIVE a; a.length_delta = 1; return a.file(); }},
+        {"object data shorter than the object", DAMAGED, [] { BITS_ARCHIVE a; a.length_delta = -1; return a.file(); }},
+        {"object of a class not in the table", DAMAGED, [] { BITS_ARCHIVE a; a.object_classes[0] = 7; return a.file(); }},
+        {"object not reached from the root", DAMAGED,
+         [] {
+             BITS_ARCHIVE a;
+             a.object_count = 2;
+             a.extra_objects = {0x00, 0x00};  // class 0, no data
+             return a.file();
+         }},
+        {"root pointer past the object table", DAMAGED, [] { BITS_ARCHIVE a; a.root_data = {0x05}; return a.file(); }},
+        {"root pointer of a huge number", DAMAGED,
+         [] { BITS_ARCHIVE a; a.root_data = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}; return a.file(); }},
+        {"root item longer than its pointer", DAMAGED, [] { BITS_ARCHIVE a; a.root_data = {0x01, 0x00}; return a.file(); }},
+        {"other segment name", DAMAGED, [] { BITS_ARCHIVE a; a.segment_name = ".seu"; return a.file(); }},
+        {"class not registered", DAMAGED,
+         [] {
+             TEST_PAYLOAD p;
+             p.text("").text("").varint(1).u32(0x1A2B3C02).u8(0).text("9NOT_THERE").varint(1).varint(0).varint(1);
+             p.varint(1).u8(0x01).u8(0xB0);
+             return test_segment_file(p.bytes);
+         }},
+        {"class id changed since", OLD,
+         [] {
+             TEST_PAYLOAD p;
+             p.text("").text("").varint(1).u32(0x0BADC0DE).u8(0).text(test_type_name<TEST_BITS>());
+             p.varint(1).varint(0).varint(1).varint(1).u8(0x01).u8(0xB0);
+             return test_segment_file(p.bytes);
+         }},
+        {"class kind changed since", OLD,
+         [] {
+             TEST_PAYLOAD p;
+             p.text("").text("").varint(1).u32(0x1A2B3C02).u8(1).text(test_type_name<TEST_BITS>());
+             p.varint(1).varint(0).varint(1).varint(1).u8(0x01).u8(0xB0);
+             return test_segment_file(p.bytes);
+         }},
+        {"class entry of a bad kind", DAMAGED,
+         [] {
+             TEST_PAYLOAD p;
+             p.text("").text("").varint(1).u32(0x1A2B3C02).u8(7).text(test_type_name<TEST_BITS>());
+             p.varint(0).varint(1).u8(0x00);
+             return test_segment_file(p.bytes);
+         }},
+        {"object of another class than the pointer's", DAMAGED,
+         [] {
+             BITS_ARCHIVE a;
+             a.classes = {&TEST_POINT::s_thunk, &test_u8_thunk};
+             return a.file();
+         }},
+        {"begin of object missing", DAMAGED, [&] { return with_data([](TEST_PAYLOAD& d) { d.u8(0xB1); }); }},
+        {"object begins with another class", DAMAGED,
+         [&] {
+             return with_data([](TEST_PAYLOAD& d) {
+                 d.u8(0xB0).varint(1).u32(12).u32(2).u32(2).u8(1).varint(1).u32(2).u8(0).u8(0).u8(0xE0);
+             });
+         }},
+        {"end of object missing", DAMAGED,
+         [&] {
+             return with_data([](TEST_PAYLOAD& d) {
+                 d.u8(0xB0).varint(0).u32(12).u32(2).u32(2).u8(1).varint(1).u32(2).u8(0).u8(0).u8(0xE1);
+             });
+         }},
+        {"array longer than the data", DAMAGED,
+         [&] {
+             return with_data([](TEST_PAYLOAD& d) {
+                 d.u8(0xB0).varint(0).u32(0x7FFFFFF8).u32(0x0FFFFFFF).u32(0x0FFFFFFF).u8(1).varint(1).u32(0x0FFFFFFF);
+             });
+         }},
+        {"array count differs from the class's", DAMAGED,
+         [&] {
+             return with_data([](TEST_PAYLOAD& d) {
+                 d.u8(0xB0).varint(0).u32(12).u32(2).u32(2).u8(1).varint(1).u32(3).u8(0).u8(0).u8(0).u8(0xE0);
+             });
+         }},
+        {"array of another element class", DAMAGED,
+         [&] {
+             return with_data([](TEST_PAYLOAD& d) {
+                 d.u8(0xB0).varint(0).u32(12).u32(2).u32(2).u8(1).varint(0).u32(2).u8(0).u8(0).u8(0xE0);
+             });
+         }},
+        {"array presence byte damaged", DAMAGED,
+         [&] {
+             return with_data([](TEST_PAYLOAD& d) {
+                 d.u8(0xB0).varint(0).u32(12).u32(2).u32(2).u8(9).varint(1).u32(2).u8(0).u8(0).u8(0xE0);
+             });
+         }},
+        {"computed count check fails", DAMAGED,
+         [&] {
+             return with_data([](TEST_PAYLOAD& d) {
+                 d.u8(0xB0).varint(0).u32(12).u32(5).u32(5).u8(1).varint(1).u32(5).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0xE0);
+             });
+         }},
+    };
+    for (const CASE& c : cases) {
+        test_write_bytes(dir.path("db"), c.make());
+        expect_refused<TEST_BITS>(dir.path("db"), c.outcome, c.label);
+    }
+}
+
+// Hostile items inside a shape and a root: strings, collections, bools, bit
+// fields, sub-records, abstract objects.
+TEST(PdbDamage, HostileItemsAreRefused)
+{
+    // A TEST_SQUARE root: class 0 TEST_SQUARE, class 1 TEST_SHAPE.
+    auto square = [](std::function<void(TEST_PAYLOAD&)> shape_part, std::function<void(TEST_PAYLOAD&)> own_part,
+                     const PDB_THUNK_INFO* object_class = &TEST_SQUARE::s_thunk) {
+        TEST_PAYLOAD d;
+        d.u8(0xB0).varint(0).u8(0xB0).varint(1);
+        shape_part(d);
+        d.u8(0xE0);
+        own_part(d);
+        d.u8(0xE0);
+        TEST_PAYLOAD p;
+        p.text("").text("").varint(2).class_entry(*object_class).class_entry(TEST_SHAPE::s_thunk);
+        p.varint(1).varint(0).varint(d.bytes.size()).varint(1).u8(0x01).append(d.bytes);
+        return test_segment_file(p.bytes);
+    };
+    auto good_shape = [](TEST_PAYLOAD& d) { d.u32(5).u32(2).u8('o').u8('k').varint(0); };
+    auto good_own = [](TEST_PAYLOAD& d) { d.u32(7).u8(5).u8(21).u8(12).u16(0xFFB); };
+
+    TEST_DIR dir;
+    {
+        test_write_bytes(dir.path("db"), square(good_shape, good_own));
+        std::unique_ptr<TEST_SQUARE> s(read_file_as<TEST_SQUARE>(dir.path("db")));
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->m_name, "ok");
+        EXPECT_EQ(s->m_flags_a, 21u);
+        EXPECT_EQ(s->m_offset, -5);
+    }
+    struct CASE
+    {
+        const char* label;
+        std::vector<unsigned char> file;
+    };
+    const CASE cases[] = {
+        {"string longer than the data", square([](TEST_PAYLOAD& d) { d.u32(5).u32(0xFFFFFFF0).u8('x'); }, good_own)},
+        {"bit field of another width", square(good_shape, [](TEST_PAYLOAD& d) { d.u32(7).u8(6).u8(21).u8(12).u16(1); })},
+        {"bit field wider than its width",
+         square(good_shape, [](TEST_PAYLOAD& d) { d.u32(7).u8(5).u8(0xFF).u8(12).u16(1); })},
+        {"object of an abstract class", square(good_shape, good_own, &TEST_SHAPE::s_thunk)},
+        {"shape pointer to a point",
+         [] {
+             TEST_PAYLOAD d;
+             d.u8(0xB0).varint(0).u8(0xB0).varint(1).u32(5).u32(0).varint(2).u8(0xE0).u32(7).u8(5).u8(1).u8(12).u16(1).u8(
+                 0xE0);
+             TEST_PAYLOAD point;
+             point.u8(0xB0).varint(2).u32(1).u16(2).u32(0).u8(0xE0);
+             TEST_PAYLOAD p;
+             p.text("").text("").varint(3).class_entry(TEST_SQUARE::s_thunk).class_entry(TEST_SHAPE::s_thunk);
+             p.class_entry(TEST_POINT::s_thunk);
+             p.varint(2).varint(0).varint(d.bytes.size()).varint(2).varint(point.bytes.size());
+             p.varint(1).u8(0x01).append(d.bytes).append(point.bytes);
+             return test_segment_file(p.bytes);
+         }()},
+    };
+    for (const CASE& c : cases) {
+        test_write_bytes(dir.path("db"), c.file);
+        expect_refused<TEST_SQUARE>(dir.path("db"), DAMAGED, c.label);
+    }
+}
+
+TEST(PdbDamage, HostileCollectionsAndSubRecordsAreRefused)
+{
+    // Start from a real root archive and change single items whose place is
+    // known from the layout of TEST_ROOT: easier found by searching the bytes.
+    std::unique_ptr<TEST_ROOT> root(test_make_root());
+    root->m_shapes.clear();
+    root->m_by_id.clear();
+    root->m_tags.clear();
+    root->m_points.clear();
+    root->m_title = "TTTT";
+    const std::vector<unsigned char> payload = payload_of(written(root.get(), CLW_COMPRESSION_NONE));
+
+    auto replace = [&](const std::vector<unsigned char>& from, const std::vector<unsigned char>& to) {
+        std::vector<unsigned char> p = payload;
+        auto it = std::search(p.begin(), p.end(), from.begin(), from.end());
+        EXPECT_NE(it, p.end());
+        if (it != p.end()) {
+            const std::size_t at = static_cast<std::size_t>(it - p.begin());
+            p.erase(p.begin() + at, p.begin() + at + from.size());
+            p.insert(p.begin() + at, to.begin(), to.end());
+        }
+        return test_segment_file(p);
+    };
+    // m_title: length 4 then "TTTT"; m_points: count 0, begin, end.
+    const std::vector<unsigned char> title = {4, 0, 0, 0, 'T', 'T', 'T', 'T'};
+    const std::vector<unsigned char> points = {0, 0, 0, 0, 0xB1, 0xE1};
+    struct CASE
+    {
+        const char* label;
+        std::vector<unsigned char> file;
+    };
+    const CASE cases[] = {
+        {"string length beyond the data", replace(title, {0xFF, 0xFF, 0xFF, 0x7F, 'T', 'T', 'T', 'T'})},
+        {"collection count beyond the data", replace(points, {0xFF, 0xFF, 0xFF, 0x0F, 0xB1, 0xE1})},
+        {"collection count at the size limit", replace(points, {0xFF, 0xFF, 0xFF, 0x3F, 0xB1, 0xE1})},
+        {"collection end missing", replace(points, {0, 0, 0, 0, 0xB1, 0xE0})},
+        {"bool of value 2",
+         [&] {
+             // m_flag and m_flag_ref (both true) follow m_double.
+             std::vector<unsigned char> p = payload;
+             const double d = root->m_double;
+             unsigned char bytes[8];
+             std::memcpy(bytes, &d, 8);
+             auto it = std::search(p.begin(), p.end(), bytes, bytes + 8);
+             EXPECT_NE(it, p.end());
+             if (it != p.end())
+                 *(it + 8) = 2;
+             return test_segment_file(p);
+         }()},
+    };
+    TEST_DIR dir;
+    for (const CASE& c : cases) {
+        test_write_bytes(dir.path("db"), c.file);
+        expect_refused<TEST_ROOT>(dir.path("db"), DAMAGED, c.label);
+    }
+}
+
+}  // namespace

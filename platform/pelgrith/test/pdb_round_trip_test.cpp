@@ -1,0 +1,459 @@
+// Round trips of the test class family through archives, the records'
+// callbacks, and the writer's failure paths.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "mem.h"
+#include "msg.h"
+#include "msg_test.h"
+#include "pdb.h"
+#include "pdb_test.h"
+#include "pdb_test_classes.h"
+#include "pdb_test_util.h"
+
+namespace {
+
+// A plain linked record for the chunk-allocator case: nothing owned, so objects
+// carved from a chunk are never deleted one by one.
+struct TEST_LINK
+{
+    int m_value = 0;
+    TEST_LINK* m_next = nullptr;
+    TEST_POINT* m_pair = nullptr;  // 2 elements
+
+    void operator<<(TEST_SEG& seg)
+    {
+        seg.begin_object(&s_thunk, this);
+        seg.m_member_name = "m_value";
+        seg.value_u32(m_value);
+        seg.m_member_name = "m_next";
+        seg.object_pointer(m_next, &s_thunk);
+        seg.m_member_name = "m_pair";
+        seg.dynamic_array(m_pair, &TEST_POINT::s_thunk, 2, false);
+        seg.end_object();
+    }
+    static PDB_CLASS_THUNK<TEST_LINK> s_thunk;
+};
+PDB_CLASS_THUNK<TEST_LINK> TEST_LINK::s_thunk(0x1A2B3C30, TEST_MODULE, TEST_FILE, 90);
+
+// An owned sub-record and a second pointer that may reach the same object.
+struct TEST_PAIR
+{
+    TEST_BITS* m_owned = nullptr;
+    TEST_BITS* m_alias = nullptr;
+
+    void operator<<(TEST_SEG& seg)
+    {
+        seg.begin_object(&s_thunk, this);
+        seg.m_member_name = "m_owned";
+        seg.subrecord_pointer(m_owned, &TEST_BITS::s_thunk);
+        seg.m_member_name = "m_alias";
+        seg.object_pointer(m_alias, &TEST_BITS::s_thunk);
+        seg.end_object();
+    }
+    static PDB_CLASS_THUNK<TEST_PAIR> s_thunk;
+};
+PDB_CLASS_THUNK<TEST_PAIR> TEST_PAIR::s_thunk(0x1A2B3C31, TEST_MODULE, TEST_FILE, 100);
+
+// A shape that names the abstract root as its class, as a damaged program would.
+class TEST_LIAR : public TEST_SHAPE
+{
+public:
+    int kind() const override { return 9; }
+};
+
+template <class T>
+bool write_root(const std::string& path, T* root, CLW_COMPRESSION_TYPE compression = CLW_COMPRESSION_NONE,
+                const char* name = "")
+{
+    PDB_ARCHIVE archive(path.c_str());
+    void* p = root;
+    const bool ok = pdb_write_ptr(&archive, name, PDB_DDB_SEG_BASE::extension(), &test_root<T>, &p, 7, compression);
+    archive.close();
+    return ok;
+}
+
+template <class T>
+T* read_root(const std::string& path, MEM_UTILS_CHUNK_ALLOC* alloc = nullptr, const char* name = "")
+{
+    PDB_ARCHIVE archive(path.c_str());
+    void* p = nullptr;
+    const bool ok =
+        pdb_read_ptr(&archive, name, PDB_DDB_SEG_BASE::extension(), &test_root<T>, &p, alloc, __FILE__, __LINE__, "T");
+    archive.close();
+    if (!ok) {
+        EXPECT_EQ(p, nullptr);
+    }
+    return static_cast<T*>(p);
+}
+
+void expect_same_root(const TEST_ROOT& a, const TEST_ROOT& b)
+{
+    EXPECT_EQ(b.m_u8, a.m_u8);
+    EXPECT_EQ(b.m_u16, a.m_u16);
+    EXPECT_EQ(b.m_i32, a.m_i32);
+    EXPECT_EQ(b.m_u64, a.m_u64);
+    EXPECT_EQ(std::memcmp(&b.m_float, &a.m_float, sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(&b.m_double, &a.m_double, sizeof(double)), 0);
+    EXPECT_EQ(b.m_flag, a.m_flag);
+    EXPECT_EQ(b.m_flag_ref, a.m_flag_ref);
+    EXPECT_EQ(b.m_color, a.m_color);
+    EXPECT_TRUE(std::equal(std::begin(a.m_fixed), std::end(a.m_fixed), std::begin(b.m_fixed)));
+    EXPECT_EQ(b.m_title, a.m_title);
+    EXPECT_EQ(b.m_points, a.m_points);
+    EXPECT_EQ(b.m_tags, a.m_tags);
+    ASSERT_NE(b.m_numbers, nullptr);
+    EXPECT_EQ(*b.m_numbers, *a.m_numbers);
+    ASSERT_NE(b.m_bits, nullptr);
+    EXPECT_EQ(b.m_bits->m_n_bits, a.m_bits->m_n_bits);
+    ASSERT_EQ(b.m_bits->m_n_bytes, a.m_bits->m_n_bytes);
+    EXPECT_EQ(std::memcmp(b.m_bits->m_data, a.m_bits->m_data, a.m_bits->m_n_bytes), 0);
+    ASSERT_EQ(b.m_n_counts, a.m_n_counts);
+    EXPECT_TRUE(std::equal(a.m_counts, a.m_counts + a.m_n_counts, b.m_counts));
+    EXPECT_TRUE(std::equal(a.m_corners, a.m_corners + TEST_ROOT::CORNERS, b.m_corners));
+
+    // Shapes: dynamic classes (two of them share one class id), members, bit
+    // fields, the cycle through m_next, and the map reaching the same objects.
+    ASSERT_EQ(b.m_shapes.size(), a.m_shapes.size());
+    for (std::size_t i = 0; i < a.m_shapes.size(); ++i) {
+        const TEST_SHAPE* x = a.m_shapes[i];
+        const TEST_SHAPE* y = b.m_shapes[i];
+        ASSERT_NE(y, nullptr);
+        EXPECT_EQ(typeid(*y), typeid(*x));
+        EXPECT_EQ(y->kind(), x->kind());
+        EXPECT_EQ(y->m_id, x->m_id);
+        EXPECT_EQ(y->m_name, x->m_name);
+        const std::size_t next = (i + 1) % a.m_shapes.size();
+        EXPECT_EQ(y->m_next, b.m_shapes[next]);
+        EXPECT_EQ(b.m_by_id.at(y->m_id), y);
+        if (auto* sq = dynamic_cast<const TEST_SQUARE*>(x)) {
+            auto* sq2 = dynamic_cast<const TEST_SQUARE*>(y);
+            ASSERT_NE(sq2, nullptr);
+            EXPECT_EQ(sq2->m_side, sq->m_side);
+            EXPECT_EQ(sq2->m_flags_a, sq->m_flags_a);
+            EXPECT_EQ(sq2->m_offset, sq->m_offset);
+        }
+        if (auto* big = dynamic_cast<const TEST_BIG_SQUARE*>(x)) {
+            EXPECT_EQ(dynamic_cast<const TEST_BIG_SQUARE*>(y)->m_scale, big->m_scale);
+        }
+    }
+    EXPECT_EQ(b.m_self, &b);
+}
+
+class PdbRoundTrip : public ::testing::TestWithParam<CLW_COMPRESSION_TYPE>
+{
+};
+
+TEST_P(PdbRoundTrip, EveryItemKindAndTheObjectGraphComeBack)
+{
+    TEST_DIR dir;
+    std::unique_ptr<TEST_ROOT> original(test_make_root());
+    ASSERT_TRUE(write_root(dir.path("db"), original.get(), GetParam()));
+    std::unique_ptr<TEST_ROOT> copy(read_root<TEST_ROOT>(dir.path("db")));
+    ASSERT_NE(copy, nullptr);
+    expect_same_root(*original, *copy);
+
+    // Written again, the copy gives the same bytes: nothing was lost or added.
+    ASSERT_TRUE(write_root(dir.path("again"), copy.get(), GetParam()));
+    EXPECT_EQ(test_read_bytes(dir.path("again")), test_read_bytes(dir.path("db")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Compression, PdbRoundTrip, ::testing::Values(CLW_COMPRESSION_NONE, CLW_COMPRESSION_ZLIB));
+
+TEST(PdbArchive, ObjectsReachedTwiceAreStoredOnce)
+{
+    TEST_DIR dir;
+    std::unique_ptr<TEST_ROOT> one(test_make_root());
+    std::unique_ptr<TEST_ROOT> two(test_make_root());
+    // Two more pointers to objects that are already stored cost only their references.
+    two->m_by_id[100] = two->m_shapes[0];
+    two->m_by_id[101] = two->m_shapes[1];
+    ASSERT_TRUE(write_root(dir.path("one"), one.get()));
+    ASSERT_TRUE(write_root(dir.path("two"), two.get()));
+    const std::size_t extra = test_read_bytes(dir.path("two")).size() - test_read_bytes(dir.path("one")).size();
+    EXPECT_EQ(extra, 2u * (4 + 1));  // two map entries: a 32-bit key and a one-byte reference each
+    std::unique_ptr<TEST_ROOT> copy(read_root<TEST_ROOT>(dir.path("two")));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->m_by_id.at(100), copy->m_shapes[0]);
+    EXPECT_EQ(copy->m_by_id.at(101), copy->m_shapes[1]);
+}
+
+TEST(PdbArchive, SegmentsAreFilesNamedAfterArchiveSegmentAndExtension)
+{
+    TEST_DIR dir;
+    const std::string base = dir.path("dev");
+    EXPECT_EQ(PDB_BASE_SEGMENT::filename(base.c_str(), ".seu", PDB_DDB_SEG_BASE::extension()), base + ".seu");
+    PDB_ARCHIVE archive(base.c_str());
+    EXPECT_EQ(PDB_BASE_SEGMENT::filename(archive, "", PDB_DDB_SEG_BASE::extension()), base);
+
+    std::unique_ptr<TEST_ROOT> root(test_make_root());
+    ASSERT_TRUE(write_root(base, root.get(), CLW_COMPRESSION_NONE, ".seu"));
+    EXPECT_EQ(dir.files(), std::vector<std::string>{"dev.seu"});
+    // Another segment of the same archive is not there.
+    EXPECT_EQ(read_root<TEST_ROOT>(base, nullptr, ""), nullptr);
+    std::unique_ptr<TEST_ROOT> copy(read_root<TEST_ROOT>(base, nullptr, ".seu"));
+    EXPECT_NE(copy, nullptr);
+}
+
+TEST(PdbArchive, NullRootAndMissingFileReadAsNothing)
+{
+    TEST_DIR dir;
+    TEST_ROOT* none = nullptr;
+    ASSERT_TRUE(write_root(dir.path("empty"), none));
+    EXPECT_EQ(read_root<TEST_ROOT>(dir.path("empty")), nullptr);
+    EXPECT_EQ(read_root<TEST_ROOT>(dir.path("missing")), nullptr);
+    EXPECT_EQ(read_root<TEST_ROOT>(dir.path("no_folder/missing")), nullptr);
+}
+
+TEST(PdbArchive, ClosedArchiveIsRefusedWithAnInternalError)
+{
+    TEST_DIR dir;
+    MSG_TEST_CAPTURE capture;
+    PDB_ARCHIVE archive(dir.path("db").c_str());
+    archive.close();
+    void* p = nullptr;
+    EXPECT_FALSE(pdb_write_ptr(&archive, "", "", &test_root<TEST_ROOT>, &p, -1, CLW_COMPRESSION_NONE));
+    EXPECT_FALSE(pdb_read_ptr(&archive, "", "", &test_root<TEST_ROOT>, &p, nullptr, "f", 1, "T"));
+    EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 2u);
+    EXPECT_TRUE(dir.files().empty());
+}
+
+TEST(PdbArchive, RootReadThroughItsAbstractBaseKeepsItsOwnClass)
+{
+    TEST_DIR dir;
+    TEST_CIRCLE_B circle;
+    circle.m_id = 42;
+    ASSERT_TRUE(write_root(dir.path("db"), &circle));
+
+    std::unique_ptr<TEST_SHAPE> shape(read_root<TEST_SHAPE>(dir.path("db")));
+    ASSERT_NE(shape, nullptr);
+    EXPECT_NE(dynamic_cast<TEST_CIRCLE_B*>(shape.get()), nullptr);
+    EXPECT_EQ(shape->m_id, 42);
+
+    std::unique_ptr<TEST_CIRCLE_B> same(read_root<TEST_CIRCLE_B>(dir.path("db")));
+    ASSERT_NE(same, nullptr);
+    EXPECT_EQ(same->kind(), 4);
+}
+
+TEST(PdbArchive, PointerToAnotherClassIsRefused)
+{
+    TEST_DIR dir;
+    TEST_CIRCLE_A circle;
+    ASSERT_TRUE(write_root(dir.path("db"), &circle));
+    // Same class id, another class.
+    EXPECT_THROW(read_root<TEST_CIRCLE_B>(dir.path("db")), PDB_DATABASE_EXCEPTION);
+    EXPECT_THROW(read_root<TEST_SQUARE>(dir.path("db")), PDB_DATABASE_EXCEPTION);
+    EXPECT_THROW(read_root<TEST_ROOT>(dir.path("db")), PDB_DATABASE_EXCEPTION);
+}
+
+TEST(PdbArchive, ChunkAllocatorServesObjectsAndClassArrays)
+{
+    TEST_DIR dir;
+    TEST_POINT pair_a[2] = {{1, 2, 3.0f}, {4, 5, 6.0f}};
+    TEST_POINT pair_b[2] = {{7, 8, 9.0f}, {10, 11, 12.0f}};
+    TEST_LINK a, b;
+    a.m_value = 1;
+    b.m_value = 2;
+    a.m_next = &b;
+    b.m_next = &a;
+    a.m_pair = pair_a;
+    b.m_pair = pair_b;
+    ASSERT_TRUE(write_root(dir.path("db"), &a));
+
+    MEM_UTILS_CHUNK_ALLOC chunks(true);
+    TEST_LINK* x = read_root<TEST_LINK>(dir.path("db"), &chunks);
+    ASSERT_NE(x, nullptr);
+    ASSERT_NE(x->m_next, nullptr);
+    EXPECT_EQ(x->m_value, 1);
+    EXPECT_EQ(x->m_next->m_value, 2);
+    EXPECT_EQ(x->m_next->m_next, x);
+    EXPECT_EQ(x->m_next->m_pair[1], pair_b[1]);
+    std::uint64_t count = 0;
+    std::memcpy(&count, reinterpret_cast<unsigned char*>(x->m_pair) - 8, 8);
+    EXPECT_EQ(count, 2u);
+    EXPECT_GE(chunks.get_allocated_bytes(), 2 * sizeof(TEST_LINK) + 2 * (8 + 2 * sizeof(TEST_POINT)));
+}
+
+TEST(PdbArchive, CompressionShrinksRepetitiveData)
+{
+    TEST_DIR dir;
+    std::unique_ptr<TEST_ROOT> root(test_make_root());
+    root->m_points.assign(5000, TEST_POINT{1, 2, 3.0f});
+    ASSERT_TRUE(write_root(dir.path("plain"), root.get(), CLW_COMPRESSION_NONE));
+    ASSERT_TRUE(write_root(dir.path("zlib"), root.get(), CLW_COMPRESSION_ZLIB));
+    EXPECT_LT(test_read_bytes(dir.path("zlib")).size() * 10, test_read_bytes(dir.path("plain")).size());
+    std::unique_ptr<TEST_ROOT> copy(read_root<TEST_ROOT>(dir.path("zlib")));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->m_points, root->m_points);
+}
+
+TEST(PdbWrite, FailedWriteThrowsAndKeepsTheOldFile)
+{
+    TEST_DIR dir;
+    std::unique_ptr<TEST_ROOT> root(test_make_root());
+    ASSERT_TRUE(write_root(dir.path("db"), root.get()));
+    const std::vector<unsigned char> before = test_read_bytes(dir.path("db"));
+
+    root->m_title = "changed";
+    pdb_test_fail_writes(true);
+    EXPECT_THROW(write_root(dir.path("db"), root.get()), PDB_DATABASE_EXCEPTION);
+    EXPECT_THROW(write_root(dir.path("new"), root.get(), CLW_COMPRESSION_ZLIB), PDB_DATABASE_EXCEPTION);
+    pdb_test_fail_writes(false);
+
+    EXPECT_EQ(test_read_bytes(dir.path("db")), before);
+    EXPECT_EQ(dir.files(), std::vector<std::string>{"db"});  // no temporary file left, no new file
+}
+
+TEST(PdbWrite, UnwritableFolderThrows)
+{
+    TEST_DIR dir;
+    std::unique_ptr<TEST_ROOT> root(test_make_root());
+    EXPECT_THROW(write_root(dir.path("no_folder/db"), root.get()), PDB_DATABASE_EXCEPTION);
+}
+
+TEST(PdbWrite, SharedSubRecordIsAnInternalErrorAndNothingIsWritten)
+{
+    TEST_DIR dir;
+    MSG_TEST_CAPTURE capture;
+    TEST_BITS bits(8);
+    TEST_PAIR pair;
+    pair.m_owned = &bits;
+    pair.m_alias = &bits;
+    EXPECT_FALSE(write_root(dir.path("db"), &pair));
+    EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 1u);
+    EXPECT_TRUE(dir.files().empty());
+
+    // Two different objects are fine.
+    TEST_BITS other(8);
+    pair.m_alias = &other;
+    EXPECT_TRUE(write_root(dir.path("db"), &pair));
+}
+
+TEST(PdbWrite, InternalErrorOutsideAReadOrWriteIsPostedAndReturns)
+{
+    MSG_TEST_CAPTURE capture;
+    pdb_internal_error("size < %s", "PDB_MAX_COLLECTION_SIZE");
+    const auto messages = capture.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, MSG_TEST_INTERNAL_ERROR);
+    EXPECT_FALSE(messages[0].fatal);
+    EXPECT_EQ(messages[0].text, "size < PDB_MAX_COLLECTION_SIZE");
+}
+
+TEST(PdbRead, AbstractClassInTheArchiveIsRefusedNotCreated)
+{
+    TEST_DIR dir;
+    TEST_LIAR liar;  // stored under the abstract root's class
+    ASSERT_TRUE(write_root(dir.path("db"), static_cast<TEST_SHAPE*>(&liar)));
+    EXPECT_THROW(read_root<TEST_SHAPE>(dir.path("db")), PDB_DATABASE_EXCEPTION);
+}
+
+TEST(PdbRead, ExceptionReportPostsAnErrorNamingTheFile)
+{
+    MSG_TEST_CAPTURE capture;
+    PDB_DATABASE_EXCEPTION("/x/db", "the file is truncated").report();
+    PDB_OLD_VERSION("/x/old", "format version 0 is no longer read").report();
+    const auto messages = capture.messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].kind, MSG_TEST_ERROR);
+    EXPECT_NE(messages[0].text.find("/x/db"), std::string::npos);
+    EXPECT_NE(messages[0].text.find("truncated"), std::string::npos);
+    EXPECT_NE(messages[1].text.find("/x/old"), std::string::npos);
+    EXPECT_NE(messages[1].text.find("older version"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Records and their callbacks
+
+TEST(PdbRecord, RecordsKeepWhatTheyWereGiven)
+{
+    EXPECT_EQ(TEST_BIG_SQUARE::s_thunk.get_root(), &TEST_SHAPE::s_thunk);
+    EXPECT_EQ(TEST_SHAPE::s_thunk.get_root(), &TEST_SHAPE::s_thunk);
+    EXPECT_EQ(TEST_POINT::s_thunk.get_root(), &TEST_POINT::s_thunk);
+    EXPECT_TRUE(TEST_BIG_SQUARE::s_thunk.is_virtual());
+    EXPECT_FALSE(TEST_POINT::s_thunk.is_virtual());
+    EXPECT_TRUE(TEST_SHAPE::s_thunk.is_abstract());
+    EXPECT_FALSE(TEST_SQUARE::s_thunk.is_first());
+    EXPECT_EQ(TEST_BIG_SQUARE::s_thunk.get_size(), sizeof(TEST_BIG_SQUARE));
+    EXPECT_EQ(TEST_BIG_SQUARE::s_thunk.get_class_id(), 0x1A2B3C12u);
+    EXPECT_STREQ(TEST_BIG_SQUARE::s_thunk.get_module(), TEST_MODULE);
+    EXPECT_EQ(TEST_BIG_SQUARE::s_thunk.get_line(), 50);
+    EXPECT_EQ(test_int_thunk.get_class_id(), 0u);
+    EXPECT_EQ(test_int_thunk.get_root(), &test_int_thunk);
+    // Equal ids, two classes.
+    EXPECT_FALSE(TEST_CIRCLE_A::s_thunk.same_class(&TEST_CIRCLE_B::s_thunk));
+}
+
+TEST(PdbRecord, ThunkInfoNamesTheDynamicClass)
+{
+    TEST_BIG_SQUARE big;
+    TEST_SHAPE* shape = &big;
+    EXPECT_EQ(TEST_SHAPE::s_thunk.thunk_info(shape), &TEST_BIG_SQUARE::s_thunk);
+    EXPECT_EQ(TEST_SHAPE::s_thunk.this_ptr(shape), static_cast<void*>(&big));
+    TEST_POINT point;
+    EXPECT_EQ(TEST_POINT::s_thunk.thunk_info(&point), &TEST_POINT::s_thunk);
+    std::vector<int> v;
+    EXPECT_EQ(test_int_vector_thunk.thunk_info(&v), &test_int_vector_thunk);
+    EXPECT_EQ(PDB_THUNK_INFO::from(point << PDB_MAGIC{}), &TEST_POINT::s_thunk);
+}
+
+TEST(PdbRecord, AbstractClassCreationIsAFatalInternalError)
+{
+    struct CASE
+    {
+        const char* text;
+        void (*call)();
+    };
+    const CASE cases[] = {
+        {"Class was declared abstract, but it is not.\n", [] { TEST_SHAPE::s_thunk.allocate_object(nullptr); }},
+        {"Class was declared abstract, but it is not 2.\n", [] { TEST_SHAPE::s_thunk.allocate_array(2, nullptr); }},
+        {"Class was declared abstract, but it is not 3.\n", [] {
+             alignas(TEST_SQUARE) unsigned char storage[sizeof(TEST_SQUARE)];
+             TEST_SHAPE::s_thunk.construct(storage);
+         }},
+    };
+    MSG_TEST_CAPTURE capture;
+    for (const CASE& c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << "no internal error for " << c.text;
+        } catch (const MSG_FATAL_INTERNAL_ERROR& e) {
+            EXPECT_EQ(e.text(), c.text);
+            EXPECT_EQ(e.tag(), TEST_MODULE);
+            EXPECT_EQ(e.file(), TEST_FILE);
+            EXPECT_EQ(e.line(), 30);
+        }
+    }
+    // allocate (role 1) of an abstract class works like any other.
+    void* p = TEST_SHAPE::s_thunk.allocate(16);
+    EXPECT_EQ(static_cast<unsigned char*>(p)[15], 0);
+    pdb_free_object(p);
+}
+
+TEST(PdbRecord, ClassArraysFromTheChunkCarryTheirCount)
+{
+    MEM_UTILS_CHUNK_ALLOC enabled(true);
+    MEM_UTILS_CHUNK_ALLOC disabled(false);
+    void* empty = TEST_POINT::s_thunk.allocate_array(0, &enabled);
+    std::uint64_t count = 99;
+    std::memcpy(&count, static_cast<unsigned char*>(empty) - 8, 8);
+    EXPECT_EQ(count, 0u);
+
+    TEST_POINT* three = static_cast<TEST_POINT*>(TEST_POINT::s_thunk.allocate_array(3, &enabled));
+    std::memcpy(&count, reinterpret_cast<unsigned char*>(three) - 8, 8);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(three[2], TEST_POINT{});
+
+    // Disabled: a heap array; allocate_object still takes chunk memory.
+    const std::size_t before = disabled.get_allocated_bytes();
+    TEST_POINT* heap = static_cast<TEST_POINT*>(TEST_POINT::s_thunk.allocate_array(2, &disabled));
+    EXPECT_EQ(disabled.get_allocated_bytes(), before);
+    delete[] heap;
+    TEST_POINT::s_thunk.allocate_object(&disabled);
+    EXPECT_GE(disabled.get_allocated_bytes(), before + sizeof(TEST_POINT));
+}
+
+}  // namespace
