@@ -180,6 +180,8 @@ public:
     const char* get_debug_string(DEV_VOLTAGE_SOURCE_ENUM value) const;
 
 private:
+    friend class DSTR_TRANSLATOR_TEST;
+
     DSTR_TRANSLATOR();
 
     static void init_hash_from_table(GEN_STRING_HASH<int>& hash, const char* const* table, int count);

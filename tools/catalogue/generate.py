@@ -173,7 +173,7 @@ def class_header():
         else:
             o.append('    const char* get_user_string(%s value) const = delete;' % t)
         o.append('    const char* get_debug_string(%s value) const;' % t)
-    o += ['', 'private:', '    DSTR_TRANSLATOR();', '',
+    o += ['', 'private:', '    friend class DSTR_TRANSLATOR_TEST;', '', '    DSTR_TRANSLATOR();', '',
           '    static void init_hash_from_table(GEN_STRING_HASH<int>& hash, const char* const* table, int count);']
     for enum, _, _, _ in ENUMS:
         o.append('    void init_%s_by_string();' % low(enum))
@@ -341,6 +341,18 @@ def parts_source(tabs, al):
     return '\n'.join(o)
 
 
+def test_aliases(al):
+    o = [HEADER, '// Every device and part alias with the value it must lead to.', '#pragma once', '',
+         'struct DSTR_TEST_ALIAS', '{', '    const char* text;', '    int value;', '};', '']
+    for enum in ('DEV_DEVICE_ENUM', PART):
+        rows = al[enum]
+        o.append('static const DSTR_TEST_ALIAS s_%s_test_aliases[%d] = {' % (low(enum), len(rows)))
+        for a, v in rows:
+            o.append('    {%s, %d},' % (q(a), v))
+        o += ['};', '']
+    return '\n'.join(o)
+
+
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
     ap.add_argument('--out', default=os.path.join(catalogue.ROOT, 'h'))
@@ -358,6 +370,9 @@ def main(argv=None):
     }
     for name, text in files.items():
         write(os.path.join(args.out, name), text)
+    test_dir = os.path.join(args.out, 'test')
+    if os.path.isdir(test_dir):
+        write(os.path.join(test_dir, 'dstr_translator_test_aliases_auto.h'), test_aliases(al))
     print('wrote %d files to %s' % (len(files), args.out))
 
 
