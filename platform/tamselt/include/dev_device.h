@@ -1,0 +1,313 @@
+// A device of the device database: its basic information, its pads, its package and
+// its migration path.
+//
+// A DEV_DEVICE is made by the device manager (DMGR_UTILITY of kollardy, from the device
+// data of a part) or by the test builder (dev_test.h); its data never changes
+// afterwards, so any thread may read it.  Every information object belongs to its
+// device; the pointers that the getters hand out stay valid as long as the device.
+//
+// Numbered data.  Basic information, pad information, pads and package pins carry
+// integer, boolean and string items numbered by their own enumerations.  An item is
+// present only when it is valid (is_valid_*_enum); reading an item that is not valid
+// gives DEV_ILLEGAL_INT_DATA, false or the empty string.  An item number outside
+// 0 .. <enumeration>_MAX - 1 is never valid.
+#pragma once
+
+#include "tamselt_export.h"
+#include "dstr_enums.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// The value of an integer item that is not valid.
+constexpr int DEV_ILLEGAL_INT_DATA = static_cast<int>(0x80000001u);
+// No global id / no pad.
+constexpr int DEV_ILLEGAL_GLOBAL_ID = -1;
+constexpr int DEV_ILLEGAL_PAD_ID = -1;
+
+enum DEV_BASIC_INFO_INT_DATA_ENUM : int
+{
+    DEV_BASIC_INFO_INT_MAX = 64
+};
+
+enum DEV_BASIC_INFO_BOOL_DATA_ENUM : int
+{
+    DEV_BASIC_INFO_BOOL_MAX = 192
+};
+
+enum DEV_BASIC_INFO_STRING_DATA_ENUM : int
+{
+    DEV_BASIC_INFO_STRING_MAX = 32
+};
+
+enum DEV_PAD_INFO_INT_DATA_ENUM : int
+{
+    DEV_PAD_INFO_INT_MAX = 16
+};
+
+enum DEV_PAD_INFO_BOOL_DATA_ENUM : int
+{
+    DEV_PAD_INFO_BOOL_MAX = 16
+};
+
+enum DEV_PAD_INFO_STRING_DATA_ENUM : int
+{
+    DEV_PAD_INFO_STRING_MAX = 16
+};
+
+enum DEV_PAD_INT_DATA_ENUM : int
+{
+    DEV_PAD_INT_GLOBAL_ID = 0,  // the location (global id) of the pad
+    DEV_PAD_INT_MAX = 64
+};
+
+enum DEV_PAD_BOOL_DATA_ENUM : int
+{
+    DEV_PAD_BOOL_IS_BONDED = 0,
+    DEV_PAD_BOOL_IS_DQS_PAD = 24,
+    DEV_PAD_BOOL_IS_OCTRUP_PAD = 39,
+    DEV_PAD_BOOL_IS_OCTRDN_PAD = 40,
+    DEV_PAD_BOOL_HAS_TRUE_DIFFERENTIAL_IN_BUFFER = 130,
+    DEV_PAD_BOOL_HAS_TRUE_DIFFERENTIAL_OUT_BUFFER = 131,
+    DEV_PAD_BOOL_MAX = 192
+};
+
+enum DEV_PAD_STRING_DATA_ENUM : int
+{
+    DEV_PAD_STRING_MAX = 16
+};
+
+enum DEV_PIN_INT_DATA_ENUM : int
+{
+    DEV_PIN_INT_MAX = 32
+};
+
+enum DEV_PIN_BOOL_DATA_ENUM : int
+{
+    DEV_PIN_BOOL_MAX = 32
+};
+
+enum DEV_PIN_STRING_DATA_ENUM : int
+{
+    DEV_PIN_STRING_NAME = 0,  // the pin's name in its package
+    DEV_PIN_STRING_MAX = 16
+};
+
+// Numbered integer, boolean and string items with their validity (one record of
+// basic information, pad information, a pad or a pin).
+class DEV_DATA_RECORD
+{
+public:
+    bool is_valid_int(int item) const
+    {
+        return in_range(item, m_int_valid.size()) && m_int_valid[static_cast<size_t>(item)];
+    }
+    int get_int(int item) const
+    {
+        return is_valid_int(item) ? m_ints[static_cast<size_t>(item)] : DEV_ILLEGAL_INT_DATA;
+    }
+    bool is_valid_bool(int item) const
+    {
+        return in_range(item, m_bools.size()) && (m_bools[static_cast<size_t>(item)] & BOOL_VALID) != 0;
+    }
+    bool get_bool(int item) const
+    {
+        return in_range(item, m_bools.size()) && m_bools[static_cast<size_t>(item)] == (BOOL_VALID | BOOL_TRUE);
+    }
+    bool is_valid_string(int item) const
+    {
+        return in_range(item, m_string_valid.size()) && m_string_valid[static_cast<size_t>(item)];
+    }
+    const std::string& get_string(int item) const
+    {
+        static const std::string empty;
+        return is_valid_string(item) ? m_strings[static_cast<size_t>(item)] : empty;
+    }
+
+    // Used while a device is made; `item` lies in 0 .. the enumeration's _MAX - 1.
+    void set_int(int item, int value);
+    void set_bool(int item, bool value);
+    void set_string(int item, std::string value);
+    void clear_int(int item);
+    void clear_bool(int item);
+    void clear_string(int item);
+
+private:
+    enum : uint8_t
+    {
+        BOOL_VALID = 1,
+        BOOL_TRUE = 2
+    };
+    static bool in_range(int item, size_t size) { return item >= 0 && static_cast<size_t>(item) < size; }
+
+    std::vector<int> m_ints;
+    std::vector<uint8_t> m_int_valid;
+    std::vector<uint8_t> m_bools;
+    std::vector<std::string> m_strings;
+    std::vector<uint8_t> m_string_valid;
+};
+
+class DEV_DEVICE_EDITOR;
+
+class TAMSELT_EXPORT DEV_BASIC_INFO
+{
+public:
+    DEV_FAMILY_ENUM get_family_enum() const;
+    DEV_DEVICE_ENUM get_device_enum() const;
+    int get_part_enum() const;  // DEV_PART_GENERIC for a device made without a part
+
+    bool is_valid_int_enum(DEV_BASIC_INFO_INT_DATA_ENUM item) const;
+    int get_int_data(DEV_BASIC_INFO_INT_DATA_ENUM item) const;
+    bool is_valid_bool_enum(DEV_BASIC_INFO_BOOL_DATA_ENUM item) const;
+    bool get_bool_data(DEV_BASIC_INFO_BOOL_DATA_ENUM item) const;
+    bool is_valid_string_enum(DEV_BASIC_INFO_STRING_DATA_ENUM item) const;
+    const std::string& get_string_data(DEV_BASIC_INFO_STRING_DATA_ENUM item) const;
+
+private:
+    friend class DEV_DEVICE_EDITOR;
+    DEV_BASIC_INFO(DEV_FAMILY_ENUM family, DEV_DEVICE_ENUM device, int part);
+
+    DEV_FAMILY_ENUM m_family;
+    DEV_DEVICE_ENUM m_device;
+    int m_part;
+    DEV_DATA_RECORD m_data;
+};
+
+class TAMSELT_EXPORT DEV_PAD
+{
+public:
+    int get_id() const;
+
+    bool is_valid_int_enum(DEV_PAD_INT_DATA_ENUM item) const;
+    int get_int_data(DEV_PAD_INT_DATA_ENUM item) const;
+    bool is_valid_bool_enum(DEV_PAD_BOOL_DATA_ENUM item) const;
+    bool get_bool_data(DEV_PAD_BOOL_DATA_ENUM item) const;
+    bool is_valid_string_enum(DEV_PAD_STRING_DATA_ENUM item) const;
+    const std::string& get_string_data(DEV_PAD_STRING_DATA_ENUM item) const;
+
+private:
+    friend class DEV_DEVICE_EDITOR;
+    explicit DEV_PAD(int id);
+
+    int m_id;
+    DEV_DATA_RECORD m_data;
+};
+
+class TAMSELT_EXPORT DEV_PAD_INFO
+{
+public:
+    ~DEV_PAD_INFO();
+    DEV_PAD_INFO(const DEV_PAD_INFO&) = delete;
+    DEV_PAD_INFO& operator=(const DEV_PAD_INFO&) = delete;
+
+    // Pads have the ids 0 .. get_number_of_pads() - 1; an id without a pad answers null.
+    int get_number_of_pads() const;
+    DEV_PAD* get_pad(int pad_id) const;
+    // The pad whose integer item DEV_PAD_INT_GLOBAL_ID is `global_id` (the lowest pad id
+    // when several are); null, or DEV_ILLEGAL_PAD_ID, when there is none.
+    DEV_PAD* get_pad_by_global_id(int global_id) const;
+    int get_pad_id_by_global_id(int global_id) const;
+
+    bool is_valid_int_enum(DEV_PAD_INFO_INT_DATA_ENUM item) const;
+    int get_int_data(DEV_PAD_INFO_INT_DATA_ENUM item) const;
+    bool is_valid_bool_enum(DEV_PAD_INFO_BOOL_DATA_ENUM item) const;
+    bool get_bool_data(DEV_PAD_INFO_BOOL_DATA_ENUM item) const;
+    bool is_valid_string_enum(DEV_PAD_INFO_STRING_DATA_ENUM item) const;
+    const std::string& get_string_data(DEV_PAD_INFO_STRING_DATA_ENUM item) const;
+
+private:
+    friend class DEV_DEVICE_EDITOR;
+    DEV_PAD_INFO();
+
+    std::vector<std::unique_ptr<DEV_PAD>> m_pads;  // by id
+    std::unordered_map<int, int> m_pad_id_by_global_id;
+    DEV_DATA_RECORD m_data;
+};
+
+class TAMSELT_EXPORT DEV_PKG_INFO
+{
+public:
+    ~DEV_PKG_INFO();
+    DEV_PKG_INFO(const DEV_PKG_INFO&) = delete;
+    DEV_PKG_INFO& operator=(const DEV_PKG_INFO&) = delete;
+
+    DEV_PKG_ENUM get_package_enum() const;
+    // Pins have the indexes 0 .. get_number_of_pins() - 1; any other index has no pads
+    // and no valid item.
+    int get_number_of_pins() const;
+    const std::vector<int>& get_list_of_pad_ids(int pin) const;
+
+    bool is_valid_pin_int_enum(int pin, DEV_PIN_INT_DATA_ENUM item) const;
+    int get_pin_int_data(int pin, DEV_PIN_INT_DATA_ENUM item) const;
+    bool is_valid_pin_bool_enum(int pin, DEV_PIN_BOOL_DATA_ENUM item) const;
+    bool get_pin_bool_data(int pin, DEV_PIN_BOOL_DATA_ENUM item) const;
+    bool is_valid_pin_string_enum(int pin, DEV_PIN_STRING_DATA_ENUM item) const;
+    const std::string& get_pin_string_data(int pin, DEV_PIN_STRING_DATA_ENUM item) const;
+
+private:
+    friend class DEV_DEVICE_EDITOR;
+    struct PIN
+    {
+        std::vector<int> pad_ids;
+        DEV_DATA_RECORD data;
+    };
+    explicit DEV_PKG_INFO(DEV_PKG_ENUM package);
+    const PIN* pin_at(int pin) const;
+
+    DEV_PKG_ENUM m_package;
+    std::vector<PIN> m_pins;
+};
+
+// The parts that a design of this device's part may migrate to, in migration order
+// (the part itself among them).
+class TAMSELT_EXPORT DEV_MIGRATION_INFO
+{
+public:
+    int get_number_of_migratable_parts() const;
+    int get_part_enum_of(int index) const;  // DEV_PART_INVALID outside 0 .. count - 1
+
+private:
+    friend class DEV_DEVICE_EDITOR;
+    DEV_MIGRATION_INFO();
+
+    std::vector<int> m_parts;
+};
+
+class TAMSELT_EXPORT DEV_DEVICE
+{
+public:
+    ~DEV_DEVICE();
+    DEV_DEVICE(const DEV_DEVICE&) = delete;
+    DEV_DEVICE& operator=(const DEV_DEVICE&) = delete;
+
+    // Each is null when the device carries no such information.
+    DEV_BASIC_INFO* get_basic_info() const;
+    DEV_PAD_INFO* get_pad_info() const;
+    DEV_PKG_INFO* get_pkg_info() const;
+    DEV_MIGRATION_INFO* get_migration_info() const;
+
+private:
+    friend class DEV_DEVICE_EDITOR;
+    DEV_DEVICE();
+
+    std::unique_ptr<DEV_BASIC_INFO> m_basic_info;
+    std::unique_ptr<DEV_PAD_INFO> m_pad_info;
+    std::unique_ptr<DEV_PKG_INFO> m_pkg_info;
+    std::unique_ptr<DEV_MIGRATION_INFO> m_migration_info;
+};
+
+// Where devices come from: the device data installed in the database.
+class TAMSELT_EXPORT DEV_DEVICE_LOADER
+{
+public:
+    // True when device data of this device is installed (for any package).
+    static bool has_device_data(DEV_DEVICE_ENUM device);
+    // A new device for the part, made from the installed data of the part's device, package
+    // and pin count; its basic information names the part.  Null when the part is not a
+    // part of the catalogue or that data is not installed.  The caller deletes the device.
+    static DEV_DEVICE* load_device(int part);
+};

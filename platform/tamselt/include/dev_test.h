@@ -1,0 +1,71 @@
+// Test interface of the device database: a builder that describes a small device
+// exactly (basic information, pads, package pins, migration path, every numbered item
+// and its validity), and the installation of device data.  Not for library code.
+//
+// Misuse of the builder (an item number outside its enumeration, a negative or huge
+// pad id, data for an information that was not created) is a broken test and ends in
+// the fatal internal error of the base library.
+#pragma once
+
+#include "dev_device.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TAMSELT_EXPORT DEV_TEST_DEVICE_BUILDER
+{
+public:
+    DEV_TEST_DEVICE_BUILDER();
+    ~DEV_TEST_DEVICE_BUILDER();
+    DEV_TEST_DEVICE_BUILDER(const DEV_TEST_DEVICE_BUILDER&) = delete;
+    DEV_TEST_DEVICE_BUILDER& operator=(const DEV_TEST_DEVICE_BUILDER&) = delete;
+
+    // Each information exists once it is created; creating it again starts it afresh.
+    void create_basic_info(DEV_FAMILY_ENUM family, DEV_DEVICE_ENUM device, int part);
+    void create_pad_info();
+    void create_pkg_info(DEV_PKG_ENUM package);
+    void create_migration_info();
+
+    void set_basic_int(DEV_BASIC_INFO_INT_DATA_ENUM item, int value);
+    void set_basic_bool(DEV_BASIC_INFO_BOOL_DATA_ENUM item, bool value);
+    void set_basic_string(DEV_BASIC_INFO_STRING_DATA_ENUM item, const std::string& value);
+
+    void set_pad_info_int(DEV_PAD_INFO_INT_DATA_ENUM item, int value);
+    void set_pad_info_bool(DEV_PAD_INFO_BOOL_DATA_ENUM item, bool value);
+    void set_pad_info_string(DEV_PAD_INFO_STRING_DATA_ENUM item, const std::string& value);
+
+    // Pads: ids 0 .. 1,048,575; a pad exists once it is added or given an item.
+    void add_pad(int pad_id);
+    void set_pad_int(int pad_id, DEV_PAD_INT_DATA_ENUM item, int value);
+    void set_pad_bool(int pad_id, DEV_PAD_BOOL_DATA_ENUM item, bool value);
+    void set_pad_string(int pad_id, DEV_PAD_STRING_DATA_ENUM item, const std::string& value);
+    void clear_pad_int(int pad_id, DEV_PAD_INT_DATA_ENUM item);
+    void clear_pad_bool(int pad_id, DEV_PAD_BOOL_DATA_ENUM item);
+    void clear_pad_string(int pad_id, DEV_PAD_STRING_DATA_ENUM item);
+
+    // Pins: appended in index order with the ids of their pads (any ids, pads or not).
+    int add_pin(const std::vector<int>& pad_ids);
+    // A pin with its name (pin string item DEV_PIN_STRING_NAME).
+    int add_pin(const std::string& name, const std::vector<int>& pad_ids);
+    void set_pin_int(int pin, DEV_PIN_INT_DATA_ENUM item, int value);
+    void set_pin_bool(int pin, DEV_PIN_BOOL_DATA_ENUM item, bool value);
+    void set_pin_string(int pin, DEV_PIN_STRING_DATA_ENUM item, const std::string& value);
+
+    void add_migratable_part(int part);
+
+    // A new device holding what was described; the caller deletes it (or hands it to
+    // the device manager's test interface).
+    DEV_DEVICE* build() const;
+    // Installs what was described as the device data of its device, package kind and
+    // pin count (basic and package information must exist); a device of any part with
+    // that device, package kind and pin count can then be created
+    // (DEV_DEVICE_LOADER::load_device, DMGR_UTILITY::create_device).
+    void install() const;
+
+private:
+    std::unique_ptr<DEV_DEVICE> m_device;
+};
+
+// Removes all installed device data.
+TAMSELT_EXPORT void dev_test_clear_device_data();

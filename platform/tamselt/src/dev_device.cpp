@@ -1,0 +1,307 @@
+#include "dev_device.h"
+
+#include "dev_device_editor.h"
+
+#include <utility>
+
+// ---------------------------------------------------------------------------
+// DEV_DATA_RECORD
+
+namespace
+{
+
+template <class T>
+T& grow_to(std::vector<T>& v, int item)
+{
+    if (static_cast<size_t>(item) >= v.size())
+        v.resize(static_cast<size_t>(item) + 1);
+    return v[static_cast<size_t>(item)];
+}
+
+}  // namespace
+
+void DEV_DATA_RECORD::set_int(int item, int value)
+{
+    grow_to(m_ints, item) = value;
+    grow_to(m_int_valid, item) = 1;
+}
+
+void DEV_DATA_RECORD::set_bool(int item, bool value)
+{
+    grow_to(m_bools, item) = static_cast<uint8_t>(BOOL_VALID | (value ? BOOL_TRUE : 0));
+}
+
+void DEV_DATA_RECORD::set_string(int item, std::string value)
+{
+    grow_to(m_strings, item) = std::move(value);
+    grow_to(m_string_valid, item) = 1;
+}
+
+void DEV_DATA_RECORD::clear_int(int item)
+{
+    if (in_range(item, m_int_valid.size()))
+        m_int_valid[static_cast<size_t>(item)] = 0;
+}
+
+void DEV_DATA_RECORD::clear_bool(int item)
+{
+    if (in_range(item, m_bools.size()))
+        m_bools[static_cast<size_t>(item)] = 0;
+}
+
+void DEV_DATA_RECORD::clear_string(int item)
+{
+    if (in_range(item, m_string_valid.size()))
+    {
+        m_string_valid[static_cast<size_t>(item)] = 0;
+        m_strings[static_cast<size_t>(item)].clear();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// DEV_BASIC_INFO
+
+DEV_BASIC_INFO::DEV_BASIC_INFO(DEV_FAMILY_ENUM family, DEV_DEVICE_ENUM device, int part)
+    : m_family(family), m_device(device), m_part(part)
+{
+}
+
+DEV_FAMILY_ENUM DEV_BASIC_INFO::get_family_enum() const { return m_family; }
+DEV_DEVICE_ENUM DEV_BASIC_INFO::get_device_enum() const { return m_device; }
+int DEV_BASIC_INFO::get_part_enum() const { return m_part; }
+
+bool DEV_BASIC_INFO::is_valid_int_enum(DEV_BASIC_INFO_INT_DATA_ENUM item) const { return m_data.is_valid_int(item); }
+int DEV_BASIC_INFO::get_int_data(DEV_BASIC_INFO_INT_DATA_ENUM item) const { return m_data.get_int(item); }
+bool DEV_BASIC_INFO::is_valid_bool_enum(DEV_BASIC_INFO_BOOL_DATA_ENUM item) const { return m_data.is_valid_bool(item); }
+bool DEV_BASIC_INFO::get_bool_data(DEV_BASIC_INFO_BOOL_DATA_ENUM item) const { return m_data.get_bool(item); }
+bool DEV_BASIC_INFO::is_valid_string_enum(DEV_BASIC_INFO_STRING_DATA_ENUM item) const
+{
+    return m_data.is_valid_string(item);
+}
+const std::string& DEV_BASIC_INFO::get_string_data(DEV_BASIC_INFO_STRING_DATA_ENUM item) const
+{
+    return m_data.get_string(item);
+}
+
+// ---------------------------------------------------------------------------
+// DEV_PAD
+
+DEV_PAD::DEV_PAD(int id) : m_id(id) {}
+
+int DEV_PAD::get_id() const { return m_id; }
+bool DEV_PAD::is_valid_int_enum(DEV_PAD_INT_DATA_ENUM item) const { return m_data.is_valid_int(item); }
+int DEV_PAD::get_int_data(DEV_PAD_INT_DATA_ENUM item) const { return m_data.get_int(item); }
+bool DEV_PAD::is_valid_bool_enum(DEV_PAD_BOOL_DATA_ENUM item) const { return m_data.is_valid_bool(item); }
+bool DEV_PAD::get_bool_data(DEV_PAD_BOOL_DATA_ENUM item) const { return m_data.get_bool(item); }
+bool DEV_PAD::is_valid_string_enum(DEV_PAD_STRING_DATA_ENUM item) const { return m_data.is_valid_string(item); }
+const std::string& DEV_PAD::get_string_data(DEV_PAD_STRING_DATA_ENUM item) const { return m_data.get_string(item); }
+
+// ---------------------------------------------------------------------------
+// DEV_PAD_INFO
+
+DEV_PAD_INFO::DEV_PAD_INFO() = default;
+DEV_PAD_INFO::~DEV_PAD_INFO() = default;
+
+int DEV_PAD_INFO::get_number_of_pads() const { return static_cast<int>(m_pads.size()); }
+
+DEV_PAD* DEV_PAD_INFO::get_pad(int pad_id) const
+{
+    if (pad_id < 0 || static_cast<size_t>(pad_id) >= m_pads.size())
+        return nullptr;
+    return m_pads[static_cast<size_t>(pad_id)].get();
+}
+
+DEV_PAD* DEV_PAD_INFO::get_pad_by_global_id(int global_id) const
+{
+    return get_pad(get_pad_id_by_global_id(global_id));
+}
+
+int DEV_PAD_INFO::get_pad_id_by_global_id(int global_id) const
+{
+    auto it = m_pad_id_by_global_id.find(global_id);
+    return it != m_pad_id_by_global_id.end() ? it->second : DEV_ILLEGAL_PAD_ID;
+}
+
+bool DEV_PAD_INFO::is_valid_int_enum(DEV_PAD_INFO_INT_DATA_ENUM item) const { return m_data.is_valid_int(item); }
+int DEV_PAD_INFO::get_int_data(DEV_PAD_INFO_INT_DATA_ENUM item) const { return m_data.get_int(item); }
+bool DEV_PAD_INFO::is_valid_bool_enum(DEV_PAD_INFO_BOOL_DATA_ENUM item) const { return m_data.is_valid_bool(item); }
+bool DEV_PAD_INFO::get_bool_data(DEV_PAD_INFO_BOOL_DATA_ENUM item) const { return m_data.get_bool(item); }
+bool DEV_PAD_INFO::is_valid_string_enum(DEV_PAD_INFO_STRING_DATA_ENUM item) const
+{
+    return m_data.is_valid_string(item);
+}
+const std::string& DEV_PAD_INFO::get_string_data(DEV_PAD_INFO_STRING_DATA_ENUM item) const
+{
+    return m_data.get_string(item);
+}
+
+// ---------------------------------------------------------------------------
+// DEV_PKG_INFO
+
+DEV_PKG_INFO::DEV_PKG_INFO(DEV_PKG_ENUM package) : m_package(package) {}
+DEV_PKG_INFO::~DEV_PKG_INFO() = default;
+
+DEV_PKG_ENUM DEV_PKG_INFO::get_package_enum() const { return m_package; }
+int DEV_PKG_INFO::get_number_of_pins() const { return static_cast<int>(m_pins.size()); }
+
+const DEV_PKG_INFO::PIN* DEV_PKG_INFO::pin_at(int pin) const
+{
+    if (pin < 0 || static_cast<size_t>(pin) >= m_pins.size())
+        return nullptr;
+    return &m_pins[static_cast<size_t>(pin)];
+}
+
+const std::vector<int>& DEV_PKG_INFO::get_list_of_pad_ids(int pin) const
+{
+    static const std::vector<int> none;
+    const PIN* p = pin_at(pin);
+    return p != nullptr ? p->pad_ids : none;
+}
+
+bool DEV_PKG_INFO::is_valid_pin_int_enum(int pin, DEV_PIN_INT_DATA_ENUM item) const
+{
+    const PIN* p = pin_at(pin);
+    return p != nullptr && p->data.is_valid_int(item);
+}
+
+int DEV_PKG_INFO::get_pin_int_data(int pin, DEV_PIN_INT_DATA_ENUM item) const
+{
+    const PIN* p = pin_at(pin);
+    return p != nullptr ? p->data.get_int(item) : DEV_ILLEGAL_INT_DATA;
+}
+
+bool DEV_PKG_INFO::is_valid_pin_bool_enum(int pin, DEV_PIN_BOOL_DATA_ENUM item) const
+{
+    const PIN* p = pin_at(pin);
+    return p != nullptr && p->data.is_valid_bool(item);
+}
+
+bool DEV_PKG_INFO::get_pin_bool_data(int pin, DEV_PIN_BOOL_DATA_ENUM item) const
+{
+    const PIN* p = pin_at(pin);
+    return p != nullptr && p->data.get_bool(item);
+}
+
+bool DEV_PKG_INFO::is_valid_pin_string_enum(int pin, DEV_PIN_STRING_DATA_ENUM item) const
+{
+    const PIN* p = pin_at(pin);
+    return p != nullptr && p->data.is_valid_string(item);
+}
+
+const std::string& DEV_PKG_INFO::get_pin_string_data(int pin, DEV_PIN_STRING_DATA_ENUM item) const
+{
+    static const std::string empty;
+    const PIN* p = pin_at(pin);
+    return p != nullptr ? p->data.get_string(item) : empty;
+}
+
+// ---------------------------------------------------------------------------
+// DEV_MIGRATION_INFO
+
+DEV_MIGRATION_INFO::DEV_MIGRATION_INFO() = default;
+
+int DEV_MIGRATION_INFO::get_number_of_migratable_parts() const { return static_cast<int>(m_parts.size()); }
+
+int DEV_MIGRATION_INFO::get_part_enum_of(int index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_parts.size())
+        return DEV_PART_INVALID;
+    return m_parts[static_cast<size_t>(index)];
+}
+
+// ---------------------------------------------------------------------------
+// DEV_DEVICE
+
+DEV_DEVICE::DEV_DEVICE() = default;
+DEV_DEVICE::~DEV_DEVICE() = default;
+
+DEV_BASIC_INFO* DEV_DEVICE::get_basic_info() const { return m_basic_info.get(); }
+DEV_PAD_INFO* DEV_DEVICE::get_pad_info() const { return m_pad_info.get(); }
+DEV_PKG_INFO* DEV_DEVICE::get_pkg_info() const { return m_pkg_info.get(); }
+DEV_MIGRATION_INFO* DEV_DEVICE::get_migration_info() const { return m_migration_info.get(); }
+
+// ---------------------------------------------------------------------------
+// DEV_DEVICE_EDITOR
+
+std::unique_ptr<DEV_DEVICE> DEV_DEVICE_EDITOR::create_device()
+{
+    return std::unique_ptr<DEV_DEVICE>(new DEV_DEVICE());
+}
+
+DEV_BASIC_INFO* DEV_DEVICE_EDITOR::create_basic_info(DEV_DEVICE* device, DEV_FAMILY_ENUM family,
+                                                     DEV_DEVICE_ENUM device_enum, int part)
+{
+    device->m_basic_info.reset(new DEV_BASIC_INFO(family, device_enum, part));
+    return device->m_basic_info.get();
+}
+
+DEV_PAD_INFO* DEV_DEVICE_EDITOR::create_pad_info(DEV_DEVICE* device)
+{
+    device->m_pad_info.reset(new DEV_PAD_INFO());
+    return device->m_pad_info.get();
+}
+
+DEV_PKG_INFO* DEV_DEVICE_EDITOR::create_pkg_info(DEV_DEVICE* device, DEV_PKG_ENUM package)
+{
+    device->m_pkg_info.reset(new DEV_PKG_INFO(package));
+    return device->m_pkg_info.get();
+}
+
+DEV_MIGRATION_INFO* DEV_DEVICE_EDITOR::create_migration_info(DEV_DEVICE* device)
+{
+    device->m_migration_info.reset(new DEV_MIGRATION_INFO());
+    return device->m_migration_info.get();
+}
+
+DEV_PAD* DEV_DEVICE_EDITOR::get_or_add_pad(DEV_PAD_INFO* info, int pad_id)
+{
+    if (static_cast<size_t>(pad_id) >= info->m_pads.size())
+        info->m_pads.resize(static_cast<size_t>(pad_id) + 1);
+    std::unique_ptr<DEV_PAD>& slot = info->m_pads[static_cast<size_t>(pad_id)];
+    if (!slot)
+        slot.reset(new DEV_PAD(pad_id));
+    return slot.get();
+}
+
+int DEV_DEVICE_EDITOR::add_pin(DEV_PKG_INFO* info, const std::vector<int>& pad_ids)
+{
+    info->m_pins.push_back(DEV_PKG_INFO::PIN{pad_ids, DEV_DATA_RECORD()});
+    return static_cast<int>(info->m_pins.size()) - 1;
+}
+
+void DEV_DEVICE_EDITOR::index_pads(DEV_PAD_INFO* info)
+{
+    info->m_pad_id_by_global_id.clear();
+    for (const std::unique_ptr<DEV_PAD>& pad : info->m_pads)
+    {
+        if (pad && pad->m_data.is_valid_int(DEV_PAD_INT_GLOBAL_ID))
+            info->m_pad_id_by_global_id.emplace(pad->m_data.get_int(DEV_PAD_INT_GLOBAL_ID), pad->m_id);
+    }
+}
+
+std::unique_ptr<DEV_DEVICE> DEV_DEVICE_EDITOR::copy(const DEV_DEVICE& device)
+{
+    std::unique_ptr<DEV_DEVICE> out = create_device();
+    if (const DEV_BASIC_INFO* b = device.m_basic_info.get())
+        out->m_basic_info.reset(new DEV_BASIC_INFO(*b));
+    if (const DEV_PAD_INFO* p = device.m_pad_info.get())
+    {
+        DEV_PAD_INFO* info = create_pad_info(out.get());
+        info->m_data = p->m_data;
+        info->m_pad_id_by_global_id = p->m_pad_id_by_global_id;
+        info->m_pads.resize(p->m_pads.size());
+        for (size_t i = 0; i < p->m_pads.size(); ++i)
+        {
+            if (p->m_pads[i])
+                info->m_pads[i].reset(new DEV_PAD(*p->m_pads[i]));
+        }
+    }
+    if (const DEV_PKG_INFO* k = device.m_pkg_info.get())
+    {
+        DEV_PKG_INFO* info = create_pkg_info(out.get(), k->m_package);
+        info->m_pins = k->m_pins;
+    }
+    if (const DEV_MIGRATION_INFO* m = device.m_migration_info.get())
+        out->m_migration_info.reset(new DEV_MIGRATION_INFO(*m));
+    return out;
+}

@@ -1,0 +1,196 @@
+#include "dev_test.h"
+
+#include "dev_device_editor.h"
+#include "dev_device_store.h"
+#include "msg.h"
+
+namespace
+{
+
+constexpr const char* TAG = "TAMSELT";
+constexpr int MAX_PAD_ID = (1 << 20) - 1;
+
+void check(bool condition, const char* text, int line)
+{
+    if (!condition)
+        MSG_INTERNAL_ERROR::report(text, TAG, __FILE__, line);
+}
+
+#define DEV_TEST_CHECK(condition) check((condition), #condition, __LINE__)
+
+}  // namespace
+
+DEV_TEST_DEVICE_BUILDER::DEV_TEST_DEVICE_BUILDER() : m_device(DEV_DEVICE_EDITOR::create_device()) {}
+
+DEV_TEST_DEVICE_BUILDER::~DEV_TEST_DEVICE_BUILDER() = default;
+
+void DEV_TEST_DEVICE_BUILDER::create_basic_info(DEV_FAMILY_ENUM family, DEV_DEVICE_ENUM device, int part)
+{
+    DEV_DEVICE_EDITOR::create_basic_info(m_device.get(), family, device, part);
+}
+
+void DEV_TEST_DEVICE_BUILDER::create_pad_info()
+{
+    DEV_DEVICE_EDITOR::create_pad_info(m_device.get());
+}
+
+void DEV_TEST_DEVICE_BUILDER::create_pkg_info(DEV_PKG_ENUM package)
+{
+    DEV_DEVICE_EDITOR::create_pkg_info(m_device.get(), package);
+}
+
+void DEV_TEST_DEVICE_BUILDER::create_migration_info()
+{
+    DEV_DEVICE_EDITOR::create_migration_info(m_device.get());
+}
+
+void DEV_TEST_DEVICE_BUILDER::set_basic_int(DEV_BASIC_INFO_INT_DATA_ENUM item, int value)
+{
+    DEV_TEST_CHECK(m_device->get_basic_info() != nullptr);
+    DEV_TEST_CHECK(item >= 0 && item < DEV_BASIC_INFO_INT_MAX);
+    DEV_DEVICE_EDITOR::data(m_device->get_basic_info()).set_int(item, value);
+}
+
+void DEV_TEST_DEVICE_BUILDER::set_basic_bool(DEV_BASIC_INFO_BOOL_DATA_ENUM item, bool value)
+{
+    DEV_TEST_CHECK(m_device->get_basic_info() != nullptr);
+    DEV_TEST_CHECK(item >= 0 && item < DEV_BASIC_INFO_BOOL_MAX);
+    DEV_DEVICE_EDITOR::data(m_device->get_basic_info()).set_bool(item, value);
+}
+
+void DEV_TEST_DEVICE_BUILDER::set_basic_string(DEV_BASIC_INFO_STRING_DATA_ENUM item, const std::string& value)
+{
+    DEV_TEST_CHECK(m_device->get_basic_info() != nullptr);
+    DEV_TEST_CHECK(item >= 0 && item < DEV_BASIC_INFO_STRING_MAX);
+    DEV_DEVICE_EDITOR::data(m_device->get_basic_info()).set_string(item, value);
+}
+
+void DEV_TEST_DEVICE_BUILDER::set_pad_info_int(DEV_PAD_INFO_INT_DATA_ENUM item, int value)
+{
+    DEV_TEST_CHECK(m_device->get_pad_info() != nullptr);
+    DEV_TEST_CHECK(item >= 0 && item < DEV_PAD_INFO_INT_MAX);
+    DEV_DEVICE_EDITOR::data(m_device->get_pad_info()).set_int(item, value);
+}
+
+void DEV_TEST_DEVICE_BUILDER::set_pad_info_bool(DEV_PAD_INFO_BOOL_DATA_ENUM item, bool value)
+{
+    DEV_TEST_CHECK(m_device->get_pad_info() != nullptr);
+    DEV_TEST_CHECK(item >= 0 && item < DEV_PAD_INFO_BOOL_MAX);
+    DEV_DEVICE_EDITOR::data(m_device->get_pad_info()).set_bool(item, value);
+}
+
+void DEV_TEST_DEVICE_BUILDER::set_pad_info_string(DEV_PAD_INFO_STRING_DATA_ENUM item, const std::string& value)
+{
+    DEV_TEST_CHECK(m_device->get_pad_info() != nullptr);
+    DEV_TEST_CHECK(item >= 0 && item < DEV_PAD_INFO_STRING_MAX);
+    DEV_DEVICE_EDITOR::data(m_device->get_pad_info()).set_string(item, value);
+}
+
+void DEV_TEST_DEVICE_BUILDER::add_pad(int pad_id)
+{
+    DEV_TEST_CHECK(m_device->get_pad_info() != nullptr);
+    DEV_TEST_CHECK(pad_id >= 0 && pad_id <= MAX_PAD_ID);
+    DEV_DEVICE_EDITOR::get_or_add_pad(m_device->get_pad_info(), pad_id);
+}
+
+void DEV_TEST_DEVICE_BUILDER::set_pad_int(int pad_id, DEV_PAD_INT_DATA_ENUM item, int value)
+{
+    add_pad(pad_id);
+    DEV_TEST_CHECK(item >= 0 && item < DEV_PAD_INT_MAX);
+    DEV_DEVICE_EDITOR::data(m_device->get_pad_info()->get_pad(pad_id)).set_int(item, value);
+}
+
+void DEV_TEST_DEVICE_BUILDER::set_pad_bool(int pad_id, DEV_PAD_BOOL_DATA_ENUM item, bool value)
+{
+    add_pad(pad_id);
+    DEV_TEST_CHECK(item >= 0 && item < DEV_PAD_BOOL_MAX);
+    DEV_DEVICE_EDITOR::data(m_device->get_pad_info()->get_pad(pad_id)).set_bool(item, value);
+}
+
+void DEV_TEST_DEVICE_BUILDER::set_pad_string(int pad_id, DEV_PAD_STRING_DATA_ENUM item, const std::string& value)
+{
+    add_pad(pad_id);
+    DEV_TEST_CHECK(item >= 0 && item < DEV_PAD_STRING_MAX);
+    DEV_DEVICE_EDITOR::data(m_device->get_pad_info()->get_pad(pad_id)).set_string(item, value);
+}
+
+void DEV_TEST_DEVICE_BUILDER::clear_pad_int(int pad_id, DEV_PAD_INT_DATA_ENUM item)
+{
+    add_pad(pad_id);
+    DEV_DEVICE_EDITOR::data(m_device->get_pad_info()->get_pad(pad_id)).clear_int(item);
+}
+
+void DEV_TEST_DEVICE_BUILDER::clear_pad_bool(int pad_id, DEV_PAD_BOOL_DATA_ENUM item)
+{
+    add_pad(pad_id);
+    DEV_DEVICE_EDITOR::data(m_device->get_pad_info()->get_pad(pad_id)).clear_bool(item);
+}
+
+void DEV_TEST_DEVICE_BUILDER::clear_pad_string(int pad_id, DEV_PAD_STRING_DATA_ENUM item)
+{
+    add_pad(pad_id);
+    DEV_DEVICE_EDITOR::data(m_device->get_pad_info()->get_pad(pad_id)).clear_string(item);
+}
+
+int DEV_TEST_DEVICE_BUILDER::add_pin(const std::vector<int>& pad_ids)
+{
+    DEV_TEST_CHECK(m_device->get_pkg_info() != nullptr);
+    return DEV_DEVICE_EDITOR::add_pin(m_device->get_pkg_info(), pad_ids);
+}
+
+int DEV_TEST_DEVICE_BUILDER::add_pin(const std::string& name, const std::vector<int>& pad_ids)
+{
+    const int pin = add_pin(pad_ids);
+    set_pin_string(pin, DEV_PIN_STRING_NAME, name);
+    return pin;
+}
+
+void DEV_TEST_DEVICE_BUILDER::set_pin_int(int pin, DEV_PIN_INT_DATA_ENUM item, int value)
+{
+    DEV_TEST_CHECK(m_device->get_pkg_info() != nullptr);
+    DEV_TEST_CHECK(pin >= 0 && pin < m_device->get_pkg_info()->get_number_of_pins());
+    DEV_TEST_CHECK(item >= 0 && item < DEV_PIN_INT_MAX);
+    DEV_DEVICE_EDITOR::pin_data(m_device->get_pkg_info(), pin).set_int(item, value);
+}
+
+void DEV_TEST_DEVICE_BUILDER::set_pin_bool(int pin, DEV_PIN_BOOL_DATA_ENUM item, bool value)
+{
+    DEV_TEST_CHECK(m_device->get_pkg_info() != nullptr);
+    DEV_TEST_CHECK(pin >= 0 && pin < m_device->get_pkg_info()->get_number_of_pins());
+    DEV_TEST_CHECK(item >= 0 && item < DEV_PIN_BOOL_MAX);
+    DEV_DEVICE_EDITOR::pin_data(m_device->get_pkg_info(), pin).set_bool(item, value);
+}
+
+void DEV_TEST_DEVICE_BUILDER::set_pin_string(int pin, DEV_PIN_STRING_DATA_ENUM item, const std::string& value)
+{
+    DEV_TEST_CHECK(m_device->get_pkg_info() != nullptr);
+    DEV_TEST_CHECK(pin >= 0 && pin < m_device->get_pkg_info()->get_number_of_pins());
+    DEV_TEST_CHECK(item >= 0 && item < DEV_PIN_STRING_MAX);
+    DEV_DEVICE_EDITOR::pin_data(m_device->get_pkg_info(), pin).set_string(item, value);
+}
+
+void DEV_TEST_DEVICE_BUILDER::add_migratable_part(int part)
+{
+    DEV_TEST_CHECK(m_device->get_migration_info() != nullptr);
+    DEV_DEVICE_EDITOR::add_migratable_part(m_device->get_migration_info(), part);
+}
+
+DEV_DEVICE* DEV_TEST_DEVICE_BUILDER::build() const
+{
+    std::unique_ptr<DEV_DEVICE> device = DEV_DEVICE_EDITOR::copy(*m_device);
+    if (device->get_pad_info() != nullptr)
+        DEV_DEVICE_EDITOR::index_pads(device->get_pad_info());
+    return device.release();
+}
+
+void DEV_TEST_DEVICE_BUILDER::install() const
+{
+    DEV_TEST_CHECK(m_device->get_basic_info() != nullptr);
+    DEV_TEST_CHECK(m_device->get_pkg_info() != nullptr);
+    dev_device_store_install(std::unique_ptr<DEV_DEVICE>(build()));
+}
+
+void dev_test_clear_device_data()
+{
+    dev_device_store_clear();
+}

@@ -1,0 +1,215 @@
+#include "dev_part_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+bool contains(const std::vector<int>& parts, int part)
+{
+    return std::find(parts.begin(), parts.end(), part) != parts.end();
+}
+
+}  // namespace
+
+TEST(DevPartManager, PartByStringIgnoresCaseAndKnowsBothNames)
+{
+    const int part = DEV_PART_MANAGER::get_part_enum_by_string("TK4ZGX150HM31R7BD");
+    ASSERT_GT(part, DEV_PART_INVALID);
+    ASSERT_LT(part, DEV_PART_GENERIC);
+    EXPECT_EQ(DEV_PART_MANAGER::get_part_enum_by_string("tk4zgx150hm31r7bd"), part);
+    EXPECT_EQ(DEV_PART_MANAGER::get_part_enum_by_string(std::string("Tk4ZgX150HM31r7bd")), part);
+    EXPECT_STREQ(DEV_PART_MANAGER::get_user_string_name(part), "TK4ZGX150HM31R7BD");
+
+    // An ordering code with a hyphen tail is found by its code and by its internal name.
+    const int hyphen = DEV_PART_MANAGER::get_part_enum_by_string("IRV1K01LC44-25");
+    ASSERT_GT(hyphen, DEV_PART_INVALID);
+    ASSERT_LT(hyphen, DEV_PART_GENERIC);
+    EXPECT_EQ(DEV_PART_MANAGER::get_part_enum_by_string("irv1k01lc44_25"), hyphen);
+    EXPECT_STREQ(DEV_PART_MANAGER::get_user_string_name(hyphen), "IRV1K01LC44-25");
+}
+
+TEST(DevPartManager, UnknownNamesAndValuesAreGenericOrInvalid)
+{
+    for (const char* name : {"NO_SUCH_PART", "", "TK4ZGX150HM31R7B", " TK4ZGX150HM31R7BD"})
+        EXPECT_EQ(DEV_PART_MANAGER::get_part_enum_by_string(name), DEV_PART_GENERIC) << '"' << name << '"';
+    EXPECT_EQ(DEV_PART_MANAGER::get_part_enum_by_string(static_cast<const char*>(nullptr)), DEV_PART_GENERIC);
+
+    for (int part : {DEV_PART_INVALID, DEV_PART_GENERIC, DEV_PART_MAX, -1})
+    {
+        EXPECT_STREQ(DEV_PART_MANAGER::get_user_string_name(part), "") << part;
+        EXPECT_EQ(DEV_PART_MANAGER::get_speed_of(part), DEV_SPEED_INVALID) << part;
+        EXPECT_FALSE(DEV_PART_MANAGER::test_part_trait_of(part, DEV_PART_TRAIT_ENGINEERING_SAMPLE)) << part;
+    }
+    EXPECT_EQ(DEV_PART_MANAGER::get_device_of(DEV_PART_GENERIC), DEV_DEVICE_GENERIC);
+    EXPECT_EQ(DEV_PART_MANAGER::get_device_of(DEV_PART_INVALID), DEV_DEVICE_INVALID);
+    EXPECT_EQ(DEV_PART_MANAGER::get_device_of(DEV_PART_MAX), DEV_DEVICE_INVALID);
+    EXPECT_EQ(DEV_PART_MANAGER::get_family_of(DEV_DEVICE_GENERIC), DEV_FAMILY_GENERIC);
+    EXPECT_EQ(DEV_PART_MANAGER::get_family_of(DEV_DEVICE_INVALID), DEV_FAMILY_INVALID);
+    EXPECT_EQ(DEV_PART_MANAGER::get_family_of(DEV_DEVICE_MAX), DEV_FAMILY_INVALID);
+    EXPECT_EQ(DEV_PART_MANAGER::get_base_device_of(DEV_DEVICE_GENERIC), DEV_DEVICE_INVALID);
+}
+
+TEST(DevPartManager, FactsOfPartsAndDevices)
+{
+    const int part = DEV_PART_MANAGER::get_part_enum_by_string("TK4ZGX150HM31R7BD");
+    EXPECT_EQ(DEV_PART_MANAGER::get_device_of(part), DEV_DEVICE_JOSTLEMARA2_GX_BASE);
+    EXPECT_EQ(DEV_PART_MANAGER::get_speed_of(part), DEV_SPEED_7);
+    EXPECT_EQ(DEV_PART_MANAGER::get_family_of(DEV_DEVICE_JOSTLEMARA2_GX_BASE), DEV_FAMILY_JOSTLEMAR);
+    EXPECT_EQ(DEV_PART_MANAGER::get_family_of(DEV_DEVICE_ZPDS1), DEV_FAMILY_ASC);
+
+    // Variants of one die name its base die; the base die has none.
+    EXPECT_EQ(DEV_PART_MANAGER::get_base_device_of(DEV_DEVICE_JEBROVA3_GX_MAINSTREAM), DEV_DEVICE_JEBROVA3);
+    EXPECT_EQ(DEV_PART_MANAGER::get_base_device_of(DEV_DEVICE_JEBROVA3_GX_BASE), DEV_DEVICE_JEBROVA3);
+    EXPECT_EQ(DEV_PART_MANAGER::get_base_device_of(DEV_DEVICE_JEBROVB3_GX_MAINSTREAM_ES), DEV_DEVICE_JEBROVB3_ES);
+    EXPECT_EQ(DEV_PART_MANAGER::get_base_device_of(DEV_DEVICE_JEBROVA3), DEV_DEVICE_INVALID);
+    EXPECT_EQ(DEV_PART_MANAGER::get_base_device_of(DEV_DEVICE_ZPDS1), DEV_DEVICE_INVALID);
+
+    // Every part has a device and every device a family.
+    for (int p = 1; p < DEV_PART_GENERIC; ++p)
+    {
+        const DEV_DEVICE_ENUM device = DEV_PART_MANAGER::get_device_of(p);
+        ASSERT_TRUE(device > DEV_DEVICE_INVALID && device < DEV_DEVICE_MAX) << p;
+        const DEV_FAMILY_ENUM family = DEV_PART_MANAGER::get_family_of(device);
+        ASSERT_TRUE(family > DEV_FAMILY_INVALID && family < DEV_FAMILY_MAX) << p;
+    }
+}
+
+TEST(DevPartManager, Traits)
+{
+    struct CASE
+    {
+        const char* part;
+        DEV_PART_TRAIT_ENUM trait;
+        bool expected;
+    };
+    const CASE cases[] = {
+        {"TK1WKGX45F27E3VPES", DEV_PART_TRAIT_ENGINEERING_SAMPLE, true},
+        {"TK4ZGX150HM31R7BD", DEV_PART_TRAIT_ENGINEERING_SAMPLE, false},
+        {"TK1JG16F29C2_BLEKFORM_FPGA_PROTOTYPE", DEV_PART_TRAIT_HAS_BLEKFORM_SUPPORT, true},
+        {"wickendera1_ff_super", DEV_PART_TRAIT_NOT_LISTED, true},
+        {"wickendera1_ff_super", DEV_PART_TRAIT_NO_DATA_FILES, true},
+        {"wickendera1_ff_super", DEV_PART_TRAIT_NO_POF, true},
+        {"TK4ZGX150HM31R7BD", DEV_PART_TRAIT_NO_POF, false},
+        {"TK4ZGX150HM31R7BD", DEV_PART_TRAIT_NOT_LISTED, false},
+        {"ZPDS1SI8", DEV_PART_TRAIT_PROGRAMMER_ONLY, true},
+        {"ZPDS1SI8", DEV_PART_TRAIT_NO_POF, false},
+        {"TK4ZGX150HM31R7BD", DEV_PART_TRAIT_INVALID, false},
+        {"TK4ZGX150HM31R7BD", DEV_PART_TRAIT_GENERIC, false},
+    };
+    for (const CASE& c : cases)
+    {
+        const int part = DEV_PART_MANAGER::get_part_enum_by_string(c.part);
+        ASSERT_LT(part, DEV_PART_GENERIC) << c.part;
+        EXPECT_EQ(DEV_PART_MANAGER::test_part_trait_of(part, c.trait), c.expected) << c.part << " " << c.trait;
+    }
+    // A temporary manager answers as the class does.
+    EXPECT_TRUE(DEV_PART_MANAGER().test_part_trait_of(
+        DEV_PART_MANAGER::get_part_enum_by_string("TK1WKGX45F27E3VPES"), DEV_PART_TRAIT_ENGINEERING_SAMPLE));
+
+    EXPECT_TRUE(DEV_PART_MANAGER::test_device_trait_of(DEV_DEVICE_QX8_VR_ANALOG_V, DEV_DEVICE_TRAIT_HAS_VOLTAGE_REGULATOR));
+    EXPECT_FALSE(
+        DEV_PART_MANAGER::test_device_trait_of(DEV_DEVICE_QX8_NON_VR_ANALOG, DEV_DEVICE_TRAIT_HAS_VOLTAGE_REGULATOR));
+    EXPECT_FALSE(DEV_PART_MANAGER::test_device_trait_of(DEV_DEVICE_GENERIC, DEV_DEVICE_TRAIT_HAS_VOLTAGE_REGULATOR));
+
+    EXPECT_TRUE(DEV_FAMILY_MANAGER::test_trait_of(DEV_FAMILY_BS, DEV_FAMILY_TRAIT_NOT_LISTED));
+    EXPECT_FALSE(DEV_FAMILY_MANAGER::test_trait_of(DEV_FAMILY_ASC, DEV_FAMILY_TRAIT_NOT_LISTED));
+    EXPECT_TRUE(DEV_FAMILY_MANAGER::test_trait_of(DEV_FAMILY_QUILLSTOKE, DEV_FAMILY_TRAIT_COMPILER_SUPPORT));
+    EXPECT_FALSE(DEV_FAMILY_MANAGER::test_trait_of(DEV_FAMILY_ASC, DEV_FAMILY_TRAIT_COMPILER_SUPPORT));
+    EXPECT_TRUE(DEV_FAMILY_MANAGER::test_trait_of(DEV_FAMILY_GORSE, DEV_FAMILY_TRAIT_HAS_SPLIT_IO_SUPPORT));
+    // Trait 218 lies in the fourth word of a family's trait bits.
+    EXPECT_TRUE(
+        DEV_FAMILY_MANAGER::test_trait_of(DEV_FAMILY_WOLMERKV, DEV_FAMILY_TRAIT_REQUIRE_SPECIAL_HANDLING_FOR_LOCAL_LABLINE));
+    EXPECT_FALSE(
+        DEV_FAMILY_MANAGER::test_trait_of(DEV_FAMILY_HULM, DEV_FAMILY_TRAIT_REQUIRE_SPECIAL_HANDLING_FOR_LOCAL_LABLINE));
+    EXPECT_FALSE(DEV_FAMILY_MANAGER::test_trait_of(DEV_FAMILY_GENERIC, DEV_FAMILY_TRAIT_NOT_LISTED));
+    EXPECT_FALSE(DEV_FAMILY_MANAGER::test_trait_of(DEV_FAMILY_GORSE, DEV_FAMILY_TRAIT_GENERIC));
+    EXPECT_FALSE(DEV_FAMILY_MANAGER::test_trait_of(static_cast<DEV_FAMILY_ENUM>(-1), DEV_FAMILY_TRAIT_NOT_LISTED));
+}
+
+TEST(DevPartManager, FilterPartList)
+{
+    const int mbga = DEV_PART_MANAGER::get_part_enum_by_string("TK4ZGX150HM31R7BD");
+    const int asc = DEV_PART_MANAGER::get_part_enum_by_string("ZPDS1SI8");
+    const int super = DEV_PART_MANAGER::get_part_enum_by_string("wickendera1_ff_super");
+
+    struct CASE
+    {
+        const char* family;
+        const char* package;
+        const char* pins;
+        const char* speed;
+        bool listed_only;
+        bool exclude_programmer_only;
+        bool ok;
+        int listed;    // a part that must be in the list (0: none)
+        int unlisted;  // a part that must not be (0: none)
+    };
+    const CASE cases[] = {
+        {"Jebro 10", "MBGA", "896", "7", true, false, true, mbga, 0},
+        {"jebro 10", "mbga", "896", "ANY", false, false, true, mbga, 0},
+        {"JOSTLEMAR", "any", "any", "any", true, true, true, mbga, asc},
+        {"Jebro 10", "FBGA", "896", "7", false, false, true, 0, mbga},
+        {"Jebro 10", "MBGA", "895", "ANY", false, false, false, 0, mbga},
+        {"Jebro 10", "MBGA", "896", "6", false, false, true, 0, mbga},
+        {"ASC devices", "PDIP", "8", "ANY", true, false, true, asc, 0},
+        {"ASC devices", "PDIP", "8", "ANY", true, true, false, 0, asc},
+        {"Wolmerk II", "ANY", "0", "ANY", false, false, true, super, 0},
+        {"Wolmerk II", "ANY", "0", "ANY", true, false, false, 0, super},  // only internal parts lack pins
+        {"ANY", "PDIP", "8", "ANY", false, false, true, asc, mbga},
+        // criteria that name nothing
+        {"No Such Family", "ANY", "ANY", "ANY", false, false, false, 0, 0},
+        {"Jebro 10", "HBGA", "ANY", "ANY", false, false, false, 0, 0},
+        {"Jebro 10", "ANY", "89a", "ANY", false, false, false, 0, 0},
+        {"Jebro 10", "ANY", "", "ANY", false, false, false, 0, 0},
+        {"Jebro 10", "ANY", "1234567", "ANY", false, false, false, 0, 0},
+        {"Jebro 10", "ANY", "-1", "ANY", false, false, false, 0, 0},
+        {"Jebro 10", "ANY", "ANY", "99", false, false, false, 0, 0},
+        {nullptr, "ANY", "ANY", "ANY", false, false, false, 0, 0},
+        {"Jebro 10", "ANY", nullptr, "ANY", false, false, false, 0, 0},
+    };
+    for (const CASE& c : cases)
+    {
+        const std::string label = std::string(c.family ? c.family : "(null)") + "/" + (c.package ? c.package : "") +
+                                  "/" + (c.pins ? c.pins : "(null)") + "/" + c.speed + "/" +
+                                  std::to_string(c.listed_only) + std::to_string(c.exclude_programmer_only);
+        std::vector<int> parts = {12345};  // emptied first
+        EXPECT_EQ(DEV_PART_MANAGER::filter_part_list(c.family, c.package, c.pins, c.speed, c.listed_only,
+                                                     c.exclude_programmer_only, parts),
+                  c.ok)
+            << label;
+        EXPECT_EQ(parts.empty(), !c.ok) << label;
+        EXPECT_FALSE(contains(parts, 12345) && !c.ok) << label;
+        if (c.listed)
+        {
+            EXPECT_TRUE(contains(parts, c.listed)) << label;
+        }
+        if (c.unlisted)
+        {
+            EXPECT_FALSE(contains(parts, c.unlisted)) << label;
+        }
+        EXPECT_TRUE(std::is_sorted(parts.begin(), parts.end())) << label;
+        for (int p : parts)
+        {
+            ASSERT_TRUE(p > DEV_PART_INVALID && p < DEV_PART_GENERIC) << label;
+            if (c.listed_only)
+            {
+                EXPECT_FALSE(DEV_PART_MANAGER::test_part_trait_of(p, DEV_PART_TRAIT_NOT_LISTED)) << label;
+            }
+            if (c.exclude_programmer_only)
+            {
+                EXPECT_FALSE(DEV_PART_MANAGER::test_part_trait_of(p, DEV_PART_TRAIT_PROGRAMMER_ONLY)) << label;
+            }
+        }
+    }
+
+    // Every part found for a family belongs to that family.
+    std::vector<int> parts;
+    ASSERT_TRUE(DEV_PART_MANAGER::filter_part_list("Zennock III", "ANY", "ANY", "ANY", false, false, parts));
+    for (int p : parts)
+        EXPECT_EQ(DEV_PART_MANAGER::get_family_of(DEV_PART_MANAGER::get_device_of(p)), DEV_FAMILY_HULM) << p;
+}
