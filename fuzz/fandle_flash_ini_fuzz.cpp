@@ -25,6 +25,14 @@ std::string fuzz_dir()
         cfg_test_set_ini_file((templ + "/no_such.ini").c_str());
         return templ;
     }();
+    static const bool cleanup = [] {
+        std::atexit([] {
+            std::remove((dir + "/pgm_flash.ini").c_str());
+            std::remove(dir.c_str());
+        });
+        return true;
+    }();
+    (void)cleanup;
     return dir;
 }
 
