@@ -230,9 +230,9 @@ TEST(DstrTranslator, PartsArePlainIntsFramedByTheirConstants)
     EXPECT_NE(dstr_get_dev_part_enum_by_string("tk4zgx150hm27r7bf"), DEV_PART_GENERIC);
 }
 
-TEST(DstrTranslator, ValidityTestsNeverBuildTheTranslator)
+TEST(DstrTranslator, ValidityTestsAnswerFromTheValueAlone)
 {
-    // A process whose only calls are validity tests: they answer from the value alone.
+    // Validity tests need no translator: they answer from the value alone.
     EXPECT_FALSE(dstr_is_valid_dev_temperature_enum(static_cast<DEV_TEMPERATURE_ENUM>(0)));
     EXPECT_TRUE(dstr_is_valid_dev_temperature_enum(DEV_TEMPERATURE_COMMERCIAL));
     EXPECT_TRUE(dstr_is_valid_dev_temperature_enum(DEV_TEMPERATURE_MILITARY));

@@ -1,0 +1,191 @@
+// The all-in-one device string translator: the first-use build of its forty hashes, and its
+// lookups of part names and part strings, each beside std::unordered_map with the same keys.
+#include "dstr_enums.h"
+#include "dstr_translator_auto.h"
+
+#include "gen.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cctype>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+// Builds further translators beside the process-wide one.
+class DSTR_TRANSLATOR_TEST
+{
+public:
+    static std::unique_ptr<DSTR_TRANSLATOR> build() { return std::unique_ptr<DSTR_TRANSLATOR>(new DSTR_TRANSLATOR); }
+};
+
+namespace {
+
+// Every key of the part hash (user and debug strings, upper-cased) and a query mix: the
+// strings as stored, in lower case, and names that are no part.
+struct PART_DATA
+{
+    std::vector<std::string> keys;
+    std::vector<std::string> queries;
+    std::unordered_map<std::string, int> map;
+    std::vector<const char*> table;
+    std::unordered_map<int, const char*> by_value;
+};
+
+std::string upper(std::string s)
+{
+    gen_toupper(s);
+    return s;
+}
+
+const PART_DATA& part_data()
+{
+    static const PART_DATA data = [] {
+        PART_DATA d;
+        d.table.push_back("");
+        for (int v = 1; v < DEV_PART_GENERIC; ++v)
+        {
+            std::string user = dstr_get_user_string(v);
+            std::string debug = dstr_get_debug_string(v);
+            d.keys.push_back(upper(user));
+            d.keys.push_back(upper(debug));
+            d.map.emplace(upper(user), v);
+            d.map.emplace(upper(debug), v);
+            d.table.push_back(dstr_get_debug_string(v));
+            d.by_value.emplace(v, dstr_get_debug_string(v));
+            d.queries.push_back(user);
+            std::string low = debug;
+            for (char& c : low)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            d.queries.push_back(low);
+            if (v % 8 == 0)
+                d.queries.push_back(user + "_NOT_A_PART");
+        }
+        return d;
+    }();
+    return data;
+}
+
+// Every key that the forty hashes hold from the tables, for the baseline of the build.
+std::vector<std::pair<std::string, int>> all_table_keys()
+{
+    std::vector<std::pair<std::string, int>> keys;
+    const DSTR_TRANSLATOR* t = DSTR_TRANSLATOR::get_instance();
+    for (int v = 1; v < DEV_PART_GENERIC; ++v)
+    {
+        keys.emplace_back(upper(t->get_user_string(v)), v);
+        keys.emplace_back(upper(t->get_debug_string(v)), v);
+    }
+    for (int v = 1; v < DEV_ACE_TEMPLATE_GENERIC; ++v)
+    {
+        keys.emplace_back(upper(t->get_user_string(static_cast<DEV_ACE_TEMPLATE_ENUM>(v))), v);
+        keys.emplace_back(upper(t->get_debug_string(static_cast<DEV_ACE_TEMPLATE_ENUM>(v))), v);
+    }
+    for (int v = 1; v < DEV_ELEMENT_GENERIC; ++v)
+        keys.emplace_back(upper(t->get_debug_string(static_cast<DEV_ELEMENT_ENUM>(v))), v);
+    for (int v = 1; v < DEV_DEVICE_GENERIC; ++v)
+    {
+        keys.emplace_back(upper(t->get_user_string(static_cast<DEV_DEVICE_ENUM>(v))), v);
+        keys.emplace_back(upper(t->get_debug_string(static_cast<DEV_DEVICE_ENUM>(v))), v);
+    }
+    return keys;
+}
+
+void BM_translator_first_use_build(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        std::unique_ptr<DSTR_TRANSLATOR> t = DSTR_TRANSLATOR_TEST::build();
+        benchmark::DoNotOptimize(t.get());
+    }
+}
+BENCHMARK(BM_translator_first_use_build)->Unit(benchmark::kMillisecond);
+
+void BM_unordered_map_build_same_keys(benchmark::State& state)
+{
+    const std::vector<std::pair<std::string, int>> keys = all_table_keys();
+    for (auto _ : state)
+    {
+        std::unordered_map<std::string, int> map;
+        for (const auto& k : keys)
+            map.emplace(k.first, k.second);
+        benchmark::DoNotOptimize(map.size());
+    }
+    state.counters["keys"] = static_cast<double>(keys.size());
+}
+BENCHMARK(BM_unordered_map_build_same_keys)->Unit(benchmark::kMillisecond);
+
+const int kThreads = static_cast<int>(std::thread::hardware_concurrency() ? std::thread::hardware_concurrency() : 2);
+
+void BM_part_text_to_value(benchmark::State& state)
+{
+    const PART_DATA& d = part_data();
+    size_t i = static_cast<size_t>(state.thread_index()) * 7919;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(dstr_get_dev_part_enum_by_string(d.queries[i % d.queries.size()].c_str()));
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_part_text_to_value)->Threads(1)->ThreadRange(kThreads, kThreads)->UseRealTime();
+
+// The same work on std::unordered_map: copy, upper-case, find.
+void BM_unordered_map_text_to_value(benchmark::State& state)
+{
+    const PART_DATA& d = part_data();
+    size_t i = static_cast<size_t>(state.thread_index()) * 7919;
+    for (auto _ : state)
+    {
+        std::string key(d.queries[i % d.queries.size()]);
+        gen_toupper(key);
+        auto it = d.map.find(key);
+        benchmark::DoNotOptimize(it == d.map.end() ? DEV_PART_GENERIC : it->second);
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_unordered_map_text_to_value)->Threads(1)->ThreadRange(kThreads, kThreads)->UseRealTime();
+
+void BM_part_value_to_text(benchmark::State& state)
+{
+    int v = 1 + state.thread_index() * 101;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(dstr_get_debug_string(v));
+        v = v == DEV_PART_GENERIC - 1 ? 1 : v + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_part_value_to_text)->Threads(1)->ThreadRange(kThreads, kThreads)->UseRealTime();
+
+void BM_unordered_map_value_to_text(benchmark::State& state)
+{
+    const PART_DATA& d = part_data();
+    int v = 1 + state.thread_index() * 101;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(d.by_value.find(v)->second);
+        v = v == DEV_PART_GENERIC - 1 ? 1 : v + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_unordered_map_value_to_text)->Threads(1)->ThreadRange(kThreads, kThreads)->UseRealTime();
+
+// The physical limit of a value-to-text lookup: one array read.
+void BM_plain_table_value_to_text(benchmark::State& state)
+{
+    const PART_DATA& d = part_data();
+    int v = 1 + state.thread_index() * 101;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(d.table[static_cast<size_t>(v)]);
+        v = v == DEV_PART_GENERIC - 1 ? 1 : v + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_plain_table_value_to_text)->Threads(1)->ThreadRange(kThreads, kThreads)->UseRealTime();
+
+}  // namespace
