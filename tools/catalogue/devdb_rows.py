@@ -24,7 +24,7 @@ without such letters (internal timing-model parts, names without a package field
 catalogue built from the same parts names the same package kinds.
 
 Base device: devices of one FPGA family whose internal names differ only in variant words
-(VARIANT_WORDS: transceiver, density and revision words, and package tokens F<n>) form one
+(VARIANT_WORDS: transceiver and line words, the revision word V, package tokens F<n>) form one
 die; the member whose name has no variant word is the base die, or, when every member has
 one, the member of the lowest value.  Every other member has that base device; a base die and
 a device alone in its die have none (0).
@@ -43,8 +43,8 @@ clear for every part, device and family.
                                   whose package carries an ES ending (ES, ES1, ESAA) and parts
                                   outside the table whose grade ends in ES
             HAS_BLEKFORM_SUPPORT  parts whose package carries the BlekForm prototype ending
-    device  HAS_VOLTAGE_REGULATOR the sub-family QX dies with a voltage regulator ("_VR_" in
-                                  the internal name)
+    device  HAS_VOLTAGE_REGULATOR the sub-family QX dies with a voltage regulator (the word VR,
+                                  not NON_VR, in the internal name)
     family  NOT_LISTED            families of no FPGA, CPLD, configuration device or flash that
                                   have no part in the ordering-code table either (boundary scan,
                                   processors, the virtual JTAG tap and the like)

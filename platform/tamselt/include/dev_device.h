@@ -10,7 +10,8 @@
 // integer, boolean and string items numbered by their own enumerations.  An item is
 // present only when it is valid (is_valid_*_enum); reading an item that is not valid
 // gives DEV_ILLEGAL_INT_DATA, false or the empty string.  An item number outside
-// 0 .. <enumeration>_MAX - 1 is never valid.
+// 0 .. <enumeration>_MAX - 1 is never valid.  Items without an enumerator name of their
+// own are named by their number, e.g. DEV_PAD_BOOL_DATA_ENUM(66).
 #pragma once
 
 #include "tamselt_export.h"

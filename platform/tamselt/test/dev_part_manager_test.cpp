@@ -69,13 +69,16 @@ TEST(DevPartManager, FactsOfPartsAndDevices)
     EXPECT_EQ(DEV_PART_MANAGER::get_base_device_of(DEV_DEVICE_JEBROVA3), DEV_DEVICE_INVALID);
     EXPECT_EQ(DEV_PART_MANAGER::get_base_device_of(DEV_DEVICE_ZPDS1), DEV_DEVICE_INVALID);
 
-    // Every part has a device and every device a family.
+    // Every part of the translator has a device, every device a family (rows and names agree in count).
     for (int p = 1; p < DEV_PART_GENERIC; ++p)
     {
         const DEV_DEVICE_ENUM device = DEV_PART_MANAGER::get_device_of(p);
         ASSERT_TRUE(device > DEV_DEVICE_INVALID && device < DEV_DEVICE_MAX) << p;
-        const DEV_FAMILY_ENUM family = DEV_PART_MANAGER::get_family_of(device);
-        ASSERT_TRUE(family > DEV_FAMILY_INVALID && family < DEV_FAMILY_MAX) << p;
+    }
+    for (int d = 1; d < DEV_DEVICE_GENERIC; ++d)
+    {
+        const DEV_FAMILY_ENUM family = DEV_PART_MANAGER::get_family_of(static_cast<DEV_DEVICE_ENUM>(d));
+        ASSERT_TRUE(family > DEV_FAMILY_INVALID && family < DEV_FAMILY_GENERIC) << d;
     }
 }
 
