@@ -648,6 +648,215 @@ class Checks:
 ALNUM_US = re.compile(r'[A-Z0-9_]+')
 
 
+KEPT4 = ['JW', 'JZ', 'JA', 'JY', 'HZ', 'ES', 'E2', 'E3', 'S1', 'AA']
+DROPPED4 = ['AB', 'AD', 'BB']
+OPTIONS = ['SC', 'S', '_TD', 'SE', '_6G', 'AA', 'SSC', 'AB', 'CV', 'A', 'AD', 'DV', 'DK', 'TS', 'SD', 'AF', '_MIN',
+           'AE', 'SH', 'NAC', 'AC', 'DW', 'GAC', 'NAA', 'T']
+WHOLE8 = ['C2X', 'CPE', 'AM4', 'BM4', '_MIN', 'CTT0C', 'CTT85C', 'ISGAA1', 'ISGAA2', 'INAA', 'TC']
+TWO_LETTER = ['FF', 'II', 'SS', 'TT', 'LL']
+R7_ENDINGS = ['ES1', 'ESAA', 'ES', '_BLEKFORM_FPGA_PROTOTYPE']
+
+
+def grade8(code: str, package: str) -> Optional[Tuple[str, ...]]:
+    """The speed-grade suffix of a rule-8 code: (form, temperature, speed, 'L' or '', options)."""
+    g = code[len(package):]
+    m = re.fullmatch(r'([CIAM])(\d)(L?)(.*)', g)
+    if m and (m.group(4) == '' or m.group(4) in OPTIONS):
+        return ('first', m.group(1), m.group(2), m.group(3), m.group(4))
+    if g in WHOLE8:
+        return ('whole', '', '', '', g)
+    if g[:2] in TWO_LETTER and g[2:] in ('', 'NAA'):
+        return ('two', '', g[:2], '', g[2:])
+    if g in ('C', 'I', 'M', 'A'):
+        return ('alone', g, '', '', '')
+    return None
+
+
+def grammar_counts(c: 'Checks', order_rows: List[Tuple[str, str]]) -> None:
+    """The field values and their counts that the ordering-code grammar states."""
+    table = dict(order_rows)
+    speeds = {g.user for g in catalogue.speed_grades()}
+    derived = {k: grammar.derive(k) for k, _ in order_rows}
+    ok = [(k, v, derived[k][0]) for k, v in order_rows if derived[k][1] == v]
+
+    # Four-character grade blocks.
+    sp = collections.Counter()
+    temp = collections.Counter()
+    close = collections.Counter()
+    ends = collections.Counter()
+    x_close = set()
+    h_p = 0
+    ma = set()
+    for k, v, r in ok:
+        if r != '1':
+            continue
+        e = next((e for e in KEPT4 + DROPPED4 if k.endswith(e) and re.fullmatch(r'[EIAM][123][HLMSVX][GP]',
+                                                                                   k[-len(e) - 4:-len(e)])), '')
+        g = k[len(k) - len(e) - 4:len(k) - len(e)]
+        sp[(g[1], g[2])] += 1
+        temp[g[0]] += 1
+        close[g[3]] += 1
+        if e:
+            ends[e] += 1
+        if g[2] == 'X':
+            x_close.add(g[3])
+        if g[2] == 'H' and g[3] == 'P':
+            h_p += 1
+        if g[0] in 'MA':
+            ma.add((g[1], g[2]))
+        if e in ('JW', 'JZ', 'JA', 'JY', 'HZ', 'E3', 'S1'):
+            c.true('code %s without its ending is a row of %s' % (k, v[:-len(e)]),
+                   table.get(k[:-len(e)]) == v[:-len(e)])
+        if e == 'JZ':
+            c.true('code %s has its JW sibling' % k, k[:-2] + 'JW' in table)
+    c.eq('four-character blocks by speed and power', dict(sorted(sp.items())),
+         {('1', 'H'): 338, ('1', 'L'): 357, ('1', 'M'): 248, ('1', 'S'): 621, ('1', 'V'): 249, ('2', 'L'): 1032,
+          ('2', 'S'): 895, ('2', 'V'): 446, ('3', 'L'): 427, ('3', 'S'): 806, ('3', 'V'): 260, ('3', 'X'): 97})
+    c.eq('four-character blocks by temperature', dict(sorted(temp.items())), {'A': 24, 'E': 2835, 'I': 2868, 'M': 49})
+    c.eq('"M" and "A" blocks', ma, {('3', 'S')})
+    c.eq('four-character blocks by closing letter', dict(sorted(close.items())), {'G': 4140, 'P': 1636})
+    c.eq('closing letters after "X"', x_close, {'G'})
+    c.eq('"H" blocks closed by "P"', h_p, 2)
+    c.eq('endings after four-character blocks', dict(sorted(ends.items())),
+         dict(sorted({'JW': 1004, 'JZ': 204, 'ES': 74, 'E2': 57, 'HZ': 46, 'S1': 18, 'E3': 12, 'AA': 11, 'JA': 1,
+                      'JY': 1, 'AB': 3, 'AD': 2, 'BB': 1}.items())))
+
+    # Three-character grade blocks.
+    combos = collections.Counter()
+    for k, v, r in ok:
+        if r != '2':
+            continue
+        e = next((e for e in ('ES', 'DV', 'AA') if k.endswith(e) and re.fullmatch(r'[ACI][678][GP]',
+                                                                                   k[-len(e) - 3:-len(e)])), '')
+        g = k[len(k) - len(e) - 3:len(k) - len(e)]
+        combos[(g, e)] += 1
+    c.eq('three-character blocks by temperature and speed', {t: sorted({g[1] for g, _ in combos if g[0] == t})
+                                                             for t in 'ACI'},
+         {'A': ['6', '7'], 'C': ['6', '7', '8'], 'I': ['6', '7', '8']})
+    c.eq('three-character blocks closed by "P"', (sum(n for (g, _), n in combos.items() if g[2] == 'P'),
+                                                  sorted({g[:2] for (g, _) in combos if g[2] == 'P'})),
+         (34, ['A7', 'C6', 'C7', 'C8', 'I7']))
+    c.eq('three-character blocks closed by "G"', sum(n for (g, _), n in combos.items() if g[2] == 'G'), 431)
+    c.eq('endings after three-character blocks', {e: (sum(n for (g, e2), n in combos.items() if e2 == e),
+                                                      sorted({g for (g, e2) in combos if e2 == e}))
+                                                  for e in ('ES', 'DV', 'AA')},
+         {'ES': (17, ['C6G', 'C8G']), 'DV': (sum(n for (g, e2), n in combos.items() if e2 == 'DV'), ['A7G']),
+          'AA': (sum(n for (g, e2), n in combos.items() if e2 == 'AA'), ['I7G'])})
+
+    # Dash tails.
+    tails = collections.Counter()
+    tail_temp = collections.defaultdict(set)
+    for k, v, r in ok:
+        if r != '3':
+            continue
+        head, tail = k.rsplit('-', 1)
+        tails['-' + tail] += 1
+        s = re.match(r'\d+', tail).group(0)
+        t = re.search(r'([CIA])\d{2,3}$', head).group(1)
+        tail_temp[t].add(s)
+        c.true('speed grade %s of %s' % (s, k), s in speeds)
+        c.true('code %s has its sibling without the tail' % k, table.get(head) == v)
+    c.eq('dash tails', dict(sorted(tails.items())), dict(sorted({
+        '-1': 135, '-1X': 79, '-1V': 7, '-1XV': 5, '-2': 187, '-2X': 101, '-2V': 10, '-2XV': 4, '-3': 185,
+        '-3V': 10, '-3A': 1, '-4': 53, '-5': 48, '-6': 23, '-6DM': 1, '-6EM': 1, '-7': 117, '-9': 2, '-9X': 2,
+        '-10': 118, '-12': 14, '-15': 10}.items())))
+    c.eq('dash-tail speed grades by temperature', {t: sorted(s, key=int) for t, s in tail_temp.items()},
+         {'C': sorted(tail_temp.get('C', set()), key=int), 'I': ['2', '3', '4', '5', '7', '10'], 'A': ['10']})
+    c.true('speed grades 1 and 9 only after "C"', not ({'1', '9'} & (tail_temp['I'] | tail_temp['A'])))
+
+    # Speed-grade suffixes, alone and under a kept ending.
+    forms = collections.Counter()
+    options = collections.Counter()
+    after_l = collections.Counter()
+    first = collections.defaultdict(set)
+    with_l = collections.defaultdict(set)
+    r7 = collections.Counter()
+    for k, v, r in ok:
+        if r not in ('7', '8'):
+            continue
+        code, pkg = k, v
+        if r == '7':
+            e = next(e for e in R7_ENDINGS if k.endswith(e))
+            r7[e] += 1
+            code, pkg = k[:-len(e)], v[:-len(e)]
+        g = grade8(code, pkg)
+        c.true('speed-grade suffix of %s' % k, g is not None)
+        if g is None:
+            continue
+        forms[(g[0], r)] += 1
+        if g[0] == 'first':
+            first[g[1]].add(g[2])
+            c.true('speed grade %s of %s' % (g[2], k), g[2] in speeds)
+            if g[3]:
+                with_l[g[1]].add(g[2])
+            if g[4]:
+                options[g[4]] += 1
+                if g[3]:
+                    after_l[g[4]] += 1
+        if g[0] == 'two':
+            c.true('speed grade %s of %s' % (g[2], k), g[2] in speeds)
+    c.eq('speed-grade suffix forms', dict(sorted(forms.items())),
+         {('alone', '8'): 23, ('first', '7'): 254, ('first', '8'): 4389, ('two', '7'): 37, ('two', '8'): 178,
+          ('whole', '7'): 3, ('whole', '8'): 53})
+    c.eq('endings of speed-grade suffixes', dict(sorted(r7.items())),
+         {'ES': 274, 'ES1': 5, 'ESAA': 1, '_BLEKFORM_FPGA_PROTOTYPE': 14})
+    c.eq('speed digits after temperature letters', {t: ''.join(sorted(s)) for t, s in first.items()},
+         {'C': '123456789', 'I': '12345678', 'A': '4578', 'M': '34'})
+    c.eq('"L" after temperature letter and speed digit', {t: ''.join(sorted(s)) for t, s in with_l.items()},
+         {'C': '24789', 'I': '23478'})
+    c.eq('option letters', dict(sorted(options.items())), dict(sorted({
+        'SC': 77, 'S': 24, '_TD': 19, 'SE': 12, '_6G': 12, 'AA': 9, 'SSC': 8, 'AB': 4, 'CV': 4, 'A': 3, 'AD': 3,
+        'DV': 3, 'DK': 3, 'TS': 3, 'SD': 2, 'AF': 2, '_MIN': 1, 'AE': 1, 'SH': 1, 'NAC': 1, 'AC': 1, 'DW': 1,
+        'GAC': 1, 'NAA': 1, 'T': 1}.items())))
+    c.eq('option letters after "L"', dict(sorted(after_l.items())),
+         {'AA': 1, 'CV': 1, 'GAC': 1, 'NAA': 1, '_TD': 19})
+
+    # Identity rows.
+    ident = collections.Counter()
+    for k, v, r in ok:
+        if r != '10':
+            continue
+        if re.search(r'(F24|SI8|SI16|SI18)$', k):
+            ident['serial F24' if k.endswith('F24') else 'serial SI'] += 1
+        elif re.search(r'[CIEAM]\dYY$', k):
+            ident['YY'] += 1
+        elif re.search(r'GA[A-Z]$', k):
+            ident['GA'] += 1
+        elif re.search(r'[A-Z]\d+$', k):
+            ident['package field'] += 1
+        else:
+            ident['other'] += 1
+    c.eq('identity rows of no grade', dict(sorted(ident.items())),
+         {'GA': 4, 'YY': 19, 'other': 8, 'package field': 46, 'serial F24': 35, 'serial SI': 33})
+
+    # The eighteen rows that no rule derives.
+    kinds = collections.Counter()
+    for k, v in order_rows:
+        if derived[k][1] == v:
+            continue
+        d = re.search(r'\d*$', k).group(0)
+        if k == v and k.endswith('AA') and derived[k][0] == '1':
+            kinds['block and AA, its own package name'] += 1
+        elif k == v and 2 <= len(d) <= 3 and re.search(r'[LQ]C\d{2,3}$', k):
+            kinds['infix shape, its own package name'] += 1
+        elif k == v + 'GAC':
+            kinds['package name and GAC'] += 1
+        elif re.fullmatch(r'(.*\d)([A-Z]\d{3})CES', k) and \
+                v.startswith(re.fullmatch(r'(.*\d)([A-Z]\d{3})CES', k).group(1) + 'A' +
+                             re.fullmatch(r'(.*\d)([A-Z]\d{3})CES', k).group(2)):
+            kinds['bare C and ES, moved A'] += 1
+        elif v in table and table[v] != v and grammar.derive(v)[0] == '8':
+            kinds['code of another family'] += 1
+        elif re.fullmatch(r'(.*)V([A-Z]{2}\d{2})(FF|II|SS|TT|LL)', k) and \
+                v == re.sub(r'V([A-Z]{2}\d{2})(FF|II|SS|TT|LL)$', r'\1', k):
+            kinds['V before the package field'] += 1
+        else:
+            kinds['unexplained: ' + k] += 1
+    c.eq('rows that no rule derives, by kind', dict(sorted(kinds.items())),
+         {'V before the package field': 8, 'bare C and ES, moved A': 1, 'block and AA, its own package name': 1,
+          'code of another family': 1, 'infix shape, its own package name': 6, 'package name and GAC': 1})
+
+
 def validate(order_rows, pgm_rows, pcf_rows, dev_rows, fam_rows) -> List[str]:
     c = Checks()
     pk = {p.name: p for p in catalogue.packages()}
@@ -689,6 +898,7 @@ def validate(order_rows, pgm_rows, pcf_rows, dev_rows, fam_rows) -> List[str]:
     c.eq('rows per rule', dict(sorted(rules.items(), key=lambda kv: int(kv[0]))),
          {'1': 5776, '2': 465, '3': 1113, '4': 2, '5': 4, '6': 20, '7': 294, '8': 4643, '9': 433, '10': 145})
     c.eq('rows that no rule derives', special, 18)
+    grammar_counts(c, order_rows)
 
     # Package name -> programming name.
     pgm = dict(pgm_rows)
