@@ -175,20 +175,27 @@ private:
 };
 
 void write_segment_file(const std::string& path, const std::vector<unsigned char>& tables,
-                        const std::vector<unsigned char>& data, int level, bool compress)
+                        const std::vector<std::pair<const unsigned char*, std::size_t>>& data, int level,
+                        bool compress)
 {
     TEMP_FILE file(path);
     unsigned char header[HEADER_SIZE] = {};
     file.write(header, HEADER_SIZE);
 
-    const std::uint64_t payload_length = tables.size() + data.size();
+    std::vector<std::pair<const unsigned char*, std::size_t>> pieces;
+    pieces.emplace_back(tables.data(), tables.size());
+    pieces.insert(pieces.end(), data.begin(), data.end());
+    std::uint64_t payload_length = 0;
+    for (const auto& piece : pieces)
+        payload_length += piece.second;
+
     std::uint64_t stored_length = 0;
     std::uint32_t stored_crc = crc(0, nullptr, 0);
     if (!compress) {
-        file.write(tables.data(), tables.size());
-        file.write(data.data(), data.size());
-        stored_crc = crc(stored_crc, tables.data(), tables.size());
-        stored_crc = crc(stored_crc, data.data(), data.size());
+        for (const auto& piece : pieces) {
+            file.write(piece.first, piece.second);
+            stored_crc = crc(stored_crc, piece.first, piece.second);
+        }
         stored_length = payload_length;
     } else {
         z_stream zs{};
@@ -202,11 +209,10 @@ void write_segment_file(const std::string& path, const std::vector<unsigned char
             ~END() { deflateEnd(zs); }
         } end{&zs};
         std::vector<unsigned char> out(IO_CHUNK);
-        const std::vector<unsigned char>* parts[2] = {&tables, &data};
-        for (int part = 0; part < 2; ++part) {
-            const unsigned char* in = parts[part]->data();
-            std::size_t left = parts[part]->size();
-            const bool last_part = part == 1;
+        for (std::size_t part = 0; part < pieces.size(); ++part) {
+            const unsigned char* in = pieces[part].first;
+            std::size_t left = pieces[part].second;
+            const bool last_part = part + 1 == pieces.size();
             for (;;) {
                 const std::size_t step = std::min<std::size_t>(left, IO_CHUNK);
                 zs.next_in = const_cast<Bytef*>(in);

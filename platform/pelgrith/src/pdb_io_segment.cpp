@@ -53,6 +53,9 @@ T load_le(const unsigned char* in)
     return v;
 }
 
+// Writing buffer blocks.
+constexpr std::size_t OUT_BLOCK = 4u << 20;
+
 void append_varint(std::vector<unsigned char>& out, std::uint64_t v)
 {
     while (v >= 0x80) {
@@ -166,11 +169,36 @@ void PDB_IO_SEGMENT::check_scopes_closed(const char* what)
 // ---------------------------------------------------------------------------
 // Writing helpers
 
-void PDB_IO_SEGMENT::put(const void* bytes, std::size_t n)
+void PDB_IO_SEGMENT::put_slow(const unsigned char* bytes, std::size_t n)
 {
-    const std::size_t at = m_out.size();
-    m_out.resize(at + n);
-    std::memcpy(m_out.data() + at, bytes, n);
+    while (n > 0) {
+        if (m_wcur == m_wend) {
+            if (m_wbase != nullptr) {
+                m_block_used.back() = static_cast<std::size_t>(m_wcur - m_wbase);
+                m_flushed += m_block_used.back();
+            }
+            m_blocks.push_back(std::make_unique_for_overwrite<unsigned char[]>(OUT_BLOCK));
+            m_block_used.push_back(0);
+            m_wbase = m_wcur = m_blocks.back().get();
+            m_wend = m_wbase + OUT_BLOCK;
+        }
+        const std::size_t step = std::min(n, static_cast<std::size_t>(m_wend - m_wcur));
+        std::memcpy(m_wcur, bytes, step);
+        m_wcur += step;
+        bytes += step;
+        n -= step;
+    }
+}
+
+std::vector<std::pair<const unsigned char*, std::size_t>> PDB_IO_SEGMENT::data() const
+{
+    std::vector<std::pair<const unsigned char*, std::size_t>> pieces;
+    for (std::size_t i = 0; i < m_blocks.size(); ++i) {
+        const std::size_t used =
+            i + 1 == m_blocks.size() ? static_cast<std::size_t>(m_wcur - m_wbase) : m_block_used[i];
+        pieces.emplace_back(m_blocks[i].get(), used);
+    }
+    return pieces;
 }
 
 void PDB_IO_SEGMENT::put_u32(std::uint32_t v)
@@ -182,7 +210,14 @@ void PDB_IO_SEGMENT::put_u32(std::uint32_t v)
 
 void PDB_IO_SEGMENT::put_varint(std::uint64_t v)
 {
-    append_varint(m_out, v);
+    unsigned char b[10];
+    std::size_t n = 0;
+    while (v >= 0x80) {
+        b[n++] = static_cast<unsigned char>(v | 0x80);
+        v >>= 7;
+    }
+    b[n++] = static_cast<unsigned char>(v);
+    put(b, n);
 }
 
 std::uint32_t PDB_IO_SEGMENT::class_index(const PDB_THUNK_INFO* record)
@@ -240,11 +275,11 @@ void PDB_IO_SEGMENT::write_graph(PDB_ROOT_FUNC root, void* ptr)
     void* local = ptr;
     root(*this, local);
     check_scopes_closed("the root item");
-    m_root_length = m_out.size();
+    m_root_length = written();
     for (std::size_t i = 0; i < m_objects.size(); ++i) {
         void* object = m_objects[i].object;
         const PDB_THUNK_INFO* record = m_objects[i].record;
-        const std::size_t start = m_out.size();
+        const std::uint64_t start = written();
         m_member_name = nullptr;
         m_line = 0;
         m_element_index = -1;
@@ -252,7 +287,7 @@ void PDB_IO_SEGMENT::write_graph(PDB_ROOT_FUNC root, void* ptr)
         record->serialize(*this, object);
         check_scopes_closed(display(record->get_type_name()).c_str());
         m_objects[i].offset = start;
-        m_objects[i].length = m_out.size() - start;
+        m_objects[i].length = written() - start;
     }
 }
 

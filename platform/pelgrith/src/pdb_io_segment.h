@@ -19,6 +19,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -37,7 +39,8 @@ public:
     bool failed() const { return m_failed; }
     // The payload's tables (everything before the data) and the data.
     void write_tables(std::vector<unsigned char>& out, const char* name, const char* extension) const;
-    const std::vector<unsigned char>& data() const { return m_out; }
+    // The data, as pieces in order.
+    std::vector<std::pair<const unsigned char*, std::size_t>> data() const;
 
     // Reading: takes the payload (kept by the caller), checks its tables against
     // the registered classes, then runs the root function and fills every object
@@ -113,8 +116,24 @@ private:
 
     // Writing
     std::uint32_t class_index(const PDB_THUNK_INFO* record);
-    void put(const void* bytes, std::size_t n);
-    void put_u8(unsigned v) { m_out.push_back(static_cast<unsigned char>(v)); }
+    void put(const void* bytes, std::size_t n)
+    {
+        if (static_cast<std::size_t>(m_wend - m_wcur) >= n) {
+            std::memcpy(m_wcur, bytes, n);
+            m_wcur += n;
+        } else {
+            put_slow(static_cast<const unsigned char*>(bytes), n);
+        }
+    }
+    void put_slow(const unsigned char* bytes, std::size_t n);
+    void put_u8(unsigned v)
+    {
+        if (m_wcur != m_wend)
+            *m_wcur++ = static_cast<unsigned char>(v);
+        else
+            put_slow(reinterpret_cast<const unsigned char*>(&v), 1);
+    }
+    std::uint64_t written() const { return m_flushed + static_cast<std::uint64_t>(m_wcur - m_wbase); }
     void put_u32(std::uint32_t v);
     void put_varint(std::uint64_t v);
     void write_pointer(void* p, const PDB_THUNK_INFO* record, bool owned);
@@ -146,8 +165,13 @@ private:
     std::vector<char> m_scopes;
     std::vector<OBJECT> m_objects;
 
-    // Writing
-    std::vector<unsigned char> m_out;
+    // Writing: the data in blocks; the last one is being filled.
+    std::vector<std::unique_ptr<unsigned char[]>> m_blocks;
+    std::vector<std::size_t> m_block_used;
+    unsigned char* m_wbase = nullptr;
+    unsigned char* m_wcur = nullptr;
+    unsigned char* m_wend = nullptr;
+    std::uint64_t m_flushed = 0;
     std::vector<const PDB_THUNK_INFO*> m_write_classes;
     std::unordered_map<const PDB_THUNK_INFO*, std::uint32_t> m_class_index;
     const PDB_THUNK_INFO* m_last_class = nullptr;

@@ -396,6 +396,8 @@ TEST(PdbDamage, HostileCollectionsAndSubRecordsAreRefused)
     // Start from a real root archive and change single items whose place is
     // known from the layout of TEST_ROOT: easier found by searching the bytes.
     std::unique_ptr<TEST_ROOT> root(test_make_root());
+    for (TEST_SHAPE* s : root->m_shapes)
+        delete s;
     root->m_shapes.clear();
     root->m_by_id.clear();
     root->m_tags.clear();
