@@ -1,0 +1,4 @@
+# Programmer libraries: readers of outside files.
+suite_fuzz(hex_reader_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/hex_reader_fuzz.cpp LINK asherbyl moltarn)
+suite_fuzz(mif_reader_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/mif_reader_fuzz.cpp LINK asherbyl moltarn)
+suite_fuzz(hex_string_reader_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/hex_string_reader_fuzz.cpp LINK asherbyl moltarn)
