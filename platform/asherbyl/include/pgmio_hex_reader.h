@@ -11,14 +11,15 @@
 // Refused, each with a posted error naming the line: a line that is not a record (no
 // ':', a non-hexadecimal digit, an odd digit count, a length that does not match the
 // record), a bad checksum, an unknown record type, an address record of the wrong length,
-// data beyond the 32-bit address space or (under a segment address) past the end of
-// its 64 KiB segment, a file
-// without end-of-file record, a file over 512 MiB, and (unless allowed) two records that
-// hold the same address.  Text after the end-of-file record is ignored.
+// data beyond the 32-bit address space, data under a segment address that runs past the
+// end of its 64 KiB segment, a file without end-of-file record, a file over 512 MiB, and
+// (unless allowed) two records that hold the same address.  Text after the end-of-file
+// record is ignored.
 //
-// With `swap` the data are read as 16-bit words stored high byte first: each range is
-// first widened to whole words at even addresses (missing bytes 0xFF), then the two bytes
-// of every word are exchanged.
+// With `swap` the data are read as 16-bit words stored high byte first: the ranges are
+// first put in address order and joined where they touch (unless overlap is allowed, when
+// each range stays apart), each is widened to whole words at even addresses (missing
+// bytes 0xFF), and the two bytes of every word are exchanged.
 #ifndef PGMIO_HEX_READER_H
 #define PGMIO_HEX_READER_H
 

@@ -22,7 +22,7 @@ namespace {
 
 const char* const SREC_CAT = "/usr/bin/srec_cat";
 
-class ReaderFiles : public ::testing::Test
+class AsherbylReaderFiles : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -70,7 +70,7 @@ protected:
     std::vector<std::string> m_files;
 };
 
-TEST_F(ReaderFiles, HexWrittenBySrecCatReadsBackExactly)
+TEST_F(AsherbylReaderFiles, HexWrittenBySrecCatReadsBackExactly)
 {
     if (access(SREC_CAT, X_OK) != 0)
         GTEST_SKIP() << "srec_cat is not installed";
@@ -132,7 +132,7 @@ TEST_F(ReaderFiles, HexWrittenBySrecCatReadsBackExactly)
     }
 }
 
-TEST(HexReader, SwapExchangesTheBytesOfWords)
+TEST(AsherbylHexReader, SwapExchangesTheBytesOfWords)
 {
     // 5 bytes at address 1: widened to 0 .. 5 and swapped in pairs.
     const std::string text = ":050001001122334455FB\n:00000001FF\n";
@@ -145,7 +145,7 @@ TEST(HexReader, SwapExchangesTheBytesOfWords)
     EXPECT_EQ(r.m_data, (std::vector<unsigned char>{0x11, 0xFF, 0x33, 0x22, 0x55, 0x44}));
 }
 
-TEST(HexReader, MalformedFilesFailWithAMessage)
+TEST(AsherbylHexReader, MalformedFilesFailWithAMessage)
 {
     struct ROW
     {
@@ -189,7 +189,7 @@ TEST(HexReader, MalformedFilesFailWithAMessage)
     EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
 }
 
-TEST(MifReader, ReadsWordsLeastSignificantBitFirst)
+TEST(AsherbylMifReader, ReadsWordsLeastSignificantBitFirst)
 {
     const std::string text =
         "-- comment\nWIDTH=12;\nDEPTH = 6;\nADDRESS_RADIX=UNS; DATA_RADIX=HEX;\n"
@@ -220,7 +220,7 @@ TEST(MifReader, ReadsWordsLeastSignificantBitFirst)
     EXPECT_EQ(reader.get_data()[3], 0x03);
 }
 
-TEST(MifReader, MalformedFilesFailWithAMessage)
+TEST(AsherbylMifReader, MalformedFilesFailWithAMessage)
 {
     struct ROW
     {
@@ -262,7 +262,7 @@ TEST(MifReader, MalformedFilesFailWithAMessage)
     }
 }
 
-TEST_F(ReaderFiles, MifFromFile)
+TEST_F(AsherbylReaderFiles, MifFromFile)
 {
     const std::string p = write("a.mif", "WIDTH=16;DEPTH=2;CONTENT BEGIN 0:1234;1:ABCD;END;");
     PGMIO_MIF_READER reader;

@@ -24,7 +24,7 @@ std::vector<unsigned char> stored_key(const std::string& typed)
     return k;
 }
 
-TEST(PgmAes, KnownAnswers)
+TEST(HelmsbyrePgmAes, KnownAnswers)
 {
     struct ROW
     {
@@ -68,7 +68,7 @@ TEST(PgmAes, KnownAnswers)
     }
 }
 
-TEST(PgmAes, LengthsAndRefusals)
+TEST(HelmsbyrePgmAes, LengthsAndRefusals)
 {
     const auto key = stored_key("000102030405060708090a0b0c0d0e0f");
     const std::vector<unsigned char> iv(8, 0x11);  // a 64-bit IV is zero-extended

@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(Npcf, NumberingAndNames)
+TEST(NewholmeNpcf, NumberingAndNames)
 {
     struct ROW
     {
@@ -68,7 +68,7 @@ NPCF_DEVICE_INFO sample_family()
     return info;
 }
 
-TEST(Npcf, DataServerHandsOutOwnedCopies)
+TEST(NewholmeNpcf, DataServerHandsOutOwnedCopies)
 {
     newholme_test_clear_families();
     newholme_test_register_family(sample_family());

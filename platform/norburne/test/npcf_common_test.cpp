@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(NpcfCommon, FreezesTheBitsOfBlocksUsedAsRam)
+TEST(NorburneNpcfCommon, FreezesTheBitsOfBlocksUsedAsRam)
 {
     newholme_test_clear_families();
     NPCF_DEVICE_INFO info("dev_pcf", 32);

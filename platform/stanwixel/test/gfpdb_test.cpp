@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(Gfpdb, LookupsByName)
+TEST(StanwixelGfpdb, LookupsByName)
 {
     GFPDB_QSPI_MGR mgr;
     EXPECT_TRUE(mgr.device_exist_in_db("mt25qu01g", true));
@@ -27,7 +27,7 @@ TEST(Gfpdb, LookupsByName)
     EXPECT_EQ(f->get_dummy_clock_cycle_x4(), 10u);
 }
 
-TEST(Gfpdb, TemplatesEndInAGenericFlow)
+TEST(StanwixelGfpdb, TemplatesEndInAGenericFlow)
 {
     // Following templates through the database always ends (no cycles) in a name that is
     // not a database flash; the dummy clocks fit the 4-bit fields they are written to.

@@ -8,7 +8,7 @@
 
 namespace {
 
-class Jsrv : public ::testing::Test
+class TarrockyJsrv : public ::testing::Test
 {
 protected:
     void SetUp() override { tarrocky_test_reset(); }
@@ -20,7 +20,7 @@ protected:
     }
 };
 
-TEST_F(Jsrv, DefinedDevicesComeBackInTwoSteps)
+TEST_F(TarrockyJsrv, DefinedDevicesComeBackInTwoSteps)
 {
     unsigned count = 5;
     EXPECT_EQ(jsrv_get_defined_devices(&count, nullptr), JSRV_SUCCESS);
@@ -52,7 +52,7 @@ TEST_F(Jsrv, DefinedDevicesComeBackInTwoSteps)
     EXPECT_STREQ(records[0].name, "OTHER");
 }
 
-TEST_F(Jsrv, ChainMustBeScannedAndSized)
+TEST_F(TarrockyJsrv, ChainMustBeScannedAndSized)
 {
     tarrocky_test_add_cable("USB-1", {{0x020F10DD, 10}, {0x12345678, 8}});
     ASSERT_EQ(define(0x12345678, 0, 8, "OTHER"), JSRV_SUCCESS);
@@ -73,7 +73,7 @@ TEST_F(Jsrv, ChainMustBeScannedAndSized)
     EXPECT_EQ(jsrv_read_device_chain(nullptr, &count, chain.data(), true), JSRV_ERROR_INVALID_ARGUMENT);
 }
 
-TEST_F(Jsrv, InjectedFailuresChangeNothing)
+TEST_F(TarrockyJsrv, InjectedFailuresChangeNothing)
 {
     tarrocky_test_fail(TARROCKY_DEFINE_DEVICE, 89, 2);
     EXPECT_EQ(define(1, 0, 4, "A"), 89);

@@ -6,8 +6,8 @@
 // their upper-cased names.
 //
 // The store is one file: the path in the environment variable TORVANE_REGISTRY when it
-// is set and not empty, else "$HOME/.torvane/registry" (the folder is created with mode
-// 0700).  Each call reads the file under an exclusive lock ("<store>.lock"); a change is
+// is set and not empty, else ".torvane/registry" in the user's home folder (the folder is
+// created with mode 0700; without a home folder every call answers ERROR_ACCESS_DENIED).  Each call reads the file under an exclusive lock ("<store>.lock"); a change is
 // written to a temporary file beside the store (mode 0600), synced and renamed over it, so
 // that a failed write never leaves a half-written store.  A store file that cannot be
 // parsed is never overwritten: calls then answer ERROR_REGISTRY_CORRUPT.

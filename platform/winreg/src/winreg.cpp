@@ -3,6 +3,7 @@
 #include "winreg_test.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,9 +80,14 @@ std::string store_path()
         return s_store_override;
     if (const char* env = std::getenv("TORVANE_REGISTRY"); env != nullptr && *env != '\0')
         return env;
-    const char* home = std::getenv("HOME");
-    std::string dir = (home != nullptr && *home != '\0') ? std::string(home) + "/.torvane" : "/tmp/.torvane-registry";
-    return dir + "/registry";
+    std::string home;
+    if (const char* env = std::getenv("HOME"); env != nullptr && *env == '/')
+        home = env;
+    else if (const struct passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr)
+        home = pw->pw_dir;
+    if (home.empty() || home[0] != '/')
+        return {};  // no home folder: the registry is not available
+    return home + "/.torvane/registry";
 }
 
 // ---- Store file ----------------------------------------------------------------------
@@ -324,6 +330,8 @@ template <class OP>
 LONG with_store(bool may_write, OP op)
 {
     const std::string path = store_path();
+    if (path.empty())
+        return ERROR_ACCESS_DENIED;
     STORE_LOCK lock(path);
     if (!lock.ok())
         return ERROR_ACCESS_DENIED;

@@ -17,7 +17,7 @@ namespace {
 
 const char* const ROOT = "Software\\Dovrel Corporation\\JTAGServer";
 
-class Registry : public ::testing::Test
+class WinregStore : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -55,7 +55,7 @@ protected:
     std::string m_store;
 };
 
-TEST_F(Registry, KeyStoreRoundTrip)
+TEST_F(WinregStore, KeyStoreRoundTrip)
 {
     HKEY root = nullptr;
     DWORD disposition = 0;
@@ -134,7 +134,7 @@ TEST_F(Registry, KeyStoreRoundTrip)
     EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "A\\\\B", 0, KEY_READ, &part), ERROR_INVALID_PARAMETER);
 }
 
-TEST_F(Registry, CorruptStoreIsNeverOverwritten)
+TEST_F(WinregStore, CorruptStoreIsNeverOverwritten)
 {
     {
         std::ofstream out(m_store, std::ios::binary);
@@ -147,7 +147,7 @@ TEST_F(Registry, CorruptStoreIsNeverOverwritten)
     EXPECT_EQ(read_store(), "not a store\n");
 }
 
-TEST(KeyPages, LockedWipedAndReleased)
+TEST(WinregKeyPages, LockedWipedAndReleased)
 {
     const std::size_t before = winreg_test_live_mappings();
     HANDLE h = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE | SEC_COMMIT, 0, 4096, nullptr);
