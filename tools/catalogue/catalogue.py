@@ -42,7 +42,7 @@ ROOT = os.path.normpath(os.path.join(HERE, '..', '..'))
 TABLES_CPP = os.environ.get('DSTR_TABLES_CPP', os.path.join(ROOT, 'h', 'dstr_translator_auto_tables.cpp'))
 
 SEED = 20261214
-R8_SINGLES = 195
+R8_SINGLES = 232
 
 
 def _rng(tag: str) -> random.Random:
@@ -441,7 +441,13 @@ def _sizes(rows: int, packages: int, singles: int, cap: int = 22) -> List[int]:
 
 
 class _Namer:
-    """Hands out package bases B = device field + package field, all distinct."""
+    """Hands out package bases B = device field + package field, all distinct.
+
+    A device field is used for a short run of consecutive bases (each with another package
+    field), so that several package names share one device field, as the packages of one
+    device variant do."""
+
+    RUNS = [2, 2, 1, 3, 1, 2, 2, 1, 4, 1, 2, 1, 3, 1, 2, 1, 5, 1, 2, 3, 1, 2, 1, 1, 1, 2, 3, 3, 2, 1, 2, 1]
 
     def __init__(self) -> None:
         self.used: set = set()
@@ -454,12 +460,17 @@ class _Namer:
         for d in self.devs:
             if d.kind != 'fpga':
                 continue
-            for suffix in ('5', '2') + (('L', 'H') if d.value % 4 == 0 else ()):
+            for suffix in ('5', '2') + (('L', 'H') if d.value % 7 == 0 else ()):
                 extra.append((d, d.user + suffix))
         rng.shuffle(extra)
         self.fields += extra
         self.pos = 0
         self.turn = 0
+        self.run_index = 0
+        self.current: Optional[Tuple[Device, str]] = None
+        self.left = 0
+        self.long_pf = ['HFB40', 'NFB45', 'UFB35', 'KFB40', 'HFB43', 'NFB48', 'SFB50', 'HFBG40', 'NFBG45',
+                        'UFBG35', 'KFBG40', 'SFBG50', 'UFBGA48']
 
     def next_field(self, ok=lambda d, f: True) -> Tuple[Device, str]:
         for _ in range(len(self.fields)):
@@ -471,21 +482,30 @@ class _Namer:
 
     def base(self, pfs: List[str], ok=lambda d, f: True) -> Tuple[Device, str, str]:
         while True:
-            d, f = self.next_field(ok)
+            if self.left > 0 and self.current and ok(*self.current):
+                d, f = self.current
+                self.left -= 1
+            else:
+                d, f = self.next_field(ok)
+                self.current = (d, f)
+                self.left = self.RUNS[self.run_index % len(self.RUNS)] - 1
+                self.run_index += 1
             self.turn += 1
             for k in range(len(pfs)):
-                pf = pfs[(k + self.turn) % len(pfs)]
+                pf = pfs[(k * 7 + self.turn) % len(pfs)]
                 b = f + pf
                 if b not in self.used:
                     self.used.add(b)
                     return d, f, pf
+            self.left = 0
             # every package field taken for this device field: try the next one
 
 
-_PF_MAIN = ['F17', 'F23', 'F27', 'F29', 'F31', 'F35', 'F40', 'F45', 'U19', 'U23', 'M15', 'H35', 'H40', 'E22',
-            'F256', 'F484', 'F672', 'F780', 'F1152', 'F1517', 'U484', 'Q208', 'T144', 'E144', 'B40', 'F43',
-            'HF35', 'HF40', 'KF40', 'NF40', 'NF45', 'SF50', 'UF50', 'RF43', 'BF53', 'HM27', 'HM31', 'BM45', 'FH29']
-_PF_THREE = ['F256', 'F484', 'F672', 'F780', 'U484', 'Q208', 'T144', 'E144', 'Q240', 'T100', 'F324', 'U169']
+_PF_MAIN = (['F17', 'F23', 'F27', 'F29', 'F31', 'F35', 'F40', 'F45', 'U19', 'U23', 'M15', 'H35', 'H40', 'E22',
+             'F43', 'B40', 'H29', 'U15', 'M11', 'E17', 'F19', 'U17', 'H31', 'F15', 'B35', 'M13', 'E19', 'F50'] +
+            ['F256', 'F484', 'F672', 'F780', 'U484', 'Q208', 'T144', 'E144'] +
+            ['F1152', 'F1517'] +
+            ['HF35', 'KF40', 'NF40', 'HM27'])
 
 
 @functools.lru_cache(maxsize=None)
@@ -543,6 +563,14 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
     n_b1 = 500
     base_sizes = _sizes(4342, n_b1, 0)
     r1.shuffle(base_sizes)
+    extra = 22 - base_sizes[0]
+    base_sizes[0] = 22
+    i = 1
+    while extra > 0:
+        if base_sizes[i] > 2:
+            base_sizes[i] -= 1
+            extra -= 1
+        i += 1
     bases1 = [nm.base(_PF_MAIN) for _ in range(n_b1)]
     with_base = [('JW', 1004, 300, 60), ('HZ', 46, 15, 0), ('S1', 18, 10, 2), ('E3', 12, 6, 0), ('JA', 1, 1, 1),
                  ('JY', 1, 1, 1)]
@@ -646,7 +674,10 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
     p_rows = {('A', '7', 'P'): 4, ('C', '6', 'P'): 10, ('C', '7', 'P'): 8, ('C', '8', 'P'): 8, ('I', '7', 'P'): 4}
     g_combos = [c for c in combos if c[2] == 'G']
     n_b2 = 60
-    b2 = [nm.base(_PF_MAIN) for _ in range(n_b2)]
+    b2 = [nm.base(_PF_MAIN) for _ in range(20)]
+    b2 += [nm.base([pf], ok=lambda d, f: f[-1].isdigit()) for pf in nm.long_pf[:1] + nm.long_pf[1:7] +
+           nm.long_pf[7:12] + nm.long_pf[12:]]
+    b2 += [nm.base(_PF_MAIN) for _ in range(n_b2 - len(b2))]
     plain2 = 465 - 17 - 3 - 2
     sizes2 = _sizes(plain2, n_b2, 0)
     pool2: Dict[str, int] = {}
@@ -747,6 +778,7 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
     n_b8 = 1062
     sizes8 = _sizes(4643, n_b8, R8_SINGLES)
     r8.shuffle(sizes8)
+    sizes8.sort(reverse=True)
     b8 = []
     for n in sizes8:
         # a bare option "A" would read as a moved "A" behind a one-letter, three-digit package field
@@ -818,7 +850,7 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
             L = inf_letters[(di // len(infix_devs)) % len(inf_letters)]
             N = inf_pins[(di * 5) % len(inf_pins)]
             di += 1
-            B = d.user
+            B = d.user + ['', '1', '3', ''][(di // len(infix_devs)) % 4]
             pn = B + L + N
             if pn not in pk and pn not in nm.used:
                 break
@@ -849,6 +881,13 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
         return True
 
     pending = list(tail_list)
+    for idx, sib in enumerate(dash_sibs):
+        for j, tail in enumerate(pending):
+            if fits(sib, tail):
+                per_sib[idx].append(pending.pop(j))
+                break
+        else:
+            raise AssertionError('no tail for sibling %r' % (sib,))
     k = 0
     while pending:
         tail = pending.pop()
@@ -875,14 +914,16 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
            'ZPDQ64A', 'ZPDQ128A', 'ZPDQ256', 'ZPDQ512', 'ZPDQ1024', 'ZPDQL256', 'ZPDQL512', 'ZPDQL1024']
     own_names = []
     for n in own:
-        own_names.append((n, 'SI8' if len(own_names) % 2 == 0 else 'F24'))
-    own_names = own_names[:18] + [(n, 'SI16') for n in own[:8]] + [(n, 'SI18') for n in own[8:13]]
+        own_names.append((n, 'SI8' if len(own_names) in (0, 4, 8, 12, 16) else 'SI18' if len(own_names) % 2 == 0
+                          else 'F24'))
+    own_names = own_names[:18] + [(n, 'SI16') for n in own[:8]] + [(n, 'SI18') for n in own[1:11:2]]
     vend = ['MT25QL256', 'MT25QL512', 'MT25QU256', 'MT25QU512', 'MT25QL01G', 'MT25QU01G', 'MX25L128', 'MX25L256',
             'MX25L512', 'MX25U256', 'MX25U512', 'S25FL128', 'S25FL256', 'S25FL512', 'S25FL01G', 'S25FS512', 'MX66L1G',
             'MX66L2G', 'MX66U1G', 'MX66U2G', 'MT25QL02G', 'MT25QU02G', 'MX25L1G']
     generic = ['QSPI8', 'QSPI16', 'QSPI32', 'QSPI64', 'QSPI128', 'QSPI256', 'QSPI512', 'QSPI1024', 'QSPI2048',
                'QSPI4096', 'QSPI8L', 'QSPI16L', 'QSPI32L', 'QSPI64L']
-    serial = own_names + [(n, 'F24') for n in vend] + [(n, 'F24' if i % 3 else 'SI8') for i, n in enumerate(generic)]
+    serial = own_names + [(n, 'F24') for n in vend] + [(n, 'F24' if i < 3 else 'SI16' if i < 12 else 'SI8')
+                                                     for i, n in enumerate(generic)]
     serial = serial[:68]
     n_f24 = sum(1 for _, p in serial if p == 'F24')
     n_si = 68 - n_f24
@@ -892,10 +933,10 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
     # 19 "YY" codes on rule-8 package names
     for i in range(19):
         dev, f, pf = b8[(i * 53 + 7) % n_b8]
-        ident_names.append((dev, f, pf, f + pf + 'C%dYY' % (1 + i % 8)))
+        ident_names.append((dev, f + pf + 'C%dYY' % (1 + i % 8), '', f + pf + 'C%dYY' % (1 + i % 8)))
     for i in range(4):
         dev, f, pf = b8[(i * 91 + 3) % n_b8]
-        ident_names.append((dev, f, pf, f + pf + 'GA' + 'BCDE'[i]))
+        ident_names.append((dev, f + pf + 'GA' + 'BCDE'[i], '', f + pf + 'GA' + 'BCDE'[i]))
     quoted_pk = ['TKQ7128WL84', 'TK1JRZ60HM484', 'TK2WQZ60HM484', 'TK4WQZ290BM45', 'TK4WQZ530BM45']
     k = 0
     while len([x for x in ident_names if x[2] and x[3] == x[1] + x[2]]) < 68 + 46:
@@ -907,7 +948,7 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
         else:
             dev = nm.devs[(k * 13) % len(nm.devs)]
             f = dev.user
-            pf = ['W100', 'WQ144', 'ZG256', 'DS84', 'SM144'][k % 5]
+            pf = 'W8' if k in (0, 9, 18, 27) else ['W100', 'W144', 'Z256', 'D84', 'S144'][k % 5]
             k += 1
         if f + pf in nm.used or f + pf in pk:
             continue
@@ -923,8 +964,9 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
         add(name, name, '10', True, dev)
     # ---- the exceptional rows
     # identity: a four-character block followed by AA, without a number field
-    package('TKQVAUTOE1SGAA', None, 'TKQVAUTOE1SGAA', '', identity=True)
-    add('TKQVAUTOE1SGAA', 'TKQVAUTOE1SGAA', 'X', True, None)
+    aa = device_by_user('TKQV2210')
+    package('TKQV2210E1SPAA', aa, 'TKQV2210E1SPAA', '', identity=True)
+    add('TKQV2210E1SPAA', 'TKQV2210E1SPAA', 'X', True, aa)
     # six infix-shaped names that keep their temperature letter
     for i in range(6):
         d = infix_devs[(i * 7) % len(infix_devs)]
