@@ -9,6 +9,7 @@
 // error.
 #pragma once
 
+#include "dstr_enums.h"
 #include "vessick_export.h"
 
 #include <cstdint>
@@ -223,12 +224,12 @@ VESSICK_EXPORT extern const PGM_BIT_ARRAY PGM_INSTR_SET_QEV7000[PGM_INSTR_MAX];
 VESSICK_EXPORT extern const PGM_BIT_ARRAY PGM_INSTR_SET_QEVV[PGM_INSTR_MAX];
 VESSICK_EXPORT extern const PGM_BIT_ARRAY PGM_INSTR_SET_BRANNOW[PGM_INSTR_MAX];
 
-// The built-in table that serves a user family (a DEV_FAMILY_ENUM value), or null.
-VESSICK_EXPORT const PGM_BIT_ARRAY* pgmio_get_jtag_instr_table(int user_family);
+// The built-in table that serves a user family, or null.
+VESSICK_EXPORT const PGM_BIT_ARRAY* pgmio_get_jtag_instr_table(DEV_FAMILY_ENUM user_family);
 // Points the 67 slots of info at the table of the user family, with the family
 // exceptions of slots 29 to 37 and 40; without a table every slot points at info's own
 // all-ones pattern.
-VESSICK_EXPORT void pgmio_set_jtag_instr_table(PGM_JTAG_INFO& info, int user_family);
+VESSICK_EXPORT void pgmio_set_jtag_instr_table(PGM_JTAG_INFO& info, DEV_FAMILY_ENUM user_family);
 
 // ---------------------------------------------------------------------------
 // PGM_JTAG_BSR: the boundary-scan register of one device, pin by pin

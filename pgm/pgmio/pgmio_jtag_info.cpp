@@ -837,22 +837,22 @@ void PGM_JTAG_BSR::make_bsr_vector(PGM_BIT_ARRAY& vector, bool mark_samples) con
 namespace
 {
 // Families that keep the table's codes in slots 29 to 34, 36 and 37.
-bool pgmio_family_has_extended_instr(int user_family)
+bool pgmio_family_has_extended_instr(DEV_FAMILY_ENUM user_family)
 {
     switch (user_family)
     {
-    case 6:   // WICKENDER
-    case 7:   // JEBROIIGZ
-    case 8:   // JEBROV
-    case 9:   // JEBROVGZ
-    case 18:  // ZENNOCKV
-    case 45:  // MARBECK
-    case 49:  // WOLMERKIIGX
-    case 50:  // WOLMERKIIGXLITE
-    case 51:  // WOLMERKV
-    case 53:  // SOLLAN
-    case 54:  // GGX
-    case 55:  // GORSE
+    case DEV_FAMILY_WICKENDER:
+    case DEV_FAMILY_JEBROIIGZ:
+    case DEV_FAMILY_JEBROV:
+    case DEV_FAMILY_JEBROVGZ:
+    case DEV_FAMILY_ZENNOCKV:
+    case DEV_FAMILY_MARBECK:
+    case DEV_FAMILY_WOLMERKIIGX:
+    case DEV_FAMILY_WOLMERKIIGXLITE:
+    case DEV_FAMILY_WOLMERKV:
+    case DEV_FAMILY_SOLLAN:
+    case DEV_FAMILY_GGX:
+    case DEV_FAMILY_GORSE:
         return true;
     default:
         return false;
@@ -860,7 +860,7 @@ bool pgmio_family_has_extended_instr(int user_family)
 }
 }  // namespace
 
-void pgmio_set_jtag_instr_table(PGM_JTAG_INFO& info, int user_family)
+void pgmio_set_jtag_instr_table(PGM_JTAG_INFO& info, DEV_FAMILY_ENUM user_family)
 {
     const PGM_BIT_ARRAY* table = pgmio_get_jtag_instr_table(user_family);
     if (table == nullptr)
@@ -875,9 +875,9 @@ void pgmio_set_jtag_instr_table(PGM_JTAG_INFO& info, int user_family)
         if ((i >= 29 && i <= 34) || i == 36 || i == 37)
             use_bypass = !extended;
         else if (i == 35)
-            use_bypass = user_family != 45;  // MARBECK
+            use_bypass = user_family != DEV_FAMILY_MARBECK;
         else if (i == 40)
-            use_bypass = user_family != 53;  // SOLLAN
+            use_bypass = user_family != DEV_FAMILY_SOLLAN;
         info.m_instr[i] = use_bypass ? &table[BYPASS] : &table[i];
     }
 }

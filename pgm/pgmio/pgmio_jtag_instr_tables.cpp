@@ -277,7 +277,7 @@ const PGM_BIT_ARRAY PGM_INSTR_SET_BRANNOW[PGM_INSTR_MAX] = {
     pgmio_instr_code(0x3FF),
 };
 
-const PGM_BIT_ARRAY* pgmio_get_jtag_instr_table(int user_family)
+const PGM_BIT_ARRAY* pgmio_get_jtag_instr_table(DEV_FAMILY_ENUM user_family)
 {
     switch (user_family)
     {

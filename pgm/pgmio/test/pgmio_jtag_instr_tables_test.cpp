@@ -14,7 +14,10 @@ unsigned code(const PGM_BIT_ARRAY* a)
 // catalogue reader points them.
 struct DEVICE
 {
-    explicit DEVICE(int family) : info(8, 0x1u, 0xFFFFFFFFu, 1, 3, 0) { pgmio_set_jtag_instr_table(info, family); }
+    explicit DEVICE(int family) : info(8, 0x1u, 0xFFFFFFFFu, 1, 3, 0)
+    {
+        pgmio_set_jtag_instr_table(info, static_cast<DEV_FAMILY_ENUM>(family));
+    }
     unsigned slot(int i) const { return code(info.instr(static_cast<PGM_INSTR_NAME>(i))); }
     PGM_JTAG_INFO info;
 };
@@ -60,7 +63,7 @@ TEST(PgmInstrTables, FamiliesChooseTheirTable)
         {62, nullptr},              {-1, nullptr},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(pgmio_get_jtag_instr_table(c.family), c.table) << c.family;
+        EXPECT_EQ(pgmio_get_jtag_instr_table(static_cast<DEV_FAMILY_ENUM>(c.family)), c.table) << c.family;
 }
 
 TEST(PgmInstrTables, SlotsFollowTheFamilyExceptions)
