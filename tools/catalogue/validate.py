@@ -2,7 +2,8 @@
 """Checks the catalogue and the generated translator tables against every count, uniqueness rule
 and invariant that they must keep. Prints each failure and exits 1 when there is any.
 
-Usage: validate.py [--h DIR]   (default: the h/ folder of this tree)
+Usage: validate.py [--h DIR] [--fresh]   (default: the h/ folder of this tree; --fresh also checks
+that the committed generated sources are exactly what generate.py writes)
 """
 
 import argparse
@@ -10,6 +11,7 @@ import collections
 import os
 import re
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import catalogue  # noqa: E402
@@ -257,9 +259,24 @@ def check_enumerators(hdir):
     check(all(IDENT.fullmatch(n) for n in names), 'enumerator names that are no identifiers')
 
 
+def check_fresh(hdir):
+    """The committed generated sources are what the generator writes now, byte for byte."""
+    with tempfile.TemporaryDirectory() as tmp:
+        os.mkdir(os.path.join(tmp, 'test'))
+        generate.main(['--out', tmp])
+        for root, _, files in os.walk(tmp):
+            for f in files:
+                fresh = os.path.join(root, f)
+                rel = os.path.relpath(fresh, tmp)
+                committed = os.path.join(hdir, rel)
+                same = os.path.exists(committed) and open(committed, 'rb').read() == open(fresh, 'rb').read()
+                check(same, 'h/%s differs from what generate.py writes' % rel)
+
+
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
     ap.add_argument('--h', default=os.path.join(catalogue.ROOT, 'h'))
+    ap.add_argument('--fresh', action='store_true', help='also compare the generated sources with a fresh run')
     args = ap.parse_args(argv)
     tabs = generate.tables()
     al = generate.aliases()
@@ -270,6 +287,8 @@ def main(argv=None):
     check_other()
     check_ordering_codes()
     check_enumerators(args.h)
+    if args.fresh:
+        check_fresh(args.h)
     for f in FAILURES:
         print('FAIL:', f)
     print('%d checks failed' % len(FAILURES) if FAILURES else 'catalogue valid')
