@@ -216,17 +216,15 @@ private:
         m_root->m_color = NODE::BLACK;
     }
 
-    // Post-order: right subtree, left subtree, then the node with its record.
+    // Post-order: right subtree, left subtree, then the node with its record (key first).
     void free_subtree(NODE* x)
     {
-        while (x != m_nil)
-        {
-            free_subtree(x->m_right);
-            NODE* left = x->m_left;
-            delete x->m_entry;
-            delete x;
-            x = left;
-        }
+        if (x == m_nil)
+            return;
+        free_subtree(x->m_right);
+        free_subtree(x->m_left);
+        delete x->m_entry;
+        delete x;
     }
 
     NODE* m_root;
