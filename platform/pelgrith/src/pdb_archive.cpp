@@ -436,11 +436,13 @@ bool PDB_ARCHIVE::close()
 
 void pdb_internal_error(const char* format, ...)
 {
-    char buf[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buf, sizeof(buf), format != nullptr ? format : "", args);
-    va_end(args);
+    char buf[1024] = "";
+    if (format != nullptr) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(buf, sizeof(buf), format, args);
+        va_end(args);
+    }
     if (PDB_IO_SEGMENT* seg = pdb_active_segment()) {
         seg->internal_error(buf);
         return;

@@ -1,0 +1,79 @@
+// Fuzz target of the archive reader.  The first input byte picks how the rest is
+// used (low two bits: a whole segment file, a plain payload or a compressed payload
+// given a correct header) and which class the root pointer expects (next bits: the
+// test family's root, a shape through its abstract base, a bit array).  Every
+// input must read into a graph or be refused with PDB_DATABASE_EXCEPTION.
+//
+// A refused read releases the objects it created without running their
+// destructors, so memory those objects had taken while being read stays
+// allocated: leak detection is off here.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdb.h"
+#include "pdb_test_classes.h"
+#include "pdb_test_util.h"
+
+extern "C" const char* __lsan_default_options()
+{
+    return "detect_leaks=0";
+}
+
+namespace {
+
+const std::string& scratch_path()
+{
+    static const std::string path = [] {
+        std::string templ = (std::filesystem::temp_directory_path() / "pdbfuzzXXXXXX").string();
+        const int fd = mkstemp(templ.data());
+        if (fd < 0)
+            std::abort();
+        ::close(fd);
+        std::atexit([] { ::unlink(scratch_path().c_str()); });
+        return templ;
+    }();
+    return path;
+}
+
+template <class T>
+void read_as(const std::string& path)
+{
+    PDB_ARCHIVE archive(path.c_str());
+    void* p = nullptr;
+    try {
+        if (pdb_read_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &test_root<T>, &p, nullptr, __FILE__, __LINE__,
+                         "FUZZ"))
+            delete static_cast<T*>(p);
+    } catch (const PDB_DATABASE_EXCEPTION&) {
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    const unsigned mode = data[0] & 3;
+    const unsigned root = (data[0] >> 2) % 3;
+    const std::vector<unsigned char> rest(data + 1, data + size);
+    const std::vector<unsigned char> file = mode == 0 ? rest : test_segment_file(rest, mode == 2);
+    test_write_bytes(scratch_path(), file);
+    switch (root) {
+    case 0:
+        read_as<TEST_ROOT>(scratch_path());
+        break;
+    case 1:
+        read_as<TEST_SHAPE>(scratch_path());
+        break;
+    default:
+        read_as<TEST_BITS>(scratch_path());
+        break;
+    }
+    return 0;
+}
