@@ -1,0 +1,104 @@
+// Catalogue devices: construction, release and the trait tests.
+#include "zur_uroice.h"
+
+#include "pgmio_internal_error.h"
+#include "pgmio_jtag_info.h"
+
+#include <cstddef>
+
+namespace
+{
+// The trait that each bit of a trait word stands for.  A position whose value is at or
+// above the enumeration's generic value stands for no trait.
+constexpr DEV_PART_TRAIT_ENUM ZUR_UROICE_PART_TRAIT_BITS[8] = {
+    DEV_PART_TRAIT_ENGINEERING_SAMPLE, DEV_PART_TRAIT_GENERIC, DEV_PART_TRAIT_GENERIC, DEV_PART_TRAIT_GENERIC,
+    DEV_PART_TRAIT_GENERIC,            DEV_PART_TRAIT_GENERIC, DEV_PART_TRAIT_GENERIC, DEV_PART_TRAIT_GENERIC,
+};
+
+constexpr DEV_DEVICE_TRAIT_ENUM ZUR_UROICE_DEVICE_TRAIT_BITS[24] = {
+    DEV_DEVICE_TRAIT_HAS_VOLTAGE_REGULATOR,
+    DEV_DEVICE_TRAIT_DISABLE_ERAM_PRELOAD,
+    DEV_DEVICE_TRAIT_DISABLE_DUAL_BOOT,
+    DEV_DEVICE_TRAIT_GENERIC, DEV_DEVICE_TRAIT_GENERIC, DEV_DEVICE_TRAIT_GENERIC, DEV_DEVICE_TRAIT_GENERIC,
+    DEV_DEVICE_TRAIT_GENERIC, DEV_DEVICE_TRAIT_GENERIC, DEV_DEVICE_TRAIT_GENERIC, DEV_DEVICE_TRAIT_GENERIC,
+    DEV_DEVICE_TRAIT_GENERIC, DEV_DEVICE_TRAIT_GENERIC, DEV_DEVICE_TRAIT_GENERIC, DEV_DEVICE_TRAIT_GENERIC,
+    DEV_DEVICE_TRAIT_GENERIC, DEV_DEVICE_TRAIT_GENERIC, DEV_DEVICE_TRAIT_GENERIC, DEV_DEVICE_TRAIT_GENERIC,
+    DEV_DEVICE_TRAIT_GENERIC, DEV_DEVICE_TRAIT_GENERIC, DEV_DEVICE_TRAIT_GENERIC, DEV_DEVICE_TRAIT_GENERIC,
+    DEV_DEVICE_TRAIT_GENERIC,
+};
+
+// No family-trait bit stands for a trait yet.
+constexpr DEV_FAMILY_TRAIT_ENUM ZUR_UROICE_FAMILY_TRAIT_BITS[16] = {
+    DEV_FAMILY_TRAIT_GENERIC, DEV_FAMILY_TRAIT_GENERIC, DEV_FAMILY_TRAIT_GENERIC, DEV_FAMILY_TRAIT_GENERIC,
+    DEV_FAMILY_TRAIT_GENERIC, DEV_FAMILY_TRAIT_GENERIC, DEV_FAMILY_TRAIT_GENERIC, DEV_FAMILY_TRAIT_GENERIC,
+    DEV_FAMILY_TRAIT_GENERIC, DEV_FAMILY_TRAIT_GENERIC, DEV_FAMILY_TRAIT_GENERIC, DEV_FAMILY_TRAIT_GENERIC,
+    DEV_FAMILY_TRAIT_GENERIC, DEV_FAMILY_TRAIT_GENERIC, DEV_FAMILY_TRAIT_GENERIC, DEV_FAMILY_TRAIT_GENERIC,
+};
+
+// The bit of the first position that stands for the trait; false when none does.
+template <class E, std::size_t N>
+bool zur_uroice_test_trait(const E (&bits)[N], E empty, std::uint32_t word, E trait)
+{
+    for (std::size_t i = 0; i < N; ++i)
+    {
+        if (bits[i] >= empty)
+            continue;
+        if (bits[i] == trait)
+            return ((word >> i) & 1u) != 0;
+    }
+    return false;
+}
+}  // namespace
+
+ZUR_UROICE::ZUR_UROICE(const std::string& name, DEV_DEVICE_ENUM die, DEV_FAMILY_ENUM family,
+                       DEV_FAMILY_ENUM user_family, DEV_PKG_ENUM pkg, std::uint32_t n_pins, const std::string& pcf,
+                       const std::string& family_pcf, bool microprocessor, bool hidden, bool hidden_no_pof,
+                       bool dovrel_provided, bool fbgen_flow, const PGMIO_DEVICE_INFO* info, std::uint16_t pof_id,
+                       std::uint16_t family_variant, std::uint8_t part_traits, std::uint32_t device_traits,
+                       std::uint16_t family_traits)
+    : m_name(name),
+      m_die(die),
+      m_family(family),
+      m_user_family(user_family),
+      m_pkg(pkg),
+      m_n_pins(n_pins),
+      m_pcf(pcf),
+      m_family_pcf(family_pcf),
+      m_fbgen_flow(fbgen_flow),
+      m_microprocessor(microprocessor),
+      m_hidden(hidden),
+      m_hidden_no_pof(hidden_no_pof),
+      m_dovrel_provided(dovrel_provided),
+      m_part_traits(part_traits),
+      m_device_traits(device_traits),
+      m_family_traits(family_traits),
+      m_pof_id(pof_id),
+      m_family_variant(family_variant),
+      m_jtag_info(nullptr),
+      m_pcf_info(nullptr),
+      m_info(info)
+{
+    if (m_info == nullptr)
+        MSG_INTERNAL_ERROR::report_non_fatal("m_info != NULL", PGMIO_MODULE_TAG, __FILE__, __LINE__);
+}
+
+// The device owns its JTAG description.
+ZUR_UROICE::~ZUR_UROICE()
+{
+    delete m_jtag_info;
+}
+
+bool ZUR_UROICE::test_part_trait(DEV_PART_TRAIT_ENUM trait) const
+{
+    return zur_uroice_test_trait(ZUR_UROICE_PART_TRAIT_BITS, DEV_PART_TRAIT_GENERIC, m_part_traits, trait);
+}
+
+bool ZUR_UROICE::test_device_trait(DEV_DEVICE_TRAIT_ENUM trait) const
+{
+    return zur_uroice_test_trait(ZUR_UROICE_DEVICE_TRAIT_BITS, DEV_DEVICE_TRAIT_GENERIC, m_device_traits, trait);
+}
+
+bool ZUR_UROICE::test_family_trait(DEV_FAMILY_TRAIT_ENUM trait) const
+{
+    return zur_uroice_test_trait(ZUR_UROICE_FAMILY_TRAIT_BITS, DEV_FAMILY_TRAIT_GENERIC, m_family_traits, trait);
+}
