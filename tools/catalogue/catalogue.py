@@ -1454,8 +1454,8 @@ def operating_conditions() -> List[Tuple[str, str]]:
             k += 1
             block.append(('%s_%s_%s' % (code, c, ver)).upper())
         fk = ['%s_FAKE_%d' % (code, d) for d in range(fakes)]
-        # fake sets follow the first two named sets
-        block = block[:1] + fk[:1] + block[1:2] + fk[1:] + block[2:] if fakes else block
+        # the fake sets follow the first two named sets
+        block = block[:2] + fk + block[2:] if fakes else block
         for v in sorted(fixed_here):
             block.insert(v - value - 1, fixed_here[v][0])
         assert len(block) == n, (code, len(block))

@@ -193,6 +193,15 @@ def check_other():
     eq(sum(d.lower() != u for d, u in oc) + sum(d != d.upper() for d, _ in oc), 10,
        'operating conditions with a user string of their own or a lower-case debug string')
     eq(sum(1 for d, _ in oc if re.fullmatch(r'[A-Z0-9]+_FAKE_\d', d)), 150, 'fake operating conditions')
+    for i, (d, u) in {1: ('JEBROIIGZ_COMMERCIAL_V1_1', 'jebroiigz_commercial_v1_1'),
+                      3: ('JEBROIIGZ_FAKE_0', 'jebroiigz_fake_0'),
+                      115: ('ZENNOCKV_AUTO_V1', 'Zennock V Automotive (version 1)'),
+                      195: ('JOSTLEMAR_extended_VID2_110_V1_1', 'jostlemar_extended_vid2_110_v1_1'),
+                      323: ('QUILLSTOKE_INDUSTRIAL_V2_1', 'quillstoke_industrial_v2_1')}.items():
+        eq(oc[i - 1], (d, u), 'operating condition %d' % i)
+    counts = collections.Counter(re.match(r'(.*?)_(?:FAKE|COM|IND|AUTO|EXTENDED|COMMERCIAL|INDUSTRIAL|MILITARY|TT_|SS_|FF_|extended)',
+                                          d).group(1) for d, _ in oc)
+    eq(counts, collections.Counter(dict(catalogue._OPCOND_CODES)), 'operating conditions per code name')
     ft = catalogue.family_trait_user_strings()
     eq(len(ft), 227, 'family trait user strings')
     check(all(len(s) <= 115 and s[0].isupper() for s in ft), 'family trait user strings: capitalised, <= 115')
