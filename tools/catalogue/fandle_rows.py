@@ -175,6 +175,10 @@ def pgm_name_rows(rows: List[Tuple[str, str]]) -> Tuple[List[Tuple[str, str]], L
         [n for n in order if pk[n].package_field and n != pk[n].device_field + pk[n].package_field + pk[n].variant],
         [n for n in order if pk[n].identity and not is_serial_package(pk[n]) and not pk[n].variant
          and names_of_split[split_name[n]] == 1],
+        # Then any package name that no other package shares a programming name with: naming it
+        # after itself leaves the number of programming names as it is.
+        [n for n in order if not is_serial_package(pk[n]) and not pk[n].variant
+         and names_of_split[split_name[n]] == 1],
     ]
     for tier in tiers:
         for n in tier:
