@@ -14,6 +14,8 @@ be inspected). Deterministic: the same core gives the same files byte for byte.
 
     python3 tools/catalogue/fandle_rows.py            # write, then validate
     python3 tools/catalogue/fandle_rows.py --check    # validate what the core gives, write nothing
+    python3 tools/catalogue/fandle_rows.py --fresh    # validate, and check that the committed files
+                                                      # are what the generator writes now
 """
 
 from __future__ import annotations
@@ -1066,19 +1068,32 @@ def main(argv: List[str]) -> int:
     dev_rows, _ = dev_pcf_rows(pcf_rows, names, part_kind, parts)
     fam_rows = family_words(pcf_rows, names, part_kind, word_of_named, dev_rows)
 
-    if '--check' not in argv:
-        write(os.path.join(OUT_DIR, 'fandle_package_name_rows_auto.cpp'),
-              HEADER + c_rows('FANDLE_PACKAGE_NAME_ROWS', 'FANDLE_NAME_ROW', order_rows))
-        write(os.path.join(OUT_DIR, 'fandle_device_grammar_rows_auto.cpp'),
-              HEADER + c_rows('FANDLE_PGM_NAME_ROWS', 'FANDLE_NAME_ROW', pgm_rows) +
-              c_rows('FANDLE_PGM_PCF_ROWS', 'FANDLE_PCF_ROW', pcf_rows) +
-              c_rows('FANDLE_DEV_PCF_ROWS', 'FANDLE_PCF_ROW', dev_rows) +
-              c_rows('FANDLE_PCF_FAMILY_ROWS', 'FANDLE_NAME_ROW', fam_rows))
+    outputs = {
+        'fandle_package_name_rows_auto.cpp': HEADER + c_rows('FANDLE_PACKAGE_NAME_ROWS', 'FANDLE_NAME_ROW', order_rows),
+        'fandle_device_grammar_rows_auto.cpp': HEADER + c_rows('FANDLE_PGM_NAME_ROWS', 'FANDLE_NAME_ROW', pgm_rows) +
+        c_rows('FANDLE_PGM_PCF_ROWS', 'FANDLE_PCF_ROW', pcf_rows) +
+        c_rows('FANDLE_DEV_PCF_ROWS', 'FANDLE_PCF_ROW', dev_rows) +
+        c_rows('FANDLE_PCF_FAMILY_ROWS', 'FANDLE_NAME_ROW', fam_rows),
+    }
+    stale = []
+    for name, text in outputs.items():
+        path = os.path.join(OUT_DIR, name)
+        if '--fresh' in argv:
+            try:
+                with open(path, encoding='ascii') as f:
+                    if f.read() != text:
+                        stale.append(name)
+            except OSError:
+                stale.append(name)
+        elif '--check' not in argv:
+            write(path, text)
+    for name in stale:
+        print('fandle_rows: pgm/fandle/%s is not what the generator writes now' % name, file=sys.stderr)
 
     failures = validate(order_rows, pgm_rows, pcf_rows, dev_rows, fam_rows)
     for f in failures:
         print('fandle_rows: ' + f, file=sys.stderr)
-    return 1 if failures else 0
+    return 1 if failures or stale else 0
 
 
 if __name__ == '__main__':
