@@ -10,6 +10,7 @@
 #pragma once
 
 #include "dstr_enums.h"
+#include "pdb.h"
 #include "vessick_export.h"
 
 #include <cstdint>
@@ -112,6 +113,16 @@ public:
     PGM_BIT_ARRAY& init_partial_array(bool value, unsigned start_index, unsigned n_bits = ALL_BITS);
     // Frees an owned buffer; the array becomes empty.
     void erase();
+
+    // Persistence: the class record, the record lookups, and the serialiser that writes
+    // or reads the bit count, the buffer size and the buffer's bytes.  A wrapper is
+    // written as the owned copy of its bits that it reads back as.
+    static PDB_CLASS_THUNK<PGM_BIT_ARRAY> s_thunk;
+    void serialize(PDB_SEGMENT& seg);
+    const PDB_VIRTUAL_THUNK_INFO* pdb_thunk_info() const;
+    void* pdb_this_ptr() const;
+    const PDB_STATIC_THUNK_INFO* operator<<(PDB_MAGIC) const;
+    void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
 
 private:
     unsigned capacity() const;
