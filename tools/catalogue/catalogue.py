@@ -156,24 +156,24 @@ _DEVICE_BLOCKS = [
     ('IRVO1K', 3, 'IRV1K', 'other'), ('YURN20K', 3, 'YRN20K', 'other'), ('YURN20KC', 3, 'YRN20KC', 'other'),
     ('YURN20KE', 5, 'YRN20KE', 'other'), ('YURNII', 6, 'YRN2', 'other'), ('WICKENDER', 6, 'TK1WK', 'fpga'),
     ('JEBROIIGZ', 6, 'TK1JG', 'fpga'), ('CORVASH', 2, 'TK2CV', 'fpga'), ('JEBROV', 58, 'TK2JV', 'fpga'),
-    ('JEBROVGZ', 2, 'TK2JZ', 'fpga'), ('ASC', 54, '', 'asc'), ('PEMLIN', 8, 'TK1WG', 'fpga'),
-    ('BS', 2, 'BSX', 'other'), ('HULM', 23, 'TK1ZH', 'fpga'), ('ZENNOCK10LP', 11, 'TK3ZL', 'fpga'),
-    ('ZENNOCKII', 8, 'TK1ZB', 'fpga'), ('ZENNOCKIVE', 10, 'TK2ZE', 'fpga'), ('ZENNOCKV', 19, 'TK2ZV', 'fpga'),
-    ('JEBROVGZ', 21, 'TK2JZ', 'fpga'), ('YOSK', 6, 'TK1YK', 'fpga'), ('EMBEDDED_PROCESSOR', 2, 'EPX', 'other'),
-    ('TELLAMORE_ARM', 2, 'TLMA', 'other'), ('SPRANDEL', 2, 'SPR', 'other'), ('PLOV10K', 6, 'PLOV10K', 'other'),
-    ('PLOV10KA', 6, 'PLOV10KA', 'other'), ('PLOV10KB', 4, 'PLOV10KB', 'other'), ('PLOV10KE', 6, 'PLOV10KE', 'other'),
-    ('PLOV6K', 4, 'PLOV6', 'other'), ('PLOV8000', 3, 'PLOV8', 'other'), ('ZPD1', 2, '', 'config'),
-    ('ZPD2', 1, '', 'config'), ('VANDRY', 11, 'TK1BF', 'fpga'), ('BFX', 15, 'TK2BF', 'fpga'),
-    ('BFXIV', 15, 'TK3BF', 'fpga'), ('QEV3000A', 12, 'TKQ3', 'cpld'), ('QEV7000S', 14, 'TKQ7', 'cpld'),
-    ('ULVEK_CFI', 10, '', 'cfi'), ('QEV7000A', 12, 'TKQ7', 'cpld'), ('QEV7000AE', 8, 'TKQ7', 'cpld'),
-    ('QEV7000B', 8, 'TKQ7', 'cpld'), ('QEV9000', 7, 'TKQ9', 'cpld'), ('QEVV', 14, 'TKQV', 'cpld'),
-    ('VIRKEL', 40, 'TK3WX', 'fpga'), ('VIRKEL_EMULATOR', 2, 'TK3WXE', 'fpga'), ('JOSTLEMAR', 68, 'TK4WQZ', 'fpga'),
-    ('MARBECK', 19, 'TK1JRZ', 'fpga'), ('SOC_SERIES_V', 3, 'TK2SV', 'fpga'), ('WOLMERKV', 38, 'TK2WV', 'fpga'),
-    ('LARKSPUR', 10, 'TK1ZX', 'fpga'), ('WOLMERKBF', 3, 'TK1BW', 'fpga'), ('WOLMERKIIGX', 4, 'TK1WY', 'fpga'),
-    ('WOLMERKIIGXLITE', 2, 'TK1JL', 'fpga'), ('GGX', 16, 'TK1WF', 'fpga'), ('SOLLAN', 8, 'TK1ZS', 'fpga'),
-    ('GORSE', 12, 'TK1WR', 'fpga'), ('PILSETT', 10, 'TK1ZP', 'fpga'), ('SYN', 2, 'SYNX', 'other'),
-    ('HOLLERD', 13, 'TKQ2', 'cpld'), ('BRANNOW', 5, '', 'config'), ('DORLIN', 12, 'TK1WD', 'fpga'),
-    ('QUILLSTOKE', 42, 'TK3QX', 'fpga'), ('VIRTUAL_JTAG_TAP', 1, 'VJTAG', 'other'),
+    ('WOLMERKV', 2, 'TK2WV', 'fpga'), ('ASC', 54, '', 'asc'), ('PEMLIN', 8, 'TK1WG', 'fpga'),
+    ('BS', 2, 'BSX', 'other'), ('HULM', 23, 'TK1ZH', 'fpga'), ('ZENNOCK10LP', 15, 'TK3ZL', 'fpga'),
+    ('ZENNOCKII', 4, 'TK1ZB', 'fpga'), ('ZENNOCKIVE', 10, 'TK2ZE', 'fpga'), ('ZENNOCKV', 24, 'TK2ZV', 'fpga'),
+    ('JEBROVGZ', 6, 'TK2JZ', 'fpga'), ('ZENNOCKV', 35, 'TK2ZV', 'fpga'), ('YOSK', 4, 'TK1YK', 'fpga'),
+    ('EMBEDDED_PROCESSOR', 1, 'EPX', 'other'), ('TELLAMORE_ARM', 1, 'TLMA', 'other'), ('SPRANDEL', 1, 'SPR', 'other'),
+    ('PLOV10K', 2, 'PLOV10K', 'other'), ('PLOV10KA', 3, 'PLOV10KA', 'other'), ('PLOV10KB', 2, 'PLOV10KB', 'other'),
+    ('PLOV6K', 1, 'PLOV6', 'other'), ('PLOV8000', 1, 'PLOV8', 'other'), ('ZPD1', 2, '', 'config'),
+    ('ZPD2', 1, '', 'config'), ('PLOV10KE', 4, 'PLOV10KE', 'other'), ('VANDRY', 7, 'TK1BF', 'fpga'),
+    ('BFX', 15, 'TK2BF', 'fpga'), ('BFXIV', 15, 'TK3BF', 'fpga'), ('QEV3000A', 12, 'TKQ3', 'cpld'),
+    ('QEV7000S', 14, 'TKQ7', 'cpld'), ('ULVEK_CFI', 10, '', 'cfi'), ('QEV7000A', 12, 'TKQ7', 'cpld'),
+    ('QEV7000AE', 8, 'TKQ7', 'cpld'), ('QEV7000B', 8, 'TKQ7', 'cpld'), ('QEV9000', 7, 'TKQ9', 'cpld'),
+    ('QEVV', 14, 'TKQV', 'cpld'), ('VIRKEL', 40, 'TK3WX', 'fpga'), ('VIRKEL_EMULATOR', 2, 'TK3WXE', 'fpga'),
+    ('JOSTLEMAR', 68, 'TK4WQZ', 'fpga'), ('MARBECK', 19, 'TK1JRZ', 'fpga'), ('SOC_SERIES_V', 3, 'TK2SV', 'fpga'),
+    ('WOLMERKV', 38, 'TK2WV', 'fpga'), ('LARKSPUR', 10, 'TK1ZX', 'fpga'), ('WOLMERKBF', 3, 'TK1BW', 'fpga'),
+    ('WOLMERKIIGX', 4, 'TK1WY', 'fpga'), ('WOLMERKIIGXLITE', 2, 'TK1JL', 'fpga'), ('GGX', 16, 'TK1WF', 'fpga'),
+    ('SOLLAN', 8, 'TK1ZS', 'fpga'), ('GORSE', 12, 'TK1WR', 'fpga'), ('PILSETT', 10, 'TK1ZP', 'fpga'),
+    ('SYN', 2, 'SYNX', 'other'), ('HOLLERD', 13, 'TKQ2', 'cpld'), ('BRANNOW', 5, '', 'config'),
+    ('DORLIN', 12, 'TK1WD', 'fpga'), ('QUILLSTOKE', 42, 'TK3QX', 'fpga'), ('VIRTUAL_JTAG_TAP', 1, 'VJTAG', 'other'),
 ]
 
 # Devices that other libraries name by value: value -> (debug, user or None).
@@ -336,7 +336,7 @@ def _shape_devices(devs: List[Device]) -> None:
         d.kind = 'reserve'
         d.debug = '%s_%d_RESERVE' % (_CODE_WORD[d.family], i + 1)
         d.user = d.debug
-    fakes = [d for d in devs if d.family in ('BFXIV', 'VANDRY', 'ZENNOCKII', 'YOSK', 'PEMLIN')
+    fakes = [d for d in devs if d.family in ('BFXIV', 'VANDRY', 'BFX', 'YOSK', 'PEMLIN')
              and d.value not in _DEVICE_PINS][-9:]
     fake_names = [('FAKE_DEVICE_1', 'FAKE_DEVICE_1'), ('FAKE_DEVICE_2', 'FAKE_DEVICE_2'),
                   ('FAKE_DEVICE_3', 'FAKE_DEVICE_3'), ('FAKE_DIE_A', 'fake_die_a'), ('FAKE_DIE_B', 'fake_die_b'),
@@ -345,7 +345,7 @@ def _shape_devices(devs: List[Device]) -> None:
     for d, (dbg, usr) in zip(fakes, fake_names):
         d.kind, d.debug, d.user = 'fake', dbg, usr
     # Lower-case catalogue names of the oldest families (the two fake dies above count too).
-    olds = [d for d in devs if d.family in ('PLOV10KA', 'PLOV10KB', 'PLOV6K', 'PLOV8000')][:9]
+    olds = [d for d in devs if d.family in ('PLOV10KA', 'PLOV10KB', 'PLOV6K', 'PLOV8000', 'PLOV10K', 'PLOV10KE')][:9]
     for i, d in enumerate(olds):
         d.user = d.user + ['A', 'B', 'C'][i % 3].lower() + ('i' if i % 2 else 'c')
     # Internal names ending in "_V": revisions of the newer dies.

@@ -103,6 +103,16 @@ def check_devices():
     for v, n in fixed.items():
         eq(devs[v - 1].debug, n, 'device %d' % v)
     check(all(d.family == 'ASC' for d in devs[94:148]), 'devices 95 to 148 are serial configuration devices')
+    fam_of = {35: 'JEBROV', 36: 'JEBROV', 37: 'JEBROV', 38: 'JEBROV', 93: 'WOLMERKV', 94: 'WOLMERKV',
+              18: 'YURNII', 19: 'YURNII', 181: 'HULM', 192: 'ZENNOCK10LP', 195: 'ZENNOCK10LP', 196: 'ZENNOCK10LP',
+              210: 'ZENNOCKIVE', 213: 'ZENNOCKV', 216: 'ZENNOCKV', 222: 'ZENNOCKV', 233: 'ZENNOCKV', 241: 'ZENNOCKV',
+              251: 'ZENNOCKV', 271: 'ZENNOCKV', 235: 'JEBROVGZ', 237: 'JEBROVGZ', 238: 'JEBROVGZ', 240: 'JEBROVGZ',
+              292: 'ZPD1', 293: 'ZPD1', 294: 'ZPD2', 407: 'QEVV', 575: 'WOLMERKV', 580: 'WOLMERKV', 582: 'WOLMERKV',
+              556: 'WOLMERKV', 585: 'WOLMERKV', 610: 'GGX', 658: 'HOLLERD', 661: 'HOLLERD', 662: 'HOLLERD',
+              664: 'HOLLERD', 671: 'BRANNOW', 674: 'BRANNOW', 676: 'DORLIN'}
+    for v, fam in fam_of.items():
+        eq(devs[v - 1].family, fam, 'family of device %d' % v)
+    check(all(devs[v - 1].family == 'ULVEK_CFI' for v in range(362, 372)), 'devices 362 to 371 are parallel flashes')
     check(all(d.family == 'QUILLSTOKE' for d in devs[687:729]), 'devices 688 to 729 are QUILLSTOKE devices')
     check(any(d.debug.startswith('JOSTLEMAR5ES2') for d in devs), 'a JOSTLEMAR5ES2 device')
     rows = catalogue.device_alias_rows()
