@@ -367,6 +367,11 @@ void pdb_element_destroy(void* p)
     static_cast<U*>(p)->~U();
 }
 
+// Passes one T through the segment; specialised for each element type by the
+// module that registers its element records.
+template <class T>
+void pdb_element_serialize(PDB_BASE_SEGMENT& seg, void* p);
+
 // The element record of T in this module (set by PDB_ELEMENT_THUNK<T>).
 template <class T>
 inline const PDB_THUNK_INFO* pdb_element_record = nullptr;
@@ -462,11 +467,16 @@ public:
 };
 
 // The record of an element type T (class id 0, its own root), with the function
-// that passes one T through the segment.
+// that passes one T through the segment (pdb_element_serialize<T> unless given).
 template <class T>
 class PDB_ELEMENT_THUNK : public PDB_THUNK_INFO
 {
 public:
+    PDB_ELEMENT_THUNK(const char* module, const char* file, int line)
+        : PDB_ELEMENT_THUNK(&pdb_element_serialize<T>, module, file, line)
+    {
+    }
+
     PDB_ELEMENT_THUNK(SERIALIZE_FUNC serialize, const char* module, const char* file, int line)
         : PDB_THUNK_INFO(this, 0, &pdb_allocate_zeroed, &pdb_allocate_object, &pdb_element_allocate_array<T>,
                          &pdb_element_construct<T>, &pdb_element_destroy<T>, serialize, &pdb_element_thunk_info<T>,

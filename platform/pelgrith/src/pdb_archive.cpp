@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -249,8 +250,15 @@ void write_segment_file(const std::string& path, const std::vector<unsigned char
     file.commit();
 }
 
+// A file's bytes, not cleared before they are read.
+struct FILE_BYTES
+{
+    std::unique_ptr<unsigned char[]> data;
+    std::size_t size = 0;
+};
+
 // False when the file does not exist.
-bool read_file(const std::string& path, std::vector<unsigned char>& bytes)
+bool read_file(const std::string& path, FILE_BYTES& bytes)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -268,10 +276,11 @@ bool read_file(const std::string& path, std::vector<unsigned char>& bytes)
         fail_errno(path, "cannot read", errno);
     if (!S_ISREG(st.st_mode))
         fail(path, "is not a file");
-    bytes.resize(static_cast<std::size_t>(st.st_size));
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    bytes.data = std::make_unique_for_overwrite<unsigned char[]>(size);
     std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t r = ::read(fd, bytes.data() + got, std::min(bytes.size() - got, IO_CHUNK));
+    while (got < size) {
+        const ssize_t r = ::read(fd, bytes.data.get() + got, std::min(size - got, IO_CHUNK));
         if (r < 0) {
             if (errno == EINTR)
                 continue;
@@ -281,19 +290,18 @@ bool read_file(const std::string& path, std::vector<unsigned char>& bytes)
             break;
         got += static_cast<std::size_t>(r);
     }
-    bytes.resize(got);
+    bytes.size = got;
     return true;
 }
 
 // Checks the header and the checksums; returns the payload (inside `bytes`, or
 // inflated into `inflated`).
-std::pair<const unsigned char*, std::size_t> open_payload(const std::string& path,
-                                                         const std::vector<unsigned char>& bytes,
-                                                         std::vector<unsigned char>& inflated)
+std::pair<const unsigned char*, std::size_t> open_payload(const std::string& path, const FILE_BYTES& bytes,
+                                                         FILE_BYTES& inflated)
 {
-    if (bytes.size() < HEADER_SIZE || std::memcmp(bytes.data(), MAGIC, 8) != 0)
+    if (bytes.size < HEADER_SIZE || std::memcmp(bytes.data.get(), MAGIC, 8) != 0)
         fail(path, "is not a persistent database");
-    const unsigned char* h = bytes.data();
+    const unsigned char* h = bytes.data.get();
     if (get32(h + 36) != crc(crc(0, nullptr, 0), h, 36))
         fail(path, "the header is damaged");
     const std::uint32_t version = get32(h + 8);
@@ -306,7 +314,7 @@ std::pair<const unsigned char*, std::size_t> open_payload(const std::string& pat
         fail(path, "the header is damaged");
     const std::uint64_t payload_length = get64(h + 16);
     const std::uint64_t stored_length = get64(h + 24);
-    const std::uint64_t present = bytes.size() - HEADER_SIZE;
+    const std::uint64_t present = bytes.size - HEADER_SIZE;
     if (stored_length > present)
         fail(path, "the file is truncated");
     if (stored_length < present)
@@ -322,7 +330,8 @@ std::pair<const unsigned char*, std::size_t> open_payload(const std::string& pat
     }
     if (payload_length > stored_length * MAX_ZLIB_RATIO + 64)
         fail(path, "the header is damaged");
-    inflated.resize(static_cast<std::size_t>(payload_length));
+    inflated.size = static_cast<std::size_t>(payload_length);
+    inflated.data = std::make_unique_for_overwrite<unsigned char[]>(inflated.size);
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
         fail(path, "cannot start decompression");
@@ -332,9 +341,9 @@ std::pair<const unsigned char*, std::size_t> open_payload(const std::string& pat
         ~END() { inflateEnd(zs); }
     } end{&zs};
     std::size_t in_left = present;
-    std::size_t out_left = inflated.size();
+    std::size_t out_left = inflated.size;
     zs.next_in = const_cast<Bytef*>(stored);
-    zs.next_out = inflated.data();
+    zs.next_out = inflated.data.get();
     int rc = Z_OK;
     while (rc != Z_STREAM_END) {
         const std::size_t in_step = std::min(in_left, IO_CHUNK);
@@ -353,7 +362,7 @@ std::pair<const unsigned char*, std::size_t> open_payload(const std::string& pat
     }
     if (in_left != 0 || out_left != 0)
         fail(path, "the compressed data is damaged");
-    return {inflated.data(), inflated.size()};
+    return {inflated.data.get(), inflated.size};
 }
 
 const char* text_or_empty(const char* s)
@@ -461,10 +470,10 @@ bool pdb_read_ptr(PDB_ARCHIVE* archive, const char* name, const char* extension,
     name = text_or_empty(name);
     extension = text_or_empty(extension);
     const std::string path = PDB_BASE_SEGMENT::filename(*archive, name, extension);
-    std::vector<unsigned char> bytes;
+    FILE_BYTES bytes;
     if (!read_file(path, bytes))
         return false;
-    std::vector<unsigned char> inflated;
+    FILE_BYTES inflated;
     const auto payload = open_payload(path, bytes, inflated);
     PDB_IO_SEGMENT seg(path, true);
     ACTIVE_SEGMENT active(&seg);

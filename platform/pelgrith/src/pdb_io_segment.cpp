@@ -232,6 +232,26 @@ std::uint32_t PDB_IO_SEGMENT::class_index(const PDB_THUNK_INFO* record)
     return it->second;
 }
 
+PDB_IO_SEGMENT::OBJECT_SLOT& PDB_IO_SEGMENT::find_slot(void* object, const PDB_THUNK_INFO* record)
+{
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = slot_hash(object, record) & mask;; i = (i + 1) & mask) {
+        OBJECT_SLOT& slot = m_slots[i];
+        if (slot.object == nullptr || (slot.object == object && slot.record == record))
+            return slot;
+    }
+}
+
+void PDB_IO_SEGMENT::grow_slots()
+{
+    std::vector<OBJECT_SLOT> old = std::move(m_slots);
+    m_slots.assign(old.empty() ? 1024 : old.size() * 2, OBJECT_SLOT{});
+    for (const OBJECT_SLOT& slot : old) {
+        if (slot.object != nullptr)
+            find_slot(slot.object, slot.record) = slot;
+    }
+}
+
 void PDB_IO_SEGMENT::write_pointer(void* p, const PDB_THUNK_INFO* declared, bool owned)
 {
     if (p == nullptr) {
@@ -249,9 +269,13 @@ void PDB_IO_SEGMENT::write_pointer(void* p, const PDB_THUNK_INFO* declared, bool
     void* object = declared->this_ptr(p);
     if (object == nullptr)
         object = p;
-    auto [it, inserted] =
-        m_object_index.try_emplace(OBJECT_KEY{object, record}, static_cast<std::uint32_t>(m_objects.size()));
-    if (inserted) {
+    if (2 * (m_objects.size() + 1) > m_slots.size())
+        grow_slots();
+    OBJECT_SLOT& slot = find_slot(object, record);
+    if (slot.object == nullptr) {
+        slot.object = object;
+        slot.record = record;
+        slot.index = static_cast<std::uint32_t>(m_objects.size());
         OBJECT o;
         o.object = object;
         o.record = record;
@@ -260,13 +284,13 @@ void PDB_IO_SEGMENT::write_pointer(void* p, const PDB_THUNK_INFO* declared, bool
         o.owned = owned;
         m_objects.push_back(o);
     } else {
-        OBJECT& o = m_objects[it->second];
+        OBJECT& o = m_objects[slot.index];
         if (owned || o.owned)
             internal_error("object of class " + display(record->get_type_name()) +
                            " is reached by a sub-record pointer and by another pointer");
         o.owned = o.owned || owned;
     }
-    put_varint(std::uint64_t(it->second) + 1);
+    put_varint(std::uint64_t(slot.index) + 1);
 }
 
 void PDB_IO_SEGMENT::write_graph(PDB_ROOT_FUNC root, void* ptr)
@@ -573,7 +597,6 @@ void* PDB_IO_SEGMENT::read_graph(const unsigned char* payload, std::size_t size,
             if (m_cur != m_end)
                 damaged("an object of class " + display(o.record->get_type_name()) + " does not use up its data");
             check_scopes_closed(display(o.record->get_type_name()).c_str());
-            o.filled = true;
         }
         if (m_created.size() != m_objects.size())
             damaged("the archive holds objects that the root does not reach");

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "pdb.h"
@@ -75,22 +76,25 @@ public:
     void string_body(unsigned length, std::string& text) override;
 
 private:
-    struct OBJECT_KEY
+    // Objects already in the table, by address and dynamic record: open
+    // addressing, linear probing, at most half full.
+    struct OBJECT_SLOT
     {
-        void* object;
-        const PDB_THUNK_INFO* record;
-        bool operator==(const OBJECT_KEY& o) const { return object == o.object && record == o.record; }
+        void* object = nullptr;
+        const PDB_THUNK_INFO* record = nullptr;
+        std::uint32_t index = 0;
     };
-    struct OBJECT_KEY_HASH
+    static std::size_t slot_hash(const void* object, const PDB_THUNK_INFO* record)
     {
-        std::size_t operator()(const OBJECT_KEY& k) const
-        {
-            const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(k.object);
-            const std::uintptr_t b = reinterpret_cast<std::uintptr_t>(k.record);
-            std::uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
-            return static_cast<std::size_t>(h ^ (h >> 31));
-        }
-    };
+        const std::uint64_t a = reinterpret_cast<std::uintptr_t>(object);
+        const std::uint64_t b = reinterpret_cast<std::uintptr_t>(record);
+        std::uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+        return static_cast<std::size_t>(h ^ (h >> 31));
+    }
+    // The slot of (object, record): the one holding it, or the empty one where it goes.
+    OBJECT_SLOT& find_slot(void* object, const PDB_THUNK_INFO* record);
+    void grow_slots();
+
     // An object of the table.  Writing: its address, record and data length.
     // Reading: its stored class, data, and the object once created.
     struct OBJECT
@@ -102,7 +106,6 @@ private:
         std::uint64_t length = 0;
         bool referenced = false;
         bool owned = false;
-        bool filled = false;
     };
     // A class of the table.
     struct CLASS
@@ -176,7 +179,7 @@ private:
     std::unordered_map<const PDB_THUNK_INFO*, std::uint32_t> m_class_index;
     const PDB_THUNK_INFO* m_last_class = nullptr;
     std::uint32_t m_last_class_index = 0;
-    std::unordered_map<OBJECT_KEY, std::uint32_t, OBJECT_KEY_HASH> m_object_index;
+    std::vector<OBJECT_SLOT> m_slots;
     std::uint64_t m_root_length = 0;
 
     // Reading

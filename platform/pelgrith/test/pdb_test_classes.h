@@ -115,7 +115,8 @@ inline void test_serialize_string(PDB_BASE_SEGMENT& seg, void* p)
 {
     test_string(static_cast<TEST_SEG&>(seg), *static_cast<std::string*>(p));
 }
-inline void test_serialize_int_vector(PDB_BASE_SEGMENT& seg, void* p)
+template <>
+inline void pdb_element_serialize<std::vector<int>>(PDB_BASE_SEGMENT& seg, void* p)
 {
     test_vector(static_cast<TEST_SEG&>(seg), *static_cast<std::vector<int>*>(p),
                 [](TEST_SEG& s, int& v) { s.value_u32(v); });
@@ -125,8 +126,7 @@ inline PDB_ELEMENT_THUNK<unsigned char> test_u8_thunk(&test_serialize_u8, TEST_M
 inline PDB_ELEMENT_THUNK<unsigned short> test_u16_thunk(&test_serialize_u16, TEST_MODULE, TEST_FILE, 503);
 inline PDB_ELEMENT_THUNK<int> test_int_thunk(&test_serialize_int, TEST_MODULE, TEST_FILE, 503);
 inline PDB_ELEMENT_THUNK<std::string> test_string_thunk(&test_serialize_string, TEST_MODULE, TEST_FILE, 503);
-inline PDB_ELEMENT_THUNK<std::vector<int>> test_int_vector_thunk(&test_serialize_int_vector, TEST_MODULE,
-                                                                 TEST_FILE, 503);
+inline PDB_ELEMENT_THUNK<std::vector<int>> test_int_vector_thunk(TEST_MODULE, TEST_FILE, 503);
 
 // ---------------------------------------------------------------------------
 // Plain classes
