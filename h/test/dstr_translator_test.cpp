@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -272,6 +273,39 @@ TEST(DstrTranslator, FixedAliasesLeadToTheirValuesInOneDirection)
         EXPECT_EQ(c.lookup(c.text), c.value) << c.text;
     EXPECT_STREQ(dstr_get_user_string(DEV_CURRENT_STRENGTH_DEFAULT), "Default");
     EXPECT_STREQ(dstr_get_debug_string(DEV_CURRENT_STRENGTH_DEFAULT), "DEFAULT");
+}
+
+TEST(DstrTranslator, EveryAliasLeadsToItsValueInAnyCase)
+{
+    struct LIST
+    {
+        const DSTR_TEST_ALIAS* begin;
+        const DSTR_TEST_ALIAS* end;
+        std::function<int(const char*)> lookup;
+    };
+    const LIST lists[] = {
+        {std::begin(s_dev_current_strength_enum_test_aliases), std::end(s_dev_current_strength_enum_test_aliases),
+         [](const char* t) { return static_cast<int>(dstr_get_dev_current_strength_enum_by_string(t)); }},
+        {std::begin(s_dev_family_enum_test_aliases), std::end(s_dev_family_enum_test_aliases),
+         [](const char* t) { return static_cast<int>(dstr_get_dev_family_enum_by_string(t)); }},
+        {std::begin(s_dev_io_standard_enum_test_aliases), std::end(s_dev_io_standard_enum_test_aliases),
+         [](const char* t) { return static_cast<int>(dstr_get_dev_io_standard_enum_by_string(t)); }},
+        {std::begin(s_dev_location_enum_test_aliases), std::end(s_dev_location_enum_test_aliases),
+         [](const char* t) { return static_cast<int>(dstr_get_dev_location_enum_by_string(t)); }},
+        {std::begin(s_dev_oct_impedance_matching_enum_test_aliases),
+         std::end(s_dev_oct_impedance_matching_enum_test_aliases),
+         [](const char* t) { return static_cast<int>(dstr_get_dev_oct_impedance_matching_enum_by_string(t)); }},
+    };
+    size_t count = 0;
+    for (const LIST& list : lists)
+    {
+        for (const DSTR_TEST_ALIAS* a = list.begin; a != list.end; ++a, ++count)
+        {
+            ASSERT_EQ(list.lookup(a->text), a->value) << a->text;
+            ASSERT_EQ(list.lookup(lower(a->text).c_str()), a->value) << a->text;
+        }
+    }
+    EXPECT_EQ(count, 34u + 204u + 40u + 4u + 60u);
 }
 
 TEST(DstrTranslator, CatalogueAliasesLeadToTheirTargets)

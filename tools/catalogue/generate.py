@@ -342,9 +342,9 @@ def parts_source(tabs, al):
 
 
 def test_aliases(al):
-    o = [HEADER, '// Every device and part alias with the value it must lead to.', '#pragma once', '',
-         'struct DSTR_TEST_ALIAS', '{', '    const char* text;', '    int value;', '};', '']
-    for enum in ('DEV_DEVICE_ENUM', PART):
+    o = [HEADER, '// Every alias of the seven enumerations with aliases, with the value it must lead to.',
+         '#pragma once', '', 'struct DSTR_TEST_ALIAS', '{', '    const char* text;', '    int value;', '};', '']
+    for enum in [e for e, _, _, src in ENUMS if src]:
         rows = al[enum]
         o.append('static const DSTR_TEST_ALIAS s_%s_test_aliases[%d] = {' % (low(enum), len(rows)))
         for a, v in rows:
