@@ -80,6 +80,10 @@ PACKAGE_KIND = {
     'G': 'PGA',
     'P': 'PDIP', 'SI': 'PDIP',
     'W': 'VBGA', 'WQ': 'QFN', 'ZG': 'YBGA', 'DS': 'TPBGA', 'SM': 'JLCC',
+    'HFB': 'FBGA', 'KFB': 'FBGA', 'NFB': 'FBGA', 'SFB': 'FBGA', 'UFB': 'FBGA',
+    'HFBG': 'FBGA', 'KFBG': 'FBGA', 'NFBG': 'FBGA', 'SFBG': 'FBGA', 'UFBG': 'FBGA',
+    'UFBGA': 'UFBGA',
+    'Z': 'FBND', 'D': 'PDIP', 'S': 'PQFP',
 }
 
 VARIANT_WORDS = {'GX', 'GT', 'SX', 'E', 'SE', 'ST', 'MAINSTREAM', 'BASE', 'V'}

@@ -91,9 +91,9 @@ TEST(DevPartManager, Traits)
         bool expected;
     };
     const CASE cases[] = {
-        {"TK1WKGX45F27E3VPES", DEV_PART_TRAIT_ENGINEERING_SAMPLE, true},
+        {"TK1WK16F27E3VPES", DEV_PART_TRAIT_ENGINEERING_SAMPLE, true},
         {"TK4ZGX150HM31R7BD", DEV_PART_TRAIT_ENGINEERING_SAMPLE, false},
-        {"TK1JG16F29C2_BLEKFORM_FPGA_PROTOTYPE", DEV_PART_TRAIT_HAS_BLEKFORM_SUPPORT, true},
+        {"TK1WF5F29C3_BLEKFORM_FPGA_PROTOTYPE", DEV_PART_TRAIT_HAS_BLEKFORM_SUPPORT, true},
         {"wickendera1_ff_super", DEV_PART_TRAIT_NOT_LISTED, true},
         {"wickendera1_ff_super", DEV_PART_TRAIT_NO_DATA_FILES, true},
         {"wickendera1_ff_super", DEV_PART_TRAIT_NO_POF, true},
@@ -112,7 +112,7 @@ TEST(DevPartManager, Traits)
     }
     // A temporary manager answers as the class does.
     EXPECT_TRUE(DEV_PART_MANAGER().test_part_trait_of(
-        DEV_PART_MANAGER::get_part_enum_by_string("TK1WKGX45F27E3VPES"), DEV_PART_TRAIT_ENGINEERING_SAMPLE));
+        DEV_PART_MANAGER::get_part_enum_by_string("TK1WK16F27E3VPES"), DEV_PART_TRAIT_ENGINEERING_SAMPLE));
 
     EXPECT_TRUE(DEV_PART_MANAGER::test_device_trait_of(DEV_DEVICE_QX8_VR_ANALOG_V, DEV_DEVICE_TRAIT_HAS_VOLTAGE_REGULATOR));
     EXPECT_FALSE(
@@ -158,7 +158,7 @@ TEST(DevPartManager, FilterPartList)
         {"JOSTLEMAR", "any", "any", "any", true, true, true, mbga, asc},
         {"Jebro 10", "FBGA", "896", "7", false, false, true, 0, mbga},
         {"Jebro 10", "MBGA", "895", "ANY", false, false, false, 0, mbga},
-        {"Jebro 10", "MBGA", "896", "6", false, false, true, 0, mbga},
+        {"Jebro 10", "FBGA", "896", "6", false, false, true, 0, mbga},
         {"ASC devices", "PDIP", "8", "ANY", true, false, true, asc, 0},
         {"ASC devices", "PDIP", "8", "ANY", true, true, false, 0, asc},
         {"Wolmerk II", "ANY", "0", "ANY", false, false, true, super, 0},
