@@ -278,6 +278,18 @@ def check_enumerators(hdir):
     check(all(IDENT.fullmatch(n) for n in names), 'enumerator names that are no identifiers')
 
 
+def check_routing_switch_translator(hdir):
+    """The committed routing-switch translator holds the catalogue's routing-switch names, in order."""
+    path = os.path.join(hdir, 'dstr_dev_routing_switch_enum_translator_auto.cpp')
+    if not os.path.exists(path):
+        check(False, 'missing ' + path)
+        return
+    text = open(path).read()
+    block = re.search(r's_debug_strings\[s_count\] = \{(.*?)\};', text, re.S)
+    names = re.findall(r'"([^"]*)"', block.group(1)) if block else []
+    eq(names, catalogue.routing_switch_names(), 'routing switch names of %s' % os.path.basename(path))
+
+
 def check_fresh(hdir):
     """The committed generated sources are what the generator writes now, byte for byte."""
     with tempfile.TemporaryDirectory() as tmp:
@@ -306,6 +318,7 @@ def main(argv=None):
     check_other()
     check_ordering_codes()
     check_enumerators(args.h)
+    check_routing_switch_translator(args.h)
     if args.fresh:
         check_fresh(args.h)
     for f in FAILURES:
