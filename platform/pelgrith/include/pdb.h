@@ -41,7 +41,11 @@
 //
 // Reading bounds everything by the file: no count, length or offset is used
 // before it is checked against the bytes that are there, and the memory taken
-// for objects and arrays is bounded by a multiple of the archive's size.  When a
+// for objects and arrays is bounded by a multiple of the archive's size.  A
+// 32-bit value passed with value_enum (count_u32) right before begin_group is
+// the collection's element count: begin_group refuses a count larger than the
+// bytes left, before the serialiser sizes its container.  (So an enumeration
+// item is never directly followed by a group unless it counts it.)  When a
 // read fails after objects were created, their storage is released without
 // running their destructors (a half-read graph may not own its parts the way a
 // whole one does); memory that the objects themselves acquired while being read

@@ -105,6 +105,7 @@ void expect_same_root(const TEST_ROOT& a, const TEST_ROOT& b)
     EXPECT_EQ(b.m_title, a.m_title);
     EXPECT_EQ(b.m_points, a.m_points);
     EXPECT_EQ(b.m_tags, a.m_tags);
+    EXPECT_EQ(b.m_pairs, a.m_pairs);
     ASSERT_NE(b.m_numbers, nullptr);
     EXPECT_EQ(*b.m_numbers, *a.m_numbers);
     ASSERT_NE(b.m_bits, nullptr);

@@ -1,8 +1,8 @@
 // A small family of persistent classes for the framework's tests, fuzz target and
 // benchmark: an abstract virtual root with derived classes (one through an
 // intermediate base, two that share one class id), plain classes, every item
-// kind, the collection kinds (vector by value and by pointer, maps with scalar
-// and string keys, nested vectors, a pointer to a collection), counted arrays of
+// kind, the collection kinds (vector by value and by pointer, maps with scalar,
+// string and pair keys, nested vectors, a pointer to a collection), counted arrays of
 // scalars and of objects, an owned sub-record, shared pointers and cycles.
 //
 // The collection serialisers follow the system's scheme: count, size check,
@@ -122,6 +122,29 @@ inline void pdb_element_serialize<std::vector<int>>(PDB_BASE_SEGMENT& seg, void*
                 [](TEST_SEG& s, int& v) { s.value_u32(v); });
 }
 
+// A pair of enumerations, as a map key: a group of its two halves.
+using TEST_PAIR_KEY = std::pair<int, int>;
+
+inline void test_pair(TEST_SEG& seg, TEST_PAIR_KEY& pair)
+{
+    const std::int64_t displacement = seg.m_displacement;
+    seg.begin_group();
+    seg.m_member_name = "obj_ref.first";
+    seg.m_line = 916;
+    seg.value_enum(&pair.first);
+    seg.m_member_name = "obj_ref.second";
+    seg.m_line = 918;
+    seg.value_enum(&pair.second);
+    seg.m_displacement = displacement;
+    seg.end_group();
+}
+
+inline void test_serialize_pair(PDB_BASE_SEGMENT& seg, void* p)
+{
+    test_pair(static_cast<TEST_SEG&>(seg), *static_cast<TEST_PAIR_KEY*>(p));
+}
+
+inline PDB_ELEMENT_THUNK<TEST_PAIR_KEY> test_pair_thunk(&test_serialize_pair, TEST_MODULE, TEST_FILE, 503);
 inline PDB_ELEMENT_THUNK<unsigned char> test_u8_thunk(&test_serialize_u8, TEST_MODULE, TEST_FILE, 503);
 inline PDB_ELEMENT_THUNK<unsigned short> test_u16_thunk(&test_serialize_u16, TEST_MODULE, TEST_FILE, 503);
 inline PDB_ELEMENT_THUNK<int> test_int_thunk(&test_serialize_int, TEST_MODULE, TEST_FILE, 503);
@@ -353,6 +376,7 @@ public:
     std::vector<TEST_SHAPE*> m_shapes;         // owned
     std::map<int, TEST_SHAPE*> m_by_id;        // not owned
     std::map<std::string, std::vector<unsigned short>> m_tags;
+    std::map<TEST_PAIR_KEY, TEST_POINT> m_pairs;
     std::vector<int>* m_numbers = nullptr;     // owned collection
     TEST_BITS* m_bits = nullptr;               // owned sub-record
     unsigned m_n_counts = 0;
@@ -426,6 +450,10 @@ public:
                 test_vector(s, v, [](TEST_SEG& s2, unsigned short& x) { s2.value_u16(x); });
             },
             &test_string_thunk);
+        seg.m_member_name = "m_pairs";
+        test_map(
+            seg, m_pairs, [](TEST_SEG& s, TEST_PAIR_KEY& k) { test_pair(s, k); },
+            [](TEST_SEG& s, TEST_POINT& p) { p << s; }, &test_pair_thunk);
         seg.m_member_name = "m_numbers";
         seg.collection_pointer(m_numbers, &test_int_vector_thunk);
         seg.m_member_name = "m_bits";
@@ -517,6 +545,9 @@ inline TEST_ROOT* test_make_root()
     r->m_tags["alpha"] = {1, 2, 3};
     r->m_tags[""] = {};
     r->m_tags["beta"] = {65535};
+    r->m_pairs[{0, 6}] = {1, 1, 1.0f};
+    r->m_pairs[{0, 7}] = {2, 2, 2.0f};
+    r->m_pairs[{-1, 0x7FFFFFFF}] = {3, 3, 3.0f};
     r->m_numbers = new std::vector<int>{10, -20, 30};
     r->m_bits = new TEST_BITS(13);
     r->m_bits->m_data[0] = 0x5A;
