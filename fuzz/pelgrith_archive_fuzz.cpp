@@ -26,19 +26,27 @@ extern "C" const char* __lsan_default_options()
 
 namespace {
 
-const std::string& scratch_path()
+// A file of its own for one input, removed after it was read.
+class SCRATCH_FILE
 {
-    static const std::string path = [] {
-        std::string templ = (std::filesystem::temp_directory_path() / "pdbfuzzXXXXXX").string();
-        const int fd = mkstemp(templ.data());
+public:
+    explicit SCRATCH_FILE(const std::vector<unsigned char>& bytes)
+    {
+        m_path = (std::filesystem::temp_directory_path() / "pdbfuzzXXXXXX").string();
+        const int fd = mkstemp(m_path.data());
         if (fd < 0)
             std::abort();
         ::close(fd);
-        std::atexit([] { ::unlink(scratch_path().c_str()); });
-        return templ;
-    }();
-    return path;
-}
+        test_write_bytes(m_path, bytes);
+    }
+    ~SCRATCH_FILE() { ::unlink(m_path.c_str()); }
+    SCRATCH_FILE(const SCRATCH_FILE&) = delete;
+    SCRATCH_FILE& operator=(const SCRATCH_FILE&) = delete;
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
 
 template <class T>
 void read_as(const std::string& path)
@@ -63,16 +71,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned root = (data[0] >> 2) % 3;
     const std::vector<unsigned char> rest(data + 1, data + size);
     const std::vector<unsigned char> file = mode == 0 ? rest : test_segment_file(rest, mode == 2);
-    test_write_bytes(scratch_path(), file);
+    const SCRATCH_FILE scratch(file);
     switch (root) {
     case 0:
-        read_as<TEST_ROOT>(scratch_path());
+        read_as<TEST_ROOT>(scratch.path());
         break;
     case 1:
-        read_as<TEST_SHAPE>(scratch_path());
+        read_as<TEST_SHAPE>(scratch.path());
         break;
     default:
-        read_as<TEST_BITS>(scratch_path());
+        read_as<TEST_BITS>(scratch.path());
         break;
     }
     return 0;
