@@ -1,54 +1,25 @@
 // Bucket-count sizing of the hash tables.
 #include "qtl.h"
 
+#include "gen.h"
+
 #include <climits>
 
 namespace {
 
-bool is_prime(std::uint64_t n)
-{
-    if (n < 2) {
-        return false;
-    }
-    if (n < 4) {
-        return true;
-    }
-    if (n % 2 == 0 || n % 3 == 0) {
-        return false;
-    }
-    for (std::uint64_t i = 5; i * i <= n; i += 6) {
-        if (n % i == 0 || n % (i + 2) == 0) {
-            return false;
-        }
-    }
-    return true;
-}
+// The largest primes that the 32-bit and the int sizes can hold.
+constexpr std::uint64_t k_u32_limit = 4294967291ull;
+constexpr std::uint64_t k_int_limit = static_cast<std::uint64_t>(INT_MAX);  // 2^31 - 1 is prime
 
-// Smallest prime not below n, capped at the largest prime not above `limit`.
+// Smallest prime not below n, capped at `limit`, itself the largest prime of its range.
 std::uint64_t next_prime(std::uint64_t n, std::uint64_t limit)
 {
-    if (n <= 2) {
-        return 2;
-    }
     if (n >= limit) {
-        n = limit;
-        while (!is_prime(n)) {
-            --n;
-        }
-        return n;
+        return limit;
     }
-    n |= 1u;
-    while (n < limit && !is_prime(n)) {
-        n += 2;
-    }
-    if (n >= limit) {
-        return next_prime(limit, limit);
-    }
-    return n;
+    const std::uint64_t p = gen_hash_next_size(n);
+    return p > limit ? limit : p;
 }
-
-constexpr std::uint64_t k_u32_limit = 0xFFFFFFFFull;
-constexpr std::uint64_t k_int_limit = static_cast<std::uint64_t>(INT_MAX);
 
 }  // namespace
 
