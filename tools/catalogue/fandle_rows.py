@@ -16,6 +16,8 @@ be inspected). Deterministic: the same core gives the same files byte for byte.
     python3 tools/catalogue/fandle_rows.py --check    # validate what the core gives, write nothing
     python3 tools/catalogue/fandle_rows.py --fresh    # validate, and check that the committed files
                                                       # are what the generator writes now
+    python3 tools/catalogue/fandle_rows.py --fresh --quiet   # only the second check decides the
+                                                             # exit code; failures are listed
 """
 
 from __future__ import annotations
@@ -1078,7 +1080,7 @@ def main(argv: List[str]) -> int:
     stale = []
     for name, text in outputs.items():
         path = os.path.join(OUT_DIR, name)
-        if '--fresh' in argv:
+        if '--fresh' in argv or '--quiet' in argv:
             try:
                 with open(path, encoding='ascii') as f:
                     if f.read() != text:
@@ -1093,6 +1095,8 @@ def main(argv: List[str]) -> int:
     failures = validate(order_rows, pgm_rows, pcf_rows, dev_rows, fam_rows)
     for f in failures:
         print('fandle_rows: ' + f, file=sys.stderr)
+    if '--quiet' in argv:
+        return 1 if stale else 0
     return 1 if failures or stale else 0
 
 
