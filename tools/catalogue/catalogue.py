@@ -30,6 +30,7 @@ See README.md for the meaning of every field.
 
 from __future__ import annotations
 
+import collections
 import functools
 import os
 import random
@@ -388,6 +389,7 @@ class Package:
     variant: str                # V: kept ending behind the package field ('' when none)
     pins: int                   # pin (ball) count of the package field, 0 when none
     identity: bool = False      # the package name is an ordering code that maps to itself
+    self_mapped: bool = False   # its programming name is the package name itself (not D + V)
     codes: List[str] = field(default_factory=list)
 
 
@@ -440,78 +442,393 @@ def _sizes(rows: int, packages: int, singles: int, cap: int = 22) -> List[int]:
     return sizes
 
 
-class _Namer:
-    """Hands out package bases B = device field + package field, all distinct.
+# ---------------------------------------------------------------------------
+# Layout of the package names
+# ---------------------------------------------------------------------------
+#
+# A package name that is not an identity name is device field D + package field P + kept ending
+# V.  The programmer device catalogue maps every package name to its programming name D + V, so
+# that the packages of one device variant share one programming name; the self-mapped package
+# names map to themselves instead.  _Layout hands out the device fields and package fields so
+# that the programming names, the package fields and the device fields come out in exactly these
+# numbers (the last three count the package names that are not self-mapped):
 
-    A device field is used for a short run of consecutive bases (each with another package
-    field), so that several package names share one device field, as the packages of one
-    device variant do."""
+PGM_SHARING = {1: 917, 2: 408, 3: 152, 4: 61, 5: 23, 6: 13, 7: 4}  # programming names by package names
+SELF_MAPPED = 50
+PF_LETTERS = {1: 2379, 2: 212, 3: 7, 4: 5, 5: 1}                   # letters of P
+PF_DIGITS = {1: 11, 2: 1866, 3: 623, 4: 104}                        # digits of P
+FIELD_ENDINGS = {'digit': 2186, 'letter': 418}                      # last character of D
+# Codes that are their package name followed by a grade (the identity codes are not counted).
+# The grammar fixes all of them but the codes whose kept ending "E2" or "E3" repeats the head
+# of their grade block ("...E2SGE2"): E_REPEATS of those.
+PREFIX_CODES = 9461
+E_REPEATS = 19
 
-    RUNS = [2, 2, 1, 3, 1, 2, 2, 1, 4, 1, 2, 1, 3, 1, 2, 1, 5, 1, 2, 3, 1, 2, 1, 1, 1, 2, 3, 3, 2, 1, 2, 1]
+# Package fields of the layout, by (letters, digits).
+_PF_SHAPES = {
+    (1, 2): ['F17', 'F23', 'F27', 'F29', 'F31', 'F35', 'F40', 'F45', 'U19', 'U23', 'M15', 'H35', 'H40', 'E22',
+             'F43', 'B40', 'H29', 'U15', 'M11', 'E17', 'F19', 'U17', 'H31', 'F15', 'B35', 'M13', 'E19', 'F50'],
+    (1, 3): ['F256', 'F484', 'F672', 'F780', 'U484', 'Q208', 'T144', 'E144'],
+    (1, 4): ['F1152', 'F1517'],
+    (2, 2): ['HF35', 'KF40', 'NF40', 'HM27'],
+}
+# Rule-2 package fields of three to five letters (no kept ending on them).
+_LONG_PF = ['HFB40', 'NFB45', 'UFB35', 'KFB40', 'HFB43', 'NFB48', 'SFB50', 'HFBG40', 'NFBG45', 'UFBG35', 'KFBG40',
+            'SFBG50', 'UFBGA48']
+_R5_PF = ['AF484', 'AF780', 'AQ208', 'AF672']           # the "A" moved in front of the package letter
+_R6_PF = ['F484', 'Q208', 'T144', 'F672', 'Q240', 'T100']
+_V_PF = ['HF35', 'KF40', 'NF40', 'SF50', 'UF50', 'RF43']  # two letters and a body size
 
-    def __init__(self) -> None:
-        self.used: set = set()
-        self.devs = [d for d in devices() if d.orderable]
-        self.fields: List[Tuple[Device, str]] = []
-        rng = _rng('fields')
-        for d in self.devs:
-            self.fields.append((d, d.user))
-        extra = []
-        for d in self.devs:
-            if d.kind != 'fpga':
+# Serial memories that state a capacity (identity names): memory name and package field.  The
+# catalogue's own line (31 names, one memory in two packages), outside vendors (23), generic
+# quad-serial flashes (14).
+_SERIAL_OWN = [
+    ('ZPDS1', 'SI8'), ('ZPDS4', 'SI18'), ('ZPDQ4A', 'F24'), ('ZPDS8', 'SI16'), ('ZPDS16', 'SI8'),
+    ('ZPDS32', 'SI18'), ('ZPDS64', 'F24'), ('ZPDS128', 'SI16'), ('ZPDS256', 'SI8'), ('ZPDQ16A', 'SI18'),
+    ('ZPDQ32A', 'F24'), ('ZPDQ64A', 'SI16'), ('ZPDQ128A', 'SI8'), ('ZPDQ256', 'SI18'), ('ZPDQ512', 'F24'),
+    ('ZPDQ1024', 'SI16'), ('ZPDQL256', 'SI8'), ('ZPDQL512', 'SI18'), ('ZPDQL1024', 'F24'), ('ZPDQL2048', 'SI16'),
+    ('ZPDE64', 'SI18'), ('ZPDE128', 'F24'), ('ZPDQ768', 'SI16'), ('ZPDS2', 'SI18'), ('ZPDS512', 'F24'),
+    ('ZPDQ8A', 'SI16'), ('ZPDQ2048', 'SI18'), ('ZPDQL128', 'F24'), ('ZPDE32', 'SI16'), ('ZPDE256', 'F24'),
+    ('ZPDS1', 'SI16')]
+_SERIAL_VENDOR = ['MT25QL256', 'MT25QL512', 'MT25QU256', 'MT25QU512', 'MT25QL01G', 'MT25QU01G', 'MX25L128',
+                  'MX25L256', 'MX25L512', 'MX25U256', 'MX25U512', 'S25FL128', 'S25FL256', 'S25FL512', 'S25FL01G',
+                  'S25FS512', 'MX66L1G', 'MX66L2G', 'MX66U1G', 'MX66U2G', 'MT25QL02G', 'MT25QU02G', 'MX25L1G']
+_SERIAL_GENERIC = ['QSPI8', 'QSPI16', 'QSPI32', 'QSPI64', 'QSPI128', 'QSPI256', 'QSPI512', 'QSPI1024', 'QSPI2048',
+                   'QSPI4096', 'QSPI8L', 'QSPI16L', 'QSPI32L', 'QSPI64L']
+_SERIAL_NAMES = (_SERIAL_OWN + [(n, 'F24') for n in _SERIAL_VENDOR] +
+                 [(n, 'F24' if i < 3 else 'SI16' if i < 12 else 'SI8') for i, n in enumerate(_SERIAL_GENERIC)])
+
+# Names without a grade that end in package letters and a pin count: five that other libraries
+# quote, then names of further devices; IDENTITY_SELF_MAPPED of the latter map to themselves.
+_QUOTED_IDENTITY = ['TKQ7128WL84', 'TK1JRZ60HM484', 'TK2WQZ60HM484', 'TK4WQZ290BM45', 'TK4WQZ530BM45']
+_IDENTITY_PF = ['W100', 'W144', 'Z256', 'D84', 'S144']
+IDENTITY_NAMES = 46
+IDENTITY_SELF_MAPPED = 11
+
+# Package names of the infix forms (rules 3 and 9): programming names of three and of two package
+# names, one device each.
+_INFIX_GROUPS = [3, 2, 2, 3, 2] * 25
+_INF_LETTERS = ['L', 'Q', 'T', 'F', 'B', 'R', 'U', 'G']
+_INF_PINS = ['44', '84', '100', '144', '208', '240', '256', '484', '68', '160', '304', '356', '672', '49']
+
+
+def _infix_devices() -> List[Device]:
+    """Devices of the older families and the CPLDs, whose codes carry the temperature letter inside."""
+    return [d for d in devices() if (d.kind in ('cpld',) or d.family.startswith('PLOV') or
+            d.family in ('YURN20K', 'YURN20KC', 'YURN20KE', 'YURNII', 'IRVO1K', 'WICKENDER', 'PILSETT',
+                         'ZENNOCKII', 'JEBROIIGZ') and d.kind not in ('reserve', 'fake'))
+            and d.user == d.user.upper()]
+
+
+def _shape(pf: str) -> Tuple[int, int]:
+    m = re.fullmatch(r'([A-Z]+)(\d+)', pf)
+    assert m, pf
+    return len(m.group(1)), len(m.group(2))
+
+
+def _apportion(items: List[Tuple[int, int]], needs: Dict, rng: random.Random) -> Dict[int, object]:
+    """Gives every item (key, weight) one of the categories of `needs` so that the weights of each
+    category add up to its need exactly.  The heavier items go first, in a shuffled order, each to
+    the category furthest behind its need in proportion; the items of weight one settle the rest."""
+    total = dict(needs)
+    left = dict(needs)
+    assert sum(left.values()) == sum(w for _, w in items) and all(n >= 0 for n in left.values()), (left, len(items))
+    heavy = [it for it in items if it[1] > 1]
+    light = [it for it in items if it[1] == 1]
+    rng.shuffle(heavy)
+    rng.shuffle(light)
+    order = list(needs)
+    out = {}
+    for key, w in heavy + light:
+        cands = [c for c in order if left[c] >= w]
+        assert cands, ('cannot apportion', left, w)
+        c = max(cands, key=lambda c: (left[c] / total[c], -order.index(c)))
+        out[key] = c
+        left[c] -= w
+    return out
+
+
+@dataclass
+class _BaseSpec:
+    """One package base B = device field + package field that the layout names."""
+    site: str                       # rule of its codes: '1', '2', '5', '6', '8', or 'V' (V exception)
+    variants: List[str] = field(default_factory=list)   # kept endings of package names on this base
+    pfs: Optional[List[str]] = None  # package fields that it may take (None: the layout's choice)
+    digit_end: bool = False         # its device field ends in a digit
+    max_field: int = 0              # longest device field (0: no limit)
+    cut: bool = False               # the GAC exception: one more package name, the field without its last digit
+    dev: Optional[Device] = None
+    f: str = ''
+    pf: str = ''
+
+    @property
+    def weight(self) -> int:
+        """Package names that carry this base's device field."""
+        return 1 + len(self.variants)
+
+
+class _Layout:
+    """Device fields and package fields of all package names (see PGM_SHARING and the counts
+    beside it).  Fixed names first: the serial memories, the names without a grade, the infix
+    package names; then the package bases of the graded codes: they are grouped into
+    programming names of the sizes still missing, the groups get device fields that end in a
+    letter or in a digit as the counts need, and the bases get package fields of the shapes that
+    the counts need."""
+
+    def __init__(self, specs: List[_BaseSpec]) -> None:
+        self.rng = _rng('layout')
+        self.devs = devices()
+        self.owner = {d.user.upper(): d.value for d in self.devs}
+        self.fields: set = set()        # device fields given out
+        self.pgm: set = set()           # programming names (fields, fields with kept endings)
+        self.names: set = set()         # package names given out
+        self.letters: Dict[int, int] = collections.Counter()
+        self.digits: Dict[int, int] = collections.Counter()
+        self.endings: Dict[str, int] = collections.Counter()
+        self.sizes: List[int] = []      # programming names laid out so far, by package names
+        self.serial = self._serial()
+        self.identity = self._identity()
+        self.infix = self._infix()
+        self.specs = specs
+        self._bases()
+
+    # -- bookkeeping
+    def _free(self, f: str, dev: Optional[Device]) -> bool:
+        owner = self.owner.get(f.upper())
+        return f not in self.fields and f not in self.pgm and (owner is None or (dev is not None and
+                                                                                 owner == dev.value))
+
+    def _claim(self, f: str, dev: Optional[Device]) -> bool:
+        if not self._free(f, dev):
+            return False
+        self.fields.add(f)
+        self.pgm.add(f)
+        return True
+
+    def _name(self, name: str) -> None:
+        assert name not in self.names, name
+        self.names.add(name)
+
+    def _count(self, f: str, pf: str, weight: int = 1) -> None:
+        letters, digits = _shape(pf)
+        self.letters[letters] += weight
+        self.digits[digits] += weight
+        self.endings['digit' if f[-1].isdigit() else 'letter'] += weight
+
+    # -- fixed names
+    def _serial(self) -> List[Tuple[Optional[Device], str, str]]:
+        out = []
+        per_name: Dict[str, int] = collections.OrderedDict()
+        for name, pf in _SERIAL_NAMES:
+            if name not in per_name:
+                assert self._claim(name, device_by_user(name)), name
+                per_name[name] = 0
+            per_name[name] += 1
+            self._name(name + pf)
+            self._count(name, pf)
+            out.append((device_by_user(name), name, pf))
+        self.sizes += list(per_name.values())
+        return out
+
+    def _identity(self) -> List[Tuple[Optional[Device], str, str, bool]]:
+        out = []
+        for name in _QUOTED_IDENTITY:
+            m = re.fullmatch(r'(.*?\d[A-Z]*?)((?:HM|BM|TC|L)\d+)', name)
+            f, pf = m.group(1), m.group(2)
+            dev = device_by_user(f)
+            assert self._claim(f, dev), f
+            out.append((dev, f, pf, False))
+        pool = [d for d in self.devs if d.orderable]
+        k = 0
+        made = 0
+        selfs = 0
+        while len(out) < IDENTITY_NAMES:
+            dev = pool[(k * 13) % len(pool)]
+            k += 1
+            if not self._claim(dev.user, dev):
                 continue
-            for suffix in ('5', '2') + (('L', 'H') if d.value % 7 == 0 else ()):
-                extra.append((d, d.user + suffix))
-        rng.shuffle(extra)
-        self.fields += extra
-        self.pos = 0
-        self.turn = 0
-        self.run_index = 0
-        self.current: Optional[Tuple[Device, str]] = None
-        self.left = 0
-        self.long_pf = ['HFB40', 'NFB45', 'UFB35', 'KFB40', 'HFB43', 'NFB48', 'SFB50', 'HFBG40', 'NFBG45',
-                        'UFBG35', 'KFBG40', 'SFBG50', 'UFBGA48']
+            pf = 'W8' if made in (0, 9, 18, 27) else _IDENTITY_PF[made % len(_IDENTITY_PF)]
+            own = pf != 'W8' and made % 3 == 2 and selfs < IDENTITY_SELF_MAPPED
+            selfs += own
+            made += 1
+            out.append((dev, dev.user, pf, own))
+        assert selfs == IDENTITY_SELF_MAPPED
+        for dev, f, pf, own in out:
+            self._name(f + pf)
+            if not own:
+                self._count(f, pf)
+                self.sizes.append(1)
+        return out
 
-    def next_field(self, ok=lambda d, f: True) -> Tuple[Device, str]:
-        for _ in range(len(self.fields)):
-            d, f = self.fields[self.pos % len(self.fields)]
-            self.pos += 1
-            if ok(d, f):
-                return d, f
-        raise AssertionError('no device field')
+    def _infix(self) -> List[Tuple[Device, str, str, str]]:
+        devs = _infix_devices()
+        out = []
+        di = 0
+        j = 0
+        for size in _INFIX_GROUPS:
+            while True:
+                d = devs[di % len(devs)]
+                di += 1
+                assert di < 4 * len(devs)
+                if self._claim(d.user, d):
+                    break
+            seen = set()
+            for _ in range(size):
+                while True:
+                    L = _INF_LETTERS[(j // 3) % len(_INF_LETTERS)]
+                    N = _INF_PINS[(j * 5) % len(_INF_PINS)]
+                    j += 1
+                    if L + N not in seen:
+                        break
+                seen.add(L + N)
+                self._name(d.user + L + N)
+                self._count(d.user, L + N)
+                out.append((d, d.user, L, N))
+            self.sizes.append(size)
+        return out
 
-    def base(self, pfs: List[str], ok=lambda d, f: True) -> Tuple[Device, str, str]:
-        while True:
-            if self.left > 0 and self.current and ok(*self.current):
-                d, f = self.current
-                self.left -= 1
+    # -- package bases of the graded codes
+    def _bases(self) -> None:
+        specs = self.specs
+        need = collections.Counter(PGM_SHARING)
+        # self-mapped names, the package names with a kept ending (one programming name each:
+        # no two bases of one device field carry the same ending), the GAC exception's package name
+        need[1] -= SELF_MAPPED + sum(len(s.variants) for s in specs) + sum(1 for s in specs if s.cut)
+        for n in self.sizes:
+            need[n] -= 1
+        assert all(n >= 0 for n in need.values()), need
+        sizes = sorted((k for k, n in need.items() for _ in range(n)), reverse=True)
+        assert sum(sizes) == len(specs), (sum(sizes), len(specs))
+        groups = self._group(sizes)
+        letter = self._endings(groups)
+        self._fields(groups, letter)
+        self._package_fields(groups)
+
+    def _group(self, sizes: List[int]) -> List[List[int]]:
+        specs = self.specs
+        groups: List[List[int]] = [[] for _ in sizes]
+        ends: List[set] = [set() for _ in sizes]
+        carrying = sorted((i for i, s in enumerate(specs) if s.variants), key=lambda i: -len(specs[i].variants))
+        for i in carrying:
+            best, best_left = None, 0
+            for g, size in enumerate(sizes):
+                left = size - len(groups[g])
+                if left > best_left and not ends[g] & set(specs[i].variants):
+                    best, best_left = g, left
+            assert best is not None, 'no device field for the kept endings of a base'
+            groups[best].append(i)
+            ends[best] |= set(specs[i].variants)
+        plain = [i for i, s in enumerate(specs) if not s.variants]
+        self.rng.shuffle(plain)
+        it = iter(plain)
+        for g, size in enumerate(sizes):
+            while len(groups[g]) < size:
+                groups[g].append(next(it))
+        return groups
+
+    def _digit_only(self, group: List[int]) -> bool:
+        return any(self.specs[i].digit_end or self.specs[i].max_field or self.specs[i].cut for i in group)
+
+    def _endings(self, groups: List[List[int]]) -> List[bool]:
+        weights = [sum(self.specs[i].weight for i in grp) for grp in groups]
+        letter_need = FIELD_ENDINGS['letter'] - self.endings['letter']
+        digit_need = FIELD_ENDINGS['digit'] - self.endings['digit'] - sum(1 for s in self.specs if s.cut)
+        forced = {g for g, grp in enumerate(groups) if self._digit_only(grp)}
+        digit_need -= sum(weights[g] for g in forced)
+        free = [(g, weights[g]) for g in range(len(groups)) if g not in forced]
+        kinds = _apportion(free, {'letter': letter_need, 'digit': digit_need}, self.rng)
+        return [kinds.get(g) == 'letter' for g in range(len(groups))]
+
+    def _fields(self, groups: List[List[int]], letter: List[bool]) -> None:
+        specs = self.specs
+        pool = [d for d in self.devs if d.orderable and d.kind == 'fpga']
+        self.rng.shuffle(pool)
+        pos = 0
+        # the constrained groups first
+        order = sorted(range(len(groups)), key=lambda g: (not any(specs[i].max_field for i in groups[g]),
+                                                          not any(specs[i].cut for i in groups[g]), g))
+        for g in order:
+            grp = groups[g]
+            max_len = min([specs[i].max_field for i in grp if specs[i].max_field] or [99])
+            cut = any(specs[i].cut for i in grp)
+            ends = [v for i in grp for v in specs[i].variants]
+            for k in range(len(pool)):
+                d = pool[(pos + k) % len(pool)]
+                f = self._field_for(d, letter[g], max_len, cut, ends)
+                if f:
+                    break
             else:
-                d, f = self.next_field(ok)
-                self.current = (d, f)
-                self.left = self.RUNS[self.run_index % len(self.RUNS)] - 1
-                self.run_index += 1
-            self.turn += 1
-            for k in range(len(pfs)):
-                pf = pfs[(k * 7 + self.turn) % len(pfs)]
-                b = f + pf
-                if b not in self.used:
-                    self.used.add(b)
-                    return d, f, pf
-            self.left = 0
-            # every package field taken for this device field: try the next one
+                raise AssertionError('no device field for group %d' % g)
+            pos = (pos + k + 1) % len(pool)
+            self._claim(f, d)
+            if cut:
+                self._claim(f[:-1], d)
+            self.pgm.update(f + v for v in ends)
+            for i in grp:
+                specs[i].dev, specs[i].f = d, f
 
+    def _field_for(self, d: Device, letter: bool, max_len: int, cut: bool, ends: List[str]) -> Optional[str]:
+        u = d.user
+        if letter:
+            forms = ([u] if u[-1].isalpha() else []) + ([u + 'L', u + 'H'] if d.value % 2 else [u + 'H', u + 'L'])
+        else:
+            forms = ([u] if u[-1].isdigit() else []) + [u + '5', u + '2']
+        for f in forms:
+            if len(f) > max_len or not self._free(f, d) or any(f + v in self.pgm for v in ends):
+                continue
+            if cut and not (f[-2:].isdigit() and self._free(f[:-1], d) and f[:-1] not in self.owner):
+                continue
+            return f
+        return None
 
-_PF_MAIN = (['F17', 'F23', 'F27', 'F29', 'F31', 'F35', 'F40', 'F45', 'U19', 'U23', 'M15', 'H35', 'H40', 'E22',
-             'F43', 'B40', 'H29', 'U15', 'M11', 'E17', 'F19', 'U17', 'H31', 'F15', 'B35', 'M13', 'E19', 'F50'] +
-            ['F256', 'F484', 'F672', 'F780', 'U484', 'Q208', 'T144', 'E144'] +
-            ['F1152', 'F1517'] +
-            ['HF35', 'KF40', 'NF40', 'HM27'])
+    def _package_fields(self, groups: List[List[int]]) -> None:
+        specs = self.specs
+        group_of = {i: g for g, grp in enumerate(groups) for i in grp}
+        taken: Dict[int, set] = collections.defaultdict(set)     # package fields per group (without a moved "A")
+        turn: Dict[object, int] = collections.Counter()
+
+        def core(s: _BaseSpec, pf: str) -> str:
+            return pf[1:] if s.site == '5' else pf
+
+        def give(i: int, choices: List[str], key) -> None:
+            s = specs[i]
+            g = group_of[i]
+            for k in range(len(choices)):
+                pf = choices[(turn[key] + k) % len(choices)]
+                names = [s.f + pf] + [s.f + pf + v for v in s.variants]
+                if core(s, pf) not in taken[g] and not any(n in self.names for n in names):
+                    break
+            else:
+                raise AssertionError('no package field for %s' % s.f)
+            turn[key] += k + 1
+            taken[g].add(core(s, pf))
+            for n in names:
+                self._name(n)
+            s.pf = pf
+            self._count(s.f, pf, s.weight)
+            if s.cut:
+                self._name(s.f[:-1] + pf)
+                self._count(s.f[:-1], pf)
+
+        fixed = [i for i, s in enumerate(specs) if s.pfs is not None]
+        for i in fixed:
+            give(i, specs[i].pfs, tuple(specs[i].pfs))
+        needs = {(2, 2): PF_LETTERS[2] - self.letters[2], (1, 3): PF_DIGITS[3] - self.digits[3],
+                 (1, 4): PF_DIGITS[4] - self.digits[4]}
+        free = [i for i, s in enumerate(specs) if s.pfs is None]
+        items = [(i, specs[i].weight + specs[i].cut) for i in free]
+        needs[(1, 2)] = sum(w for _, w in items) - sum(needs.values())
+        shapes = _apportion(items, needs, self.rng)
+        for i in free:
+            give(i, _PF_SHAPES[shapes[i]], shapes[i])
+        assert dict(self.letters) == PF_LETTERS, dict(self.letters)
+        assert dict(self.digits) == PF_DIGITS, dict(self.digits)
+        assert dict(self.endings) == FIELD_ENDINGS, dict(self.endings)
 
 
 @functools.lru_cache(maxsize=None)
 def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
     rng = _rng('codes')
-    nm = _Namer()
     rows: List[OrderingCode] = []
     pk: Dict[str, Package] = {}
 
@@ -524,6 +841,8 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
         rows.append(OrderingCode(code, pname, rule, is_part, dev.value if dev else 0, grade, temp, speed, sibling))
         pk[pname].codes.append(code)
 
+    # ==== structure: how many package bases each rule takes and which kept endings they carry
+
     # ---- rule 1: four-character grade blocks
     cells = {('1', 'H'): 338, ('1', 'L'): 357, ('1', 'M'): 248, ('1', 'S'): 621, ('1', 'V'): 249,
              ('2', 'L'): 1032, ('2', 'S'): 895, ('2', 'V'): 446,
@@ -534,7 +853,6 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
             blocks.append(s + p)
     r1 = _rng('rule1')
     r1.shuffle(blocks)
-    temps = []
     ma = [i for i, b in enumerate(blocks) if b == '3S'][:73]
     full = []
     ei = ['E'] * 2835 + ['I'] * 2868
@@ -571,7 +889,6 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
             base_sizes[i] -= 1
             extra -= 1
         i += 1
-    bases1 = [nm.base(_PF_MAIN) for _ in range(n_b1)]
     with_base = [('JW', 1004, 300, 60), ('HZ', 46, 15, 0), ('S1', 18, 10, 2), ('E3', 12, 6, 0), ('JA', 1, 1, 1),
                  ('JY', 1, 1, 1)]
     slots: List[List[str]] = [[] for _ in range(n_b1)]      # endings that need a base row, per base
@@ -596,6 +913,59 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
             jz_of[b] += 1
             short -= 1
     assert short == 0, short
+    # Endings without a base row: kept ES, E2, AA, each on package names of their own.
+    alone = [('ES', 74, 25, 5), ('E2', 57, 48, 39), ('AA', 11, 4, 0)]
+    alone_at: List[Tuple[str, int, int]] = []       # (ending, base, codes)
+    start = 1
+    for end, nrows, npk, nsingle in alone:
+        for i, n in enumerate(_sizes(nrows, npk, nsingle, cap=12)):
+            b = (start + i * 11) % n_b1
+            while (end, b) in {(e, x) for e, x, _ in alone_at}:
+                b = (b + 1) % n_b1
+            alone_at.append((end, b, n))
+        start += 5
+    specs1 = []
+    for b in range(n_b1):
+        ends = list(dict.fromkeys(slots[b])) + (['JZ'] if jz_of[b] else []) + [e for e, x, _ in alone_at if x == b]
+        specs1.append(_BaseSpec('1', ends))
+
+    # ---- rule 2: three-character blocks; rules 5 and 6
+    n_b2 = 60
+    specs2 = ([_BaseSpec('2') for _ in range(20)] + [_BaseSpec('2', pfs=[pf], digit_end=True) for pf in _LONG_PF] +
+              [_BaseSpec('2') for _ in range(n_b2 - 20 - len(_LONG_PF))])
+    for s in specs2[:9]:
+        s.variants.append('ES')
+    specs5 = [_BaseSpec('5', pfs=_R5_PF, digit_end=True) for _ in range(2)]
+    rule6_sizes = _sizes(20, 8, 2)
+    specs6 = [_BaseSpec('6', pfs=_R6_PF, digit_end=True) for _ in rule6_sizes]
+
+    # ---- rule 8 and rule 7: speed-grade suffixes; the package names with an ending of rule 7
+    # lie on the bases (bi * 37) % n_b8; the prototype ending keeps its programming names within 30
+    # characters, the GAC exception cuts a digit off the device field of b8[5]
+    n_b8 = 1062
+    specs8 = [_BaseSpec('8') for _ in range(n_b8)]
+    r7_pk = {'ES': _sizes(274, 66, 10), '_BLEKFORM_FPGA_PROTOTYPE': _sizes(14, 5, 0), 'ES1': [1] * 5, 'ESAA': [1]}
+    r7_at = []
+    bi = 0
+    for e, sizes in r7_pk.items():
+        for n in sizes:
+            b = (bi * 37) % n_b8
+            bi += 1
+            r7_at.append((e, b, n))
+            specs8[b].variants.append(e)
+            if e == '_BLEKFORM_FPGA_PROTOTYPE':
+                specs8[b].max_field = 30 - len(e)
+                specs8[b].pfs = _PF_SHAPES[(1, 2)]
+    specs8[5].cut = True
+    specsv = [_BaseSpec('V', pfs=_V_PF) for _ in range(2)]
+
+    # ==== names
+    layout = _Layout(specs1 + specs2 + specs5 + specs6 + specs8 + specsv)
+
+    # ==== rows
+    # ---- rule 1
+    bases1 = [(s.dev, s.f, s.pf) for s in specs1]
+    e3_repeats = 0
     for b, (dev, f, pf) in enumerate(bases1):
         B = f + pf
         package(B, dev, f, pf)
@@ -623,40 +993,37 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
                 pn = B + end
                 package(pn, dev, f, pf, end)
                 add(B + g + end, pn, '1', True, dev, g + end, g[0], g[1])
+                e3_repeats += end == 'E3' and g.startswith('E3')
     assert all(c >= 0 for c in pool1.values())
-    # Endings without a base row: kept ES, E2, AA; dropped AB, AD, BB.
+    # Endings without a base row: kept ES, E2, AA; dropped AB, AD, BB.  E_REPEATS codes in all
+    # repeat the head of their block in a kept E2 or E3.
     leftovers = []
     for g, c in sorted(pool1.items()):
         leftovers += [g] * c
     assert len(leftovers) == 148, len(leftovers)
     r1.shuffle(leftovers)
-    alone = [('ES', 74, 25, 5), ('E2', 57, 48, 39), ('AA', 11, 4, 0)]
+    repeats_left = E_REPEATS - e3_repeats
     li = 0
-    start = 1
-    for end, nrows, npk, nsingle in alone:
-        sizes = _sizes(nrows, npk, nsingle, cap=12)
-        for i, n in enumerate(sizes):
-            b = (start + i * 11) % n_b1
-            dev, f, pf = bases1[b]
-            B = f + pf
-            pn = B + end
-            while pn in pk:
-                b = (b + 1) % n_b1
-                dev, f, pf = bases1[b]
-                B = f + pf
-                pn = B + end
-            package(pn, dev, f, pf, end)
-            used_g = set()
-            for _ in range(n):
-                j = li
-                while leftovers[j] in used_g:
-                    j += 1
-                leftovers[li], leftovers[j] = leftovers[j], leftovers[li]
-                g = leftovers[li]
-                li += 1
-                used_g.add(g)
-                add(B + g + end, pn, '1', True, dev, g + end, g[0], g[1])
-        start += 5
+    for end, b, n in alone_at:
+        dev, f, pf = bases1[b]
+        B = f + pf
+        pn = B + end
+        package(pn, dev, f, pf, end)
+        used_g = set()
+        for _ in range(n):
+            # E2 takes grades that begin with "E2" until the repeats are made, and the other
+            # endings leave those grades to it
+            want = end == 'E2' and repeats_left > 0
+            free = [j for j in range(li, len(leftovers)) if leftovers[j] not in used_g]
+            j = next((j for j in free if leftovers[j].startswith('E2') == want), free[0])
+            leftovers[li], leftovers[j] = leftovers[j], leftovers[li]
+            g = leftovers[li]
+            li += 1
+            used_g.add(g)
+            if end == 'E2' and g.startswith('E2'):
+                repeats_left -= 1
+            add(B + g + end, pn, '1', True, dev, g + end, g[0], g[1])
+    assert repeats_left == 0, repeats_left
     for end in ['AB', 'AB', 'AB', 'AD', 'AD', 'BB']:
         g = leftovers[li]
         li += 1
@@ -667,17 +1034,12 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
 
     # ---- rule 2: three-character blocks (465 rows, 17 kept ES, 3 dropped DV, 2 dropped AA)
     r2 = _rng('rule2')
-    tri = []
     combos = [('A', '6', 'G'), ('A', '7', 'G'), ('A', '7', 'P'), ('C', '6', 'G'), ('C', '6', 'P'), ('C', '7', 'G'),
               ('C', '7', 'P'), ('C', '8', 'G'), ('C', '8', 'P'), ('I', '6', 'G'), ('I', '7', 'G'), ('I', '7', 'P'),
               ('I', '8', 'G')]
     p_rows = {('A', '7', 'P'): 4, ('C', '6', 'P'): 10, ('C', '7', 'P'): 8, ('C', '8', 'P'): 8, ('I', '7', 'P'): 4}
     g_combos = [c for c in combos if c[2] == 'G']
-    n_b2 = 60
-    b2 = [nm.base(_PF_MAIN) for _ in range(20)]
-    b2 += [nm.base([pf], ok=lambda d, f: f[-1].isdigit()) for pf in nm.long_pf[:1] + nm.long_pf[1:7] +
-           nm.long_pf[7:12] + nm.long_pf[12:]]
-    b2 += [nm.base(_PF_MAIN) for _ in range(n_b2 - len(b2))]
+    b2 = [(s.dev, s.f, s.pf) for s in specs2]
     plain2 = 465 - 17 - 3 - 2
     sizes2 = _sizes(plain2, n_b2, 0)
     pool2: Dict[str, int] = {}
@@ -705,19 +1067,16 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
         add(B + g + e, B, '2', True, dev, g + e, g[0], g[1])
 
     # ---- rule 5 (4 rows) and rule 6 (20 rows)
-    r56 = _rng('rule56')
-    for i in range(2):
-        dev, f, pf = nm.base(['F484', 'F780', 'Q208', 'F672'], ok=lambda d, f: f[-1].isdigit())
-        B = f
-        K, N = pf[0], pf[1:]
-        pn = B + 'A' + K + N
-        package(pn, dev, f, 'A' + pf)
+    for i, s in enumerate(specs5):
+        dev, f = s.dev, s.f
+        K, N = s.pf[1], s.pf[2:]
+        pn = f + s.pf
+        package(pn, dev, f, s.pf)
         for t in ('C', 'I'):
-            code = B + K + N + t + str(6 + i) + 'A'
+            code = f + K + N + t + str(6 + i) + 'A'
             add(code, pn, '5', True, dev, t + str(6 + i) + 'A', t, str(6 + i))
-    rule6_sizes = _sizes(20, 8, 2)
-    for n in rule6_sizes:
-        dev, f, pf = nm.base(['F484', 'Q208', 'T144', 'F672', 'Q240', 'T100'], ok=lambda d, f: f[-1].isdigit())
+    for s, n in zip(specs6, rule6_sizes):
+        dev, f, pf = s.dev, s.f, s.pf
         K, N = pf[0], pf[1:]
         pn = f + K + N
         package(pn, dev, f, pf)
@@ -762,7 +1121,6 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
     form_c = [specials[i % len(specials)] for i in range(53 + 3)]
     form_d = ['CIMA'[i % 4] for i in range(23)]
     # rule 7: 254 of form a, 37 of form b, 3 of form c carry a kept ending
-    r7_endings = ['ES'] * 274 + ['_BLEKFORM_FPGA_PROTOTYPE'] * 14 + ['ES1'] * 5 + ['ESAA'] * 1
     r8.shuffle(plain_a)
     a_for7 = [g for g in plain_a[:254]]
     a_for8 = plain_a[254:] + opt_grades
@@ -775,14 +1133,13 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
     pool8: Dict[str, int] = {}
     for g in g8:
         pool8[g] = pool8.get(g, 0) + 1
-    n_b8 = 1062
     sizes8 = _sizes(4643, n_b8, R8_SINGLES)
     r8.shuffle(sizes8)
     sizes8.sort(reverse=True)
     b8 = []
-    for n in sizes8:
+    for n, spec in zip(sizes8, specs8):
         # a bare option "A" would read as a moved "A" behind a one-letter, three-digit package field
-        dev, f, pf = nm.base(_PF_MAIN)
+        dev, f, pf = spec.dev, spec.f, spec.pf
         B = f + pf
         package(B, dev, f, pf)
         b8.append((dev, f, pf))
@@ -791,34 +1148,26 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
             t = g[0] if g[0] in 'CIAM' and (len(g) == 1 or g[1].isdigit()) else ''
             s = g[1] if t and len(g) > 1 else (g[:2] if g[:2] in two else '')
             add(B + g, B, '8', True, dev, g, t, s)
-    # rule 7 packages: ES 69, BLEKFORM 5, ES1 5, ESAA 1
-    r7_pk = {'ES': _sizes(274, 66, 10), '_BLEKFORM_FPGA_PROTOTYPE': _sizes(14, 5, 0), 'ES1': [1] * 5, 'ESAA': [1]}
+    # rule 7 packages: ES 66, BLEKFORM 5, ES1 5, ESAA 1
     gi = 0
-    bi = 0
-    short_b8 = [b for b in b8 if len(b[1] + b[2]) <= 10]
-    for e, sizes in r7_pk.items():
-        for n in sizes:
-            if e == '_BLEKFORM_FPGA_PROTOTYPE':
-                dev, f, pf = short_b8[(bi * 7) % len(short_b8)]
-            else:
-                dev, f, pf = b8[(bi * 37) % n_b8]
-            bi += 1
-            pn = f + pf + e
-            package(pn, dev, f, pf, e)
-            seen = set()
-            for _ in range(n):
-                g = r7_grades[gi]
-                gi += 1
-                if g in seen:
-                    # pick another grade of the list with the same form
-                    for j in range(gi, len(r7_grades)):
-                        if r7_grades[j] not in seen:
-                            r7_grades[gi - 1], r7_grades[j] = r7_grades[j], r7_grades[gi - 1]
-                            g = r7_grades[gi - 1]
-                            break
-                seen.add(g)
-                t = g[0] if g[0] in 'CIAM' and len(g) > 1 and g[1].isdigit() else ''
-                add(f + pf + g + e, pn, '7', True, dev, g + e, t, g[1] if t else '')
+    for e, b, n in r7_at:
+        dev, f, pf = b8[b]
+        pn = f + pf + e
+        package(pn, dev, f, pf, e)
+        seen = set()
+        for _ in range(n):
+            g = r7_grades[gi]
+            gi += 1
+            if g in seen:
+                # pick another grade of the list with the same form
+                for j in range(gi, len(r7_grades)):
+                    if r7_grades[j] not in seen:
+                        r7_grades[gi - 1], r7_grades[j] = r7_grades[j], r7_grades[gi - 1]
+                        g = r7_grades[gi - 1]
+                        break
+            seen.add(g)
+            t = g[0] if g[0] in 'CIAM' and len(g) > 1 and g[1].isdigit() else ''
+            add(f + pf + g + e, pn, '7', True, dev, g + e, t, g[1] if t else '')
     # ---- rule 4: two internal codes on rule-8 packages
     for i in range(2):
         dev, f, pf = b8[i * 11]
@@ -834,29 +1183,13 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
     assert sum(t[2] for t in tails) == 1113
     tail_pool: Dict[Tuple[str, str], int] = {(s, x): n for s, x, n in tails}
     i_speeds = {'2', '3', '4', '5', '7', '10'}
-    infix_devs = [d for d in devices() if (d.kind in ('cpld',) or d.family.startswith('PLOV') or
-                  d.family in ('YURN20K', 'YURN20KC', 'YURN20KE', 'YURNII', 'IRVO1K', 'WICKENDER', 'PILSETT',
-                               'ZENNOCKII', 'JEBROIIGZ') and d.kind not in ('reserve', 'fake'))
-                  and d.user == d.user.upper()]
-    inf_letters = ['L', 'Q', 'T', 'F', 'B', 'R', 'U', 'G']
-    inf_pins = ['44', '84', '100', '144', '208', '240', '256', '484', '68', '160', '304', '356', '672', '49']
     # 433 siblings over 300 package names: 133 package names have two siblings (C and I)
     sib_pk_sizes = [2] * 133 + [1] * 167
     siblings = []
-    di = 0
-    for n in sib_pk_sizes:
-        while True:
-            d = infix_devs[di % len(infix_devs)]
-            L = inf_letters[(di // len(infix_devs)) % len(inf_letters)]
-            N = inf_pins[(di * 5) % len(inf_pins)]
-            di += 1
-            B = d.user + ['', '1', '3', ''][(di // len(infix_devs)) % 4]
-            pn = B + L + N
-            if pn not in pk and pn not in nm.used:
-                break
-        nm.used.add(pn)
+    for k, ((d, B, L, N), n) in enumerate(zip(layout.infix, sib_pk_sizes)):
+        pn = B + L + N
         package(pn, d, B, L + N)
-        for t in ['C', 'I'][:n] if n == 2 else [['C', 'I', 'A'][di % 3]]:
+        for t in ['C', 'I'][:n] if n == 2 else [['C', 'I', 'A'][(k + 1) % 3]]:
             siblings.append((d, B, L, t, N, pn))
     assert len(siblings) == 433
     # rule-9 codes that are parts: 23; the other 410 are the siblings of dash rows
@@ -909,26 +1242,9 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
         add(sib, pn, '9', is_part, d, t, t, '')
 
     # ---- rule 10: names that are their own package names
+    self_mapped = []
     ident_names: List[Tuple[Optional[Device], str, str, str]] = []
-    own = ['ZPDS1', 'ZPDS4', 'ZPDS8', 'ZPDS16', 'ZPDS32', 'ZPDS64', 'ZPDS128', 'ZPDQ4A', 'ZPDQ16A', 'ZPDQ32A',
-           'ZPDQ64A', 'ZPDQ128A', 'ZPDQ256', 'ZPDQ512', 'ZPDQ1024', 'ZPDQL256', 'ZPDQL512', 'ZPDQL1024']
-    own_names = []
-    for n in own:
-        own_names.append((n, 'SI8' if len(own_names) in (0, 4, 8, 12, 16) else 'SI18' if len(own_names) % 2 == 0
-                          else 'F24'))
-    own_names = own_names[:18] + [(n, 'SI16') for n in own[:8]] + [(n, 'SI18') for n in own[1:11:2]]
-    vend = ['MT25QL256', 'MT25QL512', 'MT25QU256', 'MT25QU512', 'MT25QL01G', 'MT25QU01G', 'MX25L128', 'MX25L256',
-            'MX25L512', 'MX25U256', 'MX25U512', 'S25FL128', 'S25FL256', 'S25FL512', 'S25FL01G', 'S25FS512', 'MX66L1G',
-            'MX66L2G', 'MX66U1G', 'MX66U2G', 'MT25QL02G', 'MT25QU02G', 'MX25L1G']
-    generic = ['QSPI8', 'QSPI16', 'QSPI32', 'QSPI64', 'QSPI128', 'QSPI256', 'QSPI512', 'QSPI1024', 'QSPI2048',
-               'QSPI4096', 'QSPI8L', 'QSPI16L', 'QSPI32L', 'QSPI64L']
-    serial = own_names + [(n, 'F24') for n in vend] + [(n, 'F24' if i < 3 else 'SI16' if i < 12 else 'SI8')
-                                                     for i, n in enumerate(generic)]
-    serial = serial[:68]
-    n_f24 = sum(1 for _, p in serial if p == 'F24')
-    n_si = 68 - n_f24
-    for n, p in serial:
-        d = device_by_user(n)
+    for d, n, p in layout.serial:
         ident_names.append((d, n, p, n + p))
     # 19 "YY" codes on rule-8 package names
     for i in range(19):
@@ -937,23 +1253,10 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
     for i in range(4):
         dev, f, pf = b8[(i * 91 + 3) % n_b8]
         ident_names.append((dev, f + pf + 'GA' + 'BCDE'[i], '', f + pf + 'GA' + 'BCDE'[i]))
-    quoted_pk = ['TKQ7128WL84', 'TK1JRZ60HM484', 'TK2WQZ60HM484', 'TK4WQZ290BM45', 'TK4WQZ530BM45']
-    k = 0
-    while len([x for x in ident_names if x[2] and x[3] == x[1] + x[2]]) < 68 + 46:
-        if quoted_pk:
-            name = quoted_pk.pop(0)
-            m = re.fullmatch(r'(.*?\d[A-Z]*?)((?:HM|BM|TC|L)\d+)', name)
-            f, pf = m.group(1), m.group(2)
-            dev = device_by_user(f)
-        else:
-            dev = nm.devs[(k * 13) % len(nm.devs)]
-            f = dev.user
-            pf = 'W8' if k in (0, 9, 18, 27) else ['W100', 'W144', 'Z256', 'D84', 'S144'][k % 5]
-            k += 1
-        if f + pf in nm.used or f + pf in pk:
-            continue
-        nm.used.add(f + pf)
+    for dev, f, pf, own in layout.identity:
         ident_names.append((dev, f, pf, f + pf))
+        if own:
+            self_mapped.append(f + pf)
     for name in ['ULVEKFLASH', 'EPCIO_CTRL', 'JTAGSERVER', 'PGMBRIDGE', 'HPSBRIDGE', 'SFLBRIDGE', 'VTAPHUB',
                  'PGM_HUB_ONLY']:
         ident_names.append((None, name, '', name))
@@ -962,21 +1265,27 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
         assert name not in pk, name
         package(name, dev, f, pf, identity=True)
         add(name, name, '10', True, dev)
+        if not pf:
+            self_mapped.append(name)
     # ---- the exceptional rows
     # identity: a four-character block followed by AA, without a number field
     aa = device_by_user('TKQV2210')
     package('TKQV2210E1SPAA', aa, 'TKQV2210E1SPAA', '', identity=True)
     add('TKQV2210E1SPAA', 'TKQV2210E1SPAA', 'X', True, aa)
+    self_mapped.append('TKQV2210E1SPAA')
     # six infix-shaped names that keep their temperature letter
+    infix_devs = _infix_devices()
     for i in range(6):
         d = infix_devs[(i * 7) % len(infix_devs)]
         name = d.user + ['L', 'Q'][i % 2] + 'C' + ['48', '52', '92', '132', '196', '288'][i]
         assert name not in pk
         package(name, d, d.user, ['L', 'Q'][i % 2] + 'C' + ['48', '52', '92', '132', '196', '288'][i], identity=True)
         add(name, name, 'X', True, d)
+        self_mapped.append(name)
     # package name followed by GAC, whose package name lacks the digit before the package field
     dev, f, pf = b8[5]
     short = f[:-1] + pf
+    assert short not in pk
     package(short, dev, f[:-1], pf)
     add(short + 'GAC', short, 'X', True, dev, 'GAC')
     # bare C followed by ES, mapped to a package name with A in front of its package letter
@@ -984,17 +1293,25 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
     add(five.device_field + five.package_field[1:] + 'CES', five.name, 'X', True, devices()[five.device - 1], 'CES')
     # a code mapped to the full ordering code of a part of another family
     src = [r for r in rows if r.rule == '8' and r.grade[:1] == 'C' and r.grade[1:].isdigit()][0]
-    other = [d for d in nm.devs if d.family != devices()[src.device - 1].family][0]
+    other = [d for d in devices() if d.orderable and d.family != devices()[src.device - 1].family][0]
     pk[src.code] = Package(src.code, src.device, pk[src.package].device_field, pk[src.package].package_field, '',
                            pk[src.package].pins)
     add(other.user + 'XC7', src.code, 'X', True, other, 'XC7')
+    self_mapped.append(src.code)
     # eight codes whose V goes with the grade
     for i in range(8):
         if i % 4 == 0:
-            dev, f, pf = nm.base(['HF35', 'KF40', 'NF40', 'SF50', 'UF50', 'RF43'])
+            s = specsv[i // 4]
+            dev, f, pf = s.dev, s.f, s.pf
             pn = f + pf
             package(pn, dev, f, pf)
         add(f + 'V' + pf + two[i % 4], pn, 'X', True, dev, 'V' + two[i % 4])
+
+    assert len(self_mapped) == SELF_MAPPED == len(set(self_mapped)), len(self_mapped)
+    for name in self_mapped:
+        pk[name].self_mapped = True
+    assert set(layout.names) <= set(pk), sorted(set(layout.names) - set(pk))[:5]
+    assert sum(1 for r in rows if r.code != r.package and r.code.startswith(r.package)) == PREFIX_CODES
     return rows, pk
 
 

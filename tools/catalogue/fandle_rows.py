@@ -163,32 +163,10 @@ def pgm_name_rows(rows: List[Tuple[str, str]]) -> Tuple[List[Tuple[str, str]], L
     pk = {p.name: p for p in catalogue.packages()}
     order = package_order(rows)
     split_name = {name: pk[name].device_field + pk[name].variant for name in order}
-    names_of_split = collections.Counter(split_name.values())
     package_names = set(order)
-
-    # Self-mapped: names that have no package field to remove, then names the core does not
-    # compose of device field, package field and variant, then identity names of their own.
-    self_mapped: List[str] = []
-
-    def may_self_map(name: str) -> bool:
-        # No other package may lead to this name.
-        return name not in names_of_split or (names_of_split[name] == 1 and split_name[name] == name)
-
-    tiers = [
-        [n for n in order if not pk[n].package_field],
-        [n for n in order if pk[n].package_field and n != pk[n].device_field + pk[n].package_field + pk[n].variant],
-        [n for n in order if pk[n].identity and not is_serial_package(pk[n]) and not pk[n].variant
-         and names_of_split[split_name[n]] == 1],
-        # Then any package name that no other package shares a programming name with: naming it
-        # after itself leaves the number of programming names as it is.
-        [n for n in order if not is_serial_package(pk[n]) and not pk[n].variant
-         and names_of_split[split_name[n]] == 1],
-    ]
-    for tier in tiers:
-        for n in tier:
-            if len(self_mapped) < 50 and n not in self_mapped and may_self_map(n):
-                self_mapped.append(n)
-    self_set = set(self_mapped)
+    # Self-mapped: the package names that the core marks (their programming name is the whole
+    # package name); every other package name maps to its device field and kept ending.
+    self_set = {n for n in order if pk[n].self_mapped}
 
     out = []
     info: Dict[str, PgmName] = {}
@@ -492,13 +470,15 @@ def dev_pcf_rows(pgm_rows: List[Tuple[str, str, str]], names: List[PgmName], par
     parallel = [d.user for d in devs if d.kind == 'cfi']
     for p in parallel:
         add(p, p, NONE)
-    # Dies and devices of older families whose records have no family word either.
+    # Dies and devices of older families whose records have no family word either: the record is
+    # the device's catalogue name, standardised.
     dev_only = []
     for d in devs:
+        part = d.user.upper()
         if len(dev_only) < DEV_ONLY_DIES and d.kind == 'other' and d.debug not in keys.used \
-                and d.user not in name_info and d.user not in none_parts and 3 <= len(d.user) <= 18 \
-                and ALNUM_US.fullmatch(d.user) and d.user != d.debug:
-            dev_only.append((d.debug, d.user))
+                and part not in name_info and part not in none_parts and 3 <= len(part) <= 18 \
+                and ALNUM_US.fullmatch(part) and part != d.debug:
+            dev_only.append((d.debug, part))
     for key, part in dev_only:
         add(key, part, NONE)
 
@@ -883,8 +863,9 @@ def validate(order_rows, pgm_rows, pcf_rows, dev_rows, fam_rows) -> List[str]:
     c.eq('package names that are codes mapping elsewhere', sum(1 for v in values if v in table and table[v] != v), 1)
     c.eq('codes per package name, largest', max(values.values()), 22)
     c.eq('package names with one code', sum(1 for n in values.values() if n == 1), 535)
+    # a code that begins with its package name and adds a grade (the identity codes add none)
     c.eq('package names that begin their codes',
-         sum(1 for k, v in order_rows if k.startswith(v)), 9461)
+         sum(1 for k, v in order_rows if k != v and k.startswith(v)), 9461)
     out_of_order = 0
     for (a, _), (b, _) in zip(order_rows, order_rows[1:]):
         if not a.encode() < b.encode():

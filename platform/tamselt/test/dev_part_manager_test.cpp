@@ -14,6 +14,45 @@ bool contains(const std::vector<int>& parts, int part)
     return std::find(parts.begin(), parts.end(), part) != parts.end();
 }
 
+bool ends_with(const std::string& s, const std::string& tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool in(const char* set, char ch)
+{
+    return ch != '\0' && std::string(set).find(ch) != std::string::npos;
+}
+
+// The user string of the first part of the catalogue whose user string `pick` accepts ("" when none).
+template <class PICK>
+std::string first_part(PICK pick)
+{
+    for (int p = 1; p < DEV_PART_GENERIC; ++p)
+    {
+        const std::string name = DEV_PART_MANAGER::get_user_string_name(p);
+        if (pick(name))
+            return name;
+    }
+    return "";
+}
+
+// An ordering code with a four-character grade block followed by the kept ending "ES": its package
+// name carries the ending, so the part is an engineering sample.
+std::string engineering_sample_part()
+{
+    return first_part([](const std::string& s) {
+        const std::size_t n = s.size();
+        return n > 7 && ends_with(s, "ES") && in("EIAM", s[n - 6]) && in("123", s[n - 5]) && in("HLMSVX", s[n - 4]) &&
+               in("GP", s[n - 3]);
+    });
+}
+
+std::string blekform_part()
+{
+    return first_part([](const std::string& s) { return ends_with(s, "_BLEKFORM_FPGA_PROTOTYPE"); });
+}
+
 }  // namespace
 
 TEST(DevPartManager, PartByStringIgnoresCaseAndKnowsBothNames)
@@ -90,10 +129,14 @@ TEST(DevPartManager, Traits)
         DEV_PART_TRAIT_ENUM trait;
         bool expected;
     };
+    const std::string es = engineering_sample_part();
+    const std::string blekform = blekform_part();
+    ASSERT_FALSE(es.empty());
+    ASSERT_FALSE(blekform.empty());
     const CASE cases[] = {
-        {"TK1WK16F27E3VPES", DEV_PART_TRAIT_ENGINEERING_SAMPLE, true},
+        {es.c_str(), DEV_PART_TRAIT_ENGINEERING_SAMPLE, true},
         {"TK4ZGX150HM31R7BD", DEV_PART_TRAIT_ENGINEERING_SAMPLE, false},
-        {"TK1WF5F29C3_BLEKFORM_FPGA_PROTOTYPE", DEV_PART_TRAIT_HAS_BLEKFORM_SUPPORT, true},
+        {blekform.c_str(), DEV_PART_TRAIT_HAS_BLEKFORM_SUPPORT, true},
         {"wickendera1_ff_super", DEV_PART_TRAIT_NOT_LISTED, true},
         {"wickendera1_ff_super", DEV_PART_TRAIT_NO_DATA_FILES, true},
         {"wickendera1_ff_super", DEV_PART_TRAIT_NO_POF, true},
@@ -112,7 +155,7 @@ TEST(DevPartManager, Traits)
     }
     // A temporary manager answers as the class does.
     EXPECT_TRUE(DEV_PART_MANAGER().test_part_trait_of(
-        DEV_PART_MANAGER::get_part_enum_by_string("TK1WK16F27E3VPES"), DEV_PART_TRAIT_ENGINEERING_SAMPLE));
+        DEV_PART_MANAGER::get_part_enum_by_string(es.c_str()), DEV_PART_TRAIT_ENGINEERING_SAMPLE));
 
     EXPECT_TRUE(DEV_PART_MANAGER::test_device_trait_of(DEV_DEVICE_QX8_VR_ANALOG_V, DEV_DEVICE_TRAIT_HAS_VOLTAGE_REGULATOR));
     EXPECT_FALSE(
