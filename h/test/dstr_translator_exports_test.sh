@@ -28,5 +28,14 @@ for f in dstr_get_dev_device_enum_by_string dstr_get_dev_part_enum_by_string dst
          dstr_get_dev_current_strength_enum_by_string dstr_exists_dev_io_standard_enum_by_string; do
     expect "$f" 1 "$(echo "$demangled" | grep -c " $f(char const\*)\$")"
 done
+# The per-enumeration translators: five exported functions for each of the 43 enumerations.
+qtl_enums='CDB_MGR_PROGRAMMING_MODE_ENUM\|DEV_BF_[A-Z_]*_ENUM\|DEV_BOARD_[A-Z_]*_ENUM\|DEV_CARRY_CHAIN_TYPE_ENUM\|DEV_DATA_STATUS_ENUM\|DEV_DRG_RESOURCE_ENUM\|DEV_DSP_MODE_ENUM\|DEV_HLE_PORT_ENUM\|DEV_HMI_[A-Z_]*_ENUM\|DEV_IO_CLAMPING_DIODE_USAGE_ENUM\|DEV_IO_CONFIG_OPTION_ENUM\|DEV_IO_RULE[A-Z_]*_ENUM\|DEV_JTAG_BST_BEHAVIOUR_ENUM\|DEV_PASS_TREE_ENUM\|DEV_POWER_TYPE_NAME_ENUM\|DEV_REGISTER_MODE_ENUM\|DEV_REQUIREMENT_ENUM\|DEV_RESOURCE_ENUM\|DEV_ROUTING_SWITCH_ENUM\|DEV_SLEW_RATE_ENUM\|DEV_TIER_ENUM\|DEV_TRANSCEIVER_TYPE_ENUM\|DEV_TR_TYPE_ENUM\|DEV_UFM_PARTITION_TYPE_ENUM\|DEV_UNUSED_PAD_CONFIG_ENUM\|DEV_VOLTAGE_OPTION[A-Z_]*_ENUM\|DPOW_LE_[A-Z_]*_ENUM\|DTM_DMF_DATA_TYPE_ENUM\|DYGR_[A-Z_]*_ENUM\|GEN_SIDE_ENUM\|GEN_TYPE_ENUM'
+expect "qtl_get_translator" 43 "$(echo "$demangled" | grep -c " qtl_get_translator(\($qtl_enums\))\$")"
+expect "dstr_get_debug_string of the per-enumeration translators" 43 "$(echo "$demangled" | grep -c " dstr_get_debug_string(\($qtl_enums\))\$")"
+expect "dstr_get_user_string of the per-enumeration translators" 43 "$(echo "$demangled" | grep -c " dstr_get_user_string(\($qtl_enums\))\$")"
+# Text lookups by name: the forty older enumerations and the 43 per-enumeration translators.
+expect "dstr_exists_<enum>_by_string, all" 83 "$(echo "$demangled" | grep -c ' dstr_exists_[a-z_]*_enum_by_string(char const\*)$')"
+expect "dstr_get_<enum>_by_string, all" 83 "$(echo "$demangled" | grep -c ' dstr_get_[a-z_]*_enum_by_string(char const\*)$')"
+expect "dstr_get_debug_string(DEV_ROUTING_SWITCH_ENUM)" 1 "$(echo "$demangled" | grep -c ' dstr_get_debug_string(DEV_ROUTING_SWITCH_ENUM)$')"
 expect "internal helpers" 0 "$(echo "$demangled" | grep -c 'gen_string_rbtree\|dstr_lookup\|dstr_string(\|dstr_exists(\|g_dstr_\|s_dstr_mem_initializer\|GEN_STRING_HASH<int>::')"
 exit $fail
