@@ -2,6 +2,7 @@
 #include "fio.h"
 #include "qtl.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -116,10 +117,18 @@ bool FIO_BIN_IFILE::read(void* data, std::size_t size)
 
 bool FIO_BIN_IFILE::read_string(std::string& text, std::size_t size)
 {
+    // The size usually comes from the file itself: the buffer grows with the bytes that
+    // actually arrive, so a huge length in a short file costs no more than the file.
+    constexpr std::size_t step = 64 * 1024;
     text.clear();
-    std::string raw(size, '\0');
-    if (!read(raw.data(), size)) {
-        return false;
+    std::string raw;
+    while (raw.size() < size) {
+        const std::size_t have = raw.size();
+        const std::size_t chunk = std::min(step, size - have);
+        raw.resize(have + chunk);
+        if (!read(raw.data() + have, chunk)) {
+            return false;
+        }
     }
     text.assign(raw.c_str());
     return true;

@@ -293,6 +293,30 @@ TEST(FioBinFile, WrapsCallerStreams)
     check_records(in);
 }
 
+TEST(FioBinFile, HugeStringLengthInShortDataFailsWithoutAllocatingIt)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address-space limit does not apply under the address sanitizer";
+#else
+    // A length field of 3 GiB in front of a few bytes: the read fails like any short read,
+    // and the memory it takes stays in proportion to the data that is there.
+    std::istringstream is(std::string("abcdefghij", 10));
+    FIO_BIN_IFILE in(is);
+    long pages = 0;
+    {
+        std::ifstream statm("/proc/self/statm");
+        ASSERT_TRUE(statm >> pages);
+    }
+    const rlim_t now = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+    rlimit limit{now + (512u << 20), RLIM_INFINITY};
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &limit), 0);
+    std::string text = "old";
+    EXPECT_FALSE(in.read_string(text, std::size_t(3) << 30));
+    EXPECT_TRUE(text.empty());
+    EXPECT_FALSE(in.good());
+#endif
+}
+
 TEST_F(FioDirTest, TruncatedInputFailsTheRead)
 {
     // Plain: a 32-bit value of which only two bytes are there.
