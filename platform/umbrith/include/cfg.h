@@ -1,7 +1,8 @@
 // INI switches of the suite.
 //
 // Where a value comes from, first match wins:
-//   1. an override set by the program (cfg_set_value, cfg_set_on);
+//   1. a value set by the program (cfg_set_value, cfg_set_on), until the next
+//      cfg_reload();
 //   2. the INI file: the file named by the environment variable TORVANE_INI when it
 //      is set and not empty, otherwise "torvane.ini" in the working directory;
 //   3. the default given by the caller.
@@ -46,9 +47,12 @@ UMBRITH_EXPORT std::string cfg_get_value(const std::string& key, const char* def
 UMBRITH_EXPORT bool cfg_user_ini_is_on(int number, bool default_value);
 UMBRITH_EXPORT int cfg_get_user_ini_int_value(int number, int default_value = 0);
 
-// Overrides for the rest of the process (or until cleared through cfg_test.h).
+// Sets a switch in the switch set of the process; the INI file on disk is not
+// changed.  The value holds until cfg_reload() re-reads the file (or until it is
+// cleared through cfg_test.h).
 UMBRITH_EXPORT void cfg_set_value(const char* key, const char* value);
 UMBRITH_EXPORT void cfg_set_on(const char* key, bool on = true);
-// Reads the INI file again.  Returns false when a file is named but cannot be read
-// (the switches then come from overrides and defaults only).
+// Reads the INI file again, dropping every value set by cfg_set_value and
+// cfg_set_on.  Returns false when a file is named but cannot be read (the
+// switches then come from defaults only).
 UMBRITH_EXPORT bool cfg_reload();

@@ -267,6 +267,8 @@ bool cfg_reload()
 {
     CFG_STATE& s = state();
     std::unique_lock<std::shared_mutex> lock(s.mutex);
+    // Values set by the program live in the switch set only: a re-read drops them.
+    s.overrides.clear();
     return load(s);
 }
 

@@ -68,16 +68,31 @@ TEST_F(CfgFile, OverrideBeatsFileBeatsDefaultAndKeysIgnoreCase)
     EXPECT_EQ(cfg_get_int_value("tis_num_threads", -1), 3);
     EXPECT_TRUE(cfg_is_on("PGMIO_GZ_COMPRESS_JBC", false));
 
-    // Overrides survive a reload; clearing them uncovers the file again.
+    // Clearing a value uncovers the file again.
     write("pgmio_regtest=on\ntis_num_threads=7\n");
-    EXPECT_TRUE(cfg_reload());
-    EXPECT_EQ(cfg_get_int_value("tis_num_threads", -1), 3);
     cfg_test_clear_override("TIS_NUM_THREADS");
-    EXPECT_EQ(cfg_get_int_value("tis_num_threads", -1), 7);
+    EXPECT_EQ(cfg_get_int_value("tis_num_threads", -1), 16);  // the file is not read again yet
     EXPECT_FALSE(cfg_is_on("pgmio_regtest", true));
     cfg_test_clear_overrides();
     EXPECT_TRUE(cfg_is_on("pgmio_regtest", false));
-    EXPECT_EQ(cfg_get_value("user_defined_device_file"), "");
+}
+
+TEST_F(CfgFile, ReloadReadsTheFileAgainAndDropsValuesSetByTheProgram)
+{
+    write("pgmio_regtest=on\ntis_num_threads=0x10\n");
+    cfg_test_set_ini_file(m_path.c_str());
+    cfg_set_on("PGMIO_REGTEST", false);
+    cfg_set_value("tis_num_threads", "3");
+    cfg_set_value("PGMIO_USING_CPF_ADVANCED_OPTIONS", "1");
+    EXPECT_EQ(cfg_get_int_value("tis_num_threads", -1), 3);
+    EXPECT_TRUE(cfg_is_on("pgmio_using_cpf_advanced_options", false));
+
+    write("pgmio_regtest=on\ntis_num_threads=7\n");
+    EXPECT_TRUE(cfg_reload());
+    EXPECT_TRUE(cfg_is_on("pgmio_regtest", false));
+    EXPECT_EQ(cfg_get_int_value("tis_num_threads", -1), 7);
+    EXPECT_FALSE(cfg_is_on("pgmio_using_cpf_advanced_options", false));
+    EXPECT_EQ(cfg_get_value("PGMIO_USING_CPF_ADVANCED_OPTIONS", "-"), "-");
 }
 
 TEST_F(CfgFile, MalformedLinesAndValuesAreSkipped)
