@@ -110,7 +110,9 @@ bool read_whole_file(const std::string& path, std::vector<unsigned char>& bytes)
 }
 
 // Writes `bytes` to a new temporary file beside `path` and renames it into place. False,
-// with the target untouched and the temporary file removed, when any step fails.
+// with the target untouched and the temporary file removed, when any step fails. The file
+// keeps the permissions of the one it replaces; a new one is readable by every user of the
+// library (it holds no secret), as the temporary file's own mode would keep it private.
 bool write_whole_file(const std::string& path, const unsigned char* bytes, std::size_t size)
 {
     std::string temp = path + ".XXXXXX";
@@ -118,7 +120,11 @@ bool write_whole_file(const std::string& path, const unsigned char* bytes, std::
     if (fd < 0)
         return false;
 
-    bool ok = true;
+    struct stat target;
+    const mode_t mode = ::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode)
+                            ? (target.st_mode & 0777)
+                            : (S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
+    bool ok = ::fchmod(fd, mode) == 0;
     std::size_t done = 0;
     while (ok && done < size)
     {

@@ -42,6 +42,20 @@ TEST_F(FlashIniFile, WritesByteExactFilesAndReadsThemBack)
     EXPECT_EQ(dir_entries(), std::vector<std::string>{"pgm_flash.ini"});
 }
 
+TEST_F(FlashIniFile, WrittenFileIsReadableByOtherUsersAndKeepsItsPermissions)
+{
+    auto mode = [this] {
+        struct stat st;
+        EXPECT_EQ(::stat(ini_path().c_str(), &st), 0);
+        return st.st_mode & 0777;
+    };
+    ASSERT_TRUE(write_section(FANDLE_FLASH_INI_HPS_SPI, TEN));
+    EXPECT_EQ(mode(), 0644u);
+    ASSERT_EQ(::chmod(ini_path().c_str(), 0640), 0);
+    ASSERT_TRUE(write_section(FANDLE_FLASH_INI_HPS_NAND, FIVE));
+    EXPECT_EQ(mode(), 0640u);
+}
+
 TEST_F(FlashIniFile, DamagedFilesReadAsEmpty)
 {
     const BYTES good_payload = BYTES{1, 2, 3, 4, 5, 6, 7, 8};
