@@ -31,8 +31,11 @@ bool thr_event_wait(THR_EVENT_OBJ event, unsigned long timeout_ms)
 {
     if (event == nullptr)
         return false;
+    // Beyond a century the deadline would not fit the clock's range: such a wait has no
+    // practical limit.
+    constexpr unsigned long longest_limited_wait_ms = 100UL * 366 * 24 * 3600 * 1000;
     std::unique_lock<std::mutex> lock(event->m_mutex);
-    if (timeout_ms == THR_WAIT_INFINITE)
+    if (timeout_ms == THR_WAIT_INFINITE || timeout_ms > longest_limited_wait_ms)
     {
         event->m_signalled_cv.wait(lock, [event] { return event->m_signalled; });
         return true;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <csignal>
 #include <set>
@@ -113,6 +115,27 @@ TEST(ThrEvent, ReleasesAllWaitersOnlyAfterPost)
     EXPECT_FALSE(thr_event_wait(nullptr, 0));
     thr_event_destroy(record.start);
     thr_mutex_destroy(record.mutex);
+}
+
+int post_later(void* arg)
+{
+    usleep(50 * 1000);
+    thr_event_post(static_cast<THR_EVENT_OBJ>(arg));
+    return 0;
+}
+
+TEST(ThrEvent, VeryLongTimeoutsWaitForThePost)
+{
+    // Time limits far beyond any clock's range wait like an unlimited one.
+    for (unsigned long timeout : {THR_WAIT_INFINITE - 1, 10000000000000UL, 1UL << 62})
+    {
+        THR_EVENT_OBJ event = thr_event_create();
+        const THR_THREAD_ID poster = thr_thread_create(post_later, event, 0);
+        ASSERT_NE(poster, 0);
+        EXPECT_TRUE(thr_event_wait(event, timeout)) << timeout;
+        ASSERT_TRUE(thr_thread_wait(poster));
+        thr_event_destroy(event);
+    }
 }
 
 // ---------------------------------------------------------------- threads
