@@ -16,8 +16,10 @@
 //
 // Refused, with an error naming the line: a malformed statement, a value with digits
 // outside its radix or wider than WIDTH, an address beyond DEPTH or a reversed range, a
-// width of 0 or above 65536 bits, more than 2^30 bits in all, a file over 512 MiB, and a
-// file that ends before END.
+// width of 0 or above 65536 bits, more than 2^30 bits in all, entries whose values and
+// written words (ranges counted in full) come to more than 2^32 bits over the file, a file
+// over 512 MiB, and a file that ends before END.  Values beyond the end of a range are
+// read but not used.
 #ifndef PGMIO_MIF_READER_H
 #define PGMIO_MIF_READER_H
 

@@ -14,12 +14,12 @@ const unsigned int s_ids[] = {
     ASHERBYL_MSG_HEX_SYNTAX_ERROR,  ASHERBYL_MSG_HEX_CHECKSUM_ERROR, ASHERBYL_MSG_HEX_TRUNCATED,
     ASHERBYL_MSG_HEX_OVERLAP,       ASHERBYL_MSG_HEX_ADDRESS_RANGE,  ASHERBYL_MSG_MIF_SYNTAX_ERROR,
     ASHERBYL_MSG_MIF_ADDRESS_RANGE, ASHERBYL_MSG_MIF_TRUNCATED,      ASHERBYL_MSG_MIF_TOO_LARGE,
-    ASHERBYL_MSG_SWITCH_EXPIRED,
+    ASHERBYL_MSG_SWITCH_EXPIRED,    ASHERBYL_MSG_MIF_TOO_MUCH_DATA,
 };
 const MSG_POST_TYPE s_kinds[] = {
     MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
     MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
-    MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_WARNING,
+    MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_WARNING, MSG_POST_TYPE_ERROR,
 };
 static_assert(sizeof(s_ids) / sizeof(s_ids[0]) == sizeof(s_kinds) / sizeof(s_kinds[0]));
 
@@ -61,6 +61,9 @@ const char* asherbyl_message_text(ASHERBYL_MSG_ID id)
     case ASHERBYL_MSG_MIF_TOO_LARGE:
         return "Memory Initialization File %1!s! declares %2!llu! bits, more than the %3!llu! bits this reader "
                "accepts/EASHERBYL_MIF_TOO_LARGE";
+    case ASHERBYL_MSG_MIF_TOO_MUCH_DATA:
+        return "Line %1!d! of Memory Initialization File %2!s! takes the values and words of its entries "
+               "beyond %3!llu! bits, more than this reader accepts/EASHERBYL_MIF_TOO_MUCH_DATA";
     case ASHERBYL_MSG_SWITCH_EXPIRED:
         return "Programmer switch %1!d! has expired and is off/WASHERBYL_SWITCH_EXPIRED";
     }

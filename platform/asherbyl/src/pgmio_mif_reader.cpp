@@ -4,7 +4,9 @@
 
 #include "fio.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -12,6 +14,9 @@ namespace {
 constexpr std::size_t MAX_MIF_FILE_BYTES = 512ull * 1024 * 1024;
 constexpr std::uint64_t MAX_MIF_BITS = 1ull << 30;
 constexpr unsigned MAX_MIF_WIDTH = 65536;
+// Values read and words written over the whole file, in bits: a bound on the work that a
+// file of overlapping entries can ask for.
+constexpr std::uint64_t MAX_MIF_WORK_BITS = 4 * MAX_MIF_BITS;
 
 enum TOKEN_KIND { T_WORD, T_EQUAL, T_SEMI, T_COLON, T_LBRACKET, T_RBRACKET, T_DOTDOT, T_END_OF_TEXT, T_BAD };
 
@@ -156,11 +161,12 @@ bool parse_unsigned(const std::string& word, RADIX radix, std::uint64_t* value)
     return true;
 }
 
-// A data value of `width` bits as little-endian 64-bit words; null, or the error's text.
-const char* parse_value(const std::string& word, RADIX radix, unsigned width, std::vector<std::uint64_t>* out)
+// A data value of `width` bits as (width + 7) / 8 bytes, least significant first; null, or
+// the error's text.  The time taken follows the length of the text and the width.
+const char* parse_value(const std::string& word, RADIX radix, unsigned width, std::vector<unsigned char>* out)
 {
-    const std::size_t n_words = (width + 63) / 64;
-    out->assign(n_words, 0);
+    const std::size_t n_bytes = (width + 7) / 8;
+    out->assign(n_bytes, 0);
     if (radix == R_DEC || radix == R_UNS) {
         bool negative = false;
         std::string digits = word;
@@ -173,20 +179,19 @@ const char* parse_value(const std::string& word, RADIX radix, unsigned width, st
         std::uint64_t magnitude = 0;
         if (!parse_unsigned(digits, R_DEC, &magnitude))
             return "a value that is not a decimal number of at most 64 bits";
+        std::uint64_t value = magnitude;
         if (negative) {
             const std::uint64_t limit = width >= 64 ? (1ull << 63) : (1ull << (width - 1));
             if (magnitude > limit)
                 return "a value wider than the memory's width";
-            (*out)[0] = ~magnitude + 1;
-            for (std::size_t k = 1; k < n_words; ++k)
-                (*out)[k] = ~0ull;
-        } else {
-            if (width < 64 && magnitude >> width)
-                return "a value wider than the memory's width";
-            (*out)[0] = magnitude;
+            value = ~magnitude + 1;
+        } else if (width < 64 && magnitude >> width) {
+            return "a value wider than the memory's width";
         }
-        if (width % 64)
-            (*out)[n_words - 1] &= (1ull << (width % 64)) - 1;
+        for (std::size_t k = 0; k < n_bytes; ++k)
+            (*out)[k] = k < 8 ? static_cast<unsigned char>(value >> (8 * k)) : (negative ? 0xFF : 0x00);
+        if (width % 8)
+            (*out)[n_bytes - 1] &= static_cast<unsigned char>((1u << (width % 8)) - 1);
         return nullptr;
     }
     const unsigned bits_per_digit = radix == R_BIN ? 1 : radix == R_OCT ? 3 : 4;
@@ -208,14 +213,47 @@ const char* parse_value(const std::string& word, RADIX radix, unsigned width, st
     const std::uint64_t significant = static_cast<std::uint64_t>(digits.size() - 1) * bits_per_digit + lead_bits;
     if (significant > width)
         return "a value wider than the memory's width";
-    for (char d : digits) {
-        for (std::size_t k = n_words; k-- > 0;) {
-            const std::uint64_t carry = k > 0 ? (*out)[k - 1] >> (64 - bits_per_digit) : 0;
-            (*out)[k] = ((*out)[k] << bits_per_digit) | carry;
-        }
-        (*out)[0] |= static_cast<std::uint64_t>(d);
-    }
+    // From the least significant digit up; every set bit lies below `significant`.
+    std::uint64_t bit = 0;
+    for (std::size_t i = digits.size(); i-- > 0; bit += bits_per_digit)
+        for (unsigned b = 0; b < bits_per_digit; ++b)
+            if ((static_cast<unsigned>(digits[i]) >> b) & 1u)
+                (*out)[(bit + b) / 8] |= static_cast<unsigned char>(1u << ((bit + b) % 8));
     return nullptr;
+}
+
+inline unsigned get_bit(const unsigned char* p, std::uint64_t k)
+{
+    return (p[k / 8] >> (k % 8)) & 1u;
+}
+
+inline void put_bit(unsigned char* p, std::uint64_t k, unsigned b)
+{
+    const auto mask = static_cast<unsigned char>(1u << (k % 8));
+    p[k / 8] = static_cast<unsigned char>(b ? (p[k / 8] | mask) : (p[k / 8] & ~mask));
+}
+
+// Copies n bits from bit s of src to bit d of dst (least significant bit first); the two
+// ranges do not overlap.  Whole bytes are moved a byte at a time.
+void copy_bits(unsigned char* dst, std::uint64_t d, const unsigned char* src, std::uint64_t s, std::uint64_t n)
+{
+    for (; n > 0 && d % 8 != 0; --n)
+        put_bit(dst, d++, get_bit(src, s++));
+    const std::uint64_t whole = n / 8;
+    if (s % 8 == 0) {
+        std::memcpy(dst + d / 8, src + s / 8, static_cast<std::size_t>(whole));
+    } else {
+        // Bits s .. s + 7 lie in bytes s / 8 and s / 8 + 1, both inside the source range.
+        const unsigned shift = static_cast<unsigned>(s % 8);
+        const unsigned char* p = src + s / 8;
+        unsigned char* q = dst + d / 8;
+        for (std::uint64_t k = 0; k < whole; ++k, ++p)
+            q[k] = static_cast<unsigned char>((p[0] >> shift) | (p[1] << (8 - shift)));
+    }
+    d += 8 * whole;
+    s += 8 * whole;
+    for (n %= 8; n > 0; --n)
+        put_bit(dst, d++, get_bit(src, s++));
 }
 
 }  // namespace
@@ -352,23 +390,27 @@ private:
         return true;
     }
 
-    void store(std::uint64_t address, const std::vector<std::uint64_t>& value)
+    void store(std::uint64_t address, const std::vector<unsigned char>& value)
     {
-        std::uint64_t bit = address * m_width;
-        for (unsigned k = 0; k < m_width; ++k, ++bit) {
-            const unsigned char mask = static_cast<unsigned char>(1u << (bit % 8));
-            unsigned char& byte = (*m_data)[static_cast<std::size_t>(bit / 8)];
-            if ((value[k / 64] >> (k % 64)) & 1u)
-                byte |= mask;
-            else
-                byte &= static_cast<unsigned char>(~mask);
-        }
+        copy_bits(m_data->data(), address * m_width, value.data(), 0, m_width);
+    }
+
+    // Counts `bits` more bits of work (values read, words written); false, with the error
+    // posted, once the file asks for more than the reader does for any file.
+    bool account(std::uint64_t bits, int line)
+    {
+        m_work_bits += bits;
+        if (m_work_bits <= MAX_MIF_WORK_BITS)
+            return true;
+        if (m_report)
+            asherbyl_post_error(ASHERBYL_MSG_MIF_TOO_MUCH_DATA, line, m_name,
+                                static_cast<unsigned long long>(MAX_MIF_WORK_BITS));
+        return false;
     }
 
     bool parse_content()
     {
-        std::vector<std::vector<std::uint64_t>> values;
-        std::vector<std::uint64_t> one;
+        std::vector<unsigned char> value;
         for (;;) {
             TOKEN t = m_lexer.next();
             if (t.kind == T_WORD && iequals(t.text, "END")) {
@@ -391,41 +433,49 @@ private:
                 }
             } else if (!parse_address(t, &first)) {
                 return false;
-            } else {
-                last = first;
             }
             if (!expect(T_COLON, "':' was expected after the address"))
                 return false;
-            values.clear();
-            for (;;) {
+            // Values go to consecutive words from `first`; over a range they repeat up to
+            // `last`, and values beyond the range are not used.
+            std::uint64_t n_values = 0;
+            for (;; ++n_values) {
                 const TOKEN v = m_lexer.next();
                 if (v.kind == T_SEMI)
                     break;
                 if (v.kind != T_WORD)
                     return unexpected(v, "a value or ';' was expected");
-                if (const char* error = parse_value(v.text, m_data_radix, m_width, &one)) {
+                if (!account(m_width, v.line))
+                    return false;
+                if (const char* error = parse_value(v.text, m_data_radix, m_width, &value)) {
                     syntax(v.line, error);
                     return false;
                 }
-                values.push_back(one);
-            }
-            if (values.empty()) {
-                syntax(t.line, "the entry holds no value");
-                return false;
-            }
-            if (range) {
-                for (std::uint64_t a = first, k = 0; a <= last; ++a, k = (k + 1) % values.size())
-                    store(a, values[k]);
-            } else {
-                if (values.size() - 1 > m_depth - 1 - first) {
+                if (!range && n_values > m_depth - 1 - first) {
                     if (m_report)
-                        asherbyl_post_error(ASHERBYL_MSG_MIF_ADDRESS_RANGE, t.line, m_name,
-                                            static_cast<unsigned long long>(first + values.size() - 1),
+                        asherbyl_post_error(ASHERBYL_MSG_MIF_ADDRESS_RANGE, v.line, m_name,
+                                            static_cast<unsigned long long>(first + n_values),
                                             static_cast<unsigned long long>(m_depth));
                     return false;
                 }
-                for (std::size_t k = 0; k < values.size(); ++k)
-                    store(first + k, values[k]);
+                if (!range || n_values <= last - first)
+                    store(first + n_values, value);
+            }
+            if (n_values == 0) {
+                syntax(t.line, "the entry holds no value");
+                return false;
+            }
+            if (range && n_values <= last - first) {
+                // Repeat the words written so far until the range is full, doubling the copy.
+                const std::uint64_t start = first * m_width;
+                const std::uint64_t total = (last - first + 1) * m_width;
+                if (!account(total - n_values * m_width, t.line))
+                    return false;
+                for (std::uint64_t have = n_values * m_width; have < total;) {
+                    const std::uint64_t n = std::min(have, total - have);
+                    copy_bits(m_data->data(), start + have, m_data->data(), start, n);
+                    have += n;
+                }
             }
         }
     }
@@ -438,6 +488,7 @@ private:
     RADIX m_address_radix = R_HEX;
     RADIX m_data_radix = R_HEX;
     std::vector<unsigned char>* m_data = nullptr;
+    std::uint64_t m_work_bits = 0;
 };
 
 }  // namespace

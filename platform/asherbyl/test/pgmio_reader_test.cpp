@@ -220,6 +220,60 @@ TEST(AsherbylMifReader, ReadsWordsLeastSignificantBitFirst)
     EXPECT_EQ(reader.get_data()[3], 0x03);
 }
 
+TEST(AsherbylMifReader, RangesRepeatTheirValuesAtAnyWidth)
+{
+    // Words of 3 bits do not start on byte boundaries; a range repeats its values in order,
+    // values beyond a range are not used, and a later entry overwrites an earlier one.
+    const std::string text = "WIDTH=3; DEPTH=40; ADDRESS_RADIX=DEC; DATA_RADIX=OCT; CONTENT BEGIN\n"
+                             "[1..37] : 5 2 7;\n[38..39] : 1 2 3 4;\n20 : 6;\nEND;";
+    PGMIO_MIF_READER reader;
+    ASSERT_TRUE(reader.read_mif_text(text.data(), text.size(), "r.mif", true));
+    auto word = [&](unsigned a) {
+        unsigned v = 0;
+        for (unsigned k = 0; k < 3; ++k) {
+            const unsigned bit = a * 3 + k;
+            v |= ((reader.get_data()[bit / 8] >> (bit % 8)) & 1u) << k;
+        }
+        return v;
+    };
+    const unsigned pattern[] = {5, 2, 7};
+    EXPECT_EQ(word(0), 0u);
+    for (unsigned a = 1; a <= 37; ++a)
+        EXPECT_EQ(word(a), a == 20 ? 6u : pattern[(a - 1) % 3]) << a;
+    EXPECT_EQ(word(38), 1u);
+    EXPECT_EQ(word(39), 2u);
+
+    // A value wider than 64 bits, in every radix that can hold it.
+    const std::string wide = "WIDTH=70; DEPTH=2; DATA_RADIX=BIN; CONTENT BEGIN\n"
+                             "0 : 1000000000000000000000000000000000000000000000000000000000000000000001;\n"
+                             "1 : -1;\nEND;";
+    EXPECT_FALSE(reader.read_mif_text(wide.data(), wide.size(), "w.mif", false));
+    const std::string wide_ok = "WIDTH=70; DEPTH=2; DATA_RADIX=HEX; CONTENT BEGIN\n"
+                                "0 : 20000000000000001;\n1 : 3FFFFFFFFFFFFFFFFF;\nEND;";
+    ASSERT_TRUE(reader.read_mif_text(wide_ok.data(), wide_ok.size(), "w.mif", true));
+    const unsigned char* d = reader.get_data();
+    EXPECT_EQ(d[0], 0x01);
+    EXPECT_EQ(d[8] & 0x3F, 0x02);  // bit 65; bits 70 and up belong to word 1
+    for (unsigned bit = 70; bit < 140; ++bit)
+        EXPECT_EQ((d[bit / 8] >> (bit % 8)) & 1u, 1u) << bit;
+}
+
+TEST(AsherbylMifReader, OverlappingEntriesCannotAskForUnboundedWork)
+{
+    // Each entry of a few bytes fills the whole memory of 2^30 bits again; the reader stops
+    // after four such fills instead of working through every entry.
+    std::string text = "WIDTH=1; DEPTH=1073741824; CONTENT BEGIN\n";
+    for (int k = 0; k < 64; ++k)
+        text += "[0..3FFFFFFF] : 1;\n";
+    text += "END;\n";
+    MSG_TEST_CAPTURE capture;
+    PGMIO_MIF_READER reader;
+    EXPECT_FALSE(reader.read_mif_text(text.data(), text.size(), "fill.mif", true));
+    const auto posted = capture.messages();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].name, "EASHERBYL_MIF_TOO_MUCH_DATA");
+}
+
 TEST(AsherbylMifReader, MalformedFilesFailWithAMessage)
 {
     struct ROW
