@@ -89,7 +89,12 @@ int thr_run(const std::string& program, const std::vector<std::string>& args, TH
     argv.reserve(args.size() + 2);
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& arg : args)
+    {
+        // The child would see only the part before a NUL.
+        if (arg.find('\0') != std::string::npos)
+            return -1;
         argv.push_back(const_cast<char*>(arg.c_str()));
+    }
     argv.push_back(nullptr);
 
     int out_pipe[2] = {-1, -1};

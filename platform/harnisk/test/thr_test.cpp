@@ -208,6 +208,8 @@ TEST(ThrRun, RefusesWhatCannotBeStarted)
     EXPECT_EQ(thr_run("./harnisk_test_child", {"0"}), -1);
     EXPECT_EQ(thr_run("/nonexistent/program", {"0"}), -1);
     EXPECT_EQ(thr_run(std::string("/bin/true\0x", 11), {}), -1);
+    // An argument with a NUL in it cannot be passed whole: nothing is started.
+    EXPECT_EQ(thr_run(k_child, {"0", std::string("--keyname=a\0b", 14)}), -1);
     THR_RUN_OUTPUT output;
     output.out = "stale";
     EXPECT_EQ(thr_run("/nonexistent/program", {}, &output), -1);
