@@ -5,3 +5,7 @@ suite_fuzz(brumwick_big_time_fuzz
 suite_fuzz(base_readers_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/base_readers_fuzz.cpp
   LINK gristowe nestrell)
+
+suite_fuzz(base_text_fuzz
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/base_text_fuzz.cpp
+  LINK umbrith moltarn nestrell fennock garrowy)
