@@ -73,7 +73,8 @@ const char* asherbyl_message_text(ASHERBYL_MSG_ID id)
 ASHERBYL_READ_RESULT asherbyl_read_whole_file(const std::string& path, std::size_t max_bytes, std::string* contents)
 {
     contents->clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer; only regular files are read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return ASHERBYL_READ_CANNOT_OPEN;
     struct stat st{};

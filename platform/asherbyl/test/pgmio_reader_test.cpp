@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -314,6 +315,20 @@ TEST(AsherbylMifReader, MalformedFilesFailWithAMessage)
         EXPECT_FALSE(reader.read_mif_text(r.text, std::strlen(r.text), "bad.mif", false)) << r.what;
         EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 0u) << r.what;
     }
+}
+
+TEST_F(AsherbylReaderFiles, AFifoIsRefusedWithoutWaitingForAWriter)
+{
+    const std::string fifo = path("pipe.hex");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    MSG_TEST_CAPTURE capture;
+    PGMIO_HEX_READER hex;
+    hex.set_file(fifo);
+    EXPECT_FALSE(hex.read_hex_file(false, false));
+    PGMIO_MIF_READER mif;
+    mif.set_file(fifo);
+    EXPECT_FALSE(mif.read_mif_file());
+    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 2u);
 }
 
 TEST_F(AsherbylReaderFiles, MifFromFile)
