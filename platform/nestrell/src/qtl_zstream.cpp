@@ -433,12 +433,15 @@ public:
         if (m_gz != nullptr || name == nullptr) {
             return false;
         }
-        const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+        // Opened without blocking, so that a named pipe cannot hold the open up; only
+        // files and devices are read.
+        const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) {
             return false;
         }
         struct stat st;
-        if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) ||
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
             ::close(fd);
             return false;
         }

@@ -229,6 +229,23 @@ TEST_F(QtlFileTest, TruncatedOrDamagedGzipIsAnErrorNotAnEnd)
     }
 }
 
+TEST_F(QtlFileTest, ReaderRefusesWhatIsNoFileInsteadOfWaitingOnIt)
+{
+    // A named pipe nobody writes to would block the open for good.
+    const std::string fifo = path("pipe.sof");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ::alarm(10);
+    {
+        QTL_ZIFSTREAM in(fifo.c_str());
+        EXPECT_FALSE(in.is_open());
+        EXPECT_FALSE(in.good());
+    }
+    QTL_ZIFSTREAM dir(m_dir.c_str());
+    EXPECT_FALSE(dir.is_open());
+    ::alarm(0);
+    ::unlink(fifo.c_str());
+}
+
 TEST_F(QtlFileTest, GzipHeaderCarriesTheMemberName)
 {
     const std::string file = path("named.gz");
