@@ -1,6 +1,10 @@
 #include "cfg.h"
 #include "cfg_test.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -92,9 +96,20 @@ bool load(CFG_STATE& s)
     s.file_values.clear();
     s.loaded = true;
     const std::string path = ini_path(s);
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
+    // Opened without blocking, so that a named pipe cannot hold the open up; only a
+    // regular file is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return errno == ENOENT && !s.has_test_path && std::getenv("TORVANE_INI") == nullptr;
+    struct stat st;
+    FILE* f = nullptr;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+        f = ::fdopen(fd, "rb");
+    if (f == nullptr)
+    {
+        ::close(fd);
+        return false;
+    }
     std::string data;
     char buf[65536];
     bool ok = true;

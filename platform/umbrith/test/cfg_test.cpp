@@ -138,6 +138,22 @@ TEST_F(CfgFile, MalformedLinesAndValuesAreSkipped)
     EXPECT_TRUE(cfg_is_on("last", false));
 }
 
+TEST_F(CfgFile, NamedPipeIsRefusedInsteadOfWaitedOn)
+{
+    write("x=on\n");
+    cfg_test_set_ini_file(m_path.c_str());
+    ASSERT_TRUE(cfg_is_on("x", false));
+
+    const std::string fifo = m_dir + "/pipe.ini";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    alarm(10);
+    cfg_test_set_ini_file(fifo.c_str());
+    EXPECT_FALSE(cfg_reload());
+    EXPECT_FALSE(cfg_is_on("x", false));
+    alarm(0);
+    unlink(fifo.c_str());
+}
+
 TEST_F(CfgFile, FileComesFromEnvironmentOrWorkingDirectory)
 {
     write("where=env\n");
