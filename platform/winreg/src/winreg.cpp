@@ -554,8 +554,11 @@ LONG RegDeleteKeyA(HKEY key, LPCSTR subkey)
         const auto it = store.find(id);
         if (it == store.end())
             return ERROR_FILE_NOT_FOUND;
-        const auto next = std::next(it);
-        if (next != store.end() && next->first.compare(0, id.size() + 1, id + "\\") == 0)
+        // Subkeys sort after "<id>\\", but siblings such as "<id> 2" or "<id>-x" may sort
+        // between the key and them.
+        const std::string children = id + "\\";
+        const auto child = store.lower_bound(children);
+        if (child != store.end() && child->first.compare(0, children.size(), children) == 0)
             return ERROR_ACCESS_DENIED;  // it has subkeys
         store.erase(it);
         changed = true;

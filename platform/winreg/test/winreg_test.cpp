@@ -147,6 +147,28 @@ TEST_F(WinregStore, CorruptStoreIsNeverOverwritten)
     EXPECT_EQ(read_store(), "not a store\n");
 }
 
+TEST_F(WinregStore, AKeyWithSubkeysStaysWhenASiblingSortsBetween)
+{
+    // "B-x" and "B 2" sort between "B" and "B\\D"; B still has a subkey and must stay.
+    for (const char* sub : {"B", "B-x", "B 2", "B\\D"}) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(ROOT) + "\\" + sub).c_str(), 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
+    HKEY root = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, ROOT, 0, KEY_ALL_ACCESS, &root), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKeyA(root, "B"), ERROR_ACCESS_DENIED);
+    HKEY d = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(root, "b\\d", 0, KEY_READ, &d), ERROR_SUCCESS);
+    RegCloseKey(d);
+    EXPECT_EQ(RegDeleteKeyA(root, "B\\D"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKeyA(root, "B"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKeyA(root, "B-x"), ERROR_SUCCESS);
+    RegCloseKey(root);
+}
+
 TEST(WinregKeyPages, LockedWipedAndReleased)
 {
     const std::size_t before = winreg_test_live_mappings();
