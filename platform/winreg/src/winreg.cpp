@@ -196,9 +196,11 @@ class STORE_LOCK
 public:
     explicit STORE_LOCK(const std::string& store)
     {
-        const std::string dir = store.substr(0, store.rfind('/'));
-        if (!dir.empty())
-            ::mkdir(dir.c_str(), 0700);  // the default folder; an existing one is kept as it is
+        // The default folder; an existing one is kept as it is.  A store named without a
+        // folder lives in the current one.
+        const std::size_t slash = store.rfind('/');
+        if (slash != std::string::npos && slash > 0)
+            ::mkdir(store.substr(0, slash).c_str(), 0700);
         m_fd = ::open((store + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
             ::close(m_fd);

@@ -169,6 +169,25 @@ TEST_F(WinregStore, AKeyWithSubkeysStaysWhenASiblingSortsBetween)
     RegCloseKey(root);
 }
 
+TEST_F(WinregStore, AStoreNamedWithoutAFolderIsAFileInTheCurrentFolder)
+{
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(m_dir.c_str()), 0);
+    winreg_test_set_store_file("registry");
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, ROOT, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, ROOT, 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    struct stat st{};
+    ASSERT_EQ(stat(m_store.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    rmdir(m_store.c_str());  // what a store taken for a folder would have left
+    ASSERT_EQ(chdir(cwd), 0);
+}
+
 TEST(WinregKeyPages, LockedWipedAndReleased)
 {
     const std::size_t before = winreg_test_live_mappings();
