@@ -188,6 +188,14 @@ TEST_F(WinregStore, AStoreNamedWithoutAFolderIsAFileInTheCurrentFolder)
     ASSERT_EQ(chdir(cwd), 0);
 }
 
+TEST_F(WinregStore, AFifoInPlaceOfTheStoreIsRefusedWithoutWaiting)
+{
+    ASSERT_EQ(mkfifo(m_store.c_str(), 0600), 0);
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, ROOT, 0, KEY_READ, &key), ERROR_REGISTRY_CORRUPT);
+    EXPECT_EQ(key, nullptr);
+}
+
 TEST(WinregKeyPages, LockedWipedAndReleased)
 {
     const std::size_t before = winreg_test_live_mappings();
