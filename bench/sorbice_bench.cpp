@@ -2,6 +2,7 @@
 // lookups of part names and part strings, each beside std::unordered_map with the same keys.
 #include "dstr_enums.h"
 #include "dstr_translator_auto.h"
+#include "qtl_enum_translator.h"
 
 #include "gen.h"
 
@@ -187,5 +188,75 @@ void BM_plain_table_value_to_text(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_plain_table_value_to_text)->Threads(1)->ThreadRange(kThreads, kThreads)->UseRealTime();
+
+// The per-enumeration translators: routing-switch names, as stored and in lower case, through the
+// exported lookup, beside std::unordered_map holding the upper-cased names (copy, upper-case,
+// find), and one value-to-text lookup beside the plain table read above.
+struct ROUTING_DATA
+{
+    std::vector<std::string> queries;
+    std::unordered_map<std::string, int> map;
+};
+
+const ROUTING_DATA& routing_data()
+{
+    static const ROUTING_DATA data = [] {
+        ROUTING_DATA d;
+        const QTL_ENUM_TRANSLATOR* t = qtl_get_translator(DEV_ROUTING_SWITCH_ENUM{});
+        for (int v = 0; v < DEV_ROUTING_SWITCH_END; ++v)
+        {
+            std::string debug = t->get_debug_string(v);
+            d.map.emplace(upper(debug), v);
+            d.queries.push_back(debug);
+            std::string low = debug;
+            for (char& c : low)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            d.queries.push_back(low);
+        }
+        return d;
+    }();
+    return data;
+}
+
+void BM_routing_switch_text_to_value(benchmark::State& state)
+{
+    const ROUTING_DATA& d = routing_data();
+    size_t i = static_cast<size_t>(state.thread_index()) * 131;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(dstr_get_dev_routing_switch_enum_by_string(d.queries[i % d.queries.size()].c_str()));
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_routing_switch_text_to_value)->Threads(1)->ThreadRange(kThreads, kThreads)->UseRealTime();
+
+void BM_unordered_map_routing_switch_text_to_value(benchmark::State& state)
+{
+    const ROUTING_DATA& d = routing_data();
+    size_t i = static_cast<size_t>(state.thread_index()) * 131;
+    for (auto _ : state)
+    {
+        std::string key(d.queries[i % d.queries.size()]);
+        gen_toupper(key);
+        auto it = d.map.find(key);
+        benchmark::DoNotOptimize(it == d.map.end() ? -1 : it->second);
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_unordered_map_routing_switch_text_to_value)->Threads(1)->ThreadRange(kThreads, kThreads)->UseRealTime();
+
+void BM_routing_switch_value_to_text(benchmark::State& state)
+{
+    int v = state.thread_index() * 7;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(dstr_get_debug_string(static_cast<DEV_ROUTING_SWITCH_ENUM>(v)));
+        v = v == DEV_ROUTING_SWITCH_END - 1 ? 0 : v + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_routing_switch_value_to_text)->Threads(1)->ThreadRange(kThreads, kThreads)->UseRealTime();
 
 }  // namespace
