@@ -66,17 +66,6 @@ const char* const s_timed_booleans_alt[N_HIDDEN] = {
 std::mutex s_notification_mutex;
 std::vector<ASHERBYL_NOTIFICATION> s_notifications;
 
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // On/off text of a switch: 1 on, 0 off, -1 neither.
 int parse_on_off(std::string text)
 {
@@ -155,7 +144,7 @@ std::uint32_t ASHERBYL::convert_string_to_dword(const std::string& text, bool no
         const std::size_t first = hex ? 2 : 0;
         const unsigned base = hex ? 16 : 10;
         for (std::size_t i = first; i < text.size() && valid; ++i) {
-            const int v = hex_value(text[i]);
+            const int v = asherbyl_hex_digit(text[i]);
             if (v < 0 || static_cast<unsigned>(v) >= base) {
                 valid = false;
                 break;
@@ -201,7 +190,7 @@ unsigned char* ASHERBYL::convert_hex_string_to_byte_array(const std::string& tex
     for (std::size_t i = first; i < text.size(); ++i) {
         if (text[i] == '_')
             continue;
-        if (hex_value(text[i]) < 0)
+        if (asherbyl_hex_digit(text[i]) < 0)
             return nullptr;
         digits.push_back(text[i]);
     }
@@ -216,7 +205,8 @@ unsigned char* ASHERBYL::convert_hex_string_to_byte_array(const std::string& tex
     // Pair p (counted from the most significant) is byte (n_digit_bytes - 1 - p) of the
     // little-endian number.
     for (std::size_t p = 0; p < n_digit_bytes; ++p) {
-        const auto v = static_cast<unsigned char>(hex_value(digits[2 * p]) * 16 + hex_value(digits[2 * p + 1]));
+        const auto v =
+            static_cast<unsigned char>(asherbyl_hex_digit(digits[2 * p]) * 16 + asherbyl_hex_digit(digits[2 * p + 1]));
         const std::size_t le_index = n_digit_bytes - 1 - p;
         out[little_endian ? le_index : n - 1 - le_index] = v;
     }
@@ -251,16 +241,8 @@ unsigned char* ASHERBYL::read_pgm_parts(const std::string& path, unsigned long& 
 {
     size = 0;
     std::string contents;
-    switch (asherbyl_read_whole_file(path, MAX_PARTS_FILE_BYTES, &contents)) {
-    case ASHERBYL_READ_OK:
-        break;
-    case ASHERBYL_READ_TOO_LARGE:
-        asherbyl_post_error(ASHERBYL_MSG_FILE_TOO_LARGE, path, static_cast<unsigned long long>(MAX_PARTS_FILE_BYTES));
+    if (!asherbyl_read_input_file(path, MAX_PARTS_FILE_BYTES, &contents))
         return nullptr;
-    default:
-        asherbyl_post_error(ASHERBYL_MSG_FILE_OPEN_ERROR, path);
-        return nullptr;
-    }
     auto* out = new unsigned char[contents.size() + 1];
     std::memcpy(out, contents.data(), contents.size());
     out[contents.size()] = 0;
@@ -449,8 +431,8 @@ std::string ASHERBYL_SECURITY::decode_string_data_string(const std::string& enco
     std::string out;
     out.reserve(encoded.size() / 2);
     for (std::size_t i = 0; i < encoded.size() / 2; ++i) {
-        const int hi = hex_value(encoded[2 * i]);
-        const int lo = hex_value(encoded[2 * i + 1]);
+        const int hi = asherbyl_hex_digit(encoded[2 * i]);
+        const int lo = asherbyl_hex_digit(encoded[2 * i + 1]);
         if (hi < 0 || lo < 0)
             return {};
         const auto c = static_cast<char>((hi * 16 + lo) ^ ((0x5C + 7 * i) & 0xFF));

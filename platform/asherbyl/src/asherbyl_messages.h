@@ -56,6 +56,18 @@ enum ASHERBYL_READ_RESULT
     ASHERBYL_READ_FAILED
 };
 
+// Value of a hexadecimal digit (either case), -1 for any other character.
+inline int asherbyl_hex_digit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
 // Reads a whole regular file of at most max_bytes bytes.
 ASHERBYL_READ_RESULT asherbyl_read_whole_file(const std::string& path, std::size_t max_bytes, std::string* contents);
 

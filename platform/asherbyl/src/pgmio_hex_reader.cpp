@@ -11,17 +11,6 @@ namespace {
 
 constexpr std::size_t MAX_HEX_FILE_BYTES = 512ull * 1024 * 1024;
 
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 bool is_blank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
@@ -71,8 +60,8 @@ struct PARSER
             return false;
         }
         for (std::size_t k = 0; k < n_bytes; ++k) {
-            const int hi = hex_digit(p[i + 2 * k]);
-            const int lo = hex_digit(p[i + 2 * k + 1]);
+            const int hi = asherbyl_hex_digit(p[i + 2 * k]);
+            const int lo = asherbyl_hex_digit(p[i + 2 * k + 1]);
             if (hi < 0 || lo < 0) {
                 syntax("the record holds a character that is not a hexadecimal digit");
                 return false;

@@ -130,16 +130,6 @@ bool parse_radix(const std::string& word, RADIX* radix)
     return true;
 }
 
-int digit_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    const int u = std::toupper(static_cast<unsigned char>(c));
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
-
 // An unsigned number (addresses, WIDTH, DEPTH) in a radix; false when malformed or above 2^64 - 1.
 bool parse_unsigned(const std::string& word, RADIX radix, std::uint64_t* value)
 {
@@ -150,7 +140,7 @@ bool parse_unsigned(const std::string& word, RADIX radix, std::uint64_t* value)
     for (char c : word) {
         if (c == '_')
             continue;
-        const int d = digit_value(c);
+        const int d = asherbyl_hex_digit(c);
         if (d < 0 || static_cast<unsigned>(d) >= base)
             return false;
         if (v > (UINT64_MAX - static_cast<unsigned>(d)) / base)
@@ -199,7 +189,7 @@ const char* parse_value(const std::string& word, RADIX radix, unsigned width, st
     for (char c : word) {
         if (c == '_')
             continue;
-        const int d = digit_value(c);
+        const int d = asherbyl_hex_digit(c);
         if (d < 0 || static_cast<unsigned>(d) >= static_cast<unsigned>(radix))
             return "a digit outside the data radix";
         if (!digits.empty() || d != 0)
