@@ -23,7 +23,7 @@
 enum PGM_AES_ERROR_CODE : int
 {
     PGM_AES_SUCCESS = 0,
-    PGM_AES_INVALID_ARGUMENT = 1,    // a null pointer or no data
+    PGM_AES_INVALID_ARGUMENT = 1,    // a null pointer, no data, or CBC output beyond 2^32 - 1 bits
     PGM_AES_INVALID_KEY_LENGTH = 2,  // not 128 or 256 bits
     PGM_AES_INVALID_IV_LENGTH = 3,   // not 8 to 128 bits in whole bytes
     PGM_AES_UNSUPPORTED_MODE = 4,

@@ -64,6 +64,13 @@ PGM_AES_ERROR_CODE PGM_AES::do_something(const unsigned char* src, unsigned char
     if (cipher == nullptr)
         return PGM_AES_UNSUPPORTED_MODE;
 
+    // CBC pads to whole blocks; a padded length that no longer fits the bit count reported
+    // in *out_len is refused before any data is read.
+    const bool block_mode = mode == PGM_AES_MODE_CBC;
+    const std::size_t out_bits = block_mode ? (static_cast<std::size_t>(src_bits) + 127) / 128 * 128 : src_bits;
+    if (out_bits > 0xFFFFFFFFu)
+        return PGM_AES_INVALID_ARGUMENT;
+
     const std::size_t key_bytes = key_bits / 8;
     WIPED_BUFFER fips_key(key_bytes);
     for (std::size_t i = 0; i < key_bytes; ++i)
@@ -72,8 +79,6 @@ PGM_AES_ERROR_CODE PGM_AES::do_something(const unsigned char* src, unsigned char
     std::memcpy(counter.data(), iv, iv_bits / 8);
 
     const std::size_t in_bytes = (static_cast<std::size_t>(src_bits) + 7) / 8;
-    const bool block_mode = mode == PGM_AES_MODE_CBC;
-    const std::size_t out_bits = block_mode ? (static_cast<std::size_t>(src_bits) + 127) / 128 * 128 : src_bits;
     const std::size_t out_bytes = (out_bits + 7) / 8;
     WIPED_BUFFER plain(out_bytes);
     std::memcpy(plain.data(), src, in_bytes);

@@ -93,6 +93,10 @@ TEST(HelmsbyrePgmAes, LengthsAndRefusals)
               PGM_AES_UNSUPPORTED_MODE);
     EXPECT_EQ(aes.do_something(nullptr, out.data(), 128, &out_len, key.data(), 128, iv.data(), 64, 7),
               PGM_AES_INVALID_ARGUMENT);
+    // CBC would pad this to 2^32 bits, which the reported length cannot hold: refused before
+    // the (short) source is read.
+    EXPECT_EQ(aes.do_something(src.data(), out.data(), 0xFFFFFF81u, &out_len, key.data(), 128, iv.data(), 64, 5),
+              PGM_AES_INVALID_ARGUMENT);
     EXPECT_EQ(out_len, 0u);
 }
 
