@@ -96,6 +96,27 @@ std::string display(const std::string& name)
     return display(name.c_str());
 }
 
+// A text taken from the file, for a message: quoted, control and non-ASCII
+// bytes escaped, cut after a few dozen characters.  Names from the file are never
+// demangled: a short hostile name can expand to gigabytes.
+std::string quoted(const std::string& text)
+{
+    constexpr std::size_t MAX_SHOWN = 80;
+    std::string s = "\"";
+    for (std::size_t i = 0; i < text.size() && i < MAX_SHOWN; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
+            char buf[8];
+            std::snprintf(buf, sizeof(buf), "\\x%02X", c);
+            s += buf;
+        } else {
+            s += static_cast<char>(c);
+        }
+    }
+    s += text.size() > MAX_SHOWN ? "\"..." : "\"";
+    return s;
+}
+
 const char* marker_name(unsigned m)
 {
     switch (m) {
@@ -436,7 +457,7 @@ void PDB_IO_SEGMENT::read_tables(const unsigned char* payload, std::size_t size,
     const std::string stored_name = get_text();
     const std::string stored_extension = get_text();
     if (stored_name != name || stored_extension != extension)
-        damaged("the file holds segment \"" + stored_name + stored_extension + "\", not \"" + name + extension +
+        damaged("the file holds segment " + quoted(stored_name + stored_extension) + ", not \"" + name + extension +
                 "\"");
 
     // Each class takes at least 6 bytes, each object at least 2.
@@ -459,7 +480,7 @@ void PDB_IO_SEGMENT::read_tables(const unsigned char* payload, std::size_t size,
             if (known)
                 throw PDB_OLD_VERSION(m_filename, "class " + display(c.name) + " was stored with class id " + hex32(c.id) +
                                                       ", which it no longer has");
-            damaged("class " + display(c.name) + " is not registered");
+            damaged("class " + quoted(c.name) + " is not registered");
         }
         if (c.record->is_virtual() != c.is_virtual)
             throw PDB_OLD_VERSION(m_filename, "class " + display(c.name) + " has changed its kind since it was stored");

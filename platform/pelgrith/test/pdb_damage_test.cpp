@@ -329,6 +329,61 @@ TEST(PdbDamage, HostileArchivesAreRefused)
     }
 }
 
+// A class name that is short in the file but whose readable form doubles with
+// every level of nesting (16 levels of a two-argument template here: a
+// megabyte).
+template <class X, class Y>
+struct TEST_NEST
+{
+};
+template <int N>
+struct TEST_NEST_LEVEL
+{
+    using type = TEST_NEST<typename TEST_NEST_LEVEL<N - 1>::type, typename TEST_NEST_LEVEL<N - 1>::type>;
+};
+template <>
+struct TEST_NEST_LEVEL<0>
+{
+    using type = int;
+};
+
+TEST(PdbDamage, NamesFromTheFileAreShownShortAndAsStored)
+{
+    const std::string bomb = test_type_name<TEST_NEST_LEVEL<16>::type>();
+    ASSERT_LT(bomb.size(), 200u);
+    struct CASE
+    {
+        const char* label;
+        std::string segment_name;
+        std::string class_name;
+        const char* shown;
+    };
+    const CASE cases[] = {
+        {"unregistered class of a huge readable form", "", bomb, "is not registered"},
+        {"unregistered class with control bytes", "", "9NOT\nTHERE\x01", "\"9NOT\\x0ATHERE\\x01\" is not registered"},
+        {"segment of a long name", std::string(5000, 'S') + "\x1b", "", "the file holds segment \"SSSS"},
+    };
+    TEST_DIR dir;
+    for (const CASE& c : cases) {
+        TEST_PAYLOAD p;
+        p.text(c.segment_name).text("");
+        if (c.class_name.empty())
+            p.varint(0);
+        else
+            p.varint(1).u32(0x1A2B3C02).u8(0).text(c.class_name);
+        p.varint(0).varint(1).u8(0x00);
+        test_write_bytes(dir.path("db"), test_segment_file(p.bytes));
+        try {
+            std::unique_ptr<TEST_BITS> bits(read_file_as<TEST_BITS>(dir.path("db")));
+            ADD_FAILURE() << c.label << ": read without an exception";
+        } catch (const PDB_DATABASE_EXCEPTION& e) {
+            EXPECT_NE(e.get_detail().find(c.shown), std::string::npos) << c.label << ": " << e.get_detail();
+            EXPECT_LT(e.get_detail().size(), 300u) << c.label;
+            EXPECT_EQ(e.get_detail().find('\x1b'), std::string::npos) << c.label;
+        }
+    }
+}
+
 // Hostile items inside a shape and a root: strings, collections, bools, bit
 // fields, sub-records, abstract objects.
 TEST(PdbDamage, HostileItemsAreRefused)
