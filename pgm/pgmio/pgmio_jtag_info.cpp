@@ -115,11 +115,15 @@ void pgmio_copy_bits_any(std::uint8_t* dst, std::uint64_t dst_pos, const std::ui
     const std::uint8_t* src_end = src + ((src_pos + n_bits + 7) >> 3);
     const bool overlap = std::less<const std::uint8_t*>()(dst_first, src_end) &&
                          std::less<const std::uint8_t*>()(src_first, dst_end);
-    if (!overlap || ((dst_pos & 7) == 0 && (src_pos & 7) == 0))
+    if (!overlap)
     {
         pgmio_copy_bits(dst, dst_pos, src, src_pos, n_bits);
         return;
     }
+    // Overlapping ranges, even byte-aligned ones, go through a copy: the last partial
+    // byte of the source may lie in bytes that the whole-byte move has already written.
+    if (dst_first == src_first && (dst_pos & 7) == (src_pos & 7))
+        return;
     std::unique_ptr<std::uint8_t[]> tmp(new std::uint8_t[pgmio_bytes(n_bits)]());
     pgmio_copy_bits(tmp.get(), 0, src, src_pos, n_bits);
     pgmio_copy_bits(dst, dst_pos, tmp.get(), 0, n_bits);

@@ -135,6 +135,33 @@ TEST(PgmBitArray, SelfConcatenationAndOverlappingPlacement)
     EXPECT_EQ(c.get_data_in_dword(0, 32), (0x12345678u << 1) | 0u);
 }
 
+// Sources in the array's own buffer: byte-aligned placements forward and backward, with
+// a partial last byte, in place and with growth.
+TEST(PgmBitArray, PlacementsFromTheOwnBufferReadTheSourceBeforeOverwritingIt)
+{
+    struct PLACEMENT
+    {
+        unsigned src_start, start, n_bits;
+    };
+    for (const PLACEMENT& p : {PLACEMENT{0, 8, 12}, PLACEMENT{56, 64, 52}, PLACEMENT{8, 24, 70}, PLACEMENT{24, 8, 70},
+                               PLACEMENT{16, 8, 9}, PLACEMENT{8, 100, 70}})
+    {
+        SCOPED_TRACE(testing::Message() << p.src_start << " -> " << p.start << " x " << p.n_bits);
+        const std::vector<unsigned char> init = {0x5A, 0xC3, 0x96, 0x0F, 0xE1, 0x78, 0x2D, 0xB4, 0x69,
+                                                 0xD2, 0x1E, 0x87, 0x4B, 0xF0, 0x3C, 0xA5};
+        PGM_BIT_ARRAY a;
+        a.init_array(init.data(), 128);
+        std::vector<unsigned char> want = init;
+        want.resize(32, 0);
+        for (unsigned k = 0; k < p.n_bits; ++k)
+            ref_set(want.data(), p.start + k, ref_get(init.data(), p.src_start + k));
+        a.init_array(a.data(), p.src_start, p.start, p.n_bits);
+        ASSERT_EQ(a.n_bits(), p.start + p.n_bits);
+        for (unsigned k = 0; k < a.n_bits(); ++k)
+            ASSERT_EQ(static_cast<bool>(a[k]), ref_get(want.data(), k)) << "bit " << k;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Construction, ownership and growth
 // ---------------------------------------------------------------------------
