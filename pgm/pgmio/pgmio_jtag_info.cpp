@@ -374,10 +374,19 @@ PGM_BIT_ARRAY& PGM_BIT_ARRAY::cat(const PGM_BIT_ARRAY& bit_array, unsigned start
         PGMIO_INTERNAL_ERROR("(start_index + n_bits) <= bit_array.m_n_bits");
     if (std::uint64_t(m_n_bits) + n_bits > UINT_MAX - 1)
         PGMIO_INTERNAL_ERROR("m_n_bits + n_bits < UINT_MAX");
-    if (&bit_array == this)
+    // Source bits that lie in this array's own buffer (the array itself, or a wrapper over
+    // its bytes) are taken out first: growing frees that buffer, and an in-place append
+    // may overwrite them.
+    if (n_bits != 0 && m_data != nullptr && bit_array.m_data != nullptr)
     {
-        const PGM_BIT_ARRAY part(bit_array, start_index, n_bits);
-        return cat(part, 0, n_bits);
+        const unsigned char* src_first = bit_array.m_data + start_index / 8;
+        const unsigned char* src_end = bit_array.m_data + pgmio_bytes(std::uint64_t(start_index) + n_bits);
+        if (std::less<const unsigned char*>()(src_first, m_data + capacity()) &&
+            std::less<const unsigned char*>()(m_data, src_end))
+        {
+            const PGM_BIT_ARRAY part(bit_array, start_index, n_bits);
+            return cat(part, 0, n_bits);
+        }
     }
     const unsigned new_n_bits = m_n_bits + n_bits;
     if (pgmio_bytes(new_n_bits) > capacity())

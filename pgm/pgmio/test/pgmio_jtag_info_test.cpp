@@ -162,6 +162,35 @@ TEST(PgmBitArray, PlacementsFromTheOwnBufferReadTheSourceBeforeOverwritingIt)
     }
 }
 
+// Appends from a wrapper over the array's own bytes, in place and with growth.
+TEST(PgmBitArray, AppendsFromAWrapperOverTheOwnBuffer)
+{
+    for (const unsigned head_bits : {16u, 13u})
+    {
+        SCOPED_TRACE(testing::Message() << "append to " << head_bits << " bits");
+        const unsigned char init[] = {0x5A, 0xC3, 0x96};
+        PGM_BIT_ARRAY a;
+        a.init_array(init, 24);
+        a.resize(head_bits);
+        // In place (the appended 3 bits fit the buffer), then with growth.
+        const PGM_BIT_ARRAY small_wrapper(head_bits, a.data());
+        a.cat(small_wrapper, 2, 3);
+        const PGM_BIT_ARRAY wrapper(a.n_bits(), a.data());
+        const unsigned before = a.n_bits();
+        a.cat(wrapper, 0, before);
+        ASSERT_EQ(a.n_bits(), 2 * before);
+        std::vector<bool> want;
+        for (unsigned k = 0; k < head_bits; ++k)
+            want.push_back(ref_get(init, k));
+        for (unsigned k = 0; k < 3; ++k)
+            want.push_back(ref_get(init, 2 + k));
+        const std::vector<bool> once = want;
+        want.insert(want.end(), once.begin(), once.end());
+        for (unsigned k = 0; k < a.n_bits(); ++k)
+            ASSERT_EQ(static_cast<bool>(a[k]), want[k]) << "bit " << k;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Construction, ownership and growth
 // ---------------------------------------------------------------------------
