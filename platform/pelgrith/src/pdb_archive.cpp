@@ -260,7 +260,9 @@ struct FILE_BYTES
 // False when the file does not exist.
 bool read_file(const std::string& path, FILE_BYTES& bytes)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a FIFO or a device under the segment's name must not stop the
+    // open; it is refused below as not a file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return false;

@@ -1,6 +1,8 @@
 // Damaged, truncated, stale and hostile archives: every one is refused with
 // PDB_DATABASE_EXCEPTION (PDB_OLD_VERSION for stale ones), none crashes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -120,6 +122,23 @@ TEST(PdbDamage, FileCorruptionsAreRefused)
     test_write_bytes(dir.path("db"), packed);
     std::unique_ptr<TEST_ROOT> copy(read_file_as<TEST_ROOT>(dir.path("db")));
     EXPECT_NE(copy, nullptr);
+}
+
+TEST(PdbDamage, SegmentThatIsNotAFileIsRefusedWithoutWaiting)
+{
+    TEST_DIR dir;
+    ASSERT_EQ(mkfifo(dir.path("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(dir.path("folder").c_str(), 0700), 0);
+    alarm(10);  // a reader that waits for a writer to the FIFO is ended here
+    for (const char* name : {"fifo", "folder"}) {
+        try {
+            read_file_as<TEST_BITS>(dir.path(name));
+            ADD_FAILURE() << name << ": read without an exception";
+        } catch (const PDB_DATABASE_EXCEPTION& e) {
+            EXPECT_NE(e.get_detail().find("is not a file"), std::string::npos) << name << ": " << e.what();
+        }
+    }
+    alarm(0);
 }
 
 TEST(PdbDamage, SegmentFileUnderAnotherSegmentNameIsRefused)
