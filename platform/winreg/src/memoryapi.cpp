@@ -3,6 +3,7 @@
 #include "winreg_test.h"
 
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,12 +31,24 @@ std::set<MAPPING*> s_mappings;
 std::map<const unsigned char*, MAPPING*> s_views;  // base address -> mapping (one entry per mapping)
 thread_local DWORD s_last_error = ERROR_SUCCESS;
 
+// The pages are locked through the system call itself: sanitizer runtimes replace mlock and
+// munlock with calls that do nothing, which would leave key pages swappable in such builds.
+int lock_pages(void* p, std::size_t n)
+{
+    return static_cast<int>(::syscall(SYS_mlock, p, n));
+}
+
+int unlock_pages(void* p, std::size_t n)
+{
+    return static_cast<int>(::syscall(SYS_munlock, p, n));
+}
+
 void release_if_unused(MAPPING* m)
 {
     if (m->handle_open || m->views != 0)
         return;
     explicit_bzero(m->base, m->reserved);
-    munlock(m->base, m->reserved);
+    unlock_pages(m->base, m->reserved);
     munmap(m->base, m->reserved);
     s_views.erase(m->base);
     s_mappings.erase(m);
@@ -89,7 +102,7 @@ HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES /*security*/, DWORD
         return nullptr;
     }
     if (madvise(p, reserved, MADV_DONTDUMP) != 0 || madvise(p, reserved, MADV_DONTFORK) != 0 ||
-        mlock(p, reserved) != 0) {
+        lock_pages(p, reserved) != 0) {
         munmap(p, reserved);
         s_last_error = ERROR_NOT_ENOUGH_MEMORY;
         return nullptr;
