@@ -126,6 +126,7 @@ TEST_F(WinregStore, KeyStoreRoundTrip)
     EXPECT_EQ(RegDeleteValueA(part, "Odd"), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegDeleteKeyA(writer, "FlashPart-1"), ERROR_SUCCESS);
     EXPECT_EQ(RegQueryValueExA(part, "Name", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
+    EXPECT_EQ(RegCloseKey(part), ERROR_SUCCESS);
     EXPECT_EQ(RegOpenKeyExA(writer, "FlashPart-1", 0, KEY_READ, &part), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegDeleteKeyA(writer, "FlashPart-1"), ERROR_FILE_NOT_FOUND);
     RegCloseKey(writer);
