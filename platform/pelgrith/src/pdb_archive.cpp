@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -332,8 +333,12 @@ std::pair<const unsigned char*, std::size_t> open_payload(const std::string& pat
     }
     if (payload_length > stored_length * MAX_ZLIB_RATIO + 64)
         fail(path, "the header is damaged");
-    inflated.size = static_cast<std::size_t>(payload_length);
-    inflated.data = std::make_unique_for_overwrite<unsigned char[]>(inflated.size);
+    // The output buffer grows with what the stream really yields, so that a
+    // length that the header only claims takes no memory.
+    const std::size_t full = static_cast<std::size_t>(payload_length);
+    std::size_t capacity = std::min<std::size_t>(full, std::max<std::size_t>(4 * present, IO_CHUNK));
+    inflated.data = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+    inflated.size = 0;
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
         fail(path, "cannot start decompression");
@@ -343,26 +348,31 @@ std::pair<const unsigned char*, std::size_t> open_payload(const std::string& pat
         ~END() { inflateEnd(zs); }
     } end{&zs};
     std::size_t in_left = present;
-    std::size_t out_left = inflated.size;
     zs.next_in = const_cast<Bytef*>(stored);
-    zs.next_out = inflated.data.get();
     int rc = Z_OK;
     while (rc != Z_STREAM_END) {
+        if (inflated.size == capacity && capacity < full) {
+            capacity = capacity > full / 2 ? full : 2 * capacity;
+            auto larger = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+            std::memcpy(larger.get(), inflated.data.get(), inflated.size);
+            inflated.data = std::move(larger);
+        }
         const std::size_t in_step = std::min(in_left, IO_CHUNK);
-        const std::size_t out_step = std::min(out_left, IO_CHUNK);
+        const std::size_t out_step = std::min(capacity - inflated.size, IO_CHUNK);
         zs.avail_in = static_cast<uInt>(in_step);
+        zs.next_out = inflated.data.get() + inflated.size;
         zs.avail_out = static_cast<uInt>(out_step);
         rc = inflate(&zs, Z_NO_FLUSH);
         const std::size_t used = in_step - zs.avail_in;
         const std::size_t made = out_step - zs.avail_out;
         in_left -= used;
-        out_left -= made;
+        inflated.size += made;
         if (rc == Z_STREAM_END)
             break;
         if (rc != Z_OK || (used == 0 && made == 0))
             fail(path, "the compressed data is damaged");
     }
-    if (in_left != 0 || out_left != 0)
+    if (in_left != 0 || inflated.size != full)
         fail(path, "the compressed data is damaged");
     return {inflated.data.get(), inflated.size};
 }

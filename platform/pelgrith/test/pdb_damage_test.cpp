@@ -1,9 +1,12 @@
 // Damaged, truncated, stale and hostile archives: every one is refused with
 // PDB_DATABASE_EXCEPTION (PDB_OLD_VERSION for stale ones), none crashes.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -139,6 +142,50 @@ TEST(PdbDamage, SegmentThatIsNotAFileIsRefusedWithoutWaiting)
         }
     }
     alarm(0);
+}
+
+// A compressed file may claim a payload of up to a thousand times its size;
+// the claim alone takes no memory.  Run under an address-space limit far below
+// the claim (not with the sanitizers, whose shadow memory needs more).
+TEST(PdbDamage, ClaimedPayloadLengthTakesNoMemory)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "address-space limit under a sanitizer";
+#else
+    std::vector<unsigned char> stored(4u << 20);
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        stored[i] = static_cast<unsigned char>(i * 2654435761u >> 13);
+    std::vector<unsigned char> file = test_segment_file({}, true);
+    file.resize(TEST_HEADER_SIZE);
+    file.insert(file.end(), stored.begin(), stored.end());
+    test_fix_header(file, std::uint64_t(stored.size()) * 1000);  // 4 GB claimed
+    TEST_DIR dir;
+    test_write_bytes(dir.path("db"), file);
+
+    std::uint64_t vm_kb = 0;
+    {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmSize:", 0) == 0)
+                vm_kb = std::strtoull(line.c_str() + 7, nullptr, 10);
+    }
+    ASSERT_GT(vm_kb, 0u);
+    rlimit old_limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &old_limit), 0);
+    rlimit limit = old_limit;
+    limit.rlim_cur = static_cast<rlim_t>(vm_kb * 1024 + (1ull << 30));
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+    try {
+        read_file_as<TEST_BITS>(dir.path("db"));
+        ADD_FAILURE() << "read without an exception";
+    } catch (const PDB_DATABASE_EXCEPTION& e) {
+        EXPECT_NE(e.get_detail().find("compressed data is damaged"), std::string::npos) << e.what();
+    } catch (const std::bad_alloc&) {
+        ADD_FAILURE() << "the claimed length was allocated";
+    }
+    setrlimit(RLIMIT_AS, &old_limit);
+#endif
 }
 
 TEST(PdbDamage, SegmentFileUnderAnotherSegmentNameIsRefused)

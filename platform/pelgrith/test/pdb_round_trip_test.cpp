@@ -291,6 +291,22 @@ TEST(PdbArchive, CompressionShrinksRepetitiveData)
     EXPECT_EQ(copy->m_points, root->m_points);
 }
 
+// Megabytes of payload from a few kilobytes of stream: read back whole.
+TEST(PdbArchive, CompressedPayloadManyTimesItsFileReadsWhole)
+{
+    TEST_DIR dir;
+    std::unique_ptr<TEST_BITS> bits(new TEST_BITS(6u << 23));  // 6 MB of bytes
+    bits->m_data[0] = 0x11;
+    bits->m_data[bits->m_n_bytes / 2] = 0x22;
+    bits->m_data[bits->m_n_bytes - 1] = 0x33;
+    ASSERT_TRUE(write_root(dir.path("zlib"), bits.get(), CLW_COMPRESSION_ZLIB));
+    ASSERT_LT(test_read_bytes(dir.path("zlib")).size() * 100, bits->m_n_bytes);
+    std::unique_ptr<TEST_BITS> copy(read_root<TEST_BITS>(dir.path("zlib")));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->m_n_bytes, bits->m_n_bytes);
+    EXPECT_EQ(std::memcmp(copy->m_data, bits->m_data, bits->m_n_bytes), 0);
+}
+
 TEST(PdbWrite, FailedWriteThrowsAndKeepsTheOldFile)
 {
     TEST_DIR dir;
