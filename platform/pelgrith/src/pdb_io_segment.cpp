@@ -24,6 +24,9 @@ constexpr unsigned MARK_KEY_CLASS = 0xC1;
 constexpr std::uint64_t BUDGET_FACTOR = 64;
 constexpr std::uint64_t BUDGET_FLOOR = 64ull << 20;
 
+// Scopes (objects and collections) open at once while reading.
+constexpr std::size_t MAX_NESTING = 1000;
+
 template <class T>
 void store_le(unsigned char* out, T v)
 {
@@ -167,6 +170,10 @@ void PDB_IO_SEGMENT::internal_error(const std::string& text)
 
 void PDB_IO_SEGMENT::open_scope(char kind)
 {
+    // Objects held by value and collections nest only as deep as their classes;
+    // an archive that nests deeper would take the reader's stack with it.
+    if (m_is_reading && m_scopes.size() >= MAX_NESTING)
+        damaged("objects and collections are nested more than " + std::to_string(MAX_NESTING) + " deep");
     m_scopes.push_back(kind);
 }
 

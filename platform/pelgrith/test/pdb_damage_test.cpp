@@ -512,6 +512,62 @@ TEST(PdbDamage, HostileItemsAreRefused)
     }
 }
 
+// A class that holds its children by value: each level of the archive is a
+// level of the reader's stack.
+struct TEST_TREE
+{
+    std::vector<TEST_TREE> m_children;
+
+    void operator<<(TEST_SEG& seg)
+    {
+        seg.begin_object(&s_thunk, this);
+        seg.m_member_name = "m_children";
+        test_vector(seg, m_children, [](TEST_SEG& s, TEST_TREE& child) { child << s; });
+        seg.end_object();
+    }
+    static PDB_CLASS_THUNK<TEST_TREE> s_thunk;
+};
+PDB_CLASS_THUNK<TEST_TREE> TEST_TREE::s_thunk(0x1A2B3C40, TEST_MODULE, TEST_FILE, 110);
+
+TEST(PdbDamage, NestingDeeperThanAnyClassIsRefused)
+{
+    // levels nested trees of one child each, as the writer lays them out.
+    auto tree_file = [](std::size_t levels) {
+        TEST_PAYLOAD d;
+        for (std::size_t i = 0; i < levels; ++i)
+            d.u8(0xB0).varint(0).u32(i + 1 < levels ? 1 : 0).u8(0xB1);
+        for (std::size_t i = 0; i < levels; ++i)
+            d.u8(0xE1).u8(0xE0);
+        TEST_PAYLOAD p;
+        p.text("").text("").varint(1).class_entry(TEST_TREE::s_thunk);
+        p.varint(1).varint(0).varint(d.bytes.size()).varint(1).u8(0x01).append(d.bytes);
+        return test_segment_file(p.bytes);
+    };
+    TEST_DIR dir;
+    {
+        // A tree as deep as one written by the program reads back.
+        std::unique_ptr<TEST_TREE> tree(new TEST_TREE);
+        TEST_TREE* leaf = tree.get();
+        for (int i = 1; i < 100; ++i) {
+            leaf->m_children.resize(1);
+            leaf = &leaf->m_children[0];
+        }
+        PDB_ARCHIVE archive(dir.path("db").c_str());
+        void* p = tree.get();
+        ASSERT_TRUE(pdb_write_ptr(&archive, "", "", &test_root<TEST_TREE>, &p, -1, CLW_COMPRESSION_NONE));
+        ASSERT_EQ(test_read_bytes(dir.path("db")), tree_file(100));
+        std::unique_ptr<TEST_TREE> copy(read_file_as<TEST_TREE>(dir.path("db")));
+        ASSERT_NE(copy, nullptr);
+        std::size_t depth = 1;
+        for (const TEST_TREE* t = copy.get(); !t->m_children.empty(); t = &t->m_children[0])
+            ++depth;
+        EXPECT_EQ(depth, 100u);
+    }
+    // Two hundred thousand levels in a few megabytes.
+    test_write_bytes(dir.path("db"), tree_file(200000));
+    expect_refused<TEST_TREE>(dir.path("db"), DAMAGED, "deep tree");
+}
+
 TEST(PdbDamage, HostileCollectionsAndSubRecordsAreRefused)
 {
     // Start from a real root archive and change single items whose place is
