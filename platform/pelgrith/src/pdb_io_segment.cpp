@@ -186,11 +186,12 @@ void PDB_IO_SEGMENT::close_scope(char kind, const char* what)
     m_scopes.pop_back();
 }
 
-void PDB_IO_SEGMENT::check_scopes_closed(const char* what)
+void PDB_IO_SEGMENT::check_scopes_closed(const PDB_THUNK_INFO* record)
 {
     if (!m_scopes.empty()) {
         m_scopes.clear();
-        internal_error(std::string(what) + " leaves an object or collection open");
+        internal_error((record != nullptr ? display(record->get_type_name()) : std::string("the root item")) +
+                       " leaves an object or collection open");
     }
 }
 
@@ -326,7 +327,7 @@ void PDB_IO_SEGMENT::write_graph(PDB_ROOT_FUNC root, void* ptr)
     m_member_name = nullptr;
     void* local = ptr;
     root(*this, local);
-    check_scopes_closed("the root item");
+    check_scopes_closed(nullptr);
     m_root_length = written();
     for (std::size_t i = 0; i < m_objects.size(); ++i) {
         void* object = m_objects[i].object;
@@ -337,7 +338,7 @@ void PDB_IO_SEGMENT::write_graph(PDB_ROOT_FUNC root, void* ptr)
         m_element_index = -1;
         m_row_index = -1;
         record->serialize(*this, object);
-        check_scopes_closed(display(record->get_type_name()).c_str());
+        check_scopes_closed(record);
         m_objects[i].offset = start;
         m_objects[i].length = written() - start;
     }
@@ -610,7 +611,7 @@ void* PDB_IO_SEGMENT::read_graph(const unsigned char* payload, std::size_t size,
         root(*this, local);
         if (m_cur != m_end)
             damaged("the root item does not use up its data");
-        check_scopes_closed("the root item");
+        check_scopes_closed(nullptr);
         for (std::size_t q = 0; q < m_created.size(); ++q) {
             OBJECT& o = m_objects[m_created[q]];
             m_cur = m_data + o.offset;
@@ -624,7 +625,7 @@ void* PDB_IO_SEGMENT::read_graph(const unsigned char* payload, std::size_t size,
             m_member_name = nullptr;
             if (m_cur != m_end)
                 damaged("an object of class " + display(o.record->get_type_name()) + " does not use up its data");
-            check_scopes_closed(display(o.record->get_type_name()).c_str());
+            check_scopes_closed(o.record);
         }
         if (m_created.size() != m_objects.size())
             damaged("the archive holds objects that the root does not reach");

@@ -158,7 +158,8 @@ private:
     void release_created() noexcept;
     std::string where() const;
 
-    void check_scopes_closed(const char* what);
+    // Names the object of `record` (the root item when null) when a scope is left open.
+    void check_scopes_closed(const PDB_THUNK_INFO* record);
     void open_scope(char kind);
     void close_scope(char kind, const char* what);
 
