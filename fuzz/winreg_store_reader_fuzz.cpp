@@ -1,0 +1,114 @@
+// Registry store file of arbitrary content: every call reads it; a store that does not
+// parse answers ERROR_REGISTRY_CORRUPT and is never overwritten, one that parses is read,
+// written back and read again.
+#include "winreg.h"
+#include "winreg_test.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// A folder of its own for the process: the store, its lock and its temporary files.
+const std::string& store_path()
+{
+    static const std::string path = [] {
+        static char tmpl[] = "/tmp/winreg_fuzz_XXXXXX";
+        if (mkdtemp(tmpl) == nullptr)
+            std::abort();
+        std::atexit([] {
+            const std::string dir = tmpl;
+            ::unlink((dir + "/registry").c_str());
+            ::unlink((dir + "/registry.lock").c_str());
+            ::rmdir(dir.c_str());
+        });
+        return std::string(tmpl) + "/registry";
+    }();
+    return path;
+}
+
+void write_file(const std::string& path, const std::uint8_t* data, std::size_t size)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        std::abort();
+    if (size != 0 && std::fwrite(data, 1, size, f) != size)
+        std::abort();
+    std::fclose(f);
+}
+
+std::string read_file(const std::string& path)
+{
+    std::string out;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return out;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+        out.append(buf, n);
+    std::fclose(f);
+    return out;
+}
+
+// Walks every subkey below `key` (depth-limited) and reads a few values of each.
+void walk(HKEY key, int depth)
+{
+    for (DWORD i = 0; i < 64; ++i) {
+        char name[256];
+        DWORD size = sizeof name;
+        if (RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        if (size >= sizeof name)
+            std::abort();
+        HKEY sub = nullptr;
+        if (RegOpenKeyExA(key, name, 0, KEY_READ, &sub) != ERROR_SUCCESS)
+            continue;
+        for (const char* value : {"", "Name", "Devid"}) {
+            BYTE data[64];
+            DWORD n = sizeof data, type = 0;
+            const LONG rc = RegQueryValueExA(sub, value, nullptr, &type, data, &n);
+            if (rc == ERROR_SUCCESS && n > sizeof data)
+                std::abort();
+        }
+        if (depth > 0)
+            walk(sub, depth - 1);
+        RegCloseKey(sub);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string& store = store_path();
+    winreg_test_set_store_file(store);
+    write_file(store, data, size);
+
+    HKEY root = nullptr;
+    const LONG rc = RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &root,
+                                    nullptr);
+    if (rc == ERROR_REGISTRY_CORRUPT) {
+        // Refused: left exactly as it was.
+        const std::string now = read_file(store);
+        if (now.size() != size || (size != 0 && now.compare(0, size, reinterpret_cast<const char*>(data), size) != 0))
+            std::abort();
+        return 0;
+    }
+    if (rc != ERROR_SUCCESS)
+        std::abort();
+    walk(HKEY_LOCAL_MACHINE, 3);
+    const BYTE value[] = "x";
+    if (RegSetValueExA(root, "Fuzz", 0, REG_SZ, value, sizeof value) != ERROR_SUCCESS)
+        std::abort();
+    RegCloseKey(root);
+    // What was written back reads again.
+    walk(HKEY_LOCAL_MACHINE, 3);
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_READ, &root) != ERROR_SUCCESS)
+        std::abort();
+    RegCloseKey(root);
+    return 0;
+}
