@@ -719,40 +719,32 @@ void PDB_IO_SEGMENT::value_uchar(unsigned char* p)
         put_u8(*p);
 }
 
-void PDB_IO_SEGMENT::value_short(short* p)
+template <class T>
+void PDB_IO_SEGMENT::value_scalar(T* p)
 {
     m_last_was_count = false;
     if (m_is_reading) {
-        *p = load_le<short>(take(2));
+        *p = load_le<T>(take(sizeof(T)));
     } else {
-        unsigned char b[2];
+        unsigned char b[sizeof(T)];
         store_le(b, *p);
-        put(b, 2);
+        put(b, sizeof(T));
     }
+}
+
+void PDB_IO_SEGMENT::value_short(short* p)
+{
+    value_scalar(p);
 }
 
 void PDB_IO_SEGMENT::value_int(int* p)
 {
-    m_last_was_count = false;
-    if (m_is_reading) {
-        *p = load_le<int>(take(4));
-    } else {
-        unsigned char b[4];
-        store_le(b, *p);
-        put(b, 4);
-    }
+    value_scalar(p);
 }
 
 void PDB_IO_SEGMENT::value_uint64(unsigned long long* p)
 {
-    m_last_was_count = false;
-    if (m_is_reading) {
-        *p = load_le<unsigned long long>(take(8));
-    } else {
-        unsigned char b[8];
-        store_le(b, *p);
-        put(b, 8);
-    }
+    value_scalar(p);
 }
 
 void PDB_IO_SEGMENT::value_enum(unsigned int* p)
@@ -767,26 +759,12 @@ void PDB_IO_SEGMENT::value_enum(unsigned int* p)
 
 void PDB_IO_SEGMENT::value_float(float* p)
 {
-    m_last_was_count = false;
-    if (m_is_reading) {
-        *p = load_le<float>(take(4));
-    } else {
-        unsigned char b[4];
-        store_le(b, *p);
-        put(b, 4);
-    }
+    value_scalar(p);
 }
 
 void PDB_IO_SEGMENT::value_double(double* p)
 {
-    m_last_was_count = false;
-    if (m_is_reading) {
-        *p = load_le<double>(take(8));
-    } else {
-        unsigned char b[8];
-        store_le(b, *p);
-        put(b, 8);
-    }
+    value_scalar(p);
 }
 
 bool PDB_IO_SEGMENT::value_bool(bool value)

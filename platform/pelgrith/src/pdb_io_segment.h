@@ -141,6 +141,10 @@ private:
     void put_varint(std::uint64_t v);
     void write_pointer(void* p, const PDB_THUNK_INFO* record, bool owned);
 
+    // A fixed-size value as its little-endian bytes, either way.
+    template <class T>
+    void value_scalar(T* p);
+
     // Reading
     void need(std::size_t n) const;
     const unsigned char* take(std::size_t n);
