@@ -624,9 +624,20 @@ const PGM_BIT_ARRAY* PGM_JTAG_INFO::instr(PGM_INSTR_NAME name) const
 // ===========================================================================
 // PGM_JTAG_BSR
 // ===========================================================================
+namespace
+{
+// The bit count of the cell triples, checked before anything is sized by the cell count.
+unsigned pgmio_bsr_cell_bits(unsigned n_bsr_cells)
+{
+    if (std::uint64_t(n_bsr_cells) * 3 >= UINT_MAX)
+        PGMIO_INTERNAL_ERROR("n_bsr_cells * 3 < UINT_MAX");
+    return n_bsr_cells * 3;
+}
+}  // namespace
+
 PGM_JTAG_BSR::PGM_JTAG_BSR(unsigned n_bsr_cells, unsigned char polarity_mask, unsigned input_offset,
                            unsigned oe_offset, unsigned output_offset)
-    : m_cells(),
+    : m_cells(pgmio_bsr_cell_bits(n_bsr_cells), 0),
       m_n_bsr_cells(n_bsr_cells),
       m_input_offset(input_offset),
       m_oe_offset(oe_offset),
@@ -637,9 +648,6 @@ PGM_JTAG_BSR::PGM_JTAG_BSR(unsigned n_bsr_cells, unsigned char polarity_mask, un
       m_editable(n_bsr_cells, 0),
       m_polarity_mask(polarity_mask)
 {
-    if (std::uint64_t(n_bsr_cells) * 3 >= UINT_MAX)
-        PGMIO_INTERNAL_ERROR("n_bsr_cells * 3 < UINT_MAX");
-    m_cells = PGM_BIT_ARRAY(n_bsr_cells * 3, 0);
 }
 
 PGM_JTAG_BSR::PGM_JTAG_BSR(const PGM_JTAG_BSR& other) = default;

@@ -493,6 +493,8 @@ TEST(PgmJtagBsr, SettingsNamesAndEditableFlags)
     expect_fatal("index < m_n_bsr_cells", [&] { bsr.get_bsr_setting(4); });
     expect_fatal("index < m_n_bsr_cells", [&] { bsr.set_is_editable(4, true); });
     expect_fatal("index < m_n_bsr_cells", [&] { bsr.get_input_offset(4); });
+    // A cell count whose triples do not fit 32 bits is refused before anything is sized by it.
+    expect_fatal("n_bsr_cells * 3 < UINT_MAX", [] { PGM_JTAG_BSR(0x55555555u, 0, 0, 1, 2); });
 
     PGM_JTAG_BSR none(0, 0, 0, 1, 2);
     EXPECT_FALSE(none.use_isp_clamp());
