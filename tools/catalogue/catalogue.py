@@ -549,7 +549,7 @@ def _apportion(items: List[Tuple[int, int]], needs: Dict, rng: random.Random) ->
 
 
 @dataclass
-class _BaseSpec:
+class _BasePlan:
     """One package base B = device field + package field that the layout names."""
     site: str                       # rule of its codes: '1', '2', '5', '6', '8', or 'V' (V exception)
     variants: List[str] = field(default_factory=list)   # kept endings of package names on this base
@@ -575,7 +575,7 @@ class _Layout:
     letter or in a digit as the counts need, and the bases get package fields of the shapes that
     the counts need."""
 
-    def __init__(self, specs: List[_BaseSpec]) -> None:
+    def __init__(self, plans: List[_BasePlan]) -> None:
         self.rng = _rng('layout')
         self.devs = devices()
         self.owner = {d.user.upper(): d.value for d in self.devs}
@@ -589,7 +589,7 @@ class _Layout:
         self.serial = self._serial()
         self.identity = self._identity()
         self.infix = self._infix()
-        self.specs = specs
+        self.plans = plans
         self._bases()
 
     # -- bookkeeping
@@ -689,36 +689,36 @@ class _Layout:
 
     # -- package bases of the graded codes
     def _bases(self) -> None:
-        specs = self.specs
+        plans = self.plans
         need = collections.Counter(PGM_SHARING)
         # self-mapped names, the package names with a kept ending (one programming name each:
         # no two bases of one device field carry the same ending), the GAC exception's package name
-        need[1] -= SELF_MAPPED + sum(len(s.variants) for s in specs) + sum(1 for s in specs if s.cut)
+        need[1] -= SELF_MAPPED + sum(len(s.variants) for s in plans) + sum(1 for s in plans if s.cut)
         for n in self.sizes:
             need[n] -= 1
         assert all(n >= 0 for n in need.values()), need
         sizes = sorted((k for k, n in need.items() for _ in range(n)), reverse=True)
-        assert sum(sizes) == len(specs), (sum(sizes), len(specs))
+        assert sum(sizes) == len(plans), (sum(sizes), len(plans))
         groups = self._group(sizes)
         letter = self._endings(groups)
         self._fields(groups, letter)
         self._package_fields(groups)
 
     def _group(self, sizes: List[int]) -> List[List[int]]:
-        specs = self.specs
+        plans = self.plans
         groups: List[List[int]] = [[] for _ in sizes]
         ends: List[set] = [set() for _ in sizes]
-        carrying = sorted((i for i, s in enumerate(specs) if s.variants), key=lambda i: -len(specs[i].variants))
+        carrying = sorted((i for i, s in enumerate(plans) if s.variants), key=lambda i: -len(plans[i].variants))
         for i in carrying:
             best, best_left = None, 0
             for g, size in enumerate(sizes):
                 left = size - len(groups[g])
-                if left > best_left and not ends[g] & set(specs[i].variants):
+                if left > best_left and not ends[g] & set(plans[i].variants):
                     best, best_left = g, left
             assert best is not None, 'no device field for the kept endings of a base'
             groups[best].append(i)
-            ends[best] |= set(specs[i].variants)
-        plain = [i for i, s in enumerate(specs) if not s.variants]
+            ends[best] |= set(plans[i].variants)
+        plain = [i for i, s in enumerate(plans) if not s.variants]
         self.rng.shuffle(plain)
         it = iter(plain)
         for g, size in enumerate(sizes):
@@ -727,12 +727,12 @@ class _Layout:
         return groups
 
     def _digit_only(self, group: List[int]) -> bool:
-        return any(self.specs[i].digit_end or self.specs[i].max_field or self.specs[i].cut for i in group)
+        return any(self.plans[i].digit_end or self.plans[i].max_field or self.plans[i].cut for i in group)
 
     def _endings(self, groups: List[List[int]]) -> List[bool]:
-        weights = [sum(self.specs[i].weight for i in grp) for grp in groups]
+        weights = [sum(self.plans[i].weight for i in grp) for grp in groups]
         letter_need = FIELD_ENDINGS['letter'] - self.endings['letter']
-        digit_need = FIELD_ENDINGS['digit'] - self.endings['digit'] - sum(1 for s in self.specs if s.cut)
+        digit_need = FIELD_ENDINGS['digit'] - self.endings['digit'] - sum(1 for s in self.plans if s.cut)
         forced = {g for g, grp in enumerate(groups) if self._digit_only(grp)}
         digit_need -= sum(weights[g] for g in forced)
         free = [(g, weights[g]) for g in range(len(groups)) if g not in forced]
@@ -740,18 +740,18 @@ class _Layout:
         return [kinds.get(g) == 'letter' for g in range(len(groups))]
 
     def _fields(self, groups: List[List[int]], letter: List[bool]) -> None:
-        specs = self.specs
+        plans = self.plans
         pool = [d for d in self.devs if d.orderable and d.kind == 'fpga']
         self.rng.shuffle(pool)
         pos = 0
         # the constrained groups first
-        order = sorted(range(len(groups)), key=lambda g: (not any(specs[i].max_field for i in groups[g]),
-                                                          not any(specs[i].cut for i in groups[g]), g))
+        order = sorted(range(len(groups)), key=lambda g: (not any(plans[i].max_field for i in groups[g]),
+                                                          not any(plans[i].cut for i in groups[g]), g))
         for g in order:
             grp = groups[g]
-            max_len = min([specs[i].max_field for i in grp if specs[i].max_field] or [99])
-            cut = any(specs[i].cut for i in grp)
-            ends = [v for i in grp for v in specs[i].variants]
+            max_len = min([plans[i].max_field for i in grp if plans[i].max_field] or [99])
+            cut = any(plans[i].cut for i in grp)
+            ends = [v for i in grp for v in plans[i].variants]
             for k in range(len(pool)):
                 d = pool[(pos + k) % len(pool)]
                 f = self._field_for(d, letter[g], max_len, cut, ends)
@@ -765,7 +765,7 @@ class _Layout:
                 self._claim(f[:-1], d)
             self.pgm.update(f + v for v in ends)
             for i in grp:
-                specs[i].dev, specs[i].f = d, f
+                plans[i].dev, plans[i].f = d, f
 
     def _field_for(self, d: Device, letter: bool, max_len: int, cut: bool, ends: List[str]) -> Optional[str]:
         u = d.user
@@ -782,16 +782,16 @@ class _Layout:
         return None
 
     def _package_fields(self, groups: List[List[int]]) -> None:
-        specs = self.specs
+        plans = self.plans
         group_of = {i: g for g, grp in enumerate(groups) for i in grp}
         taken: Dict[int, set] = collections.defaultdict(set)     # package fields per group (without a moved "A")
         turn: Dict[object, int] = collections.Counter()
 
-        def core(s: _BaseSpec, pf: str) -> str:
+        def core(s: _BasePlan, pf: str) -> str:
             return pf[1:] if s.site == '5' else pf
 
         def give(i: int, choices: List[str], key) -> None:
-            s = specs[i]
+            s = plans[i]
             g = group_of[i]
             for k in range(len(choices)):
                 pf = choices[(turn[key] + k) % len(choices)]
@@ -810,13 +810,13 @@ class _Layout:
                 self._name(s.f[:-1] + pf)
                 self._count(s.f[:-1], pf)
 
-        fixed = [i for i, s in enumerate(specs) if s.pfs is not None]
+        fixed = [i for i, s in enumerate(plans) if s.pfs is not None]
         for i in fixed:
-            give(i, specs[i].pfs, tuple(specs[i].pfs))
+            give(i, plans[i].pfs, tuple(plans[i].pfs))
         needs = {(2, 2): PF_LETTERS[2] - self.letters[2], (1, 3): PF_DIGITS[3] - self.digits[3],
                  (1, 4): PF_DIGITS[4] - self.digits[4]}
-        free = [i for i, s in enumerate(specs) if s.pfs is None]
-        items = [(i, specs[i].weight + specs[i].cut) for i in free]
+        free = [i for i, s in enumerate(plans) if s.pfs is None]
+        items = [(i, plans[i].weight + plans[i].cut) for i in free]
         needs[(1, 2)] = sum(w for _, w in items) - sum(needs.values())
         shapes = _apportion(items, needs, self.rng)
         for i in free:
@@ -924,26 +924,26 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
                 b = (b + 1) % n_b1
             alone_at.append((end, b, n))
         start += 5
-    specs1 = []
+    plans1 = []
     for b in range(n_b1):
         ends = list(dict.fromkeys(slots[b])) + (['JZ'] if jz_of[b] else []) + [e for e, x, _ in alone_at if x == b]
-        specs1.append(_BaseSpec('1', ends))
+        plans1.append(_BasePlan('1', ends))
 
     # ---- rule 2: three-character blocks; rules 5 and 6
     n_b2 = 60
-    specs2 = ([_BaseSpec('2') for _ in range(20)] + [_BaseSpec('2', pfs=[pf], digit_end=True) for pf in _LONG_PF] +
-              [_BaseSpec('2') for _ in range(n_b2 - 20 - len(_LONG_PF))])
-    for s in specs2[:9]:
+    plans2 = ([_BasePlan('2') for _ in range(20)] + [_BasePlan('2', pfs=[pf], digit_end=True) for pf in _LONG_PF] +
+              [_BasePlan('2') for _ in range(n_b2 - 20 - len(_LONG_PF))])
+    for s in plans2[:9]:
         s.variants.append('ES')
-    specs5 = [_BaseSpec('5', pfs=_R5_PF, digit_end=True) for _ in range(2)]
+    plans5 = [_BasePlan('5', pfs=_R5_PF, digit_end=True) for _ in range(2)]
     rule6_sizes = _sizes(20, 8, 2)
-    specs6 = [_BaseSpec('6', pfs=_R6_PF, digit_end=True) for _ in rule6_sizes]
+    plans6 = [_BasePlan('6', pfs=_R6_PF, digit_end=True) for _ in rule6_sizes]
 
     # ---- rule 8 and rule 7: speed-grade suffixes; the package names with an ending of rule 7
     # lie on the bases (bi * 37) % n_b8; the prototype ending keeps its programming names within 30
     # characters, the GAC exception cuts a digit off the device field of b8[5]
     n_b8 = 1062
-    specs8 = [_BaseSpec('8') for _ in range(n_b8)]
+    plans8 = [_BasePlan('8') for _ in range(n_b8)]
     r7_pk = {'ES': _sizes(274, 66, 10), '_BLEKFORM_FPGA_PROTOTYPE': _sizes(14, 5, 0), 'ES1': [1] * 5, 'ESAA': [1]}
     r7_at = []
     bi = 0
@@ -952,19 +952,19 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
             b = (bi * 37) % n_b8
             bi += 1
             r7_at.append((e, b, n))
-            specs8[b].variants.append(e)
+            plans8[b].variants.append(e)
             if e == '_BLEKFORM_FPGA_PROTOTYPE':
-                specs8[b].max_field = 30 - len(e)
-                specs8[b].pfs = _PF_SHAPES[(1, 2)]
-    specs8[5].cut = True
-    specsv = [_BaseSpec('V', pfs=_V_PF) for _ in range(2)]
+                plans8[b].max_field = 30 - len(e)
+                plans8[b].pfs = _PF_SHAPES[(1, 2)]
+    plans8[5].cut = True
+    plansv = [_BasePlan('V', pfs=_V_PF) for _ in range(2)]
 
     # ==== names
-    layout = _Layout(specs1 + specs2 + specs5 + specs6 + specs8 + specsv)
+    layout = _Layout(plans1 + plans2 + plans5 + plans6 + plans8 + plansv)
 
     # ==== rows
     # ---- rule 1
-    bases1 = [(s.dev, s.f, s.pf) for s in specs1]
+    bases1 = [(s.dev, s.f, s.pf) for s in plans1]
     e3_repeats = 0
     for b, (dev, f, pf) in enumerate(bases1):
         B = f + pf
@@ -1039,7 +1039,7 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
               ('I', '8', 'G')]
     p_rows = {('A', '7', 'P'): 4, ('C', '6', 'P'): 10, ('C', '7', 'P'): 8, ('C', '8', 'P'): 8, ('I', '7', 'P'): 4}
     g_combos = [c for c in combos if c[2] == 'G']
-    b2 = [(s.dev, s.f, s.pf) for s in specs2]
+    b2 = [(s.dev, s.f, s.pf) for s in plans2]
     plain2 = 465 - 17 - 3 - 2
     sizes2 = _sizes(plain2, n_b2, 0)
     pool2: Dict[str, int] = {}
@@ -1067,7 +1067,7 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
         add(B + g + e, B, '2', True, dev, g + e, g[0], g[1])
 
     # ---- rule 5 (4 rows) and rule 6 (20 rows)
-    for i, s in enumerate(specs5):
+    for i, s in enumerate(plans5):
         dev, f = s.dev, s.f
         K, N = s.pf[1], s.pf[2:]
         pn = f + s.pf
@@ -1075,7 +1075,7 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
         for t in ('C', 'I'):
             code = f + K + N + t + str(6 + i) + 'A'
             add(code, pn, '5', True, dev, t + str(6 + i) + 'A', t, str(6 + i))
-    for s, n in zip(specs6, rule6_sizes):
+    for s, n in zip(plans6, rule6_sizes):
         dev, f, pf = s.dev, s.f, s.pf
         K, N = pf[0], pf[1:]
         pn = f + K + N
@@ -1137,9 +1137,9 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
     r8.shuffle(sizes8)
     sizes8.sort(reverse=True)
     b8 = []
-    for n, spec in zip(sizes8, specs8):
+    for n, plan in zip(sizes8, plans8):
         # a bare option "A" would read as a moved "A" behind a one-letter, three-digit package field
-        dev, f, pf = spec.dev, spec.f, spec.pf
+        dev, f, pf = plan.dev, plan.f, plan.pf
         B = f + pf
         package(B, dev, f, pf)
         b8.append((dev, f, pf))
@@ -1301,7 +1301,7 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
     # eight codes whose V goes with the grade
     for i in range(8):
         if i % 4 == 0:
-            s = specsv[i // 4]
+            s = plansv[i // 4]
             dev, f, pf = s.dev, s.f, s.pf
             pn = f + pf
             package(pn, dev, f, pf)
