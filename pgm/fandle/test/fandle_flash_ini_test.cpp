@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <limits>
 
 namespace
@@ -39,7 +40,7 @@ TEST_F(FlashIniFile, WritesByteExactFilesAndReadsThemBack)
     EXPECT_EQ(get_file(), only_spi);
 
     // Only the file itself is left: the temporary files were renamed into place.
-    EXPECT_EQ(dir_entries(), std::vector<std::string>{"pgm_flash.ini"});
+    EXPECT_EQ(m_folder.names(), std::vector<std::string>{"pgm_flash.ini"});
 }
 
 TEST_F(FlashIniFile, WrittenFileIsReadableByOtherUsersAndKeepsItsPermissions)
@@ -150,10 +151,10 @@ TEST_F(FlashIniFile, FailedWriteReportsAndLeavesNothingBehind)
     EXPECT_FALSE(write_section(FANDLE_FLASH_INI_HPS_SPI, TEN));
     EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
     EXPECT_TRUE(std::filesystem::is_directory(ini_path()));
-    EXPECT_EQ(dir_entries(), std::vector<std::string>{"pgm_flash.ini"});
+    EXPECT_EQ(m_folder.names(), std::vector<std::string>{"pgm_flash.ini"});
 
     // No folder at all.
-    gen_test_set_module_path(m_dir + "/missing");
+    gen_test_set_module_path(m_folder.file("missing"));
     EXPECT_FALSE(write_section(FANDLE_FLASH_INI_HPS_SPI, TEN));
     EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 2u);
 }
@@ -161,7 +162,7 @@ TEST_F(FlashIniFile, FailedWriteReportsAndLeavesNothingBehind)
 TEST_F(FlashIniFile, WriterRejectsBadSectionAndMismatchedData)
 {
     EXPECT_FALSE(write_section(static_cast<FANDLE_FLASH_INI_ENUM>(3), TEN));
-    EXPECT_TRUE(dir_entries().empty());
+    EXPECT_TRUE(m_folder.names().empty());
 
     unsigned char byte = 0;
     EXPECT_THROW(FANDLE_FLASH_INI::write_flash_ini_data(FANDLE_FLASH_INI_HPS_SPI, nullptr, 4),

@@ -6,15 +6,12 @@
 
 #include "cfg_test.h"
 #include "gen_test.h"
+#include "test_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,45 +22,20 @@ class FANDLE_MODULE_DIR_TEST : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string templ = (std::filesystem::temp_directory_path() / "fandle_test_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        m_dir = templ;
-        gen_test_set_module_path(m_dir);
+        gen_test_set_module_path(m_folder.path());
         // No switch comes from an INI file of the environment.
-        cfg_test_set_ini_file((m_dir + "/no_such.ini").c_str());
+        cfg_test_set_ini_file(m_folder.file("no_such.ini").c_str());
     }
 
-    void TearDown() override
-    {
-        gen_test_reset();
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
-    }
+    void TearDown() override { gen_test_reset(); }
 
-    std::string ini_path() const { return m_dir + "/pgm_flash.ini"; }
+    std::string ini_path() const { return m_folder.file("pgm_flash.ini"); }
 
-    void put_file(const BYTES& bytes) const
-    {
-        std::ofstream out(ini_path(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        ASSERT_TRUE(out.good());
-    }
+    void put_file(const BYTES& bytes) const { ASSERT_TRUE(test_write_file(ini_path(), bytes)); }
 
-    BYTES get_file() const
-    {
-        std::ifstream in(ini_path(), std::ios::binary);
-        return BYTES(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    BYTES get_file() const { return test_read_file<BYTES>(ini_path()); }
 
-    std::vector<std::string> dir_entries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(m_dir))
-            names.push_back(entry.path().filename().string());
-        return names;
-    }
-
-    std::string m_dir;
+    TEST_FOLDER m_folder{"fandle_test_"};
 };
 
 // A section read back as bytes; empty when absent.

@@ -1,13 +1,12 @@
 // Bit arrays through a persistence archive on disk.
 #include "pgmio_jtag_info.h"
+#include "test_folder.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -29,20 +28,7 @@ void bit_array_root(PDB_BASE_SEGMENT& seg, void*& root)
 class ARCHIVE_DIR
 {
 public:
-    ARCHIVE_DIR()
-    {
-        std::string templ = (std::filesystem::temp_directory_path() / "pgmiopdbXXXXXX").string();
-        if (mkdtemp(templ.data()) == nullptr)
-            std::abort();
-        m_dir = templ;
-        m_archive = std::make_unique<PDB_ARCHIVE>((m_dir + "/pcf").c_str());
-    }
-    ~ARCHIVE_DIR()
-    {
-        m_archive.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
-    }
+    ARCHIVE_DIR() : m_archive(std::make_unique<PDB_ARCHIVE>(m_folder.file("pcf").c_str())) {}
 
     bool write(const PGM_BIT_ARRAY& bits)
     {
@@ -78,8 +64,8 @@ public:
     }
 
 private:
-    std::string m_dir;
-    std::unique_ptr<PDB_ARCHIVE> m_archive;
+    TEST_FOLDER m_folder{"pgmiopdb"};
+    std::unique_ptr<PDB_ARCHIVE> m_archive;  // closed before the folder goes
 };
 
 std::vector<unsigned char> bytes_of(const PGM_BIT_ARRAY& a, unsigned n)
@@ -161,21 +147,14 @@ TEST(PgmBitArrayPdb, ArchiveWithMoreBitsThanBytesIsRefused)
 
     // The stored segment: a 40-byte header and the uncompressed payload, in which the
     // array's bit count, buffer size and array count follow one another.
-    std::vector<unsigned char> file;
-    {
-        std::ifstream in(dir.file(), std::ios::binary);
-        file.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    std::vector<unsigned char> file = test_read_file<std::vector<unsigned char>>(dir.file());
     const unsigned char counts[12] = {20, 0, 0, 0, 3, 0, 0, 0, 3, 0, 0, 0};
     const auto at = std::search(file.begin() + 40, file.end(), std::begin(counts), std::end(counts));
     ASSERT_NE(at, file.end());
     put32(file, static_cast<std::size_t>(at - file.begin()), 25);  // 4 bytes' worth of bits
     put32(file, 32, static_cast<std::uint32_t>(crc32(0, file.data() + 40, static_cast<uInt>(file.size() - 40))));
     put32(file, 36, static_cast<std::uint32_t>(crc32(0, file.data(), 36)));
-    {
-        std::ofstream out(dir.file(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    }
+    ASSERT_TRUE(test_write_file(dir.file(), file));
 
     void* p = nullptr;
     try

@@ -5,6 +5,7 @@
 #include "cfg.h"
 #include "cfg_test.h"
 #include "msg_test.h"
+#include "test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -251,30 +252,13 @@ TEST(AsherbylIni, TimedSwitches)
 class AsherbylFiles : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/asherbyl_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
-    }
-    void TearDown() override
-    {
-        for (const auto& f : m_files)
-            std::remove(f.c_str());
-        rmdir(m_dir.c_str());
-    }
     std::string write(const std::string& name, const std::string& contents)
     {
-        const std::string path = m_dir + "/" + name;
-        FILE* f = std::fopen(path.c_str(), "wb");
-        EXPECT_NE(f, nullptr);
-        std::fwrite(contents.data(), 1, contents.size(), f);
-        std::fclose(f);
-        m_files.push_back(path);
+        const std::string path = m_folder.file(name);
+        EXPECT_TRUE(test_write_file(path, contents));
         return path;
     }
-    std::string m_dir;
-    std::vector<std::string> m_files;
+    TEST_FOLDER m_folder{"asherbyl_test_"};
 };
 
 TEST_F(AsherbylFiles, PartsFileIsReadWhole)
@@ -287,16 +271,15 @@ TEST_F(AsherbylFiles, PartsFileIsReadWhole)
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buf.get()), size), text);
 
     MSG_TEST_CAPTURE capture;
-    EXPECT_EQ(ASHERBYL::read_pgm_parts(m_dir + "/missing.txt", size), nullptr);
+    EXPECT_EQ(ASHERBYL::read_pgm_parts(m_folder.file("missing.txt"), size), nullptr);
     EXPECT_EQ(size, 0u);
-    EXPECT_EQ(ASHERBYL::read_pgm_parts(m_dir, size), nullptr);  // a folder
+    EXPECT_EQ(ASHERBYL::read_pgm_parts(m_folder.path(), size), nullptr);  // a folder
     EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 2u);
 }
 
 TEST_F(AsherbylFiles, DatDumpLayout)
 {
-    const std::string path = m_dir + "/out.dat";
-    m_files.push_back(path);
+    const std::string path = m_folder.file("out.dat");
     FILE* f = std::fopen(path.c_str(), "w");
     ASSERT_NE(f, nullptr);
     const unsigned char bytes[] = {0x01, 0x02, 0x03, 0x04, 0x05};
@@ -304,11 +287,7 @@ TEST_F(AsherbylFiles, DatDumpLayout)
     EXPECT_TRUE(ASHERBYL::print_dat_file(f, bytes, 5, 3, "odd"));  // 3 is taken as 2
     EXPECT_TRUE(ASHERBYL::print_dat_file(f, bytes, 4, 4, "four"));
     std::fclose(f);
-    FILE* in = std::fopen(path.c_str(), "r");
-    char buf[256] = {};
-    const size_t n = std::fread(buf, 1, sizeof buf - 1, in);
-    std::fclose(in);
-    EXPECT_EQ(std::string(buf, n), "# CRAM - Index 0 - 5 Bytes\n0201\n0403\n05\n# odd\n0201\n0403\n05\n# four\n04030201\n");
+    EXPECT_EQ(test_read_file(path), "# CRAM - Index 0 - 5 Bytes\n0201\n0403\n05\n# odd\n0201\n0403\n05\n# four\n04030201\n");
     EXPECT_FALSE(ASHERBYL::print_dat_file(nullptr, bytes, 5, 2, "x"));
 }
 

@@ -2,6 +2,7 @@
 #include "pgmio_mif_reader.h"
 
 #include "msg_test.h"
+#include "test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,30 +27,11 @@ const char* const SREC_CAT = "/usr/bin/srec_cat";
 class AsherbylReaderFiles : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/asherbyl_reader_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
-    }
-    void TearDown() override
-    {
-        for (const auto& f : m_files)
-            std::remove(f.c_str());
-        rmdir(m_dir.c_str());
-    }
-    std::string path(const std::string& name)
-    {
-        m_files.push_back(m_dir + "/" + name);
-        return m_files.back();
-    }
+    std::string path(const std::string& name) const { return m_folder.file(name); }
     std::string write(const std::string& name, const std::string& contents)
     {
         const std::string p = path(name);
-        FILE* f = std::fopen(p.c_str(), "wb");
-        EXPECT_NE(f, nullptr);
-        std::fwrite(contents.data(), 1, contents.size(), f);
-        std::fclose(f);
+        EXPECT_TRUE(test_write_file(p, contents));
         return p;
     }
     static int run(const std::vector<std::string>& args)
@@ -67,8 +49,7 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    std::string m_dir;
-    std::vector<std::string> m_files;
+    TEST_FOLDER m_folder{"asherbyl_reader_"};
 };
 
 TEST_F(AsherbylReaderFiles, HexWrittenBySrecCatReadsBackExactly)
@@ -340,7 +321,7 @@ TEST_F(AsherbylReaderFiles, MifFromFile)
     ASSERT_EQ(reader.get_bit_size(), 32u);
     EXPECT_EQ(reader.get_data()[0], 0x34);
     EXPECT_EQ(reader.get_data()[3], 0xAB);
-    reader.set_file(m_dir + "/missing.mif");
+    reader.set_file(m_folder.file("missing.mif"));
     EXPECT_FALSE(reader.can_read_mif_file(false));
     MSG_TEST_CAPTURE capture;
     EXPECT_FALSE(reader.read_mif_file());

@@ -1,5 +1,6 @@
 #include "fio.h"
 #include "qtl.h"
+#include "test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,47 +18,13 @@
 
 namespace {
 
-std::string read_raw(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_raw(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// A private folder, removed with everything in it (one level deep) at the end.
+// A private folder, removed with everything in it at the end.
 class FioDirTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/fio_testXXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
-    }
-    void TearDown() override { remove_tree(m_dir); }
-    static void remove_tree(const std::string& dir)
-    {
-        std::vector<std::string> names;
-        if (FIO_FILE_SYSTEM::list_directory(dir, names)) {
-            for (const auto& n : names) {
-                const std::string p = dir + "/" + n;
-                if (FIO_FILE_SYSTEM::is_directory(p)) {
-                    remove_tree(p);
-                } else {
-                    ::unlink(p.c_str());
-                }
-            }
-        }
-        ::rmdir(dir.c_str());
-    }
-    std::string path(const std::string& name) const { return m_dir + "/" + name; }
+    std::string path(const std::string& name) const { return m_folder.file(name); }
 
-    std::string m_dir;
+    TEST_FOLDER m_folder{"fio_test"};
 };
 
 TEST(FioPath, PartsTable)
@@ -183,7 +150,7 @@ TEST_F(FioDirTest, FileSystemOperations)
     EXPECT_FALSE(FIO_FILE_SYSTEM::exists(a));
     FIO_STAT st;
     EXPECT_FALSE(FIO_FILE_SYSTEM::status(a, &st));
-    write_raw(a, "12345");
+    ASSERT_TRUE(test_write_file(a, "12345"));
     ASSERT_TRUE(FIO_FILE_SYSTEM::exists(a.c_str()));
     ASSERT_TRUE(FIO_FILE_SYSTEM::status(a.c_str(), &st));
     EXPECT_EQ(st.size, 5u);
@@ -192,24 +159,24 @@ TEST_F(FioDirTest, FileSystemOperations)
 
     const std::string b = path("b.bin");
     EXPECT_TRUE(FIO_FILE_SYSTEM::copy(a, b));
-    EXPECT_EQ(read_raw(b), "12345");
-    write_raw(a, "67");
+    EXPECT_EQ(test_read_file(b), "12345");
+    ASSERT_TRUE(test_write_file(a, "67"));
     EXPECT_FALSE(FIO_FILE_SYSTEM::copy(a, b, false));
-    EXPECT_EQ(read_raw(b), "12345");
+    EXPECT_EQ(test_read_file(b), "12345");
     EXPECT_TRUE(FIO_FILE_SYSTEM::copy(a, b, true));
-    EXPECT_EQ(read_raw(b), "67");
+    EXPECT_EQ(test_read_file(b), "67");
     EXPECT_FALSE(FIO_FILE_SYSTEM::copy(path("missing"), b));
-    EXPECT_EQ(read_raw(b), "67");
+    EXPECT_EQ(test_read_file(b), "67");
 
     const std::string c = path("sub/deeper");
     EXPECT_TRUE(FIO_FILE_SYSTEM::make_directory(c));
     EXPECT_TRUE(FIO_FILE_SYSTEM::is_directory(c));
     EXPECT_TRUE(FIO_FILE_SYSTEM::rename(b, c + "/b.fbin"));
     EXPECT_FALSE(FIO_FILE_SYSTEM::exists(b));
-    EXPECT_EQ(read_raw(c + "/b.fbin"), "67");
+    EXPECT_EQ(test_read_file(c + "/b.fbin"), "67");
 
     std::vector<std::string> names;
-    ASSERT_TRUE(FIO_FILE_SYSTEM::list_directory(m_dir, names));
+    ASSERT_TRUE(FIO_FILE_SYSTEM::list_directory(m_folder.path(), names));
     EXPECT_EQ(names, (std::vector<std::string>{"a.bin", "sub"}));
     EXPECT_FALSE(FIO_FILE_SYSTEM::list_directory(path("nothing"), names));
 
@@ -265,7 +232,7 @@ TEST_F(FioDirTest, RecordFilesRoundTripPlainAndGzip)
             ASSERT_TRUE(out.close());
         }
         if (!gzip) {
-            EXPECT_EQ(read_raw(file), std::string(k_record_bytes, k_record_size));
+            EXPECT_EQ(test_read_file(file), std::string(k_record_bytes, k_record_size));
         }
         FIO_BIN_IFILE in(file.c_str());
         ASSERT_TRUE(in.is_open());
@@ -321,7 +288,7 @@ TEST_F(FioDirTest, TruncatedInputFailsTheRead)
 {
     // Plain: a 32-bit value of which only two bytes are there.
     const std::string plain = path("short.bin");
-    write_raw(plain, std::string("\x01\x02\x03\x04\x05\x06", 6));
+    ASSERT_TRUE(test_write_file(plain, std::string("\x01\x02\x03\x04\x05\x06", 6)));
     FIO_BIN_IFILE a(plain.c_str());
     std::uint32_t v = 0;
     EXPECT_TRUE(a.read_u32(v));
@@ -341,8 +308,8 @@ TEST_F(FioDirTest, TruncatedInputFailsTheRead)
         }
         ASSERT_TRUE(out.close());
     }
-    const std::string whole = read_raw(gz);
-    write_raw(gz, whole.substr(0, whole.size() / 2));
+    const std::string whole = test_read_file(gz);
+    ASSERT_TRUE(test_write_file(gz, whole.substr(0, whole.size() / 2)));
     FIO_BIN_IFILE c(gz.c_str());
     std::uint32_t x = 0;
     bool all = true;
@@ -358,7 +325,7 @@ TEST_F(FioDirTest, TruncatedInputFailsTheRead)
 TEST_F(FioDirTest, FailedWriteIsReportedAndKeepsTheOldFile)
 {
     const std::string file = path("out.pof");
-    write_raw(file, "old");
+    ASSERT_TRUE(test_write_file(file, "old"));
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{1024, 1024};
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
@@ -368,9 +335,9 @@ TEST_F(FioDirTest, FailedWriteIsReportedAndKeepsTheOldFile)
         out << i;
     }
     EXPECT_FALSE(out.close());
-    EXPECT_EQ(read_raw(file), "old");
+    EXPECT_EQ(test_read_file(file), "old");
     std::vector<std::string> names;
-    FIO_FILE_SYSTEM::list_directory(m_dir, names);
+    FIO_FILE_SYSTEM::list_directory(m_folder.path(), names);
     EXPECT_EQ(names, std::vector<std::string>{"out.pof"});
 }
 

@@ -1,5 +1,6 @@
 #include "gen.h"
 #include "gen_test.h"
+#include "test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -147,9 +148,8 @@ TEST_F(GenTest, HashNextSizeIsNotBelowRequest)
 
 TEST_F(GenTest, TempFilesAreExclusivePrivateAndRemoved)
 {
-    char dir_template[] = "/tmp/gen_testXXXXXX";
-    ASSERT_NE(::mkdtemp(dir_template), nullptr);
-    const std::string dir = dir_template;
+    const TEST_FOLDER folder("gen_test");
+    const std::string& dir = folder.path();
     gen_test_set_temp_path(dir);
     EXPECT_EQ(gen_get_temp_path(), dir);
 
@@ -175,7 +175,6 @@ TEST_F(GenTest, TempFilesAreExclusivePrivateAndRemoved)
     // A name that would leave the folder, or a folder that is not there, gives no file.
     EXPECT_EQ(gen_create_temp_file(dir, "../x"), "");
     EXPECT_EQ(gen_create_temp_file(dir + "/missing", "x"), "");
-    ::rmdir(dir.c_str());
 }
 
 TEST_F(GenTest, ModulePathIsTheCallingModuleFolder)

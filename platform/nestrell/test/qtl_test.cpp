@@ -1,8 +1,8 @@
 #include "qtl.h"
+#include "test_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,18 +30,6 @@ bool is_prime(std::uint64_t n)
     return true;
 }
 
-std::string read_raw(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_raw(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 std::string read_all(std::istream& in)
 {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -62,41 +50,9 @@ std::string sample_bytes(std::size_t n)
 class QtlFileTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/qtl_testXXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
-    }
-    void TearDown() override
-    {
-        // Remove the files this test made, then the folder.
-        for (const auto& name : m_names) {
-            ::unlink((m_dir + "/" + name).c_str());
-        }
-        ::rmdir(m_dir.c_str());
-    }
-    std::string path(const std::string& name)
-    {
-        m_names.push_back(name);
-        return m_dir + "/" + name;
-    }
-    std::vector<std::string> entries() const
-    {
-        std::vector<std::string> out;
-        if (DIR* d = ::opendir(m_dir.c_str())) {
-            while (const dirent* e = ::readdir(d)) {
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") {
-                    out.push_back(e->d_name);
-                }
-            }
-            ::closedir(d);
-        }
-        return out;
-    }
+    std::string path(const std::string& name) const { return m_folder.file(name); }
 
-    std::string m_dir;
-    std::vector<std::string> m_names;
+    TEST_FOLDER m_folder{"qtl_test"};
 };
 
 
@@ -161,7 +117,7 @@ TEST_F(QtlFileTest, PlainAndGzipRoundTripThroughTheSameReader)
         EXPECT_EQ(static_cast<std::size_t>(out.tellp()), data.size());
         ASSERT_TRUE(out.close());
 
-        const std::string raw = read_raw(file);
+        const std::string raw = test_read_file(file);
         if (gzip) {
             ASSERT_GE(raw.size(), 2u);
             EXPECT_EQ(static_cast<unsigned char>(raw[0]), 0x1f);
@@ -178,7 +134,7 @@ TEST_F(QtlFileTest, PlainAndGzipRoundTripThroughTheSameReader)
         EXPECT_FALSE(in.has_error());
     }
     // Only the two targets are left: no temporary files.
-    EXPECT_EQ(entries().size(), 2u);
+    EXPECT_EQ(m_folder.names().size(), 2u);
 }
 
 TEST_F(QtlFileTest, ReaderSeeksInCompressedData)
@@ -210,8 +166,8 @@ TEST_F(QtlFileTest, TruncatedOrDamagedGzipIsAnErrorNotAnEnd)
         out << data;
         ASSERT_TRUE(out.close());
     }
-    const std::string whole = read_raw(file);
-    write_raw(file, whole.substr(0, whole.size() / 2));
+    const std::string whole = test_read_file(file);
+    ASSERT_TRUE(test_write_file(file, whole.substr(0, whole.size() / 2)));
     {
         QTL_ZIFSTREAM in(file.c_str());
         const std::string got = read_all(in);
@@ -221,7 +177,7 @@ TEST_F(QtlFileTest, TruncatedOrDamagedGzipIsAnErrorNotAnEnd)
     std::string damaged = whole;
     damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x55);
     damaged[damaged.size() / 2 + 1] = static_cast<char>(damaged[damaged.size() / 2 + 1] ^ 0x55);
-    write_raw(file, damaged);
+    ASSERT_TRUE(test_write_file(file, damaged));
     {
         QTL_ZIFSTREAM in(file.c_str());
         read_all(in);
@@ -240,10 +196,9 @@ TEST_F(QtlFileTest, ReaderRefusesWhatIsNoFileInsteadOfWaitingOnIt)
         EXPECT_FALSE(in.is_open());
         EXPECT_FALSE(in.good());
     }
-    QTL_ZIFSTREAM dir(m_dir.c_str());
+    QTL_ZIFSTREAM dir(m_folder.path().c_str());
     EXPECT_FALSE(dir.is_open());
     ::alarm(0);
-    ::unlink(fifo.c_str());
 }
 
 TEST_F(QtlFileTest, GzipHeaderCarriesTheMemberName)
@@ -253,7 +208,7 @@ TEST_F(QtlFileTest, GzipHeaderCarriesTheMemberName)
     ASSERT_TRUE(out.open(file.c_str(), 2, true, "top.rbf", 16, 9, true));
     out << "payload";
     ASSERT_TRUE(out.close());
-    const std::string raw = read_raw(file);
+    const std::string raw = test_read_file(file);
     ASSERT_GT(raw.size(), 18u);
     EXPECT_TRUE(raw[3] & 0x08);  // FNAME flag
     EXPECT_EQ(std::string(raw.c_str() + 10), "top.rbf");
@@ -264,10 +219,10 @@ TEST_F(QtlFileTest, GzipHeaderCarriesTheMemberName)
 TEST_F(QtlFileTest, FailedOrDiscardedWriteLeavesTheTargetAlone)
 {
     const std::string file = path("keep.pof");
-    write_raw(file, "old contents");
+    ASSERT_TRUE(test_write_file(file, "old contents"));
 
     // A missing folder cannot be opened.
-    QTL_ZOFSTREAM missing((m_dir + "/no/such/dir/x.pof").c_str());
+    QTL_ZOFSTREAM missing(m_folder.file("no/such/dir/x.pof").c_str());
     EXPECT_FALSE(missing.good());
     EXPECT_FALSE(missing.is_open());
 
@@ -276,7 +231,7 @@ TEST_F(QtlFileTest, FailedOrDiscardedWriteLeavesTheTargetAlone)
         out << "new contents";
         out.discard();
     }
-    EXPECT_EQ(read_raw(file), "old contents");
+    EXPECT_EQ(test_read_file(file), "old contents");
 
     // A write that the file system refuses: the file size limit makes write() fail.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -287,8 +242,8 @@ TEST_F(QtlFileTest, FailedOrDiscardedWriteLeavesTheTargetAlone)
     out.write(big.data(), static_cast<std::streamsize>(big.size()));
     EXPECT_FALSE(out.close());
     EXPECT_TRUE(out.bad());
-    EXPECT_EQ(read_raw(file), "old contents");
-    EXPECT_EQ(entries().size(), 1u);
+    EXPECT_EQ(test_read_file(file), "old contents");
+    EXPECT_EQ(m_folder.names().size(), 1u);
 }
 
 TEST_F(QtlFileTest, CommittedFileGetsOrdinaryPermissions)
@@ -303,17 +258,17 @@ TEST_F(QtlFileTest, CommittedFileGetsOrdinaryPermissions)
     struct stat st;
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
-    EXPECT_EQ(read_raw(file), "x");
+    EXPECT_EQ(test_read_file(file), "x");
 }
 
 TEST_F(QtlFileTest, AppendModeAddsToTheFile)
 {
     const std::string file = path("log.txt");
-    write_raw(file, "one\n");
+    ASSERT_TRUE(test_write_file(file, "one\n"));
     QTL_ZOFSTREAM out(file.c_str(), std::ios::out | std::ios::app);
     out << "two\n";
     ASSERT_TRUE(out.close());
-    EXPECT_EQ(read_raw(file), "one\ntwo\n");
+    EXPECT_EQ(test_read_file(file), "one\ntwo\n");
 }
 
 TEST(QtlTokenizer, EmptyFieldsAreKeptOnRequest)

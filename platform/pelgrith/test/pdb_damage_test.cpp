@@ -13,6 +13,7 @@
 #include "pdb.h"
 #include "pdb_test_classes.h"
 #include "pdb_test_util.h"
+#include "test_folder.h"
 
 namespace {
 
@@ -47,11 +48,11 @@ void expect_refused(const std::string& path, OUTCOME outcome, const std::string&
 template <class T>
 std::vector<unsigned char> written(T* root, CLW_COMPRESSION_TYPE compression)
 {
-    TEST_DIR dir;
-    PDB_ARCHIVE archive(dir.path("db").c_str());
+    TEST_FOLDER dir("pdbtest");
+    PDB_ARCHIVE archive(dir.file("db").c_str());
     void* p = root;
     EXPECT_TRUE(pdb_write_ptr(&archive, "", "", &test_root<T>, &p, -1, compression));
-    return test_read_bytes(dir.path("db"));
+    return test_read_file<std::vector<unsigned char>>(dir.file("db"));
 }
 
 std::vector<unsigned char> payload_of(const std::vector<unsigned char>& file)
@@ -65,12 +66,12 @@ std::vector<unsigned char> payload_of(const std::vector<unsigned char>& file)
 TEST(PdbDamage, EveryTruncationIsRefused)
 {
     std::unique_ptr<TEST_ROOT> root(test_make_root());
-    TEST_DIR dir;
+    TEST_FOLDER dir("pdbtest");
     for (CLW_COMPRESSION_TYPE c : {CLW_COMPRESSION_NONE, CLW_COMPRESSION_ZLIB}) {
         const std::vector<unsigned char> file = written(root.get(), c);
         for (std::size_t n = 0; n < file.size(); ++n) {
-            test_write_bytes(dir.path("db"), std::vector<unsigned char>(file.begin(), file.begin() + n));
-            expect_refused<TEST_ROOT>(dir.path("db"), DAMAGED, "length " + std::to_string(n));
+            EXPECT_TRUE(test_write_file(dir.file("db"), std::vector<unsigned char>(file.begin(), file.begin() + n)));
+            expect_refused<TEST_ROOT>(dir.file("db"), DAMAGED, "length " + std::to_string(n));
         }
     }
 }
@@ -116,26 +117,26 @@ TEST(PdbDamage, FileCorruptionsAreRefused)
              return f;
          }},
     };
-    TEST_DIR dir;
+    TEST_FOLDER dir("pdbtest");
     for (const CASE& c : cases) {
-        test_write_bytes(dir.path("db"), c.make());
-        expect_refused<TEST_ROOT>(dir.path("db"), c.outcome, c.label);
+        EXPECT_TRUE(test_write_file(dir.file("db"), c.make()));
+        expect_refused<TEST_ROOT>(dir.file("db"), c.outcome, c.label);
     }
     // The untouched files still read.
-    test_write_bytes(dir.path("db"), packed);
-    std::unique_ptr<TEST_ROOT> copy(read_file_as<TEST_ROOT>(dir.path("db")));
+    EXPECT_TRUE(test_write_file(dir.file("db"), packed));
+    std::unique_ptr<TEST_ROOT> copy(read_file_as<TEST_ROOT>(dir.file("db")));
     EXPECT_NE(copy, nullptr);
 }
 
 TEST(PdbDamage, SegmentThatIsNotAFileIsRefusedWithoutWaiting)
 {
-    TEST_DIR dir;
-    ASSERT_EQ(mkfifo(dir.path("fifo").c_str(), 0600), 0);
-    ASSERT_EQ(mkdir(dir.path("folder").c_str(), 0700), 0);
+    TEST_FOLDER dir("pdbtest");
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0700), 0);
     alarm(10);  // a reader that waits for a writer to the FIFO is ended here
     for (const char* name : {"fifo", "folder"}) {
         try {
-            read_file_as<TEST_BITS>(dir.path(name));
+            read_file_as<TEST_BITS>(dir.file(name));
             ADD_FAILURE() << name << ": read without an exception";
         } catch (const PDB_DATABASE_EXCEPTION& e) {
             EXPECT_NE(e.get_detail().find("is not a file"), std::string::npos) << name << ": " << e.what();
@@ -159,8 +160,8 @@ TEST(PdbDamage, ClaimedPayloadLengthTakesNoMemory)
     file.resize(TEST_HEADER_SIZE);
     file.insert(file.end(), stored.begin(), stored.end());
     test_fix_header(file, std::uint64_t(stored.size()) * 1000);  // 4 GB claimed
-    TEST_DIR dir;
-    test_write_bytes(dir.path("db"), file);
+    TEST_FOLDER dir("pdbtest");
+    EXPECT_TRUE(test_write_file(dir.file("db"), file));
 
     std::uint64_t vm_kb = 0;
     {
@@ -177,7 +178,7 @@ TEST(PdbDamage, ClaimedPayloadLengthTakesNoMemory)
     limit.rlim_cur = static_cast<rlim_t>(vm_kb * 1024 + (1ull << 30));
     ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
     try {
-        read_file_as<TEST_BITS>(dir.path("db"));
+        read_file_as<TEST_BITS>(dir.file("db"));
         ADD_FAILURE() << "read without an exception";
     } catch (const PDB_DATABASE_EXCEPTION& e) {
         EXPECT_NE(e.get_detail().find("compressed data is damaged"), std::string::npos) << e.what();
@@ -191,9 +192,9 @@ TEST(PdbDamage, ClaimedPayloadLengthTakesNoMemory)
 TEST(PdbDamage, SegmentFileUnderAnotherSegmentNameIsRefused)
 {
     std::unique_ptr<TEST_ROOT> root(test_make_root());
-    TEST_DIR dir;
-    test_write_bytes(dir.path("db.seu"), written(root.get(), CLW_COMPRESSION_NONE));
-    PDB_ARCHIVE archive(dir.path("db").c_str());
+    TEST_FOLDER dir("pdbtest");
+    EXPECT_TRUE(test_write_file(dir.file("db.seu"), written(root.get(), CLW_COMPRESSION_NONE)));
+    PDB_ARCHIVE archive(dir.file("db").c_str());
     void* p = nullptr;
     EXPECT_THROW(pdb_read_ptr(&archive, ".seu", "", &test_root<TEST_ROOT>, &p, nullptr, "f", 1, "T"),
                  PDB_DATABASE_EXCEPTION);
@@ -205,7 +206,7 @@ TEST(PdbDamage, ChangedPayloadBytesNeverCrash)
 {
     std::unique_ptr<TEST_ROOT> root(test_make_root());
     const std::vector<unsigned char> payload = payload_of(written(root.get(), CLW_COMPRESSION_NONE));
-    TEST_DIR dir;
+    TEST_FOLDER dir("pdbtest");
     std::size_t refused = 0;
     std::size_t read = 0;
     for (std::size_t i = 0; i < payload.size(); ++i) {
@@ -215,9 +216,9 @@ TEST(PdbDamage, ChangedPayloadBytesNeverCrash)
                 continue;
             std::vector<unsigned char> changed = payload;
             changed[i] = static_cast<unsigned char>(v);
-            test_write_bytes(dir.path("db"), test_segment_file(changed));
+            EXPECT_TRUE(test_write_file(dir.file("db"), test_segment_file(changed)));
             try {
-                std::unique_ptr<TEST_ROOT> copy(read_file_as<TEST_ROOT>(dir.path("db")));
+                std::unique_ptr<TEST_ROOT> copy(read_file_as<TEST_ROOT>(dir.file("db")));
                 ++read;
             } catch (const PDB_DATABASE_EXCEPTION&) {
                 ++refused;
@@ -269,11 +270,11 @@ struct BITS_ARCHIVE
 
 TEST(PdbDamage, HostileArchivesAreRefused)
 {
-    TEST_DIR dir;
+    TEST_FOLDER dir("pdbtest");
     {
         // The unchanged archive reads.
-        test_write_bytes(dir.path("db"), BITS_ARCHIVE().file());
-        std::unique_ptr<TEST_BITS> bits(read_file_as<TEST_BITS>(dir.path("db")));
+        EXPECT_TRUE(test_write_file(dir.file("db"), BITS_ARCHIVE().file()));
+        std::unique_ptr<TEST_BITS> bits(read_file_as<TEST_BITS>(dir.file("db")));
         ASSERT_NE(bits, nullptr);
         EXPECT_EQ(bits->m_n_bits, 12u);
         EXPECT_EQ(bits->m_data[0], 0xAB);
@@ -390,8 +391,8 @@ TEST(PdbDamage, HostileArchivesAreRefused)
          }},
     };
     for (const CASE& c : cases) {
-        test_write_bytes(dir.path("db"), c.make());
-        expect_refused<TEST_BITS>(dir.path("db"), c.outcome, c.label);
+        EXPECT_TRUE(test_write_file(dir.file("db"), c.make()));
+        expect_refused<TEST_BITS>(dir.file("db"), c.outcome, c.label);
     }
 }
 
@@ -429,7 +430,7 @@ TEST(PdbDamage, NamesFromTheFileAreShownShortAndAsStored)
         {"unregistered class with control bytes", "", "9NOT\nTHERE\x01", "\"9NOT\\x0ATHERE\\x01\" is not registered"},
         {"segment of a long name", std::string(5000, 'S') + "\x1b", "", "the file holds segment \"SSSS"},
     };
-    TEST_DIR dir;
+    TEST_FOLDER dir("pdbtest");
     for (const CASE& c : cases) {
         TEST_PAYLOAD p;
         p.text(c.segment_name).text("");
@@ -438,9 +439,9 @@ TEST(PdbDamage, NamesFromTheFileAreShownShortAndAsStored)
         else
             p.varint(1).u32(0x1A2B3C02).u8(0).text(c.class_name);
         p.varint(0).varint(1).u8(0x00);
-        test_write_bytes(dir.path("db"), test_segment_file(p.bytes));
+        EXPECT_TRUE(test_write_file(dir.file("db"), test_segment_file(p.bytes)));
         try {
-            std::unique_ptr<TEST_BITS> bits(read_file_as<TEST_BITS>(dir.path("db")));
+            std::unique_ptr<TEST_BITS> bits(read_file_as<TEST_BITS>(dir.file("db")));
             ADD_FAILURE() << c.label << ": read without an exception";
         } catch (const PDB_DATABASE_EXCEPTION& e) {
             EXPECT_NE(e.get_detail().find(c.shown), std::string::npos) << c.label << ": " << e.get_detail();
@@ -471,10 +472,10 @@ TEST(PdbDamage, HostileItemsAreRefused)
     auto good_shape = [](TEST_PAYLOAD& d) { d.u32(5).u32(2).u8('o').u8('k').varint(0); };
     auto good_own = [](TEST_PAYLOAD& d) { d.u32(7).u8(5).u8(21).u8(12).u16(0xFFB); };
 
-    TEST_DIR dir;
+    TEST_FOLDER dir("pdbtest");
     {
-        test_write_bytes(dir.path("db"), square(good_shape, good_own));
-        std::unique_ptr<TEST_SQUARE> s(read_file_as<TEST_SQUARE>(dir.path("db")));
+        EXPECT_TRUE(test_write_file(dir.file("db"), square(good_shape, good_own)));
+        std::unique_ptr<TEST_SQUARE> s(read_file_as<TEST_SQUARE>(dir.file("db")));
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->m_name, "ok");
         EXPECT_EQ(s->m_flags_a, 21u);
@@ -507,8 +508,8 @@ TEST(PdbDamage, HostileItemsAreRefused)
          }()},
     };
     for (const CASE& c : cases) {
-        test_write_bytes(dir.path("db"), c.file);
-        expect_refused<TEST_SQUARE>(dir.path("db"), DAMAGED, c.label);
+        EXPECT_TRUE(test_write_file(dir.file("db"), c.file));
+        expect_refused<TEST_SQUARE>(dir.file("db"), DAMAGED, c.label);
     }
 }
 
@@ -543,7 +544,7 @@ TEST(PdbDamage, NestingDeeperThanAnyClassIsRefused)
         p.varint(1).varint(0).varint(d.bytes.size()).varint(1).u8(0x01).append(d.bytes);
         return test_segment_file(p.bytes);
     };
-    TEST_DIR dir;
+    TEST_FOLDER dir("pdbtest");
     {
         // A tree as deep as one written by the program reads back.
         std::unique_ptr<TEST_TREE> tree(new TEST_TREE);
@@ -552,11 +553,11 @@ TEST(PdbDamage, NestingDeeperThanAnyClassIsRefused)
             leaf->m_children.resize(1);
             leaf = &leaf->m_children[0];
         }
-        PDB_ARCHIVE archive(dir.path("db").c_str());
+        PDB_ARCHIVE archive(dir.file("db").c_str());
         void* p = tree.get();
         ASSERT_TRUE(pdb_write_ptr(&archive, "", "", &test_root<TEST_TREE>, &p, -1, CLW_COMPRESSION_NONE));
-        ASSERT_EQ(test_read_bytes(dir.path("db")), tree_file(100));
-        std::unique_ptr<TEST_TREE> copy(read_file_as<TEST_TREE>(dir.path("db")));
+        ASSERT_EQ(test_read_file<std::vector<unsigned char>>(dir.file("db")), tree_file(100));
+        std::unique_ptr<TEST_TREE> copy(read_file_as<TEST_TREE>(dir.file("db")));
         ASSERT_NE(copy, nullptr);
         std::size_t depth = 1;
         for (const TEST_TREE* t = copy.get(); !t->m_children.empty(); t = &t->m_children[0])
@@ -564,8 +565,8 @@ TEST(PdbDamage, NestingDeeperThanAnyClassIsRefused)
         EXPECT_EQ(depth, 100u);
     }
     // Two hundred thousand levels in a few megabytes.
-    test_write_bytes(dir.path("db"), tree_file(200000));
-    expect_refused<TEST_TREE>(dir.path("db"), DAMAGED, "deep tree");
+    EXPECT_TRUE(test_write_file(dir.file("db"), tree_file(200000)));
+    expect_refused<TEST_TREE>(dir.file("db"), DAMAGED, "deep tree");
 }
 
 TEST(PdbDamage, HostileCollectionsAndSubRecordsAreRefused)
@@ -620,10 +621,10 @@ TEST(PdbDamage, HostileCollectionsAndSubRecordsAreRefused)
              return test_segment_file(p);
          }()},
     };
-    TEST_DIR dir;
+    TEST_FOLDER dir("pdbtest");
     for (const CASE& c : cases) {
-        test_write_bytes(dir.path("db"), c.file);
-        expect_refused<TEST_ROOT>(dir.path("db"), DAMAGED, c.label);
+        EXPECT_TRUE(test_write_file(dir.file("db"), c.file));
+        expect_refused<TEST_ROOT>(dir.file("db"), DAMAGED, c.label);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "pdb_test.h"
 #include "pdb_test_classes.h"
 #include "pdb_test_util.h"
+#include "test_folder.h"
 
 namespace {
 
@@ -150,33 +151,33 @@ class PdbRoundTrip : public ::testing::TestWithParam<CLW_COMPRESSION_TYPE>
 
 TEST_P(PdbRoundTrip, EveryItemKindAndTheObjectGraphComeBack)
 {
-    TEST_DIR dir;
+    TEST_FOLDER dir("pdbtest");
     std::unique_ptr<TEST_ROOT> original(test_make_root());
-    ASSERT_TRUE(write_root(dir.path("db"), original.get(), GetParam()));
-    std::unique_ptr<TEST_ROOT> copy(read_root<TEST_ROOT>(dir.path("db")));
+    ASSERT_TRUE(write_root(dir.file("db"), original.get(), GetParam()));
+    std::unique_ptr<TEST_ROOT> copy(read_root<TEST_ROOT>(dir.file("db")));
     ASSERT_NE(copy, nullptr);
     expect_same_root(*original, *copy);
 
     // Written again, the copy gives the same bytes: nothing was lost or added.
-    ASSERT_TRUE(write_root(dir.path("again"), copy.get(), GetParam()));
-    EXPECT_EQ(test_read_bytes(dir.path("again")), test_read_bytes(dir.path("db")));
+    ASSERT_TRUE(write_root(dir.file("again"), copy.get(), GetParam()));
+    EXPECT_EQ(test_read_file<std::vector<unsigned char>>(dir.file("again")), test_read_file<std::vector<unsigned char>>(dir.file("db")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Compression, PdbRoundTrip, ::testing::Values(CLW_COMPRESSION_NONE, CLW_COMPRESSION_ZLIB));
 
 TEST(PdbArchive, ObjectsReachedTwiceAreStoredOnce)
 {
-    TEST_DIR dir;
+    TEST_FOLDER dir("pdbtest");
     std::unique_ptr<TEST_ROOT> one(test_make_root());
     std::unique_ptr<TEST_ROOT> two(test_make_root());
     // Two more pointers to objects that are already stored cost only their references.
     two->m_by_id[100] = two->m_shapes[0];
     two->m_by_id[101] = two->m_shapes[1];
-    ASSERT_TRUE(write_root(dir.path("one"), one.get()));
-    ASSERT_TRUE(write_root(dir.path("two"), two.get()));
-    const std::size_t extra = test_read_bytes(dir.path("two")).size() - test_read_bytes(dir.path("one")).size();
+    ASSERT_TRUE(write_root(dir.file("one"), one.get()));
+    ASSERT_TRUE(write_root(dir.file("two"), two.get()));
+    const std::size_t extra = test_read_file<std::vector<unsigned char>>(dir.file("two")).size() - test_read_file<std::vector<unsigned char>>(dir.file("one")).size();
     EXPECT_EQ(extra, 2u * (4 + 1));  // two map entries: a 32-bit key and a one-byte reference each
-    std::unique_ptr<TEST_ROOT> copy(read_root<TEST_ROOT>(dir.path("two")));
+    std::unique_ptr<TEST_ROOT> copy(read_root<TEST_ROOT>(dir.file("two")));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->m_by_id.at(100), copy->m_shapes[0]);
     EXPECT_EQ(copy->m_by_id.at(101), copy->m_shapes[1]);
@@ -184,15 +185,15 @@ TEST(PdbArchive, ObjectsReachedTwiceAreStoredOnce)
 
 TEST(PdbArchive, SegmentsAreFilesNamedAfterArchiveSegmentAndExtension)
 {
-    TEST_DIR dir;
-    const std::string base = dir.path("dev");
+    TEST_FOLDER dir("pdbtest");
+    const std::string base = dir.file("dev");
     EXPECT_EQ(PDB_BASE_SEGMENT::filename(base.c_str(), ".seu", PDB_DDB_SEG_BASE::extension()), base + ".seu");
     PDB_ARCHIVE archive(base.c_str());
     EXPECT_EQ(PDB_BASE_SEGMENT::filename(archive, "", PDB_DDB_SEG_BASE::extension()), base);
 
     std::unique_ptr<TEST_ROOT> root(test_make_root());
     ASSERT_TRUE(write_root(base, root.get(), CLW_COMPRESSION_NONE, ".seu"));
-    EXPECT_EQ(dir.files(), std::vector<std::string>{"dev.seu"});
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"dev.seu"});
     // Another segment of the same archive is not there.
     EXPECT_EQ(read_root<TEST_ROOT>(base, nullptr, ""), nullptr);
     std::unique_ptr<TEST_ROOT> copy(read_root<TEST_ROOT>(base, nullptr, ".seu"));
@@ -201,58 +202,58 @@ TEST(PdbArchive, SegmentsAreFilesNamedAfterArchiveSegmentAndExtension)
 
 TEST(PdbArchive, NullRootAndMissingFileReadAsNothing)
 {
-    TEST_DIR dir;
+    TEST_FOLDER dir("pdbtest");
     TEST_ROOT* none = nullptr;
-    ASSERT_TRUE(write_root(dir.path("empty"), none));
-    EXPECT_EQ(read_root<TEST_ROOT>(dir.path("empty")), nullptr);
-    EXPECT_EQ(read_root<TEST_ROOT>(dir.path("missing")), nullptr);
-    EXPECT_EQ(read_root<TEST_ROOT>(dir.path("no_folder/missing")), nullptr);
+    ASSERT_TRUE(write_root(dir.file("empty"), none));
+    EXPECT_EQ(read_root<TEST_ROOT>(dir.file("empty")), nullptr);
+    EXPECT_EQ(read_root<TEST_ROOT>(dir.file("missing")), nullptr);
+    EXPECT_EQ(read_root<TEST_ROOT>(dir.file("no_folder/missing")), nullptr);
 }
 
 TEST(PdbArchive, ClosedArchiveIsRefusedWithAnInternalError)
 {
-    TEST_DIR dir;
+    TEST_FOLDER dir("pdbtest");
     MSG_TEST_CAPTURE capture;
-    PDB_ARCHIVE archive(dir.path("db").c_str());
+    PDB_ARCHIVE archive(dir.file("db").c_str());
     archive.close();
     void* p = nullptr;
     EXPECT_FALSE(pdb_write_ptr(&archive, "", "", &test_root<TEST_ROOT>, &p, -1, CLW_COMPRESSION_NONE));
     EXPECT_FALSE(pdb_read_ptr(&archive, "", "", &test_root<TEST_ROOT>, &p, nullptr, "f", 1, "T"));
     EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 2u);
-    EXPECT_TRUE(dir.files().empty());
+    EXPECT_TRUE(dir.names().empty());
 }
 
 TEST(PdbArchive, RootReadThroughItsAbstractBaseKeepsItsOwnClass)
 {
-    TEST_DIR dir;
+    TEST_FOLDER dir("pdbtest");
     TEST_CIRCLE_B circle;
     circle.m_id = 42;
-    ASSERT_TRUE(write_root(dir.path("db"), &circle));
+    ASSERT_TRUE(write_root(dir.file("db"), &circle));
 
-    std::unique_ptr<TEST_SHAPE> shape(read_root<TEST_SHAPE>(dir.path("db")));
+    std::unique_ptr<TEST_SHAPE> shape(read_root<TEST_SHAPE>(dir.file("db")));
     ASSERT_NE(shape, nullptr);
     EXPECT_NE(dynamic_cast<TEST_CIRCLE_B*>(shape.get()), nullptr);
     EXPECT_EQ(shape->m_id, 42);
 
-    std::unique_ptr<TEST_CIRCLE_B> same(read_root<TEST_CIRCLE_B>(dir.path("db")));
+    std::unique_ptr<TEST_CIRCLE_B> same(read_root<TEST_CIRCLE_B>(dir.file("db")));
     ASSERT_NE(same, nullptr);
     EXPECT_EQ(same->kind(), 4);
 }
 
 TEST(PdbArchive, PointerToAnotherClassIsRefused)
 {
-    TEST_DIR dir;
+    TEST_FOLDER dir("pdbtest");
     TEST_CIRCLE_A circle;
-    ASSERT_TRUE(write_root(dir.path("db"), &circle));
+    ASSERT_TRUE(write_root(dir.file("db"), &circle));
     // Same class id, another class.
-    EXPECT_THROW(read_root<TEST_CIRCLE_B>(dir.path("db")), PDB_DATABASE_EXCEPTION);
-    EXPECT_THROW(read_root<TEST_SQUARE>(dir.path("db")), PDB_DATABASE_EXCEPTION);
-    EXPECT_THROW(read_root<TEST_ROOT>(dir.path("db")), PDB_DATABASE_EXCEPTION);
+    EXPECT_THROW(read_root<TEST_CIRCLE_B>(dir.file("db")), PDB_DATABASE_EXCEPTION);
+    EXPECT_THROW(read_root<TEST_SQUARE>(dir.file("db")), PDB_DATABASE_EXCEPTION);
+    EXPECT_THROW(read_root<TEST_ROOT>(dir.file("db")), PDB_DATABASE_EXCEPTION);
 }
 
 TEST(PdbArchive, ChunkAllocatorServesObjectsAndClassArrays)
 {
-    TEST_DIR dir;
+    TEST_FOLDER dir("pdbtest");
     TEST_POINT pair_a[2] = {{1, 2, 3.0f}, {4, 5, 6.0f}};
     TEST_POINT pair_b[2] = {{7, 8, 9.0f}, {10, 11, 12.0f}};
     TEST_LINK a, b;
@@ -262,10 +263,10 @@ TEST(PdbArchive, ChunkAllocatorServesObjectsAndClassArrays)
     b.m_next = &a;
     a.m_pair = pair_a;
     b.m_pair = pair_b;
-    ASSERT_TRUE(write_root(dir.path("db"), &a));
+    ASSERT_TRUE(write_root(dir.file("db"), &a));
 
     MEM_UTILS_CHUNK_ALLOC chunks(true);
-    TEST_LINK* x = read_root<TEST_LINK>(dir.path("db"), &chunks);
+    TEST_LINK* x = read_root<TEST_LINK>(dir.file("db"), &chunks);
     ASSERT_NE(x, nullptr);
     ASSERT_NE(x->m_next, nullptr);
     EXPECT_EQ(x->m_value, 1);
@@ -280,13 +281,13 @@ TEST(PdbArchive, ChunkAllocatorServesObjectsAndClassArrays)
 
 TEST(PdbArchive, CompressionShrinksRepetitiveData)
 {
-    TEST_DIR dir;
+    TEST_FOLDER dir("pdbtest");
     std::unique_ptr<TEST_ROOT> root(test_make_root());
     root->m_points.assign(5000, TEST_POINT{1, 2, 3.0f});
-    ASSERT_TRUE(write_root(dir.path("plain"), root.get(), CLW_COMPRESSION_NONE));
-    ASSERT_TRUE(write_root(dir.path("zlib"), root.get(), CLW_COMPRESSION_ZLIB));
-    EXPECT_LT(test_read_bytes(dir.path("zlib")).size() * 10, test_read_bytes(dir.path("plain")).size());
-    std::unique_ptr<TEST_ROOT> copy(read_root<TEST_ROOT>(dir.path("zlib")));
+    ASSERT_TRUE(write_root(dir.file("plain"), root.get(), CLW_COMPRESSION_NONE));
+    ASSERT_TRUE(write_root(dir.file("zlib"), root.get(), CLW_COMPRESSION_ZLIB));
+    EXPECT_LT(test_read_file<std::vector<unsigned char>>(dir.file("zlib")).size() * 10, test_read_file<std::vector<unsigned char>>(dir.file("plain")).size());
+    std::unique_ptr<TEST_ROOT> copy(read_root<TEST_ROOT>(dir.file("zlib")));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->m_points, root->m_points);
 }
@@ -294,14 +295,14 @@ TEST(PdbArchive, CompressionShrinksRepetitiveData)
 // Megabytes of payload from a few kilobytes of stream: read back whole.
 TEST(PdbArchive, CompressedPayloadManyTimesItsFileReadsWhole)
 {
-    TEST_DIR dir;
+    TEST_FOLDER dir("pdbtest");
     std::unique_ptr<TEST_BITS> bits(new TEST_BITS(6u << 23));  // 6 MB of bytes
     bits->m_data[0] = 0x11;
     bits->m_data[bits->m_n_bytes / 2] = 0x22;
     bits->m_data[bits->m_n_bytes - 1] = 0x33;
-    ASSERT_TRUE(write_root(dir.path("zlib"), bits.get(), CLW_COMPRESSION_ZLIB));
-    ASSERT_LT(test_read_bytes(dir.path("zlib")).size() * 100, bits->m_n_bytes);
-    std::unique_ptr<TEST_BITS> copy(read_root<TEST_BITS>(dir.path("zlib")));
+    ASSERT_TRUE(write_root(dir.file("zlib"), bits.get(), CLW_COMPRESSION_ZLIB));
+    ASSERT_LT(test_read_file<std::vector<unsigned char>>(dir.file("zlib")).size() * 100, bits->m_n_bytes);
+    std::unique_ptr<TEST_BITS> copy(read_root<TEST_BITS>(dir.file("zlib")));
     ASSERT_NE(copy, nullptr);
     ASSERT_EQ(copy->m_n_bytes, bits->m_n_bytes);
     EXPECT_EQ(std::memcmp(copy->m_data, bits->m_data, bits->m_n_bytes), 0);
@@ -309,44 +310,44 @@ TEST(PdbArchive, CompressedPayloadManyTimesItsFileReadsWhole)
 
 TEST(PdbWrite, FailedWriteThrowsAndKeepsTheOldFile)
 {
-    TEST_DIR dir;
+    TEST_FOLDER dir("pdbtest");
     std::unique_ptr<TEST_ROOT> root(test_make_root());
-    ASSERT_TRUE(write_root(dir.path("db"), root.get()));
-    const std::vector<unsigned char> before = test_read_bytes(dir.path("db"));
+    ASSERT_TRUE(write_root(dir.file("db"), root.get()));
+    const std::vector<unsigned char> before = test_read_file<std::vector<unsigned char>>(dir.file("db"));
 
     root->m_title = "changed";
     pdb_test_fail_writes(true);
-    EXPECT_THROW(write_root(dir.path("db"), root.get()), PDB_DATABASE_EXCEPTION);
-    EXPECT_THROW(write_root(dir.path("new"), root.get(), CLW_COMPRESSION_ZLIB), PDB_DATABASE_EXCEPTION);
+    EXPECT_THROW(write_root(dir.file("db"), root.get()), PDB_DATABASE_EXCEPTION);
+    EXPECT_THROW(write_root(dir.file("new"), root.get(), CLW_COMPRESSION_ZLIB), PDB_DATABASE_EXCEPTION);
     pdb_test_fail_writes(false);
 
-    EXPECT_EQ(test_read_bytes(dir.path("db")), before);
-    EXPECT_EQ(dir.files(), std::vector<std::string>{"db"});  // no temporary file left, no new file
+    EXPECT_EQ(test_read_file<std::vector<unsigned char>>(dir.file("db")), before);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"db"});  // no temporary file left, no new file
 }
 
 TEST(PdbWrite, UnwritableFolderThrows)
 {
-    TEST_DIR dir;
+    TEST_FOLDER dir("pdbtest");
     std::unique_ptr<TEST_ROOT> root(test_make_root());
-    EXPECT_THROW(write_root(dir.path("no_folder/db"), root.get()), PDB_DATABASE_EXCEPTION);
+    EXPECT_THROW(write_root(dir.file("no_folder/db"), root.get()), PDB_DATABASE_EXCEPTION);
 }
 
 TEST(PdbWrite, SharedSubRecordIsAnInternalErrorAndNothingIsWritten)
 {
-    TEST_DIR dir;
+    TEST_FOLDER dir("pdbtest");
     MSG_TEST_CAPTURE capture;
     TEST_BITS bits(8);
     TEST_PAIR pair;
     pair.m_owned = &bits;
     pair.m_alias = &bits;
-    EXPECT_FALSE(write_root(dir.path("db"), &pair));
+    EXPECT_FALSE(write_root(dir.file("db"), &pair));
     EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 1u);
-    EXPECT_TRUE(dir.files().empty());
+    EXPECT_TRUE(dir.names().empty());
 
     // Two different objects are fine.
     TEST_BITS other(8);
     pair.m_alias = &other;
-    EXPECT_TRUE(write_root(dir.path("db"), &pair));
+    EXPECT_TRUE(write_root(dir.file("db"), &pair));
 }
 
 TEST(PdbWrite, InternalErrorOutsideAReadOrWriteIsPostedAndReturns)
@@ -362,10 +363,10 @@ TEST(PdbWrite, InternalErrorOutsideAReadOrWriteIsPostedAndReturns)
 
 TEST(PdbRead, AbstractClassInTheArchiveIsRefusedNotCreated)
 {
-    TEST_DIR dir;
+    TEST_FOLDER dir("pdbtest");
     TEST_LIAR liar;  // stored under the abstract root's class
-    ASSERT_TRUE(write_root(dir.path("db"), static_cast<TEST_SHAPE*>(&liar)));
-    EXPECT_THROW(read_root<TEST_SHAPE>(dir.path("db")), PDB_DATABASE_EXCEPTION);
+    ASSERT_TRUE(write_root(dir.file("db"), static_cast<TEST_SHAPE*>(&liar)));
+    EXPECT_THROW(read_root<TEST_SHAPE>(dir.file("db")), PDB_DATABASE_EXCEPTION);
 }
 
 TEST(PdbRead, ExceptionReportPostsAnErrorNamingTheFile)

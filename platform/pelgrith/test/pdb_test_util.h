@@ -1,5 +1,5 @@
-// Helpers of the framework's tests: a temporary folder, raw segment files and a
-// builder of payloads in the archive's documented layout.
+// Helpers of the framework's tests: raw segment files and a builder of payloads in the
+// archive's documented layout.
 #pragma once
 
 #include <zlib.h>
@@ -15,44 +15,7 @@
 
 #include "pdb.h"
 
-// A fresh folder, removed with everything in it.
-class TEST_DIR
-{
-public:
-    TEST_DIR()
-    {
-        std::string templ = (std::filesystem::temp_directory_path() / "pdbtestXXXXXX").string();
-        if (mkdtemp(templ.data()) == nullptr)
-            std::abort();
-        m_path = templ;
-    }
-    ~TEST_DIR()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    TEST_DIR(const TEST_DIR&) = delete;
-    TEST_DIR& operator=(const TEST_DIR&) = delete;
-
-    std::string path(const std::string& name) const { return m_path + "/" + name; }
-    std::vector<std::string> files() const
-    {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(m_path))
-            names.push_back(e.path().filename().string());
-        return names;
-    }
-
-private:
-    std::string m_path;
-};
-
-inline std::vector<unsigned char> test_read_bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
-
+// The archive fuzz target builds without the tests' shared support; it writes its inputs with this.
 inline void test_write_bytes(const std::string& path, const std::vector<unsigned char>& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -1,10 +1,10 @@
 #include "cfg.h"
 #include "cfg_test.h"
+#include "test_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,25 +15,9 @@ namespace {
 class CfgFile : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/umbrith_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
-        m_path = m_dir + "/torvane.ini";
-    }
-    void TearDown() override
-    {
-        unlink(m_path.c_str());
-        rmdir(m_dir.c_str());
-    }
-    void write(const std::string& text)
-    {
-        std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
-        out << text;
-    }
-    std::string m_dir;
-    std::string m_path;
+    void write(const std::string& text) { ASSERT_TRUE(test_write_file(m_path, text)); }
+    TEST_FOLDER m_folder{"umbrith_test_"};
+    std::string m_path = m_folder.file("torvane.ini");
 };
 
 }  // namespace
@@ -144,14 +128,13 @@ TEST_F(CfgFile, NamedPipeIsRefusedInsteadOfWaitedOn)
     cfg_test_set_ini_file(m_path.c_str());
     ASSERT_TRUE(cfg_is_on("x", false));
 
-    const std::string fifo = m_dir + "/pipe.ini";
+    const std::string fifo = m_folder.file("pipe.ini");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     alarm(10);
     cfg_test_set_ini_file(fifo.c_str());
     EXPECT_FALSE(cfg_reload());
     EXPECT_FALSE(cfg_is_on("x", false));
     alarm(0);
-    unlink(fifo.c_str());
 }
 
 TEST_F(CfgFile, FileComesFromEnvironmentOrWorkingDirectory)
@@ -161,12 +144,9 @@ TEST_F(CfgFile, FileComesFromEnvironmentOrWorkingDirectory)
     EXPECT_EQ(cfg_get_value("where"), "env");
 
     // Without the variable: torvane.ini of the working directory.
-    const std::string other = m_dir + "/sub";
+    const std::string other = m_folder.file("sub");
     ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
-    {
-        std::ofstream out(other + "/torvane.ini");
-        out << "where=cwd\n";
-    }
+    ASSERT_TRUE(test_write_file(other + "/torvane.ini", "where=cwd\n"));
     char old_cwd[4096];
     ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
     ASSERT_EQ(chdir(other.c_str()), 0);
@@ -175,11 +155,9 @@ TEST_F(CfgFile, FileComesFromEnvironmentOrWorkingDirectory)
     EXPECT_EQ(cfg_get_value("where"), "cwd");
 
     // A named file that cannot be read: reload fails, defaults answer.
-    ASSERT_EQ(setenv("TORVANE_INI", (m_dir + "/absent.ini").c_str(), 1), 0);
+    ASSERT_EQ(setenv("TORVANE_INI", (m_folder.file("absent.ini")).c_str(), 1), 0);
     EXPECT_FALSE(cfg_reload());
     EXPECT_EQ(cfg_get_value("where", "dflt"), "dflt");
 
     ASSERT_EQ(chdir(old_cwd), 0);
-    unlink((other + "/torvane.ini").c_str());
-    rmdir(other.c_str());
 }

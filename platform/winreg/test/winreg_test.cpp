@@ -1,15 +1,13 @@
 #include "windows.h"
 #include "winreg_test.h"
+#include "test_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,28 +18,9 @@ const char* const ROOT = "Software\\Dovrel Corporation\\JTAGServer";
 class WinregStore : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/winreg_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
-        m_store = m_dir + "/registry";
-        winreg_test_set_store_file(m_store);
-    }
-    void TearDown() override
-    {
-        winreg_test_set_store_file("");
-        std::remove(m_store.c_str());
-        std::remove((m_store + ".lock").c_str());
-        rmdir(m_dir.c_str());
-    }
-    std::string read_store()
-    {
-        std::ifstream in(m_store, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    void SetUp() override { winreg_test_set_store_file(m_store); }
+    void TearDown() override { winreg_test_set_store_file(""); }
+    std::string read_store() { return test_read_file(m_store); }
     static std::string query(HKEY key, const char* name)
     {
         char buf[64];
@@ -51,8 +30,8 @@ protected:
             return "<none>";
         return std::string(buf, size ? size - 1 : 0);
     }
-    std::string m_dir;
-    std::string m_store;
+    TEST_FOLDER m_folder{"winreg_test_"};
+    std::string m_store = m_folder.file("registry");
 };
 
 TEST_F(WinregStore, KeyStoreRoundTrip)
@@ -137,10 +116,7 @@ TEST_F(WinregStore, KeyStoreRoundTrip)
 
 TEST_F(WinregStore, CorruptStoreIsNeverOverwritten)
 {
-    {
-        std::ofstream out(m_store, std::ios::binary);
-        out << "not a store\n";
-    }
+    ASSERT_TRUE(test_write_file(m_store, "not a store\n"));
     HKEY key = nullptr;
     EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, ROOT, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_REGISTRY_CORRUPT);
@@ -174,7 +150,7 @@ TEST_F(WinregStore, AStoreNamedWithoutAFolderIsAFileInTheCurrentFolder)
 {
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    ASSERT_EQ(chdir(m_dir.c_str()), 0);
+    ASSERT_EQ(chdir(m_folder.path().c_str()), 0);
     winreg_test_set_store_file("registry");
     HKEY key = nullptr;
     EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, ROOT, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
@@ -185,7 +161,6 @@ TEST_F(WinregStore, AStoreNamedWithoutAFolderIsAFileInTheCurrentFolder)
     struct stat st{};
     ASSERT_EQ(stat(m_store.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
-    rmdir(m_store.c_str());  // what a store taken for a folder would have left
     ASSERT_EQ(chdir(cwd), 0);
 }
 
