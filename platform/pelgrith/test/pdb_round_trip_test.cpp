@@ -160,7 +160,7 @@ TEST_P(PdbRoundTrip, EveryItemKindAndTheObjectGraphComeBack)
 
     // Written again, the copy gives the same bytes: nothing was lost or added.
     ASSERT_TRUE(write_root(dir.file("again"), copy.get(), GetParam()));
-    EXPECT_EQ(test_read_file<std::vector<unsigned char>>(dir.file("again")), test_read_file<std::vector<unsigned char>>(dir.file("db")));
+    EXPECT_EQ(test_read_file(dir.file("again")), test_read_file(dir.file("db")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Compression, PdbRoundTrip, ::testing::Values(CLW_COMPRESSION_NONE, CLW_COMPRESSION_ZLIB));
@@ -175,7 +175,7 @@ TEST(PdbArchive, ObjectsReachedTwiceAreStoredOnce)
     two->m_by_id[101] = two->m_shapes[1];
     ASSERT_TRUE(write_root(dir.file("one"), one.get()));
     ASSERT_TRUE(write_root(dir.file("two"), two.get()));
-    const std::size_t extra = test_read_file<std::vector<unsigned char>>(dir.file("two")).size() - test_read_file<std::vector<unsigned char>>(dir.file("one")).size();
+    const std::size_t extra = test_read_file(dir.file("two")).size() - test_read_file(dir.file("one")).size();
     EXPECT_EQ(extra, 2u * (4 + 1));  // two map entries: a 32-bit key and a one-byte reference each
     std::unique_ptr<TEST_ROOT> copy(read_root<TEST_ROOT>(dir.file("two")));
     ASSERT_NE(copy, nullptr);
@@ -286,7 +286,7 @@ TEST(PdbArchive, CompressionShrinksRepetitiveData)
     root->m_points.assign(5000, TEST_POINT{1, 2, 3.0f});
     ASSERT_TRUE(write_root(dir.file("plain"), root.get(), CLW_COMPRESSION_NONE));
     ASSERT_TRUE(write_root(dir.file("zlib"), root.get(), CLW_COMPRESSION_ZLIB));
-    EXPECT_LT(test_read_file<std::vector<unsigned char>>(dir.file("zlib")).size() * 10, test_read_file<std::vector<unsigned char>>(dir.file("plain")).size());
+    EXPECT_LT(test_read_file(dir.file("zlib")).size() * 10, test_read_file(dir.file("plain")).size());
     std::unique_ptr<TEST_ROOT> copy(read_root<TEST_ROOT>(dir.file("zlib")));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->m_points, root->m_points);
@@ -301,7 +301,7 @@ TEST(PdbArchive, CompressedPayloadManyTimesItsFileReadsWhole)
     bits->m_data[bits->m_n_bytes / 2] = 0x22;
     bits->m_data[bits->m_n_bytes - 1] = 0x33;
     ASSERT_TRUE(write_root(dir.file("zlib"), bits.get(), CLW_COMPRESSION_ZLIB));
-    ASSERT_LT(test_read_file<std::vector<unsigned char>>(dir.file("zlib")).size() * 100, bits->m_n_bytes);
+    ASSERT_LT(test_read_file(dir.file("zlib")).size() * 100, bits->m_n_bytes);
     std::unique_ptr<TEST_BITS> copy(read_root<TEST_BITS>(dir.file("zlib")));
     ASSERT_NE(copy, nullptr);
     ASSERT_EQ(copy->m_n_bytes, bits->m_n_bytes);
@@ -313,7 +313,7 @@ TEST(PdbWrite, FailedWriteThrowsAndKeepsTheOldFile)
     TEST_FOLDER dir("pdbtest");
     std::unique_ptr<TEST_ROOT> root(test_make_root());
     ASSERT_TRUE(write_root(dir.file("db"), root.get()));
-    const std::vector<unsigned char> before = test_read_file<std::vector<unsigned char>>(dir.file("db"));
+    const std::string before = test_read_file(dir.file("db"));
 
     root->m_title = "changed";
     pdb_test_fail_writes(true);
@@ -321,7 +321,7 @@ TEST(PdbWrite, FailedWriteThrowsAndKeepsTheOldFile)
     EXPECT_THROW(write_root(dir.file("new"), root.get(), CLW_COMPRESSION_ZLIB), PDB_DATABASE_EXCEPTION);
     pdb_test_fail_writes(false);
 
-    EXPECT_EQ(test_read_file<std::vector<unsigned char>>(dir.file("db")), before);
+    EXPECT_EQ(test_read_file(dir.file("db")), before);
     EXPECT_EQ(dir.names(), std::vector<std::string>{"db"});  // no temporary file left, no new file
 }
 
