@@ -40,8 +40,8 @@ clear for every part, device and family.
             PROGRAMMER_ONLY       parts of configuration devices and flashes (kinds asc,
                                   config, cfi)
             ENGINEERING_SAMPLE    parts of an engineering-sample FPGA or CPLD die (ES_DIE), parts
-                                  whose package carries an ES ending (ES, ES1, ESAA) and parts
-                                  outside the table whose grade ends in ES
+                                  whose package or ordering code carries an ES ending (ES, ES1,
+                                  ESAA) and parts outside the table whose grade ends in ES
             HAS_BLEKFORM_SUPPORT  parts whose package carries the BlekForm prototype ending
     device  HAS_VOLTAGE_REGULATOR the sub-family QX dies with a voltage regulator (the word VR,
                                   not NON_VR, in the internal name)
@@ -192,6 +192,9 @@ def _part_traits(part: catalogue.Part) -> List[str]:
     if kind in ('asc', 'config', 'cfi'):
         traits.append('PROGRAMMER_ONLY')
     es = (dev is not None and dev.kind in ('fpga', 'cpld') and ES_DIE.search(dev.debug) is not None) or variant in ES_ENDINGS
+    # An ordering code that ends in an engineering-sample ending is one, even where its package
+    # name drops the ending (the bare-temperature-letter exception of the grammar).
+    es = es or (part.in_table and part.user.upper().endswith(ES_ENDINGS))
     if not es and not part.in_table and part.shape == 'a' and dev is not None:
         rest = part.user.upper()[len(dev.user):] if part.user.upper().startswith(dev.user.upper()) else ''
         es = re.fullmatch(r'[A-Z]+\d+[CIEAM]\dES', rest) is not None

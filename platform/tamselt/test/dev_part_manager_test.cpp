@@ -136,6 +136,8 @@ TEST(DevPartManager, Traits)
     const CASE cases[] = {
         {es.c_str(), DEV_PART_TRAIT_ENGINEERING_SAMPLE, true},
         {"TK4ZGX150HM31R7BD", DEV_PART_TRAIT_ENGINEERING_SAMPLE, false},
+        // An ordering code with an ES ending whose package name drops it is an engineering sample too.
+        {"TK1ZHSE22F484CES", DEV_PART_TRAIT_ENGINEERING_SAMPLE, true},
         {blekform.c_str(), DEV_PART_TRAIT_HAS_BLEKFORM_SUPPORT, true},
         {"wickendera1_ff_super", DEV_PART_TRAIT_NOT_LISTED, true},
         {"wickendera1_ff_super", DEV_PART_TRAIT_NO_DATA_FILES, true},
