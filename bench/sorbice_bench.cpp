@@ -1,8 +1,9 @@
-// The all-in-one device string translator: the first-use build of its forty hashes, and its
-// lookups of part names and part strings, each beside std::unordered_map with the same keys.
+// The device string translator: the first-use build of the all-in-one translator and of the 43
+// per-enumeration translators, and their lookups, each beside std::unordered_map with the same keys.
 #include "dstr_enums.h"
 #include "dstr_translator_auto.h"
 #include "qtl_enum_translator.h"
+#include "test/dstr_qtl_enum_cases_auto.h"
 
 #include "gen.h"
 
@@ -93,6 +94,51 @@ std::vector<std::pair<std::string, int>> all_table_keys()
     }
     return keys;
 }
+
+// The 43 per-enumeration translators are built once per process, on their first use: this
+// benchmark runs first and times that single build of all of them.
+void BM_enum_translators_first_use(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+#define DSTR_QTL_FIRST_USE(TYPE, lower, count, has_user) benchmark::DoNotOptimize(qtl_get_translator(TYPE{}));
+        DSTR_QTL_ENUMS(DSTR_QTL_FIRST_USE)
+#undef DSTR_QTL_FIRST_USE
+    }
+}
+BENCHMARK(BM_enum_translators_first_use)->Iterations(1)->Unit(benchmark::kMicrosecond);
+
+// Baseline: one std::unordered_map per enumeration, filled with the same keys (debug and
+// user strings, upper-cased).
+void BM_unordered_map_build_enum_keys(benchmark::State& state)
+{
+    std::vector<std::vector<std::pair<std::string, int>>> tables;
+#define DSTR_QTL_KEYS(TYPE, lower, count, has_user)                                        \
+    {                                                                                      \
+        const QTL_ENUM_TRANSLATOR* t = qtl_get_translator(TYPE{});                         \
+        std::vector<std::pair<std::string, int>> keys;                                     \
+        for (int v = 0; v < static_cast<int>(count); ++v)                                  \
+        {                                                                                  \
+            keys.emplace_back(upper(t->get_debug_string(v)), v);                           \
+            if (const char* user = t->get_user_string(v))                                  \
+                keys.emplace_back(upper(user), v);                                         \
+        }                                                                                  \
+        tables.push_back(std::move(keys));                                                 \
+    }
+    DSTR_QTL_ENUMS(DSTR_QTL_KEYS)
+#undef DSTR_QTL_KEYS
+    for (auto _ : state)
+    {
+        for (const auto& keys : tables)
+        {
+            std::unordered_map<std::string, int> map;
+            for (const auto& [key, value] : keys)
+                map.emplace(key, value);
+            benchmark::DoNotOptimize(map.size());
+        }
+    }
+}
+BENCHMARK(BM_unordered_map_build_enum_keys)->Unit(benchmark::kMicrosecond);
 
 void BM_translator_first_use_build(benchmark::State& state)
 {
