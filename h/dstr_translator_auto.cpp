@@ -381,18 +381,24 @@ void DSTR_TRANSLATOR::init_dev_voltage_source_enum_by_string()
 }
 
 // The steps that every text lookup shares: upper-case a copy, find it, and refuse a stored 0.
+// The copy lives in a buffer of the calling thread, so that a lookup allocates nothing once
+// the thread has seen its longest text.
+static const char* dstr_upper_key(const char* text)
+{
+    thread_local std::string key;
+    key.assign(text);
+    gen_toupper(key);
+    return key.c_str();
+}
+
 static bool dstr_exists(const GEN_STRING_HASH<int>& hash, const char* text)
 {
-    std::string key(text);
-    gen_toupper(key);
-    return hash.find(key.c_str()) != hash.end();
+    return hash.find(dstr_upper_key(text)) != hash.end();
 }
 
 static int dstr_lookup(const GEN_STRING_HASH<int>& hash, const char* text, int generic, const char* no_value)
 {
-    std::string key(text);
-    gen_toupper(key);
-    GEN_STRING_HASH<int>::iterator found = hash.find(key.c_str());
+    GEN_STRING_HASH<int>::iterator found = hash.find(dstr_upper_key(text));
     if (found == hash.end())
         return generic;
     if (found->second == 0)
