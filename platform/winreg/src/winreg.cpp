@@ -363,6 +363,22 @@ bool allowed(const OPEN_KEY* open, REGSAM right)
     return open == nullptr || (open->access & right) == right;
 }
 
+// The steps every call on a key shares: under the process lock, resolve the key and subkey to
+// a path, check the handle's `right` (0: none), then run `op(store, changed, path, open)` on
+// the loaded store.
+template <class OP>
+LONG with_key(HKEY key, LPCSTR subkey, REGSAM right, bool may_write, OP op)
+{
+    std::lock_guard<std::mutex> guard(s_mutex);
+    std::string path;
+    OPEN_KEY* open = nullptr;
+    if (const LONG rc = resolve(key, subkey, &path, &open); rc != ERROR_SUCCESS)
+        return rc;
+    if (right != 0 && !allowed(open, right))
+        return ERROR_ACCESS_DENIED;
+    return with_store(may_write, [&](STORE& store, bool& changed) -> LONG { return op(store, changed, path, open); });
+}
+
 }  // namespace
 
 void winreg_test_set_store_file(const std::string& path)
@@ -382,12 +398,8 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subkey, DWORD /*options*/, REGSAM access, PH
     if (result == nullptr)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    std::lock_guard<std::mutex> guard(s_mutex);
-    std::string path;
-    OPEN_KEY* open = nullptr;
-    if (const LONG rc = resolve(key, subkey, &path, &open); rc != ERROR_SUCCESS)
-        return rc;
-    return with_store(false, [&](STORE& store, bool&) -> LONG {
+    return with_key(key, subkey, 0, false,
+                    [&](STORE& store, bool&, const std::string& path, OPEN_KEY* open) -> LONG {
         if (open != nullptr && !key_exists(store, open->path))
             return ERROR_KEY_DELETED;
         if (!key_exists(store, upper(path)))
@@ -402,12 +414,8 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subkey, DWORD /*reserved*/, LPSTR /*key_cl
     if (result == nullptr)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    std::lock_guard<std::mutex> guard(s_mutex);
-    std::string path;
-    OPEN_KEY* open = nullptr;
-    if (const LONG rc = resolve(key, subkey, &path, &open); rc != ERROR_SUCCESS)
-        return rc;
-    return with_store(true, [&](STORE& store, bool& changed) -> LONG {
+    return with_key(key, subkey, 0, true,
+                    [&](STORE& store, bool& changed, const std::string& path, OPEN_KEY* open) -> LONG {
         if (open != nullptr && !key_exists(store, open->path))
             return ERROR_KEY_DELETED;
         const std::string id = upper(path);
@@ -440,14 +448,8 @@ LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD /*reserved*/, LPDWORD type,
 {
     if (data != nullptr && size == nullptr)
         return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> guard(s_mutex);
-    std::string path;
-    OPEN_KEY* open = nullptr;
-    if (const LONG rc = resolve(key, nullptr, &path, &open); rc != ERROR_SUCCESS)
-        return rc;
-    if (!allowed(open, KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    return with_store(false, [&](STORE& store, bool&) -> LONG {
+    return with_key(key, nullptr, KEY_QUERY_VALUE, false,
+                    [&](STORE& store, bool&, const std::string& path, OPEN_KEY*) -> LONG {
         const auto k = store.find(upper(path));
         if (k == store.end())
             return is_root_path(upper(path)) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
@@ -477,14 +479,8 @@ LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD /*reserved*/, DWORD type, const
     const std::string value_name = name != nullptr ? name : "";
     if (value_name.size() > MAX_VALUE_NAME)
         return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> guard(s_mutex);
-    std::string path;
-    OPEN_KEY* open = nullptr;
-    if (const LONG rc = resolve(key, nullptr, &path, &open); rc != ERROR_SUCCESS)
-        return rc;
-    if (!allowed(open, KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
-    return with_store(true, [&](STORE& store, bool& changed) -> LONG {
+    return with_key(key, nullptr, KEY_SET_VALUE, true,
+                    [&](STORE& store, bool& changed, const std::string& path, OPEN_KEY*) -> LONG {
         const std::string id = upper(path);
         if (store.count(id) == 0) {
             if (!is_root_path(id))
@@ -505,14 +501,8 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD name_size, LPDWORD
 {
     if (name == nullptr || name_size == nullptr)
         return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> guard(s_mutex);
-    std::string path;
-    OPEN_KEY* open = nullptr;
-    if (const LONG rc = resolve(key, nullptr, &path, &open); rc != ERROR_SUCCESS)
-        return rc;
-    if (!allowed(open, KEY_ENUMERATE_SUB_KEYS))
-        return ERROR_ACCESS_DENIED;
-    return with_store(false, [&](STORE& store, bool&) -> LONG {
+    return with_key(key, nullptr, KEY_ENUMERATE_SUB_KEYS, false,
+                    [&](STORE& store, bool&, const std::string& path, OPEN_KEY*) -> LONG {
         const std::string id = upper(path);
         if (!key_exists(store, id))
             return ERROR_KEY_DELETED;
@@ -545,12 +535,8 @@ LONG RegDeleteKeyA(HKEY key, LPCSTR subkey)
 {
     if (subkey == nullptr || *subkey == '\0')
         return ERROR_INVALID_PARAMETER;
-    std::lock_guard<std::mutex> guard(s_mutex);
-    std::string path;
-    OPEN_KEY* open = nullptr;
-    if (const LONG rc = resolve(key, subkey, &path, &open); rc != ERROR_SUCCESS)
-        return rc;
-    return with_store(true, [&](STORE& store, bool& changed) -> LONG {
+    return with_key(key, subkey, 0, true,
+                    [&](STORE& store, bool& changed, const std::string& path, OPEN_KEY* open) -> LONG {
         if (open != nullptr && !key_exists(store, open->path))
             return ERROR_KEY_DELETED;
         const std::string id = upper(path);
@@ -571,14 +557,8 @@ LONG RegDeleteKeyA(HKEY key, LPCSTR subkey)
 
 LONG RegDeleteValueA(HKEY key, LPCSTR name)
 {
-    std::lock_guard<std::mutex> guard(s_mutex);
-    std::string path;
-    OPEN_KEY* open = nullptr;
-    if (const LONG rc = resolve(key, nullptr, &path, &open); rc != ERROR_SUCCESS)
-        return rc;
-    if (!allowed(open, KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
-    return with_store(true, [&](STORE& store, bool& changed) -> LONG {
+    return with_key(key, nullptr, KEY_SET_VALUE, true,
+                    [&](STORE& store, bool& changed, const std::string& path, OPEN_KEY*) -> LONG {
         const auto k = store.find(upper(path));
         if (k == store.end())
             return is_root_path(upper(path)) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
