@@ -68,3 +68,32 @@ public:
     MSG_TEST_CAPTURE& operator=(const MSG_TEST_CAPTURE&) = delete;
     std::vector<MSG_TEST_RECORD> messages() const { return msg_test_get_messages(); }
 };
+
+// Expects the statement to report the fatal internal error with this text and module tag
+// (MSG_INTERNAL_ERROR::report, which throws MSG_FATAL_INTERNAL_ERROR).  The test fails when the
+// statement returns normally or reports another text or tag.  For GoogleTest bodies; the
+// including test source includes <gtest/gtest.h>.
+#define EXPECT_FATAL_INTERNAL_ERROR(statement, expected_text, expected_tag) \
+    EXPECT_FATAL_INTERNAL_ERROR_IN(statement, expected_text, expected_tag, "")
+
+// The same, and the report names a source file whose path contains expected_file
+// (a path in the tree such as "pgm/pgmio/pgmio_jtag_info.cpp"; "" matches any file).
+#define EXPECT_FATAL_INTERNAL_ERROR_IN(statement, expected_text, expected_tag, expected_file)          \
+    do                                                                                                 \
+    {                                                                                                  \
+        bool msg_test_reported_ = false;                                                               \
+        try                                                                                            \
+        {                                                                                              \
+            statement;                                                                                 \
+        }                                                                                              \
+        catch (const MSG_FATAL_INTERNAL_ERROR& msg_test_error_)                                        \
+        {                                                                                              \
+            msg_test_reported_ = true;                                                                 \
+            EXPECT_EQ(msg_test_error_.text(), std::string(expected_text));                             \
+            EXPECT_EQ(msg_test_error_.tag(), std::string(expected_tag));                               \
+            EXPECT_NE(msg_test_error_.file().find(expected_file), std::string::npos)                   \
+                << "reported from " << msg_test_error_.file();                                         \
+        }                                                                                              \
+        if (!msg_test_reported_)                                                                       \
+            ADD_FAILURE() << "no fatal internal error from: " #statement;                              \
+    } while (false)
