@@ -2,14 +2,32 @@
 // beside its target and renamed into place, so that a failed write never leaves a half-written
 // file under the real name and a crash right after a successful write cannot lose it.
 //
-// Steps: create the temporary beside the target (mkstemp, 0600 while written), write, fsync the
-// file, set the final permission bits, close, rename onto the target, fsync the folder.  Any
-// failure removes the temporary, leaves the old file as it was, and is returned to the caller
-// (the failed step and errno), who posts its own message: nothing here posts or logs.
+// Steps: create the temporary beside the target (mkostemp, O_CLOEXEC, 0600 while written),
+// write, set the final permission bits, fsync the file, close, open the folder, rename onto the
+// target, fsync the folder.  Any failure up to and including the rename removes the temporary,
+// leaves the old file as it was, and is returned to the caller (the failed step and errno), who
+// posts its own message: nothing here posts or logs.  A failed sync of the folder comes after
+// the rename: the new file is then in place (and the old one gone) but may not survive a crash,
+// and the write is still reported as failed.  A folder that can be written but not opened for
+// reading fails at STEP_SYNC_FOLDER before the rename, with the old file untouched.  File
+// systems that cannot sync a folder at all (fsync answers EINVAL) count as synced.
 //
-// Permission bits of the written file: with keep_existing, those of the file it replaces;
-// otherwise, or when there is no such file, `mode` less the process's umask (never wider than
-// the umask allows).
+// The temporary file is named "<target>.tmp.XXXXXX" (six random characters), so it never
+// carries the extension of a real output and is never taken for one; a crash while writing
+// can leave one behind, which may be deleted.
+//
+// Permission bits of the written file: with keep_existing, the rwx bits (0777) of the file it
+// replaces (its owner and group are not carried over, nor set-id bits); otherwise, or when
+// there is no such file, `mode` less the process's umask (never wider than the umask allows).
+// The umask is read from /proc/self/status without changing it; where that is unavailable it
+// is read by setting it to 0777 and back under a lock, so that a file another thread creates
+// meanwhile comes out narrower, never wider.
+//
+// The target: a symbolic link is written through (the file the chain of links ends at is
+// replaced, also when it does not exist yet; the links stay), so that a link to a shared
+// location keeps working.  The chain is resolved when the object is opened.  A target that
+// exists and is not a regular file is never replaced (STEP_CREATE, EISDIR for a folder, EEXIST
+// for anything else), nor is one in a folder that does not exist (STEP_CREATE, ENOENT).
 //
 // Internal to the libraries (not exported): each library that writes files links it.
 // An object is used by one thread at a time; distinct objects are independent.
@@ -30,11 +48,11 @@ class SUITE_FILE_REPLACE
 public:
     enum STEP
     {
-        STEP_NONE,          // no failure
-        STEP_CREATE,        // temporary file beside the target
+        STEP_NONE,    // no failure
+        STEP_CREATE,  // temporary file beside the target
         STEP_WRITE,
-        STEP_SYNC_FILE,
         STEP_PERMISSIONS,
+        STEP_SYNC_FILE,
         STEP_CLOSE,
         STEP_RENAME,
         STEP_SYNC_FOLDER
@@ -45,9 +63,12 @@ public:
     SUITE_FILE_REPLACE(const SUITE_FILE_REPLACE&) = delete;
     SUITE_FILE_REPLACE& operator=(const SUITE_FILE_REPLACE&) = delete;
 
+    // Each call answers false once any step has failed (the first failure is kept), and a
+    // call out of order (write or commit before open, open twice, anything after commit)
+    // fails at its own step with EBADF.
     bool open();                                   // creates the temporary
-    bool write(const void* data, std::size_t size);
-    bool commit();                                 // sync, permissions, close, rename, sync folder
+    bool write(const void* data, std::size_t size);  // all of it: short writes and EINTR are retried
+    bool commit();                                 // permissions, sync, close, rename, sync folder
     void abandon();                                // removes the temporary; the target is untouched
 
     STEP failed_step() const { return m_failed_step; }
@@ -55,15 +76,19 @@ public:
     // "<step>: <strerror>" of the failure, for the caller's message; "" when nothing failed.
     std::string failure_text() const;
     const std::string& target() const { return m_target; }
+    // The temporary file while one exists (for the caller's diagnostics); "" otherwise.
+    const std::string& temporary() const { return m_temporary; }
 
 private:
     bool fail(STEP step, int error);
+    void remove_temporary();
 
     std::string m_target;
+    std::string m_resolved;  // the target with its symbolic links followed, once opened
     SUITE_FILE_PERMISSIONS m_permissions;
     std::string m_temporary;
     int m_fd = -1;
-    bool m_committed = false;
+    bool m_opened = false;
     STEP m_failed_step = STEP_NONE;
     int m_failed_errno = 0;
 };

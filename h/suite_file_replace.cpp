@@ -1,0 +1,352 @@
+#include "suite_file_replace.h"
+
+#include "suite_file_replace_calls.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// ---- The system calls ---------------------------------------------------------------------
+
+int SUITE_FILE_REPLACE_CALLS::create_temporary(char* name)
+{
+    return ::mkostemp(name, O_CLOEXEC);
+}
+
+ssize_t SUITE_FILE_REPLACE_CALLS::write(int fd, const void* data, std::size_t size)
+{
+    return ::write(fd, data, size);
+}
+
+int SUITE_FILE_REPLACE_CALLS::set_mode(int fd, mode_t mode)
+{
+    return ::fchmod(fd, mode);
+}
+
+int SUITE_FILE_REPLACE_CALLS::sync_file(int fd)
+{
+    return ::fsync(fd);
+}
+
+int SUITE_FILE_REPLACE_CALLS::close(int fd)
+{
+    return ::close(fd);
+}
+
+int SUITE_FILE_REPLACE_CALLS::open_folder(const char* path)
+{
+    return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+int SUITE_FILE_REPLACE_CALLS::rename(const char* from, const char* to)
+{
+    return ::rename(from, to);
+}
+
+int SUITE_FILE_REPLACE_CALLS::sync_folder(int fd)
+{
+    return ::fsync(fd);
+}
+
+namespace
+{
+std::atomic<SUITE_FILE_REPLACE_CALLS*> s_calls{nullptr};
+
+SUITE_FILE_REPLACE_CALLS& calls()
+{
+    static SUITE_FILE_REPLACE_CALLS real;
+    SUITE_FILE_REPLACE_CALLS* provider = s_calls.load(std::memory_order_acquire);
+    return provider != nullptr ? *provider : real;
+}
+
+// Links followed before a chain counts as a loop (the kernel's own limit).
+constexpr int MAX_LINKS = 40;
+// One write call hands over at most this much (the kernel moves less than 2 GiB at a time).
+constexpr std::size_t MAX_WRITE = std::size_t(1) << 30;
+
+// The folder part of a path: "." for a bare name, "/" for a name in the root.
+std::string folder_of(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+// Follows the chain of symbolic links that starts at `path`. On success `resolved` is the path
+// of the file at its end and `type` that file's type bits (0 when it does not exist); else the
+// errno of the failure.
+int resolve_links(const std::string& path, std::string& resolved, mode_t& type)
+{
+    std::string current = path;
+    for (int links = 0;; ++links)
+    {
+        struct stat st;
+        if (::lstat(current.c_str(), &st) != 0)
+        {
+            if (errno != ENOENT)
+                return errno;
+            resolved = current;
+            type = 0;
+            return 0;
+        }
+        if (!S_ISLNK(st.st_mode))
+        {
+            resolved = current;
+            type = st.st_mode & S_IFMT;
+            return 0;
+        }
+        if (links == MAX_LINKS)
+            return ELOOP;
+        char buffer[4096];
+        const ssize_t length = ::readlink(current.c_str(), buffer, sizeof buffer);
+        if (length < 0)
+            return errno;
+        if (static_cast<std::size_t>(length) >= sizeof buffer)
+            return ENAMETOOLONG;
+        if (length == 0)
+            return ENOENT;
+        const std::string link(buffer, static_cast<std::size_t>(length));
+        if (link[0] == '/' || current.find('/') == std::string::npos)
+            current = link;
+        else
+            current = folder_of(current) + "/" + link;
+    }
+}
+
+// The process's umask. /proc/self/status tells it without changing it; without that, it is
+// set to 0777 and back (files created by other threads meanwhile come out narrower, never
+// wider), under a lock so that two such reads cannot see each other's 0777.
+mode_t current_umask()
+{
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0)
+    {
+        char text[4096];
+        std::size_t size = 0;
+        while (size < sizeof text - 1)
+        {
+            const ssize_t got = ::read(fd, text + size, sizeof text - 1 - size);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            size += static_cast<std::size_t>(got);
+        }
+        ::close(fd);
+        text[size] = '\0';
+        for (const char* line = text; line != nullptr && *line != '\0';)
+        {
+            if (std::strncmp(line, "Umask:", 6) == 0)
+            {
+                char* end = nullptr;
+                const unsigned long mask = std::strtoul(line + 6, &end, 8);
+                if (end != line + 6 && mask <= 0777)
+                    return static_cast<mode_t>(mask);
+                break;
+            }
+            line = std::strchr(line, '\n');
+            if (line != nullptr)
+                ++line;
+        }
+    }
+    static std::mutex lock;
+    const std::lock_guard<std::mutex> guard(lock);
+    const mode_t mask = ::umask(0777);
+    ::umask(mask);
+    return mask;
+}
+
+const char* step_text(SUITE_FILE_REPLACE::STEP step)
+{
+    switch (step)
+    {
+    case SUITE_FILE_REPLACE::STEP_NONE:
+        break;
+    case SUITE_FILE_REPLACE::STEP_CREATE:
+        return "creating the temporary file";
+    case SUITE_FILE_REPLACE::STEP_WRITE:
+        return "writing";
+    case SUITE_FILE_REPLACE::STEP_PERMISSIONS:
+        return "setting the permissions";
+    case SUITE_FILE_REPLACE::STEP_SYNC_FILE:
+        return "syncing the file";
+    case SUITE_FILE_REPLACE::STEP_CLOSE:
+        return "closing";
+    case SUITE_FILE_REPLACE::STEP_RENAME:
+        return "renaming into place";
+    case SUITE_FILE_REPLACE::STEP_SYNC_FOLDER:
+        return "syncing the folder";
+    }
+    return "";
+}
+}  // namespace
+
+void suite_file_replace_set_calls(SUITE_FILE_REPLACE_CALLS* provider)
+{
+    s_calls.store(provider, std::memory_order_release);
+}
+
+// ---- SUITE_FILE_REPLACE ---------------------------------------------------------------------
+
+SUITE_FILE_REPLACE::SUITE_FILE_REPLACE(std::string target, SUITE_FILE_PERMISSIONS permissions)
+    : m_target(std::move(target)), m_permissions(permissions)
+{
+}
+
+SUITE_FILE_REPLACE::~SUITE_FILE_REPLACE()
+{
+    remove_temporary();
+}
+
+bool SUITE_FILE_REPLACE::fail(STEP step, int error)
+{
+    remove_temporary();
+    if (m_failed_step == STEP_NONE)
+    {
+        m_failed_step = step;
+        m_failed_errno = error;
+    }
+    return false;
+}
+
+void SUITE_FILE_REPLACE::remove_temporary()
+{
+    if (m_fd >= 0)
+    {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temporary.empty())
+    {
+        ::unlink(m_temporary.c_str());
+        m_temporary.clear();
+    }
+}
+
+void SUITE_FILE_REPLACE::abandon()
+{
+    remove_temporary();
+}
+
+bool SUITE_FILE_REPLACE::open()
+{
+    if (m_failed_step != STEP_NONE)
+        return false;
+    if (m_opened)
+        return fail(STEP_CREATE, EBADF);
+    m_opened = true;
+    if (m_target.empty())
+        return fail(STEP_CREATE, ENOENT);
+    if (m_target.back() == '/')
+        return fail(STEP_CREATE, EISDIR);
+
+    mode_t type = 0;
+    if (const int error = resolve_links(m_target, m_resolved, type); error != 0)
+        return fail(STEP_CREATE, error);
+    if (type != 0 && !S_ISREG(type))
+        return fail(STEP_CREATE, S_ISDIR(type) ? EISDIR : EEXIST);
+
+    std::string name = m_resolved + ".tmp.XXXXXX";
+    const int fd = calls().create_temporary(name.data());
+    if (fd < 0)
+        return fail(STEP_CREATE, errno);
+    m_fd = fd;
+    m_temporary = name;
+    return true;
+}
+
+bool SUITE_FILE_REPLACE::write(const void* data, std::size_t size)
+{
+    if (m_failed_step != STEP_NONE)
+        return false;
+    if (m_fd < 0)
+        return fail(STEP_WRITE, EBADF);
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0)
+    {
+        const ssize_t put = calls().write(m_fd, bytes, std::min(size, MAX_WRITE));
+        if (put < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return fail(STEP_WRITE, errno);
+        }
+        // No progress on a regular file means no room for it.
+        if (put == 0)
+            return fail(STEP_WRITE, ENOSPC);
+        bytes += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+bool SUITE_FILE_REPLACE::commit()
+{
+    if (m_failed_step != STEP_NONE)
+        return false;
+    if (m_fd < 0)
+        return fail(STEP_PERMISSIONS, EBADF);
+
+    struct stat existing;
+    const mode_t mode = m_permissions.keep_existing && ::stat(m_resolved.c_str(), &existing) == 0 &&
+                                S_ISREG(existing.st_mode)
+                            ? (existing.st_mode & 0777)
+                            : (m_permissions.mode & 07777 & ~current_umask());
+    if (calls().set_mode(m_fd, mode) != 0)
+        return fail(STEP_PERMISSIONS, errno);
+    if (calls().sync_file(m_fd) != 0)
+        return fail(STEP_SYNC_FILE, errno);
+    // The descriptor is gone whatever close answers.
+    const int fd = m_fd;
+    m_fd = -1;
+    if (calls().close(fd) != 0)
+        return fail(STEP_CLOSE, errno);
+
+    // The folder is opened first, so that one that cannot be synced fails before anything is
+    // replaced.
+    const int folder = calls().open_folder(folder_of(m_resolved).c_str());
+    if (folder < 0)
+        return fail(STEP_SYNC_FOLDER, errno);
+    if (calls().rename(m_temporary.c_str(), m_resolved.c_str()) != 0)
+    {
+        const int error = errno;
+        ::close(folder);
+        return fail(STEP_RENAME, error);
+    }
+    m_temporary.clear();
+    const int synced = calls().sync_folder(folder);
+    const int error = errno;
+    ::close(folder);
+    // EINVAL: the file system cannot sync a folder; its renames are as durable as it makes them.
+    if (synced != 0 && error != EINVAL)
+        return fail(STEP_SYNC_FOLDER, error);
+    return true;
+}
+
+std::string SUITE_FILE_REPLACE::failure_text() const
+{
+    if (m_failed_step == STEP_NONE)
+        return std::string();
+    char buffer[256];
+    return std::string(step_text(m_failed_step)) + ": " + ::strerror_r(m_failed_errno, buffer, sizeof buffer);
+}
+
+bool suite_replace_file(const std::string& target, const void* data, std::size_t size,
+                        SUITE_FILE_PERMISSIONS permissions, std::string* failure)
+{
+    SUITE_FILE_REPLACE file(target, permissions);
+    if (file.open() && file.write(data, size) && file.commit())
+        return true;
+    if (failure != nullptr)
+        *failure = file.failure_text();
+    return false;
+}

@@ -1,0 +1,350 @@
+#include "suite_file_replace.h"
+#include "suite_file_replace_calls.h"
+
+#include "test_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+typedef SUITE_FILE_REPLACE REPLACE;
+
+// The real calls, except that one step fails with a given errno, and a log of the steps made.
+class STEERED_CALLS : public SUITE_FILE_REPLACE_CALLS
+{
+public:
+    STEERED_CALLS() { suite_file_replace_set_calls(this); }
+    ~STEERED_CALLS() override { suite_file_replace_set_calls(nullptr); }
+
+    // The step that fails, and how. STEP_SYNC_FOLDER fails the sync itself (after the rename);
+    // fail_open_folder fails the opening of the folder (before it).
+    REPLACE::STEP fail_at = REPLACE::STEP_NONE;
+    int error = 0;
+    bool fail_open_folder = false;
+    // Writes hand over at most this many bytes, and every other one is interrupted first.
+    std::size_t short_writes = 0;
+    std::vector<std::string> log;
+
+    int create_temporary(char* name) override
+    {
+        log.push_back("create");
+        return fails(REPLACE::STEP_CREATE) ? -1 : SUITE_FILE_REPLACE_CALLS::create_temporary(name);
+    }
+    ssize_t write(int fd, const void* data, std::size_t size) override
+    {
+        log.push_back("write");
+        if (fails(REPLACE::STEP_WRITE))
+            return -1;
+        if (short_writes != 0)
+        {
+            if (++m_writes % 2 == 0)
+            {
+                errno = EINTR;
+                return -1;
+            }
+            size = std::min(size, short_writes);
+        }
+        return SUITE_FILE_REPLACE_CALLS::write(fd, data, size);
+    }
+    int set_mode(int fd, mode_t mode) override
+    {
+        log.push_back("set_mode");
+        return fails(REPLACE::STEP_PERMISSIONS) ? -1 : SUITE_FILE_REPLACE_CALLS::set_mode(fd, mode);
+    }
+    int sync_file(int fd) override
+    {
+        log.push_back("sync_file");
+        return fails(REPLACE::STEP_SYNC_FILE) ? -1 : SUITE_FILE_REPLACE_CALLS::sync_file(fd);
+    }
+    int close(int fd) override
+    {
+        log.push_back("close");
+        const int closed = SUITE_FILE_REPLACE_CALLS::close(fd);  // a failed close still closes
+        return fails(REPLACE::STEP_CLOSE) ? -1 : closed;
+    }
+    int open_folder(const char* path) override
+    {
+        log.push_back("open_folder");
+        if (fail_open_folder)
+        {
+            errno = error;
+            return -1;
+        }
+        return SUITE_FILE_REPLACE_CALLS::open_folder(path);
+    }
+    int rename(const char* from, const char* to) override
+    {
+        log.push_back("rename");
+        return fails(REPLACE::STEP_RENAME) ? -1 : SUITE_FILE_REPLACE_CALLS::rename(from, to);
+    }
+    int sync_folder(int fd) override
+    {
+        log.push_back("sync_folder");
+        return fails(REPLACE::STEP_SYNC_FOLDER) ? -1 : SUITE_FILE_REPLACE_CALLS::sync_folder(fd);
+    }
+
+private:
+    bool fails(REPLACE::STEP step)
+    {
+        if (step != fail_at)
+            return false;
+        errno = error;
+        return true;
+    }
+    unsigned m_writes = 0;
+};
+
+mode_t mode_of(const std::string& path)
+{
+    struct stat st{};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+const std::string OLD = "the old file, which must survive\n";
+const std::string NEW = "the new file\n";
+
+TEST(SuiteFileReplace, AFailedStepIsReportedAndLeavesTheOldFileAndNoTemporary)
+{
+    struct ROW
+    {
+        REPLACE::STEP step;
+        int error;
+        bool fail_open_folder;
+        const char* text;
+    };
+    const ROW rows[] = {
+        {REPLACE::STEP_CREATE, ENOSPC, false, "creating the temporary file: No space left on device"},
+        {REPLACE::STEP_WRITE, ENOSPC, false, "writing: No space left on device"},
+        {REPLACE::STEP_PERMISSIONS, EPERM, false, "setting the permissions: Operation not permitted"},
+        {REPLACE::STEP_SYNC_FILE, EIO, false, "syncing the file: Input/output error"},
+        {REPLACE::STEP_CLOSE, EIO, false, "closing: Input/output error"},
+        {REPLACE::STEP_RENAME, EXDEV, false, "renaming into place: Invalid cross-device link"},
+        {REPLACE::STEP_SYNC_FOLDER, EACCES, true, "syncing the folder: Permission denied"},
+    };
+    for (const ROW& row : rows)
+    {
+        for (const bool existing : {true, false})
+        {
+            SCOPED_TRACE(std::string(row.text) + (existing ? ", over an old file" : ", new file"));
+            TEST_FOLDER folder;
+            const std::string target = folder.file("design.pof");
+            if (existing)
+            {
+                ASSERT_TRUE(test_write_file(target, OLD));
+                ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+            }
+            STEERED_CALLS calls;
+            calls.fail_at = row.fail_open_folder ? REPLACE::STEP_NONE : row.step;
+            calls.fail_open_folder = row.fail_open_folder;
+            calls.error = row.error;
+
+            REPLACE file(target);
+            // A caller that goes on after a failure gets nothing written either.
+            const bool opened = file.open();
+            const bool written = file.write(NEW.data(), NEW.size());
+            const bool committed = file.commit();
+            EXPECT_EQ(opened, row.step > REPLACE::STEP_CREATE);
+            EXPECT_EQ(written, row.step > REPLACE::STEP_WRITE);
+            EXPECT_FALSE(committed);
+            EXPECT_EQ(file.failed_step(), row.step);
+            EXPECT_EQ(file.failed_errno(), row.error);
+            EXPECT_EQ(file.failure_text(), row.text);
+            EXPECT_EQ(file.temporary(), "");
+
+            if (existing)
+            {
+                EXPECT_EQ(test_read_file(target), OLD);
+                EXPECT_EQ(mode_of(target), 0640u);
+                EXPECT_EQ(folder.names(), std::vector<std::string>{"design.pof"});
+            }
+            else
+                EXPECT_EQ(folder.names(), std::vector<std::string>{});
+        }
+    }
+}
+
+TEST(SuiteFileReplace, AFailedFolderSyncAfterTheRenameIsReportedWithTheNewFileInPlace)
+{
+    TEST_FOLDER folder;
+    const std::string target = folder.file("design.pof");
+    ASSERT_TRUE(test_write_file(target, OLD));
+    STEERED_CALLS calls;
+    calls.fail_at = REPLACE::STEP_SYNC_FOLDER;
+    calls.error = EIO;
+    std::string failure;
+    EXPECT_FALSE(suite_replace_file(target, NEW.data(), NEW.size(), {}, &failure));
+    EXPECT_EQ(failure, "syncing the folder: Input/output error");
+    EXPECT_EQ(test_read_file(target), NEW);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"design.pof"});
+
+    // A file system that cannot sync folders at all is no failure.
+    calls.error = EINVAL;
+    EXPECT_TRUE(suite_replace_file(target, OLD.data(), OLD.size()));
+    EXPECT_EQ(test_read_file(target), OLD);
+}
+
+TEST(SuiteFileReplace, SyncsTheFileBeforeTheRenameAndTheFolderAfterIt)
+{
+    TEST_FOLDER folder;
+    STEERED_CALLS calls;
+    ASSERT_TRUE(suite_replace_file(folder.file("a.rbf"), NEW.data(), NEW.size()));
+    EXPECT_EQ(calls.log, (std::vector<std::string>{"create", "write", "set_mode", "sync_file", "close", "open_folder",
+                                                   "rename", "sync_folder"}));
+}
+
+TEST(SuiteFileReplace, WritesEveryByteThroughShortAndInterruptedWrites)
+{
+    TEST_FOLDER folder;
+    std::string bytes(100000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7 + i / 251);
+    STEERED_CALLS calls;
+    calls.short_writes = 4093;
+    REPLACE file(folder.file("image.hex"));
+    ASSERT_TRUE(file.open());
+    ASSERT_TRUE(file.write(bytes.data(), 1));
+    ASSERT_TRUE(file.write(bytes.data() + 1, bytes.size() - 1));
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(test_read_file(folder.file("image.hex")), bytes);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"image.hex"});
+}
+
+TEST(SuiteFileReplace, PermissionsAreKeptOrDerivedFromTheUmask)
+{
+    struct ROW
+    {
+        int existing_mode;  // -1: no file yet
+        SUITE_FILE_PERMISSIONS permissions;
+        mode_t umask;
+        mode_t expected;
+    };
+    const ROW rows[] = {
+        {-1, {}, 022, 0644},
+        {-1, {}, 027, 0640},
+        {-1, {0666, true}, 002, 0664},
+        {-1, {0755, false}, 077, 0700},
+        {0600, {}, 022, 0600},       // kept, though narrower than the default
+        {0666, {}, 077, 0666},       // kept, though wider than the umask
+        {0600, {0664, false}, 002, 0664},
+        {04755, {}, 022, 0755},      // set-id bits are not carried over
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE("existing " + std::to_string(row.existing_mode) + ", umask " + std::to_string(row.umask));
+        TEST_FOLDER folder;
+        const std::string target = folder.file("chain.cdf");
+        if (row.existing_mode >= 0)
+        {
+            ASSERT_TRUE(test_write_file(target, OLD));
+            ASSERT_EQ(::chmod(target.c_str(), static_cast<mode_t>(row.existing_mode)), 0);
+        }
+        const mode_t saved = ::umask(row.umask);
+        const bool replaced = suite_replace_file(target, NEW.data(), NEW.size(), row.permissions);
+        ::umask(saved);
+        ASSERT_TRUE(replaced);
+        EXPECT_EQ(test_read_file(target), NEW);
+        EXPECT_EQ(mode_of(target), row.expected);
+    }
+}
+
+TEST(SuiteFileReplace, TheTemporaryIsPrivateUntilCommittedAndGoesWithAbandonOrDestructor)
+{
+    TEST_FOLDER folder;
+    const std::string target = folder.file("design.sof");
+    ASSERT_TRUE(test_write_file(target, OLD));
+    for (const bool use_abandon : {true, false})
+    {
+        SCOPED_TRACE(use_abandon ? "abandon" : "destructor");
+        {
+            REPLACE file(target);
+            ASSERT_TRUE(file.open());
+            ASSERT_TRUE(file.write(NEW.data(), NEW.size()));
+            const std::string temporary = file.temporary();
+            EXPECT_EQ(temporary.rfind(target + ".tmp.", 0), 0u) << temporary;
+            EXPECT_EQ(temporary.size(), target.size() + 11);
+            EXPECT_EQ(mode_of(temporary), 0600u);
+            EXPECT_EQ(folder.names().size(), 2u);
+            if (use_abandon)
+            {
+                file.abandon();
+                EXPECT_EQ(folder.names(), std::vector<std::string>{"design.sof"});
+                EXPECT_FALSE(file.commit());
+            }
+        }
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"design.sof"});
+        EXPECT_EQ(test_read_file(target), OLD);
+    }
+}
+
+TEST(SuiteFileReplace, LinksAreWrittenThrough)
+{
+    TEST_FOLDER folder;
+    ASSERT_EQ(::mkdir(folder.file("shared").c_str(), 0700), 0);
+    const std::string shared = folder.file("shared/flash.map");
+    ASSERT_TRUE(test_write_file(shared, OLD));
+    ASSERT_EQ(::chmod(shared.c_str(), 0600), 0);
+    // A relative link to a relative link.
+    ASSERT_EQ(::symlink("shared/flash.map", folder.file("middle").c_str()), 0);
+    ASSERT_EQ(::symlink("middle", folder.file("flash.map").c_str()), 0);
+
+    ASSERT_TRUE(suite_replace_file(folder.file("flash.map"), NEW.data(), NEW.size()));
+    EXPECT_EQ(test_read_file(shared), NEW);
+    EXPECT_EQ(mode_of(shared), 0600u);
+    struct stat st{};
+    ASSERT_EQ(::lstat(folder.file("flash.map").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"flash.map", "middle", "shared"}));
+
+    // A link to a file not there yet makes it.
+    ASSERT_EQ(::symlink(folder.file("shared/new.rpt").c_str(), folder.file("new.rpt").c_str()), 0);
+    ASSERT_TRUE(suite_replace_file(folder.file("new.rpt"), NEW.data(), NEW.size()));
+    EXPECT_EQ(test_read_file(folder.file("shared/new.rpt")), NEW);
+}
+
+TEST(SuiteFileReplace, TargetsThatCannotBeReplacedFailAtCreation)
+{
+    TEST_FOLDER folder;
+    ASSERT_EQ(::mkdir(folder.file("a_folder").c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo(folder.file("a_fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("loop_b", folder.file("loop_a").c_str()), 0);
+    ASSERT_EQ(::symlink("loop_a", folder.file("loop_b").c_str()), 0);
+    ASSERT_EQ(::symlink("a_folder", folder.file("to_folder").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/null", folder.file("to_device").c_str()), 0);
+    const std::vector<std::string> before = folder.names();
+    struct ROW
+    {
+        std::string target;
+        int error;
+    };
+    const ROW rows[] = {
+        {folder.file("no_such_folder/out.pof"), ENOENT},
+        {folder.file("a_folder"), EISDIR},
+        {folder.file("a_folder/"), EISDIR},
+        {folder.file("to_folder"), EISDIR},
+        {folder.file("a_fifo"), EEXIST},
+        {folder.file("to_device"), EEXIST},
+        {folder.file("loop_a"), ELOOP},
+        {"", ENOENT},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.target);
+        REPLACE file(row.target);
+        EXPECT_FALSE(file.open());
+        EXPECT_EQ(file.failed_step(), REPLACE::STEP_CREATE);
+        EXPECT_EQ(file.failed_errno(), row.error);
+    }
+    EXPECT_EQ(folder.names(), before);
+    EXPECT_TRUE(std::filesystem::is_directory(folder.file("a_folder")));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.file("a_folder")));
+}
+}  // namespace
