@@ -2,6 +2,8 @@
 
 #include "fandle_user_rows.h"
 
+#include "suite_file_replace.h"
+
 #include "fio.h"
 #include "gen.h"
 #include "mem.h"
@@ -107,44 +109,6 @@ bool read_whole_file(const std::string& path, std::vector<unsigned char>& bytes)
     }
     ::close(fd);
     return true;
-}
-
-// Writes `bytes` to a new temporary file beside `path` and renames it into place. False,
-// with the target untouched and the temporary file removed, when any step fails. The file
-// keeps the permissions of the one it replaces; a new one is readable by every user of the
-// library (it holds no secret), as the temporary file's own mode would keep it private.
-bool write_whole_file(const std::string& path, const unsigned char* bytes, std::size_t size)
-{
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-
-    struct stat target;
-    const mode_t mode = ::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode)
-                            ? (target.st_mode & 0777)
-                            : (S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
-    bool ok = ::fchmod(fd, mode) == 0;
-    std::size_t done = 0;
-    while (ok && done < size)
-    {
-        const ssize_t put = ::write(fd, bytes + done, size - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            ok = false;
-        else
-            done += static_cast<std::size_t>(put);
-    }
-    if (ok && ::fsync(fd) != 0)
-        ok = false;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0)
-        ok = false;
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
 }
 
 void post_error(const char* text, const std::string& arg1, const std::string& arg2 = std::string())
@@ -306,7 +270,10 @@ bool FANDLE_FLASH_INI::write_flash_ini_data(FANDLE_FLASH_INI_ENUM section, unsig
     if (!(file_index == file_size))
         MSG_INTERNAL_ERROR::report("file_index == file_size", "FANDLE", FANDLE_FLASH_INI_SOURCE, __LINE__);
 
-    if (!write_whole_file(path, file.data(), file.size()))
+    // Through a temporary file beside it, synced and renamed into place; the target is
+    // untouched on failure. The file keeps the permissions of the one it replaces; a new one is
+    // readable by every user of the library (it holds no secret), less the umask.
+    if (!suite_replace_file(path, file.data(), file.size(), SUITE_FILE_PERMISSIONS{0644, true}))
     {
         post_error("Can't save or open file %1!s!/EFANDLE_FLASH_INI_FILE_IO_ERROR", path);
         return false;

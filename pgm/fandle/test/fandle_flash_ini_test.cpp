@@ -55,6 +55,14 @@ TEST_F(FlashIniFile, WrittenFileIsReadableByOtherUsersAndKeepsItsPermissions)
     ASSERT_EQ(::chmod(ini_path().c_str(), 0640), 0);
     ASSERT_TRUE(write_section(FANDLE_FLASH_INI_HPS_NAND, FIVE));
     EXPECT_EQ(mode(), 0640u);
+
+    // A new file is never wider than the umask allows.
+    ASSERT_EQ(::unlink(ini_path().c_str()), 0);
+    const mode_t saved = ::umask(077);
+    const bool written = write_section(FANDLE_FLASH_INI_HPS_SPI, TEN);
+    ::umask(saved);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(mode(), 0600u);
 }
 
 TEST_F(FlashIniFile, DamagedFilesReadAsEmpty)
