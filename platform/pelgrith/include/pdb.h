@@ -24,7 +24,8 @@
 // followed by N and E.  pdb_write_ptr stores the object graph reached from one
 // root pointer: every object reached by a pointer is stored once, with its
 // dynamic class, however many pointers reach it (cycles included).  The file is
-// written whole to a temporary name beside the target and renamed into place.
+// written whole to a temporary name beside the target and renamed into place, and
+// the folder is synced after the rename.
 // pdb_read_ptr rebuilds the graph.
 //
 // Failures.  A missing segment file makes pdb_read_ptr answer false.  A file
@@ -34,7 +35,8 @@
 // whose class id has changed since, throws PDB_OLD_VERSION (derived from
 // PDB_DATABASE_EXCEPTION, so catch it first when the two are told apart).  A
 // failed write (open, write, flush, rename) throws PDB_DATABASE_EXCEPTION and
-// leaves no file behind.  The framework's own consistency errors go through
+// leaves no file behind; a failed sync of the folder, which comes after the
+// rename, throws as well, with the new file in place.  The framework's own consistency errors go through
 // pdb_internal_error: while writing it posts a non-fatal internal error and
 // pdb_write_ptr answers false without writing; while reading it throws
 // PDB_DATABASE_EXCEPTION, since what was read comes from outside.

@@ -43,6 +43,7 @@ constexpr std::size_t IO_CHUNK = 1 << 20;
 
 thread_local PDB_IO_SEGMENT* t_active_segment = nullptr;
 std::atomic<bool> g_writes_fail{false};
+std::atomic<bool> g_folder_sync_fails{false};
 
 struct ACTIVE_SEGMENT
 {
@@ -108,6 +109,15 @@ mode_t default_mode()
     return 0644;
 }
 
+// The folder part of a path ("." for a bare name).
+std::string folder_of(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // A temporary file beside the target, removed unless it was renamed into place.
 class TEMP_FILE
 {
@@ -164,9 +174,27 @@ public:
         m_fd = -1;
         if (::close(fd) != 0)
             fail_errno(m_target, "cannot close", errno);
-        if (::rename(m_name.c_str(), m_target.c_str()) != 0)
-            fail_errno(m_target, "cannot rename the temporary file into place", errno);
+        // The folder is synced after the rename, so that the new file survives a crash. It is
+        // opened first: one that cannot be opened fails with the old file untouched.
+        const int folder = ::open(folder_of(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0)
+            fail_errno(m_target, "cannot open its folder", errno);
+        if (::rename(m_name.c_str(), m_target.c_str()) != 0) {
+            const int err = errno;
+            ::close(folder);
+            fail_errno(m_target, "cannot rename the temporary file into place", err);
+        }
         m_renamed = true;
+        int synced = -1;
+        if (g_folder_sync_fails.load())
+            errno = EIO;
+        else
+            synced = ::fsync(folder);
+        const int err = errno;
+        ::close(folder);
+        // EINVAL: a file system that cannot sync folders at all.
+        if (synced != 0 && err != EINVAL)
+            fail_errno(m_target, "cannot sync its folder", err);
     }
 
 private:
@@ -402,6 +430,11 @@ bool pdb_writes_fail()
 void pdb_test_fail_writes(bool fail)
 {
     g_writes_fail.store(fail);
+}
+
+void pdb_test_fail_folder_sync(bool fail)
+{
+    g_folder_sync_fails.store(fail);
 }
 
 // ---------------------------------------------------------------------------

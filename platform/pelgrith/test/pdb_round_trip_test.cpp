@@ -325,6 +325,19 @@ TEST(PdbWrite, FailedWriteThrowsAndKeepsTheOldFile)
     EXPECT_EQ(dir.names(), std::vector<std::string>{"db"});  // no temporary file left, no new file
 }
 
+TEST(PdbWrite, FailedFolderSyncAfterTheRenameThrows)
+{
+    TEST_FOLDER dir("pdbtest");
+    std::unique_ptr<TEST_ROOT> root(test_make_root());
+    pdb_test_fail_folder_sync(true);
+    EXPECT_THROW(write_root(dir.file("db"), root.get()), PDB_DATABASE_EXCEPTION);
+    pdb_test_fail_folder_sync(false);
+    // The file was renamed into place before its folder failed to sync; no temporary is left.
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"db"});
+    std::unique_ptr<TEST_ROOT> copy(read_root<TEST_ROOT>(dir.file("db")));
+    EXPECT_NE(copy, nullptr);
+}
+
 TEST(PdbWrite, UnwritableFolderThrows)
 {
     TEST_FOLDER dir("pdbtest");

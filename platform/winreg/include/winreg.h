@@ -8,8 +8,9 @@
 // The store is one file: the path in the environment variable TORVANE_REGISTRY when it
 // is set and not empty, else ".torvane/registry" in the user's home folder (the folder is
 // created with mode 0700; without a home folder every call answers ERROR_ACCESS_DENIED).  Each call reads the file under an exclusive lock ("<store>.lock"); a change is
-// written to a temporary file beside the store (mode 0600), synced and renamed over it, so
-// that a failed write never leaves a half-written store.  A store file that cannot be
+// written to a temporary file beside the store (mode 0600), synced and renamed over it, and
+// the folder is synced after the rename, so that a failed write never leaves a half-written
+// store and a crash right after a change cannot lose it.  A store file that cannot be
 // parsed is never overwritten: calls then answer ERROR_REGISTRY_CORRUPT.
 //
 // Limits: key name components of at most 255 characters, value names of at most 16383,

@@ -10,6 +10,9 @@
 WINREG_EXPORT void winreg_test_set_store_file(const std::string& path);
 // The store file in use.
 WINREG_EXPORT std::string winreg_test_get_store_file();
+// While set, syncing the store's folder after a new store was renamed into place fails: the
+// call that changed the store answers ERROR_WRITE_FAULT (with the new store in place).
+WINREG_EXPORT void winreg_test_fail_folder_sync(bool fail);
 
 // Number of mappings whose memory is still held.
 WINREG_EXPORT std::size_t winreg_test_live_mappings();

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +53,7 @@ struct OPEN_KEY
 std::mutex s_mutex;
 std::string s_store_override;
 std::set<OPEN_KEY*> s_open_keys;
+std::atomic<bool> s_folder_sync_fails{false};
 
 std::string upper(std::string s)
 {
@@ -255,7 +257,19 @@ LONG load(const std::string& path, STORE* store)
     return parse(text, store) ? ERROR_SUCCESS : ERROR_REGISTRY_CORRUPT;
 }
 
-// Writes the store whole: a temporary file beside it, synced, renamed into place.
+// The folder part of a path ("." for a bare name).
+std::string folder_of(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Writes the store whole: a temporary file beside it, synced, renamed into place, and the
+// folder synced after the rename so that the new store survives a crash.  The folder is
+// opened before the rename: one that cannot be opened fails with the old store untouched.
+// A failed sync of the folder comes after the rename and is reported as a failed write.
 LONG save(const std::string& path, const STORE& store)
 {
     const std::string text = serialise(store);
@@ -277,12 +291,19 @@ LONG save(const std::string& path, const STORE& store)
     }
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
+    const int folder = ok ? ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    ok = ok && folder >= 0;
     ok = ok && ::rename(name.data(), path.c_str()) == 0;
     if (!ok) {
+        if (folder >= 0)
+            ::close(folder);
         ::unlink(name.data());
         return ERROR_WRITE_FAULT;
     }
-    return ERROR_SUCCESS;
+    // EINVAL: a file system that cannot sync folders at all.
+    const bool synced = !s_folder_sync_fails.load() && (::fsync(folder) == 0 || errno == EINVAL);
+    ::close(folder);
+    return synced ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
 }
 
 // ---- Paths and handles ---------------------------------------------------------------
@@ -385,6 +406,11 @@ void winreg_test_set_store_file(const std::string& path)
 {
     std::lock_guard<std::mutex> guard(s_mutex);
     s_store_override = path;
+}
+
+void winreg_test_fail_folder_sync(bool fail)
+{
+    s_folder_sync_fails.store(fail);
 }
 
 std::string winreg_test_get_store_file()

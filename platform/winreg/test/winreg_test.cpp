@@ -124,6 +124,23 @@ TEST_F(WinregStore, CorruptStoreIsNeverOverwritten)
     EXPECT_EQ(read_store(), "not a store\n");
 }
 
+TEST_F(WinregStore, AFailedFolderSyncAfterAChangeIsAFailedWrite)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, ROOT, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::vector<std::string> names = m_folder.names();
+    winreg_test_fail_folder_sync(true);
+    const char value[] = "1";
+    EXPECT_EQ(RegSetValueExA(key, "Done", 0, REG_SZ, reinterpret_cast<const BYTE*>(value), sizeof value),
+              ERROR_WRITE_FAULT);
+    winreg_test_fail_folder_sync(false);
+    // The new store was renamed into place before its folder failed to sync; no temporary is left.
+    EXPECT_EQ(query(key, "Done"), "1");
+    EXPECT_EQ(m_folder.names(), names);
+    RegCloseKey(key);
+}
+
 TEST_F(WinregStore, AKeyWithSubkeysStaysWhenASiblingSortsBetween)
 {
     // "B-x" and "B 2" sort between "B" and "B\\D"; B still has a subkey and must stay.
