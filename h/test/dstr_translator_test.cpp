@@ -126,6 +126,10 @@ static_assert(HAS_USER_STRING<int>);
 static_assert(DEV_PHYS_IMPL_IO_OUT_FF == 397 && DEV_ELEMENT_LAB_LINE == 282 && DEV_ELEMENT_MP_DDIO_OUT == 615);
 static_assert(DEV_FAMILY_MAX == 63 && DEV_DEVICE_MAX == 732 && DEV_ELEMENT_MAX == 2717);
 static_assert(DEV_DEVICE_ZPDS8 == 98 && DEV_DEVICE_ZPDQ768 == 148 && DEV_DEVICE_ZPD32 == 674);
+// Numbers that the timing, assembler and fitter code uses together with the enumerator's name.
+static_assert(DEV_PHYS_IMPL_IO_RESYNC_FF == 556 && DEV_PHYS_IMPL_EXTCLK == 49 && DEV_ELEMENT_OUTPUT_ALIGNMENT == 848);
+static_assert(DEV_ELEMENT_BCM_IR_IOREGDQS16_H == 2516 && DEV_ELEMENT_BCM_IR_LVL_TOP == 2517 &&
+              DEV_ELEMENT_BCM_IR_IOREGDQS16_Z5 == 2605 && DEV_ELEMENT_BCM_IR_IOREGDQS16_H_Z5 == 2606);
 }  // namespace
 
 TEST(DstrTranslator, EveryLegalValueRoundTripsThroughItsStrings)
@@ -152,6 +156,43 @@ TEST(DstrTranslator, EveryLegalValueRoundTripsThroughItsStrings)
         EXPECT_FALSE(e.valid(-1));
         EXPECT_FALSE(e.valid(e.generic));
         EXPECT_FALSE(e.valid(e.generic + 1));
+    }
+}
+
+TEST(DstrTranslator, NamesUsedByNumberElsewhereFindTheirNumbers)
+{
+    // The texts that other libraries print or look up for these numbers; physical implementations
+    // keep the user string equal to the debug string except for their four fixed exceptions.
+    struct ROW
+    {
+        const char* text;
+        int value;
+        const char* debug;
+        const char* user;
+    };
+    const ROW elements[] = {
+        {"output_alignment", 848, "OUTPUT_ALIGNMENT", nullptr},
+        {"BCM_IR_LVL_TOP", 2517, "BCM_IR_LVL_TOP", nullptr},
+        {"Bcm_Ir_IoRegDqs16_H_Z5", 2606, "BCM_IR_IOREGDQS16_H_Z5", nullptr},
+        {"EC", 25, "EC", nullptr},
+    };
+    for (const ROW& r : elements)
+    {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(dstr_get_dev_element_enum_by_string(r.text), r.value);
+        EXPECT_STREQ(dstr_get_debug_string(static_cast<DEV_ELEMENT_ENUM>(r.value)), r.debug);
+    }
+    const ROW phys_impls[] = {
+        {"extclk", 49, "EXTCLK", "EXTCLK"},
+        {"IO_RESYNC_FF", 556, "IO_RESYNC_FF", "IO_RESYNC_FF"},
+        {"IO_INPUT_FF", 396, "IO_IN_FF", "IO_INPUT_FF"},
+    };
+    for (const ROW& r : phys_impls)
+    {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(dstr_get_dev_phys_impl_enum_by_string(r.text), r.value);
+        EXPECT_STREQ(dstr_get_debug_string(static_cast<DEV_PHYS_IMPL_ENUM>(r.value)), r.debug);
+        EXPECT_STREQ(dstr_get_user_string(static_cast<DEV_PHYS_IMPL_ENUM>(r.value)), r.user);
     }
 }
 

@@ -24,6 +24,8 @@ Public API (all functions are cached; call them freely):
                           -> [(debug, user)]  the remaining catalogue enumerations
     family_trait_user_strings() -> [str]     user strings of DEV_FAMILY_TRAIT_ENUM 1..227
     routing_switch_names()  -> [str]         the 480 DEV_ROUTING_SWITCH_ENUM debug strings
+    pinned()              -> [Pin]           enumerators that other libraries name with their number
+    device_family_pins()  -> {value: family} devices whose family other libraries rely on
 
 See README.md for the meaning of every field.
 """
@@ -62,6 +64,67 @@ _STR_RE = re.compile(r'"((?:[^"\\]|\\.)*)"')
 
 def _unescape(s: str) -> str:
     return s.replace('\\"', '"').replace('\\\\', '\\')
+
+
+PINNED_TSV = os.path.join(HERE, 'pinned.tsv')
+DEVICE_FAMILIES_TSV = os.path.join(HERE, 'device_families.tsv')
+
+
+@dataclass(frozen=True)
+class Pin:
+    enum: str      # enumeration type, e.g. DEV_ELEMENT_ENUM
+    name: str      # enumerator without the enumeration prefix, e.g. OUTPUT_ALIGNMENT
+    value: int
+    where: str     # the use that fixes the number
+
+
+def _tsv_rows(path: str, columns: int) -> List[List[str]]:
+    rows = []
+    with open(path, encoding='ascii') as f:
+        for n, line in enumerate(f, 1):
+            line = line.rstrip('\n')
+            if not line or line.startswith('#'):
+                continue
+            cells = line.split('\t')
+            assert len(cells) == columns, '%s:%d: %d columns expected' % (path, n, columns)
+            rows.append(cells)
+    return rows
+
+
+@functools.lru_cache(maxsize=None)
+def pinned() -> List[Pin]:
+    """The pinned enumerators (pinned.tsv), in file order. One name and one value per enumeration."""
+    pins = [Pin(e, n, int(v), w) for e, n, v, w in _tsv_rows(PINNED_TSV, 4)]
+    names = collections.Counter((p.enum, p.name) for p in pins)
+    values = collections.Counter((p.enum, p.value) for p in pins)
+    assert all(c == 1 for c in names.values()), [k for k, c in names.items() if c > 1]
+    assert all(c == 1 for c in values.values()), [k for k, c in values.items() if c > 1]
+    return pins
+
+
+def pinned_values(enum: str) -> Dict[int, str]:
+    return {p.value: p.name for p in pinned() if p.enum == enum}
+
+
+def _with_pins(base: Dict[int, str], enum: str) -> Dict[int, str]:
+    """The fixed rows of a generated enumeration plus its pinned rows; a pinned name leaves its old value."""
+    extra = pinned_values(enum)
+    names = set(extra.values())
+    pins = {v: n for v, n in base.items() if n not in names}
+    for v, n in extra.items():
+        assert v not in pins or pins[v] == n, (enum, v, pins[v], n)
+        pins[v] = n
+    return pins
+
+
+@functools.lru_cache(maxsize=None)
+def device_family_pins() -> Dict[int, str]:
+    """device value -> family debug string (device_families.tsv)."""
+    out: Dict[int, str] = {}
+    for v, fam, _ in _tsv_rows(DEVICE_FAMILIES_TSV, 3):
+        assert int(v) not in out, v
+        out[int(v)] = fam
+    return out
 
 
 @functools.lru_cache(maxsize=None)
@@ -245,6 +308,20 @@ _QX_VARIANTS = [('NON_VR_ANALOG', 'DA'), ('NON_VR_FLASH', 'DF'), ('NON_VR_CPLD',
                 ('VR_ANALOG', 'SA'), ('VR_FLASH', 'SL'), ('VR_CPLD', 'SC')]
 
 
+def _place_device_families(slots: List[Tuple[str, str, str]]) -> None:
+    """Moves every device of device_families.tsv into its family by swapping its slot with the
+    nearest slot of that family that no row fixes (family sizes stay as the blocks give them)."""
+    want = device_family_pins()
+    for v in sorted(want):
+        if slots[v - 1][0] == want[v]:
+            continue
+        free = [w for w in range(1, len(slots) + 1)
+                if slots[w - 1][0] == want[v] and w not in want and w not in _DEVICE_PINS]
+        assert free, (v, want[v])
+        w = min(free, key=lambda x: (abs(x - v), x))
+        slots[v - 1], slots[w - 1] = slots[w - 1], slots[v - 1]
+
+
 @functools.lru_cache(maxsize=None)
 def devices() -> List[Device]:
     total = sum(b[1] for b in _DEVICE_BLOCKS)
@@ -252,6 +329,7 @@ def devices() -> List[Device]:
     slots: List[Tuple[str, str, str]] = []
     for fam, count, prefix, kind in _DEVICE_BLOCKS:
         slots += [(fam, prefix, kind)] * count
+    _place_device_families(slots)
     devs: List[Device] = []
     used_user, used_debug = set(), set(p[0] for p in _DEVICE_PINS.values())
     per_family_index: Dict[str, int] = {}
@@ -328,9 +406,11 @@ def _shape_devices(devs: List[Device]) -> None:
     # 26 reserve rows and 9 fake rows, taken from the ends of FPGA family blocks.
     reserve_fams = ['JOSTLEMAR', 'VIRKEL', 'WOLMERKV', 'JEBROV', 'GGX', 'HULM', 'ZENNOCKV', 'JEBROVGZ', 'MARBECK',
                     'DORLIN', 'GORSE', 'LARKSPUR', 'BFX', 'SOLLAN', 'PILSETT']
+    # Placeholder rows never fall on a device that other libraries name by number.
+    named = set(_DEVICE_PINS) | set(device_family_pins())
     reserves = []
     for fam in reserve_fams:
-        fd = [d for d in devs if d.family == fam and d.value not in _DEVICE_PINS and not d.debug.startswith('JOSTLEMAR')
+        fd = [d for d in devs if d.family == fam and d.value not in named and not d.debug.startswith('JOSTLEMAR')
               and d.user not in ('TK4ZGX150', 'TK4WQZ290', 'TK4WQZ530', 'TK1JRZ60', 'TK2WQZ60')]
         reserves += fd[-2:]
     for i, d in enumerate(reserves[:26]):
@@ -338,7 +418,7 @@ def _shape_devices(devs: List[Device]) -> None:
         d.debug = '%s_%d_RESERVE' % (_CODE_WORD[d.family], i + 1)
         d.user = d.debug
     fakes = [d for d in devs if d.family in ('BFXIV', 'VANDRY', 'BFX', 'YOSK', 'PEMLIN')
-             and d.value not in _DEVICE_PINS][-9:]
+             and d.value not in named][-9:]
     fake_names = [('FAKE_DEVICE_1', 'FAKE_DEVICE_1'), ('FAKE_DEVICE_2', 'FAKE_DEVICE_2'),
                   ('FAKE_DEVICE_3', 'FAKE_DEVICE_3'), ('FAKE_DIE_A', 'fake_die_a'), ('FAKE_DIE_B', 'fake_die_b'),
                   ('BFXIV_FAKE1', 'TK3BFFAKE1'), ('BFXIV_FAKE2', 'TK3BFFAKE2'), ('VANDRY_FAKE', 'Fake_Vandry'),
@@ -1537,7 +1617,7 @@ _PART_WORDS = ['PMA', 'PCS', 'TX', 'RX', 'CLK', 'CDR', 'DPRIO', 'AVMM', 'CTRL', 
 def elements() -> List[Tuple[str, None]]:
     # 387 distinct first words: the nine large block classes, then generated class words.
     first = list(_BLOCK_WORDS)
-    pinned_first = sorted(set(n.split('_')[0] for n in _ELEMENT_PINS.values()))
+    pinned_first = sorted(set(n.split('_')[0] for n in _with_pins(_ELEMENT_PINS, 'DEV_ELEMENT_ENUM').values()))
     for w in pinned_first:
         if w not in first:
             first.append(w)
@@ -1564,7 +1644,7 @@ def elements() -> List[Tuple[str, None]]:
             yield '%s_%s_%s' % (w, a, b) if a != b else '%s_%s' % (w, a)
 
     # Companion names: 142 runs of four (<name>, _RE, _INPUT, _OUTPUT) and 247 further _RE pairs.
-    pins = dict(_ELEMENT_PINS)
+    pins = _with_pins(_ELEMENT_PINS, 'DEV_ELEMENT_ENUM')
     free = [v for v in range(11, 2715) if v not in pins]
     runs = 0
     rng = _rng('element-runs')
@@ -1614,7 +1694,7 @@ def elements() -> List[Tuple[str, None]]:
 _PHYS_PINS = {
     1: 'DEFAULT', 2: 'HIO', 3: 'VIO', 4: 'VIO_MIRRORED', 5: 'VIO_2WIDE', 7: 'DEDICATED_IO',
     293: 'CLKTREE_HLE_CAS1_FLIP_X_ROT_180', 294: 'CLKTREE_D11',
-    396: 'IO_IN_FF', 397: 'IO_OUT_FF', 398: 'IO_OE_FF', 399: 'IO_OCT_FF', 400: 'IO_RESYNC_FF',
+    396: 'IO_IN_FF', 397: 'IO_OUT_FF', 398: 'IO_OE_FF', 399: 'IO_OCT_FF',
     439: 'HALF_RATE_OUTPUT_LO', 440: 'HALF_RATE_OUTPUT_HI', 441: 'HALF_RATE_OE', 442: 'HALF_RATE_RTENA',
     443: 'HALF_RATE_DQSENA', 446: 'LO', 447: 'HI', 448: 'T1', 449: 'T7', 450: 'T8', 451: 'T9', 452: 'T9_OUT',
     453: 'T9_OE', 454: 'T9_RTENA', 455: 'T10', 456: 'T10_OUT', 457: 'T10_OE', 458: 'T10_RTENA', 459: 'T11',
@@ -1633,6 +1713,7 @@ def phys_impls() -> List[Tuple[str, str]]:
     for i, n in enumerate(_MULT):
         pins[314 + i] = n
         pins[380 + i] = n + '_C9550%d1' % (i + 1)
+    pins = _with_pins(pins, 'DEV_PHYS_IMPL_ENUM')
     # block-class prefixes: the six large ones with their counts, 93 small ones for the rest
     counts = {c: n for c, n in _PHYS_CLASS}
     for v, n in pins.items():

@@ -103,13 +103,7 @@ def check_devices():
     for v, n in fixed.items():
         eq(devs[v - 1].debug, n, 'device %d' % v)
     check(all(d.family == 'ASC' for d in devs[94:148]), 'devices 95 to 148 are serial configuration devices')
-    fam_of = {35: 'JEBROV', 36: 'JEBROV', 37: 'JEBROV', 38: 'JEBROV', 93: 'WOLMERKV', 94: 'WOLMERKV',
-              18: 'YURNII', 19: 'YURNII', 181: 'HULM', 192: 'ZENNOCK10LP', 195: 'ZENNOCK10LP', 196: 'ZENNOCK10LP',
-              210: 'ZENNOCKIVE', 213: 'ZENNOCKV', 216: 'ZENNOCKV', 222: 'ZENNOCKV', 233: 'ZENNOCKV', 241: 'ZENNOCKV',
-              251: 'ZENNOCKV', 271: 'ZENNOCKV', 235: 'JEBROVGZ', 237: 'JEBROVGZ', 238: 'JEBROVGZ', 240: 'JEBROVGZ',
-              292: 'ZPD1', 293: 'ZPD1', 294: 'ZPD2', 407: 'QEVV', 575: 'WOLMERKV', 580: 'WOLMERKV', 582: 'WOLMERKV',
-              556: 'WOLMERKV', 585: 'WOLMERKV', 610: 'GGX', 658: 'HOLLERD', 661: 'HOLLERD', 662: 'HOLLERD',
-              664: 'HOLLERD', 671: 'BRANNOW', 674: 'BRANNOW', 676: 'DORLIN'}
+    fam_of = catalogue.device_family_pins()
     for v, fam in fam_of.items():
         eq(devs[v - 1].family, fam, 'family of device %d' % v)
     check(all(devs[v - 1].family == 'ULVEK_CFI' for v in range(362, 372)), 'devices 362 to 371 are parallel flashes')
@@ -278,6 +272,23 @@ def check_enumerators(hdir):
     check(all(IDENT.fullmatch(n) for n in names), 'enumerator names that are no identifiers')
 
 
+def check_pinned(hdir):
+    """Every pinned enumerator sits at its value in the committed enumeration headers."""
+    values = {}
+    for f in ('dstr_translator_enums_auto.h', 'dstr_qtl_enums_auto.h'):
+        path = os.path.join(hdir, f)
+        if not os.path.exists(path):
+            continue
+        text = open(path).read()
+        for m in re.finditer(r'^enum\s+(\w+)\s*:\s*int\s*\{(.*?)\};', text, re.M | re.S):
+            for e in re.finditer(r'^\s+(\w+)\s*=\s*(-?\d+)', m.group(2), re.M):
+                values[(m.group(1), e.group(1))] = int(e.group(2))
+    for p in catalogue.pinned():
+        full = p.enum[:-len('ENUM')] + p.name
+        got = values.get((p.enum, full))
+        check(got == p.value, '%s: %s is %s, pinned at %d (%s)' % (p.enum, full, got, p.value, p.where))
+
+
 def check_routing_switch_translator(hdir):
     """The committed routing-switch translator holds the catalogue's routing-switch names, in order."""
     path = os.path.join(hdir, 'dstr_dev_routing_switch_enum_translator_auto.cpp')
@@ -318,6 +329,7 @@ def main(argv=None):
     check_other()
     check_ordering_codes()
     check_enumerators(args.h)
+    check_pinned(args.h)
     check_routing_switch_translator(args.h)
     if args.fresh:
         check_fresh(args.h)

@@ -137,7 +137,7 @@ TEST(DevPartManager, Traits)
         {es.c_str(), DEV_PART_TRAIT_ENGINEERING_SAMPLE, true},
         {"TK4ZGX150HM31R7BD", DEV_PART_TRAIT_ENGINEERING_SAMPLE, false},
         // An ordering code with an ES ending whose package name drops it is an engineering sample too.
-        {"TK1ZHSE22F484CES", DEV_PART_TRAIT_ENGINEERING_SAMPLE, true},
+        {"TK4WQZ16B5F484CES", DEV_PART_TRAIT_ENGINEERING_SAMPLE, true},
         {blekform.c_str(), DEV_PART_TRAIT_HAS_BLEKFORM_SUPPORT, true},
         {"wickendera1_ff_super", DEV_PART_TRAIT_NOT_LISTED, true},
         {"wickendera1_ff_super", DEV_PART_TRAIT_NO_DATA_FILES, true},
@@ -207,7 +207,8 @@ TEST(DevPartManager, FilterPartList)
         {"ASC devices", "PDIP", "8", "ANY", true, false, true, asc, 0},
         {"ASC devices", "PDIP", "8", "ANY", true, true, false, 0, asc},
         {"Wolmerk II", "ANY", "0", "ANY", false, false, true, super, 0},
-        {"Wolmerk II", "ANY", "0", "ANY", true, false, false, 0, super},  // only internal parts lack pins
+        // Listed parts without pins are the codes that are their own package names; internal parts stay out.
+        {"Wolmerk II", "ANY", "0", "ANY", true, false, true, 0, super},
         {"ANY", "PDIP", "8", "ANY", false, false, true, asc, mbga},
         // criteria that name nothing
         {"No Such Family", "ANY", "ANY", "ANY", false, false, false, 0, 0},
