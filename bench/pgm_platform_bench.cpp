@@ -1,6 +1,7 @@
 // CRC routines of the programmer, each beside memcpy of the same bytes (the memory
 // bandwidth the CRC cannot beat) and zlib's crc32 of the same bytes (the baseline).
 #include "asherbyl.h"
+#include "asherbyl_test.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -66,6 +67,21 @@ void BM_crc32_lsb(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
+// The lookup-table path that processors without carry-less multiplication take.
+void BM_crc16_modbus_tables(benchmark::State& state)
+{
+    asherbyl_test_crc_tables_only(true);
+    BM_crc16_modbus(state);
+    asherbyl_test_crc_tables_only(false);
+}
+
+void BM_crc32_lsb_tables(benchmark::State& state)
+{
+    asherbyl_test_crc_tables_only(true);
+    BM_crc32_lsb(state);
+    asherbyl_test_crc_tables_only(false);
+}
+
 }  // namespace
 
 BENCHMARK(BM_memcpy)->Arg(1 << 16)->Arg(16 << 20);
@@ -73,3 +89,5 @@ BENCHMARK(BM_zlib_crc32)->Arg(1 << 16)->Arg(16 << 20);
 BENCHMARK(BM_crc16_modbus)->Arg(1 << 16)->Arg(16 << 20);
 BENCHMARK(BM_crc16_unaligned_range)->Arg(1 << 16)->Arg(16 << 20);
 BENCHMARK(BM_crc32_lsb)->Arg(1 << 16)->Arg(16 << 20);
+BENCHMARK(BM_crc16_modbus_tables)->Arg(1 << 16)->Arg(16 << 20);
+BENCHMARK(BM_crc32_lsb_tables)->Arg(1 << 16)->Arg(16 << 20);
