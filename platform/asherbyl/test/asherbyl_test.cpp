@@ -103,13 +103,11 @@ TEST(AsherbylCrc, BitRangesMatchBitSerialReference)
 
 // Random ranges (0 to 4 KiB, any byte and bit alignment), registers and polynomials
 // against the bit-serial reference, through every entry point; and a range cut in two
-// at a random bit gives the same register as the whole.
+// at a random bit gives the same register as the whole.  Each range sits in a buffer
+// that ends with its last bit, so a read past the range is a fault under a sanitizer.
 void expect_engine_matches_reference()
 {
     std::mt19937 rng(20240611);
-    std::vector<unsigned char> data(4096 + 32);
-    for (auto& b : data)
-        b = static_cast<unsigned char>(rng());
     const std::uint32_t polys[] = {0xA001,     0x8408,     0xA6BC, 0xEDB88320, 0xC8DF352F, 0x82F63B78,
                                    0xD5828281, 0x0000001D, 0,      0xFFFFFFFF, 0x12345679, 0x5B3D};
     for (int i = 0; i < 400; ++i) {
@@ -117,8 +115,10 @@ void expect_engine_matches_reference()
         const bool narrow = poly <= 0xFFFFu;
         const std::uint32_t init = narrow ? rng() & 0xFFFFu : rng();
         const std::uint64_t start = rng() % 128;
-        const std::uint64_t max_bits = 8ull * 4096;
-        const std::uint64_t n = (i % 4 == 0) ? rng() % 1024 : rng() % max_bits;
+        const std::uint64_t n = (i % 4 == 0) ? rng() % 1024 : rng() % (8 * 4096);
+        std::vector<unsigned char> data((start + n + 7) / 8);
+        for (auto& b : data)
+            b = static_cast<unsigned char>(rng());
         SCOPED_TRACE(testing::Message() << "poly 0x" << std::hex << poly << " init 0x" << init << std::dec
                                         << " start bit " << start << " bits " << n);
         const std::uint32_t want = reference_crc(data.data(), start, n, init, poly);
