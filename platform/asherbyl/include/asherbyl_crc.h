@@ -37,7 +37,8 @@ class ASHERBYL_EXPORT ASHERBYL_CRC_ENGINE
 public:
     // Engine of a reflected polynomial.  The polynomials of the suite (0xA001, 0x8408,
     // 0xEDB88320, 0xC8DF352F, 0x82F63B78) have their tables built at compile time; the
-    // tables of others are built here and shared by later engines of the same polynomial.
+    // tables of others are built here (about 16 KiB) and kept for later engines of the
+    // same polynomial, up to 32 polynomials; past that each engine has its own.
     explicit ASHERBYL_CRC_ENGINE(std::uint32_t polynomial);
 
     std::uint32_t polynomial() const;
