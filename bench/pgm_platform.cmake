@@ -1,4 +1,4 @@
-# Programmer libraries: CRC throughput beside memcpy of the same bytes.
+# Programmer libraries: CRC throughput beside memcpy and zlib's crc32 of the same bytes.
 suite_bench(pgm_platform_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgm_platform_bench.cpp
-  LINK asherbyl)
+  LINK asherbyl ZLIB::ZLIB)

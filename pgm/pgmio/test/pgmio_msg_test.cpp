@@ -61,7 +61,7 @@ TEST(PgmioMsg, ArgumentsGoByPlaceholderNumber)
     deliver(msg_WPGMIO_ED_CLK_DIV_UPDATED(2, 8));
     deliver(msg_IPGMIO_ADV_SEU_DETECTION_REGION_SENSITIVITY_PERCENT(42, 3));
     deliver(msg_WPGMIO_DUAL_IMAGES_CONTAINS_DIFF_JTAG_USER_CODE(0x1A, 0xFFFFFFFFu));
-    deliver(msg_OPGMIO_EXCEED_SUPPORTED_ADDRESS_RANGE("EPCQ", "256"));
+    deliver(msg_OPGMIO_EXCEED_SUPPORTED_ADDRESS_RANGE("ZPDQ256", "256"));
     const std::vector<MSG_TEST_RECORD> r = capture.messages();
     ASSERT_EQ(r.size(), 8u);
     EXPECT_EQ(r[0].text, "Configuration device CFG cannot configure device DEV");
@@ -74,7 +74,7 @@ TEST(PgmioMsg, ArgumentsGoByPlaceholderNumber)
                          "is not supported by the current device.");
     EXPECT_EQ(r[5].text, "42% of device bits are critical for ASD region 3");
     EXPECT_NE(r[6].text.find("with different JTAG user codes 0x0000001A and 0xFFFFFFFF."), std::string::npos);
-    EXPECT_EQ(r[7].text, "EPCQ does not support address beyond 256Mb");
+    EXPECT_EQ(r[7].text, "ZPDQ256 does not support address beyond 256Mb");
 }
 
 TEST(PgmioMsg, SuppressedWarningsAndInformationAreNullMessages)

@@ -14,8 +14,8 @@
 //   With these rules calculate_crc16(data, 0, 8 * n, 0xFFFF, 0xA001) is the catalogued
 //   CRC-16/MODBUS of the n bytes, and lsb_calculate_crc32(data, 0, 8 * n, 0xFFFFFFFF,
 //   0xEDB88320, true, true) the catalogued CRC-32 (ISO-HDLC).
-//   Whole bytes go through 8 lookup tables (8 bytes per step); bit ranges that do not
-//   start or end on a byte boundary are handled exactly, bit by bit at the edges.
+//   Both run through ASHERBYL_CRC_ENGINE (asherbyl_crc.h), the one CRC engine of the
+//   programmer; bit ranges that do not start or end on a byte boundary are exact.
 #ifndef ASHERBYL_H
 #define ASHERBYL_H
 

@@ -1,5 +1,5 @@
-// Test interface of the programmer common services: the switch names and the kept
-// notifications.  Not for library code.
+// Test interface of the programmer common services: the switch names, the kept
+// notifications and the CRC path.  Not for library code.
 #ifndef ASHERBYL_TEST_H
 #define ASHERBYL_TEST_H
 
@@ -33,5 +33,12 @@ struct ASHERBYL_NOTIFICATION
 
 ASHERBYL_EXPORT std::vector<ASHERBYL_NOTIFICATION> asherbyl_test_get_notifications();
 ASHERBYL_EXPORT void asherbyl_test_clear_notifications();
+
+// Whether this processor runs CRCs of whole bytes by carry-less multiplication.
+ASHERBYL_EXPORT bool asherbyl_test_crc_fast_path_available();
+
+// With `on`, every CRC runs through the lookup tables, as on a processor without
+// carry-less multiplication; process-wide, until called again with false.
+ASHERBYL_EXPORT void asherbyl_test_crc_tables_only(bool on);
 
 #endif

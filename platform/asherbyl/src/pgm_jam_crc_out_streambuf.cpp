@@ -1,16 +1,13 @@
 // Output stream buffer with the running STAPL text CRC.
 #include "pgm_jam_crc_out_streambuf.h"
-#include "asherbyl_crc_tables.h"
-
-#include <memory>
+#include "asherbyl_crc.h"
 
 namespace {
 
-const asherbyl_crc::CRC_TABLES& jam_tables()
+const ASHERBYL_CRC_ENGINE& jam_crc()
 {
-    static std::unique_ptr<asherbyl_crc::CRC_TABLES> scratch;
-    static const asherbyl_crc::CRC_TABLES* t = asherbyl_crc::tables_for(0x8408u, scratch);
-    return *t;
+    static const ASHERBYL_CRC_ENGINE engine(0x8408u);
+    return engine;
 }
 
 }  // namespace
@@ -28,9 +25,8 @@ PGM_JAM_CRC_OUT_STREAMBUF::~PGM_JAM_CRC_OUT_STREAMBUF()
 unsigned short PGM_JAM_CRC_OUT_STREAMBUF::get_crc() const
 {
     const std::size_t pending = static_cast<std::size_t>(pptr() - pbase());
-    return static_cast<unsigned short>(asherbyl_crc::update_bytes(jam_tables(), m_crc,
-                                                                  reinterpret_cast<const unsigned char*>(pbase()),
-                                                                  pending));
+    return static_cast<unsigned short>(
+        jam_crc().update(m_crc, reinterpret_cast<const unsigned char*>(pbase()), pending));
 }
 
 void PGM_JAM_CRC_OUT_STREAMBUF::reset_crc(unsigned short value)
@@ -44,8 +40,8 @@ bool PGM_JAM_CRC_OUT_STREAMBUF::flush_buffer()
     const std::streamsize pending = pptr() - pbase();
     if (pending == 0)
         return true;
-    m_crc = static_cast<unsigned short>(asherbyl_crc::update_bytes(
-        jam_tables(), m_crc, reinterpret_cast<const unsigned char*>(pbase()), static_cast<std::size_t>(pending)));
+    m_crc = static_cast<unsigned short>(
+        jam_crc().update(m_crc, reinterpret_cast<const unsigned char*>(pbase()), static_cast<std::size_t>(pending)));
     m_out.write(pbase(), pending);
     setp(m_buffer, m_buffer + sizeof m_buffer);
     return static_cast<bool>(m_out);

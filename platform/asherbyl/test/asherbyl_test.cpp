@@ -1,4 +1,5 @@
 #include "asherbyl.h"
+#include "asherbyl_crc.h"
 #include "asherbyl_test.h"
 #include "pgm_jam_crc_out_streambuf.h"
 
@@ -98,6 +99,59 @@ TEST(AsherbylCrc, BitRangesMatchBitSerialReference)
     // Nothing to do answers the initial value.
     EXPECT_EQ(ASHERBYL::calculate_crc16(nullptr, 0, 8, 0xABCD, 0xA001), 0xABCD);
     EXPECT_EQ(ASHERBYL::lsb_calculate_crc32(data.data(), 0, 0, 5, 0xEDB88320, true, true), ~5u);
+}
+
+// Random ranges (0 to 4 KiB, any byte and bit alignment), registers and polynomials
+// against the bit-serial reference, through every entry point; and a range cut in two
+// at a random bit gives the same register as the whole.  Each range sits in a buffer
+// that ends with its last bit, so a read past the range is a fault under a sanitizer.
+void expect_engine_matches_reference()
+{
+    std::mt19937 rng(20240611);
+    const std::uint32_t polys[] = {0xA001,     0x8408,     0xA6BC, 0xEDB88320, 0xC8DF352F, 0x82F63B78,
+                                   0xD5828281, 0x0000001D, 0,      0xFFFFFFFF, 0x12345679, 0x5B3D};
+    for (int i = 0; i < 400; ++i) {
+        const std::uint32_t poly = polys[rng() % std::size(polys)];
+        const bool narrow = poly <= 0xFFFFu;
+        const std::uint32_t init = narrow ? rng() & 0xFFFFu : rng();
+        const std::uint64_t start = rng() % 128;
+        const std::uint64_t n = (i % 4 == 0) ? rng() % 1024 : rng() % (8 * 4096);
+        std::vector<unsigned char> data((start + n + 7) / 8);
+        for (auto& b : data)
+            b = static_cast<unsigned char>(rng());
+        SCOPED_TRACE(testing::Message() << "poly 0x" << std::hex << poly << " init 0x" << init << std::dec
+                                        << " start bit " << start << " bits " << n);
+        const std::uint32_t want = reference_crc(data.data(), start, n, init, poly);
+        const ASHERBYL_CRC_ENGINE engine(poly);
+        EXPECT_EQ(engine.update_bits(init, data.data(), start, n), want);
+        EXPECT_EQ(ASHERBYL::lsb_calculate_crc32(data.data(), start, n, init, poly, true, true), ~want);
+        if (narrow) {
+            EXPECT_EQ(ASHERBYL::calculate_crc16(data.data(), start, n, static_cast<unsigned short>(init),
+                                                static_cast<unsigned short>(poly)),
+                      want);
+        }
+        if (start % 8 == 0 && n % 8 == 0) {
+            EXPECT_EQ(engine.update(init, data.data() + start / 8, n / 8), want);
+        }
+        const std::uint64_t cut = n == 0 ? 0 : rng() % n;
+        EXPECT_EQ(engine.update_bits(engine.update_bits(init, data.data(), start, cut), data.data(), start + cut,
+                                     n - cut),
+                  want);
+    }
+}
+
+TEST(AsherbylCrc, FastPathMatchesBitSerialReference)
+{
+    if (!asherbyl_test_crc_fast_path_available())
+        GTEST_SKIP() << "no carry-less multiplication on this processor";
+    expect_engine_matches_reference();
+}
+
+TEST(AsherbylCrc, TablePathMatchesBitSerialReference)
+{
+    asherbyl_test_crc_tables_only(true);
+    expect_engine_matches_reference();
+    asherbyl_test_crc_tables_only(false);
 }
 
 TEST(AsherbylCrc, JamStreamBufferKeepsTheStaplCrc)

@@ -81,7 +81,7 @@ TEST_F(AsherbylReaderFiles, HexWrittenBySrecCatReadsBackExactly)
             args.insert(args.end(), {bin, "-binary", "-offset", std::to_string(c.address)});
         }
         const std::string hex = path(std::string("out") + format + ".hex");
-        args.insert(args.end(), {"-o", hex, "-intel", std::string("-address-length=") + format});
+        args.insert(args.end(), {"-o", hex, "-i", std::string("-address-length=") + format});
         ASSERT_EQ(run(args), 0);
 
         PGMIO_HEX_READER reader;

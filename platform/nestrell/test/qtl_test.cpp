@@ -294,7 +294,7 @@ TEST(QtlTokenizer, EmptyFieldsAreKeptOnRequest)
     }
     // Only commas separate when spaces are not delimiters: fields keep their blanks.
     const QTL_TOKENIZER commas(",", true, "", "", "", false);
-    EXPECT_EQ(commas.tokenize("EPCS4, ,x"), (std::vector<std::string>{"EPCS4", " ", "x"}));
+    EXPECT_EQ(commas.tokenize("ZPDS4, ,x"), (std::vector<std::string>{"ZPDS4", " ", "x"}));
 }
 
 TEST(QtlTokenizer, OptionalFeatures)
