@@ -1,4 +1,4 @@
 # fandle: the reader of the flash-parameter file and the managers that decode its sections.
-suite_fuzz(fandle_flash_ini_fuzz
+suite_fuzz(fandle_flash_ini
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/fandle_flash_ini_fuzz.cpp
   LINK fandle garrowy umbrith moltarn)

@@ -1,8 +1,9 @@
 // Fuzz target of the archive reader.  The first input byte picks how the rest is
 // used (low two bits: a whole segment file, a plain payload or a compressed payload
 // given a correct header) and which class the root pointer expects (next bits: the
-// test family's root, a shape through its abstract base, a bit array).  Every
-// input must read into a graph or be refused with PDB_DATABASE_EXCEPTION.
+// test family's root, a shape through its abstract base, a bit array, a tree that
+// nests itself by value).  Every input must read into a graph or be refused with
+// PDB_DATABASE_EXCEPTION.
 //
 // A refused read releases the objects it created without running their
 // destructors, so memory those objects had taken while being read stays
@@ -68,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1)
         return 0;
     const unsigned mode = data[0] & 3;
-    const unsigned root = (data[0] >> 2) % 3;
+    const unsigned root = (data[0] >> 2) % 4;
     const std::vector<unsigned char> rest(data + 1, data + size);
     const std::vector<unsigned char> file = mode == 0 ? rest : test_segment_file(rest, mode == 2);
     const SCRATCH_FILE scratch(file);
@@ -79,8 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 1:
         read_as<TEST_SHAPE>(scratch.path());
         break;
-    default:
+    case 2:
         read_as<TEST_BITS>(scratch.path());
+        break;
+    default:
+        read_as<TEST_TREE>(scratch.path());
         break;
     }
     return 0;

@@ -513,23 +513,6 @@ TEST(PdbDamage, HostileItemsAreRefused)
     }
 }
 
-// A class that holds its children by value: each level of the archive is a
-// level of the reader's stack.
-struct TEST_TREE
-{
-    std::vector<TEST_TREE> m_children;
-
-    void operator<<(TEST_SEG& seg)
-    {
-        seg.begin_object(&s_thunk, this);
-        seg.m_member_name = "m_children";
-        test_vector(seg, m_children, [](TEST_SEG& s, TEST_TREE& child) { child << s; });
-        seg.end_object();
-    }
-    static PDB_CLASS_THUNK<TEST_TREE> s_thunk;
-};
-PDB_CLASS_THUNK<TEST_TREE> TEST_TREE::s_thunk(0x1A2B3C40, TEST_MODULE, TEST_FILE, 110);
-
 TEST(PdbDamage, NestingDeeperThanAnyClassIsRefused)
 {
     // levels nested trees of one child each, as the writer lays them out.

@@ -3,7 +3,8 @@
 // intermediate base, two that share one class id), plain classes, every item
 // kind, the collection kinds (vector by value and by pointer, maps with scalar,
 // string and pair keys, nested vectors, a pointer to a collection), counted arrays of
-// scalars and of objects, an owned sub-record, shared pointers and cycles.
+// scalars and of objects, an owned sub-record, shared pointers and cycles, and a
+// class that nests itself by value.
 //
 // The collection serialisers follow the system's scheme: count, size check,
 // begin_collection, items "Key"/"Val", map_key_type for maps, end_collection.
@@ -227,6 +228,23 @@ public:
     static PDB_CLASS_THUNK<TEST_BITS> s_thunk;
 };
 inline PDB_CLASS_THUNK<TEST_BITS> TEST_BITS::s_thunk(0x1A2B3C02, TEST_MODULE, TEST_FILE, 20);
+
+// A class that holds its children by value: each level of an archive is a level of
+// the reader's stack.
+struct TEST_TREE
+{
+    std::vector<TEST_TREE> m_children;
+
+    void operator<<(TEST_SEG& seg)
+    {
+        seg.begin_object(&s_thunk, this);
+        seg.m_member_name = "m_children";
+        test_vector(seg, m_children, [](TEST_SEG& s, TEST_TREE& child) { child << s; });
+        seg.end_object();
+    }
+    static PDB_CLASS_THUNK<TEST_TREE> s_thunk;
+};
+inline PDB_CLASS_THUNK<TEST_TREE> TEST_TREE::s_thunk(0x1A2B3C40, TEST_MODULE, TEST_FILE, 110);
 
 // ---------------------------------------------------------------------------
 // Virtual classes
