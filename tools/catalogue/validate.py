@@ -278,6 +278,15 @@ def check_enumerators(hdir):
     check(all(IDENT.fullmatch(n) for n in names), 'enumerator names that are no identifiers')
 
 
+def check_enum_declarations(hdir):
+    """dstr_enums_fwd.h declares every enumeration of the two enumeration headers, and nothing else."""
+    declared = set(re.findall(r'^enum\s+(\w+)\s*:\s*int;', open(os.path.join(hdir, 'dstr_enums_fwd.h')).read(), re.M))
+    defined = set()
+    for f in ('dstr_translator_enums_auto.h', 'dstr_qtl_enums_auto.h'):
+        defined |= set(re.findall(r'^enum\s+(\w+)\s*:\s*int\s*$', open(os.path.join(hdir, f)).read(), re.M))
+    eq(sorted(declared), sorted(defined), 'enumerations declared in dstr_enums_fwd.h')
+
+
 def check_routing_switch_translator(hdir):
     """The committed routing-switch translator holds the catalogue's routing-switch names, in order."""
     path = os.path.join(hdir, 'dstr_dev_routing_switch_enum_translator_auto.cpp')
@@ -318,6 +327,7 @@ def main(argv=None):
     check_other()
     check_ordering_codes()
     check_enumerators(args.h)
+    check_enum_declarations(args.h)
     check_routing_switch_translator(args.h)
     if args.fresh:
         check_fresh(args.h)
