@@ -2,6 +2,7 @@
 // per-enumeration translators, and their lookups, each beside std::unordered_map with the same keys.
 #include "dstr_enums.h"
 #include "dstr_translator_auto.h"
+#include "dstr_translator_internals.h"
 #include "qtl_enum_translator.h"
 #include "test/dstr_qtl_enum_cases_auto.h"
 
@@ -15,13 +16,6 @@
 #include <thread>
 #include <unordered_map>
 #include <vector>
-
-// Builds further translators beside the process-wide one.
-class DSTR_TRANSLATOR_TEST
-{
-public:
-    static std::unique_ptr<DSTR_TRANSLATOR> build() { return std::unique_ptr<DSTR_TRANSLATOR>(new DSTR_TRANSLATOR); }
-};
 
 namespace {
 
@@ -144,7 +138,7 @@ void BM_translator_first_use_build(benchmark::State& state)
 {
     for (auto _ : state)
     {
-        std::unique_ptr<DSTR_TRANSLATOR> t = DSTR_TRANSLATOR_TEST::build();
+        std::unique_ptr<DSTR_TRANSLATOR> t = DSTR_TRANSLATOR_INTERNALS::build();
         benchmark::DoNotOptimize(t.get());
     }
 }

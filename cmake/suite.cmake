@@ -1,22 +1,102 @@
 # Helpers shared by every library of the tree.
 
-# suite_library(<name> SOURCES ... [PUBLIC_INCLUDE dirs...] [LINK libs...] [PRIVATE_LINK libs...])
+# ThreadSanitizer copies of libraries and their race tests (suite_library TSAN, suite_tsan_test)
+# are built with GCC when no sanitizer is configured for the whole build.
+if(NOT SANITIZE_THREAD AND NOT FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
+   AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+  set(SUITE_TSAN_COPIES ON)
+else()
+  set(SUITE_TSAN_COPIES OFF)
+endif()
+
+# suite_library(<name> SOURCES ... [PUBLIC_INCLUDE dirs...] [LINK libs...] [PRIVATE_LINK libs...]
+#               [OBJECTS] [TSAN])
 # A shared library with hidden visibility; <NAME>_BUILD is defined while it is compiled,
-# so that its export macro marks the symbols it exports.
+# so that its export macro marks the symbols it exports.  Internal-error reports name their
+# source by its path in the tree ("pgm/fandle/fandle_flash_ini.cpp") in every build folder.
+#
+# OBJECTS: the sources are compiled once, into the object library <name>_objects, and the
+#   shared library is made of those objects.  White-box tests link <name>_objects (with
+#   suite_test) and so reach the library's internal functions and headers: the object
+#   library carries the definition, the include folders (the source folder privately for
+#   the library, publicly for the tests) and the links.
+# TSAN: a copy of the library's objects built with ThreadSanitizer, the object library
+#   <name>_tsan, which race tests (suite_tsan_test) link as white-box tests link
+#   <name>_objects.  Built only when SUITE_TSAN_COPIES is on; the base libraries it links
+#   stay as they are.
 function(suite_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_INCLUDE;LINK;PRIVATE_LINK" ${ARGN})
-  add_library(${name} SHARED ${ARG_SOURCES})
+  cmake_parse_arguments(ARG "OBJECTS;TSAN" "" "SOURCES;PUBLIC_INCLUDE;LINK;PRIVATE_LINK" ${ARGN})
   string(TOUPPER ${name} upper)
-  target_compile_definitions(${name} PRIVATE ${upper}_BUILD)
-  if(ARG_PUBLIC_INCLUDE)
-    target_include_directories(${name} PUBLIC ${ARG_PUBLIC_INCLUDE})
+  if(ARG_OBJECTS)
+    add_library(${name}_objects OBJECT ${ARG_SOURCES})
+    suite_library_setup(${name}_objects ${upper} PUBLIC "${ARG_PUBLIC_INCLUDE}" "${ARG_LINK}" "${ARG_PRIVATE_LINK}")
+    # What white-box tests need besides the exported headers: the source folder's headers.
+    target_include_directories(${name}_objects PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
+  else()
+    add_library(${name} SHARED ${ARG_SOURCES})
   endif()
-  if(ARG_LINK)
-    target_link_libraries(${name} PUBLIC ${ARG_LINK})
+  suite_library_setup(${name} ${upper} PRIVATE "${ARG_PUBLIC_INCLUDE}" "${ARG_LINK}" "${ARG_PRIVATE_LINK}")
+
+  if(ARG_TSAN AND SUITE_TSAN_COPIES)
+    add_library(${name}_tsan OBJECT ${ARG_SOURCES})
+    suite_library_setup(${name}_tsan ${upper} PUBLIC "${ARG_PUBLIC_INCLUDE}" "${ARG_LINK}" "${ARG_PRIVATE_LINK}")
+    target_include_directories(${name}_tsan PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_compile_options(${name}_tsan PUBLIC -fsanitize=thread)
+    target_link_options(${name}_tsan PUBLIC -fsanitize=thread)
   endif()
-  if(ARG_PRIVATE_LINK)
-    target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_LINK})
+endfunction()
+
+# The settings that a library's targets share.  The private links of a library are public
+# links of its object library, so that tests linking the objects link them too.
+function(suite_library_setup target upper private_scope public_include link private_link)
+  target_compile_definitions(${target} PRIVATE ${upper}_BUILD)
+  if(public_include)
+    target_include_directories(${target} PUBLIC ${public_include})
   endif()
+  if(link)
+    target_link_libraries(${target} PUBLIC ${link})
+  endif()
+  if(private_link)
+    target_link_libraries(${target} ${private_scope} ${private_link})
+  endif()
+  # __FILE__ is the tree's path of the source.  The second map covers builds whose compiler
+  # launcher hands the compiler paths relative to the build folder (a compiler cache with a
+  # base folder does).  The definition marks objects compiled so; a compiler cache that leaves
+  # the prefix maps out of its key keys them by it, and so never hands back an object whose
+  # __FILE__ names the source otherwise.
+  target_compile_definitions(${target} PRIVATE SUITE_TREE_FILE_NAMES=1)
+  target_compile_options(${target} PRIVATE -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
+  file(RELATIVE_PATH relative_root ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+  string(REGEX REPLACE "/+$" "" relative_root "${relative_root}")
+  if(relative_root AND NOT IS_ABSOLUTE relative_root)
+    target_compile_options(${target} PRIVATE -fmacro-prefix-map=${relative_root}/=)
+  endif()
+endfunction()
+
+# suite_tsan_test(<name> SOURCES ... [LINK libs...] [FILTER pattern])
+# Race tests built with ThreadSanitizer: they link a library's ThreadSanitizer copy (LINK
+# <library>_tsan, see suite_library TSAN) or test code that needs no library; the cases that
+# match the filter (default "*Concurrent*") run with the prefix "tsan." and stop at the first
+# race.  Nothing when no ThreadSanitizer copies are built.
+function(suite_tsan_test name)
+  cmake_parse_arguments(ARG "" "FILTER" "SOURCES;LINK" ${ARGN})
+  if(NOT SUITE_TSAN_COPIES)
+    return()
+  endif()
+  if(NOT ARG_FILTER)
+    set(ARG_FILTER "*Concurrent*")
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=thread)
+  target_link_options(${name} PRIVATE -fsanitize=thread)
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} test_support
+    GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(${name}
+    TEST_PREFIX "tsan."
+    TEST_FILTER "${ARG_FILTER}"
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 120 ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1")
 endfunction()
 
 # suite_test(<name> SOURCES ... LINK libs...)

@@ -1,4 +1,5 @@
-// Generated from the device database's enumeration tables; do not edit.
+// Maintained by hand: the strings of CDB_MGR_PROGRAMMING_MODE_ENUM, whose master copy this file is (the
+// enumeration itself is in dstr_qtl_enums_auto.h, the master list of the translated enumerations).
 #include "dstr_cdb_mgr_programming_mode_enum_translator_auto.h"
 
 namespace
@@ -48,7 +49,6 @@ const char* const s_user_strings[s_count] = {
 };
 
 const char s_illegal_value[] = "The calling function has passed an illegal CDB_MGR_PROGRAMMING_MODE_ENUM.";
-const char s_source[] = "h/dstr_cdb_mgr_programming_mode_enum_translator_auto";
 
 DSTR_QTL_TRANSLATOR_ACCESS<DSTR_CDB_MGR_PROGRAMMING_MODE_ENUM_TRANSLATOR> s_access;
 }  // namespace
@@ -94,7 +94,7 @@ const char* DSTR_CDB_MGR_PROGRAMMING_MODE_ENUM_TRANSLATOR::get_debug_string(int 
     {
         return s_debug_strings[value];
     }
-    dstr_qtl_report_illegal_value(s_illegal_value, s_source, __LINE__);
+    dstr_qtl_report_illegal_value(s_illegal_value, __FILE__, __LINE__);
 }
 
 const char* DSTR_CDB_MGR_PROGRAMMING_MODE_ENUM_TRANSLATOR::get_user_string(int value) const
@@ -103,7 +103,7 @@ const char* DSTR_CDB_MGR_PROGRAMMING_MODE_ENUM_TRANSLATOR::get_user_string(int v
     {
         return s_user_strings[value];
     }
-    dstr_qtl_report_illegal_value(s_illegal_value, s_source, __LINE__);
+    dstr_qtl_report_illegal_value(s_illegal_value, __FILE__, __LINE__);
 }
 
 DSTR_CDB_MGR_PROGRAMMING_MODE_ENUM_TRANSLATOR* DSTR_CDB_MGR_PROGRAMMING_MODE_ENUM_TRANSLATOR::get_instance()

@@ -1,4 +1,4 @@
-// Generated from the device database's enumeration tables; do not edit.
+// Maintained by hand, like every per-enumeration translator (see dstr_qtl_enums_auto.h).
 #pragma once
 
 #include "dstr_qtl_enums_auto.h"

@@ -1,4 +1,5 @@
-// Generated from the device database's enumeration tables; do not edit.
+// Maintained by hand: the strings of DEV_TIER_ENUM, whose master copy this file is (the
+// enumeration itself is in dstr_qtl_enums_auto.h, the master list of the translated enumerations).
 #include "dstr_dev_tier_enum_translator_auto.h"
 
 namespace
@@ -18,7 +19,6 @@ const char* const s_user_strings[s_count] = {
 };
 
 const char s_illegal_value[] = "The calling function has passed an illegal DEV_TIER_ENUM.";
-const char s_source[] = "h/dstr_dev_tier_enum_translator_auto";
 
 DSTR_QTL_TRANSLATOR_ACCESS<DSTR_DEV_TIER_ENUM_TRANSLATOR> s_access;
 }  // namespace
@@ -64,7 +64,7 @@ const char* DSTR_DEV_TIER_ENUM_TRANSLATOR::get_debug_string(int value) const
     {
         return s_debug_strings[value];
     }
-    dstr_qtl_report_illegal_value(s_illegal_value, s_source, __LINE__);
+    dstr_qtl_report_illegal_value(s_illegal_value, __FILE__, __LINE__);
 }
 
 const char* DSTR_DEV_TIER_ENUM_TRANSLATOR::get_user_string(int value) const
@@ -73,7 +73,7 @@ const char* DSTR_DEV_TIER_ENUM_TRANSLATOR::get_user_string(int value) const
     {
         return s_user_strings[value];
     }
-    dstr_qtl_report_illegal_value(s_illegal_value, s_source, __LINE__);
+    dstr_qtl_report_illegal_value(s_illegal_value, __FILE__, __LINE__);
 }
 
 DSTR_DEV_TIER_ENUM_TRANSLATOR* DSTR_DEV_TIER_ENUM_TRANSLATOR::get_instance()

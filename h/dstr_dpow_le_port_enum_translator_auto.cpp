@@ -1,4 +1,5 @@
-// Generated from the device database's enumeration tables; do not edit.
+// Maintained by hand: the strings of DPOW_LE_PORT_ENUM, whose master copy this file is (the
+// enumeration itself is in dstr_qtl_enums_auto.h, the master list of the translated enumerations).
 #include "dstr_dpow_le_port_enum_translator_auto.h"
 
 namespace
@@ -36,7 +37,6 @@ const char* const s_debug_strings[s_count] = {
 };
 
 const char s_illegal_value[] = "The calling function has passed an illegal DPOW_LE_PORT_ENUM.";
-const char s_source[] = "h/dstr_dpow_le_port_enum_translator_auto";
 
 DSTR_QTL_TRANSLATOR_ACCESS<DSTR_DPOW_LE_PORT_ENUM_TRANSLATOR> s_access;
 }  // namespace
@@ -75,7 +75,7 @@ const char* DSTR_DPOW_LE_PORT_ENUM_TRANSLATOR::get_debug_string(int value) const
     {
         return s_debug_strings[value];
     }
-    dstr_qtl_report_illegal_value(s_illegal_value, s_source, __LINE__);
+    dstr_qtl_report_illegal_value(s_illegal_value, __FILE__, __LINE__);
 }
 
 const char* DSTR_DPOW_LE_PORT_ENUM_TRANSLATOR::get_user_string(int /*value*/) const

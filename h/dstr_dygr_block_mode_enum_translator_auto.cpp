@@ -1,4 +1,5 @@
-// Generated from the device database's enumeration tables; do not edit.
+// Maintained by hand: the strings of DYGR_BLOCK_MODE_ENUM, whose master copy this file is (the
+// enumeration itself is in dstr_qtl_enums_auto.h, the master list of the translated enumerations).
 #include "dstr_dygr_block_mode_enum_translator_auto.h"
 
 namespace
@@ -36,7 +37,6 @@ const char* const s_user_strings[s_count] = {
 };
 
 const char s_illegal_value[] = "The calling function has passed an illegal DYGR_BLOCK_MODE_ENUM.";
-const char s_source[] = "h/dstr_dygr_block_mode_enum_translator_auto";
 
 DSTR_QTL_TRANSLATOR_ACCESS<DSTR_DYGR_BLOCK_MODE_ENUM_TRANSLATOR> s_access;
 }  // namespace
@@ -82,7 +82,7 @@ const char* DSTR_DYGR_BLOCK_MODE_ENUM_TRANSLATOR::get_debug_string(int value) co
     {
         return s_debug_strings[value];
     }
-    dstr_qtl_report_illegal_value(s_illegal_value, s_source, __LINE__);
+    dstr_qtl_report_illegal_value(s_illegal_value, __FILE__, __LINE__);
 }
 
 const char* DSTR_DYGR_BLOCK_MODE_ENUM_TRANSLATOR::get_user_string(int value) const
@@ -91,7 +91,7 @@ const char* DSTR_DYGR_BLOCK_MODE_ENUM_TRANSLATOR::get_user_string(int value) con
     {
         return s_user_strings[value];
     }
-    dstr_qtl_report_illegal_value(s_illegal_value, s_source, __LINE__);
+    dstr_qtl_report_illegal_value(s_illegal_value, __FILE__, __LINE__);
 }
 
 DSTR_DYGR_BLOCK_MODE_ENUM_TRANSLATOR* DSTR_DYGR_BLOCK_MODE_ENUM_TRANSLATOR::get_instance()

@@ -1,4 +1,5 @@
-// Generated from the device database's enumeration tables; do not edit.
+// Maintained by hand: the strings of DYGR_RC_TEMPERATURE_VALUE_ENUM, whose master copy this file is (the
+// enumeration itself is in dstr_qtl_enums_auto.h, the master list of the translated enumerations).
 #include "dstr_dygr_rc_temperature_value_enum_translator_auto.h"
 
 namespace
@@ -18,7 +19,6 @@ const char* const s_user_strings[s_count] = {
 };
 
 const char s_illegal_value[] = "The calling function has passed an illegal DYGR_RC_TEMPERATURE_VALUE_ENUM.";
-const char s_source[] = "h/dstr_dygr_rc_temperature_value_enum_translator_auto";
 
 DSTR_QTL_TRANSLATOR_ACCESS<DSTR_DYGR_RC_TEMPERATURE_VALUE_ENUM_TRANSLATOR> s_access;
 }  // namespace
@@ -64,7 +64,7 @@ const char* DSTR_DYGR_RC_TEMPERATURE_VALUE_ENUM_TRANSLATOR::get_debug_string(int
     {
         return s_debug_strings[value];
     }
-    dstr_qtl_report_illegal_value(s_illegal_value, s_source, __LINE__);
+    dstr_qtl_report_illegal_value(s_illegal_value, __FILE__, __LINE__);
 }
 
 const char* DSTR_DYGR_RC_TEMPERATURE_VALUE_ENUM_TRANSLATOR::get_user_string(int value) const
@@ -73,7 +73,7 @@ const char* DSTR_DYGR_RC_TEMPERATURE_VALUE_ENUM_TRANSLATOR::get_user_string(int 
     {
         return s_user_strings[value];
     }
-    dstr_qtl_report_illegal_value(s_illegal_value, s_source, __LINE__);
+    dstr_qtl_report_illegal_value(s_illegal_value, __FILE__, __LINE__);
 }
 
 DSTR_DYGR_RC_TEMPERATURE_VALUE_ENUM_TRANSLATOR* DSTR_DYGR_RC_TEMPERATURE_VALUE_ENUM_TRANSLATOR::get_instance()

@@ -3,5 +3,6 @@
 // per-enumeration translated enumerations, together with every exported translation function.
 #pragma once
 
+#include "dstr_enums_fwd.h"
 #include "dstr_translator_enums_auto.h"
 #include "dstr_qtl_enums_auto.h"

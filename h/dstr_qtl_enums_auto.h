@@ -1,4 +1,8 @@
-// Generated from the device database's enumeration tables; do not edit.
+// Maintained by hand (transcribed once from the device database's enumeration tables): the
+// master list of the translated enumerations, their enumerators and values.  The strings of
+// each are in its translator, dstr_<name>_translator_auto.cpp; the test list
+// test/dstr_qtl_enum_cases_auto.h follows this file, dstr_enums_fwd.h declares each type, and
+// tools/catalogue/validate.py checks that no enumerator name collides with another.
 // The enumerations served by one translator object each, and the exported
 // functions that translate them. Values run from 0 to the count minus 1; a
 // text that names no value is looked up as -1.

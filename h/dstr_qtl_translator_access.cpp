@@ -1,6 +1,7 @@
 #include "dstr_qtl_translator_access.h"
 
 #include "msg.h"
+#include "sorbice_internal_error.h"
 #include "thr.h"
 
 THR_MUTEX_IMPL* dstr_qtl_mutex_create()
@@ -25,5 +26,5 @@ void dstr_qtl_mutex_destroy(THR_MUTEX_IMPL* mutex)
 
 void dstr_qtl_report_illegal_value(const char* text, const char* file, int line)
 {
-    MSG_INTERNAL_ERROR::report(text, "DSTR", file, line);
+    MSG_INTERNAL_ERROR::report(text, DSTR_MODULE_TAG, file, line);
 }

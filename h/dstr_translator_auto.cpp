@@ -6,12 +6,12 @@
 
 #include "gen.h"
 #include "mem.h"
-#include "msg.h"
+#include "sorbice_internal_error.h"
 
 #include <string>
 
 // The module's memory tag; also the tag of every internal error of this library.
-static MEM_INITIALIZER s_dstr_mem_initializer("DSTR");
+static MEM_INITIALIZER s_dstr_mem_initializer(DSTR_MODULE_TAG);
 
 DSTR_TRANSLATOR* DSTR_TRANSLATOR::get_instance()
 {
@@ -80,7 +80,7 @@ void DSTR_TRANSLATOR::init_hash_from_table(GEN_STRING_HASH<int>& hash, const cha
             if (found->second == i)
                 continue;
             std::string text = "Duplicate key \"" + key + "\" found with mismatched values.";
-            MSG_INTERNAL_ERROR::report_non_fatal(text.c_str(), "DSTR", "h/dstr_translator_auto", __LINE__);
+            DSTR_INTERNAL_ERROR_NON_FATAL(text.c_str());
             return;
         }
         hash[key.c_str()] = i;
@@ -403,7 +403,7 @@ static int dstr_lookup(const GEN_STRING_HASH<int>& hash, const char* text, int g
         return generic;
     if (found->second == 0)
     {
-        MSG_INTERNAL_ERROR::report_non_fatal(no_value, "DSTR", "h/dstr_translator_auto", __LINE__);
+        DSTR_INTERNAL_ERROR_NON_FATAL(no_value);
         return 0;
     }
     return found->second;
@@ -413,9 +413,9 @@ static int dstr_lookup(const GEN_STRING_HASH<int>& hash, const char* text, int g
 static const char* dstr_string(const char* const* table, int value, int generic, const char* illegal)
 {
     if (value >= generic)
-        MSG_INTERNAL_ERROR::report(illegal, "DSTR", "h/dstr_translator_auto", __LINE__);
+        DSTR_INTERNAL_ERROR(illegal);
     if (value <= 0)
-        MSG_INTERNAL_ERROR::report(illegal, "DSTR", "h/dstr_translator_auto", __LINE__);
+        DSTR_INTERNAL_ERROR(illegal);
     return table[value];
 }
 

@@ -180,7 +180,7 @@ public:
     const char* get_debug_string(DEV_VOLTAGE_SOURCE_ENUM value) const;
 
 private:
-    friend class DSTR_TRANSLATOR_TEST;
+    friend struct DSTR_TRANSLATOR_INTERNALS;
 
     DSTR_TRANSLATOR();
 

@@ -1,5 +1,7 @@
-// Generated file: string tables and alias lists of the fixed device-database enumerations.
-// Do not edit; see tools/catalogue/README.md.
+// String tables and alias lists of the fixed device-database enumerations.  Maintained by hand
+// (transcribed once from the enumeration tables); this file is their master copy.
+// tools/catalogue/catalogue.py reads the tables back from here and validate.py checks them;
+// after a change, re-run the generators as tools/catalogue/README.md describes.
 #include "dstr_translator_auto.h"
 #include "dstr_translator_auto_internal.h"
 

@@ -3,7 +3,7 @@
 #include "gen_string_rbtree_sys.h"
 
 #include "gen.h"
-#include "msg.h"
+#include "sorbice_internal_error.h"
 
 std::uint32_t gen_string_rbtree_hash(const char* text)
 {
@@ -33,12 +33,12 @@ int gen_string_rbtree_compare(const std::string& key, const char* text)
 
 void gen_string_rbtree_report_left_rotation()
 {
-    MSG_INTERNAL_ERROR::report("x->m_right != this->nil()", "DSTR", "h/gen_string_rbtree_sys", __LINE__);
+    DSTR_INTERNAL_ERROR("x->m_right != this->nil()");
 }
 
 void gen_string_rbtree_report_right_rotation()
 {
-    MSG_INTERNAL_ERROR::report("y->m_left != this->nil()", "DSTR", "h/gen_string_rbtree_sys", __LINE__);
+    DSTR_INTERNAL_ERROR("y->m_left != this->nil()");
 }
 
 std::uint64_t gen_string_rbtree_next_size(std::uint64_t requested)

@@ -19,8 +19,15 @@
 #define SUITE_INTERNAL_ERROR_NON_FATAL(tag, text) \
     MSG_INTERNAL_ERROR::report_non_fatal((text), (tag), __FILE__, __LINE__)
 
-#define SUITE_ASSERT(tag, condition) \
-    ((condition) ? static_cast<void>(0) : SUITE_INTERNAL_ERROR(tag, #condition))
+// The condition's text is taken where the condition is written: a library's header passes
+// #condition itself (SUITE_ASSERT_TEXT, SUITE_CHECK_TEXT), because an argument handed on through
+// one more macro is expanded first ("n_bits != UINT_MAX" would be reported with UINT_MAX's value).
+#define SUITE_ASSERT_TEXT(tag, condition, text) \
+    ((condition) ? static_cast<void>(0) : SUITE_INTERNAL_ERROR(tag, text))
 
-#define SUITE_CHECK(tag, condition) \
-    ((condition) ? true : (SUITE_INTERNAL_ERROR_NON_FATAL(tag, #condition), false))
+#define SUITE_CHECK_TEXT(tag, condition, text) \
+    ((condition) ? true : (SUITE_INTERNAL_ERROR_NON_FATAL(tag, text), false))
+
+#define SUITE_ASSERT(tag, condition) SUITE_ASSERT_TEXT(tag, condition, #condition)
+
+#define SUITE_CHECK(tag, condition) SUITE_CHECK_TEXT(tag, condition, #condition)

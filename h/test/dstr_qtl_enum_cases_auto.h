@@ -1,4 +1,4 @@
-// Generated from the device database's enumeration tables; do not edit.
+// Maintained by hand, one line per enumeration of the master list ../dstr_qtl_enums_auto.h.
 // One line per translated enumeration: DSTR_QTL_ENUM(type, lower-case name,
 // count, has user strings).
 #define DSTR_QTL_ENUMS(DSTR_QTL_ENUM) \

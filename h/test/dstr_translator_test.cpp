@@ -2,6 +2,7 @@
 // exported functions that the other libraries call.
 #include "dstr_enums.h"
 #include "dstr_translator_auto.h"
+#include "dstr_translator_internals.h"
 
 #include "msg.h"
 #include "msg_test.h"
@@ -17,18 +18,6 @@
 #include <vector>
 
 #include "dstr_translator_test_aliases_auto.h"
-
-// Reaches into the translator where a test needs a state that the shipped tables never produce.
-class DSTR_TRANSLATOR_TEST
-{
-public:
-    static void load(GEN_STRING_HASH<int>& hash, const char* const* table, int count)
-    {
-        DSTR_TRANSLATOR::init_hash_from_table(hash, table, count);
-    }
-    static GEN_STRING_HASH<int>& family_hash() { return DSTR_TRANSLATOR::get_instance()->m_dev_family_enum_by_string; }
-    static GEN_STRING_HASH<int>& part_hash() { return DSTR_TRANSLATOR::get_instance()->m_dev_part_enum_by_string; }
-};
 
 namespace
 {
@@ -204,19 +193,11 @@ TEST(DstrTranslator, IllegalValuesAreFatalWithTheEnumerationsName)
         std::string text = std::string("The calling function has passed an illegal ") + e.name;
         for (int v : {0, -1, e.generic, e.generic + 1})
         {
-            try
-            {
-                e.debug(v);
-                ADD_FAILURE() << "no fatal error for " << v;
-            }
-            catch (const MSG_FATAL_INTERNAL_ERROR& error)
-            {
-                EXPECT_EQ(error.text(), text);
-                EXPECT_EQ(error.tag(), "DSTR");
-            }
+            SCOPED_TRACE(v);
+            EXPECT_FATAL_INTERNAL_ERROR_IN(e.debug(v), text, "DSTR", "h/dstr_translator_auto.cpp");
             if (e.has_user)
             {
-                EXPECT_THROW(e.user(v), MSG_FATAL_INTERNAL_ERROR) << v;
+                EXPECT_FATAL_INTERNAL_ERROR(e.user(v), text, "DSTR");
             }
         }
     }
@@ -237,7 +218,8 @@ TEST(DstrTranslator, TextLookupsIgnoreCaseAndTrimNothing)
     EXPECT_EQ(dstr_get_dev_part_enum_by_string("no such part"), DEV_PART_GENERIC);
     EXPECT_FALSE(dstr_is_valid_dev_part_enum(dstr_get_dev_part_enum_by_string("no such part")));
     // The generic value that a failed lookup returns has no strings.
-    EXPECT_THROW(dstr_get_user_string(dstr_get_dev_family_enum_by_string("none")), MSG_FATAL_INTERNAL_ERROR);
+    EXPECT_FATAL_INTERNAL_ERROR(dstr_get_user_string(dstr_get_dev_family_enum_by_string("none")),
+                                "The calling function has passed an illegal DEV_FAMILY_ENUM", "DSTR");
     // The empty text is a key only where a table holds an empty string at a legal value.
     EXPECT_FALSE(dstr_exists_dev_family_enum_by_string(""));
     EXPECT_EQ(dstr_get_dev_io_standard_enum_by_string(""), DEV_IO_STANDARD_GENERIC);
@@ -258,15 +240,8 @@ TEST(DstrTranslator, PartsArePlainIntsFramedByTheirConstants)
     EXPECT_FALSE(dstr_is_valid_dev_part_enum(DEV_PART_INVALID));
     int last = 17020;
     EXPECT_EQ(dstr_get_dev_part_enum_by_string(dstr_get_user_string(last)), last);
-    try
-    {
-        dstr_get_user_string(17021);
-        ADD_FAILURE();
-    }
-    catch (const MSG_FATAL_INTERNAL_ERROR& error)
-    {
-        EXPECT_EQ(error.text(), "The calling function has passed an illegal DEV_PART_ENUM");
-    }
+    EXPECT_FATAL_INTERNAL_ERROR(dstr_get_user_string(17021), "The calling function has passed an illegal DEV_PART_ENUM",
+                                "DSTR");
     // Part names that other libraries quote.
     EXPECT_NE(dstr_get_dev_part_enum_by_string("TK4ZGX150HM31R7BD"), DEV_PART_GENERIC);
     EXPECT_NE(dstr_get_dev_part_enum_by_string("tk4zgx150hm27r7bf"), DEV_PART_GENERIC);
@@ -371,29 +346,29 @@ TEST(DstrTranslator, DuplicateKeyStopsOnlyThatTable)
     GEN_STRING_HASH<int> hash;
     const char* const first[] = {"", "ONE", "Two", "three"};
     const char* const second[] = {"", "one", "TWO", "ONE", "FOUR"};
-    DSTR_TRANSLATOR_TEST::load(hash, first, 3);
+    DSTR_TRANSLATOR_INTERNALS::load(hash, first, 3);
     EXPECT_TRUE(capture.messages().empty());
-    DSTR_TRANSLATOR_TEST::load(hash, second, 4);  // row 3 meets "ONE" of value 1: rows 3 and 4 stay out
+    DSTR_TRANSLATOR_INTERNALS::load(hash, second, 4);  // row 3 meets "ONE" of value 1: rows 3 and 4 stay out
     std::vector<MSG_TEST_RECORD> posted = capture.messages();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].kind, MSG_TEST_INTERNAL_ERROR);
     EXPECT_FALSE(posted[0].fatal);
     EXPECT_EQ(posted[0].text, "Duplicate key \"ONE\" found with mismatched values.");
     EXPECT_EQ(posted[0].tag, "DSTR");
-    EXPECT_EQ(posted[0].file, "h/dstr_translator_auto");
+    EXPECT_EQ(posted[0].file, "h/dstr_translator_auto.cpp");
     EXPECT_EQ(hash.size(), 3);
     EXPECT_EQ(hash.find("THREE")->second, 3);
     EXPECT_EQ(hash.find("FOUR"), hash.end());
-    DSTR_TRANSLATOR_TEST::load(hash, second, 0);
-    DSTR_TRANSLATOR_TEST::load(hash, second, -2);
+    DSTR_TRANSLATOR_INTERNALS::load(hash, second, 0);
+    DSTR_TRANSLATOR_INTERNALS::load(hash, second, -2);
     EXPECT_EQ(hash.size(), 3);
 }
 
 TEST(DstrTranslator, TextWithTheStoredValueZeroIsANonFatalError)
 {
     MSG_TEST_CAPTURE capture;
-    DSTR_TRANSLATOR_TEST::family_hash()["NO VALUE"] = 0;
-    DSTR_TRANSLATOR_TEST::part_hash()["NO PART"] = 0;
+    DSTR_TRANSLATOR_INTERNALS::family_hash()["NO VALUE"] = 0;
+    DSTR_TRANSLATOR_INTERNALS::part_hash()["NO PART"] = 0;
     EXPECT_EQ(dstr_get_dev_family_enum_by_string("no value"), DEV_FAMILY_INVALID);
     EXPECT_EQ(dstr_get_dev_part_enum_by_string("No Part"), DEV_PART_INVALID);
     EXPECT_TRUE(dstr_exists_dev_family_enum_by_string("NO VALUE"));

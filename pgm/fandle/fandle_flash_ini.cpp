@@ -1,5 +1,6 @@
 #include "fandle_flash_ini.h"
 
+#include "fandle_internal_error.h"
 #include "fandle_user_rows.h"
 
 #include "suite_file_replace.h"
@@ -19,9 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
-#define FANDLE_FLASH_INI_SOURCE "pgm/fandle/fandle_flash_ini"
-
-static const MEM_INITIALIZER s_fandle_flash_ini_mem_initializer("FANDLE");
+static const MEM_INITIALIZER s_fandle_flash_ini_mem_initializer(FANDLE_MODULE_TAG);
 
 const char FANDLE_FLASH_INI_MAGIC[] = "FANDLE_FLASH_INI";
 const char* const FANDLE_FLASH_INI_SECTION_NAME[FANDLE_FLASH_INI_SECTION_COUNT] = {"SFL FLASH", "HPS SPI",
@@ -187,9 +186,9 @@ bool FANDLE_FLASH_INI::write_flash_ini_data(FANDLE_FLASH_INI_ENUM section, unsig
         section != FANDLE_FLASH_INI_HPS_NAND)
         return false;
     if (length != 0 && data == nullptr)
-        MSG_INTERNAL_ERROR::report("data != NULL", "FANDLE", FANDLE_FLASH_INI_SOURCE, __LINE__);
+        FANDLE_INTERNAL_ERROR("data != NULL");
     if (length == 0 && data != nullptr)
-        MSG_INTERNAL_ERROR::report("data == NULL", "FANDLE", FANDLE_FLASH_INI_SOURCE, __LINE__);
+        FANDLE_INTERNAL_ERROR("data == NULL");
 
     // A user row whose identifier or mask matches every device would be taken for any
     // part the programmer meets: it is never stored.
@@ -247,7 +246,7 @@ bool FANDLE_FLASH_INI::write_flash_ini_data(FANDLE_FLASH_INI_ENUM section, unsig
     for (std::uint32_t i = 0; i < FANDLE_FLASH_INI_SECTION_COUNT; ++i)
     {
         if (!(file_index < file_size))
-            MSG_INTERNAL_ERROR::report("file_index < file_size", "FANDLE", FANDLE_FLASH_INI_SOURCE, __LINE__);
+            FANDLE_INTERNAL_ERROR("file_index < file_size");
         const bool present = section_bytes[i] != nullptr;
         put_u32(file.data() + file_index, present ? offset : 0);
         put_u32(file.data() + file_index + 4, present ? section_lengths[i] : 0);
@@ -256,19 +255,19 @@ bool FANDLE_FLASH_INI::write_flash_ini_data(FANDLE_FLASH_INI_ENUM section, unsig
             offset += section_lengths[i];
     }
     if (!(file_index <= file_size))
-        MSG_INTERNAL_ERROR::report("file_index <= file_size", "FANDLE", FANDLE_FLASH_INI_SOURCE, __LINE__);
+        FANDLE_INTERNAL_ERROR("file_index <= file_size");
 
     for (std::uint32_t i = 0; i < FANDLE_FLASH_INI_SECTION_COUNT; ++i)
     {
         if (section_bytes[i] == nullptr)
             continue;
         if (!(file_index < file_size))
-            MSG_INTERNAL_ERROR::report("file_index < file_size", "FANDLE", FANDLE_FLASH_INI_SOURCE, __LINE__);
+            FANDLE_INTERNAL_ERROR("file_index < file_size");
         std::memcpy(file.data() + file_index, section_bytes[i], section_lengths[i]);
         file_index += section_lengths[i];
     }
     if (!(file_index == file_size))
-        MSG_INTERNAL_ERROR::report("file_index == file_size", "FANDLE", FANDLE_FLASH_INI_SOURCE, __LINE__);
+        FANDLE_INTERNAL_ERROR("file_index == file_size");
 
     // Through a temporary file beside it, synced and renamed into place; the target is
     // untouched on failure. The file keeps the permissions of the one it replaces; a new one is
@@ -386,7 +385,7 @@ void FANDLE_FLASH_INI::fillup_flash_ini_data(unsigned char* buffer, std::uint32_
         position += 8;
         break;
     default:
-        MSG_INTERNAL_ERROR::report("Unsupport param type", "FANDLE", FANDLE_FLASH_INI_SOURCE, __LINE__);
+        FANDLE_INTERNAL_ERROR("Unsupport param type");
     }
 }
 
@@ -411,7 +410,7 @@ void FANDLE_FLASH_INI::calculate_flash_ini_data_size(std::uint32_t& size, FANDLE
         size += 8;
         break;
     default:
-        MSG_INTERNAL_ERROR::report("Unsupport param type", "FANDLE", FANDLE_FLASH_INI_SOURCE, __LINE__);
+        FANDLE_INTERNAL_ERROR("Unsupport param type");
     }
 }
 
@@ -419,8 +418,7 @@ std::string FANDLE_FLASH_INI::convert_qword_to_hex_string(std::uint64_t value, s
 {
     if (!(count != 0 && count <= 16))
     {
-        MSG_INTERNAL_ERROR::report_non_fatal("count != 0 && count <= 16", "FANDLE", FANDLE_FLASH_INI_SOURCE,
-                                             __LINE__);
+        FANDLE_INTERNAL_ERROR_NON_FATAL("count != 0 && count <= 16");
         return std::string();
     }
     static const char DIGITS[] = "0123456789ABCDEF";
@@ -434,7 +432,7 @@ std::string FANDLE_FLASH_INI::convert_dword_to_hex_string(std::uint32_t value, s
 {
     if (!(count != 0 && count <= 8))
     {
-        MSG_INTERNAL_ERROR::report_non_fatal("count != 0 && count <= 8", "FANDLE", FANDLE_FLASH_INI_SOURCE, __LINE__);
+        FANDLE_INTERNAL_ERROR_NON_FATAL("count != 0 && count <= 8");
         return std::string();
     }
     return convert_qword_to_hex_string(value, count, prefix);
@@ -476,7 +474,7 @@ std::string FANDLE_FLASH_INI::print_flash_ini_data(FANDLE_PARAM_TYPE type, bool 
         return hex ? convert_qword_to_hex_string(v, 16, true) : convert_qword_to_string(v);
     }
     default:
-        MSG_INTERNAL_ERROR::report_non_fatal("Unsupport param type", "FANDLE", FANDLE_FLASH_INI_SOURCE, __LINE__);
+        FANDLE_INTERNAL_ERROR_NON_FATAL("Unsupport param type");
         return std::string();
     }
 }
@@ -526,15 +524,14 @@ bool strip_hex_prefix(std::string& text)
 std::uint64_t FANDLE_FLASH_INI::convert_string_to_qword(std::string text, bool no_empty, bool* ok)
 {
     if (no_empty && text.empty())
-        MSG_INTERNAL_ERROR::report("!no_empty || !string.empty()", "FANDLE", FANDLE_FLASH_INI_SOURCE, __LINE__);
+        FANDLE_INTERNAL_ERROR("!no_empty || !string.empty()");
 
     const bool hex = strip_hex_prefix(text);
     // A number beyond 64 bits is no valid number: it would come back cut or saturated.
     if (check_digits(text, hex) != DIGITS_VALID)
     {
         if (ok == nullptr)
-            MSG_INTERNAL_ERROR::report("Invalid string to integer conversion", "FANDLE", FANDLE_FLASH_INI_SOURCE,
-                                       __LINE__);
+            FANDLE_INTERNAL_ERROR("Invalid string to integer conversion");
         *ok = false;
         return 0;
     }
@@ -652,7 +649,7 @@ bool FANDLE_FLASH_INI::convert_string_to_qword(FANDLE_PARAM_TYPE type, std::uint
     else
     {
         if (multiple == 0)
-            MSG_INTERNAL_ERROR::report("multiple != 0", "FANDLE", FANDLE_FLASH_INI_SOURCE, __LINE__);
+            FANDLE_INTERNAL_ERROR("multiple != 0");
         std::uint64_t product;
         if (__builtin_mul_overflow(value, static_cast<std::uint64_t>(multiple), &product))
         {

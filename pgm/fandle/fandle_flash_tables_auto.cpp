@@ -1,5 +1,5 @@
 // Built-in flash devices, parameter descriptions and hard-processor-system rows of the
-// programmer. Constant data; do not edit.
+// programmer. Constant data, maintained by hand; this file is its master copy.
 #include "fandle_mgr.h"
 
 const char FANDLE_HPS_SPI_TAG[] = "9095cbfc6f5b69d3eb5d625df882a316";

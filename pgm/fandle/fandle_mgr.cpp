@@ -1,5 +1,6 @@
 #include "fandle_mgr.h"
 
+#include "fandle_internal_error.h"
 #include "fandle_user_rows.h"
 
 #include "cfg.h"
@@ -10,9 +11,7 @@
 #include <cstring>
 #include <memory>
 
-#define FANDLE_MGR_SOURCE "pgm/fandle/fandle_mgr"
-
-static const MEM_INITIALIZER s_fandle_mgr_mem_initializer("FANDLE");
+static const MEM_INITIALIZER s_fandle_mgr_mem_initializer(FANDLE_MODULE_TAG);
 
 const PGM_ENUM_TYPE_NAME_ENTRY PGM_ENUM_TYPE_NAME_TABLE[PGM_ENUM_TYPE_MAX] = {
     {PGM_REGION_KIND_NAME_COUNT, PGM_REGION_KIND_NAMES},
@@ -37,7 +36,7 @@ FANDLE_MGR& FANDLE_MGR::operator=(const FANDLE_MGR&)
 bool FANDLE_MGR::pgm_check_type_enum_supported(PGM_ENUM_TYPE pgm_enum_type, std::uint32_t value, std::string* name)
 {
     if (!(pgm_enum_type < PGM_ENUM_TYPE_MAX))
-        MSG_INTERNAL_ERROR::report("pgm_enum_type < PGM_ENUM_TYPE_MAX", "FANDLE", FANDLE_MGR_SOURCE, __LINE__);
+        FANDLE_INTERNAL_ERROR("pgm_enum_type < PGM_ENUM_TYPE_MAX");
     const PGM_ENUM_TYPE_NAME_ENTRY& entry = PGM_ENUM_TYPE_NAME_TABLE[pgm_enum_type];
     if (value == 0 || value >= entry.count)
         return false;
@@ -49,7 +48,7 @@ bool FANDLE_MGR::pgm_check_type_enum_supported(PGM_ENUM_TYPE pgm_enum_type, std:
 bool FANDLE_MGR::pgm_check_type_name_supported(PGM_ENUM_TYPE pgm_enum_type, std::string name, std::uint32_t* value)
 {
     if (!(pgm_enum_type < PGM_ENUM_TYPE_MAX))
-        MSG_INTERNAL_ERROR::report("pgm_enum_type < PGM_ENUM_TYPE_MAX", "FANDLE", FANDLE_MGR_SOURCE, __LINE__);
+        FANDLE_INTERNAL_ERROR("pgm_enum_type < PGM_ENUM_TYPE_MAX");
     stl_toupper(name);
     const PGM_ENUM_TYPE_NAME_ENTRY& entry = PGM_ENUM_TYPE_NAME_TABLE[pgm_enum_type];
     for (std::uint32_t i = 0; i < entry.count; ++i)

@@ -1,5 +1,6 @@
 // Name tables of the programming enumeration kinds: row i names value i, row 0 is empty.
-// Generated from the catalogue of programming names; do not edit.
+// Maintained by hand; this file is the master copy of the names (the counts are in
+// include/pgm_enum_type.h).
 #include "pgm_enum_type.h"
 
 const char* const PGM_REGION_KIND_NAMES[76] = {

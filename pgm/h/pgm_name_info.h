@@ -5,7 +5,7 @@
 // catalogue does not know fails every test.
 #pragma once
 
-#include "dstr_enums.h"
+#include "dstr_enums_fwd.h"
 #include "vessick_export.h"
 
 #include <string>

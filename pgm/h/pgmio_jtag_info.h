@@ -9,8 +9,8 @@
 // error.
 #pragma once
 
-#include "dstr_enums.h"
-#include "pdb.h"
+#include "dstr_enums_fwd.h"
+#include "pdb_fwd.h"
 #include "vessick_export.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // (std::size) before indexing.  Tables that mirror an enumeration of the option-bit
 // library hold "" in row 0 and "DUMMY1" to "DUMMY3" in rows 1 to 3.
 //
-// Generated from the name catalogue; do not edit.
+// Maintained by hand; the tables' master copy is pgm/pgmio/pgmio_name_tables.cpp.
 #pragma once
 
 #include "pgm_enum_type.h"
@@ -50,7 +50,7 @@ inline constexpr char PGMIO_COF_KIND_NAME[] = "Conversion Setup File";
 inline constexpr char PGMIO_CFM_NAME[] = "CFM";
 inline constexpr char PGMIO_UFM_NAME[] = "UFM";
 
-// Identifiers of the generated header data.
+// Identifiers of the header data.
 inline constexpr char PGMIO_NAME_TABLES_ID[] = "0b1a1da12ddbd344d622d90daca34391";
 inline constexpr char PGMIO_MSG_TABLES_ID[] = "6cce5b0f6eb46318f0b4b4ba732abe91";
 

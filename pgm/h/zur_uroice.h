@@ -4,7 +4,7 @@
 // (JTAG description, constant container, SWIDs) and then only read; it is not copyable.
 #pragma once
 
-#include "dstr_enums.h"
+#include "dstr_enums_fwd.h"
 #include "vessick_export.h"
 
 #include <cstdint>
@@ -47,8 +47,9 @@ public:
     bool test_family_trait(DEV_FAMILY_TRAIT_ENUM trait) const;
 
 private:
+    // The catalogue's store, and the factory through which catalogue providers make devices.
     friend class ZUR_UROICE_INDEX_STORE;
-    friend class ZUR_UROICE_INDEX_TEST;
+    friend struct ZUR_UROICE_FACTORY;
 
     // Copies every argument; the JTAG description and the constant container start null
     // and the SWID list empty.  A null device information is a non-fatal internal error.

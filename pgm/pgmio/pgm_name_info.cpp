@@ -1,6 +1,7 @@
 // Device-name tests over the device catalogue.
 #include "pgm_name_info.h"
 
+#include "dstr_enums.h"
 #include "zur_uroice.h"
 #include "zur_uroice_index.h"
 

@@ -2,8 +2,10 @@
 // registers.
 #include "pgmio_jtag_info.h"
 
+#include "dstr_enums.h"
 #include "gen.h"
-#include "pgmio_internal_error.h"
+#include "pdb.h"
+#include "vessick_internal_error.h"
 
 #include <algorithm>
 #include <bit>

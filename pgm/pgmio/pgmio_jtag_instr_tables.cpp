@@ -1,9 +1,10 @@
 // Built-in JTAG instruction tables of the device families and the rule that points a
-// device's instruction slots into them.  Generated from the instruction-code table; do
-// not edit.
+// device's instruction slots into them.  Maintained by hand; this file is the master copy
+// of the instruction codes.
 #include "pgmio_jtag_info.h"
 
-#include "pgmio_internal_error.h"
+#include "dstr_enums.h"
+#include "vessick_internal_error.h"
 
 namespace
 {

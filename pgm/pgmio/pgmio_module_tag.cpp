@@ -1,5 +1,5 @@
 // The library's memory tag, declared while the library is loaded.
 #include "mem.h"
-#include "pgmio_internal_error.h"
+#include "vessick_internal_error.h"
 
 static MEM_INITIALIZER s_pgmio_mem_initializer(PGMIO_MODULE_TAG);

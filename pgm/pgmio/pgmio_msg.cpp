@@ -1,5 +1,6 @@
 // Message constructors of the programming library and the registration of its message
-// ids.  Generated from the message catalogue; do not edit.
+// ids.  Maintained by hand; this file is the master copy of the texts, ids and kinds (the tests
+// check each against test/pgmio_msg_cases.h).
 #include "pgmio_msg.h"
 
 namespace

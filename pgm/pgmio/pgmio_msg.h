@@ -3,7 +3,8 @@
 // (or asks) the message and deletes it.  Warnings and information messages whose id is
 // suppressed come back as null messages that post nothing.
 //
-// Generated from the message catalogue; do not edit.
+// Maintained by hand: pgmio_msg.cpp is the master copy of the texts, ids and kinds, and
+// test/pgmio_msg_cases.h lists every message with the text it must post.
 #pragma once
 
 #include "msg.h"

@@ -1,5 +1,5 @@
-// Name tables of the shared programming headers.  Generated from the name catalogue; do
-// not edit.
+// Name tables of the shared programming headers.  Maintained by hand; this file is their
+// master copy.
 #include "pgmio_name_tables.h"
 
 // Option-bit kinds (NPCF_OB_DATA_TYPE; 357 is NPCF_OB_DATA_MAX) and dynamic-data kinds.

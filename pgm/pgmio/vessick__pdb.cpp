@@ -1,7 +1,7 @@
 // Persistent classes of the programming library: the records of the member types, the
 // class records, and the serialisers, each one routine that writes when the segment
 // writes and reads when it reads.
-#include "pgmio_internal_error.h"
+#include "vessick_internal_error.h"
 #include "pgmio_jtag_info.h"
 
 #include "pdb.h"

@@ -1,7 +1,8 @@
 // Catalogue devices: construction, release and the trait tests.
 #include "zur_uroice.h"
 
-#include "pgmio_internal_error.h"
+#include "dstr_enums.h"
+#include "vessick_internal_error.h"
 #include "pgmio_jtag_info.h"
 
 #include <cstddef>
@@ -79,7 +80,7 @@ ZUR_UROICE::ZUR_UROICE(const std::string& name, DEV_DEVICE_ENUM die, DEV_FAMILY_
       m_info(info)
 {
     if (m_info == nullptr)
-        MSG_INTERNAL_ERROR::report_non_fatal("m_info != NULL", PGMIO_MODULE_TAG, __FILE__, __LINE__);
+        PGMIO_INTERNAL_ERROR_NON_FATAL("m_info != NULL");
 }
 
 // The device owns its JTAG description.

@@ -2,30 +2,26 @@
 #include "zur_uroice_index.h"
 
 #include "pgm_name_info.h"
-#include "pgmio_internal_error.h"
-#include "zur_uroice_index_test.h"
+#include "vessick_internal_error.h"
+#include "zur_uroice_provider.h"
 
-#include <utility>
+#include <atomic>
 
 namespace
 {
-ZUR_UROICE_INDEX_TEST::LOOKUP& zur_uroice_index_test_lookup()
-{
-    static ZUR_UROICE_INDEX_TEST::LOOKUP lookup;
-    return lookup;
-}
+std::atomic<const ZUR_UROICE_PROVIDER*> s_zur_uroice_provider{nullptr};
 }  // namespace
 
-void ZUR_UROICE_INDEX_TEST::set_lookup(LOOKUP lookup)
+const ZUR_UROICE_PROVIDER* zur_uroice_register_provider(const ZUR_UROICE_PROVIDER* provider)
 {
-    zur_uroice_index_test_lookup() = std::move(lookup);
+    return s_zur_uroice_provider.exchange(provider, std::memory_order_acq_rel);
 }
 
 const ZUR_UROICE* ZUR_UROICE_INDEX::lookup_device(const std::string& name, bool* is_nand)
 {
-    const ZUR_UROICE_INDEX_TEST::LOOKUP& lookup = zur_uroice_index_test_lookup();
-    if (lookup)
-        return lookup(name, is_nand);
+    const ZUR_UROICE_PROVIDER* provider = s_zur_uroice_provider.load(std::memory_order_acquire);
+    if (provider != nullptr)
+        return provider->lookup_device(name, is_nand);
     PGMIO_INTERNAL_ERROR("not available: ZUR_UROICE_INDEX::lookup_device");
 }
 

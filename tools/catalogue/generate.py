@@ -173,7 +173,7 @@ def class_header():
         else:
             o.append('    const char* get_user_string(%s value) const = delete;' % t)
         o.append('    const char* get_debug_string(%s value) const;' % t)
-    o += ['', 'private:', '    friend class DSTR_TRANSLATOR_TEST;', '', '    DSTR_TRANSLATOR();', '',
+    o += ['', 'private:', '    friend struct DSTR_TRANSLATOR_INTERNALS;', '', '    DSTR_TRANSLATOR();', '',
           '    static void init_hash_from_table(GEN_STRING_HASH<int>& hash, const char* const* table, int count);']
     for enum, _, _, _ in ENUMS:
         o.append('    void init_%s_by_string();' % low(enum))
@@ -206,12 +206,10 @@ def internal_header(al):
 
 
 def main_source(al):
-    tag = '"DSTR"'
-    src = '"h/dstr_translator_auto"'
     o = [HEADER, '#include "dstr_translator_auto.h"', '#include "dstr_translator_auto_internal.h"', '',
-         '#include "gen.h"', '#include "mem.h"', '#include "msg.h"', '', '#include <string>', '',
+         '#include "gen.h"', '#include "mem.h"', '#include "sorbice_internal_error.h"', '', '#include <string>', '',
          '// The module\'s memory tag; also the tag of every internal error of this library.',
-         'static MEM_INITIALIZER s_dstr_mem_initializer("DSTR");', '',
+         'static MEM_INITIALIZER s_dstr_mem_initializer(DSTR_MODULE_TAG);', '',
          'DSTR_TRANSLATOR* DSTR_TRANSLATOR::get_instance()', '{',
          '    // Built once, on first use; concurrent first calls wait for the one that builds it. A',
          '    // failed construction leaves nothing behind and the next call tries again. The object is',
@@ -226,7 +224,7 @@ def main_source(al):
           '        gen_toupper(key);', '        GEN_STRING_HASH<int>::iterator found = hash.find(key.c_str());',
           '        if (found != hash.end())', '        {', '            if (found->second == i)', '                continue;',
           '            std::string text = "Duplicate key \\"" + key + "\\" found with mismatched values.";',
-          '            MSG_INTERNAL_ERROR::report_non_fatal(text.c_str(), %s, %s, __LINE__);' % (tag, src),
+          '            DSTR_INTERNAL_ERROR_NON_FATAL(text.c_str());',
           '            return;', '        }', '        hash[key.c_str()] = i;', '    }', '}', '']
     for enum, g, has_user, a in ENUMS:
         n = low(enum)
@@ -259,12 +257,12 @@ def main_source(al):
           '{',
           '    GEN_STRING_HASH<int>::iterator found = hash.find(dstr_upper_key(text));', '    if (found == hash.end())',
           '        return generic;', '    if (found->second == 0)', '    {',
-          '        MSG_INTERNAL_ERROR::report_non_fatal(no_value, %s, %s, __LINE__);' % (tag, src), '        return 0;',
+          '        DSTR_INTERNAL_ERROR_NON_FATAL(no_value);', '        return 0;',
           '    }', '    return found->second;', '}', '',
           '// The steps that every string getter shares: only the values 1 to generic - 1 have strings.',
           'static const char* dstr_string(const char* const* table, int value, int generic, const char* illegal)', '{',
-          '    if (value >= generic)', '        MSG_INTERNAL_ERROR::report(illegal, %s, %s, __LINE__);' % (tag, src),
-          '    if (value <= 0)', '        MSG_INTERNAL_ERROR::report(illegal, %s, %s, __LINE__);' % (tag, src),
+          '    if (value >= generic)', '        DSTR_INTERNAL_ERROR(illegal);',
+          '    if (value <= 0)', '        DSTR_INTERNAL_ERROR(illegal);',
           '    return table[value];', '}', '']
     for enum, g, has_user, _ in ENUMS:
         n = low(enum)

@@ -289,6 +289,15 @@ def check_pinned(hdir):
         check(got == p.value, '%s: %s is %s, pinned at %d (%s)' % (p.enum, full, got, p.value, p.where))
 
 
+def check_enum_declarations(hdir):
+    """dstr_enums_fwd.h declares every enumeration of the two enumeration headers, and nothing else."""
+    declared = set(re.findall(r'^enum\s+(\w+)\s*:\s*int;', open(os.path.join(hdir, 'dstr_enums_fwd.h')).read(), re.M))
+    defined = set()
+    for f in ('dstr_translator_enums_auto.h', 'dstr_qtl_enums_auto.h'):
+        defined |= set(re.findall(r'^enum\s+(\w+)\s*:\s*int\s*$', open(os.path.join(hdir, f)).read(), re.M))
+    eq(sorted(declared), sorted(defined), 'enumerations declared in dstr_enums_fwd.h')
+
+
 def check_routing_switch_translator(hdir):
     """The committed routing-switch translator holds the catalogue's routing-switch names, in order."""
     path = os.path.join(hdir, 'dstr_dev_routing_switch_enum_translator_auto.cpp')
@@ -330,6 +339,7 @@ def main(argv=None):
     check_ordering_codes()
     check_enumerators(args.h)
     check_pinned(args.h)
+    check_enum_declarations(args.h)
     check_routing_switch_translator(args.h)
     if args.fresh:
         check_fresh(args.h)

@@ -173,10 +173,10 @@ TEST_F(FlashIniFile, WriterRejectsBadSectionAndMismatchedData)
     EXPECT_TRUE(m_folder.names().empty());
 
     unsigned char byte = 0;
-    EXPECT_THROW(FANDLE_FLASH_INI::write_flash_ini_data(FANDLE_FLASH_INI_HPS_SPI, nullptr, 4),
-                 MSG_FATAL_INTERNAL_ERROR);
-    EXPECT_THROW(FANDLE_FLASH_INI::write_flash_ini_data(FANDLE_FLASH_INI_HPS_SPI, &byte, 0),
-                 MSG_FATAL_INTERNAL_ERROR);
+    EXPECT_FATAL_INTERNAL_ERROR_IN(FANDLE_FLASH_INI::write_flash_ini_data(FANDLE_FLASH_INI_HPS_SPI, nullptr, 4),
+                                   "data != NULL", "FANDLE", "pgm/fandle/fandle_flash_ini.cpp");
+    EXPECT_FATAL_INTERNAL_ERROR(FANDLE_FLASH_INI::write_flash_ini_data(FANDLE_FLASH_INI_HPS_SPI, &byte, 0),
+                                "data == NULL", "FANDLE");
 }
 
 TEST_F(FlashIniFile, UserRowsThatMatchEveryDeviceAreNotStored)
@@ -336,8 +336,10 @@ TEST(FlashIniCodec, UnsupportedTypeIsAnInternalError)
     unsigned char buffer[8] = {};
     std::uint32_t position = 0;
     const FANDLE_PARAM_TYPE bad = static_cast<FANDLE_PARAM_TYPE>(0);
-    EXPECT_THROW(FANDLE_FLASH_INI::calculate_flash_ini_data_size(size, bad, &value), MSG_FATAL_INTERNAL_ERROR);
-    EXPECT_THROW(FANDLE_FLASH_INI::fillup_flash_ini_data(buffer, position, bad, &value), MSG_FATAL_INTERNAL_ERROR);
+    EXPECT_FATAL_INTERNAL_ERROR(FANDLE_FLASH_INI::calculate_flash_ini_data_size(size, bad, &value),
+                                "Unsupport param type", "FANDLE");
+    EXPECT_FATAL_INTERNAL_ERROR(FANDLE_FLASH_INI::fillup_flash_ini_data(buffer, position, bad, &value),
+                                "Unsupport param type", "FANDLE");
 
     MSG_TEST_CAPTURE capture;
     EXPECT_EQ(FANDLE_FLASH_INI::print_flash_ini_data(bad, true, &value), "");
@@ -402,8 +404,10 @@ TEST(FlashIniText, ConvertsTextToNumbers)
         EXPECT_EQ(FANDLE_FLASH_INI::convert_string_to_qword(c.text, false, &ok), c.value) << c.text;
         EXPECT_EQ(ok, c.valid) << c.text;
     }
-    EXPECT_THROW(FANDLE_FLASH_INI::convert_string_to_qword("", true, nullptr), MSG_FATAL_INTERNAL_ERROR);
-    EXPECT_THROW(FANDLE_FLASH_INI::convert_string_to_qword("zz", false, nullptr), MSG_FATAL_INTERNAL_ERROR);
+    EXPECT_FATAL_INTERNAL_ERROR(FANDLE_FLASH_INI::convert_string_to_qword("", true, nullptr),
+                                "!no_empty || !string.empty()", "FANDLE");
+    EXPECT_FATAL_INTERNAL_ERROR(FANDLE_FLASH_INI::convert_string_to_qword("zz", false, nullptr),
+                                "Invalid string to integer conversion", "FANDLE");
 }
 
 TEST(FlashIniText, ChecksTypedUserInput)
@@ -475,8 +479,8 @@ TEST(FlashIniText, ChecksTypedUserInput)
     }
     std::uint64_t value = 0;
     std::string error;
-    EXPECT_THROW(FANDLE_FLASH_INI::convert_string_to_qword(FANDLE_PARAM_BYTE, value, false, "1", false, nullptr,
-                                                           nullptr, false, 0, error),
-                 MSG_FATAL_INTERNAL_ERROR);
+    EXPECT_FATAL_INTERNAL_ERROR(FANDLE_FLASH_INI::convert_string_to_qword(FANDLE_PARAM_BYTE, value, false, "1", false,
+                                                                          nullptr, nullptr, false, 0, error),
+                                "multiple != 0", "FANDLE");
 }
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "cfg.h"
 #include "msg.h"
+#include "msg_test.h"
 
 #include <algorithm>
 
@@ -271,7 +272,9 @@ TEST(TypeNameChecks, UnknownKindIsAnInternalError)
 {
     const PGM_ENUM_TYPE bad = static_cast<PGM_ENUM_TYPE>(3);
     std::uint32_t value = 0;
-    EXPECT_THROW(FANDLE_MGR::pgm_check_type_enum_supported(bad, 1, nullptr), MSG_FATAL_INTERNAL_ERROR);
-    EXPECT_THROW(FANDLE_MGR::pgm_check_type_name_supported(bad, "UFM1", &value), MSG_FATAL_INTERNAL_ERROR);
+    EXPECT_FATAL_INTERNAL_ERROR_IN(FANDLE_MGR::pgm_check_type_enum_supported(bad, 1, nullptr),
+                                   "pgm_enum_type < PGM_ENUM_TYPE_MAX", "FANDLE", "pgm/fandle/fandle_mgr.cpp");
+    EXPECT_FATAL_INTERNAL_ERROR(FANDLE_MGR::pgm_check_type_name_supported(bad, "UFM1", &value),
+                                "pgm_enum_type < PGM_ENUM_TYPE_MAX", "FANDLE");
 }
 }  // namespace

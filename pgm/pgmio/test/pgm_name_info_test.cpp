@@ -1,6 +1,7 @@
 // Device-name tests over a scripted catalogue.
 #include "pgm_name_info.h"
 
+#include "dstr_enums.h"
 #include "scripted_catalogue.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // Bit arrays through a persistence archive on disk.
 #include "pgmio_jtag_info.h"
+#include "pdb.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>

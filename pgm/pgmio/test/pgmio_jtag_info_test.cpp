@@ -3,6 +3,7 @@
 #include "pgmio_jtag_info.h"
 
 #include "msg.h"
+#include "msg_test.h"
 
 #include <gtest/gtest.h>
 
@@ -43,17 +44,8 @@ std::vector<unsigned char> random_bytes(std::mt19937& rng, size_t n)
 
 void expect_fatal(const char* condition, const std::function<void()>& f)
 {
-    try
-    {
-        f();
-        ADD_FAILURE() << "no internal error for " << condition;
-    }
-    catch (const MSG_FATAL_INTERNAL_ERROR& e)
-    {
-        EXPECT_EQ(e.text(), condition);
-        EXPECT_EQ(e.tag(), "PGMIO");
-        EXPECT_NE(e.file().find("pgm/pgmio/pgmio_jtag_info"), std::string::npos);
-    }
+    SCOPED_TRACE(condition);
+    EXPECT_FATAL_INTERNAL_ERROR_IN(f(), condition, "PGMIO", "pgm/pgmio/pgmio_jtag_info.cpp");
 }
 }  // namespace
 

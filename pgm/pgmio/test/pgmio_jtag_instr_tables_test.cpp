@@ -1,6 +1,8 @@
 // Built-in JTAG instruction tables and the pointing of a device's slots into them.
 #include "pgmio_jtag_info.h"
 
+#include "dstr_enums.h"
+
 #include <gtest/gtest.h>
 
 namespace

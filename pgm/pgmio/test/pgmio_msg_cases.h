@@ -1,5 +1,5 @@
 // Every message constructor of the library with sample arguments, and the text each
-// must post.  Generated from the message catalogue; do not edit.
+// must post.  Maintained by hand beside the master copy, ../pgmio_msg.cpp.
 #pragma once
 
 #include "msg_test.h"

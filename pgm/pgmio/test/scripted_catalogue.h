@@ -14,18 +14,17 @@ class SCRIPTED_CATALOGUE
 {
 public:
     SCRIPTED_CATALOGUE()
+        : m_provider([this](const std::string& name, bool* is_nand) {
+              m_lookups.push_back(name);
+              if (is_nand != nullptr)
+                  ++m_nand_flags;
+              for (const auto& device : m_devices)
+                  if (gen_stricmp(device->get_name().c_str(), name.c_str()) == 0)
+                      return static_cast<const ZUR_UROICE*>(device.get());
+              return static_cast<const ZUR_UROICE*>(nullptr);
+          })
     {
-        ZUR_UROICE_INDEX_TEST::set_lookup([this](const std::string& name, bool* is_nand) {
-            m_lookups.push_back(name);
-            if (is_nand != nullptr)
-                ++m_nand_flags;
-            for (const auto& device : m_devices)
-                if (gen_stricmp(device->get_name().c_str(), name.c_str()) == 0)
-                    return static_cast<const ZUR_UROICE*>(device.get());
-            return static_cast<const ZUR_UROICE*>(nullptr);
-        });
     }
-    ~SCRIPTED_CATALOGUE() { ZUR_UROICE_INDEX_TEST::set_lookup(nullptr); }
     SCRIPTED_CATALOGUE(const SCRIPTED_CATALOGUE&) = delete;
     SCRIPTED_CATALOGUE& operator=(const SCRIPTED_CATALOGUE&) = delete;
 
@@ -46,4 +45,5 @@ private:
     std::vector<std::unique_ptr<ZUR_UROICE>> m_devices;
     std::vector<std::string> m_lookups;
     int m_nand_flags = 0;
+    ZUR_UROICE_INDEX_TEST m_provider;
 };

@@ -1,6 +1,7 @@
 // Catalogue devices and the catalogue's lookups without a catalogue.
 #include "zur_uroice.h"
 
+#include "dstr_enums.h"
 #include "msg_test.h"
 #include "zur_uroice_index_test.h"
 
@@ -71,17 +72,30 @@ TEST(ZurUroice, DeviceWithoutInformationIsReportedAndStartsIncomplete)
     EXPECT_EQ(device->get_n_swids(), 0u);
 }
 
-TEST(ZurUroiceIndex, NameLookupWithoutCatalogueIsNotAvailable)
+TEST(ZurUroiceIndex, NameLookupsGoToTheRegisteredProviderWhileItIsRegistered)
 {
     MSG_TEST_CAPTURE capture;
-    try
+    const char not_available[] = "not available: ZUR_UROICE_INDEX::lookup_device";
+    EXPECT_FATAL_INTERNAL_ERROR_IN(ZUR_UROICE_INDEX::lookup_device("ANY"), not_available, "PGMIO",
+                                   "pgm/pgmio/zur_uroice_index.cpp");
+    // The report names the source by its path in the tree, whatever the build folder.
+    ASSERT_FALSE(capture.messages().empty());
+    EXPECT_EQ(capture.messages().back().file, "pgm/pgmio/zur_uroice_index.cpp");
+
+    const auto device = device_with_traits(0, 0, 0);
     {
-        ZUR_UROICE_INDEX::lookup_device("ANY");
-        FAIL() << "the lookup returned";
+        ZUR_UROICE_INDEX_TEST provider([&](const std::string& name, bool* is_nand) -> const ZUR_UROICE* {
+            if (name != "DEV1")
+                return nullptr;
+            if (is_nand != nullptr)
+                *is_nand = true;
+            return device.get();
+        });
+        bool is_nand = false;
+        EXPECT_EQ(ZUR_UROICE_INDEX::lookup_device("DEV1", &is_nand), device.get());
+        EXPECT_TRUE(is_nand);
+        EXPECT_EQ(ZUR_UROICE_INDEX::lookup_device("DEV2"), nullptr);
     }
-    catch (const MSG_FATAL_INTERNAL_ERROR& e)
-    {
-        EXPECT_EQ(e.text(), "not available: ZUR_UROICE_INDEX::lookup_device");
-        EXPECT_EQ(e.tag(), "PGMIO");
-    }
+    // Withdrawn with the provider.
+    EXPECT_FATAL_INTERNAL_ERROR(ZUR_UROICE_INDEX::lookup_device("DEV1"), not_available, "PGMIO");
 }

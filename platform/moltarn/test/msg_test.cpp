@@ -189,20 +189,20 @@ TEST(MsgInternalError, FatalFormThrowsAndDoesNotReturn)
     MSG_TEST_CAPTURE capture;
     bool returned = false;
     auto fail = [&] {
-        MSG_INTERNAL_ERROR::report("size >= 0", "TIS", "tsm/tis/tis_manager", 120);
+        MSG_INTERNAL_ERROR::report("size >= 0", "TIS", "tsm/tis/tis_manager.cpp", 120);
         returned = true;
     };
     EXPECT_THROW(fail(), MSG_FATAL_INTERNAL_ERROR);
     EXPECT_FALSE(returned);
     try
     {
-        MSG_INTERNAL_ERROR::report("m_info != NULL", "PGMIO", "pgm/pgmio/pgmio_devices", 77);
+        MSG_INTERNAL_ERROR::report("m_info != NULL", "PGMIO", "pgm/pgmio/pgmio_devices.cpp", 77);
     }
     catch (const MSG_FATAL_INTERNAL_ERROR& e)
     {
         EXPECT_EQ(e.text(), "m_info != NULL");
         EXPECT_EQ(e.tag(), "PGMIO");
-        EXPECT_EQ(e.file(), "pgm/pgmio/pgmio_devices");
+        EXPECT_EQ(e.file(), "pgm/pgmio/pgmio_devices.cpp");
         EXPECT_EQ(e.line(), 77);
         EXPECT_NE(std::string(e.what()).find("m_info != NULL"), std::string::npos);
     }
@@ -213,14 +213,14 @@ TEST(MsgInternalError, FatalFormThrowsAndDoesNotReturn)
 TEST(MsgInternalError, NonFatalFormReturnsAndIsCaptured)
 {
     MSG_TEST_CAPTURE capture;
-    MSG_INTERNAL_ERROR::report_non_fatal("status", "DSTR", "h/dstr_translator_auto", 12);
+    MSG_INTERNAL_ERROR::report_non_fatal("status", "DSTR", "h/dstr_translator_auto.cpp", 12);
     const auto records = capture.messages();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].kind, MSG_TEST_INTERNAL_ERROR);
     EXPECT_FALSE(records[0].fatal);
     EXPECT_EQ(records[0].text, "status");
     EXPECT_EQ(records[0].tag, "DSTR");
-    EXPECT_EQ(records[0].file, "h/dstr_translator_auto");
+    EXPECT_EQ(records[0].file, "h/dstr_translator_auto.cpp");
     EXPECT_EQ(records[0].line, 12);
 }
 

@@ -1,4 +1,5 @@
-// Generated from the option-bit library's numbering; do not edit by hand.
+// Maintained by hand after the option-bit library's numbering; the master copy of the numbers
+// is include/npcf_enums_auto.h.
 #ifndef NPCF_ENUMS_AUTO_H
 #define NPCF_ENUMS_AUTO_H
 

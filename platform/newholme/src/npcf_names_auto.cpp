@@ -1,4 +1,5 @@
-// Generated from the option-bit library's numbering; do not edit by hand.
+// Maintained by hand after the option-bit library's numbering; the master copy of the numbers
+// is include/npcf_enums_auto.h.
 #include "npcf_names_auto.h"
 
 const char* const NPCF_BLOCK_NAMES[73] = {

@@ -64,17 +64,9 @@
 #include <typeinfo>
 
 #include "mem.h"
+#include "pdb_fwd.h"
 
 #define PELGRITH_EXPORT __attribute__((visibility("default")))
-
-class PDB_ARCHIVE;
-class PDB_BASE_SEGMENT;
-class PDB_SEGMENT;
-class PDB_THUNK_INFO;
-class PDB_VIRTUAL_OBJECT;
-class PDB_DDB_SEG_BASE;
-template <class B>
-class PDB_SEGMENT_TEMPLATE;
 
 // Collections hold fewer elements than this.
 constexpr unsigned int PDB_MAX_COLLECTION_SIZE = 0x3FFFFFFFu;

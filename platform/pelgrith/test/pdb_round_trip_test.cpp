@@ -448,15 +448,12 @@ TEST(PdbRecord, AbstractClassCreationIsAFatalInternalError)
     };
     MSG_TEST_CAPTURE capture;
     for (const CASE& c : cases) {
-        try {
-            c.call();
-            ADD_FAILURE() << "no internal error for " << c.text;
-        } catch (const MSG_FATAL_INTERNAL_ERROR& e) {
-            EXPECT_EQ(e.text(), c.text);
-            EXPECT_EQ(e.tag(), TEST_MODULE);
-            EXPECT_EQ(e.file(), TEST_FILE);
-            EXPECT_EQ(e.line(), 30);
-        }
+        SCOPED_TRACE(c.text);
+        EXPECT_FATAL_INTERNAL_ERROR_IN(c.call(), c.text, TEST_MODULE, TEST_FILE);
+        // Reported at the record's own place.
+        ASSERT_FALSE(capture.messages().empty());
+        EXPECT_EQ(capture.messages().back().file, TEST_FILE);
+        EXPECT_EQ(capture.messages().back().line, 30);
     }
     // allocate (role 1) of an abstract class works like any other.
     void* p = TEST_SHAPE::s_thunk.allocate(16);

@@ -1,0 +1,20 @@
+// White-box access to DSTR_TRANSLATOR: further translators beside the process-wide one, its
+// hash loader and two of its hashes, for code that must set up a state that the shipped tables
+// never produce or measure the translator's construction.  Internal to the library; the
+// translator's own lookups never go through here.
+#pragma once
+
+#include "dstr_translator_auto.h"
+
+#include <memory>
+
+struct DSTR_TRANSLATOR_INTERNALS
+{
+    static std::unique_ptr<DSTR_TRANSLATOR> build() { return std::unique_ptr<DSTR_TRANSLATOR>(new DSTR_TRANSLATOR); }
+    static void load(GEN_STRING_HASH<int>& hash, const char* const* table, int count)
+    {
+        DSTR_TRANSLATOR::init_hash_from_table(hash, table, count);
+    }
+    static GEN_STRING_HASH<int>& family_hash() { return DSTR_TRANSLATOR::get_instance()->m_dev_family_enum_by_string; }
+    static GEN_STRING_HASH<int>& part_hash() { return DSTR_TRANSLATOR::get_instance()->m_dev_part_enum_by_string; }
+};
