@@ -23,7 +23,7 @@ inline char ascii_upper(char c)
 // Arena blocks: the first is small (most tables hold a few dozen keys), each next one as large
 // as all before it together, up to the largest size.
 constexpr std::size_t kFirstBlock = 1024;
-constexpr std::size_t kLargestBlock = 256 * 1024;
+constexpr std::size_t kLargestBlock = 64 * 1024;
 
 // Each block starts with the link to the block before, padded to the default new alignment.
 constexpr std::size_t kBlockHeader = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
