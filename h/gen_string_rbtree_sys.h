@@ -49,7 +49,7 @@ GEN_STRING_HASH_KEY gen_string_rbtree_key(const char* text);
 // The key of `text` upper-cased (ASCII letters only, like gen_toupper): one pass upper-cases
 // into `buffer`, measures and hashes. The key's bytes live in `buffer` until it next changes;
 // the buffer only grows, so a caller that keeps it allocates nothing once it has seen its
-// longest text.
+// longest text. `text` must not point into `buffer`.
 GEN_STRING_HASH_KEY gen_string_rbtree_upper_key(const char* text, std::string& buffer);
 
 // Fatal reports of a rotation about a node that lacks its pivot child (a corrupted tree).
@@ -119,7 +119,8 @@ struct GEN_STRING_RBTREE_NODE
     const char* key() const { return reinterpret_cast<const char*>(this + 1); }
 };
 
-// One bucket's tree: the operations on the root that a bucket slot holds.
+// One bucket's tree: the operations on the root that a bucket slot holds. The tree's nil (an
+// absent child, the root's parent, the root of an empty tree) is null.
 template <class T>
 class GEN_STRING_RBTREE
 {
@@ -127,9 +128,6 @@ public:
     using NODE = GEN_STRING_RBTREE_NODE<T>;
 
     explicit GEN_STRING_RBTREE(NODE*& root) : m_root(root) {}
-
-    // Null for the end of a search; a nil that is never a node.
-    static NODE* nil() { return nullptr; }
 
     NODE* find(const GEN_STRING_HASH_KEY& key) const
     {
