@@ -380,15 +380,13 @@ void DSTR_TRANSLATOR::init_dev_voltage_source_enum_by_string()
     init_hash_from_table(m_dev_voltage_source_enum_by_string, m_dev_voltage_source_enum_debug_string_table, 25);
 }
 
-// The steps that every text lookup shares: upper-case a copy, find it, and refuse a stored 0.
-// The copy lives in a buffer of the calling thread, so that a lookup allocates nothing once
-// the thread has seen its longest text.
-static const char* dstr_upper_key(const char* text)
+// The steps that every text lookup shares: upper-case a copy while hashing it, find it, and
+// refuse a stored 0. The copy lives in a buffer of the calling thread, so that a lookup
+// allocates nothing once the thread has seen its longest text.
+static GEN_STRING_HASH_KEY dstr_upper_key(const char* text)
 {
-    thread_local std::string key;
-    key.assign(text);
-    gen_toupper(key);
-    return key.c_str();
+    thread_local std::string buffer;
+    return gen_string_rbtree_upper_key(text, buffer);
 }
 
 static bool dstr_exists(const GEN_STRING_HASH<int>& hash, const char* text)

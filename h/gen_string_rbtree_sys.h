@@ -3,12 +3,22 @@
 // by re-linking its nodes: nodes never move, and a reference to a stored value stays valid for
 // the life of the table. Entries are never removed.
 //
+// Storage: each entry is one block of the table's arena, holding the node, its record and
+// the key's bytes (with their length and hash) side by side, so that a search step reads one
+// place. Arena blocks are released together by the destructor. A bucket slot holds the root
+// of its tree directly; an absent child, an empty tree and the root's parent are null.
+//
 // Keys are compared exactly (case-sensitive). A table is modified by one thread at a time;
 // once nobody modifies it, any number of threads may call find() at once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <new>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 // Hash of a NUL-terminated text: h = h ^ ((h << 5) + (h >> 2) + c) over the bytes c taken as
 // signed 8-bit numbers, in unsigned 32-bit arithmetic.
@@ -16,7 +26,31 @@ std::uint32_t gen_string_rbtree_hash(const char* text);
 
 // Byte-wise order of two keys: bytes compared as unsigned, a proper prefix first.
 // Negative, zero or positive like strcmp.
+inline int gen_string_rbtree_compare(const char* a, std::size_t a_length, const char* b, std::size_t b_length)
+{
+    int c = std::memcmp(a, b, a_length < b_length ? a_length : b_length);
+    if (c != 0)
+        return c;
+    return a_length < b_length ? -1 : a_length > b_length ? 1 : 0;
+}
 int gen_string_rbtree_compare(const std::string& key, const char* text);
+
+// A text made ready for a search: its bytes (NUL-terminated), its length and its hash.
+struct GEN_STRING_HASH_KEY
+{
+    const char* text;
+    std::size_t length;
+    std::uint32_t hash;
+};
+
+// The key of `text` as it is: its length and hash in one pass.
+GEN_STRING_HASH_KEY gen_string_rbtree_key(const char* text);
+
+// The key of `text` upper-cased (ASCII letters only, like gen_toupper): one pass upper-cases
+// into `buffer`, measures and hashes. The key's bytes live in `buffer` until it next changes;
+// the buffer only grows, so a caller that keeps it allocates nothing once it has seen its
+// longest text. `text` must not point into `buffer`.
+GEN_STRING_HASH_KEY gen_string_rbtree_upper_key(const char* text, std::string& buffer);
 
 // Fatal reports of a rotation about a node that lacks its pivot child (a corrupted tree).
 [[noreturn]] void gen_string_rbtree_report_left_rotation();
@@ -25,65 +59,82 @@ int gen_string_rbtree_compare(const std::string& key, const char* text);
 // Bucket count to grow to for a requested size (the base library's sizing).
 std::uint64_t gen_string_rbtree_next_size(std::uint64_t requested);
 
-template <class T>
-struct GEN_STRING_HASH_ENTRY
+// The bump allocator behind one table: blocks of growing size (a key too long for a normal
+// block gets a block of its own), never freed one by one; the destructor frees them all.
+class GEN_STRING_HASH_ARENA
 {
-    std::string first;
-    T second;
+public:
+    GEN_STRING_HASH_ARENA() = default;
+    ~GEN_STRING_HASH_ARENA();
+    GEN_STRING_HASH_ARENA(const GEN_STRING_HASH_ARENA&) = delete;
+    GEN_STRING_HASH_ARENA& operator=(const GEN_STRING_HASH_ARENA&) = delete;
+
+    // `size` bytes aligned to `align` (a power of two not above the default new alignment).
+    void* allocate(std::size_t size, std::size_t align)
+    {
+        std::size_t start = (m_used + (align - 1)) & ~(align - 1);
+        if (start <= m_capacity && size <= m_capacity - start)
+        {
+            m_used = start + size;
+            return m_block + start;
+        }
+        return allocate_in_new_block(size);
+    }
+
+private:
+    void* allocate_in_new_block(std::size_t size);
+
+    char* m_block = nullptr;     // payload of the current block
+    std::size_t m_used = 0;      // bytes of the current block handed out
+    std::size_t m_capacity = 0;  // payload size of the current block
+    std::size_t m_total = 0;     // payload bytes of all blocks
+    void* m_blocks = nullptr;    // newest block; each block starts with a link to the one before
 };
 
 template <class T>
-class GEN_STRING_RBTREE;
+struct GEN_STRING_HASH_ENTRY
+{
+    std::string_view first;  // the key's bytes, inside the node's block
+    T second;
+};
 
 template <class T>
 struct GEN_STRING_RBTREE_NODE
 {
     enum COLOR : unsigned char { RED, BLACK };
 
-    GEN_STRING_HASH_ENTRY<T>* m_entry = nullptr;
+    // Read on insertion, growth and for the entry found.
+    GEN_STRING_HASH_ENTRY<T> m_entry;
     GEN_STRING_RBTREE_NODE* m_parent = nullptr;
-    GEN_STRING_RBTREE_NODE* m_left = nullptr;
-    GEN_STRING_RBTREE_NODE* m_right = nullptr;
     GEN_STRING_RBTREE_NODE* m_prev = nullptr;
     GEN_STRING_RBTREE_NODE* m_next = nullptr;
-    GEN_STRING_RBTREE<T>* m_tree = nullptr;
+    // Read by every search step, together with the key bytes that follow the node.
+    std::uint32_t m_hash = 0;
     COLOR m_color = BLACK;
+    std::size_t m_length = 0;
+    GEN_STRING_RBTREE_NODE* m_left = nullptr;
+    GEN_STRING_RBTREE_NODE* m_right = nullptr;
+
+    // The key's bytes and a NUL, right after the node in the same block.
+    const char* key() const { return reinterpret_cast<const char*>(this + 1); }
 };
 
-// One bucket: a red-black tree with a sentinel of its own.
+// One bucket's tree: the operations on the root that a bucket slot holds. The tree's nil (an
+// absent child, the root's parent, the root of an empty tree) is null.
 template <class T>
 class GEN_STRING_RBTREE
 {
 public:
     using NODE = GEN_STRING_RBTREE_NODE<T>;
 
-    GEN_STRING_RBTREE()
-    {
-        m_nil = new NODE;
-        m_nil->m_color = NODE::BLACK;
-        m_nil->m_left = m_nil;
-        m_nil->m_right = m_nil;
-        m_root = m_nil;
-    }
+    explicit GEN_STRING_RBTREE(NODE*& root) : m_root(root) {}
 
-    ~GEN_STRING_RBTREE()
-    {
-        free_subtree(m_root);
-        delete m_nil;
-    }
-
-    GEN_STRING_RBTREE(const GEN_STRING_RBTREE&) = delete;
-    GEN_STRING_RBTREE& operator=(const GEN_STRING_RBTREE&) = delete;
-
-    NODE* nil() const { return m_nil; }
-    int count() const { return m_count; }
-
-    NODE* find(const char* text) const
+    NODE* find(const GEN_STRING_HASH_KEY& key) const
     {
         NODE* x = m_root;
-        while (x != m_nil)
+        while (x)
         {
-            int c = gen_string_rbtree_compare(x->m_entry->first, text);
+            int c = gen_string_rbtree_compare(x->key(), x->m_length, key.text, key.length);
             if (c == 0)
                 return x;
             x = c > 0 ? x->m_left : x->m_right;
@@ -91,46 +142,41 @@ public:
         return nullptr;
     }
 
-    // Links a node whose links are already this tree's nil() and restores the colours.
+    // Links a node whose tree links are null and restores the colours.
     void insert(NODE* z)
     {
-        NODE* y = m_nil;
+        NODE* y = nullptr;
         NODE* x = m_root;
-        const std::string& key = z->m_entry->first;
-        while (x != m_nil)
+        bool lower = false;
+        while (x)
         {
             y = x;
-            x = gen_string_rbtree_compare(x->m_entry->first, key.c_str()) > 0 ? x->m_left : x->m_right;
+            lower = gen_string_rbtree_compare(x->key(), x->m_length, z->key(), z->m_length) > 0;
+            x = lower ? x->m_left : x->m_right;
         }
         z->m_parent = y;
-        if (y == m_nil)
+        if (!y)
             m_root = z;
-        else if (gen_string_rbtree_compare(y->m_entry->first, key.c_str()) > 0)
+        else if (lower)
             y->m_left = z;
         else
             y->m_right = z;
-        ++m_count;
         insert_fixup(z);
     }
 
-    // Forgets every node (they stay allocated and are re-inserted by the table).
-    void empty()
-    {
-        m_root = m_nil;
-        m_count = 0;
-    }
-
 private:
+    static bool is_red(const NODE* x) { return x && x->m_color == NODE::RED; }
+
     void left_rotate(NODE* x)
     {
-        if (x->m_right == m_nil)
+        if (!x->m_right)
             gen_string_rbtree_report_left_rotation();
         NODE* y = x->m_right;
         x->m_right = y->m_left;
-        if (y->m_left != m_nil)
+        if (y->m_left)
             y->m_left->m_parent = x;
         y->m_parent = x->m_parent;
-        if (x->m_parent == m_nil)
+        if (!x->m_parent)
             m_root = y;
         else if (x == x->m_parent->m_left)
             x->m_parent->m_left = y;
@@ -142,14 +188,14 @@ private:
 
     void right_rotate(NODE* y)
     {
-        if (y->m_left == m_nil)
+        if (!y->m_left)
             gen_string_rbtree_report_right_rotation();
         NODE* x = y->m_left;
         y->m_left = x->m_right;
-        if (x->m_right != m_nil)
+        if (x->m_right)
             x->m_right->m_parent = y;
         x->m_parent = y->m_parent;
-        if (y->m_parent == m_nil)
+        if (!y->m_parent)
             m_root = x;
         else if (y == y->m_parent->m_right)
             y->m_parent->m_right = x;
@@ -164,12 +210,13 @@ private:
         z->m_color = NODE::RED;
         while (z != m_root && z->m_parent->m_color == NODE::RED)
         {
+            // A red parent is never the root, so the grandparent exists.
             NODE* p = z->m_parent;
             NODE* g = p->m_parent;
             if (p == g->m_left)
             {
                 NODE* u = g->m_right;
-                if (u->m_color == NODE::RED)
+                if (is_red(u))
                 {
                     p->m_color = NODE::BLACK;
                     u->m_color = NODE::BLACK;
@@ -192,7 +239,7 @@ private:
             else
             {
                 NODE* u = g->m_left;
-                if (u->m_color == NODE::RED)
+                if (is_red(u))
                 {
                     p->m_color = NODE::BLACK;
                     u->m_color = NODE::BLACK;
@@ -216,20 +263,7 @@ private:
         m_root->m_color = NODE::BLACK;
     }
 
-    // Post-order: right subtree, left subtree, then the node with its record (key first).
-    void free_subtree(NODE* x)
-    {
-        if (x == m_nil)
-            return;
-        free_subtree(x->m_right);
-        free_subtree(x->m_left);
-        delete x->m_entry;
-        delete x;
-    }
-
-    NODE* m_root;
-    NODE* m_nil;
-    int m_count = 0;
+    NODE*& m_root;
 };
 
 template <class T>
@@ -238,6 +272,7 @@ class GEN_STRING_HASH
 public:
     using NODE = GEN_STRING_RBTREE_NODE<T>;
     using TREE = GEN_STRING_RBTREE<T>;
+    static_assert(alignof(NODE) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "the arena aligns to the default new alignment");
 
     // Points at one entry; the end iterator holds no node.
     class iterator
@@ -245,8 +280,8 @@ public:
     public:
         iterator() = default;
         explicit iterator(NODE* node) : m_node(node) {}
-        GEN_STRING_HASH_ENTRY<T>& operator*() const { return *m_node->m_entry; }
-        GEN_STRING_HASH_ENTRY<T>* operator->() const { return m_node->m_entry; }
+        GEN_STRING_HASH_ENTRY<T>& operator*() const { return m_node->m_entry; }
+        GEN_STRING_HASH_ENTRY<T>* operator->() const { return &m_node->m_entry; }
         bool operator==(const iterator& other) const { return m_node == other.m_node; }
         bool operator!=(const iterator& other) const { return m_node != other.m_node; }
 
@@ -256,15 +291,16 @@ public:
 
     GEN_STRING_HASH()
     {
-        m_buckets = new TREE*[m_bucket_count]();
+        m_buckets = new NODE*[m_bucket_count]();
     }
 
+    // The records' values are destroyed, then the arena frees every node at once.
     ~GEN_STRING_HASH()
     {
-        for (int i = 0; i < m_bucket_count; ++i)
+        if constexpr (!std::is_trivially_destructible_v<T>)
         {
-            delete m_buckets[i];
-            m_buckets[i] = nullptr;
+            for (NODE* node = m_first; node; node = node->m_next)
+                node->~NODE();
         }
         delete[] m_buckets;
     }
@@ -278,42 +314,31 @@ public:
     iterator end() const { return iterator(); }
 
     // Changes nothing and allocates nothing.
-    iterator find(const char* text) const
+    iterator find(const char* text) const { return find(gen_string_rbtree_key(text)); }
+
+    // `key` must be the key of its text (gen_string_rbtree_key or gen_string_rbtree_upper_key).
+    iterator find(const GEN_STRING_HASH_KEY& key) const
     {
-        TREE* tree = m_buckets[bucket_of(text, m_bucket_count)];
-        return tree ? iterator(tree->find(text)) : end();
+        return iterator(TREE(m_buckets[bucket_of(key.hash, m_bucket_count)]).find(key));
     }
 
     // The value stored for `text`, inserted with a value-initialised T when absent.
-    T& operator[](const char* text)
+    T& operator[](const char* text) { return (*this)[gen_string_rbtree_key(text)]; }
+
+    T& operator[](const GEN_STRING_HASH_KEY& key)
     {
-        int index = bucket_of(text, m_bucket_count);
-        TREE* tree = m_buckets[index];
-        if (tree)
-        {
-            if (NODE* found = tree->find(text))
-                return found->m_entry->second;
-        }
-        else
-        {
-            tree = new TREE;
-            m_buckets[index] = tree;
-        }
-        NODE* node = new NODE;
-        try
-        {
-            node->m_entry = new GEN_STRING_HASH_ENTRY<T>{std::string(text), T()};
-        }
-        catch (...)
-        {
-            delete node;
-            throw;
-        }
-        node->m_parent = node->m_left = node->m_right = tree->nil();
-        node->m_tree = tree;
-        tree->insert(node);
+        TREE tree(m_buckets[bucket_of(key.hash, m_bucket_count)]);
+        if (NODE* found = tree.find(key))
+            return found->m_entry.second;
+        void* block = m_arena.allocate(sizeof(NODE) + key.length + 1, alignof(NODE));
+        char* bytes = static_cast<char*>(block) + sizeof(NODE);
+        std::memcpy(bytes, key.text, key.length);
+        bytes[key.length] = '\0';
+        NODE* node = new (block) NODE{{std::string_view(bytes, key.length), T()}};
+        node->m_hash = key.hash;
+        node->m_length = key.length;
+        tree.insert(node);
         node->m_prev = m_last;
-        node->m_next = nullptr;
         if (m_last)
             m_last->m_next = node;
         else
@@ -322,45 +347,33 @@ public:
         ++m_count;
         if (m_auto_grow && m_count >= m_bucket_count)
             rehash(static_cast<int>(gen_string_rbtree_next_size(2 * static_cast<std::uint64_t>(m_count))));
-        return node->m_entry->second;
+        return node->m_entry.second;
     }
 
     // Grows to `count` buckets; a count not above the current one changes nothing. The new
     // bucket array is allocated before anything changes, and the nodes are re-linked in
-    // insertion order without moving.
+    // insertion order without moving (each node keeps its key's hash, so no key is read).
     void rehash(int count)
     {
         if (count <= m_bucket_count)
             return;
-        TREE** buckets = new TREE*[count]();
-        for (int i = 0; i < m_bucket_count && i < count; ++i)
-        {
-            if (m_buckets[i])
-                m_buckets[i]->empty();
-            buckets[i] = m_buckets[i];
-        }
+        NODE** buckets = new NODE*[count]();
         delete[] m_buckets;
         m_buckets = buckets;
         m_bucket_count = count;
         for (NODE* node = m_first; node; node = node->m_next)
         {
-            int index = bucket_of(node->m_entry->first.c_str(), m_bucket_count);
-            TREE* tree = m_buckets[index];
-            if (!tree)
-            {
-                tree = new TREE;
-                m_buckets[index] = tree;
-            }
-            node->m_parent = node->m_left = node->m_right = tree->nil();
-            node->m_tree = tree;
-            tree->insert(node);
+            node->m_parent = node->m_left = node->m_right = nullptr;
+            TREE(m_buckets[bucket_of(node->m_hash, m_bucket_count)]).insert(node);
         }
     }
 
 private:
-    static int bucket_of(const char* text, int count)
+    friend struct GEN_STRING_HASH_TEST;
+
+    static std::size_t bucket_of(std::uint32_t hash, int count)
     {
-        return static_cast<int>(gen_string_rbtree_hash(text) % static_cast<std::uint32_t>(count));
+        return hash % static_cast<std::uint32_t>(count);
     }
 
     int m_bucket_count = 1021;
@@ -368,5 +381,6 @@ private:
     bool m_auto_grow = true;
     NODE* m_first = nullptr;
     NODE* m_last = nullptr;
-    TREE** m_buckets = nullptr;
+    NODE** m_buckets = nullptr;  // each slot holds its tree's root, null while empty
+    GEN_STRING_HASH_ARENA m_arena;
 };

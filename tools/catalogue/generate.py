@@ -244,12 +244,11 @@ def main_source(al):
         o.append('}')
         o.append('')
     # shared lookup steps
-    o += ['// The steps that every text lookup shares: upper-case a copy, find it, and refuse a stored 0.',
-          '// The copy lives in a buffer of the calling thread, so that a lookup allocates nothing once',
-          '// the thread has seen its longest text.',
-          'static const char* dstr_upper_key(const char* text)', '{',
-          '    thread_local std::string key;', '    key.assign(text);', '    gen_toupper(key);',
-          '    return key.c_str();', '}', '',
+    o += ['// The steps that every text lookup shares: upper-case a copy while hashing it, find it, and',
+          '// refuse a stored 0. The copy lives in a buffer of the calling thread, so that a lookup',
+          '// allocates nothing once the thread has seen its longest text.',
+          'static GEN_STRING_HASH_KEY dstr_upper_key(const char* text)', '{',
+          '    thread_local std::string buffer;', '    return gen_string_rbtree_upper_key(text, buffer);', '}', '',
           'static bool dstr_exists(const GEN_STRING_HASH<int>& hash, const char* text)', '{',
           '    return hash.find(dstr_upper_key(text)) != hash.end();',
           '}', '',
