@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,6 +48,15 @@ inline void test_fix_header(std::vector<unsigned char>& file, std::uint64_t payl
 }
 
 // A whole segment file around a payload, with correct lengths and checksums.
+// Appends n bytes (GCC 12 misreads a range insert at the end of a vector as out of bounds).
+inline void test_append(std::vector<unsigned char>& file, const unsigned char* data, std::size_t n)
+{
+    const std::size_t at = file.size();
+    file.resize(at + n);
+    if (n != 0)
+        std::memcpy(file.data() + at, data, n);
+}
+
 inline std::vector<unsigned char> test_segment_file(const std::vector<unsigned char>& payload, bool compress = false,
                                                     std::uint32_t version = 1)
 {
@@ -59,9 +69,9 @@ inline std::vector<unsigned char> test_segment_file(const std::vector<unsigned c
         uLongf n = compressBound(payload.size());
         std::vector<unsigned char> z(n);
         compress2(z.data(), &n, payload.data(), payload.size(), 6);
-        file.insert(file.end(), z.begin(), z.begin() + static_cast<std::ptrdiff_t>(n));
+        test_append(file, z.data(), n);
     } else {
-        file.insert(file.end(), payload.begin(), payload.end());
+        test_append(file, payload.data(), payload.size());
     }
     test_fix_header(file, payload.size());
     return file;
