@@ -3,7 +3,7 @@
 Everything here is deterministic: the same code gives the same rows, byte for
 byte (fixed seeds, ordered containers only).  The fixed enumeration tables
 (families, speed grades, temperature grades, package kinds, ...) are read from
-the generated translator source h/dstr_translator_auto_tables.cpp, so there is
+the hand-maintained translator source h/dstr_translator_auto_tables.cpp, so there is
 one copy of them in the tree.
 
 Public API (all functions are cached; call them freely):
