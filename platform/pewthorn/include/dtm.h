@@ -346,6 +346,7 @@ private:
     DTM_NODE* copy_subtree(bool deep, bool flag) const;
     void drop_link();
     void index_child(DTM_NODE* child);
+    void put_index(int id, DTM_NODE* node);
     void dump_lines(std::ostream& out, int depth, int indent, double int_scale, double float_scale) const;
 
     DTM_NODE_ENUM m_id;
@@ -363,7 +364,9 @@ private:
     DTM_NODE* m_parent;
     DTM_NODE* m_link;
     std::vector<DTM_NODE*> m_children;
-    std::vector<CHILD_INDEX> m_child_index;  // sorted by id
+    // Open-addressing table of the children by id (a power of two of slots, at most half full).
+    std::vector<CHILD_INDEX> m_child_index;
+    std::size_t m_indexed;
     DATA m_data;
 };
 

@@ -86,7 +86,7 @@ void fill_path(int* path, DTM_NODE_ENUM e0, DTM_NODE_ENUM e1, DTM_NODE_ENUM e2, 
 
 DTM_NODE::DTM_NODE(DTM_NODE_ENUM id)
     : m_id(id), m_clone_flag(false), m_shared_by_links(false), m_link_holds(false), m_read_done(false), m_dying(false),
-      m_parent(nullptr), m_link(nullptr)
+      m_parent(nullptr), m_link(nullptr), m_indexed(0)
 {
     dtm_count_node(1);
 }
@@ -102,6 +102,7 @@ DTM_NODE::~DTM_NODE()
     }
     m_children.clear();
     m_child_index.clear();
+    m_indexed = 0;
     drop_link();
     for (DTM_NODE* holder : m_link_holders)
     {
@@ -131,11 +132,34 @@ void DTM_NODE::drop_link()
 // ---------------------------------------------------------------------------
 // Tree
 
+namespace
+{
+// Home slot of an id in an index of `mask + 1` slots.
+inline std::size_t home_slot(int id, std::size_t mask)
+{
+    return static_cast<std::size_t>((static_cast<std::uint32_t>(id) * 0x9E3779B1u) >> 7) & mask;
+}
+}  // namespace
+
 DTM_NODE* DTM_NODE::find_child(int id) const
 {
-    auto it = std::lower_bound(m_child_index.begin(), m_child_index.end(), id,
-                               [](const CHILD_INDEX& c, int k) { return c.m_id < k; });
-    return (it != m_child_index.end() && it->m_id == id) ? it->m_node : nullptr;
+    if (m_child_index.empty())
+    {
+        return nullptr;
+    }
+    const std::size_t mask = m_child_index.size() - 1;
+    for (std::size_t slot = home_slot(id, mask);; slot = (slot + 1) & mask)
+    {
+        const CHILD_INDEX& c = m_child_index[slot];
+        if (c.m_node == nullptr)
+        {
+            return nullptr;
+        }
+        if (c.m_id == id)
+        {
+            return c.m_node;
+        }
+    }
 }
 
 DTM_NODE* DTM_NODE::walk(const int* path, int length) const
@@ -185,9 +209,34 @@ bool DTM_NODE::is_at_or_below(const DTM_NODE* node) const
 
 void DTM_NODE::index_child(DTM_NODE* child)
 {
-    auto it = std::lower_bound(m_child_index.begin(), m_child_index.end(), static_cast<int>(child->m_id),
-                               [](const CHILD_INDEX& c, int k) { return c.m_id < k; });
-    m_child_index.insert(it, CHILD_INDEX{child->m_id, child});
+    // Open addressing with linear probing, at most half full.
+    if ((m_indexed + 1) * 2 > m_child_index.size())
+    {
+        std::vector<CHILD_INDEX> old;
+        old.swap(m_child_index);
+        m_child_index.assign(old.empty() ? 4 : old.size() * 2, CHILD_INDEX{0, nullptr});
+        m_indexed = 0;
+        for (const CHILD_INDEX& c : old)
+        {
+            if (c.m_node != nullptr)
+            {
+                put_index(c.m_id, c.m_node);
+            }
+        }
+    }
+    put_index(child->m_id, child);
+}
+
+void DTM_NODE::put_index(int id, DTM_NODE* node)
+{
+    const std::size_t mask = m_child_index.size() - 1;
+    std::size_t slot = home_slot(id, mask);
+    while (m_child_index[slot].m_node != nullptr)
+    {
+        slot = (slot + 1) & mask;
+    }
+    m_child_index[slot] = CHILD_INDEX{id, node};
+    ++m_indexed;
 }
 
 void DTM_NODE::attach(DTM_NODE* child)
@@ -202,11 +251,12 @@ void DTM_NODE::detach(int position)
 {
     DTM_NODE* child = m_children[static_cast<std::size_t>(position)];
     m_children.erase(m_children.begin() + position);
-    auto it = std::find_if(m_child_index.begin(), m_child_index.end(),
-                           [child](const CHILD_INDEX& c) { return c.m_node == child; });
-    if (it != m_child_index.end())
+    // Removal is rare: the index is built anew from the children that stay.
+    m_child_index.clear();
+    m_indexed = 0;
+    for (DTM_NODE* stay : m_children)
     {
-        m_child_index.erase(it);
+        index_child(stay);
     }
     child->m_parent = nullptr;
 }
@@ -270,6 +320,7 @@ void DTM_NODE::move_children(DTM_NODE* dest)
     std::vector<DTM_NODE*> moving;
     moving.swap(m_children);
     m_child_index.clear();
+    m_indexed = 0;
     for (DTM_NODE* child : moving)
     {
         child->m_parent = nullptr;
