@@ -27,7 +27,7 @@ public:
 private:
     friend struct DSTR_QTL_TRANSLATOR_ACCESS<DSTR_DEV_TR_TYPE_ENUM_TRANSLATOR>;
 
-    QTL_HASH m_hash;
+    QTL_HASH<const char*, int> m_hash;
 
     static THR_MUTEX_IMPL* m_mutex;
     static DSTR_DEV_TR_TYPE_ENUM_TRANSLATOR* m_instance;

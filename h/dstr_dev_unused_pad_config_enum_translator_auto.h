@@ -27,7 +27,7 @@ public:
 private:
     friend struct DSTR_QTL_TRANSLATOR_ACCESS<DSTR_DEV_UNUSED_PAD_CONFIG_ENUM_TRANSLATOR>;
 
-    QTL_HASH m_hash;
+    QTL_HASH<const char*, int> m_hash;
 
     static THR_MUTEX_IMPL* m_mutex;
     static DSTR_DEV_UNUSED_PAD_CONFIG_ENUM_TRANSLATOR* m_instance;

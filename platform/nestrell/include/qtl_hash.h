@@ -1,69 +1,297 @@
-// Case-insensitive chained hash from a C string key to an int value.
+// Chained hash map QTL_HASH<K, V>.
 //
-// The hash stores the key pointers it is given, never copies of the strings:
-// whoever inserts a key keeps the string alive for as long as the hash.
-// Two keys that differ only in the case of ASCII letters are one key.
+// Layout and order, which callers (and the saved forms they write) rely on:
+// - A new table has 61 chains (INITIAL_BUCKET_COUNT) unless it is made with another count.
+// - The chain of a key is its hash code modulo the bucket count. The code of an integer or
+//   enumeration key is the key taken as an unsigned 32-bit number; QTL_HASH<const char*, V>
+//   is the string form (see below).
+// - A new entry goes to the head of its chain.
+// - After an entry is added, with n entries, reserve(n) runs: when (n / 4) * 5 exceeds the
+//   bucket count, the table grows to qtl_hash_50_percent_increase_size((n / 4) * 5) chains
+//   and every entry is relinked at the head of its new chain, the old chains taken from 0
+//   upwards and each from its head.
+// - for_each visits the chains from 0 upwards, each from its head.
+// - A copy empties the target, takes the source's bucket count when it differs and adds
+//   every source entry in that visiting order (so each chain comes out reversed).
+// Entries are heap nodes that never move: a reference to a value stays valid while other
+// entries are added, however often the table grows, until its entry is removed.
+//
+// String form: QTL_HASH<const char*, V> stores the key pointers it is given, never copies
+// of the strings, so whoever adds a key keeps the string alive for as long as the table.
+// Two keys that differ only in the case of the ASCII letters are one key.
+//
+// Threads: const members only read; a table may be read from several threads while
+// nobody changes it. Every change must be serialised by the caller.
 #pragma once
 
 #include <cstdint>
 
-// Same definition as in qtl.h, so that this header stands on its own.
-#ifndef NESTRELL_EXPORT
-#define NESTRELL_EXPORT __attribute__((visibility("default")))
-#endif
+#include "qtl.h"
 
-class NESTRELL_EXPORT QTL_HASH
+// Hash code and equality of the string form: case-insensitive (ASCII letters).
+NESTRELL_EXPORT std::uint32_t qtl_hash_string_code(const char* key);
+NESTRELL_EXPORT bool qtl_hash_string_equal(const char* a, const char* b);
+
+template <class K>
+struct QTL_HASH_KEY_TRAITS
+{
+    static std::uint32_t hash(const K& key) { return static_cast<std::uint32_t>(key); }
+    static bool equal(const K& a, const K& b) { return a == b; }
+};
+
+template <>
+struct QTL_HASH_KEY_TRAITS<const char*>
+{
+    static std::uint32_t hash(const char* key) { return qtl_hash_string_code(key); }
+    static bool equal(const char* a, const char* b) { return qtl_hash_string_equal(a, b); }
+};
+
+template <class K, class V, class TRAITS = QTL_HASH_KEY_TRAITS<K>>
+class QTL_HASH
 {
 public:
-    // Number of chains of a hash that has just been made.
-    static constexpr uint32_t INITIAL_BUCKET_COUNT = 61;
+    // Number of chains of a table made without a count.
+    static constexpr std::uint32_t INITIAL_BUCKET_COUNT = 61;
 
-    QTL_HASH();
-    ~QTL_HASH();
+    QTL_HASH() : QTL_HASH(INITIAL_BUCKET_COUNT) {}
 
-    QTL_HASH(const QTL_HASH&) = delete;
-    QTL_HASH& operator=(const QTL_HASH&) = delete;
+    // A table of `bucket_count` chains (0 takes INITIAL_BUCKET_COUNT).
+    explicit QTL_HASH(std::uint32_t bucket_count)
+        : m_bucket_count(bucket_count == 0 ? INITIAL_BUCKET_COUNT : bucket_count), m_entry_count(0),
+          m_buckets(new NODE*[m_bucket_count]())
+    {
+    }
 
-    // The value of the key (ignoring case); a node with value 0 is added first
-    // when the key is not there. The reference stays valid when the table grows.
-    int& find_or_insert(const char* key);
+    ~QTL_HASH() { clear(); }
 
-    // Adds the pair only when the key (ignoring case) is not there yet; a present
-    // key keeps its value. Returns whether the pair was added.
-    bool insert(const char* key, int value);
+    QTL_HASH(const QTL_HASH& other) : m_bucket_count(0), m_entry_count(0), m_buckets(nullptr) { copy_from(other); }
 
-    bool contains(const char* key) const;
+    QTL_HASH& operator=(const QTL_HASH& other)
+    {
+        if (this != &other)
+        {
+            copy_from(other);
+        }
+        return *this;
+    }
 
-    // The value stored under the key (ignoring case), or null when there is none.
-    const int* find(const char* key) const;
+    // The value of the key; an entry with a value-initialised V is added first when the
+    // key is not there.
+    V& find_or_insert(const K& key)
+    {
+        NODE* node = find_node(key);
+        if (node == nullptr)
+        {
+            node = add_node(key, V());
+        }
+        return node->m_value;
+    }
 
-    // Growth step, called with the new entry count after every added node: the
-    // table grows once the count passes four fifths of the bucket count.
-    void reserve(uint32_t n);
+    // Adds the pair only when the key is not there yet; a present key keeps its value.
+    // Returns whether the pair was added.
+    bool insert(const K& key, const V& value)
+    {
+        if (find_node(key) != nullptr)
+        {
+            return false;
+        }
+        add_node(key, value);
+        return true;
+    }
 
-    // Frees every node and the bucket array. A cleared hash finds nothing; an
-    // insertion into it starts again from a fresh table.
-    void clear();
+    bool contains(const K& key) const { return find_node(key) != nullptr; }
 
-    uint32_t get_bucket_count() const { return m_bucket_count; }
-    uint32_t get_entry_count() const { return m_entry_count; }
+    // The value stored under the key, or null when there is none.
+    const V* find(const K& key) const
+    {
+        const NODE* node = find_node(key);
+        return node != nullptr ? &node->m_value : nullptr;
+    }
+    V* find(const K& key)
+    {
+        NODE* node = find_node(key);
+        return node != nullptr ? &node->m_value : nullptr;
+    }
+
+    // Removes the key's entry; false when there is none. Other entries keep their places.
+    bool remove(const K& key)
+    {
+        if (m_buckets == nullptr)
+        {
+            return false;
+        }
+        NODE** link = &m_buckets[TRAITS::hash(key) % m_bucket_count];
+        for (NODE* node = *link; node != nullptr; link = &node->m_next, node = node->m_next)
+        {
+            if (TRAITS::equal(node->m_key, key))
+            {
+                *link = node->m_next;
+                delete node;
+                --m_entry_count;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Growth step for n entries (see the file comment). Never shrinks; the entry count stays.
+    void reserve(std::uint32_t n)
+    {
+        const std::uint32_t target = (n / 4) * 5;
+        if (m_buckets != nullptr && m_bucket_count >= target)
+        {
+            return;
+        }
+        const std::uint32_t new_count = qtl_hash_50_percent_increase_size(target);
+        if (m_buckets != nullptr && new_count <= m_bucket_count)
+        {
+            return;
+        }
+        relink(new_count);
+    }
+
+    // Deletes every entry; the chains and their count stay.
+    void remove_all()
+    {
+        if (m_buckets == nullptr)
+        {
+            return;
+        }
+        for (std::uint32_t i = 0; i < m_bucket_count; ++i)
+        {
+            NODE* node = m_buckets[i];
+            while (node != nullptr)
+            {
+                NODE* next = node->m_next;
+                delete node;
+                node = next;
+            }
+            m_buckets[i] = nullptr;
+        }
+        m_entry_count = 0;
+    }
+
+    // Deletes every entry and the chains. A cleared table finds nothing; adding to it starts
+    // again from a table of INITIAL_BUCKET_COUNT chains.
+    void clear()
+    {
+        remove_all();
+        delete[] m_buckets;
+        m_buckets = nullptr;
+        m_bucket_count = 0;
+    }
+
+    std::uint32_t get_bucket_count() const { return m_bucket_count; }
+    std::uint32_t get_entry_count() const { return m_entry_count; }
 
     // Hash code of a key; its chain is the code modulo the bucket count.
-    static uint32_t get_hash_code(const char* key);
+    static std::uint32_t get_hash_code(const K& key) { return TRAITS::hash(key); }
+
+    // Calls f(key, value) for every entry: chains from 0 upwards, each from its head.
+    // f must not add or remove entries.
+    template <class F>
+    void for_each(F&& f) const
+    {
+        for (std::uint32_t i = 0; m_buckets != nullptr && i < m_bucket_count; ++i)
+        {
+            for (const NODE* node = m_buckets[i]; node != nullptr; node = node->m_next)
+            {
+                f(node->m_key, node->m_value);
+            }
+        }
+    }
+    template <class F>
+    void for_each(F&& f)
+    {
+        for (std::uint32_t i = 0; m_buckets != nullptr && i < m_bucket_count; ++i)
+        {
+            for (NODE* node = m_buckets[i]; node != nullptr; node = node->m_next)
+            {
+                f(static_cast<const K&>(node->m_key), node->m_value);
+            }
+        }
+    }
 
 private:
     struct NODE
     {
-        const char* m_key;
-        int m_value;
+        K m_key;
+        V m_value;
         NODE* m_next;
-        NODE* m_prev;
     };
 
-    NODE* find_node(const char* key) const;
-    NODE* add_node(const char* key, int value);
+    NODE* find_node(const K& key) const
+    {
+        if (m_buckets == nullptr)
+        {
+            return nullptr;
+        }
+        for (NODE* node = m_buckets[TRAITS::hash(key) % m_bucket_count]; node != nullptr; node = node->m_next)
+        {
+            if (TRAITS::equal(node->m_key, key))
+            {
+                return node;
+            }
+        }
+        return nullptr;
+    }
 
-    uint32_t m_bucket_count;
-    uint32_t m_entry_count;
+    NODE* add_node(const K& key, const V& value)
+    {
+        if (m_buckets == nullptr)
+        {
+            m_buckets = new NODE*[INITIAL_BUCKET_COUNT]();
+            m_bucket_count = INITIAL_BUCKET_COUNT;
+        }
+        NODE*& head = m_buckets[TRAITS::hash(key) % m_bucket_count];
+        NODE* node = new NODE{key, value, head};
+        head = node;
+        ++m_entry_count;
+        reserve(m_entry_count);
+        return node;
+    }
+
+    // Moves every entry into a new array of `new_count` chains: old chains from 0 upwards,
+    // each from its head, every entry pushed onto the head of its new chain.
+    void relink(std::uint32_t new_count)
+    {
+        NODE** new_buckets = new NODE*[new_count]();
+        NODE** old_buckets = m_buckets;
+        const std::uint32_t old_count = old_buckets != nullptr ? m_bucket_count : 0;
+        for (std::uint32_t i = 0; i < old_count; ++i)
+        {
+            NODE* node = old_buckets[i];
+            while (node != nullptr)
+            {
+                NODE* next = node->m_next;
+                NODE*& head = new_buckets[TRAITS::hash(node->m_key) % new_count];
+                node->m_next = head;
+                head = node;
+                node = next;
+            }
+        }
+        m_buckets = new_buckets;
+        m_bucket_count = new_count;
+        delete[] old_buckets;
+    }
+
+    void copy_from(const QTL_HASH& other)
+    {
+        remove_all();
+        if (m_buckets == nullptr || m_bucket_count != other.m_bucket_count)
+        {
+            delete[] m_buckets;
+            m_buckets = nullptr;
+            m_bucket_count = other.m_bucket_count;
+            if (m_bucket_count != 0)
+            {
+                m_buckets = new NODE*[m_bucket_count]();
+            }
+        }
+        other.for_each([this](const K& key, const V& value) { add_node(key, value); });
+    }
+
+    std::uint32_t m_bucket_count;
+    std::uint32_t m_entry_count;
     NODE** m_buckets;
 };

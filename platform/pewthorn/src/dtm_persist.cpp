@@ -1,0 +1,261 @@
+// Persistence of timing-model nodes: the class record and the serialiser, one routine that
+// writes when the segment writes and reads when it reads.
+//
+// A node is stored as its id, its clone flag, its link, its children (pointers, in order)
+// and its four data tables (counted, in key order). Reading checks what the archive says:
+// children must be present, hang below one node only, make no cycle and have distinct ids;
+// data entries must be in strictly ascending key order and arcs of a known port-kind pair.
+#include "dtm.h"
+
+#include "pewthorn_internal.h"
+
+#include <algorithm>
+
+using DTM_PDB_SEGMENT = PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>;
+
+PDB_CLASS_THUNK<DTM_NODE> DTM_NODE::s_thunk(0x5D7A0001u, "DTM", __FILE__, __LINE__);
+
+void DTM_NODE::serialize(PDB_SEGMENT& seg)
+{
+    *this << static_cast<DTM_PDB_SEGMENT&>(seg);
+}
+
+const PDB_VIRTUAL_THUNK_INFO* DTM_NODE::pdb_thunk_info() const
+{
+    return &s_thunk;
+}
+
+void* DTM_NODE::pdb_this_ptr() const
+{
+    return const_cast<DTM_NODE*>(this);
+}
+
+const PDB_STATIC_THUNK_INFO* DTM_NODE::operator<<(PDB_MAGIC) const
+{
+    return &s_thunk;
+}
+
+namespace
+{
+// Passes a count; while reading it must leave room for at least one byte per element (the
+// framework checks the count against the bytes left when the group begins).
+unsigned pass_count(DTM_PDB_SEGMENT& seg, std::size_t size, const char* name)
+{
+    unsigned count = static_cast<unsigned>(size);
+    seg.m_member_name = name;
+    seg.count_u32(count);
+    if (count >= PDB_MAX_COLLECTION_SIZE)
+    {
+        pdb_internal_error("size < PDB_MAX_COLLECTION_SIZE");
+        count = 0;
+    }
+    return count;
+}
+
+void pass_value_key(DTM_PDB_SEGMENT& seg, DTM_NODE::VALUE_KEY& key)
+{
+    seg.value_int(&key.m_kind);
+    for (int& q : key.m_qualifiers)
+    {
+        seg.value_int(&q);
+    }
+}
+
+// Entries must come in strictly ascending key order: the lookups search them by halves.
+template <class KEY, class VALUE>
+bool ordered(const std::vector<DTM_NODE::ENTRY<KEY, VALUE>>& entries)
+{
+    for (std::size_t i = 1; i < entries.size(); ++i)
+    {
+        if (!(entries[i - 1].m_key < entries[i].m_key))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One table: the count, then each entry through `entry`.
+template <class KEY, class VALUE, class F>
+void pass_table(DTM_PDB_SEGMENT& seg, std::vector<DTM_NODE::ENTRY<KEY, VALUE>>& entries, const char* name, F entry)
+{
+    const std::int64_t displacement = seg.m_displacement;
+    const unsigned count = pass_count(seg, entries.size(), name);
+    seg.begin_collection();
+    if (seg.m_is_reading)
+    {
+        entries.assign(count, DTM_NODE::ENTRY<KEY, VALUE>{});
+    }
+    seg.m_element_index = 0;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        seg.m_member_name = "Val";
+        entry(entries[i]);
+        ++seg.m_element_index;
+    }
+    seg.m_element_index = -1;
+    seg.m_displacement = displacement;
+    seg.end_collection();
+    if (seg.m_is_reading && !ordered(entries))
+    {
+        entries.clear();
+        pdb_internal_error("the entries of %s are not in ascending key order", name);
+    }
+}
+}  // namespace
+
+void DTM_NODE::operator<<(DTM_PDB_SEGMENT& seg)
+{
+    const std::uint64_t context = seg.m_context;
+    const std::int64_t displacement = seg.m_displacement;
+    const bool reading = seg.m_is_reading;
+    seg.begin_object(&s_thunk, this);
+
+    seg.m_line = __LINE__;
+    seg.m_member_name = "m_id";
+    seg.value_enum(&m_id);
+    seg.m_line = __LINE__;
+    seg.m_member_name = "m_clone_flag";
+    seg.value_bool_ref(&m_clone_flag);
+
+    seg.m_line = __LINE__;
+    seg.m_member_name = "m_link";
+    DTM_NODE* link = m_link;
+    seg.value_ptr(&link, &s_thunk);
+    if (reading)
+    {
+        m_link = link;
+        m_link_holds = link != nullptr;
+        if (link != nullptr)
+        {
+            link->m_link_holders.push_back(this);
+            if (link->m_parent == nullptr)
+            {
+                link->m_shared_by_links = true;
+            }
+        }
+    }
+
+    seg.m_line = __LINE__;
+    {
+        const std::int64_t group_displacement = seg.m_displacement;
+        const unsigned count = pass_count(seg, m_children.size(), "m_children");
+        seg.begin_collection();
+        std::vector<DTM_NODE*> read_children;
+        if (reading)
+        {
+            read_children.resize(count, nullptr);
+        }
+        seg.m_element_index = 0;
+        for (unsigned i = 0; i < count; ++i)
+        {
+            seg.m_member_name = "Val";
+            DTM_NODE* child = reading ? nullptr : m_children[i];
+            seg.value_ptr(&child, &s_thunk);
+            if (reading)
+            {
+                read_children[i] = child;
+            }
+            ++seg.m_element_index;
+        }
+        seg.m_element_index = -1;
+        seg.m_displacement = group_displacement;
+        seg.end_collection();
+        if (reading)
+        {
+            for (DTM_NODE* child : read_children)
+            {
+                if (child == nullptr)
+                {
+                    pdb_internal_error("a timing node has a null child");
+                }
+                else if (child->m_parent != nullptr)
+                {
+                    pdb_internal_error("a timing node hangs below two nodes");
+                }
+                else if (is_at_or_below(child))
+                {
+                    pdb_internal_error("a timing node hangs below itself");
+                }
+                else
+                {
+                    child->m_parent = this;
+                    child->m_shared_by_links = false;
+                    m_children.push_back(child);
+                    // A child read already is indexed now, the others when their own read ends.
+                    if (child->m_read_done)
+                    {
+                        if (find_child(child->m_id) != nullptr)
+                        {
+                            pdb_internal_error("two children of a timing node have the id %d", child->m_id);
+                        }
+                        else
+                        {
+                            index_child(child);
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    seg.m_line = __LINE__;
+    pass_table(seg, m_data.m_ints, "m_ints", [&](ENTRY<VALUE_KEY, int>& e) {
+        pass_value_key(seg, e.m_key);
+        seg.value_int(&e.m_value);
+    });
+    seg.m_line = __LINE__;
+    pass_table(seg, m_data.m_floats, "m_floats", [&](ENTRY<VALUE_KEY, double>& e) {
+        pass_value_key(seg, e.m_key);
+        seg.value_double(&e.m_value);
+    });
+    seg.m_line = __LINE__;
+    pass_table(seg, m_data.m_arcs, "m_arcs", [&](ENTRY<ARC_KEY, int>& e) {
+        seg.value_int(&e.m_key.m_pair);
+        seg.value_int(&e.m_key.m_from);
+        seg.value_int(&e.m_key.m_to);
+        seg.value_int(&e.m_key.m_condition);
+        seg.value_int(&e.m_key.m_e0);
+        seg.value_int(&e.m_key.m_e1);
+        seg.value_int(&e.m_value);
+    });
+    if (reading)
+    {
+        for (const auto& e : m_data.m_arcs)
+        {
+            if (e.m_key.m_pair < 0 || e.m_key.m_pair > 3)
+            {
+                m_data.m_arcs.clear();
+                pdb_internal_error("an arc of a timing node has the port-kind pair %d", e.m_key.m_pair);
+                break;
+            }
+        }
+    }
+    seg.m_line = __LINE__;
+    pass_table(seg, m_data.m_registers, "m_registers", [&](ENTRY<REGISTER_KEY, int>& e) {
+        seg.value_int(&e.m_key.m_register);
+        seg.value_int(&e.m_key.m_kind);
+        seg.value_int(&e.m_key.m_e0);
+        seg.value_int(&e.m_key.m_e1);
+        seg.value_int(&e.m_value);
+    });
+
+    if (reading)
+    {
+        m_read_done = true;
+        if (m_parent != nullptr)
+        {
+            if (m_parent->find_child(m_id) != nullptr)
+            {
+                pdb_internal_error("two children of a timing node have the id %d", m_id);
+            }
+            else
+            {
+                m_parent->index_child(this);
+            }
+        }
+    }
+    seg.m_displacement = displacement;
+    seg.m_context = context;
+    seg.end_object();
+}

@@ -1,0 +1,537 @@
+#include "dtm.h"
+#include "dtm_test.h"
+
+#include "dstr_enums.h"
+#include "msg_test.h"
+#include "pdb.h"
+#include "test_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace
+{
+DTM_NODE_ENUM n(int v)
+{
+    return static_cast<DTM_NODE_ENUM>(v);
+}
+DTM_ENUM k(int v)
+{
+    return static_cast<DTM_ENUM>(v);
+}
+DB_INPUT_PORT_TYPE in(int v)
+{
+    return static_cast<DB_INPUT_PORT_TYPE>(v);
+}
+DB_OUTPUT_PORT_TYPE out(int v)
+{
+    return static_cast<DB_OUTPUT_PORT_TYPE>(v);
+}
+DB_BURIED_PORT_TYPE bur(int v)
+{
+    return static_cast<DB_BURIED_PORT_TYPE>(v);
+}
+
+std::string dump_of(const DTM_NODE* node)
+{
+    std::ostringstream text;
+    node->dump(text, 2, 1.0, 1.0);
+    return text.str();
+}
+
+// Every test starts without pending failures and ends with no node left alive.
+class DtmNode : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dtm_test_clear_failures();
+        m_live = dtm_test_live_node_count();
+    }
+    void TearDown() override { EXPECT_EQ(dtm_test_live_node_count(), m_live); }
+
+    int m_live = 0;
+};
+
+// root(1): 8 -> {46 -> {165}, 47}, 170 -> {8}
+std::unique_ptr<DTM_NODE> small_tree()
+{
+    DTM_TEST_TREE_BUILDER b(1);
+    b.at({8, 46, 165}).at({8, 47}).at({170, 8});
+    return std::unique_ptr<DTM_NODE>(b.take());
+}
+}  // namespace
+
+TEST_F(DtmNode, PathReadsWalkChildrenAndStopAtZero)
+{
+    const auto root = small_tree();
+    const DTM_NODE* r = root.get();
+    const DTM_NODE* n8 = r->get_child(0);
+    const DTM_NODE* n46 = n8->get_child(0);
+    struct ROW
+    {
+        std::vector<int> path;
+        const DTM_NODE* node;
+    };
+    const ROW rows[] = {
+        {{8}, n8},
+        {{8, 46}, n46},
+        {{8, 46, 165}, n46->get_child(0)},
+        {{8, 0, 47}, n8},  // 0 ends the path
+        {{170, 8}, r->get_child(1)->get_child(0)},
+        {{0, 8}, nullptr},  // a path that starts with 0 reaches nothing
+        {{9}, nullptr},
+        {{8, 48}, nullptr},
+        {{8, 46, 165, 1}, nullptr},
+        {{46}, nullptr},  // only children count, not grandchildren
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(::testing::PrintToString(row.path));
+        int p[10] = {};
+        for (std::size_t i = 0; i < row.path.size(); ++i)
+            p[i] = row.path[i];
+        EXPECT_EQ(r->get_node(n(p[0]), n(p[1]), n(p[2]), n(p[3]), n(p[4]), n(p[5]), n(p[6]), n(p[7]), n(p[8]),
+                              n(p[9])),
+                  row.node);
+    }
+    EXPECT_EQ(r->get_node(n(8), n(46), n(165))->get_id(), 165);
+    EXPECT_EQ(n46->get_parent(), n8);
+}
+
+TEST_F(DtmNode, ValueReadsWalkLeadingQualifiersThenKeyWithTheRest)
+{
+    DTM_TEST_TREE_BUILDER b(1);
+    const int io4 = DTM_NODE::get_io_standard_dtm_enum_from_dev_enum(static_cast<DEV_IO_STANDARD_ENUM>(4));
+    const int chain5 = DTM_NODE::get_dtm_enum_for_index(5);
+    b.at({}).value(100, {61, 60}, 5).value(io4, {263, 9, 47, 101}, 42).value(832, {chain5, 61, 61}, 12);
+    b.at({8}).value(100, {61, 60}, 7);
+    b.at({8, 47}).value(100, {}, 9).value(100, {101}, 11).float_value(674, {362}, 1.5);
+    // A qualifier that names a child walks, so the value above sits on node (8, 47).
+    ASSERT_EQ(b.root()->get_node(n(8), n(47))->get_node_delay(k(100), n(101)), 11);
+    const DTM_NODE* r = b.root();
+
+    struct ROW
+    {
+        int kind;
+        std::vector<int> q;
+        int expected;
+    };
+    const ROW rows[] = {
+        {100, {61, 60}, 5},
+        {100, {8, 61, 60}, 7},
+        {100, {8, 47}, 9},
+        {100, {8, 47, 101}, 11},
+        {100, {8, 47, 102}, DTM_ILLEGAL_DELAY},
+        {100, {8}, DTM_ILLEGAL_DELAY},
+        {101, {61, 60}, DTM_ILLEGAL_DELAY},
+        {100, {0, 8, 47}, DTM_ILLEGAL_DELAY},  // the walk stops at 0
+        {100, {61, 60, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 5},
+        {io4, {263, 9, 47, 101}, 42},
+        {832, {chain5, 61, 61}, 12},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(::testing::PrintToString(row.q));
+        int q[11] = {};
+        for (std::size_t i = 0; i < row.q.size(); ++i)
+            q[i] = row.q[i];
+        EXPECT_EQ(r->get_node_delay(k(row.kind), n(q[0]), n(q[1]), n(q[2]), n(q[3]), n(q[4]), n(q[5]), n(q[6]),
+                                    n(q[7]), n(q[8]), n(q[9]), n(q[10])),
+                  row.expected);
+    }
+    // The I/O-standard, setting and indexed forms reach the same values.
+    EXPECT_EQ(r->get_node_delay(static_cast<DEV_IO_STANDARD_ENUM>(4), n(263), n(9), n(47), n(101)), 42);
+    EXPECT_EQ(r->get_node_delay(static_cast<DEV_IO_STANDARD_ENUM>(5), n(263), n(9), n(47), n(101)),
+              DTM_ILLEGAL_DELAY);
+    EXPECT_EQ(r->get_node_delay(k(832), DTM_NODE::get_dtm_enum_for_index(5), n(61), n(61)), 12);
+    EXPECT_EQ(r->get_delay_chain_node_delay(k(832), 5, n(61), n(61)), 12);
+    EXPECT_EQ(r->get_delay_chain_node_delay(k(832), -1, n(61), n(61)), DTM_ILLEGAL_DELAY);
+
+    EXPECT_EQ(r->get_node_float(k(674), n(8), n(47), n(362)), 1.5);
+    EXPECT_EQ(r->get_node_float(k(674), n(362)), DTM_ILLEGAL_FLOAT);
+    EXPECT_EQ(r->get_node_delay(k(674), n(8), n(47), n(362)), DTM_ILLEGAL_DELAY);  // floats are apart
+}
+
+TEST_F(DtmNode, SetNeedsAnExistingDatumAndAddAddsOrOverwrites)
+{
+    DTM_NODE node(n(96));
+    // Arcs: the four port-kind pairs, the condition and the transitions are all part of the key.
+    EXPECT_FALSE(node.set_p2p_node_delay(100, in(7), out(3)));
+    EXPECT_EQ(node.get_p2p_node_delay(in(7), out(3)), DTM_ILLEGAL_DELAY);
+    EXPECT_TRUE(node.add_p2p_node_delay(100, in(7), out(3), DTM_NONE, n(61), n(60)));
+    EXPECT_EQ(node.get_p2p_node_delay(in(7), out(3), DTM_NONE, n(61), n(60)), 100);
+    EXPECT_EQ(node.get_p2p_node_delay(in(7), out(3)), DTM_ILLEGAL_DELAY);
+    EXPECT_EQ(node.get_p2p_node_delay(bur(7), out(3), DTM_NONE, n(61), n(60)), DTM_ILLEGAL_DELAY);
+    EXPECT_EQ(node.get_p2p_node_delay(in(7), bur(3), DTM_NONE, n(61), n(60)), DTM_ILLEGAL_DELAY);
+    EXPECT_EQ(node.get_p2p_node_delay(in(7), out(3), k(958), n(61), n(60)), DTM_ILLEGAL_DELAY);
+
+    EXPECT_TRUE(node.set_p2p_node_delay(110, in(7), out(3), n(61), n(60)));
+    EXPECT_EQ(node.get_p2p_node_delay(in(7), out(3), DTM_NONE, n(61), n(60)), 110);
+    EXPECT_FALSE(node.set_p2p_node_delay(120, in(7), out(3), k(958), n(61), n(60)));
+    EXPECT_TRUE(node.add_p2p_node_delay(120, in(7), out(3), k(958), n(61), n(60)));
+    EXPECT_TRUE(node.set_p2p_node_delay(125, in(7), out(3), k(958), n(61), n(60)));
+    EXPECT_TRUE(node.add_p2p_node_delay(130, in(7), out(3), DTM_NONE, n(61), n(60)));  // overwrites
+    EXPECT_EQ(node.get_p2p_node_delay(in(7), out(3), DTM_NONE, n(61), n(60)), 130);
+    EXPECT_EQ(node.get_p2p_node_delay(in(7), out(3), k(958), n(61), n(60)), 125);
+
+    EXPECT_TRUE(node.add_p2p_node_delay(1, bur(28), bur(160)));
+    EXPECT_TRUE(node.add_p2p_node_delay(2, bur(28), out(10)));
+    EXPECT_TRUE(node.add_p2p_node_delay(3, in(20), bur(28)));
+    EXPECT_EQ(node.get_p2p_node_delay(bur(28), bur(160)), 1);
+    EXPECT_EQ(node.get_p2p_node_delay(bur(28), out(10)), 2);
+    EXPECT_EQ(node.get_p2p_node_delay(in(20), bur(28)), 3);
+    EXPECT_TRUE(node.set_p2p_node_delay(4, bur(28), bur(160)));
+    EXPECT_EQ(node.get_p2p_node_delay(bur(28), bur(160)), 4);
+
+    // Values and register values.
+    EXPECT_FALSE(node.set_node_delay(5, k(770)));
+    EXPECT_TRUE(node.add_node_delay(5, k(770)));
+    EXPECT_TRUE(node.set_node_delay(6, k(770)));
+    EXPECT_EQ(node.get_node_delay(k(770)), 6);
+    EXPECT_FALSE(node.set_node_float(2.5, k(770)));
+    EXPECT_TRUE(node.add_node_float(2.5, k(770)));
+    EXPECT_EQ(node.get_node_float(k(770)), 2.5);
+
+    EXPECT_FALSE(node.set_ff_node_delay(7, bur(28), DTM_FF_TH, n(61), n(61)));
+    EXPECT_EQ(node.get_ff_node_delay(bur(28), DTM_FF_TH, n(61), n(61)), DTM_ILLEGAL_DELAY);
+    EXPECT_TRUE(node.add_ff_node_delay(7, bur(28), DTM_FF_TH, n(61), n(61)));
+    EXPECT_TRUE(node.set_ff_node_delay(8, bur(28), DTM_FF_TH, n(61), n(61)));
+    EXPECT_EQ(node.get_ff_node_delay(bur(28), DTM_FF_TH, n(61), n(61)), 8);
+    EXPECT_EQ(node.get_ff_node_delay(bur(28), k(24), n(61), n(61)), DTM_ILLEGAL_DELAY);
+}
+
+TEST_F(DtmNode, CloneCopiesTheSubtreeOnlyWithTheFirstFlagAndKeepsTheSecond)
+{
+    DTM_TEST_TREE_BUILDER b(96);
+    b.at({}).value(1, {}, 10).arc(DTM_TEST_INPUT_OUTPUT, 12, 9, 300);
+    b.at({170}).value(2, {}, 20);
+    b.at({170, 61}).reg(28, 24, 30);
+    const DTM_NODE* source = b.root();
+
+    std::unique_ptr<DTM_NODE> shallow(source->clone(MEM_MANAGER::get_default_segment(), false, true));
+    ASSERT_NE(shallow, nullptr);
+    EXPECT_EQ(shallow->get_id(), 96);
+    EXPECT_EQ(shallow->get_child_count(), 0);
+    EXPECT_TRUE(shallow->get_clone_flag());
+    EXPECT_EQ(shallow->get_link(), nullptr);
+    EXPECT_EQ(shallow->get_node_delay(k(1)), 10);
+    EXPECT_EQ(shallow->get_p2p_node_delay(in(12), out(9)), 300);
+
+    std::unique_ptr<DTM_NODE> deep(source->clone(nullptr, true, false));
+    ASSERT_NE(deep, nullptr);
+    EXPECT_FALSE(deep->get_clone_flag());
+    EXPECT_EQ(dump_of(deep.get()), dump_of(source));
+    EXPECT_EQ(deep->get_node(n(170), n(61))->get_ff_node_delay(bur(28), k(24)), 30);
+    // The copy is apart from its source.
+    EXPECT_TRUE(deep->get_node(n(170))->set_node_delay(21, k(2)));
+    EXPECT_EQ(source->get_node(n(170))->get_node_delay(k(2)), 20);
+
+    std::unique_ptr<DTM_NODE> flagged(source->clone(nullptr, true, true));
+    EXPECT_TRUE(flagged->get_node(n(170), n(61))->get_clone_flag());
+}
+
+TEST_F(DtmNode, LinkAndAddRefusals)
+{
+    auto root = small_tree();
+    DTM_NODE* source = root->get_node(n(8), n(46));
+    std::unique_ptr<DTM_NODE> copy(source->clone(nullptr, false, false));
+    EXPECT_FALSE(copy->link_clone(nullptr));
+    EXPECT_TRUE(copy->link_clone(source));
+    EXPECT_EQ(copy->get_link(), source);
+    EXPECT_FALSE(copy->link_clone(root.get()));
+    EXPECT_EQ(copy->get_link(), source);
+
+    // A parent that has a child of the id already refuses, and the child stays the caller's.
+    DTM_NODE* clash = new DTM_NODE(n(46));
+    EXPECT_FALSE(root->add_node(clash, n(8)));
+    EXPECT_EQ(clash->get_parent(), nullptr);
+    EXPECT_EQ(root->get_node(n(8), n(46)), source);
+    delete clash;
+
+    // Missing path nodes are made; no path hangs the child right below.
+    DTM_NODE* deep = new DTM_NODE(n(50));
+    EXPECT_TRUE(root->add_node(deep, n(172), n(46), n(166)));
+    EXPECT_EQ(root->get_node(n(172), n(46), n(166), n(50)), deep);
+    DTM_NODE* direct = new DTM_NODE(n(50));
+    EXPECT_TRUE(root->add_node(direct));
+    EXPECT_EQ(root->get_node(n(50)), direct);
+    EXPECT_EQ(root->get_child(root->get_child_count() - 1), direct);
+
+    // Removal by id hands the child back.
+    DTM_NODE* removed = root->remove_node(n(50));
+    EXPECT_EQ(removed, direct);
+    EXPECT_EQ(root->get_node(n(50)), nullptr);
+    EXPECT_EQ(removed->get_parent(), nullptr);
+    EXPECT_EQ(root->remove_node(n(50)), nullptr);
+    delete removed;
+
+    // Bad calls.
+    EXPECT_FATAL_INTERNAL_ERROR(root->add_node(nullptr), "child != nullptr", "DTM");
+    EXPECT_FATAL_INTERNAL_ERROR(root->add_node(source), "child->m_parent == nullptr", "DTM");
+    EXPECT_FATAL_INTERNAL_ERROR(source->add_node(root.get()), "!is_at_or_below(child)", "DTM");
+    EXPECT_FATAL_INTERNAL_ERROR(root->get_child(-1), "i >= 0 && i < static_cast<int>(m_children.size())", "DTM");
+    EXPECT_FATAL_INTERNAL_ERROR(root->get_child(root->get_child_count()),
+                                "i >= 0 && i < static_cast<int>(m_children.size())", "DTM");
+}
+
+TEST_F(DtmNode, MovedChildrenReplaceTheDestinationsChildrenOfTheSameId)
+{
+    DTM_TEST_TREE_BUILDER from(264);
+    from.at({1}).value(1, {}, 11).at({2}).value(1, {}, 22);
+    DTM_TEST_TREE_BUILDER to(0);
+    to.at({2}).value(1, {}, 99).at({3});
+    const int live = dtm_test_live_node_count();
+
+    from.root()->move_children(to.root());
+    EXPECT_EQ(from.root()->get_child_count(), 0);
+    const DTM_NODE* dest = to.root();
+    ASSERT_EQ(dest->get_child_count(), 3);
+    EXPECT_EQ(dest->get_child(0)->get_id(), 2);
+    EXPECT_EQ(dest->get_child(0)->get_node_delay(k(1)), 22);
+    EXPECT_EQ(dest->get_child(1)->get_id(), 3);
+    EXPECT_EQ(dest->get_child(2)->get_id(), 1);
+    EXPECT_EQ(dest->get_node(n(2)), dest->get_child(0));
+    EXPECT_EQ(dest->get_child(0)->get_parent(), dest);
+    EXPECT_EQ(dtm_test_live_node_count(), live - 1);  // the replaced child is gone
+
+    EXPECT_FATAL_INTERNAL_ERROR(to.root()->move_children(to.root()->get_child(0)), "!dest->is_at_or_below(this)",
+                                "DTM");
+    EXPECT_FATAL_INTERNAL_ERROR(to.root()->move_children(nullptr), "dest != nullptr", "DTM");
+}
+
+TEST_F(DtmNode, DiffTakesWhatTheSourceChangedAndResyncRestoresTheRoot)
+{
+    DTM_TEST_TREE_BUILDER b(0);
+    b.at({1}).value(1, {}, 10).value(2, {}, 20).arc(DTM_TEST_INPUT_OUTPUT, 7, 3, 100).reg(28, 9, 5);
+    b.at({2}).at({3});
+    DTM_NODE* root = b.root()->get_node(n(1));
+    DTM_NODE* source = b.root()->get_node(n(2));
+    DTM_NODE* target = b.root()->get_node(n(3));
+
+    source->resync_source_with_root(root, source);
+    EXPECT_EQ(source->get_node_delay(k(2)), 20);
+    ASSERT_TRUE(source->set_node_delay(21, k(2)));
+    ASSERT_TRUE(source->add_node_delay(30, k(3)));
+    ASSERT_TRUE(source->add_node_float(0.5, k(4)));
+    ASSERT_TRUE(source->add_p2p_node_delay(200, in(8), out(3)));
+    ASSERT_TRUE(source->set_ff_node_delay(6, bur(28), k(9)));
+
+    source->diff_clone_node_data(root, source, target);
+    EXPECT_EQ(target->get_node_delay(k(1)), DTM_ILLEGAL_DELAY);  // unchanged in source
+    EXPECT_EQ(target->get_node_delay(k(2)), 21);
+    EXPECT_EQ(target->get_node_delay(k(3)), 30);
+    EXPECT_EQ(target->get_node_float(k(4)), 0.5);
+    EXPECT_EQ(target->get_p2p_node_delay(in(7), out(3)), DTM_ILLEGAL_DELAY);
+    EXPECT_EQ(target->get_p2p_node_delay(in(8), out(3)), 200);
+    EXPECT_EQ(target->get_ff_node_delay(bur(28), k(9)), 6);
+
+    source->resync_source_with_root(root, source);
+    EXPECT_EQ(dump_of(source).substr(dump_of(source).find('\n')), dump_of(root).substr(dump_of(root).find('\n')));
+    EXPECT_EQ(source->get_node_delay(k(3)), DTM_ILLEGAL_DELAY);
+    EXPECT_EQ(source->get_node_float(k(4)), DTM_ILLEGAL_FLOAT);
+    // The target keeps what it took.
+    EXPECT_EQ(target->get_node_delay(k(2)), 21);
+}
+
+namespace
+{
+void root_ptr(PDB_BASE_SEGMENT& seg, void*& root)
+{
+    DTM_NODE* node = static_cast<DTM_NODE*>(root);
+    auto& s = static_cast<PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>&>(seg);
+    s.m_member_name = "ptr";
+    s.m_line = 151;
+    s.value_ptr(&node, &DTM_NODE::s_thunk);
+    root = node;
+}
+
+DTM_NODE* round_trip(const std::string& path, DTM_NODE* node)
+{
+    PDB_ARCHIVE archive(path.c_str());
+    void* p = node;
+    EXPECT_TRUE(pdb_write_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &root_ptr, &p, -1, CLW_COMPRESSION_NONE));
+    void* back = nullptr;
+    EXPECT_TRUE(pdb_read_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &root_ptr, &back, nullptr, __FILE__,
+                             __LINE__, "DTM"));
+    archive.close();
+    return static_cast<DTM_NODE*>(back);
+}
+}  // namespace
+
+TEST_F(DtmNode, ASavedLinkedCloneComesBackWholeWithItsLink)
+{
+    TEST_FOLDER folder;
+    DTM_TEST_TREE_BUILDER b(0);
+    b.at({8, 46}).value(263, {101}, 40).float_value(674, {}, 0.25).arc(DTM_TEST_BURIED_OUTPUT, 28, 10, 70, 957, 61, 60);
+    b.at({8, 46, 170}).reg(28, 9, 3, 61, 61);
+    DTM_NODE* source = b.root()->get_node(n(8), n(46));
+    DTM_NODE* copy = source->clone(nullptr, true, true);
+    ASSERT_TRUE(copy->link_clone(source));
+    const int live = dtm_test_live_node_count();
+
+    // Alone: the read makes the linked node, and the copy's deletion takes it along.
+    DTM_NODE* back = round_trip(folder.file("alone"), copy);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(dump_of(back), dump_of(copy));
+    ASSERT_NE(back->get_link(), nullptr);
+    EXPECT_NE(back->get_link(), source);
+    EXPECT_EQ(dump_of(back->get_link()), dump_of(source));
+    EXPECT_TRUE(back->get_clone_flag());
+    EXPECT_TRUE(back->get_node(n(170))->get_clone_flag());
+    EXPECT_EQ(back->get_node(n(170))->get_ff_node_delay(bur(28), k(9), n(61), n(61)), 3);
+    EXPECT_EQ(back->get_p2p_node_delay(bur(28), out(10), k(957), n(61), n(60)), 70);
+    EXPECT_EQ(back->get_node_float(k(674)), 0.25);
+    delete back;
+    EXPECT_EQ(dtm_test_live_node_count(), live);
+
+    // In the tree it links into: the link reaches the read tree's own node.
+    ASSERT_TRUE(b.root()->add_node(copy, n(172)));
+    const int live_with_copy = dtm_test_live_node_count();
+    DTM_NODE* tree = round_trip(folder.file("tree"), b.root());
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(dump_of(tree), dump_of(b.root()));
+    EXPECT_EQ(tree->get_node(n(172), n(46))->get_link(), tree->get_node(n(8), n(46)));
+    delete tree;
+    EXPECT_EQ(dtm_test_live_node_count(), live_with_copy);
+}
+
+TEST_F(DtmNode, InjectedFailuresLeaveNothingBehind)
+{
+    DTM_TEST_TREE_BUILDER b(0);
+    b.at({1, 2, 3}).at({1, 4});
+    DTM_NODE* root = b.root();
+    const int live = dtm_test_live_node_count();
+
+    // The third node copy of a deep clone fails: the copies made before it go.
+    dtm_test_fail_next(DTM_TEST_FAIL_CLONE, 2);
+    EXPECT_EQ(root->clone(nullptr, true, false), nullptr);
+    EXPECT_EQ(dtm_test_live_node_count(), live);
+    std::unique_ptr<DTM_NODE> copy(root->clone(nullptr, true, false));  // the failure was taken
+    ASSERT_NE(copy, nullptr);
+
+    dtm_test_fail_next(DTM_TEST_FAIL_LINK);
+    EXPECT_FALSE(copy->link_clone(root));
+    EXPECT_EQ(copy->get_link(), nullptr);
+    EXPECT_TRUE(copy->link_clone(root));
+
+    DTM_NODE* child = new DTM_NODE(n(9));
+    dtm_test_fail_next(DTM_TEST_FAIL_ADD_NODE);
+    EXPECT_FALSE(root->add_node(child, n(7), n(8)));
+    EXPECT_EQ(root->get_node(n(7)), nullptr);  // no path node made
+    EXPECT_EQ(child->get_parent(), nullptr);
+    EXPECT_TRUE(root->add_node(child, n(7), n(8)));
+
+    struct ADD
+    {
+        const char* name;
+        bool (*add)(DTM_NODE*);
+        bool (*present)(const DTM_NODE*);
+    };
+    const ADD adds[] = {
+        {"arc", [](DTM_NODE* x) { return x->add_p2p_node_delay(1, in(7), bur(28)); },
+         [](const DTM_NODE* x) { return x->get_p2p_node_delay(in(7), bur(28)) != DTM_ILLEGAL_DELAY; }},
+        {"value", [](DTM_NODE* x) { return x->add_node_delay(1, k(5)); },
+         [](const DTM_NODE* x) { return x->get_node_delay(k(5)) != DTM_ILLEGAL_DELAY; }},
+        {"float", [](DTM_NODE* x) { return x->add_node_float(1.0, k(5)); },
+         [](const DTM_NODE* x) { return x->get_node_float(k(5)) != DTM_ILLEGAL_FLOAT; }},
+        {"register", [](DTM_NODE* x) { return x->add_ff_node_delay(1, bur(28), k(9)); },
+         [](const DTM_NODE* x) { return x->get_ff_node_delay(bur(28), k(9)) != DTM_ILLEGAL_DELAY; }},
+    };
+    for (const ADD& a : adds)
+    {
+        SCOPED_TRACE(a.name);
+        dtm_test_fail_next(DTM_TEST_FAIL_ADD_DELAY);
+        EXPECT_FALSE(a.add(root));
+        EXPECT_FALSE(a.present(root));
+        EXPECT_TRUE(a.add(root));
+        EXPECT_TRUE(a.present(root));
+    }
+}
+
+TEST(DtmConstants, SentinelsHaveTheirBitPatterns)
+{
+    EXPECT_EQ(static_cast<std::uint32_t>(DTM_ILLEGAL_DELAY), 0x80000001u);
+    EXPECT_EQ(DTM_ILLEGAL_DELAY, INT_MIN + 1);
+    const float illegal_float = static_cast<float>(DTM_ILLEGAL_FLOAT);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(illegal_float), 0xCCEB79A3u);
+    EXPECT_EQ(illegal_float, -123456792.0f);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(DTM_ILLEGAL_FLOAT_DELAY), 0xFF61B1E6u);
+}
+
+TEST(DtmConstants, TranslationsStayInTheirOwnRangesAndGiveZeroOutside)
+{
+    // The ranges' sizes are the device enumerations' counts.
+    EXPECT_EQ(DTM_NODE::DTM_IO_STANDARD_COUNT, DEV_IO_STANDARD_MAX);
+    EXPECT_EQ(DTM_NODE::DTM_CURRENT_STRENGTH_COUNT, DEV_CURRENT_STRENGTH_MAX);
+    EXPECT_EQ(DTM_NODE::DTM_OCT_COUNT, DEV_OCT_IMPEDANCE_MATCHING_MAX);
+
+    std::set<int> seen;
+    auto take = [&](int v) {
+        EXPECT_NE(v, 0);
+        EXPECT_GE(v, DTM_NODE::DTM_INDEX_ENUM_BASE);
+        EXPECT_TRUE(seen.insert(v).second) << v;
+    };
+    for (int i = 0; i < 64; ++i)
+        take(DTM_NODE::get_dtm_enum_for_index(i));
+    for (int i = 0; i < 10; ++i)
+        take(DTM_NODE::get_dtm_point_enum_for_index(i));
+    for (int i = 1; i < DEV_IO_STANDARD_MAX; ++i)
+        take(DTM_NODE::get_io_standard_dtm_enum_from_dev_enum(static_cast<DEV_IO_STANDARD_ENUM>(i)));
+    for (int i = 1; i < DEV_CURRENT_STRENGTH_MAX; ++i)
+        take(DTM_NODE::get_current_strength_dtm_enum_from_dev_enum(static_cast<DEV_CURRENT_STRENGTH_ENUM>(i)));
+    for (int i = 1; i < DEV_OCT_IMPEDANCE_MATCHING_MAX; ++i)
+        take(DTM_NODE::get_oct_dtm_enum_from_dev_enum(static_cast<DEV_OCT_IMPEDANCE_MATCHING_ENUM>(i)));
+
+    for (int bad : {-1, INT_MIN, 64, INT_MAX})
+        EXPECT_EQ(DTM_NODE::get_dtm_enum_for_index(bad), DTM_NONE) << bad;
+    for (int bad : {-1, 10})
+        EXPECT_EQ(DTM_NODE::get_dtm_point_enum_for_index(bad), DTM_NONE) << bad;
+    for (int bad : {-1, 0, static_cast<int>(DEV_IO_STANDARD_MAX)})
+        EXPECT_EQ(DTM_NODE::get_io_standard_dtm_enum_from_dev_enum(static_cast<DEV_IO_STANDARD_ENUM>(bad)), DTM_NONE);
+    for (int bad : {-1, 0, static_cast<int>(DEV_CURRENT_STRENGTH_MAX)})
+        EXPECT_EQ(
+            DTM_NODE::get_current_strength_dtm_enum_from_dev_enum(static_cast<DEV_CURRENT_STRENGTH_ENUM>(bad)),
+            DTM_NODE_NONE);
+    for (int bad : {-1, 0, static_cast<int>(DEV_OCT_IMPEDANCE_MATCHING_MAX)})
+        EXPECT_EQ(DTM_NODE::get_oct_dtm_enum_from_dev_enum(static_cast<DEV_OCT_IMPEDANCE_MATCHING_ENUM>(bad)),
+                  DTM_NODE_NONE);
+}
+
+TEST(DtmConstants, ConditionTablesNamesAndReports)
+{
+    const int conditions[] = {61, 60, 0};
+    const int inputs[] = {61, 61, 60, 60, 0};
+    const int outputs[] = {61, 60, 61, 60, 0};
+    for (int i = 0; i < DTM_NODE::M_CONDITION_ARRAY_SIZE; ++i)
+        EXPECT_EQ(DTM_NODE::m_condition[i], conditions[i]) << i;
+    for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+    {
+        EXPECT_EQ(DTM_NODE::m_input_condition[i], inputs[i]) << i;
+        EXPECT_EQ(DTM_NODE::m_output_condition[i], outputs[i]) << i;
+    }
+
+    struct NAME
+    {
+        const char* text;
+        int value;
+    };
+    const NAME names[] = {{"HPAD", 46}, {"VPAD", 47}, {"CLKPAD", 48}, {"HIGH_SPEED", 161}, {"LOW_SPEED", 162},
+                          {"hpad", 0},  {"HPAD ", 0}, {"", 0},        {"NO_SUCH", 0}};
+    for (const NAME& name : names)
+        EXPECT_EQ(DTM_STRING::get_dtm_node_enum(name.text), name.value) << name.text;
+    EXPECT_EQ(DTM_STRING::get_dtm_node_enum(nullptr), DTM_NODE_NONE);
+
+    DTM_TCL_REPORT report;
+    EXPECT_EQ(report.get_status(), 0);
+    report.set_msg("Could not perform requested action.\n");
+    EXPECT_EQ(report.get_msg(), "Could not perform requested action.\n");
+    EXPECT_EQ(report.get_status(), 3);
+}
