@@ -368,9 +368,13 @@ public:
         }
     }
 
-private:
-    friend struct GEN_STRING_HASH_TEST;
+    // The structure, read-only, for walking it: the root of a bucket's tree (null while the
+    // bucket is empty; 0 <= bucket < bucket_count()), and the ends of the insertion-order list.
+    const NODE* bucket_root(int bucket) const { return m_buckets[bucket]; }
+    const NODE* first_node() const { return m_first; }
+    const NODE* last_node() const { return m_last; }
 
+private:
     static std::size_t bucket_of(std::uint32_t hash, int count)
     {
         return hash % static_cast<std::uint32_t>(count);

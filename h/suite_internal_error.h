@@ -27,7 +27,3 @@
 
 #define SUITE_CHECK_TEXT(tag, condition, text) \
     ((condition) ? true : (SUITE_INTERNAL_ERROR_NON_FATAL(tag, text), false))
-
-#define SUITE_ASSERT(tag, condition) SUITE_ASSERT_TEXT(tag, condition, #condition)
-
-#define SUITE_CHECK(tag, condition) SUITE_CHECK_TEXT(tag, condition, #condition)

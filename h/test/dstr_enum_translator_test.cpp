@@ -4,17 +4,16 @@
 
 #include "msg.h"
 #include "msg_test.h"
+#include "test_threads.h"
 #include "thr.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dstr_qtl_enum_cases_auto.h"
@@ -271,36 +270,22 @@ TEST_F(DstrQtlFatal, FirstUseWithAnIllegalValueStillBuildsTheTranslator)
 TEST(DstrQtl, ConcurrentFirstUseGivesEveryThreadTheSameTranslator)
 {
     constexpr int THREADS = 16;
-    std::atomic<int> waiting{THREADS};
     std::vector<const QTL_ENUM_TRANSLATOR*> routing(THREADS), tier(THREADS), block(THREADS);
     std::vector<int> failures(THREADS, 0);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < THREADS; ++t)
-    {
-        threads.emplace_back([&, t] {
-            waiting.fetch_sub(1);
-            while (waiting.load() > 0)
-            {
-                std::this_thread::yield();
-            }
-            // Each thread starts on another function of the same translators.
-            switch (t % 3)
-            {
-                case 0: failures[t] += dstr_get_dev_routing_switch_enum_by_string("LEIMA") != 74; break;
-                case 1: failures[t] += std::strcmp(dstr_get_debug_string(static_cast<DEV_ROUTING_SWITCH_ENUM>(124)), "HIO_OBUFF") != 0; break;
-                default: failures[t] += !dstr_exists_dev_routing_switch_enum_by_string("section_clock"); break;
-            }
-            failures[t] += dstr_get_dpow_le_block_enum_by_string("lutram_decoder") != 261;
-            failures[t] += std::strcmp(dstr_get_debug_string(DEV_TIER_MIDDLE), "MIDDLE") != 0;
-            routing[t] = qtl_get_translator(DEV_ROUTING_SWITCH_ENUM{});
-            tier[t] = qtl_get_translator(DEV_TIER_ENUM{});
-            block[t] = qtl_get_translator(DPOW_LE_BLOCK_ENUM{});
-        });
-    }
-    for (std::thread& thread : threads)
-    {
-        thread.join();
-    }
+    test_run_together(THREADS, [&](int t) {
+        // Each thread starts on another function of the same translators.
+        switch (t % 3)
+        {
+            case 0: failures[t] += dstr_get_dev_routing_switch_enum_by_string("LEIMA") != 74; break;
+            case 1: failures[t] += std::strcmp(dstr_get_debug_string(static_cast<DEV_ROUTING_SWITCH_ENUM>(124)), "HIO_OBUFF") != 0; break;
+            default: failures[t] += !dstr_exists_dev_routing_switch_enum_by_string("section_clock"); break;
+        }
+        failures[t] += dstr_get_dpow_le_block_enum_by_string("lutram_decoder") != 261;
+        failures[t] += std::strcmp(dstr_get_debug_string(DEV_TIER_MIDDLE), "MIDDLE") != 0;
+        routing[t] = qtl_get_translator(DEV_ROUTING_SWITCH_ENUM{});
+        tier[t] = qtl_get_translator(DEV_TIER_ENUM{});
+        block[t] = qtl_get_translator(DPOW_LE_BLOCK_ENUM{});
+    });
     for (int t = 0; t < THREADS; ++t)
     {
         EXPECT_EQ(failures[t], 0) << t;

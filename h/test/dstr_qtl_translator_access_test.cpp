@@ -3,6 +3,7 @@
 // library: it brings its own definitions of the mutex calls, counting the locks.
 #include "dstr_qtl_translator_access.h"
 
+#include "test_threads.h"
 #include "thr.h"
 
 #include <gtest/gtest.h>
@@ -106,29 +107,15 @@ TEST(DstrQtlAccess, ConcurrentFirstCallsConstructOnce)
 {
     ACCESS lifetime;
     constexpr int THREADS = 16;
-    std::atomic<int> waiting{THREADS};
     std::vector<COUNTING_TRANSLATOR*> got(THREADS, nullptr);
     std::vector<int> values(THREADS, 0);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < THREADS; ++t)
-    {
-        threads.emplace_back([&, t] {
-            waiting.fetch_sub(1);
-            while (waiting.load() > 0)
-            {
-                std::this_thread::yield();
-            }
-            for (int i = 0; i < 100; ++i)
-            {
-                got[t] = ACCESS::get_instance();
-                values[t] = got[t]->m_value;
-            }
-        });
-    }
-    for (std::thread& thread : threads)
-    {
-        thread.join();
-    }
+    test_run_together(THREADS, [&](int t) {
+        for (int i = 0; i < 100; ++i)
+        {
+            got[t] = ACCESS::get_instance();
+            values[t] = got[t]->m_value;
+        }
+    });
     EXPECT_EQ(s_construction_count.load(), 1);
     for (int t = 0; t < THREADS; ++t)
     {

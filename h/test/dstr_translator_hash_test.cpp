@@ -115,34 +115,34 @@ TEST(DstrTranslatorHash, CrowdedBucketStaysSearchable)
 // Walks a table's buckets and list and checks every structural rule: each node in the bucket of
 // its hash, keys ordered within a tree, parent links, the red-black rules, the stored hash and
 // length, and the insertion-order list.
-struct GEN_STRING_HASH_TEST
+struct HASH_STRUCTURE
 {
     template <class T>
     static void check(const GEN_STRING_HASH<T>& hash)
     {
         using NODE = GEN_STRING_RBTREE_NODE<T>;
         int in_trees = 0;
-        for (int b = 0; b < hash.m_bucket_count; ++b)
+        for (int b = 0; b < hash.bucket_count(); ++b)
         {
-            const NODE* root = hash.m_buckets[b];
+            const NODE* root = hash.bucket_root(b);
             if (!root)
                 continue;
             SCOPED_TRACE("bucket " + std::to_string(b));
             ASSERT_EQ(root->m_parent, nullptr);
             ASSERT_EQ(root->m_color, NODE::BLACK);
-            black_height(root, b, hash.m_bucket_count, in_trees);
+            black_height(root, b, hash.bucket_count(), in_trees);
         }
-        EXPECT_EQ(in_trees, hash.m_count);
+        EXPECT_EQ(in_trees, hash.size());
         int listed = 0;
         const NODE* prev = nullptr;
-        for (const NODE* n = hash.m_first; n; n = n->m_next)
+        for (const NODE* n = hash.first_node(); n; n = n->m_next)
         {
             ASSERT_EQ(n->m_prev, prev);
             prev = n;
             ++listed;
         }
-        EXPECT_EQ(prev, hash.m_last);
-        EXPECT_EQ(listed, hash.m_count);
+        EXPECT_EQ(prev, hash.last_node());
+        EXPECT_EQ(listed, hash.size());
     }
 
     template <class NODE>
@@ -198,11 +198,11 @@ TEST(DstrTranslatorHash, TreesKeepTheRedBlackRulesThroughGrowth)
         hash[crowded[i].c_str()] = 1;
     for (size_t i = crowded.size() - 1; i < crowded.size(); i -= 2)
         hash[crowded[i].c_str()] = 1;
-    GEN_STRING_HASH_TEST::check(hash);
+    HASH_STRUCTURE::check(hash);
     for (int i = 0; i < 3000; ++i)
         hash[("S" + std::to_string(i)).c_str()] = 2;
     EXPECT_GT(hash.bucket_count(), 4000);
-    GEN_STRING_HASH_TEST::check(hash);
+    HASH_STRUCTURE::check(hash);
 }
 
 TEST(DstrTranslatorHash, LongKeysAcrossArenaBlocks)
@@ -242,7 +242,7 @@ TEST(DstrTranslatorHash, LongKeysAcrossArenaBlocks)
         EXPECT_EQ(found->first, keys[i]);
     }
     EXPECT_EQ(hash.find((std::string(70000, 'A') + "a700").c_str()), hash.end());
-    GEN_STRING_HASH_TEST::check(hash);
+    HASH_STRUCTURE::check(hash);
 }
 
 TEST(DstrTranslatorHash, UpperKeyMatchesUpperCaseThenHash)

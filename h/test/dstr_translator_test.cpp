@@ -6,15 +6,14 @@
 
 #include "msg.h"
 #include "msg_test.h"
+#include "test_threads.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
 #include <functional>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dstr_translator_test_aliases_auto.h"
@@ -175,6 +174,7 @@ TEST(DstrTranslator, NamesUsedByNumberElsewhereFindTheirNumbers)
         {"extclk", 49, "EXTCLK", "EXTCLK"},
         {"IO_RESYNC_FF", 556, "IO_RESYNC_FF", "IO_RESYNC_FF"},
         {"IO_INPUT_FF", 396, "IO_IN_FF", "IO_INPUT_FF"},
+        {"lab", 392, "LAB", "LAB"},
     };
     for (const ROW& r : phys_impls)
     {
@@ -383,27 +383,13 @@ TEST(DstrTranslator, TextWithTheStoredValueZeroIsANonFatalError)
 TEST(DstrTranslator, ConcurrentFirstUseBuildsOneTranslator)
 {
     constexpr int threads = 16;
-    std::atomic<int> ready{0};
-    std::atomic<bool> go{false};
     std::vector<const DSTR_TRANSLATOR*> seen(threads);
     std::vector<int> results(threads);
-    std::vector<std::thread> pool;
-    for (int i = 0; i < threads; ++i)
-    {
-        pool.emplace_back([&, i] {
-            ++ready;
-            while (!go.load())
-                std::this_thread::yield();
-            results[i] = dstr_get_dev_part_enum_by_string(i % 2 ? "TK4ZGX150HM31R7BD" : "no such part") +
-                         dstr_get_dev_family_enum_by_string("Jebro 10");
-            seen[i] = DSTR_TRANSLATOR::get_instance();
-        });
-    }
-    while (ready.load() < threads)
-        std::this_thread::yield();
-    go = true;
-    for (std::thread& t : pool)
-        t.join();
+    test_run_together(threads, [&](int i) {
+        results[i] = dstr_get_dev_part_enum_by_string(i % 2 ? "TK4ZGX150HM31R7BD" : "no such part") +
+                     dstr_get_dev_family_enum_by_string("Jebro 10");
+        seen[i] = DSTR_TRANSLATOR::get_instance();
+    });
     int part = dstr_get_dev_part_enum_by_string("TK4ZGX150HM31R7BD");
     for (int i = 0; i < threads; ++i)
     {

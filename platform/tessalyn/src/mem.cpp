@@ -84,7 +84,7 @@ size_t MEM_UTILS_CHUNK_ALLOC::get_allocated_bytes() const
 void* MEM_UTILS_CHUNK_ALLOC::chunk_malloc(size_t bytes, size_t alignment)
 {
     if (alignment == 0 || (alignment & (alignment - 1)) != 0 || alignment > MAX_ALIGNMENT)
-        MSG_INTERNAL_ERROR::report("alignment is a power of two not above 4096", "MEM", "tessalyn/mem", __LINE__);
+        MSG_INTERNAL_ERROR::report("alignment is a power of two not above 4096", "MEM", __FILE__, __LINE__);
     if (bytes == 0)
         bytes = 1;
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -1,10 +1,12 @@
 #include "mem.h"
 #include "msg.h"
+#include "msg_test.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <set>
 
 static MEM_INITIALIZER s_module_tag("MEMTEST");
@@ -55,7 +57,10 @@ TEST(Mem, ChunkBlocksAreAlignedDistinctAndUsable)
 TEST(Mem, BadAlignmentIsAnInternalError)
 {
     MEM_UTILS_CHUNK_ALLOC alloc;
-    EXPECT_THROW(alloc.chunk_malloc(8, 3), MSG_FATAL_INTERNAL_ERROR);
-    EXPECT_THROW(alloc.chunk_malloc(8, 0), MSG_FATAL_INTERNAL_ERROR);
-    EXPECT_THROW(alloc.chunk_malloc(8, 8192), MSG_FATAL_INTERNAL_ERROR);
+    for (size_t alignment : {3, 0, 8192})
+    {
+        SCOPED_TRACE(alignment);
+        EXPECT_FATAL_INTERNAL_ERROR_IN(alloc.chunk_malloc(8, alignment), "alignment is a power of two not above 4096",
+                                       "MEM", "platform/tessalyn/src/mem.cpp");
+    }
 }
