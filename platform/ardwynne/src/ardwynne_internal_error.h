@@ -5,5 +5,5 @@
 
 #define ARDWYNNE_INTERNAL_ERROR(text) SUITE_INTERNAL_ERROR("ARDWYNNE", text)
 #define ARDWYNNE_INTERNAL_ERROR_NON_FATAL(text) SUITE_INTERNAL_ERROR_NON_FATAL("ARDWYNNE", text)
-#define ARDWYNNE_ASSERT(condition) SUITE_ASSERT("ARDWYNNE", condition)
-#define ARDWYNNE_CHECK(condition) SUITE_CHECK("ARDWYNNE", condition)
+#define ARDWYNNE_ASSERT(condition) SUITE_ASSERT_TEXT("ARDWYNNE", condition, #condition)
+#define ARDWYNNE_CHECK(condition) SUITE_CHECK_TEXT("ARDWYNNE", condition, #condition)

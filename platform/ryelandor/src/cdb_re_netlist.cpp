@@ -4,7 +4,7 @@
 #include "suite_internal_error.h"
 
 #define RYELANDOR_INTERNAL_ERROR(text) SUITE_INTERNAL_ERROR("RYELANDOR", text)
-#define RYELANDOR_ASSERT(condition) SUITE_ASSERT("RYELANDOR", condition)
+#define RYELANDOR_ASSERT(condition) SUITE_ASSERT_TEXT("RYELANDOR", condition, #condition)
 
 // ---------------------------------------------------------------------------
 // Sequences
