@@ -1,0 +1,160 @@
+#include "sin.h"
+#include "sin_test.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+
+constexpr dat_timing_models SLOW = DAT_TIMING_MODEL_SLOW;
+constexpr DEV_TIMING_MODEL_ENUM CORNER = DEV_TIMING_MODEL_TT85C;
+constexpr DEV_TIMING_MODEL_ENUM OTHER = DEV_TIMING_MODEL_5;
+
+class SinTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { sin_test_reset(); }
+};
+
+// Stand-in atoms: only their addresses are keys.
+const CDB_ATOM_NODE* atom(int i)
+{
+    static char storage[4];
+    return reinterpret_cast<const CDB_ATOM_NODE*>(&storage[i]);
+}
+
+TEST_F(SinTest, ManagersAndProcessModelsExistOnlyWhereTheSourceSaysSo)
+{
+    ASSERT_NE(sin_get_db_manager(nullptr, false), nullptr);
+    sin_test_set_db_manager_available(false);
+    EXPECT_EQ(sin_get_db_manager(nullptr, false), nullptr);
+    sin_test_set_db_manager_available(true);
+    SIN_DB_MANAGER* db = sin_get_db_manager(nullptr, false);
+
+    EXPECT_EQ(sin_allocate_process_model(SLOW, CORNER), nullptr);
+    sin_test_add_process_model(SLOW, CORNER);
+    sin_test_add_process_model(SLOW, OTHER, false);  // a process model without a manager
+    SIN_PROCESS_MODEL* pm = sin_allocate_process_model(SLOW, CORNER);
+    SIN_PROCESS_MODEL* bare = sin_allocate_process_model(SLOW, OTHER);
+    ASSERT_NE(pm, nullptr);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(sin_test_get_live_process_models(), 2);
+    EXPECT_EQ(db->get_simulation_manager(bare), nullptr);
+    SIN_SIMULATION_MANAGER* manager = db->get_simulation_manager(pm);
+    ASSERT_NE(manager, nullptr);
+
+    // Load and unload counts: an unload of a manager that is not loaded counts nothing.
+    sin_unload_manager(pm);
+    EXPECT_EQ(sin_test_get_unload_count(SLOW, CORNER), 0);
+    EXPECT_TRUE(manager->load());
+    EXPECT_TRUE(manager->is_loaded());
+    sin_unload_manager(pm);
+    sin_unload_manager(pm);
+    EXPECT_EQ(sin_test_get_load_count(SLOW, CORNER), 1);
+    EXPECT_EQ(sin_test_get_unload_count(SLOW, CORNER), 1);
+    EXPECT_FALSE(manager->is_loaded());
+
+    db->release_process_model(bare);
+    SIN_FACTORY::destroy(pm);
+    EXPECT_EQ(sin_test_get_live_process_models(), 0);
+}
+
+TEST_F(SinTest, SimulationsHitAndMissByKindAtomAndCorner)
+{
+    sin_test_add_process_model(SLOW, CORNER);
+    sin_test_add_process_model(SLOW, OTHER);
+    sin_test_set_result(SIN_TEST_OUTPUT, atom(0), SLOW, CORNER, true, {1.5e-10, 2.25e-10, -1.0});
+    sin_test_set_result(SIN_TEST_INPUT, atom(1), SLOW, CORNER, false, {});
+    sin_test_set_result(SIN_TEST_NETLIST, nullptr, SLOW, CORNER, true, {});
+    SIN_PROCESS_MODEL* pm = sin_allocate_process_model(SLOW, CORNER);
+    SIN_PROCESS_MODEL* other = sin_allocate_process_model(SLOW, OTHER);
+    SIN_SIMULATION_MANAGER* manager = sin_get_db_manager(nullptr, false)->get_simulation_manager(pm);
+    SIN_SIMULATION_MANAGER* other_manager = sin_get_db_manager(nullptr, false)->get_simulation_manager(other);
+
+    SIN_SIMULATION_RESULTS* r = manager->simulate_output(atom(0));
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->get_simulation_success());
+    EXPECT_EQ(r->get_num_values(), 3);
+    EXPECT_DOUBLE_EQ(r->get_value(1), 2.25e-10);
+    EXPECT_EQ(r->get_int_value(0), 150);
+    EXPECT_EQ(r->get_int_value(1), 225);
+    EXPECT_EQ(r->get_value(3), -1.0);
+    EXPECT_EQ(r->get_int_value(-1), -1);
+    manager->release_results(r);
+
+    SIN_SIMULATION_RESULTS* failed = manager->simulate_input(atom(1));
+    ASSERT_NE(failed, nullptr);
+    EXPECT_FALSE(failed->get_simulation_success());
+    manager->release_results(failed);
+    SIN_SIMULATION_RESULTS* whole = manager->simulate_netlist(nullptr);
+    EXPECT_NE(whole, nullptr);
+    manager->release_results(whole);
+
+    // Misses: another kind, another atom, another corner.
+    EXPECT_EQ(manager->simulate_output_enable(atom(0)), nullptr);
+    EXPECT_EQ(manager->simulate_output(atom(1)), nullptr);
+    EXPECT_EQ(other_manager->simulate_output(atom(0)), nullptr);
+    SIN_FACTORY::destroy(pm);
+    SIN_FACTORY::destroy(other);
+}
+
+TEST_F(SinTest, ValueUtilsAnswerFromTheSourceElseMinusOne)
+{
+    sin_test_set_io_voltage(DEV_IO_STANDARD_TTL, 3300);
+    sin_test_set_differential(DEV_IO_STANDARD_TTL, true, false);
+    sin_test_set_pad(atom(2), 10.0, 5.0, 487);
+    EXPECT_EQ(SIN_VALUE_UTILS::get_io_voltage(DEV_IO_STANDARD_TTL), 3300);
+    EXPECT_EQ(SIN_VALUE_UTILS::get_io_voltage(DEV_IO_STANDARD_NONE), -1);
+    EXPECT_TRUE(SIN_VALUE_UTILS::is_differential(DEV_IO_STANDARD_TTL));
+    EXPECT_FALSE(SIN_VALUE_UTILS::is_true_differential(DEV_IO_STANDARD_TTL));
+    EXPECT_FALSE(SIN_VALUE_UTILS::is_differential(DEV_IO_STANDARD_NONE));
+    EXPECT_EQ(SIN_VALUE_UTILS::get_io_output_load(atom(2)), 10.0);
+    EXPECT_EQ(SIN_VALUE_UTILS::get_io_output_load_for_fmax_derating(atom(2)), 5.0);
+    EXPECT_EQ(SIN_VALUE_UTILS::get_output_io_timing_endpoint(atom(2)), 487);
+    EXPECT_EQ(SIN_VALUE_UTILS::get_io_output_load(atom(3)), -1.0);
+    EXPECT_EQ(SIN_VALUE_UTILS::get_output_io_timing_endpoint(atom(3)), -1);
+}
+
+TEST_F(SinTest, MicroTnodesDagAnswersByKey)
+{
+    sin_test_set_dag("die_a", DEV_FAMILY_ENUM(51), {{{595, 435, 221, 5}, 120.5f}, {{595, 435, 221, 6}, 98.0f}, {{7}, 1.0f}});
+    sin_test_set_dag("die_b", DEV_FAMILY_ENUM(51), {}, false);
+    sin_test_set_micro_tnodes_enum("io_re_no_hmc_mux_enum", 595);
+    EXPECT_EQ(SIN_MICRO_TNODES_DAG::read_dag_from_pdb("die_a", DEV_FAMILY_ENUM(8)), nullptr);
+    EXPECT_EQ(SIN_MICRO_TNODES_DAG::read_dag_from_pdb(nullptr, DEV_FAMILY_ENUM(51)), nullptr);
+    std::unique_ptr<SIN_MICRO_TNODES_DAG> no_tree(SIN_MICRO_TNODES_DAG::read_dag_from_pdb("die_b", DEV_FAMILY_ENUM(51)));
+    ASSERT_NE(no_tree, nullptr);
+    EXPECT_EQ(no_tree->get_micro_tree(), nullptr);
+
+    std::unique_ptr<SIN_MICRO_TNODES_DAG> dag(SIN_MICRO_TNODES_DAG::read_dag_from_pdb("die_a", DEV_FAMILY_ENUM(51)));
+    ASSERT_NE(dag, nullptr);
+    const SIN_MICRO_TNODES_TREE* tree = dag->get_micro_tree();
+    ASSERT_NE(tree, nullptr);
+    const int key = sin_get_sin_micro_tnodes_enum_by_string("io_re_no_hmc_mux_enum");
+    EXPECT_TRUE(tree->data_exists(4, key, 435, 221, 5));
+    EXPECT_FLOAT_EQ(tree->get_data(4, key, 435, 221, 6), 98.0f);
+    EXPECT_TRUE(tree->data_exists(1, 7));
+    struct ROW
+    {
+        const char* name;
+        std::vector<int> key;
+    };
+    const ROW misses[] = {
+        {"other transition", {595, 435, 221, 1562}},
+        {"prefix of a key", {595, 435, 221}},
+        {"longer key", {595, 435, 221, 5, 0}},
+        {"no keys", {}},
+    };
+    for (const ROW& row : misses) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(tree->data_exists(row.key));
+        EXPECT_EQ(tree->get_data(row.key), -1.0f);
+    }
+    EXPECT_FALSE(tree->data_exists(0));
+    EXPECT_FALSE(tree->data_exists(17, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+    EXPECT_EQ(sin_get_sin_micro_tnodes_enum_by_string("unknown"), SIN_MICRO_TNODES_INVALID);
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// Hard-block port translators: for a hard block's netlist type, the settings that its atoms
+// configure and the map between the block's 64-bit physical timing ports and the logical
+// ports of its atoms (group 0) and routing elements (group 1).
+//
+// The translators and what they answer come from the test (b2t_translator_test.h).  The
+// manager is a single instance; its translators live as long as it.  Threads: one thread at a
+// time.
+#pragma once
+
+#include "bcm_timing.h"
+#include "u2b_netlist.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#define FALDONNE_EXPORT __attribute__((visibility("default")))
+
+constexpr unsigned B2T_ALL_ATOMS = 4294967295u;
+constexpr std::uint64_t B2T_NO_PHYSICAL_PORT = ~std::uint64_t(0);
+
+// Map between physical ports and logical ports, both ways.
+class FALDONNE_EXPORT B2T_PORT_MAP_DATA
+{
+public:
+    // Maps a physical port to a logical port of a group (0 atom ports, 1 routing-element
+    // ports).  A logical port maps to one physical port; mapping it again moves it.
+    void add_mapping(std::uint64_t physical, const U2B_PORT& logical, int group);
+    // Physical ports in first-mapped order.
+    std::vector<std::uint64_t> get_all_physical_ports() const;
+    // Logical ports of both groups in mapping order.
+    std::vector<U2B_PORT> get_all_logical_ports() const;
+    int number_logical_mappings(std::uint64_t physical, int group) const;
+    // Replaces `ports` by the port's logical ports of a group, of one atom (by id) or of all
+    // (B2T_ALL_ATOMS).
+    void get_logical_ports(std::uint64_t physical, std::vector<U2B_PORT>& ports, int group,
+                           unsigned atom_id = B2T_ALL_ATOMS) const;
+    // The physical port of a logical port; B2T_NO_PHYSICAL_PORT when it has none.
+    std::uint64_t get_physical_port(const U2B_PORT& logical) const;
+
+private:
+    struct ENTRY
+    {
+        std::uint64_t physical;
+        U2B_PORT logical;
+        int group;
+    };
+    std::vector<ENTRY> m_entries;
+};
+
+class FALDONNE_EXPORT B2T_GENERIC_ATOM_TRANSLATOR
+{
+public:
+    struct DATA;
+    explicit B2T_GENERIC_ATOM_TRANSLATOR(const DATA* data) : m_data(data) {}
+
+    // The settings the block's atoms configure; false when the translator cannot tell.
+    bool get_settings(const U2B_ATOM_CONTENT& atoms, const U2B_BCM_CONTENT* content, std::vector<int>& setting_ids) const;
+    // The block's port map; false when the translator cannot tell.
+    bool get_port_map(const U2B_ATOM_CONTENT& atoms, const U2B_BCM_CONTENT* content, B2T_PORT_MAP_DATA& map) const;
+    bool get_physical_port_name(std::uint64_t port, std::string& name) const;
+    bool get_setting_name(int setting_id, std::string& name) const;
+
+private:
+    const DATA* m_data;
+};
+
+class FALDONNE_EXPORT B2T_GENERIC_TRANSLATOR_MANAGER
+{
+public:
+    static B2T_GENERIC_TRANSLATOR_MANAGER* get_translator_manager();
+    // The netlist types of an atom, possibly none.
+    std::vector<TINFO_NETLIST_ENUM> get_bcm_ip_type(const CDB_ATOM_NODE* atom) const;
+    // Loads the translator of a type; false when there is none.
+    bool load_atom_translator(TINFO_NETLIST_ENUM type);
+    // The loaded translator of a type, or null.
+    B2T_GENERIC_ATOM_TRANSLATOR* get_atom_translator(TINFO_NETLIST_ENUM type);
+};
+
+// ---- Test interface (not for library code) ----------------------------------------------------
+
+struct B2T_TEST_TRANSLATOR
+{
+    bool settings_ok = true;
+    std::vector<int> setting_ids;
+    std::vector<std::string> setting_names;  // by id
+    bool port_map_ok = true;
+    struct MAPPING
+    {
+        std::uint64_t physical;
+        U2B_PORT logical;
+        int group;
+    };
+    std::vector<MAPPING> port_map;
+    std::map<std::uint64_t, std::string> port_names;
+};
+
+FALDONNE_EXPORT void b2t_test_set_translator(TINFO_NETLIST_ENUM type, const B2T_TEST_TRANSLATOR& translator);
+FALDONNE_EXPORT void b2t_test_set_atom_types(const CDB_ATOM_NODE* atom, const std::vector<TINFO_NETLIST_ENUM>& types);
+FALDONNE_EXPORT void b2t_test_reset();

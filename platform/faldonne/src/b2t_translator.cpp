@@ -1,0 +1,165 @@
+#include "b2t_translator.h"
+
+#include <algorithm>
+#include <memory>
+
+struct B2T_GENERIC_ATOM_TRANSLATOR::DATA
+{
+    B2T_TEST_TRANSLATOR test;
+};
+
+namespace
+{
+struct STATE
+{
+    std::map<int, std::unique_ptr<B2T_GENERIC_ATOM_TRANSLATOR::DATA>> data;
+    std::map<int, std::unique_ptr<B2T_GENERIC_ATOM_TRANSLATOR>> loaded;
+    std::map<const CDB_ATOM_NODE*, std::vector<TINFO_NETLIST_ENUM>> types;
+};
+
+STATE& state()
+{
+    static STATE s;
+    return s;
+}
+}  // namespace
+
+void B2T_PORT_MAP_DATA::add_mapping(std::uint64_t physical, const U2B_PORT& logical, int group)
+{
+    for (ENTRY& e : m_entries) {
+        if (e.logical == logical && e.group == group) {
+            e.physical = physical;
+            return;
+        }
+    }
+    m_entries.push_back({physical, logical, group});
+}
+
+std::vector<std::uint64_t> B2T_PORT_MAP_DATA::get_all_physical_ports() const
+{
+    std::vector<std::uint64_t> ports;
+    for (const ENTRY& e : m_entries)
+        if (std::find(ports.begin(), ports.end(), e.physical) == ports.end())
+            ports.push_back(e.physical);
+    return ports;
+}
+
+std::vector<U2B_PORT> B2T_PORT_MAP_DATA::get_all_logical_ports() const
+{
+    std::vector<U2B_PORT> ports;
+    for (const ENTRY& e : m_entries)
+        ports.push_back(e.logical);
+    return ports;
+}
+
+int B2T_PORT_MAP_DATA::number_logical_mappings(std::uint64_t physical, int group) const
+{
+    int n = 0;
+    for (const ENTRY& e : m_entries)
+        n += e.physical == physical && e.group == group ? 1 : 0;
+    return n;
+}
+
+void B2T_PORT_MAP_DATA::get_logical_ports(std::uint64_t physical, std::vector<U2B_PORT>& ports, int group,
+                                          unsigned atom_id) const
+{
+    ports.clear();
+    for (const ENTRY& e : m_entries)
+        if (e.physical == physical && e.group == group && (atom_id == B2T_ALL_ATOMS || e.logical.get_id() == atom_id))
+            ports.push_back(e.logical);
+}
+
+std::uint64_t B2T_PORT_MAP_DATA::get_physical_port(const U2B_PORT& logical) const
+{
+    for (const ENTRY& e : m_entries)
+        if (e.logical == logical)
+            return e.physical;
+    return B2T_NO_PHYSICAL_PORT;
+}
+
+bool B2T_GENERIC_ATOM_TRANSLATOR::get_settings(const U2B_ATOM_CONTENT&, const U2B_BCM_CONTENT*,
+                                               std::vector<int>& setting_ids) const
+{
+    setting_ids.clear();
+    if (!m_data->test.settings_ok)
+        return false;
+    setting_ids = m_data->test.setting_ids;
+    return true;
+}
+
+bool B2T_GENERIC_ATOM_TRANSLATOR::get_port_map(const U2B_ATOM_CONTENT&, const U2B_BCM_CONTENT*,
+                                               B2T_PORT_MAP_DATA& map) const
+{
+    if (!m_data->test.port_map_ok)
+        return false;
+    for (const auto& m : m_data->test.port_map)
+        map.add_mapping(m.physical, m.logical, m.group);
+    return true;
+}
+
+bool B2T_GENERIC_ATOM_TRANSLATOR::get_physical_port_name(std::uint64_t port, std::string& name) const
+{
+    const auto it = m_data->test.port_names.find(port);
+    if (it == m_data->test.port_names.end())
+        return false;
+    name = it->second;
+    return true;
+}
+
+bool B2T_GENERIC_ATOM_TRANSLATOR::get_setting_name(int setting_id, std::string& name) const
+{
+    const auto& names = m_data->test.setting_names;
+    if (setting_id < 0 || setting_id >= static_cast<int>(names.size()))
+        return false;
+    name = names[static_cast<std::size_t>(setting_id)];
+    return true;
+}
+
+B2T_GENERIC_TRANSLATOR_MANAGER* B2T_GENERIC_TRANSLATOR_MANAGER::get_translator_manager()
+{
+    static B2T_GENERIC_TRANSLATOR_MANAGER manager;
+    return &manager;
+}
+
+std::vector<TINFO_NETLIST_ENUM> B2T_GENERIC_TRANSLATOR_MANAGER::get_bcm_ip_type(const CDB_ATOM_NODE* atom) const
+{
+    const auto it = state().types.find(atom);
+    return it != state().types.end() ? it->second : std::vector<TINFO_NETLIST_ENUM>();
+}
+
+bool B2T_GENERIC_TRANSLATOR_MANAGER::load_atom_translator(TINFO_NETLIST_ENUM type)
+{
+    const auto it = state().data.find(type);
+    if (it == state().data.end())
+        return false;
+    auto& loaded = state().loaded[type];
+    if (!loaded)
+        loaded = std::make_unique<B2T_GENERIC_ATOM_TRANSLATOR>(it->second.get());
+    return true;
+}
+
+B2T_GENERIC_ATOM_TRANSLATOR* B2T_GENERIC_TRANSLATOR_MANAGER::get_atom_translator(TINFO_NETLIST_ENUM type)
+{
+    const auto it = state().loaded.find(type);
+    return it != state().loaded.end() ? it->second.get() : nullptr;
+}
+
+void b2t_test_set_translator(TINFO_NETLIST_ENUM type, const B2T_TEST_TRANSLATOR& translator)
+{
+    state().loaded.erase(type);
+    auto data = std::make_unique<B2T_GENERIC_ATOM_TRANSLATOR::DATA>();
+    data->test = translator;
+    state().data[type] = std::move(data);
+}
+
+void b2t_test_set_atom_types(const CDB_ATOM_NODE* atom, const std::vector<TINFO_NETLIST_ENUM>& types)
+{
+    state().types[atom] = types;
+}
+
+void b2t_test_reset()
+{
+    state().loaded.clear();
+    state().data.clear();
+    state().types.clear();
+}

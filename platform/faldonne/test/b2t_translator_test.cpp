@@ -1,0 +1,118 @@
+#include "b2t_translator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace
+{
+
+constexpr TINFO_NETLIST_ENUM RAM = TINFO_NETLIST_ENUM(119);
+
+DB_PORT_ID input(int type, int index)
+{
+    DB_PORT_ID p;
+    p.m_port_type = DB_PORT_DIRECTION_INPUT;
+    p.m_port_enum = static_cast<std::int16_t>(type);
+    p.m_index = static_cast<std::int16_t>(index);
+    return p;
+}
+
+const CDB_ATOM_NODE* atom(int i)
+{
+    static char storage[4];
+    return reinterpret_cast<const CDB_ATOM_NODE*>(&storage[i]);
+}
+
+class B2tTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { b2t_test_reset(); }
+};
+
+TEST_F(B2tTest, PortMapAnswersBothWays)
+{
+    B2T_PORT_MAP_DATA map;
+    const U2B_PORT a_data0(4, input(35, 0));
+    const U2B_PORT b_data0(5, input(35, 0));
+    const U2B_PORT a_clk(4, input(6, 0));
+    const U2B_PORT re = U2B_PORT::make_re_port(1234, DEV_ELEMENT_LOCAL, 2);
+    const std::uint64_t pin = 0x8000000000000001ull;  // a 64-bit port id above 32 bits
+    map.add_mapping(pin, a_data0, 0);
+    map.add_mapping(pin, b_data0, 0);
+    map.add_mapping(pin, re, 1);
+    map.add_mapping(7, a_clk, 0);
+
+    EXPECT_EQ(map.get_all_physical_ports(), (std::vector<std::uint64_t>{pin, 7}));
+    EXPECT_EQ(map.get_all_logical_ports(), (std::vector<U2B_PORT>{a_data0, b_data0, re, a_clk}));
+    EXPECT_EQ(map.number_logical_mappings(pin, 0), 2);
+    EXPECT_EQ(map.number_logical_mappings(pin, 1), 1);
+    EXPECT_EQ(map.number_logical_mappings(8, 0), 0);
+    std::vector<U2B_PORT> ports;
+    map.get_logical_ports(pin, ports, 0);
+    EXPECT_EQ(ports, (std::vector<U2B_PORT>{a_data0, b_data0}));
+    map.get_logical_ports(pin, ports, 0, 5);
+    EXPECT_EQ(ports, (std::vector<U2B_PORT>{b_data0}));
+    map.get_logical_ports(pin, ports, 1);
+    ASSERT_EQ(ports.size(), 1u);
+    EXPECT_EQ(ports[0].get_port_meta_type(), U2B_PORT_TYPE_RE_PORT);
+    EXPECT_EQ(ports[0].get_id(), 1234u);
+    EXPECT_EQ(ports[0].get_re_port_type(), DEV_ELEMENT_LOCAL);
+    EXPECT_EQ(ports[0].get_db_input_port_type(), -1);
+
+    // Every logical port finds the physical port it came from.
+    for (const U2B_PORT& p : map.get_all_logical_ports()) {
+        const std::uint64_t physical = map.get_physical_port(p);
+        map.get_logical_ports(physical, ports, p.get_port_meta_type() == U2B_PORT_TYPE_RE_PORT ? 1 : 0);
+        EXPECT_NE(std::find(ports.begin(), ports.end(), p), ports.end());
+    }
+    EXPECT_EQ(map.get_physical_port(U2B_PORT(4, input(35, 1))), B2T_NO_PHYSICAL_PORT);
+    EXPECT_EQ(U2B_PORT(4, input(35, 1)).get_db_input_port_type(), 35);
+    EXPECT_EQ(U2B_PORT(4, 12, 3).get_db_port().m_port_type, DB_PORT_DIRECTION_BURIED);
+    EXPECT_EQ(U2B_PORT().get_port_meta_type(), U2B_PORT_TYPE_NONE);
+}
+
+TEST_F(B2tTest, TranslatorsExistOnlyOnceLoaded)
+{
+    B2T_TEST_TRANSLATOR t;
+    t.setting_ids = {1, 2};
+    t.setting_names = {"MODE_SIMPLE", "MODE_TRUE_DUAL", "REG_OUT"};
+    t.port_map = {{0x100000001ull, U2B_PORT(4, input(35, 0)), 0}};
+    t.port_names = {{0x100000001ull, "PORTADATAIN0"}};
+    b2t_test_set_translator(RAM, t);
+    B2T_TEST_TRANSLATOR broken;
+    broken.port_map_ok = false;
+    b2t_test_set_translator(TINFO_NETLIST_ENUM(120), broken);
+    b2t_test_set_atom_types(atom(0), {RAM, TINFO_NETLIST_ENUM(120)});
+
+    B2T_GENERIC_TRANSLATOR_MANAGER* manager = B2T_GENERIC_TRANSLATOR_MANAGER::get_translator_manager();
+    EXPECT_EQ(manager, B2T_GENERIC_TRANSLATOR_MANAGER::get_translator_manager());
+    EXPECT_EQ(manager->get_bcm_ip_type(atom(0)), (std::vector<TINFO_NETLIST_ENUM>{RAM, TINFO_NETLIST_ENUM(120)}));
+    EXPECT_TRUE(manager->get_bcm_ip_type(atom(1)).empty());
+    EXPECT_EQ(manager->get_atom_translator(RAM), nullptr);
+    EXPECT_FALSE(manager->load_atom_translator(TINFO_NETLIST_ENUM(5)));
+    ASSERT_TRUE(manager->load_atom_translator(RAM));
+    B2T_GENERIC_ATOM_TRANSLATOR* tr = manager->get_atom_translator(RAM);
+    ASSERT_NE(tr, nullptr);
+
+    U2B_ATOM_CONTENT atoms;
+    atoms.push_back(atom(0));
+    std::vector<int> ids;
+    ASSERT_TRUE(tr->get_settings(atoms, nullptr, ids));
+    EXPECT_EQ(ids, (std::vector<int>{1, 2}));
+    B2T_PORT_MAP_DATA map;
+    ASSERT_TRUE(tr->get_port_map(atoms, nullptr, map));
+    EXPECT_EQ(map.number_logical_mappings(0x100000001ull, 0), 1);
+    std::string name;
+    ASSERT_TRUE(tr->get_physical_port_name(0x100000001ull, name));
+    EXPECT_EQ(name, "PORTADATAIN0");
+    EXPECT_FALSE(tr->get_physical_port_name(2, name));
+    ASSERT_TRUE(tr->get_setting_name(2, name));
+    EXPECT_EQ(name, "REG_OUT");
+    EXPECT_FALSE(tr->get_setting_name(3, name));
+
+    ASSERT_TRUE(manager->load_atom_translator(TINFO_NETLIST_ENUM(120)));
+    EXPECT_FALSE(manager->get_atom_translator(TINFO_NETLIST_ENUM(120))->get_port_map(atoms, nullptr, map));
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// Hard-block timing netlists of the device library.
+//
+// The manager loads the timing database of a family, then the timing corners (device, speed
+// grade, voltage, temperature, grade revision) of a list of netlist types.  A generated
+// netlist of a type holds that corner's physical timing arcs between 64-bit physical ports;
+// some arcs exist only under a setting, and a netlist shows those only after apply_setting
+// of that setting.  The manager owns every netlist it generated and can dump them all as
+// text.  The data comes from the test (bcm_timing_test.h).
+//
+// Threads: one thread at a time per manager and its netlists.
+#pragma once
+
+#include "dstr_translator_enums_auto.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#define LISSARTE_EXPORT __attribute__((visibility("default")))
+
+// Netlist types of hard blocks.
+enum TINFO_NETLIST_ENUM : int
+{
+    TINFO_NETLIST_INVALID = -1,
+    TINFO_NETLIST_BEGIN = 0,
+    TINFO_NETLIST_MAX = 344
+};
+
+// Delay indexes of an edge-delay record: min then max, each rr, rf, fr, ff (input edge, output
+// edge).
+enum TAPI_DELAY_ENUM : int
+{
+    TAPI_DELAY_MIN_RR = 0,
+    TAPI_DELAY_MIN_RF,
+    TAPI_DELAY_MIN_FR,
+    TAPI_DELAY_MIN_FF,
+    TAPI_DELAY_MAX_RR,
+    TAPI_DELAY_MAX_RF,
+    TAPI_DELAY_MAX_FR,
+    TAPI_DELAY_MAX_FF,
+    TAPI_DELAY_ENUM_MAX
+};
+
+// -3.0e38: a delay without value.
+constexpr float DTM_ILLEGAL_FLOAT_DELAY = -3.0e38f;
+
+// The eight edge delays of an arc, in seconds; a new record has none.
+struct TAPI_TIMING_EDGE_DELAYS
+{
+    float m_delays[TAPI_DELAY_ENUM_MAX] = {DTM_ILLEGAL_FLOAT_DELAY, DTM_ILLEGAL_FLOAT_DELAY, DTM_ILLEGAL_FLOAT_DELAY,
+                                           DTM_ILLEGAL_FLOAT_DELAY, DTM_ILLEGAL_FLOAT_DELAY, DTM_ILLEGAL_FLOAT_DELAY,
+                                           DTM_ILLEGAL_FLOAT_DELAY, DTM_ILLEGAL_FLOAT_DELAY};
+};
+
+// One physical timing arc.
+struct BCM_TIMING_ARC
+{
+    std::uint64_t m_source = 0;
+    std::uint64_t m_destination = 0;
+    int m_unateness = 2;  // 0 positive, 1 negative, else none
+    TAPI_TIMING_EDGE_DELAYS m_delays;
+};
+
+class LISSARTE_EXPORT BCM_TIMING_NETLIST
+{
+public:
+    struct DATA;
+    BCM_TIMING_NETLIST(int id, TINFO_NETLIST_ENUM type, bool keep_debug, std::shared_ptr<const DATA> data);
+    ~BCM_TIMING_NETLIST();
+
+    int get_netlist_id() const { return m_id; }
+    TINFO_NETLIST_ENUM get_netlist_type() const { return m_type; }
+    // Replaces `arcs` by the netlist's arcs: every arc without setting and every arc of an
+    // applied setting, in the order the corner holds them.
+    void get_arcs(std::vector<BCM_TIMING_ARC>& arcs) const;
+    // Applies a setting; false (nothing changes) for a setting the netlist type does not have.
+    bool apply_setting(int setting_id);
+    void mark_physical_port(std::uint64_t port);
+    bool is_physical_port_marked(std::uint64_t port) const;
+    // A debug record; kept only when the netlist was generated to keep debug information.
+    void add_debug_info(const std::string& category, const std::string& text1, const std::string& text2 = "",
+                        const std::string& text3 = "");
+    // The settings under which an arc between two ports exists (empty for an arc that needs
+    // none); false when the type has no such arc.
+    bool get_arc_settings(std::uint64_t source, std::uint64_t destination, std::vector<int>& setting_ids) const;
+    // The delays of the netlist's arc between two ports (mode is the caller's and not used);
+    // false when the netlist shows no such arc.
+    bool get_path_delay(std::uint64_t source, std::uint64_t destination, TAPI_TIMING_EDGE_DELAYS& delays,
+                        int mode) const;
+
+    // The netlist as text (for dumps).
+    std::string to_text() const;
+
+private:
+    int m_id;
+    TINFO_NETLIST_ENUM m_type;
+    bool m_keep_debug;
+    std::shared_ptr<const DATA> m_data;
+    std::vector<int> m_applied;
+    std::vector<std::uint64_t> m_marked;
+    std::vector<std::vector<std::string>> m_debug;
+};
+
+class LISSARTE_EXPORT BCM_TIMING_NETLIST_MANAGER
+{
+public:
+    explicit BCM_TIMING_NETLIST_MANAGER(DEV_FAMILY_ENUM family);
+    ~BCM_TIMING_NETLIST_MANAGER();
+    BCM_TIMING_NETLIST_MANAGER(const BCM_TIMING_NETLIST_MANAGER&) = delete;
+    BCM_TIMING_NETLIST_MANAGER& operator=(const BCM_TIMING_NETLIST_MANAGER&) = delete;
+
+    // False when the library has no timing database for the family.
+    bool load_timing_db(DEV_FAMILY_ENUM family);
+    // Loads the corner of each type; false (the types that have it are loaded) when the
+    // database is not loaded or a type has no data for the corner.
+    bool load_timing_corner(DEV_DEVICE_ENUM device, DEV_SPEED_ENUM speed, DEV_VOLTAGE_ENUM voltage, int temperature,
+                            DEV_GRADE_REVISION_ENUM grade_revision, std::vector<TINFO_NETLIST_ENUM> types);
+    // A new netlist of a loaded type (owned by the manager), or null.
+    BCM_TIMING_NETLIST* generate_netlist(TINFO_NETLIST_ENUM type, bool keep_debug);
+    // Writes every generated netlist as text to `path` (whole, through a temporary file beside
+    // it); false when the file could not be written.
+    bool dump_netlists(const std::string& path) const;
+
+    struct IMPL;
+
+private:
+    std::unique_ptr<IMPL> m_impl;
+};

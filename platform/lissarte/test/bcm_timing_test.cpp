@@ -1,0 +1,146 @@
+#include "bcm_timing.h"
+#include "bcm_timing_test.h"
+
+#include "test_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+constexpr DEV_FAMILY_ENUM FAMILY = DEV_FAMILY_ENUM(51);
+constexpr TINFO_NETLIST_ENUM RAM = TINFO_NETLIST_ENUM(119);
+constexpr TINFO_NETLIST_ENUM PLL = TINFO_NETLIST_ENUM(7);
+const BCM_TEST_CORNER SLOW_85{DEV_DEVICE_ENUM(3), DEV_SPEED_ENUM(12), DEV_VOLTAGE_ENUM(1), 85, DEV_GRADE_REVISION_ENUM(0)};
+const BCM_TEST_CORNER FAST_0{DEV_DEVICE_ENUM(3), DEV_SPEED_ENUM(12), DEV_VOLTAGE_ENUM(1), 0, DEV_GRADE_REVISION_ENUM(0)};
+
+BCM_TIMING_ARC arc(std::uint64_t from, std::uint64_t to, float base, int unateness = 0)
+{
+    BCM_TIMING_ARC a;
+    a.m_source = from;
+    a.m_destination = to;
+    a.m_unateness = unateness;
+    for (int i = 0; i < TAPI_DELAY_ENUM_MAX; ++i)
+        a.m_delays.m_delays[i] = base + 1e-12f * static_cast<float>(i);
+    return a;
+}
+
+std::vector<std::pair<std::uint64_t, std::uint64_t>> ends(const BCM_TIMING_NETLIST* n)
+{
+    std::vector<BCM_TIMING_ARC> arcs;
+    n->get_arcs(arcs);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
+    for (const BCM_TIMING_ARC& a : arcs)
+        out.emplace_back(a.m_source, a.m_destination);
+    return out;
+}
+
+class BcmTimingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        bcm_test_add_family(FAMILY);
+        bcm_test_set_settings(FAMILY, RAM, {"MODE_SIMPLE", "MODE_TRUE_DUAL", "REG_OUT"});
+        bcm_test_add_arc(FAMILY, RAM, SLOW_85, arc(0x100000001ull, 0x200000001ull, 1e-10f));
+        bcm_test_add_arc(FAMILY, RAM, SLOW_85, arc(0x100000002ull, 0x200000002ull, 2e-10f), 1);
+        bcm_test_add_arc(FAMILY, RAM, SLOW_85, arc(0x100000002ull, 0x200000002ull, 2.5e-10f), 2);
+        bcm_test_add_arc(FAMILY, RAM, FAST_0, arc(0x100000001ull, 0x200000001ull, 0.5e-10f));
+    }
+    void TearDown() override { bcm_test_reset(); }
+};
+
+TEST_F(BcmTimingTest, NetlistsComeOnlyFromLoadedDatabaseAndCorner)
+{
+    BCM_TIMING_NETLIST_MANAGER manager(FAMILY);
+    EXPECT_EQ(manager.generate_netlist(RAM, false), nullptr);
+    EXPECT_FALSE(manager.load_timing_corner(SLOW_85.device, SLOW_85.speed, SLOW_85.voltage, 85, SLOW_85.grade_revision, {RAM}));
+    EXPECT_FALSE(manager.load_timing_db(DEV_FAMILY_ENUM(8)));
+    ASSERT_TRUE(manager.load_timing_db(FAMILY));
+    // PLL has no data: the call fails, RAM is still loaded.
+    EXPECT_FALSE(manager.load_timing_corner(SLOW_85.device, SLOW_85.speed, SLOW_85.voltage, 85, SLOW_85.grade_revision, {RAM, PLL}));
+    EXPECT_EQ(manager.generate_netlist(PLL, false), nullptr);
+    BCM_TIMING_NETLIST* slow = manager.generate_netlist(RAM, false);
+    ASSERT_NE(slow, nullptr);
+    TAPI_TIMING_EDGE_DELAYS d;
+    ASSERT_TRUE(slow->get_path_delay(0x100000001ull, 0x200000001ull, d, 2));
+    EXPECT_FLOAT_EQ(d.m_delays[TAPI_DELAY_MIN_RR], 1e-10f);
+
+    // Another corner gives that corner's delays; netlists made before keep theirs.
+    ASSERT_TRUE(manager.load_timing_corner(FAST_0.device, FAST_0.speed, FAST_0.voltage, 0, FAST_0.grade_revision, {RAM}));
+    BCM_TIMING_NETLIST* fast = manager.generate_netlist(RAM, false);
+    ASSERT_TRUE(fast->get_path_delay(0x100000001ull, 0x200000001ull, d, 2));
+    EXPECT_FLOAT_EQ(d.m_delays[TAPI_DELAY_MIN_RR], 0.5e-10f);
+    ASSERT_TRUE(slow->get_path_delay(0x100000001ull, 0x200000001ull, d, 2));
+    EXPECT_FLOAT_EQ(d.m_delays[TAPI_DELAY_MIN_RR], 1e-10f);
+    EXPECT_NE(fast->get_netlist_id(), slow->get_netlist_id());
+}
+
+TEST_F(BcmTimingTest, SettingsFilterArcs)
+{
+    BCM_TIMING_NETLIST_MANAGER manager(FAMILY);
+    ASSERT_TRUE(manager.load_timing_db(FAMILY));
+    ASSERT_TRUE(manager.load_timing_corner(SLOW_85.device, SLOW_85.speed, SLOW_85.voltage, 85, SLOW_85.grade_revision, {RAM}));
+    BCM_TIMING_NETLIST* n = manager.generate_netlist(RAM, false);
+    const std::pair<std::uint64_t, std::uint64_t> always{0x100000001ull, 0x200000001ull};
+    const std::pair<std::uint64_t, std::uint64_t> gated{0x100000002ull, 0x200000002ull};
+    EXPECT_EQ(ends(n), (std::vector<std::pair<std::uint64_t, std::uint64_t>>{always}));
+    TAPI_TIMING_EDGE_DELAYS d;
+    EXPECT_FALSE(n->get_path_delay(gated.first, gated.second, d, 2));
+
+    EXPECT_FALSE(n->apply_setting(3));  // not a setting of the type
+    EXPECT_FALSE(n->apply_setting(-1));
+    ASSERT_TRUE(n->apply_setting(2));
+    EXPECT_EQ(ends(n), (std::vector<std::pair<std::uint64_t, std::uint64_t>>{always, gated}));
+    ASSERT_TRUE(n->get_path_delay(gated.first, gated.second, d, 2));
+    EXPECT_FLOAT_EQ(d.m_delays[TAPI_DELAY_MIN_RR], 2.5e-10f);  // the arc of setting 2
+
+    std::vector<int> ids;
+    ASSERT_TRUE(n->get_arc_settings(gated.first, gated.second, ids));
+    EXPECT_EQ(ids, (std::vector<int>{1, 2}));
+    ASSERT_TRUE(n->get_arc_settings(always.first, always.second, ids));
+    EXPECT_TRUE(ids.empty());
+    EXPECT_FALSE(n->get_arc_settings(always.second, always.first, ids));
+
+    // A new netlist of the type starts without settings.
+    EXPECT_EQ(ends(manager.generate_netlist(RAM, false)).size(), 1u);
+}
+
+TEST_F(BcmTimingTest, DumpWritesEveryNetlistWithEscapedTexts)
+{
+    BCM_TIMING_NETLIST_MANAGER manager(FAMILY);
+    ASSERT_TRUE(manager.load_timing_db(FAMILY));
+    ASSERT_TRUE(manager.load_timing_corner(SLOW_85.device, SLOW_85.speed, SLOW_85.voltage, 85, SLOW_85.grade_revision, {RAM}));
+    BCM_TIMING_NETLIST* debug = manager.generate_netlist(RAM, true);
+    BCM_TIMING_NETLIST* quiet = manager.generate_netlist(RAM, false);
+    debug->apply_setting(1);
+    debug->mark_physical_port(0x100000002ull);
+    EXPECT_TRUE(debug->is_physical_port_marked(0x100000002ull));
+    debug->add_debug_info("PIN_DBG_INFO", "PORTA", "ATOM_ID=4,\ndataa\tx,INDEX=0");
+    quiet->add_debug_info("PIN_DBG_INFO", "dropped");
+
+    TEST_FOLDER folder;
+    const std::string path = folder.file("netlists.txt");
+    ASSERT_TRUE(manager.dump_netlists(path));
+    const std::string expected =
+        "BCM_TIMING_NETLISTS 2\n"
+        "netlist 0 type 119\n"
+        "setting 1 MODE_TRUE_DUAL\n"
+        "port 0000000100000002\n"
+        "arc 0000000100000001 0000000200000001 0 1.000000e-10 1.010000e-10 1.020000e-10 1.030000e-10 1.040000e-10 "
+        "1.050000e-10 1.060000e-10 1.070000e-10\n"
+        "arc 0000000100000002 0000000200000002 0 2.000000e-10 2.010000e-10 2.020000e-10 2.030000e-10 2.040000e-10 "
+        "2.050000e-10 2.060000e-10 2.070000e-10\n"
+        "debug\tPIN_DBG_INFO\tPORTA\tATOM_ID=4,\\ndataa\\tx,INDEX=0\t\n"
+        "end\n"
+        "netlist 1 type 119\n"
+        "arc 0000000100000001 0000000200000001 0 1.000000e-10 1.010000e-10 1.020000e-10 1.030000e-10 1.040000e-10 "
+        "1.050000e-10 1.060000e-10 1.070000e-10\n"
+        "end\n";
+    EXPECT_EQ(test_read_file(path), expected);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"netlists.txt"});
+    EXPECT_FALSE(manager.dump_netlists(folder.file("missing/netlists.txt")));
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"netlists.txt"});
+}
+
+}  // namespace

@@ -1,0 +1,761 @@
+#include "dygr.h"
+#include "dygr_test.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <tuple>
+
+// ---- Records ------------------------------------------------------------------------------
+
+unsigned DYGR_ROUTE_ELEMENT::get_fanout_gid(int i) const
+{
+    if (i < 0 || i >= get_num_fanouts())
+        return ~0u;
+    return static_cast<unsigned>(static_cast<long long>(m_gid_base) + m_desc->m_fanout_offsets[static_cast<std::size_t>(i)]);
+}
+
+int DYGR_ROUTE_ELEMENT::find_fanout_index(unsigned gid, bool redundant) const
+{
+    gid &= DYGR_GID_MASK;
+    const int from = redundant ? get_fanout_size() : 0;
+    const int to = redundant ? get_num_fanouts() : get_fanout_size();
+    for (int i = from; i < to; ++i)
+        if ((get_fanout_gid(i) & DYGR_GID_MASK) == gid)
+            return i - from;
+    return -1;
+}
+
+const DYGR_BLOCK_CONNECTION* DYGR_ROUTE_BLOCK_INTERFACE_NODE::get_connection(int i) const
+{
+    return i >= 0 && i < get_num_connections() ? &m_connections[static_cast<std::size_t>(i)] : nullptr;
+}
+
+const std::vector<const DYGR_ROUTE_BLOCK_INTERFACE_NODE*>* DYGR_ROUTE_BLOCK_INTERFACE::get_node_group(
+    DEV_ELEMENT_ENUM element) const
+{
+    for (const auto& group : m_groups)
+        if (group.first == element)
+            return &group.second;
+    return nullptr;
+}
+
+const DYGR_ROUTE_BLOCK_INTERFACE_NODE* DYGR_ROUTE_BLOCK_INTERFACE::get_node(DEV_ELEMENT_ENUM element, int index) const
+{
+    const auto* group = get_node_group(element);
+    if (group == nullptr || index < 0 || index >= static_cast<int>(group->size()))
+        return nullptr;
+    return (*group)[static_cast<std::size_t>(index)];
+}
+
+int DYGR_ROUTE_BLOCK_INTERFACE::get_total_num_nodes() const
+{
+    int n = 0;
+    for (const auto& group : m_groups)
+        for (const auto* node : group.second)
+            n += node != nullptr ? 1 : 0;
+    return n;
+}
+
+int DYGR_ROUTE_TIMING_NODE::get_driver_pos(int i) const
+{
+    return i >= 0 && i < get_num_fanouts() ? m_fanouts[static_cast<std::size_t>(i)].m_driver_position : 0;
+}
+
+int DYGR_ROUTE_TIMING_NODE::get_load_idriver(int i) const
+{
+    return i >= 0 && i < get_num_fanouts() ? m_fanouts[static_cast<std::size_t>(i)].m_load_idriver : 0;
+}
+
+int DYGR_ROUTE_TIMING_NODE::get_driver_type(int i) const
+{
+    return i >= 0 && i < get_num_fanouts() ? m_fanouts[static_cast<std::size_t>(i)].m_driver_type : 0;
+}
+
+bool DYGR_ROUTE_TIMING_NODE::get_load(int i, int* position, int* sram_bit_1, int* sram_bit_2) const
+{
+    const bool ok = i >= 0 && i < get_num_fanouts();
+    const DYGR_ROUTE_TIMING_FANOUT none;
+    const DYGR_ROUTE_TIMING_FANOUT& f = ok ? m_fanouts[static_cast<std::size_t>(i)] : none;
+    if (position != nullptr)
+        *position = ok ? f.m_load_position : 0;
+    if (sram_bit_1 != nullptr)
+        *sram_bit_1 = f.m_sram_bit_1;
+    if (sram_bit_2 != nullptr)
+        *sram_bit_2 = f.m_sram_bit_2;
+    return ok;
+}
+
+int DYGR_BLOCK_INTERFACE_TIMING_NODE::get_driver_type(int i) const
+{
+    return i >= 0 && i < get_num_drivers() ? m_driver_types[static_cast<std::size_t>(i)] : 0;
+}
+
+// ---- Route info -----------------------------------------------------------------------------
+
+namespace
+{
+const std::vector<DYGR_ROUTE_ELEMENT> s_no_elements;
+const DYGR_BACK_BIAS_REGION_INFO s_no_regions;
+}  // namespace
+
+const std::vector<DYGR_ROUTE_ELEMENT>& DYGR_ROUTE_INFO::get_route_elements() const
+{
+    return m_die->is_data_loaded(DYGR_DATA_ROUTE) ? m_die->description().elements : s_no_elements;
+}
+
+const DYGR_ROUTE_ELEMENT* DYGR_ROUTE_INFO::get_route_element(unsigned gid) const
+{
+    const auto& elements = get_route_elements();
+    gid &= DYGR_GID_MASK;
+    return gid < elements.size() ? &elements[gid] : nullptr;
+}
+
+std::pair<int, int> DYGR_ROUTE_INFO::get_driver_location(unsigned gid, bool use_own) const
+{
+    const DYGR_ROUTE_ELEMENT* element = get_route_element(gid);
+    if (element == nullptr)
+        return {-1, -1};
+    const auto& recorded = m_die->description().driver_locations[gid & DYGR_GID_MASK];
+    if (recorded.first >= 0)
+        return recorded;
+    return use_own ? std::pair<int, int>(element->get_x(), element->get_y()) : std::pair<int, int>(-1, -1);
+}
+
+const DYGR_ROUTE_BLOCK_INTERFACE* DYGR_ROUTE_INFO::get_block_interface(int kind, const std::string& name) const
+{
+    if (!m_die->is_data_loaded(DYGR_DATA_ROUTE))
+        return nullptr;
+    for (const auto& bi : m_die->description().interfaces)
+        if (bi->get_kind() == kind && bi->get_name() == name)
+            return bi.get();
+    return nullptr;
+}
+
+int DYGR_ROUTE_INFO::get_global_id(DEV_ELEMENT_ENUM element, int x, int y, int sub_location, int index) const
+{
+    const auto& elements = get_route_elements();
+    for (std::size_t gid = 0; gid < elements.size(); ++gid) {
+        const DYGR_ROUTE_ELEMENT& e = elements[gid];
+        if (e.get_element_type() == element && e.get_x() == x && e.get_y() == y &&
+            e.get_sub_location() == sub_location && e.get_element_index() == index)
+            return static_cast<int>(gid);
+    }
+    return -1;
+}
+
+bool DYGR_ROUTE_INFO::get_blc_identifiers(DEV_ELEMENT_ENUM element, int index, DEV_ELEMENT_ENUM* block_element,
+                                          std::string* block_name, std::string* port_name) const
+{
+    if (!m_die->is_data_loaded(DYGR_DATA_ROUTE))
+        return false;
+    const auto& blc = m_die->description().blc;
+    const auto it = blc.find({static_cast<int>(element), index});
+    if (it == blc.end())
+        return false;
+    if (block_element != nullptr)
+        *block_element = it->second.block_element;
+    if (block_name != nullptr)
+        *block_name = it->second.block_name;
+    if (port_name != nullptr)
+        *port_name = it->second.port_name;
+    return true;
+}
+
+// ---- Route timing info ----------------------------------------------------------------------
+
+bool DYGR_ROUTE_TIMING_INFO::has_timing_node(unsigned gid) const
+{
+    if (!m_die->is_data_loaded(DYGR_DATA_ROUTE_TIMING))
+        return false;
+    const auto& d = m_die->description();
+    gid &= DYGR_GID_MASK;
+    return gid < d.timing_of.size() && d.timing_of[gid] >= 0;
+}
+
+DYGR_ROUTE_TIMING_NODE DYGR_ROUTE_TIMING_INFO::get_timing_node(unsigned gid) const
+{
+    if (!has_timing_node(gid))
+        return DYGR_ROUTE_TIMING_NODE();
+    const auto& d = m_die->description();
+    return d.timing_nodes[static_cast<std::size_t>(d.timing_of[gid & DYGR_GID_MASK])];
+}
+
+int DYGR_ROUTE_TIMING_INFO::get_sram_index(unsigned gid, int bit) const
+{
+    if (!has_timing_node(gid) || bit < 1)
+        return -1;
+    const auto& d = m_die->description();
+    const std::size_t node = static_cast<std::size_t>(d.timing_of[gid & DYGR_GID_MASK]);
+    if (bit > d.sram_count[node])
+        return -1;
+    return d.sram_base[node] + bit - 1;
+}
+
+int DYGR_ROUTE_TIMING_INFO::get_num_srams() const
+{
+    return m_die->is_data_loaded(DYGR_DATA_ROUTE_TIMING) ? m_die->description().num_srams : 0;
+}
+
+DYGR_BLOCK_INTERFACE_TIMING_NODE DYGR_ROUTE_TIMING_INFO::get_block_interface_timing_node(
+    const DYGR_ROUTE_BLOCK_INTERFACE_NODE* node) const
+{
+    DYGR_BLOCK_INTERFACE_TIMING_NODE timing;
+    if (node != nullptr && m_die->is_data_loaded(DYGR_DATA_ROUTE_TIMING))
+        timing.m_driver_types = node->m_driver_types;
+    return timing;
+}
+
+// ---- Place info -----------------------------------------------------------------------------
+
+std::string DYGR_BLK_INTERFACES_INFO::get_interface_name(int kind, int x, int y) const
+{
+    const auto& names = m_die->description().interface_names;
+    const auto it = names.find({kind, {x, y}});
+    return it != names.end() ? it->second : std::string();
+}
+
+bool DYGR_PLACE_INFO::load_data()
+{
+    return m_die->load_data(DYGR_DATA_PLACE, "");
+}
+
+int DYGR_PLACE_INFO::get_nx() const
+{
+    return m_die->is_data_loaded(DYGR_DATA_PLACE) ? m_die->description().nx : 0;
+}
+
+int DYGR_PLACE_INFO::get_ny() const
+{
+    return m_die->is_data_loaded(DYGR_DATA_PLACE) ? m_die->description().ny : 0;
+}
+
+bool DYGR_PLACE_INFO::test_property(int property, int x, int y) const
+{
+    if (property < 0 || property > 7 || x < 0 || y < 0 || x >= get_nx() || y >= get_ny())
+        return false;
+    const auto& d = m_die->description();
+    return (d.properties[static_cast<std::size_t>(x) * static_cast<std::size_t>(d.ny) + static_cast<std::size_t>(y)] >>
+            property) & 1;
+}
+
+int DYGR_PLACE_INFO::get_global_id(DEV_ELEMENT_ENUM element, int x, int y, int sub_location) const
+{
+    if (!m_die->is_data_loaded(DYGR_DATA_PLACE))
+        return -1;
+    const auto& d = m_die->description();
+    for (std::size_t i = 0; i < d.blocks.size(); ++i) {
+        const auto& b = d.blocks[i];
+        if (b.element == element && b.x == x && b.y == y && b.sub == sub_location)
+            return static_cast<int>(d.elements.size() + i);
+    }
+    return -1;
+}
+
+std::pair<int, int> DYGR_PLACE_INFO::get_blocks_at_coordinate(DEV_ELEMENT_ENUM element, int x, int y) const
+{
+    std::pair<int, int> range(-1, -1);
+    if (!m_die->is_data_loaded(DYGR_DATA_PLACE))
+        return range;
+    const auto& d = m_die->description();
+    for (std::size_t i = 0; i < d.blocks.size(); ++i) {
+        const auto& b = d.blocks[i];
+        if (b.element == element && b.x == x && b.y == y) {
+            const int gid = static_cast<int>(d.elements.size() + i);
+            if (range.first < 0)
+                range.first = gid;
+            range.second = gid;
+        }
+    }
+    return range;
+}
+
+int DYGR_PLACE_INFO::get_num_element(DEV_ELEMENT_ENUM element) const
+{
+    if (!m_die->is_data_loaded(DYGR_DATA_PLACE))
+        return 0;
+    const auto& blocks = m_die->description().blocks;
+    return static_cast<int>(std::count_if(blocks.begin(), blocks.end(), [element](const auto& b) {
+        return b.element == element;
+    }));
+}
+
+const DYGR_BACK_BIAS_REGION_INFO& DYGR_PLACE_INFO::get_back_bias_region_info() const
+{
+    return m_die->is_data_loaded(DYGR_DATA_PLACE) ? m_die->description().back_bias : s_no_regions;
+}
+
+// ---- Die ------------------------------------------------------------------------------------
+
+namespace
+{
+DYGR_DIE_INFO* s_installed = nullptr;
+int s_load_counts[4] = {0, 0, 0, 0};
+constexpr int ALL_SETS = DYGR_DATA_LOCATIONS | DYGR_DATA_ROUTE | DYGR_DATA_PLACE | DYGR_DATA_ROUTE_TIMING;
+}  // namespace
+
+const DYGR_BLK_INTERFACES_INFO* DYGR_PLACE_INFO::get_blk_interfaces_info() const
+{
+    if (!m_die->is_data_loaded(DYGR_DATA_PLACE) || !m_die->description().has_blk_interfaces)
+        return nullptr;
+    return &m_die->m_blk_interfaces_info;
+}
+
+DYGR_DIE_INFO::DYGR_DIE_INFO(std::shared_ptr<const DYGR_DIE_DESCRIPTION> description)
+    : m_description(std::move(description)), m_route_info(this), m_route_timing_info(this), m_place_info(this),
+      m_blk_interfaces_info(this)
+{
+}
+
+DYGR_DIE_INFO::~DYGR_DIE_INFO() = default;
+
+bool DYGR_DIE_INFO::is_data_loaded(int kind) const
+{
+    return kind != 0 && (kind & ~ALL_SETS) == 0 && (m_loaded & kind) == kind;
+}
+
+bool DYGR_DIE_INFO::load_data(int kind, const char* /*path*/)
+{
+    if (kind == 0 || (kind & ~ALL_SETS) != 0)
+        return false;
+    m_loaded |= kind;
+    if (this == s_installed)
+        for (int bit = 0; bit < 4; ++bit)
+            if (kind & (1 << bit))
+                ++s_load_counts[bit];
+    return true;
+}
+
+void DYGR_DIE_INFO::unload_data(int kind)
+{
+    m_loaded &= ~kind;
+}
+
+bool DYGR_DIE_INFO::is_route_element(unsigned gid) const
+{
+    return is_data_loaded(DYGR_DATA_ROUTE) && (gid & DYGR_GID_MASK) < m_description->elements.size();
+}
+
+unsigned DYGR_DIE_INFO::get_num_global_ids() const
+{
+    return static_cast<unsigned>(m_description->elements.size() + m_description->blocks.size());
+}
+
+bool DYGR_DIE_INFO::is_global_id_enabled(unsigned gid) const
+{
+    return (gid & DYGR_GID_MASK) < get_num_global_ids();
+}
+
+bool DYGR_DIE_INFO::get_location(int index, DEV_LOCATION& location) const
+{
+    if (!is_data_loaded(DYGR_DATA_LOCATIONS) || index < 0 ||
+        index >= static_cast<int>(m_description->locations.size()))
+        return false;
+    location = m_description->locations[static_cast<std::size_t>(index)];
+    return true;
+}
+
+bool DYGR_DIE_INFO::get_gid_location(unsigned gid, int* x, int* y, int* sub_location) const
+{
+    gid &= DYGR_GID_MASK;
+    const auto& d = *m_description;
+    int lx = 0, ly = 0, ls = 0;
+    if (gid < d.elements.size() && is_data_loaded(DYGR_DATA_ROUTE)) {
+        const DYGR_ROUTE_ELEMENT& e = d.elements[gid];
+        lx = e.get_x();
+        ly = e.get_y();
+        ls = e.get_sub_location();
+    } else if (gid >= d.elements.size() && gid < get_num_global_ids() && is_data_loaded(DYGR_DATA_PLACE)) {
+        const auto& b = d.blocks[gid - d.elements.size()];
+        lx = b.x;
+        ly = b.y;
+        ls = b.sub;
+    } else {
+        return false;
+    }
+    if (x != nullptr)
+        *x = lx;
+    if (y != nullptr)
+        *y = ly;
+    if (sub_location != nullptr)
+        *sub_location = ls;
+    return true;
+}
+
+const char* DYGR_DIE_INFO::get_name(unsigned gid, int kind) const
+{
+    gid &= DYGR_GID_MASK;
+    const auto& d = *m_description;
+    if (kind != 1 || gid < d.elements.size() || gid >= get_num_global_ids() || !is_data_loaded(DYGR_DATA_PLACE))
+        return nullptr;
+    const std::string& name = d.blocks[gid - d.elements.size()].name;
+    return name.empty() ? nullptr : name.c_str();
+}
+
+int dygr_get_tile_id(const DYGR_DIE_INFO* die, unsigned gid)
+{
+    if (die == nullptr || !die->is_data_loaded(DYGR_DATA_PLACE))
+        return -1;
+    const auto& tiles = die->description().tiles;
+    const auto it = tiles.find(gid & DYGR_GID_MASK);
+    return it != tiles.end() ? it->second : -1;
+}
+
+int dygr_get_tile_id_of_implicit_leim(const DYGR_DIE_INFO* die, unsigned gid, int leim)
+{
+    if (die == nullptr || !die->is_data_loaded(DYGR_DATA_PLACE))
+        return -1;
+    const auto& tiles = die->description().leim_tiles;
+    const auto it = tiles.find({gid & DYGR_GID_MASK, leim});
+    return it != tiles.end() ? it->second : dygr_get_tile_id(die, gid);
+}
+
+// ---- Test interface -------------------------------------------------------------------------
+
+struct DYGR_TEST_DIE_BUILDER::STATE
+{
+    struct ELEMENT
+    {
+        DEV_ELEMENT_ENUM element;
+        int x, y, sub, index;
+        std::vector<unsigned> normal, redundant;
+        std::pair<int, int> driver{-1, -1};
+    };
+    struct TIMING
+    {
+        double r, c;
+        int length;
+        std::vector<DYGR_ROUTE_TIMING_FANOUT> fanouts;
+    };
+    struct INTERFACE
+    {
+        int kind;
+        std::string name;
+        std::vector<std::pair<DEV_ELEMENT_ENUM, std::map<int, DYGR_ROUTE_BLOCK_INTERFACE_NODE>>> groups;
+    };
+    std::string error;
+    std::vector<DEV_LOCATION> locations;
+    std::vector<ELEMENT> elements;
+    std::map<std::pair<int, int>, DYGR_DIE_DESCRIPTION::BLC> blc;
+    std::map<unsigned, TIMING> timing;
+    int nx = 0, ny = 0;
+    std::vector<std::tuple<int, int, int>> properties;
+    std::vector<DYGR_DIE_DESCRIPTION::BLOCK> blocks;
+    DYGR_BACK_BIAS_REGION_INFO back_bias;
+    std::vector<INTERFACE> interfaces;
+    std::vector<std::tuple<int, std::string, int, int>> placed;
+    std::map<unsigned, int> tiles;
+    std::map<std::pair<unsigned, int>, int> leim_tiles;
+
+    void fail(const std::string& text)
+    {
+        if (error.empty())
+            error = text;
+    }
+    ELEMENT* element(unsigned gid, const char* what)
+    {
+        if (gid >= elements.size()) {
+            fail(std::string(what) + ": no routing element " + std::to_string(gid));
+            return nullptr;
+        }
+        return &elements[gid];
+    }
+    INTERFACE* find(int kind, const std::string& name)
+    {
+        for (INTERFACE& i : interfaces)
+            if (i.kind == kind && i.name == name)
+                return &i;
+        return nullptr;
+    }
+};
+
+DYGR_TEST_DIE_BUILDER::DYGR_TEST_DIE_BUILDER() : m_state(std::make_unique<STATE>()) {}
+DYGR_TEST_DIE_BUILDER::~DYGR_TEST_DIE_BUILDER() = default;
+
+int DYGR_TEST_DIE_BUILDER::add_location(int x, int y, int sub_location)
+{
+    DEV_LOCATION location;
+    location.set(DEV_LOCATION::X, x);
+    location.set(DEV_LOCATION::Y, y);
+    location.set(DEV_LOCATION::SUB_LOCATION, sub_location);
+    m_state->locations.push_back(location);
+    return static_cast<int>(m_state->locations.size()) - 1;
+}
+
+unsigned DYGR_TEST_DIE_BUILDER::add_element(DEV_ELEMENT_ENUM element, int x, int y, int sub_location, int index)
+{
+    if (x < -32768 || x > 32767 || y < -32768 || y > 32767)
+        m_state->fail("element coordinates out of range");
+    m_state->elements.push_back({element, x, y, sub_location, index, {}, {}, {-1, -1}});
+    return static_cast<unsigned>(m_state->elements.size()) - 1;
+}
+
+void DYGR_TEST_DIE_BUILDER::set_fanouts(unsigned gid, const std::vector<unsigned>& normal,
+                                        const std::vector<unsigned>& redundant)
+{
+    if (STATE::ELEMENT* e = m_state->element(gid, "fan-outs")) {
+        e->normal = normal;
+        e->redundant = redundant;
+    }
+}
+
+void DYGR_TEST_DIE_BUILDER::set_driver_location(unsigned gid, int x, int y)
+{
+    if (x < 0 || y < 0)
+        m_state->fail("driver location must not be negative");
+    if (STATE::ELEMENT* e = m_state->element(gid, "driver location"))
+        e->driver = {x, y};
+}
+
+void DYGR_TEST_DIE_BUILDER::set_blc_identifiers(DEV_ELEMENT_ENUM element, int index, DEV_ELEMENT_ENUM block_element,
+                                                const std::string& block_name, const std::string& port_name)
+{
+    m_state->blc[{static_cast<int>(element), index}] = {block_element, block_name, port_name};
+}
+
+void DYGR_TEST_DIE_BUILDER::set_timing(unsigned gid, double r_per_um, double c_per_um, int length,
+                                       const std::vector<DYGR_ROUTE_TIMING_FANOUT>& fanouts)
+{
+    if (m_state->element(gid, "timing") != nullptr)
+        m_state->timing[gid] = {r_per_um, c_per_um, length, fanouts};
+}
+
+void DYGR_TEST_DIE_BUILDER::set_grid(int nx, int ny)
+{
+    m_state->nx = nx;
+    m_state->ny = ny;
+}
+
+void DYGR_TEST_DIE_BUILDER::set_property(int property, int x, int y)
+{
+    m_state->properties.emplace_back(property, x, y);
+}
+
+int DYGR_TEST_DIE_BUILDER::add_block(DEV_ELEMENT_ENUM element, int x, int y, int sub_location, const std::string& name)
+{
+    m_state->blocks.push_back({element, x, y, sub_location, name});
+    return static_cast<int>(m_state->elements.size() + m_state->blocks.size()) - 1;
+}
+
+void DYGR_TEST_DIE_BUILDER::set_back_bias_regions(const std::vector<int>& regions, int stride)
+{
+    m_state->back_bias.m_regions = regions;
+    m_state->back_bias.m_stride = stride;
+}
+
+void DYGR_TEST_DIE_BUILDER::add_block_interface(int kind, const std::string& name)
+{
+    if (m_state->find(kind, name) != nullptr)
+        m_state->fail("block interface " + name + " added twice");
+    else
+        m_state->interfaces.push_back({kind, name, {}});
+}
+
+void DYGR_TEST_DIE_BUILDER::place_block_interface(int kind, const std::string& name, int x, int y)
+{
+    m_state->placed.emplace_back(kind, name, x, y);
+}
+
+void DYGR_TEST_DIE_BUILDER::add_interface_node(int kind, const std::string& name, DEV_ELEMENT_ENUM group, int slot,
+                                               const DYGR_ROUTE_BLOCK_INTERFACE_NODE& node)
+{
+    STATE::INTERFACE* bi = m_state->find(kind, name);
+    if (bi == nullptr) {
+        m_state->fail("node of unknown block interface " + name);
+        return;
+    }
+    if (slot < 0 || slot > 65535) {
+        m_state->fail("node slot out of range");
+        return;
+    }
+    for (auto& g : bi->groups) {
+        if (g.first == group) {
+            if (!g.second.emplace(slot, node).second)
+                m_state->fail("node slot used twice");
+            return;
+        }
+    }
+    bi->groups.push_back({group, {{slot, node}}});
+}
+
+void DYGR_TEST_DIE_BUILDER::set_tile(unsigned gid_or_location, int tile)
+{
+    m_state->tiles[gid_or_location] = tile;
+}
+
+void DYGR_TEST_DIE_BUILDER::set_leim_tile(unsigned gid, int leim, int tile)
+{
+    if (m_state->element(gid, "LEIM tile") != nullptr)
+        m_state->leim_tiles[{gid, leim}] = tile;
+}
+
+std::shared_ptr<const DYGR_DIE_DESCRIPTION> DYGR_TEST_DIE_BUILDER::build(std::string* error) const
+{
+    const STATE& s = *m_state;
+    std::string fault = s.error;
+    auto fail = [&fault](const std::string& text) {
+        if (fault.empty())
+            fault = text;
+    };
+    const std::size_t n = s.elements.size();
+    if (n > DYGR_GID_MASK / 2 || s.blocks.size() > DYGR_GID_MASK / 2)
+        fail("too many elements");
+    for (std::size_t gid = 0; gid < n; ++gid) {
+        const auto& e = s.elements[gid];
+        for (const auto* list : {&e.normal, &e.redundant})
+            for (unsigned f : *list)
+                if (f >= n)
+                    fail("element " + std::to_string(gid) + " fans out to missing element " + std::to_string(f));
+    }
+    for (const auto& [gid, t] : s.timing) {
+        const auto& e = s.elements[gid];
+        if (t.fanouts.size() != e.normal.size() + e.redundant.size())
+            fail("timing of element " + std::to_string(gid) + " does not match its fan-outs");
+        if (!std::isfinite(t.r) || !std::isfinite(t.c))
+            fail("timing of element " + std::to_string(gid) + " is not finite");
+        for (const auto& f : t.fanouts)
+            if (f.m_sram_bit_1 < 0 || f.m_sram_bit_2 < 0 || f.m_load_idriver < 0 || f.m_load_idriver > 7)
+                fail("timing of element " + std::to_string(gid) + " has a bad SRAM bit or driver index");
+    }
+    if (s.nx < 0 || s.ny < 0 || (s.ny > 0 && s.nx > 10000000 / std::max(1, s.ny)))
+        fail("bad grid size");
+    auto in_grid = [&s](int x, int y) { return x >= 0 && y >= 0 && x < s.nx && y < s.ny; };
+    for (const auto& [p, x, y] : s.properties)
+        if (p < 0 || p > 7 || !in_grid(x, y))
+            fail("property outside the grid");
+    for (const auto& b : s.blocks)
+        if (!in_grid(b.x, b.y))
+            fail("block outside the grid");
+    if (!s.back_bias.m_regions.empty() &&
+        (s.back_bias.m_stride < s.ny ||
+         s.back_bias.m_regions.size() != static_cast<std::size_t>(s.nx) * static_cast<std::size_t>(s.back_bias.m_stride)))
+        fail("back-bias region grid does not cover the grid");
+    for (const auto& [kind, name, x, y] : s.placed) {
+        if (std::find_if(s.interfaces.begin(), s.interfaces.end(), [&](const auto& i) {
+                return i.kind == kind && i.name == name;
+            }) == s.interfaces.end())
+            fail("placed block interface " + name + " does not exist");
+        if (!in_grid(x, y))
+            fail("block interface placed outside the grid");
+    }
+    for (const auto& bi : s.interfaces)
+        for (const auto& g : bi.groups)
+            for (const auto& [slot, node] : g.second)
+                for (const auto& c : node.m_connections)
+                    if (c.m_leim_index < 0 || c.m_driver_index < 0 || c.m_sram_bit_1 < 0 || c.m_sram_bit_2 < 0 ||
+                        c.m_load_position < -1)
+                        fail("bad connection in block interface " + bi.name);
+    if (!fault.empty()) {
+        if (error != nullptr)
+            *error = fault;
+        return nullptr;
+    }
+
+    auto d = std::make_shared<DYGR_DIE_DESCRIPTION>();
+    d->locations = s.locations;
+    // Elements share one descriptor per shape.
+    std::map<std::tuple<int, int, int, int, std::vector<int>>, const DYGR_ROUTE_ELEMENT_DESC*> shapes;
+    d->elements.resize(n);
+    d->driver_locations.resize(n);
+    d->timing_of.assign(n, -1);
+    for (std::size_t gid = 0; gid < n; ++gid) {
+        const auto& e = s.elements[gid];
+        std::vector<int> offsets;
+        for (const auto* list : {&e.normal, &e.redundant})
+            for (unsigned f : *list)
+                offsets.push_back(static_cast<int>(f) - static_cast<int>(gid));
+        auto key = std::make_tuple(static_cast<int>(e.element), e.sub, e.index, static_cast<int>(e.normal.size()), offsets);
+        auto it = shapes.find(key);
+        if (it == shapes.end()) {
+            auto desc = std::make_unique<DYGR_ROUTE_ELEMENT_DESC>();
+            desc->m_element_type = e.element;
+            desc->m_sub_location = e.sub;
+            desc->m_element_index = e.index;
+            desc->m_fanout_size = static_cast<int>(e.normal.size());
+            desc->m_fanout_offsets = offsets;
+            it = shapes.emplace(std::move(key), desc.get()).first;
+            d->descs.push_back(std::move(desc));
+        }
+        DYGR_ROUTE_ELEMENT& re = d->elements[gid];
+        re.m_x = static_cast<short>(e.x);
+        re.m_y = static_cast<short>(e.y);
+        re.m_gid_base = static_cast<unsigned>(gid);
+        re.m_desc = it->second;
+        d->driver_locations[gid] = e.driver;
+    }
+    for (const auto& bi : s.interfaces) {
+        auto out = std::make_unique<DYGR_ROUTE_BLOCK_INTERFACE>();
+        out->m_name = bi.name;
+        out->m_kind = bi.kind;
+        for (const auto& g : bi.groups) {
+            std::vector<const DYGR_ROUTE_BLOCK_INTERFACE_NODE*> slots(static_cast<std::size_t>(g.second.rbegin()->first) + 1,
+                                                                      nullptr);
+            for (const auto& [slot, node] : g.second) {
+                out->m_nodes.push_back(std::make_unique<DYGR_ROUTE_BLOCK_INTERFACE_NODE>(node));
+                slots[static_cast<std::size_t>(slot)] = out->m_nodes.back().get();
+            }
+            out->m_groups.emplace_back(g.first, std::move(slots));
+        }
+        d->interfaces.push_back(std::move(out));
+    }
+    d->blc = s.blc;
+    for (const auto& [gid, t] : s.timing) {
+        DYGR_ROUTE_TIMING_NODE node;
+        node.m_r_per_um = t.r;
+        node.m_c_per_um = t.c;
+        node.m_length = t.length;
+        node.m_fanouts = t.fanouts;
+        int bits = 0;
+        for (const auto& f : t.fanouts)
+            bits = std::max({bits, f.m_sram_bit_1, f.m_sram_bit_2});
+        d->timing_of[gid] = static_cast<int>(d->timing_nodes.size());
+        d->timing_nodes.push_back(std::move(node));
+        d->sram_base.push_back(d->num_srams);
+        d->sram_count.push_back(bits);
+        d->num_srams += bits;
+    }
+    d->nx = s.nx;
+    d->ny = s.ny;
+    d->properties.assign(static_cast<std::size_t>(s.nx) * static_cast<std::size_t>(s.ny), 0);
+    for (const auto& [p, x, y] : s.properties)
+        d->properties[static_cast<std::size_t>(x) * static_cast<std::size_t>(s.ny) + static_cast<std::size_t>(y)] |=
+            static_cast<unsigned char>(1u << p);
+    d->blocks = s.blocks;
+    d->back_bias = s.back_bias;
+    d->has_blk_interfaces = !s.placed.empty();
+    for (const auto& [kind, name, x, y] : s.placed)
+        d->interface_names[{kind, {x, y}}] = name;
+    d->tiles = s.tiles;
+    d->leim_tiles = s.leim_tiles;
+    return d;
+}
+
+DYGR_DIE_INFO* dygr_test_install_die(std::shared_ptr<const DYGR_DIE_DESCRIPTION> description)
+{
+    dygr_test_reset();
+    if (description)
+        s_installed = new DYGR_DIE_INFO(std::move(description));
+    return s_installed;
+}
+
+DYGR_DIE_INFO* dygr_test_get_installed_die()
+{
+    return s_installed;
+}
+
+int dygr_test_get_load_count(int data_set)
+{
+    for (int bit = 0; bit < 4; ++bit)
+        if (data_set == (1 << bit))
+            return s_load_counts[bit];
+    return 0;
+}
+
+void dygr_test_reset()
+{
+    delete s_installed;
+    s_installed = nullptr;
+    for (int& count : s_load_counts)
+        count = 0;
+}

@@ -1,0 +1,39 @@
+// Test interface of the circuit simulator: switch electricals, minimum-run factors, the cache
+// file and what the engines did.  Not for library code.  Call it while no simulation runs.
+#pragma once
+
+#include "nlspc.h"
+
+#include <cstdint>
+#include <string>
+
+// Electricals of a routing switch: the drive resistance and output capacitance it has as a
+// driver, and its input capacitance as a load in each mode.
+struct NLSPC_TEST_SWITCH_ELECTRICALS
+{
+    double drive_resistance = 1000.0;    // ohm
+    double output_capacitance = 1e-15;   // F
+    double input_capacitance_off = 0.5e-15;
+    double input_capacitance_on = 2e-15;
+    double input_capacitance_para = 1e-15;
+};
+
+// Electricals of one switch number; every other number uses the default.
+SPENNARD_EXPORT void nlspc_test_set_switch_electricals(int switch_type, const NLSPC_TEST_SWITCH_ELECTRICALS& values);
+SPENNARD_EXPORT void nlspc_test_set_default_switch_electricals(const NLSPC_TEST_SWITCH_ELECTRICALS& values);
+// Factor by which the minimum run of a timing model scales every resistance and capacitance
+// (default 0.9).  Must be positive.
+SPENNARD_EXPORT void nlspc_test_set_min_run_factor(dat_timing_models model, double factor);
+// Names the interpolation cache file of a timing model (empty: none, the default).  While a
+// file is named the engine also answers a circuit it already simulated from the cache.
+SPENNARD_EXPORT void nlspc_test_set_interp_cache_file(dat_timing_models model, const std::string& path);
+
+// How often alloc_and_load_data succeeded on the model's engines since the last reset.
+SPENNARD_EXPORT int nlspc_test_get_load_count(dat_timing_models model);
+// Cache look-ups of the calling thread on an engine (its own statistics when it registered
+// them, else the engine's shared ones).
+SPENNARD_EXPORT void nlspc_test_get_interp_cache_stats(NLSPC_ENGINE* engine, std::uint64_t* hits,
+                                                       std::uint64_t* misses);
+
+// Deletes every engine and restores every default above.
+SPENNARD_EXPORT void nlspc_test_reset();

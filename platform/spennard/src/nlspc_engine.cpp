@@ -1,0 +1,926 @@
+#include "nlspc.h"
+#include "nlspc_internal.h"
+#include "nlspc_test.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <unordered_map>
+
+// ---- Settings shared by every engine (steered by the test interface) -------------------
+
+namespace
+{
+
+struct SETTINGS
+{
+    std::mutex mutex;
+    std::map<int, NLSPC_TEST_SWITCH_ELECTRICALS> switches;
+    NLSPC_TEST_SWITCH_ELECTRICALS default_switch;
+    double min_factor[DAT_TIMING_MODEL_MAX] = {0.9, 0.9, 0.9, 0.9};
+    std::string cache_file[DAT_TIMING_MODEL_MAX];
+    int load_count[DAT_TIMING_MODEL_MAX] = {0, 0, 0, 0};
+};
+
+SETTINGS& settings()
+{
+    static SETTINGS s;
+    return s;
+}
+
+// Engines by timing model; created and deleted by one thread outside simulation.
+std::mutex s_engines_mutex;
+NLSPC_ENGINE* s_engines[DAT_TIMING_MODEL_MAX] = {nullptr, nullptr, nullptr, nullptr};
+
+// Largest wire cut: a wire of absurd length gets longer segments rather than unbounded nodes.
+constexpr int MAX_WIRE_SEGMENTS = 20000;
+constexpr double SEGMENT_UM = 20.0;
+constexpr double MIN_RESISTANCE = 1e-6;
+
+// Whole-file write: a temporary file (0600) beside the target, synced, renamed into place,
+// and the folder synced.  False, with the target untouched, when any step before the rename
+// fails.
+bool replace_file(const std::string& path, const std::string& text)
+{
+    std::string tmpl = path + ".XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return false;
+    bool ok = ::fchmod(fd, 0600) == 0;
+    std::size_t done = 0;
+    while (ok && done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const int dir = ok ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    ok = ok && dir >= 0 && ::rename(name.data(), path.c_str()) == 0;
+    if (!ok) {
+        if (dir >= 0)
+            ::close(dir);
+        ::unlink(name.data());
+        return false;
+    }
+    const bool synced = ::fsync(dir) == 0 || errno == EINVAL;
+    ::close(dir);
+    return synced;
+}
+
+}  // namespace
+
+// ---- The simulator: scratch state of one thread's runs ---------------------------------
+
+class NLSPC_SIMULATOR
+{
+public:
+    // Runs both runs of the circuit; false when the window values are bad.
+    bool run(NLSPC_CIRCUIT* circuit, double settle, double num_steps, double min_step_ps, double min_factor,
+             const NLSPC_TEST_SWITCH_ELECTRICALS& driver, const std::vector<NLSPC_TEST_SWITCH_ELECTRICALS>& loads);
+
+private:
+    // One node per distinct cut point along the wire.  Node 0 is the driver's output; every
+    // other node's parent has a smaller index.
+    void build(const NLSPC_CIRCUIT* c, const NLSPC_TEST_SWITCH_ELECTRICALS& driver,
+               const std::vector<NLSPC_TEST_SWITCH_ELECTRICALS>& loads);
+    void one_run(NLSPC_CIRCUIT* c, int run, double factor, double settle, double num_steps, double min_step);
+    double input_at(double t) const;
+
+    std::vector<double> m_points;      // cut positions, ascending
+    std::vector<int> m_node_of_point;  // node index of each position
+    std::vector<int> m_parent;
+    std::vector<double> m_r;  // resistance to the parent (unscaled)
+    std::vector<double> m_c;  // node capacitance (unscaled)
+    std::vector<int> m_measure_node;
+    double m_driver_r = 0.0;
+    double m_c_total = 0.0;
+
+    // Integration scratch.
+    std::vector<double> m_g, m_gsum, m_d, m_f, m_gd, m_ch, m_rhs, m_v, m_v_prev, m_cdown;
+    std::vector<double> m_in_t, m_in_v;
+    std::vector<double> m_last_recorded;
+};
+
+double NLSPC_SIMULATOR::input_at(double t) const
+{
+    const std::size_t n = m_in_t.size();
+    if (t <= m_in_t[0])
+        return m_in_v[0];
+    if (t >= m_in_t[n - 1])
+        return m_in_v[n - 1];
+    const auto it = std::upper_bound(m_in_t.begin(), m_in_t.end(), t);
+    const std::size_t i = static_cast<std::size_t>(it - m_in_t.begin());
+    const double t0 = m_in_t[i - 1], t1 = m_in_t[i];
+    const double f = t1 > t0 ? (t - t0) / (t1 - t0) : 1.0;
+    return m_in_v[i - 1] + f * (m_in_v[i] - m_in_v[i - 1]);
+}
+
+void NLSPC_SIMULATOR::build(const NLSPC_CIRCUIT* c, const NLSPC_TEST_SWITCH_ELECTRICALS& driver,
+                            const std::vector<NLSPC_TEST_SWITCH_ELECTRICALS>& loads)
+{
+    const double length = c->m_wire_length;
+    auto clamp = [length](double p) { return std::min(std::max(p, 0.0), length); };
+
+    // Cut points: the wire's ends, the driver, every load, then at most 20 um apart.
+    std::vector<double>& keys = m_rhs;  // borrowed as scratch
+    keys.clear();
+    keys.push_back(0.0);
+    keys.push_back(length);
+    keys.push_back(clamp(c->m_driver_position));
+    for (const NLSPC_CIRCUIT::LOAD& load : c->m_loads)
+        if (load.set)
+            keys.push_back(clamp(load.position));
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    const double segment = std::max(SEGMENT_UM, length / MAX_WIRE_SEGMENTS);
+    m_points.clear();
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        m_points.push_back(keys[k]);
+        if (k + 1 < keys.size()) {
+            const double span = keys[k + 1] - keys[k];
+            const int pieces = std::max(1, static_cast<int>(std::ceil(span / segment - 1e-9)));
+            for (int j = 1; j < pieces; ++j)
+                m_points.push_back(keys[k] + span * j / pieces);
+        }
+    }
+    const int n = static_cast<int>(m_points.size());
+    const int root = static_cast<int>(std::lower_bound(m_points.begin(), m_points.end(), clamp(c->m_driver_position)) -
+                                      m_points.begin());
+
+    // Node order: the driver's point, the points towards 0, then the points towards the end.
+    m_node_of_point.assign(static_cast<std::size_t>(n), 0);
+    m_parent.assign(static_cast<std::size_t>(n), -1);
+    m_r.assign(static_cast<std::size_t>(n), 0.0);
+    m_c.assign(static_cast<std::size_t>(n), 0.0);
+    int next = 0;
+    m_node_of_point[static_cast<std::size_t>(root)] = next++;
+    for (int p = root - 1; p >= 0; --p) {
+        const int node = next++;
+        m_node_of_point[static_cast<std::size_t>(p)] = node;
+        m_parent[static_cast<std::size_t>(node)] = m_node_of_point[static_cast<std::size_t>(p + 1)];
+    }
+    for (int p = root + 1; p < n; ++p) {
+        const int node = next++;
+        m_node_of_point[static_cast<std::size_t>(p)] = node;
+        m_parent[static_cast<std::size_t>(node)] = m_node_of_point[static_cast<std::size_t>(p - 1)];
+    }
+    // Wire segments as pi sections: the segment's R between its ends, half its C at each end.
+    for (int p = 0; p + 1 < n; ++p) {
+        const double span = m_points[static_cast<std::size_t>(p + 1)] - m_points[static_cast<std::size_t>(p)];
+        const int a = m_node_of_point[static_cast<std::size_t>(p)];
+        const int b = m_node_of_point[static_cast<std::size_t>(p + 1)];
+        const int child = m_parent[static_cast<std::size_t>(a)] == b ? a : b;
+        m_r[static_cast<std::size_t>(child)] = std::max(MIN_RESISTANCE, span * c->m_wire_resistance);
+        const double half = 0.5 * span * c->m_wire_capacitance;
+        m_c[static_cast<std::size_t>(a)] += half;
+        m_c[static_cast<std::size_t>(b)] += half;
+    }
+    m_driver_r = std::max(MIN_RESISTANCE, driver.drive_resistance);
+    m_c[0] += driver.output_capacitance;
+    for (std::size_t i = 0; i < c->m_loads.size(); ++i) {
+        const NLSPC_CIRCUIT::LOAD& load = c->m_loads[i];
+        if (!load.set)
+            continue;
+        double cap = load.capacitance;
+        if (cap < 0.0) {
+            const NLSPC_TEST_SWITCH_ELECTRICALS& e = loads[i];
+            const double per = load.mode == NLSPC_SWITCH_MODE_ON     ? e.input_capacitance_on
+                               : load.mode == NLSPC_SWITCH_MODE_PARA ? e.input_capacitance_para
+                                                                     : e.input_capacitance_off;
+            cap = per * load.multiplicity;
+        }
+        const int p = static_cast<int>(std::lower_bound(m_points.begin(), m_points.end(), clamp(load.position)) -
+                                       m_points.begin());
+        m_c[static_cast<std::size_t>(m_node_of_point[static_cast<std::size_t>(p)])] += cap;
+    }
+    m_c_total = 0.0;
+    for (double cap : m_c)
+        m_c_total += cap;
+
+    m_measure_node.clear();
+    for (const NLSPC_CIRCUIT::MEASURE& m : c->m_points) {
+        if (m.load_index < 0) {
+            m_measure_node.push_back(0);
+        } else {
+            const double pos = clamp(c->m_loads[static_cast<std::size_t>(m.load_index)].position);
+            const int p = static_cast<int>(std::lower_bound(m_points.begin(), m_points.end(), pos) - m_points.begin());
+            m_measure_node.push_back(m_node_of_point[static_cast<std::size_t>(p)]);
+        }
+    }
+}
+
+namespace
+{
+
+// Ratio of a geometric series of `n` steps whose sum is `total` times its first step.
+double geometric_ratio(double n, double total)
+{
+    if (total <= n)
+        return 1.0;
+    double lo = 1.0, hi = 2.0;
+    while ((std::pow(hi, n) - 1.0) / (hi - 1.0) < total)
+        hi *= 2.0;
+    for (int i = 0; i < 60; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        if ((std::pow(mid, n) - 1.0) / (mid - 1.0) < total)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
+// First time the input list reaches `level` in the direction of its swing; -1 when never.
+double input_crossing(const std::vector<double>& t, const std::vector<double>& v, double level, bool rising)
+{
+    if ((rising && v[0] >= level) || (!rising && v[0] <= level))
+        return t[0];
+    for (std::size_t i = 1; i < t.size(); ++i) {
+        if ((rising && v[i] >= level) || (!rising && v[i] <= level)) {
+            const double dv = v[i] - v[i - 1];
+            const double f = dv != 0.0 ? (level - v[i - 1]) / dv : 1.0;
+            return t[i - 1] + f * (t[i] - t[i - 1]);
+        }
+    }
+    return -1.0;
+}
+
+}  // namespace
+
+void NLSPC_SIMULATOR::one_run(NLSPC_CIRCUIT* c, int run, double factor, double settle, double num_steps,
+                              double min_step)
+{
+    const std::size_t n = m_c.size();
+    const double v_start = m_in_v.front();
+    const double v_end = m_in_v.back();
+    const double swing = v_end - v_start;
+    const bool rising = swing > 0.0;
+    const double t_begin = std::min(0.0, m_in_t.front());
+
+    // Scaled conductances, the diagonal's conductance part and the Elmore time constants.
+    m_g.assign(n, 0.0);
+    m_gsum.assign(n, 0.0);
+    m_cdown.assign(n, 0.0);
+    const double gd = 1.0 / (m_driver_r * factor);
+    m_gsum[0] = gd;
+    for (std::size_t i = 1; i < n; ++i) {
+        m_g[i] = 1.0 / (m_r[i] * factor);
+        m_gsum[i] += m_g[i];
+        m_gsum[static_cast<std::size_t>(m_parent[i])] += m_g[i];
+    }
+    for (std::size_t i = n; i-- > 0;) {
+        m_cdown[i] += m_c[i] * factor;
+        if (i > 0)
+            m_cdown[static_cast<std::size_t>(m_parent[i])] += m_cdown[i];
+    }
+    // m_cdown becomes the Elmore time constant of each node (parents come first).
+    double tau = 0.0;
+    {
+        std::vector<double>& elmore = m_rhs;
+        elmore.assign(n, 0.0);
+        elmore[0] = m_driver_r * factor * m_cdown[0];
+        tau = elmore[0];
+        for (std::size_t i = 1; i < n; ++i) {
+            elmore[i] = elmore[static_cast<std::size_t>(m_parent[i])] + m_r[i] * factor * m_cdown[i];
+            tau = std::max(tau, elmore[i]);
+        }
+    }
+    tau = std::max(tau, 1e-18);
+
+    // The input's last change ends the first phase.
+    double t_settled = m_in_t.front();
+    for (std::size_t i = 1; i < m_in_v.size(); ++i)
+        if (m_in_v[i] != m_in_v[i - 1])
+            t_settled = m_in_t[i];
+    const double t_end = t_settled + settle * tau;
+
+    // Every point starts at the input's first value (the circuit at rest).
+    m_v.assign(n, v_start);
+    m_v_prev.assign(n, v_start);
+    const std::size_t points = c->m_points.size();
+    std::vector<double> in_cross(points, -1.0);
+    m_last_recorded.assign(points, v_start);
+    for (std::size_t k = 0; k < points; ++k) {
+        NLSPC_CIRCUIT::MEASURE& m = c->m_points[k];
+        m.crossed[run] = false;
+        m.delay[run] = 0.0;
+        m.wave[run].clear();
+        m.wave[run].push_back(t_begin);
+        m.wave[run].push_back(v_start);
+        in_cross[k] = swing != 0.0 ? input_crossing(m_in_t, m_in_v, m.threshold, rising) : -1.0;
+    }
+    const double record_step = std::fabs(swing) / 64.0;
+    const double settle_band = std::fabs(swing) * 1e-4;
+
+    double t = t_begin;
+    double h_prev = 0.0;
+    bool first = true;
+    std::size_t crossed = 0;
+    // About an eighth of the steps for the input's change, half for the settling after it
+    // (the rest is left to the early stop), the first settling step a hundredth of tau.
+    const double n1 = std::max(4.0, std::floor(num_steps / 8.0));
+    const double n2 = std::max(8.0, std::floor(num_steps / 2.0));
+    const double dt0 = std::max(min_step, tau / n2);
+    const double rho = geometric_ratio(n2, settle * tau / dt0);
+    double dt_geo = dt0;
+    double fac_h = 0.0, fac_a0 = 0.0;
+    std::size_t segment = 0;  // input segment of the first phase
+
+    auto step = [&](double h) {
+        const double t_new = t + h;
+        double a0 = 1.0, a1 = 1.0, a2 = 0.0;
+        if (!first) {
+            const double w = h / h_prev;
+            a0 = (1.0 + 2.0 * w) / (1.0 + w);
+            a1 = 1.0 + w;
+            a2 = w * w / (1.0 + w);
+        }
+        // The matrix depends on the step and its first coefficient only: factor it again when
+        // either changed, else only the right-hand side is eliminated.
+        if (h != fac_h || a0 != fac_a0) {
+            fac_h = h;
+            fac_a0 = a0;
+            const double inv_h = 1.0 / h;
+            m_d.resize(n);
+            m_f.resize(n);
+            m_ch.resize(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                m_ch[i] = m_c[i] * factor * inv_h;
+                m_d[i] = a0 * m_ch[i] + m_gsum[i];
+            }
+            for (std::size_t i = n; i-- > 1;) {
+                m_f[i] = m_g[i] / m_d[i];
+                m_d[static_cast<std::size_t>(m_parent[i])] -= m_g[i] * m_f[i];
+            }
+            m_gd.resize(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                m_d[i] = 1.0 / m_d[i];
+                m_gd[i] = m_g[i] * m_d[i];
+            }
+        }
+        m_rhs.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+            m_rhs[i] = m_ch[i] * (a1 * m_v[i] - a2 * m_v_prev[i]);
+        m_rhs[0] += gd * input_at(t_new);
+        // Leaves to root, then root to leaves.  A node whose parent is the node just before it
+        // (the usual case along a wire) passes its share in a register, which keeps the
+        // dependency chain short.
+        double carry = 0.0;
+        for (std::size_t i = n - 1; i >= 1; --i) {
+            const double r = m_rhs[i] + carry;
+            m_rhs[i] = r;
+            const std::size_t p = static_cast<std::size_t>(m_parent[i]);
+            if (p == i - 1) {
+                carry = m_f[i] * r;
+            } else {
+                m_rhs[p] += m_f[i] * r;
+                carry = 0.0;
+            }
+        }
+        m_rhs[0] += carry;
+        m_v_prev.swap(m_v);
+        double previous = m_v[0] = m_rhs[0] * m_d[0];
+        for (std::size_t i = 1; i < n; ++i) {
+            const std::size_t p = static_cast<std::size_t>(m_parent[i]);
+            const double vp = p == i - 1 ? previous : m_v[p];
+            previous = m_v[i] = m_rhs[i] * m_d[i] + m_gd[i] * vp;
+        }
+
+        for (std::size_t k = 0; k < points; ++k) {
+            NLSPC_CIRCUIT::MEASURE& m = c->m_points[k];
+            const std::size_t node = static_cast<std::size_t>(m_measure_node[k]);
+            const double v0 = m_v_prev[node], v1 = m_v[node];
+            if (!m.crossed[run] && swing != 0.0 && ((rising && v1 >= m.threshold) || (!rising && v1 <= m.threshold))) {
+                const double f = v1 != v0 ? (m.threshold - v0) / (v1 - v0) : 1.0;
+                const double tc = t + std::min(1.0, std::max(0.0, f)) * h;
+                m.crossed[run] = true;
+                m.delay[run] = tc - (in_cross[k] >= 0.0 ? in_cross[k] : t_begin);
+                ++crossed;
+            }
+            if (std::fabs(v1 - m_last_recorded[k]) >= record_step) {
+                m.wave[run].push_back(t_new);
+                m.wave[run].push_back(v1);
+                m_last_recorded[k] = v1;
+            }
+        }
+        h_prev = h;
+        first = false;
+        t = t_new;
+    };
+
+    // First phase: each input segment in steps proportional to its share of the phase.
+    const double phase = t_settled - t_begin;
+    if (phase > 0.0) {
+        if (m_in_t.front() > t_begin) {
+            const double span = m_in_t.front() - t_begin;
+            const int k = std::max(1, static_cast<int>(std::ceil(n1 * span / phase)));
+            for (int i = 0; i < k; ++i)
+                step(span / k);
+        }
+        for (segment = 1; segment < m_in_t.size() && m_in_t[segment] <= t_settled; ++segment) {
+            const double span = m_in_t[segment] - m_in_t[segment - 1];
+            if (span <= 0.0)
+                continue;
+            int k = std::max(1, static_cast<int>(std::ceil(n1 * span / phase)));
+            if (min_step > 0.0)
+                k = std::max(1, std::min(k, static_cast<int>(span / min_step)));
+            for (int i = 0; i < k; ++i)
+                step(span / k);
+        }
+    }
+    // Second phase: geometrically growing steps until the window ends or everything settled.
+    if (swing != 0.0) {
+        // Steps grow geometrically in blocks of equal steps, so most steps reuse the factors.
+        constexpr int BLOCK = 8;
+        const double block_growth = std::pow(rho, BLOCK);
+        int in_block = 0;
+        while (t < t_end) {
+            step(std::min(dt_geo, t_end - t + 1e-30));
+            if (++in_block == BLOCK) {
+                in_block = 0;
+                dt_geo *= block_growth;
+            }
+            if (crossed == points) {
+                bool quiet = true;
+                for (std::size_t i = 0; i < n && quiet; ++i)
+                    quiet = std::fabs(m_v[i] - v_end) <= settle_band;
+                if (quiet)
+                    break;
+            }
+        }
+    }
+    for (std::size_t k = 0; k < points; ++k) {
+        std::vector<double>& w = c->m_points[k].wave[run];
+        const double v = m_v[static_cast<std::size_t>(m_measure_node[k])];
+        if (w[w.size() - 2] < t) {
+            w.push_back(t);
+            w.push_back(v);
+        }
+    }
+}
+
+bool NLSPC_SIMULATOR::run(NLSPC_CIRCUIT* c, double settle, double num_steps, double min_step_ps, double min_factor,
+                          const NLSPC_TEST_SWITCH_ELECTRICALS& driver,
+                          const std::vector<NLSPC_TEST_SWITCH_ELECTRICALS>& loads)
+{
+    if (!(settle > 0.0) || !(num_steps >= 1.0) || !(min_step_ps >= 0.0) || !std::isfinite(settle) ||
+        !std::isfinite(num_steps) || !std::isfinite(min_step_ps) || num_steps > 1e6)
+        return false;
+    m_in_t.clear();
+    m_in_v.clear();
+    for (const NLSPC_WAVE_POINT_WRAPPER* p = c->m_input_wave->get_first(); p != nullptr; p = p->get_next()) {
+        m_in_t.push_back(p->get_time());
+        m_in_v.push_back(p->get_voltage());
+    }
+    build(c, driver, loads);
+    one_run(c, 0, 1.0, settle, num_steps, min_step_ps * 1e-12);
+    one_run(c, 1, min_factor, settle, num_steps, min_step_ps * 1e-12);
+    c->m_result_value = m_c_total * c->m_vdd * c->m_vdd;
+    return true;
+}
+
+// ---- The engine -------------------------------------------------------------------------
+
+namespace
+{
+
+struct CACHED_RESULT
+{
+    double result_value = 0.0;
+    struct POINT
+    {
+        bool crossed[2];
+        double delay[2];
+        std::vector<double> wave[2];
+    };
+    std::vector<POINT> points;
+};
+
+struct THREAD_STATE
+{
+    std::unique_ptr<NLSPC_SIMULATOR> simulator;
+    std::unique_ptr<NLSPC_CIRCUIT> circuit;
+    bool has_stats = false;
+    std::uint64_t hits = 0;
+    std::uint64_t misses = 0;
+};
+
+// The key of a circuit in the cache: everything a run depends on, written exactly.
+std::string cache_key(const NLSPC_CIRCUIT* c, double settle, double num_steps, double min_step, bool postfit)
+{
+    std::string key;
+    char buf[64];
+    auto add = [&](double v) {
+        std::snprintf(buf, sizeof buf, "%.17g ", v);
+        key += buf;
+    };
+    add(postfit ? 1 : 0);
+    add(settle);
+    add(num_steps);
+    add(min_step);
+    add(c->get_driver_type());
+    add(c->m_driver_position);
+    add(c->m_wire_length);
+    add(c->m_wire_resistance);
+    add(c->m_wire_capacitance);
+    add(c->m_vdd);
+    key += "L ";
+    for (const NLSPC_CIRCUIT::LOAD& l : c->get_loads()) {
+        if (!l.set) {
+            key += "- ";
+            continue;
+        }
+        add(l.switch_type);
+        add(l.mode);
+        add(l.position);
+        add(l.multiplicity);
+        add(l.capacitance);
+    }
+    key += "M ";
+    for (const NLSPC_CIRCUIT::MEASURE& m : c->get_measures()) {
+        add(m.load_index);
+        add(m.threshold);
+    }
+    key += "I ";
+    for (const NLSPC_WAVE_POINT_WRAPPER* p = c->m_input_wave->get_first(); p != nullptr; p = p->get_next()) {
+        add(p->get_time());
+        add(p->get_voltage());
+    }
+    return key;
+}
+
+}  // namespace
+
+struct NLSPC_ENGINE::IMPL
+{
+    mutable std::mutex mutex;  // guards threads, cache and the flags below
+    bool concurrent = false;
+    std::unordered_map<std::thread::id, THREAD_STATE> threads;
+    std::mutex shared_sim_mutex;  // guards the shared simulator
+    NLSPC_SIMULATOR shared_simulator;
+    NLSPC_CIRCUIT shared_circuit;
+    std::uint64_t shared_hits = 0;
+    std::uint64_t shared_misses = 0;
+    std::vector<std::string> switch_names;
+    std::map<std::string, CACHED_RESULT> cache;
+};
+
+struct NLSPC_ENGINE_ACCESS
+{
+    static NLSPC_ENGINE* make(dat_timing_models model) { return new NLSPC_ENGINE(model); }
+    static void destroy(NLSPC_ENGINE* engine) { delete engine; }
+    static NLSPC_ENGINE::IMPL* impl(NLSPC_ENGINE* engine) { return engine->m_impl; }
+};
+
+NLSPC_ENGINE::NLSPC_ENGINE(dat_timing_models model) : m_model(model), m_impl(new IMPL())
+{
+    m_impl->shared_circuit.set_engine(this);
+}
+
+NLSPC_ENGINE::~NLSPC_ENGINE()
+{
+    delete m_impl;
+}
+
+NLSPC_ENGINE* NLSPC_ENGINE::get_nlspc_engine(dat_timing_models model)
+{
+    NLSPC_ASSERT(model >= 0 && model < DAT_TIMING_MODEL_MAX);
+    std::lock_guard<std::mutex> lock(s_engines_mutex);
+    NLSPC_ENGINE*& engine = s_engines[model];
+    if (engine == nullptr)
+        engine = NLSPC_ENGINE_ACCESS::make(model);
+    return engine;
+}
+
+void NLSPC_ENGINE::delete_nlspc_engine(bool all)
+{
+    std::lock_guard<std::mutex> lock(s_engines_mutex);
+    for (NLSPC_ENGINE*& engine : s_engines) {
+        if (engine == nullptr)
+            continue;
+        if (all) {
+            NLSPC_ENGINE_ACCESS::destroy(engine);
+            engine = nullptr;
+        } else {
+            std::lock_guard<std::mutex> inner(engine->m_impl->mutex);
+            engine->m_impl->threads.clear();
+        }
+    }
+}
+
+void NLSPC_ENGINE::start_postfit_mode()
+{
+    m_postfit = true;
+}
+
+void NLSPC_ENGINE::end_postfit_mode()
+{
+    m_postfit = false;
+}
+
+bool NLSPC_ENGINE::alloc_and_load_data(int num_switches, int num_lists, const int* switch_ids,
+                                       const std::vector<std::vector<std::string>>& string_lists,
+                                       dat_timing_models model)
+{
+    if (num_switches < 0 || num_lists < 0 || (num_switches > 0 && switch_ids == nullptr) ||
+        string_lists.size() < static_cast<std::size_t>(num_lists) || model != m_model)
+        return false;
+    std::vector<std::string> names(static_cast<std::size_t>(num_switches));
+    if (num_lists > 0) {
+        const std::vector<std::string>& first = string_lists[0];
+        for (int i = 0; i < num_switches; ++i) {
+            const int id = switch_ids[i];
+            if (id >= 0 && static_cast<std::size_t>(id) < first.size())
+                names[static_cast<std::size_t>(i)] = first[static_cast<std::size_t>(id)];
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        m_impl->switch_names.swap(names);
+    }
+    m_loaded = true;
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    ++settings().load_count[m_model];
+    return true;
+}
+
+bool NLSPC_ENGINE::write_interp_cache_data_to_disk()
+{
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(settings().mutex);
+        path = settings().cache_file[m_model];
+    }
+    if (path.empty())
+        return true;
+    std::string text = "NLSPC_INTERP_CACHE 1\n";
+    char buf[64];
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    for (const auto& [key, result] : m_impl->cache) {
+        text += "C " + key + "\n";
+        std::snprintf(buf, sizeof buf, "E %.17g\n", result.result_value);
+        text += buf;
+        for (const CACHED_RESULT::POINT& p : result.points) {
+            std::snprintf(buf, sizeof buf, "P %d %.17g %d %.17g\n", p.crossed[0] ? 1 : 0, p.delay[0],
+                          p.crossed[1] ? 1 : 0, p.delay[1]);
+            text += buf;
+        }
+    }
+    return replace_file(path, text);
+}
+
+void NLSPC_ENGINE::allow_concurrent_simulations()
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->concurrent = true;
+}
+
+void NLSPC_ENGINE::disallow_concurrent_simulations()
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->concurrent = false;
+}
+
+bool NLSPC_ENGINE::are_concurrent_simulations_allowed() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->concurrent;
+}
+
+void NLSPC_ENGINE::add_simulator_for_this_thread()
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    THREAD_STATE& state = m_impl->threads[std::this_thread::get_id()];
+    if (!state.simulator)
+        state.simulator = std::make_unique<NLSPC_SIMULATOR>();
+}
+
+void NLSPC_ENGINE::add_netlist_for_this_thread()
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    THREAD_STATE& state = m_impl->threads[std::this_thread::get_id()];
+    if (!state.circuit) {
+        state.circuit = std::make_unique<NLSPC_CIRCUIT>();
+        state.circuit->set_engine(this);
+    }
+}
+
+void NLSPC_ENGINE::add_interp_cache_stats_for_this_thread()
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->threads[std::this_thread::get_id()].has_stats = true;
+}
+
+NLSPC_CIRCUIT* NLSPC_ENGINE::get_my_circuit()
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    const auto it = m_impl->threads.find(std::this_thread::get_id());
+    if (it != m_impl->threads.end() && it->second.circuit)
+        return it->second.circuit.get();
+    return &m_impl->shared_circuit;
+}
+
+bool NLSPC_ENGINE::simulate(double settle_time_constants, double num_steps, double min_step_ps,
+                            NLSPC_WAVE_POINT_LIST* free_list, NLSPC_CIRCUIT* circuit, bool trace)
+{
+    if (circuit == nullptr)
+        circuit = get_my_circuit();
+    circuit->m_simulated = false;
+    if (!circuit->is_circuit_fully_initialised())
+        return false;
+    circuit->m_free_list = free_list;
+    const NLSPC_WAVE_POINT_WRAPPER* first = circuit->m_input_wave->get_first();
+    const NLSPC_WAVE_POINT_WRAPPER* last = circuit->m_input_wave->get_last();
+    circuit->m_edge_code = circuit->m_input_wave->get_edge_code();
+    if (circuit->m_edge_code == NLSPC_EDGE_NONE && last->get_voltage() != first->get_voltage())
+        circuit->m_edge_code = last->get_voltage() > first->get_voltage() ? NLSPC_EDGE_RISING : NLSPC_EDGE_FALLING;
+
+    // Electricals and settings of this run.
+    NLSPC_TEST_SWITCH_ELECTRICALS driver;
+    std::vector<NLSPC_TEST_SWITCH_ELECTRICALS> loads(circuit->m_loads.size());
+    double min_factor = 1.0;
+    bool use_cache = false;
+    {
+        SETTINGS& s = settings();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        auto lookup = [&s](int type) {
+            const auto it = s.switches.find(type);
+            return it != s.switches.end() ? it->second : s.default_switch;
+        };
+        driver = lookup(circuit->m_driver_type);
+        for (std::size_t i = 0; i < loads.size(); ++i)
+            if (circuit->m_loads[i].set && circuit->m_loads[i].capacitance < 0.0)
+                loads[i] = lookup(circuit->m_loads[i].switch_type);
+        min_factor = s.min_factor[m_model];
+        use_cache = !s.cache_file[m_model].empty();
+    }
+
+    // The calling thread's own simulator and statistics, when it registered them.
+    NLSPC_SIMULATOR* own = nullptr;
+    std::uint64_t* hits = nullptr;
+    std::uint64_t* misses = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        const auto it = m_impl->threads.find(std::this_thread::get_id());
+        if (it != m_impl->threads.end()) {
+            own = it->second.simulator.get();
+            if (it->second.has_stats) {
+                hits = &it->second.hits;
+                misses = &it->second.misses;
+            }
+        }
+        if (hits == nullptr) {
+            hits = &m_impl->shared_hits;
+            misses = &m_impl->shared_misses;
+        }
+    }
+
+    std::string key;
+    if (use_cache) {
+        key = cache_key(circuit, settle_time_constants, num_steps, min_step_ps, m_postfit);
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        const auto it = m_impl->cache.find(key);
+        if (it != m_impl->cache.end()) {
+            ++*hits;
+            circuit->m_result_value = it->second.result_value;
+            for (std::size_t k = 0; k < circuit->m_points.size(); ++k) {
+                NLSPC_CIRCUIT::MEASURE& m = circuit->m_points[k];
+                const CACHED_RESULT::POINT& p = it->second.points[k];
+                for (int run = 0; run < 2; ++run) {
+                    m.crossed[run] = p.crossed[run];
+                    m.delay[run] = p.delay[run];
+                    m.wave[run] = p.wave[run];
+                }
+            }
+            circuit->m_simulated = true;
+            return true;
+        }
+        ++*misses;
+    }
+
+    bool ok;
+    if (own != nullptr) {
+        ok = own->run(circuit, settle_time_constants, num_steps, min_step_ps, min_factor, driver, loads);
+    } else {
+        std::lock_guard<std::mutex> lock(m_impl->shared_sim_mutex);
+        ok = m_impl->shared_simulator.run(circuit, settle_time_constants, num_steps, min_step_ps, min_factor, driver,
+                                          loads);
+    }
+    if (!ok)
+        return false;
+    circuit->m_simulated = true;
+    if (trace) {
+        for (std::size_t k = 0; k < circuit->m_points.size(); ++k)
+            std::fprintf(stderr, "nlspc: %s gid %u point %zu max %.6g s min %.6g s\n", get_switch_name(circuit).c_str(),
+                         circuit->m_driver_gid, k, circuit->m_points[k].delay[0], circuit->m_points[k].delay[1]);
+    }
+    if (use_cache) {
+        CACHED_RESULT result;
+        result.result_value = circuit->m_result_value;
+        for (const NLSPC_CIRCUIT::MEASURE& m : circuit->m_points) {
+            CACHED_RESULT::POINT p;
+            for (int run = 0; run < 2; ++run) {
+                p.crossed[run] = m.crossed[run];
+                p.delay[run] = m.delay[run];
+                p.wave[run] = m.wave[run];
+            }
+            result.points.push_back(std::move(p));
+        }
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        m_impl->cache.emplace(std::move(key), std::move(result));
+    }
+    return true;
+}
+
+std::string NLSPC_ENGINE::get_switch_name(const NLSPC_CIRCUIT* circuit) const
+{
+    const int type = circuit != nullptr ? circuit->get_driver_type() : -1;
+    {
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        if (type >= 0 && static_cast<std::size_t>(type) < m_impl->switch_names.size() &&
+            !m_impl->switch_names[static_cast<std::size_t>(type)].empty())
+            return m_impl->switch_names[static_cast<std::size_t>(type)];
+    }
+    return "SWITCH_" + std::to_string(type);
+}
+
+// ---- Test interface ---------------------------------------------------------------------
+
+void nlspc_test_set_switch_electricals(int switch_type, const NLSPC_TEST_SWITCH_ELECTRICALS& values)
+{
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    settings().switches[switch_type] = values;
+}
+
+void nlspc_test_set_default_switch_electricals(const NLSPC_TEST_SWITCH_ELECTRICALS& values)
+{
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    settings().default_switch = values;
+}
+
+void nlspc_test_set_min_run_factor(dat_timing_models model, double factor)
+{
+    NLSPC_ASSERT(model >= 0 && model < DAT_TIMING_MODEL_MAX);
+    NLSPC_ASSERT(factor > 0.0 && std::isfinite(factor));
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    settings().min_factor[model] = factor;
+}
+
+void nlspc_test_set_interp_cache_file(dat_timing_models model, const std::string& path)
+{
+    NLSPC_ASSERT(model >= 0 && model < DAT_TIMING_MODEL_MAX);
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    settings().cache_file[model] = path;
+}
+
+int nlspc_test_get_load_count(dat_timing_models model)
+{
+    NLSPC_ASSERT(model >= 0 && model < DAT_TIMING_MODEL_MAX);
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    return settings().load_count[model];
+}
+
+void nlspc_test_get_interp_cache_stats(NLSPC_ENGINE* engine, std::uint64_t* hits, std::uint64_t* misses)
+{
+    NLSPC_ENGINE::IMPL* impl = NLSPC_ENGINE_ACCESS::impl(engine);
+    std::lock_guard<std::mutex> lock(impl->mutex);
+    const auto it = impl->threads.find(std::this_thread::get_id());
+    if (it != impl->threads.end() && it->second.has_stats) {
+        *hits = it->second.hits;
+        *misses = it->second.misses;
+    } else {
+        *hits = impl->shared_hits;
+        *misses = impl->shared_misses;
+    }
+}
+
+void nlspc_test_reset()
+{
+    NLSPC_ENGINE::delete_nlspc_engine(true);
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    SETTINGS& s = settings();
+    s.switches.clear();
+    s.default_switch = NLSPC_TEST_SWITCH_ELECTRICALS();
+    for (int m = 0; m < DAT_TIMING_MODEL_MAX; ++m) {
+        s.min_factor[m] = 0.9;
+        s.cache_file[m].clear();
+        s.load_count[m] = 0;
+    }
+}
