@@ -4,7 +4,7 @@
 
 enum dat_timing_models : int
 {
-    DAT_TIMING_MODEL_INVALID = -1,
+    DAT_INVALID_MODEL = -1,
     DAT_TIMING_MODEL_SLOW = 0,
     DAT_TIMING_MODEL_FAST = 1,
     DAT_TIMING_MODEL_FASTEST_SLOW = 2,

@@ -205,7 +205,7 @@ TEST_F(NlspcTest, CallerFaultsAreInternalErrors)
     EXPECT_FATAL_INTERNAL_ERROR(c.set_iload_info(0, LOAD, 4, 0.0, 1, false, -1.0), "mode >= NLSPC_SWITCH_MODE_OFF && mode <= NLSPC_SWITCH_MODE_PARA", "NLSPC");
     EXPECT_FATAL_INTERNAL_ERROR(c.set_imeasure_info(-1, 0, 0.5, nullptr), "index >= 0 && index < MAX_MEASURING_POINTS", "NLSPC");
     EXPECT_FATAL_INTERNAL_ERROR(c.get_imeasure_ottime_and_wave_list(0, nullptr, nullptr, true), "index >= 0 && index < static_cast<int>(m_points.size())", "NLSPC");
-    EXPECT_FATAL_INTERNAL_ERROR(NLSPC_ENGINE::get_nlspc_engine(DAT_TIMING_MODEL_INVALID), "model >= 0 && model < DAT_TIMING_MODEL_MAX", "NLSPC");
+    EXPECT_FATAL_INTERNAL_ERROR(NLSPC_ENGINE::get_nlspc_engine(DAT_INVALID_MODEL), "model >= 0 && model < DAT_TIMING_MODEL_MAX", "NLSPC");
 }
 
 // ---- Closed forms ---------------------------------------------------------------------------
