@@ -398,14 +398,18 @@ bool PGMIO_DEV_INFO_MANAGER::parse_database(const unsigned char* data, std::size
     {
         if (reader.index() != m_csv_memory_size)
             return false;
+        // Read into tables of their own, kept only when all three are good.
+        std::vector<std::uint32_t> family_table(m_family_table.size());
+        std::vector<std::uint32_t> device_table(m_device_table.size());
+        std::vector<std::uint32_t> part_table(m_part_table.size());
         struct TABLE
         {
             std::uint8_t code;
             std::vector<std::uint32_t>* entries;
         };
-        const TABLE tables[] = {{PGMIO_MANAGER_FAMILY_TBL, &m_family_table},
-                                {PGMIO_MANAGER_DEVICE_TBL, &m_device_table},
-                                {PGMIO_MANAGER_PART_TBL, &m_part_table}};
+        const TABLE tables[] = {{PGMIO_MANAGER_FAMILY_TBL, &family_table},
+                                {PGMIO_MANAGER_DEVICE_TBL, &device_table},
+                                {PGMIO_MANAGER_PART_TBL, &part_table}};
         for (const TABLE& table : tables)
         {
             if (reader.u8() != table.code || reader.u32() != table.entries->size())
@@ -419,12 +423,10 @@ bool PGMIO_DEV_INFO_MANAGER::parse_database(const unsigned char* data, std::size
         }
         // Nothing may follow the tables.
         if (!reader.ok() || reader.index() != size)
-        {
-            std::fill(m_family_table.begin(), m_family_table.end(), NO_RECORD);
-            std::fill(m_device_table.begin(), m_device_table.end(), NO_RECORD);
-            std::fill(m_part_table.begin(), m_part_table.end(), NO_RECORD);
             return false;
-        }
+        m_family_table.swap(family_table);
+        m_device_table.swap(device_table);
+        m_part_table.swap(part_table);
     }
 
     m_version = version;
