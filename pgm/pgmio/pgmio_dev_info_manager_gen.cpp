@@ -14,7 +14,7 @@
 #include "gen.h"
 #include "gristowe.h"
 #include "pgmio_dev_info_fields.h"
-#include "pgmio_internal_error.h"
+#include "vessick_internal_error.h"
 #include "pgmio_msg.h"
 #include "suite_file_replace.h"
 
