@@ -51,6 +51,12 @@ TEST_F(ZurUroiceCatalogue, BsdlStatementsAndResults)
         bool allow_none;
     } cases[] = {
         {"multi-line IDCODE", entity() + IR10 + ID_LINES, 0, "MY_DEV", 10, ID_VALUE, 0xFFFFFFFF, false},
+        {"multi-line IDCODE with X", entity() + IR10 + [] {
+             std::string lines = ID_LINES;
+             lines.replace(lines.find("\"0001\""), 6, "\"xXx1\"");
+             return lines;
+         }(),
+         0, "MY_DEV", 10, 0x120010DD & 0x1FFFFFFF, 0x1FFFFFFF, false},
         {"one-line IDCODE with X",
          entity() + IR10 + "attribute IDCODE_REGISTER of my_dev : entity is \"XXXX0010000000000001000011011101\";\n", 0,
          "MY_DEV", 10, 0x020010DD, 0x0FFFFFFF, false},
