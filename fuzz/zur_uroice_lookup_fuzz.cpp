@@ -1,0 +1,27 @@
+// Feeds arbitrary bytes as a device name to the catalogue's name lookup, over a catalogue of
+// every kind that the name conversions lead to.  A device found is always one of the list.
+#include "zur_uroice_fuzz_catalogue.h"
+
+#include "zur_uroice.h"
+#include "zur_uroice_index.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string& dir = zur_uroice_fuzz_dir();
+    static const bool parts = test_write_file(dir + "/pgm_parts.txt", zur_uroice_fuzz_parts());
+    if (!parts)
+        std::abort();
+    msg_test_clear_messages();
+    const std::string name(reinterpret_cast<const char*>(data), size);
+    bool is_nand = false;
+    const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device(name, &is_nand);
+    const std::deque<const ZUR_UROICE*>& list = ZUR_UROICE_INDEX::get_device_list();
+    if (device != nullptr && std::find(list.begin(), list.end(), device) == list.end())
+        std::abort();
+    (void)ZUR_UROICE_INDEX::check_for_duplicate_name(name);
+    return 0;
+}
