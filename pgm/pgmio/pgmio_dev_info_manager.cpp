@@ -7,7 +7,7 @@
 #include "gen.h"
 #include "gristowe.h"
 #include "pgmio_dev_info_fields.h"
-#include "pgmio_internal_error.h"
+#include "vessick_internal_error.h"
 #include "pgmio_msg.h"
 
 #include <cstring>
@@ -563,7 +563,7 @@ std::string PGMIO_DEV_INFO_MANAGER::convert_id_enum_to_string(const std::string&
             return std::string();
         PGMIO_INTERNAL_ERROR("found");
     }
-    MSG_INTERNAL_ERROR::report_non_fatal("Unsupported type name", PGMIO_MODULE_TAG, __FILE__, __LINE__);
+    PGMIO_INTERNAL_ERROR_NON_FATAL("Unsupported type name");
     return std::string();
 }
 

@@ -14,7 +14,7 @@
 #include "gen.h"
 #include "gristowe.h"
 #include "pgmio_dev_info_fields.h"
-#include "pgmio_internal_error.h"
+#include "vessick_internal_error.h"
 #include "pgmio_msg.h"
 #include "suite_file_replace.h"
 
@@ -478,8 +478,7 @@ bool PGMIO_DEV_INFO_MANAGER::search_pcf_for_device(std::uint32_t device)
     m_index = NO_RECORD;
     if (!(m_device_database != NULL && device < std::uint32_t(DEV_DEVICE_MAX)))
     {
-        MSG_INTERNAL_ERROR::report_non_fatal("m_device_database != NULL && device < DEV_DEVICE_MAX",
-                                             PGMIO_MODULE_TAG, __FILE__, __LINE__);
+        PGMIO_INTERNAL_ERROR_NON_FATAL("m_device_database != NULL && device < DEV_DEVICE_MAX");
         return false;
     }
     if (device == std::uint32_t(DEV_DEVICE_INVALID))
@@ -508,8 +507,7 @@ bool PGMIO_DEV_INFO_MANAGER::search_pcf_for_part(std::uint32_t part)
     m_index = NO_RECORD;
     if (!(m_device_database != NULL && part < std::uint32_t(DEV_PART_MAX)))
     {
-        MSG_INTERNAL_ERROR::report_non_fatal("m_device_database != NULL && part < DEV_PART_MAX", PGMIO_MODULE_TAG,
-                                             __FILE__, __LINE__);
+        PGMIO_INTERNAL_ERROR_NON_FATAL("m_device_database != NULL && part < DEV_PART_MAX");
         return false;
     }
     if (part == std::uint32_t(DEV_PART_INVALID))

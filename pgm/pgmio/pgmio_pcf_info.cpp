@@ -5,7 +5,7 @@
 #include "dstr_enums.h"
 #include "gen.h"
 #include "pgmio_dev_info_manager.h"
-#include "pgmio_internal_error.h"
+#include "vessick_internal_error.h"
 #include "pgmio_jtag_info.h"
 
 #include <algorithm>

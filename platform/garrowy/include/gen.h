@@ -152,6 +152,11 @@ private:
 GARROWY_EXPORT bool gen_get_is_ui_process();
 GARROWY_EXPORT void gen_set_is_ui_process(bool value);
 
+// True when the process is the suite's main program (the one that runs the whole
+// compilation flow and owns the compiler database's action points).  Default false.
+GARROWY_EXPORT bool gen_get_is_main_program();
+GARROWY_EXPORT void gen_set_is_main_program(bool value);
+
 // ---------------------------------------------------------------------------
 // Time
 // ---------------------------------------------------------------------------

@@ -25,7 +25,7 @@ GARROWY_EXPORT void gen_test_set_temp_path(const std::string& path);
 // to `directory` + "/" + the module's own file name (empty: back to the real module folder).
 GARROWY_EXPORT void gen_test_set_module_path(const std::string& directory);
 // Restores every default above, the device database folder, the project folder and the
-// interactive flag.
+// interactive and main-program flags.
 GARROWY_EXPORT void gen_test_reset();
 
 #endif  // GEN_TEST_H

@@ -44,6 +44,7 @@ GEN_SETTINGS& settings()
 }
 
 std::atomic<bool> s_is_ui_process{false};
+std::atomic<bool> s_is_main_program{false};
 
 std::string strip_trailing_slashes(std::string path)
 {
@@ -321,6 +322,16 @@ void gen_set_is_ui_process(bool value)
     s_is_ui_process.store(value);
 }
 
+bool gen_get_is_main_program()
+{
+    return s_is_main_program.load();
+}
+
+void gen_set_is_main_program(bool value)
+{
+    s_is_main_program.store(value);
+}
+
 // --- time ------------------------------------------------------------------------------
 
 std::int64_t gen_get_current_time_seconds()
@@ -559,4 +570,5 @@ void gen_test_reset()
         s.rand_next = 0;
     }
     s_is_ui_process.store(false);
+    s_is_main_program.store(false);
 }

@@ -1,0 +1,381 @@
+// The atom netlist: atoms (CDB_ATOM_NODE) with their input and output terms and the
+// connections between them, nested netlists below black-box atoms, and the visitor that
+// family code hangs on an atom's type.
+//
+// A netlist is made by the compilation (in tests: CDB_TEST_NETLIST_BUILDER, cdb_atom_test.h)
+// and does not change while it is read; any thread may read it then.  The netlist owns its
+// atoms, their terms and the netlists below its black boxes; every pointer handed out stays
+// valid as long as the netlist.
+//
+// Atoms.  An atom has an id (its index in its netlist), a type (CDB_ATOM_TYPE; the types of
+// cdb_atom_type_list.h have a class of their own, derived from CDB_ATOM_NODE, and a visit),
+// kinds (the is_* predicates: the type's default kinds and those a builder adds), a location
+// index (-1: unplaced) with its die element, numbered bits, an instance name, a routing
+// element (set by the routing database), a physical implementation, a 16-bit number that the
+// netlist keeps for it, configuration settings (read through the configuration interface of
+// koskelm) and numbered attributes (read through the netlist utilities of bramwelk).
+//
+// Terms.  An input term (CDB_ATOM_ITERM) has a port type and literal index, a usage (the port
+// it is used as), a flag word (CDB_ATOM_ITERM_ROUTED: the input is routed; the low five bits:
+// the kind of global clock that drives it), an inversion, at most one source (a driving output
+// term) or a tie to VCC or GND.  An output term (CDB_ATOM_OTERM) has its fan-outs, the input
+// terms that it drives, in the order they were connected.  Traversal modes (`mode`) are taken
+// for the calls' sake; the terms of this netlist connect directly, so every mode answers alike.
+#pragma once
+
+#include "cdb_atom_type_list.h"
+#include "cdb_chip_db_entry.h"
+#include "cdb_port_types.h"
+#include "big_time.h"
+#include "dstr_enums.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDB_ATOM_NETLIST;
+class CDB_ATOM_NODE;
+class CDB_ATOM_ITERM;
+class CDB_ATOM_OTERM;
+class CDB_ATOM_VISITOR;
+class CDB_RE_NODE;
+class CDB_RE_OBJECT;
+class CDB_RE_LINK;
+class CDB_TEST_NETLIST_BUILDER;
+
+// Atom types: 0 .. CDB_ATOM_TYPE_MAX - 1.
+enum CDB_ATOM_TYPE : int
+{
+#define CDB_ATOM_TYPE_ENUMERATOR(number, NAME, name, kinds) CDB_ATOM_##NAME##_ENUM = number,
+    CDB_ATOM_TYPE_LIST(CDB_ATOM_TYPE_ENUMERATOR)
+#undef CDB_ATOM_TYPE_ENUMERATOR
+    CDB_ATOM_TYPE_MAX = 899
+};
+
+// Atom kinds, one bit each in an atom's kind mask.
+enum CDB_ATOM_KIND : int
+{
+    CDB_ATOM_KIND_CLKBUF,
+    CDB_ATOM_KIND_CLKSELECT,
+    CDB_ATOM_KIND_CLK_PHASE_SELECT,
+    CDB_ATOM_KIND_DDIO_IN,
+    CDB_ATOM_KIND_DDIO_OE,
+    CDB_ATOM_KIND_DDIO_OUT,
+    CDB_ATOM_KIND_DELAY_CHAIN,
+    CDB_ATOM_KIND_DQS_DELAY_CHAIN,
+    CDB_ATOM_KIND_FF,
+    CDB_ATOM_KIND_FRACTIONAL_PLL,
+    CDB_ATOM_KIND_HALF_RATE_INPUT,
+    CDB_ATOM_KIND_INPUT_PHASE_ALIGNMENT,
+    CDB_ATOM_KIND_IO_CLOCK_DIVIDER,
+    CDB_ATOM_KIND_IO_IBUF,
+    CDB_ATOM_KIND_IO_OBUF,
+    CDB_ATOM_KIND_IO_PAD,
+    CDB_ATOM_KIND_IO_REG,  // a register of an I/O block
+    CDB_ATOM_KIND_IR_FIFO_USERDES,
+    CDB_ATOM_KIND_LCELL_COMB,
+    CDB_ATOM_KIND_LEVELING_DELAY_CHAIN,
+    CDB_ATOM_KIND_OUTPUT_ALIGNMENT,
+    CDB_ATOM_KIND_OUTPUT_PHASE_ALIGNMENT,
+    CDB_ATOM_KIND_PHY_CLKBUF,
+    CDB_ATOM_KIND_PLL,
+    CDB_ATOM_KIND_PLL_LVDS_OUTPUT,
+    CDB_ATOM_KIND_PLL_OUTPUT_COUNTER,
+    CDB_ATOM_KIND_PSEUDO_DIFF_OUT,
+    CDB_ATOM_KIND_READ_FIFO,
+    CDB_ATOM_KIND_SERDES_DPA,
+    CDB_ATOM_KIND_VFIFO,
+    CDB_ATOM_KIND_MAX
+};
+
+#define CDB_ATOM_KIND_BIT(kind) (std::uint64_t{1} << CDB_ATOM_KIND_##kind)
+
+// Flag word of an input term.
+constexpr unsigned CDB_ATOM_ITERM_GLOBAL_CLOCK_MASK = 0x1fu;
+constexpr unsigned CDB_ATOM_ITERM_ROUTED = 0x40u;
+
+// The configuration settings of an atom, by setting number, as the configuration interface
+// (koskelm) reads and writes them.
+class ARDWYNNE_EXPORT CDB_ATOM_SETTINGS
+{
+public:
+    std::map<int, bool> bools;
+    std::map<int, int> enums;
+    std::map<int, int> ints;
+    std::map<int, unsigned> uints;
+    std::map<int, BIG_TIME> times;
+};
+
+class ARDWYNNE_EXPORT CDB_ATOM_ITERM
+{
+public:
+    CDB_ATOM_NODE* get_my_node() const { return m_node; }
+    DB_INPUT_PORT_TYPE get_port_type() const { return m_port; }
+    int get_literal_index() const { return m_literal; }
+    // The port this input is used as; DB_MAX_INPUT_PORT_TYPE when it carries no usage.
+    DB_INPUT_PORT_TYPE get_any_usage_as() const { return m_usage; }
+    bool has_usage() const { return m_usage != DB_MAX_INPUT_PORT_TYPE; }
+    unsigned get_flags() const { return m_flags; }
+    bool is_inverted() const { return m_inverted; }
+    bool is_vcc() const { return m_tie == TIE_VCC; }
+    bool is_gnd() const { return m_tie == TIE_GND; }
+    bool is_vcc_or_gnd() const { return m_tie != TIE_NONE; }
+    // Driven by an output term or tied to a constant.
+    bool is_connected(int mode = 1) const;
+    // The driving output term; null when there is none (unconnected or tied).
+    CDB_ATOM_OTERM* get_source(int mode = 1) const;
+    // The fan-out of the same source that follows this one; null at the last.
+    CDB_ATOM_ITERM* get_next_fanout(int mode = 1) const;
+    // The routing database's input object that stands for this input (ryelandor); null when
+    // the input is not routed.
+    CDB_RE_OBJECT* get_equivalent_re_iterm() const { return m_re_iterm; }
+
+private:
+    friend class CDB_ATOM_NODE;
+    friend class CDB_TEST_NETLIST_BUILDER;
+    friend class CDB_RE_LINK;
+    enum TIE : std::uint8_t
+    {
+        TIE_NONE,
+        TIE_VCC,
+        TIE_GND
+    };
+    CDB_ATOM_ITERM(CDB_ATOM_NODE* node, DB_INPUT_PORT_TYPE port, int literal)
+        : m_node(node), m_port(port), m_literal(literal), m_usage(port)
+    {
+    }
+
+    CDB_ATOM_NODE* m_node;
+    DB_INPUT_PORT_TYPE m_port;
+    int m_literal;
+    DB_INPUT_PORT_TYPE m_usage;
+    unsigned m_flags = 0;
+    bool m_inverted = false;
+    TIE m_tie = TIE_NONE;
+    CDB_ATOM_OTERM* m_source = nullptr;
+    int m_fanout_index = -1;  // position in the source's fan-out list
+    CDB_RE_OBJECT* m_re_iterm = nullptr;
+};
+
+class ARDWYNNE_EXPORT CDB_ATOM_OTERM
+{
+public:
+    CDB_ATOM_NODE* get_my_node() const { return m_node; }
+    DB_OUTPUT_PORT_TYPE get_port_type() const { return m_port; }
+    int get_literal_index() const { return m_literal; }
+    // The driven inputs in connection order.
+    const std::vector<CDB_ATOM_ITERM*>& get_fanouts() const { return m_fanouts; }
+    CDB_ATOM_ITERM* get_first_fanout(int mode = 1) const;
+    int get_num_fanouts(int mode = 1) const;
+    bool has_fanout_exactly(int count) const { return get_num_fanouts() == count; }
+    bool is_connected(int mode = 1) const { return get_num_fanouts(mode) > 0; }
+
+private:
+    friend class CDB_ATOM_NODE;
+    friend class CDB_ATOM_ITERM;
+    friend class CDB_TEST_NETLIST_BUILDER;
+    CDB_ATOM_OTERM(CDB_ATOM_NODE* node, DB_OUTPUT_PORT_TYPE port, int literal)
+        : m_node(node), m_port(port), m_literal(literal)
+    {
+    }
+
+    CDB_ATOM_NODE* m_node;
+    DB_OUTPUT_PORT_TYPE m_port;
+    int m_literal;
+    std::vector<CDB_ATOM_ITERM*> m_fanouts;
+};
+
+ARDWYNNE_EXPORT bool cdb_is_connected(const CDB_ATOM_ITERM* iterm, int mode = 1);
+ARDWYNNE_EXPORT bool cdb_is_connected(const CDB_ATOM_OTERM* oterm, int mode = 1);
+
+class ARDWYNNE_EXPORT CDB_ATOM_NODE
+{
+public:
+    virtual ~CDB_ATOM_NODE();
+    CDB_ATOM_NODE(const CDB_ATOM_NODE&) = delete;
+    CDB_ATOM_NODE& operator=(const CDB_ATOM_NODE&) = delete;
+
+    int get_id() const { return m_id; }
+    CDB_ATOM_TYPE get_atom_type() const { return m_type; }
+    CDB_ATOM_NETLIST* get_netlist() const { return m_netlist; }
+    DEV_FAMILY_ENUM get_device_family() const;
+
+    // Kinds.
+    bool has_kind(CDB_ATOM_KIND kind) const;
+    bool is_clkbuf() const { return has_kind(CDB_ATOM_KIND_CLKBUF); }
+    bool is_clkselect() const { return has_kind(CDB_ATOM_KIND_CLKSELECT); }
+    bool is_clk_phase_select() const { return has_kind(CDB_ATOM_KIND_CLK_PHASE_SELECT); }
+    bool is_ddio_in() const { return has_kind(CDB_ATOM_KIND_DDIO_IN); }
+    bool is_ddio_oe() const { return has_kind(CDB_ATOM_KIND_DDIO_OE); }
+    bool is_ddio_out() const { return has_kind(CDB_ATOM_KIND_DDIO_OUT); }
+    bool is_delay_chain() const { return has_kind(CDB_ATOM_KIND_DELAY_CHAIN); }
+    bool is_dqs_delay_chain() const { return has_kind(CDB_ATOM_KIND_DQS_DELAY_CHAIN); }
+    bool is_ff() const { return has_kind(CDB_ATOM_KIND_FF); }
+    bool is_fractional_pll() const { return has_kind(CDB_ATOM_KIND_FRACTIONAL_PLL); }
+    bool is_half_rate_input() const { return has_kind(CDB_ATOM_KIND_HALF_RATE_INPUT); }
+    bool is_input_phase_alignment() const { return has_kind(CDB_ATOM_KIND_INPUT_PHASE_ALIGNMENT); }
+    bool is_io_clock_divider() const { return has_kind(CDB_ATOM_KIND_IO_CLOCK_DIVIDER); }
+    bool is_io_ibuf() const { return has_kind(CDB_ATOM_KIND_IO_IBUF); }
+    bool is_io_obuf() const { return has_kind(CDB_ATOM_KIND_IO_OBUF); }
+    bool is_io_pad() const { return has_kind(CDB_ATOM_KIND_IO_PAD); }
+    bool is_io_reg() const { return has_kind(CDB_ATOM_KIND_IO_REG); }
+    // An atom of an I/O pin: pad, input buffer or output buffer.
+    bool is_io_pin() const { return is_io_pad() || is_io_ibuf() || is_io_obuf(); }
+    bool is_ir_fifo_userdes() const { return has_kind(CDB_ATOM_KIND_IR_FIFO_USERDES); }
+    bool is_lcell_comb() const { return has_kind(CDB_ATOM_KIND_LCELL_COMB); }
+    bool is_leveling_delay_chain() const { return has_kind(CDB_ATOM_KIND_LEVELING_DELAY_CHAIN); }
+    bool is_output_alignment() const { return has_kind(CDB_ATOM_KIND_OUTPUT_ALIGNMENT); }
+    bool is_output_phase_alignment() const { return has_kind(CDB_ATOM_KIND_OUTPUT_PHASE_ALIGNMENT); }
+    bool is_phy_clkbuf() const { return has_kind(CDB_ATOM_KIND_PHY_CLKBUF); }
+    bool is_pll() const { return has_kind(CDB_ATOM_KIND_PLL); }
+    bool is_pll_lvds_output() const { return has_kind(CDB_ATOM_KIND_PLL_LVDS_OUTPUT); }
+    bool is_pll_output_counter() const { return has_kind(CDB_ATOM_KIND_PLL_OUTPUT_COUNTER); }
+    bool is_pseudo_diff_out() const { return has_kind(CDB_ATOM_KIND_PSEUDO_DIFF_OUT); }
+    bool is_read_fifo() const { return has_kind(CDB_ATOM_KIND_READ_FIFO); }
+    bool is_serdes_dpa() const { return has_kind(CDB_ATOM_KIND_SERDES_DPA); }
+    bool is_vfifo() const { return has_kind(CDB_ATOM_KIND_VFIFO); }
+    // A black box: an atom with a netlist of its own below it.
+    bool is_black_box() const { return m_child != nullptr; }
+    CDB_ATOM_NETLIST* get_child_netlist() const { return m_child.get(); }
+
+    // -1 when unplaced.
+    int get_location_index() const { return m_location_index; }
+    DEV_ELEMENT_ENUM get_location_element() const { return m_location_element; }
+    DEV_PHYS_IMPL_ENUM get_physical_implementation() const { return m_physical_implementation; }
+    // False for a bit that was never set, and for a negative one.
+    bool test_bit(int bit) const;
+    const HDB_INSTANCE_NAME& get_instance_name() const { return m_instance_name; }
+    CDB_RE_NODE* get_routing_element() const { return m_routing_element; }
+    std::uint16_t get_short_index() const { return m_short_index; }
+
+    // Terms by port type and literal index; null when the atom has none.
+    CDB_ATOM_ITERM* get_input_term_by_type(DB_INPUT_PORT_TYPE port, int literal = 0) const;
+    CDB_ATOM_OTERM* get_output_term_by_type(DB_OUTPUT_PORT_TYPE port, int literal = 0) const;
+    bool implements(DB_OUTPUT_PORT_TYPE port) const { return get_output_term_by_type(port) != nullptr; }
+    // All terms in the order they were added.
+    const std::vector<std::unique_ptr<CDB_ATOM_ITERM>>& get_iterms() const { return m_iterms; }
+    const std::vector<std::unique_ptr<CDB_ATOM_OTERM>>& get_oterms() const { return m_oterms; }
+
+    // For the configuration interface (koskelm) and the netlist utilities (bramwelk).
+    CDB_ATOM_SETTINGS& get_settings() { return m_settings; }
+    const CDB_ATOM_SETTINGS& get_settings() const { return m_settings; }
+    bool get_attribute(int key, int* value) const;
+
+    // Calls the visit of the atom's type; atoms of a type without a class visit nothing.
+    virtual void accept(CDB_ATOM_VISITOR* visitor);
+
+protected:
+    CDB_ATOM_NODE(CDB_ATOM_NETLIST* netlist, int id, CDB_ATOM_TYPE type);
+
+private:
+    friend class CDB_ATOM_NETLIST;
+    friend class CDB_TEST_NETLIST_BUILDER;
+    friend class CDB_RE_LINK;
+
+    CDB_ATOM_NETLIST* m_netlist;
+    int m_id;
+    CDB_ATOM_TYPE m_type;
+    std::uint64_t m_kinds = 0;
+    int m_location_index = -1;
+    DEV_ELEMENT_ENUM m_location_element = static_cast<DEV_ELEMENT_ENUM>(0);
+    DEV_PHYS_IMPL_ENUM m_physical_implementation = static_cast<DEV_PHYS_IMPL_ENUM>(0);
+    std::vector<bool> m_bits;
+    HDB_INSTANCE_NAME m_instance_name;
+    CDB_RE_NODE* m_routing_element = nullptr;
+    std::uint16_t m_short_index = 0;
+    std::vector<std::unique_ptr<CDB_ATOM_ITERM>> m_iterms;
+    std::vector<std::unique_ptr<CDB_ATOM_OTERM>> m_oterms;
+    CDB_ATOM_SETTINGS m_settings;
+    std::map<int, int> m_attributes;
+    std::unique_ptr<CDB_ATOM_NETLIST> m_child;
+};
+
+// The classes of the atom types of cdb_atom_type_list.h.
+#define CDB_ATOM_TYPE_CLASS(number, NAME, name, kinds)                   \
+    class ARDWYNNE_EXPORT CDB_ATOM_##NAME final : public CDB_ATOM_NODE \
+    {                                                                    \
+    public:                                                              \
+        void accept(CDB_ATOM_VISITOR* visitor) override;                 \
+                                                                         \
+    private:                                                             \
+        friend class CDB_ATOM_NETLIST;                                   \
+        using CDB_ATOM_NODE::CDB_ATOM_NODE;                              \
+    };
+CDB_ATOM_TYPE_LIST(CDB_ATOM_TYPE_CLASS)
+#undef CDB_ATOM_TYPE_CLASS
+
+// A visitor of atoms: one visit per atom type with a class; each does nothing unless a
+// derived visitor overrides it.
+class ARDWYNNE_EXPORT CDB_ATOM_VISITOR
+{
+public:
+    virtual ~CDB_ATOM_VISITOR();
+#define CDB_ATOM_TYPE_VISIT(number, NAME, name, kinds) \
+    virtual void visit_atom_##name(CDB_ATOM_##NAME*) {}
+    CDB_ATOM_TYPE_LIST(CDB_ATOM_TYPE_VISIT)
+#undef CDB_ATOM_TYPE_VISIT
+};
+
+// A walk over the atoms of a netlist (see CDB_ATOM_NETLIST::begin_node_list).
+class ARDWYNNE_EXPORT CDB_ATOM_NODE_ITERATOR
+{
+public:
+    CDB_ATOM_NODE_ITERATOR() = default;
+    CDB_ATOM_NODE* operator*() const;
+    CDB_ATOM_NODE_ITERATOR& operator++();
+    bool operator==(const CDB_ATOM_NODE_ITERATOR& other) const;
+    bool operator!=(const CDB_ATOM_NODE_ITERATOR& other) const { return !(*this == other); }
+
+private:
+    friend class CDB_ATOM_NETLIST;
+    struct LEVEL
+    {
+        const CDB_ATOM_NETLIST* netlist;
+        size_t index;
+    };
+    void settle();
+
+    std::vector<LEVEL> m_levels;  // empty: the end
+    bool m_descend = false;
+};
+
+class ARDWYNNE_EXPORT CDB_ATOM_NETLIST
+{
+public:
+    ~CDB_ATOM_NETLIST();
+    CDB_ATOM_NETLIST(const CDB_ATOM_NETLIST&) = delete;
+    CDB_ATOM_NETLIST& operator=(const CDB_ATOM_NETLIST&) = delete;
+
+    DEV_FAMILY_ENUM get_device_family() const { return m_family; }
+    // The black-box atom this netlist lies below; null for the top netlist.
+    CDB_ATOM_NODE* get_parent_atom() const { return m_parent; }
+    CDB_CHIP_DB_ENTRY* get_chip_db_entry() const;
+
+    // Atoms by id, 0 .. get_max_atom_id(); null for an id without an atom.
+    int get_max_atom_id(bool hierarchical = false) const;
+    CDB_ATOM_NODE* get_atom_node(int id) const;
+    int get_num_atoms() const { return static_cast<int>(m_atoms.size()); }
+
+    // The atoms in id order.  With traversal 1 the walk goes depth first into the netlists
+    // below black boxes: a black-box atom is followed by the atoms of its netlist (and theirs)
+    // before the next atom of its own netlist.  Traversal 0 stays in this netlist.
+    CDB_ATOM_NODE_ITERATOR begin_node_list(int traversal = 0) const;
+    CDB_ATOM_NODE_ITERATOR end_node_list() const { return CDB_ATOM_NODE_ITERATOR(); }
+
+private:
+    friend class CDB_TEST_NETLIST_BUILDER;
+    friend class CDB_ATOM_NODE_ITERATOR;
+    explicit CDB_ATOM_NETLIST(DEV_FAMILY_ENUM family);
+    CDB_ATOM_NODE* add_atom(CDB_ATOM_TYPE type);
+
+    DEV_FAMILY_ENUM m_family;
+    CDB_ATOM_NODE* m_parent = nullptr;
+    CDB_CHIP_DB_ENTRY* m_chip = nullptr;
+    std::vector<std::unique_ptr<CDB_ATOM_NODE>> m_atoms;
+};
+
+// The debug name of an atom type: "CDB_ATOM_<NAME>" for a type with a class,
+// "CDB_ATOM_TYPE(<n>)" for other numbers below CDB_ATOM_TYPE_MAX, "" beyond.
+ARDWYNNE_EXPORT const char* cdb_get_atom_type_debug_string(CDB_ATOM_TYPE type);

@@ -1,0 +1,26 @@
+// Names of the configuration interface's setting numbers (koskelm).  A setting with a name of
+// its own is named by its enumerator ("CGA_UINT_TCO_DELAY_CHAIN"); every other number below
+// its enumeration's _MAX by the enumeration and the number ("CGA_UINT_DATA_ENUM(77)").  The
+// user string of a setting is its debug string.  A number outside the range is named "".
+// Lookups by name compare without regard to case.  Any thread may call these.
+#pragma once
+
+#include "cga_interface.h"
+
+#define DREVINAL_EXPORT __attribute__((visibility("default")))
+
+DREVINAL_EXPORT const char* astr_get_debug_string(CGA_BOOL_DATA_ENUM setting);
+DREVINAL_EXPORT const char* astr_get_debug_string(CGA_ENUM_DATA_ENUM setting);
+DREVINAL_EXPORT const char* astr_get_debug_string(CGA_INT_DATA_ENUM setting);
+DREVINAL_EXPORT const char* astr_get_debug_string(CGA_UINT_DATA_ENUM setting);
+DREVINAL_EXPORT const char* astr_get_debug_string(CGA_TIME_DATA_ENUM setting);
+DREVINAL_EXPORT const char* astr_get_user_string(CGA_BOOL_DATA_ENUM setting);
+DREVINAL_EXPORT const char* astr_get_user_string(CGA_ENUM_DATA_ENUM setting);
+DREVINAL_EXPORT const char* astr_get_user_string(CGA_INT_DATA_ENUM setting);
+DREVINAL_EXPORT const char* astr_get_user_string(CGA_UINT_DATA_ENUM setting);
+DREVINAL_EXPORT const char* astr_get_user_string(CGA_TIME_DATA_ENUM setting);
+
+// Whether a name (null: no) names an unsigned setting, and which; the lookup answers
+// CGA_UINT_DATA_MAX for a name that names none.
+DREVINAL_EXPORT bool astr_exists_cga_uint_data_enum_by_string(const char* name);
+DREVINAL_EXPORT CGA_UINT_DATA_ENUM astr_get_cga_uint_data_enum_by_string(const char* name);

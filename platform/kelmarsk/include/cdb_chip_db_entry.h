@@ -1,0 +1,123 @@
+// The compiler database: the revision's compiler entry and its chip entry (part, operating
+// conditions, the atom and routing netlists of the compilation), instance names with their
+// hierarchy paths, derived project options, and the compiler facade.
+//
+// Everything is filled by the compilation that runs the tool (in tests: kelmarsk_test.h).
+// The database hands out pointers that stay valid until the test interface replaces them;
+// it owns none of the netlists or settings that a chip entry points to.  One thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#define KELMARSK_EXPORT __attribute__((visibility("default")))
+
+class CDB_ATOM_NETLIST;
+class CDB_RE_NETLIST;
+class CDB_PWR_TILE_SETTING_INFO;
+class U2B_CONFIG_DB;
+
+// The name of an instance of the design: its full hierarchy path, any bytes.
+class KELMARSK_EXPORT HDB_INSTANCE_NAME
+{
+public:
+    HDB_INSTANCE_NAME() = default;
+    explicit HDB_INSTANCE_NAME(std::string path) : m_path(std::move(path)) {}
+    const std::string& get_hierarchy_path() const { return m_path; }
+    bool empty() const { return m_path.empty(); }
+
+private:
+    std::string m_path;
+};
+
+// Project options as the compilation derives them for an instance.
+class KELMARSK_EXPORT HDB_DERIVED_OPTION
+{
+public:
+    // The one value of assignment `assignment` on the instance, as text (any bytes; the
+    // caller reads it).  With `inherit`, an instance without an assignment of its own takes
+    // that of the nearest enclosing instance ("a|b|c" inherits from "a|b", then "a").  False,
+    // with `value` untouched, when there is none or no project is open.
+    static bool get_single_option(int assignment, const HDB_INSTANCE_NAME& instance, bool inherit,
+                                  std::string& value);
+};
+
+class CDB_CHIP_DB_ENTRY;
+
+class KELMARSK_EXPORT CDB_DB_ENTRIES
+{
+public:
+    // Null when the compilation has no chip entry yet.
+    CDB_CHIP_DB_ENTRY* get_chip_db_entry() const;
+};
+
+// The compiler entry of a revision (its name space in the compiler database).
+class KELMARSK_EXPORT CDB_CMP_ENTRY
+{
+public:
+    const std::string& get_name() const;
+    // Null when the revision has no database entries.
+    CDB_DB_ENTRIES* get_db_entries() const;
+};
+
+// The chip of the compilation.
+class KELMARSK_EXPORT CDB_CHIP_DB_ENTRY
+{
+public:
+    int get_part_enum_for_timing() const;
+    // Millivolts and degrees Celsius.
+    int get_nominal_core_voltage() const;
+    int get_min_junction_temperature() const;
+    int get_max_junction_temperature() const;
+    // Each null when the compilation has none.
+    CDB_ATOM_NETLIST* get_atom_netlist() const;
+    CDB_RE_NETLIST* get_re_netlist() const;
+    CDB_PWR_TILE_SETTING_INFO* get_pwr_tile_setting_info() const;
+    U2B_CONFIG_DB* get_u2b_config_db() const;
+};
+
+// The revision's name manager.
+class KELMARSK_EXPORT HDB_NAME_MGR
+{
+public:
+    // The compiler entry of the current revision; null when there is none.
+    CDB_CMP_ENTRY* get_cmp_entry() const;
+};
+
+// The current name manager; null when no revision is open.
+KELMARSK_EXPORT HDB_NAME_MGR* hdb_get_current_name_mgr();
+
+// The user-interface manager of the compiler database (the suite's main program).
+class KELMARSK_EXPORT DBMUI_MANAGER
+{
+public:
+    // The manager of database `index`; only index 0 exists.
+    static DBMUI_MANAGER* get_dbmui_manager(int index);
+
+    // The compiler entry of the current revision for the action point `name`; null when no
+    // revision is open or the tool is not the suite's main program (gen_get_is_main_program),
+    // which alone holds action points.  Every successful get is balanced by an unget under the same name.
+    CDB_CMP_ENTRY* get_hdb_cmp_action_pt_instance(const char* name, int index, bool create, void* options,
+                                                  bool quiet);
+    void unget_hdb_cmp_action_pt_instance(const char* name);
+};
+
+// The running compilation's facade.
+class KELMARSK_EXPORT CMP_FACADE
+{
+public:
+    // The compilation's mode word.  Bit 25 (QCU_MODE_NO_TIMING_FILES) asks the timing store to
+    // leave its files alone.
+    std::uint32_t get_mode() const;
+};
+
+constexpr std::uint32_t QCU_MODE_NO_TIMING_FILES = 0x2000000u;
+
+class KELMARSK_EXPORT QCU_FACADE_UTIL
+{
+public:
+    // Null when the tool runs without a compiler facade.
+    static QCU_FACADE_UTIL* get_instance();
+    // Null when no compilation is running.
+    CMP_FACADE* get_facade() const;
+};

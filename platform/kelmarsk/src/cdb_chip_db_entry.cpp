@@ -1,0 +1,161 @@
+#include "cdb_chip_db_entry.h"
+
+#include "acf_manager.h"
+#include "gen.h"
+#include "kelmarsk_test.h"
+
+#include <memory>
+
+namespace
+{
+
+struct DATABASE
+{
+    bool revision_open = false;
+    std::string revision;
+    bool db_entries = false;
+    bool chip_present = false;
+    CDB_TEST_CHIP_ENTRY chip;
+    bool util = false;
+    bool facade = false;
+    std::uint32_t mode = 0;
+    int outstanding = 0;
+};
+
+DATABASE& db()
+{
+    static DATABASE d;
+    return d;
+}
+
+// The objects are views of DATABASE; one of each exists.
+CDB_CMP_ENTRY s_cmp_entry;
+CDB_DB_ENTRIES s_db_entries;
+CDB_CHIP_DB_ENTRY s_chip_entry;
+HDB_NAME_MGR s_name_mgr;
+DBMUI_MANAGER s_dbmui;
+CMP_FACADE s_facade;
+QCU_FACADE_UTIL s_facade_util;
+
+}  // namespace
+
+bool HDB_DERIVED_OPTION::get_single_option(int assignment, const HDB_INSTANCE_NAME& instance, bool inherit,
+                                           std::string& value)
+{
+    const ACF_MANAGER* acf = ACF_MANAGER::get_acf_manager();
+    if (acf == nullptr)
+        return false;
+    std::string target = instance.get_hierarchy_path();
+    for (;;)
+    {
+        if (acf->get_assignment_text(assignment, target, value))
+            return true;
+        const size_t bar = target.rfind('|');
+        if (!inherit || bar == std::string::npos)
+            return false;
+        target.resize(bar);
+    }
+}
+
+CDB_CHIP_DB_ENTRY* CDB_DB_ENTRIES::get_chip_db_entry() const
+{
+    return db().chip_present ? &s_chip_entry : nullptr;
+}
+
+const std::string& CDB_CMP_ENTRY::get_name() const { return db().revision; }
+
+CDB_DB_ENTRIES* CDB_CMP_ENTRY::get_db_entries() const
+{
+    return db().db_entries ? &s_db_entries : nullptr;
+}
+
+int CDB_CHIP_DB_ENTRY::get_part_enum_for_timing() const { return db().chip.part; }
+int CDB_CHIP_DB_ENTRY::get_nominal_core_voltage() const { return db().chip.nominal_core_voltage; }
+int CDB_CHIP_DB_ENTRY::get_min_junction_temperature() const { return db().chip.min_junction_temperature; }
+int CDB_CHIP_DB_ENTRY::get_max_junction_temperature() const { return db().chip.max_junction_temperature; }
+CDB_ATOM_NETLIST* CDB_CHIP_DB_ENTRY::get_atom_netlist() const { return db().chip.atom_netlist; }
+CDB_RE_NETLIST* CDB_CHIP_DB_ENTRY::get_re_netlist() const { return db().chip.re_netlist; }
+CDB_PWR_TILE_SETTING_INFO* CDB_CHIP_DB_ENTRY::get_pwr_tile_setting_info() const
+{
+    return db().chip.pwr_tile_setting_info;
+}
+U2B_CONFIG_DB* CDB_CHIP_DB_ENTRY::get_u2b_config_db() const { return db().chip.u2b_config_db; }
+
+CDB_CMP_ENTRY* HDB_NAME_MGR::get_cmp_entry() const
+{
+    return db().revision_open ? &s_cmp_entry : nullptr;
+}
+
+HDB_NAME_MGR* hdb_get_current_name_mgr()
+{
+    return db().revision_open ? &s_name_mgr : nullptr;
+}
+
+DBMUI_MANAGER* DBMUI_MANAGER::get_dbmui_manager(int index)
+{
+    return index == 0 ? &s_dbmui : nullptr;
+}
+
+CDB_CMP_ENTRY* DBMUI_MANAGER::get_hdb_cmp_action_pt_instance(const char* name, int, bool, void*, bool)
+{
+    if (name == nullptr || !db().revision_open || !gen_get_is_main_program())
+        return nullptr;
+    ++db().outstanding;
+    return &s_cmp_entry;
+}
+
+void DBMUI_MANAGER::unget_hdb_cmp_action_pt_instance(const char* name)
+{
+    if (name != nullptr && db().outstanding > 0)
+        --db().outstanding;
+}
+
+std::uint32_t CMP_FACADE::get_mode() const { return db().mode; }
+
+QCU_FACADE_UTIL* QCU_FACADE_UTIL::get_instance()
+{
+    return db().util ? &s_facade_util : nullptr;
+}
+
+CMP_FACADE* QCU_FACADE_UTIL::get_facade() const
+{
+    return db().facade ? &s_facade : nullptr;
+}
+
+void cdb_test_open_revision(const std::string& name)
+{
+    DATABASE& d = db();
+    d.revision_open = true;
+    d.revision = name;
+    d.db_entries = true;
+    d.chip_present = false;
+    d.chip = CDB_TEST_CHIP_ENTRY();
+}
+
+void cdb_test_set_db_entries_present(bool present) { db().db_entries = present; }
+
+void cdb_test_set_chip_entry(const CDB_TEST_CHIP_ENTRY& chip)
+{
+    db().chip_present = true;
+    db().chip = chip;
+}
+
+void cdb_test_close_revision()
+{
+    DATABASE& d = db();
+    d.revision_open = false;
+    d.revision.clear();
+    d.db_entries = false;
+    d.chip_present = false;
+}
+
+void cdb_test_set_facade(bool util, bool facade, std::uint32_t mode)
+{
+    db().util = util;
+    db().facade = facade;
+    db().mode = mode;
+}
+
+int cdb_test_outstanding_action_pt_instances() { return db().outstanding; }
+
+void cdb_test_reset() { db() = DATABASE(); }

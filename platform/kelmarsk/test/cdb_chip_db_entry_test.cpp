@@ -1,0 +1,135 @@
+#include "kelmarsk_test.h"
+
+#include "acf_test.h"
+#include "big_time.h"
+#include "gen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+class CompilerDatabase : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cdb_test_reset();
+        acf_test_reset();
+        gen_set_is_main_program(false);
+    }
+};
+
+TEST_F(CompilerDatabase, RevisionNamespaceThroughTheActionPointOnlyInTheMainProgram)
+{
+    DBMUI_MANAGER* dbmui = DBMUI_MANAGER::get_dbmui_manager(0);
+    ASSERT_NE(dbmui, nullptr);
+    EXPECT_EQ(DBMUI_MANAGER::get_dbmui_manager(1), nullptr);
+
+    // No revision: nothing anywhere.
+    gen_set_is_main_program(true);
+    EXPECT_EQ(dbmui->get_hdb_cmp_action_pt_instance("tis_db_manager", 0, false, nullptr, false), nullptr);
+    EXPECT_EQ(hdb_get_current_name_mgr(), nullptr);
+
+    cdb_test_open_revision("rev A");
+    CDB_CMP_ENTRY* entry = dbmui->get_hdb_cmp_action_pt_instance("tis_db_manager", 0, false, nullptr, false);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->get_name(), "rev A");
+    EXPECT_EQ(cdb_test_outstanding_action_pt_instances(), 1);
+    dbmui->unget_hdb_cmp_action_pt_instance("tis_db_manager");
+    EXPECT_EQ(cdb_test_outstanding_action_pt_instances(), 0);
+
+    // Another program reaches the revision through its name manager only.
+    gen_set_is_main_program(false);
+    EXPECT_EQ(dbmui->get_hdb_cmp_action_pt_instance("tis_db_manager", 0, false, nullptr, false), nullptr);
+    ASSERT_NE(hdb_get_current_name_mgr(), nullptr);
+    EXPECT_EQ(hdb_get_current_name_mgr()->get_cmp_entry()->get_name(), "rev A");
+}
+
+TEST_F(CompilerDatabase, ChipEntryBehindTheDatabaseEntries)
+{
+    cdb_test_open_revision("r");
+    CDB_CMP_ENTRY* entry = hdb_get_current_name_mgr()->get_cmp_entry();
+    ASSERT_NE(entry->get_db_entries(), nullptr);
+    EXPECT_EQ(entry->get_db_entries()->get_chip_db_entry(), nullptr);
+    CDB_TEST_CHIP_ENTRY chip;
+    chip.part = 42;
+    chip.nominal_core_voltage = 1100;
+    chip.min_junction_temperature = -40;
+    chip.max_junction_temperature = 100;
+    cdb_test_set_chip_entry(chip);
+    const CDB_CHIP_DB_ENTRY* c = entry->get_db_entries()->get_chip_db_entry();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->get_part_enum_for_timing(), 42);
+    EXPECT_EQ(c->get_nominal_core_voltage(), 1100);
+    EXPECT_EQ(c->get_min_junction_temperature(), -40);
+    EXPECT_EQ(c->get_max_junction_temperature(), 100);
+    EXPECT_EQ(c->get_atom_netlist(), nullptr);
+    cdb_test_set_db_entries_present(false);
+    EXPECT_EQ(entry->get_db_entries(), nullptr);
+}
+
+TEST_F(CompilerDatabase, FacadeModeWord)
+{
+    EXPECT_EQ(QCU_FACADE_UTIL::get_instance(), nullptr);
+    cdb_test_set_facade(true, false, QCU_MODE_NO_TIMING_FILES);
+    ASSERT_NE(QCU_FACADE_UTIL::get_instance(), nullptr);
+    EXPECT_EQ(QCU_FACADE_UTIL::get_instance()->get_facade(), nullptr);
+    cdb_test_set_facade(true, true, QCU_MODE_NO_TIMING_FILES | 1u);
+    EXPECT_EQ(QCU_FACADE_UTIL::get_instance()->get_facade()->get_mode() & 0x2000000u, 0x2000000u);
+    cdb_test_set_facade(true, true, 0x1ffffffu);
+    EXPECT_EQ(QCU_FACADE_UTIL::get_instance()->get_facade()->get_mode() & QCU_MODE_NO_TIMING_FILES, 0u);
+}
+
+TEST_F(CompilerDatabase, OptionTextsAreHandedOverAsTheUserWroteThem)
+{
+    acf_test_set_project_open(true);
+    const std::string huge(1 << 20, '7');
+    const std::string bytes("a|\xff\0b", 5);
+    const struct
+    {
+        std::string text;
+        int delay;  // as BIG_TIME reads the text, picoseconds
+    } rows[] = {
+        {"1.5 ns", 1500},
+        {"200 ps", 200},
+        {"", BIG_ILLEGAL_TSM_DELAY},
+        {"fast", BIG_ILLEGAL_TSM_DELAY},
+        {"12 parsecs", BIG_ILLEGAL_TSM_DELAY},
+        {huge + " ns", BIG_ILLEGAL_TSM_DELAY},
+        {bytes, BIG_ILLEGAL_TSM_DELAY},
+    };
+    int assignment = 239;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.text.substr(0, 20));
+        acf_test_add_assignment(assignment, "top|fb_pin~output", row.text);
+        std::string value = "untouched";
+        ASSERT_TRUE(HDB_DERIVED_OPTION::get_single_option(assignment, HDB_INSTANCE_NAME("top|fb_pin~output"), true,
+                                                          value));
+        EXPECT_EQ(value, row.text);
+        EXPECT_EQ(BIG_TIME(value.c_str(), true).convert_to_tsm_delay(), row.delay);
+        ++assignment;
+    }
+}
+
+TEST_F(CompilerDatabase, DerivedOptionsInheritFromEnclosingInstances)
+{
+    acf_test_set_project_open(true);
+    acf_test_add_assignment(240, "top|a", "1 ns");
+    std::string value = "untouched";
+    EXPECT_FALSE(HDB_DERIVED_OPTION::get_single_option(240, HDB_INSTANCE_NAME("top|a|b"), false, value));
+    EXPECT_EQ(value, "untouched");
+    EXPECT_TRUE(HDB_DERIVED_OPTION::get_single_option(240, HDB_INSTANCE_NAME("top|a|b"), true, value));
+    EXPECT_EQ(value, "1 ns");
+    value = "untouched";
+    EXPECT_FALSE(HDB_DERIVED_OPTION::get_single_option(240, HDB_INSTANCE_NAME("top"), true, value));
+    EXPECT_FALSE(HDB_DERIVED_OPTION::get_single_option(240, HDB_INSTANCE_NAME(""), true, value));
+    EXPECT_EQ(value, "untouched");
+    acf_test_set_project_open(false);
+    EXPECT_FALSE(HDB_DERIVED_OPTION::get_single_option(240, HDB_INSTANCE_NAME("top|a"), true, value));
+}
+
+}  // namespace

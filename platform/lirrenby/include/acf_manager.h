@@ -1,0 +1,62 @@
+// The project's assignment database: whether a project is open, the revision manager's read
+// lock, boolean project variables, and assignments by number on named targets.
+//
+// Assignment values are user input: any text may be stored, and every reader treats a text
+// it cannot read (empty, not a number, out of range, any bytes) as "no value".  Nothing here
+// posts a message or fails otherwise.  One thread at a time; the test interface
+// (acf_test.h) fills the project.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#define LIRRENBY_EXPORT __attribute__((visibility("default")))
+
+// Project variables with a boolean value (the ones the timing code asks for).
+enum ACF_VARIABLE_TYPE_ENUM : int
+{
+    ACF_VARIABLE_TYPE_MAX = 4096
+};
+
+// What a value query asks for.
+class LIRRENBY_EXPORT ACF_MGR_INPUT_PARAMETERS
+{
+public:
+    explicit ACF_MGR_INPUT_PARAMETERS(ACF_VARIABLE_TYPE_ENUM variable) : m_variable(variable) {}
+    ACF_VARIABLE_TYPE_ENUM get_variable_type() const { return m_variable; }
+
+private:
+    ACF_VARIABLE_TYPE_ENUM m_variable;
+};
+
+class LIRRENBY_EXPORT ACF_MANAGER
+{
+public:
+    // The manager of the running tool; null when the tool has none.
+    static ACF_MANAGER* get_acf_manager();
+
+    bool is_project_open() const;
+
+    // The revision manager's read lock.  Taking it fails (false) when no project is open.
+    bool is_read_locked() const;
+    bool read_lock();
+    void read_unlock();
+
+    // The boolean value of a project variable: false unless a project is open, the revision
+    // manager is read-locked and the variable's text reads as on ("ON", "TRUE" or "1", any
+    // case, blanks around allowed).
+    bool get_bool_value(const ACF_MGR_INPUT_PARAMETERS& parameters) const;
+
+    // The texts of assignment `assignment` on `target` (an instance's hierarchy path), in the
+    // order they were made; empty when there is none or no project is open.
+    std::vector<std::string> get_assignment_texts(int assignment, const std::string& target) const;
+    // The first of those, or false.
+    bool get_assignment_text(int assignment, const std::string& target, std::string& text) const;
+};
+
+// Reads an assignment text as a decimal integer (optional sign, blanks around); false for any
+// other text, and for a number beyond the range of int.
+LIRRENBY_EXPORT bool acf_read_int_value(const std::string& text, int* value);
+// Reads an assignment text as on/off: "ON", "TRUE", "1" and "OFF", "FALSE", "0" (any case,
+// blanks around); false for any other text.
+LIRRENBY_EXPORT bool acf_read_bool_value(const std::string& text, bool* value);

@@ -1,0 +1,162 @@
+#include "acf_manager.h"
+
+#include "acf_test.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <map>
+#include <utility>
+
+namespace
+{
+
+struct PROJECT
+{
+    bool manager_present = true;
+    bool open = false;
+    bool locked = false;
+    bool lock_refused = false;
+    std::map<int, std::string> variables;
+    std::map<std::pair<int, std::string>, std::vector<std::string>> assignments;
+};
+
+PROJECT& project()
+{
+    static PROJECT p;
+    return p;
+}
+
+ACF_MANAGER s_manager;
+
+std::string trimmed(const std::string& text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+bool equals_ignoring_case(const std::string& a, const char* b)
+{
+    size_t i = 0;
+    for (; i < a.size() && b[i] != '\0'; ++i)
+    {
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return i == a.size() && b[i] == '\0';
+}
+
+}  // namespace
+
+bool acf_read_int_value(const std::string& text, int* value)
+{
+    const std::string t = trimmed(text);
+    if (t.empty() || t.find('\0') != std::string::npos)
+        return false;
+    size_t i = (t[0] == '+' || t[0] == '-') ? 1 : 0;
+    if (i == t.size())
+        return false;
+    for (size_t k = i; k < t.size(); ++k)
+    {
+        if (!std::isdigit(static_cast<unsigned char>(t[k])))
+            return false;
+    }
+    errno = 0;
+    const long long v = std::strtoll(t.c_str(), nullptr, 10);
+    if (errno == ERANGE || v < INT_MIN || v > INT_MAX)
+        return false;
+    *value = static_cast<int>(v);
+    return true;
+}
+
+bool acf_read_bool_value(const std::string& text, bool* value)
+{
+    const std::string t = trimmed(text);
+    if (equals_ignoring_case(t, "ON") || equals_ignoring_case(t, "TRUE") || t == "1")
+    {
+        *value = true;
+        return true;
+    }
+    if (equals_ignoring_case(t, "OFF") || equals_ignoring_case(t, "FALSE") || t == "0")
+    {
+        *value = false;
+        return true;
+    }
+    return false;
+}
+
+ACF_MANAGER* ACF_MANAGER::get_acf_manager()
+{
+    return project().manager_present ? &s_manager : nullptr;
+}
+
+bool ACF_MANAGER::is_project_open() const { return project().open; }
+bool ACF_MANAGER::is_read_locked() const { return project().locked; }
+
+bool ACF_MANAGER::read_lock()
+{
+    PROJECT& p = project();
+    if (!p.open || p.lock_refused)
+        return false;
+    p.locked = true;
+    return true;
+}
+
+void ACF_MANAGER::read_unlock() { project().locked = false; }
+
+bool ACF_MANAGER::get_bool_value(const ACF_MGR_INPUT_PARAMETERS& parameters) const
+{
+    const PROJECT& p = project();
+    if (!p.open || !p.locked)
+        return false;
+    auto it = p.variables.find(parameters.get_variable_type());
+    bool value = false;
+    return it != p.variables.end() && acf_read_bool_value(it->second, &value) && value;
+}
+
+std::vector<std::string> ACF_MANAGER::get_assignment_texts(int assignment, const std::string& target) const
+{
+    const PROJECT& p = project();
+    if (!p.open)
+        return {};
+    auto it = p.assignments.find({assignment, target});
+    return it != p.assignments.end() ? it->second : std::vector<std::string>();
+}
+
+bool ACF_MANAGER::get_assignment_text(int assignment, const std::string& target, std::string& text) const
+{
+    std::vector<std::string> texts = get_assignment_texts(assignment, target);
+    if (texts.empty())
+        return false;
+    text = texts.front();
+    return true;
+}
+
+void acf_test_set_manager_present(bool present) { project().manager_present = present; }
+
+void acf_test_set_project_open(bool open)
+{
+    project().open = open;
+    if (!open)
+        project().locked = false;
+}
+
+void acf_test_set_read_lock_refused(bool refused) { project().lock_refused = refused; }
+
+void acf_test_set_variable(ACF_VARIABLE_TYPE_ENUM variable, const std::string& text)
+{
+    project().variables[variable] = text;
+}
+
+void acf_test_add_assignment(int assignment, const std::string& target, const std::string& text)
+{
+    project().assignments[{assignment, target}].push_back(text);
+}
+
+void acf_test_reset() { project() = PROJECT(); }

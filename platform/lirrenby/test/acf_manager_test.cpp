@@ -1,0 +1,92 @@
+#include "acf_test.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+TEST(AcfManager, ValueTextsAreReadStrictly)
+{
+    const std::string huge(100000, '9');
+    const struct
+    {
+        std::string text;
+        bool is_int;
+        int int_value;
+        bool is_bool;
+        bool bool_value;
+    } rows[] = {
+        {"3", true, 3, false, false},
+        {" -17 ", true, -17, false, false},
+        {"+0", true, 0, false, false},
+        {"1", true, 1, true, true},
+        {"0", true, 0, true, false},
+        {"2147483647", true, 2147483647, false, false},
+        {"2147483648", false, 0, false, false},
+        {"-2147483649", false, 0, false, false},
+        {huge, false, 0, false, false},
+        {"", false, 0, false, false},
+        {"   ", false, 0, false, false},
+        {"-", false, 0, false, false},
+        {"12abc", false, 0, false, false},
+        {"1 2", false, 0, false, false},
+        {std::string("1\0", 2), false, 0, false, false},
+        {"on", false, 0, true, true},
+        {" False\t", false, 0, true, false},
+        {"ONN", false, 0, false, false},
+        {"\xff\xfe", false, 0, false, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.text.substr(0, 20));
+        int i = 99;
+        bool b = false;
+        EXPECT_EQ(acf_read_int_value(row.text, &i), row.is_int);
+        EXPECT_EQ(i, row.is_int ? row.int_value : 99);
+        EXPECT_EQ(acf_read_bool_value(row.text, &b), row.is_bool);
+        if (row.is_bool)
+        {
+            EXPECT_EQ(b, row.bool_value);
+        }
+    }
+}
+
+TEST(AcfManager, BooleanVariablesNeedAnOpenProjectAndTheReadLock)
+{
+    acf_test_reset();
+    const auto var = static_cast<ACF_VARIABLE_TYPE_ENUM>(866);
+    acf_test_set_variable(var, "ON");
+    ACF_MANAGER* acf = ACF_MANAGER::get_acf_manager();
+    ASSERT_NE(acf, nullptr);
+    const ACF_MGR_INPUT_PARAMETERS params(var);
+    EXPECT_FALSE(acf->read_lock());  // no project
+    EXPECT_FALSE(acf->get_bool_value(params));
+    acf_test_set_project_open(true);
+    EXPECT_FALSE(acf->get_bool_value(params));  // not locked
+    ASSERT_TRUE(acf->read_lock());
+    EXPECT_TRUE(acf->get_bool_value(params));
+    acf_test_set_variable(var, "maybe");
+    EXPECT_FALSE(acf->get_bool_value(params));
+    acf->read_unlock();
+    acf_test_set_read_lock_refused(true);
+    EXPECT_FALSE(acf->read_lock());
+    acf_test_set_manager_present(false);
+    EXPECT_EQ(ACF_MANAGER::get_acf_manager(), nullptr);
+}
+
+TEST(AcfManager, AssignmentsByNumberAndTarget)
+{
+    acf_test_reset();
+    acf_test_add_assignment(598, "top|pll", "2");
+    acf_test_add_assignment(598, "top|pll", "3");
+    ACF_MANAGER* acf = ACF_MANAGER::get_acf_manager();
+    EXPECT_TRUE(acf->get_assignment_texts(598, "top|pll").empty());  // no project open
+    acf_test_set_project_open(true);
+    EXPECT_EQ(acf->get_assignment_texts(598, "top|pll"), (std::vector<std::string>{"2", "3"}));
+    EXPECT_TRUE(acf->get_assignment_texts(599, "top|pll").empty());
+    EXPECT_TRUE(acf->get_assignment_texts(598, "top|PLL").empty());
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// The routing netlist: the routing elements (CDB_RE_NODE) of a routed design and the objects
+// (CDB_RE_OBJECT) through which they connect.
+//
+// An element has its routing-graph global id (gid), its routing-element type, the atom it
+// belongs to (none for plain routing), whether it is an atom input pin (a sink), its input and
+// output objects, whether it declares literals (an element that does uses the literal index of
+// its objects), and a routing-model answer (elements of type CDB_RE_MODELLED_ENUM only).  An
+// output object has fan-out edges in order; each gives the next element, the input port type
+// and literal index of the pin it enters, and, when the next element is a sink, the atom input
+// term that the sink stands for.  An input object knows the output object that drives it.
+//
+// A netlist is made by the router (in tests: CDB_TEST_RE_NETLIST_BUILDER, cdb_re_test.h),
+// owns its elements and objects, and does not change while it is read.
+#pragma once
+
+#include "cdb_atom_netlist.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#define RYELANDOR_EXPORT __attribute__((visibility("default")))
+
+enum CDB_RE_TYPE : int
+{
+    CDB_RE_LOCAL_LINE_ENUM = 12,
+    CDB_RE_LE_BUFFER_ENUM = 46,
+    CDB_RE_DLN_LAB_LINE_ENUM = 191,
+    CDB_RE_IO_CLKMUX_ENUM = 225,
+    CDB_RE_MODELLED_ENUM = 398,  // an element whose delay comes from the routing model
+    CDB_RE_TYPE_MAX = 1024
+};
+
+class CDB_RE_NODE;
+class CDB_RE_NETLIST;
+
+// One fan-out edge of an output object.
+struct CDB_RE_FANOUT
+{
+    CDB_RE_NODE* next;
+    DB_INPUT_PORT_TYPE port;
+    int literal;
+    CDB_ATOM_ITERM* sink_term;  // the sink's atom input, null unless `next` is a sink
+};
+
+class RYELANDOR_EXPORT CDB_RE_OBJECT
+{
+public:
+    CDB_RE_NODE* get_re_node() const { return m_node; }
+    bool is_output() const { return m_output; }
+    // Output objects: an output port type; input objects: an input port type.
+    int get_port_type() const { return m_port; }
+    int get_literal_index() const { return m_literal; }
+    // Output objects: the fan-out edges in order (none for an input object).
+    const std::vector<CDB_RE_FANOUT>& get_fanouts() const { return m_fanouts; }
+    // Input objects: the driving output object; null when undriven.
+    CDB_RE_OBJECT* get_source() const { return m_source; }
+
+private:
+    friend class CDB_TEST_RE_NETLIST_BUILDER;
+    CDB_RE_OBJECT(CDB_RE_NODE* node, bool output, int port, int literal)
+        : m_node(node), m_output(output), m_port(port), m_literal(literal)
+    {
+    }
+
+    CDB_RE_NODE* m_node;
+    bool m_output;
+    int m_port;
+    int m_literal;
+    std::vector<CDB_RE_FANOUT> m_fanouts;
+    CDB_RE_OBJECT* m_source = nullptr;
+};
+
+// The outputs of an element: a single object, or a sequence whose entries may be absent.
+// Walk it with its iterator only: comparing iterators of different sequences, using a null
+// sequence, or an index other than 0 on a single object is a fatal internal error.
+class RYELANDOR_EXPORT CDB_RE_OBJECT_SEQUENCE
+{
+public:
+    class RYELANDOR_EXPORT ITERATOR
+    {
+    public:
+        CDB_RE_OBJECT* operator*() const;
+        ITERATOR& operator++();
+        bool operator==(const ITERATOR& other) const;
+        bool operator!=(const ITERATOR& other) const { return !(*this == other); }
+
+    private:
+        friend class CDB_RE_OBJECT_SEQUENCE;
+        ITERATOR(const CDB_RE_OBJECT_SEQUENCE* sequence, size_t index) : m_sequence(sequence), m_index(index) {}
+        const CDB_RE_OBJECT_SEQUENCE* m_sequence;
+        size_t m_index;
+    };
+
+    ITERATOR begin() const { return ITERATOR(this, 0); }
+    ITERATOR end() const { return ITERATOR(this, size()); }
+    size_t size() const { return m_single ? 1 : m_objects.size(); }
+    bool is_single() const { return m_single; }
+
+private:
+    friend class CDB_TEST_RE_NETLIST_BUILDER;
+    friend class CDB_RE_NODE;
+    bool m_single = false;
+    std::vector<CDB_RE_OBJECT*> m_objects;
+};
+
+// An element id of the routing model.
+class RYELANDOR_EXPORT CDB_RE_MODEL_ELEMENT
+{
+public:
+    explicit CDB_RE_MODEL_ELEMENT(unsigned re_id) : m_re_id(re_id) {}
+    unsigned get_re_id() const { return m_re_id; }
+
+private:
+    unsigned m_re_id;
+};
+
+// A routing-model answer: tag 1 with an element when the model knows the element, else tag 0
+// and no element.
+struct CDB_RE_MODEL_RESULT
+{
+    int tag;
+    const CDB_RE_MODEL_ELEMENT* element;
+};
+
+class RYELANDOR_EXPORT CDB_RE_NODE
+{
+public:
+    unsigned get_global_id() const { return m_gid; }
+    CDB_RE_TYPE get_re_type() const { return m_type; }
+    CDB_ATOM_NODE* get_atom_node() const { return m_atom; }
+    bool is_sink() const { return m_sink; }
+    bool declares_literals() const { return m_declares_literals; }
+    const CDB_RE_OBJECT_SEQUENCE& get_outputs() const { return m_outputs; }
+    const std::vector<CDB_RE_OBJECT*>& get_inputs() const { return m_inputs; }
+    // The one output (input) object of an element with exactly one; null otherwise.
+    CDB_RE_OBJECT* get_single_oterm() const;
+    CDB_RE_OBJECT* get_single_iterm() const;
+    // The routing model's answer (see CDB_RE_MODEL_RESULT); tag 0 for every element that is
+    // not of type CDB_RE_MODELLED_ENUM.
+    CDB_RE_MODEL_RESULT query_routing_model() const;
+
+private:
+    friend class CDB_TEST_RE_NETLIST_BUILDER;
+    CDB_RE_NODE(unsigned gid, CDB_RE_TYPE type) : m_gid(gid), m_type(type) {}
+
+    unsigned m_gid;
+    CDB_RE_TYPE m_type;
+    CDB_ATOM_NODE* m_atom = nullptr;
+    bool m_sink = false;
+    bool m_declares_literals = false;
+    CDB_RE_OBJECT_SEQUENCE m_outputs;
+    std::vector<CDB_RE_OBJECT*> m_inputs;
+    std::unique_ptr<CDB_RE_MODEL_ELEMENT> m_model;
+};
+
+class RYELANDOR_EXPORT CDB_RE_NETLIST
+{
+public:
+    ~CDB_RE_NETLIST();
+    CDB_RE_NETLIST(const CDB_RE_NETLIST&) = delete;
+    CDB_RE_NETLIST& operator=(const CDB_RE_NETLIST&) = delete;
+
+    // Null for a gid without an element.
+    CDB_RE_NODE* get_re_node(unsigned gid) const;
+    // The number of the LEIM (logic-block input) through which the routing reaches an atom
+    // input; -1 when it reaches it through none, or the input is not routed here.
+    int get_leim_number_for_iterm(const CDB_ATOM_ITERM* iterm) const;
+
+private:
+    friend class CDB_TEST_RE_NETLIST_BUILDER;
+    CDB_RE_NETLIST() = default;
+
+    std::map<unsigned, std::unique_ptr<CDB_RE_NODE>> m_nodes;
+    std::vector<std::unique_ptr<CDB_RE_OBJECT>> m_objects;
+    std::map<const CDB_ATOM_ITERM*, int> m_leim_numbers;
+};
+
+// Ties atoms and their input terms to the routing elements that stand for them.
+class RYELANDOR_EXPORT CDB_RE_LINK
+{
+public:
+    static void set_routing_element(CDB_ATOM_NODE* atom, CDB_RE_NODE* node) { atom->m_routing_element = node; }
+    static void set_equivalent_re_iterm(CDB_ATOM_ITERM* iterm, CDB_RE_OBJECT* object) { iterm->m_re_iterm = object; }
+};

@@ -1,0 +1,44 @@
+// Test interface of the routing netlist: a builder of elements, objects and edges.  Not for
+// library code.  Misuse (a gid used twice, a null element, an edge from an input object) is a
+// broken test and ends in the fatal internal error of the base library.
+#pragma once
+
+#include "cdb_re_netlist.h"
+
+#include <memory>
+
+class RYELANDOR_EXPORT CDB_TEST_RE_NETLIST_BUILDER
+{
+public:
+    CDB_TEST_RE_NETLIST_BUILDER();
+    ~CDB_TEST_RE_NETLIST_BUILDER();
+    CDB_TEST_RE_NETLIST_BUILDER(const CDB_TEST_RE_NETLIST_BUILDER&) = delete;
+    CDB_TEST_RE_NETLIST_BUILDER& operator=(const CDB_TEST_RE_NETLIST_BUILDER&) = delete;
+
+    CDB_RE_NETLIST* get_netlist() const { return m_netlist.get(); }
+    std::unique_ptr<CDB_RE_NETLIST> release();
+
+    // An element; with an atom that is not a sink, it becomes the atom's routing element.
+    CDB_RE_NODE* add_node(unsigned gid, CDB_RE_TYPE type, CDB_ATOM_NODE* atom = nullptr, bool sink = false);
+    void set_declares_literals(CDB_RE_NODE* node, bool declares);
+    // Marks the element as known to the routing model under `re_id`.
+    void set_routing_model(CDB_RE_NODE* node, unsigned re_id);
+
+    // Objects.  An element whose outputs are made with add_single_output has exactly that
+    // one; add_output appends to a sequence (null: an absent entry).
+    CDB_RE_OBJECT* add_single_output(CDB_RE_NODE* node, DB_OUTPUT_PORT_TYPE port, int literal = 0);
+    CDB_RE_OBJECT* add_output(CDB_RE_NODE* node, DB_OUTPUT_PORT_TYPE port, int literal = 0);
+    void add_absent_output(CDB_RE_NODE* node);
+    CDB_RE_OBJECT* add_input(CDB_RE_NODE* node, DB_INPUT_PORT_TYPE port, int literal = 0);
+
+    // An edge from `output` into `next`: adds an input object of (port, literal) to `next`,
+    // driven by `output`.  With a sink term, `next` must be a sink; the term's equivalent
+    // routing input becomes that input object.
+    CDB_RE_OBJECT* connect(CDB_RE_OBJECT* output, CDB_RE_NODE* next, DB_INPUT_PORT_TYPE port, int literal = 0,
+                           CDB_ATOM_ITERM* sink_term = nullptr);
+    void set_leim_number(const CDB_ATOM_ITERM* iterm, int leim);
+
+private:
+    CDB_RE_OBJECT* new_object(CDB_RE_NODE* node, bool output, int port, int literal);
+    std::unique_ptr<CDB_RE_NETLIST> m_netlist;
+};

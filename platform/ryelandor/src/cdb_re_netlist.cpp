@@ -1,0 +1,160 @@
+#include "cdb_re_netlist.h"
+
+#include "cdb_re_test.h"
+#include "suite_internal_error.h"
+
+#define RYELANDOR_INTERNAL_ERROR(text) SUITE_INTERNAL_ERROR("RYELANDOR", text)
+#define RYELANDOR_ASSERT(condition) SUITE_ASSERT("RYELANDOR", condition)
+
+// ---------------------------------------------------------------------------
+// Sequences
+
+CDB_RE_OBJECT* CDB_RE_OBJECT_SEQUENCE::ITERATOR::operator*() const
+{
+    if (m_sequence == nullptr)
+        RYELANDOR_INTERNAL_ERROR("Iterator of a null object sequence");
+    if (m_sequence->m_single && m_index != 0)
+        RYELANDOR_INTERNAL_ERROR("Index other than 0 on a single routing object");
+    if (m_index >= m_sequence->size())
+        RYELANDOR_INTERNAL_ERROR("Iterator past the end of its object sequence");
+    return m_sequence->m_objects[m_index];
+}
+
+CDB_RE_OBJECT_SEQUENCE::ITERATOR& CDB_RE_OBJECT_SEQUENCE::ITERATOR::operator++()
+{
+    if (m_sequence == nullptr)
+        RYELANDOR_INTERNAL_ERROR("Iterator of a null object sequence");
+    ++m_index;
+    return *this;
+}
+
+bool CDB_RE_OBJECT_SEQUENCE::ITERATOR::operator==(const ITERATOR& other) const
+{
+    if (m_sequence != other.m_sequence)
+        RYELANDOR_INTERNAL_ERROR("Iterators of different object sequences compared");
+    return m_index == other.m_index;
+}
+
+// ---------------------------------------------------------------------------
+// Elements and the netlist
+
+CDB_RE_OBJECT* CDB_RE_NODE::get_single_oterm() const
+{
+    return m_outputs.size() == 1 ? m_outputs.m_objects.front() : nullptr;
+}
+
+CDB_RE_OBJECT* CDB_RE_NODE::get_single_iterm() const
+{
+    return m_inputs.size() == 1 ? m_inputs.front() : nullptr;
+}
+
+CDB_RE_MODEL_RESULT CDB_RE_NODE::query_routing_model() const
+{
+    if (m_type != CDB_RE_MODELLED_ENUM || !m_model)
+        return CDB_RE_MODEL_RESULT{0, nullptr};
+    return CDB_RE_MODEL_RESULT{1, m_model.get()};
+}
+
+CDB_RE_NETLIST::~CDB_RE_NETLIST() = default;
+
+CDB_RE_NODE* CDB_RE_NETLIST::get_re_node(unsigned gid) const
+{
+    auto it = m_nodes.find(gid);
+    return it != m_nodes.end() ? it->second.get() : nullptr;
+}
+
+int CDB_RE_NETLIST::get_leim_number_for_iterm(const CDB_ATOM_ITERM* iterm) const
+{
+    auto it = m_leim_numbers.find(iterm);
+    return it != m_leim_numbers.end() ? it->second : -1;
+}
+
+// ---------------------------------------------------------------------------
+// Builder
+
+CDB_TEST_RE_NETLIST_BUILDER::CDB_TEST_RE_NETLIST_BUILDER() : m_netlist(new CDB_RE_NETLIST()) {}
+CDB_TEST_RE_NETLIST_BUILDER::~CDB_TEST_RE_NETLIST_BUILDER() = default;
+
+std::unique_ptr<CDB_RE_NETLIST> CDB_TEST_RE_NETLIST_BUILDER::release() { return std::move(m_netlist); }
+
+CDB_RE_NODE* CDB_TEST_RE_NETLIST_BUILDER::add_node(unsigned gid, CDB_RE_TYPE type, CDB_ATOM_NODE* atom, bool sink)
+{
+    RYELANDOR_ASSERT(m_netlist->m_nodes.count(gid) == 0);
+    RYELANDOR_ASSERT(type >= 0 && type < CDB_RE_TYPE_MAX);
+    std::unique_ptr<CDB_RE_NODE>& slot = m_netlist->m_nodes[gid];
+    slot.reset(new CDB_RE_NODE(gid, type));
+    slot->m_atom = atom;
+    slot->m_sink = sink;
+    if (atom != nullptr && !sink)
+        CDB_RE_LINK::set_routing_element(atom, slot.get());
+    return slot.get();
+}
+
+void CDB_TEST_RE_NETLIST_BUILDER::set_declares_literals(CDB_RE_NODE* node, bool declares)
+{
+    RYELANDOR_ASSERT(node != nullptr);
+    node->m_declares_literals = declares;
+}
+
+void CDB_TEST_RE_NETLIST_BUILDER::set_routing_model(CDB_RE_NODE* node, unsigned re_id)
+{
+    RYELANDOR_ASSERT(node != nullptr);
+    node->m_model.reset(new CDB_RE_MODEL_ELEMENT(re_id));
+}
+
+CDB_RE_OBJECT* CDB_TEST_RE_NETLIST_BUILDER::new_object(CDB_RE_NODE* node, bool output, int port, int literal)
+{
+    RYELANDOR_ASSERT(node != nullptr && literal >= 0);
+    m_netlist->m_objects.emplace_back(new CDB_RE_OBJECT(node, output, port, literal));
+    return m_netlist->m_objects.back().get();
+}
+
+CDB_RE_OBJECT* CDB_TEST_RE_NETLIST_BUILDER::add_single_output(CDB_RE_NODE* node, DB_OUTPUT_PORT_TYPE port,
+                                                              int literal)
+{
+    RYELANDOR_ASSERT(node != nullptr && node->m_outputs.m_objects.empty());
+    CDB_RE_OBJECT* object = new_object(node, true, port, literal);
+    node->m_outputs.m_single = true;
+    node->m_outputs.m_objects.push_back(object);
+    return object;
+}
+
+CDB_RE_OBJECT* CDB_TEST_RE_NETLIST_BUILDER::add_output(CDB_RE_NODE* node, DB_OUTPUT_PORT_TYPE port, int literal)
+{
+    RYELANDOR_ASSERT(node != nullptr && !node->m_outputs.m_single);
+    CDB_RE_OBJECT* object = new_object(node, true, port, literal);
+    node->m_outputs.m_objects.push_back(object);
+    return object;
+}
+
+void CDB_TEST_RE_NETLIST_BUILDER::add_absent_output(CDB_RE_NODE* node)
+{
+    RYELANDOR_ASSERT(node != nullptr && !node->m_outputs.m_single);
+    node->m_outputs.m_objects.push_back(nullptr);
+}
+
+CDB_RE_OBJECT* CDB_TEST_RE_NETLIST_BUILDER::add_input(CDB_RE_NODE* node, DB_INPUT_PORT_TYPE port, int literal)
+{
+    CDB_RE_OBJECT* object = new_object(node, false, port, literal);
+    node->m_inputs.push_back(object);
+    return object;
+}
+
+CDB_RE_OBJECT* CDB_TEST_RE_NETLIST_BUILDER::connect(CDB_RE_OBJECT* output, CDB_RE_NODE* next,
+                                                    DB_INPUT_PORT_TYPE port, int literal, CDB_ATOM_ITERM* sink_term)
+{
+    RYELANDOR_ASSERT(output != nullptr && output->m_output && next != nullptr);
+    RYELANDOR_ASSERT(sink_term == nullptr || next->m_sink);
+    CDB_RE_OBJECT* input = add_input(next, port, literal);
+    input->m_source = output;
+    output->m_fanouts.push_back(CDB_RE_FANOUT{next, port, literal, sink_term});
+    if (sink_term != nullptr)
+        CDB_RE_LINK::set_equivalent_re_iterm(sink_term, input);
+    return input;
+}
+
+void CDB_TEST_RE_NETLIST_BUILDER::set_leim_number(const CDB_ATOM_ITERM* iterm, int leim)
+{
+    RYELANDOR_ASSERT(iterm != nullptr);
+    m_netlist->m_leim_numbers[iterm] = leim;
+}

@@ -1,0 +1,147 @@
+#include "cdb_re_test.h"
+
+#include "cdb_atom_test.h"
+#include "msg_test.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+
+const DEV_FAMILY_ENUM FAMILY = static_cast<DEV_FAMILY_ENUM>(12);
+const auto OUT = static_cast<DB_OUTPUT_PORT_TYPE>(0);
+const auto IN = static_cast<DB_INPUT_PORT_TYPE>(3);
+
+// A driver (gid 10) whose output reaches a wire (gid 20), a LAB line (gid 30) and two sinks
+// (gids 40, 41) standing for inputs of two registers.
+struct FIXTURE
+{
+    CDB_TEST_NETLIST_BUILDER atoms{FAMILY};
+    CDB_TEST_RE_NETLIST_BUILDER routing;
+    CDB_ATOM_NODE* lut = nullptr;
+    CDB_ATOM_ITERM* d0 = nullptr;
+    CDB_ATOM_ITERM* d1 = nullptr;
+    CDB_RE_NODE* driver = nullptr;
+    CDB_RE_NODE* wire = nullptr;
+    CDB_RE_NODE* lab_line = nullptr;
+    CDB_RE_NODE* sink0 = nullptr;
+    CDB_RE_NODE* sink1 = nullptr;
+
+    FIXTURE()
+    {
+        lut = atoms.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "lut");
+        CDB_ATOM_NODE* ff0 = atoms.add_atom(CDB_ATOM_HULM_FF_ENUM, "ff0");
+        CDB_ATOM_NODE* ff1 = atoms.add_atom(CDB_ATOM_HULM_FF_ENUM, "ff1");
+        CDB_TEST_NETLIST_BUILDER::connect(lut, OUT, ff0, IN);
+        CDB_TEST_NETLIST_BUILDER::connect(lut, OUT, ff1, IN);
+        d0 = ff0->get_input_term_by_type(IN);
+        d1 = ff1->get_input_term_by_type(IN);
+
+        driver = routing.add_node(10, static_cast<CDB_RE_TYPE>(1), lut);
+        wire = routing.add_node(20, static_cast<CDB_RE_TYPE>(2));
+        lab_line = routing.add_node(30, CDB_RE_DLN_LAB_LINE_ENUM);
+        sink0 = routing.add_node(40, static_cast<CDB_RE_TYPE>(3), ff0, true);
+        sink1 = routing.add_node(41, static_cast<CDB_RE_TYPE>(3), ff1, true);
+        routing.set_declares_literals(driver, true);
+        CDB_RE_OBJECT* out = routing.add_single_output(driver, OUT);
+        routing.connect(out, wire, static_cast<DB_INPUT_PORT_TYPE>(0));
+        CDB_RE_OBJECT* wire_out = routing.add_single_output(wire, static_cast<DB_OUTPUT_PORT_TYPE>(0));
+        routing.connect(wire_out, lab_line, static_cast<DB_INPUT_PORT_TYPE>(0));
+        CDB_RE_OBJECT* lab_out = routing.add_single_output(lab_line, static_cast<DB_OUTPUT_PORT_TYPE>(0));
+        routing.connect(lab_out, sink1, IN, 1, d1);
+        routing.connect(lab_out, sink0, IN, 0, d0);
+        routing.set_leim_number(d0, 7);
+    }
+};
+
+TEST(CdbReNetlist, SinkInputsAreTheAtomInputsEquivalents)
+{
+    FIXTURE f;
+    EXPECT_EQ(f.lut->get_routing_element(), f.driver);
+    EXPECT_EQ(f.d0->get_equivalent_re_iterm()->get_re_node(), f.sink0);
+    EXPECT_EQ(f.d1->get_equivalent_re_iterm()->get_re_node(), f.sink1);
+    EXPECT_EQ(f.sink0->get_atom_node()->get_instance_name().get_hierarchy_path(), "ff0");
+    EXPECT_TRUE(f.sink0->is_sink() && !f.driver->is_sink());
+    // An input without routing has no equivalent.
+    EXPECT_EQ(f.lut->get_input_term_by_type(IN), nullptr);
+
+    // Fan-out edges keep their order and carry port, literal and sink term.
+    const std::vector<CDB_RE_FANOUT>& edges = f.lab_line->get_single_oterm()->get_fanouts();
+    ASSERT_EQ(edges.size(), 2u);
+    EXPECT_EQ(edges[0].next, f.sink1);
+    EXPECT_EQ(edges[0].literal, 1);
+    EXPECT_EQ(edges[0].sink_term, f.d1);
+    EXPECT_EQ(edges[1].next, f.sink0);
+    EXPECT_EQ(edges[1].port, IN);
+    EXPECT_EQ(f.routing.get_netlist()->get_re_node(30), f.lab_line);
+    EXPECT_EQ(f.routing.get_netlist()->get_re_node(31), nullptr);
+}
+
+TEST(CdbReNetlist, SingleInputWalkLeadsBackToTheDriver)
+{
+    FIXTURE f;
+    // Walk back from the sink until an element that declares literals.
+    std::vector<unsigned> gids;
+    const CDB_RE_NODE* node = f.d0->get_equivalent_re_iterm()->get_re_node();
+    while (node != nullptr && !node->declares_literals())
+    {
+        gids.push_back(node->get_global_id());
+        const CDB_RE_OBJECT* in = node->get_single_iterm();
+        node = in != nullptr && in->get_source() != nullptr ? in->get_source()->get_re_node() : nullptr;
+    }
+    EXPECT_EQ(gids, (std::vector<unsigned>{40, 30, 20}));
+    EXPECT_EQ(node, f.driver);
+    // The driver has no input, a node with two inputs has no single one.
+    EXPECT_EQ(f.driver->get_single_iterm(), nullptr);
+    f.routing.add_input(f.wire, static_cast<DB_INPUT_PORT_TYPE>(1));
+    EXPECT_EQ(f.wire->get_single_iterm(), nullptr);
+}
+
+TEST(CdbReNetlist, LeimNumbers)
+{
+    FIXTURE f;
+    EXPECT_EQ(f.routing.get_netlist()->get_leim_number_for_iterm(f.d0), 7);
+    EXPECT_EQ(f.routing.get_netlist()->get_leim_number_for_iterm(f.d1), -1);
+    EXPECT_EQ(f.routing.get_netlist()->get_leim_number_for_iterm(nullptr), -1);
+}
+
+TEST(CdbReNetlist, RoutingModelAnswersOnlyForModelledElements)
+{
+    CDB_TEST_RE_NETLIST_BUILDER routing;
+    CDB_RE_NODE* modelled = routing.add_node(1, CDB_RE_MODELLED_ENUM);
+    CDB_RE_NODE* unknown = routing.add_node(2, CDB_RE_MODELLED_ENUM);
+    CDB_RE_NODE* other = routing.add_node(3, static_cast<CDB_RE_TYPE>(397));
+    routing.set_routing_model(modelled, 4242);
+    routing.set_routing_model(other, 4243);
+    const CDB_RE_MODEL_RESULT r = modelled->query_routing_model();
+    ASSERT_EQ(r.tag, 1);
+    EXPECT_EQ(r.element->get_re_id(), 4242u);
+    EXPECT_EQ(unknown->query_routing_model().tag, 0);
+    EXPECT_EQ(other->query_routing_model().element, nullptr);
+}
+
+TEST(CdbReNetlist, OutputSequencesSkipNothingAndIteratorsCheckTheirUse)
+{
+    CDB_TEST_RE_NETLIST_BUILDER routing;
+    CDB_RE_NODE* node = routing.add_node(1, static_cast<CDB_RE_TYPE>(5));
+    CDB_RE_OBJECT* a = routing.add_output(node, static_cast<DB_OUTPUT_PORT_TYPE>(1));
+    routing.add_absent_output(node);
+    CDB_RE_OBJECT* c = routing.add_output(node, static_cast<DB_OUTPUT_PORT_TYPE>(2));
+    std::vector<CDB_RE_OBJECT*> seen;
+    for (CDB_RE_OBJECT* o : node->get_outputs())
+        seen.push_back(o);
+    EXPECT_EQ(seen, (std::vector<CDB_RE_OBJECT*>{a, nullptr, c}));
+    EXPECT_EQ(node->get_single_oterm(), nullptr);
+
+    CDB_RE_NODE* single = routing.add_node(2, static_cast<CDB_RE_TYPE>(5));
+    routing.add_single_output(single, static_cast<DB_OUTPUT_PORT_TYPE>(1));
+    auto it = single->get_outputs().begin();
+    ++it;
+    EXPECT_FATAL_INTERNAL_ERROR((void)*it, "Index other than 0 on a single routing object", "RYELANDOR");
+    EXPECT_FATAL_INTERNAL_ERROR((void)(node->get_outputs().begin() == single->get_outputs().end()),
+                                "Iterators of different object sequences compared", "RYELANDOR");
+}
+
+}  // namespace
