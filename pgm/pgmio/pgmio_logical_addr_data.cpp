@@ -164,6 +164,9 @@ bool PGMIO_LOGICAL_ADDR_DATA::change_endian(int mode, std::uint32_t n_bytes_arg,
 
     bool result = true;
     const auto odd = [](int v) { return (v & 1) != 0; };
+    // A negative odd mode names no group size; refused before anything is reordered.
+    if (target < 0 && odd(target))
+        return false;
     const bool target_side_odd = target == PGMIO_UNREVERSED_ENDIAN ? odd(m_current_endian) : odd(target);
     if (target_side_odd && odd(m_current_endian))
     {
