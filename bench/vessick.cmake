@@ -3,3 +3,7 @@
 suite_bench(vessick_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/vessick_bench.cpp
   LINK vessick)
+# Images and flash-map blocks: checksum, byte-pair reordering and bit stitching beside memcpy.
+suite_bench(vessick_image_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/vessick_image_bench.cpp
+  LINK vessick)

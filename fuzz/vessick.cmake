@@ -21,3 +21,9 @@ foreach(target pgm_parts_file pgm_user_device_file pgmio_bsdl zur_uroice_lookup)
     endif()
   endforeach()
 endforeach()
+
+# Inputs that reach images, file options and flash-map blocks: clamp texts, frequency texts,
+# clock divisors and block operations with hostile sizes and offsets.
+suite_fuzz(pgmio_image_inputs
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_image_inputs_fuzz.cpp
+  LINK vessick moltarn)

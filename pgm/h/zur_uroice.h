@@ -73,8 +73,9 @@ private:
     friend class ZUR_UROICE_INDEX_STORE;
     friend struct ZUR_UROICE_FACTORY;
 
-    // Copies every argument; the JTAG description and the constant container start null
-    // and the SWID list empty.  A null device information is a non-fatal internal error.
+    // Copies every argument but the device information, which the device takes over and frees;
+    // the JTAG description and the constant container start null and the SWID list empty.  A
+    // null device information is a non-fatal internal error.
     ZUR_UROICE(const std::string& name, DEV_DEVICE_ENUM die, DEV_FAMILY_ENUM family, DEV_FAMILY_ENUM user_family,
                DEV_PKG_ENUM pkg, std::uint32_t n_pins, const std::string& pcf, const std::string& family_pcf,
                bool microprocessor, bool hidden, bool hidden_no_pof, bool dovrel_provided, bool fbgen_flow,

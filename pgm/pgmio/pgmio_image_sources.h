@@ -1,0 +1,46 @@
+// What the image code asks of other parts of the library, as interfaces that a provider
+// registers: the constant sets of a device, and the MEAB RAM column swap that untaints an image
+// before its checksum.  Without a registered provider the device's own constant container
+// answers (its sets under the device's constant-set name in lower case), and the swap is the library's pgmio_swap_meab_ram_columns.  Tests register doubles
+// from the test folder.  Internal to the library; not exported.
+//
+// Threading: register before any image operation runs and withdraw after the last; the
+// operations read the registered providers without locking.
+#pragma once
+
+#include <vector>
+
+class PGMIO_BITFIELD;
+class PGMIO_PCF_FILE_INFO;
+class ZUR_UROICE;
+
+class PGMIO_PCF_SOURCE
+{
+public:
+    virtual ~PGMIO_PCF_SOURCE() = default;
+    // Whether the device has a constant container.
+    virtual bool has_pcf_info(const ZUR_UROICE& device) const = 0;
+    // The device's constant sets by its PCF name, or null.
+    virtual const std::vector<PGMIO_PCF_FILE_INFO*>* get_pcf_file_info(const ZUR_UROICE& device) const = 0;
+};
+
+class PGMIO_MEAB_RAM_SWAP
+{
+public:
+    virtual ~PGMIO_MEAB_RAM_SWAP() = default;
+    // Mirrors the bit order inside each MEAB RAM column segment of the image's main bytes.
+    virtual void swap_columns(const ZUR_UROICE* device, PGMIO_BITFIELD* image) const = 0;
+};
+
+// Each registers its provider (null withdraws it) and returns the one it replaces; the provider
+// stays owned by the caller and must outlive its registration.
+const PGMIO_PCF_SOURCE* pgmio_register_pcf_source(const PGMIO_PCF_SOURCE* source);
+const PGMIO_MEAB_RAM_SWAP* pgmio_register_meab_ram_swap(const PGMIO_MEAB_RAM_SWAP* swap);
+
+// Through the registered provider, or the default.
+bool pgmio_device_has_pcf_info(const ZUR_UROICE& device);
+const std::vector<PGMIO_PCF_FILE_INFO*>* pgmio_device_pcf_file_info(const ZUR_UROICE& device);
+void pgmio_untaint_image(const ZUR_UROICE* device, PGMIO_BITFIELD* image);
+
+// The column swap of the programming-file front end.
+void pgmio_swap_meab_ram_columns(const ZUR_UROICE* device, PGMIO_BITFIELD* image);
