@@ -3,11 +3,18 @@
 //
 // The tree: a root with 100 children of 100 children each (10,101 nodes); every leaf holds
 // four arcs and four values. A read goes from the root: the value read walks the two leading
-// qualifiers down to the leaf, the arc read looks the leaf up first. The baseline maps the
-// whole key (both node ids and the datum's key) to the value in one unordered_map.
+// qualifiers down to the leaf, the arc read looks the leaf up first.
+//
+// The baselines hold the same data flat, one map per kind of datum, each keyed by everything
+// its tree read is given: a value by its kind and its eleven qualifiers (the path included), an
+// arc by the path and the arc's six key fields. Both sides hash their keys with the same
+// function (key_hash, the mixing of the tree's own tables), so a read does the same hashing
+// work on either side and the figures compare storage with storage.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -19,29 +26,16 @@ namespace
 {
 constexpr int k_fanout = 100;
 constexpr int k_reads = 1 << 16;
+constexpr int k_value_kind = 263;
+constexpr int k_arc_from = 7;
+constexpr int k_arc_to = 3;
 
 DTM_NODE_ENUM n(int v)
 {
     return static_cast<DTM_NODE_ENUM>(v);
 }
 
-struct TREE_KEY
-{
-    int a, b, kind, e0, e1;
-    bool operator==(const TREE_KEY&) const = default;
-};
-struct TREE_KEY_HASH
-{
-    std::size_t operator()(const TREE_KEY& k) const
-    {
-        std::uint64_t h = 1469598103934665603ull;
-        for (int v : {k.a, k.b, k.kind, k.e0, k.e1})
-            h = (h ^ static_cast<std::uint32_t>(v)) * 1099511628211ull;
-        return static_cast<std::size_t>(h);
-    }
-};
-
-std::uint64_t splitmix(std::uint64_t& state)
+constexpr std::uint64_t splitmix(std::uint64_t& state)
 {
     std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -49,11 +43,71 @@ std::uint64_t splitmix(std::uint64_t& state)
     return z ^ (z >> 31);
 }
 
+// The tree's key mixing: each 32-bit field multiplied by an odd constant of its own (the
+// outputs of a splitmix64 sequence from 0), the products summed and the sum mixed.
+constexpr std::size_t k_max_fields = 12;
+constexpr std::array<std::uint64_t, k_max_fields> k_key_factors = [] {
+    std::array<std::uint64_t, k_max_fields> f{};
+    std::uint64_t state = 0;
+    for (std::uint64_t& factor : f)
+        factor = splitmix(state) | 1;
+    return f;
+}();
+
+template <std::size_t N>
+std::uint64_t key_hash(const int (&fields)[N])
+{
+    static_assert(N <= k_max_fields);
+    std::uint64_t h = 0;
+    for (std::size_t i = 0; i < N; ++i)
+        h += static_cast<std::uint32_t>(fields[i]) * k_key_factors[i];
+    h += N;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 32);
+}
+
+// kind and the eleven qualifiers, as get_node_delay takes them.
+struct FLAT_VALUE_KEY
+{
+    int fields[12];
+    bool operator==(const FLAT_VALUE_KEY& o) const { return std::memcmp(fields, o.fields, sizeof fields) == 0; }
+};
+// The path to the leaf, then port-kind pair, from, to, condition and the two transitions.
+struct FLAT_ARC_KEY
+{
+    int fields[8];
+    bool operator==(const FLAT_ARC_KEY& o) const { return std::memcmp(fields, o.fields, sizeof fields) == 0; }
+};
+struct FLAT_KEY_HASH
+{
+    template <class KEY>
+    std::size_t operator()(const KEY& k) const
+    {
+        return static_cast<std::size_t>(key_hash(k.fields));
+    }
+};
+
+FLAT_VALUE_KEY value_key(int a, int b, int e0, int e1)
+{
+    return FLAT_VALUE_KEY{{k_value_kind, a, b, e0, e1, 0, 0, 0, 0, 0, 0, 0}};
+}
+FLAT_ARC_KEY arc_key(int a, int b, int e0, int e1)
+{
+    return FLAT_ARC_KEY{{a, b, 0, k_arc_from, k_arc_to, DTM_NONE, e0, e1}};
+}
+
+struct READ
+{
+    int a, b, e0, e1;
+};
+
 struct FIXTURE
 {
     std::unique_ptr<DTM_NODE> root{new DTM_NODE(n(0))};
-    std::unordered_map<TREE_KEY, int, TREE_KEY_HASH> flat;
-    std::vector<TREE_KEY> reads;
+    std::unordered_map<FLAT_VALUE_KEY, int, FLAT_KEY_HASH> flat_values;
+    std::unordered_map<FLAT_ARC_KEY, int, FLAT_KEY_HASH> flat_arcs;
+    std::vector<READ> reads;
 
     FIXTURE()
     {
@@ -69,11 +123,11 @@ struct FIXTURE
                 {
                     const int e0 = t < 2 ? 61 : 60, e1 = t % 2 == 0 ? 61 : 60;
                     const int v = a * 1000 + b * 10 + t;
-                    leaf->add_node_delay(v, static_cast<DTM_ENUM>(263), n(e0), n(e1));
-                    leaf->add_p2p_node_delay(v, static_cast<DB_INPUT_PORT_TYPE>(7), static_cast<DB_OUTPUT_PORT_TYPE>(3),
-                                             DTM_NONE, n(e0), n(e1));
-                    flat[TREE_KEY{a, b, 263, e0, e1}] = v;
-                    flat[TREE_KEY{a, b, -7003, e0, e1}] = v;
+                    leaf->add_node_delay(v, static_cast<DTM_ENUM>(k_value_kind), n(e0), n(e1));
+                    leaf->add_p2p_node_delay(v, static_cast<DB_INPUT_PORT_TYPE>(k_arc_from),
+                                             static_cast<DB_OUTPUT_PORT_TYPE>(k_arc_to), DTM_NONE, n(e0), n(e1));
+                    flat_values[value_key(a, b, e0, e1)] = v;
+                    flat_arcs[arc_key(a, b, e0, e1)] = v;
                 }
             }
         }
@@ -81,8 +135,8 @@ struct FIXTURE
         for (int i = 0; i < k_reads; ++i)
         {
             const std::uint64_t r = splitmix(s);
-            reads.push_back(TREE_KEY{static_cast<int>(r % k_fanout) + 1, static_cast<int>((r >> 16) % k_fanout) + 1,
-                                     263, (r >> 32) & 1 ? 61 : 60, (r >> 33) & 1 ? 61 : 60});
+            reads.push_back(READ{static_cast<int>(r % k_fanout) + 1, static_cast<int>((r >> 16) % k_fanout) + 1,
+                                 (r >> 32) & 1 ? 61 : 60, (r >> 33) & 1 ? 61 : 60});
         }
     }
 };
@@ -98,38 +152,63 @@ void BM_DtmValueRead(benchmark::State& state)
     FIXTURE& f = fixture();
     std::int64_t sum = 0;
     for (auto _ : state)
-        for (const TREE_KEY& k : f.reads)
-            sum += f.root->get_node_delay(static_cast<DTM_ENUM>(k.kind), n(k.a), n(k.b), n(k.e0), n(k.e1));
+        for (const READ& r : f.reads)
+            sum += f.root->get_node_delay(static_cast<DTM_ENUM>(k_value_kind), n(r.a), n(r.b), n(r.e0), n(r.e1));
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations() * k_reads);
 }
 BENCHMARK(BM_DtmValueRead);
+
+void BM_UnorderedMapValueRead(benchmark::State& state)
+{
+    FIXTURE& f = fixture();
+    std::int64_t sum = 0;
+    for (auto _ : state)
+        for (const READ& r : f.reads)
+            sum += f.flat_values.find(value_key(r.a, r.b, r.e0, r.e1))->second;
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * k_reads);
+}
+BENCHMARK(BM_UnorderedMapValueRead);
 
 void BM_DtmArcRead(benchmark::State& state)
 {
     FIXTURE& f = fixture();
     std::int64_t sum = 0;
     for (auto _ : state)
-        for (const TREE_KEY& k : f.reads)
-            sum += f.root->get_node(n(k.a), n(k.b))
-                       ->get_p2p_node_delay(static_cast<DB_INPUT_PORT_TYPE>(7), static_cast<DB_OUTPUT_PORT_TYPE>(3),
-                                            DTM_NONE, n(k.e0), n(k.e1));
+        for (const READ& r : f.reads)
+            sum += f.root->get_node(n(r.a), n(r.b))
+                       ->get_p2p_node_delay(static_cast<DB_INPUT_PORT_TYPE>(k_arc_from),
+                                            static_cast<DB_OUTPUT_PORT_TYPE>(k_arc_to), DTM_NONE, n(r.e0), n(r.e1));
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations() * k_reads);
 }
 BENCHMARK(BM_DtmArcRead);
 
-void BM_UnorderedMapTreeKeyRead(benchmark::State& state)
+void BM_UnorderedMapArcRead(benchmark::State& state)
 {
     FIXTURE& f = fixture();
     std::int64_t sum = 0;
     for (auto _ : state)
-        for (const TREE_KEY& k : f.reads)
-            sum += f.flat.find(k)->second;
+        for (const READ& r : f.reads)
+            sum += f.flat_arcs.find(arc_key(r.a, r.b, r.e0, r.e1))->second;
     benchmark::DoNotOptimize(sum);
     state.SetItemsProcessed(state.iterations() * k_reads);
 }
-BENCHMARK(BM_UnorderedMapTreeKeyRead);
+BENCHMARK(BM_UnorderedMapArcRead);
+
+// The walk alone: the leaf of a read, no datum.
+void BM_DtmNodeRead(benchmark::State& state)
+{
+    FIXTURE& f = fixture();
+    std::int64_t sum = 0;
+    for (auto _ : state)
+        for (const READ& r : f.reads)
+            sum += f.root->get_node(n(r.a), n(r.b))->get_id();
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * k_reads);
+}
+BENCHMARK(BM_DtmNodeRead);
 
 // --- Light hash table --------------------------------------------------------------------
 
@@ -190,16 +269,3 @@ void BM_UnorderedMapInsertFind(benchmark::State& state)
 }
 BENCHMARK(BM_UnorderedMapInsertFind)->Unit(benchmark::kMillisecond);
 }  // namespace
-namespace {
-void BM_DtmNodeOnly(benchmark::State& state)
-{
-    FIXTURE& f = fixture();
-    std::int64_t sum = 0;
-    for (auto _ : state)
-        for (const TREE_KEY& k : f.reads)
-            sum += f.root->get_node(n(k.a), n(k.b))->get_id();
-    benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(state.iterations() * k_reads);
-}
-BENCHMARK(BM_DtmNodeOnly);
-}

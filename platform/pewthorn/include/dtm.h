@@ -28,6 +28,8 @@
 // Threads: const members only read; one thread at a time changes a tree.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -286,7 +288,7 @@ public:
     static constexpr int DTM_OCT_ENUM_BASE = 0x10500;
     static constexpr int DTM_OCT_COUNT = 47;
 
-    // Storage of the node's own data (sorted by key); public for the library's own helpers.
+    // Keys of the node's own data; public for the library's own helpers.
     struct VALUE_KEY
     {
         int m_kind;
@@ -317,12 +319,53 @@ public:
         KEY m_key;
         VALUE m_value;
     };
+    // The data of one kind: an open-addressing table whose slots hold the entries themselves,
+    // so that a read probes one block, mostly one slot. Up to INLINE entries (0 or a power of
+    // two) live in slots inside the table itself, and so inside the node, where a read finds
+    // them without first loading where they are; more move to a heap table of a power of two
+    // of slots, at most three quarters full. Probing is linear. Entries are added or
+    // overwritten, never removed one by one. Defined in the library's sources and used by them
+    // only, so not exported (calls into it stay direct).
+    template <class KEY, class VALUE, std::size_t INLINE>
+    class __attribute__((visibility("hidden"))) DATA_TABLE
+    {
+    public:
+        const VALUE* find(const KEY& key) const;
+        // Sets an existing entry, or with `add` adds it. False when it is missing and not added.
+        bool put(const KEY& key, const VALUE& value, bool add);
+        // The entries in ascending key order, the order of the archive and of dumps.
+        std::vector<ENTRY<KEY, VALUE>> sorted() const;
+        // Calls f(entry) for every entry, in slot order.
+        template <class F>
+        void for_each(F f) const;
+
+    private:
+        struct SLOT
+        {
+            ENTRY<KEY, VALUE> m_entry;
+            // 0 for a free slot, else bits of the key's hash that are never all 0: most
+            // other keys met on a probe differ here and are passed over without comparing.
+            std::uint8_t m_tag;
+        };
+        // Of `count` slots, the one that holds the key, else the free slot where the key would
+        // go; null when every slot is taken by other keys.
+        template <class S>
+        static S* probe(S* slots, std::size_t count, const KEY& key);
+        // Moves the entries to a heap table of `count` slots.
+        void rehash(std::size_t count);
+
+        std::size_t m_count = 0;
+        // Empty while the entries fit into m_inline.
+        std::vector<SLOT> m_heap;
+        std::array<SLOT, INLINE> m_inline{};
+    };
     struct DATA
     {
-        std::vector<ENTRY<VALUE_KEY, int>> m_ints;
-        std::vector<ENTRY<VALUE_KEY, double>> m_floats;
-        std::vector<ENTRY<ARC_KEY, int>> m_arcs;
-        std::vector<ENTRY<REGISTER_KEY, int>> m_registers;
+        // The integer values and the arcs, read most, keep a few entries inline.
+        DATA_TABLE<VALUE_KEY, int, 4> m_ints;
+        DATA_TABLE<ARC_KEY, int, 4> m_arcs;
+        DATA_TABLE<VALUE_KEY, double, 0> m_floats;
+        DATA_TABLE<REGISTER_KEY, int, 0> m_registers;
     };
 
 private:
@@ -349,7 +392,12 @@ private:
     void put_index(int id, DTM_NODE* node);
     void dump_lines(std::ostream& out, int depth, int indent, double int_scale, double float_scale) const;
 
+    // Read by every walk and every datum lookup, so kept together at the front.
     DTM_NODE_ENUM m_id;
+    // Open-addressing table of the children by id (a power of two of slots, at most half full).
+    std::vector<CHILD_INDEX> m_child_index;
+    DATA m_data;
+
     bool m_clone_flag;
     // Set while the node lives only for the nodes that a read linked to it.
     bool m_shared_by_links;
@@ -359,15 +407,12 @@ private:
     bool m_read_done;
     // Set while the destructor runs.
     bool m_dying;
+    std::size_t m_indexed;
     // The nodes whose read link holds this node.
     std::vector<DTM_NODE*> m_link_holders;
     DTM_NODE* m_parent;
     DTM_NODE* m_link;
     std::vector<DTM_NODE*> m_children;
-    // Open-addressing table of the children by id (a power of two of slots, at most half full).
-    std::vector<CHILD_INDEX> m_child_index;
-    std::size_t m_indexed;
-    DATA m_data;
 };
 
 // Names of node enumerations as the scripting commands write them.

@@ -1,6 +1,7 @@
 // Timing-model nodes: tree, values, arcs, register values, copies and links.
 #include "dtm.h"
 
+#include "dtm_data_table.h"
 #include "pewthorn_internal.h"
 
 #include <algorithm>
@@ -25,60 +26,28 @@ enum : int
     PAIR_BURIED_BURIED = 3,
 };
 
-// Sorted-vector lookups of the node's own data.
-template <class KEY, class VALUE>
-const DTM_NODE::ENTRY<KEY, VALUE>* find_entry(const std::vector<DTM_NODE::ENTRY<KEY, VALUE>>& entries,
-                                              const KEY& key)
-{
-    auto it = std::lower_bound(entries.begin(), entries.end(), key,
-                               [](const DTM_NODE::ENTRY<KEY, VALUE>& e, const KEY& k) { return e.m_key < k; });
-    return (it != entries.end() && it->m_key == key) ? &*it : nullptr;
-}
-
-// Sets an existing entry, or with `add` adds it in its place. False when it is missing and not added.
-template <class KEY, class VALUE>
-bool put_entry(std::vector<DTM_NODE::ENTRY<KEY, VALUE>>& entries, const KEY& key, const VALUE& value, bool add)
-{
-    auto it = std::lower_bound(entries.begin(), entries.end(), key,
-                               [](const DTM_NODE::ENTRY<KEY, VALUE>& e, const KEY& k) { return e.m_key < k; });
-    if (it != entries.end() && it->m_key == key)
-    {
-        it->m_value = value;
-        return true;
-    }
-    if (!add)
-    {
-        return false;
-    }
-    entries.insert(it, DTM_NODE::ENTRY<KEY, VALUE>{key, value});
-    return true;
-}
-
 // target takes every entry of source that root lacks or holds with another value.
-template <class KEY, class VALUE>
-void diff_entries(const std::vector<DTM_NODE::ENTRY<KEY, VALUE>>& root,
-                  const std::vector<DTM_NODE::ENTRY<KEY, VALUE>>& source,
-                  std::vector<DTM_NODE::ENTRY<KEY, VALUE>>& target)
+template <class KEY, class VALUE, std::size_t INLINE>
+void diff_entries(const DTM_NODE::DATA_TABLE<KEY, VALUE, INLINE>& root,
+                  const DTM_NODE::DATA_TABLE<KEY, VALUE, INLINE>& source, DTM_NODE::DATA_TABLE<KEY, VALUE, INLINE>& target)
 {
-    for (const auto& e : source)
-    {
-        const auto* r = find_entry(root, e.m_key);
-        if (r == nullptr || !(r->m_value == e.m_value))
+    // Collected first: target may be source or root.
+    std::vector<DTM_NODE::ENTRY<KEY, VALUE>> changed;
+    source.for_each([&](const DTM_NODE::ENTRY<KEY, VALUE>& e) {
+        const VALUE* r = root.find(e.m_key);
+        if (r == nullptr || !(*r == e.m_value))
         {
-            put_entry(target, e.m_key, e.m_value, true);
+            changed.push_back(e);
         }
+    });
+    for (const auto& e : changed)
+    {
+        target.put(e.m_key, e.m_value, true);
     }
 }
 
-void fill_path(int* path, DTM_NODE_ENUM e0, DTM_NODE_ENUM e1, DTM_NODE_ENUM e2, DTM_NODE_ENUM e3, DTM_NODE_ENUM e4,
-               DTM_NODE_ENUM e5, DTM_NODE_ENUM e6, DTM_NODE_ENUM e7, DTM_NODE_ENUM e8, DTM_NODE_ENUM e9)
-{
-    const DTM_NODE_ENUM in[DTM_NODE::MAX_PATH_LENGTH] = {e0, e1, e2, e3, e4, e5, e6, e7, e8, e9};
-    for (int i = 0; i < DTM_NODE::MAX_PATH_LENGTH; ++i)
-    {
-        path[i] = in[i];
-    }
-}
+// The path as one array, initialised in place and read element by element.
+#define DTM_PATH const int path[DTM_NODE::MAX_PATH_LENGTH] = {e0, e1, e2, e3, e4, e5, e6, e7, e8, e9}
 
 #define DTM_QUALIFIERS(first) \
     const int q[DTM_NODE::MAX_QUALIFIERS] = {first, q1, q2, q3, q4, q5, q6, q7, q8, q9, q10}
@@ -86,7 +55,7 @@ void fill_path(int* path, DTM_NODE_ENUM e0, DTM_NODE_ENUM e1, DTM_NODE_ENUM e2, 
 
 DTM_NODE::DTM_NODE(DTM_NODE_ENUM id)
     : m_id(id), m_clone_flag(false), m_shared_by_links(false), m_link_holds(false), m_read_done(false), m_dying(false),
-      m_parent(nullptr), m_link(nullptr), m_indexed(0)
+      m_indexed(0), m_parent(nullptr), m_link(nullptr)
 {
     dtm_count_node(1);
 }
@@ -184,8 +153,7 @@ DTM_NODE* DTM_NODE::get_node(DTM_NODE_ENUM e0, DTM_NODE_ENUM e1, DTM_NODE_ENUM e
                              DTM_NODE_ENUM e4, DTM_NODE_ENUM e5, DTM_NODE_ENUM e6, DTM_NODE_ENUM e7,
                              DTM_NODE_ENUM e8, DTM_NODE_ENUM e9) const
 {
-    int path[MAX_PATH_LENGTH];
-    fill_path(path, e0, e1, e2, e3, e4, e5, e6, e7, e8, e9);
+    DTM_PATH;
     return walk(path, MAX_PATH_LENGTH);
 }
 
@@ -272,8 +240,7 @@ bool DTM_NODE::add_node(DTM_NODE* child, DTM_NODE_ENUM e0, DTM_NODE_ENUM e1, DTM
     {
         return false;
     }
-    int path[MAX_PATH_LENGTH];
-    fill_path(path, e0, e1, e2, e3, e4, e5, e6, e7, e8, e9);
+    DTM_PATH;
     // Find the parent first: a refused child leaves no new path nodes behind.
     DTM_NODE* parent = this;
     int depth = 0;
@@ -428,15 +395,11 @@ const DTM_NODE* DTM_NODE::key_value(DTM_ENUM kind, const int* qualifiers, VALUE_
         node = child;
         ++i;
     }
+    key = VALUE_KEY{};
     key.m_kind = kind;
-    int k = 0;
-    for (; i < MAX_QUALIFIERS; ++i, ++k)
+    for (int k = 0; i < MAX_QUALIFIERS; ++i, ++k)
     {
         key.m_qualifiers[k] = qualifiers[i];
-    }
-    for (; k < MAX_QUALIFIERS; ++k)
-    {
-        key.m_qualifiers[k] = 0;
     }
     return node;
 }
@@ -445,8 +408,8 @@ int DTM_NODE::read_int(DTM_ENUM kind, const int* qualifiers) const
 {
     VALUE_KEY key;
     const DTM_NODE* node = key_value(kind, qualifiers, key);
-    const auto* e = find_entry(node->m_data.m_ints, key);
-    return e != nullptr ? e->m_value : DTM_ILLEGAL_DELAY;
+    const int* value = node->m_data.m_ints.find(key);
+    return value != nullptr ? *value : DTM_ILLEGAL_DELAY;
 }
 
 bool DTM_NODE::write_int(int value, DTM_ENUM kind, const int* qualifiers, bool add)
@@ -457,7 +420,7 @@ bool DTM_NODE::write_int(int value, DTM_ENUM kind, const int* qualifiers, bool a
     }
     VALUE_KEY key;
     DTM_NODE* node = const_cast<DTM_NODE*>(key_value(kind, qualifiers, key));
-    return put_entry(node->m_data.m_ints, key, value, add);
+    return node->m_data.m_ints.put(key, value, add);
 }
 
 bool DTM_NODE::write_float(double value, DTM_ENUM kind, const int* qualifiers, bool add)
@@ -468,7 +431,7 @@ bool DTM_NODE::write_float(double value, DTM_ENUM kind, const int* qualifiers, b
     }
     VALUE_KEY key;
     DTM_NODE* node = const_cast<DTM_NODE*>(key_value(kind, qualifiers, key));
-    return put_entry(node->m_data.m_floats, key, value, add);
+    return node->m_data.m_floats.put(key, value, add);
 }
 
 int DTM_NODE::get_node_delay(DTM_ENUM kind, DTM_NODE_ENUM q0, DTM_NODE_ENUM q1, DTM_NODE_ENUM q2,
@@ -527,8 +490,8 @@ double DTM_NODE::get_node_float(DTM_ENUM kind, DTM_NODE_ENUM q0, DTM_NODE_ENUM q
     DTM_QUALIFIERS(q0);
     VALUE_KEY key;
     const DTM_NODE* node = key_value(kind, q, key);
-    const auto* e = find_entry(node->m_data.m_floats, key);
-    return e != nullptr ? e->m_value : DTM_ILLEGAL_FLOAT;
+    const double* value = node->m_data.m_floats.find(key);
+    return value != nullptr ? *value : DTM_ILLEGAL_FLOAT;
 }
 
 bool DTM_NODE::set_node_float(double value, DTM_ENUM kind, DTM_NODE_ENUM q0, DTM_NODE_ENUM q1, DTM_NODE_ENUM q2,
@@ -552,8 +515,8 @@ bool DTM_NODE::add_node_float(double value, DTM_ENUM kind, DTM_NODE_ENUM q0, DTM
 
 int DTM_NODE::read_arc(int pair, int from, int to, int condition, int e0, int e1) const
 {
-    const auto* e = find_entry(m_data.m_arcs, ARC_KEY{pair, from, to, condition, e0, e1});
-    return e != nullptr ? e->m_value : DTM_ILLEGAL_DELAY;
+    const int* delay = m_data.m_arcs.find(ARC_KEY{pair, from, to, condition, e0, e1});
+    return delay != nullptr ? *delay : DTM_ILLEGAL_DELAY;
 }
 
 bool DTM_NODE::write_arc(int delay, int pair, int from, int to, int condition, int e0, int e1, bool add)
@@ -562,7 +525,7 @@ bool DTM_NODE::write_arc(int delay, int pair, int from, int to, int condition, i
     {
         return false;
     }
-    return put_entry(m_data.m_arcs, ARC_KEY{pair, from, to, condition, e0, e1}, delay, add);
+    return m_data.m_arcs.put(ARC_KEY{pair, from, to, condition, e0, e1}, delay, add);
 }
 
 #define DTM_ARC_FORMS(FROM, TO, PAIR)                                                                            \
@@ -593,14 +556,14 @@ DTM_ARC_FORMS(DB_BURIED_PORT_TYPE, DB_BURIED_PORT_TYPE, PAIR_BURIED_BURIED)
 
 int DTM_NODE::get_ff_node_delay(DB_BURIED_PORT_TYPE reg, DTM_ENUM kind, DTM_NODE_ENUM e0, DTM_NODE_ENUM e1) const
 {
-    const auto* e = find_entry(m_data.m_registers, REGISTER_KEY{reg, kind, e0, e1});
-    return e != nullptr ? e->m_value : DTM_ILLEGAL_DELAY;
+    const int* delay = m_data.m_registers.find(REGISTER_KEY{reg, kind, e0, e1});
+    return delay != nullptr ? *delay : DTM_ILLEGAL_DELAY;
 }
 
 bool DTM_NODE::set_ff_node_delay(int delay, DB_BURIED_PORT_TYPE reg, DTM_ENUM kind, DTM_NODE_ENUM e0,
                                  DTM_NODE_ENUM e1)
 {
-    return put_entry(m_data.m_registers, REGISTER_KEY{reg, kind, e0, e1}, delay, false);
+    return m_data.m_registers.put(REGISTER_KEY{reg, kind, e0, e1}, delay, false);
 }
 
 bool DTM_NODE::add_ff_node_delay(int delay, DB_BURIED_PORT_TYPE reg, DTM_ENUM kind, DTM_NODE_ENUM e0,
@@ -610,7 +573,7 @@ bool DTM_NODE::add_ff_node_delay(int delay, DB_BURIED_PORT_TYPE reg, DTM_ENUM ki
     {
         return false;
     }
-    return put_entry(m_data.m_registers, REGISTER_KEY{reg, kind, e0, e1}, delay, true);
+    return m_data.m_registers.put(REGISTER_KEY{reg, kind, e0, e1}, delay, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -651,26 +614,26 @@ void DTM_NODE::dump_lines(std::ostream& out, int depth, int indent, double int_s
         out << " LINK " << m_link->m_id;
     }
     out << '\n';
-    for (const auto& e : m_data.m_ints)
+    for (const auto& e : m_data.m_ints.sorted())
     {
         out << inner << "VALUE " << e.m_key.m_kind;
         dump_qualifiers(out, e.m_key.m_qualifiers);
         out << " = " << e.m_value * int_scale << '\n';
     }
-    for (const auto& e : m_data.m_floats)
+    for (const auto& e : m_data.m_floats.sorted())
     {
         out << inner << "FLOAT " << e.m_key.m_kind;
         dump_qualifiers(out, e.m_key.m_qualifiers);
         out << " = " << e.m_value * float_scale << '\n';
     }
     static const char* const pair_names[] = {"INPUT-OUTPUT", "INPUT-BURIED", "BURIED-OUTPUT", "BURIED-BURIED"};
-    for (const auto& e : m_data.m_arcs)
+    for (const auto& e : m_data.m_arcs.sorted())
     {
         out << inner << "ARC " << pair_names[e.m_key.m_pair] << ' ' << e.m_key.m_from << ' ' << e.m_key.m_to << ' '
             << e.m_key.m_condition << ' ' << e.m_key.m_e0 << ' ' << e.m_key.m_e1 << " = " << e.m_value * int_scale
             << '\n';
     }
-    for (const auto& e : m_data.m_registers)
+    for (const auto& e : m_data.m_registers.sorted())
     {
         out << inner << "REGISTER " << e.m_key.m_register << ' ' << e.m_key.m_kind << ' ' << e.m_key.m_e0 << ' '
             << e.m_key.m_e1 << " = " << e.m_value * int_scale << '\n';

@@ -7,6 +7,7 @@
 // data entries must be in strictly ascending key order and arcs of a known port-kind pair.
 #include "dtm.h"
 
+#include "dtm_data_table.h"
 #include "pewthorn_internal.h"
 
 #include <algorithm>
@@ -61,7 +62,7 @@ void pass_value_key(DTM_PDB_SEGMENT& seg, DTM_NODE::VALUE_KEY& key)
     }
 }
 
-// Entries must come in strictly ascending key order: the lookups search them by halves.
+// Entries must come in strictly ascending key order, the order in which they are written.
 template <class KEY, class VALUE>
 bool ordered(const std::vector<DTM_NODE::ENTRY<KEY, VALUE>>& entries)
 {
@@ -75,10 +76,15 @@ bool ordered(const std::vector<DTM_NODE::ENTRY<KEY, VALUE>>& entries)
     return true;
 }
 
-// One table: the count, then each entry through `entry`.
-template <class KEY, class VALUE, class F>
-void pass_table(DTM_PDB_SEGMENT& seg, std::vector<DTM_NODE::ENTRY<KEY, VALUE>>& entries, const char* name, F entry)
+// One table: the count, then each entry through `entry`, in ascending key order.
+template <class KEY, class VALUE, std::size_t INLINE, class F>
+void pass_table(DTM_PDB_SEGMENT& seg, DTM_NODE::DATA_TABLE<KEY, VALUE, INLINE>& table, const char* name, F entry)
 {
+    std::vector<DTM_NODE::ENTRY<KEY, VALUE>> entries;
+    if (!seg.m_is_reading)
+    {
+        entries = table.sorted();
+    }
     const std::int64_t displacement = seg.m_displacement;
     const unsigned count = pass_count(seg, entries.size(), name);
     seg.begin_collection();
@@ -96,11 +102,22 @@ void pass_table(DTM_PDB_SEGMENT& seg, std::vector<DTM_NODE::ENTRY<KEY, VALUE>>& 
     seg.m_element_index = -1;
     seg.m_displacement = displacement;
     seg.end_collection();
-    if (seg.m_is_reading && !ordered(entries))
+    if (!seg.m_is_reading)
     {
-        entries.clear();
-        pdb_internal_error("the entries of %s are not in ascending key order", name);
+        return;
     }
+    // Ascending order also makes the keys distinct.
+    if (!ordered(entries))
+    {
+        pdb_internal_error("the entries of %s are not in ascending key order", name);
+        return;
+    }
+    DTM_NODE::DATA_TABLE<KEY, VALUE, INLINE> read;
+    for (const auto& e : entries)
+    {
+        read.put(e.m_key, e.m_value, true);
+    }
+    table = std::move(read);
 }
 }  // namespace
 
@@ -221,11 +238,11 @@ void DTM_NODE::operator<<(DTM_PDB_SEGMENT& seg)
     });
     if (reading)
     {
-        for (const auto& e : m_data.m_arcs)
+        for (const auto& e : m_data.m_arcs.sorted())
         {
             if (e.m_key.m_pair < 0 || e.m_key.m_pair > 3)
             {
-                m_data.m_arcs.clear();
+                m_data.m_arcs = {};
                 pdb_internal_error("an arc of a timing node has the port-kind pair %d", e.m_key.m_pair);
                 break;
             }

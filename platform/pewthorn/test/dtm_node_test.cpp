@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <climits>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -401,6 +403,158 @@ TEST_F(DtmNode, ASavedLinkedCloneComesBackWholeWithItsLink)
     EXPECT_EQ(tree->get_node(n(172), n(46))->get_link(), tree->get_node(n(8), n(46)));
     delete tree;
     EXPECT_EQ(dtm_test_live_node_count(), live_with_copy);
+}
+
+namespace
+{
+// A node's data as plain ordered maps: the reference for the node's own tables. The keys
+// order as the node's keys do (field by field), which is the order of dumps and archives.
+struct REFERENCE
+{
+    std::map<std::array<int, 12>, int> ints;
+    std::map<std::array<int, 12>, double> floats;
+    std::map<std::array<int, 6>, int> arcs;
+    std::map<std::array<int, 4>, int> registers;
+};
+
+int read_arc(const DTM_NODE* node, const std::array<int, 6>& a)
+{
+    const DTM_ENUM c = k(a[3]);
+    switch (a[0])
+    {
+    case DTM_TEST_INPUT_OUTPUT:
+        return node->get_p2p_node_delay(in(a[1]), out(a[2]), c, n(a[4]), n(a[5]));
+    case DTM_TEST_INPUT_BURIED:
+        return node->get_p2p_node_delay(in(a[1]), bur(a[2]), c, n(a[4]), n(a[5]));
+    case DTM_TEST_BURIED_OUTPUT:
+        return node->get_p2p_node_delay(bur(a[1]), out(a[2]), c, n(a[4]), n(a[5]));
+    default:
+        return node->get_p2p_node_delay(bur(a[1]), bur(a[2]), c, n(a[4]), n(a[5]));
+    }
+}
+
+int read_int(const DTM_NODE* node, const std::array<int, 12>& v)
+{
+    return node->get_node_delay(k(v[0]), n(v[1]), n(v[2]), n(v[3]), n(v[4]), n(v[5]), n(v[6]), n(v[7]), n(v[8]),
+                                n(v[9]), n(v[10]), n(v[11]));
+}
+
+double read_float(const DTM_NODE* node, const std::array<int, 12>& v)
+{
+    return node->get_node_float(k(v[0]), n(v[1]), n(v[2]), n(v[3]), n(v[4]), n(v[5]), n(v[6]), n(v[7]), n(v[8]),
+                                n(v[9]), n(v[10]), n(v[11]));
+}
+
+// Every datum of the reference reads back, and keys next to them read as missing.
+void expect_data(const DTM_NODE* node, const REFERENCE& ref)
+{
+    for (const auto& [key, value] : ref.ints)
+    {
+        EXPECT_EQ(read_int(node, key), value) << ::testing::PrintToString(key);
+        auto other = key;
+        other[0] = 499;
+        EXPECT_EQ(read_int(node, other), DTM_ILLEGAL_DELAY) << ::testing::PrintToString(other);
+    }
+    for (const auto& [key, value] : ref.floats)
+        EXPECT_EQ(read_float(node, key), value) << ::testing::PrintToString(key);
+    for (const auto& [key, value] : ref.arcs)
+    {
+        EXPECT_EQ(read_arc(node, key), value) << ::testing::PrintToString(key);
+        auto other = key;
+        other[3] = 1;
+        EXPECT_EQ(read_arc(node, other), DTM_ILLEGAL_DELAY) << ::testing::PrintToString(other);
+    }
+    for (const auto& [r, value] : ref.registers)
+        EXPECT_EQ(node->get_ff_node_delay(bur(r[0]), k(r[1]), n(r[2]), n(r[3])), value);
+}
+
+// The dump that the reference makes: data in ascending key order, trailing 0 qualifiers left out.
+std::string dump_of(int id, const REFERENCE& ref)
+{
+    std::ostringstream text;
+    text << "NODE " << id << '\n';
+    auto qualifiers = [&](const std::array<int, 12>& key) {
+        int last = 12;
+        while (last > 1 && key[last - 1] == 0)
+            --last;
+        for (int i = 1; i < last; ++i)
+            text << ' ' << key[i];
+    };
+    for (const auto& [key, value] : ref.ints)
+    {
+        text << "  VALUE " << key[0];
+        qualifiers(key);
+        text << " = " << value * 1.0 << '\n';
+    }
+    for (const auto& [key, value] : ref.floats)
+    {
+        text << "  FLOAT " << key[0];
+        qualifiers(key);
+        text << " = " << value << '\n';
+    }
+    static const char* const pairs[] = {"INPUT-OUTPUT", "INPUT-BURIED", "BURIED-OUTPUT", "BURIED-BURIED"};
+    for (const auto& [a, value] : ref.arcs)
+        text << "  ARC " << pairs[a[0]] << ' ' << a[1] << ' ' << a[2] << ' ' << a[3] << ' ' << a[4] << ' ' << a[5]
+             << " = " << value * 1.0 << '\n';
+    for (const auto& [r, value] : ref.registers)
+        text << "  REGISTER " << r[0] << ' ' << r[1] << ' ' << r[2] << ' ' << r[3] << " = " << value * 1.0 << '\n';
+    return text.str();
+}
+}  // namespace
+
+// From none to many data of each kind, past the few that a node keeps inline: every datum
+// reads back after adds and overwrites, in a deep copy and after a save and a read, and
+// dumps list them in key order.
+TEST_F(DtmNode, DataOfEveryKindReadBackAsAPlainMapHoldsThem)
+{
+    TEST_FOLDER folder;
+    for (int count : {0, 1, 4, 5, 7, 40})
+    {
+        SCOPED_TRACE(count);
+        DTM_TEST_TREE_BUILDER b(96);
+        REFERENCE ref;
+        for (int i = 0; i < count; ++i)
+        {
+            // Keys that differ in one field only, in the last qualifier among them.
+            std::array<int, 12> v{500 + i % 3, i / 3, 0, -i, 0, 0, 0, 0, 0, 0, 0, i % 2 ? INT_MIN : INT_MAX};
+            b.value(v[0], {v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11]}, i);
+            ref.ints[v] = i;
+            v[0] = 674 + i % 2;
+            b.float_value(v[0], {v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11]}, i + 0.5);
+            ref.floats[v] = i + 0.5;
+            const std::array<int, 6> a{i % 4, i / 4, -i, i % 2 ? 958 : 0, 61, 60 + i % 2};
+            b.arc(static_cast<DTM_TEST_ARC_KIND>(a[0]), a[1], a[2], i, a[3], a[4], a[5]);
+            ref.arcs[a] = i;
+            const std::array<int, 4> r{28 + i / 2, 9, i % 2 ? 61 : 0, 0};
+            b.reg(r[0], r[1], i, r[2], r[3]);
+            ref.registers[r] = i;
+        }
+        DTM_NODE* node = b.root();
+        // Overwrites: set on every other datum, add on the arcs.
+        for (auto& [v, value] : ref.ints)
+        {
+            if (value % 2 == 0)
+            {
+                value += 1000;
+                ASSERT_TRUE(node->set_node_delay(value, k(v[0]), n(v[1]), n(v[2]), n(v[3]), n(v[4]), n(v[5]), n(v[6]),
+                                                 n(v[7]), n(v[8]), n(v[9]), n(v[10]), n(v[11])));
+            }
+        }
+        for (auto& [a, value] : ref.arcs)
+        {
+            value += 1000;
+            b.arc(static_cast<DTM_TEST_ARC_KIND>(a[0]), a[1], a[2], value, a[3], a[4], a[5]);
+        }
+
+        expect_data(node, ref);
+        EXPECT_EQ(dump_of(node), dump_of(96, ref));
+        std::unique_ptr<DTM_NODE> copy(node->clone(nullptr, false, false));
+        expect_data(copy.get(), ref);
+        std::unique_ptr<DTM_NODE> back(round_trip(folder.file("data" + std::to_string(count)), node));
+        ASSERT_NE(back, nullptr);
+        expect_data(back.get(), ref);
+        EXPECT_EQ(dump_of(back.get()), dump_of(96, ref));
+    }
 }
 
 TEST_F(DtmNode, InjectedFailuresLeaveNothingBehind)
