@@ -1,6 +1,6 @@
 #include "cut_pll_util.h"
 
-#include "dev_die_info.h"
+#include "dygr.h"
 
 namespace
 {
@@ -15,12 +15,34 @@ int attribute(const CDB_ATOM_NODE* atom, int key, int fallback)
 
 bool flag(const CDB_ATOM_NODE* atom, int key) { return attribute(atom, key, 0) != 0; }
 
-int die_item(const DEV_DIE_INFO* die, int location_index, DEV_DIE_INFO_INT_DATA_ENUM item)
+// Where a location sits on the placement grid.
+struct PLACE
 {
-    int value = -1;
-    if (die == nullptr || location_index < 0 || !die->get_int_data(static_cast<unsigned>(location_index), item, &value))
-        return -1;
-    return value;
+    bool known = false;
+    bool left = false, right = false, bottom = false, top = false;
+    int index = -1;
+};
+
+PLACE place_of(DYGR_DIE_INFO* die, int location_index)
+{
+    PLACE place;
+    if (die == nullptr || location_index < 0)
+        return place;
+    if (!die->is_data_loaded(DYGR_DATA_PLACE) && !die->load_data(DYGR_DATA_PLACE, ""))
+        return place;
+    DEV_LOCATION location;
+    const DYGR_PLACE_INFO* grid = die->get_place_info();
+    if (!die->get_location(location_index, location) || grid->get_nx() <= 0 || grid->get_ny() <= 0)
+        return place;
+    const int x = location.get_data(DEV_LOCATION_X);
+    const int y = location.get_data(DEV_LOCATION_Y);
+    place.known = true;
+    place.left = x == 0;
+    place.right = x == grid->get_nx() - 1;
+    place.bottom = y == 0;
+    place.top = y == grid->get_ny() - 1;
+    place.index = location.get_data(DEV_LOCATION_INDEX);
+    return place;
 }
 
 }  // namespace
@@ -94,25 +116,60 @@ bool CUT_PLL_UTIL::set_int_data(CDB_ATOM_NODE* atom, CGA_INT_DATA_ENUM setting, 
     return cga_current_interface()->set_int_data(atom, setting, value);
 }
 
-bool CUT_FFPLL_LOC_INFO::is_top_bottom_pll(const DEV_DIE_INFO* die, int location_index)
+bool CUT_FFPLL_INFO::get_fractional_pll_m_divider(const CDB_ATOM_NODE* atom, int& m_divider)
 {
-    const int side = die_item(die, location_index, DEV_DIE_INFO_INT_SIDE);
-    return side == GEN_SIDE_TOP || side == GEN_SIDE_BOTTOM;
+    return atom != nullptr && atom->get_attribute(CUT_ATTR_FFPLL_M_DIVIDER, &m_divider);
 }
 
-bool CUT_FFPLL_LOC_INFO::is_left_right_pll(const DEV_DIE_INFO* die, int location_index, bool* left, bool* right)
+bool CUT_FFPLL_INFO::get_fractional_pll_output_frequency(const CDB_ATOM_NODE* atom, BIG_TIME& frequency)
 {
-    const int side = die_item(die, location_index, DEV_DIE_INFO_INT_SIDE);
+    int khz = 0;
+    if (atom == nullptr || !atom->get_attribute(CUT_ATTR_FFPLL_OUTPUT_FREQUENCY_KHZ, &khz))
+        return false;
+    frequency = BIG_TIME(khz, BIG_TIME::TU_KHZ);
+    return true;
+}
+
+bool CUT_FFPLL_INFO::is_fractional_pll_in_integer_mode(const CDB_ATOM_NODE* atom, bool& integer_mode)
+{
+    int value = 0;
+    if (atom == nullptr || !atom->get_attribute(CUT_ATTR_FFPLL_INTEGER_MODE, &value))
+        return false;
+    integer_mode = value != 0;
+    return true;
+}
+
+bool CUT_FFPLL_LOC_INFO::is_top_bottom_pll(DYGR_DIE_INFO* die, int location_index)
+{
+    const PLACE place = place_of(die, location_index);
+    return place.top || place.bottom;
+}
+
+bool CUT_FFPLL_LOC_INFO::is_left_right_pll(DYGR_DIE_INFO* die, int location_index, bool* left, bool* right)
+{
+    const PLACE place = place_of(die, location_index);
     if (left != nullptr)
-        *left = side == GEN_SIDE_LEFT;
+        *left = place.left;
     if (right != nullptr)
-        *right = side == GEN_SIDE_RIGHT;
-    return side == GEN_SIDE_LEFT || side == GEN_SIDE_RIGHT;
+        *right = place.right;
+    return place.left || place.right;
 }
 
-int CUT_FFPLL_LOC_INFO::get_fractional_pll_index(const DEV_DIE_INFO* die, int location_index)
+bool CUT_FFPLL_LOC_INFO::check_corner_core_pll(DYGR_DIE_INFO* die, int location_index, bool* bottom_left,
+                                               bool* bottom_right, bool* top_left, bool* top_right, bool* core)
 {
-    return die_item(die, location_index, DEV_DIE_INFO_INT_FRACTIONAL_PLL_INDEX);
+    const PLACE place = place_of(die, location_index);
+    *bottom_left = place.bottom && place.left;
+    *bottom_right = place.bottom && place.right;
+    *top_left = place.top && place.left;
+    *top_right = place.top && place.right;
+    *core = place.known && !place.left && !place.right && !place.bottom && !place.top;
+    return place.known;
+}
+
+int CUT_FFPLL_LOC_INFO::get_fractional_pll_index(DYGR_DIE_INFO* die, int location_index)
+{
+    return place_of(die, location_index).index;
 }
 
 bool CUT_FFPLL_LOC_INFO::is_clocked_by_clock_network(const CDB_ATOM_NODE* atom)

@@ -12,11 +12,15 @@
 // description was checked when it was built, so every element, fan-out, timing node and
 // block-interface connection it holds refers to something that exists.
 //
+// The die of the device's die information (DEV_DIE_INFO::get_dygr_die_info of tamselt) is the
+// one installed through dygr_test_install_die.  A location (set 1) carries x in component 13
+// (DEV_LOCATION_X), y in 14 (DEV_LOCATION_Y) and the sub-location in 1 (DEV_LOCATION_INDEX).
+//
 // Threads: after loading, every query only reads and may be called from several threads;
 // loading and unloading belong to one thread while no query runs.
 #pragma once
 
-#include "dev_location.h"
+#include "dev_die_info.h"
 #include "dstr_translator_enums_auto.h"
 
 #include <memory>
@@ -293,7 +297,8 @@ public:
     bool is_global_id_enabled(unsigned gid) const;
     // Number of gids: routing elements, then blocks.
     unsigned get_num_global_ids() const;
-    // Location `index` (set 1); false, location untouched, when there is none.
+    // Location `index` (set 1, or set 4, which brings the locations along); false, location
+    // untouched, when there is none.
     bool get_location(int index, DEV_LOCATION& location) const;
     // Location (x, y, sub-location) of a gid; false when unknown.
     bool get_gid_location(unsigned gid, int* x, int* y, int* sub_location) const;

@@ -1,6 +1,8 @@
 #include "dygr.h"
 #include "dygr_test.h"
 
+#include "dev_test.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -349,7 +351,7 @@ bool DYGR_DIE_INFO::is_global_id_enabled(unsigned gid) const
 
 bool DYGR_DIE_INFO::get_location(int index, DEV_LOCATION& location) const
 {
-    if (!is_data_loaded(DYGR_DATA_LOCATIONS) || index < 0 ||
+    if ((m_loaded & (DYGR_DATA_LOCATIONS | DYGR_DATA_PLACE)) == 0 || index < 0 ||
         index >= static_cast<int>(m_description->locations.size()))
         return false;
     location = m_description->locations[static_cast<std::size_t>(index)];
@@ -476,9 +478,9 @@ DYGR_TEST_DIE_BUILDER::~DYGR_TEST_DIE_BUILDER() = default;
 int DYGR_TEST_DIE_BUILDER::add_location(int x, int y, int sub_location)
 {
     DEV_LOCATION location;
-    location.set(DEV_LOCATION::X, x);
-    location.set(DEV_LOCATION::Y, y);
-    location.set(DEV_LOCATION::SUB_LOCATION, sub_location);
+    location.set_data(DEV_LOCATION_X, x);
+    location.set_data(DEV_LOCATION_Y, y);
+    location.set_data(DEV_LOCATION_INDEX, sub_location);
     m_state->locations.push_back(location);
     return static_cast<int>(m_state->locations.size()) - 1;
 }
@@ -736,6 +738,7 @@ DYGR_DIE_INFO* dygr_test_install_die(std::shared_ptr<const DYGR_DIE_DESCRIPTION>
     dygr_test_reset();
     if (description)
         s_installed = new DYGR_DIE_INFO(std::move(description));
+    dev_test_set_dygr_die_info(s_installed);
     return s_installed;
 }
 
@@ -754,6 +757,7 @@ int dygr_test_get_load_count(int data_set)
 
 void dygr_test_reset()
 {
+    dev_test_set_dygr_die_info(nullptr);
     delete s_installed;
     s_installed = nullptr;
     for (int& count : s_load_counts)

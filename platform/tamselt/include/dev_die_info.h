@@ -7,6 +7,10 @@
 // Die data is looked up by global id; an id without a location answers false, null or the
 // empty name.  Like the rest of a device, the die never changes once made, so any thread
 // may read it.
+//
+// The die's routing and placement graph (DYGR_DIE_INFO of scarlowe) is reached through
+// get_dygr_die_info: it is the graph installed for the device (dev_test_set_dygr_die_info),
+// or null when none is.
 #pragma once
 
 #include "tamselt_export.h"
@@ -19,12 +23,11 @@
 #include <vector>
 
 class DEV_DEVICE_EDITOR;
+class DYGR_DIE_INFO;
 
 enum DEV_DIE_INFO_INT_DATA_ENUM : int
 {
     DEV_DIE_INFO_INT_PHYS_IMPL_ENUM = 0,         // the physical implementation at a location
-    DEV_DIE_INFO_INT_SIDE = 1,                   // the die side (GEN_SIDE_ENUM) of a periphery block
-    DEV_DIE_INFO_INT_FRACTIONAL_PLL_INDEX = 2,   // the index of a fractional PLL among those of its place
     DEV_DIE_INFO_INT_MAX = 8
 };
 
@@ -88,6 +91,9 @@ private:
 class TAMSELT_EXPORT DEV_DIE_INFO
 {
 public:
+    virtual ~DEV_DIE_INFO() = default;
+    // The routing and placement graph of the die; null when none is installed.
+    virtual DYGR_DIE_INFO* get_dygr_die_info() const;
     // The location of a global id; false, `location` untouched, for an id without one.
     bool get_location(unsigned gid, DEV_LOCATION& location) const;
     // An integer item of a location; false, `value` untouched, when the location or the item

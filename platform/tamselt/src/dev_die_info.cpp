@@ -1,5 +1,22 @@
 #include "dev_die_info.h"
 
+#include "dev_test.h"
+
+#include <atomic>
+
+namespace
+{
+
+// The routing graph of the device's die; its owner (scarlowe's installer) clears it before
+// it goes away.
+std::atomic<DYGR_DIE_INFO*> s_dygr_die_info{nullptr};
+
+}  // namespace
+
+DYGR_DIE_INFO* DEV_DIE_INFO::get_dygr_die_info() const { return s_dygr_die_info.load(); }
+
+void dev_test_set_dygr_die_info(DYGR_DIE_INFO* die) { s_dygr_die_info.store(die); }
+
 DEV_LOCATION::DEV_LOCATION()
 {
     for (int& component : m_data)
