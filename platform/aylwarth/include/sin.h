@@ -11,15 +11,13 @@
 // Threads: one thread at a time.
 #pragma once
 
+#include "cdb_atom_netlist.h"
 #include "dat_timing_models.h"
 #include "dstr_translator_enums_auto.h"
 
 #include <vector>
 
 #define AYLWARTH_EXPORT __attribute__((visibility("default")))
-
-class CDB_ATOM_NODE;
-class CDB_ATOM_NETLIST;
 
 enum SIN_MICRO_TNODES_ENUM : int
 {
