@@ -1,19 +1,10 @@
 #include "cut_pll_util.h"
 
+#include "cut_attribute_read.h"
 #include "dygr.h"
 
 namespace
 {
-
-int attribute(const CDB_ATOM_NODE* atom, int key, int fallback)
-{
-    int value = fallback;
-    if (atom != nullptr && key >= 0)
-        atom->get_attribute(key, &value);
-    return value;
-}
-
-bool flag(const CDB_ATOM_NODE* atom, int key) { return attribute(atom, key, 0) != 0; }
 
 // Where a location sits on the placement grid.
 struct PLACE
@@ -49,47 +40,47 @@ PLACE place_of(DYGR_DIE_INFO* die, int location_index)
 
 int CDB_ATOM_PLL_INTERNAL_PARAMETERS::get_clk_counter(int port, int literal) const
 {
-    return attribute(m_atom, cut_pll_clk_counter_key(port, literal), -1);
+    return cut_attribute(m_atom, cut_pll_clk_counter_key(port, literal), -1);
 }
 
 bool CDB_ATOM_PLL_INTERNAL_PARAMETERS::get_counter_use_casc_in(int counter) const
 {
-    return flag(m_atom, cut_pll_counter_use_casc_in_key(counter));
+    return cut_attribute_flag(m_atom, cut_pll_counter_use_casc_in_key(counter));
 }
 
 int CDB_ATOM_PLL_INTERNAL_PARAMETERS::get_vco_post_scale() const
 {
-    return attribute(m_atom, CUT_ATTR_PLL_VCO_POST_SCALE, 1);
+    return cut_attribute(m_atom, CUT_ATTR_PLL_VCO_POST_SCALE, 1);
 }
 
-int CUT_PLL_UTIL::get_pll_type(const CDB_ATOM_NODE* atom) { return attribute(atom, CUT_ATTR_PLL_TYPE, -1); }
+int CUT_PLL_UTIL::get_pll_type(const CDB_ATOM_NODE* atom) { return cut_attribute(atom, CUT_ATTR_PLL_TYPE, -1); }
 
 int CUT_PLL_UTIL::get_primary_clock(const CDB_ATOM_NODE* atom)
 {
-    return attribute(atom, CUT_ATTR_PLL_PRIMARY_CLOCK, 0);
+    return cut_attribute(atom, CUT_ATTR_PLL_PRIMARY_CLOCK, 0);
 }
 
-bool CUT_PLL_UTIL::is_used_as_hssi_pll(const CDB_ATOM_NODE* atom) { return flag(atom, CUT_ATTR_PLL_USED_AS_HSSI_PLL); }
+bool CUT_PLL_UTIL::is_used_as_hssi_pll(const CDB_ATOM_NODE* atom) { return cut_attribute_flag(atom, CUT_ATTR_PLL_USED_AS_HSSI_PLL); }
 
 bool CUT_PLL_UTIL::skip_set_pll_compensation_mode_to_lvds_check(const CDB_ATOM_NODE* atom)
 {
-    return flag(atom, CUT_ATTR_PLL_SKIP_LVDS_COMPENSATION_CHECK);
+    return cut_attribute_flag(atom, CUT_ATTR_PLL_SKIP_LVDS_COMPENSATION_CHECK);
 }
 
 CDB_PLL_CLOCK_TYPE_ENUM CUT_PLL_UTIL::get_compensate_clock(const CDB_ATOM_NODE* atom)
 {
-    return static_cast<CDB_PLL_CLOCK_TYPE_ENUM>(attribute(atom, CUT_ATTR_PLL_COMPENSATE_CLOCK, CDB_PLL_CLOCK_NONE));
+    return static_cast<CDB_PLL_CLOCK_TYPE_ENUM>(cut_attribute(atom, CUT_ATTR_PLL_COMPENSATE_CLOCK, CDB_PLL_CLOCK_NONE));
 }
 
 CDB_ATOM_ITERM_GLOBAL_TYPE_ENUM CUT_PLL_UTIL::get_compensated_clkout_global_type(const CDB_ATOM_NODE* atom)
 {
     return static_cast<CDB_ATOM_ITERM_GLOBAL_TYPE_ENUM>(
-        attribute(atom, CUT_ATTR_PLL_COMPENSATED_CLKOUT_GLOBAL_TYPE, CDB_ATOM_ITERM_GLOBAL_TYPE_NONE));
+        cut_attribute(atom, CUT_ATTR_PLL_COMPENSATED_CLKOUT_GLOBAL_TYPE, CDB_ATOM_ITERM_GLOBAL_TYPE_NONE));
 }
 
-int CUT_PLL_UTIL::get_num_of_clk(const CDB_ATOM_NODE* atom) { return attribute(atom, CUT_ATTR_PLL_NUM_OF_CLK, 0); }
+int CUT_PLL_UTIL::get_num_of_clk(const CDB_ATOM_NODE* atom) { return cut_attribute(atom, CUT_ATTR_PLL_NUM_OF_CLK, 0); }
 
-int CUT_PLL_UTIL::get_num_of_inclk(const CDB_ATOM_NODE* atom) { return attribute(atom, CUT_ATTR_PLL_NUM_OF_INCLK, 0); }
+int CUT_PLL_UTIL::get_num_of_inclk(const CDB_ATOM_NODE* atom) { return cut_attribute(atom, CUT_ATTR_PLL_NUM_OF_INCLK, 0); }
 
 CDB_ATOM_PLL_INTERNAL_PARAMETERS CUT_PLL_UTIL::get_real_internal_parameters(const CDB_ATOM_NODE* atom)
 {
@@ -98,17 +89,17 @@ CDB_ATOM_PLL_INTERNAL_PARAMETERS CUT_PLL_UTIL::get_real_internal_parameters(cons
 
 int CUT_PLL_UTIL::get_counter_total_count(const CDB_ATOM_PLL_INTERNAL_PARAMETERS& parameters, int counter)
 {
-    return attribute(parameters.m_atom, cut_pll_counter_total_count_key(counter), 1);
+    return cut_attribute(parameters.m_atom, cut_pll_counter_total_count_key(counter), 1);
 }
 
 int CUT_PLL_UTIL::get_nominal_vco_period(const CDB_ATOM_NODE* atom, int default_period)
 {
-    return attribute(atom, CUT_ATTR_PLL_NOMINAL_VCO_PERIOD, default_period);
+    return cut_attribute(atom, CUT_ATTR_PLL_NOMINAL_VCO_PERIOD, default_period);
 }
 
 bool CUT_PLL_UTIL::is_vco_post_scale_supported(const CDB_ATOM_NODE* atom)
 {
-    return flag(atom, CUT_ATTR_PLL_VCO_POST_SCALE_SUPPORTED);
+    return cut_attribute_flag(atom, CUT_ATTR_PLL_VCO_POST_SCALE_SUPPORTED);
 }
 
 bool CUT_PLL_UTIL::set_int_data(CDB_ATOM_NODE* atom, CGA_INT_DATA_ENUM setting, int value)
@@ -174,5 +165,5 @@ int CUT_FFPLL_LOC_INFO::get_fractional_pll_index(DYGR_DIE_INFO* die, int locatio
 
 bool CUT_FFPLL_LOC_INFO::is_clocked_by_clock_network(const CDB_ATOM_NODE* atom)
 {
-    return flag(atom, CUT_ATTR_PLL_CLOCKED_BY_CLOCK_NETWORK);
+    return cut_attribute_flag(atom, CUT_ATTR_PLL_CLOCKED_BY_CLOCK_NETWORK);
 }
