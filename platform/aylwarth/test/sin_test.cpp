@@ -124,7 +124,7 @@ TEST_F(SinTest, ValueUtilsAnswerFromTheSourceElseMinusOne)
     EXPECT_EQ(SIN_VALUE_UTILS::get_io_output_load_for_fmax_derating(atom(2)), 5.0);
     EXPECT_EQ(SIN_VALUE_UTILS::get_output_io_timing_endpoint(atom(2)), 487);
     EXPECT_EQ(SIN_VALUE_UTILS::get_io_output_load(atom(3)), -1.0);
-    EXPECT_EQ(SIN_VALUE_UTILS::get_output_io_timing_endpoint(atom(3)), -1);
+    EXPECT_EQ(SIN_VALUE_UTILS::get_output_io_timing_endpoint(atom(3)), ACF_ENUM_VALUE_NONE);
 }
 
 TEST_F(SinTest, MicroTnodesDagAnswersByKey)

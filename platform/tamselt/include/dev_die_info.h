@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+class DEV_BASIC_INFO;
 class DEV_DEVICE_EDITOR;
 class DYGR_DIE_INFO;
 
@@ -131,6 +132,7 @@ public:
 
 private:
     friend class DEV_DEVICE_EDITOR;
+    friend class DEV_ROUTING_SWITCH_INFO;
     std::map<int, std::string> m_strings;
 };
 
@@ -139,6 +141,12 @@ class TAMSELT_EXPORT DEV_ROUTING_SWITCH_INFO
 public:
     // Null for a switch outside 0 .. DEV_ROUTING_SWITCH_END - 1 or without a description.
     const DEV_ROUTING_SWITCH_DESC* get_routing_switch_by_enum(DEV_ROUTING_SWITCH_ENUM routing_switch) const;
+    // The switches come with the device: loading for the device's basic information succeeds
+    // when that information is of this device's kind (any, when it is null) and changes nothing.
+    bool load_data(DEV_DEVICE_ENUM device, const DEV_BASIC_INFO* basic_info) const;
+    // One list per string item (0 .. DEV_ROUTING_SWITCH_DESC_STRING_MAX - 1), each with one
+    // text per switch (0 .. DEV_ROUTING_SWITCH_END - 1), "" where the switch has none.
+    std::vector<std::vector<std::string>> get_all_string_lists() const;
 
 private:
     friend class DEV_DEVICE_EDITOR;

@@ -1,5 +1,6 @@
 #include "dev_die_info.h"
 
+#include "dev_device.h"
 #include "dev_test.h"
 
 #include <atomic>
@@ -108,6 +109,21 @@ const std::string& DEV_ROUTING_SWITCH_DESC::get_string_data(DEV_ROUTING_SWITCH_D
     static const std::string none;
     auto it = m_strings.find(item);
     return it != m_strings.end() ? it->second : none;
+}
+
+bool DEV_ROUTING_SWITCH_INFO::load_data(DEV_DEVICE_ENUM device, const DEV_BASIC_INFO* basic_info) const
+{
+    return basic_info == nullptr || basic_info->get_device_enum() == device;
+}
+
+std::vector<std::vector<std::string>> DEV_ROUTING_SWITCH_INFO::get_all_string_lists() const
+{
+    std::vector<std::vector<std::string>> lists(DEV_ROUTING_SWITCH_DESC_STRING_MAX,
+                                                std::vector<std::string>(DEV_ROUTING_SWITCH_END));
+    for (const auto& [routing_switch, desc] : m_switches)
+        for (const auto& [item, text] : desc.m_strings)
+            lists[static_cast<std::size_t>(item)][static_cast<std::size_t>(routing_switch)] = text;
+    return lists;
 }
 
 const DEV_ROUTING_SWITCH_DESC* DEV_ROUTING_SWITCH_INFO::get_routing_switch_by_enum(
