@@ -246,6 +246,21 @@ struct DYGR_BACK_BIAS_REGION_INFO
     int m_stride = 0;
 };
 
+// A block of the placement grid, one sub-block of its place: kind, place and design name.
+struct DYGR_SUBBLOCK_INFO
+{
+    DEV_ELEMENT_ENUM get_element_type() const { return element; }
+    int get_x() const { return x; }
+    int get_y() const { return y; }
+    int get_sub_location() const { return sub; }
+    // The design name; "" when the block has none.
+    const char* get_name() const { return name.c_str(); }
+
+    DEV_ELEMENT_ENUM element;
+    int x, y, sub;
+    std::string name;
+};
+
 class SCARLOWE_EXPORT DYGR_PLACE_INFO
 {
 public:
@@ -261,6 +276,8 @@ public:
     // First and last gid of the blocks of a kind at (x, y); (-1, -1) when there is none.
     std::pair<int, int> get_blocks_at_coordinate(DEV_ELEMENT_ENUM element, int x, int y) const;
     int get_num_element(DEV_ELEMENT_ENUM element) const;
+    // The block of a gid (top bit ignored); null for a gid that is no block.
+    const DYGR_SUBBLOCK_INFO* get_subblock_info(unsigned gid) const;
     const DYGR_BACK_BIAS_REGION_INFO& get_back_bias_region_info() const;
     // The block interfaces; null when the die has none (or placement is not loaded).
     const DYGR_BLK_INTERFACES_INFO* get_blk_interfaces_info() const;

@@ -255,6 +255,15 @@ int DYGR_PLACE_INFO::get_global_id(DEV_ELEMENT_ENUM element, int x, int y, int s
     return -1;
 }
 
+const DYGR_SUBBLOCK_INFO* DYGR_PLACE_INFO::get_subblock_info(unsigned gid) const
+{
+    gid &= DYGR_GID_MASK;
+    const auto& d = m_die->description();
+    if (!m_die->is_data_loaded(DYGR_DATA_PLACE) || gid < d.elements.size() || gid >= m_die->get_num_global_ids())
+        return nullptr;
+    return &d.blocks[gid - d.elements.size()];
+}
+
 std::pair<int, int> DYGR_PLACE_INFO::get_blocks_at_coordinate(DEV_ELEMENT_ENUM element, int x, int y) const
 {
     std::pair<int, int> range(-1, -1);

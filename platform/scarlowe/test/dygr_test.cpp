@@ -141,6 +141,16 @@ TEST_F(DygrTest, SetsAnswerOnlyOnceLoadedAndLoadsAreCounted)
     EXPECT_STREQ(die->get_name(4, 1), "lab_a");
     EXPECT_EQ(die->get_name(5, 1), nullptr);  // a block without a name
     EXPECT_EQ(die->get_name(0, 1), nullptr);
+    // The same blocks as sub-blocks of their places.
+    const DYGR_SUBBLOCK_INFO* block = die->get_place_info()->get_subblock_info(4u | 0x80000000u);
+    ASSERT_NE(block, nullptr);
+    EXPECT_STREQ(block->get_name(), "lab_a");
+    EXPECT_EQ((std::vector<int>{block->get_element_type(), block->get_x(), block->get_y(), block->get_sub_location()}),
+              (std::vector<int>{LAB, 1, 2, 0}));
+    ASSERT_NE(die->get_place_info()->get_subblock_info(5), nullptr);
+    EXPECT_STREQ(die->get_place_info()->get_subblock_info(5)->get_name(), "");
+    for (unsigned gid : {0u, 3u, 6u})
+        EXPECT_EQ(die->get_place_info()->get_subblock_info(gid), nullptr) << gid;
 
     die->unload_data(DYGR_DATA_ROUTE);
     EXPECT_EQ(die->get_route_info()->get_num_route_elements(), 0);
