@@ -11,15 +11,14 @@
 // Threads: one thread at a time.
 #pragma once
 
+#include "acf_manager.h"
+#include "cdb_atom_netlist.h"
 #include "dat_timing_models.h"
 #include "dstr_translator_enums_auto.h"
 
 #include <vector>
 
 #define AYLWARTH_EXPORT __attribute__((visibility("default")))
-
-class CDB_ATOM_NODE;
-class CDB_ATOM_NETLIST;
 
 enum SIN_MICRO_TNODES_ENUM : int
 {
@@ -105,8 +104,8 @@ public:
     // Output loads assigned to a pad, in picofarads; -1 when none.
     static double get_io_output_load(const CDB_ATOM_NODE* pad);
     static double get_io_output_load_for_fmax_derating(const CDB_ATOM_NODE* pad);
-    // The output timing end point of a pad; -1 when none.
-    static int get_output_io_timing_endpoint(const CDB_ATOM_NODE* pad);
+    // The output timing end point of a pad; ACF_ENUM_VALUE_NONE when none.
+    static ACF_ENUM_VALUE_ENUM get_output_io_timing_endpoint(const CDB_ATOM_NODE* pad);
     static bool is_differential(DEV_IO_STANDARD_ENUM standard);
     static bool is_true_differential(DEV_IO_STANDARD_ENUM standard);
 };

@@ -164,10 +164,10 @@ double SIN_VALUE_UTILS::get_io_output_load_for_fmax_derating(const CDB_ATOM_NODE
     return it != source().pads.end() ? it->second.fmax_load : -1.0;
 }
 
-int SIN_VALUE_UTILS::get_output_io_timing_endpoint(const CDB_ATOM_NODE* pad)
+ACF_ENUM_VALUE_ENUM SIN_VALUE_UTILS::get_output_io_timing_endpoint(const CDB_ATOM_NODE* pad)
 {
     const auto it = source().pads.find(pad);
-    return it != source().pads.end() ? it->second.endpoint : -1;
+    return it != source().pads.end() ? static_cast<ACF_ENUM_VALUE_ENUM>(it->second.endpoint) : ACF_ENUM_VALUE_NONE;
 }
 
 bool SIN_VALUE_UTILS::is_differential(DEV_IO_STANDARD_ENUM standard)

@@ -1,7 +1,11 @@
 #include "sin.h"
 #include "sin_test.h"
 
+#include "cdb_atom_test.h"
+
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include <memory>
 
@@ -18,11 +22,17 @@ protected:
     void TearDown() override { sin_test_reset(); }
 };
 
-// Stand-in atoms: only their addresses are keys.
+// Atoms of a small netlist; only which atom is which matters here.
 const CDB_ATOM_NODE* atom(int i)
 {
-    static char storage[4];
-    return reinterpret_cast<const CDB_ATOM_NODE*>(&storage[i]);
+    static CDB_TEST_NETLIST_BUILDER netlist(static_cast<DEV_FAMILY_ENUM>(12));
+    static const std::vector<const CDB_ATOM_NODE*> atoms = [] {
+        std::vector<const CDB_ATOM_NODE*> made;
+        for (int a = 0; a < 4; ++a)
+            made.push_back(netlist.add_atom(CDB_ATOM_JEBROV_FRACTIONAL_PLL_ENUM));
+        return made;
+    }();
+    return atoms.at(static_cast<std::size_t>(i));
 }
 
 TEST_F(SinTest, ManagersAndProcessModelsExistOnlyWhereTheSourceSaysSo)
@@ -114,7 +124,7 @@ TEST_F(SinTest, ValueUtilsAnswerFromTheSourceElseMinusOne)
     EXPECT_EQ(SIN_VALUE_UTILS::get_io_output_load_for_fmax_derating(atom(2)), 5.0);
     EXPECT_EQ(SIN_VALUE_UTILS::get_output_io_timing_endpoint(atom(2)), 487);
     EXPECT_EQ(SIN_VALUE_UTILS::get_io_output_load(atom(3)), -1.0);
-    EXPECT_EQ(SIN_VALUE_UTILS::get_output_io_timing_endpoint(atom(3)), -1);
+    EXPECT_EQ(SIN_VALUE_UTILS::get_output_io_timing_endpoint(atom(3)), ACF_ENUM_VALUE_NONE);
 }
 
 TEST_F(SinTest, MicroTnodesDagAnswersByKey)

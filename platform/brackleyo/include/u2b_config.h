@@ -7,6 +7,8 @@
 // a time per object.
 #pragma once
 
+#include "cdb_atom_netlist.h"
+#include "dev_die_info.h"
 #include "u2b_netlist.h"
 
 #include <map>
@@ -15,9 +17,6 @@
 #include <vector>
 
 #define BRACKLEYO_EXPORT __attribute__((visibility("default")))
-
-class CDB_ATOM_NETLIST;
-class DEV_DIE_INFO;
 
 class BRACKLEYO_EXPORT U2B_CONFIG
 {

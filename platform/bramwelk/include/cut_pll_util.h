@@ -5,6 +5,7 @@
 // set_int_data; the rest only reads.
 #pragma once
 
+#include "big_time.h"
 #include "cdb_atom_netlist.h"
 #include "cga_interface.h"
 #include "cut_attributes.h"
@@ -13,7 +14,7 @@
 #define BRAMWELK_EXPORT __attribute__((visibility("default")))
 #endif
 
-class DEV_DIE_INFO;
+class DYGR_DIE_INFO;
 
 // The clock a PLL compensates: 0 .. 9 its output clocks, 10 .. 12 its input clocks, 13 .. 16
 // its external clocks, above 16 none.
@@ -72,17 +73,35 @@ public:
     static bool set_int_data(CDB_ATOM_NODE* atom, CGA_INT_DATA_ENUM setting, int value);
 };
 
-// Where fractional PLLs sit: from the die's items of their location (DEV_DIE_INFO_INT_SIDE,
-// DEV_DIE_INFO_INT_FRACTIONAL_PLL_INDEX).  A null die or a location without the item answers
-// false or -1.
+// Fractional PLLs: M divider, output frequency (kHz) and integer mode, from the atom's
+// attributes; false, the output untouched, for an atom without the attribute.
+class BRAMWELK_EXPORT CUT_FFPLL_INFO
+{
+public:
+    static bool get_fractional_pll_m_divider(const CDB_ATOM_NODE* atom, int& m_divider);
+    static bool get_fractional_pll_output_frequency(const CDB_ATOM_NODE* atom, BIG_TIME& frequency);
+    static bool is_fractional_pll_in_integer_mode(const CDB_ATOM_NODE* atom, bool& integer_mode);
+};
+
+// Where fractional PLLs sit on the die's placement grid (nx x ny) of the routing and
+// placement graph: the PLL's location (DYGR_DIE_INFO::get_location of its location index)
+// is on the left side at x 0, the right side at x nx - 1, the bottom at y 0, the top at
+// y ny - 1; a PLL on two sides is a corner PLL, one on none a core PLL.  Its index among the
+// PLLs of its place is the location's DEV_LOCATION_INDEX.  The placement data (set 4) is
+// loaded when the die does not hold it yet.  A null die or a location the die does not have
+// answers false (every flag false) or -1.
 class BRAMWELK_EXPORT CUT_FFPLL_LOC_INFO
 {
 public:
-    static bool is_top_bottom_pll(const DEV_DIE_INFO* die, int location_index);
+    static bool is_top_bottom_pll(DYGR_DIE_INFO* die, int location_index);
     // True when the PLL sits on the left or right side; `left` and `right` (either may be
     // null) tell which.
-    static bool is_left_right_pll(const DEV_DIE_INFO* die, int location_index, bool* left, bool* right);
-    static int get_fractional_pll_index(const DEV_DIE_INFO* die, int location_index);
+    static bool is_left_right_pll(DYGR_DIE_INFO* die, int location_index, bool* left, bool* right);
+    // The five flags (none may be null): bottom-left, bottom-right, top-left and top-right
+    // corner, core.  False when the location is unknown.
+    static bool check_corner_core_pll(DYGR_DIE_INFO* die, int location_index, bool* bottom_left,
+                                      bool* bottom_right, bool* top_left, bool* top_right, bool* core);
+    static int get_fractional_pll_index(DYGR_DIE_INFO* die, int location_index);
     // Whether the PLL's reference clock comes over the clock network (attribute
     // CUT_ATTR_PLL_CLOCKED_BY_CLOCK_NETWORK; false without it).
     static bool is_clocked_by_clock_network(const CDB_ATOM_NODE* atom);

@@ -7,6 +7,7 @@
 #include "cdb_atom_test.h"
 #include "dev_test.h"
 #include "dmgr_test.h"
+#include "dygr_test.h"
 
 #include <gtest/gtest.h>
 
@@ -91,43 +92,94 @@ TEST(CutPllUtil, AnswersFromAttributesWithDefaults)
     EXPECT_FALSE(CUT_PLL_UTIL::set_int_data(nullptr, static_cast<CGA_INT_DATA_ENUM>(14), 1));
 }
 
-TEST(CutFfpllLocInfo, SidesAndIndexesFromTheDie)
+TEST(CutFfpllLocInfo, SidesCornersAndIndexesFromThePlacementGrid)
 {
-    DEV_TEST_DEVICE_BUILDER d;
-    d.create_die_info();
-    const GEN_SIDE_ENUM sides[] = {GEN_SIDE_TOP, GEN_SIDE_BOTTOM, GEN_SIDE_LEFT, GEN_SIDE_RIGHT};
-    for (unsigned gid = 0; gid < 4; ++gid)
-    {
-        d.add_die_site(gid, static_cast<DEV_ELEMENT_ENUM>(1), "PLL", {});
-        d.set_die_int(gid, DEV_DIE_INFO_INT_SIDE, sides[gid]);
-        d.set_die_int(gid, DEV_DIE_INFO_INT_FRACTIONAL_PLL_INDEX, static_cast<int>(gid) % 2);
-    }
-    d.add_die_site(4, static_cast<DEV_ELEMENT_ENUM>(1), "CORE_PLL", {});
-    std::unique_ptr<DEV_DEVICE> device(d.build());
-    const DEV_DIE_INFO* die = device->get_die_info();
+    // A 5 x 4 grid; the sub-location of each location is the PLL's index at its place.
+    DYGR_TEST_DIE_BUILDER b;
+    b.set_grid(5, 4);
+    const int bottom = b.add_location(2, 0, 0);
+    const int top = b.add_location(2, 3, 1);
+    const int left = b.add_location(0, 2, 0);
+    const int right = b.add_location(4, 1, 1);
+    const int core = b.add_location(2, 2, 0);
+    const int bottom_left = b.add_location(0, 0, 1);
+    const int top_right = b.add_location(4, 3, 0);
+    std::string error;
+    auto description = b.build(&error);
+    ASSERT_TRUE(description) << error;
+    DYGR_DIE_INFO die(description);
 
     struct ROW
     {
         int location;
         bool top_bottom, left_right, left, right;
+        bool corners[4];  // bottom-left, bottom-right, top-left, top-right
+        bool core, known;
         int index;
     };
-    const ROW rows[] = {{0, true, false, false, false, 0}, {1, true, false, false, false, 1},
-                        {2, false, true, true, false, 0},  {3, false, true, false, true, 1},
-                        {4, false, false, false, false, -1}, {-1, false, false, false, false, -1},
-                        {99, false, false, false, false, -1}};
+    const ROW rows[] = {
+        {bottom, true, false, false, false, {}, false, true, 0},
+        {top, true, false, false, false, {}, false, true, 1},
+        {left, false, true, true, false, {}, false, true, 0},
+        {right, false, true, false, true, {}, false, true, 1},
+        {core, false, false, false, false, {}, true, true, 0},
+        {bottom_left, true, true, true, false, {true, false, false, false}, false, true, 1},
+        {top_right, true, true, false, true, {false, false, false, true}, false, true, 0},
+        {-1, false, false, false, false, {}, false, false, -1},
+        {99, false, false, false, false, {}, false, false, -1},
+    };
     for (const ROW& row : rows)
     {
         SCOPED_TRACE(row.location);
-        bool left = !row.left, right = !row.right;
-        EXPECT_EQ(CUT_FFPLL_LOC_INFO::is_top_bottom_pll(die, row.location), row.top_bottom);
-        EXPECT_EQ(CUT_FFPLL_LOC_INFO::is_left_right_pll(die, row.location, &left, &right), row.left_right);
-        EXPECT_EQ(left, row.left);
-        EXPECT_EQ(right, row.right);
-        EXPECT_EQ(CUT_FFPLL_LOC_INFO::get_fractional_pll_index(die, row.location), row.index);
+        bool l = !row.left, r = !row.right;
+        EXPECT_EQ(CUT_FFPLL_LOC_INFO::is_top_bottom_pll(&die, row.location), row.top_bottom);
+        EXPECT_EQ(CUT_FFPLL_LOC_INFO::is_left_right_pll(&die, row.location, &l, &r), row.left_right);
+        EXPECT_EQ(l, row.left);
+        EXPECT_EQ(r, row.right);
+        bool k[5] = {true, true, true, true, true};
+        EXPECT_EQ(CUT_FFPLL_LOC_INFO::check_corner_core_pll(&die, row.location, &k[0], &k[1], &k[2], &k[3], &k[4]),
+                  row.known);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(k[c], row.corners[c]) << c;
+        EXPECT_EQ(k[4], row.core);
+        EXPECT_EQ(CUT_FFPLL_LOC_INFO::get_fractional_pll_index(&die, row.location), row.index);
     }
-    EXPECT_FALSE(CUT_FFPLL_LOC_INFO::is_top_bottom_pll(nullptr, 0));
-    EXPECT_TRUE(CUT_FFPLL_LOC_INFO::is_left_right_pll(die, 3, nullptr, nullptr));
+    // The first question loaded the placement data, once.
+    EXPECT_TRUE(die.is_data_loaded(DYGR_DATA_PLACE));
+    EXPECT_FALSE(CUT_FFPLL_LOC_INFO::is_top_bottom_pll(nullptr, bottom));
+    EXPECT_TRUE(CUT_FFPLL_LOC_INFO::is_left_right_pll(&die, right, nullptr, nullptr));
+}
+
+TEST(CutFfpllInfo, DividerFrequencyAndModeFromAttributesOrNothing)
+{
+    B b(FAMILY);
+    CDB_ATOM_NODE* bare = b.add_atom(CDB_ATOM_JEBROV_FRACTIONAL_PLL_ENUM, "bare");
+    CDB_ATOM_NODE* pll = b.add_atom(CDB_ATOM_JEBROV_FRACTIONAL_PLL_ENUM, "pll");
+    B::set_attribute(pll, CUT_ATTR_FFPLL_M_DIVIDER, 12);
+    B::set_attribute(pll, CUT_ATTR_FFPLL_OUTPUT_FREQUENCY_KHZ, 400000);
+    B::set_attribute(pll, CUT_ATTR_FFPLL_INTEGER_MODE, 1);
+
+    int m = 0;
+    BIG_TIME frequency;
+    bool integer_mode = false;
+    EXPECT_TRUE(CUT_FFPLL_INFO::get_fractional_pll_m_divider(pll, m));
+    EXPECT_EQ(m, 12);
+    EXPECT_TRUE(CUT_FFPLL_INFO::get_fractional_pll_output_frequency(pll, frequency));
+    EXPECT_EQ(frequency.convert_to_tsm_delay(), 2500);  // 400 MHz: 2.5 ns
+    EXPECT_TRUE(CUT_FFPLL_INFO::is_fractional_pll_in_integer_mode(pll, integer_mode));
+    EXPECT_TRUE(integer_mode);
+
+    for (const CDB_ATOM_NODE* atom : {static_cast<const CDB_ATOM_NODE*>(bare), static_cast<const CDB_ATOM_NODE*>(nullptr)})
+    {
+        m = -7;
+        integer_mode = true;
+        EXPECT_FALSE(CUT_FFPLL_INFO::get_fractional_pll_m_divider(atom, m));
+        EXPECT_FALSE(CUT_FFPLL_INFO::get_fractional_pll_output_frequency(atom, frequency));
+        EXPECT_FALSE(CUT_FFPLL_INFO::is_fractional_pll_in_integer_mode(atom, integer_mode));
+        EXPECT_EQ(m, -7);
+        EXPECT_TRUE(integer_mode);
+    }
+    EXPECT_EQ(frequency.convert_to_tsm_delay(), 2500);
 }
 
 TEST(CutAtomUtil, AtomsBehindPortsAndUnateness)

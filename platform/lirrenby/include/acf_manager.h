@@ -18,6 +18,12 @@ enum ACF_VARIABLE_TYPE_ENUM : int
     ACF_VARIABLE_TYPE_MAX = 4096
 };
 
+// Values of enumerated assignments, by number (ACF_ENUM_VALUE_NONE: no value).
+enum ACF_ENUM_VALUE_ENUM : int
+{
+    ACF_ENUM_VALUE_NONE = -1
+};
+
 // What a value query asks for.
 class LIRRENBY_EXPORT ACF_MGR_INPUT_PARAMETERS
 {

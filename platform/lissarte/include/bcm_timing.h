@@ -11,6 +11,7 @@
 #pragma once
 
 #include "dstr_translator_enums_auto.h"
+#include "dtm.h"
 
 #include <cstdint>
 #include <memory>
@@ -41,9 +42,6 @@ enum TAPI_DELAY_ENUM : int
     TAPI_DELAY_MAX_FF,
     TAPI_DELAY_ENUM_MAX
 };
-
-// -3.0e38: a delay without value.
-constexpr float DTM_ILLEGAL_FLOAT_DELAY = -3.0e38f;
 
 // The eight edge delays of an arc, in seconds; a new record has none.
 struct TAPI_TIMING_EDGE_DELAYS

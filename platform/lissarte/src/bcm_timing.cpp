@@ -1,6 +1,8 @@
 #include "bcm_timing.h"
 #include "bcm_timing_test.h"
 
+#include "platform_file_write.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -55,42 +57,6 @@ std::string escape(const std::string& text)
     return out;
 }
 
-// Whole-file write: a temporary file (0600) beside the target, synced, renamed into place,
-// the folder synced.  False, with the target untouched, when a step before the rename fails.
-bool replace_file(const std::string& path, const std::string& text)
-{
-    std::string tmpl = path + ".XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, 0600) == 0;
-    std::size_t done = 0;
-    while (ok && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const int dir = ok ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-    ok = ok && dir >= 0 && ::rename(name.data(), path.c_str()) == 0;
-    if (!ok) {
-        if (dir >= 0)
-            ::close(dir);
-        ::unlink(name.data());
-        return false;
-    }
-    const bool synced = ::fsync(dir) == 0 || errno == EINVAL;
-    ::close(dir);
-    return synced;
-}
 
 }  // namespace
 
@@ -277,7 +243,7 @@ bool BCM_TIMING_NETLIST_MANAGER::dump_netlists(const std::string& path) const
     std::string text = "BCM_TIMING_NETLISTS " + std::to_string(m_impl->netlists.size()) + "\n";
     for (const auto& netlist : m_impl->netlists)
         text += netlist->to_text();
-    return replace_file(path, text);
+    return platform_replace_file(path, text) == PLATFORM_WRITE_OK;
 }
 
 void bcm_test_add_family(DEV_FAMILY_ENUM family)

@@ -12,11 +12,15 @@
 // description was checked when it was built, so every element, fan-out, timing node and
 // block-interface connection it holds refers to something that exists.
 //
+// The die of the device's die information (DEV_DIE_INFO::get_dygr_die_info of tamselt) is the
+// one installed through dygr_test_install_die.  A location (set 1) carries x in component 13
+// (DEV_LOCATION_X), y in 14 (DEV_LOCATION_Y) and the sub-location in 1 (DEV_LOCATION_INDEX).
+//
 // Threads: after loading, every query only reads and may be called from several threads;
 // loading and unloading belong to one thread while no query runs.
 #pragma once
 
-#include "dev_location.h"
+#include "dev_die_info.h"
 #include "dstr_translator_enums_auto.h"
 
 #include <memory>
@@ -242,6 +246,21 @@ struct DYGR_BACK_BIAS_REGION_INFO
     int m_stride = 0;
 };
 
+// A block of the placement grid, one sub-block of its place: kind, place and design name.
+struct DYGR_SUBBLOCK_INFO
+{
+    DEV_ELEMENT_ENUM get_element_type() const { return element; }
+    int get_x() const { return x; }
+    int get_y() const { return y; }
+    int get_sub_location() const { return sub; }
+    // The design name; "" when the block has none.
+    const char* get_name() const { return name.c_str(); }
+
+    DEV_ELEMENT_ENUM element;
+    int x, y, sub;
+    std::string name;
+};
+
 class SCARLOWE_EXPORT DYGR_PLACE_INFO
 {
 public:
@@ -257,6 +276,8 @@ public:
     // First and last gid of the blocks of a kind at (x, y); (-1, -1) when there is none.
     std::pair<int, int> get_blocks_at_coordinate(DEV_ELEMENT_ENUM element, int x, int y) const;
     int get_num_element(DEV_ELEMENT_ENUM element) const;
+    // The block of a gid (top bit ignored); null for a gid that is no block.
+    const DYGR_SUBBLOCK_INFO* get_subblock_info(unsigned gid) const;
     const DYGR_BACK_BIAS_REGION_INFO& get_back_bias_region_info() const;
     // The block interfaces; null when the die has none (or placement is not loaded).
     const DYGR_BLK_INTERFACES_INFO* get_blk_interfaces_info() const;
@@ -293,7 +314,8 @@ public:
     bool is_global_id_enabled(unsigned gid) const;
     // Number of gids: routing elements, then blocks.
     unsigned get_num_global_ids() const;
-    // Location `index` (set 1); false, location untouched, when there is none.
+    // Location `index` (set 1, or set 4, which brings the locations along); false, location
+    // untouched, when there is none.
     bool get_location(int index, DEV_LOCATION& location) const;
     // Location (x, y, sub-location) of a gid; false when unknown.
     bool get_gid_location(unsigned gid, int* x, int* y, int* sub_location) const;

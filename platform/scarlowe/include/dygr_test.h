@@ -36,12 +36,7 @@ struct DYGR_DIE_DESCRIPTION
     int nx = 0;
     int ny = 0;
     std::vector<unsigned char> properties;  // bit p of entry x * ny + y
-    struct BLOCK
-    {
-        DEV_ELEMENT_ENUM element;
-        int x, y, sub;
-        std::string name;
-    };
+    using BLOCK = DYGR_SUBBLOCK_INFO;
     std::vector<BLOCK> blocks;  // gid = number of elements + index
     DYGR_BACK_BIAS_REGION_INFO back_bias;
     bool has_blk_interfaces = false;

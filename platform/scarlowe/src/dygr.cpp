@@ -1,6 +1,8 @@
 #include "dygr.h"
 #include "dygr_test.h"
 
+#include "dev_test.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -253,6 +255,15 @@ int DYGR_PLACE_INFO::get_global_id(DEV_ELEMENT_ENUM element, int x, int y, int s
     return -1;
 }
 
+const DYGR_SUBBLOCK_INFO* DYGR_PLACE_INFO::get_subblock_info(unsigned gid) const
+{
+    gid &= DYGR_GID_MASK;
+    const auto& d = m_die->description();
+    if (!m_die->is_data_loaded(DYGR_DATA_PLACE) || gid < d.elements.size() || gid >= m_die->get_num_global_ids())
+        return nullptr;
+    return &d.blocks[gid - d.elements.size()];
+}
+
 std::pair<int, int> DYGR_PLACE_INFO::get_blocks_at_coordinate(DEV_ELEMENT_ENUM element, int x, int y) const
 {
     std::pair<int, int> range(-1, -1);
@@ -349,7 +360,7 @@ bool DYGR_DIE_INFO::is_global_id_enabled(unsigned gid) const
 
 bool DYGR_DIE_INFO::get_location(int index, DEV_LOCATION& location) const
 {
-    if (!is_data_loaded(DYGR_DATA_LOCATIONS) || index < 0 ||
+    if ((m_loaded & (DYGR_DATA_LOCATIONS | DYGR_DATA_PLACE)) == 0 || index < 0 ||
         index >= static_cast<int>(m_description->locations.size()))
         return false;
     location = m_description->locations[static_cast<std::size_t>(index)];
@@ -476,9 +487,9 @@ DYGR_TEST_DIE_BUILDER::~DYGR_TEST_DIE_BUILDER() = default;
 int DYGR_TEST_DIE_BUILDER::add_location(int x, int y, int sub_location)
 {
     DEV_LOCATION location;
-    location.set(DEV_LOCATION::X, x);
-    location.set(DEV_LOCATION::Y, y);
-    location.set(DEV_LOCATION::SUB_LOCATION, sub_location);
+    location.set_data(DEV_LOCATION_X, x);
+    location.set_data(DEV_LOCATION_Y, y);
+    location.set_data(DEV_LOCATION_INDEX, sub_location);
     m_state->locations.push_back(location);
     return static_cast<int>(m_state->locations.size()) - 1;
 }
@@ -736,6 +747,7 @@ DYGR_DIE_INFO* dygr_test_install_die(std::shared_ptr<const DYGR_DIE_DESCRIPTION>
     dygr_test_reset();
     if (description)
         s_installed = new DYGR_DIE_INFO(std::move(description));
+    dev_test_set_dygr_die_info(s_installed);
     return s_installed;
 }
 
@@ -754,6 +766,7 @@ int dygr_test_get_load_count(int data_set)
 
 void dygr_test_reset()
 {
+    dev_test_set_dygr_die_info(nullptr);
     delete s_installed;
     s_installed = nullptr;
     for (int& count : s_load_counts)

@@ -1,6 +1,9 @@
 #include "dygr.h"
 #include "dygr_test.h"
 
+#include "dev_test.h"
+#include "dmgr_test.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -72,6 +75,26 @@ protected:
     }
 };
 
+TEST_F(DygrTest, TheCurrentDevicesDieReachesTheInstalledGraph)
+{
+    DEV_TEST_DEVICE_BUILDER d;
+    d.create_basic_info(static_cast<DEV_FAMILY_ENUM>(12), static_cast<DEV_DEVICE_ENUM>(1), 0);
+    d.create_die_info();
+    dmgr_test_set_current_device(d.build());
+    const DEV_DIE_INFO* die_info = DMGR_UTILITY::get_current_device()->get_die_info();
+    ASSERT_NE(die_info, nullptr);
+    EXPECT_EQ(die_info->get_dygr_die_info(), nullptr);
+
+    DYGR_DIE_INFO* die = install();
+    EXPECT_EQ(die_info->get_dygr_die_info(), die);
+    // A second install replaces the graph; a reset leaves the die without one.
+    DYGR_DIE_INFO* again = install();
+    EXPECT_EQ(die_info->get_dygr_die_info(), again);
+    dygr_test_reset();
+    EXPECT_EQ(die_info->get_dygr_die_info(), nullptr);
+    dmgr_test_reset();
+}
+
 TEST_F(DygrTest, SetsAnswerOnlyOnceLoadedAndLoadsAreCounted)
 {
     DYGR_DIE_INFO* die = install();
@@ -99,9 +122,9 @@ TEST_F(DygrTest, SetsAnswerOnlyOnceLoadedAndLoadsAreCounted)
     EXPECT_EQ(dygr_test_get_load_count(DYGR_DATA_ROUTE_TIMING), 1);
 
     ASSERT_TRUE(die->get_location(1, location));
-    EXPECT_EQ(location.get(DEV_LOCATION::X), 3);
-    EXPECT_EQ(location.get(DEV_LOCATION::Y), 0);
-    EXPECT_EQ(location.get(DEV_LOCATION::SUB_LOCATION), 5);
+    EXPECT_EQ(location.get_data(DEV_LOCATION_X), 3);
+    EXPECT_EQ(location.get_data(DEV_LOCATION_Y), 0);
+    EXPECT_EQ(location.get_data(DEV_LOCATION_INDEX), 5);
     EXPECT_FALSE(die->get_location(2, location));
     EXPECT_FALSE(die->get_location(-1, location));
 
@@ -118,6 +141,16 @@ TEST_F(DygrTest, SetsAnswerOnlyOnceLoadedAndLoadsAreCounted)
     EXPECT_STREQ(die->get_name(4, 1), "lab_a");
     EXPECT_EQ(die->get_name(5, 1), nullptr);  // a block without a name
     EXPECT_EQ(die->get_name(0, 1), nullptr);
+    // The same blocks as sub-blocks of their places.
+    const DYGR_SUBBLOCK_INFO* block = die->get_place_info()->get_subblock_info(4u | 0x80000000u);
+    ASSERT_NE(block, nullptr);
+    EXPECT_STREQ(block->get_name(), "lab_a");
+    EXPECT_EQ((std::vector<int>{block->get_element_type(), block->get_x(), block->get_y(), block->get_sub_location()}),
+              (std::vector<int>{LAB, 1, 2, 0}));
+    ASSERT_NE(die->get_place_info()->get_subblock_info(5), nullptr);
+    EXPECT_STREQ(die->get_place_info()->get_subblock_info(5)->get_name(), "");
+    for (unsigned gid : {0u, 3u, 6u})
+        EXPECT_EQ(die->get_place_info()->get_subblock_info(gid), nullptr) << gid;
 
     die->unload_data(DYGR_DATA_ROUTE);
     EXPECT_EQ(die->get_route_info()->get_num_route_elements(), 0);

@@ -2,6 +2,8 @@
 #include "nlspc_internal.h"
 #include "nlspc_test.h"
 
+#include "platform_file_write.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -46,43 +48,6 @@ constexpr int MAX_WIRE_SEGMENTS = 20000;
 constexpr double SEGMENT_UM = 20.0;
 constexpr double MIN_RESISTANCE = 1e-6;
 
-// Whole-file write: a temporary file (0600) beside the target, synced, renamed into place,
-// and the folder synced.  False, with the target untouched, when any step before the rename
-// fails.
-bool replace_file(const std::string& path, const std::string& text)
-{
-    std::string tmpl = path + ".XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, 0600) == 0;
-    std::size_t done = 0;
-    while (ok && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const int dir = ok ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-    ok = ok && dir >= 0 && ::rename(name.data(), path.c_str()) == 0;
-    if (!ok) {
-        if (dir >= 0)
-            ::close(dir);
-        ::unlink(name.data());
-        return false;
-    }
-    const bool synced = ::fsync(dir) == 0 || errno == EINVAL;
-    ::close(dir);
-    return synced;
-}
 
 }  // namespace
 
@@ -683,7 +648,7 @@ bool NLSPC_ENGINE::write_interp_cache_data_to_disk()
             text += buf;
         }
     }
-    return replace_file(path, text);
+    return platform_replace_file(path, text) == PLATFORM_WRITE_OK;
 }
 
 void NLSPC_ENGINE::allow_concurrent_simulations()

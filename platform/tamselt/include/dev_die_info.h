@@ -7,6 +7,10 @@
 // Die data is looked up by global id; an id without a location answers false, null or the
 // empty name.  Like the rest of a device, the die never changes once made, so any thread
 // may read it.
+//
+// The die's routing and placement graph (DYGR_DIE_INFO of scarlowe) is reached through
+// get_dygr_die_info: it is the graph installed for the device (dev_test_set_dygr_die_info),
+// or null when none is.
 #pragma once
 
 #include "tamselt_export.h"
@@ -18,13 +22,13 @@
 #include <unordered_map>
 #include <vector>
 
+class DEV_BASIC_INFO;
 class DEV_DEVICE_EDITOR;
+class DYGR_DIE_INFO;
 
 enum DEV_DIE_INFO_INT_DATA_ENUM : int
 {
     DEV_DIE_INFO_INT_PHYS_IMPL_ENUM = 0,         // the physical implementation at a location
-    DEV_DIE_INFO_INT_SIDE = 1,                   // the die side (GEN_SIDE_ENUM) of a periphery block
-    DEV_DIE_INFO_INT_FRACTIONAL_PLL_INDEX = 2,   // the index of a fractional PLL among those of its place
     DEV_DIE_INFO_INT_MAX = 8
 };
 
@@ -88,6 +92,9 @@ private:
 class TAMSELT_EXPORT DEV_DIE_INFO
 {
 public:
+    virtual ~DEV_DIE_INFO() = default;
+    // The routing and placement graph of the die; null when none is installed.
+    virtual DYGR_DIE_INFO* get_dygr_die_info() const;
     // The location of a global id; false, `location` untouched, for an id without one.
     bool get_location(unsigned gid, DEV_LOCATION& location) const;
     // An integer item of a location; false, `value` untouched, when the location or the item
@@ -125,6 +132,7 @@ public:
 
 private:
     friend class DEV_DEVICE_EDITOR;
+    friend class DEV_ROUTING_SWITCH_INFO;
     std::map<int, std::string> m_strings;
 };
 
@@ -133,6 +141,12 @@ class TAMSELT_EXPORT DEV_ROUTING_SWITCH_INFO
 public:
     // Null for a switch outside 0 .. DEV_ROUTING_SWITCH_END - 1 or without a description.
     const DEV_ROUTING_SWITCH_DESC* get_routing_switch_by_enum(DEV_ROUTING_SWITCH_ENUM routing_switch) const;
+    // The switches come with the device: loading for the device's basic information succeeds
+    // when that information is of this device's kind (any, when it is null) and changes nothing.
+    bool load_data(DEV_DEVICE_ENUM device, const DEV_BASIC_INFO* basic_info) const;
+    // One list per string item (0 .. DEV_ROUTING_SWITCH_DESC_STRING_MAX - 1), each with one
+    // text per switch (0 .. DEV_ROUTING_SWITCH_END - 1), "" where the switch has none.
+    std::vector<std::vector<std::string>> get_all_string_lists() const;
 
 private:
     friend class DEV_DEVICE_EDITOR;

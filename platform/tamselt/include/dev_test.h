@@ -100,3 +100,8 @@ private:
 
 // Removes all installed device data.
 TAMSELT_EXPORT void dev_test_clear_device_data();
+
+// The routing and placement graph that every die information answers (get_dygr_die_info),
+// or null; the caller keeps it alive until it sets another one.  Routing-graph installers
+// (dygr_test_install_die) call this.
+TAMSELT_EXPORT void dev_test_set_dygr_die_info(DYGR_DIE_INFO* die);

@@ -1,5 +1,23 @@
 #include "dev_die_info.h"
 
+#include "dev_device.h"
+#include "dev_test.h"
+
+#include <atomic>
+
+namespace
+{
+
+// The routing graph of the device's die; its owner (scarlowe's installer) clears it before
+// it goes away.
+std::atomic<DYGR_DIE_INFO*> s_dygr_die_info{nullptr};
+
+}  // namespace
+
+DYGR_DIE_INFO* DEV_DIE_INFO::get_dygr_die_info() const { return s_dygr_die_info.load(); }
+
+void dev_test_set_dygr_die_info(DYGR_DIE_INFO* die) { s_dygr_die_info.store(die); }
+
 DEV_LOCATION::DEV_LOCATION()
 {
     for (int& component : m_data)
@@ -91,6 +109,21 @@ const std::string& DEV_ROUTING_SWITCH_DESC::get_string_data(DEV_ROUTING_SWITCH_D
     static const std::string none;
     auto it = m_strings.find(item);
     return it != m_strings.end() ? it->second : none;
+}
+
+bool DEV_ROUTING_SWITCH_INFO::load_data(DEV_DEVICE_ENUM device, const DEV_BASIC_INFO* basic_info) const
+{
+    return basic_info == nullptr || basic_info->get_device_enum() == device;
+}
+
+std::vector<std::vector<std::string>> DEV_ROUTING_SWITCH_INFO::get_all_string_lists() const
+{
+    std::vector<std::vector<std::string>> lists(DEV_ROUTING_SWITCH_DESC_STRING_MAX,
+                                                std::vector<std::string>(DEV_ROUTING_SWITCH_END));
+    for (const auto& [routing_switch, desc] : m_switches)
+        for (const auto& [item, text] : desc.m_strings)
+            lists[static_cast<std::size_t>(item)][static_cast<std::size_t>(routing_switch)] = text;
+    return lists;
 }
 
 const DEV_ROUTING_SWITCH_DESC* DEV_ROUTING_SWITCH_INFO::get_routing_switch_by_enum(

@@ -108,6 +108,19 @@ TEST(DevDieInfo, RoutingSwitchesByEnum)
     EXPECT_EQ(sw->get_string_data(static_cast<DEV_ROUTING_SWITCH_DESC_STRING_DATA_ENUM>(4)), "");
     for (int s : {0, 75, -1, static_cast<int>(DEV_ROUTING_SWITCH_END)})
         EXPECT_EQ(info->get_routing_switch_by_enum(static_cast<DEV_ROUTING_SWITCH_ENUM>(s)), nullptr) << s;
+
+    // The string lists: one per item, one text per switch, in switch order.
+    EXPECT_TRUE(info->load_data(device->get_basic_info()->get_device_enum(), device->get_basic_info()));
+    EXPECT_FALSE(info->load_data(static_cast<DEV_DEVICE_ENUM>(device->get_basic_info()->get_device_enum() + 1),
+                                 device->get_basic_info()));
+    const std::vector<std::vector<std::string>> lists = info->get_all_string_lists();
+    ASSERT_EQ(lists.size(), static_cast<std::size_t>(DEV_ROUTING_SWITCH_DESC_STRING_MAX));
+    for (const std::vector<std::string>& list : lists)
+        ASSERT_EQ(list.size(), static_cast<std::size_t>(DEV_ROUTING_SWITCH_END));
+    EXPECT_EQ(lists[0][DEV_ROUTING_SWITCH_LEIMA], "LEIMA");
+    EXPECT_EQ(lists[3][DEV_ROUTING_SWITCH_LEIMA], "0.0031");
+    EXPECT_EQ(lists[1][DEV_ROUTING_SWITCH_LEIMA], "");
+    EXPECT_EQ(lists[0][0], "");
 }
 
 TEST(DevDieInfo, IoStandardDescriptionsAndParasitics)

@@ -9,6 +9,7 @@
 // Threads: one thread at a time per object.
 #pragma once
 
+#include "cdb_atom_netlist.h"
 #include "db_port_id.h"
 #include "dstr_translator_enums_auto.h"
 
@@ -18,8 +19,6 @@
 #include <vector>
 
 #define WADSLEYN_EXPORT __attribute__((visibility("default")))
-
-class CDB_ATOM_NODE;
 
 enum U2B_PORT_META_TYPE : int
 {

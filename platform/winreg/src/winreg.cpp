@@ -2,6 +2,8 @@
 #include "winreg.h"
 #include "winreg_test.h"
 
+#include "platform_file_write.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -257,53 +259,17 @@ LONG load(const std::string& path, STORE* store)
     return parse(text, store) ? ERROR_SUCCESS : ERROR_REGISTRY_CORRUPT;
 }
 
-// The folder part of a path ("." for a bare name).
-std::string folder_of(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Writes the store whole: a temporary file beside it, synced, renamed into place, and the
 // folder synced after the rename so that the new store survives a crash.  The folder is
 // opened before the rename: one that cannot be opened fails with the old store untouched.
 // A failed sync of the folder comes after the rename and is reported as a failed write.
 LONG save(const std::string& path, const STORE& store)
 {
-    const std::string text = serialise(store);
-    std::string tmpl = path + ".XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        return ERROR_ACCESS_DENIED;
-    bool ok = ::fchmod(fd, 0600) == 0;
-    std::size_t done = 0;
-    while (ok && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<std::size_t>(n);
+    switch (platform_replace_file(path, serialise(store), s_folder_sync_fails.load())) {
+    case PLATFORM_WRITE_OK: return ERROR_SUCCESS;
+    case PLATFORM_WRITE_NOT_CREATED: return ERROR_ACCESS_DENIED;
+    default: return ERROR_WRITE_FAULT;
     }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    const int folder = ok ? ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-    ok = ok && folder >= 0;
-    ok = ok && ::rename(name.data(), path.c_str()) == 0;
-    if (!ok) {
-        if (folder >= 0)
-            ::close(folder);
-        ::unlink(name.data());
-        return ERROR_WRITE_FAULT;
-    }
-    // EINVAL: a file system that cannot sync folders at all.
-    const bool synced = !s_folder_sync_fails.load() && (::fsync(folder) == 0 || errno == EINVAL);
-    ::close(folder);
-    return synced ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
 }
 
 // ---- Paths and handles ---------------------------------------------------------------

@@ -1,4 +1,5 @@
-// One port of an atom as the netlist database names it: direction, port type, index.
+// One port of an atom as the netlist database names it: direction (DB_PORT_DIRECTION), the
+// input, output or buried port type of that direction (cdb_port_types.h), and the index.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,64 @@
+// Whole-file writes of the stand-ins: the text goes to an exclusive temporary file (mkstemp,
+// mode 0600) beside the target, is synced and renamed into place, and the folder is synced
+// after the rename so that the new file survives a crash.  The folder is opened before the
+// rename: one that cannot be opened fails with the old file untouched.  Any failure up to
+// and including the rename removes the temporary file and leaves the target as it was.
+//
+// Header-only, for the stand-ins' own use (target platform_support); the deliverables write
+// through h/suite_file_replace.h.
+#pragma once
+
+#include <cerrno>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+enum PLATFORM_WRITE_RESULT : int
+{
+    PLATFORM_WRITE_OK = 0,
+    PLATFORM_WRITE_NOT_CREATED,  // no temporary file could be made; nothing changed
+    PLATFORM_WRITE_NOT_WRITTEN,  // a step up to the rename failed; the target is as it was
+    PLATFORM_WRITE_NOT_SYNCED    // the new file is in place, but the folder sync failed
+};
+
+// `fail_folder_sync` makes the last step fail, for the tests of a stand-in's callers.
+inline PLATFORM_WRITE_RESULT platform_replace_file(const std::string& path, const std::string& text,
+                                                   bool fail_folder_sync = false)
+{
+    const std::string tmpl = path + ".XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return PLATFORM_WRITE_NOT_CREATED;
+    bool ok = ::fchmod(fd, 0600) == 0;
+    std::size_t done = 0;
+    while (ok && done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const int dir = ok ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    ok = ok && dir >= 0 && ::rename(name.data(), path.c_str()) == 0;
+    if (!ok) {
+        if (dir >= 0)
+            ::close(dir);
+        ::unlink(name.data());
+        return PLATFORM_WRITE_NOT_WRITTEN;
+    }
+    // EINVAL: a file system that cannot sync folders at all.
+    const bool synced = !fail_folder_sync && (::fsync(dir) == 0 || errno == EINVAL);
+    ::close(dir);
+    return synced ? PLATFORM_WRITE_OK : PLATFORM_WRITE_NOT_SYNCED;
+}
