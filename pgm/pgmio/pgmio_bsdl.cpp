@@ -26,6 +26,12 @@ bool contains(const std::string& text, const char* part)
     return text.find(part) != std::string::npos;
 }
 
+// The text of a line before its comment ("--" to the end of the line).
+std::string code_of(const std::string& line)
+{
+    return line.substr(0, line.find("--"));
+}
+
 // The next line, trimmed and upper-cased; false at the end of the file.
 bool next_line(std::istream& in, std::string& line)
 {
@@ -139,18 +145,19 @@ void PGMIO_BSDL::read_idcode(const std::string& first, STREAM& in)
         return;
     std::string bits, mask;
     // The statement ends at its ";" line; each line is taken once, comment lines not at all.
-    if (contains(first, ";") || contains(first, "&"))
-        take_bits(first, bits, mask);
-    std::string line = first;
-    while (!contains(line, ";"))
+    // A ";" or "&" in a comment neither ends nor continues the statement.
+    std::string code = code_of(first);
+    if (contains(code, ";") || contains(code, "&"))
+        take_bits(code, bits, mask);
+    std::string line;
+    while (!contains(code, ";"))
     {
-        if (bits.size() >= 32 && !contains(line, "&"))
+        if (bits.size() >= 32 && !contains(code, "&"))
             break;
         if (!next_line(in, line))
             break;
-        if (line.compare(0, 2, "--") == 0)
-            continue;
-        take_bits(line, bits, mask);
+        code = code_of(line);
+        take_bits(code, bits, mask);
     }
     if (bits.size() != 32)
         return;

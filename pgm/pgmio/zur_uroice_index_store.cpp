@@ -539,10 +539,11 @@ void ZUR_UROICE_INDEX_STORE::load_jtag_server_devices()
             return;
         records.resize(count);
         answer = jsrv_get_defined_devices(&count, records.data());
-        count = std::min<unsigned>(count, unsigned(records.size()));
     }
     if (answer != 0)
         return;
+    // Only the records actually handed over are read, whatever count the server claims.
+    count = std::min<unsigned>(count, unsigned(records.size()));
 
     const std::size_t first_new = m_devices.size();
     for (unsigned i = 0; i < count; ++i)
@@ -640,7 +641,8 @@ bool ZUR_UROICE_INDEX_STORE::is_dev_no_pof(const ZUR_UROICE* device)
         const std::string package = pkg >= 1 && pkg <= 19 && device->get_n_pins() != 0
                                         ? std::string(dstr_get_user_string(device->get_pkg_type()))
                                         : std::string("ANY");
-        const std::string pins = std::to_string(device->get_n_pins());
+        // A pin count of 0 is unknown: it filters nothing, as it does for the package.
+        const std::string pins = device->get_n_pins() != 0 ? std::to_string(device->get_n_pins()) : "ANY";
         std::vector<int> parts;
         if (DEV_PART_MANAGER::filter_part_list(dstr_get_user_string(family), package.c_str(), pins.c_str(), "ANY",
                                                true, false, parts))

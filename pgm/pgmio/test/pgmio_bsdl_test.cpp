@@ -57,6 +57,13 @@ TEST_F(ZurUroiceCatalogue, BsdlStatementsAndResults)
              return lines;
          }(),
          0, "MY_DEV", 10, 0x120010DD & 0x1FFFFFFF, 0x1FFFFFFF, false},
+        {"\";\" and \"&\" in comments", entity() + IR10 + [] {
+             std::string lines = ID_LINES;
+             lines.replace(lines.find("-- version"), 10, "-- version; & rev");
+             lines.replace(lines.find("-- a comment"), 12, "-- a comment;");
+             return lines;
+         }(),
+         0, "MY_DEV", 10, ID_VALUE, 0xFFFFFFFF, false},
         {"one-line IDCODE with X",
          entity() + IR10 + "attribute IDCODE_REGISTER of my_dev : entity is \"XXXX0010000000000001000011011101\";\n", 0,
          "MY_DEV", 10, 0x020010DD, 0x0FFFFFFF, false},

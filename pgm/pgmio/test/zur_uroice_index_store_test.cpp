@@ -270,6 +270,37 @@ TEST_F(ZurUroiceCatalogue, JtagServerDevicesAreFetchedOnceWithRepeatedNamesMerge
     EXPECT_EQ(ZUR_UROICE_INDEX::lookup_device(int(0x33330000)), list[2]);
 }
 
+TEST_F(ZurUroiceCatalogue, JtagServerAnswersAreReadOnlyAsFarAsTheyHold)
+{
+    const std::string long_name(JSRV_MAX_NAME_LENGTH + 1, 'L');
+    const auto record = [](const char* name) { return JSRV_DEVICE{0x44440000, 0, 5, {}, name}; };
+    const struct
+    {
+        const char* what;
+        std::vector<TARROCKY_DEFINED_ANSWER> answers;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"success with a count but no records", {{0, 3, {}}}, {"DEV_A"}},
+        {"a count above the server's table", {{JSRV_ERROR_BUFFER_TOO_SMALL, JSRV_MAX_DEFINED_DEVICES + 1, {}}},
+         {"DEV_A"}},
+        {"more records claimed than asked for",
+         {{JSRV_ERROR_BUFFER_TOO_SMALL, 1, {}}, {0, 9, {record("ONLY")}}},
+         {"DEV_A", "ONLY"}},
+        {"null, empty and over-long names",
+         {{JSRV_ERROR_BUFFER_TOO_SMALL, 4, {}},
+          {0, 4, {record(nullptr), record(""), record(long_name.c_str()), record("KEPT")}}},
+         {"DEV_A", "KEPT"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        catalogue(GOOD);
+        tarrocky_test_script_defined_devices(c.answers);
+        ZUR_UROICE_INDEX::get_user_device_list();
+        EXPECT_EQ(names_of(ZUR_UROICE_INDEX::get_device_list()), c.expected);
+    }
+}
+
 TEST_F(ZurUroiceCatalogue, AddJtagDeviceDefinesEveryIdcodeOrNothing)
 {
     catalogue(GOOD);
@@ -385,8 +416,11 @@ TEST_F(ZurUroiceCatalogue, HiddenWithoutPofFollowsTheDeviceDatabase)
     const auto& list = catalogue(
         zur_uroice_record("DEV_A", 21, "6 6 5 484 NONE 0 2 10 0 0 0 1/3 0 0x00000000000000000000") +
         zur_uroice_record("DEV_N", 21, "44 0 0 0 NONE 0 2 10 0 0 0 1/3 0 0x00000000000000000000") +
-        zur_uroice_record("DEV_V", 21, "44 0 0 0 NONE 0 0 10 0 0 0 1/3 0 0x00000000000000000000"));
-    ASSERT_EQ(list.size(), 3u);
+        zur_uroice_record("DEV_V", 21, "44 0 0 0 NONE 0 0 10 0 0 0 1/3 0 0x00000000000000000000") +
+        zur_uroice_record("DEV_P", 21, "6 6 0 0 NONE 0 2 10 0 0 0 1/3 0 0x00000000000000000000"));
+    ASSERT_EQ(list.size(), 4u);
+    // Without package and pin count (as in the committed parts file) any listed part counts.
+    EXPECT_FALSE(list[3]->is_dev_no_pof());
     EXPECT_FALSE(list[0]->is_dev_no_pof());
     EXPECT_FALSE(list[0]->is_hidden());
     EXPECT_TRUE(list[1]->is_dev_no_pof());

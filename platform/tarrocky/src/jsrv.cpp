@@ -36,6 +36,7 @@ std::mutex s_mutex;
 std::deque<DEFINITION> s_definitions;
 std::map<std::string, std::unique_ptr<JSRV_CHAIN_IMPL>> s_cables;
 std::map<TARROCKY_CALL, INJECTED> s_failures;
+std::deque<TARROCKY_DEFINED_ANSWER> s_defined_answers;
 
 // An injected failure for this call, or 0.
 int injected(TARROCKY_CALL call)
@@ -71,6 +72,15 @@ int jsrv_get_defined_devices(unsigned* count, JSRV_DEVICE* devices)
         return e;
     if (count == nullptr)
         return JSRV_ERROR_INVALID_ARGUMENT;
+    if (!s_defined_answers.empty()) {
+        const TARROCKY_DEFINED_ANSWER answer = s_defined_answers.front();
+        s_defined_answers.pop_front();
+        if (devices != nullptr)
+            for (unsigned i = 0; i < *count && i < answer.records.size(); ++i)
+                devices[i] = answer.records[i];
+        *count = answer.count;
+        return answer.error;
+    }
     const unsigned n = static_cast<unsigned>(s_definitions.size());
     if (n == 0) {
         *count = 0;
@@ -182,6 +192,7 @@ void tarrocky_test_reset()
     s_definitions.clear();
     s_cables.clear();
     s_failures.clear();
+    s_defined_answers.clear();
 }
 
 void tarrocky_test_add_cable(const std::string& name, const std::vector<TARROCKY_CHAIN_DEVICE>& chain)
@@ -192,6 +203,12 @@ void tarrocky_test_add_cable(const std::string& name, const std::vector<TARROCKY
         slot = std::make_unique<JSRV_CHAIN_IMPL>();
     slot->devices = chain;
     slot->scanned = false;
+}
+
+void tarrocky_test_script_defined_devices(const std::vector<TARROCKY_DEFINED_ANSWER>& answers)
+{
+    std::lock_guard<std::mutex> lock(s_mutex);
+    s_defined_answers.assign(answers.begin(), answers.end());
 }
 
 void tarrocky_test_fail(TARROCKY_CALL call, int error, unsigned times)
