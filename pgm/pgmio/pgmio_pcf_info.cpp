@@ -52,6 +52,24 @@ std::vector<T*>* pgmio_copy_list(const std::vector<T*>* list)
     return copy.release();
 }
 
+// Setters that take what they are given: the old array or list is freed unless it is the
+// one given again.
+template <class T>
+void pgmio_take_array(T*& slot, T* array)
+{
+    if (array != slot)
+        delete[] slot;
+    slot = array;
+}
+
+template <class T>
+void pgmio_take_list(std::vector<T*>*& slot, std::vector<T*>* list)
+{
+    if (list != slot)
+        pgmio_free_list(slot);
+    slot = list;
+}
+
 // Replaces the record in `slot` by a copy of `record`; the old record is freed first, then a
 // null `record` stops with `text`.
 template <class T>
@@ -914,51 +932,37 @@ void PGMIO_PCF_FILE_INFO::copy_from(const PGMIO_PCF_FILE_INFO& other)
 
 void PGMIO_PCF_FILE_INFO::set_sid_values(std::uint16_t* values)
 {
-    if (values != m_sid_values)
-        delete[] m_sid_values;
-    m_sid_values = values;
+    pgmio_take_array(m_sid_values, values);
 }
 
 void PGMIO_PCF_FILE_INFO::set_sequence(std::uint16_t* sequence)
 {
-    if (sequence != m_sequence)
-        delete[] m_sequence;
-    m_sequence = sequence;
+    pgmio_take_array(m_sequence, sequence);
 }
 
 void PGMIO_PCF_FILE_INFO::set_parameters(PGMIO_PCF_PARAMETERS* parameters)
 {
-    if (parameters != m_parameters)
-        delete[] m_parameters;
-    m_parameters = parameters;
+    pgmio_take_array(m_parameters, parameters);
 }
 
 void PGMIO_PCF_FILE_INFO::set_pcf_field_list(std::vector<PGMIO_PCF_FIELD*>* list)
 {
-    if (list != m_data_fields)
-        pgmio_free_list(m_data_fields);
-    m_data_fields = list;
+    pgmio_take_list(m_data_fields, list);
 }
 
 void PGMIO_PCF_FILE_INFO::set_pcf_excep_list(std::vector<PGMIO_PCF_EXCEP*>* list)
 {
-    if (list != m_exception_list)
-        pgmio_free_list(m_exception_list);
-    m_exception_list = list;
+    pgmio_take_list(m_exception_list, list);
 }
 
 void PGMIO_PCF_FILE_INFO::set_pcf_jedec_list(std::vector<PGMIO_PCF_JEDEC*>* list)
 {
-    if (list != m_jedec_list)
-        pgmio_free_list(m_jedec_list);
-    m_jedec_list = list;
+    pgmio_take_list(m_jedec_list, list);
 }
 
 void PGMIO_PCF_FILE_INFO::set_options_list(std::vector<PGMIO_PCF_OPTIONS*>* list)
 {
-    if (list != m_options_list)
-        pgmio_free_list(m_options_list);
-    m_options_list = list;
+    pgmio_take_list(m_options_list, list);
 }
 
 void PGMIO_PCF_FILE_INFO::set_redundancy_info(PGMIO_ARM_REDUNDANCY* info)
