@@ -217,6 +217,12 @@ protected:
     std::vector<PGMIO_DEVICE_INFO> m_source_rows;
 
 private:
+    // The first of the TOTAL_DATABASE_DEVICE records whose identifier `id` equals `value`:
+    // m_index takes its index.  Needs the records.
+    bool search_record(std::uint32_t PGMIO_DEVICE_INFO::*id, std::uint32_t value);
+    // The record whose constant-set name (any case) is the one the parts list gives to the
+    // first entry whose `key` equals `value`: m_index takes its index.
+    bool search_pcf_by_parts_list(std::uint32_t PGM_PART::*key, std::uint32_t value);
     void clear_database();
     void print_records() const;
 };

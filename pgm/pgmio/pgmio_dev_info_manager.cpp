@@ -300,8 +300,9 @@ std::uint32_t PGMIO_DEV_INFO_MANAGER::get_table_size()
 void PGMIO_DEV_INFO_MANAGER::initialize_device_database(const FIO_PATH& device_file)
 {
     const std::string& path = device_file.fullpath();
+    // A folder opens as a stream too, but cannot be read.
     std::ifstream input(path, std::ios::binary);
-    if (!input.good())
+    if (!input.good() || FIO_FILE_SYSTEM::is_directory(path))
     {
         std::unique_ptr<MSG_E> message(msg_EPGMIO_FILE_IO_ERROR(path));
         message->post();
@@ -480,15 +481,7 @@ bool PGMIO_DEV_INFO_MANAGER::search_family(std::uint32_t family, bool allow_inva
           (allow_invalid || family != std::uint32_t(DEV_FAMILY_INVALID))))
         PGMIO_INTERNAL_ERROR("m_device_database != NULL && family < DEV_FAMILY_MAX && (allow_invalid || family != "
                              "DEV_FAMILY_INVALID)");
-    for (std::uint32_t i = 0; i < TOTAL_DATABASE_DEVICE; ++i)
-    {
-        if (m_device_database[i].family == family)
-        {
-            m_index = i;
-            return true;
-        }
-    }
-    return false;
+    return search_record(&PGMIO_DEVICE_INFO::family, family);
 }
 
 bool PGMIO_DEV_INFO_MANAGER::search_device(std::uint32_t device, bool allow_invalid)
@@ -498,15 +491,7 @@ bool PGMIO_DEV_INFO_MANAGER::search_device(std::uint32_t device, bool allow_inva
           (allow_invalid || device != std::uint32_t(DEV_DEVICE_INVALID))))
         PGMIO_INTERNAL_ERROR("m_device_database != NULL && device < DEV_DEVICE_MAX && (allow_invalid || device != "
                              "DEV_DEVICE_INVALID)");
-    for (std::uint32_t i = 0; i < TOTAL_DATABASE_DEVICE; ++i)
-    {
-        if (m_device_database[i].device == device)
-        {
-            m_index = i;
-            return true;
-        }
-    }
-    return false;
+    return search_record(&PGMIO_DEVICE_INFO::device, device);
 }
 
 bool PGMIO_DEV_INFO_MANAGER::search_part(std::uint32_t part, bool allow_invalid)
@@ -516,9 +501,15 @@ bool PGMIO_DEV_INFO_MANAGER::search_part(std::uint32_t part, bool allow_invalid)
           (allow_invalid || part != std::uint32_t(DEV_PART_INVALID))))
         PGMIO_INTERNAL_ERROR("m_device_database != NULL && part < DEV_PART_MAX && (allow_invalid || part != "
                              "DEV_PART_INVALID)");
+    return search_record(&PGMIO_DEVICE_INFO::part, part);
+}
+
+bool PGMIO_DEV_INFO_MANAGER::search_record(std::uint32_t PGMIO_DEVICE_INFO::*id, std::uint32_t value)
+{
+    m_index = NO_RECORD;
     for (std::uint32_t i = 0; i < TOTAL_DATABASE_DEVICE; ++i)
     {
-        if (m_device_database[i].part == part)
+        if (m_device_database[i].*id == value)
         {
             m_index = i;
             return true;

@@ -483,23 +483,7 @@ bool PGMIO_DEV_INFO_MANAGER::search_pcf_for_device(std::uint32_t device)
     }
     if (device == std::uint32_t(DEV_DEVICE_INVALID))
         return false;
-    for (const PGM_PART& entry : m_pgm_parts)
-    {
-        if (entry.device != device)
-            continue;
-        if (entry.pcf.empty())
-            return false;
-        for (std::uint32_t i = 0; i < TOTAL_DATABASE_DEVICE; ++i)
-        {
-            if (gen_stricmp(m_device_database[i].pcf.c_str(), entry.pcf.c_str()) == 0)
-            {
-                m_index = i;
-                return true;
-            }
-        }
-        return false;
-    }
-    return false;
+    return search_pcf_by_parts_list(&PGM_PART::device, device);
 }
 
 bool PGMIO_DEV_INFO_MANAGER::search_pcf_for_part(std::uint32_t part)
@@ -512,9 +496,15 @@ bool PGMIO_DEV_INFO_MANAGER::search_pcf_for_part(std::uint32_t part)
     }
     if (part == std::uint32_t(DEV_PART_INVALID))
         return false;
+    return search_pcf_by_parts_list(&PGM_PART::part, part);
+}
+
+bool PGMIO_DEV_INFO_MANAGER::search_pcf_by_parts_list(std::uint32_t PGM_PART::*key, std::uint32_t value)
+{
+    m_index = NO_RECORD;
     for (const PGM_PART& entry : m_pgm_parts)
     {
-        if (entry.part != part)
+        if (entry.*key != value)
             continue;
         if (entry.pcf.empty())
             return false;

@@ -52,6 +52,46 @@ std::vector<T*>* pgmio_copy_list(const std::vector<T*>* list)
     return copy.release();
 }
 
+// Setters that take what they are given: the old array or list is freed unless it is the
+// one given again.
+template <class T>
+void pgmio_take_array(T*& slot, T* array)
+{
+    if (array != slot)
+        delete[] slot;
+    slot = array;
+}
+
+template <class T>
+void pgmio_take_list(std::vector<T*>*& slot, std::vector<T*>* list)
+{
+    if (list != slot)
+        pgmio_free_list(slot);
+    slot = list;
+}
+
+// Replaces the record in `slot` by a copy of `record`; the old record is freed first, then a
+// null `record` stops with `text`.
+template <class T>
+void pgmio_replace_with_copy(T*& slot, const T* record, const char* text)
+{
+    delete slot;
+    slot = nullptr;
+    if (record == nullptr)
+        PGMIO_INTERNAL_ERROR(text);
+    slot = new T(*record);
+}
+
+// The same for a list: the old list is freed, then replaced by a new list of copies.
+template <class T>
+void pgmio_replace_with_copies(std::vector<T*>*& slot, const std::vector<T*>* list, const char* text)
+{
+    pgmio_free_list(slot);
+    if (list == nullptr)
+        PGMIO_INTERNAL_ERROR(text);
+    slot = pgmio_copy_list(list);
+}
+
 // The text of a fixed-size field, up to its first NUL.
 std::string pgmio_field_text(const char* field, std::size_t size)
 {
@@ -892,51 +932,37 @@ void PGMIO_PCF_FILE_INFO::copy_from(const PGMIO_PCF_FILE_INFO& other)
 
 void PGMIO_PCF_FILE_INFO::set_sid_values(std::uint16_t* values)
 {
-    if (values != m_sid_values)
-        delete[] m_sid_values;
-    m_sid_values = values;
+    pgmio_take_array(m_sid_values, values);
 }
 
 void PGMIO_PCF_FILE_INFO::set_sequence(std::uint16_t* sequence)
 {
-    if (sequence != m_sequence)
-        delete[] m_sequence;
-    m_sequence = sequence;
+    pgmio_take_array(m_sequence, sequence);
 }
 
 void PGMIO_PCF_FILE_INFO::set_parameters(PGMIO_PCF_PARAMETERS* parameters)
 {
-    if (parameters != m_parameters)
-        delete[] m_parameters;
-    m_parameters = parameters;
+    pgmio_take_array(m_parameters, parameters);
 }
 
 void PGMIO_PCF_FILE_INFO::set_pcf_field_list(std::vector<PGMIO_PCF_FIELD*>* list)
 {
-    if (list != m_data_fields)
-        pgmio_free_list(m_data_fields);
-    m_data_fields = list;
+    pgmio_take_list(m_data_fields, list);
 }
 
 void PGMIO_PCF_FILE_INFO::set_pcf_excep_list(std::vector<PGMIO_PCF_EXCEP*>* list)
 {
-    if (list != m_exception_list)
-        pgmio_free_list(m_exception_list);
-    m_exception_list = list;
+    pgmio_take_list(m_exception_list, list);
 }
 
 void PGMIO_PCF_FILE_INFO::set_pcf_jedec_list(std::vector<PGMIO_PCF_JEDEC*>* list)
 {
-    if (list != m_jedec_list)
-        pgmio_free_list(m_jedec_list);
-    m_jedec_list = list;
+    pgmio_take_list(m_jedec_list, list);
 }
 
 void PGMIO_PCF_FILE_INFO::set_options_list(std::vector<PGMIO_PCF_OPTIONS*>* list)
 {
-    if (list != m_options_list)
-        pgmio_free_list(m_options_list);
-    m_options_list = list;
+    pgmio_take_list(m_options_list, list);
 }
 
 void PGMIO_PCF_FILE_INFO::set_redundancy_info(PGMIO_ARM_REDUNDANCY* info)
@@ -948,63 +974,42 @@ void PGMIO_PCF_FILE_INFO::set_redundancy_info(PGMIO_ARM_REDUNDANCY* info)
 
 void PGMIO_PCF_FILE_INFO::set_f2p_constants(const PGMIO_F2P_CONSTANTS* f2p_constants)
 {
-    delete m_f2p_constants;
-    m_f2p_constants = nullptr;
-    PGMIO_ASSERT(f2p_constants != NULL);
-    m_f2p_constants = new PGMIO_F2P_CONSTANTS(*f2p_constants);
+    pgmio_replace_with_copy(m_f2p_constants, f2p_constants, "f2p_constants != NULL");
 }
 
 void PGMIO_PCF_FILE_INFO::set_jtag_constants(const PGMIO_JTAG_CONSTANTS* jtag_constants)
 {
-    delete m_jtag_constants;
-    m_jtag_constants = nullptr;
-    PGMIO_ASSERT(jtag_constants != NULL);
-    m_jtag_constants = new PGMIO_JTAG_CONSTANTS(*jtag_constants);
+    pgmio_replace_with_copy(m_jtag_constants, jtag_constants, "jtag_constants != NULL");
 }
 
 void PGMIO_PCF_FILE_INFO::set_device_constants(const PGMIO_DEVICE_CONSTANTS* device_constants)
 {
-    delete m_device_constants;
-    m_device_constants = nullptr;
-    PGMIO_ASSERT(device_constants != NULL);
-    m_device_constants = new PGMIO_DEVICE_CONSTANTS(*device_constants);
+    pgmio_replace_with_copy(m_device_constants, device_constants, "device_constants != NULL");
 }
 
 void PGMIO_PCF_FILE_INFO::set_asc_info(const PGMIO_ASC_INFO* asc_info)
 {
-    delete m_asc_info;
-    m_asc_info = nullptr;
-    PGMIO_ASSERT(asc_info != NULL);
-    m_asc_info = new PGMIO_ASC_INFO(*asc_info);
+    pgmio_replace_with_copy(m_asc_info, asc_info, "asc_info != NULL");
 }
 
 void PGMIO_PCF_FILE_INFO::set_cfi_constants(const std::vector<PGMIO_CFI_CONSTANTS*>* cfi_constants_list)
 {
-    pgmio_free_list(m_cfi_constants);
-    PGMIO_ASSERT(cfi_constants_list != NULL);
-    m_cfi_constants = pgmio_copy_list(cfi_constants_list);
+    pgmio_replace_with_copies(m_cfi_constants, cfi_constants_list, "cfi_constants_list != NULL");
 }
 
 void PGMIO_PCF_FILE_INFO::set_brannow_constants(const std::vector<PGMIO_BRANNOW_CONSTANTS*>* brannow_constants_list)
 {
-    pgmio_free_list(m_brannow_constants);
-    PGMIO_ASSERT(brannow_constants_list != NULL);
-    m_brannow_constants = pgmio_copy_list(brannow_constants_list);
+    pgmio_replace_with_copies(m_brannow_constants, brannow_constants_list, "brannow_constants_list != NULL");
 }
 
 void PGMIO_PCF_FILE_INFO::set_usercode_list(const std::vector<PGMIO_USERCODE_INFO*>* usercode)
 {
-    pgmio_free_list(m_usercode_list);
-    PGMIO_ASSERT(usercode != NULL);
-    m_usercode_list = pgmio_copy_list(usercode);
+    pgmio_replace_with_copies(m_usercode_list, usercode, "usercode != NULL");
 }
 
 void PGMIO_PCF_FILE_INFO::set_hollerd_constants(const PGMIO_HOLLERD_CONSTANTS* hlr_data)
 {
-    delete m_hlr_constants;
-    m_hlr_constants = nullptr;
-    PGMIO_ASSERT(hlr_data != NULL);
-    m_hlr_constants = new PGMIO_HOLLERD_CONSTANTS(*hlr_data);
+    pgmio_replace_with_copy(m_hlr_constants, hlr_data, "hlr_data != NULL");
 }
 
 void PGMIO_PCF_FILE_INFO::set_spare_row_constants(PGMIO_SPARE_ROW_CONSTANTS* spare_row_constants)

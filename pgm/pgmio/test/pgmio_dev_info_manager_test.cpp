@@ -513,12 +513,19 @@ TEST_F(PgmioDevInfo, DamagedDatabasesAreRefusedAsCorruptedAndAnswerNothing)
         EXPECT_EQ(std::unique_ptr<PGMIO_DEVICE_INFO>(manager.get_db_by_part(DEV_PART_GENERIC)), nullptr);
     }
 
+    // A missing file, and a folder where the file should be, cannot be read.
     std::filesystem::remove(db_path());
-    MSG_TEST_CAPTURE capture;
-    PGMIO_DEV_INFO_MANAGER manager;
-    ASSERT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
-    EXPECT_EQ(capture.messages()[0].text, "Can't save or open file " + db_path());
-    EXPECT_EQ(std::unique_ptr<PGMIO_DEVICE_INFO>(manager.get_db_by_family(DEV_FAMILY_ENUM(44))), nullptr);
+    for (const bool folder : {false, true})
+    {
+        SCOPED_TRACE(folder ? "folder" : "missing");
+        if (folder)
+            std::filesystem::create_directories(db_path());
+        MSG_TEST_CAPTURE capture;
+        PGMIO_DEV_INFO_MANAGER manager;
+        ASSERT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
+        EXPECT_EQ(capture.messages()[0].text, "Can't save or open file " + db_path());
+        EXPECT_EQ(std::unique_ptr<PGMIO_DEVICE_INFO>(manager.get_db_by_family(DEV_FAMILY_ENUM(44))), nullptr);
+    }
 }
 
 // The file format checked by a reader written apart from this one.
