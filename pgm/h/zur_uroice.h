@@ -2,6 +2,10 @@
 // catalogue, a configuration device, a flash memory, an active-serial placeholder or a
 // user-defined device.  A device is made only by the device catalogue, completed there
 // (JTAG description, constant container, SWIDs) and then only read; it is not copyable.
+//
+// Every catalogue device has a JTAG description and a device-information record; its
+// constant container fills itself on the first question (pgm_pcf_container.h).  One thread
+// at a time.
 #pragma once
 
 #include "dstr_enums_fwd.h"
@@ -11,9 +15,12 @@
 #include <string>
 #include <vector>
 
+class PGM_BIT_ARRAY;
 class PGM_JTAG_INFO;
 class PGM_PCF_CONTAINER;
 class PGMIO_DEVICE_INFO;
+enum PGM_INSTR_NAME : int;
+enum PGMIO_CONFIG_SCHEME : int;
 
 class VESSICK_EXPORT ZUR_UROICE
 {
@@ -39,6 +46,21 @@ public:
     PGM_PCF_CONTAINER* get_pcf_info() const { return m_pcf_info; }
     PGM_JTAG_INFO* jtag_info() const { return m_jtag_info; }
     std::size_t get_n_swids() const { return m_swids.size(); }
+    // The SWID at `index`; without SWIDs 0 for a frame-generator device, else the default
+    // SWID of the first constant set.
+    std::uint32_t get_swid(std::size_t index) const;
+    unsigned ir_length() const;
+
+    // Hidden, or hidden because no part of the device can have a POF.
+    bool is_hidden() const;
+    // Whether no part of the device can have a POF; answered once by the catalogue.
+    bool is_dev_no_pof() const;
+    // The instruction-register code of an instruction: from the JTAG description for a user
+    // device (and only BYPASS for a maker device without constant set), else from the first
+    // constant set's JTAG constants.
+    const PGM_BIT_ARRAY* instr(PGM_INSTR_NAME name) const;
+    // Whether the device supports a configuration scheme (false for user devices).
+    bool is_config_scheme_supported(PGMIO_CONFIG_SCHEME scheme) const;
 
     // The trait bits of the part, the device and the family; a trait that no bit stands
     // for, or the value 0, is false.

@@ -2,8 +2,14 @@
 #include "zur_uroice.h"
 
 #include "dstr_enums.h"
-#include "vessick_internal_error.h"
+#include "gen.h"
+#include "pgm_pcf_container.h"
+#include "pgmio_dev_info_manager.h"
 #include "pgmio_jtag_info.h"
+#include "pgmio_pcf_enums.h"
+#include "pgmio_pcf_info_export.h"
+#include "vessick_internal_error.h"
+#include "zur_uroice_index_store.h"
 
 #include <cstddef>
 
@@ -83,10 +89,85 @@ ZUR_UROICE::ZUR_UROICE(const std::string& name, DEV_DEVICE_ENUM die, DEV_FAMILY_
         PGMIO_INTERNAL_ERROR_NON_FATAL("m_info != NULL");
 }
 
-// The device owns its JTAG description.
+// The device owns its JTAG description, its constant container and its information record.
 ZUR_UROICE::~ZUR_UROICE()
 {
     delete m_jtag_info;
+    delete m_pcf_info;
+    delete m_info;
+}
+
+namespace
+{
+// The first constant set of the device, fetched through its container under its
+// constant-set name in lower case.
+const PGMIO_PCF_FILE_INFO* zur_uroice_first_pcf_set(PGM_PCF_CONTAINER* container, const std::string& pcf)
+{
+    if (container == nullptr)
+        PGMIO_INTERNAL_ERROR("this->get_pcf_info() != NULL");
+    const std::vector<PGMIO_PCF_FILE_INFO*>* list = container->get_pcf_file_info(zur_uroice_lower(pcf));
+    if (list == nullptr || list->empty() || list->front() == nullptr)
+        PGMIO_INTERNAL_ERROR("invalid vector<T> subscript");
+    return list->front();
+}
+}  // namespace
+
+std::uint32_t ZUR_UROICE::get_swid(std::size_t index) const
+{
+    if (!m_swids.empty())
+    {
+        PGMIO_ASSERT(index < m_swids.size());
+        return m_swids[index];
+    }
+    if (m_fbgen_flow)
+        return 0;
+    const PGMIO_F2P_CONSTANTS* f2p = zur_uroice_first_pcf_set(m_pcf_info, m_pcf)->get_f2p_constants();
+    PGMIO_ASSERT(f2p != nullptr);
+    return f2p->m_device_id;
+}
+
+unsigned ZUR_UROICE::ir_length() const
+{
+    PGMIO_ASSERT(m_jtag_info != nullptr);
+    return m_jtag_info->ir_length();
+}
+
+bool ZUR_UROICE::is_hidden() const
+{
+    return m_hidden || (m_hidden_no_pof && is_dev_no_pof());
+}
+
+bool ZUR_UROICE::is_dev_no_pof() const
+{
+    return ZUR_UROICE_INDEX_STORE::instance()->is_dev_no_pof(this);
+}
+
+const PGM_BIT_ARRAY* ZUR_UROICE::instr(PGM_INSTR_NAME name) const
+{
+    if (!m_dovrel_provided)
+    {
+        PGMIO_ASSERT(m_jtag_info != nullptr);
+        return m_jtag_info->instr(name);
+    }
+    if (gen_stricmp(m_pcf.c_str(), "NONE") == 0)
+    {
+        if (name != PGM_INSTR_NAME(0))
+            PGMIO_INTERNAL_ERROR("name == BYPASS");
+        PGMIO_ASSERT(m_jtag_info != nullptr);
+        return m_jtag_info->instr(name);
+    }
+    PGMIO_ASSERT(name >= 0 && name < PGM_INSTR_MAX);
+    const PGMIO_JTAG_CONSTANTS* jtag = zur_uroice_first_pcf_set(m_pcf_info, m_pcf)->get_jtag_constants();
+    PGMIO_ASSERT(jtag != nullptr);
+    return jtag->m_instr_set[name];
+}
+
+bool ZUR_UROICE::is_config_scheme_supported(PGMIO_CONFIG_SCHEME scheme) const
+{
+    if (!m_dovrel_provided)
+        return false;
+    const std::uint32_t mask = zur_uroice_first_pcf_set(m_pcf_info, m_pcf)->get_prog_mode_mask();
+    return ((mask >> (static_cast<unsigned>(scheme) % 32u)) & 1u) != 0;
 }
 
 bool ZUR_UROICE::test_part_trait(DEV_PART_TRAIT_ENUM trait) const

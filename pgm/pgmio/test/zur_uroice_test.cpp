@@ -2,6 +2,7 @@
 #include "zur_uroice.h"
 
 #include "dstr_enums.h"
+#include "gen_test.h"
 #include "msg_test.h"
 #include "zur_uroice_index_test.h"
 
@@ -75,13 +76,6 @@ TEST(ZurUroice, DeviceWithoutInformationIsReportedAndStartsIncomplete)
 TEST(ZurUroiceIndex, NameLookupsGoToTheRegisteredProviderWhileItIsRegistered)
 {
     MSG_TEST_CAPTURE capture;
-    const char not_available[] = "not available: ZUR_UROICE_INDEX::lookup_device";
-    EXPECT_FATAL_INTERNAL_ERROR_IN(ZUR_UROICE_INDEX::lookup_device("ANY"), not_available, "PGMIO",
-                                   "pgm/pgmio/zur_uroice_index.cpp");
-    // The report names the source by its path in the tree, whatever the build folder.
-    ASSERT_FALSE(capture.messages().empty());
-    EXPECT_EQ(capture.messages().back().file, "pgm/pgmio/zur_uroice_index.cpp");
-
     const auto device = device_with_traits(0, 0, 0);
     {
         ZUR_UROICE_INDEX_TEST provider([&](const std::string& name, bool* is_nand) -> const ZUR_UROICE* {
@@ -96,6 +90,8 @@ TEST(ZurUroiceIndex, NameLookupsGoToTheRegisteredProviderWhileItIsRegistered)
         EXPECT_TRUE(is_nand);
         EXPECT_EQ(ZUR_UROICE_INDEX::lookup_device("DEV2"), nullptr);
     }
-    // Withdrawn with the provider.
-    EXPECT_FATAL_INTERNAL_ERROR(ZUR_UROICE_INDEX::lookup_device("DEV1"), not_available, "PGMIO");
+    // Withdrawn with the provider: the catalogue answers, which has no such device.
+    gen_test_set_module_path(::testing::TempDir());
+    EXPECT_EQ(ZUR_UROICE_INDEX::lookup_device("DEV1"), nullptr);
+    gen_test_reset();
 }

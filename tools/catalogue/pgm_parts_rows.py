@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""The device catalogue's parts file of the programming library (library vessick).
+
+Built on the catalogue core (catalogue.py) and the programmer catalogue's die-name map
+(fandle_rows.py). Writes
+
+    pgm/pgmio/catalogue/pgm_parts.txt   one record per programmable catalogue device (FPGAs,
+                                        CPLDs, configuration devices, serial and CFI flashes),
+                                        in device order
+
+Record fields: name, die, family, user family, package, pin count, PCF[:FAMILY_PCF],
+microprocessor, flags, IR length, allow none, IDCODE count, IDCODE/mask pairs, server flags,
+IR capture/mask, SWID count, SWIDs, information word ("0x" + 20 hexadecimal digits, the last
+pair is byte 0: family variant, family traits, device traits, part traits, POF id).
+
+Names are the devices' user strings, dies and families their enumeration values, PCF names those
+of the die-name map. Devices with a JTAG port (FPGAs, CPLDs, configuration devices) carry one
+IDCODE each, unique in the file; serial and CFI flashes carry none.
+
+    python3 tools/catalogue/pgm_parts_rows.py           # write
+    python3 tools/catalogue/pgm_parts_rows.py --fresh   # exit 1 when the committed file is not
+                                                        # what this script writes now
+"""
+
+from __future__ import annotations
+
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import catalogue  # noqa: E402
+import fandle_rows  # noqa: E402
+
+ROOT = os.path.normpath(os.path.join(HERE, '..', '..'))
+PARTS_PATH = os.path.join(ROOT, 'pgm', 'pgmio', 'catalogue', 'pgm_parts.txt')
+
+KINDS = ('fpga', 'cpld', 'config', 'asc', 'cfi')
+JTAG_KINDS = ('fpga', 'cpld', 'config')
+GENERIC_PACKAGE = 20   # the package of serial configuration devices and flashes
+
+
+def die_pcfs():
+    """Die debug name -> (PCF part name, PCF family) of the programmer catalogue."""
+    order = fandle_rows.ordering_rows()
+    _, names = fandle_rows.pgm_name_rows(order)
+    pcf_rows, part_kind, _, parts = fandle_rows.pgm_pcf_rows(names)
+    dev_rows, _ = fandle_rows.dev_pcf_rows(pcf_rows, names, part_kind, parts)
+    return {die: (part, family) for die, part, family in dev_rows}
+
+
+def idcode_of(value: int) -> int:
+    # Manufacturer bits 0x0DD, the die value as part number; bits 28-31 are the version.
+    return (value << 12) | 0x0DD
+
+
+def record(device, family_value: int, pcfs) -> str:
+    part, pcf_family = pcfs.get(device.debug, ('NONE', 'NONE'))
+    pcf = part if pcf_family == 'NONE' else '%s:%s' % (part, pcf_family)
+    jtag = device.kind in JTAG_KINDS
+    package = 0 if jtag else GENERIC_PACKAGE
+    idcodes = ['0x%08X 0x0FFFFFFF' % idcode_of(device.value)] if jtag else []
+    swids = [str(idcode_of(device.value))] if pcf_family != 'NONE' else []
+    info = '0x%04X%04X%06X%02X%04X' % (0, 0, 0, 0, device.value)
+    fields = [device.user, str(device.value), str(family_value), str(family_value), str(package), '0', pcf, '0', '0',
+              '10', '0' if jtag else '1', str(len(idcodes))] + idcodes + ['0', '1/3', str(len(swids))] + swids + [info]
+    return ' '.join(fields)
+
+
+def rows():
+    families = {f.debug: f.value for f in catalogue.families()}
+    pcfs = die_pcfs()
+    out = ['# Parts file of the device catalogue: one record per programmable device, in device order.',
+           '# name die family user_family package pins pcf[:family_pcf] microprocessor flags ir_length'
+           ' allow_none n_idcodes {idcode mask} jsrv_flags capture/mask n_swids {swid} info']
+    names = set()
+    idcodes = set()
+    for d in catalogue.devices():
+        if d.kind not in KINDS:
+            continue
+        assert d.user.upper() not in names, d.user
+        names.add(d.user.upper())
+        if d.kind in JTAG_KINDS:
+            assert idcode_of(d.value) not in idcodes
+            idcodes.add(idcode_of(d.value))
+        out.append(record(d, families[d.family], pcfs))
+    return '\n'.join(out) + '\n'
+
+
+def main(argv) -> int:
+    text = rows()
+    if '--fresh' in argv:
+        try:
+            with open(PARTS_PATH, encoding='ascii') as f:
+                if f.read() == text:
+                    return 0
+        except OSError:
+            pass
+        print('pgm_parts_rows: pgm/pgmio/catalogue/pgm_parts.txt is not what the generator writes now',
+              file=sys.stderr)
+        return 1
+    with open(PARTS_PATH, 'w', encoding='ascii', newline='\n') as f:
+        f.write(text)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))
