@@ -2,6 +2,7 @@
 #include "pgmio_adapter_data_server.h"
 
 #include "pgmio_msg.h"
+#include "pgmio_pdb_checks.h"
 #include "pgmio_pdb_root.h"
 #include "vessick_internal_error.h"
 
@@ -324,7 +325,17 @@ bool PGMIO_ADAPTER_DATA_SERVER::init_adapter()
         return false;
     }
     if (read)
-        return true;
+    {
+        bool can_free = true;
+        if (pgmio_adapter_entry_check(*s_adapter_entry, can_free) == nullptr)
+            return true;
+        // A damaged entry whose lists are reached twice is left unreleased rather than freed twice.
+        if (can_free)
+            delete s_adapter_entry;
+        s_adapter_entry = nullptr;
+        pgmio_post_crc_error(path);
+        return false;
+    }
     if (s_adapter_write_mode)
     {
         s_adapter_entry = new PGMIO_ADAPTER_ENTRY();

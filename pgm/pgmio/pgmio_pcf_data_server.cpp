@@ -5,6 +5,7 @@
 #include "pgmio_msg.h"
 #include "pgmio_pcf_entry.h"
 #include "pgmio_pcf_info_export.h"
+#include "pgmio_pdb_checks.h"
 #include "pgmio_pdb_root.h"
 #include "vessick_internal_error.h"
 
@@ -286,7 +287,17 @@ bool PGMIO_PCF_DATA_SERVER::init_pcf(const std::string& name, PGMIO_PCF_ENTRY** 
         return false;
     }
     if (read)
-        return true;
+    {
+        bool can_free = true;
+        if (pgmio_pcf_entry_check(**entry, can_free) == nullptr)
+            return true;
+        // A damaged entry whose records are reached twice is left unreleased rather than freed twice.
+        if (can_free)
+            delete *entry;
+        *entry = new PGMIO_PCF_ENTRY();
+        pgmio_post_crc_error(path);
+        return false;
+    }
     delete *entry;
     *entry = new PGMIO_PCF_ENTRY();
     if (s_pcf_write_mode)

@@ -12,10 +12,12 @@
 #include "pgmio_jtag_info.h"
 #include "pgmio_pcf_entry.h"
 #include "pgmio_pcf_info_export.h"
+#include "pgmio_pdb_checks.h"
 #include "pgmio_sensitivity_map.h"
 
 #include "pdb.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <deque>
@@ -391,12 +393,101 @@ bool pgmio_pdb_owned_once(PGMIO_PDB_OWNED& owned, const PGMIO_PCF_FILE_INFO& inf
                 return false;
             if (entry.second != nullptr)
                 for (const PGMIO_W4_II_STAGE* stage : *entry.second)
-                    if (!owned.add_list(stage->m_first_stage_mux_list))
+                    if (stage != nullptr && !owned.add_list(stage->m_first_stage_mux_list))
                         return false;
         }
     return true;
 }
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Checks of a whole entry
+// ---------------------------------------------------------------------------
+
+namespace
+{
+const char* pgmio_pdb_set_check(const PGMIO_PCF_FILE_INFO& info)
+{
+    if (!pgmio_pdb_list_ok(info.m_data_fields, info.m_n_fields))
+        return "m_n_fields == m_data_fields->size()";
+    if (!pgmio_pdb_list_ok(info.m_exception_list, info.m_n_exceptions))
+        return "m_n_exceptions == m_exception_list->size()";
+    if (!pgmio_pdb_list_ok(info.m_jedec_list, info.m_n_jedec_fields))
+        return "m_n_jedec_fields == m_jedec_list->size()";
+    if (!pgmio_pdb_list_ok(info.m_soc_iocsr_infos, info.m_n_soc_iocsr_segment_count))
+        return "m_n_soc_iocsr_segment_count == m_soc_iocsr_infos->size()";
+    if (!pgmio_pdb_list_ok(info.m_options_list) || !pgmio_pdb_list_ok(info.m_usercode_list) ||
+        !pgmio_pdb_list_ok(info.m_brannow_constants) || !pgmio_pdb_list_ok(info.m_cfi_constants))
+        return "a record list holds a null record";
+    if (info.m_redundancy_info != nullptr)
+        for (const auto& entry : info.m_redundancy_info->m_w4_cram_map)
+        {
+            if (!pgmio_pdb_list_ok(entry.second))
+                return "a redundancy list holds a null entry";
+            if (entry.second != nullptr)
+                for (const PGMIO_W4_II_STAGE* stage : *entry.second)
+                    if (!pgmio_pdb_list_ok(stage->m_first_stage_mux_list))
+                        return "a multiplexer list holds a null entry";
+        }
+    return nullptr;
+}
+}  // namespace
+
+const char* pgmio_pcf_entry_check(const PGMIO_PCF_ENTRY& entry, bool& can_free)
+{
+    can_free = true;
+    const std::vector<PGMIO_PCF_FILE_INFO*>* sets = entry.m_file_info;
+    if (sets == nullptr || sets->empty() || !pgmio_pdb_list_ok(sets))
+        return "m_file_info holds no constant set";
+    PGMIO_PDB_OWNED owned;
+    bool once = owned.add_list(sets);
+    for (const PGMIO_PCF_FILE_INFO* info : *sets)
+        once = once && pgmio_pdb_owned_once(owned, *info);
+    if (!once)
+    {
+        can_free = false;
+        return "a constant record is reached from two places";
+    }
+    for (const PGMIO_PCF_FILE_INFO* info : *sets)
+        if (const char* bad = pgmio_pdb_set_check(*info))
+            return bad;
+    return nullptr;
+}
+
+const char* pgmio_adapter_entry_check(const PGMIO_ADAPTER_ENTRY& entry, bool& can_free)
+{
+    can_free = true;
+    // Mappings may be shared between identifiers; what a mapping frees may not.
+    std::set<const PGMIO_ADAPTER_MAPPING*> mappings;
+    for (const auto& item : entry.m_adapter_map)
+        if (item.second != nullptr)
+            mappings.insert(item.second);
+    PGMIO_PDB_OWNED owned;
+    bool once = true;
+    bool complete = mappings.size() > 0 || entry.m_adapter_map.empty();
+    for (const PGMIO_ADAPTER_MAPPING* mapping : mappings)
+    {
+        for (const auto& item : mapping->m_dev_channel_map)
+        {
+            complete = complete && item.second != nullptr;
+            once = once && owned.add(item.second);
+        }
+        for (const auto* map : {&mapping->m_sdin_map, &mapping->m_rdin_map, &mapping->m_sco_map, &mapping->m_rdo_sdo_map})
+            for (const auto& item : *map)
+            {
+                complete = complete && item.second != nullptr && pgmio_pdb_list_ok(item.second);
+                once = once && owned.add_list(item.second);
+            }
+    }
+    for (const auto& item : entry.m_adapter_map)
+        complete = complete && item.second != nullptr;
+    if (!once)
+    {
+        can_free = false;
+        return "an adapter mapping shares its lists";
+    }
+    return complete ? nullptr : "an adapter mapping or one of its lists is missing";
+}
 
 // ---------------------------------------------------------------------------
 // Class records, in alphabetical order of class name
@@ -499,21 +590,6 @@ void PGMIO_PCF_ENTRY::operator<<(PGMIO_PDB_SEGMENT& seg)
     const PGMIO_PDB_SCOPE scope = pgmio_pdb_begin(seg, &s_thunk, this);
     PGMIO_PDB_ITEM("m_file_info");
     seg.collection_pointer(m_file_info, &s_file_info_vector_thunk);
-    if (seg.m_is_reading)
-    {
-        // Every set is there, and every object that a set frees is reached from one place.
-        if (m_file_info == nullptr || m_file_info->empty() || !pgmio_pdb_list_ok(m_file_info))
-            pgmio_pdb_damaged("m_file_info holds no constant set");
-        else
-        {
-            PGMIO_PDB_OWNED owned;
-            if (!owned.add_list(m_file_info))
-                pgmio_pdb_damaged("a constant set is stored twice");
-            for (const PGMIO_PCF_FILE_INFO* info : *m_file_info)
-                if (!pgmio_pdb_owned_once(owned, *info))
-                    pgmio_pdb_damaged("a constant record is reached from two places");
-        }
-    }
     pgmio_pdb_end(seg, scope);
 }
 
@@ -621,15 +697,10 @@ void PGMIO_PCF_FILE_INFO::operator<<(PGMIO_PDB_SEGMENT& seg)
 
     if (seg.m_is_reading)
     {
-        // Every count member against what it counts.
+        // Count members against the arrays read with them (lists are checked once the whole
+        // archive is read: their objects are filled after this one).
         const char* bad = nullptr;
-        if (!pgmio_pdb_list_ok(m_data_fields, m_n_fields))
-            bad = "m_n_fields == m_data_fields->size()";
-        else if (!pgmio_pdb_list_ok(m_exception_list, m_n_exceptions))
-            bad = "m_n_exceptions == m_exception_list->size()";
-        else if (!pgmio_pdb_list_ok(m_jedec_list, m_n_jedec_fields))
-            bad = "m_n_jedec_fields == m_jedec_list->size()";
-        else if (m_n_sid_values != 0 && m_parameters == nullptr)
+        if (m_n_sid_values != 0 && m_parameters == nullptr)
             bad = "m_parameters != NULL";
         else if (std::uint32_t(m_n_sid_values) * m_sid_length != 0 && m_sid_values == nullptr)
             bad = "m_sid_values != NULL";
@@ -641,11 +712,6 @@ void PGMIO_PCF_FILE_INFO::operator<<(PGMIO_PDB_SEGMENT& seg)
             bad = "m_n_eram_locations matches m_eram_locations";
         else if (m_n_lutram_map != 0 && m_lutram_map_offset == nullptr)
             bad = "m_lutram_map_offset != NULL";
-        else if (!pgmio_pdb_list_ok(m_soc_iocsr_infos, m_n_soc_iocsr_segment_count))
-            bad = "m_n_soc_iocsr_segment_count == m_soc_iocsr_infos->size()";
-        else if (!pgmio_pdb_list_ok(m_options_list) || !pgmio_pdb_list_ok(m_usercode_list) ||
-                 !pgmio_pdb_list_ok(m_brannow_constants) || !pgmio_pdb_list_ok(m_cfi_constants))
-            bad = "a record list holds a null record";
         if (bad != nullptr)
             pgmio_pdb_damaged(bad);
     }
@@ -777,9 +843,25 @@ void PGMIO_PCF_OPTIONS::operator<<(PGMIO_PDB_SEGMENT& seg)
     PGMIO_PDB_ITEM("m_size");
     seg.value_u16(m_size);
     PGMIO_PDB_ITEM("m_default_data");
-    pgmio_pdb_computed_array(seg, m_default_data, &s_u8_thunk, (std::uint64_t(m_size) + 7) / 8);
+    // The stored array has (m_size + 7) / 8 bytes, whatever the option holds: an option whose
+    // default is shorter is written padded with zero bytes.
+    const std::uint64_t n_bytes = (std::uint64_t(m_size) + 7) / 8;
+    std::uint8_t* bytes = nullptr;
+    if (!seg.m_is_reading && m_default_data != nullptr)
+    {
+        bytes = new std::uint8_t[n_bytes > 0 ? n_bytes : 1]();
+        std::memcpy(bytes, m_default_data,
+                    std::min<std::uint64_t>(n_bytes, (std::uint64_t(m_n_default_data_bits) + 7) / 8));
+    }
+    pgmio_pdb_computed_array(seg, bytes, &s_u8_thunk, n_bytes);
+    if (seg.m_is_reading)
+        m_default_data = bytes;
+    else
+        delete[] bytes;
     PGMIO_PDB_ITEM("m_n_default_data_bits");
     seg.value_u32(m_n_default_data_bits);
+    if (seg.m_is_reading && m_default_data != nullptr && (std::uint64_t(m_n_default_data_bits) + 7) / 8 > n_bytes)
+        pgmio_pdb_damaged("m_n_default_data_bits fits m_default_data");
     PGMIO_PDB_ITEM("m_mask");
     seg.value_u8(m_mask);
     PGMIO_PDB_ITEM("m_position");
@@ -1069,16 +1151,8 @@ void PGMIO_ARM_REDUNDANCY::operator<<(PGMIO_PDB_SEGMENT& seg)
     pgmio_pdb_fixed(seg, m_spare_rows, 4);
     PGMIO_PDB_ITEM("m_n_spare_rows");
     seg.value_u8(m_n_spare_rows);
-    if (seg.m_is_reading)
-    {
-        bool stages_ok = true;
-        for (const auto& entry : m_w4_cram_map)
-            stages_ok = stages_ok && pgmio_pdb_list_ok(entry.second);
-        if (m_n_spare_rows > 4)
-            pgmio_pdb_damaged("n_spare_rows <= 4");
-        else if (!stages_ok)
-            pgmio_pdb_damaged("a redundancy list holds a null entry");
-    }
+    if (seg.m_is_reading && m_n_spare_rows > 4)
+        pgmio_pdb_damaged("n_spare_rows <= 4");
     pgmio_pdb_end(seg, scope);
 }
 
@@ -1089,8 +1163,6 @@ void PGMIO_W4_II_STAGE::operator<<(PGMIO_PDB_SEGMENT& seg)
     seg.value_u16(m_y_cord);
     PGMIO_PDB_ITEM("m_first_stage_mux_list");
     seg.collection_pointer(m_first_stage_mux_list, &s_w4_i_vector_thunk);
-    if (seg.m_is_reading && !pgmio_pdb_list_ok(m_first_stage_mux_list))
-        pgmio_pdb_damaged("a multiplexer list holds a null entry");
     pgmio_pdb_end(seg, scope);
 }
 
@@ -1224,30 +1296,6 @@ void PGMIO_ADAPTER_ENTRY::operator<<(PGMIO_PDB_SEGMENT& seg)
                   [](PGMIO_PDB_SEGMENT& s, PGMIO_ADAPTER_MAPPING*& mapping) {
                       s.object_pointer(mapping, &PGMIO_ADAPTER_MAPPING::s_thunk);
                   });
-    if (seg.m_is_reading)
-    {
-        // Mappings may be shared between identifiers; what a mapping frees may not.
-        std::set<const PGMIO_ADAPTER_MAPPING*> mappings;
-        bool ok = true;
-        for (const auto& entry : m_adapter_map)
-        {
-            ok = ok && entry.second != nullptr;
-            if (entry.second != nullptr)
-                mappings.insert(entry.second);
-        }
-        PGMIO_PDB_OWNED owned;
-        for (const PGMIO_ADAPTER_MAPPING* mapping : mappings)
-        {
-            for (const auto& entry : mapping->m_dev_channel_map)
-                ok = ok && entry.second != nullptr && owned.add(entry.second);
-            for (const auto* map : {&mapping->m_sdin_map, &mapping->m_rdin_map, &mapping->m_sco_map,
-                                    &mapping->m_rdo_sdo_map})
-                for (const auto& entry : *map)
-                    ok = ok && entry.second != nullptr && pgmio_pdb_list_ok(entry.second) && owned.add_list(entry.second);
-        }
-        if (!ok)
-            pgmio_pdb_damaged("an adapter mapping is missing or shares its lists");
-    }
     pgmio_pdb_end(seg, scope);
 }
 
