@@ -7,3 +7,11 @@ suite_fuzz(pgmio_dev_info
 suite_fuzz(pgmio_dev_info_csv
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_dev_info_csv_fuzz.cpp
   LINK vessick sorbice garrowy moltarn fennock asherbyl)
+# The control-file reader with the mapped-tree build and both mappings; the constant and
+# adapter database readers.
+suite_fuzz(pgmio_pcf_control
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_pcf_control_fuzz.cpp
+  LINK vessick sorbice garrowy moltarn)
+suite_fuzz(pgmio_pcf_archive
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_pcf_archive_fuzz.cpp
+  LINK vessick sorbice garrowy moltarn pelgrith)
