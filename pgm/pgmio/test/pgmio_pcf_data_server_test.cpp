@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <sstream>
 
 namespace
@@ -306,3 +307,49 @@ TEST(PgmioAdapterDatabase, MissingOrDamagedDatabaseAnswersNull)
         PGMIO_ADAPTER_MANAGER::delete_instance();
     }
 }
+
+#ifdef PGMIO_PYTHON3
+// A control file that python writes from the file's layout, read and compared field by field.
+TEST(PgmioPcfControlFile, LayoutAsPythonWritesIt)
+{
+    TEST_FOLDER folder("pcfpy");
+    const std::string path = folder.file("dev.pcf");
+    const std::string command = std::string(PGMIO_PYTHON3) + " " + PGMIO_TEST_SOURCE_DIR "/pgmio_pcf_control_file.py " + path;
+    if (std::system(command.c_str()) != 0)
+        GTEST_SKIP() << "python3 did not run";
+    const SETS sets = read_bytes(test_read_file<std::vector<unsigned char>>(path));
+    ASSERT_NE(sets, nullptr);
+    ASSERT_EQ(sets->size(), 2u);
+    for (const PGMIO_PCF_FILE_INFO* set : *sets)
+    {
+        ASSERT_EQ(set->m_data_fields->size(), 2u);
+        const PGMIO_PCF_FIELD& f = *(*set->m_data_fields)[1];
+        EXPECT_EQ(std::vector<unsigned>({f.m_start_col, f.m_start_row, f.m_n_cols, f.m_n_rows, f.m_mask, f.m_flags,
+                                         f.m_start_offset}),
+                  (std::vector<unsigned>{4, 2, 1, 3, 6, 1024, 77}));
+        EXPECT_EQ((*set->m_data_fields)[0]->m_start_offset, 10u);
+    }
+    const PGMIO_PCF_FILE_INFO& a = *(*sets)[0];
+    EXPECT_EQ(a.get_flags(), 0x11u);
+    EXPECT_EQ(a.m_jedec_list, nullptr);
+    const PGMIO_PCF_FILE_INFO& b = *(*sets)[1];
+    EXPECT_EQ(b.get_flags(), 0x22u);
+    EXPECT_EQ(b.m_n_sid_values, 2u);
+    EXPECT_EQ(b.get_sid_length(), 3u);
+    EXPECT_EQ(std::vector<std::uint16_t>(b.m_sid_values, b.m_sid_values + 6), (std::vector<std::uint16_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(b.m_parameters[0].flags, 0x80u);
+    EXPECT_EQ(b.m_parameters[0].vcc, 1000u);
+    EXPECT_EQ(b.m_parameters[0].device_technology, 1000u + 108);  // the 109th word
+    EXPECT_EQ(b.m_parameters[1].flags, 1u);
+    EXPECT_EQ(b.m_parameters[1].bulk_erase_abort_on_fail, 2114u);
+    ASSERT_EQ(b.m_exception_list->size(), 2u);
+    const PGMIO_PCF_EXCEP& e = *(*b.m_exception_list)[1];
+    EXPECT_EQ(std::vector<unsigned>({e.m_col, e.m_row, e.m_mask, e.m_array_addr}), (std::vector<unsigned>{2, 4, 8, 99}));
+    ASSERT_EQ(b.m_jedec_list->size(), 3u);
+    const PGMIO_PCF_JEDEC& j = *(*b.m_jedec_list)[2];
+    EXPECT_EQ(std::vector<unsigned>({j.m_col, j.m_row, j.m_n_cols, j.m_n_rows, j.m_mask, j.m_flags}),
+              (std::vector<unsigned>{0, 4, 2, 2, 1, 2}));
+    EXPECT_EQ(b.get_sequence_length(), 5u);
+    EXPECT_EQ(b.m_sequence[4], 5u);
+}
+#endif
