@@ -154,6 +154,28 @@ private:
             return true;
         }
         std::uint32_t* w = c->data.data() + first;
+        if (PASS != PGMIO_PASS::CHECK && m_p + std::uint64_t(n) <= m_buf_bits)
+        {
+            // The whole run lies inside the buffer: no check per bit.
+            const unsigned char* in = m_buf;
+            std::uint64_t p = m_p;
+            for (std::int64_t j = 0; j < n; ++j, ++p, w += step)
+            {
+                if constexpr (PASS == PGMIO_PASS::FORWARD)
+                {
+                    const std::uint32_t keep = *w & ~mask;
+                    *w = keep | (mask & (0u - std::uint32_t((in[p >> 3] >> (p & 7)) & 1u)));
+                }
+                else
+                {
+                    const unsigned v = ((*w & mask) != 0 || (zero_mask_reads_one && mask == 0)) ? 1u : 0u;
+                    unsigned char& b = m_buf[p >> 3];
+                    b = static_cast<unsigned char>((b & ~(1u << (p & 7))) | (v << (p & 7)));
+                }
+            }
+            m_p += std::uint64_t(n);
+            return true;
+        }
         if constexpr (PASS == PGMIO_PASS::FORWARD)
         {
             std::uint64_t p = m_p;
