@@ -27,3 +27,12 @@ endforeach()
 suite_fuzz(pgmio_image_inputs
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_image_inputs_fuzz.cpp
   LINK vessick moltarn)
+
+# The control-file reader with the mapped-tree build and both mappings; the constant and
+# adapter database readers.
+suite_fuzz(pgmio_pcf_control
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_pcf_control_fuzz.cpp
+  LINK vessick sorbice garrowy moltarn)
+suite_fuzz(pgmio_pcf_archive
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_pcf_archive_fuzz.cpp
+  LINK vessick sorbice garrowy moltarn pelgrith)

@@ -1,0 +1,86 @@
+// Feeds arbitrary bytes to the two database readers as an archive file: a first byte of 0
+// makes the rest the adapter database, anything else the constant database of a part.  The
+// entry read, when one is, is looked up as a caller would.
+#include "pgmio_adapter_data_server.h"
+#include "pgmio_pcf_data_server.h"
+#include "pgmio_pcf_entry.h"
+#include "pgmio_pcf_info_export.h"
+
+#include "gen.h"
+#include "msg_test.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+
+namespace
+{
+const std::string& fuzz_dir()
+{
+    static const std::string* const dir = [] {
+        std::string templ = "/tmp/pgmio_pcf_archive_fuzz_XXXXXX";
+        if (::mkdtemp(templ.data()) == nullptr)
+            std::abort();
+        ::mkdir((templ + "/programmer").c_str(), 0700);
+        gen_set_device_db_fullpath(templ);
+        msg_test_start_capture();
+        std::atexit([] {
+            std::remove((fuzz_dir() + "/programmer/adapter_db").c_str());
+            std::remove((fuzz_dir() + "/programmer/part_pcf").c_str());
+            std::remove((fuzz_dir() + "/programmer").c_str());
+            std::remove(fuzz_dir().c_str());
+        });
+        return new std::string(templ);
+    }();
+    return *dir;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const bool adapter = size > 0 && data[0] == 0;
+    const std::string path = fuzz_dir() + (adapter ? "/programmer/adapter_db" : "/programmer/part_pcf");
+    if (size > 0)
+    {
+        data += 1;
+        size -= 1;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        std::abort();
+    if (size > 0 && std::fwrite(data, 1, size, f) != size)
+        std::abort();
+    std::fclose(f);
+    msg_test_clear_messages();
+    if (adapter)
+    {
+        PGMIO_ADAPTER_DATA_SERVER::begin_read();
+        for (std::int32_t id : {1, 2, 36})
+            if (const PGMIO_ADAPTER_MAPPING* m = PGMIO_ADAPTER_DATA_SERVER::get_adapter_info(id))
+            {
+                (void)m->get_pin_to_channel("tdi");
+                (void)m->is_device_supported(DEV_DEVICE_ENUM(11), 44);
+                for (const auto& item : *m->get_sdin_map())
+                    for (const PGMIO_PIN_BIT_MASK* mask : *item.second)
+                        (void)mask->m_bit_mask;
+            }
+        PGMIO_ADAPTER_DATA_SERVER::end_read();
+    }
+    else
+    {
+        PGMIO_PCF_ENTRY* entry = nullptr;
+        if (PGMIO_PCF_DATA_SERVER::init_pcf("part", &entry))
+            for (const PGMIO_PCF_FILE_INFO* info : *entry->get_pcf_file_info())
+            {
+                (void)info->get_ptag_list("pof");
+                PGMIO_PCF_FILE_INFO copy(*info);
+            }
+        delete entry;
+        PGMIO_PCF_DATA_SERVER::end_read();
+    }
+    std::remove(path.c_str());
+    return 0;
+}
