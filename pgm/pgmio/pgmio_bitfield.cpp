@@ -646,6 +646,20 @@ PGMIO_FLASH_MAPPING* pgmio_catalogue_flash_mapping(const std::string& flash_name
     PGMIO_ASSERT(!tree_list->empty());
     return new PGMIO_FLASH_MAPPING(tree_list->front());
 }
+
+// Fills a secondary image of at least bit_size bits with the flash's data and name, adds one
+// block of that data to the mapping's main list and hands the mapping to the image.
+void pgmio_fill_sec_bitfield(PGMIO_SEC_BITFIELD* sec, unsigned long bit_size, const std::string& flash_name,
+                             const unsigned char* data, PGMIO_FLASH_MAPPING* mapping)
+{
+    std::memcpy(sec->get_base_address(), data, pgmio_section_bytes(bit_size));
+    sec->set_device_name(flash_name);
+    mapping->add_block(PGMIO_FLASH_MAPPING::PGMIO_MAIN_BLOCK,
+                       new PGMIO_LOGICAL_ADDR_DATA(0, 0xFFFFFFFFu, data, static_cast<std::uint32_t>(bit_size),
+                                                   static_cast<std::uint32_t>(bit_size), flash_name, 0, 0, true, false,
+                                                   false));
+    sec->set_flash_mapping(mapping);
+}
 }  // namespace
 
 bool PGMIO_BITFIELD::init_sec_bitfield(unsigned long bit_size, const std::string& flash_name, unsigned char* data)
@@ -667,13 +681,7 @@ bool PGMIO_BITFIELD::init_sec_bitfield(unsigned long bit_size, const std::string
         return false;
 
     PGMIO_SEC_BITFIELD* sec = new PGMIO_SEC_BITFIELD(bit_size, false);
-    std::memcpy(sec->get_base_address(), data, pgmio_section_bytes(bit_size));
-    sec->set_device_name(flash_name);
-    mapping->add_block(PGMIO_FLASH_MAPPING::PGMIO_MAIN_BLOCK,
-                       new PGMIO_LOGICAL_ADDR_DATA(0, 0xFFFFFFFFu, data, static_cast<std::uint32_t>(bit_size),
-                                                   static_cast<std::uint32_t>(bit_size), flash_name, 0, 0, true, false,
-                                                   false));
-    sec->set_flash_mapping(mapping);
+    pgmio_fill_sec_bitfield(sec, bit_size, flash_name, data, mapping);
     delete m_sec_bitfield;
     m_sec_bitfield = sec;
     return true;
@@ -687,13 +695,7 @@ bool PGMIO_BITFIELD::init_sec_bitfield_manual(unsigned long bit_size, const std:
     PGMIO_ASSERT(target != NULL);
     PGMIO_ASSERT(target->get_byte_size() >= pgmio_section_bytes(bit_size));
     PGMIO_FLASH_MAPPING* mapping = pgmio_catalogue_flash_mapping(flash_name, true);
-    std::memcpy(target->get_base_address(), data, pgmio_section_bytes(bit_size));
-    target->set_device_name(flash_name);
-    mapping->add_block(PGMIO_FLASH_MAPPING::PGMIO_MAIN_BLOCK,
-                       new PGMIO_LOGICAL_ADDR_DATA(0, 0xFFFFFFFFu, data, static_cast<std::uint32_t>(bit_size),
-                                                   static_cast<std::uint32_t>(bit_size), flash_name, 0, 0, true, false,
-                                                   false));
-    target->set_flash_mapping(mapping);
+    pgmio_fill_sec_bitfield(target, bit_size, flash_name, data, mapping);
     return true;
 }
 
