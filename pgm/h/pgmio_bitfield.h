@@ -232,7 +232,9 @@ public:
     unsigned char* get_swizzled_iv_data_base_address() const { return m_swizzled_iv_data; }
     void set_swizzled_iv_data_base_address(const unsigned char* data);
     std::uint32_t get_option_reg_bit_size() const { return m_option_reg_bit_size; }
-    void set_option_reg_bit_size(std::uint32_t bits) { m_option_reg_bit_size = bits; }
+    // A larger size grows the register and its shadow (new bytes 0), so that they always hold
+    // the register's bytes; set the size before handing in a buffer of more than 4 bytes.
+    void set_option_reg_bit_size(std::uint32_t bits);
     unsigned char* get_option_reg_base_address() const { return m_option_reg_array; }
     void set_option_reg_base_address(unsigned char* data);
     unsigned char* get_option_reg_shadow_base_address() const { return m_option_reg_shadow; }
@@ -384,6 +386,9 @@ private:
     const PGMIO_SEC_BITFIELD* sec_at(unsigned index) const;
     // The option register's storage, made at least 4 bytes (register and shadow).
     void ensure_option_reg_storage();
+    // The register of `bits` bits (when shorter) with both buffers present, and its low
+    // n_low_bytes bytes set from value, the others of bytes 0 to 3 to 0xFF.
+    void write_option_reg(std::uint32_t bits, std::uint32_t value, unsigned n_low_bytes);
     // The user-code window of the device's constant set: field (start, bits) for user
     // families 22 and 58.
     std::uint32_t checksum_of_fields(const ZUR_UROICE* device, bool include_all) const;
@@ -426,7 +431,8 @@ private:
     std::uint32_t m_option_reg_bit_size;
     unsigned char* m_option_reg_array;
     unsigned char* m_option_reg_shadow;
-    std::uint64_t m_option_reg_n_bytes;  // storage of the register and of its shadow
+    std::uint64_t m_option_reg_n_bytes;         // storage of the register
+    std::uint64_t m_option_reg_shadow_n_bytes;  // storage of its shadow
     std::uint16_t m_security;
     unsigned char* m_jam_buffer;
     std::uint32_t m_jam_device_type;

@@ -177,7 +177,8 @@ PGMIO_BITFIELD::PGMIO_BITFIELD(const std::string& creator, unsigned long bit_siz
       m_debug_files_data(nullptr), m_debug_files_size(0), m_prpof_id(0), m_prog_mode(PGMIO_CONFIG_SCHEME(23)),
       m_unvm_available_bit_size(0), m_jtag_user_code(0), m_option_reg_value(option_reg_fill ? 0xFFFFFFFFu : 0),
       m_pof_id(1), m_option_reg_bit_size(static_cast<std::uint32_t>(option_reg_bit_size)),
-      m_option_reg_array(nullptr), m_option_reg_shadow(nullptr), m_option_reg_n_bytes(0), m_security(0),
+      m_option_reg_array(nullptr), m_option_reg_shadow(nullptr), m_option_reg_n_bytes(0),
+      m_option_reg_shadow_n_bytes(0), m_security(0),
       m_jam_buffer(nullptr), m_jam_device_type(0), m_jam_checksum(0), m_crc_value(0), m_sec_bitfield(nullptr),
       m_sec_bitfield_list(new std::vector<PGMIO_SEC_BITFIELD*>()), m_n_flash(0), m_multiple_flash(false),
       m_flash_index(0), m_first_sfl_instance_version(0), m_qevii_automotive(false), m_checksum_action(false),
@@ -199,7 +200,8 @@ PGMIO_BITFIELD::PGMIO_BITFIELD(const std::string& creator, unsigned long bit_siz
     m_option_reg_n_bytes = std::max<std::uint64_t>(pgmio_section_bytes(reg_bits), 4);
     m_option_reg_array = new unsigned char[m_option_reg_n_bytes]();
     pgmio_fill_section(m_option_reg_array, reg_bits, option_reg_fill);
-    m_option_reg_shadow = new unsigned char[m_option_reg_n_bytes]();
+    m_option_reg_shadow_n_bytes = m_option_reg_n_bytes;
+    m_option_reg_shadow = new unsigned char[m_option_reg_shadow_n_bytes]();
 
     if (creator == "JAM")
         m_jam_buffer = new unsigned char[m_data.size() == 0 ? 1 : m_data.size()]();
@@ -214,6 +216,7 @@ PGMIO_BITFIELD::PGMIO_BITFIELD(const PGMIO_BITFIELD& bf, unsigned long bit_size)
     m_option_reg_array = nullptr;
     m_option_reg_shadow = nullptr;
     m_option_reg_n_bytes = 0;
+    m_option_reg_shadow_n_bytes = 0;
 
     PGMIO_ASSERT(bit_size <= 0xFFFFFFFFul);
     m_bit_size = bit_size != 0 ? static_cast<std::uint32_t>(bit_size) : bf.m_bit_size;
@@ -270,9 +273,10 @@ PGMIO_BITFIELD::PGMIO_BITFIELD(const PGMIO_BITFIELD& bf, unsigned long bit_size)
     m_fuse_data = pgmio_dup(bf.m_fuse_data, pgmio_section_bytes(m_n_fuse_bits));
     if (m_option_reg_bit_size != 0)
     {
-        m_option_reg_n_bytes = bf.m_option_reg_n_bytes;
-        m_option_reg_array = pgmio_dup(bf.m_option_reg_array, m_option_reg_n_bytes);
-        m_option_reg_shadow = pgmio_dup(bf.m_option_reg_shadow, m_option_reg_n_bytes);
+        m_option_reg_array = pgmio_dup(bf.m_option_reg_array, bf.m_option_reg_n_bytes);
+        m_option_reg_shadow = pgmio_dup(bf.m_option_reg_shadow, bf.m_option_reg_shadow_n_bytes);
+        m_option_reg_n_bytes = m_option_reg_array != nullptr ? bf.m_option_reg_n_bytes : 0;
+        m_option_reg_shadow_n_bytes = m_option_reg_shadow != nullptr ? bf.m_option_reg_shadow_n_bytes : 0;
         ensure_option_reg_storage();
     }
 
@@ -385,37 +389,52 @@ void PGMIO_BITFIELD::set_swizzled_iv_data_base_address(const unsigned char* data
     pgmio_replace(m_swizzled_iv_data, copy);
 }
 
+namespace
+{
+// Bytes of a register buffer handed in: the register's bytes, and 32 bits' worth while the
+// register has no size (the storage a new image gives it then).
+std::uint64_t pgmio_handed_register_bytes(std::uint32_t bit_size)
+{
+    return pgmio_section_bytes(bit_size != 0 ? bit_size : 32);
+}
+}  // namespace
+
+void PGMIO_BITFIELD::set_option_reg_bit_size(std::uint32_t bits)
+{
+    m_option_reg_bit_size = bits;
+    ensure_option_reg_storage();
+}
+
 void PGMIO_BITFIELD::set_option_reg_base_address(unsigned char* data)
 {
     pgmio_replace(m_option_reg_array, data);
     // A buffer handed in holds at least the register's bytes; the 32-bit accesses need 4.
-    m_option_reg_n_bytes = data != nullptr ? pgmio_section_bytes(m_option_reg_bit_size) : 0;
+    m_option_reg_n_bytes = data != nullptr ? pgmio_handed_register_bytes(m_option_reg_bit_size) : 0;
     ensure_option_reg_storage();
 }
 
 void PGMIO_BITFIELD::set_option_reg_shadow_base_address(unsigned char* data)
 {
     pgmio_replace(m_option_reg_shadow, data);
-    m_option_reg_n_bytes = data != nullptr ? pgmio_section_bytes(m_option_reg_bit_size) : m_option_reg_n_bytes;
+    m_option_reg_shadow_n_bytes = data != nullptr ? pgmio_handed_register_bytes(m_option_reg_bit_size) : 0;
     ensure_option_reg_storage();
 }
 
 void PGMIO_BITFIELD::ensure_option_reg_storage()
 {
     const std::uint64_t need = std::max<std::uint64_t>(pgmio_section_bytes(m_option_reg_bit_size), 4);
-    const std::uint64_t have = m_option_reg_n_bytes;
-    if (have >= need)
-        return;
-    for (unsigned char** buffer : {&m_option_reg_array, &m_option_reg_shadow})
+    const std::pair<unsigned char**, std::uint64_t*> buffers[] = {{&m_option_reg_array, &m_option_reg_n_bytes},
+                                                                  {&m_option_reg_shadow, &m_option_reg_shadow_n_bytes}};
+    for (const auto& [buffer, have] : buffers)
     {
-        if (*buffer == nullptr)
+        if (*buffer == nullptr || *have >= need)
             continue;
         unsigned char* grown = new unsigned char[need]();
-        std::memcpy(grown, *buffer, have);
+        std::memcpy(grown, *buffer, *have);
         delete[] *buffer;
         *buffer = grown;
+        *have = need;
     }
-    m_option_reg_n_bytes = need;
 }
 
 void PGMIO_BITFIELD::set_icb_data(std::uint32_t bit_size, unsigned char* data)
@@ -627,6 +646,20 @@ PGMIO_FLASH_MAPPING* pgmio_catalogue_flash_mapping(const std::string& flash_name
     PGMIO_ASSERT(!tree_list->empty());
     return new PGMIO_FLASH_MAPPING(tree_list->front());
 }
+
+// Fills a secondary image of at least bit_size bits with the flash's data and name, adds one
+// block of that data to the mapping's main list and hands the mapping to the image.
+void pgmio_fill_sec_bitfield(PGMIO_SEC_BITFIELD* sec, unsigned long bit_size, const std::string& flash_name,
+                             const unsigned char* data, PGMIO_FLASH_MAPPING* mapping)
+{
+    std::memcpy(sec->get_base_address(), data, pgmio_section_bytes(bit_size));
+    sec->set_device_name(flash_name);
+    mapping->add_block(PGMIO_FLASH_MAPPING::PGMIO_MAIN_BLOCK,
+                       new PGMIO_LOGICAL_ADDR_DATA(0, 0xFFFFFFFFu, data, static_cast<std::uint32_t>(bit_size),
+                                                   static_cast<std::uint32_t>(bit_size), flash_name, 0, 0, true, false,
+                                                   false));
+    sec->set_flash_mapping(mapping);
+}
 }  // namespace
 
 bool PGMIO_BITFIELD::init_sec_bitfield(unsigned long bit_size, const std::string& flash_name, unsigned char* data)
@@ -648,13 +681,7 @@ bool PGMIO_BITFIELD::init_sec_bitfield(unsigned long bit_size, const std::string
         return false;
 
     PGMIO_SEC_BITFIELD* sec = new PGMIO_SEC_BITFIELD(bit_size, false);
-    std::memcpy(sec->get_base_address(), data, pgmio_section_bytes(bit_size));
-    sec->set_device_name(flash_name);
-    mapping->add_block(PGMIO_FLASH_MAPPING::PGMIO_MAIN_BLOCK,
-                       new PGMIO_LOGICAL_ADDR_DATA(0, 0xFFFFFFFFu, data, static_cast<std::uint32_t>(bit_size),
-                                                   static_cast<std::uint32_t>(bit_size), flash_name, 0, 0, true, false,
-                                                   false));
-    sec->set_flash_mapping(mapping);
+    pgmio_fill_sec_bitfield(sec, bit_size, flash_name, data, mapping);
     delete m_sec_bitfield;
     m_sec_bitfield = sec;
     return true;
@@ -668,13 +695,7 @@ bool PGMIO_BITFIELD::init_sec_bitfield_manual(unsigned long bit_size, const std:
     PGMIO_ASSERT(target != NULL);
     PGMIO_ASSERT(target->get_byte_size() >= pgmio_section_bytes(bit_size));
     PGMIO_FLASH_MAPPING* mapping = pgmio_catalogue_flash_mapping(flash_name, true);
-    std::memcpy(target->get_base_address(), data, pgmio_section_bytes(bit_size));
-    target->set_device_name(flash_name);
-    mapping->add_block(PGMIO_FLASH_MAPPING::PGMIO_MAIN_BLOCK,
-                       new PGMIO_LOGICAL_ADDR_DATA(0, 0xFFFFFFFFu, data, static_cast<std::uint32_t>(bit_size),
-                                                   static_cast<std::uint32_t>(bit_size), flash_name, 0, 0, true, false,
-                                                   false));
-    target->set_flash_mapping(mapping);
+    pgmio_fill_sec_bitfield(target, bit_size, flash_name, data, mapping);
     return true;
 }
 

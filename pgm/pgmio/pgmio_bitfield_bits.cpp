@@ -380,51 +380,36 @@ std::uint32_t PGMIO_BITFIELD::get_option_reg() const
            (std::uint32_t(r[3]) << 24);
 }
 
-namespace
+void PGMIO_BITFIELD::write_option_reg(std::uint32_t bits, std::uint32_t value, unsigned n_low_bytes)
 {
-void pgmio_write_register(unsigned char* r, std::uint32_t low, unsigned n_low_bytes)
-{
-    for (unsigned i = 0; i < 4; ++i)
-        r[i] = i < n_low_bytes ? static_cast<unsigned char>(low >> (8 * i)) : 0xFF;
-}
-}  // namespace
-
-void PGMIO_BITFIELD::set_option_reg(unsigned short value)
-{
-    if (m_option_reg_bit_size < 16)
+    if (m_option_reg_bit_size < bits)
     {
-        m_option_reg_bit_size = 16;
+        m_option_reg_bit_size = bits;
         delete[] m_option_reg_array;
         delete[] m_option_reg_shadow;
         m_option_reg_array = nullptr;
         m_option_reg_shadow = nullptr;
-        m_option_reg_n_bytes = 0;
     }
     ensure_option_reg_storage();
-    if (m_option_reg_array == nullptr)
-        m_option_reg_array = new unsigned char[m_option_reg_n_bytes]();
-    if (m_option_reg_shadow == nullptr)
-        m_option_reg_shadow = new unsigned char[m_option_reg_n_bytes]();
-    pgmio_write_register(m_option_reg_array, value, 2);
+    for (const auto& [buffer, have] : {std::pair{&m_option_reg_array, &m_option_reg_n_bytes},
+                                       std::pair{&m_option_reg_shadow, &m_option_reg_shadow_n_bytes}})
+        if (*buffer == nullptr)
+        {
+            *have = std::max<std::uint64_t>(pgmio_section_bytes(m_option_reg_bit_size), 4);
+            *buffer = new unsigned char[*have]();
+        }
+    for (unsigned i = 0; i < 4; ++i)
+        m_option_reg_array[i] = i < n_low_bytes ? static_cast<unsigned char>(value >> (8 * i)) : 0xFF;
+}
+
+void PGMIO_BITFIELD::set_option_reg(unsigned short value)
+{
+    write_option_reg(16, value, 2);
 }
 
 void PGMIO_BITFIELD::set_option_reg(unsigned long value)
 {
-    if (m_option_reg_bit_size < 32)
-    {
-        m_option_reg_bit_size = 32;
-        delete[] m_option_reg_array;
-        delete[] m_option_reg_shadow;
-        m_option_reg_array = nullptr;
-        m_option_reg_shadow = nullptr;
-        m_option_reg_n_bytes = 0;
-    }
-    ensure_option_reg_storage();
-    if (m_option_reg_array == nullptr)
-        m_option_reg_array = new unsigned char[m_option_reg_n_bytes]();
-    if (m_option_reg_shadow == nullptr)
-        m_option_reg_shadow = new unsigned char[m_option_reg_n_bytes]();
-    pgmio_write_register(m_option_reg_array, static_cast<std::uint32_t>(value), 4);
+    write_option_reg(32, static_cast<std::uint32_t>(value), 4);
 }
 
 // ===========================================================================
@@ -713,7 +698,8 @@ void PGMIO_BITFIELD::dump(std::ostream& out, const ZUR_UROICE* device, bool with
     if (m_option_reg_bit_size > 32 && m_option_reg_array != nullptr)
     {
         out << "\tOption Register\n";
-        pgmio_dump_bytes(out, m_option_reg_array, pgmio_section_bytes(m_option_reg_bit_size));
+        pgmio_dump_bytes(out, m_option_reg_array,
+                         std::min(pgmio_section_bytes(m_option_reg_bit_size), m_option_reg_n_bytes));
     }
     const PGMIO_SEC_BITFIELD* sec = m_multiple_flash ? get_sec_bitfield_list_element(0) : m_sec_bitfield;
     if (sec != nullptr && sec->get_bit_size() != 0)

@@ -11,6 +11,15 @@ BYTES* pgmio_zeroed(unsigned long n)
 {
     return new BYTES(n, 0);
 }
+
+// Frees what member owns (unless it is handed in again) and takes value.
+template <class T>
+void pgmio_take(T*& member, T* value)
+{
+    if (value != member)
+        delete member;
+    member = value;
+}
 }  // namespace
 
 PGMIO_PR_MASK::PGMIO_PR_MASK(const std::string& name)
@@ -77,9 +86,7 @@ const BYTES* PGMIO_PR_MASK::get_mask_buffer_ptr() const
 
 void PGMIO_PR_MASK::set_mask_buffer(BYTES* buffer)
 {
-    if (buffer != m_array)
-        delete m_array;
-    m_array = buffer;
+    pgmio_take(m_array, buffer);
 }
 
 BYTES* PGMIO_PR_MASK::get_eram_mask_buffer_ptr()
@@ -94,9 +101,7 @@ const BYTES* PGMIO_PR_MASK::get_eram_mask_buffer_ptr() const
 
 void PGMIO_PR_MASK::set_eram_mask_buffer(BYTES* buffer)
 {
-    if (buffer != m_eram_mask)
-        delete m_eram_mask;
-    m_eram_mask = buffer;
+    pgmio_take(m_eram_mask, buffer);
 }
 
 BYTES* PGMIO_PR_MASK::get_initialized_block_ram_ptr()
@@ -111,9 +116,7 @@ const BYTES* PGMIO_PR_MASK::get_initialized_block_ram_ptr() const
 
 void PGMIO_PR_MASK::set_initialized_block_ram(BYTES* buffer)
 {
-    if (buffer != m_initialized_block_ram)
-        delete m_initialized_block_ram;
-    m_initialized_block_ram = buffer;
+    pgmio_take(m_initialized_block_ram, buffer);
 }
 
 BYTES* PGMIO_PR_MASK::get_freeze_high_buffer_ptr()
@@ -130,9 +133,7 @@ const BYTES* PGMIO_PR_MASK::get_freeze_high_buffer_ptr() const
 
 void PGMIO_PR_MASK::set_freeze_high_buffer(BYTES* buffer)
 {
-    if (buffer != m_freeze_high_bits)
-        delete m_freeze_high_bits;
-    m_freeze_high_bits = buffer;
+    pgmio_take(m_freeze_high_bits, buffer);
 }
 
 BYTES* PGMIO_PR_MASK::get_freeze_ram_high_buffer_ptr()
@@ -147,9 +148,7 @@ const BYTES* PGMIO_PR_MASK::get_freeze_ram_high_buffer_ptr() const
 
 void PGMIO_PR_MASK::set_freeze_ram_high_buffer(BYTES* buffer)
 {
-    if (buffer != m_freeze_ram_high_bits)
-        delete m_freeze_ram_high_bits;
-    m_freeze_ram_high_bits = buffer;
+    pgmio_take(m_freeze_ram_high_bits, buffer);
 }
 
 BYTES* PGMIO_PR_MASK::get_ram_powerdown_high_buffer_ptr()
@@ -164,9 +163,7 @@ const BYTES* PGMIO_PR_MASK::get_ram_powerdown_high_buffer_ptr() const
 
 void PGMIO_PR_MASK::set_ram_powerdown_high_buffer(BYTES* buffer)
 {
-    if (buffer != m_ram_powerdown_high_bits)
-        delete m_ram_powerdown_high_bits;
-    m_ram_powerdown_high_bits = buffer;
+    pgmio_take(m_ram_powerdown_high_bits, buffer);
 }
 
 BYTES* PGMIO_PR_MASK::get_lutram_high_buffer_ptr()
@@ -181,9 +178,7 @@ const BYTES* PGMIO_PR_MASK::get_lutram_high_buffer_ptr() const
 
 void PGMIO_PR_MASK::set_lutram_high_buffer(BYTES* buffer)
 {
-    if (buffer != m_lutram_high_bits)
-        delete m_lutram_high_bits;
-    m_lutram_high_bits = buffer;
+    pgmio_take(m_lutram_high_bits, buffer);
 }
 
 BYTES* PGMIO_PR_MASK::get_lutram_prev_high_buffer_ptr()
@@ -198,9 +193,7 @@ const BYTES* PGMIO_PR_MASK::get_lutram_prev_high_buffer_ptr() const
 
 void PGMIO_PR_MASK::set_lutram_prev_high_buffer(BYTES* buffer)
 {
-    if (buffer != m_lutram_prev_high_bits)
-        delete m_lutram_prev_high_bits;
-    m_lutram_prev_high_bits = buffer;
+    pgmio_take(m_lutram_prev_high_bits, buffer);
 }
 
 BYTES* PGMIO_PR_MASK::get_bidir_high_buffer_ptr()
@@ -215,9 +208,7 @@ const BYTES* PGMIO_PR_MASK::get_bidir_high_buffer_ptr() const
 
 void PGMIO_PR_MASK::set_bidir_high_buffer(BYTES* buffer)
 {
-    if (buffer != m_bidir_high_bits)
-        delete m_bidir_high_bits;
-    m_bidir_high_bits = buffer;
+    pgmio_take(m_bidir_high_bits, buffer);
 }
 
 // ---------------------------------------------------------------------------
@@ -363,21 +354,15 @@ BYTES* PGMIO_PR_DATA::get_static_buffer_ptr()
 
 void PGMIO_PR_DATA::set_static_mask(PGMIO_PR_MASK* mask)
 {
-    if (mask != m_static_mask)
-        delete m_static_mask;
-    m_static_mask = mask;
+    pgmio_take(m_static_mask, mask);
 }
 
 void PGMIO_PR_DATA::set_second_mask(PGMIO_PR_MASK* mask)
 {
-    if (mask != m_second_mask)
-        delete m_second_mask;
-    m_second_mask = mask;
+    pgmio_take(m_second_mask, mask);
 }
 
 void PGMIO_PR_DATA::set_revision_data(PGMIO_PR_REVISION_DATA* data)
 {
-    if (data != m_revision_data)
-        delete m_revision_data;
-    m_revision_data = data;
+    pgmio_take(m_revision_data, data);
 }

@@ -377,6 +377,43 @@ TEST(PgmioBitfieldOptionRegister, SixteenAndThirtyTwoBitValues)
     }
 }
 
+TEST(PgmioBitfieldOptionRegister, StorageFollowsTheRegisterSizeAndKeepsItsBytes)
+{
+    const auto register_bytes = [](const PGMIO_BITFIELD& image) {
+        const unsigned char* r = image.get_option_reg_base_address();
+        return std::vector<unsigned char>(r, r + (image.get_option_reg_bit_size() + 7) / 8);
+    };
+    {
+        SCOPED_TRACE("size raised after the value was set");
+        PGMIO_BITFIELD image("quartz", 8);
+        image.set_option_reg(static_cast<unsigned long>(0x11223344));
+        image.set_option_reg_bit_size(64);
+        const std::vector<unsigned char> expected{0x44, 0x33, 0x22, 0x11, 0, 0, 0, 0};
+        EXPECT_EQ(register_bytes(image), expected);
+        EXPECT_EQ(register_bytes(PGMIO_BITFIELD(image)), expected);
+        std::ostringstream text;
+        image.dump(text, nullptr, true);
+        EXPECT_NE(text.str().find("\tOption Register\n"), std::string::npos);
+        EXPECT_NE(text.str().find("\t       7\t00\n"), std::string::npos);
+    }
+    {
+        SCOPED_TRACE("a shorter shadow handed in leaves the register alone");
+        PGMIO_BITFIELD image("quartz", 8);
+        image.set_option_reg(static_cast<unsigned short>(0x1234));
+        image.set_option_reg_shadow_base_address(new unsigned char[2]{1, 2});
+        EXPECT_EQ(image.get_option_reg(), 0xFFFF1234u);
+        EXPECT_EQ(image.get_option_reg_shadow_base_address()[1], 2);
+        EXPECT_EQ(image.get_option_reg_shadow_base_address()[3], 0);
+    }
+    {
+        SCOPED_TRACE("a register handed in before its size");
+        PGMIO_BITFIELD image("quartz", 8);
+        image.set_option_reg_base_address(new unsigned char[4]{1, 2, 3, 4});
+        image.set_option_reg_bit_size(32);
+        EXPECT_EQ(image.get_option_reg(), 0x04030201u);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Internal-configuration block and PR option bits
 // ---------------------------------------------------------------------------
