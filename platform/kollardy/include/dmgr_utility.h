@@ -1,6 +1,6 @@
 // The device manager: the current device of the running tool, devices made for a part from
 // the device data of the device database (tamselt), and the timing models loaded for it
-// (their timing-model trees, speed grades and timing corners).
+// (their timing-model trees, speed grades, grade revisions and timing corners).
 //
 // The current device is the device that the tool works on.  create_device makes a
 // device for a part and makes it the current device; destroy_device deletes that
@@ -9,7 +9,10 @@
 // one thread at a time, and no thread may keep using a device after it is destroyed.
 #pragma once
 
+#include "dat_timing_models.h"
 #include "dev_device.h"
+
+#include <string>
 
 class DTM_NODE;
 
@@ -37,18 +40,33 @@ public:
     static void set_load_fdi_when_creating_device(bool load);
     static bool get_load_fdi_when_creating_device();
 
-    // Timing models are numbered 0 (slow), 1 (fast), 2 (fastest slow), ...  The root of the
-    // timing-model tree loaded for a model; null when none is loaded.  The manager owns it.
-    static DTM_NODE* retrieve_dtm_root_node_for_model(int timing_model);
-    // The speed grade whose timing a model describes; DEV_SPEED_INVALID when the model is
-    // unknown.
-    static DEV_SPEED_ENUM get_speed_enum_for_model(int timing_model);
+    // The timing data of a timing model (dat_timing_models): the root of its timing-model
+    // tree, the speed grade and grade revision it describes, and the timing corner whose
+    // data is loaded.  The manager owns the trees.  Values of a model that has no data
+    // answer null, DEV_SPEED_INVALID, DEV_GRADE_REVISION_INVALID and
+    // DEV_TIMING_MODEL_INVALID.
+
+    // The root of the tree loaded for a model; null when none is loaded.
+    static DTM_NODE* retrieve_dtm_root_node_for_model(dat_timing_models timing_model);
+    // The root of the tree loaded for the slow model, or with `fast_model` for the fast one.
+    static DTM_NODE* retrieve_dtm_root_node(bool fast_model);
+    // Loads the tree of a model from the device's timing data, unless one is loaded already.
+    // False, with an error, when the device has no timing data of the model.
+    static bool load_timing_info_for_model(dat_timing_models timing_model);
+    static DEV_TIMING_MODEL_ENUM get_loaded_timing_model_enum(dat_timing_models timing_model);
+    static DEV_SPEED_ENUM get_speed_enum_for_model(dat_timing_models timing_model);
+    static DEV_GRADE_REVISION_ENUM get_grade_revision_enum_for_model(dat_timing_models timing_model);
+    // The name of a model's speed grade, the model and a timing corner, as
+    // "<speed grade>_<model>_<corner>" of their debug strings in upper case (speed grade 6,
+    // the slow model and corner 1100MV_85C give "6_SLOW_1100MV_85C"); names of files are made
+    // from it.  When the model is not 0 to 3, has no speed grade or the corner is no timing
+    // corner: the empty text and, unless `quiet`, an error.
+    static std::string get_speed_grade_timing_model_string(dat_timing_models timing_model,
+                                                           DEV_TIMING_MODEL_ENUM timing_corner, bool quiet);
     // The timing corner that the device database gives a part's model under the operating
     // conditions (core voltage in millivolts, junction temperatures in degrees Celsius).
-    // When it gives none: DEV_OPERATING_CONDITIONS_INVALID and, unless `quiet`, an error.
-    static DEV_OPERATING_CONDITIONS_ENUM get_timing_corner_for_operating_conditions(int part, int timing_model,
-                                                                                    int core_voltage,
-                                                                                    int min_temperature,
-                                                                                    int max_temperature,
-                                                                                    bool quiet);
+    // When it gives none: DEV_TIMING_MODEL_INVALID and, unless `quiet`, an error.
+    static DEV_TIMING_MODEL_ENUM get_timing_corner_for_operating_conditions(int part, dat_timing_models timing_model,
+                                                                            int core_voltage, int min_temperature,
+                                                                            int max_temperature, bool quiet);
 };

@@ -2,14 +2,16 @@
 
 #include "dev_part_manager.h"
 #include "dmgr_test.h"
+#include "dstr_enums.h"
 #include "dtm.h"
 #include "msg.h"
 
 #include <atomic>
 #include <map>
-#include <tuple>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -19,9 +21,13 @@ namespace
 constexpr unsigned int EDMGR_ILLEGAL_PART_ID = 240001;
 constexpr unsigned int EDMGR_DEVICE_DATA_NOT_INSTALLED_ID = 240002;
 constexpr unsigned int EDMGR_NO_TIMING_CORNER_ID = 240003;
+constexpr unsigned int EDMGR_TIMING_DATA_NOT_INSTALLED_ID = 240004;
+constexpr unsigned int EDMGR_NO_TIMING_MODEL_STRING_ID = 240005;
 
-const unsigned int s_msg_ids[] = {EDMGR_ILLEGAL_PART_ID, EDMGR_DEVICE_DATA_NOT_INSTALLED_ID, EDMGR_NO_TIMING_CORNER_ID};
-const MSG_POST_TYPE s_msg_kinds[] = {MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR};
+const unsigned int s_msg_ids[] = {EDMGR_ILLEGAL_PART_ID, EDMGR_DEVICE_DATA_NOT_INSTALLED_ID, EDMGR_NO_TIMING_CORNER_ID,
+                                  EDMGR_TIMING_DATA_NOT_INSTALLED_ID, EDMGR_NO_TIMING_MODEL_STRING_ID};
+const MSG_POST_TYPE s_msg_kinds[] = {MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
+                                     MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR};
 const MSG_ID_REGISTRAR s_msg_registrar(s_msg_ids, s_msg_kinds, sizeof(s_msg_ids) / sizeof(s_msg_ids[0]));
 
 // The devices the manager holds: the host's current device (may be null) and, above
@@ -46,14 +52,53 @@ DEVICES& devices()
     return d;
 }
 
-// The timing models' data.
+// The timing models' data: the loaded trees, the trees that the device's timing data holds
+// for loading, and the values of each model.
 struct TIMING_MODELS
 {
     std::mutex mutex;
-    std::map<int, std::unique_ptr<DTM_NODE>> roots;
-    std::map<int, DEV_SPEED_ENUM> speeds;
-    std::map<std::tuple<int, int, int, int, int>, DEV_OPERATING_CONDITIONS_ENUM> corners;
+    std::map<dat_timing_models, std::unique_ptr<DTM_NODE>> roots;
+    std::map<dat_timing_models, std::unique_ptr<DTM_NODE>> installed;
+    std::map<dat_timing_models, int> load_counts;
+    std::map<dat_timing_models, DEV_SPEED_ENUM> speeds;
+    std::map<dat_timing_models, DEV_GRADE_REVISION_ENUM> grade_revisions;
+    std::map<dat_timing_models, DEV_TIMING_MODEL_ENUM> loaded_corners;
+    std::map<std::tuple<int, int, int, int, int>, DEV_TIMING_MODEL_ENUM> corners;
 };
+
+template <class VALUE>
+VALUE find_or(const std::map<dat_timing_models, VALUE>& table, dat_timing_models timing_model, VALUE none)
+{
+    auto it = table.find(timing_model);
+    return it != table.end() ? it->second : none;
+}
+
+// Moves `root` into `slot`; the tree it replaces is handed to `old` (deleted after unlocking).
+void adopt_tree(std::unique_ptr<DTM_NODE>& slot, DTM_NODE* root, std::unique_ptr<DTM_NODE>& old)
+{
+    if (slot.get() != root)
+    {
+        old = std::move(slot);
+        slot.reset(root);
+    }
+}
+
+const char* model_name(dat_timing_models timing_model)
+{
+    switch (timing_model)
+    {
+    case DAT_TIMING_MODEL_SLOW:
+        return "SLOW";
+    case DAT_TIMING_MODEL_FAST:
+        return "FAST";
+    case DAT_TIMING_MODEL_FASTEST_SLOW:
+        return "FASTEST_SLOW";
+    case DAT_TIMING_MODEL_TYPICAL:
+        return "TYPICAL";
+    default:
+        return nullptr;
+    }
+}
 
 TIMING_MODELS& timing_models()
 {
@@ -132,7 +177,7 @@ bool DMGR_UTILITY::get_load_fdi_when_creating_device()
     return devices().load_fdi.load();
 }
 
-DTM_NODE* DMGR_UTILITY::retrieve_dtm_root_node_for_model(int timing_model)
+DTM_NODE* DMGR_UTILITY::retrieve_dtm_root_node_for_model(dat_timing_models timing_model)
 {
     TIMING_MODELS& t = timing_models();
     std::lock_guard<std::mutex> lock(t.mutex);
@@ -140,19 +185,81 @@ DTM_NODE* DMGR_UTILITY::retrieve_dtm_root_node_for_model(int timing_model)
     return it != t.roots.end() ? it->second.get() : nullptr;
 }
 
-DEV_SPEED_ENUM DMGR_UTILITY::get_speed_enum_for_model(int timing_model)
+DTM_NODE* DMGR_UTILITY::retrieve_dtm_root_node(bool fast_model)
+{
+    return retrieve_dtm_root_node_for_model(fast_model ? DAT_TIMING_MODEL_FAST : DAT_TIMING_MODEL_SLOW);
+}
+
+bool DMGR_UTILITY::load_timing_info_for_model(dat_timing_models timing_model)
+{
+    {
+        TIMING_MODELS& t = timing_models();
+        std::lock_guard<std::mutex> lock(t.mutex);
+        std::unique_ptr<DTM_NODE>& loaded = t.roots[timing_model];
+        if (loaded)
+            return true;
+        auto it = t.installed.find(timing_model);
+        if (it != t.installed.end() && it->second)
+        {
+            loaded = std::move(it->second);
+            t.installed.erase(it);
+            ++t.load_counts[timing_model];
+            return true;
+        }
+        t.roots.erase(timing_model);
+    }
+    MSG_E msg;
+    msg.fill_args("Timing data of timing model %1!d! is not installed for the device -- can't load it"
+                  "/EDMGR_TIMING_DATA_NOT_INSTALLED",
+                  static_cast<int>(timing_model));
+    msg.set_id(EDMGR_TIMING_DATA_NOT_INSTALLED_ID);
+    msg.post();
+    return false;
+}
+
+DEV_TIMING_MODEL_ENUM DMGR_UTILITY::get_loaded_timing_model_enum(dat_timing_models timing_model)
 {
     TIMING_MODELS& t = timing_models();
     std::lock_guard<std::mutex> lock(t.mutex);
-    auto it = t.speeds.find(timing_model);
-    return it != t.speeds.end() ? it->second : DEV_SPEED_INVALID;
+    return find_or(t.loaded_corners, timing_model, DEV_TIMING_MODEL_INVALID);
 }
 
-DEV_OPERATING_CONDITIONS_ENUM DMGR_UTILITY::get_timing_corner_for_operating_conditions(int part, int timing_model,
-                                                                                       int core_voltage,
-                                                                                       int min_temperature,
-                                                                                       int max_temperature,
-                                                                                       bool quiet)
+DEV_SPEED_ENUM DMGR_UTILITY::get_speed_enum_for_model(dat_timing_models timing_model)
+{
+    TIMING_MODELS& t = timing_models();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    return find_or(t.speeds, timing_model, DEV_SPEED_INVALID);
+}
+
+DEV_GRADE_REVISION_ENUM DMGR_UTILITY::get_grade_revision_enum_for_model(dat_timing_models timing_model)
+{
+    TIMING_MODELS& t = timing_models();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    return find_or(t.grade_revisions, timing_model, DEV_GRADE_REVISION_INVALID);
+}
+
+std::string DMGR_UTILITY::get_speed_grade_timing_model_string(dat_timing_models timing_model,
+                                                              DEV_TIMING_MODEL_ENUM timing_corner, bool quiet)
+{
+    const char* model = model_name(timing_model);
+    const DEV_SPEED_ENUM speed = get_speed_enum_for_model(timing_model);
+    if (model != nullptr && dstr_is_valid_dev_speed_enum(speed) && dstr_is_valid_dev_timing_model_enum(timing_corner))
+        return std::string(dstr_get_debug_string(speed)) + "_" + model + "_" + dstr_get_debug_string(timing_corner);
+    if (!quiet)
+    {
+        MSG_E msg;
+        msg.fill_args("No speed grade and timing corner name of timing model %1!d! and timing corner %2!d!"
+                      "/EDMGR_NO_TIMING_MODEL_STRING",
+                      static_cast<int>(timing_model), static_cast<int>(timing_corner));
+        msg.set_id(EDMGR_NO_TIMING_MODEL_STRING_ID);
+        msg.post();
+    }
+    return std::string();
+}
+
+DEV_TIMING_MODEL_ENUM DMGR_UTILITY::get_timing_corner_for_operating_conditions(int part, dat_timing_models timing_model,
+                                                                               int core_voltage, int min_temperature,
+                                                                               int max_temperature, bool quiet)
 {
     {
         TIMING_MODELS& t = timing_models();
@@ -166,39 +273,63 @@ DEV_OPERATING_CONDITIONS_ENUM DMGR_UTILITY::get_timing_corner_for_operating_cond
         MSG_E msg;
         msg.fill_args("No timing corner of timing model %1!d! for %2!d! mV and junction temperatures %3!d! to "
                       "%4!d! C/EDMGR_NO_TIMING_CORNER",
-                      timing_model, core_voltage, min_temperature, max_temperature);
+                      static_cast<int>(timing_model), core_voltage, min_temperature, max_temperature);
         msg.set_id(EDMGR_NO_TIMING_CORNER_ID);
         msg.post();
     }
-    return DEV_OPERATING_CONDITIONS_INVALID;
+    return DEV_TIMING_MODEL_INVALID;
 }
 
-void dmgr_test_set_dtm_root_node(int timing_model, DTM_NODE* root)
+void dmgr_test_set_dtm_root_node(dat_timing_models timing_model, DTM_NODE* root)
 {
-    std::unique_ptr<DTM_NODE> adopted(root);
     std::unique_ptr<DTM_NODE> old;
     TIMING_MODELS& t = timing_models();
     std::lock_guard<std::mutex> lock(t.mutex);
-    std::unique_ptr<DTM_NODE>& slot = t.roots[timing_model];
-    if (slot.get() == root)
-        (void)adopted.release();
-    else
-        old = std::exchange(slot, std::move(adopted));
+    adopt_tree(t.roots[timing_model], root, old);
 }
 
-void dmgr_test_set_speed_enum_for_model(int timing_model, DEV_SPEED_ENUM speed)
+void dmgr_test_install_timing_info(dat_timing_models timing_model, DTM_NODE* root)
+{
+    std::unique_ptr<DTM_NODE> old;
+    TIMING_MODELS& t = timing_models();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    adopt_tree(t.installed[timing_model], root, old);
+}
+
+int dmgr_test_get_load_count(dat_timing_models timing_model)
+{
+    TIMING_MODELS& t = timing_models();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    return find_or(t.load_counts, timing_model, 0);
+}
+
+void dmgr_test_set_speed_enum_for_model(dat_timing_models timing_model, DEV_SPEED_ENUM speed)
 {
     TIMING_MODELS& t = timing_models();
     std::lock_guard<std::mutex> lock(t.mutex);
     t.speeds[timing_model] = speed;
 }
 
-void dmgr_test_add_timing_corner(int part, int timing_model, int core_voltage, int min_temperature,
-                                 int max_temperature, DEV_OPERATING_CONDITIONS_ENUM corner)
+void dmgr_test_set_grade_revision_enum_for_model(dat_timing_models timing_model, DEV_GRADE_REVISION_ENUM grade_revision)
 {
     TIMING_MODELS& t = timing_models();
     std::lock_guard<std::mutex> lock(t.mutex);
-    t.corners[{part, timing_model, core_voltage, min_temperature, max_temperature}] = corner;
+    t.grade_revisions[timing_model] = grade_revision;
+}
+
+void dmgr_test_set_loaded_timing_model_enum(dat_timing_models timing_model, DEV_TIMING_MODEL_ENUM timing_corner)
+{
+    TIMING_MODELS& t = timing_models();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    t.loaded_corners[timing_model] = timing_corner;
+}
+
+void dmgr_test_add_timing_corner(int part, dat_timing_models timing_model, int core_voltage, int min_temperature,
+                                 int max_temperature, DEV_TIMING_MODEL_ENUM timing_corner)
+{
+    TIMING_MODELS& t = timing_models();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    t.corners[{part, timing_model, core_voltage, min_temperature, max_temperature}] = timing_corner;
 }
 
 void dmgr_test_set_current_device(DEV_DEVICE* device)
@@ -224,10 +355,15 @@ void dmgr_test_reset()
 {
     dmgr_test_set_current_device(nullptr);
     devices().load_fdi.store(true);
-    std::map<int, std::unique_ptr<DTM_NODE>> old_roots;
+    std::map<dat_timing_models, std::unique_ptr<DTM_NODE>> old_roots;
+    std::map<dat_timing_models, std::unique_ptr<DTM_NODE>> old_installed;
     TIMING_MODELS& t = timing_models();
     std::lock_guard<std::mutex> lock(t.mutex);
     old_roots.swap(t.roots);
+    old_installed.swap(t.installed);
+    t.load_counts.clear();
     t.speeds.clear();
+    t.grade_revisions.clear();
+    t.loaded_corners.clear();
     t.corners.clear();
 }

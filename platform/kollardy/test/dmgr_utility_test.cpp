@@ -117,38 +117,137 @@ TEST(DmgrUtility, FloorplanLoadingSetting)
 
 #include "dtm_test.h"
 
+namespace
+{
+
+constexpr dat_timing_models SLOW = DAT_TIMING_MODEL_SLOW;
+constexpr dat_timing_models FAST = DAT_TIMING_MODEL_FAST;
+
+}  // namespace
+
 TEST(DmgrUtility, TimingModelTreesSpeedGradesAndCorners)
 {
     dmgr_test_reset();
-    EXPECT_EQ(DMGR_UTILITY::retrieve_dtm_root_node_for_model(0), nullptr);
-    EXPECT_EQ(DMGR_UTILITY::get_speed_enum_for_model(0), DEV_SPEED_INVALID);
+    EXPECT_EQ(DMGR_UTILITY::retrieve_dtm_root_node_for_model(SLOW), nullptr);
+    EXPECT_EQ(DMGR_UTILITY::get_speed_enum_for_model(SLOW), DEV_SPEED_INVALID);
 
     DTM_TEST_TREE_BUILDER slow(1);
     slow.at({674}).value(845, {}, 90);
     DTM_NODE* root = slow.take();
-    dmgr_test_set_dtm_root_node(0, root);
-    dmgr_test_set_speed_enum_for_model(0, DEV_SPEED_1);
-    EXPECT_EQ(DMGR_UTILITY::retrieve_dtm_root_node_for_model(0), root);
-    EXPECT_EQ(DMGR_UTILITY::retrieve_dtm_root_node_for_model(1), nullptr);
-    EXPECT_EQ(DMGR_UTILITY::get_speed_enum_for_model(0), DEV_SPEED_1);
+    dmgr_test_set_dtm_root_node(SLOW, root);
+    dmgr_test_set_speed_enum_for_model(SLOW, DEV_SPEED_1);
+    EXPECT_EQ(DMGR_UTILITY::retrieve_dtm_root_node_for_model(SLOW), root);
+    EXPECT_EQ(DMGR_UTILITY::retrieve_dtm_root_node_for_model(FAST), nullptr);
+    EXPECT_EQ(DMGR_UTILITY::get_speed_enum_for_model(SLOW), DEV_SPEED_1);
 
     // Replacing the tree deletes the old one.
     const int alive = dtm_test_live_node_count();
-    dmgr_test_set_dtm_root_node(0, DTM_TEST_TREE_BUILDER(2).take());
+    dmgr_test_set_dtm_root_node(SLOW, DTM_TEST_TREE_BUILDER(2).take());
     EXPECT_EQ(dtm_test_live_node_count(), alive - 1);
 
-    dmgr_test_add_timing_corner(77, 2, 900, 0, 85, static_cast<DEV_OPERATING_CONDITIONS_ENUM>(3));
+    dmgr_test_add_timing_corner(77, DAT_TIMING_MODEL_FASTEST_SLOW, 900, 0, 85, DEV_TIMING_MODEL_900MV_85C);
     MSG_TEST_CAPTURE capture;
-    EXPECT_EQ(DMGR_UTILITY::get_timing_corner_for_operating_conditions(77, 2, 900, 0, 85, false), 3);
-    EXPECT_EQ(DMGR_UTILITY::get_timing_corner_for_operating_conditions(77, 2, 900, 0, 100, true),
-              DEV_OPERATING_CONDITIONS_INVALID);
+    EXPECT_EQ(DMGR_UTILITY::get_timing_corner_for_operating_conditions(77, DAT_TIMING_MODEL_FASTEST_SLOW, 900, 0, 85,
+                                                                       false),
+              DEV_TIMING_MODEL_900MV_85C);
+    EXPECT_EQ(DMGR_UTILITY::get_timing_corner_for_operating_conditions(77, DAT_TIMING_MODEL_FASTEST_SLOW, 900, 0, 100,
+                                                                       true),
+              DEV_TIMING_MODEL_INVALID);
     EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 0u);
-    EXPECT_EQ(DMGR_UTILITY::get_timing_corner_for_operating_conditions(77, 1, 900, 0, 85, false),
-              DEV_OPERATING_CONDITIONS_INVALID);
+    EXPECT_EQ(DMGR_UTILITY::get_timing_corner_for_operating_conditions(77, FAST, 900, 0, 85, false),
+              DEV_TIMING_MODEL_INVALID);
     EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
 
     dmgr_test_reset();
     EXPECT_EQ(dtm_test_live_node_count(), alive - 2);
-    EXPECT_EQ(DMGR_UTILITY::retrieve_dtm_root_node_for_model(0), nullptr);
-    EXPECT_EQ(DMGR_UTILITY::get_speed_enum_for_model(0), DEV_SPEED_INVALID);
+    EXPECT_EQ(DMGR_UTILITY::retrieve_dtm_root_node_for_model(SLOW), nullptr);
+    EXPECT_EQ(DMGR_UTILITY::get_speed_enum_for_model(SLOW), DEV_SPEED_INVALID);
+}
+
+TEST(DmgrUtility, LoadingTakesTheInstalledTreeOnce)
+{
+    MSG_TEST_CAPTURE capture;
+
+    // Nothing installed: an error, nothing loaded.
+    EXPECT_FALSE(DMGR_UTILITY::load_timing_info_for_model(FAST));
+    ASSERT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
+    EXPECT_EQ(capture.messages().at(0).name, "EDMGR_TIMING_DATA_NOT_INSTALLED");
+    EXPECT_EQ(capture.messages().at(0).text, "Timing data of timing model 1 is not installed for the device -- can't "
+                                             "load it");
+    EXPECT_EQ(DMGR_UTILITY::retrieve_dtm_root_node_for_model(FAST), nullptr);
+
+    DTM_NODE* fast = DTM_TEST_TREE_BUILDER(1).take();
+    dmgr_test_install_timing_info(FAST, fast);
+    EXPECT_EQ(DMGR_UTILITY::retrieve_dtm_root_node_for_model(FAST), nullptr);  // installed, not loaded
+    msg_test_clear_messages();
+    EXPECT_TRUE(DMGR_UTILITY::load_timing_info_for_model(FAST));
+    EXPECT_TRUE(DMGR_UTILITY::load_timing_info_for_model(FAST));  // already loaded
+    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 0u);
+    EXPECT_EQ(dmgr_test_get_load_count(FAST), 1);
+    EXPECT_EQ(DMGR_UTILITY::retrieve_dtm_root_node_for_model(FAST), fast);
+    EXPECT_EQ(DMGR_UTILITY::retrieve_dtm_root_node(true), fast);
+    EXPECT_EQ(DMGR_UTILITY::retrieve_dtm_root_node(false), nullptr);
+
+    // A tree the host loaded is not loaded again.
+    DTM_NODE* slow = DTM_TEST_TREE_BUILDER(1).take();
+    dmgr_test_set_dtm_root_node(SLOW, slow);
+    dmgr_test_install_timing_info(SLOW, DTM_TEST_TREE_BUILDER(1).take());
+    EXPECT_TRUE(DMGR_UTILITY::load_timing_info_for_model(SLOW));
+    EXPECT_EQ(dmgr_test_get_load_count(SLOW), 0);
+    EXPECT_EQ(DMGR_UTILITY::retrieve_dtm_root_node(false), slow);
+
+    const int alive = dtm_test_live_node_count();
+    dmgr_test_reset();
+    EXPECT_EQ(dtm_test_live_node_count(), alive - 3);  // loaded and installed trees alike
+    EXPECT_EQ(dmgr_test_get_load_count(FAST), 0);
+    EXPECT_FALSE(DMGR_UTILITY::load_timing_info_for_model(FAST));
+}
+
+TEST(DmgrUtility, GradeRevisionAndLoadedCornerPerModel)
+{
+    dmgr_test_set_grade_revision_enum_for_model(FAST, DEV_GRADE_REVISION_REVB);
+    dmgr_test_set_loaded_timing_model_enum(FAST, DEV_TIMING_MODEL_1100MV_0C);
+    EXPECT_EQ(DMGR_UTILITY::get_grade_revision_enum_for_model(FAST), DEV_GRADE_REVISION_REVB);
+    EXPECT_EQ(DMGR_UTILITY::get_loaded_timing_model_enum(FAST), DEV_TIMING_MODEL_1100MV_0C);
+    EXPECT_EQ(DMGR_UTILITY::get_grade_revision_enum_for_model(SLOW), DEV_GRADE_REVISION_INVALID);
+    EXPECT_EQ(DMGR_UTILITY::get_loaded_timing_model_enum(SLOW), DEV_TIMING_MODEL_INVALID);
+
+    dmgr_test_reset();
+    EXPECT_EQ(DMGR_UTILITY::get_grade_revision_enum_for_model(FAST), DEV_GRADE_REVISION_INVALID);
+    EXPECT_EQ(DMGR_UTILITY::get_loaded_timing_model_enum(FAST), DEV_TIMING_MODEL_INVALID);
+}
+
+TEST(DmgrUtility, SpeedGradeAndTimingModelString)
+{
+    dmgr_test_set_speed_enum_for_model(SLOW, DEV_SPEED_6);
+    dmgr_test_set_speed_enum_for_model(DAT_TIMING_MODEL_FASTEST_SLOW, DEV_SPEED_8_H7);
+    dmgr_test_set_speed_enum_for_model(DAT_INVALID_MODEL, DEV_SPEED_6);
+    struct CASE
+    {
+        dat_timing_models model;
+        int corner;
+        const char* expected;  // "" posts an error
+    };
+    const CASE cases[] = {
+        {SLOW, DEV_TIMING_MODEL_1100MV_85C, "6_SLOW_1100MV_85C"},
+        {DAT_TIMING_MODEL_FASTEST_SLOW, DEV_TIMING_MODEL_NOMINAL, "8_H7_FASTEST_SLOW_NOMINAL"},
+        {FAST, DEV_TIMING_MODEL_1100MV_0C, ""},                // no speed grade
+        {DAT_INVALID_MODEL, DEV_TIMING_MODEL_1100MV_0C, ""},   // no model
+        {SLOW, DEV_TIMING_MODEL_INVALID, ""},                  // no corner
+        {SLOW, DEV_TIMING_MODEL_GENERIC, ""},
+    };
+    MSG_TEST_CAPTURE capture;
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.model) + " " + std::to_string(c.corner));
+        const auto corner = static_cast<DEV_TIMING_MODEL_ENUM>(c.corner);
+        const bool fails = *c.expected == '\0';
+        for (bool quiet : {true, false})
+        {
+            msg_test_clear_messages();
+            EXPECT_EQ(DMGR_UTILITY::get_speed_grade_timing_model_string(c.model, corner, quiet), c.expected);
+            EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), fails && !quiet ? 1u : 0u);
+        }
+    }
+    EXPECT_EQ(capture.messages().at(0).name, "EDMGR_NO_TIMING_MODEL_STRING");
 }
