@@ -16,6 +16,12 @@ enum DB_OUTPUT_PORT_TYPE : int
     DB_MAX_OUTPUT_PORT_TYPE = 15141
 };
 
+// Buried ports: points inside an atom between its inputs and outputs.
+enum DB_BURIED_PORT_TYPE : int
+{
+    DB_MAX_BURIED_PORT_TYPE = 1024
+};
+
 constexpr int DB_INPUT_PORT_TYPE_COUNT = DB_MAX_INPUT_PORT_TYPE + 1;
 constexpr int DB_OUTPUT_PORT_TYPE_COUNT = DB_MAX_OUTPUT_PORT_TYPE;
 

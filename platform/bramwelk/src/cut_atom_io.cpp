@@ -1,6 +1,11 @@
 #include "cut_atom_io.h"
 
+#include "big_time.h"
+#include "cga_interface.h"
+#include "dmgr_utility.h"
+
 #include <set>
+#include <string>
 
 namespace
 {
@@ -111,4 +116,147 @@ CDB_ATOM_NODE* CUT_ATOM_IO::get_input_buffer(const CDB_ATOM_NODE* pad) const
 CDB_ATOM_NODE* CUT_ATOM_IO::get_output_buffer(const CDB_ATOM_NODE* pad) const
 {
     return pad != nullptr ? find_driver(pad, is_obuf) : nullptr;
+}
+
+namespace
+{
+
+// The atom that drives (port, 0) of `atom`, passing through delay chains and DDIO outputs
+// (their first driven input); each atom once.
+CDB_ATOM_NODE* driver_through_chains(const CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE port)
+{
+    if (atom == nullptr)
+        return nullptr;
+    const CDB_ATOM_ITERM* iterm = atom->get_input_term_by_type(port);
+    const CDB_ATOM_OTERM* source = iterm != nullptr ? iterm->get_source() : nullptr;
+    std::set<const CDB_ATOM_NODE*> seen{atom};
+    while (source != nullptr)
+    {
+        CDB_ATOM_NODE* driver = source->get_my_node();
+        if (!seen.insert(driver).second)
+            return nullptr;
+        if (!(driver->is_delay_chain() || driver->is_ddio_out() || driver->is_ddio_oe()))
+            return driver;
+        source = nullptr;
+        for (const auto& in : driver->get_iterms())
+        {
+            if ((source = in->get_source()) != nullptr)
+                break;
+        }
+    }
+    return nullptr;
+}
+
+CDB_ATOM_NODE* register_feeding(const CDB_ATOM_NODE* obuf, int port)
+{
+    if (obuf == nullptr || !obuf->is_io_obuf())
+        return nullptr;
+    CDB_ATOM_NODE* driver = driver_through_chains(obuf, static_cast<DB_INPUT_PORT_TYPE>(port));
+    return driver != nullptr && driver->is_io_reg() ? driver : nullptr;
+}
+
+const DEV_IO_STANDARD_DESC* default_desc(DEV_IO_STANDARD_ENUM standard)
+{
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    const DEV_PAD_INFO* pads = device != nullptr ? device->get_pad_info() : nullptr;
+    return pads != nullptr ? pads->get_default_desc_for_io_standard(standard) : nullptr;
+}
+
+// The first assignment text of `variable` on the atom's instance.
+bool assignment_text(const CDB_ATOM_NODE* atom, ACF_VARIABLE_TYPE_ENUM variable, std::string& text)
+{
+    const ACF_MANAGER* acf = ACF_MANAGER::get_acf_manager();
+    return atom != nullptr && acf != nullptr &&
+           acf->get_assignment_text(variable, atom->get_instance_name().get_hierarchy_path(), text);
+}
+
+}  // namespace
+
+CDB_ATOM_NODE* CUT_ATOM_IO::get_out_reg_from_obuf(const CDB_ATOM_NODE* obuf) { return register_feeding(obuf, 20); }
+
+CDB_ATOM_NODE* CUT_ATOM_IO::get_oe_reg_from_obuf(const CDB_ATOM_NODE* obuf) { return register_feeding(obuf, 22); }
+
+bool CUT_ATOM_IO::is_ddio_clock_port_from_dqsbus(const CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE port)
+{
+    if (atom == nullptr)
+        return false;
+    const CDB_ATOM_ITERM* iterm = atom->get_input_term_by_type(port);
+    std::set<const CDB_ATOM_NODE*> seen{atom};
+    while (iterm != nullptr && iterm->get_source() != nullptr)
+    {
+        const CDB_ATOM_NODE* driver = iterm->get_source()->get_my_node();
+        if (driver->is_dqs_delay_chain())
+            return true;
+        if (!driver->is_delay_chain() || !seen.insert(driver).second)
+            return false;
+        iterm = driver->get_iterms().empty() ? nullptr : driver->get_iterms().front().get();
+    }
+    return false;
+}
+
+DEV_PAD* CUT_ATOM_IO::get_pad_from_io_node(const CDB_ATOM_NODE* pad)
+{
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    const DEV_PAD_INFO* pads = device != nullptr ? device->get_pad_info() : nullptr;
+    if (pad == nullptr || pads == nullptr || pad->get_location_index() < 0)
+        return nullptr;
+    return pads->get_pad_by_global_id(pad->get_location_index());
+}
+
+int CUT_ATOM_IO::get_io_output_load(const CDB_ATOM_NODE* pad)
+{
+    std::string text;
+    int load = -1;
+    if (!assignment_text(pad, CUT_ACF_OUTPUT_PIN_LOAD, text) || !acf_read_int_value(text, &load) || load < 0)
+        return -1;
+    return load;
+}
+
+int CUT_ATOM_IO::get_io_input_transition_time(const CDB_ATOM_NODE* pad, bool rise)
+{
+    std::string text;
+    if (!assignment_text(pad, rise ? CUT_ACF_INPUT_TRANSITION_TIME_RISE : CUT_ACF_INPUT_TRANSITION_TIME_FALL, text) ||
+        text.find('\0') != std::string::npos)
+        return BIG_ILLEGAL_TSM_DELAY;
+    const BIG_TIME time(text.c_str(), BIG_TIME::TU_PS, true);
+    return time.is_time() ? time.convert_to_tsm_delay() : BIG_ILLEGAL_TSM_DELAY;
+}
+
+int CUT_ATOM_IO::get_io_std_reporting_default_output_load(DEV_IO_STANDARD_ENUM standard)
+{
+    const DEV_IO_STANDARD_DESC* desc = default_desc(standard);
+    return desc != nullptr && desc->is_valid_int_enum(DEV_IO_STANDARD_DESC_INT_REPORTING_OUTPUT_LOAD)
+               ? desc->get_int_data(DEV_IO_STANDARD_DESC_INT_REPORTING_OUTPUT_LOAD)
+               : 10;
+}
+
+bool CUT_ATOM_IO::is_hssi_only_io_standard(DEV_IO_STANDARD_ENUM standard)
+{
+    const DEV_IO_STANDARD_DESC* desc = default_desc(standard);
+    return desc != nullptr && desc->get_bool_data(DEV_IO_STANDARD_DESC_BOOL_IS_HSSI_ONLY);
+}
+
+DEV_CURRENT_STRENGTH_ENUM CUT_ATOM_IO::get_io_current_strength(const CDB_ATOM_NODE* atom)
+{
+    int strength = 1;
+    cga_current_interface()->get_enum_data(atom, CGA_ENUM_CURRENT_STRENGTH, &strength);
+    return static_cast<DEV_CURRENT_STRENGTH_ENUM>(strength);
+}
+
+DEV_CURRENT_STRENGTH_ENUM CUT_ATOM_IO::translate_current_strength_type_common(const DEV_IO_STANDARD_DESC* desc,
+                                                                              DEV_CURRENT_STRENGTH_ENUM strength)
+{
+    if (desc == nullptr || strength < 1 || strength > 3)
+        return strength;
+    const auto item = static_cast<DEV_IO_STANDARD_DESC_INT_DATA_ENUM>(DEV_IO_STANDARD_DESC_INT_DEFAULT_CURRENT_STRENGTH +
+                                                                      (strength - 1));
+    return desc->is_valid_int_enum(item) ? static_cast<DEV_CURRENT_STRENGTH_ENUM>(desc->get_int_data(item)) : strength;
+}
+
+DEV_CURRENT_STRENGTH_ENUM CUT_ATOM_IO::translate_current_strength_type(DEV_IO_STANDARD_ENUM standard,
+                                                                       DEV_CURRENT_STRENGTH_ENUM strength,
+                                                                       const DEV_PAD* pad)
+{
+    const DEV_IO_STANDARD_DESC* desc = pad != nullptr ? pad->get_io_standard_desc_by_enum(standard) : nullptr;
+    return translate_current_strength_type_common(desc != nullptr ? desc : default_desc(standard), strength);
 }

@@ -114,3 +114,41 @@ TEST(DmgrUtility, FloorplanLoadingSetting)
     EXPECT_EQ(DMGR_UTILITY::get_current_device(), nullptr);
     EXPECT_TRUE(DMGR_UTILITY::get_load_fdi_when_creating_device());
 }
+
+#include "dtm_test.h"
+
+TEST(DmgrUtility, TimingModelTreesSpeedGradesAndCorners)
+{
+    dmgr_test_reset();
+    EXPECT_EQ(DMGR_UTILITY::retrieve_dtm_root_node_for_model(0), nullptr);
+    EXPECT_EQ(DMGR_UTILITY::get_speed_enum_for_model(0), DEV_SPEED_INVALID);
+
+    DTM_TEST_TREE_BUILDER slow(1);
+    slow.at({674}).value(845, {}, 90);
+    DTM_NODE* root = slow.take();
+    dmgr_test_set_dtm_root_node(0, root);
+    dmgr_test_set_speed_enum_for_model(0, DEV_SPEED_1);
+    EXPECT_EQ(DMGR_UTILITY::retrieve_dtm_root_node_for_model(0), root);
+    EXPECT_EQ(DMGR_UTILITY::retrieve_dtm_root_node_for_model(1), nullptr);
+    EXPECT_EQ(DMGR_UTILITY::get_speed_enum_for_model(0), DEV_SPEED_1);
+
+    // Replacing the tree deletes the old one.
+    const int alive = dtm_test_live_node_count();
+    dmgr_test_set_dtm_root_node(0, DTM_TEST_TREE_BUILDER(2).take());
+    EXPECT_EQ(dtm_test_live_node_count(), alive - 1);
+
+    dmgr_test_add_timing_corner(77, 2, 900, 0, 85, static_cast<DEV_OPERATING_CONDITIONS_ENUM>(3));
+    MSG_TEST_CAPTURE capture;
+    EXPECT_EQ(DMGR_UTILITY::get_timing_corner_for_operating_conditions(77, 2, 900, 0, 85, false), 3);
+    EXPECT_EQ(DMGR_UTILITY::get_timing_corner_for_operating_conditions(77, 2, 900, 0, 100, true),
+              DEV_OPERATING_CONDITIONS_INVALID);
+    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 0u);
+    EXPECT_EQ(DMGR_UTILITY::get_timing_corner_for_operating_conditions(77, 1, 900, 0, 85, false),
+              DEV_OPERATING_CONDITIONS_INVALID);
+    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
+
+    dmgr_test_reset();
+    EXPECT_EQ(dtm_test_live_node_count(), alive - 2);
+    EXPECT_EQ(DMGR_UTILITY::retrieve_dtm_root_node_for_model(0), nullptr);
+    EXPECT_EQ(DMGR_UTILITY::get_speed_enum_for_model(0), DEV_SPEED_INVALID);
+}

@@ -52,6 +52,11 @@ public:
     std::vector<std::string> get_assignment_texts(int assignment, const std::string& target) const;
     // The first of those, or false.
     bool get_assignment_text(int assignment, const std::string& target, std::string& text) const;
+    // The texts of assignment `assignment` made from `source` to `target` (both hierarchy
+    // paths), in the order they were made.  An assignment made on the target alone has no
+    // source and is not among them.
+    std::vector<std::string> get_assignment_texts_from(int assignment, const std::string& source,
+                                                       const std::string& target) const;
 };
 
 // Reads an assignment text as a decimal integer (optional sign, blanks around); false for any

@@ -16,5 +16,8 @@ LIRRENBY_EXPORT void acf_test_set_read_lock_refused(bool refused);
 LIRRENBY_EXPORT void acf_test_set_variable(ACF_VARIABLE_TYPE_ENUM variable, const std::string& text);
 // Adds an assignment on a target (any bytes in both texts).
 LIRRENBY_EXPORT void acf_test_add_assignment(int assignment, const std::string& target, const std::string& text);
+// Adds an assignment from a source to a target.
+LIRRENBY_EXPORT void acf_test_add_assignment_from(int assignment, const std::string& source, const std::string& target,
+                                                  const std::string& text);
 // Manager present, no project, no variables, no assignments, no lock.
 LIRRENBY_EXPORT void acf_test_reset();

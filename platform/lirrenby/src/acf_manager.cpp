@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <map>
+#include <tuple>
 #include <utility>
 
 namespace
@@ -20,6 +21,7 @@ struct PROJECT
     bool lock_refused = false;
     std::map<int, std::string> variables;
     std::map<std::pair<int, std::string>, std::vector<std::string>> assignments;
+    std::map<std::tuple<int, std::string, std::string>, std::vector<std::string>> assignments_from;
 };
 
 PROJECT& project()
@@ -138,6 +140,16 @@ bool ACF_MANAGER::get_assignment_text(int assignment, const std::string& target,
     return true;
 }
 
+std::vector<std::string> ACF_MANAGER::get_assignment_texts_from(int assignment, const std::string& source,
+                                                                const std::string& target) const
+{
+    const PROJECT& p = project();
+    if (!p.open)
+        return {};
+    auto it = p.assignments_from.find({assignment, source, target});
+    return it != p.assignments_from.end() ? it->second : std::vector<std::string>();
+}
+
 void acf_test_set_manager_present(bool present) { project().manager_present = present; }
 
 void acf_test_set_project_open(bool open)
@@ -157,6 +169,12 @@ void acf_test_set_variable(ACF_VARIABLE_TYPE_ENUM variable, const std::string& t
 void acf_test_add_assignment(int assignment, const std::string& target, const std::string& text)
 {
     project().assignments[{assignment, target}].push_back(text);
+}
+
+void acf_test_add_assignment_from(int assignment, const std::string& source, const std::string& target,
+                                  const std::string& text)
+{
+    project().assignments_from[{assignment, source, target}].push_back(text);
 }
 
 void acf_test_reset() { project() = PROJECT(); }

@@ -1,5 +1,5 @@
-// A device of the device database: its basic information, its pads, its package and
-// its migration path.
+// A device of the device database: its basic information, its pads, its package, its
+// migration path, its die (dev_die_info.h) and its routing switches.
 //
 // A DEV_DEVICE is made by the device manager (DMGR_UTILITY of kollardy, from the device
 // data of a part) or by the test builder (dev_test.h); its data never changes
@@ -15,23 +15,22 @@
 #pragma once
 
 #include "tamselt_export.h"
+#include "dev_data_record.h"
+#include "dev_die_info.h"
 #include "dstr_enums.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-// The value of an integer item that is not valid.
-constexpr int DEV_ILLEGAL_INT_DATA = static_cast<int>(0x80000001u);
-// No global id / no pad.
-constexpr int DEV_ILLEGAL_GLOBAL_ID = -1;
-constexpr int DEV_ILLEGAL_PAD_ID = -1;
-
 enum DEV_BASIC_INFO_INT_DATA_ENUM : int
 {
+    DEV_BASIC_INFO_INT_SUB_LOCATION_COMPONENT = 52,  // the DEV_LOCATION_ENUM of a sink's sub-location
+    DEV_BASIC_INFO_INT_DEFAULT_PWR_TILE_SETTING = 56,  // the default power-tile setting, when tiles have one
     DEV_BASIC_INFO_INT_MAX = 64
 };
 
@@ -60,6 +59,54 @@ enum DEV_PAD_INFO_STRING_DATA_ENUM : int
     DEV_PAD_INFO_STRING_MAX = 16
 };
 
+// Items of an I/O standard's description (on a pad, or the pads' default).
+enum DEV_IO_STANDARD_DESC_INT_DATA_ENUM : int
+{
+    DEV_IO_STANDARD_DESC_INT_DEFAULT_CURRENT_STRENGTH = 9,  // what the default strength means
+    DEV_IO_STANDARD_DESC_INT_MIN_CURRENT_STRENGTH = 10,     // ... the minimum strength
+    DEV_IO_STANDARD_DESC_INT_MAX_CURRENT_STRENGTH = 11,     // ... the maximum strength
+    DEV_IO_STANDARD_DESC_INT_MEASUREMENT_OUTPUT_LOAD = 22,  // picofarads
+    DEV_IO_STANDARD_DESC_INT_REPORTING_OUTPUT_LOAD = 23,    // picofarads
+    DEV_IO_STANDARD_DESC_INT_MAX = 32
+};
+
+enum DEV_IO_STANDARD_DESC_BOOL_DATA_ENUM : int
+{
+    DEV_IO_STANDARD_DESC_BOOL_IS_DIFFERENTIAL = 12,
+    DEV_IO_STANDARD_DESC_BOOL_IS_HSSI_ONLY = 20,  // only transceiver pins use the standard
+    DEV_IO_STANDARD_DESC_BOOL_MAX = 64
+};
+
+// The description of an I/O standard: numbered integer and boolean items.
+class TAMSELT_EXPORT DEV_IO_STANDARD_DESC
+{
+public:
+    DEV_IO_STANDARD_ENUM get_io_standard_enum() const { return m_standard; }
+    bool is_valid_int_enum(DEV_IO_STANDARD_DESC_INT_DATA_ENUM item) const { return m_data.is_valid_int(item); }
+    int get_int_data(DEV_IO_STANDARD_DESC_INT_DATA_ENUM item) const { return m_data.get_int(item); }
+    bool is_valid_bool_enum(DEV_IO_STANDARD_DESC_BOOL_DATA_ENUM item) const { return m_data.is_valid_bool(item); }
+    bool get_bool_data(DEV_IO_STANDARD_DESC_BOOL_DATA_ENUM item) const { return m_data.get_bool(item); }
+
+private:
+    friend class DEV_DEVICE_EDITOR;
+    explicit DEV_IO_STANDARD_DESC(DEV_IO_STANDARD_ENUM standard) : m_standard(standard) {}
+
+    DEV_IO_STANDARD_ENUM m_standard;
+    DEV_DATA_RECORD m_data;
+};
+
+// The package's parasitics: named values per pad name (e.g. "TRACE_D", the trace delay).
+class TAMSELT_EXPORT DEV_PKG_PARASITIC
+{
+public:
+    // False, `value` untouched, when the pad has no value of that name.
+    bool get_value(const std::string& name, const std::string& pad_name, double& value) const;
+
+private:
+    friend class DEV_DEVICE_EDITOR;
+    std::map<std::pair<std::string, std::string>, double> m_values;
+};
+
 enum DEV_PAD_INT_DATA_ENUM : int
 {
     DEV_PAD_INT_GLOBAL_ID = 0,  // the location (global id) of the pad
@@ -84,6 +131,7 @@ enum DEV_PAD_STRING_DATA_ENUM : int
 
 enum DEV_PIN_INT_DATA_ENUM : int
 {
+    DEV_PIN_INT_TRACE_DELAY = 9,  // the board trace delay of the pin, picoseconds
     DEV_PIN_INT_MAX = 32
 };
 
@@ -96,60 +144,6 @@ enum DEV_PIN_STRING_DATA_ENUM : int
 {
     DEV_PIN_STRING_NAME = 0,  // the pin's name in its package
     DEV_PIN_STRING_MAX = 16
-};
-
-// Numbered integer, boolean and string items with their validity (one record of
-// basic information, pad information, a pad or a pin).
-class DEV_DATA_RECORD
-{
-public:
-    bool is_valid_int(int item) const
-    {
-        return in_range(item, m_int_valid.size()) && m_int_valid[static_cast<size_t>(item)];
-    }
-    int get_int(int item) const
-    {
-        return is_valid_int(item) ? m_ints[static_cast<size_t>(item)] : DEV_ILLEGAL_INT_DATA;
-    }
-    bool is_valid_bool(int item) const
-    {
-        return in_range(item, m_bools.size()) && (m_bools[static_cast<size_t>(item)] & BOOL_VALID) != 0;
-    }
-    bool get_bool(int item) const
-    {
-        return in_range(item, m_bools.size()) && m_bools[static_cast<size_t>(item)] == (BOOL_VALID | BOOL_TRUE);
-    }
-    bool is_valid_string(int item) const
-    {
-        return in_range(item, m_string_valid.size()) && m_string_valid[static_cast<size_t>(item)];
-    }
-    const std::string& get_string(int item) const
-    {
-        static const std::string empty;
-        return is_valid_string(item) ? m_strings[static_cast<size_t>(item)] : empty;
-    }
-
-    // Used while a device is made; `item` lies in 0 .. the enumeration's _MAX - 1.
-    void set_int(int item, int value);
-    void set_bool(int item, bool value);
-    void set_string(int item, std::string value);
-    void clear_int(int item);
-    void clear_bool(int item);
-    void clear_string(int item);
-
-private:
-    enum : uint8_t
-    {
-        BOOL_VALID = 1,
-        BOOL_TRUE = 2
-    };
-    static bool in_range(int item, size_t size) { return item >= 0 && static_cast<size_t>(item) < size; }
-
-    std::vector<int> m_ints;
-    std::vector<uint8_t> m_int_valid;
-    std::vector<uint8_t> m_bools;
-    std::vector<std::string> m_strings;
-    std::vector<uint8_t> m_string_valid;
 };
 
 class DEV_DEVICE_EDITOR;
@@ -189,6 +183,8 @@ public:
     bool get_bool_data(DEV_PAD_BOOL_DATA_ENUM item) const;
     bool is_valid_string_enum(DEV_PAD_STRING_DATA_ENUM item) const;
     const std::string& get_string_data(DEV_PAD_STRING_DATA_ENUM item) const;
+    // The pad's own description of an I/O standard; null when it has none.
+    const DEV_IO_STANDARD_DESC* get_io_standard_desc_by_enum(DEV_IO_STANDARD_ENUM standard) const;
 
 private:
     friend class DEV_DEVICE_EDITOR;
@@ -196,6 +192,7 @@ private:
 
     int m_id;
     DEV_DATA_RECORD m_data;
+    std::map<int, DEV_IO_STANDARD_DESC> m_io_standard_descs;
 };
 
 class TAMSELT_EXPORT DEV_PAD_INFO
@@ -219,6 +216,9 @@ public:
     bool get_bool_data(DEV_PAD_INFO_BOOL_DATA_ENUM item) const;
     bool is_valid_string_enum(DEV_PAD_INFO_STRING_DATA_ENUM item) const;
     const std::string& get_string_data(DEV_PAD_INFO_STRING_DATA_ENUM item) const;
+    // The description of an I/O standard that the device's pads have by default; null when
+    // there is none.
+    const DEV_IO_STANDARD_DESC* get_default_desc_for_io_standard(DEV_IO_STANDARD_ENUM standard) const;
 
 private:
     friend class DEV_DEVICE_EDITOR;
@@ -227,6 +227,7 @@ private:
     std::vector<std::unique_ptr<DEV_PAD>> m_pads;  // by id
     std::unordered_map<int, int> m_pad_id_by_global_id;
     DEV_DATA_RECORD m_data;
+    std::map<int, DEV_IO_STANDARD_DESC> m_default_descs;
 };
 
 class TAMSELT_EXPORT DEV_PKG_INFO
@@ -249,6 +250,14 @@ public:
     bool is_valid_pin_string_enum(int pin, DEV_PIN_STRING_DATA_ENUM item) const;
     const std::string& get_pin_string_data(int pin, DEV_PIN_STRING_DATA_ENUM item) const;
 
+    // The package's parasitics; null when the package carries none.
+    const DEV_PKG_PARASITIC* get_parasitic() const { return m_has_parasitic ? &m_parasitic : nullptr; }
+    // The parasitic `name` of the pad named `pad_name` into `value`; false, `value` untouched,
+    // when the package has no such value.  The two further names (a pin and a bank, for
+    // packages that key their values so) are not used by this database's packages.
+    bool get_parasitic_value(const std::string& name, double& value, const std::string& pad_name,
+                             const std::string& pin_name, const std::string& bank_name) const;
+
 private:
     friend class DEV_DEVICE_EDITOR;
     struct PIN
@@ -261,6 +270,8 @@ private:
 
     DEV_PKG_ENUM m_package;
     std::vector<PIN> m_pins;
+    bool m_has_parasitic = false;
+    DEV_PKG_PARASITIC m_parasitic;
 };
 
 // The parts that a design of this device's part may migrate to, in migration order
@@ -290,6 +301,8 @@ public:
     DEV_PAD_INFO* get_pad_info() const;
     DEV_PKG_INFO* get_pkg_info() const;
     DEV_MIGRATION_INFO* get_migration_info() const;
+    DEV_DIE_INFO* get_die_info() const;
+    DEV_ROUTING_SWITCH_INFO* get_routing_switch_info() const;
 
 private:
     friend class DEV_DEVICE_EDITOR;
@@ -299,6 +312,8 @@ private:
     std::unique_ptr<DEV_PAD_INFO> m_pad_info;
     std::unique_ptr<DEV_PKG_INFO> m_pkg_info;
     std::unique_ptr<DEV_MIGRATION_INFO> m_migration_info;
+    std::unique_ptr<DEV_DIE_INFO> m_die_info;
+    std::unique_ptr<DEV_ROUTING_SWITCH_INFO> m_routing_switch_info;
 };
 
 // Where devices come from: the device data installed in the database.

@@ -1,6 +1,7 @@
 // Test interface of the device database: a builder that describes a small device
-// exactly (basic information, pads, package pins, migration path, every numbered item
-// and its validity), and the installation of device data.  Not for library code.
+// exactly (basic information, pads, package pins and parasitics, migration path, die sites
+// and element descriptions, routing switches, I/O-standard descriptions, every numbered
+// item and its validity), and the installation of device data.  Not for library code.
 //
 // Misuse of the builder (an item number outside its enumeration, a negative or huge
 // pad id, data for an information that was not created) is a broken test and ends in
@@ -9,8 +10,10 @@
 
 #include "dev_device.h"
 
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TAMSELT_EXPORT DEV_TEST_DEVICE_BUILDER
@@ -53,6 +56,34 @@ public:
     void set_pin_string(int pin, DEV_PIN_STRING_DATA_ENUM item, const std::string& value);
 
     void add_migratable_part(int part);
+
+    // Die: a site per global id (its element kind, name and location components), integer
+    // items of a site (the site must exist), and the descriptions of element kinds.
+    void create_die_info();
+    void add_die_site(unsigned gid, DEV_ELEMENT_ENUM element, const std::string& name,
+                      std::initializer_list<std::pair<DEV_LOCATION_ENUM, int>> components);
+    void set_die_int(unsigned gid, DEV_DIE_INFO_INT_DATA_ENUM item, int value);
+    void set_element_desc_int(DEV_ELEMENT_ENUM element, DEV_ELEMENT_DESC_INT_DATA_ENUM item, int value);
+    void set_element_desc_bool(DEV_ELEMENT_ENUM element, DEV_ELEMENT_DESC_BOOL_DATA_ENUM item, bool value);
+    void set_element_desc_string(DEV_ELEMENT_ENUM element, DEV_ELEMENT_DESC_STRING_DATA_ENUM item,
+                                 const std::string& value);
+
+    // Routing switches 0 .. DEV_ROUTING_SWITCH_END - 1 and their string items.
+    void create_routing_switch_info();
+    void set_routing_switch_string(DEV_ROUTING_SWITCH_ENUM routing_switch,
+                                   DEV_ROUTING_SWITCH_DESC_STRING_DATA_ENUM item, const std::string& value);
+
+    // I/O-standard descriptions: the pads' default (pad information must exist) and a pad's own.
+    void set_default_io_standard_int(DEV_IO_STANDARD_ENUM standard, DEV_IO_STANDARD_DESC_INT_DATA_ENUM item,
+                                     int value);
+    void set_pad_io_standard_int(int pad_id, DEV_IO_STANDARD_ENUM standard, DEV_IO_STANDARD_DESC_INT_DATA_ENUM item,
+                                 int value);
+    void set_pad_io_standard_bool(int pad_id, DEV_IO_STANDARD_ENUM standard,
+                                  DEV_IO_STANDARD_DESC_BOOL_DATA_ENUM item, bool value);
+
+    // A parasitic value of the package (package information must exist) for a pad name; the
+    // first one gives the package its parasitics.
+    void set_parasitic(const std::string& name, const std::string& pad_name, double value);
 
     // A new device holding what was described; the caller deletes it (or hands it to
     // the device manager's test interface).

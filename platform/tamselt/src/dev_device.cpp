@@ -96,6 +96,12 @@ bool DEV_PAD::get_bool_data(DEV_PAD_BOOL_DATA_ENUM item) const { return m_data.g
 bool DEV_PAD::is_valid_string_enum(DEV_PAD_STRING_DATA_ENUM item) const { return m_data.is_valid_string(item); }
 const std::string& DEV_PAD::get_string_data(DEV_PAD_STRING_DATA_ENUM item) const { return m_data.get_string(item); }
 
+const DEV_IO_STANDARD_DESC* DEV_PAD::get_io_standard_desc_by_enum(DEV_IO_STANDARD_ENUM standard) const
+{
+    auto it = m_io_standard_descs.find(standard);
+    return it != m_io_standard_descs.end() ? &it->second : nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // DEV_PAD_INFO
 
@@ -133,6 +139,12 @@ bool DEV_PAD_INFO::is_valid_string_enum(DEV_PAD_INFO_STRING_DATA_ENUM item) cons
 const std::string& DEV_PAD_INFO::get_string_data(DEV_PAD_INFO_STRING_DATA_ENUM item) const
 {
     return m_data.get_string(item);
+}
+
+const DEV_IO_STANDARD_DESC* DEV_PAD_INFO::get_default_desc_for_io_standard(DEV_IO_STANDARD_ENUM standard) const
+{
+    auto it = m_default_descs.find(standard);
+    return it != m_default_descs.end() ? &it->second : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -195,6 +207,21 @@ const std::string& DEV_PKG_INFO::get_pin_string_data(int pin, DEV_PIN_STRING_DAT
     return p != nullptr ? p->data.get_string(item) : empty;
 }
 
+bool DEV_PKG_PARASITIC::get_value(const std::string& name, const std::string& pad_name, double& value) const
+{
+    auto it = m_values.find({name, pad_name});
+    if (it == m_values.end())
+        return false;
+    value = it->second;
+    return true;
+}
+
+bool DEV_PKG_INFO::get_parasitic_value(const std::string& name, double& value, const std::string& pad_name,
+                                       const std::string&, const std::string&) const
+{
+    return m_has_parasitic && m_parasitic.get_value(name, pad_name, value);
+}
+
 // ---------------------------------------------------------------------------
 // DEV_MIGRATION_INFO
 
@@ -219,6 +246,8 @@ DEV_BASIC_INFO* DEV_DEVICE::get_basic_info() const { return m_basic_info.get(); 
 DEV_PAD_INFO* DEV_DEVICE::get_pad_info() const { return m_pad_info.get(); }
 DEV_PKG_INFO* DEV_DEVICE::get_pkg_info() const { return m_pkg_info.get(); }
 DEV_MIGRATION_INFO* DEV_DEVICE::get_migration_info() const { return m_migration_info.get(); }
+DEV_DIE_INFO* DEV_DEVICE::get_die_info() const { return m_die_info.get(); }
+DEV_ROUTING_SWITCH_INFO* DEV_DEVICE::get_routing_switch_info() const { return m_routing_switch_info.get(); }
 
 // ---------------------------------------------------------------------------
 // DEV_DEVICE_EDITOR
@@ -251,6 +280,73 @@ DEV_MIGRATION_INFO* DEV_DEVICE_EDITOR::create_migration_info(DEV_DEVICE* device)
 {
     device->m_migration_info.reset(new DEV_MIGRATION_INFO());
     return device->m_migration_info.get();
+}
+
+DEV_DIE_INFO* DEV_DEVICE_EDITOR::create_die_info(DEV_DEVICE* device)
+{
+    device->m_die_info.reset(new DEV_DIE_INFO());
+    return device->m_die_info.get();
+}
+
+DEV_ROUTING_SWITCH_INFO* DEV_DEVICE_EDITOR::create_routing_switch_info(DEV_DEVICE* device)
+{
+    device->m_routing_switch_info.reset(new DEV_ROUTING_SWITCH_INFO());
+    return device->m_routing_switch_info.get();
+}
+
+void DEV_DEVICE_EDITOR::set_die_site(DEV_DIE_INFO* info, unsigned gid, DEV_ELEMENT_ENUM element,
+                                     const std::string& name, const DEV_LOCATION& location)
+{
+    DEV_DIE_INFO::SITE& site = info->m_sites[gid];
+    site.element = element;
+    site.name = name;
+    site.location = location;
+}
+
+bool DEV_DEVICE_EDITOR::set_die_int(DEV_DIE_INFO* info, unsigned gid, int item, int value)
+{
+    auto it = info->m_sites.find(gid);
+    if (it == info->m_sites.end())
+        return false;
+    it->second.ints[item] = value;
+    return true;
+}
+
+DEV_DATA_RECORD& DEV_DEVICE_EDITOR::element_desc_data(DEV_DIE_INFO* info, DEV_ELEMENT_ENUM element)
+{
+    auto it = info->m_descs.find(element);
+    if (it == info->m_descs.end())
+        it = info->m_descs.emplace(element, DEV_ELEMENT_DESC(element)).first;
+    return it->second.m_data;
+}
+
+void DEV_DEVICE_EDITOR::set_routing_switch_string(DEV_ROUTING_SWITCH_INFO* info, int routing_switch, int item,
+                                                  std::string value)
+{
+    info->m_switches[routing_switch].m_strings[item] = std::move(value);
+}
+
+DEV_DATA_RECORD& DEV_DEVICE_EDITOR::io_standard_desc_data(DEV_PAD* pad, DEV_IO_STANDARD_ENUM standard)
+{
+    auto it = pad->m_io_standard_descs.find(standard);
+    if (it == pad->m_io_standard_descs.end())
+        it = pad->m_io_standard_descs.emplace(standard, DEV_IO_STANDARD_DESC(standard)).first;
+    return it->second.m_data;
+}
+
+DEV_DATA_RECORD& DEV_DEVICE_EDITOR::default_io_standard_desc_data(DEV_PAD_INFO* info, DEV_IO_STANDARD_ENUM standard)
+{
+    auto it = info->m_default_descs.find(standard);
+    if (it == info->m_default_descs.end())
+        it = info->m_default_descs.emplace(standard, DEV_IO_STANDARD_DESC(standard)).first;
+    return it->second.m_data;
+}
+
+void DEV_DEVICE_EDITOR::set_parasitic(DEV_PKG_INFO* info, const std::string& name, const std::string& pad_name,
+                                      double value)
+{
+    info->m_has_parasitic = true;
+    info->m_parasitic.m_values[{name, pad_name}] = value;
 }
 
 DEV_PAD* DEV_DEVICE_EDITOR::get_or_add_pad(DEV_PAD_INFO* info, int pad_id)
@@ -303,5 +399,16 @@ std::unique_ptr<DEV_DEVICE> DEV_DEVICE_EDITOR::copy(const DEV_DEVICE& device)
     }
     if (const DEV_MIGRATION_INFO* m = device.m_migration_info.get())
         out->m_migration_info.reset(new DEV_MIGRATION_INFO(*m));
+    if (const DEV_PAD_INFO* p = device.m_pad_info.get())
+        out->m_pad_info->m_default_descs = p->m_default_descs;
+    if (const DEV_PKG_INFO* k = device.m_pkg_info.get())
+    {
+        out->m_pkg_info->m_has_parasitic = k->m_has_parasitic;
+        out->m_pkg_info->m_parasitic = k->m_parasitic;
+    }
+    if (const DEV_DIE_INFO* die = device.m_die_info.get())
+        out->m_die_info.reset(new DEV_DIE_INFO(*die));
+    if (const DEV_ROUTING_SWITCH_INFO* r = device.m_routing_switch_info.get())
+        out->m_routing_switch_info.reset(new DEV_ROUTING_SWITCH_INFO(*r));
     return out;
 }

@@ -5,6 +5,7 @@
 #include "dev_device.h"
 
 #include <memory>
+#include <string>
 
 class DEV_DEVICE_EDITOR
 {
@@ -15,6 +16,19 @@ public:
     static DEV_PAD_INFO* create_pad_info(DEV_DEVICE* device);
     static DEV_PKG_INFO* create_pkg_info(DEV_DEVICE* device, DEV_PKG_ENUM package);
     static DEV_MIGRATION_INFO* create_migration_info(DEV_DEVICE* device);
+    static DEV_DIE_INFO* create_die_info(DEV_DEVICE* device);
+    static DEV_ROUTING_SWITCH_INFO* create_routing_switch_info(DEV_DEVICE* device);
+
+    // Die sites and descriptions, made when missing.
+    static void set_die_site(DEV_DIE_INFO* info, unsigned gid, DEV_ELEMENT_ENUM element, const std::string& name,
+                             const DEV_LOCATION& location);
+    static bool set_die_int(DEV_DIE_INFO* info, unsigned gid, int item, int value);
+    static DEV_DATA_RECORD& element_desc_data(DEV_DIE_INFO* info, DEV_ELEMENT_ENUM element);
+    static void set_routing_switch_string(DEV_ROUTING_SWITCH_INFO* info, int routing_switch, int item,
+                                          std::string value);
+    static DEV_DATA_RECORD& io_standard_desc_data(DEV_PAD* pad, DEV_IO_STANDARD_ENUM standard);
+    static DEV_DATA_RECORD& default_io_standard_desc_data(DEV_PAD_INFO* info, DEV_IO_STANDARD_ENUM standard);
+    static void set_parasitic(DEV_PKG_INFO* info, const std::string& name, const std::string& pad_name, double value);
 
     static DEV_DATA_RECORD& data(DEV_BASIC_INFO* info) { return info->m_data; }
     static DEV_DATA_RECORD& data(DEV_PAD_INFO* info) { return info->m_data; }

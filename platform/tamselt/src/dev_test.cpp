@@ -175,6 +175,99 @@ void DEV_TEST_DEVICE_BUILDER::add_migratable_part(int part)
     DEV_DEVICE_EDITOR::add_migratable_part(m_device->get_migration_info(), part);
 }
 
+void DEV_TEST_DEVICE_BUILDER::create_die_info()
+{
+    DEV_DEVICE_EDITOR::create_die_info(m_device.get());
+}
+
+void DEV_TEST_DEVICE_BUILDER::add_die_site(unsigned gid, DEV_ELEMENT_ENUM element, const std::string& name,
+                                           std::initializer_list<std::pair<DEV_LOCATION_ENUM, int>> components)
+{
+    DEV_TEST_CHECK(m_device->get_die_info() != nullptr);
+    DEV_LOCATION location;
+    for (const auto& [component, value] : components)
+        DEV_TEST_CHECK(location.set_data(component, value));
+    DEV_DEVICE_EDITOR::set_die_site(m_device->get_die_info(), gid, element, name, location);
+}
+
+void DEV_TEST_DEVICE_BUILDER::set_die_int(unsigned gid, DEV_DIE_INFO_INT_DATA_ENUM item, int value)
+{
+    DEV_TEST_CHECK(m_device->get_die_info() != nullptr);
+    DEV_TEST_CHECK(item >= 0 && item < DEV_DIE_INFO_INT_MAX);
+    DEV_TEST_CHECK(DEV_DEVICE_EDITOR::set_die_int(m_device->get_die_info(), gid, item, value));
+}
+
+void DEV_TEST_DEVICE_BUILDER::set_element_desc_int(DEV_ELEMENT_ENUM element, DEV_ELEMENT_DESC_INT_DATA_ENUM item,
+                                                   int value)
+{
+    DEV_TEST_CHECK(m_device->get_die_info() != nullptr);
+    DEV_TEST_CHECK(item >= 0 && item < DEV_ELEMENT_DESC_INT_MAX);
+    DEV_DEVICE_EDITOR::element_desc_data(m_device->get_die_info(), element).set_int(item, value);
+}
+
+void DEV_TEST_DEVICE_BUILDER::set_element_desc_bool(DEV_ELEMENT_ENUM element, DEV_ELEMENT_DESC_BOOL_DATA_ENUM item,
+                                                    bool value)
+{
+    DEV_TEST_CHECK(m_device->get_die_info() != nullptr);
+    DEV_TEST_CHECK(item >= 0 && item < DEV_ELEMENT_DESC_BOOL_MAX);
+    DEV_DEVICE_EDITOR::element_desc_data(m_device->get_die_info(), element).set_bool(item, value);
+}
+
+void DEV_TEST_DEVICE_BUILDER::set_element_desc_string(DEV_ELEMENT_ENUM element,
+                                                      DEV_ELEMENT_DESC_STRING_DATA_ENUM item,
+                                                      const std::string& value)
+{
+    DEV_TEST_CHECK(m_device->get_die_info() != nullptr);
+    DEV_TEST_CHECK(item >= 0 && item < DEV_ELEMENT_DESC_STRING_MAX);
+    DEV_DEVICE_EDITOR::element_desc_data(m_device->get_die_info(), element).set_string(item, value);
+}
+
+void DEV_TEST_DEVICE_BUILDER::create_routing_switch_info()
+{
+    DEV_DEVICE_EDITOR::create_routing_switch_info(m_device.get());
+}
+
+void DEV_TEST_DEVICE_BUILDER::set_routing_switch_string(DEV_ROUTING_SWITCH_ENUM routing_switch,
+                                                        DEV_ROUTING_SWITCH_DESC_STRING_DATA_ENUM item,
+                                                        const std::string& value)
+{
+    DEV_TEST_CHECK(m_device->get_routing_switch_info() != nullptr);
+    DEV_TEST_CHECK(routing_switch >= 0 && routing_switch < DEV_ROUTING_SWITCH_END);
+    DEV_TEST_CHECK(item >= 0 && item < DEV_ROUTING_SWITCH_DESC_STRING_MAX);
+    DEV_DEVICE_EDITOR::set_routing_switch_string(m_device->get_routing_switch_info(), routing_switch, item, value);
+}
+
+void DEV_TEST_DEVICE_BUILDER::set_default_io_standard_int(DEV_IO_STANDARD_ENUM standard,
+                                                          DEV_IO_STANDARD_DESC_INT_DATA_ENUM item, int value)
+{
+    DEV_TEST_CHECK(m_device->get_pad_info() != nullptr);
+    DEV_TEST_CHECK(item >= 0 && item < DEV_IO_STANDARD_DESC_INT_MAX);
+    DEV_DEVICE_EDITOR::default_io_standard_desc_data(m_device->get_pad_info(), standard).set_int(item, value);
+}
+
+void DEV_TEST_DEVICE_BUILDER::set_pad_io_standard_int(int pad_id, DEV_IO_STANDARD_ENUM standard,
+                                                      DEV_IO_STANDARD_DESC_INT_DATA_ENUM item, int value)
+{
+    add_pad(pad_id);
+    DEV_TEST_CHECK(item >= 0 && item < DEV_IO_STANDARD_DESC_INT_MAX);
+    DEV_DEVICE_EDITOR::io_standard_desc_data(m_device->get_pad_info()->get_pad(pad_id), standard).set_int(item, value);
+}
+
+void DEV_TEST_DEVICE_BUILDER::set_pad_io_standard_bool(int pad_id, DEV_IO_STANDARD_ENUM standard,
+                                                       DEV_IO_STANDARD_DESC_BOOL_DATA_ENUM item, bool value)
+{
+    add_pad(pad_id);
+    DEV_TEST_CHECK(item >= 0 && item < DEV_IO_STANDARD_DESC_BOOL_MAX);
+    DEV_DEVICE_EDITOR::io_standard_desc_data(m_device->get_pad_info()->get_pad(pad_id), standard)
+        .set_bool(item, value);
+}
+
+void DEV_TEST_DEVICE_BUILDER::set_parasitic(const std::string& name, const std::string& pad_name, double value)
+{
+    DEV_TEST_CHECK(m_device->get_pkg_info() != nullptr);
+    DEV_DEVICE_EDITOR::set_parasitic(m_device->get_pkg_info(), name, pad_name, value);
+}
+
 DEV_DEVICE* DEV_TEST_DEVICE_BUILDER::build() const
 {
     std::unique_ptr<DEV_DEVICE> device = DEV_DEVICE_EDITOR::copy(*m_device);

@@ -1,0 +1,128 @@
+#include "cut_atom_util.h"
+
+#include <string>
+
+CDB_ATOM_NODE* CUT_ATOM_UTIL::get_atom_via_atom_iterm(const CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE port, int literal)
+{
+    const CDB_ATOM_ITERM* iterm = atom != nullptr ? atom->get_input_term_by_type(port, literal) : nullptr;
+    const CDB_ATOM_OTERM* source = iterm != nullptr ? iterm->get_source() : nullptr;
+    return source != nullptr ? source->get_my_node() : nullptr;
+}
+
+CDB_ATOM_NODE* CUT_ATOM_UTIL::get_atom_via_atom_oterm(const CDB_ATOM_NODE* atom, DB_OUTPUT_PORT_TYPE port,
+                                                      int literal)
+{
+    const CDB_ATOM_OTERM* oterm = atom != nullptr ? atom->get_output_term_by_type(port, literal) : nullptr;
+    const CDB_ATOM_ITERM* fanout = oterm != nullptr ? oterm->get_first_fanout() : nullptr;
+    return fanout != nullptr ? fanout->get_my_node() : nullptr;
+}
+
+CDB_ATOM_NODE* CUT_ATOM_UTIL::get_atom_via_iterm_oterm(const CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE in_port,
+                                                       DB_OUTPUT_PORT_TYPE out_port)
+{
+    const CDB_ATOM_ITERM* iterm = atom != nullptr ? atom->get_input_term_by_type(in_port) : nullptr;
+    const CDB_ATOM_OTERM* source = iterm != nullptr ? iterm->get_source() : nullptr;
+    return source != nullptr && source->get_port_type() == out_port ? source->get_my_node() : nullptr;
+}
+
+namespace
+{
+
+CDB_UNATENESS_ENUM unateness(const CDB_ATOM_NODE* atom, CUT_UNATENESS_FORM form, int from, int to)
+{
+    if (atom == nullptr)
+        return CDB_NON_UNATE;
+    int value = CDB_POSITIVE_UNATE;
+    const int key = cut_unateness_key(form, from, to);
+    if (key < 0 || !atom->get_attribute(key, &value))
+        return CDB_POSITIVE_UNATE;
+    return value == CDB_POSITIVE_UNATE || value == CDB_NEGATIVE_UNATE ? static_cast<CDB_UNATENESS_ENUM>(value)
+                                                                      : CDB_NON_UNATE;
+}
+
+// An assignment text as a value: a decimal integer, or on/off as 1/0.
+bool read_value(const std::string& text, int* value)
+{
+    bool on = false;
+    if (acf_read_int_value(text, value))
+        return true;
+    if (!acf_read_bool_value(text, &on))
+        return false;
+    *value = on ? 1 : 0;
+    return true;
+}
+
+// The texts of the assignments on `target`, or with `inherit` those of the nearest enclosing
+// instance that has any.
+template <class READ>
+std::vector<std::string> texts_up_the_hierarchy(std::string target, bool inherit, READ read)
+{
+    for (;;)
+    {
+        std::vector<std::string> texts = read(target);
+        if (!texts.empty() || !inherit)
+            return texts;
+        const size_t bar = target.rfind('|');
+        if (bar == std::string::npos)
+            return texts;
+        target.resize(bar);
+    }
+}
+
+}  // namespace
+
+CDB_UNATENESS_ENUM cut_get_unateness(const CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE from, DB_OUTPUT_PORT_TYPE to)
+{
+    return unateness(atom, CUT_UNATENESS_INPUT_OUTPUT, from, to);
+}
+
+CDB_UNATENESS_ENUM cut_get_unateness(const CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE from, DB_BURIED_PORT_TYPE to)
+{
+    return unateness(atom, CUT_UNATENESS_INPUT_BURIED, from, to);
+}
+
+CDB_UNATENESS_ENUM cut_get_unateness(const CDB_ATOM_NODE* atom, DB_BURIED_PORT_TYPE from, DB_OUTPUT_PORT_TYPE to)
+{
+    return unateness(atom, CUT_UNATENESS_BURIED_OUTPUT, from, to);
+}
+
+CDB_UNATENESS_ENUM cut_get_unateness(const CDB_ATOM_NODE* atom, DB_BURIED_PORT_TYPE from, DB_BURIED_PORT_TYPE to)
+{
+    return unateness(atom, CUT_UNATENESS_BURIED_BURIED, from, to);
+}
+
+bool CUT_ACF_ASSIGNMENT_UTIL::get_acf_assignments(ACF_VARIABLE_TYPE_ENUM variable, bool exact,
+                                                  const std::vector<CDB_ATOM_OTERM*>& candidates,
+                                                  const CDB_ATOM_OTERM* term,
+                                                  std::vector<CUT_ACF_ASSIGNMENT_PAIR>* pairs)
+{
+    const ACF_MANAGER* acf = ACF_MANAGER::get_acf_manager();
+    if (term == nullptr || pairs == nullptr || acf == nullptr || !acf->is_project_open())
+        return false;
+    const std::string& target = term->get_my_node()->get_instance_name().get_hierarchy_path();
+    const size_t before = pairs->size();
+    auto append = [pairs](CDB_ATOM_OTERM* source, const std::vector<std::string>& texts) {
+        for (const std::string& text : texts)
+        {
+            int value = 0;
+            if (read_value(text, &value))
+                pairs->emplace_back(source, value);
+        }
+    };
+    if (candidates.empty())
+    {
+        append(nullptr, texts_up_the_hierarchy(target, !exact, [&](const std::string& t) {
+                   return acf->get_assignment_texts(variable, t);
+               }));
+    }
+    for (CDB_ATOM_OTERM* candidate : candidates)
+    {
+        if (candidate == nullptr)
+            continue;
+        const std::string& source = candidate->get_my_node()->get_instance_name().get_hierarchy_path();
+        append(candidate, texts_up_the_hierarchy(target, !exact, [&](const std::string& t) {
+                   return acf->get_assignment_texts_from(variable, source, t);
+               }));
+    }
+    return pairs->size() > before;
+}

@@ -1,0 +1,140 @@
+// The die of a device: the locations of its elements (by global id), the descriptions of its
+// element kinds, and the descriptions of its routing switches.
+//
+// A location (DEV_LOCATION) has one integer component per DEV_LOCATION_ENUM value (X 13,
+// Y 14, Z 15, the element's index at its place 1, ...); a component outside 0 ..
+// DEV_LOCATION_MAX - 1 is never read or written: reading it answers DEV_ILLEGAL_INT_DATA.
+// Die data is looked up by global id; an id without a location answers false, null or the
+// empty name.  Like the rest of a device, the die never changes once made, so any thread
+// may read it.
+#pragma once
+
+#include "tamselt_export.h"
+#include "dev_data_record.h"
+#include "dstr_enums.h"
+
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class DEV_DEVICE_EDITOR;
+
+enum DEV_DIE_INFO_INT_DATA_ENUM : int
+{
+    DEV_DIE_INFO_INT_PHYS_IMPL_ENUM = 0,         // the physical implementation at a location
+    DEV_DIE_INFO_INT_SIDE = 1,                   // the die side (GEN_SIDE_ENUM) of a periphery block
+    DEV_DIE_INFO_INT_FRACTIONAL_PLL_INDEX = 2,   // the index of a fractional PLL among those of its place
+    DEV_DIE_INFO_INT_MAX = 8
+};
+
+enum DEV_ELEMENT_DESC_INT_DATA_ENUM : int
+{
+    DEV_ELEMENT_DESC_INT_MAX = 32
+};
+
+enum DEV_ELEMENT_DESC_BOOL_DATA_ENUM : int
+{
+    DEV_ELEMENT_DESC_BOOL_MAX = 32
+};
+
+enum DEV_ELEMENT_DESC_STRING_DATA_ENUM : int
+{
+    DEV_ELEMENT_DESC_STRING_LOC_PREFIX = 0,  // the prefix of the element's location names
+    DEV_ELEMENT_DESC_STRING_MAX = 8
+};
+
+enum DEV_ROUTING_SWITCH_DESC_STRING_DATA_ENUM : int
+{
+    DEV_ROUTING_SWITCH_DESC_STRING_MAX = 8
+};
+
+class TAMSELT_EXPORT DEV_LOCATION
+{
+public:
+    // Every component 0.
+    DEV_LOCATION();
+    int get_data(DEV_LOCATION_ENUM component) const;
+    // False, and nothing changed, for a component outside the enumeration.
+    bool set_data(DEV_LOCATION_ENUM component, int value);
+
+    static bool is_valid_component(int component) { return component >= 0 && component < DEV_LOCATION_MAX; }
+
+private:
+    int m_data[DEV_LOCATION_MAX];
+};
+
+// Integer, boolean and string items of one kind of element; an item outside its enumeration,
+// or one the description does not carry, is not valid (DEV_ILLEGAL_INT_DATA, false, "").
+class TAMSELT_EXPORT DEV_ELEMENT_DESC
+{
+public:
+    DEV_ELEMENT_ENUM get_element_enum() const { return m_element; }
+    bool is_valid_int_enum(DEV_ELEMENT_DESC_INT_DATA_ENUM item) const;
+    int get_int_data(DEV_ELEMENT_DESC_INT_DATA_ENUM item) const;
+    bool is_valid_bool_enum(DEV_ELEMENT_DESC_BOOL_DATA_ENUM item) const;
+    bool get_bool_data(DEV_ELEMENT_DESC_BOOL_DATA_ENUM item) const;
+    bool is_valid_string_enum(DEV_ELEMENT_DESC_STRING_DATA_ENUM item) const;
+    const std::string& get_string_data(DEV_ELEMENT_DESC_STRING_DATA_ENUM item) const;
+
+private:
+    friend class DEV_DEVICE_EDITOR;
+    explicit DEV_ELEMENT_DESC(DEV_ELEMENT_ENUM element) : m_element(element) {}
+
+    DEV_ELEMENT_ENUM m_element;
+    DEV_DATA_RECORD m_data;
+};
+
+class TAMSELT_EXPORT DEV_DIE_INFO
+{
+public:
+    // The location of a global id; false, `location` untouched, for an id without one.
+    bool get_location(unsigned gid, DEV_LOCATION& location) const;
+    // An integer item of a location; false, `value` untouched, when the location or the item
+    // is missing.
+    bool get_int_data(unsigned gid, DEV_DIE_INFO_INT_DATA_ENUM item, int* value) const;
+    // The kind of element at a global id (0 when none), its name ("" when none) and the
+    // description of that kind (null when the die has none).
+    DEV_ELEMENT_ENUM get_element_enum(unsigned gid) const;
+    const std::string& get_element_name(unsigned gid) const;
+    const DEV_ELEMENT_DESC* get_element_desc(unsigned gid) const;
+    const DEV_ELEMENT_DESC* get_element_desc_by_enum(DEV_ELEMENT_ENUM element) const;
+
+private:
+    friend class DEV_DEVICE_EDITOR;
+    DEV_DIE_INFO() = default;
+
+    struct SITE
+    {
+        DEV_ELEMENT_ENUM element;
+        std::string name;
+        DEV_LOCATION location;
+        std::map<int, int> ints;
+    };
+    std::unordered_map<unsigned, SITE> m_sites;
+    std::map<int, DEV_ELEMENT_DESC> m_descs;
+};
+
+// The description of one routing switch: its string items (names, resistance coefficients).
+class TAMSELT_EXPORT DEV_ROUTING_SWITCH_DESC
+{
+public:
+    bool is_valid_string_enum(DEV_ROUTING_SWITCH_DESC_STRING_DATA_ENUM item) const;
+    // "" for an item that is not valid.
+    const std::string& get_string_data(DEV_ROUTING_SWITCH_DESC_STRING_DATA_ENUM item) const;
+
+private:
+    friend class DEV_DEVICE_EDITOR;
+    std::map<int, std::string> m_strings;
+};
+
+class TAMSELT_EXPORT DEV_ROUTING_SWITCH_INFO
+{
+public:
+    // Null for a switch outside 0 .. DEV_ROUTING_SWITCH_END - 1 or without a description.
+    const DEV_ROUTING_SWITCH_DESC* get_routing_switch_by_enum(DEV_ROUTING_SWITCH_ENUM routing_switch) const;
+
+private:
+    friend class DEV_DEVICE_EDITOR;
+    std::map<int, DEV_ROUTING_SWITCH_DESC> m_switches;
+};

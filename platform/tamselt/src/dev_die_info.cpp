@@ -1,0 +1,103 @@
+#include "dev_die_info.h"
+
+DEV_LOCATION::DEV_LOCATION()
+{
+    for (int& component : m_data)
+        component = 0;
+}
+
+int DEV_LOCATION::get_data(DEV_LOCATION_ENUM component) const
+{
+    return is_valid_component(component) ? m_data[component] : DEV_ILLEGAL_INT_DATA;
+}
+
+bool DEV_LOCATION::set_data(DEV_LOCATION_ENUM component, int value)
+{
+    if (!is_valid_component(component))
+        return false;
+    m_data[component] = value;
+    return true;
+}
+
+bool DEV_ELEMENT_DESC::is_valid_int_enum(DEV_ELEMENT_DESC_INT_DATA_ENUM item) const { return m_data.is_valid_int(item); }
+int DEV_ELEMENT_DESC::get_int_data(DEV_ELEMENT_DESC_INT_DATA_ENUM item) const { return m_data.get_int(item); }
+bool DEV_ELEMENT_DESC::is_valid_bool_enum(DEV_ELEMENT_DESC_BOOL_DATA_ENUM item) const
+{
+    return m_data.is_valid_bool(item);
+}
+bool DEV_ELEMENT_DESC::get_bool_data(DEV_ELEMENT_DESC_BOOL_DATA_ENUM item) const { return m_data.get_bool(item); }
+bool DEV_ELEMENT_DESC::is_valid_string_enum(DEV_ELEMENT_DESC_STRING_DATA_ENUM item) const
+{
+    return m_data.is_valid_string(item);
+}
+const std::string& DEV_ELEMENT_DESC::get_string_data(DEV_ELEMENT_DESC_STRING_DATA_ENUM item) const
+{
+    return m_data.get_string(item);
+}
+
+bool DEV_DIE_INFO::get_location(unsigned gid, DEV_LOCATION& location) const
+{
+    auto it = m_sites.find(gid);
+    if (it == m_sites.end())
+        return false;
+    location = it->second.location;
+    return true;
+}
+
+bool DEV_DIE_INFO::get_int_data(unsigned gid, DEV_DIE_INFO_INT_DATA_ENUM item, int* value) const
+{
+    auto it = m_sites.find(gid);
+    if (it == m_sites.end())
+        return false;
+    auto item_it = it->second.ints.find(item);
+    if (item_it == it->second.ints.end())
+        return false;
+    *value = item_it->second;
+    return true;
+}
+
+DEV_ELEMENT_ENUM DEV_DIE_INFO::get_element_enum(unsigned gid) const
+{
+    auto it = m_sites.find(gid);
+    return it != m_sites.end() ? it->second.element : static_cast<DEV_ELEMENT_ENUM>(0);
+}
+
+const std::string& DEV_DIE_INFO::get_element_name(unsigned gid) const
+{
+    static const std::string none;
+    auto it = m_sites.find(gid);
+    return it != m_sites.end() ? it->second.name : none;
+}
+
+const DEV_ELEMENT_DESC* DEV_DIE_INFO::get_element_desc(unsigned gid) const
+{
+    auto it = m_sites.find(gid);
+    return it != m_sites.end() ? get_element_desc_by_enum(it->second.element) : nullptr;
+}
+
+const DEV_ELEMENT_DESC* DEV_DIE_INFO::get_element_desc_by_enum(DEV_ELEMENT_ENUM element) const
+{
+    auto it = m_descs.find(element);
+    return it != m_descs.end() ? &it->second : nullptr;
+}
+
+bool DEV_ROUTING_SWITCH_DESC::is_valid_string_enum(DEV_ROUTING_SWITCH_DESC_STRING_DATA_ENUM item) const
+{
+    return m_strings.count(item) != 0;
+}
+
+const std::string& DEV_ROUTING_SWITCH_DESC::get_string_data(DEV_ROUTING_SWITCH_DESC_STRING_DATA_ENUM item) const
+{
+    static const std::string none;
+    auto it = m_strings.find(item);
+    return it != m_strings.end() ? it->second : none;
+}
+
+const DEV_ROUTING_SWITCH_DESC* DEV_ROUTING_SWITCH_INFO::get_routing_switch_by_enum(
+    DEV_ROUTING_SWITCH_ENUM routing_switch) const
+{
+    if (routing_switch < 0 || routing_switch >= DEV_ROUTING_SWITCH_END)
+        return nullptr;
+    auto it = m_switches.find(routing_switch);
+    return it != m_switches.end() ? &it->second : nullptr;
+}

@@ -1,0 +1,150 @@
+#include "dev_test.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+
+const auto STD_A = static_cast<DEV_IO_STANDARD_ENUM>(5);
+const auto STD_B = static_cast<DEV_IO_STANDARD_ENUM>(6);
+
+// A die with a LEIM and an I/O pad site, routing switches, I/O-standard descriptions and a
+// package with a parasitic; every query is read from a device the builder copied.
+std::unique_ptr<DEV_DEVICE> build_device()
+{
+    DEV_TEST_DEVICE_BUILDER b;
+    b.create_basic_info(DEV_FAMILY_HULM, DEV_DEVICE_HULM6, DEV_PART_GENERIC);
+    b.create_die_info();
+    b.add_die_site(0x80000007u, DEV_ELEMENT_LEIM, "LEIM_X3Y4", {{DEV_LOCATION_X, 3}, {DEV_LOCATION_Y, 4}, {DEV_LOCATION_INDEX, 2}});
+    b.add_die_site(12, DEV_ELEMENT_IO_PAD, "IOPAD_X0Y9", {{DEV_LOCATION_Y, 9}});
+    b.set_die_int(12, DEV_DIE_INFO_INT_PHYS_IMPL_ENUM, 459);
+    b.set_element_desc_int(DEV_ELEMENT_LEIM, static_cast<DEV_ELEMENT_DESC_INT_DATA_ENUM>(14), 6);
+    b.set_element_desc_bool(DEV_ELEMENT_LEIM, static_cast<DEV_ELEMENT_DESC_BOOL_DATA_ENUM>(1), true);
+    b.set_element_desc_string(DEV_ELEMENT_LEIM, DEV_ELEMENT_DESC_STRING_LOC_PREFIX, "LEIM");
+    b.create_routing_switch_info();
+    b.set_routing_switch_string(DEV_ROUTING_SWITCH_LEIMA, static_cast<DEV_ROUTING_SWITCH_DESC_STRING_DATA_ENUM>(0),
+                                "LEIMA");
+    b.set_routing_switch_string(DEV_ROUTING_SWITCH_LEIMA, static_cast<DEV_ROUTING_SWITCH_DESC_STRING_DATA_ENUM>(3),
+                                "0.0031");
+    b.create_pad_info();
+    b.set_default_io_standard_int(STD_A, DEV_IO_STANDARD_DESC_INT_REPORTING_OUTPUT_LOAD, 5);
+    b.set_pad_io_standard_int(2, STD_A, DEV_IO_STANDARD_DESC_INT_DEFAULT_CURRENT_STRENGTH, 9);
+    b.set_pad_io_standard_bool(2, STD_B, DEV_IO_STANDARD_DESC_BOOL_IS_DIFFERENTIAL, true);
+    b.create_pkg_info(static_cast<DEV_PKG_ENUM>(1));
+    int pin = b.add_pin("A1", {2});
+    b.set_pin_int(pin, DEV_PIN_INT_TRACE_DELAY, 37);
+    b.set_parasitic("TRACE_D", "A1", 12.5);
+    return std::unique_ptr<DEV_DEVICE>(b.build());
+}
+
+TEST(DevDieInfo, LocationsAndElementsByGlobalId)
+{
+    std::unique_ptr<DEV_DEVICE> device = build_device();
+    const DEV_DIE_INFO* die = device->get_die_info();
+    ASSERT_NE(die, nullptr);
+
+    DEV_LOCATION loc;
+    ASSERT_TRUE(die->get_location(0x80000007u, loc));
+    EXPECT_EQ(loc.get_data(DEV_LOCATION_X), 3);
+    EXPECT_EQ(loc.get_data(DEV_LOCATION_Y), 4);
+    EXPECT_EQ(loc.get_data(DEV_LOCATION_INDEX), 2);
+    EXPECT_EQ(loc.get_data(DEV_LOCATION_Z), 0);
+    EXPECT_EQ(die->get_element_enum(0x80000007u), DEV_ELEMENT_LEIM);
+    EXPECT_EQ(die->get_element_name(0x80000007u), "LEIM_X3Y4");
+
+    const DEV_ELEMENT_DESC* desc = die->get_element_desc(0x80000007u);
+    ASSERT_NE(desc, nullptr);
+    EXPECT_EQ(desc->get_int_data(static_cast<DEV_ELEMENT_DESC_INT_DATA_ENUM>(14)), 6);
+    EXPECT_TRUE(desc->get_bool_data(static_cast<DEV_ELEMENT_DESC_BOOL_DATA_ENUM>(1)));
+    EXPECT_EQ(desc->get_string_data(DEV_ELEMENT_DESC_STRING_LOC_PREFIX), "LEIM");
+    EXPECT_FALSE(desc->is_valid_int_enum(static_cast<DEV_ELEMENT_DESC_INT_DATA_ENUM>(13)));
+    EXPECT_EQ(die->get_element_desc(12), nullptr);  // an I/O pad site, no description of its kind
+
+    int impl = -1;
+    EXPECT_TRUE(die->get_int_data(12, DEV_DIE_INFO_INT_PHYS_IMPL_ENUM, &impl));
+    EXPECT_EQ(impl, 459);
+    impl = -1;
+    EXPECT_FALSE(die->get_int_data(0x80000007u, DEV_DIE_INFO_INT_PHYS_IMPL_ENUM, &impl));
+    EXPECT_EQ(impl, -1);
+
+    // A gid without a site (an unplaced atom's -1 among them) leaves the location untouched.
+    DEV_LOCATION untouched;
+    untouched.set_data(DEV_LOCATION_X, 77);
+    for (unsigned gid : {13u, static_cast<unsigned>(-1)})
+    {
+        EXPECT_FALSE(die->get_location(gid, untouched));
+        EXPECT_EQ(die->get_element_enum(gid), 0);
+        EXPECT_EQ(die->get_element_name(gid), "");
+        EXPECT_EQ(die->get_element_desc(gid), nullptr);
+    }
+    EXPECT_EQ(untouched.get_data(DEV_LOCATION_X), 77);
+}
+
+TEST(DevDieInfo, LocationComponentsOutOfRange)
+{
+    DEV_LOCATION loc;
+    for (int component : {-1, static_cast<int>(DEV_LOCATION_MAX), 1 << 30, static_cast<int>(0x80000000u)})
+    {
+        SCOPED_TRACE(component);
+        EXPECT_FALSE(loc.set_data(static_cast<DEV_LOCATION_ENUM>(component), 5));
+        EXPECT_EQ(loc.get_data(static_cast<DEV_LOCATION_ENUM>(component)), DEV_ILLEGAL_INT_DATA);
+    }
+    EXPECT_TRUE(loc.set_data(static_cast<DEV_LOCATION_ENUM>(DEV_LOCATION_MAX - 1), 5));
+    EXPECT_EQ(loc.get_data(static_cast<DEV_LOCATION_ENUM>(DEV_LOCATION_MAX - 1)), 5);
+}
+
+TEST(DevDieInfo, RoutingSwitchesByEnum)
+{
+    std::unique_ptr<DEV_DEVICE> device = build_device();
+    const DEV_ROUTING_SWITCH_INFO* info = device->get_routing_switch_info();
+    ASSERT_NE(info, nullptr);
+    const DEV_ROUTING_SWITCH_DESC* sw = info->get_routing_switch_by_enum(DEV_ROUTING_SWITCH_LEIMA);
+    ASSERT_NE(sw, nullptr);
+    EXPECT_EQ(sw->get_string_data(static_cast<DEV_ROUTING_SWITCH_DESC_STRING_DATA_ENUM>(0)), "LEIMA");
+    EXPECT_EQ(sw->get_string_data(static_cast<DEV_ROUTING_SWITCH_DESC_STRING_DATA_ENUM>(3)), "0.0031");
+    EXPECT_FALSE(sw->is_valid_string_enum(static_cast<DEV_ROUTING_SWITCH_DESC_STRING_DATA_ENUM>(1)));
+    EXPECT_EQ(sw->get_string_data(static_cast<DEV_ROUTING_SWITCH_DESC_STRING_DATA_ENUM>(4)), "");
+    for (int s : {0, 75, -1, static_cast<int>(DEV_ROUTING_SWITCH_END)})
+        EXPECT_EQ(info->get_routing_switch_by_enum(static_cast<DEV_ROUTING_SWITCH_ENUM>(s)), nullptr) << s;
+}
+
+TEST(DevDieInfo, IoStandardDescriptionsAndParasitics)
+{
+    std::unique_ptr<DEV_DEVICE> device = build_device();
+    const DEV_PAD_INFO* pads = device->get_pad_info();
+    const DEV_IO_STANDARD_DESC* def = pads->get_default_desc_for_io_standard(STD_A);
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(def->get_int_data(DEV_IO_STANDARD_DESC_INT_REPORTING_OUTPUT_LOAD), 5);
+    EXPECT_FALSE(def->is_valid_int_enum(DEV_IO_STANDARD_DESC_INT_MEASUREMENT_OUTPUT_LOAD));
+    EXPECT_EQ(pads->get_default_desc_for_io_standard(STD_B), nullptr);
+
+    const DEV_PAD* pad = pads->get_pad(2);
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->get_io_standard_desc_by_enum(STD_A)->get_int_data(DEV_IO_STANDARD_DESC_INT_DEFAULT_CURRENT_STRENGTH),
+              9);
+    EXPECT_TRUE(pad->get_io_standard_desc_by_enum(STD_B)->get_bool_data(DEV_IO_STANDARD_DESC_BOOL_IS_DIFFERENTIAL));
+    EXPECT_EQ(pad->get_io_standard_desc_by_enum(static_cast<DEV_IO_STANDARD_ENUM>(7)), nullptr);
+
+    const DEV_PKG_INFO* pkg = device->get_pkg_info();
+    EXPECT_EQ(pkg->get_pin_int_data(0, DEV_PIN_INT_TRACE_DELAY), 37);
+    ASSERT_NE(pkg->get_parasitic(), nullptr);
+    double value = 0.0;
+    EXPECT_TRUE(pkg->get_parasitic_value("TRACE_D", value, "A1", "", ""));
+    EXPECT_DOUBLE_EQ(value, 12.5);
+    value = -1.0;
+    EXPECT_FALSE(pkg->get_parasitic_value("TRACE_D", value, "B7", "", ""));
+    EXPECT_FALSE(pkg->get_parasitic_value("TRACE_C", value, "A1", "", ""));
+    EXPECT_DOUBLE_EQ(value, -1.0);
+
+    DEV_TEST_DEVICE_BUILDER bare;
+    bare.create_pkg_info(static_cast<DEV_PKG_ENUM>(1));
+    std::unique_ptr<DEV_DEVICE> plain(bare.build());
+    EXPECT_EQ(plain->get_pkg_info()->get_parasitic(), nullptr);
+    EXPECT_FALSE(plain->get_pkg_info()->get_parasitic_value("TRACE_D", value, "A1", "", ""));
+    EXPECT_EQ(plain->get_die_info(), nullptr);
+    EXPECT_EQ(plain->get_routing_switch_info(), nullptr);
+}
+
+}  // namespace
