@@ -1,0 +1,93 @@
+// Message constructors of the timing service and the registration of its message ids.
+// Maintained by hand; this file is the master copy of the texts, ids and kinds.
+#include "tis_msg.h"
+
+namespace
+{
+template <class MSG, class MSG_NULL, class... ARGS>
+MSG* tis_build_suppressible_msg(const char* text, unsigned int id, const ARGS&... args)
+{
+    if (MSG_INDEX::get_default_index()->is_suppressed(id))
+        return new MSG_NULL();
+    MSG* msg = new MSG(nullptr);
+    msg->fill_args(text, args...);
+    msg->set_id(id);
+    return msg;
+}
+}  // namespace
+
+const unsigned int TIS_MSG_REGISTERED_IDS[] = {337000, 337001, 337002, 337003, 337004, 337005};
+
+const MSG_POST_TYPE TIS_MSG_REGISTERED_KINDS[] = {
+    MSG_POST_TYPE_WARNING, MSG_POST_TYPE_WARNING, MSG_POST_TYPE_INFO,
+    MSG_POST_TYPE_WARNING, MSG_POST_TYPE_INFO,    MSG_POST_TYPE_INFO,
+};
+
+const std::size_t TIS_MSG_REGISTERED_COUNT = sizeof(TIS_MSG_REGISTERED_IDS) / sizeof(TIS_MSG_REGISTERED_IDS[0]);
+
+static_assert(sizeof(TIS_MSG_REGISTERED_KINDS) / sizeof(TIS_MSG_REGISTERED_KINDS[0]) ==
+              sizeof(TIS_MSG_REGISTERED_IDS) / sizeof(TIS_MSG_REGISTERED_IDS[0]));
+
+static MSG_ID_REGISTRAR s_tis_msg_id_registrar(TIS_MSG_REGISTERED_IDS, TIS_MSG_REGISTERED_KINDS,
+                                               sizeof(TIS_MSG_REGISTERED_IDS) / sizeof(TIS_MSG_REGISTERED_IDS[0]));
+
+MSG_W* tis_create_board_delay_too_large_msg(unsigned delay_ns)
+{
+    return tis_build_suppressible_msg<MSG_W, MSG_W_NULL>(
+        "Found board delay larger than %1!d! ns/WTIS_BOARD_DELAY_TOO_LARGE", 337000, delay_ns);
+}
+
+MSG_W* tis_create_output_pin_load_ignored_pins_msg(unsigned pin_count)
+{
+    return tis_build_suppressible_msg<MSG_W, MSG_W_NULL>(
+        "Following %1!d! output pins have \"Output Pin Load\" capacitance assignments.  This assignment is "
+        "obsolete -- use \"Board Model Far C\" capacitance assignment using the board trace model "
+        "instead./WTIS_OUTPUT_PIN_LOAD_ASSINGMENTS_WILL_BE_IGNORED_ONE_OR_MORE_PINS",
+        337001, pin_count);
+}
+
+MSG_I* tis_create_output_pin_load_ignored_on_pin_msg(const std::string& pin_name)
+{
+    return tis_build_suppressible_msg<MSG_I, MSG_I_NULL>(
+        "Ignored \"Output Pin Load\" capacitance assignment on \"%1!s!\".  Assignment is "
+        "obsolete./ITIS_OUTPUT_PIN_LOAD_ASSINGMENTS_WILL_BE_IGNORED_ON_PIN",
+        337002, pin_name);
+}
+
+MSG_W* tis_create_input_transition_time_ignored_pins_msg(unsigned pin_count)
+{
+    return tis_build_suppressible_msg<MSG_W, MSG_W_NULL>(
+        "Following %1!d! input pins have illegal \"Input Transition Time\" assignments.  Default values will be "
+        "used instead/WTIS_INPUT_TRANSITION_TIME_WILL_BE_IGNORED_ONE_OR_MORE_PINS",
+        337003, pin_count);
+}
+
+MSG_I* tis_create_input_transition_time_too_small_msg(const std::string& pin_name, int minimum, int default_time,
+                                                      int assigned_time, const std::string& label)
+{
+    return tis_build_suppressible_msg<MSG_I, MSG_I_NULL>(
+        "Input Transition Time \"%5!s!\" assignment of \"%4!d!\" ps on \"%1!s!\" is ignored because the value is "
+        "too small. The minimum value of input transition time for the current I/O standard is \"%2!d!\" ps. Using "
+        "the default input transition time, \"%3!d!\" ps, for this I/O "
+        "standard./ITIS_INPUT_TRANSITION_TIME_IS_TOO_SMALL",
+        337004, pin_name, minimum, default_time, assigned_time, label);
+}
+
+MSG_I* tis_create_unsupported_io_std_for_transition_time_msg(const std::string& pin_name,
+                                                             const std::string& io_standard, int assigned_time)
+{
+    return tis_build_suppressible_msg<MSG_I, MSG_I_NULL>(
+        "Ignored \"Input Transition Time\" assignment of \"%3!d!\" ps on \"%1!s!\" for IO standard, \"%2!s!\". "
+        "Input transition time dependent input buffer delays are not supported for differential I/O "
+        "standards./ITIS_UNSUPPORTED_IO_STD_FOR_INPUT_TRANSITION_TIME_DEPENDENT_DELAYS",
+        337005, pin_name, io_standard, assigned_time);
+}
+
+MSG_W* tis_create_ignored_switch_value_msg(const std::string& key, int value)
+{
+    MSG_W* msg = new MSG_W(nullptr);
+    msg->fill_args("Ignored INI setting %1!s!=%2!d!: the value is not valid; the timing model's value is used "
+                   "instead/WTIS_IGNORED_INI_SETTING",
+                   key, value);
+    return msg;
+}

@@ -1,0 +1,35 @@
+// Constructors of the timing service's messages: one function per message.  Each returns a new
+// message that the caller owns: it posts the message and deletes it.  A message whose id is
+// suppressed comes back as a null message of its kind (MSG_W_NULL, MSG_I_NULL), which posts
+// nothing; the result is never a null pointer.
+//
+// Maintained by hand: tis_msg.cpp is the master copy of the texts, ids and kinds.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "msg.h"
+
+// Ids and kinds registered with the message library when the library loads.
+extern const unsigned int TIS_MSG_REGISTERED_IDS[];
+extern const MSG_POST_TYPE TIS_MSG_REGISTERED_KINDS[];
+extern const std::size_t TIS_MSG_REGISTERED_COUNT;
+
+// 337000: the delay limit in ns.
+MSG_W* tis_create_board_delay_too_large_msg(unsigned delay_ns);
+// 337001: the number of output pins.
+MSG_W* tis_create_output_pin_load_ignored_pins_msg(unsigned pin_count);
+// 337002: the pin name.
+MSG_I* tis_create_output_pin_load_ignored_on_pin_msg(const std::string& pin_name);
+// 337003: the number of input pins.
+MSG_W* tis_create_input_transition_time_ignored_pins_msg(unsigned pin_count);
+// 337004: pin name, the standard's minimum (ps), the default used (ps), the assigned value (ps),
+// the label of the assignment.
+MSG_I* tis_create_input_transition_time_too_small_msg(const std::string& pin_name, int minimum, int default_time,
+                                                      int assigned_time, const std::string& label);
+// 337005: pin name, the I/O standard's name, the assigned value (ps).
+MSG_I* tis_create_unsupported_io_std_for_transition_time_msg(const std::string& pin_name,
+                                                             const std::string& io_standard, int assigned_time);
+// An INI switch value that the timing service refused (not registered; never suppressed).
+MSG_W* tis_create_ignored_switch_value_msg(const std::string& key, int value);
