@@ -132,7 +132,7 @@ int TIS_EXPORT_UTIL::get_output_fmax_from_cdb_atom_node(CDB_ATOM_NODE* atom, DTM
     CUT_ATOM_IO* util = CUT_ATOM_IO::create_util(device->get_basic_info()->get_family_enum());
     const DEV_IO_STANDARD_ENUM standard = io_standard_of(atom, 1);
     const DTM_ENUM drive_strength = get_drive_strength_dtm_enum_from_dev_enum(get_io_current_strength(atom, util));
-    const DTM_NODE* root = DMGR_UTILITY::retrieve_dtm_root_node_for_model(0);
+    const DTM_NODE* root = DMGR_UTILITY::retrieve_dtm_root_node_for_model(DAT_TIMING_MODEL_SLOW);
     const DTM_NODE* io_node = root != nullptr ? root->get_node(IO_TIMING_NODE_KIND, node_enum) : nullptr;
     if (io_node == nullptr)
     {
