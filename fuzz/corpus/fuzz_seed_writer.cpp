@@ -5,6 +5,8 @@
 // run, so that a re-run changes no committed seed unless a writer's format changed.
 //
 //   build/fuzz/fuzz_seed_writer fuzz/corpus
+#include "dtm.h"
+#include "dtm_test.h"
 #include "fandle_flash_ini.h"
 #include "fandle_mgr.h"
 #include "pdb.h"
@@ -676,6 +678,57 @@ void sorbice_lookup()
     put("sorbice_lookup", "long.txt", std::string(4000, 'Y'));
 }
 
+void pewthorn_archive()
+{
+    const std::string target = "pewthorn_archive";
+    // First byte: bit 0 clear, a whole file; set, a plain payload given a good header.
+    enum : unsigned { FILE = 0, PLAIN = 1 };
+
+    // A model tree: values, floats, arcs of every port-kind pair, register values, a flagged
+    // deep copy linked to the node it was copied from.
+    DTM_TEST_TREE_BUILDER b(0);
+    b.at({8, 46}).value(263, {101}, 40).value(263, {102, 61, 60}, -7).float_value(674, {362}, 0.25);
+    b.arc(DTM_TEST_INPUT_OUTPUT, 20, 10, 70).arc(DTM_TEST_INPUT_BURIED, 20, 28, 71, 957, 61, 60);
+    b.arc(DTM_TEST_BURIED_OUTPUT, 28, 10, 72).arc(DTM_TEST_BURIED_BURIED, 28, 121, 73, 0, 60, 61);
+    b.at({8, 46, 170}).reg(28, 9, 3, 61, 61).value(100, {}, 5);
+    b.at({8, 47});
+    DTM_NODE* source = b.root()->get_node(static_cast<DTM_NODE_ENUM>(8), static_cast<DTM_NODE_ENUM>(46));
+    DTM_NODE* copy = source->clone(nullptr, true, true);
+    if (copy == nullptr || !copy->link_clone(source) || !b.root()->add_node(copy, static_cast<DTM_NODE_ENUM>(172))) {
+        std::fprintf(stderr, "fuzz_seed_writer: timing tree not built\n");
+        g_ok = false;
+        delete copy;
+        return;
+    }
+    const BYTES tree_plain = written(b.root(), CLW_COMPRESSION_NONE);
+    const BYTES tree_payload = payload_of(tree_plain);
+    put(target, "tree_file_plain.pdb", with_mode(FILE, tree_plain));
+    put(target, "tree_file_zlib.pdb", with_mode(FILE, written(b.root(), CLW_COMPRESSION_ZLIB)));
+    put(target, "tree_payload_plain.bin", with_mode(PLAIN, tree_payload));
+    // The copy alone: the read makes the node it links to, which hangs in no tree.
+    put(target, "linked_copy_payload.bin", with_mode(PLAIN, payload_of(written(copy, CLW_COMPRESSION_NONE))));
+    DTM_NODE empty(static_cast<DTM_NODE_ENUM>(96));
+    put(target, "empty_node_payload.bin", with_mode(PLAIN, payload_of(written(&empty, CLW_COMPRESSION_NONE))));
+
+    // A root that hangs below the node it links to: deleting the read root once deleted it twice.
+    DTM_TEST_TREE_BUILDER above(50);
+    DTM_NODE* below = new DTM_NODE(static_cast<DTM_NODE_ENUM>(51));
+    if (!above.root()->add_node(below) || !below->link_clone(above.root())) {
+        std::fprintf(stderr, "fuzz_seed_writer: timing tree not built\n");
+        g_ok = false;
+        return;
+    }
+    put(target, "fault_root_hangs_below_its_link.bin",
+        with_mode(PLAIN, payload_of(written(below, CLW_COMPRESSION_NONE))));
+
+    for (std::size_t size : {std::size_t(0), std::size_t(39), std::size_t(41), tree_plain.size() / 2,
+                             tree_plain.size() - 1})
+        put(target, "tree_file_cut_at_" + std::to_string(size) + ".pdb", with_mode(FILE, cut(tree_plain, size)));
+    for (std::size_t size : {std::size_t(1), tree_payload.size() / 4, tree_payload.size() / 2,
+                             tree_payload.size() * 3 / 4, tree_payload.size() - 1})
+        put(target, "tree_payload_cut_at_" + std::to_string(size) + ".bin", with_mode(PLAIN, cut(tree_payload, size)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -693,6 +746,7 @@ int main(int argc, char** argv)
     mif_reader();
     fandle_flash_ini();
     pelgrith_archive();
+    pewthorn_archive();
     winreg_store_reader();
     sorbice_lookup();
     return g_ok ? 0 : 1;

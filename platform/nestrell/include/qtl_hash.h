@@ -27,6 +27,7 @@
 #include <cstdint>
 
 #include "qtl.h"
+#include "qtl_chains.h"
 
 // Hash code and equality of the string form: case-insensitive (ASCII letters).
 NESTRELL_EXPORT std::uint32_t qtl_hash_string_code(const char* key);
@@ -192,24 +193,14 @@ public:
     template <class F>
     void for_each(F&& f) const
     {
-        for (std::uint32_t i = 0; m_buckets != nullptr && i < m_bucket_count; ++i)
-        {
-            for (const NODE* node = m_buckets[i]; node != nullptr; node = node->m_next)
-            {
-                f(node->m_key, node->m_value);
-            }
-        }
+        qtl_chains_for_each(m_buckets, m_bucket_count,
+                            [&f](const NODE* node) { f(node->m_key, node->m_value); });
     }
     template <class F>
     void for_each(F&& f)
     {
-        for (std::uint32_t i = 0; m_buckets != nullptr && i < m_bucket_count; ++i)
-        {
-            for (NODE* node = m_buckets[i]; node != nullptr; node = node->m_next)
-            {
-                f(static_cast<const K&>(node->m_key), node->m_value);
-            }
-        }
+        qtl_chains_for_each(m_buckets, m_bucket_count,
+                            [&f](NODE* node) { f(static_cast<const K&>(node->m_key), node->m_value); });
     }
 
 private:
@@ -226,14 +217,8 @@ private:
         {
             return nullptr;
         }
-        for (NODE* node = m_buckets[TRAITS::hash(key) % m_bucket_count]; node != nullptr; node = node->m_next)
-        {
-            if (TRAITS::equal(node->m_key, key))
-            {
-                return node;
-            }
-        }
-        return nullptr;
+        return qtl_chain_find(m_buckets[TRAITS::hash(key) % m_bucket_count],
+                              [&key](const K& other) { return TRAITS::equal(other, key); });
     }
 
     NODE* add_node(const K& key, const V& value)
@@ -257,19 +242,8 @@ private:
     {
         NODE** new_buckets = new NODE*[new_count]();
         NODE** old_buckets = m_buckets;
-        const std::uint32_t old_count = old_buckets != nullptr ? m_bucket_count : 0;
-        for (std::uint32_t i = 0; i < old_count; ++i)
-        {
-            NODE* node = old_buckets[i];
-            while (node != nullptr)
-            {
-                NODE* next = node->m_next;
-                NODE*& head = new_buckets[TRAITS::hash(node->m_key) % new_count];
-                node->m_next = head;
-                head = node;
-                node = next;
-            }
-        }
+        qtl_chains_relink(old_buckets, m_bucket_count, new_buckets,
+                          [new_count](const K& key) { return TRAITS::hash(key) % new_count; });
         m_buckets = new_buckets;
         m_bucket_count = new_count;
         delete[] old_buckets;

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "qtl.h"
+#include "qtl_chains.h"
 
 // Bump allocator of equal-sized entries. Blocks are 512 bytes at first, the block size
 // doubling after every four blocks up to 4096 bytes (never less than one entry); an entry
@@ -110,12 +111,9 @@ public:
             create_node_pool();
         }
         NODE*& head = m_buckets[bucket_of(key)];
-        for (NODE* node = head; node != nullptr; node = node->m_next)
+        if (NODE* found = qtl_chain_find(head, [&key](const K& other) { return other == key; }))
         {
-            if (node->m_key == key)
-            {
-                return node->m_value;
-            }
+            return found->m_value;
         }
         NODE* node = new_node(key, V(), head);
         head = node;
@@ -196,18 +194,7 @@ public:
         NODE** old_buckets = m_buckets;
         const std::uint32_t old_count = m_bucket_count;
         m_bucket_count = new_count;
-        for (std::uint32_t i = 0; i < old_count; ++i)
-        {
-            NODE* node = old_buckets[i];
-            while (node != nullptr)
-            {
-                NODE* next = node->m_next;
-                NODE*& head = new_buckets[bucket_of(node->m_key)];
-                node->m_next = head;
-                head = node;
-                node = next;
-            }
-        }
+        qtl_chains_relink(old_buckets, old_count, new_buckets, [this](const K& key) { return bucket_of(key); });
         m_buckets = new_buckets;
         delete[] old_buckets;
     }
@@ -256,24 +243,14 @@ public:
     template <class F>
     void for_each(F&& f) const
     {
-        for (std::uint32_t i = 0; m_buckets != nullptr && i < m_bucket_count; ++i)
-        {
-            for (const NODE* node = m_buckets[i]; node != nullptr; node = node->m_next)
-            {
-                f(node->m_key, node->m_value);
-            }
-        }
+        qtl_chains_for_each(m_buckets, m_bucket_count,
+                            [&f](const NODE* node) { f(node->m_key, node->m_value); });
     }
     template <class F>
     void for_each(F&& f)
     {
-        for (std::uint32_t i = 0; m_buckets != nullptr && i < m_bucket_count; ++i)
-        {
-            for (NODE* node = m_buckets[i]; node != nullptr; node = node->m_next)
-            {
-                f(static_cast<const K&>(node->m_key), node->m_value);
-            }
-        }
+        qtl_chains_for_each(m_buckets, m_bucket_count,
+                            [&f](NODE* node) { f(static_cast<const K&>(node->m_key), node->m_value); });
     }
 
 private:
@@ -291,14 +268,7 @@ private:
         {
             return nullptr;
         }
-        for (NODE* node = m_buckets[bucket_of(key)]; node != nullptr; node = node->m_next)
-        {
-            if (node->m_key == key)
-            {
-                return node;
-            }
-        }
-        return nullptr;
+        return qtl_chain_find(m_buckets[bucket_of(key)], [&key](const K& other) { return other == key; });
     }
 
     // Destroys every entry and frees the array and the pool; the counts stay for the caller.

@@ -90,7 +90,7 @@ public:
     static const DTM_NODE_ENUM m_output_condition[M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE];
 
     explicit DTM_NODE(DTM_NODE_ENUM id = DTM_NODE_NONE);
-    // Deletes the children.
+    // Deletes the children; a node deleted while it hangs below a parent leaves the parent first.
     ~DTM_NODE() override;
     DTM_NODE(const DTM_NODE&) = delete;
     DTM_NODE& operator=(const DTM_NODE&) = delete;
@@ -138,7 +138,8 @@ public:
     DTM_NODE* remove_node(DTM_NODE_ENUM id);
     // Moves every child below `dest`, in order; a moved child replaces (and deletes) dest's
     // child of the same id in its place, the others are appended. dest null, this node or a
-    // node below it is a fatal internal error.
+    // node below it is a fatal internal error, and so is a child that would replace this node
+    // itself (a child of this node's id moved to this node's parent).
     void move_children(DTM_NODE* dest);
 
     // target takes every value, arc and register value of source that root lacks or holds with
@@ -173,6 +174,14 @@ public:
                        DTM_NODE_ENUM q5 = DTM_NODE_NONE, DTM_NODE_ENUM q6 = DTM_NODE_NONE,
                        DTM_NODE_ENUM q7 = DTM_NODE_NONE, DTM_NODE_ENUM q8 = DTM_NODE_NONE,
                        DTM_NODE_ENUM q9 = DTM_NODE_NONE, DTM_NODE_ENUM q10 = DTM_NODE_NONE) const;
+    // The delay of a delay-chain node under the data enumeration of a setting: the setting form
+    // by the name the chain calculations use.
+    int get_delay_chain_delay(DTM_ENUM kind, DTM_ENUM setting, DTM_NODE_ENUM q1 = DTM_NODE_NONE,
+                              DTM_NODE_ENUM q2 = DTM_NODE_NONE, DTM_NODE_ENUM q3 = DTM_NODE_NONE,
+                              DTM_NODE_ENUM q4 = DTM_NODE_NONE, DTM_NODE_ENUM q5 = DTM_NODE_NONE,
+                              DTM_NODE_ENUM q6 = DTM_NODE_NONE, DTM_NODE_ENUM q7 = DTM_NODE_NONE,
+                              DTM_NODE_ENUM q8 = DTM_NODE_NONE, DTM_NODE_ENUM q9 = DTM_NODE_NONE,
+                              DTM_NODE_ENUM q10 = DTM_NODE_NONE) const;
     // The indexed form: the setting form with get_dtm_enum_for_index(index).
     int get_delay_chain_node_delay(DTM_ENUM kind, int index, DTM_NODE_ENUM q1 = DTM_NODE_NONE,
                                    DTM_NODE_ENUM q2 = DTM_NODE_NONE, DTM_NODE_ENUM q3 = DTM_NODE_NONE,

@@ -63,6 +63,13 @@ DTM_NODE::DTM_NODE(DTM_NODE_ENUM id)
 DTM_NODE::~DTM_NODE()
 {
     m_dying = true;
+    if (m_parent != nullptr && !m_parent->m_dying)
+    {
+        // Deleted while hanging in a tree (only a read graph whose root hangs below one of its
+        // own nodes does that): the parent must not delete it again.
+        const auto position = std::find(m_parent->m_children.begin(), m_parent->m_children.end(), this);
+        m_parent->detach(static_cast<int>(position - m_parent->m_children.begin()));
+    }
     for (DTM_NODE* child : m_children)
     {
         child->m_parent = nullptr;
@@ -284,6 +291,10 @@ void DTM_NODE::move_children(DTM_NODE* dest)
 {
     DTM_ASSERT(dest != nullptr);
     DTM_ASSERT(!dest->is_at_or_below(this));
+    for (const DTM_NODE* child : m_children)
+    {
+        DTM_ASSERT(dest->find_child(child->m_id) != this);
+    }
     std::vector<DTM_NODE*> moving;
     moving.swap(m_children);
     m_child_index.clear();
@@ -456,6 +467,14 @@ int DTM_NODE::get_node_delay(DEV_IO_STANDARD_ENUM standard, DTM_NODE_ENUM q0, DT
 {
     DTM_QUALIFIERS(q0);
     return read_int(get_io_standard_dtm_enum_from_dev_enum(standard), q);
+}
+
+int DTM_NODE::get_delay_chain_delay(DTM_ENUM kind, DTM_ENUM setting, DTM_NODE_ENUM q1, DTM_NODE_ENUM q2,
+                                    DTM_NODE_ENUM q3, DTM_NODE_ENUM q4, DTM_NODE_ENUM q5, DTM_NODE_ENUM q6,
+                                    DTM_NODE_ENUM q7, DTM_NODE_ENUM q8, DTM_NODE_ENUM q9, DTM_NODE_ENUM q10) const
+{
+    DTM_QUALIFIERS(setting);
+    return read_int(kind, q);
 }
 
 int DTM_NODE::get_delay_chain_node_delay(DTM_ENUM kind, int index, DTM_NODE_ENUM q1, DTM_NODE_ENUM q2,

@@ -4,6 +4,7 @@
 #include "dstr_enums.h"
 #include "msg_test.h"
 #include "pdb.h"
+#include "pdb_test_util.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,8 @@ TEST_F(DtmNode, ValueReadsWalkLeadingQualifiersThenKeyWithTheRest)
               DTM_ILLEGAL_DELAY);
     EXPECT_EQ(r->get_node_delay(k(832), DTM_NODE::get_dtm_enum_for_index(5), n(61), n(61)), 12);
     EXPECT_EQ(r->get_delay_chain_node_delay(k(832), 5, n(61), n(61)), 12);
+    EXPECT_EQ(r->get_delay_chain_delay(k(832), DTM_NODE::get_dtm_enum_for_index(5), n(61), n(61)), 12);
+    EXPECT_EQ(r->get_delay_chain_delay(k(832), DTM_NODE::get_dtm_enum_for_index(6), n(61), n(61)), DTM_ILLEGAL_DELAY);
     EXPECT_EQ(r->get_delay_chain_node_delay(k(832), -1, n(61), n(61)), DTM_ILLEGAL_DELAY);
 
     EXPECT_EQ(r->get_node_float(k(674), n(8), n(47), n(362)), 1.5);
@@ -307,6 +310,27 @@ TEST_F(DtmNode, MovedChildrenReplaceTheDestinationsChildrenOfTheSameId)
     EXPECT_FATAL_INTERNAL_ERROR(to.root()->move_children(to.root()->get_child(0)), "!dest->is_at_or_below(this)",
                                 "DTM");
     EXPECT_FATAL_INTERNAL_ERROR(to.root()->move_children(nullptr), "dest != nullptr", "DTM");
+
+    // Children lifted into the parent: one of the mover's own id would replace the mover.
+    DTM_TEST_TREE_BUILDER lift(0);
+    lift.at({264, 1}).at({264, 264});
+    DTM_NODE* mover = lift.root()->get_node(n(264));
+    EXPECT_FATAL_INTERNAL_ERROR(mover->move_children(lift.root()), "dest->find_child(child->m_id) != this", "DTM");
+    EXPECT_EQ(mover->get_child_count(), 2);  // refused before anything moved
+    EXPECT_EQ(lift.root()->get_child_count(), 1);
+}
+
+TEST_F(DtmNode, ANodeDeletedInATreeLeavesItsParent)
+{
+    DTM_TEST_TREE_BUILDER b(0);
+    b.at({8, 46}).at({8, 47}).at({8, 48});
+    DTM_NODE* n8 = b.root()->get_node(n(8));
+    delete n8->get_node(n(47));
+    ASSERT_EQ(n8->get_child_count(), 2);
+    EXPECT_EQ(n8->get_child(0)->get_id(), 46);
+    EXPECT_EQ(n8->get_child(1)->get_id(), 48);
+    EXPECT_EQ(n8->get_node(n(47)), nullptr);
+    EXPECT_EQ(n8->get_node(n(48)), n8->get_child(1));
 }
 
 TEST_F(DtmNode, DiffTakesWhatTheSourceChangedAndResyncRestoresTheRoot)
@@ -688,4 +712,111 @@ TEST(DtmConstants, ConditionTablesNamesAndReports)
     report.set_msg("Could not perform requested action.\n");
     EXPECT_EQ(report.get_msg(), "Could not perform requested action.\n");
     EXPECT_EQ(report.get_status(), 3);
+}
+
+namespace
+{
+using BYTES = std::vector<unsigned char>;
+
+// Replaces the `occurrence`-th little-endian 32-bit `from` of the file's payload by `to` and
+// mends the header's lengths and checksums, so that only the node reader can object.
+BYTES patched(BYTES file, std::uint32_t from, std::uint32_t to, int occurrence = 0, std::ptrdiff_t shift = 0)
+{
+    for (std::size_t at = TEST_HEADER_SIZE; at + 4 <= file.size(); ++at)
+    {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= static_cast<std::uint32_t>(file[at + i]) << (8 * i);
+        if (v == from && occurrence-- == 0)
+        {
+            test_put32(file, static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + shift), to);
+            test_fix_header(file, file.size() - TEST_HEADER_SIZE);
+            return file;
+        }
+    }
+    ADD_FAILURE() << "no value " << from << " in the archive";
+    return file;
+}
+
+// Reads the archive at `base` from these bytes: true when a node came back (deleted again).
+// A refusal's detail goes to `detail`.
+bool reads(const std::string& base, const BYTES& bytes, std::string* detail = nullptr)
+{
+    EXPECT_TRUE(test_write_file(base + PDB_DDB_SEG_BASE::extension(), std::span<const unsigned char>(bytes)));
+    PDB_ARCHIVE archive(base.c_str());
+    void* back = nullptr;
+    bool ok = false;
+    try
+    {
+        ok = pdb_read_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &root_ptr, &back, nullptr, __FILE__, __LINE__,
+                          "DTM");
+    }
+    catch (const PDB_DATABASE_EXCEPTION& e)
+    {
+        ok = false;
+        if (detail != nullptr)
+            *detail = e.get_detail();
+    }
+    archive.close();
+    if (ok)
+        delete static_cast<DTM_NODE*>(back);
+    return ok && back != nullptr;
+}
+}  // namespace
+
+// Saved nodes come from outside: every cut of a good archive and archives whose nodes break the
+// tree's rules are refused, never trusted. (No fixture: a refused read releases its half-read
+// nodes without their destructors, so the live count does not come back.)
+TEST(DtmArchive, DamagedArchivesAreRefused)
+{
+    TEST_FOLDER folder;
+    constexpr std::uint32_t child_a = 0x13572461, child_b = 0x13572462;
+    constexpr std::uint32_t kind_a = 0x2468ACE1, kind_b = 0x2468ACE2, arc_from = 0x35791BD1;
+    DTM_TEST_TREE_BUILDER b(0);
+    b.at({static_cast<int>(child_a)})
+        .value(static_cast<int>(kind_a), {}, 1)
+        .value(static_cast<int>(kind_b), {}, 2)
+        .arc(DTM_TEST_INPUT_OUTPUT, static_cast<int>(arc_from), 3, 4);
+    b.at({static_cast<int>(child_b)});
+    DTM_NODE* copy = b.root()->get_node(n(child_a))->clone(nullptr, true, false);
+    ASSERT_TRUE(copy->link_clone(b.root()->get_node(n(child_a))));
+    ASSERT_TRUE(b.root()->add_node(copy, n(child_b)));
+
+    const std::string base = folder.file("tree");
+    {
+        PDB_ARCHIVE archive(base.c_str());
+        void* p = b.root();
+        ASSERT_TRUE(pdb_write_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &root_ptr, &p, -1, CLW_COMPRESSION_NONE));
+        archive.close();
+    }
+    const BYTES good = test_read_file<BYTES>(base + PDB_DDB_SEG_BASE::extension());
+    ASSERT_GT(good.size(), TEST_HEADER_SIZE);
+    // The control: a mended header alone changes nothing.
+    BYTES mended = good;
+    test_fix_header(mended, mended.size() - TEST_HEADER_SIZE);
+    ASSERT_TRUE(reads(base, mended));
+
+    for (std::size_t size = 0; size < good.size(); ++size)
+    {
+        SCOPED_TRACE(size);
+        EXPECT_FALSE(reads(base, BYTES(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size))));
+    }
+
+    struct CASE
+    {
+        BYTES file;
+        const char* refusal;
+    };
+    const CASE cases[] = {
+        {patched(good, child_b, child_a), "two children of a timing node have the id"},
+        {patched(good, kind_b, kind_a - 1), "the entries of m_ints are not in ascending key order"},
+        {patched(good, arc_from, 7, 0, -4), "an arc of a timing node has the port-kind pair 7"},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.refusal);
+        std::string detail;
+        EXPECT_FALSE(reads(base, c.file, &detail));
+        EXPECT_NE(detail.find(c.refusal), std::string::npos) << detail;
+    }
 }
