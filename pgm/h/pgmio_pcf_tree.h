@@ -21,6 +21,7 @@
 #include <vector>
 
 class FIO_PATH;
+class PGMIO_BITFIELD;
 class PGMIO_PCF_FILE_INFO;
 class ZUR_UROICE;
 
@@ -71,6 +72,10 @@ public:
     // fatal internal error "device->get_pcf_info() != NULL".  False when the sets cannot be
     // had or their mapped tree cannot be built (after a message).
     bool generate_tree(const ZUR_UROICE* device);
+    // The same, then, for a programmable device whose tree was built, the image's data moved
+    // into the first set's array (init_prog_data) and from there into every other set's
+    // (svf_update_tree(0)).  `name` is the image's display name; it is not used.
+    bool generate_tree(const PGMIO_BITFIELD* image, const ZUR_UROICE* device, std::string name);
     // Builds the mapped tree and the JEDEC buffer from the tree of sets; false (after
     // EPGMIO_CRC_ERROR) when the sets' records do not fit their array.
     bool examine_control_file();
@@ -116,6 +121,9 @@ public:
 
 private:
     void clear_mapped_tree();
+    // Steps shared by both forms of generate_tree; `built` tells whether the mapped tree was
+    // built (a programmable device outside the flash families).
+    bool generate_tree_of(const ZUR_UROICE* device, bool& built);
 
     std::string m_pof_filename;
     std::string m_pcf_name;

@@ -65,6 +65,41 @@ std::string pgmio_adapter_db_path()
     return gen_get_device_db_fullpath() + "/programmer/adapter_db";
 }
 
+// Frees an entry read from a damaged archive whose mappings share lists or masks: every
+// distinct mapping, list and mask once, whatever identifier holds it.
+void pgmio_free_damaged_entry(PGMIO_ADAPTER_ENTRY* entry)
+{
+    std::set<PGMIO_ADAPTER_MAPPING*> mappings;
+    std::set<PGMIO_ADAPTER_MAPPING::PAIR_LIST*> pair_lists;
+    std::set<PGMIO_ADAPTER_MAPPING::MASK_LIST*> mask_lists;
+    std::set<PGMIO_PIN_BIT_MASK*> masks;
+    for (const auto& item : entry->m_adapter_map)
+        if (item.second != nullptr)
+            mappings.insert(item.second);
+    for (PGMIO_ADAPTER_MAPPING* mapping : mappings)
+    {
+        for (const auto& item : mapping->m_dev_channel_map)
+            pair_lists.insert(item.second);
+        for (auto* map : {&mapping->m_sdin_map, &mapping->m_rdin_map, &mapping->m_sco_map, &mapping->m_rdo_sdo_map})
+        {
+            for (const auto& item : *map)
+                if (mask_lists.insert(item.second).second && item.second != nullptr)
+                    masks.insert(item.second->begin(), item.second->end());
+            map->clear();
+        }
+        mapping->m_dev_channel_map.clear();
+        delete mapping;
+    }
+    entry->m_adapter_map.clear();
+    delete entry;
+    for (auto* list : pair_lists)
+        delete list;
+    for (auto* list : mask_lists)
+        delete list;
+    for (auto* mask : masks)
+        delete mask;
+}
+
 void pgmio_post_crc_error(const std::string& path)
 {
     std::unique_ptr<MSG_E> message(msg_EPGMIO_CRC_ERROR(path));
@@ -329,9 +364,11 @@ bool PGMIO_ADAPTER_DATA_SERVER::init_adapter()
         bool can_free = true;
         if (pgmio_adapter_entry_check(*s_adapter_entry, can_free) == nullptr)
             return true;
-        // A damaged entry whose lists are reached twice is left unreleased rather than freed twice.
+        // A damaged entry whose lists are reached twice is taken apart object by object.
         if (can_free)
             delete s_adapter_entry;
+        else
+            pgmio_free_damaged_entry(s_adapter_entry);
         s_adapter_entry = nullptr;
         pgmio_post_crc_error(path);
         return false;
@@ -374,19 +411,7 @@ bool PGMIO_ADAPTER_DATA_SERVER::end_write()
 {
     if (!is_init())
         PGMIO_INTERNAL_ERROR("is_init()");
-    bool written = false;
-    try
-    {
-        written = pgmio_pdb_write_root(s_adapter_entry, s_adapter_db.get(), "", 7);
-        if (!written)
-            PGMIO_INTERNAL_ERROR("Didn't Write");
-    }
-    catch (const PDB_DATABASE_EXCEPTION&)
-    {
-        pgmio_post_file_io_error(s_adapter_db->get_name());
-    }
-    s_adapter_db->close();
-    return written;
+    return pgmio_pdb_store_root(s_adapter_entry, *s_adapter_db);
 }
 
 void PGMIO_ADAPTER_DATA_SERVER::end_read()

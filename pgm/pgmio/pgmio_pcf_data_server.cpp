@@ -367,18 +367,7 @@ bool PGMIO_PCF_DATA_SERVER::end_write(PGMIO_PCF_ENTRY* entry)
 {
     if (s_pcf_db == nullptr)
         PGMIO_INTERNAL_ERROR("s_pcf_db != 0");
-    bool written = false;
-    try
-    {
-        written = pgmio_pdb_write_root(entry, s_pcf_db.get(), "", 7);
-        if (!written)
-            PGMIO_INTERNAL_ERROR("Didn't Write");
-    }
-    catch (const PDB_DATABASE_EXCEPTION&)
-    {
-        pgmio_post_file_io_error(s_pcf_db->get_name());
-    }
-    s_pcf_db->close();
+    const bool written = pgmio_pdb_store_root(entry, *s_pcf_db);
     s_pcf_db.reset();
     return written;
 }

@@ -2,6 +2,7 @@
 #include "pgmio_pcf_tree.h"
 
 #include "pgm_pcf_container.h"
+#include "pgmio_bitfield.h"
 #include "pgmio_msg.h"
 #include "pgmio_pcf_info_export.h"
 #include "vessick_internal_error.h"
@@ -586,6 +587,29 @@ void PGMIO_PCF_INFO::set_jed_bits_size(std::uint32_t bits)
 
 bool PGMIO_PCF_INFO::generate_tree(const ZUR_UROICE* device)
 {
+    bool built = false;
+    return generate_tree_of(device, built);
+}
+
+bool PGMIO_PCF_INFO::generate_tree(const PGMIO_BITFIELD* image, const ZUR_UROICE* device, std::string /*name*/)
+{
+    PGMIO_ASSERT(image != nullptr);
+    bool built = false;
+    if (!generate_tree_of(device, built))
+        return false;
+    if (built)
+    {
+        // The image holds (bits + 7) / 8 bytes; init_prog_data copies at most the buffer.
+        const unsigned long bits = std::min<unsigned long>(image->get_bit_size(), 8ul * image->get_byte_size());
+        if (image->get_base_address() != nullptr && init_prog_data(image->get_base_address(), 0, bits))
+            svf_update_tree(0);
+    }
+    return true;
+}
+
+bool PGMIO_PCF_INFO::generate_tree_of(const ZUR_UROICE* device, bool& built)
+{
+    built = false;
     PGMIO_ASSERT(device != nullptr);
     m_pcf_name = device->get_pcf();
     gen_tolower(m_pcf_name);
@@ -597,7 +621,11 @@ bool PGMIO_PCF_INFO::generate_tree(const ZUR_UROICE* device)
         return false;
     const int family = static_cast<int>(device->get_family_type());
     if (family != 10 && family != 34 && pgmio_programmable(*m_tree->front()))
-        return examine_control_file();
+    {
+        if (!examine_control_file())
+            return false;
+        built = true;
+    }
     return true;
 }
 

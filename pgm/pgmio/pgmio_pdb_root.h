@@ -4,9 +4,12 @@
 // library.
 #pragma once
 
+#include "pgmio_msg.h"
 #include "vessick_internal_error.h"
 
 #include "pdb.h"
+
+#include <memory>
 
 template <class T>
 void pgmio_pdb_root(PDB_BASE_SEGMENT& seg, void*& root)
@@ -39,4 +42,26 @@ bool pgmio_pdb_write_root(T* root, PDB_ARCHIVE* archive, const char* name, int l
     void* p = root;
     return pdb_write_ptr(archive, name, PDB_DDB_SEG_BASE::extension(), &pgmio_pdb_root<T>, &p, level,
                          CLW_COMPRESSION_NONE);
+}
+
+// Writes `root` as the archive's root (write level 7) and closes the archive.  False, after
+// EPGMIO_FILE_IO_ERROR, when the framework could not write the file; a refusal without an
+// exception is the internal error "Didn't Write".
+template <class T>
+bool pgmio_pdb_store_root(T* root, PDB_ARCHIVE& archive)
+{
+    bool written = false;
+    try
+    {
+        written = pgmio_pdb_write_root(root, &archive, "", 7);
+        if (!written)
+            PGMIO_INTERNAL_ERROR("Didn't Write");
+    }
+    catch (const PDB_DATABASE_EXCEPTION&)
+    {
+        std::unique_ptr<MSG_E> message(msg_EPGMIO_FILE_IO_ERROR(archive.get_name()));
+        message->post();
+    }
+    archive.close();
+    return written;
 }

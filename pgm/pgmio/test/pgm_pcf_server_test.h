@@ -46,6 +46,10 @@ public:
         return result->m_file_info;
     }
 
+    // Puts back the provider this one replaced (normally the constant-database server) for
+    // the rest of its life.
+    void withdraw() const { pgm_pcf_register_server_provider(m_replaced); }
+
     const std::vector<std::string>& questions() const { return m_questions; }
     bool close_after() const { return m_close_after; }
 

@@ -20,6 +20,21 @@
 #include <string>
 #include <vector>
 
+// Stores `sets` (taken) as the database of `name` in the programmer folder of the current
+// device database, through the server's write mode; the server is left in read mode.
+inline void pcf_write_database(const std::string& name, std::vector<std::unique_ptr<PGMIO_PCF_FILE_INFO>> sets)
+{
+    PGMIO_PCF_DATA_SERVER::begin_write();
+    auto* list = new std::vector<PGMIO_PCF_FILE_INFO*>();
+    for (auto& set : sets)
+        list->push_back(set.release());
+    PGMIO_PCF_ENTRY* entry = nullptr;
+    EXPECT_TRUE(PGMIO_PCF_DATA_SERVER::insert_pcf_file_info(name, list, &entry));
+    EXPECT_TRUE(PGMIO_PCF_DATA_SERVER::end_write(entry));
+    delete entry;
+    PGMIO_PCF_DATA_SERVER::begin_read();
+}
+
 // A device database whose programmer folder is empty; the server is in read mode.
 class PCF_DB_FOLDER
 {
@@ -40,15 +55,7 @@ public:
     // Stores `sets` (taken) as the database of `name` through the server's write mode.
     void write(const std::string& name, std::vector<std::unique_ptr<PGMIO_PCF_FILE_INFO>> sets)
     {
-        PGMIO_PCF_DATA_SERVER::begin_write();
-        auto* list = new std::vector<PGMIO_PCF_FILE_INFO*>();
-        for (auto& set : sets)
-            list->push_back(set.release());
-        PGMIO_PCF_ENTRY* entry = nullptr;
-        ASSERT_TRUE(PGMIO_PCF_DATA_SERVER::insert_pcf_file_info(name, list, &entry));
-        EXPECT_TRUE(PGMIO_PCF_DATA_SERVER::end_write(entry));
-        delete entry;
-        PGMIO_PCF_DATA_SERVER::begin_read();
+        pcf_write_database(name, std::move(sets));
     }
 
 private:

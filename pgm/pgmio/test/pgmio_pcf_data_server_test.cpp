@@ -308,6 +308,30 @@ TEST(PgmioAdapterDatabase, MissingOrDamagedDatabaseAnswersNull)
     }
 }
 
+// Two mappings that share one mask list, as an archive can make them: the entry is refused
+// and each of its objects freed once.
+TEST(PgmioAdapterDatabase, MappingsSharingAListAreRefused)
+{
+    PCF_DB_FOLDER db;
+    PGMIO_ADAPTER_DATA_SERVER::begin_write();
+    PGMIO_ADAPTER_MAPPING* first = make_mapping(44);
+    PGMIO_ADAPTER_MAPPING* second = make_mapping(48);
+    const DEV_DEVICE_ENUM die = DEV_DEVICE_ENUM(11);
+    PGMIO_ADAPTER_MAPPING::MASK_LIST* own = second->m_sdin_map[die];
+    second->m_sdin_map[die] = first->m_sdin_map[die];
+    EXPECT_TRUE(PGMIO_ADAPTER_DATA_SERVER::insert_adapter_info(1, first));
+    EXPECT_TRUE(PGMIO_ADAPTER_DATA_SERVER::insert_adapter_info(2, second));
+    EXPECT_TRUE(PGMIO_ADAPTER_DATA_SERVER::end_write());
+    second->m_sdin_map[die] = own;  // the written entry frees each of its lists once
+    PGMIO_ADAPTER_DATA_SERVER::end_read();
+
+    MSG_TEST_CAPTURE capture;
+    PGMIO_ADAPTER_DATA_SERVER::begin_read();
+    EXPECT_EQ(PGMIO_ADAPTER_DATA_SERVER::get_adapter_info(1), nullptr);
+    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, 210026), 1u);
+    PGMIO_ADAPTER_DATA_SERVER::end_read();
+}
+
 #ifdef PGMIO_PYTHON3
 // A control file that python writes from the file's layout, read and compared field by field.
 TEST(PgmioPcfControlFile, LayoutAsPythonWritesIt)
