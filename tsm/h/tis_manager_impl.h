@@ -302,9 +302,15 @@ public:
     const PDB_STATIC_THUNK_INFO* pdb_thunk_info() const;
 
 private:
-    // The routing-delay engine and the facade read the root and the record grids directly.
+    // The routing-delay engine and the facade read the root and the record grids directly:
+    // the engine front and its family forms, the RC body, the delay trees and their netlist.
     friend class TIS_MANAGER;
     friend class TIS_ADVANCED_SPICE_RC_INTERFACE;
+    friend class TIS_GORSE_ADVANCED_SPICE_RC_INTERFACE;
+    friend class TIS_WOLMERKV_ADVANCED_SPICE_RC_INTERFACE;
+    friend class TIS_MARBECK_ADVANCED_SPICE_RC_INTERFACE;
+    friend class TIS_ADVANCED_SPICE_RC_BODY;
+    friend class TIS_RE_DELAY_TREE_NODE;
     friend class TIS_RE_DELAY_TREE_NETLIST;
 
     bool is_bcm_flow_enabled(bool post_fit) const;

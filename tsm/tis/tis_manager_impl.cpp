@@ -2,6 +2,7 @@
 // I/O timing data, interconnect RC parameters and the LUT-input table.
 #include "tis_manager_impl.h"
 
+#include <atomic>
 #include <climits>
 #include <cmath>
 
@@ -323,8 +324,8 @@ bool TIS_MANAGER_IMPL::get_cell_arcs(unsigned atom_id, std::vector<TAPI_TIMING_E
 namespace
 {
 // The override switches of the RC model, read once.  A value that cannot serve (an override
-// that is not positive, a spacing factor below 1 other than -1) is refused with one warning and
-// the timing model's value is used.
+// that is not positive, a spacing factor below 1 other than -1, or one whose spacing the
+// model's tables do not cover) is refused with one warning and the timing model's value is used.
 struct TIS_RC_SWITCHES
 {
     bool override_rc_model;
@@ -393,6 +394,61 @@ constexpr DTM_NODE_ENUM SPACING_STEP_NODE_ENUM = static_cast<DTM_NODE_ENUM>(363)
 constexpr DTM_ENUM RESISTANCE_ENUM = static_cast<DTM_ENUM>(1057);
 constexpr DTM_ENUM M5_CAPACITANCE_ENUM = static_cast<DTM_ENUM>(1058);
 constexpr DTM_ENUM M6_CAPACITANCE_ENUM = static_cast<DTM_ENUM>(1059);
+
+// The two points of a spacing table around a spacing: indexes lo - 1 and hi - 1, lo and hi the
+// floor and ceiling of spacing / step.
+struct TIS_SPACING_POINTS
+{
+    float step;
+    int lo;
+    int hi;
+    int data_point1;
+    int data_point2;
+};
+
+TIS_SPACING_POINTS spacing_points(const DTM_NODE* root, DTM_ENUM data_enum, float spacing)
+{
+    TIS_SPACING_POINTS points;
+    points.step = static_cast<float>(root->get_node_float(data_enum, SPACING_STEP_NODE_ENUM));
+    // Steps of the table are 1 .. 64 (indexes 0 .. 63); a quotient outside names no point.
+    const double quotient = static_cast<double>(spacing / points.step);
+    const bool in_table = std::isfinite(quotient) && quotient >= 0.0 && quotient <= 65.0;
+    points.lo = in_table ? static_cast<int>(std::floor(quotient)) : 0;
+    points.hi = in_table ? static_cast<int>(std::ceil(quotient)) : 0;
+    points.data_point1 = root->get_node_delay(data_enum, DTM_NODE::get_dtm_enum_for_index(points.lo - 1));
+    points.data_point2 = root->get_node_delay(data_enum, DTM_NODE::get_dtm_enum_for_index(points.hi - 1));
+    return points;
+}
+
+// Whether the model's three spacing tables serve the spacing (an override factor must lead to
+// one they do).
+bool spacing_in_tables(const DTM_NODE* root, float spacing)
+{
+    if (!(spacing > 0.99))
+        return false;
+    for (DTM_ENUM data_enum : {RESISTANCE_ENUM, M5_CAPACITANCE_ENUM, M6_CAPACITANCE_ENUM})
+    {
+        const TIS_SPACING_POINTS points = spacing_points(root, data_enum, spacing);
+        if (points.data_point1 == DTM_ILLEGAL_DELAY || points.data_point2 == DTM_ILLEGAL_DELAY)
+            return false;
+    }
+    return true;
+}
+
+// The spacing of an override factor when the model's tables serve it, else the model's own
+// spacing; an unusable factor is refused with one warning for the process.
+float overridden_spacing(const DTM_NODE* root, int factor, const char* key, std::atomic<bool>& refused,
+                         float model_spacing)
+{
+    if (factor == -1)
+        return model_spacing;
+    const float spacing = static_cast<float>(factor) / 100.0f;
+    if (spacing_in_tables(root, spacing))
+        return spacing;
+    if (!refused.exchange(true))
+        refuse_switch(key, factor);
+    return model_spacing;
+}
 }  // namespace
 
 float TIS_MANAGER_IMPL::get_interconnect_parameter(tis_interconnect_parameters kind) const
@@ -415,19 +471,20 @@ float TIS_MANAGER_IMPL::get_interconnect_parameter(tis_interconnect_parameters k
     }
     const DTM_NODE* dtm_root_node = m_dtm_persistent_root_node;
     TIS_ASSERT(dtm_root_node != NULL);
+    static std::atomic<bool> max_factor_refused(false);
+    static std::atomic<bool> min_factor_refused(false);
     float spacing;
     if (fast)
     {
-        spacing = sw.spacing_factor_min != -1
-                      ? static_cast<float>(sw.spacing_factor_min) / 100.0f
-                      : static_cast<float>(dtm_root_node->get_node_float(SPACING_MULTIPLE_ENUM, SPACING_NODE_ENUM,
-                                                                         DTM_MT_MIN));
+        spacing = overridden_spacing(
+            dtm_root_node, sw.spacing_factor_min, "tis_rc_spacing_override_factor_min_timing", min_factor_refused,
+            static_cast<float>(dtm_root_node->get_node_float(SPACING_MULTIPLE_ENUM, SPACING_NODE_ENUM, DTM_MT_MIN)));
     }
     else
     {
-        spacing = sw.spacing_factor_max != -1
-                      ? static_cast<float>(sw.spacing_factor_max) / 100.0f
-                      : static_cast<float>(dtm_root_node->get_node_float(SPACING_MULTIPLE_ENUM, SPACING_NODE_ENUM));
+        spacing = overridden_spacing(
+            dtm_root_node, sw.spacing_factor_max, "tis_rc_spacing_override_factor_max_timing", max_factor_refused,
+            static_cast<float>(dtm_root_node->get_node_float(SPACING_MULTIPLE_ENUM, SPACING_NODE_ENUM)));
     }
     const float interconnect_resistance = get_rc_value_based_on_spacing(RESISTANCE_ENUM, spacing);
     const float interconnect_m5_capacitance = get_rc_value_based_on_spacing(M5_CAPACITANCE_ENUM, spacing);
@@ -461,14 +518,12 @@ float TIS_MANAGER_IMPL::get_rc_value_based_on_spacing(DTM_ENUM data_enum, float 
     TIS_ASSERT(spacing_multiple_vs_minimum > 0.99);
     const DTM_NODE* dtm_root_node = m_dtm_persistent_root_node;
     TIS_ASSERT(dtm_root_node != NULL);
-    const float step = static_cast<float>(dtm_root_node->get_node_float(data_enum, SPACING_STEP_NODE_ENUM));
-    // Steps of the table are 1 .. 64 (indexes 0 .. 63); a quotient outside names no point.
-    const double quotient = static_cast<double>(spacing_multiple_vs_minimum / step);
-    const bool in_table = std::isfinite(quotient) && quotient >= 0.0 && quotient <= 65.0;
-    const int lo = in_table ? static_cast<int>(std::floor(quotient)) : 0;
-    const int hi = in_table ? static_cast<int>(std::ceil(quotient)) : 0;
-    const int data_point1 = dtm_root_node->get_node_delay(data_enum, DTM_NODE::get_dtm_enum_for_index(lo - 1));
-    const int data_point2 = dtm_root_node->get_node_delay(data_enum, DTM_NODE::get_dtm_enum_for_index(hi - 1));
+    const TIS_SPACING_POINTS points = spacing_points(dtm_root_node, data_enum, spacing_multiple_vs_minimum);
+    const float step = points.step;
+    const int lo = points.lo;
+    const int hi = points.hi;
+    const int data_point1 = points.data_point1;
+    const int data_point2 = points.data_point2;
     TIS_ASSERT(data_point1 != DTM_ILLEGAL_DELAY);
     TIS_ASSERT(data_point2 != DTM_ILLEGAL_DELAY);
     if (lo == hi)

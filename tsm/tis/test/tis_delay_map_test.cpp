@@ -3,6 +3,8 @@
 
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "cdb_port_types.h"
 #include "cfg.h"
@@ -230,4 +232,46 @@ TEST(TisKeyToPowerInfoMap, DumpsWhenSwitchedOn)
     EXPECT_EQ(out.str(), std::string("ID: 1 Input_port: ") + DB_INPUT_PORT_TYPE_STRING[5] +
                              " Physical port number: 2 literal_index: 0 adder: 0 Rise slope: 1 Fall slope: 2 "
                              "Output cap: 3\n");
+}
+
+// The routing-delay engine's workers overwrite records whose keys were inserted before, each
+// worker its own keys, with no lock.  Also run under ThreadSanitizer.
+TEST(TisDelayMapConcurrent, WorkersOverwriteDistinctPreInsertedKeys)
+{
+    constexpr unsigned WORKERS = 4;
+    constexpr unsigned KEYS_PER_WORKER = 500;
+    TIS_DELAY_MAP delays_grid;
+    TIS_KEY_TO_POWER_INFO_MAP power_grid;
+    for (unsigned gid = 0; gid < WORKERS * KEYS_PER_WORKER; ++gid)
+    {
+        delays_grid.insert_delay_by_gid(gid, 12, 1, 0, 0, TIS_DELAY_WRAPPER{});
+        power_grid.insert_power_info(gid, 12, 1, 0, TIS_POWER_INFO_WRAPPER{});
+    }
+    std::vector<std::thread> workers;
+    for (unsigned w = 0; w < WORKERS; ++w)
+    {
+        workers.emplace_back([&, w] {
+            for (int round = 1; round <= 20; ++round)
+            {
+                for (unsigned gid = w * KEYS_PER_WORKER; gid < (w + 1) * KEYS_PER_WORKER; ++gid)
+                {
+                    const float value = static_cast<float>(gid * 100 + round);
+                    EXPECT_TRUE(delays_grid.insert_delay_by_gid(gid, 12, 1, 0, 0, delays(value, value, value, value)));
+                    EXPECT_TRUE(power_grid.insert_power_info(gid, 12, 1, 0, TIS_POWER_INFO_WRAPPER{value, value, 0}));
+                }
+            }
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(delays_grid.get_num_of_nodes(), WORKERS * KEYS_PER_WORKER);
+    for (unsigned gid = 0; gid < WORKERS * KEYS_PER_WORKER; ++gid)
+    {
+        TIS_DELAY_WRAPPER read;
+        ASSERT_TRUE(delays_grid.get_delay_by_gid(gid, 12, 1, 0, 0, read));
+        ASSERT_EQ(read.m_min_fall_delay, static_cast<float>(gid * 100 + 20));
+        TIS_POWER_INFO_WRAPPER info;
+        ASSERT_TRUE(power_grid.get_power_info(gid, 12, 1, 0, info));
+        ASSERT_EQ(info.m_rise_slope, static_cast<double>(static_cast<float>(gid * 100 + 20)));
+    }
 }

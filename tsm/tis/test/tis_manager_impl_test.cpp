@@ -549,6 +549,15 @@ DTM_NODE* rc_root(double spacing, double min_spacing = 2.0)
     }
     return builder.take();
 }
+
+std::vector<std::string> warning_texts(const MSG_TEST_CAPTURE& capture)
+{
+    std::vector<std::string> warnings;
+    for (const auto& m : capture.messages())
+        if (m.kind == MSG_TEST_WARNING)
+            warnings.push_back(m.text);
+    return warnings;
+}
 }  // namespace
 
 TEST(TisManagerImplRc, InterpolatesBetweenPointsOfTheSpacingTable)
@@ -616,13 +625,32 @@ TEST(TisManagerImplRc, OverrideValuesServeAndBadOnesAreRefusedOnce)
     EXPECT_FLOAT_EQ(fast.get_interconnect_parameter(TIS_INTERCONNECT_RESISTANCE), 300e-9f);
     EXPECT_FLOAT_EQ(fast.get_interconnect_parameter(TIS_INTERCONNECT_M5_CAPACITANCE), 300e-12f);
 
-    const auto messages = capture.messages();
-    std::vector<std::string> warnings;
-    for (const auto& m : messages)
-        if (m.kind == MSG_TEST_WARNING)
-            warnings.push_back(m.text);
+    const std::vector<std::string> warnings = warning_texts(capture);
     ASSERT_EQ(warnings.size(), 3u);
     EXPECT_NE(warnings[0].find("tis_override_rc_model_min_r=0"), std::string::npos);
     EXPECT_NE(warnings[1].find("tis_override_rc_model_min_c=-4"), std::string::npos);
     EXPECT_NE(warnings[2].find("tis_rc_spacing_override_factor_min_timing=0"), std::string::npos);
+}
+
+TEST(TisManagerImplRc, SpacingFactorsTheModelTablesDoNotCoverAreRefusedOnce)
+{
+    // 20.00 lies beyond the table's eight points, 0.50 below the smallest spacing.
+    MSG_TEST_CAPTURE capture;
+    cfg_set_value("tis_rc_spacing_override_factor_max_timing", "2000");
+    cfg_set_value("tis_rc_spacing_override_factor_min_timing", "50");
+    TIS_MANAGER_IMPL slow;
+    slow.set_timing_model(DAT_TIMING_MODEL_SLOW);
+    slow.set_dtm_persistent_root_node(rc_root(4.0));
+    EXPECT_FLOAT_EQ(slow.get_interconnect_parameter(TIS_INTERCONNECT_RESISTANCE), 400e-9f);
+    EXPECT_FLOAT_EQ(slow.get_interconnect_parameter(TIS_INTERCONNECT_M5_CAPACITANCE), 400e-12f);
+    TIS_MANAGER_IMPL fast;
+    fast.set_timing_model(DAT_TIMING_MODEL_FAST);
+    fast.set_dtm_persistent_root_node(rc_root(9.0, 3.0));
+    EXPECT_FLOAT_EQ(fast.get_interconnect_parameter(TIS_INTERCONNECT_RESISTANCE), 300e-9f);
+    EXPECT_FLOAT_EQ(fast.get_interconnect_parameter(TIS_INTERCONNECT_M6_CAPACITANCE), 300e-12f);
+
+    const std::vector<std::string> warnings = warning_texts(capture);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_NE(warnings[0].find("tis_rc_spacing_override_factor_max_timing=2000"), std::string::npos);
+    EXPECT_NE(warnings[1].find("tis_rc_spacing_override_factor_min_timing=50"), std::string::npos);
 }
