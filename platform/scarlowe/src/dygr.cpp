@@ -643,8 +643,10 @@ std::shared_ptr<const DYGR_DIE_DESCRIPTION> DYGR_TEST_DIE_BUILDER::build(std::st
          s.back_bias.m_regions.size() != static_cast<std::size_t>(s.nx) * static_cast<std::size_t>(s.back_bias.m_stride)))
         fail("back-bias region grid does not cover the grid");
     for (const auto& [kind, name, x, y] : s.placed) {
+        const auto& placed_kind = kind;
+        const auto& placed_name = name;
         if (std::find_if(s.interfaces.begin(), s.interfaces.end(), [&](const auto& i) {
-                return i.kind == kind && i.name == name;
+                return i.kind == placed_kind && i.name == placed_name;
             }) == s.interfaces.end())
             fail("placed block interface " + name + " does not exist");
         if (!in_grid(x, y))
