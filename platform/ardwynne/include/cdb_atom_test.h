@@ -66,3 +66,8 @@ public:
 private:
     std::unique_ptr<CDB_ATOM_NETLIST> m_netlist;
 };
+
+// Atom `index` (0 .. CDB_TEST_DISTINCT_ATOMS - 1) of a netlist that lives as long as the
+// process: distinct atoms for tests that key data by atom and need nothing else of them.
+constexpr int CDB_TEST_DISTINCT_ATOMS = 8;
+ARDWYNNE_EXPORT const CDB_ATOM_NODE* cdb_test_distinct_atom(int index);

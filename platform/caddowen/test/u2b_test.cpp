@@ -11,17 +11,10 @@
 namespace
 {
 
-// Atoms of a small netlist; only which atom is which matters here.
+// Only which atom is which matters here.
 const CDB_ATOM_NODE* atom(int i)
 {
-    static CDB_TEST_NETLIST_BUILDER netlist(static_cast<DEV_FAMILY_ENUM>(12));
-    static const std::vector<const CDB_ATOM_NODE*> atoms = [] {
-        std::vector<const CDB_ATOM_NODE*> made;
-        for (int a = 0; a < 8; ++a)
-            made.push_back(netlist.add_atom(CDB_ATOM_JEBROV_FRACTIONAL_PLL_ENUM));
-        return made;
-    }();
-    return atoms.at(static_cast<std::size_t>(i));
+    return cdb_test_distinct_atom(i);
 }
 
 TEST(U2bTest, HardBlockNetlistFindsTheBlockOfAnAtom)

@@ -31,7 +31,7 @@ KELMARSK_EXPORT void cdb_test_close_revision();
 // The compiler facade: `util` false makes QCU_FACADE_UTIL::get_instance null, `facade` false
 // makes get_facade null.
 KELMARSK_EXPORT void cdb_test_set_facade(bool util, bool facade, std::uint32_t mode);
-// Action-point instances got and not yet given back.
+// Action-point instances got and not yet given back under the name they were got by.
 KELMARSK_EXPORT int cdb_test_outstanding_action_pt_instances();
 // No revision, no facade util, nothing outstanding.
 KELMARSK_EXPORT void cdb_test_reset();

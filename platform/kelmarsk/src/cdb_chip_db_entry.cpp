@@ -4,7 +4,9 @@
 #include "gen.h"
 #include "kelmarsk_test.h"
 
+#include <map>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -19,7 +21,7 @@ struct DATABASE
     bool util = false;
     bool facade = false;
     std::uint32_t mode = 0;
-    int outstanding = 0;
+    std::map<std::string, int> outstanding;  // action-point instances got, by name
 };
 
 DATABASE& db()
@@ -100,14 +102,17 @@ CDB_CMP_ENTRY* DBMUI_MANAGER::get_hdb_cmp_action_pt_instance(const char* name, i
 {
     if (name == nullptr || !db().revision_open || !gen_get_is_main_program())
         return nullptr;
-    ++db().outstanding;
+    ++db().outstanding[name];
     return &s_cmp_entry;
 }
 
 void DBMUI_MANAGER::unget_hdb_cmp_action_pt_instance(const char* name)
 {
-    if (name != nullptr && db().outstanding > 0)
-        --db().outstanding;
+    if (name == nullptr)
+        return;
+    auto it = db().outstanding.find(name);
+    if (it != db().outstanding.end() && --it->second == 0)
+        db().outstanding.erase(it);
 }
 
 std::uint32_t CMP_FACADE::get_mode() const { return db().mode; }
@@ -156,6 +161,12 @@ void cdb_test_set_facade(bool util, bool facade, std::uint32_t mode)
     db().mode = mode;
 }
 
-int cdb_test_outstanding_action_pt_instances() { return db().outstanding; }
+int cdb_test_outstanding_action_pt_instances()
+{
+    int total = 0;
+    for (const auto& [name, count] : db().outstanding)
+        total += count;
+    return total;
+}
 
 void cdb_test_reset() { db() = DATABASE(); }

@@ -38,6 +38,12 @@ TEST_F(CompilerDatabase, RevisionNamespaceThroughTheActionPointOnlyInTheMainProg
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->get_name(), "rev A");
     EXPECT_EQ(cdb_test_outstanding_action_pt_instances(), 1);
+    // Only an unget under the name of the get balances it.
+    dbmui->unget_hdb_cmp_action_pt_instance("another_manager");
+    dbmui->unget_hdb_cmp_action_pt_instance(nullptr);
+    EXPECT_EQ(cdb_test_outstanding_action_pt_instances(), 1);
+    dbmui->unget_hdb_cmp_action_pt_instance("tis_db_manager");
+    EXPECT_EQ(cdb_test_outstanding_action_pt_instances(), 0);
     dbmui->unget_hdb_cmp_action_pt_instance("tis_db_manager");
     EXPECT_EQ(cdb_test_outstanding_action_pt_instances(), 0);
 

@@ -9,8 +9,10 @@
 // Global ids (gids): routing elements are numbered 0..n-1, the blocks of the placement grid
 // follow them.  The top bit of a gid is a flag of the caller and is ignored by every lookup.
 // Lookups of a gid or an index that the die does not have answer null, -1 or false; the die
-// description was checked when it was built, so every element, fan-out, timing node and
-// block-interface connection it holds refers to something that exists.
+// description was checked when it was built, so every element, fan-out and timing node it
+// holds refers to something that exists, and the numbers of a block-interface connection are
+// not negative (the LEIM it names is looked up with DYGR_ROUTE_BLOCK_INTERFACE::get_node,
+// which answers null for one that is not there).
 //
 // The die of the device's die information (DEV_DIE_INFO::get_dygr_die_info of tamselt) is the
 // one installed through dygr_test_install_die.  A location (set 1) carries x in component 13

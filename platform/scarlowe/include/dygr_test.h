@@ -62,7 +62,8 @@ public:
     void set_driver_location(unsigned gid, int x, int y);
     void set_blc_identifiers(DEV_ELEMENT_ENUM element, int index, DEV_ELEMENT_ENUM block_element,
                              const std::string& block_name, const std::string& port_name);
-    // Timing of an element (set 8): one fan-out record per fan-out (normal and redundant).
+    // Timing of an element (set 8): one fan-out record per fan-out (normal and redundant); SRAM
+    // bit numbers 0 (none) .. 1024, load driver indexes 0 .. 7.
     void set_timing(unsigned gid, double r_per_um, double c_per_um, int length,
                     const std::vector<DYGR_ROUTE_TIMING_FANOUT>& fanouts);
     // Placement (set 4).

@@ -424,6 +424,13 @@ int dygr_get_tile_id_of_implicit_leim(const DYGR_DIE_INFO* die, unsigned gid, in
 
 // ---- Test interface -------------------------------------------------------------------------
 
+namespace
+{
+// SRAM bits of one element: numbers 1 .. MAX_SRAM_BITS, so the regular bits of every element
+// together stay far inside an int.
+constexpr int MAX_SRAM_BITS = 1024;
+}  // namespace
+
 struct DYGR_TEST_DIE_BUILDER::STATE
 {
     struct ELEMENT
@@ -626,7 +633,8 @@ std::shared_ptr<const DYGR_DIE_DESCRIPTION> DYGR_TEST_DIE_BUILDER::build(std::st
         if (!std::isfinite(t.r) || !std::isfinite(t.c))
             fail("timing of element " + std::to_string(gid) + " is not finite");
         for (const auto& f : t.fanouts)
-            if (f.m_sram_bit_1 < 0 || f.m_sram_bit_2 < 0 || f.m_load_idriver < 0 || f.m_load_idriver > 7)
+            if (f.m_sram_bit_1 < 0 || f.m_sram_bit_2 < 0 || f.m_sram_bit_1 > MAX_SRAM_BITS ||
+                f.m_sram_bit_2 > MAX_SRAM_BITS || f.m_load_idriver < 0 || f.m_load_idriver > 7)
                 fail("timing of element " + std::to_string(gid) + " has a bad SRAM bit or driver index");
     }
     if (s.nx < 0 || s.ny < 0 || (s.ny > 0 && s.nx > 10000000 / std::max(1, s.ny)))

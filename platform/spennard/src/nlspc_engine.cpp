@@ -416,8 +416,17 @@ void NLSPC_SIMULATOR::one_run(NLSPC_CIRCUIT* c, int run, double factor, double s
         constexpr int BLOCK = 8;
         const double block_growth = std::pow(rho, BLOCK);
         int in_block = 0;
-        while (t < t_end) {
+        // The steps' sum reaches the window's end within n2 steps; the cap and the check that
+        // time moves end the loop also where the window lies so far out that a step is below
+        // the resolution of the time itself.
+        const double max_steps = 4.0 * n2 + 2.0 * BLOCK;
+        double steps = 0.0;
+        while (t < t_end && steps < max_steps) {
+            const double t_before = t;
             step(std::min(dt_geo, t_end - t + 1e-30));
+            steps += 1.0;
+            if (t <= t_before)
+                break;
             if (++in_block == BLOCK) {
                 in_block = 0;
                 dt_geo *= block_growth;

@@ -586,3 +586,19 @@ TEST_F(NlspcTest, InterpolationCacheAnswersRepeatsAndIsWrittenOnlyWhenNamed)
 }
 
 }  // namespace
+
+TEST_F(NlspcTest, WindowFarOutInTimeEndsWithoutACrossing)
+{
+    // At 1e5 s one step of the settling phase is below the resolution of the time itself; a
+    // threshold above the supply is never crossed, so only the window can end the run.
+    use_driver(1000.0);
+    NLSPC_WAVE_POINT_LIST free, input;
+    set_points(&input, &free, {{1e5, 0.0}, {1e5, 1.0}});
+    NLSPC_CIRCUIT c;
+    NLSPC_ENGINE* engine = fill(&c, &input, 100.0, 1.0, 0.2e-15, 0.0, {{100.0, 1e-15}});
+    c.set_imeasure_info(0, 0, 2.0, nullptr);
+    ASSERT_TRUE(engine->simulate(1.0, 200.0, 0.0, &free, &c, false));
+    double t = -1.0;
+    EXPECT_FALSE(c.get_imeasure_ottime_and_wave_list(0, &t, nullptr, true));
+    EXPECT_EQ(t, 0.0);
+}
