@@ -191,6 +191,8 @@ public:
 
     void serialize(PDB_SEGMENT& seg);
     const PDB_STATIC_THUNK_INFO* pdb_thunk_info() const;
+    void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
+    static PDB_CLASS_THUNK<TIS_KEY_TO_DELAY_MAP> s_thunk;
 
 private:
     void get_re_info(const TIS_KEY_TO_DELAY_MAP_NODE& node, TIS_RE_INFO_PAYLOAD& payload) const;
@@ -222,6 +224,8 @@ public:
 
     void serialize(PDB_SEGMENT& seg);
     const PDB_STATIC_THUNK_INFO* pdb_thunk_info() const;
+    void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
+    static PDB_CLASS_THUNK<TIS_KEY_TO_POWER_INFO_MAP_4> s_thunk;
 
 private:
     void get_re_info(const TIS_KEY_TO_POWER_INFO_MAP_4_NODE& node, TIS_RE_INFO_PAYLOAD& payload) const;
@@ -267,6 +271,8 @@ public:
 
     void serialize(PDB_SEGMENT& seg);
     const PDB_STATIC_THUNK_INFO* pdb_thunk_info() const;
+    void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
+    static PDB_CLASS_THUNK<TIS_DELAY_MAP> s_thunk;
 
 private:
     friend class TIS_MANAGER_IMPL;
@@ -299,6 +305,8 @@ public:
 
     void serialize(PDB_SEGMENT& seg);
     const PDB_STATIC_THUNK_INFO* pdb_thunk_info() const;
+    void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
+    static PDB_CLASS_THUNK<TIS_KEY_TO_POWER_INFO_MAP> s_thunk;
 
 private:
     friend class TIS_MANAGER_IMPL;

@@ -90,6 +90,8 @@ public:
 
     void serialize(PDB_SEGMENT& seg);
     const PDB_STATIC_THUNK_INFO* pdb_thunk_info() const;
+    void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
+    static PDB_CLASS_THUNK<TIS_DIRECTOR> s_thunk;
 
 private:
     QTL_HASH<unsigned, int> atom_hash;
@@ -300,6 +302,8 @@ public:
 
     void serialize(PDB_SEGMENT& seg);
     const PDB_STATIC_THUNK_INFO* pdb_thunk_info() const;
+    void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
+    static PDB_CLASS_THUNK<TIS_MANAGER_IMPL> s_thunk;
 
 private:
     // The routing-delay engine and the facade read the root and the record grids directly:

@@ -46,6 +46,8 @@ public:
 
     void serialize(PDB_SEGMENT& seg) override;
     const PDB_VIRTUAL_THUNK_INFO* pdb_thunk_info() const override;
+    void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
+    static PDB_CLASS_THUNK<TIS_UTIL> s_thunk;
     void* pdb_this_ptr() const override;
 
     virtual void set_dtm_timing_node(DTM_NODE* node) { m_dtm_node = node; }
@@ -101,6 +103,8 @@ public:
 
     void serialize(PDB_SEGMENT& seg) override;
     const PDB_VIRTUAL_THUNK_INFO* pdb_thunk_info() const override;
+    void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
+    static PDB_CLASS_THUNK<TIS_UTIL_WITH_DELAY_CHAIN_INFO> s_thunk;
     // {"DELAYCHAIN...", <CGA_UINT_DATA_ENUM name>, <decimal>}: stores the setting.
     bool push_string_set(DTM_TCL_REPORT* report, const std::vector<std::string*>* str_vector,
                          DTM_NODE* node) override;
@@ -129,6 +133,8 @@ public:
 
     void serialize(PDB_SEGMENT& seg) override;
     const PDB_VIRTUAL_THUNK_INFO* pdb_thunk_info() const override;
+    void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
+    static PDB_CLASS_THUNK<TIS_UTIL_WITH_IO_TYPE> s_thunk;
     // {"SIDE...", <node enumeration name>}: sets the I/O type.
     bool push_string_set(DTM_TCL_REPORT* report, const std::vector<std::string*>* str_vector,
                          DTM_NODE* node) override;
@@ -152,6 +158,8 @@ public:
 
     void serialize(PDB_SEGMENT& seg) override;
     const PDB_VIRTUAL_THUNK_INFO* pdb_thunk_info() const override;
+    void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
+    static PDB_CLASS_THUNK<TIS_DEVICE> s_thunk;
     void* pdb_this_ptr() const override;
     virtual void dump_tis_utils(std::ostream& out);
     virtual void dump_hash_tis_utils(std::ostream& out);

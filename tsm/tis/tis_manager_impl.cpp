@@ -37,15 +37,7 @@ void TIS_DIRECTOR::clear_director()
     atom_hash.remove_all();
 }
 
-void TIS_DIRECTOR::serialize(PDB_SEGMENT&)
-{
-    TIS_INTERNAL_ERROR("not available: TIS_DIRECTOR::serialize");
-}
 
-const PDB_STATIC_THUNK_INFO* TIS_DIRECTOR::pdb_thunk_info() const
-{
-    TIS_INTERNAL_ERROR("not available: TIS_DIRECTOR::pdb_thunk_info");
-}
 
 // --- Construction ----------------------------------------------------------------------------
 
@@ -88,15 +80,7 @@ void TIS_MANAGER_IMPL::delete_root_unless_lent()
     m_dtm_persistent_root_node = nullptr;
 }
 
-void TIS_MANAGER_IMPL::serialize(PDB_SEGMENT&)
-{
-    TIS_INTERNAL_ERROR("not available: TIS_MANAGER_IMPL::serialize");
-}
 
-const PDB_STATIC_THUNK_INFO* TIS_MANAGER_IMPL::pdb_thunk_info() const
-{
-    TIS_INTERNAL_ERROR("not available: TIS_MANAGER_IMPL::pdb_thunk_info");
-}
 
 // --- Node registry ---------------------------------------------------------------------------
 

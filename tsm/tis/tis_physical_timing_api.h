@@ -9,6 +9,7 @@
 
 #include "dat_timing_models.h"
 #include "dstr_enums_fwd.h"
+#include "pdb_fwd.h"
 
 class CDB_ATOM_NODE;
 class CDB_CHIP_DB_ENTRY;
@@ -36,6 +37,11 @@ public:
 class TIS_PHYSICAL_TIMING_API
 {
 public:
+    // What a store file's reader constructs (only null pointers to the interface are stored
+    // until the hard-block timing is built in).
+    TIS_PHYSICAL_TIMING_API() = default;
+    void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
+    static PDB_CLASS_THUNK<TIS_PHYSICAL_TIMING_API> s_thunk;
     TIS_PHYSICAL_TIMING_API(TIS_MANAGER_IMPL* manager, dat_timing_models model, DEV_TIMING_MODEL_ENUM corner);
     ~TIS_PHYSICAL_TIMING_API() = default;
 

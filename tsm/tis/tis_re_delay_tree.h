@@ -3,6 +3,7 @@
 // several threads.  Created when the library loads, destroyed when it unloads.
 #pragma once
 
+#include "pdb_fwd.h"
 #include "thr.h"
 
 class TIS_RE_DELAY_TREE_NODE
@@ -15,4 +16,8 @@ class TIS_RE_DELAY_TREE_NETLIST
 {
 public:
     static THR_MUTEX_OBJ m_mutex;
+
+    // Only null pointers to a netlist are stored until the delay trees are built in.
+    void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
+    static PDB_CLASS_THUNK<TIS_RE_DELAY_TREE_NETLIST> s_thunk;
 };

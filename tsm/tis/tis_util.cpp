@@ -35,15 +35,7 @@ TIS_UTIL::~TIS_UTIL()
     m_key = 0;
 }
 
-void TIS_UTIL::serialize(PDB_SEGMENT&)
-{
-    TIS_INTERNAL_ERROR("not available: TIS_UTIL::serialize");
-}
 
-const PDB_VIRTUAL_THUNK_INFO* TIS_UTIL::pdb_thunk_info() const
-{
-    TIS_INTERNAL_ERROR("not available: TIS_UTIL::pdb_thunk_info");
-}
 
 void* TIS_UTIL::pdb_this_ptr() const
 {
@@ -156,15 +148,7 @@ TIS_UTIL_WITH_DELAY_CHAIN_INFO::TIS_UTIL_WITH_DELAY_CHAIN_INFO(DTM_NODE* node, i
 
 TIS_UTIL_WITH_DELAY_CHAIN_INFO::~TIS_UTIL_WITH_DELAY_CHAIN_INFO() = default;
 
-void TIS_UTIL_WITH_DELAY_CHAIN_INFO::serialize(PDB_SEGMENT&)
-{
-    TIS_INTERNAL_ERROR("not available: TIS_UTIL_WITH_DELAY_CHAIN_INFO::serialize");
-}
 
-const PDB_VIRTUAL_THUNK_INFO* TIS_UTIL_WITH_DELAY_CHAIN_INFO::pdb_thunk_info() const
-{
-    TIS_INTERNAL_ERROR("not available: TIS_UTIL_WITH_DELAY_CHAIN_INFO::pdb_thunk_info");
-}
 
 void TIS_UTIL_WITH_DELAY_CHAIN_INFO::set_delay_chain_setting(CGA_UINT_DATA_ENUM chain, int value)
 {
@@ -248,15 +232,7 @@ TIS_UTIL_WITH_IO_TYPE::TIS_UTIL_WITH_IO_TYPE(DTM_NODE* node, int index, TIS_MANA
 
 TIS_UTIL_WITH_IO_TYPE::~TIS_UTIL_WITH_IO_TYPE() = default;
 
-void TIS_UTIL_WITH_IO_TYPE::serialize(PDB_SEGMENT&)
-{
-    TIS_INTERNAL_ERROR("not available: TIS_UTIL_WITH_IO_TYPE::serialize");
-}
 
-const PDB_VIRTUAL_THUNK_INFO* TIS_UTIL_WITH_IO_TYPE::pdb_thunk_info() const
-{
-    TIS_INTERNAL_ERROR("not available: TIS_UTIL_WITH_IO_TYPE::pdb_thunk_info");
-}
 
 bool TIS_UTIL_WITH_IO_TYPE::util_io_type_equals(const TIS_UTIL* util) const
 {
@@ -297,15 +273,7 @@ void TIS_UTIL_WITH_IO_TYPE::dump_io_type(std::ostream& out)
 
 TIS_DEVICE::~TIS_DEVICE() = default;
 
-void TIS_DEVICE::serialize(PDB_SEGMENT&)
-{
-    TIS_INTERNAL_ERROR("not available: TIS_DEVICE::serialize");
-}
 
-const PDB_VIRTUAL_THUNK_INFO* TIS_DEVICE::pdb_thunk_info() const
-{
-    TIS_INTERNAL_ERROR("not available: TIS_DEVICE::pdb_thunk_info");
-}
 
 void* TIS_DEVICE::pdb_this_ptr() const
 {

@@ -1,0 +1,56 @@
+// The timing store database: the single owner of the timing stores (one TIS_MANAGER per
+// timing model), which it creates, hands out, saves between runs and reads back.
+//
+// Files.  Each (model, corner) pair has its own store file in the project folder, named from
+// the revision name; a list file "tis_db_list" records per pair whether a file exists and
+// whether it is valid.  Files are outside input: a damaged, truncated, foreign or stale file
+// counts as nothing read, and the caller creates the store.  Files are written whole through
+// a temporary name, so a failed write leaves the old file.  When the compiler's mode word
+// asks the timing store to leave its files alone, the list is neither read nor written and
+// store files are neither written nor removed (saved stores are still read).
+//
+// Model 5 stands for every model that has a store in memory.
+//
+// Threads: one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "dat_timing_models.h"
+#include "dstr_enums_fwd.h"
+#include "ombrel_export.h"
+
+class TIS_MANAGER;
+class TIS_MANAGER_IMPL;
+
+class OMBREL_EXPORT TIS_DB_MANAGER
+{
+public:
+    TIS_DB_MANAGER() = default;
+    TIS_DB_MANAGER(const TIS_DB_MANAGER&) {}
+    TIS_DB_MANAGER& operator=(const TIS_DB_MANAGER&) { return *this; }
+    virtual ~TIS_DB_MANAGER() = default;
+
+    virtual bool read_tis_manager(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner) = 0;
+    virtual bool read_tis_manager(dat_timing_models model) = 0;
+    virtual bool load_tis_manager(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner) = 0;
+    virtual bool load_tis_manager(dat_timing_models model) = 0;
+    virtual bool write_tis_manager(dat_timing_models model) = 0;
+    virtual void delete_tis_manager(dat_timing_models model) = 0;
+    virtual void delete_tis_manager_from_disk(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner) = 0;
+    virtual void delete_all_tis_managers_from_disk(dat_timing_models model) = 0;
+    virtual bool get_timing_manager_file_time_stamp(std::int64_t& time_stamp, dat_timing_models model) = 0;
+    virtual bool is_tis_manager_valid_on_disk(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner) = 0;
+    virtual void create_tis_manager(short size, dat_timing_models model) = 0;
+    virtual TIS_MANAGER* create_detached_tis_manager(short size, dat_timing_models model) = 0;
+    virtual TIS_MANAGER* get_tis_manager(dat_timing_models model) = 0;
+    virtual TIS_MANAGER_IMPL* get_tis_manager_impl(dat_timing_models model) = 0;
+    virtual void set_rev_name(const std::string& rev_name) = 0;
+    virtual void invalidate_all_tis_managers() = 0;
+    virtual void set_valid_in_memory(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner) = 0;
+
+    // The single database, built on the first call.  The revision name comes from the open
+    // revision; without one, from `rev` when given, else "no_rev".
+    static TIS_DB_MANAGER* get_instance(const char* rev = nullptr);
+};

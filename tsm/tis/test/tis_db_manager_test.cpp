@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "cfg.h"
+#include "fio.h"
+#include "gen.h"
+#include "kelmarsk_test.h"
+#include "msg_test.h"
+#include "pdb.h"
+#include "pdb_test.h"
+#include "test_folder.h"
+#include "tis_advanced_parasitic_data.h"
+#include "tis_db_manager_impl.h"
+#include "tis_manager.h"
+#include "tis_util.h"
+
+// Fills a bit set without a die: the sizes and starts a die would give.
+class TIS_BIT_SET_TEST_ACCESS
+{
+public:
+    static void size(TIS_GENERAL_INTERCONNECT_ENABLED_BIT_SET& set, int nx, int ny, int max_bits,
+                     const std::vector<int>& leim_counts, int regular_bits)
+    {
+        set.m_nx = nx;
+        set.m_ny = ny;
+        set.m_num_of_blocks = nx * ny;
+        set.m_special_max_num_bits = max_bits;
+        set.m_special_sram_start = new int[leim_counts.size()]();
+        for (std::size_t k = 0; k < leim_counts.size(); ++k)
+            set.m_special_sram_start[k] = leim_counts[k];
+        set.finish_initialisation(regular_bits);
+    }
+};
+
+namespace
+{
+const DEV_TIMING_MODEL_ENUM CORNER_A = static_cast<DEV_TIMING_MODEL_ENUM>(6);
+const DEV_TIMING_MODEL_ENUM CORNER_B = static_cast<DEV_TIMING_MODEL_ENUM>(1);
+const dat_timing_models SLOW = static_cast<dat_timing_models>(0);
+const dat_timing_models FAST = static_cast<dat_timing_models>(1);
+
+class TisDbManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cdb_test_reset();
+        gen_set_project_dir_path(folder.path());
+    }
+
+    TIS_DB_MANAGER_IMPL& db() { return *static_cast<TIS_DB_MANAGER_IMPL*>(TIS_DB_MANAGER::get_instance("rev")); }
+
+    std::string store_file(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
+    {
+        return db().segment_file_name(TIS_DB_MANAGER_IMPL::get_tis_manager_type_name(model, corner));
+    }
+
+    // A store with a node, a util, records of every kind and a parasitic bit set.
+    void fill(TIS_MANAGER* manager, DEV_TIMING_MODEL_ENUM corner)
+    {
+        manager->set_timing_corner(corner);
+        manager->set_voltage(1100);
+        manager->set_temperature(85);
+        DTM_NODE* node = new DTM_NODE(DTM_MT_LCELL_COMB);
+        auto* util = new TIS_UTIL_WITH_IO_TYPE(node, 0, manager->get_tis_manager_impl(), 77);
+        util->set_io_type(static_cast<DTM_NODE_ENUM>(61));
+        manager->add_dtm_node(node, 42, util);
+        manager->set_device(new TIS_DEVICE());
+        delete util;
+        manager->set_re_delay_value_by_gid(0x80000005u, static_cast<DB_INPUT_PORT_TYPE>(3), 1, 2,
+                                           static_cast<tis_delay_adder_types>(4), 1e-9f, 2e-9f, 3e-10f, 4e-10f);
+        manager->set_re_delay_value_by_re_id(9, 5e-9f, 6e-9f, 7e-9f, 8e-9f);
+        manager->set_iterm_delay_by_gid(12, static_cast<DB_INPUT_PORT_TYPE>(7), 0, 0,
+                                        static_cast<tis_delay_adder_types>(0), 100, 200, 50, 60);
+        manager->set_input_transition_time_by_gid(13, static_cast<DB_INPUT_PORT_TYPE>(1), 2, 3, 1e-10f, 2e-10f,
+                                                  3e-10f, 4e-10f);
+        manager->set_power_info_by_gid(14, 5, 1, 0, 0.5, 0.25, 0.125);
+        manager->get_tis_manager_impl()->set_uncertainty_by_gid(15, static_cast<DB_OUTPUT_PORT_TYPE>(2), 0, 0,
+                                                               static_cast<tis_delay_adder_types>(1), 1, 2, 3, 4);
+        auto* set = new TIS_GENERAL_INTERCONNECT_ENABLED_BIT_SET();
+        TIS_BIT_SET_TEST_ACCESS::size(*set, 1, 3, 3, {10, 0, 4}, 20);
+        set->special_set_sram_bit(0, 2, 1, 3);
+        auto* data = new TIS_ADVANCED_PARASITIC_DATA();
+        data->set_general_interconnect_enabled_bit_set(set);
+        manager->set_tis_advanced_parasitic_data(data);
+    }
+
+    static std::string dump(const TIS_MANAGER* manager)
+    {
+        std::ostringstream out;
+        manager->dump_manager(out, nullptr, 0);
+        return out.str();
+    }
+
+    TEST_FOLDER folder;
+};
+
+TEST_F(TisDbManagerTest, StoreRoundTripsThroughItsFile)
+{
+    db().create_tis_manager(4, SLOW);
+    TIS_MANAGER* written = db().get_tis_manager(SLOW);
+    fill(written, CORNER_A);
+    db().set_valid_in_memory(SLOW, CORNER_A);
+    const std::string before = dump(written);
+    ASSERT_TRUE(db().write_tis_manager(SLOW));
+    EXPECT_TRUE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+
+    db().delete_tis_manager(SLOW);
+    ASSERT_EQ(db().get_tis_manager(SLOW), nullptr);
+    EXPECT_TRUE(db().read_tis_manager(SLOW, CORNER_A));
+    TIS_MANAGER* read = db().get_tis_manager(SLOW);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(dump(read), before);
+    EXPECT_EQ(read->get_temperature(), 85);
+    EXPECT_NE(read->get_dtm_node(42), nullptr);
+    EXPECT_GT(db().get_time_stamp(SLOW), 0);
+    TIS_GENERAL_INTERCONNECT_ENABLED_BIT_SET* set =
+        read->get_tis_advanced_parasitic_data()->get_general_interconnect_enabled_bit_set();
+    EXPECT_TRUE(set->special_test_sram_bit(0, 2, 1, 3));
+    EXPECT_FALSE(set->special_test_sram_bit(0, 2, 1, 2));
+    EXPECT_EQ(set->get_special_sram_start(2), 30);
+}
+
+TEST_F(TisDbManagerTest, ListFlagsFollowWritesFailuresAndRemovals)
+{
+    db().create_tis_manager(1, FAST);
+    db().get_tis_manager(FAST)->set_timing_corner(CORNER_B);
+    db().set_valid_in_memory(FAST, CORNER_B);
+
+    pdb_test_fail_writes(true);
+    db().write_tis_manager(static_cast<dat_timing_models>(5));
+    pdb_test_fail_writes(false);
+    EXPECT_FALSE(db().is_tis_manager_valid_on_disk(FAST, CORNER_B));
+    EXPECT_FALSE(FIO_FILE_SYSTEM::exists(store_file(FAST, CORNER_B)));
+
+    db().write_tis_manager(static_cast<dat_timing_models>(5));
+    EXPECT_TRUE(db().is_tis_manager_valid_on_disk(FAST, CORNER_B));
+    EXPECT_TRUE(FIO_FILE_SYSTEM::exists(store_file(FAST, CORNER_B)));
+
+    db().invalidate_all_tis_managers();
+    EXPECT_FALSE(db().is_tis_manager_valid_on_disk(FAST, CORNER_B));
+    EXPECT_TRUE(db().get_persistent_info()->entry(FAST, CORNER_B).m_exists_on_disk);
+
+    db().delete_all_tis_managers_from_disk(FAST);
+    EXPECT_FALSE(db().get_persistent_info()->entry(FAST, CORNER_B).m_exists_on_disk);
+    EXPECT_FALSE(FIO_FILE_SYSTEM::exists(store_file(FAST, CORNER_B)));
+
+    db().delete_tis_manager(static_cast<dat_timing_models>(5));
+    EXPECT_EQ(db().get_tis_manager(FAST), nullptr);
+    EXPECT_FALSE(db().get_persistent_info()->entry(FAST, CORNER_B).m_is_valid_in_memory);
+}
+
+TEST_F(TisDbManagerTest, NeverWrittenPairReadsNothing)
+{
+    EXPECT_FALSE(db().read_tis_manager(SLOW, CORNER_A));
+    const auto& entry = db().get_persistent_info()->m_manager_map.at({SLOW, CORNER_A});
+    EXPECT_FALSE(entry.m_exists_on_disk || entry.m_is_valid_on_disk || entry.m_is_valid_in_memory);
+}
+
+// Stale, foreign or damaged files count as nothing read; the caller creates the store.
+TEST_F(TisDbManagerTest, BadStoreFilesReadAsNothing)
+{
+    db().create_tis_manager(1, SLOW);
+    fill(db().get_tis_manager(SLOW), CORNER_A);
+    db().set_valid_in_memory(SLOW, CORNER_A);
+    db().write_tis_manager(SLOW);
+    db().delete_tis_manager(SLOW);
+    const std::string good_file = store_file(SLOW, CORNER_A);
+    std::string good;
+    {
+        std::ifstream in(good_file, std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_FALSE(good.empty());
+
+    // The file of another corner copied under this pair's name.
+    const std::string other_file = store_file(SLOW, CORNER_B);
+    std::ofstream(other_file, std::ios::binary) << good;
+    db().get_persistent_info()->entry(SLOW, CORNER_B).m_exists_on_disk = true;
+    db().get_persistent_info()->entry(SLOW, CORNER_B).m_is_valid_on_disk = true;
+    EXPECT_TRUE(db().load_tis_manager(SLOW, CORNER_B));
+    EXPECT_EQ(db().get_tis_manager(SLOW), nullptr);
+
+    // A good file that the list does not record.
+    db().get_persistent_info()->entry(SLOW, CORNER_A).m_exists_on_disk = false;
+    db().load_tis_manager(SLOW, CORNER_A);
+    EXPECT_EQ(db().get_tis_manager(SLOW), nullptr);
+    db().get_persistent_info()->entry(SLOW, CORNER_A).m_exists_on_disk = true;
+
+    for (std::size_t cut : {std::size_t(0), good.size() / 3, good.size() - 1})
+    {
+        SCOPED_TRACE(cut);
+        std::ofstream(good_file, std::ios::binary | std::ios::trunc) << good.substr(0, cut);
+        db().load_tis_manager(SLOW, CORNER_A);
+        EXPECT_EQ(db().get_tis_manager(SLOW), nullptr);
+    }
+    std::ofstream(good_file, std::ios::binary | std::ios::trunc) << good;
+    db().load_tis_manager(SLOW, CORNER_A);
+    EXPECT_NE(db().get_tis_manager(SLOW), nullptr);
+}
+
+TEST_F(TisDbManagerTest, NoFileModeLeavesFilesAloneButStillReads)
+{
+    db().create_tis_manager(1, SLOW);
+    fill(db().get_tis_manager(SLOW), CORNER_A);
+    db().write_tis_manager(SLOW);
+    db().delete_tis_manager(SLOW);
+    const std::string file = store_file(SLOW, CORNER_A);
+    ASSERT_TRUE(FIO_FILE_SYSTEM::exists(file));
+
+    cdb_test_set_facade(true, true, QCU_MODE_NO_TIMING_FILES);
+    db().delete_tis_manager_from_disk(SLOW, CORNER_A);
+    EXPECT_TRUE(FIO_FILE_SYSTEM::exists(file));
+    db().load_tis_manager(SLOW, CORNER_A);
+    ASSERT_NE(db().get_tis_manager(SLOW), nullptr);
+    const auto mtime_before = db().get_time_stamp(SLOW);
+    std::remove(file.c_str());
+    db().write_tis_manager(SLOW);
+    EXPECT_FALSE(FIO_FILE_SYSTEM::exists(file));
+    EXPECT_GT(mtime_before, 0);
+}
+
+TEST_F(TisDbManagerTest, CreatedStoreSurvivesLoadOfItsOwnCorner)
+{
+    db().create_tis_manager(1, SLOW);
+    TIS_MANAGER* created = db().get_tis_manager(SLOW);
+    created->set_timing_corner(CORNER_A);
+    EXPECT_TRUE(db().load_tis_manager(SLOW, CORNER_A));
+    EXPECT_EQ(db().get_tis_manager(SLOW), created);
+}
+
+TEST_F(TisDbManagerTest, InstanceNameFollowsTheRevision)
+{
+    TIS_DB_MANAGER_IMPL& first = *static_cast<TIS_DB_MANAGER_IMPL*>(TIS_DB_MANAGER::get_instance(nullptr));
+    EXPECT_EQ(first.get_rev_name(), "no_rev");
+    cdb_test_open_revision("top");
+    TIS_DB_MANAGER::get_instance(nullptr);
+    EXPECT_EQ(first.get_rev_name(), "top");
+    cdb_test_close_revision();
+    TIS_DB_MANAGER::get_instance("NO_REV");
+    EXPECT_EQ(first.get_rev_name(), "top");
+    EXPECT_EQ(TIS_DB_MANAGER_IMPL::get_default_timing_corner(SLOW), CORNER_A);
+}
+
+TEST_F(TisDbManagerTest, RevisionNameLeavingTheFolderNamesNoFile)
+{
+    TIS_DB_MANAGER_IMPL& base = db();
+    base.set_rev_name("../escape");
+    base.create_tis_manager(1, SLOW);
+    fill(base.get_tis_manager(SLOW), CORNER_A);
+    base.set_valid_in_memory(SLOW, CORNER_A);
+    base.write_tis_manager(SLOW);
+    EXPECT_FALSE(base.is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+    EXPECT_TRUE(base.segment_file_name("tiscmp.slow_nominal").empty());
+    base.delete_tis_manager(SLOW);
+    base.load_tis_manager(SLOW, CORNER_A);
+    EXPECT_EQ(base.get_tis_manager(SLOW), nullptr);
+}
+}  // namespace

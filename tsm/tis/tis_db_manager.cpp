@@ -1,0 +1,587 @@
+// The timing store database: stores in memory, their files and the list of saved stores.
+#include "tis_db_manager_impl.h"
+
+#include <cinttypes>
+#include <optional>
+#include <vector>
+
+#include "cdb_chip_db_entry.h"
+#include "cfg.h"
+#include "dmgr_utility.h"
+#include "dstr_translator_enums_auto.h"
+#include "fio.h"
+#include "gen.h"
+#include "mem.h"
+#include "ombrel_internal_error.h"
+#include "pdb.h"
+#include "tis_common.h"
+#include "tis_manager.h"
+
+namespace
+{
+constexpr dat_timing_models TIS_ALL_MODELS = static_cast<dat_timing_models>(5);
+constexpr std::size_t MAX_TYPE_NAME_LENGTH = 32;
+const char* const TIS_NO_REV = "no_rev";
+const char* const TIS_LIST_TYPE_NAME = "tis_db_list";
+
+bool tis_is_model(int model)
+{
+    return model >= 0 && model <= 3;
+}
+
+void tis_root_manager(PDB_BASE_SEGMENT& seg, void*& root)
+{
+    auto& s = static_cast<PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>&>(seg);
+    s.m_member_name = "ptr";
+    s.m_line = 151;
+    s.value_ptr(&root, &TIS_MANAGER::s_thunk);
+}
+
+void tis_root_list(PDB_BASE_SEGMENT& seg, void*& root)
+{
+    auto& s = static_cast<PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>&>(seg);
+    s.m_member_name = "ptr";
+    s.m_line = 151;
+    s.value_ptr(&root, &TIS_DB_MANAGER_PERSISTENT_INFO::s_thunk);
+}
+
+// Reads the root object of an archive; null when there is no file or it cannot be read.
+void* tis_read_archive(const std::string& archive_name, PDB_ROOT_FUNC root)
+{
+    if (archive_name.empty())
+        return nullptr;
+    void* object = nullptr;
+    PDB_ARCHIVE archive(archive_name.c_str());
+    try
+    {
+        if (!pdb_read_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), root, &object, nullptr, __FILE__, __LINE__,
+                          TIS_MODULE_TAG))
+            object = nullptr;
+    }
+    catch (const PDB_DATABASE_EXCEPTION& e)
+    {
+        e.report();
+        object = nullptr;
+    }
+    archive.close();
+    return object;
+}
+
+// Writes the object as the archive's root; false on any failure (posted by the framework).
+bool tis_write_archive(const std::string& archive_name, PDB_ROOT_FUNC root, void* object)
+{
+    if (archive_name.empty())
+        return false;
+    bool ok = false;
+    PDB_ARCHIVE archive(archive_name.c_str());
+    try
+    {
+        ok = pdb_write_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), root, &object, -1, CLW_COMPRESSION_NONE);
+    }
+    catch (const PDB_DATABASE_EXCEPTION& e)
+    {
+        e.report();
+        ok = false;
+    }
+    archive.close();
+    return ok;
+}
+
+const char* tis_model_text(dat_timing_models model)
+{
+    switch (static_cast<int>(model))
+    {
+    case 0:
+        return "slow";
+    case 1:
+        return "fast";
+    case 2:
+        return "fastest_slow";
+    case 3:
+        return "typical";
+    default:
+        return nullptr;
+    }
+}
+
+void tis_print_revision_change(const std::string& old_name, const std::string& new_name)
+{
+    tis_debug_printf("--> Old revision: %s\n", old_name.c_str());
+    tis_debug_printf("--> New revision: %s\n", new_name.c_str());
+}
+}  // namespace
+
+CDB_CMP_ENTRY* tis_take_revision_namespace()
+{
+    if (gen_get_is_main_program())
+    {
+        DBMUI_MANAGER* manager = DBMUI_MANAGER::get_dbmui_manager(0);
+        return manager != nullptr ? manager->get_hdb_cmp_action_pt_instance("tis_db_manager", 0, false, nullptr, false)
+                                  : nullptr;
+    }
+    HDB_NAME_MGR* names = hdb_get_current_name_mgr();
+    return names != nullptr ? names->get_cmp_entry() : nullptr;
+}
+
+void tis_release_revision_namespace(CDB_CMP_ENTRY* entry)
+{
+    if (entry != nullptr && gen_get_is_main_program())
+        DBMUI_MANAGER::get_dbmui_manager(0)->unget_hdb_cmp_action_pt_instance("tis_db_manager");
+}
+
+// --- The single instance -------------------------------------------------------------------
+
+namespace
+{
+std::optional<TIS_DB_MANAGER_IMPL>& tis_db_instance()
+{
+    static std::optional<TIS_DB_MANAGER_IMPL> instance;
+    return instance;
+}
+}  // namespace
+
+TIS_DB_MANAGER* TIS_DB_MANAGER::get_instance(const char* rev)
+{
+    std::string name = TIS_NO_REV;
+    CDB_CMP_ENTRY* ns = tis_take_revision_namespace();
+    if (ns == nullptr)
+    {
+        tis_debug_printf("TIS_DB_MANAGER: No CAP_INST\n");
+        if (rev != nullptr && rev[0] != '\0')
+            name = rev;
+    }
+    else
+        name = ns->get_name();
+
+    std::optional<TIS_DB_MANAGER_IMPL>& instance = tis_db_instance();
+    if (!instance.has_value())
+        instance.emplace(name);
+    if (gen_stricmp(name.c_str(), instance->get_rev_name().c_str()) != 0 &&
+        gen_stricmp(name.c_str(), TIS_NO_REV) != 0)
+    {
+        tis_debug_printf("TIS_DB_MANAGER: Updating rev_name!!!\n");
+        tis_print_revision_change(instance->get_rev_name(), name);
+        instance->set_rev_name(name);
+    }
+    tis_release_revision_namespace(ns);
+    return &*instance;
+}
+
+TIS_DB_MANAGER_IMPL::TIS_DB_MANAGER_IMPL(const std::string& rev_name)
+    : m_tis_manager{nullptr, nullptr, nullptr, nullptr}, m_segment(MEM_MANAGER::get_default_segment()),
+      m_rev_name(rev_name), m_time_stamps{0, 0, 0, 0}, m_persistent_info(nullptr)
+{
+    if (!is_no_file_mode())
+        read_list_file();
+    if (m_persistent_info == nullptr)
+        m_persistent_info = new TIS_DB_MANAGER_PERSISTENT_INFO();
+}
+
+TIS_DB_MANAGER_IMPL::~TIS_DB_MANAGER_IMPL()
+{
+    try
+    {
+        if (!is_no_file_mode())
+            write_list_file();
+    }
+    catch (...)
+    {
+        // Unload goes on whatever the list write met.
+    }
+    delete m_persistent_info;
+    m_persistent_info = nullptr;
+}
+
+bool TIS_DB_MANAGER_IMPL::is_no_file_mode()
+{
+    QCU_FACADE_UTIL* util = QCU_FACADE_UTIL::get_instance();
+    CMP_FACADE* facade = util != nullptr ? util->get_facade() : nullptr;
+    return facade != nullptr && (facade->get_mode() & QCU_MODE_NO_TIMING_FILES) != 0;
+}
+
+// --- Names ---------------------------------------------------------------------------------
+
+std::string TIS_DB_MANAGER_IMPL::get_tis_manager_type_name(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
+{
+    const char* model_text = tis_model_text(model);
+    if (model_text == nullptr)
+        TIS_INTERNAL_ERROR("Unknown DAT_TIMING_MODEL");
+    const char* corner_text = dstr_get_debug_string(corner);
+    std::string name = std::string("tiscmp.") + model_text + "_" + (corner_text != nullptr ? corner_text : "");
+    if (name.size() >= MAX_TYPE_NAME_LENGTH)
+        TIS_INTERNAL_ERROR("size < MAX_TYPE_NAME_LENGTH");
+    gen_tolower(name);
+    return name;
+}
+
+std::string TIS_DB_MANAGER_IMPL::segment_file_name(const std::string& type_name) const
+{
+    const std::string archive = gen_generate_pdb_filename(m_rev_name, type_name, "");
+    if (archive.empty())
+        return std::string();
+    return PDB_BASE_SEGMENT::filename(archive.c_str(), "", PDB_DDB_SEG_BASE::extension());
+}
+
+DEV_TIMING_MODEL_ENUM TIS_DB_MANAGER_IMPL::get_default_timing_corner(dat_timing_models model)
+{
+    SUITE_ASSERT_TEXT(TIS_MODULE_TAG, model != DAT_INVALID_MODEL, "type != DAT_INVALID_MODEL");
+    const DEV_TIMING_MODEL_ENUM nominal = static_cast<DEV_TIMING_MODEL_ENUM>(6);
+    CDB_CMP_ENTRY* ns = tis_take_revision_namespace();
+    CDB_DB_ENTRIES* entries = ns != nullptr ? ns->get_db_entries() : nullptr;
+    if (entries == nullptr)
+    {
+        tis_release_revision_namespace(ns);
+        return nominal;
+    }
+    CDB_CHIP_DB_ENTRY* chip = entries->get_chip_db_entry();
+    if (chip == nullptr)
+        TIS_INTERNAL_ERROR("No chip entry");
+    const int part = chip->get_part_enum_for_timing();
+    if (part == DEV_PART_INVALID)
+        TIS_INTERNAL_ERROR("part_enum != DEV_PART_INVALID");
+    DEV_TIMING_MODEL_ENUM corner = nominal;
+    if (part != DEV_PART_GENERIC)
+        corner = DMGR_UTILITY::get_timing_corner_for_operating_conditions(
+            part, model, chip->get_nominal_core_voltage(), chip->get_min_junction_temperature(),
+            chip->get_max_junction_temperature(), true);
+    tis_release_revision_namespace(ns);
+    return corner;
+}
+
+// --- Files ---------------------------------------------------------------------------------
+
+std::int64_t TIS_DB_MANAGER_IMPL::file_time_stamp(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner) const
+{
+    const std::string file = segment_file_name(get_tis_manager_type_name(model, corner));
+    FIO_STAT info;
+    if (file.empty() || !FIO_FILE_SYSTEM::status(file, &info))
+    {
+        tis_debug_printf("TIS_DB_MANAGER: time_stamp did not find file\n");
+        return 0;
+    }
+    return info.mtime;
+}
+
+void TIS_DB_MANAGER_IMPL::read_list_file()
+{
+    void* object =
+        tis_read_archive(gen_generate_pdb_filename(m_rev_name, TIS_LIST_TYPE_NAME, ""), &tis_root_list);
+    if (object != nullptr)
+    {
+        delete m_persistent_info;
+        m_persistent_info = static_cast<TIS_DB_MANAGER_PERSISTENT_INFO*>(object);
+    }
+}
+
+void TIS_DB_MANAGER_IMPL::write_list_file()
+{
+    if (!tis_write_archive(gen_generate_pdb_filename(m_rev_name, TIS_LIST_TYPE_NAME, ""), &tis_root_list,
+                           m_persistent_info))
+        tis_debug_printf("An error occurred while writing the database.\n");
+}
+
+bool TIS_DB_MANAGER_IMPL::write_store_file(TIS_MANAGER* manager, DEV_TIMING_MODEL_ENUM corner)
+{
+    const std::string archive =
+        gen_generate_pdb_filename(m_rev_name, get_tis_manager_type_name(manager->get_timing_model(), corner), "");
+    return tis_write_archive(archive, &tis_root_manager, manager);
+}
+
+bool TIS_DB_MANAGER_IMPL::read_from_disk(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
+{
+    const std::string archive = gen_generate_pdb_filename(m_rev_name, get_tis_manager_type_name(model, corner), "");
+    auto* manager = static_cast<TIS_MANAGER*>(tis_read_archive(archive, &tis_root_manager));
+    if (manager == nullptr)
+        return false;
+    TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD& entry = m_persistent_info->entry(model, corner);
+    const TIS_MANAGER_IMPL* impl = manager->get_tis_manager_impl();
+    if (impl == nullptr || impl->get_timing_model() != model || impl->get_timing_corner() != corner)
+    {
+        // A copy left by another run or version: not this pair's store.
+        tis_debug_printf("TIS_DB_MANAGER: Discarding %s: it does not hold the store of this model and corner\n",
+                         archive.c_str());
+        delete manager;
+        return false;
+    }
+    if (!entry.m_exists_on_disk)
+    {
+        tis_debug_printf("TIS_DB_MANAGER: Discarding %s: the list of saved stores does not record it\n",
+                         archive.c_str());
+        delete manager;
+        return false;
+    }
+    entry.m_is_valid_in_memory = entry.m_is_valid_on_disk;
+    m_tis_manager[model] = manager;
+    return true;
+}
+
+void TIS_DB_MANAGER_IMPL::remove_store_file(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
+{
+    if (is_no_file_mode())
+        return;
+    TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD& entry = m_persistent_info->entry(model, corner);
+    entry.m_is_valid_on_disk = false;
+    entry.m_exists_on_disk = false;
+    write_list_file();
+    const std::string file = segment_file_name(get_tis_manager_type_name(model, corner));
+    if (file.empty())
+        return;
+    FIO_FILE_SYSTEM::remove_if_exists(file);
+    if (FIO_FILE_SYSTEM::exists(file))
+        tis_debug_printf("Failed to delete %s\n", file.c_str());
+    else
+        tis_debug_printf("Deleted %s\n", file.c_str());
+}
+
+// --- Operations ----------------------------------------------------------------------------
+
+bool TIS_DB_MANAGER_IMPL::read_tis_manager(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
+{
+    if (!tis_is_model(model))
+        TIS_INTERNAL_ERROR("Unknown DAT_TIMING_MODEL");
+    if (m_tis_manager[model] == nullptr && !m_persistent_info->entry(model, corner).m_is_valid_on_disk)
+    {
+        delete_tis_manager(model);
+        return false;
+    }
+    return load_tis_manager(model, corner);
+}
+
+bool TIS_DB_MANAGER_IMPL::read_tis_manager(dat_timing_models model)
+{
+    return read_tis_manager(model, get_default_timing_corner(model));
+}
+
+bool TIS_DB_MANAGER_IMPL::load_tis_manager(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
+{
+    if (!tis_is_model(model))
+        TIS_INTERNAL_ERROR("Unknown DAT_TIMING_MODEL");
+    TIS_MANAGER* current = m_tis_manager[model];
+    if (current == nullptr)
+    {
+        tis_debug_printf("TIS_DB_MANAGER: Reading PDB file\n");
+        if (!read_from_disk(model, corner))
+        {
+            tis_debug_printf("TIS_DB_MANAGER: TIS_MANAGER PDB File not found. Nothing read!!!\n");
+            return true;
+        }
+        m_time_stamps[model] = file_time_stamp(model, corner);
+        tis_debug_printf("TIS_DB_MANAGER: Read PDB file. New Time Stamp = %" PRId64 "\n", m_time_stamps[model]);
+        return true;
+    }
+    const DEV_TIMING_MODEL_ENUM memory_corner = current->get_timing_corner();
+    if (m_time_stamps[model] == 0 && memory_corner == corner)
+    {
+        tis_debug_printf("TIS_DB_MANAGER: re-read skipped due to zero timestamp for current in-memory database\n");
+        return true;
+    }
+    CDB_CMP_ENTRY* ns = tis_take_revision_namespace();
+    SUITE_ASSERT_TEXT(TIS_MODULE_TAG, ns != nullptr, "cap_inst != 0");
+    const std::string ns_name = ns->get_name();
+    if (gen_stricmp(ns_name.c_str(), m_rev_name.c_str()) != 0)
+    {
+        const std::string stars(71, '*');
+        tis_debug_printf("%s\n%s\n", stars.c_str(), stars.c_str());
+        tis_debug_printf("TIS_DB_MANAGER: Incorrect TIS_MANAGER in memory. Deleting and reloading!!!\n");
+        tis_print_revision_change(m_rev_name, ns_name);
+        tis_debug_printf("%s\n%s\n", stars.c_str(), stars.c_str());
+        set_rev_name(ns_name);
+        delete_tis_manager(model);
+        SUITE_ASSERT_TEXT(TIS_MODULE_TAG, m_tis_manager[model] == nullptr, "m_tis_manager[type] == NULL");
+        read_tis_manager(model, corner);
+        tis_release_revision_namespace(ns);
+        return true;
+    }
+    const std::int64_t file_time = file_time_stamp(model, corner);
+    if (file_time <= 0)
+    {
+        tis_debug_printf("TIS_DB_MANAGER: No file found by get_timing_manager_file_time_stamp()!!!\n");
+        tis_debug_printf("Deleting TIM manager from memory!\n");
+        delete_tis_manager(model);
+        tis_release_revision_namespace(ns);
+        return true;
+    }
+    if (memory_corner == corner)
+    {
+        if (file_time <= m_time_stamps[model])
+        {
+            tis_debug_printf("TIS_DB_MANAGER: Skiping PDB read. TIS_MANAGER up to date!!!\n");
+            tis_release_revision_namespace(ns);
+            return true;
+        }
+        tis_debug_printf("TIS_DB_MANAGER: Old Time Stamp = %" PRId64 "\n", m_time_stamps[model]);
+        tis_debug_printf("TIS_DB_MANAGER: New Time Stamp = %" PRId64 "\n", file_time);
+    }
+    else
+    {
+        const char* memory_text = dstr_get_debug_string(memory_corner);
+        const char* disk_text = dstr_get_user_string(corner);
+        tis_debug_printf("TIS_DB_MANAGER: TIS_MANAGER in memory has corner %s\n",
+                         memory_text != nullptr ? memory_text : "");
+        tis_debug_printf("TIS_DB_MANAGER: TIS_MANAGER on disk has corner %s\n", disk_text != nullptr ? disk_text : "");
+    }
+    tis_debug_printf("TIS_DB_MANAGER: TIS_MANAGER in memory out of date!!!\n");
+    delete_tis_manager(model);
+    SUITE_ASSERT_TEXT(TIS_MODULE_TAG, m_tis_manager[model] == nullptr, "m_tis_manager[type] == NULL");
+    read_tis_manager(model, corner);
+    tis_release_revision_namespace(ns);
+    return true;
+}
+
+bool TIS_DB_MANAGER_IMPL::load_tis_manager(dat_timing_models model)
+{
+    return load_tis_manager(model, get_default_timing_corner(model));
+}
+
+bool TIS_DB_MANAGER_IMPL::write_tis_manager(dat_timing_models model)
+{
+    if (model == TIS_ALL_MODELS)
+    {
+        for (int m = 0; m < 4; ++m)
+            if (m_tis_manager[m] != nullptr)
+                write_tis_manager(static_cast<dat_timing_models>(m));
+        return true;
+    }
+    if (!tis_is_model(model))
+        TIS_INTERNAL_ERROR("Unknown DAT_TIMING_MODEL");
+    TIS_MANAGER* manager = m_tis_manager[model];
+    if (manager == nullptr)
+    {
+        tis_debug_printf("TIS_DB_MANAGER: TIS_MANAGER==NULL. Unable to generate PDB File!!!\n");
+        return true;
+    }
+    tis_debug_printf("TIS_DB_MANAGER: Writing TIS_MANAGER PDB File!!!\n");
+    if (is_no_file_mode())
+        return true;
+    const DEV_TIMING_MODEL_ENUM corner = manager->get_timing_corner();
+    m_persistent_info->entry(model, corner).m_is_valid_on_disk = false;
+    write_list_file();
+    if (!write_store_file(manager, corner))
+    {
+        tis_debug_printf("An error occurred while writing the database.\n");
+        tis_debug_printf("TIS_DB_MANAGER: PDB write not successful\n");
+        return true;
+    }
+    TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD& entry = m_persistent_info->entry(model, corner);
+    entry.m_exists_on_disk = true;
+    entry.m_is_valid_on_disk = entry.m_is_valid_in_memory;
+    write_list_file();
+    return true;
+}
+
+void TIS_DB_MANAGER_IMPL::delete_tis_manager(dat_timing_models model)
+{
+    if (model == TIS_ALL_MODELS)
+    {
+        for (int m = 0; m < 4; ++m)
+            if (m_tis_manager[m] != nullptr)
+                delete_tis_manager(static_cast<dat_timing_models>(m));
+        return;
+    }
+    if (!tis_is_model(model))
+        TIS_INTERNAL_ERROR("Unknown DAT_TIMING_MODEL");
+    TIS_MANAGER* manager = m_tis_manager[model];
+    if (manager == nullptr)
+        return;
+    tis_debug_printf("TIS_DB_MANAGER: Deleting TIS_MANAGER\n");
+    const DEV_TIMING_MODEL_ENUM corner = manager->get_timing_corner();
+    delete manager;
+    m_tis_manager[model] = nullptr;
+    m_time_stamps[model] = 0;
+    m_persistent_info->entry(model, corner).m_is_valid_in_memory = false;
+}
+
+void TIS_DB_MANAGER_IMPL::delete_tis_manager_from_disk(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
+{
+    tis_debug_printf("TIS_DB_MANAGER: Deleting TIS_MANAGER from disk\n");
+    remove_store_file(model, corner);
+}
+
+void TIS_DB_MANAGER_IMPL::delete_all_tis_managers_from_disk(dat_timing_models model)
+{
+    tis_debug_printf("TIS_DB_MANAGER: Deleting all TIS_MANAGERs of a given type from disk\n");
+    std::vector<TIS_DB_MANAGER_PERSISTENT_INFO::KEY> keys;
+    for (const auto& item : m_persistent_info->m_manager_map)
+        if (item.first.first == model && item.second.m_exists_on_disk)
+            keys.push_back(item.first);
+    for (const auto& key : keys)
+        remove_store_file(key.first, key.second);
+}
+
+bool TIS_DB_MANAGER_IMPL::get_timing_manager_file_time_stamp(std::int64_t& time_stamp, dat_timing_models model)
+{
+    time_stamp = file_time_stamp(model, get_default_timing_corner(model));
+    return time_stamp > 0;
+}
+
+bool TIS_DB_MANAGER_IMPL::is_tis_manager_valid_on_disk(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
+{
+    const auto& entry = m_persistent_info->entry(model, corner);
+    return entry.m_is_valid_on_disk && entry.m_exists_on_disk;
+}
+
+void TIS_DB_MANAGER_IMPL::create_tis_manager(short size, dat_timing_models model)
+{
+    if (!tis_is_model(model))
+        TIS_INTERNAL_ERROR("Unknown DAT_TIMING_MODEL");
+    if (m_tis_manager[model] != nullptr)
+    {
+        tis_debug_printf("TIS_DB_MANAGER: Warning: Deleting existing TIS_MANAGER\n");
+        delete_tis_manager(model);
+    }
+    tis_debug_printf("TIS_DB_MANAGER: Creating TIS_MANAGER\n");
+    m_tis_manager[model] = new TIS_MANAGER(size, m_segment);
+    m_tis_manager[model]->set_timing_model(model);
+}
+
+TIS_MANAGER* TIS_DB_MANAGER_IMPL::create_detached_tis_manager(short size, dat_timing_models model)
+{
+    tis_debug_printf("TIS_DB_MANAGER: Creating TIS_MANAGER\n");
+    auto* manager = new TIS_MANAGER(size, m_segment);
+    manager->set_timing_model(model);
+    return manager;
+}
+
+TIS_MANAGER* TIS_DB_MANAGER_IMPL::get_tis_manager(dat_timing_models model)
+{
+    if (!tis_is_model(model))
+        TIS_INTERNAL_ERROR("Unknown DAT_TIMING_MODEL");
+    TIS_MANAGER* manager = m_tis_manager[model];
+    static const bool debug = cfg_is_on("TIS_DEBUG_MSG", false);
+    if (manager == nullptr && debug)
+        tis_debug_printf("TIS_DB_MANAGER: No TIS_MANAGER in memory - Manager will need to be created/read\n");
+    return manager;
+}
+
+TIS_MANAGER_IMPL* TIS_DB_MANAGER_IMPL::get_tis_manager_impl(dat_timing_models model)
+{
+    TIS_MANAGER* manager = get_tis_manager(model);
+    return manager != nullptr ? manager->get_tis_manager_impl() : nullptr;
+}
+
+void TIS_DB_MANAGER_IMPL::set_rev_name(const std::string& rev_name)
+{
+    m_rev_name = rev_name;
+}
+
+void TIS_DB_MANAGER_IMPL::invalidate_all_tis_managers()
+{
+    for (auto& item : m_persistent_info->m_manager_map)
+    {
+        item.second.m_is_valid_on_disk = false;
+        item.second.m_is_valid_in_memory = false;
+    }
+    for (int m = 0; m < 4; ++m)
+    {
+        if (m_tis_manager[m] == nullptr)
+            continue;
+        auto& entry = m_persistent_info->entry(static_cast<dat_timing_models>(m), m_tis_manager[m]->get_timing_corner());
+        entry.m_is_valid_on_disk = false;
+        entry.m_is_valid_in_memory = false;
+    }
+}
+
+void TIS_DB_MANAGER_IMPL::set_valid_in_memory(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
+{
+    m_persistent_info->entry(model, corner).m_is_valid_in_memory = true;
+}
