@@ -425,7 +425,7 @@ template <class T>
 void tis_pdb_grid(TIS_PDB_SEGMENT& seg, T* (&grid)[TIS_MAX_PHYSICAL_PORT][TIS_MAX_DELAY])
 {
     seg.m_row_index = 0;
-    for (int row = 0; row < TIS_MAX_PHYSICAL_PORT; ++row)
+    for (unsigned row = 0; row < TIS_MAX_PHYSICAL_PORT; ++row)
     {
         seg.m_element_index = 0;
         for (int column = 0; column < TIS_MAX_DELAY; ++column)
