@@ -3,6 +3,7 @@
 // the list and every set in it.  One thread at a time.
 #pragma once
 
+#include "pgmio_pdb_hooks.h"
 #include "vessick_export.h"
 
 #include <vector>
@@ -24,4 +25,7 @@ public:
     bool insert_pcf_file_info(std::vector<PGMIO_PCF_FILE_INFO*>* list);
 
     std::vector<PGMIO_PCF_FILE_INFO*>* m_file_info = nullptr;
+
+    // Persistence: class record, record lookups, serialiser (the root of a constant database).
+    PGMIO_PDB_MEMBERS(PGMIO_PCF_ENTRY);
 };

@@ -23,6 +23,7 @@
 #pragma once
 
 #include "pgmio_pcf_enums.h"
+#include "pgmio_pdb_hooks.h"
 #include "vessick_export.h"
 
 #include <cstdint>
@@ -69,6 +70,10 @@ public:
     std::uint32_t m_mask;  // bits of the 32-bit array word that belong to the field
     std::uint16_t m_flags; // the field kind
     std::uint32_t m_start_offset;
+
+public:
+    // Persistence: class record, record lookups, serialiser.
+    PGMIO_PDB_MEMBERS(PGMIO_PCF_FIELD);
 };
 
 // An exception cell of the fuse array.
@@ -87,6 +92,10 @@ public:
     std::uint16_t m_row;
     std::uint32_t m_mask;
     std::uint32_t m_array_addr;
+
+public:
+    // Persistence: class record, record lookups, serialiser.
+    PGMIO_PDB_MEMBERS(PGMIO_PCF_EXCEP);
 };
 
 // A JEDEC-to-array mapping record.
@@ -109,6 +118,10 @@ public:
     std::uint16_t m_n_rows;
     std::uint32_t m_mask;
     std::uint32_t m_flags;  // the record kind
+
+public:
+    // Persistence: class record, record lookups, serialiser.
+    PGMIO_PDB_MEMBERS(PGMIO_PCF_JEDEC);
 };
 
 // One programming-parameter record (one per silicon ID).  Bit 7 of `flags` set, or
@@ -158,6 +171,10 @@ public:
     std::uint16_t jedec_table = 0, exception_table = 0, device_technology = 0;
     std::uint16_t bulk_prog_pulse_length = 0, bulk_prog_max_pulses = 0, bulk_prog_abort_on_fail = 0;
     std::uint16_t bulk_erase_pulse_length = 0, bulk_erase_max_pulses = 0, bulk_erase_abort_on_fail = 0;
+
+public:
+    // Persistence: class record, record lookups, serialiser.
+    PGMIO_PDB_MEMBERS(PGMIO_PCF_PARAMETERS);
 };
 
 // ---------------------------------------------------------------------------
@@ -209,6 +226,10 @@ private:
     void init(std::uint32_t frame_bits, std::uint32_t device_id, std::uint32_t embedded_device_id,
               std::uint32_t parallel_frame_size, const char* cfg, std::uint32_t n_frames, std::uint32_t cram_size,
               std::uint32_t cb_data_width);
+
+public:
+    // Persistence: class record, record lookups, serialiser.
+    PGMIO_PDB_MEMBERS(PGMIO_F2P_CONSTANTS);
 };
 
 // Spare-row constants.
@@ -225,6 +246,10 @@ public:
 
     std::vector<std::uint16_t> m_spare_rows;
     std::uint16_t m_spare_row_size;
+
+public:
+    // Persistence: class record, record lookups, serialiser.
+    PGMIO_PDB_MEMBERS(PGMIO_SPARE_ROW_CONSTANTS);
 };
 
 // A first-stage redundancy multiplexer address.
@@ -241,6 +266,10 @@ public:
     std::uint16_t m_y_cord;
     std::uint8_t m_dist;
     bool m_dir_up;
+
+public:
+    // Persistence: class record, record lookups, serialiser.
+    PGMIO_PDB_MEMBERS(PGMIO_W4_I_STAGE_ADDR);
 };
 
 // A second-stage redundancy entry; owns its multiplexer list (null when empty).
@@ -259,6 +288,10 @@ public:
 
     std::uint16_t m_y_cord;
     std::vector<PGMIO_W4_I_STAGE_ADDR*>* m_first_stage_mux_list;
+
+public:
+    // Persistence: class record, record lookups, serialiser.
+    PGMIO_PDB_MEMBERS(PGMIO_W4_II_STAGE);
 };
 
 // Frame or row key -> the second-stage entries of that key (owned lists).
@@ -293,6 +326,10 @@ public:
 private:
     void clear_map();
     void copy_map(const PGMIO_W4_CRAM_MAP& map);
+
+public:
+    // Persistence: class record, record lookups, serialiser.
+    PGMIO_PDB_MEMBERS(PGMIO_ARM_REDUNDANCY);
 };
 
 // ---------------------------------------------------------------------------
@@ -302,6 +339,8 @@ private:
 class VESSICK_EXPORT PGMIO_JTAG_CONSTANTS
 {
 public:
+    // The record read back from a database: everything zero, no instruction patterns yet.
+    PGMIO_JTAG_CONSTANTS();
     // Each of the 67 instruction patterns is a copy of the given entry; without an array (or
     // for a null entry) it is a new 2-bit array of ones.
     PGMIO_JTAG_CONSTANTS(std::uint32_t jtag_user_code_bytes, std::uint32_t dr_length, std::uint32_t condone_index,
@@ -319,13 +358,21 @@ public:
 private:
     void copy_instr_set(const PGM_BIT_ARRAY* const* instr_set);
     void free_instr_set();
+
+public:
+    // Persistence: class record, record lookups, serialiser.
+    PGMIO_PDB_MEMBERS(PGMIO_JTAG_CONSTANTS);
 };
 
 // One entry of the GIA mask list: covers the GIA indices below m_index.
-struct PGMIO_GIA_MASK
+struct VESSICK_EXPORT PGMIO_GIA_MASK
 {
     std::uint32_t m_index;
     std::uint32_t m_gia_mask;
+
+public:
+    // Persistence: class record, record lookups, serialiser.
+    PGMIO_PDB_MEMBERS(PGMIO_GIA_MASK);
 };
 
 class VESSICK_EXPORT PGMIO_DEVICE_CONSTANTS
@@ -362,6 +409,10 @@ public:
     std::int32_t m_n_ghdsr_bits;
     std::int32_t m_n_ghiodsr_bits;
     std::vector<PGMIO_GIA_MASK>* m_gia_mask_list;  // ordered by m_index; owned, null when none
+
+public:
+    // Persistence: class record, record lookups, serialiser.
+    PGMIO_PDB_MEMBERS(PGMIO_DEVICE_CONSTANTS);
 };
 
 // One embedded-RAM location.
@@ -402,6 +453,10 @@ public:
     std::uint16_t m_n_col;
     PGMIO_MEMORY_TYPE_ENUM m_mem_type;
     bool m_do_edcrc;  // the location takes part in error-detection CRC
+
+public:
+    // Persistence: class record, record lookups, serialiser.
+    PGMIO_PDB_MEMBERS(PGMIO_ERAM_LOCATIONS);
 };
 
 // ---------------------------------------------------------------------------
@@ -449,6 +504,10 @@ public:
 private:
     void copy_arrays(const PGMIO_HOLLERD_CONSTANTS& other);
     void free_arrays();
+
+public:
+    // Persistence: class record, record lookups, serialiser.
+    PGMIO_PDB_MEMBERS(PGMIO_HOLLERD_CONSTANTS);
 };
 
 // One configuration-flash device.  The block table has m_n_blocks entries (a negative count
@@ -472,6 +531,10 @@ public:
     std::int16_t m_n_blocks;
     std::uint16_t m_siid;              // silicon ID
     std::uint32_t* m_block_address;
+
+public:
+    // Persistence: class record, record lookups, serialiser.
+    PGMIO_PDB_MEMBERS(PGMIO_BRANNOW_CONSTANTS);
 };
 
 // One parallel (CFI) flash.
@@ -509,6 +572,10 @@ public:
     std::uint32_t m_nand_bad_block_info_location;
     bool m_nand_numonyx_compatible_command_set;
     bool m_is_nand;
+
+public:
+    // Persistence: class record, record lookups, serialiser.
+    PGMIO_PDB_MEMBERS(PGMIO_CFI_CONSTANTS);
 };
 
 // Active-serial configuration-device information.
@@ -528,6 +595,10 @@ public:
     std::uint16_t m_sector_size;
     std::uint8_t m_siid;
     std::uint8_t m_protection;
+
+public:
+    // Persistence: class record, record lookups, serialiser.
+    PGMIO_PDB_INTERNAL_MEMBERS(PGMIO_ASC_INFO);
 };
 
 // On-chip flash blocks: three parallel arrays of m_block_count entries, owned.
@@ -558,25 +629,37 @@ public:
 private:
     void copy_arrays(const PGMIO_INTERNAL_FLASH_CONSTANTS& other);
     void free_arrays();
+
+public:
+    // Persistence: class record, record lookups, serialiser.
+    PGMIO_PDB_MEMBERS(PGMIO_INTERNAL_FLASH_CONSTANTS);
 };
 
 // ---------------------------------------------------------------------------
 // User code, SoC I/O segments, preservation mask, option descriptors
 // ---------------------------------------------------------------------------
 
-struct PGMIO_USERCODE_INFO
+struct VESSICK_EXPORT PGMIO_USERCODE_INFO
 {
     std::uint8_t m_bit_index;
     std::uint8_t m_word_line;
     std::uint8_t m_gia;
     std::uint8_t m_gia_offset;
+
+public:
+    // Persistence: class record, record lookups, serialiser.
+    PGMIO_PDB_MEMBERS(PGMIO_USERCODE_INFO);
 };
 
-struct PGMIO_SOC_IOCSR_INFO
+struct VESSICK_EXPORT PGMIO_SOC_IOCSR_INFO
 {
     std::uint32_t m_start_index;  // inclusive bit indexes
     std::uint32_t m_end_index;
     bool m_continuity;            // the segment joins the next
+
+public:
+    // Persistence: class record, record lookups, serialiser.
+    PGMIO_PDB_MEMBERS(PGMIO_SOC_IOCSR_INFO);
 };
 
 class PGMIO_PCF_OPTIONS;
@@ -601,6 +684,10 @@ public:
                                         const std::set<PGMIO_PCF_OPTIONS_ENUM>& not_preserved);
 
     std::vector<std::uint8_t> m_option_reg_mask;
+
+public:
+    // Persistence: class record, record lookups, serialiser.
+    PGMIO_PDB_MEMBERS(PGMIO_PRESERVATION_INFO);
 };
 
 // One option of the option register.  Owns its default bits ((m_n_default_data_bits + 7) / 8
@@ -632,6 +719,10 @@ public:
 
 private:
     void copy_default_data(const PGMIO_PCF_OPTIONS& other);
+
+public:
+    // Persistence: class record, record lookups, serialiser.
+    PGMIO_PDB_MEMBERS(PGMIO_PCF_OPTIONS);
 };
 
 // One embedded-RAM column description: fourteen values (bit offset, first line, group step,
@@ -835,4 +926,8 @@ public:
 private:
     void release();
     void copy_from(const PGMIO_PCF_FILE_INFO& other);
+
+public:
+    // Persistence: class record, record lookups, serialiser.
+    PGMIO_PDB_MEMBERS(PGMIO_PCF_FILE_INFO);
 };

@@ -304,6 +304,11 @@ void PGMIO_ARM_REDUNDANCY::copy_map(const PGMIO_W4_CRAM_MAP& map)
 // PGMIO_JTAG_CONSTANTS
 // ---------------------------------------------------------------------------
 
+PGMIO_JTAG_CONSTANTS::PGMIO_JTAG_CONSTANTS()
+    : m_jtag_user_code_bytes(0), m_dr_length(0), m_condone_index(0), m_nstatus_index(0), m_instr_set{}
+{
+}
+
 PGMIO_JTAG_CONSTANTS::PGMIO_JTAG_CONSTANTS(std::uint32_t jtag_user_code_bytes, std::uint32_t dr_length,
                                            std::uint32_t condone_index, const PGM_BIT_ARRAY* const* instr_set,
                                            std::uint32_t nstatus_index)

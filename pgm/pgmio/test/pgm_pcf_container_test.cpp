@@ -5,6 +5,9 @@
 #include "msg_test.h"
 #include "pgm_pcf_server_test.h"
 #include "pgmio_pcf_fixtures.h"
+#include "test_folder.h"
+
+#include "gen.h"
 
 #include <gtest/gtest.h>
 
@@ -44,9 +47,12 @@ TEST(PgmPcfContainer, MissingEntriesListsAndServer)
 {
     MSG_TEST_CAPTURE capture;
     {
+        // Without a test server the container asks the constant-database server, which finds
+        // neither an archive nor a control file here.
+        TEST_FOLDER folder("pcfcont");
+        gen_set_device_db_fullpath(folder.path());
         PGM_PCF_CONTAINER container;
-        EXPECT_FATAL_INTERNAL_ERROR(container.get_pcf_file_info("any"),
-                                    "not available: PGMIO_PCF_DATA_SERVER::get_pcf_file_info", "PGMIO");
+        EXPECT_FATAL_INTERNAL_ERROR(container.get_pcf_file_info("any"), "No PCF Info Found", "PGMIO");
     }
     PGM_PCF_SERVER_TEST server;
     server.add("empty", {});

@@ -1,0 +1,42 @@
+// The root object of a database archive: read and written as the pointer item "ptr" of the
+// segment with the empty name.  The objects a read creates come from the heap (no chunk
+// allocator), so the root and everything it owns are freed with delete.  Internal to the
+// library.
+#pragma once
+
+#include "vessick_internal_error.h"
+
+#include "pdb.h"
+
+template <class T>
+void pgmio_pdb_root(PDB_BASE_SEGMENT& seg, void*& root)
+{
+    T* p = static_cast<T*>(root);
+    seg.m_line = __LINE__;
+    seg.m_member_name = "ptr";
+    static_cast<PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>&>(seg).object_pointer(p, &T::s_thunk);
+    root = p;
+}
+
+// Frees what `root` holds, then reads the archive's root into it.  True when a root was
+// read; false when the archive holds none.  Throws the framework's exceptions for an old or
+// damaged archive, and then leaves `root` null.
+template <class T>
+bool pgmio_pdb_read_root(T*& root, PDB_ARCHIVE* archive, const char* name)
+{
+    delete root;
+    root = nullptr;
+    void* p = nullptr;
+    const bool ok = pdb_read_ptr(archive, name, PDB_DDB_SEG_BASE::extension(), &pgmio_pdb_root<T>, &p, nullptr,
+                                 __FILE__, __LINE__, PGMIO_MODULE_TAG);
+    root = static_cast<T*>(p);
+    return ok && root != nullptr;
+}
+
+template <class T>
+bool pgmio_pdb_write_root(T* root, PDB_ARCHIVE* archive, const char* name, int level)
+{
+    void* p = root;
+    return pdb_write_ptr(archive, name, PDB_DDB_SEG_BASE::extension(), &pgmio_pdb_root<T>, &p, level,
+                         CLW_COMPRESSION_NONE);
+}
