@@ -66,7 +66,7 @@ void PGM_CHAIN_ELEMENT::set_bitfield(PGMIO_BITFIELD* image)
     if (image != m_bitfield)
         delete m_bitfield;
     m_bitfield = image;
-    if (image != nullptr && image->get_jam_buffer() == nullptr)
+    if (image != nullptr && image->get_jam_buffer() == nullptr && m_device != nullptr)
         image->get_jtag_user_code(m_device);
     if (image != nullptr && !image->get_clamp_vector()->empty())
         init_jtag_bsr();
