@@ -106,6 +106,12 @@ public:
         info->set_options_list(new std::vector<PGMIO_PCF_OPTIONS*>(std::move(options)));
         info->set_prog_mode_mask(scheme_mask, scheme_mask);
         info->set_enable_f2p(enable_f2p);
+        return give(device, std::unique_ptr<PGMIO_PCF_FILE_INFO>(info));
+    }
+    // A set the test made, taken over.
+    PGMIO_PCF_FILE_INFO* give(const ZUR_UROICE* device, std::unique_ptr<PGMIO_PCF_FILE_INFO> owned)
+    {
+        PGMIO_PCF_FILE_INFO* info = owned.release();
         SETS& sets = m_sets[device];
         if (sets.default_only)
         {
