@@ -27,3 +27,10 @@ endforeach()
 suite_fuzz(pgmio_image_inputs
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_image_inputs_fuzz.cpp
   LINK vessick moltarn)
+
+# vessick: the chain element's readers of outside data: option-bit page tables and addresses
+# with NAND limits (flash-map rebuild), flash and child names (loader conversions, cascade
+# suffixes).
+suite_fuzz(pgm_chain_element
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgm_chain_element_fuzz.cpp
+  LINK vessick_objects)
