@@ -284,6 +284,7 @@ public:
 
     // ---- Child queries
     unsigned get_n_children(PGM_POF_BLOCK kind) const;
+    unsigned get_n_children(int kind) const { return get_n_children(PGM_POF_BLOCK(kind)); }
     unsigned get_n_children_in_one_flash(unsigned flash) const;
     unsigned get_blocks_n_children(unsigned long kind_mask) const;
     std::uint32_t get_child_start_addr(unsigned index, PGM_POF_BLOCK kind) const;

@@ -61,13 +61,18 @@ unsigned n_flashes(const PGMIO_BITFIELD* image)
     return list != nullptr ? static_cast<unsigned>(list->size()) : 0;
 }
 
-const PGMIO_FLASH_MAPPING* flash_mapping(const PGMIO_BITFIELD* image, unsigned flash, bool required)
+// The mapping of a flash, or null.  Flash images come from files and may carry no mapping:
+// such a flash has no children.
+const PGMIO_FLASH_MAPPING* flash_mapping(const PGMIO_BITFIELD* image, unsigned flash)
 {
     const PGMIO_SEC_BITFIELD* sec = flash_sec(image, flash);
-    const PGMIO_FLASH_MAPPING* mapping = sec != nullptr ? sec->get_flash_mapping() : nullptr;
-    if (mapping == nullptr && required)
-        PGMIO_INTERNAL_ERROR("options1 != 0");
-    return mapping;
+    return sec != nullptr ? sec->get_flash_mapping() : nullptr;
+}
+
+unsigned n_blocks(const PGMIO_BITFIELD* image, unsigned flash, int kind)
+{
+    const PGMIO_FLASH_MAPPING* mapping = flash_mapping(image, flash);
+    return mapping != nullptr ? mapping->get_n_blocks(kind) : 0;
 }
 
 // The flash that holds child `index` of a kind, and the child's index within that flash;
@@ -84,7 +89,7 @@ bool locate_child(const PGMIO_BITFIELD* image, unsigned index, int kind, unsigne
     const unsigned n = n_flashes(image);
     for (unsigned f = 0; f < n; ++f)
     {
-        const unsigned count = flash_mapping(image, f, true)->get_n_blocks(kind);
+        const unsigned count = n_blocks(image, f, kind);
         if (rest < count)
         {
             flash = f;
@@ -108,7 +113,7 @@ const PGMIO_FLASH_MAPPING* child_mapping(const PGMIO_BITFIELD* image, unsigned i
     unsigned flash = 0;
     if (!locate_child(image, index, kind, flash, local))
         return nullptr;
-    return flash_mapping(image, flash, true);
+    return flash_mapping(image, flash);
 }
 }  // namespace
 
@@ -121,8 +126,7 @@ unsigned PGM_CHAIN_ELEMENT::get_n_children(PGM_POF_BLOCK kind) const
     {
         unsigned total = 0;
         for (unsigned f = 0; f < n_flashes(m_bitfield); ++f)
-            if (const PGMIO_FLASH_MAPPING* mapping = flash_mapping(m_bitfield, f, false))
-                total += mapping->get_n_blocks(k);
+            total += n_blocks(m_bitfield, f, k);
         return total;
     }
     const PGMIO_FLASH_MAPPING* mapping = m_bitfield->get_flash_mapping();
@@ -133,8 +137,7 @@ unsigned PGM_CHAIN_ELEMENT::get_n_children_in_one_flash(unsigned flash) const
 {
     if (m_bitfield == nullptr || !m_bitfield->is_multiple_flash())
         return 0;
-    const PGMIO_FLASH_MAPPING* mapping = flash_mapping(m_bitfield, flash, false);
-    return mapping != nullptr ? mapping->get_n_blocks(ALL_KINDS) : 0;
+    return n_blocks(m_bitfield, flash, ALL_KINDS);
 }
 
 unsigned PGM_CHAIN_ELEMENT::n_all_children() const
@@ -172,12 +175,12 @@ unsigned PGM_CHAIN_ELEMENT::get_n_page_before_flash_index(unsigned flash) const
     {
         unsigned total = 0;
         for (unsigned f = 0; f < flash && f < n_flashes(m_bitfield); ++f)
-            total += flash_mapping(m_bitfield, f, true)->get_n_blocks(ALL_KINDS);
+            total += n_blocks(m_bitfield, f, ALL_KINDS);
         return total;
     }
-    const PGMIO_FLASH_MAPPING* mapping = flash_mapping(m_bitfield, 0, false);
+    const PGMIO_FLASH_MAPPING* mapping = flash_mapping(m_bitfield, 0);
     if (mapping == nullptr)
-        PGMIO_INTERNAL_ERROR("flash_mapping != NULL");
+        return 0;
     for (unsigned i = 0; i < mapping->get_n_blocks(2); ++i)
         if (is_cfi_flash_name(mapping->get_block_name(2, i)))
             return i;
@@ -191,7 +194,7 @@ int PGM_CHAIN_ELEMENT::find_cfi_device_page()
     m_bitfield->set_flash_index(0);
     const PGMIO_FLASH_MAPPING* mapping = m_bitfield->get_flash_mapping();
     if (mapping == nullptr)
-        PGMIO_INTERNAL_ERROR("map != NULL");
+        return -1;
     for (unsigned i = 0; i < mapping->get_n_blocks(2); ++i)
         if (is_cfi_flash_name(mapping->get_block_name(2, i)))
             return static_cast<int>(i);
@@ -355,8 +358,10 @@ std::string PGM_CHAIN_ELEMENT::get_child_user_display_name(unsigned index) const
         {
             unsigned flash = 0;
             unsigned local = 0;
-            if (locate_child(m_bitfield, index, ALL_KINDS, flash, local))
-                name = flash_mapping(m_bitfield, flash, true)->get_block_name(ALL_KINDS, local);
+            const PGMIO_FLASH_MAPPING* mapping = nullptr;
+            if (locate_child(m_bitfield, index, ALL_KINDS, flash, local) &&
+                (mapping = flash_mapping(m_bitfield, flash)) != nullptr)
+                name = mapping->get_block_name(ALL_KINDS, local);
         }
         else
         {

@@ -430,7 +430,7 @@ bool PGM_CHAIN_ELEMENT::get_nrb_info(std::uint32_t& address, std::uint32_t& size
             return false;
         mapping = sec->get_flash_mapping();
         if (mapping == nullptr)
-            PGMIO_INTERNAL_ERROR("options1 != 0");
+            return false;
     }
     const PGMIO_LOGICAL_ADDR_DATA* option = mapping->get_option_data();
     if (option == nullptr)

@@ -11,11 +11,14 @@
 #include "pgmio_chain_services.h"
 #include "pgmio_dev_info_manager.h"
 #include "pgmio_image_sources.h"
+#include "pgmio_msg.h"
+#include "msg.h"
 #include "pgmio_pcf_info_export.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace
 {
@@ -288,7 +291,13 @@ bool PGM_CHAIN_ELEMENT::write_pof(bool write_clamp, FIO_PATH path, bool use_sec)
         PGMIO_INTERNAL_ERROR("m_bitfield != NULL");
     const ZUR_UROICE* device = use_sec ? get_sec_device(0) : m_device;
     if (device == nullptr)
-        PGMIO_INTERNAL_ERROR("device != NULL");
+    {
+        // The flash named in the image is not in the catalogue.
+        const PGMIO_SEC_BITFIELD* named = m_bitfield->get_sec_bitfield();
+        std::unique_ptr<MSG_E> msg(msg_EPGMIO_UNSUPPORTED_DEVICE(named != nullptr ? named->get_device_name() : ""));
+        msg->post();
+        return false;
+    }
     const PGMIO_SEC_BITFIELD* sec = m_bitfield->get_sec_bitfield();
     const bool sfl_sec = sec != nullptr && sec->is_sfl();
     PGMIO_POFIO writer(device, sfl_sec ? "jic" : "pof");

@@ -131,6 +131,27 @@ TEST(PgmChainElementChildren, ChildrenAreCountedAndSlottedAcrossFlashes)
     EXPECT_EQ(element.get_child_operation_mask(10), 0x11u);
 }
 
+TEST(PgmChainElementChildren, FlashesWithoutMappingHaveNoChildren)
+{
+    FIXTURE f;
+    PGM_CHAIN_ELEMENT element(f.fpga);
+    PGMIO_BITFIELD* image = multi_flash({2});
+    image->add_sec_bitfield_list(new PGMIO_SEC_BITFIELD(64, false));
+    image->add_sec_bitfield_list(flash_of(3));
+    element.set_bitfield(image);
+    EXPECT_EQ(element.get_n_children(4), 5u);
+    EXPECT_EQ(element.get_actual_flash_page_index(2), 2u);
+    EXPECT_EQ(element.get_n_page_before_flash_index(2), 2u);
+    EXPECT_EQ(element.get_n_children_in_one_flash(1), 0u);
+    element.set_child_operation_mask(4, 2);  // flash 2, slot 32
+    EXPECT_EQ(element.get_child_operation_mask(2), 4u);
+    EXPECT_EQ(element.get_child_user_display_name(2), "B0");
+    image->set_flash_index(1);
+    std::uint32_t address = 0;
+    std::uint32_t size = 0;
+    EXPECT_FALSE(element.get_nrb_info(address, size, 1));
+}
+
 TEST(PgmChainElementChildren, ChildrenPastTheSixteenSlotsOfTheirFlashHaveNone)
 {
     FIXTURE f;

@@ -5,6 +5,7 @@
 #include "dev_part_manager.h"
 #include "dev_test.h"
 #include "dmgr_test.h"
+#include "dmgr_utility.h"
 #include "dstr_translator_enums_auto.h"
 #include "gen.h"
 #include "msg_test.h"
@@ -621,6 +622,13 @@ TEST(PgmChainElement, WritePofNamesTheDeviceAndStoresTheClampList)
     (void)cfi;
     PGM_CHAIN_ELEMENT empty(fpga);
     EXPECT_FATAL_INTERNAL_ERROR(empty.write_pof(false, FIO_PATH(), false), "m_bitfield != NULL", "PGMIO");
+
+    // A flash the catalogue does not know is refused with a message.
+    PGM_CHAIN_ELEMENT unknown(fpga);
+    unknown.set_bitfield(image_with_sec(64, 8, "NOSUCH", false));
+    EXPECT_FALSE(unknown.write_pof(false, FIO_PATH("/d/x.pof"), true));
+    EXPECT_EQ(chain_test_count("EPGMIO_UNSUPPORTED_DEVICE"), 1u);
+    EXPECT_EQ(pofio.calls.size(), 3u);
 }
 
 // ---- JTAG access
@@ -725,6 +733,39 @@ TEST(PgmChainElement, BoundaryScanRegisterIsBuiltFromTheDeviceModel)
     spec.die = static_cast<int>(fixture.device->get_die_type());
     EXPECT_EQ(PGM_CHAIN_ELEMENT(fixture.world.add(spec)).get_jtag_bsr(), nullptr);
     EXPECT_EQ(PGM_CHAIN_ELEMENT().get_jtag_bsr(), nullptr);
+}
+
+TEST(PgmChainElement, WithoutAModelTheDeviceIsCreatedFromInstalledDataOrTheUserWarnedOnce)
+{
+    JTAG_FIXTURE fixture;
+    const DEV_FAMILY_ENUM family = fixture.device->get_user_family_type();
+    ASSERT_TRUE(DEV_FAMILY_MANAGER::test_trait_of(family, DEV_FAMILY_TRAIT_COMPILER_SUPPORT));
+    dmgr_test_reset();
+    dev_test_clear_device_data();
+    PGM_CHAIN_ELEMENT bare(fixture.device);
+    EXPECT_EQ(bare.get_jtag_bsr(), nullptr);
+    EXPECT_EQ(bare.get_jtag_bsr(), nullptr);
+    EXPECT_EQ(chain_test_count("WPGMIO_DEVICE_DATABASE_NOT_INSTALL"), 1u);
+
+    const int part = DEV_PART_MANAGER::get_part_enum_by_string("TK4ZGX150HM31R7BD");
+    DEV_TEST_DEVICE_BUILDER builder;
+    builder.create_basic_info(family, fixture.device->get_die_type(), part);
+    builder.create_pad_info();
+    builder.set_pad_info_int(DEV_PAD_INFO_INT_DATA_ENUM(5), 4);
+    builder.create_pkg_info(DEV_PKG_MBGA);
+    builder.set_pad_int(0, DEV_PAD_INT_DATA_ENUM(3), 2);
+    builder.add_pin("E5", {0});
+    for (int pin = 1; pin < 896; ++pin)  // the package's pin count
+        builder.add_pin(std::vector<int>{});
+    builder.install();
+    PGM_CHAIN_ELEMENT installed(fixture.device);
+    PGM_JTAG_BSR* bsr = installed.get_jtag_bsr();
+    ASSERT_NE(bsr, nullptr);
+    EXPECT_EQ(bsr->n_bsr_cells(), 4u);
+    EXPECT_STREQ(bsr->get_pin_name(fixture.cell(2)), "E5");
+    EXPECT_EQ(DMGR_UTILITY::get_current_device(), nullptr);  // the made device is gone again
+    EXPECT_TRUE(DMGR_UTILITY::get_load_fdi_when_creating_device());
+    dev_test_clear_device_data();
 }
 
 TEST(PgmChainElement, ClampListsApplyToTheRegister)
