@@ -228,7 +228,6 @@ public:
     bool get_use_gfpdb() const { return m_use_gfpdb; }
     void set_use_gfpdb(bool v) { m_use_gfpdb = v; }
     void set_n_children(unsigned n) { m_n_children = n; }
-    std::uint32_t get_pr_write_count_field() const { return m_pr_write_count; }
     std::uint32_t get_cram_non_w4_frame_size() const { return m_cram_non_w4_frame_size; }
     void set_cram_non_w4_frame_size(std::uint32_t size)
     {

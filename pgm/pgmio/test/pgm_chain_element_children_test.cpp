@@ -1,5 +1,7 @@
 #include "pgm_chain_element.h"
 
+#include "cfg.h"
+#include "cfg_test.h"
 #include "msg_test.h"
 #include "pgm_chain_element_doubles.h"
 #include "pgmio_flash_mapping.h"
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -550,6 +553,20 @@ TEST(PgmChainElementChildren, BackupBlockFollowsTheIcbAndCfmAddBits)
         EXPECT_EQ(icb, c.icb);
         EXPECT_EQ(static_cast<int>(scheme), c.scheme);
     }
+    // A CFM_ADD field wider than two bits may read above 3: no backup block.
+    const ZUR_UROICE* wide = world.add("TK9W", 61);
+    world.give(wide, 64);
+    auto wide_set = pgmio_test_make_internal_flash_device({{3, 8, 0x100}});
+    wide_set->set_options_list(new std::vector<PGMIO_PCF_OPTIONS*>{
+        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM('$'), 8, 3, false, 0xFF, 0),
+        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM('%'), 12, 1, false, 0xFF, 0)});
+    world.give(wide, std::move(wide_set));
+    PGM_CHAIN_ELEMENT four(wide);
+    auto* four_image = new PGMIO_BITFIELD("JAM", 64);
+    set_bit(four_image, 10);
+    four.set_bitfield(four_image);
+    EXPECT_EQ(static_cast<int>(four.get_icb_backup_block(nullptr, nullptr, nullptr)), 0);
+
     // Bits past a short image answer 0; so does a device of another family.
     PGM_CHAIN_ELEMENT short_image(quill);
     short_image.set_bitfield(new PGMIO_BITFIELD("JAM", 8));
@@ -748,4 +765,89 @@ TEST(PgmChainElementChildren, FlashFilesAttachOnlyWithAUsableSecondaryImage)
     element.get_child_filename(0, attached);
     EXPECT_EQ(attached.fullpath(), "/d/pfl.pof");
     EXPECT_TRUE(element.has_pfl_pof_child());
+}
+
+// ---- Loader predicates and child checksums
+
+TEST(PgmChainElementChildren, SerialLoaderSupportComesFromTheDeviceInformation)
+{
+    CHAIN_TEST_WORLD world;
+    struct CASE
+    {
+        int family;
+        bool support_asc;
+        const char* ini;
+        bool ini_on;
+        bool id_based;
+        bool supported;
+    };
+    const CASE cases[] = {
+        {7, false, "", false, false, true},          {56, false, "", false, false, true},
+        {20, true, "", false, true, true},           {20, false, "", false, true, false},
+        {20, false, "PGM_ASC_X", true, true, true},  {20, false, "PGM_ASC_X", false, true, false},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.family) + c.ini + std::to_string(c.ini_on));
+        cfg_test_clear_overrides();
+        if (c.ini_on)
+            cfg_set_on(c.ini);
+        CHAIN_TEST_DEVICE spec;
+        spec.name = "D";
+        spec.user_family = c.family;
+        spec.info.support_asc = c.support_asc;
+        spec.info.support_asc_ini = c.ini;
+        const ZUR_UROICE* device = world.add(spec);
+        bool sfl_supported = !c.supported;
+        EXPECT_EQ(PGM_CHAIN_ELEMENT::is_pofid_jtagid_based_sfl_grammar(device, sfl_supported), c.id_based);
+        EXPECT_EQ(sfl_supported, c.supported);
+        if (c.family == 20)
+        {
+            EXPECT_EQ(PGM_CHAIN_ELEMENT(device).supports_sfl(), c.supported);
+        }
+    }
+    cfg_test_clear_overrides();
+    EXPECT_FALSE(PGM_CHAIN_ELEMENT().supports_sfl());
+    EXPECT_FATAL_INTERNAL_ERROR(
+        {
+            bool unused = false;
+            PGM_CHAIN_ELEMENT::is_pofid_jtagid_based_sfl_grammar(nullptr, unused);
+        },
+        "device != NULL", "PGMIO");
+}
+
+TEST(PgmChainElementChildren, ChildChecksumsByLoaderKind)
+{
+    FIXTURE f;
+    FIO_PATH file("/d/flash.pof");
+    auto make = [&](const char* path, bool multi) {
+        auto element = std::make_unique<PGM_CHAIN_ELEMENT>(f.fpga);
+        PGMIO_BITFIELD* image = multi ? multi_flash({1, 2}) : single_flash(flash_of(2));
+        image->set_jam_checksum(0x4321);
+        for (unsigned i = 0; i < (multi ? 2u : 1u); ++i)
+        {
+            PGMIO_SEC_BITFIELD* sec = multi ? image->get_sec_bitfield_list_element(i) : image->get_sec_bitfield();
+            sec->get_base_address()[0] = static_cast<unsigned char>(0x10 * (i + 1));
+        }
+        element->set_bitfield(image);
+        element->set_path(FIO_PATH(path));
+        return element;
+    };
+    auto jam = make("/d/a.jam", false);
+    EXPECT_EQ(jam->get_child_checksum(0, false, false), 0u);  // no file attached
+    jam->set_child_filename(0, file);
+    EXPECT_EQ(jam->get_child_checksum(0, false, false), 0x4321u);
+
+    auto pfl = make("/d/a.sof", true);
+    pfl->set_has_pfl_child(true);
+    pfl->set_child_filename(2, file);
+    EXPECT_EQ(pfl->get_child_checksum(2, false, true), 0x20u);  // flash 1's byte sum
+    EXPECT_EQ(pfl->get_child_checksum(2, false, false), pfl->get_bitfield()->get_checksum(f.fpga, false, false));
+
+    auto sfl = make("/d/a.sof", false);
+    sfl->set_has_sfl_child(true);
+    sfl->set_child_filename(1, file);
+    EXPECT_EQ(sfl->get_child_checksum(1, false, false), 0x10u);
+    EXPECT_EQ(sfl->get_sfl_image_checksum(false), sfl->get_bitfield()->get_checksum(f.fpga, false, false));
+    EXPECT_EQ(PGM_CHAIN_ELEMENT().get_sfl_image_checksum(false), 0u);
 }
