@@ -243,11 +243,13 @@ bool PGM_CHAIN_ELEMENT::init_jtag_bsr()
     auto valid_setting = [](char c) {
         return c == '0' || c == '1' || c == 'S' || c == 's' || c == 'Z' || c == 'z';
     };
-    if (clamp[0].size() != 1 || !valid_setting(clamp[0][0]))
+    if (clamp[0].size() != 1)
     {
         PGMIO_INTERNAL_ERROR_NON_FATAL("Invalid default value for ISP Clamp data");
         return true;
     }
+    if (!valid_setting(clamp[0][0]))
+        return false;
     m_jtag_bsr->set_default_bsr_setting(clamp[0][0]);
     for (std::size_t i = 1; i < clamp.size(); ++i)
     {

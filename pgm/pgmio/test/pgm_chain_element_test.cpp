@@ -784,6 +784,7 @@ TEST(PgmChainElement, ClampListsApplyToTheRegister)
         {"Z;A1,x,7,0", false},
         {"Z;A1,x,1,0;A1,x,1,0;A1,x,1,0;A1,x,1,0;A1,x,1,0;A1,x,1,0;A1,x,1,0;A1,x,1,0;A1,x,1,0", false},
         {"ZZ;A1,x,1,0", true},
+        {"X;A1,x,1,0", false},
     };
     for (const CASE& c : cases)
     {
@@ -1012,4 +1013,39 @@ TEST(PgmChainElement, SecondaryDeviceNamesAndNandReservedBlock)
     // Multiple flashes: a secondary device past the list is a broken caller.
     element.get_bitfield()->set_multiple_flash_true();
     EXPECT_FATAL_INTERNAL_ERROR(element.get_sec_device(0), "index < sec_bitfield_list->size()", "PGMIO");
+}
+
+TEST(PgmChainElement, ConstantTreeForms)
+{
+    CHAIN_TEST_WORLD world;
+    TEST_FOLDER folder("chain_");
+    gen_set_device_db_fullpath(folder.path());
+    CHAIN_TEST_DEVICE user;
+    user.name = "MYDEV";
+    user.dovrel = false;
+    PGM_CHAIN_ELEMENT user_element(world.add(user));
+    EXPECT_TRUE(user_element.create_pcf_tree(true));
+    EXPECT_EQ(user_element.get_pcf_info()->get_jtag_device_name(), "MYDEV");
+    EXPECT_FALSE(user_element.get_pcf_info()->is_pcf_available());
+    EXPECT_FALSE(user_element.get_pcf_info()->is_obj_loaded());
+
+    // A serial-loader element names its own file once the tree is built.
+    CHAIN_TEST_DEVICE none;
+    none.name = "TK1NONE";
+    none.user_family = 7;
+    none.pcf = "none";
+    PGM_CHAIN_ELEMENT sfl(world.add(none));
+    auto* image = image_with_sec(64, 8, "ZPDS16", true);
+    image->set_security(0x3);
+    sfl.set_bitfield(image);
+    sfl.set_path(FIO_PATH("/d/a.jic"));
+    EXPECT_TRUE(sfl.is_sfl());
+    EXPECT_TRUE(sfl.create_pcf_tree(false));
+    EXPECT_EQ(sfl.get_pcf_info()->get_pof_filename().fullpath(), "/d/a.jic");
+    EXPECT_TRUE(sfl.get_pcf_info()->is_obj_loaded());
+    EXPECT_TRUE(sfl.get_pcf_info()->is_obj_security());
+
+    auto* replacement = new PGMIO_PCF_INFO();
+    sfl.set_pcf_info(replacement);
+    EXPECT_EQ(sfl.get_pcf_info(), replacement);
 }
