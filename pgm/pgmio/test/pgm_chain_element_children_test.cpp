@@ -851,3 +851,50 @@ TEST(PgmChainElementChildren, ChildChecksumsByLoaderKind)
     EXPECT_EQ(sfl->get_sfl_image_checksum(false), sfl->get_bitfield()->get_checksum(f.fpga, false, false));
     EXPECT_EQ(PGM_CHAIN_ELEMENT().get_sfl_image_checksum(false), 0u);
 }
+
+TEST(PgmChainElementChildren, FlashFilesSetUpByNameAttachToTheirChild)
+{
+    FIXTURE f;
+    CHAIN_TEST_READER reader;
+    f.world.flash("CFI_2MB", 34, 512);
+    auto pfl_file = [&](const std::string& name) {
+        CHAIN_TEST_READER::SCRIPT s;
+        s.image = [name] {
+            auto* image = new PGMIO_BITFIELD("t", 512, true);
+            auto* sec = new PGMIO_SEC_BITFIELD(0, false);
+            sec->set_pfl(true);
+            auto* mapping = new PGMIO_FLASH_MAPPING();
+            mapping->add_block(2, block(name, 0, 512));
+            sec->set_flash_mapping(mapping);
+            image->set_sec_bitfield(sec);
+            return image;
+        };
+        s.device = f.world.flash(name + "_FILE", 7, 64);
+        s.device_name = name;
+        return s;
+    };
+    reader.script("/d/one.pof", pfl_file("CFI_2MB"));
+
+    PGM_CHAIN_ELEMENT single(f.fpga);
+    FIO_PATH one("/d/one.pof");
+    EXPECT_TRUE(single.setup_cfi_child_device("cfi_2mb", one));
+    ASSERT_NE(single.get_pre_merged_bitfield(), nullptr);
+    EXPECT_TRUE(single.has_pfl_child());
+    bool attached = false;
+    for (unsigned i = 0; i < single.get_n_children(4); ++i)
+    {
+        FIO_PATH out;
+        single.get_child_filename(i, out);
+        attached = attached || out.fullpath() == "/d/one.pof";
+    }
+    EXPECT_TRUE(attached);
+
+    PGM_CHAIN_ELEMENT two(f.fpga);
+    ASSERT_TRUE(two.setup_cfi_child_devices(std::vector<std::string>{"CFI_1MB", "CFI_2MB"}, 0, 2));
+    EXPECT_TRUE(two.setup_cfi_child_device("CFI_2MB", one, 1));
+    const unsigned child = two.get_n_page_before_flash_index(1);
+    FIO_PATH out;
+    two.get_child_filename(child, out);
+    EXPECT_EQ(out.fullpath(), "/d/one.pof");
+    EXPECT_EQ(two.get_bitfield()->get_sec_bitfield_list_element(1)->get_bit_size(), 512u);
+}
