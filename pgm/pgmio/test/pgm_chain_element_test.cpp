@@ -666,34 +666,47 @@ TEST(PgmChainElement, JtagDisabledOnlyForOlderCpldPofsWithTheBitClear)
 
 namespace
 {
-// A device of the database part "TK4ZGX150HM31R7BD" and a current device model whose pads
-// carry the raw boundary-scan index `raw` each: pins A1 (raw 1, editable), B2 (raw 3,
-// boolean 66 set), C3 (raw index past the cells), D4 (two pads, skipped).
+// A device of the first database part of a family, package and pin count, and a current
+// device model whose pads carry raw boundary-scan indexes: pins A1 (raw 1, editable), B2
+// (raw 3, boolean 66 set), C3 (raw index past the cells), D4 (two pads, skipped).
 struct JTAG_FIXTURE
 {
     CHAIN_TEST_WORLD world;
     const ZUR_UROICE* device = nullptr;
     bool one_based = false;
+    bool reversed = false;
     static constexpr int CELLS = 8;
 
-    JTAG_FIXTURE()
+    explicit JTAG_FIXTURE(DEV_FAMILY_ENUM family = DEV_FAMILY_ENUM(0), int pkg = DEV_PKG_MBGA, unsigned pins = 896)
     {
-        const int part = DEV_PART_MANAGER::get_part_enum_by_string("TK4ZGX150HM31R7BD");
+        int part = DEV_PART_MANAGER::get_part_enum_by_string("TK4ZGX150HM31R7BD");
+        if (family != DEV_FAMILY_ENUM(0))
+        {
+            std::vector<int> parts;
+            const std::string pin_text = std::to_string(pins);
+            EXPECT_TRUE(DEV_PART_MANAGER::filter_part_list(dstr_get_user_string(family),
+                                                           dstr_get_user_string(DEV_PKG_ENUM(pkg)), pin_text.c_str(),
+                                                           "ANY", false, false, parts));
+            part = parts.empty() ? DEV_PART_GENERIC : parts.front();
+        }
         const DEV_DEVICE_ENUM die = DEV_PART_MANAGER::get_device_of(part);
-        const DEV_FAMILY_ENUM family = DEV_PART_MANAGER::get_family_of(die);
-        one_based = DEV_FAMILY_MANAGER::test_trait_of(family, DEV_FAMILY_TRAIT_HAS_SPLIT_IO_SUPPORT);
+        family = DEV_PART_MANAGER::get_family_of(die);
+        const int f = static_cast<int>(family);
+        one_based = DEV_FAMILY_MANAGER::test_trait_of(family, DEV_FAMILY_TRAIT_HAS_SPLIT_IO_SUPPORT) && f != 14 &&
+                    f != 41 && f != 55;
+        reversed = f == 41 || f == 57 || f == 61;
         CHAIN_TEST_DEVICE spec;
         spec.name = "TK4ZGX150";
-        spec.user_family = static_cast<int>(family);
+        spec.user_family = f;
         spec.die = static_cast<int>(die);
-        spec.pkg = DEV_PKG_MBGA;
-        spec.n_pins = 896;
+        spec.pkg = pkg;
+        spec.n_pins = pins;
         device = world.add(spec);
 
         DEV_TEST_DEVICE_BUILDER builder;
         builder.create_pad_info();
         builder.set_pad_info_int(DEV_PAD_INFO_INT_DATA_ENUM(5), CELLS);
-        builder.create_pkg_info(DEV_PKG_MBGA);
+        builder.create_pkg_info(DEV_PKG_ENUM(pkg));
         builder.set_pad_int(0, DEV_PAD_INT_DATA_ENUM(3), 1);
         builder.set_pad_int(1, DEV_PAD_INT_DATA_ENUM(3), 3);
         builder.set_pad_bool(1, DEV_PAD_BOOL_DATA_ENUM(66), true);
@@ -706,7 +719,11 @@ struct JTAG_FIXTURE
         dmgr_test_set_current_device(builder.build());
     }
     ~JTAG_FIXTURE() { dmgr_test_reset(); }
-    unsigned cell(int raw) const { return static_cast<unsigned>(one_based ? raw - 1 : raw); }
+    unsigned cell(int raw) const
+    {
+        const int index = one_based ? raw - 1 : raw;
+        return static_cast<unsigned>(reversed ? CELLS - 1 - index : index);
+    }
 };
 }  // namespace
 
@@ -733,6 +750,24 @@ TEST(PgmChainElement, BoundaryScanRegisterIsBuiltFromTheDeviceModel)
     spec.die = static_cast<int>(fixture.device->get_die_type());
     EXPECT_EQ(PGM_CHAIN_ELEMENT(fixture.world.add(spec)).get_jtag_bsr(), nullptr);
     EXPECT_EQ(PGM_CHAIN_ELEMENT().get_jtag_bsr(), nullptr);
+}
+
+TEST(PgmChainElement, ReversedFamiliesCountCellsFromTheOtherEnd)
+{
+    for (int family : {41, 57, 61})
+    {
+        SCOPED_TRACE(family);
+        JTAG_FIXTURE fixture(DEV_FAMILY_ENUM(family), 5, 256);
+        ASSERT_EQ(static_cast<int>(fixture.device->get_user_family_type()), family);
+        PGM_CHAIN_ELEMENT element(fixture.device);
+        PGM_JTAG_BSR* bsr = element.get_jtag_bsr();
+        ASSERT_NE(bsr, nullptr);
+        const unsigned a1 = family == 41 ? 8 - 1 - 1 : (fixture.one_based ? 8 - 1 : 8 - 1 - 1);
+        EXPECT_EQ(fixture.cell(1), a1);
+        EXPECT_STREQ(bsr->get_pin_name(a1), "A1");
+        EXPECT_STREQ(bsr->get_pin_name(fixture.cell(3)), "B2");
+        EXPECT_FALSE(bsr->get_is_editable(fixture.cell(3)));
+    }
 }
 
 TEST(PgmChainElement, WithoutAModelTheDeviceIsCreatedFromInstalledDataOrTheUserWarnedOnce)
