@@ -36,3 +36,10 @@ suite_fuzz(pgmio_pcf_control
 suite_fuzz(pgmio_pcf_archive
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_pcf_archive_fuzz.cpp
   LINK vessick sorbice garrowy moltarn pelgrith)
+
+# vessick: the chain element's readers of outside data: option-bit page tables and addresses
+# with NAND limits (flash-map rebuild), flash and child names (loader conversions, cascade
+# suffixes).
+suite_fuzz(pgm_chain_element
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgm_chain_element_fuzz.cpp
+  LINK vessick_objects)

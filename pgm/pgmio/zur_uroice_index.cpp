@@ -1,5 +1,6 @@
 // The device catalogue's lookups and its user-device operations.
 #include "zur_uroice_index.h"
+#include "pgm_chain_element.h"
 
 #include "asherbyl.h"
 #include "cfg.h"
@@ -340,9 +341,8 @@ bool ZUR_UROICE_INDEX::lookup_device_name(const std::vector<PGM_CHAIN_ELEMENT*>*
         const auto it = records.find(static_cast<std::uint32_t>(idcodes[i]));
         if (it == records.end())
             continue;
-        const std::string display_name = it->second.display_name();
-        (void)display_name;
-        PGMIO_INTERNAL_ERROR("not available: PGM_CHAIN_ELEMENT::set_user_display_name");
+        if ((*chain)[i] != nullptr)
+            (*chain)[i]->set_user_display_name(it->second.display_name());
     }
     return true;
 }

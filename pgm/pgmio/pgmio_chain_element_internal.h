@@ -1,0 +1,48 @@
+// Helpers shared by the chain element's source files.  Internal to the library.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class PGMIO_PCF_FILE_INFO;
+class ZUR_UROICE;
+
+// Bytes of a key view that are wiped before it is released.
+constexpr unsigned PGMIO_KEY_WIPE_BYTES = 128;
+
+// The device's first constant set, or null when its container has none; a device without a
+// container is the fatal internal error `missing_container`.
+const PGMIO_PCF_FILE_INFO* pgmio_first_pcf_file_info(const ZUR_UROICE* device, const char* missing_container);
+
+inline std::string pgmio_lower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+inline std::string pgmio_upper(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+inline bool pgmio_contains(const std::string& text, const char* part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// Little-endian reads from a buffer the caller has bounded.
+inline std::uint32_t pgmio_le32(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+           (std::uint32_t(p[3]) << 24);
+}
+
+inline std::uint16_t pgmio_le16(const unsigned char* p)
+{
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}

@@ -1,0 +1,130 @@
+// What the chain element asks of the programming-file front end, the bitstream generator and
+// the POF writer, as interfaces that those subsystems register: the file reader
+// (PGMIO_DEVICE_FILE_READER::read_file), the bitstream generator (PGMIO_F2P: frames and option
+// fields of an element's device) and the POF-family writer (PGMIO_POFIO).  Without a
+// registered provider each operation is the fatal internal error "not available:
+// <CLASS>::<member>".  Internal to the library; not exported.  Tests register doubles from the
+// test folder.
+//
+// Threading: register before any element operation runs and withdraw after the last.
+#pragma once
+
+#include "fio.h"
+#include "pgmio_pcf_enums.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class NPCF_OB_DATA;
+class PGM_CHAIN_ELEMENT;
+class PGMIO_BIT_VECTOR;
+class PGMIO_BITFIELD;
+class PGMIO_PR_MASK;
+class PGMIO_REGION_MASK;
+class ZUR_UROICE;
+enum NPCF_OB_DATA_TYPE : unsigned;
+
+// An SEU sensitivity map read from a programming file; the element or the file factory owns
+// and deletes it.
+class PGMIO_SENSITIVITY_MAP
+{
+public:
+    virtual ~PGMIO_SENSITIVITY_MAP() = default;
+};
+
+// The frame generator's bit access that an element may own.
+class PGMIO_FBGEN_BIT_ACCESS
+{
+public:
+    virtual ~PGMIO_FBGEN_BIT_ACCESS() = default;
+};
+
+// ---- Programming-file reader
+class PGMIO_FILE_READER_SOURCE
+{
+public:
+    virtual ~PGMIO_FILE_READER_SOURCE() = default;
+    // As PGMIO_DEVICE_FILE_READER::read_file.
+    virtual bool read_file(const FIO_PATH& path, std::int64_t* filetime, PGMIO_BITFIELD** image,
+                           const ZUR_UROICE** device, const FIO_PATH& search_path, std::string* device_name,
+                           bool reader_flag, PGMIO_SENSITIVITY_MAP** map, bool third_flag, PGMIO_PR_MASK** pr_mask,
+                           bool short_missing_message, PGMIO_REGION_MASK** region_mask, FIO_PATH* found_at) = 0;
+};
+
+class PGMIO_DEVICE_FILE_READER
+{
+public:
+    // Reads the programming file at `path` (or beside `search_path`, then `found_at` tells
+    // where).  True with a new image and the caller owns it and the maps asked for; false
+    // after the reader's own message.
+    static bool read_file(const FIO_PATH& path, std::int64_t* filetime, PGMIO_BITFIELD** image,
+                          const ZUR_UROICE** device, const FIO_PATH& search_path, std::string* device_name,
+                          bool reader_flag, PGMIO_SENSITIVITY_MAP** map, bool third_flag, PGMIO_PR_MASK** pr_mask,
+                          bool short_missing_message, PGMIO_REGION_MASK** region_mask, FIO_PATH* found_at);
+};
+
+// ---- Bitstream generator
+class PGMIO_F2P_ENGINE
+{
+public:
+    virtual ~PGMIO_F2P_ENGINE() = default;
+    // Appends the element's frames to its frame list, which exists.
+    virtual void create_bitstream(const ZUR_UROICE* device, const std::string& name, bool create_pgm_bitstream,
+                                  PGMIO_CONFIG_SCHEME mode, PGM_CHAIN_ELEMENT* element) = 0;
+    // The option-bit fields of the device's option data in order (bit index into the image's
+    // option register), or null when the device has none.
+    virtual const std::vector<NPCF_OB_DATA*>* option_bit_fields(const ZUR_UROICE* device) = 0;
+    // Writes `data` into the field of `kind` of an option frame; *n_bits the field's width.
+    virtual bool modify_fbgen_option_frame(const ZUR_UROICE* device, PGMIO_BIT_VECTOR* frame, unsigned kind,
+                                           unsigned char* data, unsigned n_bytes, std::uint32_t* n_bits) = 0;
+};
+
+class PGMIO_F2P
+{
+public:
+    PGMIO_F2P(const ZUR_UROICE* device, std::string name) : m_device(device), m_name(std::move(name)) {}
+    PGMIO_F2P(const PGMIO_F2P&) = delete;
+    PGMIO_F2P& operator=(const PGMIO_F2P&) = delete;
+
+    void set_create_pgm_bitstream(bool value) { m_create_pgm_bitstream = value; }
+    void set_pgm_mode(PGMIO_CONFIG_SCHEME mode) { m_mode = mode; }
+    void create_bitstream(PGM_CHAIN_ELEMENT* element, void* unused1, void* unused2);
+    const std::vector<NPCF_OB_DATA*>* get_fbgen_option_bits();
+    bool modify_fbgen_option_frame(PGMIO_BIT_VECTOR* frame, unsigned kind, unsigned char* data, unsigned n_bytes,
+                                   std::uint32_t* n_bits, unsigned char* base);
+
+private:
+    const ZUR_UROICE* m_device;
+    std::string m_name;
+    bool m_create_pgm_bitstream = false;
+    PGMIO_CONFIG_SCHEME m_mode = PGMIO_CONFIG_SCHEME(0);
+};
+
+// ---- POF-family writer
+class PGMIO_POFIO_ENGINE
+{
+public:
+    virtual ~PGMIO_POFIO_ENGINE() = default;
+    virtual bool write_pof_file(const ZUR_UROICE* device, const std::string& kind, const FIO_PATH& target,
+                                const PGMIO_BITFIELD* image, const std::string& device_name, bool use_sec) = 0;
+};
+
+class PGMIO_POFIO
+{
+public:
+    PGMIO_POFIO(const ZUR_UROICE* device, std::string kind) : m_device(device), m_kind(std::move(kind)) {}
+    PGMIO_POFIO(const PGMIO_POFIO&) = delete;
+    PGMIO_POFIO& operator=(const PGMIO_POFIO&) = delete;
+    bool write_pof_file(const FIO_PATH& target, const PGMIO_BITFIELD* image, const std::string& device_name,
+                        bool use_sec);
+
+private:
+    const ZUR_UROICE* m_device;
+    std::string m_kind;
+};
+
+// Each registers its provider (null withdraws it) and returns the one it replaces.
+PGMIO_FILE_READER_SOURCE* pgmio_register_file_reader(PGMIO_FILE_READER_SOURCE* reader);
+PGMIO_F2P_ENGINE* pgmio_register_f2p_engine(PGMIO_F2P_ENGINE* engine);
+PGMIO_POFIO_ENGINE* pgmio_register_pofio_engine(PGMIO_POFIO_ENGINE* engine);
