@@ -90,6 +90,7 @@ public:
     // --- Other ----------------------------------------------------------------------------------
     static int get_pll_number_from_name(unsigned gid);
     static bool is_acf_variable_on(ACF_VARIABLE_TYPE_ENUM variable);
+    static bool is_acf_variable_on(int variable) { return is_acf_variable_on(static_cast<ACF_VARIABLE_TYPE_ENUM>(variable)); }
 
     // --- Timing nodes ---------------------------------------------------------------------------
     // calc_util for (61, 61), (61, 60), (60, 61), (60, 60), then (0, 0).

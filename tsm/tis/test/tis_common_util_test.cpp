@@ -2,6 +2,7 @@
 // sources, pad walks, project assignments and the transition-node helpers.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,6 +79,9 @@ protected:
         d.set_pad_int(0, DEV_PAD_INT_GLOBAL_ID, PAD_LOCATION);
         d.set_pad_int(0, static_cast<DEV_PAD_INT_DATA_ENUM>(1), 0);
         d.set_pad_string(0, static_cast<DEV_PAD_STRING_DATA_ENUM>(0), "PAD_A");
+        d.set_pad_io_standard_int(0, static_cast<DEV_IO_STANDARD_ENUM>(9), DEV_IO_STANDARD_DESC_INT_MIN_CURRENT_STRENGTH, 12);
+        d.set_default_io_standard_int(static_cast<DEV_IO_STANDARD_ENUM>(9), DEV_IO_STANDARD_DESC_INT_MAX_CURRENT_STRENGTH,
+                                      20);
         d.create_pkg_info(static_cast<DEV_PKG_ENUM>(1));
         d.add_pin({0});
         if (trace_delay != 0)
@@ -187,6 +191,36 @@ TEST_F(CommonUtil, IoStandardOctAndPad)
                                 "Should only get OCT by passing in an OBUF", "TIS");
     dmgr_test_set_current_device(nullptr);
     EXPECT_FATAL_INTERNAL_ERROR(TIS_COMMON_UTIL::get_pad(obuf), "device != 0", "TIS");
+}
+
+TEST_F(CommonUtil, TranslatedCurrentStrengths)
+{
+    CDB_TEST_NETLIST_BUILDER netlist(FAMILY);
+    std::unique_ptr<CUT_ATOM_IO> io_util(CUT_ATOM_IO::create_util(FAMILY));
+    const struct
+    {
+        bool on_pad;
+        int standard;  // 0: no setting
+        int strength;
+        int expected;
+    } rows[] = {
+        {true, 9, 2, 12},   // the pad's own description
+        {true, 9, 3, 3},    // ... which lacks the maximum
+        {false, 9, 3, 20},  // no pad: the device's default description
+        {false, 9, 2, 2},
+        {false, 4, 3, 3},   // no description of the standard
+        {true, 9, 0, 0},    // 0 and 4 are never translated
+        {true, 9, 4, 4},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(std::to_string(row.on_pad) + " " + std::to_string(row.standard) + " " + std::to_string(row.strength));
+        CDB_ATOM_NODE* obuf = atom_of(netlist, {CDB_ATOM_KIND_IO_OBUF});
+        CDB_TEST_NETLIST_BUILDER::set_location(obuf, row.on_pad ? PAD_LOCATION : 99, static_cast<DEV_ELEMENT_ENUM>(1));
+        CDB_TEST_NETLIST_BUILDER::set_enum_setting(obuf, 15, row.standard);
+        CDB_TEST_NETLIST_BUILDER::set_enum_setting(obuf, 16, row.strength);
+        EXPECT_EQ(TIS_COMMON_UTIL::get_translated_current_strength(obuf, io_util.get()), row.expected);
+    }
 }
 
 TEST_F(CommonUtil, LocationsAndSidesOnATenByTenDie)
@@ -518,6 +552,7 @@ TEST_F(CommonUtil, ProjectAssignments)
 
     acf_test_set_project_open(true);
     EXPECT_TRUE(TIS_COMMON_UTIL::is_acf_variable_on(variable));
+    EXPECT_TRUE(TIS_COMMON_UTIL::is_acf_variable_on(12));
     EXPECT_FALSE(manager->is_read_locked());  // the lock it took is released
     acf_test_set_variable(variable, "off");
     EXPECT_FALSE(TIS_COMMON_UTIL::is_acf_variable_on(variable));
