@@ -28,6 +28,9 @@ public:
     CDB_PWR_TILE_SETTING_ENUM get_global_setting() const { return m_global; }
     // A tile's own setting; CDB_PWR_TILE_SETTING_NONE for a tile that has none.
     CDB_PWR_TILE_SETTING_ENUM get_tile_setting(int tile) const;
+    // Tiles 0 .. get_num_tile_settings() - 1 are in the list of own settings (a tile in it may
+    // still have none); every later tile is beyond it.
+    int get_num_tile_settings() const { return static_cast<int>(m_tiles.size()); }
 
     void set_global_setting(CDB_PWR_TILE_SETTING_ENUM setting) { m_global = setting; }
     // False, nothing changed, for a tile outside 0 .. CDB_PWR_TILE_MAX - 1.
