@@ -244,6 +244,46 @@ TEST_F(FILE_FACTORY, FailuresKeepTheElementAndFreeWhatTheReaderMade)
     EXPECT_EQ(element.get_bitfield(), old_image);
 }
 
+TEST_F(FILE_FACTORY, ImagesTooSmallForTheirUserCodeAreDamagedFiles)
+{
+    // The older CPLD families read their user code from the last 32 or 16 bits of the image.
+    struct CASE
+    {
+        int family;
+        unsigned bits;
+        bool ok;
+    };
+    const CASE cases[] = {{35, 31, false}, {35, 32, true}, {36, 15, false}, {39, 16, true}, {7, 8, true}};
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.family) + "/" + std::to_string(c.bits));
+        msg_test_clear_messages();
+        const ZUR_UROICE* cpld = world.add("TK1CPLD" + std::to_string(c.family) + "_" + std::to_string(c.bits),
+                                           c.family);
+        CHAIN_TEST_READER::SCRIPT s;
+        const unsigned bits = c.bits;
+        s.image = [bits] { return image_of(bits); };
+        s.device = cpld;
+        s.device_name = cpld->get_name();
+        s.with_maps = true;
+        reader.script("/d/cpld.pof", s);
+        PGM_CHAIN_ELEMENT element;
+        element.set_path(FIO_PATH("/d/cpld.pof"));
+        EXPECT_EQ(PGM_CHAIN_ELEMENT::create_chain_element(&element, false, nullptr, true, PGMIO_CONFIG_SCHEME(0),
+                                                          false, false),
+                  c.ok);
+        EXPECT_EQ(chain_test_count("EPGMIO_CRC_ERROR"), c.ok ? 0u : 1u);
+        EXPECT_EQ(element.get_bitfield() != nullptr, c.ok);
+        EXPECT_EQ(CHAIN_TEST_SENSITIVITY_MAP::alive(), c.ok ? 1 : 0);
+
+        // Handed over directly, such an image keeps the user code it has.
+        PGM_CHAIN_ELEMENT direct(cpld);
+        direct.set_path(FIO_PATH("/d/cpld.pof"));
+        direct.set_bitfield(image_of(c.bits));
+        direct.get_usercode_from_pof();
+    }
+}
+
 TEST_F(FILE_FACTORY, ReadFileIsAttachedWithItsMapsAndFrames)
 {
     script("/d/a.sof", "TK1ABC", true);
