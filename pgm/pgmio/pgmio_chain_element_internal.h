@@ -15,6 +15,10 @@ constexpr unsigned PGMIO_KEY_WIPE_BYTES = 128;
 // container is the fatal internal error `missing_container`.
 const PGMIO_PCF_FILE_INFO* pgmio_first_pcf_file_info(const ZUR_UROICE* device, const char* missing_container);
 
+// A flash's first constant set; a flash without a container, without sets or with a null
+// first set is the fatal internal error "pcf_info", "pcf_tree" or "pcf".
+const PGMIO_PCF_FILE_INFO* pgmio_flash_first_pcf(const ZUR_UROICE* flash);
+
 // Whether the image is large enough to hold the user-code field that its device's family
 // reads from it (the last 32 or 16 bits of the older CPLD families, the user-code option
 // fields or bits of the constant set).  An image of a file too small for it must not reach
