@@ -325,6 +325,13 @@ bool PGM_CHAIN_ELEMENT::create_chain_element(PGM_CHAIN_ELEMENT* element, bool bu
         // A JIC is recognised by the element's file; the element has no image of it yet.
         if (result && element->is_sfl())
             result = take_sfl_helper(read, element->m_path);
+        if (result && !pgmio_user_code_fits(read.device, read.image))
+        {
+            // The image is too small to hold its device's user code: the file is damaged.
+            std::unique_ptr<MSG_E> msg(msg_EPGMIO_CRC_ERROR(element->m_path.fullpath()));
+            msg->post();
+            result = false;
+        }
         if (!result)
         {
             read.release();

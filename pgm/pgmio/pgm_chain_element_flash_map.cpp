@@ -101,7 +101,29 @@ PGMIO_FLASH_MAPPING* merged_mapping(const PGMIO_FLASH_MAPPING* own, const PGMIO_
         merged->copy_option_data(own->get_option_data());
     return merged;
 }
+// The merged mapping goes to the secondary image of the flash (multiple flashes) or to the
+// single one; without such an image it is dropped.
+void attach_merged_mapping(PGMIO_BITFIELD* image, unsigned flash_index, PGMIO_FLASH_MAPPING* merged)
+{
+    std::unique_ptr<PGMIO_FLASH_MAPPING> owned(merged);
+    PGMIO_SEC_BITFIELD* target =
+        image->is_multiple_flash() ? image->get_sec_bitfield_list_element(flash_index) : image->get_sec_bitfield();
+    if (target != nullptr)
+        target->set_flash_mapping(owned.release());
+}
 }  // namespace
+
+const PGMIO_PCF_FILE_INFO* pgmio_flash_first_pcf(const ZUR_UROICE* flash)
+{
+    if (!pgmio_device_has_pcf_info(*flash))
+        PGMIO_INTERNAL_ERROR("pcf_info");
+    const std::vector<PGMIO_PCF_FILE_INFO*>* tree = pgmio_device_pcf_file_info(*flash);
+    if (tree == nullptr)
+        PGMIO_INTERNAL_ERROR("pcf_tree");
+    if (tree->empty() || tree->front() == nullptr)
+        PGMIO_INTERNAL_ERROR("pcf");
+    return tree->front();
+}
 
 bool PGM_CHAIN_ELEMENT::create_flash_map_from_bitfield()
 {
@@ -116,13 +138,7 @@ bool PGM_CHAIN_ELEMENT::create_flash_map_from_bitfield()
         msg->post();
         return false;
     }
-    if (!pgmio_device_has_pcf_info(*flash))
-        PGMIO_INTERNAL_ERROR("pcf_info");
-    const std::vector<PGMIO_PCF_FILE_INFO*>* tree = pgmio_device_pcf_file_info(*flash);
-    if (tree == nullptr)
-        PGMIO_INTERNAL_ERROR("pcf_tree");
-    if (tree->empty() || tree->front() == nullptr)
-        PGMIO_INTERNAL_ERROR("pcf");
+    const PGMIO_PCF_FILE_INFO* flash_pcf = pgmio_flash_first_pcf(flash);
     int slot = -1;
     for (unsigned k = 0; k < N_CHILD_SLOTS && slot < 0; ++k)
         if (m_has_child_option_address[k])
@@ -139,7 +155,7 @@ bool PGM_CHAIN_ELEMENT::create_flash_map_from_bitfield()
         return false;
     }
     const unsigned char* area = data + a;
-    auto mapping = std::make_unique<PGMIO_FLASH_MAPPING>(tree->front());
+    auto mapping = std::make_unique<PGMIO_FLASH_MAPPING>(flash_pcf);
     mapping->set_option_data(static_cast<std::uint32_t>(a), area, OPTION_AREA_BYTES * 8, "OPTION_BITS");
     if (m_npfl_ip_present || m_has_npfl_child)
     {
@@ -210,12 +226,7 @@ void PGM_CHAIN_ELEMENT::merge_flash_mapping(const PGMIO_BITFIELD* other, unsigne
     if (own == nullptr)
         PGMIO_INTERNAL_ERROR("flash_mapping != NULL");
     const PGMIO_FLASH_MAPPING* other_mapping = other != nullptr ? other->get_flash_mapping() : nullptr;
-    std::unique_ptr<PGMIO_FLASH_MAPPING> merged(merged_mapping(own, other_mapping, false));
-    PGMIO_SEC_BITFIELD* target = m_bitfield->is_multiple_flash()
-                                     ? m_bitfield->get_sec_bitfield_list_element(flash_index)
-                                     : m_bitfield->get_sec_bitfield();
-    if (target != nullptr)
-        target->set_flash_mapping(merged.release());
+    attach_merged_mapping(m_bitfield, flash_index, merged_mapping(own, other_mapping, false));
 }
 
 void PGM_CHAIN_ELEMENT::merge_flash_mapping_cdf(const PGMIO_BITFIELD* other, PGMIO_FLASH_MAPPING* mapping,
@@ -229,12 +240,7 @@ void PGM_CHAIN_ELEMENT::merge_flash_mapping_cdf(const PGMIO_BITFIELD* other, PGM
     const PGMIO_FLASH_MAPPING* other_mapping = mapping;
     if (m_bitfield->get_flash_index() != 0)
         other_mapping = other != nullptr ? other->get_flash_mapping() : nullptr;
-    std::unique_ptr<PGMIO_FLASH_MAPPING> merged(merged_mapping(own, other_mapping, true));
-    PGMIO_SEC_BITFIELD* target = m_bitfield->is_multiple_flash()
-                                     ? m_bitfield->get_sec_bitfield_list_element(flash_index)
-                                     : m_bitfield->get_sec_bitfield();
-    if (target != nullptr)
-        target->set_flash_mapping(merged.release());
+    attach_merged_mapping(m_bitfield, flash_index, merged_mapping(own, other_mapping, true));
 }
 
 PGM_FLASH_BLOCK_TYPE PGM_CHAIN_ELEMENT::get_icb_backup_block(unsigned long* address, bool* icb,

@@ -25,14 +25,7 @@ namespace
 {
 std::uint32_t flash_bit_count(const ZUR_UROICE* flash)
 {
-    if (!pgmio_device_has_pcf_info(*flash))
-        PGMIO_INTERNAL_ERROR("pcf_info");
-    const std::vector<PGMIO_PCF_FILE_INFO*>* tree = pgmio_device_pcf_file_info(*flash);
-    if (tree == nullptr)
-        PGMIO_INTERNAL_ERROR("pcf_tree");
-    if (tree->empty() || tree->front() == nullptr)
-        PGMIO_INTERNAL_ERROR("pcf");
-    return tree->front()->get_device_bit_count();
+    return pgmio_flash_first_pcf(flash)->get_device_bit_count();
 }
 
 bool sfl_support_of(const ZUR_UROICE* device)

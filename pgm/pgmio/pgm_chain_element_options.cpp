@@ -120,7 +120,8 @@ void PGM_CHAIN_ELEMENT::set_pcf_info(PGMIO_PCF_INFO* info)
 
 void PGM_CHAIN_ELEMENT::get_usercode_from_pof()
 {
-    if (!m_path.fullpath().empty() && m_bitfield != nullptr && m_device != nullptr)
+    if (!m_path.fullpath().empty() && m_bitfield != nullptr && m_device != nullptr &&
+        pgmio_user_code_fits(m_device, m_bitfield))
         m_bitfield->get_jtag_user_code(m_device);
 }
 

@@ -64,12 +64,64 @@ void PGM_CHAIN_ELEMENT::set_device(const ZUR_UROICE* device)
     m_jtag_bsr = nullptr;
 }
 
+bool pgmio_user_code_fits(const ZUR_UROICE* device, const PGMIO_BITFIELD* image)
+{
+    constexpr int USER_CODE = 10;
+    constexpr int USER_CODE_BIT = 67;
+    if (static_cast<int>(device->get_family_type()) == 62)
+        return true;
+    const std::uint64_t n_bits = image->get_bit_size();
+    const int user_family = static_cast<int>(device->get_user_family_type());
+    switch (user_family)
+    {
+    case 35: case 37: case 38:
+        return n_bits >= 32;
+    case 36: case 39:
+        return n_bits >= 16;
+    case 21: case 22: case 58: case 41: case 57:
+        break;
+    default:
+        return true;
+    }
+    // A device without constant sets is the image reader's own concern.
+    if (!pgmio_device_has_pcf_info(*device))
+        return true;
+    const std::vector<PGMIO_PCF_FILE_INFO*>* sets = pgmio_device_pcf_file_info(*device);
+    if (sets == nullptr || sets->empty() || sets->front() == nullptr || sets->front()->get_options_list() == nullptr)
+        return true;
+    const PGMIO_PCF_FILE_INFO* pcf = sets->front();
+    std::uint64_t base = 0;
+    if (static_cast<int>(device->get_family_type()) == 58)
+    {
+        const PGMIO_BRANNOW_CONSTANTS* constants = pcf->get_brannow_constants(0xFFFF);
+        if (constants == nullptr)
+            return true;
+        base = 8ull * constants->m_option_bits_addr;
+    }
+    for (const PGMIO_PCF_OPTIONS* option : *pcf->get_options_list())
+    {
+        if (option == nullptr)
+            continue;
+        if (user_family == 41 || user_family == 57)
+        {
+            if (option->m_option == USER_CODE_BIT &&
+                (option->m_addr < 0 || std::uint64_t(option->m_addr) >= image->get_byte_size()))
+                return false;
+        }
+        else if (option->m_option == USER_CODE &&
+                 (option->m_addr < 0 || base + std::uint64_t(option->m_addr) + option->m_size > n_bits))
+            return false;
+    }
+    return true;
+}
+
 void PGM_CHAIN_ELEMENT::set_bitfield(PGMIO_BITFIELD* image)
 {
     if (image != m_bitfield)
         delete m_bitfield;
     m_bitfield = image;
-    if (image != nullptr && image->get_jam_buffer() == nullptr && m_device != nullptr)
+    if (image != nullptr && image->get_jam_buffer() == nullptr && m_device != nullptr &&
+        pgmio_user_code_fits(m_device, image))
         image->get_jtag_user_code(m_device);
     if (image != nullptr && !image->get_clamp_vector()->empty())
         init_jtag_bsr();

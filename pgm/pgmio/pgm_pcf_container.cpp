@@ -57,11 +57,18 @@ const std::vector<PGMIO_PCF_FILE_INFO*>* PGM_PCF_CONTAINER::get_pcf_file_info(st
         const PGM_PCF_SERVER_PROVIDER* server = s_pcf_server_provider.load(std::memory_order_acquire);
         if (server == nullptr)
             PGMIO_INTERNAL_ERROR("not available: PGMIO_PCF_DATA_SERVER::get_pcf_file_info");
-        PGMIO_PCF_ENTRY* entry = nullptr;
-        server->get_pcf_file_info(name, &entry, true);
-        if (entry == nullptr)
+        // The server hands its entry over before it checks the entry's list, whose absence is
+        // fatal: the entry is held here from the start so that it is freed on that path too.
+        struct ENTRY_HOLDER
+        {
+            PGMIO_PCF_ENTRY* entry = nullptr;
+            ~ENTRY_HOLDER() { delete entry; }
+        } held;
+        server->get_pcf_file_info(name, &held.entry, true);
+        if (held.entry == nullptr)
             PGMIO_INTERNAL_ERROR("m_pcf_entry != NULL");
-        m_pcf_entry.reset(entry);
+        m_pcf_entry.reset(held.entry);
+        held.entry = nullptr;
     }
     const std::vector<PGMIO_PCF_FILE_INFO*>* result = m_pcf_entry->m_file_info;
     if (result == nullptr)

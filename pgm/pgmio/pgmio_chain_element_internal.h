@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+class PGMIO_BITFIELD;
 class PGMIO_PCF_FILE_INFO;
 class ZUR_UROICE;
 
@@ -13,6 +14,16 @@ constexpr unsigned PGMIO_KEY_WIPE_BYTES = 128;
 // The device's first constant set, or null when its container has none; a device without a
 // container is the fatal internal error `missing_container`.
 const PGMIO_PCF_FILE_INFO* pgmio_first_pcf_file_info(const ZUR_UROICE* device, const char* missing_container);
+
+// A flash's first constant set; a flash without a container, without sets or with a null
+// first set is the fatal internal error "pcf_info", "pcf_tree" or "pcf".
+const PGMIO_PCF_FILE_INFO* pgmio_flash_first_pcf(const ZUR_UROICE* flash);
+
+// Whether the image is large enough to hold the user-code field that its device's family
+// reads from it (the last 32 or 16 bits of the older CPLD families, the user-code option
+// fields or bits of the constant set).  An image of a file too small for it must not reach
+// the image's user-code reader, which treats a field outside the image as a broken program.
+bool pgmio_user_code_fits(const ZUR_UROICE* device, const PGMIO_BITFIELD* image);
 
 inline std::string pgmio_lower(std::string text)
 {

@@ -13,6 +13,7 @@
 #include "pgmio_flash_mapping.h"
 #include "pgmio_pcf_tree.h"
 #include "test_folder.h"
+#include "zur_uroice_catalogue_test.h"
 
 #include <gtest/gtest.h>
 
@@ -241,6 +242,46 @@ TEST_F(FILE_FACTORY, FailuresKeepTheElementAndFreeWhatTheReaderMade)
     EXPECT_FALSE(run(element));
     EXPECT_EQ(chain_test_count("EPGMIO_PARTIAL_MISSING_FILE"), 1u);
     EXPECT_EQ(element.get_bitfield(), old_image);
+}
+
+TEST_F(FILE_FACTORY, ImagesTooSmallForTheirUserCodeAreDamagedFiles)
+{
+    // The older CPLD families read their user code from the last 32 or 16 bits of the image.
+    struct CASE
+    {
+        int family;
+        unsigned bits;
+        bool ok;
+    };
+    const CASE cases[] = {{35, 31, false}, {35, 32, true}, {36, 15, false}, {39, 16, true}, {7, 8, true}};
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.family) + "/" + std::to_string(c.bits));
+        msg_test_clear_messages();
+        const ZUR_UROICE* cpld = world.add("TK1CPLD" + std::to_string(c.family) + "_" + std::to_string(c.bits),
+                                           c.family);
+        CHAIN_TEST_READER::SCRIPT s;
+        const unsigned bits = c.bits;
+        s.image = [bits] { return image_of(bits); };
+        s.device = cpld;
+        s.device_name = cpld->get_name();
+        s.with_maps = true;
+        reader.script("/d/cpld.pof", s);
+        PGM_CHAIN_ELEMENT element;
+        element.set_path(FIO_PATH("/d/cpld.pof"));
+        EXPECT_EQ(PGM_CHAIN_ELEMENT::create_chain_element(&element, false, nullptr, true, PGMIO_CONFIG_SCHEME(0),
+                                                          false, false),
+                  c.ok);
+        EXPECT_EQ(chain_test_count("EPGMIO_CRC_ERROR"), c.ok ? 0u : 1u);
+        EXPECT_EQ(element.get_bitfield() != nullptr, c.ok);
+        EXPECT_EQ(CHAIN_TEST_SENSITIVITY_MAP::alive(), c.ok ? 1 : 0);
+
+        // Handed over directly, such an image keeps the user code it has.
+        PGM_CHAIN_ELEMENT direct(cpld);
+        direct.set_path(FIO_PATH("/d/cpld.pof"));
+        direct.set_bitfield(image_of(c.bits));
+        direct.get_usercode_from_pof();
+    }
 }
 
 TEST_F(FILE_FACTORY, ReadFileIsAttachedWithItsMapsAndFrames)
@@ -1083,4 +1124,123 @@ TEST(PgmChainElement, ConstantTreeForms)
     auto* replacement = new PGMIO_PCF_INFO();
     sfl.set_pcf_info(replacement);
     EXPECT_EQ(sfl.get_pcf_info(), replacement);
+}
+
+
+// ---- Catalogue devices: a constant container behind the device, and device-database part data
+
+namespace
+{
+class CHAIN_CATALOGUE : public ZurUroiceCatalogue
+{
+protected:
+    void TearDown() override
+    {
+        dmgr_test_reset();
+        ZurUroiceCatalogue::TearDown();
+    }
+    // A catalogue device of the die, families, package and pins whose constant sets are `pcf`.
+    const ZUR_UROICE* device(const std::string& name, int die, int family, int pkg, unsigned pins,
+                             const std::string& pcf)
+    {
+        const std::string f = std::to_string(family);
+        catalogue(zur_uroice_record(name, die,
+                                    f + " " + f + " " + std::to_string(pkg) + " " + std::to_string(pins) + " " + pcf +
+                                        " 0 0 10 1 0 0 1/3 0 0x00000000000000000000"));
+        return named(name);
+    }
+};
+}  // namespace
+
+TEST_F(CHAIN_CATALOGUE, ConstantTreeOfAFileElementCarriesTheImageUnlessTakenFromTheDatabase)
+{
+    // One programmable set whose two columns of 8 rows take the first 16 image bits.
+    m_pcf.add("treedev", {[] {
+                  auto set = std::make_unique<PGMIO_PCF_FILE_INFO>();
+                  set->set_pcf_field_list(
+                      new std::vector<PGMIO_PCF_FIELD*>{new PGMIO_PCF_FIELD(0, 0, 2, 8, 1, 0, 0)});
+                  set->set_n_fields(1);
+                  set->set_pcf_jedec_list(new std::vector<PGMIO_PCF_JEDEC*>{new PGMIO_PCF_JEDEC(0, 0, 1, 8, 1, 0),
+                                                                            new PGMIO_PCF_JEDEC(1, 0, 1, 8, 1, 0)});
+                  set->set_n_jedec_fields(2);
+                  const PGMIO_DEVICE_CONSTANTS constants(1, 0, true, true, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+                  set->set_device_constants(&constants);
+                  return set;
+              }});
+    const ZUR_UROICE* tree_device = device("TREEDEV", 21, 44, 0, 0, "TreeDev");
+    ASSERT_NE(tree_device, nullptr);
+    ASSERT_NE(tree_device->get_pcf_info(), nullptr);
+
+    for (const bool from_database : {false, true})
+    {
+        SCOPED_TRACE(from_database);
+        PGM_CHAIN_ELEMENT element(tree_device);
+        auto* image = new PGMIO_BITFIELD("JAM", 16, true);  // its user code is not read
+        image->get_base_address()[0] = 0xA5;
+        image->get_base_address()[1] = 0x3C;
+        element.set_bitfield(image);
+        element.set_path(FIO_PATH("/d/a.sof"));
+        ASSERT_TRUE(element.create_pcf_tree(from_database));
+        PGMIO_PCF_INFO* tree = element.get_pcf_info();
+        EXPECT_TRUE(tree->is_pcf_available());
+        EXPECT_TRUE(tree->is_obj_loaded());
+        EXPECT_EQ(tree->get_pcf_name(), "treedev");
+        ASSERT_EQ(tree->get_jed_bits_size(), 16u);
+        ASSERT_NE(tree->get_jed_buf(), nullptr);
+        EXPECT_EQ(tree->get_jed_buf()[0], from_database ? 0x00 : 0xA5);
+        EXPECT_EQ(tree->get_jed_buf()[1], from_database ? 0x00 : 0x3C);
+    }
+}
+
+TEST_F(CHAIN_CATALOGUE, InstructionSlotFiveBecomesSixOnlyForAClampedRequest)
+{
+    m_pcf.add("clampdev", {[] {
+                  auto set = std::make_unique<PGMIO_PCF_FILE_INFO>();
+                  set->set_jtag_constants(pgmio_test_make_jtag_constants().get());
+                  return set;
+              }});
+    // A device of a database part, and a device model whose pin A1 has boundary-scan cell 1.
+    const int part = DEV_PART_MANAGER::get_part_enum_by_string("TK4ZGX150HM31R7BD");
+    const DEV_DEVICE_ENUM die = DEV_PART_MANAGER::get_device_of(part);
+    const int family = static_cast<int>(DEV_PART_MANAGER::get_family_of(die));
+    const ZUR_UROICE* clamped = device("CLAMPDEV", static_cast<int>(die), family, DEV_PKG_MBGA, 896, "CLAMPDEV");
+    ASSERT_NE(clamped, nullptr);
+    DEV_TEST_DEVICE_BUILDER builder;
+    builder.create_pad_info();
+    builder.set_pad_info_int(DEV_PAD_INFO_INT_DATA_ENUM(5), 4);
+    builder.create_pkg_info(DEV_PKG_MBGA);
+    builder.set_pad_int(0, DEV_PAD_INT_DATA_ENUM(3), 1);
+    builder.add_pin("A1", {0});
+    dmgr_test_set_current_device(builder.build());
+
+    const PGM_BIT_ARRAY* five = clamped->instr(PGM_INSTR_NAME(5));
+    const PGM_BIT_ARRAY* six = clamped->instr(PGM_INSTR_NAME(6));
+    ASSERT_NE(five, nullptr);
+    ASSERT_NE(five, six);
+    struct CASE
+    {
+        const char* clamp;  // null: no register built
+        std::uint32_t mask;
+        int slot;
+        bool six;
+    };
+    const CASE cases[] = {
+        {"Z;A1,x,1,0", 0x40, 5, true}, {"Z;A1,x,S,0", 0x41, 5, true}, {"Z;A1,x,0,0", 0x3F, 5, false},
+        {"Z", 0x40, 5, false},         {nullptr, 0x40, 5, false},     {"Z;A1,x,1,0", 0x40, 4, false},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.clamp != nullptr ? c.clamp : "-") + " " + std::to_string(c.mask));
+        PGM_CHAIN_ELEMENT element(clamped);
+        element.set_operation_mask(c.mask);
+        if (c.clamp != nullptr)
+        {
+            auto* image = new PGMIO_BITFIELD("JAM", 64, true);
+            image->set_clamp_vector(std::string(c.clamp));
+            element.set_bitfield(image);  // builds the register and applies the list
+            ASSERT_NE(element.get_jtag_bsr(), nullptr);
+        }
+        const PGM_BIT_ARRAY* expected = c.six ? six : clamped->instr(PGM_INSTR_NAME(c.slot));
+        EXPECT_EQ(element.instr(PGM_INSTR_NAME(c.slot)), expected);
+    }
 }
