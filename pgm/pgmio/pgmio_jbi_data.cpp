@@ -284,7 +284,8 @@ bool PGMIO_JBI_DATA::load_jam_file(std::string path, long long* time, PGMIO_BITF
         post_file_io_error(path);
         return false;
     }
-    if (status.size >= JBI_MAX_FILE_BYTES)
+    // Only a regular file is read (a pipe could block, a folder has no bytes).
+    if (!status.is_regular || status.size >= JBI_MAX_FILE_BYTES)
     {
         post_invalid_file(path);
         return false;
