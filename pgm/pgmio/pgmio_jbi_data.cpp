@@ -273,6 +273,7 @@ PGMIO_JBI_DATA::~PGMIO_JBI_DATA()
 // ---------------------------------------------------------------------------
 bool PGMIO_JBI_DATA::load_jam_file(std::string path, long long* time, PGMIO_BITFIELD** image)
 {
+    m_file_data = nullptr;
     m_byte_count = 0;
     m_jam_device_type = 0;
     m_checked = false;
