@@ -404,6 +404,17 @@ TEST_F(PgmioJbiCheck, Loading)
         EXPECT_EQ(invalid_files(), 1u);
     }
     {
+        // 512 MiB would not fit the image's bit count (a sparse file: nothing is written).
+        const std::string big = m_folder.file("big.jbc");
+        ASSERT_TRUE(test_write_file(big, "JAM"));
+        std::filesystem::resize_file(big, 512ull << 20);
+        PGMIO_JBI_DATA data;
+        msg_test_clear_messages();
+        EXPECT_FALSE(data.load_jam_file(big, nullptr, &image));
+        EXPECT_EQ(image, nullptr);
+        EXPECT_EQ(invalid_files(), 1u);
+    }
+    {
         msg_test_clear_messages();
         const auto empty = load({});
         EXPECT_TRUE(empty->loaded);
