@@ -39,6 +39,7 @@ constexpr std::uint64_t MAX_INITIALISED_BITS = 1ull << 28;
 constexpr std::uint64_t MAX_ARRAY_SIZE = 0xFFFFFFFFull;
 constexpr std::size_t MAX_NAME = 32;
 constexpr std::uint64_t MAX_SOURCE_BYTES = 512ull << 20;
+constexpr int MAX_NESTING = 64;
 
 enum TOKEN_KIND
 {
@@ -87,20 +88,16 @@ class LEXER
 public:
     explicit LEXER(const std::string& text) : m_text(text) {}
 
-    std::vector<TOKEN> run()
+    // The next token; T_END at the end of the text, again on every further call.
+    TOKEN next_token()
     {
-        std::vector<TOKEN> tokens;
-        for (;;)
         {
             skip_blanks();
             TOKEN t;
             t.line = m_line;
             t.offset = m_pos;
             if (m_pos >= m_text.size())
-            {
-                tokens.push_back(t);
-                return tokens;
-            }
+                return t;
             const char c = m_text[m_pos];
             if (std::isalpha(static_cast<unsigned char>(c)) || c == '_')
             {
@@ -158,7 +155,7 @@ public:
                     throw COMPILE_ERROR{t.line, std::string("unexpected character '") + c + "'"};
                 m_pos += t.text.size();
             }
-            tokens.push_back(t);
+            return t;
         }
     }
 
@@ -294,12 +291,11 @@ const std::set<std::string>& functions()
 class COMPILER
 {
 public:
-    explicit COMPILER(const std::string& text) : m_text(text) {}
+    explicit COMPILER(const std::string& text) : m_text(text), m_lexer(text) {}
 
     // Compiles; throws COMPILE_ERROR.  Fills the CRC facts.
     std::vector<unsigned char> run()
     {
-        m_tokens = LEXER(m_text).run();
         int last_line = 1;
         for (char c : m_text)
             last_line += c == '\n';
@@ -338,15 +334,17 @@ public:
 
 private:
     // ---- token access
-    const TOKEN& peek(std::size_t ahead = 0) const
+    // Tokens are read as the parser needs them (at most two ahead).
+    const TOKEN& peek(std::size_t ahead = 0)
     {
-        return m_tokens[std::min(m_pos + ahead, m_tokens.size() - 1)];
+        while (m_ahead.size() <= ahead)
+            m_ahead.push_back(m_lexer.next_token());
+        return m_ahead[ahead];
     }
     TOKEN next()
     {
         TOKEN t = peek();
-        if (m_pos < m_tokens.size() - 1)
-            ++m_pos;
+        m_ahead.pop_front();
         m_statement_text += (m_statement_text.empty() ? "" : " ") + render(t);
         return t;
     }
@@ -368,9 +366,9 @@ private:
             return t.text;
         }
     }
-    bool is_word(const TOKEN& t, const char* word) const { return t.kind == T_NAME && upper(t.text) == word; }
-    bool is_punct(const TOKEN& t, const char* p) const { return t.kind == T_PUNCT && t.text == p; }
-    [[noreturn]] void fail(const std::string& what) const { throw COMPILE_ERROR{peek().line, what}; }
+    static bool is_word(const TOKEN& t, const char* word) { return t.kind == T_NAME && upper(t.text) == word; }
+    static bool is_punct(const TOKEN& t, const char* p) { return t.kind == T_PUNCT && t.text == p; }
+    [[noreturn]] void fail(const std::string& what) { throw COMPILE_ERROR{peek().line, what}; }
     void expect_punct(const char* p)
     {
         if (!is_punct(peek(), p))
@@ -463,6 +461,15 @@ private:
     }
     std::optional<std::int64_t> unary()
     {
+        // Every nesting (a parenthesis, a sign) passes here; deep nesting would exhaust the stack.
+        struct DEPTH
+        {
+            int& depth;
+            explicit DEPTH(int& d) : depth(d) { ++depth; }
+            ~DEPTH() { --depth; }
+        } depth(m_depth);
+        if (m_depth > MAX_NESTING)
+            fail("expression nested too deeply");
         if (is_punct(peek(), "-") || is_punct(peek(), "!") || is_punct(peek(), "~"))
         {
             const std::string op = next().text;
@@ -871,7 +878,10 @@ private:
             next();
             expression();
             expect_word("THEN");
+            if (++m_depth > MAX_NESTING)
+                fail("IF nested too deeply");
             statement(true);
+            --m_depth;
             return;
         }
         else if (word == "FOR")
@@ -1109,10 +1119,11 @@ private:
     }
 
     const std::string& m_text;
-    std::vector<TOKEN> m_tokens;
-    std::size_t m_pos = 0;
+    LEXER m_lexer;
+    std::deque<TOKEN> m_ahead;
     std::string m_statement_text;
     int m_last_line = 0;
+    int m_depth = 0;
 
     std::vector<std::pair<std::string, std::string>> m_notes;
     std::vector<ACTION> m_actions;

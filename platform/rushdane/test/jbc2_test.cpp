@@ -113,6 +113,14 @@ TEST(Jbc2, RefusedTexts)
         {"CRC value too long", "CRC 12345;\n", 1},
         {"division by zero", data + "BOOLEAN X[4 / 0];\nENDDATA;\n", 2},
         {"number too large", data + "INTEGER X = 4294967296;\nENDDATA;\n", 2},
+        {"parentheses nested too deeply", data + "BOOLEAN X[" + std::string(100, '(') + "1" + std::string(100, ')') + "];\nENDDATA;\n", 2},
+        {"signs nested too deeply", data + "INTEGER X = " + std::string(100000, '-') + "1;\nENDDATA;\n", 2},
+        {"IF nested too deeply", data + "BOOLEAN X;\nENDDATA;\n" + proc + [] {
+             std::string s;
+             for (int i = 0; i < 100000; ++i)
+                 s += "IF X THEN ";
+             return s;
+         }() + "X = 1;\nENDPROC;\n", 5},
     };
     for (const CASE& c : cases)
     {
