@@ -43,3 +43,17 @@ suite_fuzz(pgmio_pcf_archive
 suite_fuzz(pgm_chain_element
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgm_chain_element_fuzz.cpp
   LINK vessick_objects)
+
+# vessick: the byte-code reader over arbitrary bytes, lengths and indices; the load and check
+# of a byte-code file behind the fuzz catalogue.
+suite_fuzz(pgmio_jbi_reader
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_jbi_reader_fuzz.cpp
+  LINK vessick)
+suite_fuzz(pgmio_jbi_check
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_jbi_check_fuzz.cpp
+  LINK vessick_objects)
+foreach(exe pgmio_jbi_check_corpus pgmio_jbi_check_fuzz)
+  if(TARGET ${exe})
+    target_compile_definitions(${exe} PRIVATE PGMIO_DATA_DIR="${CMAKE_SOURCE_DIR}/pgm/pgmio/data")
+  endif()
+endforeach()

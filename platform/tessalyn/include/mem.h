@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -85,3 +86,7 @@ private:
     unsigned char* m_end;
     size_t m_allocated;
 };
+
+// Opens a file as fopen does (same modes, same result, errno set on failure); the caller
+// closes it with fclose.
+TESSALYN_EXPORT FILE* dovrel_fopen(const char* path, const char* mode);

@@ -119,3 +119,10 @@ void* MEM_UTILS_CHUNK_ALLOC::chunk_malloc(size_t bytes, size_t alignment)
     m_allocated += bytes;
     return p;
 }
+
+FILE* dovrel_fopen(const char* path, const char* mode)
+{
+    if (path == nullptr || mode == nullptr)
+        return nullptr;
+    return std::fopen(path, mode);
+}

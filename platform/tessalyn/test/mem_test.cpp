@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <set>
 
+#include <unistd.h>
+
 static MEM_INITIALIZER s_module_tag("MEMTEST");
 
 TEST(Mem, TagsAreDeclaredWhileTheirObjectsLive)
@@ -63,4 +65,22 @@ TEST(Mem, BadAlignmentIsAnInternalError)
         EXPECT_FATAL_INTERNAL_ERROR_IN(alloc.chunk_malloc(8, alignment), "alignment is a power of two not above 4096",
                                        "MEM", "platform/tessalyn/src/mem.cpp");
     }
+}
+
+TEST(Mem, DovrelFopenOpensLikeFopen)
+{
+    char path[] = "/tmp/dovrel_fopen_XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "abc", 3), 3);
+    ::close(fd);
+    FILE* file = dovrel_fopen(path, "rb");
+    ASSERT_NE(file, nullptr);
+    char text[4] = {};
+    EXPECT_EQ(std::fread(text, 1, sizeof(text), file), 3u);
+    EXPECT_STREQ(text, "abc");
+    std::fclose(file);
+    ::unlink(path);
+    EXPECT_EQ(dovrel_fopen(path, "rb"), nullptr);
+    EXPECT_EQ(dovrel_fopen(nullptr, "rb"), nullptr);
 }
