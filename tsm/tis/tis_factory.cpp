@@ -244,7 +244,8 @@ TIS_ATOM_CALCULATOR* TIS_FACTORY::internal_create_atom_calc(dat_timing_models mo
     if (manager == nullptr)
         TIS_INTERNAL_ERROR("No timing store of the model exists in memory or on disk");
     DTM_NODE* persistent_dtm_node = manager->get_dtm_persistent_root_node();
-    TIS_ASSERT(persistent_dtm_node != 0);
+    if (persistent_dtm_node == nullptr)
+        TIS_INTERNAL_ERROR("persistent_dtm_node!=0");
 
     switch (group_of(m_family))
     {
