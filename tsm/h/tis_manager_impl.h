@@ -146,6 +146,7 @@ public:
     bool is_dat_run() const { return m_is_dat_run; }
     // The store takes ownership of the root (the one it replaces is not deleted).
     void set_dtm_persistent_root_node(DTM_NODE* root) { m_dtm_persistent_root_node = root; }
+    DTM_NODE* get_dtm_persistent_root_node() const { return m_dtm_persistent_root_node; }
     void set_delay_map_populated(bool populated) { m_is_delay_map_populated = populated; }
     bool is_delay_map_populated() const { return m_is_delay_map_populated; }
     bool is_advanced_io_timing_data_loaded() const { return m_is_advanced_io_timing_data_loaded; }

@@ -1,0 +1,105 @@
+// Base of the family cell-delay calculators.
+//
+// A calculator is a visitor of the atom netlist: the caller walks its netlist and each visit of
+// the family calculator turns one atom into a timing node of the device's timing model, written
+// into the timing result store (TIS_MANAGER_IMPL).  The base holds what every family shares:
+// the root timing node and the store (neither owned), a private "scrap" tree of working copies
+// of the logic-cell timing nodes (owned), the reshaping of the root tree before use (derating
+// subtrees merged into the root, MIN subtrees moved), conditional copies of timing nodes, delay
+// offsets, clock uncertainties, the placement check and the advanced I/O timing simulation of a
+// netlist, and the traps for calls a family does not serve.
+//
+// Only family calculators are created (the constructor is protected); the family factory makes
+// them.  Every failed check is a fatal internal error (tag "TIS"): the inputs are the suite's own
+// timing models and netlists.  Soft outcomes are only those documented per operation.
+//
+// Threads: a calculator belongs to the one thread that walks the netlist.
+#pragma once
+
+#include "cdb_atom_netlist.h"
+#include "cdb_port_types.h"
+#include "dtm.h"
+#include "ombrel_export.h"
+#include "suite_internal_error.h"
+#include "tis_delay_map.h"
+
+class TIS_MANAGER_IMPL;
+
+class OMBREL_EXPORT TIS_ATOM_CALCULATOR : public CDB_ATOM_VISITOR
+{
+public:
+    // Forgets the store and deletes the scrap tree; the root tree and the store stay.
+    ~TIS_ATOM_CALCULATOR() override;
+    TIS_ATOM_CALCULATOR(const TIS_ATOM_CALCULATOR&) = delete;
+    TIS_ATOM_CALCULATOR& operator=(const TIS_ATOM_CALCULATOR&) = delete;
+
+protected:
+    // Atoms the family does not know end here.
+    virtual void default_visit(CDB_ATOM_NODE*) { SUITE_INTERNAL_ERROR("TIS", "unknown atom for this family"); }
+
+public:
+    virtual TIS_MANAGER_IMPL* get_manager() { return m_manager; }
+    virtual void post_all_messages() {}
+    virtual int get_hash_conflict_count() { return m_hash_conflict_count; }
+    virtual void increment_hash_conflict_counter() { ++m_hash_conflict_count; }
+    virtual bool is_design_fully_placed() { return m_is_design_fully_placed; }
+    // True when every atom of the netlist, black boxes' netlists included, is placed.
+    virtual bool set_is_design_fully_placed(CDB_ATOM_NETLIST* netlist);
+    virtual void add_le_mux_loading(CDB_ATOM_NODE*)
+    {
+        SUITE_INTERNAL_ERROR("TIS", "Need to be called only for GORSE_LCELL_COMB.");
+    }
+    virtual void initialize_le_mux_loading_count()
+    {
+        SUITE_INTERNAL_ERROR("TIS", "Need to be called only for GORSE_LCELL_COMB.");
+    }
+    virtual bool support_le_mux_dependent_timing_model() { return false; }
+    // Simulates the netlist's I/O buffers on the process model of the store's model and corner.
+    virtual void conduct_aiot_simulations(CDB_ATOM_NETLIST* netlist);
+    // Millivolts of the standard (the I/O process models' value).
+    virtual int get_io_voltage(DEV_IO_STANDARD_ENUM standard) const;
+
+protected:
+    // Adds `adder` to the node's existing arc (input, output).
+    virtual void add_offset(int adder, DTM_NODE* node, DB_BURIED_PORT_TYPE input, DB_BURIED_PORT_TYPE output);
+    virtual void add_offset(int adder, DTM_NODE* node, DB_BURIED_PORT_TYPE input, DB_OUTPUT_PORT_TYPE output);
+    virtual void add_offset(int adder, DTM_NODE* node, DB_INPUT_PORT_TYPE input, DB_BURIED_PORT_TYPE output);
+    virtual void add_offset(int adder, DTM_NODE* node, DB_INPUT_PORT_TYPE input, DB_OUTPUT_PORT_TYPE output);
+    // Copies of the conditional nodes of `kind` (3 conditions with single_condition, else 5
+    // input/output pairs) from below root to the same condition paths below scrap, each linked
+    // to its source.  Every copy must exist.
+    virtual void clone_link_add_conditional_timing_node(const DTM_NODE* root, DTM_NODE* scrap, DTM_NODE_ENUM kind,
+                                                        bool single_condition, bool clone_flag_a,
+                                                        bool clone_flag_b) const;
+    virtual void diff_clone_add_node_data(DTM_NODE* root, DTM_NODE* source, DTM_NODE* target, DTM_NODE_ENUM kind,
+                                          bool single_condition) const;
+    // The node of `kind` under condition `condition_idx` below node; null when absent.
+    virtual DTM_NODE* get_conditional_dtm_timing_node(DTM_NODE* node, DTM_NODE_ENUM kind, int condition_idx,
+                                                      bool single_condition) const;
+    virtual void resync_source_with_root(DTM_NODE* root, DTM_NODE* source, DTM_NODE_ENUM kind,
+                                         bool single_condition) const;
+
+    // Neither argument is checked here.
+    TIS_ATOM_CALCULATOR(DTM_NODE* root, TIS_MANAGER_IMPL* manager);
+
+    // Builds the scrap tree; a logic cell without MIN subtree leaves none (no error).
+    void construct_dtm_scrap_tree();
+    // Merges the derating subtrees (264, then 265) into the root.
+    void vt_derating_of_dtm_root_tree();
+    // Clones `from`'s child of `kind` (linked to it) below `to`; false when `from` has none.
+    bool clone_link_add_atom_node(DTM_NODE* from, DTM_NODE* to, DTM_NODE_ENUM kind) const;
+    void move_min_iostd_subtrees_to_pad_root();
+    void move_min_iostd_subtrees_to_pad_root(DTM_NODE_ENUM mode);
+    void move_min_mac_out_subtrees_to_mac_root();
+    void move_min_subtree_to_root(DTM_NODE* root, DTM_NODE* secondary, DTM_NODE* secondary_min);
+    void set_uncertainty_by_oterm(CDB_ATOM_OTERM* oterm, tis_delay_adder_types adder, int rise, int fall,
+                                  int min_rise, int min_fall);
+    void set_uncertainty_by_iterm(CDB_ATOM_ITERM* iterm, tis_delay_adder_types adder, int rise, int fall,
+                                  int min_rise, int min_fall);
+
+    DTM_NODE* m_dtm_root_node;
+    TIS_MANAGER_IMPL* m_manager;
+    DTM_NODE* m_dtm_scrap_root_node;
+    bool m_is_design_fully_placed;
+    int m_hash_conflict_count;
+};

@@ -1,0 +1,208 @@
+// Family factory: support queries, dispatch by family and element, atom calculator creation.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "msg_test.h"
+#include "tis_factory.h"
+#include "tis_util.h"
+
+namespace
+{
+DEV_FAMILY_ENUM family(int value)
+{
+    return static_cast<DEV_FAMILY_ENUM>(value);
+}
+DEV_ELEMENT_ENUM element(int value)
+{
+    return static_cast<DEV_ELEMENT_ENUM>(value);
+}
+
+std::string last_trace(const MSG_TEST_CAPTURE& capture)
+{
+    const auto messages = capture.messages();
+    return messages.empty() ? std::string() : messages.back().text;
+}
+
+TEST(TisFactory, SupportQueriesAndTheirTexts)
+{
+    MSG_TEST_CAPTURE capture;
+    msg_test_set_debug_level(2);
+    for (int supported : {45, 61})
+    {
+        SCOPED_TRACE(supported);
+        const TIS_FACTORY factory(family(supported));
+        const TIS_FACTORY copy = factory;
+        for (const TIS_FACTORY* f : {&factory, &copy})
+        {
+            EXPECT_TRUE(f->is_tis_device_supported());
+            EXPECT_TRUE(f->is_family_info_manager_supported(nullptr));
+            EXPECT_TRUE(f->is_atom_calc_supported());
+            EXPECT_TRUE(f->is_pll_info_supported());
+        }
+    }
+    EXPECT_TRUE(capture.messages().empty());
+
+    TIS_FACTORY original(family(45));
+    original = TIS_FACTORY(family(3));
+    const TIS_FACTORY copy(original);
+    for (const TIS_FACTORY* f : {static_cast<const TIS_FACTORY*>(&original), &copy})
+    {
+        EXPECT_FALSE(f->is_tis_device_supported());
+        EXPECT_EQ(last_trace(capture), "Unknown/Unsupported device family specified for TIS_FACTORY");
+        EXPECT_FALSE(f->is_family_info_manager_supported(nullptr));
+        EXPECT_EQ(last_trace(capture), "Unknown/Unsupported device family specified for TIS_FACTORY");
+        EXPECT_FALSE(f->is_atom_calc_supported());
+        EXPECT_EQ(last_trace(capture), "Unknown/Unsupported device family specified for TIS_FACTORY (ATOM_CALC)");
+        EXPECT_FALSE(f->is_pll_info_supported());
+        EXPECT_EQ(last_trace(capture), "PLL info is Unknown/Unsupported for current device family");
+    }
+}
+
+// Supported cells reach the family class (not built yet: its constructor names it); unsupported
+// cells give null and the group's text.
+TEST(TisFactory, UtilDispatchByFamilyAndElement)
+{
+    const struct
+    {
+        int family;
+        int element;
+        const char* cls;  // null: unsupported
+        const char* text;
+    } cases[] = {
+        {14, 25, "TIS_HULM_EC_UTIL", nullptr},
+        {61, 287, "TIS_HULM_MAC_MULT_UTIL", nullptr},
+        {17, 609, nullptr, "Unknown/Unsupported device element specified for Kimberlow."},
+        {53, 66, nullptr, "Unknown/Unsupported device element specified for Kimberlow."},
+        {7, 609, "TIS_GORSE_LUTRAM_UTIL", nullptr},
+        {45, 288, "TIS_GORSE_MAC_OUT_UTIL", nullptr},
+        {55, 752, nullptr, "Unknown/Unsupported device element specified for Gorse."},
+        {8, 264, "TIS_WOLMERKV_RAM_UTIL", nullptr},
+        {51, 848, "TIS_WOLMERKV_OUTPUT_ALIGNMENT_UTIL", nullptr},
+        {12, 288, nullptr, "Unknown/Unsupported device element specified for Gorse."},
+        {18, 261, nullptr, "Unknown/Unsupported device element specified for Gorse."},
+        {3, 25, nullptr, "Unknown/Unsupported device family specified for TIS_FACTORY"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.family) + "/" + std::to_string(c.element));
+        MSG_TEST_CAPTURE capture;
+        msg_test_set_debug_level(2);
+        const TIS_FACTORY factory(family(c.family));
+        EXPECT_EQ(factory.is_util_supported(element(c.element)), c.cls != nullptr);
+        if (c.cls != nullptr)
+        {
+            EXPECT_TRUE(capture.messages().empty());
+            EXPECT_FATAL_INTERNAL_ERROR_IN(factory.create_util(element(c.element)),
+                                           std::string("not available: ") + c.cls + "::" + c.cls, "TIS",
+                                           "tsm/tis/tis_family_classes.cpp");
+        }
+        else
+        {
+            EXPECT_EQ(last_trace(capture), c.text);
+            EXPECT_EQ(factory.create_util(element(c.element)), nullptr);
+        }
+    }
+}
+
+TEST(TisFactory, BlankUtilsOfGroupC)
+{
+    const TIS_FACTORY factory(family(9));
+    for (int e : {752, 844, 847})
+    {
+        SCOPED_TRACE(e);
+        TIS_UTIL* util = factory.create_util(element(e));
+        ASSERT_NE(util, nullptr);
+        EXPECT_EQ(util->get_index(), -1);
+        EXPECT_EQ(util->get_dtm_timing_node(), nullptr);
+        EXPECT_EQ(util->get_key(), 0u);
+        EXPECT_TRUE(util->util_equals(nullptr));
+        delete util;
+    }
+}
+
+TEST(TisFactory, OtherCreationsByFamily)
+{
+    const struct
+    {
+        int family;
+        const char* device;
+        const char* pll_info;
+        const char* info_manager;
+        const char* routing;
+    } cases[] = {
+        {61, "TIS_HULM_DEVICE", "TIS_HULM_PLL_INFO", "TIS_HULM_INFO_MANAGER", "TIS_ADVANCED_SPICE_RC_INTERFACE"},
+        {45, "TIS_GORSE_DEVICE", "TIS_GORSE_PLL_INFO", "TIS_GGX_INFO_MANAGER", "TIS_MARBECK_ADVANCED_SPICE_RC_INTERFACE"},
+        {55, "TIS_GORSE_DEVICE", "TIS_GORSE_PLL_INFO", "TIS_GORSE_INFO_MANAGER", "TIS_GORSE_ADVANCED_SPICE_RC_INTERFACE"},
+        {12, "TIS_WOLMERKV_DEVICE", "TIS_WOLMERKV_PLL_INFO", "TIS_WOLMERKV_INFO_MANAGER",
+         "TIS_WOLMERKV_ADVANCED_SPICE_RC_INTERFACE"},
+    };
+    auto na = [](const std::string& cls) { return "not available: " + cls + "::" + cls; };
+    DTM_NODE root;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.family);
+        const TIS_FACTORY factory(family(c.family));
+        EXPECT_FATAL_INTERNAL_ERROR(factory.create_tis_device(4), na(c.device), "TIS");
+        EXPECT_FATAL_INTERNAL_ERROR(factory.create_pll_info(&root, nullptr), na(c.pll_info), "TIS");
+        EXPECT_FATAL_INTERNAL_ERROR(factory.create_family_info_manager(nullptr, static_cast<dat_timing_models>(0)),
+                                    na(c.info_manager), "TIS");
+        EXPECT_FATAL_INTERNAL_ERROR(factory.create_tis_advanced_spice_rc_interface(
+                                        false, nullptr, nullptr, static_cast<dat_timing_models>(0), nullptr, false,
+                                        nullptr, false, false, nullptr),
+                                    na(c.routing), "TIS");
+    }
+
+    MSG_TEST_CAPTURE capture;
+    msg_test_set_debug_level(2);
+    const TIS_FACTORY unsupported(family(3));
+    EXPECT_EQ(unsupported.create_tis_device(4), nullptr);
+    EXPECT_EQ(unsupported.create_pll_info(&root, nullptr), nullptr);
+    EXPECT_EQ(last_trace(capture), "PLL info is Unknown/Unsupported for current device family");
+    EXPECT_EQ(unsupported.create_family_info_manager(nullptr, static_cast<dat_timing_models>(0)), nullptr);
+    msg_test_clear_messages();
+    EXPECT_FATAL_INTERNAL_ERROR(unsupported.create_tis_advanced_spice_rc_interface(
+                                    false, nullptr, nullptr, static_cast<dat_timing_models>(0), nullptr, false,
+                                    nullptr, false, false, nullptr),
+                                na("TIS_ADVANCED_SPICE_RC_INTERFACE"), "TIS");
+    for (const auto& m : capture.messages())
+        EXPECT_EQ(m.kind, MSG_TEST_INTERNAL_ERROR) << m.text;
+    unsupported.delete_family_info_manager(nullptr);
+}
+}  // namespace
+
+#include "gen.h"
+#include "test_folder.h"
+#include "tis_db_manager.h"
+#include "tis_manager_impl.h"
+
+namespace
+{
+TEST(TisFactoryAtomCalc, LoadsTheStoreFirstAndNeedsItsRoot)
+{
+    TEST_FOLDER folder;
+    gen_set_project_dir_path(folder.path());
+    const dat_timing_models slow = static_cast<dat_timing_models>(0);
+    const DEV_TIMING_MODEL_ENUM corner = static_cast<DEV_TIMING_MODEL_ENUM>(6);
+    TIS_DB_MANAGER* db = TIS_DB_MANAGER::get_instance("rev");
+    db->create_tis_manager(0, slow);
+    TIS_MANAGER_IMPL* store = db->get_tis_manager_impl(slow);
+    ASSERT_NE(store, nullptr);
+    store->set_timing_corner(corner);
+    db->set_valid_in_memory(slow, corner);
+
+    EXPECT_FATAL_INTERNAL_ERROR(TIS_FACTORY(family(3)).create_atom_calc(slow, corner, nullptr, false),
+                                "persistent_dtm_node!=0", "TIS");
+    store->set_dtm_persistent_root_node(new DTM_NODE());
+    {
+        MSG_TEST_CAPTURE capture;
+        msg_test_set_debug_level(2);
+        EXPECT_EQ(TIS_FACTORY(family(3)).create_atom_calc(slow, corner, nullptr, false), nullptr);
+        EXPECT_EQ(last_trace(capture), "Unknown/Unsupported device family specified for TIS_FACTORY (ATOM_CALC)");
+    }
+    EXPECT_FATAL_INTERNAL_ERROR(TIS_FACTORY(family(61)).create_atom_calc(slow, corner, nullptr, false),
+                                "not available: TIS_HULM_ATOM_CALCULATOR::TIS_HULM_ATOM_CALCULATOR", "TIS");
+    EXPECT_FATAL_INTERNAL_ERROR(TIS_FACTORY(family(55)).create_atom_calc(slow, corner, nullptr, true),
+                                "not available: TIS_GORSE_ATOM_CALCULATOR::TIS_GORSE_ATOM_CALCULATOR", "TIS");
+}
+}  // namespace

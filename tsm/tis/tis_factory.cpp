@@ -1,0 +1,265 @@
+#include "tis_factory.h"
+
+#include "ombrel_internal_error.h"
+#include "tis_common.h"
+#include "tis_db_manager.h"
+#include "tis_family_classes.h"
+#include "tis_manager_impl.h"
+#include "tis_tables.h"
+
+namespace
+{
+enum TIS_FAMILY_GROUP
+{
+    TIS_GROUP_A = 0,
+    TIS_GROUP_B = 1,
+    TIS_GROUP_C = 2,
+    TIS_GROUP_NONE = 3
+};
+
+TIS_FAMILY_GROUP group_of(DEV_FAMILY_ENUM family)
+{
+    switch (static_cast<int>(family))
+    {
+    case 14: case 15: case 17: case 47: case 53: case 61:
+        return TIS_GROUP_A;
+    case 7: case 45: case 54: case 55:
+        return TIS_GROUP_B;
+    case 8: case 9: case 12: case 18: case 51:
+        return TIS_GROUP_C;
+    default:
+        return TIS_GROUP_NONE;
+    }
+}
+
+const char* const UNSUPPORTED_FAMILY = "Unknown/Unsupported device family specified for TIS_FACTORY";
+const char* const UNSUPPORTED_ATOM_CALC = "Unknown/Unsupported device family specified for TIS_FACTORY (ATOM_CALC)";
+const char* const UNSUPPORTED_PLL_INFO = "PLL info is Unknown/Unsupported for current device family";
+
+bool supported_or_trace(DEV_FAMILY_ENUM family, const char* text)
+{
+    if (group_of(family) != TIS_GROUP_NONE)
+        return true;
+    tis_debug_printf("%s", text);
+    return false;
+}
+}  // namespace
+
+// --- Support queries ----------------------------------------------------------------------------
+
+bool TIS_FACTORY::is_tis_device_supported() const
+{
+    return supported_or_trace(m_family, UNSUPPORTED_FAMILY);
+}
+
+bool TIS_FACTORY::is_family_info_manager_supported(CDB_CHIP_DB_ENTRY*) const
+{
+    return supported_or_trace(m_family, UNSUPPORTED_FAMILY);
+}
+
+bool TIS_FACTORY::is_atom_calc_supported() const
+{
+    return supported_or_trace(m_family, UNSUPPORTED_ATOM_CALC);
+}
+
+bool TIS_FACTORY::is_pll_info_supported() const
+{
+    return supported_or_trace(m_family, UNSUPPORTED_PLL_INFO);
+}
+
+bool TIS_FACTORY::is_util_supported(DEV_ELEMENT_ENUM element) const
+{
+    bool supported = true;
+    TIS_UTIL* util = internal_create_util(element, false, &supported);
+    if (util != nullptr)
+        TIS_INTERNAL_ERROR("An attempt to check a support famliy incorrectly created a UTIL.");
+    return supported;
+}
+
+// --- Utils --------------------------------------------------------------------------------------
+
+TIS_UTIL* TIS_FACTORY::create_util(DEV_ELEMENT_ENUM element) const
+{
+    bool supported = true;
+    return internal_create_util(element, true, &supported);
+}
+
+TIS_UTIL* TIS_FACTORY::internal_create_util(DEV_ELEMENT_ENUM element, bool create, bool* supported) const
+{
+    *supported = true;
+    const TIS_FAMILY_GROUP group = group_of(m_family);
+    if (group == TIS_GROUP_NONE)
+    {
+        tis_debug_printf("%s", UNSUPPORTED_FAMILY);
+        *supported = false;
+        return nullptr;
+    }
+    for (int i = 0; i < TIS_FACTORY_UTIL_ROW_COUNT; ++i)
+    {
+        const TIS_FACTORY_UTIL_ROW& row = TIS_FACTORY_UTIL_ROWS[i];
+        if (row.m_element != static_cast<int>(element) || row.m_create[group] == nullptr)
+            continue;
+        return create ? row.m_create[group]() : nullptr;
+    }
+    tis_debug_printf("%s", group == TIS_GROUP_A ? "Unknown/Unsupported device element specified for Kimberlow."
+                                                : "Unknown/Unsupported device element specified for Gorse.");
+    *supported = false;
+    return nullptr;
+}
+
+// --- Devices, PLL information, information managers ---------------------------------------------
+
+TIS_DEVICE* TIS_FACTORY::create_tis_device(short size) const
+{
+    bool supported = true;
+    return internal_create_tis_device(size, true, &supported);
+}
+
+TIS_DEVICE* TIS_FACTORY::internal_create_tis_device(short size, bool create, bool* supported) const
+{
+    *supported = true;
+    switch (group_of(m_family))
+    {
+    case TIS_GROUP_A:
+        return create ? tis_create_zeroed<TIS_HULM_DEVICE>(size) : nullptr;
+    case TIS_GROUP_B:
+        return create ? tis_create_zeroed<TIS_GORSE_DEVICE>(size) : nullptr;
+    case TIS_GROUP_C:
+        return create ? tis_create_zeroed<TIS_WOLMERKV_DEVICE>(size) : nullptr;
+    default:
+        tis_debug_printf("%s", UNSUPPORTED_FAMILY);
+        *supported = false;
+        return nullptr;
+    }
+}
+
+TIS_PLL_INFO* TIS_FACTORY::create_pll_info(const DTM_NODE* node, TIS_MANAGER_IMPL* manager) const
+{
+    bool supported = true;
+    return internal_create_pll_info(true, &supported, node, manager);
+}
+
+TIS_PLL_INFO* TIS_FACTORY::internal_create_pll_info(bool create, bool* supported, const DTM_NODE* node,
+                                                    TIS_MANAGER_IMPL* manager) const
+{
+    *supported = true;
+    switch (group_of(m_family))
+    {
+    case TIS_GROUP_A:
+        return create ? tis_create_zeroed<TIS_HULM_PLL_INFO>(node, manager) : nullptr;
+    case TIS_GROUP_B:
+        return create ? tis_create_zeroed<TIS_GORSE_PLL_INFO>(node, manager) : nullptr;
+    case TIS_GROUP_C:
+        return create ? tis_create_zeroed<TIS_WOLMERKV_PLL_INFO>(node, manager) : nullptr;
+    default:
+        tis_debug_printf("%s", UNSUPPORTED_PLL_INFO);
+        *supported = false;
+        return nullptr;
+    }
+}
+
+TIS_FAMILY_INFO_MANAGER* TIS_FACTORY::create_family_info_manager(CDB_CHIP_DB_ENTRY* chip,
+                                                                 dat_timing_models model) const
+{
+    bool supported = true;
+    return internal_create_family_info_manager(true, &supported, chip, model);
+}
+
+TIS_FAMILY_INFO_MANAGER* TIS_FACTORY::internal_create_family_info_manager(bool create, bool* supported,
+                                                                          CDB_CHIP_DB_ENTRY* chip,
+                                                                          dat_timing_models model) const
+{
+    *supported = true;
+    switch (group_of(m_family))
+    {
+    case TIS_GROUP_A:
+        return create ? tis_create_zeroed<TIS_HULM_INFO_MANAGER>(m_family, chip, model, true) : nullptr;
+    case TIS_GROUP_B:
+        if (!create)
+            return nullptr;
+        if (static_cast<int>(m_family) == 55)
+            return tis_create_zeroed<TIS_GORSE_INFO_MANAGER>(m_family, chip, model, true);
+        return tis_create_zeroed<TIS_GGX_INFO_MANAGER>(m_family, chip, model, true);
+    case TIS_GROUP_C:
+        return create ? tis_create_zeroed<TIS_WOLMERKV_INFO_MANAGER>(m_family, chip, model, true, true) : nullptr;
+    default:
+        tis_debug_printf("%s", UNSUPPORTED_FAMILY);
+        *supported = false;
+        return nullptr;
+    }
+}
+
+void TIS_FACTORY::delete_family_info_manager(TIS_FAMILY_INFO_MANAGER* manager) const
+{
+    delete manager;
+}
+
+// --- Routing-delay interfaces -------------------------------------------------------------------
+
+TIS_ADVANCED_SPICE_RC_INTERFACE* TIS_FACTORY::create_tis_advanced_spice_rc_interface(
+    bool parasitic_data, CDB_CHIP_DB_ENTRY* chip, TIS_ADVANCED_PARASITIC_DATA* parasitics, dat_timing_models model,
+    TIS_MANAGER* manager, bool show_progress, CMP_FACADE* facade, bool collect_parasitics, bool skip_parasitics,
+    TIS_FAMILY_INFO_MANAGER* info_manager) const
+{
+    switch (group_of(m_family))
+    {
+    case TIS_GROUP_B:
+        if (static_cast<int>(m_family) == 45)
+            return tis_create_zeroed<TIS_MARBECK_ADVANCED_SPICE_RC_INTERFACE>(
+                m_family, parasitic_data, chip, parasitics, model, manager, show_progress, facade, collect_parasitics,
+                skip_parasitics);
+        return tis_create_zeroed<TIS_GORSE_ADVANCED_SPICE_RC_INTERFACE>(m_family, parasitic_data, chip, parasitics,
+                                                                       model, manager, show_progress, facade,
+                                                                       collect_parasitics, skip_parasitics);
+    case TIS_GROUP_C:
+        return tis_create_zeroed<TIS_WOLMERKV_ADVANCED_SPICE_RC_INTERFACE>(m_family, parasitic_data, chip, parasitics,
+                                                                          model, manager, show_progress, facade,
+                                                                          collect_parasitics, skip_parasitics,
+                                                                          info_manager);
+    default:
+        return tis_create_zeroed<TIS_ADVANCED_SPICE_RC_INTERFACE>(m_family, parasitic_data, chip, parasitics, model,
+                                                                  manager, show_progress, facade, collect_parasitics,
+                                                                  skip_parasitics);
+    }
+}
+
+// --- Atom calculators ---------------------------------------------------------------------------
+
+TIS_ATOM_CALCULATOR* TIS_FACTORY::create_atom_calc(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner,
+                                                   CDB_CHIP_DB_ENTRY* chip, bool flag) const
+{
+    bool supported = true;
+    return internal_create_atom_calc(model, corner, chip, flag, true, &supported);
+}
+
+TIS_ATOM_CALCULATOR* TIS_FACTORY::internal_create_atom_calc(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner,
+                                                            CDB_CHIP_DB_ENTRY* chip, bool flag, bool create,
+                                                            bool* supported) const
+{
+    *supported = true;
+    // The store comes first, whatever the family: the caller must have created or saved it.
+    TIS_DB_MANAGER* db = TIS_DB_MANAGER::get_instance(nullptr);
+    db->load_tis_manager(model, corner);
+    TIS_MANAGER_IMPL* manager = db->get_tis_manager_impl(model);
+    if (manager == nullptr)
+        TIS_INTERNAL_ERROR("No timing store of the model exists in memory or on disk");
+    DTM_NODE* persistent_dtm_node = manager->get_dtm_persistent_root_node();
+    if (persistent_dtm_node == nullptr)
+        TIS_INTERNAL_ERROR("persistent_dtm_node!=0");
+
+    switch (group_of(m_family))
+    {
+    case TIS_GROUP_A:
+        return create ? tis_create_zeroed<TIS_HULM_ATOM_CALCULATOR>(persistent_dtm_node, manager, flag) : nullptr;
+    case TIS_GROUP_B:
+        return create ? tis_create_zeroed<TIS_GORSE_ATOM_CALCULATOR>(persistent_dtm_node, manager, chip, flag)
+                      : nullptr;
+    case TIS_GROUP_C:
+        return create ? tis_create_zeroed<TIS_WOLMERKV_ATOM_CALCULATOR>(persistent_dtm_node, manager, chip, flag)
+                      : nullptr;
+    default:
+        tis_debug_printf("%s", UNSUPPORTED_ATOM_CALC);
+        *supported = false;
+        return nullptr;
+    }
+}

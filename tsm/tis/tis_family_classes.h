@@ -1,0 +1,365 @@
+// Classes of the family groups that the family factory and the PLL util create.  Those not built
+// yet are declared here with a constructor that reports the fatal internal error
+// "not available: CLASS::CLASS"; each gets its body with its family group.
+#pragma once
+
+#include <ostream>
+
+#include "dat_timing_models.h"
+#include "dstr_enums_fwd.h"
+#include "tis_atom_calculator_export.h"
+#include "tis_family_info_manager.h"
+#include "tis_pll_info.h"
+#include "tis_util.h"
+
+class CDB_CHIP_DB_ENTRY;
+class CMP_FACADE;
+class TIS_ADVANCED_PARASITIC_DATA;
+class TIS_MANAGER;
+
+// Reports the fatal internal error "not available: <what>".
+[[noreturn]] void tis_not_available(const char* what);
+
+// --- Utils -----------------------------------------------------------------------------------
+
+class TIS_HULM_EC_UTIL : public TIS_UTIL
+{
+public:
+    TIS_HULM_EC_UTIL();
+};
+
+class TIS_HULM_MAC_MULT_UTIL : public TIS_UTIL
+{
+public:
+    TIS_HULM_MAC_MULT_UTIL();
+};
+
+class TIS_HULM_MAC_OUT_UTIL : public TIS_UTIL
+{
+public:
+    TIS_HULM_MAC_OUT_UTIL();
+};
+
+class TIS_HULM_LCELL_COMB_UTIL : public TIS_UTIL
+{
+public:
+    TIS_HULM_LCELL_COMB_UTIL();
+};
+
+class TIS_HULM_FF_UTIL : public TIS_UTIL
+{
+public:
+    TIS_HULM_FF_UTIL();
+};
+
+class TIS_HULM_IO_IBUF_UTIL : public TIS_UTIL
+{
+public:
+    TIS_HULM_IO_IBUF_UTIL();
+};
+
+class TIS_HULM_IO_OBUF_UTIL : public TIS_UTIL
+{
+public:
+    TIS_HULM_IO_OBUF_UTIL();
+};
+
+class TIS_HULM_DDIO_OUT_UTIL : public TIS_UTIL
+{
+public:
+    TIS_HULM_DDIO_OUT_UTIL();
+};
+
+class TIS_HULM_DDIO_OE_UTIL : public TIS_UTIL
+{
+public:
+    TIS_HULM_DDIO_OE_UTIL();
+};
+
+class TIS_GORSE_EC_UTIL : public TIS_UTIL
+{
+public:
+    TIS_GORSE_EC_UTIL();
+};
+
+class TIS_GORSE_LVDS_RX_UTIL : public TIS_UTIL
+{
+public:
+    TIS_GORSE_LVDS_RX_UTIL();
+};
+
+class TIS_GORSE_LVDS_TX_UTIL : public TIS_UTIL
+{
+public:
+    TIS_GORSE_LVDS_TX_UTIL();
+};
+
+class TIS_GORSE_MAC_MULT_UTIL : public TIS_UTIL
+{
+public:
+    TIS_GORSE_MAC_MULT_UTIL();
+};
+
+class TIS_GORSE_MAC_OUT_UTIL : public TIS_UTIL
+{
+public:
+    TIS_GORSE_MAC_OUT_UTIL();
+};
+
+class TIS_GORSE_LCELL_COMB_UTIL : public TIS_UTIL
+{
+public:
+    TIS_GORSE_LCELL_COMB_UTIL();
+};
+
+class TIS_GORSE_FF_UTIL : public TIS_UTIL
+{
+public:
+    TIS_GORSE_FF_UTIL();
+};
+
+class TIS_GORSE_IO_IBUF_UTIL : public TIS_UTIL
+{
+public:
+    TIS_GORSE_IO_IBUF_UTIL();
+};
+
+class TIS_GORSE_IO_OBUF_UTIL : public TIS_UTIL
+{
+public:
+    TIS_GORSE_IO_OBUF_UTIL();
+};
+
+class TIS_GORSE_LUTRAM_UTIL : public TIS_UTIL
+{
+public:
+    TIS_GORSE_LUTRAM_UTIL();
+};
+
+class TIS_GORSE_DDIO_IN_UTIL : public TIS_UTIL
+{
+public:
+    TIS_GORSE_DDIO_IN_UTIL();
+};
+
+class TIS_GORSE_DDIO_OUT_UTIL : public TIS_UTIL
+{
+public:
+    TIS_GORSE_DDIO_OUT_UTIL();
+};
+
+class TIS_GORSE_DDIO_OE_UTIL : public TIS_UTIL
+{
+public:
+    TIS_GORSE_DDIO_OE_UTIL();
+};
+
+class TIS_WOLMERKV_RAM_UTIL : public TIS_UTIL
+{
+public:
+    TIS_WOLMERKV_RAM_UTIL();
+};
+
+class TIS_WOLMERKV_LVDS_RX_UTIL : public TIS_UTIL
+{
+public:
+    TIS_WOLMERKV_LVDS_RX_UTIL();
+};
+
+class TIS_WOLMERKV_LVDS_TX_UTIL : public TIS_UTIL
+{
+public:
+    TIS_WOLMERKV_LVDS_TX_UTIL();
+};
+
+class TIS_WOLMERKV_MAC_UTIL : public TIS_UTIL
+{
+public:
+    TIS_WOLMERKV_MAC_UTIL();
+};
+
+class TIS_WOLMERKV_LCELL_COMB_UTIL : public TIS_UTIL
+{
+public:
+    TIS_WOLMERKV_LCELL_COMB_UTIL();
+};
+
+class TIS_WOLMERKV_FF_UTIL : public TIS_UTIL
+{
+public:
+    TIS_WOLMERKV_FF_UTIL();
+};
+
+class TIS_WOLMERKV_IO_IBUF_UTIL : public TIS_UTIL
+{
+public:
+    TIS_WOLMERKV_IO_IBUF_UTIL();
+};
+
+class TIS_WOLMERKV_IO_OBUF_UTIL : public TIS_UTIL
+{
+public:
+    TIS_WOLMERKV_IO_OBUF_UTIL();
+};
+
+class TIS_WOLMERKV_LUTRAM_UTIL : public TIS_UTIL
+{
+public:
+    TIS_WOLMERKV_LUTRAM_UTIL();
+};
+
+class TIS_WOLMERKV_DDIO_IN_UTIL : public TIS_UTIL
+{
+public:
+    TIS_WOLMERKV_DDIO_IN_UTIL();
+};
+
+class TIS_WOLMERKV_DDIO_OUT_UTIL : public TIS_UTIL
+{
+public:
+    TIS_WOLMERKV_DDIO_OUT_UTIL();
+};
+
+class TIS_WOLMERKV_DDIO_OE_UTIL : public TIS_UTIL
+{
+public:
+    TIS_WOLMERKV_DDIO_OE_UTIL();
+};
+
+class TIS_WOLMERKV_OUTPUT_ALIGNMENT_UTIL : public TIS_UTIL_WITH_DELAY_CHAIN_INFO
+{
+public:
+    TIS_WOLMERKV_OUTPUT_ALIGNMENT_UTIL();
+};
+
+// Utils without data of their own: every two are equal, and they compute nothing.
+#define TIS_PLAIN_UTIL(NAME)                                              \
+    class NAME : public TIS_UTIL                                          \
+    {                                                                     \
+    public:                                                               \
+        NAME() = default;                                                 \
+        void calc_util(DTM_NODE_ENUM, DTM_NODE_ENUM) override {}          \
+        bool util_equals(const TIS_UTIL*) const override { return true; } \
+        void dump_util(std::ostream& out) override;                       \
+    };
+// dump_util writes "\n", the index, " : ", the class name and "\n".
+TIS_PLAIN_UTIL(TIS_WOLMERKV_LEVELING_DELAY_CHAIN_UTIL)
+TIS_PLAIN_UTIL(TIS_WOLMERKV_CLK_PHASE_SELECT_UTIL)
+TIS_PLAIN_UTIL(TIS_WOLMERKV_DUTY_CYCLE_ADJUSTMENT_UTIL)
+#undef TIS_PLAIN_UTIL
+
+// --- Devices, calculators, PLL information, information managers ---------------------------
+
+class TIS_HULM_DEVICE : public TIS_DEVICE
+{
+public:
+    explicit TIS_HULM_DEVICE(short size);
+};
+
+class TIS_GORSE_DEVICE : public TIS_DEVICE
+{
+public:
+    explicit TIS_GORSE_DEVICE(short size);
+};
+
+class TIS_WOLMERKV_DEVICE : public TIS_DEVICE
+{
+public:
+    explicit TIS_WOLMERKV_DEVICE(short size);
+};
+
+class TIS_HULM_ATOM_CALCULATOR : public TIS_ATOM_CALCULATOR
+{
+public:
+    TIS_HULM_ATOM_CALCULATOR(DTM_NODE* root, TIS_MANAGER_IMPL* manager, bool);
+};
+
+class TIS_GORSE_ATOM_CALCULATOR : public TIS_ATOM_CALCULATOR
+{
+public:
+    TIS_GORSE_ATOM_CALCULATOR(DTM_NODE* root, TIS_MANAGER_IMPL* manager, CDB_CHIP_DB_ENTRY*, bool);
+};
+
+class TIS_WOLMERKV_ATOM_CALCULATOR : public TIS_ATOM_CALCULATOR
+{
+public:
+    TIS_WOLMERKV_ATOM_CALCULATOR(DTM_NODE* root, TIS_MANAGER_IMPL* manager, CDB_CHIP_DB_ENTRY*, bool);
+};
+
+class TIS_HULM_PLL_INFO : public TIS_PLL_INFO
+{
+public:
+    TIS_HULM_PLL_INFO(const DTM_NODE* node, TIS_MANAGER_IMPL* manager);
+};
+
+class TIS_GORSE_PLL_INFO : public TIS_PLL_INFO
+{
+public:
+    TIS_GORSE_PLL_INFO(const DTM_NODE* node, TIS_MANAGER_IMPL* manager);
+};
+
+class TIS_WOLMERKV_PLL_INFO : public TIS_PLL_INFO
+{
+public:
+    TIS_WOLMERKV_PLL_INFO(const DTM_NODE* node, TIS_MANAGER_IMPL* manager);
+};
+
+class TIS_HULM_INFO_MANAGER : public TIS_FAMILY_INFO_MANAGER
+{
+public:
+    TIS_HULM_INFO_MANAGER(DEV_FAMILY_ENUM family, CDB_CHIP_DB_ENTRY* chip, dat_timing_models model, bool load_routing);
+};
+
+class TIS_GGX_INFO_MANAGER : public TIS_FAMILY_INFO_MANAGER
+{
+public:
+    TIS_GGX_INFO_MANAGER(DEV_FAMILY_ENUM family, CDB_CHIP_DB_ENTRY* chip, dat_timing_models model, bool load_routing);
+};
+
+class TIS_GORSE_INFO_MANAGER : public TIS_FAMILY_INFO_MANAGER
+{
+public:
+    TIS_GORSE_INFO_MANAGER(DEV_FAMILY_ENUM family, CDB_CHIP_DB_ENTRY* chip, dat_timing_models model, bool load_routing);
+};
+
+class TIS_WOLMERKV_INFO_MANAGER : public TIS_FAMILY_INFO_MANAGER
+{
+public:
+    TIS_WOLMERKV_INFO_MANAGER(DEV_FAMILY_ENUM family, CDB_CHIP_DB_ENTRY* chip, dat_timing_models model, bool load_routing, bool);
+};
+
+// --- Routing-delay interfaces ----------------------------------------------------------------
+
+class TIS_ADVANCED_SPICE_RC_INTERFACE
+{
+public:
+    TIS_ADVANCED_SPICE_RC_INTERFACE(DEV_FAMILY_ENUM family, bool parasitic_data, CDB_CHIP_DB_ENTRY* chip,
+                                    TIS_ADVANCED_PARASITIC_DATA* parasitics, dat_timing_models model,
+                                    TIS_MANAGER* manager, bool show_progress, CMP_FACADE* facade,
+                                    bool collect_parasitics, bool skip_parasitics);
+    virtual ~TIS_ADVANCED_SPICE_RC_INTERFACE() = default;
+};
+
+class TIS_GORSE_ADVANCED_SPICE_RC_INTERFACE : public TIS_ADVANCED_SPICE_RC_INTERFACE
+{
+public:
+    TIS_GORSE_ADVANCED_SPICE_RC_INTERFACE(DEV_FAMILY_ENUM family, bool parasitic_data, CDB_CHIP_DB_ENTRY* chip, TIS_ADVANCED_PARASITIC_DATA* parasitics, dat_timing_models model, TIS_MANAGER* manager, bool show_progress, CMP_FACADE* facade, bool collect_parasitics, bool skip_parasitics);
+};
+
+class TIS_MARBECK_ADVANCED_SPICE_RC_INTERFACE : public TIS_ADVANCED_SPICE_RC_INTERFACE
+{
+public:
+    TIS_MARBECK_ADVANCED_SPICE_RC_INTERFACE(DEV_FAMILY_ENUM family, bool parasitic_data, CDB_CHIP_DB_ENTRY* chip, TIS_ADVANCED_PARASITIC_DATA* parasitics, dat_timing_models model, TIS_MANAGER* manager, bool show_progress, CMP_FACADE* facade, bool collect_parasitics, bool skip_parasitics);
+};
+
+class TIS_WOLMERKV_ADVANCED_SPICE_RC_INTERFACE : public TIS_ADVANCED_SPICE_RC_INTERFACE
+{
+public:
+    TIS_WOLMERKV_ADVANCED_SPICE_RC_INTERFACE(DEV_FAMILY_ENUM family, bool parasitic_data, CDB_CHIP_DB_ENTRY* chip, TIS_ADVANCED_PARASITIC_DATA* parasitics, dat_timing_models model, TIS_MANAGER* manager, bool show_progress, CMP_FACADE* facade, bool collect_parasitics, bool skip_parasitics, TIS_FAMILY_INFO_MANAGER*);
+};
+
+// --- LVDS-compensation M-counter delays of group C (picoseconds; -1: no entry) -----------------
+
+int get_lvds_compensation_m_counter_delay_by_device(int device, int pll_column, int pll_row, int speed);
+int get_lvds_compensation_m_counter_delay_by_family(int family, int pll_column, int pll_row, int speed);
+int get_lvds_compensation_m_counter_delay_by_location(int pll_column, int pll_row, int speed);
