@@ -88,6 +88,8 @@ void random_words(std::uint32_t& low, std::uint32_t& high)
     explicit_bzero(bytes, sizeof bytes);
 }
 
+PGMIO_IV_RANDOM_SOURCE g_random_source = nullptr;
+
 bool degenerate(const unsigned char* iv)
 {
     bool zeros = true;
@@ -110,6 +112,13 @@ bool option_bit(const PGMIO_BITFIELD& image, std::uint32_t p)
     return ((reg[p / 8] >> (p % 8)) & 1) != 0;
 }
 }  // namespace
+
+PGMIO_IV_RANDOM_SOURCE pgmio_register_iv_random_source(PGMIO_IV_RANDOM_SOURCE source)
+{
+    PGMIO_IV_RANDOM_SOURCE old = g_random_source;
+    g_random_source = source;
+    return old;
+}
 
 // ---- Key slots
 
@@ -315,7 +324,7 @@ void PGM_CHAIN_ELEMENT::initialize_iv()
         std::uint32_t low = fixed_low;
         std::uint32_t high = fixed_high;
         if (!fixed)
-            random_words(low, high);
+            (g_random_source != nullptr ? g_random_source : random_words)(low, high);
         if (options != nullptr)
         {
             high = (high << 17) | (low >> 15);
