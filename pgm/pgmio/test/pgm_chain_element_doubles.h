@@ -50,6 +50,7 @@ struct CHAIN_TEST_DEVICE
     bool dovrel = true;
     bool fbgen = false;
     std::uint16_t pof_id = 0;
+    std::uint16_t family_variant = 0;
     PGMIO_DEVICE_INFO info;
 };
 
@@ -84,7 +85,7 @@ public:
         m_devices.emplace_back(ZUR_UROICE_FACTORY::create_device(
             spec.name, DEV_DEVICE_ENUM(spec.die), DEV_FAMILY_ENUM(spec.user_family), DEV_FAMILY_ENUM(spec.user_family),
             DEV_PKG_ENUM(spec.pkg), spec.n_pins, spec.pcf, spec.pcf, false, false, false, spec.dovrel, spec.fbgen,
-            new PGMIO_DEVICE_INFO(spec.info), spec.pof_id, 0, 0, 0, 0));
+            new PGMIO_DEVICE_INFO(spec.info), spec.pof_id, spec.family_variant, 0, 0, 0));
         const ZUR_UROICE* device = m_devices.back().get();
         give(device, 64);
         m_sets[device].default_only = true;
