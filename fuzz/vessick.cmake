@@ -43,3 +43,11 @@ suite_fuzz(pgmio_pcf_archive
 suite_fuzz(pgm_chain_element
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgm_chain_element_fuzz.cpp
   LINK vessick_objects)
+
+# vessick: the chain element's I/O pin state file reader on a small register, and its image
+# checks (ICB headers, POF integrity, feature identifiers) over arbitrary bytes.
+foreach(target pgm_ips_file pgm_chain_element_checks)
+  suite_fuzz(${target}
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/${target}_fuzz.cpp
+    LINK vessick_objects)
+endforeach()
