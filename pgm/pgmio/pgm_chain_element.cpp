@@ -1,6 +1,7 @@
 // The chain element: construction, destruction, plain accessors and the two factories.
 #include "pgm_chain_element.h"
 
+#include "asherbyl.h"
 #include "dev_part_manager.h"
 #include "dstr_translator_enums_auto.h"
 #include "msg.h"
@@ -18,8 +19,6 @@
 #include "pgmio_pr_mask.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
-
-#include "asherbyl.h"
 
 #include <memory>
 
