@@ -57,3 +57,11 @@ foreach(exe pgmio_jbi_check_corpus pgmio_jbi_check_fuzz)
     target_compile_definitions(${exe} PRIVATE PGMIO_DATA_DIR="${CMAKE_SOURCE_DIR}/pgm/pgmio/data")
   endif()
 endforeach()
+
+# vessick: the chain element's I/O pin state file reader on a small register, and its image
+# checks (ICB headers, POF integrity, feature identifiers) over arbitrary bytes.
+foreach(target pgm_ips_file pgm_chain_element_checks)
+  suite_fuzz(${target}
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/${target}_fuzz.cpp
+    LINK vessick_objects)
+endforeach()

@@ -8,8 +8,13 @@ class PGMIO_BITFIELD;
 class PGMIO_PCF_FILE_INFO;
 class ZUR_UROICE;
 
-// Bytes of a key view that are wiped before it is released.
-constexpr unsigned PGMIO_KEY_WIPE_BYTES = 128;
+// Bytes of a key view: the whole view is wiped before it is released.
+constexpr unsigned PGMIO_KEY_VIEW_BYTES = 4096;
+
+// The source of an IV's two random seed words (the system's random source unless a test
+// registers another); registering null goes back to the system's.  Returns the one replaced.
+typedef void (*PGMIO_IV_RANDOM_SOURCE)(std::uint32_t& low, std::uint32_t& high);
+PGMIO_IV_RANDOM_SOURCE pgmio_register_iv_random_source(PGMIO_IV_RANDOM_SOURCE source);
 
 // The device's first constant set, or null when its container has none; a device without a
 // container is the fatal internal error `missing_container`.

@@ -1,0 +1,111 @@
+// Feeds arbitrary bytes, as an I/O pin state file, to the chain element's IPS reader on a device
+// with a register of 8 cells and two named pins.  A read may fail with a message; it may not stop
+// with an internal error, crash or set a cell to a setting the register cannot hold.
+#include "dev_part_manager.h"
+#include "dev_test.h"
+#include "dmgr_test.h"
+#include "dstr_translator_enums_auto.h"
+#include "gen.h"
+#include "msg_test.h"
+#include "pgm_chain_element.h"
+#include "pgmio_dev_info_manager.h"
+#include "pgmio_image_sources.h"
+#include "pgmio_pcf_info_export.h"
+#include "zur_uroice.h"
+#include "zur_uroice_provider.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+struct FUZZ_WORLD final : ZUR_UROICE_PROVIDER, PGMIO_PCF_SOURCE
+{
+    std::unique_ptr<ZUR_UROICE> device;
+    std::unique_ptr<ZUR_UROICE> other;
+    std::vector<PGMIO_PCF_FILE_INFO*> sets;
+    std::string path;
+
+    FUZZ_WORLD()
+    {
+        const int part = DEV_PART_MANAGER::get_part_enum_by_string("TK4ZGX150HM31R7BD");
+        const DEV_DEVICE_ENUM die = DEV_PART_MANAGER::get_device_of(part);
+        const DEV_FAMILY_ENUM family = DEV_PART_MANAGER::get_family_of(die);
+        auto make = [&](const char* name) {
+            return std::unique_ptr<ZUR_UROICE>(ZUR_UROICE_FACTORY::create_device(
+                name, die, family, family, DEV_PKG_MBGA, 896, "fuzz", "fuzz", false, false, false, true, false,
+                new PGMIO_DEVICE_INFO(), 0, 0, 0, 0, 0));
+        };
+        device = make("TK4ZGX150");
+        other = make("TK4OTHER");
+        sets.push_back(new PGMIO_PCF_FILE_INFO());
+        zur_uroice_register_provider(this);
+        pgmio_register_pcf_source(this);
+        msg_test_start_capture();
+
+        DEV_TEST_DEVICE_BUILDER builder;
+        builder.create_pad_info();
+        builder.set_pad_info_int(DEV_PAD_INFO_INT_DATA_ENUM(5), 8);
+        builder.create_pkg_info(DEV_PKG_MBGA);
+        builder.set_pad_int(0, DEV_PAD_INT_DATA_ENUM(3), 1);
+        builder.set_pad_int(1, DEV_PAD_INT_DATA_ENUM(3), 3);
+        builder.add_pin("A1", {0});
+        builder.add_pin("B2", {1});
+        dmgr_test_set_current_device(builder.build());
+
+        const char* tmp = std::getenv("TMPDIR");
+        path = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/pgm_ips_fuzz_XXXXXX";
+        const int fd = mkstemp(path.data());
+        if (fd < 0)
+            std::abort();
+        close(fd);
+    }
+    ~FUZZ_WORLD() { unlink(path.c_str()); }
+    const ZUR_UROICE* lookup_device(const std::string& name, bool*) const override
+    {
+        for (const ZUR_UROICE* d : {device.get(), other.get()})
+            if (gen_stricmp(d->get_name().c_str(), name.c_str()) == 0)
+                return d;
+        return nullptr;
+    }
+    bool has_pcf_info(const ZUR_UROICE&) const override { return true; }
+    const std::vector<PGMIO_PCF_FILE_INFO*>* get_pcf_file_info(const ZUR_UROICE&) const override { return &sets; }
+};
+
+FUZZ_WORLD& world()
+{
+    static FUZZ_WORLD* w = new FUZZ_WORLD();
+    return *w;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    FUZZ_WORLD& w = world();
+    msg_test_clear_messages();
+    FILE* file = std::fopen(w.path.c_str(), "wb");
+    if (file == nullptr)
+        std::abort();
+    if (size != 0 && std::fwrite(data, 1, size, file) != size)
+        std::abort();
+    std::fclose(file);
+    PGM_CHAIN_ELEMENT element(w.device.get());
+    PGM_JTAG_BSR* bsr = element.get_jtag_bsr();
+    if (bsr == nullptr)
+        std::abort();
+    (void)element.read_ips_file(FIO_PATH(w.path));
+    for (unsigned i = 0; i < bsr->n_bsr_cells(); ++i)
+    {
+        const char s = bsr->get_bsr_setting(i);
+        if (s != '0' && s != '1' && s != 'S' && s != 'Z')
+            std::abort();
+    }
+    if (msg_test_count(MSG_TEST_INTERNAL_ERROR) != 0)
+        std::abort();
+    return 0;
+}
