@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "astr_names.h"
 #include "cdb_chip_db_entry.h"
 #include "cfg.h"
 #include "cut_atom_io.h"
@@ -225,7 +226,8 @@ int TIS_PLL_UTIL::get_eng_delay_chain_bit_setting_from_port_and_index(CDB_ATOM_N
     int value = 0;
     if (!cga_current_interface()->get_int_data(atom, static_cast<CGA_INT_DATA_ENUM>(setting), &value))
     {
-        tis_debug_printf("CGA enum %s not valid for PLL block yet", std::to_string(setting).c_str());
+        tis_debug_printf("CGA enum %s not valid for PLL block yet",
+                         astr_get_user_string(static_cast<CGA_INT_DATA_ENUM>(setting)));
         return 0;
     }
     return value;

@@ -2,6 +2,7 @@
 // times and the LVDS-compensation M-counter delay of fractional PLLs.
 #include <cstdio>
 
+#include "astr_names.h"
 #include "cfg.h"
 #include "cut_atom_io.h"
 #include "cut_atom_util.h"
@@ -96,6 +97,23 @@ void tis_split_lvds_m_counter_delay(int lvds_delay_setting, int* coarse, int* fi
     *coarse = lvds_delay_setting - *fine;
 }
 
+// The LVDS-compensation M-counter delay of the PLL at (column, row) after the override switches:
+// the PLL at column 0, row 2 takes "gimbalo_jv_lvds_m_value" when "gimbalo_jv_lvds_m_fix" is on.
+// The value is outside input: one the M-counter chain cannot take (negative, above 1150, not a
+// multiple of 50) is refused with a warning and the table's delay stands.
+int tis_override_lvds_m_counter_delay(int pll_column, int pll_row, int table_delay)
+{
+    if (!cfg_is_on("gimbalo_jv_lvds_m_fix", false) || pll_column != 0 || pll_row != 2)
+        return table_delay;
+    const int value = cfg_get_int_value("gimbalo_jv_lvds_m_value", 500);
+    if (value >= 0 && value <= 1150 && value % 50 == 0)
+        return value;
+    MSG_W* warning = tis_create_ignored_switch_value_msg("gimbalo_jv_lvds_m_value", value);
+    warning->post();
+    delete warning;
+    return table_delay;
+}
+
 // --- Counter-based PLLs -------------------------------------------------------------------------
 
 void TIS_PLL_UTIL::get_pll_delay_chain_settings_vector(std::map<CGA_INT_DATA_ENUM, int>* settings, CDB_ATOM_NODE* pll,
@@ -188,7 +206,7 @@ void TIS_PLL_UTIL::set_calculated_delay_chains_for_pll(std::map<CGA_INT_DATA_ENU
     for (const auto& [key, value] : *settings)
     {
         CUT_PLL_UTIL::set_int_data(pll_atom, key, value);
-        tis_debug_printf("Setting %d of PLL %s to %d", static_cast<int>(key),
+        tis_debug_printf("Setting %s of PLL %s to %d", astr_get_debug_string(key),
                          pll_atom->get_instance_name().get_hierarchy_path().c_str(), value);
     }
 }
@@ -365,19 +383,7 @@ void TIS_PLL_UTIL::get_pll_delay_chain_settings_vector(std::map<CGA_TIME_DATA_EN
     else
         d = get_lvds_compensation_m_counter_delay_by_device(static_cast<int>(basic_info->get_device_enum()),
                                                             pll_column, pll_row, speed);
-    if (cfg_is_on("gimbalo_jv_lvds_m_fix", false) && pll_column == 0 && pll_row == 2)
-    {
-        // Outside input: a value the M-counter chain cannot take is refused and the table's stands.
-        const int value = cfg_get_int_value("gimbalo_jv_lvds_m_value", 500);
-        if (value < 0 || value > 1150 || value % 50 != 0)
-        {
-            MSG_W* warning = tis_create_ignored_switch_value_msg("gimbalo_jv_lvds_m_value", value);
-            warning->post();
-            delete warning;
-        }
-        else
-            d = value;
-    }
+    d = tis_override_lvds_m_counter_delay(pll_column, pll_row, d);
     if (d < 0)
     {
         d = get_lvds_compensation_m_counter_delay_by_family(family, pll_column, pll_row, speed);

@@ -5,6 +5,7 @@
 #include "cdb_atom_test.h"
 #include "dtm_test.h"
 #include "msg_test.h"
+#include "sin_test.h"
 #include "tis_atom_calculator_export.h"
 #include "tis_manager_impl.h"
 
@@ -230,5 +231,48 @@ TEST(TisAtomCalculator, PlacementLooksIntoBlackBoxes)
     CDB_TEST_NETLIST_BUILDER::set_location(inner, -1, static_cast<DEV_ELEMENT_ENUM>(1));
     EXPECT_FALSE(calc.set_is_design_fully_placed(top.get_netlist()));
     EXPECT_FALSE(calc.is_design_fully_placed());
+}
+// The store's model and corner are checked before its process model loads, so a store without
+// them is reported as such; a good store loads once, simulates and hands the model back.
+TEST(TisAtomCalculator, AdvancedIoSimulation)
+{
+    sin_test_reset();
+    const auto corner = static_cast<DEV_TIMING_MODEL_ENUM>(2);
+    sin_test_add_process_model(DAT_TIMING_MODEL_FAST, corner);
+    CDB_TEST_NETLIST_BUILDER n(static_cast<DEV_FAMILY_ENUM>(14));
+    DTM_NODE root;
+    const struct
+    {
+        dat_timing_models model;
+        DEV_TIMING_MODEL_ENUM corner;
+        const char* fatal;
+    } rows[] = {
+        {DAT_TIMING_MODEL_FAST, static_cast<DEV_TIMING_MODEL_ENUM>(0), "timing_corner != DEV_TIMING_MODEL_INVALID"},
+        {static_cast<dat_timing_models>(-1), corner, "timing_model != DAT_INVALID_MODEL"},
+        {DAT_TIMING_MODEL_FAST, static_cast<DEV_TIMING_MODEL_ENUM>(3), "process_model != NULL"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.fatal);
+        TIS_MANAGER_IMPL manager(0);
+        manager.set_timing_model(row.model);
+        manager.set_timing_corner(row.corner);
+        CALC calc(&root, &manager);
+        EXPECT_FATAL_INTERNAL_ERROR(calc.conduct_aiot_simulations(n.get_netlist()), row.fatal, "TIS");
+        EXPECT_EQ(sin_test_get_load_count(row.model, row.corner), 0);
+    }
+
+    TIS_MANAGER_IMPL manager(0);
+    manager.set_timing_model(DAT_TIMING_MODEL_FAST);
+    manager.set_timing_corner(corner);
+    CALC calc(&root, &manager);
+    EXPECT_FATAL_INTERNAL_ERROR(calc.conduct_aiot_simulations(nullptr), "netlist != NULL", "TIS");
+    calc.conduct_aiot_simulations(n.get_netlist());
+    calc.conduct_aiot_simulations(n.get_netlist());
+    EXPECT_EQ(sin_test_get_load_count(DAT_TIMING_MODEL_FAST, corner), 1);
+    EXPECT_EQ(sin_test_get_live_process_models(), 0);
+    sin_test_set_db_manager_available(false);
+    EXPECT_FATAL_INTERNAL_ERROR(calc.conduct_aiot_simulations(n.get_netlist()), "sin_db_manager != NULL", "TIS");
+    sin_test_reset();
 }
 }  // namespace

@@ -2,6 +2,7 @@
 // settings, compensation with a PLL-information double, and the M-counter split.
 #include <gtest/gtest.h>
 
+#include "acf_test.h"
 #include "cdb_atom_test.h"
 #include "cut_attributes.h"
 #include "dev_test.h"
@@ -281,6 +282,165 @@ TEST_F(TisPllUtil, CompensationPerMode)
     int first = 0, second = 0;
     EXPECT_FATAL_INTERNAL_ERROR(util.scale_p2p_delay(pll, bt(0), static_cast<TIS_PLL_MODE_ENUM>(1), 5, first, second, true),
                                 "TIS_PLL_INFO::scale_clock_ocv not implemented", "TIS");
+}
+
+// Every delay of the ZDB and external-feedback paths, by port where it matters; slot 2 can be
+// made missing.
+class FEEDBACK_INFO : public DOUBLE_INFO
+{
+public:
+    using DOUBLE_INFO::DOUBLE_INFO;
+    int get_input_routing_delay(CDB_ATOM_NODE*, DB_INPUT_PORT_TYPE port, bool, TIS_PLL_BLOCK_TYPE_ENUM) override
+    {
+        return port == 57 ? 8 : 20;
+    }
+    int get_atom_output_delay(CDB_ATOM_NODE* atom, bool) override
+    {
+        return atom == nullptr || m_output_missing ? DTM_ILLEGAL_DELAY : 40;
+    }
+    int get_output_routing_delay(const CDB_ATOM_ITERM*, bool) override { return 15; }
+    int get_zdb_feedback_delay(TIS_PLL_BLOCK_TYPE_ENUM) override { return 25; }
+    int get_zdb_using_bidir_feedback_delay(TIS_PLL_BLOCK_TYPE_ENUM) override { return 5; }
+    bool m_output_missing = false;
+};
+
+class FEEDBACK_PROVIDER : public TIS_PLL_INFO_PROVIDER
+{
+public:
+    TIS_PLL_INFO* create_pll_info(DEV_FAMILY_ENUM, const DTM_NODE* node, TIS_MANAGER_IMPL* manager) override
+    {
+        last = new FEEDBACK_INFO(node, manager);
+        return last;
+    }
+    FEEDBACK_INFO* last = nullptr;
+};
+
+class TisPllFeedback : public TisPllUtil
+{
+protected:
+    void SetUp() override
+    {
+        TisPllUtil::SetUp();
+        tis_register_pll_info_provider(&m_feedback);
+        acf_test_reset();
+    }
+    void TearDown() override
+    {
+        acf_test_reset();
+        TisPllUtil::TearDown();
+    }
+
+    CDB_ATOM_NODE* add(CDB_ATOM_KIND kind, const std::string& name = "")
+    {
+        CDB_ATOM_NODE* atom = m_netlist.add_atom(static_cast<CDB_ATOM_TYPE>(500), name);
+        CDB_TEST_NETLIST_BUILDER::add_kind(atom, kind);
+        return atom;
+    }
+    // A PLL in mode `bit` (18 ZDB, 20 external feedback) clocked from an input buffer, whose counter
+    // output 0 reaches an output pad through a clock buffer; its feedback input is driven by the
+    // input buffer of the pad "fb_pad" (with an output buffer of its own) when `bidir`.
+    CDB_ATOM_NODE* add_pll(int bit, bool bidir)
+    {
+        CDB_ATOM_NODE* pll = m_netlist.add_atom(static_cast<CDB_ATOM_TYPE>(500));
+        CDB_TEST_NETLIST_BUILDER::set_attribute(pll, CUT_ATTR_PLL_TYPE, 0);
+        CDB_TEST_NETLIST_BUILDER::set_attribute(pll, CUT_ATTR_PLL_COMPENSATE_CLOCK, 0);
+        CDB_TEST_NETLIST_BUILDER::set_bit(pll, bit);
+        CDB_TEST_NETLIST_BUILDER::connect(add(CDB_ATOM_KIND_IO_IBUF), static_cast<DB_OUTPUT_PORT_TYPE>(114), pll,
+                                          static_cast<DB_INPUT_PORT_TYPE>(7));
+        CDB_ATOM_NODE* clkbuf = add(CDB_ATOM_KIND_CLKBUF);
+        CDB_TEST_NETLIST_BUILDER::connect(pll, static_cast<DB_OUTPUT_PORT_TYPE>(22), clkbuf,
+                                          static_cast<DB_INPUT_PORT_TYPE>(71));
+        CDB_ATOM_NODE* obuf = add(CDB_ATOM_KIND_IO_OBUF);
+        CDB_TEST_NETLIST_BUILDER::connect(clkbuf, static_cast<DB_OUTPUT_PORT_TYPE>(22), obuf,
+                                          static_cast<DB_INPUT_PORT_TYPE>(20));
+        CDB_TEST_NETLIST_BUILDER::connect(obuf, static_cast<DB_OUTPUT_PORT_TYPE>(7), add(CDB_ATOM_KIND_IO_PAD),
+                                          static_cast<DB_INPUT_PORT_TYPE>(1));
+        CDB_ATOM_NODE* fb_pad = add(CDB_ATOM_KIND_IO_PAD, "fb_pad");
+        CDB_ATOM_NODE* fb_in = add(bidir ? CDB_ATOM_KIND_IO_IBUF : CDB_ATOM_KIND_LCELL_COMB);
+        CDB_TEST_NETLIST_BUILDER::connect(fb_pad, static_cast<DB_OUTPUT_PORT_TYPE>(1), fb_in,
+                                          static_cast<DB_INPUT_PORT_TYPE>(10));
+        CDB_ATOM_NODE* fb_out = add(CDB_ATOM_KIND_IO_OBUF);
+        CDB_TEST_NETLIST_BUILDER::connect(fb_out, static_cast<DB_OUTPUT_PORT_TYPE>(7), fb_pad,
+                                          static_cast<DB_INPUT_PORT_TYPE>(2));
+        CDB_TEST_NETLIST_BUILDER::connect(fb_in, static_cast<DB_OUTPUT_PORT_TYPE>(114), pll,
+                                          static_cast<DB_INPUT_PORT_TYPE>(57));
+        return pll;
+    }
+
+    FEEDBACK_PROVIDER m_feedback;
+    CDB_TEST_NETLIST_BUILDER m_netlist{static_cast<DEV_FAMILY_ENUM>(14)};
+};
+
+// ZDB: input 100 + 20, output cell 40 and routing 15, less the feedback (25 plain; 100 + 40 + 5
+// through the bidirectional pin).  External feedback: input 120 less the feedback input 100 + 8.
+// The adjustment 1 is added to a compensation that is not 0.
+TEST_F(TisPllFeedback, ZdbAndExternalFeedbackCompensation)
+{
+    TIS_PLL_UTIL util(&m_root, &m_manager);
+    const struct
+    {
+        int bit;
+        bool bidir, output_missing;
+        int compensation;
+    } rows[] = {
+        {18, false, false, 151}, {18, true, false, 31}, {18, false, true, 0}, {20, true, false, 13},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(std::to_string(row.bit) + (row.bidir ? " bidir" : "") + (row.output_missing ? " missing" : ""));
+        m_feedback.last->m_output_missing = row.output_missing;
+        CDB_ATOM_NODE* pll = add_pll(row.bit, row.bidir);
+        EXPECT_EQ(util.get_input_compensation_delay(false, pll, bt(0), static_cast<TIS_PLL_MODE_ENUM>(0)),
+                  row.compensation);
+    }
+    EXPECT_FATAL_INTERNAL_ERROR(util.get_input_compensation_delay(false, add_pll(20, false), bt(0),
+                                                                  static_cast<TIS_PLL_MODE_ENUM>(0)),
+                                "Input of External Feedback PLL is not an IBUF", "TIS");
+
+    // A reference clock through a clock buffer must come from an I/O pin.
+    CDB_ATOM_NODE* pll = add_pll(18, false);
+    CDB_ATOM_NODE* clkbuf = add(CDB_ATOM_KIND_CLKBUF);
+    CDB_TEST_NETLIST_BUILDER::connect(add(CDB_ATOM_KIND_LCELL_COMB), static_cast<DB_OUTPUT_PORT_TYPE>(1), clkbuf,
+                                      static_cast<DB_INPUT_PORT_TYPE>(71));
+    CDB_ATOM_NODE* other = m_netlist.add_atom(static_cast<CDB_ATOM_TYPE>(500));
+    CDB_TEST_NETLIST_BUILDER::set_attribute(other, CUT_ATTR_PLL_TYPE, 0);
+    CDB_TEST_NETLIST_BUILDER::set_attribute(other, CUT_ATTR_PLL_COMPENSATE_CLOCK, 0);
+    CDB_TEST_NETLIST_BUILDER::set_bit(other, 18);
+    CDB_TEST_NETLIST_BUILDER::connect(clkbuf, static_cast<DB_OUTPUT_PORT_TYPE>(22), other,
+                                      static_cast<DB_INPUT_PORT_TYPE>(7));
+    EXPECT_NE(util.get_input_compensation_delay(false, pll, bt(0), static_cast<TIS_PLL_MODE_ENUM>(0)), 0);
+    EXPECT_FATAL_INTERNAL_ERROR(util.get_input_compensation_delay(false, other, bt(0), static_cast<TIS_PLL_MODE_ENUM>(0)),
+                                "ZDB/External Feedback PLL is not driven by an IO", "TIS");
+}
+
+// The board delays are the user's texts on the feedback pad: 239 first, then 240; a text that
+// reads as no delay counts as none.
+TEST_F(TisPllFeedback, UserBoardDelay)
+{
+    TIS_PLL_UTIL util(&m_root, &m_manager);
+    const struct
+    {
+        const char* a239;
+        const char* a240;
+        int delay;
+    } rows[] = {
+        {"1.5 ns", "200 ps", 1500}, {nullptr, "200 ps", 200}, {"soon", "200 ps", 200},
+        {"soon", nullptr, 0},       {"", "later", 0},        {nullptr, nullptr, 0},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(std::string(row.a239 ? row.a239 : "-") + " / " + (row.a240 ? row.a240 : "-"));
+        acf_test_reset();
+        acf_test_set_project_open(true);
+        if (row.a239 != nullptr)
+            acf_test_add_assignment(239, "fb_pad", row.a239);
+        if (row.a240 != nullptr)
+            acf_test_add_assignment(240, "fb_pad", row.a240);
+        EXPECT_EQ(util.get_user_board_delay(add_pll(20, true)), row.delay);
+    }
+    // A feedback input without a pad has no board delay.
+    acf_test_add_assignment(239, "fb_pad", "1 ns");
+    EXPECT_EQ(util.get_user_board_delay(add_pll(20, false)), 0);
 }
 
 TEST(TisPllDelayChains, LvdsMCounterSplit)
