@@ -110,8 +110,9 @@ std::string upper(std::string text)
 }
 
 // The engineering-sample and production ordering codes of the first-generation DLN device,
-// lower case, from the part data: the first part of the device with and without the
-// engineering-sample trait.
+// lower case, from the part data: the first part of the device with the engineering-sample
+// trait, and its production counterpart, the part of the device without the trait whose name
+// shares the longest beginning with it (the first such part on a tie).
 struct DLN_ORDERING_CODES
 {
     std::string es;
@@ -121,19 +122,34 @@ struct DLN_ORDERING_CODES
 const DLN_ORDERING_CODES& dln_ordering_codes()
 {
     static const DLN_ORDERING_CODES codes = [] {
+        std::vector<std::string> production_parts;
         DLN_ORDERING_CODES found;
-        for (int part = 1; part < DEV_PART_GENERIC && (found.es.empty() || found.production.empty()); ++part)
+        for (int part = 1; part < DEV_PART_GENERIC; ++part)
         {
             if (DEV_PART_MANAGER::get_device_of(part) != DEV_DEVICE_ENUM(k_dln_es_device))
                 continue;
             const char* name = DEV_PART_MANAGER::get_user_string_name(part);
             if (name == nullptr || *name == '\0')
                 continue;
-            const bool es =
-                DEV_PART_MANAGER::test_part_trait_of(part, DEV_PART_TRAIT_ENUM(k_part_trait_engineering_sample));
-            std::string& slot = es ? found.es : found.production;
-            if (slot.empty())
-                slot = lower(name);
+            if (DEV_PART_MANAGER::test_part_trait_of(part, DEV_PART_TRAIT_ENUM(k_part_trait_engineering_sample)))
+            {
+                if (found.es.empty())
+                    found.es = lower(name);
+            }
+            else
+                production_parts.push_back(lower(name));
+        }
+        std::size_t best = 0;
+        for (const std::string& candidate : production_parts)
+        {
+            std::size_t common = 0;
+            while (common < candidate.size() && common < found.es.size() && candidate[common] == found.es[common])
+                ++common;
+            if (found.production.empty() || common > best)
+            {
+                found.production = candidate;
+                best = common;
+            }
         }
         return found;
     }();
@@ -492,6 +508,12 @@ std::string PGMIO_F2P::get_pgmio_f2p_flip_bits() const
 
 void PGMIO_F2P::parse_flip_list(const std::string& text)
 {
+    pgmio_f2p_parse_flip_list(text, m_n_frames, m_frame_bits, m_flipped_bits);
+}
+
+void pgmio_f2p_parse_flip_list(const std::string& text, std::uint32_t n_frames, std::uint32_t frame_bits,
+                               std::vector<std::pair<std::int32_t, std::int32_t>>& flips)
+{
     std::size_t at = 0;
     while (at < text.size())
     {
@@ -513,7 +535,7 @@ void PGMIO_F2P::parse_flip_list(const std::string& text)
             ++i;
         if (frame < 0 || bit < 0)
         {
-            if (m_n_frames != 0 && m_frame_bits != 0)
+            if (n_frames != 0 && frame_bits != 0)
             {
                 std::uint64_t user = 0;
                 std::uint64_t kernel = 0;
@@ -523,13 +545,12 @@ void PGMIO_F2P::parse_flip_list(const std::string& text)
                 const std::uint32_t r1 = random.get_rand();
                 random.set_seed(static_cast<std::uint32_t>(times ^ gen_get_hires_ticks()));
                 const std::uint32_t r2 = random.get_rand();
-                m_flipped_bits.emplace_back(static_cast<std::int32_t>(r1 % m_n_frames),
-                                            static_cast<std::int32_t>(r2 % m_frame_bits));
+                flips.emplace_back(static_cast<std::int32_t>(r1 % n_frames), static_cast<std::int32_t>(r2 % frame_bits));
             }
             // Without a frame geometry (frame-generator flow) there is nowhere to put a random flip.
         }
         else
-            m_flipped_bits.emplace_back(frame, bit);
+            flips.emplace_back(frame, bit);
         if (i == separators_start)
             break;  // no separator: the rest of the text is dropped
         at = i;
