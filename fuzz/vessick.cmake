@@ -43,3 +43,8 @@ suite_fuzz(pgmio_pcf_archive
 suite_fuzz(pgm_chain_element
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgm_chain_element_fuzz.cpp
   LINK vessick_objects)
+
+# vessick: the bitstream converter's flip list (a switch text).
+suite_fuzz(pgmio_f2p_flip
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_f2p_flip_fuzz.cpp
+  LINK vessick_objects)
