@@ -16,6 +16,7 @@
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -58,6 +59,86 @@ inline std::uint64_t transpose8(std::uint64_t x)
     t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
     x = x ^ t ^ (t << 28);
     return x;
+}
+
+// Appends bits to a byte buffer, least significant first.
+class BIT_WRITER
+{
+public:
+    explicit BIT_WRITER(unsigned char* out) : m_out(out) {}
+    // The low `n` (at most 8) bits of `byte`; the bits above them are zero.
+    void put(unsigned byte, unsigned n)
+    {
+        m_acc |= std::uint64_t(byte) << m_n;
+        m_n += n;
+        if (m_n >= 56)
+        {
+            if constexpr (std::endian::native == std::endian::little)
+                std::memcpy(m_out, &m_acc, 7);
+            else
+                for (unsigned i = 0; i < 7; ++i)
+                    m_out[i] = static_cast<unsigned char>(m_acc >> (8 * i));
+            m_out += 7;
+            m_acc >>= 56;
+            m_n -= 56;
+        }
+    }
+    void finish()
+    {
+        for (unsigned i = 0; i < (m_n + 7) / 8; ++i)
+            *m_out++ = static_cast<unsigned char>(m_acc >> (8 * i));
+    }
+
+private:
+    unsigned char* m_out;
+    std::uint64_t m_acc = 0;
+    unsigned m_n = 0;
+};
+
+// Lane-major layout of a parallel frame of `n_words` words of `bytes_per_word` bytes: lane l
+// (bit l % 8 of byte l / 8 of each word) becomes bits (W - 1 - l) * n_words ... of the stream.
+// First each lane's bits are gathered into bytes (eight words at a time, by an 8 x 8 bit
+// transpose), then the lanes are written one after another from the highest.
+template <unsigned BPW>
+void gather_lanes(const unsigned char* words, std::uint32_t bytes_per_word_any, std::uint32_t n_words,
+                  unsigned char* stream, std::vector<unsigned char>& lanes)
+{
+    const std::uint32_t bytes_per_word = BPW != 0 ? BPW : bytes_per_word_any;
+    const std::uint32_t W = 8 * bytes_per_word;
+    const std::uint32_t groups = (n_words + 7) / 8;
+    lanes.resize(std::size_t(W) * groups);
+    for (std::uint32_t g = 0; g < groups; ++g)
+    {
+        const std::uint32_t in_group = (g + 1) * 8 <= n_words ? 8 : n_words - g * 8;
+        const unsigned char* word = words + std::size_t(g) * 8 * bytes_per_word;
+        for (std::uint32_t c = 0; c < bytes_per_word; ++c)
+        {
+            std::uint64_t x = 0;
+            if (in_group == 8)
+            {
+                for (unsigned k = 0; k < 8; ++k)
+                    x |= std::uint64_t(word[k * bytes_per_word + c]) << (8 * k);
+            }
+            else
+            {
+                for (std::uint32_t k = 0; k < in_group; ++k)
+                    x |= std::uint64_t(word[k * bytes_per_word + c]) << (8 * k);
+            }
+            x = transpose8(x);
+            for (unsigned b = 0; b < 8; ++b)
+                lanes[std::size_t(c * 8 + b) * groups + g] = static_cast<unsigned char>(x >> (8 * b));
+        }
+    }
+    BIT_WRITER out(stream);
+    const unsigned last_bits = n_words % 8 == 0 ? 8 : n_words % 8;
+    for (std::uint32_t lane = W; lane-- > 0;)
+    {
+        const unsigned char* bytes = &lanes[std::size_t(lane) * groups];
+        for (std::uint32_t g = 0; g + 1 < groups; ++g)
+            out.put(bytes[g], 8);
+        out.put(bytes[groups - 1], last_bits);
+    }
+    out.finish();
 }
 
 inline bool get_bit(const unsigned char* data, std::uint64_t bit)
@@ -156,26 +237,26 @@ std::uint32_t PGMIO_F2P::calculate_crc32_reverse(const unsigned char* data, std:
             }
         return crc;
     }
-    // Gather each lane's bits into bytes, eight words at a time, then feed the lanes from the
-    // highest.
-    const std::uint32_t bytes_per_word = W / 8;
-    const std::uint32_t groups = (F + 7) / 8;
-    std::vector<unsigned char> lanes(std::size_t(W) * groups);
-    const unsigned char* base = data + w0 * bytes_per_word;
-    for (std::uint32_t column = 0; column < bytes_per_word; ++column)
-        for (std::uint32_t g = 0; g < groups; ++g)
-        {
-            const std::uint32_t n_words = (g + 1) * 8 <= F ? 8 : F - g * 8;
-            std::uint64_t x = 0;
-            for (std::uint32_t k = 0; k < n_words; ++k)
-                x |= std::uint64_t(base[std::size_t(g * 8 + k) * bytes_per_word + column]) << (8 * k);
-            x = transpose8(x);
-            for (std::uint32_t b = 0; b < 8; ++b)
-                lanes[std::size_t(column * 8 + b) * groups + g] = static_cast<unsigned char>(x >> (8 * b));
-        }
-    for (std::uint32_t lane = W; lane-- > 0;)
-        crc = engine.update_bits(crc, &lanes[std::size_t(lane) * groups], 0, F);
-    return crc;
+    // Gather each lane's bits into bytes, eight words at a time, and lay the lanes out one
+    // after another from the highest, so that the whole frame is fed in one run.
+    const std::uint64_t total_bits = std::uint64_t(W) * F;
+    thread_local std::vector<unsigned char> stream;
+    stream.resize(static_cast<std::size_t>((total_bits + 7) / 8 + 8));
+    const unsigned char* base = data + w0 * (W / 8);
+    thread_local std::vector<unsigned char> lanes;
+    switch (W)
+    {
+    case 8:
+        gather_lanes<1>(base, 1, F, stream.data(), lanes);
+        break;
+    case 32:
+        gather_lanes<4>(base, 4, F, stream.data(), lanes);
+        break;
+    default:
+        gather_lanes<0>(base, W / 8, F, stream.data(), lanes);
+        break;
+    }
+    return engine.update_bits(crc, stream.data(), 0, total_bits);
 }
 
 std::uint32_t PGMIO_F2P::calculate_edcrc(const PGMIO_BITFIELD* image, const PGMIO_BIT_VECTOR* frame,
