@@ -223,6 +223,8 @@ struct LUTRAM_CASE
     {
         PGMIO_TEST_F2P_SET set = pgmio_test_family_f2p_geometry(55);
         set.eram = {PGMIO_ERAM_LOCATIONS(10, 0, 0, 0, 2, 0, 0, 0, 0, 2, true, PGMIO_MEMORY_TYPE_ENUM(1)),
+                    PGMIO_ERAM_LOCATIONS(12, 0, 0, 0, 1, 0, 0, 0, 2, 1, true, PGMIO_MEMORY_TYPE_ENUM(2)),
+                    PGMIO_ERAM_LOCATIONS(16, 0, 0, 0, 1, 0, 0, 0, 0, 1, true, PGMIO_MEMORY_TYPE_ENUM(5)),
                     PGMIO_ERAM_LOCATIONS(2, 4000, 0, 700, 4, 700, 0, 0, 0, 4, true, PGMIO_PCF_LUTRAM)};
         F2P_TEST_DEVICE spec;
         spec.family = 55;
@@ -248,7 +250,11 @@ TEST(PgmioF2pCrc, EdcrcByMemoryKind)
     const std::uint32_t first = 8;
     const std::uint32_t n = 4816;
 
-    EXPECT_EQ(f2p.calculate_edcrc(c.image.get(), &frame, 10, first, n), 0u);  // block RAM
+    EXPECT_EQ(f2p.calculate_edcrc(c.image.get(), &frame, 10, first, n), 0u);  // kind 1
+    EXPECT_EQ(f2p.calculate_edcrc(c.image.get(), &frame, 14, first, n), 0u);  // kind 2 at 12 + offset 2
+    EXPECT_NE(f2p.calculate_edcrc(c.image.get(), &frame, 12, first, n), 0u);  // before that offset
+    EXPECT_FATAL_INTERNAL_ERROR(f2p.calculate_edcrc(c.image.get(), &frame, 16, first, n), "!found_eram_location",
+                                "PGMIO");
     EXPECT_EQ(f2p.calculate_edcrc(c.image.get(), &frame, 20, first, n),
               serial(frame.get_base_address(), first, n, 0xFFFF, 0xA001));
 

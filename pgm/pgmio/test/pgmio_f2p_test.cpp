@@ -240,8 +240,12 @@ TEST(PgmioF2pRules, EngineeringSampleDevicesByDieAndName)
         spec.family = 18;
         spec.die = c.die;
         spec.name = c.name;
-        const PGMIO_F2P f2p(world.add(spec, pgmio_test_make_f2p_set(pgmio_test_family_f2p_geometry(18))), c.name);
+        const ZUR_UROICE* device = world.add(spec, pgmio_test_make_f2p_set(pgmio_test_family_f2p_geometry(18)));
+        const PGMIO_F2P f2p(device, c.name);
         EXPECT_EQ(f2p.is_es_device(), c.es);
+        // Option 135 (not in the set) reads 4 on an engineering-sample device.
+        EXPECT_EQ(PGMIO_F2P::get_pcf_option_value(device, PGMIO_PCF_OPTIONS_ENUM(135)), c.es ? 4u : 0u);
+        EXPECT_EQ(PGMIO_F2P::get_pcf_option_value(device, PGMIO_PCF_OPTIONS_ENUM(150)), 3u);
     }
 }
 
