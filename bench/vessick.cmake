@@ -7,3 +7,8 @@ suite_bench(vessick_bench
 suite_bench(vessick_image_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/vessick_image_bench.cpp
   LINK vessick)
+# Bitstream CRCs of a 64 Mbit device: frame and 8-bit CRCs beside memcpy; the lane-major
+# CRC-32 and the CRAM CRC beside a plain bit-by-bit loop.
+suite_bench(vessick_f2p_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/vessick_f2p_bench.cpp
+  LINK vessick_objects)

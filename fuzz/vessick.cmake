@@ -65,3 +65,8 @@ foreach(target pgm_ips_file pgm_chain_element_checks)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/${target}_fuzz.cpp
     LINK vessick_objects)
 endforeach()
+
+# vessick: the bitstream converter's flip list (a switch text).
+suite_fuzz(pgmio_f2p_flip
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_f2p_flip_fuzz.cpp
+  LINK vessick_objects)

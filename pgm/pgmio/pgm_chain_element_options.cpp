@@ -259,9 +259,12 @@ bool PGM_CHAIN_ELEMENT::get_bitstream_fbgen_option_data(NPCF_OB_DATA_TYPE kind, 
         return false;
     }
     PGMIO_F2P generator(m_device, m_user_display_name);
-    const std::vector<NPCF_OB_DATA*>* fields = generator.get_fbgen_option_bits();
-    if (fields == nullptr)
+    const NPCF_DYN_DATA* option_bits = generator.get_fbgen_option_bits();
+    if (option_bits == nullptr)
         PGMIO_INTERNAL_ERROR("fbgen_option_bits != NULL");
+    static const std::vector<NPCF_OB_DATA*> no_fields;
+    const std::vector<NPCF_OB_DATA*>* fields =
+        option_bits->get_ob_datas() != nullptr ? option_bits->get_ob_datas() : &no_fields;
     std::memset(buf, 0, n_bytes);
     *n_bits = 0;
     const unsigned char* reg = m_bitfield->get_option_reg_base_address();

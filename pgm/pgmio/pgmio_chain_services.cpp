@@ -18,6 +18,11 @@ PGMIO_FILE_READER_SOURCE* pgmio_register_file_reader(PGMIO_FILE_READER_SOURCE* r
     return old;
 }
 
+PGMIO_F2P_ENGINE* pgmio_f2p_engine()
+{
+    return g_f2p;
+}
+
 PGMIO_F2P_ENGINE* pgmio_register_f2p_engine(PGMIO_F2P_ENGINE* engine)
 {
     PGMIO_F2P_ENGINE* old = g_f2p;
@@ -49,48 +54,6 @@ bool PGMIO_DEVICE_FILE_READER::read_file(const FIO_PATH& path, std::int64_t* fil
         PGMIO_INTERNAL_ERROR("not available: PGMIO_DEVICE_FILE_READER::read_file");
     return g_reader->read_file(path, filetime, image, device, search_path, device_name, reader_flag, map, third_flag,
                                pr_mask, short_missing_message, region_mask, found_at);
-}
-
-void PGMIO_F2P::create_bitstream(PGM_CHAIN_ELEMENT* element, void*, void*)
-{
-    if (g_f2p == nullptr)
-        PGMIO_INTERNAL_ERROR("not available: PGMIO_F2P::create_bitstream");
-    g_f2p->create_bitstream(m_device, m_name, m_create_pgm_bitstream, m_mode, element);
-}
-
-const std::vector<NPCF_OB_DATA*>* PGMIO_F2P::get_fbgen_option_bits()
-{
-    if (g_f2p == nullptr)
-        PGMIO_INTERNAL_ERROR("not available: PGMIO_F2P::get_fbgen_option_bits");
-    return g_f2p->option_bit_fields(m_device);
-}
-
-bool PGMIO_F2P::modify_fbgen_option_frame(PGMIO_BIT_VECTOR* frame, unsigned kind, unsigned char* data,
-                                          unsigned n_bytes, std::uint32_t* n_bits, unsigned char* base)
-{
-    PGMIO_ASSERT((frame != nullptr && base == nullptr) || (frame == nullptr && base != nullptr));
-    PGMIO_ASSERT(data != nullptr);
-    PGMIO_ASSERT(n_bytes != 0);
-    PGMIO_ASSERT(n_bits != nullptr);
-    if (g_f2p == nullptr)
-        PGMIO_INTERNAL_ERROR("not available: PGMIO_F2P::modify_fbgen_option_frame");
-    if (frame == nullptr)
-        return g_f2p->modify_fbgen_option_bytes(m_device, base, kind, data, n_bytes, n_bits);
-    return g_f2p->modify_fbgen_option_frame(m_device, frame, kind, data, n_bytes, n_bits);
-}
-
-std::uint32_t PGMIO_F2P::get_option_data(PGMIO_BIT_VECTOR* frame, PGMIO_PCF_OPTIONS_ENUM option)
-{
-    if (g_f2p == nullptr)
-        PGMIO_INTERNAL_ERROR("not available: PGMIO_F2P::get_option_data");
-    return g_f2p->get_option_data(m_device, frame, option);
-}
-
-std::uint32_t PGMIO_F2P::get_pcf_option_value(const ZUR_UROICE* device, PGMIO_PCF_OPTIONS_ENUM option)
-{
-    if (g_f2p == nullptr)
-        PGMIO_INTERNAL_ERROR("not available: PGMIO_F2P::get_pcf_option_value");
-    return g_f2p->get_pcf_option_value(device, option);
 }
 
 bool PGMIO_HPS_IOCSR_WRITER::write_file(const FIO_PATH& path, std::string device_name,

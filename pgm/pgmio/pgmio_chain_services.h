@@ -1,23 +1,26 @@
 // What the chain element asks of the programming-file front end, the bitstream generator and
 // the POF writer, as interfaces that those subsystems register: the file reader
-// (PGMIO_DEVICE_FILE_READER::read_file), the bitstream generator (PGMIO_F2P: frames and option
-// fields of an element's device), the POF-family writer (PGMIO_POFIO) and the HPS I/O segment
-// file (PGMIO_HPS_IOCSR_WRITER).  Without a
+// (PGMIO_DEVICE_FILE_READER::read_file), a stand-in for the bitstream converter's frame
+// builders (PGMIO_F2P_ENGINE: frames and option fields of an element's device), the POF-family
+// writer (PGMIO_POFIO) and the HPS I/O segment file (PGMIO_HPS_IOCSR_WRITER).  Without a
 // registered provider each operation is the fatal internal error "not available:
-// <CLASS>::<member>".  Internal to the library; not exported.  Tests register doubles from the
+// <CLASS>::<member>".  While a PGMIO_F2P_ENGINE is registered,
+// every PGMIO_F2P built takes it for its frame builders and option fields and reads no
+// geometry of its own.  Internal to the library; not exported.  Tests register doubles from the
 // test folder.
 //
 // Threading: register before any element operation runs and withdraw after the last.
 #pragma once
 
 #include "fio.h"
+#include "pgmio_f2p.h"
 #include "pgmio_pcf_enums.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class NPCF_OB_DATA;
+class NPCF_DYN_DATA;
 class PGM_CHAIN_ELEMENT;
 class PGMIO_BIT_VECTOR;
 class PGMIO_BITFIELD;
@@ -73,9 +76,9 @@ public:
     // Appends the element's frames to its frame list, which exists.
     virtual void create_bitstream(const ZUR_UROICE* device, const std::string& name, bool create_pgm_bitstream,
                                   PGMIO_CONFIG_SCHEME mode, PGM_CHAIN_ELEMENT* element) = 0;
-    // The option-bit fields of the device's option data in order (bit index into the image's
-    // option register), or null when the device has none.
-    virtual const std::vector<NPCF_OB_DATA*>* option_bit_fields(const ZUR_UROICE* device) = 0;
+    // The option-bit description of the device's option data (its fields give bit indices
+    // into the image's option register), or null when the device has none.
+    virtual const NPCF_DYN_DATA* option_bit_fields(const ZUR_UROICE* device) = 0;
     // Writes `data` into the field of `kind` of an option frame; *n_bits the field's width.
     virtual bool modify_fbgen_option_frame(const ZUR_UROICE* device, PGMIO_BIT_VECTOR* frame, unsigned kind,
                                            unsigned char* data, unsigned n_bytes, std::uint32_t* n_bits) = 0;
@@ -87,29 +90,6 @@ public:
                                           PGMIO_PCF_OPTIONS_ENUM option) = 0;
     // An option's value from the device's constant records.
     virtual std::uint32_t get_pcf_option_value(const ZUR_UROICE* device, PGMIO_PCF_OPTIONS_ENUM option) = 0;
-};
-
-class PGMIO_F2P
-{
-public:
-    PGMIO_F2P(const ZUR_UROICE* device, std::string name) : m_device(device), m_name(std::move(name)) {}
-    PGMIO_F2P(const PGMIO_F2P&) = delete;
-    PGMIO_F2P& operator=(const PGMIO_F2P&) = delete;
-
-    void set_create_pgm_bitstream(bool value) { m_create_pgm_bitstream = value; }
-    void set_pgm_mode(PGMIO_CONFIG_SCHEME mode) { m_mode = mode; }
-    void create_bitstream(PGM_CHAIN_ELEMENT* element, void* unused1, void* unused2);
-    const std::vector<NPCF_OB_DATA*>* get_fbgen_option_bits();
-    bool modify_fbgen_option_frame(PGMIO_BIT_VECTOR* frame, unsigned kind, unsigned char* data, unsigned n_bytes,
-                                   std::uint32_t* n_bits, unsigned char* base);
-    std::uint32_t get_option_data(PGMIO_BIT_VECTOR* frame, PGMIO_PCF_OPTIONS_ENUM option);
-    std::uint32_t get_pcf_option_value(const ZUR_UROICE* device, PGMIO_PCF_OPTIONS_ENUM option);
-
-private:
-    const ZUR_UROICE* m_device;
-    std::string m_name;
-    bool m_create_pgm_bitstream = false;
-    PGMIO_CONFIG_SCHEME m_mode = PGMIO_CONFIG_SCHEME(0);
 };
 
 // ---- POF-family writer
@@ -173,5 +153,7 @@ public:
 // Each registers its provider (null withdraws it) and returns the one it replaces.
 PGMIO_FILE_READER_SOURCE* pgmio_register_file_reader(PGMIO_FILE_READER_SOURCE* reader);
 PGMIO_F2P_ENGINE* pgmio_register_f2p_engine(PGMIO_F2P_ENGINE* engine);
+// The registered stand-in of the frame builders, or null.
+PGMIO_F2P_ENGINE* pgmio_f2p_engine();
 PGMIO_POFIO_ENGINE* pgmio_register_pofio_engine(PGMIO_POFIO_ENGINE* engine);
 PGMIO_HPS_IOCSR_ENGINE* pgmio_register_hps_iocsr_engine(PGMIO_HPS_IOCSR_ENGINE* engine);

@@ -41,4 +41,6 @@ struct ZUR_UROICE_FACTORY
                               hidden_no_pof, dovrel_provided, fbgen_flow, info, pof_id, family_variant, part_traits,
                               device_traits, family_traits);
     }
+    // Gives a made device a software ID of its own (read by get_swid before the constant sets).
+    static void add_swid(ZUR_UROICE* device, std::uint32_t swid) { device->add_swid(swid); }
 };

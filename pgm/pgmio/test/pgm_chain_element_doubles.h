@@ -234,8 +234,6 @@ public:
     ~CHAIN_TEST_F2P() override
     {
         pgmio_register_f2p_engine(m_replaced);
-        for (NPCF_OB_DATA* field : m_fields)
-            delete field;
     }
     CHAIN_TEST_F2P(const CHAIN_TEST_F2P&) = delete;
     CHAIN_TEST_F2P& operator=(const CHAIN_TEST_F2P&) = delete;
@@ -244,7 +242,7 @@ public:
     std::vector<CALL> calls;
     void field(unsigned kind, unsigned length, unsigned bit_index)
     {
-        m_fields.push_back(new NPCF_OB_DATA(NPCF_OB_DATA_TYPE(kind), length, bit_index));
+        m_option_bits.add_ob_data(NPCF_OB_DATA(NPCF_OB_DATA_TYPE(kind), length, bit_index));
     }
 
     void create_bitstream(const ZUR_UROICE*, const std::string& name, bool create_pgm_bitstream,
@@ -260,11 +258,13 @@ public:
             element->get_bv_list()->push_back(frame);
         }
     }
-    const std::vector<NPCF_OB_DATA*>* option_bit_fields(const ZUR_UROICE*) override { return &m_fields; }
+    const NPCF_DYN_DATA* option_bit_fields(const ZUR_UROICE*) override { return &m_option_bits; }
     bool modify_fbgen_option_frame(const ZUR_UROICE*, PGMIO_BIT_VECTOR* frame, unsigned kind, unsigned char* data,
                                    unsigned n_bytes, std::uint32_t* n_bits) override
     {
-        for (const NPCF_OB_DATA* f : m_fields)
+        if (m_option_bits.get_ob_datas() == nullptr)
+            return false;
+        for (const NPCF_OB_DATA* f : *m_option_bits.get_ob_datas())
             if (f->get_ob_data_type() == kind)
             {
                 *n_bits = f->get_data_length();
@@ -281,7 +281,9 @@ public:
     bool modify_fbgen_option_bytes(const ZUR_UROICE*, unsigned char* base, unsigned kind, unsigned char* data,
                                    unsigned n_bytes, std::uint32_t* n_bits) override
     {
-        for (const NPCF_OB_DATA* f : m_fields)
+        if (m_option_bits.get_ob_datas() == nullptr)
+            return false;
+        for (const NPCF_OB_DATA* f : *m_option_bits.get_ob_datas())
             if (f->get_ob_data_type() == kind)
             {
                 *n_bits = f->get_data_length();
@@ -308,7 +310,7 @@ public:
 
 private:
     PGMIO_F2P_ENGINE* m_replaced;
-    std::vector<NPCF_OB_DATA*> m_fields;
+    NPCF_DYN_DATA m_option_bits{NPCF_DYN_DATA_TYPE(10), 0, true};
 };
 
 // The POF writer: records each write and answers `result`.

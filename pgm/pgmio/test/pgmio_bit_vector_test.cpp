@@ -139,3 +139,19 @@ TEST(PgmioBitVector, BitStitchAgreesWithABitByBitJoin)
     for (PGMIO_BIT_VECTOR* frame : frames)
         delete frame;
 }
+
+TEST(PgmioBitVector, StitchesPastTheBitCountRangeAreFatal)
+{
+    // Sizes are summed before anything is allocated: 16 x 2^28 bits is 2^32.
+    PGMIO_BIT_VECTOR big(1ul << 28, false, PGMIO_CORE_FRAME);
+    const std::deque<PGMIO_BIT_VECTOR*> sixteen(16, &big);
+    EXPECT_FATAL_INTERNAL_ERROR(PGMIO_BIT_VECTOR::bit_stitch(sixteen), "total <= 0xFFFFFFFFull", "PGMIO");
+    EXPECT_FATAL_INTERNAL_ERROR(PGMIO_BIT_VECTOR::reverse_byte_stitch(sixteen, false),
+                                "total + prefix <= 0xFFFFFFFFull", "PGMIO");
+    // 2^32 - 8 bits fit; the 32-bit length in front does not.
+    PGMIO_BIT_VECTOR rest((1ul << 32) - 8 - 15 * (1ul << 28), false, PGMIO_CORE_FRAME);
+    std::deque<PGMIO_BIT_VECTOR*> almost(15, &big);
+    almost.push_back(&rest);
+    EXPECT_FATAL_INTERNAL_ERROR(PGMIO_BIT_VECTOR::byte_stitch(almost, true), "total + prefix <= 0xFFFFFFFFull",
+                                "PGMIO");
+}

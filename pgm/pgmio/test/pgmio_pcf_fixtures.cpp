@@ -3,6 +3,8 @@
 
 #include "pgmio_jtag_info.h"
 
+#include <algorithm>
+
 void pgmio_test_set_bit_count(PGMIO_PCF_FILE_INFO& info, std::uint16_t rows, std::uint16_t cols)
 {
     auto* fields = new std::vector<PGMIO_PCF_FIELD*>{new PGMIO_PCF_FIELD(0, 0, cols, rows, 0xFFFFFFFFu, 0, 0)};
@@ -128,4 +130,77 @@ std::unique_ptr<PGMIO_PCF_FILE_INFO> pgmio_test_make_fbgen_fpga(const std::vecto
     info->set_compression_support(true);
     pgmio_test_set_bit_count(*info, 4, 16);
     return info;
+}
+
+std::unique_ptr<PGMIO_PCF_FILE_INFO> pgmio_test_make_f2p_set(const PGMIO_TEST_F2P_SET& spec)
+{
+    auto info = std::make_unique<PGMIO_PCF_FILE_INFO>();
+    PGMIO_F2P_CONSTANTS f2p(spec.frame_bits, spec.device_id, spec.parallel_frame_size, "ZPDS16", spec.n_frames,
+                            spec.frame_bits * spec.n_frames, spec.width);
+    for (std::uint32_t i = 0; i < spec.width; ++i)
+    {
+        f2p.set_parallel_padding_data(i, i < spec.pads.size() ? spec.pads[i] : spec.pad);
+        f2p.set_dorlin_cff_data(i, 10 + i);
+    }
+    info->set_f2p_constants(&f2p);
+    info->set_jtag_constants(pgmio_test_make_jtag_constants().get());
+
+    auto* options = new std::vector<PGMIO_PCF_OPTIONS*>;
+    // The records take their default bytes.
+    options->push_back(new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(117), 0, 2, true, new std::uint8_t[1]{2}, 0xFF, 0));
+    options->push_back(new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(118), 8, 1, true, new std::uint8_t[1]{1}, 0xFF, 1));
+    options->push_back(new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(150), 16, 2, true, new std::uint8_t[1]{3}, 0xFF, 2));
+    info->set_options_list(options);
+    info->set_n_options_bits(5);
+
+    info->set_spare_row_constants(new PGMIO_SPARE_ROW_CONSTANTS(static_cast<std::uint8_t>(spec.spare_rows.size()),
+                                                                spec.spare_rows.data(), spec.spare_row_size));
+    if (!spec.eram.empty())
+    {
+        info->set_n_eram_locations(static_cast<std::uint16_t>(spec.eram.size()));
+        info->set_eram_locations(spec.eram.data());
+    }
+    if (!spec.lutram_map.empty())
+        info->set_lutram_map_offset(static_cast<std::uint16_t>(spec.lutram_map.size()), spec.lutram_map.data());
+    const std::uint32_t bits = spec.frame_bits * spec.n_frames;
+    pgmio_test_set_bit_count(*info, static_cast<std::uint16_t>(bits >> 16), static_cast<std::uint16_t>(bits & 0xFFFF));
+    return info;
+}
+
+PGMIO_TEST_F2P_SET pgmio_test_family_f2p_geometry(int family, std::uint32_t width)
+{
+    PGMIO_TEST_F2P_SET spec;
+    spec.n_frames = 70;
+    spec.width = width;
+    const auto in = [family](std::initializer_list<int> set) {
+        return std::find(set.begin(), set.end(), family) != set.end();
+    };
+    if (in({8, 9, 18, 51}))
+    {
+        if (width == 32)
+        {
+            spec.frame_bits = 3168;
+            spec.parallel_frame_size = 100;
+            spec.pad = 2;
+        }
+        else
+        {
+            spec.frame_bits = 6376;
+            spec.parallel_frame_size = 800;
+            spec.pad = 7;
+        }
+    }
+    else if (in({7, 45, 54, 55}))
+    {
+        spec.frame_bits = 4776;
+        spec.parallel_frame_size = 600;
+        spec.pad = 5;
+    }
+    else if (in({6, 11, 14, 15, 16, 17, 47, 49, 50, 53, 56, 60}))
+    {
+        spec.frame_bits = 4776;
+        spec.parallel_frame_size = 600;
+        spec.pad = 3;
+    }
+    return spec;
 }

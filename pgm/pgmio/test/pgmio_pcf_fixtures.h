@@ -61,3 +61,30 @@ PGMIO_F2P_CONSTANTS pgmio_test_make_f2p_constants(const char* cfg_dev = "ZPDS16"
 
 // JTAG constants whose instruction i is a 10-bit pattern of value i.
 std::unique_ptr<PGMIO_JTAG_CONSTANTS> pgmio_test_make_jtag_constants();
+
+// The constant set of a bitstream-converter device: F2P constants of `width` data lines
+// (each line `pad` phantom bits, CFF bits 10 + line), the options 117 (2 bits, value 2), 118
+// (1 bit, value 1) and 150 (2 bits, value 3) that size the 32-bit postamble, spare rows, and
+// the embedded-memory locations and LUTRAM map given.
+struct PGMIO_TEST_F2P_SET
+{
+    std::uint32_t frame_bits = 64;
+    std::uint32_t n_frames = 10;
+    std::uint32_t parallel_frame_size = 64;
+    std::uint32_t width = 8;
+    std::uint32_t pad = 0;
+    std::vector<std::uint32_t> pads;  // per line, when given (in place of `pad`)
+    std::uint32_t device_id = 0x12345678u;
+    std::vector<std::uint16_t> spare_rows;
+    std::uint16_t spare_row_size = 0;
+    std::vector<PGMIO_ERAM_LOCATIONS> eram;
+    std::vector<std::int32_t> lutram_map;
+};
+std::unique_ptr<PGMIO_PCF_FILE_INFO> pgmio_test_make_f2p_set(const PGMIO_TEST_F2P_SET& spec);
+
+// A small geometry for the family's group that meets the family's phantom-bit equation and
+// keeps a frame and its padding above the header and option fields: legacy families F = 64,
+// P = 64 without phantom bits; 16-bit CRC families F = 4776, P = 600, 3 bits a line (5 with
+// the 16-bit EDCRC); the 28 nm families F = 6376, P = 800, 7 bits a line at W = 8 and
+// F = 3168, P = 100, 2 bits a line at W = 32.  70 frames each.
+PGMIO_TEST_F2P_SET pgmio_test_family_f2p_geometry(int family, std::uint32_t width = 8);

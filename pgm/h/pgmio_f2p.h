@@ -1,0 +1,350 @@
+// PGMIO_F2P: the bitstream converter of one device.  A converter is built on the stack for
+// one catalogue device and one part name (the chain element's user display name), reads the
+// frame geometry of the device's family from its constant records, and offers the frame,
+// error-detection (EDCRC) and CRAM CRCs of that geometry.  The frame builders, the pipeline
+// and the chain assembly are members of the class too; those not built yet stop with the
+// fatal internal error "not available: PGMIO_F2P::<member>".
+//
+// Contract.
+//   - Bit order everywhere: bit n of a byte buffer is bit (n mod 8) of byte n / 8, bit 0 the
+//     least significant; a range is (first bit, bit count).
+//   - CRCs are reflected (register shifted right, the constant XORed when the incoming bit
+//     differs from register bit 0), without a final XOR.  Every routine gives exactly the
+//     value of that bit-serial definition for every first bit and count.
+//   - Inconsistent device data found while constructing is a fatal internal error; a family
+//     outside the geometry table is the non-fatal internal error "Unsupported family" and
+//     leaves the geometry at 0.  Switches (the device-ID override, "pgm_force_bitstream", the
+//     flip list) are outside input: malformed or out-of-range values never stop a converter.
+//
+// Switches read by the constructor (umbrith):
+//   "PGMIO_SET_GGX2_DEVICE_ID"   integer, device-ID override of devices 610 and 611;
+//   "PGMIO_SET_DEVICE_ID"        integer, device-ID override of every other device;
+//   "pgm_force_bitstream"        ordering code forcing the engineering-sample form of device 676;
+//   "PGMIO_F2P_RANDOM_FLIP"      "1" or "ON" asks for one flip at a random place;
+//   "PGMIO_F2P_FLIP_BITS"        flip list "(frame,bit)" items separated by commas or blanks.
+//
+// PGMIO_LOGICAL_PAGE: one page of output, one lane (a frame deque) per chain; it owns every
+// bit vector of its lanes.
+//
+// Threading: a converter and a page belong to one thread; no member takes a lock.
+#pragma once
+
+#include "pgmio_pcf_enums.h"
+#include "vessick_export.h"
+
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <string>
+#include <utility>
+#include <vector>
+
+class FIO_PATH;
+class NPCF_DYN_DATA;
+class PGM_CHAIN_ELEMENT;
+class PGMIO_ARM_REDUNDANCY;
+class PGMIO_BIT_VECTOR;
+class PGMIO_BITFIELD;
+class PGMIO_CCF;
+class PGMIO_FILE_OPTIONS;
+class PGMIO_HOLLERD_CONSTANTS;
+class PGMIO_W4_II_STAGE;
+class ZUR_UROICE;
+enum DEV_FAMILY_ENUM : int;
+enum PGMIO_AES_MODE : int;
+
+// Kind of CRC asked of PGMIO_F2P::calculate_crc.
+enum PGMIO_CRC_TYPE : int
+{
+    PGMIO_CRC_FRAME = 0,
+    PGMIO_CRC_EDCRC = 1
+};
+
+class VESSICK_EXPORT PGMIO_F2P
+{
+public:
+    PGMIO_F2P(const ZUR_UROICE* device, std::string part_name);
+    PGMIO_F2P(const PGMIO_F2P& other);
+    PGMIO_F2P& operator=(const PGMIO_F2P& other);
+    virtual ~PGMIO_F2P();
+
+    // ---- Setters read by the frame builders
+    void set_device_id(std::uint32_t device_id) { m_device_id = device_id; }
+    void set_force_remote_update_bit(bool value) { m_force_remote_update_bit = value; }
+    void set_create_pgm_bitstream(bool value) { m_create_pgm_bitstream = value; }
+    void set_pgm_mode(PGMIO_CONFIG_SCHEME mode) { m_pgm_mode = mode; }
+    // Allow-1:1 (AND-mask coding) and allow-all (full-change coding) of the redundancy frames.
+    void set_allow_11_redund() { m_allow_11_redund = true; }
+    void clear_allow_11_redund() { m_allow_11_redund = false; }
+    void set_allow_all_redund() { m_allow_all_redund = true; }
+    void clear_allow_all_redund() { m_allow_all_redund = false; }
+    void clear_process_redund() { m_process_redund = false; }
+    // The frame generator's option-bit description, or null.
+    const NPCF_DYN_DATA* get_fbgen_option_bits() const { return m_fbgen_option_bits; }
+
+    // ---- Geometry
+    std::uint32_t get_frame_bits() const { return m_frame_bits; }
+    std::uint32_t get_n_frames() const { return m_n_frames; }
+    std::uint32_t get_device_id() const { return m_device_id; }
+    std::uint32_t get_cb_data_width() const { return m_cb_data_width; }
+    std::uint32_t get_parallel_frame_size() const { return m_parallel_frame_size; }
+    std::uint32_t get_frame_padding_bits() const { return m_frame_padding_bits; }
+    std::uint32_t get_num_header_bits() const { return m_num_header_bits; }
+    std::uint32_t get_num_option_preamble_bits() const { return m_num_option_preamble_bits; }
+    std::uint32_t get_option_preamble() const { return m_option_preamble; }
+    std::uint32_t get_num_option_reg_bits() const { return m_num_option_reg_bits; }
+    std::uint32_t get_num_device_id_bits() const { return m_num_device_id_bits; }
+    std::uint32_t get_num_pof_id_bits() const { return m_num_pof_id_bits; }
+    std::uint32_t get_num_jtag_user_code_bits() const { return m_num_jtag_user_code_bits; }
+    std::uint32_t get_num_device_postamble_bits() const { return m_num_device_postamble_bits; }
+    std::uint32_t get_num_frame_data_bits() const { return m_num_frame_data_bits; }
+    std::uint32_t get_num_option_frame_filler_bits() const { return m_num_option_frame_filler_bits; }
+    std::uint32_t get_frame_parallel_end_padding_bits() const { return m_frame_parallel_end_padding_bits; }
+    std::uint32_t get_num_serial_crc_bits() const { return m_n_serial_crc_bits; }
+    std::uint32_t get_num_parallel_crc_bits() const { return m_n_parallel_crc_bits; }
+    std::uint32_t get_num_serial_start_bits() const { return m_n_serial_start_bits; }
+    std::uint32_t get_num_parallel_start_bits() const { return m_n_parallel_start_bits; }
+    std::uint32_t get_num_phantom_bits() const { return m_n_phantom_bits; }
+    std::uint32_t get_num_edcrc_bits() const { return m_n_edcrc_bits; }
+    std::uint32_t get_num_edcrc_words() const { return m_n_edcrc_words; }
+    std::uint32_t get_n_random_frame_filler_bits() const { return m_n_random_frame_filler_bits; }
+    std::uint32_t get_rscnt26_row_offset() const { return m_rscnt26_row_offset; }
+    std::uint32_t get_rscnt26_col_offset() const { return m_rscnt26_col_offset; }
+    // The six CBI header sizes (0 for families without a CBI header).
+    std::uint32_t get_cbi_header_value(unsigned index) const { return index < 6 ? m_cbi_header[index] : 0; }
+    // Per-line counts; index below get_cb_data_width().
+    std::uint32_t get_parallel_padding_bits(unsigned line) const;
+    std::uint32_t get_dorlin_cff_bits(unsigned line) const;
+    // Start word of a frame (0xFFFFFFFF: the word before the first frame); the alternate
+    // form is that of redundancy frames.
+    std::uint32_t get_frame_start_word(std::uint32_t frame, bool alternate) const;
+    std::uint32_t get_frame_start_pad_words(bool alternate) const;
+    std::uint32_t get_frame_bit_physical_mask(std::uint32_t bit) const { return 1u << (bit % 8); }
+    std::uint32_t get_frame_word_physical_index(std::uint32_t word, std::uint32_t bit) const
+    {
+        return word * (m_cb_data_width / 8) + bit / 8;
+    }
+    std::uint32_t get_random_frame_filler_bits() const { return 0; }
+    bool is_es_bitstream() const { return m_es_bitstream; }
+    bool is_es_device() const { return m_es_device; }
+    bool get_fbgen_flow() const { return m_fbgen_flow; }
+    std::uint32_t get_fbgen_option_bits_parallel_length() const { return m_fbgen_option_bits_parallel_length; }
+    bool get_process_redund() const { return m_process_redund; }
+    bool get_allow_11_redund() const { return m_allow_11_redund; }
+    bool get_allow_all_redund() const { return m_allow_all_redund; }
+    PGMIO_CONFIG_SCHEME get_pgm_mode() const { return m_pgm_mode; }
+    bool get_force_remote_update_bit() const { return m_force_remote_update_bit; }
+    bool get_create_pgm_bitstream() const { return m_create_pgm_bitstream; }
+
+    // ---- CRCs
+    // Frame CRC (type 0) or EDCRC (type 1) of a bit range, chosen by the device's family.
+    std::uint32_t calculate_crc(const unsigned char* data, std::uint32_t first_bit, std::uint32_t n_bits,
+                                PGMIO_CRC_TYPE type) const;
+    // Lane-major CRC-32 (reflected 0xC8DF352F) of one parallel frame starting at word
+    // first_bit / width: lanes from the highest, each over the frame's words in order.
+    std::uint32_t calculate_crc32_reverse(const unsigned char* data, std::uint32_t first_bit, std::uint32_t n_bits,
+                                          std::uint32_t start) const;
+    std::uint32_t calculate_edcrc(const PGMIO_BITFIELD* image, const PGMIO_BIT_VECTOR* frame,
+                                  std::uint32_t frame_index, std::uint32_t first_bit, std::uint32_t n_bits) const;
+    std::uint32_t calculate_edcrc_for_pr(const PGM_CHAIN_ELEMENT* element, const PGMIO_BIT_VECTOR* frame,
+                                         std::uint32_t frame_index, std::uint32_t first_bit,
+                                         std::uint32_t n_bits) const;
+    std::uint32_t calculate_lutram_edcrc(const PGMIO_BITFIELD* image, const PGMIO_BIT_VECTOR* frame,
+                                         std::uint32_t first_bit, std::uint32_t n_bits, unsigned location) const;
+    // Adds one 8-bit parallel frame to the running CRAM CRC (reflected 0xEDB88320);
+    // embedded-memory rows of the frame and padding of the last word count as zeros.
+    void calculate_dln_cram_crc(const unsigned char* data, std::uint32_t first_bit, std::uint16_t frame_index,
+                                std::uint32_t n_bits, std::uint32_t* crc) const;
+    // Sets the 16 spare bits of the last frame of a GORSE device so that the CRC-16 of the
+    // range comes out 0.
+    void hack_last_gorse_frame_edcrc(unsigned char* data, std::uint32_t first_bit, std::uint32_t n_bits) const;
+    void compute_crc_tables();
+    std::uint16_t single_crc(std::uint16_t crc, unsigned char byte) const
+    {
+        return static_cast<std::uint16_t>((crc >> 8) ^ m_crc_table[(crc ^ byte) & 0xFF]);
+    }
+    std::uint8_t calculate_crc8(const unsigned char* data, std::uint32_t first_bit, std::uint32_t n_bits,
+                                std::uint8_t start) const;
+    static std::uint32_t calculate_hps_crc(const unsigned char* data, std::uint32_t n_bits, std::uint32_t start);
+    static std::uint32_t calculate_postamble(const ZUR_UROICE* device);
+    // Default value of a PCF option of the device: the default bits of every record of the
+    // option, concatenated least significant first (at most 32 bits).
+    static std::uint32_t get_pcf_option_value(const ZUR_UROICE* device, PGMIO_PCF_OPTIONS_ENUM option);
+
+    // ---- Error injection
+    // The flip-list text: "(-1,-1)" when "PGMIO_F2P_RANDOM_FLIP" is on, else the list switch.
+    std::string get_pgmio_f2p_flip_bits() const;
+    const std::vector<std::pair<std::int32_t, std::int32_t>>& get_flipped_bits() const { return m_flipped_bits; }
+    std::uint32_t get_flipped_bits_list(std::uint32_t frame_index, DEV_FAMILY_ENUM family,
+                                        std::list<std::uint32_t>& bits) const;
+    void flip_frame_bits(PGMIO_BIT_VECTOR* frame, const std::list<std::uint32_t>& bits, std::uint32_t offset,
+                         std::uint32_t frame_number, bool redundancy_frame) const;
+    static void init_hlr_error_verify_bits(std::uint32_t flash_size, const PGMIO_HOLLERD_CONSTANTS* hlr_consts,
+                                           unsigned char* data);
+
+    // ---- Members of the frame builders, the pipeline and the chain assembly
+    void create_bitstream(PGM_CHAIN_ELEMENT* element, void* receipt, void* reserved);
+    std::uint32_t get_option_data(PGMIO_BIT_VECTOR* frame, PGMIO_PCF_OPTIONS_ENUM option);
+    bool modify_fbgen_option_frame(PGMIO_BIT_VECTOR* frame, unsigned kind, unsigned char* data, unsigned n_bytes,
+                                   std::uint32_t* n_bits, unsigned char* base);
+    void generate_mlab_mode_mask_for_pr(std::vector<unsigned char>* mask);
+    std::vector<PGMIO_W4_II_STAGE*>* engage_w4_red(PGMIO_ARM_REDUNDANCY* map, std::uint32_t frame);
+    void create_w4_red_frame(const PGMIO_BITFIELD* image, std::vector<PGMIO_W4_II_STAGE*>* stages,
+                             const PGMIO_BIT_VECTOR* frame, unsigned char* out);
+    unsigned char* get_iv_for_pr(PGM_CHAIN_ELEMENT* element);
+    bool encrypt(PGMIO_AES_MODE mode, unsigned char* key, unsigned key_bits, unsigned char* iv, unsigned iv_bits,
+                 unsigned char* data, unsigned data_bits, unsigned char** out, unsigned& out_length);
+    bool adv_dynamic_compress_bitstream(std::deque<PGMIO_BIT_VECTOR*>& list, bool mode_32bit);
+    void update_bitstream_count(PGM_CHAIN_ELEMENT* element, std::deque<PGMIO_BIT_VECTOR*>& list,
+                                PGM_CHAIN_ELEMENT* last_element, PGMIO_CCF* ccf, bool iocsr) const;
+    static void compress_bitstream(bool& not_compressed, std::deque<PGMIO_BIT_VECTOR*>& list,
+                                   const ZUR_UROICE* device, bool word_align, PGMIO_CONFIG_SCHEME scheme,
+                                   bool legacy_flow);
+    static bool run_encryption_tool(const std::string& tool, const std::string& input, const std::string& output,
+                                    const std::string& lockto_file, const std::string& key, bool battery_key_store,
+                                    bool lockto, unsigned long no_pr, unsigned long no_jtag_key,
+                                    unsigned long no_jtag_ext);
+    static std::uint32_t calculate_compression_ratio(const PGMIO_BITFIELD* image, const std::string& device_name,
+                                                     const std::deque<PGMIO_BIT_VECTOR*>& list);
+    static bool convert_sram_files(PGMIO_CCF& ccf);
+    static bool convert_sram_files(const std::vector<PGM_CHAIN_ELEMENT*>* chain, const PGMIO_FILE_OPTIONS* options,
+                                   const FIO_PATH& path);
+    static bool create_concatenated_bitstream(const std::vector<PGM_CHAIN_ELEMENT*>* chain,
+                                              std::deque<PGMIO_BIT_VECTOR*>& list, bool jtag_mode,
+                                              bool create_pgm_bitstream, PGMIO_CONFIG_SCHEME scheme, PGMIO_CCF* ccf);
+    static PGMIO_BIT_VECTOR* create_concatenated_bitstream(PGM_CHAIN_ELEMENT* element, bool* return_status,
+                                                           bool jtag_mode, bool create_pgm_bitstream,
+                                                           std::uint32_t n_pad_bits, PGMIO_CONFIG_SCHEME scheme);
+    static PGMIO_BIT_VECTOR* create_concatenated_bitstream(const std::vector<PGM_CHAIN_ELEMENT*>* chain,
+                                                           bool* return_status, bool jtag_mode,
+                                                           bool create_pgm_bitstream, PGMIO_CONFIG_SCHEME scheme);
+    static bool create_hps_isw(const std::string& output_path, const std::vector<std::string>& hps_files,
+                               const ZUR_UROICE* device);
+    static void create_max_flash_data(const PGMIO_BITFIELD* image, PGMIO_BITFIELD** out, const ZUR_UROICE* device,
+                                      bool auto_user_code);
+
+    // Library-wide flags of the chain assembly; cleared at the start of a conversion.
+    static bool m_adv_dynamic_cmp;
+    static bool m_turn_off_nibble_cmp;
+
+private:
+    // A converter without geometry (every count 0).
+    PGMIO_F2P(const ZUR_UROICE* device, std::string part_name, bool fbgen_flow);
+    void copy_from(const PGMIO_F2P& other);
+    void release();
+    void build_fbgen_geometry();
+    void build_own_geometry();
+    bool select_family_geometry();
+    void apply_engineering_sample_rules();
+    void apply_device_id_override();
+    void parse_flip_list(const std::string& text);
+    std::uint32_t edcrc_start_value() const;
+
+    std::string m_part_name;
+    const ZUR_UROICE* m_device;
+    std::uint32_t m_frame_bits = 0;
+    std::uint32_t m_n_frames = 0;
+    std::uint32_t m_frame_padding_bits = 0;
+    std::uint32_t m_num_header_bits = 0;
+    std::uint32_t m_num_option_preamble_bits = 0;
+    std::uint32_t m_num_option_reg_bits = 0;
+    std::uint32_t m_num_frame_data_bits = 0;
+    std::uint32_t m_num_device_id_bits = 0;
+    std::uint32_t m_num_pof_id_bits = 0;
+    std::uint32_t m_num_jtag_user_code_bits = 0;
+    std::uint32_t m_num_device_postamble_bits = 0;
+    std::uint32_t m_option_preamble = 0;
+    std::uint32_t m_device_id = 0;
+    std::uint32_t m_cb_data_width = 0;
+    std::uint32_t* m_parallel_padding_bits = nullptr;
+    std::uint32_t* m_dorlin_cff_bits = nullptr;
+    std::uint32_t m_parallel_frame_size = 0;
+    std::uint32_t m_num_option_frame_filler_bits = 0;
+    std::uint32_t m_frame_parallel_end_padding_bits = 0;
+    std::uint32_t m_n_random_frame_filler_bits = 0;
+    std::uint32_t m_n_parallel_start_bits = 0;
+    std::uint32_t m_n_serial_crc_bits = 0;
+    std::uint32_t m_n_parallel_crc_bits = 0;
+    std::uint32_t m_n_serial_start_bits = 0;
+    std::uint32_t m_n_phantom_bits = 0;
+    std::uint32_t m_n_edcrc_bits = 0;
+    std::uint32_t m_n_edcrc_words = 0;
+    std::uint32_t m_rscnt26_row_offset = 0;
+    std::uint32_t m_rscnt26_col_offset = 0;
+    std::uint32_t m_cbi_header[6] = {0, 0, 0, 0, 0, 0};
+    // Before-first, first, last, other; alternate first, last, other; pad words normal, alternate.
+    std::uint32_t m_start_word_before_first = 0;
+    std::uint32_t m_start_word_first = 0;
+    std::uint32_t m_start_word_last = 0;
+    std::uint32_t m_start_word_other = 0;
+    std::uint32_t m_alt_start_word_first = 255;
+    std::uint32_t m_alt_start_word_last = 255;
+    std::uint32_t m_alt_start_word_other = 255;
+    std::uint32_t m_start_pad_words = 0;
+    std::uint32_t m_alt_start_pad_words = 0;
+    bool m_force_remote_update_bit = false;
+    bool m_create_pgm_bitstream = false;
+    bool m_es_bitstream = false;
+    bool m_process_redund = true;
+    bool m_allow_11_redund = false;
+    bool m_allow_all_redund = false;
+    PGMIO_CONFIG_SCHEME m_pgm_mode = PGMIO_CONFIG_SCHEME(0);
+    std::uint16_t m_crc_table[256] = {};
+    std::vector<std::pair<std::int32_t, std::int32_t>> m_flipped_bits;
+    unsigned char* m_iv = nullptr;
+    std::uint32_t m_iv_bytes = 0;
+    bool m_es_device = false;
+    bool m_fbgen_flow = false;
+    NPCF_DYN_DATA* m_fbgen_option_bits = nullptr;
+    std::uint32_t m_fbgen_option_bits_parallel_length = 0;
+    // Set when a registered stand-in takes the frame builders' place (see the library's
+    // chain services); the geometry is then not read.
+    bool m_stand_in = false;
+};
+
+// Read-only view of a converter's geometry for other subsystems.
+class VESSICK_EXPORT PGMIO_F2P_DATA_ACCESS
+{
+public:
+    explicit PGMIO_F2P_DATA_ACCESS(const PGMIO_F2P& f2p) : m_f2p(&f2p) {}
+    std::uint32_t get_frame_padding_bits() const { return m_f2p->get_frame_padding_bits(); }
+    std::uint32_t get_frame_start_pad_words(bool alternate) const { return m_f2p->get_frame_start_pad_words(alternate); }
+    std::uint32_t get_frame_start_word(std::uint32_t frame, bool alternate) const
+    {
+        return m_f2p->get_frame_start_word(frame, alternate);
+    }
+    std::uint32_t get_num_device_postamble_bits() const { return m_f2p->get_num_device_postamble_bits(); }
+    std::uint32_t get_num_edcrc_bits() const { return m_f2p->get_num_edcrc_bits(); }
+    std::uint32_t get_num_header_bits() const { return m_f2p->get_num_header_bits(); }
+    std::uint32_t get_num_jtag_user_code_bits() const { return m_f2p->get_num_jtag_user_code_bits(); }
+    std::uint32_t get_num_option_preamble_bits() const { return m_f2p->get_num_option_preamble_bits(); }
+    std::uint32_t get_num_option_reg_bits() const { return m_f2p->get_num_option_reg_bits(); }
+    std::uint32_t get_num_parallel_crc_bits() const { return m_f2p->get_num_parallel_crc_bits(); }
+    std::uint32_t get_num_serial_crc_bits() const { return m_f2p->get_num_serial_crc_bits(); }
+    std::uint32_t get_option_preamble() const { return m_f2p->get_option_preamble(); }
+
+private:
+    const PGMIO_F2P* m_f2p;
+};
+
+// One page of output: `n_lanes` frame deques, stream order from the back of each deque to
+// the front.  The page owns every bit vector of its lanes; not copyable.
+class VESSICK_EXPORT PGMIO_LOGICAL_PAGE
+{
+public:
+    explicit PGMIO_LOGICAL_PAGE(unsigned n_lanes);
+    ~PGMIO_LOGICAL_PAGE();
+    PGMIO_LOGICAL_PAGE(const PGMIO_LOGICAL_PAGE&) = delete;
+    PGMIO_LOGICAL_PAGE& operator=(const PGMIO_LOGICAL_PAGE&) = delete;
+
+    unsigned get_n_lanes() const { return m_n_lanes; }
+    // Moves `lane` into lane n (which leaves `lane` empty); the frames it replaces are
+    // deleted.  n at or past the lane count is a fatal internal error ("n < m_n_lanes").
+    void set_lane(std::deque<PGMIO_BIT_VECTOR*>& lane, unsigned n);
+    // A copy of lane n's pointers; the page keeps the vectors.
+    std::deque<PGMIO_BIT_VECTOR*> get_lane(unsigned n) const;
+
+private:
+    unsigned m_n_lanes;
+    std::deque<PGMIO_BIT_VECTOR*>* m_lanes;
+};

@@ -1,0 +1,26 @@
+// Helpers shared by the sources of the bitstream converter.  Internal to the library.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class PGMIO_PCF_FILE_INFO;
+class ZUR_UROICE;
+
+// The device's first constant set.  A device without constant records is the fatal internal
+// error "device->get_pcf_info() != NULL", an empty list of sets
+// "pcf_file_info_list != NULL && !pcf_file_info_list->empty()".
+const PGMIO_PCF_FILE_INFO* pgmio_f2p_first_pcf_set(const ZUR_UROICE* device);
+
+// Whether the device is one of the engineering-sample dies 233, 235, 237, 238 and 240 (its
+// name, upper-cased, holds "ES").
+bool pgmio_f2p_is_es_device(const ZUR_UROICE* device);
+
+// Appends the (frame, bit) items of a flip-list text: items "(%d,%d)" separated by one or more
+// commas or blanks; the first item that does not match (or whose number does not fit 32 bits)
+// ends the list, as does an item without a separator after it.  An item with a negative member
+// becomes one random place inside n_frames x frame_bits, or is dropped when either is 0.
+void pgmio_f2p_parse_flip_list(const std::string& text, std::uint32_t n_frames, std::uint32_t frame_bits,
+                               std::vector<std::pair<std::int32_t, std::int32_t>>& flips);
