@@ -15,25 +15,8 @@
 #include "tis_advanced_parasitic_data.h"
 #include "tis_db_manager_impl.h"
 #include "tis_manager.h"
+#include "tis_test_die.h"
 #include "tis_util.h"
-
-// Fills a bit set without a die: the sizes and starts a die would give.
-class TIS_BIT_SET_TEST_ACCESS
-{
-public:
-    static void size(TIS_GENERAL_INTERCONNECT_ENABLED_BIT_SET& set, int nx, int ny, int max_bits,
-                     const std::vector<int>& leim_counts, int regular_bits)
-    {
-        set.m_nx = nx;
-        set.m_ny = ny;
-        set.m_num_of_blocks = nx * ny;
-        set.m_special_max_num_bits = max_bits;
-        set.m_special_sram_start = new int[leim_counts.size()]();
-        for (std::size_t k = 0; k < leim_counts.size(); ++k)
-            set.m_special_sram_start[k] = leim_counts[k];
-        set.finish_initialisation(regular_bits);
-    }
-};
 
 namespace
 {
@@ -80,8 +63,8 @@ protected:
         manager->set_power_info_by_gid(14, 5, 1, 0, 0.5, 0.25, 0.125);
         manager->get_tis_manager_impl()->set_uncertainty_by_gid(15, static_cast<DB_OUTPUT_PORT_TYPE>(2), 0, 0,
                                                                static_cast<tis_delay_adder_types>(1), 1, 2, 3, 4);
-        auto* set = new TIS_GENERAL_INTERCONNECT_ENABLED_BIT_SET();
-        TIS_BIT_SET_TEST_ACCESS::size(*set, 1, 3, 3, {10, 0, 4}, 20);
+        tis_test_build_die();
+        auto* set = new TIS_GENERAL_INTERCONNECT_ENABLED_BIT_SET(true, true, true);
         set->special_set_sram_bit(0, 2, 1, 3);
         auto* data = new TIS_ADVANCED_PARASITIC_DATA();
         data->set_general_interconnect_enabled_bit_set(set);
@@ -122,6 +105,8 @@ TEST_F(TisDbManagerTest, StoreRoundTripsThroughItsFile)
     EXPECT_TRUE(set->special_test_sram_bit(0, 2, 1, 3));
     EXPECT_FALSE(set->special_test_sram_bit(0, 2, 1, 2));
     EXPECT_EQ(set->get_special_sram_start(2), 30);
+    EXPECT_EQ(set->get_bit_array_size(), 10);
+    EXPECT_EQ(set->get_special_bit_array_size(), 42);
 }
 
 TEST_F(TisDbManagerTest, ListFlagsFollowWritesFailuresAndRemovals)
