@@ -140,6 +140,11 @@ std::optional<TIS_DB_MANAGER_IMPL>& tis_db_instance()
 }
 }  // namespace
 
+void tis_release_db_manager_instance()
+{
+    tis_db_instance().reset();
+}
+
 TIS_DB_MANAGER* TIS_DB_MANAGER::get_instance(const char* rev)
 {
     std::string name = TIS_NO_REV;
