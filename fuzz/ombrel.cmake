@@ -3,3 +3,11 @@
 suite_fuzz(ombrel_word_lists
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ombrel_word_lists_fuzz.cpp
   LINK ombrel_objects)
+
+# ombrel: the saved timing stores and the list of them, read through the store database.
+suite_fuzz(ombrel_store_file
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ombrel_store_file_fuzz.cpp
+  LINK ombrel_objects kelmarsk garrowy pelgrith)
+suite_fuzz(ombrel_store_list
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ombrel_store_list_fuzz.cpp
+  LINK ombrel_objects kelmarsk garrowy pelgrith)
