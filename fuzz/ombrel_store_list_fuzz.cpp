@@ -15,6 +15,7 @@
 #include "gen.h"
 #include "kelmarsk_test.h"
 #include "pdb.h"
+#include "pdb_test_util.h"
 #include "test_folder.h"
 #include "tis_db_manager_impl.h"
 
@@ -36,12 +37,23 @@ struct PROJECT
 };
 }  // namespace
 
+// The first input byte picks how the rest is used: bit 0 clear, as a whole file; set, as the
+// payload of a file whose header (lengths, checksums) is correct.
+static std::vector<unsigned char> file_of(const std::uint8_t* data, std::size_t size)
+{
+    const std::vector<unsigned char> rest(data + 1, data + size);
+    return (data[0] & 1) == 0 ? rest : test_segment_file(rest);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    if (size < 1)
+        return 0;
     static PROJECT project;
+    const std::vector<unsigned char> bytes = file_of(data, size);
     const std::string archive = gen_generate_pdb_filename("fuzz", "tis_db_list", "");
     const std::string file = PDB_BASE_SEGMENT::filename(archive.c_str(), "", PDB_DDB_SEG_BASE::extension());
-    if (!test_write_file(file, std::span<const unsigned char>(data, size)))
+    if (!test_write_file(file, std::span<const unsigned char>(bytes)))
         return 0;
     cdb_test_set_facade(false, false, 0);
     auto* db = static_cast<TIS_DB_MANAGER_IMPL*>(TIS_DB_MANAGER::get_instance("fuzz"));

@@ -822,30 +822,38 @@ void ombrel_store()
         return;
     }
 
+    // First byte: 0 a whole file, 1 a payload given a correct header.
+    enum : unsigned { FILE = 0, PLAIN = 1 };
     std::string target = "ombrel_store_file";
-    put(target, "store.pdb", store);
-    put(target, "store_empty.pdb", empty);
-    put(target, "store_of_another_corner.pdb", other_corner);
-    put(target, "list_as_store.pdb", list);
-    for (std::size_t size : {std::size_t(0), std::size_t(40), store.size() / 3, store.size() / 2, store.size() - 1})
-        put(target, "store_cut_at_" + std::to_string(size) + ".pdb", cut(store, size));
-    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
-        BYTES flip = flipped(store, TEST_HEADER_SIZE, 2, seed);
-        test_fix_header(flip, flip.size() - TEST_HEADER_SIZE);
-        put(target, "store_flipped_" + std::to_string(seed) + ".pdb", flip);
-    }
+    put(target, "store.pdb", with_mode(FILE, store));
+    put(target, "store_payload.bin", with_mode(PLAIN, payload_of(store)));
+    put(target, "store_empty_payload.bin", with_mode(PLAIN, payload_of(empty)));
+    put(target, "store_of_another_corner.pdb", with_mode(FILE, other_corner));
+    put(target, "list_as_store_payload.bin", with_mode(PLAIN, payload_of(list)));
+    for (std::size_t size : {std::size_t(0), std::size_t(40), store.size() / 3, store.size() - 1})
+        put(target, "store_cut_at_" + std::to_string(size) + ".pdb", with_mode(FILE, cut(store, size)));
+    const BYTES payload = payload_of(store);
+    for (std::size_t size : {std::size_t(1), payload.size() / 3, payload.size() / 2, payload.size() - 1})
+        put(target, "store_payload_cut_at_" + std::to_string(size) + ".bin", with_mode(PLAIN, cut(payload, size)));
+    for (std::uint32_t seed = 1; seed <= 4; ++seed)
+        put(target, "store_payload_flipped_" + std::to_string(seed) + ".bin",
+            with_mode(PLAIN, flipped(payload, 0, 2, seed)));
     int n = 0;
     for (const BYTES& claim : ombrel_count_claims(store, 12))
-        put(target, "store_count_claim_" + std::to_string(n++) + ".pdb", claim);
+        put(target, "store_count_claim_" + std::to_string(n++) + ".pdb", with_mode(FILE, claim));
 
     target = "ombrel_store_list";
-    put(target, "list.pdb", list);
-    put(target, "store_as_list.pdb", empty);
-    for (std::size_t size : {std::size_t(0), std::size_t(40), list.size() / 2, list.size() - 1})
-        put(target, "list_cut_at_" + std::to_string(size) + ".pdb", cut(list, size));
+    put(target, "list.pdb", with_mode(FILE, list));
+    put(target, "list_payload.bin", with_mode(PLAIN, payload_of(list)));
+    put(target, "store_as_list_payload.bin", with_mode(PLAIN, payload_of(empty)));
+    for (std::size_t size : {std::size_t(0), std::size_t(40), list.size() - 1})
+        put(target, "list_cut_at_" + std::to_string(size) + ".pdb", with_mode(FILE, cut(list, size)));
+    const BYTES list_payload = payload_of(list);
+    for (std::size_t size : {std::size_t(1), list_payload.size() / 2, list_payload.size() - 1})
+        put(target, "list_payload_cut_at_" + std::to_string(size) + ".bin", with_mode(PLAIN, cut(list_payload, size)));
     n = 0;
     for (const BYTES& claim : ombrel_count_claims(list, 6))
-        put(target, "list_count_claim_" + std::to_string(n++) + ".pdb", claim);
+        put(target, "list_count_claim_" + std::to_string(n++) + ".pdb", with_mode(FILE, claim));
 }
 
 }  // namespace

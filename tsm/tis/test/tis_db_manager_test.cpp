@@ -376,4 +376,68 @@ TEST_F(TisDbManagerTest, DefaultCornerFollowsThePartsOperatingConditions)
     EXPECT_FATAL_INTERNAL_ERROR(TIS_DB_MANAGER_IMPL::get_default_timing_corner(DAT_INVALID_MODEL),
                                 "type != DAT_INVALID_MODEL", "TIS");
 }
+
+// A store that would free a timing-model node twice is refused; the writer's own store is
+// made safe to delete the same way.
+TEST_F(TisDbManagerTest, StoreFreeingANodeTwiceIsNotRead)
+{
+    enum LAYOUT { ROOT_LISTED, PARENT_LISTED_FIRST, CHILD_LISTED_FIRST, ROOT_BELOW_LISTED };
+    struct ROW
+    {
+        const char* name;
+        LAYOUT layout;
+        bool sound;
+    } rows[] = {{"root listed", ROOT_LISTED, false},
+                {"parent listed before its child", PARENT_LISTED_FIRST, false},
+                {"child listed before its parent", CHILD_LISTED_FIRST, true},
+                {"root below a listed node", ROOT_BELOW_LISTED, false}};
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        db().create_tis_manager(2, SLOW);
+        TIS_MANAGER* manager = db().get_tis_manager(SLOW);
+        manager->set_timing_corner(CORNER_A);
+        auto* parent = new DTM_NODE(DTM_MT_LCELL_COMB);
+        auto* child = new DTM_NODE(static_cast<DTM_NODE_ENUM>(7));
+        parent->add_node(child);
+        switch (row.layout)
+        {
+        case ROOT_LISTED:
+            manager->set_dat_run(parent);  // lent: the store in memory does not free it again
+            manager->add_dtm_node(parent, 1, nullptr);
+            break;
+        case PARENT_LISTED_FIRST:
+            manager->add_dtm_node(parent, 1, nullptr);
+            manager->add_dtm_node(child, 2, nullptr);
+            break;
+        case CHILD_LISTED_FIRST:
+            manager->add_dtm_node(child, 2, nullptr);
+            manager->add_dtm_node(parent, 1, nullptr);
+            break;
+        case ROOT_BELOW_LISTED:
+            manager->set_dat_run(child);
+            manager->add_dtm_node(parent, 1, nullptr);
+            break;
+        }
+        db().set_valid_in_memory(SLOW, CORNER_A);
+        db().write_tis_manager(SLOW);
+        EXPECT_EQ(manager->check_read_node_ownership(), row.sound);
+        if (!row.sound)
+        {
+            EXPECT_EQ(manager->get_dtm_nodes_size(), 0u);
+        }
+        db().delete_tis_manager(SLOW);
+        if (!row.sound)
+            delete parent;
+
+        db().load_tis_manager(SLOW, CORNER_A);
+        TIS_MANAGER* read = db().get_tis_manager(SLOW);
+        EXPECT_EQ(read != nullptr, row.sound);
+        if (read != nullptr)
+        {
+            EXPECT_EQ(read->get_dtm_nodes_size(), 2u);
+        }
+        db().delete_tis_manager(SLOW);
+    }
+}
 }  // namespace
