@@ -313,7 +313,12 @@ public:
                                       CDB_PWR_TILE_SETTING_ENUM tile_setting) const;
 
 private:
+    // The routing-delay engine reads the store, the netlist and the parasitic data directly.
     friend class TIS_ADVANCED_SPICE_RC_INTERFACE;
+    friend class TIS_GORSE_ADVANCED_SPICE_RC_INTERFACE;
+    friend class TIS_WOLMERKV_ADVANCED_SPICE_RC_INTERFACE;
+    friend class TIS_MARBECK_ADVANCED_SPICE_RC_INTERFACE;
+    friend class TIS_ADVANCED_SPICE_RC_BODY;
     friend class TIS_RE_DELAY_TREE_NETLIST;
 
     TIS_MANAGER_IMPL* impl() const { return m_tis_manager_impl; }
