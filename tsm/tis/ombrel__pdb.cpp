@@ -646,6 +646,15 @@ void TIS_GENERAL_INTERCONNECT_ENABLED_BIT_SET::operator<<(TIS_PDB_SEGMENT& seg)
     tis_pdb_counted_array(seg, m_special_sram_start, blocks, &s_int_thunk);
     if (blocks != m_num_of_blocks)
         pdb_internal_error("n == cn");
+    // An array stored as absent must be empty: the bit operations index every array by its size.
+    if (seg.m_is_reading && ((m_bit_array == nullptr && bytes > 0) ||
+                             (m_special_bit_array == nullptr && special_bytes > 0) ||
+                             (m_special_sram_start == nullptr && m_num_of_blocks > 0)))
+    {
+        pdb_internal_error("array != 0");
+        tis_pdb_end(seg, scope);
+        return;
+    }
     if (seg.m_is_reading && m_special_sram_start != nullptr)
         for (int k = 0; k < m_num_of_blocks; ++k)
             if (m_special_sram_start[k] < 0 || m_special_sram_start[k] > m_special_bit_array_size)
