@@ -16,6 +16,13 @@
 #include "winreg.h"
 #include "winreg_test.h"
 
+#include "kelmarsk_test.h"
+#include "tis_advanced_parasitic_data.h"
+#include "tis_db_manager_impl.h"
+#include "tis_manager.h"
+#include "tis_test_die.h"
+#include "tis_util.h"
+
 #include "cfg_test.h"
 #include "gen_test.h"
 
@@ -729,6 +736,126 @@ void pewthorn_archive()
         put(target, "tree_payload_cut_at_" + std::to_string(size) + ".bin", with_mode(PLAIN, cut(tree_payload, size)));
 }
 
+// ---------------------------------------------------------------------------------------------
+// ombrel: the saved timing stores and their list, written by the store database.
+
+// A store with a node, a util, records of every kind and a parasitic bit set.
+void ombrel_fill(TIS_MANAGER* manager, DEV_TIMING_MODEL_ENUM corner)
+{
+    manager->set_timing_corner(corner);
+    manager->set_voltage(1100);
+    manager->set_temperature(85);
+    DTM_NODE* node = new DTM_NODE(DTM_MT_LCELL_COMB);
+    auto* util = new TIS_UTIL_WITH_IO_TYPE(node, 0, manager->get_tis_manager_impl(), 77);
+    util->set_io_type(static_cast<DTM_NODE_ENUM>(61));
+    manager->add_dtm_node(node, 42, util);
+    manager->set_device(new TIS_DEVICE());
+    delete util;
+    manager->set_re_delay_value_by_gid(0x80000005u, static_cast<DB_INPUT_PORT_TYPE>(3), 1, 2,
+                                       static_cast<tis_delay_adder_types>(4), 1e-9f, 2e-9f, 3e-10f, 4e-10f);
+    manager->set_iterm_delay_by_gid(12, static_cast<DB_INPUT_PORT_TYPE>(7), 0, 0, static_cast<tis_delay_adder_types>(0),
+                                    100, 200, 50, 60);
+    manager->set_input_transition_time_by_gid(13, static_cast<DB_INPUT_PORT_TYPE>(1), 2, 3, 1e-10f, 2e-10f, 3e-10f,
+                                              4e-10f);
+    manager->set_power_info_by_gid(14, 5, 1, 0, 0.5, 0.25, 0.125);
+    manager->get_tis_manager_impl()->set_uncertainty_by_gid(15, static_cast<DB_OUTPUT_PORT_TYPE>(2), 0, 0,
+                                                           static_cast<tis_delay_adder_types>(1), 1, 2, 3, 4);
+    tis_test_build_die();
+    auto* set = new TIS_GENERAL_INTERCONNECT_ENABLED_BIT_SET(true, true, true);
+    set->special_set_sram_bit(0, 2, 1, 3);
+    set->set_sram_bit(3, 2);
+    auto* data = new TIS_ADVANCED_PARASITIC_DATA();
+    data->set_general_interconnect_enabled_bit_set(set);
+    manager->set_tis_advanced_parasitic_data(data);
+}
+
+// Files with the 32-bit values 1 to 64 of the payload, one at a time (up to `limit` of them),
+// made to claim nearly 2^30.
+std::vector<BYTES> ombrel_count_claims(const BYTES& file, std::size_t limit)
+{
+    std::vector<BYTES> out;
+    const BYTES payload = payload_of(file);
+    for (std::size_t at = 0; at + 4 <= payload.size() && out.size() < limit; ++at) {
+        const std::uint32_t v = payload[at] | payload[at + 1] << 8 | payload[at + 2] << 16 |
+                                static_cast<std::uint32_t>(payload[at + 3]) << 24;
+        if (v < 1 || v > 64)
+            continue;
+        BYTES claim = payload;
+        test_put32(claim, at, 0x3FFFFFF0u);
+        out.push_back(test_segment_file(claim));
+        at += 3;
+    }
+    return out;
+}
+
+void ombrel_store()
+{
+    const dat_timing_models slow = static_cast<dat_timing_models>(0);
+    const DEV_TIMING_MODEL_ENUM nominal = static_cast<DEV_TIMING_MODEL_ENUM>(6);
+    const DEV_TIMING_MODEL_ENUM other = static_cast<DEV_TIMING_MODEL_ENUM>(1);
+    TEST_FOLDER folder("fuzz_seed_tis_");
+    cdb_test_reset();
+    gen_set_project_dir_path(folder.path());
+    auto* db = static_cast<TIS_DB_MANAGER_IMPL*>(TIS_DB_MANAGER::get_instance("fuzz"));
+    auto store_of = [&](DEV_TIMING_MODEL_ENUM corner, bool filled) {
+        db->create_tis_manager(4, slow);
+        if (filled)
+            ombrel_fill(db->get_tis_manager(slow), corner);
+        else
+            db->get_tis_manager(slow)->set_timing_corner(corner);
+        db->set_valid_in_memory(slow, corner);
+        db->write_tis_manager(slow);
+        db->delete_tis_manager(slow);
+        return test_read_file<BYTES>(
+            db->segment_file_name(TIS_DB_MANAGER_IMPL::get_tis_manager_type_name(slow, corner)));
+    };
+    const BYTES store = store_of(nominal, true);
+    const BYTES empty = store_of(nominal, false);
+    const BYTES other_corner = store_of(other, true);
+    const std::string list_archive = gen_generate_pdb_filename("fuzz", "tis_db_list", "");
+    tis_release_db_manager_instance();
+    const BYTES list =
+        test_read_file<BYTES>(PDB_BASE_SEGMENT::filename(list_archive.c_str(), "", PDB_DDB_SEG_BASE::extension()));
+    if (store.empty() || empty.empty() || other_corner.empty() || list.empty()) {
+        std::fprintf(stderr, "fuzz_seed_writer: the store database wrote no files\n");
+        g_ok = false;
+        return;
+    }
+
+    // First byte: 0 a whole file, 1 a payload given a correct header.
+    enum : unsigned { FILE = 0, PLAIN = 1 };
+    std::string target = "ombrel_store_file";
+    put(target, "store.pdb", with_mode(FILE, store));
+    put(target, "store_payload.bin", with_mode(PLAIN, payload_of(store)));
+    put(target, "store_empty_payload.bin", with_mode(PLAIN, payload_of(empty)));
+    put(target, "store_of_another_corner.pdb", with_mode(FILE, other_corner));
+    put(target, "list_as_store_payload.bin", with_mode(PLAIN, payload_of(list)));
+    for (std::size_t size : {std::size_t(0), std::size_t(40), store.size() / 3, store.size() - 1})
+        put(target, "store_cut_at_" + std::to_string(size) + ".pdb", with_mode(FILE, cut(store, size)));
+    const BYTES payload = payload_of(store);
+    for (std::size_t size : {std::size_t(1), payload.size() / 3, payload.size() / 2, payload.size() - 1})
+        put(target, "store_payload_cut_at_" + std::to_string(size) + ".bin", with_mode(PLAIN, cut(payload, size)));
+    for (std::uint32_t seed = 1; seed <= 4; ++seed)
+        put(target, "store_payload_flipped_" + std::to_string(seed) + ".bin",
+            with_mode(PLAIN, flipped(payload, 0, 2, seed)));
+    int n = 0;
+    for (const BYTES& claim : ombrel_count_claims(store, 12))
+        put(target, "store_count_claim_" + std::to_string(n++) + ".pdb", with_mode(FILE, claim));
+
+    target = "ombrel_store_list";
+    put(target, "list.pdb", with_mode(FILE, list));
+    put(target, "list_payload.bin", with_mode(PLAIN, payload_of(list)));
+    put(target, "store_as_list_payload.bin", with_mode(PLAIN, payload_of(empty)));
+    for (std::size_t size : {std::size_t(0), std::size_t(40), list.size() - 1})
+        put(target, "list_cut_at_" + std::to_string(size) + ".pdb", with_mode(FILE, cut(list, size)));
+    const BYTES list_payload = payload_of(list);
+    for (std::size_t size : {std::size_t(1), list_payload.size() / 2, list_payload.size() - 1})
+        put(target, "list_payload_cut_at_" + std::to_string(size) + ".bin", with_mode(PLAIN, cut(list_payload, size)));
+    n = 0;
+    for (const BYTES& claim : ombrel_count_claims(list, 6))
+        put(target, "list_count_claim_" + std::to_string(n++) + ".pdb", with_mode(FILE, claim));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -749,5 +876,6 @@ int main(int argc, char** argv)
     pewthorn_archive();
     winreg_store_reader();
     sorbice_lookup();
+    ombrel_store();
     return g_ok ? 0 : 1;
 }

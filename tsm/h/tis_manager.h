@@ -291,6 +291,13 @@ public:
     CDB_UNATENESS_ENUM get_unateness(CDB_ATOM_NODE* atom, DB_BURIED_PORT_TYPE from, DB_OUTPUT_PORT_TYPE to) const;
     CDB_UNATENESS_ENUM get_unateness(CDB_ATOM_NODE* atom, DB_BURIED_PORT_TYPE from, DB_BURIED_PORT_TYPE to) const;
 
+    // For the reader of a store file: whether deleting the store frees each of its timing-model
+    // nodes once.  Listed nodes are freed in list order, then the model root: no listed node may
+    // hang below an earlier listed one, and the root may neither be listed nor hang below a
+    // listed node.  When not, the store lets go of its listed nodes unfreed, so that it can
+    // then be deleted safely.
+    bool check_read_node_ownership();
+
     // Nodes, utils, the five record sections and, with a netlist, one line per atom.
     void dump_manager(std::ostream& out, CDB_ATOM_NETLIST* netlist, short indent) const;
 
@@ -306,7 +313,12 @@ public:
                                       CDB_PWR_TILE_SETTING_ENUM tile_setting) const;
 
 private:
+    // The routing-delay engine reads the store, the netlist and the parasitic data directly.
     friend class TIS_ADVANCED_SPICE_RC_INTERFACE;
+    friend class TIS_GORSE_ADVANCED_SPICE_RC_INTERFACE;
+    friend class TIS_WOLMERKV_ADVANCED_SPICE_RC_INTERFACE;
+    friend class TIS_MARBECK_ADVANCED_SPICE_RC_INTERFACE;
+    friend class TIS_ADVANCED_SPICE_RC_BODY;
     friend class TIS_RE_DELAY_TREE_NETLIST;
 
     TIS_MANAGER_IMPL* impl() const { return m_tis_manager_impl; }

@@ -55,6 +55,18 @@ void tis_pdb_end(TIS_PDB_SEGMENT& seg, const TIS_PDB_SCOPE& scope)
     seg.end_object();
 }
 
+// A pointer to an object that its holder alone owns and frees.  It is stored as any pointer;
+// when reading, the framework is told that no other pointer may reach the object, so a file
+// that makes two owners share one is refused instead of freeing it twice.
+template <class T>
+void tis_pdb_owned_ptr(TIS_PDB_SEGMENT& seg, T** pointer, const PDB_THUNK_INFO* record)
+{
+    if (seg.m_is_reading)
+        seg.value_object_ptr(pointer, record);
+    else
+        seg.value_ptr(pointer, record);
+}
+
 void tis_pdb_bool(TIS_PDB_SEGMENT& seg, bool& value)
 {
     value = seg.value_bool(value);
@@ -289,9 +301,9 @@ void TIS_MANAGER::operator<<(TIS_PDB_SEGMENT& seg)
     TIS_PDB_ITEM("m_tis_manager_impl");
     seg.value_ptr(&m_tis_manager_impl, &TIS_MANAGER_IMPL::s_thunk);
     TIS_PDB_ITEM("m_tis_re_netlist");
-    seg.value_ptr(&m_tis_re_netlist, &TIS_RE_DELAY_TREE_NETLIST::s_thunk);
+    tis_pdb_owned_ptr(seg, &m_tis_re_netlist, &TIS_RE_DELAY_TREE_NETLIST::s_thunk);
     TIS_PDB_ITEM("m_parasitic_data");
-    seg.value_ptr(&m_parasitic_data, &TIS_ADVANCED_PARASITIC_DATA::s_thunk);
+    tis_pdb_owned_ptr(seg, &m_parasitic_data, &TIS_ADVANCED_PARASITIC_DATA::s_thunk);
     tis_pdb_end(seg, scope);
 }
 
@@ -340,7 +352,7 @@ void TIS_MANAGER_IMPL::operator<<(TIS_PDB_SEGMENT& seg)
     TIS_PDB_ITEM("m_tis_director");
     m_tis_director << seg;
     TIS_PDB_ITEM("m_device");
-    seg.value_ptr(&m_device, &TIS_DEVICE::s_thunk);
+    tis_pdb_owned_ptr(seg, &m_device, &TIS_DEVICE::s_thunk);
     TIS_PDB_ITEM("m_clock_uncertainties");
     m_clock_uncertainties << seg;
     TIS_PDB_ITEM("m_iterm_delays");
@@ -358,7 +370,7 @@ void TIS_MANAGER_IMPL::operator<<(TIS_PDB_SEGMENT& seg)
     TIS_PDB_ITEM("m_lut_input_to_combout_index_delays");
     seg.value_object_ptr(&m_lut_input_to_combout_index_delays, &TIS_LUT_INPUT_TO_COMBOUT_INDEX_DELAYS::s_thunk);
     TIS_PDB_ITEM("m_physical_api");
-    seg.value_ptr(&m_physical_api, &TIS_PHYSICAL_TIMING_API::s_thunk);
+    tis_pdb_owned_ptr(seg, &m_physical_api, &TIS_PHYSICAL_TIMING_API::s_thunk);
     tis_pdb_end(seg, scope);
 }
 
@@ -430,7 +442,7 @@ void tis_pdb_grid(TIS_PDB_SEGMENT& seg, T* (&grid)[TIS_MAX_PHYSICAL_PORT][TIS_MA
         seg.m_element_index = 0;
         for (int column = 0; column < TIS_MAX_DELAY; ++column)
         {
-            seg.value_ptr(&grid[row][column], &T::s_thunk);
+            tis_pdb_owned_ptr(seg, &grid[row][column], &T::s_thunk);
             ++seg.m_element_index;
         }
         seg.m_element_index = -1;
@@ -462,7 +474,7 @@ void TIS_DELAY_MAP::operator<<(TIS_PDB_SEGMENT& seg)
     TIS_PDB_ITEM("m_delay_map_4");
     tis_pdb_grid(seg, m_delay_map_4);
     TIS_PDB_ITEM("m_delay_map_re_id");
-    seg.value_ptr(&m_delay_map_re_id, &TIS_KEY_TO_DELAY_MAP::s_thunk);
+    tis_pdb_owned_ptr(seg, &m_delay_map_re_id, &TIS_KEY_TO_DELAY_MAP::s_thunk);
     tis_pdb_end(seg, scope);
 }
 
@@ -562,7 +574,7 @@ void TIS_ADVANCED_PARASITIC_DATA::operator<<(TIS_PDB_SEGMENT& seg)
 {
     const TIS_PDB_SCOPE scope = tis_pdb_begin(seg, &s_thunk, this);
     TIS_PDB_ITEM("m_general_interconnect_enabled_bit_set");
-    seg.value_ptr(&m_general_interconnect_enabled_bit_set, &TIS_GENERAL_INTERCONNECT_ENABLED_BIT_SET::s_thunk);
+    tis_pdb_owned_ptr(seg, &m_general_interconnect_enabled_bit_set, &TIS_GENERAL_INTERCONNECT_ENABLED_BIT_SET::s_thunk);
     tis_pdb_end(seg, scope);
 }
 
@@ -634,6 +646,15 @@ void TIS_GENERAL_INTERCONNECT_ENABLED_BIT_SET::operator<<(TIS_PDB_SEGMENT& seg)
     tis_pdb_counted_array(seg, m_special_sram_start, blocks, &s_int_thunk);
     if (blocks != m_num_of_blocks)
         pdb_internal_error("n == cn");
+    // An array stored as absent must be empty: the bit operations index every array by its size.
+    if (seg.m_is_reading && ((m_bit_array == nullptr && bytes > 0) ||
+                             (m_special_bit_array == nullptr && special_bytes > 0) ||
+                             (m_special_sram_start == nullptr && m_num_of_blocks > 0)))
+    {
+        pdb_internal_error("array != 0");
+        tis_pdb_end(seg, scope);
+        return;
+    }
     if (seg.m_is_reading && m_special_sram_start != nullptr)
         for (int k = 0; k < m_num_of_blocks; ++k)
             if (m_special_sram_start[k] < 0 || m_special_sram_start[k] > m_special_bit_array_size)

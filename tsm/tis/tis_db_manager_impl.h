@@ -94,6 +94,11 @@ private:
     TIS_DB_MANAGER_PERSISTENT_INFO* m_persistent_info;
 };
 
+// Ends the single database now, as unload would (its list is written unless in no-file mode);
+// the next get_instance builds a new one.  For hosts and tests whose project folder goes away
+// before the library unloads.
+void tis_release_db_manager_instance();
+
 // The revision namespace of the running program (see tis_db_manager.cpp); null when none.
 // Every non-null result is given back with tis_release_revision_namespace.
 CDB_CMP_ENTRY* tis_take_revision_namespace();

@@ -3,6 +3,7 @@
 #include "tis_manager.h"
 
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "cdb_atom_netlist.h"
@@ -53,6 +54,42 @@ void TIS_MANAGER::free_tis_advanced_parasitic_data()
     // The holder frees its bit set first.
     delete m_parasitic_data;
     m_parasitic_data = nullptr;
+}
+
+bool TIS_MANAGER::check_read_node_ownership()
+{
+    TIS_MANAGER_IMPL* store = m_tis_manager_impl;
+    if (store == nullptr)
+        return true;
+    // The store frees its listed nodes in list order, then the root.  A node freed with its
+    // tree before its own turn (it hangs below an earlier listed node), a listed root, or a
+    // root that hangs below a listed node would be freed twice; a node that hangs below a
+    // later one leaves its tree first and is fine.
+    std::unordered_map<const DTM_NODE*, std::size_t> position;
+    for (std::size_t i = 0; i < store->m_dtm_nodes.size(); ++i)
+        position.emplace(store->m_dtm_nodes[i], i);
+    // The reader of the model trees refuses cycles, so every walk up ends at a root.
+    auto hangs_below_listed_before = [&position](const DTM_NODE* node, std::size_t limit) {
+        for (const DTM_NODE* above = node->get_parent(); above != nullptr; above = above->get_parent())
+        {
+            const auto found = position.find(above);
+            if (found != position.end() && found->second < limit)
+                return true;
+        }
+        return false;
+    };
+    const std::size_t all = store->m_dtm_nodes.size();
+    const DTM_NODE* root = store->m_dtm_persistent_root_node;
+    bool sound = root == nullptr || (position.count(root) == 0 && !hangs_below_listed_before(root, all));
+    for (std::size_t i = 0; sound && i < all; ++i)
+        if (store->m_dtm_nodes[i] != nullptr && hangs_below_listed_before(store->m_dtm_nodes[i], i))
+            sound = false;
+    if (!sound)
+    {
+        store->m_dtm_nodes.clear();
+        store->m_dtm_node_index.clear();
+    }
+    return sound;
 }
 
 DTM_NODE* TIS_MANAGER::get_dtm_node(unsigned atom_id) const

@@ -1,24 +1,35 @@
-// The routing-delay tree classes, as far as the library's load and unload and the family
-// information managers touch them: the two mutexes that serialise node allocation and netlist
-// insertion while trees are built on several threads (created when the library loads,
-// destroyed when it unloads), and the node's queries that the managers read.
+// The routing-delay tree classes, as far as the timing store and the family information
+// managers use them: the two mutexes that serialise node allocation and netlist insertion while
+// trees are built on several threads (created when the library loads, destroyed when it
+// unloads), what a tree node answers to a walk over its tree, and the node's queries that the
+// managers read.
 #pragma once
 
+#include "cdb_re_netlist.h"
 #include "pdb_fwd.h"
 #include "thr.h"
 
+// A node of a routing delay tree: the root is the tree's source (the driving atom's output),
+// the leaves its destinations; children are linked through get_first_child and
+// get_next_sibling.  A node is owned by the node that links to it.
 class TIS_RE_DELAY_TREE_NODE
 {
 public:
-    static THR_MUTEX_OBJ m_mutex;
-
     virtual ~TIS_RE_DELAY_TREE_NODE() = default;
-    // Routing-graph global id of the node's element.
+
+    virtual TIS_RE_DELAY_TREE_NODE* get_first_child() = 0;
+    virtual TIS_RE_DELAY_TREE_NODE* get_next_sibling() = 0;
     virtual unsigned get_gid() const = 0;
+    virtual CDB_RE_TYPE get_re_type() const = 0;
+    virtual bool is_src() const = 0;
+    virtual bool is_dest() const = 0;
+    // The LEIM through which a destination is reached; -1 when none.
+    virtual int get_leim_idx() const = 0;
+
     // True for LAB lines and local lines.
     virtual bool is_local() const = 0;
-    // The LEIM index of the node; -1 when it has none.
-    virtual int get_leim_idx() const = 0;
+
+    static THR_MUTEX_OBJ m_mutex;
 };
 
 class TIS_RE_DELAY_TREE_NETLIST

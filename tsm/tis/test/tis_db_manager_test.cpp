@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
 #include "cfg.h"
+#include "dmgr_test.h"
 #include "fio.h"
 #include "gen.h"
 #include "kelmarsk_test.h"
@@ -15,25 +19,8 @@
 #include "tis_advanced_parasitic_data.h"
 #include "tis_db_manager_impl.h"
 #include "tis_manager.h"
+#include "tis_test_die.h"
 #include "tis_util.h"
-
-// Fills a bit set without a die: the sizes and starts a die would give.
-class TIS_BIT_SET_TEST_ACCESS
-{
-public:
-    static void size(TIS_GENERAL_INTERCONNECT_ENABLED_BIT_SET& set, int nx, int ny, int max_bits,
-                     const std::vector<int>& leim_counts, int regular_bits)
-    {
-        set.m_nx = nx;
-        set.m_ny = ny;
-        set.m_num_of_blocks = nx * ny;
-        set.m_special_max_num_bits = max_bits;
-        set.m_special_sram_start = new int[leim_counts.size()]();
-        for (std::size_t k = 0; k < leim_counts.size(); ++k)
-            set.m_special_sram_start[k] = leim_counts[k];
-        set.finish_initialisation(regular_bits);
-    }
-};
 
 namespace
 {
@@ -50,6 +37,8 @@ protected:
         cdb_test_reset();
         gen_set_project_dir_path(folder.path());
     }
+    // The database writes its list when it ends: while the folder is still there.
+    void TearDown() override { tis_release_db_manager_instance(); }
 
     TIS_DB_MANAGER_IMPL& db() { return *static_cast<TIS_DB_MANAGER_IMPL*>(TIS_DB_MANAGER::get_instance("rev")); }
 
@@ -80,8 +69,8 @@ protected:
         manager->set_power_info_by_gid(14, 5, 1, 0, 0.5, 0.25, 0.125);
         manager->get_tis_manager_impl()->set_uncertainty_by_gid(15, static_cast<DB_OUTPUT_PORT_TYPE>(2), 0, 0,
                                                                static_cast<tis_delay_adder_types>(1), 1, 2, 3, 4);
-        auto* set = new TIS_GENERAL_INTERCONNECT_ENABLED_BIT_SET();
-        TIS_BIT_SET_TEST_ACCESS::size(*set, 1, 3, 3, {10, 0, 4}, 20);
+        tis_test_build_die();
+        auto* set = new TIS_GENERAL_INTERCONNECT_ENABLED_BIT_SET(true, true, true);
         set->special_set_sram_bit(0, 2, 1, 3);
         auto* data = new TIS_ADVANCED_PARASITIC_DATA();
         data->set_general_interconnect_enabled_bit_set(set);
@@ -122,6 +111,8 @@ TEST_F(TisDbManagerTest, StoreRoundTripsThroughItsFile)
     EXPECT_TRUE(set->special_test_sram_bit(0, 2, 1, 3));
     EXPECT_FALSE(set->special_test_sram_bit(0, 2, 1, 2));
     EXPECT_EQ(set->get_special_sram_start(2), 30);
+    EXPECT_EQ(set->get_bit_array_size(), 10);
+    EXPECT_EQ(set->get_special_bit_array_size(), 42);
 }
 
 TEST_F(TisDbManagerTest, ListFlagsFollowWritesFailuresAndRemovals)
@@ -258,5 +249,195 @@ TEST_F(TisDbManagerTest, RevisionNameLeavingTheFolderNamesNoFile)
     base.delete_tis_manager(SLOW);
     base.load_tis_manager(SLOW, CORNER_A);
     EXPECT_EQ(base.get_tis_manager(SLOW), nullptr);
+}
+
+// One load of the slow model, from a store in memory (none, created in memory, or read from
+// corner A's file), after a change on disk or of the revision.
+TEST_F(TisDbManagerTest, LoadKeepsRereadsOrDropsTheStoreInMemory)
+{
+    enum START { NONE, CREATED, READ };
+    enum RESULT { EMPTY, SAME, FRESH_A, FRESH_B };
+    using CHANGE = std::function<void()>;
+    const CHANGE nothing = [] {};
+    const CHANGE remove_a = [this] { std::remove(store_file(SLOW, CORNER_A).c_str()); };
+    const CHANGE newer_a = [this] {
+        const std::filesystem::path file = store_file(SLOW, CORNER_A);
+        std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + std::chrono::seconds(100));
+    };
+    const CHANGE a_copied_over_b = [this] {
+        std::filesystem::copy_file(store_file(SLOW, CORNER_A), store_file(SLOW, CORNER_B),
+                                   std::filesystem::copy_options::overwrite_existing);
+    };
+    const CHANGE other_revision = [] { cdb_test_open_revision("other"); };
+    struct ROW
+    {
+        const char* name;
+        START start;
+        CHANGE change;
+        DEV_TIMING_MODEL_ENUM corner;
+        RESULT result;
+    } rows[] = {
+        {"nothing on disk", NONE, remove_a, CORNER_A, EMPTY},
+        {"nothing in memory", NONE, nothing, CORNER_A, FRESH_A},
+        {"zero time stamp", CREATED, nothing, CORNER_A, SAME},
+        {"zero time stamp, other corner", CREATED, nothing, CORNER_B, FRESH_B},
+        {"up to date", READ, nothing, CORNER_A, SAME},
+        {"newer file", READ, newer_a, CORNER_A, FRESH_A},
+        {"file gone", READ, remove_a, CORNER_A, EMPTY},
+        {"other corner", READ, nothing, CORNER_B, FRESH_B},
+        {"stale file of the other corner", READ, a_copied_over_b, CORNER_B, EMPTY},
+        {"revision change", READ, other_revision, CORNER_A, EMPTY},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        tis_release_db_manager_instance();
+        cdb_test_open_revision("rev");
+        for (DEV_TIMING_MODEL_ENUM corner : {CORNER_A, CORNER_B})
+        {
+            db().create_tis_manager(1, SLOW);
+            fill(db().get_tis_manager(SLOW), corner);
+            db().set_valid_in_memory(SLOW, corner);
+            db().write_tis_manager(SLOW);
+            db().delete_tis_manager(SLOW);
+        }
+        if (row.start == CREATED)
+        {
+            db().create_tis_manager(1, SLOW);
+            db().get_tis_manager(SLOW)->set_timing_corner(CORNER_A);
+        }
+        else if (row.start == READ)
+            db().load_tis_manager(SLOW, CORNER_A);
+        TIS_MANAGER* before = db().get_tis_manager(SLOW);
+        ASSERT_EQ(before != nullptr, row.start != NONE);
+        // Marks the store in memory: a store read again has the voltage of its file.
+        if (before != nullptr)
+            before->set_voltage(1);
+        row.change();
+
+        EXPECT_TRUE(db().load_tis_manager(SLOW, row.corner));
+        TIS_MANAGER* after = db().get_tis_manager(SLOW);
+        switch (row.result)
+        {
+        case EMPTY:
+            EXPECT_EQ(after, nullptr);
+            break;
+        case SAME:
+            ASSERT_NE(after, nullptr);
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(after->get_voltage(), 1);
+            break;
+        case FRESH_A:
+        case FRESH_B:
+            ASSERT_NE(after, nullptr);
+            EXPECT_EQ(after->get_voltage(), 1100);
+            EXPECT_EQ(after->get_timing_corner(), row.result == FRESH_A ? CORNER_A : CORNER_B);
+            EXPECT_GT(db().get_time_stamp(SLOW), 0);
+            break;
+        }
+    }
+    EXPECT_EQ(db().get_rev_name(), "other");
+}
+
+TEST_F(TisDbManagerTest, NoFileModeNeitherReadsNorWritesTheList)
+{
+    const std::string list = gen_generate_pdb_filename("rev", "tis_db_list", "");
+    auto& entry = db().get_persistent_info()->entry(SLOW, CORNER_A);
+    entry.m_exists_on_disk = true;
+    entry.m_is_valid_on_disk = true;
+    tis_release_db_manager_instance();
+    ASSERT_TRUE(FIO_FILE_SYSTEM::exists(list));
+    EXPECT_TRUE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+    tis_release_db_manager_instance();
+
+    cdb_test_set_facade(true, true, QCU_MODE_NO_TIMING_FILES);
+    EXPECT_FALSE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+    std::remove(list.c_str());
+    tis_release_db_manager_instance();
+    EXPECT_FALSE(FIO_FILE_SYSTEM::exists(list));
+}
+
+TEST_F(TisDbManagerTest, DefaultCornerFollowsThePartsOperatingConditions)
+{
+    const DEV_TIMING_MODEL_ENUM nominal = static_cast<DEV_TIMING_MODEL_ENUM>(6);
+    const DEV_TIMING_MODEL_ENUM hot = static_cast<DEV_TIMING_MODEL_ENUM>(3);
+    dmgr_test_add_timing_corner(7, FAST, 900, 0, 100, hot);
+    EXPECT_EQ(TIS_DB_MANAGER_IMPL::get_default_timing_corner(FAST), nominal);
+    cdb_test_open_revision("rev");
+    CDB_TEST_CHIP_ENTRY chip;
+    chip.part = DEV_PART_GENERIC;
+    chip.nominal_core_voltage = 900;
+    chip.max_junction_temperature = 100;
+    cdb_test_set_chip_entry(chip);
+    EXPECT_EQ(TIS_DB_MANAGER_IMPL::get_default_timing_corner(FAST), nominal);
+    chip.part = 7;
+    cdb_test_set_chip_entry(chip);
+    EXPECT_EQ(TIS_DB_MANAGER_IMPL::get_default_timing_corner(FAST), hot);
+    EXPECT_FATAL_INTERNAL_ERROR(TIS_DB_MANAGER_IMPL::get_default_timing_corner(DAT_INVALID_MODEL),
+                                "type != DAT_INVALID_MODEL", "TIS");
+}
+
+// A store that would free a timing-model node twice is refused; the writer's own store is
+// made safe to delete the same way.
+TEST_F(TisDbManagerTest, StoreFreeingANodeTwiceIsNotRead)
+{
+    enum LAYOUT { ROOT_LISTED, PARENT_LISTED_FIRST, CHILD_LISTED_FIRST, ROOT_BELOW_LISTED };
+    struct ROW
+    {
+        const char* name;
+        LAYOUT layout;
+        bool sound;
+    } rows[] = {{"root listed", ROOT_LISTED, false},
+                {"parent listed before its child", PARENT_LISTED_FIRST, false},
+                {"child listed before its parent", CHILD_LISTED_FIRST, true},
+                {"root below a listed node", ROOT_BELOW_LISTED, false}};
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        db().create_tis_manager(2, SLOW);
+        TIS_MANAGER* manager = db().get_tis_manager(SLOW);
+        manager->set_timing_corner(CORNER_A);
+        auto* parent = new DTM_NODE(DTM_MT_LCELL_COMB);
+        auto* child = new DTM_NODE(static_cast<DTM_NODE_ENUM>(7));
+        parent->add_node(child);
+        switch (row.layout)
+        {
+        case ROOT_LISTED:
+            manager->set_dat_run(parent);  // lent: the store in memory does not free it again
+            manager->add_dtm_node(parent, 1, nullptr);
+            break;
+        case PARENT_LISTED_FIRST:
+            manager->add_dtm_node(parent, 1, nullptr);
+            manager->add_dtm_node(child, 2, nullptr);
+            break;
+        case CHILD_LISTED_FIRST:
+            manager->add_dtm_node(child, 2, nullptr);
+            manager->add_dtm_node(parent, 1, nullptr);
+            break;
+        case ROOT_BELOW_LISTED:
+            manager->set_dat_run(child);
+            manager->add_dtm_node(parent, 1, nullptr);
+            break;
+        }
+        db().set_valid_in_memory(SLOW, CORNER_A);
+        db().write_tis_manager(SLOW);
+        EXPECT_EQ(manager->check_read_node_ownership(), row.sound);
+        if (!row.sound)
+        {
+            EXPECT_EQ(manager->get_dtm_nodes_size(), 0u);
+        }
+        db().delete_tis_manager(SLOW);
+        if (!row.sound)
+            delete parent;
+
+        db().load_tis_manager(SLOW, CORNER_A);
+        TIS_MANAGER* read = db().get_tis_manager(SLOW);
+        EXPECT_EQ(read != nullptr, row.sound);
+        if (read != nullptr)
+        {
+            EXPECT_EQ(read->get_dtm_nodes_size(), 2u);
+        }
+        db().delete_tis_manager(SLOW);
+    }
 }
 }  // namespace

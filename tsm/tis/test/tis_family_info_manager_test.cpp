@@ -85,6 +85,12 @@ public:
     unsigned get_gid() const override { return m_gid; }
     bool is_local() const override { return m_local; }
     int get_leim_idx() const override { return m_leim; }
+    // A lone node: no tree around it.
+    TIS_RE_DELAY_TREE_NODE* get_first_child() override { return nullptr; }
+    TIS_RE_DELAY_TREE_NODE* get_next_sibling() override { return nullptr; }
+    CDB_RE_TYPE get_re_type() const override { return CDB_RE_TYPE(0); }
+    bool is_src() const override { return false; }
+    bool is_dest() const override { return false; }
 
 private:
     unsigned m_gid;

@@ -2,9 +2,12 @@
 
 #include <sstream>
 
+#include "cdb_atom_test.h"
 #include "cdb_pwr_tile_setting_info.h"
+#include "cdb_re_test.h"
 #include "cfg.h"
 #include "msg_test.h"
+#include "sin_test.h"
 #include "tis_advanced_parasitic_data.h"
 #include "tis_manager.h"
 
@@ -95,5 +98,116 @@ TEST(TisBitSet, RefusesUseBeforeInitialisation)
                                 "TIS");
     EXPECT_FATAL_INTERNAL_ERROR(set.special_test_sram_bit(0, 0, 0, 1),
                                 "The SRAM timing database must be initialised first", "TIS");
+}
+
+const CDB_RE_TYPE WIRE = static_cast<CDB_RE_TYPE>(3);
+const DB_INPUT_PORT_TYPE DATA_IN = static_cast<DB_INPUT_PORT_TYPE>(7);
+const DB_OUTPUT_PORT_TYPE OUT = static_cast<DB_OUTPUT_PORT_TYPE>(22);
+
+// The count from an I/O register's data input: 1, plus 1 for every element passed walking back
+// through the routing up to the first element that uses literal indexes, where the routing
+// ends, or where it comes round to an element again.
+TEST(TisManagerHops, WalkBackThroughTheRouting)
+{
+    enum SHAPE { TO_LITERALS, UNDRIVEN, CIRCLE, NO_ROUTING };
+    struct ROW
+    {
+        const char* name;
+        SHAPE shape;
+        int hops;
+    } rows[] = {{"to an element with literals", TO_LITERALS, 4},
+                {"routing starts undriven", UNDRIVEN, 4},
+                {"routing in a circle", CIRCLE, 5},
+                {"input without routing", NO_ROUTING, 1}};
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        CDB_TEST_NETLIST_BUILDER atoms(static_cast<DEV_FAMILY_ENUM>(12));
+        CDB_ATOM_NODE* reg = atoms.add_atom(static_cast<CDB_ATOM_TYPE>(1), "reg");
+        CDB_TEST_NETLIST_BUILDER::add_kind(reg, CDB_ATOM_KIND_IO_REG);
+        CDB_ATOM_ITERM* data = CDB_TEST_NETLIST_BUILDER::add_iterm(reg, DATA_IN);
+
+        // a -> b -> c -> sink (the register's data input); a uses literals.  Undriven: b has
+        // no input.  Circle: a is driven by c instead.
+        CDB_TEST_RE_NETLIST_BUILDER re;
+        CDB_RE_NODE* a = re.add_node(1, WIRE);
+        CDB_RE_NODE* b = re.add_node(2, WIRE);
+        CDB_RE_NODE* c = re.add_node(3, WIRE);
+        CDB_RE_NODE* sink = re.add_node(4, WIRE, reg, true);
+        re.set_declares_literals(a, row.shape == TO_LITERALS);
+        CDB_RE_OBJECT* a_out = re.add_single_output(a, OUT);
+        CDB_RE_OBJECT* c_out = re.add_output(c, OUT);
+        if (row.shape != UNDRIVEN)
+            re.connect(a_out, b, DATA_IN);
+        re.connect(re.add_single_output(b, OUT), c, DATA_IN);
+        if (row.shape == CIRCLE)
+            re.connect(re.add_output(c, OUT), a, DATA_IN);
+        if (row.shape != NO_ROUTING)
+            re.connect(c_out, sink, DATA_IN, 0, data);
+
+        TIS_MANAGER manager(1, nullptr);
+        EXPECT_EQ(manager.get_num_intermediate_re_hops(nullptr, data, false), row.hops);
+    }
+}
+
+TEST(TisManagerHops, ClockBufferOutputGivesTheSwitchedCount)
+{
+    cfg_set_value("TIS_NUM_INTERMEDIATE_RE_HOPS", "5");
+    CDB_TEST_NETLIST_BUILDER atoms(static_cast<DEV_FAMILY_ENUM>(12));
+    CDB_ATOM_NODE* buffer = atoms.add_atom(static_cast<CDB_ATOM_TYPE>(1), "clk");
+    CDB_TEST_NETLIST_BUILDER::add_kind(buffer, CDB_ATOM_KIND_CLKBUF);
+    CDB_ATOM_OTERM* out = CDB_TEST_NETLIST_BUILDER::add_oterm(buffer, OUT);
+    TIS_MANAGER manager(1, nullptr);
+    EXPECT_EQ(manager.get_num_intermediate_re_hops(out, nullptr, false), 5);
+}
+
+TEST(TisManager, DumpWithNetlistNamesEachAtomByItsNodeIndex)
+{
+    CDB_TEST_NETLIST_BUILDER atoms(static_cast<DEV_FAMILY_ENUM>(12));
+    CDB_ATOM_NODE* first = atoms.add_atom(static_cast<CDB_ATOM_TYPE>(1), "top|first");
+    atoms.add_atom(static_cast<CDB_ATOM_TYPE>(1), "top|second");
+    struct ROW
+    {
+        bool with_node;
+        const char* expected;
+    } rows[] = {{true, "\t0\ttop|first\n\t-1\ttop|second\n"}, {false, "\t0\ttop|first\n\t1\ttop|second\n"}};
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.with_node);
+        TIS_MANAGER manager(1, nullptr);
+        if (row.with_node)
+            manager.add_dtm_node(new DTM_NODE(DTM_MT_LCELL_COMB), static_cast<unsigned>(first->get_id()), nullptr);
+        std::ostringstream out;
+        manager.dump_manager(out, atoms.get_netlist(), 0);
+        const std::string text = out.str();
+        const std::size_t at = text.find("\n\n\nDumping atom netlist....\n");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(text.substr(at + std::string("\n\n\nDumping atom netlist....\n").size()), row.expected);
+    }
+}
+
+// The manager frees what it owns and unloads the store's advanced I/O timing data.
+TEST(TisManager, DestructionFreesWhatItOwns)
+{
+    sin_test_reset();
+    const dat_timing_models fast = static_cast<dat_timing_models>(1);
+    const auto corner = static_cast<DEV_TIMING_MODEL_ENUM>(2);
+    sin_test_add_process_model(fast, corner);
+    {
+        TIS_MANAGER manager(1, nullptr);
+        manager.set_timing_model(fast);
+        manager.set_timing_corner(corner);
+        manager.load_advanced_io_timing_data();
+        auto* data = new TIS_ADVANCED_PARASITIC_DATA();
+        data->set_general_interconnect_enabled_bit_set(new TIS_GENERAL_INTERCONNECT_ENABLED_BIT_SET());
+        manager.set_tis_advanced_parasitic_data(data);
+        manager.free_tis_advanced_parasitic_data();
+        EXPECT_EQ(manager.get_tis_advanced_parasitic_data(), nullptr);
+        manager.set_tis_advanced_parasitic_data(new TIS_ADVANCED_PARASITIC_DATA());
+        EXPECT_EQ(sin_test_get_unload_count(fast, corner), 0);
+    }
+    EXPECT_EQ(sin_test_get_unload_count(fast, corner), 1);
+    EXPECT_EQ(sin_test_get_live_process_models(), 0);
+    sin_test_reset();
 }
 }  // namespace

@@ -1,0 +1,69 @@
+// Reads arbitrary bytes as the list of saved timing stores when the store database starts,
+// asks it about every pair it lists and invalidates them all.  Every input must end as an
+// empty list or a whole one.  The database is ended after each input in the mode that leaves
+// the files alone, so the list is not written back.
+//
+// A refused file releases the objects read so far without running their destructors, so
+// memory that those objects had taken while being read stays allocated: leak detection is
+// off here.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "gen.h"
+#include "kelmarsk_test.h"
+#include "pdb.h"
+#include "pdb_test_util.h"
+#include "test_folder.h"
+#include "tis_db_manager_impl.h"
+
+extern "C" const char* __lsan_default_options()
+{
+    return "detect_leaks=0";
+}
+
+namespace
+{
+struct PROJECT
+{
+    PROJECT()
+    {
+        cdb_test_reset();
+        gen_set_project_dir_path(folder.path());
+    }
+    TEST_FOLDER folder{"ombrel_list_fuzz_"};
+};
+}  // namespace
+
+// The first input byte picks how the rest is used: bit 0 clear, as a whole file; set, as the
+// payload of a file whose header (lengths, checksums) is correct.
+static std::vector<unsigned char> file_of(const std::uint8_t* data, std::size_t size)
+{
+    const std::vector<unsigned char> rest(data + 1, data + size);
+    return (data[0] & 1) == 0 ? rest : test_segment_file(rest);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    static PROJECT project;
+    const std::vector<unsigned char> bytes = file_of(data, size);
+    const std::string archive = gen_generate_pdb_filename("fuzz", "tis_db_list", "");
+    const std::string file = PDB_BASE_SEGMENT::filename(archive.c_str(), "", PDB_DDB_SEG_BASE::extension());
+    if (!test_write_file(file, std::span<const unsigned char>(bytes)))
+        return 0;
+    cdb_test_set_facade(false, false, 0);
+    auto* db = static_cast<TIS_DB_MANAGER_IMPL*>(TIS_DB_MANAGER::get_instance("fuzz"));
+    std::vector<TIS_DB_MANAGER_PERSISTENT_INFO::KEY> keys;
+    for (const auto& item : db->get_persistent_info()->m_manager_map)
+        keys.push_back(item.first);
+    for (const auto& key : keys)
+        db->is_tis_manager_valid_on_disk(key.first, key.second);
+    db->invalidate_all_tis_managers();
+    cdb_test_set_facade(true, true, QCU_MODE_NO_TIMING_FILES);
+    tis_release_db_manager_instance();
+    return 0;
+}
