@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes as a byte-code file to the load, check and precheck of a file added
 // to a JTAG chain, behind the fuzz catalogue.  Whatever the file, the load answers, a failed
-// check leaves the image without capability flags, and no internal error is reported.
+// check leaves the image without capability flags, and no internal error is reported.  A CRC
+// mismatch is answered yes, so that changed bytes reach the rest of the check.
 #include "zur_uroice_fuzz_catalogue.h"
 
 #include "pgmio_bitfield.h"
@@ -16,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!test_write_file(path, std::string_view(reinterpret_cast<const char*>(data), size)))
         std::abort();
     msg_test_clear_messages();
-    gen_set_is_ui_process(false);
+    gen_set_is_ui_process(true);
+    msg_test_clear_prompt_answers();
+    msg_test_push_prompt_answer(MSG_PROMPT::MSG_YES);
     PGMIO_JBI_DATA reader;
     PGMIO_BITFIELD* loaded = nullptr;
     long long time = 0;

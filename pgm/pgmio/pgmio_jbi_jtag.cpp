@@ -29,6 +29,21 @@ struct FILE_VIEW
 {
     const unsigned char* data;
     std::uint64_t length;
+    // One past the last NUL of the file (0 when it has none): a text starting before it ends
+    // inside the file.  Found once, so that looking up a name never scans the rest of the
+    // file again for each record.
+    std::uint64_t text_end = 0;
+
+    FILE_VIEW(const char* file, unsigned long file_length)
+        : data(reinterpret_cast<const unsigned char*>(file)), length(file == nullptr ? 0 : file_length)
+    {
+        for (std::uint64_t at = length; data != nullptr && at > 0; --at)
+            if (data[at - 1] == 0)
+            {
+                text_end = at;
+                break;
+            }
+    }
 
     bool be32(std::uint64_t offset, std::uint32_t* value) const
     {
@@ -49,11 +64,7 @@ struct FILE_VIEW
     // The NUL-terminated text at `offset`, or null when it does not end inside the file.
     const char* text(std::uint64_t offset) const
     {
-        if (offset >= length)
-            return nullptr;
-        if (std::memchr(data + offset, 0, length - offset) == nullptr)
-            return nullptr;
-        return reinterpret_cast<const char*>(data + offset);
+        return offset < text_end ? reinterpret_cast<const char*>(data + offset) : nullptr;
     }
 };
 
@@ -75,7 +86,7 @@ void copy_text(char* to, const char* from, int capacity)
 {
     if (to == nullptr || capacity < 1)
         return;
-    const std::size_t n = std::min<std::size_t>(std::strlen(from), std::size_t(capacity) - 1);
+    const std::size_t n = strnlen(from, std::size_t(capacity) - 1);
     std::memcpy(to, from, n);
     to[n] = '\0';
 }
@@ -149,17 +160,6 @@ std::uint64_t max_expanded_bytes(std::uint64_t in_length)
     return ((in_length - 4) * 8 + 9) / 10 * 255;
 }
 
-struct JBI_SYMBOL_HEADER
-{
-    FILE_VIEW view;
-    int format;
-    std::uint32_t string_table;
-    std::uint32_t name_area;  // bytes of the symbol-name area
-    std::uint32_t symbol_table;
-    std::uint32_t data_section;
-    std::uint32_t count;
-};
-
 // Header checks shared by notes and symbols: more than 52 bytes, a valid magic, and the
 // whole header of format 2.
 int jbi_open(const FILE_VIEW& view, int* format)
@@ -179,7 +179,7 @@ int jbi_open(const FILE_VIEW& view, int* format)
 int PGMIO_JBI_JTAG::jbi_check_crc(const char* file, unsigned long length, unsigned short* expected,
                                   unsigned short* actual)
 {
-    const FILE_VIEW view{reinterpret_cast<const unsigned char*>(file), length};
+    const FILE_VIEW view(file, length);
     if (file == nullptr || length < 53)
         return JBI_IO_ERROR;
     const int format = jbi_format(view);
@@ -202,7 +202,7 @@ int PGMIO_JBI_JTAG::jbi_check_crc(const char* file, unsigned long length, unsign
 int PGMIO_JBI_JTAG::jbi_get_note(const char* file, unsigned long length, unsigned long* index, char* key,
                                  char* value, int capacity)
 {
-    const FILE_VIEW view{reinterpret_cast<const unsigned char*>(file), length};
+    const FILE_VIEW view(file, length);
     int format = 0;
     if (const int rc = jbi_open(view, &format); rc != JBI_OK)
         return rc;
@@ -258,7 +258,7 @@ int PGMIO_JBI_JTAG::jbi_get_note(const char* file, unsigned long length, unsigne
 int PGMIO_JBI_JTAG::jbi_get_action(const char* file, unsigned long length, unsigned long* index, char* name,
                                    int capacity)
 {
-    const FILE_VIEW view{reinterpret_cast<const unsigned char*>(file), length};
+    const FILE_VIEW view(file, length);
     if (file == nullptr || length < 57)
         return JBI_IO_ERROR;
     const int format = jbi_format(view);
@@ -317,7 +317,7 @@ namespace
 int jbi_symbol_data(const char* file, unsigned long length, const char* in_place, const char* name, int* is_integer,
                     unsigned long* size, unsigned long** values, unsigned long* word_count)
 {
-    const FILE_VIEW view{reinterpret_cast<const unsigned char*>(file), length};
+    const FILE_VIEW view(file, length);
     int format = 0;
     if (const int rc = jbi_open(view, &format); rc != JBI_OK)
         return rc;
@@ -415,10 +415,11 @@ int jbi_symbol_data(const char* file, unsigned long length, const char* in_place
         return JBI_NOT_FOUND;
     if (words == 0)
         return JBI_NOT_FOUND;
-    if (words * 4 > JBI_MAX_ARRAY_BYTES)
-        return JBI_OUT_OF_MEMORY;
+    // Data that does not lie inside the file is damage, whatever its size.
     if ((kind == BOOLEAN_DATA || kind == INTEGER_DATA) && !view.holds(data_at, words * 4))
         return JBI_NOT_FOUND;
+    if (words * 4 > JBI_MAX_ARRAY_BYTES)
+        return JBI_OUT_OF_MEMORY;
 
     if (in_place != nullptr)
     {

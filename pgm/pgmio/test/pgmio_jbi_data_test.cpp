@@ -91,6 +91,17 @@ JBC_BUILDER key_file(bool secure = false, const char* nominal_frequency = "10000
         b.note("KEY_SECURE", "enabled");
     return b;
 }
+// A configure key file of the second form: key data in "A110".
+JBC_BUILDER second_form_key_file()
+{
+    return JBC_BUILDER(2)
+        .note("DEVICE", "QV300")
+        .note("MAX_FREQUENCY", "2")
+        .note("MIN_FREQUENCY", "1")
+        .note("NOM_FREQUENCY", "1")
+        .action("KEY_CONFIGURE")
+        .array("A110", 8);
+}
 }  // namespace
 
 // The capability flags of one file each: what the file offers, and whether the check passes.
@@ -141,26 +152,8 @@ TEST_F(PgmioJbiCheck, CapabilityFlags)
         {"fuse data clears the configure key",
          key_file().action("KEY_CONFIGURE").array("fuse_data", 8), true, 0x21, "QV300"},
         {"key data beside program data is no key file", key_file().array("A21", 8), true, 0x5, "QV300"},
-        {"second form",
-         JBC_BUILDER(2)
-             .note("DEVICE", "QV300")
-             .note("MAX_FREQUENCY", "2")
-             .note("MIN_FREQUENCY", "1")
-             .note("NOM_FREQUENCY", "1")
-             .action("KEY_CONFIGURE")
-             .action("PROGRAM")
-             .array("A110", 8),
-         true, 0x61, "QV300"},
-        {"second form, A108 clears the configure key",
-         JBC_BUILDER(2)
-             .note("DEVICE", "QV300")
-             .note("MAX_FREQUENCY", "2")
-             .note("MIN_FREQUENCY", "1")
-             .note("NOM_FREQUENCY", "1")
-             .action("KEY_CONFIGURE")
-             .array("A110", 8)
-             .array("A108", 8),
-         false, 0, "QV300"},
+        {"second form", second_form_key_file().action("PROGRAM"), true, 0x61, "QV300"},
+        {"second form, A108 clears the configure key", second_form_key_file().array("A108", 8), false, 0, "QV300"},
         {"frequency 0, configure key kept", key_file(false, "0").action("KEY_CONFIGURE"), true,
          0x41, "QV300"},
         {"frequency note missing, no configure key: fallback",

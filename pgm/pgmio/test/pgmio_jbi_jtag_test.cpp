@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <utility>
 
 namespace
 {
@@ -289,6 +292,13 @@ TEST(PgmioJbiReader, ArraysWithoutDataAndTheirLimits)
     EXPECT_EQ(zeros.size, 40u);
     EXPECT_EQ(zeros.words, (std::vector<unsigned long>{0, 0}));
     EXPECT_EQ(data(f, "huge").rc, 1);
+    // Initialised arrays whose stated data runs past the file are damaged, not too large.
+    const JBC far(JBC_BUILDER(2)
+                      .symbol({"bits", 0x0C, 0, 0xFFFFFFFF, {1, 2, 3, 4}})
+                      .symbol({"ints", 0x1C, 0, 0x40000000, {1, 2, 3, 4}})
+                      .bytes());
+    EXPECT_EQ(data(far, "bits").rc, 5);
+    EXPECT_EQ(data(far, "ints").rc, 5);
     EXPECT_EQ(data(f, "ints").rc, 5);
     EXPECT_EQ(data(f, "odd").rc, 5);
     EXPECT_EQ(data(f, "empty").rc, 5);
@@ -364,6 +374,45 @@ TEST(PgmioJbiReader, ExpansionOfCompressedStreams)
     EXPECT_EQ(d.words, (std::vector<unsigned long>{0x01030201ul, 0x02010302ul}));
     EXPECT_EQ(data(f, "bad").rc, 5);
     EXPECT_EQ(data(f, "tiny").rc, 5);
+}
+
+// Many records that share one long name: each lookup costs the records, not the records
+// times the length of the name (a file built like this would otherwise hold the reader for
+// hours).
+TEST(PgmioJbiReader, LongSharedNamesAreNotRescannedPerRecord)
+{
+    const std::uint32_t records = 1u << 18;
+    const std::size_t text = 4u << 20;
+    const std::uint32_t strings = 68;
+    const std::uint32_t note_strings = strings + static_cast<std::uint32_t>(text) + 1;
+    const std::uint32_t note_table = note_strings + static_cast<std::uint32_t>(text) + 1;
+    const std::uint32_t action_table = note_table + 8 * records;
+    const std::uint32_t symbol_table = action_table + 12 * records;
+    const std::uint32_t end = symbol_table + 13 * records;
+    std::vector<unsigned char> bytes(end, 0);
+    bytes[0] = 'J';
+    bytes[1] = 'A';
+    bytes[2] = 'M';
+    bytes[3] = 1;
+    std::memset(bytes.data() + strings, 'N', text);
+    std::memset(bytes.data() + note_strings, 'K', text);
+    for (const auto& [at, value] : std::vector<std::pair<std::size_t, std::uint32_t>>{
+             {4, action_table}, {12, strings}, {16, note_strings}, {20, note_table}, {24, symbol_table},
+             {28, end}, {40, end}, {48, records}, {60, records}, {64, records}})
+        jbc_put32(bytes, at, value);
+    const JBC f(bytes);  // every record's offsets are 0: all name the same long text
+
+    PGMIO_JBI_JTAG jtag;
+    EXPECT_EQ(note(f, "DEVICE"), 4);
+    EXPECT_EQ(jtag.jbi_get_action(f.data(), f.size(), nullptr, const_cast<char*>("PROGRAM"), 0), 5);
+    EXPECT_EQ(data(f, "A21").rc, 5);
+    unsigned long index = 0;
+    char key[16], value[16];
+    while (PGMIO_JBI_JTAG::jbi_get_note(f.data(), f.size(), &index, key, value, sizeof(key)) == 0)
+    {
+    }
+    EXPECT_EQ(index, records);
+    EXPECT_STREQ(key, std::string(15, 'K').c_str());
 }
 
 TEST(PgmioJbiReader, PackedReaderAndHelpers)
