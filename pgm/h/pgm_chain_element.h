@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ class PGMIO_REGION_MASK;
 class PGMIO_SENSITIVITY_MAP;
 class ZUR_UROICE;
 enum NPCF_OB_DATA_TYPE : unsigned;
+struct HPS_IOCSR_INFO;
 
 // Block kind of a flash mapping: 0 bottom, 1 top, 2 main, 3 HEX; any other value means all.
 enum PGM_POF_BLOCK : int
@@ -56,6 +58,19 @@ enum PGM_POF_BLOCK : int
 enum PGM_FLASH_BLOCK_TYPE : int
 {
     PGM_FLASH_BLOCK_INVALID = 0
+};
+
+// One key slot of an element: 0 the first key, 1 the second key, 2 the confirmation of the
+// first, 3 the confirmation of the second.  Any other value is a broken invariant of the caller.
+enum PGM_AES_KEY_TYPE : int
+{
+};
+
+// One column range of embedded memory, both ends inclusive.
+struct ERAM_INFO
+{
+    std::int32_t start_column;
+    std::int32_t end_column;
 };
 
 // One child slot: the flash programming file of a child and its operation mask.
@@ -143,6 +158,11 @@ public:
     FIO_PATH& get_ips_path() { return m_ips_path; }
     void set_ips_path(const FIO_PATH& path) { m_ips_path = path; }
     FIO_PATH& get_ekp_path() { return m_ekp_path; }
+    // Takes the five key words of an EKP file into the image of an on-chip-flash POF, or with an
+    // empty path restores the element's own words (read again from its file).  False, with the
+    // image's words restored, for a file of another family or die, one that cannot be read, or an
+    // image that does not hold the words; false without any change for other elements.
+    bool set_ekp_path(const FIO_PATH& path);
     std::uint32_t get_n_key_bits() const { return m_n_key_bits; }
     void set_n_key_bits(std::uint32_t bits) { m_n_key_bits = bits; }
     std::uint32_t get_n_keys() const { return m_n_keys; }
@@ -238,7 +258,8 @@ public:
     void set_cram_pr_fail_to_write_last_frame(bool v) { m_cram_pr_fail_to_write_last_frame = v; }
     int get_smh_type() const { return m_smh_type; }
     void set_smh_type(int type) { m_smh_type = type; }
-    void set_hps_iocsr_file(const FIO_PATH& path) { m_hps_iocsr_file = path; }
+    // Keeps `path` only when the device supports HPS I/O files (an empty path otherwise).
+    void set_hps_iocsr_file(std::string path);
     bool get_auto_search_file() const { return m_auto_search_file; }
     void set_auto_search_file(bool v) { m_auto_search_file = v; }
     bool get_ext_spi_clk() const { return m_ext_spi_clk; }
@@ -246,6 +267,17 @@ public:
     std::uint32_t get_fast_spi_clk() const { return m_fast_spi_clk; }
     void set_fast_spi_clk(std::uint32_t v) { m_fast_spi_clk = v; }
     bool is_good_quillstoke() const { return m_good_quillstoke; }
+    void set_pr_write_count(std::uint32_t count)
+    {
+        if (count != 0)
+            m_pr_write_count = count;
+    }
+    std::uint32_t get_pr_read_count() const { return m_pr_read_count; }
+    void set_pr_read_count(std::uint32_t count)
+    {
+        if (count != 0)
+            m_pr_read_count = count;
+    }
     bool get_skip_eram_if_necessary() const { return m_skip_eram_if_necessary; }
     void set_skip_eram_if_necessary(bool v) { m_skip_eram_if_necessary = v; }
     bool get_external_encrption() const { return m_external_encryption; }
@@ -375,6 +407,89 @@ public:
     std::uint32_t get_asc_mode_info() const;
     bool get_nrb_info(std::uint32_t& address, std::uint32_t& size, std::uint32_t flash_index) const;
 
+    // ---- Keys, IV and encryption settings
+    // Key views live in private mappings (zeroed, locked in memory, kept out of core dumps);
+    // get_key hands out a pointer into the view, never a copy.  Key bytes never reach a message
+    // or a trace.  A type outside 0 to 3 is the fatal internal error "bad key type value".
+    //
+    // Geometry (keys, key bits, IV bits) by the device's user family; false when the mapping
+    // cannot be made.  A filled slot is released first.
+    bool init_key(PGM_AES_KEY_TYPE type);
+    // Wipes the whole view, unmaps it and closes the mapping; an empty slot stays empty.
+    void delete_key(PGM_AES_KEY_TYPE type);
+    const unsigned char* get_key(PGM_AES_KEY_TYPE type) const;
+    // One hexadecimal digit, `index` counting from 1 in typing order (0 is a broken invariant);
+    // the slot is made on first use.  Indexes past the key's digits are ignored (true); a
+    // character that is not a hexadecimal digit answers false and changes nothing.
+    bool set_key_char(PGM_AES_KEY_TYPE type, unsigned index, unsigned char ch);
+    // Types 0 and 1 only (false otherwise); an empty slot answers true and leaves `text`.
+    // Lower-case hexadecimal, in typing order when `most_significant_first`.
+    bool get_key_string(PGM_AES_KEY_TYPE type, std::string& text, bool most_significant_first) const;
+    // Type 0 against slot 2, type 1 against slot 3; false when either is empty.
+    bool check_confirm_key(PGM_AES_KEY_TYPE type) const;
+    // Loads n_key_bits / 8 bytes of `key` into a fresh slot.
+    void set_key_for_pr(const unsigned char* key, PGM_AES_KEY_TYPE type);
+    bool encrypt_bitstream() const;
+
+    // Rebuilds the IV (n_iv_bits / 8 bytes, zero without a key): its seed words come from the
+    // system's random source, or in regression mode from the fixed words of the settings
+    // "PGMIO_FIXED_*_ICV".  Fixed words that give an all-0x00 or all-0xFF first half are refused
+    // (an error is posted and the IV stays zero).
+    void initialize_iv();
+    unsigned char* get_iv() const { return m_iv; }
+    unsigned char* get_swizzled_iv() const { return m_swizzled_iv; }
+    // A copy of n_iv_bits / 8 bytes.
+    void set_swizzled_iv(unsigned char* bytes);
+    bool import_iv() const;
+    unsigned char* get_imported_init_iv() const;
+    unsigned char* get_imported_swizzled_iv() const;
+    // Copies the arrays into the image (which must exist); a null array or a zero count leaves
+    // that part of the image as it is.  The caller keeps its arrays.
+    void set_imported_iv_data(unsigned char* init_iv, unsigned char* swizzled_iv, unsigned n_iv_bits);
+    bool compress_bitstream() const;
+    void set_compress_bitstream(bool value);
+    bool decompress_pr_bitstream() const;
+    void set_decompress_pr_bitstream(bool value);
+    bool decrypt_pr_bitstream() const;
+    void set_decrypt_pr_bitstream(bool value);
+
+    // ---- Image checks and derived values
+    // Whether a 16-byte ICB header spells its magic in its even bytes 0 to 10 and carries the
+    // right CRC-16 in bytes 12 and 14.
+    static bool check_icb_backup_integrity(const unsigned char* header);
+    // Checks the ICB blocks of an on-chip-flash POF (warning when bad); answers the check or
+    // `accept`.
+    bool check_qx_integrity(bool accept);
+    // Whether the 4-byte feature identifier read from a device fits the element's device;
+    // with `report` an unfitting one posts EPGMIO_INCOMPATIBLE_FEATURE_ID.
+    bool check_qx_fid(const unsigned char* fid, bool report);
+    // Column ranges sorted by start, computed once; the element keeps them.
+    ERAM_INFO* get_eram_info(std::uint32_t& count);
+    ERAM_INFO* get_lutram_info(std::uint32_t& count);
+    std::uint32_t get_edcrc_div();
+    std::uint32_t get_edcrc_delay();
+    std::uint32_t get_minimum_emr_interval();
+    std::uint32_t get_pr_load_count();
+    std::uint32_t get_pr_write_count();
+    bool get_w4_info(std::uint32_t core_frame_index);
+    bool internal_scrubbing_enable();
+
+    // ---- IPS and HPS I/O files
+    // Writes the register as an I/O pin state file (through a temporary file); false with
+    // EPGMIO_FILE_IO_ERROR when it cannot be written.
+    bool write_ips_file(const FIO_PATH& path);
+    // Reads an I/O pin state file into the register (no DTD, no external entity); false with a
+    // message for an unreadable or malformed file or another device.  Cells set before an error
+    // keep their new settings.
+    bool read_ips_file(const FIO_PATH& path);
+    bool support_hps_iocsr(bool report, bool* single_segment, bool require_segments);
+    bool write_hps_iocsr_file();
+    bool read_hps_iocsr_file(FIO_PATH path, std::vector<HPS_IOCSR_INFO*>** list, std::string* device_name,
+                             std::uint32_t* settings);
+    // A new array (the caller deletes it) of the CFF bits in reverse order; null without frames,
+    // image or CFF bits.
+    unsigned char* get_flipped_iocsr_data() const;
+
     // ---- Family traits and predicates
     bool bitstream_compression_allowed() const;
     bool is_advanced_family() const;
@@ -414,6 +529,14 @@ private:
     // Reads the loader image of the element's device; true when it was read and taken.
     bool load_loader_image(bool* loaded);
     void release_keys();
+    // The first frame of `kind`, or of block kind 33 for a frame-generator device when
+    // `option_frame`; null when none.
+    PGMIO_BIT_VECTOR* first_frame(int kind) const;
+    PGMIO_BIT_VECTOR* option_frame() const;
+    ERAM_INFO* memory_ranges(int mem_type, std::uint32_t& size, std::unique_ptr<ERAM_INFO[]>& info);
+    std::uint32_t ekp_key_data_size() const;
+    bool write_periphery_stream(std::uint32_t padding_words, bool& attempted);
+    bool write_segment_file();
 
     const ZUR_UROICE* m_device;
     std::uint32_t m_operation_mask = 0;
@@ -490,7 +613,7 @@ private:
     std::uint32_t m_pgme_max_nrb_addr = 0xFFFFFFFFu;
     std::uint32_t m_pgme_nrb_start_addr = 0xFFFFFFFFu;
     std::uint32_t m_pgme_nrb_end_addr = 0xFFFFFFFFu;
-    int m_key_mappings[4] = {-1, -1, -1, -1};
+    void* m_key_mappings[4] = {nullptr, nullptr, nullptr, nullptr};
     std::uint32_t m_pr_load_count = 0;
     std::uint32_t m_pr_write_count = 0;
     std::uint32_t m_pr_read_count = 0;
@@ -506,6 +629,10 @@ private:
     std::uint32_t m_n_cram_map = 0;
     bool m_internal_scrubbing = false;
     bool m_internal_scrubbing_known = false;
+    std::uint32_t m_eram_size = 0;
+    std::unique_ptr<ERAM_INFO[]> m_eram_info;
+    std::uint32_t m_lutram_size = 0;
+    std::unique_ptr<ERAM_INFO[]> m_lutram_info;
     FIO_PATH m_hps_iocsr_file;
     bool m_auto_search_file = false;
     bool m_ext_spi_clk = false;

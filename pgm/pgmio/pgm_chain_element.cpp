@@ -19,10 +19,9 @@
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 
+#include "asherbyl.h"
+
 #include <memory>
-#include <string.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 PGM_CHAIN_ELEMENT::PGM_CHAIN_ELEMENT(const ZUR_UROICE* device) : m_device(device)
 {
@@ -85,24 +84,11 @@ PGM_CHAIN_ELEMENT::~PGM_CHAIN_ELEMENT()
     release_keys();
 }
 
-// A key buffer is a view of a private mapping; the view is wiped before it is unmapped, and
-// the mapping's descriptor closed.
+// Every key slot is wiped and released as delete_key does.
 void PGM_CHAIN_ELEMENT::release_keys()
 {
-    const long page = sysconf(_SC_PAGESIZE);
     for (int k = 0; k < 4; ++k)
-    {
-        if (m_key_mappings[k] == -1)
-            continue;
-        if (m_keys[k] == nullptr)
-            PGMIO_INTERNAL_ERROR("bad handle");
-        explicit_bzero(m_keys[k], PGMIO_KEY_WIPE_BYTES);
-        msync(m_keys[k], static_cast<std::size_t>(page), MS_SYNC);
-        munmap(m_keys[k], static_cast<std::size_t>(page));
-        close(m_key_mappings[k]);
-        m_key_mappings[k] = -1;
-        m_keys[k] = nullptr;
-    }
+        delete_key(PGM_AES_KEY_TYPE(k));
 }
 
 void PGM_CHAIN_ELEMENT::set_user_display_name(const std::string& name)
@@ -386,6 +372,6 @@ bool PGM_CHAIN_ELEMENT::create_chain_element(PGM_CHAIN_ELEMENT* element, bool bu
         element->get_usercode_from_pof();
     }
     if (result && element->is_quillstoke(true))
-        PGMIO_INTERNAL_ERROR("not available: PGM_CHAIN_ELEMENT::check_qx_integrity");
+        result = element->check_qx_integrity(ASHERBYL_INI::get_boolean(3, false));
     return result;
 }

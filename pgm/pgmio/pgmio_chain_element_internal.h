@@ -7,8 +7,8 @@
 class PGMIO_PCF_FILE_INFO;
 class ZUR_UROICE;
 
-// Bytes of a key view that are wiped before it is released.
-constexpr unsigned PGMIO_KEY_WIPE_BYTES = 128;
+// Bytes of a key view: the whole view is wiped before it is released.
+constexpr unsigned PGMIO_KEY_VIEW_BYTES = 4096;
 
 // The device's first constant set, or null when its container has none; a device without a
 // container is the fatal internal error `missing_container`.

@@ -8,6 +8,7 @@ namespace
 PGMIO_FILE_READER_SOURCE* g_reader = nullptr;
 PGMIO_F2P_ENGINE* g_f2p = nullptr;
 PGMIO_POFIO_ENGINE* g_pofio = nullptr;
+PGMIO_HPS_IOCSR_ENGINE* g_hps_iocsr = nullptr;
 }  // namespace
 
 PGMIO_FILE_READER_SOURCE* pgmio_register_file_reader(PGMIO_FILE_READER_SOURCE* reader)
@@ -28,6 +29,13 @@ PGMIO_POFIO_ENGINE* pgmio_register_pofio_engine(PGMIO_POFIO_ENGINE* engine)
 {
     PGMIO_POFIO_ENGINE* old = g_pofio;
     g_pofio = engine;
+    return old;
+}
+
+PGMIO_HPS_IOCSR_ENGINE* pgmio_register_hps_iocsr_engine(PGMIO_HPS_IOCSR_ENGINE* engine)
+{
+    PGMIO_HPS_IOCSR_ENGINE* old = g_hps_iocsr;
+    g_hps_iocsr = engine;
     return old;
 }
 
@@ -64,9 +72,41 @@ bool PGMIO_F2P::modify_fbgen_option_frame(PGMIO_BIT_VECTOR* frame, unsigned kind
     PGMIO_ASSERT(data != nullptr);
     PGMIO_ASSERT(n_bytes != 0);
     PGMIO_ASSERT(n_bits != nullptr);
-    if (g_f2p == nullptr || frame == nullptr)
+    if (g_f2p == nullptr)
         PGMIO_INTERNAL_ERROR("not available: PGMIO_F2P::modify_fbgen_option_frame");
+    if (frame == nullptr)
+        return g_f2p->modify_fbgen_option_bytes(m_device, base, kind, data, n_bytes, n_bits);
     return g_f2p->modify_fbgen_option_frame(m_device, frame, kind, data, n_bytes, n_bits);
+}
+
+std::uint32_t PGMIO_F2P::get_option_data(PGMIO_BIT_VECTOR* frame, PGMIO_PCF_OPTIONS_ENUM option)
+{
+    if (g_f2p == nullptr)
+        PGMIO_INTERNAL_ERROR("not available: PGMIO_F2P::get_option_data");
+    return g_f2p->get_option_data(m_device, frame, option);
+}
+
+std::uint32_t PGMIO_F2P::get_pcf_option_value(const ZUR_UROICE* device, PGMIO_PCF_OPTIONS_ENUM option)
+{
+    if (g_f2p == nullptr)
+        PGMIO_INTERNAL_ERROR("not available: PGMIO_F2P::get_pcf_option_value");
+    return g_f2p->get_pcf_option_value(device, option);
+}
+
+bool PGMIO_HPS_IOCSR_WRITER::write_file(const FIO_PATH& path, std::string device_name,
+                                        const std::vector<HPS_IOCSR_INFO*>& segments, std::uint32_t settings)
+{
+    if (g_hps_iocsr == nullptr)
+        PGMIO_INTERNAL_ERROR("not available: PGMIO_HPS_IOCSR_WRITER::write_file");
+    return g_hps_iocsr->write_file(path, std::move(device_name), segments, settings);
+}
+
+bool PGMIO_HPS_IOCSR_WRITER::read_file(FIO_PATH path, std::vector<HPS_IOCSR_INFO*>** segments,
+                                       std::string* device_name, std::uint32_t* settings)
+{
+    if (g_hps_iocsr == nullptr)
+        PGMIO_INTERNAL_ERROR("not available: PGMIO_HPS_IOCSR_WRITER::read_file");
+    return g_hps_iocsr->read_file(std::move(path), segments, device_name, settings);
 }
 
 bool PGMIO_POFIO::write_pof_file(const FIO_PATH& target, const PGMIO_BITFIELD* image, const std::string& device_name,

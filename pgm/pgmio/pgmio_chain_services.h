@@ -1,7 +1,8 @@
 // What the chain element asks of the programming-file front end, the bitstream generator and
 // the POF writer, as interfaces that those subsystems register: the file reader
 // (PGMIO_DEVICE_FILE_READER::read_file), the bitstream generator (PGMIO_F2P: frames and option
-// fields of an element's device) and the POF-family writer (PGMIO_POFIO).  Without a
+// fields of an element's device), the POF-family writer (PGMIO_POFIO) and the HPS I/O segment
+// file (PGMIO_HPS_IOCSR_WRITER).  Without a
 // registered provider each operation is the fatal internal error "not available:
 // <CLASS>::<member>".  Internal to the library; not exported.  Tests register doubles from the
 // test folder.
@@ -78,6 +79,14 @@ public:
     // Writes `data` into the field of `kind` of an option frame; *n_bits the field's width.
     virtual bool modify_fbgen_option_frame(const ZUR_UROICE* device, PGMIO_BIT_VECTOR* frame, unsigned kind,
                                            unsigned char* data, unsigned n_bytes, std::uint32_t* n_bits) = 0;
+    // The same on the raw bytes of an option frame that starts at `base`.
+    virtual bool modify_fbgen_option_bytes(const ZUR_UROICE* device, unsigned char* base, unsigned kind,
+                                           unsigned char* data, unsigned n_bytes, std::uint32_t* n_bits) = 0;
+    // An option's value read from an option frame (0 when the frame does not hold it).
+    virtual std::uint32_t get_option_data(const ZUR_UROICE* device, PGMIO_BIT_VECTOR* frame,
+                                          PGMIO_PCF_OPTIONS_ENUM option) = 0;
+    // An option's value from the device's constant records.
+    virtual std::uint32_t get_pcf_option_value(const ZUR_UROICE* device, PGMIO_PCF_OPTIONS_ENUM option) = 0;
 };
 
 class PGMIO_F2P
@@ -93,6 +102,8 @@ public:
     const std::vector<NPCF_OB_DATA*>* get_fbgen_option_bits();
     bool modify_fbgen_option_frame(PGMIO_BIT_VECTOR* frame, unsigned kind, unsigned char* data, unsigned n_bytes,
                                    std::uint32_t* n_bits, unsigned char* base);
+    std::uint32_t get_option_data(PGMIO_BIT_VECTOR* frame, PGMIO_PCF_OPTIONS_ENUM option);
+    std::uint32_t get_pcf_option_value(const ZUR_UROICE* device, PGMIO_PCF_OPTIONS_ENUM option);
 
 private:
     const ZUR_UROICE* m_device;
@@ -124,7 +135,43 @@ private:
     std::string m_kind;
 };
 
+// ---- HPS I/O segment file
+// One group of joined I/O configuration segments: its first segment's index in the device's
+// segment table, its bits, its byte size padded to the alignment, the start bit of its first
+// segment, the number of segments joined, and (size_bits + 7) / 8 bytes of bits.
+struct HPS_IOCSR_INFO
+{
+    std::uint32_t index = 0;
+    std::uint32_t size_bits = 0;
+    std::uint32_t size_bytes = 0;
+    std::uint32_t start_index = 0;
+    std::uint32_t block_count = 0;
+    std::vector<std::uint8_t> data;
+};
+
+class PGMIO_HPS_IOCSR_ENGINE
+{
+public:
+    virtual ~PGMIO_HPS_IOCSR_ENGINE() = default;
+    virtual bool write_file(const FIO_PATH& path, std::string device_name,
+                            const std::vector<HPS_IOCSR_INFO*>& segments, std::uint32_t settings) = 0;
+    virtual bool read_file(FIO_PATH path, std::vector<HPS_IOCSR_INFO*>** segments, std::string* device_name,
+                           std::uint32_t* settings) = 0;
+};
+
+class PGMIO_HPS_IOCSR_WRITER
+{
+public:
+    PGMIO_HPS_IOCSR_WRITER() = default;
+    virtual ~PGMIO_HPS_IOCSR_WRITER() = default;
+    bool write_file(const FIO_PATH& path, std::string device_name, const std::vector<HPS_IOCSR_INFO*>& segments,
+                    std::uint32_t settings);
+    bool read_file(FIO_PATH path, std::vector<HPS_IOCSR_INFO*>** segments, std::string* device_name,
+                   std::uint32_t* settings);
+};
+
 // Each registers its provider (null withdraws it) and returns the one it replaces.
 PGMIO_FILE_READER_SOURCE* pgmio_register_file_reader(PGMIO_FILE_READER_SOURCE* reader);
 PGMIO_F2P_ENGINE* pgmio_register_f2p_engine(PGMIO_F2P_ENGINE* engine);
 PGMIO_POFIO_ENGINE* pgmio_register_pofio_engine(PGMIO_POFIO_ENGINE* engine);
+PGMIO_HPS_IOCSR_ENGINE* pgmio_register_hps_iocsr_engine(PGMIO_HPS_IOCSR_ENGINE* engine);

@@ -275,6 +275,35 @@ public:
             }
         return false;
     }
+    // Option fields of the raw-byte form are written inside the first `raw_bytes` bytes only.
+    std::uint32_t raw_bytes = 0;
+    bool modify_fbgen_option_bytes(const ZUR_UROICE*, unsigned char* base, unsigned kind, unsigned char* data,
+                                   unsigned n_bytes, std::uint32_t* n_bits) override
+    {
+        for (const NPCF_OB_DATA* f : m_fields)
+            if (f->get_ob_data_type() == kind)
+            {
+                *n_bits = f->get_data_length();
+                if (*n_bits > 8 * n_bytes || std::uint64_t(f->get_bit_index()) + *n_bits > 8ull * raw_bytes)
+                    return false;
+                PGMIO_BITFIELD::write_bitstream_by_location(base, data, f->get_bit_index(), f->get_data_length());
+                return true;
+            }
+        return false;
+    }
+    // Option values read from frames: per option kind, the value for frames that hold it.
+    std::map<int, std::uint32_t> option_values;
+    std::uint32_t get_option_data(const ZUR_UROICE*, PGMIO_BIT_VECTOR*, PGMIO_PCF_OPTIONS_ENUM option) override
+    {
+        const auto it = option_values.find(static_cast<int>(option));
+        return it != option_values.end() ? it->second : 0;
+    }
+    std::map<int, std::uint32_t> pcf_values;
+    std::uint32_t get_pcf_option_value(const ZUR_UROICE*, PGMIO_PCF_OPTIONS_ENUM option) override
+    {
+        const auto it = pcf_values.find(static_cast<int>(option));
+        return it != pcf_values.end() ? it->second : 0;
+    }
 
 private:
     PGMIO_F2P_ENGINE* m_replaced;
@@ -312,6 +341,47 @@ public:
 
 private:
     PGMIO_POFIO_ENGINE* m_replaced;
+};
+
+// The HPS I/O segment file: keeps what it is given and hands it back to its reader.
+class CHAIN_TEST_HPS_IOCSR final : public PGMIO_HPS_IOCSR_ENGINE
+{
+public:
+    CHAIN_TEST_HPS_IOCSR() : m_replaced(pgmio_register_hps_iocsr_engine(this)) {}
+    ~CHAIN_TEST_HPS_IOCSR() override { pgmio_register_hps_iocsr_engine(m_replaced); }
+    CHAIN_TEST_HPS_IOCSR(const CHAIN_TEST_HPS_IOCSR&) = delete;
+    CHAIN_TEST_HPS_IOCSR& operator=(const CHAIN_TEST_HPS_IOCSR&) = delete;
+
+    std::string path;
+    std::string device_name;
+    std::vector<HPS_IOCSR_INFO> records;
+    std::uint32_t settings = 0;
+    int writes = 0;
+
+    bool write_file(const FIO_PATH& target, std::string name, const std::vector<HPS_IOCSR_INFO*>& segments,
+                    std::uint32_t value) override
+    {
+        ++writes;
+        path = target.fullpath();
+        device_name = std::move(name);
+        records.clear();
+        for (const HPS_IOCSR_INFO* s : segments)
+            records.push_back(*s);
+        settings = value;
+        return true;
+    }
+    bool read_file(FIO_PATH, std::vector<HPS_IOCSR_INFO*>** segments, std::string* name,
+                   std::uint32_t* value) override
+    {
+        for (const HPS_IOCSR_INFO& r : records)
+            (*segments)->push_back(new HPS_IOCSR_INFO(r));
+        *name = device_name;
+        *value = settings;
+        return true;
+    }
+
+private:
+    PGMIO_HPS_IOCSR_ENGINE* m_replaced;
 };
 
 // Messages captured so far whose name is `name` ("EPGMIO_CRC_ERROR", ...).

@@ -1,0 +1,171 @@
+// The library's SAX2 reader: see the header for what it refuses.
+#include "pgmio_sax2_reader.h"
+
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax/SAXException.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/TransService.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+using namespace xercesc;
+
+namespace
+{
+// Entity references expanded per document at most.
+constexpr XMLSize_t ENTITY_EXPANSION_LIMIT = 64;
+
+std::string exception_text(const XMLException& e)
+{
+    return pgmio_xml_to_utf8(e.getMessage());
+}
+}  // namespace
+
+// Stops the parse at a document type declaration, and resolves every entity to empty text.
+class PGMIO_SAX2_READER::GUARD final : public DefaultHandler
+{
+public:
+    SecurityManager security;
+    bool doctype = false;
+
+    void startDTD(const XMLCh* const, const XMLCh* const, const XMLCh* const) override { doctype = true; }
+    InputSource* resolveEntity(const XMLCh* const, const XMLCh* const) override
+    {
+        static const XMLByte nothing[1] = {0};
+        return new MemBufInputSource(nothing, 0, "", false);
+    }
+};
+
+bool pgmio_xml_initialize(std::string* error)
+{
+    try
+    {
+        XMLPlatformUtils::Initialize();
+        return true;
+    }
+    catch (const XMLException& e)
+    {
+        *error = exception_text(e);
+    }
+    catch (...)
+    {
+        *error = "XML library failure";
+    }
+    return false;
+}
+
+bool pgmio_xml_terminate(std::string* error)
+{
+    try
+    {
+        XMLPlatformUtils::Terminate();
+        return true;
+    }
+    catch (const XMLException& e)
+    {
+        *error = exception_text(e);
+    }
+    catch (...)
+    {
+        *error = "XML library failure";
+    }
+    return false;
+}
+
+std::string pgmio_xml_to_utf8(const XMLCh* text)
+{
+    if (text == nullptr)
+        return std::string();
+    try
+    {
+        TranscodeToStr utf8(text, "UTF-8");
+        return std::string(reinterpret_cast<const char*>(utf8.str()), utf8.length());
+    }
+    catch (...)
+    {
+        return std::string();
+    }
+}
+
+PGMIO_SAX2_READER::PGMIO_SAX2_READER() : m_guard(new GUARD())
+{
+    try
+    {
+        m_reader = XMLReaderFactory::createXMLReader();
+        if (m_reader == nullptr)
+            return;
+        m_reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
+        m_reader->setFeature(XMLUni::fgXercesDynamic, false);
+        m_reader->setFeature(XMLUni::fgXercesSchema, false);
+        m_reader->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
+        m_reader->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
+        m_guard->security.setEntityExpansionLimit(ENTITY_EXPANSION_LIMIT);
+        m_reader->setProperty(XMLUni::fgXercesSecurityManager, &m_guard->security);
+        m_reader->setEntityResolver(m_guard.get());
+        m_reader->setLexicalHandler(m_guard.get());
+    }
+    catch (...)
+    {
+        delete m_reader;
+        m_reader = nullptr;
+    }
+}
+
+PGMIO_SAX2_READER::~PGMIO_SAX2_READER()
+{
+    delete m_reader;
+}
+
+bool PGMIO_SAX2_READER::parse(const std::string& path, DefaultHandler& handler, std::string* error)
+{
+    if (m_reader == nullptr)
+    {
+        *error = "no XML reader";
+        return false;
+    }
+    m_guard->doctype = false;
+    m_reader->setContentHandler(&handler);
+    m_reader->setErrorHandler(&handler);
+    bool ok = true;
+    try
+    {
+        // Token by token, so that the parse ends at a document type declaration before any
+        // entity it declares can be used.
+        XMLPScanToken token;
+        bool more = m_reader->parseFirst(path.c_str(), token);
+        while (more && !m_guard->doctype)
+            more = m_reader->parseNext(token);
+        if (m_guard->doctype)
+        {
+            m_reader->parseReset(token);
+            *error = "a document type declaration is not accepted";
+            ok = false;
+        }
+    }
+    catch (const XMLException& e)
+    {
+        *error = exception_text(e);
+        ok = false;
+    }
+    catch (const SAXException& e)
+    {
+        *error = pgmio_xml_to_utf8(e.getMessage());
+        ok = false;
+    }
+    catch (const OutOfMemoryException&)
+    {
+        *error = "out of memory";
+        ok = false;
+    }
+    catch (...)
+    {
+        *error = "XML library failure";
+        ok = false;
+    }
+    m_reader->setContentHandler(nullptr);
+    m_reader->setErrorHandler(nullptr);
+    return ok;
+}
