@@ -65,6 +65,16 @@ const PGMIO_PCF_FILE_INFO* pgmio_ccf_first_record(const ZUR_UROICE* device)
     return list != nullptr && !list->empty() ? list->front() : nullptr;
 }
 
+const PGMIO_BRANNOW_CONSTANTS* pgmio_ccf_first_brannow(const PGMIO_PCF_FILE_INFO* record)
+{
+    if (record == nullptr || record->get_brannow_constants_list() == nullptr)
+        return nullptr;
+    for (const PGMIO_BRANNOW_CONSTANTS* constants : *record->get_brannow_constants_list())
+        if (constants != nullptr)
+            return record->get_brannow_constants(0xFFFF);
+    return nullptr;
+}
+
 bool pgmio_ccf_scheme_in_mask(std::uint32_t mask, long long scheme)
 {
     return scheme >= 0 && scheme <= static_cast<long long>(PGMIO_LAST_SCHEME) && ((mask >> scheme) & 1u) != 0;

@@ -516,7 +516,7 @@ PGMIO_SRAM_ERROR_CODE PGMIO_CCF::precheck_brannow_device(const ZUR_UROICE* devic
     PGMIO_FILE_OPTIONS& fo = *m_file_options;
     const long long s = static_cast<int>(fo.get_mode());
     const PGMIO_PCF_FILE_INFO* record = pgmio_ccf_first_record(device);
-    const PGMIO_BRANNOW_CONSTANTS* constants = record != nullptr ? record->get_brannow_constants(0xFFFF) : nullptr;
+    const PGMIO_BRANNOW_CONSTANTS* constants = pgmio_ccf_first_brannow(record);
     if (constants == nullptr)
     {
         unknown_device(s, device->get_name());

@@ -10,6 +10,7 @@
 class MSG_O;
 class MSG_POST;
 class PGM_CHAIN_ELEMENT;
+class PGMIO_BRANNOW_CONSTANTS;
 class PGMIO_FILE_OPTIONS;
 class PGMIO_PCF_FILE_INFO;
 class ZUR_UROICE;
@@ -21,6 +22,9 @@ void pgmio_ccf_post(MSG_POST* msg);
 // The device's first constant set; null for a null device, a device without a container or an
 // empty list.
 const PGMIO_PCF_FILE_INFO* pgmio_ccf_first_record(const ZUR_UROICE* device);
+
+// The first configuration-flash constants of a constant set, or null when it has none.
+const PGMIO_BRANNOW_CONSTANTS* pgmio_ccf_first_brannow(const PGMIO_PCF_FILE_INFO* record);
 
 // Whether bit `scheme` of the mask is set; false for any scheme outside 0..22.
 bool pgmio_ccf_scheme_in_mask(std::uint32_t mask, long long scheme);

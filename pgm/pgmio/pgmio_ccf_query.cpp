@@ -9,6 +9,7 @@
 #include "pgm_chain_element.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_ccf_internal.h"
+#include "pgmio_ccf_precheck_internal.h"
 #include "pgmio_ccf_services.h"
 #include "pgmio_chain_services.h"
 #include "pgmio_dev_info_manager.h"
@@ -30,26 +31,9 @@ namespace
 {
 std::atomic<PGMIO_CCF_SERVICES*> g_services{nullptr};
 
-const PGMIO_PCF_FILE_INFO* first_record(const ZUR_UROICE* device)
-{
-    if (device == nullptr || !pgmio_device_has_pcf_info(*device))
-        return nullptr;
-    const std::vector<PGMIO_PCF_FILE_INFO*>* list = pgmio_device_pcf_file_info(*device);
-    return list != nullptr && !list->empty() ? list->front() : nullptr;
-}
-
-void prompt(MSG_O* msg)
-{
-    std::unique_ptr<MSG_O> owned(msg);
-    owned->prompt();
-}
-
-void post(MSG_POST* msg)
-{
-    std::unique_ptr<MSG_POST> owned(msg);
-    if (owned)
-        owned->post();
-}
+const PGMIO_PCF_FILE_INFO* first_record(const ZUR_UROICE* device) { return pgmio_ccf_first_record(device); }
+void prompt(MSG_O* msg) { pgmio_ccf_prompt(msg); }
+void post(MSG_POST* msg) { pgmio_ccf_post(msg); }
 
 // Bits of a byte buffer, bounded by its size: a read outside it marks the reader short.
 class BIT_READER
@@ -343,7 +327,7 @@ bool PGMIO_CCF::get_ru_info(const PGMIO_BITFIELD* image, const ZUR_UROICE* eprom
     }
 
     const PGMIO_PCF_FILE_INFO* record = first_record(eprom_device);
-    const PGMIO_BRANNOW_CONSTANTS* constants = record != nullptr ? record->get_brannow_constants(0xFFFF) : nullptr;
+    const PGMIO_BRANNOW_CONSTANTS* constants = pgmio_ccf_first_brannow(record);
     if (constants == nullptr || record->get_options_list() == nullptr)
     {
         post(msg_EPGMIO_UNSUPPORTED_DEVICE(eprom_device->get_name()));
