@@ -278,6 +278,15 @@ TEST(PgmioCcfPrecheck, DevicesAgainstTheScheme)
              c.add(c.device("TKFPPONLY", 7, 1, 64, 1u << 6));
          },
          0, MSG_TEST_PROMPT, 0},
+        {"active-parallel master with a configuration device past 32 MiB",
+         [](CTX& c) {
+             c.output("/tmp/out/design.rbf");
+             c.scheme(8);
+             c.add(c.device("TKMASTER", 14, 1, 64, 1u << 8));
+             c.device("TKHUGE", 34, 362, 0x10000008u, ALL);
+             c.target("TKHUGE");
+         },
+         0, MSG_TEST_WARNING, 210104},
         {"key 1 missing on a two-key device",
          [](CTX& c) {
              c.output("/tmp/out/design.rbf");
