@@ -74,6 +74,21 @@ struct CTX
         d.die = die;
         return d;
     }
+    // The setup leaves elements that carry a key to their owner: the context deletes them.
+    ~CTX()
+    {
+        std::vector<PGM_CHAIN_ELEMENT*> keyed;
+        for (unsigned page = 0; page < ccf->get_n_pages(); ++page)
+            for (unsigned chain = 0; chain < ccf->get_width(); ++chain)
+                for (PGM_CHAIN_ELEMENT* e : ccf->get_device_chain(chain, page))
+                    if (e->encrypt_bitstream())
+                        keyed.push_back(e);
+        ccf.reset();
+        for (PGM_CHAIN_ELEMENT* e : keyed)
+            delete e;
+    }
+    CTX(const CTX&) = delete;
+    CTX& operator=(const CTX&) = delete;
     const ZUR_UROICE* device(const std::string& name, int family, int die, std::uint32_t bits, std::uint32_t mask)
     {
         const ZUR_UROICE* made = world.add(spec(name, family, die));
