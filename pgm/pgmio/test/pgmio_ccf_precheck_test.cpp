@@ -408,7 +408,7 @@ TEST(PgmioCcfPrecheck, InternalConfigurationChains)
         {"update flag in a single image",
          [](CTX& c) { c.add(c.internal, 0, 0, "/tmp/in/a.sof", 15)->get_bitfield()->set_remote_update(true); }, 9,
          MSG_TEST_PROMPT, 16048},
-        {"scheme of the device table's past", [](CTX& c) { c.add(c.internal, 0, 0, "/tmp/in/a.sof", 40); }, 9,
+        {"image scheme past the scheme table", [](CTX& c) { c.add(c.internal, 0, 0, "/tmp/in/a.sof", 40); }, 9,
          MSG_TEST_PROMPT, 16051},
         {"second page after a single image", [two_pages](CTX& c) { two_pages(c, 15, 19); }, 9, MSG_TEST_PROMPT,
          16046},
