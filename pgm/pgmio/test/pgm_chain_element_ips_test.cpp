@@ -273,6 +273,11 @@ TEST(PgmChainElementIps, DocumentTypesAndEntitiesAreNeitherExpandedNorFetched)
         "<!DOCTYPE ips [<!ENTITY % a \"<!ENTITY x '1'>\"><!ENTITY % b \"%a;%a;%a;%a;%a;%a;%a;%a;\">"
         "<!ENTITY % c \"%b;%b;%b;%b;%b;%b;%b;%b;\"><!ENTITY % d \"%c;%c;%c;%c;%c;%c;%c;%c;\">%d;%d;%d;%d;]>"
         "<ips version=\"1\"/>",
+        // nested entities in an attribute default, expanded while the declarations are read
+        "<!DOCTYPE ips [<!ENTITY a \"&b;&b;&b;&b;\"><!ENTITY b \"&c;&c;&c;&c;\"><!ENTITY c \"1111\">"
+        "<!ATTLIST bsr_cell value CDATA \"&a;\">]><ips version=\"1\"><bsr_cell pin_name=\"A1\"/></ips>",
+        // declarations that are not well formed: the parse ends before they are read
+        "<!DOCTYPE ips [<!ELEMENT <!ENTITY]><ips version=\"1\"/>",
     };
     for (const std::string& body : bodies)
     {
@@ -287,7 +292,9 @@ TEST(PgmChainElementIps, DocumentTypesAndEntitiesAreNeitherExpandedNorFetched)
         msg_test_clear_messages();
         EXPECT_FALSE(element.read_ips_file(path));
         EXPECT_FALSE(watch.touched());
+        // The refusal alone: the parser reported nothing from inside the declaration.
         EXPECT_EQ(chain_test_count("EPGMIO_BSR_INIT_ERROR"), 1u);
+        EXPECT_EQ(msg_test_get_messages().size(), 1u);
         for (const MSG_TEST_RECORD& record : msg_test_get_messages())
             EXPECT_EQ(record.text.find("SECRETMARK"), std::string::npos) << record.text;
         EXPECT_EQ(bsr->get_bsr_setting(bsr->get_bsr_index("A1")), 'Z');
