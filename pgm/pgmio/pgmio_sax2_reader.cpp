@@ -24,14 +24,18 @@ std::string exception_text(const XMLException& e)
 }
 }  // namespace
 
-// Stops the parse at a document type declaration, and resolves every entity to empty text.
+// Stops the parse at a document type declaration, as soon as its name is read and before its
+// internal subset is scanned (whose declarations, attribute defaults included, could expand
+// entities without bound); resolves every entity to empty text.
 class PGMIO_SAX2_READER::GUARD final : public DefaultHandler
 {
 public:
     SecurityManager security;
-    bool doctype = false;
 
-    void startDTD(const XMLCh* const, const XMLCh* const, const XMLCh* const) override { doctype = true; }
+    void startDTD(const XMLCh* const, const XMLCh* const, const XMLCh* const) override
+    {
+        throw SAXException("a document type declaration is not accepted");
+    }
     InputSource* resolveEntity(const XMLCh* const, const XMLCh* const) override
     {
         static const XMLByte nothing[1] = {0};
@@ -126,24 +130,12 @@ bool PGMIO_SAX2_READER::parse(const std::string& path, DefaultHandler& handler, 
         *error = "no XML reader";
         return false;
     }
-    m_guard->doctype = false;
     m_reader->setContentHandler(&handler);
     m_reader->setErrorHandler(&handler);
     bool ok = true;
     try
     {
-        // Token by token, so that the parse ends at a document type declaration before any
-        // entity it declares can be used.
-        XMLPScanToken token;
-        bool more = m_reader->parseFirst(path.c_str(), token);
-        while (more && !m_guard->doctype)
-            more = m_reader->parseNext(token);
-        if (m_guard->doctype)
-        {
-            m_reader->parseReset(token);
-            *error = "a document type declaration is not accepted";
-            ok = false;
-        }
+        m_reader->parse(path.c_str());
     }
     catch (const XMLException& e)
     {

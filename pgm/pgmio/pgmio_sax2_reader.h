@@ -1,7 +1,8 @@
 // The one way the library reads XML: a SAX2 reader that does not validate, loads no external
 // DTD, opens no external entity (every entity resolves to empty text), bounds entity expansion
 // through a security manager, and refuses a document type declaration outright (the parse
-// stops at it).  Character data and attribute values are handed on as UTF-8.
+// stops at its name, before any declaration in it is read).  Character data and attribute
+// values are handed on as UTF-8.
 //
 // Callers bracket their use with pgmio_xml_initialize / pgmio_xml_terminate.  Every exception
 // of the XML library is caught here and turned into a failed result with its text.  Internal to

@@ -95,26 +95,32 @@ TEST(PgmChainElementChecks, IcbHeadersAsATable)
 
 namespace
 {
-// The CRC-16 "modbus" of python3-crcmod over the bytes given as hex text; false when no python3
-// with crcmod is at hand.
-bool crcmod_modbus(const std::string& hex, unsigned& crc)
+// The CRC-16 "modbus" of python3-crcmod over each byte string given as hex text, in one run of
+// python; false when no python3 with crcmod is at hand.
+bool crcmod_modbus(const std::vector<std::string>& hex, std::vector<unsigned>& crcs)
 {
     std::vector<std::string> interpreters;
 #ifdef PGMIO_PYTHON3
     interpreters.push_back(PGMIO_PYTHON3);
 #endif
     interpreters.push_back("/usr/bin/python3");
+    std::string args;
+    for (const std::string& h : hex)
+        args += " " + h;
     for (const std::string& python : interpreters)
     {
         const std::string command = python +
-                                    " -c \"import sys, crcmod.predefined as p; "
-                                    "print(p.mkCrcFun('modbus')(bytes.fromhex(sys.argv[1])))\" " +
-                                    hex + " 2>/dev/null";
+                                    " -c \"import sys, crcmod.predefined as p; f = p.mkCrcFun('modbus'); "
+                                    "[print(f(bytes.fromhex(a))) for a in sys.argv[1:]]\"" +
+                                    args + " 2>/dev/null";
         FILE* pipe = popen(command.c_str(), "r");
         if (pipe == nullptr)
             continue;
-        const int got = std::fscanf(pipe, "%u", &crc);
-        if (pclose(pipe) == 0 && got == 1)
+        crcs.assign(hex.size(), 0);
+        std::size_t got = 0;
+        while (got < crcs.size() && std::fscanf(pipe, "%u", &crcs[got]) == 1)
+            ++got;
+        if (pclose(pipe) == 0 && got == hex.size())
             return true;
     }
     return false;
@@ -123,25 +129,31 @@ bool crcmod_modbus(const std::string& hex, unsigned& crc)
 
 TEST(PgmChainElementChecks, IcbHeaderCrcMatchesAnIndependentModbusCrc)
 {
-    unsigned check = 0;
-    if (!crcmod_modbus("313233343536373839", check))
-        GTEST_SKIP() << "python3-crcmod is not installed";
-    EXPECT_EQ(check, 0x4B37u);
+    // The catalogued check value first, then the covered bytes of three headers.
+    std::vector<std::string> hex = {"313233343536373839"};
+    std::vector<HEADER> headers;
     for (unsigned char seed : {0x00, 0x42, 0xC3})
     {
-        SCOPED_TRACE(seed);
-        HEADER h = header(seed);
-        std::string hex;
+        headers.push_back(header(seed));
+        std::string text;
         char buf[3];
-        for (unsigned char b : covered(h))
+        for (unsigned char b : covered(headers.back()))
         {
             std::snprintf(buf, sizeof buf, "%02x", b);
-            hex += buf;
+            text += buf;
         }
-        unsigned crc = 0;
-        ASSERT_TRUE(crcmod_modbus(hex, crc));
-        h[12] = static_cast<unsigned char>(crc & 0xFF);
-        h[14] = static_cast<unsigned char>(crc >> 8);
+        hex.push_back(text);
+    }
+    std::vector<unsigned> crcs;
+    if (!crcmod_modbus(hex, crcs))
+        GTEST_SKIP() << "python3-crcmod is not installed";
+    EXPECT_EQ(crcs[0], 0x4B37u);
+    for (std::size_t i = 0; i < headers.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        HEADER h = headers[i];
+        h[12] = static_cast<unsigned char>(crcs[i + 1] & 0xFF);
+        h[14] = static_cast<unsigned char>(crcs[i + 1] >> 8);
         EXPECT_TRUE(PGM_CHAIN_ELEMENT::check_icb_backup_integrity(h.data()));
         h[12] ^= 1;
         EXPECT_FALSE(PGM_CHAIN_ELEMENT::check_icb_backup_integrity(h.data()));

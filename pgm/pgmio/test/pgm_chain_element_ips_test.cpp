@@ -14,6 +14,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace
 {
@@ -210,21 +212,73 @@ TEST(PgmChainElementIps, AnotherDeviceAndMissingFilesAreRefused)
     EXPECT_FATAL_INTERNAL_ERROR(PGM_CHAIN_ELEMENT().read_ips_file(path), "m_device != NULL", "PGMIO");
 }
 
-TEST(PgmChainElementIps, DocumentTypesAndEntitiesAreNotExpanded)
+namespace
+{
+// Whether anything opened or read a file since the watch began.
+class OPEN_WATCH
+{
+public:
+    explicit OPEN_WATCH(const std::string& path)
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+          m_watch(m_fd >= 0 ? inotify_add_watch(m_fd, path.c_str(), IN_OPEN | IN_ACCESS) : -1)
+    {
+    }
+    ~OPEN_WATCH()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    OPEN_WATCH(const OPEN_WATCH&) = delete;
+    OPEN_WATCH& operator=(const OPEN_WATCH&) = delete;
+
+    bool valid() const { return m_watch >= 0; }
+    bool touched() const
+    {
+        alignas(inotify_event) char events[4096];
+        bool any = false;
+        while (read(m_fd, events, sizeof events) > 0)
+            any = true;
+        return any;
+    }
+
+private:
+    int m_fd;
+    int m_watch;
+};
+}  // namespace
+
+TEST(PgmChainElementIps, DocumentTypesAndEntitiesAreNeitherExpandedNorFetched)
 {
     IPS_FIXTURE fixture;
+    // A local file that an entity or a document type points at.  Its text would set A1 and name a
+    // marker in any parser message; it must never even be opened.
     const std::string secret = fixture.folder.file("secret.txt");
-    ASSERT_TRUE(test_write_file(secret, "1"));
+    ASSERT_TRUE(test_write_file(secret, "<!ENTITY v \"1\"> SECRETMARK"));
     const std::string bodies[] = {
+        // internal entity used in an attribute
         "<!DOCTYPE ips [<!ENTITY v \"1\">]><ips version=\"1\"><bsr_cell pin_name=\"A1\" value=\"&v;\"/></ips>",
+        // external entity used in the content
         "<!DOCTYPE ips [<!ENTITY v SYSTEM \"file://" + secret +
-            "\">]><ips version=\"1\"><bsr_cell pin_name=\"A1\" value=\"&v;\"/></ips>",
-        "<!DOCTYPE ips SYSTEM \"" + fixture.folder.file("ips.dtd") +
-            "\"><ips version=\"1\"><bsr_cell pin_name=\"A1\" value=\"1\"/></ips>",
+            "\">]><ips version=\"1\"><bsr_cell pin_name=\"A1\" value=\"1\"/>&v;</ips>",
+        // external parameter entity used in the internal subset, by absolute and relative name
+        "<!DOCTYPE ips [<!ENTITY % p SYSTEM \"file://" + secret +
+            "\"> %p;]><ips version=\"1\"><bsr_cell pin_name=\"A1\" value=\"&v;\"/></ips>",
+        "<!DOCTYPE ips [<!ENTITY % p SYSTEM \"secret.txt\"> %p;]><ips version=\"1\"/>",
+        // external document type, by absolute and relative name
+        "<!DOCTYPE ips SYSTEM \"" + secret + "\"><ips version=\"1\"><bsr_cell pin_name=\"A1\" value=\"&v;\"/></ips>",
+        "<!DOCTYPE ips PUBLIC \"-//TK//IPS//EN\" \"secret.txt\"><ips version=\"1\"/>",
+        // nested internal entities, general and parameter
         "<!DOCTYPE ips [<!ENTITY a \"&b;&b;&b;&b;\"><!ENTITY b \"&c;&c;&c;&c;\"><!ENTITY c \"1111\">]>"
         "<ips version=\"1\"><bsr_cell pin_name=\"A1\" value=\"&a;\"/></ips>",
+        "<!DOCTYPE ips [<!ENTITY % a \"<!ENTITY x '1'>\"><!ENTITY % b \"%a;%a;%a;%a;%a;%a;%a;%a;\">"
+        "<!ENTITY % c \"%b;%b;%b;%b;%b;%b;%b;%b;\"><!ENTITY % d \"%c;%c;%c;%c;%c;%c;%c;%c;\">%d;%d;%d;%d;]>"
+        "<ips version=\"1\"/>",
+        // nested entities in an attribute default, expanded while the declarations are read
+        "<!DOCTYPE ips [<!ENTITY a \"&b;&b;&b;&b;\"><!ENTITY b \"&c;&c;&c;&c;\"><!ENTITY c \"1111\">"
+        "<!ATTLIST bsr_cell value CDATA \"&a;\">]><ips version=\"1\"><bsr_cell pin_name=\"A1\"/></ips>",
+        // declarations that are not well formed: the parse ends before they are read
+        "<!DOCTYPE ips [<!ELEMENT <!ENTITY]><ips version=\"1\"/>",
     };
-    ASSERT_TRUE(test_write_file(fixture.folder.file("ips.dtd"), "<!ENTITY v \"1\">"));
     for (const std::string& body : bodies)
     {
         SCOPED_TRACE(body);
@@ -232,9 +286,17 @@ TEST(PgmChainElementIps, DocumentTypesAndEntitiesAreNotExpanded)
         PGM_JTAG_BSR* bsr = element.get_jtag_bsr();
         ASSERT_NE(bsr, nullptr);
         bsr->set_bsr_setting(bsr->get_bsr_index("A1"), 'Z');
+        const FIO_PATH path = fixture.write("e.ips", HEAD + body);
+        OPEN_WATCH watch(secret);
+        ASSERT_TRUE(watch.valid());
         msg_test_clear_messages();
-        EXPECT_FALSE(element.read_ips_file(fixture.write("e.ips", HEAD + body)));
+        EXPECT_FALSE(element.read_ips_file(path));
+        EXPECT_FALSE(watch.touched());
+        // The refusal alone: the parser reported nothing from inside the declaration.
         EXPECT_EQ(chain_test_count("EPGMIO_BSR_INIT_ERROR"), 1u);
+        EXPECT_EQ(msg_test_get_messages().size(), 1u);
+        for (const MSG_TEST_RECORD& record : msg_test_get_messages())
+            EXPECT_EQ(record.text.find("SECRETMARK"), std::string::npos) << record.text;
         EXPECT_EQ(bsr->get_bsr_setting(bsr->get_bsr_index("A1")), 'Z');
     }
 }

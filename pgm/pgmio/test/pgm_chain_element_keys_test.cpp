@@ -319,10 +319,13 @@ TEST(PgmChainElementIv, SwizzledAndImportedIvsAreCopies)
 
     EXPECT_FALSE(element.import_iv());
     element.set_bitfield(new PGMIO_BITFIELD("t", 64));
+    // The image takes IVs of its own IV size (128 bits here).
     unsigned char init[16] = {0xA0, 0xA1};
+    unsigned char imported_swizzled[16] = {9};
     element.set_imported_iv_data(init, nullptr, 128);
     EXPECT_FALSE(element.import_iv());
-    element.set_imported_iv_data(nullptr, swizzled, 0);
+    element.set_imported_iv_data(nullptr, imported_swizzled, 0);
+    imported_swizzled[0] = 7;
     EXPECT_TRUE(element.import_iv());
     EXPECT_EQ(element.get_imported_init_iv()[1], 0xA1);
     EXPECT_EQ(element.get_imported_swizzled_iv()[0], 9);
