@@ -2,6 +2,8 @@
 // uncertainties, placement and the traps.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "cdb_atom_test.h"
 #include "dtm_test.h"
 #include "msg_test.h"
@@ -210,6 +212,18 @@ TEST(TisAtomCalculator, UncertaintiesGoThroughTheTerms)
     ASSERT_TRUE(manager.get_uncertainty_by_gid(atom->get_id(), static_cast<DB_INPUT_PORT_TYPE>(7), 2, 3, adder, &r, &f,
                                                &mr, &mf));
     EXPECT_EQ(r + f + mr + mf, 100);
+    // The output term's record lies under its output port, at the same physical port.
+    ASSERT_TRUE(manager.get_uncertainty_by_gid(atom->get_id(), static_cast<DB_OUTPUT_PORT_TYPE>(9), 2, 1, adder, &r,
+                                               &f, &mr, &mf));
+    EXPECT_EQ((std::vector<int>{r, f, mr, mf}), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_FALSE(manager.get_uncertainty_by_gid(atom->get_id(), static_cast<DB_INPUT_PORT_TYPE>(9), 2, 1, adder, &r,
+                                                &f, &mr, &mf));
+    // Without the physical-port setting the record lies at physical port 0.
+    CDB_ATOM_NODE* plain = netlist.add_atom(static_cast<CDB_ATOM_TYPE>(500));
+    calc.set_uncertainty_by_iterm(CDB_TEST_NETLIST_BUILDER::add_iterm(plain, static_cast<DB_INPUT_PORT_TYPE>(7), 0),
+                                  adder, 5, 5, 5, 5);
+    EXPECT_TRUE(manager.get_uncertainty_by_gid(plain->get_id(), static_cast<DB_INPUT_PORT_TYPE>(7), 0, 0, adder, &r,
+                                               &f, &mr, &mf));
     EXPECT_FATAL_INTERNAL_ERROR(calc.set_uncertainty_by_oterm(nullptr, adder, 0, 0, 0, 0),
                                 "Oterm cannot be NULL for get_uncertainty_by_oterm()", "TIS");
     EXPECT_FATAL_INTERNAL_ERROR(calc.set_uncertainty_by_iterm(nullptr, adder, 0, 0, 0, 0),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "acf_test.h"
+#include "cfg.h"
 #include "cdb_atom_test.h"
 #include "cut_attributes.h"
 #include "dev_test.h"
@@ -138,6 +139,176 @@ TEST(TisPllInfo, DataSpreadCountsOnlyBufferFedRegisters)
     EXPECT_FALSE(base.get_max_and_min_data_delay_from_iterm_vec({}, &max, &min, false));
     EXPECT_EQ(max, DTM_ILLEGAL_DELAY);
     EXPECT_EQ(min, DTM_ILLEGAL_DELAY);
+}
+
+// The model values that the estimates read: I/O-standard values keyed by the model's standard.
+int model_standard(int device_standard)
+{
+    return DTM_NODE::get_io_standard_dtm_enum_from_dev_enum(static_cast<DEV_IO_STANDARD_ENUM>(device_standard));
+}
+
+// Input buffers fed by a pad with standard 9, by a pad without standard, and by a plain atom;
+// each estimate reads the standard of the pad (5 without one) on its side of the I/O model.
+TEST(TisPllInfo, CellDelaysEstimatedAndPlaced)
+{
+    DTM_TEST_TREE_BUILDER b;
+    b.at({8, 48, 100}).value(234, {model_standard(9)}, 111).value(234, {model_standard(5)}, 55);
+    b.at({8, 47, 100}).value(234, {model_standard(9)}, 90).value(234, {model_standard(5)}, 50);
+    b.at({8, 46, 100}).value(234, {model_standard(5)}, 66);
+    b.at({8, 47, 101}).value(263, {model_standard(4)}, 40);
+    b.at({8, 47}).arc(DTM_TEST_INPUT_BURIED, 20, 121, 7);
+    b.at({8, 29}).arc(DTM_TEST_INPUT_BURIED, 20, 28, 3);
+
+    CDB_TEST_NETLIST_BUILDER n(static_cast<DEV_FAMILY_ENUM>(14));
+    auto buffer_fed_by = [&n](CDB_ATOM_NODE* driver) {
+        CDB_ATOM_NODE* ibuf = n.add_atom(static_cast<CDB_ATOM_TYPE>(500));
+        CDB_TEST_NETLIST_BUILDER::add_kind(ibuf, CDB_ATOM_KIND_IO_IBUF);
+        CDB_TEST_NETLIST_BUILDER::connect(driver, static_cast<DB_OUTPUT_PORT_TYPE>(1), ibuf,
+                                          static_cast<DB_INPUT_PORT_TYPE>(10));
+        return ibuf;
+    };
+    CDB_ATOM_NODE* pad = n.add_atom(static_cast<CDB_ATOM_TYPE>(500));
+    CDB_TEST_NETLIST_BUILDER::add_kind(pad, CDB_ATOM_KIND_IO_PAD);
+    CDB_TEST_NETLIST_BUILDER::set_enum_setting(pad, 15, 9);
+    CDB_ATOM_NODE* bare_pad = n.add_atom(static_cast<CDB_ATOM_TYPE>(500));
+    CDB_TEST_NETLIST_BUILDER::add_kind(bare_pad, CDB_ATOM_KIND_IO_PAD);
+    CDB_ATOM_NODE* plain = n.add_atom(static_cast<CDB_ATOM_TYPE>(500));
+    CDB_ATOM_NODE* from_pad = buffer_fed_by(pad);
+    CDB_ATOM_NODE* from_bare_pad = buffer_fed_by(bare_pad);
+    CDB_ATOM_NODE* from_plain = buffer_fed_by(plain);
+
+    TIS_MANAGER_IMPL manager(0);
+    auto* placed = new DTM_NODE();
+    placed->add_p2p_node_delay(17, static_cast<DB_INPUT_PORT_TYPE>(10), static_cast<DB_OUTPUT_PORT_TYPE>(114));
+    placed->add_p2p_node_delay(21, static_cast<DB_INPUT_PORT_TYPE>(20), static_cast<DB_OUTPUT_PORT_TYPE>(7));
+    manager.add_dtm_node(placed, static_cast<unsigned>(from_pad->get_id()), nullptr);
+    TIS_PLL_INFO info(b.root(), &manager);
+
+    const struct
+    {
+        const char* name;
+        CDB_ATOM_NODE* atom;
+        int input_estimate, data_estimate, input_placed, output_placed;
+    } cases[] = {
+        {"buffer of a pad with a standard", from_pad, 111, 93, 17, 21},
+        {"buffer of a pad without standard", from_bare_pad, 55, 53, DTM_ILLEGAL_DELAY, DTM_ILLEGAL_DELAY},
+        {"no buffer", plain, 55, 53, DTM_ILLEGAL_DELAY, DTM_ILLEGAL_DELAY},
+        {"no atom", nullptr, 55, 53, DTM_ILLEGAL_DELAY, DTM_ILLEGAL_DELAY},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(info.get_atom_input_delay(c.atom, bt(1), true), c.input_estimate);
+        EXPECT_EQ(info.get_estimated_data_delay(c.atom, bt(1), false), c.data_estimate);
+        EXPECT_EQ(info.get_atom_input_delay(c.atom, bt(1), false), c.input_placed);
+        EXPECT_EQ(info.get_atom_output_delay(c.atom, false), c.output_placed);
+        EXPECT_EQ(info.get_atom_output_delay(c.atom, true), 47);
+    }
+    // Block type 2 estimates on the other side.
+    EXPECT_EQ(info.get_estimated_data_delay(nullptr, bt(2), false), 69);
+    EXPECT_FATAL_INTERNAL_ERROR(info.get_estimated_data_delay(from_plain, bt(1), false),
+                                "IBUF should be driven by IOPAD", "TIS");
+
+    // An estimate with one of its two parts missing has no value.
+    DTM_TEST_TREE_BUILDER partial;
+    partial.at({8, 47, 101}).value(263, {model_standard(4)}, 40);
+    partial.at({8, 46, 100}).value(234, {model_standard(5)}, 66);
+    TIS_PLL_INFO partial_info(partial.root(), &manager);
+    EXPECT_EQ(partial_info.get_atom_output_delay(nullptr, true), DTM_ILLEGAL_DELAY);
+    EXPECT_EQ(partial_info.get_estimated_data_delay(nullptr, bt(2), false), DTM_ILLEGAL_DELAY);
+    EXPECT_FATAL_INTERNAL_ERROR(TIS_PLL_INFO(b.root(), nullptr), "Must supply a TIS_MANAGER_IMPL to TIS_PLL_INFO",
+                                "TIS");
+}
+
+// Routing into and out of a PLL: estimates from the model's keyed delays (0 when absent),
+// placed delays from the store's input-term records (the clock input by its primary clock).
+TEST(TisPllInfo, RoutingDelaysEstimatedAndPlaced)
+{
+    DTM_TEST_TREE_BUILDER b;
+    b.at({}).value(215, {259, 397}, 12).value(50, {57}, 8).value(431, {233}, 9);
+    DTM_TEST_TREE_BUILDER empty;
+
+    CDB_TEST_NETLIST_BUILDER n(static_cast<DEV_FAMILY_ENUM>(14));
+    CDB_ATOM_NODE* pll = n.add_atom(static_cast<CDB_ATOM_TYPE>(500));
+    CDB_TEST_NETLIST_BUILDER::set_attribute(pll, CUT_ATTR_PLL_PRIMARY_CLOCK, 2);
+    CDB_TEST_NETLIST_BUILDER::add_iterm(pll, static_cast<DB_INPUT_PORT_TYPE>(7), 0);
+    CDB_ATOM_ITERM* clock = CDB_TEST_NETLIST_BUILDER::add_iterm(pll, static_cast<DB_INPUT_PORT_TYPE>(7), 2);
+    CDB_ATOM_ITERM* feedback = CDB_TEST_NETLIST_BUILDER::add_iterm(pll, static_cast<DB_INPUT_PORT_TYPE>(57), 0);
+    CDB_ATOM_NODE* bare = n.add_atom(static_cast<CDB_ATOM_TYPE>(500));
+
+    TIS_MANAGER_IMPL manager(0);
+    const unsigned id = static_cast<unsigned>(pll->get_id());
+    manager.set_iterm_delay_by_gid(id, static_cast<DB_INPUT_PORT_TYPE>(7), 0, 0, TIS_BASE_DELAY, 1, 1, 1, 1);
+    manager.set_iterm_delay_by_gid(id, static_cast<DB_INPUT_PORT_TYPE>(7), 0, 2, TIS_BASE_DELAY, 300, 300, 200, 200);
+    manager.set_iterm_delay_by_gid(id, static_cast<DB_INPUT_PORT_TYPE>(57), 0, 0, TIS_BASE_DELAY, 80, 80, 60, 60);
+    TIS_PLL_INFO info(b.root(), &manager);
+    TIS_PLL_INFO no_values(empty.root(), &manager);
+
+    const struct
+    {
+        const char* name;
+        CDB_ATOM_NODE* atom;
+        int port, block_type;
+        bool estimated;
+        int expected, without_model_values;
+    } cases[] = {
+        {"clock estimate of block type 1", pll, 7, 1, true, 12, 0},
+        {"clock estimate of another block type", pll, 7, 3, true, 0, 0},
+        {"feedback estimate", pll, 57, 1, true, 8, 0},
+        {"estimate of another port", pll, 20, 1, true, 0, 0},
+        {"placed clock at the primary clock", pll, 7, 1, false, 300, 300},
+        {"placed feedback", pll, 57, 2, false, 80, 80},
+        {"placed term that does not exist", bare, 57, 1, false, DTM_ILLEGAL_DELAY, DTM_ILLEGAL_DELAY},
+        {"placed without atom", nullptr, 57, 1, false, DTM_ILLEGAL_DELAY, DTM_ILLEGAL_DELAY},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto port = static_cast<DB_INPUT_PORT_TYPE>(c.port);
+        EXPECT_EQ(info.get_input_routing_delay(c.atom, port, c.estimated, bt(c.block_type)), c.expected);
+        EXPECT_EQ(no_values.get_input_routing_delay(c.atom, port, c.estimated, bt(c.block_type)),
+                  c.without_model_values);
+    }
+    EXPECT_FATAL_INTERNAL_ERROR(info.get_input_routing_delay(pll, static_cast<DB_INPUT_PORT_TYPE>(7), true, bt(2)),
+                                "Unknown family for TIS_PLL_INFO", "TIS");
+
+    EXPECT_EQ(info.get_output_routing_delay(nullptr, true), 9);
+    EXPECT_EQ(no_values.get_output_routing_delay(nullptr, true), 0);
+    EXPECT_EQ(info.get_output_routing_delay(feedback, false), 80);
+    EXPECT_EQ(info.get_output_routing_delay(clock, false), 300);
+    EXPECT_EQ(info.get_output_routing_delay(nullptr, false), DTM_ILLEGAL_DELAY);
+}
+
+// With "TAPI_IE_WHEN_NO_CLKBUF" on, a placed output routing delay without term is a broken call.
+TEST(TisPllInfo, OutputRoutingWithoutTermUnderTheSwitch)
+{
+    cfg_set_on("TAPI_IE_WHEN_NO_CLKBUF");
+    DTM_NODE root;
+    TIS_MANAGER_IMPL manager(0);
+    TIS_PLL_INFO info(&root, &manager);
+    EXPECT_EQ(info.get_output_routing_delay(nullptr, true), 0);
+    EXPECT_FATAL_INTERNAL_ERROR(info.get_output_routing_delay(nullptr, false),
+                                "DAT get_output_routing_delay()'s iterm cannot be NULL", "TIS");
+}
+
+// The PLL constants of a block: 0 when the block or the value is absent.
+TEST(TisPllInfo, BlockConstants)
+{
+    DTM_TEST_TREE_BUILDER b;
+    b.at({24, 27}).value(677, {}, 5).value(628, {}, 6).value(999, {}, 7);
+    TIS_MANAGER_IMPL manager(0);
+    TIS_PLL_INFO info(b.root(), &manager);
+    const struct
+    {
+        int block_type, clkin_mux, zdb, zdb_bidir;
+    } cases[] = {{1, 5, 6, 7}, {2, 0, 0, 0}, {0, 0, 0, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.block_type);
+        EXPECT_EQ(info.get_clkin_mux_to_pfd_delay(bt(c.block_type)), c.clkin_mux);
+        EXPECT_EQ(info.get_zdb_feedback_delay(bt(c.block_type)), c.zdb);
+        EXPECT_EQ(info.get_zdb_using_bidir_feedback_delay(bt(c.block_type)), c.zdb_bidir);
+    }
 }
 
 // --- PLL util ---------------------------------------------------------------------------------
