@@ -641,6 +641,34 @@ TEST(PgmioCcf, UpdateInformationFromACraftedOptionArea)
     }
 }
 
+TEST(PgmioCcf, BlocksPastTheEighthAddNoPageTypeBits)
+{
+    // A mapping that already holds eight page blocks receives two more from the page table:
+    // the page-type array covers eight blocks, so blocks 8 and 9 carry block 7's type.
+    CHAIN_TEST_WORLD world;
+    const ZUR_UROICE* device = option_area_device(world);
+    PGMIO_BITFIELD image("t", 8 * 128);
+    image.set_remote_update(true);
+    unsigned char* area = image.get_base_address() + 16;
+    area[2] = 0xFC;
+    area[3] = 0x30;  // page types: block 0 type 0, block 1 type 3, the rest 0
+    put_page(image, 24, 0, 0x10, 0x100);
+    put_page(image, 24, 1, 0x40, 0x20);
+    PGMIO_FLASH_MAPPING mapping;
+    for (unsigned i = 0; i < 8; ++i)
+        mapping.add_block(2, new PGMIO_LOGICAL_ADDR_DATA(0, 0xFFFFFFFFu, nullptr, 8, 8, "p", 0, 0, true, false, false));
+    PGMIO_FILE_OPTIONS options;
+    unsigned char mask = 0;
+    EXPECT_TRUE(PGMIO_CCF::get_ru_info(&image, device, &options, mask, true, &mapping, nullptr, "f"));
+    ASSERT_EQ(mapping.get_n_blocks(2), 10u);
+    const unsigned expected[] = {1, 4, 4, 4, 4, 4, 4, 4, 4, 4};
+    for (unsigned k = 0; k < 10; ++k)
+    {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(mapping.get_block_list(2)[k]->get_kind(), expected[k]);
+    }
+}
+
 TEST(PgmioCcf, UpdateInformationRefusals)
 {
     CHAIN_TEST_WORLD world;
