@@ -741,7 +741,7 @@ bool PGMIO_CCF::read_cof(FIO_PATH path, PGMIO_CCF* ccf, bool* is_nand, bool allo
     {
         if (const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device(name, is_nand))
             ccf->set_device(device->get_name());
-        else if (lower(name) != "none")
+        else if (!name.empty() && lower(name) != "none")
         {
             std::unique_ptr<MSG_E> msg(scheme == 7 || scheme == 13
                                            ? msg_EPGMIO_UNRECOGNIZED_CONFIGURATION_DEVICE(name)
