@@ -26,7 +26,9 @@
 #include "vessick_export.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <list>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +45,12 @@ class ZUR_UROICE;
 // How a page is placed: 0 after the previous page, 1 between its start and end address, 2 at
 // its start address.
 enum PGMIO_PAGE_ADDRESS_MODE : unsigned
+{
+};
+
+// Kind of an input tree item and of a rank entry: 0 top boot, 1 main block, 2 page, 3 bottom
+// boot, 4 HEX file, 5 chain, 6 SOF file, 7 configuration-flash-memory data.
+enum PGMIO_COF_TREE_ITEM_TYPE : unsigned
 {
 };
 
@@ -454,6 +462,34 @@ public:
     static bool write_pof(const FIO_PATH& path, const PGMIO_BITFIELD* image, const ZUR_UROICE* device);
     bool write_smh();
 
+    // ---- Setup files
+    // Writes the setup as an XML setup file (COF), whole or not at all.  False, with the file
+    // error posted and the target untouched, when a write fails, a value holds a control
+    // character or invalid UTF-8, or the setup has top-boot files (the format has no element
+    // for them).  Clears the HPS I/O flag when the first element cannot produce that file.
+    bool write_cof(FIO_PATH path);
+    // One `sof_data` block (page) and one `hex_block` (index into the list of `type`: 1 main
+    // block, 3 bottom boot, 4 user HEX).  False when a value cannot be written.
+    bool write_sof_data_xml(std::ostream& out, unsigned page);
+    bool write_hex_data_xml(std::ostream& out, unsigned index, PGMIO_COF_TREE_ITEM_TYPE type);
+    // Fills `ccf` from an XML setup file or a text setup file, resolves the configuration
+    // device (*is_nand receives its NAND flag; may be null) and, with `allow_cvp`, marks a CvP
+    // chain.  False with a posted message when the file is not a usable setup.
+    static bool read_cof(FIO_PATH path, PGMIO_CCF* ccf, bool* is_nand, bool allow_cvp);
+    // Moves the elements past the first of chain 0 of every page to the low-byte chain of the
+    // three-chain active-parallel layout.
+    bool ap_cof_upgrade();
+
+    // The text setup: sections (the header line as written) to keys to values.
+    typedef std::map<std::string, std::map<std::string, std::string>> CCF_MAP;
+    // False when the file is not a text setup or an add failed.
+    static bool open_ccf(FIO_PATH path, PGMIO_CCF* ccf);
+    // Loads the file; false for a missing file or a line above the line limit.
+    static bool read_ccf_from_disk(CCF_MAP& map, FIO_PATH path);
+    static std::string get_ccf_value(const CCF_MAP& map, const std::string& section, const std::string& key);
+    static unsigned get_ccf_value_int(const CCF_MAP& map, const std::string& section, const std::string& key,
+                                      unsigned default_value);
+
     // ---- Prechecks
     PGMIO_SRAM_ERROR_CODE precheck_list();
     PGMIO_SRAM_ERROR_CODE precheck_file_type();
@@ -461,6 +497,7 @@ public:
     PGMIO_SRAM_ERROR_CODE precheck_internal_configuration_chain(bool quiet);
 
 private:
+    bool write_cof_body(std::ostream& out);
     PGMIO_SRAM_ERROR_CODE precheck_pld_mode();
     PGMIO_SRAM_ERROR_CODE precheck_cfg_device();
     PGMIO_SRAM_ERROR_CODE precheck_asc_device(const ZUR_UROICE* device, GFPDB_QSPI_MGR* mgr);

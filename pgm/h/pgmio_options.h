@@ -111,6 +111,7 @@ struct VESSICK_EXPORT DSET_QX_DEV_OPTIONS_INFO
     std::uint32_t m_cfm1_file_start_addr = 0;
     bool m_enable_test = false;
     bool m_disable_test = true;
+    bool m_rpd_little_endian = true;  // copy of the setup's RPD byte order
 };
 
 class VESSICK_EXPORT PGMIO_FILE_OPTIONS
