@@ -38,6 +38,8 @@ bool contains(const std::string& text, const char* part)
 
 int user_family(const std::string& device_name)
 {
+    if (device_name.empty())
+        return -1;
     const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device(device_name);
     return device != nullptr ? int(device->get_user_family_type()) : -1;
 }
@@ -187,9 +189,9 @@ std::size_t PGMIO_FLASH_MAPPING::create_flash_map_text(std::string* text, int fa
 
 bool PGMIO_FLASH_MAPPING::parse_flash_map_text(const std::string& text, const std::string& device_name, bool locked)
 {
-    const bool on_chip = user_family(device_name) == FAMILY_ON_CHIP_FLASH;
     if (text.find(';') == std::string::npos || get_n_pages(PGMIO_ALL_BLOCKS) != 0)
         return false;
+    const bool on_chip = user_family(device_name) == FAMILY_ON_CHIP_FLASH;
     // Every buffer of the text together stays within the device (2^32 bits without constants).
     std::uint64_t bit_budget = std::uint64_t(1) << 32;
     if (m_pcf_file_info != nullptr && m_pcf_file_info->get_device_bit_count() != 0)
