@@ -70,3 +70,8 @@ endforeach()
 suite_fuzz(pgmio_f2p_flip
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_f2p_flip_fuzz.cpp
   LINK vessick_objects)
+
+# vessick: the compact flash map text read back from a programmer object file.
+suite_fuzz(pgmio_flash_map_text
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_flash_map_text_fuzz.cpp
+  LINK vessick_objects)

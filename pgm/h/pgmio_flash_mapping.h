@@ -19,6 +19,7 @@
 #include "pgmio_logical_addr_data.h"
 #include "vessick_export.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -27,6 +28,7 @@
 class PGMIO_BITFIELD;
 class PGMIO_CCF;
 class PGMIO_PCF_FILE_INFO;
+struct PGMIO_HEX_RECORD;
 
 class VESSICK_EXPORT PGMIO_FLASH_MAPPING
 {
@@ -54,7 +56,10 @@ public:
     virtual ~PGMIO_FLASH_MAPPING();
 
     // ---- Placement (the subclasses' work; the base class does not place blocks)
-    // Copies a list of blocks into the device image: 0, or 1 when a block did not fit.
+    // Copies a list of blocks into the device image (of duplicate_flash_count x the device's
+    // bits, 1 to 3) at their start addresses, writing their map rows: 0, or 1 when a block did
+    // not fit (it is skipped; the others are still copied).  highest_end (all ones: nothing yet)
+    // rises to the largest placed end; address_info, when given, gets (start, raw end) per block.
     virtual int map_blocks(BLOCK_LIST& blocks, std::uint32_t& highest_end, unsigned char* image, bool write_map,
                            unsigned duplicate_flash_count, std::vector<std::uint32_t>* address_info);
     // Places every block into new device images: the base class has nothing to place and
@@ -62,7 +67,11 @@ public:
     virtual bool create_flash_image(std::vector<PGMIO_BITFIELD*>& pof_bitfields, PGMIO_CCF* setup, bool* cant_fit,
                                     std::uint32_t* used_bytes, bool flag, std::uint32_t* gap_address,
                                     std::uint32_t* gap_size);
-    virtual bool assign_page_addresses(PGMIO_CCF* setup, unsigned page_index);
+    // Gives the configuration pages their start addresses: automatic pages one after another
+    // from 0, each rounded up to an even address.  0, or 1 when a page with a given range is
+    // smaller than its data (the pass stops there).  page_index: -1 (as unsigned) for all pages;
+    // the base ignores it.
+    virtual int assign_page_addresses(PGMIO_CCF* setup, unsigned page_index);
     virtual int map_block_list(int kind, std::uint32_t default_start_address, std::uint32_t last_usable_address,
                                PGMIO_CCF* setup, std::uint32_t& highest_end, unsigned char* image, bool write_map,
                                int hex_file_index, int hex_block_index, std::vector<std::uint32_t>* address_info);
@@ -72,7 +81,43 @@ public:
     virtual int map_repeated_block(unsigned repeat_count, std::uint32_t stride, std::uint32_t last_usable_address,
                                    PGMIO_CCF* setup, std::uint32_t& highest_end, unsigned char* image,
                                    bool write_map, std::vector<std::uint32_t>* address_info);
+    // 0, or 7 after the overlap prompt for the first two placed main, HEX (and option or
+    // boot-information) blocks whose ranges share a byte.
     virtual int check_data_overlap(bool include_option_register);
+
+    // ---- Map texts
+    // Opens the memory map file beside the setup's output file when the setup asks for one:
+    // true when none is asked for or it is open; false after posting the file error.
+    bool open_map_file(PGMIO_CCF* setup, bool no_update_line);
+    // Appends the compact map text of the blocks for a device family; the text's length.
+    std::size_t create_flash_map_text(std::string* text, int family);
+    // Rebuilds the blocks of an empty mapping from a compact map text read from a file: false
+    // (without a message; the reader reports its file) for a text that is malformed, names an
+    // unknown block kind, or describes more than the device (or 2^32 bits) can hold.  Blocks
+    // read before a failure stay in the mapping.
+    bool parse_flash_map_text(const std::string& text, const std::string& device_name, bool locked);
+
+    // ---- HEX data blocks
+    // Reads the HEX file of a kind and appends its data as one block named after the file:
+    // 0 done or nothing to do, 1 does not fit, 3 unusable device or file, 7 too many files or
+    // absolute data below the start.
+    int load_hex_blocks(int kind, std::uint32_t default_start, std::uint32_t last_address, PGMIO_CCF* setup,
+                        int hex_file_index);
+
+    // ---- HEX output (each file is written whole; false after posting the file error)
+    // A whole image in 128-byte records; size a multiple of 64 KB.
+    static bool write_cfi_hex_file(const unsigned char* data, std::uint32_t size, const std::string& path);
+    // One block at an address; `first` starts a new file, otherwise the block is added to the
+    // file's records; `last` closes them with the end-of-file record.
+    static bool write_hex_block(const unsigned char* data, std::uint32_t start, std::uint32_t length, bool first,
+                                bool last, const std::string& path);
+    // Appends the records of one block to a text (the writer's core).
+    static void append_hex_block_text(std::string& text, const unsigned char* data, std::uint32_t start,
+                                      std::uint32_t length);
+    // The automatic HEX file "<output base>_auto_cfi_hex.hex" of the rows collected while
+    // mapping: true when written or nothing (valid) to write, false after a file error.
+    bool write_auto_cfi_hex_file(PGMIO_CCF* setup, const unsigned char* image, std::uint64_t image_size);
+    const std::string& get_auto_hex_text() const { return m_auto_hex_text; }
 
     // ---- Block lists
     // Blocks of a kind; for all blocks main + bottom + top, plus 1 for an option block that is
@@ -122,6 +167,14 @@ public:
     void set_cmf_data_ptr(PGMIO_LOGICAL_ADDR_DATA* block) { m_cmf_data = block; }
 
 protected:
+    // Turns the records of a HEX reader into one "user" block appended to `target`.
+    int build_hex_block(std::vector<PGMIO_HEX_RECORD>* records, std::uint32_t start,
+                        std::uint32_t last_address, BLOCK_LIST& target, bool from_bottom, bool absolute);
+    // The Notes trailer of the map file.
+    void write_map_notes();
+    // One map row of a placed block.
+    void write_map_row(const std::string& row, bool write_map);
+
     // The block at an all-blocks index: main, bottom, top, then the option block; null past
     // the end.
     const PGMIO_LOGICAL_ADDR_DATA* find_block(int kind, unsigned n) const;

@@ -38,6 +38,8 @@ PGMIO_FLASH_MAPPING::~PGMIO_FLASH_MAPPING()
     delete m_option_data;
     if (m_map_file != nullptr)
     {
+        if (m_map_file->is_open() && m_map_file->good())
+            write_map_notes();
         // A failed close only marks the stream: destruction cannot fail.
         m_map_file->close();
         delete m_map_file;
@@ -47,47 +49,13 @@ PGMIO_FLASH_MAPPING::~PGMIO_FLASH_MAPPING()
 }
 
 // ---------------------------------------------------------------------------
-// Placement: the subclasses' work
+// Placement: the subclasses' work (the other slots live in pgmio_flash_mapping_place.cpp)
 // ---------------------------------------------------------------------------
-
-int PGMIO_FLASH_MAPPING::map_blocks(BLOCK_LIST&, std::uint32_t&, unsigned char*, bool, unsigned,
-                                    std::vector<std::uint32_t>*)
-{
-    PGMIO_INTERNAL_ERROR("not available: PGMIO_FLASH_MAPPING::map_blocks");
-}
 
 bool PGMIO_FLASH_MAPPING::create_flash_image(std::vector<PGMIO_BITFIELD*>&, PGMIO_CCF*, bool*, std::uint32_t*, bool,
                                              std::uint32_t*, std::uint32_t*)
 {
     return true;
-}
-
-bool PGMIO_FLASH_MAPPING::assign_page_addresses(PGMIO_CCF*, unsigned)
-{
-    PGMIO_INTERNAL_ERROR("not available: PGMIO_FLASH_MAPPING::assign_page_addresses");
-}
-
-int PGMIO_FLASH_MAPPING::map_block_list(int, std::uint32_t, std::uint32_t, PGMIO_CCF*, std::uint32_t&,
-                                        unsigned char*, bool, int, int, std::vector<std::uint32_t>*)
-{
-    PGMIO_INTERNAL_ERROR("not available: PGMIO_FLASH_MAPPING::map_block_list");
-}
-
-int PGMIO_FLASH_MAPPING::map_single_block(int, std::uint32_t, PGMIO_CCF*, std::uint32_t&, unsigned char*, bool,
-                                          unsigned, std::vector<std::uint32_t>*)
-{
-    PGMIO_INTERNAL_ERROR("not available: PGMIO_FLASH_MAPPING::map_single_block");
-}
-
-int PGMIO_FLASH_MAPPING::map_repeated_block(unsigned, std::uint32_t, std::uint32_t, PGMIO_CCF*, std::uint32_t&,
-                                            unsigned char*, bool, std::vector<std::uint32_t>*)
-{
-    PGMIO_INTERNAL_ERROR("not available: PGMIO_FLASH_MAPPING::map_repeated_block");
-}
-
-int PGMIO_FLASH_MAPPING::check_data_overlap(bool)
-{
-    PGMIO_INTERNAL_ERROR("not available: PGMIO_FLASH_MAPPING::check_data_overlap");
 }
 
 // ---------------------------------------------------------------------------

@@ -144,11 +144,5 @@ TEST(PgmioFlashMapping, CopiesAreDeepAndPlacementIsNotHere)
     std::vector<PGMIO_BITFIELD*> images;
     EXPECT_TRUE(mapping.create_flash_image(images, nullptr, nullptr, nullptr, false, nullptr, nullptr));
     EXPECT_TRUE(images.empty());
-    std::uint32_t highest = 0xFFFFFFFFu;
-    EXPECT_FATAL_INTERNAL_ERROR(mapping.map_blocks(mapping.get_block_list(MAP::PGMIO_MAIN_BLOCK), highest, nullptr,
-                                                   false, 1, nullptr),
-                                "not available: PGMIO_FLASH_MAPPING::map_blocks", "PGMIO");
-    EXPECT_FATAL_INTERNAL_ERROR(mapping.check_data_overlap(false),
-                                "not available: PGMIO_FLASH_MAPPING::check_data_overlap", "PGMIO");
     EXPECT_FATAL_INTERNAL_ERROR(MAP(nullptr), "pcf != NULL", "PGMIO");
 }
