@@ -336,7 +336,7 @@ TEST(PgmioF2pReorder, LutramModeMask)
     const std::uint64_t row = f2p.get_rscnt26_row_offset();
     EXPECT_EQ(set_bits, (std::vector<std::uint64_t>{(3000 + row) * 70 + col, (3700 + row) * 70 + col}));
 
-    std::vector<unsigned char> small(100, 0);
+    std::vector<unsigned char> small(1, 0);  // no whole frame: every bit lands on its column
     EXPECT_FATAL_INTERNAL_ERROR(f2p.generate_mlab_mode_mask_for_pr(&small), "mlab_mode_bit < mask_bits", "PGMIO");
     EXPECT_FATAL_INTERNAL_ERROR(f2p.generate_mlab_mode_mask_for_pr(nullptr), "mask_array != NULL", "PGMIO");
 }
