@@ -70,3 +70,8 @@ endforeach()
 suite_fuzz(pgmio_f2p_flip
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_f2p_flip_fuzz.cpp
   LINK vessick_objects)
+
+# The packet decompressor on arbitrary bytes, and compressor round trips, in both modes.
+suite_fuzz(pgmio_adv_dynamic_cmp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_adv_dynamic_cmp_fuzz.cpp
+  LINK vessick)
