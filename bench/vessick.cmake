@@ -12,3 +12,8 @@ suite_bench(vessick_image_bench
 suite_bench(vessick_f2p_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/vessick_f2p_bench.cpp
   LINK vessick_objects)
+# Packet compression of a 64 MB page beside zlib level 1 and zlib's decompression; the
+# flash-loader packetizer beside memcpy.
+suite_bench(vessick_cmp_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/vessick_cmp_bench.cpp
+  LINK vessick ZLIB::ZLIB)

@@ -75,3 +75,8 @@ suite_fuzz(pgmio_f2p_flip
 suite_fuzz(pgmio_flash_map_text
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_flash_map_text_fuzz.cpp
   LINK vessick_objects)
+
+# The packet decompressor on arbitrary bytes, and compressor round trips, in both modes.
+suite_fuzz(pgmio_adv_dynamic_cmp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_adv_dynamic_cmp_fuzz.cpp
+  LINK vessick)

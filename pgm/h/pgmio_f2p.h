@@ -48,6 +48,7 @@ class PGMIO_BITFIELD;
 class PGMIO_CCF;
 class PGMIO_FILE_OPTIONS;
 class PGMIO_HOLLERD_CONSTANTS;
+class PGMIO_LOGICAL_PAGE;
 class PGMIO_W4_II_STAGE;
 class ZUR_UROICE;
 enum DEV_FAMILY_ENUM : int;
@@ -187,14 +188,15 @@ public:
     std::uint32_t get_option_data(PGMIO_BIT_VECTOR* frame, PGMIO_PCF_OPTIONS_ENUM option);
     bool modify_fbgen_option_frame(PGMIO_BIT_VECTOR* frame, unsigned kind, unsigned char* data, unsigned n_bytes,
                                    std::uint32_t* n_bits, unsigned char* base);
-    void generate_mlab_mode_mask_for_pr(std::vector<unsigned char>* mask);
+    // Sets the LUTRAM-mode bits of the device's LUTRAM locations in a mask of the
+    // configuration image's layout (sized by the caller); every bit index is checked against it.
+    void generate_mlab_mode_mask_for_pr(std::vector<unsigned char>* mask) const;
     std::vector<PGMIO_W4_II_STAGE*>* engage_w4_red(PGMIO_ARM_REDUNDANCY* map, std::uint32_t frame);
     void create_w4_red_frame(const PGMIO_BITFIELD* image, std::vector<PGMIO_W4_II_STAGE*>* stages,
                              const PGMIO_BIT_VECTOR* frame, unsigned char* out);
     unsigned char* get_iv_for_pr(PGM_CHAIN_ELEMENT* element);
     bool encrypt(PGMIO_AES_MODE mode, unsigned char* key, unsigned key_bits, unsigned char* iv, unsigned iv_bits,
                  unsigned char* data, unsigned data_bits, unsigned char** out, unsigned& out_length);
-    bool adv_dynamic_compress_bitstream(std::deque<PGMIO_BIT_VECTOR*>& list, bool mode_32bit);
     void update_bitstream_count(PGM_CHAIN_ELEMENT* element, std::deque<PGMIO_BIT_VECTOR*>& list,
                                 PGM_CHAIN_ELEMENT* last_element, PGMIO_CCF* ccf, bool iocsr) const;
     static void compress_bitstream(bool& not_compressed, std::deque<PGMIO_BIT_VECTOR*>& list,
@@ -222,6 +224,32 @@ public:
                                const ZUR_UROICE* device);
     static void create_max_flash_data(const PGMIO_BITFIELD* image, PGMIO_BITFIELD** out, const ZUR_UROICE* device,
                                       bool auto_user_code);
+
+    // ---- Packet compression, flash-loader packets and active-parallel stitching
+    // Replaces the frames by one frame holding their packet-compressed stream (last frame
+    // first), accepted only when it decompresses to exactly the joined bytes; otherwise
+    // every frame is deleted, the deque left empty and the result false.  mode_32bit is the
+    // compressor's four-byte mode.
+    static bool adv_dynamic_compress_bitstream(std::deque<PGMIO_BIT_VECTOR*>& list, bool mode_32bit);
+    // Whether the setup's page goes to a CFI flash through parallel-flash-loader packets.
+    static bool must_packetize(const PGMIO_CCF& ccf);
+    // Cuts every frame into packets of at most 8,192 bytes behind a 4-byte header (type
+    // code, byte count); the frames are replaced in place.
+    static void packetize_bitstream(std::deque<PGMIO_BIT_VECTOR*>& list);
+    // Appends the two lead words and the interleaved 16-bit words of the high-byte and
+    // low-byte lanes (each led by its 16-bit fudge frame) to `out`.
+    static void word_wide_splice(const std::deque<PGMIO_BIT_VECTOR*>& high_bytes,
+                                 const std::deque<PGMIO_BIT_VECTOR*>& low_bytes, std::deque<PGMIO_BIT_VECTOR*>& out);
+    // Replaces a three-lane active-parallel page by a one-lane page: spliced byte lanes, a
+    // ones byte when the master lane ends half-way through a word, then the master lane.
+    static void active_parallel_stitch(PGMIO_LOGICAL_PAGE** page, const std::vector<PGM_CHAIN_ELEMENT*>* chain);
+
+    // ---- Frame reordering for the device's address counter
+    // A frame position past the deque's end is a fatal internal error (device data).
+    void reverse_address_counter_frames(std::deque<PGMIO_BIT_VECTOR*>& frames) const;
+    void jebrov_reverse_address_counter_frames(std::deque<PGMIO_BIT_VECTOR*>& frames) const;
+    // Removes (and deletes) the frames of every memory location of kind 1.
+    void remove_memory_frames(std::deque<PGMIO_BIT_VECTOR*>& frames) const;
 
     // Library-wide flags of the chain assembly; cleared at the start of a conversion.
     static bool m_adv_dynamic_cmp;

@@ -817,11 +817,6 @@ std::uint32_t PGMIO_F2P::get_option_data(PGMIO_BIT_VECTOR* frame, PGMIO_PCF_OPTI
     return engine->get_option_data(m_device, frame, option);
 }
 
-void PGMIO_F2P::generate_mlab_mode_mask_for_pr(std::vector<unsigned char>*)
-{
-    PGMIO_F2P_NOT_AVAILABLE("generate_mlab_mode_mask_for_pr");
-}
-
 std::vector<PGMIO_W4_II_STAGE*>* PGMIO_F2P::engage_w4_red(PGMIO_ARM_REDUNDANCY*, std::uint32_t)
 {
     PGMIO_F2P_NOT_AVAILABLE("engage_w4_red");
@@ -842,11 +837,6 @@ bool PGMIO_F2P::encrypt(PGMIO_AES_MODE, unsigned char*, unsigned, unsigned char*
                         unsigned char**, unsigned&)
 {
     PGMIO_F2P_NOT_AVAILABLE("encrypt");
-}
-
-bool PGMIO_F2P::adv_dynamic_compress_bitstream(std::deque<PGMIO_BIT_VECTOR*>&, bool)
-{
-    PGMIO_F2P_NOT_AVAILABLE("adv_dynamic_compress_bitstream");
 }
 
 void PGMIO_F2P::update_bitstream_count(PGM_CHAIN_ELEMENT*, std::deque<PGMIO_BIT_VECTOR*>&, PGM_CHAIN_ELEMENT*,

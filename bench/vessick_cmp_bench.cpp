@@ -1,0 +1,161 @@
+// Packet compression of a 64 MB synthetic page beside zlib level 1 on the same bytes, its
+// decompression beside zlib's, and flash-loader packetizing of the page beside memcpy.
+#include "pgmio_adv_dynamic_cmp.h"
+#include "pgmio_bit_vector.h"
+#include "pgmio_f2p.h"
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <deque>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr std::size_t PAGE_BYTES = 64u << 20;
+
+// Zero and 0xFF runs, sparse-nibble frames, repeated values and some random spans.
+const std::vector<unsigned char>& page()
+{
+    static const std::vector<unsigned char> bytes = [] {
+        std::vector<unsigned char> v;
+        v.reserve(PAGE_BYTES);
+        std::mt19937 rng(11);
+        while (v.size() < PAGE_BYTES)
+        {
+            const unsigned pick = rng() % 10;
+            const std::size_t len = 16 + rng() % 2000;
+            if (pick < 3)
+                v.insert(v.end(), len, 0x00);
+            else if (pick < 4)
+                v.insert(v.end(), len, 0xFF);
+            else if (pick < 7)
+                for (std::size_t i = 0; i < len; ++i)
+                    v.push_back(static_cast<unsigned char>(rng() % 6 == 0 ? 1u << (rng() % 8) : 0));
+            else if (pick < 9)
+                for (std::size_t i = 0; i < len / 8; ++i)
+                    v.insert(v.end(), 3 + rng() % 6, static_cast<unsigned char>(rng()));
+            else
+                for (std::size_t i = 0; i < len / 4; ++i)
+                    v.push_back(static_cast<unsigned char>(rng()));
+        }
+        v.resize(PAGE_BYTES);
+        return v;
+    }();
+    return bytes;
+}
+
+void BM_zlib_compress2_level1(benchmark::State& state)
+{
+    const auto& src = page();
+    std::vector<unsigned char> dst(compressBound(src.size()));
+    for (auto _ : state)
+    {
+        uLongf n = dst.size();
+        compress2(dst.data(), &n, src.data(), src.size(), 1);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(src.size()));
+}
+BENCHMARK(BM_zlib_compress2_level1)->Unit(benchmark::kMillisecond);
+
+void BM_packet_compress(benchmark::State& state, bool four_byte)
+{
+    const auto& src = page();
+    for (auto _ : state)
+    {
+        PGMIO_ADV_DYNAMIC_CMP cmp(src.data(), static_cast<std::uint32_t>(src.size()), four_byte);
+        cmp.compress_data();
+        benchmark::DoNotOptimize(cmp.get_output_data());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(src.size()));
+}
+BENCHMARK_CAPTURE(BM_packet_compress, byte_mode, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_packet_compress, four_byte_mode, true)->Unit(benchmark::kMillisecond);
+
+void BM_zlib_uncompress(benchmark::State& state)
+{
+    const auto& src = page();
+    std::vector<unsigned char> packed(compressBound(src.size()));
+    uLongf packed_size = packed.size();
+    compress2(packed.data(), &packed_size, src.data(), src.size(), 1);
+    std::vector<unsigned char> out(src.size());
+    for (auto _ : state)
+    {
+        uLongf n = out.size();
+        uncompress(out.data(), &n, packed.data(), packed_size);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(src.size()));
+}
+BENCHMARK(BM_zlib_uncompress)->Unit(benchmark::kMillisecond);
+
+void BM_packet_decompress(benchmark::State& state)
+{
+    const auto& src = page();
+    PGMIO_ADV_DYNAMIC_CMP packer(src.data(), static_cast<std::uint32_t>(src.size()), false);
+    packer.compress_data();
+    PGMIO_ADV_DYNAMIC_CMP cmp(packer.get_output_data(), packer.get_output_data_size(), false);
+    for (auto _ : state)
+    {
+        cmp.decompress_data();
+        benchmark::DoNotOptimize(cmp.get_output_data());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(src.size()));
+}
+BENCHMARK(BM_packet_decompress)->Unit(benchmark::kMillisecond);
+
+void BM_memcpy_page(benchmark::State& state)
+{
+    const auto& src = page();
+    std::vector<unsigned char> dst(src.size());
+    for (auto _ : state)
+    {
+        std::memcpy(dst.data(), src.data(), src.size());
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(src.size()));
+}
+BENCHMARK(BM_memcpy_page)->Unit(benchmark::kMillisecond);
+
+// memcpy into a buffer allocated (and first touched) in the loop, as every new frame is.
+void BM_memcpy_page_new_buffer(benchmark::State& state)
+{
+    const auto& src = page();
+    for (auto _ : state)
+    {
+        auto* dst = new unsigned char[src.size()];
+        std::memcpy(dst, src.data(), src.size());
+        benchmark::DoNotOptimize(dst);
+        benchmark::ClobberMemory();
+        delete[] dst;
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(src.size()));
+}
+BENCHMARK(BM_memcpy_page_new_buffer)->Unit(benchmark::kMillisecond);
+
+// The page as one frame, packetized (a new frame of the page plus its headers).
+void BM_packetize_page(benchmark::State& state)
+{
+    const auto& src = page();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::deque<PGMIO_BIT_VECTOR*> list;
+        auto* frame = new PGMIO_BIT_VECTOR(static_cast<unsigned long>(src.size() * 8), false, PGMIO_CORE_FRAME);
+        std::memcpy(frame->get_base_address(), src.data(), src.size());
+        list.push_back(frame);
+        state.ResumeTiming();
+        PGMIO_F2P::packetize_bitstream(list);
+        benchmark::DoNotOptimize(list.front()->get_base_address());
+        state.PauseTiming();
+        delete list.front();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(src.size()));
+}
+BENCHMARK(BM_packetize_page)->Unit(benchmark::kMillisecond);
+}  // namespace
