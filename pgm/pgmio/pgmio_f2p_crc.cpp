@@ -409,7 +409,7 @@ void PGMIO_F2P::calculate_dln_cram_crc(const unsigned char* data, std::uint32_t 
     const std::uint32_t e = static_cast<std::uint32_t>((std::uint64_t(n_bits) + 7) / 8);
     if (e == 0)
         return;
-    const std::uint32_t* pad = m_parallel_padding_bits;
+    const std::uint32_t* pad = m_parallel_padding_bits.get();
 
     // Word j of lane k carries frame bit base[k] - j.
     std::int64_t base[8];

@@ -481,8 +481,23 @@ std::size_t allocated_bytes()
     return info.uordblks + info.hblkhd;
 }
 
+// Sanitizer allocators keep no statistics for mallinfo2.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool k_allocator_statistics = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool k_allocator_statistics = false;
+#else
+constexpr bool k_allocator_statistics = true;
+#endif
+#else
+constexpr bool k_allocator_statistics = true;
+#endif
+
 TEST(PgmioLogicalPage, OwnsItsLanesFrames)
 {
+    if (!k_allocator_statistics)
+        GTEST_SKIP() << "no allocator statistics under the address sanitizer";
     constexpr unsigned long k_bits = 8ul * 1024 * 1024;  // 1 MiB a frame
     std::size_t before_destruction = 0;
     {
