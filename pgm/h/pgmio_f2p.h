@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <deque>
 #include <list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,7 +82,7 @@ public:
     void clear_allow_all_redund() { m_allow_all_redund = false; }
     void clear_process_redund() { m_process_redund = false; }
     // The frame generator's option-bit description, or null.
-    const NPCF_DYN_DATA* get_fbgen_option_bits() const { return m_fbgen_option_bits; }
+    const NPCF_DYN_DATA* get_fbgen_option_bits() const { return m_fbgen_option_bits.get(); }
 
     // ---- Geometry
     std::uint32_t get_frame_bits() const { return m_frame_bits; }
@@ -284,8 +285,8 @@ private:
     std::uint32_t m_option_preamble = 0;
     std::uint32_t m_device_id = 0;
     std::uint32_t m_cb_data_width = 0;
-    std::uint32_t* m_parallel_padding_bits = nullptr;
-    std::uint32_t* m_dorlin_cff_bits = nullptr;
+    std::unique_ptr<std::uint32_t[]> m_parallel_padding_bits;
+    std::unique_ptr<std::uint32_t[]> m_dorlin_cff_bits;
     std::uint32_t m_parallel_frame_size = 0;
     std::uint32_t m_num_option_frame_filler_bits = 0;
     std::uint32_t m_frame_parallel_end_padding_bits = 0;
@@ -323,7 +324,7 @@ private:
     std::uint32_t m_iv_bytes = 0;
     bool m_es_device = false;
     bool m_fbgen_flow = false;
-    NPCF_DYN_DATA* m_fbgen_option_bits = nullptr;
+    std::unique_ptr<NPCF_DYN_DATA> m_fbgen_option_bits;
     std::uint32_t m_fbgen_option_bits_parallel_length = 0;
     // Set when a registered stand-in takes the frame builders' place (see the library's
     // chain services); the geometry is then not read.

@@ -240,7 +240,7 @@ PGMIO_F2P::PGMIO_F2P(const ZUR_UROICE* device, std::string part_name)
     {
         m_stand_in = true;
         if (const NPCF_DYN_DATA* option_bits = engine->option_bit_fields(m_device))
-            m_fbgen_option_bits = new NPCF_DYN_DATA(*option_bits);
+            m_fbgen_option_bits.reset(new NPCF_DYN_DATA(*option_bits));
         compute_crc_tables();
         return;
     }
@@ -297,7 +297,7 @@ void PGMIO_F2P::build_fbgen_geometry()
             }
         if (chosen == nullptr)
             PGMIO_INTERNAL_ERROR("dyn_iter != dyn_list->end()");
-        m_fbgen_option_bits = new NPCF_DYN_DATA(*chosen);
+        m_fbgen_option_bits.reset(new NPCF_DYN_DATA(*chosen));
         PGMIO_ASSERT(m_fbgen_option_bits->get_ob_datas() != NULL && m_fbgen_option_bits->get_ob_datas()->size() > 0 &&
                      m_fbgen_option_bits->get_xflip());
     }
@@ -393,11 +393,11 @@ void PGMIO_F2P::build_own_geometry()
     m_n_frames = f2p_constants->m_n_frames;
     m_parallel_frame_size = f2p_constants->m_parallel_frame_size;
     m_cb_data_width = width;
-    m_parallel_padding_bits = new std::uint32_t[width];
-    m_dorlin_cff_bits = new std::uint32_t[width];
+    m_parallel_padding_bits.reset(new std::uint32_t[width]);
+    m_dorlin_cff_bits.reset(new std::uint32_t[width]);
     std::copy(f2p_constants->m_parallel_padding_bits, f2p_constants->m_parallel_padding_bits + width,
-              m_parallel_padding_bits);
-    std::copy(f2p_constants->m_dorlin_cff_bits, f2p_constants->m_dorlin_cff_bits + width, m_dorlin_cff_bits);
+              m_parallel_padding_bits.get());
+    std::copy(f2p_constants->m_dorlin_cff_bits, f2p_constants->m_dorlin_cff_bits + width, m_dorlin_cff_bits.get());
     std::uint64_t phantom = 0;
     for (std::uint32_t i = 0; i < width; ++i)
         phantom += m_parallel_padding_bits[i];
@@ -583,15 +583,12 @@ PGMIO_F2P::~PGMIO_F2P()
 
 void PGMIO_F2P::release()
 {
-    delete[] m_parallel_padding_bits;
-    delete[] m_dorlin_cff_bits;
+    m_parallel_padding_bits.reset();
+    m_dorlin_cff_bits.reset();
     delete[] m_iv;
-    delete m_fbgen_option_bits;
-    m_parallel_padding_bits = nullptr;
-    m_dorlin_cff_bits = nullptr;
     m_iv = nullptr;
     m_iv_bytes = 0;
-    m_fbgen_option_bits = nullptr;
+    m_fbgen_option_bits.reset();
     m_flipped_bits.clear();
 }
 
@@ -613,18 +610,19 @@ void PGMIO_F2P::copy_from(const PGMIO_F2P& other)
     m_option_preamble = other.m_option_preamble;
     m_device_id = other.m_device_id;
     m_cb_data_width = other.m_cb_data_width;
-    m_parallel_padding_bits = nullptr;
-    m_dorlin_cff_bits = nullptr;
+    m_parallel_padding_bits.reset();
+    m_dorlin_cff_bits.reset();
     if (other.m_parallel_padding_bits != nullptr)
     {
-        m_parallel_padding_bits = new std::uint32_t[m_cb_data_width];
-        std::copy(other.m_parallel_padding_bits, other.m_parallel_padding_bits + m_cb_data_width,
-                  m_parallel_padding_bits);
+        m_parallel_padding_bits.reset(new std::uint32_t[m_cb_data_width]);
+        std::copy(other.m_parallel_padding_bits.get(), other.m_parallel_padding_bits.get() + m_cb_data_width,
+                  m_parallel_padding_bits.get());
     }
     if (other.m_dorlin_cff_bits != nullptr)
     {
-        m_dorlin_cff_bits = new std::uint32_t[m_cb_data_width];
-        std::copy(other.m_dorlin_cff_bits, other.m_dorlin_cff_bits + m_cb_data_width, m_dorlin_cff_bits);
+        m_dorlin_cff_bits.reset(new std::uint32_t[m_cb_data_width]);
+        std::copy(other.m_dorlin_cff_bits.get(), other.m_dorlin_cff_bits.get() + m_cb_data_width,
+                  m_dorlin_cff_bits.get());
     }
     m_parallel_frame_size = other.m_parallel_frame_size;
     m_num_option_frame_filler_bits = other.m_num_option_frame_filler_bits;
@@ -667,7 +665,8 @@ void PGMIO_F2P::copy_from(const PGMIO_F2P& other)
     }
     m_es_device = other.m_es_device;
     m_fbgen_flow = other.m_fbgen_flow;
-    m_fbgen_option_bits = other.m_fbgen_option_bits != nullptr ? new NPCF_DYN_DATA(*other.m_fbgen_option_bits) : nullptr;
+    m_fbgen_option_bits.reset(other.m_fbgen_option_bits != nullptr ? new NPCF_DYN_DATA(*other.m_fbgen_option_bits)
+                                                                   : nullptr);
     m_fbgen_option_bits_parallel_length = other.m_fbgen_option_bits_parallel_length;
     m_stand_in = other.m_stand_in;
 }
@@ -791,20 +790,23 @@ void PGMIO_F2P::create_bitstream(PGM_CHAIN_ELEMENT* element, void*, void*)
     engine->create_bitstream(m_device, m_part_name, m_create_pgm_bitstream, m_pgm_mode, element);
 }
 
-bool PGMIO_F2P::modify_fbgen_option_frame(PGMIO_BIT_VECTOR* frame, unsigned kind, unsigned char* data,
-                                          unsigned n_bytes, std::uint32_t* n_bits, unsigned char* base)
+bool PGMIO_F2P::modify_fbgen_option_frame(PGMIO_BIT_VECTOR* bit_vector, unsigned kind, unsigned char* data,
+                                          unsigned n_bytes, std::uint32_t* n_bits, unsigned char* base_addr)
 {
-    PGMIO_ASSERT((frame != nullptr && base == nullptr) || (frame == nullptr && base != nullptr));
+    PGMIO_ASSERT((bit_vector != NULL && base_addr == NULL) || (bit_vector == NULL && base_addr != NULL));
     PGMIO_ASSERT(m_fbgen_flow);
-    PGMIO_ASSERT(data != nullptr);
+    PGMIO_ASSERT(data != NULL);
     PGMIO_ASSERT(n_bytes != 0);
-    PGMIO_ASSERT(n_bits != nullptr);
+    PGMIO_ASSERT(n_bits != NULL);
     PGMIO_F2P_ENGINE* engine = pgmio_f2p_engine();
     if (!m_stand_in || engine == nullptr)
         PGMIO_INTERNAL_ERROR("not available: PGMIO_F2P::modify_fbgen_option_frame");
-    if (frame == nullptr)
-        return engine->modify_fbgen_option_bytes(m_device, base, kind, data, n_bytes, n_bits);
-    return engine->modify_fbgen_option_frame(m_device, frame, kind, data, n_bytes, n_bits);
+    const bool found = bit_vector == NULL
+                           ? engine->modify_fbgen_option_bytes(m_device, base_addr, kind, data, n_bytes, n_bits)
+                           : engine->modify_fbgen_option_frame(m_device, bit_vector, kind, data, n_bytes, n_bits);
+    if (found)
+        PGMIO_ASSERT((*n_bits) <= (8 * n_bytes));
+    return found;
 }
 
 #define PGMIO_F2P_NOT_AVAILABLE(member) PGMIO_INTERNAL_ERROR("not available: PGMIO_F2P::" member)

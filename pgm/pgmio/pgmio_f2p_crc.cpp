@@ -353,8 +353,6 @@ std::uint32_t PGMIO_F2P::calculate_lutram_edcrc(const PGMIO_BITFIELD* image, con
         for (std::uint32_t j = 0; j < groups; ++j)
             for (std::uint32_t k = 0; k < L.m_row_size; ++k)
             {
-                if (!(mode[i] || (!family_8_or_18 && (k % 4 == 1 || k % 4 == 2))))
-                    continue;
                 const std::int64_t u =
                     std::int64_t(rows[i]) + std::int64_t(j) * (L.m_row_size + L.m_row_step) + k - h;
                 std::int64_t lane = -1;
@@ -390,8 +388,11 @@ std::uint32_t PGMIO_F2P::calculate_lutram_edcrc(const PGMIO_BITFIELD* image, con
                         pads_above += m_parallel_padding_bits[l];
                     }
                 }
+                // Every position of the memory must lie in a lane, cleared or not.
                 if (lane < 0)
                     PGMIO_INTERNAL_ERROR("segment != static_cast<DWORD> (-1)");
+                if (!(mode[i] || (!family_8_or_18 && (k % 4 == 1 || k % 4 == 2))))
+                    continue;
                 const std::uint64_t byte = std::uint64_t(word) * (W / 8) + std::uint64_t(lane) / 8;
                 PGMIO_ASSERT(byte < n_bytes);
                 bytes[byte] = static_cast<unsigned char>(bytes[byte] & ~(1u << (lane % 8)));
@@ -408,7 +409,7 @@ void PGMIO_F2P::calculate_dln_cram_crc(const unsigned char* data, std::uint32_t 
     const std::uint32_t e = static_cast<std::uint32_t>((std::uint64_t(n_bits) + 7) / 8);
     if (e == 0)
         return;
-    const std::uint32_t* pad = m_parallel_padding_bits;
+    const std::uint32_t* pad = m_parallel_padding_bits.get();
 
     // Word j of lane k carries frame bit base[k] - j.
     std::int64_t base[8];
@@ -514,7 +515,9 @@ void PGMIO_F2P::hack_last_gorse_frame_edcrc(unsigned char* base_address, std::ui
     unsigned int i = 0;
     while (i < (1u << 16) && crc_tree[i] != 0)
         ++i;
-    PGMIO_ASSERT(i != (unsigned int)1 << 16);
+    // clang-format off
+    PGMIO_ASSERT(i != (unsigned int)1<<16);
+    // clang-format on
     for (unsigned n = 0; n < 16; ++n)
         if (i & (1u << n))
             base_address[spare_first + n] = static_cast<unsigned char>(base_address[spare_first + n] | (1u << hack_bit));

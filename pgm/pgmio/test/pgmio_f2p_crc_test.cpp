@@ -4,6 +4,7 @@
 
 #include "cfg_test.h"
 #include "msg_test.h"
+#include "pgm_chain_element.h"
 #include "pgmio_bit_vector.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_f2p_test_world.h"
@@ -280,6 +281,41 @@ TEST(PgmioF2pCrc, EdcrcByMemoryKind)
     const PGMIO_F2P no_eram(world.add_family(55), "p");
     EXPECT_FATAL_INTERNAL_ERROR(no_eram.calculate_edcrc(c.image.get(), &frame, 3, first, n), "eram_locations != NULL",
                                 "PGMIO");
+}
+
+TEST(PgmioF2pCrc, EdcrcOfAnElementReadsTheElementsImage)
+{
+    LUTRAM_CASE c;
+    const PGMIO_F2P f2p(c.device, "p");
+    std::mt19937 rng(7);
+    PGMIO_BIT_VECTOR frame(4840, false, PGMIO_CORE_FRAME);
+    const std::vector<unsigned char> bytes = random_bytes(rng, 605);
+    std::memcpy(frame.get_base_address(), bytes.data(), bytes.size());
+    PGM_CHAIN_ELEMENT element(c.device);
+    element.set_bitfield(new PGMIO_BITFIELD("test", 4776ul * 70ul));
+    // The mode bit is set in the fixture's image only: the element's image decides.
+    c.set_mode_bit();
+    const std::uint32_t from_element = f2p.calculate_edcrc_for_pr(&element, &frame, 3, 8, 4816);
+    EXPECT_NE(from_element, f2p.calculate_edcrc(c.image.get(), &frame, 3, 8, 4816));
+    EXPECT_EQ(from_element, f2p.calculate_edcrc(element.get_bitfield(), &frame, 3, 8, 4816));
+    EXPECT_EQ(f2p.calculate_edcrc_for_pr(&element, &frame, 20, 8, 4816),
+              serial(frame.get_base_address(), 8, 4816, 0xFFFF, 0xA001));
+}
+
+TEST(PgmioF2pCrc, LutramPositionOutsideEveryLaneIsFatalEvenWhenKept)
+{
+    // One row of 61 positions from 4700: the last, 4760 (k = 60, kept while its mode bit is
+    // clear), lies past the lanes' last data bit 4759.
+    F2P_TEST_WORLD world;
+    PGMIO_TEST_F2P_SET set = pgmio_test_family_f2p_geometry(55);
+    set.eram = {PGMIO_ERAM_LOCATIONS(2, 4700, 0, 61, 4, 61, 0, 0, 0, 4, true, PGMIO_PCF_LUTRAM)};
+    F2P_TEST_DEVICE spec;
+    spec.family = 55;
+    const PGMIO_F2P f2p(world.add(spec, pgmio_test_make_f2p_set(set)), "p");
+    const PGMIO_BITFIELD image("test", 4776ul * 70ul);
+    const PGMIO_BIT_VECTOR frame(4840, false, PGMIO_CORE_FRAME);
+    EXPECT_FATAL_INTERNAL_ERROR(f2p.calculate_lutram_edcrc(&image, &frame, 8, 4816, 0),
+                                "segment != static_cast<DWORD> (-1)", "PGMIO");
 }
 
 TEST(PgmioF2pCrc, GorseSpareBitsZeroTheLastFrameEdcrc)

@@ -450,6 +450,19 @@ TEST(PgmioF2pFbgen, OptionBitsDescriptionAndNoRandomFlip)
     EXPECT_EQ(f2p.get_frame_bits(), 0u);
     EXPECT_EQ(f2p.get_flipped_bits(), (FLIPS{{2, 3}}));
 
+    // Option-field writes check their arguments first, by the callers' texts.
+    PGMIO_F2P writer(f2p);
+    unsigned char data[2] = {};
+    unsigned char base[16] = {};
+    std::uint32_t n_bits = 0;
+    EXPECT_FATAL_INTERNAL_ERROR(
+        writer.modify_fbgen_option_frame(nullptr, 51, data, 2, &n_bits, nullptr),
+        "(bit_vector != NULL && base_addr == NULL) || (bit_vector == NULL && base_addr != NULL)", "PGMIO");
+    EXPECT_FATAL_INTERNAL_ERROR(writer.modify_fbgen_option_frame(nullptr, 51, nullptr, 2, &n_bits, base),
+                                "data != NULL", "PGMIO");
+    EXPECT_FATAL_INTERNAL_ERROR(writer.modify_fbgen_option_frame(nullptr, 51, data, 2, nullptr, base),
+                                "n_bits != NULL", "PGMIO");
+
     spec.support_ob = false;
     spec.name = "NOOB";
     const ZUR_UROICE* without = world.add(spec, pgmio_test_make_fbgen_fpga());
@@ -468,8 +481,23 @@ std::size_t allocated_bytes()
     return info.uordblks + info.hblkhd;
 }
 
+// Sanitizer allocators keep no statistics for mallinfo2.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool k_allocator_statistics = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool k_allocator_statistics = false;
+#else
+constexpr bool k_allocator_statistics = true;
+#endif
+#else
+constexpr bool k_allocator_statistics = true;
+#endif
+
 TEST(PgmioLogicalPage, OwnsItsLanesFrames)
 {
+    if (!k_allocator_statistics)
+        GTEST_SKIP() << "no allocator statistics under the address sanitizer";
     constexpr unsigned long k_bits = 8ul * 1024 * 1024;  // 1 MiB a frame
     std::size_t before_destruction = 0;
     {

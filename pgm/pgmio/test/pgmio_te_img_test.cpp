@@ -83,6 +83,15 @@ TEST(PgmioTeImg, LayoutOfHeaderCramAndIocsr)
     EXPECT_EQ(bytes.substr(108 + 84, 14), std::string(reinterpret_cast<const char*>(iocsr), 14));
     EXPECT_EQ(bytes.substr(108 + 84 + 14), std::string(2, '\0'));
     EXPECT_EQ(folder.names(), std::vector<std::string>{"out.img"});
+
+    // A spare row listed past the last group still takes its rows, at the end, as zeros.
+    const std::string late = folder.file("late.img");
+    ASSERT_TRUE(PGMIO_TE_IMG::write(cram, nullptr, small_device(world, "p:late", {5}), late));
+    const std::string late_bytes = test_read_file(late);
+    ASSERT_EQ(late_bytes.size(), 108u + 5 * 12 + 16);
+    EXPECT_EQ(le32(late_bytes, 83), 5u);
+    EXPECT_EQ(late_bytes.substr(108, 36), bytes.substr(108 + 2 * 12, 24) + bytes.substr(108 + 6 * 12, 12));
+    EXPECT_EQ(late_bytes.substr(108 + 36), std::string(24 + 16, '\0'));
 }
 
 TEST(PgmioTeImg, ImageFormShortNamesAndRefusals)
