@@ -61,6 +61,8 @@ public:
     // size > 0 ("size > 0"): frees the data and allocates (size + 7) / 8 zero bytes; bits used
     // and offset are kept.
     void set_size(std::uint32_t size);
+    // A descriptor of `size` bits without data (the block must hold none: "m_data == NULL").
+    void set_descriptor_size(std::uint32_t size);
 
     const unsigned char* get_data() const { return m_data; }
     unsigned char* get_data() { return m_data; }

@@ -258,3 +258,9 @@ PGMIO_LOGICAL_ADDR_DATA* PGMIO_LOGICAL_ADDR_DATA::concatenate(const std::list<PG
 {
     return concatenate_list(list, name);
 }
+
+void PGMIO_LOGICAL_ADDR_DATA::set_descriptor_size(std::uint32_t size)
+{
+    PGMIO_ASSERT(m_data == NULL);
+    m_size = size;
+}
