@@ -12,20 +12,7 @@ void post_message(MESSAGE* message)
         owned->post();
 }
 
-// STAPL strings and comments have no escape: '"' becomes '\'' and every control character a
-// blank, so a name cannot end a string or a comment line.
 #include <string>
-inline std::string pgmio_jam_safe_text(std::string text)
-{
-    for (char& c : text)
-    {
-        if (c == '"')
-            c = '\'';
-        else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = ' ';
-    }
-    return text;
-}
 
 // Folder of the JAM 2.0 templates: beside the library, unless a test set another one (empty
 // restores the default).
