@@ -57,3 +57,8 @@ foreach(exe pgmio_jbi_check_corpus pgmio_jbi_check_fuzz)
     target_compile_definitions(${exe} PRIVATE PGMIO_DATA_DIR="${CMAKE_SOURCE_DIR}/pgm/pgmio/data")
   endif()
 endforeach()
+
+# The JAM 2.0 template filter and the engine's API template filter.
+suite_fuzz(pgmio_jam_template
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_jam_template_fuzz.cpp
+  LINK vessick moltarn)
