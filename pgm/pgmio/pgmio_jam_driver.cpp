@@ -8,6 +8,7 @@
 #include "jbc2.h"
 #include "pgm_chain_element.h"
 #include "pgmio_jam_internal.h"
+#include "pgmio_jtag_info.h"
 #include "pgmio_jtag_unified_engine.h"
 #include "pgmio_msg.h"
 #include "pgmio_pcf_info_export.h"
@@ -188,6 +189,14 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
         const int family = static_cast<int>(device->get_family_type());
         const int user_family = static_cast<int>(device->get_user_family_type());
         const bool has_file = !element->get_path().fullpath().empty();
+        const std::string device_name =
+            (info != nullptr && !info->get_jtag_device_name().empty()) ? info->get_jtag_device_name() : device->get_name();
+        if (device->jtag_info() == nullptr)
+        {
+            fail_device_data(device_name);
+            ok = false;
+            break;
+        }
         if (family == 29 || user_family == 29)
         {
             post_message(msg_EPGMIO_PLOV6K_HAS_NO_JAM_SUPPORT());
@@ -196,7 +205,7 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
         }
         if (family == 40 || user_family == 40 || (has_file && family == 10))
         {
-            fail_device_data(info ? info->get_jtag_device_name() : device->get_name());
+            fail_device_data(device_name);
             ok = false;
             break;
         }
@@ -231,7 +240,7 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
                     (tree && !tree->empty() && (*tree)[0]) ? (*tree)[0]->get_device_constants() : nullptr;
                 if (constants == nullptr)
                 {
-                    fail_device_data(info ? info->get_jtag_device_name() : device->get_name());
+                    fail_device_data(device_name);
                     ok = false;
                     break;
                 }
@@ -260,7 +269,7 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
             break;
         if (c > 0x7FFFFFFFu || total_dr + c > 0x7FFFFFFFu)
         {
-            fail_device_data(info ? info->get_jtag_device_name() : device->get_name());
+            fail_device_data(device_name);
             ok = false;
             break;
         }

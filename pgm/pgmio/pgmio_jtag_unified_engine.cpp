@@ -127,7 +127,17 @@ unsigned long PGMIO_JTAG_UNI_ENGINE::copy_bits(char* destination, unsigned long*
     }
     else
     {
-        for (unsigned long i = 0; i < n_bytes; ++i)
+        // Eight destination bytes at a time from nine source bytes.
+        unsigned long i = 0;
+        for (; i + 8 <= n_bytes; i += 8)
+        {
+            std::uint64_t word;
+            std::memcpy(&word, in + i, 8);
+            const std::uint64_t next = in[i + 8];
+            word = (word >> shift) | (next << (64 - shift));
+            std::memcpy(out + i, &word, 8);
+        }
+        for (; i < n_bytes; ++i)
             out[i] = static_cast<unsigned char>((in[i] >> shift) | (in[i + 1] << (8 - shift)));
     }
     d += n_bytes * 8;

@@ -18,6 +18,7 @@
 #include "pgmio_jam.h"
 #include "pgmio_stapl_array.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -34,7 +35,8 @@ class BIT_WRITER
 public:
     BIT_WRITER(unsigned char* out, std::uint32_t limit) : m_out(out), m_limit(limit) {}
 
-    // False (and nothing written) when the field would pass the output limit.
+    // False (and nothing written) when the field would pass the output limit.  The output
+    // was cleared, so bits are or-ed in a byte at a time.
     bool put(std::uint32_t value, unsigned n_bits)
     {
         const std::uint64_t end = m_bit + n_bits;
@@ -43,10 +45,15 @@ public:
             m_overflow = true;
             return false;
         }
-        for (unsigned i = 0; i < n_bits; ++i, ++m_bit)
+        std::uint64_t v = n_bits < 32 ? (value & ((1u << n_bits) - 1u)) : value;
+        while (n_bits > 0)
         {
-            if ((value >> i) & 1u)
-                m_out[m_bit >> 3] |= static_cast<unsigned char>(1u << (m_bit & 7));
+            const unsigned offset = static_cast<unsigned>(m_bit & 7);
+            const unsigned chunk = std::min(n_bits, 8 - offset);
+            m_out[m_bit >> 3] |= static_cast<unsigned char>((v & ((1u << chunk) - 1u)) << offset);
+            v >>= chunk;
+            n_bits -= chunk;
+            m_bit += chunk;
         }
         return true;
     }

@@ -6,6 +6,7 @@
 // lookups read the registered provider without locking.
 #pragma once
 
+#include "pgmio_jtag_info.h"
 #include "zur_uroice.h"
 
 #include <cstdint>
@@ -40,5 +41,11 @@ struct ZUR_UROICE_FACTORY
         return new ZUR_UROICE(name, die, family, user_family, pkg, n_pins, pcf, family_pcf, microprocessor, hidden,
                               hidden_no_pof, dovrel_provided, fbgen_flow, info, pof_id, family_variant, part_traits,
                               device_traits, family_traits);
+    }
+    // Gives a made device its JTAG description (taken; null removes it).
+    static void set_jtag_info(ZUR_UROICE* device, PGM_JTAG_INFO* jtag_info)
+    {
+        delete device->m_jtag_info;
+        device->m_jtag_info = jtag_info;
     }
 };

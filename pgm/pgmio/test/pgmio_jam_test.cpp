@@ -703,3 +703,122 @@ TEST(PgmioPcfData, BrannowNewBlock)
     EXPECT_TRUE(jam.brannow_needs_new_block(3));
     EXPECT_FALSE(jam.brannow_needs_new_block(4));  // consecutive, no brannow device
 }
+
+// ---- The output driver ----
+#include "gen_test.h"
+#include "pgmio_jtag_info.h"
+#include "scripted_catalogue.h"
+#include "zur_uroice_provider.h"
+
+namespace {
+
+struct DRIVER_FIXTURE
+{
+    SCRIPTED_CATALOGUE catalogue;
+    TEMPLATE_DIR templates{PROGRAM};
+    TEST_FOLDER out{"jam_out_"};
+    TEST_FOLDER temp{"jam_tmp_"};
+    std::vector<std::unique_ptr<PGM_CHAIN_ELEMENT>> owned;
+    std::vector<PGM_CHAIN_ELEMENT*> chain;
+
+    DRIVER_FIXTURE()
+    {
+        cfg_set_on("pgmio_regtest", true);
+        gen_test_set_temp_path(temp.path());
+    }
+    ~DRIVER_FIXTURE() { gen_test_set_temp_path(""); }
+
+    void add(const std::string& name, int family, const std::string& file)
+    {
+        const ZUR_UROICE* device = catalogue.add(name, static_cast<DEV_FAMILY_ENUM>(family), DEV_DEVICE_ENUM(1));
+        ZUR_UROICE_FACTORY::set_jtag_info(const_cast<ZUR_UROICE*>(device), new PGM_JTAG_INFO(10, 0x020B10DD, 0x0FFFFFFF, 1, 3, 0));
+        owned.push_back(std::make_unique<PGM_CHAIN_ELEMENT>(device));
+        if (!file.empty())
+            owned.back()->set_path(FIO_PATH(file));
+        chain.push_back(owned.back().get());
+    }
+};
+
+}  // namespace
+
+TEST(PgmioJamDriver, WritesTextAndByteCode)
+{
+    DRIVER_FIXTURE f;
+    f.add("DEV_A", 12, "/designs/top.POF");
+    f.add("DEV_B", 12, "");
+    for (const char* name : {"chain.jam", "chain.jbc", "packed.jam.gz"})
+    {
+        SCOPED_TRACE(name);
+        MSG_TEST_CAPTURE capture;
+        PGMIO_JAM jam;
+        ASSERT_TRUE(jam.create_output_file(&f.chain, FIO_PATH(f.out.file(name)), false));
+        EXPECT_EQ(msg_test_count(MSG_TEST_INFO), 1u);
+        EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 0u);
+        EXPECT_EQ(jam.m_pcf_info, nullptr);  // per-write arrays freed
+        EXPECT_EQ(jam.m_file_name, f.out.file(name));
+    }
+    EXPECT_EQ(f.out.names(), (std::vector<std::string>{"chain.jam", "chain.jbc", "packed.jam.gz"}));
+    EXPECT_TRUE(f.temp.names().empty());
+    const std::string text = test_read_file<std::string>(f.out.file("chain.jam"));
+    std::vector<unsigned char> bytes;
+    EXPECT_EQ(jbc2_test_compile_text(text, &bytes, nullptr), 0);
+    EXPECT_EQ(test_read_file<std::vector<unsigned char>>(f.out.file("chain.jbc")), bytes);
+    {
+        MSG_TEST_CAPTURE capture;
+        PGMIO_JAM jam;
+        EXPECT_TRUE(jam.create_output_file(&f.chain, FIO_PATH(f.out.file("quiet.jam")), true));
+        EXPECT_EQ(msg_test_count(MSG_TEST_INFO), 0u);
+    }
+}
+
+TEST(PgmioJamDriver, InputChecks)
+{
+    struct ROW
+    {
+        std::vector<std::pair<int, std::string>> devices;  // family, file
+        const char* output;
+        const char* message_holds;  // in the one error posted
+    };
+    const ROW rows[] = {
+        {{{12, "/d/a.rbf"}, {12, "/d/b.bad"}}, "c.jam", "/d/a.rbf"},
+        {{{12, "/d/a.pof"}}, "c.svf", "c.svf"},
+        {{{12, "/d/a.pof"}}, "c", "/c"},
+        {{{12, ""}, {12, ""}}, "c.jam", "No programming file"},
+        {{{29, "/d/a.pof"}}, "c.jam", "PLOV 6000"},
+        {{{40, ""}, {12, "/d/a.pof"}}, "c.jam", "DEV_0"},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.output + std::string(" ") + row.message_holds);
+        DRIVER_FIXTURE f;
+        for (std::size_t i = 0; i < row.devices.size(); ++i)
+            f.add("DEV_" + std::to_string(i), row.devices[i].first, row.devices[i].second);
+        MSG_TEST_CAPTURE capture;
+        PGMIO_JAM jam;
+        EXPECT_FALSE(jam.create_output_file(&f.chain, FIO_PATH(f.out.file(row.output)), false));
+        ASSERT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
+        EXPECT_NE(msg_test_get_messages()[0].text.find(row.message_holds), std::string::npos)
+            << msg_test_get_messages()[0].text;
+        EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 0u);
+        EXPECT_TRUE(f.out.names().empty());
+        EXPECT_TRUE(f.temp.names().empty());
+        EXPECT_EQ(jam.m_pcf_info, nullptr);
+    }
+}
+
+TEST(PgmioJamDriver, FailedCompositionLeavesNothing)
+{
+    DRIVER_FIXTURE f;
+    test_write_file(f.templates.folder.file("jam2.jam"), std::string("#IF PLOV\n"));
+    f.add("DEV_A", 12, "/designs/top.pof");
+    for (const char* name : {"chain.jam", "chain.jbc"})
+    {
+        SCOPED_TRACE(name);
+        MSG_TEST_CAPTURE capture;
+        PGMIO_JAM jam;
+        EXPECT_FALSE(jam.create_output_file(&f.chain, FIO_PATH(f.out.file(name)), false));
+        EXPECT_EQ(msg_test_count(MSG_TEST_INFO), 0u);
+    }
+    EXPECT_TRUE(f.out.names().empty());
+    EXPECT_TRUE(f.temp.names().empty());
+}
