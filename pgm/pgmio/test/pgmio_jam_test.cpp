@@ -822,3 +822,59 @@ TEST(PgmioJamDriver, FailedCompositionLeavesNothing)
     EXPECT_TRUE(f.out.names().empty());
     EXPECT_TRUE(f.temp.names().empty());
 }
+
+#ifdef PGMIO_PYTHON3
+// Compressed arrays and text rules checked by a python reader written from the formats: each
+// data set is declared compressed (C<n>) and in hexadecimal (H<n>); the file must expand,
+// follow the text rules, carry its CRC and compile.
+TEST(PgmioJamIndependentCheck, ArraysAndTextRules)
+{
+    if (std::system((std::string(PGMIO_PYTHON3) + " -c pass").c_str()) != 0)
+        GTEST_SKIP() << "python3 did not run";
+    std::mt19937 rng(9);
+    std::vector<std::vector<unsigned char>> sets;
+    sets.push_back(std::vector<unsigned char>(4096, 0));
+    sets.push_back(frames(20000, 4));
+    for (std::size_t size : {128u, 300u, 8190u, 8191u, 8193u, 16500u})
+    {
+        std::vector<unsigned char> data(size);
+        for (std::size_t i = 0; i < size; ++i)
+            data[i] = (i % 97 < 60) ? 0 : static_cast<unsigned char>(rng() % 4);
+        sets.push_back(data);
+    }
+    std::ostringstream text;
+    text << "NOTE \"JAM_VERSION\" \"2.0\";\nACTION RUN = P1;\nDATA D1;\n";
+    for (std::size_t i = 0; i < sets.size(); ++i)
+    {
+        const std::uint32_t bits = static_cast<std::uint32_t>(sets[i].size() * 8 - (i % 3));
+        for (bool compress : {true, false})
+        {
+            PGMIO_JTAG_UNI_ENGINE engine;
+            ASSERT_TRUE(engine.jam2_setup(&text, SVF_JAM_2, compress));
+            ASSERT_TRUE(engine.jam2_apl_write_buffer((compress ? "C" : "H") + std::to_string(i), sets[i].data(), bits));
+        }
+    }
+    text << "ENDDATA;\nPROCEDURE P1 USES D1;\nEXIT 0;\nENDPROC;\n";
+    std::string body = text.str();
+    ASSERT_NE(body.find("= @"), std::string::npos);
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "CRC %04X;\n", jbc_crc16(reinterpret_cast<const unsigned char*>(body.data()), body.size()));
+    body += crc;
+    TEST_FOLDER folder("jamcheck");
+    ASSERT_TRUE(test_write_file(folder.file("arrays.jam"), body));
+    const std::string command = std::string(PGMIO_PYTHON3) + " " PGMIO_TEST_SOURCE_DIR "/pgmio_jam_check.py " +
+                                folder.file("arrays.jam");
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::vector<unsigned char> bytes;
+    std::string message;
+    EXPECT_EQ(jbc2_test_compile_text(body, &bytes, &message), 0) << message;
+
+    // The checker itself refuses a damaged file.
+    std::string damaged = body;
+    damaged[damaged.find("= @") + 5] ^= 1;
+    ASSERT_TRUE(test_write_file(folder.file("damaged.jam"), damaged));
+    EXPECT_NE(std::system((std::string(PGMIO_PYTHON3) + " " PGMIO_TEST_SOURCE_DIR "/pgmio_jam_check.py " +
+                           folder.file("damaged.jam") + " > /dev/null").c_str()),
+              0);
+}
+#endif
