@@ -159,6 +159,7 @@ public:
     std::uint32_t m_quad_io_count;  // 1, 2 or 4
 
 protected:
+    friend struct PGMIO_JAM_CHAIN_VIEW;
     // Posts EPGMIO_DEVICE_HAS_NO_JAMSVF_SUPPORT for `device_name` once and marks the write
     // failed.
     void fail_device_data(const std::string& device_name);

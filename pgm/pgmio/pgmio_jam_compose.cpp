@@ -395,12 +395,5 @@ PGMIO_JAM_NOT_AVAILABLE(jam2_generate_qx_speed_mode_data)
 PGMIO_JAM_NOT_AVAILABLE(jam2_generate_sfl_data)
 PGMIO_JAM_NOT_AVAILABLE(jam2_generate_ekp_data)
 PGMIO_JAM_NOT_AVAILABLE(jam2_generate_pfl_data)
-PGMIO_JAM_NOT_AVAILABLE(jam2_generate_global_data)
-PGMIO_JAM_NOT_AVAILABLE(jam2_generate_temp_data)
 #undef PGMIO_JAM_NOT_AVAILABLE
 
-void PGMIO_JAM::jam2_generate_notes(int, std::ostream&)
-{
-    PGMIO_INTERNAL_ERROR_NON_FATAL("not available: PGMIO_JAM::jam2_generate_notes");
-    m_failed = true;
-}

@@ -18,3 +18,17 @@ void post_message(MESSAGE* message)
 // restores the default).
 std::string pgmio_jam_template_dir();
 void pgmio_jam_set_template_dir(const std::string& dir);
+
+// STAPL strings and comments have no escape: '"' becomes '\'' and every control character a
+// blank, so that a name cannot end a string or a comment line.
+inline std::string pgmio_jam_safe_text(std::string text)
+{
+    for (char& c : text)
+    {
+        if (c == '"')
+            c = '\'';
+        else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    }
+    return text;
+}

@@ -543,7 +543,7 @@ TEST(PgmioJamCompose, FailuresLeaveTheTargetAlone)
     }
     {
         // A generator that this build does not have.
-        TEMPLATE_DIR dir("#GENERATE NOTES\n");
+        TEMPLATE_DIR dir("#GENERATE QEV7000\n");
         MSG_TEST_CAPTURE capture;
         PGMIO_JAM jam;
         jam.m_file_name = target;
@@ -876,5 +876,136 @@ TEST(PgmioJamIndependentCheck, ArraysAndTextRules)
     EXPECT_NE(std::system((std::string(PGMIO_PYTHON3) + " " PGMIO_TEST_SOURCE_DIR "/pgmio_jam_check.py " +
                            folder.file("damaged.jam") + " > /dev/null").c_str()),
               0);
+}
+#endif
+
+// ---- Chain declarations ----
+namespace {
+
+// A programmed device with one constant set (mode `mode`) and a bypassed one without
+// constants, in chain order.
+struct DECLARATION_FIXTURE
+{
+    DRIVER_FIXTURE driver;
+    PGMIO_DEVICE_CONSTANTS constants;
+    PGMIO_JTAG_CONSTANTS jtag_constants{4, 616, 12, nullptr, 13};
+    PGMIO_PCF_FILE_INFO file_info;
+    std::vector<PGMIO_PCF_FILE_INFO*> tree{&file_info};
+    PGMIO_PCF_INFO* infos[2] = {};
+    PGMIO_JAM jam;
+
+    explicit DECLARATION_FIXTURE(const std::string& pof, std::uint32_t mode = 8)
+        : constants(mode, 7, false, true, 0, 0, 3, 40, 5, 6, 70, 8, 9, 10, 11, nullptr)
+    {
+        driver.add("DEV_A", 12, pof);
+        driver.add("DEV_B", 12, "");
+        file_info.set_device_constants(&constants);
+        file_info.set_jtag_constants(&jtag_constants);
+        auto* info = new PGMIO_PCF_INFO();
+        info->set_tree(&tree);
+        info->pcf_available(true);
+        info->set_obj_loaded(true);
+        info->set_pof_filename(FIO_PATH(pof));
+        info->set_jtag_device_name("DEV_A");
+        driver.chain[0]->set_pcf_info(info);  // the element owns it
+        infos[1] = info;                       // writer order: the last element first
+        jam.m_chain = &driver.chain;
+        jam.m_n_devices = 2;
+        jam.m_pcf_info = infos;
+    }
+    ~DECLARATION_FIXTURE() { jam.m_pcf_info = nullptr; }
+};
+
+}  // namespace
+
+TEST(PgmioJamDeclarations, GoldenTexts)
+{
+    DECLARATION_FIXTURE f("/designs/top.pof");
+    std::ostringstream notes;
+    f.jam.jam2_generate_notes(0x100 | 0x800 | 0x10, notes);
+    EXPECT_EQ(notes.str(), "\n"
+                           "\n"
+                           "NOTE \"DEVICE\" \"DEV_A, DEV_B\";\n"
+                           "NOTE \"NOM_FREQUENCY\" \"10000\";\n"
+                           "NOTE \"MAX_FREQUENCY\" \"10100\";\n"
+                           "NOTE \"MIN_FREQUENCY\" \"9900\";\n"
+                           "NOTE \"NEED_FREQUENCY_CONTROL\" \"0\";\n"
+                           "NOTE \"FILE\" \"top.pof, -\";\n"
+                           "NOTE \"TARGET\" \"1\";\n"
+                           "NOTE \"IDCODE\" \"020B10DD, 020B10DD\";\n"
+                           "NOTE \"SAVE_DATA\" \"DEVICE_DATA\";\n"
+                           "NOTE \"SAVE_DATA_VARIABLES\" \"V0, A12, A13, A25, A42, A93, A43, A92, A94, A95, A105, A108, "
+                           "A110, A109, A111\";\n"
+                           "NOTE \"KEY_SECURE\" \"DISABLED\";\n");
+    std::ostringstream global;
+    EXPECT_TRUE(f.jam.jam2_generate_global_data(global));
+    EXPECT_EQ(global.str(), "INTEGER V0 = 2;\n"
+                            "INTEGER V1 = 1;\n"
+                            "BOOLEAN V185 = 0;\n"
+                            "BOOLEAN V193 = 0;\n"
+                            "INTEGER A12[2] = 7, 0;\n"
+                            "INTEGER A105[2] = 0, 0;\n"
+                            "INTEGER A59[2] = 616, 0;\n"
+                            "INTEGER A60[2] = 12, 0;\n"
+                            "INTEGER A61[4] = 34279645, 1, 34279645, 1;\n"
+                            "INTEGER A13[2] = 260, 0;\n"
+                            "INTEGER A147[2] = 0, 0;\n"
+                            "INTEGER A25[2] = 10, 10;\n"
+                            "INTEGER A43[2] = 0, 0;\n"
+                            "INTEGER A109[2] = 0, 0;\n"
+                            "INTEGER A111[2] = 0, 0;\n"
+                            "INTEGER A125[2] = 0, 0;\n"
+                            "INTEGER A186[2] = 0, 0;\n");
+    EXPECT_EQ(f.jam.m_algorithm, 256u);
+    std::ostringstream temp;
+    EXPECT_TRUE(f.jam.jam2_generate_temp_data(temp));
+    // Mode 8 target: S8a 40 + 1, S8m 6 + 1, S8w 70 + 1; every other sum 1 + 1 (S64m 5 + 5).
+    EXPECT_EQ(temp.str(), "INTEGER A17[2];\nINTEGER A48[2];\nINTEGER A52[2];\nINTEGER A113[2];\nINTEGER A153[2];\n"
+                          "BOOLEAN A18[21];\nBOOLEAN A32[70];\nBOOLEAN A33[10];\nBOOLEAN A39[10];\n"
+                          "BOOLEAN A26[10];\nBOOLEAN A27[10];\nBOOLEAN A28[71];\nBOOLEAN A31[100];\n"
+                          "BOOLEAN A57[100];\nBOOLEAN A29[100];\nBOOLEAN A45[100];\nBOOLEAN A30[100];\n");
+}
+
+TEST(PgmioJamDeclarations, MissingConstantsAreDeviceDataErrors)
+{
+    DECLARATION_FIXTURE f("/designs/top.pof");
+    f.tree.clear();  // a loaded device without constant sets
+    MSG_TEST_CAPTURE capture;
+    std::ostringstream out;
+    EXPECT_FALSE(f.jam.jam2_generate_global_data(out));
+    EXPECT_FALSE(f.jam.jam2_generate_temp_data(out));
+    ASSERT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);  // posted once
+    EXPECT_NE(msg_test_get_messages()[0].text.find("DEV_A"), std::string::npos);
+    EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 0u);
+    EXPECT_TRUE(f.jam.has_failed());
+}
+
+#ifdef PGMIO_TEST_SOURCE_DIR
+// The shipped template for a chain without family data, with a file name that holds a quote
+// and a line break: the file compiles and the name cannot break its NOTE.
+TEST(PgmioJamDeclarations, ShippedTemplateAndHostileNames)
+{
+    DECLARATION_FIXTURE f(std::string("/designs/to\"p\n.pof"), 0x100000);
+    cfg_set_on("pgmio_regtest", false);
+    pgmio_jam_set_template_dir(PGMIO_TEST_SOURCE_DIR "/../jam");
+    f.jam.m_pcf_info = nullptr;
+    MSG_TEST_CAPTURE capture;
+    ASSERT_TRUE(f.jam.create_output_file(&f.driver.chain, FIO_PATH(f.driver.out.file("chain.jam")), false));
+    const std::string text = test_read_file<std::string>(f.driver.out.file("chain.jam"));
+    EXPECT_NE(text.find("NOTE \"FILE\" \"to'p .pof, -\";\n"), std::string::npos);
+    EXPECT_NE(text.find("NOTE \"CREATOR\" \"TORVANE OSTRA JAM COMPOSER "), std::string::npos);
+    std::vector<unsigned char> bytes;
+    std::string message;
+    EXPECT_EQ(jbc2_test_compile_text(text, &bytes, &message), 0) << message;
+#ifdef PGMIO_PYTHON3
+    if (std::system((std::string(PGMIO_PYTHON3) + " -c pass").c_str()) == 0)
+    {
+        EXPECT_EQ(std::system((std::string(PGMIO_PYTHON3) + " " PGMIO_TEST_SOURCE_DIR "/pgmio_jam_check.py " +
+                               f.driver.out.file("chain.jam")).c_str()),
+                  0);
+    }
+#endif
+    ASSERT_TRUE(f.jam.create_output_file(&f.driver.chain, FIO_PATH(f.driver.out.file("chain.jbc")), false));
+    EXPECT_TRUE(f.driver.temp.names().empty());
 }
 #endif
