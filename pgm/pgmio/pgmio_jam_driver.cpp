@@ -7,6 +7,7 @@
 #include "gen.h"
 #include "jbc2.h"
 #include "pgm_chain_element.h"
+#include "pgmio_bitfield.h"
 #include "pgmio_jam_internal.h"
 #include "pgmio_jtag_info.h"
 #include "pgmio_jtag_unified_engine.h"
@@ -20,6 +21,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <sys/stat.h>
 
@@ -105,6 +107,7 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
     m_chain = chain;
     m_failed = false;
     m_scratch_declared = false;
+    m_quillstoke_speed_mode = false;
     if (m_cmp_file && cfg_is_on("pgmio_gen_uncmp_jam_file", false))
         m_cmp_file = false;
     m_n_devices = 0;
@@ -114,6 +117,7 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
     // Input files.
     bool ok = true;
     bool any_file = false;
+    unsigned n_difference_files = 0;
     for (PGM_CHAIN_ELEMENT* element : *chain)
     {
         if (element == nullptr || element->get_device() == nullptr)
@@ -131,12 +135,43 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
         }
         ++m_n_devices;
         if (!path.empty())
+        {
             any_file = true;
+            const PGMIO_BITFIELD* image = element->get_bitfield();
+            if (image != nullptr && cfg_get_int_value("PGM_LU_DIFF_POF_START_ADDRESS", -1) == -1 &&
+                m_page1_addr == 0xFFFFFFFFu && image->get_option_reg() != 0)
+                m_page1_addr = image->get_option_reg();
+            if (ext == ".pof" && static_cast<int>(element->get_device()->get_user_family_type()) == 58 &&
+                (m_diff_pof || m_rmt_upd_file || m_local_upd_file))
+                ++n_difference_files;
+        }
+        if (element->is_sfl() && element->get_sec_device(0) == nullptr)
+        {
+            post_message(msg_EPGMIO_DEVICE_HAS_NO_JAMSVF_SUPPORT(element->get_child_user_display_name(0)));
+            ok = false;
+            break;
+        }
     }
-    if (ok && !any_file && !m_exam_only_file && !m_blank_check_only_file)
+    if (ok)
     {
-        post_message(msg_EPGMIO_NO_PROGRAMMING_FILE());
-        ok = false;
+        // Each chain check is made, and each fails the write.
+        if (n_difference_files > 1)
+        {
+            post_message(msg_EPGMIO_CAN_NOT_HAVE_MULTIPLE_FILES("difference programming"));
+            ok = false;
+        }
+        if ((m_diff_pof || m_local_upd_file) && m_page1_addr == 0xFFFFFFFFu)
+        {
+            std::unique_ptr<MSG_O> prompt(msg_OPGMIO_LOCAL_UPDATE_PAGE_SETTINGS());
+            if (prompt)
+                prompt->prompt();
+            ok = false;
+        }
+        if (!any_file && !m_exam_only_file && !m_blank_check_only_file)
+        {
+            post_message(msg_EPGMIO_NO_PROGRAMMING_FILE());
+            ok = false;
+        }
     }
 
     // Output kind.
@@ -178,6 +213,7 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
              m_column_n_rows && m_dr_length && m_shift_source && m_device_data && m_device_mask;
     }
     std::uint64_t total_ir = 0;
+    unsigned n_loaders = 0;
     std::uint64_t total_dr = 0;
     for (std::uint32_t k = 0; ok && k < n; ++k)
     {
@@ -212,19 +248,31 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
         total_ir += device->ir_length();
 
         std::uint64_t c = 0;
+        const bool loader = element->is_sfl() || element->has_sfl_jic_child();
+        const ZUR_UROICE* sized = loader && element->get_sec_device(0) != nullptr ? element->get_sec_device(0) : device;
+        const int sized_family = static_cast<int>(sized->get_user_family_type());
+        bool quillstoke_family = false;
+        const bool key_file = element->is_ekp(false);
+        const bool quillstoke_key = element->is_ekp_quillstoke(&quillstoke_family);
+        // The device constants of the first constant set; null after the device-data message.
+        auto constants = [&]() -> const PGMIO_DEVICE_CONSTANTS* {
+            const auto* tree = info ? info->get_tree() : nullptr;
+            const PGMIO_DEVICE_CONSTANTS* found =
+                (tree && !tree->empty() && (*tree)[0]) ? (*tree)[0]->get_device_constants() : nullptr;
+            if (found == nullptr)
+                fail_device_data(device_name);
+            return found;
+        };
+        auto bits_of = [](std::int32_t bits) { return bits > 0 ? std::uint64_t(bits) : 0; };
         if (skip_unselected && element->get_operation_mask() == 0)
             c = 1;
-        else if (m_exam_only_file || m_blank_check_only_file ||
+        else if (m_exam_only_file || m_blank_check_only_file || key_file || quillstoke_key ||
                  (info != nullptr && !info->get_pof_filename().fullpath().empty()))
         {
             const std::uint64_t m = m_n_filler_bits;
-            switch (user_family)
+            switch (sized_family)
             {
-            case 1:
-            case 25:
-            case 26:
-            case 27:
-            case 28:
+            case 1: case 25: case 26: case 27: case 28:
                 c = std::max<std::uint64_t>(m, 32);
                 kinds |= 0x10;
                 break;
@@ -233,37 +281,118 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
                 c = std::max<std::uint64_t>(m, 176);
                 kinds |= 0x10;
                 break;
-            case 22: case 35: case 36: case 37: case 38: case 39: case 41: case 57: case 58:
+            case 6: case 7: case 8: case 9: case 18: case 44: case 45: case 49: case 50: case 51: case 53:
+            case 54: case 55:
+                if (key_file)
+                {
+                    const PGMIO_BITFIELD* image = element->get_bitfield();
+                    if (image == nullptr)
+                    {
+                        fail_device_data(device_name);
+                        ok = false;
+                        break;
+                    }
+                    c = std::max(image->get_n_key_bits(), image->get_n_fuse_bits());
+                    kinds |= 0x2000;
+                    if (sized_family != 53)
+                        kinds |= 0x100;
+                    const bool ekc = sized_family == 7 || sized_family == 8 || sized_family == 9 ||
+                                     sized_family == 18 || sized_family == 44 || sized_family == 45 ||
+                                     sized_family == 51 || sized_family == 53 || sized_family == 54 ||
+                                     sized_family == 55;
+                    kinds |= ekc ? 0x400 : 0x800;
+                    if (image->get_jam_device_type() & 0x80)
+                        kinds |= 0x1000;
+                }
+                else
+                {
+                    c = std::max<std::uint64_t>(m, 176);
+                    kinds |= 0x10;
+                }
+                break;
+            case 10:
             {
-                const auto* tree = info ? info->get_tree() : nullptr;
-                const PGMIO_DEVICE_CONSTANTS* constants =
-                    (tree && !tree->empty() && (*tree)[0]) ? (*tree)[0]->get_device_constants() : nullptr;
-                if (constants == nullptr)
+                if (!loader)
                 {
                     fail_device_data(device_name);
                     ok = false;
                     break;
                 }
-                const bool wlsr = user_family == 22 || user_family == 58;
-                const std::int32_t bits = wlsr ? constants->m_n_wlsr_bits : constants->m_n_adsr_bits;
-                c = bits > 0 ? std::uint64_t(bits) : 0;
-                kinds |= user_family == 22 ? 0x8
-                       : user_family == 58 ? 0x20
-                       : (user_family == 36 || user_family == 39) ? 0x1
-                       : (user_family == 41 || user_family == 57) ? 0x40
-                                                                  : 0x4;
+                if (n_loaders++ > 0 && !cfg_user_ini_is_on(78, false))
+                    break;  // a second loader only when the user setting allows it
+                const PGMIO_DEVICE_CONSTANTS* dc = constants();
+                if (dc == nullptr)
+                {
+                    ok = false;
+                    break;
+                }
+                c = bits_of(dc->m_n_adsr_bits);
+                if (!cfg_is_on("pgm_sfl_only_jam", false))
+                {
+                    c = std::max<std::uint64_t>({c, m, 176});
+                    kinds |= 0x10;
+                }
+                kinds |= 0x80;
                 break;
             }
-            case 6: case 7: case 8: case 9: case 10: case 18: case 44: case 45: case 49: case 50: case 51: case 53:
-            case 54: case 55: case 61:
-                // Key files, flash loaders and quillstoke devices need the family data.
-                PGMIO_INTERNAL_ERROR_NON_FATAL("not available: PGMIO_JAM::create_output_file");
-                ok = false;
+            case 22: case 35: case 36: case 37: case 38: case 39: case 41: case 57: case 58:
+            {
+                const PGMIO_DEVICE_CONSTANTS* dc = constants();
+                if (dc == nullptr)
+                {
+                    ok = false;
+                    break;
+                }
+                const bool wlsr = sized_family == 22 || sized_family == 58;
+                c = bits_of(wlsr ? dc->m_n_wlsr_bits : dc->m_n_adsr_bits);
+                kinds |= sized_family == 22                                ? 0x8
+                       : sized_family == 58                                ? 0x20
+                       : (sized_family == 36 || sized_family == 39)        ? 0x1
+                       : (sized_family == 41 || sized_family == 57)        ? 0x40
+                                                                           : 0x4;
                 break;
+            }
+            case 61:
+            {
+                bool sram_family = false;
+                if (element->is_sram_quillstoke(&sram_family))
+                {
+                    c = std::max<std::uint64_t>(m, 176);
+                    kinds |= 0x10;
+                }
+                else if (quillstoke_key)
+                {
+                    c = 32;
+                    kinds |= 0x8000;
+                }
+                else
+                {
+                    c = 32;
+                    kinds |= 0x4000;
+                    if (element->is_quillstoke(true) && cfg_is_on("PGM_QEV10_POF_SPEEDMODE", true) &&
+                        !element->get_back_ground_prog())
+                    {
+                        c = std::max<std::uint64_t>(m, 176);
+                        m_quillstoke_speed_mode = true;
+                        kinds |= 0x10;
+                    }
+                }
+                break;
+            }
             default:
                 c = 1;
                 break;
             }
+        }
+        if (ok && element->is_pfl())
+        {
+            if (element->is_multiple_flash())
+            {
+                post_message(msg_EPGMIO_PFL_MULTIPLE_FLASH_PROGRAMMING_NOT_SUPPORTED());
+                ok = false;
+            }
+            c = std::max<std::uint64_t>(c, 25);
+            kinds |= 0x200;
         }
         if (!ok)
             break;

@@ -894,10 +894,10 @@ struct DECLARATION_FIXTURE
     PGMIO_PCF_INFO* infos[2] = {};
     PGMIO_JAM jam;
 
-    explicit DECLARATION_FIXTURE(const std::string& pof, std::uint32_t mode = 8)
+    explicit DECLARATION_FIXTURE(const std::string& pof, std::uint32_t mode = 8, int family = 12)
         : constants(mode, 7, false, true, 0, 0, 3, 40, 5, 6, 70, 8, 9, 10, 11, nullptr)
     {
-        driver.add("DEV_A", 12, pof);
+        driver.add("DEV_A", family, pof);
         driver.add("DEV_B", 12, "");
         file_info.set_device_constants(&constants);
         file_info.set_jtag_constants(&jtag_constants);
@@ -1009,3 +1009,46 @@ TEST(PgmioJamDeclarations, ShippedTemplateAndHostileNames)
     EXPECT_TRUE(f.driver.temp.names().empty());
 }
 #endif
+
+TEST(PgmioJamDriver, RegisterLengthsAndConditionWords)
+{
+    const char* words[] = {"QEV7000", "QEV9000", "QEV7000AE", "ZPD", "PLOV", "EPV", "QEVII", "SFL",
+                           "EKP", "PFL", "EKC", "EFP", "EKS", "EKG", "QUILLSTOKE", "QUILLSTOKE_EKP", "UNI_ENGINE"};
+    std::string probe;
+    for (const char* word : words)
+        probe += std::string("#IF ") + word + "\n'" + word + "\n#ENDIF\n";
+    struct ROW
+    {
+        int family;
+        std::uint32_t total_dr;  // the programmed device, then a 1-bit device without a file
+        const char* conditions;
+    };
+    const ROW rows[] = {
+        {25, 32, "'PLOV\n"},       {2, 176, "'PLOV\n"},  {36, 40, "'QEV7000\n"}, {37, 40, "'QEV7000AE\n"},
+        {22, 70, "'ZPD\n"},        {58, 70, "'EPV\n"},   {41, 40, "'QEVII\n"},   {57, 40, "'QEVII\n"},
+        {12, 1, ""},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.family);
+        DECLARATION_FIXTURE f("/designs/top.pof", 8, row.family);
+        test_write_file(f.driver.templates.folder.file("jam2.jam"), probe);
+        f.jam.m_pcf_info = nullptr;
+        MSG_TEST_CAPTURE capture;
+        ASSERT_TRUE(f.jam.create_output_file(&f.driver.chain, FIO_PATH(f.driver.out.file("c.jam")), false));
+        EXPECT_EQ(f.jam.m_total_dr_length, row.total_dr);
+        const std::string text = test_read_file<std::string>(f.driver.out.file("c.jam"));
+        EXPECT_EQ(text.substr(0, text.rfind("CRC ")), row.conditions);
+    }
+    {
+        // A device of a constant-sized family without constant sets.
+        DECLARATION_FIXTURE f("/designs/top.pof", 8, 36);
+        f.tree.clear();
+        f.jam.m_pcf_info = nullptr;
+        MSG_TEST_CAPTURE capture;
+        EXPECT_FALSE(f.jam.create_output_file(&f.driver.chain, FIO_PATH(f.driver.out.file("c.jam")), false));
+        ASSERT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
+        EXPECT_NE(msg_test_get_messages()[0].text.find("DEV_A"), std::string::npos);
+        EXPECT_TRUE(f.driver.out.names().empty());
+    }
+}
