@@ -4,8 +4,15 @@
 // the engine's sections of a JAM 2.0 program and filters the API template "jam2_api" beside
 // the library into its two temporary files (data declarations, procedures).
 //
-// This build has no algorithm elements: no device is driven by the engine (as with the
-// switch "pgm_xq_enable" off), so the sections describe an empty set of algorithms.
+// Every chain device gets an algorithm element, in chain order; a device is driven by the
+// engine when its element has operation keys, which never happens while the INI switch
+// "pgm_xq_enable" is off.  For a JAM 2.0 program each key's algorithm object writes its
+// procedure body into a temporary file; the sections splice them in with their declarations.
+// Objects that share a key share one procedure.  For SVF the objects write their vectors
+// directly.  Every temporary file is removed when the engine is destroyed at the latest.
+//
+// The algorithm library reaches the engine from the chain pointer it is given: the vector of
+// algorithm elements is the engine's first member.
 //
 // copy_bits is the bit-run copy that the writers use on their own.
 //
@@ -15,9 +22,29 @@
 #include "vessick_export.h"
 
 #include <cstdint>
+#include <deque>
 #include <iosfwd>
 #include <string>
 #include <vector>
+
+class PGM_CHAIN_ELEMENT;
+class PGMALGO_ELEMENT;
+class PGMIO_BIT_VECTOR;
+
+// One JAM procedure of the generated program.
+struct VESSICK_EXPORT PGMIO_JTAG_UNI_ENGINE_ELEMENT
+{
+    explicit PGMIO_JTAG_UNI_ENGINE_ELEMENT(PGMALGO_ELEMENT* element) : m_algo_element(element) {}
+
+    PGMALGO_ELEMENT* m_algo_element;  // not owned
+    std::string m_object_name;        // empty for an element that reuses another's object
+    std::string m_object_short_name;
+    std::string m_action_name;
+    std::string m_algorithm_file;     // temporary file with the object's JAM text
+    std::uint32_t m_configure = 0;    // 1 for the action "CONFIGURE"
+    std::vector<std::size_t> m_children;  // indices of the elements that reuse this one's object
+    bool m_child = false;
+};
 
 class VESSICK_EXPORT PGMIO_JTAG_UNI_ENGINE
 {
@@ -27,7 +54,13 @@ public:
     PGMIO_JTAG_UNI_ENGINE(const PGMIO_JTAG_UNI_ENGINE&) = delete;
     PGMIO_JTAG_UNI_ENGINE& operator=(const PGMIO_JTAG_UNI_ENGINE&) = delete;
 
+    // The algorithm element of the next chain device (null `element` is a fatal internal
+    // error); with `no_keys`, or with "pgm_xq_enable" off, it gets no operation keys.
+    PGMALGO_ELEMENT* create_pgmalgo_element(PGM_CHAIN_ELEMENT* element, unsigned mask, bool no_keys);
     bool is_action_mask_set(unsigned long mask) const { return (m_action_mask & mask) != 0; }
+    // Writes the SVF vectors of every engine-driven device; `value` is the TCK frequency.
+    bool svf_create_vectors(std::ofstream* out, long value);
+    const std::vector<PGMIO_JTAG_UNI_ENGINE_ELEMENT>& get_jam_elements() const { return m_jam_elements; }
     // Stores the stream and mode and prepares the API files; false when they cannot be made.
     bool jam2_setup(std::ostream* out, std::uint32_t mode, bool compress);
 
@@ -66,15 +99,26 @@ public:
     static std::string find_api_jstr(const std::string& api);
 
 private:
+    bool get_operation_keys(PGMALGO_ELEMENT* algo_element, PGM_CHAIN_ELEMENT* element, unsigned mask);
+    bool attach_bitstream(PGMALGO_ELEMENT* algo_element, PGM_CHAIN_ELEMENT* element, std::uint32_t flags);
+    void add_jam_element(std::size_t parent, bool has_parent, PGMALGO_ELEMENT* algo_element,
+                         const std::string& object_name, const std::string& short_name, const std::string& action,
+                         const std::string& algorithm_file);
+    std::size_t find_jam_element(const std::string& name) const;  // npos when none
+    bool jam2_gen_dev_config_data(std::uint64_t n_bytes);
     bool jam2_setup_files();
     bool jam2_process_api_if(const std::string& line, bool* data, bool* procedure) const;
     bool copy_and_remove_file(const std::string& path);
 
+    std::vector<PGMALGO_ELEMENT*> m_algo_elements;  // first member: the library's chain
     std::ostream* m_out;
     bool m_compress;
     std::uint32_t m_conversion_mode;
+    std::vector<PGMIO_JTAG_UNI_ENGINE_ELEMENT> m_jam_elements;
+    std::deque<PGMIO_BIT_VECTOR*> m_bitstreams;
     std::uint32_t m_action_mask;
     std::vector<std::string> m_apis;
     std::string m_api_data_file;
     std::string m_api_proc_file;
+    std::vector<unsigned char*> m_emulation_buffers;
 };

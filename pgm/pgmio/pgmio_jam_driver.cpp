@@ -7,6 +7,7 @@
 #include "gen.h"
 #include "jbc2.h"
 #include "pgm_chain_element.h"
+#include "pgmalgo.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_jam_internal.h"
 #include "pgmio_jtag_info.h"
@@ -104,6 +105,7 @@ void PGMIO_JAM::free_write_buffers()
 bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const FIO_PATH& output, bool skip_unselected)
 {
     PGMIO_JTAG_UNI_ENGINE engine;
+    PGMALGO_DYN_JSTR::get_instance().clear_jstr();
     m_chain = chain;
     m_failed = false;
     m_scratch_declared = false;
@@ -264,7 +266,15 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
             return found;
         };
         auto bits_of = [](std::int32_t bits) { return bits > 0 ? std::uint64_t(bits) : 0; };
-        if (skip_unselected && element->get_operation_mask() == 0)
+        PGMALGO_ELEMENT* algo_element =
+            engine.create_pgmalgo_element(element, 0, skip_unselected && element->get_operation_mask() == 0);
+        const bool use_uni_engine = !algo_element->get_engine_key_to_type_map().empty();
+        if (use_uni_engine)
+        {
+            c = algo_element->get_n_dr_bits();
+            kinds |= 0x10000;
+        }
+        else if (skip_unselected && element->get_operation_mask() == 0)
             c = 1;
         else if (m_exam_only_file || m_blank_check_only_file || key_file || quillstoke_key ||
                  (info != nullptr && !info->get_pof_filename().fullpath().empty()))
@@ -384,7 +394,7 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
                 break;
             }
         }
-        if (ok && element->is_pfl())
+        if (ok && !use_uni_engine && element->is_pfl())
         {
             if (element->is_multiple_flash())
             {
