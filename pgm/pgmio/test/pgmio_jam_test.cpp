@@ -1052,3 +1052,28 @@ TEST(PgmioJamDriver, RegisterLengthsAndConditionWords)
         EXPECT_TRUE(f.driver.out.names().empty());
     }
 }
+
+TEST(PgmioJamDriver, UnwritableTargetsAndTemporaries)
+{
+    DRIVER_FIXTURE f;
+    f.add("DEV_A", 12, "/designs/top.pof");
+    {
+        // The target's folder does not exist.
+        MSG_TEST_CAPTURE capture;
+        PGMIO_JAM jam;
+        EXPECT_FALSE(jam.create_output_file(&f.chain, FIO_PATH(f.out.file("missing/chain.jam")), false));
+        ASSERT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
+        EXPECT_NE(msg_test_get_messages()[0].text.find(f.out.file("missing/chain.jam")), std::string::npos);
+    }
+    {
+        // No temporary file can be made for the byte-code text.
+        gen_test_set_temp_path(f.out.file("no_such_folder"));
+        MSG_TEST_CAPTURE capture;
+        PGMIO_JAM jam;
+        EXPECT_FALSE(jam.get_tmp_fname());
+        EXPECT_FALSE(jam.create_output_file(&f.chain, FIO_PATH(f.out.file("chain.jbc")), false));
+        EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 2u);
+        EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 0u);
+    }
+    EXPECT_TRUE(f.out.names().empty());
+}
