@@ -1077,3 +1077,4 @@ TEST(PgmioJamDriver, UnwritableTargetsAndTemporaries)
     }
     EXPECT_TRUE(f.out.names().empty());
 }
+

@@ -10,6 +10,8 @@
 #include "msg_test.h"
 #include "pgm_chain_element.h"
 #include "pgmio_bit_vector.h"
+#include "pgmio_bitfield.h"
+#include "pgmio_jbi_data.h"
 #include "pgmio_jam.h"
 #include "pgmio_jam_internal.h"
 #include "pgmio_jtag_info.h"
@@ -176,8 +178,7 @@ TEST(PgmioUniEngine, ComposedProgramSharesKeysAndFiltersApis)
     EXPECT_NE(text.find("INTEGER J1[3] = \n300, 0, 300;\n"), std::string::npos);
     EXPECT_NE(text.find("BOOLEAN J2[4800] = @\n"), std::string::npos);
     EXPECT_NE(text.find("ACTION READBACK = "), std::string::npos);
-    EXPECT_EQ(text.find("ACTION CONFIGURE"), std::string::npos);  // the configure action runs from L27
-    EXPECT_NE(text.find("V101 = 1;\n"), std::string::npos);
+    EXPECT_NE(text.find("ACTION CONFIGURE = PR_INIT, L28, L27;\n"), std::string::npos);
     // API data and procedures of the requested APIs only.
     EXPECT_NE(text.find("BOOLEAN J14[32];\n"), std::string::npos);
     EXPECT_NE(text.find("INTEGER J158 = 0;\n"), std::string::npos);
@@ -186,6 +187,16 @@ TEST(PgmioUniEngine, ComposedProgramSharesKeysAndFiltersApis)
     EXPECT_NE(text.find(" USES DEVICE_DATA, TEMP_DATA, J46, J32;\n"), std::string::npos);
     EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 0u);
     EXPECT_TRUE(f.temp.names().empty());
+
+    // As byte code it loads as a configuration file for several devices.
+    ASSERT_TRUE(jam.create_output_file(&f.chain, FIO_PATH(f.out.file("chain.jbc")), false));
+    PGMIO_JBI_DATA reader;
+    PGMIO_BITFIELD* image = nullptr;
+    ASSERT_TRUE(reader.load_jam_file(f.out.file("chain.jbc"), nullptr, &image));
+    std::unique_ptr<PGMIO_BITFIELD> owned(image);
+    EXPECT_TRUE(reader.is_checked());
+    EXPECT_EQ(reader.get_jam_device_type(), std::uint32_t(PGMIO_JBI_CAN_CONFIGURE));
+    EXPECT_EQ(reader.get_device_name(), "DEV_A, DEV_B, DEV_C");
 #ifdef PGMIO_PYTHON3
     if (std::system((std::string(PGMIO_PYTHON3) + " -c pass").c_str()) == 0)
     {
