@@ -80,3 +80,8 @@ suite_fuzz(pgmio_flash_map_text
 suite_fuzz(pgmio_adv_dynamic_cmp
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_adv_dynamic_cmp_fuzz.cpp
   LINK vessick)
+
+# The JAM 2.0 template filter and the engine's API template filter.
+suite_fuzz(pgmio_jam_template
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_jam_template_fuzz.cpp
+  LINK vessick moltarn)

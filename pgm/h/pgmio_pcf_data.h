@@ -48,6 +48,14 @@ public:
     virtual void read_dr(std::uint32_t* dr_length, unsigned char** device_data, unsigned char** device_mask,
                          const char* comment);
 
+    // The data-register length that device `device` (per-device index) shifts in column
+    // `column` (-1: every column) for register kind `kind` (0 WLSR, 1 ADSR, 2 GIA, 3 GHDSR,
+    // 4 GHIODSR, 5 PDSR, 6 MCSC, 7 MSRWL, 8 one bit, 9 status); 1 when it is bypassed.
+    // Device data that cannot answer (no constant set, no mapped data for the set) gives 1.
+    unsigned get_register_length(unsigned device, int column, int kind);
+    // Whether the current column (m_column) starts a new data block after `previous_column`.
+    bool brannow_needs_new_block(int previous_column);
+
     std::vector<PGM_CHAIN_ELEMENT*>* m_chain;  // not owned
     std::string m_file_name;
     std::uint32_t m_n_devices;

@@ -2,6 +2,11 @@
 // base bodies of the writers' operations.
 #include "pgmio_pcf_data.h"
 
+#include "pgmio_pcf_info_export.h"
+#include "pgmio_pcf_tree.h"
+#include "zur_uroice.h"
+#include "zur_uroice_index.h"
+
 PGMIO_PCF_DATA::PGMIO_PCF_DATA()
     : m_chain(nullptr), m_n_devices(0), m_pcf_info(nullptr), m_column_data(nullptr), m_column_mask(nullptr),
       m_column_mask2(nullptr), m_column_first_row(nullptr), m_column_n_rows(nullptr), m_ir_buffer(nullptr),
@@ -48,4 +53,79 @@ void PGMIO_PCF_DATA::load_dr(const std::uint32_t*, unsigned char**)
 
 void PGMIO_PCF_DATA::read_dr(std::uint32_t*, unsigned char**, unsigned char**, const char*)
 {
+}
+
+unsigned PGMIO_PCF_DATA::get_register_length(unsigned device, int column, int kind)
+{
+    if ((m_algorithm & 0x3Bu) == 0 || device >= m_n_devices || m_pcf_info == nullptr)
+        return 1;
+    PGMIO_PCF_INFO* info = m_pcf_info[device];
+    if (info == nullptr)
+        return 1;
+    const bool whole_device = m_silicon_id_op || m_security_op || m_erase_op || m_sequence_op || m_program_done_op;
+    if (whole_device)
+        column = -1;
+    if (!info->is_obj_loaded())
+        return 1;
+    const std::vector<PGMIO_PCF_FILE_INFO*>* tree = info->get_tree();
+    if (tree == nullptr || tree->empty() || (*tree)[0] == nullptr)
+        return 1;
+    const PGMIO_DEVICE_CONSTANTS* constants = (*tree)[0]->get_device_constants();
+    if (constants == nullptr || (m_algorithm & constants->m_mode) == 0)
+        return 1;
+    std::vector<PGMIO_PCF_MAPPED_DATA*>* mapped_tree = info->get_mapped_tree();
+    if (mapped_tree == nullptr || info->get_device_tree() >= mapped_tree->size() ||
+        (*mapped_tree)[info->get_device_tree()] == nullptr)
+        return 1;
+    const PGMIO_PCF_MAPPED_DATA* entry = (*mapped_tree)[info->get_device_tree()];
+    if (column != -1 && (column < 0 || std::uint32_t(column) >= entry->m_n_columns))
+        return 1;
+    const bool takes_part = column == -1 || (std::uint32_t(column) < entry->m_columns.size() &&
+                                             entry->m_columns[std::uint32_t(column)].has_arrays());
+    if (!takes_part || (m_security_op && !info->is_obj_security()))
+        return 1;
+    auto length = [](std::int32_t bits) { return bits > 0 ? unsigned(bits) : 1u; };
+    switch (kind)
+    {
+    case 0:
+        return length(constants->m_n_wlsr_bits);
+    case 1:
+        return length(constants->m_n_adsr_bits);
+    case 2:
+        return length(constants->m_n_gia_bits);
+    case 3:
+        return length(constants->m_n_ghdsr_bits);
+    case 4:
+        return length(constants->m_n_ghiodsr_bits);
+    case 5:
+        return length(constants->m_n_pdsr_bits);
+    case 6:
+        return length(constants->m_n_mcsc_bits);
+    case 7:
+        return length(constants->m_n_msrwl_bits);
+    case 9:
+        return length(constants->m_n_status_bits);
+    default:
+        return 1;
+    }
+}
+
+bool PGMIO_PCF_DATA::brannow_needs_new_block(int previous_column)
+{
+    if (previous_column == -1 || std::int64_t(std::int32_t(m_column)) != std::int64_t(previous_column) + 1)
+        return true;
+    for (std::uint32_t i = 0; i < m_n_devices && m_pcf_info != nullptr; ++i)
+    {
+        PGMIO_PCF_INFO* info = m_pcf_info[i];
+        if (info == nullptr || !info->is_obj_loaded())
+            continue;
+        const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device(info->get_jtag_device_name());
+        if (device == nullptr || static_cast<int>(device->get_family_type()) != 58)
+            continue;
+        std::vector<PGMIO_PCF_MAPPED_DATA*>* mapped_tree = info->get_mapped_tree();
+        if (info->get_device_tree() < mapped_tree->size() && (*mapped_tree)[info->get_device_tree()] != nullptr &&
+            (*mapped_tree)[info->get_device_tree()]->m_n_columns == m_column)
+            return true;
+    }
+    return false;
 }

@@ -6,6 +6,7 @@
 // lookups read the registered provider without locking.
 #pragma once
 
+#include "pgmio_jtag_info.h"
 #include "zur_uroice.h"
 
 #include <cstdint>
@@ -43,4 +44,10 @@ struct ZUR_UROICE_FACTORY
     }
     // Gives a made device a software ID of its own (read by get_swid before the constant sets).
     static void add_swid(ZUR_UROICE* device, std::uint32_t swid) { device->add_swid(swid); }
+    // Gives a made device its JTAG description (taken; null removes it).
+    static void set_jtag_info(ZUR_UROICE* device, PGM_JTAG_INFO* jtag_info)
+    {
+        delete device->m_jtag_info;
+        device->m_jtag_info = jtag_info;
+    }
 };

@@ -201,6 +201,9 @@ private:
 // for an empty line) and ended by "\n".
 GARROWY_EXPORT std::string gen_get_legal_text(const char* comment_prefix);
 
+// The suite's version text, as written into the files it creates ("Version 1.0 Build 1").
+GARROWY_EXPORT std::string gen_get_version_text();
+
 GARROWY_EXPORT extern const char* const GEN_LEGAL_BANNER_ARRAY[];
 GARROWY_EXPORT extern const int GEN_LEGAL_BANNER_ARRAY_SIZE;
 

@@ -460,6 +460,11 @@ std::string gen_get_legal_text(const char* comment_prefix)
     return text;
 }
 
+std::string gen_get_version_text()
+{
+    return "Version 1.0 Build 1";
+}
+
 // --- stopwatch -------------------------------------------------------------------------
 
 GEN_STOPWATCH::GEN_STOPWATCH(bool start_stopped, int precision)

@@ -1,0 +1,25 @@
+// The JAM 2.0 template filter on hostile templates: control lines, conditions, generate
+// lines and very long lines.  A fault must come back as a failed result.
+#include "pgmio_jam.h"
+#include "pgmio_jtag_unified_engine.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    PGMIO_JAM jam;
+    PGMIO_JTAG_UNI_ENGINE engine;
+    std::ostringstream out;
+    engine.jam2_setup(&out, SVF_JAM_2, true);
+    std::istringstream in(text);
+    // Every condition word is tested against a mask with every kind of device.
+    jam.jam2_filter(0x1FFFF & ~0x10, &engine, in, out);
+    std::istringstream api(text);
+    std::ostringstream data_out, procedure_out;
+    engine.jam2_filter_api(api, data_out, procedure_out);
+    return 0;
+}

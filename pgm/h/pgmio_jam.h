@@ -1,0 +1,183 @@
+// PGMIO_JAM: the writer of JTAG programming files for a chain of devices: STAPL text
+// (".jam"), STAPL byte code (".jbc", compiled from the text) and IEEE 1532 data.  A STAPL file
+// is a JAM 2.0 program composed from the template "jam2" (or "jam2_ic") shipped beside the
+// library: ordinary lines are copied, "#IF"/"#ELSE"/"#ENDIF" keep or drop blocks by the kinds
+// of device in the chain, "#GENERATE <type>" lines are replaced by text computed from the
+// chain, "#ERROR" stops the composition, and the file ends with its CRC statement.
+//
+// Data arrays are declared from the writer's bit buffer (the APL buffer) in hexadecimal or in
+// the STAPL compressed form (pgmio_stapl_compress).
+//
+// Failures: every failure posts a message and makes create_output_file false; the target file
+// is then left as it was and no temporary file stays behind.  Templates and device data are
+// outside input: a fault in either is a user error (EPGMIO_FILE_IO_ERROR with the template's
+// path, EPGMIO_DEVICE_HAS_NO_JAMSVF_SUPPORT with the device's name), never a fatal internal
+// error.  The writer's own broken state is.
+//
+// One chain at a time per object, and one file at a time per process (the read-checksum
+// switch of the composition is process-wide).
+#pragma once
+
+#include "pgmio_pcf_data.h"
+#include "vessick_export.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+class FIO_PATH;
+class PGMIO_JTAG_UNI_ENGINE;
+
+// Output kinds of the JTAG writers.
+enum SVFE_CONVERSION_MODE : std::uint32_t
+{
+    SVF_JAM_2 = 1,  // STAPL text
+    SVF_JBC_2 = 3,  // STAPL byte code
+    SVF_ISC = 5     // IEEE 1532 data
+};
+
+// Kinds of template line.
+enum SVF_JAM2_STATEMENT_TYPE
+{
+    SVF_JAM2_ORDINARY = 0,
+    SVF_JAM2_GENERATE = 1,
+    SVF_JAM2_IF = 2,
+    SVF_JAM2_ELSE = 3,
+    SVF_JAM2_ENDIF = 4,
+    SVF_JAM2_ERROR = 5
+};
+
+// Compresses `in_length` bytes into `out` (cleared first, `out_limit` bytes) as a STAPL
+// compressed-array stream and returns the bytes used, or 0xFFFFFFFF when the stream would not
+// fit.  Modes SVF_JAM_2 and SVF_JBC_2 use a window of 8191 bytes, others 8192.  Each call is
+// independent; calls may run on several threads.
+VESSICK_EXPORT unsigned pgmio_stapl_compress(const unsigned char* in, unsigned in_length, unsigned char* out,
+                                             unsigned out_limit, SVFE_CONVERSION_MODE mode);
+
+class VESSICK_EXPORT PGMIO_JAM : public PGMIO_PCF_DATA
+{
+public:
+    // Writer operations that select array numbers.
+    static constexpr int SVF_PROGRAM_KEY = 2;
+
+    PGMIO_JAM();
+    PGMIO_JAM(const PGMIO_JAM& other);
+    PGMIO_JAM& operator=(const PGMIO_JAM& other);
+    ~PGMIO_JAM() override;
+
+    // Writes the file `output` for `chain` (not owned); the extension (".gz" looked through)
+    // picks the kind: jam, jbc or isc.
+    bool create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const FIO_PATH& output, bool skip_unselected);
+    // A new exclusive temporary "JAM*.jam" in the temporary folder becomes the output file
+    // name; false (after EPGMIO_FILE_IO_ERROR) when none can be made.
+    bool get_tmp_fname();
+    unsigned get_init_count(PGM_CHAIN_ELEMENT* element) const;
+
+    // The JAM 2.0 program: template, composition, CRC statement.
+    bool jam2_create_file(int kinds, PGMIO_JTAG_UNI_ENGINE* engine);
+    bool jam2_filter(int kinds, PGMIO_JTAG_UNI_ENGINE* engine, std::istream& in, std::ostream& out);
+    bool jam2_get_statement_type(const std::string& line, SVF_JAM2_STATEMENT_TYPE* kind);
+    bool jam2_process_generate(const std::string& line, int kinds, PGMIO_JTAG_UNI_ENGINE* engine, std::ostream& out);
+    bool jam2_process_if(const std::string& line, int kinds, PGMIO_JTAG_UNI_ENGINE* engine, bool* keep);
+
+    // Family data; these need the family vector code, which this build does not have: each
+    // reports "not available: PGMIO_JAM::<name>" and returns false.
+    bool jam2_generate_7k_data(std::ostream& out);
+    bool jam2_generate_9k_data(std::ostream& out);
+    bool jam2_generate_7kae_data(std::ostream& out);
+    bool jam2_generate_zpd_data(std::ostream& out);
+    bool jam2_generate_brannow_data(std::ostream& out);
+    bool jam2_generate_qevii_data(std::ostream& out);
+    bool jam2_generate_plov_data(std::ostream& out);
+    bool jam2_generate_quillstoke_data(std::ostream& out);
+    bool jam2_generate_quillstoke_ekp_data(std::ostream& out);
+    bool jam2_generate_qx_speed_mode_data(std::ostream& out);
+    bool jam2_generate_sfl_data(std::ostream& out);
+    bool jam2_generate_ekp_data(std::ostream& out);
+    bool jam2_generate_pfl_data(std::ostream& out);
+
+    // Chain declarations.
+    void jam2_generate_notes(int kinds, std::ostream& out);
+    bool jam2_generate_global_data(std::ostream& out);
+    bool jam2_generate_temp_data(std::ostream& out);
+
+    // Declares the array that the APL buffer holds (name from svf_mode and operation) on the
+    // declaration stream.  False when the array cannot be written (the write then fails).
+    bool apl_write_buffer();
+    // The array number of the current mode and operation; a combination the writer never
+    // sets is a fatal internal error.
+    unsigned get_apl_array_number() const;
+    void put_apl_data(int value, int* column);
+    void put_apl_char(int ch, int* column);
+    void svf_align_data(const char* data, int n_bits);
+
+    void gen_cmp_file(bool on) { m_cmp_file = on; }
+    bool is_cmp_file() const { return m_cmp_file; }
+    bool is_exam_only_file() const { return m_exam_only_file; }
+    bool is_local_upd_file() const { return m_local_upd_file; }
+    bool is_rmt_upd_file() const { return m_rmt_upd_file; }
+    void set_exam_only_file(bool on) { m_exam_only_file = on; }
+    void set_blank_check_only_file(bool on) { m_blank_check_only_file = on; }
+    void set_exam_device_index(unsigned index) { m_exam_device_index = index; }
+    void set_page1_addr(unsigned long address) { m_page1_addr = static_cast<std::uint32_t>(address); }
+    unsigned long get_page1_addr() const { return m_page1_addr; }
+    void set_column_address(unsigned column) { m_column = column; }
+    void set_rmt_upd_file(std::string name, bool remote);
+    std::string get_old_rmt_base_file() const { return m_old_rmt_base_file; }
+    // True after a routine found device data it cannot use (message posted); the driver and
+    // the loops stop on it.
+    bool has_failed() const { return m_failed; }
+
+    std::uint32_t conversion_mode;
+    int operation;
+    std::ostream* m_data_out;  // where data declarations go; not owned
+    unsigned char* svf_apl_buffer;
+    std::uint32_t svf_apl_buffer_size;
+    std::uint32_t svf_apl_buffer_index;
+
+    // Selection flags of the flash-loader data, set by their generators; they pick array
+    // numbers.
+    enum LOADER_FLAG
+    {
+        LF_BYPASS_PAGE,
+        LF_PAGE_MAP,
+        LF_CRC,
+        LF_RAW_DATA,
+        LF_ENHANCED,
+        LF_VERIFY_ADDRESS,
+        LF_SECTOR,
+        LF_SECTOR_ERASE,
+        LF_SECTOR_MAP,
+        LF_4BYTE_ADDRESS,
+        LF_V343_DECLARED,
+        LF_QUAD_IO,
+        LF_QUAD_IO_PAGE_ADDRESS,
+        LF_COUNT
+    };
+    bool m_loader_flags[LF_COUNT];
+    std::uint32_t m_quad_io_count;  // 1, 2 or 4
+
+protected:
+    friend struct PGMIO_JAM_CHAIN_VIEW;
+    // Posts EPGMIO_DEVICE_HAS_NO_JAMSVF_SUPPORT for `device_name` once and marks the write
+    // failed.
+    void fail_device_data(const std::string& device_name);
+    // Frees every per-write array and buffer and resets the pointers.
+    void free_write_buffers();
+
+    std::string m_old_rmt_base_file;
+    std::string m_template_path;  // the template being composed
+    std::uint32_t m_page1_addr;
+    std::uint32_t m_exam_device_index;
+    bool m_keep_apl_buffer;
+    bool m_rmt_upd_file;
+    bool m_local_upd_file;
+    bool m_diff_pof;
+    bool m_cmp_file;
+    bool m_exam_only_file;
+    bool m_blank_check_only_file;
+    bool m_scratch_declared;
+    bool m_quillstoke_speed_mode;
+    bool m_failed;
+};

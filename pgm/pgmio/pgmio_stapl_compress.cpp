@@ -1,0 +1,307 @@
+// The STAPL array compressor and the array literal forms.
+//
+// Stream: the input length as 32 bits, then tokens until the input is covered; a
+// back-reference is bit 1, the distance in as many bits as min(position, window) has
+// significant bits, and the length in 8 bits; a literal is bit 0 and three bytes (0xFF past
+// the end).  Fields go least significant bit first into consecutive bits of the output.
+//
+// Match search: each position is entered, by the hash of its three bytes, into one of 4001
+// chains in position order; a chain drops the entries that fell out of the window when it
+// gets a new one.  Input is entered up to 255 positions ahead of the one being encoded.  The
+// chain of the current position is walked from its oldest entry; a candidate inside the
+// window with the same three bytes is grown three bytes at a time, and it becomes the best
+// match only when its grown length exceeds the best so far (so the oldest of equal lengths
+// wins, and a three-byte match alone is never used).  The walk stops after a candidate that
+// took the best length to 255.  The best length is then cut to the distance and to 255.
+//
+// The state lives in one call; the function may be called from several threads.
+#include "pgmio_jam.h"
+#include "pgmio_stapl_array.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t N_CHAINS = 4001;
+constexpr std::uint32_t READ_AHEAD = 255;
+constexpr std::uint32_t MAX_LENGTH = 255;
+
+class BIT_WRITER
+{
+public:
+    BIT_WRITER(unsigned char* out, std::uint32_t limit) : m_out(out), m_limit(limit) {}
+
+    // False (and nothing written) when the field would pass the output limit.  The output
+    // was cleared, so bits are or-ed in a byte at a time.
+    bool put(std::uint32_t value, unsigned n_bits)
+    {
+        const std::uint64_t end = m_bit + n_bits;
+        if (end > std::uint64_t(m_limit) * 8)
+        {
+            m_overflow = true;
+            return false;
+        }
+        std::uint64_t v = n_bits < 32 ? (value & ((1u << n_bits) - 1u)) : value;
+        while (n_bits > 0)
+        {
+            const unsigned offset = static_cast<unsigned>(m_bit & 7);
+            const unsigned chunk = std::min(n_bits, 8 - offset);
+            m_out[m_bit >> 3] |= static_cast<unsigned char>((v & ((1u << chunk) - 1u)) << offset);
+            v >>= chunk;
+            n_bits -= chunk;
+            m_bit += chunk;
+        }
+        return true;
+    }
+    bool overflow() const { return m_overflow; }
+    std::uint32_t bytes_used() const { return static_cast<std::uint32_t>((m_bit + 7) / 8); }
+
+private:
+    unsigned char* m_out;
+    std::uint32_t m_limit;
+    std::uint64_t m_bit = 0;
+    bool m_overflow = false;
+};
+
+// A chain of positions, oldest first; entries before `m_head` are gone.
+struct CHAIN
+{
+    std::vector<std::uint32_t> positions;
+    std::size_t head = 0;
+
+    void drop_before(std::uint32_t window_start)
+    {
+        while (head < positions.size() && positions[head] < window_start)
+            ++head;
+        if (head > 64 && head * 2 > positions.size())
+        {
+            positions.erase(positions.begin(), positions.begin() + static_cast<std::ptrdiff_t>(head));
+            head = 0;
+        }
+    }
+};
+
+class COMPRESSOR
+{
+public:
+    COMPRESSOR(const unsigned char* in, std::uint32_t length, std::uint32_t window)
+        : m_in(in), m_length(length), m_window(window), m_chains(N_CHAINS)
+    {
+    }
+
+    std::uint32_t run(unsigned char* out, std::uint32_t limit)
+    {
+        BIT_WRITER writer(out, limit);
+        if (!writer.put(m_length, 32))
+            return 0xFFFFFFFFu;
+        std::uint32_t p = 0;
+        while (p < m_length)
+        {
+            enter_up_to(p);
+            std::uint32_t best_pos = 0;
+            std::uint32_t best_len = find_match(p, &best_pos);
+            if (best_len > 0)
+            {
+                const std::uint32_t distance = p - best_pos;
+                if (best_pos + best_len > p)
+                    best_len = distance;
+                if (best_len > MAX_LENGTH)
+                    best_len = MAX_LENGTH;
+            }
+            if (best_len > 0)
+            {
+                if (!writer.put(1, 1) || !writer.put(p - best_pos, distance_bits(p)) || !writer.put(best_len, 8))
+                    break;
+                p += best_len;
+            }
+            else
+            {
+                if (!writer.put(0, 1) || !writer.put(byte_at(p), 8) || !writer.put(byte_at(p + 1), 8) ||
+                    !writer.put(byte_at(p + 2), 8))
+                    break;
+                p += 3;
+            }
+        }
+        return writer.overflow() ? 0xFFFFFFFFu : writer.bytes_used();
+    }
+
+private:
+    std::uint32_t byte_at(std::uint64_t pos) const { return pos < m_length ? m_in[pos] : 0xFFu; }
+
+    static std::uint32_t hash(std::uint32_t c0, std::uint32_t c1, std::uint32_t c2)
+    {
+        std::uint32_t h0 = c0 | 0x1696800u;
+        if (c0 & 1u)
+            h0 ^= 0xA5A5u;
+        std::uint32_t h1 = (h0 << (h0 & 15u)) | c1;
+        if (c1 & 1u)
+            h1 ^= 0xA5A5u;
+        std::uint32_t h2 = ((h1 << (h1 & 15u)) | c2) ^ ((c2 & 1u) ? 0xA5A5u : 0u);
+        return h2 % N_CHAINS;
+    }
+
+    std::uint32_t hash_at(std::uint32_t pos) const { return hash(byte_at(pos), byte_at(pos + 1ull), byte_at(pos + 2ull)); }
+
+    bool same3(std::uint32_t a, std::uint32_t b) const
+    {
+        return byte_at(a) == byte_at(b) && byte_at(a + 1ull) == byte_at(b + 1ull) && byte_at(a + 2ull) == byte_at(b + 2ull);
+    }
+
+    std::uint32_t window_start(std::uint32_t p) const { return p > m_window ? p - m_window : 0; }
+
+    // Enters positions up to p + 255 (or the end of the input).
+    void enter_up_to(std::uint32_t p)
+    {
+        const std::uint64_t last = std::min<std::uint64_t>(std::uint64_t(p) + READ_AHEAD, m_length - 1ull);
+        const std::uint32_t start = window_start(p);
+        while (m_entered <= last)
+        {
+            CHAIN& chain = m_chains[hash_at(static_cast<std::uint32_t>(m_entered))];
+            chain.drop_before(start);
+            chain.positions.push_back(static_cast<std::uint32_t>(m_entered));
+            ++m_entered;
+        }
+    }
+
+    unsigned distance_bits(std::uint32_t p) const
+    {
+        std::uint32_t v = std::min(p, m_window);
+        unsigned bits = 0;
+        while (v)
+        {
+            ++bits;
+            v >>= 1;
+        }
+        return bits ? bits : 1;
+    }
+
+    std::uint32_t find_match(std::uint32_t p, std::uint32_t* best_pos) const
+    {
+        const CHAIN& chain = m_chains[hash_at(p)];
+        const std::uint32_t start = window_start(p);
+        const std::uint64_t newest = m_entered - 1;  // newest entered position
+        std::uint32_t best = 0;
+        for (std::size_t i = chain.head; i < chain.positions.size(); ++i)
+        {
+            const std::uint32_t q = chain.positions[i];
+            if (q < start || q > p || p - q >= m_window || !same3(q, p))
+                continue;
+            std::uint32_t length = 3;
+            std::uint64_t cq = q;
+            std::uint64_t cp = p;
+            while (cq < p && cp + 3 <= newest)
+            {
+                cq += 3;
+                cp += 3;
+                if (!same3(static_cast<std::uint32_t>(cq), static_cast<std::uint32_t>(cp)))
+                    break;
+                length += 3;
+                if (length > best)
+                {
+                    best = length;
+                    *best_pos = q;
+                }
+            }
+            if (best >= MAX_LENGTH)
+                break;
+        }
+        return best;
+    }
+
+    const unsigned char* m_in;
+    std::uint32_t m_length;
+    std::uint32_t m_window;
+    std::vector<CHAIN> m_chains;
+    std::uint64_t m_entered = 0;  // positions entered so far
+};
+
+const char SIX_BIT_CHARS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_@";
+
+}  // namespace
+
+unsigned pgmio_stapl_compress(const unsigned char* in, unsigned in_length, unsigned char* out, unsigned out_limit,
+                              SVFE_CONVERSION_MODE mode)
+{
+    if (out_limit > 0)
+        std::memset(out, 0, out_limit);
+    const std::uint32_t window = (mode == SVF_JAM_2 || mode == SVF_JBC_2) ? 8191u : 8192u;
+    COMPRESSOR compressor(in, in_length, window);
+    return compressor.run(out, out_limit);
+}
+
+void pgmio_stapl_write_hex_digits(std::ostream& out, const unsigned char* data, std::uint32_t n_bits)
+{
+    static const char HEX[] = "0123456789ABCDEF";
+    unsigned digit = 0;
+    std::uint32_t taken = 0;
+    for (std::uint32_t k = n_bits; k-- > 0;)
+    {
+        if ((data[k >> 3] >> (k & 7)) & 1u)
+            digit |= 1u << (k & 3);
+        if ((k & 3) == 0)
+        {
+            out.put(HEX[digit]);
+            digit = 0;
+        }
+        if ((taken++ & 255u) == 255u)
+            out.put('\n');
+    }
+}
+
+void pgmio_stapl_write_six_bit(std::ostream& out, const unsigned char* data, std::uint32_t n_bytes)
+{
+    const std::uint64_t n_bits = std::uint64_t(n_bytes) * 8;
+    unsigned value = 0;
+    unsigned column = 0;
+    auto emit = [&](unsigned v) {
+        out.put(SIX_BIT_CHARS[v & 63u]);
+        if (++column == 64)
+        {
+            out.put('\n');
+            column = 0;
+        }
+    };
+    for (std::uint64_t i = 0; i < n_bits; ++i)
+    {
+        if ((data[i >> 3] >> (i & 7)) & 1u)
+            value |= 1u << (i % 6);
+        if (i % 6 == 5)
+        {
+            emit(value);
+            value = 0;
+        }
+    }
+    if (n_bits % 6 != 0)
+        emit(value);
+}
+
+bool pgmio_stapl_write_array(std::ostream& out, const std::string& name, const unsigned char* data,
+                             std::uint32_t n_bits, bool compress, std::uint32_t conversion_mode)
+{
+    const std::uint32_t n_bytes = static_cast<std::uint32_t>((std::uint64_t(n_bits) + 7) / 8);
+    const bool stapl = conversion_mode == SVF_JAM_2 || conversion_mode == SVF_JBC_2;
+    if (compress && n_bytes >= 128)
+    {
+        const std::size_t work_size = std::size_t(n_bytes) + 100 + n_bytes / 10;
+        std::unique_ptr<unsigned char[]> work(new (std::nothrow) unsigned char[work_size]);
+        if (!work)
+            return false;
+        const unsigned c = pgmio_stapl_compress(data, n_bytes, work.get(), n_bytes,
+                                                static_cast<SVFE_CONVERSION_MODE>(conversion_mode));
+        if (c != 0 && c < n_bytes)
+        {
+            out << "BOOLEAN " << name << "[" << n_bits << "] = " << (stapl ? "@" : "ACA") << "\n";
+            pgmio_stapl_write_six_bit(out, work.get(), c);
+            out << ";\n\n";
+            return true;
+        }
+    }
+    out << "BOOLEAN " << name << "[" << n_bits << "] = $\n";
+    pgmio_stapl_write_hex_digits(out, data, n_bits);
+    out << ((compress && n_bytes < 128) ? ";\n" : ";\n\n");
+    return true;
+}
