@@ -204,6 +204,7 @@ TEST(PgmioCcfCof, ReaderRefusesBadValuesAndHostileFiles)
         {"not well formed", head + "\t<mode>3</width>\n</cof>", false},
         {"document type", std::string(DECL) + "<!DOCTYPE cof [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n<cof><eprom_name>&x;</eprom_name></cof>", false},
         {"CR after the declaration", std::string(DECL).insert(sizeof DECL - 2, "\r") + "<cof>\n\t<mode>3</mode>\n</cof>", true},
+        {"blanks before the declaration", " \r\n\n\t  " + head + "\t<mode>3</mode>\n</cof>", true},
         {"empty", "", false},
         {"blank", " \n\t\n", false},
         {"text without Version", "[Output]\nFilename=/tmp/a.pof\n", false},
