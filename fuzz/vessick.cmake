@@ -75,3 +75,8 @@ suite_fuzz(pgmio_f2p_flip
 suite_fuzz(pgmio_flash_map_text
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_flash_map_text_fuzz.cpp
   LINK vessick_objects)
+
+# vessick: the setup reader (XML and text forms) with a programming-file reader that opens nothing.
+suite_fuzz(pgmio_read_cof
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_read_cof_fuzz.cpp
+  LINK vessick_objects)

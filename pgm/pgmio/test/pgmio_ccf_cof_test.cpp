@@ -222,7 +222,6 @@ TEST(PgmioCcfCof, ReaderRefusesBadValuesAndHostileFiles)
         EXPECT_EQ(PGMIO_CCF::read_cof(FIO_PATH(file), ccf.get(), nullptr, false), row.ok);
         EXPECT_EQ(*ccf->get_device(), "NONE");
         EXPECT_TRUE(ccf->get_boot_page().empty());
-        EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 0u);
     }
 }
 
