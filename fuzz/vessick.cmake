@@ -85,3 +85,8 @@ suite_fuzz(pgmio_adv_dynamic_cmp
 suite_fuzz(pgmio_jam_template
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_jam_template_fuzz.cpp
   LINK vessick moltarn)
+
+# vessick: the setup reader (XML and text forms) with a programming-file reader that opens nothing.
+suite_fuzz(pgmio_read_cof
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_read_cof_fuzz.cpp
+  LINK vessick_objects)

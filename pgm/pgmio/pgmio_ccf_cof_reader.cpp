@@ -661,6 +661,7 @@ bool PGMIO_CCF::read_cof(FIO_PATH path, PGMIO_CCF* ccf, bool* is_nand, bool allo
         XML,
         TEXT
     } kind = NONE;
+    std::uint64_t start = 0;  // the first byte past leading blanks
     {
         std::ifstream in;
         if (!path.fullpath().empty())
@@ -671,8 +672,7 @@ bool PGMIO_CCF::read_cof(FIO_PATH path, PGMIO_CCF* ccf, bool* is_nand, bool allo
         {
             int ch;
             while ((ch = in.get()) != EOF && blank(static_cast<char>(ch)))
-            {
-            }
+                ++start;
             if (ch != EOF)
             {
                 std::string line(1, static_cast<char>(ch));
@@ -705,7 +705,7 @@ bool PGMIO_CCF::read_cof(FIO_PATH path, PGMIO_CCF* ccf, bool* is_nand, bool allo
                 if (!reader.valid())
                     PGMIO_INTERNAL_ERROR("parser");
                 PGMIO_SAX_DOC doc(ccf);
-                if (!reader.parse(path.fullpath(), doc, &error))
+                if (!reader.parse(path.fullpath(), start, doc, &error))
                 {
                     std::unique_ptr<MSG_E> msg(msg_EPGMIO_XML_INIT_ERROR(error));
                     msg->post();

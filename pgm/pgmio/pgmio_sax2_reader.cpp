@@ -2,6 +2,8 @@
 #include "pgmio_sax2_reader.h"
 
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax/InputSource.hpp>
+#include <xercesc/util/BinInputStream.hpp>
 #include <xercesc/sax/SAXException.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
@@ -10,6 +12,9 @@
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
+
+#include <climits>
+#include <cstdio>
 
 using namespace xercesc;
 
@@ -22,6 +27,64 @@ std::string exception_text(const XMLException& e)
 {
     return pgmio_xml_to_utf8(e.getMessage());
 }
+
+// A plain file read from a given offset on; owns the open file.
+class FILE_STREAM final : public BinInputStream
+{
+public:
+    explicit FILE_STREAM(std::FILE* file) : m_file(file) {}
+    ~FILE_STREAM() override { std::fclose(m_file); }
+    FILE_STREAM(const FILE_STREAM&) = delete;
+    FILE_STREAM& operator=(const FILE_STREAM&) = delete;
+
+    XMLFilePos curPos() const override { return m_pos; }
+    XMLSize_t readBytes(XMLByte* const to_fill, const XMLSize_t max_to_read) override
+    {
+        const std::size_t n = std::fread(to_fill, 1, max_to_read, m_file);
+        m_pos += n;
+        return n;
+    }
+    const XMLCh* getContentType() const override { return nullptr; }
+
+private:
+    std::FILE* m_file;
+    XMLFilePos m_pos = 0;
+};
+
+// Hands the parser the stream opened before the parse (makeStream is called once).
+class FILE_SOURCE final : public InputSource
+{
+public:
+    FILE_SOURCE(std::FILE* file, const std::string& path) : m_file(file)
+    {
+        try
+        {
+            TranscodeFromStr id(reinterpret_cast<const XMLByte*>(path.data()), path.size(), "UTF-8");
+            setSystemId(id.str());
+        }
+        catch (...)
+        {
+            // The name only labels messages.
+        }
+    }
+    ~FILE_SOURCE() override
+    {
+        if (m_file != nullptr)
+            std::fclose(m_file);
+    }
+    FILE_SOURCE(const FILE_SOURCE&) = delete;
+    FILE_SOURCE& operator=(const FILE_SOURCE&) = delete;
+
+    BinInputStream* makeStream() const override
+    {
+        std::FILE* file = m_file;
+        m_file = nullptr;
+        return file != nullptr ? new FILE_STREAM(file) : nullptr;
+    }
+
+private:
+    mutable std::FILE* m_file;
+};
 }  // namespace
 
 // Stops the parse at a document type declaration, as soon as its name is read and before its
@@ -125,6 +188,44 @@ PGMIO_SAX2_READER::~PGMIO_SAX2_READER()
 
 bool PGMIO_SAX2_READER::parse(const std::string& path, DefaultHandler& handler, std::string* error)
 {
+    return run(nullptr, path, handler, error);
+}
+
+bool PGMIO_SAX2_READER::parse(const std::string& path, std::uint64_t offset, DefaultHandler& handler,
+                              std::string* error)
+{
+    if (m_reader == nullptr)
+    {
+        *error = "no XML reader";
+        return false;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+    {
+        *error = "cannot open " + path;
+        return false;
+    }
+    if (offset > static_cast<std::uint64_t>(LONG_MAX) || std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0)
+    {
+        std::fclose(file);
+        *error = "cannot position " + path;
+        return false;
+    }
+    try
+    {
+        FILE_SOURCE source(file, path);
+        return run(&source, path, handler, error);
+    }
+    catch (...)
+    {
+        *error = "XML library failure";
+        return false;
+    }
+}
+
+bool PGMIO_SAX2_READER::run(const InputSource* source, const std::string& path, DefaultHandler& handler,
+                            std::string* error)
+{
     if (m_reader == nullptr)
     {
         *error = "no XML reader";
@@ -135,7 +236,10 @@ bool PGMIO_SAX2_READER::parse(const std::string& path, DefaultHandler& handler, 
     bool ok = true;
     try
     {
-        m_reader->parse(path.c_str());
+        if (source != nullptr)
+            m_reader->parse(*source);
+        else
+            m_reader->parse(path.c_str());
     }
     catch (const XMLException& e)
     {

@@ -12,6 +12,7 @@
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -37,8 +38,15 @@ public:
     // *error, when the XML library throws or the document declares a document type.  Errors
     // that the library reports to the handler leave the result true: the handler keeps them.
     bool parse(const std::string& path, xercesc::DefaultHandler& handler, std::string* error);
+    // The same, for the bytes of the file from `offset` on (e.g. past leading blanks): the file
+    // is opened as a plain file, never as a URL, and read as it is parsed.  False, with the
+    // text in *error, also when the file cannot be opened or positioned.
+    bool parse(const std::string& path, std::uint64_t offset, xercesc::DefaultHandler& handler, std::string* error);
 
 private:
+    bool run(const xercesc::InputSource* source, const std::string& path, xercesc::DefaultHandler& handler,
+             std::string* error);
+
     class GUARD;
     std::unique_ptr<GUARD> m_guard;
     xercesc::SAX2XMLReader* m_reader = nullptr;

@@ -203,7 +203,11 @@ TEST(PgmioCcfCof, ReaderRefusesBadValuesAndHostileFiles)
         {"text past 64 KiB", head + "\t<user_name>" + std::string(70000, 'a') + "</user_name>\n</cof>", false},
         {"not well formed", head + "\t<mode>3</width>\n</cof>", false},
         {"document type", std::string(DECL) + "<!DOCTYPE cof [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n<cof><eprom_name>&x;</eprom_name></cof>", false},
+        {"external entity without a document type", head + "\t<boot_page>&x;</boot_page>\n</cof>", false},
+        {"entity expansion", std::string(DECL) + "<!DOCTYPE cof [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                             "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]>\n<cof><eprom_name>&c;</eprom_name></cof>", false},
         {"CR after the declaration", std::string(DECL).insert(sizeof DECL - 2, "\r") + "<cof>\n\t<mode>3</mode>\n</cof>", true},
+        {"blanks before the declaration", " \r\n\n\t  " + head + "\t<mode>3</mode>\n</cof>", true},
         {"empty", "", false},
         {"blank", " \n\t\n", false},
         {"text without Version", "[Output]\nFilename=/tmp/a.pof\n", false},
@@ -217,6 +221,7 @@ TEST(PgmioCcfCof, ReaderRefusesBadValuesAndHostileFiles)
         auto ccf = setup(&options);
         EXPECT_EQ(PGMIO_CCF::read_cof(FIO_PATH(file), ccf.get(), nullptr, false), row.ok);
         EXPECT_EQ(*ccf->get_device(), "NONE");
+        EXPECT_TRUE(ccf->get_boot_page().empty());
     }
 }
 
