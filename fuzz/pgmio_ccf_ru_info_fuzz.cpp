@@ -17,16 +17,16 @@
 // remote / local update flags, bit 3 a mapping is passed, bit 4 the page-1 start is asked for,
 // bit 5 "pgm_allow_page0_only_local_file" is on, bit 6 the mapping already holds eight pages,
 // bit 7 the image carries a secondary image; byte 2 the page mask passed in; byte 3 the
-// secondary image's scheme bits; byte 4 the number of pages of the image's own flash mapping
-// modulo 16 (15: none).  The rest is the image.
+// secondary image's scheme bits; byte 4 the number of pages of the secondary image's flash
+// mapping modulo 16 (15: none).  The rest is the image.
 // For 7: byte 1 the page mask, bytes 2-5 the page-table offset in bits (rounded down to a
 // byte), bytes 6-9 the option-area offset in bits, byte 10 bit 0 a mapping is passed; the rest
 // is the data.
 //
 // Every call ends in an answer; no internal error is reported; the reader leaves the
 // automatic user code off; the pages it adds to a mapping are those of the mask's clear bits,
-// each with a start below 2^24 and its fill data in place; a size answered lies on a 16-bit
-// word past the option area.
+// each with a start below 2^24, its fill data in place and no more bits than the image; a size
+// answered lies on a 16-bit word past the option area.
 #include "cfg.h"
 #include "cfg_test.h"
 #include "msg_test.h"
@@ -114,8 +114,9 @@ std::uint32_t le32(const std::uint8_t* p)
 }
 
 // The pages added past `before`: no more than the mask lets through, each in the address
-// range of the page table and with its fill data.
-void check_added_pages(const PGMIO_FLASH_MAPPING& mapping, unsigned before, unsigned char mask)
+// range of the page table, with its fill data and no larger than the image of `image_bytes`.
+void check_added_pages(const PGMIO_FLASH_MAPPING& mapping, unsigned before, unsigned char mask,
+                       std::uint64_t image_bytes)
 {
     unsigned open = 0;
     for (unsigned i = 0; i < 8; ++i)
@@ -126,7 +127,8 @@ void check_added_pages(const PGMIO_FLASH_MAPPING& mapping, unsigned before, unsi
     for (unsigned k = before; k < n; ++k)
     {
         const PGMIO_LOGICAL_ADDR_DATA* block = mapping.get_block(2, k);
-        if (block->get_page_start_address() >= (1u << 24) || (block->get_size() != 0 && block->get_data() == nullptr))
+        if (block->get_page_start_address() >= (1u << 24) || block->get_size() > 8 * image_bytes ||
+            (block->get_size() != 0 && block->get_data() == nullptr))
             std::abort();
     }
 }
@@ -145,7 +147,7 @@ void sizer(const std::uint8_t* data, std::size_t size)
         bytes.empty() ? nullptr : bytes.data(), mask, table, option, with_mapping ? &mapping : nullptr, bytes.size());
     if (answer != 0 && (answer + option) % 16 != 0)
         std::abort();
-    check_added_pages(mapping, 0, mask);
+    check_added_pages(mapping, 0, mask, bytes.size());
 }
 
 void ru_info(const ZUR_UROICE* device, const std::uint8_t* data, std::size_t size)
@@ -165,13 +167,15 @@ void ru_info(const ZUR_UROICE* device, const std::uint8_t* data, std::size_t siz
         auto* sec = new PGMIO_SEC_BITFIELD(64, false);
         sec->set_asc_mode_info(data[2]);
         image.set_sec_bitfield(sec);
-    }
-    if (data[3] % 16 != 15)
-    {
-        auto* own = new PGMIO_FLASH_MAPPING();
-        for (unsigned i = 0; i < data[3] % 16u; ++i)
-            own->add_block(2, new PGMIO_LOGICAL_ADDR_DATA(0, 0xFFFFFFFFu, nullptr, 8, 8, "p", 0, 0, true, false, false));
-        image.set_flash_mapping(own);
+        // The image's mapping lives in its secondary image.
+        if (data[3] % 16 != 15)
+        {
+            auto* own = new PGMIO_FLASH_MAPPING();
+            for (unsigned i = 0; i < data[3] % 16u; ++i)
+                own->add_block(2, new PGMIO_LOGICAL_ADDR_DATA(0, 0xFFFFFFFFu, nullptr, 8, 8, "p", 0, 0, true, false,
+                                                              false));
+            image.set_flash_mapping(own);
+        }
     }
     PGMIO_FLASH_MAPPING mapping;
     if (flags & 0x40)
@@ -187,7 +191,7 @@ void ru_info(const ZUR_UROICE* device, const std::uint8_t* data, std::size_t siz
     cfg_test_clear_overrides();
     if (options.get_use_eprom_auto_usercode())
         std::abort();
-    check_added_pages(mapping, before, mask);
+    check_added_pages(mapping, before, mask, n);
 }
 }  // namespace
 
