@@ -90,3 +90,11 @@ suite_fuzz(pgmio_jam_template
 suite_fuzz(pgmio_read_cof
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_read_cof_fuzz.cpp
   LINK vessick_objects)
+
+# vessick: the conversion setup's reader of a programming-file image's update information
+# (option area and page table) on the test world's configuration-flash and serial devices,
+# and its page-table sizer over arbitrary offsets.
+suite_fuzz(pgmio_ccf_ru_info
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_ccf_ru_info_fuzz.cpp ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/pgmio_pcf_fixtures.cpp
+  LINK vessick_objects
+  INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)

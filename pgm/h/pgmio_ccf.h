@@ -456,6 +456,8 @@ public:
                             unsigned long* page1_start, std::string file_name);
     // 64-bit arithmetic; the end (in bits past the option area) of the page with the greatest
     // start, 0 when that end is not above the option area.  `data_bytes` bounds every read.
+    // Each page read adds a block "Page_<i>" to `mapping` (when given) of the page's size, but
+    // of at most 8 * data_bytes bits.
     static unsigned long get_size_of_pof_data(const unsigned char* data, unsigned char page_mask,
                                               unsigned page_table_offset, unsigned option_area_offset,
                                               PGMIO_FLASH_MAPPING* mapping, std::uint64_t data_bytes);

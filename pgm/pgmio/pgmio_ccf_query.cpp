@@ -23,6 +23,7 @@
 #include "zur_uroice.h"
 #include "zur_uroice_index.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -511,12 +512,13 @@ unsigned long PGMIO_CCF::get_size_of_pof_data(const unsigned char* data, unsigne
         const std::uint64_t n = (raw >> 23) & 0x1FFFFFFu;
         if (mapping != nullptr)
         {
+            // A page's block is filled in memory: it holds no more bits than the image, so that
+            // a table entry of a few bytes cannot ask for 16 MiB of fill.
+            const std::uint32_t block_bits = static_cast<std::uint32_t>(std::min<std::uint64_t>(4 * n, 8 * data_bytes));
             char name[16];
             std::snprintf(name, sizeof(name), "Page_%u", i);
             mapping->add_block(2, new PGMIO_LOGICAL_ADDR_DATA(static_cast<std::uint32_t>(2 * s), 0xFFFFFFFFu, nullptr,
-                                                              static_cast<std::uint32_t>(4 * n),
-                                                              static_cast<std::uint32_t>(4 * n), name, 0, 0, true,
-                                                              false, false));
+                                                              block_bits, block_bits, name, 0, 0, true, false, false));
         }
         if (!have || s > greatest_start)
         {

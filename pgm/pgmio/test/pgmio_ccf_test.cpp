@@ -782,6 +782,39 @@ TEST(PgmioCcf, SizeOfPofDataTakesThePageWithTheGreatestStart)
     EXPECT_EQ(PGMIO_CCF::get_size_of_pof_data(image.get_base_address(), 0x00, 0, 64, nullptr, 14), 0x10u * 16 - 64);
 }
 
+TEST(PgmioCcf, PageBlocksHoldNoMoreThanTheImage)
+{
+    // Every page of a 72-byte image claims the largest size (2^25 - 1 nibbles, 16 MiB): the
+    // blocks stay at the image's 576 bits, while the data size still counts the full page.
+    CHAIN_TEST_WORLD world;
+    const ZUR_UROICE* device = option_area_device(world);
+    PGMIO_BITFIELD image("t", 8 * 72);
+    image.set_remote_update(true);
+    image.get_base_address()[16 + 2] = 0x00;  // page mask: all eight pages
+    for (unsigned page = 0; page < 8; ++page)
+        put_page(image, 24, page, 0x10 * page, 0x1FFFFFF);
+    PGMIO_FLASH_MAPPING mapping;
+    PGMIO_FILE_OPTIONS options;
+    unsigned char mask = 0;
+    EXPECT_TRUE(PGMIO_CCF::get_ru_info(&image, device, &options, mask, true, &mapping, nullptr, "f"));
+    ASSERT_EQ(mapping.get_n_blocks(2), 8u);
+    for (unsigned k = 0; k < 8; ++k)
+    {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(mapping.get_block_bit_size(2, k), 576u);
+        EXPECT_EQ(mapping.get_block_start_address(2, k), 0x20u * k);
+        ASSERT_NE(mapping.get_block(2, k)->get_data(), nullptr);
+        EXPECT_EQ(mapping.get_block(2, k)->get_data()[71], 0xFF);
+    }
+    // (0x70 + (4 * (2^25 - 1) + 15) / 16) words, less the option area's 128 bits.
+    EXPECT_EQ(options.get_rmt_upt_options()->m_size, (0x70u + 0x800000u) * 16u - 128u);
+    // A block smaller than the image keeps its size.
+    PGMIO_FLASH_MAPPING small;
+    put_page(image, 24, 0, 0, 0x10);
+    EXPECT_EQ(PGMIO_CCF::get_size_of_pof_data(image.get_base_address(), 0xFE, 8 * 24, 0, &small, 72), 0x4u * 16);
+    EXPECT_EQ(small.get_block_bit_size(2, 0), 0x40u);
+}
+
 namespace
 {
 class CCF_TEST_SERVICES final : public PGMIO_CCF_SERVICES
