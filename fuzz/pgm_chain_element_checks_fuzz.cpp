@@ -48,11 +48,6 @@ FUZZ_WORLD& world()
     return *w;
 }
 
-std::uint32_t le32(const std::uint8_t* p)
-{
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
-
 void headers(const std::uint8_t* data, std::size_t size)
 {
     for (std::size_t at = 0; at + 16 <= size; at += 16)
@@ -83,7 +78,7 @@ void integrity(const std::uint8_t* data, std::size_t size)
     for (unsigned i = 0; i < n; ++i)
     {
         const std::uint8_t* b = data + 1 + 5 * i;
-        auto* block = new PGMIO_LOGICAL_ADDR_DATA(le32(b + 1), 0xFFFFFFFFu, nullptr, 8, 8, "ICB", 2, 0, false, false,
+        auto* block = new PGMIO_LOGICAL_ADDR_DATA(pgm_fuzz_le32(b + 1), 0xFFFFFFFFu, nullptr, 8, 8, "ICB", 2, 0, false, false,
                                                   false);
         block->set_map_data_type(PGMIO_FLASH_MAP_DATA_TYPE(b[0] % 6));
         mapping->add_block(2, block);

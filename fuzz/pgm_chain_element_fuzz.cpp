@@ -44,16 +44,11 @@ FUZZ_WORLD& world()
     return *w;
 }
 
-std::uint32_t le32(const std::uint8_t* p)
-{
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
-
 void rebuild(const std::uint8_t* data, std::size_t size)
 {
     if (size < 17)
         return;
-    const std::uint32_t address = le32(data);
+    const std::uint32_t address = pgm_fuzz_le32(data);
     const std::uint8_t flags = data[4];
     PGM_CHAIN_ELEMENT element(world().fpga);
     const std::size_t n = size - 17;
@@ -72,9 +67,9 @@ void rebuild(const std::uint8_t* data, std::size_t size)
     element.set_bitfield(image);
     if (flags & 1)
         element.set_has_npfl_child(true);
-    element.set_pgme_max_nrb_addr(le32(data + 5));
-    element.set_pgme_nrb_start_addr(le32(data + 9));
-    element.set_pgme_nrb_end_addr(le32(data + 13));
+    element.set_pgme_max_nrb_addr(pgm_fuzz_le32(data + 5));
+    element.set_pgme_nrb_start_addr(pgm_fuzz_le32(data + 9));
+    element.set_pgme_nrb_end_addr(pgm_fuzz_le32(data + 13));
     const int answer = element.set_child_option_address(int(flags >> 4) * 17, address, (flags & 2) != 0, 0);
     if (answer < 0 || answer > 2)
         std::abort();

@@ -51,3 +51,9 @@ public:
     bool has_pcf_info(const ZUR_UROICE&) const override { return true; }
     const std::vector<PGMIO_PCF_FILE_INFO*>* get_pcf_file_info(const ZUR_UROICE&) const override { return &sets; }
 };
+
+// The little-endian 32-bit number at p (four bytes).
+inline std::uint32_t pgm_fuzz_le32(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
