@@ -15,9 +15,9 @@
 
 #include "gen.h"
 #include "kelmarsk_test.h"
+#include "ombrel_fuzz_project.h"
 #include "pdb.h"
 #include "pdb_test_util.h"
-#include "test_folder.h"
 #include "tis_db_manager_impl.h"
 #include "tis_manager.h"
 
@@ -30,33 +30,14 @@ namespace
 {
 const dat_timing_models SLOW = static_cast<dat_timing_models>(0);
 const DEV_TIMING_MODEL_ENUM NOMINAL = static_cast<DEV_TIMING_MODEL_ENUM>(6);
-
-// The project folder of the run; the database (built after it) ends before it goes.
-struct PROJECT
-{
-    PROJECT()
-    {
-        cdb_test_reset();
-        gen_set_project_dir_path(folder.path());
-    }
-    TEST_FOLDER folder{"ombrel_store_fuzz_"};
-};
 }  // namespace
-
-// The first input byte picks how the rest is used: bit 0 clear, as a whole file; set, as the
-// payload of a file whose header (lengths, checksums) is correct.
-static std::vector<unsigned char> file_of(const std::uint8_t* data, std::size_t size)
-{
-    const std::vector<unsigned char> rest(data + 1, data + size);
-    return (data[0] & 1) == 0 ? rest : test_segment_file(rest);
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1)
         return 0;
-    static PROJECT project;
-    const std::vector<unsigned char> bytes = file_of(data, size);
+    static OMBREL_FUZZ_PROJECT project("ombrel_store_fuzz_");
+    const std::vector<unsigned char> bytes = ombrel_fuzz_file_of(data, size);
     auto* db = static_cast<TIS_DB_MANAGER_IMPL*>(TIS_DB_MANAGER::get_instance("fuzz"));
     const std::string file = db->segment_file_name(TIS_DB_MANAGER_IMPL::get_tis_manager_type_name(SLOW, NOMINAL));
     if (!test_write_file(file, std::span<const unsigned char>(bytes)))

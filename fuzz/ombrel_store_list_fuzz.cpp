@@ -14,9 +14,9 @@
 
 #include "gen.h"
 #include "kelmarsk_test.h"
+#include "ombrel_fuzz_project.h"
 #include "pdb.h"
 #include "pdb_test_util.h"
-#include "test_folder.h"
 #include "tis_db_manager_impl.h"
 
 extern "C" const char* __lsan_default_options()
@@ -24,33 +24,12 @@ extern "C" const char* __lsan_default_options()
     return "detect_leaks=0";
 }
 
-namespace
-{
-struct PROJECT
-{
-    PROJECT()
-    {
-        cdb_test_reset();
-        gen_set_project_dir_path(folder.path());
-    }
-    TEST_FOLDER folder{"ombrel_list_fuzz_"};
-};
-}  // namespace
-
-// The first input byte picks how the rest is used: bit 0 clear, as a whole file; set, as the
-// payload of a file whose header (lengths, checksums) is correct.
-static std::vector<unsigned char> file_of(const std::uint8_t* data, std::size_t size)
-{
-    const std::vector<unsigned char> rest(data + 1, data + size);
-    return (data[0] & 1) == 0 ? rest : test_segment_file(rest);
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1)
         return 0;
-    static PROJECT project;
-    const std::vector<unsigned char> bytes = file_of(data, size);
+    static OMBREL_FUZZ_PROJECT project("ombrel_list_fuzz_");
+    const std::vector<unsigned char> bytes = ombrel_fuzz_file_of(data, size);
     const std::string archive = gen_generate_pdb_filename("fuzz", "tis_db_list", "");
     const std::string file = PDB_BASE_SEGMENT::filename(archive.c_str(), "", PDB_DDB_SEG_BASE::extension());
     if (!test_write_file(file, std::span<const unsigned char>(bytes)))

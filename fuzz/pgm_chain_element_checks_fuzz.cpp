@@ -5,17 +5,12 @@
 //      over it;
 //   2: feature identifiers, 4 bytes at a time, against each device variant.
 // No check may read outside what it was given, stop with an internal error or crash.
-#include "gen.h"
 #include "msg_test.h"
 #include "pgm_chain_element.h"
+#include "pgm_fuzz_world.h"
 #include "pgmio_bitfield.h"
-#include "pgmio_dev_info_manager.h"
 #include "pgmio_flash_mapping.h"
-#include "pgmio_image_sources.h"
 #include "pgmio_logical_addr_data.h"
-#include "pgmio_pcf_info_export.h"
-#include "zur_uroice.h"
-#include "zur_uroice_provider.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,18 +23,13 @@ namespace
 {
 // On-chip-flash devices of the six variants; each has a plain constant set and a second one
 // with the backup-block option bits.
-struct FUZZ_WORLD final : ZUR_UROICE_PROVIDER, PGMIO_PCF_SOURCE
+struct FUZZ_WORLD final : PGM_FUZZ_WORLD
 {
-    std::vector<std::unique_ptr<ZUR_UROICE>> devices;
-    std::vector<PGMIO_PCF_FILE_INFO*> sets;
-
     FUZZ_WORLD()
     {
         for (std::uint16_t variant = 31; variant <= 36; ++variant)
-            devices.emplace_back(ZUR_UROICE_FACTORY::create_device(
-                "TK9Q" + std::to_string(variant), DEV_DEVICE_ENUM(1), DEV_FAMILY_ENUM(61), DEV_FAMILY_ENUM(61),
-                DEV_PKG_ENUM(0), 0, "fuzz", "fuzz", false, false, false, true, false, new PGMIO_DEVICE_INFO(), 0,
-                variant, 0, 0, 0));
+            add_device("TK9Q" + std::to_string(variant), DEV_DEVICE_ENUM(1), DEV_FAMILY_ENUM(61), DEV_PKG_ENUM(0), 0,
+                       variant);
         sets.push_back(new PGMIO_PCF_FILE_INFO());
         auto* second = new PGMIO_PCF_FILE_INFO();
         second->set_options_list(new std::vector<PGMIO_PCF_OPTIONS*>{
@@ -48,30 +38,14 @@ struct FUZZ_WORLD final : ZUR_UROICE_PROVIDER, PGMIO_PCF_SOURCE
         second->set_internal_flash_constants(new PGMIO_INTERNAL_FLASH_CONSTANTS(
             3, new std::uint32_t[3]{3, 4, 5}, new std::uint32_t[3]{8, 8, 8}, new std::uint32_t[3]{0x100, 0x200, 0x300}));
         sets.push_back(second);
-        zur_uroice_register_provider(this);
-        pgmio_register_pcf_source(this);
-        msg_test_start_capture();
+        open();
     }
-    const ZUR_UROICE* lookup_device(const std::string& name, bool*) const override
-    {
-        for (const auto& d : devices)
-            if (gen_stricmp(d->get_name().c_str(), name.c_str()) == 0)
-                return d.get();
-        return nullptr;
-    }
-    bool has_pcf_info(const ZUR_UROICE&) const override { return true; }
-    const std::vector<PGMIO_PCF_FILE_INFO*>* get_pcf_file_info(const ZUR_UROICE&) const override { return &sets; }
 };
 
 FUZZ_WORLD& world()
 {
     static FUZZ_WORLD* w = new FUZZ_WORLD();
     return *w;
-}
-
-std::uint32_t le32(const std::uint8_t* p)
-{
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 
 void headers(const std::uint8_t* data, std::size_t size)
@@ -104,7 +78,7 @@ void integrity(const std::uint8_t* data, std::size_t size)
     for (unsigned i = 0; i < n; ++i)
     {
         const std::uint8_t* b = data + 1 + 5 * i;
-        auto* block = new PGMIO_LOGICAL_ADDR_DATA(le32(b + 1), 0xFFFFFFFFu, nullptr, 8, 8, "ICB", 2, 0, false, false,
+        auto* block = new PGMIO_LOGICAL_ADDR_DATA(pgm_fuzz_le32(b + 1), 0xFFFFFFFFu, nullptr, 8, 8, "ICB", 2, 0, false, false,
                                                   false);
         block->set_map_data_type(PGMIO_FLASH_MAP_DATA_TYPE(b[0] % 6));
         mapping->add_block(2, block);

@@ -7,16 +7,12 @@
 //      active-serial name with a cascade suffix.
 // Every block that the rebuild gives data must lie inside the flash data.
 #include "fio.h"
-#include "gen.h"
 #include "msg_test.h"
 #include "pgm_chain_element.h"
+#include "pgm_fuzz_world.h"
 #include "pgmio_bitfield.h"
-#include "pgmio_dev_info_manager.h"
 #include "pgmio_flash_mapping.h"
-#include "pgmio_image_sources.h"
 #include "pgmio_pcf_info_export.h"
-#include "zur_uroice.h"
-#include "zur_uroice_provider.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,37 +24,18 @@
 namespace
 {
 // One CFI flash and one active-serial device, each with one empty constant set.
-struct FUZZ_WORLD final : ZUR_UROICE_PROVIDER, PGMIO_PCF_SOURCE
+struct FUZZ_WORLD final : PGM_FUZZ_WORLD
 {
-    std::unique_ptr<ZUR_UROICE> fpga;
-    std::unique_ptr<ZUR_UROICE> cfi;
-    std::unique_ptr<ZUR_UROICE> asc;
-    std::vector<PGMIO_PCF_FILE_INFO*> sets;
+    const ZUR_UROICE* fpga;
 
     FUZZ_WORLD()
     {
-        auto make = [](const char* name, int family) {
-            return std::unique_ptr<ZUR_UROICE>(ZUR_UROICE_FACTORY::create_device(
-                name, DEV_DEVICE_ENUM(1), DEV_FAMILY_ENUM(family), DEV_FAMILY_ENUM(family), DEV_PKG_ENUM(0), 0, "fuzz",
-                "fuzz", false, false, false, true, false, new PGMIO_DEVICE_INFO(), 0, 0, 0, 0, 0));
-        };
-        fpga = make("TK1FUZZ", 7);
-        cfi = make("CFI_1MB", 34);
-        asc = make("ZPDS16", 10);
+        fpga = add_device("TK1FUZZ", DEV_DEVICE_ENUM(1), DEV_FAMILY_ENUM(7), DEV_PKG_ENUM(0), 0, 0);
+        add_device("CFI_1MB", DEV_DEVICE_ENUM(1), DEV_FAMILY_ENUM(34), DEV_PKG_ENUM(0), 0, 0);
+        add_device("ZPDS16", DEV_DEVICE_ENUM(1), DEV_FAMILY_ENUM(10), DEV_PKG_ENUM(0), 0, 0);
         sets.push_back(new PGMIO_PCF_FILE_INFO());
-        zur_uroice_register_provider(this);
-        pgmio_register_pcf_source(this);
-        msg_test_start_capture();
+        open();
     }
-    const ZUR_UROICE* lookup_device(const std::string& name, bool*) const override
-    {
-        for (const ZUR_UROICE* d : {fpga.get(), cfi.get(), asc.get()})
-            if (gen_stricmp(d->get_name().c_str(), name.c_str()) == 0)
-                return d;
-        return nullptr;
-    }
-    bool has_pcf_info(const ZUR_UROICE&) const override { return true; }
-    const std::vector<PGMIO_PCF_FILE_INFO*>* get_pcf_file_info(const ZUR_UROICE&) const override { return &sets; }
 };
 
 FUZZ_WORLD& world()
@@ -67,18 +44,13 @@ FUZZ_WORLD& world()
     return *w;
 }
 
-std::uint32_t le32(const std::uint8_t* p)
-{
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
-
 void rebuild(const std::uint8_t* data, std::size_t size)
 {
     if (size < 17)
         return;
-    const std::uint32_t address = le32(data);
+    const std::uint32_t address = pgm_fuzz_le32(data);
     const std::uint8_t flags = data[4];
-    PGM_CHAIN_ELEMENT element(world().fpga.get());
+    PGM_CHAIN_ELEMENT element(world().fpga);
     const std::size_t n = size - 17;
     auto* sec = new PGMIO_SEC_BITFIELD(static_cast<unsigned long>(n) * 8, false);
     sec->set_device_name("CFI_1MB");
@@ -95,9 +67,9 @@ void rebuild(const std::uint8_t* data, std::size_t size)
     element.set_bitfield(image);
     if (flags & 1)
         element.set_has_npfl_child(true);
-    element.set_pgme_max_nrb_addr(le32(data + 5));
-    element.set_pgme_nrb_start_addr(le32(data + 9));
-    element.set_pgme_nrb_end_addr(le32(data + 13));
+    element.set_pgme_max_nrb_addr(pgm_fuzz_le32(data + 5));
+    element.set_pgme_nrb_start_addr(pgm_fuzz_le32(data + 9));
+    element.set_pgme_nrb_end_addr(pgm_fuzz_le32(data + 13));
     const int answer = element.set_child_option_address(int(flags >> 4) * 17, address, (flags & 2) != 0, 0);
     if (answer < 0 || answer > 2)
         std::abort();
@@ -127,7 +99,7 @@ void names(const std::uint8_t* data, std::size_t size)
     (void)PGM_CHAIN_ELEMENT::convert_cfi_name_to_nand(name);
     for (int loader = 0; loader < 3; ++loader)
     {
-        PGM_CHAIN_ELEMENT element(world().fpga.get());
+        PGM_CHAIN_ELEMENT element(world().fpga);
         auto* sec = new PGMIO_SEC_BITFIELD(64, false);
         sec->set_device_name("ZPDS16");
         auto* mapping = new PGMIO_FLASH_MAPPING();

@@ -5,14 +5,10 @@
 #include "dev_test.h"
 #include "dmgr_test.h"
 #include "dstr_translator_enums_auto.h"
-#include "gen.h"
 #include "msg_test.h"
 #include "pgm_chain_element.h"
-#include "pgmio_dev_info_manager.h"
-#include "pgmio_image_sources.h"
+#include "pgm_fuzz_world.h"
 #include "pgmio_pcf_info_export.h"
-#include "zur_uroice.h"
-#include "zur_uroice_provider.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,11 +20,9 @@
 
 namespace
 {
-struct FUZZ_WORLD final : ZUR_UROICE_PROVIDER, PGMIO_PCF_SOURCE
+struct FUZZ_WORLD final : PGM_FUZZ_WORLD
 {
-    std::unique_ptr<ZUR_UROICE> device;
-    std::unique_ptr<ZUR_UROICE> other;
-    std::vector<PGMIO_PCF_FILE_INFO*> sets;
+    const ZUR_UROICE* device;
     std::string path;
 
     FUZZ_WORLD()
@@ -36,17 +30,10 @@ struct FUZZ_WORLD final : ZUR_UROICE_PROVIDER, PGMIO_PCF_SOURCE
         const int part = DEV_PART_MANAGER::get_part_enum_by_string("TK4ZGX150HM31R7BD");
         const DEV_DEVICE_ENUM die = DEV_PART_MANAGER::get_device_of(part);
         const DEV_FAMILY_ENUM family = DEV_PART_MANAGER::get_family_of(die);
-        auto make = [&](const char* name) {
-            return std::unique_ptr<ZUR_UROICE>(ZUR_UROICE_FACTORY::create_device(
-                name, die, family, family, DEV_PKG_MBGA, 896, "fuzz", "fuzz", false, false, false, true, false,
-                new PGMIO_DEVICE_INFO(), 0, 0, 0, 0, 0));
-        };
-        device = make("TK4ZGX150");
-        other = make("TK4OTHER");
+        device = add_device("TK4ZGX150", die, family, DEV_PKG_MBGA, 896, 0);
+        add_device("TK4OTHER", die, family, DEV_PKG_MBGA, 896, 0);
         sets.push_back(new PGMIO_PCF_FILE_INFO());
-        zur_uroice_register_provider(this);
-        pgmio_register_pcf_source(this);
-        msg_test_start_capture();
+        open();
 
         DEV_TEST_DEVICE_BUILDER builder;
         builder.create_pad_info();
@@ -66,15 +53,6 @@ struct FUZZ_WORLD final : ZUR_UROICE_PROVIDER, PGMIO_PCF_SOURCE
         close(fd);
     }
     ~FUZZ_WORLD() { unlink(path.c_str()); }
-    const ZUR_UROICE* lookup_device(const std::string& name, bool*) const override
-    {
-        for (const ZUR_UROICE* d : {device.get(), other.get()})
-            if (gen_stricmp(d->get_name().c_str(), name.c_str()) == 0)
-                return d;
-        return nullptr;
-    }
-    bool has_pcf_info(const ZUR_UROICE&) const override { return true; }
-    const std::vector<PGMIO_PCF_FILE_INFO*>* get_pcf_file_info(const ZUR_UROICE&) const override { return &sets; }
 };
 
 FUZZ_WORLD& world()
@@ -94,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size != 0 && std::fwrite(data, 1, size, file) != size)
         std::abort();
     std::fclose(file);
-    PGM_CHAIN_ELEMENT element(w.device.get());
+    PGM_CHAIN_ELEMENT element(w.device);
     PGM_JTAG_BSR* bsr = element.get_jtag_bsr();
     if (bsr == nullptr)
         std::abort();

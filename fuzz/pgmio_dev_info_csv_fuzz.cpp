@@ -7,6 +7,7 @@
 #include "fio.h"
 #include "gen_test.h"
 #include "msg_test.h"
+#include "pgmio_fuzz_db_folder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,31 +15,18 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 
 namespace
 {
-// Kept for the life of the process (never destroyed), so that the clean-up at exit can use it.
 const std::string& fuzz_dir()
 {
-    static const std::string* const dir = [] {
-        std::string templ = "/tmp/pgmio_dev_info_csv_fuzz_XXXXXX";
-        if (::mkdtemp(templ.data()) == nullptr)
-            std::abort();
-        ::mkdir((templ + "/programmer").c_str(), 0700);
+    static const bool rooted = [] {
         // No parts list below the installation folder.
-        ::setenv("TORVANE_ROOTDIR", templ.c_str(), 1);
-        gen_set_device_db_fullpath(templ);
-        msg_test_start_capture();
-        std::atexit([] {
-            std::remove((fuzz_dir() + "/programmer/fandle_info.pcf").c_str());
-            std::remove((fuzz_dir() + "/programmer").c_str());
-            std::remove((fuzz_dir() + "/table.csv").c_str());
-            std::remove(fuzz_dir().c_str());
-        });
-        return new std::string(templ);
+        ::setenv("TORVANE_ROOTDIR", pgmio_fuzz_db_folder("pgmio_dev_info_csv_fuzz").c_str(), 1);
+        return true;
     }();
-    return *dir;
+    (void)rooted;
+    return pgmio_fuzz_db_folder("pgmio_dev_info_csv_fuzz");
 }
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "dstr_enums.h"
 #include "gen_test.h"
 #include "msg_test.h"
+#include "pgmio_fuzz_db_folder.h"
 
 #include <zlib.h>
 
@@ -19,29 +20,13 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace
 {
-// Kept for the life of the process (never destroyed), so that the clean-up at exit can use it.
 const std::string& fuzz_dir()
 {
-    static const std::string* const dir = [] {
-        std::string templ = "/tmp/pgmio_dev_info_fuzz_XXXXXX";
-        if (::mkdtemp(templ.data()) == nullptr)
-            std::abort();
-        ::mkdir((templ + "/programmer").c_str(), 0700);
-        gen_set_device_db_fullpath(templ);
-        msg_test_start_capture();
-        std::atexit([] {
-            std::remove((fuzz_dir() + "/programmer/fandle_info.pcf").c_str());
-            std::remove((fuzz_dir() + "/programmer").c_str());
-            std::remove(fuzz_dir().c_str());
-        });
-        return new std::string(templ);
-    }();
-    return *dir;
+    return pgmio_fuzz_db_folder("pgmio_dev_info_fuzz");
 }
 
 std::vector<std::uint8_t> make_file(const std::uint8_t* data, std::size_t size)

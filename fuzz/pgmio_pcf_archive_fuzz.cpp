@@ -8,34 +8,19 @@
 
 #include "gen.h"
 #include "msg_test.h"
+#include "pgmio_fuzz_db_folder.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 
 namespace
 {
 const std::string& fuzz_dir()
 {
-    static const std::string* const dir = [] {
-        std::string templ = "/tmp/pgmio_pcf_archive_fuzz_XXXXXX";
-        if (::mkdtemp(templ.data()) == nullptr)
-            std::abort();
-        ::mkdir((templ + "/programmer").c_str(), 0700);
-        gen_set_device_db_fullpath(templ);
-        msg_test_start_capture();
-        std::atexit([] {
-            std::remove((fuzz_dir() + "/programmer/adapter_db").c_str());
-            std::remove((fuzz_dir() + "/programmer/part_pcf").c_str());
-            std::remove((fuzz_dir() + "/programmer").c_str());
-            std::remove(fuzz_dir().c_str());
-        });
-        return new std::string(templ);
-    }();
-    return *dir;
+    return pgmio_fuzz_db_folder("pgmio_pcf_archive_fuzz");
 }
 }  // namespace
 
