@@ -339,9 +339,6 @@ public:
     void set_complete_local_update(bool v) { m_complete_local_update = v; }
     bool compiler_flow() const { return m_compiler_flow; }
     void set_compiler_flow(bool v) { m_compiler_flow = v; }
-    // The programmer's own conversion flow (its boot page is page 0, else the last page).
-    bool is_qcpf_flow() const { return m_qcpf_flow; }
-    void set_qcpf_flow(bool v) { m_qcpf_flow = v; }
     bool start_from_next_block() const { return m_start_from_next_block; }
     void set_start_from_next_block(bool v) { m_start_from_next_block = v; }
     bool is_parse_error() const { return m_parse_error; }
@@ -556,7 +553,6 @@ private:
     bool m_apnd_local_update = false;
     bool m_complete_local_update = false;
     bool m_compiler_flow = false;
-    bool m_qcpf_flow = false;
     bool m_start_from_next_block = false;
     bool m_parse_error = false;
     bool m_no_cpf_limits = false;

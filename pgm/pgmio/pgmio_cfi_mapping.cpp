@@ -131,7 +131,7 @@ int PGMIO_CFI_MAPPING::assign_cfi_page_address(PGMIO_CCF* setup, unsigned i, std
     const std::uint64_t unit = loader_table ? LOADER_BLOCK : 1;
 
     const unsigned n_pages = unsigned(m_assigned.size());
-    const unsigned boot_page = setup->is_qcpf_flow() ? 0 : n_pages - 1;
+    const unsigned boot_page = setup->is_tcpf_flow() ? 0 : n_pages - 1;
     std::uint64_t c = 0;
     if (i == boot_page && active_parallel(setup))
         c = 0x20000;

@@ -146,7 +146,7 @@ TEST(PgmioCfiMapping, PagePlacement)
     {
         const char* what;
         unsigned scheme;
-        bool qcpf;
+        bool tcpf;
         const char* sector;
         std::vector<std::uint32_t> sizes;
         // Page 0 in block mode [start, end] when end != 0.
@@ -174,7 +174,7 @@ TEST(PgmioCfiMapping, PagePlacement)
         if (row.sector != nullptr)
             ini.set("PGMIO_FLASH_SECTOR_SIZE", row.sector);
         CFI_WORLD w("CFI_16MB", 16u << 20, row.scheme, row.sizes);
-        w.setup->set_qcpf_flow(row.qcpf);
+        w.setup->set_tcpf_flow(row.tcpf);
         if (row.given_end != 0)
             w.given(0, 1, row.given_start, row.given_end);
         ASSERT_TRUE(w.run());
