@@ -17,3 +17,13 @@ suite_bench(vessick_f2p_bench
 suite_bench(vessick_cmp_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/vessick_cmp_bench.cpp
   LINK vessick ZLIB::ZLIB)
+# Flash mappings: a 512-Mbit serial-flash image of one full page beside memcpy of 64 MB; the
+# HEX text of a 64 MB image written whole beside fwrite of the same text size.  The chain
+# element's test world supplies the devices.
+suite_bench(vessick_flash_mapping_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/vessick_flash_mapping_bench.cpp
+          ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/pgmio_pcf_fixtures.cpp
+  LINK vessick_objects test_support)
+if(TARGET vessick_flash_mapping_bench)
+  target_include_directories(vessick_flash_mapping_bench PRIVATE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)
+endif()
