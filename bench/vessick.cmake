@@ -13,10 +13,11 @@ suite_bench(vessick_f2p_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/vessick_f2p_bench.cpp
   LINK vessick_objects)
 # Packet compression of a 64 MB page beside zlib level 1 and zlib's decompression; the
-# flash-loader packetizer beside memcpy.
+# flash-loader packetizer beside memcpy; compression of input without runs beside the scans
+# the compressor used to make on it (an internal function, hence the objects).
 suite_bench(vessick_cmp_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/vessick_cmp_bench.cpp
-  LINK vessick ZLIB::ZLIB)
+  LINK vessick_objects ZLIB::ZLIB)
 # Flash mappings: a 512-Mbit serial-flash image of one full page beside memcpy of 64 MB; the
 # HEX text of a 64 MB image written whole beside fwrite of the same text size.  The chain
 # element's test world supplies the devices.

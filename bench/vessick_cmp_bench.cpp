@@ -1,6 +1,9 @@
 // Packet compression of a 64 MB synthetic page beside zlib level 1 on the same bytes, its
-// decompression beside zlib's, and flash-loader packetizing of the page beside memcpy.
+// decompression beside zlib's, and flash-loader packetizing of the page beside memcpy.  On
+// input without runs (literal-class and nibble-class blocks in turn) the compressor beside the
+// byte walk from every segment start that finding each next run used to take.
 #include "pgmio_adv_dynamic_cmp.h"
+#include "pgmio_adv_dynamic_cmp_scan.h"
 #include "pgmio_bit_vector.h"
 #include "pgmio_f2p.h"
 
@@ -158,4 +161,47 @@ void BM_packetize_page(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * int64_t(src.size()));
 }
 BENCHMARK(BM_packetize_page)->Unit(benchmark::kMillisecond);
+
+// 16 bytes without a zero nibble, then 16 of nibble class, repeated; no two neighbours equal.
+std::vector<unsigned char> alternating_blocks(std::size_t size)
+{
+    static const unsigned char literal[16] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x12,
+                                              0x23, 0x34, 0x45, 0x56, 0x67, 0x78, 0x89, 0x9A};
+    static const unsigned char nibble[16] = {0x01, 0, 0x02, 0, 0x03, 0, 0x04, 0, 0x05, 0, 0x06, 0, 0x07, 0, 0x08, 0};
+    std::vector<unsigned char> v;
+    while (v.size() < size)
+    {
+        v.insert(v.end(), literal, literal + 16);
+        v.insert(v.end(), nibble, nibble + 16);
+    }
+    v.resize(size);
+    return v;
+}
+
+void BM_packet_compress_alternating(benchmark::State& state)
+{
+    const auto src = alternating_blocks(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state)
+    {
+        PGMIO_ADV_DYNAMIC_CMP cmp(src.data(), static_cast<std::uint32_t>(src.size()), false);
+        cmp.compress_data();
+        benchmark::DoNotOptimize(cmp.get_output_data());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(src.size()));
+}
+BENCHMARK(BM_packet_compress_alternating)->Arg(64 << 10)->Arg(256 << 10)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
+
+// The scans alone as they were made before: a byte walk from every block start to the end.
+void BM_byte_walk_scans_alternating(benchmark::State& state)
+{
+    const auto src = alternating_blocks(static_cast<std::size_t>(state.range(0)));
+    const auto n = static_cast<std::uint32_t>(src.size());
+    for (auto _ : state)
+    {
+        for (std::uint32_t s = 0; s < n; s += 16)
+            benchmark::DoNotOptimize(pgmio_scan_for_run_direct(src.data(), n, s, false));
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(src.size()));
+}
+BENCHMARK(BM_byte_walk_scans_alternating)->Arg(64 << 10)->Arg(256 << 10)->Unit(benchmark::kMillisecond);
 }  // namespace

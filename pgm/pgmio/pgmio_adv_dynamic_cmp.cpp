@@ -1,6 +1,7 @@
 // The packet compressor and decompressor of page images (see pgmio_adv_dynamic_cmp.h).
 #include "pgmio_adv_dynamic_cmp.h"
 
+#include "pgmio_adv_dynamic_cmp_scan.h"
 #include "vessick_internal_error.h"
 
 #include <algorithm>
@@ -22,9 +23,6 @@ enum PACKET_KIND : unsigned
 };
 
 const unsigned char k_stream_header[4] = {0x00, 0x02, 0x00, 0x00};
-constexpr std::uint32_t k_zero_threshold = 8;
-constexpr std::uint32_t k_raised_zero_threshold = 9;
-constexpr std::uint32_t k_look_ahead = 33;
 
 // Zero nibbles of each byte value (0, 1 or 2).
 constexpr std::array<unsigned char, 256> make_zero_nibbles()
@@ -529,107 +527,29 @@ bool PGMIO_ADV_DYNAMIC_CMP::compress_data()
     m_output.assign(k_stream_header, k_stream_header + 4);
 
     const std::uint32_t n = m_input_size;
-    const unsigned char* in = m_input;
+    PGMIO_RUN_FINDER finder(m_input, n, m_four_byte_mode);
     std::uint32_t s = 0;
     while (s < n)
     {
         if (m_four_byte_mode)
             PGMIO_ASSERT((s % 4) == 0);
 
-        // Scan from s for a run.
-        std::uint32_t k = 0;
-        unsigned char v = 0;
-        bool value_run = false;
-        bool ff_run = false;
-        bool restarted = false;
-        bool nibble_tested = false;
-        bool first = true;
-        std::uint32_t Z = k_zero_threshold;
-        std::uint32_t L = 1;
-        bool emit = false;
-        bool stop = false;
-        while (s + L < n && !stop)
+        const PGMIO_RUN_SCAN scan = finder.scan(s);
+        if (!scan.emit)
         {
-            const std::uint32_t j = s + L - 1;
-            if (in[j] == in[j + 1])
-            {
-                ++k;
-                v = in[j];
-                value_run = v >= 1 && v <= 254;
-                if (value_run)
-                {
-                    if (k + 1 == m_value_run_threshold)
-                        emit = true;
-                }
-                else
-                {
-                    if (v == 0xFF)
-                        ff_run = true;
-                    if (ff_run)
-                    {
-                        if (k + 1 == m_ff_run_threshold)
-                            emit = true;
-                    }
-                    else if (k + 1 == Z)
-                    {
-                        if (m_four_byte_mode || !restarted || nibble_tested)
-                        {
-                            emit = true;
-                        }
-                        else
-                        {
-                            const std::uint32_t ahead_start = s + L + 1;
-                            const std::uint32_t ahead =
-                                ahead_start < n ? std::min(k_look_ahead, n - ahead_start) : 0;
-                            if (is_nibble_compressible(s, L) && is_nibble_compressible(ahead_start, ahead))
-                                Z = k_raised_zero_threshold;
-                            else
-                                emit = true;
-                            nibble_tested = true;
-                        }
-                    }
-                }
-            }
-            else
-            {
-                const std::uint32_t threshold =
-                    value_run ? m_value_run_threshold : ff_run ? m_ff_run_threshold : Z;
-                if (k + 1 >= threshold)
-                {
-                    stop = true;
-                }
-                else
-                {
-                    k = 0;
-                    restarted = true;
-                    if (!first)
-                        Z = k_zero_threshold;
-                    first = false;
-                }
-            }
-            ++L;
-        }
-
-        if (!emit)
-        {
-            std::uint32_t t = L;
-            if (m_four_byte_mode)
-                t = round_up4(t, n - s);
-            s += code_segment(s, t);
+            // No run reaches its threshold before the end of the input.
+            s += code_segment(s, n - s);
             continue;
         }
-        const std::uint32_t run_length = k + 1;
-        if (!restarted && stop)
+        const std::uint32_t run_length = scan.run_length;
+        if (!scan.restarted && scan.stop)
         {
             const std::uint32_t r = m_four_byte_mode ? (run_length & ~3u) : run_length;
-            code_run(r, v);
+            code_run(r, scan.value);
             s += r;
             continue;
         }
-        // The run ends before the differing byte, or at the end of the input.
-        const std::uint32_t run_end = stop ? s + L - 2 : n - 1;
-        const std::uint32_t run_first = run_end + 1 - run_length;
-        std::uint32_t B = run_first - s;
+        std::uint32_t B = scan.run_first - s;
         if (m_four_byte_mode && B % 4 != 0)
         {
             s += code_segment(s, round_up4(B, n - s));
@@ -640,7 +560,7 @@ bool PGMIO_ADV_DYNAMIC_CMP::compress_data()
         if (consumed == B)
         {
             const std::uint32_t r = m_four_byte_mode ? (run_length & ~3u) : run_length;
-            code_run(r, v);
+            code_run(r, scan.value);
             s += r;
         }
     }
