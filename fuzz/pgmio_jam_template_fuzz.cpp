@@ -1,10 +1,15 @@
 // The JAM 2.0 template filter on hostile templates: control lines, conditions, generate
-// lines and very long lines.  A fault must come back as a failed result.
+// lines and very long lines.  A fault must come back as a failed result.  The one fatal report
+// a template may lead to is the not-available report of a family's data generator that this
+// build lacks ("#GENERATE PLOV" and its kind): the host stops there by design, so the target
+// takes that report as the end of the input; every other fatal report still stops the fuzzer.
+#include "msg.h"
 #include "pgmio_jam.h"
 #include "pgmio_jtag_unified_engine.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -17,7 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine.jam2_setup(&out, SVF_JAM_2, true);
     std::istringstream in(text);
     // Every condition word is tested against a mask with every kind of device.
-    jam.jam2_filter(0x1FFFF & ~0x10, &engine, in, out);
+    try
+    {
+        jam.jam2_filter(0x1FFFF & ~0x10, &engine, in, out);
+    }
+    catch (const MSG_FATAL_INTERNAL_ERROR& error)
+    {
+        if (error.text().rfind("not available: PGMIO_JAM::jam2_generate_", 0) != 0)
+            std::abort();
+    }
     std::istringstream api(text);
     std::ostringstream data_out, procedure_out;
     engine.jam2_filter_api(api, data_out, procedure_out);

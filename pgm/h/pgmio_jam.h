@@ -82,7 +82,7 @@ public:
     bool jam2_process_if(const std::string& line, int kinds, PGMIO_JTAG_UNI_ENGINE* engine, bool* keep);
 
     // Family data; these need the family vector code, which this build does not have: each
-    // reports "not available: PGMIO_JAM::<name>" and returns false.
+    // is the fatal internal error "not available: PGMIO_JAM::<name>".
     bool jam2_generate_7k_data(std::ostream& out);
     bool jam2_generate_9k_data(std::ostream& out);
     bool jam2_generate_7kae_data(std::ostream& out);
