@@ -171,8 +171,10 @@ bool PGMIO_JAM::jam2_process_if(const std::string& line, int kinds, PGMIO_JTAG_U
 bool PGMIO_JAM::jam2_process_generate(const std::string& line, int kinds, PGMIO_JTAG_UNI_ENGINE* engine,
                                       std::ostream& out)
 {
+    // Whatever follows the type (blanks, a carriage return, other characters) is cut off; the
+    // type itself may end in digits ("QEV7000").
     std::size_t end = line.size();
-    while (end > 0 && !is_letter(line[end - 1]))
+    while (end > 0 && !is_letter_or_digit(line[end - 1]))
         --end;
     const std::string trimmed = line.substr(0, end);
     const std::size_t blank = trimmed.rfind(' ');
@@ -330,6 +332,13 @@ bool PGMIO_JAM::jam2_create_file(int kinds, PGMIO_JTAG_UNI_ENGINE* engine)
     s_read_checksum = cfg_is_on("jam_read_checksum", false);
 
     QTL_ZOFSTREAM file(nullptr, QTL_IOS_OUT);
+    // The file reaches its name only through the close below: a write left any other way (an
+    // internal error unwinding through it included) is discarded, never kept half written.
+    struct DISCARD_UNLESS_CLOSED
+    {
+        QTL_ZOFSTREAM& file;
+        ~DISCARD_UNLESS_CLOSED() { file.discard(); }
+    } discard_unless_closed{file};
     file.open(m_file_name.c_str(), QTL_IOS_OUT, false, nullptr, 16, -1, true);
     if (!file.good())
     {
