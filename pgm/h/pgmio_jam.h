@@ -165,6 +165,7 @@ protected:
     void fail_device_data(const std::string& device_name);
     // Frees every per-write array and buffer and resets the pointers.
     void free_write_buffers();
+    bool compile_byte_code(const std::string& text_path, const std::string& target);
 
     std::string m_old_rmt_base_file;
     std::string m_template_path;  // the template being composed

@@ -344,7 +344,11 @@ bool PGMIO_JAM::jam2_create_file(int kinds, PGMIO_JTAG_UNI_ENGINE* engine)
         PGMIO_JTAG_UNI_ENGINE local_engine;
         PGMIO_JTAG_UNI_ENGINE* used_engine = engine != nullptr ? engine : &local_engine;
         if (!used_engine->jam2_setup(&text, conversion_mode, m_cmp_file))
+        {
+            // The algorithm library answers a failed generation without a message of its own.
+            post_message(msg_EPGMIO_FILE_IO_ERROR(m_file_name));
             ok = false;
+        }
         if (ok)
             ok = jam2_filter(kinds, used_engine, in, text);
         text.flush();

@@ -11,7 +11,7 @@
 #include "pgmio_bit_vector.h"
 #include "pgmio_dev_info_manager.h"
 #include "pgmio_jtag_info.h"
-#include "pgmio_uni_engine_services.h"
+#include "pgmio_f2p.h"
 #include "zur_uroice.h"
 #include "pgmio_jam.h"
 #include "pgmio_msg.h"
@@ -84,12 +84,6 @@ std::string api_template_path()
     return pgmio_jam_template_dir() + "/jam2_api.jam";
 }
 
-PGMIO_CONCATENATED_BITSTREAM_SOURCE*& bitstream_source()
-{
-    static PGMIO_CONCATENATED_BITSTREAM_SOURCE* source = nullptr;
-    return source;
-}
-
 const char ACT_PREFIX[] = "DO_UNI_ACT_";
 const char ACT_FLAG_PREFIX[] = "BOOL_DO_UNI_ACT_";
 
@@ -99,14 +93,6 @@ std::string short_name_of(const std::string& name)
 }
 
 }  // namespace
-
-PGMIO_CONCATENATED_BITSTREAM_SOURCE* pgmio_register_concatenated_bitstream_source(
-    PGMIO_CONCATENATED_BITSTREAM_SOURCE* source)
-{
-    PGMIO_CONCATENATED_BITSTREAM_SOURCE* old = bitstream_source();
-    bitstream_source() = source;
-    return old;
-}
 
 PGMIO_JTAG_UNI_ENGINE::PGMIO_JTAG_UNI_ENGINE()
     : m_out(nullptr), m_compress(true), m_conversion_mode(SVF_JAM_2), m_action_mask(0)
@@ -211,16 +197,11 @@ bool PGMIO_JTAG_UNI_ENGINE::attach_bitstream(PGMALGO_ELEMENT* algo_element, PGM_
         return true;
     }
     delete[] data;
-    PGMIO_CONCATENATED_BITSTREAM_SOURCE* source = bitstream_source();
-    if (source == nullptr)
-    {
-        PGMIO_INTERNAL_ERROR_NON_FATAL("not available: PGMIO_F2P::create_concatenated_bitstream");
-        return false;
-    }
     const PGMIO_DEVICE_INFO* info = element->get_device()->get_info();
     bool status = true;
-    PGMIO_BIT_VECTOR* vector = source->create_concatenated_bitstream(
-        element, &status, true, true, info != nullptr ? info->jtag_configuration_prepad_bits : 0, 0);
+    PGMIO_BIT_VECTOR* vector = PGMIO_F2P::create_concatenated_bitstream(
+        element, &status, true, true, info != nullptr ? info->jtag_configuration_prepad_bits : 0,
+        PGMIO_CONFIG_SCHEME(0));
     if (!status || vector == nullptr)
     {
         delete vector;
