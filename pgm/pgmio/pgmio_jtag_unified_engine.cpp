@@ -57,28 +57,6 @@ const char USE_API_DATA[] = "USE_UNI_API_DATA_";
 const char USE_COMMON_API[] = "USE_UNI_COMMON_API";
 const char USE_COMMON_API_DATA[] = "USE_UNI_COMMON_API_DATA";
 
-bool is_letter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool is_letter_or_digit(char c)
-{
-    return is_letter(c) || (c >= '0' && c <= '9');
-}
-
-// The text of `word` from its first to its last letter or digit.
-std::string trim_word(const std::string& word)
-{
-    std::size_t first = 0;
-    while (first < word.size() && !is_letter_or_digit(word[first]))
-        ++first;
-    std::size_t last = word.size();
-    while (last > first && !is_letter_or_digit(word[last - 1]))
-        --last;
-    return word.substr(first, last - first);
-}
-
 std::string api_template_path()
 {
     return pgmio_jam_template_dir() + "/jam2_api.jam";
@@ -479,26 +457,13 @@ bool PGMIO_JTAG_UNI_ENGINE::jam2_process_api_if(const std::string& line, bool* d
 {
     *data = false;
     *procedure = false;
-    const std::size_t blank = line.find(' ');
-    std::string condition = blank == std::string::npos ? std::string() : line.substr(blank + 1);
-    std::size_t first = 0;
-    while (first < condition.size() && !is_letter(condition[first]))
-        ++first;
-    condition.erase(0, first);
-    std::size_t start = 0;
-    while (start < condition.size())
+    for (const std::string& word : pgmio_jam_condition_words(line))
     {
-        std::size_t bar = condition.find("||", start);
-        const std::string word =
-            trim_word(condition.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
         *data = match_api(word, true);
         if (!*data)
             *procedure = match_api(word, false);
         if (*data || *procedure)
             break;
-        if (bar == std::string::npos)
-            break;
-        start = bar + 2;
     }
     return true;
 }

@@ -440,6 +440,7 @@ TEST(PgmioJamCompose, TemplateFaultsFailWithAMessage)
         "#INCLUDE other\n",
         "#IF NOSUCH\n#ENDIF\n",
         "#IF ||\n#ENDIF\n",
+        "#IF PLOV ||\n#ENDIF\n",
         "#IF\n#ENDIF\n",
     };
     for (const char* text : faults)
