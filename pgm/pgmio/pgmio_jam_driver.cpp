@@ -313,6 +313,7 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
         PGMALGO_ELEMENT* algo_element =
             engine.create_pgmalgo_element(element, 0, skip_unselected && element->get_operation_mask() == 0);
         const bool use_uni_engine = !algo_element->get_engine_key_to_type_map().empty();
+        pgmio_debug_print("JAM device at %d use_uni_engine = %d", static_cast<int>(i), use_uni_engine ? 1 : 0);
         if (use_uni_engine)
         {
             c = algo_element->get_n_dr_bits();

@@ -9,6 +9,7 @@
 #include "pgm_chain_element.h"
 #include "pgmalgo.h"
 #include "pgmio_bit_vector.h"
+#include "pgmio_debug_print.h"
 #include "pgmio_dev_info_manager.h"
 #include "pgmio_jtag_info.h"
 #include "pgmio_f2p.h"
@@ -118,6 +119,8 @@ PGMALGO_ELEMENT* PGMIO_JTAG_UNI_ENGINE::create_pgmalgo_element(PGM_CHAIN_ELEMENT
     {
         for (const auto& [key, type] : algo_element->get_engine_key_to_type_map())
         {
+            pgmio_debug_print("UNI_ENGINE: \t+ %s (%s)", key.c_str(),
+                              PGMALGO_STRING::get_engine_type_name(type).c_str());
             const std::uint32_t flags = PGMALGO::get_algo_db_info(key).m_flags;
             if (!(flags & 0x80000000u) && (flags & 0x40000000u) && type == PGMALGO_ENGINE_SDM)
             {
@@ -150,14 +153,28 @@ bool PGMIO_JTAG_UNI_ENGINE::get_operation_keys(PGMALGO_ELEMENT* algo_element, PG
     const std::size_t dot = path.rfind('.');
     if (dot != std::string::npos && path.find('/', dot) == std::string::npos &&
         gen_stricmp(path.substr(dot).c_str(), sof.c_str()) == 0)
+    {
+        pgmio_debug_print("root mask = 0x%08x, file = %s", 1u, path.c_str());
         PGMALGO::gen_operation_keys(1, word + ":" + PGMALGO_STRING::get_engine_type_name(PGMALGO_ENGINE_SDM) + ":",
                                     PGMALGO_ENGINE_SDM, keys);
+    }
     const ZUR_UROICE* secondary = element->get_sec_device(0);
     if (element->get_n_children(4) > 0 && secondary != nullptr &&
         static_cast<int>(secondary->get_user_family_type()) == 10)
+    {
+        pgmio_debug_print("qspi mask = 0x%08x, file = %s", mask, path.c_str());
         PGMALGO::gen_operation_keys(mask, word + ":" + PGMALGO_STRING::get_engine_type_name(PGMALGO_ENGINE_QSPI) + ":",
                                     PGMALGO_ENGINE_QSPI, keys);
+    }
     return true;
+}
+
+void PGMIO_JTAG_UNI_ENGINE::trace_bitstream(const PGMALGO_ELEMENT* algo_element) const
+{
+    pgmio_debug_print("UNI_ENGINE: JAM/SVF: element bv_list size %d", static_cast<int>(m_bitstreams.size()));
+    pgmio_debug_print("UNI_ENGINE: JAM/SVF: element bv n_bytes   %d", static_cast<int>(algo_element->m_bitstream_bytes));
+    pgmio_debug_print("UNI_ENGINE: JAM/SVF: element bv addr      0x%08x",
+                      static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(algo_element->m_bitstream)));
 }
 
 bool PGMIO_JTAG_UNI_ENGINE::attach_bitstream(PGMALGO_ELEMENT* algo_element, PGM_CHAIN_ELEMENT* element,
@@ -172,6 +189,7 @@ bool PGMIO_JTAG_UNI_ENGINE::attach_bitstream(PGMALGO_ELEMENT* algo_element, PGM_
         algo_element->m_bitstream = data;
         algo_element->m_bitstream_bytes = static_cast<std::uint32_t>(length);
         algo_element->m_db_flags = flags;
+        trace_bitstream(algo_element);
         return true;
     }
     delete[] data;
@@ -195,6 +213,7 @@ bool PGMIO_JTAG_UNI_ENGINE::attach_bitstream(PGMALGO_ELEMENT* algo_element, PGM_
     algo_element->m_bitstream = vector->get_base_address();
     algo_element->m_bitstream_bytes = vector->get_bit_size() / 8;
     algo_element->m_db_flags = flags;
+    trace_bitstream(algo_element);
     return true;
 }
 
@@ -230,14 +249,24 @@ std::size_t PGMIO_JTAG_UNI_ENGINE::find_jam_element(const std::string& name) con
     return std::string::npos;
 }
 
+void PGMIO_JTAG_UNI_ENGINE::trace_element(std::size_t index) const
+{
+    pgmio_debug_print("UNI_ENGINE: element[%d] engine_key size %d", static_cast<int>(index),
+                      static_cast<int>(m_algo_elements[index]->get_engine_key_to_type_map().size()));
+}
+
 bool PGMIO_JTAG_UNI_ENGINE::svf_create_vectors(std::ofstream* out, long value)
 {
     if (out == nullptr)
         PGMIO_INTERNAL_ERROR("outfp");
+    pgmio_debug_print("UNI_ENGINE: create_vectors");
     for (std::size_t i = 0; i < m_algo_elements.size(); ++i)
     {
+        trace_element(i);
         for (const auto& [key, type] : m_algo_elements[i]->get_engine_key_to_type_map())
         {
+            pgmio_debug_print("UNI_ENGINE: \t+ %s (%s)", key.c_str(),
+                              PGMALGO_STRING::get_engine_type_name(type).c_str());
             std::unique_ptr<PGMALGO> algo(PGMALGO::create_algo_object(key, &m_algo_elements, i, nullptr, type,
                                                                       PGMALGO_API_SVF, nullptr, nullptr, value, out));
             if (!algo)
@@ -357,27 +386,30 @@ bool PGMIO_JTAG_UNI_ENGINE::jam2_setup(std::ostream* out, std::uint32_t mode, bo
     m_out = out;
     m_conversion_mode = mode;
     m_compress = compress;
+    pgmio_debug_print("UNI_ENGINE: setup");
     for (std::size_t i = 0; i < m_algo_elements.size(); ++i)
     {
+        trace_element(i);
         for (const auto& [key, type] : m_algo_elements[i]->get_engine_key_to_type_map())
         {
+            pgmio_debug_print("UNI_ENGINE: \t+ %s (%s)", key.c_str(),
+                              PGMALGO_STRING::get_engine_type_name(type).c_str());
             const std::size_t existing = find_jam_element(key);
             if (existing != std::string::npos)
             {
                 add_jam_element(existing, true, m_algo_elements[i], "", "", "", "");
                 continue;
             }
+            // A failure here is traced; the writer reports the failed write.
             const std::string path = gen_create_temp_file_with_extension("", "JAM", "jam");
-            if (path.empty())
+            std::ofstream file;
+            if (!path.empty())
+                file.open(path, std::ios::out | std::ios::trunc);
+            if (!file.is_open())
             {
-                post_message(msg_EPGMIO_FILE_IO_ERROR(gen_get_temp_path()));
-                return false;
-            }
-            std::ofstream file(path, std::ios::out | std::ios::trunc);
-            if (!file)
-            {
-                std::remove(path.c_str());
-                post_message(msg_EPGMIO_FILE_IO_ERROR(path));
+                pgmio_debug_print("Fail to open %s", path.c_str());
+                if (!path.empty())
+                    std::remove(path.c_str());
                 return false;
             }
             std::unique_ptr<PGMALGO> algo(PGMALGO::create_algo_object(key, &m_algo_elements, i, nullptr, type,
@@ -392,6 +424,7 @@ bool PGMIO_JTAG_UNI_ENGINE::jam2_setup(std::ostream* out, std::uint32_t mode, bo
             }
             const bool generated = algo->generate();
             file.close();
+            pgmio_debug_print("Write algo to %s", path.c_str());
             if (!generated || !file)
             {
                 std::remove(path.c_str());
@@ -410,16 +443,17 @@ bool PGMIO_JTAG_UNI_ENGINE::jam2_setup_files()
         return true;
     m_api_data_file = gen_create_temp_file_with_extension("", "JAM", "jam");
     m_api_proc_file = gen_create_temp_file_with_extension("", "JAM", "jam");
+    // A failure here is traced; the writer reports the failed write.
     if (m_api_data_file.empty() || m_api_proc_file.empty())
     {
-        post_message(msg_EPGMIO_FILE_IO_ERROR(gen_get_temp_path()));
+        pgmio_debug_print("Fail to open %s", gen_get_temp_path().c_str());
         return false;
     }
     std::ofstream data_out(m_api_data_file, std::ios::out | std::ios::trunc);
     std::ofstream proc_out(m_api_proc_file, std::ios::out | std::ios::trunc);
     if (!data_out || !proc_out)
     {
-        post_message(msg_EPGMIO_FILE_IO_ERROR(data_out ? m_api_proc_file : m_api_data_file));
+        pgmio_debug_print("Fail to open %s", (data_out ? m_api_proc_file : m_api_data_file).c_str());
         return false;
     }
     const std::string path = api_template_path();
@@ -511,6 +545,7 @@ bool PGMIO_JTAG_UNI_ENGINE::copy_and_remove_file(const std::string& path)
     std::ifstream in(path);
     if (!in)
         return false;
+    pgmio_debug_print("UNI_ENGINE: copy_and_remove_file %s", path.c_str());
     std::string line;
     while (std::getline(in, line))
         *m_out << line << '\n';
@@ -523,12 +558,14 @@ bool PGMIO_JTAG_UNI_ENGINE::copy_and_remove_file(const std::string& path)
 bool PGMIO_JTAG_UNI_ENGINE::jam2_gen_act()
 {
     PGMIO_ASSERT(m_out != nullptr);
+    pgmio_debug_print("UNI_ENGINE: gen_act");
     for (const PGMIO_JTAG_UNI_ENGINE_ELEMENT& element : m_jam_elements)
     {
         if (element.m_child || element.m_configure != 0)
             continue;
-        *m_out << "ACTION " << element.m_action_name << " = " << short_name_of(ACT_PREFIX + element.m_action_name)
-               << ", L27;\n";
+        const std::string short_name = short_name_of(ACT_PREFIX + element.m_action_name);
+        pgmio_debug_print("\t+ %s (%s)", element.m_action_name.c_str(), short_name.c_str());
+        *m_out << "ACTION " << element.m_action_name << " = " << short_name << ", L27;\n";
     }
     return m_out->good();
 }
@@ -537,6 +574,7 @@ bool PGMIO_JTAG_UNI_ENGINE::jam2_gen_dev_data()
 {
     PGMIO_ASSERT(m_out != nullptr);
     const std::size_t n = m_algo_elements.size();
+    pgmio_debug_print("UNI_ENGINE: gen_dev_data chain_size = %d", static_cast<int>(n));
     *m_out << "BOOLEAN J3[" << n << "];\n";
     *m_out << "INTEGER J0[" << n << "] = \n";
     for (std::size_t i = 0; i < n; ++i)
@@ -585,6 +623,7 @@ bool PGMIO_JTAG_UNI_ENGINE::jam2_gen_dev_config_data(std::uint64_t n_bytes)
 bool PGMIO_JTAG_UNI_ENGINE::jam2_gen_temp_data()
 {
     PGMIO_ASSERT(m_out != nullptr);
+    pgmio_debug_print("UNI_ENGINE: gen_temp_data");
     for (const PGMIO_JTAG_UNI_ENGINE_ELEMENT& element : m_jam_elements)
     {
         if (element.m_child || element.m_configure != 0)
@@ -598,6 +637,7 @@ bool PGMIO_JTAG_UNI_ENGINE::jam2_gen_temp_data()
         *m_out << "BOOLEAN " << name << "[" << 16 * n << "];\n";
     for (const char* name : {"J10", "J11", "J12", "J13"})
         *m_out << "BOOLEAN " << name << "[" << 64 * n << "];\n";
+    pgmio_debug_print("\t+ %s", m_api_data_file.c_str());
     const bool ok = copy_and_remove_file(m_api_data_file);
     m_api_data_file.clear();
     return ok;
@@ -606,14 +646,22 @@ bool PGMIO_JTAG_UNI_ENGINE::jam2_gen_temp_data()
 bool PGMIO_JTAG_UNI_ENGINE::jam2_gen_proc_list()
 {
     PGMIO_ASSERT(m_out != nullptr);
+    pgmio_debug_print("UNI_ENGINE: gen_proc_list");
     std::string line;
     for (const PGMIO_JTAG_UNI_ENGINE_ELEMENT& element : m_jam_elements)
     {
         if (!element.m_child)
+        {
+            pgmio_debug_print("\t+ %s", element.m_object_short_name.c_str());
             line += element.m_object_short_name + ", ";
+        }
     }
     for (const std::string& api : m_apis)
-        line += find_api_jstr(api) + ", ";
+    {
+        const std::string short_name = find_api_jstr(api);
+        pgmio_debug_print("\t+ %s", short_name.c_str());
+        line += short_name + ", ";
+    }
     *m_out << line << "\n";
     return m_out->good();
 }
@@ -621,6 +669,7 @@ bool PGMIO_JTAG_UNI_ENGINE::jam2_gen_proc_list()
 bool PGMIO_JTAG_UNI_ENGINE::jam2_gen_proc_main()
 {
     PGMIO_ASSERT(m_out != nullptr);
+    pgmio_debug_print("UNI_ENGINE: gen_proc_main");
     const std::size_t n = m_algo_elements.size();
     for (const PGMIO_JTAG_UNI_ENGINE_ELEMENT& element : m_jam_elements)
     {
@@ -650,11 +699,14 @@ bool PGMIO_JTAG_UNI_ENGINE::jam2_gen_proc_main()
 bool PGMIO_JTAG_UNI_ENGINE::jam2_gen_proc_sub()
 {
     PGMIO_ASSERT(m_out != nullptr);
+    pgmio_debug_print("UNI_ENGINE: gen_proc_sub");
     bool result = true;
     for (const PGMIO_JTAG_UNI_ENGINE_ELEMENT& element : m_jam_elements)
     {
         if (element.m_object_name.empty() || element.m_child || element.m_configure != 0)
             continue;
+        pgmio_debug_print("\t+ %s (%s%s)", short_name_of(ACT_PREFIX + element.m_action_name).c_str(), ACT_PREFIX,
+                          element.m_action_name.c_str());
         *m_out << "PROCEDURE " << short_name_of(ACT_PREFIX + element.m_action_name) << " USES TEMP_DATA;\n"
                << short_name_of(ACT_FLAG_PREFIX + element.m_action_name) << " = 1;\n"
                << "ENDPROC;\n";
@@ -663,6 +715,8 @@ bool PGMIO_JTAG_UNI_ENGINE::jam2_gen_proc_sub()
     {
         if (element.m_object_name.empty() || element.m_child)
             continue;
+        pgmio_debug_print("\t+ %s", element.m_object_short_name.c_str());
+        pgmio_debug_print("\t\t+ %s", element.m_algorithm_file.c_str());
         *m_out << "PROCEDURE " << element.m_object_short_name << " USES DEVICE_DATA, TEMP_DATA";
         for (const std::string& api : m_apis)
             *m_out << ", " << find_api_jstr(api);
@@ -675,6 +729,7 @@ bool PGMIO_JTAG_UNI_ENGINE::jam2_gen_proc_sub()
     }
     if (!m_apis.empty())
     {
+        pgmio_debug_print("\t+ %s", m_api_proc_file.c_str());
         result = copy_and_remove_file(m_api_proc_file);
         m_api_proc_file.clear();
     }

@@ -220,17 +220,23 @@ TEST(PgmioUniEngine, ComposedProgramSharesKeysAndFiltersApis)
 
 TEST(PgmioUniEngine, FailuresLeaveNoFiles)
 {
-    for (int kind = 0; kind < 2; ++kind)
+    // 0: the generation fails, 1: the library has no object, 2: no temporary file for the
+    // algorithm text.
+    for (int kind = 0; kind < 3; ++kind)
     {
         SCOPED_TRACE(kind);
         ENGINE_FIXTURE f;
         WIDMOREL_TEST_OPERATION op{"PROGRAM"};
-        (kind == 0 ? op.fail_generate : op.fail_create) = true;
+        op.fail_generate = kind == 0;
+        op.fail_create = kind == 1;
         widmorel_test_script_keys(prefix("SDM"), {{"VERIFY", 0x80000000u, {"SEND_PACKET"}}, op});
         f.add("DEV_A", FAMILY, "/d/a.sof");
+        if (kind == 2)
+            gen_test_set_temp_path(f.out.file("no_such_folder"));
         MSG_TEST_CAPTURE capture;
         PGMIO_JAM jam;
-        EXPECT_FALSE(jam.create_output_file(&f.chain, FIO_PATH(f.out.file("chain.jbc")), false));
+        EXPECT_FALSE(jam.create_output_file(&f.chain, FIO_PATH(f.out.file(kind == 2 ? "chain.jam" : "chain.jbc")),
+                                            false));
         ASSERT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);  // the write says why it failed
         EXPECT_NE(msg_test_get_messages().back().text.find("Can't save or open file"), std::string::npos);
         EXPECT_TRUE(f.out.names().empty());
