@@ -113,8 +113,10 @@ PGMALGO_ELEMENT* PGMIO_JTAG_UNI_ENGINE::create_pgmalgo_element(PGM_CHAIN_ELEMENT
             info.add_idcode(id.m_idcode, id.m_mask, false);
         }
     }
-    auto* algo_element = new PGMALGO_ELEMENT(device->get_user_family_type(), device->get_die_type(), info,
-                                             m_algo_elements.size(), 0, nullptr);
+    // Owned here until appended, so that a fatal report on the way frees it.
+    std::unique_ptr<PGMALGO_ELEMENT> owned(new PGMALGO_ELEMENT(device->get_user_family_type(), device->get_die_type(),
+                                                               info, m_algo_elements.size(), 0, nullptr));
+    PGMALGO_ELEMENT* algo_element = owned.get();
     if (!no_keys && cfg_is_on("pgm_xq_enable", false) && get_operation_keys(algo_element, element, mask))
     {
         for (const auto& [key, type] : algo_element->get_engine_key_to_type_map())
@@ -130,6 +132,7 @@ PGMALGO_ELEMENT* PGMIO_JTAG_UNI_ENGINE::create_pgmalgo_element(PGM_CHAIN_ELEMENT
         }
     }
     m_algo_elements.push_back(algo_element);
+    owned.release();
     return algo_element;
 }
 
