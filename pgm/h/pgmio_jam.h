@@ -73,6 +73,10 @@ public:
     // name; false (after EPGMIO_FILE_IO_ERROR) when none can be made.
     bool get_tmp_fname();
     unsigned get_init_count(PGM_CHAIN_ELEMENT* element) const;
+    // Compiles the STAPL text `jam_file` into a temporary byte-code file (*jbc_file) and
+    // stores the text's modification time; the conversion front end is not built yet: the
+    // fatal internal error "not available: PGMIO_JAM::convert_jam_to_jbc".
+    static bool convert_jam_to_jbc(FIO_PATH jam_file, std::string* jbc_file, long long* time_stamp);
 
     // The JAM 2.0 program: template, composition, CRC statement.
     bool jam2_create_file(int kinds, PGMIO_JTAG_UNI_ENGINE* engine);
@@ -165,6 +169,7 @@ protected:
     void fail_device_data(const std::string& device_name);
     // Frees every per-write array and buffer and resets the pointers.
     void free_write_buffers();
+    bool compile_byte_code(const std::string& text_path, const std::string& target);
 
     std::string m_old_rmt_base_file;
     std::string m_template_path;  // the template being composed

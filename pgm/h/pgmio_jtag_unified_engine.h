@@ -101,6 +101,8 @@ public:
 private:
     bool get_operation_keys(PGMALGO_ELEMENT* algo_element, PGM_CHAIN_ELEMENT* element, unsigned mask);
     bool attach_bitstream(PGMALGO_ELEMENT* algo_element, PGM_CHAIN_ELEMENT* element, std::uint32_t flags);
+    void trace_bitstream(const PGMALGO_ELEMENT* algo_element) const;
+    void trace_element(std::size_t index) const;
     void add_jam_element(std::size_t parent, bool has_parent, PGMALGO_ELEMENT* algo_element,
                          const std::string& object_name, const std::string& short_name, const std::string& action,
                          const std::string& algorithm_file);

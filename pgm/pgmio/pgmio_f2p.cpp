@@ -18,6 +18,7 @@
 #include "pgmio_image_sources.h"
 #include "pgmio_msg.h"
 #include "pgmio_pcf_info_export.h"
+#include "pgmio_uni_engine_services.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 
@@ -881,9 +882,31 @@ bool PGMIO_F2P::create_concatenated_bitstream(const std::vector<PGM_CHAIN_ELEMEN
     PGMIO_F2P_NOT_AVAILABLE("create_concatenated_bitstream");
 }
 
-PGMIO_BIT_VECTOR* PGMIO_F2P::create_concatenated_bitstream(PGM_CHAIN_ELEMENT*, bool*, bool, bool, std::uint32_t,
-                                                           PGMIO_CONFIG_SCHEME)
+namespace {
+
+PGMIO_CONCATENATED_BITSTREAM_SOURCE*& concatenated_bitstream_source()
 {
+    static PGMIO_CONCATENATED_BITSTREAM_SOURCE* source = nullptr;
+    return source;
+}
+
+}  // namespace
+
+PGMIO_CONCATENATED_BITSTREAM_SOURCE* pgmio_register_concatenated_bitstream_source(
+    PGMIO_CONCATENATED_BITSTREAM_SOURCE* source)
+{
+    PGMIO_CONCATENATED_BITSTREAM_SOURCE* old = concatenated_bitstream_source();
+    concatenated_bitstream_source() = source;
+    return old;
+}
+
+PGMIO_BIT_VECTOR* PGMIO_F2P::create_concatenated_bitstream(PGM_CHAIN_ELEMENT* element, bool* return_status,
+                                                           bool jtag_mode, bool create_pgm_bitstream,
+                                                           std::uint32_t n_pad_bits, PGMIO_CONFIG_SCHEME scheme)
+{
+    if (PGMIO_CONCATENATED_BITSTREAM_SOURCE* source = concatenated_bitstream_source())
+        return source->create_concatenated_bitstream(element, return_status, jtag_mode, create_pgm_bitstream,
+                                                     n_pad_bits, scheme);
     PGMIO_F2P_NOT_AVAILABLE("create_concatenated_bitstream");
 }
 

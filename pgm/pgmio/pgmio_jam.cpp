@@ -1,6 +1,7 @@
 // The JAM writer: members, array declarations from the APL buffer and the chain-wide state.
 #include "pgmio_jam.h"
 
+#include "fio.h"
 #include "pgm_chain_element.h"
 #include "pgmio_jam_internal.h"
 #include "pgmio_msg.h"
@@ -87,6 +88,11 @@ PGMIO_JAM& PGMIO_JAM::operator=(const PGMIO_JAM& other)
 }
 
 PGMIO_JAM::~PGMIO_JAM() = default;
+
+bool PGMIO_JAM::convert_jam_to_jbc(FIO_PATH, std::string*, long long*)
+{
+    PGMIO_INTERNAL_ERROR("not available: PGMIO_JAM::convert_jam_to_jbc");
+}
 
 void PGMIO_JAM::set_rmt_upd_file(std::string name, bool remote)
 {

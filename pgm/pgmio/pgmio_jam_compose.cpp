@@ -34,16 +34,6 @@ std::string& template_dir_override()
 // The read-checksum switch, read once per file.
 bool s_read_checksum = false;
 
-bool is_letter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool is_letter_or_digit(char c)
-{
-    return is_letter(c) || (c >= '0' && c <= '9');
-}
-
 bool file_exists(const std::string& path)
 {
     struct stat st;
@@ -84,32 +74,16 @@ bool PGMIO_JAM::jam2_get_statement_type(const std::string& line, SVF_JAM2_STATEM
 bool PGMIO_JAM::jam2_process_if(const std::string& line, int kinds, PGMIO_JTAG_UNI_ENGINE* engine, bool* keep)
 {
     *keep = false;
-    const std::size_t blank = line.find(' ');
-    std::string condition = blank == std::string::npos ? std::string() : line.substr(blank + 1);
-    std::size_t first = 0;
-    while (first < condition.size() && !is_letter(condition[first]))
-        ++first;
-    condition.erase(0, first);
-    if (condition.empty())
+    const std::vector<std::string> words = pgmio_jam_condition_words(line);
+    if (words.empty())
         return false;  // an "#IF" without condition
 
     const unsigned mask = static_cast<unsigned>(kinds);
     bool flag = false;
-    std::size_t start = 0;
-    for (;;)
+    for (const std::string& word : words)
     {
-        const std::size_t bar = condition.find("||", start);
-        std::string word = condition.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
-        std::size_t a = 0;
-        while (a < word.size() && !is_letter_or_digit(word[a]))
-            ++a;
-        std::size_t b = word.size();
-        while (b > a && !is_letter_or_digit(word[b - 1]))
-            --b;
-        if (a == b)
+        if (word.empty())
             return false;  // a word without letters or digits
-        word = word.substr(a, b - a);
-
         bool value = false;
         if (word == "QEV7000")
             value = mask & 0x1;
@@ -160,9 +134,6 @@ bool PGMIO_JAM::jam2_process_if(const std::string& line, int kinds, PGMIO_JTAG_U
             flag = cfg_is_on("pgmio_chiptest", false);
         else if (value)
             flag = true;
-        if (bar == std::string::npos)
-            break;
-        start = bar + 2;
     }
     *keep = flag;
     return true;
@@ -174,7 +145,7 @@ bool PGMIO_JAM::jam2_process_generate(const std::string& line, int kinds, PGMIO_
     // Whatever follows the type (blanks, a carriage return, other characters) is cut off; the
     // type itself may end in digits ("QEV7000").
     std::size_t end = line.size();
-    while (end > 0 && !is_letter_or_digit(line[end - 1]))
+    while (end > 0 && !pgmio_jam_is_letter_or_digit(line[end - 1]))
         --end;
     const std::string trimmed = line.substr(0, end);
     const std::size_t blank = trimmed.rfind(' ');
@@ -353,7 +324,11 @@ bool PGMIO_JAM::jam2_create_file(int kinds, PGMIO_JTAG_UNI_ENGINE* engine)
         PGMIO_JTAG_UNI_ENGINE local_engine;
         PGMIO_JTAG_UNI_ENGINE* used_engine = engine != nullptr ? engine : &local_engine;
         if (!used_engine->jam2_setup(&text, conversion_mode, m_cmp_file))
+        {
+            // The algorithm library answers a failed generation without a message of its own.
+            post_message(msg_EPGMIO_FILE_IO_ERROR(m_file_name));
             ok = false;
+        }
         if (ok)
             ok = jam2_filter(kinds, used_engine, in, text);
         text.flush();

@@ -9,12 +9,14 @@
 #include "pgm_chain_element.h"
 #include "pgmalgo.h"
 #include "pgmio_bitfield.h"
+#include "pgmio_debug_print.h"
 #include "pgmio_jam_internal.h"
 #include "pgmio_jtag_info.h"
 #include "pgmio_jtag_unified_engine.h"
 #include "pgmio_msg.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pcf_tree.h"
+#include "suite_file_replace.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 
@@ -24,6 +26,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace {
@@ -100,6 +104,41 @@ void PGMIO_JAM::free_write_buffers()
     m_ir_buffer = m_chain_data = m_chain_mask = m_chain_zeros = m_chain_tdi = nullptr;
     svf_apl_buffer = nullptr;
     svf_apl_buffer_size = svf_apl_buffer_index = 0;
+}
+
+// Compiles the STAPL text `text_path` into a temporary file and puts the byte code in place of
+// `target` as a whole-file write: a compiler error or a failed write leaves the target as it was.
+bool PGMIO_JAM::compile_byte_code(const std::string& text_path, const std::string& target)
+{
+    GEN_TEMP_FILE code(gen_create_temp_file_with_extension("", "JBC", "jbc"));
+    if (code.empty())
+    {
+        post_message(msg_EPGMIO_FILE_IO_ERROR(gen_get_temp_path()));
+        return false;
+    }
+    std::string message;
+    const int result = jbc2_compile(text_path.c_str(), code.path().c_str(), 0, m_cmp_file ? 1 : 0, 0, &message);
+    if (!message.empty())
+        pgmio_debug_print("JBC %s", message.c_str());
+    std::string bytes;
+    if (result == 0)
+    {
+        std::ifstream in(code.path(), std::ios::in | std::ios::binary);
+        std::ostringstream content;
+        content << in.rdbuf();
+        if (in.bad() || !in.is_open())
+        {
+            post_message(msg_EPGMIO_FILE_IO_ERROR(code.path()));
+            return false;
+        }
+        bytes = content.str();
+    }
+    if (result != 0 || !suite_replace_file(target, bytes.data(), bytes.size()))
+    {
+        post_message(msg_EPGMIO_FILE_IO_ERROR(target));
+        return false;
+    }
+    return true;
 }
 
 bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const FIO_PATH& output, bool skip_unselected)
@@ -186,7 +225,13 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
             conversion_mode = SVF_JBC_2;
         else if (out_ext == ".isc")
         {
-            PGMIO_INTERNAL_ERROR("not available: PGMIO_JAM::create_isc_file");
+            if (m_n_devices > 1)
+            {
+                post_message(msg_EPGMIO_CAN_NOT_HAVE_MULTIPLE_FILES("isc"));
+                ok = false;
+            }
+            else
+                PGMIO_INTERNAL_ERROR("not available: PGMIO_JAM::create_isc_file");
         }
         else
         {
@@ -268,6 +313,7 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
         PGMALGO_ELEMENT* algo_element =
             engine.create_pgmalgo_element(element, 0, skip_unselected && element->get_operation_mask() == 0);
         const bool use_uni_engine = !algo_element->get_engine_key_to_type_map().empty();
+        pgmio_debug_print("JAM device at %d use_uni_engine = %d", static_cast<int>(i), use_uni_engine ? 1 : 0);
         if (use_uni_engine)
         {
             c = algo_element->get_n_dr_bits();
@@ -446,17 +492,7 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
                 const std::string text_path = m_file_name;
                 ok = jam2_create_file(static_cast<int>(kinds), &engine);
                 if (ok)
-                {
-                    std::string message;
-                    const int result = jbc2_compile(text_path.c_str(), target.c_str(), 0, m_cmp_file ? 1 : 0, 0,
-                                                    &message);
-                    if (result != 0)
-                    {
-                        post_message(msg_EPGMIO_FILE_IO_ERROR(target));
-                        std::remove(target.c_str());
-                        ok = false;
-                    }
-                }
+                    ok = compile_byte_code(text_path, target);
                 std::remove(text_path.c_str());
                 m_file_name = target;
             }

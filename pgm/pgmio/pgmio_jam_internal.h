@@ -13,6 +13,7 @@ void post_message(MESSAGE* message)
 }
 
 #include <string>
+#include <vector>
 
 // Folder of the JAM 2.0 templates: beside the library, unless a test set another one (empty
 // restores the default).
@@ -31,4 +32,46 @@ inline std::string pgmio_jam_safe_text(std::string text)
             c = ' ';
     }
     return text;
+}
+
+inline bool pgmio_jam_is_letter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+inline bool pgmio_jam_is_letter_or_digit(char c)
+{
+    return pgmio_jam_is_letter(c) || (c >= '0' && c <= '9');
+}
+
+// The words of a template "#IF" line: the text after its first blank, from its first letter
+// on, split at "||", each word cut to its first and last letter or digit (empty when it has
+// none, as after a trailing "||").  No words when the line has no condition.
+inline std::vector<std::string> pgmio_jam_condition_words(const std::string& line)
+{
+    std::vector<std::string> words;
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string::npos)
+        return words;
+    std::size_t start = blank + 1;
+    while (start < line.size() && !pgmio_jam_is_letter(line[start]))
+        ++start;
+    if (start >= line.size())
+        return words;
+    for (;;)
+    {
+        const std::size_t bar = line.find("||", start);
+        const std::size_t end = bar == std::string::npos ? line.size() : bar;
+        std::size_t first = start;
+        while (first < end && !pgmio_jam_is_letter_or_digit(line[first]))
+            ++first;
+        std::size_t last = end;
+        while (last > first && !pgmio_jam_is_letter_or_digit(line[last - 1]))
+            --last;
+        words.push_back(line.substr(first, last - first));
+        if (bar == std::string::npos)
+            break;
+        start = bar + 2;
+    }
+    return words;
 }

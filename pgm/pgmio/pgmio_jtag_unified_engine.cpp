@@ -9,9 +9,10 @@
 #include "pgm_chain_element.h"
 #include "pgmalgo.h"
 #include "pgmio_bit_vector.h"
+#include "pgmio_debug_print.h"
 #include "pgmio_dev_info_manager.h"
 #include "pgmio_jtag_info.h"
-#include "pgmio_uni_engine_services.h"
+#include "pgmio_f2p.h"
 #include "zur_uroice.h"
 #include "pgmio_jam.h"
 #include "pgmio_msg.h"
@@ -57,37 +58,9 @@ const char USE_API_DATA[] = "USE_UNI_API_DATA_";
 const char USE_COMMON_API[] = "USE_UNI_COMMON_API";
 const char USE_COMMON_API_DATA[] = "USE_UNI_COMMON_API_DATA";
 
-bool is_letter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool is_letter_or_digit(char c)
-{
-    return is_letter(c) || (c >= '0' && c <= '9');
-}
-
-// The text of `word` from its first to its last letter or digit.
-std::string trim_word(const std::string& word)
-{
-    std::size_t first = 0;
-    while (first < word.size() && !is_letter_or_digit(word[first]))
-        ++first;
-    std::size_t last = word.size();
-    while (last > first && !is_letter_or_digit(word[last - 1]))
-        --last;
-    return word.substr(first, last - first);
-}
-
 std::string api_template_path()
 {
     return pgmio_jam_template_dir() + "/jam2_api.jam";
-}
-
-PGMIO_CONCATENATED_BITSTREAM_SOURCE*& bitstream_source()
-{
-    static PGMIO_CONCATENATED_BITSTREAM_SOURCE* source = nullptr;
-    return source;
 }
 
 const char ACT_PREFIX[] = "DO_UNI_ACT_";
@@ -99,14 +72,6 @@ std::string short_name_of(const std::string& name)
 }
 
 }  // namespace
-
-PGMIO_CONCATENATED_BITSTREAM_SOURCE* pgmio_register_concatenated_bitstream_source(
-    PGMIO_CONCATENATED_BITSTREAM_SOURCE* source)
-{
-    PGMIO_CONCATENATED_BITSTREAM_SOURCE* old = bitstream_source();
-    bitstream_source() = source;
-    return old;
-}
 
 PGMIO_JTAG_UNI_ENGINE::PGMIO_JTAG_UNI_ENGINE()
     : m_out(nullptr), m_compress(true), m_conversion_mode(SVF_JAM_2), m_action_mask(0)
@@ -148,12 +113,16 @@ PGMALGO_ELEMENT* PGMIO_JTAG_UNI_ENGINE::create_pgmalgo_element(PGM_CHAIN_ELEMENT
             info.add_idcode(id.m_idcode, id.m_mask, false);
         }
     }
-    auto* algo_element = new PGMALGO_ELEMENT(device->get_user_family_type(), device->get_die_type(), info,
-                                             m_algo_elements.size(), 0, nullptr);
+    // Owned here until appended, so that a fatal report on the way frees it.
+    std::unique_ptr<PGMALGO_ELEMENT> owned(new PGMALGO_ELEMENT(device->get_user_family_type(), device->get_die_type(),
+                                                               info, m_algo_elements.size(), 0, nullptr));
+    PGMALGO_ELEMENT* algo_element = owned.get();
     if (!no_keys && cfg_is_on("pgm_xq_enable", false) && get_operation_keys(algo_element, element, mask))
     {
         for (const auto& [key, type] : algo_element->get_engine_key_to_type_map())
         {
+            pgmio_debug_print("UNI_ENGINE: \t+ %s (%s)", key.c_str(),
+                              PGMALGO_STRING::get_engine_type_name(type).c_str());
             const std::uint32_t flags = PGMALGO::get_algo_db_info(key).m_flags;
             if (!(flags & 0x80000000u) && (flags & 0x40000000u) && type == PGMALGO_ENGINE_SDM)
             {
@@ -163,6 +132,7 @@ PGMALGO_ELEMENT* PGMIO_JTAG_UNI_ENGINE::create_pgmalgo_element(PGM_CHAIN_ELEMENT
         }
     }
     m_algo_elements.push_back(algo_element);
+    owned.release();
     return algo_element;
 }
 
@@ -186,14 +156,28 @@ bool PGMIO_JTAG_UNI_ENGINE::get_operation_keys(PGMALGO_ELEMENT* algo_element, PG
     const std::size_t dot = path.rfind('.');
     if (dot != std::string::npos && path.find('/', dot) == std::string::npos &&
         gen_stricmp(path.substr(dot).c_str(), sof.c_str()) == 0)
+    {
+        pgmio_debug_print("root mask = 0x%08x, file = %s", 1u, path.c_str());
         PGMALGO::gen_operation_keys(1, word + ":" + PGMALGO_STRING::get_engine_type_name(PGMALGO_ENGINE_SDM) + ":",
                                     PGMALGO_ENGINE_SDM, keys);
+    }
     const ZUR_UROICE* secondary = element->get_sec_device(0);
     if (element->get_n_children(4) > 0 && secondary != nullptr &&
         static_cast<int>(secondary->get_user_family_type()) == 10)
+    {
+        pgmio_debug_print("qspi mask = 0x%08x, file = %s", mask, path.c_str());
         PGMALGO::gen_operation_keys(mask, word + ":" + PGMALGO_STRING::get_engine_type_name(PGMALGO_ENGINE_QSPI) + ":",
                                     PGMALGO_ENGINE_QSPI, keys);
+    }
     return true;
+}
+
+void PGMIO_JTAG_UNI_ENGINE::trace_bitstream(const PGMALGO_ELEMENT* algo_element) const
+{
+    pgmio_debug_print("UNI_ENGINE: JAM/SVF: element bv_list size %d", static_cast<int>(m_bitstreams.size()));
+    pgmio_debug_print("UNI_ENGINE: JAM/SVF: element bv n_bytes   %d", static_cast<int>(algo_element->m_bitstream_bytes));
+    pgmio_debug_print("UNI_ENGINE: JAM/SVF: element bv addr      0x%08x",
+                      static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(algo_element->m_bitstream)));
 }
 
 bool PGMIO_JTAG_UNI_ENGINE::attach_bitstream(PGMALGO_ELEMENT* algo_element, PGM_CHAIN_ELEMENT* element,
@@ -208,19 +192,15 @@ bool PGMIO_JTAG_UNI_ENGINE::attach_bitstream(PGMALGO_ELEMENT* algo_element, PGM_
         algo_element->m_bitstream = data;
         algo_element->m_bitstream_bytes = static_cast<std::uint32_t>(length);
         algo_element->m_db_flags = flags;
+        trace_bitstream(algo_element);
         return true;
     }
     delete[] data;
-    PGMIO_CONCATENATED_BITSTREAM_SOURCE* source = bitstream_source();
-    if (source == nullptr)
-    {
-        PGMIO_INTERNAL_ERROR_NON_FATAL("not available: PGMIO_F2P::create_concatenated_bitstream");
-        return false;
-    }
     const PGMIO_DEVICE_INFO* info = element->get_device()->get_info();
     bool status = true;
-    PGMIO_BIT_VECTOR* vector = source->create_concatenated_bitstream(
-        element, &status, true, true, info != nullptr ? info->jtag_configuration_prepad_bits : 0, 0);
+    PGMIO_BIT_VECTOR* vector = PGMIO_F2P::create_concatenated_bitstream(
+        element, &status, true, true, info != nullptr ? info->jtag_configuration_prepad_bits : 0,
+        PGMIO_CONFIG_SCHEME(0));
     if (!status || vector == nullptr)
     {
         delete vector;
@@ -236,6 +216,7 @@ bool PGMIO_JTAG_UNI_ENGINE::attach_bitstream(PGMALGO_ELEMENT* algo_element, PGM_
     algo_element->m_bitstream = vector->get_base_address();
     algo_element->m_bitstream_bytes = vector->get_bit_size() / 8;
     algo_element->m_db_flags = flags;
+    trace_bitstream(algo_element);
     return true;
 }
 
@@ -271,14 +252,24 @@ std::size_t PGMIO_JTAG_UNI_ENGINE::find_jam_element(const std::string& name) con
     return std::string::npos;
 }
 
+void PGMIO_JTAG_UNI_ENGINE::trace_element(std::size_t index) const
+{
+    pgmio_debug_print("UNI_ENGINE: element[%d] engine_key size %d", static_cast<int>(index),
+                      static_cast<int>(m_algo_elements[index]->get_engine_key_to_type_map().size()));
+}
+
 bool PGMIO_JTAG_UNI_ENGINE::svf_create_vectors(std::ofstream* out, long value)
 {
     if (out == nullptr)
         PGMIO_INTERNAL_ERROR("outfp");
+    pgmio_debug_print("UNI_ENGINE: create_vectors");
     for (std::size_t i = 0; i < m_algo_elements.size(); ++i)
     {
+        trace_element(i);
         for (const auto& [key, type] : m_algo_elements[i]->get_engine_key_to_type_map())
         {
+            pgmio_debug_print("UNI_ENGINE: \t+ %s (%s)", key.c_str(),
+                              PGMALGO_STRING::get_engine_type_name(type).c_str());
             std::unique_ptr<PGMALGO> algo(PGMALGO::create_algo_object(key, &m_algo_elements, i, nullptr, type,
                                                                       PGMALGO_API_SVF, nullptr, nullptr, value, out));
             if (!algo)
@@ -398,27 +389,30 @@ bool PGMIO_JTAG_UNI_ENGINE::jam2_setup(std::ostream* out, std::uint32_t mode, bo
     m_out = out;
     m_conversion_mode = mode;
     m_compress = compress;
+    pgmio_debug_print("UNI_ENGINE: setup");
     for (std::size_t i = 0; i < m_algo_elements.size(); ++i)
     {
+        trace_element(i);
         for (const auto& [key, type] : m_algo_elements[i]->get_engine_key_to_type_map())
         {
+            pgmio_debug_print("UNI_ENGINE: \t+ %s (%s)", key.c_str(),
+                              PGMALGO_STRING::get_engine_type_name(type).c_str());
             const std::size_t existing = find_jam_element(key);
             if (existing != std::string::npos)
             {
                 add_jam_element(existing, true, m_algo_elements[i], "", "", "", "");
                 continue;
             }
+            // A failure here is traced; the writer reports the failed write.
             const std::string path = gen_create_temp_file_with_extension("", "JAM", "jam");
-            if (path.empty())
+            std::ofstream file;
+            if (!path.empty())
+                file.open(path, std::ios::out | std::ios::trunc);
+            if (!file.is_open())
             {
-                post_message(msg_EPGMIO_FILE_IO_ERROR(gen_get_temp_path()));
-                return false;
-            }
-            std::ofstream file(path, std::ios::out | std::ios::trunc);
-            if (!file)
-            {
-                std::remove(path.c_str());
-                post_message(msg_EPGMIO_FILE_IO_ERROR(path));
+                pgmio_debug_print("Fail to open %s", path.c_str());
+                if (!path.empty())
+                    std::remove(path.c_str());
                 return false;
             }
             std::unique_ptr<PGMALGO> algo(PGMALGO::create_algo_object(key, &m_algo_elements, i, nullptr, type,
@@ -433,6 +427,7 @@ bool PGMIO_JTAG_UNI_ENGINE::jam2_setup(std::ostream* out, std::uint32_t mode, bo
             }
             const bool generated = algo->generate();
             file.close();
+            pgmio_debug_print("Write algo to %s", path.c_str());
             if (!generated || !file)
             {
                 std::remove(path.c_str());
@@ -451,16 +446,17 @@ bool PGMIO_JTAG_UNI_ENGINE::jam2_setup_files()
         return true;
     m_api_data_file = gen_create_temp_file_with_extension("", "JAM", "jam");
     m_api_proc_file = gen_create_temp_file_with_extension("", "JAM", "jam");
+    // A failure here is traced; the writer reports the failed write.
     if (m_api_data_file.empty() || m_api_proc_file.empty())
     {
-        post_message(msg_EPGMIO_FILE_IO_ERROR(gen_get_temp_path()));
+        pgmio_debug_print("Fail to open %s", gen_get_temp_path().c_str());
         return false;
     }
     std::ofstream data_out(m_api_data_file, std::ios::out | std::ios::trunc);
     std::ofstream proc_out(m_api_proc_file, std::ios::out | std::ios::trunc);
     if (!data_out || !proc_out)
     {
-        post_message(msg_EPGMIO_FILE_IO_ERROR(data_out ? m_api_proc_file : m_api_data_file));
+        pgmio_debug_print("Fail to open %s", (data_out ? m_api_proc_file : m_api_data_file).c_str());
         return false;
     }
     const std::string path = api_template_path();
@@ -498,26 +494,13 @@ bool PGMIO_JTAG_UNI_ENGINE::jam2_process_api_if(const std::string& line, bool* d
 {
     *data = false;
     *procedure = false;
-    const std::size_t blank = line.find(' ');
-    std::string condition = blank == std::string::npos ? std::string() : line.substr(blank + 1);
-    std::size_t first = 0;
-    while (first < condition.size() && !is_letter(condition[first]))
-        ++first;
-    condition.erase(0, first);
-    std::size_t start = 0;
-    while (start < condition.size())
+    for (const std::string& word : pgmio_jam_condition_words(line))
     {
-        std::size_t bar = condition.find("||", start);
-        const std::string word =
-            trim_word(condition.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
         *data = match_api(word, true);
         if (!*data)
             *procedure = match_api(word, false);
         if (*data || *procedure)
             break;
-        if (bar == std::string::npos)
-            break;
-        start = bar + 2;
     }
     return true;
 }
@@ -565,6 +548,7 @@ bool PGMIO_JTAG_UNI_ENGINE::copy_and_remove_file(const std::string& path)
     std::ifstream in(path);
     if (!in)
         return false;
+    pgmio_debug_print("UNI_ENGINE: copy_and_remove_file %s", path.c_str());
     std::string line;
     while (std::getline(in, line))
         *m_out << line << '\n';
@@ -577,12 +561,14 @@ bool PGMIO_JTAG_UNI_ENGINE::copy_and_remove_file(const std::string& path)
 bool PGMIO_JTAG_UNI_ENGINE::jam2_gen_act()
 {
     PGMIO_ASSERT(m_out != nullptr);
+    pgmio_debug_print("UNI_ENGINE: gen_act");
     for (const PGMIO_JTAG_UNI_ENGINE_ELEMENT& element : m_jam_elements)
     {
         if (element.m_child || element.m_configure != 0)
             continue;
-        *m_out << "ACTION " << element.m_action_name << " = " << short_name_of(ACT_PREFIX + element.m_action_name)
-               << ", L27;\n";
+        const std::string short_name = short_name_of(ACT_PREFIX + element.m_action_name);
+        pgmio_debug_print("\t+ %s (%s)", element.m_action_name.c_str(), short_name.c_str());
+        *m_out << "ACTION " << element.m_action_name << " = " << short_name << ", L27;\n";
     }
     return m_out->good();
 }
@@ -591,6 +577,7 @@ bool PGMIO_JTAG_UNI_ENGINE::jam2_gen_dev_data()
 {
     PGMIO_ASSERT(m_out != nullptr);
     const std::size_t n = m_algo_elements.size();
+    pgmio_debug_print("UNI_ENGINE: gen_dev_data chain_size = %d", static_cast<int>(n));
     *m_out << "BOOLEAN J3[" << n << "];\n";
     *m_out << "INTEGER J0[" << n << "] = \n";
     for (std::size_t i = 0; i < n; ++i)
@@ -639,6 +626,7 @@ bool PGMIO_JTAG_UNI_ENGINE::jam2_gen_dev_config_data(std::uint64_t n_bytes)
 bool PGMIO_JTAG_UNI_ENGINE::jam2_gen_temp_data()
 {
     PGMIO_ASSERT(m_out != nullptr);
+    pgmio_debug_print("UNI_ENGINE: gen_temp_data");
     for (const PGMIO_JTAG_UNI_ENGINE_ELEMENT& element : m_jam_elements)
     {
         if (element.m_child || element.m_configure != 0)
@@ -652,6 +640,7 @@ bool PGMIO_JTAG_UNI_ENGINE::jam2_gen_temp_data()
         *m_out << "BOOLEAN " << name << "[" << 16 * n << "];\n";
     for (const char* name : {"J10", "J11", "J12", "J13"})
         *m_out << "BOOLEAN " << name << "[" << 64 * n << "];\n";
+    pgmio_debug_print("\t+ %s", m_api_data_file.c_str());
     const bool ok = copy_and_remove_file(m_api_data_file);
     m_api_data_file.clear();
     return ok;
@@ -660,14 +649,22 @@ bool PGMIO_JTAG_UNI_ENGINE::jam2_gen_temp_data()
 bool PGMIO_JTAG_UNI_ENGINE::jam2_gen_proc_list()
 {
     PGMIO_ASSERT(m_out != nullptr);
+    pgmio_debug_print("UNI_ENGINE: gen_proc_list");
     std::string line;
     for (const PGMIO_JTAG_UNI_ENGINE_ELEMENT& element : m_jam_elements)
     {
         if (!element.m_child)
+        {
+            pgmio_debug_print("\t+ %s", element.m_object_short_name.c_str());
             line += element.m_object_short_name + ", ";
+        }
     }
     for (const std::string& api : m_apis)
-        line += find_api_jstr(api) + ", ";
+    {
+        const std::string short_name = find_api_jstr(api);
+        pgmio_debug_print("\t+ %s", short_name.c_str());
+        line += short_name + ", ";
+    }
     *m_out << line << "\n";
     return m_out->good();
 }
@@ -675,6 +672,7 @@ bool PGMIO_JTAG_UNI_ENGINE::jam2_gen_proc_list()
 bool PGMIO_JTAG_UNI_ENGINE::jam2_gen_proc_main()
 {
     PGMIO_ASSERT(m_out != nullptr);
+    pgmio_debug_print("UNI_ENGINE: gen_proc_main");
     const std::size_t n = m_algo_elements.size();
     for (const PGMIO_JTAG_UNI_ENGINE_ELEMENT& element : m_jam_elements)
     {
@@ -704,11 +702,14 @@ bool PGMIO_JTAG_UNI_ENGINE::jam2_gen_proc_main()
 bool PGMIO_JTAG_UNI_ENGINE::jam2_gen_proc_sub()
 {
     PGMIO_ASSERT(m_out != nullptr);
+    pgmio_debug_print("UNI_ENGINE: gen_proc_sub");
     bool result = true;
     for (const PGMIO_JTAG_UNI_ENGINE_ELEMENT& element : m_jam_elements)
     {
         if (element.m_object_name.empty() || element.m_child || element.m_configure != 0)
             continue;
+        pgmio_debug_print("\t+ %s (%s%s)", short_name_of(ACT_PREFIX + element.m_action_name).c_str(), ACT_PREFIX,
+                          element.m_action_name.c_str());
         *m_out << "PROCEDURE " << short_name_of(ACT_PREFIX + element.m_action_name) << " USES TEMP_DATA;\n"
                << short_name_of(ACT_FLAG_PREFIX + element.m_action_name) << " = 1;\n"
                << "ENDPROC;\n";
@@ -717,6 +718,8 @@ bool PGMIO_JTAG_UNI_ENGINE::jam2_gen_proc_sub()
     {
         if (element.m_object_name.empty() || element.m_child)
             continue;
+        pgmio_debug_print("\t+ %s", element.m_object_short_name.c_str());
+        pgmio_debug_print("\t\t+ %s", element.m_algorithm_file.c_str());
         *m_out << "PROCEDURE " << element.m_object_short_name << " USES DEVICE_DATA, TEMP_DATA";
         for (const std::string& api : m_apis)
             *m_out << ", " << find_api_jstr(api);
@@ -729,6 +732,7 @@ bool PGMIO_JTAG_UNI_ENGINE::jam2_gen_proc_sub()
     }
     if (!m_apis.empty())
     {
+        pgmio_debug_print("\t+ %s", m_api_proc_file.c_str());
         result = copy_and_remove_file(m_api_proc_file);
         m_api_proc_file.clear();
     }

@@ -1,9 +1,16 @@
-// What the unified engine asks of the bitstream generator: one device's configuration
-// bitstream as a single bit vector (PGMIO_F2P::create_concatenated_bitstream, one-element
-// form), as an interface that the generator registers.  Without a provider the engine reports
-// "not available: PGMIO_F2P::create_concatenated_bitstream" (non-fatal) and the device gets no
-// bitstream.  Internal to the library; tests register doubles.
+// The one-element form of PGMIO_F2P::create_concatenated_bitstream (one device's configuration
+// bitstream as a single bit vector), as an interface that the bitstream generator registers
+// while the converter does not build that form itself.  PGMIO_F2P::create_concatenated_bitstream
+// hands its call to the registered provider; without one it is the fatal internal error
+// "not available: PGMIO_F2P::create_concatenated_bitstream".  Callers (the unified engine) call
+// PGMIO_F2P, never this interface.  Internal to the library; tests register doubles.
+//
+// Threading: register before the first call and withdraw after the last.
 #pragma once
+
+#include "pgmio_pcf_enums.h"
+
+#include <cstdint>
 
 class PGM_CHAIN_ELEMENT;
 class PGMIO_BIT_VECTOR;
@@ -14,8 +21,8 @@ public:
     virtual ~PGMIO_CONCATENATED_BITSTREAM_SOURCE() = default;
     // A new vector owned by the caller, or null; *status receives the generator's result.
     virtual PGMIO_BIT_VECTOR* create_concatenated_bitstream(PGM_CHAIN_ELEMENT* element, bool* status, bool jtag_mode,
-                                                            bool create_pgm_bitstream, unsigned n_pad_bits,
-                                                            int scheme) = 0;
+                                                            bool create_pgm_bitstream, std::uint32_t n_pad_bits,
+                                                            PGMIO_CONFIG_SCHEME scheme) = 0;
 };
 
 // Registers the provider (null withdraws it) and returns the one it replaces.

@@ -364,6 +364,10 @@ TEST(PgmioJamDefaults, WriterState)
     copy = jam;
     EXPECT_EQ(copy.get_old_rmt_base_file(), "base.pof");
     EXPECT_TRUE(copy.is_local_upd_file());
+    std::string jbc;
+    long long time = 0;
+    EXPECT_FATAL_INTERNAL_ERROR(PGMIO_JAM::convert_jam_to_jbc(FIO_PATH("/d/a.jam"), &jbc, &time),
+                                "not available: PGMIO_JAM::convert_jam_to_jbc", "PGMIO");
 }
 
 namespace {
@@ -425,6 +429,7 @@ TEST(PgmioJamCompose, ChiptestSwitchOn)
     bool ok = false;
     EXPECT_EQ(filter(jam, "#IF ZPD || CHIPTEST\nx\n#ENDIF\n", 0, &ok), "x\n");
     EXPECT_TRUE(ok);
+    cfg_test_clear_override("pgmio_chiptest");
 }
 
 TEST(PgmioJamCompose, TemplateFaultsFailWithAMessage)
@@ -439,6 +444,7 @@ TEST(PgmioJamCompose, TemplateFaultsFailWithAMessage)
         "#INCLUDE other\n",
         "#IF NOSUCH\n#ENDIF\n",
         "#IF ||\n#ENDIF\n",
+        "#IF PLOV ||\n#ENDIF\n",
         "#IF\n#ENDIF\n",
     };
     for (const char* text : faults)
@@ -727,7 +733,11 @@ struct DRIVER_FIXTURE
         cfg_set_on("pgmio_regtest", true);
         gen_test_set_temp_path(temp.path());
     }
-    ~DRIVER_FIXTURE() { gen_test_set_temp_path(""); }
+    ~DRIVER_FIXTURE()
+    {
+        cfg_test_clear_overrides();
+        gen_test_set_temp_path("");
+    }
 
     void add(const std::string& name, int family, const std::string& file)
     {
@@ -787,6 +797,7 @@ TEST(PgmioJamDriver, InputChecks)
         {{{12, ""}, {12, ""}}, "c.jam", "No programming file"},
         {{{29, "/d/a.pof"}}, "c.jam", "PLOV 6000"},
         {{{40, ""}, {12, "/d/a.pof"}}, "c.jam", "DEV_0"},
+        {{{12, "/d/a.pof"}, {12, "/d/b.pof"}}, "c.isc", "generate isc file"},
     };
     for (const ROW& row : rows)
     {
@@ -821,6 +832,22 @@ TEST(PgmioJamDriver, FailedCompositionLeavesNothing)
         EXPECT_EQ(msg_test_count(MSG_TEST_INFO), 0u);
     }
     EXPECT_TRUE(f.out.names().empty());
+    EXPECT_TRUE(f.temp.names().empty());
+}
+
+TEST(PgmioJamDriver, ByteCodeThatDoesNotCompileKeepsTheOldTarget)
+{
+    DRIVER_FIXTURE f;
+    test_write_file(f.templates.folder.file("jam2.jam"), std::string("NOT A STATEMENT\n"));
+    f.add("DEV_A", 12, "/designs/top.pof");
+    test_write_file(f.out.file("chain.jbc"), std::string("old"));
+    MSG_TEST_CAPTURE capture;
+    PGMIO_JAM jam;
+    EXPECT_FALSE(jam.create_output_file(&f.chain, FIO_PATH(f.out.file("chain.jbc")), false));
+    ASSERT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
+    EXPECT_NE(msg_test_get_messages()[0].text.find(f.out.file("chain.jbc")), std::string::npos);
+    EXPECT_EQ(test_read_file<std::string>(f.out.file("chain.jbc")), "old");
+    EXPECT_EQ(f.out.names(), std::vector<std::string>{"chain.jbc"});
     EXPECT_TRUE(f.temp.names().empty());
 }
 

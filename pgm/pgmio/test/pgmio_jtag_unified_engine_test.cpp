@@ -61,6 +61,7 @@ struct ENGINE_FIXTURE
     }
     ~ENGINE_FIXTURE()
     {
+        cfg_test_clear_overrides();
         gen_test_set_temp_path("");
         pgmio_jam_set_template_dir("");
         widmorel_test_reset();
@@ -109,12 +110,13 @@ namespace {
 struct BITSTREAM_DOUBLE final : PGMIO_CONCATENATED_BITSTREAM_SOURCE
 {
     unsigned bits = 16;
+    bool status = true;
     int calls = 0;
-    PGMIO_BIT_VECTOR* create_concatenated_bitstream(PGM_CHAIN_ELEMENT*, bool* status, bool, bool, unsigned,
-                                                    int) override
+    PGMIO_BIT_VECTOR* create_concatenated_bitstream(PGM_CHAIN_ELEMENT*, bool* result, bool, bool, std::uint32_t,
+                                                    PGMIO_CONFIG_SCHEME) override
     {
         ++calls;
-        *status = true;
+        *result = status;
         return new PGMIO_BIT_VECTOR(bits, true, PGMIO_BIT_VECTOR_TYPE(0));
     }
 };
@@ -141,16 +143,25 @@ TEST(PgmioUniEngine, BitstreamAttachment)
         PGMIO_JTAG_UNI_ENGINE engine;
         EXPECT_EQ(engine.create_pgmalgo_element(element, 0, false)->m_bitstream_bytes, 2u);
         EXPECT_EQ(generator.calls, 1);  // only the key that needs it
+        {
+            // A generator that reports failure: the element goes on without a bitstream.
+            generator.status = false;
+            MSG_TEST_CAPTURE capture;
+            EXPECT_EQ(engine.create_pgmalgo_element(element, 0, false)->m_bitstream_bytes, 0u);
+            ASSERT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 1u);
+            EXPECT_NE(msg_test_get_messages()[0].text.find("status && bit_vector"), std::string::npos);
+            generator.status = true;
+        }
         generator.bits = 12;
         EXPECT_FATAL_INTERNAL_ERROR(engine.create_pgmalgo_element(element, 0, false),
                                     "!(bit_vector->get_bit_size() % 8)", "PGMIO");
         pgmio_register_concatenated_bitstream_source(nullptr);
     }
     {
-        MSG_TEST_CAPTURE capture;
+        // The engine asks the converter itself, which does not build this form yet.
         PGMIO_JTAG_UNI_ENGINE engine;
-        EXPECT_EQ(engine.create_pgmalgo_element(element, 0, false)->m_bitstream_bytes, 0u);
-        EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 1u);
+        EXPECT_FATAL_INTERNAL_ERROR(engine.create_pgmalgo_element(element, 0, false),
+                                    "not available: PGMIO_F2P::create_concatenated_bitstream", "PGMIO");
     }
 }
 
@@ -209,17 +220,25 @@ TEST(PgmioUniEngine, ComposedProgramSharesKeysAndFiltersApis)
 
 TEST(PgmioUniEngine, FailuresLeaveNoFiles)
 {
-    for (int kind = 0; kind < 2; ++kind)
+    // 0: the generation fails, 1: the library has no object, 2: no temporary file for the
+    // algorithm text.
+    for (int kind = 0; kind < 3; ++kind)
     {
         SCOPED_TRACE(kind);
         ENGINE_FIXTURE f;
         WIDMOREL_TEST_OPERATION op{"PROGRAM"};
-        (kind == 0 ? op.fail_generate : op.fail_create) = true;
+        op.fail_generate = kind == 0;
+        op.fail_create = kind == 1;
         widmorel_test_script_keys(prefix("SDM"), {{"VERIFY", 0x80000000u, {"SEND_PACKET"}}, op});
         f.add("DEV_A", FAMILY, "/d/a.sof");
+        if (kind == 2)
+            gen_test_set_temp_path(f.out.file("no_such_folder"));
         MSG_TEST_CAPTURE capture;
         PGMIO_JAM jam;
-        EXPECT_FALSE(jam.create_output_file(&f.chain, FIO_PATH(f.out.file("chain.jbc")), false));
+        EXPECT_FALSE(jam.create_output_file(&f.chain, FIO_PATH(f.out.file(kind == 2 ? "chain.jam" : "chain.jbc")),
+                                            false));
+        ASSERT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);  // the write says why it failed
+        EXPECT_NE(msg_test_get_messages().back().text.find("Can't save or open file"), std::string::npos);
         EXPECT_TRUE(f.out.names().empty());
         EXPECT_TRUE(f.temp.names().empty());
     }
