@@ -9,6 +9,7 @@
 #include "pgmio_bitfield.h"
 #include "pgmio_ccf.h"
 #include "pgmio_ccf_precheck_internal.h"
+#include "pgmio_flash_mapping_internal.h"
 #include "pgmio_dev_info_manager.h"
 #include "pgmio_msg.h"
 #include "pgmio_options.h"
@@ -50,12 +51,6 @@ std::string format_range(std::uint32_t start, std::uint32_t end)
     char buf[32];
     std::snprintf(buf, sizeof buf, "0x%.8X - 0x%.8X", start, end);
     return buf;
-}
-
-void show(MSG_O* msg)
-{
-    std::unique_ptr<MSG_O> owned(msg);
-    owned->prompt();
 }
 
 // Not yet placed in this conversion: find_free_address leaves such blocks out.
@@ -316,7 +311,7 @@ bool PGMIO_ASC_MAPPING::create_flash_image(std::vector<PGMIO_BITFIELD*>& pof_bit
                 const std::uint32_t high = *std::max_element(address_info.begin(), address_info.end());
                 if (low < PGM_AS_OPTION_HEADER_SIZE)
                 {
-                    show(msg_OPGMIO_DATA_OVERLAP(name, format_range(low, high), "Reserved Option Bits",
+                    pgmio_ccf_prompt(msg_OPGMIO_DATA_OVERLAP(name, format_range(low, high), "Reserved Option Bits",
                                                  format_range(0, PGM_AS_OPTION_HEADER_SIZE)));
                     result = 5;
                 }
@@ -455,13 +450,7 @@ bool PGMIO_ASC_MAPPING::create_flash_image(std::vector<PGMIO_BITFIELD*>& pof_bit
     {
         if (cant_fit != nullptr)
             *cant_fit = true;
-        if (setup->compiler_flow())
-        {
-            std::unique_ptr<MSG_POST> warning(msg_WPGMIO_CANT_FIT_ASM());
-            warning->post();
-        }
-        else
-            show(msg_OPGMIO_CANT_FIT(device_name));
+        pgmio_flash_mapping_report_cant_fit(setup, device_name);
     }
     return false;
 }
@@ -484,7 +473,7 @@ int PGMIO_ASC_MAPPING::check_page_reach(PGMIO_CCF* setup, unsigned page, const s
     for (std::uint32_t v : address_info)
         if (v >= supported * flash_bytes)
         {
-            show(msg_OPGMIO_EXCEED_SUPPORTED_ADDRESS_RANGE(
+            pgmio_ccf_prompt(msg_OPGMIO_EXCEED_SUPPORTED_ADDRESS_RANGE(
                 fpga->get_name(), std::to_string(((flash_bytes >> 17) & 0x7FF8u))));
             return 1;
         }
@@ -494,7 +483,7 @@ int PGMIO_ASC_MAPPING::check_page_reach(PGMIO_CCF* setup, unsigned page, const s
         for (std::size_t i = 0; die_bytes != 0 && i < address_info.size(); i += 2)
             if (address_info[i] / die_bytes != address_info[i + 1] / die_bytes)
             {
-                show(msg_OPGMIO_ADDRESS_ACROSS_DIE(fpga->get_name()));
+                pgmio_ccf_prompt(msg_OPGMIO_ADDRESS_ACROSS_DIE(fpga->get_name()));
                 return 5;
             }
         return 0;

@@ -8,6 +8,8 @@
 #include "msg.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_ccf.h"
+#include "pgmio_ccf_precheck_internal.h"
+#include "pgmio_flash_mapping_internal.h"
 #include "pgmio_msg.h"
 #include "pgmio_pcf_info_export.h"
 #include "vessick_internal_error.h"
@@ -36,12 +38,6 @@ std::string format_range(std::uint64_t start, std::uint64_t end)
     char buf[48];
     std::snprintf(buf, sizeof buf, "0x%08X - 0x%08X", unsigned(start), unsigned(end));
     return buf;
-}
-
-void show(MSG_O* msg)
-{
-    std::unique_ptr<MSG_O> owned(msg);
-    owned->prompt();
 }
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
@@ -159,7 +155,7 @@ int PGMIO_CFI_MAPPING::assign_cfi_page_address(PGMIO_CCF* setup, unsigned i, std
         const bool collide = (c >= n && c < nz) || (e >= n && e < nz) || (n >= c && n < e) || (nz >= c && nz < e);
         if (collide && (mode == 1 || mode == 2))
         {
-            show(msg_OPGMIO_BAD_NRB_ADDRESS(format_range(n, nz), setup->get_page_user_name(i), format_range(c, e),
+            pgmio_ccf_prompt(msg_OPGMIO_BAD_NRB_ADDRESS(format_range(n, nz), setup->get_page_user_name(i), format_range(c, e),
                                             "SRAM Object File"));
             return 4;
         }
@@ -180,12 +176,12 @@ int PGMIO_CFI_MAPPING::assign_cfi_page_address(PGMIO_CCF* setup, unsigned i, std
         std::uint16_t last = 0;
         if (c % LOADER_BLOCK != 0)
         {
-            show(msg_OPGMIO_INVALID_BLOCK_ADDR(unsigned(c), *setup->get_device()));
+            pgmio_ccf_prompt(msg_OPGMIO_INVALID_BLOCK_ADDR(unsigned(c), *setup->get_device()));
             return 5;
         }
         if (!option_fields(std::uint32_t(c), std::uint32_t((std::uint64_t(page->get_size()) + 7) / 8), first, last))
         {
-            show(msg_OPGMIO_BAD_ADDR_SPECIFIED());
+            pgmio_ccf_prompt(msg_OPGMIO_BAD_ADDR_SPECIFIED());
             return 5;
         }
     }
@@ -217,10 +213,10 @@ int PGMIO_CFI_MAPPING::check_page_overlap(PGMIO_CCF* setup)
                 continue;
             const std::string page_range = format_range(m_start_address[j], m_end_address[j]);
             if (i == n)
-                show(msg_OPGMIO_BAD_OPTION_ADDRESS(format_range(m_start_address[n], m_end_address[n]),
+                pgmio_ccf_prompt(msg_OPGMIO_BAD_OPTION_ADDRESS(format_range(m_start_address[n], m_end_address[n]),
                                                    setup->get_page_user_name(j), page_range, "SRAM Object File"));
             else
-                show(msg_OPGMIO_DATA_OVERLAP(setup->get_page_user_name(i),
+                pgmio_ccf_prompt(msg_OPGMIO_DATA_OVERLAP(setup->get_page_user_name(i),
                                              format_range(m_start_address[i], m_end_address[i]),
                                              setup->get_page_user_name(j), page_range));
             return 7;
@@ -236,7 +232,7 @@ int PGMIO_CFI_MAPPING::check_option_layout(PGMIO_CCF* setup, std::uint32_t flash
         if (rank.first == 2 &&
             (std::uint64_t(setup->get_page_table(rank.second)) + 1) * entry_bytes(version) > NAND_TABLE_OFFSET)
         {
-            show(msg_OPGMIO_ILLEGAL_OPTION_ADDRESS());
+            pgmio_ccf_prompt(msg_OPGMIO_ILLEGAL_OPTION_ADDRESS());
             return 5;
         }
     if (setup->get_is_nrb_reg_used())
@@ -245,7 +241,7 @@ int PGMIO_CFI_MAPPING::check_option_layout(PGMIO_CCF* setup, std::uint32_t flash
         const std::uint64_t end = std::uint64_t(setup->get_nrb_addr()) + std::max<std::uint64_t>(size, NAND_MARKER_BYTES);
         if (size == 0 || end > flash_bytes)
         {
-            show(msg_OPGMIO_BAD_ADDR_SPECIFIED());
+            pgmio_ccf_prompt(msg_OPGMIO_BAD_ADDR_SPECIFIED());
             return 5;
         }
     }
@@ -273,7 +269,7 @@ int PGMIO_CFI_MAPPING::copy_block_addresses(int kind, PGMIO_FLASH_MAPPING* targe
         const auto inside = [&](std::uint64_t a) { return a >= start && a <= end; };
         if (result == 0 && (inside(option) || inside(option + OPTION_BYTES - 1)))
         {
-            show(msg_OPGMIO_BAD_OPTION_ADDRESS(format_range(option, option + OPTION_BYTES - 1), block->get_name(),
+            pgmio_ccf_prompt(msg_OPGMIO_BAD_OPTION_ADDRESS(format_range(option, option + OPTION_BYTES - 1), block->get_name(),
                                                format_range(start, end), "Ulvek HEX File"));
             result = 7;
         }
@@ -419,7 +415,7 @@ bool PGMIO_CFI_MAPPING::create_flash_image(std::vector<PGMIO_BITFIELD*>& pof_bit
     const std::uint64_t option_start = setup->get_option_start_address();
     if (result == 0 && setup->is_option_reg_used() && option_start + OPTION_BYTES > flash_bytes)
     {
-        show(msg_OPGMIO_ILLEGAL_OPTION_ADDRESS());
+        pgmio_ccf_prompt(msg_OPGMIO_ILLEGAL_OPTION_ADDRESS());
         result = 5;
     }
     if (result == 0)
@@ -435,13 +431,7 @@ bool PGMIO_CFI_MAPPING::create_flash_image(std::vector<PGMIO_BITFIELD*>& pof_bit
         {
             if (cant_fit != nullptr)
                 *cant_fit = true;
-            if (setup->compiler_flow())
-            {
-                std::unique_ptr<MSG_POST> warning(msg_WPGMIO_CANT_FIT_ASM());
-                warning->post();
-            }
-            else
-                show(msg_OPGMIO_CANT_FIT(device_name));
+            pgmio_flash_mapping_report_cant_fit(setup, device_name);
         }
         return false;
     }

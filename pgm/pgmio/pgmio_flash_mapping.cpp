@@ -1,6 +1,10 @@
 // The base flash mapping: block lists, the option block and the per-index queries.
 #include "pgmio_flash_mapping.h"
 
+#include "pgmio_ccf.h"
+#include "pgmio_ccf_precheck_internal.h"
+#include "pgmio_flash_mapping_internal.h"
+#include "pgmio_msg.h"
 #include "pgmio_pcf_info_export.h"
 #include "vessick_internal_error.h"
 
@@ -217,4 +221,12 @@ void PGMIO_FLASH_MAPPING::set_option_data_name(const std::string& name)
 {
     if (m_option_data != nullptr)
         m_option_data->set_source_name(name);
+}
+
+void pgmio_flash_mapping_report_cant_fit(const PGMIO_CCF* setup, const std::string& device_name)
+{
+    if (setup->compiler_flow())
+        pgmio_ccf_post(msg_WPGMIO_CANT_FIT_ASM());
+    else
+        pgmio_ccf_prompt(msg_OPGMIO_CANT_FIT(device_name));
 }

@@ -6,6 +6,8 @@
 #include "msg.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_ccf.h"
+#include "pgmio_ccf_precheck_internal.h"
+#include "pgmio_flash_mapping_internal.h"
 #include "pgmio_msg.h"
 #include "pgmio_options.h"
 #include "pgmio_pcf_info_export.h"
@@ -95,12 +97,6 @@ std::uint32_t mirror_25(std::uint32_t value)
         if ((value >> k) & 1u)
             mirrored |= 1u << (24 - k);
     return mirrored;
-}
-
-void show(MSG_O* msg)
-{
-    std::unique_ptr<MSG_O> owned(msg);
-    owned->prompt();
 }
 
 void post_unsupported(const std::string& device_name)
@@ -261,13 +257,7 @@ bool PGMIO_OLD_CFG_DEV_MAPPING::create_flash_image(std::vector<PGMIO_BITFIELD*>&
 
     if (die == DIE_SINGLE_WITH_TAIL_FLAG && n_device > 1)
     {
-        if (setup->compiler_flow())
-        {
-            std::unique_ptr<MSG_POST> warning(msg_WPGMIO_CANT_FIT_ASM());
-            warning->post();
-        }
-        else
-            show(msg_OPGMIO_CANT_FIT(device_name));
+        pgmio_flash_mapping_report_cant_fit(setup, device_name);
         return false;
     }
 
