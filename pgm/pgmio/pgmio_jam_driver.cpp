@@ -291,6 +291,14 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
             ok = false;
             break;
         }
+        // The element's I/O pin states, when a file of them is named and present; the reader
+        // posts its own message for a file it cannot take.
+        const std::string& ips = element->get_ips_path().fullpath();
+        if (!ips.empty() && FIO_FILE_SYSTEM::exists(ips) && !element->read_ips_file(element->get_ips_path()))
+        {
+            ok = false;
+            break;
+        }
         total_ir += device->ir_length();
 
         std::uint64_t c = 0;
@@ -512,6 +520,19 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
             const std::string& path = element->get_path().fullpath();
             summary += "\nDevice " + std::to_string(element->get_position() + 1) + " (" +
                        element->get_device()->get_name() + "; " + (path.empty() ? "<bypass>" : path) + ")";
+            // Flash children named as CFI or QZPDS flashes; the on-chip UFM and CFM blocks are not listed.
+            const unsigned n_children = element->get_n_children(PGM_POF_BLOCK(4));
+            for (unsigned j = 0; j < n_children; ++j)
+            {
+                const std::string name = element->get_child_user_display_name(j);
+                if (name.find("UFM") != std::string::npos || name.find("CFM") != std::string::npos ||
+                    (name.find("CFI") == std::string::npos && name.find("QZPDS") == std::string::npos))
+                    continue;
+                FIO_PATH child_path;
+                element->get_child_filename(j, child_path);
+                const std::string& child = child_path.fullpath();
+                summary += " with " + name + " (" + (child.empty() || path.empty() ? "<bypass>" : child) + ")";
+            }
         }
         post_message(msg_IPGMIO_CREATING_JAM_JBC_FILES(summary));
     }

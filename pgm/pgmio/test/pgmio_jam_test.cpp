@@ -741,12 +741,17 @@ struct DRIVER_FIXTURE
 
     void add(const std::string& name, int family, const std::string& file)
     {
-        const ZUR_UROICE* device = catalogue.add(name, static_cast<DEV_FAMILY_ENUM>(family), DEV_DEVICE_ENUM(1));
+        add(catalogue.add(name, static_cast<DEV_FAMILY_ENUM>(family), DEV_DEVICE_ENUM(1)), file);
+    }
+    // An element of a device made elsewhere; the device gets its JTAG data here.
+    PGM_CHAIN_ELEMENT* add(const ZUR_UROICE* device, const std::string& file)
+    {
         ZUR_UROICE_FACTORY::set_jtag_info(const_cast<ZUR_UROICE*>(device), new PGM_JTAG_INFO(10, 0x020B10DD, 0x0FFFFFFF, 1, 3, 0));
         owned.push_back(std::make_unique<PGM_CHAIN_ELEMENT>(device));
         if (!file.empty())
             owned.back()->set_path(FIO_PATH(file));
         chain.push_back(owned.back().get());
+        return owned.back().get();
     }
 };
 
@@ -1106,3 +1111,103 @@ TEST(PgmioJamDriver, UnwritableTargetsAndTemporaries)
     EXPECT_TRUE(f.out.names().empty());
 }
 
+
+// ---- Pin states and the closing summary ----
+#include "pgm_chain_element_ips_fixture.h"
+#include "pgmio_flash_mapping.h"
+
+TEST(PgmioJamDriver, PinStateFilesAreReadBeforeTheWrite)
+{
+    struct ROW
+    {
+        const char* what;
+        bool written;      // the writer's own file of the device, with A1 set to 0
+        const char* body;  // else this text, or no file at all for null
+        bool ok;
+        char a1;  // A1's setting afterwards
+    };
+    const ROW rows[] = {
+        {"named file absent", false, nullptr, true, 'Z'},
+        {"file of the device", true, nullptr, true, '0'},
+        {"file of another device", false,
+         "<?xml version=\"1.0\"?>\n<ips version=\"2.0\"><device name=\"TK4OTHER\"/>"
+         "</ips>",
+         false, 'Z'},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        DRIVER_FIXTURE f;
+        IPS_FIXTURE ips;
+        const FIO_PATH path(ips.folder.file("pins.ips"));
+        if (row.written)
+        {
+            PGM_CHAIN_ELEMENT source(ips.device);
+            ASSERT_NE(source.get_jtag_bsr(), nullptr);
+            source.get_jtag_bsr()->set_bsr_setting(source.get_jtag_bsr()->get_bsr_index("A1"), '0');
+            ASSERT_TRUE(source.write_ips_file(path));
+        }
+        else if (row.body != nullptr)
+            ips.write("pins.ips", row.body);
+        PGM_CHAIN_ELEMENT* element = f.add(ips.device, "/designs/top.pof");
+        element->set_ips_path(path);
+        PGM_JTAG_BSR* bsr = element->get_jtag_bsr();
+        ASSERT_NE(bsr, nullptr);
+        bsr->set_bsr_setting(bsr->get_bsr_index("A1"), 'Z');
+
+        msg_test_clear_messages();
+        PGMIO_JAM jam;
+        EXPECT_EQ(jam.create_output_file(&f.chain, FIO_PATH(f.out.file("chain.jam")), false), row.ok);
+        EXPECT_EQ(bsr->get_bsr_setting(bsr->get_bsr_index("A1")), row.a1);
+        EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), row.ok ? 0u : 1u);
+        EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 0u);
+        EXPECT_EQ(f.out.names(), row.ok ? std::vector<std::string>{"chain.jam"} : std::vector<std::string>{});
+        EXPECT_EQ(jam.m_pcf_info, nullptr);
+    }
+}
+
+namespace {
+
+// An image whose one flash holds the main blocks `names`, in order.
+PGMIO_BITFIELD* image_with_flash_blocks(const std::vector<std::string>& names)
+{
+    auto* sec = new PGMIO_SEC_BITFIELD(64 * 8, false);
+    auto* mapping = new PGMIO_FLASH_MAPPING();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        mapping->add_block(2, new PGMIO_LOGICAL_ADDR_DATA(static_cast<std::uint32_t>(8 * i), 0xFFFFFFFFu, nullptr, 8,
+                                                          8, names[i], 2, 0, false, false, false));
+    sec->set_flash_mapping(mapping);
+    auto* image = new PGMIO_BITFIELD("t", 64);
+    image->set_sec_bitfield(sec);
+    return image;
+}
+
+}  // namespace
+
+TEST(PgmioJamDriver, SummaryNamesTheFlashChildren)
+{
+    DRIVER_FIXTURE f;
+    CHAIN_TEST_WORLD world;  // images need the devices' constant sets
+    PGM_CHAIN_ELEMENT& programmed = *f.add(world.add("DEV_A", 12), "/designs/top.pof");
+    PGM_CHAIN_ELEMENT& bypassed = *f.add(world.add("DEV_B", 12), "");
+    programmed.set_position(0);
+    bypassed.set_position(1);
+    programmed.set_bitfield(image_with_flash_blocks({"CFI_1MB", "UFM_CFI", "B0", "QZPDS64", "CFM_QZPDS", "CFI_2MB"}));
+    bypassed.set_bitfield(image_with_flash_blocks({"CFI_4MB"}));
+    FIO_PATH child("/designs/flash.pof");
+    programmed.set_child_filename(0, child);
+    programmed.set_child_filename(1, child);
+    programmed.set_child_filename(3, child);
+    bypassed.set_child_filename(0, child);
+
+    MSG_TEST_CAPTURE capture;
+    PGMIO_JAM jam;
+    ASSERT_TRUE(jam.create_output_file(&f.chain, FIO_PATH(f.out.file("chain.jam")), false));
+    ASSERT_EQ(msg_test_count(MSG_TEST_INFO), 1u);
+    const std::string text = msg_test_get_messages().back().text;
+    const std::string summary = "\nDevice 2 (DEV_B; <bypass>) with CFI_4Mb (<bypass>)"
+                                "\nDevice 1 (DEV_A; /designs/top.pof) with CFI_1Mb (/designs/flash.pof)"
+                                " with QZPDS64 (/designs/flash.pof) with CFI_2Mb (<bypass>)";
+    ASSERT_GE(text.size(), summary.size());
+    EXPECT_EQ(text.substr(text.size() - summary.size()), summary) << text;
+}
