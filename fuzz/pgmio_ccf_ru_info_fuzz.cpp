@@ -84,11 +84,11 @@ struct FUZZ_WORLD
 
     const ZUR_UROICE* flash(const char* name, std::uint32_t option_start, const std::vector<OPTION>& layout)
     {
-        CHAIN_TEST_DEVICE spec;
-        spec.name = name;
-        spec.user_family = 58;
-        spec.die = 672;
-        const ZUR_UROICE* device = world.add(spec);
+        CHAIN_TEST_DEVICE described;
+        described.name = name;
+        described.user_family = 58;
+        described.die = 672;
+        const ZUR_UROICE* device = world.add(described);
         std::vector<PGMIO_PCF_OPTIONS*> options;
         for (const OPTION& o : layout)
             options.push_back(

@@ -330,6 +330,8 @@ int TIS_PLL_INFO::find_closest_setting(TIS_PLL_BLOCK_TYPE_ENUM block_type, DTM_E
     return best_index;
 }
 
+// No family implements clock on-chip-variation scaling: the base slot is a trap, and its text is
+// the one that reports reaching it.
 int TIS_PLL_INFO::scale_clock_ocv(int, bool)
 {
     TIS_INTERNAL_ERROR("TIS_PLL_INFO::scale_clock_ocv not implemented");

@@ -299,11 +299,11 @@ TEST(PgmChainElementChecks, FeatureIdentifiersAsATable)
     for (const CASE& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.variant) + " " + std::to_string(c.fid[3]));
-        CHAIN_TEST_DEVICE spec;
-        spec.name = "TKQ" + std::to_string(c.variant);
-        spec.user_family = 61;
-        spec.family_variant = static_cast<std::uint16_t>(c.variant);
-        PGM_CHAIN_ELEMENT element(world.add(spec));
+        CHAIN_TEST_DEVICE described;
+        described.name = "TKQ" + std::to_string(c.variant);
+        described.user_family = 61;
+        described.family_variant = static_cast<std::uint16_t>(c.variant);
+        PGM_CHAIN_ELEMENT element(world.add(described));
         element.set_position(2);
         msg_test_clear_messages();
         EXPECT_EQ(element.check_qx_fid(c.fid.data(), false), c.ok);
@@ -384,12 +384,12 @@ void add_frames(PGM_CHAIN_ELEMENT& element, const std::vector<std::pair<int, std
 
 const ZUR_UROICE* advanced(CHAIN_TEST_WORLD& world, const std::string& name, bool fbgen = false)
 {
-    CHAIN_TEST_DEVICE spec;
-    spec.name = name;
-    spec.user_family = 7;
-    spec.fbgen = fbgen;
-    spec.info.advanced_family = true;
-    return world.add(spec);
+    CHAIN_TEST_DEVICE described;
+    described.name = name;
+    described.user_family = 7;
+    described.fbgen = fbgen;
+    described.info.advanced_family = true;
+    return world.add(described);
 }
 }  // namespace
 
@@ -503,11 +503,11 @@ TEST(PgmChainElementChecks, InternalScrubbingAsATable)
     {
         SCOPED_TRACE(std::to_string(c.family) + (c.fbgen ? " fbgen " : " ") + std::to_string(c.scrub) + "/" +
                      std::to_string(c.error_detection));
-        CHAIN_TEST_DEVICE spec;
-        spec.name = "TKS" + std::to_string(++n);
-        spec.user_family = c.family;
-        spec.fbgen = c.fbgen;
-        PGM_CHAIN_ELEMENT element(world.add(spec));
+        CHAIN_TEST_DEVICE described;
+        described.name = "TKS" + std::to_string(++n);
+        described.user_family = c.family;
+        described.fbgen = c.fbgen;
+        PGM_CHAIN_ELEMENT element(world.add(described));
         // A frame-generator device's option frame is the block of kind 33, whatever its type.
         add_frames(element, {{3, 8}, {c.fbgen ? 3 : 0, 8}});
         element.get_bv_list()->back()->set_fbgen_block_type(c.fbgen ? 33 : 0);

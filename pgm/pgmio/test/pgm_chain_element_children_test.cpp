@@ -583,12 +583,12 @@ TEST(PgmChainElementChildren, FramesAreCopiedForwardsAndBackwards)
     CHAIN_TEST_WORLD world;
     CHAIN_TEST_F2P f2p;
     f2p.frames = {{8, 0}, {8, 0}, {8, 0}};
-    CHAIN_TEST_DEVICE spec;
-    spec.name = "PIL";
-    spec.user_family = 56;
-    spec.fbgen = true;
-    spec.info.advanced_family = true;
-    PGM_CHAIN_ELEMENT element(world.add(spec));
+    CHAIN_TEST_DEVICE described;
+    described.name = "PIL";
+    described.user_family = 56;
+    described.fbgen = true;
+    described.info.advanced_family = true;
+    PGM_CHAIN_ELEMENT element(world.add(described));
     element.set_bitfield(new PGMIO_BITFIELD("t", 64));
     element.set_bitstream_mode(PGMIO_CONFIG_SCHEME(7));
     element.generate_bv_list(false);
@@ -792,12 +792,12 @@ TEST(PgmChainElementChildren, SerialLoaderSupportComesFromTheDeviceInformation)
         cfg_test_clear_overrides();
         if (c.ini_on)
             cfg_set_on(c.ini);
-        CHAIN_TEST_DEVICE spec;
-        spec.name = "D";
-        spec.user_family = c.family;
-        spec.info.support_asc = c.support_asc;
-        spec.info.support_asc_ini = c.ini;
-        const ZUR_UROICE* device = world.add(spec);
+        CHAIN_TEST_DEVICE described;
+        described.name = "D";
+        described.user_family = c.family;
+        described.info.support_asc = c.support_asc;
+        described.info.support_asc_ini = c.ini;
+        const ZUR_UROICE* device = world.add(described);
         bool sfl_supported = !c.supported;
         EXPECT_EQ(PGM_CHAIN_ELEMENT::is_pofid_jtagid_based_sfl_grammar(device, sfl_supported), c.id_based);
         EXPECT_EQ(sfl_supported, c.supported);

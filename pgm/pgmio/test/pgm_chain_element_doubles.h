@@ -80,12 +80,12 @@ public:
     CHAIN_TEST_WORLD(const CHAIN_TEST_WORLD&) = delete;
     CHAIN_TEST_WORLD& operator=(const CHAIN_TEST_WORLD&) = delete;
 
-    const ZUR_UROICE* add(const CHAIN_TEST_DEVICE& spec)
+    const ZUR_UROICE* add(const CHAIN_TEST_DEVICE& described)
     {
         m_devices.emplace_back(ZUR_UROICE_FACTORY::create_device(
-            spec.name, DEV_DEVICE_ENUM(spec.die), DEV_FAMILY_ENUM(spec.user_family), DEV_FAMILY_ENUM(spec.user_family),
-            DEV_PKG_ENUM(spec.pkg), spec.n_pins, spec.pcf, spec.pcf, false, false, false, spec.dovrel, spec.fbgen,
-            new PGMIO_DEVICE_INFO(spec.info), spec.pof_id, spec.family_variant, 0, 0, 0));
+            described.name, DEV_DEVICE_ENUM(described.die), DEV_FAMILY_ENUM(described.user_family), DEV_FAMILY_ENUM(described.user_family),
+            DEV_PKG_ENUM(described.pkg), described.n_pins, described.pcf, described.pcf, false, false, false, described.dovrel, described.fbgen,
+            new PGMIO_DEVICE_INFO(described.info), described.pof_id, described.family_variant, 0, 0, 0));
         const ZUR_UROICE* device = m_devices.back().get();
         give(device, 64);
         m_sets[device].default_only = true;
@@ -93,10 +93,10 @@ public:
     }
     const ZUR_UROICE* add(const std::string& name, int user_family)
     {
-        CHAIN_TEST_DEVICE spec;
-        spec.name = name;
-        spec.user_family = user_family;
-        return add(spec);
+        CHAIN_TEST_DEVICE described;
+        described.name = name;
+        described.user_family = user_family;
+        return add(described);
     }
     // A constant set of `bits` device bits, supported-scheme mask, conversion flag, options.
     PGMIO_PCF_FILE_INFO* give(const ZUR_UROICE* device, std::uint32_t bits, std::uint32_t scheme_mask = 0,

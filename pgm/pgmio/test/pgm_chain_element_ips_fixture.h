@@ -26,19 +26,19 @@ struct IPS_FIXTURE
     {
         const int part = DEV_PART_MANAGER::get_part_enum_by_string("TK4ZGX150HM31R7BD");
         const DEV_DEVICE_ENUM die = DEV_PART_MANAGER::get_device_of(part);
-        CHAIN_TEST_DEVICE spec;
-        spec.name = "TK4ZGX150";
-        spec.user_family = static_cast<int>(DEV_PART_MANAGER::get_family_of(die));
-        spec.die = static_cast<int>(die);
-        spec.pkg = DEV_PKG_MBGA;
-        spec.n_pins = 896;
-        device = world.add(spec);
-        other = world.add("TK4OTHER", spec.user_family);
+        CHAIN_TEST_DEVICE described;
+        described.name = "TK4ZGX150";
+        described.user_family = static_cast<int>(DEV_PART_MANAGER::get_family_of(die));
+        described.die = static_cast<int>(die);
+        described.pkg = DEV_PKG_MBGA;
+        described.n_pins = 896;
+        device = world.add(described);
+        other = world.add("TK4OTHER", described.user_family);
 
         DEV_TEST_DEVICE_BUILDER builder;
         builder.create_pad_info();
         builder.set_pad_info_int(DEV_PAD_INFO_INT_DATA_ENUM(5), 8);
-        builder.create_pkg_info(DEV_PKG_ENUM(spec.pkg));
+        builder.create_pkg_info(DEV_PKG_ENUM(described.pkg));
         builder.set_pad_int(0, DEV_PAD_INT_DATA_ENUM(3), 1);
         builder.set_pad_int(1, DEV_PAD_INT_DATA_ENUM(3), 3);
         builder.set_pad_bool(1, DEV_PAD_BOOL_DATA_ENUM(66), true);

@@ -277,13 +277,13 @@ struct HPS_FIXTURE
     const ZUR_UROICE* device(const std::string& name, bool fbgen, const std::vector<std::uint32_t>& words,
                              const std::vector<bool>& continuity, std::uint32_t cb_width = 32)
     {
-        CHAIN_TEST_DEVICE spec;
-        spec.name = name;
-        spec.user_family = 7;
-        spec.fbgen = fbgen;
-        spec.info.fbgen_cvp_core_start_block = 20;
-        spec.info.cvp_post_iocsr_padding_cbws = 2;
-        const ZUR_UROICE* d = world.add(spec);
+        CHAIN_TEST_DEVICE described;
+        described.name = name;
+        described.user_family = 7;
+        described.fbgen = fbgen;
+        described.info.fbgen_cvp_core_start_block = 20;
+        described.info.cvp_post_iocsr_padding_cbws = 2;
+        const ZUR_UROICE* d = world.add(described);
         PGMIO_PCF_FILE_INFO* pcf = world.give(d, 64);
         const PGMIO_F2P_CONSTANTS constants(64, 1, 0x120, "ZPDS16", 4, 256, cb_width);
         pcf->set_f2p_constants(&constants);

@@ -373,12 +373,12 @@ struct EKP_FIXTURE
     }
     const ZUR_UROICE* device(const std::string& name, int family, int die, std::uint32_t size)
     {
-        CHAIN_TEST_DEVICE spec;
-        spec.name = name;
-        spec.user_family = family;
-        spec.die = die;
-        spec.pcf = "NONE";  // no constant tree is built for it
-        const ZUR_UROICE* d = world.add(spec);
+        CHAIN_TEST_DEVICE described;
+        described.name = name;
+        described.user_family = family;
+        described.die = die;
+        described.pcf = "NONE";  // no constant tree is built for it
+        const ZUR_UROICE* d = world.add(described);
         world.give(d, 64);
         world.give(d, pgmio_test_make_internal_flash_device({{8, 32, 0}, {8, size, 0x10}}));
         return d;

@@ -86,11 +86,11 @@ TEST(PgmChainElement, DestructionFreesWhatTheElementOwnsOnce)
     CHAIN_TEST_WORLD world;
     CHAIN_TEST_F2P f2p;
     f2p.frames = {{16, 0}, {8, 0}};
-    CHAIN_TEST_DEVICE spec;
-    spec.name = "TK1ABC";
-    spec.user_family = 7;
-    spec.fbgen = true;
-    const ZUR_UROICE* device = world.add(spec);
+    CHAIN_TEST_DEVICE described;
+    described.name = "TK1ABC";
+    described.user_family = 7;
+    described.fbgen = true;
+    const ZUR_UROICE* device = world.add(described);
     world.give(device, 64);
     {
         auto* element = new PGM_CHAIN_ELEMENT(device);
@@ -162,11 +162,11 @@ struct FILE_FACTORY : ::testing::Test
     void SetUp() override
     {
         gen_set_device_db_fullpath(folder.path());
-        CHAIN_TEST_DEVICE spec;
-        spec.name = "TK1ABC";
-        spec.user_family = 7;
-        spec.fbgen = true;
-        device = world.add(spec);
+        CHAIN_TEST_DEVICE described;
+        described.name = "TK1ABC";
+        described.user_family = 7;
+        described.fbgen = true;
+        device = world.add(described);
         pcf = world.give(device, 64);
         f2p.frames = {{8, 0}};
     }
@@ -376,12 +376,12 @@ TEST_F(FILE_FACTORY, FileNamesSetLoaderFlagsDisplayNamesAndSamples)
 
 TEST_F(FILE_FACTORY, MaskFilesAndSkippedPofsGetNoFrames)
 {
-    CHAIN_TEST_DEVICE spec;
-    spec.name = "TK1SKIP";
-    spec.user_family = 7;
-    spec.fbgen = true;
-    spec.info.skip_pof_bitstream_conversion = true;
-    const ZUR_UROICE* skipping = world.add(spec);
+    CHAIN_TEST_DEVICE described;
+    described.name = "TK1SKIP";
+    described.user_family = 7;
+    described.fbgen = true;
+    described.info.skip_pof_bitstream_conversion = true;
+    const ZUR_UROICE* skipping = world.add(described);
     world.give(skipping, 64);
     struct CASE
     {
@@ -464,11 +464,11 @@ TEST_F(FILE_FACTORY, SerialFlashLoaderFilesTakeTheHelperImage)
 
 TEST_F(FILE_FACTORY, AnEmptyPathOnlyBuildsTheConstantTree)
 {
-    CHAIN_TEST_DEVICE spec;
-    spec.name = "TK1NONE";
-    spec.user_family = 7;
-    spec.pcf = "NONE";
-    const ZUR_UROICE* none = world.add(spec);
+    CHAIN_TEST_DEVICE described;
+    described.name = "TK1NONE";
+    described.user_family = 7;
+    described.pcf = "NONE";
+    const ZUR_UROICE* none = world.add(described);
     PGM_CHAIN_ELEMENT element(none);
     PGMIO_PCF_INFO* before = element.get_pcf_info();
     EXPECT_TRUE(PGM_CHAIN_ELEMENT::create_chain_element(&element, true, nullptr, false, PGMIO_CONFIG_SCHEME(0), false,
@@ -590,14 +590,14 @@ TEST(PgmChainElement, FactoryImagePathsAreFormedInTheProgrammerFolder)
     TEST_FOLDER folder("chain_");
     gen_set_device_db_fullpath(folder.path());
     const ZUR_UROICE* named = world.add("TK1ABC", 7);
-    CHAIN_TEST_DEVICE spec;
-    spec.name = "TK2ID";
-    spec.user_family = 20;  // pof-id and JTAG-id based
-    spec.pof_id = 0xA;
-    const ZUR_UROICE* by_id = world.add(spec);
-    spec.name = "../../ESCAPE";
-    spec.user_family = 7;
-    const ZUR_UROICE* escaping = world.add(spec);
+    CHAIN_TEST_DEVICE described;
+    described.name = "TK2ID";
+    described.user_family = 20;  // pof-id and JTAG-id based
+    described.pof_id = 0xA;
+    const ZUR_UROICE* by_id = world.add(described);
+    described.name = "../../ESCAPE";
+    described.user_family = 7;
+    const ZUR_UROICE* escaping = world.add(described);
 
     FIO_PATH path;
     bool supported = true;
@@ -736,13 +736,13 @@ struct JTAG_FIXTURE
         one_based = DEV_FAMILY_MANAGER::test_trait_of(family, DEV_FAMILY_TRAIT_HAS_SPLIT_IO_SUPPORT) && f != 14 &&
                     f != 41 && f != 55;
         reversed = f == 41 || f == 57 || f == 61;
-        CHAIN_TEST_DEVICE spec;
-        spec.name = "TK4ZGX150";
-        spec.user_family = f;
-        spec.die = static_cast<int>(die);
-        spec.pkg = pkg;
-        spec.n_pins = pins;
-        device = world.add(spec);
+        CHAIN_TEST_DEVICE described;
+        described.name = "TK4ZGX150";
+        described.user_family = f;
+        described.die = static_cast<int>(die);
+        described.pkg = pkg;
+        described.n_pins = pins;
+        device = world.add(described);
 
         DEV_TEST_DEVICE_BUILDER builder;
         builder.create_pad_info();
@@ -785,11 +785,11 @@ TEST(PgmChainElement, BoundaryScanRegisterIsBuiltFromTheDeviceModel)
     EXPECT_EQ(element.get_jtag_bsr(), bsr);
 
     // A device without package or pins gets none; an element without a device neither.
-    CHAIN_TEST_DEVICE spec;
-    spec.name = "NOPKG";
-    spec.user_family = static_cast<int>(fixture.device->get_user_family_type());
-    spec.die = static_cast<int>(fixture.device->get_die_type());
-    EXPECT_EQ(PGM_CHAIN_ELEMENT(fixture.world.add(spec)).get_jtag_bsr(), nullptr);
+    CHAIN_TEST_DEVICE described;
+    described.name = "NOPKG";
+    described.user_family = static_cast<int>(fixture.device->get_user_family_type());
+    described.die = static_cast<int>(fixture.device->get_die_type());
+    EXPECT_EQ(PGM_CHAIN_ELEMENT(fixture.world.add(described)).get_jtag_bsr(), nullptr);
     EXPECT_EQ(PGM_CHAIN_ELEMENT().get_jtag_bsr(), nullptr);
 }
 
@@ -943,11 +943,11 @@ TEST(PgmChainElement, FrameGeneratorFieldsAreCheckedBeforeTheyAreCopied)
     f2p.field(51, 12, 8);   // POF length, two fields
     f2p.field(51, 12, 20);
     f2p.field(77, 4, 40);   // past the 32-bit register
-    CHAIN_TEST_DEVICE spec;
-    spec.name = "FB";
-    spec.user_family = 7;
-    spec.fbgen = true;
-    PGM_CHAIN_ELEMENT element(world.add(spec));
+    CHAIN_TEST_DEVICE described;
+    described.name = "FB";
+    described.user_family = 7;
+    described.fbgen = true;
+    PGM_CHAIN_ELEMENT element(world.add(described));
     auto* image = new PGMIO_BITFIELD("t", 64, false, 0, false, 0, false, 32);
     image->set_option_reg(0xABCDEF08ul);
     element.set_bitfield(image);

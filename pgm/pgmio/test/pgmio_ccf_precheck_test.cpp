@@ -53,11 +53,11 @@ struct CTX
         world.give(fpga, 64, ALL);
         narrow = world.add("TKNARROW", 7);
         world.give(narrow, 64, 1);
-        asc = world.add(spec("TKASC", 10, 100));
+        asc = world.add(device_description("TKASC", 10, 100));
         asc_record = world.give(asc, 0x10000000u, 0x80);
         cfi = device("TKCFI", 34, 362, 8 * 0x10000, 0x41);
         zpd2 = device("TKZPD2", 9, 294, 1 << 20, 1);
-        zpd32 = world.add(spec("TKZPD32", 58, 674));
+        zpd32 = world.add(device_description("TKZPD32", 58, 674));
         const std::uint32_t blocks[] = {0x10000, 0x20000};
         PGMIO_BRANNOW_CONSTANTS constants(0x2000, 0x3FFFFF, 2, blocks, 0);
         std::vector<PGMIO_BRANNOW_CONSTANTS*> list = {&constants};
@@ -66,7 +66,7 @@ struct CTX
         ccf = std::make_unique<PGMIO_CCF>(FIO_PATH("/tmp/out/design.pof"), "TKASC", &options, 1, 1);
         options.set_mode(PGMIO_CONFIG_SCHEME(7));
     }
-    static CHAIN_TEST_DEVICE spec(const std::string& name, int family, int die)
+    static CHAIN_TEST_DEVICE device_description(const std::string& name, int family, int die)
     {
         CHAIN_TEST_DEVICE d;
         d.name = name;
@@ -91,7 +91,7 @@ struct CTX
     CTX& operator=(const CTX&) = delete;
     const ZUR_UROICE* device(const std::string& name, int family, int die, std::uint32_t bits, std::uint32_t mask)
     {
-        const ZUR_UROICE* made = world.add(spec(name, family, die));
+        const ZUR_UROICE* made = world.add(device_description(name, family, die));
         world.give(made, bits, mask);
         return made;
     }

@@ -45,7 +45,7 @@ std::vector<std::pair<unsigned, unsigned>> ranks(PGMIO_CCF& ccf)
     return {ccf.get_rankings()->begin(), ccf.get_rankings()->end()};
 }
 
-CHAIN_TEST_DEVICE spec(const std::string& name, int family, int die = 1)
+CHAIN_TEST_DEVICE device_description(const std::string& name, int family, int die = 1)
 {
     CHAIN_TEST_DEVICE d;
     d.name = name;
@@ -410,7 +410,7 @@ TEST(PgmioCcf, KeyIdentifiersLoseTheirShownValue)
 TEST(PgmioCcf, AesSupportByRecordOrFamily)
 {
     CHAIN_TEST_WORLD world;
-    CHAIN_TEST_DEVICE marked = spec("TKAES", 7);
+    CHAIN_TEST_DEVICE marked = device_description("TKAES", 7);
     marked.info.support_aes_wo_ini = true;
     EXPECT_TRUE(PGMIO_CCF::is_aes_supported(world.add(marked)));
     EXPECT_TRUE(PGMIO_CCF::is_aes_supported(world.add("TKLITE", 50)));
@@ -448,11 +448,11 @@ TEST(PgmioCcf, AddressModesByTargetFamily)
 TEST(PgmioCcf, DefaultSchemeOfTheChain)
 {
     CHAIN_TEST_WORLD world;
-    CHAIN_TEST_DEVICE as = spec("TKAS", 7);
+    CHAIN_TEST_DEVICE as = device_description("TKAS", 7);
     as.info.default_prog_mode = 7;
-    CHAIN_TEST_DEVICE ps = spec("TKPS", 7);
+    CHAIN_TEST_DEVICE ps = device_description("TKPS", 7);
     ps.info.default_prog_mode = 0xFFFFFFFFu;
-    CHAIN_TEST_DEVICE bad = spec("TKBAD", 7);
+    CHAIN_TEST_DEVICE bad = device_description("TKBAD", 7);
     bad.info.default_prog_mode = 40;
     const ZUR_UROICE* d_as = world.add(as);
     const ZUR_UROICE* d_ps = world.add(ps);
@@ -530,13 +530,13 @@ TEST(PgmioCcf, ClockSettingsOfConfigurationFlashDevices)
 TEST(PgmioCcf, CascadedSerialFlashCount)
 {
     CHAIN_TEST_WORLD world;
-    const ZUR_UROICE* asc = world.add(spec("TKASC", 10, 100));
+    const ZUR_UROICE* asc = world.add(device_description("TKASC", 10, 100));
     PGMIO_PCF_FILE_INFO* record = give(world, asc, 1024, 0x80);
     PGMIO_ASC_INFO flags(0x20000, 0, 0, 0, 0);
     record->set_asc_info(&flags);
-    CHAIN_TEST_DEVICE two = spec("TKTWO", 7);
+    CHAIN_TEST_DEVICE two = device_description("TKTWO", 7);
     two.info.supported_max_cascaded_asc_count = 2;
-    CHAIN_TEST_DEVICE three = spec("TKTHREE", 7);
+    CHAIN_TEST_DEVICE three = device_description("TKTHREE", 7);
     three.info.supported_max_cascaded_asc_count = 3;
     const ZUR_UROICE* d2 = world.add(two);
     const ZUR_UROICE* d3 = world.add(three);
@@ -562,7 +562,7 @@ namespace
 // user code at 32, page table at bit 64 (byte 24 of the image).
 const ZUR_UROICE* option_area_device(CHAIN_TEST_WORLD& world, std::uint32_t option_start = 16)
 {
-    const ZUR_UROICE* device = world.add(spec("TKZPDRU", 58, 672));
+    const ZUR_UROICE* device = world.add(device_description("TKZPDRU", 58, 672));
     std::vector<PGMIO_PCF_OPTIONS*> options = {
         new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(1), 0, 3, false, 0xFF, 0xFFFF),
         new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(11), 9, 3, false, 0xFF, 0xFFFF),
@@ -739,7 +739,7 @@ TEST(PgmioCcf, LocalUpdateReadsThePageOneStart)
 TEST(PgmioCcf, SerialDevicePageMaskFromTheImageMapping)
 {
     CHAIN_TEST_WORLD world;
-    const ZUR_UROICE* asc = world.add(spec("TKASC", 10, 100));
+    const ZUR_UROICE* asc = world.add(device_description("TKASC", 10, 100));
     PGMIO_PCF_FILE_INFO* record = give(world, asc, 1024, 0x80);
     PGMIO_BITFIELD image("t", 64);
     auto* sec = new PGMIO_SEC_BITFIELD(64, false);

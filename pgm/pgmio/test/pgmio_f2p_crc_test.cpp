@@ -227,9 +227,9 @@ struct LUTRAM_CASE
                     PGMIO_ERAM_LOCATIONS(12, 0, 0, 0, 1, 0, 0, 0, 2, 1, true, PGMIO_MEMORY_TYPE_ENUM(2)),
                     PGMIO_ERAM_LOCATIONS(16, 0, 0, 0, 1, 0, 0, 0, 0, 1, true, PGMIO_MEMORY_TYPE_ENUM(5)),
                     PGMIO_ERAM_LOCATIONS(2, 4000, 0, 700, 4, 700, 0, 0, 0, 4, true, PGMIO_PCF_LUTRAM)};
-        F2P_TEST_DEVICE spec;
-        spec.family = 55;
-        device = world.add(spec, pgmio_test_make_f2p_set(set));
+        F2P_TEST_DEVICE described;
+        described.family = 55;
+        device = world.add(described, pgmio_test_make_f2p_set(set));
         image = std::make_unique<PGMIO_BITFIELD>("test", 4776ul * 70ul);
     }
     void set_mode_bit()
@@ -309,9 +309,9 @@ TEST(PgmioF2pCrc, LutramPositionOutsideEveryLaneIsFatalEvenWhenKept)
     F2P_TEST_WORLD world;
     PGMIO_TEST_F2P_SET set = pgmio_test_family_f2p_geometry(55);
     set.eram = {PGMIO_ERAM_LOCATIONS(2, 4700, 0, 61, 4, 61, 0, 0, 0, 4, true, PGMIO_PCF_LUTRAM)};
-    F2P_TEST_DEVICE spec;
-    spec.family = 55;
-    const PGMIO_F2P f2p(world.add(spec, pgmio_test_make_f2p_set(set)), "p");
+    F2P_TEST_DEVICE described;
+    described.family = 55;
+    const PGMIO_F2P f2p(world.add(described, pgmio_test_make_f2p_set(set)), "p");
     const PGMIO_BITFIELD image("test", 4776ul * 70ul);
     const PGMIO_BIT_VECTOR frame(4840, false, PGMIO_CORE_FRAME);
     EXPECT_FATAL_INTERNAL_ERROR(f2p.calculate_lutram_edcrc(&image, &frame, 8, 4816, 0),

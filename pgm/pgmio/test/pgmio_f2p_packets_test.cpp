@@ -227,9 +227,9 @@ struct ORDER_CASE
         PGMIO_TEST_F2P_SET set = pgmio_test_family_f2p_geometry(55);
         set.eram = eram;
         set.lutram_map = lutram_map;
-        F2P_TEST_DEVICE spec;
-        spec.family = 55;
-        f2p = std::make_unique<PGMIO_F2P>(world.add(spec, pgmio_test_make_f2p_set(set)), "p");
+        F2P_TEST_DEVICE described;
+        described.family = 55;
+        f2p = std::make_unique<PGMIO_F2P>(world.add(described, pgmio_test_make_f2p_set(set)), "p");
         for (std::size_t i = 0; i < n_frames; ++i)
             frames.list.push_back(new PGMIO_BIT_VECTOR(8ul, false, i < c0 ? PGMIO_OPTION_FRAME : PGMIO_CORE_FRAME));
         original.assign(frames.list.begin(), frames.list.end());

@@ -236,11 +236,11 @@ TEST(PgmioF2pRules, EngineeringSampleDevicesByDieAndName)
     {
         SCOPED_TRACE(c.name);
         F2P_TEST_WORLD world;
-        F2P_TEST_DEVICE spec;
-        spec.family = 18;
-        spec.die = c.die;
-        spec.name = c.name;
-        const ZUR_UROICE* device = world.add(spec, pgmio_test_make_f2p_set(pgmio_test_family_f2p_geometry(18)));
+        F2P_TEST_DEVICE described;
+        described.family = 18;
+        described.die = c.die;
+        described.name = c.name;
+        const ZUR_UROICE* device = world.add(described, pgmio_test_make_f2p_set(pgmio_test_family_f2p_geometry(18)));
         const PGMIO_F2P f2p(device, c.name);
         EXPECT_EQ(f2p.is_es_device(), c.es);
         // Option 135 (not in the set) reads 4 on an engineering-sample device.
@@ -435,12 +435,12 @@ TEST(PgmioF2pFbgen, OptionBitsDescriptionAndNoRandomFlip)
     cfg_set_value("PGMIO_F2P_FLIP_BITS", "(-1,-1),(2,3)");
 
     F2P_TEST_WORLD world;
-    F2P_TEST_DEVICE spec;
-    spec.fbgen = true;
-    spec.support_ob = true;
-    spec.family_pcf = "FAM_GEN";
-    spec.family = 61;
-    const PGMIO_F2P f2p(world.add(spec, pgmio_test_make_fbgen_fpga()), "p");
+    F2P_TEST_DEVICE described;
+    described.fbgen = true;
+    described.support_ob = true;
+    described.family_pcf = "FAM_GEN";
+    described.family = 61;
+    const PGMIO_F2P f2p(world.add(described, pgmio_test_make_fbgen_fpga()), "p");
     EXPECT_EQ(f2p.get_cb_data_width(), 32u);
     EXPECT_EQ(f2p.get_fbgen_option_bits_parallel_length(), 12u);
     ASSERT_NE(f2p.get_fbgen_option_bits(), nullptr);
@@ -463,12 +463,12 @@ TEST(PgmioF2pFbgen, OptionBitsDescriptionAndNoRandomFlip)
     EXPECT_FATAL_INTERNAL_ERROR(writer.modify_fbgen_option_frame(nullptr, 51, data, 2, nullptr, base),
                                 "n_bits != NULL", "PGMIO");
 
-    spec.support_ob = false;
-    spec.name = "NOOB";
-    const ZUR_UROICE* without = world.add(spec, pgmio_test_make_fbgen_fpga());
+    described.support_ob = false;
+    described.name = "NOOB";
+    const ZUR_UROICE* without = world.add(described, pgmio_test_make_fbgen_fpga());
     EXPECT_FATAL_INTERNAL_ERROR(PGMIO_F2P(without, "p"), "iter == block_list->end()", "PGMIO");
-    spec.family_pcf = "missing";
-    const ZUR_UROICE* missing = world.add(spec, pgmio_test_make_fbgen_fpga());
+    described.family_pcf = "missing";
+    const ZUR_UROICE* missing = world.add(described, pgmio_test_make_fbgen_fpga());
     EXPECT_FATAL_INTERNAL_ERROR(PGMIO_F2P(missing, "p"), "Invalid family pcf file", "PGMIO");
 }
 

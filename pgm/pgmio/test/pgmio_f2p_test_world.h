@@ -44,14 +44,14 @@ public:
 
     // A device with one constant set (none when `set` is null); its software ID is the set's
     // device ID.
-    const ZUR_UROICE* add(const F2P_TEST_DEVICE& spec, std::unique_ptr<PGMIO_PCF_FILE_INFO> set)
+    const ZUR_UROICE* add(const F2P_TEST_DEVICE& described, std::unique_ptr<PGMIO_PCF_FILE_INFO> set)
     {
         auto* info = new PGMIO_DEVICE_INFO();
-        info->support_ob = spec.support_ob;
-        const int user_family = spec.user_family < 0 ? spec.family : spec.user_family;
+        info->support_ob = described.support_ob;
+        const int user_family = described.user_family < 0 ? described.family : described.user_family;
         m_devices.emplace_back(ZUR_UROICE_FACTORY::create_device(
-            spec.name, DEV_DEVICE_ENUM(spec.die), DEV_FAMILY_ENUM(spec.family), DEV_FAMILY_ENUM(user_family),
-            DEV_PKG_ENUM(0), 0, spec.pcf, spec.family_pcf, false, false, false, true, spec.fbgen, info, 0, 0, 0, 0,
+            described.name, DEV_DEVICE_ENUM(described.die), DEV_FAMILY_ENUM(described.family), DEV_FAMILY_ENUM(user_family),
+            DEV_PKG_ENUM(0), 0, described.pcf, described.family_pcf, false, false, false, true, described.fbgen, info, 0, 0, 0, 0,
             0));
         ZUR_UROICE* device = m_devices.back().get();
         if (set)
@@ -65,10 +65,10 @@ public:
     // A device of the family with the family's test geometry.
     const ZUR_UROICE* add_family(int family, std::uint32_t width = 8, int die = 1)
     {
-        F2P_TEST_DEVICE spec;
-        spec.family = family;
-        spec.die = die;
-        return add(spec, pgmio_test_make_f2p_set(pgmio_test_family_f2p_geometry(family, width)));
+        F2P_TEST_DEVICE described;
+        described.family = family;
+        described.die = die;
+        return add(described, pgmio_test_make_f2p_set(pgmio_test_family_f2p_geometry(family, width)));
     }
 
     bool has_pcf_info(const ZUR_UROICE& device) const override { return m_sets.count(&device) != 0; }

@@ -427,7 +427,7 @@ TEST(PgmioFlashHexOutput, ImageFilesReadBackAndFailuresAreReported)
     if (std::system("command -v srec_cat >/dev/null 2>&1") == 0)
     {
         const std::string bin = folder.file("image.bin");
-        const std::string command = "srec_cat '" + path + "' -intel -o '" + bin + "' -binary";
+        const std::string command = "srec_cat '" + path + "' -i -o '" + bin + "' -binary";
         ASSERT_EQ(std::system(command.c_str()), 0);
         EXPECT_EQ(test_read_file<std::vector<unsigned char>>(bin), image);
     }

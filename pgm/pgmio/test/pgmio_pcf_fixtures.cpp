@@ -132,14 +132,14 @@ std::unique_ptr<PGMIO_PCF_FILE_INFO> pgmio_test_make_fbgen_fpga(const std::vecto
     return info;
 }
 
-std::unique_ptr<PGMIO_PCF_FILE_INFO> pgmio_test_make_f2p_set(const PGMIO_TEST_F2P_SET& spec)
+std::unique_ptr<PGMIO_PCF_FILE_INFO> pgmio_test_make_f2p_set(const PGMIO_TEST_F2P_SET& described)
 {
     auto info = std::make_unique<PGMIO_PCF_FILE_INFO>();
-    PGMIO_F2P_CONSTANTS f2p(spec.frame_bits, spec.device_id, spec.parallel_frame_size, "ZPDS16", spec.n_frames,
-                            spec.frame_bits * spec.n_frames, spec.width);
-    for (std::uint32_t i = 0; i < spec.width; ++i)
+    PGMIO_F2P_CONSTANTS f2p(described.frame_bits, described.device_id, described.parallel_frame_size, "ZPDS16", described.n_frames,
+                            described.frame_bits * described.n_frames, described.width);
+    for (std::uint32_t i = 0; i < described.width; ++i)
     {
-        f2p.set_parallel_padding_data(i, i < spec.pads.size() ? spec.pads[i] : spec.pad);
+        f2p.set_parallel_padding_data(i, i < described.pads.size() ? described.pads[i] : described.pad);
         f2p.set_dorlin_cff_data(i, 10 + i);
     }
     info->set_f2p_constants(&f2p);
@@ -153,25 +153,25 @@ std::unique_ptr<PGMIO_PCF_FILE_INFO> pgmio_test_make_f2p_set(const PGMIO_TEST_F2
     info->set_options_list(options);
     info->set_n_options_bits(5);
 
-    info->set_spare_row_constants(new PGMIO_SPARE_ROW_CONSTANTS(static_cast<std::uint8_t>(spec.spare_rows.size()),
-                                                                spec.spare_rows.data(), spec.spare_row_size));
-    if (!spec.eram.empty())
+    info->set_spare_row_constants(new PGMIO_SPARE_ROW_CONSTANTS(static_cast<std::uint8_t>(described.spare_rows.size()),
+                                                                described.spare_rows.data(), described.spare_row_size));
+    if (!described.eram.empty())
     {
-        info->set_n_eram_locations(static_cast<std::uint16_t>(spec.eram.size()));
-        info->set_eram_locations(spec.eram.data());
+        info->set_n_eram_locations(static_cast<std::uint16_t>(described.eram.size()));
+        info->set_eram_locations(described.eram.data());
     }
-    if (!spec.lutram_map.empty())
-        info->set_lutram_map_offset(static_cast<std::uint16_t>(spec.lutram_map.size()), spec.lutram_map.data());
-    const std::uint32_t bits = spec.frame_bits * spec.n_frames;
+    if (!described.lutram_map.empty())
+        info->set_lutram_map_offset(static_cast<std::uint16_t>(described.lutram_map.size()), described.lutram_map.data());
+    const std::uint32_t bits = described.frame_bits * described.n_frames;
     pgmio_test_set_bit_count(*info, static_cast<std::uint16_t>(bits >> 16), static_cast<std::uint16_t>(bits & 0xFFFF));
     return info;
 }
 
 PGMIO_TEST_F2P_SET pgmio_test_family_f2p_geometry(int family, std::uint32_t width)
 {
-    PGMIO_TEST_F2P_SET spec;
-    spec.n_frames = 70;
-    spec.width = width;
+    PGMIO_TEST_F2P_SET described;
+    described.n_frames = 70;
+    described.width = width;
     const auto in = [family](std::initializer_list<int> set) {
         return std::find(set.begin(), set.end(), family) != set.end();
     };
@@ -179,28 +179,28 @@ PGMIO_TEST_F2P_SET pgmio_test_family_f2p_geometry(int family, std::uint32_t widt
     {
         if (width == 32)
         {
-            spec.frame_bits = 3168;
-            spec.parallel_frame_size = 100;
-            spec.pad = 2;
+            described.frame_bits = 3168;
+            described.parallel_frame_size = 100;
+            described.pad = 2;
         }
         else
         {
-            spec.frame_bits = 6376;
-            spec.parallel_frame_size = 800;
-            spec.pad = 7;
+            described.frame_bits = 6376;
+            described.parallel_frame_size = 800;
+            described.pad = 7;
         }
     }
     else if (in({7, 45, 54, 55}))
     {
-        spec.frame_bits = 4776;
-        spec.parallel_frame_size = 600;
-        spec.pad = 5;
+        described.frame_bits = 4776;
+        described.parallel_frame_size = 600;
+        described.pad = 5;
     }
     else if (in({6, 11, 14, 15, 16, 17, 47, 49, 50, 53, 56, 60}))
     {
-        spec.frame_bits = 4776;
-        spec.parallel_frame_size = 600;
-        spec.pad = 3;
+        described.frame_bits = 4776;
+        described.parallel_frame_size = 600;
+        described.pad = 3;
     }
-    return spec;
+    return described;
 }

@@ -80,7 +80,7 @@ struct PGMIO_TEST_F2P_SET
     std::vector<PGMIO_ERAM_LOCATIONS> eram;
     std::vector<std::int32_t> lutram_map;
 };
-std::unique_ptr<PGMIO_PCF_FILE_INFO> pgmio_test_make_f2p_set(const PGMIO_TEST_F2P_SET& spec);
+std::unique_ptr<PGMIO_PCF_FILE_INFO> pgmio_test_make_f2p_set(const PGMIO_TEST_F2P_SET& described);
 
 // A small geometry for the family's group that meets the family's phantom-bit equation and
 // keeps a frame and its padding above the header and option fields: legacy families F = 64,

@@ -35,9 +35,9 @@ const ZUR_UROICE* small_device(F2P_TEST_WORLD& world, const std::string& pcf, st
     set.n_frames = 70;
     set.spare_rows = std::move(spare);
     set.spare_row_size = 2;
-    F2P_TEST_DEVICE spec;
-    spec.pcf = pcf;
-    return world.add(spec, pgmio_test_make_f2p_set(set));
+    F2P_TEST_DEVICE described;
+    described.pcf = pcf;
+    return world.add(described, pgmio_test_make_f2p_set(set));
 }
 
 TEST(PgmioTeImg, LayoutOfHeaderCramAndIocsr)
