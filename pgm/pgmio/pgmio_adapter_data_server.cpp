@@ -100,17 +100,6 @@ void pgmio_free_damaged_entry(PGMIO_ADAPTER_ENTRY* entry)
         delete mask;
 }
 
-void pgmio_post_crc_error(const std::string& path)
-{
-    std::unique_ptr<MSG_E> message(msg_EPGMIO_CRC_ERROR(path));
-    message->post();
-}
-
-void pgmio_post_file_io_error(const std::string& path)
-{
-    std::unique_ptr<MSG_E> message(msg_EPGMIO_FILE_IO_ERROR(path));
-    message->post();
-}
 }  // namespace
 
 // ---------------------------------------------------------------------------

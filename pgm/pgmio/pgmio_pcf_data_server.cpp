@@ -24,18 +24,6 @@ namespace
 std::unique_ptr<PDB_ARCHIVE> s_pcf_db;
 bool s_pcf_write_mode = false;
 
-void pgmio_post_crc_error(const std::string& path)
-{
-    std::unique_ptr<MSG_E> message(msg_EPGMIO_CRC_ERROR(path));
-    message->post();
-}
-
-void pgmio_post_file_io_error(const std::string& path)
-{
-    std::unique_ptr<MSG_E> message(msg_EPGMIO_FILE_IO_ERROR(path));
-    message->post();
-}
-
 void pgmio_free_sets(std::vector<PGMIO_PCF_FILE_INFO*>* list)
 {
     if (list == nullptr)

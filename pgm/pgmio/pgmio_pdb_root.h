@@ -10,6 +10,21 @@
 #include "pdb.h"
 
 #include <memory>
+#include <string>
+
+// The two messages of a database that cannot be used: damaged or of another version, and
+// missing or unreadable.
+inline void pgmio_post_crc_error(const std::string& path)
+{
+    std::unique_ptr<MSG_E> message(msg_EPGMIO_CRC_ERROR(path));
+    message->post();
+}
+
+inline void pgmio_post_file_io_error(const std::string& path)
+{
+    std::unique_ptr<MSG_E> message(msg_EPGMIO_FILE_IO_ERROR(path));
+    message->post();
+}
 
 template <class T>
 void pgmio_pdb_root(PDB_BASE_SEGMENT& seg, void*& root)
