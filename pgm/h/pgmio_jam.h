@@ -55,6 +55,12 @@ enum SVF_JAM2_STATEMENT_TYPE
 VESSICK_EXPORT unsigned pgmio_stapl_compress(const unsigned char* in, unsigned in_length, unsigned char* out,
                                              unsigned out_limit, SVFE_CONVERSION_MODE mode);
 
+// One step of the STAPL file CRC: feeds `length` bytes of `text` into the 16-bit register
+// *crc, each byte least significant bit first, with the reflected polynomial 0x8408.  The
+// caller owns the start value (0xFFFF for a file) and the final complement; together they give
+// the CRC-16/X.25 checksum of the text.  Thread-safe.
+VESSICK_EXPORT void pgmio_jam_crc_update(unsigned short* crc, const char* text, unsigned length);
+
 class VESSICK_EXPORT PGMIO_JAM : public PGMIO_PCF_DATA
 {
 public:

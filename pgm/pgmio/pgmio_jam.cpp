@@ -1,6 +1,7 @@
 // The JAM writer: members, array declarations from the APL buffer and the chain-wide state.
 #include "pgmio_jam.h"
 
+#include "asherbyl_crc.h"
 #include "fio.h"
 #include "pgm_chain_element.h"
 #include "pgmio_jam_internal.h"
@@ -88,6 +89,13 @@ PGMIO_JAM& PGMIO_JAM::operator=(const PGMIO_JAM& other)
 }
 
 PGMIO_JAM::~PGMIO_JAM() = default;
+
+void pgmio_jam_crc_update(unsigned short* crc, const char* text, unsigned length)
+{
+    PGMIO_ASSERT(crc != nullptr && (text != nullptr || length == 0));
+    static const ASHERBYL_CRC_ENGINE engine(0x8408u);
+    *crc = static_cast<unsigned short>(engine.update(*crc, reinterpret_cast<const unsigned char*>(text), length));
+}
 
 bool PGMIO_JAM::convert_jam_to_jbc(FIO_PATH, std::string*, long long*)
 {

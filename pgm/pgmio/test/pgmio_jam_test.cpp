@@ -123,6 +123,19 @@ std::vector<unsigned char> frames(std::size_t n, unsigned seed)
 
 }  // namespace
 
+TEST(PgmioJamCrc, StepGivesTheX25ChecksumAndRunsInPieces)
+{
+    unsigned short crc = 0xFFFF;
+    pgmio_jam_crc_update(&crc, "123456789", 9);
+    EXPECT_EQ(crc ^ 0xFFFFu, 0x906Eu);
+
+    unsigned short pieces = 0xFFFF;
+    pgmio_jam_crc_update(&pieces, "1234", 4);
+    pgmio_jam_crc_update(&pieces, "", 0);
+    pgmio_jam_crc_update(&pieces, "56789", 5);
+    EXPECT_EQ(pieces, crc);
+}
+
 TEST(PgmioStaplCompress, AllZeroArrayTokens)
 {
     const std::vector<unsigned char> zeros(4096, 0);
