@@ -14,6 +14,7 @@
 #include "pgmio_chain_services.h"
 #include "pgmio_dev_info_manager.h"
 #include "pgmio_flash_mapping.h"
+#include "pgmio_hex_writer.h"
 #include "pgmio_image_sources.h"
 #include "pgmio_logical_addr_data.h"
 #include "pgmio_msg.h"
@@ -80,15 +81,6 @@ void pgmio_ccf_create_asd_data(PGMIO_SENSITIVITY_MAP* map, const PGMIO_BITFIELD*
     if (services == nullptr)
         PGMIO_INTERNAL_ERROR("not available: PGMIO_SENSITIVITY_DEFINITION::create_asd_data");
     services->create_asd_data(map, image, data);
-}
-
-bool pgmio_ccf_write_hex_file(const FIO_PATH& path, const unsigned char* bytes, std::uint64_t n_bits,
-                              const PGMIO_FILE_OPTIONS& options, unsigned offset, bool flag1, bool flag2)
-{
-    PGMIO_CCF_SERVICES* services = g_services.load();
-    if (services == nullptr)
-        PGMIO_INTERNAL_ERROR("not available: pgmio_write_hex_file");
-    return services->write_hex_file(path, bytes, n_bits, options, offset, flag1, flag2);
 }
 
 // ---- Page addressing
@@ -561,6 +553,5 @@ bool PGMIO_CCF::write_smh()
     pgmio_ccf_create_asd_data(element->get_sensitivity_map(), element->get_bitfield(), data);
     PGMIO_FILE_OPTIONS options;
     options.set_hex_address_count_up(true);
-    return pgmio_ccf_write_hex_file(m_output_file, data.data(), 8 * std::uint64_t(data.size()), options, 0, true,
-                                    false);
+    return pgmio_write_hex_file(m_output_file, data.data(), unsigned(8 * data.size()), &options, false, true, false);
 }

@@ -13,6 +13,8 @@
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_talkback_data.h"
 
+#include "test_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -826,18 +828,6 @@ public:
     {
         data = {1, 2, 3};
     }
-    bool write_hex_file(const FIO_PATH& path, const unsigned char*, std::uint64_t n_bits,
-                        const PGMIO_FILE_OPTIONS& options, unsigned, bool, bool) override
-    {
-        written = path.fullpath();
-        bits = n_bits;
-        count_up = options.hex_address_count_up();
-        return result;
-    }
-    std::string written;
-    std::uint64_t bits = 0;
-    bool count_up = false;
-    bool result = true;
 
 private:
     PGMIO_CCF_SERVICES* m_replaced;
@@ -847,8 +837,10 @@ private:
 TEST(PgmioCcf, WritersGoThroughTheirProviders)
 {
     CHAIN_TEST_WORLD world;
+    TEST_FOLDER folder;
     const ZUR_UROICE* fpga = world.add("TKFPGA", 7);
-    auto ccf = setup(nullptr, 1, "", "/tmp/out/design.hexout");
+    const std::string smh = folder.file("design.hexout");
+    auto ccf = setup(nullptr, 1, "", smh);
     EXPECT_FALSE(ccf->write_smh());
     EXPECT_EQ(prompts(210020), 1u);
     PGM_CHAIN_ELEMENT* e = element(fpga);
@@ -860,11 +852,12 @@ TEST(PgmioCcf, WritersGoThroughTheirProviders)
                                 "PGMIO");
     CCF_TEST_SERVICES services;
     EXPECT_TRUE(ccf->write_smh());
-    EXPECT_EQ(services.written, "/tmp/out/design.hexout");
-    EXPECT_EQ(services.bits, 24u);
-    EXPECT_TRUE(services.count_up);
-    services.result = false;
-    EXPECT_FALSE(ccf->write_smh());
+    // The map's three bytes at ascending addresses from 0.
+    EXPECT_EQ(test_read_file<std::string>(smh), ":020000040000FA\n:03000000010203F7\n:00000001FF\n");
+    auto unwritable = setup(nullptr, 1, "", folder.file("missing/design.hexout"));
+    unwritable->add_chain_element(element(fpga), CUR, 0, 0);
+    unwritable->get_device_chain(0, 0).front()->set_sensitivity_map(new CHAIN_TEST_SENSITIVITY_MAP());
+    EXPECT_FALSE(unwritable->write_smh());
 
     PGMIO_BITFIELD image("t", 64);
     EXPECT_FATAL_INTERNAL_ERROR(PGMIO_CCF::write_pof(FIO_PATH("/tmp/out/x.pof"), &image, fpga),
