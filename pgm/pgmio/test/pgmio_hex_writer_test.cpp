@@ -6,6 +6,7 @@
 #include "fio.h"
 #include "msg_test.h"
 #include "pgmio_bit_vector.h"
+#include "pgmio_hex_test_parse.h"
 #include "pgmio_options.h"
 #include "test_folder.h"
 
@@ -31,55 +32,6 @@ void set(PGMIO_FILE_OPTIONS& o, std::uint32_t start, bool up)
 {
     o.set_hex_start_address(start);
     o.set_hex_address_count_up(up);
-}
-
-// A plain record reader: byte per 32-bit address, every checksum and the record layout checked.
-struct PARSED
-{
-    std::map<std::uint64_t, unsigned char> bytes;
-    std::vector<unsigned> data_lengths;
-    int end_records = 0;
-    bool ends_with_eof = false;
-};
-
-PARSED parse(const std::string& text)
-{
-    PARSED out;
-    std::uint64_t upper = 0;
-    std::size_t pos = 0;
-    while (pos < text.size())
-    {
-        const std::size_t eol = text.find('\n', pos);
-        EXPECT_NE(eol, std::string::npos);
-        const std::string line = text.substr(pos, eol - pos);
-        pos = eol + 1;
-        EXPECT_EQ(line[0], ':');
-        std::vector<unsigned> v;
-        for (std::size_t i = 1; i + 1 < line.size(); i += 2)
-            v.push_back(unsigned(std::stoul(line.substr(i, 2), nullptr, 16)));
-        EXPECT_EQ(line.size(), 1 + 2 * v.size());
-        EXPECT_EQ(line.find_first_of("abcdef"), std::string::npos);
-        unsigned sum = 0;
-        for (unsigned b : v)
-            sum += b;
-        EXPECT_EQ(sum & 0xFF, 0u) << line;
-        EXPECT_EQ(v[0] + 5, v.size()) << line;
-        const unsigned address = (v[1] << 8) | v[2];
-        out.ends_with_eof = v[3] == 1;
-        if (v[3] == 4)
-            upper = std::uint64_t((v[4] << 8) | v[5]) << 16;
-        else if (v[3] == 1)
-            ++out.end_records;
-        else
-        {
-            EXPECT_EQ(v[3], 0u);
-            EXPECT_LE(address + v[0], 0x10000u) << "record crosses a 64 KiB boundary: " << line;
-            out.data_lengths.push_back(v[0]);
-            for (unsigned i = 0; i < v[0]; ++i)
-                EXPECT_TRUE(out.bytes.emplace(upper + address + i, v[4 + i]).second) << "address written twice";
-        }
-    }
-    return out;
 }
 
 // Expected image: byte k at start + k (up) or start - k (down).
@@ -125,7 +77,7 @@ TEST(PgmioHexWriter, RecordsAtSegmentEdgesAreExact)
         ASSERT_EQ(lines.size(), c.lines.size()) << text;
         for (std::size_t i = 0; i < lines.size(); ++i)
             EXPECT_EQ(lines[i].substr(0, c.lines[i].size()), c.lines[i]) << text;
-        EXPECT_EQ(parse(text).bytes, placed(std::vector<unsigned char>(data.begin(), data.begin() + long(c.n)),
+        EXPECT_EQ(hex_test_parse(text).bytes, placed(std::vector<unsigned char>(data.begin(), data.begin() + long(c.n)),
                                             c.start, c.up));
     }
     // Counting down the first record holds data byte 15 first and data byte 0 last; the second
@@ -168,7 +120,7 @@ TEST(PgmioHexWriter, RoundTripPlacesEveryByteAtItsAddress)
         PGMIO_FILE_OPTIONS o;
         set(o, c.start, c.up);
         ASSERT_TRUE(pgmio_write_hex_file(FIO_PATH(path), block.data(), unsigned(8 * c.n), &o, false, true, false));
-        const PARSED parsed = parse(test_read_file<std::string>(path));
+        const HEX_TEST_PARSED parsed = hex_test_parse(test_read_file<std::string>(path));
         EXPECT_EQ(parsed.bytes, placed(block, c.start, c.up));
         EXPECT_EQ(parsed.end_records, 1);
         EXPECT_TRUE(parsed.ends_with_eof);
@@ -178,12 +130,12 @@ TEST(PgmioHexWriter, RoundTripPlacesEveryByteAtItsAddress)
         PGMIO_BIT_VECTOR stream(8 * c.n, false, PGMIO_GENERAL_BV_FRAME);
         stream.reset_data(8 * c.n, block.data());
         ASSERT_TRUE(pgmio_write_bitstream_hex_file(FIO_PATH(path), &stream, &o));
-        EXPECT_EQ(parse(test_read_file<std::string>(path)).bytes, placed(block, c.start, c.up));
+        EXPECT_EQ(hex_test_parse(test_read_file<std::string>(path)).bytes, placed(block, c.start, c.up));
     }
     PGMIO_FILE_OPTIONS o;
         set(o, 0, true);
     ASSERT_TRUE(pgmio_write_hex_file(FIO_PATH(folder.file("n.hex")), data.data(), 300 * 8, &o, false, true, false));
-    EXPECT_EQ(parse(test_read_file<std::string>(folder.file("n.hex"))).data_lengths,
+    EXPECT_EQ(hex_test_parse(test_read_file<std::string>(folder.file("n.hex"))).data_lengths,
               (std::vector<unsigned>{128, 128, 44}));
 }
 
@@ -229,7 +181,7 @@ TEST(PgmioHexWriter, AppendBuildsOneFileWithOneEndRecord)
     ASSERT_EQ(folder.names(), std::vector<std::string>{"diff.hexout"});
     ASSERT_TRUE(
         pgmio_write_hex_file(FIO_PATH(path + ".hexout"), data.data() + 16, 32 * 8, &second, true, true, true));
-    const PARSED parsed = parse(test_read_file<std::string>(path + ".hexout"));
+    const HEX_TEST_PARSED parsed = hex_test_parse(test_read_file<std::string>(path + ".hexout"));
     auto expected = placed(std::vector<unsigned char>(data.begin(), data.begin() + 16), 0, true);
     expected.merge(placed(std::vector<unsigned char>(data.begin() + 16, data.end()), 0x30000, true));
     EXPECT_EQ(parsed.bytes, expected);
@@ -253,10 +205,10 @@ TEST(PgmioHexWriter, BrannowFlagBitIsClearedInTheFileOnly)
     EXPECT_EQ(data[0x10001], 0xFF);
     auto expected = placed(data, 0, true);
     expected[0x10001] = 0xDF;
-    EXPECT_EQ(parse(test_read_file<std::string>(path)).bytes, expected);
+    EXPECT_EQ(hex_test_parse(test_read_file<std::string>(path)).bytes, expected);
 
     ASSERT_TRUE(pgmio_write_hex_file(FIO_PATH(path), data.data(), unsigned(8 * data.size()), &o, false, true, true));
-    EXPECT_EQ(parse(test_read_file<std::string>(path)).bytes, placed(data, 0, true));
+    EXPECT_EQ(hex_test_parse(test_read_file<std::string>(path)).bytes, placed(data, 0, true));
 
     EXPECT_FATAL_INTERNAL_ERROR(pgmio_write_hex_file(FIO_PATH(path), data.data(), 0x10001 * 8, &o, false, true, false),
                                 "bit_count/8 > 65537", "PGMIO");
