@@ -28,3 +28,8 @@ suite_bench(vessick_flash_mapping_bench
 if(TARGET vessick_flash_mapping_bench)
   target_include_directories(vessick_flash_mapping_bench PRIVATE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)
 endif()
+# Side-format writers: nibble compression of 64 MB beside zlib level 1 of the same bytes; the
+# HEX writer on 64 MB beside fwrite of a text of the same size.
+suite_bench(vessick_side_writers_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/vessick_side_writers_bench.cpp
+  LINK vessick ZLIB::ZLIB)

@@ -98,3 +98,10 @@ suite_fuzz(pgmio_ccf_ru_info
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_ccf_ru_info_fuzz.cpp ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/pgmio_pcf_fixtures.cpp
   LINK vessick_objects
   INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)
+
+# vessick: the POF difference writer on two configuration-flash images whose option areas and
+# page tables come from the input, on the test world's small configuration flash.
+suite_fuzz(pgmio_pof_diff
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_pof_diff_fuzz.cpp ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/pgmio_pcf_fixtures.cpp
+  LINK vessick_objects
+  INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace
@@ -50,7 +51,7 @@ private:
 class BIT_WRITER
 {
 public:
-    explicit BIT_WRITER(std::vector<unsigned char>& buffer) : m_out(buffer.data()), m_capacity(buffer.size()) {}
+    BIT_WRITER(unsigned char* buffer, std::size_t capacity) : m_out(buffer), m_capacity(capacity) {}
 
     // `count` (at most 32) bits of `value`; bits above `count` must be 0.
     void put(std::uint32_t value, unsigned count)
@@ -110,6 +111,33 @@ std::uint32_t ones(unsigned count)
     return count >= 32 ? 0xFFFFFFFFu : (std::uint32_t(1) << count) - 1;
 }
 
+// The packet of every 16-bit word (pcn 4): header and present nibbles in bits 0-19, the packet's
+// bit count in bits 24-31.
+const std::vector<std::uint32_t>& packet_table()
+{
+    static const std::vector<std::uint32_t> table = [] {
+        std::vector<std::uint32_t> out(0x10000);
+        for (std::uint32_t word = 0; word < 0x10000; ++word)
+        {
+            std::uint32_t header = 0, data = 0;
+            unsigned n_data = 0;
+            for (unsigned k = 0; k < 4; ++k)
+            {
+                const std::uint32_t nibble = (word >> (4 * k)) & 0xF;
+                if (nibble != 0)
+                {
+                    header |= 1u << k;
+                    data |= nibble << n_data;
+                    n_data += 4;
+                }
+            }
+            out[word] = (header | (data << 4)) | ((4 + n_data) << 24);
+        }
+        return out;
+    }();
+    return table;
+}
+
 void compress_free(const BIT_READER& in, std::uint64_t start, BIT_WRITER& out, unsigned* last_packet_bits,
                    unsigned pcn, bool compress_last_word, bool short_final_packet)
 {
@@ -134,21 +162,8 @@ void compress_free(const BIT_READER& in, std::uint64_t start, BIT_WRITER& out, u
         if (pcn == 4 && remaining >= 16)
         {
             // The common case: one 16-bit word of four nibbles, always byte-aligned here.
-            const std::uint32_t word = in.get16_aligned(pos);
-            std::uint32_t header = 0;
-            std::uint32_t data = 0;
-            unsigned n_data = 0;
-            for (unsigned k = 0; k < 4; ++k)
-            {
-                const std::uint32_t nibble = (word >> (4 * k)) & 0xF;
-                if (nibble != 0)
-                {
-                    header |= 1u << k;
-                    data |= nibble << n_data;
-                    n_data += 4;
-                }
-            }
-            out.put(header | (data << 4), 4 + n_data);
+            const std::uint32_t packet = packet_table()[in.get16_aligned(pos)];
+            out.put(packet & 0xFFFFF, packet >> 24);
             pos += 16;
             remaining -= 16;
             continue;
@@ -273,8 +288,10 @@ bool pgmio_nibble_compress_bitfield(const PGMIO_BITFIELD* input, unsigned start_
     compress_last_word = compress_last_word || cfg_is_on("pgm_last_word_pdc", false);
 
     const BIT_READER in(input->get_base_address(), n_bits);
-    std::vector<unsigned char> buffer(2 * std::size_t((n_bits + 7) / 8) + 16);
-    BIT_WRITER out(buffer);
+    // Twice the input: no packet form grows the data by more than a quarter plus an alignment.
+    const std::size_t capacity = 2 * std::size_t((n_bits + 7) / 8) + 16;
+    const std::unique_ptr<unsigned char[]> buffer(new unsigned char[capacity]);
+    BIT_WRITER out(buffer.get(), capacity);
     bool packed = true;
     if (n_bit_alignment == 0)
         compress_free(in, start_bit_offset, out, last_packet_bits, pcn, compress_last_word, short_final_packet);
@@ -293,7 +310,7 @@ bool pgmio_nibble_compress_bitfield(const PGMIO_BITFIELD* input, unsigned start_
     *result = new PGMIO_BITFIELD("Programmer", out_bits, true);
     unsigned char* bytes = (*result)->get_base_address();
     const std::size_t whole = std::size_t(out_bits / 8);
-    std::memcpy(bytes, buffer.data(), whole);
+    std::memcpy(bytes, buffer.get(), whole);
     if (out_bits % 8 != 0)
         bytes[whole] = static_cast<unsigned char>(buffer[whole] | (0xFF << (out_bits % 8)));
     return true;
