@@ -9,6 +9,7 @@
 #include "pgmio_bitfield.h"
 #include "pgmio_ccf.h"
 #include "pgmio_options.h"
+#include "vessick_bench_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,28 +40,6 @@ const std::vector<unsigned char>& source()
     }();
     return bytes;
 }
-
-// A private folder under the temporary folder, removed with its files at the end.
-struct BENCH_FOLDER
-{
-    std::string path;
-    BENCH_FOLDER()
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vessick_bench_XXXXXX";
-        if (mkdtemp(pattern.data()) != nullptr)
-            path = pattern;
-    }
-    ~BENCH_FOLDER()
-    {
-        if (!path.empty())
-        {
-            std::remove((path + "/image.hex").c_str());
-            std::remove((path + "/plain.hex").c_str());
-            rmdir(path.c_str());
-        }
-    }
-};
 
 void BM_memcpy_64MB(benchmark::State& state)
 {
@@ -163,23 +142,7 @@ void BM_fwrite_hex_text_size(benchmark::State& state)
     const bool sync = state.range(0) != 0;
     for (auto _ : state)
     {
-        std::FILE* out = folder.path.empty() ? nullptr : std::fopen(path.c_str(), "wb");
-        if (out == nullptr)
-        {
-            state.SkipWithError("cannot open the file");
-            break;
-        }
-        bool ok = true;
-        for (std::size_t at = 0; ok && at < text.size(); at += 0x10000)
-        {
-            const std::size_t n = std::min<std::size_t>(0x10000, text.size() - at);
-            ok = std::fwrite(text.data() + at, 1, n, out) == n;
-        }
-        ok = std::fflush(out) == 0 && ok;
-        if (sync)
-            ok = fsync(fileno(out)) == 0 && ok;
-        ok = std::fclose(out) == 0 && ok;
-        if (!ok)
+        if (folder.path.empty() || !bench_fwrite_file(path, text.data(), text.size(), text.size(), sync))
         {
             state.SkipWithError("the write failed");
             break;

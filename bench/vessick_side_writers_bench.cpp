@@ -6,6 +6,7 @@
 #include "pgmio_hex_writer.h"
 #include "pgmio_nibble_compress.h"
 #include "pgmio_options.h"
+#include "vessick_bench_folder.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -42,27 +43,6 @@ const std::vector<unsigned char>& source()
     }();
     return data;
 }
-
-struct BENCH_FOLDER
-{
-    std::string path;
-    BENCH_FOLDER()
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vessick_side_XXXXXX";
-        if (mkdtemp(pattern.data()) != nullptr)
-            path = pattern;
-    }
-    ~BENCH_FOLDER()
-    {
-        if (!path.empty())
-        {
-            std::remove((path + "/image.hex").c_str());
-            std::remove((path + "/plain.hex").c_str());
-            rmdir(path.c_str());
-        }
-    }
-};
 
 void BM_nibble_compress_64MB(benchmark::State& state)
 {
@@ -133,23 +113,7 @@ void BM_fwrite_hex_text_size(benchmark::State& state)
     const bool sync = state.range(0) != 0;
     for (auto _ : state)
     {
-        std::FILE* out = folder.path.empty() ? nullptr : std::fopen(path.c_str(), "wb");
-        if (out == nullptr)
-        {
-            state.SkipWithError("cannot open the file");
-            break;
-        }
-        bool ok = true;
-        for (std::size_t at = 0; ok && at < total; at += chunk.size())
-        {
-            const std::size_t n = std::min(chunk.size(), total - at);
-            ok = std::fwrite(chunk.data(), 1, n, out) == n;
-        }
-        ok = std::fflush(out) == 0 && ok;
-        if (sync)
-            ok = fsync(fileno(out)) == 0 && ok;
-        ok = std::fclose(out) == 0 && ok;
-        if (!ok)
+        if (folder.path.empty() || !bench_fwrite_file(path, chunk.data(), chunk.size(), total, sync))
         {
             state.SkipWithError("the write failed");
             break;

@@ -50,12 +50,7 @@ struct FUZZ_WORLD
     FUZZ_WORLD()
     {
         device = world.add("ZPDBFUZZ", 58);
-        auto info = pgmio_test_make_brannow_device(AREA, TOP, {});
-        info->set_options_list(new std::vector<PGMIO_PCF_OPTIONS*>{
-            new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(30), 0, 8, false, 0xFF, 0xFFFF),
-            new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(31), 8, 32, false, 0xFF, 0xFFFF),
-            new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(35), 64, 384, false, 0xFF, 0xFFFF)});
-        world.give(device, std::move(info));
+        world.give(device, pgmio_test_make_paged_brannow_device(AREA, TOP));
         pgmio_register_pofio_engine(&pofio);
         const char* tmp = std::getenv("TMPDIR");
         folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/pof_diff_fuzz_XXXXXX";

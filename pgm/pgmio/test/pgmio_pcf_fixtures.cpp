@@ -204,3 +204,14 @@ PGMIO_TEST_F2P_SET pgmio_test_family_f2p_geometry(int family, std::uint32_t widt
     }
     return described;
 }
+
+std::unique_ptr<PGMIO_PCF_FILE_INFO> pgmio_test_make_paged_brannow_device(std::uint32_t option_bits_addr,
+                                                                         std::uint32_t top_address)
+{
+    auto info = pgmio_test_make_brannow_device(option_bits_addr, top_address, {});
+    info->set_options_list(new std::vector<PGMIO_PCF_OPTIONS*>{
+        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(30), 0, 8, false, 0xFF, 0xFFFF),
+        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(31), 8, 32, false, 0xFF, 0xFFFF),
+        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(35), 64, 384, false, 0xFF, 0xFFFF)});
+    return info;
+}

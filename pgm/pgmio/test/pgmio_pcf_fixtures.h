@@ -88,3 +88,10 @@ std::unique_ptr<PGMIO_PCF_FILE_INFO> pgmio_test_make_f2p_set(const PGMIO_TEST_F2
 // the 16-bit EDCRC); the 28 nm families F = 6376, P = 800, 7 bits a line at W = 8 and
 // F = 3168, P = 100, 2 bits a line at W = 32.  70 frames each.
 PGMIO_TEST_F2P_SET pgmio_test_family_f2p_geometry(int family, std::uint32_t width = 8);
+
+// A configuration flash with appendable pages: the first brannow record (option area at byte
+// `option_bits_addr`, last address `top_address`, no blocks) and the three page options at
+// bits relative to the option area: 30 the page-select byte at bit 0, 31 the eight 4-bit page
+// fields at bit 8, 35 the page table of eight 6-byte descriptors at bit 64.
+std::unique_ptr<PGMIO_PCF_FILE_INFO> pgmio_test_make_paged_brannow_device(std::uint32_t option_bits_addr,
+                                                                         std::uint32_t top_address);

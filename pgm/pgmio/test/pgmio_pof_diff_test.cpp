@@ -31,12 +31,7 @@ constexpr std::uint32_t TABLE = AREA + 8;
 const ZUR_UROICE* brannow_device(CHAIN_TEST_WORLD& world)
 {
     const ZUR_UROICE* device = world.add("ZPDB1", 58);
-    auto info = pgmio_test_make_brannow_device(AREA, TOP, {});
-    info->set_options_list(new std::vector<PGMIO_PCF_OPTIONS*>{
-        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(30), 0, 8, false, 0xFF, 0xFFFF),
-        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(31), 8, 32, false, 0xFF, 0xFFFF),
-        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(35), 64, 384, false, 0xFF, 0xFFFF)});
-    world.give(device, std::move(info));
+    world.give(device, pgmio_test_make_paged_brannow_device(AREA, TOP));
     return device;
 }
 
