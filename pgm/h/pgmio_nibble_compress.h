@@ -25,8 +25,8 @@
 // of 8 or is not 0 in the aligned form, a raw remainder that is not whole nibbles) are fatal
 // internal errors.
 //
-// One pass over the input into one working buffer of twice the input's size; nothing is
-// allocated per packet.  Threading: no shared state.
+// The packets are made in one pass over the input (the aligned form counts the zero nibbles
+// first) into one working buffer of twice the input's size; nothing is allocated per packet.  Threading: no shared state.
 #pragma once
 
 #include "vessick_export.h"
