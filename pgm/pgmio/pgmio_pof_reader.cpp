@@ -555,7 +555,8 @@ bool pgmio_precheck_pof_file(const FIO_PATH& path, const ZUR_UROICE** device, st
     in.read_string(ext, 6);
     in >> version;
     const bool valid = in.good() && valid_header(ext, version);
-    const std::string kind = valid ? ext : "SOF";
+    const bool known = ext == "POF" || ext == "MSF" || ext == "PMSF" || ext == "PSM" || ext == "SOF" || ext == "JIC";
+    const std::string kind = known ? ext : "SOF";
     bool found = false;
     std::string name;
     if (valid)
@@ -667,6 +668,10 @@ bool PGMIO_POFIO::read_pof_file(const FIO_PATH& path, PGMIO_BITFIELD** bitfield,
                     r.image = std::make_unique<PGMIO_BITFIELD>("Programmer", 0ul);
             }
         }
+        // Nothing may follow the terminator.
+        std::uint8_t extra = 0;
+        if (ok && file.read(&extra, 1))
+            ok = false;
     }
     file.close();
 
