@@ -35,8 +35,9 @@ namespace
 {
 using BYTES = std::vector<unsigned char>;
 
-// Bytes read from the stream per step while a buffer grows.
-constexpr std::uint64_t GROWTH_STEP = 16u << 20;
+// Bytes read from the stream per step while a buffer grows: the first step, and the largest.
+constexpr std::uint64_t FIRST_STEP = 64u << 10;
+constexpr std::uint64_t GROWTH_STEP = 64u << 20;
 // The largest sparse mask taken when the device's own size is smaller: a sparse mask is made
 // of zero bytes that the file does not hold.
 constexpr std::uint64_t MIN_SPARSE_MASK_LIMIT = 1u << 20;
@@ -88,7 +89,9 @@ public:
         out.clear();
         while (n > 0)
         {
-            const std::uint64_t step = std::min(n, GROWTH_STEP);
+            // Each step at most doubles what was read, so memory stays within twice the data.
+            const std::uint64_t step =
+                std::min({n, GROWTH_STEP, std::max<std::uint64_t>(FIRST_STEP, out.size())});
             const std::size_t at = out.size();
             out.resize(at + step);
             if (!m_in.read(out.data() + at, static_cast<std::uint32_t>(step)))
@@ -169,23 +172,6 @@ unsigned char* new_copy(const BYTES& bytes, std::size_t at_least = 0)
     if (!bytes.empty())
         std::memcpy(copy, bytes.data(), bytes.size());
     return copy;
-}
-
-bool is_pr_tag(std::uint16_t tag)
-{
-    switch (tag)
-    {
-    case PGMIO_PTAG_PR_MASK:
-    case PGMIO_PTAG_PR_FREEZE_HIGH:
-    case PGMIO_PTAG_PR_RAM_POWERDOWN_HIGH:
-    case PGMIO_PTAG_PR_FREEZE_RAM_HIGH:
-    case PGMIO_PTAG_PR_INITIALIZED_BLOCK_RAM:
-    case PGMIO_PTAG_PR_ERAM_MASK:
-    case PGMIO_PTAG_PR_LUTRAM_HIGH:
-    case PGMIO_PTAG_PR_LUTRAM_PREV_HIGH:
-    case PGMIO_PTAG_PR_RE_BIDIR_HIGH: return true;
-    default: return false;
-    }
 }
 
 bool optional_tag(std::uint16_t tag, const ZUR_UROICE* device)
@@ -493,7 +479,7 @@ bool read_payload(POF_READ& r, PGMIO_CRC_IFILE& in, std::uint16_t tag, std::uint
         }
         break;
     default:
-        if (is_pr_tag(tag))
+        if (pgmio_is_pr_mask_tag(tag))
         {
             const bool have_mask = r.pr_buffers.count(PGMIO_PTAG_PR_MASK) != 0;
             if (tag == PGMIO_PTAG_PR_MASK ? have_mask : (!have_mask || r.pr_buffers.count(tag) != 0))
@@ -659,7 +645,7 @@ bool PGMIO_POFIO::read_pof_file(const FIO_PATH& path, PGMIO_BITFIELD** bitfield,
                 break;
             }
             ok = read_payload(r, in, tag, length, full, sparse_limit) && in.good();
-            if (ok && is_pr_tag(tag) && r.image_for_msf && r.image == nullptr)
+            if (ok && pgmio_is_pr_mask_tag(tag) && r.image_for_msf && r.image == nullptr)
             {
                 // An MSF's mask comes without an image: it gets an empty one.
                 if (kind_upper != "MSF")

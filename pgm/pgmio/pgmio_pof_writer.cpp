@@ -163,23 +163,6 @@ const std::vector<unsigned char>* pr_buffer(const PGMIO_PR_MASK& mask, std::uint
     }
 }
 
-bool is_pr_tag(std::uint16_t tag)
-{
-    switch (tag)
-    {
-    case PGMIO_PTAG_PR_MASK:
-    case PGMIO_PTAG_PR_FREEZE_HIGH:
-    case PGMIO_PTAG_PR_RAM_POWERDOWN_HIGH:
-    case PGMIO_PTAG_PR_FREEZE_RAM_HIGH:
-    case PGMIO_PTAG_PR_INITIALIZED_BLOCK_RAM:
-    case PGMIO_PTAG_PR_ERAM_MASK:
-    case PGMIO_PTAG_PR_LUTRAM_HIGH:
-    case PGMIO_PTAG_PR_LUTRAM_PREV_HIGH:
-    case PGMIO_PTAG_PR_RE_BIDIR_HIGH: return true;
-    default: return false;
-    }
-}
-
 bool clamp_omitted(const PGMIO_BITFIELD& image)
 {
     for (const std::string& entry : *image.get_clamp_vector())
@@ -277,7 +260,7 @@ bool PGMIO_POFIO::write_pof_file(const FIO_PATH& path, const PGMIO_BITFIELD* bit
         case PGMIO_PTAG_ICB_INFO: return bitfield->get_icb_data_bit_size() == 0;
         case PGMIO_PTAG_PR_MASK: return false;
         default:
-            if (!is_pr_tag(tag))
+            if (!pgmio_is_pr_mask_tag(tag))
                 return false;
             if (pr_mask == nullptr)
                 PGMIO_INTERNAL_ERROR("pr_mask != NULL");
@@ -606,7 +589,7 @@ bool PGMIO_POFIO::write_pof_file(const FIO_PATH& path, const PGMIO_BITFIELD* bit
                 break;
             default:
             {
-                if (!is_pr_tag(tag))
+                if (!pgmio_is_pr_mask_tag(tag))
                     PGMIO_INTERNAL_ERROR("Unsupported Tag");
                 const std::vector<unsigned char>* buffer = pr_buffer(*pr_mask, tag);
                 const std::vector<unsigned char>* mask_buffer = pr_mask->get_mask_buffer_ptr();

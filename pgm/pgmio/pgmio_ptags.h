@@ -58,3 +58,21 @@ constexpr std::uint16_t PGMIO_PTAG_PRPOF_ID = 51;
 constexpr std::uint16_t PGMIO_PTAG_PROG_MODE = 52;
 constexpr std::uint16_t PGMIO_PTAG_UNVM_AVAILABLE_SIZE = 53;
 constexpr std::uint16_t PGMIO_PTAG_ICB_INFO = 56;
+
+// The tags of the nine masks of a PR mask set.
+inline bool pgmio_is_pr_mask_tag(std::uint16_t tag)
+{
+    switch (tag)
+    {
+    case PGMIO_PTAG_PR_MASK:
+    case PGMIO_PTAG_PR_FREEZE_HIGH:
+    case PGMIO_PTAG_PR_RAM_POWERDOWN_HIGH:
+    case PGMIO_PTAG_PR_FREEZE_RAM_HIGH:
+    case PGMIO_PTAG_PR_INITIALIZED_BLOCK_RAM:
+    case PGMIO_PTAG_PR_ERAM_MASK:
+    case PGMIO_PTAG_PR_LUTRAM_HIGH:
+    case PGMIO_PTAG_PR_LUTRAM_PREV_HIGH:
+    case PGMIO_PTAG_PR_RE_BIDIR_HIGH: return true;
+    default: return false;
+    }
+}

@@ -7,7 +7,9 @@
 #include "pgmio_bitfield.h"
 #include "pgmio_crc_file.h"
 #include "pgmio_image_sources.h"
+#include "pgmio_chain_services.h"
 #include "pgmio_pof_test_world.h"
+#include "pgmio_pofio_services.h"
 #include "pgmio_pr_mask.h"
 #include "pgmio_ptags.h"
 #include "test_folder.h"
@@ -660,4 +662,132 @@ TEST(PgmioMeabRamColumns, MirroredSofReadAndRewrittenIsByteIdentical)
     PGMIO_BITFIELD* out = nullptr;
     EXPECT_FALSE(pofio.read_pof_file(FIO_PATH(folder.file("b.sof")), &out, nullptr, nullptr, nullptr));
     EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, EPGMIO_CRC_ERROR_ID), 1u);
+}
+
+TEST(PgmioPofFile, JicWithCatalogueAndDatabaseFlash)
+{
+    TEST_FOLDER folder;
+    POF_TEST_WORLD world;
+    POF_TEST_DEVICE d = sof_device();
+    d.option_bits = 0;
+    d.tags["jic"] = {1, 2, 17, 26, 27, 28, 30, 8};
+    const ZUR_UROICE* device = world.add(d);
+    POF_TEST_DEVICE flash;
+    flash.name = "CFG8";
+    flash.family = 10;
+    flash.bits = 64;
+    const ZUR_UROICE* catalogue_flash = world.add(flash);
+    (void)catalogue_flash;
+    // A serial-flash database device is made without a device-information database here.
+    MSG_TEST_CAPTURE quiet;
+
+    const struct
+    {
+        const char* flash;
+        std::uint32_t bits;
+    } rows[] = {{"CFG8", 64}, {"MX25L256", 256u << 20}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.flash);
+        auto image = sample_image();
+        auto* sec = new PGMIO_SEC_BITFIELD(row.bits, false);
+        sec->get_base_address()[0] = 0x3C;
+        sec->get_base_address()[sec->get_byte_size() - 1] = 0xC3;
+        sec->set_device_name(row.flash);
+        sec->set_jic_scheme_tag_data(0x0201);  // PFL, version 2
+        image->set_sec_bitfield(sec);
+        image->set_flash_mapping_text("mA 00000000 00000008;");
+        PGMIO_POFIO pofio(device, "jic");
+        ASSERT_TRUE(pofio.write_pof_file(FIO_PATH(folder.file("f.jic")), image.get(), "ZQ10", nullptr, nullptr, nullptr,
+                                         nullptr, 0, false, false, 0x55));
+        const auto back = read(device, "jic", folder.file("f.jic"));
+        ASSERT_NE(back, nullptr);
+        const PGMIO_SEC_BITFIELD* read_sec = back->get_sec_bitfield();
+        ASSERT_NE(read_sec, nullptr);
+        EXPECT_EQ(read_sec->get_device_name(), row.flash);
+        EXPECT_EQ(read_sec->get_bit_size(), row.bits);
+        EXPECT_EQ(read_sec->get_checksum(), 0x3Cu + 0xC3u);
+        EXPECT_EQ(read_sec->get_asc_mode_info(), 0x55u);
+        EXPECT_EQ(read_sec->get_jic_scheme_tag_data(), 0x0201u);
+        ASSERT_NE(read_sec->get_flash_mapping(), nullptr);
+        EXPECT_EQ(back->get_bit_size(), 256u);
+    }
+
+    // A flash of the wrong size, or one nobody knows, is not read.
+    auto image = sample_image();
+    auto* sec = new PGMIO_SEC_BITFIELD(72, false);
+    sec->set_device_name("CFG8");
+    sec->set_jic_scheme_tag_data(0x0201);
+    image->set_sec_bitfield(sec);
+    image->set_flash_mapping_text("mA 00000000 00000008;");
+    PGMIO_POFIO pofio(device, "jic");
+    ASSERT_TRUE(pofio.write_pof_file(FIO_PATH(folder.file("g.jic")), image.get(), "ZQ10", nullptr, nullptr, nullptr,
+                                     nullptr, 0, false, false, 0));
+    msg_test_clear_messages();
+    EXPECT_EQ(read(device, "jic", folder.file("g.jic")), nullptr);
+    sec->set_device_name("NOFLASH");
+    ASSERT_TRUE(pofio.write_pof_file(FIO_PATH(folder.file("g.jic")), image.get(), "ZQ10", nullptr, nullptr, nullptr,
+                                     nullptr, 0, false, false, 0));
+    EXPECT_EQ(read(device, "jic", folder.file("g.jic")), nullptr);
+    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, EPGMIO_CRC_ERROR_ID), 2u);
+    bool unrecognized = false;
+    for (const MSG_TEST_RECORD& m : quiet.messages())
+        unrecognized = unrecognized || m.text.find("Unrecognized configuration device NOFLASH.") == 0;
+    EXPECT_TRUE(unrecognized);
+}
+
+namespace
+{
+class TEST_SENSITIVITY final : public PGMIO_SENSITIVITY_MAP_SOURCE
+{
+public:
+    TEST_SENSITIVITY() : m_replaced(pgmio_register_sensitivity_map_source(this)) {}
+    ~TEST_SENSITIVITY() override { pgmio_register_sensitivity_map_source(m_replaced); }
+    TEST_SENSITIVITY(const TEST_SENSITIVITY&) = delete;
+    TEST_SENSITIVITY& operator=(const TEST_SENSITIVITY&) = delete;
+
+    std::vector<unsigned char>* get_block_data(PGMIO_SENSITIVITY_MAP*, unsigned index) override
+    {
+        blocks.push_back(index);
+        return new std::vector<unsigned char>{9, 8, 7};
+    }
+    PGMIO_SENSITIVITY_MAP* create_map(const std::vector<unsigned char>& bytes, const std::string& name) override
+    {
+        made.emplace_back(bytes, name);
+        return new PGMIO_SENSITIVITY_MAP();
+    }
+    std::vector<unsigned> blocks;
+    std::vector<std::pair<std::vector<unsigned char>, std::string>> made;
+
+private:
+    PGMIO_SENSITIVITY_MAP_SOURCE* m_replaced;
+};
+}  // namespace
+
+TEST(PgmioPofFile, SensitivityMapTravelsAsItsFirstBlock)
+{
+    TEST_FOLDER folder;
+    POF_TEST_WORLD world;
+    POF_TEST_DEVICE d = sof_device();
+    d.option_bits = 0;
+    d.tags["sof"] = {2, 17, 31, 8};
+    const ZUR_UROICE* device = world.add(d);
+    const auto image = sample_image();
+    PGMIO_POFIO pofio(device, "sof");
+    PGMIO_SENSITIVITY_MAP map;
+    EXPECT_FATAL_INTERNAL_ERROR(pofio.write_pof_file(FIO_PATH(folder.file("s.sof")), image.get(), "ZQ10", &map,
+                                                     nullptr, nullptr, nullptr, 0, false, false, 0),
+                                "not available: PGMIO_SENSITIVITY_MAP_DATA::get_block_data", "PGMIO");
+    TEST_SENSITIVITY source;
+    ASSERT_TRUE(pofio.write_pof_file(FIO_PATH(folder.file("s.sof")), image.get(), "ZQ10", &map, nullptr, nullptr,
+                                     nullptr, 0, false, false, 0));
+    EXPECT_EQ(source.blocks, std::vector<unsigned>{0});
+    PGMIO_BITFIELD* back = nullptr;
+    PGMIO_SENSITIVITY_MAP* read_map = nullptr;
+    ASSERT_TRUE(pofio.read_pof_file(FIO_PATH(folder.file("s.sof")), &back, &read_map, nullptr, nullptr));
+    delete back;
+    delete read_map;
+    ASSERT_EQ(source.made.size(), 1u);
+    EXPECT_EQ(source.made[0].first, (std::vector<unsigned char>{9, 8, 7}));
+    EXPECT_EQ(source.made[0].second, "ZQ10");
 }
