@@ -19,6 +19,7 @@
 #include "pgmio_pofio_services.h"
 #include "pgmio_pr_mask.h"
 #include "pgmio_ptags.h"
+#include "qtl.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 #include "zur_uroice_index.h"
@@ -99,6 +100,11 @@ public:
             n -= step;
         }
         return true;
+    }
+    // n bytes straight into `out`, which holds them; only for sizes the stream is known to hold.
+    bool into(unsigned char* out, std::uint64_t n)
+    {
+        return take(n) && (n == 0 || m_in.read(out, static_cast<std::uint32_t>(n)));
     }
     // n characters and then a NUL byte (the text ends at the first NUL).
     bool text(std::string& out, std::uint64_t n_with_nul)
@@ -217,6 +223,9 @@ struct POF_READ
     bool have_sp = false, have_sp_cff = false;
     std::unique_ptr<PGMIO_BITFIELD> image;
     std::unique_ptr<PGMIO_SEC_BITFIELD> sec;
+    // Bytes the file still holds after the current packet head when that is known (a plain
+    // file), else 0: data of that size is read straight into the image.
+    std::uint64_t known_left = 0;
     bool image_for_msf = false;
     bool is_jic = false;
 };
@@ -320,15 +329,26 @@ bool read_payload(POF_READ& r, PGMIO_CRC_IFILE& in, std::uint16_t tag, std::uint
     {
         std::uint32_t start = 0, bits = 0;
         std::uint16_t update_page = 0, flags = 0;
-        BYTES data;
-        ok = p.block_head(start, update_page, bits, flags) && r.image == nullptr && p.block_data(data, bits);
-        if (ok)
+        ok = p.block_head(start, update_page, bits, flags) && r.image == nullptr;
+        const std::uint64_t n_bytes = (static_cast<std::uint64_t>(bits) + 7) / 8;
+        if (ok && n_bytes <= r.known_left)
         {
             r.image = std::make_unique<PGMIO_BITFIELD>("Programmer", bits);
-            if (!data.empty())
-                std::memcpy(r.image->get_base_address(), data.data(), data.size());
-            apply_cram_flags(r, flags, update_page);
+            ok = p.into(r.image->get_base_address(), n_bytes);
         }
+        else if (ok)
+        {
+            BYTES data;
+            ok = p.block_data(data, bits);
+            if (ok)
+            {
+                r.image = std::make_unique<PGMIO_BITFIELD>("Programmer", bits);
+                if (!data.empty())
+                    std::memcpy(r.image->get_base_address(), data.data(), data.size());
+            }
+        }
+        if (ok)
+            apply_cram_flags(r, flags, update_page);
         break;
     }
     case PGMIO_PTAG_OPTION_REGISTER:
@@ -606,6 +626,13 @@ bool PGMIO_POFIO::read_pof_file(const FIO_PATH& path, PGMIO_BITFIELD** bitfield,
     const std::uint64_t sparse_limit = std::max<std::uint64_t>((pcf_bit_count + 7) / 8, MIN_SPARSE_MASK_LIMIT);
     const std::string kind_upper = upper(m_kind);
 
+    // The size of a plain (not compressed) file bounds what its packets can hold.
+    std::uint64_t plain_size = 0;
+    const auto* zipped = dynamic_cast<const QTL_ZIFSTREAM*>(file.get_stream());
+    FIO_STAT stat;
+    if (zipped != nullptr && !zipped->is_gzip() && FIO_FILE_SYSTEM::status(full, &stat))
+        plain_size = stat.size;
+
     POF_READ r;
     std::deque<std::uint16_t> working = m_ptag_list;
     std::vector<std::uint16_t> seen;
@@ -637,6 +664,11 @@ bool PGMIO_POFIO::read_pof_file(const FIO_PATH& path, PGMIO_BITFIELD** bitfield,
             {
                 working.erase(it);
                 seen.push_back(tag);
+            }
+            if (plain_size != 0)
+            {
+                const std::int64_t at = file.tell();
+                r.known_left = at >= 0 && static_cast<std::uint64_t>(at) <= plain_size ? plain_size - at : 0;
             }
             const bool last = i + 1 == count;
             if (last != (tag == PGMIO_PTAG_TERMINATOR))
