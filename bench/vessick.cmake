@@ -33,3 +33,12 @@ endif()
 suite_bench(vessick_side_writers_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/vessick_side_writers_bench.cpp
   LINK vessick ZLIB::ZLIB)
+
+# POF-family files with a 256 MB CRAM image: writer and reader beside memcpy and fwrite of the
+# same bytes.
+suite_bench(vessick_pof_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/vessick_pof_bench.cpp
+  LINK vessick_objects)
+if(TARGET vessick_pof_bench)
+  target_include_directories(vessick_pof_bench PRIVATE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test ${CMAKE_SOURCE_DIR}/test/support)
+endif()

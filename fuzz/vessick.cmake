@@ -105,3 +105,10 @@ suite_fuzz(pgmio_pof_diff
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_pof_diff_fuzz.cpp ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/pgmio_pcf_fixtures.cpp
   LINK vessick_objects
   INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)
+
+# vessick: the precheck and the reader of POF-family files of every kind, on raw bytes and on a
+# gzip wrapping of them, for a device whose images are mirrored in memory.
+suite_fuzz(pgmio_pof_reader
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_pof_reader_fuzz.cpp
+  LINK vessick_objects ZLIB::ZLIB
+  INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)

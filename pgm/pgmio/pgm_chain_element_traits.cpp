@@ -14,6 +14,7 @@
 #include "pgmio_msg.h"
 #include "msg.h"
 #include "pgmio_pcf_info_export.h"
+#include "pgmio_pofio.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 
@@ -378,5 +379,6 @@ bool PGM_CHAIN_ELEMENT::write_pof(bool write_clamp, FIO_PATH path, bool use_sec)
         }
         m_bitfield->set_clamp_vector(clamp);
     }
-    return writer.write_pof_file(path.fullpath().empty() ? m_path : path, m_bitfield, name, use_sec);
+    return writer.write_pof_file(path.fullpath().empty() ? m_path : path, m_bitfield, name, nullptr, nullptr, nullptr,
+                                 nullptr, 0, use_sec, false, get_asc_mode_info());
 }

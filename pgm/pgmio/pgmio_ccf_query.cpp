@@ -20,6 +20,7 @@
 #include "pgmio_msg.h"
 #include "pgmio_options.h"
 #include "pgmio_pcf_info_export.h"
+#include "pgmio_pofio.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 #include "zur_uroice_index.h"
@@ -532,7 +533,7 @@ bool PGMIO_CCF::write_pof(const FIO_PATH& path, const PGMIO_BITFIELD* image, con
     PGMIO_ASSERT(image != nullptr);
     PGMIO_ASSERT(device != nullptr);
     PGMIO_POFIO pofio(device, "pof");
-    return pofio.write_pof_file(path, image, device->get_name(), false);
+    return pofio.write_pof_file(path, image, device->get_name(), nullptr, nullptr, nullptr, nullptr, 0, false, false, 0);
 }
 
 bool PGMIO_CCF::write_smh()

@@ -7,7 +7,6 @@ namespace
 {
 PGMIO_FILE_READER_SOURCE* g_reader = nullptr;
 PGMIO_F2P_ENGINE* g_f2p = nullptr;
-PGMIO_POFIO_ENGINE* g_pofio = nullptr;
 PGMIO_HPS_IOCSR_ENGINE* g_hps_iocsr = nullptr;
 }  // namespace
 
@@ -27,13 +26,6 @@ PGMIO_F2P_ENGINE* pgmio_register_f2p_engine(PGMIO_F2P_ENGINE* engine)
 {
     PGMIO_F2P_ENGINE* old = g_f2p;
     g_f2p = engine;
-    return old;
-}
-
-PGMIO_POFIO_ENGINE* pgmio_register_pofio_engine(PGMIO_POFIO_ENGINE* engine)
-{
-    PGMIO_POFIO_ENGINE* old = g_pofio;
-    g_pofio = engine;
     return old;
 }
 
@@ -70,12 +62,4 @@ bool PGMIO_HPS_IOCSR_WRITER::read_file(FIO_PATH path, std::vector<HPS_IOCSR_INFO
     if (g_hps_iocsr == nullptr)
         PGMIO_INTERNAL_ERROR("not available: PGMIO_HPS_IOCSR_WRITER::read_file");
     return g_hps_iocsr->read_file(std::move(path), segments, device_name, settings);
-}
-
-bool PGMIO_POFIO::write_pof_file(const FIO_PATH& target, const PGMIO_BITFIELD* image, const std::string& device_name,
-                                 bool use_sec)
-{
-    if (g_pofio == nullptr)
-        PGMIO_INTERNAL_ERROR("not available: PGMIO_POFIO::write_pof_file");
-    return g_pofio->write_pof_file(m_device, m_kind, target, image, device_name, use_sec);
 }

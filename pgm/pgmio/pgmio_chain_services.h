@@ -1,8 +1,7 @@
-// What the chain element asks of the programming-file front end, the bitstream generator and
-// the POF writer, as interfaces that those subsystems register: the file reader
+// What the chain element asks of the programming-file front end and the bitstream generator, as interfaces that those subsystems register: the file reader
 // (PGMIO_DEVICE_FILE_READER::read_file), a stand-in for the bitstream converter's frame
-// builders (PGMIO_F2P_ENGINE: frames and option fields of an element's device), the POF-family
-// writer (PGMIO_POFIO) and the HPS I/O segment file (PGMIO_HPS_IOCSR_WRITER).  Without a
+// builders (PGMIO_F2P_ENGINE: frames and option fields of an element's device) and the HPS I/O
+// segment file (PGMIO_HPS_IOCSR_WRITER).  Without a
 // registered provider each operation is the fatal internal error "not available:
 // <CLASS>::<member>".  While a PGMIO_F2P_ENGINE is registered,
 // every PGMIO_F2P built takes it for its frame builders and option fields and reads no
@@ -92,29 +91,6 @@ public:
     virtual std::uint32_t get_pcf_option_value(const ZUR_UROICE* device, PGMIO_PCF_OPTIONS_ENUM option) = 0;
 };
 
-// ---- POF-family writer
-class PGMIO_POFIO_ENGINE
-{
-public:
-    virtual ~PGMIO_POFIO_ENGINE() = default;
-    virtual bool write_pof_file(const ZUR_UROICE* device, const std::string& kind, const FIO_PATH& target,
-                                const PGMIO_BITFIELD* image, const std::string& device_name, bool use_sec) = 0;
-};
-
-class PGMIO_POFIO
-{
-public:
-    PGMIO_POFIO(const ZUR_UROICE* device, std::string kind) : m_device(device), m_kind(std::move(kind)) {}
-    PGMIO_POFIO(const PGMIO_POFIO&) = delete;
-    PGMIO_POFIO& operator=(const PGMIO_POFIO&) = delete;
-    bool write_pof_file(const FIO_PATH& target, const PGMIO_BITFIELD* image, const std::string& device_name,
-                        bool use_sec);
-
-private:
-    const ZUR_UROICE* m_device;
-    std::string m_kind;
-};
-
 // ---- HPS I/O segment file
 // One group of joined I/O configuration segments: its first segment's index in the device's
 // segment table, its bits, its byte size padded to the alignment, the start bit of its first
@@ -155,5 +131,4 @@ PGMIO_FILE_READER_SOURCE* pgmio_register_file_reader(PGMIO_FILE_READER_SOURCE* r
 PGMIO_F2P_ENGINE* pgmio_register_f2p_engine(PGMIO_F2P_ENGINE* engine);
 // The registered stand-in of the frame builders, or null.
 PGMIO_F2P_ENGINE* pgmio_f2p_engine();
-PGMIO_POFIO_ENGINE* pgmio_register_pofio_engine(PGMIO_POFIO_ENGINE* engine);
 PGMIO_HPS_IOCSR_ENGINE* pgmio_register_hps_iocsr_engine(PGMIO_HPS_IOCSR_ENGINE* engine);

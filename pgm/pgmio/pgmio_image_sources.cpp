@@ -48,8 +48,3 @@ void pgmio_untaint_image(const ZUR_UROICE* device, PGMIO_BITFIELD* image)
     else
         pgmio_swap_meab_ram_columns(device, image);
 }
-
-void pgmio_swap_meab_ram_columns(const ZUR_UROICE*, PGMIO_BITFIELD*)
-{
-    PGMIO_INTERNAL_ERROR("not available: pgmio_swap_meab_ram_columns");
-}

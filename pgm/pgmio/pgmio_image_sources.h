@@ -8,6 +8,7 @@
 // operations read the registered providers without locking.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 class PGMIO_BITFIELD;
@@ -42,5 +43,17 @@ bool pgmio_device_has_pcf_info(const ZUR_UROICE& device);
 const std::vector<PGMIO_PCF_FILE_INFO*>* pgmio_device_pcf_file_info(const ZUR_UROICE& device);
 void pgmio_untaint_image(const ZUR_UROICE* device, PGMIO_BITFIELD* image);
 
-// The column swap of the programming-file front end.
+// The column swap of the programming-file front end: mirrors the bit order of every MEAB RAM
+// column segment of the image's main bytes for devices of user families 14, 15, 17, 47 and 53
+// (others are left alone) and flips the image's tainted flag.  Missing constants of a handled
+// family and segments outside the image are internal errors: the image must be of the
+// device's size.
 void pgmio_swap_meab_ram_columns(const ZUR_UROICE* device, PGMIO_BITFIELD* image);
+// Whether the device's images are mirrored by the swap.
+bool pgmio_meab_ram_family(const ZUR_UROICE* device);
+// Whether every segment of the device's table lies inside an image of n_cram_bits bits, so
+// that a file can be judged before the swap runs (true for families the swap leaves alone and
+// where the device's constants lack what the swap needs: the swap reports that itself).
+bool pgmio_meab_ram_fits(const ZUR_UROICE* device, std::uint64_t n_cram_bits);
+// The swap on raw main-image bytes of n_cram_bits bits, without a flag.
+void pgmio_mirror_meab_ram_bytes(const ZUR_UROICE* device, unsigned char* bytes, std::uint64_t n_cram_bits);

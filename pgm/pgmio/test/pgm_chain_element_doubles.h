@@ -12,6 +12,7 @@
 #include "pgmio_bit_vector.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_chain_services.h"
+#include "pgmio_pofio_services.h"
 #include "pgmio_dev_info_manager.h"
 #include "pgmio_image_sources.h"
 #include "pgmio_pcf_fixtures.h"
@@ -336,7 +337,9 @@ public:
     std::vector<CALL> calls;
 
     bool write_pof_file(const ZUR_UROICE* device, const std::string& kind, const FIO_PATH& target,
-                        const PGMIO_BITFIELD* image, const std::string& name, bool use_sec) override
+                        const PGMIO_BITFIELD* image, const std::string& name, PGMIO_SENSITIVITY_MAP*,
+                        const PGMIO_PR_MASK*, const PGMIO_REGION_MASK*, std::vector<std::string>*, std::uint32_t,
+                        bool use_sec, bool, std::uint32_t) override
     {
         calls.push_back({device->get_name(), kind, target.fullpath(), name, use_sec, *image->get_clamp_vector()});
         return result;

@@ -156,9 +156,8 @@ TEST(PgmioBitfieldChecksum, TaintedImagesAreSummedUntainted)
     const ZUR_UROICE* device = pcf.device("ZQ10", 5);
     PGMIO_BITFIELD image = image_of({0x01, 0x03, 0x10});
     image.set_tainted_flag(true);
-    // Without the front end's column swap there is nothing to untaint with.
-    EXPECT_FATAL_INTERNAL_ERROR(image.compute_checksum(device, true, 0, 0),
-                                "not available: pgmio_swap_meab_ram_columns", "PGMIO");
+    // The library's own column swap leaves a family without MEAB RAM columns as it is.
+    EXPECT_EQ(image.compute_checksum(device, true, 0, 0), 0x01u + 0x03u + 0x10u);
     PGMIO_TEST_MEAB_SWAP swap(0, 2);
     EXPECT_EQ(image.compute_checksum(device, true, 0, 0), 0x80u + 0xC0u + 0x10u);
     EXPECT_EQ(image.get_base_address()[0], 0x01);  // the image itself is not changed

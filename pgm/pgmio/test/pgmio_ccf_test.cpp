@@ -860,8 +860,6 @@ TEST(PgmioCcf, WritersGoThroughTheirProviders)
     EXPECT_FALSE(unwritable->write_smh());
 
     PGMIO_BITFIELD image("t", 64);
-    EXPECT_FATAL_INTERNAL_ERROR(PGMIO_CCF::write_pof(FIO_PATH("/tmp/out/x.pof"), &image, fpga),
-                                "not available: PGMIO_POFIO::write_pof_file", "PGMIO");
     CHAIN_TEST_POFIO pofio;
     EXPECT_TRUE(PGMIO_CCF::write_pof(FIO_PATH("/tmp/out/x.pof"), &image, fpga));
     ASSERT_EQ(pofio.calls.size(), 1u);

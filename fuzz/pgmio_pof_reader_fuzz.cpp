@@ -1,0 +1,146 @@
+// Feeds arbitrary bytes, as they are and wrapped in gzip, to the precheck and the reader of
+// POF-family files of every kind, for a device of a family whose images are mirrored in
+// memory (MEAB RAM columns).  A read may fail with a message; it may not stop with an internal
+// error or crash, hand out an image when it fails, or hand out an image of another size than the
+// device's when its kind carries CRAM.
+#include "msg_test.h"
+#include "pgmio_bitfield.h"
+#include "pgmio_chain_services.h"
+#include "pgmio_pof_test_world.h"
+#include "pgmio_pofio.h"
+#include "pgmio_pofio_services.h"
+#include "pgmio_pr_mask.h"
+#include "fio.h"
+
+#include <zlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+class FUZZ_SENSITIVITY final : public PGMIO_SENSITIVITY_MAP_SOURCE
+{
+public:
+    std::vector<unsigned char>* get_block_data(PGMIO_SENSITIVITY_MAP*, unsigned) override { return nullptr; }
+    PGMIO_SENSITIVITY_MAP* create_map(const std::vector<unsigned char>&, const std::string&) override
+    {
+        return new PGMIO_SENSITIVITY_MAP();
+    }
+};
+
+struct FUZZ_FILES
+{
+    std::string folder;
+    FUZZ_FILES()
+    {
+        char name[] = "/tmp/pof_fuzz_XXXXXX";
+        if (mkdtemp(name) == nullptr)
+            std::abort();
+        folder = name;
+        msg_test_start_capture();
+    }
+    ~FUZZ_FILES()
+    {
+        for (const char* kind : {"pof", "sof", "msf", "pmsf", "psm", "jic"})
+        {
+            unlink((folder + "/in." + kind).c_str());
+            unlink((folder + "/gz." + kind).c_str());
+        }
+        rmdir(folder.c_str());
+    }
+};
+
+FUZZ_FILES& files()
+{
+    static FUZZ_FILES f;
+    return f;
+}
+
+bool write_file(const std::string& path, const std::string& bytes)
+{
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr)
+        return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    return std::fclose(out) == 0 && ok;
+}
+
+bool write_gzip(const std::string& path, const std::string& bytes)
+{
+    gzFile out = gzopen(path.c_str(), "wb");
+    if (out == nullptr)
+        return false;
+    const bool ok = bytes.empty() || gzwrite(out, bytes.data(), static_cast<unsigned>(bytes.size())) > 0;
+    return gzclose(out) == Z_OK && ok;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > (1u << 20))
+        return 0;
+    FUZZ_FILES& f = files();
+    static POF_TEST_WORLD* world = nullptr;
+    static const ZUR_UROICE* device = nullptr;
+    static FUZZ_SENSITIVITY sensitivity;
+    if (world == nullptr)
+    {
+        world = new POF_TEST_WORLD();
+        POF_TEST_DEVICE d;
+        d.name = "M14";
+        d.family = 14;
+        d.bits = 256;
+        d.option_bits = 32;
+        d.frame_bits = 16;
+        d.meab_entries = {{3, 0, 2, 4, 9, 0, 2}};
+        d.tags["sof"] = {1, 2, 3, 17, 18, 19, 21, 22, 23, 25, 31, 36, 41, 42, 47, 51, 52, 53, 56, 59, 8};
+        d.tags["pof"] = {1, 2, 17, 44, 19, 29, 30, 35, 8};
+        d.tags["msf"] = {1, 2, 32, 33, 34, 37, 38, 48, 49, 50, 57, 8};
+        d.tags["pmsf"] = {1, 2, 17, 32, 33, 45, 46, 8};
+        d.tags["psm"] = {1, 2, 17, 45, 46, 8};
+        d.tags["jic"] = {1, 2, 17, 26, 27, 28, 30, 8};
+        device = world->add(d);
+        pgmio_register_sensitivity_map_source(&sensitivity);
+    }
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    for (const char* kind : {"pof", "sof", "msf", "pmsf", "psm", "jic"})
+    {
+        const std::string plain = f.folder + "/in." + kind;
+        const std::string packed = f.folder + "/gz." + kind;
+        if (!write_file(plain, bytes) || !write_gzip(packed, bytes))
+            std::abort();
+        for (const std::string& path : {plain, packed})
+        {
+            msg_test_clear_messages();
+            const ZUR_UROICE* found = nullptr;
+            std::string name;
+            (void)pgmio_precheck_pof_file(FIO_PATH(path), &found, &name, false);
+            (void)pgmio_precheck_pof_file(FIO_PATH(path), &found, &name, true);
+            PGMIO_POFIO pofio(device, kind);
+            PGMIO_BITFIELD* image = nullptr;
+            PGMIO_SENSITIVITY_MAP* map = nullptr;
+            PGMIO_PR_MASK* pr_mask = nullptr;
+            PGMIO_REGION_MASK* sp_mask = nullptr;
+            const bool ok = pofio.read_pof_file(FIO_PATH(path), &image, &map, &pr_mask, &sp_mask);
+            if (!ok && (image != nullptr || map != nullptr || pr_mask != nullptr || sp_mask != nullptr))
+                std::abort();
+            if (ok && image == nullptr)
+                std::abort();
+            if (ok && image->get_base_address() != nullptr && image->get_bit_size() == 256 &&
+                !image->get_tainted_flag())
+                std::abort();  // an image of the device's size is mirrored in memory
+            delete image;
+            delete map;
+            delete pr_mask;
+            delete sp_mask;
+            if (msg_test_count(MSG_TEST_INTERNAL_ERROR) != 0)
+                std::abort();
+        }
+    }
+    return 0;
+}
