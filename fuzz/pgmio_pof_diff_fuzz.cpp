@@ -14,6 +14,7 @@
 #include "pgm_chain_element_doubles.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_chain_services.h"
+#include "pgmio_pofio_services.h"
 #include "pgmio_pcf_fixtures.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pof_diff.h"
@@ -37,7 +38,8 @@ class NULL_POFIO final : public PGMIO_POFIO_ENGINE
 {
 public:
     bool write_pof_file(const ZUR_UROICE*, const std::string&, const FIO_PATH&, const PGMIO_BITFIELD* image,
-                        const std::string&, bool) override
+                        const std::string&, PGMIO_SENSITIVITY_MAP*, const PGMIO_PR_MASK*, const PGMIO_REGION_MASK*,
+                        std::vector<std::string>*, std::uint32_t, bool, bool, std::uint32_t) override
     {
         if (image == nullptr || image->get_byte_size() != TOP + 1)
             std::abort();

@@ -6,6 +6,7 @@
 #include "pgm_chain_element_doubles.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_chain_services.h"
+#include "pgmio_pofio_services.h"
 #include "pgmio_hex_test_parse.h"
 #include "pgmio_pcf_fixtures.h"
 #include "pgmio_pcf_info_export.h"
@@ -66,7 +67,8 @@ public:
     DIFF_POFIO() : m_replaced(pgmio_register_pofio_engine(this)) {}
     ~DIFF_POFIO() override { pgmio_register_pofio_engine(m_replaced); }
     bool write_pof_file(const ZUR_UROICE*, const std::string&, const FIO_PATH& target_path, const PGMIO_BITFIELD* image,
-                        const std::string&, bool) override
+                        const std::string&, PGMIO_SENSITIVITY_MAP*, const PGMIO_PR_MASK*, const PGMIO_REGION_MASK*,
+                        std::vector<std::string>*, std::uint32_t, bool, bool, std::uint32_t) override
     {
         target = target_path.fullpath();
         bytes.assign(image->get_base_address(), image->get_base_address() + image->get_byte_size());
