@@ -202,7 +202,8 @@ bool PGMIO_SVF::open_output_file()
         {
             const PGMIO_PCF_INFO* info = element->get_pcf_info();
             std::string line = "!Device #" + std::to_string(number++) + ": ";
-            line += comment_safe(info != nullptr ? info->get_jtag_device_name() : element->get_device()->get_name());
+            const bool named = info != nullptr && !info->get_jtag_device_name().empty();
+            line += comment_safe(named ? info->get_jtag_device_name() : element->get_device()->get_name());
             FIO_STAT status;
             const std::string file = info != nullptr ? info->get_pof_filename().fullpath() : std::string();
             if (info == nullptr || !info->is_obj_loaded() || file.empty() || !FIO_FILE_SYSTEM::status(file, &status))
