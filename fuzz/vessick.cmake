@@ -98,3 +98,8 @@ suite_fuzz(pgmio_ccf_ru_info
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_ccf_ru_info_fuzz.cpp ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/pgmio_pcf_fixtures.cpp
   LINK vessick_objects
   INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)
+
+# vessick: the SVF writer's TCK frequency texts.
+suite_fuzz(pgmio_parse_tck_frequency
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_parse_tck_frequency_fuzz.cpp
+  LINK vessick_objects)
