@@ -811,14 +811,3 @@ void PGMIO_SVF::unlock_brannow_for_program(bool, char*) { PGMIO_SVF_NOT_AVAILABL
 void PGMIO_SVF::shift_hollerd_addr(unsigned* const, unsigned* const) { PGMIO_SVF_NOT_AVAILABLE("shift_hollerd_addr"); }
 void PGMIO_SVF::enable_en4b_in_ip(bool) { PGMIO_SVF_NOT_AVAILABLE("enable_en4b_in_ip"); }
 void PGMIO_SVF::generate_sfl_ncs_for_chain(bool, unsigned) { PGMIO_SVF_NOT_AVAILABLE("generate_sfl_ncs_for_chain"); }
-void PGMIO_SVF::generate_hollerd_data() { PGMIO_SVF_NOT_AVAILABLE("generate_hollerd_data"); }
-void PGMIO_SVF::generate_hollerd_pgm_done_data() { PGMIO_SVF_NOT_AVAILABLE("generate_hollerd_pgm_done_data"); }
-void PGMIO_SVF::generate_hollerd_shift_data(unsigned, const unsigned char**, unsigned* const, unsigned* const, bool)
-{
-    PGMIO_SVF_NOT_AVAILABLE("generate_hollerd_shift_data");
-}
-bool PGMIO_SVF::generate_hollerd_siid() { PGMIO_SVF_NOT_AVAILABLE("generate_hollerd_siid"); }
-void PGMIO_SVF::generate_brannow_data(unsigned long**, unsigned long**, unsigned*, bool)
-{
-    PGMIO_SVF_NOT_AVAILABLE("generate_brannow_data");
-}
