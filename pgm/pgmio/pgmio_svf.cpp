@@ -138,35 +138,9 @@ void PGMIO_SVF::write_line(const std::string& text)
 
 void PGMIO_SVF::free_write_buffers()
 {
-    for (std::uint32_t i = 0; i < m_n_devices; ++i)
-    {
-        if (m_device_data)
-            delete[] m_device_data[i];
-        if (m_device_mask)
-            delete[] m_device_mask[i];
-    }
-    delete[] m_device_data;
-    delete[] m_device_mask;
-    delete[] m_shift_source;
-    delete[] m_pcf_info;
-    delete[] m_column_data;
-    delete[] m_column_mask;
-    delete[] m_column_mask2;
-    delete[] m_column_first_row;
-    delete[] m_column_n_rows;
-    delete[] m_dr_length;
-    delete[] m_ir_buffer;
-    delete[] m_chain_data;
-    delete[] m_chain_mask;
-    delete[] m_chain_zeros;
-    delete[] m_chain_tdi;
+    free_device_arrays();
     delete[] m_end_state;
     delete[] m_last_sdr_mask;
-    m_device_data = m_device_mask = m_shift_source = nullptr;
-    m_pcf_info = nullptr;
-    m_column_data = m_column_mask = m_column_mask2 = nullptr;
-    m_column_first_row = m_column_n_rows = m_dr_length = nullptr;
-    m_ir_buffer = m_chain_data = m_chain_mask = m_chain_zeros = m_chain_tdi = nullptr;
     m_end_state = nullptr;
     m_last_sdr_mask = nullptr;
     m_last_sdr_mask_bits = m_last_sdr_mask_bytes = 0;
@@ -255,21 +229,9 @@ bool PGMIO_SVF::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, std::
     if (ok)
     {
         m_end_state = new_zeroed<char>(257);
-        m_pcf_info = new_zeroed<PGMIO_PCF_INFO*>(n);
-        m_column_data = new_zeroed<std::uint32_t*>(n);
-        m_column_mask = new_zeroed<std::uint32_t*>(n);
-        m_column_mask2 = new_zeroed<std::uint32_t*>(n);
-        m_column_first_row = new_zeroed<std::uint32_t>(n);
-        m_column_n_rows = new_zeroed<std::uint32_t>(n);
-        m_dr_length = new_zeroed<std::uint32_t>(n);
-        m_shift_source = new_zeroed<unsigned char*>(n);
-        m_device_data = new_zeroed<unsigned char*>(n);
-        m_device_mask = new_zeroed<unsigned char*>(n);
         delete[] m_hollerd_security_p;
         m_hollerd_security_p = new_zeroed<unsigned char>(n);
-        ok = m_end_state && m_pcf_info && m_column_data && m_column_mask && m_column_mask2 && m_column_first_row &&
-             m_column_n_rows && m_dr_length && m_shift_source && m_device_data && m_device_mask &&
-             m_hollerd_security_p;
+        ok = allocate_device_arrays(n) && m_end_state && m_hollerd_security_p;
         if (!ok)
             post_message(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
     }
@@ -528,19 +490,8 @@ bool PGMIO_SVF::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, std::
 
     if (ok)
     {
-        m_total_ir_length = static_cast<std::uint32_t>(total_ir);
-        m_ir_buffer_bits = std::max<std::uint32_t>(m_total_ir_length, 60);
-        m_total_dr_length = static_cast<std::uint32_t>(total_dr);
-        const std::uint64_t dr_bytes = (total_dr - 1) / 8 + 1;
-        m_ir_buffer = new_zeroed<unsigned char>((m_ir_buffer_bits + 7) / 8);
-        m_chain_data = new_zeroed<unsigned char>(dr_bytes);
-        m_chain_mask = new_zeroed<unsigned char>(dr_bytes);
-        m_chain_zeros = new_zeroed<unsigned char>(dr_bytes);
-        m_chain_tdi = new_zeroed<unsigned char>(dr_bytes);
-        ok = m_ir_buffer && m_chain_data && m_chain_mask && m_chain_zeros && m_chain_tdi;
-        if (ok)
-            std::memset(m_chain_tdi, 0xFF, dr_bytes);
-        else
+        ok = allocate_chain_buffers(static_cast<std::uint32_t>(total_ir), static_cast<std::uint32_t>(total_dr));
+        if (!ok)
             post_message(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
     }
     bool opened = false;

@@ -1,6 +1,7 @@
 // The word passes of the HOLLERD and QEVV flash devices (main flash, user flash, programming
 // done, silicon ID) and the column data of the BRANNOW configuration devices.
 #include "pgmio_svf.h"
+#include "pgmio_svf_internal.h"
 
 #include "cfg.h"
 #include "pgm_chain_element.h"
@@ -16,19 +17,6 @@
 
 namespace {
 
-inline void set_bit(unsigned char* buffer, std::uint64_t index, bool value)
-{
-    const unsigned char bit = static_cast<unsigned char>(1u << (index % 8));
-    if (value)
-        buffer[index / 8] |= bit;
-    else
-        buffer[index / 8] &= static_cast<unsigned char>(~bit);
-}
-
-inline bool get_bit(const unsigned char* buffer, std::uint64_t index)
-{
-    return (buffer[index / 8] >> (index % 8)) & 1u;
-}
 
 int family_of(const PGM_CHAIN_ELEMENT* element)
 {
@@ -174,18 +162,18 @@ void PGMIO_SVF::generate_hollerd_shift_data(unsigned n_steps, const unsigned cha
                 }
                 std::fill(words[k].begin(), words[k].end(), 0);
                 for (unsigned l = 0; l < length; ++l)
-                    set_bit(words[k].data(), l,
-                            m_blank_checking || get_bit(data[k], std::uint64_t(j) * length + (length - 1 - l)));
+                    pgmio_svf_set_bit(words[k].data(), l,
+                            m_blank_checking || pgmio_svf_get_bit(data[k], std::uint64_t(j) * length + (length - 1 - l)));
                 if (starts[k] == 0)
                 {
                     const unsigned done_step = done_location[k] >> 4, done_bit = done_location[k] & 0xF;
                     if (j == done_step && done_bit < length && (m_action == 3 || pgm_done))
-                        set_bit(words[k].data(), length - 1 - done_bit, false);
+                        pgmio_svf_set_bit(words[k].data(), length - 1 - done_bit, false);
                     const unsigned security_step = security_location[k] >> 4;
                     const unsigned security_bit = security_location[k] & 0xF;
                     if (j == security_step && security_bit < length && pgm_done && m_hollerd_security_p != nullptr &&
                         m_hollerd_security_p[k])
-                        set_bit(words[k].data(), length - 1 - security_bit, false);
+                        pgmio_svf_set_bit(words[k].data(), length - 1 - security_bit, false);
                 }
                 word_p[k] = words[k].data();
                 mask_p[k] = masks[k].data();
@@ -278,10 +266,10 @@ bool PGMIO_SVF::generate_hollerd_siid()
         for (unsigned b = 0; b < bits_per_entry; ++b)
         {
             const unsigned f = entry * bits_per_entry + b;
-            bool value = get_bit(hlr->m_siid->data(), f);
+            bool value = pgmio_svf_get_bit(hlr->m_siid->data(), f);
             if (family == 41 && b >= bits_per_entry - 8)
                 value = (swid >> (f % 8)) & 1u;
-            set_bit(ids[i].data(), b, value);
+            pgmio_svf_set_bit(ids[i].data(), b, value);
         }
         data[i] = ids[i].data();
         starts[i] = hlr->m_total_unvm_size / 16 + hlr->m_unvm_start_addr + 32;
@@ -358,7 +346,7 @@ void PGMIO_SVF::generate_brannow_data(unsigned long** data, unsigned long** mask
             {
                 lengths[j] = part[j] ? register_length[j] + 2 : 1;
                 for (unsigned b = 0; b < lengths[j]; ++b)
-                    set_bit(bits[j].data(), b, true);
+                    pgmio_svf_set_bit(bits[j].data(), b, true);
             }
             load_dr(lengths.data(), bits_p.data(), nullptr);
             set_column_address(m_column);
@@ -381,14 +369,14 @@ void PGMIO_SVF::generate_brannow_data(unsigned long** data, unsigned long** mask
             lengths[j] = register_length[j] + offset;
             if (!program)
             {
-                set_bit(bits[j].data(), 1, true);  // expected bits 0 and 1: 0, 1
-                set_bit(mask_bits[j].data(), 0, true);
-                set_bit(mask_bits[j].data(), 1, true);
+                pgmio_svf_set_bit(bits[j].data(), 1, true);  // expected bits 0 and 1: 0, 1
+                pgmio_svf_set_bit(mask_bits[j].data(), 0, true);
+                pgmio_svf_set_bit(mask_bits[j].data(), 1, true);
             }
             for (unsigned b = 0; b < 16 && b < register_length[j]; ++b)
             {
-                set_bit(bits[j].data(), offset + b, (value >> b) & 1u);
-                set_bit(mask_bits[j].data(), offset + b, (mask_value >> b) & 1u);
+                pgmio_svf_set_bit(bits[j].data(), offset + b, (value >> b) & 1u);
+                pgmio_svf_set_bit(mask_bits[j].data(), offset + b, (mask_value >> b) & 1u);
             }
         }
         if (program)

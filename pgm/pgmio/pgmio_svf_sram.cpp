@@ -2,6 +2,7 @@
 // checks and ICB preparation, the oscillator bypass and I/O configuration reload around the
 // configuration, and the configuration and start-up of JTAG-configured FPGAs.
 #include "pgmio_svf.h"
+#include "pgmio_svf_internal.h"
 
 #include "dstr_enums.h"
 #include "pgm_chain_element.h"
@@ -25,19 +26,6 @@
 
 namespace {
 
-inline void set_bit(unsigned char* buffer, std::uint64_t index, bool value)
-{
-    const unsigned char bit = static_cast<unsigned char>(1u << (index % 8));
-    if (value)
-        buffer[index / 8] |= bit;
-    else
-        buffer[index / 8] &= static_cast<unsigned char>(~bit);
-}
-
-inline bool get_bit(const unsigned char* buffer, std::uint64_t index)
-{
-    return (buffer[index / 8] >> (index % 8)) & 1u;
-}
 
 // A zeroed scan buffer of `bits` bits.
 std::vector<unsigned char> scan_buffer(std::uint64_t bits)
@@ -48,7 +36,7 @@ std::vector<unsigned char> scan_buffer(std::uint64_t bits)
 void put_word(std::vector<unsigned char>& buffer, std::uint64_t at, std::uint32_t value)
 {
     for (unsigned b = 0; b < 32; ++b)
-        set_bit(buffer.data(), at + b, (value >> b) & 1u);
+        pgmio_svf_set_bit(buffer.data(), at + b, (value >> b) & 1u);
 }
 
 // The flash width and block address (block kind 8, the last one) of an on-chip-flash device;
@@ -198,12 +186,12 @@ void PGMIO_SVF::create_quillstoke_address_vector(const unsigned* addresses, unsi
         const PGM_CHAIN_ELEMENT* element = (*m_chain)[k];
         if (element->get_operation_mask() == 0)
         {
-            set_bit(buffer, at++, false);
+            pgmio_svf_set_bit(buffer, at++, false);
             continue;
         }
         const std::uint32_t word = std::uint32_t((std::uint64_t(addresses[k]) + offset_bits / 8) >> 2);
         for (int b = 22; b >= 0; --b)
-            set_bit(buffer, at++, (word >> b) & 1u);
+            pgmio_svf_set_bit(buffer, at++, (word >> b) & 1u);
     }
     load_ir(515, 1, nullptr, 0xFFFFFFFFu, true);
     create_statement(SVF_SDR, unsigned(at), reinterpret_cast<const char*>(buffer), nullptr, nullptr, nullptr, nullptr);
@@ -217,7 +205,7 @@ void PGMIO_SVF::create_quillstoke_dsm_verify_vector(unsigned char* buffer)
     const std::size_t n = m_chain->size();
     std::vector<unsigned char> zeros = scan_buffer(n);
     for (std::size_t i = 0; i < n; ++i)
-        set_bit(buffer, i, (*m_chain)[n - 1 - i]->get_operation_mask() != 0);
+        pgmio_svf_set_bit(buffer, i, (*m_chain)[n - 1 - i]->get_operation_mask() != 0);
     create_statement(SVF_SDR, unsigned(n), reinterpret_cast<const char*>(zeros.data()),
                      reinterpret_cast<const char*>(buffer), reinterpret_cast<const char*>(buffer), nullptr, nullptr);
 }
@@ -341,7 +329,7 @@ void PGMIO_SVF::reconfigure_iocsr()
         const std::uint64_t bits = std::uint64_t(n) + s - 1;
         std::vector<unsigned char> data = scan_buffer(bits);
         for (std::uint32_t b = 0; b < s; ++b)
-            set_bit(data.data(), i + b, get_bit(cff, b));
+            pgmio_svf_set_bit(data.data(), i + b, pgmio_svf_get_bit(cff, b));
         m_svf_file << "STATE RESET;\n";
         create_statement(SVF_RUNTEST, "IDLE", 8192, "IDLE", nullptr);
         load_ir(13, 1000, nullptr, i, true);
@@ -394,11 +382,11 @@ void PGMIO_SVF::generate_plov_data()
         }
         std::vector<unsigned char> scan = scan_buffer(t);
         for (std::uint64_t k = 0; k < h; ++k)
-            set_bit(scan.data(), i + k, true);
+            pgmio_svf_set_bit(scan.data(), i + k, true);
         const unsigned char* bits = stream->get_base_address();
         for (std::uint64_t k = 0; k < b; ++k)
-            if (get_bit(bits, k))
-                set_bit(scan.data(), i + h + k, true);
+            if (pgmio_svf_get_bit(bits, k))
+                pgmio_svf_set_bit(scan.data(), i + h + k, true);
         stream.reset();
 
         const PGMIO_DEVICE_INFO* plov = device->get_info();
@@ -421,7 +409,7 @@ void PGMIO_SVF::generate_plov_data()
         load_ir(4, 5, nullptr, i, true);
         const std::uint64_t check_bits = (n - 1) + status_bits;
         std::vector<unsigned char> zeros = scan_buffer(check_bits), expected = scan_buffer(check_bits);
-        set_bit(expected.data(), i + done_bit, true);
+        pgmio_svf_set_bit(expected.data(), i + done_bit, true);
         create_statement(SVF_SDR, unsigned(check_bits), reinterpret_cast<const char*>(zeros.data()),
                          reinterpret_cast<const char*>(expected.data()), reinterpret_cast<const char*>(expected.data()),
                          nullptr, nullptr);

@@ -1,6 +1,7 @@
 // The SVF writer's TAP primitives: chain-wide instruction loads, data scans, waits, the stream
 // builders of per-device registers and the configuration DMA command.
 #include "pgmio_svf.h"
+#include "pgmio_svf_internal.h"
 
 #include "pgm_chain_element.h"
 #include "pgmio_jtag_info.h"
@@ -12,40 +13,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-
-namespace {
-
-inline void set_bit(unsigned char* buffer, std::uint64_t index, bool value)
-{
-    const unsigned char bit = static_cast<unsigned char>(1u << (index % 8));
-    if (value)
-        buffer[index / 8] |= bit;
-    else
-        buffer[index / 8] &= static_cast<unsigned char>(~bit);
-}
-
-inline bool get_bit(const unsigned char* buffer, std::uint64_t index)
-{
-    return (buffer[index / 8] >> (index % 8)) & 1u;
-}
-
-// Copies `n` bits of `source` from bit 0 into `destination` from bit `at`.
-void copy_bits_at(unsigned char* destination, std::uint64_t at, const unsigned char* source, std::uint64_t n)
-{
-    if (n == 0)
-        return;
-    if (at % 8 == 0)
-    {
-        std::memcpy(destination + at / 8, source, n / 8);
-        for (std::uint64_t i = n / 8 * 8; i < n; ++i)
-            set_bit(destination, at + i, get_bit(source, i));
-        return;
-    }
-    for (std::uint64_t i = 0; i < n; ++i)
-        set_bit(destination, at + i, get_bit(source, i));
-}
-
-}  // namespace
 
 void PGMIO_SVF::load_ir(unsigned instruction, unsigned wait_us, char* comment, unsigned target, bool bypass_85)
 {
@@ -122,7 +89,7 @@ void PGMIO_SVF::load_ir(unsigned instruction, unsigned wait_us, char* comment, u
         }
         const unsigned length = device->ir_length();
         for (unsigned b = 0; b < length && position < m_ir_buffer_bits; ++b, ++position)
-            set_bit(m_ir_buffer, position, b < 64 && ((value >> b) & 1u));
+            pgmio_svf_set_bit(m_ir_buffer, position, b < 64 && ((value >> b) & 1u));
     }
 
     if (surplus != 0)
@@ -152,7 +119,7 @@ void PGMIO_SVF::load_dr(const unsigned* lengths, unsigned char** tdi, char* comm
     for (std::uint32_t d = 0; d < m_n_devices; ++d)
     {
         PGMIO_ASSERT(position + lengths[d] <= m_total_dr_length);
-        copy_bits_at(m_chain_data, position, tdi[d], lengths[d]);
+        pgmio_svf_copy_bits(m_chain_data, position, tdi[d], lengths[d]);
         position += lengths[d];
     }
     create_statement(SVF_SDR, unsigned(position), reinterpret_cast<const char*>(m_chain_data), nullptr, nullptr,
@@ -166,12 +133,12 @@ void PGMIO_SVF::read_dr(std::uint32_t* lengths, unsigned char** expected, unsign
     for (std::uint32_t d = 0; d < m_n_devices; ++d)
     {
         PGMIO_ASSERT(position + lengths[d] <= m_total_dr_length);
-        copy_bits_at(m_chain_data, position, expected[d], lengths[d]);
+        pgmio_svf_copy_bits(m_chain_data, position, expected[d], lengths[d]);
         if (masks != nullptr && masks[d] != nullptr)
-            copy_bits_at(m_chain_mask, position, masks[d], lengths[d]);
+            pgmio_svf_copy_bits(m_chain_mask, position, masks[d], lengths[d]);
         else
             for (std::uint32_t i = 0; i < lengths[d]; ++i)
-                set_bit(m_chain_mask, position + i, false);
+                pgmio_svf_set_bit(m_chain_mask, position + i, false);
         position += lengths[d];
     }
     std::string text = comment != nullptr ? comment : "";
@@ -189,11 +156,11 @@ void PGMIO_SVF::swap_dr(const unsigned* lengths, unsigned char** tdi, unsigned c
     for (std::uint32_t d = 0; d < m_n_devices; ++d)
     {
         PGMIO_ASSERT(position + lengths[d] <= m_total_dr_length);
-        copy_bits_at(m_chain_tdi, position, tdi[d], lengths[d]);
-        copy_bits_at(m_chain_data, position, expected[d], lengths[d]);
+        pgmio_svf_copy_bits(m_chain_tdi, position, tdi[d], lengths[d]);
+        pgmio_svf_copy_bits(m_chain_data, position, expected[d], lengths[d]);
         if (masks != nullptr && masks[d] != nullptr)
         {
-            copy_bits_at(m_chain_mask, mask_position, masks[d], lengths[d]);
+            pgmio_svf_copy_bits(m_chain_mask, mask_position, masks[d], lengths[d]);
             mask_position += lengths[d];
         }
         position += lengths[d];
@@ -202,7 +169,7 @@ void PGMIO_SVF::swap_dr(const unsigned* lengths, unsigned char** tdi, unsigned c
                      reinterpret_cast<const char*>(m_chain_data), reinterpret_cast<const char*>(m_chain_mask), nullptr,
                      comment);
     for (std::uint64_t i = 0; i < position; ++i)
-        set_bit(m_chain_tdi, i, true);
+        pgmio_svf_set_bit(m_chain_tdi, i, true);
 }
 
 void PGMIO_SVF::runtest(const char* run_state, unsigned wait_us, const char* end_state, char* comment)
@@ -224,7 +191,7 @@ unsigned PGMIO_SVF::make_first_to_last_shift_stream(const std::vector<const PGM_
     for (const PGM_BIT_ARRAY* a : arrays)
         if (a->n_bits() >= 2)
         {
-            copy_bits_at(*stream, dst_index, a->data(), a->n_bits());
+            pgmio_svf_copy_bits(*stream, dst_index, a->data(), a->n_bits());
             dst_index += a->n_bits();
         }
     if (!(dst_index <= n_tdi_bits))
@@ -263,7 +230,7 @@ unsigned PGMIO_SVF::make_last_to_first_shift_stream(const std::vector<const PGM_
     std::uint64_t dst_index = 0;
     for (auto it = arrays.rbegin(); it != arrays.rend(); ++it)
     {
-        copy_bits_at(*stream, dst_index, (*it)->data(), (*it)->n_bits());
+        pgmio_svf_copy_bits(*stream, dst_index, (*it)->data(), (*it)->n_bits());
         dst_index += (*it)->n_bits();
     }
     if (dst_index != n_tdi_bits)
@@ -285,8 +252,8 @@ void PGMIO_SVF::make_tdo_stream(const std::vector<const PGM_BIT_ARRAY*>& arrays,
         if (a->n_bits() >= 2)
         {
             for (unsigned i = 0; i < a->n_bits(); ++i)
-                if (get_bit(a->data(), i))
-                    set_bit(*stream, dst_index + i, true);
+                if (pgmio_svf_get_bit(a->data(), i))
+                    pgmio_svf_set_bit(*stream, dst_index + i, true);
             dst_index += a->n_bits();
         }
     if (n_tdi_bits - dst_index != 1)
@@ -309,13 +276,13 @@ void PGMIO_SVF::make_command(PGMIO_CONF_DMA_INSTRUCTION instruction, std::uint32
     std::unique_ptr<unsigned char[]> tdi(new unsigned char[n_bytes]());
     std::unique_ptr<unsigned char[]> tdo(new unsigned char[n_bytes]());
     std::unique_ptr<unsigned char[]> mask(new unsigned char[n_bytes]());
-    copy_bits_at(tdi.get(), bit_offset, command, 80);
+    pgmio_svf_copy_bits(tdi.get(), bit_offset, command, 80);
     create_statement(SVF_SDR, unsigned(n_bits), reinterpret_cast<const char*>(tdi.get()), nullptr, nullptr, nullptr,
                      nullptr);
     if (instruction == 0)
     {
         command[8] = command[9] = 0;
-        copy_bits_at(tdi.get(), bit_offset, command, 80);
+        pgmio_svf_copy_bits(tdi.get(), bit_offset, command, 80);
     }
     // A wait that carries no ENDSTATE.
     std::string line = "RUNTEST";
@@ -325,7 +292,7 @@ void PGMIO_SVF::make_command(PGMIO_CONF_DMA_INSTRUCTION instruction, std::uint32
     std::strcpy(m_run_state, "IDLE");
     m_svf_file << line;
     if (bit_offset + 79 < n_bits)
-        set_bit(mask.get(), bit_offset + 79, true);
+        pgmio_svf_set_bit(mask.get(), bit_offset + 79, true);
     create_statement(SVF_SDR, unsigned(n_bits), reinterpret_cast<const char*>(tdi.get()),
                      reinterpret_cast<const char*>(tdo.get()), reinterpret_cast<const char*>(mask.get()), nullptr,
                      nullptr);

@@ -99,23 +99,6 @@ struct SVF_CHAIN
     }
 };
 
-// The value of the first scan clause `opener` after `from` in `text`, as bits.
-std::vector<bool> scan_bits(const std::string& text, std::size_t from, const std::string& opener, unsigned n)
-{
-    std::size_t at = text.find(opener, from);
-    std::string hex;
-    if (at != std::string::npos)
-        for (at += opener.size(); at < text.size() && text[at] != ')'; ++at)
-            if (std::isxdigit(static_cast<unsigned char>(text[at])))
-                hex += text[at];
-    std::vector<bool> bits;
-    for (auto it = hex.rbegin(); it != hex.rend(); ++it)
-        for (int b = 0; b < 4; ++b)
-            bits.push_back((std::stoul(std::string(1, *it), nullptr, 16) >> b) & 1u);
-    bits.resize(n);
-    return bits;
-}
-
 const char* const REGTEST_HEADER = "!\n!\n!\n!NOTE \"CHECKSUM\" \"-\";\n!\n!\nFREQUENCY 1.00E+07 HZ;\n!\n!\n!\n"
                                    "TRST ABSENT;\nENDDR IDLE;\nENDIR IRPAUSE;\nSTATE IDLE;\n";
 
@@ -137,7 +120,7 @@ TEST(PgmioSvfDriver, PlovChainEndToEnd)
     const std::string before = std::string(REGTEST_HEADER) + "SIR 10 TDI (002);\nRUNTEST IDLE 50 TCK ENDSTATE IDLE;\n";
     ASSERT_EQ(text.substr(0, before.size()), before);
     ASSERT_EQ(text.compare(before.size(), 15, "SDR 1064 TDI (0"), 0) << text;
-    const std::vector<bool> bits = scan_bits(text, before.size(), "TDI (", 1064);
+    const std::vector<bool> bits = svf_clause_bits(text, before.size(), "TDI (", 1064);
     for (std::uint32_t k = 0; k < 1064; ++k)
     {
         const bool expected = k < 32 ? true : k < 1032 ? bitstream.bit(k - 32) : false;

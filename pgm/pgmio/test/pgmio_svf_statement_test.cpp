@@ -14,30 +14,6 @@
 
 #include <random>
 
-namespace {
-
-// The scan value of one hexadecimal clause ("TDI (", ...) of `text`, line breaks removed,
-// as bits least significant first.
-std::vector<bool> clause_bits(const std::string& text, const std::string& opener, unsigned n)
-{
-    std::size_t at = text.find(opener);
-    std::string hex;
-    if (at != std::string::npos)
-        for (at += opener.size(); at < text.size() && text[at] != ')'; ++at)
-            if (std::isxdigit(static_cast<unsigned char>(text[at])))
-                hex += text[at];
-    std::vector<bool> bits;
-    for (auto it = hex.rbegin(); it != hex.rend(); ++it)
-    {
-        const unsigned v = unsigned(std::stoul(std::string(1, *it), nullptr, 16));
-        for (int b = 0; b < 4; ++b)
-            bits.push_back((v >> b) & 1u);
-    }
-    bits.resize(n);
-    return bits;
-}
-
-}  // namespace
 
 TEST(PgmioSvfStatement, ScanTexts)
 {
@@ -109,8 +85,8 @@ TEST(PgmioSvfStatement, LongScansBreakAtColumn256)
     std::vector<bool> expected;
     for (unsigned i = 0; i < 2000; ++i)
         expected.push_back((data[i / 8] >> (i % 8)) & 1u);
-    EXPECT_EQ(clause_bits(text, "TDI (", 2000), expected);
-    EXPECT_EQ(clause_bits(text, "TDO (", 2000), expected);
+    EXPECT_EQ(svf_clause_bits(text, 0, "TDI (", 2000), expected);
+    EXPECT_EQ(svf_clause_bits(text, 0, "TDO (", 2000), expected);
 }
 
 TEST(PgmioSvfStatement, OtherKindsAndComments)

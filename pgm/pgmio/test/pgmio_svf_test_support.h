@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <regex>
@@ -90,3 +91,22 @@ struct SVF_SCRATCH
         return text;
     }
 };
+
+// The value of the first scan clause `opener` ("TDI (", ...) at or after `from` in `text`, line
+// breaks skipped, as `n` bits least significant first.
+inline std::vector<bool> svf_clause_bits(const std::string& text, std::size_t from, const std::string& opener,
+                                         unsigned n)
+{
+    std::size_t at = text.find(opener, from);
+    std::string hex;
+    if (at != std::string::npos)
+        for (at += opener.size(); at < text.size() && text[at] != ')'; ++at)
+            if (std::isxdigit(static_cast<unsigned char>(text[at])))
+                hex += text[at];
+    std::vector<bool> bits;
+    for (auto it = hex.rbegin(); it != hex.rend(); ++it)
+        for (int b = 0; b < 4; ++b)
+            bits.push_back((std::stoul(std::string(1, *it), nullptr, 16) >> b) & 1u);
+    bits.resize(n);
+    return bits;
+}
