@@ -112,3 +112,8 @@ suite_fuzz(pgmio_pof_reader
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_pof_reader_fuzz.cpp
   LINK vessick_objects ZLIB::ZLIB
   INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)
+
+# vessick: the SVF writer's TCK frequency texts.
+suite_fuzz(pgmio_parse_tck_frequency
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_parse_tck_frequency_fuzz.cpp
+  LINK vessick_objects)

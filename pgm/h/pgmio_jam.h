@@ -79,10 +79,14 @@ public:
     // name; false (after EPGMIO_FILE_IO_ERROR) when none can be made.
     bool get_tmp_fname();
     unsigned get_init_count(PGM_CHAIN_ELEMENT* element) const;
-    // Compiles the STAPL text `jam_file` into a temporary byte-code file (*jbc_file) and
-    // stores the text's modification time; the conversion front end is not built yet: the
-    // fatal internal error "not available: PGMIO_JAM::convert_jam_to_jbc".
+    // Compiles the STAPL text `jam_file` into a new temporary byte-code file (*jbc_file, the
+    // caller's to remove) and stores the text's modification time.  A CRC mismatch is accepted
+    // only when the user says so at a prompt.  On false (message posted) no temporary file is
+    // left and *jbc_file is empty.
     static bool convert_jam_to_jbc(FIO_PATH jam_file, std::string* jbc_file, long long* time_stamp);
+    // Debug trace of a compiler message.
+    static void jbc_message(int is_error, const char* file, unsigned long line, const char* first_text,
+                            const char* second_text);
 
     // The JAM 2.0 program: template, composition, CRC statement.
     bool jam2_create_file(int kinds, PGMIO_JTAG_UNI_ENGINE* engine);

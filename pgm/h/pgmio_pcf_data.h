@@ -87,4 +87,17 @@ public:
     bool m_erase_op;
     bool m_sequence_op;
     bool m_program_done_op;
+
+protected:
+    // The per-file arrays of a writer run: m_pcf_info, the column arrays, m_dr_length,
+    // m_shift_source, m_device_data and m_device_mask with `n` zeroed entries each (the device
+    // buffers themselves stay null); false when memory cannot be had.
+    bool allocate_device_arrays(std::uint32_t n);
+    // The chain-wide buffers for `total_ir` instruction bits (at least 60) and `total_dr` data
+    // bits: m_ir_buffer, m_chain_data, m_chain_mask and m_chain_zeros zeroed, m_chain_tdi all
+    // ones; the three totals are set.  False when memory cannot be had.
+    bool allocate_chain_buffers(std::uint32_t total_ir, std::uint32_t total_dr);
+    // Frees the per-file arrays above (with the m_n_devices device buffers) and the chain-wide
+    // buffers, and sets every pointer back to null.
+    void free_device_arrays();
 };

@@ -97,11 +97,6 @@ void pgmio_jam_crc_update(unsigned short* crc, const char* text, unsigned length
     *crc = static_cast<unsigned short>(engine.update(*crc, reinterpret_cast<const unsigned char*>(text), length));
 }
 
-bool PGMIO_JAM::convert_jam_to_jbc(FIO_PATH, std::string*, long long*)
-{
-    PGMIO_INTERNAL_ERROR("not available: PGMIO_JAM::convert_jam_to_jbc");
-}
-
 void PGMIO_JAM::set_rmt_upd_file(std::string name, bool remote)
 {
     m_old_rmt_base_file = name.substr(0, name.find('\0'));

@@ -74,34 +74,8 @@ bool PGMIO_JAM::get_tmp_fname()
 
 void PGMIO_JAM::free_write_buffers()
 {
-    for (std::uint32_t i = 0; i < m_n_devices; ++i)
-    {
-        if (m_device_data)
-            delete[] m_device_data[i];
-        if (m_device_mask)
-            delete[] m_device_mask[i];
-    }
-    delete[] m_device_data;
-    delete[] m_device_mask;
-    delete[] m_shift_source;
-    delete[] m_pcf_info;
-    delete[] m_column_data;
-    delete[] m_column_mask;
-    delete[] m_column_mask2;
-    delete[] m_column_first_row;
-    delete[] m_column_n_rows;
-    delete[] m_dr_length;
-    delete[] m_ir_buffer;
-    delete[] m_chain_data;
-    delete[] m_chain_mask;
-    delete[] m_chain_zeros;
-    delete[] m_chain_tdi;
+    free_device_arrays();
     delete[] svf_apl_buffer;
-    m_device_data = m_device_mask = m_shift_source = nullptr;
-    m_pcf_info = nullptr;
-    m_column_data = m_column_mask = m_column_mask2 = nullptr;
-    m_column_first_row = m_column_n_rows = m_dr_length = nullptr;
-    m_ir_buffer = m_chain_data = m_chain_mask = m_chain_zeros = m_chain_tdi = nullptr;
     svf_apl_buffer = nullptr;
     svf_apl_buffer_size = svf_apl_buffer_index = 0;
 }
@@ -245,18 +219,7 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
     std::uint32_t kinds = 0;
     if (ok)
     {
-        m_pcf_info = new_zeroed<PGMIO_PCF_INFO*>(n);
-        m_column_data = new_zeroed<std::uint32_t*>(n);
-        m_column_mask = new_zeroed<std::uint32_t*>(n);
-        m_column_mask2 = new_zeroed<std::uint32_t*>(n);
-        m_column_first_row = new_zeroed<std::uint32_t>(n);
-        m_column_n_rows = new_zeroed<std::uint32_t>(n);
-        m_dr_length = new_zeroed<std::uint32_t>(n);
-        m_shift_source = new_zeroed<unsigned char*>(n);
-        m_device_data = new_zeroed<unsigned char*>(n);
-        m_device_mask = new_zeroed<unsigned char*>(n);
-        ok = m_pcf_info && m_column_data && m_column_mask && m_column_mask2 && m_column_first_row &&
-             m_column_n_rows && m_dr_length && m_shift_source && m_device_data && m_device_mask;
+        ok = allocate_device_arrays(n);
     }
     std::uint64_t total_ir = 0;
     unsigned n_loaders = 0;
@@ -473,18 +436,7 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
     }
     if (ok)
     {
-        m_total_ir_length = static_cast<std::uint32_t>(total_ir);
-        m_ir_buffer_bits = std::max<std::uint32_t>(m_total_ir_length, 60);
-        m_total_dr_length = static_cast<std::uint32_t>(total_dr);
-        const std::uint32_t dr_bytes = static_cast<std::uint32_t>((total_dr + 7) / 8);
-        m_ir_buffer = new_zeroed<unsigned char>((m_ir_buffer_bits + 7) / 8);
-        m_chain_data = new_zeroed<unsigned char>(dr_bytes);
-        m_chain_mask = new_zeroed<unsigned char>(dr_bytes);
-        m_chain_zeros = new_zeroed<unsigned char>(dr_bytes);
-        m_chain_tdi = new_zeroed<unsigned char>(dr_bytes);
-        ok = m_ir_buffer && m_chain_data && m_chain_mask && m_chain_zeros && m_chain_tdi;
-        if (ok)
-            std::memset(m_chain_tdi, 0xFF, dr_bytes);
+        ok = allocate_chain_buffers(static_cast<std::uint32_t>(total_ir), static_cast<std::uint32_t>(total_dr));
     }
 
     // Write.

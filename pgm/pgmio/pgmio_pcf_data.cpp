@@ -7,6 +7,10 @@
 #include "zur_uroice.h"
 #include "zur_uroice_index.h"
 
+#include <algorithm>
+#include <cstring>
+#include <new>
+
 PGMIO_PCF_DATA::PGMIO_PCF_DATA()
     : m_chain(nullptr), m_n_devices(0), m_pcf_info(nullptr), m_column_data(nullptr), m_column_mask(nullptr),
       m_column_mask2(nullptr), m_column_first_row(nullptr), m_column_n_rows(nullptr), m_ir_buffer(nullptr),
@@ -128,4 +132,69 @@ bool PGMIO_PCF_DATA::brannow_needs_new_block(int previous_column)
             return true;
     }
     return false;
+}
+
+bool PGMIO_PCF_DATA::allocate_device_arrays(std::uint32_t n)
+{
+    const std::size_t count = n ? n : 1;
+    m_pcf_info = new (std::nothrow) PGMIO_PCF_INFO*[count]();
+    m_column_data = new (std::nothrow) std::uint32_t*[count]();
+    m_column_mask = new (std::nothrow) std::uint32_t*[count]();
+    m_column_mask2 = new (std::nothrow) std::uint32_t*[count]();
+    m_column_first_row = new (std::nothrow) std::uint32_t[count]();
+    m_column_n_rows = new (std::nothrow) std::uint32_t[count]();
+    m_dr_length = new (std::nothrow) std::uint32_t[count]();
+    m_shift_source = new (std::nothrow) unsigned char*[count]();
+    m_device_data = new (std::nothrow) unsigned char*[count]();
+    m_device_mask = new (std::nothrow) unsigned char*[count]();
+    return m_pcf_info && m_column_data && m_column_mask && m_column_mask2 && m_column_first_row && m_column_n_rows &&
+           m_dr_length && m_shift_source && m_device_data && m_device_mask;
+}
+
+void PGMIO_PCF_DATA::free_device_arrays()
+{
+    for (std::uint32_t i = 0; i < m_n_devices; ++i)
+    {
+        if (m_device_data)
+            delete[] m_device_data[i];
+        if (m_device_mask)
+            delete[] m_device_mask[i];
+    }
+    delete[] m_device_data;
+    delete[] m_device_mask;
+    delete[] m_shift_source;
+    delete[] m_pcf_info;
+    delete[] m_column_data;
+    delete[] m_column_mask;
+    delete[] m_column_mask2;
+    delete[] m_column_first_row;
+    delete[] m_column_n_rows;
+    delete[] m_dr_length;
+    delete[] m_ir_buffer;
+    delete[] m_chain_data;
+    delete[] m_chain_mask;
+    delete[] m_chain_zeros;
+    delete[] m_chain_tdi;
+    m_device_data = m_device_mask = m_shift_source = nullptr;
+    m_pcf_info = nullptr;
+    m_column_data = m_column_mask = m_column_mask2 = nullptr;
+    m_column_first_row = m_column_n_rows = m_dr_length = nullptr;
+    m_ir_buffer = m_chain_data = m_chain_mask = m_chain_zeros = m_chain_tdi = nullptr;
+}
+
+bool PGMIO_PCF_DATA::allocate_chain_buffers(std::uint32_t total_ir, std::uint32_t total_dr)
+{
+    m_total_ir_length = total_ir;
+    m_ir_buffer_bits = std::max<std::uint32_t>(total_ir, 60);
+    m_total_dr_length = total_dr;
+    const std::size_t dr_bytes = (std::size_t(total_dr) + 7) / 8 + 1;
+    m_ir_buffer = new (std::nothrow) unsigned char[(m_ir_buffer_bits + 7) / 8]();
+    m_chain_data = new (std::nothrow) unsigned char[dr_bytes]();
+    m_chain_mask = new (std::nothrow) unsigned char[dr_bytes]();
+    m_chain_zeros = new (std::nothrow) unsigned char[dr_bytes]();
+    m_chain_tdi = new (std::nothrow) unsigned char[dr_bytes];
+    if (!(m_ir_buffer && m_chain_data && m_chain_mask && m_chain_zeros && m_chain_tdi))
+        return false;
+    std::memset(m_chain_tdi, 0xFF, dr_bytes);
+    return true;
 }

@@ -377,10 +377,6 @@ TEST(PgmioJamDefaults, WriterState)
     copy = jam;
     EXPECT_EQ(copy.get_old_rmt_base_file(), "base.pof");
     EXPECT_TRUE(copy.is_local_upd_file());
-    std::string jbc;
-    long long time = 0;
-    EXPECT_FATAL_INTERNAL_ERROR(PGMIO_JAM::convert_jam_to_jbc(FIO_PATH("/d/a.jam"), &jbc, &time),
-                                "not available: PGMIO_JAM::convert_jam_to_jbc", "PGMIO");
 }
 
 namespace {

@@ -1,0 +1,65 @@
+// A 100-Mbit SDR with TDI, TDO and MASK through PGMIO_SVF::create_statement beside a plain
+// byte-to-hex loop of the same bytes; both write to /dev/null through a std::ofstream.
+#include "pgmio_svf.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned BITS = 100u * 1000u * 1000u;
+constexpr std::size_t BYTES = BITS / 8;
+
+const std::vector<unsigned char>& data()
+{
+    static const std::vector<unsigned char> bytes = [] {
+        std::mt19937 rng(9);
+        std::vector<unsigned char> v(BYTES);
+        for (auto& b : v)
+            b = static_cast<unsigned char>(rng());
+        return v;
+    }();
+    return bytes;
+}
+
+void BM_SvfSdrStatement(benchmark::State& state)
+{
+    const char* bytes = reinterpret_cast<const char*>(data().data());
+    PGMIO_SVF svf(0, false, 10000000, 4, false);
+    svf.m_reuse_sdr_mask = false;
+    svf.m_svf_file.open("/dev/null");
+    for (auto _ : state)
+        svf.create_statement(SVF_SDR, BITS, bytes, bytes, bytes, nullptr, nullptr);
+    svf.m_svf_file.close();
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * 3 * std::int64_t(BYTES));
+}
+BENCHMARK(BM_SvfSdrStatement)->Unit(benchmark::kMillisecond);
+
+// The baseline: every byte as two hexadecimal digits, most significant byte first.
+void BM_PlainHexLoop(benchmark::State& state)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    const std::vector<unsigned char>& bytes = data();
+    std::ofstream out("/dev/null");
+    for (auto _ : state)
+    {
+        std::string text;
+        text.reserve(3 * 2 * BYTES);
+        for (int clause = 0; clause < 3; ++clause)
+            for (std::size_t i = BYTES; i-- > 0;)
+            {
+                text += digits[bytes[i] >> 4];
+                text += digits[bytes[i] & 0xF];
+            }
+        out << text;
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * 3 * std::int64_t(BYTES));
+}
+BENCHMARK(BM_PlainHexLoop)->Unit(benchmark::kMillisecond);
+
+}  // namespace

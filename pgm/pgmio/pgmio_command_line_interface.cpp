@@ -1,0 +1,36 @@
+// The command-line front end of the JTAG file writers.
+#include "pgmio_command_line_interface.h"
+
+#include "pgmio_jam.h"
+#include "pgmio_svf.h"
+#include "vessick_internal_error.h"
+
+#include "fio.h"
+
+#include <memory>
+
+bool PGMIO_CMD_LN_INTERFACE::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const FIO_PATH& output)
+{
+    PGMIO_JAM writer;
+    return writer.create_output_file(chain, output, false);
+}
+
+bool PGMIO_CMD_LN_INTERFACE::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, std::string max_tck_frequency,
+                                                std::string voltage, const FIO_PATH& output, bool blank_check,
+                                                unsigned flags)
+{
+    int code;
+    if (voltage == "3.3v")
+        code = 3;
+    else if (voltage == "1.8v")
+        code = 1;
+    else if (voltage == "5.0v")
+        code = 4;
+    else
+    {
+        PGMIO_INTERNAL_ERROR_NON_FATAL("Invalid programming voltage");
+        return false;
+    }
+    auto writer = std::make_unique<PGMIO_SVF>((flags & 2u) ? 3 : 0, blank_check, 10000, code, false);
+    return writer->create_output_file(chain, max_tck_frequency, output);
+}

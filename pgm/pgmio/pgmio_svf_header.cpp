@@ -1,0 +1,433 @@
+// The SVF file header and ISP entry, the chain's TCK limit, the chain check before anything is
+// written, and the program-done bits.
+#include "pgmio_svf.h"
+
+#include "cfg.h"
+#include "fio.h"
+#include "gen.h"
+#include "pgm_chain_element.h"
+#include "pgmio_bitfield.h"
+#include "pgmio_jam_internal.h"
+#include "pgmio_jtag_info.h"
+#include "pgmio_msg.h"
+#include "pgmio_pcf_info_export.h"
+#include "pgmio_pcf_tree.h"
+#include "vessick_internal_error.h"
+#include "zur_uroice.h"
+
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+// Comment text from a name or a path: a control character would end the comment line.
+std::string comment_safe(std::string text)
+{
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    return text;
+}
+
+bool has_programming_file(const PGM_CHAIN_ELEMENT* element)
+{
+    const PGMIO_PCF_INFO* info = element->get_pcf_info();
+    return info != nullptr && !info->get_pof_filename().fullpath().empty();
+}
+
+struct TCK_LIMIT
+{
+    std::uint32_t hz;
+    const char* text;
+    bool fixed;
+};
+
+TCK_LIMIT tck_limit_of(const PGM_CHAIN_ELEMENT* element)
+{
+    int family = static_cast<int>(element->get_device()->get_user_family_type());
+    if (element->is_sfl())
+    {
+        const ZUR_UROICE* flash = element->get_sec_device(0);
+        family = flash != nullptr ? static_cast<int>(flash->get_user_family_type()) : 0;
+    }
+    const bool key_file = element->is_ekp(false);
+    const bool volatile_key = element->get_configure_volatile_security_key();
+    switch (family)
+    {
+    case 6: case 49: case 50:
+        if (key_file && !volatile_key)
+            return {10000, "10.0 KHz", true};
+        return {33000000, "33.0 MHz", false};
+    case 7: case 8: case 9: case 18: case 45: case 51: case 54: case 55:
+        if (key_file)
+        {
+            const PGMIO_BITFIELD* image = element->get_bitfield();
+            const bool jam_bit = image != nullptr && (image->get_jam_device_type() & 0x80u) != 0;
+            const bool excused = volatile_key && (family == 7 || family == 54 || family == 55 || !jam_bit);
+            if (!excused)
+                return {100000, "100.0 KHz", true};
+        }
+        return {33000000, "33.0 MHz", false};
+    case 10: case 44:
+        return {33000000, "33.0 MHz", false};
+    case 14: case 15: case 16: case 17: case 47: case 53: case 61:
+        return {25000000, "25.0 MHz", false};
+    case 41: case 57:
+        return {18000000, "18.0 MHz", false};
+    default:
+        return {10000000, "10.0 MHz", false};
+    }
+}
+
+}  // namespace
+
+void pgmio_get_max_tck_frequency(std::vector<PGM_CHAIN_ELEMENT*>* chain, std::string* out)
+{
+    if (chain == nullptr || out == nullptr)
+        return;
+    std::uint64_t limit = 0xFFFFFFFFu;
+    const char* fixed = nullptr;
+    bool conflict = false;
+    for (const PGM_CHAIN_ELEMENT* element : *chain)
+    {
+        if (conflict)
+            break;
+        if (!has_programming_file(element))
+            continue;
+        const TCK_LIMIT l = tck_limit_of(element);
+        if (l.fixed)
+        {
+            if (fixed == nullptr)
+            {
+                fixed = l.text;
+                limit = l.hz;
+                *out = l.text;
+            }
+            else if (std::string(fixed) != l.text)
+            {
+                *out = "0";
+                limit = 0;
+                conflict = true;
+            }
+        }
+        else if (limit > l.hz)
+        {
+            limit = l.hz;
+            *out = l.text;
+        }
+    }
+}
+
+void pgmio_get_max_tck_frequency(std::vector<PGM_CHAIN_ELEMENT*>* chain, std::string& out)
+{
+    pgmio_get_max_tck_frequency(chain, &out);
+}
+
+bool PGMIO_SVF::initial_check()
+{
+    bool ok = true;
+    bool any_file = false;
+    const std::string accepted[] = {FIO_EXTENSION_TYPE_INFO::get_extension_string(84),
+                                    FIO_EXTENSION_TYPE_INFO::get_extension_string(83),
+                                    FIO_EXTENSION_TYPE_INFO::get_extension_string(105),
+                                    FIO_EXTENSION_TYPE_INFO::get_extension_string(110)};
+    for (PGM_CHAIN_ELEMENT* element : *m_chain)
+    {
+        if (element == nullptr || element->get_device() == nullptr)
+            PGMIO_INTERNAL_ERROR("element != NULL && element->get_device() != NULL");
+        const FIO_PATH& path = element->get_path();
+        std::string ext = "." + path.extension();
+        for (char& c : ext)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        bool known = ext == ".";
+        for (const std::string& a : accepted)
+            known = known || (!a.empty() && ext == a);
+        if (!known)
+        {
+            post_message(msg_EPGMIO_UNSUPPORTED_FILE_EXTENSION(path.fullpath()));
+            ok = false;
+            break;
+        }
+        ++m_n_devices;
+        if (static_cast<int>(element->get_device()->get_die_type()) == 292)
+        {
+            post_message(msg_EPGMIO_SVF_DOES_NOT_SUPPORT(element->get_device()->get_name()));
+            ok = false;
+            break;
+        }
+        if (element->is_sfl() && element->get_sec_device(0) == nullptr)
+        {
+            post_message(msg_EPGMIO_DEVICE_HAS_NO_JAMSVF_SUPPORT(element->get_child_user_display_name(0)));
+            ok = false;
+            break;
+        }
+        if (!path.fullpath().empty())
+            any_file = true;
+    }
+    if (!ok)
+        return false;
+    if (!any_file)
+    {
+        post_message(msg_EPGMIO_NO_PROGRAMMING_FILE());
+        return false;
+    }
+    return true;
+}
+
+void PGMIO_SVF::write_legal_msg(const char* prefix)
+{
+    if (cfg_is_on("pgmio_regtest", false))
+        return;
+    m_svf_file << gen_get_legal_text(prefix != nullptr ? prefix : "!");
+}
+
+bool PGMIO_SVF::open_output_file()
+{
+    if (!open_temporary(m_file_name))
+    {
+        post_message(msg_EPGMIO_FILE_IO_ERROR(m_file_name));
+        return false;
+    }
+    const bool regtest = cfg_is_on("pgmio_regtest", false);
+    write_legal_msg("!");
+    write_line("!");
+    if (!regtest)
+    {
+        write_line("!Torvane Ostra SVF converter " + comment_safe(gen_get_version_text()));
+        write_line("!");
+        unsigned number = 1;
+        for (const PGM_CHAIN_ELEMENT* element : *m_chain)
+        {
+            const PGMIO_PCF_INFO* info = element->get_pcf_info();
+            std::string line = "!Device #" + std::to_string(number++) + ": ";
+            const bool named = info != nullptr && !info->get_jtag_device_name().empty();
+            line += comment_safe(named ? info->get_jtag_device_name() : element->get_device()->get_name());
+            FIO_STAT status;
+            const std::string file = info != nullptr ? info->get_pof_filename().fullpath() : std::string();
+            if (info == nullptr || !info->is_obj_loaded() || file.empty() || !FIO_FILE_SYSTEM::status(file, &status))
+                line += " - no programming file\n";
+            else
+            {
+                const std::time_t when = static_cast<std::time_t>(status.mtime);
+                std::tm local{};
+                char text[64] = "";
+                if (localtime_r(&when, &local) != nullptr)
+                    std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &local);
+                line += " - " + comment_safe(file) + " " + text + "\n";
+            }
+            m_svf_file << line;
+        }
+    }
+    write_line("!");
+
+    std::string usercodes = "NOTE \"USERCODE\" \"";
+    std::string checksums = "NOTE \"CHECKSUM\" \"";
+    bool any_image = false;
+    bool any_checksum = false;
+    bool first = true;
+    for (const PGM_CHAIN_ELEMENT* element : *m_chain)
+    {
+        if (!first)
+        {
+            usercodes += ", ";
+            checksums += ", ";
+        }
+        first = false;
+        char hex[16];
+        if (const PGMIO_BITFIELD* image = element->get_bitfield())
+        {
+            any_image = true;
+            std::snprintf(hex, sizeof hex, "%08X", image->get_jtag_user_code());
+            usercodes += hex;
+        }
+        else
+            usercodes += "-";
+        const std::uint32_t checksum = element->get_checksum(true);
+        if (checksum != 0)
+        {
+            any_checksum = true;
+            std::snprintf(hex, sizeof hex, "%08X", checksum);
+            checksums += hex;
+        }
+        else
+            checksums += "-";
+    }
+    usercodes += "\";";
+    checksums += "\";";
+    if (any_image)
+        write_line("!" + usercodes);
+    write_line("!");
+    write_line("!" + checksums);
+    write_line("!");
+    write_line("!");
+    if (any_checksum)
+        write_line("!");
+
+    char frequency[64];
+    std::snprintf(frequency, sizeof frequency, "FREQUENCY %.2E HZ;", double(m_tck_frequency));
+    write_line(frequency);
+    write_line("!");
+    write_line("!");
+    write_line("!");
+    write_line("TRST ABSENT;");
+    write_line("ENDDR IDLE;");
+    write_line("ENDIR IRPAUSE;");
+    write_line("STATE IDLE;");
+
+    m_sequence_op = true;
+    bool result = true;
+    if (m_got_qev7k || m_got_qev9k)
+    {
+        m_algorithm = SVF_QEV7K_MODE | SVF_QEV9K_MODE;
+        load_ir(113, 1000, nullptr, 0xFFFFFFFFu, true);
+    }
+    if (m_got_qev7kae)
+    {
+        m_algorithm = SVF_QEV7KAE_MODE;
+        result = create_clamp_vector() && result;
+        load_ir(818, 1000, nullptr, 0xFFFFFFFFu, true);
+    }
+    if (m_got_zpd)
+    {
+        m_algorithm = SVF_ZPD_MODE;
+        load_ir(68, 1000, nullptr, 0xFFFFFFFFu, true);
+    }
+    if (m_got_hollerd)
+    {
+        m_algorithm = SVF_HOLLERD_MODE;
+        bool background = cfg_is_on("qevii_background_programming", false);
+        auto is_hollerd = [](const PGM_CHAIN_ELEMENT* element) {
+            const int family = static_cast<int>(element->get_device()->get_user_family_type());
+            return (family == 41 || family == 57) && !element->get_path().fullpath().empty();
+        };
+        if (!background && cfg_is_on("PGM_ENABLE_QEV2_IO_SAG_WORKAROUND", true))
+        {
+            std::uint64_t bits = 0;
+            bool marked = false;
+            bool skip = false;
+            for (PGM_CHAIN_ELEMENT* element : *m_chain)
+                element->set_operation_mask(0);
+            for (PGM_CHAIN_ELEMENT* element : *m_chain)
+            {
+                const PGM_JTAG_BSR* bsr = is_hollerd(element) ? element->get_jtag_bsr() : nullptr;
+                if (bsr != nullptr && element->get_back_ground_prog())
+                {
+                    skip = true;
+                    break;
+                }
+                if (bsr != nullptr && !bsr->use_isp_clamp())
+                {
+                    element->set_operation_mask(1);
+                    bits += 3ull * bsr->n_bsr_cells();
+                    marked = true;
+                }
+                else
+                    bits += 1;
+            }
+            if (!skip && marked)
+            {
+                if (bits > m_total_dr_length)
+                {
+                    fail_device_data(element_of(0)->get_device()->get_name());
+                }
+                else
+                {
+                    load_ir(5, 5, nullptr, 0xFFFFFFFFu, true);
+                    advance_dr(unsigned(bits), 1, nullptr);
+                    load_ir(1023, 1000, nullptr, 0xFFFFFFFFu, true);
+                }
+            }
+        }
+        for (PGM_CHAIN_ELEMENT* element : *m_chain)
+        {
+            const bool selected = is_hollerd(element);
+            element->set_operation_mask(selected ? 1 : 0);
+            if (selected && element->get_back_ground_prog())
+                background = true;
+        }
+        if (!background)
+            result = create_clamp_vector() && result;
+        load_ir(background ? 409 : 716, 1000, nullptr, 0xFFFFFFFFu, true);
+    }
+    if (m_got_quillstoke)
+    {
+        m_algorithm = SVF_QUILLSTOKE_MODE;
+        read_quillstoke_idcode();
+        bool background = cfg_is_on("qev10_background_programming", false);
+        unsigned long count = 0;
+        for (PGM_CHAIN_ELEMENT* element : *m_chain)
+        {
+            const bool selected = element->is_quillstoke(false) && !element->get_path().fullpath().empty();
+            element->set_operation_mask(selected ? 1 : 0);
+            if (selected)
+            {
+                ++count;
+                background = background || element->get_back_ground_prog();
+            }
+        }
+        if (!background)
+            result = create_clamp_vector() && result;
+        load_ir(background ? 409 : 716, 350000, nullptr, 0xFFFFFFFFu, true);
+        verify_qx_fid(false, count);
+    }
+    if (m_got_any_brannow)
+    {
+        m_algorithm = SVF_BRANNOW_MODE;
+        auto load = [&](bool hollerd_kind, unsigned instruction, unsigned wait) {
+            if (hollerd_kind)
+                load_brannow_ir(instruction, wait, nullptr, false);
+            else
+                load_ir(instruction, wait, nullptr, 0xFFFFFFFFu, true);
+        };
+        if (m_got_brannow)
+            load(false, 101, 1000);
+        if (m_got_hollerd_brannow)
+            load(true, 101, 1000);
+        if (m_action != 0)
+        {
+            if (m_got_brannow)
+                load(false, 68, 5);
+            if (m_got_hollerd_brannow)
+                load(true, 68, 5);
+        }
+        else
+        {
+            m_skip_ir_wait = true;
+            std::vector<unsigned> lengths(m_n_devices);
+            std::vector<unsigned char> tdi(m_n_devices), expected(m_n_devices), mask(m_n_devices);
+            std::vector<unsigned char*> tdi_p(m_n_devices), expected_p(m_n_devices), mask_p(m_n_devices);
+            for (int pass = 0; pass < 2; ++pass)
+            {
+                const bool hollerd_kind = pass == 1;
+                if (!(hollerd_kind ? m_got_hollerd_brannow : m_got_brannow))
+                    continue;
+                load(hollerd_kind, 68, 5);
+                for (std::uint32_t d = 0; d < m_n_devices; ++d)
+                {
+                    const std::uint32_t position = m_n_devices - 1 - d;
+                    const bool marked =
+                        position < m_hollerd_brannow_positions.size() && m_hollerd_brannow_positions[position];
+                    const bool part = get_register_length(d, int(m_column), 0) > 1 && marked == hollerd_kind;
+                    lengths[d] = part ? 2 : 1;
+                    tdi[d] = part ? 1 : 0;
+                    expected[d] = part ? 2 : 0;
+                    mask[d] = part ? 3 : 0;
+                    tdi_p[d] = &tdi[d];
+                    expected_p[d] = &expected[d];
+                    mask_p[d] = &mask[d];
+                }
+                swap_dr(lengths.data(), tdi_p.data(), expected_p.data(), mask_p.data(), nullptr);
+            }
+            m_skip_ir_wait = false;
+        }
+    }
+    m_sequence_op = false;
+    return result;
+}
+
+bool PGMIO_SVF::program_done()
+{
+    PGMIO_INTERNAL_ERROR("not available: PGMIO_SVF::program_done");
+}
