@@ -9,6 +9,7 @@
 #include "pgmio_debug_print.h"
 #include "pgmio_flash_manager_fields.h"
 #include "pgmio_msg.h"
+#include "pgmio_payload_reader.h"
 #include "vessick_internal_error.h"
 
 #include <cstdio>
@@ -88,48 +89,24 @@ constexpr std::uint32_t PGMIO_SFL_VERSION = 1;
 constexpr std::uint64_t PGMIO_SFL_MAX_INFLATE_RATIO = 1032;
 
 // Reads the payload front to back; any read past the end or failed check leaves it failed.
-class PGMIO_SFL_READER
+class PGMIO_SFL_READER : public PGMIO_PAYLOAD_READER
 {
 public:
-    PGMIO_SFL_READER(const unsigned char* data, std::size_t size) : m_data(data), m_size(size) {}
+    using PGMIO_PAYLOAD_READER::PGMIO_PAYLOAD_READER;
 
-    bool ok() const { return m_ok; }
-    std::size_t index() const { return m_index; }
-    void fail() { m_ok = false; }
-
-    std::uint8_t u8()
-    {
-        if (!m_ok || m_index >= m_size)
-            return fail(), 0;
-        return m_data[m_index++];
-    }
-    std::uint32_t u32()
-    {
-        std::uint32_t value = 0;
-        for (int i = 0; i < 4; ++i)
-            value |= std::uint32_t(u8()) << (8 * i);
-        return value;
-    }
-    void expect(const char* mark)
-    {
-        for (const char* c = mark; *c != '\0'; ++c)
-            if (u8() != std::uint8_t(*c))
-                fail();
-    }
     void value(const PGMIO_SFL_FIELD& field, PGMIO_SFL_FLASH_INFO& info)
     {
         if (u8() != field.type)
-            return fail();
+            return void(fail());
         std::visit(
             [&](auto member) {
                 using T = std::remove_cvref_t<decltype(info.*member)>;
                 if constexpr (std::is_same_v<T, std::string>)
                 {
                     const std::size_t n = u8();
-                    if (!m_ok || n == 0 || m_size - m_index < n)
-                        return fail();
-                    info.*member = std::string(reinterpret_cast<const char*>(m_data + m_index), n);
-                    m_index += n;
+                    if (n == 0)
+                        fail();
+                    info.*member = text(n);
                 }
                 else if constexpr (std::is_same_v<T, bool>)
                 {
@@ -145,12 +122,6 @@ public:
             },
             field.member);
     }
-
-private:
-    const unsigned char* m_data;
-    std::size_t m_size;
-    std::size_t m_index = 0;
-    bool m_ok = true;
 };
 
 void pgmio_sfl_post_invalid(const std::string& path)
