@@ -54,6 +54,8 @@ public:
     // The map rows of a mapping's blocks, kinds 0, 3, 2 and 1 in that order.
     static std::string write_flash_map_listing(const PGMIO_FLASH_MAPPING* mapping);
 
+    struct TARGET;
+
     // A run of flash sectors: their bits and lowest byte address (all ones when empty).
     struct REGION
     {
@@ -79,7 +81,7 @@ protected:
 
 private:
     bool create_update_image(std::vector<PGMIO_BITFIELD*>& pof_bitfields, PGMIO_CCF* setup, bool* cant_fit,
-                             std::uint32_t* image_size_out);
+                             std::uint32_t* image_size_out, const TARGET& target);
     bool finish_image(std::vector<PGMIO_BITFIELD*>& pof_bitfields, PGMIO_CCF* setup, PGMIO_BITFIELD* image,
                       const std::string& device_name, bool with_option_listing, const PGMIO_PCF_FILE_INFO* pcf);
 };

@@ -121,8 +121,10 @@ std::string hex_address(std::uint64_t address)
     return buf;
 }
 
+}  // namespace
+
 // The configuration device of the setup and its constant set for programmer object files.
-struct TARGET
+struct PGMIO_INTERNAL_CONFIGURATION_MAPPING::TARGET
 {
     const ZUR_UROICE* device = nullptr;
     const PGMIO_PCF_FILE_INFO* pcf = nullptr;
@@ -130,6 +132,10 @@ struct TARGET
     std::uint64_t bit_count = 0;
     std::string name;
 };
+
+namespace
+{
+typedef PGMIO_INTERNAL_CONFIGURATION_MAPPING::TARGET TARGET;
 
 bool find_target(PGMIO_CCF* setup, TARGET& target)
 {
@@ -420,16 +426,13 @@ bool PGMIO_INTERNAL_CONFIGURATION_MAPPING::create_flash_image(std::vector<PGMIO_
         *gap_address_out = 0;
     if (gap_size_out != nullptr)
         *gap_size_out = 0;
-    if (update_image)
-        return create_update_image(pof_bitfields, setup, cant_fit, image_size_out);
     if (cant_fit != nullptr)
         *cant_fit = false;
-    if (!open_map_file(setup, false))
-        return false;
-
     TARGET target;
-    if (!find_target(setup, target))
+    if (!open_map_file(setup, false) || !find_target(setup, target))
         return false;
+    if (update_image)
+        return create_update_image(pof_bitfields, setup, cant_fit, image_size_out, target);
     const std::uint64_t byte_count = target.bit_count / 8;
     const unsigned width = sector(target.flash, SECTOR_FLASH_WIDTH).size;
     // Page data are laid out in whole flash words.
@@ -689,15 +692,9 @@ bool PGMIO_INTERNAL_CONFIGURATION_MAPPING::create_flash_image(std::vector<PGMIO_
 
 bool PGMIO_INTERNAL_CONFIGURATION_MAPPING::create_update_image(std::vector<PGMIO_BITFIELD*>& pof_bitfields,
                                                                PGMIO_CCF* setup, bool* cant_fit,
-                                                               std::uint32_t* image_size_out)
+                                                               std::uint32_t* image_size_out,
+                                                               const TARGET& target)
 {
-    if (cant_fit != nullptr)
-        *cant_fit = false;
-    if (!open_map_file(setup, false))
-        return false;
-    TARGET target;
-    if (!find_target(setup, target))
-        return false;
     const std::uint64_t byte_count = target.bit_count / 8;
     PGMIO_LOGICAL_ADDR_DATA* update = get_block(PGMIO_MAIN_BLOCK, 0);
     PGMIO_ASSERT(update != NULL && update->get_data() != NULL);
