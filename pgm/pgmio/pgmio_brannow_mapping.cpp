@@ -560,7 +560,15 @@ bool PGMIO_BRANNOW_MAPPING::create_flash_image(std::vector<PGMIO_BITFIELD*>& pof
                 user_code = std::uint32_t(static_cast<unsigned long>(code));
                 image->set_jtag_user_code(user_code);
             }
-            if (build_option_bits(setup, true, user_code, option_address) == 0 || !write_page_option_entries(setup))
+            const std::vector<PGMIO_PCF_OPTIONS*>* records = pcf->get_options_list();
+            if (register_bytes == 0 || records == nullptr || records->empty())
+            {
+                // Without a register there is nowhere to put the page table.
+                post_unsupported(setup);
+                result = 3;
+            }
+            else if (build_option_bits(setup, true, user_code, option_address) == 0 ||
+                     !write_page_option_entries(setup))
                 result = 3;
             else
                 std::memcpy(data + option_address, get_option_data()->get_data(), register_bytes);

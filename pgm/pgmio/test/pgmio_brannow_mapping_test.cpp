@@ -268,7 +268,12 @@ TEST(PgmioBrannowMapping, RegisterWithoutRoomForThePageTableIsRefused)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].text.find("ZPD16"), std::string::npos);
 
-    // L past the image is refused the same way.
+    // L past the image, and a device without a register, are refused the same way.
     BRANNOW_WORLD past(0x1000, 0x2000, {0x100});
     EXPECT_FALSE(past.run());
+    BRANNOW_WORLD bare(0x1000, 0x1FFF, {0x100}, 1, {});
+    MSG_TEST_CAPTURE bare_capture;
+    EXPECT_FALSE(bare.run());
+    ASSERT_EQ(bare_capture.messages().size(), 1u);
+    EXPECT_NE(bare_capture.messages()[0].text.find("ZPD16"), std::string::npos);
 }
