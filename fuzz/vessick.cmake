@@ -117,3 +117,14 @@ suite_fuzz(pgmio_pof_reader
 suite_fuzz(pgmio_parse_tck_frequency
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_parse_tck_frequency_fuzz.cpp
   LINK vessick_objects)
+
+# vessick: the serial-flash database file, its CSV table and the external flash switch value.
+suite_fuzz(pgmio_flash_db
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_flash_db_fuzz.cpp
+  LINK vessick garrowy moltarn ZLIB::ZLIB)
+suite_fuzz(pgmio_flash_csv
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_flash_csv_fuzz.cpp
+  LINK vessick garrowy moltarn fennock)
+suite_fuzz(pgmio_flash_ini
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_flash_ini_fuzz.cpp
+  LINK vessick umbrith)

@@ -149,6 +149,15 @@ public:
 
     PGMIO_FLASH_MAP_DATA_TYPE get_map_data_type() const { return m_map_data_type; }
     void set_map_data_type(PGMIO_FLASH_MAP_DATA_TYPE type) { m_map_data_type = type; }
+    // User data placed inside the block's area (an inserted memory file): byte address and
+    // byte size, 0 and 0 for none.  Copied with the block; kept by assignment.
+    std::uint32_t get_user_data_address() const { return m_user_data_address; }
+    std::uint32_t get_user_data_size() const { return m_user_data_size; }
+    void set_user_data(std::uint32_t address, std::uint32_t size)
+    {
+        m_user_data_address = address;
+        m_user_data_size = size;
+    }
 
 private:
     template <class LIST>
@@ -177,4 +186,6 @@ private:
     std::uint32_t m_end_address;
     std::uint32_t m_page_end_address;
     PGMIO_FLASH_MAP_DATA_TYPE m_map_data_type;
+    std::uint32_t m_user_data_address = 0;
+    std::uint32_t m_user_data_size = 0;
 };

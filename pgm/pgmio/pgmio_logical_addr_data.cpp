@@ -57,7 +57,8 @@ PGMIO_LOGICAL_ADDR_DATA::PGMIO_LOGICAL_ADDR_DATA(const PGMIO_LOGICAL_ADDR_DATA& 
       m_nand_reserved_block_address(other.m_nand_reserved_block_address),
       m_nand_reserved_block_in_use(other.m_nand_reserved_block_in_use), m_source_name(other.m_source_name),
       m_start_address(0), m_end_address(0), m_page_end_address(other.m_page_end_address),
-      m_map_data_type(other.m_map_data_type)
+      m_map_data_type(other.m_map_data_type), m_user_data_address(other.m_user_data_address),
+      m_user_data_size(other.m_user_data_size)
 {
     PGMIO_ASSERT(m_n_bits_used <= m_size);
     copy_data_from(other);
