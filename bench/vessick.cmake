@@ -28,3 +28,12 @@ suite_bench(vessick_flash_mapping_bench
 if(TARGET vessick_flash_mapping_bench)
   target_include_directories(vessick_flash_mapping_bench PRIVATE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)
 endif()
+# Serial bitstream form of a 64 Mbit 28 nm device beside a plain bit-by-bit placement loop
+# over the same image and memcpy of the image.  The converter tests' device helpers supply it.
+suite_bench(vessick_f2p_form_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/vessick_f2p_form_bench.cpp
+          ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/pgmio_pcf_fixtures.cpp
+  LINK vessick_objects test_support)
+if(TARGET vessick_f2p_form_bench)
+  target_include_directories(vessick_f2p_form_bench PRIVATE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)
+endif()

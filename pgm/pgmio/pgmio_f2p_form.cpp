@@ -2,9 +2,9 @@
 // frames, data frames with their trailers, reordering and the postamble.
 //
 // Data placement: the image keeps CRAM transposed, so the bits that one frame position takes
-// from eight neighbouring frames are neighbouring image bits.  Frames are therefore built eight
-// at a time: one image read of up to eight bits serves a position of eight frames, through a
-// table of positions built once per bitstream.  Each frame is still built exactly once.
+// from neighbouring frames are neighbouring image bits.  Frames are therefore built 64 at a
+// time: one image read of up to 64 bits serves a position of 64 frames, through a table of
+// positions built once per bitstream.  Each frame is still built exactly once.
 #include "pgmio_f2p.h"
 
 #include "asherbyl.h"
@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <list>
+#include <tuple>
 #include <memory>
 
 namespace
@@ -40,40 +41,73 @@ void post(MSG_POST* raw)
 
 constexpr std::uint32_t k_dln_es_cff_bits = 1980 + 1320 + 2203 + 1320 + 1980 + 1320 + 2071 + 1452;
 
-// One frame position fed from the image: destination byte and bit mask in the frame, and the
+// One frame position fed from the image: destination byte and bit in the frame, and the
 // image bit of frame 0 (ascending: frame f reads base + f) or the image bit just past frame 0's
 // (descending: frame f reads base - f - 1).
 struct PLACEMENT
 {
     std::uint32_t dst_byte;
-    std::uint8_t dst_mask;
+    std::uint8_t dst_shift;
     std::uint64_t src_base;
 };
 
-// Fills the data bits of frames f0 .. f0 + n - 1 (n at most 8).
+constexpr unsigned k_batch = 64;
+
+// n (at most 64) bits from bit pos, reading only the bytes that hold them.
+std::uint64_t read_bits64(const unsigned char* image, std::uint64_t pos, unsigned n)
+{
+    if (n == 64 && (pos % 8) == 0)
+        return pgmio_load64(image + pos / 8);
+    std::uint64_t v = 0;
+    for (unsigned got = 0; got < n;)
+    {
+        const unsigned k = std::min(8u, n - got);
+        v |= std::uint64_t(pgmio_read_bits8(image, pos + got, k)) << got;
+        got += k;
+    }
+    return v;
+}
+
+// Fills the data bits of frames f0 .. f0 + n - 1 (n at most k_batch), without branches on the
+// data.  One read serves a position of every frame of the batch, so each image cache line is
+// fetched a few times per bitstream rather than once per frame.
 void place_batch(const std::vector<PLACEMENT>& table, bool ascending, const unsigned char* image, std::uint32_t f0,
                  unsigned n, unsigned char* const* frames)
 {
+    unsigned char* ordered[k_batch];
+    for (unsigned j = 0; j < n; ++j)
+        ordered[j] = frames[ascending ? j : n - 1 - j];
     for (const PLACEMENT& p : table)
     {
         const std::uint64_t start = ascending ? p.src_base + f0 : p.src_base - f0 - n;
-        const unsigned v = pgmio_read_bits8(image, start, n);
-        if (v == 0)
-            continue;
+        const std::uint64_t v = read_bits64(image, start, n);
+        const unsigned shift = p.dst_shift;
+        const std::uint32_t at = p.dst_byte;
         for (unsigned j = 0; j < n; ++j)
-            if ((v >> j) & 1u)
-            {
-                const unsigned frame = ascending ? j : n - 1 - j;
-                frames[frame][p.dst_byte] = static_cast<unsigned char>(frames[frame][p.dst_byte] | p.dst_mask);
-            }
+            ordered[j][at] = static_cast<unsigned char>(ordered[j][at] | (((v >> j) & 1u) << shift));
     }
 }
 
 void add_placement(std::vector<PLACEMENT>& table, std::uint64_t dst_bit, std::uint64_t src_base)
 {
-    table.push_back({static_cast<std::uint32_t>(dst_bit / 8), static_cast<std::uint8_t>(1u << (dst_bit % 8)), src_base});
+    table.push_back({static_cast<std::uint32_t>(dst_bit / 8), static_cast<std::uint8_t>(dst_bit % 8), src_base});
 }
 
+}  // namespace
+
+std::pair<bool, bool> pgmio_f2p_form_crc_flags(const PGM_CHAIN_ELEMENT* element, PGMIO_F2P_FORM_GROUP group)
+{
+    const unsigned flag_bit = (group == PGMIO_FORM_LANE_BIT9 || group == PGMIO_FORM_LANE_CBI) ? 9 : 8;
+    const bool auto_detect_crc = ((element->get_bitfield()->get_option_reg() >> flag_bit) & 1u) == 0;
+    char buffer[4] = {0, 0, 0, 0};
+    std::uint32_t n_bits = 0;
+    const bool user_mode_ed = element->get_bitstream_option_data(PGMIO_PCF_OPTIONS_ENUM(62), buffer, 1, &n_bits) &&
+                              n_bits == 1 && (buffer[0] & 1) == 0;
+    return {auto_detect_crc, user_mode_ed};
+}
+
+namespace
+{
 std::uint32_t pad_byte_count()
 {
     const int value = cfg_get_int_value("PGMIO_POST_DEVICE_BITSTREAM_PAD_BYTES", 0);
@@ -145,6 +179,15 @@ bool PGMIO_F2P::check_form_input(const PGM_CHAIN_ELEMENT* element, bool fpp) con
             }
     }
     if (option_reg_needed > pgmio_f2p_option_reg_storage_bits(image))
+        return invalid();
+    // The image's CRC flag and its error-detection option must tell the same.
+    if (!m_es_bitstream && family != 53 &&
+        (group == PGMIO_FORM_LANE_BIT8 || group == PGMIO_FORM_LANE_BIT9 || group == PGMIO_FORM_LANE_CBI ||
+         group == PGMIO_FORM_28NM) &&
+        [&] {
+            const auto flags = pgmio_f2p_form_crc_flags(element, group);
+            return flags.first != flags.second;
+        }())
         return invalid();
     return true;
 }
@@ -238,12 +281,7 @@ void PGMIO_F2P::create_serial_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<
     if (group == PGMIO_FORM_LANE_BIT8 || group == PGMIO_FORM_LANE_BIT9 || group == PGMIO_FORM_LANE_CBI ||
         group == PGMIO_FORM_28NM)
     {
-        const unsigned flag_bit = (group == PGMIO_FORM_LANE_BIT9 || group == PGMIO_FORM_LANE_CBI) ? 9 : 8;
-        auto_detect_crc = ((OR >> flag_bit) & 1u) == 0;
-        char buffer[4] = {0, 0, 0, 0};
-        std::uint32_t n_bits = 0;
-        user_mode_ed = element->get_bitstream_option_data(PGMIO_PCF_OPTIONS_ENUM(62), buffer, 1, &n_bits) &&
-                       n_bits == 1 && (buffer[0] & 1) == 0;
+        std::tie(auto_detect_crc, user_mode_ed) = pgmio_f2p_form_crc_flags(element, group);
         if (family == 53)
             auto_detect_crc = user_mode_ed = true;
         else if (auto_detect_crc != user_mode_ed)
@@ -305,11 +343,11 @@ void PGMIO_F2P::create_serial_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<
     const bool w4_edcrc = (family != 51 && family != 9) || cfg_is_on("PGM_CAL_WV_W4_EDCRC", true);
     PGMIO_F2P* self = const_cast<PGMIO_F2P*>(this);
 
-    for (std::uint32_t f0 = 0; f0 < M; f0 += 8)
+    for (std::uint32_t f0 = 0; f0 < M; f0 += k_batch)
     {
-        const unsigned n = std::min<std::uint32_t>(8, M - f0);
-        PGMIO_BIT_VECTOR* batch[8] = {};
-        unsigned char* bytes[8] = {};
+        const unsigned n = std::min<std::uint32_t>(k_batch, M - f0);
+        PGMIO_BIT_VECTOR* batch[k_batch] = {};
+        unsigned char* bytes[k_batch] = {};
         for (unsigned j = 0; j < n; ++j)
         {
             batch[j] = new PGMIO_BIT_VECTOR(frame_bits, false, PGMIO_CORE_FRAME);

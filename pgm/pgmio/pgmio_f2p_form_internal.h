@@ -5,8 +5,10 @@
 #include "pgmio_pcf_enums.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+class PGM_CHAIN_ELEMENT;
 class PGMIO_BITFIELD;
 class PGMIO_PCF_OPTIONS;
 class ZUR_UROICE;
@@ -52,3 +54,7 @@ void pgmio_f2p_set_ones(unsigned char* data, std::uint64_t from, std::uint64_t t
 // The CRAM CRC forced by "pgm_force_cram_crc": a whole hexadecimal number of 1 to 8 digits
 // replaces `crc`; any other text keeps it (traced).
 std::uint32_t pgmio_f2p_forced_cram_crc(std::uint32_t crc);
+
+// The auto-detect-CRC flag (complement of option-register bit 8, bit 9 for the bit-9 and CBI
+// groups) and the user-mode error-detection flag (option 62 reads one bit 0) of a CRC-flag group.
+std::pair<bool, bool> pgmio_f2p_form_crc_flags(const PGM_CHAIN_ELEMENT* element, PGMIO_F2P_FORM_GROUP group);

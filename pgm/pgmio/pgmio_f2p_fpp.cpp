@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <tuple>
 
 namespace
 {
@@ -170,11 +171,8 @@ void PGMIO_F2P::create_fpp_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<std
     {
         if (group == PGMIO_FORM_LANE_BIT8 || group == PGMIO_FORM_LANE_BIT9)
         {
-            auto_detect_crc = ((OR >> (group == PGMIO_FORM_LANE_BIT9 ? 9 : 8)) & 1u) == 0;
-            char buffer[4] = {0, 0, 0, 0};
-            std::uint32_t n_bits = 0;
-            bool user_mode_ed = element->get_bitstream_option_data(PGMIO_PCF_OPTIONS_ENUM(62), buffer, 1, &n_bits) &&
-                                n_bits == 1 && (buffer[0] & 1) == 0;
+            bool user_mode_ed = false;
+            std::tie(auto_detect_crc, user_mode_ed) = pgmio_f2p_form_crc_flags(element, group);
             if (family == 53)
                 auto_detect_crc = user_mode_ed = true;
             else if (auto_detect_crc != user_mode_ed)
