@@ -205,8 +205,11 @@ TEST(PgmioF2pFormCheck, BadDeviceOrImagePostsAndAppendsNothing)
         std::int64_t core_delta;  // bits added to the image
         std::uint32_t cff_bits;   // CFF section (the tiny 8-line devices read 108 bits)
         const char* message;
+        std::uint32_t option_reg = 0x300;
     };
     const CHECK_CASE cases[] = {
+        // Bit 9 clear asks for the CRC, but option 62 (absent) does not say error detection is on.
+        {"CRC flag without error detection", 60, false, 0, 108, "EPGMIO_UNSUPPORTED_CONFIG_FILE", 0x000},
         {"short core", 60, false, -8, 108, "EPGMIO_UNSUPPORTED_CONFIG_FILE"},
         {"long core", 60, false, 8, 108, "EPGMIO_UNSUPPORTED_CONFIG_FILE"},
         {"FPP core not a multiple of F", 60, true, 8, 108, "EPGMIO_UNSUPPORTED_CONFIG_FILE"},
@@ -223,7 +226,7 @@ TEST(PgmioF2pFormCheck, BadDeviceOrImagePostsAndAppendsNothing)
         const ZUR_UROICE* device = world.add_tiny(c.family, 8, 2);
         PGMIO_F2P f2p(device, "part");
         const std::uint64_t core = std::uint64_t(std::max<std::uint32_t>(f2p.get_frame_bits(), 64)) * 2 + c.core_delta;
-        F2P_FORM_ELEMENT element(device, 0x300, core, c.cff_bits);
+        F2P_FORM_ELEMENT element(device, c.option_reg, core, c.cff_bits);
         if (c.fpp)
             f2p.create_fpp_bitstream(&element.element, nullptr);
         else
