@@ -280,6 +280,19 @@ void note_crc_records(const PGMIO_PCF_OPTIONS* record, OPTION_CRC_FIELD& field)
         field.mask = record->m_mask;
     }
 }
+
+// The option-frame CRC over the bits from the uncovered ones up to the CRC field, written at the
+// field when it has a non-zero address.
+void write_option_frame_crc(const PGMIO_F2P& f2p, unsigned char* frame, const OPTION_CRC_FIELD& field,
+                            std::uint32_t width)
+{
+    if (!field.found || field.addr == 0)
+        return;
+    PGMIO_ASSERT((field.not_covered % 8) == 0);
+    PGMIO_ASSERT(field.addr >= field.not_covered);
+    const std::uint32_t crc = f2p.calculate_crc(frame, field.not_covered, field.addr - field.not_covered, PGMIO_CRC_FRAME);
+    PGMIO_F2P::copy_option_data(frame, field.addr, field.mask, field.size, crc, width);
+}
 }  // namespace
 
 void PGMIO_F2P::make_option_frame(PGMIO_BIT_VECTOR* bit_vector, PGM_CHAIN_ELEMENT* element, std::uint32_t count,
@@ -771,14 +784,7 @@ void PGMIO_F2P::make_option_frame(PGMIO_BIT_VECTOR* bit_vector, PGM_CHAIN_ELEMEN
         if (condone_notice)
             post(msg_IPGMIO_CONDONE_ERROR_CHECKS_DISABLED());
     }
-    if (crc_field.found && crc_field.addr != 0)
-    {
-        PGMIO_ASSERT((crc_field.not_covered % 8) == 0);
-        PGMIO_ASSERT(crc_field.addr >= crc_field.not_covered);
-        const std::uint32_t crc = calculate_crc(frame_base_address, crc_field.not_covered,
-                                                crc_field.addr - crc_field.not_covered, PGMIO_CRC_FRAME);
-        copy_option_data(frame_base_address, crc_field.addr, crc_field.mask, crc_field.size, crc, W);
-    }
+    write_option_frame_crc(*this, frame_base_address, crc_field, W);
 }
 
 bool PGMIO_F2P::modify_option_frame(PGMIO_BIT_VECTOR* bit_vector, PGMIO_PCF_OPTIONS_ENUM option, unsigned char* data,
@@ -811,14 +817,8 @@ bool PGMIO_F2P::modify_option_frame(PGMIO_BIT_VECTOR* bit_vector, PGMIO_PCF_OPTI
         *n_bits = record->m_size;
         result = true;
     }
-    if (result && crc_field.found && crc_field.addr != 0)
-    {
-        PGMIO_ASSERT((crc_field.not_covered % 8) == 0);
-        PGMIO_ASSERT(crc_field.addr >= crc_field.not_covered);
-        const std::uint32_t crc = calculate_crc(frame_base_address, crc_field.not_covered,
-                                                crc_field.addr - crc_field.not_covered, PGMIO_CRC_FRAME);
-        copy_option_data(frame_base_address, crc_field.addr, crc_field.mask, crc_field.size, crc, m_cb_data_width);
-    }
+    if (result)
+        write_option_frame_crc(*this, frame_base_address, crc_field, m_cb_data_width);
     return result;
 }
 
