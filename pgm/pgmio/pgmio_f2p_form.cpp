@@ -180,6 +180,20 @@ bool PGMIO_F2P::check_form_input(const PGM_CHAIN_ELEMENT* element, bool fpp) con
     }
     if (option_reg_needed > pgmio_f2p_option_reg_storage_bits(image))
         return invalid();
+    // The last GORSE frame keeps line 7 of words ph[7] + 37 .. ph[7] + 52 clear for the bits that
+    // bring its error-detection CRC to zero; an image with data there cannot be built.
+    if (!m_es_bitstream && family == 55 && m_cb_data_width == 8)
+    {
+        const std::uint64_t frames = fpp ? bits / m_frame_bits : m_n_frames;
+        const std::uint32_t Fp = m_frame_bits - m_n_edcrc_bits;
+        const unsigned char* data = image->get_base_address();
+        for (std::uint32_t k = 36; k <= 51 && k < m_parallel_frame_size - m_parallel_padding_bits[7]; ++k)
+        {
+            const std::uint64_t b = frames * (Fp - k % Fp) - frames;
+            if ((data[b / 8] >> (b % 8)) & 1)
+                return invalid();
+        }
+    }
     // The image's CRC flag and its error-detection option must tell the same.
     if (!m_es_bitstream && family != 53 &&
         (group == PGMIO_FORM_LANE_BIT8 || group == PGMIO_FORM_LANE_BIT9 || group == PGMIO_FORM_LANE_CBI ||

@@ -250,6 +250,41 @@ TEST(PgmioF2pFormCheck, ShortOptionRegisterIsAnInvalidFile)
     EXPECT_NE(posted[0].text.find("tiny.sof"), std::string::npos);
 }
 
+// The last GORSE frame's spare bits (line 7, words ph[7] + 37 .. ph[7] + 52) zero its EDCRC;
+// an image with data there is refused, one without builds with an EDCRC of 0.
+TEST(PgmioF2pFormCheck, GorseSpareBitsMustBeClearInTheImage)
+{
+    for (bool data_in_spare : {true, false})
+    {
+        SCOPED_TRACE(data_in_spare);
+        F2P_FORM_WORLD world;
+        MSG_TEST_CAPTURE capture;
+        const ZUR_UROICE* device = world.add_tiny(55, 8, 2);
+        F2P_FORM_ELEMENT element(device, 0x300);
+        PGMIO_F2P f2p(device, "part");
+        const std::uint64_t M = 2, Fp = f2p.get_frame_bits() - f2p.get_num_edcrc_bits();
+        unsigned char* image = element.element.get_bitfield()->get_base_address();
+        for (std::uint64_t k = 36; k <= 51; ++k)
+        {
+            const std::uint64_t b = M * (Fp - k) - M;
+            image[b / 8] = static_cast<unsigned char>(image[b / 8] & ~(1u << (b % 8)));
+            if (data_in_spare && k == 44)
+                image[b / 8] = static_cast<unsigned char>(image[b / 8] | (1u << (b % 8)));
+        }
+        f2p.create_serial_bitstream(&element.element, nullptr);
+        EXPECT_EQ(element.element.get_bv_list()->empty(), data_in_spare);
+        EXPECT_EQ(f2p_test_messages("EPGMIO_UNSUPPORTED_CONFIG_FILE").size(), data_in_spare ? 1u : 0u);
+        if (!data_in_spare)
+        {
+            // No memory locations to reorder: the last data frame is the second.
+            const auto frames = f2p_form_frames(element.element, PGMIO_CORE_FRAME);
+            ASSERT_EQ(frames.size(), 2u);
+            const std::uint32_t S = 8, Ph = f2p.get_num_phantom_bits(), F = f2p.get_frame_bits(), E = 16;
+            EXPECT_EQ(f2p.calculate_crc(frames[1]->get_base_address(), S, Ph + F - E, PGMIO_CRC_FRAME), 0u);
+        }
+    }
+}
+
 // ---- Forced CRAM CRC
 
 TEST(PgmioF2pSerialForm, ForcedCramCrcTakesOnlyAWholeHexNumber)
