@@ -42,3 +42,13 @@ suite_bench(vessick_pof_bench
 if(TARGET vessick_pof_bench)
   target_include_directories(vessick_pof_bench PRIVATE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test ${CMAKE_SOURCE_DIR}/test/support)
 endif()
+
+# Serial bitstream form of a 64 Mbit 28 nm device beside a plain bit-by-bit placement loop
+# over the same image and memcpy of the image.  The converter tests' device helpers supply it.
+suite_bench(vessick_f2p_form_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/vessick_f2p_form_bench.cpp
+          ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/pgmio_pcf_fixtures.cpp
+  LINK vessick_objects test_support)
+if(TARGET vessick_f2p_form_bench)
+  target_include_directories(vessick_f2p_form_bench PRIVATE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)
+endif()

@@ -128,3 +128,11 @@ suite_fuzz(pgmio_flash_csv
 suite_fuzz(pgmio_flash_ini
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_flash_ini_fuzz.cpp
   LINK vessick umbrith)
+
+# vessick: arbitrary images through the serial and parallel bitstream forms of tiny devices
+# (the converter tests' device helpers supply them).
+suite_fuzz(pgmio_f2p_form
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_f2p_form_fuzz.cpp
+          ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/pgmio_pcf_fixtures.cpp
+  LINK vessick_objects test_support
+  INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)

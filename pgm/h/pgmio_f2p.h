@@ -51,6 +51,7 @@ class PGMIO_FILE_OPTIONS;
 class PGMIO_HOLLERD_CONSTANTS;
 class PGMIO_LOGICAL_PAGE;
 class PGMIO_W4_II_STAGE;
+class PGMIO_W4_I_STAGE_ADDR;
 class ZUR_UROICE;
 enum DEV_FAMILY_ENUM : int;
 enum PGMIO_AES_MODE : int;
@@ -252,6 +253,58 @@ public:
     // Removes (and deletes) the frames of every memory location of kind 1.
     void remove_memory_frames(std::deque<PGMIO_BIT_VECTOR*>& frames) const;
 
+    // ---- Serial and parallel bitstream forms
+    // Both forms first check the device and the image: a device without geometry or of a
+    // family the form does not build posts "Device %1!s! is not supported"; an image whose
+    // core, CFF or option-register section is shorter than the layout reads posts "%1!s! is
+    // not a valid configuration file".  Either way nothing is appended.  The IV and the keys
+    // never reach a trace or a message.
+    void create_serial_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<std::string>* report) const;
+    void create_fpp_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<std::string>* report) const;
+    // Interleaves the front vectors of eight lanes: bit i of result byte j is bit j of lane i.
+    static PGMIO_BIT_VECTOR* convert_into_fpp_frame(std::deque<PGMIO_BIT_VECTOR*> lanes[8], std::uint32_t& padding);
+    // The engineering-sample form of the first DLN device (1440-bit frames on eight lines).
+    void create_dln1es_adjusted_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<std::string>* report) const;
+    void create_dln1es_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<std::string>* report) const;
+    void make_dln1es_cff_frame(PGM_CHAIN_ELEMENT* element) const;
+    // The part names of the DLN engineering-sample form: the production member whose geometry
+    // it uses and the engineering-sample part given to that converter.
+    static const char* dln1es_production_part_name();
+    static const char* dln1es_part_name();
+
+    // ---- Option, CBI header and CFF frames
+    void make_option_frame(PGMIO_BIT_VECTOR* frame, PGM_CHAIN_ELEMENT* element, std::uint32_t count,
+                           bool ignore_id_check, bool all_ones_48, bool ignore_condone, bool keep_divisor) const;
+    bool modify_option_frame(PGMIO_BIT_VECTOR* frame, PGMIO_PCF_OPTIONS_ENUM option, unsigned char* data,
+                             unsigned n_bytes, std::uint32_t* n_bits);
+    // The option's bits (new[]; the caller frees them) or null when the frame holds none.
+    unsigned char* get_option_data(PGMIO_BIT_VECTOR* frame, PGMIO_PCF_OPTIONS_ENUM option, std::uint32_t width,
+                                   std::uint32_t* n_bits);
+    void make_cbi_header_frame(PGMIO_BITFIELD* image, unsigned char* frame, std::uint32_t count,
+                               bool ignore_id_check, bool ignore_condone) const;
+    void make_cff_frame(PGM_CHAIN_ELEMENT* element) const;
+    // Option placement: value form (at most 40 bits), byte-array form with a bit offset
+    // (column placement), byte-array form from bit 0 (column or serial placement).
+    static void copy_option_data(unsigned char* frame, std::uint32_t addr, std::uint8_t mask, std::uint32_t count,
+                                 std::uint32_t value, std::uint32_t width);
+    static void copy_option_data(unsigned char* frame, std::uint32_t addr, std::uint8_t mask, std::uint32_t count,
+                                 const unsigned char* data, std::uint32_t first_bit, std::uint32_t width);
+    static void copy_option_data(unsigned char* frame, std::uint32_t addr, std::uint32_t count,
+                                 const unsigned char* data, std::uint8_t mask, std::uint32_t width);
+    // The chain-element name record of the chain assembly.
+    struct ELEMENT_NAME_RECORD
+    {
+        char m_name[32];
+        unsigned char m_flags;
+    };
+    static ELEMENT_NAME_RECORD* do_gen_strncpy(ELEMENT_NAME_RECORD* record, const char* name, bool f1, bool f2,
+                                               bool f3, bool f4, bool f5, bool f6, bool f7, bool f8);
+    // Whether the image asks for on-chip compression and nibble compression is not off.
+    static bool is_on_chip_cmp_allow(const PGMIO_BITFIELD* image);
+    // Four-bit code of one spare row (redundancy frames).
+    unsigned char w4_encoding(const PGMIO_BITFIELD* image, const std::vector<PGMIO_W4_I_STAGE_ADDR*>* list,
+                              unsigned char default_value) const;
+
     // Library-wide flags of the chain assembly; cleared at the start of a conversion.
     static bool m_adv_dynamic_cmp;
     static bool m_turn_off_nibble_cmp;
@@ -267,6 +320,9 @@ private:
     void apply_engineering_sample_rules();
     void apply_device_id_override();
     void parse_flip_list(const std::string& text);
+    // The form's check of device and image (see create_serial_bitstream); false after posting.
+    bool check_form_input(const PGM_CHAIN_ELEMENT* element, bool fpp) const;
+    void append_postamble(PGM_CHAIN_ELEMENT* element, std::uint32_t option_reg) const;
     std::uint32_t edcrc_start_value() const;
 
     std::string m_part_name;

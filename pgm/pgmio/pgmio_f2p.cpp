@@ -704,6 +704,16 @@ std::uint32_t PGMIO_F2P::get_frame_start_pad_words(bool alternate) const
     return alternate ? m_alt_start_pad_words : m_start_pad_words;
 }
 
+const char* PGMIO_F2P::dln1es_production_part_name()
+{
+    return dln_ordering_codes().production.c_str();
+}
+
+const char* PGMIO_F2P::dln1es_part_name()
+{
+    return dln_ordering_codes().es.c_str();
+}
+
 std::uint32_t PGMIO_F2P::get_pcf_option_value(const ZUR_UROICE* device, PGMIO_PCF_OPTIONS_ENUM option)
 {
     PGMIO_ASSERT(device != nullptr);
@@ -811,25 +821,6 @@ bool PGMIO_F2P::modify_fbgen_option_frame(PGMIO_BIT_VECTOR* bit_vector, unsigned
 }
 
 #define PGMIO_F2P_NOT_AVAILABLE(member) PGMIO_INTERNAL_ERROR("not available: PGMIO_F2P::" member)
-
-std::uint32_t PGMIO_F2P::get_option_data(PGMIO_BIT_VECTOR* frame, PGMIO_PCF_OPTIONS_ENUM option)
-{
-    PGMIO_F2P_ENGINE* engine = pgmio_f2p_engine();
-    if (!m_stand_in || engine == nullptr)
-        PGMIO_F2P_NOT_AVAILABLE("get_option_data");
-    return engine->get_option_data(m_device, frame, option);
-}
-
-std::vector<PGMIO_W4_II_STAGE*>* PGMIO_F2P::engage_w4_red(PGMIO_ARM_REDUNDANCY*, std::uint32_t)
-{
-    PGMIO_F2P_NOT_AVAILABLE("engage_w4_red");
-}
-
-void PGMIO_F2P::create_w4_red_frame(const PGMIO_BITFIELD*, std::vector<PGMIO_W4_II_STAGE*>*, const PGMIO_BIT_VECTOR*,
-                                    unsigned char*)
-{
-    PGMIO_F2P_NOT_AVAILABLE("create_w4_red_frame");
-}
 
 unsigned char* PGMIO_F2P::get_iv_for_pr(PGM_CHAIN_ELEMENT*)
 {

@@ -535,8 +535,6 @@ TEST(PgmioF2pNotAvailable, LaterMembersStopWithTheirName)
 {
     F2P_TEST_WORLD world;
     PGMIO_F2P f2p(world.add_family(60), "p");
-    EXPECT_FATAL_INTERNAL_ERROR(f2p.get_option_data(nullptr, PGMIO_PCF_OPTIONS_ENUM(1)),
-                                "not available: PGMIO_F2P::get_option_data", "PGMIO");
     EXPECT_FATAL_INTERNAL_ERROR(f2p.create_bitstream(nullptr, nullptr, nullptr),
                                 "not available: PGMIO_F2P::create_bitstream", "PGMIO");
     EXPECT_FATAL_INTERNAL_ERROR(PGMIO_F2P::create_concatenated_bitstream(nullptr, nullptr, false, false,

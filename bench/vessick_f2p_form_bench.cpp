@@ -1,0 +1,102 @@
+// The serial bitstream form of a synthetic 28 nm device (32-bit bus, about 64 Mbit of image):
+// the whole bitstream (placement, start and pad words, EDCRC, frame CRC, option and CFF frames,
+// postamble) beside a plain bit-by-bit placement loop over the same image (one bit copy per
+// image bit into the same frame positions) and memcpy of the image.
+#include "pgm_chain_element.h"
+#include "pgmio_bit_vector.h"
+#include "pgmio_bitfield.h"
+#include "pgmio_f2p.h"
+#include "pgmio_f2p_form_test_world.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+constexpr std::uint32_t k_frames = 21184;  // 21184 x 3168 bits: about 64 Mbit
+
+struct FORM_BENCH
+{
+    FORM_BENCH()
+    {
+        PGMIO_TEST_F2P_SET geometry = pgmio_test_family_f2p_geometry(9, 32);
+        geometry.n_frames = k_frames;
+        geometry.eram = {PGMIO_ERAM_LOCATIONS(60000, 0, 0, 0, 0, 0, 0, 0, 0, 0, true, PGMIO_MEMORY_TYPE_ENUM(0))};
+        device = world.add_geometry(9, geometry);
+        element = std::make_unique<F2P_FORM_ELEMENT>(device, 0x300);
+        f2p = std::make_unique<PGMIO_F2P>(device, "bench");
+    }
+    F2P_FORM_WORLD world;
+    const ZUR_UROICE* device = nullptr;
+    std::unique_ptr<F2P_FORM_ELEMENT> element;
+    std::unique_ptr<PGMIO_F2P> f2p;
+};
+
+FORM_BENCH& bench()
+{
+    static FORM_BENCH b;
+    return b;
+}
+
+void BM_create_serial_bitstream(benchmark::State& state)
+{
+    FORM_BENCH& b = bench();
+    PGM_CHAIN_ELEMENT& element = b.element->element;
+    for (auto _ : state)
+    {
+        element.init_bv_list();
+        b.f2p->create_serial_bitstream(&element, nullptr);
+        benchmark::DoNotOptimize(element.get_bv_list()->size());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * element.get_bitfield()->get_byte_size());
+}
+BENCHMARK(BM_create_serial_bitstream)->Unit(benchmark::kMillisecond);
+
+// The same placement as the 28 nm form, one bit copy per image bit.
+void BM_plain_bit_placement(benchmark::State& state)
+{
+    FORM_BENCH& b = bench();
+    const PGMIO_F2P& f2p = *b.f2p;
+    const unsigned char* image = b.element->element.get_bitfield()->get_base_address();
+    const std::uint32_t W = 32, P = f2p.get_parallel_frame_size(), M = f2p.get_n_frames();
+    const std::uint32_t E = f2p.get_num_edcrc_bits(), T = f2p.get_frame_start_pad_words(false);
+    const std::uint64_t frame_bytes = (std::uint64_t(f2p.get_frame_padding_bits()) + f2p.get_frame_bits() + T * W + 7) / 8;
+    std::vector<unsigned char> frames(frame_bytes * M);
+    for (auto _ : state)
+    {
+        std::memset(frames.data(), 0, frames.size());
+        for (std::uint32_t f = 0; f < M; ++f)
+        {
+            unsigned char* frame = frames.data() + f * frame_bytes;
+            std::uint64_t s = 0;
+            for (std::uint32_t i = W; i-- > 0;)
+            {
+                const std::uint32_t ph = f2p.get_parallel_padding_bits(i);
+                for (std::uint32_t k = 0; k < P - ph; ++k)
+                    PGMIO_BIT_VECTOR::bit_copy(image, f + std::uint64_t(M) * (E + s + k), frame,
+                                               i + (std::uint64_t(T) + ph + k + 1) * W, 1, true);
+                s += P - ph;
+            }
+        }
+        benchmark::DoNotOptimize(frames.data());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * b.element->element.get_bitfield()->get_byte_size());
+}
+BENCHMARK(BM_plain_bit_placement)->Unit(benchmark::kMillisecond);
+
+void BM_memcpy_image(benchmark::State& state)
+{
+    FORM_BENCH& b = bench();
+    const PGMIO_BITFIELD* image = b.element->element.get_bitfield();
+    std::vector<unsigned char> copy(image->get_byte_size());
+    for (auto _ : state)
+    {
+        std::memcpy(copy.data(), image->get_base_address(), copy.size());
+        benchmark::DoNotOptimize(copy.data());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * image->get_byte_size());
+}
+BENCHMARK(BM_memcpy_image)->Unit(benchmark::kMillisecond);
+}  // namespace

@@ -1,0 +1,474 @@
+// The serial and parallel (FPP) bitstream forms: the check of device and image, header
+// frames, data frames with their trailers, reordering and the postamble.
+//
+// Data placement: the image keeps CRAM transposed, so the bits that one frame position takes
+// from neighbouring frames are neighbouring image bits.  Frames are therefore built 64 at a
+// time: one image read of up to 64 bits serves a position of 64 frames, through a table of
+// positions built once per bitstream.  Each frame is still built exactly once.
+#include "pgmio_f2p.h"
+
+#include "asherbyl.h"
+#include "cfg.h"
+#include "msg.h"
+#include "pgm_chain_element.h"
+#include "pgmio_bit_ops.h"
+#include "pgmio_bit_vector.h"
+#include "pgmio_bitfield.h"
+#include "pgmio_debug_print.h"
+#include "pgmio_f2p_form_internal.h"
+#include "pgmio_f2p_internal.h"
+#include "pgmio_image_sources.h"
+#include "pgmio_msg.h"
+#include "pgmio_pcf_info_export.h"
+#include "vessick_internal_error.h"
+#include "zur_uroice.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <list>
+#include <tuple>
+#include <memory>
+
+namespace
+{
+void post(MSG_POST* raw)
+{
+    std::unique_ptr<MSG_POST> msg(raw);
+    if (msg)
+        msg->post();
+}
+
+constexpr std::uint32_t k_dln_es_cff_bits = 1980 + 1320 + 2203 + 1320 + 1980 + 1320 + 2071 + 1452;
+
+// One frame position fed from the image: destination byte and bit in the frame, and the
+// image bit of frame 0 (ascending: frame f reads base + f) or the image bit just past frame 0's
+// (descending: frame f reads base - f - 1).
+struct PLACEMENT
+{
+    std::uint32_t dst_byte;
+    std::uint8_t dst_shift;
+    std::uint64_t src_base;
+};
+
+constexpr unsigned k_batch = 64;
+
+// n (at most 64) bits from bit pos, reading only the bytes that hold them.
+std::uint64_t read_bits64(const unsigned char* image, std::uint64_t pos, unsigned n)
+{
+    if (n == 64 && (pos % 8) == 0)
+        return pgmio_load64(image + pos / 8);
+    std::uint64_t v = 0;
+    for (unsigned got = 0; got < n;)
+    {
+        const unsigned k = std::min(8u, n - got);
+        v |= std::uint64_t(pgmio_read_bits8(image, pos + got, k)) << got;
+        got += k;
+    }
+    return v;
+}
+
+// Fills the data bits of frames f0 .. f0 + n - 1 (n at most k_batch), without branches on the
+// data.  One read serves a position of every frame of the batch, so each image cache line is
+// fetched a few times per bitstream rather than once per frame.
+void place_batch(const std::vector<PLACEMENT>& table, bool ascending, const unsigned char* image, std::uint32_t f0,
+                 unsigned n, unsigned char* const* frames)
+{
+    unsigned char* ordered[k_batch];
+    for (unsigned j = 0; j < n; ++j)
+        ordered[j] = frames[ascending ? j : n - 1 - j];
+    for (const PLACEMENT& p : table)
+    {
+        const std::uint64_t start = ascending ? p.src_base + f0 : p.src_base - f0 - n;
+        const std::uint64_t v = read_bits64(image, start, n);
+        const unsigned shift = p.dst_shift;
+        const std::uint32_t at = p.dst_byte;
+        for (unsigned j = 0; j < n; ++j)
+            ordered[j][at] = static_cast<unsigned char>(ordered[j][at] | (((v >> j) & 1u) << shift));
+    }
+}
+
+void add_placement(std::vector<PLACEMENT>& table, std::uint64_t dst_bit, std::uint64_t src_base)
+{
+    table.push_back({static_cast<std::uint32_t>(dst_bit / 8), static_cast<std::uint8_t>(dst_bit % 8), src_base});
+}
+
+}  // namespace
+
+std::pair<bool, bool> pgmio_f2p_form_crc_flags(const PGM_CHAIN_ELEMENT* element, PGMIO_F2P_FORM_GROUP group)
+{
+    const unsigned flag_bit = (group == PGMIO_FORM_LANE_BIT9 || group == PGMIO_FORM_LANE_CBI) ? 9 : 8;
+    const bool auto_detect_crc = ((element->get_bitfield()->get_option_reg() >> flag_bit) & 1u) == 0;
+    char buffer[4] = {0, 0, 0, 0};
+    std::uint32_t n_bits = 0;
+    const bool user_mode_ed = element->get_bitstream_option_data(PGMIO_PCF_OPTIONS_ENUM(62), buffer, 1, &n_bits) &&
+                              n_bits == 1 && (buffer[0] & 1) == 0;
+    return {auto_detect_crc, user_mode_ed};
+}
+
+namespace
+{
+std::uint32_t pad_byte_count()
+{
+    const int value = cfg_get_int_value("PGMIO_POST_DEVICE_BITSTREAM_PAD_BYTES", 0);
+    if (value <= 0 || std::uint64_t(value) * 8 > 0xFFFFFFFFu)
+        return 0;
+    return static_cast<std::uint32_t>(value);
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The check of device and image
+// ---------------------------------------------------------------------------------------------
+
+bool PGMIO_F2P::check_form_input(const PGM_CHAIN_ELEMENT* element, bool fpp) const
+{
+    const int family = static_cast<int>(m_device->get_user_family_type());
+    const PGMIO_F2P_FORM_GROUP group = pgmio_f2p_form_group(family);
+    bool supported = m_cb_data_width != 0 && m_frame_bits != 0 && m_n_frames != 0 && m_parallel_frame_size != 0 &&
+                     group != PGMIO_FORM_NONE;
+    if (fpp && (group == PGMIO_FORM_LANE_CBI || group == PGMIO_FORM_LEGACY_STRAIGHT ||
+                (group == PGMIO_FORM_LEGACY_REVERSED && family != 5)))
+        supported = false;
+    if (m_es_bitstream && family != 60)
+        supported = false;
+    if (!supported)
+    {
+        post(msg_EPGMIO_UNSUPPORTED_DEVICE(m_device->get_name()));
+        return false;
+    }
+
+    const PGMIO_BITFIELD* image = element->get_bitfield();
+    const auto invalid = [&]() {
+        post(msg_EPGMIO_UNSUPPORTED_CONFIG_FILE(element->get_path().fullpath()));
+        return false;
+    };
+    if (image == nullptr || image->get_base_address() == nullptr ||
+        std::uint64_t(image->get_bit_size()) > 8 * std::uint64_t(image->get_byte_size()))
+        return invalid();
+    const std::uint64_t bits = image->get_bit_size();
+    std::uint64_t cff_needed = 0;
+    std::uint64_t option_reg_needed = 10;  // the CRC flag of the bit-9 groups
+    if (m_es_bitstream)
+        cff_needed = k_dln_es_cff_bits;
+    else
+    {
+        if (fpp ? (bits == 0 || bits % m_frame_bits != 0) : bits != std::uint64_t(m_frame_bits) * m_n_frames)
+            return invalid();
+        if (pgmio_f2p_is_lane_group(group) || group == PGMIO_FORM_28NM)
+            for (std::uint32_t i = 0; i < m_cb_data_width; ++i)
+                cff_needed += m_dorlin_cff_bits[i];
+        if (family == 7 || family == 8 || family == 9 || family == 18 || family == 45 || family == 51 ||
+            family == 54 || family == 55)
+            option_reg_needed = 160;  // byte 19 decides the removal of memory frames
+    }
+    if (cff_needed > image->get_cff_bit_size() || (cff_needed > 0 && image->get_cff_base_address() == nullptr))
+        return invalid();
+    if (pgmio_device_has_pcf_info(*m_device))
+    {
+        const std::vector<PGMIO_PCF_FILE_INFO*>* sets = pgmio_device_pcf_file_info(*m_device);
+        if (sets != nullptr && !sets->empty() && sets->front() != nullptr && sets->front()->get_options_list() != nullptr)
+            for (const PGMIO_PCF_OPTIONS* record : *sets->front()->get_options_list())
+            {
+                if (record == nullptr || record->m_position == 0xFFFF)
+                    continue;
+                const int option = static_cast<int>(record->m_option);
+                if (option < 11 || option > 170 || (option >= 12 && option <= 46) || option == 71 || option == 84)
+                    continue;
+                option_reg_needed = std::max<std::uint64_t>(option_reg_needed, std::uint64_t(record->m_position) + record->m_size);
+            }
+    }
+    if (option_reg_needed > pgmio_f2p_option_reg_storage_bits(image))
+        return invalid();
+    // The last GORSE frame keeps line 7 of words ph[7] + 37 .. ph[7] + 52 clear for the bits that
+    // bring its error-detection CRC to zero; an image with data there cannot be built.
+    if (!m_es_bitstream && family == 55 && m_cb_data_width == 8)
+    {
+        const std::uint64_t frames = fpp ? bits / m_frame_bits : m_n_frames;
+        const std::uint32_t Fp = m_frame_bits - m_n_edcrc_bits;
+        const unsigned char* data = image->get_base_address();
+        for (std::uint32_t k = 36; k <= 51 && k < m_parallel_frame_size - m_parallel_padding_bits[7]; ++k)
+        {
+            const std::uint64_t b = frames * (Fp - k % Fp) - frames;
+            if ((data[b / 8] >> (b % 8)) & 1)
+                return invalid();
+        }
+    }
+    // The image's CRC flag and its error-detection option must tell the same.
+    if (!m_es_bitstream && family != 53 &&
+        (group == PGMIO_FORM_LANE_BIT8 || group == PGMIO_FORM_LANE_BIT9 || group == PGMIO_FORM_LANE_CBI ||
+         group == PGMIO_FORM_28NM) &&
+        [&] {
+            const auto flags = pgmio_f2p_form_crc_flags(element, group);
+            return flags.first != flags.second;
+        }())
+        return invalid();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Postamble
+// ---------------------------------------------------------------------------------------------
+
+void PGMIO_F2P::append_postamble(PGM_CHAIN_ELEMENT* element, std::uint32_t option_reg) const
+{
+    std::deque<PGMIO_BIT_VECTOR*>* list = element->get_bv_list();
+    const std::uint32_t post_bits = m_num_device_postamble_bits;
+    std::uint32_t c = post_bits < 17 ? 0 : post_bits - 16;
+    const int family = static_cast<int>(m_device->get_user_family_type());
+    if (pgmio_f2p_form_group(family) == PGMIO_FORM_28NM)
+    {
+        std::uint64_t words = 0;
+        for (int option : {134, 135, 136, 137, 138, 155})
+            words += get_pcf_option_value(m_device, PGMIO_PCF_OPTIONS_ENUM(option));
+        const std::uint64_t count = 32 * (words + 2);
+        if (!(post_bits > count))
+            PGMIO_INTERNAL_ERROR("postamble > count");
+        auto* a = new PGMIO_BIT_VECTOR(count, false, PGMIO_POSTAMBLE);
+        pgmio_f2p_put_bits(a->get_base_address(), 0, 32, 0x000064ECu);
+        pgmio_f2p_put_bits(a->get_base_address(), count - 16, 16,
+                           ASHERBYL::calculate_crc16(a->get_base_address(), 0, count - 16, 0xFFFF, 0xA001));
+        list->push_back(a);
+        auto* b = new PGMIO_BIT_VECTOR(96, false, PGMIO_POSTAMBLE);
+        pgmio_f2p_put_bits(b->get_base_address(), 0, 32, 0x0000FBAEu);
+        pgmio_f2p_put_bits(b->get_base_address(), 80, 16,
+                           ASHERBYL::calculate_crc16(b->get_base_address(), 0, 80, 0xFFFF, 0xA001));
+        list->push_back(b);
+        if (!(post_bits - count > 96))
+            PGMIO_INTERNAL_ERROR("postamble > count");
+        const int mode = static_cast<int>(m_pgm_mode);
+        const std::uint64_t rest =
+            (mode == 0 || mode == 6 || mode == 10 || mode == 11 || mode == 12) ? post_bits - 32 * words
+                                                                                : post_bits - count - 96;
+        list->push_back(new PGMIO_BIT_VECTOR(rest, true, PGMIO_POSTAMBLE));
+        c = post_bits;
+    }
+    else if (c > 0)
+        list->push_back(new PGMIO_BIT_VECTOR(c, true, PGMIO_POSTAMBLE));
+    const int die = static_cast<int>(m_device->get_die_type());
+    if (cfg_is_on("use_dclk", false) && (die == 18 || die == 19) && (option_reg & 1u) != 0)
+        list->push_back(new PGMIO_BIT_VECTOR(64, true, PGMIO_POSTAMBLE));
+    if (const std::uint32_t pad = pad_byte_count())
+        list->push_back(new PGMIO_BIT_VECTOR(std::uint64_t(pad) * 8, true, PGMIO_POSTAMBLE));
+    if (c != post_bits)
+        list->push_back(new PGMIO_BIT_VECTOR(post_bits - c, true, PGMIO_POSTAMBLE));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Serial form
+// ---------------------------------------------------------------------------------------------
+
+void PGMIO_F2P::create_serial_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<std::string>* report) const
+{
+    PGMIO_ASSERT(element != nullptr);
+    std::deque<PGMIO_BIT_VECTOR*>* bit_vector_list = element->get_bv_list();
+    PGMIO_ASSERT(bit_vector_list != NULL);
+    if (!check_form_input(element, false))
+        return;
+    if (m_es_bitstream)
+    {
+        create_dln1es_adjusted_bitstream(element, report);
+        return;
+    }
+    pgmio_debug_print("Creating bitstream\n");
+    const bool rev_a_silicon = cfg_is_on("pgmio_use_yurn20k_rev_a_silicon", false);
+    PGMIO_BITFIELD* image = element->get_bitfield();
+    const std::uint32_t OR = image->get_option_reg();
+    const unsigned char* data_base_address = image->get_base_address();
+    if (!pgmio_device_has_pcf_info(*m_device))
+        PGMIO_INTERNAL_ERROR("m_device->get_pcf_info() != NULL");
+    const PGMIO_PCF_FILE_INFO* set = pgmio_f2p_first_pcf_set(m_device);
+    PGMIO_ARM_REDUNDANCY* redundancy = set->get_redundancy_info();
+    PGMIO_ASSERT(data_base_address != NULL);
+    std::size_t option_index = bit_vector_list->size();
+
+    const int family = static_cast<int>(m_device->get_user_family_type());
+    const PGMIO_F2P_FORM_GROUP group = pgmio_f2p_form_group(family);
+    const bool lane = pgmio_f2p_is_lane_group(group);
+    const std::uint32_t W = m_cb_data_width, F = m_frame_bits, M = m_n_frames, P = m_parallel_frame_size;
+    const std::uint32_t E = m_n_edcrc_bits, S = m_n_serial_start_bits, C = m_n_serial_crc_bits;
+    const std::uint32_t R = m_n_random_frame_filler_bits, Pad = m_frame_padding_bits, Ph = m_n_phantom_bits;
+
+    // Header frames.
+    bool auto_detect_crc = false;
+    bool user_mode_ed = false;
+    if (group == PGMIO_FORM_LANE_BIT8 || group == PGMIO_FORM_LANE_BIT9 || group == PGMIO_FORM_LANE_CBI ||
+        group == PGMIO_FORM_28NM)
+    {
+        std::tie(auto_detect_crc, user_mode_ed) = pgmio_f2p_form_crc_flags(element, group);
+        if (family == 53)
+            auto_detect_crc = user_mode_ed = true;
+        else if (auto_detect_crc != user_mode_ed)
+            PGMIO_INTERNAL_ERROR("auto_detect_crc == user_mode_crc_error_detection");
+    }
+    if (group == PGMIO_FORM_LANE_CBI)
+    {
+        auto* cbi = new PGMIO_BIT_VECTOR(3 * 8 + 3 * 64 + 128 + 8, false, PGMIO_CBI_OPTION_FRAME);
+        bit_vector_list->push_back(cbi);
+        make_cbi_header_frame(image, cbi->get_base_address(), 0xFFFFFFFFu, false, false);
+        ++option_index;
+    }
+    if (lane || group == PGMIO_FORM_28NM)
+    {
+        bit_vector_list->push_back(new PGMIO_BIT_VECTOR(std::uint64_t(m_num_header_bits) + Pad + F, false, PGMIO_OPTION_FRAME));
+        make_cff_frame(element);
+    }
+    else
+        bit_vector_list->push_back(new PGMIO_BIT_VECTOR(std::uint64_t(Pad) + F, false, PGMIO_OPTION_FRAME));
+
+    const std::uint64_t total_data_size = image->get_bit_size();
+    PGMIO_ASSERT(total_data_size % m_frame_bits == 0);
+    PGMIO_ASSERT(total_data_size / m_frame_bits == m_n_frames);
+
+    // Placement table of the group.
+    const std::uint32_t T = get_frame_start_pad_words(false);
+    const std::uint32_t TW = T * W;
+    std::vector<PLACEMENT> table;
+    bool ascending = false;
+    table.reserve(F);
+    if (group == PGMIO_FORM_LEGACY_REVERSED)
+        for (std::uint32_t i = 0; i < F; ++i)
+            add_placement(table, i + 1, std::uint64_t(M) * (F - i));
+    else if (lane || group == PGMIO_FORM_28NM)
+    {
+        const std::uint32_t Fp = F - E;
+        std::uint64_t s = 0;  // sum over lines j > i of (P - ph[j])
+        for (std::uint32_t i = W; i-- > 0;)
+        {
+            const std::uint32_t ph = m_parallel_padding_bits[i];
+            PGMIO_ASSERT(ph <= P);
+            for (std::uint32_t k = 0; k < P - ph; ++k)
+            {
+                if (group == PGMIO_FORM_28NM)
+                    add_placement(table, i + (std::uint64_t(T) + ph + k + 1) * W, std::uint64_t(M) * (E + s + k));
+                else
+                    add_placement(table, i + (std::uint64_t(ph) + k + 1) * W, std::uint64_t(M) * (Fp - (s + k) % Fp));
+            }
+            s += P - ph;
+        }
+        ascending = group == PGMIO_FORM_28NM;
+    }
+
+    const std::uint64_t frame_bits = std::uint64_t(Pad) + F + TW;
+    const bool flips = !m_flipped_bits.empty() && group != PGMIO_FORM_LEGACY_STRAIGHT &&
+                       group != PGMIO_FORM_LEGACY_REVERSED;
+    std::uint32_t cram_crc = 0xFFFFFFFFu;
+    const bool gorse = family == 55;
+    const bool w4_edcrc = (family != 51 && family != 9) || cfg_is_on("PGM_CAL_WV_W4_EDCRC", true);
+    PGMIO_F2P* self = const_cast<PGMIO_F2P*>(this);
+
+    for (std::uint32_t f0 = 0; f0 < M; f0 += k_batch)
+    {
+        const unsigned n = std::min<std::uint32_t>(k_batch, M - f0);
+        PGMIO_BIT_VECTOR* batch[k_batch] = {};
+        unsigned char* bytes[k_batch] = {};
+        for (unsigned j = 0; j < n; ++j)
+        {
+            batch[j] = new PGMIO_BIT_VECTOR(frame_bits, false, PGMIO_CORE_FRAME);
+            bytes[j] = batch[j]->get_base_address();
+        }
+        if (group == PGMIO_FORM_LEGACY_STRAIGHT)
+            for (unsigned j = 0; j < n; ++j)
+                pgmio_copy_bits(bytes[j], 1, data_base_address, std::uint64_t(M - (f0 + j) - 1) * F, F);
+        else
+            place_batch(table, ascending, data_base_address, f0, n, bytes);
+
+        for (unsigned j = 0; j < n; ++j)
+        {
+            const std::uint32_t f = f0 + j;
+            PGMIO_BIT_VECTOR* frame = batch[j];
+            std::list<std::uint32_t> flip_list;
+            if (flips)
+                get_flipped_bits_list(f, DEV_FAMILY_ENUM(family), flip_list);
+            if (group == PGMIO_FORM_LEGACY_REVERSED && rev_a_silicon && f == 1490 && !bit_vector_list->empty())
+            {
+                PGMIO_BIT_VECTOR* previous = bit_vector_list->back();
+                bit_vector_list->pop_back();
+                PGMIO_ASSERT(previous->get_bit_size() == frame->get_bit_size());
+                unsigned char* merged = previous->get_base_address();
+                for (std::uint64_t b = 0; b < (frame_bits + 7) / 8; ++b)
+                    merged[b] = static_cast<unsigned char>(merged[b] | frame->get_base_address()[b]);
+                delete frame;
+                frame = previous;
+            }
+            std::vector<PGMIO_W4_II_STAGE*>* stages =
+                (lane || group == PGMIO_FORM_28NM) ? self->engage_w4_red(redundancy, f) : nullptr;
+            const std::uint32_t N = get_frame_start_word(f, stages != nullptr);
+            if (stages != nullptr && m_process_redund)
+            {
+                const std::uint32_t Tp = get_frame_start_pad_words(true) * W;
+                const std::uint64_t red_bits = 2 * (std::uint64_t(Pad) + F) + Tp - C - R - E - S;
+                auto* red = new PGMIO_BIT_VECTOR(red_bits, false, PGMIO_CORE_W4_FRAME);
+                unsigned char* rb = red->get_base_address();
+                if (S > 1)
+                    pgmio_f2p_put_bits(rb, 0, W, N);
+                if (flips)
+                    flip_frame_bits(frame, flip_list, Tp + S, f, true);
+                self->create_w4_red_frame(image, stages, frame, rb + (Tp + S) / 8);
+                delete frame;
+                frame = red;
+                const std::uint64_t body = 2 * (std::uint64_t(F) + Ph - E);
+                if (E > 0 && w4_edcrc)
+                    pgmio_f2p_put_bits(rb, body + S + Tp, E,
+                                       calculate_edcrc(image, red, f, Tp + S, static_cast<std::uint32_t>(body)));
+                const std::uint64_t filler = 2 * std::uint64_t(F) + 2 * Ph + S + Tp - E;
+                pgmio_f2p_put_bits(rb, filler, R, 0);
+                const std::uint32_t crc =
+                    W == 8 ? calculate_crc(rb, S, 2 * (Ph + F) - E, PGMIO_CRC_FRAME)
+                           : calculate_crc(rb, 0, 2 * (Ph + F) + Tp + R + S - E, PGMIO_CRC_FRAME);
+                pgmio_f2p_put_bits(rb, filler + R, C, crc);
+                pgmio_f2p_set_ones(rb, filler + R + C, red_bits);
+            }
+            else
+            {
+                unsigned char* fb = frame->get_base_address();
+                if (S > 1)
+                    pgmio_f2p_put_bits(fb, 0, W, N);
+                if (user_mode_ed && E == 0)
+                    calculate_dln_cram_crc(fb, S, static_cast<std::uint16_t>(M - f - 1), Ph + F, &cram_crc);
+                if (E > 0)
+                {
+                    if (gorse && f == M - 1)
+                        hack_last_gorse_frame_edcrc(fb, S, Ph + F - E);
+                    pgmio_f2p_put_bits(fb, std::uint64_t(TW) + S + Ph + F - E, E,
+                                       calculate_edcrc(image, frame, f, TW + S, Ph + F - E));
+                }
+                if (flips)
+                    flip_frame_bits(frame, flip_list, TW + S, f, false);
+                const std::uint64_t filler = std::uint64_t(TW) + S + Ph + F;
+                pgmio_f2p_put_bits(fb, filler, R, 0);
+                const std::uint32_t crc = W == 8 ? calculate_crc(fb, S, Ph + F, PGMIO_CRC_FRAME)
+                                                 : calculate_crc(fb, 0, Ph + F + R + S + TW, PGMIO_CRC_FRAME);
+                pgmio_f2p_put_bits(fb, filler + R, C, crc);
+                pgmio_f2p_set_ones(fb, filler + R + C, frame->get_bit_size());
+            }
+            frame->set_padding(Pad - R - Ph - C - S);
+            bit_vector_list->push_back(frame);
+        }
+    }
+
+    if (auto_detect_crc)
+        cram_crc = pgmio_f2p_forced_cram_crc(cram_crc);
+
+    if (family == 7 || family == 9 || family == 45 || family == 51 || family == 54 || family == 55)
+        reverse_address_counter_frames(*bit_vector_list);
+    else if (family == 8 || family == 18)
+        jebrov_reverse_address_counter_frames(*bit_vector_list);
+    if (family == 7 || family == 8 || family == 9 || family == 18 || family == 45 || family == 51 || family == 54 ||
+        family == 55)
+    {
+        const unsigned char* reg = image->get_option_reg_base_address();
+        if ((reg[19] & 0x4u) != 0 && element->compress_bitstream() && (reg[1] & 0x1u) != 0)
+            remove_memory_frames(*bit_vector_list);
+    }
+
+    element->set_bv_list_crc_value(cram_crc);
+    make_option_frame((*bit_vector_list)[option_index], element, 0xFFFFFFFFu, false, false, false, true);
+    if (report != nullptr && auto_detect_crc && E == 0)
+    {
+        char line[32];
+        std::snprintf(line, sizeof(line), "CRAM CRC = 0x%08X", cram_crc);
+        report->push_back(line);
+    }
+    append_postamble(element, OR);
+}

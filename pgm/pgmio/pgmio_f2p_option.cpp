@@ -1,0 +1,1099 @@
+// Option frame, option placement and read-back, the CBI header frame, the CFF frames and the
+// chain-element name record.
+#include "pgmio_f2p.h"
+
+#include "asherbyl.h"
+#include "cfg.h"
+#include "gen.h"
+#include "msg.h"
+#include "pgm_chain_element.h"
+#include "pgmio_bit_vector.h"
+#include "pgmio_bitfield.h"
+#include "pgmio_chain_services.h"
+#include "pgmio_debug_print.h"
+#include "pgmio_f2p_form_internal.h"
+#include "pgmio_f2p_internal.h"
+#include "pgmio_image_sources.h"
+#include "pgmio_msg.h"
+#include "pgmio_pcf_info_export.h"
+#include "vessick_internal_error.h"
+#include "zur_uroice.h"
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <string.h>
+
+namespace
+{
+void post(MSG_POST* raw)
+{
+    std::unique_ptr<MSG_POST> msg(raw);
+    if (msg)
+        msg->post();
+}
+
+bool in_list(int value, std::initializer_list<int> set)
+{
+    return std::find(set.begin(), set.end(), value) != set.end();
+}
+
+bool is_single_bit_mask(std::uint8_t mask)
+{
+    return mask != 0 && (mask & (mask - 1)) == 0;
+}
+
+unsigned first_default_byte(const PGMIO_PCF_OPTIONS* record)
+{
+    return record->m_default_data != nullptr && record->m_n_default_data_bits > 0 ? record->m_default_data[0] : 0;
+}
+
+// Frame bit of option bit i of a record: serial placement for mask 255, else column placement.
+std::uint64_t option_bit_position(std::uint32_t addr, std::uint8_t mask, std::uint32_t i, std::uint32_t width)
+{
+    if (mask == 0xFF)
+        return std::uint64_t(addr) + i;
+    return (std::uint64_t(addr) + std::uint64_t(i) * (width / 8)) * 8 + static_cast<unsigned>(std::countr_zero(mask));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Shared helpers of the forms
+// ---------------------------------------------------------------------------------------------
+
+PGMIO_F2P_FORM_GROUP pgmio_f2p_form_group(int family)
+{
+    if (in_list(family, {1, 25, 26, 27, 28, 29}))
+        return PGMIO_FORM_LEGACY_STRAIGHT;
+    if (in_list(family, {2, 3, 4, 5, 19, 23}))
+        return PGMIO_FORM_LEGACY_REVERSED;
+    if (in_list(family, {6, 49, 50}))
+        return PGMIO_FORM_LANE_NO_CRC;
+    if (in_list(family, {7, 14, 15, 17, 45, 47, 53, 54, 55}))
+        return PGMIO_FORM_LANE_BIT8;
+    if (in_list(family, {11, 60}))
+        return PGMIO_FORM_LANE_BIT9;
+    if (in_list(family, {16, 56}))
+        return PGMIO_FORM_LANE_CBI;
+    if (in_list(family, {8, 9, 18, 51}))
+        return PGMIO_FORM_28NM;
+    return PGMIO_FORM_NONE;
+}
+
+bool pgmio_f2p_is_newer_family(int family)
+{
+    return in_list(family, {7, 8, 9, 14, 15, 17, 18, 45, 47, 51, 53, 54, 55});
+}
+
+const std::vector<PGMIO_PCF_OPTIONS*>* pgmio_f2p_option_list(const ZUR_UROICE* device, const char* no_pcf,
+                                                            const char* no_tree, const char* no_list)
+{
+    if (device == nullptr || !pgmio_device_has_pcf_info(*device))
+        PGMIO_INTERNAL_ERROR(no_pcf);
+    const std::vector<PGMIO_PCF_FILE_INFO*>* tree_list = pgmio_device_pcf_file_info(*device);
+    if (tree_list == nullptr || tree_list->empty() || tree_list->front() == nullptr)
+        PGMIO_INTERNAL_ERROR(no_tree);
+    const std::vector<PGMIO_PCF_OPTIONS*>* option_list = tree_list->front()->get_options_list();
+    if (option_list == nullptr)
+        PGMIO_INTERNAL_ERROR(no_list);
+    return option_list;
+}
+
+std::uint64_t pgmio_f2p_option_reg_storage_bits(const PGMIO_BITFIELD* image)
+{
+    if (image == nullptr || image->get_option_reg_base_address() == nullptr)
+        return 0;
+    return std::max<std::uint64_t>(32, 8 * ((std::uint64_t(image->get_option_reg_bit_size()) + 7) / 8));
+}
+
+std::uint32_t pgmio_f2p_option_reg_bits(const PGMIO_BITFIELD* image, std::uint32_t pos, std::uint32_t n)
+{
+    PGMIO_ASSERT(n <= 32);
+    PGMIO_ASSERT(std::uint64_t(pos) + n <= pgmio_f2p_option_reg_storage_bits(image));
+    const unsigned char* bytes = image->get_option_reg_base_address();
+    std::uint32_t value = 0;
+    for (std::uint32_t i = 0; i < n; ++i)
+    {
+        const std::uint64_t b = std::uint64_t(pos) + i;
+        if ((bytes[b / 8] >> (b % 8)) & 1)
+            value |= 1u << i;
+    }
+    return value;
+}
+
+void pgmio_f2p_put_bits(unsigned char* data, std::uint64_t pos, std::uint32_t n, std::uint32_t value)
+{
+    for (std::uint32_t i = 0; i < n; ++i)
+    {
+        const std::uint64_t b = pos + i;
+        const unsigned char m = static_cast<unsigned char>(1u << (b % 8));
+        if (i < 32 && ((value >> i) & 1))
+            data[b / 8] |= m;
+        else
+            data[b / 8] &= static_cast<unsigned char>(~m);
+    }
+}
+
+void pgmio_f2p_set_ones(unsigned char* data, std::uint64_t from, std::uint64_t to)
+{
+    while (from < to && (from % 8) != 0)
+    {
+        data[from / 8] |= static_cast<unsigned char>(1u << (from % 8));
+        ++from;
+    }
+    if (to - from >= 8)
+    {
+        std::memset(data + from / 8, 0xFF, (to - from) / 8);
+        from += ((to - from) / 8) * 8;
+    }
+    for (; from < to; ++from)
+        data[from / 8] |= static_cast<unsigned char>(1u << (from % 8));
+}
+
+std::uint32_t pgmio_f2p_forced_cram_crc(std::uint32_t crc)
+{
+    const std::string text = cfg_get_value("pgm_force_cram_crc", "");
+    if (text.empty())
+        return crc;
+    std::string digits = text;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+        digits = digits.substr(2);
+    const bool hex = !digits.empty() && digits.size() <= 8 &&
+                     std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+    if (!hex)
+    {
+        pgmio_debug_print("pgm_force_cram_crc is not a hexadecimal number of at most 8 digits; the computed CRAM "
+                          "CRC is kept\n");
+        return crc;
+    }
+    return static_cast<std::uint32_t>(std::stoul(digits, nullptr, 16));
+}
+
+bool PGMIO_F2P::is_on_chip_cmp_allow(const PGMIO_BITFIELD* image)
+{
+    return image != nullptr && image->is_on_chip_cmp() && !m_turn_off_nibble_cmp;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Option placement
+// ---------------------------------------------------------------------------------------------
+
+void PGMIO_F2P::copy_option_data(unsigned char* frame, std::uint32_t addr, std::uint8_t mask, std::uint32_t count,
+                                 std::uint32_t value, std::uint32_t width)
+{
+    PGMIO_ASSERT(count <= 40);
+    if (mask != 0xFF && !is_single_bit_mask(mask))
+        PGMIO_INTERNAL_ERROR("illegal mask");
+    PGMIO_ASSERT(frame != NULL);
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        const bool bit = ((value >> (i < 32 ? i : i - 32)) & 1) != 0;
+        const std::uint64_t p = option_bit_position(addr, mask, i, width);
+        const unsigned char m = static_cast<unsigned char>(1u << (p % 8));
+        frame[p / 8] = bit ? static_cast<unsigned char>(frame[p / 8] | m) : static_cast<unsigned char>(frame[p / 8] & ~m);
+    }
+}
+
+void PGMIO_F2P::copy_option_data(unsigned char* frame, std::uint32_t addr, std::uint8_t mask, std::uint32_t count,
+                                 const unsigned char* data, std::uint32_t first_bit, std::uint32_t width)
+{
+    PGMIO_ASSERT(data != NULL);
+    PGMIO_ASSERT(frame != NULL);
+    const std::uint32_t step = width / 8;
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        const std::uint64_t b = std::uint64_t(first_bit) + i;
+        const bool bit = ((data[b / 8] >> (b % 8)) & 1) != 0;
+        unsigned char& target = frame[addr + std::uint64_t(i) * step];
+        target = bit ? static_cast<unsigned char>(target | mask) : static_cast<unsigned char>(target & ~mask);
+    }
+}
+
+void PGMIO_F2P::copy_option_data(unsigned char* frame, std::uint32_t addr, std::uint32_t count,
+                                 const unsigned char* data, std::uint8_t mask, std::uint32_t width)
+{
+    PGMIO_ASSERT(data != NULL);
+    PGMIO_ASSERT(frame != NULL);
+    if (mask != 0xFF && !is_single_bit_mask(mask))
+        PGMIO_INTERNAL_ERROR("illegal mask");
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        const bool bit = ((data[i / 8] >> (i % 8)) & 1) != 0;
+        const std::uint64_t p = option_bit_position(addr, mask, i, width);
+        const unsigned char m = static_cast<unsigned char>(1u << (p % 8));
+        frame[p / 8] = bit ? static_cast<unsigned char>(frame[p / 8] | m) : static_cast<unsigned char>(frame[p / 8] & ~m);
+    }
+}
+
+PGMIO_F2P::ELEMENT_NAME_RECORD* PGMIO_F2P::do_gen_strncpy(ELEMENT_NAME_RECORD* record, const char* name, bool f1,
+                                                          bool f2, bool f3, bool f4, bool f5, bool f6, bool f7,
+                                                          bool f8)
+{
+    PGMIO_ASSERT(record != nullptr);
+    const bool flags[8] = {f1, f2, f3, f4, f5, f6, f7, f8};
+    record->m_flags = 0;
+    for (unsigned k = 0; k < 8; ++k)
+        if (flags[k])
+            record->m_flags = static_cast<unsigned char>(record->m_flags | (1u << k));
+    std::memset(record->m_name, 0, sizeof(record->m_name));
+    gen_strncpy(record->m_name, name == nullptr || *name == '\0' ? "None" : name, sizeof(record->m_name) - 1);
+    record->m_name[sizeof(record->m_name) - 1] = '\0';
+    return record;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Option frame
+// ---------------------------------------------------------------------------------------------
+
+namespace
+{
+// The option-frame CRC field and the bits in front of the covered range.
+struct OPTION_CRC_FIELD
+{
+    bool found = false;
+    std::uint32_t addr = 0;
+    std::uint32_t size = 0;
+    std::uint8_t mask = 0;
+    std::uint32_t not_covered = 0;
+};
+
+void note_crc_records(const PGMIO_PCF_OPTIONS* record, OPTION_CRC_FIELD& field)
+{
+    const int option = static_cast<int>(record->m_option);
+    if (option == 68)
+        field.not_covered += record->m_size;
+    else if (option == 69)
+    {
+        PGMIO_ASSERT((record->m_size % 8) == 0);
+        PGMIO_ASSERT((record->m_addr % 8) == 0);
+        field.not_covered += record->m_size;
+    }
+    else if (option == 74)
+    {
+        PGMIO_ASSERT((record->m_addr % 8) == 0);
+        field.found = true;
+        field.addr = static_cast<std::uint32_t>(record->m_addr);
+        field.size = record->m_size;
+        field.mask = record->m_mask;
+    }
+}
+
+// The option-frame CRC over the bits from the uncovered ones up to the CRC field, written at the
+// field when it has a non-zero address.
+void write_option_frame_crc(const PGMIO_F2P& f2p, unsigned char* frame, const OPTION_CRC_FIELD& field,
+                            std::uint32_t width)
+{
+    if (!field.found || field.addr == 0)
+        return;
+    PGMIO_ASSERT((field.not_covered % 8) == 0);
+    PGMIO_ASSERT(field.addr >= field.not_covered);
+    const std::uint32_t crc = f2p.calculate_crc(frame, field.not_covered, field.addr - field.not_covered, PGMIO_CRC_FRAME);
+    PGMIO_F2P::copy_option_data(frame, field.addr, field.mask, field.size, crc, width);
+}
+}  // namespace
+
+void PGMIO_F2P::make_option_frame(PGMIO_BIT_VECTOR* bit_vector, PGM_CHAIN_ELEMENT* element, std::uint32_t count,
+                                  bool ignore_id_check, bool all_ones_48, bool ignore_condone,
+                                  bool keep_divisor) const
+{
+    pgmio_debug_print("creating OPTION frame\n");
+    PGMIO_ASSERT(element != 0);
+    PGMIO_BITFIELD* bitfield = element->get_bitfield();
+    PGMIO_ASSERT(bitfield != 0);
+    PGMIO_ASSERT(bit_vector != 0);
+    unsigned char* frame_base_address = bit_vector->get_base_address();
+    PGMIO_ASSERT(frame_base_address != 0);
+    const std::vector<PGMIO_PCF_OPTIONS*>* option_list =
+        pgmio_f2p_option_list(m_device, "m_device->get_pcf_info() != 0", "tree_list != 0", "option_list != 0");
+
+    const bool use_dclk = cfg_is_on("use_dclk", false);
+    const bool use_clkusr = cfg_is_on("use_clkusr_during_programming", false);
+    const bool ignore_condone_checks = cfg_is_on("PGMIO_IGNORE_CONDONE_CHECKS", false);
+    const bool always_ignore_condone = cfg_is_on("PGMIO_ALWAYS_IGNORE_CONDONE_CHECKS", false);
+    const bool enable_test_vr = cfg_is_on("PGMIO_ENABLE_TEST_VR", false);
+    const bool pr_compression = cfg_is_on("pgmio_enable_pr_compression", false);
+    const bool pr_encryption = cfg_is_on("pgmio_enable_pr_encryption", false);
+    const bool cram_crc_override = cfg_is_on("PGMIO_CRAM_CRC_VALUE_OVERRIDE", false);
+    const bool pre_90sp2 = cfg_is_on("PGMIO_PRE_90SP2_SPI_PFL_OPTION_CODE", false);
+    const bool use_pcf_defaults = cfg_is_on("PGMIO_USE_PCF_DEFAULTS_FOR_OPTION_BITS", true);
+    const bool skip_ed_clk_div = cfg_is_on("PGMIO_SKIP_ED_CLK_DIV_UPDATE", false);
+    const bool cb_files = cfg_is_on("debug_pgm_f2p_output_cb_files", false);
+    const bool using_adv_options = cfg_is_on("PGMIO_USING_CPF_ADVANCED_OPTIONS", false);
+    const int power_mgt_ctrl = cfg_get_int_value("PGMIO_POWER_MGT_CTRL", -1);
+    const int ssm_clk_div_raw = cfg_get_int_value("PGMIO_SSM_CLK_DIV", -1);
+    const bool ssm_given = ssm_clk_div_raw >= 0 && ssm_clk_div_raw <= 7;
+    const bool ignore_zpds = cfg_is_on("PGMIO_IGNORE_ZPDS_ID_CHECK", ignore_id_check);
+    bool ignore_condone_all = always_ignore_condone || ignore_condone;
+    const std::uint32_t debugger = static_cast<std::uint32_t>(cfg_get_user_ini_int_value(92, 0));
+    if ((debugger & 0x40000u) != 0 || cfg_is_on("PGM_COOKIE_MONSTER_TEST", false))
+    {
+        ignore_condone_all = true;
+        count = 0xFFFFFFFFu;
+    }
+    std::uint32_t cram_crc = element->get_bv_list_crc_value();
+
+    const int family = static_cast<int>(m_device->get_user_family_type());
+    const int die = static_cast<int>(m_device->get_die_type());
+    const bool newer = pgmio_f2p_is_newer_family(family);
+    const bool cmp_allow = is_on_chip_cmp_allow(bitfield);
+    const int mode = static_cast<int>(m_pgm_mode);
+
+    std::uint32_t OR = bitfield->get_option_reg();
+    if (use_dclk && (die == 18 || die == 19) && (OR & 1u) != 0)
+        OR &= ~0x100u;
+    if ((OR & 1u) == 0 && m_create_pgm_bitstream && !use_clkusr)
+    {
+        post(msg_WPGMIO_CANT_USE_CLKUSR_IN_PGMR());
+        OR |= 1u;
+    }
+    std::uint32_t user_code = bitfield->get_jtag_user_code();
+    if (in_list(family, {1, 25, 26, 27, 28}))
+        user_code |= 0x80u;
+
+    const std::uint32_t W = m_cb_data_width;
+    const std::uint32_t n_opt_frame_bits = bit_vector->get_bit_size();
+    const auto or_bit = [&](std::uint32_t pos) -> bool { return pos < 32 && ((OR >> pos) & 1u) != 0; };
+    const auto need_position = [](const PGMIO_PCF_OPTIONS* record) {
+        if (record->m_position == 0xffff)
+            PGMIO_INTERNAL_ERROR("(*list_iter)->m_position != 0xffff");
+    };
+    const auto image_bits = [&](const PGMIO_PCF_OPTIONS* record) -> std::uint32_t {
+        need_position(record);
+        if (!(record->m_size < (8 * sizeof(std::uint32_t))))
+            PGMIO_INTERNAL_ERROR("(*list_iter)->m_size < (8 * sizeof(temp_data))");
+        return pgmio_f2p_option_reg_bits(bitfield, record->m_position, record->m_size);
+    };
+    const auto or_shifted = [&](const PGMIO_PCF_OPTIONS* record) -> std::uint32_t {
+        need_position(record);
+        return record->m_position < 32 ? OR >> record->m_position : 0;
+    };
+    const auto write_value = [&](const PGMIO_PCF_OPTIONS* record, std::uint32_t value) {
+        copy_option_data(frame_base_address, static_cast<std::uint32_t>(record->m_addr), record->m_mask,
+                         record->m_size, value, W);
+    };
+    const auto write_defaults = [&](const PGMIO_PCF_OPTIONS* record) {
+        std::vector<unsigned char> zeros;
+        const unsigned char* data = record->m_default_data;
+        if (data == nullptr || record->m_n_default_data_bits < record->m_size)
+        {
+            zeros.assign((record->m_size + 7) / 8, 0);
+            if (data != nullptr)
+                std::memcpy(zeros.data(), data, (record->m_n_default_data_bits + 7) / 8);
+            data = zeros.data();
+        }
+        copy_option_data(frame_base_address, static_cast<std::uint32_t>(record->m_addr), record->m_size, data,
+                         record->m_mask, W);
+    };
+    const auto default_or_image = [&](const PGMIO_PCF_OPTIONS* record) {
+        if (use_pcf_defaults)
+            write_defaults(record);
+        else
+            write_value(record, image_bits(record));
+    };
+    const auto condone_default = [&](bool newer_or_no_cmp) {
+        return !m_create_pgm_bitstream && in_list(mode, {7, 8, 13}) && !ignore_condone_all &&
+               (!ignore_condone_checks || (newer_or_no_cmp && !using_adv_options));
+    };
+
+    // The IV travels only through this buffer, wiped before return; it is never traced.
+    unsigned char iv[128];
+    std::memset(iv, 0xFF, sizeof(iv));
+    if (element->encrypt_bitstream() && element->get_iv() != nullptr)
+        std::memcpy(iv, element->get_iv(), std::min<std::size_t>(sizeof(iv), element->get_n_iv_bits() / 8));
+
+    bool condone_notice = false;
+    bool crc_record_written = false;
+    bool error_detection_on = false;
+    std::uint32_t cram_override_value = cram_crc;
+    std::uint32_t shift52 = 0, shift65 = 0, shift67 = 0, iv_bit = 0;
+    std::uint32_t cvp_state = 0xFFFFFFFFu;
+    bool iocsr_processed = false;
+    OPTION_CRC_FIELD crc_field;
+
+    for (const PGMIO_PCF_OPTIONS* record : *option_list)
+    {
+        if (record == nullptr)
+            continue;
+        const int option = static_cast<int>(record->m_option);
+        if (option < 11 || option > 170 || (option >= 12 && option <= 46) || option == 71 || option == 84)
+            continue;
+        const std::uint32_t ones = 0xFFFFFFFFu;
+        switch (option)
+        {
+        case 11:
+            write_value(record, bitfield->is_remote_update() || m_force_remote_update_bit ? 0 : ones);
+            break;
+        case 47:
+            write_value(record, cmp_allow ? 0 : 0xFF);
+            break;
+        case 48:
+        case 49:
+        {
+            std::uint32_t value;
+            if (condone_default(newer || !cmp_allow))
+                value = first_default_byte(record);
+            else
+            {
+                value = ones;
+                if (!m_create_pgm_bitstream && in_list(mode, {7, 8, 13}))
+                    condone_notice = true;
+            }
+            if (option == 48 && all_ones_48)
+                value = ones;
+            write_value(record, value);
+            break;
+        }
+        case 50:
+            write_value(record, m_create_pgm_bitstream || ignore_zpds ? ones : first_default_byte(record));
+            break;
+        case 51:
+        case 70:
+        case 76:
+        case 77:
+        case 92:
+            write_defaults(record);
+            break;
+        case 52:
+        {
+            const std::uint32_t value = cb_files ? 0x02A2C1F9u : (m_create_pgm_bitstream ? 0 : count);
+            write_value(record, shift52 < 32 ? value >> shift52 : 0);
+            shift52 += record->m_size;
+            break;
+        }
+        case 53:
+        case 87:
+        case 89:
+        case 90:
+        case 93:
+        case 94:
+        case 95:
+        case 96:
+        case 97:
+        case 98:
+        case 99:
+        case 100:
+        case 102:
+        {
+            std::uint32_t value = newer ? image_bits(record) : or_shifted(record);
+            if (option == 87 && power_mgt_ctrl != -1 && family == 55)
+                value = static_cast<std::uint32_t>(power_mgt_ctrl);
+            if (option == 102 && newer)
+            {
+                if (debugger != 0 && (debugger & 0x8u) != 0)
+                    value = debugger & 0x7u;
+                if (debugger == 0)
+                {
+                    const int hidden = ASHERBYL_INI::get_encrypted_integer(2, -1);
+                    if (hidden != -1)
+                    {
+                        const std::uint32_t limited = std::min<std::uint32_t>(static_cast<std::uint32_t>(hidden), 3);
+                        pgmio_debug_print("PGMIO_PCF_FAST_SPI_CLK OB has been overwritten from 0x%02x to 0x%02x by INI\n",
+                                          value, limited);
+                        value = limited;
+                    }
+                    else if (element->get_ext_spi_clk())
+                    {
+                        pgmio_debug_print("PGMIO_PCF_FAST_SPI_CLK OB has been force to 12.5MHz (2'b11) because the "
+                                          "design is using CLKUSR for AS\n");
+                        value = 3;
+                    }
+                }
+                element->set_fast_spi_clk(value);
+            }
+            write_value(record, value);
+            break;
+        }
+        case 54:
+        case 55:
+        case 56:
+        case 57:
+        case 58:
+        case 59:
+        case 61:
+        case 78:
+            need_position(record);
+            write_value(record, or_bit(record->m_position) ? ones : 0);
+            break;
+        case 60:
+            need_position(record);
+            write_value(record, die == 307 || die == 312 ? 0 : (or_bit(record->m_position) ? ones : 0));
+            break;
+        case 62:
+        {
+            need_position(record);
+            const std::uint32_t value =
+                element->jv_zv_special_treat(1) || !or_bit(record->m_position) ? 0 : ones;
+            if (value == 0)
+            {
+                error_detection_on = true;
+                if (cram_crc_override)
+                {
+                    cram_override_value = static_cast<std::uint32_t>(cfg_get_int_value("PGMIO_CRAM_CRC_VALUE", -1));
+                    cram_crc = cram_override_value;
+                }
+            }
+            write_value(record, value);
+            break;
+        }
+        case 63:
+            if (newer)
+            {
+                const std::uint32_t value = image_bits(record);
+                write_value(record, value == 0 ? 1 : value);
+            }
+            else
+                write_value(record, bitfield->get_pof_id());
+            break;
+        case 64:
+            write_value(record, m_device_id);
+            break;
+        case 65:
+            write_value(record, shift65 < 32 ? cram_crc >> shift65 : 0);
+            shift65 += record->m_size;
+            crc_record_written = true;
+            break;
+        case 66:
+        {
+            std::uint32_t value;
+            if (newer)
+            {
+                value = image_bits(record);
+                if (element->jebroves_special_treat(4))
+                    value = 128;
+                else if (!keep_divisor && !skip_ed_clk_div && family == 18)
+                {
+                    const std::string pcf = m_device->get_pcf();
+                    std::uint32_t minimum;
+                    if (pcf == "zennockv_gx25f")
+                        minimum = 4;
+                    else if (pcf == "zennockv_gt75f" || pcf == "zennockv_e50f" || pcf == "zennockv_sx50f")
+                        minimum = 2;
+                    else if (pcf == "zennockv_d5_gt150f" || pcf == "zennockv_gt300f" || pcf == "zennockv_sx120f")
+                        minimum = 1;
+                    else
+                        PGMIO_INTERNAL_ERROR("Unsupported ZV PCF name");
+                    const std::uint32_t current = value == 0 ? 1 : 2 * value;
+                    if (current < minimum)
+                    {
+                        post(msg_WPGMIO_ED_CLK_DIV_UPDATED(int(current), int(minimum)));
+                        value = minimum / 2;
+                    }
+                }
+            }
+            else
+                value = OR >> 16;
+            if (cb_files)
+                value = 0;
+            write_value(record, value);
+            break;
+        }
+        case 67:
+            write_value(record, shift67 < 32 ? user_code >> shift67 : 0);
+            shift67 += record->m_size;
+            break;
+        case 68:
+            write_defaults(record);
+            note_crc_records(record, crc_field);
+            break;
+        case 69:
+            note_crc_records(record, crc_field);
+            PGMIO_ASSERT(std::uint64_t(record->m_addr) + record->m_size <= n_opt_frame_bits);
+            std::memset(frame_base_address + record->m_addr / 8, 0xFF, record->m_size / 8);
+            break;
+        case 72:
+            write_value(record, element->encrypt_bitstream() ? 0 : 0xFF);
+            break;
+        case 73:
+            PGMIO_ASSERT(std::uint64_t(iv_bit) + record->m_size <= 8 * sizeof(iv));
+            copy_option_data(frame_base_address, static_cast<std::uint32_t>(record->m_addr), record->m_mask,
+                             record->m_size, iv, iv_bit, W);
+            iv_bit += record->m_size;
+            break;
+        case 74:
+            note_crc_records(record, crc_field);
+            break;
+        case 75:
+        {
+            PGMIO_ASSERT((record->m_addr % 8) == 0);
+            PGMIO_ASSERT((n_opt_frame_bits % 8) == 0);
+            const unsigned char fill = static_cast<unsigned char>(first_default_byte(record));
+            for (std::uint64_t b = static_cast<std::uint32_t>(record->m_addr); b < n_opt_frame_bits; ++b)
+                pgmio_f2p_put_bits(frame_base_address, b, 1, (fill >> (b % 8)) & 1u);
+            break;
+        }
+        case 79:
+        {
+            need_position(record);
+            const bool K = record->m_position < 32 ? or_bit(record->m_position)
+                                                   : pgmio_f2p_option_reg_bits(bitfield, record->m_position, 1) != 0;
+            const bool flash_loader = (bitfield->get_pfl_flag() || bitfield->get_sfl_flag()) && element->allow_confdone_ignore();
+            bool L = !flash_loader;
+            if (pre_90sp2)
+                L = !(flash_loader && in_list(family, {14, 15, 16, 17, 45, 53}));
+            write_value(record, K && L ? ones : 0);
+            break;
+        }
+        case 80:
+        case 81:
+        case 82:
+        case 83:
+        case 101:
+        case 103:
+        {
+            std::uint32_t value;
+            if (newer)
+            {
+                need_position(record);
+                value = pgmio_f2p_option_reg_bits(bitfield, record->m_position, 1) != 0 ? ones : 0;
+                if (option == 101 && debugger != 0 && (debugger & 0x40u) != 0)
+                    value = (debugger >> 4) & 0x3u;
+                if (option == 101 && value == 0)
+                    element->set_ext_spi_clk(true);
+            }
+            else
+            {
+                need_position(record);
+                value = or_bit(record->m_position) ? ones : 0;
+            }
+            write_value(record, value);
+            break;
+        }
+        case 85:
+            write_value(record, enable_test_vr ? 0 : first_default_byte(record));
+            break;
+        case 86:
+        {
+            need_position(record);
+            const unsigned char* reg = bitfield->get_option_reg_base_address();
+            const bool set = pgmio_f2p_option_reg_bits(bitfield, record->m_position, 1) != 0;
+            write_value(record, set && element->compress_bitstream() && reg != nullptr && (reg[1] & 1u) != 0 ? ones : 0);
+            break;
+        }
+        case 88:
+            if (in_list(family, {7, 8, 9, 18, 45, 51, 54, 55}) && !((OR & 1u) && (OR & 0x80u)))
+                write_value(record, 2);
+            else
+                write_defaults(record);
+            break;
+        case 91:
+            if (in_list(family, {7, 8, 9, 18, 45, 51, 54, 55}) && !((OR & 1u) && (OR & 0x80u)))
+                write_value(record, ssm_given ? static_cast<std::uint32_t>(ssm_clk_div_raw) : 5);
+            else
+            {
+                PGMIO_ASSERT(record->m_size <= 8);
+                write_value(record, ssm_given ? static_cast<std::uint32_t>(ssm_clk_div_raw) : first_default_byte(record));
+            }
+            break;
+        case 106:
+        {
+            PGMIO_ASSERT(!iocsr_processed);
+            std::uint32_t value = image_bits(record);
+            if (cfg_is_on("PGMIO_ENABLE_CVP", false))
+                value = 1;
+            if (value != 0 && cfg_is_on("PGMIO_DISABLE_JV_ZV_CVP", false) && (family == 8 || family == 18))
+            {
+                post(msg_WPGMIO_DISABLE_UNSUPPORTED_FEATURE("CvP"));
+                value = 0;
+            }
+            cvp_state = value;
+            write_value(record, value);
+            break;
+        }
+        case 107:
+        case 109:
+        case 126:
+        case 131:
+        case 132:
+        case 164:
+        case 165:
+        case 166:
+            write_value(record, image_bits(record));
+            break;
+        case 124:
+        {
+            const bool autonomous = cfg_is_on("PGMIO_ENABLE_AUTONOMOUS_HIP_MODE", false);
+            std::uint32_t value;
+            if (use_pcf_defaults && cfg_is_on("PGM_OVERWRITE_IOCSR_READY_FROM_CSR_DONE", false))
+            {
+                PGMIO_ASSERT(cvp_state != static_cast<std::uint32_t>(-1));
+                PGMIO_ASSERT(!iocsr_processed);
+                value = cvp_state != 0 || autonomous ? 0 : first_default_byte(record);
+            }
+            else
+            {
+                value = image_bits(record);
+                if (autonomous || value == 0)
+                {
+                    value = 0;
+                    if (cfg_is_on("PGMIO_DISABLE_JV_ZV_AUTONOMOUS", false) && (family == 8 || family == 18))
+                    {
+                        post(msg_WPGMIO_DISABLE_UNSUPPORTED_FEATURE("Autonomous PCIe HIP mode"));
+                        value = 1;
+                    }
+                }
+            }
+            iocsr_processed = true;
+            write_value(record, value);
+            break;
+        }
+        case 127:
+            write_value(record, mode == 13 ? 0 : (mode == 7 ? ones : image_bits(record)));
+            break;
+        case 135:
+        case 151:
+            if (m_es_device)
+                write_value(record, option == 135 ? 4 : 7);
+            else
+                default_or_image(record);
+            break;
+        case 148:
+            if (pr_encryption || bitfield->is_decrypt_during_pr())
+                write_value(record, 0);
+            else
+                default_or_image(record);
+            break;
+        case 149:
+            if (pr_compression || bitfield->is_dcmp_during_pr())
+                write_value(record, 0);
+            else
+                default_or_image(record);
+            break;
+        case 168:
+        case 169:
+        {
+            std::uint32_t value = image_bits(record);
+            if ((debugger & 0x10000u) != 0)
+                value = option == 169 ? (debugger >> 14) & 1u : (debugger >> 15) & 1u;
+            write_value(record, value);
+            break;
+        }
+        default:
+            default_or_image(record);
+            break;
+        }
+    }
+    explicit_bzero(iv, sizeof(iv));
+
+    if (count != 0xFFFFFFFFu)
+    {
+        if (crc_record_written && error_detection_on && cram_crc_override)
+            post(msg_IPGMIO_USING_INI_SPECIFIED_CRAM_CRC_VALUE(cram_override_value, element->get_bv_list_crc_value()));
+        if (condone_notice)
+            post(msg_IPGMIO_CONDONE_ERROR_CHECKS_DISABLED());
+    }
+    write_option_frame_crc(*this, frame_base_address, crc_field, W);
+}
+
+bool PGMIO_F2P::modify_option_frame(PGMIO_BIT_VECTOR* bit_vector, PGMIO_PCF_OPTIONS_ENUM option, unsigned char* data,
+                                    unsigned n_bytes, std::uint32_t* n_bits)
+{
+    pgmio_debug_print("modifying OPTION frame\n");
+    PGMIO_ASSERT(data != NULL);
+    PGMIO_ASSERT(n_bytes != 0);
+    PGMIO_ASSERT(n_bits != NULL);
+    PGMIO_ASSERT(bit_vector != 0);
+    unsigned char* frame_base_address = bit_vector->get_base_address();
+    PGMIO_ASSERT(frame_base_address != 0);
+    PGMIO_ASSERT(m_device != NULL);
+    if (m_fbgen_flow)
+        PGMIO_INTERNAL_ERROR("not available: PGMIO_F2P::modify_option_frame");
+    const std::vector<PGMIO_PCF_OPTIONS*>* option_list =
+        pgmio_f2p_option_list(m_device, "m_device->get_pcf_info() != 0", "tree_list != 0", "option_list != 0");
+    OPTION_CRC_FIELD crc_field;
+    bool result = false;
+    for (const PGMIO_PCF_OPTIONS* record : *option_list)
+    {
+        if (record == nullptr)
+            continue;
+        note_crc_records(record, crc_field);
+        if (record->m_option != option)
+            continue;
+        PGMIO_ASSERT(record->m_size <= (8 * n_bytes));
+        copy_option_data(frame_base_address, static_cast<std::uint32_t>(record->m_addr), record->m_size, data,
+                         record->m_mask, m_cb_data_width);
+        *n_bits = record->m_size;
+        result = true;
+    }
+    if (result)
+        write_option_frame_crc(*this, frame_base_address, crc_field, m_cb_data_width);
+    return result;
+}
+
+unsigned char* PGMIO_F2P::get_option_data(PGMIO_BIT_VECTOR* frame, PGMIO_PCF_OPTIONS_ENUM option,
+                                          std::uint32_t width, std::uint32_t* n_bits)
+{
+    PGMIO_ASSERT(n_bits != nullptr);
+    PGMIO_ASSERT(frame != nullptr);
+    if (m_fbgen_flow)
+        PGMIO_INTERNAL_ERROR("not available: PGMIO_F2P::get_option_data");
+    const std::vector<PGMIO_PCF_OPTIONS*>* option_list =
+        pgmio_f2p_option_list(m_device, "m_device->get_pcf_info() != 0", "tree_list != 0", "option_list != 0");
+    std::uint32_t total_bits = 0;
+    for (const PGMIO_PCF_OPTIONS* record : *option_list)
+        if (record != nullptr && record->m_option == option)
+            total_bits += record->m_size;
+    *n_bits = total_bits;
+    if (total_bits == 0)
+        return nullptr;
+    const unsigned char* bytes = frame->get_base_address();
+    PGMIO_ASSERT(bytes != nullptr);
+    unsigned char* result = new unsigned char[(total_bits + 7) / 8]();
+    std::uint32_t out = 0;
+    for (const PGMIO_PCF_OPTIONS* record : *option_list)
+    {
+        if (record == nullptr || record->m_option != option)
+            continue;
+        for (std::uint32_t i = 0; i < record->m_size; ++i, ++out)
+        {
+            const std::uint64_t p = option_bit_position(static_cast<std::uint32_t>(record->m_addr), record->m_mask, i, width);
+            PGMIO_ASSERT(p < frame->get_bit_size());
+            if ((bytes[p / 8] >> (p % 8)) & 1)
+                result[out / 8] = static_cast<unsigned char>(result[out / 8] | (1u << (out % 8)));
+        }
+    }
+    if (static_cast<int>(option) == 167)
+    {
+        PGMIO_ASSERT(total_bits == 2);
+        const unsigned v = result[0] & 3u;
+        result[0] = static_cast<unsigned char>(((v & 1u) << 1) | ((v >> 1) & 1u));
+    }
+    return result;
+}
+
+std::uint32_t PGMIO_F2P::get_option_data(PGMIO_BIT_VECTOR* frame, PGMIO_PCF_OPTIONS_ENUM option)
+{
+    if (m_stand_in)
+    {
+        PGMIO_F2P_ENGINE* engine = pgmio_f2p_engine();
+        if (engine == nullptr)
+            PGMIO_INTERNAL_ERROR("not available: PGMIO_F2P::get_option_data");
+        return engine->get_option_data(m_device, frame, option);
+    }
+    std::uint32_t total_bits = 0;
+    std::unique_ptr<unsigned char[]> bytes(get_option_data(frame, option, m_cb_data_width, &total_bits));
+    PGMIO_ASSERT(total_bits <= 32);
+    if (!bytes)
+        return 0;
+    PGMIO_ASSERT(total_bits > 0);
+    std::uint32_t value = 0;
+    for (std::uint32_t i = 0; i < (total_bits + 7) / 8; ++i)
+        value |= std::uint32_t(bytes[i]) << (8 * i);
+    return value;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CBI header frame
+// ---------------------------------------------------------------------------------------------
+
+void PGMIO_F2P::make_cbi_header_frame(PGMIO_BITFIELD* image, unsigned char* frame, std::uint32_t count,
+                                      bool ignore_id_check, bool ignore_condone) const
+{
+    pgmio_debug_print("creating CBI header frame\n");
+    const std::vector<PGMIO_PCF_OPTIONS*>* option_list = pgmio_f2p_option_list(
+        m_device, "m_device->get_pcf_info() != NULL", "option_list != NULL", "option_list != NULL");
+    PGMIO_ASSERT(frame != nullptr);
+    const bool ignore_condone_checks = cfg_is_on("PGMIO_IGNORE_CONDONE_CHECKS", false);
+    const bool ignore_condone_all = cfg_is_on("PGMIO_ALWAYS_IGNORE_CONDONE_CHECKS", false) || ignore_condone;
+    const bool ignore_zpds = cfg_is_on("PGMIO_IGNORE_ZPDS_ID_CHECK", ignore_id_check);
+    const bool using_adv_options = cfg_is_on("PGMIO_USING_CPF_ADVANCED_OPTIONS", false);
+    const bool cmp_allow = is_on_chip_cmp_allow(image);
+    const int mode = static_cast<int>(m_pgm_mode);
+    const std::uint32_t W = m_cb_data_width;
+    std::uint32_t header_bits = 0;
+    std::uint32_t n_total_option_bits = 0;
+    bool condone_notice = false;
+    for (const PGMIO_PCF_OPTIONS* record : *option_list)
+    {
+        if (record == nullptr)
+            continue;
+        const int option = static_cast<int>(record->m_option);
+        if (option < 37 || option > 46)
+            continue;
+        const auto write_value = [&](std::uint32_t value) {
+            copy_option_data(frame, static_cast<std::uint32_t>(record->m_addr), record->m_mask, record->m_size, value, W);
+        };
+        switch (option)
+        {
+        case 37:
+            std::memset(frame + record->m_addr, 0xFF, record->m_size / 8);
+            header_bits = record->m_size;
+            break;
+        case 38:
+            write_value(cmp_allow ? 0 : 0xFF);
+            break;
+        case 39:
+        case 40:
+            if (!m_create_pgm_bitstream && (mode == 7 || mode == 13) && !ignore_condone_all &&
+                (!ignore_condone_checks || (!cmp_allow && !using_adv_options)))
+                write_value(first_default_byte(record));
+            else
+            {
+                write_value(0xFFFFFFFFu);
+                if (!m_create_pgm_bitstream && (mode == 7 || mode == 13))
+                    condone_notice = true;
+            }
+            break;
+        case 41:
+            write_value(ignore_zpds ? 0xFFFFFFFFu : first_default_byte(record));
+            break;
+        case 42:
+        case 46:
+        {
+            std::vector<unsigned char> zeros((record->m_size + 7) / 8, 0);
+            if (record->m_default_data != nullptr)
+                std::memcpy(zeros.data(), record->m_default_data,
+                            std::min<std::size_t>(zeros.size(), (record->m_n_default_data_bits + 7) / 8));
+            copy_option_data(frame, static_cast<std::uint32_t>(record->m_addr), record->m_size, zeros.data(), 0xFF, W);
+            break;
+        }
+        case 43:
+            write_value(count);
+            break;
+        case 44:
+        case 45:
+            write_value(first_default_byte(record));
+            break;
+        default:
+            break;
+        }
+        if (option != 37 && option != 45)
+            n_total_option_bits += record->m_size;
+    }
+    if (condone_notice && count != 0xFFFFFFFFu)
+        post(msg_IPGMIO_CONDONE_ERROR_CHECKS_DISABLED());
+    PGMIO_ASSERT((n_total_option_bits % 8) == 0);
+    const std::uint32_t first = header_bits / 8;
+    const std::uint32_t n = n_total_option_bits / 8;
+    std::memmove(frame + first + n, frame + first, n);
+    std::memmove(frame + first + 2 * n, frame + first, n);
+}
+
+// ---------------------------------------------------------------------------------------------
+// CFF frames
+// ---------------------------------------------------------------------------------------------
+
+void PGMIO_F2P::make_cff_frame(PGM_CHAIN_ELEMENT* element) const
+{
+    pgmio_debug_print("creating CFF frame\n");
+    PGMIO_ASSERT(element != nullptr && element->get_bv_list() != nullptr && element->get_bitfield() != nullptr);
+    const std::uint32_t W = m_cb_data_width, P = m_parallel_frame_size, F = m_frame_bits;
+    const std::uint32_t T = get_frame_start_pad_words(false);
+    const std::uint32_t S = m_n_serial_start_bits, C = m_n_serial_crc_bits, R = m_n_random_frame_filler_bits;
+    const std::uint32_t Ph = m_n_phantom_bits, Pad = m_frame_padding_bits, E = m_n_edcrc_bits;
+    std::uint32_t D = 0;
+    std::uint64_t sum_cff = 0;
+    for (std::uint32_t i = 0; i < W; ++i)
+    {
+        D = std::max(D, m_dorlin_cff_bits[i]);
+        sum_cff += m_dorlin_cff_bits[i];
+    }
+    const int die = static_cast<int>(m_device->get_die_type());
+    if (die == 181 || die == 192 || die == 210)
+        D += 38;
+    PGMIO_ASSERT(P != 0);
+    if (P + T - (D % P) < 4)
+    {
+        pgmio_debug_print("adding extra frame in CFF\n");
+        D += 4;
+    }
+    const std::uint32_t filled_bits = P + T + (E > 0 ? 1 : 0);
+    const std::uint32_t n_frames = (D + filled_bits - 1) / filled_bits;
+    PGMIO_ASSERT(D <= (n_frames * filled_bits));
+    const std::uint32_t A = T + m_n_edcrc_words + P;
+
+    // Line buffers, each at least n_frames x A bits so that every frame reads inside them.
+    const std::uint64_t line_bits = std::max<std::uint64_t>(D, std::uint64_t(n_frames) * A);
+    const std::uint64_t line_bytes = (line_bits + 7) / 8;
+    std::vector<unsigned char> lines(line_bytes * W, 0);
+    const PGMIO_BITFIELD* image = element->get_bitfield();
+    PGMIO_ASSERT(sum_cff <= image->get_cff_bit_size());
+    const unsigned char* cff = image->get_cff_base_address();
+    PGMIO_ASSERT(sum_cff == 0 || cff != nullptr);
+    std::uint64_t at = 0;
+    for (std::uint32_t line = W; line-- > 0;)
+    {
+        const std::uint32_t n = m_dorlin_cff_bits[line];
+        if (n > 0)
+            PGMIO_BIT_VECTOR::bit_copy(cff, at, lines.data() + line * line_bytes, D - n, n, true);
+        at += n;
+    }
+
+    std::uint32_t count2 = 4;
+    const std::vector<PGMIO_PCF_OPTIONS*>* option_list =
+        pgmio_f2p_option_list(m_device, "m_device->get_pcf_info() != 0", "tree_list != 0", "option_list != 0");
+    for (const PGMIO_PCF_OPTIONS* record : *option_list)
+        if (record != nullptr && static_cast<int>(record->m_option) == 108)
+        {
+            std::uint32_t value = first_default_byte(record);
+            if (record->m_size < 32)
+                value &= (1u << record->m_size) - 1;
+            if (value == 0 || value == 1)
+                count2 = 2;
+            else if (value == 2)
+                count2 = 4;
+            else if (value == 3)
+                count2 = 1;
+            else
+                PGMIO_INTERNAL_ERROR("Illegal IOCSR repetition factor");
+            break;
+        }
+
+    const std::uint32_t word_bytes = W / 8;
+    const std::uint32_t temp_bits = Pad + F + T * W;
+    for (std::uint32_t o = 0; o < n_frames; ++o)
+    {
+        std::vector<unsigned char> temp((temp_bits + 7) / 8, 0);
+        const bool start_word = W == 32 && o == n_frames - 1;
+        if (start_word)
+            pgmio_f2p_put_bits(temp.data(), 0, 32, get_frame_start_word(0xFFFFFFFFu, false));
+        for (std::uint32_t i = 0; i < W; ++i)
+        {
+            const unsigned char* line = lines.data() + i * line_bytes;
+            for (std::uint32_t k = 0; k < A; ++k)
+            {
+                const std::uint64_t b = std::uint64_t(o) * A + k;
+                if ((line[b / 8] >> (b % 8)) & 1)
+                {
+                    const std::uint64_t p = std::uint64_t(k + 1) * W + i;
+                    PGMIO_ASSERT(p < temp_bits);
+                    temp[p / 8] = static_cast<unsigned char>(temp[p / 8] | (1u << (p % 8)));
+                }
+            }
+        }
+        if (R > 0)
+        {
+            PGMIO_ASSERT(m_cb_data_width == 32);
+            pgmio_f2p_put_bits(temp.data(), Ph + S + F + T * W, R, 0);
+        }
+        std::uint32_t crc = W == 8 ? calculate_crc(temp.data(), S, T * W + Ph + F, PGMIO_CRC_FRAME)
+                                   : calculate_crc(temp.data(), 0, S + R + T * W + Ph + F, PGMIO_CRC_FRAME);
+        if (R > 0)
+            crc <<= 16;
+
+        auto* out = new PGMIO_BIT_VECTOR(std::uint64_t(count2) * temp_bits, false, PGMIO_CFF_FRAME);
+        unsigned char* bytes = out->get_base_address();
+        const std::uint64_t out_bytes = (std::uint64_t(count2) * temp_bits + 7) / 8;
+        const auto put_word = [&](std::uint64_t word, const unsigned char* src) {
+            PGMIO_ASSERT((word + 1) * word_bytes <= out_bytes);
+            std::memcpy(bytes + word * word_bytes, src, word_bytes);
+        };
+        if (start_word)
+            for (std::uint32_t r = 0; r < count2; ++r)
+                put_word(r, temp.data());
+        for (std::uint32_t k = 0; k < A; ++k)
+            for (std::uint32_t r = 0; r < count2; ++r)
+                put_word(std::uint64_t(count2) * (k + 1) + r, temp.data() + std::uint64_t(k + 1) * word_bytes);
+        const std::uint32_t n_crc_words = (R + C) / W;
+        for (std::uint32_t j = 0; j < n_crc_words; ++j)
+        {
+            const std::uint32_t word = W == 32 ? crc : ((crc >> (W * j)) & ((1u << W) - 1));
+            for (std::uint32_t r = 0; r < count2; ++r)
+                pgmio_f2p_put_bits(bytes, std::uint64_t(count2) * (W * j + S + T * W + Ph + F) + std::uint64_t(r) * W,
+                                   W, word);
+        }
+        element->get_bv_list()->push_back(out);
+    }
+}
