@@ -65,6 +65,16 @@ enum class STEP
     FAIL
 };
 
+// When `tok` is `key`, the next token goes to `value` and `tok` moves past it.
+void take(PGMIO_CDF_IFILE& in, std::string& tok, const char* key, std::string& value)
+{
+    if (tok == key)
+    {
+        value = in.next();
+        tok = in.next();
+    }
+}
+
 // Reads the tokens of one line after "p"; `tok` is left at the token after the line.
 STEP parse_cdf_line(PGMIO_CDF_IFILE& in, std::string& tok, const std::string& default_mfr, CDF_LINE& line)
 {
@@ -74,13 +84,7 @@ STEP parse_cdf_line(PGMIO_CDF_IFILE& in, std::string& tok, const std::string& de
     if (in.next() != "device")
         return STEP::SYNTAX;
     tok = in.next();
-    std::string mfr = default_mfr;
-    if (tok == "mfrcode")
-    {
-        mfr = in.next();
-        tok = in.next();
-    }
-    if (mfr != "6e")
+    if (!pgmio_cdf_read_mfr(in, tok, default_mfr))
         return STEP::SYNTAX;
     if (tok != "partname")
         return STEP::SYNTAX;
@@ -88,16 +92,8 @@ STEP parse_cdf_line(PGMIO_CDF_IFILE& in, std::string& tok, const std::string& de
     if (line.part.empty())
         return STEP::SYNTAX;
     tok = in.next();
-    if (tok == "path")
-    {
-        line.dir = in.next();
-        tok = in.next();
-    }
-    if (tok == "file")
-    {
-        line.file = in.next();
-        tok = in.next();
-    }
+    take(in, tok, "path", line.dir);
+    take(in, tok, "file", line.file);
     if (tok != "mfrspec")
         return in.failed() ? STEP::SYNTAX : STEP::OK;
     line.has_mfrspec = true;
@@ -140,16 +136,8 @@ STEP parse_cdf_line(PGMIO_CDF_IFILE& in, std::string& tok, const std::string& de
         line.file = in.next();
         tok = in.next();
     }
-    if (tok == "ipspath")
-    {
-        line.ips = in.next();
-        tok = in.next();
-    }
-    if (tok == "ekppath")
-    {
-        line.ekp = in.next();
-        tok = in.next();
-    }
+    take(in, tok, "ipspath", line.ips);
+    take(in, tok, "ekppath", line.ekp);
     if (tok == "pflpath")
     {
         const unsigned n = line.sec_count > 0 ? line.sec_count : 1;
@@ -157,16 +145,8 @@ STEP parse_cdf_line(PGMIO_CDF_IFILE& in, std::string& tok, const std::string& de
             line.pfl.push_back(in.next());
         tok = in.next();
     }
-    if (tok == "sflpath")
-    {
-        line.sfl = in.next();
-        tok = in.next();
-    }
-    if (tok == "prpofpath")
-    {
-        line.prpof = in.next();
-        tok = in.next();
-    }
+    take(in, tok, "sflpath", line.sfl);
+    take(in, tok, "prpofpath", line.prpof);
     if (tok == "prpofopmask")
     {
         if (!in.read_number(line.prpof_mask))
@@ -332,9 +312,9 @@ STEP build_cdf_element(const CDF_LINE& line, PGM_CHAIN_ELEMENT* element, const F
     return STEP::OK;
 }
 
-// Header and defaults shared by the CDF and the user parts file; `tok` is left at the first
-// token after the defaults.
-bool read_jedec_header(PGMIO_CDF_IFILE& in, std::string& tok, std::string& default_mfr)
+}  // namespace
+
+bool pgmio_cdf_read_header(PGMIO_CDF_IFILE& in, std::string& tok, std::string& default_mfr)
 {
     if (in.next() != "jedecchain" || in.next() != "filerevision" || in.next() != "jesd32a")
         return false;
@@ -350,8 +330,14 @@ bool read_jedec_header(PGMIO_CDF_IFILE& in, std::string& tok, std::string& defau
     return !in.failed();
 }
 
-// A text of 1 to 10 decimal digits whose value fits 32 bits.
-bool decimal_32(const std::string& text, std::uint32_t& value)
+bool pgmio_cdf_read_mfr(PGMIO_CDF_IFILE& in, std::string& tok, const std::string& default_mfr)
+{
+    std::string mfr = default_mfr;
+    take(in, tok, "mfrcode", mfr);
+    return mfr == "6e";
+}
+
+bool pgmio_cdf_decimal(const std::string& text, std::uint32_t& value)
 {
     if (text.empty() || text.size() > 10)
         return false;
@@ -368,13 +354,15 @@ bool decimal_32(const std::string& text, std::uint32_t& value)
     return true;
 }
 
+namespace
+{
 // The number after the first "_" of a "device_<n>" token: 1 or more, 32 bits.
 bool device_number(const std::string& tok, std::uint32_t& n)
 {
     if (tok.size() < 7 || tok.find("device_") == std::string::npos)
         return false;
     const std::size_t at = tok.find('_');
-    return decimal_32(tok.substr(at + 1), n) && n >= 1;
+    return pgmio_cdf_decimal(tok.substr(at + 1), n) && n >= 1;
 }
 
 bool names_device(const std::string& tok)
@@ -382,7 +370,10 @@ bool names_device(const std::string& tok)
     return tok.find("device_") != std::string::npos;
 }
 
-// The JCF/FCF entries by device number, put in chain order; false (with the message) for a gap.
+void free_entries(std::map<std::uint32_t, PGM_CHAIN_ELEMENT*>& entries);
+
+// The JCF/FCF entries by device number, put in chain order; false (with the message, and every
+// element destroyed) for a gap.
 bool order_entries(std::map<std::uint32_t, PGM_CHAIN_ELEMENT*>& entries, std::vector<PGM_CHAIN_ELEMENT*>& chain)
 {
     const std::size_t n = entries.size();
@@ -392,6 +383,8 @@ bool order_entries(std::map<std::uint32_t, PGM_CHAIN_ELEMENT*>& entries, std::ve
         if (it == entries.end())
         {
             pgmio_cdf_post(msg_EPGMIO_INCOMPLETE_CHAIN(static_cast<int>(i + 1)));
+            free_entries(entries);
+            pgmio_cdf_free_chain(chain);
             return false;
         }
         it->second->set_position(static_cast<int>(i));
@@ -407,6 +400,15 @@ void free_entries(std::map<std::uint32_t, PGM_CHAIN_ELEMENT*>& entries)
     for (auto& entry : entries)
         delete entry.second;
     entries.clear();
+}
+
+// Reads the programming file of a JCF or FCF entry into the element.
+bool read_entry_file(PGM_CHAIN_ELEMENT& element, const std::string& file, const FIO_PATH& chain_file)
+{
+    element.set_path(FIO_PATH(file));
+    FIO_PATH search = chain_file;
+    return PGM_CHAIN_ELEMENT::create_chain_element(&element, true, &search, true, PGMIO_CONFIG_SCHEME(0), false,
+                                                   false);
 }
 
 std::string jtag_id_text(unsigned long idcode)
@@ -483,7 +485,7 @@ bool PGMIO_CDF::read_cdf_file(const FIO_PATH& path, PGM_PROGRAMMING_MODE& mode,
 
     std::string tok;
     std::string default_mfr;
-    if (!read_jedec_header(in, tok, default_mfr))
+    if (!pgmio_cdf_read_header(in, tok, default_mfr))
         return syntax();
     unsigned n_known = 0;
     bool asc_seen = false;
@@ -568,10 +570,7 @@ bool PGMIO_CDF::read_fcf_file(const FIO_PATH& path, PGM_PROGRAMMING_MODE& mode,
         if (file.size() < 6 || in.failed())
             return syntax(in.line_count());
         auto element = std::make_unique<PGM_CHAIN_ELEMENT>();
-        element->set_path(FIO_PATH(file));
-        FIO_PATH search = path;
-        if (!PGM_CHAIN_ELEMENT::create_chain_element(element.get(), true, &search, true, PGMIO_CONFIG_SCHEME(0),
-                                                     false, false))
+        if (!read_entry_file(*element, file, path))
         {
             free_entries(entries);
             return false;
@@ -580,13 +579,7 @@ bool PGMIO_CDF::read_fcf_file(const FIO_PATH& path, PGM_PROGRAMMING_MODE& mode,
     }
     if (in.failed())
         return syntax(in.line_count());
-    if (!order_entries(entries, chain))
-    {
-        free_entries(entries);
-        pgmio_cdf_free_chain(chain);
-        return false;
-    }
-    return true;
+    return order_entries(entries, chain);
 }
 
 bool PGMIO_CDF::read_user_device_from_jcf(PGMIO_CDF_IFILE& in, unsigned long* ir_length, unsigned long* second,
@@ -595,13 +588,13 @@ bool PGMIO_CDF::read_user_device_from_jcf(PGMIO_CDF_IFILE& in, unsigned long* ir
     std::string tok = in.next();
     *line = in.line_count();
     std::uint32_t value = 0;
-    if (names_device(tok) || !decimal_32(tok, value) || value < 1 || value > 255)
+    if (names_device(tok) || !pgmio_cdf_decimal(tok, value) || value < 1 || value > 255)
         return false;
     *ir_length = value;
 
     tok = in.next();
     *line = in.line_count();
-    if (names_device(tok) || !decimal_32(tok, value))
+    if (names_device(tok) || !pgmio_cdf_decimal(tok, value))
         return false;
     *second = value;
 
@@ -731,10 +724,7 @@ bool PGMIO_CDF::read_jcf_file(const FIO_PATH& path, PGM_PROGRAMMING_MODE& mode,
         auto element = std::make_unique<PGM_CHAIN_ELEMENT>();
         if (!file.empty())
         {
-            element->set_path(FIO_PATH(file));
-            FIO_PATH search = path;
-            if (!PGM_CHAIN_ELEMENT::create_chain_element(element.get(), true, &search, true, PGMIO_CONFIG_SCHEME(0),
-                                                         false, false))
+            if (!read_entry_file(*element, file, path))
                 return fail();
         }
         else
@@ -753,11 +743,5 @@ bool PGMIO_CDF::read_jcf_file(const FIO_PATH& path, PGM_PROGRAMMING_MODE& mode,
     }
     if (in.failed())
         return syntax(in.line_count());
-    if (!order_entries(entries, chain))
-    {
-        free_entries(entries);
-        pgmio_cdf_free_chain(chain);
-        return false;
-    }
-    return true;
+    return order_entries(entries, chain);
 }

@@ -1,6 +1,7 @@
 #include "pgmio_cdf_ifile.h"
 
 #include "fio.h"
+#include "pgmio_cdf_internal.h"
 
 #include <cctype>
 
@@ -139,17 +140,8 @@ bool PGMIO_CDF_IFILE::read_number(std::uint32_t& value)
     int c = get_char();
     while (c >= 0 && !is_word_char(m_kind, c))
         c = get_char();
-    if (c < 0)
-        return false;
-    std::uint64_t v = 0;
-    for (; is_word_char(m_kind, c); c = get_char())
-    {
-        if (c < '0' || c > '9')
-            return false;
-        v = v * 10 + static_cast<unsigned>(c - '0');
-        if (v > 0xFFFFFFFFull)
-            return false;
-    }
-    value = static_cast<std::uint32_t>(v);
-    return true;
+    std::string word;
+    for (; is_word_char(m_kind, c) && word.size() <= 10; c = get_char())
+        word.push_back(static_cast<char>(c));
+    return pgmio_cdf_decimal(word, value);
 }

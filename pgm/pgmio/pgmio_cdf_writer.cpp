@@ -342,29 +342,14 @@ bool PGMIO_CDF::read_usr_parts(const FIO_PATH& path)
 
     std::string tok;
     std::string default_mfr;
-    if (in.next() != "jedecchain" || in.next() != "filerevision" || in.next() != "jesd32a")
+    if (!pgmio_cdf_read_header(in, tok, default_mfr))
         return fail();
-    for (tok = in.next();; tok = in.next())
-    {
-        if (tok == "defaultpath")
-            in.next();
-        else if (tok == "defaultmfr")
-            default_mfr = in.next();
-        else
-            break;
-    }
     while (tok == "p")
     {
         if (in.next() != "actioncode" || in.next() != "ign" || in.next() != "device")
             return fail();
         tok = in.next();
-        std::string mfr = default_mfr;
-        if (tok == "mfrcode")
-        {
-            mfr = in.next();
-            tok = in.next();
-        }
-        if (mfr != "6e")
+        if (!pgmio_cdf_read_mfr(in, tok, default_mfr))
             return fail();
         std::string name;
         if (tok == "partname")
