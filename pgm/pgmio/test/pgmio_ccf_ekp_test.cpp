@@ -17,7 +17,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -416,4 +418,294 @@ TEST(PgmioCcfEkp, WolmerkvPartialReconfigurationImageCarriesBothIvs)
               std::string::npos);
     EXPECT_EQ(read_text(bench.out.file("k.ekp.cfg.svf")), golden("wolmerkv_pr.cfg.svf"));
     EXPECT_EQ(read_text(bench.out.file("k.ekp.pgm.svf")), golden("wolmerkv_pr.pgm.svf"));
+}
+
+// ---- On-chip-flash family: the configuration block from the POF
+
+namespace
+{
+constexpr std::uint32_t QX_BACKUP = 0x200;
+constexpr unsigned QX_IMAGE_BYTES = 0x400;
+
+// CRC-16 "modbus" bit by bit.
+unsigned modbus(const std::vector<unsigned char>& bytes)
+{
+    unsigned crc = 0xFFFF;
+    for (unsigned char c : bytes)
+    {
+        crc ^= c;
+        for (int i = 0; i < 8; ++i)
+            crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    return crc;
+}
+
+// An image whose byte i is i * 7 + 3 (mod 256), with a sound ICB backup header at `backup`
+// (the magic in its even bytes 0 to 10, the CRC of bytes 0 to 11, 13 and 15 in 12 and 14).
+PGMIO_BITFIELD* qx_image(unsigned bytes, std::uint32_t backup, bool sound = true)
+{
+    auto* image = new PGMIO_BITFIELD("t", 8ul * bytes);
+    unsigned char* d = image->get_base_address();
+    for (unsigned i = 0; i < bytes; ++i)
+        d[i] = static_cast<unsigned char>(i * 7 + 3);
+    if (backup + 16 <= bytes)
+    {
+        unsigned char* h = d + backup;
+        for (int i = 0; i < 6; ++i)
+            h[2 * i] = static_cast<unsigned char>("PGMICB"[i]);
+        std::vector<unsigned char> covered(h, h + 12);
+        covered.push_back(h[13]);
+        covered.push_back(h[15]);
+        const unsigned crc = modbus(covered);
+        h[12] = static_cast<unsigned char>(crc & 0xFF);
+        h[14] = static_cast<unsigned char>((crc >> 8) ^ (sound ? 0 : 1));
+    }
+    return image;
+}
+
+// An on-chip-flash device whose second constant set places the ICB backup block (kind 4) at
+// `backup` and reads the CFM_ADD and ICB option bits from bits 8 and 12 of the image.
+const ZUR_UROICE* qx_device(EKP_BENCH& bench, const std::string& name, int user_family, std::uint32_t width,
+                            std::uint32_t backup = QX_BACKUP)
+{
+    PGMIO_DEVICE_INFO info = info_of(61, 128);
+    info.flash_width_bits = width;
+    const ZUR_UROICE* device = bench.device(name, user_family, info, 0x020F10DD, 0x0FFFFFFF);
+    bench.world.give(device, 64);
+    auto second = pgmio_test_make_internal_flash_device({{3, 8, 0x100}, {4, 8, backup}});
+    second->set_options_list(new std::vector<PGMIO_PCF_OPTIONS*>{
+        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM('$'), 8, 2, false, 0xFF, 0),
+        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM('%'), 12, 1, false, 0xFF, 0)});
+    bench.world.give(device, std::move(second));
+    return device;
+}
+
+// Little-endian word `w` of the configuration-block text (words 31 .. 0 joined).
+std::string icb_word(const std::string& text, unsigned w)
+{
+    const std::string note = "NOTE \"QX_ICB_DATA\" \"";
+    const std::size_t at = text.find(note);
+    if (at == std::string::npos)
+        return "";
+    return text.substr(at + note.size() + 8 * (31 - w), 8);
+}
+}  // namespace
+
+TEST(PgmioCcfEkp, QuillstokeProgramsTheConfigurationBlockReadFromThePof)
+{
+    struct CASE
+    {
+        std::uint32_t width;
+        unsigned second_key_word;  // where key bits 64 to 95 land
+        std::vector<unsigned> markers;
+    };
+    for (const CASE& c : {CASE{64, 2, {9, 10, 11}}, CASE{128, 4, {17, 20, 21}}})
+    {
+        SCOPED_TRACE(c.width);
+        EKP_BENCH bench;
+        cfg_set_on("PGM_INI_BOOLEAN_3");  // the reader's own integrity check of the POF passes
+        bench.setup.set_ekp_keep_text(true);
+        bench.setup.set_ekp_svf(true);
+        const ZUR_UROICE* device = qx_device(bench, "TK61Q", 61, c.width);
+        bench.reader.script("/ekp/q.pof", {[] { return qx_image(QX_IMAGE_BYTES, QX_BACKUP); }, device, "TK61Q", false, ""});
+        bench.element(device, KEY_128, "k.ekp");
+        ASSERT_TRUE(bench.setup.generate_key_prog_file(FIO_PATH("/ekp/q.pof")));
+        const std::string text = bench.text("k.ekp");
+
+        // Key bits 0 to 31 (bytes FF EE DD CC) reversed into word 0; bits 64 to 95 (77 66 55 44)
+        // into word 2, or word 4 on the wide flash; the three marker words.
+        EXPECT_EQ(icb_word(text, 0), "FF77BB33");
+        EXPECT_EQ(icb_word(text, c.second_key_word), "EE66AA22");
+        for (unsigned w : c.markers)
+            EXPECT_EQ(icb_word(text, w), "6C48A50F") << w;
+        // Backup address 0x200 / 4 = bit 7, reversed over 23 bits: bit 15.
+        EXPECT_NE(text.find("NOTE \"QX_ICB_BACKUP_ADDRESS\" \"008000\";\n"), std::string::npos);
+        const std::string name = "quillstoke_" + std::to_string(c.width);
+        EXPECT_EQ(text, golden(name + ".jam"));
+        EXPECT_EQ(read_text(bench.out.file("k.ekp.pgm.svf")), golden(name + ".pgm.svf"));
+        EXPECT_FALSE(exists(bench.out.file("k.ekp.cfg.svf")));
+        EXPECT_EQ(inflate(read_text(bench.out.file("k.ekp"))), compiled(text));
+    }
+}
+
+TEST(PgmioCcfEkp, QuillstokePofThatCannotServeIsRefusedAsInput)
+{
+    struct CASE
+    {
+        const char* what;
+        int user_family;                       // of the device the POF names
+        std::function<PGMIO_BITFIELD*()> image;  // null: the file cannot be read
+        std::uint32_t backup;
+    };
+    const CASE cases[] = {
+        {"unreadable", 61, nullptr, QX_BACKUP},
+        {"other family", 7, [] { return qx_image(QX_IMAGE_BYTES, QX_BACKUP); }, QX_BACKUP},
+        {"damaged backup", 61, [] { return qx_image(QX_IMAGE_BYTES, QX_BACKUP, false); }, QX_BACKUP},
+        {"backup outside the image", 61, [] { return qx_image(QX_IMAGE_BYTES, QX_BACKUP); }, QX_IMAGE_BYTES - 8},
+        {"backup at 0", 61, [] { return qx_image(QX_IMAGE_BYTES, 0); }, 0},
+        {"backup not word aligned", 61, [] { return qx_image(QX_IMAGE_BYTES, QX_BACKUP + 2); }, QX_BACKUP + 2},
+        {"image under 128 bytes", 61, [] { return qx_image(64, 32); }, 32},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EKP_BENCH bench;
+        cfg_set_on("PGM_INI_BOOLEAN_3");
+        const ZUR_UROICE* key_device = qx_device(bench, "TK61Q", 61, 64, c.backup);
+        const ZUR_UROICE* pof_device =
+            c.user_family == 61 ? key_device : bench.device("TK7E", c.user_family, info_of(0, 0));
+        if (c.image)
+            bench.reader.script("/ekp/q.pof", {c.image, pof_device, pof_device->get_name(), false, ""});
+        bench.element(key_device, KEY_128, "k.ekp");
+        msg_test_clear_messages();
+        EXPECT_FALSE(bench.setup.generate_key_prog_file(FIO_PATH("/ekp/q.pof")));
+        EXPECT_TRUE(has_message("Input file is incompatible with selected output file. Qev 10 EKP file generation can "
+                                "only accept pof as input"));
+        EXPECT_TRUE(bench.out.names().empty());
+        EXPECT_TRUE(bench.tmp.names().empty());
+    }
+}
+
+// ---- Failures
+
+TEST(PgmioCcfEkp, FailuresStopAtTheElementAndLeaveNoPartialOrTemporaryFile)
+{
+    struct CASE
+    {
+        const char* what;
+        std::function<void(EKP_BENCH&)> arrange;
+        const char* failed_file;  // the file the error names, in the output folder
+        std::vector<std::string> left;  // what stays in the output folder
+    };
+    const CASE cases[] = {
+        {"compiler fails", [](EKP_BENCH&) { jbc2_test_fail(2, "ERROR,12,0,0,bad statement"); }, "k.ekp", {}},
+        {"compiler reports a CRC mismatch", [](EKP_BENCH&) { jbc2_test_fail(1, "CRC,90,0000,1234"); }, "k.ekp", {}},
+        {"SVF file cannot be written",
+         [](EKP_BENCH& b) {
+             b.setup.set_ekp_svf(true);
+             std::filesystem::create_directory(b.out.file("k.ekp.cfg.svf"));
+         },
+         "k.ekp.cfg.svf",
+         {"k.ekp", "k.ekp.cfg.svf"}},
+        {"kept text cannot be written",
+         [](EKP_BENCH& b) {
+             b.setup.set_ekp_keep_text(true);
+             std::filesystem::create_directory(b.out.file("k.ekp.jam"));
+         },
+         "k.ekp.jam",
+         {"k.ekp.jam"}},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EKP_BENCH bench;
+        bench.element(bench.device("TK53A", 53, info_of(53, 256)), KEY_256, "k.ekp");
+        c.arrange(bench);
+        msg_test_clear_messages();
+        EXPECT_FALSE(bench.setup.generate_key_prog_file(FIO_PATH()));
+        EXPECT_TRUE(has_message("Can't save or open file " + bench.out.file(c.failed_file)));
+        EXPECT_EQ(bench.out.names(), c.left);
+        EXPECT_TRUE(bench.tmp.names().empty());
+        for (const MSG_TEST_RECORD& r : msg_test_get_messages())
+            EXPECT_EQ(r.text.find("0123456789ABCDEF"), std::string::npos) << r.text;
+    }
+}
+
+TEST(PgmioCcfEkp, ANameThatWouldBreakItsNoteIsRefused)
+{
+    EKP_BENCH bench;
+    bench.element(bench.device("TK\"53", 53, info_of(53, 256)), KEY_256, "k.ekp");
+    msg_test_clear_messages();
+    EXPECT_FALSE(bench.setup.generate_key_prog_file(FIO_PATH()));
+    EXPECT_TRUE(has_message("Can't save or open file " + bench.out.file("k.ekp")));
+    EXPECT_TRUE(bench.out.names().empty());
+    EXPECT_TRUE(bench.tmp.names().empty());
+}
+
+TEST(PgmioCcfEkp, ElementWithoutEncryptionOrKeyEndsTheRunKeepingEarlierFiles)
+{
+    struct CASE
+    {
+        const char* what;
+        std::uint32_t v_key_bits;
+        bool with_key;
+        std::vector<std::string> reports;
+    };
+    const CASE cases[] = {
+        {"no encryption", 0, true, {"Device second doesn't support encryption"}},
+        {"no key", 256, false, {"key_ptr != NULL", "Device second doesn't support encryption"}},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EKP_BENCH bench;
+        bench.element(bench.device("TK53A", 53, info_of(53, 256)), KEY_256, "first.ekp");
+        PGMIO_DEVICE_INFO info = info_of(53, 256);
+        info.aes_n_v_key_bits = c.v_key_bits;
+        PGM_CHAIN_ELEMENT* second = bench.element(bench.device("TK53B", 53, info), c.with_key ? KEY_256 : "", "second.ekp");
+        second->set_user_display_name("second");
+        bench.element(bench.device("TK53C", 53, info_of(53, 256)), KEY_256, "third.ekp");
+        msg_test_clear_messages();
+        EXPECT_FALSE(bench.setup.generate_key_prog_file(FIO_PATH()));
+        std::vector<std::string> reports;
+        for (const MSG_TEST_RECORD& r : msg_test_get_messages())
+            if (r.kind == MSG_TEST_INTERNAL_ERROR)
+                reports.push_back(r.text);
+        EXPECT_EQ(reports, c.reports);
+        EXPECT_EQ(bench.out.names(), std::vector<std::string>{"first.ekp"});
+    }
+}
+
+// ---- Outside tools
+
+TEST(PgmioCcfEkp, PythonZlibInflatesTheFileToTheCompiledByteCode)
+{
+#ifndef PGMIO_PYTHON3
+    GTEST_SKIP() << "no python3";
+#else
+    EKP_BENCH bench;
+    bench.setup.set_ekp_keep_text(true);
+    bench.element(bench.device("TK45A", 45, info_of(45, 256)), KEY_256, "k.ekp");
+    ASSERT_TRUE(bench.setup.generate_key_prog_file(FIO_PATH()));
+    const std::string inflated = bench.out.file("inflated.bin");
+    const std::string command = std::string(PGMIO_PYTHON3) +
+                                " -c \"import sys, zlib; open(sys.argv[2], 'wb').write(zlib.decompress(open(sys.argv[1], "
+                                "'rb').read()))\" " +
+                                bench.out.file("k.ekp") + " " + inflated + " 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        GTEST_SKIP() << "python3 could not run";
+    const std::vector<unsigned char> code = compiled(bench.text("k.ekp"));
+    EXPECT_EQ(read_text(inflated), std::string(code.begin(), code.end()));
+#endif
+}
+
+TEST(PgmioCcfEkp, SvfFilesPassTheSvfPlayerDryRun)
+{
+    const char* const openocd = "/usr/bin/openocd";
+    if (!exists(openocd))
+        GTEST_SKIP() << "openocd is not installed";
+    EKP_BENCH bench;
+    bench.setup.set_ekp_svf(true);
+    bench.setup.set_ekp_key_secure(true);
+    PGMIO_DEVICE_INFO fuse = info_of(6, 128);
+    fuse.aes_n_fuse_bits = 64;
+    fuse.aes_fuse_bit_location = 10;
+    bench.element(bench.device("TK45A", 45, info_of(45, 256)), KEY_256, "a.ekp");
+    bench.element(bench.device("TK6A", 6, fuse), KEY_128, "b.ekp");
+    cfg_set_on("PGM_INI_BOOLEAN_3");
+    const ZUR_UROICE* quill = qx_device(bench, "TK61Q", 61, 128);
+    bench.reader.script("/ekp/q.pof", {[] { return qx_image(QX_IMAGE_BYTES, QX_BACKUP); }, quill, "TK61Q", false, ""});
+    bench.element(quill, KEY_128, "c.ekp");
+    ASSERT_TRUE(bench.setup.generate_key_prog_file(FIO_PATH("/ekp/q.pof")));
+    for (const char* name : {"a.ekp.pgm.svf", "a.ekp.cfg.svf", "b.ekp.pgm.svf", "c.ekp.pgm.svf"})
+    {
+        SCOPED_TRACE(name);
+        const std::string log = bench.out.file("openocd.log");
+        const std::string command = std::string(openocd) +
+                                    " -c \"adapter driver dummy\" -c \"transport select jtag\" -c \"jtag newtap chip tap "
+                                    "-irlen 10\" -c init -c \"svf " +
+                                    bench.out.file(name) + " -nil -ignore_error\" -c shutdown >" + log + " 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << read_text(log);
+        EXPECT_EQ(read_text(log).find("fail to run command"), std::string::npos) << read_text(log);
+    }
 }
