@@ -334,6 +334,61 @@ TEST_F(CdfFiles, WriterIsByteExactAndReadsBack)
                                 "Unsupported Chain type", "PGMIO");
 }
 
+TEST_F(CdfFiles, WriterRenamesFlashesAndListsFlashLoaderFiles)
+{
+    cfg_set_value("pgmio_regtest", "on");
+    // The catalogue knows the QSPI and NAND names of a CFI flash; the flash loaders' factory
+    // images stand beside the catalogue.
+    world.flash("QSPI_1MB", 34, 8 * 1024 * 8);
+    world.flash("NAND_1MB", 34, 8 * 1024 * 8);
+    script(folder.path() + "/programmer/pfl_tk1abc.sof", fpga);
+    script(folder.path() + "/programmer/sfl_tk1abc.sof", fpga);
+    CHAIN chain;
+    auto add = [&]() {
+        auto* e = new PGM_CHAIN_ELEMENT(fpga);
+        e->set_operation_mask(1);
+        e->set_path(FIO_PATH("/d/a.sof"));
+        chain.elements.push_back(e);
+        return e;
+    };
+    auto one_flash = [&](const std::string& file) {
+        PGM_CHAIN_ELEMENT* e = add();
+        std::string name = "CFI_1MB";
+        EXPECT_TRUE(e->setup_cfi_child_device(&name, 1, true));
+        e->set_has_pfl_child(true);
+        FIO_PATH path(file);
+        e->set_child_filename(0, path);
+        return e;
+    };
+    one_flash("/d/q.pof")->set_qpfl_ip_present(true);
+    one_flash("/d/n.pof")->set_has_npfl_child(true);
+    one_flash("/d/c.pof");
+    // Two flashes, the first without a file of its own.
+    PGM_CHAIN_ELEMENT* two = add();
+    ASSERT_TRUE(two->setup_cfi_child_devices(std::vector<std::string>{"CFI_1MB", "CFI_1MB"}, 1, 2));
+    FIO_PATH second("/d/g.pof");
+    two->set_child_filename(1, second);
+    two->set_child_operation_mask(1, 1);
+    // A serial flash behind the serial flash loader.
+    PGM_CHAIN_ELEMENT* sfl = add();
+    std::string serial = "ZPDS16";
+    ASSERT_TRUE(sfl->setup_child_device(&serial, 1, true));
+    FIO_PATH jic("/d/s.jic");
+    sfl->set_child_filename(0, jic);
+    sfl->set_has_sfl_child(true);
+
+    const std::string target = folder.file("out.cdf");
+    ASSERT_TRUE(PGMIO_CDF::write(FIO_PATH(target), PGM_PROGRAMMING_MODE_JTAG, chain.elements));
+    const std::string device = "\tP ActionCode(Cfg)\n\t\tDevice PartName(TK1ABC) Path(\"/d/\") File(\"a.sof\") MfrSpec(OpMask(1) ";
+    const std::string expected =
+        HEADER + device + "SEC_Device(QSPI_1MB) Child_OpMask(1 1) PFLPath(\"/d/q.pof\"));\n" + device +
+        "SEC_Device(NAND_1MB) Child_OpMask(1 1) PFLPath(\"/d/n.pof\"));\n" + device +
+        "SEC_Device(CFI_1MB) Child_OpMask(1 1) PFLPath(\"/d/c.pof\"));\n" + device +
+        "SEC_Device(CFI_1MB CFI_1MB) Child_OpMask(2 1 1) PFLPath(\"\" \"/d/g.pof\"));\n" + device +
+        "SEC_Device(ZPDS16) Child_OpMask(1 1) SFLPath(\"/d/s.jic\"));\n" + closing("JTAG");
+    EXPECT_EQ(test_read_file(target), expected);
+}
+
 TEST_F(CdfFiles, WriterRefusesTextItCannotQuoteAndLeavesNoFile)
 {
     cfg_set_value("pgmio_regtest", "on");

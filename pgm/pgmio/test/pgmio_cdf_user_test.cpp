@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,18 @@ protected:
     static unsigned first_idcode(const ZUR_UROICE* device)
     {
         return device->jtag_info()->idcode(0).m_idcode;
+    }
+    // The IDCODEs the JTAG server has defined under a name (compared without case).
+    static std::vector<unsigned> server_idcodes(const std::string& name)
+    {
+        JSRV_DEVICE records[16];
+        unsigned count = 16;
+        std::vector<unsigned> idcodes;
+        EXPECT_EQ(jsrv_get_defined_devices(&count, records), JSRV_SUCCESS);
+        for (unsigned i = 0; i < count && i < 16; ++i)
+            if (records[i].name != nullptr && strcasecmp(records[i].name, name.c_str()) == 0)
+                idcodes.push_back(records[i].idcode);
+        return idcodes;
     }
 };
 }  // namespace
@@ -158,6 +171,8 @@ TEST_F(CdfCatalogue, JcfRedefinitionFollowsTheCallback)
         EXPECT_EQ(jcf("device_1 udev 10 0 22222222\n", chain, c.update), c.ok);
         ASSERT_NE(named("UDEV"), nullptr);
         EXPECT_EQ(first_idcode(named("UDEV")), c.idcode_after);
+        // The JTAG server holds the same one definition as the catalogue.
+        EXPECT_EQ(server_idcodes("UDEV"), std::vector<unsigned>{c.idcode_after});
         if (c.update != nullptr)
         {
             ASSERT_EQ(g_asked.size(), 1u);
