@@ -8,6 +8,7 @@
 #include "pgmio_bitfield.h"
 #include "pgmio_cdf_ifile.h"
 #include "pgmio_cdf_internal.h"
+#include "pgmio_decimal.h"
 #include "pgmio_jtag_info.h"
 #include "pgmio_msg.h"
 #include "pgmio_name_tables.h"
@@ -337,23 +338,6 @@ bool pgmio_cdf_read_mfr(PGMIO_CDF_IFILE& in, std::string& tok, const std::string
     return mfr == "6e";
 }
 
-bool pgmio_cdf_decimal(const std::string& text, std::uint32_t& value)
-{
-    if (text.empty() || text.size() > 10)
-        return false;
-    std::uint64_t v = 0;
-    for (char c : text)
-    {
-        if (c < '0' || c > '9')
-            return false;
-        v = v * 10 + static_cast<unsigned>(c - '0');
-    }
-    if (v > 0xFFFFFFFFull)
-        return false;
-    value = static_cast<std::uint32_t>(v);
-    return true;
-}
-
 namespace
 {
 // The number after the first "_" of a "device_<n>" token: 1 or more, 32 bits.
@@ -362,7 +346,7 @@ bool device_number(const std::string& tok, std::uint32_t& n)
     if (tok.size() < 7 || tok.find("device_") == std::string::npos)
         return false;
     const std::size_t at = tok.find('_');
-    return pgmio_cdf_decimal(tok.substr(at + 1), n) && n >= 1;
+    return pgmio_decimal(tok.substr(at + 1), n) && n >= 1;
 }
 
 bool names_device(const std::string& tok)
@@ -588,13 +572,13 @@ bool PGMIO_CDF::read_user_device_from_jcf(PGMIO_CDF_IFILE& in, unsigned long* ir
     std::string tok = in.next();
     *line = in.line_count();
     std::uint32_t value = 0;
-    if (names_device(tok) || !pgmio_cdf_decimal(tok, value) || value < 1 || value > 255)
+    if (names_device(tok) || !pgmio_decimal(tok, value) || value < 1 || value > 255)
         return false;
     *ir_length = value;
 
     tok = in.next();
     *line = in.line_count();
-    if (names_device(tok) || !pgmio_cdf_decimal(tok, value))
+    if (names_device(tok) || !pgmio_decimal(tok, value))
         return false;
     *second = value;
 

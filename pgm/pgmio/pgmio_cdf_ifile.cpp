@@ -2,6 +2,7 @@
 
 #include "fio.h"
 #include "pgmio_cdf_internal.h"
+#include "pgmio_decimal.h"
 
 #include <cctype>
 
@@ -143,5 +144,5 @@ bool PGMIO_CDF_IFILE::read_number(std::uint32_t& value)
     std::string word;
     for (; is_word_char(m_kind, c) && word.size() <= 10; c = get_char())
         word.push_back(static_cast<char>(c));
-    return pgmio_cdf_decimal(word, value);
+    return pgmio_decimal(word, value);
 }

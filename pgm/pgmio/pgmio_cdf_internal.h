@@ -31,9 +31,6 @@ class PGMIO_CDF_IFILE;
 // each, any number and order; `tok` is left at the first token after them.
 bool pgmio_cdf_read_header(PGMIO_CDF_IFILE& in, std::string& tok, std::string& default_mfr);
 
-// A text of 1 to 10 decimal digits whose value fits 32 bits.
-bool pgmio_cdf_decimal(const std::string& text, std::uint32_t& value);
-
 // The manufacturer code of a device line ("MfrCode" when `tok` is it, else the default) must
 // be "6e"; `tok` moves past the code.
 bool pgmio_cdf_read_mfr(PGMIO_CDF_IFILE& in, std::string& tok, const std::string& default_mfr);
