@@ -706,36 +706,20 @@ public:
         head(out, "6000000.00");
         sir(out, "2CC");
         line(out, "RUNTEST 240000 TCK;");
-        sir(out, "203");
-        line(out, "SDR 23 TDI (000000);");
-        sir(out, "3F2");
+        at_address(out, "000000", "3F2");
         line(out, "RUNTEST 8400000 TCK;");
         sir(out, "307");
         line(out, "SDR 1 TDI (0) TDO (1) MASK (1);");
-        sir(out, "203");
-        line(out, "SDR 23 TDI (" + m_texts.address + ");");
-        sir(out, "2F4");
-        for (unsigned j = 32; j < 36; ++j)
-        {
-            line(out, "SDR 32 TDI (" + w[j] + ");");
-            line(out, "RUNTEST 10000 TCK;");
-        }
-        sir(out, "203");
-        line(out, "SDR 23 TDI (" + m_texts.address + ");");
-        sir(out, "205");
+        at_address(out, m_texts.address, "2F4");
+        write_words(out, 32, 36);
+        at_address(out, m_texts.address, "205");
         for (unsigned j = 32; j < 36; ++j)
         {
             line(out, "SDR 32 TDI (00000000) TDO (" + w[j] + ") MASK(FFFFFFFF);");
             line(out, "RUNTEST 3 TCK;");
         }
-        sir(out, "203");
-        line(out, "SDR 23 TDI (000000);");
-        sir(out, "3F4");
-        for (unsigned j = 0; j < 32; ++j)
-        {
-            line(out, "SDR 32 TDI (" + w[j] + ");");
-            line(out, "RUNTEST 10000 TCK;");
-        }
+        at_address(out, "000000", "3F4");
+        write_words(out, 0, 32);
         sir(out, "307");
         line(out, "SDR 1 TDI (0) TDO (1) MASK (1);");
         sir(out, "201");
@@ -773,6 +757,22 @@ private:
     void idcode(SECRET_TEXT& out) const
     {
         line(out, "SDR 32 TDI (FFFFFFFF) TDO (" + m_texts.idcode + ") MASK (" + m_texts.idcode_mask + ");");
+    }
+    // The address register loaded, then the instruction that works at that address.
+    static void at_address(SECRET_TEXT& out, const std::string& address, const char* instruction)
+    {
+        sir(out, "203");
+        line(out, "SDR 23 TDI (" + address + ");");
+        sir(out, instruction);
+    }
+    // Configuration-block words [first, last) shifted in, each followed by its write time.
+    void write_words(SECRET_TEXT& out, unsigned first, unsigned last) const
+    {
+        for (unsigned j = first; j < last; ++j)
+        {
+            line(out, "SDR 32 TDI (" + m_texts.words[j] + ");");
+            line(out, "RUNTEST 10000 TCK;");
+        }
     }
     void key_sdr(SECRET_TEXT& out) const
     {
