@@ -187,6 +187,12 @@ struct EKP_TEXTS
     std::string address;
     SECRET_TEXT icb{400};
     SECRET_TEXT backup{64};
+
+    ~EKP_TEXTS()
+    {
+        for (std::string& word : words)
+            explicit_bzero(word.data(), word.size());
+    }
 };
 
 void post_file_error(const std::string& path)
@@ -268,6 +274,7 @@ bool quillstoke_words(const FIO_PATH& pof_file, const PGMIO_DEVICE_INFO& info, c
 
     texts.address = ASHERBYL::convert_dword_to_hex_string(reverse23(std::uint32_t(backup_addr / 4)), 6, false);
     texts.words.clear();
+    texts.words.reserve(36);  // no reallocation leaves a copy of a key-bearing word behind
     for (unsigned k = 0; k < 32; ++k)
         texts.words.push_back(ASHERBYL::convert_dword_to_hex_string(le32(data + 4 * k), 8, false));
     for (unsigned k = 0; k < 4; ++k)
@@ -424,6 +431,16 @@ private:
         m_out += value;
         m_out += ";\n";
     }
+    // A statement around a configuration-block word, which may hold key bits: appended piece by
+    // piece so that no unwiped copy of the word is made.
+    void word_stmt(const char* before, const std::string& word, const char* after)
+    {
+        m_out += '\t';
+        m_out += before;
+        m_out += word;
+        m_out += after;
+        m_out += '\n';
+    }
     void wait() { stmt("WAIT 100 USEC;"); }
     void ir(const char* code) { stmt(std::string("IRSCAN 10, $") + code + ";"); }
     void print(const std::string& text) { stmt("PRINT \"" + text + "\";"); }
@@ -550,13 +567,13 @@ private:
         stmt("DRSCAN 23, $" + m_texts.address + ";");
         ir("2F4"), w3();
         for (unsigned j = 32; j < 36; ++j)
-            stmt("DRSCAN 32, $" + w[j] + ";"), w16();
+            word_stmt("DRSCAN 32, $", w[j], ";"), w16();
         ir("203"), w3();
         stmt("DRSCAN 23, $" + m_texts.address + ";");
         ir("205"), w3();
         for (unsigned j = 32; j < 36; ++j)
         {
-            stmt("DRSCAN 32, $00000000, COMPARE $" + w[j] + ", $FFFFFFFF, compare_status;");
+            word_stmt("DRSCAN 32, $00000000, COMPARE $", w[j], ", $FFFFFFFF, compare_status;");
             e();
             w3();
         }
@@ -564,7 +581,7 @@ private:
         stmt("DRSCAN 23, $000000;");
         ir("3F4"), w3();
         for (unsigned j = 0; j < 32; ++j)
-            stmt("DRSCAN 32, $" + w[j] + ";"), w16();
+            word_stmt("DRSCAN 32, $", w[j], ";"), w16();
         ir("307"), w3();
         stmt("DRSCAN 1, $0, COMPARE $1, $1, compare_status;");
         stmt("IF (compare_status == 0) THEN PRINT \"Error: Failed to erase device\";");
@@ -715,7 +732,7 @@ public:
         at_address(out, m_texts.address, "205");
         for (unsigned j = 32; j < 36; ++j)
         {
-            line(out, "SDR 32 TDI (00000000) TDO (" + w[j] + ") MASK(FFFFFFFF);");
+            word_line(out, "SDR 32 TDI (00000000) TDO (", w[j], ") MASK(FFFFFFFF);");
             line(out, "RUNTEST 3 TCK;");
         }
         at_address(out, "000000", "3F4");
@@ -753,6 +770,13 @@ private:
         out += text;
         out += '\n';
     }
+    static void word_line(SECRET_TEXT& out, const char* before, const std::string& word, const char* after)
+    {
+        out += before;
+        out += word;
+        out += after;
+        out += '\n';
+    }
     static void sir(SECRET_TEXT& out, const char* code) { line(out, std::string("SIR 10 TDI (") + code + ");"); }
     void idcode(SECRET_TEXT& out) const
     {
@@ -770,7 +794,7 @@ private:
     {
         for (unsigned j = first; j < last; ++j)
         {
-            line(out, "SDR 32 TDI (" + m_texts.words[j] + ");");
+            word_line(out, "SDR 32 TDI (", m_texts.words[j], ");");
             line(out, "RUNTEST 10000 TCK;");
         }
     }
