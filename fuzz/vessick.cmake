@@ -136,3 +136,9 @@ suite_fuzz(pgmio_f2p_form
           ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/pgmio_pcf_fixtures.cpp
   LINK vessick_objects test_support
   INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)
+
+# vessick: the chain description readers (CDF, JCF, FCF) and the user parts file, behind a
+# small device world and a programming-file reader that opens no path from the input.
+suite_fuzz(pgmio_cdf_read
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_cdf_read_fuzz.cpp
+  LINK vessick_objects)

@@ -443,6 +443,26 @@ public:
     // The text before the first " - ", else the text itself.
     static std::string strip_key_value_from_keyid(std::string text);
 
+    // ---- Key-programming (EKP) files
+    // For every element that asks for one, in page, chain and element order, writes the
+    // key-programming program (STAPL text with the key, compiled to byte code, zlib-compressed
+    // unless asked otherwise) to the element's key-programming path, and on request keeps the
+    // text beside it and writes SVF files.  `pof_file` is read only for the on-chip-flash
+    // family.  Stops at the first failure (files of earlier elements stay) and answers false
+    // with a posted message; every file it writes is mode 0600 and written whole, temporary
+    // text files are removed on every path, and no key text reaches a message or a trace.
+    bool generate_key_prog_file(FIO_PATH pof_file);
+    // The four key-file options, off by default: the tamper-protection (key-secure) bit, a
+    // copy of the STAPL text beside the output, uncompressed byte code, the SVF files.
+    void set_ekp_key_secure(bool on) { m_ekp_key_secure = on; }
+    bool is_ekp_key_secure() const { return m_ekp_key_secure; }
+    void set_ekp_keep_text(bool on) { m_ekp_keep_text = on; }
+    bool is_ekp_keep_text() const { return m_ekp_keep_text; }
+    void set_ekp_uncompressed(bool on) { m_ekp_uncompressed = on; }
+    bool is_ekp_uncompressed() const { return m_ekp_uncompressed; }
+    void set_ekp_svf(bool on) { m_ekp_svf = on; }
+    bool is_ekp_svf() const { return m_ekp_svf; }
+
     // ---- Derived queries
     PGMIO_PAGE_ADDRESS_MODE get_addr_scheme(unsigned page) const;
     void set_addr_scheme(unsigned page, PGMIO_PAGE_ADDRESS_MODE mode);
@@ -576,4 +596,8 @@ private:
     std::uint32_t m_extra_front_padding = 0;
     std::string m_boot_page;
     DSET_QX_DEV_OPTIONS_INFO* m_internal_configuration_option = nullptr;
+    bool m_ekp_key_secure = false;
+    bool m_ekp_keep_text = false;
+    bool m_ekp_uncompressed = false;
+    bool m_ekp_svf = false;
 };

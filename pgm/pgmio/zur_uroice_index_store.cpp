@@ -11,6 +11,7 @@
 #include "gen.h"
 #include "jsrv.h"
 #include "pgm_pcf_container.h"
+#include "pgmio_decimal.h"
 #include "pgmio_dev_info_manager.h"
 #include "pgmio_jtag_info.h"
 #include "pgmio_msg.h"
@@ -100,23 +101,6 @@ private:
 };
 
 // An unsigned decimal number of 32 bits, nothing else.
-bool zur_uroice_decimal(const std::string& text, std::uint32_t& value)
-{
-    if (text.empty() || text.size() > 10)
-        return false;
-    std::uint64_t v = 0;
-    for (char c : text)
-    {
-        if (c < '0' || c > '9')
-            return false;
-        v = v * 10 + std::uint64_t(c - '0');
-    }
-    if (v > std::numeric_limits<std::uint32_t>::max())
-        return false;
-    value = static_cast<std::uint32_t>(v);
-    return true;
-}
-
 int zur_uroice_hex_digit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -278,7 +262,7 @@ void ZUR_UROICE_INDEX_STORE::read_parts_file(const FIO_PATH& path)
         auto number = [&](const char* what, std::uint32_t& value, std::uint32_t max) -> bool {
             if (!field(what))
                 return false;
-            if (zur_uroice_decimal(token, value) && value <= max)
+            if (pgmio_decimal(token, value) && value <= max)
                 return true;
             failure = what;
             return false;
@@ -442,11 +426,11 @@ void ZUR_UROICE_INDEX_STORE::read_user_device_file(const std::string& path)
     {
         std::uint32_t ir_length = 0, allow_none = 1, count = 0;
         const char* failure = nullptr;
-        if (!tokens.next(token) || !zur_uroice_decimal(token, ir_length) || ir_length > ZUR_UROICE_IR_LENGTH_MAX)
+        if (!tokens.next(token) || !pgmio_decimal(token, ir_length) || ir_length > ZUR_UROICE_IR_LENGTH_MAX)
             failure = "IR length";
-        else if (!tokens.next(token) || !zur_uroice_decimal(token, allow_none))
+        else if (!tokens.next(token) || !pgmio_decimal(token, allow_none))
             failure = "allow none";
-        else if (!tokens.next(token) || !zur_uroice_decimal(token, count))
+        else if (!tokens.next(token) || !pgmio_decimal(token, count))
             failure = "IDCODE count";
         std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
         for (std::uint32_t i = 0; failure == nullptr && i < count; ++i)

@@ -32,6 +32,7 @@ enum FIO_EXTENSION_TYPE : int
     FIO_POF_EXT = 84,       // ".pof" programmer object file
     FIO_JAM_EXT = 85,       // ".jam" JAM/STAPL text
     FIO_JBC_EXT = 86,       // ".jbc" STAPL byte code
+    FIO_SVF_EXT = 87,       // ".svf" serial vector format
     FIO_HEXOUT_EXT = 88,    // ".hexout" hexadecimal output file
     FIO_RBF_EXT = 90,       // ".rbf" raw binary file
     FIO_MSF_EXT = 91,       // ".msf" mask settings file

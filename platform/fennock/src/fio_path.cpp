@@ -18,7 +18,7 @@ struct EXTENSION_ROW
 const EXTENSION_ROW k_extensions[] = {
     {FIO_MIF_EXT, ".mif"},   {FIO_HEX_EXT, ".hex"},   {FIO_UFM_MIF_EXT, ".mif"}, {FIO_BIN_EXT, ".bin"},
     {FIO_RBC_EXT, ".rbc"},   {FIO_CDF_EXT, ".cdf"},   {FIO_SOF_EXT, ".sof"},     {FIO_POF_EXT, ".pof"},
-    {FIO_JAM_EXT, ".jam"},   {FIO_JBC_EXT, ".jbc"},   {FIO_HEXOUT_EXT, ".hexout"}, {FIO_RBF_EXT, ".rbf"},
+    {FIO_JAM_EXT, ".jam"},   {FIO_JBC_EXT, ".jbc"},   {FIO_SVF_EXT, ".svf"},   {FIO_HEXOUT_EXT, ".hexout"}, {FIO_RBF_EXT, ".rbf"},
     {FIO_MSF_EXT, ".msf"},   {FIO_PMSF_EXT, ".pmsf"}, {FIO_PSM_EXT, ".psm"},     {FIO_PPB_EXT, ".ppb"},
     {FIO_TLK_EXT, ".tlk"},   {FIO_TTF_EXT, ".ttf"},   {FIO_RPD_EXT, ".rpd"},     {FIO_JIC_EXT, ".jic"},
     {FIO_JCF_EXT, ".jcf"},   {FIO_FCF_EXT, ".fcf"},   {FIO_FLHEX_EXT, ".flhex"}, {FIO_EKP_EXT, ".ekp"},

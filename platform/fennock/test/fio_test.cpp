@@ -133,7 +133,7 @@ TEST(FioPath, LevelsAndContainment)
 TEST(FioExtension, TableOfNumberedKinds)
 {
     const std::pair<int, const char*> rows[] = {
-        {83, ".sof"},  {84, ".pof"}, {85, ".jam"},  {86, ".jbc"},   {88, ".hexout"}, {90, ".rbf"},
+        {83, ".sof"},  {84, ".pof"}, {85, ".jam"},  {86, ".jbc"},   {87, ".svf"},  {88, ".hexout"}, {90, ".rbf"},
         {91, ".msf"},  {92, ".pmsf"}, {93, ".psm"}, {94, ".ppb"},   {95, ".tlk"},    {100, ".ttf"},
         {103, ".rpd"}, {105, ".jic"}, {106, ".jcf"}, {82, ".cdf"},  {107, ".fcf"},   {110, ".ekp"},
         {111, ".hiof"}, {140, ".dat"}, {39, ".mif"}, {40, ".hex"},  {47, ".mif"},    {0, ""},

@@ -10,3 +10,6 @@
 // results 0 and 1 only).
 RUSHDANE_EXPORT int jbc2_test_compile_text(const std::string& text, std::vector<unsigned char>* bytes,
                                            std::string* message);
+
+// The next `times` calls of jbc2_compile answer `result` with `message` and write nothing.
+RUSHDANE_EXPORT void jbc2_test_fail(int result, const std::string& message, unsigned times = 1);

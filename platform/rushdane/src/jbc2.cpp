@@ -1189,11 +1189,31 @@ int compile_text(const std::string& text, std::vector<unsigned char>* bytes, std
 }
 }  // namespace
 
+namespace
+{
+int g_fail_result = 0;
+std::string g_fail_message;
+unsigned g_fail_times = 0;
+}  // namespace
+
+void jbc2_test_fail(int result, const std::string& message, unsigned times)
+{
+    g_fail_result = result;
+    g_fail_message = message;
+    g_fail_times = times;
+}
+
 int jbc2_compile(const char* source, const char* target, int, int, int, std::string* message)
 {
     std::string local;
     std::string& out = message != nullptr ? *message : local;
     out.clear();
+    if (g_fail_times > 0)
+    {
+        --g_fail_times;
+        out = g_fail_message;
+        return g_fail_result;
+    }
     if (source == nullptr || target == nullptr)
     {
         out = "ERROR,0,0,0,no file named";

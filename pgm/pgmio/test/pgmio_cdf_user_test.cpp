@@ -1,0 +1,265 @@
+// Chain description files against the real device catalogue: user devices that a JTAG chain
+// file defines, replaces or keeps, and the user parts file written and read back.
+#include "pgmio_cdf.h"
+
+#include "jsrv.h"
+#include "pgm_chain_element.h"
+#include "pgmio_jtag_info.h"
+#include "tst.h"
+#include "zur_uroice_catalogue_test.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <strings.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+PGM_UPDATE_DEVICE_CODE g_answer = PGM_UPDATE_DEVICE_KEEP;
+std::vector<std::string> g_asked;
+PGM_UPDATE_DEVICE_CODE answer(std::string* name, std::string* file, std::string* catalogue)
+{
+    g_asked.push_back(*name + "|" + *file + "|" + *catalogue);
+    return g_answer;
+}
+
+struct CHAIN
+{
+    std::vector<PGM_CHAIN_ELEMENT*> elements;
+    ~CHAIN()
+    {
+        for (PGM_CHAIN_ELEMENT* e : elements)
+            delete e;
+    }
+};
+
+class CdfCatalogue : public ZurUroiceCatalogue
+{
+protected:
+    void SetUp() override
+    {
+        ZurUroiceCatalogue::SetUp();
+        catalogue(zur_uroice_record("DEV_A", 510));
+        ZUR_UROICE_INDEX::get_user_device_list();
+        g_asked.clear();
+        msg_test_clear_messages();
+    }
+    void TearDown() override
+    {
+        tst_set_regtest_mode(false);
+        ZurUroiceCatalogue::TearDown();
+    }
+
+    bool jcf(const std::string& entries, CHAIN& chain, PGM_UPDATE_DEVICE_CALLBACK update)
+    {
+        const std::string path = m_folder.file("chain.jcf");
+        EXPECT_TRUE(test_write_file(path, "JCF002\nJTAG_CHAIN\n" + entries));
+        PGM_PROGRAMMING_MODE mode = PGM_PROGRAMMING_MODE_DOWNLOAD;
+        const bool ok = PGMIO_CDF::read(FIO_PATH(path), mode, chain.elements, update, false);
+        EXPECT_EQ(mode, PGM_PROGRAMMING_MODE_JTAG);
+        return ok;
+    }
+    bool define(const std::string& name, unsigned ir, std::vector<unsigned> idcodes, std::vector<unsigned> masks)
+    {
+        std::string n = name;
+        return ZUR_UROICE_INDEX_STORE::instance()->add_user_jtag_device(
+            &n, static_cast<unsigned char>(ir), static_cast<unsigned>(idcodes.size()), idcodes.data(), masks.data());
+    }
+    static unsigned first_idcode(const ZUR_UROICE* device)
+    {
+        return device->jtag_info()->idcode(0).m_idcode;
+    }
+    // The IDCODEs the JTAG server has defined under a name (compared without case).
+    static std::vector<unsigned> server_idcodes(const std::string& name)
+    {
+        JSRV_DEVICE records[16];
+        unsigned count = 16;
+        std::vector<unsigned> idcodes;
+        EXPECT_EQ(jsrv_get_defined_devices(&count, records), JSRV_SUCCESS);
+        for (unsigned i = 0; i < count && i < 16; ++i)
+            if (records[i].name != nullptr && strcasecmp(records[i].name, name.c_str()) == 0)
+                idcodes.push_back(records[i].idcode);
+        return idcodes;
+    }
+};
+}  // namespace
+
+TEST_F(CdfCatalogue, JcfDefinesUserDevicesAndOrdersTheChain)
+{
+    CHAIN chain;
+    ASSERT_TRUE(jcf("device_2 dev_a\ndevice_1 \"My.Dev\" 10 0 0ABC00DD\n", chain, nullptr));
+    const ZUR_UROICE* added = named("MY.DEV");
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->ir_length(), 10u);
+    EXPECT_EQ(first_idcode(added), 0x0ABC00DDu);
+    ASSERT_EQ(chain.elements.size(), 2u);
+    EXPECT_EQ(chain.elements[0]->get_device(), added);
+    EXPECT_EQ(chain.elements[1]->get_device()->get_name(), "DEV_A");
+
+    // The name, written to a chain description file, is quoted and reads back.
+    cfg_set_value("pgmio_regtest", "on");
+    const FIO_PATH cdf(m_folder.file("chain.cdf"));
+    ASSERT_TRUE(PGMIO_CDF::write(cdf, PGM_PROGRAMMING_MODE_JTAG, chain.elements));
+    EXPECT_NE(test_read_file(cdf.fullpath()).find("PartName(\"MY.DEV\")"), std::string::npos);
+    CHAIN back;
+    PGM_PROGRAMMING_MODE mode;
+    ASSERT_TRUE(PGMIO_CDF::read(cdf, mode, back.elements, nullptr, false));
+    ASSERT_EQ(back.elements.size(), 2u);
+    EXPECT_EQ(back.elements[0]->get_device(), added);
+}
+
+TEST_F(CdfCatalogue, JcfUserDeviceDescriptionsAreChecked)
+{
+    struct CASE
+    {
+        const char* what;
+        const char* entries;
+    };
+    const CASE cases[] = {
+        {"length 0", "device_1 newdev 0 0 1234\n"},
+        {"length 256 (not its low 8 bits)", "device_1 newdev 266 0 1234\n"},
+        {"IDCODE not hexadecimal", "device_1 newdev 10 0 12G4\n"},
+        {"second number with letters", "device_1 newdev 10 x1 1234\n"},
+        {"description cut by the next entry", "device_1 newdev 10 device_2\n"},
+        {"name that is an entry", "device_1 device_2 dev_a\n"},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        msg_test_clear_messages();
+        CHAIN chain;
+        EXPECT_FALSE(jcf(c.entries, chain, nullptr));
+        EXPECT_TRUE(chain.elements.empty());
+        EXPECT_EQ(count(MSG_TEST_ERROR, "EPGMIO_MPII_SYNTAX_ERROR"), 1u);
+        EXPECT_EQ(named("NEWDEV"), nullptr);
+    }
+}
+
+TEST_F(CdfCatalogue, JcfRedefinitionFollowsTheCallback)
+{
+    struct CASE
+    {
+        const char* what;
+        PGM_UPDATE_DEVICE_CALLBACK update;
+        PGM_UPDATE_DEVICE_CODE code;
+        bool fail_undefine;
+        bool ok;
+        unsigned idcode_after;
+    };
+    const CASE cases[] = {
+        {"replace", answer, PGM_UPDATE_DEVICE_REPLACE, false, true, 0x22222222u},
+        {"keep", answer, PGM_UPDATE_DEVICE_KEEP, false, true, 0x11111111u},
+        {"refuse", answer, PGM_UPDATE_DEVICE_REFUSE, false, false, 0x11111111u},
+        {"replace, server refuses", answer, PGM_UPDATE_DEVICE_REPLACE, true, false, 0x11111111u},
+        {"no callback", nullptr, PGM_UPDATE_DEVICE_KEEP, false, false, 0x11111111u},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (const ZUR_UROICE* old = named("UDEV"))
+            ZUR_UROICE_INDEX::remove_user_device(old);
+        tarrocky_test_reset();
+        ASSERT_TRUE(define("udev", 10, {0x11111111u}, {0xFFFFFFFFu}));
+        g_answer = c.code;
+        g_asked.clear();
+        msg_test_clear_messages();
+        if (c.fail_undefine)
+            tarrocky_test_fail(TARROCKY_UNDEFINE_DEVICE, 7);
+        CHAIN chain;
+        EXPECT_EQ(jcf("device_1 udev 10 0 22222222\n", chain, c.update), c.ok);
+        ASSERT_NE(named("UDEV"), nullptr);
+        EXPECT_EQ(first_idcode(named("UDEV")), c.idcode_after);
+        // The JTAG server holds the same one definition as the catalogue.
+        EXPECT_EQ(server_idcodes("UDEV"), std::vector<unsigned>{c.idcode_after});
+        if (c.update != nullptr)
+        {
+            ASSERT_EQ(g_asked.size(), 1u);
+            EXPECT_EQ(g_asked[0], "udev|JTAG ID 0x22222222|JTAG ID 0x11111111");
+        }
+        else
+            EXPECT_EQ(count(MSG_TEST_ERROR, "EPGMIO_JCF_DEVICE_MISMATCH"), 1u);
+    }
+    // Same IDCODE, other length: the texts name the lengths.
+    g_answer = PGM_UPDATE_DEVICE_KEEP;
+    g_asked.clear();
+    CHAIN chain;
+    EXPECT_TRUE(jcf("device_1 udev 8 0 11111111\n", chain, answer));
+    ASSERT_EQ(g_asked.size(), 1u);
+    EXPECT_EQ(g_asked[0], "udev|instruction length 8|instruction length 10");
+}
+
+TEST_F(CdfCatalogue, UserPartsRoundTrip)
+{
+    tst_set_regtest_mode(true);
+    ASSERT_TRUE(define("alpha", 10, {0x0A0000DDu, 0x0B0000DDu}, {0xFFFFFFFFu, 0x0FFFFFFFu}));
+    ASSERT_TRUE(define("beta", 4, {}, {}));
+    const FIO_PATH path(m_folder.file("user_parts.cdf"));
+    ASSERT_TRUE(PGMIO_CDF::write_usr_parts(path));
+    const std::string written = test_read_file(path.fullpath());
+    EXPECT_EQ(written,
+              "JedecChain;\n\tFileRevision(JESD32A);\n\tDefaultMfr(6E);\n\n"
+              "\tP ActionCode(Ign)\n\t\tDevice PartName(ALPHA) InstructionReg(10) MfrSpec(n_idcodes(2)"
+              "JTAGId(0a0000dd)mask(ffffffff)JTAGId(0b0000dd)mask(0fffffff));\n"
+              "\tP ActionCode(Ign)\n\t\tDevice PartName(BETA) InstructionReg(4) MfrSpec(n_idcodes(0));\n"
+              "\nChainEnd;\n\nDovrelBegin;\n\tChainType(User_part_list);\nDovrelEnd;\n");
+
+    // Read into a fresh catalogue: the same names, lengths, IDCODEs and masks.
+    catalogue(zur_uroice_record("DEV_A", 510));
+    tarrocky_test_reset();
+    ASSERT_EQ(named("ALPHA"), nullptr);
+    ASSERT_TRUE(PGMIO_CDF::read_usr_parts(path));
+    const ZUR_UROICE* alpha = named("ALPHA");
+    ASSERT_NE(alpha, nullptr);
+    EXPECT_EQ(alpha->ir_length(), 10u);
+    ASSERT_EQ(alpha->jtag_info()->n_idcodes(), 2u);
+    EXPECT_EQ(alpha->jtag_info()->idcode(1).m_idcode, 0x0B0000DDu);
+    EXPECT_EQ(alpha->jtag_info()->idcode(1).m_mask, 0x0FFFFFFFu);
+    ASSERT_NE(named("BETA"), nullptr);
+    EXPECT_EQ(named("BETA")->ir_length(), 4u);
+
+    // A missing file adds nothing; a folder in its place cannot be read.
+    EXPECT_TRUE(PGMIO_CDF::read_usr_parts(FIO_PATH(m_folder.file("none.cdf"))));
+    msg_test_clear_messages();
+    EXPECT_FALSE(PGMIO_CDF::read_usr_parts(FIO_PATH(m_folder.path())));
+    EXPECT_EQ(count(MSG_TEST_ERROR, "EPGMIO_FILE_IO_ERROR"), 1u);
+}
+
+TEST_F(CdfCatalogue, FailedUserPartsReadRemovesOnlyItsOwnDevices)
+{
+    ASSERT_TRUE(define("kept", 10, {0x0C0000DDu}, {0xFFFFFFFFu}));
+    const std::string head = "JedecChain; FileRevision(JESD32A); DefaultMfr(6E);\n";
+    const std::string good = "P ActionCode(Ign) Device PartName(KEPT) InstructionReg(10) "
+                             "MfrSpec(n_idcodes(1) JTAGId(0c0000dd) mask(ffffffff));\n"
+                             "P ActionCode(Ign) Device PartName(fresh) InstructionReg(5) "
+                             "MfrSpec(n_idcodes(1) JTAGId(0d0000dd) mask(ffffffff));\n";
+    const std::string tail = "ChainEnd; DovrelBegin; ChainType(User_part_list); DovrelEnd;";
+    struct CASE
+    {
+        const char* what;
+        std::string text;
+    };
+    const CASE cases[] = {
+        {"cfg line", head + good + "P ActionCode(Cfg) Device PartName(x);\n" + tail},
+        {"no closing block", head + good + "ChainEnd;"},
+        {"too many IDCODEs", head + good + "P ActionCode(Ign) Device PartName(y) MfrSpec(n_idcodes(257));\n" + tail},
+        {"IDCODE not hexadecimal", head + good +
+                                       "P ActionCode(Ign) Device PartName(y) MfrSpec(n_idcodes(1) JTAGId(xyz) "
+                                       "mask(ffffffff));\n" + tail},
+    };
+    const FIO_PATH path(m_folder.file("user_parts.cdf"));
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(test_write_file(path.fullpath(), c.text));
+        msg_test_clear_messages();
+        EXPECT_FALSE(PGMIO_CDF::read_usr_parts(path));
+        EXPECT_EQ(count(MSG_TEST_ERROR, "EPGMIO_SYNTAX_ERROR"), 1u);
+        EXPECT_EQ(named("FRESH"), nullptr);
+        EXPECT_NE(named("KEPT"), nullptr);
+    }
+    ASSERT_TRUE(test_write_file(path.fullpath(), head + good + tail));
+    EXPECT_TRUE(PGMIO_CDF::read_usr_parts(path));
+    EXPECT_NE(named("FRESH"), nullptr);
+}
