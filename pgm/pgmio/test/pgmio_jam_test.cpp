@@ -561,12 +561,12 @@ TEST(PgmioJamCompose, FailuresLeaveTheTargetAlone)
         EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
     }
     {
-        // A family generator that comes with the family data: its type, digits and all, reaches it.
-        TEMPLATE_DIR dir("#GENERATE QEV7000 \r\n");
+        // A family generator that is not built yet stops the composition.
+        TEMPLATE_DIR dir("#GENERATE PLOV \r\n");
         MSG_TEST_CAPTURE capture;
         PGMIO_JAM jam;
         jam.m_file_name = target;
-        EXPECT_FATAL_INTERNAL_ERROR(jam.jam2_create_file(0, nullptr), "not available: PGMIO_JAM::jam2_generate_7k_data",
+        EXPECT_FATAL_INTERNAL_ERROR(jam.jam2_create_file(0, nullptr), "not available: PGMIO_JAM::jam2_generate_plov_data",
                                     "PGMIO");
     }
     EXPECT_EQ(test_read_file<std::string>(target), "old");
