@@ -190,6 +190,8 @@ public:
                  const char* comment) override;
     void generate_zpd_data(std::uint32_t** data, const std::uint32_t* lengths) override;
     void generate_brannow_data(std::uint32_t** data);
+    // Each array starts with no brannow block and no data bits.
+    void reset_brannow_state();
     // Writes the low n_bits (at most 32) of value at APL bit `position`; the index stays.
     void set_bits(unsigned value, unsigned position, unsigned n_bits);
     static unsigned char reverse_byte(unsigned char byte);

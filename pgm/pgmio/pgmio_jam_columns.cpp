@@ -229,16 +229,21 @@ bool gather_column(PGMIO_JAM& jam, std::uint32_t column, std::vector<std::uint32
     return true;
 }
 
+// A new program (0) or verify (3) array: empty buffer, no brannow block yet.
+void start_array(PGMIO_JAM& jam, int operation)
+{
+    jam.operation = operation;
+    jam.svf_apl_buffer_index = jam.m_algorithm == 32 ? 32 : 0;
+    jam.reset_brannow_state();
+    if (jam.svf_apl_buffer != nullptr)
+        std::memset(jam.svf_apl_buffer, 0, jam.svf_apl_buffer_size);
+}
+
 }  // namespace
 
 bool PGMIO_JAM::create_program_vectors()
 {
-    operation = 0;
-    svf_apl_buffer_index = m_algorithm == 32 ? 32 : 0;
-    m_brannow_total = 0;
-    m_brannow_prev_column = -1;
-    if (svf_apl_buffer != nullptr)
-        std::memset(svf_apl_buffer, 0, svf_apl_buffer_size);
+    start_array(*this, 0);
     const std::uint32_t n = m_n_devices;
     std::vector<std::uint32_t*> data(n), expected(n);
     std::vector<std::uint32_t> kinds(n), lengths(n);
@@ -260,12 +265,7 @@ bool PGMIO_JAM::create_program_vectors()
 
 bool PGMIO_JAM::create_verify_vectors()
 {
-    operation = 3;
-    svf_apl_buffer_index = m_algorithm == 32 ? 32 : 0;
-    m_brannow_total = 0;
-    m_brannow_prev_column = -1;
-    if (svf_apl_buffer != nullptr)
-        std::memset(svf_apl_buffer, 0, svf_apl_buffer_size);
+    start_array(*this, 3);
     const std::uint32_t n = m_n_devices;
     std::vector<std::uint32_t*> data(n), expected(n);
     std::vector<std::uint32_t> kinds(n), lengths(n);
@@ -332,6 +332,12 @@ bool PGMIO_JAM::read_bytes_on_column(std::uint32_t** data, std::uint32_t**, cons
     default:
         PGMIO_INTERNAL_ERROR("Unsupported Device");
     }
+}
+
+void PGMIO_JAM::reset_brannow_state()
+{
+    m_brannow_total = 0;
+    m_brannow_prev_column = -1;
 }
 
 void PGMIO_JAM::load_dr(const std::uint32_t* lengths, unsigned char** buffers)

@@ -229,14 +229,46 @@ bool PGMIO_JAM::apl_7k_read_wl(std::uint32_t** data, const std::uint32_t* length
     return true;
 }
 
-bool PGMIO_JAM::apl_9k_program_wl(std::uint32_t** data, const std::uint32_t* lengths)
+namespace {
+
+// The QEV9000 regions of a column: nothing in region 0, `word_groups` in region 0x400, the
+// row, I/O and pin registers in the others; any other region fails the write.
+bool regions_9k(PGMIO_JAM& jam, std::uint32_t** data, const std::uint32_t* lengths, bool verify,
+                const std::function<bool()>& word_groups)
 {
-    const std::uint32_t c = m_column;
-    switch (c & 0xFC00u)
+    switch (jam.m_column & 0xFC00u)
     {
     case 0:
         return true;
     case 0x400:
+        if (word_groups())
+            return true;
+        break;
+    case 0x800:
+        return row_shifts_9k(jam, data, lengths, verify);
+    case 0x1000:
+        return reversed_word_shift(jam, data, lengths, 4, 0, verify);
+    case 0x2000:
+        return reversed_word_shift(jam, data, lengths, 5, 0, verify);
+    default:
+        break;
+    }
+    if (!jam.has_failed())
+        for (std::uint32_t j = 0; j < jam.m_n_devices; ++j)
+            if (data[j] != nullptr)
+            {
+                jam.fail_device_data(pgmio_jam_device_name(jam, j));
+                break;
+            }
+    return false;
+}
+
+}  // namespace
+
+bool PGMIO_JAM::apl_9k_program_wl(std::uint32_t** data, const std::uint32_t* lengths)
+{
+    const std::uint32_t c = m_column;
+    return regions_9k(*this, data, lengths, false, [&] {
         if (c >= 1035 && c <= 1172)
             for (unsigned i = 0; i < 5; ++i)
                 if (!reversed_word_shift(*this, data, lengths, 1, i, false))
@@ -246,21 +278,7 @@ bool PGMIO_JAM::apl_9k_program_wl(std::uint32_t** data, const std::uint32_t* len
                 if (!reversed_word_shift(*this, data, lengths, 1, i + 8, false))
                     return false;
         return true;
-    case 0x800:
-        return row_shifts_9k(*this, data, lengths, false);
-    case 0x1000:
-        return reversed_word_shift(*this, data, lengths, 4, 0, false);
-    case 0x2000:
-        return reversed_word_shift(*this, data, lengths, 5, 0, false);
-    default:
-        for (std::uint32_t j = 0; j < m_n_devices; ++j)
-            if (data[j] != nullptr)
-            {
-                fail_device_data(pgmio_jam_device_name(*this, j));
-                break;
-            }
-        return false;
-    }
+    });
 }
 
 namespace {
@@ -301,11 +319,7 @@ bool PGMIO_JAM::apl_9k_read_array(std::uint32_t** data, const std::uint32_t* len
 bool PGMIO_JAM::apl_9k_read_wl(std::uint32_t** data, const std::uint32_t* lengths)
 {
     const std::uint32_t c = m_column;
-    switch (c & 0xFC00u)
-    {
-    case 0:
-        return true;
-    case 0x400:
+    return regions_9k(*this, data, lengths, true, [&] {
         if (c >= 1059 && c <= 1172)
             return apl_9k_read_array(data, lengths);
         if ((c >= 1035 && c <= 1058) || (c >= 1173 && c <= 1196))
@@ -316,23 +330,8 @@ bool PGMIO_JAM::apl_9k_read_wl(std::uint32_t** data, const std::uint32_t* length
                     return false;
             return true;
         }
-        break;
-    case 0x800:
-        return row_shifts_9k(*this, data, lengths, true);
-    case 0x1000:
-        return reversed_word_shift(*this, data, lengths, 4, 0, true);
-    case 0x2000:
-        return reversed_word_shift(*this, data, lengths, 5, 0, true);
-    default:
-        break;
-    }
-    for (std::uint32_t j = 0; j < m_n_devices; ++j)
-        if (data[j] != nullptr)
-        {
-            fail_device_data(pgmio_jam_device_name(*this, j));
-            break;
-        }
-    return false;
+        return false;
+    });
 }
 
 bool pgmio_jam_7kae_layout(const PGMIO_DEVICE_CONSTANTS* constants, std::uint64_t half, std::uint32_t n_gia_bits,
