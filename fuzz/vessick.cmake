@@ -98,3 +98,14 @@ suite_fuzz(pgmio_ccf_ru_info
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_ccf_ru_info_fuzz.cpp ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/pgmio_pcf_fixtures.cpp
   LINK vessick_objects
   INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)
+
+# vessick: the serial-flash database file, its CSV table and the external flash switch value.
+suite_fuzz(pgmio_flash_db
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_flash_db_fuzz.cpp
+  LINK vessick garrowy moltarn ZLIB::ZLIB)
+suite_fuzz(pgmio_flash_csv
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_flash_csv_fuzz.cpp
+  LINK vessick garrowy moltarn fennock)
+suite_fuzz(pgmio_flash_ini
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_flash_ini_fuzz.cpp
+  LINK vessick umbrith)

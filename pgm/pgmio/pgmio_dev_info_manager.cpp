@@ -9,6 +9,7 @@
 #include "pgmio_dev_info_fields.h"
 #include "vessick_internal_error.h"
 #include "pgmio_msg.h"
+#include "pgmio_payload_reader.h"
 
 #include <cstring>
 #include <fstream>
@@ -156,47 +157,11 @@ namespace
 {
 // Reads the payload front to back; any read past the end, or a failed check, leaves it
 // failed for good.
-class PGMIO_DEV_INFO_READER
+class PGMIO_DEV_INFO_READER : public PGMIO_PAYLOAD_READER
 {
 public:
-    PGMIO_DEV_INFO_READER(const unsigned char* data, std::size_t size) : m_data(data), m_size(size) {}
+    using PGMIO_PAYLOAD_READER::PGMIO_PAYLOAD_READER;
 
-    bool ok() const { return m_ok; }
-    std::size_t index() const { return m_index; }
-    bool fail() { return m_ok = false; }
-
-    std::uint8_t u8()
-    {
-        if (!m_ok || m_index >= m_size)
-            return fail(), 0;
-        return m_data[m_index++];
-    }
-    std::uint16_t u16()
-    {
-        const std::uint16_t low = u8();
-        return std::uint16_t(low | (std::uint16_t(u8()) << 8));
-    }
-    std::uint32_t u32()
-    {
-        std::uint32_t value = 0;
-        for (int i = 0; i < 4; ++i)
-            value |= std::uint32_t(u8()) << (8 * i);
-        return value;
-    }
-    std::string text(std::size_t n)
-    {
-        if (!m_ok || m_size - m_index < n)
-            return fail(), std::string();
-        std::string value(reinterpret_cast<const char*>(m_data + m_index), n);
-        m_index += n;
-        return value;
-    }
-    void expect(const char* mark)
-    {
-        for (const char* c = mark; *c != '\0'; ++c)
-            if (u8() != std::uint8_t(*c))
-                fail();
-    }
     // One value of a field, by the codes the field takes.
     void value(const PGMIO_DEV_INFO_FIELD& field, PGMIO_DEVICE_INFO& record)
     {
@@ -239,12 +204,6 @@ public:
             },
             field.member);
     }
-
-private:
-    const unsigned char* m_data;
-    std::size_t m_size;
-    std::size_t m_index = 0;
-    bool m_ok = true;
 };
 
 void pgmio_dev_info_post_corrupted(const std::string& path)
