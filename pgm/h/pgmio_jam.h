@@ -92,9 +92,9 @@ public:
     bool jam2_process_if(const std::string& line, int kinds, PGMIO_JTAG_UNI_ENGINE* engine, bool* keep);
 
     // Family data: each sets the mode and the declaration stream and writes the family's
-    // arrays.  Still the fatal internal error "not available: PGMIO_JAM::<name>": the
-    // quillstoke key data and the speed-mode substitution; the configuration bitstream, the
-    // QEVII, quillstoke and flash-loader arrays that modes 4, 64, 1024, 128 and 512 reach.
+    // arrays.  Device data that does not fit fails the write (fail_device_data).  A writer
+    // without devices is a broken invariant for the clamp arrays (QEV7000AE, QEVII,
+    // quillstoke: "n_total_clamp_bits > 0") and the quillstoke key data ("active_count > 0").
     bool jam2_generate_7k_data(std::ostream& out);
     bool jam2_generate_9k_data(std::ostream& out);
     bool jam2_generate_7kae_data(std::ostream& out);

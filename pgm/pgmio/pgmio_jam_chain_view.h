@@ -43,6 +43,10 @@ struct PGMIO_JAM_CHAIN_VIEW
         }
         return (*tree)[index];
     }
+    // Marks the write failed when another message has already said why.
+    void mark_failed() const { jam.m_failed = true; }
+    // Whether the generators leave their last array in the APL buffer for the caller.
+    bool keep_apl() const { return jam.m_keep_apl_buffer; }
     bool is_flash_loader(std::uint32_t k) const { return element(k)->is_sfl() || element(k)->has_sfl_jic_child(); }
     // The first constant set of a flash-loader device's loader part.
     const PGMIO_PCF_FILE_INFO* loader_file_info(std::uint32_t k) const

@@ -210,24 +210,6 @@ bool PGMIO_JAM::generate_ekp_data()
     return true;
 }
 
-// ---- Members that come with the generators of their device kinds.
-#define PGMIO_JAM_NOT_AVAILABLE_BODY(member) PGMIO_INTERNAL_ERROR("not available: PGMIO_JAM::" #member)
-
-bool PGMIO_JAM::apl_create_configuration_bitstream() { PGMIO_JAM_NOT_AVAILABLE_BODY(apl_create_configuration_bitstream); }
-bool PGMIO_JAM::generate_qevii_data() { PGMIO_JAM_NOT_AVAILABLE_BODY(generate_qevii_data); }
-bool PGMIO_JAM::generate_qevii_scan_data(unsigned long, unsigned long, const unsigned*)
-{
-    PGMIO_JAM_NOT_AVAILABLE_BODY(generate_qevii_scan_data);
-}
-bool PGMIO_JAM::generate_quillstoke_data() { PGMIO_JAM_NOT_AVAILABLE_BODY(generate_quillstoke_data); }
-unsigned PGMIO_JAM::quillstoke_check_block_type(PGM_CHAIN_ELEMENT*, unsigned, unsigned)
-{
-    PGMIO_JAM_NOT_AVAILABLE_BODY(quillstoke_check_block_type);
-}
-bool pgmio_jam_generate_sfl_sector_erase(PGMIO_JAM&) { PGMIO_JAM_NOT_AVAILABLE_BODY(generate_enhanced_sfl_sector_erase_data); }
-bool pgmio_jam_generate_sfl(PGMIO_JAM&) { PGMIO_JAM_NOT_AVAILABLE_BODY(generate_sfl_data); }
-bool pgmio_jam_generate_pfl(PGMIO_JAM&) { PGMIO_JAM_NOT_AVAILABLE_BODY(generate_pfl_data); }
-
 // ---- Family data of the composition.
 
 bool PGMIO_JAM::jam2_generate_7k_data(std::ostream& out)
@@ -292,11 +274,6 @@ bool PGMIO_JAM::jam2_generate_quillstoke_data(std::ostream& out)
     return create_vectors();
 }
 
-bool PGMIO_JAM::jam2_generate_quillstoke_ekp_data(std::ostream&)
-{
-    PGMIO_JAM_NOT_AVAILABLE_BODY(jam2_generate_quillstoke_ekp_data);
-}
-
 bool PGMIO_JAM::jam2_generate_qx_speed_mode_data(std::ostream& out)
 {
     m_algorithm = 1024;
@@ -305,11 +282,6 @@ bool PGMIO_JAM::jam2_generate_qx_speed_mode_data(std::ostream& out)
         out << "INTEGER " << name << "[" << m_n_devices << "];\n";
     out << "BOOLEAN A215[" << m_n_devices << "];\n";
     return true;
-}
-
-bool PGMIO_JAM::jam2_generate_plov_data(std::ostream&)
-{
-    PGMIO_JAM_NOT_AVAILABLE_BODY(jam2_generate_plov_data);
 }
 
 bool PGMIO_JAM::jam2_generate_sfl_data(std::ostream& out)
