@@ -230,15 +230,19 @@ bool PGMIO_JAM::generate_qevii_data()
         }
         if (!chain.loaded(k))
             continue;
-        const PGMIO_PCF_FILE_INFO* file_info = chain.file_info(k);
+        const auto* tree = chain.info(k)->get_tree();
+        const PGMIO_PCF_FILE_INFO* file_info = (tree != nullptr && !tree->empty()) ? (*tree)[0] : nullptr;
         const PGMIO_BITFIELD* image = chain.element(k)->get_bitfield();
         if (file_info == nullptr)
+        {
+            fail_device_data(chain.name(k));
             return false;
+        }
         const std::int32_t r = file_info->get_size_of_shift_register();
         const std::uint64_t flash_size = file_info->get_device_bit_count();
         const std::uint64_t ufm_size = image != nullptr ? image->get_unvm_bit_size() : 0;
-        // Each row reads two bytes of its area.
-        if (r <= 0 || image == nullptr || flash_size % r != 0 || ufm_size % r != 0 ||
+        // A row is shifted as 16 bits, two bytes of its area.
+        if (r != 16 || image == nullptr || flash_size % r != 0 || ufm_size % r != 0 ||
             2 * (flash_size / r) > image->get_bit_size() / 8 ||
             2 * (ufm_size / r) > image->get_unvm_bit_size() / 8 || flash_size / r > 0xFFFFFFFFu)
         {
@@ -279,7 +283,7 @@ bool PGMIO_JAM::generate_qevii_scan_data(unsigned long total_bits, unsigned long
             break;
         for (std::uint32_t k = n; k-- > 0;)
         {
-            if (std::uint64_t(svf_apl_buffer_index) + 16 > total_bits)
+            if (std::uint64_t(svf_apl_buffer_index) + (i < rows[k] ? 16 : 1) > total_bits)
                 PGMIO_INTERNAL_ERROR("QEVII allocated buffer is no big enough");
             if (i >= rows[k])
             {

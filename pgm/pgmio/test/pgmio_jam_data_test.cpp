@@ -1,0 +1,587 @@
+// Family data arrays of the JAM writer on small chains: the serial and parallel flash-loader
+// arrays (standard and enhanced loader, halving, refusals, CRCs against python3), the
+// configuration bitstream, QEVII rows, quillstoke placeholders and key data order.
+#include "pgmio_jam.h"
+
+#include "cfg.h"
+#include "cfg_test.h"
+#include "gen_test.h"
+#include "msg_test.h"
+#include "pgm_chain_element.h"
+#include "pgm_chain_element_doubles.h"
+#include "pgmio_bit_vector.h"
+#include "pgmio_bitfield.h"
+#include "pgmio_flash_manager.h"
+#include "pgmio_flash_mapping.h"
+#include "pgmio_logical_addr_data.h"
+#include "pgmio_jam_family.h"
+#include "pgmio_pcf_info_export.h"
+#include "pgmio_pcf_tree.h"
+#include "pgmio_uni_engine_services.h"
+#include "test_folder.h"
+#include "zur_uroice_provider.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+const unsigned INCOMPATIBLE_SFL_IP_ID = 210116;
+const unsigned NO_JAMSVF_SUPPORT_ID = 210066;
+
+// A serial-flash database of two flashes, written by the database's own generator.
+const char* const FLASH_TABLE =
+    "STL_STRING,STL_STRING,bool,BYTE,BYTE,BYTE,BYTE,BYTE,BYTE,BYTE,bool,STL_STRING,bool,bool,bool,bool,bool,bool,"
+    "BYTE,DWORD,DWORD,bool,bool,DWORD,DWORD,DWORD,BYTE,BYTE,BYTE,BYTE,BYTE\n"
+    "MANUFACTURER_NAME,DEVICE_NAME,SILICON_ID,MEMORY_ID,MEMORY_ID_INDEX,MEMORY_TYPE,MEMORY_TYPE_INDEX,MFC_ID,"
+    "MFC_ID_INDEX,DOVREL_ID,DEFAULT_DEV,INI,EXTENDED_MODE,MICRON_FLOW,SPANSION_FLOW,STARTUP_PROTECTED,AAI_MODE,"
+    "FLAG_STATUS,DIE_COUNT,DEVICE_BIT_SIZE,DEVICE_SECTOR_BYTE,HALF_SIZE,BYTE4_ADDRESSING,BULK_ERASE_TIME,"
+    "SEC_ERASE_TIME,PROGRAM_UTIME,PROTECTION_MASK,PROTECTION_VALUE,UNPROTECT_VALUE,PROTECTION_DIVISION,BOTTOM_VALUE\n"
+    "notes\nmore notes\n"
+    "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
+    "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
+    "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
+    "notes\n"
+    "Vendra,ZSC16,TRUE,0x14,0,0,-1,0,0,0x10,TRUE,NONE,FALSE,FALSE,FALSE,FALSE,FALSE,FALSE,1,1<<24,65536,FALSE,"
+    "FALSE,40,3,5000,0x1C,0x1C,0,0x3,0x20\n"
+    "Miltra,MQ256,FALSE,0x19,2,0xBA,1,0x20,0,0x18,TRUE,NONE,TRUE,TRUE,FALSE,FALSE,FALSE,TRUE,1,1<<28,65536,FALSE,"
+    "TRUE,300,3,5000,0x5C,0,0,0x10,0x20\n";
+
+// The bits of a "$" array (hexadecimal, most significant digit first); empty when absent.
+std::vector<bool> array_bits(const std::string& text, const std::string& name)
+{
+    const std::size_t at = text.find("BOOLEAN " + name + "[");
+    if (at == std::string::npos)
+        return {};
+    const std::size_t n = std::stoul(text.substr(at + name.size() + 9));
+    const std::size_t dollar = text.find('$', at), semi = text.find(';', at);
+    if (dollar == std::string::npos || dollar > semi)
+        return {};
+    std::string hex;
+    for (std::size_t i = dollar + 1; i < semi; ++i)
+        if (std::isxdigit(static_cast<unsigned char>(text[i])))
+            hex += text[i];
+    std::vector<bool> bits(n);
+    for (std::size_t i = 0; i < n && i / 4 < hex.size(); ++i)
+        bits[i] = (std::stoi(std::string(1, hex[hex.size() - 1 - i / 4]), nullptr, 16) >> (i % 4)) & 1;
+    return bits;
+}
+
+std::uint64_t value_at(const std::vector<bool>& bits, std::size_t from, unsigned n, bool msb_first)
+{
+    std::uint64_t v = 0;
+    for (unsigned i = 0; i < n; ++i)
+        if (bits.at(from + i))
+            v |= std::uint64_t(1) << (msb_first ? n - 1 - i : i);
+    return v;
+}
+
+// The list of an INTEGER declaration, without blanks and line breaks.
+std::string integers(const std::string& text, const std::string& name)
+{
+    const std::size_t at = text.find("INTEGER " + name);
+    if (at == std::string::npos)
+        return "<none>";
+    const std::size_t eq = text.find('=', at), semi = text.find(';', at);
+    if (eq == std::string::npos || eq > semi)
+        return "<declared>";
+    std::string s;
+    for (std::size_t i = eq + 1; i < semi; ++i)
+        if (text[i] != ' ' && text[i] != '\n')
+            s += text[i];
+    return s;
+}
+
+// python3 `binascii.crc_hqx` of each byte string, over its bit-reversed bytes where asked;
+// empty when python3 is not there.
+std::vector<unsigned> python_crc(const std::vector<std::pair<std::vector<unsigned char>, bool>>& blocks)
+{
+    TEST_FOLDER folder("jam_crc_");
+    std::string script = "import binascii\nr=lambda b:int('{:08b}'.format(b)[::-1],2)\n";
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+    {
+        const std::string path = folder.file("b" + std::to_string(i));
+        test_write_file(path, std::string(blocks[i].first.begin(), blocks[i].first.end()));
+        script += "d=open(r'" + path + "','rb').read()\n";
+        script += blocks[i].second ? "d=bytes(r(b) for b in d)\n" : "";
+        script += "print(binascii.crc_hqx(d,0))\n";
+    }
+    test_write_file(folder.file("crc.py"), script);
+    FILE* pipe = popen(("python3 '" + folder.file("crc.py") + "' 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr)
+        return {};
+    std::vector<unsigned> out;
+    unsigned v = 0;
+    while (std::fscanf(pipe, "%u", &v) == 1)
+        out.push_back(v);
+    pclose(pipe);
+    return out.size() == blocks.size() ? out : std::vector<unsigned>{};
+}
+
+// A chain of elements with images and the writer over it.
+struct DATA_CHAIN
+{
+    CHAIN_TEST_WORLD world;
+    TEST_FOLDER db{"jam_flash_db_"};
+    std::vector<std::unique_ptr<PGM_CHAIN_ELEMENT>> owned;
+    std::vector<PGM_CHAIN_ELEMENT*> chain;
+    std::vector<PGMIO_PCF_INFO*> infos;
+    PGMIO_JAM jam;
+    std::ostringstream out;
+
+    DATA_CHAIN()
+    {
+        gen_set_device_db_fullpath(db.path());
+        std::filesystem::create_directories(db.file("programmer"));
+        test_write_file(db.file("table.csv"), std::string(FLASH_TABLE));
+        PGMIO_FLASH_MANAGER offline(true, 1, true, false);
+        EXPECT_TRUE(offline.generate_flash_database(FIO_PATH(db.file("table.csv")),
+                                                    FIO_PATH(db.file("programmer/pgm_flash.pcf"))));
+        jam.gen_cmp_file(false);
+    }
+    ~DATA_CHAIN()
+    {
+        pgmio_jam_free_apl(jam);
+        jam.m_pcf_info = nullptr;
+        jam.m_chain = nullptr;
+        cfg_test_clear_overrides();
+        gen_test_reset();
+    }
+    PGM_CHAIN_ELEMENT* add(const ZUR_UROICE* device, const std::string& path, PGMIO_BITFIELD* image,
+                           bool loaded = true)
+    {
+        // The image comes first: these images carry no user code to read.
+        owned.push_back(std::make_unique<PGM_CHAIN_ELEMENT>());
+        PGM_CHAIN_ELEMENT* element = owned.back().get();
+        if (image != nullptr)
+            element->set_bitfield(image);
+        element->set_device(device);
+        element->set_path(FIO_PATH(path));
+        element->set_position(static_cast<int>(chain.size()));
+        auto* info = new PGMIO_PCF_INFO();
+        info->set_obj_loaded(loaded);
+        info->set_jtag_device_name(device->get_name());
+        element->set_pcf_info(info);
+        chain.push_back(element);
+        return element;
+    }
+    // Binds the writer to the chain (its per-device arrays run from the last element).
+    void bind()
+    {
+        infos.clear();
+        for (std::size_t k = chain.size(); k-- > 0;)
+            infos.push_back(chain[k]->get_pcf_info());
+        jam.m_chain = &chain;
+        jam.m_n_devices = static_cast<std::uint32_t>(chain.size());
+        jam.m_pcf_info = infos.data();
+        jam.m_data_out = &out;
+    }
+    // A loader element whose flash (user family) holds `bytes` with pages and sectors of the
+    // given sizes (bytes and kilobytes).
+    PGM_CHAIN_ELEMENT* loader(const std::string& name, int family, const std::vector<unsigned char>& bytes,
+                              std::uint16_t page_bytes, std::uint16_t sector_kb, std::uint64_t flash_bits = 0)
+    {
+        const std::uint64_t bits = flash_bits != 0 ? flash_bits : bytes.size() * 8;
+        const ZUR_UROICE* flash = world.add(name + "_FLASH", family);
+        PGMIO_PCF_FILE_INFO* set = world.give(flash, static_cast<std::uint32_t>(bits));
+        PGMIO_ASC_INFO asc(0, page_bytes, sector_kb, 0, 0);
+        set->set_asc_info(&asc);
+        auto* sec = new PGMIO_SEC_BITFIELD(bytes.size() * 8, false);
+        std::copy(bytes.begin(), bytes.end(), sec->get_base_address());
+        sec->set_device_name(flash->get_name());
+        sec->set_sfl(family == 10);
+        sec->set_pfl(family == 34);
+        auto* mapping = new PGMIO_FLASH_MAPPING();
+        mapping->add_block(2, new PGMIO_LOGICAL_ADDR_DATA(0, 0xFFFFFFFFu, nullptr, 8, 8, "B0", 2, 0, false, false,
+                                                          false));
+        sec->set_flash_mapping(mapping);
+        auto* image = new PGMIO_BITFIELD("t", 64);
+        image->set_sec_bitfield(sec);
+        return add(world.add(name, 12), family == 10 ? "/d/" + name + ".jic" : "/d/" + name + ".pof", image);
+    }
+};
+
+std::vector<unsigned char> pattern(std::size_t n, unsigned seed)
+{
+    std::vector<unsigned char> v(n);
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = static_cast<unsigned char>((i * 37 + seed * 11 + (i >> 8)) & 0xFF);
+    return v;
+}
+
+}  // namespace
+
+TEST(PgmioJamSfl, StandardLoaderScansPagesWithOpcodeAddressAndGap)
+{
+    DATA_CHAIN c;
+    // Four 256-byte pages, one 1 KB sector.
+    const std::vector<unsigned char> flash = pattern(1024, 1);
+    c.loader("SFL_A", 10, flash, 256, 1);
+    c.bind();
+    c.jam.m_algorithm = 128;
+    ASSERT_TRUE(c.jam.create_vectors()) << c.out.str();
+    const std::string text = c.out.str();
+    EXPECT_NE(text.find("INTEGER A126[1];\nBOOLEAN A127[100];\nBOOLEAN A128[1];\nBOOLEAN A138[1];\n"), std::string::npos);
+    EXPECT_EQ(integers(text, "V292"), "0");
+    EXPECT_EQ(integers(text, "V343"), "0");
+    EXPECT_EQ(integers(text, "A115[3]"), "0,4,4");
+    for (const char* name : {"A116", "A117", "A118", "A119", "A120", "A121", "A122", "A123", "A129", "A130"})
+        EXPECT_NE(text.find(std::string("BOOLEAN ") + name + "[1];\n"), std::string::npos) << name;
+
+    const unsigned page = 2048;
+    for (const bool verify : {false, true})
+    {
+        SCOPED_TRACE(verify);
+        const std::vector<bool> bits = array_bits(text, verify ? "A104" : "A103");
+        ASSERT_EQ(bits.size(), (verify ? 1u : 0u) + 4 * (page + 33) + 4);
+        std::size_t at = verify ? 1 : 0;
+        for (unsigned p = 0; p < 4; ++p)
+        {
+            EXPECT_EQ(value_at(bits, at, 8, true), verify ? 0x03u : 0x02u);
+            EXPECT_EQ(value_at(bits, at + 8, 24, true), p * 256u);
+            for (unsigned b = 0; b < page; b += 97)
+                ASSERT_EQ(bits[at + 32 + b], ((flash[p * 256 + b / 8] >> (b % 8)) & 1) != 0) << p << "/" << b;
+            EXPECT_FALSE(bits[at + 32 + page]);
+            at += page + 33 + 1;  // the page, its closing bit, the pass bit
+        }
+    }
+    // The serial-flash database, the last record first, names right-aligned backwards.
+    EXPECT_EQ(integers(text, "V395"), "2");
+    const std::string rows = integers(text, "A148[60]");
+    EXPECT_EQ(rows.substr(0, 40), "0,0,0,0,0,0,0,54,53,50,81,77,32,16,0,0,1");
+    EXPECT_NE(rows.find("67,83,90,32,3,0,28,0"), std::string::npos) << rows;
+    // The loader's flash: one, its name right-aligned backwards.
+    EXPECT_EQ(integers(text, "A179[13]"), "1,0,72,83,65,76,70,95,65,95,76,70,83");
+}
+
+TEST(PgmioJamSfl, EnhancedLoaderMapsBlankPagesAndCrcsMatchPython)
+{
+    DATA_CHAIN c;
+    cfg_set_on("USER_INI_78");
+    cfg_set_on("USER_INI_83");
+    cfg_set_value("USER_INI_84", "5");
+    std::vector<unsigned char> flash = pattern(1024, 2);
+    std::fill(flash.begin() + 256, flash.begin() + 512, 0xFF);  // page 1 blank
+    c.loader("SFL_A", 10, flash, 256, 1);
+    c.bind();
+    c.jam.m_algorithm = 128;
+    ASSERT_TRUE(c.jam.create_vectors()) << c.out.str();
+    const std::string text = c.out.str();
+    EXPECT_EQ(integers(text, "V292"), "3");
+    EXPECT_EQ(integers(text, "V343"), "5");
+    EXPECT_EQ(integers(text, "A126[3]"), "0,0,1");
+    // One 24-bit erase record, its sector not blank.
+    const std::vector<bool> erase = array_bits(text, "A128");
+    ASSERT_EQ(erase.size(), 32u);
+    EXPECT_EQ(value_at(erase, 0, 8, true), 0xD8u);
+    EXPECT_EQ(array_bits(text, "A127"), std::vector<bool>{false});
+    EXPECT_EQ(array_bits(text, "A116"), (std::vector<bool>{false, true, false, false}));
+    EXPECT_EQ(array_bits(text, "A129"), (std::vector<bool>{false, true, false, false}));
+    EXPECT_EQ(array_bits(text, "A130").size(), 3u * 2048);
+    EXPECT_EQ(array_bits(text, "A118").size(), 4u * 2048);
+    const std::vector<bool> addresses = array_bits(text, "A123");
+    ASSERT_EQ(addresses.size(), 6u * 32);
+    EXPECT_EQ(value_at(addresses, 5 * 32, 32, true), 5u * 256);
+
+    const std::vector<bool> crcs = array_bits(text, "A117");
+    ASSERT_EQ(crcs.size(), 4u * 16);
+    std::vector<std::pair<std::vector<unsigned char>, bool>> pages;
+    for (unsigned p = 0; p < 4; ++p)
+        pages.emplace_back(std::vector<unsigned char>(flash.begin() + p * 256, flash.begin() + (p + 1) * 256), true);
+    pages.emplace_back(std::vector<unsigned char>{'1', '2', '3', '4', '5', '6', '7', '8', '9'}, false);
+    const std::vector<unsigned> python = python_crc(pages);
+    if (python.empty())
+        GTEST_SKIP() << "python3 is not available";
+    ASSERT_EQ(python[4], 0x31C3u);
+    for (unsigned p = 0; p < 4; ++p)
+        EXPECT_EQ(value_at(crcs, p * 16, 16, false), python[p]) << p;
+}
+
+TEST(PgmioJamSfl, FourByteFlashesTakeFortyBitEraseRecords)
+{
+    DATA_CHAIN c;
+    cfg_set_on("USER_INI_78");
+    // 32 MiB (above 0xFFFFFFF bits) in 64 KB sectors, then 128 KB in 64 KB sectors.
+    std::vector<unsigned char> big(32u << 20, 0xFF);
+    big[3 * 65536 + 7] = 0;
+    c.loader("SFL_BIG", 10, big, 256, 64);
+    c.loader("SFL_SMALL", 10, std::vector<unsigned char>(128 << 10, 0xFF), 256, 64);
+    c.bind();
+    c.jam.m_algorithm = 128;
+    c.jam.operation = 9;
+    ASSERT_TRUE(pgmio_jam_generate_sfl_sector_erase(c.jam)) << c.out.str().substr(0, 300);
+    const std::string text = c.out.str();
+    EXPECT_EQ(integers(text, "A126[6]"), "0,20480,0,512,512,2");
+    EXPECT_EQ(array_bits(text, "A138"), (std::vector<bool>{false, true}));
+    const std::vector<bool> erase = array_bits(text, "A128");
+    ASSERT_EQ(erase.size(), 512u * 40 + 2 * 32);
+    EXPECT_EQ(value_at(erase, 40, 8, true), 0xD8u);
+    EXPECT_EQ(value_at(erase, 48, 32, true), 65536u);
+    EXPECT_EQ(value_at(erase, 512 * 40 + 32 + 8, 24, true), 65536u);
+    const std::vector<bool> blank = array_bits(text, "A127");
+    ASSERT_EQ(blank.size(), 514u);
+    EXPECT_FALSE(blank[3]);
+    EXPECT_EQ(std::count(blank.begin(), blank.end(), true), 513);
+}
+
+TEST(PgmioJamSfl, FlashesTheLoaderCannotTakeAreRefused)
+{
+    struct ROW
+    {
+        const char* what;
+        bool enhanced;
+        std::uint64_t flash_bits;  // 0: the image's size
+        bool second_half_filled;
+        bool mixed_pages;
+        unsigned message;
+        const char* a115;  // when accepted
+    };
+    const ROW rows[] = {
+        {"32 MiB behind the standard loader", false, 32ull << 23, false, false, INCOMPATIBLE_SFL_IP_ID, nullptr},
+        {"8192 pages halved, second half blank", false, 0, false, false, 0, "0,4096,4096"},
+        {"8192 pages halved, second half filled", false, 0, true, false, NO_JAMSVF_SUPPORT_ID, nullptr},
+        {"two page sizes", true, 0, false, true, NO_JAMSVF_SUPPORT_ID, nullptr},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        DATA_CHAIN c;
+        cfg_set_on("USER_INI_78", row.enhanced);
+        cfg_set_value("pgmio_sfl_8M_support", "1");
+        // 8192 one-byte pages in 1 KB sectors.
+        std::vector<unsigned char> flash(8192, 0xFF);
+        flash[10] = 0x5A;
+        if (row.second_half_filled)
+            flash[6000] = 0;
+        c.loader("SFL_A", 10, flash, 1, 1, row.flash_bits);
+        if (row.mixed_pages)
+            c.loader("SFL_B", 10, std::vector<unsigned char>(1024, 0xFF), 2, 1);
+        c.bind();
+        c.jam.m_algorithm = 128;
+        msg_test_clear_messages();
+        const bool ok = c.jam.create_vectors();
+        EXPECT_EQ(ok, row.message == 0);
+        EXPECT_EQ(c.jam.has_failed(), row.message != 0);
+        if (row.message != 0)
+        {
+            ASSERT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
+            EXPECT_EQ(msg_test_get_messages()[0].id, row.message);
+            if (row.message == INCOMPATIBLE_SFL_IP_ID)
+            {
+                EXPECT_NE(msg_test_get_messages()[0].text.find("ZPDS256"), std::string::npos);
+            }
+            EXPECT_EQ(c.out.str().find("BOOLEAN A103"), std::string::npos);
+        }
+        else
+            EXPECT_EQ(integers(c.out.str(), "A115[3]"), row.a115);
+    }
+}
+
+TEST(PgmioJamPfl, ImageCrcBypassPagesAndClockSetting)
+{
+    struct ROW
+    {
+        const char* clock;
+        const char* a145;
+    };
+    for (const ROW& row : {ROW{"1", "1"}, ROW{"2", "2"}, ROW{"9", "3"}})
+    {
+        SCOPED_TRACE(row.clock);
+        DATA_CHAIN c;
+        cfg_set_on("USER_INI_80");
+        cfg_set_value("PGM_IP_FAST_CABLE_EXTRA_CLK", row.clock);
+        // Page 0 a NAND page (marker, then data), page 1 data, page 2 blank.
+        std::vector<unsigned char> flash = pattern(768, 3);
+        std::copy_n("DOVPGMNAND", 10, flash.begin());
+        std::fill(flash.begin() + 512, flash.end(), 0xFF);
+        c.loader("PFL_A", 34, flash, 0, 0);
+        c.bind();
+        c.jam.m_algorithm = 512;
+        ASSERT_TRUE(c.jam.create_vectors()) << c.out.str().substr(0, 400);
+        const std::string text = c.out.str();
+        EXPECT_NE(text.find("INTEGER V389 = 5;\nINTEGER V390 = 11;\nINTEGER V391 = 12;\n"), std::string::npos);
+        EXPECT_EQ(integers(text, "V236"), "6144");
+        EXPECT_EQ(integers(text, "v275"), "1");
+        EXPECT_EQ(array_bits(text, "A124"), (std::vector<bool>{true, false, true}));
+        EXPECT_EQ(integers(text, "A135"), "3");
+        EXPECT_EQ(integers(text, "A145"), row.a145);
+        EXPECT_NE(text.find(std::string("BOOLEAN A146[2] = $") + row.a145 + ";\n"), std::string::npos);
+        const std::vector<bool> image = array_bits(text, "A112");
+        ASSERT_EQ(image.size(), 6144u);
+        EXPECT_EQ(value_at(image, 8 * 20, 8, false), flash[20]);
+        const std::vector<bool> addresses = array_bits(text, "A134");
+        ASSERT_EQ(addresses.size(), 3u * 32);
+        EXPECT_EQ(value_at(addresses, 64, 32, true), 512u);
+        EXPECT_EQ(array_bits(text, "A137").size(), 6144u);
+        // The CRC slots: ceil(6144 bits / 2048) = 3, the one 768-byte block in the first.
+        const std::vector<bool> crcs = array_bits(text, "A114");
+        ASSERT_EQ(crcs.size(), 3u * 16);
+        EXPECT_EQ(value_at(crcs, 16, 32, false), 0u);
+        for (const char* quad : {"A131", "A132", "A133"})
+            EXPECT_FALSE(array_bits(text, quad).empty()) << quad;
+        if (row.a145[0] != '1')
+            continue;
+        // Quad-IO blocks of 256 bytes over the bit-reversed bytes.
+        const std::vector<unsigned> python =
+            python_crc({{flash, false}, {std::vector<unsigned char>(flash.begin(), flash.begin() + 256), true}});
+        if (python.empty())
+            GTEST_SKIP() << "python3 is not available";
+        EXPECT_EQ(value_at(crcs, 0, 16, false), python[0]);
+        EXPECT_EQ(value_at(array_bits(text, "A131"), 0, 16, false), python[1]);
+    }
+}
+
+TEST(PgmioJamConfiguration, Plov10kArrayHasPreambleBitstreamAndTrailingOnes)
+{
+    struct BITSTREAM final : PGMIO_CONCATENATED_BITSTREAM_SOURCE
+    {
+        PGMIO_BIT_VECTOR* create_concatenated_bitstream(PGM_CHAIN_ELEMENT*, bool* ok, bool, bool, std::uint32_t,
+                                                        PGMIO_CONFIG_SCHEME) override
+        {
+            *ok = true;
+            std::string bits(1000, '0');
+            bits[0] = bits[999] = '1';
+            return new PGMIO_BIT_VECTOR(1000, bits, PGMIO_BIT_VECTOR_TYPE(0));
+        }
+    } source;
+    PGMIO_CONCATENATED_BITSTREAM_SOURCE* replaced = pgmio_register_concatenated_bitstream_source(&source);
+    DATA_CHAIN c;
+    PGM_CHAIN_ELEMENT* element = c.add(c.world.add("PLOV_A", 25), "/d/a.sof", nullptr);
+    element->set_bv_list(new std::deque<PGMIO_BIT_VECTOR*>{new PGMIO_BIT_VECTOR(1000, false, PGMIO_BIT_VECTOR_TYPE(0))});
+    c.bind();
+    c.jam.m_algorithm = 4;
+    const bool ok = c.jam.create_vectors();
+    pgmio_register_concatenated_bitstream_source(replaced);
+    ASSERT_TRUE(ok);
+    const std::string text = c.out.str();
+    EXPECT_EQ(integers(text, "A174[2]"), "0,0");
+    EXPECT_NE(text.find("INTEGER A92[1] = 0;\nINTEGER A94[1] = 0;\nBOOLEAN A95[1] = $0;\n"), std::string::npos);
+    const std::vector<bool> bits = array_bits(text, "A42");
+    ASSERT_EQ(bits.size(), 1064u);
+    for (std::size_t i = 0; i < 32; ++i)
+        ASSERT_TRUE(bits[i] && bits[1032 + i]) << i;
+    const std::string string_bits = [&] {
+        std::string s;
+        for (std::size_t i = 32; i < 1032; ++i)
+            s += bits[i] ? '1' : '0';
+        return s;
+    }();
+    EXPECT_EQ(std::count(string_bits.begin(), string_bits.end(), '1'), 2);
+}
+
+TEST(PgmioJamQevii, ModesRevisionsAndRowByteOrder)
+{
+    DATA_CHAIN c;
+    CHAIN_TEST_DEVICE qevv;
+    qevv.name = "QEVV_A";
+    qevv.user_family = 41;
+    CHAIN_TEST_DEVICE qevii;
+    qevii.name = "QEVII_A";
+    qevii.user_family = 57;
+    qevii.die = 658;
+    const ZUR_UROICE* a = c.world.add(qevv);
+    ZUR_UROICE_FACTORY::add_swid(const_cast<ZUR_UROICE*>(a), 0x2A);
+    const ZUR_UROICE* b = c.world.add(qevii);
+    c.world.give(b, 32)->set_size_of_shift_register(16);
+    auto* image = new PGMIO_BITFIELD("t", 32);
+    image->get_base_address()[0] = 0x12;
+    image->get_base_address()[1] = 0x34;
+    image->get_base_address()[2] = 0x80;
+    image->get_base_address()[3] = 0x01;
+    c.add(a, "/d/a.pof", nullptr, false);
+    PGM_CHAIN_ELEMENT* programmed = c.add(b, "/d/b.pof", image);
+    programmed->get_pcf_info()->set_tree(c.world.get_pcf_file_info(*b));
+    c.bind();
+    c.jam.m_algorithm = 64;
+    ASSERT_TRUE(c.jam.generate_qevii_data()) << c.out.str();
+    std::string text = c.out.str();
+    EXPECT_EQ(integers(text, "A143[2]"), "3,2");
+    EXPECT_EQ(integers(text, "A144[2]"), std::to_string(0x2A << 8) + ",0");
+    // Rows of the one loaded device (the last element comes first), 1 pad bit for the other.
+    const std::vector<bool> rows = array_bits(text, "A99");
+    ASSERT_EQ(rows.size(), 32u + 2);
+    EXPECT_EQ(value_at(rows, 0, 8, true), 0x34u);
+    EXPECT_EQ(value_at(rows, 8, 8, true), 0x12u);
+    EXPECT_FALSE(rows[16]);
+    EXPECT_EQ(value_at(rows, 17, 8, true), 0x01u);
+    EXPECT_EQ(value_at(rows, 25, 8, true), 0x80u);
+
+    cfg_set_on("PGMIO_ENABLE_QEV_POF_COMPATIBLE_JAM_DATA");
+    c.out.str("");
+    ASSERT_TRUE(c.jam.generate_qevii_data());
+    EXPECT_EQ(integers(c.out.str(), "A143[2]"), "5,5");
+}
+
+TEST(PgmioJamQuillstoke, NothingLoadedWritesZeroPlaceholders)
+{
+    DATA_CHAIN c;
+    c.add(c.world.add("QX_A", 61), "/d/a.pof", nullptr, false);
+    c.add(c.world.add("OTHER", 12), "", nullptr, false);
+    c.bind();
+    c.jam.m_algorithm = 1024;
+    ASSERT_TRUE(c.jam.generate_quillstoke_data());
+    const std::string text = c.out.str();
+    EXPECT_EQ(integers(text, "A169[42]"), "0" + [] {
+        std::string s;
+        for (int i = 1; i < 42; ++i)
+            s += ",0";
+        return s;
+    }());
+    EXPECT_EQ(integers(text, "A170[2]"), "0,0");
+    EXPECT_EQ(integers(text, "A171[2]"), "0,0");
+    EXPECT_NE(text.find("BOOLEAN V424 = 0;\n"), std::string::npos);
+    EXPECT_EQ(array_bits(text, "A172"), std::vector<bool>{false});
+}
+
+TEST(PgmioJamQuillstoke, BlockCodeFromTheCoveringFlashChild)
+{
+    DATA_CHAIN c;
+    auto* sec = new PGMIO_SEC_BITFIELD(64 * 8, false);
+    auto* mapping = new PGMIO_FLASH_MAPPING();
+    // Blocks at 0 (16 bytes, map type 2), 16 (16 bytes, type 4), 32 (32 bytes, type 8).
+    const std::uint32_t starts[] = {0, 16, 32}, sizes[] = {16, 16, 32}, types[] = {2, 4, 8};
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* block = new PGMIO_LOGICAL_ADDR_DATA(starts[i], 0xFFFFFFFFu, nullptr, sizes[i] * 8, sizes[i] * 8,
+                                                  "B" + std::to_string(i), 2, 0, false, false, false);
+        block->set_map_data_type(static_cast<PGMIO_FLASH_MAP_DATA_TYPE>(types[i]));
+        mapping->add_block(2, block);
+    }
+    sec->set_flash_mapping(mapping);
+    auto* image = new PGMIO_BITFIELD("t", 64);
+    image->set_sec_bitfield(sec);
+    PGM_CHAIN_ELEMENT* element = c.add(c.world.add("QX_A", 61), "/d/a.pof", image);
+    struct ROW
+    {
+        unsigned start, size, code;
+    };
+    for (const ROW& row : {ROW{0, 16, 1}, ROW{16, 8, 2}, ROW{40, 24, 3}, ROW{8, 16, 0}, ROW{48, 32, 0}, ROW{0, 0, 0}})
+    {
+        SCOPED_TRACE(row.start);
+        EXPECT_EQ(c.jam.quillstoke_check_block_type(element, row.start, row.size), row.code);
+    }
+}
+
+TEST(PgmioJamKeys, KeyDataInReverseChainOrder)
+{
+    DATA_CHAIN c;
+    for (unsigned char key : {0xA1, 0xB2})
+    {
+        auto* image = new PGMIO_BITFIELD("t", 8);
+        image->set_n_key_bits(8);
+        image->set_key_data_base_address(new unsigned char[1]{key});
+        c.add(c.world.add(std::string("KEY_") + char('A' + (key >> 4) - 10), 12),
+              "/d/k" + std::to_string(key) + ".ekp", image);
+    }
+    c.bind();
+    c.jam.m_algorithm = 256;
+    ASSERT_TRUE(c.jam.generate_ekp_data());
+    const std::vector<bool> keys = array_bits(c.out.str(), "A110");
+    ASSERT_EQ(keys.size(), 16u);
+    EXPECT_EQ(value_at(keys, 0, 8, false), 0xB2u);
+    EXPECT_EQ(value_at(keys, 8, 8, false), 0xA1u);
+}
