@@ -585,3 +585,192 @@ TEST(PgmioJamKeys, KeyDataInReverseChainOrder)
     EXPECT_EQ(value_at(keys, 0, 8, false), 0xB2u);
     EXPECT_EQ(value_at(keys, 8, 8, false), 0xA1u);
 }
+
+namespace {
+
+// A one-device chain for IEEE 1532 data: a configuration-device family with 12-bit word lines
+// (mode 16: sixteen shifts per column), four columns, so 64 rows.
+struct ISC_CHAIN
+{
+    DATA_CHAIN c;
+    TEST_FOLDER out{"jam_isc_"};
+    PGMIO_PCF_FILE_INFO file_info;
+    std::vector<PGMIO_PCF_FILE_INFO*> tree{&file_info};
+    PGMIO_PCF_INFO* info = nullptr;
+
+    explicit ISC_CHAIN(int family = 35, bool compliant = true, const std::vector<PGMIO_USERCODE_INFO>& codes = {},
+                       const std::string& pof = "/d/top.pof")
+    {
+        cfg_set_on("pgmio_regtest");
+        auto* gia = new std::vector<PGMIO_GIA_MASK>{{12, 0xFFFF}};
+        PGMIO_DEVICE_CONSTANTS constants(16, 0, false, true, 0, 0, 12, 0, 0, 12, 12, 0, 0, 0, 0, gia);
+        file_info.set_device_constants(&constants);
+        file_info.set_1532_compliant(compliant);
+        file_info.set_size_of_shift_register(12);
+        if (!codes.empty())
+        {
+            std::vector<PGMIO_USERCODE_INFO*> list;
+            for (const PGMIO_USERCODE_INFO& code : codes)
+                list.push_back(const_cast<PGMIO_USERCODE_INFO*>(&code));
+            file_info.set_usercode_list(&list);
+        }
+        PGM_CHAIN_ELEMENT* element = c.add(c.world.add("ZPD_ISC", family), pof, nullptr);
+        info = element->get_pcf_info();
+        info->set_tree(&tree);
+        auto* mapped = new PGMIO_PCF_MAPPED_DATA(&file_info);
+        mapped->m_n_columns = 4;
+        mapped->m_columns.resize(4);
+        for (std::uint32_t col = 0; col < 4; ++col)
+        {
+            PGMIO_PCF_COLUMN& column = mapped->m_columns[col];
+            for (std::uint32_t w = 0; w < 12; ++w)
+                column.data.push_back((0x9E3779B9u * (col * 12 + w + 1)) >> 16);
+            column.n_rows = 12;
+            column.mask1.assign(92, 0xFFFF);
+        }
+        info->get_mapped_tree()->push_back(mapped);
+        c.bind();
+    }
+    std::string path() const { return out.file("chain.isc"); }
+};
+
+// python3 check of an ISC text: the nesting, the file CRC over every line but the closing ")"
+// and the CRC line, and DATA_CRC by its bit recurrence over every row (no user-code bits).
+// "ok", a failure text, or empty without python3.
+std::string python_isc_check(const std::string& path, unsigned row_bits)
+{
+    TEST_FOLDER folder("jam_isc_py_");
+    const std::string script = R"(import re, sys
+t = open(sys.argv[1], 'rb').read().decode('latin-1')
+a = int(sys.argv[2])
+lines = t.split('\n')
+crc = 0xFFFF
+for line in lines[:-2]:
+    for b in line.encode('latin-1'):
+        crc ^= b
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0x8408 if crc & 1 else crc >> 1
+if lines[-2] != ')' or '%04X' % (~crc & 0xFFFF) != lines[-1]:
+    print('file crc'); sys.exit()
+body = re.sub(r'\s', '', t[t.index('IEEE_1532_DATA'):])
+m = re.fullmatch(r'IEEE_1532_DATA\(Header\(STD_VersionSTD_1532_2001(?:Creation_Date[0-9.]+Creator"[^"]*")?Entity\w+\)DATAarray\(INITIALIZE\(([0-9A-F,]+)\)'
+                 r'REPEAT\(([0-9A-F,]+)\)DATA_CRC\(([0-9A-F]{8})\)\),DATAusercode\(INITIALIZE\([0-9A-F]{8}\)\)\)[0-9A-F]{4}', body)
+if not m:
+    print('nesting'); sys.exit()
+rows = m.group(1).split(',') + m.group(2).split(',')
+if len(m.group(1).split(',')) != 32:
+    print('initialize rows'); sys.exit()
+c = 0
+for row in rows:
+    v = int(row, 16)
+    for k in range(a):
+        top = c & 0x80000000
+        c = ((c << 1) ^ ((v >> k) & 1)) & 0xFFFFFFFF
+        if top:
+            c ^= 0x04C11DB7
+print('ok' if '%08X' % c == m.group(3) else 'data crc')
+)";
+    test_write_file(folder.file("isc.py"), script);
+    FILE* pipe = popen(("python3 '" + folder.file("isc.py") + "' '" + path + "' " + std::to_string(row_bits) +
+                        " 2>/dev/null").c_str(),
+                       "r");
+    if (pipe == nullptr)
+        return "";
+    char buffer[64] = {};
+    const std::string result = std::fgets(buffer, sizeof buffer, pipe) != nullptr ? buffer : "";
+    pclose(pipe);
+    return result.empty() ? "" : result.substr(0, result.find('\n'));
+}
+
+}  // namespace
+
+TEST(PgmioJamIsc, RowsThenRepeatWithCrcsThatPythonRecomputes)
+{
+    struct ROW
+    {
+        const char* what;
+        bool regtest;
+        std::string pof;
+    };
+    const ROW rows[] = {
+        {"regression header", true, "/d/top.pof"},
+        {"a long header line with control characters", false, "/d/" + std::string(3000, 'p') + "\t\x01.pof"},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        ISC_CHAIN f(35, true, {}, row.pof);
+        cfg_set_on("pgmio_regtest", row.regtest);
+        ASSERT_TRUE(f.c.jam.create_isc_file(FIO_PATH(f.path())));
+        const std::string text = test_read_file<std::string>(f.path());
+        EXPECT_EQ(text.find("Creation_Date") == std::string::npos, row.regtest);
+        EXPECT_EQ(text.find('\x01'), std::string::npos);
+        if (row.regtest)
+        {
+            const std::string header = "\n\n\n\nIEEE_1532_DATA\n(\nHeader\n(\n STD_Version STD_1532_2001\n Entity ZPD_ISC\n)\n"
+                                       "DATA array\n (\n";
+            EXPECT_EQ(text.substr(0, header.size()), header);
+        }
+        // 64 rows of three digits: 32 before REPEAT.
+        const std::size_t repeat = text.find("REPEAT");
+        ASSERT_NE(repeat, std::string::npos);
+        const std::string before = text.substr(text.find("INITIALIZE"), repeat - text.find("INITIALIZE"));
+        EXPECT_EQ(std::count(before.begin(), before.end(), ','), 31);
+        const std::string check = python_isc_check(f.path(), 12);
+        if (check.empty())
+            GTEST_SKIP() << "python3 is not available";
+        EXPECT_EQ(check, "ok");
+    }
+}
+
+TEST(PgmioJamIsc, UserCodeBitsSplitTheRowIntoFields)
+{
+    // User-code bits at 10, 9 and 5 of word line 2 (row 0).
+    std::vector<PGMIO_USERCODE_INFO> codes(3);
+    const std::uint8_t offsets[] = {2, 3, 7};
+    for (int i = 0; i < 3; ++i)
+        codes[i] = PGMIO_USERCODE_INFO{static_cast<std::uint8_t>(i), 2, 1, offsets[i]};
+    ISC_CHAIN f(35, true, codes);
+    ASSERT_TRUE(f.c.jam.create_isc_file(FIO_PATH(f.path())));
+    const std::string text = test_read_file<std::string>(f.path());
+    // The INITIALIZE items: row 0 as five fields (bit 11 | 10-9 | 8-6 | 5 | 4-0), then whole
+    // rows of three digits.
+    const std::size_t from = text.find("INITIALIZE"), to = text.find("REPEAT");
+    std::string items = text.substr(text.find('(', from) + 1, to - from);
+    items = items.substr(0, items.find(')'));
+    std::vector<std::size_t> widths;
+    std::stringstream s(items);
+    for (std::string field; std::getline(s, field, ',');)
+        widths.push_back(std::count_if(field.begin(), field.end(), [](char ch) { return std::isxdigit(ch) != 0; }));
+    ASSERT_EQ(widths.size(), 32u + 4);
+    EXPECT_EQ(std::vector<std::size_t>(widths.begin(), widths.begin() + 6), (std::vector<std::size_t>{1, 1, 1, 1, 2, 3}));
+}
+
+TEST(PgmioJamIsc, RefusalsAndUnwritableOutputLeaveNoFile)
+{
+    struct ROW
+    {
+        const char* what;
+        int family;
+        bool compliant;
+        bool unwritable;
+        unsigned message;
+    };
+    const ROW rows[] = {
+        {"not compliant", 35, false, false, 210036},
+        {"QEVV family", 41, true, false, 210083},
+        {"family without word-line data", 12, true, false, NO_JAMSVF_SUPPORT_ID},
+        {"folder missing", 35, true, true, 210006},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        ISC_CHAIN f(row.family, row.compliant);
+        msg_test_clear_messages();
+        const std::string path = row.unwritable ? f.out.file("missing/chain.isc") : f.path();
+        EXPECT_FALSE(f.c.jam.create_isc_file(FIO_PATH(path)));
+        ASSERT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
+        EXPECT_EQ(msg_test_get_messages()[0].id, row.message);
+        EXPECT_TRUE(f.out.names().empty());
+    }
+}
