@@ -774,3 +774,142 @@ TEST(PgmioJamIsc, RefusalsAndUnwritableOutputLeaveNoFile)
         EXPECT_TRUE(f.out.names().empty());
     }
 }
+
+namespace {
+
+// One device without a chain: constants, and columns given as word vectors (empty: bypassed).
+struct LOOP_DEVICE
+{
+    PGMIO_DEVICE_CONSTANTS constants;
+    PGMIO_PCF_FILE_INFO file_info;
+    std::vector<PGMIO_PCF_FILE_INFO*> tree{&file_info};
+    PGMIO_PCF_INFO info;
+    PGMIO_PCF_INFO* infos[1] = {&info};
+    PGMIO_JAM jam;
+    std::ostringstream out;
+
+    LOOP_DEVICE(const PGMIO_DEVICE_CONSTANTS& c, const std::vector<std::vector<std::uint32_t>>& columns) : constants(c)
+    {
+        file_info.set_device_constants(&constants);
+        info.set_tree(&tree);
+        info.set_obj_loaded(true);
+        info.set_jtag_device_name("LOOPDEV");
+        auto* mapped = new PGMIO_PCF_MAPPED_DATA(&file_info);
+        mapped->m_n_columns = static_cast<std::uint32_t>(columns.size());
+        mapped->m_columns.resize(columns.size());
+        for (std::size_t i = 0; i < columns.size(); ++i)
+        {
+            mapped->m_columns[i].data = columns[i];
+            mapped->m_columns[i].mask1.assign(std::max<std::size_t>(columns[i].size(), 92), 0xFFFFFFFFu);
+            mapped->m_columns[i].n_rows = static_cast<std::uint32_t>(columns[i].size());
+        }
+        info.get_mapped_tree()->push_back(mapped);
+        jam.m_n_devices = 1;
+        jam.m_pcf_info = infos;
+        jam.m_data_out = &out;
+        jam.gen_cmp_file(false);
+    }
+    ~LOOP_DEVICE()
+    {
+        pgmio_jam_free_apl(jam);
+        jam.m_pcf_info = nullptr;
+    }
+    bool run(std::uint32_t mode)
+    {
+        jam.m_algorithm = mode;
+        jam.m_n_columns = static_cast<std::uint32_t>(info.get_mapped_tree()->at(0)->m_n_columns);
+        return jam.create_vectors();
+    }
+    static std::size_t declared(const std::string& text, const std::string& name)
+    {
+        const std::size_t at = text.find("BOOLEAN " + name + "[");
+        return at == std::string::npos ? 0 : std::stoul(text.substr(at + name.size() + 9));
+    }
+};
+
+std::vector<std::uint32_t> words(std::size_t n, std::uint32_t seed)
+{
+    std::vector<std::uint32_t> w(n);
+    for (std::size_t i = 0; i < n; ++i)
+        w[i] = 0x9E3779B9u * static_cast<std::uint32_t>(i + seed);
+    return w;
+}
+
+}  // namespace
+
+TEST(PgmioJamColumns, ProgramAndVerifyArraysPerModeSkipBypassedColumns)
+{
+    struct ROW
+    {
+        const char* what;
+        std::uint32_t mode;
+        PGMIO_DEVICE_CONSTANTS constants;
+        std::vector<std::vector<std::uint32_t>> columns;
+        const char* program;
+        std::size_t program_bits;
+        const char* verify;  // null: program only
+    };
+    auto gia = [] { return new std::vector<PGMIO_GIA_MASK>{{12, 0xFFFF}}; };
+    std::vector<std::vector<std::uint32_t>> nine_k(1061);
+    nine_k[1040] = words(12, 1);
+    nine_k[1060] = words(12, 2);
+    const ROW rows[] = {
+        {"QEV7000 LAB columns", 1, PGMIO_DEVICE_CONSTANTS(1, 0, false, true, 2, 0, 0, 80, 0, 0, 160, 0, 0, 0, 0, nullptr),
+         {words(80, 1), {}, words(80, 2)}, "A21", 2 * 160, "A22"},
+        {"QEV9000 regions", 2, PGMIO_DEVICE_CONSTANTS(2, 0, false, true, 0, 0, 0, 12, 0, 0, 12, 0, 0, 0, 0, nullptr),
+         nine_k, "A23", 5 * 12 + 10 * 12, "A24"},
+        {"QEV7000AE", 8, PGMIO_DEVICE_CONSTANTS(8, 0, false, true, 0, 0, 12, 0, 0, 12, 12, 0, 0, 0, 0, gia()),
+         {words(92, 1), {}, words(92, 2)}, "A50", 2 * 12, nullptr},
+        {"configuration device", 16, PGMIO_DEVICE_CONSTANTS(16, 0, false, true, 0, 0, 0, 0, 0, 12, 12, 0, 0, 0, 0, nullptr),
+         {words(12, 1), {}, words(12, 2)}, "A53", 2 * 16 * 12, nullptr},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        LOOP_DEVICE d(row.constants, row.columns);
+        ASSERT_TRUE(d.run(row.mode)) << d.out.str().substr(0, 200);
+        const std::string text = d.out.str();
+        EXPECT_EQ(LOOP_DEVICE::declared(text, row.program), row.program_bits);
+        if (row.verify != nullptr)
+            EXPECT_GT(LOOP_DEVICE::declared(text, row.verify), 0u);
+        else
+            EXPECT_EQ(text.find("BOOLEAN A", text.find("BOOLEAN " + std::string(row.program)) + 10), std::string::npos)
+                << text.substr(0, 300);
+    }
+}
+
+TEST(PgmioJamColumns, BrannowBlocksSkipAllOnesColumnsAndStartAtGaps)
+{
+    // Four-bit word lines; column 1 all ones, columns 2 and 3 one block.
+    const std::vector<std::vector<std::uint32_t>> columns{words(1024, 1), std::vector<std::uint32_t>(1024, 0xFFFFFFFFu),
+                                                           words(1024, 2), words(1024, 3)};
+    for (const bool page1 : {false, true})
+    {
+        SCOPED_TRACE(page1);
+        CHAIN_TEST_WORLD world;  // the block rule looks the device up in the catalogue
+        LOOP_DEVICE d(PGMIO_DEVICE_CONSTANTS(32, 0, false, true, 0, 0, 0, 0, 0, 4, 4, 0, 0, 0, 0, nullptr), columns);
+        if (page1)
+        {
+            d.jam.set_rmt_upd_file("", false);
+            d.jam.set_page1_addr(4096);  // column 1
+        }
+        ASSERT_TRUE(d.run(32));
+        const std::vector<bool> program = array_bits(d.out.str(), "A62");
+        const std::uint64_t column_bits = 2048 * 4;
+        const std::uint64_t n_columns = page1 ? 4 : 3;
+        const std::size_t blocks = page1 ? 1 : 2;
+        ASSERT_EQ(program.size(), 32 + 64 * blocks + n_columns * column_bits);
+        EXPECT_EQ(value_at(program, 0, 32, false), n_columns * column_bits);
+        EXPECT_EQ(value_at(program, 32, 32, false), 0u);
+        if (!page1)
+        {
+            EXPECT_EQ(value_at(program, 64, 32, false), column_bits);
+            const std::size_t second = 32 + 64 + column_bits;
+            EXPECT_EQ(value_at(program, second, 32, false), 2u * 2048);
+            EXPECT_EQ(value_at(program, second + 32, 32, false), 2 * column_bits);
+        }
+        // Verify shifts carry two more bits each.
+        const std::vector<bool> verify = array_bits(d.out.str(), "A63");
+        EXPECT_EQ(verify.size(), 32 + 64 * blocks + n_columns * 2048 * 6);
+    }
+}
