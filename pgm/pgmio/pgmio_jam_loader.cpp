@@ -102,12 +102,10 @@ bool declare(PGMIO_JAM& jam, int flag = -1)
 // codes from the last character to the first.
 std::string name_values(const std::string& name)
 {
-    std::string s;
-    for (std::size_t i = name.size(); i < MAX_DEVICE_NAME_LENGTH; ++i)
-        s += "0, ";
+    std::vector<std::uint64_t> values(MAX_DEVICE_NAME_LENGTH - std::min(name.size(), MAX_DEVICE_NAME_LENGTH), 0);
     for (std::size_t i = name.size(); i-- > 0;)
-        s += std::to_string(static_cast<unsigned char>(name[i])) + (i == 0 ? "" : ", ");
-    return s;
+        values.push_back(static_cast<unsigned char>(name[i]));
+    return list(values);
 }
 
 // The secondary image of element k when it holds at least `bits`; null after the device-data

@@ -1,11 +1,13 @@
 // Family data arrays of the JAM writer on small chains: the serial and parallel flash-loader
 // arrays (standard and enhanced loader, halving, refusals, CRCs against python3), the
-// configuration bitstream, QEVII rows, quillstoke placeholders and key data order.
+// configuration bitstream, QEVII rows, quillstoke placeholders and key data order, column
+// loops, IEEE 1532 data files, and the independent checks (python3, the STAPL compiler).
 #include "pgmio_jam.h"
 
 #include "cfg.h"
 #include "cfg_test.h"
 #include "gen_test.h"
+#include "jbc2_test.h"
 #include "msg_test.h"
 #include "pgm_chain_element.h"
 #include "pgm_chain_element_doubles.h"
@@ -15,6 +17,7 @@
 #include "pgmio_flash_mapping.h"
 #include "pgmio_logical_addr_data.h"
 #include "pgmio_jam_family.h"
+#include "pgmio_jbc_builder.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pcf_tree.h"
 #include "pgmio_uni_engine_services.h"
@@ -912,4 +915,101 @@ TEST(PgmioJamColumns, BrannowBlocksSkipAllOnesColumnsAndStartAtGaps)
         const std::vector<bool> verify = array_bits(d.out.str(), "A63");
         EXPECT_EQ(verify.size(), 32 + 64 * blocks + n_columns * 2048 * 6);
     }
+}
+
+
+
+namespace {
+
+// python3 expansion of a "@" array body (six-bit characters of the packet stream); the bytes
+// as hexadecimal text, or empty without python3.
+std::string python_expand(const std::string& chars)
+{
+    TEST_FOLDER folder("jam_expand_");
+    test_write_file(folder.file("array.txt"), chars);
+    test_write_file(folder.file("expand.py"), std::string(R"(import sys
+alpha = '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_@'
+bits = []
+for ch in open(sys.argv[1]).read():
+    if ch in alpha:
+        v = alpha.index(ch)
+        bits += [(v >> b) & 1 for b in range(6)]
+pos = 0
+def get(n):
+    global pos
+    v = sum(bits[pos + i] << i for i in range(n))
+    pos += n
+    return v
+length = get(32)
+out = bytearray()
+while len(out) < length:
+    if get(1):
+        d = get(max(min(len(out), 8191).bit_length(), 1))
+        for _ in range(get(8)):
+            if len(out) < length:
+                out.append(out[-d])
+    else:
+        for _ in range(3):
+            c = get(8)
+            if len(out) < length:
+                out.append(c)
+sys.stdout.write(out.hex())
+)"));
+    FILE* pipe = popen(("python3 '" + folder.file("expand.py") + "' '" + folder.file("array.txt") + "' 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr)
+        return "";
+    std::string hex;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        hex.append(buffer, n);
+    pclose(pipe);
+    return hex;
+}
+
+}  // namespace
+
+TEST(PgmioJamIndependentCheck, LoaderDeclarationsCompileAndPackedArraysExpand)
+{
+    DATA_CHAIN c;
+    c.jam.gen_cmp_file(true);
+    cfg_set_on("USER_INI_78");
+    std::vector<unsigned char> serial(2048, 0xFF);
+    std::fill(serial.begin(), serial.begin() + 700, 0x00);
+    c.loader("SFL_A", 10, serial, 256, 2);
+    std::vector<unsigned char> parallel(4096, 0);
+    for (std::size_t i = 0; i < parallel.size(); ++i)
+        parallel[i] = static_cast<unsigned char>((i % 64) * 3);
+    c.loader("PFL_A", 34, parallel, 0, 0);
+    c.bind();
+    c.jam.m_algorithm = 128;
+    ASSERT_TRUE(c.jam.create_vectors());
+    c.jam.m_algorithm = 512;
+    ASSERT_TRUE(c.jam.create_vectors());
+    const std::string declarations = c.out.str();
+
+    std::string program = "NOTE \"JAM_VERSION\" \"2.0\";\nACTION PROGRAM = DO_IT;\nDATA D;\n" + declarations +
+                          "ENDDATA;\nPROCEDURE DO_IT USES D;\nEXIT 0;\nENDPROC;\n";
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "CRC %04X;\n",
+                  jbc_crc16(reinterpret_cast<const unsigned char*>(program.data()), program.size()));
+    program += crc;
+    std::vector<unsigned char> bytes;
+    std::string message;
+    EXPECT_EQ(jbc2_test_compile_text(program, &bytes, &message), 0) << message;
+
+    // The parallel image as a packed array.
+    const std::size_t at = declarations.find("BOOLEAN A112[32768] = @\n");
+    ASSERT_NE(at, std::string::npos) << declarations.substr(0, 400);
+    const std::size_t start = at + 24;
+    const std::string hex = python_expand(declarations.substr(start, declarations.find(';', start) - start));
+    if (hex.empty())
+        GTEST_SKIP() << "python3 is not available";
+    std::string expected;
+    char two[3];
+    for (unsigned char b : parallel)
+    {
+        std::snprintf(two, sizeof two, "%02x", b);
+        expected += two;
+    }
+    EXPECT_EQ(hex, expected);
 }
