@@ -18,6 +18,7 @@
 #include "pgmio_logical_addr_data.h"
 #include "pgmio_jam_family.h"
 #include "pgmio_jbc_builder.h"
+#include "pgmio_pcf_fixtures.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pcf_tree.h"
 #include "pgmio_uni_engine_services.h"
@@ -538,6 +539,44 @@ TEST(PgmioJamQuillstoke, NothingLoadedWritesZeroPlaceholders)
     EXPECT_EQ(integers(text, "A171[2]"), "0,0");
     EXPECT_NE(text.find("BOOLEAN V424 = 0;\n"), std::string::npos);
     EXPECT_EQ(array_bits(text, "A172"), std::vector<bool>{false});
+}
+
+TEST(PgmioJamQuillstoke, LoadedImageRowsOffsetsAndData)
+{
+    DATA_CHAIN c;
+    const ZUR_UROICE* device = c.world.add("QX_A", 61);
+    c.world.give(device, 64);
+    // Block 8 (the ICB data) of 64 bits at byte 0x100; blocks 5, 4, 3, 2, 1 and 6 of 16 Kbit
+    // each at 0x1000 x their number.
+    std::vector<PGMIO_TEST_FLASH_BLOCK> blocks{{8, 64, 0x100}};
+    for (std::uint32_t b : {5u, 4u, 3u, 2u, 1u, 6u})
+        blocks.push_back({b, 16384, 0x1000 * b});
+    PGMIO_PCF_FILE_INFO* second = c.world.give(device, pgmio_test_make_internal_flash_device(blocks));
+    // Options of the backup-block choice: a two-bit flash address and the ICB bit, all 0 (block 4).
+    second->set_options_list(new std::vector<PGMIO_PCF_OPTIONS*>{
+        new PGMIO_PCF_OPTIONS(static_cast<PGMIO_PCF_OPTIONS_ENUM>('$'), 0, 2, false, 0xFF, 0),
+        new PGMIO_PCF_OPTIONS(static_cast<PGMIO_PCF_OPTIONS_ENUM>('%'), 2, 1, false, 0xFF, 0)});
+    auto* image = new PGMIO_BITFIELD("t", 6 * 16384);
+    image->get_base_address()[5] = 0xA5;
+    c.add(device, "/d/qx.pof", image);
+    c.add(c.world.add("OTHER", 12), "", nullptr, false);
+    c.bind();
+    c.jam.m_algorithm = 1024;
+    ASSERT_TRUE(c.jam.generate_quillstoke_data()) << c.out.str();
+    const std::string text = c.out.str();
+    std::string row = std::to_string(0x4000 * 8) + ",64," + std::to_string(0x100 * 8);
+    for (std::uint32_t b : {5u, 4u, 3u, 2u, 1u})
+        row += ",0,16384," + std::to_string(0x1000 * b * 8);
+    row += ",0,16384," + std::to_string(0x6000 * 8);
+    for (int i = 0; i < 21; ++i)
+        row += ",0";  // the other element
+    EXPECT_EQ(integers(text, "A169[42]"), row);
+    EXPECT_EQ(integers(text, "A170[2]"), "0,98304");
+    EXPECT_EQ(integers(text, "A171[2]"), "98304,0");
+    EXPECT_NE(text.find("BOOLEAN V424 = 0;\n"), std::string::npos);  // the image was never checked good
+    const std::vector<bool> data = array_bits(text, "A172");
+    ASSERT_EQ(data.size(), 98304u);
+    EXPECT_EQ(value_at(data, 40, 8, false), 0xA5u);
 }
 
 TEST(PgmioJamQuillstoke, BlockCodeFromTheCoveringFlashChild)
