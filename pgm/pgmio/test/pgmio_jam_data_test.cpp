@@ -6,6 +6,9 @@
 
 #include "cfg.h"
 #include "cfg_test.h"
+#include "dev_part_manager.h"
+#include "dev_test.h"
+#include "dmgr_test.h"
 #include "gen_test.h"
 #include "jbc2_test.h"
 #include "msg_test.h"
@@ -1051,4 +1054,84 @@ TEST(PgmioJamIndependentCheck, LoaderDeclarationsCompileAndPackedArraysExpand)
         expected += two;
     }
     EXPECT_EQ(hex, expected);
+}
+
+namespace {
+
+// A QEVV device of a database part whose current device model has a boundary-scan register
+// of 8 cells with the pins A1 and B2.
+struct CLAMP_DEVICE
+{
+    CHAIN_TEST_WORLD world;
+    const ZUR_UROICE* device = nullptr;
+
+    CLAMP_DEVICE()
+    {
+        const int part = DEV_PART_MANAGER::get_part_enum_by_string("QEVV160_FAKEF256C6");
+        CHAIN_TEST_DEVICE described;
+        described.name = "QEVV160";
+        described.die = static_cast<int>(DEV_PART_MANAGER::get_device_of(part));
+        described.user_family = 41;
+        described.pkg = DEV_PKG_FBGA;
+        described.n_pins = 256;
+        device = world.add(described);
+        DEV_TEST_DEVICE_BUILDER builder;
+        builder.create_pad_info();
+        builder.set_pad_info_int(DEV_PAD_INFO_INT_DATA_ENUM(5), 8);
+        builder.create_pkg_info(DEV_PKG_FBGA);
+        builder.set_pad_int(0, DEV_PAD_INT_DATA_ENUM(3), 1);
+        builder.set_pad_int(1, DEV_PAD_INT_DATA_ENUM(3), 3);
+        builder.add_pin("A1", {0});
+        builder.add_pin("B2", {1});
+        dmgr_test_set_current_device(builder.build());
+    }
+    ~CLAMP_DEVICE() { dmgr_test_reset(); }
+};
+
+}  // namespace
+
+TEST(PgmioJamClamp, PinStatesOfAClampedDevice)
+{
+    struct ROW
+    {
+        char a1;
+        int bits;  // bit p + 2 x bit p + 1 of A1; -1: not clamped (one position)
+    };
+    for (const ROW& row : {ROW{'S', 3}, ROW{'Z', 1}, ROW{'0', 0}, ROW{'1', 2}, ROW{'z', -1}})
+    {
+        SCOPED_TRACE(row.a1);
+        CLAMP_DEVICE d;
+        PGM_CHAIN_ELEMENT element(d.device);
+        PGM_JTAG_BSR* bsr = element.get_jtag_bsr();
+        ASSERT_NE(bsr, nullptr);
+        const unsigned a1 = bsr->get_bsr_index("A1");
+        for (unsigned i = 0; i < bsr->n_bsr_cells(); ++i)
+            bsr->set_bsr_setting(i, 'Z');
+        bsr->set_bsr_setting(a1, row.a1);
+        if (row.bits >= 0)
+            bsr->set_bsr_setting(a1 == 0 ? 1 : 0, '0');  // a driven low pin: no bit
+        std::vector<PGM_CHAIN_ELEMENT*> chain{&element};
+        PGMIO_PCF_INFO* infos[1] = {nullptr};
+        PGMIO_JAM jam;
+        jam.m_chain = &chain;
+        jam.m_n_devices = 1;
+        jam.m_pcf_info = infos;
+        std::vector<char> vector((2 * bsr->n_bsr_cells() + 7) / 8, 0);
+        jam.create_clamp_vector(vector.data());
+        jam.m_pcf_info = nullptr;
+        jam.m_chain = nullptr;
+        EXPECT_FALSE(jam.has_failed());
+        auto bit = [&](unsigned b) { return (vector[b / 8] >> (b % 8)) & 1; };
+        int ones = 0;
+        for (unsigned b = 0; b < 2 * bsr->n_bsr_cells(); ++b)
+            ones += bit(b);
+        if (row.bits < 0)
+        {
+            EXPECT_EQ(ones, 0);
+            continue;
+        }
+        EXPECT_EQ(bit(2 * a1) + 2 * bit(2 * a1 + 1), row.bits);
+        // Every other pin is 'Z' (bit p alone) but the driven one.
+        EXPECT_EQ(ones, __builtin_popcount(row.bits) + static_cast<int>(bsr->n_bsr_cells()) - 2);
+    }
 }
