@@ -133,6 +133,24 @@ const PGMIO_PCF_FILE_INFO* flash_file_info(PGMIO_JAM_CHAIN_VIEW& chain, std::uin
     return info;
 }
 
+// The flash (user family `family`) behind the loader of element k and its first constant set;
+// *found stays false when the element takes no data.  False after the device-data message.
+bool loader_flash(PGMIO_JAM_CHAIN_VIEW& chain, std::uint32_t k, int family, LOADER_FLASH& f,
+                  const PGMIO_PCF_FILE_INFO** info, bool* found)
+{
+    *found = false;
+    const ZUR_UROICE* flash = chain.element(k)->get_sec_device(0);
+    if (flash == nullptr || static_cast<int>(flash->get_user_family_type()) != family || !chain.loaded(k))
+        return true;
+    *info = flash_file_info(chain, k, flash);
+    if (*info == nullptr)
+        return false;
+    f.k = k;
+    f.bits = (*info)->get_device_bit_count();
+    *found = true;
+    return true;
+}
+
 // The serial flashes of the chain that take data.  False (message posted) when one cannot be
 // programmed as given.
 bool sfl_flashes(PGMIO_JAM_CHAIN_VIEW& chain, std::vector<LOADER_FLASH>& flashes)
@@ -149,15 +167,13 @@ bool sfl_flashes(PGMIO_JAM_CHAIN_VIEW& chain, std::vector<LOADER_FLASH>& flashes
             chain.jam.fail_device_data(chain.name(k));
             return false;
         }
-        const ZUR_UROICE* flash = element->get_sec_device(0);
-        if (flash == nullptr || static_cast<int>(flash->get_user_family_type()) != 10 || !chain.loaded(k))
-            continue;
-        const PGMIO_PCF_FILE_INFO* info = flash_file_info(chain, k, flash);
-        if (info == nullptr)
-            return false;
         LOADER_FLASH f;
-        f.k = k;
-        f.bits = info->get_device_bit_count();
+        const PGMIO_PCF_FILE_INFO* info = nullptr;
+        bool found = false;
+        if (!loader_flash(chain, k, 10, f, &info, &found))
+            return false;
+        if (!found)
+            continue;
         const PGMIO_ASC_INFO* asc = info->get_asc_info();
         f.page_bits = asc != nullptr ? std::uint32_t(asc->m_page_size) * 8 : 0;
         f.sector_bytes = asc != nullptr ? std::uint64_t(asc->m_sector_size) * 1024 : 0;
@@ -517,18 +533,15 @@ bool pfl_flashes(PGMIO_JAM_CHAIN_VIEW& chain, std::vector<LOADER_FLASH>& flashes
 {
     for (std::uint32_t k = 0; k < chain.size(); ++k)
     {
-        PGM_CHAIN_ELEMENT* element = chain.element(k);
-        if (!element->is_pfl())
+        if (!chain.element(k)->is_pfl())
             continue;
-        const ZUR_UROICE* flash = element->get_sec_device(0);
-        if (flash == nullptr || static_cast<int>(flash->get_user_family_type()) != 34 || !chain.loaded(k))
-            continue;
-        const PGMIO_PCF_FILE_INFO* info = flash_file_info(chain, k, flash);
-        if (info == nullptr)
-            return false;
         LOADER_FLASH f;
-        f.k = k;
-        f.bits = info->get_device_bit_count();
+        const PGMIO_PCF_FILE_INFO* info = nullptr;
+        bool found = false;
+        if (!loader_flash(chain, k, 34, f, &info, &found))
+            return false;
+        if (!found)
+            continue;
         f.page_bits = PFL_PAGE_BITS;
         if (f.bits == 0 || f.bits % 16 != 0 || f.bits % PFL_PAGE_BITS != 0 || f.bits > 0x7FFFFFFFu)
         {
