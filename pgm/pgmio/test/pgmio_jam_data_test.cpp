@@ -459,14 +459,20 @@ TEST(PgmioJamConfiguration, Plov10kArrayHasPreambleBitstreamAndTrailingOnes)
     DATA_CHAIN c;
     PGM_CHAIN_ELEMENT* element = c.add(c.world.add("PLOV_A", 25), "/d/a.sof", nullptr);
     element->set_bv_list(new std::deque<PGMIO_BIT_VECTOR*>{new PGMIO_BIT_VECTOR(1000, false, PGMIO_BIT_VECTOR_TYPE(0))});
+    // A quillstoke SRAM image without a bitstream: its data block in A174 only.
+    const ZUR_UROICE* quillstoke = c.world.add("QX_SRAM", 61);
+    c.world.give(quillstoke, 64);
+    c.world.give(quillstoke, pgmio_test_make_internal_flash_device({{8, 128, 0x40}, {8, 64, 0x100}}));
+    c.add(quillstoke, "/d/qx.sof", nullptr);
     c.bind();
-    c.jam.m_algorithm = 4;
-    const bool ok = c.jam.create_vectors();
+    // No speed-mode image to put in: the chain stays as it is.
+    const bool ok = c.jam.jam2_generate_plov_data(c.out);
     pgmio_register_concatenated_bitstream_source(replaced);
     ASSERT_TRUE(ok);
+    EXPECT_EQ(c.chain[0], element);
     const std::string text = c.out.str();
-    EXPECT_EQ(integers(text, "A174[2]"), "0,0");
-    EXPECT_NE(text.find("INTEGER A92[1] = 0;\nINTEGER A94[1] = 0;\nBOOLEAN A95[1] = $0;\n"), std::string::npos);
+    EXPECT_EQ(integers(text, "A174[4]"), "0,0,64,64");  // the last block-8 entry, its start in words
+    EXPECT_NE(text.find("INTEGER A92[2] = 0, 0;\nINTEGER A94[2] = 0, 0;\nBOOLEAN A95[1] = $0;\n"), std::string::npos);
     const std::vector<bool> bits = array_bits(text, "A42");
     ASSERT_EQ(bits.size(), 1064u);
     for (std::size_t i = 0; i < 32; ++i)
