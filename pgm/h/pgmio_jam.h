@@ -95,8 +95,10 @@ public:
     bool jam2_process_generate(const std::string& line, int kinds, PGMIO_JTAG_UNI_ENGINE* engine, std::ostream& out);
     bool jam2_process_if(const std::string& line, int kinds, PGMIO_JTAG_UNI_ENGINE* engine, bool* keep);
 
-    // Family data; these need the family vector code, which this build does not have: each
-    // is the fatal internal error "not available: PGMIO_JAM::<name>".
+    // Family data: each sets the mode and the declaration stream and writes the family's
+    // arrays.  Device data that does not fit fails the write (fail_device_data).  A writer
+    // without devices is a broken invariant for the clamp arrays (QEV7000AE, QEVII,
+    // quillstoke: "n_total_clamp_bits > 0") and the quillstoke key data ("active_count > 0").
     bool jam2_generate_7k_data(std::ostream& out);
     bool jam2_generate_9k_data(std::ostream& out);
     bool jam2_generate_7kae_data(std::ostream& out);
@@ -142,6 +144,9 @@ public:
     // True after a routine found device data it cannot use (message posted); the driver and
     // the loops stop on it.
     bool has_failed() const { return m_failed; }
+    // Posts EPGMIO_DEVICE_HAS_NO_JAMSVF_SUPPORT for `device_name` once and marks the write
+    // failed.
+    void fail_device_data(const std::string& device_name);
 
     std::uint32_t conversion_mode;
     int operation;
@@ -172,11 +177,53 @@ public:
     bool m_loader_flags[LF_COUNT];
     std::uint32_t m_quad_io_count;  // 1, 2 or 4
 
+    // ---- Data arrays of the device families.  A device whose data cannot be formatted
+    // (lengths that do not match its constants, words or bits past its column, over-long
+    // names) fails the write through fail_device_data; the generators then return false.
+    bool create_vectors() override;
+    bool create_program_vectors() override;
+    bool create_verify_vectors() override;
+    // Column data of every device for the column m_column: `data[j]` holds `lengths[j]`
+    // words (null and 0 for a bypassed device).
+    bool program_bytes_on_column(std::uint32_t** data, const std::uint32_t* lengths);
+    bool read_bytes_on_column(std::uint32_t** data, std::uint32_t** expected, const std::uint32_t* kinds,
+                              const std::uint32_t* lengths) override;
+    // Appends, device 0 first, lengths[j] leading bits of buffers[j] to the APL buffer.
+    void load_dr(const std::uint32_t* lengths, unsigned char** buffers) override;
+    void read_dr(std::uint32_t* lengths, unsigned char** buffers, unsigned char** expected,
+                 const char* comment) override;
+    void generate_zpd_data(std::uint32_t** data, const std::uint32_t* lengths) override;
+    void generate_brannow_data(std::uint32_t** data);
+    // Each array starts with no brannow block and no data bits.
+    void reset_brannow_state();
+    // Writes the low n_bits (at most 32) of value at APL bit `position`; the index stays.
+    void set_bits(unsigned value, unsigned position, unsigned n_bits);
+    static unsigned char reverse_byte(unsigned char byte);
+    void make_command(PGMIO_CONF_DMA_INSTRUCTION instruction, unsigned long address, unsigned long data,
+                      unsigned char out[10]) const;
+    bool apl_7k_program_wl(std::uint32_t** data, const std::uint32_t* lengths);
+    bool apl_7k_read_wl(std::uint32_t** data, const std::uint32_t* lengths);
+    bool apl_9k_program_wl(std::uint32_t** data, const std::uint32_t* lengths);
+    bool apl_9k_read_wl(std::uint32_t** data, const std::uint32_t* lengths);
+    bool apl_9k_read_array(std::uint32_t** data, const std::uint32_t* lengths);
+    bool apl_generate_7kae_data(std::uint32_t** data, const std::uint32_t* lengths);
+
+    bool apl_create_configuration_bitstream();
+    bool apl_create_stripe_bitstream();
+    bool generate_qevii_data();
+    bool generate_qevii_scan_data(unsigned long total_bits, unsigned long n_rows, const unsigned* rows);
+    bool generate_quillstoke_data();
+    unsigned quillstoke_check_block_type(PGM_CHAIN_ELEMENT* element, unsigned start, unsigned size_in_bytes);
+    bool generate_ekp_data();
+    // Fills `clamp_vector` (2 bits per boundary-scan pin of each clamped device, 1 bit for
+    // every other device) with the pins' clamp states.
+    void create_clamp_vector(char* clamp_vector);
+
+    // IEEE 1532 data of a one-device chain (the driver has sized the writer).
+    bool create_isc_file(const FIO_PATH& path);
+
 protected:
     friend struct PGMIO_JAM_CHAIN_VIEW;
-    // Posts EPGMIO_DEVICE_HAS_NO_JAMSVF_SUPPORT for `device_name` once and marks the write
-    // failed.
-    void fail_device_data(const std::string& device_name);
     // Frees every per-write array and buffer and resets the pointers.
     void free_write_buffers();
     bool compile_byte_code(const std::string& text_path, const std::string& target);
@@ -195,4 +242,9 @@ protected:
     bool m_scratch_declared;
     bool m_quillstoke_speed_mode;
     bool m_failed;
+    // The brannow block state of the array being built.
+    std::int32_t m_brannow_prev_column = -1;
+    std::uint32_t m_brannow_header = 0;
+    std::uint32_t m_brannow_block_bits = 0;
+    std::uint32_t m_brannow_total = 0;
 };

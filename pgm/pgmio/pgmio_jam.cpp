@@ -85,6 +85,10 @@ PGMIO_JAM& PGMIO_JAM::operator=(const PGMIO_JAM& other)
     m_scratch_declared = other.m_scratch_declared;
     m_quillstoke_speed_mode = other.m_quillstoke_speed_mode;
     m_failed = other.m_failed;
+    m_brannow_prev_column = other.m_brannow_prev_column;
+    m_brannow_header = other.m_brannow_header;
+    m_brannow_block_bits = other.m_brannow_block_bits;
+    m_brannow_total = other.m_brannow_total;
     return *this;
 }
 

@@ -358,24 +358,3 @@ bool PGMIO_JAM::jam2_create_file(int kinds, PGMIO_JTAG_UNI_ENGINE* engine)
     return true;
 }
 
-// Family data: the writer's vector code of these families comes with their own data generators.
-#define PGMIO_JAM_NOT_AVAILABLE(member)                                                                 \
-    bool PGMIO_JAM::member(std::ostream&)                                                              \
-    {                                                                                                  \
-        PGMIO_INTERNAL_ERROR("not available: PGMIO_JAM::" #member);                                    \
-    }
-PGMIO_JAM_NOT_AVAILABLE(jam2_generate_7k_data)
-PGMIO_JAM_NOT_AVAILABLE(jam2_generate_9k_data)
-PGMIO_JAM_NOT_AVAILABLE(jam2_generate_7kae_data)
-PGMIO_JAM_NOT_AVAILABLE(jam2_generate_zpd_data)
-PGMIO_JAM_NOT_AVAILABLE(jam2_generate_brannow_data)
-PGMIO_JAM_NOT_AVAILABLE(jam2_generate_qevii_data)
-PGMIO_JAM_NOT_AVAILABLE(jam2_generate_plov_data)
-PGMIO_JAM_NOT_AVAILABLE(jam2_generate_quillstoke_data)
-PGMIO_JAM_NOT_AVAILABLE(jam2_generate_quillstoke_ekp_data)
-PGMIO_JAM_NOT_AVAILABLE(jam2_generate_qx_speed_mode_data)
-PGMIO_JAM_NOT_AVAILABLE(jam2_generate_sfl_data)
-PGMIO_JAM_NOT_AVAILABLE(jam2_generate_ekp_data)
-PGMIO_JAM_NOT_AVAILABLE(jam2_generate_pfl_data)
-#undef PGMIO_JAM_NOT_AVAILABLE
-

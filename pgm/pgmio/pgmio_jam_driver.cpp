@@ -205,7 +205,7 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
                 ok = false;
             }
             else
-                PGMIO_INTERNAL_ERROR("not available: PGMIO_JAM::create_isc_file");
+                conversion_mode = SVF_ISC;
         }
         else
         {
@@ -456,6 +456,10 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
                 std::remove(text_path.c_str());
                 m_file_name = target;
             }
+        }
+        else if (conversion_mode == SVF_ISC)
+        {
+            ok = create_isc_file(output);
         }
         else
         {

@@ -557,13 +557,12 @@ TEST(PgmioJamCompose, FailuresLeaveTheTargetAlone)
         EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
     }
     {
-        // A family generator that comes with the family data: its type, digits and all, reaches it.
-        TEMPLATE_DIR dir("#GENERATE QEV7000 \r\n");
+        // An internal error in a family generator stops the composition.
+        TEMPLATE_DIR dir("#GENERATE QUILLSTOKE_EKP \r\n");
         MSG_TEST_CAPTURE capture;
         PGMIO_JAM jam;
         jam.m_file_name = target;
-        EXPECT_FATAL_INTERNAL_ERROR(jam.jam2_create_file(0, nullptr), "not available: PGMIO_JAM::jam2_generate_7k_data",
-                                    "PGMIO");
+        EXPECT_FATAL_INTERNAL_ERROR(jam.jam2_create_file(0, nullptr), "active_count > 0", "PGMIO");
     }
     EXPECT_EQ(test_read_file<std::string>(target), "old");
     EXPECT_EQ(out.names(), std::vector<std::string>{"chain.jam"});
