@@ -19,6 +19,7 @@
 #include "pgmio_msg.h"
 #include "pgmio_options.h"
 #include "pgmio_pcf_info_export.h"
+#include "pgmio_sensitivity_data.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 #include "zur_uroice_index.h"
@@ -71,15 +72,6 @@ private:
 PGMIO_CCF_SERVICES* pgmio_register_ccf_services(PGMIO_CCF_SERVICES* services)
 {
     return g_services.exchange(services);
-}
-
-void pgmio_ccf_create_asd_data(PGMIO_SENSITIVITY_MAP* map, const PGMIO_BITFIELD* image,
-                               std::vector<unsigned char>& data)
-{
-    PGMIO_CCF_SERVICES* services = g_services.load();
-    if (services == nullptr)
-        PGMIO_INTERNAL_ERROR("not available: PGMIO_SENSITIVITY_DEFINITION::create_asd_data");
-    services->create_asd_data(map, image, data);
 }
 
 bool pgmio_ccf_write_hex_file(const FIO_PATH& path, const unsigned char* bytes, std::uint64_t n_bits,
@@ -552,15 +544,20 @@ bool PGMIO_CCF::write_smh()
         return false;
     }
     PGM_CHAIN_ELEMENT* element = chain.front();
-    if (element->get_sensitivity_map() == nullptr)
+    PGMIO_SENSITIVITY_MAP* map = element->get_sensitivity_map();
+    // A map without a device definition or without masks carries nothing to write.
+    if (map == nullptr || map->get_definition() == nullptr || map->get_data() == nullptr ||
+        element->get_bitfield() == nullptr)
     {
         post(msg_EPGMIO_SOF_NO_ADV_SEU_DETECTION());
         return false;
     }
-    std::vector<unsigned char> data;
-    pgmio_ccf_create_asd_data(element->get_sensitivity_map(), element->get_bitfield(), data);
+    PGMIO_SENSITIVITY_MAP_DATA* data = map->get_data();
+    // A map that could not be built (its messages are posted) gives no file.
+    if (!map->get_definition()->create_asd_data(data, element->get_bitfield()))
+        return false;
     PGMIO_FILE_OPTIONS options;
     options.set_hex_address_count_up(true);
-    return pgmio_ccf_write_hex_file(m_output_file, data.data(), 8 * std::uint64_t(data.size()), options, 0, true,
-                                    false);
+    return pgmio_ccf_write_hex_file(m_output_file, data->get_bytes(), 8 * std::uint64_t(data->get_num_bytes()),
+                                    options, 0, true, false);
 }

@@ -1,6 +1,5 @@
-// What the conversion setup asks of the SEU sensitivity code and the programming-file front
-// end, as an interface those subsystems register: the sensitivity data of an element's image
-// (PGMIO_SENSITIVITY_DEFINITION::create_asd_data) and the HEX writer (pgmio_write_hex_file).
+// What the conversion setup asks of the programming-file front end, as an interface that
+// subsystem registers: the HEX writer (pgmio_write_hex_file).
 // Without a registered provider each operation is the fatal internal error "not available:
 // <name>".  Internal to the library; tests register doubles from the test folder.
 //
@@ -14,15 +13,11 @@
 
 class PGMIO_BITFIELD;
 class PGMIO_FILE_OPTIONS;
-class PGMIO_SENSITIVITY_MAP;
 
 class PGMIO_CCF_SERVICES
 {
 public:
     virtual ~PGMIO_CCF_SERVICES() = default;
-    // Fills `data` with the map's sensitivity data for the image.
-    virtual void create_asd_data(PGMIO_SENSITIVITY_MAP* map, const PGMIO_BITFIELD* image,
-                                 std::vector<unsigned char>& data) = 0;
     // Writes `n_bits` bits of `bytes` as a HEX file with the options' HEX settings.
     virtual bool write_hex_file(const FIO_PATH& path, const unsigned char* bytes, std::uint64_t n_bits,
                                 const PGMIO_FILE_OPTIONS& options, unsigned offset, bool flag1, bool flag2) = 0;
@@ -31,7 +26,5 @@ public:
 // Registers the provider (null withdraws it) and returns the one it replaces.
 PGMIO_CCF_SERVICES* pgmio_register_ccf_services(PGMIO_CCF_SERVICES* services);
 
-void pgmio_ccf_create_asd_data(PGMIO_SENSITIVITY_MAP* map, const PGMIO_BITFIELD* image,
-                               std::vector<unsigned char>& data);
 bool pgmio_ccf_write_hex_file(const FIO_PATH& path, const unsigned char* bytes, std::uint64_t n_bits,
                               const PGMIO_FILE_OPTIONS& options, unsigned offset, bool flag1, bool flag2);

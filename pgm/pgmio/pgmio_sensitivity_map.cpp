@@ -6,8 +6,10 @@
 #include "pgmio_bitfield.h"
 #include "pgmio_debug_print.h"
 #include "pgmio_f2p_internal.h"
+#include "pgmio_hex_writer.h"
 #include "pgmio_image_sources.h"
 #include "pgmio_msg.h"
+#include "pgmio_options.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pdb_root.h"
 #include "pgmio_pr_mask.h"
@@ -20,6 +22,7 @@
 
 #include "asherbyl.h"
 #include "cfg.h"
+#include "fio.h"
 #include "gen.h"
 #include "pdb.h"
 
@@ -674,4 +677,21 @@ std::uint32_t pgmio_compute_sensitivity_id(const char* bytes, int length)
         return 0;
     return ASHERBYL::lsb_calculate_crc32(reinterpret_cast<const unsigned char*>(bytes), 0, std::uint64_t(length), 0,
                                          0xC8DF352Fu, false, true);
+}
+
+bool pgmio_write_smh_hex(const FIO_PATH& path, PGMIO_SENSITIVITY_MAP_DATA* data)
+{
+    if (data == nullptr || data->get_bytes() == nullptr)
+        return true;
+    FIO_PATH smh(path);
+    smh.set_extension("smh");
+    // The HEX writer counts bits in 32 bits.
+    if (data->get_num_bytes() > 0x1FFFFFFFu)
+    {
+        pgmio_post_file_io_error(smh.fullpath());
+        return false;
+    }
+    PGMIO_FILE_OPTIONS options;
+    options.set_hex_address_count_up(true);
+    return pgmio_write_hex_file(smh, data->get_bytes(), data->get_num_bytes() * 8, &options, false, true, false);
 }

@@ -822,10 +822,6 @@ class CCF_TEST_SERVICES final : public PGMIO_CCF_SERVICES
 public:
     CCF_TEST_SERVICES() : m_replaced(pgmio_register_ccf_services(this)) {}
     ~CCF_TEST_SERVICES() override { pgmio_register_ccf_services(m_replaced); }
-    void create_asd_data(PGMIO_SENSITIVITY_MAP*, const PGMIO_BITFIELD*, std::vector<unsigned char>& data) override
-    {
-        data = {1, 2, 3};
-    }
     bool write_hex_file(const FIO_PATH& path, const unsigned char*, std::uint64_t n_bits,
                         const PGMIO_FILE_OPTIONS& options, unsigned, bool, bool) override
     {
@@ -855,16 +851,10 @@ TEST(PgmioCcf, WritersGoThroughTheirProviders)
     ccf->add_chain_element(e, CUR, 0, 0);
     EXPECT_FALSE(ccf->write_smh());
     EXPECT_EQ(chain_test_count("EPGMIO_SOF_NO_ADV_SEU_DETECTION"), 1u);
+    // A map without a device definition carries no data to write.
     e->set_sensitivity_map(new CHAIN_TEST_SENSITIVITY_MAP());
-    EXPECT_FATAL_INTERNAL_ERROR(ccf->write_smh(), "not available: PGMIO_SENSITIVITY_DEFINITION::create_asd_data",
-                                "PGMIO");
-    CCF_TEST_SERVICES services;
-    EXPECT_TRUE(ccf->write_smh());
-    EXPECT_EQ(services.written, "/tmp/out/design.hexout");
-    EXPECT_EQ(services.bits, 24u);
-    EXPECT_TRUE(services.count_up);
-    services.result = false;
     EXPECT_FALSE(ccf->write_smh());
+    EXPECT_EQ(chain_test_count("EPGMIO_SOF_NO_ADV_SEU_DETECTION"), 2u);
 
     PGMIO_BITFIELD image("t", 64);
     EXPECT_FATAL_INTERNAL_ERROR(PGMIO_CCF::write_pof(FIO_PATH("/tmp/out/x.pof"), &image, fpga),
