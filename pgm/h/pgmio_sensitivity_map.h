@@ -352,6 +352,12 @@ public:
 protected:
     // No device, definition or data (for subclasses).
     PGMIO_SENSITIVITY_MAP() = default;
+    // Takes the definition and the data (for subclasses).
+    PGMIO_SENSITIVITY_MAP(const ZUR_UROICE* device, PGMIO_SENSITIVITY_DEFINITION* definition,
+                          PGMIO_SENSITIVITY_MAP_DATA* data)
+        : m_device(device), m_definition(definition), m_data(data)
+    {
+    }
 
 private:
     const ZUR_UROICE* m_device = nullptr;

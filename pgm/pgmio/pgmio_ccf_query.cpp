@@ -10,10 +10,10 @@
 #include "pgmio_bitfield.h"
 #include "pgmio_ccf_internal.h"
 #include "pgmio_ccf_precheck_internal.h"
-#include "pgmio_ccf_services.h"
 #include "pgmio_chain_services.h"
 #include "pgmio_dev_info_manager.h"
 #include "pgmio_flash_mapping.h"
+#include "pgmio_hex_writer.h"
 #include "pgmio_image_sources.h"
 #include "pgmio_logical_addr_data.h"
 #include "pgmio_msg.h"
@@ -25,14 +25,11 @@
 #include "zur_uroice_index.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <memory>
 
 namespace
 {
-std::atomic<PGMIO_CCF_SERVICES*> g_services{nullptr};
-
 const PGMIO_PCF_FILE_INFO* first_record(const ZUR_UROICE* device) { return pgmio_ccf_first_record(device); }
 void prompt(MSG_O* msg) { pgmio_ccf_prompt(msg); }
 void post(MSG_POST* msg) { pgmio_ccf_post(msg); }
@@ -68,20 +65,6 @@ private:
     bool m_short = false;
 };
 } // namespace
-
-PGMIO_CCF_SERVICES* pgmio_register_ccf_services(PGMIO_CCF_SERVICES* services)
-{
-    return g_services.exchange(services);
-}
-
-bool pgmio_ccf_write_hex_file(const FIO_PATH& path, const unsigned char* bytes, std::uint64_t n_bits,
-                              const PGMIO_FILE_OPTIONS& options, unsigned offset, bool flag1, bool flag2)
-{
-    PGMIO_CCF_SERVICES* services = g_services.load();
-    if (services == nullptr)
-        PGMIO_INTERNAL_ERROR("not available: pgmio_write_hex_file");
-    return services->write_hex_file(path, bytes, n_bits, options, offset, flag1, flag2);
-}
 
 // ---- Page addressing
 
@@ -556,8 +539,14 @@ bool PGMIO_CCF::write_smh()
     // A map that could not be built (its messages are posted) gives no file.
     if (!map->get_definition()->create_asd_data(data, element->get_bitfield()))
         return false;
+    // The HEX writer counts bits in 32 bits.
+    if (data->get_num_bytes() > 0x1FFFFFFFu)
+    {
+        post(msg_EPGMIO_FILE_IO_ERROR(m_output_file.fullpath()));
+        return false;
+    }
     PGMIO_FILE_OPTIONS options;
     options.set_hex_address_count_up(true);
-    return pgmio_ccf_write_hex_file(m_output_file, data->get_bytes(), 8 * std::uint64_t(data->get_num_bytes()),
-                                    options, 0, true, false);
+    return pgmio_write_hex_file(m_output_file, data->get_bytes(), 8 * data->get_num_bytes(), &options, false, true,
+                                false);
 }

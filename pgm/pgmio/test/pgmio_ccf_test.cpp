@@ -6,12 +6,15 @@
 #include "pgm_chain_element.h"
 #include "pgm_chain_element_doubles.h"
 #include "pgmio_bitfield.h"
-#include "pgmio_ccf_services.h"
+#include "pgmio_sensitivity_data.h"
+#include "pgmio_sensitivity_map.h"
 #include "pgmio_flash_mapping.h"
 #include "pgmio_logical_addr_data.h"
 #include "pgmio_options.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_talkback_data.h"
+
+#include "test_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -817,34 +820,44 @@ TEST(PgmioCcf, PageBlocksHoldNoMoreThanTheImage)
 
 namespace
 {
-class CCF_TEST_SERVICES final : public PGMIO_CCF_SERVICES
+// A map of one region over a one-bit CRAM whose only frame carries no rectangle.
+class CCF_TEST_SEU_MAP final : public PGMIO_SENSITIVITY_MAP
 {
 public:
-    CCF_TEST_SERVICES() : m_replaced(pgmio_register_ccf_services(this)) {}
-    ~CCF_TEST_SERVICES() override { pgmio_register_ccf_services(m_replaced); }
-    bool write_hex_file(const FIO_PATH& path, const unsigned char*, std::uint64_t n_bits,
-                        const PGMIO_FILE_OPTIONS& options, unsigned, bool, bool) override
+    explicit CCF_TEST_SEU_MAP(const ZUR_UROICE* device)
+        : PGMIO_SENSITIVITY_MAP(device, definition(device), pgmio_create_pcf_sensitivity_map_data({0x01}))
     {
-        written = path.fullpath();
-        bits = n_bits;
-        count_up = options.hex_address_count_up();
-        return result;
     }
-    std::string written;
-    std::uint64_t bits = 0;
-    bool count_up = false;
-    bool result = true;
 
 private:
-    PGMIO_CCF_SERVICES* m_replaced;
+    static PGMIO_SENSITIVITY_DEFINITION* definition(const ZUR_UROICE* device)
+    {
+        auto* scheme = new PGMIO_SENSITIVITY_SCHEME();
+        scheme->m_rows = 1;
+        scheme->m_cols = 1;
+        auto* def = new PGMIO_SENSITIVITY_DEFINITION_PCF(scheme);
+        def->m_frames = 1;
+        def->m_frame_bits = 1;
+        def->m_bdata_to_boffset = {0};
+        def->m_badd_to_asd_frame = {0};
+        def->m_badd_to_offset_map = {0};
+        def->m_badd_to_data_offset = {0};
+        def->m_offset_map = {{0}};
+        def->m_offset_map_entries = {1};
+        def->m_sensitivity_data_bytes = 1;
+        def->set_device(device);
+        return def;
+    }
 };
 } // namespace
 
 TEST(PgmioCcf, WritersGoThroughTheirProviders)
 {
     CHAIN_TEST_WORLD world;
+    TEST_FOLDER folder;
     const ZUR_UROICE* fpga = world.add("TKFPGA", 7);
-    auto ccf = setup(nullptr, 1, "", "/tmp/out/design.hexout");
+    const std::string smh = folder.file("design.hexout");
+    auto ccf = setup(nullptr, 1, "", smh);
     EXPECT_FALSE(ccf->write_smh());
     EXPECT_EQ(prompts(210020), 1u);
     PGM_CHAIN_ELEMENT* e = element(fpga);
@@ -855,6 +868,17 @@ TEST(PgmioCcf, WritersGoThroughTheirProviders)
     e->set_sensitivity_map(new CHAIN_TEST_SENSITIVITY_MAP());
     EXPECT_FALSE(ccf->write_smh());
     EXPECT_EQ(chain_test_count("EPGMIO_SOF_NO_ADV_SEU_DETECTION"), 2u);
+    delete e->get_sensitivity_map();
+    e->set_sensitivity_map(new CCF_TEST_SEU_MAP(fpga));
+    EXPECT_TRUE(ccf->write_smh());
+    // A 0x12 image of 32 + 4 + 4 + 4 + 4 bytes at ascending addresses: magic, then the header's
+    // positions.
+    EXPECT_EQ(test_read_file<std::string>(smh).substr(0, 57),
+              ":020000040000FA\n:3000000041534412200000002400000028000000");
+    auto unwritable = setup(nullptr, 1, "", folder.file("missing/design.hexout"));
+    unwritable->add_chain_element(element(fpga), CUR, 0, 0);
+    unwritable->get_device_chain(0, 0).front()->set_sensitivity_map(new CCF_TEST_SEU_MAP(fpga));
+    EXPECT_FALSE(unwritable->write_smh());
 
     PGMIO_BITFIELD image("t", 64);
     EXPECT_FATAL_INTERNAL_ERROR(PGMIO_CCF::write_pof(FIO_PATH("/tmp/out/x.pof"), &image, fpga),

@@ -105,6 +105,10 @@ public:
     // Replaces the extension (given with or without its dot; empty removes it).
     void set_extension(const std::string& extension);
     void set_extension(FIO_EXTENSION_TYPE type);
+    // Names a companion file beside this one: both texts are added as further extensions
+    // ("top.rbf" with "md5" and "sign" becomes "top.rbf.md5.sign").  A text holding '/' or
+    // NUL, or an empty path, leaves the path as it was.
+    void extension(const std::string& first, const std::string& second);
     // Replaces the file name (name and extension); a name holding '/' is taken as-is relative
     // to the folder, then normalised.
     void set_filename(const std::string& filename);

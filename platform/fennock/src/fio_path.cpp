@@ -204,6 +204,21 @@ void FIO_PATH::set_extension(FIO_EXTENSION_TYPE type)
     }
 }
 
+void FIO_PATH::extension(const std::string& first, const std::string& second)
+{
+    const std::string a = strip_dot(first);
+    const std::string b = strip_dot(second);
+    for (const std::string* text : {&a, &b}) {
+        if (text->empty() || text->find('/') != std::string::npos || text->find('\0') != std::string::npos) {
+            return;
+        }
+    }
+    if (m_full.empty() || filename().empty()) {
+        return;
+    }
+    m_full += "." + a + "." + b;
+}
+
 void FIO_PATH::set_filename(const std::string& filename)
 {
     if (m_full.empty()) {

@@ -103,6 +103,16 @@ TEST(FioPath, ReplacingPartsTable)
     FIO_PATH empty;
     empty.set_extension(std::string("pof"));
     EXPECT_TRUE(empty.empty());
+
+    // A companion name: beside the file, derived from its whole name, never the file itself.
+    FIO_PATH report("/d/top.rbf");
+    report.extension("md5", "sign");
+    EXPECT_EQ(report.fullpath(), "/d/top.rbf.md5.sign");
+    FIO_PATH bad("/d/top.rbf");
+    bad.extension("md5", "../x");
+    EXPECT_EQ(bad.fullpath(), "/d/top.rbf");
+    empty.extension("md5", "sign");
+    EXPECT_TRUE(empty.empty());
 }
 
 TEST(FioPath, LevelsAndContainment)

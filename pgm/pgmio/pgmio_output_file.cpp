@@ -1,0 +1,115 @@
+// Buffered whole-file and append output of the side files.
+#include "pgmio_output_file.h"
+
+#include "suite_file_replace.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr std::size_t BUFFER_BYTES = 32 * 1024;
+
+bool write_all(int fd, const char* data, std::size_t size)
+{
+    while (size > 0)
+    {
+        const ssize_t done = ::write(fd, data, size);
+        if (done < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += done;
+        size -= std::size_t(done);
+    }
+    return true;
+}
+} // namespace
+
+PGMIO_OUTPUT_FILE::PGMIO_OUTPUT_FILE() = default;
+
+PGMIO_OUTPUT_FILE::~PGMIO_OUTPUT_FILE()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    // An uncommitted replacement removes its temporary on destruction.
+}
+
+bool PGMIO_OUTPUT_FILE::open(const std::string& path, bool append)
+{
+    if (m_replace != nullptr || m_fd >= 0)
+        return false;
+    m_buffer.resize(BUFFER_BYTES);
+    m_used = 0;
+    if (append)
+    {
+        m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        m_failed = m_fd < 0;
+    }
+    else
+    {
+        m_replace = std::make_unique<SUITE_FILE_REPLACE>(path);
+        m_failed = !m_replace->open();
+    }
+    return !m_failed;
+}
+
+bool PGMIO_OUTPUT_FILE::flush()
+{
+    if (m_failed)
+        return false;
+    if (m_used == 0)
+        return true;
+    const bool ok = m_fd >= 0 ? write_all(m_fd, m_buffer.data(), m_used)
+                              : (m_replace != nullptr && m_replace->write(m_buffer.data(), m_used));
+    m_used = 0;
+    m_failed = !ok;
+    return ok;
+}
+
+bool PGMIO_OUTPUT_FILE::write(const void* data, std::size_t size)
+{
+    if (m_failed)
+        return false;
+    const char* bytes = static_cast<const char*>(data);
+    if (m_used + size > m_buffer.size())
+    {
+        if (!flush())
+            return false;
+        if (size >= m_buffer.size())
+        {
+            const bool ok = m_fd >= 0 ? write_all(m_fd, bytes, size) : m_replace->write(bytes, size);
+            m_failed = !ok;
+            return ok;
+        }
+    }
+    std::memcpy(m_buffer.data() + m_used, bytes, size);
+    m_used += size;
+    return true;
+}
+
+bool PGMIO_OUTPUT_FILE::close()
+{
+    bool ok = flush();
+    if (m_fd >= 0)
+    {
+        ok = (::close(m_fd) == 0) && ok;
+        m_fd = -1;
+    }
+    else if (m_replace != nullptr)
+    {
+        if (ok)
+            ok = m_replace->commit();
+        else
+            m_replace->abandon();
+    }
+    else
+        ok = false;
+    m_replace.reset();
+    m_failed = true;
+    return ok;
+}

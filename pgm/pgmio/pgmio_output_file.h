@@ -1,0 +1,45 @@
+// Buffered output of the library's side files (HEX, TTF, RPD, digest reports).  A new file is
+// written through SUITE_FILE_REPLACE: a temporary beside the target that close() renames into
+// place only when every write, the sync and the close succeeded, so a failed write never leaves
+// a half-written file under the real name.  Append mode writes after the target's current end
+// in place (the target is created when missing); what reached it before a failure stays.
+//
+// Writes are collected in a 32 KiB buffer; the first failure is kept and every later call
+// answers false.  Destroying a file that was not closed drops it (the temporary is removed).
+// Internal to vessick; one object is used by one thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+class SUITE_FILE_REPLACE;
+
+class PGMIO_OUTPUT_FILE
+{
+public:
+    PGMIO_OUTPUT_FILE();
+    ~PGMIO_OUTPUT_FILE();
+    PGMIO_OUTPUT_FILE(const PGMIO_OUTPUT_FILE&) = delete;
+    PGMIO_OUTPUT_FILE& operator=(const PGMIO_OUTPUT_FILE&) = delete;
+
+    // Opens `path` anew (replace) or for appending; false when that failed.
+    bool open(const std::string& path, bool append = false);
+    // Adds bytes; false once anything failed.
+    bool write(const void* data, std::size_t size);
+    bool write(const std::string& text) { return write(text.data(), text.size()); }
+    // Flushes and closes (for a new file: commits it under its name).  True when everything
+    // written since open reached the file.
+    bool close();
+    bool good() const { return !m_failed; }
+
+private:
+    bool flush();
+
+    std::unique_ptr<SUITE_FILE_REPLACE> m_replace;
+    int m_fd = -1;  // append mode
+    std::vector<char> m_buffer;
+    std::size_t m_used = 0;
+    bool m_failed = true;  // until opened
+};
