@@ -14,6 +14,7 @@
 #include "cfg.h"
 #include "cfg_test.h"
 #include "dstr_translator_enums_auto.h"
+#include "fio.h"
 #include "gen.h"
 #include "msg_test.h"
 #include "npcf.h"
@@ -955,4 +956,29 @@ TEST(PgmioSensitivityGenerator, DeviceDataGivesTheTinyDefinition)
         EXPECT_FALSE(refused.create_sensitivity_definition(bad, row.family));
         EXPECT_EQ(count_named("EPGMIO_INVALID_FILE"), 1u);
     }
+}
+
+// ---------------------------------------------------------------------------
+// ".smh" HEX file
+// ---------------------------------------------------------------------------
+
+TEST(PgmioSensitivityHex, OutsideReaderGetsTheImageBack)
+{
+    SEU_WORLD world;
+    auto def = tiny_definition<PGMIO_SENSITIVITY_DEFINITION_PCF>();
+    def->set_device(world.device(DEV_FAMILY_JEBROIIGZ, "tinyp"));
+    auto data = map_data({{1, BYTES{0x01, 0x00}}});
+    // No image yet: nothing is written.
+    const std::string base = world.path() + "/design";
+    EXPECT_TRUE(pgmio_write_smh_hex(FIO_PATH(base + ".sof"), data.get()));
+    EXPECT_FALSE(std::filesystem::exists(base + ".smh"));
+    ASSERT_TRUE(def->create_asd_data(data.get(), 0x1234ul));
+    ASSERT_TRUE(pgmio_write_smh_hex(FIO_PATH(base + ".sof"), data.get()));
+    ASSERT_TRUE(std::filesystem::exists(base + ".smh"));
+    if (std::system("command -v srec_cat >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "srec_cat is not installed";
+    const std::string command =
+        "srec_cat -disable-sequence-warnings '" + base + ".smh' -i -o '" + base + ".bin' -binary 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(test_read_file<BYTES>(base + ".bin"), image_of(*data));
 }
