@@ -98,3 +98,9 @@ suite_fuzz(pgmio_ccf_ru_info
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_ccf_ru_info_fuzz.cpp ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/pgmio_pcf_fixtures.cpp
   LINK vessick_objects
   INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)
+
+# vessick: the SEU sensitivity definition loaders over a ".seu" archive, and the map of a small
+# design built on what they load.
+suite_fuzz(pgmio_sensitivity_archive
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_sensitivity_archive_fuzz.cpp
+  LINK vessick_objects)
