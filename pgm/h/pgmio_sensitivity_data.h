@@ -83,8 +83,10 @@ public:
     void set_num_bytes(unsigned num_bytes) { m_num_bytes = num_bytes; }
 
 protected:
-    // Whether the bit of index `bit` is set in sensitive region i's bitmap; marks it.
+    // Marks the bit of index `bit` for sensitive region i (and its frame when noted).
     void mark_bit(unsigned sensitive_region, std::uint64_t bit, unsigned badd, bool note_used_frames);
+    // Marks `count` consecutive bits from index `first_bit` for sensitive region i.
+    void mark_run(unsigned sensitive_region, std::uint64_t first_bit, std::uint64_t count);
     // The tag of the bit of index `bit`.
     unsigned tag_of_bit(std::uint64_t bit) const;
     // Whether any bit of the rectangle (rows x columns of the CRAM) is set in a use map.

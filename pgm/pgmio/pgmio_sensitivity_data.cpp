@@ -15,6 +15,8 @@
 #include "msg.h"
 #include "suite_file_replace.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,14 @@ namespace
 {
 constexpr unsigned MAX_SENSITIVE_REGIONS = 16;
 constexpr std::uint32_t NO_FRAME = 0xFFFFFFFFu;
+
+// Bits set in each byte value (the library is built without a population-count instruction).
+constexpr std::array<std::uint8_t, 256> BYTE_BITS = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned v = 0; v < 256; ++v)
+        table[v] = std::uint8_t(std::popcount(v));
+    return table;
+}();
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -145,6 +155,25 @@ void PGMIO_SENSITIVITY_MAP_DATA::mark_bit(unsigned i, std::uint64_t bit, unsigne
         m_used_frames.at(badd) = true;
 }
 
+void PGMIO_SENSITIVITY_MAP_DATA::mark_run(unsigned i, std::uint64_t first_bit, std::uint64_t count)
+{
+    unsigned char* bits = m_region_bits[i].data();
+    std::uint64_t added = 0;
+    std::uint64_t bit = first_bit;
+    const std::uint64_t end = first_bit + count;
+    while (bit < end)
+    {
+        const unsigned shift = unsigned(bit % 8);
+        const std::uint64_t take = std::min<std::uint64_t>(8 - shift, end - bit);
+        const unsigned mask = ((1u << take) - 1) << shift;
+        unsigned char& byte = bits[bit / 8];
+        added += BYTE_BITS[mask & ~unsigned(byte) & 0xFFu];
+        byte = static_cast<unsigned char>(byte | mask);
+        bit += take;
+    }
+    m_region_bit_counts[i] += added;
+}
+
 unsigned PGMIO_SENSITIVITY_MAP_DATA::tag_of_bit(std::uint64_t bit) const
 {
     if (m_expand_regions == 0)
@@ -152,8 +181,9 @@ unsigned PGMIO_SENSITIVITY_MAP_DATA::tag_of_bit(std::uint64_t bit) const
     unsigned set = 0;
     const std::size_t byte = bit / 8;
     const unsigned shift = unsigned(bit % 8);
+    const std::vector<unsigned char>* maps = m_region_bits.data();
     for (unsigned i = 0; i < m_expand_regions; ++i)
-        set |= unsigned((m_region_bits[i][byte] >> shift) & 1u) << i;
+        set |= unsigned((maps[i].data()[byte] >> shift) & 1u) << i;
     return unsigned(m_region_groups[set]);
 }
 
@@ -183,7 +213,7 @@ std::uint64_t PGMIO_SENSITIVITY_MAP_DATA::count_sensitive_bits() const
         unsigned char any = 0;
         for (unsigned i = 0; i < m_expand_regions; ++i)
             any |= m_region_bits[i][b];
-        count += unsigned(std::popcount(unsigned(any)));
+        count += BYTE_BITS[any];
     }
     return count;
 }
@@ -357,9 +387,20 @@ void PGMIO_SENSITIVITY_MAP_DATA_PCF::mark_rect(unsigned i, const PGMIO_SENSITIVI
 {
     if (m_expand_regions == 0)
         PGMIO_INTERNAL_ERROR("m_expand_regions");
+    bool skips = false;
+    for (int col = rect.m_start_col; col <= rect.m_end_col && !skips; ++col)
+        skips = badd_to_asd_frame[std::size_t(col)] == NO_FRAME;
+    const unsigned width = unsigned(rect.m_end_col - rect.m_start_col + 1);
     for (int row = rect.m_start_row; row <= rect.m_end_row; ++row)
     {
         const std::uint64_t base = std::uint64_t(row) * unsigned(m_cols);
+        // A row of a rectangle is a run of consecutive bits: marked whole unless a column of it
+        // is skipped or the frames that receive new bits are noted.
+        if (!skips && !note_used_frames)
+        {
+            mark_run(i, base + unsigned(rect.m_start_col), width);
+            continue;
+        }
         for (int col = rect.m_start_col; col <= rect.m_end_col; ++col)
         {
             if (badd_to_asd_frame[std::size_t(col)] == NO_FRAME)
