@@ -24,6 +24,7 @@
 #include <vector>
 
 class PGMIO_ASD_DATA;
+class PGMIO_IPOF2_SENSITIVITY_DATA;
 class PGMIO_SENSITIVITY_RECT;
 class ZUR_UROICE;
 
@@ -89,6 +90,10 @@ protected:
     void mark_run(unsigned sensitive_region, std::uint64_t first_bit, std::uint64_t count);
     // The tag of the bit of index `bit`.
     unsigned tag_of_bit(std::uint64_t bit) const;
+    // Marks the rectangle's bits for sensitive region i; the frame address of a bit is its
+    // row when `frames_are_rows`, else its column.
+    void mark_rect_bits(unsigned sensitive_region, const PGMIO_SENSITIVITY_RECT& rect,
+                        const std::vector<unsigned>& badd_to_asd_frame, bool note_used_frames, bool frames_are_rows);
     // Whether any bit of the rectangle (rows x columns of the CRAM) is set in a use map.
     bool rect_touches(const unsigned char* use_map, const PGMIO_SENSITIVITY_RECT& rect) const;
     std::uint64_t cram_bytes() const;
@@ -129,6 +134,34 @@ private:
     PGMIO_ASD_DATA* m_asd_data;
 };
 
+// Map data over the sensitivity data of a second-generation packet file (frames are CRAM rows).
+class VESSICK_EXPORT PGMIO_SENSITIVITY_MAP_DATA_NPCF : public PGMIO_SENSITIVITY_MAP_DATA
+{
+public:
+    // Bound to `data`, which stays the caller's.
+    explicit PGMIO_SENSITIVITY_MAP_DATA_NPCF(PGMIO_IPOF2_SENSITIVITY_DATA* data);
+
+    std::vector<unsigned char>* copy_region_mask(unsigned region) override;
+    unsigned get_bit_tag(unsigned bdata, unsigned badd) override;
+    // False (EPGMIO_MISMATCH_ON_INPUT_DATA_SIZE "POF") unless frames are rows and every mask's
+    // description is two-dimensional with rows address bits, cols data bits and its bytes.
+    bool set_dimensions(int rows, int cols, bool horizontal) override;
+    bool rect_touches_region(unsigned sensitive_region, const PGMIO_SENSITIVITY_RECT& rect) override;
+    void mark_rect(unsigned sensitive_region, const PGMIO_SENSITIVITY_RECT& rect,
+                   const std::vector<unsigned>& badd_to_asd_frame, bool note_used_frames) override;
+    unsigned get_num_regions() override;
+    const unsigned char* get_region_use_map(unsigned region) override;
+    int get_region_id(unsigned region) override;
+
+private:
+    void require_rows() const;
+
+    PGMIO_IPOF2_SENSITIVITY_DATA* m_sensitivity_data;
+    bool m_badd_row = true;
+};
+
+// A new map data bound to a packet file's sensitivity data.
+VESSICK_EXPORT PGMIO_SENSITIVITY_MAP_DATA* pgmio_create_npcf_sensitivity_map_data(PGMIO_IPOF2_SENSITIVITY_DATA* data);
 // A new map data over a new ASD data of one mask (region ID 1).
 VESSICK_EXPORT PGMIO_SENSITIVITY_MAP_DATA* pgmio_create_pcf_sensitivity_map_data(const std::vector<unsigned char>& bytes);
 // A new map data that takes `asd_data`.

@@ -3,6 +3,7 @@
 #include "pgmio_sensitivity_data.h"
 
 #include "pgmio_debug_print.h"
+#include "pgmio_ipof2_sensitivity.h"
 #include "pgmio_msg.h"
 #include "pgmio_pr_mask.h"
 #include "pgmio_sensitivity_check.h"
@@ -172,6 +173,38 @@ void PGMIO_SENSITIVITY_MAP_DATA::mark_run(unsigned i, std::uint64_t first_bit, s
         bit += take;
     }
     m_region_bit_counts[i] += added;
+}
+
+void PGMIO_SENSITIVITY_MAP_DATA::mark_rect_bits(unsigned i, const PGMIO_SENSITIVITY_RECT& rect,
+                                                const std::vector<unsigned>& badd_to_asd_frame, bool note_used_frames,
+                                                bool frames_are_rows)
+{
+    if (m_expand_regions == 0)
+        PGMIO_INTERNAL_ERROR("m_expand_regions");
+    bool column_skipped = false;
+    for (int col = rect.m_start_col; col <= rect.m_end_col && !frames_are_rows && !column_skipped; ++col)
+        column_skipped = badd_to_asd_frame[std::size_t(col)] == NO_FRAME;
+    const unsigned width = unsigned(rect.m_end_col - rect.m_start_col + 1);
+    for (int row = rect.m_start_row; row <= rect.m_end_row; ++row)
+    {
+        if (frames_are_rows && badd_to_asd_frame[std::size_t(row)] == NO_FRAME)
+            continue;
+        const std::uint64_t base = std::uint64_t(row) * unsigned(m_cols);
+        // A row of a rectangle is a run of consecutive bits: marked whole unless a column of it
+        // is a skipped frame or the frames that receive new bits are noted.
+        if (!column_skipped && !note_used_frames)
+        {
+            mark_run(i, base + unsigned(rect.m_start_col), width);
+            continue;
+        }
+        for (int col = rect.m_start_col; col <= rect.m_end_col; ++col)
+        {
+            const unsigned badd = frames_are_rows ? unsigned(row) : unsigned(col);
+            if (badd_to_asd_frame[badd] == NO_FRAME)
+                continue;
+            mark_bit(i, base + unsigned(col), badd, note_used_frames);
+        }
+    }
 }
 
 unsigned PGMIO_SENSITIVITY_MAP_DATA::tag_of_bit(std::uint64_t bit) const
@@ -385,29 +418,7 @@ bool PGMIO_SENSITIVITY_MAP_DATA_PCF::rect_touches_region(unsigned i, const PGMIO
 void PGMIO_SENSITIVITY_MAP_DATA_PCF::mark_rect(unsigned i, const PGMIO_SENSITIVITY_RECT& rect,
                                                const std::vector<unsigned>& badd_to_asd_frame, bool note_used_frames)
 {
-    if (m_expand_regions == 0)
-        PGMIO_INTERNAL_ERROR("m_expand_regions");
-    bool skips = false;
-    for (int col = rect.m_start_col; col <= rect.m_end_col && !skips; ++col)
-        skips = badd_to_asd_frame[std::size_t(col)] == NO_FRAME;
-    const unsigned width = unsigned(rect.m_end_col - rect.m_start_col + 1);
-    for (int row = rect.m_start_row; row <= rect.m_end_row; ++row)
-    {
-        const std::uint64_t base = std::uint64_t(row) * unsigned(m_cols);
-        // A row of a rectangle is a run of consecutive bits: marked whole unless a column of it
-        // is skipped or the frames that receive new bits are noted.
-        if (!skips && !note_used_frames)
-        {
-            mark_run(i, base + unsigned(rect.m_start_col), width);
-            continue;
-        }
-        for (int col = rect.m_start_col; col <= rect.m_end_col; ++col)
-        {
-            if (badd_to_asd_frame[std::size_t(col)] == NO_FRAME)
-                continue;
-            mark_bit(i, base + unsigned(col), unsigned(col), note_used_frames);
-        }
-    }
+    mark_rect_bits(i, rect, badd_to_asd_frame, note_used_frames, false);
 }
 
 unsigned PGMIO_SENSITIVITY_MAP_DATA_PCF::get_num_regions()
@@ -423,6 +434,90 @@ const unsigned char* PGMIO_SENSITIVITY_MAP_DATA_PCF::get_region_use_map(unsigned
 int PGMIO_SENSITIVITY_MAP_DATA_PCF::get_region_id(unsigned region)
 {
     return m_asd_data->at(region)->get_region_id();
+}
+
+// ---------------------------------------------------------------------------
+// Masks of a second-generation packet file
+// ---------------------------------------------------------------------------
+
+PGMIO_SENSITIVITY_MAP_DATA_NPCF::PGMIO_SENSITIVITY_MAP_DATA_NPCF(PGMIO_IPOF2_SENSITIVITY_DATA* data)
+    : m_sensitivity_data(data)
+{
+    PGMIO_ASSERT(data != nullptr);
+}
+
+std::vector<unsigned char>* PGMIO_SENSITIVITY_MAP_DATA_NPCF::copy_region_mask(unsigned)
+{
+    PGMIO_INTERNAL_ERROR("Should not reach here");
+}
+
+void PGMIO_SENSITIVITY_MAP_DATA_NPCF::require_rows() const
+{
+    if (!m_badd_row)
+        PGMIO_INTERNAL_ERROR("PGMIO_SENSITIVITY_MAP_DATA_NPCF supports only devices with horizontal Address Register "
+                             "for now");
+}
+
+bool PGMIO_SENSITIVITY_MAP_DATA_NPCF::set_dimensions(int rows, int cols, bool horizontal)
+{
+    PGMIO_SENSITIVITY_MAP_DATA::set_dimensions(rows, cols, horizontal);
+    // Every mask is read by the walk, so every description must fit the definition.
+    bool fits = horizontal;
+    for (unsigned m = 0; m < m_sensitivity_data->get_num_masks() && fits; ++m)
+    {
+        const PGMIO_IPOF2_BITSREF& desc = m_sensitivity_data->get_mask(m, PGMIO_IPOF2_SENSITIVITY_DATA::CRAM_SECTION);
+        fits = desc.has_2D() && desc.get_num_add_bits() == unsigned(rows) && desc.get_num_data_bits() == unsigned(cols) &&
+               desc.get_data() != nullptr;
+    }
+    if (!fits)
+    {
+        std::unique_ptr<MSG_E> message(msg_EPGMIO_MISMATCH_ON_INPUT_DATA_SIZE("POF"));
+        message->post();
+        return false;
+    }
+    m_badd_row = horizontal;
+    return true;
+}
+
+unsigned PGMIO_SENSITIVITY_MAP_DATA_NPCF::get_bit_tag(unsigned bdata, unsigned badd)
+{
+    require_rows();
+    return tag_of_bit(bdata + std::uint64_t(badd) * unsigned(m_cols));
+}
+
+bool PGMIO_SENSITIVITY_MAP_DATA_NPCF::rect_touches_region(unsigned i, const PGMIO_SENSITIVITY_RECT& rect)
+{
+    if (m_expand_regions == 0)
+        PGMIO_INTERNAL_ERROR("m_expand_regions");
+    require_rows();
+    return rect_touches(get_region_use_map(m_region_index[i]), rect);
+}
+
+void PGMIO_SENSITIVITY_MAP_DATA_NPCF::mark_rect(unsigned i, const PGMIO_SENSITIVITY_RECT& rect,
+                                                const std::vector<unsigned>& badd_to_asd_frame, bool note_used_frames)
+{
+    require_rows();
+    mark_rect_bits(i, rect, badd_to_asd_frame, note_used_frames, true);
+}
+
+unsigned PGMIO_SENSITIVITY_MAP_DATA_NPCF::get_num_regions()
+{
+    return m_sensitivity_data->get_num_masks();
+}
+
+const unsigned char* PGMIO_SENSITIVITY_MAP_DATA_NPCF::get_region_use_map(unsigned region)
+{
+    return m_sensitivity_data->get_mask(region, PGMIO_IPOF2_SENSITIVITY_DATA::CRAM_SECTION).get_data();
+}
+
+int PGMIO_SENSITIVITY_MAP_DATA_NPCF::get_region_id(unsigned region)
+{
+    return int(m_sensitivity_data->get_mask_value(region));
+}
+
+PGMIO_SENSITIVITY_MAP_DATA* pgmio_create_npcf_sensitivity_map_data(PGMIO_IPOF2_SENSITIVITY_DATA* data)
+{
+    return new PGMIO_SENSITIVITY_MAP_DATA_NPCF(data);
 }
 
 PGMIO_SENSITIVITY_MAP_DATA* pgmio_create_pcf_sensitivity_map_data(const std::vector<unsigned char>& bytes)

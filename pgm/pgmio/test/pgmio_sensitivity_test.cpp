@@ -1,6 +1,7 @@
 #include "pgmio_sensitivity_map.h"
 
 #include "pgmio_bitfield.h"
+#include "pgmio_ipof2_sensitivity.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pdb_root.h"
 #include "pgmio_pr_mask.h"
@@ -981,4 +982,102 @@ TEST(PgmioSensitivityHex, OutsideReaderGetsTheImageBack)
         "srec_cat -disable-sequence-warnings '" + base + ".smh' -i -o '" + base + ".bin' -binary 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(test_read_file<BYTES>(base + ".bin"), image_of(*data));
+}
+
+// ---------------------------------------------------------------------------
+// Masks of a second-generation packet file
+// ---------------------------------------------------------------------------
+
+namespace
+{
+class TEST_BITSREF final : public PGMIO_IPOF2_BITSREF
+{
+public:
+    TEST_BITSREF(unsigned add_bits, unsigned data_bits, BYTES bytes)
+        : m_add(add_bits), m_data(data_bits), m_bytes(std::move(bytes))
+    {
+    }
+    bool has_2D() const override { return true; }
+    unsigned get_num_add_bits() const override { return m_add; }
+    unsigned get_num_data_bits() const override { return m_data; }
+    const unsigned char* get_data() const override { return m_bytes.data(); }
+
+private:
+    unsigned m_add;
+    unsigned m_data;
+    BYTES m_bytes;
+};
+
+class TEST_POF2_SENSITIVITY final : public PGMIO_IPOF2_SENSITIVITY_DATA
+{
+public:
+    void add(std::uint32_t id, TEST_BITSREF mask)
+    {
+        m_ids.push_back(id);
+        m_masks.push_back(std::move(mask));
+    }
+    unsigned get_num_masks() const override { return unsigned(m_masks.size()); }
+    std::uint32_t get_mask_value(unsigned mask) const override { return m_ids.at(mask); }
+    const PGMIO_IPOF2_BITSREF& get_mask(unsigned mask, unsigned section) const override
+    {
+        EXPECT_EQ(section, 2u);
+        return m_masks.at(mask);
+    }
+
+private:
+    std::vector<std::uint32_t> m_ids;
+    std::vector<TEST_BITSREF> m_masks;
+};
+} // namespace
+
+TEST(PgmioSensitivityPof2, RowFramesFromDeviceData)
+{
+    SEU_WORLD world;
+    // The tiny scheme with frames along its 4 rows: ASD frames 1, 0, -, 2; data index c at bit c.
+    NPCF_DEVICE_INFO info("seu_rows", 32);
+    info.set_const(NPCF_PARAMETER_TYPE(5), 4);
+    info.set_const(NPCF_PARAMETER_TYPE(6), 3);
+    info.add_argument(NPCF_ARGUMENT(NPCF_ARG_TYPE(13), 73, {{1, 0, NONE, 2}}));
+    info.add_argument(NPCF_ARGUMENT(NPCF_ARG_TYPE(20), 73, {{0, 1, 2}}));
+    PGMIO_SENSITIVITY_DEFINITION_NPCF def(tiny_scheme());
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(def.create_sensitivity_definition(info, DEV_FAMILY_JOSTLEMAR));
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(def.m_horisontal_frames);
+    EXPECT_EQ(def.m_frames, 3u);
+    EXPECT_EQ(def.m_badd_to_offset_map[2], -1);
+    ASSERT_TRUE(PGMIO_SENSITIVITY_CHECK::definition_is_valid(def, false));
+    def.set_device(world.device(DEV_FAMILY_JOSTLEMAR, "rows"));
+
+    // Region 5 uses bit (1,0): block rectangle rows 0-1 of column 0; row 2 is a skipped frame.
+    TEST_POF2_SENSITIVITY pof;
+    pof.add(5, TEST_BITSREF(4, 3, BYTES{0x08, 0x00}));
+    std::unique_ptr<PGMIO_SENSITIVITY_MAP_DATA> data(pgmio_create_npcf_sensitivity_map_data(&pof));
+    ASSERT_TRUE(def.create_asd_data(data.get(), 0ul));
+    EXPECT_EQ(data->get_region_bits(0), (BYTES{0x09, 0x0E}));
+    EXPECT_EQ(image_of(*data)[3], 0x16);
+    EXPECT_EQ(data->get_tag_regions(1), 1u << 4);
+    EXPECT_FATAL_INTERNAL_ERROR(data->copy_region_mask(0), "Should not reach here", "PGMIO");
+
+    struct ROW
+    {
+        const char* what;
+        unsigned add_bits;
+        unsigned data_bits;
+        bool horizontal;
+    };
+    for (const ROW& row : {ROW{"address bits", 3, 3, true}, ROW{"data bits", 4, 4, true},
+                           ROW{"frames are columns", 4, 3, false}})
+    {
+        SCOPED_TRACE(row.what);
+        msg_test_clear_messages();
+        TEST_POF2_SENSITIVITY bad;
+        bad.add(1, TEST_BITSREF(4, 3, BYTES{0x08, 0x00}));
+        bad.add(2, TEST_BITSREF(row.add_bits, row.data_bits, BYTES{0x08, 0x00}));
+        std::unique_ptr<PGMIO_SENSITIVITY_MAP_DATA> refused(pgmio_create_npcf_sensitivity_map_data(&bad));
+        PGMIO_SENSITIVITY_DEFINITION_NPCF other(def);
+        other.m_horisontal_frames = row.horizontal;
+        EXPECT_FALSE(other.create_asd_data(refused.get(), 0ul));
+        EXPECT_NE(text_of("EPGMIO_MISMATCH_ON_INPUT_DATA_SIZE").find("POF"), std::string::npos);
+    }
 }
