@@ -529,3 +529,8 @@ PGMIO_SENSITIVITY_MAP_DATA* pgmio_create_pcf_sensitivity_map_data_for_asd(PGMIO_
 {
     return new PGMIO_SENSITIVITY_MAP_DATA_PCF(asd_data);
 }
+
+PGMIO_ASD_DATA* PGMIO_ASD_DATA::create_instance_if_needed(std::vector<unsigned char>* bytes)
+{
+    return bytes == nullptr ? nullptr : new PGMIO_ASD_DATA(*bytes);
+}

@@ -9,6 +9,7 @@
 #include "pgmio_sensitivity_data.h"
 #include "pgmio_sensitivity_scribe.h"
 #include "test_folder.h"
+#include "zur_uroice_index_test.h"
 #include "zur_uroice_provider.h"
 
 #include "asherbyl.h"
@@ -1080,4 +1081,64 @@ TEST(PgmioSensitivityPof2, RowFramesFromDeviceData)
         EXPECT_FALSE(other.create_asd_data(refused.get(), 0ul));
         EXPECT_NE(text_of("EPGMIO_MISMATCH_ON_INPUT_DATA_SIZE").find("POF"), std::string::npos);
     }
+}
+
+TEST(PgmioSensitivityMap, DeviceNameLoadsTheDefinition)
+{
+    SEU_WORLD world;
+    auto def = tiny_definition<PGMIO_SENSITIVITY_DEFINITION_PCF>();
+    world.store(def.get(), "tinyp");
+    const ZUR_UROICE* device = world.device(DEV_FAMILY_JEBROIIGZ, "tinyp");
+    ZUR_UROICE_INDEX_TEST catalogue([device](const std::string& name, bool*) {
+        return name == "SEUDEV0" ? device : nullptr;
+    });
+    std::string name = "SEUDEV0";
+    PGMIO_SENSITIVITY_MAP map(BYTES{0x01, 0x00}, name);
+    ASSERT_NE(map.get_definition(), nullptr);
+    EXPECT_EQ(map.get_device(), device);
+    ASSERT_NE(map.get_data(), nullptr);
+    EXPECT_EQ(map.get_data()->get_num_regions(), 1u);
+    EXPECT_EQ(map.get_data()->get_region_id(0), 1);
+    std::unique_ptr<std::vector<unsigned char>> copy(map.get_data()->copy_region_mask(0));
+    EXPECT_EQ(*copy, (BYTES{0x01, 0x00}));
+    ASSERT_TRUE(map.get_definition()->create_asd_data(map.get_data(), 0ul));
+    EXPECT_EQ(image_of(*map.get_data())[3], 0x12);
+    // Another name: no device, no definition.
+    map.set_device_name("OTHER");
+    EXPECT_EQ(map.get_definition(), nullptr);
+
+    EXPECT_EQ(PGMIO_SENSITIVITY_MAP(nullptr).get_data(), nullptr);
+    EXPECT_EQ(PGMIO_ASD_DATA::create_instance_if_needed(nullptr), nullptr);
+    BYTES bytes{7, 8};
+    std::unique_ptr<PGMIO_ASD_DATA> asd(PGMIO_ASD_DATA::create_instance_if_needed(&bytes));
+    ASSERT_EQ(asd->size(), 1u);
+    EXPECT_EQ(*asd->at(0)->get_mask_ptr(), bytes);
+    EXPECT_EQ(asd->at(0)->get_region_id(), 1);
+}
+
+TEST(PgmioSensitivityDebugFiles, TestPointsAndImages)
+{
+    SEU_WORLD world;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(world.path());
+    cfg_set_value("pgmio_asd_generate_test_data", "3");
+    // Bit 0 is used by regions 1 and 2 (never a test point); bit 5 (row 1, column 2) by
+    // region 2 alone; region 3 uses nothing.
+    auto data = map_data({{1, BYTES{0x01, 0x00}}, {2, BYTES{0x21, 0x00}}, {3, BYTES{0x00, 0x00}}});
+    ASSERT_TRUE(data->set_dimensions(4, 3, false));
+    data->write_test_points(false);
+    EXPECT_EQ(test_read_file<std::string>(world.path() + "/asd_check_points.txt"), "(2,1) 2\n(2,1) 2\n(2,1) 2\n");
+    data->write_test_points(true);
+    EXPECT_EQ(test_read_file<std::string>(world.path() + "/asd_check_points.txt"), "(1,2) 2\n(1,2) 2\n(1,2) 2\n");
+
+    // Images need the device's CRAM layout: without one nothing is written.
+    ASSERT_EQ(data->init_regions(0), 3u);
+    EXPECT_FALSE(data->dump_images(world.device(DEV_FAMILY_WICKENDER, "tinyp"), true));
+    EXPECT_TRUE(data->dump_images(world.device(DEV_FAMILY_JOSTLEMAR, "tinyn"), true));
+    std::unique_ptr<PGMIO_SENSITIVITY_SCHEME> scheme(tiny_scheme());
+    EXPECT_FALSE(scheme->create_coverage_data(world.device(DEV_FAMILY_WICKENDER, "tinyp")));
+    EXPECT_FALSE(scheme->create_coverage_data(world.device(DEV_FAMILY_WICKENDER, "../tinyp")));
+    std::filesystem::current_path(previous);
+    for (const auto& entry : std::filesystem::directory_iterator(world.path()))
+        EXPECT_NE(entry.path().extension(), ".img");
 }
