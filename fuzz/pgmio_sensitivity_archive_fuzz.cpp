@@ -62,12 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         data += 1;
         size -= 1;
     }
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, f) != size)
-        std::abort();
-    std::fclose(f);
+    pgmio_fuzz_write_file(path, data, size);
     msg_test_clear_messages();
     cfg_set_on("pgmio_asd_compress_smh_data", (selector & 4) != 0);
     cfg_set_on("pgmio_asd_ignore_always_regions", (selector & 8) != 0);

@@ -186,6 +186,8 @@ protected:
 private:
     friend class PGMIO_SENSITIVITY_CHECK;
     void create_translated_rects();
+    // Lists per column (or per row) of the always-rectangles and then the translated ones.
+    void build_rects_list(PGMIO_SENSITIVITY_RECT_LISTS& lists, bool by_column);
     void set_bit(unsigned char* bitmap, unsigned row, unsigned col) const;
     void set_coverage_rect(unsigned char* bitmap, const PGMIO_SENSITIVITY_RECT& rect) const;
 
@@ -258,6 +260,8 @@ protected:
     // `pcf` picks the constant-database rules (frames are columns, skipped by the skip map).
     // False, after the refusal message, when a rectangle leaves the data width.
     bool build_offset_maps(bool pcf);
+    // Prints the generator's size estimates (the option-bit generator's labels when `npcf`).
+    void print_sizes(bool npcf) const;
     // Posts EPGMIO_INVALID_FILE for device data (`source`) that does not fit the scheme, traces
     // the broken rule, and answers false.
     static bool refuse_device_data(const std::string& source, const char* rule);

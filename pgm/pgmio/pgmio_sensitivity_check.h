@@ -34,9 +34,6 @@ public:
 // Whether a family reads the tagged map layouts (family trait 43).
 bool pgmio_sensitivity_family_reads_tags(DEV_FAMILY_ENUM family);
 
-// Whether a PCF name can be used as a file name inside a folder.
-bool pgmio_sensitivity_plain_name(const std::string& name);
-
 // Writes a CRAM bitmap of `bits` bits as the CRAM image `file_name` of the device (zero
 // padded to the device's layout).  False when the device has no layout or the write failed.
 bool pgmio_sensitivity_write_img(const unsigned char* bitmap, std::uint64_t bits, const ZUR_UROICE* device,

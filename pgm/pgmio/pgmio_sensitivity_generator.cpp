@@ -76,6 +76,26 @@ bool PGMIO_SENSITIVITY_DEFINITION::refuse_device_data(const std::string& source,
     return false;
 }
 
+void PGMIO_SENSITIVITY_DEFINITION::print_sizes(bool npcf) const
+{
+    static const char* const PCF_LABELS[] = {"   Header size:           ", "   Frame info size:       ",
+                                             "   Offset map size:       ", "   Sensitivity data size: ",
+                                             "   Total ASD data size:   ", "   CRAM size:             ",
+                                             "   Compression            "};
+    static const char* const NPCF_LABELS[] = {"        header size:           ", "        frame info size:       ",
+                                              "        offset map size:       ", "        sensitivity data size: ",
+                                              "        total ASD data size:   ", "        CRAM size:             ",
+                                              "        compression            "};
+    const char* const* labels = npcf ? NPCF_LABELS : PCF_LABELS;
+    const std::uint64_t cram = std::uint64_t(m_sensitivity_scheme->m_rows) * m_sensitivity_scheme->m_cols;
+    const std::uint32_t values[] = {m_header_bits,          m_frame_info_bits,      m_offset_map_bits,
+                                    m_sensitivity_data_bits, m_total_asd_data_size, std::uint32_t(cram)};
+    for (std::size_t i = 0; i < std::size(values); ++i)
+        std::printf("%s%d bits\n", labels[i], int(values[i]));
+    // The quotient in single precision.
+    std::printf("%s%2.1f%%\n", labels[6], double(100.0f - float(m_total_asd_data_size) * 100.0f / float(cram)));
+}
+
 bool PGMIO_SENSITIVITY_DEFINITION::build_offset_maps(bool pcf)
 {
     PGMIO_SENSITIVITY_SCHEME& scheme = *m_sensitivity_scheme;
@@ -306,14 +326,7 @@ bool PGMIO_SENSITIVITY_DEFINITION_PCF::create_sensitivity_definition(std::vector
     const std::uint64_t total = 32 * (words32(m_header_bits) + words32(m_sensitivity_data_bits) +
                                       words32(m_frame_info_bits) + words32(m_offset_map_bits) + words32(tag_bits));
     m_total_asd_data_size = std::uint32_t(total);
-    const std::uint64_t cram = std::uint64_t(m_sensitivity_scheme->m_rows) * m_sensitivity_scheme->m_cols;
-    std::printf("   Header size:           %d bits\n", int(m_header_bits));
-    std::printf("   Frame info size:       %d bits\n", int(m_frame_info_bits));
-    std::printf("   Offset map size:       %d bits\n", int(m_offset_map_bits));
-    std::printf("   Sensitivity data size: %d bits\n", int(m_sensitivity_data_bits));
-    std::printf("   Total ASD data size:   %d bits\n", int(m_total_asd_data_size));
-    std::printf("   CRAM size:             %d bits\n", int(cram));
-    std::printf("   Compression            %2.1f%%\n", double(100.0f - float(total) * 100.0f / float(cram)));
+    print_sizes(false);
     return true;
 }
 
@@ -386,13 +399,6 @@ bool PGMIO_SENSITIVITY_DEFINITION_NPCF::create_sensitivity_definition(NPCF_DEVIC
     const std::uint64_t total =
         32 * (words32(m_offset_map_bits) + words32(m_frame_info_bits) + words32(m_sensitivity_data_bits) + 9);
     m_total_asd_data_size = std::uint32_t(total);
-    const std::uint64_t cram = std::uint64_t(m_sensitivity_scheme->m_rows) * m_sensitivity_scheme->m_cols;
-    std::printf("        header size:           %d bits\n", int(m_header_bits));
-    std::printf("        frame info size:       %d bits\n", int(m_frame_info_bits));
-    std::printf("        offset map size:       %d bits\n", int(m_offset_map_bits));
-    std::printf("        sensitivity data size: %d bits\n", int(m_sensitivity_data_bits));
-    std::printf("        total ASD data size:   %d bits\n", int(m_total_asd_data_size));
-    std::printf("        CRAM size:             %d bits\n", int(cram));
-    std::printf("        compression            %2.1f%%\n", double(100.0f - float(total) * 100.0f / float(cram)));
+    print_sizes(true);
     return true;
 }

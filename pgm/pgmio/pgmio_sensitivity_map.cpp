@@ -10,6 +10,7 @@
 #include "pgmio_image_sources.h"
 #include "pgmio_msg.h"
 #include "pgmio_options.h"
+#include "pgmio_pcf_data_server.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pdb_root.h"
 #include "pgmio_pr_mask.h"
@@ -197,13 +198,15 @@ const std::vector<std::unique_ptr<PGMIO_SENSITIVITY_RECT>>& PGMIO_SENSITIVITY_SC
     return m_translated_rects;
 }
 
-void PGMIO_SENSITIVITY_SCHEME::build_column_rects_list(PGMIO_SENSITIVITY_RECT_LISTS& lists)
+void PGMIO_SENSITIVITY_SCHEME::build_rects_list(PGMIO_SENSITIVITY_RECT_LISTS& lists, bool by_column)
 {
     create_translated_rects();
-    PGMIO_ASSERT(lists.size() == m_cols);
+    PGMIO_ASSERT(lists.size() == (by_column ? m_cols : m_rows));
     const auto add = [&](PGMIO_SENSITIVITY_RECT* rect) {
-        for (int col = rect->m_start_col; col <= rect->m_end_col; ++col)
-            lists.at(std::size_t(col)).push_back(rect);
+        const int first = by_column ? rect->m_start_col : rect->m_start_row;
+        const int last = by_column ? rect->m_end_col : rect->m_end_row;
+        for (int line = first; line <= last; ++line)
+            lists.at(std::size_t(line)).push_back(rect);
     };
     for (PGMIO_SENSITIVITY_RECT& rect : m_always_rects)
         add(&rect);
@@ -211,18 +214,14 @@ void PGMIO_SENSITIVITY_SCHEME::build_column_rects_list(PGMIO_SENSITIVITY_RECT_LI
         add(rect.get());
 }
 
+void PGMIO_SENSITIVITY_SCHEME::build_column_rects_list(PGMIO_SENSITIVITY_RECT_LISTS& lists)
+{
+    build_rects_list(lists, true);
+}
+
 void PGMIO_SENSITIVITY_SCHEME::build_row_rects_list(PGMIO_SENSITIVITY_RECT_LISTS& lists)
 {
-    create_translated_rects();
-    PGMIO_ASSERT(lists.size() == m_rows);
-    const auto add = [&](PGMIO_SENSITIVITY_RECT* rect) {
-        for (int row = rect->m_start_row; row <= rect->m_end_row; ++row)
-            lists.at(std::size_t(row)).push_back(rect);
-    };
-    for (PGMIO_SENSITIVITY_RECT& rect : m_always_rects)
-        add(&rect);
-    for (const auto& rect : m_translated_rects)
-        add(rect.get());
+    build_rects_list(lists, false);
 }
 
 unsigned PGMIO_SENSITIVITY_SCHEME::create_skip_columns_map()
@@ -265,7 +264,7 @@ bool PGMIO_SENSITIVITY_SCHEME::create_coverage_data(const ZUR_UROICE* device)
         set_coverage_rect(bitmap.data(), rect);
     for (const auto& rect : m_translated_rects)
         set_coverage_rect(bitmap.data(), *rect);
-    if (!pgmio_sensitivity_plain_name(device->get_pcf()))
+    if (!PGMIO_PCF_DATA_SERVER::is_plain_name(device->get_pcf()))
     {
         pgmio_post_file_io_error(device->get_pcf());
         return false;
@@ -434,7 +433,7 @@ T* load_sensitivity_definition(const ZUR_UROICE* device)
     PGMIO_ASSERT(device != nullptr);
     const std::string& pcf = device->get_pcf();
     const std::string path = gen_get_device_db_fullpath() + "/programmer/" + pcf;
-    if (!pgmio_sensitivity_plain_name(pcf))
+    if (!PGMIO_PCF_DATA_SERVER::is_plain_name(pcf))
     {
         post_invalid_definition(path);
         return nullptr;
@@ -611,13 +610,6 @@ bool PGMIO_SENSITIVITY_CHECK::definition_is_valid(const PGMIO_SENSITIVITY_DEFINI
     if (image > 0xFFFFFFFFu)
         return fail("image size");
     return true;
-}
-
-bool pgmio_sensitivity_plain_name(const std::string& name)
-{
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
 bool pgmio_sensitivity_write_img(const unsigned char* bitmap, std::uint64_t bits, const ZUR_UROICE* device,
