@@ -402,6 +402,9 @@ TEST(PgmioSensitivityArchive, BothSubclassesRoundTrip)
     EXPECT_EQ(PGMIO_SENSITIVITY_DEFINITION_PCF::load_definition(world.device(DEV_FAMILY_JEBROIIGZ, "../tinyp")),
               nullptr);
     EXPECT_EQ(count_named("EPGMIO_INVALID_FILE"), 1u);
+    // The two subclasses share a class id, yet an archive of one is no definition of the other.
+    EXPECT_EQ(PGMIO_SENSITIVITY_DEFINITION_PCF::load_definition(world.device(DEV_FAMILY_JEBROIIGZ, "tinyn")), nullptr);
+    EXPECT_EQ(count_named("EPGMIO_INVALID_FILE"), 2u);
 }
 
 TEST(PgmioSensitivityArchive, EveryTruncationIsRefused)
