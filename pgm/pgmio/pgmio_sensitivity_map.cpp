@@ -50,6 +50,13 @@ bool rect_inside(std::int64_t start_row, std::int64_t start_col, std::int64_t en
            std::uint64_t(end_row) < rows && std::uint64_t(end_col) < cols;
 }
 
+// The reflected CRC-32 of the first `bits` bits (polynomial 0xC8DF352F, initial value 0, no
+// final XOR).
+std::uint32_t sensitivity_id_of_bits(const unsigned char* bytes, std::uint64_t bits)
+{
+    return bits == 0 ? 0 : ASHERBYL::lsb_calculate_crc32(bytes, 0, bits, 0, 0xC8DF352Fu, false, true);
+}
+
 bool rect_inside(const PGMIO_SENSITIVITY_RECT& r, std::uint64_t rows, std::uint64_t cols)
 {
     return rect_inside(r.m_start_row, r.m_start_col, r.m_end_row, r.m_end_col, rows, cols);
@@ -397,8 +404,7 @@ bool PGMIO_SENSITIVITY_DEFINITION::create_asd_data(PGMIO_SENSITIVITY_MAP_DATA* d
 bool PGMIO_SENSITIVITY_DEFINITION::create_asd_data(PGMIO_SENSITIVITY_MAP_DATA* data, const PGMIO_BITFIELD* image)
 {
     PGMIO_ASSERT(image != nullptr);
-    return create_asd_data(data, pgmio_compute_sensitivity_id(reinterpret_cast<const char*>(image->get_base_address()),
-                                                               int(image->get_bit_size())));
+    return create_asd_data(data, sensitivity_id_of_bits(image->get_base_address(), image->get_bit_size()));
 }
 
 PGMIO_SENSITIVITY_DEFINITION_PCF::PGMIO_SENSITIVITY_DEFINITION_PCF(PGMIO_SENSITIVITY_SCHEME* scheme)
@@ -665,10 +671,7 @@ void PGMIO_SENSITIVITY_MAP::set_device_name(const std::string& name)
 
 std::uint32_t pgmio_compute_sensitivity_id(const char* bytes, int length)
 {
-    if (length <= 0)
-        return 0;
-    return ASHERBYL::lsb_calculate_crc32(reinterpret_cast<const unsigned char*>(bytes), 0, std::uint64_t(length), 0,
-                                         0xC8DF352Fu, false, true);
+    return sensitivity_id_of_bits(reinterpret_cast<const unsigned char*>(bytes), length <= 0 ? 0 : unsigned(length));
 }
 
 bool pgmio_write_smh_hex(const FIO_PATH& path, PGMIO_SENSITIVITY_MAP_DATA* data)
