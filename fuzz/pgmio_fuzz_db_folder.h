@@ -9,6 +9,8 @@
 #include "gen.h"
 #include "msg_test.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -33,4 +35,15 @@ inline const std::string& pgmio_fuzz_db_folder(const char* prefix)
         return path;
     }();
     return *dir;
+}
+
+// Writes `size` bytes as the whole file at `path`; aborts when it cannot.
+inline void pgmio_fuzz_write_file(const std::string& path, const std::uint8_t* data, std::size_t size)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        std::abort();
+    if (size > 0 && std::fwrite(data, 1, size, f) != size)
+        std::abort();
+    std::fclose(f);
 }

@@ -142,3 +142,9 @@ suite_fuzz(pgmio_f2p_form
 suite_fuzz(pgmio_cdf_read
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_cdf_read_fuzz.cpp
   LINK vessick_objects)
+
+# vessick: the SEU sensitivity definition loaders over a ".seu" archive, and the map of a small
+# design built on what they load.
+suite_fuzz(pgmio_sensitivity_archive
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_sensitivity_archive_fuzz.cpp
+  LINK vessick_objects)

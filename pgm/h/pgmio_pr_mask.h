@@ -158,6 +158,9 @@ public:
 
     // Deletes every mask and empties the list.
     void clear();
+
+    // Null for null bytes, else a new one-mask data (region id 1) over a copy of them.
+    static PGMIO_ASD_DATA* create_instance_if_needed(std::vector<unsigned char>* bytes);
 };
 
 // The strict-preservation region masks of a design, owned.

@@ -10,7 +10,6 @@
 #include "pgmio_bitfield.h"
 #include "pgmio_ccf_internal.h"
 #include "pgmio_ccf_precheck_internal.h"
-#include "pgmio_ccf_services.h"
 #include "pgmio_chain_services.h"
 #include "pgmio_dev_info_manager.h"
 #include "pgmio_flash_mapping.h"
@@ -21,19 +20,17 @@
 #include "pgmio_options.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pofio.h"
+#include "pgmio_sensitivity_data.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 #include "zur_uroice_index.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <memory>
 
 namespace
 {
-std::atomic<PGMIO_CCF_SERVICES*> g_services{nullptr};
-
 const PGMIO_PCF_FILE_INFO* first_record(const ZUR_UROICE* device) { return pgmio_ccf_first_record(device); }
 void prompt(MSG_O* msg) { pgmio_ccf_prompt(msg); }
 void post(MSG_POST* msg) { pgmio_ccf_post(msg); }
@@ -69,20 +66,6 @@ private:
     bool m_short = false;
 };
 } // namespace
-
-PGMIO_CCF_SERVICES* pgmio_register_ccf_services(PGMIO_CCF_SERVICES* services)
-{
-    return g_services.exchange(services);
-}
-
-void pgmio_ccf_create_asd_data(PGMIO_SENSITIVITY_MAP* map, const PGMIO_BITFIELD* image,
-                               std::vector<unsigned char>& data)
-{
-    PGMIO_CCF_SERVICES* services = g_services.load();
-    if (services == nullptr)
-        PGMIO_INTERNAL_ERROR("not available: PGMIO_SENSITIVITY_DEFINITION::create_asd_data");
-    services->create_asd_data(map, image, data);
-}
 
 // ---- Page addressing
 
@@ -545,14 +528,26 @@ bool PGMIO_CCF::write_smh()
         return false;
     }
     PGM_CHAIN_ELEMENT* element = chain.front();
-    if (element->get_sensitivity_map() == nullptr)
+    PGMIO_SENSITIVITY_MAP* map = element->get_sensitivity_map();
+    // A map without a device definition or without masks carries nothing to write.
+    if (map == nullptr || map->get_definition() == nullptr || map->get_data() == nullptr ||
+        element->get_bitfield() == nullptr)
     {
         post(msg_EPGMIO_SOF_NO_ADV_SEU_DETECTION());
         return false;
     }
-    std::vector<unsigned char> data;
-    pgmio_ccf_create_asd_data(element->get_sensitivity_map(), element->get_bitfield(), data);
+    PGMIO_SENSITIVITY_MAP_DATA* data = map->get_data();
+    // A map that could not be built (its messages are posted) gives no file.
+    if (!map->get_definition()->create_asd_data(data, element->get_bitfield()))
+        return false;
+    // The HEX writer counts bits in 32 bits.
+    if (data->get_num_bytes() > 0x1FFFFFFFu)
+    {
+        post(msg_EPGMIO_FILE_IO_ERROR(m_output_file.fullpath()));
+        return false;
+    }
     PGMIO_FILE_OPTIONS options;
     options.set_hex_address_count_up(true);
-    return pgmio_write_hex_file(m_output_file, data.data(), unsigned(8 * data.size()), &options, false, true, false);
+    return pgmio_write_hex_file(m_output_file, data->get_bytes(), 8 * data->get_num_bytes(), &options, false, true,
+                                false);
 }

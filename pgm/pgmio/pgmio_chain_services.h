@@ -14,6 +14,7 @@
 #include "fio.h"
 #include "pgmio_f2p.h"
 #include "pgmio_pcf_enums.h"
+#include "pgmio_sensitivity_map.h"
 
 #include <cstdint>
 #include <string>
@@ -27,14 +28,6 @@ class PGMIO_PR_MASK;
 class PGMIO_REGION_MASK;
 class ZUR_UROICE;
 enum NPCF_OB_DATA_TYPE : unsigned;
-
-// An SEU sensitivity map read from a programming file; the element or the file factory owns
-// and deletes it.
-class PGMIO_SENSITIVITY_MAP
-{
-public:
-    virtual ~PGMIO_SENSITIVITY_MAP() = default;
-};
 
 // The frame generator's bit access that an element may own.
 class PGMIO_FBGEN_BIT_ACCESS

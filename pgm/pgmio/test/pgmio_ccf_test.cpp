@@ -6,7 +6,8 @@
 #include "pgm_chain_element.h"
 #include "pgm_chain_element_doubles.h"
 #include "pgmio_bitfield.h"
-#include "pgmio_ccf_services.h"
+#include "pgmio_sensitivity_data.h"
+#include "pgmio_sensitivity_map.h"
 #include "pgmio_flash_mapping.h"
 #include "pgmio_logical_addr_data.h"
 #include "pgmio_options.h"
@@ -819,18 +820,34 @@ TEST(PgmioCcf, PageBlocksHoldNoMoreThanTheImage)
 
 namespace
 {
-class CCF_TEST_SERVICES final : public PGMIO_CCF_SERVICES
+// A map of one region over a one-bit CRAM whose only frame carries no rectangle.
+class CCF_TEST_SEU_MAP final : public PGMIO_SENSITIVITY_MAP
 {
 public:
-    CCF_TEST_SERVICES() : m_replaced(pgmio_register_ccf_services(this)) {}
-    ~CCF_TEST_SERVICES() override { pgmio_register_ccf_services(m_replaced); }
-    void create_asd_data(PGMIO_SENSITIVITY_MAP*, const PGMIO_BITFIELD*, std::vector<unsigned char>& data) override
+    explicit CCF_TEST_SEU_MAP(const ZUR_UROICE* device)
+        : PGMIO_SENSITIVITY_MAP(device, definition(device), pgmio_create_pcf_sensitivity_map_data({0x01}))
     {
-        data = {1, 2, 3};
     }
 
 private:
-    PGMIO_CCF_SERVICES* m_replaced;
+    static PGMIO_SENSITIVITY_DEFINITION* definition(const ZUR_UROICE* device)
+    {
+        auto* scheme = new PGMIO_SENSITIVITY_SCHEME();
+        scheme->m_rows = 1;
+        scheme->m_cols = 1;
+        auto* def = new PGMIO_SENSITIVITY_DEFINITION_PCF(scheme);
+        def->m_frames = 1;
+        def->m_frame_bits = 1;
+        def->m_bdata_to_boffset = {0};
+        def->m_badd_to_asd_frame = {0};
+        def->m_badd_to_offset_map = {0};
+        def->m_badd_to_data_offset = {0};
+        def->m_offset_map = {{0}};
+        def->m_offset_map_entries = {1};
+        def->m_sensitivity_data_bytes = 1;
+        def->set_device(device);
+        return def;
+    }
 };
 } // namespace
 
@@ -847,16 +864,20 @@ TEST(PgmioCcf, WritersGoThroughTheirProviders)
     ccf->add_chain_element(e, CUR, 0, 0);
     EXPECT_FALSE(ccf->write_smh());
     EXPECT_EQ(chain_test_count("EPGMIO_SOF_NO_ADV_SEU_DETECTION"), 1u);
+    // A map without a device definition carries no data to write.
     e->set_sensitivity_map(new CHAIN_TEST_SENSITIVITY_MAP());
-    EXPECT_FATAL_INTERNAL_ERROR(ccf->write_smh(), "not available: PGMIO_SENSITIVITY_DEFINITION::create_asd_data",
-                                "PGMIO");
-    CCF_TEST_SERVICES services;
+    EXPECT_FALSE(ccf->write_smh());
+    EXPECT_EQ(chain_test_count("EPGMIO_SOF_NO_ADV_SEU_DETECTION"), 2u);
+    delete e->get_sensitivity_map();
+    e->set_sensitivity_map(new CCF_TEST_SEU_MAP(fpga));
     EXPECT_TRUE(ccf->write_smh());
-    // The map's three bytes at ascending addresses from 0.
-    EXPECT_EQ(test_read_file<std::string>(smh), ":020000040000FA\n:03000000010203F7\n:00000001FF\n");
+    // A 0x12 image of 32 + 4 + 4 + 4 + 4 bytes at ascending addresses: magic, then the header's
+    // positions.
+    EXPECT_EQ(test_read_file<std::string>(smh).substr(0, 57),
+              ":020000040000FA\n:3000000041534412200000002400000028000000");
     auto unwritable = setup(nullptr, 1, "", folder.file("missing/design.hexout"));
     unwritable->add_chain_element(element(fpga), CUR, 0, 0);
-    unwritable->get_device_chain(0, 0).front()->set_sensitivity_map(new CHAIN_TEST_SENSITIVITY_MAP());
+    unwritable->get_device_chain(0, 0).front()->set_sensitivity_map(new CCF_TEST_SEU_MAP(fpga));
     EXPECT_FALSE(unwritable->write_smh());
 
     PGMIO_BITFIELD image("t", 64);
