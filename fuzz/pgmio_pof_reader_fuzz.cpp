@@ -10,6 +10,7 @@
 #include "pgmio_pofio.h"
 #include "pgmio_pofio_services.h"
 #include "pgmio_pr_mask.h"
+#include "pgmio_sensitivity_map.h"
 #include "fio.h"
 
 #include <zlib.h>
@@ -29,7 +30,7 @@ public:
     std::vector<unsigned char>* get_block_data(PGMIO_SENSITIVITY_MAP*, unsigned) override { return nullptr; }
     PGMIO_SENSITIVITY_MAP* create_map(const std::vector<unsigned char>&, const std::string&) override
     {
-        return new PGMIO_SENSITIVITY_MAP();
+        return new PGMIO_SENSITIVITY_MAP(static_cast<PGMIO_ASD_DATA*>(nullptr));
     }
 };
 

@@ -11,6 +11,7 @@
 #include "pgmio_pof_test_world.h"
 #include "pgmio_pofio_services.h"
 #include "pgmio_pr_mask.h"
+#include "pgmio_sensitivity_map.h"
 #include "pgmio_ptags.h"
 #include "test_folder.h"
 
@@ -754,7 +755,7 @@ public:
     PGMIO_SENSITIVITY_MAP* create_map(const std::vector<unsigned char>& bytes, const std::string& name) override
     {
         made.emplace_back(bytes, name);
-        return new PGMIO_SENSITIVITY_MAP();
+        return new PGMIO_SENSITIVITY_MAP(static_cast<PGMIO_ASD_DATA*>(nullptr));
     }
     std::vector<unsigned> blocks;
     std::vector<std::pair<std::vector<unsigned char>, std::string>> made;
@@ -774,7 +775,7 @@ TEST(PgmioPofFile, SensitivityMapTravelsAsItsFirstBlock)
     const ZUR_UROICE* device = world.add(d);
     const auto image = sample_image();
     PGMIO_POFIO pofio(device, "sof");
-    PGMIO_SENSITIVITY_MAP map;
+    PGMIO_SENSITIVITY_MAP map(static_cast<PGMIO_ASD_DATA*>(nullptr));
     EXPECT_FATAL_INTERNAL_ERROR(pofio.write_pof_file(FIO_PATH(folder.file("s.sof")), image.get(), "ZQ10", &map,
                                                      nullptr, nullptr, nullptr, 0, false, false, 0),
                                 "not available: PGMIO_SENSITIVITY_MAP_DATA::get_block_data", "PGMIO");
