@@ -258,13 +258,12 @@ bool PGMIO_POFIO::write_pof_file(const FIO_PATH& path, const PGMIO_BITFIELD* bit
         case PGMIO_PTAG_ASC_MODE_INFO: return asc_info_suppressed(device);
         case PGMIO_PTAG_DEBUG_FILES: return bitfield->get_debug_files_size() == 0;
         case PGMIO_PTAG_ICB_INFO: return bitfield->get_icb_data_bit_size() == 0;
-        case PGMIO_PTAG_PR_MASK: return false;
         default:
             if (!pgmio_is_pr_mask_tag(tag))
                 return false;
             if (pr_mask == nullptr)
                 PGMIO_INTERNAL_ERROR("pr_mask != NULL");
-            return pr_buffer(*pr_mask, tag) == nullptr;
+            return tag != PGMIO_PTAG_PR_MASK && pr_buffer(*pr_mask, tag) == nullptr;
         }
     };
 

@@ -647,6 +647,11 @@ TEST(PgmioMeabRamColumns, MirroredSofReadAndRewrittenIsByteIdentical)
     ASSERT_TRUE(write(device, "sof", folder.file("m2.sof"), *back));
     EXPECT_EQ(pof_test_packets(read_all(folder.file("m2.sof")))[3].payload,
               pof_test_packets(first)[3].payload);  // CRAM_DATA in file order
+    // Once the image has come from a file (same creator), the whole rewritten file is the same.
+    const auto again = read(device, "sof", folder.file("m2.sof"));
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(write(device, "sof", folder.file("m3.sof"), *again));
+    EXPECT_EQ(read_all(folder.file("m3.sof")), read_all(folder.file("m2.sof")));
 
     // Segments that do not fit an image of the device's size make the file corrupt.
     POF_TEST_DEVICE bad = sof_device("M17", 17);
@@ -791,4 +796,100 @@ TEST(PgmioPofFile, SensitivityMapTravelsAsItsFirstBlock)
     ASSERT_EQ(source.made.size(), 1u);
     EXPECT_EQ(source.made[0].first, (std::vector<unsigned char>{9, 8, 7}));
     EXPECT_EQ(source.made[0].second, "ZQ10");
+}
+
+TEST(PgmioPofReader, UserFlashFollowsTheDeviceFlag)
+{
+    TEST_FOLDER folder;
+    const std::string unvm_data = "\x11\x22\x33";
+    const POF_TEST_PACKET name = pof_text(2, "U20");
+    const POF_TEST_PACKET data = pof_block(17, 256, std::string(32, '\0'));
+    const POF_TEST_PACKET user = {19, pof_block(19, 8, "", 8).payload + "\x80"};
+    const POF_TEST_PACKET unvm = pof_block(24, 24, unvm_data);
+    const POF_TEST_PACKET flash = pof_block(28, 16, "ab");
+    const struct
+    {
+        const char* name;
+        bool in_main;
+        std::vector<POF_TEST_PACKET> packets;
+        bool reads;
+    } rows[] = {
+        {"user flash makes the flash image", false, {name, data, user, unvm}, true},
+        {"user flash in the main image", true, {name, data, user, unvm}, true},
+        {"flash image already there", false, {name, data, user, flash, unvm}, false},
+        {"flash image against the flag", true, {name, data, user, flash, unvm}, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        POF_TEST_WORLD world;
+        POF_TEST_DEVICE d = sof_device("U20");
+        d.option_bits = 0;
+        d.tags["sof"] = {2, 17, 19, 24, 8};
+        d.info.no_flash_option_for_unvm = row.in_main;
+        const ZUR_UROICE* device = world.add(d);
+        const std::string path = folder.file("u.sof");
+        ASSERT_TRUE(test_write_file(path, pof_test_file("SOF", 0, row.packets)));
+        MSG_TEST_CAPTURE capture;
+        const auto image = read(device, "sof", path);
+        EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 0u);
+        ASSERT_EQ(image != nullptr, row.reads);
+        EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, EPGMIO_CRC_ERROR_ID), row.reads ? 0u : 1u);
+        if (!row.reads)
+            continue;
+        EXPECT_EQ(image->get_unvm_bit_size(), 24u);
+        ASSERT_NE(image->get_unvm_base_address(), nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(image->get_unvm_base_address()), 3), unvm_data);
+        EXPECT_EQ(image->get_sec_bitfield() != nullptr, !row.in_main);
+        if (image->get_sec_bitfield() != nullptr)
+        {
+            EXPECT_EQ(image->get_sec_bitfield()->get_device_name(), "U20");
+        }
+    }
+}
+
+TEST(PgmioPofReader, OldCompilerAdvisory)
+{
+    TEST_FOLDER folder;
+    POF_TEST_WORLD world;
+    POF_TEST_DEVICE d = sof_device("Q55", 55);
+    d.option_bits = 0;
+    d.tags["sof"] = {1, 2, 17, 19, 8};
+    const ZUR_UROICE* device = world.add(d);
+    const std::string path = folder.file("o.sof");
+    const struct
+    {
+        const char* creator;
+        bool warns;
+    } rows[] = {
+        {"Torvane Ostra Compiler Version 7.2 Build 204 06/30/2007", true},
+        {"Torvane Ostra Compiler Version 6.9 Build 999 01/02/2006", true},
+        {"Torvane Ostra Compiler Version 7.2 Build 205 06/30/2007", false},
+        // 256 << 24 is 0 in 32 bits: the version is taken in 64.
+        {"Torvane Ostra Compiler Version 256.0 Build 0 01/01/2020", false},
+        {"Torvane Ostra Compiler Version 7.2 Build 204", false},
+        {"another tool 1.0", false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.creator);
+        ASSERT_TRUE(test_write_file(
+            path, pof_test_file("SOF", 0,
+                                {pof_text(1, row.creator), pof_text(2, "Q55"),
+                                 pof_block(17, 256, std::string(32, '\0')),
+                                 {19, pof_block(19, 8, "", 8).payload + "\x80"}})));
+        MSG_TEST_CAPTURE capture;
+        EXPECT_NE(read(device, "sof", path), nullptr);
+        EXPECT_EQ(msg_test_count(MSG_TEST_WARNING, 210107), row.warns ? 1u : 0u);
+    }
+}
+
+TEST(PgmioPofWriter, MissingPrMaskIsACallerError)
+{
+    TEST_FOLDER folder;
+    POF_TEST_WORLD world;
+    const ZUR_UROICE* device = world.add(sof_device());
+    const auto image = sample_image();
+    // A PMSF lists PR_MASK: without a mask set the writer must stop, not read through null.
+    EXPECT_FATAL_INTERNAL_ERROR(write(device, "pmsf", folder.file("n.pmsf"), *image), "pr_mask != NULL", "PGMIO");
 }
