@@ -3,39 +3,33 @@
 
 #include "cfg.h"
 #include "fio.h"
+#include "gen.h"
 #include "pgmio_chain_services.h"
 #include "pgmio_crc_file.h"
 #include "pgmio_msg.h"
+#include "pgmio_post_message.h"
+#include "pgmio_ptags.h"
 #include "suite_file_replace.h"
 #include "vessick_internal_error.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 
 namespace
 {
-constexpr std::uint16_t TAG_DEVICE_NAME = 2;
-constexpr std::uint16_t TAG_TERMINATOR = 8;
-constexpr std::uint16_t TAG_HPS_IOCSR_INFO = 39;
+constexpr std::uint16_t TAG_DEVICE_NAME = PGMIO_PTAG_DEVICE_NAME;
+constexpr std::uint16_t TAG_TERMINATOR = PGMIO_PTAG_TERMINATOR;
+constexpr std::uint16_t TAG_HPS_IOCSR_INFO = PGMIO_PTAG_HPS_IOCSR_INFO;
+// Segment packets have a tag of their own in these files.
 constexpr std::uint16_t TAG_SEGMENT = 40;
 constexpr std::uint64_t MIN_FILE_SIZE = 19;
 constexpr unsigned MAX_SEGMENTS = 255;
 
-template <typename MESSAGE>
-void post(MESSAGE* message)
-{
-    std::unique_ptr<MESSAGE> owned(message);
-    if (owned)
-        owned->post();
-}
-
 std::string lower(std::string text)
 {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    gen_tolower(text);
     return text;
 }
 
@@ -209,8 +203,8 @@ bool pgmio_write_hps_iocsr_file(const FIO_PATH& path, const std::string& device_
     HIOF_BYTES out;
     char kind[6] = {};
     std::string upper = hiof_extension().substr(1);
-    for (std::size_t i = 0; i < upper.size() && i < sizeof kind; ++i)
-        kind[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper[i])));
+    gen_toupper(upper);
+    upper.copy(kind, sizeof kind);
     out.put(kind, sizeof kind);
     out.u32(1);
     out.u16(TAG_DEVICE_NAME);
@@ -247,7 +241,7 @@ bool pgmio_write_hps_iocsr_file(const FIO_PATH& path, const std::string& device_
     out.crc();
     if (!suite_replace_file(path.fullpath(), out.bytes().data(), out.bytes().size()))
     {
-        post(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
         return false;
     }
     return true;
@@ -261,7 +255,7 @@ bool pgmio_read_hps_iocsr_file(const FIO_PATH& path, std::vector<HPS_IOCSR_INFO*
     FIO_STAT status;
     if (!FIO_FILE_SYSTEM::status(full, &status) || !status.is_regular || status.size < MIN_FILE_SIZE)
     {
-        post(msg_EPGMIO_FILE_IO_ERROR(full));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(full));
         return false;
     }
     const std::uint64_t size = status.size;
@@ -274,7 +268,7 @@ bool pgmio_read_hps_iocsr_file(const FIO_PATH& path, std::vector<HPS_IOCSR_INFO*
     in >> flags;
     if (!stream.good() || !in.good() || lower("." + kind) != hiof_extension() || (flags & 1) == 0)
     {
-        post(msg_EPGMIO_FILE_IO_ERROR(full));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(full));
         return false;
     }
     if (!print && (segments == nullptr || *segments == nullptr))
@@ -348,7 +342,7 @@ bool pgmio_read_hps_iocsr_file(const FIO_PATH& path, std::vector<HPS_IOCSR_INFO*
     }
     if (!valid)
     {
-        post(msg_EPGMIO_CRC_ERROR(full));
+        pgmio_post_message(msg_EPGMIO_CRC_ERROR(full));
         return false;
     }
     if (print)

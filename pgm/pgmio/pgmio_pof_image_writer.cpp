@@ -6,9 +6,9 @@
 #include "gen.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_chain_services.h"
+#include "pgmio_ptags.h"
 #include "vessick_internal_error.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -17,12 +17,10 @@ namespace
 {
 constexpr std::uint32_t MAX_PACKETS = 128;
 constexpr std::uint16_t MAX_TAG = 59;
-constexpr std::uint16_t TAG_TERMINATOR = 8;
 
 std::string lower(std::string text)
 {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    gen_tolower(text);
     return text;
 }
 
@@ -53,7 +51,7 @@ std::uint64_t framed_size(const char* image, std::size_t size)
         if (at > size)
             return 0;
     }
-    if (at + 6 > size || le(image + at, 2) != TAG_TERMINATOR || le(image + at + 2, 4) != 2 || at + 8 > size)
+    if (at + 6 > size || le(image + at, 2) != PGMIO_PTAG_TERMINATOR || le(image + at + 2, 4) != 2 || at + 8 > size)
         return 0;
     return at + 8;
 }
