@@ -1,4 +1,5 @@
-// gristowe: one-shot zlib compression of memory buffers (zlib stream format).
+// gristowe: one-shot zlib compression of memory buffers (zlib stream format) and stream
+// unpacking with an output limit.
 #ifndef GRISTOWE_H
 #define GRISTOWE_H
 
