@@ -437,8 +437,10 @@ bool PGMIO_ASSEMBLER_SCRIBE::read_pof(const FIO_PATH& path, PGMIO_BITFIELD** ima
     if (!PGMIO_DEVICE_FILE_READER::read_file(path, &filetime, image, &device, FIO_PATH(), &device_name, false, map,
                                              false, pr_mask, false, region_mask, nullptr))
         return false;
-    // The reader hands the image over mirrored in memory; the assembler's tools want it as the
-    // file holds it (a merge writes it back).
-    pgmio_swap_meab_ram_columns(device, *image);
+    // The POF-family reader hands a CRAM image over mirrored in memory; the assembler's tools
+    // want it as the file holds it (a merge writes it back).  Images it did not mirror (no CRAM,
+    // another size, a family without MEAB RAM columns) stay as they are.
+    if (*image != nullptr && (*image)->get_tainted_flag())
+        pgmio_swap_meab_ram_columns(device, *image);
     return true;
 }

@@ -486,6 +486,20 @@ TEST(PgmioDeviceFileReader, ReadPofGivesTheImageInFileOrder)
     EXPECT_FALSE(read->get_tainted_flag());
     EXPECT_EQ(image_bytes(*read), image_bytes(*image));
 
+    // A new-format SRAM object file of such a family carries no CRAM: nothing to mirror back.
+    POF_TEST_DEVICE ba = d;
+    ba.name = "M15B";
+    ba.info.support_ba_flow = true;
+    world.add(ba);
+    GRIMSEYL_TEST_SOF sof;
+    sof.device_name = "M15B";
+    ASSERT_TRUE(grimseyl_test_write_file(world.file("b.sof"), sof));
+    PGMIO_BITFIELD* empty = nullptr;
+    ASSERT_TRUE(PGMIO_ASSEMBLER_SCRIBE::read_pof(FIO_PATH(world.file("b.sof")), &empty, nullptr, nullptr, nullptr, name));
+    const std::unique_ptr<PGMIO_BITFIELD> owned_empty(empty);
+    EXPECT_EQ(empty->get_byte_size(), 0u);
+    EXPECT_FALSE(empty->get_tainted_flag());
+
     EXPECT_FALSE(PGMIO_ASSEMBLER_SCRIBE::read_pof(FIO_PATH(world.file("gone.sof")), &read, nullptr, nullptr, nullptr,
                                                   name));
     EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, MISSING_FILE), 1u);
