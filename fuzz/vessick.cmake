@@ -148,3 +148,16 @@ suite_fuzz(pgmio_cdf_read
 suite_fuzz(pgmio_sensitivity_archive
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_sensitivity_archive_fuzz.cpp
   LINK vessick_objects)
+
+# vessick: the device file reader on raw, compressed byte-code and POF-family bytes; the HPS I/O
+# segment file reader in fill and print modes; the in-memory POF image writer.
+suite_fuzz(pgmio_device_file_reader
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_device_file_reader_fuzz.cpp
+  LINK vessick_objects
+  INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)
+suite_fuzz(pgmio_hps_iocsr_file
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_hps_iocsr_file_fuzz.cpp
+  LINK vessick_objects)
+suite_fuzz(pgmio_pof_image_writer
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_pof_image_writer_fuzz.cpp
+  LINK vessick garrowy fennock)

@@ -1,6 +1,8 @@
 // Forwarders of the chain element's services to the registered providers.
 #include "pgmio_chain_services.h"
 
+#include "pgmio_device_file_reader.h"
+#include "pgmio_hps_iocsr_file.h"
 #include "vessick_internal_error.h"
 
 namespace
@@ -43,7 +45,8 @@ bool PGMIO_DEVICE_FILE_READER::read_file(const FIO_PATH& path, std::int64_t* fil
                                          PGMIO_REGION_MASK** region_mask, FIO_PATH* found_at)
 {
     if (g_reader == nullptr)
-        PGMIO_INTERNAL_ERROR("not available: PGMIO_DEVICE_FILE_READER::read_file");
+        return pgmio_read_device_file(path, filetime, image, device, search_path, device_name, reader_flag, map,
+                                      third_flag, pr_mask, short_missing_message, region_mask, found_at);
     return g_reader->read_file(path, filetime, image, device, search_path, device_name, reader_flag, map, third_flag,
                                pr_mask, short_missing_message, region_mask, found_at);
 }
@@ -52,7 +55,7 @@ bool PGMIO_HPS_IOCSR_WRITER::write_file(const FIO_PATH& path, std::string device
                                         const std::vector<HPS_IOCSR_INFO*>& segments, std::uint32_t settings)
 {
     if (g_hps_iocsr == nullptr)
-        PGMIO_INTERNAL_ERROR("not available: PGMIO_HPS_IOCSR_WRITER::write_file");
+        return pgmio_write_hps_iocsr_file(path, device_name, segments, settings);
     return g_hps_iocsr->write_file(path, std::move(device_name), segments, settings);
 }
 
@@ -60,6 +63,6 @@ bool PGMIO_HPS_IOCSR_WRITER::read_file(FIO_PATH path, std::vector<HPS_IOCSR_INFO
                                        std::string* device_name, std::uint32_t* settings)
 {
     if (g_hps_iocsr == nullptr)
-        PGMIO_INTERNAL_ERROR("not available: PGMIO_HPS_IOCSR_WRITER::read_file");
+        return pgmio_read_hps_iocsr_file(path, segments, device_name, settings);
     return g_hps_iocsr->read_file(std::move(path), segments, device_name, settings);
 }

@@ -1,9 +1,9 @@
 // What the chain element asks of the programming-file front end and the bitstream generator, as interfaces that those subsystems register: the file reader
 // (PGMIO_DEVICE_FILE_READER::read_file), a stand-in for the bitstream converter's frame
 // builders (PGMIO_F2P_ENGINE: frames and option fields of an element's device) and the HPS I/O
-// segment file (PGMIO_HPS_IOCSR_WRITER).  Without a
-// registered provider each operation is the fatal internal error "not available:
-// <CLASS>::<member>".  While a PGMIO_F2P_ENGINE is registered,
+// segment file (PGMIO_HPS_IOCSR_WRITER).  Without a registered provider the file reader and
+// the segment file are the library's own (pgmio_device_file_reader.h, pgmio_hps_iocsr_file.h)
+// and the frame builders the converter's.  While a PGMIO_F2P_ENGINE is registered,
 // every PGMIO_F2P built takes it for its frame builders and option fields and reads no
 // geometry of its own.  Internal to the library; not exported.  Tests register doubles from the
 // test folder.

@@ -1,4 +1,5 @@
-// gristowe: one-shot zlib compression of memory buffers (zlib stream format).
+// gristowe: one-shot zlib compression of memory buffers (zlib stream format) and stream
+// unpacking with an output limit.
 #ifndef GRISTOWE_H
 #define GRISTOWE_H
 
@@ -12,6 +13,7 @@ enum : int
     ZLIB_DATA_ERROR = -3,  // the input is not a complete, valid zlib stream
     ZLIB_MEM_ERROR = -4,
     ZLIB_PARAM_ERROR = -2, // a null pointer or a size beyond what zlib takes
+    ZLIB_SINK_ERROR = -1,  // the receiver of zlib_uncompress_stream refused a piece
 };
 
 // Compresses `source_size` bytes of `source` into `dest`, whose room is *dest_size bytes.
@@ -25,5 +27,16 @@ GRISTOWE_EXPORT int zlib_compress(void* dest, unsigned long* dest_size, const vo
 // incomplete stream, or bytes after its end, is ZLIB_DATA_ERROR. On failure *dest_size is 0.
 GRISTOWE_EXPORT int zlib_uncompress(void* dest, unsigned long* dest_size, const void* source,
                                     unsigned long source_size);
+
+// Uncompresses the zlib stream of `source_size` bytes at `source` piece by piece: each piece
+// of output goes to `sink` (with `context`), which answers false to stop.  At most `limit`
+// bytes come out; no buffer of the output's size is made.  ZLIB_OK with *out_size (when given)
+// the total length; ZLIB_BUF_ERROR when the output would pass `limit`; ZLIB_DATA_ERROR as for
+// zlib_uncompress; ZLIB_SINK_ERROR when the sink refused.  Pieces handed out before a failure
+// stay the sink's.
+GRISTOWE_EXPORT int zlib_uncompress_stream(const void* source, unsigned long long source_size,
+                                           unsigned long long limit,
+                                           bool (*sink)(void* context, const void* data, unsigned long size),
+                                           void* context, unsigned long long* out_size);
 
 #endif  // GRISTOWE_H

@@ -87,3 +87,53 @@ TEST(Gristowe, CompressReportsTooSmallRoom)
 }
 
 }  // namespace
+
+namespace {
+
+bool append(void* context, const void* data, unsigned long size)
+{
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), size);
+    return true;
+}
+
+bool refuse(void*, const void*, unsigned long)
+{
+    return false;
+}
+
+}  // namespace
+
+TEST(Gristowe, StreamUncompressKeepsToItsLimitAndRefusesDamage)
+{
+    const std::string data = sample(300000);  // several output pieces
+    const std::vector<unsigned char> packed = compressed(data);
+    struct ROW {
+        const char* name;
+        std::vector<unsigned char> input;
+        unsigned long long limit;
+        int result;
+    } rows[] = {
+        {"whole", packed, data.size(), ZLIB_OK},
+        {"one byte over the limit", packed, data.size() - 1, ZLIB_BUF_ERROR},
+        {"truncated", std::vector<unsigned char>(packed.begin(), packed.end() - 3), data.size(), ZLIB_DATA_ERROR},
+        {"trailing byte", [&] { auto v = packed; v.push_back(0); return v; }(), data.size(), ZLIB_DATA_ERROR},
+        {"not zlib", std::vector<unsigned char>(40, 0x55), data.size(), ZLIB_DATA_ERROR},
+        {"empty", {}, data.size(), ZLIB_DATA_ERROR},
+    };
+    for (const ROW& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string out;
+        unsigned long long size = 99;
+        EXPECT_EQ(zlib_uncompress_stream(row.input.data(), row.input.size(), row.limit, append, &out, &size),
+                  row.result);
+        if (row.result == ZLIB_OK) {
+            EXPECT_EQ(size, data.size());
+            EXPECT_EQ(out, data);
+        } else {
+            EXPECT_EQ(size, 0u);
+            EXPECT_LE(out.size(), row.limit);
+        }
+    }
+    EXPECT_EQ(zlib_uncompress_stream(packed.data(), packed.size(), data.size(), refuse, nullptr, nullptr),
+              ZLIB_SINK_ERROR);
+}
