@@ -13,6 +13,7 @@
 
 #include "fio.h"
 #include "pgmio_f2p.h"
+#include "pgmio_fbgen_proxy_export.h"
 #include "pgmio_pcf_enums.h"
 
 #include <cstdint>
@@ -36,12 +37,6 @@ public:
     virtual ~PGMIO_SENSITIVITY_MAP() = default;
 };
 
-// The frame generator's bit access that an element may own.
-class PGMIO_FBGEN_BIT_ACCESS
-{
-public:
-    virtual ~PGMIO_FBGEN_BIT_ACCESS() = default;
-};
 
 // ---- Programming-file reader
 class PGMIO_FILE_READER_SOURCE
