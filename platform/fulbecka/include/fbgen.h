@@ -10,13 +10,14 @@
 //   - Blocks are found by name (get_block) in every generator; a generator initialised for
 //     bit access lists (get_block_count, get_block_at) only the blocks named by add_block.
 //     write_field writes the part of the value that lies inside its group.
-//   - Block "OPTION_BITS" (NPCF_BLOCK_OPTION_BITS): only its group OPTION_BITS (dyn-data 10)
-//     is addressable.  Option bit c of the group lies on data line c div L, word c mod L, that
-//     is at block bit (c div L) + W * (c mod L); an option-bit record covers
-//     c = bit index + bit offset + n for its bits n.  The block is W * L bits followed by a
-//     CRC-16 (start 0xFFFF, reflected polynomial 0xA001, no final XOR) over its first B bits,
-//     written least significant bit first at bit B, where B = W * L for W = 8 and
-//     W * L + 16 otherwise; the block holds B + 16 bits.  update() and generate() rewrite it.
+//   - Block "OPTION_BITS" (NPCF_BLOCK_OPTION_BITS): option bit c of its group OPTION_BITS
+//     (dyn-data 10) lies on data line c div L, word c mod L, that is at block bit
+//     (c div L) + W * (c mod L); an option-bit record covers c = bit index + bit offset + n
+//     for its bits n.  These W * L bits are followed by a CRC-16 (start 0xFFFF, reflected
+//     polynomial 0xA001, no final XOR) over the first B bits, written least significant bit
+//     first at bit B, where B = W * L for W = 8 and W * L + 16 otherwise; update() and
+//     generate() rewrite it.  The block's other groups follow from bit B + 16 one after the
+//     other.
 //   - Every other block: its groups follow one another from bit 0 (group g starts after the
 //     lengths of groups 0 .. g - 1); a field bit p of a group is block bit (start + p).
 //   - generate():

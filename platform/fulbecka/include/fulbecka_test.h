@@ -18,6 +18,8 @@ struct FULBECKA_TEST_SCRIPT
     bool generate_fails = false;               // generate answers false
     std::vector<FBGEN_OB_UPDATE> ob_updates;   // queued in the talkback by generate
     bool unequal_fault_lists = false;          // generate drops the last EDCRC fault entry
+    // Runs at the start of every generate with the generator's settings.
+    std::function<void(const FBGEN_MGR_SETTINGS&)> before_generate;
     // Runs at the end of every successful generate.
     std::function<void(FBGEN_MGR_TALKBACK&)> after_generate;
 };

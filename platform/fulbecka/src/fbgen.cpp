@@ -71,7 +71,13 @@ public:
     {
         std::uint64_t bits = std::uint64_t(m_width) * m_length;
         if (m_option_block)
+        {
             bits = crc_position() + 16;
+            if (const auto* groups = m_desc.get_dyn_datas())
+                for (const NPCF_DYN_DATA* group : *groups)
+                    if (!is_option_group(group))
+                        bits += group->get_length();
+        }
         m_data.assign(static_cast<std::size_t>((bits + 7) / 8), 0);
     }
 
@@ -148,43 +154,51 @@ public:
 private:
     std::uint64_t capacity() const { return std::uint64_t(m_width) * m_length; }
     std::uint64_t crc_position() const { return m_width == 8 ? capacity() : capacity() + 16; }
-    // Block bit of group-relative bit p of the group that starts at `start`; false when outside.
-    bool position(std::uint64_t start, std::uint64_t p, std::uint64_t* bit) const
+    bool is_option_group(const NPCF_DYN_DATA* group) const
     {
-        if (m_option_block)
+        return m_option_block && group->get_dyn_data_type() == NPCF_DYN_DATA_TYPE(10);
+    }
+    // Block bit of group-relative bit p of a group that starts at `start` (the option group:
+    // the line/word layout); false when outside the group's room.
+    bool position(const NPCF_DYN_DATA* group, std::uint64_t start, std::uint64_t p, std::uint64_t* bit) const
+    {
+        if (is_option_group(group))
         {
             if (p >= capacity())
                 return false;
             *bit = (p / m_length) + std::uint64_t(m_width) * (p % m_length);
             return true;
         }
-        if (start + p >= capacity())
+        if (p >= group->get_length() || start + p >= std::uint64_t(m_data.size()) * 8)
             return false;
         *bit = start + p;
         return true;
     }
     const NPCF_DYN_DATA* find_group(const std::string& name, std::uint64_t* start) const
     {
-        std::uint64_t offset = 0;
+        std::uint64_t offset = m_option_block ? crc_position() + 16 : 0;
         if (const auto* groups = m_desc.get_dyn_datas())
             for (const NPCF_DYN_DATA* group : *groups)
             {
-                const bool addressable = !m_option_block || group->get_dyn_data_type() == NPCF_DYN_DATA_TYPE(10);
-                if (addressable && !name.empty() && enum_name(NPCF_ENUM_TYPE_DYN_DATA, group->get_dyn_data_type()) == name)
+                if (!name.empty() && enum_name(NPCF_ENUM_TYPE_DYN_DATA, group->get_dyn_data_type()) == name)
                 {
                     if (start != nullptr)
-                        *start = m_option_block ? 0 : offset;
+                        *start = is_option_group(group) ? 0 : offset;
                     return group;
                 }
-                offset += group->get_length();
+                if (!is_option_group(group))
+                    offset += group->get_length();
             }
         return nullptr;
     }
     std::vector<const NPCF_OB_DATA*> ob_records(const std::string& ob_name, const std::string& dyn_name,
-                                                std::uint64_t* start = nullptr) const
+                                                std::uint64_t* start = nullptr,
+                                                const NPCF_DYN_DATA** owner = nullptr) const
     {
         std::vector<const NPCF_OB_DATA*> found;
         const NPCF_DYN_DATA* group = find_group(dyn_name, start);
+        if (owner != nullptr)
+            *owner = group;
         if (group == nullptr || ob_name.empty() || group->get_ob_datas() == nullptr)
             return found;
         for (const NPCF_OB_DATA* record : *group->get_ob_datas())
@@ -328,7 +342,7 @@ int BLOCK::write_field(const std::string& name, const unsigned char* data, std::
     const std::uint32_t n = std::min<std::uint32_t>(width, group->get_length() - bit_offset);
     std::vector<std::uint64_t> bits(n);
     for (std::uint32_t i = 0; i < n; ++i)
-        if (!position(start, std::uint64_t(bit_offset) + i, &bits[i]))
+        if (!position(group, start, std::uint64_t(bit_offset) + i, &bits[i]))
             return 3;
     for (std::uint32_t i = 0; i < n; ++i)
         put_bit(m_data.data(), bits[i], get_bit(data, i));
@@ -353,7 +367,8 @@ int BLOCK::write_ob_field(const std::string& ob_name, const std::string& dyn_nam
 {
     m_owner->log("write_ob_field " + m_name + " " + dyn_name + " " + ob_name + " " + std::to_string(width));
     std::uint64_t start = 0;
-    const std::vector<const NPCF_OB_DATA*> records = ob_records(ob_name, dyn_name, &start);
+    const NPCF_DYN_DATA* group = nullptr;
+    const std::vector<const NPCF_OB_DATA*> records = ob_records(ob_name, dyn_name, &start, &group);
     std::uint64_t total = 0;
     for (const NPCF_OB_DATA* record : records)
         total += record->get_data_length();
@@ -366,7 +381,7 @@ int BLOCK::write_ob_field(const std::string& ob_name, const std::string& dyn_nam
         for (unsigned n = 0; n < record->get_data_length(); ++n)
         {
             std::uint64_t bit = 0;
-            if (!position(start, std::uint64_t(record->get_bit_index()) + record->get_bit_offset() + n, &bit))
+            if (!position(group, start, std::uint64_t(record->get_bit_index()) + record->get_bit_offset() + n, &bit))
                 return 3;
             bits.push_back(bit);
         }
@@ -509,6 +524,8 @@ bool GENERATOR::generate()
         std::lock_guard<std::mutex> lock(state().mutex);
         script = state().script;
     }
+    if (script.before_generate)
+        script.before_generate(m_settings);
     if (!m_initialized || script.generate_fails)
         return false;
     const std::vector<unsigned char>* images[4] = {&m_images[0], &m_images[1], &m_images[2], &m_images[3]};
