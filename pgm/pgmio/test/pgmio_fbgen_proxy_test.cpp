@@ -188,7 +188,8 @@ TEST(PgmioFbgenProxy, ElementFramesAreTheGeneratorsBlocksInOrder)
         PGMIO_F2P f2p(fx.device, "part");
         EXPECT_EQ(f2p.get_fbgen_option_data(&kept_frame, 51), 0xA5u);
         EXPECT_EQ(f2p.get_fbgen_option_data(&kept_frame, 46), 1u);
-        EXPECT_EQ(std::count(fulbecka_test_call_log().begin(), fulbecka_test_call_log().end(), "1:add_block OPTION_BITS"), 1);
+        const std::vector<std::string> log = fulbecka_test_call_log();
+        EXPECT_EQ(std::count(log.begin(), log.end(), "1:add_block OPTION_BITS"), 1);
     }
 }
 
