@@ -136,3 +136,8 @@ suite_fuzz(pgmio_f2p_form
           ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/pgmio_pcf_fixtures.cpp
   LINK vessick_objects test_support
   INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)
+
+# vessick: the frame-generator bridge's "@" lists and data masks (switch texts).
+suite_fuzz(pgmio_fbgen_masks
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_fbgen_masks_fuzz.cpp
+  LINK vessick_objects)
