@@ -14,6 +14,7 @@
 #include "pgmio_bitfield.h"
 #include "pgmio_chain_services.h"
 #include "pgmio_debug_print.h"
+#include "pgmio_f2p_internal.h"
 #include "pgmio_fbgen_proxy.h"
 #include "pgmio_fbgen_proxy_export.h"
 #include "pgmio_msg.h"
@@ -25,15 +26,15 @@
 #include <cstring>
 #include <memory>
 
-namespace
-{
-void post(MSG_POST* raw)
+void pgmio_f2p_post(MSG_POST* raw)
 {
     std::unique_ptr<MSG_POST> msg(raw);
     if (msg)
         msg->post();
 }
 
+namespace
+{
 constexpr unsigned k_ob_data_max = 357;
 constexpr int k_family_jostlemar = 44;
 
@@ -57,6 +58,16 @@ bool equal_ignoring_case(const std::string& a, const char* b)
         if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
             return false;
     return true;
+}
+
+// Writes a 32-bit value (least significant byte first) into the option bits of `kind`.
+void write_word(PGMIO_F2P& f2p, PGMIO_BIT_VECTOR* frame, unsigned kind, std::uint32_t value)
+{
+    unsigned char word[4];
+    for (int i = 0; i < 4; ++i)
+        word[i] = static_cast<unsigned char>(value >> (8 * i));
+    std::uint32_t n_bits = 0;
+    f2p.modify_fbgen_option_frame(frame, kind, word, 4, &n_bits, NULL);
 }
 
 }  // namespace
@@ -225,22 +236,21 @@ void PGMIO_F2P::make_fbgen_option_frame(PGMIO_BIT_VECTOR* frame, PGM_CHAIN_ELEME
     for (const NPCF_OB_DATA* record : ob_records(&description))
     {
         const unsigned kind = static_cast<unsigned>(record->get_ob_data_type());
-        unsigned char word[4] = {0, 0, 0, 0};
         switch (kind)
         {
         case 46:  // DECOMPRESSION
             if (element->compress_bitstream() && element->get_prevent_bitstream_recreation())
-                modify_fbgen_option_frame(frame, kind, word, 4, &n_bits, NULL);
+                write_word(*this, frame, kind, 0);
             break;
         case 51:  // POF_LENGTH
-            for (int i = 0; i < 4; ++i)
-                word[i] = static_cast<unsigned char>(count >> (8 * i));
-            modify_fbgen_option_frame(frame, kind, word, 4, &n_bits, NULL);
+            write_word(*this, frame, kind, count);
             break;
         case 53:  // CHECK_ID
-            word[0] = check_id ? 1 : 0;
-            modify_fbgen_option_frame(frame, kind, word, 1, &n_bits, NULL);
+        {
+            unsigned char byte = check_id ? 1 : 0;
+            modify_fbgen_option_frame(frame, kind, &byte, 1, &n_bits, NULL);
             break;
+        }
         case 54:  // INIT_AES_COUNTER
             if (encrypted && element->get_iv() != nullptr)
                 modify_fbgen_option_frame(frame, kind, element->get_iv(), 8, &n_bits, NULL);
@@ -252,12 +262,10 @@ void PGMIO_F2P::make_fbgen_option_frame(PGMIO_BIT_VECTOR* frame, PGM_CHAIN_ELEME
             }
             break;
         case 94:  // SPI_X4_OPBIT
-            word[0] = static_cast<int>(m_pgm_mode) == 13 ? 0 : 1;
-            modify_fbgen_option_frame(frame, kind, word, 4, &n_bits, NULL);
+            write_word(*this, frame, kind, static_cast<int>(m_pgm_mode) == 13 ? 0 : 1);
             break;
         case 216:  // DECRYPTION
-            word[0] = encrypted ? 0 : 1;
-            modify_fbgen_option_frame(frame, kind, word, 4, &n_bits, NULL);
+            write_word(*this, frame, kind, encrypted ? 0 : 1);
             break;
         default:
             break;
@@ -273,34 +281,27 @@ void PGMIO_F2P::make_fbgen_sof_option_frame(PGMIO_BIT_VECTOR* frame, PGM_CHAIN_E
     const PGMIO_BITFIELD* bitfield = element->get_bitfield();
     PGMIO_ASSERT(bitfield != 0);
     const NPCF_DYN_DATA description(*m_fbgen_option_bits);
-    std::uint32_t n_bits = 0;
-    const auto write_word = [&](unsigned kind, std::uint32_t value) {
-        unsigned char word[4];
-        for (int i = 0; i < 4; ++i)
-            word[i] = static_cast<unsigned char>(value >> (8 * i));
-        modify_fbgen_option_frame(frame, kind, word, 4, &n_bits, NULL);
-    };
     for (const NPCF_OB_DATA* record : ob_records(&description))
     {
         const unsigned kind = static_cast<unsigned>(record->get_ob_data_type());
         switch (kind)
         {
         case 44:  // SOFTWARE_ID
-            write_word(kind, m_device_id);
+            write_word(*this, frame, kind, m_device_id);
             break;
         case 56:  // SKIP_ERAM_COUNTER
         {
             const int mode = static_cast<int>(bitfield->get_prog_mode());
-            write_word(kind, (mode == 15 || mode == 17 || mode == 19) ? 0 : 1);
+            write_word(*this, frame, kind, (mode == 15 || mode == 17 || mode == 19) ? 0 : 1);
             break;
         }
         case 94:  // SPI_X4_OPBIT
-            write_word(kind, 1);
+            write_word(*this, frame, kind, 1);
             break;
         case 206:  // PRECOMP_EDCRC
         {
             const std::uint32_t value = static_cast<std::uint32_t>(cfg_get_int_value("PGMIO_OVERWRITE_PRECOMP_EDCRC", 0));
-            write_word(kind, value != 0 ? value : element->get_bv_list_crc_value());
+            write_word(*this, frame, kind, value != 0 ? value : element->get_bv_list_crc_value());
             break;
         }
         default:
@@ -354,12 +355,10 @@ void PGMIO_F2P::update_ed_clk_div_option(PGMIO_BIT_VECTOR* frame, PGM_CHAIN_ELEM
         return;
 
     const std::string name = std::string(dstr_get_debug_string(device->get_die_type())).substr(0, 13);
-    unsigned char word[4] = {0, 0, 0, 0};
-    std::uint32_t written = 0;
     if (name == "JOSTLEMAR4ES_" || name == "JOSTLEMAR5ES_")
     {
-        modify_fbgen_option_frame(frame, 41, word, 4, &written, NULL);
-        post(msg_IPGMIO_EDCRC_DISABLED());
+        write_word(*this, frame, 41, 0);
+        pgmio_f2p_post(msg_IPGMIO_EDCRC_DISABLED());
     }
     std::unique_ptr<unsigned char[]> divisor(get_option_data(frame, PGMIO_PCF_OPTIONS_ENUM(66), W, &n_bits));
     if (!divisor)
@@ -381,7 +380,6 @@ void PGMIO_F2P::update_ed_clk_div_option(PGMIO_BIT_VECTOR* frame, PGM_CHAIN_ELEM
     }
     if (e == g)
         return;
-    word[0] = static_cast<unsigned char>(g);
-    modify_fbgen_option_frame(frame, 45, word, 4, &written, NULL);
-    post(msg_WPGMIO_ED_CLK_DIV_UPDATED(e == 0 ? 1 : static_cast<int>(2 * e), static_cast<int>(2 * g)));
+    write_word(*this, frame, 45, g);
+    pgmio_f2p_post(msg_WPGMIO_ED_CLK_DIV_UPDATED(e == 0 ? 1 : static_cast<int>(2 * e), static_cast<int>(2 * g)));
 }

@@ -13,6 +13,7 @@
 #include "pgmio_bit_vector.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_debug_print.h"
+#include "pgmio_f2p_internal.h"
 #include "pgmio_dev_info_manager.h"
 #include "pgmio_fbgen_proxy_export.h"
 #include "pgmio_jtag_info.h"
@@ -26,13 +27,6 @@
 
 namespace
 {
-void post(MSG_POST* raw)
-{
-    std::unique_ptr<MSG_POST> msg(raw);
-    if (msg)
-        msg->post();
-}
-
 constexpr unsigned k_n_blocks = 73;
 constexpr unsigned k_n_dyn_data = 37;
 constexpr unsigned k_n_ob_data = 357;
@@ -72,6 +66,31 @@ std::string join_bits(const std::vector<std::uint32_t>& entry)
         text += std::to_string(static_cast<std::int32_t>(entry[i]));
     }
     return text;
+}
+
+// Masks image data of one kind in place and loads it into the block; nothing without data.
+void mask_and_load(FBGEN_IBLOCK* block, FBGEN_IMAGE_KIND kind, unsigned char* data, std::uint32_t bits,
+                   const char* word)
+{
+    if (data == nullptr || bits == 0)
+        return;
+    PGMIO_FBGEN_PROXY::mask_block_ranges(data, bits, PGMIO_FBGEN_RANGE_MASK_PREFIX, word);
+    PGMIO_FBGEN_PROXY::mask_block_rectangles(data, bits, PGMIO_FBGEN_RECT_MASK_PREFIX, word);
+    block->write_image(kind, data, bits);
+}
+
+// Writes the image's option register (and, when asked, its shadow) into the generator's
+// option-bit block, when both exist.
+void load_option_register(FBGEN_IGEN* gen, const PGMIO_BITFIELD* bitfield, bool with_shadow)
+{
+    FBGEN_IBLOCK* block = gen->get_block(PGMIO_BLOCK_NAMES[NPCF_BLOCK_OPTION_BITS]);
+    const unsigned char* reg = bitfield->get_option_reg_base_address();
+    const std::uint32_t bits = bitfield->get_option_reg_bit_size();
+    if (block == nullptr || reg == nullptr || bits == 0)
+        return;
+    block->write_field("OPTION_BITS", reg, 0, bits);
+    if (const unsigned char* shadow = bitfield->get_option_reg_shadow_base_address(); with_shadow && shadow != nullptr)
+        block->write_shadow_field("OPTION_BITS", shadow, bits);
 }
 
 }  // namespace
@@ -164,51 +183,16 @@ bool PGMIO_FBGEN_PROXY::load_generator_image()
     apply_generator_settings();
     const int result = m_generator->initialize(true, false, true, nullptr);
     apply_settings_after_initialize();
-
-    if (FBGEN_IBLOCK* block = m_generator->get_block(PGMIO_BLOCK_NAMES[NPCF_BLOCK_OPTION_BITS]))
-    {
-        const unsigned char* reg = bitfield->get_option_reg_base_address();
-        const std::uint32_t bits = bitfield->get_option_reg_bit_size();
-        if (reg != nullptr && bits != 0)
-        {
-            block->write_field("OPTION_BITS", reg, 0, bits);
-            if (const unsigned char* shadow = bitfield->get_option_reg_shadow_base_address())
-                block->write_shadow_field("OPTION_BITS", shadow, bits);
-        }
-    }
+    load_option_register(m_generator, bitfield, true);
     if (FBGEN_IBLOCK* block = m_generator->get_block(PGMIO_BLOCK_NAMES[NPCF_BLOCK_IOCSR]))
     {
-        if (unsigned char* cff = bitfield->get_cff_base_address(); cff != nullptr && bitfield->get_cff_bit_size() != 0)
-        {
-            mask_block_ranges(cff, bitfield->get_cff_bit_size(), PGMIO_FBGEN_RANGE_MASK_PREFIX, "CFF");
-            mask_block_rectangles(cff, bitfield->get_cff_bit_size(), PGMIO_FBGEN_RECT_MASK_PREFIX, "CFF");
-            block->write_image(FBGEN_IMAGE_CFF, cff, bitfield->get_cff_bit_size());
-        }
-        if (unsigned char* mcu = bitfield->get_mcu_base_address(); mcu != nullptr && bitfield->get_mcu_bit_size() != 0)
-        {
-            mask_block_ranges(mcu, bitfield->get_mcu_bit_size(), PGMIO_FBGEN_RANGE_MASK_PREFIX, "MCU");
-            mask_block_rectangles(mcu, bitfield->get_mcu_bit_size(), PGMIO_FBGEN_RECT_MASK_PREFIX, "MCU");
-            block->write_image(FBGEN_IMAGE_MCU, mcu, bitfield->get_mcu_bit_size());
-        }
+        mask_and_load(block, FBGEN_IMAGE_CFF, bitfield->get_cff_base_address(), bitfield->get_cff_bit_size(), "CFF");
+        mask_and_load(block, FBGEN_IMAGE_MCU, bitfield->get_mcu_base_address(), bitfield->get_mcu_bit_size(), "MCU");
     }
     if (FBGEN_IBLOCK* block = m_generator->get_block(PGMIO_BLOCK_NAMES[NPCF_BLOCK_CRAM]))
-    {
-        if (unsigned char* cram = bitfield->get_base_address(); cram != nullptr && bitfield->get_bit_size() != 0)
-        {
-            mask_block_ranges(cram, bitfield->get_bit_size(), PGMIO_FBGEN_RANGE_MASK_PREFIX, "CRAM");
-            mask_block_rectangles(cram, bitfield->get_bit_size(), PGMIO_FBGEN_RECT_MASK_PREFIX, "CRAM");
-            block->write_image(FBGEN_IMAGE_CRAM, cram, bitfield->get_bit_size());
-        }
-    }
+        mask_and_load(block, FBGEN_IMAGE_CRAM, bitfield->get_base_address(), bitfield->get_bit_size(), "CRAM");
     if (FBGEN_IBLOCK* block = m_generator->get_block(PGMIO_BLOCK_NAMES[NPCF_BLOCK_ERAM]))
-    {
-        if (unsigned char* eram = bitfield->get_eram_base_address(); eram != nullptr && bitfield->get_eram_bit_size() != 0)
-        {
-            mask_block_ranges(eram, bitfield->get_eram_bit_size(), PGMIO_FBGEN_RANGE_MASK_PREFIX, "ERAM");
-            mask_block_rectangles(eram, bitfield->get_eram_bit_size(), PGMIO_FBGEN_RECT_MASK_PREFIX, "ERAM");
-            block->write_image(FBGEN_IMAGE_ERAM, eram, bitfield->get_eram_bit_size());
-        }
-    }
+        mask_and_load(block, FBGEN_IMAGE_ERAM, bitfield->get_eram_base_address(), bitfield->get_eram_bit_size(), "ERAM");
     return result == 0;
 }
 
@@ -225,13 +209,7 @@ bool PGMIO_FBGEN_PROXY::load_bit_access_image()
     gen->set_family_pcf(device->get_family_pcf());
     gen->set_pcf(device->get_pcf());
     const int result = gen->initialize(true, true, true, nullptr);
-    if (FBGEN_IBLOCK* block = gen->get_block(PGMIO_BLOCK_NAMES[NPCF_BLOCK_OPTION_BITS]))
-    {
-        const unsigned char* reg = bitfield->get_option_reg_base_address();
-        const std::uint32_t bits = bitfield->get_option_reg_bit_size();
-        if (reg != nullptr && bits != 0)
-            block->write_field("OPTION_BITS", reg, 0, bits);
-    }
+    load_option_register(gen, bitfield, false);
     return result == 0;
 }
 
@@ -296,18 +274,18 @@ void PGMIO_FBGEN_PROXY::apply_talkback_option_bits()
             PGMIO_ASSERT(ob_size == 1);
             const unsigned char one = 1;
             ob_block->write_ob_field(ob_name, dyn_name, &one, ob_size);
-            post(msg_WPGMIO_UPDATE_OPTION_BIT(ob_name, "1 (Disabled)"));
+            pgmio_f2p_post(msg_WPGMIO_UPDATE_OPTION_BIT(ob_name, "1 (Disabled)"));
             changed = true;
         }
         else
-            post(msg_WPGMIO_UPDATE_OPTION_BIT(ob_name, "default"));
+            pgmio_f2p_post(msg_WPGMIO_UPDATE_OPTION_BIT(ob_name, "default"));
         auto bs_iter = talkback->cram_injected_bs_faults.begin();
         auto edcrc_iter = talkback->cram_injected_edcrc_faults.begin();
         for (auto iter = talkback->cram_injected_faults.begin(); iter != talkback->cram_injected_faults.end();
              ++iter, ++bs_iter, ++edcrc_iter)
         {
             PGMIO_ASSERT((*iter).size() > 1 && (*iter).size() == (*bs_iter).size() && (*iter).size() == (*edcrc_iter).size());
-            post(msg_WPGMIO_FAULT_INJECTION_INFO(static_cast<int>((*iter)[0]), join_bits(*iter),
+            pgmio_f2p_post(msg_WPGMIO_FAULT_INJECTION_INFO(static_cast<int>((*iter)[0]), join_bits(*iter),
                                                  static_cast<int>((*bs_iter)[0]), join_bits(*bs_iter),
                                                  static_cast<int>((*edcrc_iter)[0]), join_bits(*edcrc_iter)));
         }
@@ -327,7 +305,7 @@ void PGMIO_FBGEN_PROXY::apply_talkback_option_bits()
                 value[i] = static_cast<unsigned char>(update.value >> (8 * i));
             ob_block->write_ob_field(ob_name, dyn_name, value, ob_size);
             if (!update.quiet)
-                post(msg_WPGMIO_UPDATE_OPTION_BIT(ob_name, ASHERBYL::convert_dword_to_hex_string(update.value, 8, false)));
+                pgmio_f2p_post(msg_WPGMIO_UPDATE_OPTION_BIT(ob_name, ASHERBYL::convert_dword_to_hex_string(update.value, 8, false)));
             changed = true;
         }
         talkback->ob_updates.pop_front();
@@ -572,7 +550,7 @@ void PGMIO_FBGEN_PROXY::apply_ini_option_bits()
         if (bytes.empty())
             continue;
         ob_block->write_ob_field(ob_name, dyn_name, bytes.data(), width);
-        post(msg_WPGMIO_UPDATE_OPTION_BIT(ob_name, text));
+        pgmio_f2p_post(msg_WPGMIO_UPDATE_OPTION_BIT(ob_name, text));
         changed = true;
     }
     if (changed)
