@@ -108,6 +108,7 @@ bool PGMIO_F2P::modify_fbgen_option_frame(PGMIO_BIT_VECTOR* bit_vector, unsigned
         PGMIO_INTERNAL_ERROR("option < UINT(NPCF_OB_DATA_MAX)");
 
     const std::uint32_t L = m_fbgen_option_bits_parallel_length;
+    PGMIO_ASSERT(m_fbgen_option_bits_parallel_length > 0);
     const std::uint32_t W = m_cb_data_width;
     const std::uint64_t total_option_bits_count = m_fbgen_option_bits->get_length();
     const std::uint64_t crc_bit = std::uint64_t(W) * L + (W == 8 ? 0 : 16);
@@ -167,6 +168,7 @@ unsigned char* PGMIO_F2P::get_fbgen_option_data(PGMIO_BIT_VECTOR* frame, unsigne
     const unsigned char* frame_base_address = frame != nullptr ? frame->get_base_address() : nullptr;
     PGMIO_ASSERT(frame_base_address != 0);
     const std::uint32_t L = m_fbgen_option_bits_parallel_length;
+    PGMIO_ASSERT(m_fbgen_option_bits_parallel_length > 0);
     const std::uint64_t total_option_bits_count = m_fbgen_option_bits->get_length();
     std::uint64_t total = 0;
     for (const NPCF_OB_DATA* record : ob_records(m_fbgen_option_bits.get()))

@@ -44,7 +44,8 @@
 //   - Everything is deterministic: equal inputs give equal blocks.
 //
 // Errors come back as results: initialize answers 0 or a non-zero code (1 no description, 2
-// width other than 8 or 32), write_field / write_ob_field 0 or non-zero (no such field, width
+// width other than 8 or 32, 3 a block of more than 2^28 bits; a frame count above 2^20 is
+// taken as 0), write_field / write_ob_field 0 or non-zero (no such field, width
 // 0 or wider than the field, a field bit outside the block); a write never reads more than
 // ceil(width / 8) bytes of its data.
 //

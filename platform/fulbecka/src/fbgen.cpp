@@ -58,6 +58,9 @@ void put_value(unsigned char* data, std::uint64_t first, unsigned n_bits, std::u
 }
 
 constexpr std::uint64_t k_max_image_bits = std::uint64_t(1) << 33;
+// Largest block and frame count a description may ask for.
+constexpr std::uint64_t k_max_block_bits = std::uint64_t(1) << 28;
+constexpr std::uint32_t k_max_frames = 1u << 20;
 
 class GENERATOR;
 
@@ -255,6 +258,7 @@ public:
             if (it != state().script.initialize_result.end() && it->second != 0)
                 return it->second;
         }
+        m_initialized = false;
         m_blocks.clear();
         m_visible.clear();
         m_info.reset(NPCF_DATA_SERVER::torvane_get_npcf_info(m_family_pcf, false, false, true));
@@ -267,6 +271,16 @@ public:
             for (const NPCF_BLOCK* block : *list)
                 if (block != nullptr && block->get_block_type() < FBGEN_N_BLOCK_TYPES)
                 {
+                    std::uint64_t groups = 0;
+                    if (const auto* dyn = block->get_dyn_datas())
+                        for (const NPCF_DYN_DATA* group : *dyn)
+                            groups += group->get_length();
+                    if (std::uint64_t(width) * block->get_length() + groups > k_max_block_bits)
+                    {
+                        m_blocks.clear();
+                        m_visible.clear();
+                        return 3;
+                    }
                     m_blocks.push_back(std::make_unique<BLOCK>(this, *block, width));
                     m_visible.push_back(!bit_access);
                 }
@@ -472,7 +486,7 @@ void BLOCK::generate(const FBGEN_MGR_SETTINGS& settings, FBGEN_MGR_TALKBACK& tal
         return;
     }
 
-    if (n_frames == 0 || width > k_max_image_bits)
+    if (n_frames == 0 || n_frames > k_max_frames || width > k_max_image_bits)
     {
         std::fill(m_data.begin(), m_data.end(), 0);
         for (std::uint64_t k = 0; k < width && k < capacity(); ++k)

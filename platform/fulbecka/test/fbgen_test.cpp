@@ -309,3 +309,24 @@ TEST(FulbeckaScript, BitAccessGeneratorsListOnlyAddedBlocksAndTalkbackIsScripted
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FulbeckaScript, OversizedDescriptionsAreRefused)
+{
+    fulbecka_test_reset();
+    NPCF_DEVICE_INFO huge("huge", 32);
+    huge.add_block(NPCF_BLOCK(NPCF_BLOCK_PAD1, 0x10000000u));
+    newholme_test_register_family(huge);
+    NPCF_DEVICE_INFO odd("odd", 16);
+    newholme_test_register_family(odd);
+    std::unique_ptr<FBGEN_IGEN> gen(fbgen_get_factory()->create_generator());
+    gen->set_family_pcf("huge");
+    EXPECT_EQ(gen->initialize(true, false, true, nullptr), 3);
+    EXPECT_EQ(gen->get_block("PAD1"), nullptr);
+    EXPECT_FALSE(gen->generate());
+    gen->set_family_pcf("odd");
+    EXPECT_EQ(gen->initialize(true, false, true, nullptr), 2);
+}
+
+}  // namespace
