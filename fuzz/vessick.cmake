@@ -161,3 +161,8 @@ suite_fuzz(pgmio_hps_iocsr_file
 suite_fuzz(pgmio_pof_image_writer
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_pof_image_writer_fuzz.cpp
   LINK vessick garrowy fennock)
+
+# vessick: the frame-generator bridge's "@" lists and data masks (switch texts).
+suite_fuzz(pgmio_fbgen_masks
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_fbgen_masks_fuzz.cpp
+  LINK vessick_objects)

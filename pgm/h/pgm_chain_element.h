@@ -131,7 +131,8 @@ public:
     PGMIO_SENSITIVITY_MAP* get_sensitivity_map() const { return m_sensitivity_map; }
     void set_sensitivity_map(PGMIO_SENSITIVITY_MAP* map) { m_sensitivity_map = map; }
     PGMIO_FBGEN_BIT_ACCESS* bit_access() const { return m_bit_access; }
-    void set_bit_access(PGMIO_FBGEN_BIT_ACCESS* access) { m_bit_access = access; }
+    // Takes the object, deleting the one held before unless it is the same.
+    void set_bit_access(PGMIO_FBGEN_BIT_ACCESS* access);
 
     // ---- Plain fields
     std::uint32_t get_operation_mask() const { return m_operation_mask; }

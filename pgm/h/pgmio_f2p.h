@@ -47,6 +47,7 @@ class PGMIO_ARM_REDUNDANCY;
 class PGMIO_BIT_VECTOR;
 class PGMIO_BITFIELD;
 class PGMIO_CCF;
+class PGMIO_FBGEN_PROXY;
 class PGMIO_FILE_OPTIONS;
 class PGMIO_HOLLERD_CONSTANTS;
 class PGMIO_LOGICAL_PAGE;
@@ -55,6 +56,11 @@ class PGMIO_W4_I_STAGE_ADDR;
 class ZUR_UROICE;
 enum DEV_FAMILY_ENUM : int;
 enum PGMIO_AES_MODE : int;
+enum NPCF_OB_DATA_TYPE : unsigned;
+
+// The frame generator's option-bit number of a constant-record option (twelve pairs); 357
+// (NPCF_OB_DATA_MAX) for an option without one.
+VESSICK_EXPORT NPCF_OB_DATA_TYPE pgmio_pcf_option_to_fbgen_option(PGMIO_PCF_OPTIONS_ENUM option);
 
 // Kind of CRC asked of PGMIO_F2P::calculate_crc.
 enum PGMIO_CRC_TYPE : int
@@ -190,6 +196,31 @@ public:
     std::uint32_t get_option_data(PGMIO_BIT_VECTOR* frame, PGMIO_PCF_OPTIONS_ENUM option);
     bool modify_fbgen_option_frame(PGMIO_BIT_VECTOR* frame, unsigned kind, unsigned char* data, unsigned n_bytes,
                                    std::uint32_t* n_bits, unsigned char* base);
+
+    // ---- Frame-generator option frames
+    // The option-bit block of the generator is L = get_fbgen_option_bits_parallel_length()
+    // words of W = get_cb_data_width() bits; bit n of an option-bit record lies at c = bit
+    // index + bit offset + n, on data line c div L of word c mod L (frame bit
+    // (c div L) + W * (c mod L)), and the block is followed by its CRC-16 (0xFFFF, 0xA001) over
+    // its first B bits, written at bit B (B = W * L, or W * L + 16 when W is not 8).
+    // modify_fbgen_option_frame (above) writes every record of option-bit number `kind` from
+    // the data's bits in turn, into `frame` or into the raw bytes at `base` (exactly one is
+    // given) and rewrites the CRC; false, the frame and its CRC unchanged, when the description
+    // has no such record.  The option bits read back (new[]; the caller frees them), with
+    // `width` in place of W; null when the description has none.
+    unsigned char* get_fbgen_option_data(PGMIO_BIT_VECTOR* frame, unsigned kind, std::uint32_t width,
+                                         std::uint32_t* n_bits);
+    // The same as a value of at most 32 bits (0 when there are none).
+    std::uint32_t get_fbgen_option_data(PGMIO_BIT_VECTOR* frame, unsigned kind);
+    void make_fbgen_option_frame(PGMIO_BIT_VECTOR* frame, PGM_CHAIN_ELEMENT* element, std::uint32_t count,
+                                 bool check_id);
+    void make_fbgen_sof_option_frame(PGMIO_BIT_VECTOR* frame, PGM_CHAIN_ELEMENT* element);
+    // Adds the programmer's records (decompression bit, JTAG user code) to the proxy's
+    // bit-access object; `setup` is not used.
+    void set_programmer_bits_in_fbgen(PGMIO_FBGEN_PROXY* proxy, PGM_CHAIN_ELEMENT* element, PGMIO_CCF* setup);
+    // The error-detection options of the JOSTLEMAR engineering samples ("PGMIO_SKIP_ED_CLK_DIV_UPDATE"
+    // switches it off); a description without bits for either option changes nothing.
+    void update_ed_clk_div_option(PGMIO_BIT_VECTOR* frame, PGM_CHAIN_ELEMENT* element);
     // Sets the LUTRAM-mode bits of the device's LUTRAM locations in a mask of the
     // configuration image's layout (sized by the caller); every bit index is checked against it.
     void generate_mlab_mode_mask_for_pr(std::vector<unsigned char>* mask) const;

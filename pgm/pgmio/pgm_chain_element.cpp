@@ -83,6 +83,13 @@ PGM_CHAIN_ELEMENT::~PGM_CHAIN_ELEMENT()
     release_keys();
 }
 
+void PGM_CHAIN_ELEMENT::set_bit_access(PGMIO_FBGEN_BIT_ACCESS* access)
+{
+    if (access != m_bit_access)
+        delete m_bit_access;
+    m_bit_access = access;
+}
+
 // Every key slot is wiped and released as delete_key does.
 void PGM_CHAIN_ELEMENT::release_keys()
 {

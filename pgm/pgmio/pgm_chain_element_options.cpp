@@ -44,12 +44,7 @@ bool register_family(int family)
 // The option-bit kind of the frame generator for a constant-record option; 357 for none.
 unsigned fbgen_option_of(int option)
 {
-    static const int pairs[][2] = {{62, 41}, {66, 45}, {52, 51}, {50, 53}, {89, 60}, {106, 77},
-                                   {107, 78}, {109, 80}, {124, 90}, {127, 94}, {131, 97}, {149, 244}};
-    for (const auto& pair : pairs)
-        if (pair[0] == option)
-            return static_cast<unsigned>(pair[1]);
-    return 357;
+    return static_cast<unsigned>(pgmio_pcf_option_to_fbgen_option(PGMIO_PCF_OPTIONS_ENUM(option)));
 }
 
 // Bytes of the image's option register that may be read.

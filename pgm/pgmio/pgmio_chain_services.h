@@ -13,6 +13,7 @@
 
 #include "fio.h"
 #include "pgmio_f2p.h"
+#include "pgmio_fbgen_proxy_export.h"
 #include "pgmio_pcf_enums.h"
 #include "pgmio_sensitivity_map.h"
 
@@ -29,12 +30,6 @@ class PGMIO_REGION_MASK;
 class ZUR_UROICE;
 enum NPCF_OB_DATA_TYPE : unsigned;
 
-// The frame generator's bit access that an element may own.
-class PGMIO_FBGEN_BIT_ACCESS
-{
-public:
-    virtual ~PGMIO_FBGEN_BIT_ACCESS() = default;
-};
 
 // ---- Programming-file reader
 class PGMIO_FILE_READER_SOURCE

@@ -801,25 +801,6 @@ void PGMIO_F2P::create_bitstream(PGM_CHAIN_ELEMENT* element, void*, void*)
     engine->create_bitstream(m_device, m_part_name, m_create_pgm_bitstream, m_pgm_mode, element);
 }
 
-bool PGMIO_F2P::modify_fbgen_option_frame(PGMIO_BIT_VECTOR* bit_vector, unsigned kind, unsigned char* data,
-                                          unsigned n_bytes, std::uint32_t* n_bits, unsigned char* base_addr)
-{
-    PGMIO_ASSERT((bit_vector != NULL && base_addr == NULL) || (bit_vector == NULL && base_addr != NULL));
-    PGMIO_ASSERT(m_fbgen_flow);
-    PGMIO_ASSERT(data != NULL);
-    PGMIO_ASSERT(n_bytes != 0);
-    PGMIO_ASSERT(n_bits != NULL);
-    PGMIO_F2P_ENGINE* engine = pgmio_f2p_engine();
-    if (!m_stand_in || engine == nullptr)
-        PGMIO_INTERNAL_ERROR("not available: PGMIO_F2P::modify_fbgen_option_frame");
-    const bool found = bit_vector == NULL
-                           ? engine->modify_fbgen_option_bytes(m_device, base_addr, kind, data, n_bytes, n_bits)
-                           : engine->modify_fbgen_option_frame(m_device, bit_vector, kind, data, n_bytes, n_bits);
-    if (found)
-        PGMIO_ASSERT((*n_bits) <= (8 * n_bytes));
-    return found;
-}
-
 #define PGMIO_F2P_NOT_AVAILABLE(member) PGMIO_INTERNAL_ERROR("not available: PGMIO_F2P::" member)
 
 unsigned char* PGMIO_F2P::get_iv_for_pr(PGM_CHAIN_ELEMENT*)

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+class MSG_POST;
 class PGMIO_PCF_FILE_INFO;
 class ZUR_UROICE;
 
@@ -24,3 +25,6 @@ bool pgmio_f2p_is_es_device(const ZUR_UROICE* device);
 // becomes one random place inside n_frames x frame_bits, or is dropped when either is 0.
 void pgmio_f2p_parse_flip_list(const std::string& text, std::uint32_t n_frames, std::uint32_t frame_bits,
                                std::vector<std::pair<std::int32_t, std::int32_t>>& flips);
+
+// Posts a built message and deletes it; a null message is ignored.
+void pgmio_f2p_post(MSG_POST* msg);

@@ -799,7 +799,12 @@ bool PGMIO_F2P::modify_option_frame(PGMIO_BIT_VECTOR* bit_vector, PGMIO_PCF_OPTI
     PGMIO_ASSERT(frame_base_address != 0);
     PGMIO_ASSERT(m_device != NULL);
     if (m_fbgen_flow)
-        PGMIO_INTERNAL_ERROR("not available: PGMIO_F2P::modify_option_frame");
+    {
+        const unsigned fbgen_option = pgmio_pcf_option_to_fbgen_option(option);
+        if (!(fbgen_option < 357u))
+            PGMIO_INTERNAL_ERROR("fbgen_option < UINT(NPCF_OB_DATA_MAX)");
+        return modify_fbgen_option_frame(bit_vector, fbgen_option, data, n_bytes, n_bits, NULL);
+    }
     const std::vector<PGMIO_PCF_OPTIONS*>* option_list =
         pgmio_f2p_option_list(m_device, "m_device->get_pcf_info() != 0", "tree_list != 0", "option_list != 0");
     OPTION_CRC_FIELD crc_field;
@@ -828,7 +833,12 @@ unsigned char* PGMIO_F2P::get_option_data(PGMIO_BIT_VECTOR* frame, PGMIO_PCF_OPT
     PGMIO_ASSERT(n_bits != nullptr);
     PGMIO_ASSERT(frame != nullptr);
     if (m_fbgen_flow)
-        PGMIO_INTERNAL_ERROR("not available: PGMIO_F2P::get_option_data");
+    {
+        const unsigned fbgen_option = pgmio_pcf_option_to_fbgen_option(option);
+        if (!(fbgen_option < 357u))
+            PGMIO_INTERNAL_ERROR("fbgen_option < UINT(NPCF_OB_DATA_MAX)");
+        return get_fbgen_option_data(frame, fbgen_option, width, n_bits);
+    }
     const std::vector<PGMIO_PCF_OPTIONS*>* option_list =
         pgmio_f2p_option_list(m_device, "m_device->get_pcf_info() != 0", "tree_list != 0", "option_list != 0");
     std::uint32_t total_bits = 0;

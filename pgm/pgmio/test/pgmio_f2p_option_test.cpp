@@ -230,7 +230,7 @@ TEST(PgmioF2pOptionFrame, Option167ReadsWithItsTwoBitsSwapped)
                                 "PGMIO");
 }
 
-TEST(PgmioF2pOptionFrame, FrameGeneratorFlowIsNotAvailableYet)
+TEST(PgmioF2pOptionFrame, FrameGeneratorFlowMapsTheOptionFirst)
 {
     NPCF_DEVICE_INFO family("fam_gen", 32);
     family.add_block(NPCF_BLOCK(NPCF_BLOCK_TYPE(2), 4));
@@ -245,10 +245,15 @@ TEST(PgmioF2pOptionFrame, FrameGeneratorFlowIsNotAvailableYet)
     PGMIO_BIT_VECTOR frame(64, false, PGMIO_OPTION_FRAME);
     unsigned char data[1] = {1};
     std::uint32_t n_bits = 0;
-    EXPECT_FATAL_INTERNAL_ERROR(f2p.get_option_data(&frame, PGMIO_PCF_OPTIONS_ENUM(62)),
-                                "not available: PGMIO_F2P::get_option_data", "PGMIO");
+    // Option 63 has no generator counterpart; 62 has one, but this device has no option bits.
+    EXPECT_FATAL_INTERNAL_ERROR(f2p.get_option_data(&frame, PGMIO_PCF_OPTIONS_ENUM(63)),
+                                "fbgen_option < UINT(NPCF_OB_DATA_MAX)", "PGMIO");
+    EXPECT_FATAL_INTERNAL_ERROR(f2p.modify_option_frame(&frame, PGMIO_PCF_OPTIONS_ENUM(63), data, 1, &n_bits),
+                                "fbgen_option < UINT(NPCF_OB_DATA_MAX)", "PGMIO");
+    EXPECT_FATAL_INTERNAL_ERROR(f2p.get_option_data(&frame, PGMIO_PCF_OPTIONS_ENUM(62)), "m_fbgen_option_bits != NULL",
+                                "PGMIO");
     EXPECT_FATAL_INTERNAL_ERROR(f2p.modify_option_frame(&frame, PGMIO_PCF_OPTIONS_ENUM(62), data, 1, &n_bits),
-                                "not available: PGMIO_F2P::modify_option_frame", "PGMIO");
+                                "m_fbgen_option_bits != NULL", "PGMIO");
 }
 
 TEST(PgmioF2pOptionFrame, NameRecordKeepsFlagsAndABoundedName)

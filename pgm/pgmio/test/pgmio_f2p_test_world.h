@@ -26,6 +26,7 @@ struct F2P_TEST_DEVICE
     bool fbgen = false;
     bool support_ob = false;
     std::string family_pcf = "testfam";
+    bool support_ba_flow = false;
 };
 
 class F2P_TEST_WORLD final : public PGMIO_PCF_SOURCE
@@ -48,6 +49,7 @@ public:
     {
         auto* info = new PGMIO_DEVICE_INFO();
         info->support_ob = described.support_ob;
+        info->support_ba_flow = described.support_ba_flow;
         const int user_family = described.user_family < 0 ? described.family : described.user_family;
         m_devices.emplace_back(ZUR_UROICE_FACTORY::create_device(
             described.name, DEV_DEVICE_ENUM(described.die), DEV_FAMILY_ENUM(described.family), DEV_FAMILY_ENUM(user_family),
