@@ -40,6 +40,8 @@ void PGMIO_JAM::jbc_message(int is_error, const char* file, unsigned long line, 
 bool PGMIO_JAM::convert_jam_to_jbc(FIO_PATH jam_file, std::string* jbc_file, long long* time_stamp)
 {
     const std::string source = jam_file.fullpath();
+    if (jbc_file != nullptr)
+        jbc_file->clear();  // stays empty unless the byte code is written
     FIO_STAT status;
     if (!FIO_FILE_SYSTEM::status(source, &status))
     {

@@ -12,13 +12,16 @@
 #include "pgmio_msg.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pcf_tree.h"
+#include "ver.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 
 #include <cctype>
 #include <cstdio>
 #include <ctime>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -195,7 +198,7 @@ bool PGMIO_SVF::open_output_file()
     write_line("!");
     if (!regtest)
     {
-        write_line("!Torvane Ostra SVF converter " + comment_safe(gen_get_version_text()));
+        write_line("!Torvane Ostra SVF converter " + comment_safe(ver_get_version()));
         write_line("!");
         unsigned number = 1;
         for (const PGM_CHAIN_ELEMENT* element : *m_chain)
@@ -427,7 +430,158 @@ bool PGMIO_SVF::open_output_file()
     return result;
 }
 
+// Done bits: the done-bit entries of each taking-part device's mapped data (list C: column,
+// word offset, word count, words) fill one word buffer per device, programmed as one column.
+// Entries that do not fit their column or buffer are device data the writer cannot use.
 bool PGMIO_SVF::program_done()
 {
-    PGMIO_INTERNAL_ERROR("not available: PGMIO_SVF::program_done");
+    const std::uint32_t mode = m_algorithm;
+    if (mode == SVF_HOLLERD_MODE)
+        return true;  // generate_hollerd_pgm_done_data writes these devices' done bits
+    constexpr std::uint64_t MAX_DONE_WORDS = 1u << 24;
+    const bool buffered = mode == SVF_QEV7KAE_MODE || mode == SVF_ZPD_MODE || mode == SVF_BRANNOW_MODE;
+    const std::uint32_t n = m_n_devices;
+    std::vector<std::vector<unsigned long>> words(n);
+    std::vector<unsigned long*> words_p(n, nullptr);
+    std::vector<unsigned> counts(n, 0);
+    if (buffered)
+    {
+        const int kind = mode == SVF_QEV7KAE_MODE ? 2 : mode == SVF_ZPD_MODE ? 6 : 1;
+        for (std::uint32_t d = 0; d < n; ++d)
+        {
+            std::uint64_t length = get_register_length(d, -1, kind);
+            if (mode == SVF_QEV7KAE_MODE && length > 1)
+                length += 80;
+            if (length > MAX_DONE_WORDS)
+            {
+                fail_device_data(device_name_of(d));
+                return false;
+            }
+            words[d].assign(length, 0);
+            words_p[d] = words[d].data();
+            counts[d] = unsigned(length);
+        }
+    }
+    bool any = false;
+    std::uint32_t done_column = 0;
+    for (std::uint32_t d = 0; d < n; ++d)
+    {
+        if (get_register_length(d, -1, mode == SVF_PLOV_MODE ? 8 : 0) < 2)
+            continue;
+        PGMIO_PCF_INFO* info = m_pcf_info[d];
+        const auto* tree = info != nullptr ? info->get_tree() : nullptr;
+        const std::uint32_t entry = info != nullptr ? info->get_device_tree() : 0;
+        std::vector<PGMIO_PCF_MAPPED_DATA*>* mapped_tree = info != nullptr ? info->get_mapped_tree() : nullptr;
+        const PGMIO_PCF_FILE_INFO* set = tree != nullptr && entry < tree->size() ? (*tree)[entry] : nullptr;
+        const std::vector<PGMIO_PCF_FIELD*>* fields = set != nullptr ? set->get_data_fields() : nullptr;
+        if (set == nullptr || (set->m_n_fields > 0 && (fields == nullptr || set->m_n_fields > fields->size())))
+        {
+            fail_device_data(device_name_of(d));
+            return false;
+        }
+        bool has_done_field = false;
+        for (std::uint32_t f = 0; f < set->m_n_fields; ++f)
+            has_done_field = has_done_field || ((*fields)[f] != nullptr && ((*fields)[f]->get_flags() & 0x800u) != 0);
+        if (!has_done_field)
+            continue;
+        const PGMIO_PCF_MAPPED_DATA* mapped = mapped_tree != nullptr && entry < mapped_tree->size()
+                                                  ? (*mapped_tree)[entry]
+                                                  : nullptr;
+        // Done bits are buffered only for the configuration devices and the QEV7000AE group.
+        if (mapped == nullptr || !buffered)
+        {
+            fail_device_data(device_name_of(d));
+            return false;
+        }
+        const int family = static_cast<int>(element_of(d)->get_device()->get_family_type());
+        std::vector<unsigned long>& buffer = words[d];
+        std::uint64_t used = 0;
+        for (const PGMIO_PCF_COLUMN& e : mapped->m_list_c)
+        {
+            const std::uint32_t column = e.n_bits;
+            used += e.n_rows;
+            bool fits = column == (family == 58 ? 16u : 0u) && used <= buffer.size() && e.data.size() >= e.n_rows;
+            if (fits && (family == 21 || family == 22 || family == 58))
+            {
+                const std::size_t cleared = family == 58 ? 0 : 1;
+                fits = column < mapped->m_columns.size() && mapped->m_columns[column].data.size() <= buffer.size() &&
+                       cleared < buffer.size() && e.n_rows > 0;
+                if (fits)
+                {
+                    const std::vector<std::uint32_t>& record = mapped->m_columns[column].data;
+                    std::copy(record.begin(), record.end(), buffer.begin());
+                    buffer[cleared] &= ~static_cast<unsigned long>(e.data[0]);
+                }
+            }
+            else if (fits)
+            {
+                fits = std::uint64_t(e.first_row) + e.n_rows <= buffer.size();
+                if (fits)
+                    std::copy(e.data.begin(), e.data.begin() + e.n_rows, buffer.begin() + e.first_row);
+            }
+            if (!fits)
+            {
+                fail_device_data(device_name_of(d));
+                return false;
+            }
+            done_column = column;
+        }
+        any = true;
+    }
+    bool result = true;
+    if (any)
+    {
+        char text[64] = "";
+        for (int i = 0; i < 3; ++i)
+            create_statement(SVF_COMMENT, text);
+        std::snprintf(text, sizeof text, "PROGRAMMING DONE BIT");
+        create_statement(SVF_COMMENT, text);
+        for (int i = 0; i < 3; ++i)
+            create_statement(SVF_COMMENT, text);
+        m_program_done_op = true;
+        switch (mode)
+        {
+        case SVF_ZPD_MODE:
+        case SVF_BRANNOW_MODE:
+            m_column = done_column;
+            break;
+        case SVF_QEV7K_MODE:
+            svf_7k_select_wl(done_column);
+            break;
+        case SVF_QEV7KAE_MODE:
+            svf_7kae_select_wl(done_column);
+            break;
+        case SVF_QEV9K_MODE:
+            break;
+        default:
+            PGMIO_INTERNAL_ERROR("illegal mode");
+        }
+        if (mode == SVF_BRANNOW_MODE)
+        {
+            if (m_got_brannow)
+            {
+                m_brannow_pass = false;
+                std::snprintf(text, sizeof text, "BRANNOW 0");
+                create_statement(SVF_COMMENT, text);
+                result = program_bytes_on_column(words_p.data(), counts.data());
+                brannow_check_status();
+            }
+            if (m_got_hollerd_brannow)
+            {
+                m_brannow_pass = true;
+                char comment[257] = "";
+                unlock_brannow_for_program(true, comment);
+                std::snprintf(text, sizeof text, "BRANNOW 1");
+                create_statement(SVF_COMMENT, text);
+                result = program_bytes_on_column(words_p.data(), counts.data());
+                brannow_check_status();
+            }
+        }
+        else
+            result = program_bytes_on_column(words_p.data(), counts.data());
+        m_program_done_op = false;
+    }
+    if (mode == SVF_ZPD_MODE)
+        zpd_check_status();
+    return result && !m_failed;
 }

@@ -31,6 +31,14 @@ const PGMIO_PCF_FILE_INFO* first_set(const PGM_CHAIN_ELEMENT* element)
     return tree != nullptr && !tree->empty() ? (*tree)[0] : nullptr;
 }
 
+// Clears the element's operation mask; its image when it is a HOLLERD or QEVV device with one.
+const PGMIO_BITFIELD* hollerd_image(PGM_CHAIN_ELEMENT* element)
+{
+    element->set_operation_mask(0);
+    const int family = family_of(element);
+    return family == 57 || family == 41 ? element->get_bitfield() : nullptr;
+}
+
 }  // namespace
 
 void PGMIO_SVF::generate_hollerd_data()
@@ -42,10 +50,8 @@ void PGMIO_SVF::generate_hollerd_data()
     for (std::uint32_t i = 0; i < n; ++i)
     {
         PGM_CHAIN_ELEMENT* element = element_of(i);
-        element->set_operation_mask(0);
-        const PGMIO_BITFIELD* image = element->get_bitfield();
-        const int family = family_of(element);
-        if (image == nullptr || (family != 57 && family != 41))
+        const PGMIO_BITFIELD* image = hollerd_image(element);
+        if (image == nullptr)
             continue;
         element->set_operation_mask(1);
         const PGMIO_PCF_FILE_INFO* set = first_set(element);
@@ -85,10 +91,8 @@ void PGMIO_SVF::generate_hollerd_pgm_done_data()
     for (std::uint32_t i = 0; i < n; ++i)
     {
         PGM_CHAIN_ELEMENT* element = element_of(i);
-        element->set_operation_mask(0);
-        const PGMIO_BITFIELD* image = element->get_bitfield();
-        const int family = family_of(element);
-        if (image == nullptr || (family != 57 && family != 41))
+        const PGMIO_BITFIELD* image = hollerd_image(element);
+        if (image == nullptr)
             continue;
         const PGMIO_PCF_FILE_INFO* set = first_set(element);
         const std::int32_t width = set != nullptr ? set->get_size_of_shift_register() : 0;

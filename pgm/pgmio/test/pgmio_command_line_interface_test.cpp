@@ -127,10 +127,11 @@ TEST(PgmioJamConvert, CrcAnswers)
     }
     {
         MSG_TEST_CAPTURE capture;
-        std::string jbc;
+        std::string jbc = "left from an earlier call";
         long long stamp = 0;
         EXPECT_FALSE(PGMIO_JAM::convert_jam_to_jbc(FIO_PATH(in.file("missing.jam")), &jbc, &stamp));
         EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, 210006), 1u);
+        EXPECT_EQ(jbc, "");
     }
     gen_set_is_ui_process(false);
     gen_test_set_temp_path("");

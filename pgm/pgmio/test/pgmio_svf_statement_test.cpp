@@ -6,6 +6,8 @@
 #include "msg_test.h"
 #include "pgm_chain_element.h"
 #include "pgmio_jtag_info.h"
+#include "pgmio_pcf_info_export.h"
+#include "pgmio_pcf_tree.h"
 #include "pgmio_svf_test_support.h"
 #include "scripted_catalogue.h"
 #include "zur_uroice_provider.h"
@@ -404,4 +406,64 @@ TEST(PgmioSvfTap, ConfigurationCommand)
     EXPECT_EQ(t.s.take(), "SDR 81 TDI (1002422446688AACCEF10);\nRUNTEST IDLE 1000 TCK;\n"
                           "SDR 81 TDI (1002422446688AACCEF10) TDO (000000000000000000000) "
                           "MASK (100000000000000000000);\n");
+}
+
+// ---- Done bits ----
+
+TEST(PgmioSvfHeader, ProgramDoneChecksDoneBitEntries)
+{
+    // Mode 8 buffers the GIA register length (3) + 80 words per taking-part device; a done-bit
+    // entry must lie in column 0 and inside that buffer.  Faulty device data is refused with
+    // the device's name and nothing is written.
+    struct ROW
+    {
+        const char* what;
+        std::uint16_t field_flags;
+        std::uint32_t column, offset, count;
+        std::size_t words;
+        bool ok;
+    };
+    const ROW rows[] = {
+        {"no done-bit field", 0x10, 0, 0, 2, 2, true},
+        {"entry in another column", 0x800, 1, 0, 2, 2, false},
+        {"entry past the buffer", 0x800, 0, 82, 2, 2, false},
+        {"entry with fewer words than its count", 0x800, 0, 0, 3, 2, false},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        msg_test_clear_messages();
+        TAP_CHAIN t(1, 70);
+        PGMIO_DEVICE_CONSTANTS constants{8, 0, false, true, 0, 0, 3, 40, 5, 6, 70, 8, 9, 10, 11, nullptr};
+        PGMIO_PCF_FILE_INFO set;
+        set.set_device_constants(&constants);
+        set.set_pcf_field_list(new std::vector<PGMIO_PCF_FIELD*>{new PGMIO_PCF_FIELD(0, 0, 1, 1, 0, row.field_flags, 0)});
+        set.set_n_fields(1);
+        std::vector<PGMIO_PCF_FILE_INFO*> tree{&set};
+        PGMIO_PCF_INFO info;
+        info.set_tree(&tree);
+        info.set_obj_loaded(true);
+        auto* mapped = new PGMIO_PCF_MAPPED_DATA(&set);
+        mapped->m_n_columns = 1;
+        mapped->m_columns.resize(1);
+        mapped->m_columns[0].data.assign(4, 0);
+        PGMIO_PCF_COLUMN entry;
+        entry.n_bits = row.column;
+        entry.first_row = row.offset;
+        entry.n_rows = row.count;
+        entry.data.assign(row.words, 5);
+        mapped->m_list_c.push_back(entry);
+        info.get_mapped_tree()->push_back(mapped);
+        t.s.svf.m_pcf_info[0] = &info;
+        t.s.svf.m_algorithm = SVF_QEV7KAE_MODE;
+        EXPECT_EQ(t.s.svf.program_done(), row.ok);
+        EXPECT_EQ(t.s.take(false), "");
+        EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, 210015), row.ok ? 0u : 1u);
+        t.s.svf.m_pcf_info[0] = nullptr;
+    }
+    // The QEVII devices' done bits are written by their own word pass.
+    TAP_CHAIN t(1);
+    t.s.svf.m_algorithm = SVF_HOLLERD_MODE;
+    EXPECT_TRUE(t.s.svf.program_done());
+    EXPECT_EQ(t.s.take(false), "");
 }
