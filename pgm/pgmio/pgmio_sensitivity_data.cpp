@@ -382,7 +382,10 @@ PGMIO_SENSITIVITY_MAP_DATA_PCF::~PGMIO_SENSITIVITY_MAP_DATA_PCF()
 
 std::vector<unsigned char>* PGMIO_SENSITIVITY_MAP_DATA_PCF::copy_region_mask(unsigned region)
 {
-    const std::vector<unsigned char>* mask = m_asd_data->at(region)->get_mask_ptr();
+    // A region the data does not have has no bytes.
+    const std::vector<unsigned char>* mask =
+        region < m_asd_data->size() && (*m_asd_data)[region] != nullptr ? (*m_asd_data)[region]->get_mask_ptr()
+                                                                         : nullptr;
     return mask == nullptr ? new std::vector<unsigned char>() : new std::vector<unsigned char>(*mask);
 }
 
