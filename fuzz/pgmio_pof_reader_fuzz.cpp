@@ -8,7 +8,6 @@
 #include "pgmio_chain_services.h"
 #include "pgmio_pof_test_world.h"
 #include "pgmio_pofio.h"
-#include "pgmio_pofio_services.h"
 #include "pgmio_pr_mask.h"
 #include "pgmio_sensitivity_map.h"
 #include "fio.h"
@@ -24,16 +23,6 @@
 
 namespace
 {
-class FUZZ_SENSITIVITY final : public PGMIO_SENSITIVITY_MAP_SOURCE
-{
-public:
-    std::vector<unsigned char>* get_block_data(PGMIO_SENSITIVITY_MAP*, unsigned) override { return nullptr; }
-    PGMIO_SENSITIVITY_MAP* create_map(const std::vector<unsigned char>&, const std::string&) override
-    {
-        return new PGMIO_SENSITIVITY_MAP(static_cast<PGMIO_ASD_DATA*>(nullptr));
-    }
-};
-
 struct FUZZ_FILES
 {
     std::string folder;
@@ -88,7 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_FILES& f = files();
     static POF_TEST_WORLD* world = nullptr;
     static const ZUR_UROICE* device = nullptr;
-    static FUZZ_SENSITIVITY sensitivity;
     if (world == nullptr)
     {
         world = new POF_TEST_WORLD();
@@ -106,7 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         d.tags["psm"] = {1, 2, 17, 45, 46, 8};
         d.tags["jic"] = {1, 2, 17, 26, 27, 28, 30, 8};
         device = world->add(d);
-        pgmio_register_sensitivity_map_source(&sensitivity);
     }
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     for (const char* kind : {"pof", "sof", "msf", "pmsf", "psm", "jic"})

@@ -18,6 +18,7 @@
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pofio_services.h"
 #include "pgmio_pr_mask.h"
+#include "pgmio_sensitivity_map.h"
 #include "pgmio_ptags.h"
 #include "qtl.h"
 #include "vessick_internal_error.h"
@@ -917,10 +918,7 @@ bool PGMIO_POFIO::read_pof_file(const FIO_PATH& path, PGMIO_BITFIELD** bitfield,
     }
     if (sensitivity_map != nullptr && r.have_sensitivity)
     {
-        PGMIO_SENSITIVITY_MAP_SOURCE* source = pgmio_sensitivity_map_source();
-        if (source == nullptr)
-            PGMIO_INTERNAL_ERROR("not available: PGMIO_SENSITIVITY_MAP::PGMIO_SENSITIVITY_MAP");
-        *sensitivity_map = source->create_map(r.sensitivity, r.device_name);
+        *sensitivity_map = new PGMIO_SENSITIVITY_MAP(r.sensitivity, r.device_name);
     }
     if (pr_mask != nullptr && r.pr_buffers.count(PGMIO_PTAG_PR_MASK) != 0)
     {

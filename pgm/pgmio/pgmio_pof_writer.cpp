@@ -12,6 +12,8 @@
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pofio_services.h"
 #include "pgmio_pr_mask.h"
+#include "pgmio_sensitivity_data.h"
+#include "pgmio_sensitivity_map.h"
 #include "pgmio_ptags.h"
 #include "qtl.h"
 #include "ver.h"
@@ -27,7 +29,6 @@
 
 namespace
 {
-PGMIO_SENSITIVITY_MAP_SOURCE* s_sensitivity_source = nullptr;
 PGMIO_POFIO_ENGINE* s_pofio_engine = nullptr;
 
 std::string upper(std::string text)
@@ -172,23 +173,11 @@ bool clamp_omitted(const PGMIO_BITFIELD& image)
 }
 }  // namespace
 
-PGMIO_SENSITIVITY_MAP_SOURCE* pgmio_register_sensitivity_map_source(PGMIO_SENSITIVITY_MAP_SOURCE* source)
-{
-    PGMIO_SENSITIVITY_MAP_SOURCE* old = s_sensitivity_source;
-    s_sensitivity_source = source;
-    return old;
-}
-
 PGMIO_POFIO_ENGINE* pgmio_register_pofio_engine(PGMIO_POFIO_ENGINE* engine)
 {
     PGMIO_POFIO_ENGINE* old = s_pofio_engine;
     s_pofio_engine = engine;
     return old;
-}
-
-PGMIO_SENSITIVITY_MAP_SOURCE* pgmio_sensitivity_map_source()
-{
-    return s_sensitivity_source;
 }
 
 PGMIO_POFIO_ENGINE* pgmio_pofio_engine()
@@ -529,10 +518,9 @@ bool PGMIO_POFIO::write_pof_file(const FIO_PATH& path, const PGMIO_BITFIELD* bit
             }
             case PGMIO_PTAG_SENSITIVITY_MAP:
             {
-                if (s_sensitivity_source == nullptr)
-                    PGMIO_INTERNAL_ERROR("not available: PGMIO_SENSITIVITY_MAP_DATA::get_block_data");
-                std::unique_ptr<std::vector<unsigned char>> bytes(
-                    s_sensitivity_source->get_block_data(sensitivity_map, 0));
+                // The map's first block; a map without data travels as an empty packet.
+                PGMIO_SENSITIVITY_MAP_DATA* data = sensitivity_map == nullptr ? nullptr : sensitivity_map->get_data();
+                std::unique_ptr<std::vector<unsigned char>> bytes(data == nullptr ? nullptr : data->copy_region_mask(0));
                 out.raw(tag, bytes && !bytes->empty() ? bytes->data() : nullptr,
                         bytes ? static_cast<std::uint32_t>(bytes->size()) : 0);
                 break;

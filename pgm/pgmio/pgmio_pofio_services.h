@@ -1,10 +1,7 @@
-// What the POF-family writer and reader ask of parts of the library that are registered as
-// providers: the SEU sensitivity map's bytes (a map's first block when a file is written; a
-// new map from the bytes of a file read), and a test provider that takes every write of
-// PGMIO_POFIO::write_pof_file in place of the file writer, for callers whose tests watch what
-// is written rather than the file.  Without a sensitivity provider its operations are the
-// fatal internal error "not available: <CLASS>::<member>".  Internal to the library; not
-// exported.  Tests register doubles from the test folder.
+// What the POF-family writer asks of a registered provider: a test provider that takes every
+// write of PGMIO_POFIO::write_pof_file in place of the file writer, for callers whose tests
+// watch what is written rather than the file.  Internal to the library; not exported.  Tests
+// register doubles from the test folder.
 //
 // Threading: register before any file operation runs and withdraw after the last.
 #pragma once
@@ -20,17 +17,6 @@ class PGMIO_REGION_MASK;
 class PGMIO_SENSITIVITY_MAP;
 class ZUR_UROICE;
 
-class PGMIO_SENSITIVITY_MAP_SOURCE
-{
-public:
-    virtual ~PGMIO_SENSITIVITY_MAP_SOURCE() = default;
-    // A new copy of the sensitivity bytes of block `index` of the map (the caller deletes it).
-    virtual std::vector<unsigned char>* get_block_data(PGMIO_SENSITIVITY_MAP* map, unsigned index) = 0;
-    // A new map of the bytes for the device name (the caller owns it).
-    virtual PGMIO_SENSITIVITY_MAP* create_map(const std::vector<unsigned char>& bytes,
-                                              const std::string& device_name) = 0;
-};
-
 class PGMIO_POFIO_ENGINE
 {
 public:
@@ -43,8 +29,6 @@ public:
                                 std::uint32_t asc_mode_info) = 0;
 };
 
-// Each registers its provider (null withdraws it) and returns the one it replaces.
-PGMIO_SENSITIVITY_MAP_SOURCE* pgmio_register_sensitivity_map_source(PGMIO_SENSITIVITY_MAP_SOURCE* source);
+// Registers the provider (null withdraws it) and returns the one it replaces.
 PGMIO_POFIO_ENGINE* pgmio_register_pofio_engine(PGMIO_POFIO_ENGINE* engine);
-PGMIO_SENSITIVITY_MAP_SOURCE* pgmio_sensitivity_map_source();
 PGMIO_POFIO_ENGINE* pgmio_pofio_engine();

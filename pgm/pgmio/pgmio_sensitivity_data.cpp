@@ -315,7 +315,17 @@ void PGMIO_SENSITIVITY_MAP_DATA::write_test_points(bool horizontal)
         return;
     const long points_per_region = std::strtol(value.c_str(), nullptr, 10);
     const std::uint64_t total = std::uint64_t(unsigned(m_rows)) * unsigned(m_cols);
+    SUITE_FILE_REPLACE out("asd_check_points.txt");
+    if (!out.open())
+        return;
+    // Written as it grows, so that any number of points needs no more than a chunk of memory;
+    // a failed write ends the file unwritten.
     std::string text;
+    const auto flush = [&out, &text]() {
+        const bool ok = out.write(text.data(), text.size());
+        text.clear();
+        return ok;
+    };
     // Uniform over [0, total): a fixed seed gives the same points on every run.
     std::mt19937_64 generator(0x5EED);
     const unsigned regions = get_num_regions();
@@ -359,10 +369,14 @@ void PGMIO_SENSITIVITY_MAP_DATA::write_test_points(bool horizontal)
                           static_cast<unsigned long long>(horizontal ? col : row), get_region_id(r));
             text += line;
             ++points;
+            if (text.size() >= 65536 && !flush())
+            {
+                out.abandon();
+                return;
+            }
         }
     }
-    SUITE_FILE_REPLACE out("asd_check_points.txt");
-    if (!out.open() || !out.write(text.data(), text.size()) || !out.commit())
+    if (!flush() || !out.commit())
         out.abandon();
 }
 
@@ -382,7 +396,10 @@ PGMIO_SENSITIVITY_MAP_DATA_PCF::~PGMIO_SENSITIVITY_MAP_DATA_PCF()
 
 std::vector<unsigned char>* PGMIO_SENSITIVITY_MAP_DATA_PCF::copy_region_mask(unsigned region)
 {
-    const std::vector<unsigned char>* mask = m_asd_data->at(region)->get_mask_ptr();
+    // A region the data does not have has no bytes.
+    const std::vector<unsigned char>* mask =
+        region < m_asd_data->size() && (*m_asd_data)[region] != nullptr ? (*m_asd_data)[region]->get_mask_ptr()
+                                                                         : nullptr;
     return mask == nullptr ? new std::vector<unsigned char>() : new std::vector<unsigned char>(*mask);
 }
 

@@ -11,6 +11,7 @@
 #include "pgmio_pof_test_world.h"
 #include "pgmio_pofio_services.h"
 #include "pgmio_pr_mask.h"
+#include "pgmio_sensitivity_data.h"
 #include "pgmio_sensitivity_map.h"
 #include "pgmio_ptags.h"
 #include "test_folder.h"
@@ -742,34 +743,6 @@ TEST(PgmioPofFile, JicWithCatalogueAndDatabaseFlash)
     EXPECT_TRUE(unrecognized);
 }
 
-namespace
-{
-class TEST_SENSITIVITY final : public PGMIO_SENSITIVITY_MAP_SOURCE
-{
-public:
-    TEST_SENSITIVITY() : m_replaced(pgmio_register_sensitivity_map_source(this)) {}
-    ~TEST_SENSITIVITY() override { pgmio_register_sensitivity_map_source(m_replaced); }
-    TEST_SENSITIVITY(const TEST_SENSITIVITY&) = delete;
-    TEST_SENSITIVITY& operator=(const TEST_SENSITIVITY&) = delete;
-
-    std::vector<unsigned char>* get_block_data(PGMIO_SENSITIVITY_MAP*, unsigned index) override
-    {
-        blocks.push_back(index);
-        return new std::vector<unsigned char>{9, 8, 7};
-    }
-    PGMIO_SENSITIVITY_MAP* create_map(const std::vector<unsigned char>& bytes, const std::string& name) override
-    {
-        made.emplace_back(bytes, name);
-        return new PGMIO_SENSITIVITY_MAP(static_cast<PGMIO_ASD_DATA*>(nullptr));
-    }
-    std::vector<unsigned> blocks;
-    std::vector<std::pair<std::vector<unsigned char>, std::string>> made;
-
-private:
-    PGMIO_SENSITIVITY_MAP_SOURCE* m_replaced;
-};
-}  // namespace
-
 TEST(PgmioPofFile, SensitivityMapTravelsAsItsFirstBlock)
 {
     TEST_FOLDER folder;
@@ -780,22 +753,37 @@ TEST(PgmioPofFile, SensitivityMapTravelsAsItsFirstBlock)
     const ZUR_UROICE* device = world.add(d);
     const auto image = sample_image();
     PGMIO_POFIO pofio(device, "sof");
-    PGMIO_SENSITIVITY_MAP map(static_cast<PGMIO_ASD_DATA*>(nullptr));
-    EXPECT_FATAL_INTERNAL_ERROR(pofio.write_pof_file(FIO_PATH(folder.file("s.sof")), image.get(), "ZQ10", &map,
-                                                     nullptr, nullptr, nullptr, 0, false, false, 0),
-                                "not available: PGMIO_SENSITIVITY_MAP_DATA::get_block_data", "PGMIO");
-    TEST_SENSITIVITY source;
-    ASSERT_TRUE(pofio.write_pof_file(FIO_PATH(folder.file("s.sof")), image.get(), "ZQ10", &map, nullptr, nullptr,
-                                     nullptr, 0, false, false, 0));
-    EXPECT_EQ(source.blocks, std::vector<unsigned>{0});
-    PGMIO_BITFIELD* back = nullptr;
-    PGMIO_SENSITIVITY_MAP* read_map = nullptr;
-    ASSERT_TRUE(pofio.read_pof_file(FIO_PATH(folder.file("s.sof")), &back, &read_map, nullptr, nullptr));
-    delete back;
-    delete read_map;
-    ASSERT_EQ(source.made.size(), 1u);
-    EXPECT_EQ(source.made[0].first, (std::vector<unsigned char>{9, 8, 7}));
-    EXPECT_EQ(source.made[0].second, "ZQ10");
+    struct CASE
+    {
+        const char* name;
+        std::unique_ptr<PGMIO_SENSITIVITY_MAP> map;
+        std::vector<unsigned char> bytes;
+    };
+    CASE cases[] = {
+        {"one mask", std::make_unique<PGMIO_SENSITIVITY_MAP>(std::vector<unsigned char>{9, 8, 7}),
+         {9, 8, 7}},
+        // A map without data (or without masks) travels as an empty packet.
+        {"no data", std::make_unique<PGMIO_SENSITIVITY_MAP>(static_cast<PGMIO_ASD_DATA*>(nullptr)), {}},
+        {"no masks", std::make_unique<PGMIO_SENSITIVITY_MAP>(new PGMIO_ASD_DATA()), {}},
+    };
+    for (CASE& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(pofio.write_pof_file(FIO_PATH(folder.file("s.sof")), image.get(), "ZQ10", c.map.get(), nullptr,
+                                         nullptr, nullptr, 0, false, false, 0));
+        PGMIO_BITFIELD* back = nullptr;
+        PGMIO_SENSITIVITY_MAP* read_map = nullptr;
+        ASSERT_TRUE(pofio.read_pof_file(FIO_PATH(folder.file("s.sof")), &back, &read_map, nullptr, nullptr));
+        delete back;
+        std::unique_ptr<PGMIO_SENSITIVITY_MAP> owned(read_map);
+        ASSERT_NE(read_map, nullptr);
+        // The map read back is the real one: its data hands out the packet's bytes, and the
+        // device named by the file has no definition archive here.
+        ASSERT_NE(read_map->get_data(), nullptr);
+        std::unique_ptr<std::vector<unsigned char>> bytes(read_map->get_data()->copy_region_mask(0));
+        EXPECT_EQ(*bytes, c.bytes);
+        EXPECT_EQ(read_map->get_definition(), nullptr);
+    }
 }
 
 TEST(PgmioPofReader, UserFlashFollowsTheDeviceFlag)

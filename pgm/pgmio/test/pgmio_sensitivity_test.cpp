@@ -1133,6 +1133,19 @@ TEST(PgmioSensitivityDebugFiles, TestPointsAndImages)
     EXPECT_EQ(test_read_file<std::string>(world.path() + "/asd_check_points.txt"), "(2,1) 2\n(2,1) 2\n(2,1) 2\n");
     data->write_test_points(true);
     EXPECT_EQ(test_read_file<std::string>(world.path() + "/asd_check_points.txt"), "(1,2) 2\n(1,2) 2\n(1,2) 2\n");
+    // Many points are written in chunks as they come, all of them (one region, so no draw
+    // is ever refused).
+    cfg_set_value("pgmio_asd_generate_test_data", "9000");
+    auto single = map_data({{7, BYTES{0x20, 0x00}}});
+    ASSERT_TRUE(single->set_dimensions(4, 3, false));
+    single->write_test_points(true);
+    std::string many;
+    for (int i = 0; i < 9000; ++i)
+        many += "(1,2) 7\n";
+    const std::string written = test_read_file<std::string>(world.path() + "/asd_check_points.txt");
+    EXPECT_EQ(written.size(), many.size());
+    EXPECT_TRUE(written == many);
+    cfg_set_value("pgmio_asd_generate_test_data", "3");
 
     // Images need the device's CRAM layout: without one nothing is written.
     ASSERT_EQ(data->init_regions(0), 3u);
