@@ -78,7 +78,8 @@ public:
             return false;
         if (fits_file(n))
         {
-            out.reset(new unsigned char[size == 0 ? 1 : size]());
+            // Every byte comes from the file: no fill first.
+            out.reset(n == size ? new unsigned char[size == 0 ? 1 : size] : new unsigned char[size]());
             return n == 0 || in.read(out.get(), static_cast<std::uint32_t>(n));
         }
         // A compressed file: the bytes are read in growing steps before the buffer is made.

@@ -106,6 +106,7 @@ std::string debug_lines(PGMIO_IPOF2_IO& io, const std::string& path)
 
 TEST(PgmioPof2Writer, SofPacketsWithoutAndWithTheOptionalItems)
 {
+    POF_TEST_WORLD world;  // the catalogue: no devices
     TEST_FOLDER folder;
     struct CASE
     {
@@ -184,12 +185,14 @@ TEST(PgmioPof2Writer, SofRoundTripKeepsEveryItem)
 
 TEST(PgmioPof2Writer, ChecksumOfAnUnknownDeviceHasAllBitsSet)
 {
+    POF_TEST_WORLD world;  // the catalogue: no devices
     SAMPLE s(false, "NOT_A_DEVICE");
     EXPECT_EQ(s.io->compute_checksum(*s.metadata, *s.data), 0xFFFFFFFFu);
 }
 
 TEST(PgmioPof2Writer, MsfPacketsCompressionAndCountFromThePacketsWritten)
 {
+    POF_TEST_WORLD world;  // the catalogue: no devices
     TEST_FOLDER folder;
     SAMPLE s;
     const auto mask = sample_mask(*s.io);
@@ -232,6 +235,7 @@ TEST(PgmioPof2Writer, MsfPacketsCompressionAndCountFromThePacketsWritten)
 
 TEST(PgmioPof2Writer, PmsfRoundTrip)
 {
+    POF_TEST_WORLD world;  // the catalogue: no devices
     TEST_FOLDER folder;
     CFG_OVERRIDE off("pgmio_disable_msf_compression", "on");
     SAMPLE s;
@@ -295,6 +299,7 @@ TEST(PgmioPof2Writer, PacketEncodings)
 
 TEST(PgmioPof2Writer, NoFileUnlessTerminatedAndClosed)
 {
+    POF_TEST_WORLD world;  // the catalogue: no devices
     TEST_FOLDER folder;
     std::unique_ptr<PGMIO_IPOF2_IO> io(pgmio_pof2_get_factory()->create_io());
     {
@@ -327,6 +332,7 @@ TEST(PgmioPof2Writer, NoFileUnlessTerminatedAndClosed)
 
 TEST(PgmioPof2Writer, CallerContractsStayInternalErrors)
 {
+    POF_TEST_WORLD world;  // the catalogue: no devices
     TEST_FOLDER folder;
     SAMPLE s;
     std::unique_ptr<PGMIO_IPOF2_DATA> partial(s.io->create_data());
