@@ -414,6 +414,12 @@ TEST(PgmioPof2Parser, LoopEndsAndSkips)
     ASSERT_TRUE(test_write_file(path, pof_test_file("SOF", 0, {pof_text(1, "c"), {39, "abcd"}})));
     EXPECT_EQ(debug_lines(*io, path), "header(\"SOF\",0,3)\ncreator_id(\"c\")\nunknown_tag(0x27,[4])\nterminator()\n");
 
+    // A file that is not there: the line, the message, no listener call.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(debug_lines(*io, folder.file("none.sof")), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to open " + folder.file("none.sof") + "\n");
+    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, EPGMIO_FILE_IO_ERROR_ID), 1u);
+
     // No packets: the header only.
     ASSERT_TRUE(test_write_file(path, pof_test_file("SOF", 0, {}, false)));
     EXPECT_EQ(debug_lines(*io, path), "header(\"SOF\",0,0)\n");
