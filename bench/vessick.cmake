@@ -52,3 +52,12 @@ suite_bench(vessick_f2p_form_bench
 if(TARGET vessick_f2p_form_bench)
   target_include_directories(vessick_f2p_form_bench PRIVATE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)
 endif()
+
+# SOF files of the packet container with a 256 MB CRAM section: the I/O reader and a copy
+# through the packet writer beside memcpy and fwrite of the same bytes.
+suite_bench(vessick_pof2_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/vessick_pof2_bench.cpp
+  LINK vessick_objects)
+if(TARGET vessick_pof2_bench)
+  target_include_directories(vessick_pof2_bench PRIVATE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test ${CMAKE_SOURCE_DIR}/test/support)
+endif()

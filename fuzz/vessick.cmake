@@ -166,3 +166,15 @@ suite_fuzz(pgmio_pof_image_writer
 suite_fuzz(pgmio_fbgen_masks
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_fbgen_masks_fuzz.cpp
   LINK vessick_objects)
+
+# vessick: the packet container's parser with its debug listener and every reader, on raw bytes
+# and on a gzip wrapping of them; what a reader accepts is written back and read again.
+suite_fuzz(pgmio_pof2_parse
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_pof2_parse_fuzz.cpp
+  LINK vessick_objects ZLIB::ZLIB
+  INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)
+
+# vessick: the JSON device-programming description.
+suite_fuzz(pgmio_devprog
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_devprog_fuzz.cpp
+  LINK vessick)

@@ -1,0 +1,113 @@
+// SOF files of the packet container with a 256 MB CRAM section: reading one with the I/O
+// reader (CRC, checks, the image built) and copying one through the packet writer (parse,
+// CRC both ways, temporary file and rename), beside memcpy of the same bytes and fwrite of
+// them to a file in the same folder.
+#include "fio.h"
+#include "pgmio_pof2_sys.h"
+#include "pgmio_pof2_test_support.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+constexpr std::uint32_t CRAM_BYTES = 256u << 20;
+
+struct BENCH_WORLD
+{
+    std::unique_ptr<PGMIO_IPOF2_IO> io{pgmio_pof2_get_factory()->create_io()};
+    std::unique_ptr<PGMIO_IPOF2_METADATA> metadata{pof2_test_metadata(*io, "BENCH256", false)};
+    std::unique_ptr<PGMIO_IPOF2_DATA> data{pof2_test_data(*io, CRAM_BYTES * 8)};
+    POF2_TEST_LEGACY legacy;  // the user code without a checksum: the file is what is measured
+    std::string folder;
+
+    BENCH_WORLD()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string name = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/pof2_bench_XXXXXX";
+        if (mkdtemp(name.data()) == nullptr)
+            std::abort();
+        folder = name;
+        if (!io->write_sof(FIO_PATH(sof()), *metadata, *data, &legacy))
+            std::abort();
+    }
+    ~BENCH_WORLD()
+    {
+        for (const char* file : {"/bench.sof", "/copy.sof", "/plain.bin"})
+            unlink((folder + file).c_str());
+        rmdir(folder.c_str());
+    }
+    std::string sof() const { return folder + "/bench.sof"; }
+    const unsigned char* cram() const { return data->get_bitsref(PGMIO_IPOF2_BITSDESC::CRAM).get_data(); }
+};
+
+BENCH_WORLD& bench()
+{
+    static BENCH_WORLD world;
+    return world;
+}
+
+void BM_pof2_read_sof_256MB(benchmark::State& state)
+{
+    BENCH_WORLD& b = bench();
+    for (auto _ : state)
+    {
+        std::unique_ptr<PGMIO_IPOF2_METADATA> metadata(b.io->create_metadata());
+        std::unique_ptr<PGMIO_IPOF2_DATA> data(b.io->create_data());
+        if (!b.io->read_sof(FIO_PATH(b.sof()), *metadata, *data, nullptr))
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(data.get());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(CRAM_BYTES));
+}
+BENCHMARK(BM_pof2_read_sof_256MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_pof2_copy_sof_256MB(benchmark::State& state)
+{
+    BENCH_WORLD& b = bench();
+    for (auto _ : state)
+    {
+        std::unique_ptr<PGMIO_IPOF2_LISTENER> writer(
+            b.io->get_parser().create_writer(FIO_PATH(b.folder + "/copy.sof"), false));
+        if (!b.io->get_parser().parse(FIO_PATH(b.sof()), writer.get(), nullptr))
+            state.SkipWithError("copy failed");
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(CRAM_BYTES));
+}
+BENCHMARK(BM_pof2_copy_sof_256MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_pof2_memcpy_256MB(benchmark::State& state)
+{
+    const unsigned char* src = bench().cram();
+    std::vector<unsigned char> dst(CRAM_BYTES);
+    for (auto _ : state)
+    {
+        std::memcpy(dst.data(), src, CRAM_BYTES);
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(CRAM_BYTES));
+}
+BENCHMARK(BM_pof2_memcpy_256MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_pof2_fwrite_256MB(benchmark::State& state)
+{
+    BENCH_WORLD& b = bench();
+    const std::string path = b.folder + "/plain.bin";
+    for (auto _ : state)
+    {
+        FILE* out = std::fopen(path.c_str(), "wb");
+        if (out == nullptr || std::fwrite(b.cram(), 1, CRAM_BYTES, out) != CRAM_BYTES || std::fclose(out) != 0)
+            state.SkipWithError("fwrite failed");
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(CRAM_BYTES));
+}
+BENCHMARK(BM_pof2_fwrite_256MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+}  // namespace
