@@ -426,8 +426,3 @@ bool PGMIO_SVF::open_output_file()
     m_sequence_op = false;
     return result;
 }
-
-bool PGMIO_SVF::program_done()
-{
-    PGMIO_INTERNAL_ERROR("not available: PGMIO_SVF::program_done");
-}
