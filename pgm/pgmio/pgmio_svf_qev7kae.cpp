@@ -51,6 +51,22 @@ unsigned slot_h(int die, unsigned j)
     return j;
 }
 
+// The GIA mask word of GIA bit `k` (the first list entry whose index passes k); false when the
+// device's list does not cover it.
+bool gia_mask_of(const PGMIO_PCF_FILE_INFO* set, unsigned k, std::uint32_t& mask)
+{
+    const PGMIO_DEVICE_CONSTANTS* constants = set != nullptr ? set->get_device_constants() : nullptr;
+    if (constants == nullptr || constants->m_gia_mask_list == nullptr)
+        return false;
+    for (const PGMIO_GIA_MASK& entry : *constants->m_gia_mask_list)
+        if (entry.m_index > k)
+        {
+            mask = entry.m_gia_mask;
+            return true;
+        }
+    return false;
+}
+
 // The run index of a GIA bit: 0 at a new mask, one more while the mask repeats; the mask
 // before the first bit counts as 0.
 unsigned gia_run(std::uint32_t mask, std::uint32_t& previous, unsigned& run)
@@ -132,7 +148,11 @@ bool PGMIO_SVF::svf_generate_7kae_data(std::uint32_t** data, std::uint32_t** mas
         unsigned run = 0, longest = 0;
         std::uint32_t previous_mask = 0;
         for (unsigned k = 0; ok && k < gia[d]; ++k)
-            longest = std::max(longest, gia_run(set->get_gia_mask(k), previous_mask, run) + 1);
+        {
+            std::uint32_t mask = 0;
+            ok = gia_mask_of(set, k, mask);
+            longest = std::max(longest, gia_run(mask, previous_mask, run) + 1);
+        }
         ok = ok && counts[d] >= 80 + longest;
         for (unsigned j = 0; ok && j < labs / 2; ++j)
             ok = slot_g(die, j, labs / 2) < labs / 2 && slot_h(die, j) < labs / 2;
@@ -192,7 +212,8 @@ bool PGMIO_SVF::svf_generate_7kae_data(std::uint32_t** data, std::uint32_t** mas
         std::uint32_t previous_mask = 0;
         for (unsigned k = 0; k < g_bits; ++k)
         {
-            const std::uint32_t mask = set->get_gia_mask(k);
+            std::uint32_t mask = 0;
+            gia_mask_of(set, k, mask);  // checked above
             put(80ull * h + g_bits - 1 - k, 80 + gia_run(mask, previous_mask, run), mask);
         }
     }

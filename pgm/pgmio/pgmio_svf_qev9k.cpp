@@ -139,7 +139,8 @@ bool PGMIO_SVF::svf_9k_program_wl(std::uint32_t** data, const std::uint32_t* cou
     PGMIO_ASSERT(data != nullptr && counts != nullptr);
     const unsigned a = m_column;
     const std::uint32_t n = m_n_devices;
-    if (select_bits(a).empty())
+    const unsigned row_class = a & 0xFC00u;
+    if (row_class != 0 && row_class != 1024 && row_class != 2048 && row_class != 4096 && row_class != 8192)
     {
         fail_device_data(device_name_of(first_part(*this)));
         return false;

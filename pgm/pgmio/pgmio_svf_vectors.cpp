@@ -807,7 +807,7 @@ bool PGMIO_SVF::program_done()
                     has_done_field = true;
         if (!has_done_field || mapped == nullptr)
             continue;
-        const int family = static_cast<int>(element_of(i)->get_device()->get_family_type());
+        const int family = static_cast<int>(element_of(i)->get_device()->get_user_family_type());
         const std::uint32_t own_column = family == 58 ? 16 : 0;
         std::uint64_t sum = 0;
         for (const PGMIO_PCF_COLUMN& entry : mapped->m_list_c)
