@@ -327,6 +327,160 @@ TEST(PgmioSvfVectors, DeviceDataFaultsWriteNoFile)
     }
 }
 
+namespace {
+
+// Two GIA bits under mask 1 (the list passes to the constants).
+std::vector<PGMIO_GIA_MASK>* two_gia_bits()
+{
+    auto* list = new std::vector<PGMIO_GIA_MASK>(1);
+    (*list)[0].m_index = 2;
+    (*list)[0].m_gia_mask = 1;
+    return list;
+}
+
+// A silicon-ID entry (list A column) of the mapped data.
+void add_sid_entry(PGMIO_PCF_MAPPED_DATA* mapped, unsigned word_line, unsigned first, unsigned n, std::uint32_t mask)
+{
+    PGMIO_PCF_COLUMN entry;
+    entry.n_bits = word_line;
+    entry.first_row = first;
+    entry.n_rows = n;
+    entry.mask1.assign(n, mask);
+    mapped->m_list_a.push_back(entry);
+}
+
+// One device of each family group, added to `f`.
+void add_qev7k(CPLD_CHAIN& f, const std::string& name, bool security)
+{
+    KIND kind{39, 389, 389, PGMIO_DEVICE_CONSTANTS(1, 7, false, true, 16, 0, 0, 640, 0, 128, 216, 0, 0, 0, 0, nullptr),
+              2};
+    PGMIO_PCF_FILE_INFO* set = f.make_set(kind, {PGMIO_PCF_FIELD(0, 0, 1, 8, 0xFF, 16, 0),
+                                                 PGMIO_PCF_FIELD(0, 8, 1, 2, 0xFF, 16, 0)},
+                                          {0x6E, 0xC1, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0x1F});
+    PGM_CHAIN_ELEMENT* element = f.add(name, kind, {set}, 2, 80);
+    PGMIO_PCF_MAPPED_DATA* mapped = f.mapped(unsigned(f.chain.size() - 1));
+    add_sid_entry(mapped, 0, 0, 8, 0xFF);
+    add_sid_entry(mapped, 0, 8, 2, 0xFF);
+    if (security)
+    {
+        element->get_pcf_info()->set_obj_security(1);
+        PGMIO_PCF_COLUMN entry;
+        entry.n_bits = 1;
+        entry.n_rows = 80;
+        entry.data.assign(80, 0);
+        mapped->m_list_b.push_back(entry);
+    }
+}
+
+void add_qev7kae(CPLD_CHAIN& f, const std::string& name)
+{
+    KIND kind{37, 37, 37,
+              PGMIO_DEVICE_CONSTANTS(8, 7, false, true, 2, 0, 2, 0, 0, 162, 8, 0, 0, 0, 0, two_gia_bits()), 2};
+    PGMIO_PCF_FILE_INFO* set = f.make_set(kind, {PGMIO_PCF_FIELD(1, 0, 1, 4, 0xFF, 16, 0)}, {0x6E, 0xC1, 0x12, 0x34});
+    f.add(name, kind, {set}, 3, 82);
+    PGMIO_PCF_MAPPED_DATA* mapped = f.mapped(unsigned(f.chain.size() - 1));
+    add_sid_entry(mapped, 1, 0, 2, 0xFF);
+    add_sid_entry(mapped, 1, 2, 2, 0xFF);
+}
+
+void add_zpd(CPLD_CHAIN& f, const std::string& name)
+{
+    const KIND kind = zpd_kind();
+    f.add(name, kind, {f.make_set(kind, {zpd_sid_field()}, {0x6E, 0x10, 0, 0})}, 3, 4);
+}
+
+void add_brannow(CPLD_CHAIN& f, const std::string& name, int die)
+{
+    KIND kind{58, die, die, PGMIO_DEVICE_CONSTANTS(32, 7, false, true, 0, 0, 0, 16, 0, 16, 23, 32, 4, 0, 0, nullptr)};
+    PGMIO_PCF_FILE_INFO* set = f.make_set(kind, {PGMIO_PCF_FIELD(0, 0, 1, 4, 0xFF, 16, 0)}, {0x01, 0x25, 0x02, 0x26});
+    f.add(name, kind, {set}, 2, 1024);
+    add_sid_entry(f.mapped(unsigned(f.chain.size() - 1)), 0, 0, 4, 0xFF);
+}
+
+}  // namespace
+
+TEST(PgmioSvfVectors, EveryFamilyAndMixedChainsPassThePlayer)
+{
+    struct ROW
+    {
+        const char* chain;
+        std::function<void(CPLD_CHAIN&)> build;
+        std::vector<std::string> expected_titles;  // of action 0 with blank check
+    };
+    const ROW rows[] = {
+        {"QEV7000S", [](CPLD_CHAIN& f) { add_qev7k(f, "QEV7S_A", true); },
+         {"CHECKING SILICON ID", "BULK ERASE", "BLANK CHECK", "PROGRAM", "VERIFY", "PROGRAMMING SECURITY BIT"}},
+        {"QEV7000AE", [](CPLD_CHAIN& f) { add_qev7kae(f, "QEV7AE_A"); },
+         {"CHECKING SILICON ID", "BULK ERASE", "BLANK CHECK", "PROGRAM", "VERIFY LOW", "VERIFY HIGH"}},
+        {"BRANNOW plain and HOLLERD kind",
+         [](CPLD_CHAIN& f) {
+             cfg_set_value("pgm_hlr_brannow_position", "2");  // the element at chain position 1
+             add_brannow(f, "ZPD16_P", 673);
+             add_brannow(f, "ZPD4_H", 671);
+         },
+         {"CHECKING SILICON ID", "BULK ERASE", "BLANK CHECK", "PROGRAM", "VERIFY"}},
+        {"mixed",
+         [](CPLD_CHAIN& f) {
+             add_zpd(f, "ZPD_M");
+             add_qev7k(f, "QEV7S_M", false);
+             add_brannow(f, "ZPD8_M", 672);
+             add_qev7kae(f, "QEV7AE_M");
+         },
+         {}},
+    };
+    for (const ROW& row : rows)
+        for (int action : {0, 3, 4})
+            for (bool blank : {false, true})
+            {
+                SCOPED_TRACE(std::string(row.chain) + " action " + std::to_string(action) + (blank ? " blank" : ""));
+                CPLD_CHAIN f;
+                row.build(f);
+                ASSERT_TRUE(f.write("all.svf", action, blank));
+                EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 0u);
+                expect_player_accepts(f.out.file("all.svf"));
+                const std::string text = f.text("all.svf");
+                const std::vector<std::string> titles = banners(text);
+                if (std::string(row.chain).rfind("BRANNOW", 0) == 0)
+                {
+                    // Both passes, the HOLLERD kind through its user instructions.
+                    EXPECT_NE(text.find("!BRANNOW 0"), std::string::npos);
+                    EXPECT_NE(text.find("!BRANNOW 1"), std::string::npos);
+                }
+                if (action == 0 && blank && !row.expected_titles.empty())
+                {
+                    EXPECT_EQ(titles, row.expected_titles);
+                }
+                if (action == 3)
+                {
+                    EXPECT_EQ(std::size_t(std::count(titles.begin(), titles.end(), "VERIFY")), titles.size() / 2);
+                }
+                if (action == 4)
+                {
+                    EXPECT_EQ(std::size_t(std::count(titles.begin(), titles.end(), "CHECKING SILICON ID")),
+                              titles.size());
+                }
+            }
+}
+
+TEST(PgmioSvfVectors, Qev7kSiliconIdLeavesPositionsSixAndSevenUncompared)
+{
+    // Mask bytes of positions 6 and 7 (first entry) and of position 9 (second entry, which
+    // reads the first entry's list at index 1) do not change the file; position 5's does.
+    auto write = [](std::size_t index, std::uint32_t mask) {
+        CPLD_CHAIN f;
+        add_qev7k(f, "QEV7S_I", false);
+        if (index != 99)
+            f.mapped(0)->m_list_a[0].mask1[index] = mask;
+        EXPECT_TRUE(f.write("id.svf", 4));
+        return f.text("id.svf");
+    };
+    const std::string plain = write(99, 0);
+    EXPECT_TRUE(write(6, 0) == plain);
+    EXPECT_TRUE(write(7, 0x0F) == plain);
+    EXPECT_FALSE(write(5, 0) == plain);
+    EXPECT_FALSE(write(1, 0) == plain);  // position 1 of the first entry
+}
+
 // ---------------------------------------------------------------------------
 // Word lines on a writer set up by hand
 // ---------------------------------------------------------------------------
@@ -656,8 +810,10 @@ TEST(PgmioSvfBrannow, SectorEraseSteps)
         const std::vector<std::uint32_t> addresses = erase_addresses(text, 1, 24);
         ASSERT_EQ(addresses.size(), row.steps);
         if (row.die == 673)
+        {
             for (unsigned s = 0; s < 39; ++s)
                 EXPECT_EQ(addresses[s], s < 8 ? s * 0x1000u : 0x8000u * (s - 7)) << s;
+        }
         // The two first sectors are not compared in the sector status.
         EXPECT_NE(text.find("SDR 3 TDI (2) TDO (4) MASK (0);"), std::string::npos);
         EXPECT_NE(text.find("SDR 3 TDI (2) TDO (4) MASK (6);"), std::string::npos);
@@ -772,6 +928,42 @@ TEST(PgmioSvfHollerd, EraseRepetitionsAndAddressOrder)
     }
 }
 
+TEST(PgmioSvfHollerd, WordPassesRetireDevicesAndClearDoneBits)
+{
+    CPLD_CHAIN f;
+    KIND kind{57, 500, 500, PGMIO_DEVICE_CONSTANTS(64, 7, false, true, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, nullptr)};
+    PGMIO_PCF_FILE_INFO* set = f.make_set(kind, {}, {});
+    set->m_size_of_shift_register = 16;
+    PGMIO_HOLLERD_CONSTANTS hlr;
+    hlr.m_addr_reg_length = 8;
+    hlr.m_program_done_index = 0x12;  // step 1, bit 2
+    hlr.m_security_index = 0x23;      // step 2, bit 3
+    set->set_hollerd_constants(&hlr);
+    f.add("HLR_LONG", kind, {set}, 1, 1)->set_operation_mask(1);
+    f.add("HLR_SHORT", kind, {set}, 1, 1)->set_operation_mask(1);
+    ATTACHED a(f, SVF_HOLLERD_MODE);
+    std::vector<unsigned char> ones(16, 0xFF);
+    const unsigned char* data[2] = {ones.data(), ones.data()};
+    unsigned starts[2] = {0, 0};
+    unsigned steps[2] = {2, 4};  // device index 0 (HLR_SHORT) retires after two steps
+    a.svf.m_programming = true;
+    a.svf.m_program_pulse = 100;
+    a.svf.m_hollerd_security_p = new unsigned char[2]{0, 1};
+    a.svf.generate_hollerd_shift_data(4, data, starts, steps, true);
+    const std::string text = a.take();
+    // Two steps of 32 bits, then the address and instruction again and two steps of 17 bits.
+    EXPECT_EQ(count(text, "SDR 32 TDI"), 2u);
+    EXPECT_EQ(count(text, "SDR 17 TDI"), 2u);
+    EXPECT_EQ(count(text, "SIR 20 TDI"), 4u);
+    // The done bit (step 1, bit 2) of both, the security bit (step 2, bit 3) of the device that
+    // asks for it, counted from the word's most significant bit.
+    EXPECT_NE(text.find("SDR 32 TDI (FFFFFFFF);"), std::string::npos);
+    EXPECT_NE(text.find("SDR 32 TDI (DFFFDFFF);"), std::string::npos) << text;
+    EXPECT_NE(text.find("SDR 17 TDI (1DFFE);"), std::string::npos) << text;
+    EXPECT_NE(text.find("SDR 17 TDI (1FFFE);"), std::string::npos);
+    EXPECT_EQ(f.chain[1]->get_operation_mask(), 0u);
+}
+
 // ---------------------------------------------------------------------------
 // QEV9000
 // ---------------------------------------------------------------------------
@@ -834,4 +1026,40 @@ TEST(PgmioSvfQev9k, RowSelectAndProgrammingSides)
     // A row outside the classes refuses the device.
     a.svf.svf_9k_select_wl(3000);
     EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, 210015), 1u);
+}
+
+TEST(PgmioSvfQev9k, SiliconIdPlacementOfTkq9320)
+{
+    // 300 periphery words: the bit at A = 64 (field 8, bit 0) lands in word 300 - 3 * 65 - 1,
+    // the bit at A = 85 (field 13, bit 2) in word 300 - 3 * 88 - 1; words are read most
+    // significant first, so word w is register bit 299 - w.  Field 7 is never compared.
+    CPLD_CHAIN f;
+    KIND kind{40, 40, 40, PGMIO_DEVICE_CONSTANTS(2, 7, false, true, 0, 6, 0, 8, 300, 8, 800, 0, 0, 8, 8, nullptr), 1};
+    f.add("TKQ9320", kind, {f.make_set(kind, {}, {})}, 2, 8);
+    add_sid_entry(f.mapped(0), 8193, 0, 15, 0);
+    ATTACHED a(f, SVF_QEV9K_MODE);
+    a.svf.m_silicon_id_op = true;
+    std::vector<std::uint16_t> ids(15, 0xFF);
+    std::uint16_t* id_p[1] = {ids.data()};
+    unsigned counts[1] = {15};
+    ASSERT_TRUE(a.svf.svf_9k_create_silicon_id_vectors(id_p, counts));
+    const std::string text = a.take();
+    EXPECT_NE(text.find("SIR 10 TDI (04E);"), std::string::npos);  // the MSRWL load of row 8192
+    const std::size_t at = text.find("SDR 300 TDI");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::vector<bool> tdo = svf_clause_bits(text, at, "TDO (", 300);
+    const std::vector<bool> mask = svf_clause_bits(text, at, "MASK (", 300);
+    for (unsigned w : {300u - 3 * 65 - 1, 300u - 3 * 88 - 1})
+    {
+        EXPECT_TRUE(tdo[299 - w]) << w;
+        EXPECT_TRUE(mask[299 - w]) << w;
+    }
+    const unsigned field7 = 300 - 3 * (57 + 1) - 1;  // A = 57: gap 1
+    EXPECT_FALSE(mask[299 - field7]);
+    // Only every third word from the top is compared.
+    for (unsigned w = 0; w < 300; ++w)
+    {
+        if ((299 - w) % 3 != 0)
+            ASSERT_FALSE(mask[299 - w]) << w;
+    }
 }
