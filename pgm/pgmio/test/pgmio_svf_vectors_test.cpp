@@ -4,6 +4,9 @@
 #include "pgmio_svf.h"
 
 #include "cfg_test.h"
+#include "dev_part_manager.h"
+#include "dev_test.h"
+#include "dmgr_test.h"
 #include "fio.h"
 #include "gen_test.h"
 #include "msg_test.h"
@@ -27,6 +30,8 @@ struct KIND
     int part;
     PGMIO_DEVICE_CONSTANTS constants;
     std::uint16_t set_flags = 1;  // the kind of the mapped data item
+    int pkg = 0;
+    unsigned pins = 0;
 };
 
 // A chain of CPLDs and configuration devices with hand-made constant sets and mapped data.
@@ -84,6 +89,8 @@ struct CPLD_CHAIN
         described.name = name;
         described.user_family = kind.family;
         described.die = kind.die;
+        described.pkg = kind.pkg;
+        described.n_pins = kind.pins;
         const ZUR_UROICE* device = world.add(described);
         ZUR_UROICE_FACTORY::set_jtag_info(const_cast<ZUR_UROICE*>(device),
                                           new PGM_JTAG_INFO(10, 0x020B10DD, 0x0FFFFFFF, 1, 3, 0));
@@ -1059,7 +1066,71 @@ TEST(PgmioSvfQev9k, SiliconIdPlacementOfTkq9320)
     // Only every third word from the top is compared.
     for (unsigned w = 0; w < 300; ++w)
     {
-        if ((299 - w) % 3 != 0)
-            ASSERT_FALSE(mask[299 - w]) << w;
+        ASSERT_TRUE((299 - w) % 3 == 0 || !mask[299 - w]) << w;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// ISP clamp
+// ---------------------------------------------------------------------------
+
+TEST(PgmioSvfClamp, SampleAndSustainStopsTheFileAndDrivenCellsAreScanned)
+{
+    // A QEV7000AE part of the catalogue whose current device model has 8 boundary-scan cells
+    // with two pins, A1 and B2.
+    const int part = DEV_PART_MANAGER::get_part_enum_by_string("TKQ7032AEF17C6N");
+    ASSERT_GT(part, 0);
+    const DEV_DEVICE_ENUM die = DEV_PART_MANAGER::get_device_of(part);
+    struct ROW
+    {
+        char setting;
+        bool written;
+    };
+    for (const ROW& row : {ROW{'s', false}, ROW{'1', true}})
+    {
+        SCOPED_TRACE(row.setting);
+        DEV_TEST_DEVICE_BUILDER builder;
+        builder.create_pad_info();
+        builder.set_pad_info_int(DEV_PAD_INFO_INT_DATA_ENUM(5), 8);
+        builder.create_pkg_info(DEV_PKG_FBGA);
+        builder.set_pad_int(0, DEV_PAD_INT_DATA_ENUM(3), 1);
+        builder.set_pad_int(1, DEV_PAD_INT_DATA_ENUM(3), 3);
+        builder.add_pin("A1", {0});
+        builder.add_pin("B2", {1});
+        dmgr_test_set_current_device(builder.build());
+        {
+            CPLD_CHAIN f;
+            KIND kind{static_cast<int>(DEV_PART_MANAGER::get_family_of(die)), static_cast<int>(die), 37,
+                      PGMIO_DEVICE_CONSTANTS(8, 7, false, true, 2, 0, 2, 0, 0, 162, 8, 0, 0, 0, 0, two_gia_bits()),
+                      2};
+            kind.pkg = DEV_PKG_FBGA;
+            kind.pins = 256;
+            PGMIO_PCF_FILE_INFO* set =
+                f.make_set(kind, {PGMIO_PCF_FIELD(1, 0, 1, 4, 0xFF, 16, 0)}, {0x6E, 0xC1, 0x12, 0x34});
+            PGM_CHAIN_ELEMENT* element = f.add("TKQ7032AE", kind, {set}, 3, 82);
+            add_sid_entry(f.mapped(0), 1, 0, 2, 0xFF);
+            add_sid_entry(f.mapped(0), 1, 2, 2, 0xFF);
+            add_zpd(f, "ZPD_BESIDE");
+            PGM_JTAG_BSR* bsr = element->get_jtag_bsr();
+            ASSERT_NE(bsr, nullptr);
+            const unsigned a1 = bsr->get_bsr_index("A1");
+            ASSERT_NE(a1, PGM_JTAG_BSR::ILLEGAL_INDEX);
+            bsr->set_bsr_setting(a1, row.setting);
+            ASSERT_TRUE(bsr->use_isp_clamp());
+            EXPECT_EQ(f.write("clamp.svf", 4), row.written);
+            if (!row.written)
+            {
+                EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, 210079), 1u);
+                EXPECT_TRUE(f.out.names().empty());
+            }
+            else
+            {
+                // Instruction 85 and one scan over the 3 x 8 clamp bits and the bypass bit.
+                const std::string text = f.text("clamp.svf");
+                expect_player_accepts(f.out.file("clamp.svf"));
+                EXPECT_NE(text.find("SDR 25 TDI ("), std::string::npos) << text.substr(0, 800);
+            }
+        }
+        dmgr_test_reset();
     }
 }
