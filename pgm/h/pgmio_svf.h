@@ -339,9 +339,12 @@ protected:
     bool program_columns();
     bool read_columns(bool blank);
     bool fix_expected_words(unsigned device, unsigned column, bool blank, std::vector<std::uint32_t>& words);
-    bool brannow_passes(const std::function<bool()>& step, bool framed);
+    bool brannow_passes(const std::function<bool()>& step, bool framed, bool status,
+                        const std::function<void()>& prepare_second = nullptr);
     // Index 0 to 31 of the most significant one bit; 0xFFFFFFFF for 0.
     unsigned svf_msb_pos(unsigned value) const;
+    void flood_bulk_erase(unsigned flood, unsigned erase, unsigned erase_ms);
+    bool brannow_column_fits(std::uint32_t** data, const std::uint32_t* counts);
     // A QEV9000 compare register per device (see the row algorithms).
     bool build_9k_compare(int kind, unsigned bit, unsigned first, unsigned stride, unsigned words_per_bit,
                           std::uint32_t** expected, std::uint32_t** masks, const std::uint32_t* counts, bool gh,

@@ -73,3 +73,26 @@ class PGMIO_SVF;
 // `compare`, TDI all ones (or the registers of `tdi`) with TDO the registers and MASK their
 // masks.
 void pgmio_svf_shift(PGMIO_SVF& svf, const PGMIO_SVF_SCAN& scan, bool compare, const PGMIO_SVF_SCAN* tdi = nullptr);
+
+// Places silicon-ID byte `u` of position `q` and its compare mask `m` into the 80-word
+// expected and mask arrays of a product-term word line of `labs` LABs (bit j of each into word
+// base - 5j at the position's LAB bit); `wide` picks the LAB order of the 256-macrocell parts.
+// False when the position lies outside the arrays.
+inline bool pgmio_svf_place_sid_byte(std::vector<std::uint32_t>& expected, std::vector<std::uint32_t>& masks,
+                                     unsigned q, unsigned labs, bool wide, unsigned u, unsigned m)
+{
+    const unsigned r = q % (2 * labs);
+    const unsigned row = q / (2 * labs);
+    const unsigned base = (r % 2 == 1 ? 75 : 35) + row;
+    const unsigned b = wide ? (((~((2 * q) ^ q)) & 4u) | (q >> 2)) : (r >> 1);
+    if (base >= 80 || b >= 32 || expected.size() < 80 || masks.size() < 80)
+        return false;
+    for (unsigned j = 0; j < 8; ++j)
+    {
+        if ((u >> j) & 1u)
+            expected[base - 5 * j] |= 1u << b;
+        if ((m >> j) & 1u)
+            masks[base - 5 * j] |= 1u << b;
+    }
+    return true;
+}

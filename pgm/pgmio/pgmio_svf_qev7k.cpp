@@ -84,6 +84,18 @@ void PGMIO_SVF::set_column_address(unsigned column)
     }
 }
 
+// A BRANNOW column is 2048 half-words: a shorter column refuses its device.
+bool PGMIO_SVF::brannow_column_fits(std::uint32_t** data, const std::uint32_t* counts)
+{
+    for (std::uint32_t d = 0; d < m_n_devices; ++d)
+        if (data[d] != nullptr && counts[d] < 1024 && get_register_length(d, int(m_column), 6) > 1)
+        {
+            fail_device_data(device_name_of(d));
+            return false;
+        }
+    return true;
+}
+
 bool PGMIO_SVF::program_bytes_on_column(std::uint32_t** data, const std::uint32_t* counts)
 {
     PGMIO_ASSERT(data != nullptr && counts != nullptr);
@@ -99,13 +111,8 @@ bool PGMIO_SVF::program_bytes_on_column(std::uint32_t** data, const std::uint32_
         generate_zpd_data(data, nullptr, counts, true);
         return !m_failed;
     case SVF_BRANNOW_MODE:
-        // A BRANNOW column is 2048 half-words.
-        for (std::uint32_t d = 0; d < m_n_devices; ++d)
-            if (data[d] != nullptr && counts[d] < 1024 && get_register_length(d, int(m_column), 6) > 1)
-            {
-                fail_device_data(device_name_of(d));
-                return false;
-            }
+        if (!brannow_column_fits(data, counts))
+            return false;
         generate_brannow_data(data, nullptr, counts, true);
         return !m_failed;
     case SVF_QEV9K_MODE:
@@ -138,12 +145,8 @@ bool PGMIO_SVF::read_bytes_on_column(std::uint32_t** expected, std::uint32_t** m
         generate_zpd_data(expected, masks, counts, false);
         return !m_failed;
     case SVF_BRANNOW_MODE:
-        for (std::uint32_t d = 0; d < m_n_devices; ++d)
-            if (expected[d] != nullptr && counts[d] < 1024 && get_register_length(d, int(m_column), 6) > 1)
-            {
-                fail_device_data(device_name_of(d));
-                return false;
-            }
+        if (!brannow_column_fits(expected, counts))
+            return false;
         generate_brannow_data(expected, masks, counts, false);
         return !m_failed;
     case SVF_QEV9K_MODE:
@@ -196,11 +199,13 @@ bool PGMIO_SVF::security_eeprom()
 // QEV7000S
 // ---------------------------------------------------------------------------
 
-void PGMIO_SVF::svf_7k_bulk_erase(unsigned erase_ms)
+// The flood erase of the word-line CPLDs: flood, select every word line, test mode, bulk erase,
+// the erase pulse, flood, de-select every word line.
+void PGMIO_SVF::flood_bulk_erase(unsigned flood, unsigned erase, unsigned erase_ms)
 {
     const std::uint32_t n = m_n_devices;
     PGMIO_SVF_SCAN scan(n);
-    load_ir(18, 5, nullptr, ALL, true);
+    load_ir(flood, 5, nullptr, ALL, true);
     load_ir(30, 5, nullptr, ALL, true);
     for (std::uint32_t d = 0; d < n; ++d)
     {
@@ -211,13 +216,18 @@ void PGMIO_SVF::svf_7k_bulk_erase(unsigned erase_ms)
     }
     pgmio_svf_shift(*this, scan, false);
     load_ir(6, 5, nullptr, ALL, true);
-    load_ir(14, 5, nullptr, ALL, true);
+    load_ir(erase, 5, nullptr, ALL, true);
     load_ir(10, unsigned(std::min<std::uint64_t>(std::uint64_t(erase_ms) * 1000, 0xFFFFFFFFu)), nullptr, ALL, true);
-    load_ir(18, 5, nullptr, ALL, true);
+    load_ir(flood, 5, nullptr, ALL, true);
     load_ir(30, 5, nullptr, ALL, true);
     for (std::uint32_t d = 0; d < n; ++d)
         scan.reset(d, get_register_length(d, -1, 0));
     pgmio_svf_shift(*this, scan, false);
+}
+
+void PGMIO_SVF::svf_7k_bulk_erase(unsigned erase_ms)
+{
+    flood_bulk_erase(18, 14, erase_ms);
     m_column = 0xFFFFFFFFu;
 }
 
@@ -427,21 +437,10 @@ bool PGMIO_SVF::svf_7k_create_silicon_id_vectors(std::uint16_t** ids, const unsi
                     u = (u & 0xFFE0u) | 0x10u;
                     m = 0x18;
                 }
-                const unsigned r = q % (2 * labs);
-                const unsigned row = q / (2 * labs);
-                const unsigned base = (r % 2 == 1 ? 75 : 35) + row;
-                const unsigned b = wide ? (((~((2 * q) ^ q)) & 4u) | (q >> 2)) : (r >> 1);
-                if (base >= 80 || b >= 32)
+                if (!pgmio_svf_place_sid_byte(expected[d], masks[d], q, labs, wide, u, m))
                 {
                     fail_device_data(device_name_of(d));
                     return false;
-                }
-                for (unsigned j = 0; j < 8; ++j)
-                {
-                    if ((u >> j) & 1u)
-                        expected[d][base - 5 * j] |= 1u << b;
-                    if ((m >> j) & 1u)
-                        masks[d][base - 5 * j] |= 1u << b;
                 }
                 ++running[d];
             }

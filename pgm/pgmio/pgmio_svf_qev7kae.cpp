@@ -128,7 +128,6 @@ bool PGMIO_SVF::svf_generate_7kae_data(std::uint32_t** data, std::uint32_t** mas
     PGMIO_ASSERT(data != nullptr && counts != nullptr);
     const std::uint32_t n = m_n_devices;
     const unsigned c = m_column;
-    const std::uint32_t mode = m_algorithm;
 
     // The checks first: each taking-part device's MCSC must hold its LABs and GIA bits.
     PGMIO_SVF_SCAN scan(n);
@@ -223,25 +222,7 @@ bool PGMIO_SVF::svf_generate_7kae_data(std::uint32_t** data, std::uint32_t** mas
 
     if ((c <= 2 && !m_qev7kae_rev0_algorithm) || m_qev7000b_no_ai)
     {
-        switch (mode)
-        {
-        case SVF_QEV7K_MODE:
-            svf_7k_select_wl(c);
-            break;
-        case SVF_QEV7KAE_MODE:
-            svf_7kae_select_wl(c);
-            break;
-        case SVF_ZPD_MODE:
-            zpd_select_wl(c);
-            break;
-        case SVF_BRANNOW_MODE:
-            brannow_select_wl(c);
-            break;
-        case SVF_QEV9K_MODE:
-            break;
-        default:
-            PGMIO_INTERNAL_ERROR("illegal mode");
-        }
+        set_column_address(c);
         if (m_qev7000b_no_ai)
             create_statement(SVF_RUNTEST, "IDLE", compute_n_tcks(1000), "IDLE", nullptr);
         m_skip_ir_wait = true;
@@ -323,21 +304,10 @@ bool PGMIO_SVF::svf_7kae_create_silicon_id_vectors(std::uint16_t** ids, const un
                         m = 0x1A;
                     }
                 }
-                const unsigned r = q % (2 * labs);
-                const unsigned row = q / (2 * labs);
-                const unsigned base = (r % 2 == 1 ? 75 : 35) + row;
-                const unsigned b = is_256(die) ? (((~((2 * q) ^ q)) & 4u) | (q >> 2)) : (r >> 1);
-                if (base >= 80 || b >= 32)
+                if (!pgmio_svf_place_sid_byte(expected[d], masks[d], q, labs, is_256(die), u, m))
                 {
                     fail_device_data(device_name_of(d));
                     return false;
-                }
-                for (unsigned j = 0; j < 8; ++j)
-                {
-                    if ((u >> j) & 1u)
-                        expected[d][base - 5 * j] |= 1u << b;
-                    if ((m >> j) & 1u)
-                        masks[d][base - 5 * j] |= 1u << b;
                 }
                 ++running[d];
             }

@@ -77,26 +77,7 @@ static unsigned first_part(PGMIO_SVF& svf)
 
 void PGMIO_SVF::svf_9k_bulk_erase(unsigned erase_ms)
 {
-    const std::uint32_t n = m_n_devices;
-    PGMIO_SVF_SCAN scan(n);
-    load_ir(914, 5, nullptr, ALL, true);
-    load_ir(30, 5, nullptr, ALL, true);
-    for (std::uint32_t d = 0; d < n; ++d)
-    {
-        const unsigned length = get_register_length(d, -1, 0);
-        scan.reset(d, length);
-        for (unsigned b = 0; length >= 2 && b < length; ++b)
-            scan.set(d, b, true);
-    }
-    pgmio_svf_shift(*this, scan, false);
-    load_ir(6, 5, nullptr, ALL, true);
-    load_ir(910, 5, nullptr, ALL, true);
-    load_ir(10, erase_ms * 1000u, nullptr, ALL, true);
-    load_ir(914, 5, nullptr, ALL, true);
-    load_ir(30, 5, nullptr, ALL, true);
-    for (std::uint32_t d = 0; d < n; ++d)
-        scan.reset(d, get_register_length(d, -1, 0));
-    pgmio_svf_shift(*this, scan, false);
+    flood_bulk_erase(914, 910, erase_ms);
     m_column = 0;
 }
 
@@ -124,6 +105,19 @@ void PGMIO_SVF::svf_9k_select_wl(unsigned row)
     load_ir(30, 5, nullptr, ALL, true);
     pgmio_svf_shift(*this, scan, false);
     load_ir(914, 5, nullptr, ALL, true);
+}
+
+// The largest row count of the devices with a GH register at row `a`.
+static unsigned gh_row_count(PGMIO_SVF& svf, unsigned a)
+{
+    unsigned rows = 0;
+    for (std::uint32_t d = 0; d < svf.m_n_devices; ++d)
+        if (svf.get_register_length(d, int(a), 3) > 1)
+        {
+            const PGMIO_DEVICE_CONSTANTS* constants = constants_of(svf.m_pcf_info[d]);
+            rows = std::max(rows, constants != nullptr ? constants->m_n_rows_in_device : 0u);
+        }
+    return rows;
 }
 
 // The programming pulse of every program step.
@@ -198,13 +192,7 @@ bool PGMIO_SVF::svf_9k_program_wl(std::uint32_t** data, const std::uint32_t* cou
         break;
     case 2048:
     {
-        unsigned rows = 0;
-        for (std::uint32_t d = 0; d < n; ++d)
-            if (get_register_length(d, int(a), 3) > 1)
-            {
-                const PGMIO_DEVICE_CONSTANTS* constants = constants_of(m_pcf_info[d]);
-                rows = std::max(rows, constants != nullptr ? constants->m_n_rows_in_device : 0u);
-            }
+        const unsigned rows = gh_row_count(*this, a);
         for (unsigned g = 0; g < rows && g < 32; ++g)
         {
             if (!build(3, g, true, scan))
@@ -303,13 +291,7 @@ bool PGMIO_SVF::svf_9k_read_wl(std::uint32_t** expected, std::uint32_t** masks, 
     {
         if (a < 2069 || a > 2074)
             break;
-        unsigned rows = 0;
-        for (std::uint32_t d = 0; d < n; ++d)
-            if (get_register_length(d, int(a), 3) > 1)
-            {
-                const PGMIO_DEVICE_CONSTANTS* constants = constants_of(m_pcf_info[d]);
-                rows = std::max(rows, constants != nullptr ? constants->m_n_rows_in_device : 0u);
-            }
+        const unsigned rows = gh_row_count(*this, a);
         for (unsigned g = 0; g < rows && g < 32; ++g)
         {
             if (!build_9k_compare(3, g, 0, 1, 1, expected, masks, counts, true, scan))

@@ -87,27 +87,7 @@ bool PGMIO_SVF::create_vectors()
     case 3:
         banner(m_svf_file, "VERIFY");
         if (m_algorithm == SVF_BRANNOW_MODE)
-        {
-            bool result = true;
-            if (m_got_brannow)
-            {
-                m_brannow_pass = false;
-                write_line("!BRANNOW 0");
-                result = create_verify_vectors();
-                brannow_check_status();
-            }
-            if (m_got_hollerd_brannow && !m_failed)
-            {
-                m_brannow_pass = true;
-                load_brannow_ir(68, 1, nullptr, true);
-                write_line("!BRANNOW 1");
-                result = create_verify_vectors();
-                brannow_check_status();
-                load_brannow_ir(74, 1000, nullptr, true);
-                m_brannow_pass = false;
-            }
-            return result && !m_failed;
-        }
+            return brannow_passes([this] { return create_verify_vectors(); }, true, true);
         m_verify_margin = 1;
         return create_verify_vectors() && !m_failed;
     default:
@@ -200,19 +180,8 @@ bool PGMIO_SVF::create_silicon_id_vectors()
         case SVF_BRANNOW_MODE:
             if (!m_got_brannow && !m_got_hollerd_brannow)
                 PGMIO_INTERNAL_ERROR("m_got_brannow || m_got_hollerd_brannow");
-            if (m_got_brannow)
-            {
-                m_brannow_pass = false;
-                write_line("!BRANNOW 0");
-                result = brannow_create_silicon_id_vectors(ids.data(), counts.data());
-            }
-            if (m_got_hollerd_brannow && result && !m_failed)
-            {
-                m_brannow_pass = true;
-                write_line("!BRANNOW 1");
-                result = brannow_create_silicon_id_vectors(ids.data(), counts.data());
-                m_brannow_pass = false;
-            }
+            result = brannow_passes([&] { return brannow_create_silicon_id_vectors(ids.data(), counts.data()); },
+                                    false, false);
             break;
         case SVF_HOLLERD_MODE:
             generate_hollerd_siid();
@@ -321,19 +290,10 @@ bool PGMIO_SVF::bulk_erase(unsigned erase_pulse_ms)
         zpd_bulk_erase(erase_pulse_ms);
         break;
     case SVF_BRANNOW_MODE:
-        if (m_got_brannow)
-        {
-            m_brannow_pass = false;
-            write_line("!BRANNOW 0");
+        brannow_passes([&] {
             brannow_bulk_erase(erase_pulse_ms);
-        }
-        if (m_got_hollerd_brannow && !m_failed)
-        {
-            m_brannow_pass = true;
-            write_line("!BRANNOW 1");
-            brannow_bulk_erase(erase_pulse_ms);
-            m_brannow_pass = false;
-        }
+            return true;
+        }, false, false);
         break;
     case SVF_HOLLERD_MODE:
         hollerd_bulk_erase(erase_pulse_ms);
@@ -383,28 +343,10 @@ bool PGMIO_SVF::bulk_erase(unsigned erase_pulse_ms)
 // Selects column j for a blank check, a verify or programming after the first column.
 void PGMIO_SVF::select_walk_column(unsigned j)
 {
-    switch (m_algorithm)
-    {
-    case SVF_QEV7K_MODE:
-        svf_7k_select_wl(j);
-        break;
-    case SVF_QEV9K_MODE:
-        break;
-    case SVF_QEV7KAE_MODE:
-        svf_7kae_select_wl(j);
-        break;
-    case SVF_ZPD_MODE:
-        zpd_select_wl(j);
-        break;
-    case SVF_BRANNOW_MODE:
-        if (m_programming)
-            brannow_select_wl(j);
-        else
-            m_column = j;
-        break;
-    default:
-        PGMIO_INTERNAL_ERROR("illegal mode");
-    }
+    if (m_algorithm == SVF_BRANNOW_MODE && !m_programming)
+        m_column = j;
+    else
+        set_column_address(j);
 }
 
 bool PGMIO_SVF::program_columns()
@@ -598,7 +540,7 @@ bool PGMIO_SVF::create_program_vectors()
         banner(m_svf_file, "BLANK CHECK");
         m_verify_margin = m_algorithm == SVF_ZPD_MODE || m_algorithm == SVF_BRANNOW_MODE ? 1 : 2;
         if (m_algorithm == SVF_BRANNOW_MODE)
-            b = brannow_passes([this] { return create_blank_check_vectors(); }, true);
+            b = brannow_passes([this] { return create_blank_check_vectors(); }, true, true);
         else
         {
             b = create_blank_check_vectors();
@@ -622,30 +564,15 @@ bool PGMIO_SVF::create_program_vectors()
         generate_hollerd_data();
     else if (m_algorithm == SVF_BRANNOW_MODE)
     {
-        bool result = b;
-        if (m_got_brannow)
-        {
-            m_brannow_pass = false;
-            write_line("!BRANNOW 0");
-            m_programming = true;
-            if (b)
-                result = program_columns();
-            m_programming = false;
-            brannow_check_status();
-        }
-        if (m_got_hollerd_brannow && !m_failed)
-        {
-            m_brannow_pass = true;
-            unlock_brannow_for_program(false, nullptr);
-            write_line("!BRANNOW 1");
-            m_programming = true;
-            if (b)
-                result = program_columns();
-            m_programming = false;
-            brannow_check_status();
-            m_brannow_pass = false;
-        }
-        b = result;
+        const bool blank_ok = b;
+        b = brannow_passes(
+            [&] {
+                m_programming = true;
+                const bool result = blank_ok ? program_columns() : blank_ok;
+                m_programming = false;
+                return result;
+            },
+            false, true, [this] { unlock_brannow_for_program(false, nullptr); });
     }
     else if (b)
         b = program_columns();
@@ -670,7 +597,7 @@ bool PGMIO_SVF::create_program_vectors()
         banner(m_svf_file, m_algorithm == SVF_QEV7KAE_MODE ? "VERIFY HIGH" : "VERIFY");
         m_verify_margin = m_algorithm == SVF_QEV7KAE_MODE ? 2 : 1;
         if (m_algorithm == SVF_BRANNOW_MODE)
-            b = brannow_passes([this] { return create_verify_vectors(); }, true);
+            b = brannow_passes([this] { return create_verify_vectors(); }, true, true);
         else
         {
             b = create_verify_vectors();
@@ -698,9 +625,12 @@ bool PGMIO_SVF::create_program_vectors()
     return security_ran ? security : b;
 }
 
-// Runs `step` in the plain pass and the HOLLERD-kind pass; with `framed` the second pass is
-// framed by the unlock and exit loads; every pass is followed by the status check.
-bool PGMIO_SVF::brannow_passes(const std::function<bool()>& step, bool framed)
+// Runs `step` in the plain pass and then in the HOLLERD-kind pass, each after its label line;
+// `prepare_second` runs before the second pass's label, `framed` puts the unlock and exit loads
+// around the second pass, `status` follows every pass with the status check.  The result is
+// that of the last pass written.
+bool PGMIO_SVF::brannow_passes(const std::function<bool()>& step, bool framed, bool status,
+                               const std::function<void()>& prepare_second)
 {
     bool result = true;
     if (m_got_brannow)
@@ -708,20 +638,24 @@ bool PGMIO_SVF::brannow_passes(const std::function<bool()>& step, bool framed)
         m_brannow_pass = false;
         write_line("!BRANNOW 0");
         result = step();
-        brannow_check_status();
+        if (status)
+            brannow_check_status();
     }
     if (m_got_hollerd_brannow && !m_failed)
     {
         m_brannow_pass = true;
+        if (prepare_second)
+            prepare_second();
         if (framed)
             load_brannow_ir(68, 1, nullptr, true);
         write_line("!BRANNOW 1");
         result = step();
-        brannow_check_status();
+        if (status)
+            brannow_check_status();
         if (framed)
             load_brannow_ir(74, 1000, nullptr, true);
-        m_brannow_pass = false;
     }
+    m_brannow_pass = false;
     return result && !m_failed;
 }
 
@@ -880,26 +814,10 @@ bool PGMIO_SVF::program_done()
     default:
         PGMIO_INTERNAL_ERROR("illegal mode");
     }
-    bool result = true;
+    bool result;
     if (m_algorithm == SVF_BRANNOW_MODE)
-    {
-        if (m_got_brannow)
-        {
-            m_brannow_pass = false;
-            write_line("!BRANNOW 0");
-            result = program_bytes_on_column(data.data(), counts.data());
-            brannow_check_status();
-        }
-        if (m_got_hollerd_brannow && !m_failed)
-        {
-            m_brannow_pass = true;
-            unlock_brannow_for_program(true, nullptr);
-            write_line("!BRANNOW 1");
-            result = program_bytes_on_column(data.data(), counts.data());
-            brannow_check_status();
-            m_brannow_pass = false;
-        }
-    }
+        result = brannow_passes([&] { return program_bytes_on_column(data.data(), counts.data()); }, false, true,
+                                [this] { unlock_brannow_for_program(true, nullptr); });
     else
         result = program_bytes_on_column(data.data(), counts.data());
     m_single_pulse = false;

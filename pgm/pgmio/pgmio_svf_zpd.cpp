@@ -146,25 +146,7 @@ void PGMIO_SVF::generate_zpd_data(std::uint32_t** data, std::uint32_t** masks, c
             continue;
         if (c == 0 && t == 0)
         {
-            switch (m_algorithm)
-            {
-            case SVF_QEV7K_MODE:
-                svf_7k_select_wl(0);
-                break;
-            case SVF_QEV9K_MODE:
-                break;
-            case SVF_QEV7KAE_MODE:
-                svf_7kae_select_wl(0);
-                break;
-            case SVF_ZPD_MODE:
-                zpd_select_wl(0);
-                break;
-            case SVF_BRANNOW_MODE:
-                brannow_select_wl(0);
-                break;
-            default:
-                PGMIO_INTERNAL_ERROR("illegal mode");
-            }
+            set_column_address(0);
             load_ir(406, m_program_pulse, nullptr, ALL, true);
         }
         else
