@@ -343,6 +343,7 @@ protected:
                         const std::function<void()>& prepare_second = nullptr);
     // Index 0 to 31 of the most significant one bit; 0xFFFFFFFF for 0.
     unsigned svf_msb_pos(unsigned value) const;
+    bool checked_read_pass(const std::function<bool()>& read);
     void flood_bulk_erase(unsigned flood, unsigned erase, unsigned erase_ms);
     bool brannow_column_fits(std::uint32_t** data, const std::uint32_t* counts);
     // A QEV9000 compare register per device (see the row algorithms).

@@ -364,7 +364,7 @@ bool PGMIO_SVF::brannow_create_silicon_id_vectors(std::uint16_t** ids, const uns
 void PGMIO_SVF::brannow_bulk_erase(unsigned erase_ms)
 {
     const std::uint32_t n = m_n_devices;
-    m_brannow_first_region.resize(n, false);
+    m_brannow_first_region.assign(n, false);
     if (!cfg_is_on("SVF_EPV_FULL_CHIP_ERASE", true) && !m_brannow_pass)
         load_ir(402, erase_ms * 1000u, nullptr, ALL, true);
     else

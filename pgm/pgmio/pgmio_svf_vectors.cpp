@@ -539,14 +539,7 @@ bool PGMIO_SVF::create_program_vectors()
     {
         banner(m_svf_file, "BLANK CHECK");
         m_verify_margin = m_algorithm == SVF_ZPD_MODE || m_algorithm == SVF_BRANNOW_MODE ? 1 : 2;
-        if (m_algorithm == SVF_BRANNOW_MODE)
-            b = brannow_passes([this] { return create_blank_check_vectors(); }, true, true);
-        else
-        {
-            b = create_blank_check_vectors();
-            if (m_algorithm == SVF_ZPD_MODE)
-                zpd_check_status();
-        }
+        b = checked_read_pass([this] { return create_blank_check_vectors(); });
     }
     if (m_failed)
         return false;
@@ -596,14 +589,7 @@ bool PGMIO_SVF::create_program_vectors()
     {
         banner(m_svf_file, m_algorithm == SVF_QEV7KAE_MODE ? "VERIFY HIGH" : "VERIFY");
         m_verify_margin = m_algorithm == SVF_QEV7KAE_MODE ? 2 : 1;
-        if (m_algorithm == SVF_BRANNOW_MODE)
-            b = brannow_passes([this] { return create_verify_vectors(); }, true, true);
-        else
-        {
-            b = create_verify_vectors();
-            if (m_algorithm == SVF_ZPD_MODE)
-                zpd_check_status();
-        }
+        b = checked_read_pass([this] { return create_verify_vectors(); });
     }
     if (m_failed)
         return false;
@@ -623,6 +609,19 @@ bool PGMIO_SVF::create_program_vectors()
     if (m_failed)
         return false;
     return security_ran ? security : b;
+}
+
+// A blank check or verify with the status checks of the configuration devices: the BRANNOW
+// passes (the second framed), each followed by its status check, or one read followed, for the
+// ZPD devices, by theirs.
+bool PGMIO_SVF::checked_read_pass(const std::function<bool()>& read)
+{
+    if (m_algorithm == SVF_BRANNOW_MODE)
+        return brannow_passes(read, true, true);
+    const bool result = read();
+    if (m_algorithm == SVF_ZPD_MODE)
+        zpd_check_status();
+    return result;
 }
 
 // Runs `step` in the plain pass and then in the HOLLERD-kind pass, each after its label line;

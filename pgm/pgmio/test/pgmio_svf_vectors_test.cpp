@@ -457,6 +457,28 @@ TEST(PgmioSvfVectors, EveryFamilyAndMixedChainsPassThePlayer)
                 {
                     EXPECT_EQ(titles, row.expected_titles);
                 }
+                if (std::string(row.chain) == "QEV7000AE" && action != 4)
+                {
+                    // The data instruction of each margin: 22 normal, 30 low, 26 high.
+                    const std::size_t verify = text.find(action == 0 ? "!VERIFY LOW" : "!VERIFY");
+                    ASSERT_NE(verify, std::string::npos);
+                    auto margin_after = [&](std::size_t from) {
+                        std::size_t best = std::string::npos;
+                        std::string code;
+                        for (const char* sir : {"SIR 10 TDI (016);", "SIR 10 TDI (01A);", "SIR 10 TDI (01E);"})
+                            if (text.find(sir, from) < best)
+                            {
+                                best = text.find(sir, from);
+                                code = sir;
+                            }
+                        return code;
+                    };
+                    EXPECT_EQ(margin_after(verify), action == 0 ? "SIR 10 TDI (01E);" : "SIR 10 TDI (016);");
+                    if (action == 0)
+                    {
+                        EXPECT_EQ(margin_after(text.find("!VERIFY HIGH")), "SIR 10 TDI (01A);");
+                    }
+                }
                 if (action == 3)
                 {
                     EXPECT_EQ(std::size_t(std::count(titles.begin(), titles.end(), "VERIFY")), titles.size() / 2);
