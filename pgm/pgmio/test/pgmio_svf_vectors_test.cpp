@@ -1156,3 +1156,50 @@ TEST(PgmioSvfClamp, SampleAndSustainStopsTheFileAndDrivenCellsAreScanned)
         dmgr_test_reset();
     }
 }
+
+TEST(PgmioSvfWordLines, Qev7kLabSlotsOfTheSecondHalf)
+{
+    // LAB 9 (half 1, k = 1) of a 16-LAB device: slot H - k - 1 = 6 normally; the TKQ7256W
+    // order does not reverse the half: slot ((k ^ (~k >> 2) ^ 1) & 1) | ((k & 3) * 2) = 3.
+    for (int part : {389, 394})
+    {
+        SCOPED_TRACE(part);
+        CPLD_CHAIN f;
+        const KIND kind = qev7k_kind(part);
+        f.add("QEV7S_T", kind, {f.make_set(kind, {}, {})}, 4, 80);
+        ATTACHED a(f, SVF_QEV7K_MODE);
+        std::vector<std::uint32_t> words(80, 1u << 9);
+        std::uint32_t* data[1] = {words.data()};
+        std::uint32_t counts[1] = {80};
+        a.svf.m_column = 3;
+        ASSERT_TRUE(a.svf.svf_7k_program_wl(data, counts));
+        const std::string text = a.take();
+        const std::size_t second = text.find("SIR 10 TDI (01A);");
+        const std::vector<bool> bits = svf_clause_bits(text, text.find("SDR 640", second), "TDI (", 640);
+        const unsigned slot = part == 394 ? 3 : 6;
+        for (unsigned b = 0; b < 640; ++b)
+            ASSERT_EQ(bits[b], b / 80 == slot) << b;
+    }
+}
+
+TEST(PgmioSvfQev9k, GhRowsOfADeviceWithFewerRowsShiftOnes)
+{
+    CPLD_CHAIN f;
+    for (unsigned rows : {4u, 6u})
+    {
+        KIND kind{40, 40, 40, PGMIO_DEVICE_CONSTANTS(2, 7, false, true, 0, rows, 0, 8, 8, 8, 800, 0, 0, 8, 8, nullptr),
+                  1};
+        f.add(rows == 4 ? "TKQ9320" : "TKQ9480", kind, {f.make_set(kind, {}, {})}, 2100, 8);
+    }
+    ATTACHED a(f, SVF_QEV9K_MODE);
+    std::vector<std::uint32_t> words(8, 0);
+    std::uint32_t* data[2] = {words.data(), words.data()};
+    std::uint32_t counts[2] = {8, 8};
+    a.svf.m_column = 2070;
+    ASSERT_TRUE(a.svf.svf_9k_program_wl(data, counts));
+    const std::string text = a.take();
+    // GHDSR 0 to 5; device index 1 (4 rows) shifts ones in GHDSR 4 and 5 (instructions 554 and 682).
+    EXPECT_EQ(count(text, "SIR 20 TDI"), 6u * 4);  // the GHDSR load and the three of the pulse
+    EXPECT_EQ(count(text, "SDR 16 TDI (FF00);"), 2u);
+    EXPECT_EQ(count(text, "SDR 16 TDI (0000);"), 4u);
+}
