@@ -312,6 +312,7 @@ public:
     bool m_iocsr_only;
     unsigned char** m_clamp_vector;
     unsigned* m_n_clamp_bits;
+    std::uint32_t m_n_clamp_devices = 0;  // entries of the two clamp arrays
     bool m_clamp_used;
     bool m_single_pulse;
     unsigned m_last_ir;
@@ -344,6 +345,7 @@ protected:
     // Index 0 to 31 of the most significant one bit; 0xFFFFFFFF for 0.
     unsigned svf_msb_pos(unsigned value) const;
     bool checked_read_pass(const std::function<bool()>& read);
+    void free_clamp_vector();
     void flood_bulk_erase(unsigned flood, unsigned erase, unsigned erase_ms);
     bool brannow_column_fits(std::uint32_t** data, const std::uint32_t* counts);
     // A QEV9000 compare register per device (see the row algorithms).

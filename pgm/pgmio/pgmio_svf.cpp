@@ -98,6 +98,7 @@ PGMIO_SVF::PGMIO_SVF(int action, bool blank_check, long tck_frequency, int volta
 PGMIO_SVF::~PGMIO_SVF()
 {
     free_write_buffers();
+    free_clamp_vector();
     for (unsigned char* mask : m_7k_read_masks)
         delete[] mask;
     delete[] m_hollerd_security_p;

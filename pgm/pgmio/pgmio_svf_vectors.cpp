@@ -836,13 +836,10 @@ bool PGMIO_SVF::create_clamp_vector()
     std::vector<std::uint32_t> saved(n);
     for (std::uint32_t i = 0; i < n; ++i)
         saved[i] = element_of(i)->get_operation_mask();
-    delete[] m_n_clamp_bits;
-    if (m_clamp_vector != nullptr)
-        for (std::uint32_t i = 0; i < n; ++i)
-            delete[] m_clamp_vector[i];
-    delete[] m_clamp_vector;
+    free_clamp_vector();
     m_clamp_vector = new unsigned char*[n ? n : 1]();
     m_n_clamp_bits = new unsigned[n ? n : 1]();
+    m_n_clamp_devices = n;
     std::vector<bool> clamped(n, false);
     std::uint64_t total = 0;
     for (std::uint32_t i = 0; i < n; ++i)
@@ -926,13 +923,18 @@ bool PGMIO_SVF::create_clamp_vector()
     for (std::uint32_t i = 0; i < n; ++i)
         element_of(i)->set_operation_mask(saved[i]);
     if (!m_clamp_used)
-    {
-        for (std::uint32_t i = 0; i < n; ++i)
-            delete[] m_clamp_vector[i];
-        delete[] m_clamp_vector;
-        delete[] m_n_clamp_bits;
-        m_clamp_vector = nullptr;
-        m_n_clamp_bits = nullptr;
-    }
+        free_clamp_vector();
     return result;
+}
+
+void PGMIO_SVF::free_clamp_vector()
+{
+    if (m_clamp_vector != nullptr)
+        for (std::uint32_t i = 0; i < m_n_clamp_devices; ++i)
+            delete[] m_clamp_vector[i];
+    delete[] m_clamp_vector;
+    delete[] m_n_clamp_bits;
+    m_clamp_vector = nullptr;
+    m_n_clamp_bits = nullptr;
+    m_n_clamp_devices = 0;
 }
