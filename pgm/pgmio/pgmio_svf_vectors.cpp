@@ -205,28 +205,28 @@ bool PGMIO_SVF::enhanced_loader_silicon_id()
 {
     enable_en4b_in_ip(false);
     const std::size_t n = m_chain->size();
-    auto flash_records = [&](PGM_CHAIN_ELEMENT* element, const ZUR_UROICE*& flash) -> const PGMIO_PCF_FILE_INFO* {
-        std::uint32_t cascaded = 0;
-        flash = element->get_asc_dev_info(cascaded);
-        const PGMIO_PCF_INFO* info = element->get_pcf_info();
-        const auto* tree = info != nullptr ? info->get_tree() : nullptr;
-        if (flash == nullptr || tree == nullptr || tree->empty() || (*tree)[0] == nullptr)
-        {
-            fail_device_data(element->get_device()->get_name());
-            return nullptr;
-        }
-        return (*tree)[0];
-    };
-    if (!cfg_is_on("PGM_SFL_ATMEL_DEVICE", false))
+    // Calls `visit` for every loader element with its flash and the flash's first constant set
+    // while no device was refused; a loader without them is refused.
+    auto for_each_loader = [&](const std::function<void(std::size_t, PGM_CHAIN_ELEMENT*, const ZUR_UROICE*,
+                                                        const PGMIO_PCF_FILE_INFO*)>& visit) {
         for (std::size_t j = 0; j < n && !m_failed; ++j)
         {
             PGM_CHAIN_ELEMENT* element = (*m_chain)[j];
             if (!element->is_sfl())
                 continue;
-            const ZUR_UROICE* flash = nullptr;
-            const PGMIO_PCF_FILE_INFO* record = flash_records(element, flash);
-            if (record == nullptr)
-                break;
+            std::uint32_t cascaded = 0;
+            const ZUR_UROICE* flash = element->get_asc_dev_info(cascaded);
+            const PGMIO_PCF_INFO* info = element->get_pcf_info();
+            const auto* tree = info != nullptr ? info->get_tree() : nullptr;
+            if (flash == nullptr || tree == nullptr || tree->empty() || (*tree)[0] == nullptr)
+                fail_device_data(element->get_device()->get_name());
+            else
+                visit(j, element, flash, (*tree)[0]);
+        }
+    };
+    if (!cfg_is_on("PGM_SFL_ATMEL_DEVICE", false))
+        for_each_loader([&](std::size_t j, PGM_CHAIN_ELEMENT* element, const ZUR_UROICE* flash,
+                            const PGMIO_PCF_FILE_INFO* record) {
             std::uint32_t chip_selects = 0;
             element->get_asc_dev_info(chip_selects);
             for (std::uint32_t k = 0; k < chip_selects; ++k)
@@ -244,30 +244,21 @@ bool PGMIO_SVF::enhanced_loader_silicon_id()
                     enhanced_sfl_adjust_dummy_clock(unsigned(j), record->get_device_bit_count() > 0xFFFFFFFu, low == 7,
                                                     (mode >> 5) & 1u, (mode >> 6) & 7u, (mode >> 9) & 0xFu);
             }
-        }
+        });
     delete[] m_read_flag_status;
     delete[] m_backup_active;
     m_read_flag_status = new unsigned char[n ? n : 1]();
     m_backup_active = new unsigned char[n ? n : 1]();
-    for (std::size_t j = 0; j < n && !m_failed; ++j)
-    {
-        PGM_CHAIN_ELEMENT* element = (*m_chain)[j];
-        if (!element->is_sfl())
-            continue;
-        const ZUR_UROICE* flash = nullptr;
-        const PGMIO_PCF_FILE_INFO* record = flash_records(element, flash);
-        if (record == nullptr)
-            break;
+    // The die count of each loader's flash (1, 2 or 4) from its flag word.
+    for_each_loader([&](std::size_t, PGM_CHAIN_ELEMENT* element, const ZUR_UROICE*, const PGMIO_PCF_FILE_INFO* record) {
         const PGMIO_ASC_INFO* asc = record->get_asc_info();
         const unsigned dies = asc != nullptr ? (asc->m_asc_info & 0xFu) : 0;
         const std::size_t position = std::size_t(element->get_position());
         if ((dies != 1 && dies != 2 && dies != 4) || position >= n)
-        {
             fail_device_data(element->get_device()->get_name());
-            break;
-        }
-        m_read_flag_status[position] = static_cast<unsigned char>(dies);
-    }
+        else
+            m_read_flag_status[position] = static_cast<unsigned char>(dies);
+    });
     return !m_failed;
 }
 
