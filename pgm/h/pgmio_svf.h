@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ class FIO_PATH;
 class PGM_BIT_ARRAY;
 class SUITE_FILE_REPLACE;
 class ZUR_UROICE;
+struct PGMIO_SVF_SCAN;
 
 // Statement kinds of create_statement.
 enum SVFE_STATEMENT : int
@@ -157,17 +159,79 @@ public:
     void generate_hollerd_shift_data(unsigned n_steps, const unsigned char** data, unsigned* const starts,
                                      unsigned* const counts, bool pgm_done);
     bool generate_hollerd_siid();
-    void generate_brannow_data(unsigned long** data, unsigned long** masks, unsigned* ignored, bool program);
+    void generate_brannow_data(std::uint32_t** data, std::uint32_t** masks, const std::uint32_t* ignored, bool program);
 
-    // ---- Family vectors written with the rest of the writer (not available in this build:
-    // each is the fatal internal error "not available: PGMIO_SVF::<name>") ----
+    // ---- Operation vectors of the column-based families (modes 1, 8, 16, 32, 64, 128) ----
+    // Silicon ID, bulk erase, blank check, programming, verification at one or two margins,
+    // security bit and done bits, in that order.  The blank-check and verify fixes of single
+    // bits work on copies of the column words: the chain's constant records stay untouched.
     bool create_verify_vectors() override;
     bool create_program_vectors() override;
     bool create_vectors() override;
     bool create_blank_check_vectors();
     bool create_silicon_id_vectors();
     bool bulk_erase(unsigned erase_pulse_ms);
+    // The ISP clamp scan of the enter-ISP sequence; false (EPGMIO_SVF_CANTSUPPORT_SAMPLE) for a
+    // clamped device with a sample-and-sustain cell.
     bool create_clamp_vector();
+
+    // ---- Column dispatch by m_algorithm (1, 2, 8, 16, 32) ----
+    void set_column_address(unsigned column);
+    bool program_bytes_on_column(std::uint32_t** data, const std::uint32_t* counts);
+    using PGMIO_PCF_DATA::read_bytes_on_column;
+    bool read_bytes_on_column(std::uint32_t** expected, std::uint32_t** masks, const std::uint32_t* starts,
+                              const std::uint32_t* counts) override;
+    bool security_eeprom();
+
+    // ---- QEV7000S word lines (mode 1) ----
+    void svf_7k_bulk_erase(unsigned erase_ms);
+    // Word lines 0 to 107 and from 128; another address (or one past the WLSR) refuses the
+    // device (EPGMIO_SVF_DOES_NOT_SUPPORT).
+    void svf_7k_select_wl(unsigned column);
+    bool svf_7k_program_wl(std::uint32_t** data, const std::uint32_t* counts);
+    bool svf_7k_read_wl(std::uint32_t** expected, std::uint32_t** masks, const std::uint32_t* counts);
+    bool svf_7k_create_silicon_id_vectors(std::uint16_t** ids, const unsigned* counts);
+
+    // ---- QEV7000AE group (mode 8) ----
+    void svf_7kae_bulk_erase(unsigned erase_ms);
+    void svf_7kae_select_wl(unsigned column);
+    bool svf_generate_7kae_data(std::uint32_t** data, std::uint32_t** masks, const std::uint32_t* counts,
+                                bool program);
+    bool svf_7kae_create_silicon_id_vectors(std::uint16_t** ids, const unsigned* counts);
+    bool svf_7kae_security_eeprom();
+
+    // ---- Configuration devices (mode 16) ----
+    void zpd_bulk_erase(unsigned erase_ms);
+    void zpd_check_status();
+    bool zpd_create_silicon_id_vectors(std::uint16_t** ids, const unsigned* counts);
+    void zpd_select_wl(unsigned column);
+    // One 16-bit unit in the low half of each word.
+    void generate_zpd_data(std::uint32_t** data, std::uint32_t** masks, const std::uint32_t* counts, bool program);
+
+    // ---- BRANNOW configuration flash (mode 32) ----
+    void load_brannow_ir(unsigned instruction, unsigned wait_us, char* comment, bool any_column);
+    void unlock_or_setup_brannow(bool unlock, char* comment);
+    void unlock_brannow_for_program(bool first_only, char* comment);
+    void brannow_bulk_erase(unsigned erase_ms);
+    void brannow_check_status();
+    bool brannow_create_silicon_id_vectors(std::uint16_t** ids, const unsigned* counts);
+    void brannow_select_wl(unsigned column);
+
+    // ---- HOLLERD and QEVV flash (mode 64) ----
+    void shift_hollerd_addr(unsigned* const addresses, unsigned* const lengths);
+    bool hollerd_bulk_erase(unsigned erase_ms);
+
+    // ---- QEV9000 rows (mode 2): the driver refuses these devices; callers that set
+    // m_algorithm to SVF_QEV9K_MODE and size the per-file buffers themselves use them ----
+    void svf_9k_bulk_erase(unsigned erase_ms);
+    void svf_9k_select_wl(unsigned row);
+    bool svf_9k_program_wl(std::uint32_t** data, const std::uint32_t* counts);
+    bool svf_9k_read_wl(std::uint32_t** expected, std::uint32_t** masks, const std::uint32_t* counts);
+    bool svf_9k_read_array(std::uint32_t** expected, std::uint32_t** masks, const std::uint32_t* counts);
+    bool svf_9k_create_silicon_id_vectors(std::uint16_t** ids, const unsigned* counts);
+
+    // ---- Written with the rest of the writer (not available in this build: each is the
+    // fatal internal error "not available: PGMIO_SVF::<name>") ----
     bool create_quillstoke_vectors();
     void create_quillstoke_start_up_vector();
     void generate_ekp_data();
@@ -175,21 +239,27 @@ public:
     void reset_sfl_enhanced_multi_device();
     void load_asc_instruction(unsigned code);
     void sfl_enhanced_load_asc_instruction(unsigned code);
-    void load_brannow_ir(unsigned instruction, unsigned wait_us, char* comment, bool flag);
-    void set_column_address(unsigned column);
-    void svf_7k_select_wl(unsigned column);
-    void svf_7kae_select_wl(unsigned column);
-    void zpd_select_wl(unsigned column);
-    void brannow_select_wl(unsigned column);
-    bool program_bytes_on_column(unsigned long** data, unsigned* counts);
-    bool read_bytes_on_column(unsigned long** expected, unsigned long** masks, unsigned* starts, unsigned* counts);
-    void generate_zpd_data(unsigned long** data, unsigned long** masks, unsigned* counts, bool program);
-    void zpd_check_status();
-    void brannow_check_status();
-    void unlock_brannow_for_program(bool flag, char* comment);
-    void shift_hollerd_addr(unsigned* const addresses, unsigned* const lengths);
     void enable_en4b_in_ip(bool enable);
     void generate_sfl_ncs_for_chain(bool flag, unsigned value);
+    void generate_sfl_ncs(unsigned element, unsigned chip_select);
+    bool determine_sfl_file_version();
+    void sfl_checking_ip_version();
+    void sfl_checking_asmi_granted();
+    void sfl_enable_4byte_addressing(bool enable, bool flag, int device);
+    void generate_sfl_siid();
+    void generate_sfl_enhanced_siid(unsigned element, const ZUR_UROICE* flash);
+    void read_sfl_enhanced_siid(unsigned element, const ZUR_UROICE* flash);
+    void enhanced_sfl_adjust_dummy_clock(unsigned element, bool large, bool mode7, bool bit5, unsigned bits6to8,
+                                         unsigned bits9to12);
+    void sfl_bulk_erase(unsigned erase_pulse);
+    void sfl_enhanced_bulk_erase(unsigned erase_pulse, unsigned die, bool* found);
+    void read_flag_status();
+    void unprotect_sfl_atmel();
+    void unprotect_sfl_zpds();
+    void generate_poll_blockprotect();
+    void generate_poll_blockprotect_enhanced();
+    void generate_sfl_data();
+    void generate_sfl_enhanced_data();
 
     // ---- State (names of the writer's own members) ----
     int m_programming_voltage;
@@ -242,11 +312,14 @@ public:
     bool m_iocsr_only;
     unsigned char** m_clamp_vector;
     unsigned* m_n_clamp_bits;
+    std::uint32_t m_n_clamp_devices = 0;  // entries of the two clamp arrays
     bool m_clamp_used;
     bool m_single_pulse;
     unsigned m_last_ir;
     // The BRANNOW column of the previous block test; "none" (0xFFFFFFFF) at each file.
     std::uint32_t m_brannow_previous_column;
+    // Per device index: the sector erased last lies in the first region (no status compare).
+    std::vector<bool> m_brannow_first_region;
 
     // True after a routine found device data it cannot use (message posted once).
     bool has_failed() const { return m_failed; }
@@ -261,6 +334,26 @@ protected:
     bool open_temporary(const std::string& target);
     bool finish_file(bool ok);
     void write_line(const std::string& text);
+    // Steps of the operation flow.
+    bool enhanced_loader_silicon_id();
+    void select_walk_column(unsigned column);
+    bool program_columns();
+    bool read_columns(bool blank);
+    bool fix_expected_words(unsigned device, unsigned column, bool blank, std::vector<std::uint32_t>& words);
+    bool brannow_passes(const std::function<bool()>& step, bool framed, bool status,
+                        const std::function<void()>& prepare_second = nullptr);
+    // Index 0 to 31 of the most significant one bit; 0xFFFFFFFF for 0.
+    unsigned svf_msb_pos(unsigned value) const;
+    bool checked_read_pass(const std::function<bool()>& read);
+    void free_clamp_vector();
+    void flood_bulk_erase(unsigned flood, unsigned erase, unsigned erase_ms);
+    bool brannow_column_fits(std::uint32_t** data, const std::uint32_t* counts);
+    // A QEV9000 compare register per device (see the row algorithms).
+    bool build_9k_compare(int kind, unsigned bit, unsigned first, unsigned stride, unsigned words_per_bit,
+                          std::uint32_t** expected, std::uint32_t** masks, const std::uint32_t* counts, bool gh,
+                          PGMIO_SVF_SCAN& scan);
+    // The ZPD4, ZPD8 or ZPD16 sector table of a device; false for another device.
+    bool brannow_sector(unsigned device, unsigned sector, unsigned& start_units, unsigned& erase_ms);
     bool m_failed;
     std::unique_ptr<SUITE_FILE_REPLACE> m_replace;
 };

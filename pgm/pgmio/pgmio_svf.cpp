@@ -98,6 +98,7 @@ PGMIO_SVF::PGMIO_SVF(int action, bool blank_check, long tck_frequency, int volta
 PGMIO_SVF::~PGMIO_SVF()
 {
     free_write_buffers();
+    free_clamp_vector();
     for (unsigned char* mask : m_7k_read_masks)
         delete[] mask;
     delete[] m_hollerd_security_p;
@@ -724,13 +725,6 @@ bool PGMIO_SVF::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, std::
 // Members written with the family vectors
 // ---------------------------------------------------------------------------
 
-bool PGMIO_SVF::create_verify_vectors() { PGMIO_SVF_NOT_AVAILABLE("create_verify_vectors"); }
-bool PGMIO_SVF::create_program_vectors() { PGMIO_SVF_NOT_AVAILABLE("create_program_vectors"); }
-bool PGMIO_SVF::create_vectors() { PGMIO_SVF_NOT_AVAILABLE("create_vectors"); }
-bool PGMIO_SVF::create_blank_check_vectors() { PGMIO_SVF_NOT_AVAILABLE("create_blank_check_vectors"); }
-bool PGMIO_SVF::create_silicon_id_vectors() { PGMIO_SVF_NOT_AVAILABLE("create_silicon_id_vectors"); }
-bool PGMIO_SVF::bulk_erase(unsigned) { PGMIO_SVF_NOT_AVAILABLE("bulk_erase"); }
-bool PGMIO_SVF::create_clamp_vector() { PGMIO_SVF_NOT_AVAILABLE("create_clamp_vector"); }
 bool PGMIO_SVF::create_quillstoke_vectors() { PGMIO_SVF_NOT_AVAILABLE("create_quillstoke_vectors"); }
 void PGMIO_SVF::create_quillstoke_start_up_vector() { PGMIO_SVF_NOT_AVAILABLE("create_quillstoke_start_up_vector"); }
 void PGMIO_SVF::generate_ekp_data() { PGMIO_SVF_NOT_AVAILABLE("generate_ekp_data"); }
@@ -741,24 +735,32 @@ void PGMIO_SVF::sfl_enhanced_load_asc_instruction(unsigned)
 {
     PGMIO_SVF_NOT_AVAILABLE("sfl_enhanced_load_asc_instruction");
 }
-void PGMIO_SVF::load_brannow_ir(unsigned, unsigned, char*, bool) { PGMIO_SVF_NOT_AVAILABLE("load_brannow_ir"); }
-void PGMIO_SVF::set_column_address(unsigned) { PGMIO_SVF_NOT_AVAILABLE("set_column_address"); }
-void PGMIO_SVF::svf_7k_select_wl(unsigned) { PGMIO_SVF_NOT_AVAILABLE("svf_7k_select_wl"); }
-void PGMIO_SVF::svf_7kae_select_wl(unsigned) { PGMIO_SVF_NOT_AVAILABLE("svf_7kae_select_wl"); }
-void PGMIO_SVF::zpd_select_wl(unsigned) { PGMIO_SVF_NOT_AVAILABLE("zpd_select_wl"); }
-void PGMIO_SVF::brannow_select_wl(unsigned) { PGMIO_SVF_NOT_AVAILABLE("brannow_select_wl"); }
-bool PGMIO_SVF::program_bytes_on_column(unsigned long**, unsigned*) { PGMIO_SVF_NOT_AVAILABLE("program_bytes_on_column"); }
-bool PGMIO_SVF::read_bytes_on_column(unsigned long**, unsigned long**, unsigned*, unsigned*)
-{
-    PGMIO_SVF_NOT_AVAILABLE("read_bytes_on_column");
-}
-void PGMIO_SVF::generate_zpd_data(unsigned long**, unsigned long**, unsigned*, bool)
-{
-    PGMIO_SVF_NOT_AVAILABLE("generate_zpd_data");
-}
-void PGMIO_SVF::zpd_check_status() { PGMIO_SVF_NOT_AVAILABLE("zpd_check_status"); }
-void PGMIO_SVF::brannow_check_status() { PGMIO_SVF_NOT_AVAILABLE("brannow_check_status"); }
-void PGMIO_SVF::unlock_brannow_for_program(bool, char*) { PGMIO_SVF_NOT_AVAILABLE("unlock_brannow_for_program"); }
-void PGMIO_SVF::shift_hollerd_addr(unsigned* const, unsigned* const) { PGMIO_SVF_NOT_AVAILABLE("shift_hollerd_addr"); }
 void PGMIO_SVF::enable_en4b_in_ip(bool) { PGMIO_SVF_NOT_AVAILABLE("enable_en4b_in_ip"); }
 void PGMIO_SVF::generate_sfl_ncs_for_chain(bool, unsigned) { PGMIO_SVF_NOT_AVAILABLE("generate_sfl_ncs_for_chain"); }
+void PGMIO_SVF::generate_sfl_ncs(unsigned, unsigned) { PGMIO_SVF_NOT_AVAILABLE("generate_sfl_ncs"); }
+bool PGMIO_SVF::determine_sfl_file_version() { PGMIO_SVF_NOT_AVAILABLE("determine_sfl_file_version"); }
+void PGMIO_SVF::sfl_checking_ip_version() { PGMIO_SVF_NOT_AVAILABLE("sfl_checking_ip_version"); }
+void PGMIO_SVF::sfl_checking_asmi_granted() { PGMIO_SVF_NOT_AVAILABLE("sfl_checking_asmi_granted"); }
+void PGMIO_SVF::sfl_enable_4byte_addressing(bool, bool, int) { PGMIO_SVF_NOT_AVAILABLE("sfl_enable_4byte_addressing"); }
+void PGMIO_SVF::generate_sfl_siid() { PGMIO_SVF_NOT_AVAILABLE("generate_sfl_siid"); }
+void PGMIO_SVF::generate_sfl_enhanced_siid(unsigned, const ZUR_UROICE*)
+{
+    PGMIO_SVF_NOT_AVAILABLE("generate_sfl_enhanced_siid");
+}
+void PGMIO_SVF::read_sfl_enhanced_siid(unsigned, const ZUR_UROICE*) { PGMIO_SVF_NOT_AVAILABLE("read_sfl_enhanced_siid"); }
+void PGMIO_SVF::enhanced_sfl_adjust_dummy_clock(unsigned, bool, bool, bool, unsigned, unsigned)
+{
+    PGMIO_SVF_NOT_AVAILABLE("enhanced_sfl_adjust_dummy_clock");
+}
+void PGMIO_SVF::sfl_bulk_erase(unsigned) { PGMIO_SVF_NOT_AVAILABLE("sfl_bulk_erase"); }
+void PGMIO_SVF::sfl_enhanced_bulk_erase(unsigned, unsigned, bool*) { PGMIO_SVF_NOT_AVAILABLE("sfl_enhanced_bulk_erase"); }
+void PGMIO_SVF::read_flag_status() { PGMIO_SVF_NOT_AVAILABLE("read_flag_status"); }
+void PGMIO_SVF::unprotect_sfl_atmel() { PGMIO_SVF_NOT_AVAILABLE("unprotect_sfl_atmel"); }
+void PGMIO_SVF::unprotect_sfl_zpds() { PGMIO_SVF_NOT_AVAILABLE("unprotect_sfl_zpds"); }
+void PGMIO_SVF::generate_poll_blockprotect() { PGMIO_SVF_NOT_AVAILABLE("generate_poll_blockprotect"); }
+void PGMIO_SVF::generate_poll_blockprotect_enhanced()
+{
+    PGMIO_SVF_NOT_AVAILABLE("generate_poll_blockprotect_enhanced");
+}
+void PGMIO_SVF::generate_sfl_data() { PGMIO_SVF_NOT_AVAILABLE("generate_sfl_data"); }
+void PGMIO_SVF::generate_sfl_enhanced_data() { PGMIO_SVF_NOT_AVAILABLE("generate_sfl_enhanced_data"); }

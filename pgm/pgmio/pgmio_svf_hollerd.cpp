@@ -105,6 +105,9 @@ void PGMIO_SVF::generate_hollerd_pgm_done_data()
         data[i] = image->get_base_address();
         steps[i] = 4;
     }
+    // Nothing to write when no device of the chain has done bits to set.
+    if (std::all_of(data.begin(), data.end(), [](const unsigned char* d) { return d == nullptr; }))
+        return;
     generate_hollerd_shift_data(4, data.data(), starts.data(), steps.data(), true);
 }
 
@@ -285,7 +288,7 @@ bool PGMIO_SVF::generate_hollerd_siid()
     return true;
 }
 
-void PGMIO_SVF::generate_brannow_data(unsigned long** data, unsigned long** masks, unsigned*, bool program)
+void PGMIO_SVF::generate_brannow_data(std::uint32_t** data, std::uint32_t** masks, const std::uint32_t*, bool program)
 {
     PGMIO_ASSERT(data != nullptr);
     constexpr unsigned HALF_WORDS = 2048;
@@ -300,7 +303,7 @@ void PGMIO_SVF::generate_brannow_data(unsigned long** data, unsigned long** mask
         register_length[j] = get_register_length(j, int(m_column), 6);
         part[j] = register_length[j] > 1 && hollerd_kind == m_brannow_pass && data[j] != nullptr;
     }
-    auto half_word = [](const unsigned long* words, unsigned h) {
+    auto half_word = [](const std::uint32_t* words, unsigned h) {
         return static_cast<unsigned>((words[h / 2] >> ((h % 2) * 16)) & 0xFFFFu);
     };
     if (!m_blank_checking)

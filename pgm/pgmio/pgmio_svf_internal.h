@@ -35,3 +35,64 @@ inline void pgmio_svf_copy_bits(unsigned char* destination, std::uint64_t at, co
     for (; i < n; ++i)
         pgmio_svf_set_bit(destination, at + i, pgmio_svf_get_bit(source, i));
 }
+
+#include <vector>
+
+// One data scan of the chain built per device index (index 0 nearest TDO): a register of
+// `length[d]` bits per device with its TDI or expected bits and its mask bits.  Devices that
+// take no part keep one zero bit.  The buffers grow with the lengths set, so register lengths
+// from device data never write outside them.
+struct PGMIO_SVF_SCAN
+{
+    std::vector<unsigned> length;
+    std::vector<std::vector<unsigned char>> data;
+    std::vector<std::vector<unsigned char>> mask;
+
+    explicit PGMIO_SVF_SCAN(unsigned n) : length(n, 1), data(n, std::vector<unsigned char>(1, 0)), mask(data) {}
+    // Device `d` gets a zeroed register of `n` bits (at least 1).
+    void reset(unsigned d, unsigned n)
+    {
+        length[d] = n ? n : 1;
+        data[d].assign((length[d] + 7) / 8, 0);
+        mask[d].assign((length[d] + 7) / 8, 0);
+    }
+    void set(unsigned d, std::uint64_t bit, bool value) { pgmio_svf_set_bit(data[d].data(), bit, value); }
+    void set_mask(unsigned d, std::uint64_t bit, bool value) { pgmio_svf_set_bit(mask[d].data(), bit, value); }
+    bool get(unsigned d, std::uint64_t bit) const { return pgmio_svf_get_bit(data[d].data(), bit); }
+    std::uint64_t total() const
+    {
+        std::uint64_t sum = 0;
+        for (unsigned n : length)
+            sum += n;
+        return sum;
+    }
+};
+
+class PGMIO_SVF;
+// One SDR of the scan's registers concatenated from device index 0: TDI only, or, with
+// `compare`, TDI all ones (or the registers of `tdi`) with TDO the registers and MASK their
+// masks.
+void pgmio_svf_shift(PGMIO_SVF& svf, const PGMIO_SVF_SCAN& scan, bool compare, const PGMIO_SVF_SCAN* tdi = nullptr);
+
+// Places silicon-ID byte `u` of position `q` and its compare mask `m` into the 80-word
+// expected and mask arrays of a product-term word line of `labs` LABs (bit j of each into word
+// base - 5j at the position's LAB bit); `wide` picks the LAB order of the 256-macrocell parts.
+// False when the position lies outside the arrays.
+inline bool pgmio_svf_place_sid_byte(std::vector<std::uint32_t>& expected, std::vector<std::uint32_t>& masks,
+                                     unsigned q, unsigned labs, bool wide, unsigned u, unsigned m)
+{
+    const unsigned r = q % (2 * labs);
+    const unsigned row = q / (2 * labs);
+    const unsigned base = (r % 2 == 1 ? 75 : 35) + row;
+    const unsigned b = wide ? (((~((2 * q) ^ q)) & 4u) | (q >> 2)) : (r >> 1);
+    if (base >= 80 || b >= 32 || expected.size() < 80 || masks.size() < 80)
+        return false;
+    for (unsigned j = 0; j < 8; ++j)
+    {
+        if ((u >> j) & 1u)
+            expected[base - 5 * j] |= 1u << b;
+        if ((m >> j) & 1u)
+            masks[base - 5 * j] |= 1u << b;
+    }
+    return true;
+}

@@ -247,9 +247,10 @@ TEST(PgmioSvfDriver, FailuresLeaveNoFile)
     EXPECT_EQ(f.out.names(), std::vector<std::string>{"chain.svf"});
 }
 
-TEST(PgmioSvfDriver, FamilyPhasesOfLaterVectors)
+TEST(PgmioSvfDriver, DeviceWithoutUsableSiliconIdWritesNoFile)
 {
-    // Phases whose vectors are written elsewhere report so, after the header and ISP entry.
+    // A configuration device whose constant sets hold no silicon-ID record is refused as
+    // device data: one message with its name, no file.
     SVF_CHAIN f;
     PGMIO_DEVICE_CONSTANTS constants(16, 7, false, true, 0, 0, 3, 40, 5, 6, 70, 8, 9, 10, 11, nullptr);
     f.file_info.set_device_constants(&constants);
@@ -258,12 +259,11 @@ TEST(PgmioSvfDriver, FamilyPhasesOfLaterVectors)
     mapped->m_n_columns = 2;
     element->get_pcf_info()->get_mapped_tree()->push_back(mapped);
     PGMIO_SVF svf(0, false, 10000, 4, false);
-    EXPECT_FATAL_INTERNAL_ERROR(svf.create_output_file(&f.chain, "10.0 MHz", FIO_PATH(f.out.file("c.svf"))),
-                                "not available: PGMIO_SVF::create_vectors", "PGMIO");
-    // Voltage code 4 pulses for configuration devices.
-    EXPECT_EQ(svf.m_program_pulse, 300u);
-    EXPECT_EQ(svf.m_erase_pulse, 29000u);
+    EXPECT_FALSE(svf.create_output_file(&f.chain, "10.0 MHz", FIO_PATH(f.out.file("c.svf"))));
     EXPECT_TRUE(svf.m_got_zpd);
+    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
+    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, 210015), 1u);
+    EXPECT_TRUE(f.out.names().empty());
 }
 
 TEST(PgmioSvfHeader, ChainTckLimit)
