@@ -679,14 +679,19 @@ bool PGMIO_CDF::read_jcf_file(const FIO_PATH& path, PGM_PROGRAMMING_MODE& mode,
                         return fail();
                     if (answer == PGM_UPDATE_DEVICE_REPLACE)
                     {
-                        bool undefined = true;
-                        for (unsigned long i = 0; jtag != nullptr && i < jtag->n_idcodes() && undefined; ++i)
+                        int error = 0;
+                        for (unsigned long i = 0; jtag != nullptr && i < jtag->n_idcodes() && error == 0; ++i)
                         {
                             const PGM_IDCODE id = jtag->idcode(static_cast<unsigned>(i));
-                            undefined = jsrv_undefine_device(id.m_idcode, ~id.m_mask) == 0;
+                            error = jsrv_undefine_device(id.m_idcode, ~id.m_mask);
                         }
-                        if (!undefined)
+                        if (error != 0)
+                        {
+                            // The server keeps the old definition: say why the read stops.
+                            std::unique_ptr<MSG_O> prompt(msg_OPGMIO_PGMIO_JTAG_DEFINE_DEVICE_ERROR(error));
+                            prompt->prompt();
                             return fail();
+                        }
                         ZUR_UROICE_INDEX::remove_user_device(device);
                         if (!add_user_device(name, ir_length, idcode))
                             return fail();
