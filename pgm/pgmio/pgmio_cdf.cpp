@@ -256,6 +256,13 @@ STEP build_cdf_element(const CDF_LINE& line, PGM_CHAIN_ELEMENT* element, const F
     }
     else
     {
+        // Every flash of a list must be one the catalogue knows: the list is set up as a whole.
+        for (const std::string& name : line.sec_names)
+            if (ZUR_UROICE_INDEX::lookup_device(name) == nullptr)
+            {
+                pgmio_cdf_post(msg_EPGMIO_UNSUPPORTED_DEVICE(name));
+                return STEP::FAIL;
+            }
         std::unique_ptr<PGMIO_BITFIELD> copy;
         if (element->get_bitfield() != nullptr)
             copy = std::make_unique<PGMIO_BITFIELD>(*element->get_bitfield());

@@ -143,6 +143,9 @@ TEST_F(CdfFiles, CdfReaderTable)
                                                "CFI_1MB CFI_1MB CFI_1MB CFI_1MB CFI_1MB CFI_1MB CFI_1MB))") +
                                       "ChainEnd;",
          false, 0, 2, "EPGMIO_SYNTAX_ERROR"},
+        {"flash list naming an unknown flash", HEADER + line("File(\"/d/a.sof\") MfrSpec(OpMask(1) "
+                                                             "SEC_Device(KFI_1MB CFI_1MB))") + "ChainEnd;",
+         false, 0, 2, "EPGMIO_UNSUPPORTED_DEVICE"},
         {"unknown device without a file", HEADER + "\tP ActionCode(Ign) Device PartName(NOSUCH);\nChainEnd;", false,
          0, 2, "EPGMIO_UNSUPPORTED_DEVICE"},
         {"file that cannot be read", HEADER + line("File(\"/d/none.sof\")") + "ChainEnd;", false, 0, 2,
