@@ -32,14 +32,18 @@ class CDF_FUZZ_WORLD final : public ZUR_UROICE_PROVIDER, public PGMIO_FILE_READE
 public:
     CDF_FUZZ_WORLD()
     {
-        // No constant tree behind the devices ("none"); families: an FPGA, a CFI flash, an
+        // No constant tree file behind the devices ("none"); families: an FPGA, a CFI flash, an
         // active-serial configuration device.
         const std::pair<const char*, int> described[] = {{"TK1ABC", 7}, {"CFI_1MB", 34}, {"ZPDS16", 10}};
         for (const auto& d : described)
             m_devices.emplace_back(ZUR_UROICE_FACTORY::create_device(
                 d.first, DEV_DEVICE_ENUM(1), DEV_FAMILY_ENUM(d.second), DEV_FAMILY_ENUM(d.second), DEV_PKG_ENUM(0), 0,
                 "none", "none", false, false, false, true, false, new PGMIO_DEVICE_INFO(), 0, 0, 0, 0, 0));
-        m_sets.push_back(new PGMIO_PCF_FILE_INFO());
+        // One small data field (512 bits), as a catalogue flash has a size to set up a child with.
+        auto* set = new PGMIO_PCF_FILE_INFO();
+        set->set_pcf_field_list(new std::vector<PGMIO_PCF_FIELD*>{new PGMIO_PCF_FIELD(0, 0, 512, 0, 0xFFFFFFFFu, 0, 0)});
+        set->set_n_fields(1);
+        m_sets.push_back(set);
         zur_uroice_register_provider(this);
         pgmio_register_file_reader(this);
         pgmio_register_pcf_source(this);

@@ -256,6 +256,13 @@ STEP build_cdf_element(const CDF_LINE& line, PGM_CHAIN_ELEMENT* element, const F
     }
     else
     {
+        // Every flash of a list must be one the catalogue knows: the list is set up as a whole.
+        for (const std::string& name : line.sec_names)
+            if (ZUR_UROICE_INDEX::lookup_device(name) == nullptr)
+            {
+                pgmio_cdf_post(msg_EPGMIO_UNSUPPORTED_DEVICE(name));
+                return STEP::FAIL;
+            }
         std::unique_ptr<PGMIO_BITFIELD> copy;
         if (element->get_bitfield() != nullptr)
             copy = std::make_unique<PGMIO_BITFIELD>(*element->get_bitfield());
@@ -679,14 +686,19 @@ bool PGMIO_CDF::read_jcf_file(const FIO_PATH& path, PGM_PROGRAMMING_MODE& mode,
                         return fail();
                     if (answer == PGM_UPDATE_DEVICE_REPLACE)
                     {
-                        bool undefined = true;
-                        for (unsigned long i = 0; jtag != nullptr && i < jtag->n_idcodes() && undefined; ++i)
+                        int error = 0;
+                        for (unsigned long i = 0; jtag != nullptr && i < jtag->n_idcodes() && error == 0; ++i)
                         {
                             const PGM_IDCODE id = jtag->idcode(static_cast<unsigned>(i));
-                            undefined = jsrv_undefine_device(id.m_idcode, ~id.m_mask) == 0;
+                            error = jsrv_undefine_device(id.m_idcode, ~id.m_mask);
                         }
-                        if (!undefined)
+                        if (error != 0)
+                        {
+                            // The server keeps the old definition: say why the read stops.
+                            std::unique_ptr<MSG_O> prompt(msg_OPGMIO_PGMIO_JTAG_DEFINE_DEVICE_ERROR(error));
+                            prompt->prompt();
                             return fail();
+                        }
                         ZUR_UROICE_INDEX::remove_user_device(device);
                         if (!add_user_device(name, ir_length, idcode))
                             return fail();

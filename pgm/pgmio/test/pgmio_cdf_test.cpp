@@ -143,6 +143,9 @@ TEST_F(CdfFiles, CdfReaderTable)
                                                "CFI_1MB CFI_1MB CFI_1MB CFI_1MB CFI_1MB CFI_1MB CFI_1MB))") +
                                       "ChainEnd;",
          false, 0, 2, "EPGMIO_SYNTAX_ERROR"},
+        {"flash list naming an unknown flash", HEADER + line("File(\"/d/a.sof\") MfrSpec(OpMask(1) "
+                                                             "SEC_Device(KFI_1MB CFI_1MB))") + "ChainEnd;",
+         false, 0, 2, "EPGMIO_UNSUPPORTED_DEVICE"},
         {"unknown device without a file", HEADER + "\tP ActionCode(Ign) Device PartName(NOSUCH);\nChainEnd;", false,
          0, 2, "EPGMIO_UNSUPPORTED_DEVICE"},
         {"file that cannot be read", HEADER + line("File(\"/d/none.sof\")") + "ChainEnd;", false, 0, 2,
@@ -369,6 +372,11 @@ TEST_F(CdfFiles, WriterRenamesFlashesAndListsFlashLoaderFiles)
     FIO_PATH second("/d/g.pof");
     two->set_child_filename(1, second);
     two->set_child_operation_mask(1, 1);
+    // Two flashes, only one of them a CFI flash: the list still names one file per flash.
+    PGM_CHAIN_ELEMENT* mixed = add();
+    ASSERT_TRUE(mixed->setup_cfi_child_devices(std::vector<std::string>{"CFI_1MB", "ZPDS16"}, 1, 2));
+    FIO_PATH first("/d/h.pof");
+    mixed->set_child_filename(0, first);
     // A serial flash behind the serial flash loader.
     PGM_CHAIN_ELEMENT* sfl = add();
     std::string serial = "ZPDS16";
@@ -385,6 +393,7 @@ TEST_F(CdfFiles, WriterRenamesFlashesAndListsFlashLoaderFiles)
         "SEC_Device(NAND_1MB) Child_OpMask(1 1) PFLPath(\"/d/n.pof\"));\n" + device +
         "SEC_Device(CFI_1MB) Child_OpMask(1 1) PFLPath(\"/d/c.pof\"));\n" + device +
         "SEC_Device(CFI_1MB CFI_1MB) Child_OpMask(2 1 1) PFLPath(\"\" \"/d/g.pof\"));\n" + device +
+        "SEC_Device(CFI_1MB ZPDS16) Child_OpMask(2 1 0) PFLPath(\"/d/h.pof\" \"\"));\n" + device +
         "SEC_Device(ZPDS16) Child_OpMask(1 1) SFLPath(\"/d/s.jic\"));\n" + closing("JTAG");
     EXPECT_EQ(test_read_file(target), expected);
 }

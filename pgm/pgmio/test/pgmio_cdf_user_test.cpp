@@ -180,6 +180,8 @@ TEST_F(CdfCatalogue, JcfRedefinitionFollowsTheCallback)
         }
         else
             EXPECT_EQ(count(MSG_TEST_ERROR, "EPGMIO_JCF_DEVICE_MISMATCH"), 1u);
+        // A refused replacement says why the read stopped, with the server's code.
+        EXPECT_EQ(count(MSG_TEST_PROMPT, "OPGMIO_PGMIO_JTAG_DEFINE_DEVICE_ERROR"), c.fail_undefine ? 1u : 0u);
     }
     // Same IDCODE, other length: the texts name the lengths.
     g_answer = PGM_UPDATE_DEVICE_KEEP;
