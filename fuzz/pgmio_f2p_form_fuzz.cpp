@@ -16,7 +16,10 @@
 
 namespace
 {
-const int k_families[] = {26, 5, 6, 14, 60, 16, 9, 55, 34};
+// The last entry, a second WICKENDER device, has a repaired frame (a redundancy stage list for
+// frame 0).
+const int k_families[] = {26, 5, 6, 14, 60, 16, 9, 55, 34, 6};
+const unsigned k_repaired = sizeof(k_families) / sizeof(k_families[0]) - 1;
 
 F2P_FORM_WORLD& world()
 {
@@ -31,7 +34,18 @@ const ZUR_UROICE* device_of(unsigned index)
     {
         MSG_TEST_CAPTURE quiet;
         const int family = k_families[index];
-        devices[index] = world().add_tiny(family, family == 9 ? 32 : 8, 2, {}, {{62, 0, 1, 3}});
+        if (index == k_repaired)
+        {
+            // Even phantom counts: pairs of rows.
+            PGMIO_TEST_F2P_SET geometry = pgmio_test_family_f2p_geometry(family, 8);
+            geometry.n_frames = 2;
+            geometry.pads = {4, 4, 4, 4, 2, 2, 2, 2};
+            devices[index] = world().add_geometry(family, geometry, {}, {{62, 0, 1, 3}});
+            pgmio_device_pcf_file_info(*devices[index])->front()->get_redundancy_info()->m_w4_cram_map[1] =
+                new std::vector<PGMIO_W4_II_STAGE*>();
+        }
+        else
+            devices[index] = world().add_tiny(family, family == 9 ? 32 : 8, 2, {}, {{62, 0, 1, 3}});
     }
     return devices[index];
 }

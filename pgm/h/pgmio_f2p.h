@@ -354,6 +354,10 @@ private:
     // The form's check of device and image (see create_serial_bitstream); false after posting.
     bool check_form_input(const PGM_CHAIN_ELEMENT* element, bool fpp) const;
     void append_postamble(PGM_CHAIN_ELEMENT* element, std::uint32_t option_reg) const;
+    // The codes of a redundancy frame written to `out`, or, with a null `out`, only checked:
+    // null when the frame's data can be coded, else the text of the coding rule it breaks.
+    const char* encode_w4_red_frame(const PGMIO_BITFIELD* image, std::vector<PGMIO_W4_II_STAGE*>* stages,
+                                    const PGMIO_BIT_VECTOR* frame, unsigned char* out) const;
     std::uint32_t edcrc_start_value() const;
 
     std::string m_part_name;

@@ -22,6 +22,7 @@
 #include "pgmio_pcf_info_export.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
+#include "zur_uroice_index.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -41,17 +42,8 @@ void post(MSG_POST* raw)
 
 constexpr std::uint32_t k_dln_es_cff_bits = 1980 + 1320 + 2203 + 1320 + 1980 + 1320 + 2071 + 1452;
 
-// One frame position fed from the image: destination byte and bit in the frame, and the
-// image bit of frame 0 (ascending: frame f reads base + f) or the image bit just past frame 0's
-// (descending: frame f reads base - f - 1).
-struct PLACEMENT
-{
-    std::uint32_t dst_byte;
-    std::uint8_t dst_shift;
-    std::uint64_t src_base;
-};
-
-constexpr unsigned k_batch = 64;
+using PLACEMENT = PGMIO_F2P_PLACEMENT;
+constexpr unsigned k_batch = k_pgmio_f2p_batch;
 
 // n (at most 64) bits from bit pos, reading only the bytes that hold them.
 std::uint64_t read_bits64(const unsigned char* image, std::uint64_t pos, unsigned n)
@@ -68,16 +60,23 @@ std::uint64_t read_bits64(const unsigned char* image, std::uint64_t pos, unsigne
     return v;
 }
 
+void add_placement(std::vector<PLACEMENT>& table, std::uint64_t dst_bit, std::uint64_t src_base)
+{
+    table.push_back({static_cast<std::uint32_t>(dst_bit / 8), static_cast<std::uint8_t>(dst_bit % 8), src_base});
+}
+
+}  // namespace
+
 // Fills the data bits of frames f0 .. f0 + n - 1 (n at most k_batch), without branches on the
 // data.  One read serves a position of every frame of the batch, so each image cache line is
 // fetched a few times per bitstream rather than once per frame.
-void place_batch(const std::vector<PLACEMENT>& table, bool ascending, const unsigned char* image, std::uint32_t f0,
-                 unsigned n, unsigned char* const* frames)
+void pgmio_f2p_place_batch(const std::vector<PGMIO_F2P_PLACEMENT>& table, bool ascending, const unsigned char* image, std::uint32_t f0,
+                            unsigned n, unsigned char* const* frames)
 {
-    unsigned char* ordered[k_batch];
+    unsigned char* ordered[k_pgmio_f2p_batch];
     for (unsigned j = 0; j < n; ++j)
         ordered[j] = frames[ascending ? j : n - 1 - j];
-    for (const PLACEMENT& p : table)
+    for (const PGMIO_F2P_PLACEMENT& p : table)
     {
         const std::uint64_t start = ascending ? p.src_base + f0 : p.src_base - f0 - n;
         const std::uint64_t v = read_bits64(image, start, n);
@@ -88,12 +87,18 @@ void place_batch(const std::vector<PLACEMENT>& table, bool ascending, const unsi
     }
 }
 
-void add_placement(std::vector<PLACEMENT>& table, std::uint64_t dst_bit, std::uint64_t src_base)
+void pgmio_f2p_lane_placements(std::vector<PGMIO_F2P_PLACEMENT>& table, std::uint32_t lines, std::uint32_t P,
+                               const std::uint32_t* ph, std::uint32_t Fp, std::uint64_t M)
 {
-    table.push_back({static_cast<std::uint32_t>(dst_bit / 8), static_cast<std::uint8_t>(dst_bit % 8), src_base});
+    std::uint64_t s = 0;  // sum over lines j > i of (P - ph[j])
+    for (std::uint32_t i = lines; i-- > 0;)
+    {
+        PGMIO_ASSERT(ph[i] <= P);
+        for (std::uint32_t k = 0; k < P - ph[i]; ++k)
+            add_placement(table, i + (std::uint64_t(ph[i]) + k + 1) * lines, M * (Fp - (s + k) % Fp));
+        s += P - ph[i];
+    }
 }
-
-}  // namespace
 
 std::pair<bool, bool> pgmio_f2p_form_crc_flags(const PGM_CHAIN_ELEMENT* element, PGMIO_F2P_FORM_GROUP group)
 {
@@ -121,6 +126,17 @@ std::uint32_t pad_byte_count()
 // The check of device and image
 // ---------------------------------------------------------------------------------------------
 
+void pgmio_f2p_refuse_image(PGM_CHAIN_ELEMENT* element, std::size_t keep)
+{
+    std::deque<PGMIO_BIT_VECTOR*>* list = element->get_bv_list();
+    while (list->size() > keep)
+    {
+        delete list->back();
+        list->pop_back();
+    }
+    post(msg_EPGMIO_UNSUPPORTED_CONFIG_FILE(element->get_path().fullpath()));
+}
+
 bool PGMIO_F2P::check_form_input(const PGM_CHAIN_ELEMENT* element, bool fpp) const
 {
     const int family = static_cast<int>(m_device->get_user_family_type());
@@ -140,7 +156,7 @@ bool PGMIO_F2P::check_form_input(const PGM_CHAIN_ELEMENT* element, bool fpp) con
 
     const PGMIO_BITFIELD* image = element->get_bitfield();
     const auto invalid = [&]() {
-        post(msg_EPGMIO_UNSUPPORTED_CONFIG_FILE(element->get_path().fullpath()));
+        pgmio_f2p_refuse_image(const_cast<PGM_CHAIN_ELEMENT*>(element), element->get_bv_list()->size());
         return false;
     };
     if (image == nullptr || image->get_base_address() == nullptr ||
@@ -164,9 +180,12 @@ bool PGMIO_F2P::check_form_input(const PGM_CHAIN_ELEMENT* element, bool fpp) con
     }
     if (cff_needed > image->get_cff_bit_size() || (cff_needed > 0 && image->get_cff_base_address() == nullptr))
         return invalid();
-    if (pgmio_device_has_pcf_info(*m_device))
-    {
-        const std::vector<PGMIO_PCF_FILE_INFO*>* sets = pgmio_device_pcf_file_info(*m_device);
+    // The option frame reads the register at the positions of the device whose option list
+    // fills it: the fixed production member for the engineering-sample form.
+    const auto note_option_positions = [&](const ZUR_UROICE* device) {
+        if (device == nullptr || !pgmio_device_has_pcf_info(*device))
+            return;
+        const std::vector<PGMIO_PCF_FILE_INFO*>* sets = pgmio_device_pcf_file_info(*device);
         if (sets != nullptr && !sets->empty() && sets->front() != nullptr && sets->front()->get_options_list() != nullptr)
             for (const PGMIO_PCF_OPTIONS* record : *sets->front()->get_options_list())
             {
@@ -177,7 +196,10 @@ bool PGMIO_F2P::check_form_input(const PGM_CHAIN_ELEMENT* element, bool fpp) con
                     continue;
                 option_reg_needed = std::max<std::uint64_t>(option_reg_needed, std::uint64_t(record->m_position) + record->m_size);
             }
-    }
+    };
+    note_option_positions(m_device);
+    if (m_es_bitstream)
+        note_option_positions(ZUR_UROICE_INDEX::lookup_device(dln1es_production_part_name()));
     if (option_reg_needed > pgmio_f2p_option_reg_storage_bits(image))
         return invalid();
     // The last GORSE frame keeps line 7 of words ph[7] + 37 .. ph[7] + 52 clear for the bits that
@@ -280,7 +302,8 @@ void PGMIO_F2P::create_serial_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<
     const PGMIO_PCF_FILE_INFO* set = pgmio_f2p_first_pcf_set(m_device);
     PGMIO_ARM_REDUNDANCY* redundancy = set->get_redundancy_info();
     PGMIO_ASSERT(data_base_address != NULL);
-    std::size_t option_index = bit_vector_list->size();
+    const std::size_t first_frame = bit_vector_list->size();
+    std::size_t option_index = first_frame;
 
     const int family = static_cast<int>(m_device->get_user_family_type());
     const PGMIO_F2P_FORM_GROUP group = pgmio_f2p_form_group(family);
@@ -318,7 +341,8 @@ void PGMIO_F2P::create_serial_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<
 
     const std::uint64_t total_data_size = image->get_bit_size();
     PGMIO_ASSERT(total_data_size % m_frame_bits == 0);
-    PGMIO_ASSERT(total_data_size / m_frame_bits == m_n_frames);
+    const std::uint64_t num_frames = total_data_size / m_frame_bits;
+    PGMIO_ASSERT(num_frames == m_n_frames);
 
     // Placement table of the group.
     const std::uint32_t T = get_frame_start_pad_words(false);
@@ -329,24 +353,20 @@ void PGMIO_F2P::create_serial_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<
     if (group == PGMIO_FORM_LEGACY_REVERSED)
         for (std::uint32_t i = 0; i < F; ++i)
             add_placement(table, i + 1, std::uint64_t(M) * (F - i));
-    else if (lane || group == PGMIO_FORM_28NM)
+    else if (lane)
+        pgmio_f2p_lane_placements(table, W, P, m_parallel_padding_bits.get(), F - E, M);
+    else if (group == PGMIO_FORM_28NM)
     {
-        const std::uint32_t Fp = F - E;
         std::uint64_t s = 0;  // sum over lines j > i of (P - ph[j])
         for (std::uint32_t i = W; i-- > 0;)
         {
             const std::uint32_t ph = m_parallel_padding_bits[i];
             PGMIO_ASSERT(ph <= P);
             for (std::uint32_t k = 0; k < P - ph; ++k)
-            {
-                if (group == PGMIO_FORM_28NM)
-                    add_placement(table, i + (std::uint64_t(T) + ph + k + 1) * W, std::uint64_t(M) * (E + s + k));
-                else
-                    add_placement(table, i + (std::uint64_t(ph) + k + 1) * W, std::uint64_t(M) * (Fp - (s + k) % Fp));
-            }
+                add_placement(table, i + (std::uint64_t(T) + ph + k + 1) * W, std::uint64_t(M) * (E + s + k));
             s += P - ph;
         }
-        ascending = group == PGMIO_FORM_28NM;
+        ascending = true;
     }
 
     const std::uint64_t frame_bits = std::uint64_t(Pad) + F + TW;
@@ -371,7 +391,7 @@ void PGMIO_F2P::create_serial_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<
             for (unsigned j = 0; j < n; ++j)
                 pgmio_copy_bits(bytes[j], 1, data_base_address, std::uint64_t(M - (f0 + j) - 1) * F, F);
         else
-            place_batch(table, ascending, data_base_address, f0, n, bytes);
+            pgmio_f2p_place_batch(table, ascending, data_base_address, f0, n, bytes);
 
         for (unsigned j = 0; j < n; ++j)
         {
@@ -397,13 +417,21 @@ void PGMIO_F2P::create_serial_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<
             if (stages != nullptr && m_process_redund)
             {
                 const std::uint32_t Tp = get_frame_start_pad_words(true) * W;
+                if (flips)
+                    flip_frame_bits(frame, flip_list, Tp + S, f, true);
+                // A pair of rows that the device cannot steer comes from the image, not from here.
+                if (encode_w4_red_frame(image, stages, frame, nullptr) != nullptr)
+                {
+                    for (unsigned r = j; r < n; ++r)
+                        delete batch[r];
+                    pgmio_f2p_refuse_image(element, first_frame);
+                    return;
+                }
                 const std::uint64_t red_bits = 2 * (std::uint64_t(Pad) + F) + Tp - C - R - E - S;
                 auto* red = new PGMIO_BIT_VECTOR(red_bits, false, PGMIO_CORE_W4_FRAME);
                 unsigned char* rb = red->get_base_address();
                 if (S > 1)
                     pgmio_f2p_put_bits(rb, 0, W, N);
-                if (flips)
-                    flip_frame_bits(frame, flip_list, Tp + S, f, true);
                 self->create_w4_red_frame(image, stages, frame, rb + (Tp + S) / 8);
                 delete frame;
                 frame = red;

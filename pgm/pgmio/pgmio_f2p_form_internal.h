@@ -4,6 +4,7 @@
 
 #include "pgmio_pcf_enums.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -58,3 +59,27 @@ std::uint32_t pgmio_f2p_forced_cram_crc(std::uint32_t crc);
 // The auto-detect-CRC flag (complement of option-register bit 8, bit 9 for the bit-9 and CBI
 // groups) and the user-mode error-detection flag (option 62 reads one bit 0) of a CRC-flag group.
 std::pair<bool, bool> pgmio_f2p_form_crc_flags(const PGM_CHAIN_ELEMENT* element, PGMIO_F2P_FORM_GROUP group);
+
+// Refuses the element's image while its bitstream is built: the frames appended from index
+// `keep` on are freed and "%1!s! is not a valid configuration file" is posted with its file.
+void pgmio_f2p_refuse_image(PGM_CHAIN_ELEMENT* element, std::size_t keep);
+
+// One frame position fed from the image: destination byte and bit in the frame, and the
+// image bit of frame 0 (ascending: frame f reads base + f) or the image bit just past frame 0's
+// (descending: frame f reads base - f - 1).
+struct PGMIO_F2P_PLACEMENT
+{
+    std::uint32_t dst_byte;
+    std::uint8_t dst_shift;
+    std::uint64_t src_base;
+};
+constexpr unsigned k_pgmio_f2p_batch = 64;
+
+// The positions of the lane families' data bits: `lines` data lines of P words with ph[i]
+// phantom words, F' = frame bits less the EDCRC bits, M image frames.
+void pgmio_f2p_lane_placements(std::vector<PGMIO_F2P_PLACEMENT>& table, std::uint32_t lines, std::uint32_t P,
+                               const std::uint32_t* ph, std::uint32_t Fp, std::uint64_t M);
+// Fills the data bits of frames f0 .. f0 + n - 1 (n at most k_pgmio_f2p_batch) from the image;
+// `frames` holds their bytes in frame order.
+void pgmio_f2p_place_batch(const std::vector<PGMIO_F2P_PLACEMENT>& table, bool ascending, const unsigned char* image,
+                           std::uint32_t f0, unsigned n, unsigned char* const* frames);

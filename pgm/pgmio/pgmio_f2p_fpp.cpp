@@ -193,6 +193,22 @@ void PGMIO_F2P::create_fpp_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<std
     for (int i = 6; i >= 0; --i)
         s[i] = s[i + 1] + (P - m_parallel_padding_bits[i + 1]);
 
+    // Lane-family frames are placed a batch at a time (see pgmio_f2p_form.cpp).
+    std::vector<PGMIO_F2P_PLACEMENT> table;
+    if (!yurnii)
+    {
+        table.reserve(F);
+        pgmio_f2p_lane_placements(table, 8, P, m_parallel_padding_bits.get(), F - E, Mp);
+    }
+    PGMIO_BIT_VECTOR* batch[k_pgmio_f2p_batch] = {};
+    const auto free_batch = [&]() {
+        for (PGMIO_BIT_VECTOR*& v : batch)
+        {
+            delete v;
+            v = nullptr;
+        }
+    };
+
     for (std::uint32_t f = 0; f < Mp; ++f)
     {
         if (yurnii)
@@ -225,18 +241,30 @@ void PGMIO_F2P::create_fpp_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<std
             continue;
         }
 
-        const std::uint32_t Fp = F - E;
-        auto* frame = new PGMIO_BIT_VECTOR(std::uint64_t(Pad) + F, false, PGMIO_CORE_FRAME);
-        unsigned char* fb = frame->get_base_address();
-        for (unsigned i = 0; i < 8; ++i)
+        const unsigned j = f % k_pgmio_f2p_batch;
+        if (j == 0)
         {
-            const std::uint32_t ph = m_parallel_padding_bits[i];
-            PGMIO_ASSERT(ph <= P);
-            for (std::uint32_t k = 0; k < P - ph; ++k)
-                if (image_bit(data_base_address, std::uint64_t(Mp) * (Fp - (s[i] + k) % Fp) - f - 1))
-                    set_bit(fb, i + (std::uint64_t(ph) + k + 1) * 8);
+            const unsigned n = std::min<std::uint32_t>(k_pgmio_f2p_batch, Mp - f);
+            unsigned char* bytes[k_pgmio_f2p_batch] = {};
+            for (unsigned b = 0; b < n; ++b)
+            {
+                batch[b] = new PGMIO_BIT_VECTOR(std::uint64_t(Pad) + F, false, PGMIO_CORE_FRAME);
+                bytes[b] = batch[b]->get_base_address();
+            }
+            pgmio_f2p_place_batch(table, false, data_base_address, f, n, bytes);
         }
+        PGMIO_BIT_VECTOR* frame = batch[j];
+        batch[j] = nullptr;
+        unsigned char* fb = frame->get_base_address();
         std::vector<PGMIO_W4_II_STAGE*>* stages = self->engage_w4_red(redundancy, f);
+        if (stages != nullptr && encode_w4_red_frame(image, stages, frame, nullptr) != nullptr)
+        {
+            // A pair of rows that the device cannot steer comes from the image, not from here.
+            delete frame;
+            free_batch();
+            pgmio_f2p_refuse_image(element, option_index);
+            return;
+        }
         if (stages != nullptr)
         {
             const std::uint64_t red_bits = 2 * std::uint64_t(F) + 2 * Pad - C - S - E;

@@ -201,7 +201,8 @@ void PGMIO_F2P::copy_option_data(unsigned char* frame, std::uint32_t addr, std::
                                  const unsigned char* data, std::uint32_t first_bit, std::uint32_t width)
 {
     PGMIO_ASSERT(data != NULL);
-    PGMIO_ASSERT(frame != NULL);
+    unsigned char* const base_address = frame;
+    PGMIO_ASSERT(base_address != NULL);
     const std::uint32_t step = width / 8;
     for (std::uint32_t i = 0; i < count; ++i)
     {
@@ -216,7 +217,8 @@ void PGMIO_F2P::copy_option_data(unsigned char* frame, std::uint32_t addr, std::
                                  const unsigned char* data, std::uint8_t mask, std::uint32_t width)
 {
     PGMIO_ASSERT(data != NULL);
-    PGMIO_ASSERT(frame != NULL);
+    unsigned char* const base_address = frame;
+    PGMIO_ASSERT(base_address != NULL);
     if (mask != 0xFF && !is_single_bit_mask(mask))
         PGMIO_INTERNAL_ERROR("illegal mask");
     for (std::uint32_t i = 0; i < count; ++i)
@@ -267,13 +269,16 @@ void note_crc_records(const PGMIO_PCF_OPTIONS* record, OPTION_CRC_FIELD& field)
         field.not_covered += record->m_size;
     else if (option == 69)
     {
-        PGMIO_ASSERT((record->m_size % 8) == 0);
-        PGMIO_ASSERT((record->m_addr % 8) == 0);
+        if ((record->m_size % 8) != 0)
+            PGMIO_INTERNAL_ERROR("((*list_iter)->m_size % 8) == 0");
+        if ((record->m_addr % 8) != 0)
+            PGMIO_INTERNAL_ERROR("((*list_iter)->m_addr % 8) == 0");
         field.not_covered += record->m_size;
     }
     else if (option == 74)
     {
-        PGMIO_ASSERT((record->m_addr % 8) == 0);
+        if ((record->m_addr % 8) != 0)
+            PGMIO_INTERNAL_ERROR("((*list_iter)->m_addr % 8) == 0");
         field.found = true;
         field.addr = static_cast<std::uint32_t>(record->m_addr);
         field.size = record->m_size;
@@ -288,7 +293,8 @@ void write_option_frame_crc(const PGMIO_F2P& f2p, unsigned char* frame, const OP
 {
     if (!field.found || field.addr == 0)
         return;
-    PGMIO_ASSERT((field.not_covered % 8) == 0);
+    const std::uint32_t n_bits_not_part_of_crc = field.not_covered;
+    PGMIO_ASSERT((n_bits_not_part_of_crc % 8) == 0);
     PGMIO_ASSERT(field.addr >= field.not_covered);
     const std::uint32_t crc = f2p.calculate_crc(frame, field.not_covered, field.addr - field.not_covered, PGMIO_CRC_FRAME);
     PGMIO_F2P::copy_option_data(frame, field.addr, field.mask, field.size, crc, width);
@@ -617,7 +623,8 @@ void PGMIO_F2P::make_option_frame(PGMIO_BIT_VECTOR* bit_vector, PGM_CHAIN_ELEMEN
             break;
         case 75:
         {
-            PGMIO_ASSERT((record->m_addr % 8) == 0);
+            if ((record->m_addr % 8) != 0)
+                PGMIO_INTERNAL_ERROR("((*list_iter)->m_addr % 8) == 0");
             PGMIO_ASSERT((n_opt_frame_bits % 8) == 0);
             const unsigned char fill = static_cast<unsigned char>(first_default_byte(record));
             for (std::uint64_t b = static_cast<std::uint32_t>(record->m_addr); b < n_opt_frame_bits; ++b)
@@ -683,13 +690,15 @@ void PGMIO_F2P::make_option_frame(PGMIO_BIT_VECTOR* bit_vector, PGM_CHAIN_ELEMEN
                 write_value(record, ssm_given ? static_cast<std::uint32_t>(ssm_clk_div_raw) : 5);
             else
             {
-                PGMIO_ASSERT(record->m_size <= 8);
+                if (!(record->m_size <= 8))
+                    PGMIO_INTERNAL_ERROR("(*list_iter)->m_size <= (8 * sizeof(*((*list_iter)->m_default_data)))");
                 write_value(record, ssm_given ? static_cast<std::uint32_t>(ssm_clk_div_raw) : first_default_byte(record));
             }
             break;
         case 106:
         {
-            PGMIO_ASSERT(!iocsr_processed);
+            if (iocsr_processed)
+                PGMIO_INTERNAL_ERROR("!iocsr_ready_from_csr_done_processed");
             std::uint32_t value = image_bits(record);
             if (cfg_is_on("PGMIO_ENABLE_CVP", false))
                 value = 1;
@@ -718,7 +727,8 @@ void PGMIO_F2P::make_option_frame(PGMIO_BIT_VECTOR* bit_vector, PGM_CHAIN_ELEMEN
             std::uint32_t value;
             if (use_pcf_defaults && cfg_is_on("PGM_OVERWRITE_IOCSR_READY_FROM_CSR_DONE", false))
             {
-                PGMIO_ASSERT(cvp_state != static_cast<std::uint32_t>(-1));
+                if (cvp_state == static_cast<std::uint32_t>(-1))
+                    PGMIO_INTERNAL_ERROR("cvp_disable_state != static_cast<DWORD> (-1)");
                 PGMIO_ASSERT(!iocsr_processed);
                 value = cvp_state != 0 || autonomous ? 0 : first_default_byte(record);
             }
@@ -816,7 +826,8 @@ bool PGMIO_F2P::modify_option_frame(PGMIO_BIT_VECTOR* bit_vector, PGMIO_PCF_OPTI
         note_crc_records(record, crc_field);
         if (record->m_option != option)
             continue;
-        PGMIO_ASSERT(record->m_size <= (8 * n_bytes));
+        if (!(record->m_size <= (8 * n_bytes)))
+            PGMIO_INTERNAL_ERROR("(*list_iter)->m_size <= (8 * n_bytes)");
         copy_option_data(frame_base_address, static_cast<std::uint32_t>(record->m_addr), record->m_size, data,
                          record->m_mask, m_cb_data_width);
         *n_bits = record->m_size;
@@ -1011,7 +1022,8 @@ void PGMIO_F2P::make_cff_frame(PGM_CHAIN_ELEMENT* element) const
     }
     const std::uint32_t filled_bits = P + T + (E > 0 ? 1 : 0);
     const std::uint32_t n_frames = (D + filled_bits - 1) / filled_bits;
-    PGMIO_ASSERT(D <= (n_frames * filled_bits));
+    const std::uint32_t max_dras_length = D;
+    PGMIO_ASSERT(max_dras_length <= (n_frames * filled_bits));
     const std::uint32_t A = T + m_n_edcrc_words + P;
 
     // Line buffers, each at least n_frames x A bits so that every frame reads inside them.
@@ -1075,7 +1087,8 @@ void PGMIO_F2P::make_cff_frame(PGM_CHAIN_ELEMENT* element) const
         }
         if (R > 0)
         {
-            PGMIO_ASSERT(m_cb_data_width == 32);
+            if (m_cb_data_width != 32)
+                PGMIO_INTERNAL_ERROR("m_cb_data_width == CONTROL_BLOCK_DATA_WIDTH_32");
             pgmio_f2p_put_bits(temp.data(), Ph + S + F + T * W, R, 0);
         }
         std::uint32_t crc = W == 8 ? calculate_crc(temp.data(), S, T * W + Ph + F, PGMIO_CRC_FRAME)

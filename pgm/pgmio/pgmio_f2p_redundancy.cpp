@@ -62,6 +62,14 @@ void PGMIO_F2P::create_w4_red_frame(const PGMIO_BITFIELD* image, std::vector<PGM
 {
     PGMIO_ASSERT(bit_vector != NULL);
     PGMIO_ASSERT(w4_red_data != NULL);
+    if (const char* broken = encode_w4_red_frame(image, w4_list, bit_vector, w4_red_data))
+        PGMIO_INTERNAL_ERROR(broken);
+}
+
+const char* PGMIO_F2P::encode_w4_red_frame(const PGMIO_BITFIELD* image, std::vector<PGMIO_W4_II_STAGE*>* w4_list,
+                                           const PGMIO_BIT_VECTOR* bit_vector, unsigned char* w4_red_data) const
+{
+    PGMIO_ASSERT(bit_vector != NULL);
     PGMIO_ASSERT(w4_list != NULL);
     PGMIO_ASSERT((bit_vector->get_bit_size() % 8) == 0);
     const std::uint32_t F = m_frame_bits, P = m_parallel_frame_size, W = m_cb_data_width;
@@ -123,14 +131,14 @@ void PGMIO_F2P::create_w4_red_frame(const PGMIO_BITFIELD* image, std::vector<PGM
                 break;
             case 3:
                 if (!m_allow_11_redund && !m_allow_all_redund)
-                    PGMIO_INTERNAL_ERROR("two_bit_value != 0x03");
+                    return "two_bit_value != 0x03";
                 code = 12;
                 break;
             case 1:
                 if (m_allow_11_redund && !m_allow_all_redund)
                 {
                     if (!empty_at(current_row))
-                        PGMIO_INTERNAL_ERROR("first_stage[current_row] == 0");
+                        return "first_stage[current_row] == 0";
                     code = 8;
                 }
                 else
@@ -142,13 +150,15 @@ void PGMIO_F2P::create_w4_red_frame(const PGMIO_BITFIELD* image, std::vector<PGM
                 if (m_allow_11_redund && !m_allow_all_redund)
                 {
                     if (!empty_at(next_row))
-                        PGMIO_INTERNAL_ERROR("first_stage[current_row+1] == 0");
+                        return "first_stage[current_row+1] == 0";
                     code = 4;
                 }
                 else
                     code = empty_at(next_row) ? 4 : w4_encoding(image, first_stage[static_cast<std::size_t>(next_row)], 1);
                 break;
             }
+            if (w4_red_data == nullptr)
+                continue;
             for (unsigned b = 0; b < 4; ++b)
                 if ((code >> b) & 1u)
                 {
@@ -157,4 +167,5 @@ void PGMIO_F2P::create_w4_red_frame(const PGMIO_BITFIELD* image, std::vector<PGM
                 }
         }
     }
+    return nullptr;
 }

@@ -323,6 +323,37 @@ TEST(PgmioF2pRedundancy, SerialFormReplacesTheFrameOfAStageList)
     }
 }
 
+// An image whose repaired frame holds a pair of rows both set (which the device cannot steer
+// without allow-1:1) is refused as a file in both forms, and nothing is left in the list.
+TEST(PgmioF2pRedundancy, PairBothSetInARepairedFrameRefusesTheImage)
+{
+    for (bool fpp : {false, true})
+    {
+        SCOPED_TRACE(fpp);
+        F2P_FORM_WORLD world;
+        MSG_TEST_CAPTURE capture;
+        PGMIO_TEST_F2P_SET geometry = pgmio_test_family_f2p_geometry(6, 8);
+        geometry.n_frames = 3;
+        geometry.pads = {4, 4, 4, 4, 2, 2, 2, 2};
+        const ZUR_UROICE* device = world.add_geometry(6, geometry);
+        pgmio_device_pcf_file_info(*device)->front()->get_redundancy_info()->m_w4_cram_map[1] =
+            new std::vector<PGMIO_W4_II_STAGE*>();
+        F2P_FORM_ELEMENT element(device, 0x300);
+        // Frame 1, line 7, first data pair (words ph + 1, ph + 2): image bits 3 F' - 2 and 3 (F' - 1) - 2.
+        PGMIO_F2P f2p(device, "part");
+        const std::uint64_t F = f2p.get_frame_bits();
+        unsigned char* image = element.element.get_bitfield()->get_base_address();
+        set_at(image, 3 * F - 2);
+        set_at(image, 3 * (F - 1) - 2);
+        if (fpp)
+            f2p.create_fpp_bitstream(&element.element, nullptr);
+        else
+            f2p.create_serial_bitstream(&element.element, nullptr);
+        EXPECT_TRUE(element.element.get_bv_list()->empty());
+        EXPECT_EQ(f2p_test_messages("EPGMIO_UNSUPPORTED_CONFIG_FILE").size(), 1u);
+    }
+}
+
 // ---- First DLN engineering sample
 
 TEST(PgmioF2pDlnEs, PlacementAndCffFramesOfTheEngineeringSampleForm)
