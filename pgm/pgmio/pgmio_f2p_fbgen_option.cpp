@@ -318,8 +318,6 @@ void PGMIO_F2P::set_programmer_bits_in_fbgen(PGMIO_FBGEN_PROXY* proxy, PGM_CHAIN
     PGMIO_ASSERT(element != NULL);
     const PGMIO_BITFIELD* bitfield = element->get_bitfield();
     PGMIO_ASSERT(bitfield != 0);
-    PGMIO_FBGEN_BIT_ACCESS* m_bit_access = proxy->get_bit_access();
-    PGMIO_ASSERT(m_bit_access != NULL);
     // The user code is one word: a wider JTAG constant would read past it.
     PGMIO_ASSERT(m_num_jtag_user_code_bits <= 32);
 
@@ -331,6 +329,7 @@ void PGMIO_F2P::set_programmer_bits_in_fbgen(PGMIO_FBGEN_PROXY* proxy, PGM_CHAIN
     PGMIO_FBGEN_PROGRAMMER_BITS* records[2] = {
         proxy->create_programmer_bits("OPTION_BITS", "OPTION_BITS", "DECOMPRESSION", &decompression, 1),
         proxy->create_programmer_bits("OPTION_BITS", "JTAG_ID", "JTAG_ID", user_code, m_num_jtag_user_code_bits)};
+    // create_programmer_bits insists on the proxy's bit-access object.
     for (PGMIO_FBGEN_PROGRAMMER_BITS* ba : records)
     {
         if (ba == nullptr)
@@ -338,7 +337,7 @@ void PGMIO_F2P::set_programmer_bits_in_fbgen(PGMIO_FBGEN_PROXY* proxy, PGM_CHAIN
             PGMIO_INTERNAL_ERROR_NON_FATAL("ba != NULL");
             continue;
         }
-        m_bit_access->m_programmer_bits.push_back(ba);
+        proxy->get_bit_access()->m_programmer_bits.push_back(ba);
     }
 }
 
@@ -356,16 +355,19 @@ void PGMIO_F2P::update_ed_clk_div_option(PGMIO_BIT_VECTOR* frame, PGM_CHAIN_ELEM
     if (!error_detection || error_detection[0] != 1)
         return;
 
+    // A description without the divisor's bits leaves the frame as it is, error detection
+    // included; the divisor is read first (disabling error detection does not touch it).
+    std::unique_ptr<unsigned char[]> divisor(get_option_data(frame, PGMIO_PCF_OPTIONS_ENUM(66), W, &n_bits));
+    if (!divisor)
+        return;
+    const unsigned e = divisor[0];
+
     const std::string name = std::string(dstr_get_debug_string(device->get_die_type())).substr(0, 13);
     if (name == "JOSTLEMAR4ES_" || name == "JOSTLEMAR5ES_")
     {
         write_word(*this, frame, 41, 0);
         pgmio_f2p_post(msg_IPGMIO_EDCRC_DISABLED());
     }
-    std::unique_ptr<unsigned char[]> divisor(get_option_data(frame, PGMIO_PCF_OPTIONS_ENUM(66), W, &n_bits));
-    if (!divisor)
-        return;
-    const unsigned e = divisor[0];
     if (equal_ignoring_case(name, "JOSTLEMAR5ES_"))
         return;
     unsigned g = 0;

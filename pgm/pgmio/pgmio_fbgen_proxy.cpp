@@ -118,6 +118,8 @@ PGMIO_FBGEN_PROGRAMMER_BITS* PGMIO_FBGEN_PROXY::create_programmer_bits(const std
                                                                        const std::string& ob_name,
                                                                        const unsigned char* data, std::uint32_t n_bits)
 {
+    // A record only ever goes to this proxy's bit-access object.
+    PGMIO_ASSERT(m_bit_access != NULL);
     return new PGMIO_FBGEN_PROGRAMMER_BITS(block_name, dyn_data_name, ob_name, data, n_bits);
 }
 

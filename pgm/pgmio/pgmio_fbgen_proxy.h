@@ -59,7 +59,8 @@ public:
     PGMIO_FBGEN_PROXY& operator=(const PGMIO_FBGEN_PROXY&) = delete;
 
     void create_bit_access();
-    // A new record (the caller appends it to the bit-access object, which then owns it).
+    // A new record (the caller appends it to the bit-access object, which then owns it); the
+    // proxy must hold its bit-access object (create_bit_access).
     PGMIO_FBGEN_PROGRAMMER_BITS* create_programmer_bits(const std::string& block_name,
                                                         const std::string& dyn_data_name,
                                                         const std::string& ob_name, const unsigned char* data,

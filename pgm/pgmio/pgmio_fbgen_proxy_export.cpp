@@ -13,7 +13,8 @@ PGMIO_FBGEN_PROGRAMMER_BITS::PGMIO_FBGEN_PROGRAMMER_BITS(const std::string& bloc
     : m_block_name(block_name), m_dyn_data_name(dyn_data_name), m_ob_name(ob_name),
       m_data(new (std::nothrow) unsigned char[n_bits / 8 + 1]()), m_n_bits(n_bits)
 {
-    PGMIO_ASSERT(m_data != NULL);
+    if (m_data == nullptr)
+        PGMIO_INTERNAL_ERROR("data != NULL");
     if (data != nullptr)
         std::memcpy(m_data, data, (std::size_t(n_bits) + 7) / 8);
 }

@@ -263,8 +263,8 @@ TEST(PgmioFbgenOptionFrame, ProgrammerBitRecordsAndTheirWidth)
     fx.element.get_bitfield()->set_jtag_user_code(0xCAFE0123u);
     fx.element.set_compress_bitstream(true);
     PGMIO_FBGEN_PROXY proxy(&fx.element);
-    EXPECT_FATAL_INTERNAL_ERROR(fx.f2p->set_programmer_bits_in_fbgen(&proxy, &fx.element, nullptr),
-                                "m_bit_access != NULL", "PGMIO");
+    EXPECT_FATAL_INTERNAL_ERROR_IN(fx.f2p->set_programmer_bits_in_fbgen(&proxy, &fx.element, nullptr),
+                                   "m_bit_access != NULL", "PGMIO", "pgm/pgmio/pgmio_fbgen_proxy.cpp");
     proxy.create_bit_access();
     ASSERT_EQ(fx.element.bit_access(), proxy.get_bit_access());
     fx.f2p->set_programmer_bits_in_fbgen(&proxy, &fx.element, nullptr);
@@ -351,6 +351,16 @@ TEST(PgmioFbgenOptionFrame, EngineeringSampleErrorDetectionRules)
     const std::vector<unsigned char> before = bytes_of(frame);
     bare.f2p->update_ed_clk_div_option(&frame, &element);
     EXPECT_EQ(bytes_of(frame), before);
+    // Error detection on but no divisor bits: error detection stays on, nothing is posted.
+    FBGEN_OPTION_FIXTURE no_divisor(8, 4, {{41, 1, 0, 0}}, 527, 44);
+    PGM_CHAIN_ELEMENT sample(no_divisor.device);
+    PGMIO_BIT_VECTOR ed_frame(48, false, PGMIO_GENERAL_BV_FRAME);
+    no_divisor.f2p->modify_fbgen_option_frame(&ed_frame, 41, &one, 1, &n, nullptr);
+    const std::vector<unsigned char> ed_before = bytes_of(ed_frame);
+    MSG_TEST_CAPTURE capture;
+    no_divisor.f2p->update_ed_clk_div_option(&ed_frame, &sample);
+    EXPECT_EQ(bytes_of(ed_frame), ed_before);
+    EXPECT_TRUE(f2p_test_messages("IPGMIO_EDCRC_DISABLED").empty());
 }
 
 }  // namespace
