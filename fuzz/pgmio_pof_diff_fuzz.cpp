@@ -9,7 +9,7 @@
 // complement where bit k of the rest's first byte says so).
 //
 // Every call ends in an answer and no fatal internal error is reported; a written HEX file is
-// the only file left in the private folder, and it is removed.
+// the only file left in the private folder, and it is removed; the folder goes at exit.
 #include "msg_test.h"
 #include "pgm_chain_element_doubles.h"
 #include "pgmio_bitfield.h"
@@ -58,6 +58,9 @@ struct FUZZ_WORLD
         folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/pof_diff_fuzz_XXXXXX";
         if (::mkdtemp(folder.data()) == nullptr)
             std::abort();
+        // The folder is empty between calls; it goes at exit.
+        static const std::string* s_folder = &folder;
+        std::atexit([] { ::rmdir(s_folder->c_str()); });
     }
     CHAIN_TEST_WORLD world;
     const ZUR_UROICE* device = nullptr;

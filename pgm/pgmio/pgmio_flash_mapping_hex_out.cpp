@@ -5,6 +5,7 @@
 #include "fio.h"
 #include "msg.h"
 #include "pgmio_ccf.h"
+#include "pgmio_hex_record.h"
 #include "pgmio_msg.h"
 #include "suite_file_replace.h"
 #include "vessick_internal_error.h"
@@ -20,54 +21,19 @@ namespace
 {
 constexpr std::uint32_t max_byte_per_linear_address = 0x10000;
 constexpr std::uint32_t record_bytes = 128;
-const char k_hex_digits[] = "0123456789ABCDEF";
-
-void put_byte(char*& out, unsigned value)
-{
-    *out++ = k_hex_digits[(value >> 4) & 0xF];
-    *out++ = k_hex_digits[value & 0xF];
-}
 
 // ":02000004" + upper 16 address bits + checksum.
 void append_linear_address(std::string& text, std::uint32_t segment)
 {
-    char line[24];
-    char* out = line;
-    const unsigned high = (segment >> 8) & 0xFF;
-    const unsigned low = segment & 0xFF;
-    *out++ = ':';
-    put_byte(out, 0x02);
-    put_byte(out, 0x00);
-    put_byte(out, 0x00);
-    put_byte(out, 0x04);
-    put_byte(out, high);
-    put_byte(out, low);
-    put_byte(out, (0x100 - ((6 + high + low) & 0xFF)) & 0xFF);
-    *out++ = '\n';
-    text.append(line, std::size_t(out - line));
+    char line[PGMIO_HEX_RECORD_LINE_MAX];
+    text.append(line, std::size_t(pgmio_hex_extended_address_record(line, segment) - line));
 }
 
 // One data record of n (1 to 255) bytes at the low 16 bits of an address.
 void append_data_record(std::string& text, std::uint32_t address, const unsigned char* data, unsigned n)
 {
-    char line[1 + 8 + 2 * 255 + 3];
-    char* out = line;
-    const unsigned high = (address >> 8) & 0xFF;
-    const unsigned low = address & 0xFF;
-    unsigned sum = n + high + low;
-    *out++ = ':';
-    put_byte(out, n);
-    put_byte(out, high);
-    put_byte(out, low);
-    put_byte(out, 0x00);
-    for (unsigned i = 0; i < n; ++i)
-    {
-        put_byte(out, data[i]);
-        sum += data[i];
-    }
-    put_byte(out, (0x100 - (sum & 0xFF)) & 0xFF);
-    *out++ = '\n';
-    text.append(line, std::size_t(out - line));
+    char line[PGMIO_HEX_RECORD_LINE_MAX];
+    text.append(line, std::size_t(pgmio_hex_record(line, address & 0xFFFF, 0, data, n) - line));
 }
 
 const char k_end_of_file[] = ":00000001FF\n";

@@ -4,6 +4,7 @@
 #include "fio.h"
 #include "pgmio_bit_vector.h"
 #include "pgmio_debug_print.h"
+#include "pgmio_hex_record.h"
 #include "pgmio_msg.h"
 #include "pgmio_options.h"
 #include "pgmio_output_file.h"
@@ -22,8 +23,6 @@ constexpr std::uint64_t ADDRESS_SPACE = 0x100000000ull;
 constexpr std::size_t BRANNOW_FLAG_INDEX = 0x10001;
 constexpr unsigned char BRANNOW_FLAG_MASK = 0x20;
 
-const char HEX_DIGITS[] = "0123456789ABCDEF";
-
 // Formats records into a line buffer and hands each line to the file.
 class HEX_RECORDS
 {
@@ -35,48 +34,37 @@ public:
     void record(unsigned address16, unsigned type, const unsigned char* data, unsigned length, bool reverse = false,
                 std::size_t first_index = 0, std::size_t patch_index = SIZE_MAX, unsigned char patch_mask = 0)
     {
-        if (!(length < 256))
-            PGMIO_INTERNAL_ERROR("data_length < 256");
-        char* out = m_line;
-        *out++ = ':';
-        unsigned sum = length + (address16 >> 8) + (address16 & 0xFF) + type;
-        out = put_byte(out, length);
-        out = put_byte(out, address16 >> 8);
-        out = put_byte(out, address16 & 0xFF);
-        out = put_byte(out, type);
-        for (unsigned i = 0; i < length; ++i)
+        const bool patched = patch_index >= first_index && patch_index - first_index < length;
+        if (reverse || patched)
         {
-            const unsigned k = reverse ? length - 1 - i : i;
-            unsigned char value = data[k];
-            if (first_index + k == patch_index)
-                value = static_cast<unsigned char>(value & ~patch_mask);
-            sum += value;
-            out = put_byte(out, value);
+            if (!(length < 256))
+                PGMIO_INTERNAL_ERROR("data_length < 256");
+            for (unsigned i = 0; i < length; ++i)
+                m_data[i] = data[reverse ? length - 1 - i : i];
+            if (patched)
+            {
+                const std::size_t k = patch_index - first_index;
+                const std::size_t at = reverse ? length - 1 - k : k;
+                m_data[at] = static_cast<unsigned char>(m_data[at] & ~patch_mask);
+            }
+            data = m_data;
         }
-        out = put_byte(out, (0x100 - (sum & 0xFF)) & 0xFF);
-        *out++ = '\n';
-        m_file.write(m_line, std::size_t(out - m_line));
+        put(pgmio_hex_record(m_line, address16, type, data, length));
     }
 
     void extended_address(std::uint64_t address)
     {
-        const unsigned char upper[2] = {static_cast<unsigned char>((address >> 24) & 0xFF),
-                                        static_cast<unsigned char>((address >> 16) & 0xFF)};
-        record(0, 4, upper, 2);
+        put(pgmio_hex_extended_address_record(m_line, unsigned(address >> 16)));
     }
 
     void end_of_file() { record(0, 1, nullptr, 0); }
 
 private:
-    static char* put_byte(char* out, unsigned value)
-    {
-        out[0] = HEX_DIGITS[(value >> 4) & 0xF];
-        out[1] = HEX_DIGITS[value & 0xF];
-        return out + 2;
-    }
+    void put(const char* end) { m_file.write(m_line, std::size_t(end - m_line)); }
 
     PGMIO_OUTPUT_FILE& m_file;
-    char m_line[1 + 2 * (4 + 255 + 1) + 1];
+    char m_line[PGMIO_HEX_RECORD_LINE_MAX];
+    unsigned char m_data[255];
 };
 
 struct HEX_BLOCK

@@ -288,8 +288,9 @@ bool pgmio_nibble_compress_bitfield(const PGMIO_BITFIELD* input, unsigned start_
     compress_last_word = compress_last_word || cfg_is_on("pgm_last_word_pdc", false);
 
     const BIT_READER in(input->get_base_address(), n_bits);
-    // Twice the input: no packet form grows the data by more than a quarter plus an alignment.
-    const std::size_t capacity = 2 * std::size_t((n_bits + 7) / 8) + 16;
+    // Twice the input: no packet grows its data by more than a third; the one remainder sent raw
+    // may take a header and up to pcn slots of pcn bits for a few input bits.
+    const std::size_t capacity = 2 * std::size_t((n_bits + 7) / 8) + (pcn + 1) * pcn / 8 + 16;
     const std::unique_ptr<unsigned char[]> buffer(new unsigned char[capacity]);
     BIT_WRITER out(buffer.get(), capacity);
     bool packed = true;

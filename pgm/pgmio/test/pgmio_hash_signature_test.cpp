@@ -133,14 +133,17 @@ TEST(PgmioHashSignature, UnreadableFilesLeaveNoReport)
             EXPECT_EQ(name.find(".sign"), std::string::npos) << name;
     }
 
-    // A report that cannot be written: the folder is gone.
+    // Both files readable, but the report cannot take its place: a folder holds its name.
     TEST_FOLDER folder;
     CONVERSION c(folder);
+    const std::string report = folder.file("design.rbf.md5.sign");
+    ASSERT_TRUE(FIO_FILE_SYSTEM::make_directory(report));
     MSG_TEST_CAPTURE capture;
     PGMIO_HASH_SIGNATURE signature(0);
-    const FIO_PATH elsewhere(folder.file("gone/design.rbf"));
-    test_write_file(c.rbf, std::string("x"));
-    EXPECT_FALSE(signature.write_report(elsewhere, FIO_PATH(c.sof)));
-    EXPECT_EQ(capture.messages().size(), 1u);
+    EXPECT_FALSE(signature.write_report(FIO_PATH(c.rbf), FIO_PATH(c.sof)));
+    const auto messages = capture.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Can't save or open file " + report);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"design.rbf", "design.rbf.md5.sign", "design.sof"}));
     EXPECT_FATAL_INTERNAL_ERROR(PGMIO_HASH_SIGNATURE(1), "Unsupported hash signature scheme", "PGMIO");
 }

@@ -6,6 +6,7 @@
 #include "fio.h"
 #include "msg_test.h"
 #include "pgmio_bit_vector.h"
+#include "pgmio_flash_mapping.h"
 #include "pgmio_hex_test_parse.h"
 #include "pgmio_options.h"
 #include "test_folder.h"
@@ -83,7 +84,7 @@ TEST(PgmioHexWriter, RecordsAtSegmentEdgesAreExact)
     // Counting down the first record holds data byte 15 first and data byte 0 last; the second
     // holds bytes 19, 18, 17, 16.
     PGMIO_FILE_OPTIONS down;
-        set(down, 0x1000F, false);
+    set(down, 0x1000F, false);
     ASSERT_TRUE(pgmio_write_hex_file(FIO_PATH(folder.file("down.hex")), data.data(), 160, &down, false, true, false));
     const std::string down_text = test_read_file<std::string>(folder.file("down.hex"));
     EXPECT_NE(down_text.find(":10000000" "6C655E575049423B342D261F18110A03"), std::string::npos) << down_text;
@@ -92,7 +93,7 @@ TEST(PgmioHexWriter, RecordsAtSegmentEdgesAreExact)
     // An empty bitstream still gets its extended address record.
     PGMIO_BIT_VECTOR empty(0, false, PGMIO_GENERAL_BV_FRAME);
     PGMIO_FILE_OPTIONS o;
-        set(o, 0x120000, true);
+    set(o, 0x120000, true);
     ASSERT_TRUE(pgmio_write_bitstream_hex_file(FIO_PATH(folder.file("empty.hex")), &empty, &o));
     EXPECT_EQ(test_read_file<std::string>(folder.file("empty.hex")), ":020000040012E8\n:00000001FF\n");
 }
@@ -133,10 +134,29 @@ TEST(PgmioHexWriter, RoundTripPlacesEveryByteAtItsAddress)
         EXPECT_EQ(hex_test_parse(test_read_file<std::string>(path)).bytes, placed(block, c.start, c.up));
     }
     PGMIO_FILE_OPTIONS o;
-        set(o, 0, true);
+    set(o, 0, true);
     ASSERT_TRUE(pgmio_write_hex_file(FIO_PATH(folder.file("n.hex")), data.data(), 300 * 8, &o, false, true, false));
     EXPECT_EQ(hex_test_parse(test_read_file<std::string>(folder.file("n.hex"))).data_lengths,
               (std::vector<unsigned>{128, 128, 44}));
+}
+
+TEST(PgmioHexWriter, FlashImageRecordsAreTheSameForRecordAlignedBlocks)
+{
+    // The flash image writer cuts records at 128-byte addresses; from such a start both writers
+    // cut alike and must write the same lines.
+    TEST_FOLDER folder;
+    const auto data = counting_bytes(70000);
+    for (const auto& [start, n] : {std::pair<std::uint32_t, std::uint32_t>{0x1FF80, 300}, {0, 70000}, {0xFF00, 1}})
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << start << std::dec << " " << n);
+        PGMIO_FILE_OPTIONS o;
+        set(o, start, true);
+        const std::string path = folder.file("same.hex");
+        ASSERT_TRUE(pgmio_write_hex_file(FIO_PATH(path), data.data(), 8 * n, &o, false, false, true));
+        std::string text;
+        PGMIO_FLASH_MAPPING::append_hex_block_text(text, data.data(), start, n);
+        EXPECT_EQ(test_read_file<std::string>(path), text);
+    }
 }
 
 TEST(PgmioHexWriter, BlocksThatWrapTheAddressSpaceAreRefused)
@@ -173,9 +193,9 @@ TEST(PgmioHexWriter, AppendBuildsOneFileWithOneEndRecord)
     const auto data = counting_bytes(48);
     const std::string path = folder.file("diff");
     PGMIO_FILE_OPTIONS first;
-        set(first, 0, true);
+    set(first, 0, true);
     PGMIO_FILE_OPTIONS second;
-        set(second, 0x30000, true);
+    set(second, 0x30000, true);
     ASSERT_TRUE(pgmio_write_hex_file(FIO_PATH(path), data.data(), 16 * 8, &first, false, false, true));
     // Without extension the file is named .hexout.
     ASSERT_EQ(folder.names(), std::vector<std::string>{"diff.hexout"});
@@ -198,7 +218,7 @@ TEST(PgmioHexWriter, BrannowFlagBitIsClearedInTheFileOnly)
     TEST_FOLDER folder;
     std::vector<unsigned char> data(0x10010, 0xFF);
     PGMIO_FILE_OPTIONS o;
-        set(o, 0, false);  // brannow forces ascending addresses
+    set(o, 0, false);  // brannow forces ascending addresses
     o.set_create_brannow_hex(true);
     const std::string path = folder.file("b.hex");
     ASSERT_TRUE(pgmio_write_hex_file(FIO_PATH(path), data.data(), unsigned(8 * data.size()), &o, false, true, false));
@@ -221,7 +241,7 @@ TEST(PgmioHexWriter, UnwritableFolderFailsWithTheFileError)
     TEST_FOLDER folder;
     const auto data = counting_bytes(4);
     PGMIO_FILE_OPTIONS o;
-        set(o, 0, true);
+    set(o, 0, true);
     MSG_TEST_CAPTURE capture;
     const std::string path = folder.file("missing/x.hex");
     EXPECT_FALSE(pgmio_write_hex_file(FIO_PATH(path), data.data(), 32, &o, false, true, false));

@@ -289,4 +289,11 @@ TEST(PgmioNibbleCompress, CallerContractsAreInternalErrors)
     EXPECT_FATAL_INTERNAL_ERROR(pgmio_nibble_compress_bitfield(&odd, 0, &out, &last, 4, 0, false, false, false),
                                 "(n_bits_remaining % 4) == 0", "PGMIO");
     EXPECT_EQ(out, nullptr);
+
+    // The widest packet parameter is within the contract: 24 nibbles sent raw in 25-bit slots
+    // outgrow the input many times over, and the input comes back unchanged.
+    PGMIO_BITFIELD wide("t", 96);
+    ASSERT_TRUE(pgmio_nibble_compress_bitfield(&wide, 0, &out, &last, 25, 0, false, true, true));
+    const std::unique_ptr<PGMIO_BITFIELD> owned(out);
+    EXPECT_EQ(owned->get_bit_size(), 96u);
 }

@@ -101,6 +101,9 @@ std::vector<SCENARIO> scenarios()
     std::vector<SCENARIO> out;
     out.push_back({"new page 1 beside page 0", IMAGE().page(0, 0x100, 0x40, 1),
                    IMAGE().page(0, 0x100, 0x40, 1).page(1, 0x200, 0x30, 7), false, 0x200, 0x30, false});
+    // Without remote update page 1 beside page 0 is the one being replaced: it is not compared.
+    out.push_back({"local update replacing page 1", IMAGE().page(0, 0x100, 0x40, 1).page(1, 0x200, 0x30, 3),
+                   IMAGE().page(0, 0x100, 0x40, 1).page(1, 0x180, 0x50, 7), false, 0x180, 0x50, false});
     out.push_back({"remote update with the same pages", IMAGE().page(0, 0x100, 0x40, 1),
                    IMAGE().page(0, 0x100, 0x40, 9), true, 0x100, 0x40, true});
     out.push_back({"page wrapping round the flash", IMAGE().page(0, 0x100, 0x40, 1),
@@ -159,12 +162,13 @@ TEST(PgmioPofDiff, HexFormWritesTheWrappedRestFirstAndTheEndRecordLast)
     CHAIN_TEST_WORLD world;
     const ZUR_UROICE* device = brannow_device(world);
     for (const SCENARIO& s : scenarios())
+    for (const char* name : {"update.hex", "update.HEXOUT"})
     {
-        SCOPED_TRACE(s.name);
+        SCOPED_TRACE(testing::Message() << s.name << " " << name);
         TEST_FOLDER folder;
-        const std::string diff = folder.file("update.hex");
+        const std::string diff = folder.file(name);
         ASSERT_TRUE(create(device, s.existing, s.updated, diff, s.remote, folder));
-        EXPECT_EQ(folder.names(), std::vector<std::string>{"update.hex"});
+        EXPECT_EQ(folder.names(), std::vector<std::string>{name});
         const HEX_TEST_PARSED parsed = hex_test_parse(test_read_file<std::string>(diff));
         EXPECT_EQ(parsed.bytes, expected_bytes(s));
         EXPECT_EQ(parsed.end_records, 1);
