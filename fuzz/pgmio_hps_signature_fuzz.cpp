@@ -23,22 +23,23 @@ void check(bool condition)
         std::abort();
 }
 
-const std::string& entity_folder()
+// A private folder for one input's ID file, removed with it.
+struct ENTITY_FOLDER
 {
-    static const std::string folder = [] {
+    std::string path;
+    ENTITY_FOLDER()
+    {
         const char* tmp = std::getenv("TMPDIR");
         std::string templ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/hps_fuzz_XXXXXX";
         check(::mkdtemp(templ.data()) != nullptr);
-        std::atexit([] {
-            ::unlink((entity_folder() + "id").c_str());
-            std::string f = entity_folder();
-            f.pop_back();
-            ::rmdir(f.c_str());
-        });
-        return templ + "/";
-    }();
-    return folder;
-}
+        path = templ + "/";
+    }
+    ~ENTITY_FOLDER()
+    {
+        ::unlink((path + "id").c_str());
+        ::rmdir(path.c_str());
+    }
+};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -62,14 +63,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return 0;
     }
-    const std::string path = entity_folder() + "id";
+    const ENTITY_FOLDER folder;
+    const std::string path = folder.path + "id";
     std::FILE* out = std::fopen(path.c_str(), "wb");
     check(out != nullptr);
     check(std::fwrite(text.data(), 1, text.size(), out) == text.size());
     check(std::fclose(out) == 0);
     std::string md5 = "x";
     std::string crc = "x";
-    const bool update = PGMIO_F2P::backup_hps_signature(false, entity_folder(), md5, crc);
+    const bool update = PGMIO_F2P::backup_hps_signature(false, folder.path, md5, crc);
     if (update)
         check(md5.empty() && crc.empty());
     else

@@ -7,6 +7,7 @@
 #include "pgmio_f2p.h"
 
 #include "bitasm.h"
+#include "pgmio_bit_ops.h"
 #include "pgmio_bit_vector.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_ccf.h"
@@ -22,21 +23,6 @@
 #include <memory>
 #include <vector>
 
-namespace
-{
-
-bool bit_of(const unsigned char* data, std::uint64_t bit)
-{
-    return (data[bit / 8] >> (bit % 8)) & 1u;
-}
-
-void put_bit(unsigned char* data, std::uint64_t bit, bool one)
-{
-    const unsigned char mask = static_cast<unsigned char>(1u << (bit % 8));
-    data[bit / 8] = static_cast<unsigned char>(one ? (data[bit / 8] | mask) : (data[bit / 8] & ~mask));
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Flash image
@@ -116,7 +102,7 @@ void PGMIO_F2P::create_max_flash_data(const PGMIO_BITFIELD* bitfield, PGMIO_BITF
                     PGMIO_INTERNAL_ERROR(
                         "(dst_flash_offset % hlr_consts->m_n_bits_per_shift) > hlr_consts->m_n_error_verify_bits");
                 PGMIO_ASSERT(dst < flash_bits);
-                put_bit(flash.data(), dst, !bit_of(cram, std::uint64_t(row) * C + col));
+                pgmio_write_bits8(flash.data(), dst, 1, pgmio_read_bits8(cram, std::uint64_t(row) * C + col, 1) ^ 1u);
             }
 
         const std::int64_t h = (std::int64_t(C) - L - 1) * ws + (std::int64_t(L) + 1) * wl;
@@ -128,7 +114,7 @@ void PGMIO_F2P::create_max_flash_data(const PGMIO_BITFIELD* bitfield, PGMIO_BITF
             {
                 const std::int64_t dst = (h - k) * S + hlr_consts->m_cff_bit_index;
                 PGMIO_ASSERT(dst >= 0 && dst < std::int64_t(flash_bits));
-                put_bit(flash.data(), std::uint64_t(dst), !bit_of(bitfield->get_cff_base_address(), k));
+                pgmio_write_bits8(flash.data(), std::uint64_t(dst), 1, pgmio_read_bits8(bitfield->get_cff_base_address(), k, 1) ^ 1u);
             }
         }
 

@@ -9,6 +9,8 @@
 #include "pgmio_ccf.h"
 #include "pgmio_f2p_test_world.h"
 #include "pgmio_options.h"
+#include "pgmio_pcf_fixtures.h"
+#include "pgmio_bitfield.h"
 #include "pgmio_pcf_info_export.h"
 #include "test_folder.h"
 
@@ -203,3 +205,124 @@ TEST(PgmioF2pTrackers, SofPagesAndHexFilesInRankOrder)
 }
 
 }  // namespace
+
+namespace
+{
+
+bool bit_at(const unsigned char* data, std::uint64_t bit)
+{
+    return (data[bit / 8] >> (bit % 8)) & 1;
+}
+
+// A family-41 device of the example geometry, 16 flash words of 8 bits, the user-flash section,
+// option 85 in records of 8 and 1 bits (or 4, 4, 2) and 16 user-code bits (option 67) at bit 112.
+struct FLASH_FIXTURE
+{
+    F2P_TEST_WORLD world;
+    const ZUR_UROICE* device = nullptr;
+    explicit FLASH_FIXTURE(const std::vector<std::uint16_t>& option85_sizes, int family = 41)
+    {
+        std::unique_ptr<PGMIO_PCF_FILE_INFO> set = pgmio_test_make_f2p_set(pgmio_test_family_f2p_geometry(60));
+        pgmio_test_set_bit_count(*set, 0, 128);
+        PGMIO_HOLLERD_CONSTANTS c = example_constants();
+        c.m_n_cff_bits = 2;
+        c.m_cff_bit_index = 7;
+        set->set_hollerd_constants(&c);
+        std::int32_t addr = 96;
+        for (std::uint16_t size : option85_sizes)
+        {
+            set->get_options_list()->push_back(new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(85), addr, size, true,
+                                                                     new std::uint8_t[4](), 0xFF, 0xFFFF));
+            addr += size;
+        }
+        // User-code bits: one record a bit, byte 14 + i / 8 under mask 1 << (i % 8).
+        for (unsigned i = 0; i < 16; ++i)
+            set->get_options_list()->push_back(new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(67), 14 + i / 8, 1, true,
+                                                                     new std::uint8_t[4](),
+                                                                     static_cast<std::uint8_t>(1u << (i % 8)), 0xFFFF));
+        F2P_TEST_DEVICE described;
+        described.name = "FLASHDEV";
+        described.family = family;
+        device = world.add(described, std::move(set));
+    }
+};
+
+std::unique_ptr<PGMIO_BITFIELD> flash_source(unsigned char cram_byte)
+{
+    auto image = std::make_unique<PGMIO_BITFIELD>("src", 24, false, 2, false, 16);
+    std::memset(image->get_base_address(), cram_byte, image->get_byte_size());
+    image->get_cff_base_address()[0] = 0x01;  // CFF bit 0 one, bit 1 zero
+    image->get_unvm_base_address()[0] = 0xA5;
+    image->get_unvm_base_address()[1] = 0x5A;
+    image->set_jtag_user_code(0x1234);
+    image->set_pof_id(77);
+    image->set_clamp_vector(std::string("a;b;"));
+    return image;
+}
+
+}  // namespace
+
+TEST(PgmioF2pFlash, FlashImageMapsCramCffUserCodeAndUserFlash)
+{
+    for (unsigned char cram : {0x00, 0x5A})
+    {
+        SCOPED_TRACE(int(cram));
+        FLASH_FIXTURE fx({8, 1});
+        std::unique_ptr<PGMIO_BITFIELD> source = flash_source(cram);
+        PGMIO_BITFIELD* out = nullptr;
+        PGMIO_F2P::create_max_flash_data(source.get(), &out, fx.device, false);
+        std::unique_ptr<PGMIO_BITFIELD> image(out);
+        ASSERT_NE(image, nullptr);
+        const unsigned char* flash = image->get_base_address();
+        const PGMIO_HOLLERD_CONSTANTS c = example_constants();
+        for (unsigned col = 0; col < 4; ++col)
+            for (unsigned row = 0; row < 6; ++row)
+                EXPECT_NE(bit_at(flash, PGMIO_F2P::get_cram_mapped_flash_addr(row, col, &c)),
+                          bit_at(source->get_base_address(), row * 4 + col))
+                    << row << "," << col;
+        // CFF bit k at word h - k (h = 10), bit 7.
+        EXPECT_FALSE(bit_at(flash, 10 * 8 + 7));
+        EXPECT_TRUE(bit_at(flash, 9 * 8 + 7));
+        EXPECT_FALSE(bit_at(flash, 104));  // the ninth bit of option 85
+        std::uint32_t user = 0;
+        for (unsigned i = 0; i < 16; ++i)
+            user |= std::uint32_t(bit_at(flash, 112 + i)) << i;
+        EXPECT_EQ(user, (~0x1234u) & 0xFFFF);
+        EXPECT_EQ(image->get_jtag_user_code(), 0x1234u);
+        EXPECT_EQ(image->get_unvm_base_address()[0], 0xA5);
+        EXPECT_EQ(image->get_unvm_base_address()[1], 0x5A);
+        EXPECT_EQ(image->get_pof_id(), 77u);
+        EXPECT_EQ(*image->get_clamp_vector(), (std::vector<std::string>{"a", "b"}));
+    }
+}
+
+TEST(PgmioF2pFlash, OptionEightyFiveAndTheAutomaticUserCode)
+{
+    {
+        SCOPED_TRACE("records of 4, 4 and 2 bits: the sum never reaches 9 exactly");
+        FLASH_FIXTURE fx({4, 4, 2});
+        std::unique_ptr<PGMIO_BITFIELD> source = flash_source(0);
+        PGMIO_BITFIELD* out = nullptr;
+        PGMIO_F2P::create_max_flash_data(source.get(), &out, fx.device, false);
+        std::unique_ptr<PGMIO_BITFIELD> image(out);
+        // Bit 104 starts word 13, whose error-verify bit is 1; only a ninth option bit clears it.
+        EXPECT_TRUE(bit_at(image->get_base_address(), 104));
+    }
+    {
+        SCOPED_TRACE("automatic user code: the programmer image's checksum");
+        FLASH_FIXTURE fx({8, 1});
+        std::unique_ptr<PGMIO_BITFIELD> source = flash_source(0);
+        PGMIO_BITFIELD* out = nullptr;
+        PGMIO_F2P::create_max_flash_data(source.get(), &out, fx.device, true);
+        std::unique_ptr<PGMIO_BITFIELD> image(out);
+        EXPECT_NE(image->get_jtag_user_code(), 0x1234u);
+    }
+    FLASH_FIXTURE wrong({8, 1}, 40);
+    std::unique_ptr<PGMIO_BITFIELD> source = flash_source(0);
+    PGMIO_BITFIELD* out = nullptr;
+    EXPECT_FATAL_INTERNAL_ERROR(PGMIO_F2P::create_max_flash_data(source.get(), &out, wrong.device, false),
+                                "Unrecognized family", "PGMIO");
+    FLASH_FIXTURE nine({2, 7, 1});
+    EXPECT_FATAL_INTERNAL_ERROR(PGMIO_F2P::create_max_flash_data(source.get(), &out, nine.device, false),
+                                "(*list_iter)->m_size == 1", "PGMIO");
+}
