@@ -178,3 +178,8 @@ suite_fuzz(pgmio_pof2_parse
 suite_fuzz(pgmio_devprog
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_devprog_fuzz.cpp
   LINK vessick)
+
+# The HPS hand-off inputs: the assembler's HPS string and stored ID files.
+suite_fuzz(pgmio_hps_signature
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_hps_signature_fuzz.cpp
+  LINK vessick_objects)

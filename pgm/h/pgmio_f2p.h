@@ -69,6 +69,23 @@ enum PGMIO_CRC_TYPE : int
     PGMIO_CRC_EDCRC = 1
 };
 
+// AES modes of the bitstream encryption (mode codes of the cipher: 1 counter, 2 block
+// chaining, 3 output feedback, 4 cipher feedback).
+enum PGMIO_AES_MODE : int
+{
+    PGMIO_AES_MODE_1 = 1,
+    PGMIO_AES_MODE_2 = 2,
+    PGMIO_AES_MODE_3 = 3,
+    PGMIO_AES_MODE_4 = 4
+};
+
+// Address range of one page's data (0xFFFFFFFF in both: not tracked).
+struct PGMIO_BLOCK_USAGE_TRACKER
+{
+    std::uint32_t m_start_addr = 0xFFFFFFFFu;
+    std::uint32_t m_end_addr = 0xFFFFFFFFu;
+};
+
 class VESSICK_EXPORT PGMIO_F2P
 {
 public:
@@ -228,8 +245,9 @@ public:
     void create_w4_red_frame(const PGMIO_BITFIELD* image, std::vector<PGMIO_W4_II_STAGE*>* stages,
                              const PGMIO_BIT_VECTOR* frame, unsigned char* out);
     unsigned char* get_iv_for_pr(PGM_CHAIN_ELEMENT* element);
-    bool encrypt(PGMIO_AES_MODE mode, unsigned char* key, unsigned key_bits, unsigned char* iv, unsigned iv_bits,
-                 unsigned char* data, unsigned data_bits, unsigned char** out, unsigned& out_length);
+    static bool encrypt(PGMIO_AES_MODE mode, unsigned char* key, unsigned key_bits, unsigned char* iv,
+                        unsigned iv_bits, unsigned char* data, unsigned data_bits, unsigned char** out,
+                        unsigned& out_length);
     void update_bitstream_count(PGM_CHAIN_ELEMENT* element, std::deque<PGMIO_BIT_VECTOR*>& list,
                                 PGM_CHAIN_ELEMENT* last_element, PGMIO_CCF* ccf, bool iocsr) const;
     static void compress_bitstream(bool& not_compressed, std::deque<PGMIO_BIT_VECTOR*>& list,
@@ -253,8 +271,7 @@ public:
     static PGMIO_BIT_VECTOR* create_concatenated_bitstream(const std::vector<PGM_CHAIN_ELEMENT*>* chain,
                                                            bool* return_status, bool jtag_mode,
                                                            bool create_pgm_bitstream, PGMIO_CONFIG_SCHEME scheme);
-    static bool create_hps_isw(const std::string& output_path, const std::vector<std::string>& hps_files,
-                               const ZUR_UROICE* device);
+    static bool create_hps_isw(const FIO_PATH& output_path, const std::string& hps_string, const ZUR_UROICE* device);
     static void create_max_flash_data(const PGMIO_BITFIELD* image, PGMIO_BITFIELD** out, const ZUR_UROICE* device,
                                       bool auto_user_code);
 
@@ -335,6 +352,69 @@ public:
     // Four-bit code of one spare row (redundancy frames).
     unsigned char w4_encoding(const PGMIO_BITFIELD* image, const std::vector<PGMIO_W4_I_STAGE_ADDR*>* list,
                               unsigned char default_value) const;
+
+    // ---- Encryption
+    // The deque form leaves the plain leading frames (copies, marked device-configuration
+    // encrypted) and one encrypted frame holding every data frame, the postamble and the
+    // trailer; after a cipher failure the deque is empty and nothing is posted.  The buffer form
+    // gives a new[] buffer (null and false when the cipher fails).  Key and IV bytes never reach
+    // a trace or a message.
+    static void encrypt(PGMIO_AES_MODE mode, unsigned char* key_ptr, unsigned key_bits, unsigned char* iv_ptr,
+                        unsigned iv_bits, std::deque<PGMIO_BIT_VECTOR*>& frames, bool fbgen_flow);
+    // The element's IV in the converter's buffer (valid until the next IV call); with an option
+    // frame the option bits of the IV option map are mixed in and the result stored as the
+    // element's swizzled IV.
+    unsigned char* get_iv(PGM_CHAIN_ELEMENT* element, PGMIO_BIT_VECTOR* option_register_bit_vector);
+    // n_bits random bits from the system's cryptographic source (all zero with "PGMIO_REGTEST" and
+    // "PGMIO_FIXED_F2P_RAND_DATA" on); the rest of the last byte is cleared.
+    static void gen_random_data(unsigned char* data, unsigned long n_bits);
+
+    // ---- Outside encryption tool
+    // Every call works in its own private folder (0700) under the temporary folder, removed with
+    // its contents on every path.  The tool is run with an argument vector and an absolute path:
+    // a bare name is "bin/<name>" of the installation folder, a name with "/" must be absolute.
+    // A file that cannot be written or read back posts "Can't save or open file %1!s!" and fails.
+    bool encrypt_with_external_tool(const std::string& tool, PGM_CHAIN_ELEMENT* element,
+                                    std::deque<PGMIO_BIT_VECTOR*>& frames, unsigned long, PGMIO_CCF* ccf);
+    // Writes "key1 <key>\n" to a new file (mode 0600, created exclusively) in `folder`, or in a
+    // private folder of its own when `folder` is empty; the caller removes it.  Empty key_file
+    // after posting when the file cannot be written.
+    static void gen_temp_key_file(const std::string& key, std::string& key_file, std::string& key_name,
+                                  const std::string& folder = std::string());
+    // The whole file as one frame (kind PGMIO_GENERAL_BV_FRAME); null when it cannot be read or
+    // its bits do not fit 32 bits.
+    PGMIO_BIT_VECTOR* create_bv_from_file(const std::string& filename);
+
+    // ---- HPS hand-off files
+    static std::vector<std::string>* parse_asm_hps_string(bool debug, std::string hps_string,
+                                                          unsigned long& hps_count);
+    static bool create_individual_hps_isw(bool debug, FIO_PATH path, std::vector<std::string> hps_file_names,
+                                          bool& need_update, std::string& isw_name, bool periph);
+    static bool backup_hps_signature(bool debug, std::string entity_folder, std::string& md5, std::string& crc);
+    static bool check_hps_isw_exist(bool debug, std::string project_folder, std::string entity_folder,
+                                    std::string isw_file, bool& need_update);
+    static bool create_hps_dest_folder(bool debug, std::string handoff_folder, std::string entity_folder);
+    // Deletes everything inside the folder without entering symbolic links and without changing
+    // the process's current folder.
+    static bool clear_current_directory(bool debug, std::string folder);
+    static bool create_hps_isw_file(bool debug, std::string project_folder, std::string entity_folder,
+                                    std::string& isw_file);
+    static bool create_hps_hiof(bool debug, FIO_PATH sof_path, std::string hiof_path);
+
+    // ---- Control-block emulator dumps (current folder; nothing written for names leaving it)
+    void generate_cb_emulator_files(PGM_CHAIN_ELEMENT* element);
+
+    // ---- On-chip flash image and CMF data
+    static unsigned long get_cram_mapped_flash_addr(unsigned long row, unsigned long col,
+                                                    const PGMIO_HOLLERD_CONSTANTS* constants);
+    static bool extract_cmf_section(std::deque<PGMIO_BIT_VECTOR*>& src_bit_vector_list,
+                                    std::deque<PGMIO_BIT_VECTOR*>& dst_bit_vector_list, bool keep);
+    static void update_cmf_main_image_pointers(std::deque<PGMIO_BIT_VECTOR*>& cmf_vector_list,
+                                               std::deque<PGMIO_BIT_VECTOR*>& main_vector_list,
+                                               std::uint64_t offset);
+    static bool track_block_addr(PGMIO_CCF& ccf, std::vector<PGMIO_BLOCK_USAGE_TRACKER>& trackers);
+    unsigned char check_is_cvp(PGMIO_BIT_VECTOR* option_frame, unsigned long width) const;
+    bool check_is_asx4(PGMIO_BIT_VECTOR* option_frame, unsigned long width) const;
 
     // Library-wide flags of the chain assembly; cleared at the start of a conversion.
     static bool m_adv_dynamic_cmp;

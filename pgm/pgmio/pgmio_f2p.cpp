@@ -803,17 +803,6 @@ void PGMIO_F2P::create_bitstream(PGM_CHAIN_ELEMENT* element, void*, void*)
 
 #define PGMIO_F2P_NOT_AVAILABLE(member) PGMIO_INTERNAL_ERROR("not available: PGMIO_F2P::" member)
 
-unsigned char* PGMIO_F2P::get_iv_for_pr(PGM_CHAIN_ELEMENT*)
-{
-    PGMIO_F2P_NOT_AVAILABLE("get_iv_for_pr");
-}
-
-bool PGMIO_F2P::encrypt(PGMIO_AES_MODE, unsigned char*, unsigned, unsigned char*, unsigned, unsigned char*, unsigned,
-                        unsigned char**, unsigned&)
-{
-    PGMIO_F2P_NOT_AVAILABLE("encrypt");
-}
-
 void PGMIO_F2P::update_bitstream_count(PGM_CHAIN_ELEMENT*, std::deque<PGMIO_BIT_VECTOR*>&, PGM_CHAIN_ELEMENT*,
                                        PGMIO_CCF*, bool) const
 {
@@ -824,12 +813,6 @@ void PGMIO_F2P::compress_bitstream(bool&, std::deque<PGMIO_BIT_VECTOR*>&, const 
                                    bool)
 {
     PGMIO_F2P_NOT_AVAILABLE("compress_bitstream");
-}
-
-bool PGMIO_F2P::run_encryption_tool(const std::string&, const std::string&, const std::string&, const std::string&,
-                                    const std::string&, bool, bool, unsigned long, unsigned long, unsigned long)
-{
-    PGMIO_F2P_NOT_AVAILABLE("run_encryption_tool");
 }
 
 std::uint32_t PGMIO_F2P::calculate_compression_ratio(const PGMIO_BITFIELD*, const std::string&,
@@ -888,12 +871,3 @@ PGMIO_BIT_VECTOR* PGMIO_F2P::create_concatenated_bitstream(const std::vector<PGM
     PGMIO_F2P_NOT_AVAILABLE("create_concatenated_bitstream");
 }
 
-bool PGMIO_F2P::create_hps_isw(const std::string&, const std::vector<std::string>&, const ZUR_UROICE*)
-{
-    PGMIO_F2P_NOT_AVAILABLE("create_hps_isw");
-}
-
-void PGMIO_F2P::create_max_flash_data(const PGMIO_BITFIELD*, PGMIO_BITFIELD**, const ZUR_UROICE*, bool)
-{
-    PGMIO_F2P_NOT_AVAILABLE("create_max_flash_data");
-}

@@ -28,3 +28,14 @@ void pgmio_f2p_parse_flip_list(const std::string& text, std::uint32_t n_frames, 
 
 // Posts a built message and deletes it; a null message is ignored.
 void pgmio_f2p_post(MSG_POST* msg);
+
+// The IV option map of PGMIO_F2P::get_iv: 48 rows {option, source bit, destination bit} over
+// 30 options (rows of one option adjacent, destinations below 64), then a row of option 0.
+struct PGMIO_IV_OPTION_MAP_ROW
+{
+    std::uint32_t option;
+    std::uint32_t src_bit;
+    std::uint32_t dst_bit;
+};
+constexpr unsigned PGMIO_IV_OPTION_MAP_ROWS = 48;
+extern const PGMIO_IV_OPTION_MAP_ROW pgmio_iv_option_map[PGMIO_IV_OPTION_MAP_ROWS + 1];

@@ -1,0 +1,472 @@
+// Encryption through the suite's outside encryption tool: the element's frames are written to a
+// raw bitstream file, the tool encrypts it (a second run, locked to the first, encrypts the core
+// part of a split bitstream), and the results come back as frames.
+//
+// Files: every call works in a private folder of its own (mkdtemp, mode 0700) under the
+// temporary folder; the files it writes there are created exclusively with mode 0600, and the
+// folder is removed with its contents on every path.  The key text is written only to the key
+// file; it never reaches a trace or a message, and every copy of it is wiped.
+//
+// The tool is outside: a file the tool should have written that is missing, or too large for a
+// frame, posts "Can't save or open file %1!s!" and fails the call; so does a temporary file that
+// cannot be written.
+#include "pgmio_f2p.h"
+
+#include "cfg.h"
+#include "fio.h"
+#include "gen.h"
+#include "pgm_chain_element.h"
+#include "pgmio_bit_vector.h"
+#include "pgmio_ccf.h"
+#include "pgmio_debug_print.h"
+#include "pgmio_dev_info_manager.h"
+#include "pgmio_f2p_internal.h"
+#include "pgmio_msg.h"
+#include "pgmio_post_message.h"
+#include "thr.h"
+#include "vessick_internal_error.h"
+#include "zur_uroice.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string.h>
+#include <vector>
+
+namespace
+{
+
+constexpr std::uint32_t NPCF_BLOCK_EMODE1 = 20;
+constexpr std::uint32_t NPCF_BLOCK_EMODE2 = 21;
+constexpr std::uint32_t NPCF_BLOCK_PAD5 = 26;
+constexpr std::uint32_t NPCF_BLOCK_OPTION_BITS = 33;
+constexpr std::uint32_t NPCF_BLOCK_CRAM = 37;
+constexpr std::uint32_t NPCF_BLOCK_ERAM = 38;
+constexpr std::uint32_t NPCF_BLOCK_DYN_OB_PAD = 40;
+constexpr std::uint32_t NPCF_BLOCK_MAX = 73;
+constexpr unsigned OB_POF_LENGTH = 51;
+constexpr unsigned OB_CHECK_ID = 53;
+constexpr unsigned OB_SPI_X4_OPBIT = 94;
+constexpr int OPTION_AUX_CVP = 107;
+constexpr int SCHEME_ACTIVE_SERIAL_X4 = 13;
+
+void post_file_error(const std::string& path)
+{
+    pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(path));
+}
+
+// A folder of this call's own; removed with the files in it when the scope ends.
+class PRIVATE_FOLDER
+{
+public:
+    explicit PRIVATE_FOLDER(const char* prefix)
+    {
+        std::string templ = gen_get_temp_path() + "/" + prefix + "XXXXXX";
+        if (::mkdtemp(templ.data()) != nullptr)
+            m_path = templ;
+    }
+    ~PRIVATE_FOLDER()
+    {
+        if (m_path.empty())
+            return;
+        // Only this call writes here (0700): plain files, no sub-folders.
+        if (DIR* dir = ::opendir(m_path.c_str()))
+        {
+            std::vector<std::string> names;
+            while (const dirent* entry = ::readdir(dir))
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    names.emplace_back(entry->d_name);
+            ::closedir(dir);
+            for (const std::string& name : names)
+                ::unlink((m_path + "/" + name).c_str());
+        }
+        ::rmdir(m_path.c_str());
+    }
+    PRIVATE_FOLDER(const PRIVATE_FOLDER&) = delete;
+    PRIVATE_FOLDER& operator=(const PRIVATE_FOLDER&) = delete;
+    bool ok() const { return !m_path.empty(); }
+    const std::string& path() const { return m_path; }
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+// A new file, created exclusively with mode 0600, written whole; false when any step fails
+// (a partial file is removed).
+bool write_new_file(const std::string& path, const unsigned char* data, std::size_t size)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    std::size_t done = 0;
+    while (ok && done < size)
+    {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<std::size_t>(n);
+    }
+    ok = (::close(fd) == 0) && ok;
+    if (!ok)
+        ::unlink(path.c_str());
+    return ok;
+}
+
+// The frames' whole bytes (bit size / 8 each), one raw file being built.
+struct RAW_FILE
+{
+    std::string path;
+    std::vector<unsigned char> bytes;
+    void append(const PGMIO_BIT_VECTOR* frame)
+    {
+        const unsigned char* b = frame->get_base_address();
+        bytes.insert(bytes.end(), b, b + frame->get_bit_size() / 8);
+    }
+};
+
+// The tool as an absolute path: a bare name is a program of the installation's "bin" folder.
+std::string tool_program(const std::string& tool)
+{
+    if (tool.find('/') == std::string::npos)
+        return tool.empty() ? std::string() : gen_get_torvane_path() + "/bin/" + tool;
+    return tool[0] == '/' ? tool : std::string();
+}
+
+bool run_tool_in(const std::string& folder, const std::string& tool, const std::string& input,
+                 const std::string& output, const std::string& lockto_file, const std::string& key,
+                 bool keystore_battery, bool lockto, unsigned long no_pr, unsigned long no_jtag_key,
+                 unsigned long no_jtag_ext)
+{
+    const unsigned long min_opt = 0;
+    const unsigned long max_opt = 3;
+    if (!(no_pr >= min_opt && no_pr <= max_opt))
+        PGMIO_INTERNAL_ERROR("no_pr >= min_opt && no_pr <= max_opt");
+    if (!(no_jtag_key >= min_opt && no_jtag_key <= max_opt))
+        PGMIO_INTERNAL_ERROR("no_jtag_key >= min_opt && no_jtag_key <= max_opt");
+    if (!(no_jtag_ext >= min_opt && no_jtag_ext <= max_opt))
+        PGMIO_INTERNAL_ERROR("no_jtag_ext >= min_opt && no_jtag_ext <= max_opt");
+
+    const std::string program = tool_program(tool);
+    if (program.empty())
+    {
+        post_file_error(tool);
+        return false;
+    }
+    std::string key_file;
+    std::string key_name;
+    PGMIO_F2P::gen_temp_key_file(key, key_file, key_name, folder);
+    if (key_file.empty())
+        return false;
+
+    std::vector<std::string> args;
+    args.push_back("-e");
+    args.push_back("--keyfile=" + key_file);
+    args.push_back("--keyname=" + key_name);
+    if (lockto)
+        args.push_back("--lockto=" + lockto_file);
+    if (keystore_battery)
+        args.push_back("--keystore=battery");
+    if (no_pr != 0)
+        args.push_back("--no-pr=" + std::to_string(no_pr));
+    if (no_jtag_key != 0)
+        args.push_back("--no-jtag-key=" + std::to_string(no_jtag_key));
+    if (no_jtag_ext != 0)
+        args.push_back("--no-jtag-ext=" + std::to_string(no_jtag_ext));
+    args.insert(args.end(), {"-b", input, "-b", output});
+
+    std::string command = tool;
+    for (const std::string& arg : args)
+        command += " " + arg;
+    pgmio_debug_print("run_encryption_tool: %s", command.c_str());
+
+    THR_RUN_OUTPUT captured;
+    const int status = thr_run(program, args, &captured);
+    if (!captured.out.empty())
+        pgmio_debug_print("%s", captured.out.c_str());
+    if (!captured.err.empty())
+        pgmio_debug_print("%s", captured.err.c_str());
+    ::unlink(key_file.c_str());
+    return status == 0;
+}
+
+// Flips bits of one byte of a frame: set or clear `mask` of byte `index`.
+void change_bits(PGMIO_BIT_VECTOR* frame, unsigned index, unsigned char mask, bool set)
+{
+    PGMIO_ASSERT(frame != nullptr && frame->get_bit_size() >= 8 * (index + 1));
+    unsigned char& b = frame->get_base_address()[index];
+    b = static_cast<unsigned char>(set ? (b | mask) : (b & ~mask));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+void PGMIO_F2P::gen_temp_key_file(const std::string& key, std::string& key_file, std::string& key_name,
+                                  const std::string& folder)
+{
+    key_name = "key1";
+    key_file.clear();
+    std::string path;
+    if (folder.empty())
+    {
+        path = gen_create_temp_file_with_extension(gen_get_temp_path(), "KEY", "key");
+        if (!path.empty())
+            ::unlink(path.c_str());  // made exclusively; written anew below, exclusively again
+    }
+    else
+    {
+        path = folder + "/KEY.key";
+    }
+    std::string line = key_name + " " + key + "\n";
+    const bool ok = !path.empty() &&
+                    write_new_file(path, reinterpret_cast<const unsigned char*>(line.data()), line.size());
+    explicit_bzero(line.data(), line.size());
+    if (!ok)
+    {
+        post_file_error(path);
+        return;
+    }
+    key_file = path;
+}
+
+PGMIO_BIT_VECTOR* PGMIO_F2P::create_bv_from_file(const std::string& filename)
+{
+    std::ifstream in(filename, std::ios::binary);
+    if (!in)
+        return nullptr;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    // The frame's bit count is a 32-bit number.
+    if (size < 0 || std::uint64_t(size) * 8 > 0xFFFFFFFFull)
+        return nullptr;
+    in.seekg(0, std::ios::beg);
+    auto* frame = new PGMIO_BIT_VECTOR(static_cast<unsigned long>(size) * 8, false, PGMIO_GENERAL_BV_FRAME);
+    if (size > 0 && !in.read(reinterpret_cast<char*>(frame->get_base_address()), size))
+    {
+        delete frame;
+        return nullptr;
+    }
+    return frame;
+}
+
+bool PGMIO_F2P::run_encryption_tool(const std::string& tool, const std::string& input, const std::string& output,
+                                    const std::string& lockto_file, const std::string& key, bool keystore_battery,
+                                    bool lockto, unsigned long no_pr, unsigned long no_jtag_key,
+                                    unsigned long no_jtag_ext)
+{
+    PRIVATE_FOLDER folder("KEY");
+    if (!folder.ok())
+    {
+        post_file_error(gen_get_temp_path());
+        return false;
+    }
+    return run_tool_in(folder.path(), tool, input, output, lockto_file, key, keystore_battery, lockto, no_pr,
+                       no_jtag_key, no_jtag_ext);
+}
+
+bool PGMIO_F2P::encrypt_with_external_tool(const std::string& tool, PGM_CHAIN_ELEMENT* element,
+                                           std::deque<PGMIO_BIT_VECTOR*>& frames, unsigned long, PGMIO_CCF* ccf)
+{
+    PGMIO_ASSERT(element != nullptr);
+    std::deque<PGMIO_BIT_VECTOR*>* bv_list = element->get_bv_list();
+    if (bv_list == NULL)
+        PGMIO_INTERNAL_ERROR("bv_list != NULL");
+
+    PRIVATE_FOLDER folder("RBF");
+    if (!folder.ok())
+    {
+        post_file_error(gen_get_temp_path());
+        return false;
+    }
+    const std::string rbf = folder.file("RBF.rbf");
+    const std::string rbfe = folder.file("RBF.rbfe");
+    const std::string rbfc = folder.file("RBF.rbfc");
+    const std::string rbfi = folder.file("RBF.rbfi");
+
+    // Split: the core part goes to a second run locked to the first run's output.
+    const ZUR_UROICE* device = element->get_device();
+    PGMIO_ASSERT(device != nullptr);
+    const bool cvp = element->get_cvp_pcie_enabled_flag();
+    std::uint32_t core_block = 0;
+    if (const PGMIO_DEVICE_INFO* info = device->get_info())
+        core_block = cvp ? info->fbgen_cvp_core_start_block : info->fbgen_hps_core_start_block;
+    const bool split = (cvp || (ccf != nullptr && ccf->get_create_hps_iocsr_file())) && core_block > 0 &&
+                       core_block < NPCF_BLOCK_MAX;
+    const bool lockto_switch = !cfg_is_on("PGMIO_DISABLE_LOCK_TO_OPTION", false);
+
+    PGMIO_BIT_VECTOR* option_bits = nullptr;
+    PGMIO_BIT_VECTOR* emode1 = nullptr;
+    PGMIO_BIT_VECTOR* emode2 = nullptr;
+    PGMIO_BIT_VECTOR* pad5 = nullptr;
+    std::uint64_t total = 0;
+    std::uint64_t data = 0;
+    for (PGMIO_BIT_VECTOR* frame : *bv_list)
+    {
+        const std::uint32_t block = frame->get_fbgen_block_type();
+        if (block == NPCF_BLOCK_OPTION_BITS)
+            option_bits = frame;
+        else if (block == NPCF_BLOCK_EMODE1)
+            emode1 = frame;
+        else if (block == NPCF_BLOCK_EMODE2)
+            emode2 = frame;
+        else if (block == NPCF_BLOCK_PAD5)
+            pad5 = frame;
+        const std::uint64_t n_bytes = frame->get_bit_size() / 8;
+        total += n_bytes;
+        if (block == NPCF_BLOCK_CRAM || block == NPCF_BLOCK_ERAM || block == NPCF_BLOCK_DYN_OB_PAD)
+            data += n_bytes;
+    }
+    PGMIO_ASSERT(option_bits != nullptr);
+
+    std::uint32_t length = static_cast<std::uint32_t>((total + data / 63) * 8);
+    unsigned char x4 = 1;
+    if (static_cast<int>(m_pgm_mode) == SCHEME_ACTIVE_SERIAL_X4)
+    {
+        length /= 4;
+        x4 = 0;
+    }
+    std::uint32_t n_bits = 0;
+    unsigned char length_bytes[4] = {static_cast<unsigned char>(length), static_cast<unsigned char>(length >> 8),
+                                     static_cast<unsigned char>(length >> 16),
+                                     static_cast<unsigned char>(length >> 24)};
+    modify_fbgen_option_frame(option_bits, OB_POF_LENGTH, length_bytes, 4, &n_bits, NULL);
+    unsigned char check_id = cfg_is_on("PGMIO_IGNORE_ZPDS_ID_CHECK",
+                                       ccf != nullptr && ccf->get_ignore_zpds_id_check())
+                                 ? 1
+                                 : 0;
+    modify_fbgen_option_frame(option_bits, OB_CHECK_ID, &check_id, 1, &n_bits, NULL);
+    modify_fbgen_option_frame(option_bits, OB_SPI_X4_OPBIT, &x4, 1, &n_bits, NULL);
+
+    // Periphery-run preparation, undone before returning.
+    unsigned char saved_pad5 = 0;
+    std::unique_ptr<unsigned char[]> saved_aux_cvp;
+    if (split)
+    {
+        PGMIO_ASSERT(emode1 != nullptr && emode2 != nullptr && pad5 != nullptr);
+        if (lockto_switch)
+            change_bits(emode2, 12, 0x20, true);
+        change_bits(emode1, 12, 0x02, false);
+        change_bits(emode2, 12, 0x01, false);
+        PGMIO_ASSERT(pad5->get_bit_size() >= 8);
+        saved_pad5 = pad5->get_base_address()[0];
+        pad5->get_base_address()[0] = 0;
+        std::uint32_t aux_bits = 0;
+        saved_aux_cvp.reset(get_option_data(option_bits, PGMIO_PCF_OPTIONS_ENUM(OPTION_AUX_CVP), m_cb_data_width,
+                                            &aux_bits));
+        if (saved_aux_cvp)
+        {
+            unsigned char zero = 0;
+            modify_option_frame(option_bits, PGMIO_PCF_OPTIONS_ENUM(OPTION_AUX_CVP), &zero, 1, &n_bits);
+        }
+    }
+    struct UNDO
+    {
+        PGMIO_F2P* self;
+        bool split, lockto_switch;
+        PGMIO_BIT_VECTOR *option_bits, *emode1, *emode2, *pad5;
+        unsigned char saved_pad5;
+        std::unique_ptr<unsigned char[]>& saved_aux_cvp;
+        ~UNDO()
+        {
+            if (!split)
+                return;
+            pad5->get_base_address()[0] = saved_pad5;
+            change_bits(emode2, 12, 0x20, false);
+            change_bits(emode1, 12, 0x02, true);
+            change_bits(emode2, 12, 0x01, true);
+            if (saved_aux_cvp)
+            {
+                unsigned char bytes[8] = {};
+                std::uint32_t aux_bits = 0;
+                std::memcpy(bytes, saved_aux_cvp.get(), 1);
+                self->modify_option_frame(option_bits, PGMIO_PCF_OPTIONS_ENUM(OPTION_AUX_CVP), bytes, 8, &aux_bits);
+            }
+        }
+    } undo{this, split, lockto_switch, option_bits, emode1, emode2, pad5, saved_pad5, saved_aux_cvp};
+
+    const bool keystore_battery = element->get_configure_volatile_security_key();
+    const unsigned long no_pr = element->get_security_opt_no_pr();
+    const unsigned long no_jtag_key = element->get_security_opt_no_jtag_key();
+    const unsigned long no_jtag_ext = element->get_security_opt_no_jtag_ext();
+
+    RAW_FILE periphery{rbf, {}};
+    RAW_FILE core{rbfc, {}};
+    RAW_FILE* current = &periphery;
+    for (const PGMIO_BIT_VECTOR* frame : *bv_list)
+    {
+        if (split && frame->get_fbgen_block_type() == core_block)
+            current = &core;
+        current->append(frame);
+    }
+    for (RAW_FILE* file : {&periphery, &core})
+    {
+        if (file == &core && !split)
+            continue;
+        const bool written = write_new_file(file->path, file->bytes.data(), file->bytes.size());
+        explicit_bzero(file->bytes.data(), file->bytes.size());
+        if (!written)
+        {
+            post_file_error(file->path);
+            return false;
+        }
+    }
+
+    std::string key;
+    element->get_key_string(PGM_AES_KEY_TYPE(0), key, true);
+    bool ok = run_tool_in(folder.path(), tool, rbf, rbfe, std::string(), key, keystore_battery, false, no_pr,
+                          no_jtag_key, no_jtag_ext);
+    if (ok && element->get_gen_tcrypt_lockto())
+    {
+        FIO_PATH tlk(rbfe);
+        tlk.set_extension(FIO_TLK_EXT);
+        const std::string destination = element->get_gen_tcrypt_tlk_path()->fullpath();
+        if (FIO_FILE_SYSTEM::exists(tlk.fullpath()) && !destination.empty() &&
+            FIO_FILE_SYSTEM::copy(tlk.fullpath(), destination, true) && FIO_FILE_SYSTEM::exists(destination))
+            pgmio_post_message(msg_IPGMIO_TLK_FILE_CREATED(destination));
+        else
+            post_file_error(destination);
+    }
+    if (ok && split)
+        ok = run_tool_in(folder.path(), tool, rbfc, rbfi, rbfe, key, keystore_battery, lockto_switch, no_pr,
+                         no_jtag_key, no_jtag_ext);
+    explicit_bzero(key.data(), key.size());
+    if (!ok)
+        return false;
+
+    for (PGMIO_BIT_VECTOR* frame : frames)
+        delete frame;
+    frames.clear();
+    PGMIO_BIT_VECTOR* periphery_out = create_bv_from_file(rbfe);
+    if (periphery_out == nullptr)
+    {
+        post_file_error(rbfe);
+        return false;
+    }
+    periphery_out->set_encrypted_only(true);
+    periphery_out->set_dev_cfg_encrypted_only(true);
+    frames.push_back(periphery_out);
+    if (split)
+    {
+        PGMIO_BIT_VECTOR* core_out = create_bv_from_file(rbfi);
+        if (core_out == nullptr)
+        {
+            post_file_error(rbfi);
+            return false;
+        }
+        core_out->set_encrypted_only(true);
+        core_out->set_dev_cfg_encrypted_only(true);
+        core_out->set_fbgen_block_type(core_block);
+        frames.push_back(core_out);
+    }
+    return true;
+}

@@ -1,0 +1,281 @@
+// HPS hand-off files: the string parser, first and repeated runs, changes, the folder clearing
+// and its symbolic links, the stored signature and the CRC.
+#include "pgmio_f2p.h"
+
+#include "cfg_test.h"
+#include "fio.h"
+#include "gen_test.h"
+#include "msg_test.h"
+#include "pgm_chain_element.h"
+#include "pgm_chain_element_doubles.h"
+#include "pgmio_bitfield.h"
+#include "pgmio_chain_services.h"
+#include "test_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+// The HPS I/O writer: the file holds the device name and the first segment's CFF bytes.
+class FILE_HPS_IOCSR final : public PGMIO_HPS_IOCSR_ENGINE
+{
+public:
+    FILE_HPS_IOCSR() : m_replaced(pgmio_register_hps_iocsr_engine(this)) {}
+    ~FILE_HPS_IOCSR() override { pgmio_register_hps_iocsr_engine(m_replaced); }
+    std::string content = "hiof";
+    bool write_file(const FIO_PATH& path, std::string name, const std::vector<HPS_IOCSR_INFO*>&, std::uint32_t) override
+    {
+        return test_write_file(path.fullpath(), name + content);
+    }
+    bool read_file(FIO_PATH, std::vector<HPS_IOCSR_INFO*>**, std::string*, std::uint32_t*) override { return false; }
+
+private:
+    PGMIO_HPS_IOCSR_ENGINE* m_replaced;
+};
+
+struct HPS_WORLD
+{
+    CHAIN_TEST_WORLD world;
+    CHAIN_TEST_READER reader;
+    CHAIN_TEST_F2P f2p;
+    FILE_HPS_IOCSR writer;
+    TEST_FOLDER project{"hps_proj_"};
+    const ZUR_UROICE* device = nullptr;
+
+    HPS_WORLD()
+    {
+        msg_test_start_capture();
+        CHAIN_TEST_DEVICE described;
+        described.name = "TKSEG";
+        described.user_family = 7;
+        described.pcf = "NONE";
+        described.info.support_legacy_f2p = true;
+        device = world.add(described);
+        PGMIO_PCF_FILE_INFO* pcf = world.give(device, 64);
+        const PGMIO_F2P_CONSTANTS constants(64, 1, 0x120, "ZPDS16", 4, 256, 8);
+        pcf->set_f2p_constants(&constants);
+        const std::uint32_t words[] = {0, 7, 8, 15};
+        bool continuity[] = {false, false};
+        pcf->set_soc_iocsr_infos(2, words, continuity);
+        gen_set_project_dir_path(project.path());
+        test_write_file(project.file("top.sof"), std::string("sof"));
+        reader.script(project.file("top.sof"), {[] { return new PGMIO_BITFIELD("t", 64, false, 32); }, device, "TKSEG", false, ""});
+        isw("boot.pre.bin", "boot code");
+        isw("table.pre.dat", "table");
+    }
+    ~HPS_WORLD()
+    {
+        gen_test_reset();
+        cfg_test_clear_overrides();
+    }
+    void isw(const std::string& name, const std::string& content) { test_write_file(project.file(name), content); }
+    bool run(const std::string& text)
+    {
+        msg_test_clear_messages();
+        return PGMIO_F2P::create_hps_isw(FIO_PATH(project.file("top")), text, device);
+    }
+    std::string entity_string(const std::string& name) const
+    {
+        return "#" + name + "@" + project.file("boot.pre.bin") + ";" + project.file("table.pre.dat") + ";";
+    }
+    std::vector<MSG_TEST_RECORD> named(const std::string& name) const
+    {
+        std::vector<MSG_TEST_RECORD> found;
+        for (const MSG_TEST_RECORD& r : msg_test_get_messages())
+            if (r.name == name)
+                found.push_back(r);
+        return found;
+    }
+};
+
+TEST(PgmioF2pHps, ParserListsEntitiesAndRefusesMalformedStrings)
+{
+    unsigned long count = 0;
+    std::unique_ptr<std::vector<std::string>[]> lists(
+        PGMIO_F2P::parse_asm_hps_string(false, "#hps_0@boot.pre.bin;#hps_1@a.pre.x;b.pre.y;tail", count));
+    ASSERT_NE(lists, nullptr);
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(lists[0], (std::vector<std::string>{"hps_0", "boot.pre.bin"}));
+    EXPECT_EQ(lists[1], (std::vector<std::string>{"hps_1", "a.pre.x", "b.pre.y"}));
+    for (const char* bad : {"hps_0@boot.pre.bin;", "#hps_0boot.pre.bin;", "#hps_0@boot.pre.bin", "#@x.pre.y;",
+                            "#../x@boot.pre.bin;", "#..@boot.pre.bin;", "#a/b@boot.pre.bin;", "#a\\b@boot.pre.bin;",
+                            "#ok@a.pre.b;#", ""})
+    {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(PGMIO_F2P::parse_asm_hps_string(false, bad, count), nullptr);
+    }
+}
+
+TEST(PgmioF2pHps, FirstRunSecondRunAndAChangedFile)
+{
+    HPS_WORLD w;
+    ASSERT_TRUE(w.run(w.entity_string("hps_0")));
+    const std::string entity = w.project.file("hps_isw_handoff/hps_0/");
+    EXPECT_EQ(test_read_file(entity + "boot.bin"), "boot code");
+    EXPECT_EQ(test_read_file(entity + "table.dat"), "table");
+    EXPECT_EQ(test_read_file(entity + "hps_0.hiof"), "TKSEGhiof");
+    ASSERT_EQ(w.named("WPGMIO_ISW_UPDATE").size(), 1u);
+    EXPECT_NE(w.named("WPGMIO_ISW_UPDATE")[0].text.find("hps_isw_handoff/hps_0/"), std::string::npos);
+
+    const std::string id = test_read_file(entity + "id");
+    ASSERT_TRUE(w.run(w.entity_string("hps_0")));
+    EXPECT_EQ(w.named("IPGMIO_NO_ISW_UPDATE").size(), 1u);
+    EXPECT_TRUE(w.named("WPGMIO_ISW_UPDATE").empty());
+    EXPECT_EQ(test_read_file(entity + "id"), id);
+
+    w.isw("table.pre.dat", "table 2");
+    ASSERT_TRUE(w.run(w.entity_string("hps_0")));
+    EXPECT_EQ(w.named("WPGMIO_ISW_UPDATE").size(), 1u);
+    EXPECT_NE(test_read_file(entity + "id"), id);
+
+    // A header line changed by hand: the signature counts as missing.
+    std::string edited = test_read_file(entity + "id");
+    edited[0] = 'd';
+    test_write_file(entity + "id", edited);
+    ASSERT_TRUE(w.run(w.entity_string("hps_0")));
+    EXPECT_EQ(w.named("WPGMIO_ISW_UPDATE").size(), 1u);
+}
+
+TEST(PgmioF2pHps, TwoEntitiesShareTheUpdateFlag)
+{
+    HPS_WORLD w;
+    const std::string both = w.entity_string("a") + w.entity_string("b");
+    ASSERT_TRUE(w.run(both));
+    ASSERT_TRUE(w.run(both));
+    EXPECT_EQ(w.named("IPGMIO_NO_ISW_UPDATE").size(), 1u);
+    // Only a's signature changes, yet b is listed as well.
+    test_write_file(w.project.file("hps_isw_handoff/a/id"), "Do not change the content of this file\nMD5 : x\nCRC32 : 0x0\n");
+    ASSERT_TRUE(w.run(both));
+    const auto warnings = w.named("WPGMIO_ISW_UPDATE");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].text.find("hps_isw_handoff/a/ and \nhps_isw_handoff/b/"), std::string::npos) << warnings[0].text;
+}
+
+TEST(PgmioF2pHps, MalformedStringsPostTheParseError)
+{
+    HPS_WORLD w;
+    EXPECT_FALSE(w.run(""));
+    EXPECT_EQ(w.named("EPGMIO_ASM_HPS_PARSE_ERROR").size(), 1u);
+    for (const std::string& bad : std::vector<std::string>{"hps_0@a.pre.b;", "#../x@" + w.project.file("boot.pre.bin") + ";"})
+    {
+        SCOPED_TRACE(bad);
+        EXPECT_TRUE(w.run(bad));
+        EXPECT_EQ(w.named("EPGMIO_ASM_HPS_PARSE_ERROR").size(), 1u);
+        EXPECT_FALSE(fs::exists(w.project.file("x")));
+        EXPECT_FALSE(fs::exists(w.project.file("hps_isw_handoff")));
+    }
+    // A file without ".pre." ends the entity: no copy, no summary.
+    w.isw("plain.bin", "p");
+    EXPECT_TRUE(w.run("#hps_0@" + w.project.file("plain.bin") + ";"));
+    EXPECT_EQ(w.named("EPGMIO_FILE_IO_ERROR").size(), 1u);
+    EXPECT_TRUE(w.named("WPGMIO_ISW_UPDATE").empty() && w.named("IPGMIO_NO_ISW_UPDATE").empty());
+    EXPECT_FALSE(fs::exists(w.project.file("hps_isw_handoff/hps_0/plain.bin")));
+}
+
+TEST(PgmioF2pHps, ClearingLeavesLinkedTargetsIntactAndTheCurrentFolderAlone)
+{
+    HPS_WORLD w;
+    TEST_FOLDER outside{"hps_out_"};
+    test_write_file(outside.file("keep.txt"), std::string("keep"));
+    ::chmod(outside.file("keep.txt").c_str(), 0444);
+    ASSERT_TRUE(w.run(w.entity_string("hps_0")));
+    const std::string entity = w.project.file("hps_isw_handoff/hps_0");
+    fs::create_symlink(outside.path(), entity + "/dirlink");
+    fs::create_symlink(outside.file("keep.txt"), entity + "/filelink");
+    fs::create_directories(entity + "/sub/deeper");
+    test_write_file(entity + "/sub/deeper/x", std::string("x"));
+    const fs::path cwd = fs::current_path();
+    ASSERT_TRUE(w.run(w.entity_string("hps_0")));
+    EXPECT_EQ(fs::current_path(), cwd);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(entity + "/dirlink")));
+    EXPECT_FALSE(fs::exists(entity + "/sub"));
+    EXPECT_EQ(test_read_file(outside.file("keep.txt")), "keep");
+    EXPECT_EQ(fs::status(outside.file("keep.txt")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    ::chmod(outside.file("keep.txt").c_str(), 0644);
+}
+
+TEST(PgmioF2pHps, StoredSignatureIsReadWithinItsLines)
+{
+    TEST_FOLDER folder{"hps_id_"};
+    const std::string entity = folder.path() + "/";
+    std::string md5;
+    std::string crc;
+    EXPECT_TRUE(PGMIO_F2P::backup_hps_signature(false, entity, md5, crc));
+    struct CASE
+    {
+        const char* label;
+        std::string text;
+        bool needs_update;
+    } cases[] = {
+        {"good", "Do not change the content of this file\nMD5 : abc\nCRC32 : 0x0000002A\n", false},
+        {"header changed", "Do not change the content of this filE\nMD5 : abc\nCRC32 : 0x0000002A\n", true},
+        {"two lines", "Do not change the content of this file\nMD5 : abc\n", true},
+        {"long MD5 line cut at 127", "Do not change the content of this file\nMD5 : " + std::string(500, 'f') +
+                                         "\nCRC32 : 0x1\n", false},
+        {"binary", std::string("\0\xff\n\n\n", 5), true},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        test_write_file(entity + "id", c.text);
+        EXPECT_EQ(PGMIO_F2P::backup_hps_signature(false, entity, md5, crc), c.needs_update);
+        if (!c.needs_update)
+        {
+            EXPECT_LE(md5.size(), 121u);
+            EXPECT_FALSE(crc.empty());
+        }
+        else
+        {
+            EXPECT_TRUE(md5.empty() && crc.empty());
+        }
+    }
+}
+
+TEST(PgmioF2pHps, SignatureCrcValues)
+{
+    struct CASE
+    {
+        std::vector<unsigned char> bytes;
+        std::uint32_t crc;
+    } cases[] = {{{0x80}, 0xC8DF352Fu}, {{0x01}, 0x30850FF5u}, {{'a', 'b', 'c'}, 0xE0983C8Eu}, {{0, 0}, 0u}};
+    for (const CASE& c : cases)
+        EXPECT_EQ(PGMIO_F2P::calculate_hps_crc(c.bytes.data(), std::uint32_t(c.bytes.size() * 8), 0), c.crc);
+}
+
+// Independent check: the ID file's MD5 is md5sum over the HPS I/O file and the copies in order.
+TEST(PgmioF2pHps, IdFileMd5MatchesMd5sum)
+{
+    if (std::system("command -v md5sum >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "md5sum not installed";
+    HPS_WORLD w;
+    ASSERT_TRUE(w.run(w.entity_string("hps_0")));
+    const std::string e = w.project.file("hps_isw_handoff/hps_0/");
+    const std::string out = w.project.file("md5.txt");
+    const std::string command = "cat " + e + "hps_0.hiof " + e + "boot.bin " + e + "table.dat | md5sum > " + out;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string digest = test_read_file(out).substr(0, 32);
+    EXPECT_NE(test_read_file(e + "id").find("MD5 : " + digest + "\n"), std::string::npos);
+}
+
+TEST(PgmioF2pHps, SkipSwitchTouchesNothing)
+{
+    HPS_WORLD w;
+    cfg_set_on("PGM_SKIP_HPS_ISW_GENERATION", true);
+    EXPECT_TRUE(w.run(w.entity_string("hps_0")));
+    EXPECT_FALSE(fs::exists(w.project.file("hps_isw_handoff")));
+}
+
+}  // namespace
