@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the device file reader as a raw bitstream, a compressed byte-code
 // file and POF-family files (programmer and SRAM object files, the latter of a device read in
-// the new format).  A read may fail with a message; it may not stop with an internal error or
+// the new format), asking for every side object.  A read may fail with a message; it may not stop with an internal error or
 // crash, hand out an image when it fails, succeed without an image or a device, or leave a
 // temporary file behind.
 #include "fio.h"
@@ -8,40 +8,32 @@
 #include "msg_test.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_chain_services.h"
+#include "pgmio_fuzz_db_folder.h"
 #include "pgmio_pof_test_world.h"
+#include "pgmio_pr_mask.h"
+#include "pgmio_sensitivity_map.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <filesystem>
 #include <string>
-#include <unistd.h>
+#include <system_error>
 #include <vector>
 
 namespace
 {
+// The input files and, inside, the temporary folder, which must be empty after every read.
 struct FUZZ_FILES
 {
-    std::string folder;
-    std::string temp;
+    std::string folder = pgmio_fuzz_db_folder("dfr_fuzz");
+    std::string temp = folder + "/tmp";
     FUZZ_FILES()
     {
-        char name[] = "/tmp/dfr_fuzz_XXXXXX";
-        char temp_name[] = "/tmp/dfr_fuzz_tmp_XXXXXX";
-        if (mkdtemp(name) == nullptr || mkdtemp(temp_name) == nullptr)
+        std::error_code ec;
+        if (!std::filesystem::create_directory(temp, ec))
             std::abort();
-        folder = name;
-        temp = temp_name;
         gen_test_set_temp_path(temp);
-        msg_test_start_capture();
-    }
-    ~FUZZ_FILES()
-    {
-        for (const char* kind : {"rbf", "ekp", "pof", "sof"})
-            unlink((folder + "/in." + kind).c_str());
-        rmdir(folder.c_str());
-        rmdir(temp.c_str());
     }
 };
 
@@ -49,15 +41,6 @@ FUZZ_FILES& files()
 {
     static FUZZ_FILES f;
     return f;
-}
-
-bool write_file(const std::string& path, const std::string& bytes)
-{
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr)
-        return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    return std::fclose(out) == 0 && ok;
 }
 
 void make_world()
@@ -96,27 +79,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     FUZZ_FILES& f = files();
     make_world();
-    const std::string bytes(reinterpret_cast<const char*>(data), size);
     for (const char* kind : {"rbf", "ekp", "pof", "sof"})
     {
         const std::string path = f.folder + "/in." + kind;
-        if (!write_file(path, bytes))
-            std::abort();
+        pgmio_fuzz_write_file(path, data, size);
         msg_test_clear_messages();
         std::int64_t time = 0;
         PGMIO_BITFIELD* image = nullptr;
         const ZUR_UROICE* device = nullptr;
         std::string name;
+        PGMIO_SENSITIVITY_MAP* map = nullptr;
+        PGMIO_PR_MASK* pr_mask = nullptr;
+        PGMIO_REGION_MASK* region_mask = nullptr;
         const bool ok = PGMIO_DEVICE_FILE_READER::read_file(FIO_PATH(path), &time, &image, &device, FIO_PATH(),
-                                                            &name, false, nullptr, false, nullptr, false, nullptr,
+                                                            &name, false, &map, false, &pr_mask, false, &region_mask,
                                                             nullptr);
         if (ok && (image == nullptr || device == nullptr || name.empty()))
             std::abort();
-        if (!ok && image != nullptr)
+        if (!ok && (image != nullptr || map != nullptr))
             std::abort();
+        if (pr_mask != nullptr || region_mask != nullptr)
+            std::abort();  // none of these kinds carries one
         if (!ok && msg_test_count(MSG_TEST_ERROR) == 0)
             std::abort();  // every refusal of these kinds is told
         delete image;
+        delete map;
         std::vector<std::string> left;
         if (!FIO_FILE_SYSTEM::list_directory(f.temp, left) || !left.empty())
             std::abort();

@@ -5,6 +5,7 @@
 #include "fio.h"
 #include "msg_test.h"
 #include "pgmio_chain_services.h"
+#include "pgmio_fuzz_db_folder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,25 +19,15 @@
 
 namespace
 {
-struct FUZZ_FILES
+// The files' folder; the segment dump is printed too.
+const std::string& folder()
 {
-    std::string folder;
-    FUZZ_FILES()
-    {
-        char name[] = "/tmp/hiof_fuzz_XXXXXX";
-        if (mkdtemp(name) == nullptr)
-            std::abort();
-        folder = name;
-        msg_test_start_capture();
+    static const std::string& dir = [] () -> const std::string& {
         cfg_set_value("PGMIO_PRINT_HPS_IOCSR_INFO", "on");
-    }
-    ~FUZZ_FILES()
-    {
-        unlink((folder + "/in.hiof").c_str());
-        unlink((folder + "/out.hiof").c_str());
-        rmdir(folder.c_str());
-    }
-};
+        return pgmio_fuzz_db_folder("hiof_fuzz");
+    }();
+    return dir;
+}
 
 struct RECORDS
 {
@@ -59,11 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size > (1u << 20))
         return 0;
-    static FUZZ_FILES f;
-    const std::string path = f.folder + "/in.hiof";
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr || std::fwrite(data, 1, size, out) != size || std::fclose(out) != 0)
-        std::abort();
+    const std::string path = folder() + "/in.hiof";
+    pgmio_fuzz_write_file(path, data, size);
     msg_test_clear_messages();
     PGMIO_HPS_IOCSR_WRITER hiof;
 
@@ -88,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     if (filled)
     {
-        const std::string copy = f.folder + "/out.hiof";
+        const std::string copy = folder() + "/out.hiof";
         if (!hiof.write_file(FIO_PATH(copy), name, records.list, info))
             std::abort();
         RECORDS again;

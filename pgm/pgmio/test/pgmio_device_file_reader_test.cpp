@@ -558,26 +558,36 @@ TEST(PgmioDeviceFileReader, ByteCodeKindsAndTheirTemporaries)
     }
 }
 
-TEST(PgmioDeviceFileReader, JamKeepsItsOwnTime)
+TEST(PgmioDeviceFileReader, JamKeepsItsOwnTimeAndLeavesNoByteCode)
 {
     READER_WORLD world;
     const ZUR_UROICE* zq10 = world.add(test_device("ZQ10"));
-    std::string text = "NOTE \"DEVICE\" \"ZQ10\";\n"
-                       "ACTION PROGRAM = DO_IT;\n"
-                       "PROCEDURE DO_IT;\n"
-                       "\tIRSCAN 10, $3FF;\n"
-                       "ENDPROC;\n";
-    unsigned short crc = 0xFFFF;
-    pgmio_jam_crc_update(&crc, text.data(), static_cast<unsigned>(text.size()));
-    char line[32];
-    std::snprintf(line, sizeof line, "CRC %04X;\n", static_cast<unsigned>(static_cast<std::uint16_t>(~crc)));
-    text += line;
-    ASSERT_TRUE(test_write_file(world.file("top.jam"), text));
+    const auto jam = [](const std::string& device) {
+        std::string text = "NOTE \"DEVICE\" \"" + device + "\";\n"
+                           "ACTION PROGRAM = DO_IT;\n"
+                           "PROCEDURE DO_IT;\n"
+                           "\tIRSCAN 10, $3FF;\n"
+                           "ENDPROC;\n";
+        unsigned short crc = 0xFFFF;
+        pgmio_jam_crc_update(&crc, text.data(), static_cast<unsigned>(text.size()));
+        char line[32];
+        std::snprintf(line, sizeof line, "CRC %04X;\n", static_cast<unsigned>(static_cast<std::uint16_t>(~crc)));
+        return text + line;
+    };
+    ASSERT_TRUE(test_write_file(world.file("top.jam"), jam("ZQ10")));
     set_mtime(world.file("top.jam"), 1300000000);
     const READ r = world.read(world.file("top.jam"));
     ASSERT_TRUE(r.ok) << testing::PrintToString(world.posted());
     EXPECT_EQ(r.device, zq10);
     EXPECT_EQ(r.time, 1300000000);
+    EXPECT_TRUE(world.temp.names().empty());
+
+    // A device the catalogue does not know: refused, and the compiled byte code is gone too.
+    ASSERT_TRUE(test_write_file(world.file("other.jam"), jam("QX99")));
+    msg_test_clear_messages();
+    EXPECT_FALSE(world.read(world.file("other.jam")).ok);
+    EXPECT_EQ(world.posted(), std::vector<std::string>{std::to_string(UNSUPPORTED_DEVICE) +
+                                                       ": Device QX99 is not supported"});
     EXPECT_TRUE(world.temp.names().empty());
 }
 

@@ -155,9 +155,9 @@ TEST(PgmioPofImageWriter, SldDataOfAnSramObjectFile)
     };
     ASSERT_TRUE(write("pof", "top.pof"));
     ASSERT_TRUE(write("sof", "plain.sof"));
-    char* sld = new char[12];
+    char sld[12];
     std::memcpy(sld, "hub data\0zz", 12);
-    image.set_sld_tag_data(12, sld);
+    image.set_sld_tag_data(12, sld);  // copied
     ASSERT_TRUE(write("sof", "sld.sof"));
 
     unsigned size = 99;
