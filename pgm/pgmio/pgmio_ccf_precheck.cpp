@@ -50,13 +50,6 @@ void pgmio_ccf_prompt(MSG_O* msg)
     owned->prompt();
 }
 
-void pgmio_ccf_post(MSG_POST* msg)
-{
-    std::unique_ptr<MSG_POST> owned(msg);
-    if (owned)
-        owned->post();
-}
-
 const PGMIO_PCF_FILE_INFO* pgmio_ccf_first_record(const ZUR_UROICE* device)
 {
     if (device == nullptr || !pgmio_device_has_pcf_info(*device))
@@ -171,7 +164,7 @@ PGMIO_SRAM_ERROR_CODE PGMIO_CCF::precheck_list()
         const std::vector<PGM_CHAIN_ELEMENT*> chain = get_device_chain(0, 0);
         if (m_n_pages != 1 || chain.size() != 1)
         {
-            pgmio_ccf_post(msg_EPGMIO_INVALID_HIOF_COF());
+            pgmio_post_message(msg_EPGMIO_INVALID_HIOF_COF());
             pgmio_ccf_prompt(msg_OPGMIO_COF_PARSE_ERROR());
             return 14;
         }
@@ -327,11 +320,11 @@ PGMIO_SRAM_ERROR_CODE PGMIO_CCF::precheck_pld_mode()
                     const PGMIO_PCF_FILE_INFO* eprom_record = pgmio_ccf_first_record(eprom);
                     if (eprom_record == nullptr)
                     {
-                        pgmio_ccf_post(msg_EPGMIO_UNSUPPORTED_DEVICE(pgm_name));
+                        pgmio_post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(pgm_name));
                         return 1;
                     }
                     if ((std::uint64_t(eprom_record->get_device_bit_count()) + 7) / 8 > 0x2000000u)
-                        pgmio_ccf_post(msg_WPGMIO_DEVICE_CANNOT_BE_FULLY_ADDRESSED());
+                        pgmio_post_message(msg_WPGMIO_DEVICE_CANNOT_BE_FULLY_ADDRESSED());
                 }
                 if (pgmio_ccf_element_has_key(element))
                 {
@@ -343,7 +336,7 @@ PGMIO_SRAM_ERROR_CODE PGMIO_CCF::precheck_pld_mode()
                     }
                     else if (pgmio_ccf_element_compressed(element))
                     {
-                        pgmio_ccf_post(msg_EPGMIO_DEVICE_CANT_USE_ENCRYPTION_WITH_COMPRESSION(device->get_name()));
+                        pgmio_post_message(msg_EPGMIO_DEVICE_CANT_USE_ENCRYPTION_WITH_COMPRESSION(device->get_name()));
                         r = 18;
                     }
                 }
@@ -393,7 +386,7 @@ PGMIO_SRAM_ERROR_CODE PGMIO_CCF::precheck_internal_configuration_page()
         if (m_n_pages != 2)
         {
             option.m_ufm_source = 0;
-            pgmio_ccf_post(msg_WPGMIO_INVALID_UFM_SOURCE("Second page"));
+            pgmio_post_message(msg_WPGMIO_INVALID_UFM_SOURCE("Second page"));
         }
     }
     else if (option.m_ufm_source == 2)
@@ -427,7 +420,7 @@ PGMIO_SRAM_ERROR_CODE PGMIO_CCF::precheck_internal_configuration_page()
         if (option.m_ufm_filepath.empty())
         {
             option.m_ufm_source = 0;
-            pgmio_ccf_post(
+            pgmio_post_message(
                 msg_WPGMIO_INVALID_UFM_SOURCE("Memory Initialization File or Hexadecimal (Ulvek-Format) File"));
         }
     }
@@ -591,7 +584,7 @@ PGMIO_SRAM_ERROR_CODE PGMIO_CCF::precheck_internal_configuration_chain(bool quie
     const std::string package = FANDLE_DEVICE_GRAMMAR_MGR::get_package_name(std::string(first_name), false);
     if (ZUR_UROICE_INDEX::lookup_device(package) == nullptr)
     {
-        pgmio_ccf_post(msg_EPGMIO_UNSUPPORTED_DEVICE(package));
+        pgmio_post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(package));
         return 1;
     }
     fo.set_configuration_eprom(package);
@@ -600,6 +593,6 @@ PGMIO_SRAM_ERROR_CODE PGMIO_CCF::precheck_internal_configuration_chain(bool quie
     const DSET_QX_DEV_OPTIONS_INFO& option =
         m_internal_configuration_option != nullptr ? *m_internal_configuration_option : defaults;
     if (option.m_epof && !quiet && keyed != (c == 19 ? 2u : 1u))
-        pgmio_ccf_post(msg_WPGMIO_ENCRYPTED_POF_WARNING());
+        pgmio_post_message(msg_WPGMIO_ENCRYPTED_POF_WARNING());
     return 0;
 }

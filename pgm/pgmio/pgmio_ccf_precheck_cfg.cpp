@@ -53,9 +53,9 @@ bool is_update_image(const PGM_CHAIN_ELEMENT* element)
 void unknown_device(long long scheme, const std::string& pgm_name)
 {
     if (scheme == 7 || scheme == 13)
-        pgmio_ccf_post(msg_EPGMIO_UNRECOGNIZED_CONFIGURATION_DEVICE(pgm_name));
+        pgmio_post_message(msg_EPGMIO_UNRECOGNIZED_CONFIGURATION_DEVICE(pgm_name));
     else
-        pgmio_ccf_post(msg_EPGMIO_UNSUPPORTED_DEVICE(pgm_name));
+        pgmio_post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(pgm_name));
 }
 
 // The remote-factory and local-update rules for the first element of a chain on page `flags`.
@@ -145,7 +145,7 @@ bool place_pages_from_old_image(PGMIO_CCF& ccf, bool skip_page1)
 void mismatch(bool compiler_flow, const std::string& element, const std::string& device, const std::string& setup)
 {
     if (compiler_flow)
-        pgmio_ccf_post(msg_EPGMIO_PGMIO_ASM_DEVICE_MISMATCH(element, device));
+        pgmio_post_message(msg_EPGMIO_PGMIO_ASM_DEVICE_MISMATCH(element, device));
     else
         pgmio_ccf_prompt(msg_OPGMIO_DEVICE_MISMATCH(element, setup));
 }
@@ -237,7 +237,7 @@ PGMIO_SRAM_ERROR_CODE PGMIO_CCF::precheck_cfg_device()
     if (!supported)
     {
         if (m_compiler_flow)
-            pgmio_ccf_post(msg_EPGMIO_INVALID_ASM_MODE_FOR_DEVICE(pgm_name));
+            pgmio_post_message(msg_EPGMIO_INVALID_ASM_MODE_FOR_DEVICE(pgm_name));
         else
             pgmio_ccf_prompt(msg_OPGMIO_INVALID_MODE_FOR_DEVICE(pgm_name));
         return 9;
@@ -309,7 +309,7 @@ PGMIO_SRAM_ERROR_CODE PGMIO_CCF::precheck_asc_device(const ZUR_UROICE* device, G
                 if (!m_compiler_flow)
                 {
                     if (!info_of(e).support_remote_local_update && is_update_image(e))
-                        pgmio_ccf_post(msg_WPGMIO_CFG_DEV_DO_NOT_SUPPORT_UPDATE(device->get_name()));
+                        pgmio_post_message(msg_WPGMIO_CFG_DEV_DO_NOT_SUPPORT_UPDATE(device->get_name()));
                     if (k == 0)
                         g = check_update_pages(e, get_page_flags(p), remote_factory, local_pages);
                 }
@@ -443,7 +443,7 @@ PGMIO_SRAM_ERROR_CODE PGMIO_CCF::precheck_zpd2_device(const ZUR_UROICE* device)
                 if (info_of(e).allow_partial_frame)
                     m_file_options->allow_partial_frame(true);
                 if (!m_compiler_flow && is_update_image(e))
-                    pgmio_ccf_post(msg_WPGMIO_CFG_DEV_DO_NOT_SUPPORT_UPDATE(device->get_name()));
+                    pgmio_post_message(msg_WPGMIO_CFG_DEV_DO_NOT_SUPPORT_UPDATE(device->get_name()));
             }
         }
     }
@@ -575,7 +575,7 @@ PGMIO_SRAM_ERROR_CODE PGMIO_CCF::precheck_brannow_device(const ZUR_UROICE* devic
                 if (!override_check && info_of(e).unsupported_by_brannow)
                 {
                     if (m_compiler_flow)
-                        pgmio_ccf_post(msg_WPGMIO_PGMIO_ASM_DEVICE_MISMATCH(name_of(e), device->get_name()));
+                        pgmio_post_message(msg_WPGMIO_PGMIO_ASM_DEVICE_MISMATCH(name_of(e), device->get_name()));
                     else
                         pgmio_ccf_prompt(msg_OPGMIO_DEVICE_MISMATCH(name_of(e), m_device));
                     code = 4;

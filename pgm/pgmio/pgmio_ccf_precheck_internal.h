@@ -2,6 +2,7 @@
 #pragma once
 
 #include "pgmio_ccf.h"
+#include "pgmio_post_message.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,9 +16,8 @@ class PGMIO_FILE_OPTIONS;
 class PGMIO_PCF_FILE_INFO;
 class ZUR_UROICE;
 
-// Shows (prompt) or posts the message and deletes it; a null post is nothing.
+// Shows the message and deletes it (messages are posted with pgmio_post_message).
 void pgmio_ccf_prompt(MSG_O* msg);
-void pgmio_ccf_post(MSG_POST* msg);
 
 // The device's first constant set; null for a null device, a device without a container or an
 // empty list.

@@ -33,7 +33,7 @@ namespace
 {
 const PGMIO_PCF_FILE_INFO* first_record(const ZUR_UROICE* device) { return pgmio_ccf_first_record(device); }
 void prompt(MSG_O* msg) { pgmio_ccf_prompt(msg); }
-void post(MSG_POST* msg) { pgmio_ccf_post(msg); }
+void post(MSG_POST* msg) { pgmio_post_message(msg); }
 
 // Bits of a byte buffer, bounded by its size: a read outside it marks the reader short.
 class BIT_READER

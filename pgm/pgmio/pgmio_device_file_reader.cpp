@@ -14,11 +14,11 @@
 #include "pgmio_dev_info_manager.h"
 #include "pgmio_image_sources.h"
 #include "pgmio_jam.h"
-#include "pgmio_jam_internal.h"
 #include "pgmio_jbi_data.h"
 #include "pgmio_jtag_info.h"
 #include "pgmio_msg.h"
 #include "pgmio_pofio.h"
+#include "pgmio_post_message.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 #include "zur_uroice_index.h"
@@ -137,7 +137,7 @@ bool locate(const FIO_PATH& path, const FIO_PATH& search_path, bool read_anyway,
                 {
                     if (found_at != nullptr)
                         *found_at = candidate;
-                    post_message(msg_WPGMIO_USE_NEW_PATH(path.filename(), path.full_directory(), candidate.filename(),
+                    pgmio_post_message(msg_WPGMIO_USE_NEW_PATH(path.filename(), path.full_directory(), candidate.filename(),
                                                         candidate.full_directory()));
                 }
             }
@@ -168,9 +168,9 @@ bool locate(const FIO_PATH& path, const FIO_PATH& search_path, bool read_anyway,
         return !FIO_FILE_SYSTEM::exists(full);
     }
     if (short_missing_message)
-        post_message(msg_EPGMIO_PARTIAL_MISSING_FILE(full));
+        pgmio_post_message(msg_EPGMIO_PARTIAL_MISSING_FILE(full));
     else
-        post_message(msg_EPGMIO_MISSING_FILE(
+        pgmio_post_message(msg_EPGMIO_MISSING_FILE(
             location, search_path.extension() == "cdf" ? "Chain Description File" : "Conversion Setup File",
             search_path.fullpath()));
     return false;
@@ -184,7 +184,7 @@ bool read_pof_family(const FIO_PATH& path, const CLASSIFIED& kind, std::int64_t*
         return false;
     if (lower((*device)->get_pcf()) == "none")
     {
-        post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(*name));
+        pgmio_post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(*name));
         return false;
     }
     if (!modification_time(path, filetime))
@@ -221,7 +221,7 @@ bool unpack_ekp(const FIO_PATH& path, std::int64_t* filetime, const std::string&
         return false;
     if (status.size > BYTE_CODE_LIMIT)
     {
-        post_message(msg_EPGMIO_INVALID_FILE(full, "EKP"));
+        pgmio_post_message(msg_EPGMIO_INVALID_FILE(full, "EKP"));
         return false;
     }
     std::vector<char> packed;
@@ -229,20 +229,20 @@ bool unpack_ekp(const FIO_PATH& path, std::int64_t* filetime, const std::string&
         std::ifstream in(full, std::ios::in | std::ios::binary);
         if (!in)
         {
-            post_message(msg_EPGMIO_FILE_IO_ERROR(full));
+            pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(full));
             return false;
         }
         packed.resize(status.size);
         if (!in.read(packed.data(), static_cast<std::streamsize>(packed.size())) || in.peek() != EOF)
         {
-            post_message(msg_EPGMIO_FILE_IO_ERROR(full));
+            pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(full));
             return false;
         }
     }
     std::FILE* out = target.empty() ? nullptr : std::fopen(target.c_str(), "wb");
     if (out == nullptr)
     {
-        post_message(msg_EPGMIO_FILE_IO_ERROR(target.empty() ? gen_get_temp_path() : target));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(target.empty() ? gen_get_temp_path() : target));
         return false;
     }
     const std::uint64_t limit = std::min<std::uint64_t>(EKP_EXPANSION * packed.size(), BYTE_CODE_LIMIT);
@@ -250,12 +250,12 @@ bool unpack_ekp(const FIO_PATH& path, std::int64_t* filetime, const std::string&
     const bool closed = std::fclose(out) == 0;
     if (result == ZLIB_DATA_ERROR || result == ZLIB_BUF_ERROR)
     {
-        post_message(msg_EPGMIO_INVALID_FILE(full, "EKP"));
+        pgmio_post_message(msg_EPGMIO_INVALID_FILE(full, "EKP"));
         return false;
     }
     if (result != ZLIB_OK || !closed)
     {
-        post_message(msg_EPGMIO_FILE_IO_ERROR(target));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(target));
         return false;
     }
     return true;
@@ -301,13 +301,13 @@ bool read_byte_code(const FIO_PATH& path, const CLASSIFIED& kind, std::int64_t* 
     *image = nullptr;
     if (!jbi.precheck_jam_file(name) || name->empty())
     {
-        post_message(msg_EPGMIO_INVALID_FILE(path.fullpath(), kind.kind == KIND::JAM ? "JAM" : kind.kind == KIND::JBC ? "JBC" : "EKP"));
+        pgmio_post_message(msg_EPGMIO_INVALID_FILE(path.fullpath(), kind.kind == KIND::JAM ? "JAM" : kind.kind == KIND::JBC ? "JBC" : "EKP"));
         return false;
     }
     *device = ZUR_UROICE_INDEX::lookup_device(*name);
     if (*device == nullptr)
     {
-        post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(*name));
+        pgmio_post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(*name));
         return false;
     }
     *image = owned.release();
@@ -323,13 +323,13 @@ bool read_raw(const FIO_PATH& path, std::int64_t* filetime, PGMIO_BITFIELD** ima
         return false;
     if (status.size >= RAW_BYTES_LIMIT)
     {
-        post_message(msg_EPGMIO_INVALID_FILE(full, "RBF"));
+        pgmio_post_message(msg_EPGMIO_INVALID_FILE(full, "RBF"));
         return false;
     }
     std::ifstream in(full, std::ios::in | std::ios::binary);
     if (!in.good())
     {
-        post_message(msg_EPGMIO_FILE_IO_ERROR(full));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(full));
         return false;
     }
     auto raw = std::make_unique<PGMIO_BITFIELD>("Programmer", static_cast<unsigned long>(8 * status.size));
@@ -338,7 +338,7 @@ bool read_raw(const FIO_PATH& path, std::int64_t* filetime, PGMIO_BITFIELD** ima
     if (status.size != 0 && !in.read(reinterpret_cast<char*>(raw->get_base_address()),
                                      static_cast<std::streamsize>(status.size)))
     {
-        post_message(msg_EPGMIO_FILE_IO_ERROR(full));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(full));
         return false;
     }
     const ZUR_UROICE* bitstream = ZUR_UROICE_INDEX::lookup_device("bitstream");
@@ -376,13 +376,13 @@ bool pgmio_read_bitfield_file(const FIO_PATH& path, PGMIO_BITFIELD** image)
     {
         if (reader)
             pgmio_debug_print("%s", reader->get_error().c_str());
-        post_message(msg_EPGMIO_INVALID_FILE(full, "SOF"));
+        pgmio_post_message(msg_EPGMIO_INVALID_FILE(full, "SOF"));
         return false;
     }
     const std::string device_name = reader->get_device_name();
     if (device_name.empty())
     {
-        post_message(msg_EPGMIO_INVALID_FILE(full, "SOF"));
+        pgmio_post_message(msg_EPGMIO_INVALID_FILE(full, "SOF"));
         return false;
     }
     pgmio_debug_print("device_name     %s", device_name.c_str());
@@ -419,7 +419,7 @@ bool pgmio_read_device_file(const FIO_PATH& path, std::int64_t* filetime, PGMIO_
     case KIND::JBC:
     case KIND::EKP: ok = read_byte_code(where, kind, filetime, image, device, &name); break;
     case KIND::RAW: ok = read_raw(where, filetime, image, device, &name); break;
-    case KIND::UNSUPPORTED: post_message(msg_EPGMIO_UNSUPPORTED_FILE_EXTENSION(path.fullpath())); return false;
+    case KIND::UNSUPPORTED: pgmio_post_message(msg_EPGMIO_UNSUPPORTED_FILE_EXTENSION(path.fullpath())); return false;
     }
     if (!ok)
         return false;

@@ -226,7 +226,7 @@ void PGMIO_FLASH_MAPPING::set_option_data_name(const std::string& name)
 void pgmio_flash_mapping_report_cant_fit(const PGMIO_CCF* setup, const std::string& device_name)
 {
     if (setup->compiler_flow())
-        pgmio_ccf_post(msg_WPGMIO_CANT_FIT_ASM());
+        pgmio_post_message(msg_WPGMIO_CANT_FIT_ASM());
     else
         pgmio_ccf_prompt(msg_OPGMIO_CANT_FIT(device_name));
 }

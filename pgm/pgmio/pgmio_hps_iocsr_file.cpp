@@ -6,8 +6,8 @@
 #include "gen.h"
 #include "pgmio_chain_services.h"
 #include "pgmio_crc_file.h"
-#include "pgmio_jam_internal.h"
 #include "pgmio_msg.h"
+#include "pgmio_post_message.h"
 #include "pgmio_ptags.h"
 #include "suite_file_replace.h"
 #include "vessick_internal_error.h"
@@ -241,7 +241,7 @@ bool pgmio_write_hps_iocsr_file(const FIO_PATH& path, const std::string& device_
     out.crc();
     if (!suite_replace_file(path.fullpath(), out.bytes().data(), out.bytes().size()))
     {
-        post_message(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
         return false;
     }
     return true;
@@ -255,7 +255,7 @@ bool pgmio_read_hps_iocsr_file(const FIO_PATH& path, std::vector<HPS_IOCSR_INFO*
     FIO_STAT status;
     if (!FIO_FILE_SYSTEM::status(full, &status) || !status.is_regular || status.size < MIN_FILE_SIZE)
     {
-        post_message(msg_EPGMIO_FILE_IO_ERROR(full));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(full));
         return false;
     }
     const std::uint64_t size = status.size;
@@ -268,7 +268,7 @@ bool pgmio_read_hps_iocsr_file(const FIO_PATH& path, std::vector<HPS_IOCSR_INFO*
     in >> flags;
     if (!stream.good() || !in.good() || lower("." + kind) != hiof_extension() || (flags & 1) == 0)
     {
-        post_message(msg_EPGMIO_FILE_IO_ERROR(full));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(full));
         return false;
     }
     if (!print && (segments == nullptr || *segments == nullptr))
@@ -342,7 +342,7 @@ bool pgmio_read_hps_iocsr_file(const FIO_PATH& path, std::vector<HPS_IOCSR_INFO*
     }
     if (!valid)
     {
-        post_message(msg_EPGMIO_CRC_ERROR(full));
+        pgmio_post_message(msg_EPGMIO_CRC_ERROR(full));
         return false;
     }
     if (print)

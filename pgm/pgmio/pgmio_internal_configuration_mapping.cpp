@@ -491,13 +491,13 @@ bool PGMIO_INTERNAL_CONFIGURATION_MAPPING::create_flash_image(std::vector<PGMIO_
             PGMIO_INTERNAL_ERROR("sof2_bitfield != NULL");
         if (!sof2->get_clamp_vector()->empty() && (sof->get_clamp_vector()->empty() || icd->m_isp_source))
         {
-            pgmio_ccf_post(msg_IPGMIO_ISP_SOURCE_IMAGE("secondary"));
+            pgmio_post_message(msg_IPGMIO_ISP_SOURCE_IMAGE("secondary"));
             clamp = sof2->get_clamp_vector();
         }
     }
     if (clamp == nullptr && !sof->get_clamp_vector()->empty())
     {
-        pgmio_ccf_post(msg_IPGMIO_ISP_SOURCE_IMAGE("initial"));
+        pgmio_post_message(msg_IPGMIO_ISP_SOURCE_IMAGE("initial"));
         clamp = sof->get_clamp_vector();
     }
     if (clamp != nullptr)

@@ -111,7 +111,7 @@ void PGMIO_JAM::set_rmt_upd_file(std::string name, bool remote)
 void PGMIO_JAM::fail_device_data(const std::string& device_name)
 {
     if (!m_failed)
-        post_message(msg_EPGMIO_DEVICE_HAS_NO_JAMSVF_SUPPORT(device_name));
+        pgmio_post_message(msg_EPGMIO_DEVICE_HAS_NO_JAMSVF_SUPPORT(device_name));
     m_failed = true;
 }
 
@@ -251,7 +251,7 @@ bool PGMIO_JAM::apl_write_buffer()
     if (!pgmio_stapl_write_array(out, "A" + std::to_string(number), svf_apl_buffer, svf_apl_buffer_index, m_cmp_file,
                                  conversion_mode))
     {
-        post_message(msg_EPGMIO_FILE_IO_ERROR(m_file_name));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(m_file_name));
         m_failed = true;
         return false;
     }

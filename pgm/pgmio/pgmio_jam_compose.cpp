@@ -278,7 +278,7 @@ bool PGMIO_JAM::jam2_filter(int kinds, PGMIO_JTAG_UNI_ENGINE* engine, std::istre
         template_fault = true;  // unreadable, or an "#IF" without "#ENDIF"
     if (template_fault)
     {
-        post_message(msg_EPGMIO_FILE_IO_ERROR(m_template_path));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(m_template_path));
         m_failed = true;
         return false;
     }
@@ -291,13 +291,13 @@ bool PGMIO_JAM::jam2_create_file(int kinds, PGMIO_JTAG_UNI_ENGINE* engine)
     m_template_path = pgmio_jam_template_dir() + "/" + name;
     if (!file_exists(m_template_path))
     {
-        post_message(msg_EPGMIO_FILE_IO_ERROR(m_template_path));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(m_template_path));
         return false;
     }
     std::ifstream in(m_template_path, std::ios::in | std::ios::binary);
     if (!in)
     {
-        post_message(msg_EPGMIO_FILE_IO_ERROR(m_template_path));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(m_template_path));
         return false;
     }
     s_read_checksum = cfg_is_on("jam_read_checksum", false);
@@ -314,7 +314,7 @@ bool PGMIO_JAM::jam2_create_file(int kinds, PGMIO_JTAG_UNI_ENGINE* engine)
     if (!file.good())
     {
         file.discard();
-        post_message(msg_EPGMIO_FILE_IO_ERROR(m_file_name));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(m_file_name));
         return false;
     }
     bool ok = true;
@@ -326,7 +326,7 @@ bool PGMIO_JAM::jam2_create_file(int kinds, PGMIO_JTAG_UNI_ENGINE* engine)
         if (!used_engine->jam2_setup(&text, conversion_mode, m_cmp_file))
         {
             // The algorithm library answers a failed generation without a message of its own.
-            post_message(msg_EPGMIO_FILE_IO_ERROR(m_file_name));
+            pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(m_file_name));
             ok = false;
         }
         if (ok)
@@ -335,7 +335,7 @@ bool PGMIO_JAM::jam2_create_file(int kinds, PGMIO_JTAG_UNI_ENGINE* engine)
         if (crc_buffer.pubsync() != 0 || !text.good())
         {
             if (ok)
-                post_message(msg_EPGMIO_FILE_IO_ERROR(m_file_name));
+                pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(m_file_name));
             ok = false;
         }
         if (ok)
@@ -352,7 +352,7 @@ bool PGMIO_JAM::jam2_create_file(int kinds, PGMIO_JTAG_UNI_ENGINE* engine)
     }
     if (!file.close())
     {
-        post_message(msg_EPGMIO_FILE_IO_ERROR(m_file_name));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(m_file_name));
         return false;
     }
     return true;

@@ -45,7 +45,7 @@ bool PGMIO_JAM::convert_jam_to_jbc(FIO_PATH jam_file, std::string* jbc_file, lon
     FIO_STAT status;
     if (!FIO_FILE_SYSTEM::status(source, &status))
     {
-        post_message(msg_EPGMIO_FILE_IO_ERROR(source));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(source));
         return false;
     }
     if (time_stamp != nullptr)
@@ -53,7 +53,7 @@ bool PGMIO_JAM::convert_jam_to_jbc(FIO_PATH jam_file, std::string* jbc_file, lon
     GEN_TEMP_FILE target(gen_create_temp_file_with_extension("", "JAM", ".jam"));
     if (target.empty())
     {
-        post_message(msg_EPGMIO_FILE_IO_ERROR(gen_get_temp_path()));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(gen_get_temp_path()));
         return false;
     }
     std::string message;
@@ -83,7 +83,7 @@ bool PGMIO_JAM::convert_jam_to_jbc(FIO_PATH jam_file, std::string* jbc_file, lon
             }
             else if (line.empty())
             {
-                post_message(msg_EPGMIO_CRC_MISSING());
+                pgmio_post_message(msg_EPGMIO_CRC_MISSING());
                 reported = true;
             }
         }
@@ -91,7 +91,7 @@ bool PGMIO_JAM::convert_jam_to_jbc(FIO_PATH jam_file, std::string* jbc_file, lon
     if (!ok)
     {
         if (!reported)
-            post_message(msg_EPGMIO_INVALID_FILE(source, "JEDEC STAPL Format"));
+            pgmio_post_message(msg_EPGMIO_INVALID_FILE(source, "JEDEC STAPL Format"));
         if (jbc_file != nullptr)
             jbc_file->clear();
         return false;

@@ -65,7 +65,7 @@ bool PGMIO_JAM::get_tmp_fname()
     const std::string path = gen_create_temp_file_with_extension("", "JAM", "jam");
     if (path.empty())
     {
-        post_message(msg_EPGMIO_FILE_IO_ERROR(gen_get_temp_path()));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(gen_get_temp_path()));
         return false;
     }
     m_file_name = path;
@@ -87,7 +87,7 @@ bool PGMIO_JAM::compile_byte_code(const std::string& text_path, const std::strin
     GEN_TEMP_FILE code(gen_create_temp_file_with_extension("", "JBC", "jbc"));
     if (code.empty())
     {
-        post_message(msg_EPGMIO_FILE_IO_ERROR(gen_get_temp_path()));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(gen_get_temp_path()));
         return false;
     }
     std::string message;
@@ -102,14 +102,14 @@ bool PGMIO_JAM::compile_byte_code(const std::string& text_path, const std::strin
         content << in.rdbuf();
         if (in.bad() || !in.is_open())
         {
-            post_message(msg_EPGMIO_FILE_IO_ERROR(code.path()));
+            pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(code.path()));
             return false;
         }
         bytes = content.str();
     }
     if (result != 0 || !suite_replace_file(target, bytes.data(), bytes.size()))
     {
-        post_message(msg_EPGMIO_FILE_IO_ERROR(target));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(target));
         return false;
     }
     return true;
@@ -144,7 +144,7 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
         const std::string ext = lower_extension(path);
         if (!(ext.empty() || ext == ".pof" || ext == ".sof" || ext == ".jic" || ext == ".ekp"))
         {
-            post_message(msg_EPGMIO_UNSUPPORTED_FILE_EXTENSION(path));
+            pgmio_post_message(msg_EPGMIO_UNSUPPORTED_FILE_EXTENSION(path));
             ok = false;
             break;
         }
@@ -162,7 +162,7 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
         }
         if (element->is_sfl() && element->get_sec_device(0) == nullptr)
         {
-            post_message(msg_EPGMIO_DEVICE_HAS_NO_JAMSVF_SUPPORT(element->get_child_user_display_name(0)));
+            pgmio_post_message(msg_EPGMIO_DEVICE_HAS_NO_JAMSVF_SUPPORT(element->get_child_user_display_name(0)));
             ok = false;
             break;
         }
@@ -172,7 +172,7 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
         // Each chain check is made, and each fails the write.
         if (n_difference_files > 1)
         {
-            post_message(msg_EPGMIO_CAN_NOT_HAVE_MULTIPLE_FILES("difference programming"));
+            pgmio_post_message(msg_EPGMIO_CAN_NOT_HAVE_MULTIPLE_FILES("difference programming"));
             ok = false;
         }
         if ((m_diff_pof || m_local_upd_file) && m_page1_addr == 0xFFFFFFFFu)
@@ -184,7 +184,7 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
         }
         if (!any_file && !m_exam_only_file && !m_blank_check_only_file)
         {
-            post_message(msg_EPGMIO_NO_PROGRAMMING_FILE());
+            pgmio_post_message(msg_EPGMIO_NO_PROGRAMMING_FILE());
             ok = false;
         }
     }
@@ -201,7 +201,7 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
         {
             if (m_n_devices > 1)
             {
-                post_message(msg_EPGMIO_CAN_NOT_HAVE_MULTIPLE_FILES("isc"));
+                pgmio_post_message(msg_EPGMIO_CAN_NOT_HAVE_MULTIPLE_FILES("isc"));
                 ok = false;
             }
             else
@@ -209,7 +209,7 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
         }
         else
         {
-            post_message(msg_EPGMIO_UNSUPPORTED_FILE_EXTENSION(output.fullpath()));
+            pgmio_post_message(msg_EPGMIO_UNSUPPORTED_FILE_EXTENSION(output.fullpath()));
             ok = false;
         }
     }
@@ -244,7 +244,7 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
         }
         if (family == 29 || user_family == 29)
         {
-            post_message(msg_EPGMIO_PLOV6K_HAS_NO_JAM_SUPPORT());
+            pgmio_post_message(msg_EPGMIO_PLOV6K_HAS_NO_JAM_SUPPORT());
             ok = false;
             break;
         }
@@ -414,7 +414,7 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
         {
             if (element->is_multiple_flash())
             {
-                post_message(msg_EPGMIO_PFL_MULTIPLE_FLASH_PROGRAMMING_NOT_SUPPORTED());
+                pgmio_post_message(msg_EPGMIO_PFL_MULTIPLE_FLASH_PROGRAMMING_NOT_SUPPORTED());
                 ok = false;
             }
             c = std::max<std::uint64_t>(c, 25);
@@ -490,7 +490,7 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
                 summary += " with " + name + " (" + (child.empty() || path.empty() ? "<bypass>" : child) + ")";
             }
         }
-        post_message(msg_IPGMIO_CREATING_JAM_JBC_FILES(summary));
+        pgmio_post_message(msg_IPGMIO_CREATING_JAM_JBC_FILES(summary));
     }
     return ok;
 }

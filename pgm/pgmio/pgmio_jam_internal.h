@@ -1,16 +1,7 @@
 // Helpers shared by the JTAG file writer's sources.  Internal to vessick.
 #pragma once
 
-#include <memory>
-
-// Posts a message built by one of the msg_* constructors and deletes it.
-template <class MESSAGE>
-void post_message(MESSAGE* message)
-{
-    std::unique_ptr<MESSAGE> owned(message);
-    if (owned)
-        owned->post();
-}
+#include "pgmio_post_message.h"
 
 #include <string>
 #include <vector>

@@ -278,13 +278,13 @@ bool PGMIO_JAM::create_isc_file(const FIO_PATH& path)
         return false;
     if (!file_info->is_1532_compliant())
     {
-        post_message(msg_EPGMIO_NOT_1532_DEVICE(name));
+        pgmio_post_message(msg_EPGMIO_NOT_1532_DEVICE(name));
         return false;
     }
     const int user_family = static_cast<int>(chain.device(0)->get_user_family_type());
     if (user_family == 41 || user_family == 57 || user_family == 58)
     {
-        post_message(msg_EPGMIO_IEEE1532_NOT_SUPPORTED_YET(name));
+        pgmio_post_message(msg_EPGMIO_IEEE1532_NOT_SUPPORTED_YET(name));
         return false;
     }
     const PGMIO_DEVICE_CONSTANTS* constants = file_info->get_device_constants();
@@ -335,7 +335,7 @@ bool PGMIO_JAM::create_isc_file(const FIO_PATH& path)
     content += crc_line;
     if (!suite_replace_file(path.fullpath(), content.data(), content.size()))
     {
-        post_message(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
         return false;
     }
     return true;

@@ -185,7 +185,7 @@ bool sfl_flashes(PGMIO_JAM_CHAIN_VIEW& chain, std::vector<LOADER_FLASH>& flashes
         }
         if (!enhanced && f.bits > STANDARD_LOADER_LIMIT_BITS)
         {
-            post_message(msg_EPGMIO_INCOMPATIBLE_SFL_IP(static_cast<int>(f.bits / (1024 * 1024))));
+            pgmio_post_message(msg_EPGMIO_INCOMPATIBLE_SFL_IP(static_cast<int>(f.bits / (1024 * 1024))));
             chain.mark_failed();
             return false;
         }

@@ -465,14 +465,14 @@ bool PGMIO_JTAG_UNI_ENGINE::jam2_setup_files()
         return true;  // no API template: both files stay empty
     if (!jam2_filter_api(in, data_out, proc_out))
     {
-        post_message(msg_EPGMIO_FILE_IO_ERROR(path));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(path));
         return false;
     }
     data_out.close();
     proc_out.close();
     if (!data_out || !proc_out)
     {
-        post_message(msg_EPGMIO_FILE_IO_ERROR(!data_out ? m_api_data_file : m_api_proc_file));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(!data_out ? m_api_data_file : m_api_proc_file));
         return false;
     }
     return true;
@@ -601,7 +601,7 @@ bool PGMIO_JTAG_UNI_ENGINE::jam2_gen_dev_config_data(std::uint64_t n_bytes)
     // A Boolean array holds at most 2^32 - 1 bits.
     if (n_bytes > 0x1FFFFFFFu)
     {
-        post_message(msg_EPGMIO_FILE_IO_ERROR(gen_get_temp_path()));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(gen_get_temp_path()));
         return false;
     }
     char* buffer = nullptr;

@@ -116,7 +116,7 @@ PGMIO_SVF::~PGMIO_SVF()
 void PGMIO_SVF::fail_device_data(const std::string& device_name)
 {
     if (!m_failed)
-        post_message(msg_EPGMIO_SVF_DOES_NOT_SUPPORT(device_name));
+        pgmio_post_message(msg_EPGMIO_SVF_DOES_NOT_SUPPORT(device_name));
     m_failed = true;
 }
 
@@ -177,13 +177,13 @@ bool PGMIO_SVF::finish_file(bool ok)
         m_svf_file.close();
         if (ok && (!written || m_svf_file.fail()))
         {
-            post_message(msg_EPGMIO_FILE_IO_ERROR(m_file_name));
+            pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(m_file_name));
             ok = false;
         }
     }
     if (ok && !m_replace->commit())
     {
-        post_message(msg_EPGMIO_FILE_IO_ERROR(m_file_name));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(m_file_name));
         ok = false;
     }
     m_replace.reset();
@@ -234,7 +234,7 @@ bool PGMIO_SVF::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, std::
         m_hollerd_security_p = new_zeroed<unsigned char>(n);
         ok = allocate_device_arrays(n) && m_end_state && m_hollerd_security_p;
         if (!ok)
-            post_message(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
+            pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
     }
     for (std::uint32_t k = 0; ok && k < n; ++k)
     {
@@ -272,7 +272,7 @@ bool PGMIO_SVF::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, std::
         {
             if (element->is_pfl() && element->is_multiple_flash())
             {
-                post_message(msg_EPGMIO_PFL_MULTIPLE_FLASH_PROGRAMMING_NOT_SUPPORTED());
+                pgmio_post_message(msg_EPGMIO_PFL_MULTIPLE_FLASH_PROGRAMMING_NOT_SUPPORTED());
                 ok = false;
             }
             const ZUR_UROICE* classified = device;
@@ -464,7 +464,7 @@ bool PGMIO_SVF::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, std::
             }
             if (refused)
             {
-                post_message(msg_EPGMIO_SVF_DOES_NOT_SUPPORT(device->get_name()));
+                pgmio_post_message(msg_EPGMIO_SVF_DOES_NOT_SUPPORT(device->get_name()));
                 ok = false;
             }
         }
@@ -493,7 +493,7 @@ bool PGMIO_SVF::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, std::
     {
         ok = allocate_chain_buffers(static_cast<std::uint32_t>(total_ir), static_cast<std::uint32_t>(total_dr));
         if (!ok)
-            post_message(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
+            pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
     }
     bool opened = false;
     if (ok)

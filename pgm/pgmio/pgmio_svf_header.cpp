@@ -149,20 +149,20 @@ bool PGMIO_SVF::initial_check()
             known = known || (!a.empty() && ext == a);
         if (!known)
         {
-            post_message(msg_EPGMIO_UNSUPPORTED_FILE_EXTENSION(path.fullpath()));
+            pgmio_post_message(msg_EPGMIO_UNSUPPORTED_FILE_EXTENSION(path.fullpath()));
             ok = false;
             break;
         }
         ++m_n_devices;
         if (static_cast<int>(element->get_device()->get_die_type()) == 292)
         {
-            post_message(msg_EPGMIO_SVF_DOES_NOT_SUPPORT(element->get_device()->get_name()));
+            pgmio_post_message(msg_EPGMIO_SVF_DOES_NOT_SUPPORT(element->get_device()->get_name()));
             ok = false;
             break;
         }
         if (element->is_sfl() && element->get_sec_device(0) == nullptr)
         {
-            post_message(msg_EPGMIO_DEVICE_HAS_NO_JAMSVF_SUPPORT(element->get_child_user_display_name(0)));
+            pgmio_post_message(msg_EPGMIO_DEVICE_HAS_NO_JAMSVF_SUPPORT(element->get_child_user_display_name(0)));
             ok = false;
             break;
         }
@@ -173,7 +173,7 @@ bool PGMIO_SVF::initial_check()
         return false;
     if (!any_file)
     {
-        post_message(msg_EPGMIO_NO_PROGRAMMING_FILE());
+        pgmio_post_message(msg_EPGMIO_NO_PROGRAMMING_FILE());
         return false;
     }
     return true;
@@ -190,7 +190,7 @@ bool PGMIO_SVF::open_output_file()
 {
     if (!open_temporary(m_file_name))
     {
-        post_message(msg_EPGMIO_FILE_IO_ERROR(m_file_name));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(m_file_name));
         return false;
     }
     const bool regtest = cfg_is_on("pgmio_regtest", false);

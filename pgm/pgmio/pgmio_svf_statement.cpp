@@ -367,9 +367,9 @@ bool PGMIO_SVF::check_tck_frequency(std::string requested, std::string maximum)
         return true;
     }
     if (b != 0)
-        post_message(msg_EPGMIO_INVALID_FREQUENCY(requested, maximum));
+        pgmio_post_message(msg_EPGMIO_INVALID_FREQUENCY(requested, maximum));
     else
-        post_message(msg_EPGMIO_MIXED_FIXED_FREQUENCY());
+        pgmio_post_message(msg_EPGMIO_MIXED_FIXED_FREQUENCY());
     return false;
 }
 

@@ -864,7 +864,7 @@ bool PGMIO_SVF::create_clamp_vector()
             for (unsigned c = 0; c < bsr->n_bsr_cells(); ++c)
                 if (bsr->get_bsr_setting(c) == 's' || bsr->get_bsr_setting(c) == 'S')
                 {
-                    post_message(msg_EPGMIO_SVF_CANTSUPPORT_SAMPLE());
+                    pgmio_post_message(msg_EPGMIO_SVF_CANTSUPPORT_SAMPLE());
                     result = false;
                     break;
                 }
