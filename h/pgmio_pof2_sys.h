@@ -362,7 +362,8 @@ public:
     // Writes the SEU sensitivity map of the data's CRAM image beside `path` (extension ".smh")
     // and returns the image's sensitivity ID.  A device the catalogue does not know, or one
     // without a sensitivity definition: "Device %1!s! is not supported", nothing written, the
-    // ID still returned.
+    // ID still returned.  Masks that do not fit the definition (each a 2D CRAM bitmap of the
+    // definition's rows x columns) are refused with their own message and nothing is written.
     virtual std::uint32_t write_sensitivity_map(const FIO_PATH& path, const PGMIO_IPOF2_METADATA& metadata,
                                                 const PGMIO_IPOF2_DATA& data,
                                                 PGMIO_IPOF2_SENSITIVITY_DATA* sensitivity_data) = 0;

@@ -7,8 +7,9 @@
 #include "pgmio_bitfield.h"
 #include "pgmio_crc_file.h"
 #include "pgmio_msg.h"
-#include "pgmio_pof2_services.h"
 #include "pgmio_ptags.h"
+#include "pgmio_sensitivity_data.h"
+#include "pgmio_sensitivity_map.h"
 #include "qtl.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
@@ -496,36 +497,26 @@ std::uint32_t PGMIO_POF2_IO::compute_checksum(const PGMIO_IPOF2_METADATA& metada
 
 // ---- Sensitivity map
 
-namespace
-{
-PGMIO_POF2_SENSITIVITY_SERVICES* s_sensitivity_services = nullptr;
-}
-
-PGMIO_POF2_SENSITIVITY_SERVICES* pgmio_register_pof2_sensitivity_services(PGMIO_POF2_SENSITIVITY_SERVICES* services)
-{
-    PGMIO_POF2_SENSITIVITY_SERVICES* replaced = s_sensitivity_services;
-    s_sensitivity_services = services;
-    return replaced;
-}
-
 std::uint32_t PGMIO_POF2_SENSITIVITY::write_sensitivity_map(const FIO_PATH& path, const PGMIO_IPOF2_METADATA& metadata,
                                                             const PGMIO_IPOF2_DATA& data,
                                                             PGMIO_IPOF2_SENSITIVITY_DATA* sensitivity_data)
 {
-    if (s_sensitivity_services == nullptr)
-        PGMIO_INTERNAL_ERROR("not available: PGMIO_SENSITIVITY_DEFINITION_NPCF::load_definition");
     const PGMIO_IPOF2_BITSREF& cram = data.get_bitsref(PGMIO_IPOF2_BITSDESC::CRAM);
-    const std::uint32_t id = s_sensitivity_services->compute_sensitivity_id(cram.get_data(), cram.get_n_bits());
+    const std::uint32_t id =
+        pgmio_compute_sensitivity_id(reinterpret_cast<const char*>(cram.get_data()), int(cram.get_n_bits()));
     const std::string name = metadata.get_device_name();
     const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device(name);
-    FIO_PATH smh(path);
-    smh.set_extension("smh");
-    switch (device == nullptr ? PGMIO_POF2_SENSITIVITY_SERVICES::NO_DEFINITION
-                              : s_sensitivity_services->write_map(device, sensitivity_data, id, smh))
+    std::unique_ptr<PGMIO_SENSITIVITY_DEFINITION> definition(
+        device == nullptr ? nullptr : PGMIO_SENSITIVITY_DEFINITION_NPCF::load_definition(device));
+    if (definition == nullptr)
     {
-    case PGMIO_POF2_SENSITIVITY_SERVICES::WRITTEN: break;
-    case PGMIO_POF2_SENSITIVITY_SERVICES::NO_DEFINITION: post(msg_EPGMIO_UNSUPPORTED_DEVICE(name)); break;
-    case PGMIO_POF2_SENSITIVITY_SERVICES::WRITE_FAILED: post(msg_EPGMIO_FILE_IO_ERROR(smh.fullpath())); break;
+        post(msg_EPGMIO_UNSUPPORTED_DEVICE(name));
+        return id;
     }
+    std::unique_ptr<PGMIO_SENSITIVITY_MAP_DATA> map(pgmio_create_npcf_sensitivity_map_data(sensitivity_data));
+    // Masks that do not fit the definition leave the map without an image (after a message):
+    // nothing is written then.  A file that cannot be written has its own message.
+    definition->create_asd_data(map.get(), id);
+    pgmio_write_smh_hex(path, map.get());
     return id;
 }

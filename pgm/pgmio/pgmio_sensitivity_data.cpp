@@ -3,8 +3,8 @@
 #include "pgmio_sensitivity_data.h"
 
 #include "pgmio_debug_print.h"
-#include "pgmio_ipof2_sensitivity.h"
 #include "pgmio_msg.h"
+#include "pgmio_pof2_sys.h"
 #include "pgmio_pr_mask.h"
 #include "pgmio_sensitivity_check.h"
 #include "pgmio_sensitivity_map.h"
@@ -482,7 +482,7 @@ bool PGMIO_SENSITIVITY_MAP_DATA_NPCF::set_dimensions(int rows, int cols, bool ho
     bool fits = horizontal;
     for (unsigned m = 0; m < m_sensitivity_data->get_num_masks() && fits; ++m)
     {
-        const PGMIO_IPOF2_BITSREF& desc = m_sensitivity_data->get_mask(m, PGMIO_IPOF2_SENSITIVITY_DATA::CRAM_SECTION);
+        const PGMIO_IPOF2_BITSREF& desc = m_sensitivity_data->get_mask(m, PGMIO_IPOF2_BITSDESC::CRAM);
         fits = desc.has_2D() && desc.get_num_add_bits() == unsigned(rows) && desc.get_num_data_bits() == unsigned(cols) &&
                desc.get_data() != nullptr;
     }
@@ -524,7 +524,7 @@ unsigned PGMIO_SENSITIVITY_MAP_DATA_NPCF::get_num_regions()
 
 const unsigned char* PGMIO_SENSITIVITY_MAP_DATA_NPCF::get_region_use_map(unsigned region)
 {
-    return m_sensitivity_data->get_mask(region, PGMIO_IPOF2_SENSITIVITY_DATA::CRAM_SECTION).get_data();
+    return m_sensitivity_data->get_mask(region, PGMIO_IPOF2_BITSDESC::CRAM).get_data();
 }
 
 int PGMIO_SENSITIVITY_MAP_DATA_NPCF::get_region_id(unsigned region)

@@ -6,12 +6,13 @@
 #include "cfg.h"
 #include "cfg_test.h"
 #include "fio.h"
+#include "gen.h"
 #include "msg_test.h"
 #include "pgmio_bitfield.h"
-#include "pgmio_pof2_services.h"
 #include "pgmio_pof2_test_support.h"
 #include "pgmio_pofio.h"
 #include "pgmio_pr_mask.h"
+#include "pgmio_sensitivity_map.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
@@ -706,60 +707,26 @@ TEST(PgmioPof2CrossRead, PacketWriterFilesReadThroughThePofReader)
     EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 0u);
 }
 
-// ---- Sensitivity map
+// ---- Sensitivity map (a map actually written is checked with the SEU sensitivity code)
 
-namespace
+TEST(PgmioPof2Sensitivity, DeviceWithoutDefinitionWritesNothingAndStillGivesTheId)
 {
-class SENSITIVITY_DOUBLE final : public PGMIO_POF2_SENSITIVITY_SERVICES
-{
-public:
-    SENSITIVITY_DOUBLE() : m_replaced(pgmio_register_pof2_sensitivity_services(this)) {}
-    ~SENSITIVITY_DOUBLE() override { pgmio_register_pof2_sensitivity_services(m_replaced); }
-    std::uint32_t compute_sensitivity_id(const unsigned char* cram, std::uint32_t n_bits) override
-    {
-        return n_bits * 1000u + cram[0];
-    }
-    RESULT write_map(const ZUR_UROICE*, PGMIO_IPOF2_SENSITIVITY_DATA* data, std::uint32_t id,
-                     const FIO_PATH& smh_path) override
-    {
-        written_path = smh_path.fullpath();
-        written_id = id;
-        masks = data->get_num_masks();
-        return result;
-    }
-    RESULT result = WRITTEN;
-    std::string written_path;
-    std::uint32_t written_id = 0;
-    std::uint32_t masks = 0;
-
-private:
-    PGMIO_POF2_SENSITIVITY_SERVICES* m_replaced;
-};
-}  // namespace
-
-TEST(PgmioPof2Sensitivity, MapOfAKnownDeviceAndRefusalOfOthers)
-{
+    TEST_FOLDER folder;
+    gen_set_device_db_fullpath(folder.path());  // no sensitivity definitions at all
     POF_TEST_WORLD world;
     world.add(pof2_device());
-    SAMPLE s;
     std::unique_ptr<PGMIO_IPOF2_SENSITIVITY> sensitivity(pgmio_pof2_get_factory()->create_sensitivity());
     std::unique_ptr<PGMIO_IPOF2_SENSITIVITY_DATA> data(sensitivity->create_sensitivity_data(1));
-    EXPECT_FATAL_INTERNAL_ERROR(sensitivity->write_sensitivity_map(FIO_PATH("/tmp/x.sof"), *s.metadata, *s.data,
-                                                                   data.get()),
-                                "not available: PGMIO_SENSITIVITY_DEFINITION_NPCF::load_definition", "PGMIO");
-    SENSITIVITY_DOUBLE services;
-    const std::uint32_t id = 256 * 1000u + s.data->get_bitsref(2).get_data()[0];
-    EXPECT_EQ(sensitivity->write_sensitivity_map(FIO_PATH("/tmp/x.sof"), *s.metadata, *s.data, data.get()), id);
-    EXPECT_EQ(services.written_path, "/tmp/x.smh");
-    EXPECT_EQ(services.written_id, id);
-
-    MSG_TEST_CAPTURE capture;
-    services.result = PGMIO_POF2_SENSITIVITY_SERVICES::NO_DEFINITION;
-    EXPECT_EQ(sensitivity->write_sensitivity_map(FIO_PATH("/tmp/y.sof"), *s.metadata, *s.data, data.get()), id);
-    SAMPLE unknown(false, "NOT_A_DEVICE");
-    services.written_path.clear();
-    EXPECT_EQ(sensitivity->write_sensitivity_map(FIO_PATH("/tmp/z.sof"), *unknown.metadata, *unknown.data, data.get()),
-              256 * 1000u + unknown.data->get_bitsref(2).get_data()[0]);
-    EXPECT_TRUE(services.written_path.empty());
-    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, EPGMIO_UNSUPPORTED_DEVICE_ID), 2u);
+    for (const char* device : {"ZQ10", "NOT_A_DEVICE"})
+    {
+        SCOPED_TRACE(device);
+        MSG_TEST_CAPTURE capture;
+        SAMPLE s(false, device, 250);
+        const PGMIO_IPOF2_BITSREF& cram = s.data->get_bitsref(PGMIO_IPOF2_BITSDESC::CRAM);
+        const std::uint32_t id = pgmio_compute_sensitivity_id(reinterpret_cast<const char*>(cram.get_data()), 250);
+        EXPECT_EQ(sensitivity->write_sensitivity_map(FIO_PATH(folder.file("a.sof")), *s.metadata, *s.data, data.get()),
+                  id);
+        EXPECT_FALSE(FIO_FILE_SYSTEM::exists(folder.file("a.smh")));
+        EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, EPGMIO_UNSUPPORTED_DEVICE_ID), 1u);
+    }
 }

@@ -1,9 +1,9 @@
 #include "pgmio_sensitivity_map.h"
 
 #include "pgmio_bitfield.h"
-#include "pgmio_ipof2_sensitivity.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pdb_root.h"
+#include "pgmio_pof2_sys.h"
 #include "pgmio_pr_mask.h"
 #include "pgmio_sensitivity_check.h"
 #include "pgmio_sensitivity_data.h"
@@ -994,59 +994,52 @@ TEST(PgmioSensitivityHex, OutsideReaderGetsTheImageBack)
 
 namespace
 {
-class TEST_BITSREF final : public PGMIO_IPOF2_BITSREF
+// CRAM masks in the packet container's own sensitivity data; the buffers stay here.
+class POF2_MASKS
 {
 public:
-    TEST_BITSREF(unsigned add_bits, unsigned data_bits, BYTES bytes)
-        : m_add(add_bits), m_data(data_bits), m_bytes(std::move(bytes))
+    explicit POF2_MASKS(unsigned num_masks)
+        : m_sensitivity(pgmio_pof2_get_factory()->create_sensitivity()),
+          m_data(m_sensitivity->create_sensitivity_data(num_masks))
     {
     }
-    bool has_2D() const override { return true; }
-    unsigned get_num_add_bits() const override { return m_add; }
-    unsigned get_num_data_bits() const override { return m_data; }
-    const unsigned char* get_data() const override { return m_bytes.data(); }
+    void add(std::uint32_t id, unsigned add_bits, unsigned data_bits, BYTES bytes)
+    {
+        m_buffers.push_back(std::make_unique<BYTES>(std::move(bytes)));
+        m_data->add_mask(PGMIO_IPOF2_BITSDESC::CRAM, data_bits, add_bits, id, m_buffers.back()->data());
+    }
+    PGMIO_IPOF2_SENSITIVITY_DATA* get() { return m_data.get(); }
 
 private:
-    unsigned m_add;
-    unsigned m_data;
-    BYTES m_bytes;
+    std::unique_ptr<PGMIO_IPOF2_SENSITIVITY> m_sensitivity;
+    std::unique_ptr<PGMIO_IPOF2_SENSITIVITY_DATA> m_data;
+    std::vector<std::unique_ptr<BYTES>> m_buffers;
 };
-
-class TEST_POF2_SENSITIVITY final : public PGMIO_IPOF2_SENSITIVITY_DATA
+// The tiny scheme with frames along its 4 rows, as the generator makes it from device data:
+// ASD frames 1, 0, -, 2; data index c at bit c.  Null when the generator refuses.
+std::unique_ptr<PGMIO_SENSITIVITY_DEFINITION_NPCF> row_frames_definition()
 {
-public:
-    void add(std::uint32_t id, TEST_BITSREF mask)
-    {
-        m_ids.push_back(id);
-        m_masks.push_back(std::move(mask));
-    }
-    unsigned get_num_masks() const override { return unsigned(m_masks.size()); }
-    std::uint32_t get_mask_value(unsigned mask) const override { return m_ids.at(mask); }
-    const PGMIO_IPOF2_BITSREF& get_mask(unsigned mask, unsigned section) const override
-    {
-        EXPECT_EQ(section, 2u);
-        return m_masks.at(mask);
-    }
-
-private:
-    std::vector<std::uint32_t> m_ids;
-    std::vector<TEST_BITSREF> m_masks;
-};
-} // namespace
-
-TEST(PgmioSensitivityPof2, RowFramesFromDeviceData)
-{
-    SEU_WORLD world;
-    // The tiny scheme with frames along its 4 rows: ASD frames 1, 0, -, 2; data index c at bit c.
     NPCF_DEVICE_INFO info("seu_rows", 32);
     info.set_const(NPCF_PARAMETER_TYPE(5), 4);
     info.set_const(NPCF_PARAMETER_TYPE(6), 3);
     info.add_argument(NPCF_ARGUMENT(NPCF_ARG_TYPE(13), 73, {{1, 0, NONE, 2}}));
     info.add_argument(NPCF_ARGUMENT(NPCF_ARG_TYPE(20), 73, {{0, 1, 2}}));
-    PGMIO_SENSITIVITY_DEFINITION_NPCF def(tiny_scheme());
+    auto def = std::make_unique<PGMIO_SENSITIVITY_DEFINITION_NPCF>(tiny_scheme());
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(def.create_sensitivity_definition(info, DEV_FAMILY_JOSTLEMAR));
+    const bool made = def->create_sensitivity_definition(info, DEV_FAMILY_JOSTLEMAR);
     testing::internal::GetCapturedStdout();
+    if (!made)
+        def.reset();
+    return def;
+}
+} // namespace
+
+TEST(PgmioSensitivityPof2, RowFramesFromDeviceData)
+{
+    SEU_WORLD world;
+    const std::unique_ptr<PGMIO_SENSITIVITY_DEFINITION_NPCF> made = row_frames_definition();
+    ASSERT_NE(made, nullptr);
+    PGMIO_SENSITIVITY_DEFINITION_NPCF& def = *made;
     EXPECT_TRUE(def.m_horisontal_frames);
     EXPECT_EQ(def.m_frames, 3u);
     EXPECT_EQ(def.m_badd_to_offset_map[2], -1);
@@ -1054,9 +1047,9 @@ TEST(PgmioSensitivityPof2, RowFramesFromDeviceData)
     def.set_device(world.device(DEV_FAMILY_JOSTLEMAR, "rows"));
 
     // Region 5 uses bit (1,0): block rectangle rows 0-1 of column 0; row 2 is a skipped frame.
-    TEST_POF2_SENSITIVITY pof;
-    pof.add(5, TEST_BITSREF(4, 3, BYTES{0x08, 0x00}));
-    std::unique_ptr<PGMIO_SENSITIVITY_MAP_DATA> data(pgmio_create_npcf_sensitivity_map_data(&pof));
+    POF2_MASKS pof(1);
+    pof.add(5, 4, 3, BYTES{0x08, 0x00});
+    std::unique_ptr<PGMIO_SENSITIVITY_MAP_DATA> data(pgmio_create_npcf_sensitivity_map_data(pof.get()));
     ASSERT_TRUE(def.create_asd_data(data.get(), 0ul));
     EXPECT_EQ(data->get_region_bits(0), (BYTES{0x09, 0x0E}));
     EXPECT_EQ(image_of(*data)[3], 0x16);
@@ -1075,15 +1068,56 @@ TEST(PgmioSensitivityPof2, RowFramesFromDeviceData)
     {
         SCOPED_TRACE(row.what);
         msg_test_clear_messages();
-        TEST_POF2_SENSITIVITY bad;
-        bad.add(1, TEST_BITSREF(4, 3, BYTES{0x08, 0x00}));
-        bad.add(2, TEST_BITSREF(row.add_bits, row.data_bits, BYTES{0x08, 0x00}));
-        std::unique_ptr<PGMIO_SENSITIVITY_MAP_DATA> refused(pgmio_create_npcf_sensitivity_map_data(&bad));
+        POF2_MASKS bad(2);
+        bad.add(1, 4, 3, BYTES{0x08, 0x00});
+        bad.add(2, row.add_bits, row.data_bits, BYTES{0x08, 0x00});
+        std::unique_ptr<PGMIO_SENSITIVITY_MAP_DATA> refused(pgmio_create_npcf_sensitivity_map_data(bad.get()));
         PGMIO_SENSITIVITY_DEFINITION_NPCF other(def);
         other.m_horisontal_frames = row.horizontal;
         EXPECT_FALSE(other.create_asd_data(refused.get(), 0ul));
         EXPECT_NE(text_of("EPGMIO_MISMATCH_ON_INPUT_DATA_SIZE").find("POF"), std::string::npos);
     }
+}
+
+TEST(PgmioSensitivityPof2, PacketFileWritesTheMapOfItsDevice)
+{
+    SEU_WORLD world;
+    const std::unique_ptr<PGMIO_SENSITIVITY_DEFINITION_NPCF> def = row_frames_definition();
+    ASSERT_NE(def, nullptr);
+    world.store(def.get(), "rows");
+    const ZUR_UROICE* device = world.device(DEV_FAMILY_JOSTLEMAR, "rows");
+    ZUR_UROICE_INDEX_TEST catalogue([device](const std::string& name, bool*) {
+        return name == "SEU_ROWS" ? device : nullptr;
+    });
+
+    std::unique_ptr<PGMIO_IPOF2_IO> io(pgmio_pof2_get_factory()->create_io());
+    std::unique_ptr<PGMIO_IPOF2_DATA> image(io->create_data());
+    BYTES cram{0xA5, 0x0C};
+    image->set_section(PGMIO_IPOF2_BITSDESC::CRAM, 12, 0x0001, cram.data());
+    const std::uint32_t id = reference_crc(cram, 12, 0, 0xC8DF352Fu, 0);
+    POF2_MASKS pof(1);
+    pof.add(5, 4, 3, BYTES{0x08, 0x00});
+    std::unique_ptr<PGMIO_IPOF2_SENSITIVITY> sensitivity(pgmio_pof2_get_factory()->create_sensitivity());
+    std::unique_ptr<PGMIO_IPOF2_METADATA> metadata(sensitivity->create_metadata());
+    metadata->set_device_name("SEU_ROWS");
+    EXPECT_EQ(sensitivity->write_sensitivity_map(FIO_PATH(world.path() + "/d.sof"), *metadata, *image, pof.get()), id);
+
+    // The same map made by hand from the device's stored definition and the ID.
+    const std::unique_ptr<PGMIO_SENSITIVITY_DEFINITION_NPCF> stored(
+        PGMIO_SENSITIVITY_DEFINITION_NPCF::load_definition(device));
+    ASSERT_NE(stored, nullptr);
+    std::unique_ptr<PGMIO_SENSITIVITY_MAP_DATA> expected(pgmio_create_npcf_sensitivity_map_data(pof.get()));
+    ASSERT_TRUE(stored->create_asd_data(expected.get(), id));
+    ASSERT_TRUE(pgmio_write_smh_hex(FIO_PATH(world.path() + "/e.sof"), expected.get()));
+    EXPECT_EQ(test_read_file<BYTES>(world.path() + "/d.smh"), test_read_file<BYTES>(world.path() + "/e.smh"));
+    EXPECT_EQ(count_named("EPGMIO_UNSUPPORTED_DEVICE"), 0u);
+
+    // Masks that do not fit the definition: refused, nothing written, the ID still given.
+    POF2_MASKS bad(1);
+    bad.add(5, 3, 3, BYTES{0x08, 0x00});
+    EXPECT_EQ(sensitivity->write_sensitivity_map(FIO_PATH(world.path() + "/f.sof"), *metadata, *image, bad.get()), id);
+    EXPECT_FALSE(std::filesystem::exists(world.path() + "/f.smh"));
+    EXPECT_EQ(count_named("EPGMIO_MISMATCH_ON_INPUT_DATA_SIZE"), 1u);
 }
 
 TEST(PgmioSensitivityMap, DeviceNameLoadsTheDefinition)
