@@ -17,6 +17,7 @@
 #include "pgmio_jam_internal.h"
 #include "pgmio_msg.h"
 #include "suite_file_replace.h"
+#include "ver.h"
 #include "vessick_internal_error.h"
 
 #include <algorithm>
@@ -118,7 +119,7 @@ struct ISC_WRITER
             localtime_r(&now, &local);
             std::strftime(date, sizeof date, "%Y%m%d.%H%M", &local);
             out << " Creation_Date " << date << "\n";
-            out << " Creator \"Torvane Ostra " << blank_controls(gen_get_version_text()) << " 1532 Data file generator\"\n";
+            out << " Creator \"Torvane Ostra " << blank_controls(ver_get_version()) << " 1532 Data file generator\"\n";
         }
         out << " Entity "
             << blank_controls(FANDLE_DEVICE_GRAMMAR_MGR::get_package_name(element->get_device()->get_name(), false))

@@ -211,6 +211,21 @@ bool sfl_flashes(PGMIO_JAM_CHAIN_VIEW& chain, std::vector<LOADER_FLASH>& flashes
         }
         flashes.push_back(f);
     }
+    // Every array of the loader data indexes its bits with 31 bits: the largest is the verify
+    // scan of the standard loader (one gap bit per device and page, opcode, address and data
+    // of every page) and, in the enhanced flow, the raw pages.
+    std::uint64_t scan_bits = 0, max_pages = 0;
+    for (const LOADER_FLASH& f : flashes)
+    {
+        scan_bits += f.pages * (std::uint64_t(f.page_bits) + 33);
+        max_pages = std::max(max_pages, f.pages);
+    }
+    scan_bits += flashes.size() * (max_pages + 1);
+    if (scan_bits > 0x7FFFFFFFu)
+    {
+        chain.jam.fail_device_data(chain.name(flashes.back().k));
+        return false;
+    }
     return true;
 }
 

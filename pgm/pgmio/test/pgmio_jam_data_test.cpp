@@ -26,6 +26,7 @@
 #include "pgmio_pcf_tree.h"
 #include "pgmio_uni_engine_services.h"
 #include "test_folder.h"
+#include "ver.h"
 #include "zur_uroice_provider.h"
 
 #include <gtest/gtest.h>
@@ -388,6 +389,22 @@ TEST(PgmioJamSfl, FlashesTheLoaderCannotTakeAreRefused)
     }
 }
 
+TEST(PgmioJamSfl, FlashWhoseArraysPassTwoGigabitsIsRefusedByName)
+{
+    // 50 MiB of one-byte pages: the verify scan (41 bits and a gap bit a page) passes 2^31 bits.
+    DATA_CHAIN c;
+    cfg_set_on("USER_INI_78");
+    c.loader("SFL_BIG", 10, std::vector<unsigned char>(std::size_t(50) << 20, 0xFF), 1, 1);
+    c.bind();
+    c.jam.m_algorithm = 128;
+    msg_test_clear_messages();
+    EXPECT_FALSE(c.jam.create_vectors());
+    ASSERT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
+    EXPECT_EQ(msg_test_get_messages()[0].id, NO_JAMSVF_SUPPORT_ID);
+    EXPECT_NE(msg_test_get_messages()[0].text.find("SFL_BIG"), std::string::npos);
+    EXPECT_EQ(c.out.str().find("A126"), std::string::npos);
+}
+
 TEST(PgmioJamPfl, ImageCrcBypassPagesAndClockSetting)
 {
     struct ROW
@@ -650,11 +667,11 @@ struct ISC_CHAIN
     PGMIO_PCF_INFO* info = nullptr;
 
     explicit ISC_CHAIN(int family = 35, bool compliant = true, const std::vector<PGMIO_USERCODE_INFO>& codes = {},
-                       const std::string& pof = "/d/top.pof")
+                       const std::string& pof = "/d/top.pof", std::int32_t row_bits = 12)
     {
         cfg_set_on("pgmio_regtest");
         auto* gia = new std::vector<PGMIO_GIA_MASK>{{12, 0xFFFF}};
-        PGMIO_DEVICE_CONSTANTS constants(16, 0, false, true, 0, 0, 12, 0, 0, 12, 12, 0, 0, 0, 0, gia);
+        PGMIO_DEVICE_CONSTANTS constants(16, 0, false, true, 0, 0, 12, 0, 0, row_bits, 12, 0, 0, 0, 0, gia);
         file_info.set_device_constants(&constants);
         file_info.set_1532_compliant(compliant);
         file_info.set_size_of_shift_register(12);
@@ -674,7 +691,7 @@ struct ISC_CHAIN
         for (std::uint32_t col = 0; col < 4; ++col)
         {
             PGMIO_PCF_COLUMN& column = mapped->m_columns[col];
-            for (std::uint32_t w = 0; w < 12; ++w)
+            for (std::int32_t w = 0; w < row_bits; ++w)
                 column.data.push_back((0x9E3779B9u * (col * 12 + w + 1)) >> 16);
             column.n_rows = 12;
             column.mask1.assign(92, 0xFFFF);
@@ -742,15 +759,18 @@ TEST(PgmioJamIsc, RowsThenRepeatWithCrcsThatPythonRecomputes)
         const char* what;
         bool regtest;
         std::string pof;
+        std::int32_t row_bits;
     };
     const ROW rows[] = {
-        {"regression header", true, "/d/top.pof"},
-        {"a long header line with control characters", false, "/d/" + std::string(3000, 'p') + "\t\x01.pof"},
+        {"regression header", true, "/d/top.pof", 12},
+        {"a long header line with control characters", false, "/d/" + std::string(3000, 'p') + "\t\x01.pof", 12},
+        // 143 digits a row, the first alone: the odd counts break at 71, then at 70.
+        {"rows longer than a line", true, "/d/top.pof", 570},
     };
     for (const ROW& row : rows)
     {
         SCOPED_TRACE(row.what);
-        ISC_CHAIN f(35, true, {}, row.pof);
+        ISC_CHAIN f(35, true, {}, row.pof, row.row_bits);
         cfg_set_on("pgmio_regtest", row.regtest);
         ASSERT_TRUE(f.c.jam.create_isc_file(FIO_PATH(f.path())));
         const std::string text = test_read_file<std::string>(f.path());
@@ -762,12 +782,23 @@ TEST(PgmioJamIsc, RowsThenRepeatWithCrcsThatPythonRecomputes)
                                        "DATA array\n (\n";
             EXPECT_EQ(text.substr(0, header.size()), header);
         }
-        // 64 rows of three digits: 32 before REPEAT.
+        else
+        {
+            EXPECT_NE(text.find("\n Creator \"Torvane Ostra " + ver_get_version() + " 1532 Data file generator\"\n"),
+                      std::string::npos);
+        }
+        // No data line runs past 70 digits (tab, blank and a trailing comma aside).
+        std::size_t longest = 0;
+        std::stringstream lines(text.substr(text.find("DATA array")));
+        for (std::string line; std::getline(lines, line);)
+            longest = std::max(longest, line.size());
+        EXPECT_LE(longest, 74u);
+        // 64 rows: 32 before REPEAT.
         const std::size_t repeat = text.find("REPEAT");
         ASSERT_NE(repeat, std::string::npos);
         const std::string before = text.substr(text.find("INITIALIZE"), repeat - text.find("INITIALIZE"));
         EXPECT_EQ(std::count(before.begin(), before.end(), ','), 31);
-        const std::string check = python_isc_check(f.path(), 12);
+        const std::string check = python_isc_check(f.path(), static_cast<unsigned>(row.row_bits));
         if (check.empty())
             GTEST_SKIP() << "python3 is not available";
         EXPECT_EQ(check, "ok");
