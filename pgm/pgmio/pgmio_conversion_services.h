@@ -64,3 +64,9 @@ constexpr std::uint64_t PGMIO_MAX_BLOCK_BITS = 0xFFFFFFFFull;
 // position copies bytes; other cases spread each source byte through a table.
 void pgmio_interleave_bits(unsigned char* out, std::uint64_t out_bytes, unsigned lane, unsigned n_lanes,
                            std::uint64_t pos, const unsigned char* src, std::uint64_t n_bits);
+
+// Bits of cascaded device l (1..n) of image k in an automatic RPD file, in 64 bits: the
+// smaller of the device size m and the used bits after the devices before it; a device wholly
+// past the used data keeps its whole size.
+std::uint64_t pgmio_auto_rpd_bits(std::uint64_t used_bytes, std::uint64_t k, std::uint64_t n, std::uint64_t m,
+                                  std::uint64_t l);

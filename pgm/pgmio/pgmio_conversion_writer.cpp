@@ -242,10 +242,7 @@ bool write_auto_rpd_files(PGMIO_CCF& setup, const EPROM& eprom, PGMIO_FLASH_MAPP
                 std::uint64_t length = size;
                 if (user_family != FAMILY_QUILLSTOKE)
                 {
-                    // A device wholly past the used data keeps its whole size.
-                    const std::uint64_t used_bits = std::uint64_t(used_bytes) * 8;
-                    const std::uint64_t before = std::uint64_t(k) * n * m + (l - 1) * m;
-                    length = used_bits > before ? std::min(m, used_bits - before) : m;
+                    length = pgmio_auto_rpd_bits(used_bytes, k, n, m, l);
                 }
                 length = std::min(length, size - (l - 1) * m);
                 result = write_rpd(path, data + (l - 1) * m / 8, length, 0, 0, little_endian);
@@ -660,6 +657,14 @@ bool PGMIO_FLASH_MAPPING::append_map_file_text(const std::string& text)
 }
 
 // ---- Shared helpers
+
+std::uint64_t pgmio_auto_rpd_bits(std::uint64_t used_bytes, std::uint64_t k, std::uint64_t n, std::uint64_t m,
+                                  std::uint64_t l)
+{
+    const std::uint64_t used_bits = used_bytes * 8;
+    const std::uint64_t before = k * n * m + (l - 1) * m;
+    return used_bits > before ? std::min(m, used_bits - before) : m;
+}
 
 const GFPDB_QSPI_FLASH* pgmio_conversion_database_flash(const PGMIO_CCF& setup)
 {

@@ -434,10 +434,11 @@ bool pgmio_create_bitslice_page_data(const std::vector<std::deque<PGMIO_BIT_VECT
     }
 
     // Older configuration devices leave the last frame out for older FPGA families only.
+    // Without a device in the chain only the target decides.
     const std::vector<PGM_CHAIN_ELEMENT*> first_chain = setup.get_device_chain(0, 0);
+    trim = trim && is_older_cfg_device(eprom_family);
     if (!first_chain.empty() && first_chain.back() != nullptr && first_chain.back()->get_device() != nullptr)
-        trim = trim && is_older_fpga_family(static_cast<int>(first_chain.back()->get_device()->get_user_family_type())) &&
-               is_older_cfg_device(eprom_family);
+        trim = trim && is_older_fpga_family(static_cast<int>(first_chain.back()->get_device()->get_user_family_type()));
 
     // The FPGA's read parameters.
     PGMIO_DEVICE_INFO info;
