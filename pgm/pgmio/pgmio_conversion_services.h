@@ -10,12 +10,14 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 class FIO_PATH;
 class GFPDB_QSPI_FLASH;
 class PGMIO_BIT_VECTOR;
 class PGMIO_CCF;
 class PGMIO_FLASH_MAPPING;
+class PGMIO_LOGICAL_PAGE;
 class PGMIO_PCF_FILE_INFO;
 class ZUR_UROICE;
 
@@ -70,3 +72,6 @@ void pgmio_interleave_bits(unsigned char* out, std::uint64_t out_bytes, unsigned
 // past the used data keeps its whole size.
 std::uint64_t pgmio_auto_rpd_bits(std::uint64_t used_bytes, std::uint64_t k, std::uint64_t n, std::uint64_t m,
                                   std::uint64_t l);
+
+// The lanes of a page (copies of its deques; the page keeps the frames).
+std::vector<std::deque<PGMIO_BIT_VECTOR*>> pgmio_page_lanes(const PGMIO_LOGICAL_PAGE* page);

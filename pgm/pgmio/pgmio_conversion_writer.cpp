@@ -117,15 +117,6 @@ bool sibling_path(const FIO_PATH& output, const std::string& filename, FIO_PATH&
     return true;
 }
 
-std::vector<LANE> lanes_of(const PGMIO_LOGICAL_PAGE* page)
-{
-    PGMIO_ASSERT(page != NULL);
-    std::vector<LANE> lanes;
-    for (unsigned j = 0; j < page->get_n_lanes(); ++j)
-        lanes.push_back(page->get_lane(j));
-    return lanes;
-}
-
 std::string ratio_text(std::uint32_t ratio)
 {
     if (ratio == 0)
@@ -313,7 +304,7 @@ PGMIO_BIT_VECTOR* single_stream(const std::vector<PGMIO_LOGICAL_PAGE*>& pages, u
                                 int mode)
 {
     PGMIO_ASSERT(pages.size() > first_entry && pages[first_entry] != NULL);
-    const std::vector<LANE> lanes = lanes_of(pages[first_entry]);
+    const std::vector<LANE> lanes = pgmio_page_lanes(pages[first_entry]);
     if (mode == 8)
     {
         setup.set_page(0);
@@ -658,6 +649,15 @@ bool PGMIO_FLASH_MAPPING::append_map_file_text(const std::string& text)
 
 // ---- Shared helpers
 
+std::vector<LANE> pgmio_page_lanes(const PGMIO_LOGICAL_PAGE* page)
+{
+    PGMIO_ASSERT(page != NULL);
+    std::vector<LANE> lanes;
+    for (unsigned j = 0; j < page->get_n_lanes(); ++j)
+        lanes.push_back(page->get_lane(j));
+    return lanes;
+}
+
 std::uint64_t pgmio_auto_rpd_bits(std::uint64_t used_bytes, std::uint64_t k, std::uint64_t n, std::uint64_t m,
                                   std::uint64_t l)
 {
@@ -790,7 +790,7 @@ bool pgmio_write_conversion_files(const std::vector<PGMIO_LOGICAL_PAGE*>& pages,
             {
                 setup.set_page(PGMIO_CCF::CCF_PAGE_CMF);
                 PGMIO_LOGICAL_ADDR_DATA* block = nullptr;
-                result = pgmio_create_bitslice_page_data(lanes_of(pages[0]), &block, setup, true, 0);
+                result = pgmio_create_bitslice_page_data(pgmio_page_lanes(pages[0]), &block, setup, true, 0);
                 boot_block.reset(block);
                 if (result)
                 {
@@ -804,7 +804,7 @@ bool pgmio_write_conversion_files(const std::vector<PGMIO_LOGICAL_PAGE*>& pages,
             {
                 setup.set_page(p);
                 PGMIO_ASSERT(pages.size() > first_entry + p);
-                const std::vector<LANE> lanes = lanes_of(pages[first_entry + p]);
+                const std::vector<LANE> lanes = pgmio_page_lanes(pages[first_entry + p]);
                 PGMIO_LOGICAL_ADDR_DATA* raw_block = nullptr;
                 result = mode == 14 ? pgmio_create_cfm_page_data(lanes, &raw_block, setup)
                                     : pgmio_create_bitslice_page_data(lanes, &raw_block, setup, true, 0);

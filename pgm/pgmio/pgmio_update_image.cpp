@@ -7,6 +7,7 @@
 #include "pgmio_bitfield.h"
 #include "pgmio_ccf.h"
 #include "pgmio_ccf_precheck_internal.h"
+#include "pgmio_conversion_services.h"
 #include "pgmio_debug_print.h"
 #include "pgmio_f2p.h"
 #include "pgmio_flash_mapping.h"
@@ -31,15 +32,6 @@ typedef std::deque<PGMIO_BIT_VECTOR*> LANE;
 
 constexpr int FAMILY_ASC = 10;
 constexpr int FAMILY_BRANNOW = 58;
-
-std::vector<LANE> lanes_of(const PGMIO_LOGICAL_PAGE* page)
-{
-    PGMIO_ASSERT(page != NULL);
-    std::vector<LANE> lanes;
-    for (unsigned j = 0; j < page->get_n_lanes(); ++j)
-        lanes.push_back(page->get_lane(j));
-    return lanes;
-}
 
 void post_invalid_existing(const PGM_CHAIN_ELEMENT& element)
 {
@@ -163,7 +155,7 @@ bool pgmio_write_update_image_files(const std::vector<PGMIO_LOGICAL_PAGE*>& page
         }
     }
 
-    const std::vector<LANE> new_lanes = lanes_of(pages[1]);
+    const std::vector<LANE> new_lanes = pgmio_page_lanes(pages[1]);
     if (mode == 14)
     {
         setup.set_page(1);
