@@ -61,3 +61,8 @@ suite_bench(vessick_pof2_bench
 if(TARGET vessick_pof2_bench)
   target_include_directories(vessick_pof2_bench PRIVATE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test ${CMAKE_SOURCE_DIR}/test/support)
 endif()
+# Page images: the bit-slice interleave of one lane of 128 MB and of eight lanes of 16 MB
+# beside memcpy of the same bytes.
+suite_bench(vessick_bitslice_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/vessick_bitslice_bench.cpp
+  LINK vessick)

@@ -165,6 +165,9 @@ public:
     void set_pfl_pof_version(std::uint16_t version) { m_pfl_pof_version = version; }
     PGMIO_LOGICAL_ADDR_DATA* get_cmf_data_ptr() const { return m_cmf_data; }
     void set_cmf_data_ptr(PGMIO_LOGICAL_ADDR_DATA* block) { m_cmf_data = block; }
+    // Appends text to the open memory map file: false (nothing written) when no map file is
+    // open or it is not in good state.
+    bool append_map_file_text(const std::string& text);
 
 protected:
     // Turns the records of a HEX reader into one "user" block appended to `target`.

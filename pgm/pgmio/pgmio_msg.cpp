@@ -48,6 +48,7 @@ const unsigned int PGMIO_MSG_REGISTERED_IDS[] = {
     14757, 16066, 16250, 16259, 16269, 16298, 16353, 16387,
     16392, 17918, 18151, 18213, 18385, 18565, 18909, 18707,
     18879, 18880, 20640, 20646, 20648, 20643,
+    210140,
 };
 
 const MSG_POST_TYPE PGMIO_MSG_REGISTERED_KINDS[] = {
@@ -83,6 +84,7 @@ const MSG_POST_TYPE PGMIO_MSG_REGISTERED_KINDS[] = {
     MSG_POST_TYPE_WARNING, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_WARNING,
     MSG_POST_TYPE_WARNING, MSG_POST_TYPE_WARNING, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
     MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
+    MSG_POST_TYPE_ERROR,
 };
 
 const std::size_t PGMIO_MSG_REGISTERED_COUNT = sizeof(PGMIO_MSG_REGISTERED_IDS) / sizeof(PGMIO_MSG_REGISTERED_IDS[0]);
@@ -1192,4 +1194,10 @@ MSG_YN* msg_YNPGMIO_CRC_MISMATCH(unsigned int arg1, unsigned int arg2)
 {
     return pgmio_build_msg<MSG_YN>("JEDEC STAPL Format File, Jam STAPL Byte Code 2.0 File, SRAM Object File, or Programmer Object File contains cyclic redundancy check code %1!x! that does not match expected CRC code %2!x!. Do you want to ignore CRC code and add file to JTAG chain?/YNPGMIO_CRC_MISMATCH",
         210003, arg1, arg2);
+}
+
+MSG_E* msg_EPGMIO_INVALID_CONVERSION_SETTING(const std::string& arg1)
+{
+    return pgmio_build_msg<MSG_E>("Can't generate the programming files -- %1!s!/EPGMIO_INVALID_CONVERSION_SETTING",
+        210140, arg1.c_str());
 }

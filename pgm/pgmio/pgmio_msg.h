@@ -208,3 +208,6 @@ MSG_O* msg_OPGMIO_UNSUPPORTED_MULTIPLE_SOF_PAGE(const std::string& arg1);
 
 // Yes/no prompts (the answer MSG_PROMPT::MSG_YES, value 6, is yes)
 MSG_YN* msg_YNPGMIO_CRC_MISMATCH(unsigned int arg1, unsigned int arg2);
+
+// A conversion setting (setup option or INI switch) that the writer cannot use.
+MSG_E* msg_EPGMIO_INVALID_CONVERSION_SETTING(const std::string& arg1);

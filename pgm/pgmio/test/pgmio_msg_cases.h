@@ -379,4 +379,6 @@ inline const PGMIO_MSG_CASE PGMIO_MSG_CASES[] = {
      []() -> MSG_BASE* { return msg_OPGMIO_UNSUPPORTED_MULTIPLE_SOF_PAGE("<a1>"); }},
     {"YNPGMIO_CRC_MISMATCH", MSG_TEST_YN_PROMPT, 210003, "JEDEC STAPL Format File, Jam STAPL Byte Code 2.0 File, SRAM Object File, or Programmer Object File contains cyclic redundancy check code abc01 that does not match expected CRC code abc02. Do you want to ignore CRC code and add file to JTAG chain?",
      []() -> MSG_BASE* { return msg_YNPGMIO_CRC_MISMATCH(0xabc01u, 0xabc02u); }},
+    {"EPGMIO_INVALID_CONVERSION_SETTING", MSG_TEST_ERROR, 210140, "Can't generate the programming files -- <a1>",
+     []() -> MSG_BASE* { return msg_EPGMIO_INVALID_CONVERSION_SETTING("<a1>"); }},
 };

@@ -1,0 +1,74 @@
+// Page images: pgmio_create_bitslice_page_data on one lane of 128 MB and on eight lanes of
+// 16 MB each, beside memcpy of the same bytes in the same run.
+#include "pgmio_bit_vector.h"
+#include "pgmio_ccf.h"
+#include "pgmio_conversion_writer.h"
+#include "pgmio_logical_addr_data.h"
+#include "pgmio_options.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr std::size_t MB = 1024 * 1024;
+constexpr std::size_t FRAME_BYTES = 64 * 1024;
+
+struct PAGE
+{
+    std::vector<std::unique_ptr<PGMIO_BIT_VECTOR>> owned;
+    std::vector<std::deque<PGMIO_BIT_VECTOR*>> lanes;
+    PAGE(unsigned n_lanes, std::size_t bytes_per_lane) : lanes(n_lanes)
+    {
+        for (unsigned i = 0; i < n_lanes; ++i)
+            for (std::size_t done = 0; done < bytes_per_lane; done += FRAME_BYTES)
+            {
+                owned.push_back(std::make_unique<PGMIO_BIT_VECTOR>(8 * FRAME_BYTES, false, PGMIO_CORE_FRAME));
+                unsigned char* d = owned.back()->get_base_address();
+                for (std::size_t b = 0; b < FRAME_BYTES; ++b)
+                    d[b] = static_cast<unsigned char>((b * 131 + i * 17 + done) >> 3);
+                lanes[i].push_front(owned.back().get());
+            }
+    }
+};
+
+void bitslice(benchmark::State& state, unsigned n_lanes, std::size_t bytes_per_lane)
+{
+    PAGE page(n_lanes, bytes_per_lane);
+    PGMIO_FILE_OPTIONS options;
+    options.set_mode(PGMIO_CONFIG_SCHEME(0));
+    PGMIO_CCF setup(FIO_PATH("/tmp/bench/design.pof"), "NONE", &options, n_lanes, 1);
+    for (auto _ : state)
+    {
+        PGMIO_LOGICAL_ADDR_DATA* block = nullptr;
+        pgmio_create_bitslice_page_data(page.lanes, &block, setup, false, 0);
+        benchmark::DoNotOptimize(block->get_data());
+        delete block;
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * n_lanes * bytes_per_lane);
+}
+
+void copy(benchmark::State& state, std::size_t bytes)
+{
+    std::vector<unsigned char> src(bytes, 0x5A), dst(bytes);
+    for (auto _ : state)
+    {
+        std::memcpy(dst.data(), src.data(), bytes);
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
+}
+
+void BM_bitslice_one_lane_128mb(benchmark::State& state) { bitslice(state, 1, 128 * MB); }
+void BM_bitslice_eight_lanes_16mb(benchmark::State& state) { bitslice(state, 8, 16 * MB); }
+void BM_memcpy_128mb(benchmark::State& state) { copy(state, 128 * MB); }
+}  // namespace
+
+BENCHMARK(BM_bitslice_one_lane_128mb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_bitslice_eight_lanes_16mb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_memcpy_128mb)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,686 @@
+// The data block of one configuration page: the lanes interleaved bit by bit (MSEL bit-slice
+// layout) and sized for the target device, compressed for configuration-flash devices and
+// read-padded for serial configuration devices; or, for on-chip configuration flash, the
+// frames of lane 0 one after another.
+#include "pgmio_conversion_writer.h"
+
+#include "cfg.h"
+#include "gen.h"
+#include "gfpdb.h"
+#include "pgm_chain_element.h"
+#include "pgmio_bit_vector.h"
+#include "pgmio_bitfield.h"
+#include "pgmio_ccf.h"
+#include "pgmio_ccf_precheck_internal.h"
+#include "pgmio_conversion_services.h"
+#include "pgmio_dev_info_manager.h"
+#include "pgmio_logical_addr_data.h"
+#include "pgmio_msg.h"
+#include "pgmio_nibble_compress.h"
+#include "pgmio_options.h"
+#include "pgmio_pcf_info_export.h"
+#include "pgmio_post_message.h"
+#include "vessick_internal_error.h"
+#include "zur_uroice.h"
+#include "zur_uroice_index.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+typedef std::deque<PGMIO_BIT_VECTOR*> LANE;
+
+constexpr int FAMILY_NONE = 62;
+constexpr int FAMILY_ASC = 10;
+constexpr int FAMILY_ZPD1 = 21;
+constexpr int FAMILY_ZPD2 = 22;
+constexpr int FAMILY_ULVEK_CFI = 34;
+constexpr int FAMILY_BRANNOW = 58;
+
+bool is_active_serial(int mode)
+{
+    return mode == 7 || mode == 13;
+}
+
+bool is_older_cfg_device(int family)
+{
+    return family == FAMILY_ZPD1 || family == FAMILY_ZPD2;
+}
+
+// Families whose last frame an older configuration device leaves out.
+bool is_older_fpga_family(int family)
+{
+    return (family >= 1 && family <= 5) || family == 19 || family == 23 || (family >= 25 && family <= 29);
+}
+
+void post_setting_error(const std::string& text)
+{
+    pgmio_post_message(msg_EPGMIO_INVALID_CONVERSION_SETTING(text));
+}
+
+// spread[L][b]: the bits of byte b placed L apart (bit k at bit L * k).
+struct SPREAD_TABLES
+{
+    std::array<std::array<std::uint64_t, 256>, 9> spread{};
+    SPREAD_TABLES()
+    {
+        for (unsigned lanes = 1; lanes <= 8; ++lanes)
+            for (unsigned b = 0; b < 256; ++b)
+            {
+                std::uint64_t v = 0;
+                for (unsigned k = 0; k < 8; ++k)
+                    if ((b >> k) & 1u)
+                        v |= std::uint64_t(1) << (lanes * k);
+                spread[lanes][b] = v;
+            }
+    }
+};
+
+const SPREAD_TABLES& spread_tables()
+{
+    static const SPREAD_TABLES tables;
+    return tables;
+}
+
+void or_word(unsigned char* out, std::uint64_t out_bytes, std::uint64_t byte, std::uint64_t value)
+{
+    if (byte + 8 <= out_bytes)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, out + byte, 8);
+        word |= value;
+        std::memcpy(out + byte, &word, 8);
+        return;
+    }
+    for (unsigned k = 0; k < 8 && value != 0; ++k, value >>= 8)
+        if ((value & 0xFFu) != 0)
+        {
+            PGMIO_ASSERT(byte + k < out_bytes);
+            out[byte + k] = static_cast<unsigned char>(out[byte + k] | (value & 0xFFu));
+        }
+}
+
+void set_bit(unsigned char* data, std::uint64_t bit)
+{
+    data[bit / 8] = static_cast<unsigned char>(data[bit / 8] | (1u << (bit % 8)));
+}
+
+bool get_bit(const unsigned char* data, std::uint64_t bit)
+{
+    return ((data[bit / 8] >> (bit % 8)) & 1u) != 0;
+}
+
+// The frames of a lane in stream order, without the last one when trimming.
+std::vector<PGMIO_BIT_VECTOR*> stream_frames(const LANE& lane, bool trim)
+{
+    std::vector<PGMIO_BIT_VECTOR*> frames;
+    const std::size_t n = lane.size();
+    const std::size_t stop = trim && n > 0 ? 1 : 0;
+    for (std::size_t k = n; k > stop; --k)
+        if (lane[k - 1] != nullptr)
+            frames.push_back(lane[k - 1]);
+    return frames;
+}
+
+// What the serial read paddings need of the target flash.
+struct FLASH_FACTS
+{
+    bool large = false;
+    bool micron = false;
+    bool clocks_valid = false;
+    unsigned u = 0;
+    unsigned t = 0;
+};
+
+FLASH_FACTS flash_facts(const GFPDB_QSPI_FLASH* db_flash, const ZUR_UROICE* eprom)
+{
+    FLASH_FACTS facts;
+    if (db_flash != nullptr)
+    {
+        const GFPDB_QSPI_MGR database;
+        facts.large = db_flash->get_density_in_bytes() * 8 > 0x8000000ull;
+        facts.micron = pgmio_flash_is_micron_type(
+            db_flash->get_name(), [&database](const std::string& name) { return database.get_flash(name, true); });
+        facts.u = db_flash->get_dummy_clock_cycle();
+        facts.t = db_flash->get_dummy_clock_cycle_x4();
+        facts.clocks_valid = true;
+        return facts;
+    }
+    const PGMIO_PCF_FILE_INFO* record = pgmio_ccf_first_record(eprom);
+    if (record == nullptr)
+        return facts;
+    facts.large = record->get_device_bit_count() > 0x8000000u;
+    if (const PGMIO_ASC_INFO* asc = record->get_asc_info())
+    {
+        facts.micron = (asc->m_asc_info & (1u << 19)) != 0;
+        facts.u = (asc->m_asc_info >> 4) & 0xFu;
+        facts.t = (asc->m_asc_info >> 8) & 0xFu;
+        facts.clocks_valid = (asc->m_asc_info & (1u << 16)) != 0;
+    }
+    return facts;
+}
+
+// The read paddings of a serial configuration device: first-read padding W, second-read
+// byte offset D, second-read padding P.
+struct READ_PADDING
+{
+    long long w = 0;
+    bool d = false;
+    long long p = 0;
+};
+
+READ_PADDING serial_read_padding(PGMIO_CCF& setup, const PGMIO_DEVICE_INFO& info, const FLASH_FACTS& facts, int mode,
+                                 std::uint32_t mode_word)
+{
+    READ_PADDING r;
+    const bool e = info.as_read_in_two_steps;
+    bool g = (e && !facts.micron) ? false : facts.large;
+    const unsigned word_mode = mode_word & 0x1Fu;
+    if ((word_mode == 7 || word_mode == 13) && ((mode_word >> 6) & 0x7u) == 0)
+        g = g && e;
+    unsigned u = facts.u;
+    unsigned t = facts.t;
+    if (facts.clocks_valid && cfg_is_on("PGMIO_USING_CPF_ADVANCED_OPTIONS", false))
+    {
+        u = static_cast<unsigned>(cfg_get_int_value("PGMIO_ASx1_DUMMY_CLK", static_cast<int>(u))) & 0xFu;
+        t = static_cast<unsigned>(cfg_get_int_value("PGMIO_ASx4_DUMMY_CLK", static_cast<int>(t))) & 0xFu;
+    }
+    long long v = 0;
+    if (!info.advanced_family || e)
+    {
+        v = (g ? 0 : 8) + ((info.as_cb_4byte_addressing || e) ? 4 : 0);
+        if (v == 0 && u == 15)
+            u = 8;
+    }
+    else if (!info.use_sdm && facts.clocks_valid)
+    {
+        if (mode == 13)
+        {
+            v = g ? info.spi_dummy_clk_x4_256mb : info.spi_dummy_clk_x4_128mb;
+            u = t;
+        }
+        else
+            v = g ? info.spi_dummy_clk_x1_256mb : info.spi_dummy_clk_x1_128mb;
+    }
+    else
+        return r;
+    if (u != 15)
+    {
+        r.w = v - static_cast<long long>(u);
+        if (mode == 13 && info.advanced_family && !e)
+            r.w *= 4;
+    }
+    setup.set_extra_front_padding_bit_count(r.w < 0 ? 0u : static_cast<std::uint32_t>(r.w));
+    r.d = e && g;
+    if (e && mode == 13)
+        r.p = t == 15 ? 0 : 4 * ((g ? 10 : 12) - static_cast<long long>(t));
+    else
+        r.p = e ? r.w : 0;
+    return r;
+}
+
+// The padded image of a serial read: T bits of ones, the zero bits of the source copied in
+// with the front padding and, for a two-step read, the gap of the second read.  False after
+// the message for switch values that give no sound image.
+bool build_padded_image(std::vector<unsigned char>& buffer, std::uint64_t& allocated, std::uint64_t& used,
+                        const PGMIO_DEVICE_INFO& info, int mode, bool e, READ_PADDING pad)
+{
+    const bool c = cfg_is_on("PGM_OVERWRITE_CB_READ_FOR_ALL_FAMILY", e);
+    const long long f0 = cfg_get_int_value("PGM_OVERWRITE_FIRST_READ_PADDING_BITS", static_cast<int>(pad.w));
+    if (c)
+    {
+        pad.d = cfg_is_on("PGM_OVERWRITE_SECOND_READ_BYTE_OFFSET", pad.d);
+        pad.p = cfg_get_int_value("PGM_OVERWRITE_SECOND_READ_PADDING_BITS", static_cast<int>(pad.p));
+    }
+    else
+    {
+        pad.d = false;
+        pad.p = 0;
+    }
+    if (f0 == 0 && !pad.d && pad.p == 0)
+        return true;
+    const long long k = c ? cfg_get_int_value("PGM_OVERWRITE_SECOND_READ_BYTE_ADDR",
+                                              static_cast<int>(info.as_second_offset_addr))
+                          : 0;
+    const long long x = pad.d ? cfg_get_int_value("PGM_OVERWRITE_SECOND_READ_BYTE_COUNT", static_cast<int>(255 * k)) : 0;
+    const long long a = static_cast<long long>(allocated);
+    if (allocated != used)
+    {
+        post_setting_error("read paddings need a page that fills its whole block");
+        return false;
+    }
+    long long total = 0;
+    if (c)
+    {
+        if (f0 > 32)
+        {
+            post_setting_error("PGM_OVERWRITE_FIRST_READ_PADDING_BITS is above 32");
+            return false;
+        }
+        if (pad.d && x <= 0)
+        {
+            post_setting_error("a second-read byte offset needs a positive extra byte count");
+            return false;
+        }
+        const long long y = mode == 13 ? info.asx4_second_offset_extra_bytes : info.asx1_second_offset_extra_bytes;
+        if (k < 0 || x < 0 || 8 * k > a || 8 * (x + k + y) + pad.p < std::max(f0, 0ll) + 8 * k - std::max(-f0, 0ll))
+        {
+            post_setting_error("the second-read address or padding lies outside the page");
+            return false;
+        }
+        total = a + 8 * (x + y) + pad.p;
+    }
+    else
+    {
+        if (pad.d && x == 0)
+        {
+            post_setting_error("a second-read byte offset needs a positive extra byte count");
+            return false;
+        }
+        total = a + f0;
+    }
+    if (total <= 0 || static_cast<unsigned long long>(total) > PGMIO_MAX_BLOCK_BITS || -f0 > a)
+    {
+        post_setting_error("the padded page does not fit 32 bits");
+        return false;
+    }
+    std::vector<unsigned char> padded((static_cast<std::uint64_t>(total) + 7) / 8, 0xFF);
+    long long src = f0 < 0 ? -f0 : 0;
+    long long dest = std::max(f0, 0ll);
+    auto copy_zero_bits = [&](long long src_end) {
+        for (; src < src_end; ++src, ++dest)
+            if (!get_bit(buffer.data(), static_cast<std::uint64_t>(src)))
+                padded[static_cast<std::size_t>(dest / 8)] =
+                    static_cast<unsigned char>(padded[static_cast<std::size_t>(dest / 8)] & ~(1u << (dest % 8)));
+    };
+    if (c)
+    {
+        const long long y = mode == 13 ? info.asx4_second_offset_extra_bytes : info.asx1_second_offset_extra_bytes;
+        copy_zero_bits(8 * k);
+        dest = 8 * (x + k + y) + pad.p;
+    }
+    copy_zero_bits(a);
+    PGMIO_CHECK(dest == total);
+    buffer.swap(padded);
+    allocated = used = static_cast<std::uint64_t>(total);
+    return true;
+}
+
+}  // namespace
+
+bool pgmio_flash_is_micron_type(const std::string& name,
+                                const std::function<const GFPDB_QSPI_FLASH*(const std::string&)>& lookup)
+{
+    std::set<std::string> seen;
+    std::string current = name;
+    for (;;)
+    {
+        std::string key = current;
+        std::transform(key.begin(), key.end(), key.begin(), [](unsigned char ch) { return std::toupper(ch); });
+        if (!seen.insert(key).second)
+            return false;
+        const GFPDB_QSPI_FLASH* flash = lookup(current);
+        if (flash == nullptr)
+            return false;
+        const std::string& next = flash->get_prog_flow_template();
+        if (next == "Micron")
+            return true;
+        current = next;
+    }
+}
+
+void pgmio_interleave_bits(unsigned char* out, std::uint64_t out_bytes, unsigned lane, unsigned n_lanes,
+                           std::uint64_t pos, const unsigned char* src, std::uint64_t n_bits)
+{
+    static_assert(std::endian::native == std::endian::little, "the word spread assumes little-endian words");
+    PGMIO_ASSERT(n_lanes >= 1 && n_lanes <= 8 && lane < n_lanes);
+    if (n_bits == 0)
+        return;
+    PGMIO_ASSERT((lane + n_lanes * (pos + n_bits - 1)) / 8 < out_bytes);
+    if (n_lanes == 1)
+    {
+        PGMIO_BIT_VECTOR::bit_copy(src, 0, out, static_cast<unsigned long>(pos), static_cast<unsigned long>(n_bits), true);
+        return;
+    }
+    const std::array<std::uint64_t, 256>& spread = spread_tables().spread[n_lanes];
+    const std::uint64_t whole = n_bits / 8;
+    std::uint64_t bit = lane + n_lanes * pos;
+    const std::uint64_t step = 8ull * n_lanes;
+    for (std::uint64_t b = 0; b < whole; ++b, bit += step)
+        if (src[b] != 0)
+            or_word(out, out_bytes, bit / 8, spread[src[b]] << (bit % 8));
+    const unsigned rest = static_cast<unsigned>(n_bits % 8);
+    if (rest != 0)
+    {
+        const unsigned value = src[whole] & ((1u << rest) - 1u);
+        if (value != 0)
+            or_word(out, out_bytes, bit / 8, spread[value] << (bit % 8));
+    }
+}
+
+bool pgmio_create_cfm_page_data(const std::vector<std::deque<PGMIO_BIT_VECTOR*>>& lanes,
+                                PGMIO_LOGICAL_ADDR_DATA** page_data, PGMIO_CCF& setup)
+{
+    PGMIO_ASSERT(page_data != NULL);
+    char name[32];
+    std::snprintf(name, sizeof name, "CFM%u", setup.get_page());
+    std::vector<PGMIO_BIT_VECTOR*> frames;
+    if (!lanes.empty())
+        frames = stream_frames(lanes[0], false);
+    std::uint64_t total = 0;
+    for (const PGMIO_BIT_VECTOR* frame : frames)
+        total += frame->get_bit_size();
+    const std::uint64_t rounded = (total + 7) / 8 * 8;
+    PGMIO_ASSERT(rounded <= PGMIO_MAX_BLOCK_BITS);
+    std::vector<unsigned char> data(static_cast<std::size_t>(rounded / 8), 0);
+    std::uint64_t at = 0;
+    for (const PGMIO_BIT_VECTOR* frame : frames)
+    {
+        if (frame->get_bit_size() > 0)
+            pgmio_interleave_bits(data.data(), data.size(), 0, 1, at, frame->get_base_address(), frame->get_bit_size());
+        at += frame->get_bit_size();
+    }
+    *page_data = new PGMIO_LOGICAL_ADDR_DATA(0, 0xFFFFFFFFu, data.empty() ? nullptr : data.data(),
+                                             static_cast<std::uint32_t>(rounded), static_cast<std::uint32_t>(rounded),
+                                             name, 0, 0, false, false, false);
+    return true;
+}
+
+bool pgmio_create_bitslice_page_data(const std::vector<std::deque<PGMIO_BIT_VECTOR*>>& lanes,
+                                     PGMIO_LOGICAL_ADDR_DATA** page_data, PGMIO_CCF& setup, bool trim,
+                                     std::uint32_t mode_word)
+{
+    PGMIO_ASSERT(page_data != NULL);
+    *page_data = nullptr;
+    const unsigned msel_mode = setup.get_width();
+    if (msel_mode > 8)
+        PGMIO_INTERNAL_ERROR("msel_mode <= 8");
+    PGMIO_ASSERT(msel_mode >= 1 && lanes.size() >= msel_mode);
+    PGMIO_FILE_OPTIONS* options = setup.get_file_options();
+    PGMIO_ASSERT(options != NULL);
+    const int mode = static_cast<int>(options->get_mode());
+    const unsigned page = setup.get_page();
+
+    // The target device's family.
+    int eprom_family = FAMILY_NONE;
+    const GFPDB_QSPI_FLASH* db_flash = pgmio_conversion_database_flash(setup);
+    std::unique_ptr<ZUR_UROICE> created;
+    const ZUR_UROICE* eprom_device = nullptr;
+    if (db_flash != nullptr)
+    {
+        created.reset(ZUR_UROICE_INDEX::create_new_asc_device(options->get_configuration_eprom()));
+        PGMIO_ASSERT(created != nullptr);
+        eprom_device = created.get();
+        eprom_family = static_cast<int>(eprom_device->get_user_family_type());
+    }
+    else
+    {
+        const std::string& device_name = *setup.get_device();
+        if (!device_name.empty() && gen_stricmp(device_name.c_str(), "NONE") != 0)
+        {
+            eprom_device = ZUR_UROICE_INDEX::lookup_device(device_name);
+            if (eprom_device == nullptr)
+                PGMIO_INTERNAL_ERROR("eprom_device != NULL");
+            eprom_family = static_cast<int>(eprom_device->get_user_family_type());
+        }
+    }
+
+    // Older configuration devices leave the last frame out for older FPGA families only.
+    // Without a device in the chain only the target decides.
+    const std::vector<PGM_CHAIN_ELEMENT*> first_chain = setup.get_device_chain(0, 0);
+    trim = trim && is_older_cfg_device(eprom_family);
+    if (!first_chain.empty() && first_chain.back() != nullptr && first_chain.back()->get_device() != nullptr)
+        trim = trim && is_older_fpga_family(static_cast<int>(first_chain.back()->get_device()->get_user_family_type()));
+
+    // The FPGA's read parameters.
+    PGMIO_DEVICE_INFO info;
+    if (is_active_serial(mode))
+        for (unsigned i = 0; i < setup.get_n_pages(); ++i)
+        {
+            const std::vector<PGM_CHAIN_ELEMENT*> chain = setup.get_device_chain(0, i);
+            if (chain.empty() || chain.front() == nullptr || chain.front()->get_device() == nullptr)
+                continue;
+            const ZUR_UROICE* fpga = chain.front()->get_device();
+            if (static_cast<int>(fpga->get_user_family_type()) == FAMILY_ASC)
+                continue;
+            if (fpga->get_info() != nullptr)
+                info = *fpga->get_info();
+            break;
+        }
+
+    if (mode == 8 && msel_mode != 1)
+        PGMIO_INTERNAL_ERROR("msel_mode == 1");
+
+    // Lane lengths and the capacity.
+    std::vector<std::vector<PGMIO_BIT_VECTOR*>> frames(msel_mode);
+    std::vector<std::uint64_t> lengths(msel_mode, 0);
+    long long option_count = -1;
+    std::uint64_t s_bits = 0;
+    std::uint64_t capacity = 0;
+    for (unsigned i = 0; i < msel_mode; ++i)
+    {
+        frames[i] = stream_frames(lanes[i], trim);
+        for (const PGMIO_BIT_VECTOR* frame : frames[i])
+        {
+            lengths[i] += frame->get_bit_size();
+            if (frame->get_type() == PGMIO_OPTION_FRAME)
+                ++option_count;
+            if (option_count < 1)
+                s_bits += frame->get_bit_size();
+        }
+        if (!frames[i].empty())
+        {
+            const std::uint32_t padding = frames[i].back()->get_padding();
+            PGMIO_ASSERT(padding <= frames[i].back()->get_bit_size());
+            lengths[i] -= padding;
+            if (option_count < 1)
+                s_bits -= std::min<std::uint64_t>(padding, s_bits);
+        }
+        if (mode == 8)
+            lengths[i] = 2 * lengths[i] - std::min(s_bits, 2 * lengths[i]);
+        capacity = std::max(capacity, std::uint64_t(msel_mode) * lengths[i]);
+    }
+
+    if (is_older_cfg_device(eprom_family))
+    {
+        PGMIO_ASSERT(msel_mode == 1);
+        if (eprom_device->get_pcf_info() == nullptr)
+            PGMIO_INTERNAL_ERROR("eprom_device->get_pcf_info() != NULL");
+        const PGMIO_PCF_FILE_INFO* record = pgmio_ccf_first_record(eprom_device);
+        if (record == nullptr)
+            PGMIO_INTERNAL_ERROR("tree_list != NULL");
+        const std::uint64_t bits = record->get_device_bit_count();
+        const std::uint64_t option_bits = record->get_size_of_option_register();
+        const int die = static_cast<int>(eprom_device->get_die_type());
+        const std::uint64_t reserved = option_bits + ((die == 292 || die == 293) ? 4 : 0);
+        if (bits <= reserved)
+        {
+            pgmio_post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(eprom_device->get_name()));
+            return false;
+        }
+        capacity = bits - reserved;
+    }
+    if (capacity > PGMIO_MAX_BLOCK_BITS)
+    {
+        post_setting_error("the page holds more than 2^32 bits");
+        return false;
+    }
+
+    std::uint64_t allocated = capacity;
+    std::vector<unsigned char> buffer(static_cast<std::size_t>((allocated + 7) / 8), 0);
+    const int pre_padding = cfg_get_int_value("PGMIO_BITSLICE_PRE_PADDING", 1);
+
+    std::vector<std::uint64_t> pos(msel_mode, 0);
+    if (msel_mode > 1)
+        for (unsigned i = 0; i < msel_mode; ++i)
+        {
+            pos[i] = capacity / msel_mode - lengths[i];
+            if (pre_padding != 0)
+                for (std::uint64_t k = 0; k < pos[i]; ++k)
+                    set_bit(buffer.data(), i + std::uint64_t(msel_mode) * k);
+        }
+
+    // Interleave.  Each lane writes only its own positions, so the lanes are copied one after
+    // another; only the older devices (one lane) can overflow into a further device.
+    for (unsigned i = 0; i < msel_mode; ++i)
+        for (std::size_t f = 0; f < frames[i].size(); ++f)
+        {
+            const PGMIO_BIT_VECTOR* frame = frames[i][f];
+            const std::uint64_t n = frame->get_bit_size() - (f + 1 == frames[i].size() ? frame->get_padding() : 0);
+            std::uint64_t done = 0;
+            while (done < n)
+            {
+                const std::uint64_t room = allocated / msel_mode - pos[i];
+                const std::uint64_t rest = n - done;
+                std::uint64_t take = rest;
+                if (rest > room)
+                {
+                    if (eprom_family == FAMILY_BRANNOW)
+                        PGMIO_INTERNAL_ERROR("eprom_family != DEV_FAMILY_BRANNOW");
+                    if (eprom_family == FAMILY_ASC)
+                        PGMIO_INTERNAL_ERROR("eprom_family != DEV_FAMILY_ASC");
+                    if (eprom_family == FAMILY_ULVEK_CFI)
+                        PGMIO_INTERNAL_ERROR("eprom_family != DEV_FAMILY_ULVEK_CFI");
+                    PGMIO_ASSERT(is_older_cfg_device(eprom_family));
+                    if (!options->allow_partial_frame())
+                    {
+                        PGMIO_ASSERT(done == 0);
+                        if (n >= capacity / msel_mode)
+                        {
+                            // A frame larger than a whole device cannot start on one.
+                            pgmio_ccf_prompt(msg_OPGMIO_CANT_FIT(eprom_device->get_name()));
+                            return false;
+                        }
+                        for (; pos[i] < allocated / msel_mode; ++pos[i])
+                            set_bit(buffer.data(), i + std::uint64_t(msel_mode) * pos[i]);
+                        take = 0;
+                    }
+                    else
+                        take = room;
+                    if (allocated + capacity > PGMIO_MAX_BLOCK_BITS)
+                    {
+                        post_setting_error("the page holds more than 2^32 bits");
+                        return false;
+                    }
+                }
+                if (take > 0)
+                {
+                    std::vector<unsigned char> shifted;
+                    const unsigned char* source = frame->get_base_address();
+                    if (done != 0)
+                    {
+                        shifted.assign(static_cast<std::size_t>((take + 7) / 8), 0);
+                        PGMIO_BIT_VECTOR::bit_copy(source, static_cast<unsigned long>(done), shifted.data(), 0,
+                                                   static_cast<unsigned long>(take), true);
+                        source = shifted.data();
+                    }
+                    pgmio_interleave_bits(buffer.data(), buffer.size(), i, msel_mode, pos[i], source, take);
+                    pos[i] += take;
+                    done += take;
+                }
+                if (done < n)
+                {
+                    allocated += capacity;
+                    buffer.resize(static_cast<std::size_t>((allocated + 7) / 8), 0);
+                }
+            }
+        }
+
+    // Bits used, the ones above them, the residue.
+    std::uint64_t used = 0;
+    for (std::uint64_t p : pos)
+        used += p;
+    if (used % 8 != 0)
+        buffer[static_cast<std::size_t>(used / 8)] =
+            static_cast<unsigned char>(buffer[static_cast<std::size_t>(used / 8)] | (0xFFu << (used % 8)));
+    for (std::size_t b = static_cast<std::size_t>((used + 7) / 8); b < buffer.size(); ++b)
+        buffer[b] = 0xFF;
+    unsigned residue = static_cast<unsigned>(used % 16);
+
+    // Compression of configuration-flash devices.
+    if (options->get_option_value(PGMIO_PCF_OPTIONS_ENUM(28)) && eprom_family == FAMILY_BRANNOW)
+    {
+        const bool local_page =
+            (setup.get_page_flags(page) == 2 && (setup.is_apnd_local_update() || setup.is_complete_local_update())) ||
+            static_cast<unsigned>(setup.get_addr_scheme(page)) == 1;
+        std::uint64_t b = allocated;
+        if (b > 16 && cfg_is_on("PGMIO_ZPD_EXCLUDE_16_BIT_POSTAMBLE", true) &&
+            !(page == 0 && (setup.is_apnd_remote_update() || setup.is_apnd_local_update())))
+            b -= 16;
+        auto input = std::make_unique<PGMIO_BITFIELD>("torvane", static_cast<unsigned long>(b));
+        std::memcpy(input->get_base_address(), buffer.data(), static_cast<std::size_t>((b + 7) / 8));
+        if (b % 8 != 0)
+            input->get_base_address()[b / 8] &= static_cast<unsigned char>((1u << (b % 8)) - 1u);
+        PGMIO_BITFIELD* compressed_raw = nullptr;
+        unsigned last_packet = residue;
+        const bool compressed_ok =
+            pgmio_nibble_compress_bitfield(input.get(), 0, &compressed_raw, &last_packet, 4, local_page ? 80 : 0, false,
+                                           false, cfg_is_on("PGM_BRANNOW_NO_OVERFLOW", true));
+        std::unique_ptr<PGMIO_BITFIELD> compressed(compressed_raw);
+        input.reset();
+        if (!compressed_ok || compressed == nullptr)
+            return false;
+        if (compressed->get_bit_size() >= b)
+        {
+            setup.set_use_compression(false);
+            if (!setup.compiler_flow())
+            {
+                pgmio_ccf_prompt(msg_OPGMIO_COMPRESSION_FAILED());
+                return false;
+            }
+            // Compiler flow: the page stays uncompressed and whole.
+        }
+        else
+        {
+            allocated = used = compressed->get_bit_size();
+            buffer.assign(compressed->get_base_address(),
+                          compressed->get_base_address() + (compressed->get_bit_size() + 7) / 8);
+            residue = last_packet;
+        }
+    }
+
+    std::string name = setup.get_page_user_name(page);
+    if (name.empty())
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "Page_%u", page);
+        name = text;
+    }
+
+    // Read paddings of serial configuration devices.
+    const bool two_step = info.as_read_in_two_steps;
+    bool padded = false;
+    READ_PADDING pad;
+    if (eprom_family == FAMILY_ASC)
+    {
+        padded = true;
+        if (is_active_serial(mode) && cfg_is_on("PGMIO_AUTO_ASC_OFFSET_DATA", true))
+            pad = serial_read_padding(setup, info, flash_facts(db_flash, eprom_device), mode, mode_word);
+    }
+    else
+        padded = cfg_is_on("PGM_OVERWRITE_BS_FOR_ALL_SCHEME", false);
+    if (padded)
+    {
+        const std::int64_t f0 = cfg_get_int_value("PGM_OVERWRITE_FIRST_READ_PADDING_BITS", static_cast<int>(pad.w));
+        setup.set_extra_front_padding_bit_count(f0 < 0 ? 0u : static_cast<std::uint32_t>(f0));
+        if (!build_padded_image(buffer, allocated, used, info, mode, two_step, pad))
+            return false;
+    }
+
+    auto block = std::make_unique<PGMIO_LOGICAL_ADDR_DATA>(
+        setup.get_start_address(page), setup.get_end_address(page), buffer.empty() ? nullptr : buffer.data(),
+        static_cast<std::uint32_t>(allocated), static_cast<std::uint32_t>(used), name,
+        static_cast<std::uint8_t>(residue), 0, false, false, false);
+    if (mode == 8)
+        block->set_map_data_type(PGMIO_FLASH_MAP_DATA_TYPE(3));
+    *page_data = block.release();
+    return true;
+}
