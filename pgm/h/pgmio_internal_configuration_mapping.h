@@ -22,7 +22,8 @@
 //
 // Result codes inside create_flash_image: 1 does not fit (cant_fit, capacity message), 3 a
 // memory file was not read, 6 an insert address outside the free part of its region, 7 the map
-// file.  Broken device tables or images are internal errors.
+// file.  A full image for a sector table without a word width of 64 or 128 bits posts
+// EPGMIO_UNSUPPORTED_DEVICE and fails.  Other broken device tables or images are internal errors.
 //
 // Threading: none; one conversion at a time uses a mapping.
 #pragma once

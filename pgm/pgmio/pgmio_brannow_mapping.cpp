@@ -238,7 +238,8 @@ int PGMIO_BRANNOW_MAPPING::place_local_update_page(unsigned page, std::uint32_t 
         const std::uint64_t top = pcf->get_local_upd_page1_top_addr(flag, start, std::uint32_t(d));
         if ((top % 10) != 0)
             PGMIO_INTERNAL_ERROR("(size*8 % 80) == 0");
-        if (top < needed_bytes || top * 8 > 0xFFFFFFFFu)
+        // A page area larger than the device cannot be placed (and is not laid out in memory).
+        if (top < needed_bytes || top > last + 1)
             fails = true;
         else
         {

@@ -261,7 +261,8 @@ bool PGMIO_FLASH_MANAGER::parse_database(const unsigned char* data, std::size_t 
     m_version = reader.u32();
     const std::uint32_t count = reader.u32();
     m_type_count = reader.u32();
-    if (!reader.ok() || m_version != PGMIO_SFL_VERSION || count == 0 || m_type_count != TOTAL_DATABASE_MEMBER ||
+    if (!reader.ok() || size < PGMIO_SFL_PAYLOAD_FRAME_SIZE || m_version != PGMIO_SFL_VERSION || count == 0 ||
+        m_type_count != TOTAL_DATABASE_MEMBER ||
         count > (size - PGMIO_SFL_PAYLOAD_FRAME_SIZE) / PGMIO_SFL_RECORD_FIXED_SIZE)
         return false;
 

@@ -401,7 +401,7 @@ bool PGMIO_FLASH_MANAGER::prompt_flash_info(std::string& entry)
             else
             {
                 valid = valid && value >= prompt.low && value <= prompt.high;
-                if (column == PGMIO_SFL_COLUMN_BOTTOM_VALUE)
+                if (valid && column == PGMIO_SFL_COLUMN_BOTTOM_VALUE)
                     value = 1u << value;
             }
         }

@@ -435,9 +435,14 @@ bool PGMIO_INTERNAL_CONFIGURATION_MAPPING::create_flash_image(std::vector<PGMIO_
         return create_update_image(pof_bitfields, setup, cant_fit, image_size_out, target);
     const std::uint64_t byte_count = target.bit_count / 8;
     const unsigned width = sector(target.flash, SECTOR_FLASH_WIDTH).size;
-    // Page data are laid out in whole flash words.
+    // Page data are laid out in whole flash words: a sector table without a word width of 64 or
+    // 128 bits describes a device this mapping cannot serve.
     if (width != 64 && width != 128)
-        PGMIO_INTERNAL_ERROR("flash_width == 64 || flash_width == 128");
+    {
+        std::unique_ptr<MSG_E> message(msg_EPGMIO_UNSUPPORTED_DEVICE(target.name));
+        message->post();
+        return false;
+    }
     auto image = std::make_unique<PGMIO_BITFIELD>("Programmer", static_cast<unsigned long>(target.bit_count), true);
     unsigned char* data = image->get_base_address();
 

@@ -254,6 +254,11 @@ TEST(PgmioBrannowMapping, LocalUpdatePageSitsAtTheEndOfItsArea)
     // Needing more than the space up to the page's end fails.
     std::uint32_t again = 0x0F00;
     EXPECT_EQ(w.mapping->place_local_update_page(0, 0x3001, w.setup.get(), again), 1);
+
+    // A page end far beyond the device gives an area larger than the device: refused.
+    w.setup->set_end_address(0x1FFFFFF0, 1);
+    std::uint32_t far = 0x0F00;
+    EXPECT_EQ(w.mapping->place_local_update_page(1, 0x100, w.setup.get(), far), 1);
 }
 
 TEST(PgmioBrannowMapping, RegisterWithoutRoomForThePageTableIsRefused)

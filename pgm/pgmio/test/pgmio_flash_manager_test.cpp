@@ -261,6 +261,7 @@ TEST_F(FLASH_DB, DamagedFilesLeaveAnEmptyDatabase)
         {"no record", with_payload(payload(0, "")), INVALID_FILE_ID},
         {"columns", with_payload(u32le(1) + u32le(1) + u32le(30) + one + "END2"), INVALID_FILE_ID},
         {"count beyond the payload", with_payload(payload(2, one)), INVALID_FILE_ID},
+        {"payload of the head only", with_payload(u32le(1) + u32le(0xFFFFFFFFu) + u32le(31)), INVALID_FILE_ID},
         {"bool value", with_payload(payload(1, bad_bool)), INVALID_FILE_ID},
         {"type byte", with_payload(payload(1, bad_type)), INVALID_FILE_ID},
         {"string past the end", with_payload(payload(1, long_string)), INVALID_FILE_ID},
@@ -480,6 +481,7 @@ TEST(FLASH_DIALOGUE, RefusedAnswers)
         // Loading would drop these entries, so the dialogue refuses them.
         {"indices 0 0 1", "1\n" + answers("0 0 1"), "Invalid input\n"},
         {"divisor 0x20", "1\n" + answers("0 1 2", "256", "20"), "Invalid input\n"},
+        {"bottom bit 0x28", "1\n" + answers().substr(0, answers().size() - 2) + "28\n", "Invalid input\n"},
         {"end of input", "1\nExtra", "Invalid input\n"},
     };
     for (const CASE& c : cases)

@@ -290,6 +290,27 @@ TEST(PgmioInternalConfigurationMapping, FullImageLayout)
         << map;
 }
 
+TEST(PgmioInternalConfigurationMapping, SectorTableWithoutFlashWidthIsRefused)
+{
+    for (const std::uint32_t width : {0u, 32u})
+    {
+        SCOPED_TRACE(width);
+        std::vector<PGMIO_TEST_FLASH_BLOCK> table = sector_table();
+        if (width == 0)
+            table.pop_back();
+        else
+            table.back().size = width;
+        ICM_WORLD w(17, {400}, 1, 0x100, table);
+        MSG_TEST_CAPTURE capture;
+        EXPECT_FALSE(w.run());
+        EXPECT_FALSE(w.cant_fit);
+        EXPECT_TRUE(w.images.empty());
+        const auto messages = capture.messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].text.find("QMF08"), std::string::npos);
+    }
+}
+
 TEST(PgmioInternalConfigurationMapping, DualImagesTakeIspSettingsBySource)
 {
     struct ROW
