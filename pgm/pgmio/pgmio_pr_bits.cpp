@@ -200,7 +200,7 @@ PGMIO_PR_BITS::PGMIO_PR_BITS(PGM_CHAIN_ELEMENT* element, PGMIO_CCF* setup) : m_e
     m_output_file = m_ccf_options->get_output_file();
     // The PMSF may lack the change mask; the build refuses it before it starts.
     const PGMIO_PR_MASK* pr_mask = m_element->get_pr_mask();
-    if (pr_mask != nullptr && pr_mask->get_mask_buffer_ptr() != nullptr)
+    if (pr_mask != nullptr && pr_mask->has_mask_buffer())
         m_change_mask_bytes = pr_mask->get_mask_buffer_ptr()->size();
     const std::size_t L = m_change_mask_bytes;
 
@@ -444,6 +444,8 @@ bool PGMIO_PR_BITS::check_pr_inputs() const
     if (masks == nullptr)
         return refuse(msg_EPGMIO_MISMATCH_ON_INPUT_DATA_SIZE("PMSF"));
     const auto fits = [](const BYTES* mask, std::size_t n) { return mask != nullptr && mask->size() == n; };
+    if (!masks->has_mask_buffer() || (!m_pr_inject && !masks->has_freeze_high_buffer()))
+        return refuse(msg_EPGMIO_MISMATCH_ON_INPUT_DATA_SIZE("PMSF"));
     if (!m_fbgen_flow)
     {
         // Every mask of the sequence becomes frames of the image's size.
