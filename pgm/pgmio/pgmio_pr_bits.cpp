@@ -5,12 +5,12 @@
 #include "fbgen.h"
 #include "msg.h"
 #include "pgm_chain_element.h"
-#include "pgm_pcf_container.h"
 #include "pgmio_bit_vector.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_ccf.h"
 #include "pgmio_debug_print.h"
 #include "pgmio_f2p.h"
+#include "pgmio_f2p_internal.h"
 #include "pgmio_msg.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pr_mask.h"
@@ -19,23 +19,12 @@
 #include "zur_uroice.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <memory>
 
 #define PR_REQUIRE(condition, text) SUITE_ASSERT_TEXT(PGMIO_MODULE_TAG, condition, text)
 
 namespace {
-
-const PGMIO_PCF_FILE_INFO* first_pcf_set(const ZUR_UROICE* device)
-{
-    PR_REQUIRE(device->get_pcf_info() != NULL, "device->get_pcf_info() != NULL");
-    std::string name = device->get_pcf();
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    const std::vector<PGMIO_PCF_FILE_INFO*>* list = device->get_pcf_info()->get_pcf_file_info(name);
-    PR_REQUIRE(list != nullptr && !list->empty() && list->front() != nullptr, "!pcf_file_info->empty()");
-    return list->front();
-}
 
 bool is_f2p_family(int family)
 {
@@ -195,7 +184,7 @@ PGMIO_PR_BITS::PGMIO_PR_BITS(PGM_CHAIN_ELEMENT* element, PGMIO_CCF* setup) : m_e
     PGMIO_ASSERT(m_ccf_options != nullptr);
     const ZUR_UROICE* device = m_element->get_device();
     PGMIO_ASSERT(device != NULL);
-    const PGMIO_PCF_FILE_INFO* set = first_pcf_set(device);
+    const PGMIO_PCF_FILE_INFO* set = pgmio_f2p_first_pcf_set(device);
     m_redund = set->get_redundancy_info();
     m_output_file = m_ccf_options->get_output_file();
     // The PMSF may lack the change mask; the build refuses it before it starts.
@@ -356,7 +345,7 @@ PGMIO_PR_BITS::PGMIO_PR_BITS(PGMIO_CCF* setup) : m_ccf_options(setup)
     if (is_f2p_family(family))
     {
         m_fbgen_flow = false;
-        const PGMIO_PCF_FILE_INFO* set = first_pcf_set(device);
+        const PGMIO_PCF_FILE_INFO* set = pgmio_f2p_first_pcf_set(device);
         const PGMIO_F2P_CONSTANTS* f2p_constants = set->get_f2p_constants();
         PGMIO_ASSERT(f2p_constants != NULL);
         m_parallel_frame_size = int(f2p_constants->m_parallel_frame_size);

@@ -323,9 +323,8 @@ public:
                         frame[k] = static_cast<unsigned char>(frame[k] | (1u << b));
             if (cram && end > first)
             {
-                const std::uint32_t crc = ASHERBYL::lsb_calculate_crc32(frame.data() + first, 0,
-                                                                       std::uint64_t(end - first) * 8, 0xFFFFFFFFu,
-                                                                       0xEDB88320u, true, false);
+                const std::uint32_t crc = ASHERBYL::lsb_calculate_crc32(frame.data() + first, 0, end - first,
+                                                                       0xFFFFFFFFu, 0xEDB88320u, true, false);
                 put_value(frame.data(), std::uint64_t(end) * 8, 32, crc);
                 if (edcrc_bytes == 8)
                     put_value(frame.data(), std::uint64_t(end + 4) * 8, 32, ~crc);
