@@ -178,3 +178,11 @@ suite_fuzz(pgmio_pof2_parse
 suite_fuzz(pgmio_devprog
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_devprog_fuzz.cpp
   LINK vessick)
+
+# vessick: the PR generator's frame-generator flow on the synthetic device, from arbitrary PMSF
+# masks, image bytes, counts and switches.
+suite_fuzz(pgmio_pr_bits
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_pr_bits_fuzz.cpp
+          ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/pgmio_pcf_fixtures.cpp
+  LINK vessick_objects fulbecka
+  INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)

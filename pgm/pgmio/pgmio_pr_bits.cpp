@@ -467,10 +467,16 @@ bool PGMIO_PR_BITS::create_pr_bitstream()
         m_pr_inst_list.clear();
         return false;
     }
+    m_input_refused = false;
     if (m_fbgen_flow)
         create_pr_bitstream_with_fbgen();
     else
         create_pr_bitstream_with_f2p();
+    if (m_input_refused)
+    {
+        m_pr_inst_list.clear();
+        return false;
+    }
     return true;
 }
 

@@ -8,7 +8,9 @@
 //   - create_pr_bitstream checks what came from the PMSF, the image and the switches before
 //     the first instruction: a family without a flow, a mask the build needs that is absent or
 //     not as long as the image's CRAM (or ERAM) bytes, no CRAM or ERAM data, or a read or write
-//     count of 0 post a user error and answer false with an empty list.
+//     count of 0 post a user error and answer false with an empty list.  ERAM care frames whose
+//     distance is not a whole number of 512-frame groups are found only while building; that
+//     build stops with the same message and answer.
 //   - Everything else the code guards (codes of the wrong family, list shapes, flow misuse) is a
 //     fatal internal error: it marks a defect of this code.
 //   - The object owns its auxiliary elements, derived arrays, frame lists, PGMIO_F2P and frame
@@ -292,6 +294,10 @@ public:
     bool m_full_change_mask = false;
     bool m_clear_before_scrub = false;
     bool m_volatile_key = true;
+
+    // Set when the data turn out unusable during a build (ERAM care frames that the address
+    // register cannot reach); the build then stops and create_pr_bitstream refuses it.
+    bool m_input_refused = false;
 
 private:
     // Whether the constructor chose a flow (a family it knows).

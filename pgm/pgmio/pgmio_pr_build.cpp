@@ -4,10 +4,13 @@
 
 #include "fbgen.h"
 #include "pgmio_bit_vector.h"
+#include "msg.h"
 #include "pgmio_debug_print.h"
+#include "pgmio_msg.h"
 #include "vessick_internal_error.h"
 
 #include <iterator>
+#include <memory>
 
 #define PR_REQUIRE(condition, text) SUITE_ASSERT_TEXT(PGMIO_MODULE_TAG, condition, text)
 
@@ -122,6 +125,8 @@ void PGMIO_PR_BITS::build_fbgen_inst_list(std::deque<PGMIO_BIT_VECTOR*> bv_list,
 {
     PR_REQUIRE(m_fbgen_flow, "m_fbgen_flow");
     PGMIO_ASSERT(!bv_list.empty());
+    if (m_input_refused)
+        return;
     PGMIO_ASSERT(frame_vec.empty() || (inst_type == INST_SCRUB));
     if (!eram_block)
         PGMIO_ASSERT(!m_tmp_w4_bv_list.empty());
@@ -223,7 +228,15 @@ void PGMIO_PR_BITS::build_fbgen_inst_list(std::deque<PGMIO_BIT_VECTOR*> bv_list,
             }
             else
             {
-                PGMIO_ASSERT((skip % 512) == 0);
+                // The address register moves over ERAM frames in groups of 512; care frames
+                // elsewhere come from a mask that does not fit the device.
+                if ((skip % 512) != 0)
+                {
+                    std::unique_ptr<MSG_E> msg(msg_EPGMIO_MISMATCH_ON_INPUT_DATA_SIZE("PMSF"));
+                    msg->post();
+                    m_input_refused = true;
+                    return;
+                }
                 std::uint32_t amount = skip / 512;
                 if (amount != start / 512)
                     amount += 1;

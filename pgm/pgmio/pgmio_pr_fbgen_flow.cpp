@@ -262,6 +262,8 @@ void PGMIO_PR_BITS::add_block_instructions_with_fbgen(const BYTES* sof, const BY
                                                       bool eram_block)
 {
     PGMIO_ASSERT(sof);
+    if (m_input_refused)
+        return;
     BYTES W(sof->size(), 0);
     const BYTES* bytes = sof;
     if (mask != nullptr)
