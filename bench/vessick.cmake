@@ -61,3 +61,13 @@ suite_bench(vessick_pof2_bench
 if(TARGET vessick_pof2_bench)
   target_include_directories(vessick_pof2_bench PRIVATE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test ${CMAKE_SOURCE_DIR}/test/support)
 endif()
+
+# PR bitstream generator: instruction lists serialised into one bit vector, frame-list AND and
+# skippable test over 64 MB, and the instruction CRC of 4 KB frames, beside memcpy.
+suite_bench(vessick_pr_bits_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/vessick_pr_bits_bench.cpp
+          ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/pgmio_pcf_fixtures.cpp
+  LINK vessick_objects fulbecka)
+if(TARGET vessick_pr_bits_bench)
+  target_include_directories(vessick_pr_bits_bench PRIVATE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)
+endif()

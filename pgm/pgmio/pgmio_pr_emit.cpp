@@ -11,6 +11,7 @@
 #include "vessick_internal_error.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -540,19 +541,18 @@ void PGMIO_PR_BITS::do_eram_data_instruction(const PGMIO_BIT_VECTOR* bv, PGMIO_P
 PGMIO_BIT_VECTOR* PGMIO_PR_BITS::create_bv_from_inst_list(std::list<PGMIO_PR_INST>::const_iterator first,
                                                           std::list<PGMIO_PR_INST>::const_iterator last) const
 {
-    std::vector<std::uint32_t> concat_values;
-    std::vector<std::uint32_t> inst_values;
+    // Sized first, then every instruction serialised once straight into the result's bytes
+    // (words least significant byte first on this little-endian host).
+    std::size_t n_words = 0;
     for (auto it = first; it != last; ++it)
-    {
-        PGMIO_ASSERT(inst_values.empty());
-        it->serialize(inst_values);
-        concat_values.insert(concat_values.end(), inst_values.begin(), inst_values.end());
-        inst_values.clear();
-    }
-    PGMIO_ASSERT(!concat_values.empty());
-    const std::size_t n_bytes = concat_values.size() * 4;
+        n_words += it->dword_count();
+    SUITE_ASSERT_TEXT(PGMIO_MODULE_TAG, n_words != 0, "!concat_values.empty()");
+    const std::size_t n_bytes = n_words * 4;
     auto* bv = new PGMIO_BIT_VECTOR(static_cast<unsigned long>(8 * n_bytes), false, PGMIO_GENERAL_BV_FRAME);
-    pgmio_pr_dwords_to_bytes(bv->get_base_address(), concat_values.data(), static_cast<int>(n_bytes));
+    static_assert(std::endian::native == std::endian::little, "PR words are written little-endian");
+    std::uint32_t* out = reinterpret_cast<std::uint32_t*>(bv->get_base_address());
+    for (auto it = first; it != last; ++it)
+        out = it->serialize_to(out);
     return bv;
 }
 

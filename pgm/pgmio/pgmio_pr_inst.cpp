@@ -307,33 +307,50 @@ bool PGMIO_PR_INST::set_pad7_data_size(std::uint32_t size)
     return true;
 }
 
-void PGMIO_PR_INST::serialize(std::vector<std::uint32_t>& out) const
+std::size_t PGMIO_PR_INST::dword_count() const
 {
+    return m_instruction_code.is_block() ? m_pr_body.size() : dword_count_without_blocks();
+}
+
+std::uint32_t* PGMIO_PR_INST::serialize_to(std::uint32_t* out) const
+{
+    const auto put_body = [this](std::uint32_t* to) {
+        if (!m_pr_body.empty())
+            std::memcpy(to, m_pr_body.data(), m_pr_body.size() * 4);
+        return to + m_pr_body.size();
+    };
     if (m_instruction_code.is_block())
     {
         PR_REQUIRE(m_value == PR_ILLEGAL_VALUE, "m_value == PR_ILLEGAL_VALUE");
         PR_REQUIRE(!m_pr_body.empty(), "!m_pr_body.empty()");
-        out.insert(out.end(), m_pr_body.begin(), m_pr_body.end());
-        return;
+        return put_body(out);
     }
-    out.push_back(get_code_word());
+    *out++ = get_code_word();
     if (m_op_word != 0)
-        out.push_back(m_op_word);
+        *out++ = m_op_word;
     if (m_instruction_code.has_filler_word())
-        out.push_back(m_filler);
+        *out++ = m_filler;
     else if (m_instruction_code.has_value())
     {
         PR_REQUIRE(m_value != PR_ILLEGAL_VALUE, "m_value != PR_ILLEGAL_VALUE");
-        out.push_back(m_value);
+        *out++ = m_value;
     }
     if (m_instruction_code.has_filler_after_crc())
     {
         PR_REQUIRE(!m_pr_body.empty(), "!m_pr_body.empty()");
-        out.push_back(m_crc);
+        *out++ = m_crc;
     }
-    out.insert(out.end(), m_pr_body.begin(), m_pr_body.end());
+    out = put_body(out);
     if (m_instruction_code.has_trailing_crc())
-        out.push_back(m_crc);
+        *out++ = m_crc;
+    return out;
+}
+
+void PGMIO_PR_INST::serialize(std::vector<std::uint32_t>& out) const
+{
+    const std::size_t at = out.size();
+    out.resize(at + dword_count());
+    serialize_to(out.data() + at);
 }
 
 void PGMIO_PR_INST::serialize_without_blocks(std::vector<std::uint32_t>& out) const

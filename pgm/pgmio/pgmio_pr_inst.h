@@ -144,6 +144,11 @@ public:
     bool set_pad7_data_size(std::uint32_t size);
 
     void serialize(std::vector<std::uint32_t>& out) const;
+    // The number of words serialize appends.
+    std::size_t dword_count() const;
+    // Writes the words of serialize from `out` on (room for dword_count words) and returns the
+    // end of what it wrote.
+    std::uint32_t* serialize_to(std::uint32_t* out) const;
     void serialize_without_blocks(std::vector<std::uint32_t>& out) const;
     // The number of words serialize_without_blocks appends.
     std::size_t dword_count_without_blocks() const;

@@ -36,7 +36,9 @@ unsigned count_ones(const unsigned char* data, std::size_t length)
 std::uint32_t pgmio_pr_calculate_crc(const std::uint32_t* words, unsigned count)
 {
     std::uint32_t crc = 0xFFFF;
-    if (count > 0)
+    if (count > 0 && std::endian::native == std::endian::little)
+        crc = crc16_engine().update(crc, reinterpret_cast<const unsigned char*>(words), std::size_t(count) * 4 - 2);
+    else if (count > 0)
     {
         // The words' bytes, least significant first, all but the last two.
         constexpr unsigned k_chunk = 256;
