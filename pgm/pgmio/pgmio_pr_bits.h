@@ -310,5 +310,9 @@ private:
     void set_fbgen_layout();
     void read_prpof_id(bool trace_prefix);
     void append(const PGMIO_PR_INST& inst) { m_pr_inst_list.push_back(inst); }
+    void add_clear_ar_and_assert_ar(std::uint32_t clear_filler);
+    void add_fill_block(PGMIO_PR_INST_CODE code, std::uint32_t n, std::uint32_t first);
+    void add_sync_block(PGMIO_PR_INST_CODE code);
+    void add_address_register_setup();
     std::uint32_t fbgen_frame_words(std::uint32_t frame_number, int adjustment) const;
 };

@@ -40,13 +40,7 @@ void PGMIO_PR_BITS::build_f2p_inst_list(const std::deque<PGMIO_BIT_VECTOR*>& bv_
     std::uint32_t last_care_frame = 0;
     if (!find_last_care_frame(bv_list.size(), care, &last_care_frame))
         return;
-    if (m_prpof_id != 0 && !m_use_compression && !m_use_encryption)
-    {
-        add_clear_ar_with_prpof_id();
-        m_prpof_id = 0;
-    }
-    else
-        add_clear_and_assert_ar();
+    add_address_register_setup();
 
     const int forward = m_fbgen_flow ? SKIP_DIR_DOWN : SKIP_DIR_RIGHT;
     const int backward = m_fbgen_flow ? SKIP_DIR_UP : SKIP_DIR_LEFT;
@@ -114,6 +108,18 @@ void PGMIO_PR_BITS::build_f2p_inst_list(const std::deque<PGMIO_BIT_VECTOR*>& bv_
     }
 }
 
+void PGMIO_PR_BITS::add_address_register_setup()
+{
+    // Only the first list of a plain bitstream carries the PR bitstream id.
+    if (m_prpof_id != 0 && !m_use_compression && !m_use_encryption)
+    {
+        add_clear_ar_with_prpof_id();
+        m_prpof_id = 0;
+    }
+    else
+        add_clear_and_assert_ar();
+}
+
 std::uint32_t PGMIO_PR_BITS::fbgen_frame_words(std::uint32_t frame_number, int adjustment) const
 {
     PGMIO_ASSERT(m_fbgen_cram_block != nullptr);
@@ -137,13 +143,7 @@ void PGMIO_PR_BITS::build_fbgen_inst_list(std::deque<PGMIO_BIT_VECTOR*> bv_list,
     std::uint32_t last_care_frame = 0;
     if (!find_last_care_frame(scan_from, care, &last_care_frame))
         return;
-    if (m_prpof_id != 0 && !m_use_compression && !m_use_encryption)
-    {
-        add_clear_ar_with_prpof_id();
-        m_prpof_id = 0;
-    }
-    else
-        add_clear_and_assert_ar();
+    add_address_register_setup();
 
     std::set<DWORD> dummy_care_frame_set;
     if (!eram_block && m_pr_insert_dummy_care_frames)

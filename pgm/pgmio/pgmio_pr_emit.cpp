@@ -39,7 +39,17 @@ std::uint32_t PGMIO_PR_BITS::pr_done_filler_count() const
 
 void PGMIO_PR_BITS::add_clear_and_assert_ar()
 {
-    PGMIO_PR_INST clear = make(INST_CLEAR_AR);
+    add_clear_ar_and_assert_ar(0);
+}
+
+void PGMIO_PR_BITS::add_clear_ar_with_prpof_id()
+{
+    add_clear_ar_and_assert_ar(m_prpof_id);
+}
+
+void PGMIO_PR_BITS::add_clear_ar_and_assert_ar(std::uint32_t clear_filler)
+{
+    PGMIO_PR_INST clear = make(INST_CLEAR_AR, clear_filler);
     clear.encode_ar(0xFFFFFFFFu);
     append(clear);
     PGMIO_PR_INST assert_ar = make(INST_ASSERT_AR);
@@ -47,14 +57,18 @@ void PGMIO_PR_BITS::add_clear_and_assert_ar()
     append(assert_ar);
 }
 
-void PGMIO_PR_BITS::add_clear_ar_with_prpof_id()
+void PGMIO_PR_BITS::add_fill_block(PGMIO_PR_INST_CODE code, std::uint32_t n, std::uint32_t first)
 {
-    PGMIO_PR_INST clear = make(INST_CLEAR_AR, m_prpof_id);
-    clear.encode_ar(0xFFFFFFFFu);
-    append(clear);
-    PGMIO_PR_INST assert_ar = make(INST_ASSERT_AR);
-    assert_ar.encode_ar(0xFFFFFFFFu);
-    append(assert_ar);
+    PGMIO_PR_INST block = make(code);
+    block.encode_fill(n, first);
+    append(block);
+}
+
+void PGMIO_PR_BITS::add_sync_block(PGMIO_PR_INST_CODE code)
+{
+    PGMIO_PR_INST block = make(code);
+    block.encode_sync();
+    append(block);
 }
 
 void PGMIO_PR_BITS::add_clear_ar_and_cram_config_done()
@@ -134,9 +148,7 @@ void PGMIO_PR_BITS::add_header_blocks()
     PGMIO_PR_INST msel = make(INST_MSEL_2);
     msel.encode_msel();
     append(msel);
-    PGMIO_PR_INST sync = make(INST_SYNC_7);
-    sync.encode_sync();
-    append(sync);
+    add_sync_block(INST_SYNC_7);
 }
 
 void PGMIO_PR_BITS::add_emode(bool scrub, bool pr_data)
@@ -148,21 +160,13 @@ void PGMIO_PR_BITS::add_emode(bool scrub, bool pr_data)
 
 void PGMIO_PR_BITS::add_header_bottom_blocks()
 {
-    PGMIO_PR_INST pad6 = make(INST_PAD_6);
-    pad6.encode_fill(43, 0x40);
-    append(pad6);
-    PGMIO_PR_INST sync8 = make(INST_SYNC_8);
-    sync8.encode_sync();
-    append(sync8);
-    PGMIO_PR_INST iv = make(INST_CRAM_ERAM_IV);
-    iv.encode_fill(64, 0xFFFFFFFFu);
-    append(iv);
+    add_fill_block(INST_PAD_6, 43, 0x40);
+    add_sync_block(INST_SYNC_8);
+    add_fill_block(INST_CRAM_ERAM_IV, 64, 0xFFFFFFFFu);
     PGMIO_PR_INST pad7 = make(INST_PAD_7);
     pad7.encode_pad7();
     append(pad7);
-    PGMIO_PR_INST sync9 = make(INST_SYNC_9);
-    sync9.encode_sync();
-    append(sync9);
+    add_sync_block(INST_SYNC_9);
 }
 
 void PGMIO_PR_BITS::add_pr_header_blocks()
@@ -186,24 +190,12 @@ void PGMIO_PR_BITS::add_hps_header_blocks()
 
 void PGMIO_PR_BITS::add_tail_blocks()
 {
-    PGMIO_PR_INST pad8 = make(INST_PAD_8);
-    pad8.encode_fill(15, 0x40);
-    append(pad8);
-    PGMIO_PR_INST sync10 = make(INST_SYNC_10);
-    sync10.encode_sync();
-    append(sync10);
-    PGMIO_PR_INST digest = make(INST_CRAM_ERAM_MSG_DIGEST);
-    digest.encode_fill(64, 0xFFFFFFFFu);
-    append(digest);
-    PGMIO_PR_INST pad9 = make(INST_PAD_9);
-    pad9.encode_fill(31, 0);
-    append(pad9);
-    PGMIO_PR_INST postamble = make(INST_POSTAMBLE);
-    postamble.encode_fill(31, 0xFFFFFFFFu);
-    append(postamble);
-    PGMIO_PR_INST sync11 = make(INST_SYNC_11);
-    sync11.encode_sync();
-    append(sync11);
+    add_fill_block(INST_PAD_8, 15, 0x40);
+    add_sync_block(INST_SYNC_10);
+    add_fill_block(INST_CRAM_ERAM_MSG_DIGEST, 64, 0xFFFFFFFFu);
+    add_fill_block(INST_PAD_9, 31, 0);
+    add_fill_block(INST_POSTAMBLE, 31, 0xFFFFFFFFu);
+    add_sync_block(INST_SYNC_11);
 }
 
 void PGMIO_PR_BITS::add_dynamic_pad_and_tail_blocks()
@@ -215,9 +207,7 @@ void PGMIO_PR_BITS::add_dynamic_pad_and_tail_blocks()
     for (PGMIO_PR_INST& inst : m_pr_inst_list)
         if (inst.set_pad7_data_size(data_size_in_dword))
             break;
-    PGMIO_PR_INST dynamic_pad = make(INST_DYNAMIC_PAD);
-    dynamic_pad.encode_fill(pad, 0xFFFFFFFFu);
-    append(dynamic_pad);
+    add_fill_block(INST_DYNAMIC_PAD, pad, 0xFFFFFFFFu);
     add_tail_blocks();
 }
 

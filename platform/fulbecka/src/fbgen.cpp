@@ -65,7 +65,33 @@ constexpr std::uint32_t k_max_frames = 1u << 20;
 
 class GENERATOR;
 
-class BLOCK final : public FBGEN_IBLOCK
+// The frames a block made, with their access.
+class FRAMED_BLOCK : public FBGEN_IBLOCK
+{
+public:
+    std::uint32_t get_frame_count() const override { return static_cast<std::uint32_t>(m_frames.size()); }
+    std::uint32_t get_frame_bytes(std::uint32_t frame) const override
+    {
+        return frame < m_frames.size() ? static_cast<std::uint32_t>(m_frames[frame].size()) : 0;
+    }
+    void copy_frame(std::uint32_t frame, unsigned char* buffer) const override
+    {
+        if (frame < m_frames.size())
+            std::copy(m_frames[frame].begin(), m_frames[frame].end(), buffer);
+    }
+
+protected:
+    std::uint32_t frames_bytes() const
+    {
+        std::uint64_t total = 0;
+        for (const auto& frame : m_frames)
+            total += frame.size();
+        return static_cast<std::uint32_t>(total);
+    }
+    std::vector<std::vector<unsigned char>> m_frames;
+};
+
+class BLOCK final : public FRAMED_BLOCK
 {
 public:
     BLOCK(GENERATOR* owner, const NPCF_BLOCK& desc, unsigned width)
@@ -108,12 +134,7 @@ public:
     void update() override;
     std::uint32_t get_data_bytes() const override
     {
-        if (m_frames.empty())
-            return static_cast<std::uint32_t>(m_data.size());
-        std::uint64_t total = 0;
-        for (const auto& frame : m_frames)
-            total += frame.size();
-        return static_cast<std::uint32_t>(total);
+        return m_frames.empty() ? static_cast<std::uint32_t>(m_data.size()) : frames_bytes();
     }
     void copy_data(unsigned char* buffer) const override
     {
@@ -124,16 +145,6 @@ public:
         }
         for (const auto& frame : m_frames)
             buffer = std::copy(frame.begin(), frame.end(), buffer);
-    }
-    std::uint32_t get_frame_count() const override { return static_cast<std::uint32_t>(m_frames.size()); }
-    std::uint32_t get_frame_bytes(std::uint32_t frame) const override
-    {
-        return frame < m_frames.size() ? static_cast<std::uint32_t>(m_frames[frame].size()) : 0;
-    }
-    void copy_frame(std::uint32_t frame, unsigned char* buffer) const override
-    {
-        if (frame < m_frames.size())
-            std::copy(m_frames[frame].begin(), m_frames[frame].end(), buffer);
     }
     int get_data_category() const override
     {
@@ -232,13 +243,12 @@ private:
     std::string m_name;
     std::vector<unsigned char> m_data;
     std::vector<unsigned char> m_shadow;
-    std::vector<std::vector<unsigned char>> m_frames;
     bool m_written = false;
 };
 
 // A block of a test layout: frames of the sizes the layout gives, built by process() from the
 // loaded bits (layout in fbgen.h).
-class PR_BLOCK final : public FBGEN_IBLOCK
+class PR_BLOCK final : public FRAMED_BLOCK
 {
 public:
     PR_BLOCK(std::uint32_t type, std::vector<std::uint32_t> sizes) : m_type(type), m_sizes(std::move(sizes)) {}
@@ -259,16 +269,6 @@ public:
         for (const auto& frame : m_frames)
             buffer = std::copy(frame.begin(), frame.end(), buffer);
     }
-    std::uint32_t get_frame_count() const override { return static_cast<std::uint32_t>(m_frames.size()); }
-    std::uint32_t get_frame_bytes(std::uint32_t frame) const override
-    {
-        return frame < m_frames.size() ? static_cast<std::uint32_t>(m_frames[frame].size()) : 0;
-    }
-    void copy_frame(std::uint32_t frame, unsigned char* buffer) const override
-    {
-        if (frame < m_frames.size())
-            std::copy(m_frames[frame].begin(), m_frames[frame].end(), buffer);
-    }
     int get_data_category() const override { return m_type == 37 ? 1 : 2; }
     std::uint32_t get_block_type() const override { return m_type; }
     int load(bool, const unsigned char* data, std::uint32_t bits) override
@@ -279,13 +279,7 @@ public:
         m_image.assign(data, data + (std::uint64_t(bits) + 7) / 8);
         return 0;
     }
-    std::uint32_t get_block_size() const override
-    {
-        std::uint64_t total = 0;
-        for (const auto& frame : m_frames)
-            total += frame.size();
-        return static_cast<std::uint32_t>(total);
-    }
+    std::uint32_t get_block_size() const override { return frames_bytes(); }
 
     void process(const FBGEN_MGR_SETTINGS& settings)
     {
@@ -338,7 +332,6 @@ private:
     std::vector<std::uint32_t> m_sizes;
     std::vector<unsigned char> m_image;
     std::uint32_t m_bits = 0;
-    std::vector<std::vector<unsigned char>> m_frames;
 };
 
 class GENERATOR final : public FBGEN_IGEN
