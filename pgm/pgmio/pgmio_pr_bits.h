@@ -2,7 +2,7 @@
 // the image of a chain element and its PR masks into a list of PR instructions
 // (m_pr_inst_list), through the device's own bitstream generator (families 8, 9, 18, 51) or
 // the outside frame generator (family 44).  The one-device-chain constructor sets up only what
-// the instruction appenders and fixed-piece entry points need.
+// the instruction appenders and fixed-bitstream entry points need.
 //
 // Contract.
 //   - create_pr_bitstream checks what came from the PMSF, the image and the switches before
@@ -163,7 +163,7 @@ public:
     unsigned count_one_bits_in_bv_list(const std::deque<PGMIO_BIT_VECTOR*>& list, bool eram) const;
     unsigned count_one_bits_and_free(std::deque<PGMIO_BIT_VECTOR*> list, bool eram) const;
 
-    // ---- Conversion and fixed pieces
+    // ---- Conversion and fixed bitstreams
     PGMIO_BIT_VECTOR* create_bv_from_inst_list(std::list<PGMIO_PR_INST>::const_iterator first,
                                                std::list<PGMIO_PR_INST>::const_iterator last) const;
     PGMIO_BIT_VECTOR* create_header_data_bv();

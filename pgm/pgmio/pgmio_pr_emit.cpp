@@ -1,5 +1,5 @@
 // PR instruction emitters: fixed instructions and blocks, data instructions of one frame, the
-// frame operations they use, and the fixed pieces handed to the fault-injection writer.
+// frame operations they use, and the fixed bitstreams handed to the fault-injection writer.
 #include "pgmio_pr_bits.h"
 
 #include "cfg.h"
@@ -525,7 +525,7 @@ void PGMIO_PR_BITS::do_eram_data_instruction(const PGMIO_BIT_VECTOR* bv, PGMIO_P
 }
 
 // ---------------------------------------------------------------------------------------------
-// Conversion and fixed pieces
+// Conversion and fixed bitstreams
 // ---------------------------------------------------------------------------------------------
 
 PGMIO_BIT_VECTOR* PGMIO_PR_BITS::create_bv_from_inst_list(std::list<PGMIO_PR_INST>::const_iterator first,

@@ -930,3 +930,51 @@ TEST(PgmioPrBits, BadPmsfDataIsRefusedBeforeTheFirstInstruction)
         cfg_test_clear_overrides();
     }
 }
+
+TEST(PgmioPrBits, RedundancyFramesBecomeW4Instructions)
+{
+    PR_FIXTURE fx(51);
+    // Frame 5 has redundancy stages (none used here): it is written as a W4 frame.
+    std::vector<PGMIO_W4_II_STAGE*> stages;
+    PGMIO_W4_CRAM_MAP map{{5, &stages}};
+    const std::vector<PGMIO_PCF_FILE_INFO*>* sets = fx.world.get_pcf_file_info(*fx.device);
+    ASSERT_TRUE(sets != nullptr && !sets->empty());
+    sets->front()->set_redundancy_info(new PGMIO_ARM_REDUNDANCY(map));
+    PGMIO_PR_BITS bits(fx.element.get(), fx.ccf.get());
+    ASSERT_NE(bits.m_redund, nullptr);
+    const unsigned P = f2p_geometry().parallel_frame_size;
+    OWNED f(frames(6, f2p_frame_bytes(), 0, {}));
+    const std::uint32_t w4_bits = bits.get_w4_frame_bit_size(f.list.m_bv_list[5]);
+    EXPECT_EQ(w4_bits, 32u * (1 + 1 + 1 + 4) + 2 * 32 * P);
+
+    bits.do_f2p_data_instruction(f.list.m_bv_list[5], SINGLE, INST_SCRUB, 5);
+    bits.do_f2p_data_instruction(f.list.m_bv_list[4], SINGLE, INST_SCRUB, 4);
+    const PGMIO_PR_INST& w4 = bits.m_pr_inst_list.front();
+    EXPECT_EQ(w4.m_w4_type, W4);
+    EXPECT_EQ(w4.get_code_word(), 0x2C907u);  // SCRUB SINGLE W4
+    EXPECT_EQ(w4.m_pr_body.size(), (w4_bits / 32) - 2);  // without the lead and tail words
+    const PGMIO_PR_INST& plain = bits.m_pr_inst_list.back();
+    EXPECT_EQ(plain.m_w4_type, NON_W4);
+    EXPECT_EQ(plain.m_pr_body.size(), f2p_frame_bytes() / 4 - 2);
+
+    // The EDCRC word of SCRUB data: all ones for the full-change bitstream, 0 with the
+    // zero-EDCRC switch.
+    bits.m_full_change_mask = true;
+    bits.m_pr_inst_list.clear();
+    bits.do_f2p_data_instruction(f.list.m_bv_list[4], SINGLE, INST_SCRUB, 4);
+    EXPECT_EQ(bits.m_pr_inst_list.back().m_pr_body.back(), 0xFFFFFFFFu);
+    cfg_set_on("pgm_write_zeroes_to_edcrc_for_scrub");
+    bits.m_pr_inst_list.clear();
+    bits.do_f2p_data_instruction(f.list.m_bv_list[4], SINGLE, INST_SCRUB, 4);
+    EXPECT_EQ(bits.m_pr_inst_list.back().m_pr_body.back(), 0u);
+    cfg_test_clear_overrides();
+
+    // AND and OR of a redundancy frame read the old mask frame of the change list.
+    bits.m_full_change_mask = false;
+    bits.m_change_element->init_bv_list();
+    for (PGMIO_BIT_VECTOR* bv : frames(6, f2p_frame_bytes(), 0, {}))
+        bits.m_change_element->get_bv_list()->push_back(bv);
+    bits.m_pr_inst_list.clear();
+    bits.do_f2p_data_instruction(f.list.m_bv_list[5], SINGLE, INST_OR, 5);
+    EXPECT_EQ(bits.m_pr_inst_list.back().get_code_word(), 0x07DD7u);  // OR SINGLE W4
+}
