@@ -66,3 +66,13 @@ endif()
 suite_bench(vessick_bitslice_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/vessick_bitslice_bench.cpp
   LINK vessick)
+
+# PR bitstream generator: instruction lists serialised into one bit vector, frame-list AND and
+# skippable test over 64 MB, and the instruction CRC of 4 KB frames, beside memcpy.
+suite_bench(vessick_pr_bits_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/vessick_pr_bits_bench.cpp
+          ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/pgmio_pcf_fixtures.cpp
+  LINK vessick_objects fulbecka)
+if(TARGET vessick_pr_bits_bench)
+  target_include_directories(vessick_pr_bits_bench PRIVATE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)
+endif()

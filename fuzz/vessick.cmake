@@ -183,3 +183,11 @@ suite_fuzz(pgmio_devprog
 suite_fuzz(pgmio_hps_signature
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_hps_signature_fuzz.cpp
   LINK vessick_objects)
+
+# vessick: the PR generator's frame-generator flow on the synthetic device, from arbitrary PMSF
+# masks, image bytes, counts and switches.
+suite_fuzz(pgmio_pr_bits
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_pr_bits_fuzz.cpp
+          ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/pgmio_pcf_fixtures.cpp
+  LINK vessick_objects fulbecka
+  INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)

@@ -72,6 +72,9 @@ public:
     std::vector<unsigned char>* get_bidir_high_buffer_ptr();
     const std::vector<unsigned char>* get_bidir_high_buffer_ptr() const;
     void set_bidir_high_buffer(std::vector<unsigned char>* buffer);
+    // Whether the change mask and the freeze-high bits are present (their getters stop when not).
+    bool has_mask_buffer() const { return m_array != nullptr; }
+    bool has_freeze_high_buffer() const { return m_freeze_high_bits != nullptr; }
 
 private:
     std::string m_name;

@@ -149,14 +149,14 @@ void PGMIO_F2P::generate_mlab_mode_mask_for_pr(std::vector<unsigned char>* mask_
     const PGMIO_ERAM_LOCATIONS* eram_locations = set->get_eram_locations();
     if (eram_locations == nullptr)
         return;
-    PGMIO_ASSERT(m_frame_bits > 0);
     const std::uint64_t mask_bits = std::uint64_t(mask_array->size()) * 8;
-    const std::uint64_t n_frames = mask_bits / m_frame_bits;
     for (unsigned i = 0; i < set->get_n_eram_locations(); ++i)
     {
         const PGMIO_ERAM_LOCATIONS& location = eram_locations[i];
         if (location.m_mem_type != PGMIO_PCF_LUTRAM)
             continue;
+        PGMIO_ASSERT(m_frame_bits > 0);
+        const std::uint64_t n_frames = mask_bits / m_frame_bits;
         const std::uint64_t rscnt26_bit_col = std::uint64_t(location.m_start_column) + m_rscnt26_col_offset;
         PGMIO_ASSERT(rscnt26_bit_col > 0);
         PGMIO_ASSERT(location.m_n_row > 0);

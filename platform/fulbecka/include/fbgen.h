@@ -49,6 +49,20 @@
 // 0 or wider than the field, a field bit outside the block); a write never reads more than
 // ceil(width / 8) bytes of its data.
 //
+// Frame layout of the blocks that process() builds (generators initialised while a test layout
+// is set, see fulbecka_test.h; frame i has B_i bytes):
+//   - CRAM (block type 37) frames: bytes 0-3 the frame number, bytes 4-7 zero, bytes 8-11 the
+//     descriptor word, then the data area, then the EDCRC field and a zero tail word.  The
+//     data area holds the loaded bits one frame after another (bits past the data are 0).
+//     Ordinary frames: descriptor 0, data area bytes 12 .. B - 9, EDCRC at B - 8 (4 bytes).
+//     W4 frames (w4_frame_mode): descriptor bit 0 = min_w4_segments >= 2, bit 1 = and_data,
+//     bit 2 = w4_or_data, bits 8-15 enforce_w4_segments; with bit 0 set the EDCRC field is
+//     8 bytes at B - 12 (the CRC and its complement) and the data area ends at B - 13.
+//     The EDCRC is the CRC-32 (0xEDB88320, start 0xFFFFFFFF, final inversion) of the data
+//     area, little-endian.
+//   - ERAM (block type 38) frames: bytes 0-3 zero, bytes 4-7 the descriptor 0xE0000000 | i,
+//     data area bytes 8 .. B - 5, a zero tail word.
+//
 // Threading: a generator belongs to one thread.
 #ifndef FBGEN_H
 #define FBGEN_H
@@ -83,6 +97,11 @@ public:
     std::uint8_t error_correction_pattern = 0;
     bool eram_frame_skipping = false;
     bool cram_skip_phantombit_edcec_check = false;
+    // Frame shaping of process(): W4 frames, AND data, OR data of W4 frames, least W4 segments.
+    bool w4_frame_mode = false;
+    bool and_data = false;
+    bool w4_or_data = false;
+    std::int32_t min_w4_segments = 0;
 };
 
 // One option-bit update that the generator asks of its caller.
@@ -139,6 +158,11 @@ public:
     virtual void copy_frame(std::uint32_t frame, unsigned char* buffer) const = 0;
     virtual int get_data_category() const = 0;
     virtual std::uint32_t get_block_type() const = 0;
+    // Data for process(): the block's bits (an ERAM flag for the embedded-RAM block); 0 on
+    // success.
+    virtual int load(bool eram, const unsigned char* data, std::uint32_t bits) = 0;
+    // Bytes of all frames that the last process() made (0 before).
+    virtual std::uint32_t get_block_size() const = 0;
 };
 
 class FULBECKA_EXPORT FBGEN_IGEN
@@ -157,6 +181,9 @@ public:
     virtual FBGEN_IBLOCK* get_block_at(std::uint32_t index) = 0;
     virtual void add_block(const std::string& name) = 0;
     virtual FBGEN_MGR_TALKBACK* get_mgr_talkback() = 0;
+    // Builds the frames of one block from its loaded data under the current settings; false
+    // when the generator has no such block or is not initialised.
+    virtual bool process(const std::string& block_name) = 0;
 };
 
 class FULBECKA_EXPORT FBGEN_IGEN_FACTORY
@@ -166,6 +193,9 @@ public:
     // A new generator owned by the caller, or null.
     virtual FBGEN_IGEN* create_generator() = 0;
 };
+
+// The name of a block type ("CRAM" for 37, "ERAM" for 38); "" outside the table.
+FULBECKA_EXPORT std::string fbgen_block_type_name(std::uint32_t type);
 
 // The process's factory, or null.
 FULBECKA_EXPORT FBGEN_IGEN_FACTORY* fbgen_get_factory();

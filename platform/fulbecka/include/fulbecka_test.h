@@ -10,6 +10,22 @@
 #include <string>
 #include <vector>
 
+// Frame sizes in bytes of the blocks a test layout gives; an empty ERAM list leaves the
+// generator without an ERAM block.
+struct FULBECKA_TEST_PR_LAYOUT
+{
+    bool enabled = false;
+    std::vector<std::uint32_t> cram_frame_bytes;
+    std::vector<std::uint32_t> eram_frame_bytes;
+};
+
+// One process() call: the block name and the settings at that moment.
+struct FULBECKA_TEST_PROCESS
+{
+    std::string block;
+    FBGEN_MGR_SETTINGS settings;
+};
+
 struct FULBECKA_TEST_SCRIPT
 {
     bool no_factory = false;                   // fbgen_get_factory answers null
@@ -22,6 +38,9 @@ struct FULBECKA_TEST_SCRIPT
     std::function<void(const FBGEN_MGR_SETTINGS&)> before_generate;
     // Runs at the end of every successful generate.
     std::function<void(FBGEN_MGR_TALKBACK&)> after_generate;
+    // Generators initialised while this is enabled know only the blocks "CRAM" and "ERAM" of
+    // this layout (no description is needed).
+    FULBECKA_TEST_PR_LAYOUT pr_layout;
 };
 
 // Replaces the script and empties the call log; generator numbers start again at 0.
@@ -30,5 +49,8 @@ FULBECKA_EXPORT void fulbecka_test_reset(const FULBECKA_TEST_SCRIPT& script = FU
 // Calls so far, "<generator number>:<operation> <arguments>", e.g. "0:initialize 1 0 1",
 // "1:add_block OPTION_BITS", "0:write_image CRAM 0 64".
 FULBECKA_EXPORT std::vector<std::string> fulbecka_test_call_log();
+
+// The process() calls so far, in order.
+FULBECKA_EXPORT std::vector<FULBECKA_TEST_PROCESS> fulbecka_test_processes();
 
 #endif

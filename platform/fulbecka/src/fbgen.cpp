@@ -15,6 +15,7 @@ struct TEST_STATE
     std::mutex mutex;
     FULBECKA_TEST_SCRIPT script;
     std::vector<std::string> log;
+    std::vector<FULBECKA_TEST_PROCESS> processes;
     unsigned next_generator = 0;
 };
 
@@ -64,7 +65,33 @@ constexpr std::uint32_t k_max_frames = 1u << 20;
 
 class GENERATOR;
 
-class BLOCK final : public FBGEN_IBLOCK
+// The frames a block made, with their access.
+class FRAMED_BLOCK : public FBGEN_IBLOCK
+{
+public:
+    std::uint32_t get_frame_count() const override { return static_cast<std::uint32_t>(m_frames.size()); }
+    std::uint32_t get_frame_bytes(std::uint32_t frame) const override
+    {
+        return frame < m_frames.size() ? static_cast<std::uint32_t>(m_frames[frame].size()) : 0;
+    }
+    void copy_frame(std::uint32_t frame, unsigned char* buffer) const override
+    {
+        if (frame < m_frames.size())
+            std::copy(m_frames[frame].begin(), m_frames[frame].end(), buffer);
+    }
+
+protected:
+    std::uint32_t frames_bytes() const
+    {
+        std::uint64_t total = 0;
+        for (const auto& frame : m_frames)
+            total += frame.size();
+        return static_cast<std::uint32_t>(total);
+    }
+    std::vector<std::vector<unsigned char>> m_frames;
+};
+
+class BLOCK final : public FRAMED_BLOCK
 {
 public:
     BLOCK(GENERATOR* owner, const NPCF_BLOCK& desc, unsigned width)
@@ -107,12 +134,7 @@ public:
     void update() override;
     std::uint32_t get_data_bytes() const override
     {
-        if (m_frames.empty())
-            return static_cast<std::uint32_t>(m_data.size());
-        std::uint64_t total = 0;
-        for (const auto& frame : m_frames)
-            total += frame.size();
-        return static_cast<std::uint32_t>(total);
+        return m_frames.empty() ? static_cast<std::uint32_t>(m_data.size()) : frames_bytes();
     }
     void copy_data(unsigned char* buffer) const override
     {
@@ -123,16 +145,6 @@ public:
         }
         for (const auto& frame : m_frames)
             buffer = std::copy(frame.begin(), frame.end(), buffer);
-    }
-    std::uint32_t get_frame_count() const override { return static_cast<std::uint32_t>(m_frames.size()); }
-    std::uint32_t get_frame_bytes(std::uint32_t frame) const override
-    {
-        return frame < m_frames.size() ? static_cast<std::uint32_t>(m_frames[frame].size()) : 0;
-    }
-    void copy_frame(std::uint32_t frame, unsigned char* buffer) const override
-    {
-        if (frame < m_frames.size())
-            std::copy(m_frames[frame].begin(), m_frames[frame].end(), buffer);
     }
     int get_data_category() const override
     {
@@ -149,6 +161,11 @@ public:
         }
     }
     std::uint32_t get_block_type() const override { return m_desc.get_block_type(); }
+    int load(bool eram, const unsigned char* data, std::uint32_t bits) override
+    {
+        return write_image(eram ? FBGEN_IMAGE_ERAM : FBGEN_IMAGE_CRAM, data, bits);
+    }
+    std::uint32_t get_block_size() const override { return get_data_bytes(); }
 
     // Called by the generator.
     void generate(const FBGEN_MGR_SETTINGS& settings, FBGEN_MGR_TALKBACK& talkback, const NPCF_DEVICE_INFO& info,
@@ -226,8 +243,95 @@ private:
     std::string m_name;
     std::vector<unsigned char> m_data;
     std::vector<unsigned char> m_shadow;
-    std::vector<std::vector<unsigned char>> m_frames;
     bool m_written = false;
+};
+
+// A block of a test layout: frames of the sizes the layout gives, built by process() from the
+// loaded bits (layout in fbgen.h).
+class PR_BLOCK final : public FRAMED_BLOCK
+{
+public:
+    PR_BLOCK(std::uint32_t type, std::vector<std::uint32_t> sizes) : m_type(type), m_sizes(std::move(sizes)) {}
+
+    int write_field(const std::string&, const unsigned char*, std::uint32_t, std::uint32_t) override { return 1; }
+    int write_shadow_field(const std::string&, const unsigned char*, std::uint32_t) override { return 1; }
+    std::uint32_t get_field_bits(const std::string&) const override { return 0; }
+    int write_ob_field(const std::string&, const std::string&, const unsigned char*, std::uint32_t) override
+    {
+        return 1;
+    }
+    std::uint32_t get_ob_field_bits(const std::string&, const std::string&) const override { return 0; }
+    int write_image(int, const unsigned char* data, std::uint32_t width) override { return load(false, data, width); }
+    void update() override {}
+    std::uint32_t get_data_bytes() const override { return get_block_size(); }
+    void copy_data(unsigned char* buffer) const override
+    {
+        for (const auto& frame : m_frames)
+            buffer = std::copy(frame.begin(), frame.end(), buffer);
+    }
+    int get_data_category() const override { return m_type == 37 ? 1 : 2; }
+    std::uint32_t get_block_type() const override { return m_type; }
+    int load(bool, const unsigned char* data, std::uint32_t bits) override
+    {
+        if (data == nullptr && bits != 0)
+            return 1;
+        m_bits = bits;
+        m_image.assign(data, data + (std::uint64_t(bits) + 7) / 8);
+        return 0;
+    }
+    std::uint32_t get_block_size() const override { return frames_bytes(); }
+
+    void process(const FBGEN_MGR_SETTINGS& settings)
+    {
+        m_frames.clear();
+        std::uint64_t next_bit = 0;
+        const bool cram = m_type == 37;
+        for (std::uint32_t i = 0; i < m_sizes.size(); ++i)
+        {
+            const std::uint32_t B = m_sizes[i];
+            std::vector<unsigned char> frame(B, 0);
+            std::uint32_t descriptor = 0, first = 0, end = 0, edcrc_bytes = 0;
+            if (cram)
+            {
+                if (settings.w4_frame_mode)
+                    descriptor = (settings.min_w4_segments >= 2 ? 1u : 0u) | (settings.and_data ? 2u : 0u) |
+                                 (settings.w4_or_data ? 4u : 0u) |
+                                 (std::uint32_t(settings.enforce_w4_segments) & 0xFFu) << 8;
+                edcrc_bytes = (descriptor & 1u) != 0 ? 8 : 4;
+                first = 12;
+                end = B >= 4 + edcrc_bytes ? B - 4 - edcrc_bytes : 0;
+                if (B >= 4)
+                    put_value(frame.data(), 0, 32, i);
+            }
+            else
+            {
+                descriptor = 0xE0000000u | i;
+                first = 8;
+                end = B >= 4 ? B - 4 : 0;
+            }
+            if (B >= 8 + (cram ? 4 : 0))
+                put_value(frame.data(), cram ? 64 : 32, 32, descriptor);
+            for (std::uint32_t k = first; k < end; ++k, next_bit += 8)
+                for (unsigned b = 0; b < 8; ++b)
+                    if (next_bit + b < m_bits && get_bit(m_image.data(), next_bit + b))
+                        frame[k] = static_cast<unsigned char>(frame[k] | (1u << b));
+            if (cram && end > first)
+            {
+                const std::uint32_t crc = ASHERBYL::lsb_calculate_crc32(frame.data() + first, 0, end - first,
+                                                                       0xFFFFFFFFu, 0xEDB88320u, true, false);
+                put_value(frame.data(), std::uint64_t(end) * 8, 32, crc);
+                if (edcrc_bytes == 8)
+                    put_value(frame.data(), std::uint64_t(end + 4) * 8, 32, ~crc);
+            }
+            m_frames.push_back(std::move(frame));
+        }
+    }
+
+private:
+    std::uint32_t m_type;
+    std::vector<std::uint32_t> m_sizes;
+    std::vector<unsigned char> m_image;
+    std::uint32_t m_bits = 0;
 };
 
 class GENERATOR final : public FBGEN_IGEN
@@ -261,6 +365,20 @@ public:
         m_initialized = false;
         m_blocks.clear();
         m_visible.clear();
+        m_pr_blocks.clear();
+        FULBECKA_TEST_PR_LAYOUT layout;
+        {
+            std::lock_guard<std::mutex> lock(state().mutex);
+            layout = state().script.pr_layout;
+        }
+        if (layout.enabled)
+        {
+            m_pr_blocks.push_back(std::make_unique<PR_BLOCK>(37, layout.cram_frame_bytes));
+            if (!layout.eram_frame_bytes.empty())
+                m_pr_blocks.push_back(std::make_unique<PR_BLOCK>(38, layout.eram_frame_bytes));
+            m_initialized = true;
+            return 0;
+        }
         m_info.reset(NPCF_DATA_SERVER::torvane_get_npcf_info(m_family_pcf, false, false, true));
         if (!m_info)
             return 1;
@@ -289,6 +407,9 @@ public:
     }
     FBGEN_IBLOCK* get_block(const std::string& name) override
     {
+        for (const auto& block : m_pr_blocks)
+            if (fbgen_block_type_name(block->get_block_type()) == name)
+                return block.get();
         for (std::size_t i = 0; i < m_blocks.size(); ++i)
             if (!name.empty() && m_blocks[i]->name() == name)
                 return m_blocks[i].get();
@@ -309,6 +430,23 @@ public:
                 m_visible[i] = true;
     }
     FBGEN_MGR_TALKBACK* get_mgr_talkback() override { return &m_talkback; }
+    bool process(const std::string& block_name) override
+    {
+        log("process " + block_name);
+        {
+            std::lock_guard<std::mutex> lock(state().mutex);
+            state().processes.push_back({block_name, m_settings});
+        }
+        if (!m_initialized)
+            return false;
+        for (const auto& block : m_pr_blocks)
+            if (fbgen_block_type_name(block->get_block_type()) == block_name)
+            {
+                block->process(m_settings);
+                return true;
+            }
+        return false;
+    }
 
     void store_image(int kind, const unsigned char* data, std::uint32_t width)
     {
@@ -335,6 +473,7 @@ private:
     FBGEN_MGR_TALKBACK m_talkback;
     std::unique_ptr<NPCF_DEVICE_INFO> m_info;
     std::vector<std::unique_ptr<BLOCK>> m_blocks;
+    std::vector<std::unique_ptr<PR_BLOCK>> m_pr_blocks;
     std::vector<bool> m_visible;
     bool m_initialized = false;
     std::vector<unsigned char> m_images[4];
@@ -595,6 +734,7 @@ void fulbecka_test_reset(const FULBECKA_TEST_SCRIPT& script)
     std::lock_guard<std::mutex> lock(state().mutex);
     state().script = script;
     state().log.clear();
+    state().processes.clear();
     state().next_generator = 0;
 }
 
@@ -602,4 +742,15 @@ std::vector<std::string> fulbecka_test_call_log()
 {
     std::lock_guard<std::mutex> lock(state().mutex);
     return state().log;
+}
+
+std::vector<FULBECKA_TEST_PROCESS> fulbecka_test_processes()
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    return state().processes;
+}
+
+std::string fbgen_block_type_name(std::uint32_t type)
+{
+    return type < FBGEN_N_BLOCK_TYPES ? enum_name(NPCF_ENUM_TYPE_BLOCK, type) : std::string();
 }

@@ -330,3 +330,70 @@ TEST(FulbeckaScript, OversizedDescriptionsAreRefused)
 }
 
 }  // namespace
+
+// The blocks of a test layout: frames of the given sizes holding the loaded bits at fixed
+// places, descriptor words shaped by the settings, the CRC-32 EDCRC of the data area, and a
+// record of each process() call.
+TEST(FulbeckaPrLayout, FramesDescriptorsAndEdcrc)
+{
+    FULBECKA_TEST_SCRIPT script;
+    script.pr_layout.enabled = true;
+    script.pr_layout.cram_frame_bytes = {32, 36};
+    script.pr_layout.eram_frame_bytes = {24};
+    fulbecka_test_reset(script);
+    std::unique_ptr<FBGEN_IGEN> gen(fbgen_get_factory()->create_generator());
+    ASSERT_EQ(gen->initialize(true, false, true, nullptr), 0);
+    FBGEN_IBLOCK* cram = gen->get_block("CRAM");
+    ASSERT_NE(cram, nullptr);
+    EXPECT_EQ(cram->get_block_type(), 37u);
+    EXPECT_EQ(fbgen_block_type_name(cram->get_block_type()), "CRAM");
+    EXPECT_EQ(fbgen_block_type_name(38), "ERAM");
+    ASSERT_NE(gen->get_block("ERAM"), nullptr);
+
+    std::vector<unsigned char> image(40);
+    for (unsigned i = 0; i < image.size(); ++i)
+        image[i] = static_cast<unsigned char>(i + 1);
+    ASSERT_EQ(cram->load(false, image.data(), 8 * 24), 0);  // 24 bytes: the second frame runs out
+    ASSERT_TRUE(gen->process("CRAM"));
+    ASSERT_EQ(cram->get_frame_count(), 2u);
+    EXPECT_EQ(cram->get_block_size(), 68u);
+    std::vector<unsigned char> f0(32), f1(36);
+    cram->copy_frame(0, f0.data());
+    cram->copy_frame(1, f1.data());
+    EXPECT_EQ(value_of(f0, 64, 32), 0u);                // ordinary frame: descriptor 0
+    EXPECT_EQ(value_of(f1, 0, 32), 1u);                 // frame number
+    EXPECT_EQ(f0[12], 1);                               // data bytes 12..23 hold image bytes 0..11
+    EXPECT_EQ(f0[23], 12);
+    EXPECT_EQ(f1[12], 13);                              // the next frame continues
+    EXPECT_EQ(f1[23], 24);
+    EXPECT_EQ(f1[24], 0);                               // past the loaded bits: 0
+    EXPECT_EQ(value_of(f0, 8 * 24, 32),
+              ASHERBYL::lsb_calculate_crc32(f0.data() + 12, 0, 12, 0xFFFFFFFFu, 0xEDB88320u, true, false));
+
+    FBGEN_MGR_SETTINGS* settings = gen->get_mgr_settings();
+    settings->w4_frame_mode = true;
+    settings->min_w4_segments = 2;
+    settings->w4_or_data = true;
+    settings->enforce_w4_segments = 12;
+    ASSERT_TRUE(gen->process("CRAM"));
+    cram->copy_frame(0, f0.data());
+    EXPECT_EQ(value_of(f0, 64, 32), 0x0C05u);           // 8-byte EDCRC, OR data, 12 segments
+    const std::uint32_t crc =
+        ASHERBYL::lsb_calculate_crc32(f0.data() + 12, 0, 8, 0xFFFFFFFFu, 0xEDB88320u, true, false);
+    EXPECT_EQ(value_of(f0, 8 * 20, 32), crc);
+    EXPECT_EQ(value_of(f0, 8 * 24, 32), ~crc);
+    EXPECT_FALSE(gen->process("IOCSR"));
+
+    const std::vector<FULBECKA_TEST_PROCESS> calls = fulbecka_test_processes();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_FALSE(calls[0].settings.w4_frame_mode);
+    EXPECT_TRUE(calls[1].settings.w4_frame_mode);
+    EXPECT_EQ(calls[2].block, "IOCSR");
+
+    // Without ERAM frames the generator has no ERAM block.
+    script.pr_layout.eram_frame_bytes.clear();
+    fulbecka_test_reset(script);
+    std::unique_ptr<FBGEN_IGEN> bare(fbgen_get_factory()->create_generator());
+    ASSERT_EQ(bare->initialize(true, false, true, nullptr), 0);
+    EXPECT_EQ(bare->get_block("ERAM"), nullptr);
+}
