@@ -96,3 +96,9 @@ inline bool pgmio_svf_place_sid_byte(std::vector<std::uint32_t>& expected, std::
     }
     return true;
 }
+
+class PGMIO_INTERNAL_FLASH_CONSTANTS;
+class ZUR_UROICE;
+// The on-chip flash blocks of a QUILLSTOKE device: the flash constants of the second constant
+// set of its list; null when the list is shorter or the set has none.
+const PGMIO_INTERNAL_FLASH_CONSTANTS* pgmio_svf_quillstoke_flash_constants(const ZUR_UROICE* device);

@@ -12,7 +12,7 @@
 
 #include "cfg.h"
 #include "pgm_chain_element.h"
-#include "pgm_pcf_container.h"
+#include "pgmio_image_sources.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_debug_print.h"
 #include "pgmio_jtag_info.h"
@@ -22,7 +22,6 @@
 #include "zur_uroice.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -89,17 +88,18 @@ bool pgmio_svf_region_all_ones(const unsigned* addresses, const unsigned* sizes,
     return true;
 }
 
+const PGMIO_INTERNAL_FLASH_CONSTANTS* pgmio_svf_quillstoke_flash_constants(const ZUR_UROICE* device)
+{
+    const std::vector<PGMIO_PCF_FILE_INFO*>* list =
+        device != nullptr && pgmio_device_has_pcf_info(*device) ? pgmio_device_pcf_file_info(*device) : nullptr;
+    return list != nullptr && list->size() >= 2 && (*list)[1] != nullptr ? (*list)[1]->get_internal_flash_constants()
+                                                                          : nullptr;
+}
+
 const PGMIO_INTERNAL_FLASH_CONSTANTS* PGMIO_SVF::quillstoke_blocks(PGM_CHAIN_ELEMENT* element)
 {
     const ZUR_UROICE* device = element->get_device();
-    PGM_PCF_CONTAINER* container = device->get_pcf_info();
-    std::string name = device->get_pcf();
-    for (char& c : name)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const std::vector<PGMIO_PCF_FILE_INFO*>* list = container != nullptr ? container->get_pcf_file_info(name) : nullptr;
-    const PGMIO_INTERNAL_FLASH_CONSTANTS* flash =
-        list != nullptr && list->size() >= 2 && (*list)[1] != nullptr ? (*list)[1]->get_internal_flash_constants()
-                                                                      : nullptr;
+    const PGMIO_INTERNAL_FLASH_CONSTANTS* flash = pgmio_svf_quillstoke_flash_constants(device);
     const PGMIO_BITFIELD* image = element->get_bitfield();
     bool ok = flash != nullptr && image != nullptr && image->get_base_address() != nullptr &&
               (flash->m_block_count == 0 ||
