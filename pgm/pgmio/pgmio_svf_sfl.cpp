@@ -509,9 +509,9 @@ bool PGMIO_SVF::sfl_page_counts(std::vector<unsigned>& counts, unsigned& page_bi
         const std::uint64_t flash_bits = record != nullptr ? record->get_device_bit_count() : 0;
         const std::uint64_t page = asc != nullptr ? std::uint64_t(asc->m_page_size) * 8 : 0;
         const PGMIO_BITFIELD* image = element->get_bitfield();
-        // The page register of the enhanced loader holds 24 command bits, up to 32 address bits
-        // and the page.
-        const bool page_fits = !enhanced || page + 24 + 32 <= 2100;
+        // The page register of the enhanced loader (2100 bits, 2108 with 32-bit addresses) holds
+        // 24 command bits, the address and the page.
+        const bool page_fits = !enhanced || page + 24 + 24 <= 2100;
         if (page == 0 || flash_bits == 0 || flash_bits % 16 != 0 || flash_bits % page != 0 || !page_fits ||
             (page_bits != 0 && page != page_bits) || image == nullptr || image->get_sec_base_address(0) == nullptr ||
             image->get_sec_bit_size(0) < flash_bits)

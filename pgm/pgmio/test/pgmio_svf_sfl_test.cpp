@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <memory>
 
 namespace {
@@ -91,7 +92,8 @@ struct SFL_CHAIN
 
         PGM_CHAIN_ELEMENT* e = element(device(name, family), "/d/" + name + ".jic");
         auto* image = new PGMIO_BITFIELD("t", 64);
-        const std::uint64_t bytes = std::max<std::uint64_t>(kind.bits / 8, data.size());
+        // Flashes above 8 Mbit get a small image unless the test gives one (no page is read).
+        const std::uint64_t bytes = std::max<std::uint64_t>(kind.bits <= 0x800000 ? kind.bits / 8 : 64, data.size());
         auto* sec = new PGMIO_SEC_BITFIELD(bytes * 8, true);
         std::copy(data.begin(), data.end(), sec->get_base_address());
         sec->set_sfl(true);
@@ -136,7 +138,7 @@ struct SFL_SCRATCH
         s->svf.m_ir_wait = 0;
     }
     PGMIO_SVF& svf() { return s->svf; }
-    std::string take() { return s->take(); }
+    std::string take(bool play = true) { return s->take(play); }
 };
 
 std::vector<unsigned char> pattern(std::size_t bytes, unsigned seed = 0)
@@ -367,4 +369,351 @@ TEST(PgmioSvfSfl, DifferentPageSizesAreRefused)
     (*c.chain[1]->get_pcf_info()->get_tree())[0]->set_asc_info(&half);
     EXPECT_FALSE(c.write("mixed.svf"));
     EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, 210015), 1u);
+}
+
+// ---------------------------------------------------------------------------
+// Enhanced loader
+// ---------------------------------------------------------------------------
+
+namespace {
+
+struct ENHANCED
+{
+    SFL_CHAIN c;
+    ENHANCED() { cfg_set_on("USER_INI_78"); }
+};
+
+// The die counts of the chain's loaders, as the silicon-ID step stores them.
+void set_dies(PGMIO_SVF& svf, const std::vector<unsigned char>& dies)
+{
+    delete[] svf.m_read_flag_status;
+    delete[] svf.m_backup_active;
+    svf.m_read_flag_status = new unsigned char[dies.size()];
+    std::copy(dies.begin(), dies.end(), svf.m_read_flag_status);
+    svf.m_backup_active = new unsigned char[dies.size()]();
+}
+
+unsigned msb_value(const std::vector<bool>& bits, unsigned from, unsigned n)
+{
+    unsigned v = 0;
+    for (unsigned i = 0; i < n; ++i)
+        v |= unsigned(bits[from + i]) << (n - 1 - i);
+    return v;
+}
+
+}  // namespace
+
+TEST(PgmioSvfSflEnhanced, LoaderVersionAndRegisterSize)
+{
+    struct ROW
+    {
+        int family;
+        int version;
+        std::uint32_t bits;
+        bool ok;
+        std::uint32_t register_bits, loader_version;
+        unsigned char en4b;
+    };
+    const ROW rows[] = {
+        {7, 2, 0x0FFFFFF0u, true, 2100, 2, 0},
+        {7, 2, 0x10000000u, false, 0, 2, 0},  // the 256-Mbit limit is inclusive
+        {7, 3, 0x10000000u, true, 2108, 3, 1},
+        {44, 2, 0x10000000u, true, 2108, 3, 1},
+        {44, 2, 8192, true, 2108, 3, 0},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(std::to_string(row.family) + "/" + std::to_string(row.version) + "/" + std::to_string(row.bits));
+        ENHANCED e;
+        e.c.plain("tkp0");
+        e.c.loader("tka", {row.bits}, {}, row.family, row.version);
+        SFL_SCRATCH s(e.c);
+        ASSERT_TRUE(s.svf().m_sfl_enhanced_ip);
+        EXPECT_EQ(s.svf().determine_sfl_file_version(), row.ok);
+        EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, 210116), row.ok ? 0u : 1u);
+        EXPECT_EQ(s.svf().m_sfl_reg_size[1], row.register_bits);
+        EXPECT_EQ(s.svf().m_sfl_file_ip_version[1], row.loader_version);
+        EXPECT_EQ(s.svf().m_sfl_EN4B[1], row.en4b);
+        EXPECT_EQ(s.svf().m_sfl_file_ip_version[0], 0u);
+    }
+}
+
+TEST(PgmioSvfSflEnhanced, ChipSelectsAndDummyClockWords)
+{
+    for (unsigned ncs : {0u, 3u, 8u})
+    {
+        ENHANCED e;
+        e.c.loader("tka", {8192}, {});
+        SFL_SCRATCH s(e.c);
+        s.svf().generate_sfl_ncs(0, ncs);
+        const std::string text = s.take();
+        EXPECT_NE(text.find("!Set device 0 ncs " + std::to_string(ncs)), std::string::npos);
+        const SVF_TEST_SCAN last = svf_test_sdrs(text).back();
+        EXPECT_EQ(last.value(last.tdi, 0, 8), ncs < 8 ? 1u << ncs : 0xA5u) << ncs;
+    }
+    struct ROW
+    {
+        bool four_byte, mode7, option_a;
+        unsigned option_b, dummy, word;
+    };
+    const ROW rows[] = {
+        {false, false, false, 0, 0, 0xEFCF}, {true, true, false, 0, 0, 0xEE4F}, {true, false, false, 0, 0, 0xEEAF},
+        {true, false, true, 2, 0, 0xEE8F},   {true, false, true, 0, 0, 0xEF8F}, {false, false, true, 2, 0, 0xEF8F},
+        {true, false, false, 0, 5, 0xEE5F},  {false, true, true, 1, 10, 0xEFAF},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.word);
+        ENHANCED e;
+        e.c.plain("tkp0");
+        e.c.loader("tka", {8192}, {});
+        SFL_SCRATCH s(e.c);
+        s.svf().enhanced_sfl_adjust_dummy_clock(1, row.four_byte, row.mode7, row.option_a, row.option_b, row.dummy);
+        const std::string text = s.take();
+        EXPECT_NE(text.find("!Adjust Dummy Clock 2"), std::string::npos);
+        const std::vector<SVF_TEST_SCAN> words = svf_test_sdrs(text, 25);
+        ASSERT_EQ(words.size(), 2u);
+        // The loader is the last element: bits 0-23, then the plain device's bypass bit.
+        EXPECT_EQ(words[1].value(words[1].tdi, 0, 8), 0x8Du);
+        EXPECT_EQ(msb_value(words[1].tdi, 8, 16), row.word);
+        EXPECT_NE(text.find(" 10000000 TCK"), std::string::npos);
+    }
+}
+
+TEST(PgmioSvfSflEnhanced, FourByteAddressingOnlyForLargeFlashes)
+{
+    for (bool large : {false, true})
+    {
+        SCOPED_TRACE(large);
+        ENHANCED e;
+        e.c.loader("tka", {large ? 0x10000000u : 8192u}, {}, 7, 3);
+        e.c.loader("tkb", {8192}, {}, 7, 3);
+        SFL_SCRATCH s(e.c);
+        ASSERT_TRUE(s.svf().determine_sfl_file_version());
+        s.take(false);
+        s.svf().sfl_enable_4byte_addressing(true, false, -1);
+        const std::string text = s.take();
+        EXPECT_EQ(svf_test_count(text, "!Enable 4 Byte Addressing for device 1"), large ? 1u : 0u);
+        EXPECT_EQ(svf_test_count(text, "Enable 4 Byte Addressing for device 2"), 0u);
+        bool enter = false;
+        for (const SVF_TEST_SCAN& scan : svf_test_sdrs(text, 8 + 1))
+            enter = enter || (scan.value(scan.tdi, 1, 8) == 0xED);  // tka is the first element
+        EXPECT_EQ(enter, large);
+    }
+}
+
+TEST(PgmioSvfSflEnhanced, DieEraseAndFlagStatus)
+{
+    ENHANCED e;
+    e.c.loader("tka", {8192}, {});
+    e.c.loader("tkb", {0x20000000u, JEDEC | 2}, {}, 7, 3);  // 512 Mbit in two dies
+    SFL_SCRATCH s(e.c);
+    ASSERT_TRUE(s.svf().determine_sfl_file_version());
+    set_dies(s.svf(), {1, 2});
+    s.take(false);
+
+    bool found = false;
+    s.svf().sfl_enhanced_bulk_erase(1000, 0, &found);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(e.c.chain[0]->get_operation_mask(), 128u);
+    EXPECT_EQ(e.c.chain[1]->get_operation_mask(), 0u);
+    std::string text = s.take();
+    EXPECT_EQ(svf_test_count(text, "BULK ERASE"), 0u);
+    EXPECT_EQ(svf_test_sdrs(text, 9).back().value(svf_test_sdrs(text, 9).back().tdi, 1, 8), 0xE3u);
+
+    // Only one-die flashes taking part: no flag-status read, masks as they were.
+    s.svf().read_flag_status();
+    EXPECT_TRUE(s.take().find("SDR") == std::string::npos);
+    EXPECT_EQ(e.c.chain[0]->get_operation_mask(), 128u);
+
+    s.svf().sfl_enhanced_bulk_erase(1000, 2, &found);
+    EXPECT_TRUE(found);
+    text = s.take();
+    EXPECT_NE(text.find("!\n!\n!\n!DIE #2 BULK ERASE\n!\n!\n!\n"), std::string::npos);
+    const std::vector<SVF_TEST_SCAN> die = svf_test_sdrs(text, 41);
+    ASSERT_EQ(die.size(), 2u);
+    EXPECT_EQ(die[0].value(die[0].tdi, 0, 8), 0x23u);
+    EXPECT_EQ(msb_value(die[0].tdi, 8, 32), 0x02000000u);  // the second 32-MiB half
+    s.svf().read_flag_status();
+    text = s.take();
+    const std::vector<SVF_TEST_SCAN> status = svf_test_sdrs(text, 17);
+    ASSERT_EQ(status.size(), 2u);
+    EXPECT_EQ(status[0].value(status[0].tdi, 0, 8), 0x0Eu);
+
+    s.svf().sfl_enhanced_bulk_erase(1000, 3, &found);
+    EXPECT_FALSE(found);
+    EXPECT_FATAL_INTERNAL_ERROR(s.svf().sfl_enhanced_bulk_erase(1000, 5, &found),
+                                "Invalid enhanced SFL erase operation", "PGMIO");
+    // A wait past 31 bits is split.
+    s.take(false);
+    s.svf().sfl_enhanced_bulk_erase(500000000, 0xFFFFFFFFu, &found);
+    text = s.take();
+    EXPECT_EQ(svf_test_count(text, " 2147483647 TCK"), 2u);
+    EXPECT_EQ(svf_test_count(text, " 705032706 TCK"), 1u);
+}
+
+TEST(PgmioSvfSflEnhanced, TwoLoadersProgramWithTheRepeatAndSkipBlankPages)
+{
+    ENHANCED e;
+    std::vector<unsigned char> b = pattern(1024 * 256, 5);
+    std::fill(b.begin() + 700 * 256, b.begin() + 701 * 256, 0xFF);
+    e.c.loader("tka", {512 * 2048}, pattern(512 * 256, 3));
+    e.c.loader("tkb", {1024 * 2048}, b);
+    ASSERT_TRUE(e.c.write("enhanced.svf"));
+    const std::string text = e.c.text("enhanced.svf");
+    expect_player_accepts(e.c.out.file("enhanced.svf"));
+    const std::vector<SVF_TEST_SCAN> both = svf_test_sdrs(text, 2 * 2100);
+    std::vector<SVF_TEST_SCAN> one;  // the program scans of tkb alone (the verify reads are as long)
+    for (const SVF_TEST_SCAN& scan : svf_test_sdrs(text, 2101))
+        if (scan.value(scan.tdi, 0, 8) == 0x60 && scan.value(scan.tdi, 16, 8) == 0x40)
+            one.push_back(scan);
+    // Pages 0-511 for both, page 512 once with tka's register empty; then tkb alone from page
+    // 512 again (page 700 is blank) and the pending last page once more.
+    ASSERT_EQ(both.size(), 513u);
+    ASSERT_EQ(one.size(), 512u);
+    const SVF_TEST_SCAN& switch_over = both.back();
+    EXPECT_EQ(switch_over.value(switch_over.tdi, 2100, 32), 0u);  // tka (first element) is empty
+    auto page_address = [&](const SVF_TEST_SCAN& scan) { return msb_value(scan.tdi, 24, 24); };
+    EXPECT_EQ(page_address(switch_over), 512u * 256);
+    EXPECT_EQ(page_address(one[0]), 512u * 256);
+    EXPECT_EQ(switch_over.value(switch_over.tdi, 48, 8), b[512 * 256]);
+    EXPECT_EQ(page_address(one[one.size() - 1]), page_address(one[one.size() - 2]));
+    EXPECT_EQ(page_address(one[700 - 512]), 701u * 256);
+    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 0u);
+}
+
+TEST(PgmioSvfSflEnhanced, CrcVerifyInGroupsOf512Pages)
+{
+    ENHANCED e;
+    cfg_set_on("USER_INI_80");
+    const std::vector<unsigned char> data = pattern(1024 * 256, 9);
+    e.c.loader("tka", {1024 * 2048}, data);
+    ASSERT_TRUE(e.c.write("crc.svf", 3));
+    const std::string text = e.c.text("crc.svf");
+    expect_player_accepts(e.c.out.file("crc.svf"));
+    EXPECT_NE(text.find("!CRC verify on device 1"), std::string::npos);
+    const std::vector<SVF_TEST_SCAN> crcs = svf_test_sdrs(text, 8192);
+    ASSERT_EQ(crcs.size(), 2u);
+    EXPECT_EQ(svf_test_sdrs(text, 2108).size() + svf_test_sdrs(text, 2100).size(), 1025u);
+
+    // Independent reference: CRC-16/XMODEM of each bit-reversed 256-byte block.
+    if (::access("/usr/bin/python3", X_OK) != 0)
+        GTEST_SKIP() << "python3 not installed";
+    const std::string blocks = e.c.out.file("blocks.bin");
+    std::string reversed;
+    for (std::size_t i = 512 * 256; i < 1024 * 256; ++i)
+    {
+        unsigned char r = 0;
+        for (int bit = 0; bit < 8; ++bit)
+            r = static_cast<unsigned char>(r | (((data[i] >> bit) & 1) << (7 - bit)));
+        reversed += char(r);
+    }
+    test_write_file(blocks, reversed);
+    const std::string out = e.c.out.file("crcs.txt");
+    const std::string command = "python3 -c \"import binascii,sys;d=open('" + blocks +
+                                "','rb').read();print(binascii.crc_hqx(b'123456789',0));[print(binascii.crc_hqx(d[i:i+256],0)) "
+                                "for i in range(0,len(d),256)]\" >" + out;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::istringstream lines(test_read_file<std::string>(out));
+    unsigned check = 0;
+    lines >> check;
+    EXPECT_EQ(check, 0x31C3u);
+    for (unsigned b = 0; b < 512; ++b)
+    {
+        unsigned expected = 0;
+        lines >> expected;
+        ASSERT_EQ(crcs[1].value(crcs[1].tdo, 16 * b, 16), expected) << b;
+    }
+    EXPECT_EQ(crcs[1].value(crcs[1].mask, 0, 32), 0xFFFFFFFFu);
+}
+
+TEST(PgmioSvfSflEnhanced, BlankCrcWordsAreEqualAndReadVerifyComparesPages)
+{
+    ENHANCED e;
+    e.c.loader("tka", {4 * 2048}, pattern(1024, 1));
+    SFL_SCRATCH s(e.c);
+    ASSERT_TRUE(s.svf().determine_sfl_file_version());
+    PGM_BIT_ARRAY words(8192, 0);
+    s.svf().m_blank_checking = true;
+    s.svf().make_enhanced_crc_verify_vdata(words, 0, 256, nullptr);
+    for (unsigned b = 1; b < 512; ++b)
+        ASSERT_EQ(words.get_data_in_word(16 * b, 16), words.get_data_in_word(0, 16)) << b;
+    s.svf().m_blank_checking = false;
+
+    unsigned counts[1] = {4};
+    s.take(false);
+    s.svf().generate_sfl_enhanced_verify_data(1, counts, 2048);
+    const std::string text = s.take();
+    EXPECT_NE(text.find("!Standard verify on device 1"), std::string::npos);
+    const std::vector<SVF_TEST_SCAN> reads = svf_test_sdrs(text, 2100);
+    ASSERT_EQ(reads.size(), 5u);  // the first read command, then one scan per page
+    for (unsigned p = 0; p < 4; ++p)
+    {
+        const SVF_TEST_SCAN& r = reads[1 + p];
+        EXPECT_EQ(msb_value(r.tdi, 8, 24), ((p + 1) % 4) * 256u);  // the next page's address
+        EXPECT_EQ(r.value(r.tdo, 33, 8), unsigned((256 * p * 7 + 1) & 0xFF));
+        EXPECT_EQ(r.mask.empty(), p != 0);
+    }
+}
+
+TEST(PgmioSvfSflEnhanced, HubNodeParameters)
+{
+    struct ROW
+    {
+        int total, active, ir_length;
+        unsigned width, address, instruction;
+    };
+    const ROW rows[] = {
+        {5, 3, 16, 3, 3, 16}, {0, 0, 0, 1, 1, 12},  {256, 1, 0, 1, 1, 12}, {4, 5, 0, 1, 1, 12},
+        {1, 1, 20, 1, 1, 12}, {2, 2, 8, 2, 2, 12}, {5, 3, 256, 1, 1, 12},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(std::to_string(row.total) + "/" + std::to_string(row.active) + "/" + std::to_string(row.ir_length));
+        ENHANCED e;
+        cfg_set_value("pgm_svf_total_sld_node", std::to_string(row.total).c_str());
+        cfg_set_value("pgm_svf_sfl_active_sld_node", std::to_string(row.active).c_str());
+        cfg_set_value("pgm_svf_sld_node_ir_length", std::to_string(row.ir_length).c_str());
+        e.c.loader("tka", {8192}, {});
+        SFL_SCRATCH s(e.c);
+        e.c.chain[0]->set_operation_mask(1);
+        s.svf().sfl_enhanced_load_asc_instruction(0x123);
+        std::string text = s.take();
+        const SVF_TEST_SCAN load = svf_test_sdrs(text).back();
+        ASSERT_EQ(load.length, row.width + row.instruction);
+        EXPECT_EQ(load.value(load.tdi, 0, 12), 0x123u);
+        EXPECT_EQ(load.value(load.tdi, row.instruction, row.width), row.address);
+
+        ASSERT_TRUE(s.svf().determine_sfl_file_version());
+        s.take(false);
+        s.svf().sfl_checking_ip_version();
+        text = s.take();
+        const bool valid = row.width > 1 || (row.total == 1 && row.active == 1);
+        const unsigned skips = 8 * (valid ? unsigned(row.active) : 1u);
+        EXPECT_EQ(svf_test_sdrs(text, 4).size(), skips + 8);
+        const SVF_TEST_SCAN version = svf_test_sdrs(text, 4).back();
+        EXPECT_EQ(version.value(version.tdo, 0, 4), 0x1u);  // top nibble of 0x10206E00
+    }
+}
+
+TEST(PgmioSvfSflEnhanced, EightMegabitSupportNeedsABlankSecondHalf)
+{
+    for (bool blank : {true, false})
+    {
+        SCOPED_TRACE(blank);
+        ENHANCED e;
+        std::vector<unsigned char> data(8192 * 256, 0xFF);
+        std::fill(data.begin(), data.begin() + 512, 0x00);
+        if (!blank)
+            data[4096 * 256 + 5] = 0;
+        e.c.loader("tka", {8192 * 2048}, data);
+        cfg_set_value("pgmio_sfl_8M_support", "1");
+        const bool written = e.c.write("half.svf", 3);
+        EXPECT_EQ(written, blank);
+        EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, 210015), blank ? 0u : 1u);
+        if (blank)
+        {
+            EXPECT_EQ(svf_test_sdrs(e.c.text("half.svf"), 2100).size(), 4097u);
+        }
+    }
 }
