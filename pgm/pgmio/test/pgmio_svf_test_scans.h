@@ -36,8 +36,9 @@ inline std::vector<bool> svf_test_hex_bits(const std::string& hex, unsigned n)
 }
 
 // Every SDR and SIR of `text` in order.
-inline std::vector<SVF_TEST_SCAN> svf_test_scans(const std::string& text)
+inline std::vector<SVF_TEST_SCAN> svf_test_scans(const std::string& file_text)
 {
+    const std::string text = "\n" + file_text;  // the first statement may open the text
     std::vector<SVF_TEST_SCAN> scans;
     std::size_t at = 0;
     while (true)
@@ -51,7 +52,7 @@ inline std::vector<SVF_TEST_SCAN> svf_test_scans(const std::string& text)
         std::string statement = text.substr(start + 1, end - start - 1);
         SVF_TEST_SCAN scan;
         scan.kind = statement.substr(0, 3);
-        scan.at = start + 1;
+        scan.at = start;  // offset in the file text
         scan.length = unsigned(std::stoul(statement.substr(4)));
         for (auto [name, target] : {std::pair<const char*, std::vector<bool>*>{"TDI (", &scan.tdi},
                                     {"TDO (", &scan.tdo},
