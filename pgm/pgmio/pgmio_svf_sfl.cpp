@@ -63,8 +63,17 @@ void pgmio_svf_put_msb(PGM_BIT_ARRAY& a, unsigned at, std::uint64_t value, unsig
 void pgmio_svf_set_ones(PGM_BIT_ARRAY& a, unsigned from, unsigned n)
 {
     PGMIO_ASSERT(std::uint64_t(from) + n <= a.n_bits() && a.data() != nullptr);
-    for (unsigned i = 0; i < n; ++i)
-        pgmio_svf_set_bit(a.data(), from + i, true);
+    unsigned i = from;
+    const unsigned end = from + n;
+    for (; i < end && i % 8 != 0; ++i)
+        pgmio_svf_set_bit(a.data(), i, true);
+    if (end - i >= 8)
+    {
+        std::memset(a.data() + i / 8, 0xFF, (end - i) / 8);
+        i += (end - i) / 8 * 8;
+    }
+    for (; i < end; ++i)
+        pgmio_svf_set_bit(a.data(), i, true);
 }
 
 const PGMIO_PCF_FILE_INFO* pgmio_svf_flash_record(const ZUR_UROICE* flash)

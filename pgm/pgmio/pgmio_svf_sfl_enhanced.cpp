@@ -853,16 +853,19 @@ void PGMIO_SVF::sfl_enhanced_verify_pages(unsigned n_positions, const unsigned* 
         if (image == nullptr)
             PGMIO_INTERNAL_ERROR("data_ptr != NULL");
         std::uint64_t group_start = 0;
+        // The registers keep their layout from page to page: only the command, the address
+        // and the expected page change.
+        const unsigned at = 8 + g.address_bits + 1;
+        regs.reset(d, g.register_bits);
+        if (!crc)
+            pgmio_svf_set_ones(regs.mask[d], at, page_size);
         for (unsigned p = 0; p < counts[d]; ++p)
         {
             const std::uint64_t offset = std::uint64_t(p) * page_bytes;
             const unsigned next = unsigned((offset + page_bytes) % g.bytes_per_flash);
-            regs.reset(d, g.register_bits);
-            if (!crc || p + 1 < counts[d])
-            {
-                pgmio_svf_put_lsb(regs.tdi[d], 0, 0xC0, 8);
-                pgmio_svf_put_msb(regs.tdi[d], 8, next, g.address_bits);
-            }
+            const bool command = !crc || p + 1 < counts[d];
+            pgmio_svf_put_lsb(regs.tdi[d], 0, command ? 0xC0 : 0, 8);
+            pgmio_svf_put_msb(regs.tdi[d], 8, command ? next : 0, g.address_bits);
             if (crc)
             {
                 pgmio_svf_sfl_sdr(*this, regs.tdi, nullptr, nullptr);
@@ -875,9 +878,7 @@ void PGMIO_SVF::sfl_enhanced_verify_pages(unsigned n_positions, const unsigned* 
             }
             else
             {
-                const unsigned at = 8 + g.address_bits + 1;
                 pgmio_svf_copy_bits(regs.tdo[d].data(), at, image + offset, page_size);
-                pgmio_svf_set_ones(regs.mask[d], at, page_size);
                 pgmio_svf_sfl_sdr(*this, regs.tdi, m_blank_checking ? &regs.mask : &regs.tdo,
                                   first ? &regs.mask : nullptr);
                 first = false;
