@@ -30,12 +30,14 @@
 
 class FIO_PATH;
 class PGM_BIT_ARRAY;
+class PGMIO_ASC_INFO;
 class PGMIO_INTERNAL_FLASH_CONSTANTS;
 class PGMIO_PCF_FILE_INFO;
 class SUITE_FILE_REPLACE;
 class ZUR_UROICE;
 struct PGMIO_SVF_SCAN;
 struct PGMIO_SVF_SFL_GEOMETRY;
+struct PGMIO_SVF_SFL_REGS;
 
 // Statement kinds of create_statement.
 enum SVFE_STATEMENT : int
@@ -399,6 +401,9 @@ protected:
     bool sfl_page_counts(std::vector<unsigned>& counts, unsigned& page_bits, bool enhanced);
     void sfl_enhanced_command_pair(const std::vector<PGM_BIT_ARRAY>& arrays, unsigned execute);
     void select_only_loader(unsigned device, std::uint32_t mask);
+    const PGMIO_ASC_INFO* loader_flash_asc(const ZUR_UROICE* flash);
+    void enhanced_flash_read(unsigned device, const ZUR_UROICE* flash, std::uint32_t mask,
+                             unsigned (*build)(PGMIO_SVF_SFL_REGS&, std::size_t, const PGMIO_ASC_INFO&));
     bool sfl_enhanced_geometry(std::size_t k, unsigned pages, unsigned page_bytes, PGMIO_SVF_SFL_GEOMETRY& g);
     void sfl_enhanced_verify_pages(unsigned n_positions, const unsigned* counts, unsigned page_size, bool crc);
     // On-chip flash blocks: the device's block table, null after refusing the device.

@@ -115,3 +115,34 @@ class ZUR_UROICE;
 // The on-chip flash blocks of a QUILLSTOKE device: the flash constants of the second constant
 // set of its list; null when the list is shorter or the set has none.
 const PGMIO_INTERNAL_FLASH_CONSTANTS* pgmio_svf_quillstoke_flash_constants(const ZUR_UROICE* device);
+
+// While it lives, the chain's data-scan buffer of `svf` is one of `bits` bits when the scans to
+// write are longer than the buffer the driver sized (clamp scans); the driver's comes back after.
+template <class WRITER>
+class PGMIO_SVF_LONGER_DR
+{
+public:
+    PGMIO_SVF_LONGER_DR(WRITER& svf, std::uint64_t bits)
+        : m_svf(svf), m_previous(svf.m_chain_data), m_previous_total(svf.m_total_dr_length)
+    {
+        if (bits > m_previous_total)
+        {
+            m_longer.assign(bits / 8 + 2, 0);
+            svf.m_chain_data = m_longer.data();
+            svf.m_total_dr_length = std::uint32_t(bits);
+        }
+    }
+    ~PGMIO_SVF_LONGER_DR()
+    {
+        m_svf.m_chain_data = m_previous;
+        m_svf.m_total_dr_length = m_previous_total;
+    }
+    PGMIO_SVF_LONGER_DR(const PGMIO_SVF_LONGER_DR&) = delete;
+    PGMIO_SVF_LONGER_DR& operator=(const PGMIO_SVF_LONGER_DR&) = delete;
+
+private:
+    WRITER& m_svf;
+    unsigned char* m_previous;
+    std::uint32_t m_previous_total;
+    std::vector<unsigned char> m_longer;
+};

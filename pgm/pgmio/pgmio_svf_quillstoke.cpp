@@ -342,15 +342,7 @@ void PGMIO_SVF::create_quillstoke_start_up_vector()
     }
     if (ok)
     {
-        unsigned char* previous = m_chain_data;
-        const std::uint32_t previous_total = m_total_dr_length;
-        std::vector<unsigned char> longer;
-        if (total > m_total_dr_length)
-        {
-            longer.assign((total + 7) / 8 + 1, 0);
-            m_chain_data = longer.data();
-            m_total_dr_length = std::uint32_t(total);
-        }
+        const PGMIO_SVF_LONGER_DR<PGMIO_SVF> longer(*this, total);
         auto set_pairs = [&](bool condone) {
             for (std::uint32_t i = 0; i < n; ++i)
                 if (clamped[i])
@@ -372,8 +364,6 @@ void PGMIO_SVF::create_quillstoke_start_up_vector()
         pgmio_debug_print("QX ISP Clamp enter user mode delay %d us in SVF", int(delay));
         create_statement(SVF_RUNTEST, "IDLE", compute_n_tcks(delay), "IDLE", nullptr);
         write_line("STATE RESET;");
-        m_chain_data = previous;
-        m_total_dr_length = previous_total;
     }
     for (std::uint32_t i = 0; i < n; ++i)
         element_of(i)->set_operation_mask(saved[i]);

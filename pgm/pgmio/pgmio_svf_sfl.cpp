@@ -23,6 +23,7 @@
 #include "zur_uroice.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <memory>
 
@@ -101,6 +102,36 @@ void pgmio_svf_sfl_sdr(PGMIO_SVF& svf, const std::vector<PGM_BIT_ARRAY>& tdi, co
     delete[] tdi_stream;
     delete[] tdo_stream;
     delete[] mask_stream;
+}
+
+void pgmio_svf_siid_registers(PGMIO_SVF_SFL_REGS& regs, std::size_t k, const PGMIO_ASC_INFO& asc)
+{
+    const bool jedec = (asc.m_asc_info & 0x2000u) != 0;
+    const unsigned bits = jedec ? 33 : 41;
+    regs.reset(k, bits);
+    pgmio_svf_put_lsb(regs.tdi[k], 0, jedec ? 0xF9 : 0xD5, 8);
+    pgmio_svf_set_ones(regs.tdo[k], 0, 8);
+    pgmio_svf_put_msb(regs.tdo[k], bits - 8, asc.m_siid, 8);
+    pgmio_svf_set_ones(regs.mask[k], bits - 8, 8);
+}
+
+void pgmio_svf_block_protect_registers(PGMIO_SVF_SFL_REGS& regs, std::size_t k, unsigned protection)
+{
+    regs.reset(k, 17);
+    pgmio_svf_put_lsb(regs.tdi[k], 0, 0xA0, 8);
+    pgmio_svf_set_ones(regs.tdo[k], 0, 8);
+    for (unsigned b = 0; b < 8; ++b)
+        if ((protection >> b) & 1u)
+            pgmio_svf_set_ones(regs.mask[k], 16 - b, 1);
+}
+
+const unsigned char* pgmio_svf_loader_page(const PGM_CHAIN_ELEMENT* element, std::uint64_t offset)
+{
+    const PGMIO_BITFIELD* image = element->get_bitfield();
+    const unsigned char* data = image != nullptr ? image->get_sec_base_address(0) : nullptr;
+    if (data == nullptr)
+        PGMIO_INTERNAL_ERROR("data_ptr != NULL");
+    return data + offset;
 }
 
 void pgmio_svf_comment(PGMIO_SVF& svf, const std::string& text)
@@ -432,55 +463,47 @@ const PGMIO_PCF_FILE_INFO* PGMIO_SVF::standard_loader_flash(PGM_CHAIN_ELEMENT* e
     return record;
 }
 
-void PGMIO_SVF::generate_sfl_siid()
+namespace {
+
+// One check scan of every standard loader's flash: `flash_of` gives a loader's flash record
+// (null after refusing it), `build` fills its registers.
+void standard_loader_check(PGMIO_SVF& svf, const std::function<const PGMIO_PCF_FILE_INFO*(PGM_CHAIN_ELEMENT*)>& flash_of,
+                           void (*build)(PGMIO_SVF_SFL_REGS&, std::size_t, const PGMIO_ASC_INFO&))
 {
-    const std::size_t n = m_chain->size();
+    const std::size_t n = svf.m_chain->size();
     PGMIO_SVF_SFL_REGS regs(n);
     for (std::size_t k = 0; k < n; ++k)
     {
-        PGM_CHAIN_ELEMENT* element = (*m_chain)[k];
+        PGM_CHAIN_ELEMENT* element = (*svf.m_chain)[k];
         element->set_operation_mask(0);
         if (!element->is_sfl())
             continue;
         element->set_operation_mask(1);
-        const PGMIO_PCF_FILE_INFO* record = standard_loader_flash(element);
+        const PGMIO_PCF_FILE_INFO* record = flash_of(element);
         if (record == nullptr)
             return;
-        const PGMIO_ASC_INFO* asc = record->get_asc_info();
-        const bool jedec = (asc->m_asc_info & 0x2000u) != 0;
-        const unsigned bits = jedec ? 33 : 41;
-        regs.reset(k, bits);
-        make_asc_instruction(jedec ? 0xF9 : 0xD5, regs.tdi[k], 0, 0, 0, 0, nullptr);
-        pgmio_svf_set_ones(regs.tdo[k], 0, 8);
-        pgmio_svf_put_msb(regs.tdo[k], bits - 8, asc->m_siid, 8);
-        pgmio_svf_set_ones(regs.mask[k], bits - 8, 8);
+        build(regs, k, *record->get_asc_info());
     }
-    standard_loader_scan(*this, regs.tdi, &regs.tdo, &regs.mask, true, true);
+    standard_loader_scan(svf, regs.tdi, &regs.tdo, &regs.mask, true, true);
+}
+
+void block_protect_registers(PGMIO_SVF_SFL_REGS& regs, std::size_t k, const PGMIO_ASC_INFO& asc)
+{
+    pgmio_svf_block_protect_registers(regs, k, asc.m_protection);
+}
+
+}  // namespace
+
+void PGMIO_SVF::generate_sfl_siid()
+{
+    standard_loader_check(*this, [this](PGM_CHAIN_ELEMENT* e) { return standard_loader_flash(e); },
+                          pgmio_svf_siid_registers);
 }
 
 void PGMIO_SVF::generate_poll_blockprotect()
 {
-    const std::size_t n = m_chain->size();
-    PGMIO_SVF_SFL_REGS regs(n);
-    for (std::size_t k = 0; k < n; ++k)
-    {
-        PGM_CHAIN_ELEMENT* element = (*m_chain)[k];
-        element->set_operation_mask(0);
-        if (!element->is_sfl())
-            continue;
-        element->set_operation_mask(1);
-        const PGMIO_PCF_FILE_INFO* record = standard_loader_flash(element);
-        if (record == nullptr)
-            return;
-        const unsigned protection = record->get_asc_info()->m_protection;
-        regs.reset(k, 17);
-        make_asc_instruction(0xA0, regs.tdi[k], 0, 0, 0, 0, nullptr);
-        pgmio_svf_set_ones(regs.tdo[k], 0, 8);
-        for (unsigned b = 0; b < 8; ++b)
-            if ((protection >> b) & 1u)
-                pgmio_svf_set_ones(regs.mask[k], 16 - b, 1);
-    }
-    standard_loader_scan(*this, regs.tdi, &regs.tdo, &regs.mask, true, true);
+    standard_loader_check(*this, [this](PGM_CHAIN_ELEMENT* e) { return standard_loader_flash(e); },
+                          block_protect_registers);
 }
 
 // Page counts of the loaders with data (by chain position) and the common page size in bits;
@@ -577,12 +600,7 @@ void PGMIO_SVF::generate_sfl_scan_data(unsigned long n_pages, const unsigned* co
             preamble = true;
         }
         const unsigned opcode = m_programming ? 0x40 : 0xC0;
-        auto image_page = [&](std::size_t k) {
-            const unsigned char* data = (*m_chain)[k]->get_bitfield()->get_sec_base_address(0);
-            if (data == nullptr)
-                PGMIO_INTERNAL_ERROR("data_ptr != NULL");
-            return data + offset;
-        };
+        auto image_page = [&](std::size_t k) { return pgmio_svf_loader_page((*m_chain)[k], offset); };
         if (skip_blank)
         {
             bool any = false;

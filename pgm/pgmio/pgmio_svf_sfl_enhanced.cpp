@@ -165,6 +165,18 @@ void PGMIO_SVF::read_flag_status()
             (*m_chain)[k]->set_operation_mask(saved[k]);
 }
 
+// The active-serial record of a loader's flash; null after refusing the flash.
+const PGMIO_ASC_INFO* PGMIO_SVF::loader_flash_asc(const ZUR_UROICE* flash)
+{
+    const PGMIO_PCF_FILE_INFO* record = pgmio_svf_flash_record(flash);
+    if (record == nullptr || record->get_asc_info() == nullptr)
+    {
+        fail_device_data(flash != nullptr ? flash->get_name() : std::string());
+        return nullptr;
+    }
+    return record->get_asc_info();
+}
+
 // Only the loader at chain index `device` takes part, with operation mask `mask`.
 void PGMIO_SVF::select_only_loader(unsigned device, std::uint32_t mask)
 {
@@ -184,43 +196,40 @@ void PGMIO_SVF::load_enhanced_poll_blockprotect(unsigned device)
     pgmio_svf_sfl_sdr(*this, arrays, nullptr, nullptr);
 }
 
-void PGMIO_SVF::push_enhanced_poll_blockprotect(unsigned device, const ZUR_UROICE* flash)
+// The read-back scan of one loader's flash: only the loader at `device` takes part (operation
+// mask `mask`) with the registers `build` makes; loader instruction `code` runs the read.
+void PGMIO_SVF::enhanced_flash_read(unsigned device, const ZUR_UROICE* flash, std::uint32_t mask,
+                                    unsigned (*build)(PGMIO_SVF_SFL_REGS&, std::size_t, const PGMIO_ASC_INFO&))
 {
-    select_only_loader(device, 128);
-    const PGMIO_PCF_FILE_INFO* record = pgmio_svf_flash_record(flash);
-    if (record == nullptr || record->get_asc_info() == nullptr)
-    {
-        fail_device_data(flash != nullptr ? flash->get_name() : std::string());
+    select_only_loader(device, mask);
+    const PGMIO_ASC_INFO* asc = loader_flash_asc(flash);
+    if (asc == nullptr)
         return;
-    }
-    const unsigned protection = record->get_asc_info()->m_protection;
     PGMIO_SVF_SFL_REGS regs(m_chain->size());
+    unsigned code = 0;
     for (std::size_t k = 0; k < m_chain->size(); ++k)
-    {
-        if ((*m_chain)[k]->get_operation_mask() == 0)
-            continue;
-        regs.reset(k, 17);
-        pgmio_svf_put_lsb(regs.tdi[k], 0, 0xA0, 8);
-        pgmio_svf_set_ones(regs.tdo[k], 0, 8);
-        for (unsigned b = 0; b < 8; ++b)
-            if ((protection >> b) & 1u)
-                pgmio_svf_set_ones(regs.mask[k], 16 - b, 1);
-    }
-    sfl_enhanced_load_asc_instruction(512);
+        if ((*m_chain)[k]->get_operation_mask() != 0)
+            code = build(regs, k, *asc);
+    sfl_enhanced_load_asc_instruction(code);
     load_ir(12, 1, nullptr, ALL_DEVICES, true);
     pgmio_svf_sfl_sdr(*this, regs.tdi, &regs.tdo, &regs.mask);
+}
+
+void PGMIO_SVF::push_enhanced_poll_blockprotect(unsigned device, const ZUR_UROICE* flash)
+{
+    enhanced_flash_read(device, flash, 128, [](PGMIO_SVF_SFL_REGS& regs, std::size_t k, const PGMIO_ASC_INFO& asc) {
+        pgmio_svf_block_protect_registers(regs, k, asc.m_protection);
+        return 512u;
+    });
 }
 
 void PGMIO_SVF::generate_sfl_enhanced_siid(unsigned device, const ZUR_UROICE* flash)
 {
     select_only_loader(device, 1);
-    const PGMIO_PCF_FILE_INFO* record = pgmio_svf_flash_record(flash);
-    if (record == nullptr || record->get_asc_info() == nullptr)
-    {
-        fail_device_data(flash != nullptr ? flash->get_name() : std::string());
+    const PGMIO_ASC_INFO* asc = loader_flash_asc(flash);
+    if (asc == nullptr)
         return;
-    }
-    const bool jedec = (record->get_asc_info()->m_asc_info & 0x2000u) != 0;
+    const bool jedec = (asc->m_asc_info & 0x2000u) != 0;
     const std::vector<PGM_BIT_ARRAY> arrays = opcode_registers(*m_chain, jedec ? 0xF9 : 0xD5, jedec ? 32 : 40);
     sfl_enhanced_load_asc_instruction(jedec ? 1024 : 2);
     load_ir(12, 1, nullptr, ALL_DEVICES, true);
@@ -229,30 +238,10 @@ void PGMIO_SVF::generate_sfl_enhanced_siid(unsigned device, const ZUR_UROICE* fl
 
 void PGMIO_SVF::read_sfl_enhanced_siid(unsigned device, const ZUR_UROICE* flash)
 {
-    select_only_loader(device, 1);
-    const PGMIO_PCF_FILE_INFO* record = pgmio_svf_flash_record(flash);
-    if (record == nullptr || record->get_asc_info() == nullptr)
-    {
-        fail_device_data(flash != nullptr ? flash->get_name() : std::string());
-        return;
-    }
-    const PGMIO_ASC_INFO* asc = record->get_asc_info();
-    const bool jedec = (asc->m_asc_info & 0x2000u) != 0;
-    const unsigned bits = jedec ? 33 : 41;
-    PGMIO_SVF_SFL_REGS regs(m_chain->size());
-    for (std::size_t k = 0; k < m_chain->size(); ++k)
-    {
-        if ((*m_chain)[k]->get_operation_mask() == 0)
-            continue;
-        regs.reset(k, bits);
-        pgmio_svf_put_lsb(regs.tdi[k], 0, jedec ? 0xF9 : 0xD5, 8);
-        pgmio_svf_set_ones(regs.tdo[k], 0, 8);
-        pgmio_svf_put_msb(regs.tdo[k], bits - 8, asc->m_siid, 8);
-        pgmio_svf_set_ones(regs.mask[k], bits - 8, 8);
-    }
-    sfl_enhanced_load_asc_instruction(jedec ? 2048 : 32);
-    load_ir(12, 1, nullptr, ALL_DEVICES, true);
-    pgmio_svf_sfl_sdr(*this, regs.tdi, &regs.tdo, &regs.mask);
+    enhanced_flash_read(device, flash, 1, [](PGMIO_SVF_SFL_REGS& regs, std::size_t k, const PGMIO_ASC_INFO& asc) {
+        pgmio_svf_siid_registers(regs, k, asc);
+        return (asc.m_asc_info & 0x2000u) != 0 ? 2048u : 32u;
+    });
 }
 
 void PGMIO_SVF::sfl_enable_4byte_addressing(bool enable, bool masks_only, int position)
@@ -721,12 +710,7 @@ void PGMIO_SVF::generate_sfl_enhanced_scan_data(unsigned long n_pages, const uns
     sfl_enhanced_load_asc_instruction(65);
     load_ir(12, 1, nullptr, ALL_DEVICES, true);
 
-    auto page_of = [&](std::size_t k, std::uint64_t offset) {
-        const unsigned char* data = (*m_chain)[k]->get_bitfield()->get_sec_base_address(0);
-        if (data == nullptr)
-            PGMIO_INTERNAL_ERROR("data_ptr != NULL");
-        return data + offset;
-    };
+    auto page_of = [&](std::size_t k, std::uint64_t offset) { return pgmio_svf_loader_page((*m_chain)[k], offset); };
     std::vector<PGM_BIT_ARRAY> arrays(n, PGM_BIT_ARRAY(1, 0));
     unsigned long p = 0;
     std::uint64_t offset = 0;
@@ -849,9 +833,7 @@ void PGMIO_SVF::sfl_enhanced_verify_pages(unsigned n_positions, const unsigned* 
         sfl_enhanced_load_asc_instruction(129);
         load_ir(12, 1, nullptr, ALL_DEVICES, true);
         bool first = true;
-        const unsigned char* image = (*m_chain)[d]->get_bitfield()->get_sec_base_address(0);
-        if (image == nullptr)
-            PGMIO_INTERNAL_ERROR("data_ptr != NULL");
+        const unsigned char* image = pgmio_svf_loader_page((*m_chain)[d], 0);
         std::uint64_t group_start = 0;
         // The registers keep their layout from page to page: only the command, the address
         // and the expected page change.

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+class PGMIO_ASC_INFO;
 class PGMIO_PCF_FILE_INFO;
 
 // The registers of a loader scan: TDI, expected TDO and MASK per chain element.
@@ -50,6 +51,15 @@ void pgmio_svf_sfl_sdr(PGMIO_SVF& svf, const std::vector<PGM_BIT_ARRAY>& tdi, co
                        const std::vector<PGM_BIT_ARRAY>* mask);
 // "!" and the text.
 void pgmio_svf_comment(PGMIO_SVF& svf, const std::string& text);
+
+// Element `k`'s registers of a silicon-ID read (either loader): 33 bits with the identification
+// command (JEDEC flash, flag bit 13) or 41 with the signature command; TDO ones on the command
+// byte and the ID on the last byte, most significant bit first, compared under the mask.
+void pgmio_svf_siid_registers(PGMIO_SVF_SFL_REGS& regs, std::size_t k, const PGMIO_ASC_INFO& asc);
+// Element `k`'s 17-bit registers of a status read: every block-protect bit must read 0.
+void pgmio_svf_block_protect_registers(PGMIO_SVF_SFL_REGS& regs, std::size_t k, unsigned protection);
+// The image bytes of element `k`'s flash from `offset` on ("data_ptr != NULL").
+const unsigned char* pgmio_svf_loader_page(const PGM_CHAIN_ELEMENT* element, std::uint64_t offset);
 
 // The hub node-select parameters of the loaders (settings "pgm_svf_total_sld_node",
 // "pgm_svf_sfl_active_sld_node", "pgm_svf_sld_node_ir_length").
