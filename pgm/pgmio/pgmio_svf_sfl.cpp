@@ -125,12 +125,15 @@ void pgmio_svf_block_protect_registers(PGMIO_SVF_SFL_REGS& regs, std::size_t k, 
             pgmio_svf_set_ones(regs.mask[k], 16 - b, 1);
 }
 
-const unsigned char* pgmio_svf_loader_page(const PGM_CHAIN_ELEMENT* element, std::uint64_t offset)
+const unsigned char* pgmio_svf_loader_page(const PGM_CHAIN_ELEMENT* element, std::uint64_t offset,
+                                           std::uint64_t bytes)
 {
     const PGMIO_BITFIELD* image = element->get_bitfield();
     const unsigned char* data = image != nullptr ? image->get_sec_base_address(0) : nullptr;
     if (data == nullptr)
         PGMIO_INTERNAL_ERROR("data_ptr != NULL");
+    // The page counts were checked against the image: every page read lies inside it.
+    PGMIO_ASSERT(offset + bytes <= std::uint64_t(image->get_sec_bit_size(0)) / 8);
     return data + offset;
 }
 
@@ -279,36 +282,37 @@ void PGMIO_SVF::write_enable()
     stream_command(*this, arrays);
 }
 
-void PGMIO_SVF::sfl_bulk_erase(unsigned wait_us)
+namespace {
+
+// A flash command of every standard loader after a write enable: operation mask `mask` for the
+// loaders, `bits`-bit registers with `opcode` and a zero value of `value_bits`, then a wait.
+void loader_command(PGMIO_SVF& svf, std::uint32_t mask, unsigned opcode, unsigned bits, unsigned value_bits,
+                    unsigned wait_us)
 {
-    write_enable();
+    svf.write_enable();
     std::vector<PGM_BIT_ARRAY> arrays;
-    for (PGM_CHAIN_ELEMENT* element : *m_chain)
+    for (PGM_CHAIN_ELEMENT* element : *svf.m_chain)
     {
         const bool loader = element->is_sfl();
-        element->set_operation_mask(loader ? 1 : 0);
-        arrays.emplace_back(loader ? 9 : 1, 0);
+        element->set_operation_mask(loader ? mask : 0);
+        arrays.emplace_back(loader ? bits : 1, 0);
         if (loader)
-            make_asc_instruction(0xE3, arrays.back(), 0, 0, 0, 0, nullptr);
+            svf.make_asc_instruction(opcode, arrays.back(), value_bits, 0, 0, 0, nullptr);
     }
-    stream_command(*this, arrays);
-    create_statement(SVF_RUNTEST, "IDLE", compute_n_tcks(wait_us), "IDLE", nullptr);
+    stream_command(svf, arrays);
+    svf.create_statement(SVF_RUNTEST, "IDLE", svf.compute_n_tcks(wait_us), "IDLE", nullptr);
+}
+
+}  // namespace
+
+void PGMIO_SVF::sfl_bulk_erase(unsigned wait_us)
+{
+    loader_command(*this, 1, 0xE3, 9, 0, wait_us);
 }
 
 void PGMIO_SVF::unprotect_sfl_zpds()
 {
-    write_enable();
-    std::vector<PGM_BIT_ARRAY> arrays;
-    for (PGM_CHAIN_ELEMENT* element : *m_chain)
-    {
-        const bool loader = element->is_sfl();
-        element->set_operation_mask(loader ? 128 : 0);
-        arrays.emplace_back(loader ? 17 : 1, 0);
-        if (loader)
-            make_asc_instruction(0x80, arrays.back(), 8, 0, 0, 0, nullptr);
-    }
-    stream_command(*this, arrays);
-    create_statement(SVF_RUNTEST, "IDLE", compute_n_tcks(15000), "IDLE", nullptr);
+    loader_command(*this, 128, 0x80, 17, 8, 15000);
 }
 
 // ---------------------------------------------------------------------------
@@ -600,7 +604,7 @@ void PGMIO_SVF::generate_sfl_scan_data(unsigned long n_pages, const unsigned* co
             preamble = true;
         }
         const unsigned opcode = m_programming ? 0x40 : 0xC0;
-        auto image_page = [&](std::size_t k) { return pgmio_svf_loader_page((*m_chain)[k], offset); };
+        auto image_page = [&](std::size_t k) { return pgmio_svf_loader_page((*m_chain)[k], offset, page_bytes); };
         if (skip_blank)
         {
             bool any = false;

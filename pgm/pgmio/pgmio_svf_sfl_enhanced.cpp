@@ -394,13 +394,9 @@ void PGMIO_SVF::sfl_enhanced_verify_crc(unsigned start_offset, unsigned page_byt
         PGM_CHAIN_ELEMENT* element = (*m_chain)[k];
         if (element->get_operation_mask() == 0)
             continue;
-        const PGMIO_BITFIELD* image = element->get_bitfield();
-        const unsigned char* data = image != nullptr ? image->get_sec_base_address(0) : nullptr;
-        // The page counts were checked against the image: 512 whole pages lie inside it.
-        PGMIO_ASSERT(data != nullptr && std::uint64_t(start_offset) + 512ull * page_bytes <=
-                                            std::uint64_t(image->get_sec_bit_size(0)) / 8);
+        const unsigned char* data = pgmio_svf_loader_page(element, start_offset, 512ull * page_bytes);
         regs.reset(k, PGMIO_CRC_VERIFIED_BITS);
-        make_enhanced_crc_verify_vdata(regs.tdo[k], 0, page_bytes, data + start_offset);
+        make_enhanced_crc_verify_vdata(regs.tdo[k], 0, page_bytes, data);
         pgmio_svf_set_ones(regs.mask[k], 0, PGMIO_CRC_VERIFIED_BITS);
     }
     sfl_enhanced_load_asc_instruction(137);
@@ -430,14 +426,11 @@ void PGMIO_SVF::read_sfl_enhanced_verify(unsigned device, unsigned word, unsigne
         PGM_CHAIN_ELEMENT* element = (*m_chain)[k];
         if (element->get_operation_mask() == 0)
             continue;
-        const PGMIO_BITFIELD* image = element->get_bitfield();
-        const unsigned char* data = image != nullptr ? image->get_sec_base_address(0) : nullptr;
-        PGMIO_ASSERT(data != nullptr && std::uint64_t(address) + data_bits / 8 <=
-                                            std::uint64_t(image->get_sec_bit_size(0)) / 8);
+        const unsigned char* data = pgmio_svf_loader_page(element, address, data_bits / 8);
         regs.reset(k, data_bits + 33);
         pgmio_svf_put_lsb(regs.tdi[k], 0, 0xC0, 8);
         pgmio_svf_put_msb(regs.tdi[k], 8, address, 24);
-        make_asc_instruction(255, regs.tdo[k], 24, 0xFFFFFFu, 1, data_bits / 8, data + address);
+        make_asc_instruction(255, regs.tdo[k], 24, 0xFFFFFFu, 1, data_bits / 8, data);
         pgmio_svf_set_ones(regs.mask[k], 33, data_bits);
     }
     sfl_enhanced_load_asc_instruction(8);
@@ -710,7 +703,9 @@ void PGMIO_SVF::generate_sfl_enhanced_scan_data(unsigned long n_pages, const uns
     sfl_enhanced_load_asc_instruction(65);
     load_ir(12, 1, nullptr, ALL_DEVICES, true);
 
-    auto page_of = [&](std::size_t k, std::uint64_t offset) { return pgmio_svf_loader_page((*m_chain)[k], offset); };
+    auto page_of = [&](std::size_t k, std::uint64_t offset) {
+        return pgmio_svf_loader_page((*m_chain)[k], offset, page_bytes);
+    };
     std::vector<PGM_BIT_ARRAY> arrays(n, PGM_BIT_ARRAY(1, 0));
     unsigned long p = 0;
     std::uint64_t offset = 0;
@@ -833,7 +828,7 @@ void PGMIO_SVF::sfl_enhanced_verify_pages(unsigned n_positions, const unsigned* 
         sfl_enhanced_load_asc_instruction(129);
         load_ir(12, 1, nullptr, ALL_DEVICES, true);
         bool first = true;
-        const unsigned char* image = pgmio_svf_loader_page((*m_chain)[d], 0);
+        const unsigned char* image = pgmio_svf_loader_page((*m_chain)[d], 0, std::uint64_t(counts[d]) * page_bytes);
         std::uint64_t group_start = 0;
         // The registers keep their layout from page to page: only the command, the address
         // and the expected page change.

@@ -58,8 +58,10 @@ void pgmio_svf_comment(PGMIO_SVF& svf, const std::string& text);
 void pgmio_svf_siid_registers(PGMIO_SVF_SFL_REGS& regs, std::size_t k, const PGMIO_ASC_INFO& asc);
 // Element `k`'s 17-bit registers of a status read: every block-protect bit must read 0.
 void pgmio_svf_block_protect_registers(PGMIO_SVF_SFL_REGS& regs, std::size_t k, unsigned protection);
-// The image bytes of element `k`'s flash from `offset` on ("data_ptr != NULL").
-const unsigned char* pgmio_svf_loader_page(const PGM_CHAIN_ELEMENT* element, std::uint64_t offset);
+// The `bytes` image bytes of a loader's flash from `offset` on ("data_ptr != NULL"; they lie
+// inside the image).
+const unsigned char* pgmio_svf_loader_page(const PGM_CHAIN_ELEMENT* element, std::uint64_t offset,
+                                           std::uint64_t bytes);
 
 // The hub node-select parameters of the loaders (settings "pgm_svf_total_sld_node",
 // "pgm_svf_sfl_active_sld_node", "pgm_svf_sld_node_ir_length").
