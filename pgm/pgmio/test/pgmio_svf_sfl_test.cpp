@@ -77,10 +77,22 @@ struct SFL_CHAIN
     void plain(const std::string& name) { element(device(name, 7), ""); }
 
     // A loader FPGA of `family` whose flash has `kind`; the image holds `data` (0xFF past it).
+    // With `cascade` 2 the flash is two flashes of half the size each behind one chip select.
     PGM_CHAIN_ELEMENT* loader(const std::string& name, const FLASH_KIND& kind, const std::vector<unsigned char>& data,
-                              int family = 7, int version = 2)
+                              int family = 7, int version = 2, unsigned cascade = 1)
     {
         const std::string flash_name = "ZPDS" + std::to_string(++flashes) + name;
+        std::string block_name = "SFL";
+        if (cascade == 2)
+        {
+            const ZUR_UROICE* single = device(flash_name + "H", 10);
+            auto half = std::make_unique<PGMIO_PCF_FILE_INFO>();
+            pgmio_test_set_bit_count(*half, std::uint16_t((kind.bits / 2) >> 16), std::uint16_t((kind.bits / 2) & 0xFFFF));
+            const PGMIO_ASC_INFO asc(kind.flags, 256, 0, kind.siid, kind.protection);
+            half->set_asc_info(&asc);
+            world.give(single, std::move(half));
+            block_name = flash_name + "H*2";
+        }
         const ZUR_UROICE* flash = device(flash_name, 10);
         auto set = std::make_unique<PGMIO_PCF_FILE_INFO>();
         pgmio_test_set_bit_count(*set, std::uint16_t(kind.bits >> 16), std::uint16_t(kind.bits & 0xFFFF));
@@ -100,7 +112,8 @@ struct SFL_CHAIN
         sec->set_device_name(flash_name);
         image->set_sec_bitfield(sec);
         auto* mapping = new PGMIO_FLASH_MAPPING();
-        mapping->add_block(2, new PGMIO_LOGICAL_ADDR_DATA(0, 0xFFFFFFFFu, nullptr, 8, 8, "SFL", 2, 0, false, false, false));
+        mapping->add_block(2, new PGMIO_LOGICAL_ADDR_DATA(0, 0xFFFFFFFFu, nullptr, 8, 8, block_name, 2, 0, false, false,
+                                                          false));
         image->set_flash_mapping(mapping);
         image->set_first_sfl_instance_version(version);
         e->set_bitfield(image);
@@ -716,4 +729,31 @@ TEST(PgmioSvfSflEnhanced, EightMegabitSupportNeedsABlankSecondHalf)
             EXPECT_EQ(svf_test_sdrs(e.c.text("half.svf"), 2100).size(), 4097u);
         }
     }
+}
+
+TEST(PgmioSvfSflEnhanced, CascadedFlashesChangeTheChipSelect)
+{
+    ENHANCED e;
+    e.c.loader("tka", {8 * 2048}, pattern(8 * 256, 4), 7, 2, 2);  // two flashes of four pages
+    ASSERT_TRUE(e.c.write("cascade.svf", 3));
+    const std::string text = e.c.text("cascade.svf");
+    expect_player_accepts(e.c.out.file("cascade.svf"));
+    EXPECT_EQ(svf_test_count(text, "!Read block protect bits of device 0 @ ncs 1"), 0u);  // verify run
+    const std::size_t first = text.find("!Standard verify on device 1");
+    const std::size_t select = text.find("!Set device 0 ncs 1", first);
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(select, std::string::npos);
+    std::vector<SVF_TEST_SCAN> reads;
+    for (const SVF_TEST_SCAN& scan : svf_test_sdrs(text, 2100))
+        if (scan.at > first)
+            reads.push_back(scan);
+    ASSERT_EQ(reads.size(), 9u);
+    // Addresses wrap at the flash size; the chip select follows the fourth page, and the first
+    // read after it compares under a new MASK.
+    EXPECT_EQ(msb_value(reads[4].tdi, 8, 24), 0u);
+    EXPECT_EQ(msb_value(reads[5].tdi, 8, 24), 256u);
+    EXPECT_TRUE(reads[4].at < select && select < reads[5].at);
+    EXPECT_FALSE(reads[5].mask.empty());
+    EXPECT_TRUE(reads[6].mask.empty());
+    EXPECT_EQ(reads[5].value(reads[5].tdo, 33, 8), unsigned((4 * 256 * 7 + 4) & 0xFF));
 }
