@@ -235,8 +235,10 @@ public:
     bool svf_9k_read_array(std::uint32_t** expected, std::uint32_t** masks, const std::uint32_t* counts);
     bool svf_9k_create_silicon_id_vectors(std::uint16_t** ids, const unsigned* counts);
 
-    // ---- Written with the rest of the writer (not available in this build: each is the
-    // fatal internal error "not available: PGMIO_SVF::<name>") ----
+    // ---- On-chip flash (mode 1024), key programming (modes 256 and 2048) and serial flash
+    // loaders (mode 128).  Flash, block and key data are device data: a fault refuses the
+    // device (EPGMIO_SVF_DOES_NOT_SUPPORT; a flash too large for its loader
+    // EPGMIO_INCOMPATIBLE_SFL_IP) and fails the write ----
     bool create_quillstoke_vectors();
     void create_quillstoke_start_up_vector();
     void generate_ekp_data();
