@@ -30,9 +30,14 @@
 
 class FIO_PATH;
 class PGM_BIT_ARRAY;
+class PGMIO_ASC_INFO;
+class PGMIO_INTERNAL_FLASH_CONSTANTS;
+class PGMIO_PCF_FILE_INFO;
 class SUITE_FILE_REPLACE;
 class ZUR_UROICE;
 struct PGMIO_SVF_SCAN;
+struct PGMIO_SVF_SFL_GEOMETRY;
+struct PGMIO_SVF_SFL_REGS;
 
 // Statement kinds of create_statement.
 enum SVFE_STATEMENT : int
@@ -230,8 +235,10 @@ public:
     bool svf_9k_read_array(std::uint32_t** expected, std::uint32_t** masks, const std::uint32_t* counts);
     bool svf_9k_create_silicon_id_vectors(std::uint16_t** ids, const unsigned* counts);
 
-    // ---- Written with the rest of the writer (not available in this build: each is the
-    // fatal internal error "not available: PGMIO_SVF::<name>") ----
+    // ---- On-chip flash (mode 1024), key programming (modes 256 and 2048) and serial flash
+    // loaders (mode 128).  Flash, block and key data are device data: a fault refuses the
+    // device (EPGMIO_SVF_DOES_NOT_SUPPORT; a flash too large for its loader
+    // EPGMIO_INCOMPATIBLE_SFL_IP) and fails the write ----
     bool create_quillstoke_vectors();
     void create_quillstoke_start_up_vector();
     void generate_ekp_data();
@@ -260,6 +267,41 @@ public:
     void generate_poll_blockprotect_enhanced();
     void generate_sfl_data();
     void generate_sfl_enhanced_data();
+
+    // ---- Standard serial flash loader (mode 128) ----
+    // Registers are given per chain element in chain order.
+    void load_counter_value(const std::vector<const PGM_BIT_ARRAY*>& arrays, bool start);
+    void load_data_shift_instruction(const std::vector<const PGM_BIT_ARRAY*>& arrays);
+    void make_asc_instruction(unsigned opcode, PGM_BIT_ARRAY& array, unsigned n_address_bits, unsigned address,
+                              unsigned start, unsigned n_bytes, const unsigned char* data);
+    void write_enable();
+    void generate_sfl_scan_data(unsigned long n_pages, const unsigned* page_counts, unsigned page_size);
+
+    // ---- Enhanced serial flash loader (mode 128) ----
+    void write_enable_enhanced();
+    void write_EN4B_enhanced(bool enable);
+    void enhanced_sfl_ip_reset();
+    void load_enhanced_poll_blockprotect(unsigned device);
+    void push_enhanced_poll_blockprotect(unsigned device, const ZUR_UROICE* flash);
+    void sfl_enhanced_verify_crc(unsigned start_offset, unsigned page_bytes);
+    // 512 CRC-16/XMODEM words of `block_bytes`-byte blocks (bytes bit-reversed), little-endian.
+    void make_enhanced_crc_verify_vdata(PGM_BIT_ARRAY& array, unsigned unused, unsigned block_bytes,
+                                        const unsigned char* data);
+    void make_asc_enhanced_program_instruction(PGM_BIT_ARRAY& array, unsigned n_address_bits, unsigned address,
+                                               unsigned start, unsigned n_bytes, const unsigned char* data);
+    void read_sfl_enhanced_verify(unsigned device, unsigned word, unsigned count_index, unsigned address,
+                                  const unsigned* counts, unsigned data_bits);
+    void generate_sfl_enhanced_scan_data(unsigned long n_pages, const unsigned* page_counts, unsigned page_size);
+    void generate_sfl_enhanced_verify_data(unsigned n_positions, const unsigned* page_counts, unsigned page_size);
+    void generate_sfl_enhanced_verify_crc_data(unsigned n_positions, const unsigned* page_counts,
+                                               unsigned page_size);
+
+    // ---- On-chip flash blocks (mode 1024) ----
+    // operation 0 blank check, 1 program, 2 verify; arrays by chain position.
+    void create_quillstoke_operation_vector(unsigned long operation, std::string block_name,
+                                            const unsigned* addresses, const unsigned* sizes, unsigned long n,
+                                            unsigned long largest_size, unsigned long buffer_bytes,
+                                            unsigned char* work, unsigned char* expect);
 
     // ---- State (names of the writer's own members) ----
     int m_programming_voltage;
@@ -356,4 +398,16 @@ protected:
     bool brannow_sector(unsigned device, unsigned sector, unsigned& start_units, unsigned& erase_ms);
     bool m_failed;
     std::unique_ptr<SUITE_FILE_REPLACE> m_replace;
+    // Serial flash loaders.
+    const PGMIO_PCF_FILE_INFO* standard_loader_flash(PGM_CHAIN_ELEMENT* element);
+    bool sfl_page_counts(std::vector<unsigned>& counts, unsigned& page_bits, bool enhanced);
+    void sfl_enhanced_command_pair(const std::vector<PGM_BIT_ARRAY>& arrays, unsigned execute);
+    void select_only_loader(unsigned device, std::uint32_t mask);
+    const PGMIO_ASC_INFO* loader_flash_asc(const ZUR_UROICE* flash);
+    void enhanced_flash_read(unsigned device, const ZUR_UROICE* flash, std::uint32_t mask,
+                             unsigned (*build)(PGMIO_SVF_SFL_REGS&, std::size_t, const PGMIO_ASC_INFO&));
+    bool sfl_enhanced_geometry(std::size_t k, unsigned pages, unsigned page_bytes, PGMIO_SVF_SFL_GEOMETRY& g);
+    void sfl_enhanced_verify_pages(unsigned n_positions, const unsigned* counts, unsigned page_size, bool crc);
+    // On-chip flash blocks: the device's block table, null after refusing the device.
+    const PGMIO_INTERNAL_FLASH_CONSTANTS* quillstoke_blocks(PGM_CHAIN_ELEMENT* element);
 };

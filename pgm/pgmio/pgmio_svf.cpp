@@ -58,8 +58,6 @@ unsigned sfl_erase_time(int die)
 
 }  // namespace
 
-#define PGMIO_SVF_NOT_AVAILABLE(name) PGMIO_INTERNAL_ERROR("not available: PGMIO_SVF::" name)
-
 PGMIO_SVF::PGMIO_SVF(int action, bool blank_check, long tck_frequency, int voltage, bool iocsr_only)
     : m_programming_voltage(voltage), m_action(action), m_blank_check(blank_check),
       m_tck_frequency(static_cast<std::uint32_t>(tck_frequency)), m_program_pulse(30), m_7k_read_masks{},
@@ -720,47 +718,3 @@ bool PGMIO_SVF::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, std::
     free_write_buffers();
     return ok;
 }
-
-// ---------------------------------------------------------------------------
-// Members written with the family vectors
-// ---------------------------------------------------------------------------
-
-bool PGMIO_SVF::create_quillstoke_vectors() { PGMIO_SVF_NOT_AVAILABLE("create_quillstoke_vectors"); }
-void PGMIO_SVF::create_quillstoke_start_up_vector() { PGMIO_SVF_NOT_AVAILABLE("create_quillstoke_start_up_vector"); }
-void PGMIO_SVF::generate_ekp_data() { PGMIO_SVF_NOT_AVAILABLE("generate_ekp_data"); }
-void PGMIO_SVF::generate_ekp_quillstoke_data() { PGMIO_SVF_NOT_AVAILABLE("generate_ekp_quillstoke_data"); }
-void PGMIO_SVF::reset_sfl_enhanced_multi_device() { PGMIO_SVF_NOT_AVAILABLE("reset_sfl_enhanced_multi_device"); }
-void PGMIO_SVF::load_asc_instruction(unsigned) { PGMIO_SVF_NOT_AVAILABLE("load_asc_instruction"); }
-void PGMIO_SVF::sfl_enhanced_load_asc_instruction(unsigned)
-{
-    PGMIO_SVF_NOT_AVAILABLE("sfl_enhanced_load_asc_instruction");
-}
-void PGMIO_SVF::enable_en4b_in_ip(bool) { PGMIO_SVF_NOT_AVAILABLE("enable_en4b_in_ip"); }
-void PGMIO_SVF::generate_sfl_ncs_for_chain(bool, unsigned) { PGMIO_SVF_NOT_AVAILABLE("generate_sfl_ncs_for_chain"); }
-void PGMIO_SVF::generate_sfl_ncs(unsigned, unsigned) { PGMIO_SVF_NOT_AVAILABLE("generate_sfl_ncs"); }
-bool PGMIO_SVF::determine_sfl_file_version() { PGMIO_SVF_NOT_AVAILABLE("determine_sfl_file_version"); }
-void PGMIO_SVF::sfl_checking_ip_version() { PGMIO_SVF_NOT_AVAILABLE("sfl_checking_ip_version"); }
-void PGMIO_SVF::sfl_checking_asmi_granted() { PGMIO_SVF_NOT_AVAILABLE("sfl_checking_asmi_granted"); }
-void PGMIO_SVF::sfl_enable_4byte_addressing(bool, bool, int) { PGMIO_SVF_NOT_AVAILABLE("sfl_enable_4byte_addressing"); }
-void PGMIO_SVF::generate_sfl_siid() { PGMIO_SVF_NOT_AVAILABLE("generate_sfl_siid"); }
-void PGMIO_SVF::generate_sfl_enhanced_siid(unsigned, const ZUR_UROICE*)
-{
-    PGMIO_SVF_NOT_AVAILABLE("generate_sfl_enhanced_siid");
-}
-void PGMIO_SVF::read_sfl_enhanced_siid(unsigned, const ZUR_UROICE*) { PGMIO_SVF_NOT_AVAILABLE("read_sfl_enhanced_siid"); }
-void PGMIO_SVF::enhanced_sfl_adjust_dummy_clock(unsigned, bool, bool, bool, unsigned, unsigned)
-{
-    PGMIO_SVF_NOT_AVAILABLE("enhanced_sfl_adjust_dummy_clock");
-}
-void PGMIO_SVF::sfl_bulk_erase(unsigned) { PGMIO_SVF_NOT_AVAILABLE("sfl_bulk_erase"); }
-void PGMIO_SVF::sfl_enhanced_bulk_erase(unsigned, unsigned, bool*) { PGMIO_SVF_NOT_AVAILABLE("sfl_enhanced_bulk_erase"); }
-void PGMIO_SVF::read_flag_status() { PGMIO_SVF_NOT_AVAILABLE("read_flag_status"); }
-void PGMIO_SVF::unprotect_sfl_atmel() { PGMIO_SVF_NOT_AVAILABLE("unprotect_sfl_atmel"); }
-void PGMIO_SVF::unprotect_sfl_zpds() { PGMIO_SVF_NOT_AVAILABLE("unprotect_sfl_zpds"); }
-void PGMIO_SVF::generate_poll_blockprotect() { PGMIO_SVF_NOT_AVAILABLE("generate_poll_blockprotect"); }
-void PGMIO_SVF::generate_poll_blockprotect_enhanced()
-{
-    PGMIO_SVF_NOT_AVAILABLE("generate_poll_blockprotect_enhanced");
-}
-void PGMIO_SVF::generate_sfl_data() { PGMIO_SVF_NOT_AVAILABLE("generate_sfl_data"); }
-void PGMIO_SVF::generate_sfl_enhanced_data() { PGMIO_SVF_NOT_AVAILABLE("generate_sfl_enhanced_data"); }

@@ -20,19 +20,32 @@ inline bool pgmio_svf_get_bit(const unsigned char* buffer, std::uint64_t index)
     return (buffer[index / 8] >> (index % 8)) & 1u;
 }
 
-// Copies `n` bits of `source` from bit 0 into `destination` from bit `at`.
+// Copies `n` bits of `source` from bit 0 into `destination` from bit `at`; the other bits of
+// the destination bytes keep their values.  Whole bytes go at a time at any offset.
 inline void pgmio_svf_copy_bits(unsigned char* destination, std::uint64_t at, const unsigned char* source,
                                 std::uint64_t n)
 {
     if (n == 0)
         return;
-    std::uint64_t i = 0;
-    if (at % 8 == 0)
+    const unsigned shift = unsigned(at % 8);
+    const std::uint64_t whole = n / 8;
+    unsigned char* out = destination + at / 8;
+    if (shift == 0)
+        std::memcpy(out, source, whole);
+    else if (whole != 0)
     {
-        std::memcpy(destination + at / 8, source, n / 8);
-        i = n / 8 * 8;
+        // Byte k of the source lands in the top bits of out[k] and the low bits of out[k + 1].
+        const unsigned char keep = static_cast<unsigned char>((1u << shift) - 1);
+        unsigned char carry = static_cast<unsigned char>(out[0] & keep);
+        for (std::uint64_t k = 0; k < whole; ++k)
+        {
+            const unsigned byte = source[k];
+            out[k] = static_cast<unsigned char>(carry | (byte << shift));
+            carry = static_cast<unsigned char>(byte >> (8 - shift));
+        }
+        out[whole] = static_cast<unsigned char>((out[whole] & ~keep) | carry);
     }
-    for (; i < n; ++i)
+    for (std::uint64_t i = whole * 8; i < n; ++i)
         pgmio_svf_set_bit(destination, at + i, pgmio_svf_get_bit(source, i));
 }
 
@@ -96,3 +109,40 @@ inline bool pgmio_svf_place_sid_byte(std::vector<std::uint32_t>& expected, std::
     }
     return true;
 }
+
+class PGMIO_INTERNAL_FLASH_CONSTANTS;
+class ZUR_UROICE;
+// The on-chip flash blocks of a QUILLSTOKE device: the flash constants of the second constant
+// set of its list; null when the list is shorter or the set has none.
+const PGMIO_INTERNAL_FLASH_CONSTANTS* pgmio_svf_quillstoke_flash_constants(const ZUR_UROICE* device);
+
+// While it lives, the chain's data-scan buffer of `svf` is one of `bits` bits when the scans to
+// write are longer than the buffer the driver sized (clamp scans); the driver's comes back after.
+template <class WRITER>
+class PGMIO_SVF_LONGER_DR
+{
+public:
+    PGMIO_SVF_LONGER_DR(WRITER& svf, std::uint64_t bits)
+        : m_svf(svf), m_previous(svf.m_chain_data), m_previous_total(svf.m_total_dr_length)
+    {
+        if (bits > m_previous_total)
+        {
+            m_longer.assign(bits / 8 + 2, 0);
+            svf.m_chain_data = m_longer.data();
+            svf.m_total_dr_length = std::uint32_t(bits);
+        }
+    }
+    ~PGMIO_SVF_LONGER_DR()
+    {
+        m_svf.m_chain_data = m_previous;
+        m_svf.m_total_dr_length = m_previous_total;
+    }
+    PGMIO_SVF_LONGER_DR(const PGMIO_SVF_LONGER_DR&) = delete;
+    PGMIO_SVF_LONGER_DR& operator=(const PGMIO_SVF_LONGER_DR&) = delete;
+
+private:
+    WRITER& m_svf;
+    unsigned char* m_previous;
+    std::uint32_t m_previous_total;
+    std::vector<unsigned char> m_longer;
+};

@@ -43,16 +43,7 @@ void put_word(std::vector<unsigned char>& buffer, std::uint64_t at, std::uint32_
 // false when its constant sets do not hold them.
 bool quillstoke_flash_block(const ZUR_UROICE* device, std::uint32_t* width, std::int64_t* address)
 {
-    PGM_PCF_CONTAINER* container = device->get_pcf_info();
-    if (container == nullptr)
-        return false;
-    std::string name = device->get_pcf();
-    for (char& c : name)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const std::vector<PGMIO_PCF_FILE_INFO*>* list = container->get_pcf_file_info(name);
-    if (list == nullptr || list->size() < 2 || (*list)[1] == nullptr)
-        return false;
-    const PGMIO_INTERNAL_FLASH_CONSTANTS* flash = (*list)[1]->get_internal_flash_constants();
+    const PGMIO_INTERNAL_FLASH_CONSTANTS* flash = pgmio_svf_quillstoke_flash_constants(device);
     if (flash == nullptr || (flash->m_block_count > 0 &&
                              (flash->m_block_enums == nullptr || flash->m_block_sizes == nullptr ||
                               flash->m_block_addresses == nullptr)))

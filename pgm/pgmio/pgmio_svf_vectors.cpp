@@ -897,20 +897,9 @@ bool PGMIO_SVF::create_clamp_vector()
         if (result)
         {
             // The clamp scan may be longer than the chain's data buffer: it gets its own.
-            const std::uint32_t algorithm = m_algorithm;
-            unsigned char* previous = m_chain_data;
-            const std::uint32_t previous_total = m_total_dr_length;
-            std::vector<unsigned char> longer;
-            if (total > m_total_dr_length)
-            {
-                longer.assign((total + 7) / 8 + 1, 0);
-                m_chain_data = longer.data();
-                m_total_dr_length = std::uint32_t(total);
-            }
-            load_ir(algorithm == SVF_QEV7KAE_MODE ? 85 : 5, 5, nullptr, 0xFFFFFFFFu, true);
+            const PGMIO_SVF_LONGER_DR<PGMIO_SVF> longer(*this, total);
+            load_ir(m_algorithm == SVF_QEV7KAE_MODE ? 85 : 5, 5, nullptr, 0xFFFFFFFFu, true);
             load_dr(m_n_clamp_bits, m_clamp_vector, nullptr);
-            m_chain_data = previous;
-            m_total_dr_length = previous_total;
         }
     }
     for (std::uint32_t i = 0; i < n; ++i)
