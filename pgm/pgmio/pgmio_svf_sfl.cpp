@@ -460,7 +460,7 @@ const PGMIO_PCF_FILE_INFO* PGMIO_SVF::standard_loader_flash(PGM_CHAIN_ELEMENT* e
     if (!m_sfl_enhanced_ip && bits > PGMIO_SVF_SFL_MAX_BITS)
     {
         if (!m_failed)
-            post_message(msg_EPGMIO_INCOMPATIBLE_SFL_IP(int(bits / 1048576)));
+            pgmio_post_message(msg_EPGMIO_INCOMPATIBLE_SFL_IP(int(bits / 1048576)));
         m_failed = true;
         return nullptr;
     }

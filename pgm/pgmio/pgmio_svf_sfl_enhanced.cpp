@@ -492,7 +492,7 @@ bool PGMIO_SVF::determine_sfl_file_version()
                               int(element->get_device()->get_user_family_type()) == 44;
         if (large && !version3)
         {
-            post_message(msg_EPGMIO_INCOMPATIBLE_SFL_IP(int(bits / 1048576)));
+            pgmio_post_message(msg_EPGMIO_INCOMPATIBLE_SFL_IP(int(bits / 1048576)));
             result = false;
         }
         else if (result)
