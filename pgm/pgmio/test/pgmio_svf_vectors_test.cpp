@@ -862,6 +862,15 @@ TEST(PgmioSvfBrannow, SectorEraseSteps)
     f.chain[0]->get_pcf_info()->set_obj_security(1);
     a.svf.brannow_bulk_erase(100);
     EXPECT_TRUE(f.chain[0]->get_pcf_info()->is_obj_security());
+    // A configuration device without a sector table is refused, with no erase step written.
+    CPLD_CHAIN g;
+    g.add("ZPD_ODD", brannow_kind(674), {g.make_set(brannow_kind(674), {}, {})}, 2, 1024);
+    ATTACHED b(g, SVF_BRANNOW_MODE);
+    b.svf.m_column = 0;
+    b.svf.brannow_bulk_erase(100);
+    EXPECT_TRUE(b.svf.has_failed());
+    EXPECT_EQ(b.take().find("SDR"), std::string::npos);
+    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, 210015), 1u);
 }
 
 TEST(PgmioSvfBrannow, WordLineValuesAndPasses)
@@ -955,6 +964,14 @@ TEST(PgmioSvfHollerd, EraseRepetitionsAndAddressOrder)
         EXPECT_LT(first, configuration);
         EXPECT_NE(configuration, std::string::npos);
     }
+    // A taking-part device without its HOLLERD constants is refused before any scan.
+    CPLD_CHAIN f;
+    KIND kind{57, 500, 500, PGMIO_DEVICE_CONSTANTS(64, 7, false, true, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, nullptr)};
+    f.add("HLR_BARE", kind, {f.make_set(kind, {}, {})}, 1, 1)->set_operation_mask(1);
+    ATTACHED a(f, SVF_HOLLERD_MODE);
+    EXPECT_FALSE(a.svf.hollerd_bulk_erase(500));
+    EXPECT_EQ(a.take(), "");
+    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, 210015), 1u);
 }
 
 TEST(PgmioSvfHollerd, WordPassesRetireDevicesAndClearDoneBits)
