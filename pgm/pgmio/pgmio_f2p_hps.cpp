@@ -387,6 +387,10 @@ bool PGMIO_F2P::backup_hps_signature(bool debug, std::string entity_folder, std:
     const std::string path = entity_folder + "id";
     if (!FIO_FILE_SYSTEM::exists(path))
         return true;
+    // Only a plain file is read: a pipe or device named "id" would block or never end.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return true;
     debug_out(debug, "Reading existing ID file " + path + "\n\n");
     std::ifstream in(path, std::ios::binary);
     std::string lines[3];

@@ -32,6 +32,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -227,7 +228,10 @@ void PGMIO_F2P::gen_temp_key_file(const std::string& key, std::string& key_file,
     {
         path = folder + "/KEY.key";
     }
-    std::string line = key_name + " " + key + "\n";
+    // One buffer sized up front: no reallocation leaves an unwiped copy of the key behind.
+    std::string line;
+    line.reserve(key_name.size() + key.size() + 2);
+    line.append(key_name).append(" ").append(key).append("\n");
     const bool ok = !path.empty() &&
                     write_new_file(path, reinterpret_cast<const unsigned char*>(line.data()), line.size());
     explicit_bzero(line.data(), line.size());
@@ -349,10 +353,16 @@ bool PGMIO_F2P::encrypt_with_external_tool(const std::string& tool, PGM_CHAIN_EL
 
     // Periphery-run preparation, undone before returning.
     unsigned char saved_pad5 = 0;
+    unsigned char saved_emode1 = 0;
+    unsigned char saved_emode2 = 0;
     std::unique_ptr<unsigned char[]> saved_aux_cvp;
+    std::uint32_t saved_aux_bits = 0;
     if (split)
     {
         PGMIO_ASSERT(emode1 != nullptr && emode2 != nullptr && pad5 != nullptr);
+        PGMIO_ASSERT(emode1->get_bit_size() >= 8 * 13 && emode2->get_bit_size() >= 8 * 13);
+        saved_emode1 = emode1->get_base_address()[12];
+        saved_emode2 = emode2->get_base_address()[12];
         if (lockto_switch)
             change_bits(emode2, 12, 0x20, true);
         change_bits(emode1, 12, 0x02, false);
@@ -360,9 +370,8 @@ bool PGMIO_F2P::encrypt_with_external_tool(const std::string& tool, PGM_CHAIN_EL
         PGMIO_ASSERT(pad5->get_bit_size() >= 8);
         saved_pad5 = pad5->get_base_address()[0];
         pad5->get_base_address()[0] = 0;
-        std::uint32_t aux_bits = 0;
         saved_aux_cvp.reset(get_option_data(option_bits, PGMIO_PCF_OPTIONS_ENUM(OPTION_AUX_CVP), m_cb_data_width,
-                                            &aux_bits));
+                                            &saved_aux_bits));
         if (saved_aux_cvp)
         {
             unsigned char zero = 0;
@@ -374,25 +383,27 @@ bool PGMIO_F2P::encrypt_with_external_tool(const std::string& tool, PGM_CHAIN_EL
         PGMIO_F2P* self;
         bool split, lockto_switch;
         PGMIO_BIT_VECTOR *option_bits, *emode1, *emode2, *pad5;
-        unsigned char saved_pad5;
+        unsigned char saved_pad5, saved_emode1, saved_emode2;
         std::unique_ptr<unsigned char[]>& saved_aux_cvp;
+        std::uint32_t saved_aux_bits;
         ~UNDO()
         {
             if (!split)
                 return;
+            // The saved bytes come back as they were, whatever bits they held.
             pad5->get_base_address()[0] = saved_pad5;
-            change_bits(emode2, 12, 0x20, false);
-            change_bits(emode1, 12, 0x02, true);
-            change_bits(emode2, 12, 0x01, true);
+            emode1->get_base_address()[12] = saved_emode1;
+            emode2->get_base_address()[12] = saved_emode2;
             if (saved_aux_cvp)
             {
                 unsigned char bytes[8] = {};
                 std::uint32_t aux_bits = 0;
-                std::memcpy(bytes, saved_aux_cvp.get(), 1);
+                std::memcpy(bytes, saved_aux_cvp.get(), std::min<std::size_t>((saved_aux_bits + 7) / 8, 8));
                 self->modify_option_frame(option_bits, PGMIO_PCF_OPTIONS_ENUM(OPTION_AUX_CVP), bytes, 8, &aux_bits);
             }
         }
-    } undo{this, split, lockto_switch, option_bits, emode1, emode2, pad5, saved_pad5, saved_aux_cvp};
+    } undo{this,        split,        lockto_switch, option_bits,  emode1,        emode2,
+           pad5,        saved_pad5,   saved_emode1,  saved_emode2, saved_aux_cvp, saved_aux_bits};
 
     const bool keystore_battery = element->get_configure_volatile_security_key();
     const unsigned long no_pr = element->get_security_opt_no_pr();
@@ -443,22 +454,20 @@ bool PGMIO_F2P::encrypt_with_external_tool(const std::string& tool, PGM_CHAIN_EL
     if (!ok)
         return false;
 
-    for (PGMIO_BIT_VECTOR* frame : frames)
-        delete frame;
-    frames.clear();
-    PGMIO_BIT_VECTOR* periphery_out = create_bv_from_file(rbfe);
-    if (periphery_out == nullptr)
+    // Both outputs are read before `frames` changes: a missing one leaves the frames as they were.
+    std::unique_ptr<PGMIO_BIT_VECTOR> periphery_out(create_bv_from_file(rbfe));
+    if (!periphery_out)
     {
         post_file_error(rbfe);
         return false;
     }
     periphery_out->set_encrypted_only(true);
     periphery_out->set_dev_cfg_encrypted_only(true);
-    frames.push_back(periphery_out);
+    std::unique_ptr<PGMIO_BIT_VECTOR> core_out;
     if (split)
     {
-        PGMIO_BIT_VECTOR* core_out = create_bv_from_file(rbfi);
-        if (core_out == nullptr)
+        core_out.reset(create_bv_from_file(rbfi));
+        if (!core_out)
         {
             post_file_error(rbfi);
             return false;
@@ -466,7 +475,12 @@ bool PGMIO_F2P::encrypt_with_external_tool(const std::string& tool, PGM_CHAIN_EL
         core_out->set_encrypted_only(true);
         core_out->set_dev_cfg_encrypted_only(true);
         core_out->set_fbgen_block_type(core_block);
-        frames.push_back(core_out);
     }
+    for (PGMIO_BIT_VECTOR* frame : frames)
+        delete frame;
+    frames.clear();
+    frames.push_back(periphery_out.release());
+    if (core_out)
+        frames.push_back(core_out.release());
     return true;
 }

@@ -187,7 +187,8 @@ TEST(PgmioF2pTrackers, SofPagesAndHexFilesInRankOrder)
                                                       ":020000022000DC\n:0110FF0003ED\n:00000001FF\n"));
     PGMIO_FILE_OPTIONS options;
     PGMIO_CCF ccf(FIO_PATH(folder.file("out.pof")), "", &options, 1, 1);
-    ASSERT_TRUE(ccf.add_hex_file(new HEX_FILE(FIO_PATH(folder.file("u.hex")), 0, false), 0xFFFFFFFFu, 0));
+    HEX_FILE hex(FIO_PATH(folder.file("u.hex")), 0, false);  // the setup keeps a copy
+    ASSERT_TRUE(ccf.add_hex_file(&hex, 0xFFFFFFFFu, 0));
     ccf.get_rankings()->clear();
     ccf.get_rankings()->push_back({2, 0});
     ccf.get_rankings()->push_back({4, 0});

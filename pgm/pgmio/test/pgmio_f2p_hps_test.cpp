@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -242,6 +243,11 @@ TEST(PgmioF2pHps, StoredSignatureIsReadWithinItsLines)
             EXPECT_TRUE(md5.empty() && crc.empty());
         }
     }
+    // A pipe in place of the ID file counts as missing and is never opened (that would block).
+    fs::remove(entity + "id");
+    ASSERT_EQ(::mkfifo((entity + "id").c_str(), 0600), 0);
+    EXPECT_TRUE(PGMIO_F2P::backup_hps_signature(false, entity, md5, crc));
+    EXPECT_TRUE(md5.empty() && crc.empty());
 }
 
 TEST(PgmioF2pHps, SignatureCrcValues)

@@ -295,14 +295,20 @@ TEST(PgmioF2pTcrypt, ProgramLengthCountsDataBlocksAndActiveSerialX4)
 
 TEST(PgmioF2pTcrypt, SplitRunIsLockedToTheFirstAndRestoresEveryPreparedByte)
 {
-    for (bool disable_lockto : {false, true})
+    struct CASE
     {
-        SCOPED_TRACE(disable_lockto);
+        bool disable_lockto;
+        unsigned char emode1, emode2;  // byte 12 before the call
+    } cases[] = {{false, 0x03, 0x01}, {true, 0x03, 0x01}, {false, 0x00, 0x22}};
+    for (const CASE& c : cases)
+    {
+        const bool disable_lockto = c.disable_lockto;
+        SCOPED_TRACE(testing::Message() << disable_lockto << " " << int(c.emode1) << " " << int(c.emode2));
         ELEMENT_FIXTURE fx(CORE_BLOCK);
         cfg_set_on("PGMIO_DISABLE_LOCK_TO_OPTION", disable_lockto);
         fx.standard_frames();
-        fx.element->get_bv_list()->at(1)->get_base_address()[12] = 0x03;  // EMODE1
-        fx.element->get_bv_list()->at(2)->get_base_address()[12] = 0x01;  // EMODE2
+        fx.element->get_bv_list()->at(1)->get_base_address()[12] = c.emode1;  // EMODE1
+        fx.element->get_bv_list()->at(2)->get_base_address()[12] = c.emode2;  // EMODE2
         fx.ccf->set_create_hps_iocsr_file(true);
         unsigned char aux = 1;
         std::uint32_t n_bits = 0;
@@ -329,7 +335,7 @@ TEST(PgmioF2pTcrypt, SplitRunIsLockedToTheFirstAndRestoresEveryPreparedByte)
         const std::string key = fx.key_text();
         const unsigned char emode2 = frames.list[0]->get_base_address()[18 + 16 + 12] ^
                                      static_cast<unsigned char>(key[(18 + 16 + 12) % key.size()]);
-        EXPECT_EQ(emode2, disable_lockto ? 0x00 : 0x20);
+        EXPECT_EQ(emode2, ((c.emode2 | (disable_lockto ? 0x00 : 0x20)) & ~0x01) & 0xFF);
         EXPECT_EQ(fx.current(), fx.prepared);
         EXPECT_EQ(fx.f2p->get_fbgen_option_data(fx.element->get_bv_list()->front(), 78), 1u);
         EXPECT_TRUE(fx.tools.temp.names().empty());
@@ -350,7 +356,8 @@ TEST(PgmioF2pTcrypt, FailuresKeepTheFramesAndLeaveNoFile)
     } cases[] = {
         {"first run fails", "TCRYPT_STATUS", "2", true, true, 0},
         {"second run fails", "TCRYPT_FAIL_RUN", "2", true, true, 0},
-        {"tool writes no output", "TCRYPT_NO_OUTPUT", "1", false, false, 1},
+        {"tool writes no output", "TCRYPT_NO_OUTPUT", "1", false, true, 1},
+        {"second run writes no output", "TCRYPT_NO_OUTPUT_RUN", "2", true, true, 1},
     };
     for (const CASE& c : cases)
     {

@@ -7,7 +7,7 @@
 //   TCRYPT_RECORD   file to which each run appends its arguments, one a line, then "--"
 //   TCRYPT_STATUS   exit status of every run (default 0), or TCRYPT_FAIL_RUN=n: run n fails (1)
 //   TCRYPT_TLK      "1": a ".tlk" file is written beside the output (its extension replaced)
-//   TCRYPT_NO_OUTPUT "1": no output is written
+//   TCRYPT_NO_OUTPUT "1": no output is written; TCRYPT_NO_OUTPUT_RUN=n: run n writes none
 // Checks: the key file has mode 0600 and holds exactly one line "key1 <hex>"; the lock-to file,
 // when given, exists.  A failed check exits with 3.  The output is the input XOR the key text
 // repeated.
@@ -90,6 +90,9 @@ int main(int argc, char** argv)
             return std::atoi(status);
     if (const char* none = std::getenv("TCRYPT_NO_OUTPUT"))
         if (std::string(none) == "1")
+            return 0;
+    if (const char* none_run = std::getenv("TCRYPT_NO_OUTPUT_RUN"))
+        if (std::atoi(none_run) == run)
             return 0;
     std::ifstream in(files[0], std::ios::binary);
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
