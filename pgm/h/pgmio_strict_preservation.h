@@ -51,6 +51,7 @@ public:
     static bool create_partial_sof(PGMIO_CCF* setup, const FIO_PATH& sof, const FIO_PATH& psm);
 
 private:
+    friend struct PGMIO_STRICT_PRESERVATION_TEST_ACCESS;
     void initialize(const ZUR_UROICE* device);
     static void apply_and_mask(unsigned char* data, const unsigned char* mask, unsigned long size, const char* name);
 

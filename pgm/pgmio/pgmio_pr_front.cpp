@@ -205,8 +205,10 @@ bool PGMIO_PR_INTERFACE::process_hps_data_encryption(PGMIO_CCF* setup, FIO_PATH 
                                             element->get_tcrypt_tlk_path().fullpath(), key.text(),
                                             element->get_configure_volatile_security_key(), lockto, 0, 0, 0);
     }
-    // The encrypted result counts only once it is at the final output.
-    ok = ok && FIO_FILE_SYSTEM::exists(encrypted.path()) &&
+    // The temporary exists from its creation on: only data the tool wrote there count, and
+    // only once they are at the final output.
+    FIO_STAT written;
+    ok = ok && FIO_FILE_SYSTEM::status(encrypted.path(), &written) && written.size != 0 &&
          FIO_FILE_SYSTEM::copy(encrypted.path(), final_output.fullpath(), true);
     if (!ok)
         pgmio_post_message(msg_EPGMIO_FAIL_TO_GENERATE_ABIN_FILE());

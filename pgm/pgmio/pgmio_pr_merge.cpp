@@ -112,8 +112,11 @@ const BUFFER_DESC k_buffers[] = {
 };
 constexpr int k_n_buffers = sizeof(k_buffers) / sizeof(k_buffers[0]);
 
+// Buffer `index` of a set, null when absent (the change and freeze getters insist on theirs).
 BYTES* buffer_of(PGMIO_PR_MASK* set, int index)
 {
+    if ((index == 0 && !set->has_mask_buffer()) || (index == 1 && !set->has_freeze_high_buffer()))
+        return nullptr;
     return (set->*k_buffers[index].get)();
 }
 
@@ -233,17 +236,32 @@ bool PGMIO_PR_INTERFACE::merge_byte_array(BYTES* first, BYTES* second, BYTES** m
     bool result = true;
     const unsigned char* a = first->data();
     const unsigned char* b = second->data();
-    for (std::size_t i = 0; i < out.size(); ++i)
+    unsigned char* o = out.data();
+    // Blocks without a common bit (the usual case) are merged without looking at single
+    // bytes; a block with one, or every block when mismatches are traced, is walked bytewise.
+    constexpr std::size_t k_block = 4096;
+    for (std::size_t start = 0; start < out.size(); start += k_block)
     {
-        if ((a[i] & b[i]) != 0)
+        const std::size_t end = std::min(out.size(), start + k_block);
+        unsigned char common = 0;
+        for (std::size_t i = start; i < end; ++i)
         {
-            result = false;
-            if (!debug_mismatch)
-                pgmio_debug_print("Found same bit set at byte %zu", i);
+            common |= static_cast<unsigned char>(a[i] & b[i]);
+            o[i] = static_cast<unsigned char>(a[i] | b[i]);
         }
-        else if (debug_mismatch && a[i] != b[i])
-            pgmio_debug_print("Found bit mismatch at byte %zu", i);
-        out[i] = a[i] | b[i];
+        if (common == 0 && !debug_mismatch)
+            continue;
+        for (std::size_t i = start; i < end; ++i)
+        {
+            if ((a[i] & b[i]) != 0)
+            {
+                result = false;
+                if (!debug_mismatch)
+                    pgmio_debug_print("Found same bit set at byte %zu", i);
+            }
+            else if (debug_mismatch && a[i] != b[i])
+                pgmio_debug_print("Found bit mismatch at byte %zu", i);
+        }
     }
     return result;
 }
@@ -360,18 +378,25 @@ bool PGMIO_PR_INTERFACE::merge_pr_bitfields(PGMIO_PR_MASK* first_masks, PGMIO_PR
     const unsigned char* m2 = change_f2->data();
     bool result = true;
     const std::size_t n = change_f1->size();
-    for (std::size_t i = 0; i < n; ++i)
+    // The bits only the second file owns take its value; bits both own must agree.  Blocks are
+    // merged without branches and walked bytewise only to trace a disagreement.
+    constexpr std::size_t k_block = 4096;
+    for (std::size_t start = 0; start < n; start += k_block)
     {
-        if (m2[i] == 0)
-            continue;
-        const unsigned char both = m1[i] & m2[i];
-        if ((both & (data_m[i] ^ data_f2[i])) != 0)
+        const std::size_t end = std::min(n, start + k_block);
+        unsigned char conflict = 0;
+        for (std::size_t i = start; i < end; ++i)
         {
-            pgmio_debug_print("Found different bit set at byte %zu", i);
-            result = false;
+            conflict |= static_cast<unsigned char>(m1[i] & m2[i] & (data_m[i] ^ data_f2[i]));
+            const unsigned char take = static_cast<unsigned char>(m2[i] & ~m1[i]);
+            data_m[i] = static_cast<unsigned char>((data_m[i] & ~take) | (data_f2[i] & take));
         }
-        const unsigned char take = m2[i] & ~m1[i];
-        data_m[i] = static_cast<unsigned char>((data_m[i] & ~take) | (data_f2[i] & take));
+        if (conflict == 0)
+            continue;
+        result = false;
+        for (std::size_t i = start; i < end; ++i)
+            if ((m1[i] & m2[i] & (data_m[i] ^ data_f2[i])) != 0)
+                pgmio_debug_print("Found different bit set at byte %zu", i);
     }
     pgmio_debug_print("Bitfield 1 has total bits of 1s = %u", pgmio_pr_count_ones(first->get_base_address(), first->get_byte_size()));
     pgmio_debug_print("Bitfield 2 has total bits of 1s = %u", pgmio_pr_count_ones(data_f2, second->get_byte_size()));

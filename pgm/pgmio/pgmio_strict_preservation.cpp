@@ -3,7 +3,7 @@
 
 #include "dstr_translator_enums_auto.h"
 #include "pgm_chain_element.h"
-#include "pgm_pcf_container.h"
+#include "pgmio_image_sources.h"
 #include "pgmio_assembler_scribe.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_ccf.h"
@@ -17,8 +17,6 @@
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 
-#include <algorithm>
-#include <cctype>
 #include <memory>
 #include <vector>
 
@@ -63,14 +61,9 @@ void PGMIO_STRICT_PRESERVATION_BITS::initialize(const ZUR_UROICE* device)
         PGMIO_INTERNAL_ERROR("m_device != NULL");
     // The device and its constants come from the device database: a device this code cannot
     // mask is refused with a message, once, and every masking then answers null.
-    PGM_PCF_CONTAINER* container = m_device->get_pcf_info();
     const std::vector<PGMIO_PCF_FILE_INFO*>* sets = nullptr;
-    if (is_preservation_family(m_device->get_user_family_type()) && container != nullptr)
-    {
-        std::string pcf = m_device->get_pcf();
-        std::transform(pcf.begin(), pcf.end(), pcf.begin(), [](unsigned char c) { return std::tolower(c); });
-        sets = container->get_pcf_file_info(pcf);
-    }
+    if (is_preservation_family(m_device->get_user_family_type()) && pgmio_device_has_pcf_info(*m_device))
+        sets = pgmio_device_pcf_file_info(*m_device);
     if (sets != nullptr && !sets->empty() && sets->front() != nullptr)
         m_pcf_preservation_info = sets->front()->get_preservation_info();
     if (m_pcf_preservation_info == nullptr)
