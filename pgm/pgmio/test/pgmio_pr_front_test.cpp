@@ -165,3 +165,31 @@ TEST(PgmioPrFront, PmsfInputSetsCompression)
     EXPECT_TRUE(fx.ccf->get_dynamic_cmp());
     cfg_test_clear_overrides();
 }
+
+TEST(PgmioPrFront, JostlemarWithKeyGoesThroughTheTool)
+{
+    TOOL_WORLD tool;
+    PR_FIXTURE fx(44);
+    fx.options.set_create_rbf_file(true);
+    give_key(*fx.element);
+    const FIO_PATH output(tool.out.file("pr.rbf"));
+    fx.ccf->set_output_file(output);
+    ASSERT_TRUE(fx.ccf->add_chain_element(fx.element.release(), 0, 0, 0));
+
+    ASSERT_TRUE(PGMIO_PR_INTERFACE::process_pr_commands(fx.ccf.get()));
+    const std::vector<std::string> args = tool.last_run();
+    ASSERT_GE(args.size(), 4u);
+    const std::string& input = args[args.size() - 3];
+    EXPECT_EQ(input.rfind(tool.temp.path() + "/RBF", 0), 0u);
+    EXPECT_EQ(input.substr(input.size() - 4), ".rbf");
+    EXPECT_EQ(args.back(), output.fullpath());
+    EXPECT_FALSE(test_read_file(output.fullpath()).empty());
+    EXPECT_EQ(fx.ccf->get_output_file(), output);
+    EXPECT_TRUE(tool.temp.names().empty());
+
+    // A failing tool fails the request and still leaves nothing behind.
+    ::setenv("TCRYPT_STATUS", "1", 1);
+    EXPECT_FALSE(PGMIO_PR_INTERFACE::process_pr_commands(fx.ccf.get()));
+    EXPECT_EQ(fx.ccf->get_output_file(), output);
+    EXPECT_TRUE(tool.temp.names().empty());
+}
