@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -221,6 +222,39 @@ bool PGMIO_PR_INTERFACE::is_static_msf(const FIO_PATH& path)
 // Bitwise merges
 // ---------------------------------------------------------------------------------------------
 
+namespace
+{
+constexpr std::size_t k_merge_block = 4096;
+
+// OR of one whole block; answers the OR of the common bits.  A fixed trip count over
+// unaliased bytes lets the compiler use vector instructions.
+unsigned char or_block(const unsigned char* __restrict a, const unsigned char* __restrict b,
+                       unsigned char* __restrict o)
+{
+    unsigned char common = 0;
+    for (std::size_t i = 0; i < k_merge_block; ++i)
+    {
+        common |= static_cast<unsigned char>(a[i] & b[i]);
+        o[i] = static_cast<unsigned char>(a[i] | b[i]);
+    }
+    return common;
+}
+
+// The image merge of one whole block; answers the OR of the disagreeing common bits.
+unsigned char take_block(const unsigned char* __restrict m1, const unsigned char* __restrict m2,
+                         unsigned char* __restrict d1, const unsigned char* __restrict d2)
+{
+    unsigned char conflict = 0;
+    for (std::size_t i = 0; i < k_merge_block; ++i)
+    {
+        conflict |= static_cast<unsigned char>(m1[i] & m2[i] & (d1[i] ^ d2[i]));
+        const unsigned char take = static_cast<unsigned char>(m2[i] & ~m1[i]);
+        d1[i] = static_cast<unsigned char>((d1[i] & ~take) | (d2[i] & take));
+    }
+    return conflict;
+}
+}  // namespace
+
 bool PGMIO_PR_INTERFACE::merge_byte_array(BYTES* first, BYTES* second, BYTES** merged)
 {
     if (first == nullptr)
@@ -232,23 +266,25 @@ bool PGMIO_PR_INTERFACE::merge_byte_array(BYTES* first, BYTES* second, BYTES** m
     PGMIO_ASSERT(merged != nullptr && *merged != nullptr);
     const bool debug_mismatch = cfg_is_on("pgmio_debug_pr_merge_bit_mismatch", false);
     BYTES& out = **merged;
-    out.assign(first->size(), 0);
+    out.resize(first->size());  // every byte is written below
     bool result = true;
     const unsigned char* a = first->data();
     const unsigned char* b = second->data();
     unsigned char* o = out.data();
     // Blocks without a common bit (the usual case) are merged without looking at single
     // bytes; a block with one, or every block when mismatches are traced, is walked bytewise.
-    constexpr std::size_t k_block = 4096;
-    for (std::size_t start = 0; start < out.size(); start += k_block)
+    for (std::size_t start = 0; start < out.size(); start += k_merge_block)
     {
-        const std::size_t end = std::min(out.size(), start + k_block);
-        unsigned char common = 0;
-        for (std::size_t i = start; i < end; ++i)
-        {
-            common |= static_cast<unsigned char>(a[i] & b[i]);
-            o[i] = static_cast<unsigned char>(a[i] | b[i]);
-        }
+        const std::size_t end = std::min(out.size(), start + k_merge_block);
+        unsigned common = 0;
+        if (end - start == k_merge_block)  // the merged vector is never one of the inputs
+            common = or_block(a + start, b + start, o + start);
+        else
+            for (std::size_t i = start; i < end; ++i)
+            {
+                common |= static_cast<unsigned>(a[i] & b[i]);
+                o[i] = static_cast<unsigned char>(a[i] | b[i]);
+            }
         if (common == 0 && !debug_mismatch)
             continue;
         for (std::size_t i = start; i < end; ++i)
@@ -350,7 +386,8 @@ bool PGMIO_PR_INTERFACE::merge_pr_masks(PGMIO_PR_MASK* first, PGMIO_PR_MASK* sec
 bool PGMIO_PR_INTERFACE::merge_pr_bitfields(PGMIO_PR_MASK* first_masks, PGMIO_PR_MASK* second_masks,
                                             PGMIO_BITFIELD* first, PGMIO_BITFIELD* second, PGMIO_BITFIELD** merged)
 {
-    pgmio_debug_print("Merging PR bitfields...");
+    // The bit counts of the closing traces cost a pass each: made only when traces are shown.
+    const bool tracing = pgmio_debug_print("Merging PR bitfields...");
     if (first_masks == nullptr)
         PGMIO_INTERNAL_ERROR("pr_mask_f1 != 0");
     if (second_masks == nullptr)
@@ -380,17 +417,19 @@ bool PGMIO_PR_INTERFACE::merge_pr_bitfields(PGMIO_PR_MASK* first_masks, PGMIO_PR
     const std::size_t n = change_f1->size();
     // The bits only the second file owns take its value; bits both own must agree.  Blocks are
     // merged without branches and walked bytewise only to trace a disagreement.
-    constexpr std::size_t k_block = 4096;
-    for (std::size_t start = 0; start < n; start += k_block)
+    for (std::size_t start = 0; start < n; start += k_merge_block)
     {
-        const std::size_t end = std::min(n, start + k_block);
-        unsigned char conflict = 0;
-        for (std::size_t i = start; i < end; ++i)
-        {
-            conflict |= static_cast<unsigned char>(m1[i] & m2[i] & (data_m[i] ^ data_f2[i]));
-            const unsigned char take = static_cast<unsigned char>(m2[i] & ~m1[i]);
-            data_m[i] = static_cast<unsigned char>((data_m[i] & ~take) | (data_f2[i] & take));
-        }
+        const std::size_t end = std::min(n, start + k_merge_block);
+        unsigned conflict = 0;
+        if (end - start == k_merge_block)
+            conflict = take_block(m1 + start, m2 + start, data_m + start, data_f2 + start);
+        else
+            for (std::size_t i = start; i < end; ++i)
+            {
+                conflict |= static_cast<unsigned>(m1[i] & m2[i] & (data_m[i] ^ data_f2[i]));
+                const unsigned char take = static_cast<unsigned char>(m2[i] & ~m1[i]);
+                data_m[i] = static_cast<unsigned char>((data_m[i] & ~take) | (data_f2[i] & take));
+            }
         if (conflict == 0)
             continue;
         result = false;
@@ -398,10 +437,15 @@ bool PGMIO_PR_INTERFACE::merge_pr_bitfields(PGMIO_PR_MASK* first_masks, PGMIO_PR
             if ((m1[i] & m2[i] & (data_m[i] ^ data_f2[i])) != 0)
                 pgmio_debug_print("Found different bit set at byte %zu", i);
     }
-    pgmio_debug_print("Bitfield 1 has total bits of 1s = %u", pgmio_pr_count_ones(first->get_base_address(), first->get_byte_size()));
-    pgmio_debug_print("Bitfield 2 has total bits of 1s = %u", pgmio_pr_count_ones(data_f2, second->get_byte_size()));
-    pgmio_debug_print("Bitfield (Merged) has total bits of 1s = %u", pgmio_pr_count_ones(data_m, out->get_byte_size()));
-    pgmio_debug_print("Bitfield (Merged) has total bits = %u", out->get_bit_size());
+    if (tracing)
+    {
+        pgmio_debug_print("Bitfield 1 has total bits of 1s = %u",
+                          pgmio_pr_count_ones(first->get_base_address(), first->get_byte_size()));
+        pgmio_debug_print("Bitfield 2 has total bits of 1s = %u", pgmio_pr_count_ones(data_f2, second->get_byte_size()));
+        pgmio_debug_print("Bitfield (Merged) has total bits of 1s = %u",
+                          pgmio_pr_count_ones(data_m, out->get_byte_size()));
+        pgmio_debug_print("Bitfield (Merged) has total bits = %u", out->get_bit_size());
+    }
     *merged = out.release();
     return result;
 }

@@ -17,6 +17,8 @@
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -78,15 +80,29 @@ void PGMIO_STRICT_PRESERVATION_BITS::apply_and_mask(unsigned char* data, const u
 {
     if (data == nullptr || mask == nullptr)
         PGMIO_INTERNAL_ERROR("(base_address != 0) && (mask_base_address !=0 )");
-    pgmio_debug_print("%s MASK has total bits: %lu", name, size * 8);
-    pgmio_debug_print("%s byte array has number of 1s found: %u", name,
-                      pgmio_pr_count_ones(data, static_cast<unsigned>(size)));
-    pgmio_debug_print("%s MASK has number of 1s found: %u", name,
-                      pgmio_pr_count_ones(mask, static_cast<unsigned>(size)));
-    for (unsigned long i = 0; i < size; ++i)
+    // The counts cost a pass each: made only when the traces are shown.
+    const bool tracing = pgmio_debug_print("%s MASK has total bits: %lu", name, size * 8);
+    if (tracing)
+    {
+        pgmio_debug_print("%s byte array has number of 1s found: %u", name,
+                          pgmio_pr_count_ones(data, static_cast<unsigned>(size)));
+        pgmio_debug_print("%s MASK has number of 1s found: %u", name,
+                          pgmio_pr_count_ones(mask, static_cast<unsigned>(size)));
+    }
+    unsigned long i = 0;
+    for (; i + 8 <= size; i += 8)
+    {
+        std::uint64_t d, m;
+        std::memcpy(&d, data + i, 8);
+        std::memcpy(&m, mask + i, 8);
+        d &= m;
+        std::memcpy(data + i, &d, 8);
+    }
+    for (; i < size; ++i)
         data[i] &= mask[i];
-    pgmio_debug_print("%s masked byte array has number of 1s found: %u", name,
-                      pgmio_pr_count_ones(data, static_cast<unsigned>(size)));
+    if (tracing)
+        pgmio_debug_print("%s masked byte array has number of 1s found: %u", name,
+                          pgmio_pr_count_ones(data, static_cast<unsigned>(size)));
 }
 
 PGMIO_BITFIELD* PGMIO_STRICT_PRESERVATION_BITS::create_masked_bitfield(const PGMIO_BITFIELD* image,
