@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -52,13 +53,19 @@ struct TOOL_WORLD
         gen_test_reset();
         cfg_test_clear_overrides();
     }
+    // The arguments of the latest run.
     std::vector<std::string> last_run() const
     {
-        std::vector<std::string> run;
+        std::vector<std::string> run, last;
         std::istringstream in(test_read_file(root.file("record")));
-        for (std::string line; std::getline(in, line) && line != "--";)
-            run.push_back(line);
-        return run;
+        for (std::string line; std::getline(in, line);)
+        {
+            if (line == "--")
+                last.swap(run), run.clear();
+            else
+                run.push_back(line);
+        }
+        return last;
     }
 };
 
@@ -83,6 +90,8 @@ TEST(PgmioPrFront, RequestChecksPostInOrderAndGenerateNothing)
     } cases[] = {
         {"scrub overlap", 8, true, false, {"EPGMIO_PR_REGION_OVERLAP_VERTICALLY_IN_SCRUB"}},
         {"ZENNOCKV compressed", 18, false, true, {"EPGMIO_PR_COMPRESSION_NOT_SUPPORTED"}},
+        {"WOLMERKV compressed: no compression message", 51, true, true,
+         {"EPGMIO_PR_REGION_OVERLAP_VERTICALLY_IN_SCRUB"}},
         {"both, overlap first",
          8,
          true,
@@ -191,5 +200,40 @@ TEST(PgmioPrFront, JostlemarWithKeyGoesThroughTheTool)
     ::setenv("TCRYPT_STATUS", "1", 1);
     EXPECT_FALSE(PGMIO_PR_INTERFACE::process_pr_commands(fx.ccf.get()));
     EXPECT_EQ(fx.ccf->get_output_file(), output);
+    EXPECT_TRUE(tool.temp.names().empty());
+}
+
+TEST(PgmioPrFront, HpsDataWithHeaderKeepsTheDebugFbinBesideTheOutput)
+{
+    TOOL_WORLD tool;
+    PR_FIXTURE fx(44);
+    give_key(*fx.element);
+    fx.element->set_add_header_to_hps_data(true);
+    auto* image = new PGMIO_BITFIELD("test", 8ul * 400);  // 100 words of HPS data
+    std::memset(image->get_base_address(), 0x3C, 400);
+    fx.element->set_bitfield(image);
+    fx.options.set_create_rbf_file(true);
+    const FIO_PATH output(tool.out.file("hps.bin"));
+    fx.ccf->set_output_file(output);
+    ASSERT_TRUE(fx.ccf->add_chain_element(fx.element.release(), 0, 0, 0));
+
+    cfg_set_on("pgmio_gen_fbin_for_debug");
+    ASSERT_TRUE(PGMIO_PR_INTERFACE::process_hps_data_encryption(fx.ccf.get(), FIO_PATH("/unused")));
+    const std::string fbin = tool.out.file("hps.fbin");
+    const std::vector<std::string> args = tool.last_run();
+    ASSERT_GE(args.size(), 4u);
+    EXPECT_EQ(args[args.size() - 3], fbin);
+    const std::string plain = test_read_file(fbin);
+    EXPECT_GT(plain.size(), 400u);
+    EXPECT_EQ(test_read_file(output.fullpath()).size(), plain.size());
+    EXPECT_EQ(fx.ccf->get_output_file(), output);
+    EXPECT_TRUE(tool.temp.names().empty());
+
+    // Without the switch the generated data stay private and are removed.
+    cfg_test_clear_overrides();
+    std::filesystem::remove(fbin);
+    ASSERT_TRUE(PGMIO_PR_INTERFACE::process_hps_data_encryption(fx.ccf.get(), FIO_PATH("/unused")));
+    EXPECT_EQ(tool.last_run()[tool.last_run().size() - 3].rfind(tool.temp.path() + "/HPS_DATA", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(fbin));
     EXPECT_TRUE(tool.temp.names().empty());
 }

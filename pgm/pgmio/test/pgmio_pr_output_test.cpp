@@ -87,6 +87,42 @@ TEST(PgmioPrOutput, F2pSegmentsEndAtTheLastDoneAndComeOutReversed)
     EXPECT_EQ(b.m_vec_of_bv_list[0].m_bv_list.front(), last_done);
 }
 
+TEST(PgmioPrOutput, FbgenSegmentsAreHeaderBodyAndTail)
+{
+    TEST_FOLDER folder("pr_output_");
+    PR_FIXTURE fx(44);
+    PGMIO_PR_BITS b(fx.element.get(), fx.ccf.get());
+    b.m_pr_inst_list.clear();
+    b.add_header_blocks();
+    b.add_header_bottom_blocks();
+    const std::size_t header = b.m_pr_inst_list.size();
+    b.add_write_last_value();
+    b.add_write_last_value();
+    const std::size_t body_end = b.m_pr_inst_list.size();
+    b.add_tail_blocks();
+    const std::size_t tail_end = b.m_pr_inst_list.size();
+    b.add_write_last_value();  // past the tail: reported, left out
+    MSG_TEST_CAPTURE capture;
+    b.create_bv_lists_with_fbgen();
+    bool reported = false;
+    for (const MSG_TEST_RECORD& r : capture.messages())
+        reported = reported || r.text == "end_iter == final_iter";
+    EXPECT_TRUE(reported);
+    ASSERT_EQ(b.m_vec_of_bv_list.size(), 3u);
+    const std::size_t bounds[4] = {0, header, body_end, tail_end};
+    for (int k = 0; k < 3; ++k)
+    {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(b.m_vec_of_bv_list[k].size(), 1u);
+        EXPECT_EQ(b.m_vec_of_bv_list[k].m_bv_list[0]->get_bit_size(),
+                  32 * words_of(b.m_pr_inst_list, bounds[k], bounds[k + 1]));
+    }
+    const PGMIO_BIT_VECTOR* tail = b.m_vec_of_bv_list[2].m_bv_list[0];
+    EXPECT_TRUE(b.process_bv_lists_with_fbgen());
+    ASSERT_EQ(b.m_vec_of_bv_list[0].size(), 3u);
+    EXPECT_EQ(b.m_vec_of_bv_list[0].m_bv_list.front(), tail);
+}
+
 TEST(PgmioPrOutput, DoneAtTheStartGivesAnEmptyRun)
 {
     OUTPUT_FIXTURE o;
