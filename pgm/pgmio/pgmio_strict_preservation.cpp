@@ -30,10 +30,10 @@ bool is_preservation_family(DEV_FAMILY_ENUM family)
            family == DEV_FAMILY_ZENNOCK10LP || family == DEV_FAMILY_QUILLSTOKE;
 }
 
-// A mask that is present and exactly `bytes` long.
+// A mask exactly `bytes` long (an absent mask fits an empty section).
 bool mask_fits(const std::vector<unsigned char>* mask, unsigned long bytes)
 {
-    return mask != nullptr && mask->size() == bytes;
+    return mask != nullptr ? mask->size() == bytes : bytes == 0;
 }
 }  // namespace
 

@@ -22,15 +22,6 @@ using namespace pr_test;
 
 namespace
 {
-std::vector<std::string> posted_names(const MSG_TEST_CAPTURE& capture)
-{
-    std::vector<std::string> out;
-    for (const MSG_TEST_RECORD& r : capture.messages())
-        if (r.id != 0)
-            out.push_back(r.name);
-    return out;
-}
-
 // The encryption tool's test double installed in a test installation, a private temporary
 // folder and an output folder.
 struct TOOL_WORLD

@@ -6,6 +6,7 @@
 #include "cfg_test.h"
 #include "msg_test.h"
 #include "pgmio_pr_file_doubles.h"
+#include "pgmio_pr_test_world.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 using namespace pr_files;
+using pr_test::posted_names;
 
 namespace
 {
@@ -56,15 +58,6 @@ BYTES bit(unsigned byte, unsigned k, unsigned n = k_bytes)
     BYTES b(n, 0);
     b[byte] = static_cast<unsigned char>(1u << k);
     return b;
-}
-
-std::vector<std::string> posted_names(const MSG_TEST_CAPTURE& capture)
-{
-    std::vector<std::string> out;
-    for (const MSG_TEST_RECORD& r : capture.messages())
-        if (r.id != 0)
-            out.push_back(r.name);
-    return out;
 }
 
 bool has_trace(const MSG_TEST_CAPTURE& capture, const std::string& text)

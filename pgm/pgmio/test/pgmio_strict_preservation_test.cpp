@@ -9,9 +9,11 @@
 #include "pgmio_options.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pr_mask.h"
+#include "test_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -149,4 +151,50 @@ TEST(PgmioStrictPreservation, PartialSofChecksItsInputsBeforeReading)
     ASSERT_EQ(capture.messages().size(), 2u);
     EXPECT_NE(capture.messages()[0].text.find("No PSM input file"), std::string::npos);
     EXPECT_NE(capture.messages()[1].text.find("No SOF input file"), std::string::npos);
+}
+
+TEST(PgmioStrictPreservation, PartialSofTakesTheMaskedImage)
+{
+    SP_WORLD w(18);
+    w.info.m_option_reg_mask.clear();
+    CHAIN_TEST_READER reader;
+    TEST_FOLDER folder("partial_sof_");
+    const std::string sof = folder.file("top.sof"), psm = folder.file("region.psm");
+    ASSERT_TRUE(test_write_file(sof, "sof"));
+    ASSERT_TRUE(test_write_file(psm, "psm"));
+    auto image_of = [](unsigned char fill) {
+        return [fill] {
+            auto* image = new PGMIO_BITFIELD("test", 32);
+            std::memset(image->get_base_address(), fill, 4);
+            return image;
+        };
+    };
+    // The reader's region mask is four zero core bytes: every core bit is cleared.
+    // A part name the part table knows, so that the element carries it as its full name.
+    const std::string part = "TK4ZGX150HM31R7BD";
+    reader.script(sof, {image_of(0xFF), w.device, part, false, ""});
+    reader.script(psm, {image_of(0x00), w.device, part, true, ""});
+    PGMIO_FILE_OPTIONS options;
+    {
+        PGMIO_CCF ccf(FIO_PATH(folder.file("part.sof")), "", &options, 1, 1);
+        MSG_TEST_CAPTURE why;
+        const bool made = PGMIO_STRICT_PRESERVATION_BITS::create_partial_sof(&ccf, FIO_PATH(sof), FIO_PATH(psm));
+        for (const MSG_TEST_RECORD& r : why.messages())
+            if (!made)
+                ADD_FAILURE() << r.text;
+        ASSERT_TRUE(made);
+        const PGMIO_BITFIELD* result = ccf.get_device_chain(0, 0).front()->get_bitfield();
+        EXPECT_EQ(bytes_of(result->get_base_address(), 4), BYTES(4, 0));
+    }
+    // Names that differ in case are a mismatch; the element keeps its image.
+    reader.script(psm, {image_of(0x00), w.device, "tk4zgx150hm31r7bd", true, ""});
+    PGMIO_CCF ccf(FIO_PATH(folder.file("part.sof")), "", &options, 1, 1);
+    MSG_TEST_CAPTURE capture;
+    EXPECT_FALSE(PGMIO_STRICT_PRESERVATION_BITS::create_partial_sof(&ccf, FIO_PATH(sof), FIO_PATH(psm)));
+    int mismatches = 0;
+    for (const MSG_TEST_RECORD& r : capture.messages())
+        mismatches += r.name == "EPGMIO_SP_MISMATCH_ON_DEVICE_NAME" ? 1 : 0;
+    EXPECT_EQ(mismatches, 1);
+    const PGMIO_BITFIELD* kept = ccf.get_device_chain(0, 0).front()->get_bitfield();
+    EXPECT_EQ(bytes_of(kept->get_base_address(), 4), BYTES(4, 0xFF));
 }
