@@ -286,3 +286,27 @@ TEST(PgmioPrMerge, InvarianceReportsEveryMaskedDifference)
     EXPECT_FALSE(PGMIO_PR_INTERFACE::pgmio_pr_verify_invariance(msf, base_path, w.put("pr.sof", pr)));
     EXPECT_EQ(posted_names(capture), std::vector<std::string>{"EPGMIO_MISMATCH_ON_DEVICE_NAME"});
 }
+
+TEST(PgmioPrMerge, DebugAndMaskSwitches)
+{
+    MERGE_WORLD w;
+    // Byte 7 shares bit 0; byte 2 differs without a common bit.
+    BYTES m1 = bit(7, 0), m2 = bit(7, 0);
+    m2[2] = 0x10;
+    const std::string a = w.put("a.msf", m1), b = w.put("b.msf", m2);
+    cfg_set_on("pgmio_debug_pr_merge_bit_mismatch");
+    {
+        MSG_TEST_CAPTURE capture;
+        EXPECT_FALSE(PGMIO_PR_INTERFACE::merge_pr_files(a, b, w.path("out.msf"), FIO_MSF_EXT));
+        EXPECT_FALSE(has_trace(capture, "Found same bit set at byte 7"));
+        EXPECT_TRUE(has_trace(capture, "Found bit mismatch at byte 2"));
+    }
+    // Without mask merging the first file's masks are written as they are.
+    cfg_set_on("pgmio_merge_pr_masks", false);
+    ASSERT_TRUE(PGMIO_PR_INTERFACE::merge_pr_files(a, b, w.path("out.msf"), FIO_MSF_EXT));
+    std::unique_ptr<PGMIO_BITFIELD> image;
+    std::unique_ptr<PGMIO_PR_MASK> masks;
+    std::string device;
+    ASSERT_TRUE(read_back(w.path("out.msf"), image, masks, device));
+    EXPECT_EQ(*masks->get_mask_buffer_ptr(), m1);
+}
