@@ -6,6 +6,8 @@
 #include "cfg_test.h"
 #include "gen_test.h"
 #include "msg_test.h"
+#include "pgmio_image_sources.h"
+#include "pgmio_pcf_info_export.h"
 #include "pgmio_pr_test_world.h"
 #include "test_folder.h"
 
@@ -104,6 +106,35 @@ TEST(PgmioPrFront, RequestChecksPostInOrderAndGenerateNothing)
         EXPECT_FALSE(PGMIO_PR_INTERFACE::process_pr_commands(fx.ccf.get()));
         EXPECT_EQ(posted_names(capture), c.messages);
         EXPECT_TRUE(out.names().empty());
+    }
+}
+
+TEST(PgmioPrFront, CompressedCvpImageWithoutKey)
+{
+    for (bool allow : {false, true})
+    {
+        SCOPED_TRACE(allow ? "ZENNOCKV compression allowed" : "default");
+        PR_FIXTURE fx(18);
+        // The CvP option (one bit at register position 2) is set in the image.
+        const std::vector<PGMIO_PCF_FILE_INFO*>* sets = pgmio_device_pcf_file_info(*fx.device);
+        ASSERT_TRUE(sets != nullptr && !sets->empty());
+        if (sets->front()->get_options_list() == nullptr)
+            sets->front()->set_options_list(new std::vector<PGMIO_PCF_OPTIONS*>());
+        sets->front()->get_options_list()->push_back(
+            new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(106), 0, 1, false, 0xFF, 2));
+        fx.element->get_bitfield()->set_option_reg(0x4ul);
+        ASSERT_TRUE(fx.element->is_cvp_pcie_image());
+        ASSERT_TRUE(fx.ccf->add_chain_element(fx.element.release(), 0, 0, 0));
+        fx.ccf->set_compress_bitstream(0, 0, 0);
+        cfg_set_on("pgm_allow_zv_pr_compression", allow);
+        MSG_TEST_CAPTURE capture;
+        EXPECT_FALSE(PGMIO_PR_INTERFACE::process_pr_commands(fx.ccf.get()));
+        std::vector<std::string> expected = {
+            "EPGMIO_PR_COMPRESSION_NOT_SUPPORTED_WHEN_CVP_ENABLED_AND_PR_ENCRYPTION_DISABLED"};
+        if (!allow)
+            expected.push_back("EPGMIO_PR_COMPRESSION_NOT_SUPPORTED");
+        EXPECT_EQ(posted_names(capture), expected);
+        cfg_test_clear_overrides();
     }
 }
 
