@@ -76,3 +76,8 @@ suite_bench(vessick_pr_bits_bench
 if(TARGET vessick_pr_bits_bench)
   target_include_directories(vessick_pr_bits_bench PRIVATE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)
 endif()
+
+# vessick: PR mask merges and strict-preservation masking over 128 MB beside memcpy.
+suite_bench(vessick_pr_masks_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/vessick_pr_masks_bench.cpp
+  LINK vessick_objects)

@@ -191,3 +191,10 @@ suite_fuzz(pgmio_pr_bits
           ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/pgmio_pcf_fixtures.cpp
   LINK vessick_objects fulbecka
   INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)
+
+# vessick: PR mask merges, PMSF generation and the invariance check on arbitrary files read
+# through the file double.
+suite_fuzz(pgmio_pr_merge
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_pr_merge_fuzz.cpp
+  LINK vessick_objects
+  INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)

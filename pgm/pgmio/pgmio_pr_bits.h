@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <iosfwd>
 #include <list>
 #include <set>
 #include <unordered_set>
@@ -205,6 +206,38 @@ public:
     void collect_care_frames(std::deque<PGMIO_BIT_VECTOR*> bv_list, std::vector<DWORD>* frame_vec);
     void extract_edcrc_words(std::deque<PGMIO_BIT_VECTOR*> w4_bv_list, PGMIO_PR_BV_LIST* edcrc_bv_list);
     void insert_edcrc_words(PGMIO_PR_BV_LIST* w4_bv_list, std::deque<PGMIO_BIT_VECTOR*> edcrc_bv_list);
+
+    // ---- HPS data stream
+    // Fills the list with the HPS data of the element's image cut into frames.  Data whose size
+    // is not a multiple of 4 or whose frames fall outside 10 to 16,379 words are refused with
+    // EPGMIO_FAIL_TO_GENERATE_ABIN_FILE and false, with the list left empty.
+    bool process_hps_data();
+    bool add_hps_data_instructions();
+    void do_hps_data_instruction(const unsigned char* data, std::uint32_t word_offset, std::uint32_t n_words,
+                                 PGMIO_PR_FRAME_SIZE frame_size, std::uint32_t frame_number);
+
+    // ---- Output stage
+    // Turns the list into the bitstream files of the setup and the optional text file.  False
+    // after a posted message when a file cannot be written or read back, or the encryption or
+    // enhanced compression fails (nothing is written then).
+    bool create_output_files();
+    void create_bv_lists_with_fbgen();
+    void create_bv_lists_with_f2p();
+    bool process_bv_lists_with_fbgen();
+    bool process_bv_lists_with_f2p();
+    void merge_bv_lists();
+    void compress_bv_list_with_fbgen(PGMIO_PR_BV_LIST* list);
+    bool compress_bv_list(PGMIO_PR_BV_LIST* list);
+    bool encrypt_bv_list(PGMIO_PR_BV_LIST* list);
+    void insert_prpof_id();
+    void mark_enhanced_compression_header();
+    bool write_pr_text_file();
+    bool write_text_file_from_rbf(bool mif);
+    bool write_text_file_from_instructions(bool mif, bool comments);
+    static std::ostream& write_mif_header(std::ostream& out, unsigned width, unsigned depth);
+    unsigned get_num_words() const;
+    // Number of PR_DONE/CRAM_CONFIG_DONE instructions of the list (the lists the F2P cut gives).
+    unsigned count_done_instructions() const;
 
     // ---- Members (read and written by the emitters, flows and output stage)
     std::list<PGMIO_PR_INST> m_pr_inst_list;

@@ -14,10 +14,12 @@
 #include "pgmio_ccf.h"
 #include "pgmio_options.h"
 #include "pgmio_pcf_fixtures.h"
+#include "msg_test.h"
 #include "pgmio_pr_mask.h"
 #include "zur_uroice_provider.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace pr_test
@@ -102,5 +104,16 @@ struct PR_FIXTURE
     unsigned char* sof() { return element->get_bitfield()->get_base_address(); }
     unsigned char* eram_sof() { return element->get_bitfield()->get_eram_base_address(); }
 };
+
+// The names of the messages a capture holds (debug traces and internal errors left out), in
+// posting order.
+inline std::vector<std::string> posted_names(const MSG_TEST_CAPTURE& capture)
+{
+    std::vector<std::string> out;
+    for (const MSG_TEST_RECORD& r : capture.messages())
+        if (r.id != 0)
+            out.push_back(r.name);
+    return out;
+}
 
 }  // namespace pr_test

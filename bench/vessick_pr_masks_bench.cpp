@@ -1,0 +1,111 @@
+// PR mask work over 128 MB beside memcpy of the same bytes: the byte merge of two mask
+// buffers, the image merge of two PMSF images under their change masks, and the AND of a
+// strict-preservation mask into an image.
+#include "pgmio_bitfield.h"
+#include "pgmio_pr_interface.h"
+#include "pgmio_pr_mask.h"
+#include "pgmio_strict_preservation.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+struct PGMIO_PR_INTERFACE_TEST_ACCESS
+{
+    static bool merge_byte_array(std::vector<unsigned char>* a, std::vector<unsigned char>* b,
+                                 std::vector<unsigned char>** m)
+    {
+        return PGMIO_PR_INTERFACE::merge_byte_array(a, b, m);
+    }
+    static bool merge_pr_bitfields(PGMIO_PR_MASK* m1, PGMIO_PR_MASK* m2, PGMIO_BITFIELD* f1, PGMIO_BITFIELD* f2,
+                                   PGMIO_BITFIELD** out)
+    {
+        return PGMIO_PR_INTERFACE::merge_pr_bitfields(m1, m2, f1, f2, out);
+    }
+};
+
+struct PGMIO_STRICT_PRESERVATION_TEST_ACCESS
+{
+    static void apply_and_mask(unsigned char* data, const unsigned char* mask, unsigned long size)
+    {
+        PGMIO_STRICT_PRESERVATION_BITS::apply_and_mask(data, mask, size, "Core");
+    }
+};
+
+namespace
+{
+constexpr std::size_t k_total = 128u << 20;
+
+struct BENCH_MASKS
+{
+    std::vector<unsigned char> a, b, src, dst;
+    PGMIO_PR_MASK m1{"a", k_total, 4}, m2{"b", k_total, 4};
+    PGMIO_BITFIELD f1{"a", 8ul * k_total}, f2{"b", 8ul * k_total};
+    BENCH_MASKS() : a(k_total, 0x0F), b(k_total, 0xF0), src(k_total, 0x5A), dst(k_total)
+    {
+        std::memset(m1.get_mask_buffer_ptr()->data(), 0x0F, k_total);
+        std::memset(m2.get_mask_buffer_ptr()->data(), 0xF0, k_total);
+        std::memset(f2.get_base_address(), 0xA5, k_total);
+    }
+};
+
+BENCH_MASKS& bench()
+{
+    static BENCH_MASKS b;
+    return b;
+}
+
+void BM_pr_memcpy_128MB(benchmark::State& state)
+{
+    BENCH_MASKS& b = bench();
+    for (auto _ : state)
+    {
+        std::memcpy(b.dst.data(), b.src.data(), k_total);
+        benchmark::DoNotOptimize(b.dst.data());
+    }
+    state.SetBytesProcessed(static_cast<long long>(state.iterations()) * k_total);
+}
+
+void BM_pr_merge_byte_array_128MB(benchmark::State& state)
+{
+    BENCH_MASKS& b = bench();
+    auto* merged = new std::vector<unsigned char>();
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(PGMIO_PR_INTERFACE_TEST_ACCESS::merge_byte_array(&b.a, &b.b, &merged));
+        benchmark::ClobberMemory();
+    }
+    delete merged;
+    state.SetBytesProcessed(static_cast<long long>(state.iterations()) * k_total);
+}
+
+void BM_pr_merge_pr_bitfields_128MB(benchmark::State& state)
+{
+    BENCH_MASKS& b = bench();
+    for (auto _ : state)
+    {
+        PGMIO_BITFIELD* out = nullptr;
+        benchmark::DoNotOptimize(PGMIO_PR_INTERFACE_TEST_ACCESS::merge_pr_bitfields(&b.m1, &b.m2, &b.f1, &b.f2, &out));
+        delete out;
+    }
+    state.SetBytesProcessed(static_cast<long long>(state.iterations()) * k_total);
+}
+
+void BM_sp_apply_and_mask_128MB(benchmark::State& state)
+{
+    BENCH_MASKS& b = bench();
+    for (auto _ : state)
+    {
+        PGMIO_STRICT_PRESERVATION_TEST_ACCESS::apply_and_mask(b.dst.data(), b.a.data(), k_total);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<long long>(state.iterations()) * k_total);
+}
+}  // namespace
+
+BENCHMARK(BM_pr_memcpy_128MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_pr_merge_byte_array_128MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_pr_merge_pr_bitfields_128MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_sp_apply_and_mask_128MB)->Unit(benchmark::kMillisecond);
