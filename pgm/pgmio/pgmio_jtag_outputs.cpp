@@ -266,11 +266,19 @@ bool pgmio_write_programming_files(const FIO_PATH& base, PGMIO_FILE_OPTIONS* opt
         output.set_extension("hexout");
         const PGMIO_BITFIELD* image = chain.elements.front()->get_bitfield();
         bool ok = false;
-        if (image == nullptr || image->get_base_address() == nullptr)
-            pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(output.fullpath()));
+        // A configuration-flash HEX patches a flag byte past the option area: a POF too short
+        // to hold it is damaged.
+        const std::uint32_t min_bytes = options->create_brannow_hex() ? 65538 : 0;
+        if (image == nullptr || image->get_base_address() == nullptr || image->get_bit_size() / 8 < min_bytes)
+            pgmio_post_message(msg_EPGMIO_CRC_ERROR(chain.elements.front()->get_path().fullpath()));
         else
-            ok = pgmio_write_hex_file(output, image->get_base_address(), image->get_bit_size(), options, false, true,
-                                      false);
+        {
+            // Whole bytes: a bit count read from a file need not be a multiple of 8.
+            const std::uint64_t n_bits = std::min<std::uint64_t>((std::uint64_t(image->get_bit_size()) + 7) / 8 * 8,
+                                                                 8ull * image->get_byte_size());
+            ok = pgmio_write_hex_file(output, image->get_base_address(), static_cast<unsigned>(n_bits), options, false,
+                                      true, false);
+        }
         if (ok && asm_receipt != nullptr)
             asm_receipt->push_back("Ulvek Hexadecimal file ; " + output.fullpath());
         result = result && ok;
