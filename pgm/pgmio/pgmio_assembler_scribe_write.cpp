@@ -91,7 +91,9 @@ bool write_quillstoke_pof(const SCRIBE_RUN& run)
     setup->set_page_user_name("page_0", 0);
     FIO_PATH sof(run.output);
     sof.set_extension("sof");
-    setup->add_sof_file(&sof, 0, 0, 0);
+    // The SOF just written is read back; one that cannot be read has its reader's message.
+    if (!setup->add_sof_file(&sof, 0, 0, 0))
+        return false;
     setup->set_internal_configuration_option(run.options->get_internal_configuration_option());
     const int mode = static_cast<int>(run.options->get_mode());
     if (mode == 17 || mode == 18)

@@ -53,6 +53,8 @@ public:
             tags[kind] = {1, 2, 3, 17, 18, 19, 8};
         set->set_ptag_list(tags);
         set->set_enable_f2p(true);
+        const PGMIO_F2P_CONSTANTS f2p = pgmio_test_make_f2p_constants("ZPDS16");
+        set->set_f2p_constants(&f2p);
         m_sets[device] = chain.give(device, std::move(set));
         return device;
     }
@@ -91,6 +93,7 @@ public:
     TEST_FOLDER folder{"post_compile_"};
     CHAIN_TEST_WORLD chain;
     CHAIN_TEST_READER reader;
+    CHAIN_TEST_F2P f2p;  // PGMIO_F2P objects read no geometry of their own
 
 private:
     std::map<const ZUR_UROICE*, PGMIO_PCF_FILE_INFO*> m_sets;
