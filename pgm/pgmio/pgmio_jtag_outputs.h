@@ -20,6 +20,7 @@ class PGMIO_BIT_VECTOR;
 class PGMIO_CCF;
 class PGMIO_FILE_OPTIONS;
 class PGMIO_LOGICAL_PAGE;
+class PGMIO_PCF_INFO;
 class ZUR_UROICE;
 
 // Output kinds by bit number.
@@ -92,6 +93,12 @@ bool pgmio_write_compiled_bitstream_files(std::vector<std::deque<PGMIO_BIT_VECTO
 // that the other side cannot hold) — nothing is copied then.
 bool pgmio_create_sibling_chain_element(PGM_CHAIN_ELEMENT* source, unsigned tree_index, const std::string& name,
                                         PGM_CHAIN_ELEMENT** element);
+
+// Copies the words of every entry of `source`'s mapped tree `tree_index` that has a word
+// buffer into the matching entry of `target`'s tree 0, as many as the target entry counts.
+// False, nothing copied, when a tree is missing or an entry does not fit (the target lacks the
+// entry, or its count exceeds either buffer).
+bool pgmio_copy_mapped_tree(PGMIO_PCF_INFO* source, unsigned tree_index, PGMIO_PCF_INFO* target);
 
 // Regression output: "pgmio_chiptest" on, or "pgmio_regtest" on and the path lies in
 // .../torvane_regtest/<one of the regression families>/<x>/<file>.

@@ -37,6 +37,25 @@ bool trees_fit(const PGMIO_PCF_MAPPED_DATA& from, const PGMIO_PCF_MAPPED_DATA& t
 }
 }  // namespace
 
+bool pgmio_copy_mapped_tree(PGMIO_PCF_INFO* source, unsigned tree_index, PGMIO_PCF_INFO* target)
+{
+    std::vector<PGMIO_PCF_MAPPED_DATA*>* from_trees = source != nullptr ? source->get_mapped_tree() : nullptr;
+    std::vector<PGMIO_PCF_MAPPED_DATA*>* to_trees = target != nullptr ? target->get_mapped_tree() : nullptr;
+    if (from_trees == nullptr || tree_index >= from_trees->size() || (*from_trees)[tree_index] == nullptr ||
+        to_trees == nullptr || to_trees->empty() || to_trees->front() == nullptr ||
+        !trees_fit(*(*from_trees)[tree_index], *to_trees->front()))
+        return false;
+    const PGMIO_PCF_MAPPED_DATA& from = *(*from_trees)[tree_index];
+    PGMIO_PCF_MAPPED_DATA& to = *to_trees->front();
+    for (std::size_t i = 0; i < from.m_columns.size(); ++i)
+    {
+        const PGMIO_PCF_COLUMN& column = from.m_columns[i];
+        if (column.has_arrays())
+            std::copy_n(column.data.begin(), to.m_columns[i].n_rows, to.m_columns[i].data.begin());
+    }
+    return true;
+}
+
 bool pgmio_create_sibling_chain_element(PGM_CHAIN_ELEMENT* source, unsigned tree_index, const std::string& name,
                                         PGM_CHAIN_ELEMENT** element)
 {
@@ -74,25 +93,12 @@ bool pgmio_create_sibling_chain_element(PGM_CHAIN_ELEMENT* source, unsigned tree
     sibling->create_pcf_tree(false);
 
     pcf = sibling->get_pcf_info();
-    PGMIO_PCF_INFO* source_pcf = source->get_pcf_info();
-    std::vector<PGMIO_PCF_MAPPED_DATA*>* from_trees = source_pcf != nullptr ? source_pcf->get_mapped_tree() : nullptr;
-    std::vector<PGMIO_PCF_MAPPED_DATA*>* to_trees = pcf != nullptr ? pcf->get_mapped_tree() : nullptr;
-    if (from_trees == nullptr || tree_index >= from_trees->size() || (*from_trees)[tree_index] == nullptr ||
-        to_trees == nullptr || to_trees->empty() || to_trees->front() == nullptr ||
-        !trees_fit(*(*from_trees)[tree_index], *to_trees->front()))
+    if (!pgmio_copy_mapped_tree(source->get_pcf_info(), tree_index, pcf))
     {
         pgmio_debug_print("Programming data of %s do not fit tree %u of %s", name.c_str(), tree_index,
                           source->get_device() != nullptr ? source->get_device()->get_name().c_str() : "");
         pgmio_post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(name));
         return false;
-    }
-    const PGMIO_PCF_MAPPED_DATA& from = *(*from_trees)[tree_index];
-    PGMIO_PCF_MAPPED_DATA& to = *to_trees->front();
-    for (std::size_t i = 0; i < from.m_columns.size(); ++i)
-    {
-        const PGMIO_PCF_COLUMN& column = from.m_columns[i];
-        if (column.has_arrays())
-            std::copy_n(column.data.begin(), to.m_columns[i].n_rows, to.m_columns[i].data.begin());
     }
     pcf->svf_update_tree(0);
     return result;
