@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 namespace
@@ -193,6 +194,9 @@ TEST_F(PgmioWriteAllFiles, AutoConfigurationDevice)
             const ZUR_UROICE* device = world.add(std::string("TKA") + text + std::to_string(family), family);
             PGMIO_F2P_CONSTANTS f2p = pgmio_test_make_f2p_constants("ZPD16");
             world.set_of(device)->set_f2p_constants(&f2p);
+    PGMIO_MEAB_RAM_COLUMN_INFO column;
+    std::memset(column, 0, sizeof column);
+    world.set_of(device)->set_meab_ram_column_info(1, &column);
             options.set_configuration_eprom(text);
             options.set_create_pof_file(true);
             options.set_use_compression(false);
@@ -252,6 +256,12 @@ TEST_F(PgmioWriteAllFiles, MsfAndPsmFiles)
     EXPECT_EQ(image->get_prpof_id(), PGMIO_ASSEMBLER_SCRIBE::calculate_crc32_for_a_given_file(
                                          FIO_PATH(world.file("static.msf"))));
 
+    // The compressed MSF carries no time stamp: writing it again gives the same id.
+    const std::uint32_t id = image->get_prpof_id();
+    image->set_prpof_id(0);
+    run(device, nullptr, pr.get());
+    EXPECT_EQ(image->get_prpof_id(), id);
+
     // A fourth part is not handled.
     pr->set_revision_data(new PGMIO_PR_REVISION_DATA());
     EXPECT_FATAL_INTERNAL_ERROR(run(device, nullptr, pr.get()), "Not ready for this yet", "PGMIO");
@@ -290,4 +300,23 @@ TEST_F(PgmioWriteAllFiles, FromASofOnDisk)
     PGMIO_ASSEMBLER_SCRIBE::write_all_files(FIO_PATH(world.file("other.sof")), "TKS", cores, &options, &receipt);
     EXPECT_TRUE(receipt.empty());
     EXPECT_TRUE(services.calls.empty());
+}
+
+TEST_F(PgmioWriteAllFiles, ImageStaysMirroredOnceTheBitstreamsAreBuilt)
+{
+    const ZUR_UROICE* device = world.add("TKMEAB", 14);  // a MEAB RAM family
+    PGMIO_F2P_CONSTANTS f2p = pgmio_test_make_f2p_constants("ZPDS16");
+    f2p.m_frame_bits = 64;
+    world.set_of(device)->set_f2p_constants(&f2p);
+    PGMIO_MEAB_RAM_COLUMN_INFO column;
+    std::memset(column, 0, sizeof column);
+    world.set_of(device)->set_meab_ram_column_info(1, &column);
+    options.set_create_rbf_file(true);
+    world.set_of(device)->set_enable_f2p(false);
+    run(device);
+    EXPECT_FALSE(image->get_tainted_flag());  // no bitstreams: file order
+
+    world.set_of(device)->set_enable_f2p(true);
+    run(device);
+    EXPECT_TRUE(image->get_tainted_flag());  // mirrored for the bitstreams, and left so
 }
