@@ -142,34 +142,45 @@ void PGMIO_FIF_BITS::write_pr_inst_format_section(int section)
         pgmio_fif_put(end, 0, 0xFF, 8);
 }
 
-void PGMIO_FIF_BITS::write_pr_inst_bitstream_section(int section)
+void PGMIO_FIF_BITS::write_copies_section(int section, const std::map<int, PGMIO_BIT_VECTOR*>& pieces, int type,
+                                          std::vector<std::pair<std::uint64_t, std::uint32_t>>& addr_map)
 {
-    PGMIO_ASSERT(section == FIF_SECTION_PR_INST_BITSTREAM);
     std::uint64_t bits = 0;
-    for (const auto& entry : m_fif_contents->m_pr_inst_bitstreams)
+    for (const auto& entry : pieces)
         bits += entry.second->get_bit_size();
     write_section_header(section, bits);
-    for (const auto& entry : m_fif_contents->m_pr_inst_bitstreams)
+    for (const auto& entry : pieces)
     {
         const PGMIO_BIT_VECTOR* source = entry.second;
         PGMIO_ASSERT(source->get_bit_size() % 8 == 0);
         const std::uint64_t offset = m_byte_offset;
-        PGMIO_BIT_VECTOR* bv = append(source->get_bit_size(), PGMIO_FIF_PR_INST_BS);
+        PGMIO_BIT_VECTOR* bv = append(source->get_bit_size(), type);
         if (bv == nullptr)
             return;
         std::copy(source->get_base_address(), source->get_base_address() + source->get_bit_size() / 8,
                   bv->get_base_address());
-        m_pr_inst_bitstream_addr_map.push_back({offset, source->get_bit_size() / 8});
+        addr_map.push_back({offset, source->get_bit_size() / 8});
     }
+}
+
+void PGMIO_FIF_BITS::write_map_section(int section, std::uint64_t bits, int type)
+{
+    write_section_header(section, bits);
+    if (PGMIO_BIT_VECTOR* bv = append(bits, type))
+        m_map_sections[section] = bv;
+}
+
+void PGMIO_FIF_BITS::write_pr_inst_bitstream_section(int section)
+{
+    PGMIO_ASSERT(section == FIF_SECTION_PR_INST_BITSTREAM);
+    write_copies_section(section, m_fif_contents->m_pr_inst_bitstreams, PGMIO_FIF_PR_INST_BS,
+                         m_pr_inst_bitstream_addr_map);
 }
 
 void PGMIO_FIF_BITS::write_pr_inst_bitstream_map_section(int section)
 {
     PGMIO_ASSERT(section == FIF_SECTION_PR_INST_BITSTREAM_MAP);
-    const std::uint64_t bits = 64ull * m_fif_contents->m_pr_inst_bitstreams.size();
-    write_section_header(section, bits);
-    if (PGMIO_BIT_VECTOR* bv = append(bits, PGMIO_FIF_PR_INST_BS_MAP))
-        m_map_sections[section] = bv;
+    write_map_section(section, 64ull * m_fif_contents->m_pr_inst_bitstreams.size(), PGMIO_FIF_PR_INST_BS_MAP);
 }
 
 void PGMIO_FIF_BITS::write_cram_frame_general_info_section(int section)
@@ -259,30 +270,14 @@ void PGMIO_FIF_BITS::write_cram_frame_body_section(int section)
 void PGMIO_FIF_BITS::write_cram_frame_mask_section(int section)
 {
     PGMIO_ASSERT(section == FIF_SECTION_CRAM_FRAME_MASK);
-    std::uint64_t bits = 0;
-    for (const auto& entry : m_fif_contents->m_cram_frame_masks)
-        bits += entry.second->get_bit_size();
-    write_section_header(section, bits);
-    for (const auto& entry : m_fif_contents->m_cram_frame_masks)
-    {
-        const PGMIO_BIT_VECTOR* source = entry.second;
-        const std::uint64_t offset = m_byte_offset;
-        PGMIO_BIT_VECTOR* bv = append(source->get_bit_size(), PGMIO_FIF_FRAME_MASK_BS);
-        if (bv == nullptr)
-            return;
-        std::copy(source->get_base_address(), source->get_base_address() + source->get_bit_size() / 8,
-                  bv->get_base_address());
-        m_cram_frame_mask_addr_map.push_back({offset, source->get_bit_size() / 8});
-    }
+    write_copies_section(section, m_fif_contents->m_cram_frame_masks, PGMIO_FIF_FRAME_MASK_BS,
+                         m_cram_frame_mask_addr_map);
 }
 
 void PGMIO_FIF_BITS::write_cram_frame_mask_map_section(int section)
 {
     PGMIO_ASSERT(section == FIF_SECTION_CRAM_FRAME_MASK_MAP);
-    const std::uint64_t bits = 32ull * m_fif_contents->m_cram_frame_masks.size();
-    write_section_header(section, bits);
-    if (PGMIO_BIT_VECTOR* bv = append(bits, PGMIO_FIF_FRAME_MASK_BS_MAP))
-        m_map_sections[section] = bv;
+    write_map_section(section, 32ull * m_fif_contents->m_cram_frame_masks.size(), PGMIO_FIF_FRAME_MASK_BS_MAP);
 }
 
 void PGMIO_FIF_BITS::write_end_section(int section)

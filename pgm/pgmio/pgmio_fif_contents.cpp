@@ -301,9 +301,7 @@ PGMIO_BIT_VECTOR* PGMIO_FIF_CONTENTS::create_test_bitstream(std::uint32_t opcode
     return pr_inst_bv;
 }
 
-void PGMIO_FIF_CONTENTS::add_format(FIF_PR_INST_TYPE type, bool is_static, std::uint32_t opcode,
-                                    PGMIO_BIT_VECTOR* bitstream,
-                                    const std::vector<PGMIO_FIF_PR_INST_COMPONENT>& components)
+void PGMIO_FIF_CONTENTS::add_pr_inst_format(FIF_PR_INST_TYPE type, bool is_static, std::uint32_t opcode)
 {
     PGMIO_FIF_PR_INST_FORMAT_RECORD format;
     format.inst_type = type;
@@ -312,13 +310,24 @@ void PGMIO_FIF_CONTENTS::add_format(FIF_PR_INST_TYPE type, bool is_static, std::
     if (is_static)
     {
         // A bitstream the generator could not make still takes its id, as an empty piece.
+        PGMIO_BIT_VECTOR* bitstream = create_static_pr_inst_bitstream(type, opcode);
         if (bitstream == nullptr)
             bitstream = new PGMIO_BIT_VECTOR(0ul, false, PGMIO_FIF_PR_INST_BS);
         format.bitstream_id = add_pr_inst_bitstream(bitstream);
     }
     else
-        format.components = components;
+        format.components = get_pr_inst_components(type);
     m_pr_inst_formats.push_back(std::move(format));
+}
+
+const std::vector<PGMIO_FIF_PR_INST_COMPONENT>& PGMIO_FIF_CONTENTS::skip_right_components()
+{
+    static const std::vector<PGMIO_FIF_PR_INST_COMPONENT> components = {{FIF_PR_INST_COMPONENT_OPCODE, 32},
+                                                                        {FIF_PR_INST_COMPONENT_FRAME_COUNT, 32},
+                                                                        {FIF_PR_INST_COMPONENT_FILLER_0, 16},
+                                                                        {FIF_PR_INST_COMPONENT_CRC_16, 16},
+                                                                        {FIF_PR_INST_COMPONENT_FILLER_0, 0x8000}};
+    return components;
 }
 
 void PGMIO_FIF_CONTENTS::set_standard_sections(bool release)

@@ -162,7 +162,7 @@ public:
     PGMIO_FIF_CONTENTS(const FIO_PATH& path, std::deque<PGMIO_BIT_VECTOR*> frames, PGMIO_CCF* ccf_options,
                        std::uint32_t rbf_crc32);
     // Contents without device, assistant or generator (reference builds): `total_frame_count`
-    // default records.
+    // default records; only TEST instructions can be added.
     PGMIO_FIF_CONTENTS(const FIO_PATH& path, std::uint32_t total_frame_count);
     virtual ~PGMIO_FIF_CONTENTS();
     PGMIO_FIF_CONTENTS(const PGMIO_FIF_CONTENTS&) = delete;
@@ -171,6 +171,12 @@ public:
     // The normal build (false: a user error was posted) and the fixed reference build.
     virtual bool create_contents() { return false; }
     virtual bool create_reference_contents() { return false; }
+
+    // One instruction format: static ones get their bitstream (ids dense from 0), the others the
+    // generation's component list.
+    void add_pr_inst_format(FIF_PR_INST_TYPE type, bool is_static, std::uint32_t opcode);
+    virtual PGMIO_BIT_VECTOR* create_static_pr_inst_bitstream(FIF_PR_INST_TYPE type, std::uint32_t opcode) = 0;
+    virtual std::vector<PGMIO_FIF_PR_INST_COMPONENT> get_pr_inst_components(FIF_PR_INST_TYPE type) const = 0;
 
     bool is_ready() const { return m_ready; }
     // The id of a stored mask with the same bytes as `mask` (lowest first), or -1.
@@ -227,9 +233,8 @@ protected:
     bool build_frame_mask(std::uint32_t edcrc, bool fill_maps, int& id);
     // The static bitstream of TEST: (opcode >> 8) & 0xFF bytes of opcode & 0xFF.
     static PGMIO_BIT_VECTOR* create_test_bitstream(std::uint32_t opcode);
-    // Adds one instruction format; static ones get their bitstream from `make`.
-    void add_format(FIF_PR_INST_TYPE type, bool is_static, std::uint32_t opcode, PGMIO_BIT_VECTOR* bitstream,
-                    const std::vector<PGMIO_FIF_PR_INST_COMPONENT>& components);
+    // The components of SKIP_RIGHT (both generations).
+    static const std::vector<PGMIO_FIF_PR_INST_COMPONENT>& skip_right_components();
     // The sections in file order, without RELEASE when `release` is false.
     void set_standard_sections(bool release);
     // The debug trace of a finished frame walk.
@@ -249,9 +254,8 @@ public:
     bool create_contents() override;
     bool create_reference_contents() override;
     bool build_cram_frame_body();
-    std::vector<PGMIO_FIF_PR_INST_COMPONENT> get_pr_inst_components(FIF_PR_INST_TYPE type) const;
-    PGMIO_BIT_VECTOR* create_static_pr_inst_bitstream(FIF_PR_INST_TYPE type, std::uint32_t opcode);
-    void add_pr_inst_format(FIF_PR_INST_TYPE type, bool is_static, std::uint32_t opcode);
+    std::vector<PGMIO_FIF_PR_INST_COMPONENT> get_pr_inst_components(FIF_PR_INST_TYPE type) const override;
+    PGMIO_BIT_VECTOR* create_static_pr_inst_bitstream(FIF_PR_INST_TYPE type, std::uint32_t opcode) override;
     void add_frame_template(const PGMIO_FIF_CRAM_FRAME& record, std::uint32_t frame_bytes);
 };
 
@@ -262,9 +266,8 @@ public:
     bool create_contents() override;
     bool create_reference_contents() override;
     bool build_cram_frame_body();
-    std::vector<PGMIO_FIF_PR_INST_COMPONENT> get_pr_inst_components(FIF_PR_INST_TYPE type) const;
-    PGMIO_BIT_VECTOR* create_static_pr_inst_bitstream(FIF_PR_INST_TYPE type, std::uint32_t opcode);
-    void add_pr_inst_format(FIF_PR_INST_TYPE type, bool is_static, std::uint32_t opcode);
+    std::vector<PGMIO_FIF_PR_INST_COMPONENT> get_pr_inst_components(FIF_PR_INST_TYPE type) const override;
+    PGMIO_BIT_VECTOR* create_static_pr_inst_bitstream(FIF_PR_INST_TYPE type, std::uint32_t opcode) override;
     void add_frame_template(const PGMIO_FIF_CRAM_FRAME& record, std::uint32_t size, std::uint32_t w,
                             std::uint32_t a);
     // One entry per EDCRC bit in the W4 layout; left empty without a W4 template.  False: a bit
@@ -310,6 +313,11 @@ public:
     void write_cram_frame_mask_section(int section);
     void write_cram_frame_mask_map_section(int section);
     void write_end_section(int section);
+    // A section of copied pieces (instruction bitstreams, masks), each recorded in `addr_map`.
+    void write_copies_section(int section, const std::map<int, PGMIO_BIT_VECTOR*>& pieces, int type,
+                              std::vector<std::pair<std::uint64_t, std::uint32_t>>& addr_map);
+    // A zero-filled map section of `bits`, filled by generate_bitstream.
+    void write_map_section(int section, std::uint64_t bits, int type);
 
     // Runs the writer for one contents: generate, write, contents dump.  False when the file
     // was not written.

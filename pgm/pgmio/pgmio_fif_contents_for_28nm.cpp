@@ -14,11 +14,6 @@
 namespace
 {
 typedef std::vector<PGMIO_FIF_PR_INST_COMPONENT> COMPONENTS;
-const COMPONENTS k_skip_right = {{FIF_PR_INST_COMPONENT_OPCODE, 32},
-                                 {FIF_PR_INST_COMPONENT_FRAME_COUNT, 32},
-                                 {FIF_PR_INST_COMPONENT_FILLER_0, 16},
-                                 {FIF_PR_INST_COMPONENT_CRC_16, 16},
-                                 {FIF_PR_INST_COMPONENT_FILLER_0, 0x8000}};
 const COMPONENTS k_data = {{FIF_PR_INST_COMPONENT_OPCODE, 32},
                            {FIF_PR_INST_COMPONENT_DATA, 0x4000},
                            {FIF_PR_INST_COMPONENT_FILLER_0, 16},
@@ -42,7 +37,7 @@ bool PGMIO_FIF_CONTENTS_28NM::create_contents()
 std::vector<PGMIO_FIF_PR_INST_COMPONENT> PGMIO_FIF_CONTENTS_28NM::get_pr_inst_components(FIF_PR_INST_TYPE type) const
 {
     if (type == FIF_PR_INST_SKIP_RIGHT)
-        return k_skip_right;
+        return skip_right_components();
     if (type != FIF_PR_INST_DATA)
         PGMIO_INTERNAL_ERROR_NON_FATAL((std::string("Invalid or non static pr inst: ") + pgmio_fif_pr_inst_name(type)).c_str());
     return k_data;
@@ -67,14 +62,6 @@ PGMIO_BIT_VECTOR* PGMIO_FIF_CONTENTS_28NM::create_static_pr_inst_bitstream(FIF_P
         PGMIO_INTERNAL_ERROR_NON_FATAL(
             (std::string("Fail to generate bitstream for static pr inst: ") + pgmio_fif_pr_inst_name(pr_inst_type)).c_str());
     return bv;
-}
-
-void PGMIO_FIF_CONTENTS_28NM::add_pr_inst_format(FIF_PR_INST_TYPE type, bool is_static, std::uint32_t opcode)
-{
-    if (is_static)
-        add_format(type, true, opcode, create_static_pr_inst_bitstream(type, opcode), {});
-    else
-        add_format(type, false, opcode, nullptr, get_pr_inst_components(type));
 }
 
 void PGMIO_FIF_CONTENTS_28NM::add_frame_template(const PGMIO_FIF_CRAM_FRAME& record, std::uint32_t frame_bytes)

@@ -313,14 +313,14 @@ TEST(PgmioFif, OutputPathTakesTheFifExtension)
     for (const auto& r : rows)
     {
         SCOPED_TRACE(r.in);
-        PGMIO_FIF_CONTENTS contents(FIO_PATH(r.in), 1);
+        PGMIO_FIF_CONTENTS_28NM contents(FIO_PATH(r.in), 1);
         EXPECT_EQ(PGMIO_FIF_BITS(&contents).fif_path().fullpath(), r.out);
     }
 }
 
 TEST(PgmioFif, BuilderDefectsAreFatal)
 {
-    PGMIO_FIF_CONTENTS contents(FIO_PATH("/d/x.fif"), 1);
+    PGMIO_FIF_CONTENTS_28NM contents(FIO_PATH("/d/x.fif"), 1);
     PGMIO_FIF_BITS bits(&contents);
     EXPECT_FATAL_INTERNAL_ERROR(bits.write_release_section(FIF_SECTION_HEADER), "section == FIF_SECTION_RELEASE", "PGMIO");
     EXPECT_FATAL_INTERNAL_ERROR(bits.write_end_section(FIF_SECTION_HEADER), "section == FIF_SECTION_END", "PGMIO");
