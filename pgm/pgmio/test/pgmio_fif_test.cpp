@@ -331,6 +331,19 @@ TEST(PgmioFif, BuilderDefectsAreFatal)
     EXPECT_FATAL_INTERNAL_ERROR(bare.create_reference_contents(), "get_total_frame_count() == 5", "PGMIO");
 }
 
+TEST(PgmioFif, OffsetsAtOrBeyond4GiBFailInsteadOfWrapping)
+{
+    TEST_FOLDER folder("fif_big_");
+    PGMIO_FIF_CONTENTS_28NM contents(FIO_PATH(folder.file("big.fif")), 5);
+    ASSERT_TRUE(contents.create_reference_contents());
+    PGMIO_FIF_BITS bits(&contents);
+    bits.m_byte_offset = 0xFFFFFF00ull;  // as if earlier sections had filled the file so far
+    MSG_TEST_CAPTURE capture;
+    EXPECT_FALSE(bits.generate_bitstream());
+    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
+    EXPECT_FALSE(FIO_FILE_SYSTEM::exists(folder.file("big.fif")));
+}
+
 // ---- 28 nm walk
 
 TEST(PgmioFif, Walk28nmMapsFramesMasksAndTemplates)
