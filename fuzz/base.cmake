@@ -9,3 +9,6 @@ suite_fuzz(base_readers
 suite_fuzz(base_text
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/base_text_fuzz.cpp
   LINK umbrith moltarn nestrell fennock garrowy)
+suite_fuzz(elmsallow_fid
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/elmsallow_fid_fuzz.cpp
+  LINK elmsallow)

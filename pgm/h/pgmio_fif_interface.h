@@ -4,9 +4,11 @@
 //
 // pgmio_fif_write (output path, the frames of lane 0 of page 0 (a copy of the deque; the frames
 // stay the caller's), the setup, the CRC-32 of the raw binary file) -> true when the file was
-// written.  The file contents of each device generation are not part of this library yet: the
-// call is served by a registered provider (pgmio_conversion_services.h) and is otherwise the
-// fatal internal error "not available: PGMIO_FIF_INTERFACE::pgmio_fif_write".
+// written ("<path>.fif" unless the extension contains "fif").  False, with a message, for a
+// device of a family without fault-injection files ("Unsupported family", internal, not fatal),
+// a device without fault-injection data (EPGMIO_UNSUPPORTED_DEVICE, nothing written), data
+// that does not fit the bitstream, or a file that could not be opened or written (the target
+// stays as it was).
 //
 // Threading: none.
 #pragma once

@@ -1,6 +1,6 @@
 // What the conversion writer asks of registered providers (internal to the library; tests
 // register doubles from the test folder):
-//  - PGMIO_FIF_ENGINE serves PGMIO_FIF_INTERFACE::pgmio_fif_write;
+//  - PGMIO_FIF_ENGINE, when registered, takes the place of PGMIO_FIF_INTERFACE::pgmio_fif_write;
 //  - PGMIO_CONVERSION_MAPPING_SOURCE may hand out the flash mapping of a conversion in place of
 //    the mapping of the device kind (null: the device kind's mapping is made as usual).
 // Register before a conversion runs and withdraw after it.

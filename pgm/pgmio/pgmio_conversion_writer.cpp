@@ -406,6 +406,8 @@ bool write_single_stream_files(const std::vector<PGMIO_LOGICAL_PAGE*>& pages, un
             return false;
         }
         const LANE lane0 = pages[first_entry]->get_n_lanes() > 0 ? pages[first_entry]->get_lane(0) : LANE();
+        if (fif_engine() != nullptr)
+            return fif_engine()->pgmio_fif_write(output, lane0, &setup, crc);
         return PGMIO_FIF_INTERFACE::pgmio_fif_write(output, lane0, &setup, crc);
     }
     return true;
@@ -629,14 +631,6 @@ PGMIO_CONVERSION_MAPPING_SOURCE* pgmio_register_conversion_mapping_source(PGMIO_
     PGMIO_CONVERSION_MAPPING_SOURCE* old = mapping_source();
     mapping_source() = source;
     return old;
-}
-
-bool PGMIO_FIF_INTERFACE::pgmio_fif_write(const FIO_PATH& path, std::deque<PGMIO_BIT_VECTOR*> frames,
-                                          PGMIO_CCF* ccf_options, std::uint32_t rbf_crc32)
-{
-    if (fif_engine() == nullptr)
-        PGMIO_INTERNAL_ERROR("not available: PGMIO_FIF_INTERFACE::pgmio_fif_write");
-    return fif_engine()->pgmio_fif_write(path, frames, ccf_options, rbf_crc32);
 }
 
 bool PGMIO_FLASH_MAPPING::append_map_file_text(const std::string& text)

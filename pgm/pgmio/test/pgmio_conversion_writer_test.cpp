@@ -213,10 +213,10 @@ TEST(PgmioConversionWriter, AutomaticRpdLengthsIn64Bits)
     }
 }
 
-TEST(PgmioConversionWriter, FaultInjectionWithoutProviderIsNotAvailable)
+TEST(PgmioConversionWriter, FaultInjectionNeedsAOneDeviceChain)
 {
     PGMIO_FILE_OPTIONS options;
     PGMIO_CCF setup(FIO_PATH("/tmp/out/x.rbf"), "NONE", &options, 1, 1);
     EXPECT_FATAL_INTERNAL_ERROR(PGMIO_FIF_INTERFACE::pgmio_fif_write(FIO_PATH("/tmp/out/x.fif"), {}, &setup, 0),
-                                "not available: PGMIO_FIF_INTERFACE::pgmio_fif_write", "PGMIO");
+                                "chain.size() == 1", "PGMIO");
 }
