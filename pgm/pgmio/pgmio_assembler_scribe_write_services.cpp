@@ -6,8 +6,8 @@
 #include "pgmio_jam.h"
 #include "pgmio_jtag_outputs.h"
 #include "pgmio_post_compile_services.h"
+#include "pgmio_strict_preservation.h"
 #include "pgmio_svf.h"
-#include "vessick_internal_error.h"
 
 #include <memory>
 
@@ -54,10 +54,12 @@ bool PGMIO_POST_COMPILE_SERVICES::create_hps_isw(const FIO_PATH& output, const s
     return PGMIO_F2P::create_hps_isw(output, names, device);
 }
 
-PGMIO_BITFIELD* PGMIO_POST_COMPILE_SERVICES::create_masked_bitfield(const ZUR_UROICE*, const PGMIO_BITFIELD*,
-                                                                    const PGMIO_REGION_MASK*) const
+PGMIO_BITFIELD* PGMIO_POST_COMPILE_SERVICES::create_masked_bitfield(const ZUR_UROICE* device,
+                                                                    const PGMIO_BITFIELD* image,
+                                                                    const PGMIO_REGION_MASK* region_mask) const
 {
-    PGMIO_INTERNAL_ERROR("not available: PGMIO_STRICT_PRESERVATION_BITS::create_masked_bitfield");
+    const PGMIO_STRICT_PRESERVATION_BITS preservation(device);
+    return preservation.create_masked_bitfield(image, region_mask);
 }
 
 bool PGMIO_POST_COMPILE_SERVICES::write_jam_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const FIO_PATH& output) const

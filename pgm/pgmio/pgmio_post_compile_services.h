@@ -1,8 +1,9 @@
 // What the post-compilation writers (PGMIO_ASSEMBLER_SCRIBE::write_all_files and the JTAG-file
 // outputs) ask of the bitstream generator, the strict-preservation masks and the JTAG file
 // writers, as one interface that a provider may register.  Without one, the calls go to
-// PGMIO_F2P, PGMIO_JAM, PGMIO_SVF and the library's own writers; members those classes do not
-// offer yet report "not available: CLASS::member".  Internal to the library; tests register
+// PGMIO_F2P, PGMIO_STRICT_PRESERVATION_BITS, PGMIO_JAM, PGMIO_SVF and the library's own writers;
+// members those classes do not offer yet report "not available: CLASS::member".  Internal to the
+// library; tests register
 // doubles from the test folder.
 //
 // Threading: register before a write starts and withdraw after it ends.
