@@ -867,6 +867,8 @@ bool pgmio_write_conversion_files(const std::vector<PGMIO_LOGICAL_PAGE*>& pages,
             pof_ok = result;
             mapping->set_cmf_data_ptr(nullptr);
         }
+        else
+            pof_ok = false;  // the checks have said why; no image was written
         options->set_n_pof_files(static_cast<std::uint8_t>(visited));
         mapping.reset();
         // A device that does not fit still gets its single-stream outputs when a summary is

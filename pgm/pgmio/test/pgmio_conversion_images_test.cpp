@@ -1,0 +1,315 @@
+// Configuration-device images of a conversion: the mapping of each device kind, serial-flash
+// POFs with their mode word, automatic RPD files and image names, the dummy-clock threshold,
+// option 3 from an empty chain position, names that would leave the output folder, devices
+// that do not fit, and the appended update image.
+#include "pgmio_conversion_writer.h"
+
+#include "msg_test.h"
+#include "pgm_chain_element.h"
+#include "pgm_chain_element_doubles.h"
+#include "pgmio_asc_mapping.h"
+#include "pgmio_bit_vector.h"
+#include "pgmio_bitfield.h"
+#include "pgmio_brannow_mapping.h"
+#include "pgmio_ccf.h"
+#include "pgmio_cfi_mapping.h"
+#include "pgmio_conversion_services.h"
+#include "pgmio_f2p.h"
+#include "pgmio_internal_configuration_mapping.h"
+#include "pgmio_logical_addr_data.h"
+#include "pgmio_old_cfg_dev_mapping.h"
+#include "pgmio_options.h"
+#include "pgmio_pof_test_world.h"
+#include "pgmio_ptags.h"
+#include "test_folder.h"
+#include "cfg.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr unsigned CUR = 0xFFFFFFFFu;
+typedef PGMIO_FLASH_MAPPING MAP;
+
+// A page of one lane holding `bytes` bytes of `fill` in one frame (the page owns it).
+std::unique_ptr<PGMIO_LOGICAL_PAGE> page_of(std::size_t bytes, unsigned char fill = 0x5A)
+{
+    auto page = std::make_unique<PGMIO_LOGICAL_PAGE>(1);
+    auto* frame = new PGMIO_BIT_VECTOR(8 * bytes, false, PGMIO_CORE_FRAME);
+    std::fill(frame->get_base_address(), frame->get_base_address() + bytes, fill);
+    std::deque<PGMIO_BIT_VECTOR*> lane{frame};
+    page->set_lane(lane, 0);
+    return page;
+}
+
+// A serial configuration flash `name` of `bits` bits and an FPGA (not of an advanced family)
+// that reaches `cascade` flashes, with dummy clocks x1 3 / 9 and x4 5 / 11 (128 / 256 Mbit);
+// a setup in active-serial mode writing a POF into a private folder.
+struct SERIAL_WORLD
+{
+    CHAIN_TEST_WORLD world;
+    TEST_FOLDER folder{"conversion_images_"};
+    PGMIO_FILE_OPTIONS options;
+    PGMIO_ASC_INFO asc_flags;
+    PGMIO_PCF_FILE_INFO* flash_info = nullptr;
+    const ZUR_UROICE* fpga = nullptr;
+    std::unique_ptr<PGMIO_CCF> setup;
+    std::vector<std::string> receipt;
+
+    SERIAL_WORLD(const std::string& name, std::uint32_t bits, unsigned cascade = 1, unsigned pages = 1)
+        : asc_flags(cascade > 1 ? 0x20001u : 1u, 0, 0, 0, 0)
+    {
+        CHAIN_TEST_DEVICE flash;
+        flash.name = name;
+        flash.user_family = 10;
+        flash.die = 100;  // a serial configuration device
+        const ZUR_UROICE* device = world.add(flash);
+        flash_info = world.give(device, bits, (1u << 7) | (1u << 13));
+        flash_info->set_asc_info(&asc_flags);
+        PGMIO_PCF_FILE_INFO::PTAG_MAP tags;
+        tags["pof"] = {1, 2, 3, 17, PGMIO_PTAG_ASC_MODE_INFO, 8};
+        flash_info->set_ptag_list(tags);
+        CHAIN_TEST_DEVICE f;
+        f.name = "TKFPGA";
+        f.user_family = 7;
+        f.info.supported_max_cascaded_asc_count = cascade;
+        f.info.support_asc = true;
+        f.info.spi_dummy_clk_x1_128mb = 3;
+        f.info.spi_dummy_clk_x1_256mb = 9;
+        f.info.spi_dummy_clk_x4_128mb = 5;
+        f.info.spi_dummy_clk_x4_256mb = 11;
+        fpga = world.add(f);
+        world.give(fpga, 64, (1u << 7) | (1u << 13));
+        options.set_mode(PGMIO_CONFIG_SCHEME(7));
+        options.set_create_pof_file(true);
+        options.set_create_pfl_file(false);
+        options.set_configuration_eprom(name);
+        setup = std::make_unique<PGMIO_CCF>(FIO_PATH(folder.file("design.pof")), name, &options, 1, pages);
+        for (unsigned p = 0; p < pages; ++p)
+            add_element(p, true);
+    }
+    void add_element(unsigned page, bool with_image)
+    {
+        auto* e = new PGM_CHAIN_ELEMENT(fpga);
+        e->set_path(FIO_PATH("/tmp/in/a.sof"));
+        if (with_image)
+            e->set_bitfield(new PGMIO_BITFIELD("t", 64));
+        setup->add_chain_element(e, CUR, 0, page);
+    }
+};
+
+std::uint32_t le32(const std::string& data)
+{
+    std::uint32_t v = 0;
+    for (std::size_t k = 0; k < 4 && k < data.size(); ++k)
+        v |= std::uint32_t(static_cast<unsigned char>(data[k])) << (8 * k);
+    return v;
+}
+
+const POF_TEST_PACKET* packet(const std::vector<POF_TEST_PACKET>& packets, std::uint16_t tag)
+{
+    for (const POF_TEST_PACKET& p : packets)
+        if (p.tag == tag)
+            return &p;
+    return nullptr;
+}
+
+std::string text_of(const POF_TEST_PACKET* p)
+{
+    if (p == nullptr)
+        return "<none>";
+    std::string s = p->payload;
+    while (!s.empty() && s.back() == '\0')
+        s.pop_back();
+    return s;
+}
+}  // namespace
+
+TEST(PgmioConversionImages, MappingFollowsTheDeviceKind)
+{
+    struct ROW
+    {
+        int user_family;
+        int mode;
+        std::function<bool(const PGMIO_FLASH_MAPPING*)> is_kind;
+        const char* kind;
+    } rows[] = {
+        {10, 7, [](const MAP* m) { return dynamic_cast<const PGMIO_ASC_MAPPING*>(m) != nullptr; }, "serial"},
+        {21, 0, [](const MAP* m) { return dynamic_cast<const PGMIO_OLD_CFG_DEV_MAPPING*>(m) != nullptr; }, "older 1"},
+        {22, 0, [](const MAP* m) { return dynamic_cast<const PGMIO_OLD_CFG_DEV_MAPPING*>(m) != nullptr; }, "older 2"},
+        {34, 0, [](const MAP* m) { return dynamic_cast<const PGMIO_CFI_MAPPING*>(m) != nullptr; }, "CFI"},
+        {58, 0, [](const MAP* m) { return dynamic_cast<const PGMIO_BRANNOW_MAPPING*>(m) != nullptr; }, "config flash"},
+        {61, 14,
+         [](const MAP* m) { return dynamic_cast<const PGMIO_INTERNAL_CONFIGURATION_MAPPING*>(m) != nullptr; },
+         "on-chip"},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.kind);
+        CHAIN_TEST_WORLD world;
+        const ZUR_UROICE* device = world.add("TKDEV", row.user_family);
+        world.give(device, 1u << 16);
+        PGMIO_FILE_OPTIONS options;
+        options.set_mode(PGMIO_CONFIG_SCHEME(row.mode));
+        options.set_create_pfl_file(false);
+        options.set_configuration_eprom("TKDEV");
+        PGMIO_CCF setup(FIO_PATH("/tmp/out/design.pof"), "TKDEV", &options, 1, 1);
+        PGMIO_FLASH_MAPPING* raw = nullptr;
+        pgmio_create_flash_mapping(setup, device, &raw, nullptr);
+        std::unique_ptr<PGMIO_FLASH_MAPPING> mapping(raw);
+        ASSERT_NE(mapping, nullptr);
+        EXPECT_TRUE(row.is_kind(mapping.get()));
+    }
+    // Outside mode 14 an on-chip device is no configuration device.
+    CHAIN_TEST_WORLD world;
+    const ZUR_UROICE* device = world.add("TKDEV", 7);
+    PGMIO_FILE_OPTIONS options;
+    options.set_mode(PGMIO_CONFIG_SCHEME(0));
+    options.set_configuration_eprom("TKDEV");
+    PGMIO_CCF setup(FIO_PATH("/tmp/out/design.pof"), "TKDEV", &options, 1, 1);
+    PGMIO_FLASH_MAPPING* raw = nullptr;
+    EXPECT_FATAL_INTERNAL_ERROR(pgmio_create_flash_mapping(setup, device, &raw, nullptr),
+                                "unknown configuration device", "PGMIO");
+}
+
+TEST(PgmioConversionImages, SerialFlashPofWithModeWordAndAutomaticRpd)
+{
+    SERIAL_WORLD w("TKQ16", 16u << 20);
+    w.setup->set_auto_create_rpd(true);
+    auto page = page_of(0x40);
+    ASSERT_TRUE(pgmio_write_conversion_files({page.get()}, *w.setup, &w.receipt, 0));
+    const std::vector<POF_TEST_PACKET> packets = pof_test_packets(test_read_file(w.folder.file("design.pof")));
+    ASSERT_FALSE(packets.empty());
+    EXPECT_EQ(text_of(packet(packets, PGMIO_PTAG_DEVICE_NAME)), "TKQ16");
+    const POF_TEST_PACKET* mode = packet(packets, PGMIO_PTAG_ASC_MODE_INFO);
+    ASSERT_NE(mode, nullptr);
+    // Mode 7, an FPGA outside the advanced families (bit 5), bit 6, the x1 dummy clocks of a
+    // flash below 256 Mbit at bit 9, and a chain in use (bit 13 clear).
+    EXPECT_EQ(le32(mode->payload), 7u | 0x20u | 0x40u | (3u << 9));
+    // The automatic RPD: the used bytes of the one flash, the page after a byte of read padding
+    // (eight dummy clocks of the FPGA's first read).
+    const std::string rpd = test_read_file(w.folder.file("design_auto.rpd"));
+    ASSERT_EQ(rpd.size(), 0x41u);
+    EXPECT_EQ(rpd.substr(1), std::string(0x40, '\x5A'));
+    ASSERT_EQ(w.receipt.size(), 1u);
+    EXPECT_NE(w.receipt[0].find(w.folder.file("design.pof")), std::string::npos);
+    EXPECT_EQ(w.options.get_n_pof_files(), 1u);
+}
+
+TEST(PgmioConversionImages, DummyClocksSwitchAt256Mbit)
+{
+    struct ROW
+    {
+        std::uint32_t bits;
+        int mode;
+        unsigned dummy;
+    } rows[] = {
+        {0x08000000u, 7, 3},
+        {0x10000000u, 7, 9},
+        {0x08000000u, 13, 5},
+        {0x10000000u, 13, 11},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(::testing::Message() << std::hex << row.bits << " mode " << std::dec << row.mode);
+        SERIAL_WORLD w("TKQ", row.bits);
+        w.options.set_mode(PGMIO_CONFIG_SCHEME(row.mode));
+        w.setup->set_mem_map_file(true);
+        auto page = page_of(0x20);
+        ASSERT_TRUE(pgmio_write_conversion_files({page.get()}, *w.setup, nullptr, 0));
+        const std::vector<POF_TEST_PACKET> packets = pof_test_packets(test_read_file(w.folder.file("design.pof")));
+        const POF_TEST_PACKET* mode = packet(packets, PGMIO_PTAG_ASC_MODE_INFO);
+        ASSERT_NE(mode, nullptr);
+        EXPECT_EQ((le32(mode->payload) >> 9) & 0xFu, row.dummy);
+        EXPECT_EQ(le32(mode->payload) & 0x1Fu, static_cast<unsigned>(row.mode));
+        const std::string map = test_read_file(w.folder.file("design.map"));
+        EXPECT_NE(map.find("dummy clock cycle: " + std::to_string(row.dummy)), std::string::npos) << map;
+    }
+}
+
+TEST(PgmioConversionImages, CascadedFlashesGetNumberedImagesAndRpdFiles)
+{
+    SERIAL_WORLD w("TKQ8", 8u << 20, 3);
+    w.setup->set_auto_create_rpd(true);
+    // Three flashes of 1 MB: a page of 2.5 MB runs into the third.
+    auto page = page_of((5u << 20) / 2);
+    ASSERT_TRUE(pgmio_write_conversion_files({page.get()}, *w.setup, &w.receipt, 0));
+    for (const char* name : {"design.pof", "design_1.pof", "design_2.pof"})
+    {
+        SCOPED_TRACE(name);
+        const std::vector<POF_TEST_PACKET> packets = pof_test_packets(test_read_file(w.folder.file(name)));
+        ASSERT_FALSE(packets.empty());
+        EXPECT_EQ(text_of(packet(packets, PGMIO_PTAG_DEVICE_NAME)), "TKQ8");
+    }
+    EXPECT_EQ(test_read_file(w.folder.file("design_auto.rpd")).size(), 1u << 20);
+    EXPECT_EQ(test_read_file(w.folder.file("design_1_auto.rpd")).size(), 1u << 20);
+    EXPECT_EQ(w.options.get_n_pof_files(), 3u);
+    EXPECT_EQ(w.receipt.size(), 3u);
+}
+
+TEST(PgmioConversionImages, EmptyChainPositionSetsOptionThree)
+{
+    for (const bool empty : {false, true})
+    {
+        SCOPED_TRACE(empty);
+        SERIAL_WORLD w("TKQ16", 16u << 20, 1, 1);
+        w.add_element(0, !empty);
+        auto page = page_of(0x10);
+        ASSERT_TRUE(pgmio_write_conversion_files({page.get()}, *w.setup, nullptr, 0));
+        EXPECT_EQ(static_cast<bool>(w.options.get_option_value(PGMIO_PCF_OPTIONS_ENUM(3))), empty);
+    }
+}
+
+TEST(PgmioConversionImages, PageNamesMustStayInTheOutputFolder)
+{
+    cfg_set_value("PGM_DUMP_RAW_RPD_PAGE", "on");
+    SERIAL_WORLD w("TKQ16", 16u << 20);
+    auto page = page_of(0x10);
+    w.setup->set_page_user_name("inner", 0);
+    ASSERT_TRUE(pgmio_write_conversion_files({page.get()}, *w.setup, nullptr, 0));
+    EXPECT_EQ(test_read_file(w.folder.file("design_auto_inner_page0.rpd")).size(), 0x11u);
+
+    w.setup->set_page_user_name("x/../../escaped", 0);
+    MSG_TEST_CAPTURE capture;
+    EXPECT_FALSE(pgmio_write_conversion_files({page.get()}, *w.setup, nullptr, 0));
+    cfg_set_value("PGM_DUMP_RAW_RPD_PAGE", "off");
+    ASSERT_EQ(msg_test_get_messages().size(), 1u);
+    EXPECT_EQ(msg_test_get_messages()[0].name, "EPGMIO_FILE_IO_ERROR");
+    EXPECT_FALSE(std::filesystem::exists(w.folder.file("../escaped_page0.rpd")));
+    EXPECT_FALSE(std::filesystem::exists(w.folder.file("design_auto_x/../../escaped_page0.rpd")));
+}
+
+TEST(PgmioConversionImages, DoesNotFitStillWritesStreamsWithASummary)
+{
+    for (const bool summary : {true, false})
+    {
+        SCOPED_TRACE(summary);
+        SERIAL_WORLD w("TKQ1", 1u << 20);
+        w.setup->set_compiler_flow(true);  // the assembler's flow asks for both files
+        w.options.set_create_rbf_file(true);
+        auto page = page_of((1u << 17) + 1);
+        MSG_TEST_CAPTURE capture;
+        EXPECT_FALSE(pgmio_write_conversion_files({page.get()}, *w.setup, summary ? &w.receipt : nullptr, 0));
+        EXPECT_EQ(chain_test_count("WPGMIO_CANT_FIT_ASM"), 1u);
+        EXPECT_FALSE(std::filesystem::exists(w.folder.file("design.pof")));
+        EXPECT_EQ(std::filesystem::exists(w.folder.file("design.rbf")), summary);
+    }
+}
+
+TEST(PgmioConversionImages, RefusedSetupWritesNothingAndFails)
+{
+    SERIAL_WORLD w("TKQ16", 16u << 20);
+    w.options.set_mode(PGMIO_CONFIG_SCHEME(0));  // a scheme neither device takes
+    auto page = page_of(0x10);
+    MSG_TEST_CAPTURE capture;
+    EXPECT_FALSE(pgmio_write_conversion_files({page.get()}, *w.setup, &w.receipt, 0));
+    EXPECT_FALSE(msg_test_get_messages().empty());
+    EXPECT_TRUE(w.folder.names().empty());
+    EXPECT_TRUE(w.receipt.empty());
+}
