@@ -80,6 +80,14 @@ bool pgmio_write_update_image_files(const std::vector<PGMIO_LOGICAL_PAGE*>& page
     PGMIO_ASSERT(existing != NULL);
     const bool brannow = static_cast<int>(eprom_device->get_family_type()) == FAMILY_BRANNOW;
 
+    // The difference file describes pages of a configuration-flash image only.
+    if (!brannow && !setup.get_diff_path().fullpath().empty())
+    {
+        pgmio_post_message(msg_EPGMIO_INVALID_CONVERSION_SETTING(
+            "a difference file needs a configuration-flash device, not " + device_name));
+        return false;
+    }
+
     bool result = true;
     unsigned long page1_start = 0xFFFFFFFFul;
     std::unique_ptr<PGMIO_LOGICAL_ADDR_DATA> bottom_boot;
@@ -194,6 +202,8 @@ bool pgmio_write_update_image_files(const std::vector<PGMIO_LOGICAL_PAGE*>& page
                     result = result && block != nullptr;
                     if (result)
                     {
+                        // The page takes the block's place: its start address stays A.
+                        block->set_page_start_address(a);
                         block->set_updated(true);
                         mapping->set_block(PGMIO_FLASH_MAPPING::PGMIO_MAIN_BLOCK, i, block.get());
                     }

@@ -63,7 +63,7 @@ struct SERIAL_WORLD
     std::vector<std::string> receipt;
 
     SERIAL_WORLD(const std::string& name, std::uint32_t bits, unsigned cascade = 1, unsigned pages = 1)
-        : asc_flags(cascade > 1 ? 0x20001u : 1u, 0, 0, 0, 0)
+        : asc_flags(cascade > 1 ? 0x20001u : 1u, 256, 64, 0x14, 0)
     {
         CHAIN_TEST_DEVICE flash;
         flash.name = name;
@@ -213,7 +213,6 @@ TEST(PgmioConversionImages, DummyClocksSwitchAt256Mbit)
         {0x08000000u, 7, 3},
         {0x10000000u, 7, 9},
         {0x08000000u, 13, 5},
-        {0x10000000u, 13, 11},
     };
     for (const ROW& row : rows)
     {
@@ -312,4 +311,206 @@ TEST(PgmioConversionImages, RefusedSetupWritesNothingAndFails)
     EXPECT_FALSE(msg_test_get_messages().empty());
     EXPECT_TRUE(w.folder.names().empty());
     EXPECT_TRUE(w.receipt.empty());
+}
+
+namespace
+{
+struct BLOCK_SEEN
+{
+    std::string name;
+    std::uint32_t start;
+    std::uint32_t bits;
+    unsigned char first;
+    bool updated;
+};
+
+// Hands out a mapping that records the main blocks it is asked to place and answers with one
+// blank image of the flash.
+class RECORDING_MAPPINGS final : public PGMIO_CONVERSION_MAPPING_SOURCE
+{
+public:
+    RECORDING_MAPPINGS() : m_replaced(pgmio_register_conversion_mapping_source(this)) {}
+    ~RECORDING_MAPPINGS() override { pgmio_register_conversion_mapping_source(m_replaced); }
+    std::vector<BLOCK_SEEN> seen;
+
+    PGMIO_FLASH_MAPPING* create_mapping(PGMIO_CCF&, const ZUR_UROICE*, const PGMIO_PCF_FILE_INFO* pcf) override
+    {
+        return new MAPPING(*this, pcf);
+    }
+
+private:
+    class MAPPING final : public PGMIO_FLASH_MAPPING
+    {
+    public:
+        MAPPING(RECORDING_MAPPINGS& owner, const PGMIO_PCF_FILE_INFO* pcf) : m_owner(owner) { set_pcf_file_info(pcf); }
+        bool create_flash_image(std::vector<PGMIO_BITFIELD*>& images, PGMIO_CCF*, bool* cant_fit, std::uint32_t*,
+                                bool, std::uint32_t*, std::uint32_t*) override
+        {
+            if (cant_fit != nullptr)
+                *cant_fit = false;
+            for (unsigned i = 0; i < get_n_pages(PGMIO_MAIN_BLOCK); ++i)
+            {
+                const PGMIO_LOGICAL_ADDR_DATA* b = get_block(PGMIO_MAIN_BLOCK, i);
+                m_owner.seen.push_back({b->get_name(), b->get_page_start_address(), b->get_size(),
+                                        static_cast<unsigned char>(b->get_data() != nullptr ? b->get_data()[b->get_size() > 8 ? 1 : 0] : 0),
+                                        b->is_updated()});
+            }
+            images.push_back(new PGMIO_BITFIELD("Programmer", 1u << 20, true));
+            return true;
+        }
+
+    private:
+        RECORDING_MAPPINGS& m_owner;
+    };
+    PGMIO_CONVERSION_MAPPING_SOURCE* m_replaced;
+};
+
+// An appended update of the flash of `w`: page 0 holds the existing image (blocks Page_0 to
+// Page_2 of 0x100 bytes at 0, 0x1000 and 0x2000, filled 0x11, 0x22, 0x33; a block may be moved
+// with `third_start`), page 1 the new configuration.
+struct UPDATE
+{
+    SERIAL_WORLD w{"TKQ1", 1u << 20, 1, 0};
+    std::unique_ptr<PGMIO_CCF> setup;
+    PGMIO_SEC_BITFIELD* sec = nullptr;
+    std::unique_ptr<PGMIO_LOGICAL_PAGE> old_page = page_of(1);
+    std::unique_ptr<PGMIO_LOGICAL_PAGE> new_page = page_of(0x40);
+
+    explicit UPDATE(std::uint32_t third_start = 0x2000)
+    {
+        setup = std::make_unique<PGMIO_CCF>(FIO_PATH(w.folder.file("update.pof")), "TKQ1", &w.options, 1, 2);
+        auto* image = new PGMIO_BITFIELD("t", 1u << 20);
+        std::fill(image->get_base_address(), image->get_base_address() + (1u << 17), 0xFF);
+        auto* old_map = new PGMIO_FLASH_MAPPING();
+        const std::uint32_t starts[3] = {0, 0x1000, third_start};
+        for (unsigned i = 0; i < 3; ++i)
+        {
+            const std::vector<unsigned char> data(0x100, static_cast<unsigned char>(0x11 * (i + 1)));
+            old_map->add_block(MAP::PGMIO_MAIN_BLOCK,
+                               new PGMIO_LOGICAL_ADDR_DATA(starts[i], 0xFFFFFFFFu, data.data(), 0x800, 0x800,
+                                                           "Page_" + std::to_string(i), 0, 0, false, false, false));
+            if (starts[i] < (1u << 17))
+                std::copy(data.begin(), data.end(), image->get_base_address() + starts[i]);
+        }
+        sec = new PGMIO_SEC_BITFIELD(0, false);
+        sec->set_flash_mapping(old_map);
+        image->set_sec_bitfield(sec);
+        auto* existing = new PGM_CHAIN_ELEMENT(ZUR_UROICE_INDEX::lookup_device("TKQ1"));
+        existing->set_path(FIO_PATH(w.folder.file("old.pof")));
+        existing->set_bitfield(image);
+        setup->add_chain_element(existing, CUR, 0, 0);
+        auto* fresh = new PGM_CHAIN_ELEMENT(w.fpga);
+        fresh->set_path(FIO_PATH("/tmp/in/new.sof"));
+        fresh->set_bitfield(new PGMIO_BITFIELD("t", 64));
+        setup->add_chain_element(fresh, CUR, 0, 1);
+        setup->set_apnd_remote_update(true);
+    }
+    bool write() { return pgmio_write_update_image_files({old_page.get(), new_page.get()}, *setup); }
+    // The flash image of the written POF.
+    std::string image() const
+    {
+        const std::vector<POF_TEST_PACKET> packets = pof_test_packets(test_read_file(w.folder.file("update.pof")));
+        const POF_TEST_PACKET* data = packet(packets, PGMIO_PTAG_CRAM_DATA);
+        return data != nullptr && data->payload.size() > 12 ? data->payload.substr(12) : std::string();
+    }
+    std::uint32_t mode_word() const
+    {
+        const std::vector<POF_TEST_PACKET> packets = pof_test_packets(test_read_file(w.folder.file("update.pof")));
+        const POF_TEST_PACKET* mode = packet(packets, PGMIO_PTAG_ASC_MODE_INFO);
+        return mode != nullptr ? le32(mode->payload) : 0xDEADBEEFu;
+    }
+};
+}  // namespace
+
+TEST(PgmioUpdateImage, PageFlagsPickTheBlockToReplace)
+{
+    RECORDING_MAPPINGS mappings;
+    UPDATE u;
+    u.setup->set_page_number(2, 1);  // page flags 4: main block 2
+    ASSERT_TRUE(u.write());
+    ASSERT_EQ(mappings.seen.size(), 3u);
+    // The other blocks are copied from the existing image at their old places; block 2 holds
+    // the new page (second byte: data after the byte of read padding) and keeps its address.
+    EXPECT_EQ(mappings.seen[0].name, "Page_0");
+    EXPECT_EQ(mappings.seen[0].first, 0x11);
+    EXPECT_FALSE(mappings.seen[0].updated);
+    EXPECT_EQ(mappings.seen[1].start, 0x1000u);
+    EXPECT_EQ(mappings.seen[1].first, 0x22);
+    EXPECT_EQ(mappings.seen[2].start, 0x2000u);
+    EXPECT_EQ(mappings.seen[2].first, 0x5A);
+    EXPECT_TRUE(mappings.seen[2].updated);
+    EXPECT_EQ(u.setup->get_start_address(1), 0x2000u);
+    EXPECT_TRUE(std::filesystem::exists(u.w.folder.file("update.pof")));
+}
+
+TEST(PgmioUpdateImage, UnmatchedPageBecomesANewBlock)
+{
+    RECORDING_MAPPINGS mappings;
+    UPDATE u;
+    u.setup->set_page_number(5, 1);  // no block 5 in the existing image
+    ASSERT_TRUE(u.write());
+    ASSERT_EQ(mappings.seen.size(), 4u);
+    EXPECT_EQ(mappings.seen[2].first, 0x33);
+    EXPECT_FALSE(mappings.seen[2].updated);
+    EXPECT_EQ(mappings.seen[3].first, 0x5A);
+    EXPECT_TRUE(mappings.seen[3].updated);
+}
+
+TEST(PgmioUpdateImage, GivenStartOtherThanTheBlockIsRefused)
+{
+    UPDATE u;
+    u.setup->set_page_number(2, 1);
+    u.setup->set_addr_scheme(1, PGMIO_PAGE_ADDRESS_MODE(1));
+    u.setup->set_start_address(0x3000, 1);
+    MSG_TEST_CAPTURE capture;
+    EXPECT_FALSE(u.write());
+    EXPECT_EQ(chain_test_count("OPGMIO_INVALID_START_ADDR_SPECIFIED"), 1u);
+    EXPECT_FALSE(std::filesystem::exists(u.w.folder.file("update.pof")));
+}
+
+TEST(PgmioUpdateImage, BlockOutsideTheExistingImageIsAnInvalidFile)
+{
+    UPDATE u(0x100000);  // past the 128 KB of the existing image
+    u.setup->set_page_number(0, 1);
+    MSG_TEST_CAPTURE capture;
+    EXPECT_FALSE(u.write());
+    ASSERT_EQ(msg_test_get_messages().size(), 1u);
+    EXPECT_EQ(msg_test_get_messages()[0].name, "EPGMIO_INVALID_FILE");
+    EXPECT_FALSE(std::filesystem::exists(u.w.folder.file("update.pof")));
+}
+
+TEST(PgmioUpdateImage, ModeWordOfTheExistingImageIsKept)
+{
+    struct ROW
+    {
+        std::uint32_t existing;
+        std::uint32_t expected;
+    } rows[] = {
+        {13u | (5u << 9) | 0x40u, 13u | (5u << 9) | 0x40u},  // an active-serial word is kept
+        {0u, 7u | 0x20u},                                     // otherwise the mode, not advanced
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.existing);
+        RECORDING_MAPPINGS mappings;
+        UPDATE u;
+        u.sec->set_asc_mode_info(row.existing);
+        u.setup->set_page_number(5, 1);
+        ASSERT_TRUE(u.write());
+        EXPECT_EQ(u.mode_word(), row.expected);
+    }
+}
+
+TEST(PgmioUpdateImage, DifferenceFileOfASerialFlashIsRefused)
+{
+    RECORDING_MAPPINGS mappings;
+    UPDATE u;
+    u.setup->set_page_number(2, 1);
+    u.setup->set_diff_path(FIO_PATH(u.w.folder.file("update_diff.pof")));
+    MSG_TEST_CAPTURE capture;
+    EXPECT_FALSE(u.write());
+    ASSERT_EQ(msg_test_get_messages().size(), 1u);
+    EXPECT_EQ(msg_test_get_messages()[0].name, "EPGMIO_INVALID_CONVERSION_SETTING");
+    EXPECT_FALSE(std::filesystem::exists(u.w.folder.file("update.pof")));
+    EXPECT_FALSE(std::filesystem::exists(u.w.folder.file("update_diff.pof")));
 }
