@@ -247,7 +247,7 @@ bool write_auto_rpd_files(PGMIO_CCF& setup, const EPROM& eprom, PGMIO_FLASH_MAPP
         const PGMIO_BITFIELD* image = images[0];
         if (image == nullptr || image->get_base_address() == nullptr)
             PGMIO_INTERNAL_ERROR("bitfield != NULL");
-        if (eprom.device->get_pcf_info() == nullptr)
+        if (!pgmio_device_has_pcf_info(*eprom.device))
             PGMIO_INTERNAL_ERROR("tree_list != NULL");
         if (setup.get_final_cascaded_asc_count() != 1)
             PGMIO_INTERNAL_ERROR("cascaded_count == 1");

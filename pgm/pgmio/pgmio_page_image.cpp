@@ -14,6 +14,7 @@
 #include "pgmio_ccf_precheck_internal.h"
 #include "pgmio_conversion_services.h"
 #include "pgmio_dev_info_manager.h"
+#include "pgmio_image_sources.h"
 #include "pgmio_logical_addr_data.h"
 #include "pgmio_msg.h"
 #include "pgmio_nibble_compress.h"
@@ -677,7 +678,7 @@ bool pgmio_create_bitslice_page_data(const std::vector<std::deque<PGMIO_BIT_VECT
     if (is_older_cfg_device(eprom_family))
     {
         PGMIO_ASSERT(msel_mode == 1);
-        if (eprom_device->get_pcf_info() == nullptr)
+        if (!pgmio_device_has_pcf_info(*eprom_device))
             PGMIO_INTERNAL_ERROR("eprom_device->get_pcf_info() != NULL");
         const PGMIO_PCF_FILE_INFO* record = pgmio_ccf_first_record(eprom_device);
         if (record == nullptr)

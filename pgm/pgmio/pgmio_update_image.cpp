@@ -9,8 +9,10 @@
 #include "pgmio_ccf_precheck_internal.h"
 #include "pgmio_conversion_services.h"
 #include "pgmio_debug_print.h"
+#include "pgmio_dev_info_manager.h"
 #include "pgmio_f2p.h"
 #include "pgmio_flash_mapping.h"
+#include "pgmio_image_sources.h"
 #include "pgmio_logical_addr_data.h"
 #include "pgmio_msg.h"
 #include "pgmio_options.h"
@@ -99,7 +101,7 @@ bool pgmio_write_update_image_files(const std::vector<PGMIO_LOGICAL_PAGE*>& page
         result = PGMIO_CCF::get_ru_info(existing, eprom_device, options, page_mask,
                                         setup.is_apnd_remote_update() || setup.is_base_remote_update(), mapping.get(),
                                         &page1_start, "");
-        if (eprom_device->get_pcf_info() == nullptr)
+        if (!pgmio_device_has_pcf_info(*eprom_device))
             PGMIO_INTERNAL_ERROR("eprom_device->get_pcf_info() != NULL");
         if (!result)
             return false;
