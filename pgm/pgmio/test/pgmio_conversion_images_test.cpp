@@ -332,6 +332,7 @@ public:
     RECORDING_MAPPINGS() : m_replaced(pgmio_register_conversion_mapping_source(this)) {}
     ~RECORDING_MAPPINGS() override { pgmio_register_conversion_mapping_source(m_replaced); }
     std::vector<BLOCK_SEEN> seen;
+    BLOCK_SEEN boot{};
 
     PGMIO_FLASH_MAPPING* create_mapping(PGMIO_CCF&, const ZUR_UROICE*, const PGMIO_PCF_FILE_INFO* pcf) override
     {
@@ -348,6 +349,9 @@ private:
         {
             if (cant_fit != nullptr)
                 *cant_fit = false;
+            if (const PGMIO_LOGICAL_ADDR_DATA* b = get_cmf_data_ptr())
+                m_owner.boot = {b->get_name(), b->get_page_start_address(), b->get_size(),
+                                static_cast<unsigned char>(b->get_size() > 8 ? b->get_data()[1] : 0), b->is_updated()};
             for (unsigned i = 0; i < get_n_pages(PGMIO_MAIN_BLOCK); ++i)
             {
                 const PGMIO_LOGICAL_ADDR_DATA* b = get_block(PGMIO_MAIN_BLOCK, i);
@@ -355,7 +359,7 @@ private:
                                         static_cast<unsigned char>(b->get_data() != nullptr ? b->get_data()[b->get_size() > 8 ? 1 : 0] : 0),
                                         b->is_updated()});
             }
-            images.push_back(new PGMIO_BITFIELD("Programmer", 1u << 20, true));
+            images.push_back(new PGMIO_BITFIELD("Programmer", get_pcf_file_info()->get_device_bit_count(), true));
             return true;
         }
 
@@ -513,4 +517,20 @@ TEST(PgmioUpdateImage, DifferenceFileOfASerialFlashIsRefused)
     EXPECT_EQ(msg_test_get_messages()[0].name, "EPGMIO_INVALID_CONVERSION_SETTING");
     EXPECT_FALSE(std::filesystem::exists(u.w.folder.file("update.pof")));
     EXPECT_FALSE(std::filesystem::exists(u.w.folder.file("update_diff.pof")));
+}
+
+TEST(PgmioConversionImages, BootInformationPageComesFirst)
+{
+    RECORDING_MAPPINGS mappings;
+    SERIAL_WORLD w("TKQ16", 16u << 20);
+    w.setup->set_is_cmf_reg_used(true);
+    auto boot = page_of(0x20, 0xB0);
+    auto page = page_of(0x40);
+    // With the boot-information page, entry 0 is that page and entry 1 the setup's page 0.
+    ASSERT_TRUE(pgmio_write_conversion_files({boot.get(), page.get()}, *w.setup, nullptr, 0));
+    EXPECT_EQ(mappings.boot.name, "BOOT_INFO");
+    EXPECT_EQ(mappings.boot.first, 0xB0);
+    ASSERT_EQ(mappings.seen.size(), 1u);
+    EXPECT_EQ(mappings.seen[0].name, "Page_0");
+    EXPECT_EQ(mappings.seen[0].first, 0x5A);
 }
