@@ -45,6 +45,18 @@ PGMIO_CONVERSION_MAPPING_SOURCE* pgmio_register_conversion_mapping_source(PGMIO_
 
 // ---- Helpers shared by the conversion writer's sources
 
+// The device families the conversion writer tells apart (user family numbers).
+namespace pgmio_conversion_families
+{
+constexpr int FAMILY_ASC = 10;          // serial configuration devices
+constexpr int FAMILY_ZPD1 = 21;         // older configuration devices
+constexpr int FAMILY_ZPD2 = 22;
+constexpr int FAMILY_ULVEK_CFI = 34;    // parallel (CFI) flashes
+constexpr int FAMILY_BRANNOW = 58;      // configuration-flash devices
+constexpr int FAMILY_QUILLSTOKE = 61;   // on-chip configuration flash
+constexpr int FAMILY_NONE = 62;
+}  // namespace pgmio_conversion_families
+
 // Whether a serial flash of the database reads like the "Micron" template: its programming-flow
 // templates are followed (each looked up with `lookup`) until one is exactly "Micron" (true), a
 // template names no flash (false) or a name comes round again (false: a cycle in the database).

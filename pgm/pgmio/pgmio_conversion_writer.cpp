@@ -50,16 +50,12 @@
 #include <string>
 #include <vector>
 
+using namespace pgmio_conversion_families;
+
 namespace
 {
 typedef std::deque<PGMIO_BIT_VECTOR*> LANE;
 
-constexpr int FAMILY_ASC = 10;
-constexpr int FAMILY_ZPD1 = 21;
-constexpr int FAMILY_ZPD2 = 22;
-constexpr int FAMILY_ULVEK_CFI = 34;
-constexpr int FAMILY_BRANNOW = 58;
-constexpr int FAMILY_QUILLSTOKE = 61;
 
 PGMIO_FIF_ENGINE*& fif_engine()
 {

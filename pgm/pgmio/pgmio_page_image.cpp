@@ -35,16 +35,12 @@
 #include <string>
 #include <vector>
 
+using namespace pgmio_conversion_families;
+
 namespace
 {
 typedef std::deque<PGMIO_BIT_VECTOR*> LANE;
 
-constexpr int FAMILY_NONE = 62;
-constexpr int FAMILY_ASC = 10;
-constexpr int FAMILY_ZPD1 = 21;
-constexpr int FAMILY_ZPD2 = 22;
-constexpr int FAMILY_ULVEK_CFI = 34;
-constexpr int FAMILY_BRANNOW = 58;
 
 bool is_active_serial(int mode)
 {

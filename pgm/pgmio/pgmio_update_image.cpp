@@ -28,12 +28,12 @@
 #include <string>
 #include <vector>
 
+using namespace pgmio_conversion_families;
+
 namespace
 {
 typedef std::deque<PGMIO_BIT_VECTOR*> LANE;
 
-constexpr int FAMILY_ASC = 10;
-constexpr int FAMILY_BRANNOW = 58;
 
 void post_invalid_existing(const PGM_CHAIN_ELEMENT& element)
 {
