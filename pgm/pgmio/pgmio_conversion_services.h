@@ -45,6 +45,18 @@ PGMIO_CONVERSION_MAPPING_SOURCE* pgmio_register_conversion_mapping_source(PGMIO_
 
 // ---- Helpers shared by the conversion writer's sources
 
+// The device families the conversion writer tells apart (user family numbers).
+namespace pgmio_conversion_families
+{
+constexpr int FAMILY_ASC = 10;          // serial configuration devices
+constexpr int FAMILY_ZPD1 = 21;         // older configuration devices
+constexpr int FAMILY_ZPD2 = 22;
+constexpr int FAMILY_ULVEK_CFI = 34;    // parallel (CFI) flashes
+constexpr int FAMILY_BRANNOW = 58;      // configuration-flash devices
+constexpr int FAMILY_QUILLSTOKE = 61;   // on-chip configuration flash
+constexpr int FAMILY_NONE = 62;
+}  // namespace pgmio_conversion_families
+
 // Whether a serial flash of the database reads like the "Micron" template: its programming-flow
 // templates are followed (each looked up with `lookup`) until one is exactly "Micron" (true), a
 // template names no flash (false) or a name comes round again (false: a cycle in the database).
@@ -61,11 +73,10 @@ PGMIO_PCF_FILE_INFO* pgmio_create_database_flash_pcf(std::uint64_t density_bytes
 // Bit counts as 64-bit values; a count that does not fit the 32 bits of a block is refused.
 constexpr std::uint64_t PGMIO_MAX_BLOCK_BITS = 0xFFFFFFFFull;
 
-// Lane interleaving: the bits of `n_bits` source bits go to output bits lane + n_lanes * (pos + j).
-// The output's target bits must be 0 before (they are ORed in).  One lane at a byte-aligned
-// position copies bytes; other cases spread each source byte through a table.
-void pgmio_interleave_bits(unsigned char* out, std::uint64_t out_bytes, unsigned lane, unsigned n_lanes,
-                           std::uint64_t pos, const unsigned char* src, std::uint64_t n_bits);
+// Output bits pos .. pos + n_bits - 1 become the first n_bits source bits; other output bits
+// are kept.  A byte-aligned position copies whole bytes.
+void pgmio_copy_lane_bits(unsigned char* out, std::uint64_t out_bytes, std::uint64_t pos, const unsigned char* src,
+                          std::uint64_t n_bits);
 
 // Bits of cascaded device l (1..n) of image k in an automatic RPD file, in 64 bits: the
 // smaller of the device size m and the used bits after the devices before it; a device wholly

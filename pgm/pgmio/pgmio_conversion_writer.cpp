@@ -50,16 +50,12 @@
 #include <string>
 #include <vector>
 
+using namespace pgmio_conversion_families;
+
 namespace
 {
 typedef std::deque<PGMIO_BIT_VECTOR*> LANE;
 
-constexpr int FAMILY_ASC = 10;
-constexpr int FAMILY_ZPD1 = 21;
-constexpr int FAMILY_ZPD2 = 22;
-constexpr int FAMILY_ULVEK_CFI = 34;
-constexpr int FAMILY_BRANNOW = 58;
-constexpr int FAMILY_QUILLSTOKE = 61;
 
 PGMIO_FIF_ENGINE*& fif_engine()
 {
@@ -247,7 +243,7 @@ bool write_auto_rpd_files(PGMIO_CCF& setup, const EPROM& eprom, PGMIO_FLASH_MAPP
         const PGMIO_BITFIELD* image = images[0];
         if (image == nullptr || image->get_base_address() == nullptr)
             PGMIO_INTERNAL_ERROR("bitfield != NULL");
-        if (eprom.device->get_pcf_info() == nullptr)
+        if (!pgmio_device_has_pcf_info(*eprom.device))
             PGMIO_INTERNAL_ERROR("tree_list != NULL");
         if (setup.get_final_cascaded_asc_count() != 1)
             PGMIO_INTERNAL_ERROR("cascaded_count == 1");
@@ -861,6 +857,8 @@ bool pgmio_write_conversion_files(const std::vector<PGMIO_LOGICAL_PAGE*>& pages,
             pof_ok = result;
             mapping->set_cmf_data_ptr(nullptr);
         }
+        else
+            pof_ok = false;  // the checks have said why; no image was written
         options->set_n_pof_files(static_cast<std::uint8_t>(visited));
         mapping.reset();
         // A device that does not fit still gets its single-stream outputs when a summary is

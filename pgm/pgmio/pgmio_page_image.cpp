@@ -14,6 +14,7 @@
 #include "pgmio_ccf_precheck_internal.h"
 #include "pgmio_conversion_services.h"
 #include "pgmio_dev_info_manager.h"
+#include "pgmio_image_sources.h"
 #include "pgmio_logical_addr_data.h"
 #include "pgmio_msg.h"
 #include "pgmio_nibble_compress.h"
@@ -34,16 +35,12 @@
 #include <string>
 #include <vector>
 
+using namespace pgmio_conversion_families;
+
 namespace
 {
 typedef std::deque<PGMIO_BIT_VECTOR*> LANE;
 
-constexpr int FAMILY_NONE = 62;
-constexpr int FAMILY_ASC = 10;
-constexpr int FAMILY_ZPD1 = 21;
-constexpr int FAMILY_ZPD2 = 22;
-constexpr int FAMILY_ULVEK_CFI = 34;
-constexpr int FAMILY_BRANNOW = 58;
 
 bool is_active_serial(int mode)
 {
@@ -90,27 +87,218 @@ const SPREAD_TABLES& spread_tables()
     return tables;
 }
 
-void or_word(unsigned char* out, std::uint64_t out_bytes, std::uint64_t byte, std::uint64_t value)
+// The bits of one lane in stream order, eight at a time: `pre` bits of pre-padding, then the
+// frames (the last without its padding), then ones.
+class LANE_READER
 {
-    if (byte + 8 <= out_bytes)
+public:
+    LANE_READER(const std::vector<PGMIO_BIT_VECTOR*>& frames, std::uint64_t pre, bool pre_ones)
+        : m_frames(frames), m_pre(pre), m_pre_ones(pre_ones)
     {
-        std::uint64_t word;
-        std::memcpy(&word, out + byte, 8);
-        word |= value;
-        std::memcpy(out + byte, &word, 8);
-        return;
+        open_frame();
     }
-    for (unsigned k = 0; k < 8 && value != 0; ++k, value >>= 8)
-        if ((value & 0xFFu) != 0)
+
+    unsigned next_byte()
+    {
+        if (m_count < 8)
+            refill();
+        const unsigned value = static_cast<unsigned>(m_acc & 0xFFu);
+        m_acc >>= 8;
+        m_count -= 8;
+        return value;
+    }
+
+    // 64 bits at once: bit k of the result is the k-th next bit.
+    std::uint64_t next_word()
+    {
+        if (m_pre == 0 && m_count < 64 && m_frame < m_frames.size() && m_frame_bits - 8 * m_byte >= 64)
         {
-            PGMIO_ASSERT(byte + k < out_bytes);
-            out[byte + k] = static_cast<unsigned char>(out[byte + k] | (value & 0xFFu));
+            std::uint64_t word;
+            std::memcpy(&word, m_frames[m_frame]->get_base_address() + m_byte, 8);
+            m_byte += 8;
+            std::uint64_t out = word;
+            if (m_count != 0)
+            {
+                out = m_acc | (word << m_count);
+                m_acc = word >> (64 - m_count);
+            }
+            if (8 * m_byte == m_frame_bits)
+            {
+                ++m_frame;
+                open_frame();
+            }
+            return out;
         }
+        std::uint64_t out = 0;
+        for (unsigned k = 0; k < 8; ++k)
+            out |= std::uint64_t(next_byte()) << (8 * k);
+        return out;
+    }
+
+private:
+    void open_frame()
+    {
+        m_byte = 0;
+        m_frame_bits = 0;
+        while (m_frame < m_frames.size())
+        {
+            const PGMIO_BIT_VECTOR* frame = m_frames[m_frame];
+            m_frame_bits = frame->get_bit_size() - (m_frame + 1 == m_frames.size() ? frame->get_padding() : 0);
+            if (m_frame_bits > 0)
+                return;
+            ++m_frame;
+        }
+    }
+
+    void append(std::uint64_t bits, unsigned n)
+    {
+        if (n < 64)
+            bits &= (std::uint64_t(1) << n) - 1u;
+        m_acc |= bits << m_count;
+        m_count += n;
+    }
+
+    // Fills the accumulator to at least 8 bits.
+    void refill()
+    {
+        while (m_count < 8)
+        {
+            if (m_pre > 0)
+            {
+                const unsigned n = static_cast<unsigned>(std::min<std::uint64_t>(m_pre, 56 - m_count));
+                append(m_pre_ones ? ~std::uint64_t(0) : 0, n);
+                m_pre -= n;
+                continue;
+            }
+            if (m_frame >= m_frames.size())
+            {
+                append(~std::uint64_t(0), 64 - m_count);
+                continue;
+            }
+            const unsigned char* data = m_frames[m_frame]->get_base_address();
+            const std::uint64_t rest = m_frame_bits - 8 * m_byte;
+            if (rest >= 64 && m_count <= 8)
+            {
+                // Whole bytes of the frame, a word at a time.
+                const unsigned n_bytes = (64 - m_count) / 8;
+                std::uint64_t word;
+                std::memcpy(&word, data + m_byte, 8);
+                append(word, 8 * n_bytes);
+                m_byte += n_bytes;
+            }
+            else
+            {
+                const unsigned n = static_cast<unsigned>(std::min<std::uint64_t>(rest, 8));
+                append(data[m_byte], n);
+                ++m_byte;
+                if (n == rest)
+                {
+                    ++m_frame;
+                    open_frame();
+                }
+            }
+        }
+    }
+
+    const std::vector<PGMIO_BIT_VECTOR*>& m_frames;
+    std::uint64_t m_pre;
+    bool m_pre_ones;
+    std::size_t m_frame = 0;
+    std::uint64_t m_byte = 0;
+    std::uint64_t m_frame_bits = 0;
+    std::uint64_t m_acc = 0;
+    unsigned m_count = 0;
+};
+
+// Byte j of word i trades places with byte i of word j.
+void transpose_bytes(std::array<std::uint64_t, 8>& w)
+{
+    for (unsigned i : {0u, 2u, 4u, 6u})
+    {
+        const std::uint64_t t = ((w[i] >> 8) ^ w[i + 1]) & 0x00FF00FF00FF00FFull;
+        w[i + 1] ^= t;
+        w[i] ^= t << 8;
+    }
+    for (unsigned i : {0u, 1u, 4u, 5u})
+    {
+        const std::uint64_t t = ((w[i] >> 16) ^ w[i + 2]) & 0x0000FFFF0000FFFFull;
+        w[i + 2] ^= t;
+        w[i] ^= t << 16;
+    }
+    for (unsigned i : {0u, 1u, 2u, 3u})
+    {
+        const std::uint64_t t = ((w[i] >> 32) ^ w[i + 4]) & 0x00000000FFFFFFFFull;
+        w[i + 4] ^= t;
+        w[i] ^= t << 32;
+    }
 }
 
-void set_bit(unsigned char* data, std::uint64_t bit)
+// Bit k of byte i trades places with bit i of byte k.
+std::uint64_t transpose_bits(std::uint64_t x)
 {
-    data[bit / 8] = static_cast<unsigned char>(data[bit / 8] | (1u << (bit % 8)));
+    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+    x ^= t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+    x ^= t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+    x ^= t ^ (t << 28);
+    return x;
+}
+
+// Several lanes of `lane_bits` bits each, interleaved: output bit lane + n * k is bit k of
+// the lane's stream.  Eight bits of every lane make n whole output bytes, spread by table.
+void interleave_lanes(unsigned char* out, std::uint64_t out_bytes, const std::vector<std::vector<PGMIO_BIT_VECTOR*>>& frames,
+                      const std::vector<std::uint64_t>& pre, bool pre_ones, std::uint64_t lane_bits)
+{
+    static_assert(std::endian::native == std::endian::little, "the word spread assumes little-endian words");
+    const unsigned n = static_cast<unsigned>(frames.size());
+    PGMIO_ASSERT(n >= 2 && n <= 8);
+    const std::array<std::uint64_t, 256>& spread = spread_tables().spread[n];
+    std::vector<LANE_READER> readers;
+    readers.reserve(n);
+    for (unsigned i = 0; i < n; ++i)
+        readers.emplace_back(frames[i], pre[i], pre_ones);
+    const std::uint64_t groups = (lane_bits + 7) / 8;
+    PGMIO_ASSERT((n * lane_bits + 7) / 8 <= out_bytes);
+    // Eight groups at a time from a word of every lane.
+    std::uint64_t g = 0;
+    std::array<std::uint64_t, 8> words{};
+    for (; g + 8 <= groups && (g + 8) * n + 8 <= out_bytes; g += 8)
+    {
+        for (unsigned i = 0; i < n; ++i)
+            words[i] = readers[i].next_word();
+        unsigned char* at = out + g * n;
+        if (n == 8)
+        {
+            // Eight lanes: an 8 x 8 transpose of the bytes, then of the bits of each word.
+            transpose_bytes(words);
+            for (unsigned j = 0; j < 8; ++j, at += 8)
+            {
+                const std::uint64_t value = transpose_bits(words[j]);
+                std::memcpy(at, &value, 8);
+            }
+            continue;
+        }
+        for (unsigned j = 0; j < 8; ++j, at += n)
+        {
+            std::uint64_t value = 0;
+            for (unsigned i = 0; i < n; ++i)
+                value |= spread[(words[i] >> (8 * j)) & 0xFFu] << i;
+            std::memcpy(at, &value, 8);
+        }
+    }
+    for (; g < groups; ++g)
+    {
+        std::uint64_t value = 0;
+        for (unsigned i = 0; i < n; ++i)
+            value |= spread[readers[i].next_byte()] << i;
+        const std::uint64_t at = g * n;
+        if (at + 8 <= out_bytes)
+            std::memcpy(out + at, &value, 8);
+        else
+            for (std::uint64_t k = 0; k < n && at + k < out_bytes; ++k, value >>= 8)
+                out[at + k] = static_cast<unsigned char>(value);
+    }
 }
 
 bool get_bit(const unsigned char* data, std::uint64_t bit)
@@ -230,7 +418,7 @@ READ_PADDING serial_read_padding(PGMIO_CCF& setup, const PGMIO_DEVICE_INFO& info
 // The padded image of a serial read: T bits of ones, the zero bits of the source copied in
 // with the front padding and, for a two-step read, the gap of the second read.  False after
 // the message for switch values that give no sound image.
-bool build_padded_image(std::vector<unsigned char>& buffer, std::uint64_t& allocated, std::uint64_t& used,
+bool build_padded_image(std::unique_ptr<PGMIO_LOGICAL_ADDR_DATA>& image, std::uint64_t& allocated, std::uint64_t& used,
                         const PGMIO_DEVICE_INFO& info, int mode, bool e, READ_PADDING pad)
 {
     const bool c = cfg_is_on("PGM_OVERWRITE_CB_READ_FOR_ALL_FAMILY", e);
@@ -292,12 +480,16 @@ bool build_padded_image(std::vector<unsigned char>& buffer, std::uint64_t& alloc
         post_setting_error("the padded page does not fit 32 bits");
         return false;
     }
-    std::vector<unsigned char> padded((static_cast<std::uint64_t>(total) + 7) / 8, 0xFF);
+    auto padded_block = std::make_unique<PGMIO_LOGICAL_ADDR_DATA>(0, 0xFFFFFFFFu, nullptr,
+                                                                  static_cast<std::uint32_t>(total), 0, std::string(),
+                                                                  0, 0, false, false, false);
+    unsigned char* padded = padded_block->get_data();
+    const unsigned char* source = image->get_data();
     long long src = f0 < 0 ? -f0 : 0;
     long long dest = std::max(f0, 0ll);
     auto copy_zero_bits = [&](long long src_end) {
         for (; src < src_end; ++src, ++dest)
-            if (!get_bit(buffer.data(), static_cast<std::uint64_t>(src)))
+            if (!get_bit(source, static_cast<std::uint64_t>(src)))
                 padded[static_cast<std::size_t>(dest / 8)] =
                     static_cast<unsigned char>(padded[static_cast<std::size_t>(dest / 8)] & ~(1u << (dest % 8)));
     };
@@ -309,7 +501,7 @@ bool build_padded_image(std::vector<unsigned char>& buffer, std::uint64_t& alloc
     }
     copy_zero_bits(a);
     PGMIO_CHECK(dest == total);
-    buffer.swap(padded);
+    image = std::move(padded_block);
     allocated = used = static_cast<std::uint64_t>(total);
     return true;
 }
@@ -337,33 +529,23 @@ bool pgmio_flash_is_micron_type(const std::string& name,
     }
 }
 
-void pgmio_interleave_bits(unsigned char* out, std::uint64_t out_bytes, unsigned lane, unsigned n_lanes,
-                           std::uint64_t pos, const unsigned char* src, std::uint64_t n_bits)
+void pgmio_copy_lane_bits(unsigned char* out, std::uint64_t out_bytes, std::uint64_t pos, const unsigned char* src,
+                          std::uint64_t n_bits)
 {
-    static_assert(std::endian::native == std::endian::little, "the word spread assumes little-endian words");
-    PGMIO_ASSERT(n_lanes >= 1 && n_lanes <= 8 && lane < n_lanes);
     if (n_bits == 0)
         return;
-    PGMIO_ASSERT((lane + n_lanes * (pos + n_bits - 1)) / 8 < out_bytes);
-    if (n_lanes == 1)
+    PGMIO_ASSERT((pos + n_bits - 1) / 8 < out_bytes);
+    std::uint64_t whole = 0;
+    if (pos % 8 == 0)
     {
-        PGMIO_BIT_VECTOR::bit_copy(src, 0, out, static_cast<unsigned long>(pos), static_cast<unsigned long>(n_bits), true);
-        return;
+        // Byte-aligned: a plain copy of the whole bytes.
+        whole = n_bits / 8;
+        std::memcpy(out + pos / 8, src, static_cast<std::size_t>(whole));
     }
-    const std::array<std::uint64_t, 256>& spread = spread_tables().spread[n_lanes];
-    const std::uint64_t whole = n_bits / 8;
-    std::uint64_t bit = lane + n_lanes * pos;
-    const std::uint64_t step = 8ull * n_lanes;
-    for (std::uint64_t b = 0; b < whole; ++b, bit += step)
-        if (src[b] != 0)
-            or_word(out, out_bytes, bit / 8, spread[src[b]] << (bit % 8));
-    const unsigned rest = static_cast<unsigned>(n_bits % 8);
-    if (rest != 0)
-    {
-        const unsigned value = src[whole] & ((1u << rest) - 1u);
-        if (value != 0)
-            or_word(out, out_bytes, bit / 8, spread[value] << (bit % 8));
-    }
+    if (n_bits > 8 * whole)
+        PGMIO_BIT_VECTOR::bit_copy(src, static_cast<unsigned long>(8 * whole), out,
+                                   static_cast<unsigned long>(pos + 8 * whole),
+                                   static_cast<unsigned long>(n_bits - 8 * whole), true);
 }
 
 bool pgmio_create_cfm_page_data(const std::vector<std::deque<PGMIO_BIT_VECTOR*>>& lanes,
@@ -385,7 +567,7 @@ bool pgmio_create_cfm_page_data(const std::vector<std::deque<PGMIO_BIT_VECTOR*>>
     for (const PGMIO_BIT_VECTOR* frame : frames)
     {
         if (frame->get_bit_size() > 0)
-            pgmio_interleave_bits(data.data(), data.size(), 0, 1, at, frame->get_base_address(), frame->get_bit_size());
+            pgmio_copy_lane_bits(data.data(), data.size(), at, frame->get_base_address(), frame->get_bit_size());
         at += frame->get_bit_size();
     }
     *page_data = new PGMIO_LOGICAL_ADDR_DATA(0, 0xFFFFFFFFu, data.empty() ? nullptr : data.data(),
@@ -492,7 +674,7 @@ bool pgmio_create_bitslice_page_data(const std::vector<std::deque<PGMIO_BIT_VECT
     if (is_older_cfg_device(eprom_family))
     {
         PGMIO_ASSERT(msel_mode == 1);
-        if (eprom_device->get_pcf_info() == nullptr)
+        if (!pgmio_device_has_pcf_info(*eprom_device))
             PGMIO_INTERNAL_ERROR("eprom_device->get_pcf_info() != NULL");
         const PGMIO_PCF_FILE_INFO* record = pgmio_ccf_first_record(eprom_device);
         if (record == nullptr)
@@ -514,31 +696,40 @@ bool pgmio_create_bitslice_page_data(const std::vector<std::deque<PGMIO_BIT_VECT
         return false;
     }
 
+    // The block is made at its size, all ones, and filled in place: the bits above the used
+    // ones stay ones.
     std::uint64_t allocated = capacity;
-    std::vector<unsigned char> buffer(static_cast<std::size_t>((allocated + 7) / 8), 0);
+    auto make_block = [&](std::uint64_t bits) {
+        return std::make_unique<PGMIO_LOGICAL_ADDR_DATA>(0, 0xFFFFFFFFu, nullptr, static_cast<std::uint32_t>(bits), 0,
+                                                         std::string(), 0, 0, false, false, false);
+    };
+    std::unique_ptr<PGMIO_LOGICAL_ADDR_DATA> image = make_block(allocated);
+    auto image_bytes = [&]() { return (allocated + 7) / 8; };
     const int pre_padding = cfg_get_int_value("PGMIO_BITSLICE_PRE_PADDING", 1);
 
-    std::vector<std::uint64_t> pos(msel_mode, 0);
+    std::uint64_t used = 0;
     if (msel_mode > 1)
+    {
+        std::vector<std::uint64_t> pre(msel_mode, 0);
         for (unsigned i = 0; i < msel_mode; ++i)
+            pre[i] = capacity / msel_mode - lengths[i];
+        if (capacity > 0)
+            interleave_lanes(image->get_data(), image_bytes(), frames, pre, pre_padding != 0, capacity / msel_mode);
+        used = capacity / msel_mode * msel_mode;
+    }
+    else
+    {
+        // One lane: the frames one after another; only the older devices can overflow into a
+        // further device.
+        std::uint64_t pos = 0;
+        for (std::size_t f = 0; f < frames[0].size(); ++f)
         {
-            pos[i] = capacity / msel_mode - lengths[i];
-            if (pre_padding != 0)
-                for (std::uint64_t k = 0; k < pos[i]; ++k)
-                    set_bit(buffer.data(), i + std::uint64_t(msel_mode) * k);
-        }
-
-    // Interleave.  Each lane writes only its own positions, so the lanes are copied one after
-    // another; only the older devices (one lane) can overflow into a further device.
-    for (unsigned i = 0; i < msel_mode; ++i)
-        for (std::size_t f = 0; f < frames[i].size(); ++f)
-        {
-            const PGMIO_BIT_VECTOR* frame = frames[i][f];
-            const std::uint64_t n = frame->get_bit_size() - (f + 1 == frames[i].size() ? frame->get_padding() : 0);
+            const PGMIO_BIT_VECTOR* frame = frames[0][f];
+            const std::uint64_t n = frame->get_bit_size() - (f + 1 == frames[0].size() ? frame->get_padding() : 0);
             std::uint64_t done = 0;
             while (done < n)
             {
-                const std::uint64_t room = allocated / msel_mode - pos[i];
+                const std::uint64_t room = allocated - pos;
                 const std::uint64_t rest = n - done;
                 std::uint64_t take = rest;
                 if (rest > room)
@@ -553,14 +744,13 @@ bool pgmio_create_bitslice_page_data(const std::vector<std::deque<PGMIO_BIT_VECT
                     if (!options->allow_partial_frame())
                     {
                         PGMIO_ASSERT(done == 0);
-                        if (n >= capacity / msel_mode)
+                        if (n >= capacity)
                         {
                             // A frame larger than a whole device cannot start on one.
                             pgmio_ccf_prompt(msg_OPGMIO_CANT_FIT(eprom_device->get_name()));
                             return false;
                         }
-                        for (; pos[i] < allocated / msel_mode; ++pos[i])
-                            set_bit(buffer.data(), i + std::uint64_t(msel_mode) * pos[i]);
+                        pos = allocated;  // the rest of this device stays ones
                         take = 0;
                     }
                     else
@@ -573,36 +763,30 @@ bool pgmio_create_bitslice_page_data(const std::vector<std::deque<PGMIO_BIT_VECT
                 }
                 if (take > 0)
                 {
-                    std::vector<unsigned char> shifted;
                     const unsigned char* source = frame->get_base_address();
-                    if (done != 0)
-                    {
-                        shifted.assign(static_cast<std::size_t>((take + 7) / 8), 0);
-                        PGMIO_BIT_VECTOR::bit_copy(source, static_cast<unsigned long>(done), shifted.data(), 0,
-                                                   static_cast<unsigned long>(take), true);
-                        source = shifted.data();
-                    }
-                    pgmio_interleave_bits(buffer.data(), buffer.size(), i, msel_mode, pos[i], source, take);
-                    pos[i] += take;
+                    if (done % 8 == 0)
+                        pgmio_copy_lane_bits(image->get_data(), image_bytes(), pos, source + done / 8, take);
+                    else
+                        PGMIO_BIT_VECTOR::bit_copy(source, static_cast<unsigned long>(done), image->get_data(),
+                                                   static_cast<unsigned long>(pos), static_cast<unsigned long>(take),
+                                                   true);
+                    pos += take;
                     done += take;
                 }
                 if (done < n)
                 {
+                    // The next device of the chain.
+                    std::unique_ptr<PGMIO_LOGICAL_ADDR_DATA> grown = make_block(allocated + capacity);
+                    std::memcpy(grown->get_data(), image->get_data(), static_cast<std::size_t>(image_bytes()));
                     allocated += capacity;
-                    buffer.resize(static_cast<std::size_t>((allocated + 7) / 8), 0);
+                    image = std::move(grown);
                 }
             }
         }
-
-    // Bits used, the ones above them, the residue.
-    std::uint64_t used = 0;
-    for (std::uint64_t p : pos)
-        used += p;
+        used = pos;
+    }
     if (used % 8 != 0)
-        buffer[static_cast<std::size_t>(used / 8)] =
-            static_cast<unsigned char>(buffer[static_cast<std::size_t>(used / 8)] | (0xFFu << (used % 8)));
-    for (std::size_t b = static_cast<std::size_t>((used + 7) / 8); b < buffer.size(); ++b)
-        buffer[b] = 0xFF;
+        image->get_data()[used / 8] = static_cast<unsigned char>(image->get_data()[used / 8] | (0xFFu << (used % 8)));
     unsigned residue = static_cast<unsigned>(used % 16);
 
     // Compression of configuration-flash devices.
@@ -616,7 +800,7 @@ bool pgmio_create_bitslice_page_data(const std::vector<std::deque<PGMIO_BIT_VECT
             !(page == 0 && (setup.is_apnd_remote_update() || setup.is_apnd_local_update())))
             b -= 16;
         auto input = std::make_unique<PGMIO_BITFIELD>("torvane", static_cast<unsigned long>(b));
-        std::memcpy(input->get_base_address(), buffer.data(), static_cast<std::size_t>((b + 7) / 8));
+        std::memcpy(input->get_base_address(), image->get_data(), static_cast<std::size_t>((b + 7) / 8));
         if (b % 8 != 0)
             input->get_base_address()[b / 8] &= static_cast<unsigned char>((1u << (b % 8)) - 1u);
         PGMIO_BITFIELD* compressed_raw = nullptr;
@@ -641,8 +825,9 @@ bool pgmio_create_bitslice_page_data(const std::vector<std::deque<PGMIO_BIT_VECT
         else
         {
             allocated = used = compressed->get_bit_size();
-            buffer.assign(compressed->get_base_address(),
-                          compressed->get_base_address() + (compressed->get_bit_size() + 7) / 8);
+            image = make_block(allocated);
+            if (allocated > 0)
+                std::memcpy(image->get_data(), compressed->get_base_address(), static_cast<std::size_t>(image_bytes()));
             residue = last_packet;
         }
     }
@@ -671,14 +856,16 @@ bool pgmio_create_bitslice_page_data(const std::vector<std::deque<PGMIO_BIT_VECT
     {
         const std::int64_t f0 = cfg_get_int_value("PGM_OVERWRITE_FIRST_READ_PADDING_BITS", static_cast<int>(pad.w));
         setup.set_extra_front_padding_bit_count(f0 < 0 ? 0u : static_cast<std::uint32_t>(f0));
-        if (!build_padded_image(buffer, allocated, used, info, mode, two_step, pad))
+        if (!build_padded_image(image, allocated, used, info, mode, two_step, pad))
             return false;
     }
 
-    auto block = std::make_unique<PGMIO_LOGICAL_ADDR_DATA>(
-        setup.get_start_address(page), setup.get_end_address(page), buffer.empty() ? nullptr : buffer.data(),
-        static_cast<std::uint32_t>(allocated), static_cast<std::uint32_t>(used), name,
-        static_cast<std::uint8_t>(residue), 0, false, false, false);
+    std::unique_ptr<PGMIO_LOGICAL_ADDR_DATA> block = std::move(image);
+    block->set_page_start_address(setup.get_start_address(page));
+    block->set_page_end_address(setup.get_end_address(page));
+    block->set_n_bits_used(static_cast<std::uint32_t>(used));
+    block->set_name(name);
+    block->set_kind(static_cast<std::uint8_t>(residue));
     if (mode == 8)
         block->set_map_data_type(PGMIO_FLASH_MAP_DATA_TYPE(3));
     *page_data = block.release();

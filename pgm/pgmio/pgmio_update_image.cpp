@@ -9,8 +9,10 @@
 #include "pgmio_ccf_precheck_internal.h"
 #include "pgmio_conversion_services.h"
 #include "pgmio_debug_print.h"
+#include "pgmio_dev_info_manager.h"
 #include "pgmio_f2p.h"
 #include "pgmio_flash_mapping.h"
+#include "pgmio_image_sources.h"
 #include "pgmio_logical_addr_data.h"
 #include "pgmio_msg.h"
 #include "pgmio_options.h"
@@ -26,12 +28,12 @@
 #include <string>
 #include <vector>
 
+using namespace pgmio_conversion_families;
+
 namespace
 {
 typedef std::deque<PGMIO_BIT_VECTOR*> LANE;
 
-constexpr int FAMILY_ASC = 10;
-constexpr int FAMILY_BRANNOW = 58;
 
 void post_invalid_existing(const PGM_CHAIN_ELEMENT& element)
 {
@@ -80,6 +82,14 @@ bool pgmio_write_update_image_files(const std::vector<PGMIO_LOGICAL_PAGE*>& page
     PGMIO_ASSERT(existing != NULL);
     const bool brannow = static_cast<int>(eprom_device->get_family_type()) == FAMILY_BRANNOW;
 
+    // The difference file describes pages of a configuration-flash image only.
+    if (!brannow && !setup.get_diff_path().fullpath().empty())
+    {
+        pgmio_post_message(msg_EPGMIO_INVALID_CONVERSION_SETTING(
+            "a difference file needs a configuration-flash device, not " + device_name));
+        return false;
+    }
+
     bool result = true;
     unsigned long page1_start = 0xFFFFFFFFul;
     std::unique_ptr<PGMIO_LOGICAL_ADDR_DATA> bottom_boot;
@@ -91,7 +101,7 @@ bool pgmio_write_update_image_files(const std::vector<PGMIO_LOGICAL_PAGE*>& page
         result = PGMIO_CCF::get_ru_info(existing, eprom_device, options, page_mask,
                                         setup.is_apnd_remote_update() || setup.is_base_remote_update(), mapping.get(),
                                         &page1_start, "");
-        if (eprom_device->get_pcf_info() == nullptr)
+        if (!pgmio_device_has_pcf_info(*eprom_device))
             PGMIO_INTERNAL_ERROR("eprom_device->get_pcf_info() != NULL");
         if (!result)
             return false;
@@ -194,6 +204,8 @@ bool pgmio_write_update_image_files(const std::vector<PGMIO_LOGICAL_PAGE*>& page
                     result = result && block != nullptr;
                     if (result)
                     {
+                        // The page takes the block's place: its start address stays A.
+                        block->set_page_start_address(a);
                         block->set_updated(true);
                         mapping->set_block(PGMIO_FLASH_MAPPING::PGMIO_MAIN_BLOCK, i, block.get());
                     }

@@ -220,3 +220,31 @@ TEST(PgmioConversionWriter, FaultInjectionNeedsAOneDeviceChain)
     EXPECT_FATAL_INTERNAL_ERROR(PGMIO_FIF_INTERFACE::pgmio_fif_write(FIO_PATH("/tmp/out/x.fif"), {}, &setup, 0),
                                 "chain.size() == 1", "PGMIO");
 }
+
+TEST(PgmioConversionWriter, HexOutputReadsBackWithSrecCat)
+{
+    if (std::system("command -v srec_cat > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "srec_cat is not available";
+    WORLD w("design.hexout");
+    w.options.set_create_hex_file(true);
+    w.options.set_hex_address_count_up(true);
+    w.options.set_hex_start_address(0x1000);
+    std::vector<std::unique_ptr<PGMIO_BIT_VECTOR>> owned;
+    std::vector<unsigned char> bytes(300);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<unsigned char>(i * 13 + 5);
+    std::deque<PGMIO_BIT_VECTOR*> lane = frames_of({std::vector<unsigned char>(bytes.begin(), bytes.begin() + 100),
+                                                    std::vector<unsigned char>(bytes.begin() + 100, bytes.end())},
+                                                   owned);
+    PGMIO_LOGICAL_PAGE page(1);
+    for (auto& v : owned)
+        v.release();
+    page.set_lane(lane, 0);
+    ASSERT_TRUE(pgmio_write_conversion_files({&page}, *w.setup, &w.receipt, 0));
+    const std::string hex = w.folder.file("design.hexout");
+    const std::string bin = w.folder.file("design.bin");
+    ASSERT_EQ(std::system(("srec_cat '" + hex + "' -intel -offset -0x1000 -o '" + bin + "' -binary").c_str()),
+              0);
+    // The stream, from the given start address up.
+    EXPECT_EQ(test_read_file(bin), std::string(bytes.begin(), bytes.end()));
+}

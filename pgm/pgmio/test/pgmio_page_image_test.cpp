@@ -11,6 +11,7 @@
 #include "pgmio_conversion_services.h"
 #include "pgmio_logical_addr_data.h"
 #include "pgmio_options.h"
+#include "pgm_chain_element_doubles.h"
 
 #include <gtest/gtest.h>
 
@@ -294,4 +295,95 @@ TEST(PgmioPageImage, MicronTemplateWalkStopsAtCycles)
     // The shipped database: a chain of templates ending at "Micron".
     const GFPDB_QSPI_MGR database;
     EXPECT_TRUE(pgmio_flash_is_micron_type("MT25QU02G", [&](const std::string& n) { return database.get_flash(n, true); }));
+}
+
+// Switches the tests above may have left on.
+void plain_switches()
+{
+    cfg_set_value("PGM_OVERWRITE_BS_FOR_ALL_SCHEME", "off");
+    cfg_set_value("PGMIO_BITSLICE_PRE_PADDING", "1");
+}
+
+TEST(PgmioPageImage, OlderDeviceOverflowsIntoTheNextDevice)
+{
+    plain_switches();
+    // An older configuration device of 256 bits: frames of 200 and 100 bits.
+    struct ROW
+    {
+        bool partial;
+        std::uint32_t used;
+        std::uint32_t second_at;  // where the second frame starts
+    } rows[] = {{false, 356, 256}, {true, 300, 200}};
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.partial);
+        CHAIN_TEST_WORLD world;
+        world.give(world.add("TKOLD", 21), 256);
+        std::mt19937 rng(11);
+        LANES l(1);
+        PGMIO_BIT_VECTOR* a = l.add(0, 200, rng);
+        PGMIO_BIT_VECTOR* b = l.add(0, 100, rng);
+        std::fill(a->get_base_address(), a->get_base_address() + 25, 0x00);
+        std::fill(b->get_base_address(), b->get_base_address() + 13, 0x00);
+        SETUP s(1);
+        s.ccf->set_device("TKOLD");
+        s.options.allow_partial_frame(row.partial);
+        PGMIO_LOGICAL_ADDR_DATA* raw = nullptr;
+        ASSERT_TRUE(pgmio_create_bitslice_page_data(l.lanes, &raw, *s.ccf, false, 0));
+        std::unique_ptr<PGMIO_LOGICAL_ADDR_DATA> block(raw);
+        EXPECT_EQ(block->get_size(), 512u);
+        EXPECT_EQ(block->get_n_bits_used(), row.used);
+        for (std::uint32_t k = 0; k < 512; ++k)
+        {
+            const bool data = k < 200 || (k >= row.second_at && k < row.second_at + 100);
+            ASSERT_EQ(bit(block->get_data(), k), !data) << "bit " << k;
+        }
+    }
+    // A frame larger than the device cannot start on one.
+    CHAIN_TEST_WORLD world;
+    world.give(world.add("TKOLD", 21), 256);
+    std::mt19937 rng(12);
+    LANES l(1);
+    l.add(0, 300, rng);
+    SETUP s(1);
+    s.ccf->set_device("TKOLD");
+    MSG_TEST_CAPTURE capture;
+    PGMIO_LOGICAL_ADDR_DATA* raw = nullptr;
+    EXPECT_FALSE(pgmio_create_bitslice_page_data(l.lanes, &raw, *s.ccf, false, 0));
+    EXPECT_EQ(raw, nullptr);
+    ASSERT_EQ(msg_test_get_messages().size(), 1u);
+    EXPECT_EQ(msg_test_get_messages()[0].name, "OPGMIO_CANT_FIT");
+}
+
+TEST(PgmioPageImage, CompressionThatGainsNothing)
+{
+    plain_switches();
+    for (const bool compiler_flow : {false, true})
+    {
+        SCOPED_TRACE(compiler_flow);
+        CHAIN_TEST_WORLD world;
+        world.give(world.add("TKCF", 58), 1u << 16);
+        std::mt19937 rng(13);
+        LANES l(1);
+        l.add(0, 4096, rng);  // random bytes do not compress
+        SETUP s(1);
+        s.ccf->set_device("TKCF");
+        s.ccf->set_compiler_flow(compiler_flow);
+        s.ccf->set_use_compression(true);
+        s.options.set_option_value(PGMIO_PCF_OPTIONS_ENUM(28), true);
+        MSG_TEST_CAPTURE capture;
+        PGMIO_LOGICAL_ADDR_DATA* raw = nullptr;
+        const bool ok = pgmio_create_bitslice_page_data(l.lanes, &raw, *s.ccf, false, 0);
+        std::unique_ptr<PGMIO_LOGICAL_ADDR_DATA> block(raw);
+        EXPECT_EQ(ok, compiler_flow);
+        EXPECT_EQ(chain_test_count("OPGMIO_COMPRESSION_FAILED"), compiler_flow ? 0u : 1u);
+        if (compiler_flow)
+        {
+            // The page stays whole and uncompressed.
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(block->get_size(), 4096u);
+            EXPECT_EQ(std::vector<unsigned char>(block->get_data(), block->get_data() + 512),
+                      std::vector<unsigned char>(l.owned[0]->get_base_address(), l.owned[0]->get_base_address() + 512));
+        }
+    }
 }
