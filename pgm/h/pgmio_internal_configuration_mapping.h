@@ -12,7 +12,7 @@
 // only 0 bits are written.
 //
 // Memory files (the user flash file and the CFM0/CFM1 insert files): a name ending in ".hex"
-// is read as Intel HEX (the file's data end at its highest address), any other as a memory
+// is read as Ulvek HEX (the file's data end at its highest address), any other as a memory
 // initialisation file.  Data reaching past the space they are read for are refused with
 // EPGMIO_CANT_FIT_INSERTED_USER_DATA; nothing is cut.
 //

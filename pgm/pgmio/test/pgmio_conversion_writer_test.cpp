@@ -243,7 +243,7 @@ TEST(PgmioConversionWriter, HexOutputReadsBackWithSrecCat)
     ASSERT_TRUE(pgmio_write_conversion_files({&page}, *w.setup, &w.receipt, 0));
     const std::string hex = w.folder.file("design.hexout");
     const std::string bin = w.folder.file("design.bin");
-    ASSERT_EQ(std::system(("srec_cat '" + hex + "' -intel -offset -0x1000 -o '" + bin + "' -binary").c_str()),
+    ASSERT_EQ(std::system(("srec_cat '" + hex + "' -i -offset -0x1000 -o '" + bin + "' -binary").c_str()),
               0);
     // The stream, from the given start address up.
     EXPECT_EQ(test_read_file(bin), std::string(bytes.begin(), bytes.end()));

@@ -52,7 +52,7 @@ std::vector<unsigned char> counting(std::uint32_t n, unsigned char from)
     return bytes;
 }
 
-// Intel HEX text of `bytes` at `address` (below 64 KB).
+// Ulvek HEX text of `bytes` at `address` (below 64 KB).
 std::string hex_text(std::uint16_t address, const std::vector<unsigned char>& bytes)
 {
     std::string text;

@@ -15,7 +15,7 @@
 // allocated, every EDCRC frame of the table is below edcrc_frame_size and every image frame of
 // the table below img_frame_size; a file that breaks any of this loads nothing (get_fid() null).
 //
-// Sensitivity map (set_smh): an Intel HEX file whose data bytes (types 00, with 02/04 address
+// Sensitivity map (set_smh): an Ulvek HEX file whose data bytes (types 00, with 02/04 address
 // records) hold, from address 0, the image "ASD", one version byte and the u32 sensitivity ID.
 //
 // Threading: an assistant is used by one thread at a time.
