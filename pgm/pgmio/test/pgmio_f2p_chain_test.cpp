@@ -235,3 +235,185 @@ TEST(PgmioF2pJm5es2, SkipCommandLayout)
 }
 
 }  // namespace
+
+// ---- Compression stage
+
+namespace
+{
+
+// Decoder of the nibble packets: a 4-bit header (bit k set: element k follows), then the
+// elements present, 4 bits each, least significant bit first.
+std::vector<unsigned char> nibble_decode(const unsigned char* data, std::uint32_t n_bits, std::uint32_t out_bits)
+{
+    std::vector<unsigned char> out((out_bits + 7) / 8, 0);
+    std::uint32_t in = 0, o = 0;
+    auto get = [&](unsigned n) {
+        unsigned v = 0;
+        for (unsigned i = 0; i < n; ++i, ++in)
+            v |= ((data[in / 8] >> (in % 8)) & 1u) << i;
+        return v;
+    };
+    while (o < out_bits && in + 4 <= n_bits)
+    {
+        const unsigned header = get(4);
+        for (unsigned k = 0; k < 4 && o < out_bits; ++k)
+        {
+            const unsigned nibble = (header >> k) & 1u ? get(4) : 0;
+            for (unsigned b = 0; b < 4 && o < out_bits; ++b, ++o)
+                if ((nibble >> b) & 1u)
+                    out[o / 8] |= static_cast<unsigned char>(1u << (o % 8));
+        }
+    }
+    return out;
+}
+
+struct CMP_FIXTURE
+{
+    CHAIN_TEST_WORLD world;
+    std::deque<PGMIO_BIT_VECTOR*> frames;
+    std::vector<unsigned char> body;
+
+    const ZUR_UROICE* device(int family, std::uint32_t alignment, bool ones)
+    {
+        CHAIN_TEST_DEVICE d;
+        d.name = "CMP" + std::to_string(family);
+        d.user_family = family;
+        d.info.cmp_end_padding_alignement = alignment;
+        d.info.cmp_end_pad_with_one = ones;
+        return world.add(d);
+    }
+    // An option frame, a CFF frame and two sparse core frames of 256 bits.
+    void sparse(bool dense = false)
+    {
+        frames.push_back(new PGMIO_BIT_VECTOR(64, true, PGMIO_OPTION_FRAME));
+        frames.push_back(new PGMIO_BIT_VECTOR(32, true, PGMIO_CFF_FRAME));
+        for (int f = 0; f < 2; ++f)
+        {
+            auto* core = new PGMIO_BIT_VECTOR(256, false, PGMIO_CORE_FRAME);
+            for (int i = 0; i < 32; ++i)
+                core->get_base_address()[i] = dense ? static_cast<unsigned char>(0x11 * ((i + f) % 15 + 1))
+                                                    : (i % 7 == 0 ? static_cast<unsigned char>(0x5A + f) : 0);
+            body.insert(body.end(), core->get_base_address(), core->get_base_address() + 32);
+            frames.push_back(core);
+        }
+    }
+    ~CMP_FIXTURE() { clear(frames); }
+};
+
+}  // namespace
+
+TEST(PgmioF2pCompress, HeadCopiesThenOnePaddedCoreFrameThatDecodesToTheBody)
+{
+    CMP_FIXTURE fx;
+    const ZUR_UROICE* device = fx.device(7, 32, true);
+    fx.sparse();
+    bool not_compressed = false;
+    PGMIO_F2P::compress_bitstream(not_compressed, fx.frames, device, false, PGMIO_CONFIG_SCHEME(7), false);
+    EXPECT_FALSE(not_compressed);
+    ASSERT_EQ(fx.frames.size(), 3u);
+    EXPECT_EQ(fx.frames[0]->get_type(), PGMIO_OPTION_FRAME);
+    EXPECT_TRUE(fx.frames[0]->is_dev_cfg_compressed_only());
+    EXPECT_EQ(fx.frames[1]->get_type(), PGMIO_CFF_FRAME);
+    const PGMIO_BIT_VECTOR* core = fx.frames[2];
+    EXPECT_EQ(core->get_fbgen_block_type(), 37u);
+    EXPECT_TRUE(core->is_encrypted_compressed());
+    EXPECT_EQ(core->get_bit_size() % 32, 0u);
+    EXPECT_LT(core->get_padding(), 32u);
+    EXPECT_LT(core->get_bit_size(), 512u);
+    const std::uint32_t data_bits = core->get_bit_size() - core->get_padding();
+    for (std::uint32_t b = data_bits; b < core->get_bit_size(); ++b)
+        EXPECT_TRUE((core->get_base_address()[b / 8] >> (b % 8)) & 1u) << "pad bit " << b;
+    EXPECT_EQ(nibble_decode(core->get_base_address(), data_bits, 512), fx.body);
+}
+
+TEST(PgmioF2pCompress, AlignmentByFamilySchemeAndSwitch)
+{
+    struct ROW { int family; int scheme; const char* key; unsigned multiple; };
+    const ROW rows[] = {
+        {51, 6, nullptr, 32}, {51, 0, nullptr, 32}, {6, 7, nullptr, 80}, {49, 7, nullptr, 80},
+        {7, 7, "PGMIO_ALIGN_CMP_DATA_TO_WORD", 16}, {7, 7, "PGMIO_ALIGN_CMP_DATA_TO_DWORD", 32},
+        {7, 7, "PGMIO_ALIGN_CMP_DATA_TO_QDWORD", 80},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(std::to_string(row.family) + " " + std::to_string(row.scheme));
+        CMP_FIXTURE fx;
+        const ZUR_UROICE* device = fx.device(row.family, 1, false);
+        fx.sparse();
+        if (row.key != nullptr)
+            cfg_set_on(row.key);
+        bool not_compressed = false;
+        PGMIO_F2P::compress_bitstream(not_compressed, fx.frames, device, false, PGMIO_CONFIG_SCHEME(row.scheme), false);
+        if (row.key != nullptr)
+            cfg_set_on(row.key, false);
+        ASSERT_FALSE(not_compressed);
+        const PGMIO_BIT_VECTOR* core = fx.frames.back();
+        EXPECT_EQ(core->get_bit_size() % row.multiple, 0u);
+        EXPECT_EQ(nibble_decode(core->get_base_address(), core->get_bit_size(), 512), fx.body);
+    }
+}
+
+TEST(PgmioF2pCompress, ByteAdjustmentAndNotCompressedFallback)
+{
+    {
+        CMP_FIXTURE fx;
+        const ZUR_UROICE* device = fx.device(7, 8, false);
+        fx.sparse();
+        cfg_set_value("PGMIO_COMPRESSED_POSTAMBLE_BYTE_ADJUSTMENT", "-2");
+        bool not_compressed = false;
+        PGMIO_F2P::compress_bitstream(not_compressed, fx.frames, device, false, PGMIO_CONFIG_SCHEME(7), false);
+        const PGMIO_BIT_VECTOR* core = fx.frames.back();
+        fx.body.resize(fx.body.size() - 2);
+        EXPECT_EQ(nibble_decode(core->get_base_address(), core->get_bit_size(), 496), fx.body);
+    }
+    {
+        CMP_FIXTURE fx;
+        const ZUR_UROICE* device = fx.device(7, 8, false);
+        fx.sparse();
+        cfg_set_value("PGMIO_COMPRESSED_POSTAMBLE_BYTE_ADJUSTMENT", "1");
+        bool not_compressed = false;
+        PGMIO_F2P::compress_bitstream(not_compressed, fx.frames, device, false, PGMIO_CONFIG_SCHEME(7), false);
+        fx.body.push_back(0xFF);
+        EXPECT_EQ(nibble_decode(fx.frames.back()->get_base_address(), fx.frames.back()->get_bit_size(), 520), fx.body);
+    }
+    {
+        // Family 6 aligns to 80 bits; dense data has too few zero nibbles and stays plain.
+        CMP_FIXTURE fx;
+        const ZUR_UROICE* device = fx.device(6, 8, false);
+        fx.sparse(true);
+        bool not_compressed = false;
+        PGMIO_F2P::compress_bitstream(not_compressed, fx.frames, device, false, PGMIO_CONFIG_SCHEME(7), false);
+        EXPECT_TRUE(not_compressed);
+        const PGMIO_BIT_VECTOR* core = fx.frames.back();
+        EXPECT_FALSE(core->is_encrypted_compressed());
+        EXPECT_EQ(core->get_n_valid_last_cmp_bits(), 0u);
+        EXPECT_EQ(std::vector<unsigned char>(core->get_base_address(), core->get_base_address() + 64), fx.body);
+    }
+    {
+        CMP_FIXTURE fx;
+        const ZUR_UROICE* device = fx.device(11, 8, false);
+        fx.sparse();
+        bool not_compressed = false;
+        EXPECT_FATAL_INTERNAL_ERROR(PGMIO_F2P::compress_bitstream(not_compressed, fx.frames, device, false,
+                                                                  PGMIO_CONFIG_SCHEME(7), false),
+                                    "Device doesn't support compression", "PGMIO");
+    }
+}
+
+TEST(PgmioF2pCompress, RatioOfAnEmptyDequeOrWithoutImageIsZero)
+{
+    CHAIN_TEST_WORLD world;
+    world.add("RATIO", 7);
+    const std::deque<PGMIO_BIT_VECTOR*> empty;
+    PGMIO_BITFIELD image("t", 64);
+    EXPECT_EQ(PGMIO_F2P::calculate_compression_ratio(&image, "RATIO", empty), 0u);
+    std::deque<PGMIO_BIT_VECTOR*> one{new PGMIO_BIT_VECTOR(0, false, PGMIO_CORE_FRAME)};
+    EXPECT_EQ(PGMIO_F2P::calculate_compression_ratio(&image, "RATIO", one), 0u);
+    clear(one);
+    one.push_back(new PGMIO_BIT_VECTOR(32, false, PGMIO_CORE_FRAME));
+    EXPECT_EQ(PGMIO_F2P::calculate_compression_ratio(nullptr, "RATIO", one), 0u);
+    CHAIN_TEST_F2P f2p;
+    f2p.frames = {{128, 33}, {128, 37}};
+    EXPECT_EQ(PGMIO_F2P::calculate_compression_ratio(&image, "RATIO", one), 8u);
+    clear(one);
+}
