@@ -417,3 +417,62 @@ TEST(PgmioF2pCompress, RatioOfAnEmptyDequeOrWithoutImageIsZero)
     EXPECT_EQ(PGMIO_F2P::calculate_compression_ratio(&image, "RATIO", one), 8u);
     clear(one);
 }
+
+// ---- Program length count, read from the fine-tuning message (knob -8: "L - 8 instead of L")
+
+TEST(PgmioF2pProgramLength, CountByFamilySchemeAndFrames)
+{
+    struct ROW
+    {
+        const char* name;
+        int family;
+        bool fbgen;
+        int scheme;
+        std::vector<std::pair<std::uint32_t, int>> frames;  // bits, type; deque order
+        std::uint32_t first_padding;
+        long long expected;
+    };
+    const ROW rows[] = {
+        {"frame generator", 30, true, 7, {{96, 3}, {64, 3}, {32, 0}}, 0, 192},
+        {"frame generator x4", 30, true, 13, {{96, 3}, {64, 3}, {32, 0}}, 0, 48},
+        {"other family", 30, false, 7, {{96, 3}, {32, 0}}, 5, 128 - 5},
+        {"option family", 7, false, 7, {{96, 3}, {32, 2}, {32, 0}}, 3, 160 - 3 - 7},
+        {"active parallel, one option frame", 14, false, 8, {{96, 3}, {32, 0}}, 0, (2 * 128 - 128 - 1) / 16},
+        {"active parallel, two option frames", 14, false, 8, {{96, 3}, {32, 0}, {64, 3}, {32, 0}}, 0,
+         (2 * 224 - 0 - 1) / 16},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        CHAIN_TEST_WORLD world;
+        CHAIN_TEST_F2P engine;
+        engine.field(0, 32, 0);
+        msg_test_start_capture();
+        CHAIN_TEST_DEVICE d;
+        d.name = "PLC";
+        d.user_family = row.family;
+        d.fbgen = row.fbgen;
+        d.info.support_ob = true;
+        const ZUR_UROICE* device = world.add(d);
+        PGM_CHAIN_ELEMENT element(device);
+        PGMIO_BITFIELD image("t", 64);
+        PGM_CHAIN_ELEMENT::create_chain_element(&element, device, &image, false);
+        std::deque<PGMIO_BIT_VECTOR*> frames;
+        for (const auto& [bits, type] : row.frames)
+        {
+            frames.push_back(new PGMIO_BIT_VECTOR(bits, false, PGMIO_BIT_VECTOR_TYPE(type)));
+            frames.back()->set_fbgen_block_type(type == 0 ? 33 : 37);
+        }
+        frames.front()->set_padding(row.first_padding);
+        PGMIO_F2P f2p(device, "PLC");
+        f2p.set_pgm_mode(PGMIO_CONFIG_SCHEME(row.scheme));
+        cfg_set_value("PGMIO_PLC_FINE_TUNING_KNOB", "-8");
+        f2p.update_bitstream_count(&element, frames, &element, nullptr, false);
+        char expected[160];
+        std::snprintf(expected, sizeof expected, "0x%X instead of 0x%X", unsigned(row.expected - 8), unsigned(row.expected));
+        const auto messages = msg_test_get_messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].text.find(expected), std::string::npos) << messages[0].text;
+        clear(frames);
+    }
+}
