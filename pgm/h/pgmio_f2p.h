@@ -423,6 +423,9 @@ public:
     static void create_jm5es_skip_frame(unsigned char* dest, std::uint32_t skip_count, bool flag, bool compress,
                                         bool care, std::uint32_t care_count);
 
+    // The dual-image user-code rule of the conversion pipeline.
+    static void check_qx_jtag_user_code(PGMIO_CCF& ccf);
+
     // Library-wide flags of the chain assembly; cleared at the start of a conversion.
     static bool m_adv_dynamic_cmp;
     static bool m_turn_off_nibble_cmp;

@@ -789,12 +789,6 @@ std::deque<PGMIO_BIT_VECTOR*> PGMIO_LOGICAL_PAGE::get_lane(unsigned n) const
     return m_lanes[n];
 }
 
-#define PGMIO_F2P_NOT_AVAILABLE(member) PGMIO_INTERNAL_ERROR("not available: PGMIO_F2P::" member)
-
-bool PGMIO_F2P::convert_sram_files(PGMIO_CCF&)
-{
-    PGMIO_F2P_NOT_AVAILABLE("convert_sram_files");
-}
 
 bool PGMIO_F2P::convert_sram_files(const std::vector<PGM_CHAIN_ELEMENT*>*, const PGMIO_FILE_OPTIONS*, const FIO_PATH&)
 {
