@@ -76,3 +76,8 @@ suite_bench(vessick_pr_bits_bench
 if(TARGET vessick_pr_bits_bench)
   target_include_directories(vessick_pr_bits_bench PRIVATE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)
 endif()
+# Chain assembly: the on-chip compression stage of a 64 Mbit device body beside zlib level 1 of
+# the same bytes (internal device factory, hence the objects).
+suite_bench(vessick_chain_cmp_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/vessick_chain_cmp_bench.cpp
+  LINK vessick_objects ZLIB::ZLIB)

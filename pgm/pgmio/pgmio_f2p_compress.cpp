@@ -176,18 +176,31 @@ void PGMIO_F2P::compress_bitstream(bool& not_compressed, std::deque<PGMIO_BIT_VE
     else if (qdword)
         alignment = 80;
 
-    // Join the body and compress it.
-    std::unique_ptr<PGMIO_BIT_VECTOR> joined(PGMIO_BIT_VECTOR::byte_stitch(body, false));
+    // Join the body (whole bytes per frame) straight into the compressor's input image.
+    std::uint64_t joined_bits = 0;
+    for (const PGMIO_BIT_VECTOR* frame : body)
+    {
+        if (frame->get_bit_size() % 8 != 0)
+            PGMIO_INTERNAL_ERROR("(bit_vector->get_bit_size() % 8) == 0");
+        joined_bits += frame->get_bit_size();
+    }
     const long long last_padding = list.empty() ? 0 : list.back()->get_padding();
-    long long n_bits = static_cast<long long>(joined->get_bit_size()) + adjustment - last_padding;
-    if (n_bits < 0)
+    long long n_bits = static_cast<long long>(joined_bits) + adjustment - last_padding;
+    if (n_bits < 0 || n_bits > 0xFFFFFFF8ll)
         n_bits = 0;
-    long long n_copy = (static_cast<long long>(joined->get_bit_size()) + adjustment + 7) / 8;
-    if (n_copy < 0)
-        n_copy = 0;
     PGMIO_BITFIELD input("Programmer", static_cast<unsigned long>(n_bits));
-    const long long room = (n_bits + 7) / 8;
-    std::memcpy(input.get_base_address(), joined->get_base_address(), static_cast<std::size_t>(std::min(n_copy, room)));
+    {
+        const std::uint64_t room = (static_cast<std::uint64_t>(n_bits) + 7) / 8;
+        std::uint64_t at = 0;
+        for (const PGMIO_BIT_VECTOR* frame : body)
+        {
+            const std::uint64_t n = std::min<std::uint64_t>(frame->get_bit_size() / 8, room - at);
+            std::memcpy(input.get_base_address() + at, frame->get_base_address(), n);
+            at += n;
+            if (at == room)
+                break;
+        }
+    }
     PGMIO_BITFIELD* output = nullptr;
     unsigned last_packet_bits = 0;
     pgmio_nibble_compress_bitfield(&input, 0, &output, &last_packet_bits, 4, alignment, keep_last, true, false);
@@ -203,7 +216,10 @@ void PGMIO_F2P::compress_bitstream(bool& not_compressed, std::deque<PGMIO_BIT_VE
     if (pad != 0)
         pad = a - pad;
     auto* frame = new PGMIO_BIT_VECTOR(static_cast<unsigned long>(cmp_bits) + pad, info->cmp_end_pad_with_one, PGMIO_CORE_FRAME);
-    PGMIO_BIT_VECTOR::bit_copy(compressed->get_base_address(), 0, frame->get_base_address(), 0, cmp_bits, true);
+    // Whole bytes at once; the last partial byte bit by bit, so the end padding stays.
+    std::memcpy(frame->get_base_address(), compressed->get_base_address(), cmp_bits / 8);
+    PGMIO_BIT_VECTOR::bit_copy(compressed->get_base_address(), cmp_bits & ~7u, frame->get_base_address(), cmp_bits & ~7u,
+                               cmp_bits % 8, true);
     frame->set_fbgen_block_type(37);
     frame->set_padding(pad);
     frame->set_n_valid_last_cmp_bits(plain ? 0 : last_packet_bits);
