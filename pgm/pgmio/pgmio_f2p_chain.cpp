@@ -23,6 +23,7 @@
 #include "pgmio_options.h"
 #include "pgmio_post_message.h"
 #include "pgmio_uni_engine_services.h"
+#include "pgmio_f2p_internal.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 #include "zur_uroice_index.h"
@@ -40,14 +41,6 @@ namespace
 int user_family(const PGM_CHAIN_ELEMENT* element)
 {
     return element->get_device() != nullptr ? static_cast<int>(element->get_device()->get_user_family_type()) : -1;
-}
-
-bool is_one_of(int value, std::initializer_list<int> set)
-{
-    for (int v : set)
-        if (v == value)
-            return true;
-    return false;
 }
 
 void clear_frames(std::deque<PGMIO_BIT_VECTOR*>& frames)
@@ -114,13 +107,13 @@ bool encrypt_element(PGMIO_F2P& f2p, PGM_CHAIN_ELEMENT* element, std::deque<PGMI
     }
     int mode = 0;
     unsigned char* iv = nullptr;
-    if (is_one_of(family, {6, 7, 45, 49, 50, 54, 55}))
+    if (pgmio_f2p_in_set(family, {6, 7, 45, 49, 50, 54, 55}))
         mode = 1;
     else if (family == 53)
         mode = 2;
     else if (family == 61)
         mode = 4;
-    else if (is_one_of(family, {8, 9, 18, 51}))
+    else if (pgmio_f2p_in_set(family, {8, 9, 18, 51}))
         mode = 3;
     else
     {
@@ -243,7 +236,7 @@ bool PGMIO_F2P::create_concatenated_bitstream(const std::vector<PGM_CHAIN_ELEMEN
     // Compression mode of the chain: true only when every element qualifies.
     m_adv_dynamic_cmp = false;
     m_turn_off_nibble_cmp = false;
-    if (ccf != nullptr && is_one_of(mode, {0, 6, 10, 11, 12}))
+    if (ccf != nullptr && pgmio_f2p_in_set(mode, {0, 6, 10, 11, 12}))
     {
         bool first = true;
         for (auto it = chain->rbegin(); it != chain->rend(); ++it)
@@ -300,7 +293,7 @@ bool PGMIO_F2P::create_concatenated_bitstream(const std::vector<PGM_CHAIN_ELEMEN
             continue;
         }
 
-        element->set_allow_confdone_ignore(!(is_one_of(mode, {7, 8, 13}) && is_first && n > 1));
+        element->set_allow_confdone_ignore(!(pgmio_f2p_in_set(mode, {7, 8, 13}) && is_first && n > 1));
 
         std::unique_ptr<PGMIO_F2P> f2p(new PGMIO_F2P(element->get_device(), element->get_device()->get_name()));
         f2p->set_force_remote_update_bit(force_remote_update);
@@ -344,7 +337,7 @@ bool PGMIO_F2P::create_concatenated_bitstream(const std::vector<PGM_CHAIN_ELEMEN
             if (is_last)
             {
                 int pad = 0;
-                if (old_config_device && is_one_of(family, {6, 11, 16, 49, 50, 56, 60}))
+                if (old_config_device && pgmio_f2p_in_set(family, {6, 11, 16, 49, 50, 56, 60}))
                     pad = pad_bytes_switch("PGMIO_PRE_9_1SP1_ZPD2_PAD_BYTES");
                 append_padding(list, apply_override(pad, override_pad), advanced);
             }
@@ -366,8 +359,8 @@ bool PGMIO_F2P::create_concatenated_bitstream(const std::vector<PGM_CHAIN_ELEMEN
                 }
                 else
                 {
-                    if (mode == 7 && (is_one_of(family, {6, 49, 50}) ||
-                                      (is_one_of(family, {16, 56}) &&
+                    if (mode == 7 && (pgmio_f2p_in_set(family, {6, 49, 50}) ||
+                                      (pgmio_f2p_in_set(family, {16, 56}) &&
                                        cfg_is_on("PGMIO_ZI_ZII_ADD_ADDITIONAL_ASC_POSTAMBLE", false))))
                         working.push_back(new PGMIO_BIT_VECTOR(8, true, PGMIO_POSTAMBLE));
                     if (advanced && element->encrypt_bitstream())
@@ -394,9 +387,9 @@ bool PGMIO_F2P::create_concatenated_bitstream(const std::vector<PGM_CHAIN_ELEMEN
                 int pad = 0;
                 if (wants_cmp)
                 {
-                    if (is_one_of(family, {6, 11, 49, 50, 60}) && mode != 7 && mode != 8)
+                    if (pgmio_f2p_in_set(family, {6, 11, 49, 50, 60}) && mode != 7 && mode != 8)
                         pad = 2;
-                    else if (is_one_of(family, {16, 56}) && mode != 7 && mode != 8 && !old_config_device)
+                    else if (pgmio_f2p_in_set(family, {16, 56}) && mode != 7 && mode != 8 && !old_config_device)
                         pad = 2;
                 }
                 append_padding(working, apply_override(pad, override_pad), advanced);

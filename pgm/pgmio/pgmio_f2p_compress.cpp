@@ -15,6 +15,7 @@
 #include "pgmio_nibble_compress.h"
 #include "pgmio_options.h"
 #include "pgmio_post_message.h"
+#include "pgmio_f2p_internal.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 #include "zur_uroice_index.h"
@@ -26,14 +27,6 @@
 namespace
 {
 
-bool is_one_of(int value, std::initializer_list<int> set)
-{
-    for (int v : set)
-        if (v == value)
-            return true;
-    return false;
-}
-
 int family_of(const ZUR_UROICE* device)
 {
     return static_cast<int>(device->get_user_family_type());
@@ -41,7 +34,7 @@ int family_of(const ZUR_UROICE* device)
 
 bool has_head_kinds(int family)
 {
-    return is_one_of(family, {6, 7, 8, 9, 14, 15, 17, 18, 45, 47, 49, 50, 51, 53, 54, 55, 16, 56});
+    return pgmio_f2p_in_set(family, {6, 7, 8, 9, 14, 15, 17, 18, 45, 47, 49, 50, 51, 53, 54, 55, 16, 56});
 }
 
 bool is_head_kind(int family, PGMIO_BIT_VECTOR_TYPE type)
@@ -162,10 +155,10 @@ void PGMIO_F2P::compress_bitstream(bool& not_compressed, std::deque<PGMIO_BIT_VE
     const bool word = cfg_is_on("PGMIO_ALIGN_CMP_DATA_TO_WORD", word_align);
     bool dword = cfg_is_on("PGMIO_ALIGN_CMP_DATA_TO_DWORD", false);
     const int mode = static_cast<int>(scheme);
-    if (!word && is_one_of(family, {8, 9, 18, 51}) && is_one_of(mode, {0, 6, 10, 11, 12}))
+    if (!word && pgmio_f2p_in_set(family, {8, 9, 18, 51}) && pgmio_f2p_in_set(mode, {0, 6, 10, 11, 12}))
         dword = true;
     bool qdword = cfg_is_on("PGMIO_ALIGN_CMP_DATA_TO_QDWORD", false);
-    if (is_one_of(family, {6, 49, 50}))
+    if (pgmio_f2p_in_set(family, {6, 49, 50}))
         qdword = true;
     unsigned alignment = 0;
     bool keep_last = false;

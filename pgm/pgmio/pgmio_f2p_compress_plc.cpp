@@ -12,6 +12,7 @@
 #include "pgmio_msg.h"
 #include "pgmio_options.h"
 #include "pgmio_post_message.h"
+#include "pgmio_f2p_internal.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 #include "zur_uroice_index.h"
@@ -21,17 +22,9 @@
 namespace
 {
 
-bool is_one_of(int value, std::initializer_list<int> set)
-{
-    for (int v : set)
-        if (v == value)
-            return true;
-    return false;
-}
-
 bool option_frame_family(int family)
 {
-    return is_one_of(family, {6, 7, 8, 9, 14, 15, 17, 18, 45, 47, 49, 50, 51, 53, 54, 55});
+    return pgmio_f2p_in_set(family, {6, 7, 8, 9, 14, 15, 17, 18, 45, 47, 49, 50, 51, 53, 54, 55});
 }
 
 }  // namespace
@@ -113,11 +106,11 @@ void PGMIO_F2P::update_bitstream_count(PGM_CHAIN_ELEMENT* element, std::deque<PG
 
         length = total - cut;
         long long g = option_sum - cut;
-        if (option_frame_family(family) && !is_one_of(family, {6, 49, 50}))
+        if (option_frame_family(family) && !pgmio_f2p_in_set(family, {6, 49, 50}))
         {
             if (mode == 8)
             {
-                if (!is_one_of(family, {14, 15, 17}))
+                if (!pgmio_f2p_in_set(family, {14, 15, 17}))
                     PGMIO_INTERNAL_ERROR("family 14, 15 or 17");
                 const long long x = n_option < 1 ? length : since_option;
                 length = (2 * length - x - 1) / 16;
@@ -163,7 +156,7 @@ void PGMIO_F2P::update_bitstream_count(PGM_CHAIN_ELEMENT* element, std::deque<PG
         {
             length -= 18;
             const int last_family = static_cast<int>(last_element->get_device()->get_user_family_type());
-            if (is_one_of(last_family, {8, 9, 18, 51}))
+            if (pgmio_f2p_in_set(last_family, {8, 9, 18, 51}))
                 length += 20;
         }
         if (!done || m_cb_data_width == 32)
@@ -198,8 +191,8 @@ void PGMIO_F2P::update_bitstream_count(PGM_CHAIN_ELEMENT* element, std::deque<PG
             ignore_id = ccf->get_ignore_zpds_id_check();
             ignore_condone = ccf->get_ignore_condone_check();
             const int die = static_cast<int>(eprom->get_die_type());
-            if ((is_one_of(family, {6, 16, 49, 50, 56}) && (die == 108 || die == 112)) ||
-                (is_one_of(family, {14, 15, 17, 47, 53}) && die == 112))
+            if ((pgmio_f2p_in_set(family, {6, 16, 49, 50, 56}) && (die == 108 || die == 112)) ||
+                (pgmio_f2p_in_set(family, {14, 15, 17, 47, 53}) && die == 112))
                 ignore_id = true;
         }
     }
