@@ -476,3 +476,21 @@ TEST(PgmioF2pProgramLength, CountByFamilySchemeAndFrames)
         clear(frames);
     }
 }
+
+TEST(PgmioF2pChain, EncryptionOfAFamilyWithoutModeIsRefused)
+{
+    CHAIN_FIXTURE fx;
+    PGM_CHAIN_ELEMENT* element = fx.add("TKE", 12);
+    element->set_n_key_bits(256);
+    const unsigned char key[32] = {1};
+    element->set_key_for_pr(key, PGM_AES_KEY_TYPE(0));
+    ASSERT_TRUE(element->encrypt_bitstream());
+    std::deque<PGMIO_BIT_VECTOR*> out;
+    EXPECT_FALSE(fx.run(out, 0));
+    EXPECT_TRUE(out.empty());
+    const auto messages = msg_test_get_messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().text.find("Device TKE does not support using bitstream encryption during 1-bit Passive Serial mode"),
+              std::string::npos)
+        << messages.back().text;
+}
