@@ -423,6 +423,12 @@ public:
     static void create_jm5es_skip_frame(unsigned char* dest, std::uint32_t skip_count, bool flag, bool compress,
                                         bool care, std::uint32_t care_count);
 
+    // The write-last-frame command of a JM5ES stream (a new[] buffer the caller frees; nibble
+    // packed with `compress`), the number of CRAM frames and the bytes from the command on.
+    static unsigned char* extract_write_last_frame(const std::deque<PGMIO_BIT_VECTOR*>& list,
+                                                   std::uint32_t& data_bytes, std::uint32_t& n_data_frames,
+                                                   std::uint32_t& byte_count, bool compress);
+
     // The dual-image user-code rule of the conversion pipeline.
     static void check_qx_jtag_user_code(PGMIO_CCF& ccf);
 

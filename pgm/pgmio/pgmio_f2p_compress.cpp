@@ -365,3 +365,94 @@ void PGMIO_F2P::create_jm5es_skip_frame(unsigned char* dest, std::uint32_t skip_
             dest[12 + 8 * i + 4 + b] = static_cast<unsigned char>(w1 >> (8 * b));
         }
 }
+
+// ---------------------------------------------------------------------------------------------
+// Write-last-frame command of a JM5ES stream
+// ---------------------------------------------------------------------------------------------
+
+namespace
+{
+
+std::uint32_t le32(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+// A frame's size in the stream: nibble packed for CRAM and ERAM frames with `compress`.
+std::uint32_t stream_size(const PGMIO_BIT_VECTOR* frame, bool compress)
+{
+    const std::uint32_t type = frame->get_fbgen_block_type();
+    if (compress && (type == 37 || type == 38))
+    {
+        std::uint32_t size = 0;
+        PGMIO_F2P::compress_jm5es2(frame->get_base_address(), frame->get_bit_size() / 8, size, false, 0);
+        return size;
+    }
+    return frame->get_bit_size() / 8;
+}
+
+}  // namespace
+
+unsigned char* PGMIO_F2P::extract_write_last_frame(const std::deque<PGMIO_BIT_VECTOR*>& list,
+                                                   std::uint32_t& data_bytes, std::uint32_t& n_data_frames,
+                                                   std::uint32_t& byte_count, bool compress)
+{
+    byte_count = 0;
+    n_data_frames = 0;
+    data_bytes = 0;
+    std::uint64_t count = 0;
+    std::uint32_t d1 = 0, d2 = 0, d3 = 0;
+    unsigned char* result = nullptr;
+    const PGMIO_BIT_VECTOR* previous = nullptr;
+    for (const PGMIO_BIT_VECTOR* frame : list)
+    {
+        const std::uint32_t type = frame->get_fbgen_block_type();
+        const std::uint32_t size = stream_size(frame, compress);
+        if (type == 37)
+        {
+            d3 = d2;
+            d2 = d1;
+            d1 = size;
+            ++n_data_frames;
+        }
+        else if (type == 38 && result == nullptr && previous != nullptr)
+        {
+            const std::uint64_t n = previous->get_bit_size() / 8;
+            const unsigned char* bytes = previous->get_base_address();
+            PGMIO_ASSERT(n > 12);
+            const std::uint32_t v = le32(bytes + 8);
+            const std::uint64_t f = v & 0x0F, a = (v >> 4) & 0x3FFF, b = v >> 18;
+            std::uint64_t t = 0;
+            if (f == 0)
+                t = 4 * b;
+            else
+                for (unsigned i = 0; i < 4; ++i)
+                    t += (i == 0 ? b : a) * (((f >> i) & 1u) ? 2 : 1);
+            const std::uint64_t p = 4 * t + 16;
+            if (!(n > p + 24))
+                PGMIO_INTERNAL_ERROR("data_byte_count > (12 + data_count + 12)");
+            PGMIO_ASSERT(bytes[p] == 0xEC && bytes[p + 1] == 0x64 && bytes[p + 2] == 0 && bytes[p + 3] == 0);
+            const std::uint64_t length = 4 * std::uint64_t(le32(bytes + p + 4)) + 12;
+            PGMIO_ASSERT(p + length + 16 <= n);
+            PGMIO_ASSERT(bytes[p + length] == 0xAE && bytes[p + length + 1] == 0xFB && bytes[p + length + 2] == 0 &&
+                         bytes[p + length + 3] == 0);
+            data_bytes = static_cast<std::uint32_t>(length);
+            if (compress)
+                result = compress_jm5es2(bytes + p, data_bytes, data_bytes, true, 0);
+            else
+            {
+                result = new unsigned char[length];
+                std::memcpy(result, bytes + p, length);
+            }
+            count = size;
+        }
+        else if (result != nullptr)
+            count += size;
+        previous = frame;
+    }
+    if (result == nullptr)
+        PGMIO_INTERNAL_ERROR("write_last_frame_data != NULL");
+    count += std::uint64_t(d1) + d2 + d3;
+    byte_count = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, 0xFFFFFFFFu));
+    return result;
+}

@@ -494,3 +494,32 @@ TEST(PgmioF2pChain, EncryptionOfAFamilyWithoutModeIsRefused)
               std::string::npos)
         << messages.back().text;
 }
+
+TEST(PgmioF2pJm5es2, WriteLastFrameCommandIsFoundBeforeTheFirstEramFrame)
+{
+    auto frame = [](std::uint32_t bytes, std::uint32_t block) {
+        auto* f = new PGMIO_BIT_VECTOR(bytes * 8, false, PGMIO_CORE_FRAME);
+        f->set_fbgen_block_type(block);
+        return f;
+    };
+    std::deque<PGMIO_BIT_VECTOR*> frames{frame(16, 6), frame(64, 37), frame(8, 38), frame(4, 5), frame(8, 37)};
+    unsigned char* b = frames[1]->get_base_address();
+    b[8] = 0x00;
+    b[10] = 0x04;  // b = 1 (bits 18..31), f = 0: the command starts at 4 * (4 * 1) + 16 = 32
+    const unsigned char head[] = {0xEC, 0x64, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00};
+    std::memcpy(b + 32, head, sizeof head);
+    b[40] = 0x5A;
+    const unsigned char tail[] = {0xAE, 0xFB, 0x00, 0x00};
+    std::memcpy(b + 48, tail, sizeof tail);
+    std::uint32_t data_bytes = 0, n_frames = 0, byte_count = 0;
+    std::unique_ptr<unsigned char[]> data(
+        PGMIO_F2P::extract_write_last_frame(frames, data_bytes, n_frames, byte_count, false));
+    ASSERT_EQ(data_bytes, 16u);
+    EXPECT_EQ(std::vector<unsigned char>(data.get(), data.get() + 16), std::vector<unsigned char>(b + 32, b + 48));
+    EXPECT_EQ(n_frames, 2u);
+    EXPECT_EQ(byte_count, 8u + 4u + 8u + 64u);
+    // Packed: the command's 16 bytes hold 7 non-zero nibbles, 8 headers: 16 nibbles, 8 bytes.
+    data.reset(PGMIO_F2P::extract_write_last_frame(frames, data_bytes, n_frames, byte_count, true));
+    EXPECT_EQ(data_bytes, 8u);
+    clear(frames);
+}
