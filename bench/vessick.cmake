@@ -81,3 +81,9 @@ endif()
 suite_bench(vessick_pr_masks_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/vessick_pr_masks_bench.cpp
   LINK vessick_objects)
+
+# Chain assembly: the on-chip compression stage of a 64 Mbit device body beside zlib level 1 of
+# the same bytes (internal device factory, hence the objects).
+suite_bench(vessick_chain_cmp_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/vessick_chain_cmp_bench.cpp
+  LINK vessick_objects ZLIB::ZLIB)

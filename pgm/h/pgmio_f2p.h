@@ -209,7 +209,7 @@ public:
                                            unsigned char* data);
 
     // ---- Members of the frame builders, the pipeline and the chain assembly
-    void create_bitstream(PGM_CHAIN_ELEMENT* element, void* receipt, void* reserved);
+    void create_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<std::string>* report, PGMIO_CCF* ccf);
     std::uint32_t get_option_data(PGMIO_BIT_VECTOR* frame, PGMIO_PCF_OPTIONS_ENUM option);
     bool modify_fbgen_option_frame(PGMIO_BIT_VECTOR* frame, unsigned kind, unsigned char* data, unsigned n_bytes,
                                    std::uint32_t* n_bits, unsigned char* base);
@@ -415,6 +415,22 @@ public:
     static bool track_block_addr(PGMIO_CCF& ccf, std::vector<PGMIO_BLOCK_USAGE_TRACKER>& trackers);
     unsigned char check_is_cvp(PGMIO_BIT_VECTOR* option_frame, unsigned long width) const;
     bool check_is_asx4(PGMIO_BIT_VECTOR* option_frame, unsigned long width) const;
+
+    // ---- Active-serial hold-time workaround: nibble packing (a new[] buffer, null without
+    // pack, the size in dest_byte_count) and the 12-byte skip command with its skip words.
+    static unsigned char* compress_jm5es2(const unsigned char* src_data, std::uint32_t src_byte_count,
+                                          std::uint32_t& dest_byte_count, bool pack, std::uint32_t expected_byte_count);
+    static void create_jm5es_skip_frame(unsigned char* dest, std::uint32_t skip_count, bool flag, bool compress,
+                                        bool care, std::uint32_t care_count);
+
+    // The write-last-frame command of a JM5ES stream (a new[] buffer the caller frees; nibble
+    // packed with `compress`), the number of CRAM frames and the bytes from the command on.
+    static unsigned char* extract_write_last_frame(const std::deque<PGMIO_BIT_VECTOR*>& list,
+                                                   std::uint32_t& data_bytes, std::uint32_t& n_data_frames,
+                                                   std::uint32_t& byte_count, bool compress);
+
+    // The dual-image user-code rule of the conversion pipeline.
+    static void check_qx_jtag_user_code(PGMIO_CCF& ccf);
 
     // Library-wide flags of the chain assembly; cleared at the start of a conversion.
     static bool m_adv_dynamic_cmp;

@@ -789,85 +789,9 @@ std::deque<PGMIO_BIT_VECTOR*> PGMIO_LOGICAL_PAGE::get_lane(unsigned n) const
     return m_lanes[n];
 }
 
-// ---------------------------------------------------------------------------------------------
-// Frame builders: through a registered stand-in, else not available yet
-// ---------------------------------------------------------------------------------------------
-
-void PGMIO_F2P::create_bitstream(PGM_CHAIN_ELEMENT* element, void*, void*)
-{
-    PGMIO_F2P_ENGINE* engine = pgmio_f2p_engine();
-    if (!m_stand_in || engine == nullptr)
-        PGMIO_INTERNAL_ERROR("not available: PGMIO_F2P::create_bitstream");
-    engine->create_bitstream(m_device, m_part_name, m_create_pgm_bitstream, m_pgm_mode, element);
-}
-
-#define PGMIO_F2P_NOT_AVAILABLE(member) PGMIO_INTERNAL_ERROR("not available: PGMIO_F2P::" member)
-
-void PGMIO_F2P::update_bitstream_count(PGM_CHAIN_ELEMENT*, std::deque<PGMIO_BIT_VECTOR*>&, PGM_CHAIN_ELEMENT*,
-                                       PGMIO_CCF*, bool) const
-{
-    PGMIO_F2P_NOT_AVAILABLE("update_bitstream_count");
-}
-
-void PGMIO_F2P::compress_bitstream(bool&, std::deque<PGMIO_BIT_VECTOR*>&, const ZUR_UROICE*, bool, PGMIO_CONFIG_SCHEME,
-                                   bool)
-{
-    PGMIO_F2P_NOT_AVAILABLE("compress_bitstream");
-}
-
-std::uint32_t PGMIO_F2P::calculate_compression_ratio(const PGMIO_BITFIELD*, const std::string&,
-                                                     const std::deque<PGMIO_BIT_VECTOR*>&)
-{
-    PGMIO_F2P_NOT_AVAILABLE("calculate_compression_ratio");
-}
-
-bool PGMIO_F2P::convert_sram_files(PGMIO_CCF&)
-{
-    PGMIO_F2P_NOT_AVAILABLE("convert_sram_files");
-}
 
 bool PGMIO_F2P::convert_sram_files(const std::vector<PGM_CHAIN_ELEMENT*>*, const PGMIO_FILE_OPTIONS*, const FIO_PATH&)
 {
     PGMIO_INTERNAL_ERROR("Obsolete function");
-}
-
-bool PGMIO_F2P::create_concatenated_bitstream(const std::vector<PGM_CHAIN_ELEMENT*>*, std::deque<PGMIO_BIT_VECTOR*>&,
-                                              bool, bool, PGMIO_CONFIG_SCHEME, PGMIO_CCF*)
-{
-    PGMIO_F2P_NOT_AVAILABLE("create_concatenated_bitstream");
-}
-
-namespace {
-
-PGMIO_CONCATENATED_BITSTREAM_SOURCE*& concatenated_bitstream_source()
-{
-    static PGMIO_CONCATENATED_BITSTREAM_SOURCE* source = nullptr;
-    return source;
-}
-
-}  // namespace
-
-PGMIO_CONCATENATED_BITSTREAM_SOURCE* pgmio_register_concatenated_bitstream_source(
-    PGMIO_CONCATENATED_BITSTREAM_SOURCE* source)
-{
-    PGMIO_CONCATENATED_BITSTREAM_SOURCE* old = concatenated_bitstream_source();
-    concatenated_bitstream_source() = source;
-    return old;
-}
-
-PGMIO_BIT_VECTOR* PGMIO_F2P::create_concatenated_bitstream(PGM_CHAIN_ELEMENT* element, bool* return_status,
-                                                           bool jtag_mode, bool create_pgm_bitstream,
-                                                           std::uint32_t n_pad_bits, PGMIO_CONFIG_SCHEME scheme)
-{
-    if (PGMIO_CONCATENATED_BITSTREAM_SOURCE* source = concatenated_bitstream_source())
-        return source->create_concatenated_bitstream(element, return_status, jtag_mode, create_pgm_bitstream,
-                                                     n_pad_bits, scheme);
-    PGMIO_F2P_NOT_AVAILABLE("create_concatenated_bitstream");
-}
-
-PGMIO_BIT_VECTOR* PGMIO_F2P::create_concatenated_bitstream(const std::vector<PGM_CHAIN_ELEMENT*>*, bool*, bool, bool,
-                                                           PGMIO_CONFIG_SCHEME)
-{
-    PGMIO_F2P_NOT_AVAILABLE("create_concatenated_bitstream");
 }
 

@@ -14,23 +14,13 @@
 
 #include <memory>
 
-namespace
-{
-bool in_set(int value, std::initializer_list<int> set)
-{
-    for (int v : set)
-        if (v == value)
-            return true;
-    return false;
-}
-}  // namespace
 
 std::uint32_t PGMIO_F2P::get_flipped_bits_list(std::uint32_t frame_index, DEV_FAMILY_ENUM family,
                                                std::list<std::uint32_t>& bits) const
 {
     bits.clear();
     const int f = static_cast<int>(family);
-    if (in_set(f, {7, 8, 9, 18, 45, 51, 54, 55}))
+    if (pgmio_f2p_in_set(f, {7, 8, 9, 18, 45, 51, 54, 55}))
     {
         if (!pgmio_device_has_pcf_info(*m_device))
             PGMIO_INTERNAL_ERROR("m_device->get_pcf_info() != NULL");
@@ -93,7 +83,7 @@ void PGMIO_F2P::flip_frame_bits(PGMIO_BIT_VECTOR* bitvector, const std::list<std
 {
     PGMIO_ASSERT(bitvector != nullptr);
     const int family = static_cast<int>(m_device->get_user_family_type());
-    if (!in_set(family, {6, 7, 8, 9, 11, 14, 15, 16, 17, 18, 45, 47, 49, 50, 51, 53, 54, 55, 56, 60}))
+    if (!pgmio_f2p_in_set(family, {6, 7, 8, 9, 11, 14, 15, 16, 17, 18, 45, 47, 49, 50, 51, 53, 54, 55, 56, 60}))
         PGMIO_INTERNAL_ERROR("Unsupported family");
     unsigned char* bytes = bitvector->get_base_address();
     for (std::uint32_t bit : bits)

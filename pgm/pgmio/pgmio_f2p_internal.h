@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,3 +40,12 @@ struct PGMIO_IV_OPTION_MAP_ROW
 };
 constexpr unsigned PGMIO_IV_OPTION_MAP_ROWS = 48;
 extern const PGMIO_IV_OPTION_MAP_ROW pgmio_iv_option_map[PGMIO_IV_OPTION_MAP_ROWS + 1];
+
+// Whether `value` is one of `set` (family and scheme lists of the bitstream stages).
+inline bool pgmio_f2p_in_set(int value, std::initializer_list<int> set)
+{
+    for (int v : set)
+        if (v == value)
+            return true;
+    return false;
+}

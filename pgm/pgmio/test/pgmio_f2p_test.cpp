@@ -529,16 +529,15 @@ TEST(PgmioLogicalPage, OwnsItsLanesFrames)
     EXPECT_GE(before_destruction - allocated_bytes(), 2 * (k_bits / 8));
 }
 
-// ---- Members not offered yet
+// ---- Broken caller contracts of the chain forms
 
-TEST(PgmioF2pNotAvailable, LaterMembersStopWithTheirName)
+TEST(PgmioF2pChainContracts, NullArgumentsStopWithTheirCheck)
 {
     F2P_TEST_WORLD world;
     PGMIO_F2P f2p(world.add_family(60), "p");
-    EXPECT_FATAL_INTERNAL_ERROR(f2p.create_bitstream(nullptr, nullptr, nullptr),
-                                "not available: PGMIO_F2P::create_bitstream", "PGMIO");
+    EXPECT_FATAL_INTERNAL_ERROR(f2p.create_bitstream(nullptr, nullptr, nullptr), "bitfield != NULL", "PGMIO");
     EXPECT_FATAL_INTERNAL_ERROR(PGMIO_F2P::create_concatenated_bitstream(nullptr, nullptr, false, false,
                                                                          PGMIO_CONFIG_SCHEME(0)),
-                                "not available: PGMIO_F2P::create_concatenated_bitstream", "PGMIO");
+                                "return_status != NULL", "PGMIO");
 }
 }  // namespace

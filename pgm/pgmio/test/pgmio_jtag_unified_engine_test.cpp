@@ -157,12 +157,6 @@ TEST(PgmioUniEngine, BitstreamAttachment)
                                     "!(bit_vector->get_bit_size() % 8)", "PGMIO");
         pgmio_register_concatenated_bitstream_source(nullptr);
     }
-    {
-        // The engine asks the converter itself, which does not build this form yet.
-        PGMIO_JTAG_UNI_ENGINE engine;
-        EXPECT_FATAL_INTERNAL_ERROR(engine.create_pgmalgo_element(element, 0, false),
-                                    "not available: PGMIO_F2P::create_concatenated_bitstream", "PGMIO");
-    }
 }
 
 TEST(PgmioUniEngine, ComposedProgramSharesKeysAndFiltersApis)

@@ -1,0 +1,269 @@
+// Conversion of SRAM object files: the short paths that write one image (HEX, raw programming
+// data, HPS I/O file) and the main path that builds every chain of every page, gathers them into
+// logical pages and hands the pages to the programming-file writers.
+//
+// Every logical page made here is deleted before returning.  A chain without a programming
+// file, a failed writer or an impossible request makes the result false; conversion stops after
+// the current page and no programming file is written.
+#include "pgmio_f2p.h"
+
+#include "cfg.h"
+#include "fio.h"
+#include "pgm_chain_element.h"
+#include "pgmio_bit_vector.h"
+#include "pgmio_bitfield.h"
+#include "pgmio_ccf.h"
+#include "pgmio_conversion_writer.h"
+#include "pgmio_dev_info_manager.h"
+#include "pgmio_hex_writer.h"
+#include "pgmio_msg.h"
+#include "pgmio_options.h"
+#include "pgmio_post_message.h"
+#include "pgmio_raw_writers.h"
+#include "vessick_internal_error.h"
+#include "zur_uroice.h"
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+// The first element of page 0, chain 0 when it has an image; else the missing-file message.
+PGM_CHAIN_ELEMENT* first_image_element(const PGMIO_CCF& ccf)
+{
+    if (ccf.get_n_pages() > 0 && ccf.get_width() > 0)
+    {
+        const std::vector<PGM_CHAIN_ELEMENT*> chain = ccf.get_device_chain(0, 0);
+        if (!chain.empty() && chain.front() != nullptr && chain.front()->get_bitfield() != nullptr)
+            return chain.front();
+    }
+    pgmio_post_message(msg_EPGMIO_CONFIGURATION_FILE_MISSING(1));
+    return nullptr;
+}
+
+void delete_pages(std::vector<PGMIO_LOGICAL_PAGE*>& pages)
+{
+    for (PGMIO_LOGICAL_PAGE* page : pages)
+        delete page;
+    pages.clear();
+}
+
+// Whether the hold-time workaround would have to rewrite a page of the setup.
+bool needs_hold_time_workaround(const PGMIO_CCF& ccf, unsigned first_page, int scheme)
+{
+    if ((scheme != 7 && scheme != 13) || !cfg_is_on("PGM_JM5ES_AS_HOLD_TIME_FIX", true))
+        return false;
+    for (unsigned page = first_page; page < ccf.get_n_pages(); ++page)
+        for (unsigned chain = 0; chain < ccf.get_width(); ++chain)
+            for (const PGM_CHAIN_ELEMENT* element : ccf.get_device_chain(chain, page))
+                if (element != nullptr && element->get_device() != nullptr && element->get_device()->get_info() != nullptr &&
+                    element->get_device()->get_info()->as_cb_hold_time_issue)
+                    return true;
+    return false;
+}
+
+}  // namespace
+
+bool PGMIO_F2P::convert_sram_files(PGMIO_CCF& ccf)
+{
+    if (ccf.is_cmf_reg_used())
+        PGMIO_INTERNAL_ERROR("!ccf_list.is_cmf_reg_used()");
+    bool result = true;
+    const bool advanced_options = cfg_is_on("PGMIO_USING_CPF_ADVANCED_OPTIONS", false);
+    const bool create_cvp = cfg_is_on("PGMIO_CREATE_CVP_FILES", false);
+    const bool create_hps_iocsr = cfg_is_on("PGMIO_CREATE_HPS_IOCSR", false);
+    m_adv_dynamic_cmp = false;
+    m_turn_off_nibble_cmp = false;
+    ccf.set_pfl_cfi_pof_version(3);
+    if (!advanced_options)
+        cfg_reload();
+
+    PGMIO_FILE_OPTIONS* options = ccf.get_file_options();
+    PGMIO_ASSERT(options != nullptr);
+
+    // Short paths that write one image.
+    if (ccf.get_pof_hex())
+    {
+        PGM_CHAIN_ELEMENT* element = first_image_element(ccf);
+        if (element == nullptr)
+            return false;
+        const PGMIO_BITFIELD* image = element->get_bitfield();
+        return pgmio_write_hex_file(ccf.get_output_file(), image->get_base_address(), image->get_bit_size() & ~7u, options,
+                                    false, true, false);
+    }
+    if (options->create_zpds_bin_file())
+    {
+        PGM_CHAIN_ELEMENT* element = first_image_element(ccf);
+        if (element == nullptr)
+            return false;
+        const PGMIO_BITFIELD* image = element->get_bitfield();
+        return pgmio_write_rpd_file(ccf.get_output_file(), image->get_base_address(), image->get_bit_size() & ~7u, 0, 0,
+                                    !ccf.get_rpd_little_endian());
+    }
+    if (options->create_hiof_file())
+    {
+        PGM_CHAIN_ELEMENT* element = first_image_element(ccf);
+        if (element == nullptr)
+            return false;
+        element->set_hps_iocsr_file(ccf.get_output_file().fullpath());
+        return element->write_hps_iocsr_file();
+    }
+
+    // Main path.
+    const int scheme = static_cast<int>(options->get_mode());
+    std::vector<PGMIO_LOGICAL_PAGE*> pages;
+    unsigned start_page = 0;
+    if (ccf.is_apnd_remote_update() || ccf.is_apnd_local_update())
+    {
+        pages.push_back(new PGMIO_LOGICAL_PAGE(ccf.get_width()));
+        start_page = 1;
+    }
+    if (needs_hold_time_workaround(ccf, start_page, scheme))
+    {
+        delete_pages(pages);
+        PGMIO_INTERNAL_ERROR("not available: PGMIO_F2P::check_jm5es2_setup");
+    }
+
+    bool use_cmf = false;
+    PGMIO_LOGICAL_PAGE* cmf_page = nullptr;
+    for (unsigned page_index = start_page; page_index < ccf.get_n_pages() && result; ++page_index)
+    {
+        std::unique_ptr<PGMIO_LOGICAL_PAGE> page(new PGMIO_LOGICAL_PAGE(ccf.get_width()));
+        bool other_chain_used = false;
+        for (unsigned i = 0; i < ccf.get_width() && result; ++i)
+        {
+            const std::vector<PGM_CHAIN_ELEMENT*> chain = ccf.get_device_chain(i, page_index);
+            if (i > 0 && !chain.empty())
+                other_chain_used = true;
+            if (!use_cmf && !chain.empty() && chain.front() != nullptr && chain.front()->get_device() != nullptr &&
+                chain.front()->get_device()->get_info() != nullptr && chain.front()->get_device()->get_info()->use_sdm &&
+                (scheme == 7 || scheme == 13))
+            {
+                use_cmf = true;
+                ccf.set_is_cmf_reg_used(true);
+                ccf.add_cmf_data(0);
+            }
+            m_adv_dynamic_cmp = false;
+            m_turn_off_nibble_cmp = false;
+
+            std::deque<PGMIO_BIT_VECTOR*> frames;
+            result = create_concatenated_bitstream(&chain, frames, false, false, PGMIO_CONFIG_SCHEME(scheme), &ccf);
+            if (result && use_cmf)
+            {
+                if (cfg_is_on("pgm_xq_prog_file_test_enable", false))
+                {
+                    frames.push_back(new PGMIO_BIT_VECTOR(32768, false, PGMIO_BITASM_DATA));
+                    frames.push_back(new PGMIO_BIT_VECTOR(65536, true, PGMIO_CMF_DESCRIPTOR));
+                }
+                std::deque<PGMIO_BIT_VECTOR*> cmf_frames;
+                if (extract_cmf_section(frames, cmf_frames, cmf_page == nullptr) && cmf_page == nullptr)
+                {
+                    const std::uint64_t offset =
+                        static_cast<unsigned>(ccf.get_addr_scheme(page_index)) != 0 ? ccf.get_start_address(page_index)
+                                                                                     : 0x100000u;
+                    update_cmf_main_image_pointers(cmf_frames, frames, offset);
+                    cmf_page = new PGMIO_LOGICAL_PAGE(ccf.get_width());
+                    cmf_page->set_lane(cmf_frames, 0);
+                }
+                for (PGMIO_BIT_VECTOR* frame : cmf_frames)
+                    delete frame;
+            }
+
+            // HPS I/O request: only one element of page 0, chain 0.
+            if (ccf.get_create_hps_iocsr_file())
+            {
+                if (page_index == 0 && i == 0 && chain.size() == 1)
+                    result = result && chain.front()->support_hps_iocsr(true, nullptr, true);
+                else
+                    ccf.set_create_hps_iocsr_file(false);
+            }
+            const bool split = result && !chain.empty() &&
+                               (chain.front()->get_cvp_pcie_enabled_flag() || create_cvp ||
+                                ccf.get_create_hps_iocsr_file() || create_hps_iocsr);
+            if (split)
+            {
+                for (PGMIO_BIT_VECTOR* frame : frames)
+                    delete frame;
+                delete_pages(pages);
+                delete cmf_page;
+                PGMIO_INTERNAL_ERROR("not available: PGMIO_F2P::convert_sram_files (peripheral and core split)");
+            }
+            if (result && m_adv_dynamic_cmp)
+            {
+                ccf.set_pfl_cfi_pof_version(4);
+                bool all_advanced = true;
+                for (const PGM_CHAIN_ELEMENT* element : chain)
+                    all_advanced = all_advanced && element->is_advanced_family();
+                adv_dynamic_compress_bitstream(frames, all_advanced);
+            }
+            else if (result && must_packetize(ccf))
+                packetize_bitstream(frames);
+            if (result)
+                page->set_lane(frames, i);
+            for (PGMIO_BIT_VECTOR* frame : frames)
+                delete frame;
+        }
+        if (result && scheme == 8)
+        {
+            const std::vector<PGM_CHAIN_ELEMENT*> chain0 = ccf.get_device_chain(0, page_index);
+            if (other_chain_used)
+            {
+                PGMIO_LOGICAL_PAGE* raw = page.release();
+                active_parallel_stitch(&raw, &chain0);
+                page.reset(raw);
+            }
+            if (!chain0.empty())
+            {
+                PGM_CHAIN_ELEMENT* last = chain0.back();
+                PGMIO_F2P f2p(last->get_device(), last->get_device()->get_name());
+                f2p.set_force_remote_update_bit(ccf.is_base_remote_update() || ccf.is_apnd_remote_update());
+                f2p.set_pgm_mode(PGMIO_CONFIG_SCHEME(8));
+                std::deque<PGMIO_BIT_VECTOR*> lane = page->get_lane(0);
+                f2p.update_bitstream_count(last, lane, last, &ccf, false);
+            }
+        }
+        if (result)
+            pages.push_back(page.release());
+    }
+
+    if (use_cmf != (cmf_page != nullptr) && result)
+        PGMIO_INTERNAL_ERROR("is_use_cmf == is_set_cmf_page_bitstream");
+    if (cmf_page != nullptr)
+        pages.insert(pages.begin(), cmf_page);
+    if (scheme == 8)
+        ccf.set_width(1);
+    check_qx_jtag_user_code(ccf);
+
+    if (result)
+    {
+        if (ccf.is_apnd_remote_update() || ccf.is_apnd_local_update())
+            result = pgmio_write_update_image_files(pages, ccf);
+        else
+            result = pgmio_write_conversion_files(pages, ccf, nullptr, 0);
+    }
+    delete_pages(pages);
+    return result;
+}
+
+void PGMIO_F2P::check_qx_jtag_user_code(PGMIO_CCF& ccf)
+{
+    if (ccf.get_n_pages() == 0 || ccf.get_width() != 1)
+        return;
+    const std::vector<PGM_CHAIN_ELEMENT*> first = ccf.get_device_chain(0, 0);
+    if (first.empty() || first.front() == nullptr || first.front()->get_device() == nullptr ||
+        static_cast<int>(first.front()->get_device()->get_user_family_type()) != 61 ||
+        first.front()->get_bitfield() == nullptr)
+        return;
+    const std::uint32_t code = first.front()->get_bitfield()->get_jtag_user_code();
+    ccf.set_user_code(code);
+    for (unsigned page = 1; page < ccf.get_n_pages(); ++page)
+    {
+        const std::vector<PGM_CHAIN_ELEMENT*> chain = ccf.get_device_chain(0, page);
+        if (chain.empty() || chain.front() == nullptr || chain.front()->get_bitfield() == nullptr)
+            continue;
+        const std::uint32_t other = chain.front()->get_bitfield()->get_jtag_user_code();
+        if (other != code)
+            pgmio_post_message(msg_WPGMIO_DUAL_IMAGES_CONTAINS_DIFF_JTAG_USER_CODE(code, other));
+    }
+}

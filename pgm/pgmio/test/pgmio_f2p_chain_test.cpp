@@ -1,0 +1,525 @@
+// Chain assembly with the frame builders replaced by the test generator: reuse and rebuild,
+// allow_confdone_ignore, the post-chain override, JM sync, missing and refused images, the
+// empty chain, and refusals of encryption and compression by family.  Nibble packing of the
+// hold-time workaround against its worked examples.
+#include "pgmio_f2p.h"
+
+#include "cfg.h"
+#include "cfg_test.h"
+#include "msg_test.h"
+#include "pgm_chain_element.h"
+#include "pgm_chain_element_doubles.h"
+#include "pgmio_bit_vector.h"
+#include "pgmio_bitfield.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct CHAIN_FIXTURE
+{
+    CHAIN_TEST_WORLD world;
+    CHAIN_TEST_F2P f2p;
+    std::vector<std::unique_ptr<PGM_CHAIN_ELEMENT>> owned;
+    std::vector<PGM_CHAIN_ELEMENT*> chain;
+
+    CHAIN_FIXTURE()
+    {
+        msg_test_start_capture();
+        f2p.frames = {{64, 33}, {32, 37}, {32, 37}};
+    }
+    ~CHAIN_FIXTURE()
+    {
+        for (auto& element : owned)
+            element->clear_bv_list();
+        for (auto* element : chain)
+            (void)element;
+    }
+    PGM_CHAIN_ELEMENT* add(const std::string& name, int family, bool with_image = true)
+    {
+        const ZUR_UROICE* device = world.add(name, family);
+        auto element = std::make_unique<PGM_CHAIN_ELEMENT>(device);
+        element->set_device(device);
+        if (with_image)
+        {
+            PGMIO_BITFIELD image("t", 64);
+            PGM_CHAIN_ELEMENT::create_chain_element(element.get(), device, &image, false);
+        }
+        element->init_bv_list();
+        chain.push_back(element.get());
+        owned.push_back(std::move(element));
+        return chain.back();
+    }
+    bool run(std::deque<PGMIO_BIT_VECTOR*>& out, int scheme, bool jtag = false)
+    {
+        return PGMIO_F2P::create_concatenated_bitstream(&chain, out, jtag, false, PGMIO_CONFIG_SCHEME(scheme), nullptr);
+    }
+};
+
+void clear(std::deque<PGMIO_BIT_VECTOR*>& frames)
+{
+    for (auto* f : frames)
+        delete f;
+    frames.clear();
+}
+
+TEST(PgmioF2pChain, RebuildsOnceAndReusesWithTheSameScheme)
+{
+    CHAIN_FIXTURE fx;
+    fx.add("TKA", 30);
+    std::deque<PGMIO_BIT_VECTOR*> out;
+    ASSERT_TRUE(fx.run(out, 0, true));
+    EXPECT_EQ(out.size(), 3u);
+    // Reverse stream order: the first frame of the stream is the deque's last.
+    EXPECT_EQ(out.back()->get_bit_size(), 64u);
+    clear(out);
+    ASSERT_TRUE(fx.run(out, 0, true));
+    EXPECT_EQ(fx.f2p.calls.size(), 1u);
+    clear(out);
+    ASSERT_TRUE(fx.run(out, 6, true));
+    EXPECT_EQ(fx.f2p.calls.size(), 2u) << "another scheme rebuilds";
+    clear(out);
+}
+
+TEST(PgmioF2pChain, AllowConfdoneIgnoreFollowsSchemeAndPosition)
+{
+    struct ROW { int scheme; std::size_t n; bool first; bool second; };
+    const ROW rows[] = {{7, 2, false, true}, {13, 2, false, true}, {0, 2, true, true}, {7, 1, true, true}};
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.scheme);
+        CHAIN_FIXTURE fx;
+        for (std::size_t i = 0; i < row.n; ++i)
+            fx.add("TK" + std::to_string(i), 30);
+        std::deque<PGMIO_BIT_VECTOR*> out;
+        ASSERT_TRUE(fx.run(out, row.scheme, true));
+        EXPECT_EQ(fx.chain[0]->allow_confdone_ignore(), row.first);
+        if (row.n > 1)
+        {
+            EXPECT_EQ(fx.chain[1]->allow_confdone_ignore(), row.second);
+        }
+        clear(out);
+    }
+}
+
+TEST(PgmioF2pChain, MissingOrRefusedImageFailsWithIndexFromTheEnd)
+{
+    {
+        CHAIN_FIXTURE fx;
+        fx.add("TKA", 30);
+        fx.add("TKB", 30, false);
+        fx.add("TKC", 30);
+        std::deque<PGMIO_BIT_VECTOR*> out;
+        EXPECT_FALSE(fx.run(out, 0, true));
+        EXPECT_TRUE(out.empty());
+        const auto messages = msg_test_get_messages();
+        ASSERT_FALSE(messages.empty());
+        EXPECT_NE(messages.back().text.find("Device index 2 "), std::string::npos) << messages.back().text;
+    }
+    {
+        CHAIN_FIXTURE fx;
+        fx.f2p.frames.clear();  // the forms refuse the image: no frames
+        fx.add("TKA", 30);
+        std::deque<PGMIO_BIT_VECTOR*> out;
+        EXPECT_FALSE(fx.run(out, 0, true));
+        EXPECT_TRUE(out.empty());
+        EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
+    }
+}
+
+TEST(PgmioF2pChain, EmptyChainGivesThreeZeroWordsExceptActiveParallel)
+{
+    CHAIN_FIXTURE fx;
+    std::deque<PGMIO_BIT_VECTOR*> out;
+    ASSERT_TRUE(fx.run(out, 0));
+    ASSERT_EQ(out.size(), 3u);
+    for (auto* f : out)
+        EXPECT_EQ(f->get_bit_size(), 16u);
+    clear(out);
+    ASSERT_TRUE(fx.run(out, 8));
+    EXPECT_TRUE(out.empty());
+}
+
+TEST(PgmioF2pChain, JmSyncOverwritesOnlyWhenAnotherFamilyFollows)
+{
+    for (bool mixed : {true, false})
+    {
+        SCOPED_TRACE(mixed);
+        CHAIN_FIXTURE fx;
+        fx.f2p.frames = {{64, 33}, {32, 37}};
+        fx.add("JM1", 44);
+        fx.add("JM2", mixed ? 30 : 44);
+        std::deque<PGMIO_BIT_VECTOR*> out;
+        ASSERT_TRUE(fx.run(out, 0, true));
+        // Element 0's last frame is its second generated frame: first byte 2 before the rule.
+        const unsigned char* data = fx.chain[0]->get_bv_list()->back()->get_base_address();
+        EXPECT_EQ(data[0], mixed ? 0xFF : 0x02);
+        EXPECT_EQ(data[3], mixed ? 0xFF : 0x00);
+        clear(out);
+    }
+}
+
+TEST(PgmioF2pChain, PostChainOverrideIsAnnouncedAndApplied)
+{
+    CHAIN_FIXTURE fx;
+    fx.add("TKA", 30);
+    cfg_set_value("PGMIO_POST_CHAIN_BITSTREAM_PAD_BYTES", "3");
+    std::deque<PGMIO_BIT_VECTOR*> out;
+    ASSERT_TRUE(fx.run(out, 0, true));
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out.front()->get_type(), PGMIO_PADDING_FRAME);
+    EXPECT_EQ(out.front()->get_bit_size(), 24u);
+    EXPECT_EQ(msg_test_count(MSG_TEST_INFO), 1u);
+    clear(out);
+}
+
+TEST(PgmioF2pChain, CompressionRequestOfAFamilyWithoutCompressionIsRefused)
+{
+    CHAIN_FIXTURE fx;
+    PGM_CHAIN_ELEMENT* element = fx.add("TKP", 11);
+    element->get_bitfield()->set_on_chip_cmp(true);
+    std::deque<PGMIO_BIT_VECTOR*> out;
+    EXPECT_FALSE(fx.run(out, 0));
+    EXPECT_TRUE(out.empty());
+    const auto messages = msg_test_get_messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().text.find("Device TKP is not supported"), std::string::npos) << messages.back().text;
+}
+
+// ---- Nibble packing and skip commands
+
+TEST(PgmioF2pJm5es2, PacksTheWorkedExamples)
+{
+    const unsigned char zeros[4] = {0, 0, 0, 0};
+    std::uint32_t size = 0;
+    std::unique_ptr<unsigned char[]> packed(PGMIO_F2P::compress_jm5es2(zeros, 4, size, true, 0));
+    ASSERT_EQ(size, 4u);
+    EXPECT_EQ(std::vector<unsigned char>(packed.get(), packed.get() + 4), (std::vector<unsigned char>{0x0F, 0x00, 0x30, 0x00}));
+
+    // Without pack only the size comes back: 12 non-zero nibbles and 4 headers fill 8 bytes.
+    const unsigned char sparse[8] = {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x00, 0x00};
+    EXPECT_EQ(PGMIO_F2P::compress_jm5es2(sparse, 8, size, false, 0), nullptr);
+    EXPECT_EQ(size, 8u);
+    packed.reset(PGMIO_F2P::compress_jm5es2(sparse, 8, size, true, 0));
+    EXPECT_EQ(std::vector<unsigned char>(packed.get(), packed.get() + 8),
+              (std::vector<unsigned char>{0x1F, 0x11, 0xF1, 0x11, 0x11, 0x1F, 0x11, 0x01}));
+    // Growth to a requested size keeps the first zero nibbles.
+    packed.reset(PGMIO_F2P::compress_jm5es2(zeros, 4, size, true, 4));
+    EXPECT_EQ(size, 4u);
+
+    // Dense data cannot fill the rounded size with kept zeros.
+    const unsigned char dense[8] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+    EXPECT_FATAL_INTERNAL_ERROR(PGMIO_F2P::compress_jm5es2(dense, 8, size, false, 0),
+                                "zero_nibble_count >= ((dest_byte_count * 2) - nibble_count)", "PGMIO");
+}
+
+TEST(PgmioF2pJm5es2, SkipCommandLayout)
+{
+    unsigned char buffer[12 + 16] = {};
+    PGMIO_F2P::create_jm5es_skip_frame(buffer, 4, true, false, false, 0);
+    const std::vector<unsigned char> head(buffer, buffer + 10);
+    EXPECT_EQ(head, (std::vector<unsigned char>{0xF2, 0x0C, 0x01, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00}));
+    for (int i = 12; i < 28; ++i)
+        EXPECT_EQ(buffer[i], 0);
+    PGMIO_F2P::create_jm5es_skip_frame(buffer, 2, false, false, false, 0);
+    EXPECT_EQ(buffer[0], 0x34);
+    EXPECT_EQ(buffer[1], 0xAD);
+    EXPECT_FATAL_INTERNAL_ERROR(PGMIO_F2P::create_jm5es_skip_frame(buffer, 3, false, false, false, 0),
+                                "(skip_count > 0) && ((skip_count % 2) == 0)", "PGMIO");
+}
+
+}  // namespace
+
+// ---- Compression stage
+
+namespace
+{
+
+// Decoder of the nibble packets: a 4-bit header (bit k set: element k follows), then the
+// elements present, 4 bits each, least significant bit first.
+std::vector<unsigned char> nibble_decode(const unsigned char* data, std::uint32_t n_bits, std::uint32_t out_bits)
+{
+    std::vector<unsigned char> out((out_bits + 7) / 8, 0);
+    std::uint32_t in = 0, o = 0;
+    auto get = [&](unsigned n) {
+        unsigned v = 0;
+        for (unsigned i = 0; i < n; ++i, ++in)
+            v |= ((data[in / 8] >> (in % 8)) & 1u) << i;
+        return v;
+    };
+    while (o < out_bits && in + 4 <= n_bits)
+    {
+        const unsigned header = get(4);
+        for (unsigned k = 0; k < 4 && o < out_bits; ++k)
+        {
+            const unsigned nibble = (header >> k) & 1u ? get(4) : 0;
+            for (unsigned b = 0; b < 4 && o < out_bits; ++b, ++o)
+                if ((nibble >> b) & 1u)
+                    out[o / 8] |= static_cast<unsigned char>(1u << (o % 8));
+        }
+    }
+    return out;
+}
+
+struct CMP_FIXTURE
+{
+    CHAIN_TEST_WORLD world;
+    std::deque<PGMIO_BIT_VECTOR*> frames;
+    std::vector<unsigned char> body;
+
+    const ZUR_UROICE* device(int family, std::uint32_t alignment, bool ones)
+    {
+        CHAIN_TEST_DEVICE d;
+        d.name = "CMP" + std::to_string(family);
+        d.user_family = family;
+        d.info.cmp_end_padding_alignement = alignment;
+        d.info.cmp_end_pad_with_one = ones;
+        return world.add(d);
+    }
+    // An option frame, a CFF frame and two sparse core frames of 256 bits.
+    void sparse(bool dense = false)
+    {
+        frames.push_back(new PGMIO_BIT_VECTOR(64, true, PGMIO_OPTION_FRAME));
+        frames.push_back(new PGMIO_BIT_VECTOR(32, true, PGMIO_CFF_FRAME));
+        for (int f = 0; f < 2; ++f)
+        {
+            auto* core = new PGMIO_BIT_VECTOR(256, false, PGMIO_CORE_FRAME);
+            for (int i = 0; i < 32; ++i)
+                core->get_base_address()[i] = dense ? static_cast<unsigned char>(0x11 * ((i + f) % 15 + 1))
+                                                    : (i % 7 == 0 ? static_cast<unsigned char>(0x5A + f) : 0);
+            body.insert(body.end(), core->get_base_address(), core->get_base_address() + 32);
+            frames.push_back(core);
+        }
+    }
+    ~CMP_FIXTURE() { clear(frames); }
+};
+
+}  // namespace
+
+TEST(PgmioF2pCompress, HeadCopiesThenOnePaddedCoreFrameThatDecodesToTheBody)
+{
+    CMP_FIXTURE fx;
+    const ZUR_UROICE* device = fx.device(7, 32, true);
+    fx.sparse();
+    bool not_compressed = false;
+    PGMIO_F2P::compress_bitstream(not_compressed, fx.frames, device, false, PGMIO_CONFIG_SCHEME(7), false);
+    EXPECT_FALSE(not_compressed);
+    ASSERT_EQ(fx.frames.size(), 3u);
+    EXPECT_EQ(fx.frames[0]->get_type(), PGMIO_OPTION_FRAME);
+    EXPECT_TRUE(fx.frames[0]->is_dev_cfg_compressed_only());
+    EXPECT_EQ(fx.frames[1]->get_type(), PGMIO_CFF_FRAME);
+    const PGMIO_BIT_VECTOR* core = fx.frames[2];
+    EXPECT_EQ(core->get_fbgen_block_type(), 37u);
+    EXPECT_TRUE(core->is_encrypted_compressed());
+    EXPECT_EQ(core->get_bit_size() % 32, 0u);
+    EXPECT_LT(core->get_padding(), 32u);
+    EXPECT_LT(core->get_bit_size(), 512u);
+    const std::uint32_t data_bits = core->get_bit_size() - core->get_padding();
+    for (std::uint32_t b = data_bits; b < core->get_bit_size(); ++b)
+        EXPECT_TRUE((core->get_base_address()[b / 8] >> (b % 8)) & 1u) << "pad bit " << b;
+    EXPECT_EQ(nibble_decode(core->get_base_address(), data_bits, 512), fx.body);
+}
+
+TEST(PgmioF2pCompress, AlignmentByFamilySchemeAndSwitch)
+{
+    struct ROW { int family; int scheme; const char* key; unsigned multiple; };
+    const ROW rows[] = {
+        {51, 6, nullptr, 32}, {51, 0, nullptr, 32}, {6, 7, nullptr, 80}, {49, 7, nullptr, 80},
+        {7, 7, "PGMIO_ALIGN_CMP_DATA_TO_WORD", 16}, {7, 7, "PGMIO_ALIGN_CMP_DATA_TO_DWORD", 32},
+        {7, 7, "PGMIO_ALIGN_CMP_DATA_TO_QDWORD", 80},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(std::to_string(row.family) + " " + std::to_string(row.scheme));
+        CMP_FIXTURE fx;
+        const ZUR_UROICE* device = fx.device(row.family, 1, false);
+        fx.sparse();
+        if (row.key != nullptr)
+            cfg_set_on(row.key);
+        bool not_compressed = false;
+        PGMIO_F2P::compress_bitstream(not_compressed, fx.frames, device, false, PGMIO_CONFIG_SCHEME(row.scheme), false);
+        if (row.key != nullptr)
+            cfg_set_on(row.key, false);
+        ASSERT_FALSE(not_compressed);
+        const PGMIO_BIT_VECTOR* core = fx.frames.back();
+        EXPECT_EQ(core->get_bit_size() % row.multiple, 0u);
+        EXPECT_EQ(nibble_decode(core->get_base_address(), core->get_bit_size(), 512), fx.body);
+    }
+}
+
+TEST(PgmioF2pCompress, ByteAdjustmentAndNotCompressedFallback)
+{
+    {
+        CMP_FIXTURE fx;
+        const ZUR_UROICE* device = fx.device(7, 8, false);
+        fx.sparse();
+        cfg_set_value("PGMIO_COMPRESSED_POSTAMBLE_BYTE_ADJUSTMENT", "-2");
+        bool not_compressed = false;
+        PGMIO_F2P::compress_bitstream(not_compressed, fx.frames, device, false, PGMIO_CONFIG_SCHEME(7), false);
+        const PGMIO_BIT_VECTOR* core = fx.frames.back();
+        fx.body.resize(fx.body.size() - 2);
+        EXPECT_EQ(nibble_decode(core->get_base_address(), core->get_bit_size(), 496), fx.body);
+    }
+    {
+        CMP_FIXTURE fx;
+        const ZUR_UROICE* device = fx.device(7, 8, false);
+        fx.sparse();
+        cfg_set_value("PGMIO_COMPRESSED_POSTAMBLE_BYTE_ADJUSTMENT", "1");
+        bool not_compressed = false;
+        PGMIO_F2P::compress_bitstream(not_compressed, fx.frames, device, false, PGMIO_CONFIG_SCHEME(7), false);
+        fx.body.push_back(0xFF);
+        EXPECT_EQ(nibble_decode(fx.frames.back()->get_base_address(), fx.frames.back()->get_bit_size(), 520), fx.body);
+    }
+    {
+        // Family 6 aligns to 80 bits; dense data has too few zero nibbles and stays plain.
+        CMP_FIXTURE fx;
+        const ZUR_UROICE* device = fx.device(6, 8, false);
+        fx.sparse(true);
+        bool not_compressed = false;
+        PGMIO_F2P::compress_bitstream(not_compressed, fx.frames, device, false, PGMIO_CONFIG_SCHEME(7), false);
+        EXPECT_TRUE(not_compressed);
+        const PGMIO_BIT_VECTOR* core = fx.frames.back();
+        EXPECT_FALSE(core->is_encrypted_compressed());
+        EXPECT_EQ(core->get_n_valid_last_cmp_bits(), 0u);
+        EXPECT_EQ(std::vector<unsigned char>(core->get_base_address(), core->get_base_address() + 64), fx.body);
+    }
+    {
+        CMP_FIXTURE fx;
+        const ZUR_UROICE* device = fx.device(11, 8, false);
+        fx.sparse();
+        bool not_compressed = false;
+        EXPECT_FATAL_INTERNAL_ERROR(PGMIO_F2P::compress_bitstream(not_compressed, fx.frames, device, false,
+                                                                  PGMIO_CONFIG_SCHEME(7), false),
+                                    "Device doesn't support compression", "PGMIO");
+    }
+}
+
+TEST(PgmioF2pCompress, RatioOfAnEmptyDequeOrWithoutImageIsZero)
+{
+    CHAIN_TEST_WORLD world;
+    world.add("RATIO", 7);
+    const std::deque<PGMIO_BIT_VECTOR*> empty;
+    PGMIO_BITFIELD image("t", 64);
+    EXPECT_EQ(PGMIO_F2P::calculate_compression_ratio(&image, "RATIO", empty), 0u);
+    std::deque<PGMIO_BIT_VECTOR*> one{new PGMIO_BIT_VECTOR(0, false, PGMIO_CORE_FRAME)};
+    EXPECT_EQ(PGMIO_F2P::calculate_compression_ratio(&image, "RATIO", one), 0u);
+    clear(one);
+    one.push_back(new PGMIO_BIT_VECTOR(32, false, PGMIO_CORE_FRAME));
+    EXPECT_EQ(PGMIO_F2P::calculate_compression_ratio(nullptr, "RATIO", one), 0u);
+    CHAIN_TEST_F2P f2p;
+    f2p.frames = {{128, 33}, {128, 37}};
+    EXPECT_EQ(PGMIO_F2P::calculate_compression_ratio(&image, "RATIO", one), 8u);
+    clear(one);
+}
+
+// ---- Program length count, read from the fine-tuning message (knob -8: "L - 8 instead of L")
+
+TEST(PgmioF2pProgramLength, CountByFamilySchemeAndFrames)
+{
+    struct ROW
+    {
+        const char* name;
+        int family;
+        bool fbgen;
+        int scheme;
+        std::vector<std::pair<std::uint32_t, int>> frames;  // bits, type; deque order
+        std::uint32_t first_padding;
+        long long expected;
+    };
+    const ROW rows[] = {
+        {"frame generator", 30, true, 7, {{96, 3}, {64, 3}, {32, 0}}, 0, 192},
+        {"frame generator x4", 30, true, 13, {{96, 3}, {64, 3}, {32, 0}}, 0, 48},
+        {"other family", 30, false, 7, {{96, 3}, {32, 0}}, 5, 128 - 5},
+        {"option family", 7, false, 7, {{96, 3}, {32, 2}, {32, 0}}, 3, 160 - 3 - 7},
+        {"active parallel, one option frame", 14, false, 8, {{96, 3}, {32, 0}}, 0, (2 * 128 - 128 - 1) / 16},
+        {"active parallel, two option frames", 14, false, 8, {{96, 3}, {32, 0}, {64, 3}, {32, 0}}, 0,
+         (2 * 224 - 0 - 1) / 16},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        CHAIN_TEST_WORLD world;
+        CHAIN_TEST_F2P engine;
+        engine.field(0, 32, 0);
+        msg_test_start_capture();
+        CHAIN_TEST_DEVICE d;
+        d.name = "PLC";
+        d.user_family = row.family;
+        d.fbgen = row.fbgen;
+        d.info.support_ob = true;
+        const ZUR_UROICE* device = world.add(d);
+        PGM_CHAIN_ELEMENT element(device);
+        PGMIO_BITFIELD image("t", 64);
+        PGM_CHAIN_ELEMENT::create_chain_element(&element, device, &image, false);
+        std::deque<PGMIO_BIT_VECTOR*> frames;
+        for (const auto& [bits, type] : row.frames)
+        {
+            frames.push_back(new PGMIO_BIT_VECTOR(bits, false, PGMIO_BIT_VECTOR_TYPE(type)));
+            frames.back()->set_fbgen_block_type(type == 0 ? 33 : 37);
+        }
+        frames.front()->set_padding(row.first_padding);
+        PGMIO_F2P f2p(device, "PLC");
+        f2p.set_pgm_mode(PGMIO_CONFIG_SCHEME(row.scheme));
+        cfg_set_value("PGMIO_PLC_FINE_TUNING_KNOB", "-8");
+        f2p.update_bitstream_count(&element, frames, &element, nullptr, false);
+        char expected[160];
+        std::snprintf(expected, sizeof expected, "0x%X instead of 0x%X", unsigned(row.expected - 8), unsigned(row.expected));
+        const auto messages = msg_test_get_messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].text.find(expected), std::string::npos) << messages[0].text;
+        clear(frames);
+    }
+}
+
+TEST(PgmioF2pChain, EncryptionOfAFamilyWithoutModeIsRefused)
+{
+    CHAIN_FIXTURE fx;
+    PGM_CHAIN_ELEMENT* element = fx.add("TKE", 12);
+    element->set_n_key_bits(256);
+    const unsigned char key[32] = {1};
+    element->set_key_for_pr(key, PGM_AES_KEY_TYPE(0));
+    ASSERT_TRUE(element->encrypt_bitstream());
+    std::deque<PGMIO_BIT_VECTOR*> out;
+    EXPECT_FALSE(fx.run(out, 0));
+    EXPECT_TRUE(out.empty());
+    const auto messages = msg_test_get_messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().text.find("Device TKE does not support using bitstream encryption during 1-bit Passive Serial mode"),
+              std::string::npos)
+        << messages.back().text;
+}
+
+TEST(PgmioF2pJm5es2, WriteLastFrameCommandIsFoundBeforeTheFirstEramFrame)
+{
+    auto frame = [](std::uint32_t bytes, std::uint32_t block) {
+        auto* f = new PGMIO_BIT_VECTOR(bytes * 8, false, PGMIO_CORE_FRAME);
+        f->set_fbgen_block_type(block);
+        return f;
+    };
+    std::deque<PGMIO_BIT_VECTOR*> frames{frame(16, 6), frame(64, 37), frame(8, 38), frame(4, 5), frame(8, 37)};
+    unsigned char* b = frames[1]->get_base_address();
+    b[8] = 0x00;
+    b[10] = 0x04;  // b = 1 (bits 18..31), f = 0: the command starts at 4 * (4 * 1) + 16 = 32
+    const unsigned char head[] = {0xEC, 0x64, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00};
+    std::memcpy(b + 32, head, sizeof head);
+    b[40] = 0x5A;
+    const unsigned char tail[] = {0xAE, 0xFB, 0x00, 0x00};
+    std::memcpy(b + 48, tail, sizeof tail);
+    std::uint32_t data_bytes = 0, n_frames = 0, byte_count = 0;
+    std::unique_ptr<unsigned char[]> data(
+        PGMIO_F2P::extract_write_last_frame(frames, data_bytes, n_frames, byte_count, false));
+    ASSERT_EQ(data_bytes, 16u);
+    EXPECT_EQ(std::vector<unsigned char>(data.get(), data.get() + 16), std::vector<unsigned char>(b + 32, b + 48));
+    EXPECT_EQ(n_frames, 2u);
+    EXPECT_EQ(byte_count, 8u + 4u + 8u + 64u);
+    // Packed: the command's 16 bytes hold 7 non-zero nibbles, 8 headers: 16 nibbles, 8 bytes.
+    data.reset(PGMIO_F2P::extract_write_last_frame(frames, data_bytes, n_frames, byte_count, true));
+    EXPECT_EQ(data_bytes, 8u);
+    clear(frames);
+}
