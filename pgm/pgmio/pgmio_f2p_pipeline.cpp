@@ -49,18 +49,22 @@ void delete_pages(std::vector<PGMIO_LOGICAL_PAGE*>& pages)
     pages.clear();
 }
 
-// Whether the hold-time workaround would have to rewrite a page of the setup.
-bool needs_hold_time_workaround(const PGMIO_CCF& ccf, unsigned first_page, int scheme)
+// Remote-update CvP: several pages of single active-serial devices that support it, one of them
+// with CvP over PCIe (or CvP files asked for).
+bool remote_update_cvp(const PGMIO_CCF& ccf, unsigned first_page, int scheme, bool create_cvp)
 {
-    if ((scheme != 7 && scheme != 13) || !cfg_is_on("PGM_JM5ES_AS_HOLD_TIME_FIX", true))
+    if (ccf.get_n_pages() <= 1 || (scheme != 7 && scheme != 13) || ccf.get_width() != 1)
         return false;
+    bool any_cvp = create_cvp;
     for (unsigned page = first_page; page < ccf.get_n_pages(); ++page)
-        for (unsigned chain = 0; chain < ccf.get_width(); ++chain)
-            for (const PGM_CHAIN_ELEMENT* element : ccf.get_device_chain(chain, page))
-                if (element != nullptr && element->get_device() != nullptr && element->get_device()->get_info() != nullptr &&
-                    element->get_device()->get_info()->as_cb_hold_time_issue)
-                    return true;
-    return false;
+    {
+        const std::vector<PGM_CHAIN_ELEMENT*> chain = ccf.get_device_chain(0, page);
+        if (chain.size() != 1 || chain.front() == nullptr || chain.front()->get_device() == nullptr ||
+            chain.front()->get_device()->get_info() == nullptr || !chain.front()->get_device()->get_info()->support_ru_cvp)
+            return false;
+        any_cvp = any_cvp || chain.front()->get_cvp_pcie_enabled_flag();
+    }
+    return any_cvp;
 }
 
 }  // namespace
@@ -119,11 +123,7 @@ bool PGMIO_F2P::convert_sram_files(PGMIO_CCF& ccf)
         pages.push_back(new PGMIO_LOGICAL_PAGE(ccf.get_width()));
         start_page = 1;
     }
-    if (needs_hold_time_workaround(ccf, start_page, scheme))
-    {
-        delete_pages(pages);
-        PGMIO_INTERNAL_ERROR("not available: PGMIO_F2P::check_jm5es2_setup");
-    }
+    result = check_jm5es2_setup(ccf, start_page, create_cvp, remote_update_cvp(ccf, start_page, scheme, create_cvp));
 
     bool use_cmf = false;
     PGMIO_LOGICAL_PAGE* cmf_page = nullptr;
