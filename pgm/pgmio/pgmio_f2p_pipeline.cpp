@@ -15,6 +15,7 @@
 #include "pgmio_ccf.h"
 #include "pgmio_conversion_writer.h"
 #include "pgmio_dev_info_manager.h"
+#include "pgmio_f2p_pipeline_internal.h"
 #include "pgmio_hex_writer.h"
 #include "pgmio_msg.h"
 #include "pgmio_options.h"
@@ -123,7 +124,9 @@ bool PGMIO_F2P::convert_sram_files(PGMIO_CCF& ccf)
         pages.push_back(new PGMIO_LOGICAL_PAGE(ccf.get_width()));
         start_page = 1;
     }
-    result = check_jm5es2_setup(ccf, start_page, create_cvp, remote_update_cvp(ccf, start_page, scheme, create_cvp));
+    const bool ru_cvp = remote_update_cvp(ccf, start_page, scheme, create_cvp);
+    result = check_jm5es2_setup(ccf, start_page, create_cvp, ru_cvp);
+    std::vector<PGMIO_LOGICAL_PAGE*> cvp_periph_pages, cvp_core_pages;
 
     bool use_cmf = false;
     PGMIO_LOGICAL_PAGE* cmf_page = nullptr;
@@ -178,16 +181,58 @@ bool PGMIO_F2P::convert_sram_files(PGMIO_CCF& ccf)
                 else
                     ccf.set_create_hps_iocsr_file(false);
             }
-            const bool split = result && !chain.empty() &&
-                               (chain.front()->get_cvp_pcie_enabled_flag() || create_cvp ||
-                                ccf.get_create_hps_iocsr_file() || create_hps_iocsr);
-            if (split)
+            // Early I/O release of combined bitstreams: the image's option bit 128 tells it.
+            if (!ccf.get_create_hps_iocsr_file())
+                for (std::size_t j = 0; j < chain.size(); ++j)
+                    if (chain[j]->get_bv_list() != nullptr && chain[j]->get_device()->get_fbgen_flow() &&
+                        chain[j]->support_hps_iocsr(false, nullptr, false))
+                        for (PGMIO_BIT_VECTOR* option : *chain[j]->get_bv_list())
+                            if (option->get_fbgen_block_type() == 33)
+                            {
+                                PGMIO_F2P f2p(chain[j]->get_device(), chain[j]->get_device()->get_name());
+                                std::uint32_t n_bits = 0;
+                                std::unique_ptr<unsigned char[]> bit(f2p.get_fbgen_option_data(option, 128, 1, &n_bits));
+                                if (bit != nullptr && n_bits != 1)
+                                    PGMIO_INTERNAL_ERROR("n_bits == 1");
+                                if (bit != nullptr && (bit[0] & 1) != 0)
+                                    pgmio_post_message(msg_WPGMIO_HPS_IOCSR_EARLY_IO_RELEASE_OPTION_SET(
+                                        chain[j]->get_path().fullpath(), static_cast<int>(j + 1)));
+                                break;
+                            }
+
+            const bool want_split = result && !chain.empty() &&
+                                    (chain.front()->get_cvp_pcie_enabled_flag() || create_cvp ||
+                                     ccf.get_create_hps_iocsr_file() || create_hps_iocsr || ru_cvp);
+            std::deque<PGMIO_BIT_VECTOR*> peripheral;
+            bool split_periph = false;
+            if (want_split)
             {
-                for (PGMIO_BIT_VECTOR* frame : frames)
-                    delete frame;
-                delete_pages(pages);
-                delete cmf_page;
-                PGMIO_INTERNAL_ERROR("not available: PGMIO_F2P::convert_sram_files (peripheral and core split)");
+                if ((page_index == 0 || ru_cvp) && chain.size() == 1 && i == 0)
+                {
+                    std::deque<PGMIO_BIT_VECTOR*> core;
+                    pgmio_split_peripheral_core(ccf, chain.front(), frames, scheme, create_cvp,
+                                                ccf.get_create_hps_iocsr_file() || create_hps_iocsr, peripheral, core);
+                    if (ru_cvp)
+                    {
+                        for (PGMIO_BIT_VECTOR* frame : frames)
+                            delete frame;
+                        frames.clear();
+                        frames.swap(peripheral);
+                        result = pgmio_write_core_rbf(ccf, page_index, core);
+                    }
+                    else
+                    {
+                        split_periph = true;
+                        cvp_core_pages.push_back(new PGMIO_LOGICAL_PAGE(1));
+                        cvp_core_pages.back()->set_lane(core, 0);
+                    }
+                }
+                else
+                {
+                    result = false;
+                    pgmio_post_message(msg_EPGMIO_CVP_NOT_ENABLED(chain.front()->get_path().fullpath(),
+                                                                  chain.front()->get_device()->get_name()));
+                }
             }
             if (result && m_adv_dynamic_cmp)
             {
@@ -196,9 +241,22 @@ bool PGMIO_F2P::convert_sram_files(PGMIO_CCF& ccf)
                 for (const PGM_CHAIN_ELEMENT* element : chain)
                     all_advanced = all_advanced && element->is_advanced_family();
                 adv_dynamic_compress_bitstream(frames, all_advanced);
+                if (split_periph)
+                    adv_dynamic_compress_bitstream(peripheral, all_advanced);
             }
             else if (result && must_packetize(ccf))
+            {
                 packetize_bitstream(frames);
+                if (split_periph)
+                    packetize_bitstream(peripheral);
+            }
+            if (result && split_periph)
+            {
+                cvp_periph_pages.push_back(new PGMIO_LOGICAL_PAGE(1));
+                cvp_periph_pages.back()->set_lane(peripheral, 0);
+            }
+            for (PGMIO_BIT_VECTOR* frame : peripheral)
+                delete frame;
             if (result)
                 page->set_lane(frames, i);
             for (PGMIO_BIT_VECTOR* frame : frames)
@@ -235,7 +293,28 @@ bool PGMIO_F2P::convert_sram_files(PGMIO_CCF& ccf)
         ccf.set_width(1);
     check_qx_jtag_user_code(ccf);
 
-    if (result)
+    if (result && (!cvp_periph_pages.empty() || !cvp_core_pages.empty()))
+    {
+        if (cvp_periph_pages.size() != 1)
+            PGMIO_INTERNAL_ERROR("cvp_periph_page_list.size() == 1");
+        if (cvp_core_pages.size() != 1)
+            PGMIO_INTERNAL_ERROR("cvp_core_page_list.size() == 1");
+        const FIO_PATH output = ccf.get_output_file();
+        ccf.set_output_file(FIO_PATH(output.full_directory() + output.base() + ".periph." + output.extension()));
+        result = pgmio_write_conversion_files(cvp_periph_pages, ccf, nullptr, 0);
+        if (result)
+        {
+            PGMIO_FILE_OPTIONS* kept = ccf.get_file_options();
+            PGMIO_FILE_OPTIONS core_options;
+            core_options.set_create_rbf_file(true);
+            ccf.set_file_options(&core_options);
+            ccf.set_output_file(FIO_PATH(output.full_directory() + output.base() + ".core.rbf"));
+            result = pgmio_write_conversion_files(cvp_core_pages, ccf, nullptr, 0);
+            ccf.set_file_options(kept);
+        }
+        ccf.set_output_file(output);
+    }
+    else if (result)
     {
         if (ccf.is_apnd_remote_update() || ccf.is_apnd_local_update())
             result = pgmio_write_update_image_files(pages, ccf);
@@ -243,6 +322,8 @@ bool PGMIO_F2P::convert_sram_files(PGMIO_CCF& ccf)
             result = pgmio_write_conversion_files(pages, ccf, nullptr, 0);
     }
     delete_pages(pages);
+    delete_pages(cvp_periph_pages);
+    delete_pages(cvp_core_pages);
     return result;
 }
 

@@ -120,4 +120,19 @@ TEST(PgmioF2pPipeline, DualImagesWithDifferentUserCodesWarnOnce)
     EXPECT_NE(messages[0].text.find("0x00000001 and 0x00000002"), std::string::npos) << messages[0].text;
 }
 
+TEST(PgmioF2pPipeline, CvpOnALaterPageIsRefused)
+{
+    PIPELINE_FIXTURE fx("out.rbf", 2);
+    fx.f2p.frames = {{64, 0}, {32, 0}};
+    fx.element(0, 30, std::vector<unsigned char>(64, 0));
+    fx.element(1, 30, std::vector<unsigned char>(64, 0));
+    test_write_file(fx.folder.file("test.ini"), std::string("PGMIO_CREATE_CVP_FILES=on\nUPDATE_OB_DATA_POF_LENGTH=off\n"));
+    cfg_test_set_ini_file(fx.folder.file("test.ini").c_str());
+    EXPECT_FALSE(PGMIO_F2P::convert_sram_files(*fx.ccf));
+    const auto messages = msg_test_get_messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().text.find("is not compiled for CvP"), std::string::npos) << messages.back().text;
+    EXPECT_FALSE(std::filesystem::exists(fx.folder.file("out.rbf")));
+}
+
 }  // namespace
