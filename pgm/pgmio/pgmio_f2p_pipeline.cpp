@@ -16,6 +16,8 @@
 #include "pgmio_conversion_writer.h"
 #include "pgmio_dev_info_manager.h"
 #include "pgmio_f2p_pipeline_internal.h"
+#include "pgmio_flash_mapping.h"
+#include "pgmio_logical_addr_data.h"
 #include "pgmio_hex_writer.h"
 #include "pgmio_msg.h"
 #include "pgmio_options.h"
@@ -24,6 +26,8 @@
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -68,6 +72,52 @@ bool remote_update_cvp(const PGMIO_CCF& ccf, unsigned first_page, int scheme, bo
     return any_cvp;
 }
 
+// With PGM_DUMP_RAW_RPD, the bytes of the image from 0 to the end of the flash mapping's main
+// blocks (widened by its HEX blocks) and, when the range does not start at 0, the range alone,
+// beside the output file.  True when nothing was asked or every dump was written.
+bool dump_raw_rpd(const PGMIO_CCF& ccf, const PGMIO_BITFIELD& image)
+{
+    const PGMIO_SEC_BITFIELD* secondary = image.get_sec_bitfield();
+    const PGMIO_FLASH_MAPPING* mapping = secondary != nullptr ? secondary->get_flash_mapping() : nullptr;
+    if (mapping == nullptr || !cfg_is_on("PGM_DUMP_RAW_RPD", false))
+        return true;
+    std::uint64_t low = ~std::uint64_t(0), high = 0;
+    bool any_main = false;
+    auto widen = [&](int kind) {
+        for (unsigned n = 0; const PGMIO_LOGICAL_ADDR_DATA* block = mapping->get_block(kind, n); ++n)
+        {
+            const std::uint64_t start = block->get_start_address();
+            low = std::min(low, start);
+            high = std::max(high, start + (std::uint64_t(block->get_size()) + 7) / 8 - 1);
+            any_main = any_main || kind == PGMIO_FLASH_MAPPING::PGMIO_MAIN_BLOCK;
+        }
+    };
+    widen(PGMIO_FLASH_MAPPING::PGMIO_MAIN_BLOCK);
+    if (!any_main)
+        return true;
+    if (cfg_is_on("PGM_DUMP_RAW_RPD_INCLUDE_HEX", true))
+        widen(PGMIO_FLASH_MAPPING::PGMIO_HEX_BLOCK);
+    const std::uint64_t image_bytes = image.get_bit_size() / 8;
+    if (low > high || high >= image_bytes)
+        return true;
+    const FIO_PATH& output = ccf.get_output_file();
+    const bool reverse = !ccf.get_rpd_little_endian();
+    char name[64];
+    std::snprintf(name, sizeof name, "_auto_raw_start_0_end_%08X.rpd", static_cast<unsigned>(high));
+    bool ok = pgmio_write_rpd_file(FIO_PATH(output.full_directory() + output.base() + name), image.get_base_address(),
+                                   static_cast<unsigned>((high + 1) * 8), 0, 0, reverse);
+    if (low != 0)
+    {
+        std::snprintf(name, sizeof name, "_auto_raw_start_%08X_end_%08X.rpd", static_cast<unsigned>(low),
+                      static_cast<unsigned>(high));
+        ok = pgmio_write_rpd_file(FIO_PATH(output.full_directory() + output.base() + name),
+                                  image.get_base_address() + low, static_cast<unsigned>((high - low + 1) * 8), 0, 0,
+                                  reverse) &&
+             ok;
+    }
+    return ok;
+}
+
 }  // namespace
 
 bool PGMIO_F2P::convert_sram_files(PGMIO_CCF& ccf)
@@ -103,8 +153,10 @@ bool PGMIO_F2P::convert_sram_files(PGMIO_CCF& ccf)
         if (element == nullptr)
             return false;
         const PGMIO_BITFIELD* image = element->get_bitfield();
-        return pgmio_write_rpd_file(ccf.get_output_file(), image->get_base_address(), image->get_bit_size() & ~7u, 0, 0,
-                                    !ccf.get_rpd_little_endian());
+        const bool dumped = dump_raw_rpd(ccf, *image);
+        const bool written = pgmio_write_rpd_file(ccf.get_output_file(), image->get_base_address(),
+                                                  image->get_bit_size() & ~7u, 0, 0, !ccf.get_rpd_little_endian());
+        return dumped && written;
     }
     if (options->create_hiof_file())
     {

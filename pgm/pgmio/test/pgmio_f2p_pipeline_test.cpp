@@ -9,6 +9,8 @@
 #include "pgm_chain_element_doubles.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_ccf.h"
+#include "pgmio_flash_mapping.h"
+#include "pgmio_logical_addr_data.h"
 #include "pgmio_options.h"
 #include "test_folder.h"
 
@@ -83,6 +85,41 @@ TEST(PgmioF2pPipeline, RawProgrammingDataOfTheFirstImage)
         const std::vector<unsigned char> expected =
             little_endian ? std::vector<unsigned char>{0x01, 0x80, 0x0F, 0xF0} : std::vector<unsigned char>{0x80, 0x01, 0xF0, 0x0F};
         EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.end()), expected);
+    }
+}
+
+TEST(PgmioF2pPipeline, RawDumpsOfTheMappedRange)
+{
+    struct ROW { const char* ini; const char* whole; const char* range; std::vector<unsigned char> range_bytes; };
+    for (const ROW& row : {ROW{"PGM_DUMP_RAW_RPD=on\n", "out_auto_raw_start_0_end_00000005.rpd",
+                               "out_auto_raw_start_00000002_end_00000005.rpd", {2, 3, 4, 5}},
+                           ROW{"PGM_DUMP_RAW_RPD=on\nPGM_DUMP_RAW_RPD_INCLUDE_HEX=off\n",
+                               "out_auto_raw_start_0_end_00000003.rpd", "out_auto_raw_start_00000002_end_00000003.rpd",
+                               {2, 3}}})
+    {
+        SCOPED_TRACE(row.ini);
+        PIPELINE_FIXTURE fx("out.rpd");
+        test_write_file(fx.folder.file("test.ini"), std::string(row.ini));
+        cfg_test_set_ini_file(fx.folder.file("test.ini").c_str());
+        fx.options.set_create_zpds_bin_file(true);
+        fx.ccf->set_rpd_little_endian(true);
+        PGM_CHAIN_ELEMENT* e = fx.element(0, 30, {0, 1, 2, 3, 4, 5, 6, 7});
+        auto* mapping = new PGMIO_FLASH_MAPPING();
+        auto* main_block = new PGMIO_LOGICAL_ADDR_DATA(0, 0xFFFFFFFFu, nullptr, 16, 16, "Page_0", 2, 0, false, false, false);
+        main_block->set_address_range(2, 3);
+        auto* hex_block = new PGMIO_LOGICAL_ADDR_DATA(0, 0xFFFFFFFFu, nullptr, 8, 8, "HEX", 3, 0, false, false, false);
+        hex_block->set_address_range(5, 5);
+        mapping->add_block(2, main_block);
+        mapping->add_block(3, hex_block);
+        auto* sec = new PGMIO_SEC_BITFIELD(8, false);
+        sec->set_flash_mapping(mapping);
+        e->get_bitfield()->set_sec_bitfield(sec);
+        ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*fx.ccf));
+        const std::string whole = test_read_file(fx.folder.file(row.whole));
+        EXPECT_EQ(whole.size(), row.range_bytes.back() + 1u);
+        const std::string range = test_read_file(fx.folder.file(row.range));
+        EXPECT_EQ(std::vector<unsigned char>(range.begin(), range.end()), row.range_bytes);
+        EXPECT_EQ(test_read_file(fx.folder.file("out.rpd")).size(), 8u);
     }
 }
 
