@@ -422,6 +422,14 @@ public:
                                           std::uint32_t& dest_byte_count, bool pack, std::uint32_t expected_byte_count);
     static void create_jm5es_skip_frame(unsigned char* dest, std::uint32_t skip_count, bool flag, bool compress,
                                         bool care, std::uint32_t care_count);
+    // Lays the setup's pages and HEX blocks out in flash order and lets manipulate_jm5es2 keep
+    // each hold-time page's final frames off the 32 MiB boundaries.  False when the layout
+    // cannot be made or a rewritten page is encrypted.
+    static bool check_jm5es2_setup(PGMIO_CCF& ccf, unsigned first_page, bool force_split, bool allow_split);
+    // Inserts skip frames into the element's deque (replaced only on success); with may_move
+    // the page may move to the next boundary.  Addresses are byte addresses below 4 GiB.
+    static bool manipulate_jm5es2(PGM_CHAIN_ELEMENT* element, std::uint64_t& address, bool may_move,
+                                  std::uint64_t& byte_count, bool split);
 
     // The write-last-frame command of a JM5ES stream (a new[] buffer the caller frees; nibble
     // packed with `compress`), the number of CRAM frames and the bytes from the command on.

@@ -15,6 +15,9 @@
 #include "pgmio_ccf.h"
 #include "pgmio_conversion_writer.h"
 #include "pgmio_dev_info_manager.h"
+#include "pgmio_f2p_pipeline_internal.h"
+#include "pgmio_flash_mapping.h"
+#include "pgmio_logical_addr_data.h"
 #include "pgmio_hex_writer.h"
 #include "pgmio_msg.h"
 #include "pgmio_options.h"
@@ -23,6 +26,8 @@
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -49,18 +54,68 @@ void delete_pages(std::vector<PGMIO_LOGICAL_PAGE*>& pages)
     pages.clear();
 }
 
-// Whether the hold-time workaround would have to rewrite a page of the setup.
-bool needs_hold_time_workaround(const PGMIO_CCF& ccf, unsigned first_page, int scheme)
+// Remote-update CvP: several pages of single active-serial devices that support it, one of them
+// with CvP over PCIe (or CvP files asked for).
+bool remote_update_cvp(const PGMIO_CCF& ccf, unsigned first_page, int scheme, bool create_cvp)
 {
-    if ((scheme != 7 && scheme != 13) || !cfg_is_on("PGM_JM5ES_AS_HOLD_TIME_FIX", true))
+    if (ccf.get_n_pages() <= 1 || (scheme != 7 && scheme != 13) || ccf.get_width() != 1)
         return false;
+    bool any_cvp = create_cvp;
     for (unsigned page = first_page; page < ccf.get_n_pages(); ++page)
-        for (unsigned chain = 0; chain < ccf.get_width(); ++chain)
-            for (const PGM_CHAIN_ELEMENT* element : ccf.get_device_chain(chain, page))
-                if (element != nullptr && element->get_device() != nullptr && element->get_device()->get_info() != nullptr &&
-                    element->get_device()->get_info()->as_cb_hold_time_issue)
-                    return true;
-    return false;
+    {
+        const std::vector<PGM_CHAIN_ELEMENT*> chain = ccf.get_device_chain(0, page);
+        if (chain.size() != 1 || chain.front() == nullptr || chain.front()->get_device() == nullptr ||
+            chain.front()->get_device()->get_info() == nullptr || !chain.front()->get_device()->get_info()->support_ru_cvp)
+            return false;
+        any_cvp = any_cvp || chain.front()->get_cvp_pcie_enabled_flag();
+    }
+    return any_cvp;
+}
+
+// With PGM_DUMP_RAW_RPD, the bytes of the image from 0 to the end of the flash mapping's main
+// blocks (widened by its HEX blocks) and, when the range does not start at 0, the range alone,
+// beside the output file.  True when nothing was asked or every dump was written.
+bool dump_raw_rpd(const PGMIO_CCF& ccf, const PGMIO_BITFIELD& image)
+{
+    const PGMIO_SEC_BITFIELD* secondary = image.get_sec_bitfield();
+    const PGMIO_FLASH_MAPPING* mapping = secondary != nullptr ? secondary->get_flash_mapping() : nullptr;
+    if (mapping == nullptr || !cfg_is_on("PGM_DUMP_RAW_RPD", false))
+        return true;
+    std::uint64_t low = ~std::uint64_t(0), high = 0;
+    bool any_main = false;
+    auto widen = [&](int kind) {
+        for (unsigned n = 0; const PGMIO_LOGICAL_ADDR_DATA* block = mapping->get_block(kind, n); ++n)
+        {
+            const std::uint64_t start = block->get_start_address();
+            low = std::min(low, start);
+            high = std::max(high, start + (std::uint64_t(block->get_size()) + 7) / 8 - 1);
+            any_main = any_main || kind == PGMIO_FLASH_MAPPING::PGMIO_MAIN_BLOCK;
+        }
+    };
+    widen(PGMIO_FLASH_MAPPING::PGMIO_MAIN_BLOCK);
+    if (!any_main)
+        return true;
+    if (cfg_is_on("PGM_DUMP_RAW_RPD_INCLUDE_HEX", true))
+        widen(PGMIO_FLASH_MAPPING::PGMIO_HEX_BLOCK);
+    const std::uint64_t image_bytes = image.get_bit_size() / 8;
+    if (low > high || high >= image_bytes)
+        return true;
+    const FIO_PATH& output = ccf.get_output_file();
+    const bool reverse = !ccf.get_rpd_little_endian();
+    char name[64];
+    std::snprintf(name, sizeof name, "_auto_raw_start_0_end_%08X.rpd", static_cast<unsigned>(high));
+    bool ok = pgmio_write_rpd_file(FIO_PATH(output.full_directory() + output.base() + name), image.get_base_address(),
+                                   static_cast<unsigned>((high + 1) * 8), 0, 0, reverse);
+    if (low != 0)
+    {
+        std::snprintf(name, sizeof name, "_auto_raw_start_%08X_end_%08X.rpd", static_cast<unsigned>(low),
+                      static_cast<unsigned>(high));
+        ok = pgmio_write_rpd_file(FIO_PATH(output.full_directory() + output.base() + name),
+                                  image.get_base_address() + low, static_cast<unsigned>((high - low + 1) * 8), 0, 0,
+                                  reverse) &&
+             ok;
+    }
+    return ok;
 }
 
 }  // namespace
@@ -98,8 +153,10 @@ bool PGMIO_F2P::convert_sram_files(PGMIO_CCF& ccf)
         if (element == nullptr)
             return false;
         const PGMIO_BITFIELD* image = element->get_bitfield();
-        return pgmio_write_rpd_file(ccf.get_output_file(), image->get_base_address(), image->get_bit_size() & ~7u, 0, 0,
-                                    !ccf.get_rpd_little_endian());
+        const bool dumped = dump_raw_rpd(ccf, *image);
+        const bool written = pgmio_write_rpd_file(ccf.get_output_file(), image->get_base_address(),
+                                                  image->get_bit_size() & ~7u, 0, 0, !ccf.get_rpd_little_endian());
+        return dumped && written;
     }
     if (options->create_hiof_file())
     {
@@ -119,11 +176,9 @@ bool PGMIO_F2P::convert_sram_files(PGMIO_CCF& ccf)
         pages.push_back(new PGMIO_LOGICAL_PAGE(ccf.get_width()));
         start_page = 1;
     }
-    if (needs_hold_time_workaround(ccf, start_page, scheme))
-    {
-        delete_pages(pages);
-        PGMIO_INTERNAL_ERROR("not available: PGMIO_F2P::check_jm5es2_setup");
-    }
+    const bool ru_cvp = remote_update_cvp(ccf, start_page, scheme, create_cvp);
+    result = check_jm5es2_setup(ccf, start_page, create_cvp, ru_cvp);
+    std::vector<PGMIO_LOGICAL_PAGE*> cvp_periph_pages, cvp_core_pages;
 
     bool use_cmf = false;
     PGMIO_LOGICAL_PAGE* cmf_page = nullptr;
@@ -178,16 +233,58 @@ bool PGMIO_F2P::convert_sram_files(PGMIO_CCF& ccf)
                 else
                     ccf.set_create_hps_iocsr_file(false);
             }
-            const bool split = result && !chain.empty() &&
-                               (chain.front()->get_cvp_pcie_enabled_flag() || create_cvp ||
-                                ccf.get_create_hps_iocsr_file() || create_hps_iocsr);
-            if (split)
+            // Early I/O release of combined bitstreams: the image's option bit 128 tells it.
+            if (!ccf.get_create_hps_iocsr_file())
+                for (std::size_t j = 0; j < chain.size(); ++j)
+                    if (chain[j]->get_bv_list() != nullptr && chain[j]->get_device()->get_fbgen_flow() &&
+                        chain[j]->support_hps_iocsr(false, nullptr, false))
+                        for (PGMIO_BIT_VECTOR* option : *chain[j]->get_bv_list())
+                            if (option->get_fbgen_block_type() == 33)
+                            {
+                                PGMIO_F2P f2p(chain[j]->get_device(), chain[j]->get_device()->get_name());
+                                std::uint32_t n_bits = 0;
+                                std::unique_ptr<unsigned char[]> bit(f2p.get_fbgen_option_data(option, 128, 1, &n_bits));
+                                if (bit != nullptr && n_bits != 1)
+                                    PGMIO_INTERNAL_ERROR("n_bits == 1");
+                                if (bit != nullptr && (bit[0] & 1) != 0)
+                                    pgmio_post_message(msg_WPGMIO_HPS_IOCSR_EARLY_IO_RELEASE_OPTION_SET(
+                                        chain[j]->get_path().fullpath(), static_cast<int>(j + 1)));
+                                break;
+                            }
+
+            const bool want_split = result && !chain.empty() &&
+                                    (chain.front()->get_cvp_pcie_enabled_flag() || create_cvp ||
+                                     ccf.get_create_hps_iocsr_file() || create_hps_iocsr || ru_cvp);
+            std::deque<PGMIO_BIT_VECTOR*> peripheral;
+            bool split_periph = false;
+            if (want_split)
             {
-                for (PGMIO_BIT_VECTOR* frame : frames)
-                    delete frame;
-                delete_pages(pages);
-                delete cmf_page;
-                PGMIO_INTERNAL_ERROR("not available: PGMIO_F2P::convert_sram_files (peripheral and core split)");
+                if ((page_index == 0 || ru_cvp) && chain.size() == 1 && i == 0)
+                {
+                    std::deque<PGMIO_BIT_VECTOR*> core;
+                    pgmio_split_peripheral_core(ccf, chain.front(), frames, scheme, create_cvp,
+                                                ccf.get_create_hps_iocsr_file() || create_hps_iocsr, peripheral, core);
+                    if (ru_cvp)
+                    {
+                        for (PGMIO_BIT_VECTOR* frame : frames)
+                            delete frame;
+                        frames.clear();
+                        frames.swap(peripheral);
+                        result = pgmio_write_core_rbf(ccf, page_index, core);
+                    }
+                    else
+                    {
+                        split_periph = true;
+                        cvp_core_pages.push_back(new PGMIO_LOGICAL_PAGE(1));
+                        cvp_core_pages.back()->set_lane(core, 0);
+                    }
+                }
+                else
+                {
+                    result = false;
+                    pgmio_post_message(msg_EPGMIO_CVP_NOT_ENABLED(chain.front()->get_path().fullpath(),
+                                                                  chain.front()->get_device()->get_name()));
+                }
             }
             if (result && m_adv_dynamic_cmp)
             {
@@ -196,9 +293,22 @@ bool PGMIO_F2P::convert_sram_files(PGMIO_CCF& ccf)
                 for (const PGM_CHAIN_ELEMENT* element : chain)
                     all_advanced = all_advanced && element->is_advanced_family();
                 adv_dynamic_compress_bitstream(frames, all_advanced);
+                if (split_periph)
+                    adv_dynamic_compress_bitstream(peripheral, all_advanced);
             }
             else if (result && must_packetize(ccf))
+            {
                 packetize_bitstream(frames);
+                if (split_periph)
+                    packetize_bitstream(peripheral);
+            }
+            if (result && split_periph)
+            {
+                cvp_periph_pages.push_back(new PGMIO_LOGICAL_PAGE(1));
+                cvp_periph_pages.back()->set_lane(peripheral, 0);
+            }
+            for (PGMIO_BIT_VECTOR* frame : peripheral)
+                delete frame;
             if (result)
                 page->set_lane(frames, i);
             for (PGMIO_BIT_VECTOR* frame : frames)
@@ -235,7 +345,28 @@ bool PGMIO_F2P::convert_sram_files(PGMIO_CCF& ccf)
         ccf.set_width(1);
     check_qx_jtag_user_code(ccf);
 
-    if (result)
+    if (result && (!cvp_periph_pages.empty() || !cvp_core_pages.empty()))
+    {
+        if (cvp_periph_pages.size() != 1)
+            PGMIO_INTERNAL_ERROR("cvp_periph_page_list.size() == 1");
+        if (cvp_core_pages.size() != 1)
+            PGMIO_INTERNAL_ERROR("cvp_core_page_list.size() == 1");
+        const FIO_PATH output = ccf.get_output_file();
+        ccf.set_output_file(FIO_PATH(output.full_directory() + output.base() + ".periph." + output.extension()));
+        result = pgmio_write_conversion_files(cvp_periph_pages, ccf, nullptr, 0);
+        if (result)
+        {
+            PGMIO_FILE_OPTIONS* kept = ccf.get_file_options();
+            PGMIO_FILE_OPTIONS core_options;
+            core_options.set_create_rbf_file(true);
+            ccf.set_file_options(&core_options);
+            ccf.set_output_file(FIO_PATH(output.full_directory() + output.base() + ".core.rbf"));
+            result = pgmio_write_conversion_files(cvp_core_pages, ccf, nullptr, 0);
+            ccf.set_file_options(kept);
+        }
+        ccf.set_output_file(output);
+    }
+    else if (result)
     {
         if (ccf.is_apnd_remote_update() || ccf.is_apnd_local_update())
             result = pgmio_write_update_image_files(pages, ccf);
@@ -243,6 +374,8 @@ bool PGMIO_F2P::convert_sram_files(PGMIO_CCF& ccf)
             result = pgmio_write_conversion_files(pages, ccf, nullptr, 0);
     }
     delete_pages(pages);
+    delete_pages(cvp_periph_pages);
+    delete_pages(cvp_core_pages);
     return result;
 }
 

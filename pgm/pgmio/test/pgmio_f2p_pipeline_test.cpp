@@ -9,6 +9,8 @@
 #include "pgm_chain_element_doubles.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_ccf.h"
+#include "pgmio_flash_mapping.h"
+#include "pgmio_logical_addr_data.h"
 #include "pgmio_options.h"
 #include "test_folder.h"
 
@@ -86,6 +88,41 @@ TEST(PgmioF2pPipeline, RawProgrammingDataOfTheFirstImage)
     }
 }
 
+TEST(PgmioF2pPipeline, RawDumpsOfTheMappedRange)
+{
+    struct ROW { const char* ini; const char* whole; const char* range; std::vector<unsigned char> range_bytes; };
+    for (const ROW& row : {ROW{"PGM_DUMP_RAW_RPD=on\n", "out_auto_raw_start_0_end_00000005.rpd",
+                               "out_auto_raw_start_00000002_end_00000005.rpd", {2, 3, 4, 5}},
+                           ROW{"PGM_DUMP_RAW_RPD=on\nPGM_DUMP_RAW_RPD_INCLUDE_HEX=off\n",
+                               "out_auto_raw_start_0_end_00000003.rpd", "out_auto_raw_start_00000002_end_00000003.rpd",
+                               {2, 3}}})
+    {
+        SCOPED_TRACE(row.ini);
+        PIPELINE_FIXTURE fx("out.rpd");
+        test_write_file(fx.folder.file("test.ini"), std::string(row.ini));
+        cfg_test_set_ini_file(fx.folder.file("test.ini").c_str());
+        fx.options.set_create_zpds_bin_file(true);
+        fx.ccf->set_rpd_little_endian(true);
+        PGM_CHAIN_ELEMENT* e = fx.element(0, 30, {0, 1, 2, 3, 4, 5, 6, 7});
+        auto* mapping = new PGMIO_FLASH_MAPPING();
+        auto* main_block = new PGMIO_LOGICAL_ADDR_DATA(0, 0xFFFFFFFFu, nullptr, 16, 16, "Page_0", 2, 0, false, false, false);
+        main_block->set_address_range(2, 3);
+        auto* hex_block = new PGMIO_LOGICAL_ADDR_DATA(0, 0xFFFFFFFFu, nullptr, 8, 8, "HEX", 3, 0, false, false, false);
+        hex_block->set_address_range(5, 5);
+        mapping->add_block(2, main_block);
+        mapping->add_block(3, hex_block);
+        auto* sec = new PGMIO_SEC_BITFIELD(8, false);
+        sec->set_flash_mapping(mapping);
+        e->get_bitfield()->set_sec_bitfield(sec);
+        ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*fx.ccf));
+        const std::string whole = test_read_file(fx.folder.file(row.whole));
+        EXPECT_EQ(whole.size(), row.range_bytes.back() + 1u);
+        const std::string range = test_read_file(fx.folder.file(row.range));
+        EXPECT_EQ(std::vector<unsigned char>(range.begin(), range.end()), row.range_bytes);
+        EXPECT_EQ(test_read_file(fx.folder.file("out.rpd")).size(), 8u);
+    }
+}
+
 TEST(PgmioF2pPipeline, HexOfTheFirstImageIsWrittenWithoutBuildingBitstreams)
 {
     PIPELINE_FIXTURE fx("out.hex");
@@ -118,6 +155,21 @@ TEST(PgmioF2pPipeline, DualImagesWithDifferentUserCodesWarnOnce)
     const auto messages = msg_test_get_messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].text.find("0x00000001 and 0x00000002"), std::string::npos) << messages[0].text;
+}
+
+TEST(PgmioF2pPipeline, CvpOnALaterPageIsRefused)
+{
+    PIPELINE_FIXTURE fx("out.rbf", 2);
+    fx.f2p.frames = {{64, 0}, {32, 0}};
+    fx.element(0, 30, std::vector<unsigned char>(64, 0));
+    fx.element(1, 30, std::vector<unsigned char>(64, 0));
+    test_write_file(fx.folder.file("test.ini"), std::string("PGMIO_CREATE_CVP_FILES=on\nUPDATE_OB_DATA_POF_LENGTH=off\n"));
+    cfg_test_set_ini_file(fx.folder.file("test.ini").c_str());
+    EXPECT_FALSE(PGMIO_F2P::convert_sram_files(*fx.ccf));
+    const auto messages = msg_test_get_messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().text.find("is not compiled for CvP"), std::string::npos) << messages.back().text;
+    EXPECT_FALSE(std::filesystem::exists(fx.folder.file("out.rbf")));
 }
 
 }  // namespace
