@@ -2,8 +2,9 @@
 // one catalogue device and one part name (the chain element's user display name), reads the
 // frame geometry of the device's family from its constant records, and offers the frame,
 // error-detection (EDCRC) and CRAM CRCs of that geometry.  The frame builders, the pipeline
-// and the chain assembly are members of the class too; those not built yet stop with the
-// fatal internal error "not available: PGMIO_F2P::<member>".
+// and the chain assembly are members of the class too.  A converter made for a registered
+// frame-builder stand-in (tests) asks the stand-in; with none registered those calls stop
+// with the fatal internal error "not available: PGMIO_F2P::<member>".
 //
 // Contract.
 //   - Bit order everywhere: bit n of a byte buffer is bit (n mod 8) of byte n / 8, bit 0 the

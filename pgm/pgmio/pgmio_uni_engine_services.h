@@ -1,9 +1,9 @@
 // The one-element form of PGMIO_F2P::create_concatenated_bitstream (one device's configuration
-// bitstream as a single bit vector), as an interface that the bitstream generator registers
-// while the converter does not build that form itself.  PGMIO_F2P::create_concatenated_bitstream
-// hands its call to the registered provider; without one it is the fatal internal error
-// "not available: PGMIO_F2P::create_concatenated_bitstream".  Callers (the unified engine) call
-// PGMIO_F2P, never this interface.  Internal to the library; tests register doubles.
+// bitstream as a single bit vector), as an interface a test may register in place of the
+// converter's own chain assembly.  PGMIO_F2P::create_concatenated_bitstream hands its call to
+// the registered provider; without one it assembles the element's chain itself.  Callers (the
+// unified engine) call PGMIO_F2P, never this interface.  Internal to the library; tests register
+// doubles.
 //
 // Threading: register before the first call and withdraw after the last.
 #pragma once
