@@ -4,13 +4,16 @@
 #include "pgmio_f2p.h"
 
 #include "cfg.h"
+#include "gfpdb.h"
 #include "pgm_chain_element.h"
 #include "pgmio_bit_vector.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_ccf.h"
+#include "pgmio_ccf_precheck_internal.h"
 #include "pgmio_dev_info_manager.h"
 #include "pgmio_msg.h"
 #include "pgmio_options.h"
+#include "pgmio_pcf_info_export.h"
 #include "pgmio_post_message.h"
 #include "pgmio_f2p_internal.h"
 #include "vessick_internal_error.h"
@@ -18,6 +21,7 @@
 #include "zur_uroice_index.h"
 
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -185,7 +189,23 @@ void PGMIO_F2P::update_bitstream_count(PGM_CHAIN_ELEMENT* element, std::deque<PG
     if (ccf != nullptr && ccf->get_file_options() != nullptr &&
         (ccf->get_file_options()->create_pof_file() || ccf->get_file_options()->create_pfl_file()))
     {
-        const ZUR_UROICE* eprom = ZUR_UROICE_INDEX::lookup_device(ccf->get_file_options()->get_configuration_eprom());
+        const std::string eprom_name = ccf->get_file_options()->get_configuration_eprom();
+        // A serial flash of the programmer's own database stands in through a temporary device.
+        std::unique_ptr<ZUR_UROICE> created;
+        const ZUR_UROICE* eprom = nullptr;
+        if (ccf->get_file_options()->create_pfl_file())
+        {
+            const GFPDB_QSPI_MGR flash_db;
+            if (flash_db.device_exist_in_db(eprom_name, true) && !flash_db.device_is_legacy(eprom_name, true))
+            {
+                created.reset(ZUR_UROICE_INDEX::create_new_asc_device(eprom_name));
+                if (!created)
+                    PGMIO_INTERNAL_ERROR("eprom_device != NULL");
+                eprom = created.get();
+            }
+        }
+        if (eprom == nullptr)
+            eprom = ZUR_UROICE_INDEX::lookup_device(eprom_name);
         if (eprom != nullptr)
         {
             ignore_id = ccf->get_ignore_zpds_id_check();
@@ -194,6 +214,16 @@ void PGMIO_F2P::update_bitstream_count(PGM_CHAIN_ELEMENT* element, std::deque<PG
             if ((pgmio_f2p_in_set(family, {6, 16, 49, 50, 56}) && (die == 108 || die == 112)) ||
                 (pgmio_f2p_in_set(family, {14, 15, 17, 47, 53}) && die == 112))
                 ignore_id = true;
+            if (!ignore_id && !created && static_cast<int>(eprom->get_user_family_type()) == 10)
+            {
+                const PGMIO_PCF_FILE_INFO* record = pgmio_ccf_first_record(eprom);
+                const PGMIO_ASC_INFO* asc = record != nullptr ? record->get_asc_info() : nullptr;
+                if (asc != nullptr)
+                {
+                    const std::uint32_t w = asc->m_asc_info;
+                    ignore_id = (w & (1u << 15)) != 0 || (((w & (1u << 12)) != 0) != element->is_advanced_family());
+                }
+            }
         }
     }
 

@@ -11,6 +11,9 @@
 #include "pgm_chain_element_doubles.h"
 #include "pgmio_bit_vector.h"
 #include "pgmio_bitfield.h"
+#include "pgmio_ccf.h"
+#include "pgmio_options.h"
+#include "pgmio_pcf_info_export.h"
 
 #include <gtest/gtest.h>
 
@@ -473,6 +476,76 @@ TEST(PgmioF2pProgramLength, CountByFamilySchemeAndFrames)
         const auto messages = msg_test_get_messages();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_NE(messages[0].text.find(expected), std::string::npos) << messages[0].text;
+        clear(frames);
+    }
+}
+
+// ---- Ignore-ID flag from the configuration device, read from the CBI header's ID-check field
+// (option 41 at byte 0: all ones when the check is ignored, else its default 0)
+
+TEST(PgmioF2pProgramLength, IgnoreIdFollowsTheConfigurationDevice)
+{
+    struct ROW
+    {
+        const char* name;
+        const char* eprom;
+        bool pfl;
+        bool setup_ignores;
+        bool advanced;          // the element's device
+        std::uint32_t asc_word; // first record of the catalogue's family-10 flash
+        unsigned char expected;
+    };
+    // "MT25QU512" and "MX66L512" are non-legacy flashes of the programmer's database; only the
+    // first is also a family-10 device of the catalogue, whose record may ask to ignore the ID.
+    const ROW rows[] = {
+        {"database flash only, PFL: temporary device, setup flag used", "MX66L512", true, true, false, 0, 0xFF},
+        {"database flash, PFL: temporary device has no family-10 rule", "MT25QU512", true, false, false, 1u << 15, 0x00},
+        {"database flash, POF: catalogue device and its record", "MT25QU512", false, false, false, 1u << 15, 0xFF},
+        {"unknown flash: no device, setup flag unused", "TKNONE", true, true, false, 0, 0x00},
+        {"family 10, bit 12 with a plain family", "TKASC", false, false, false, 1u << 12, 0xFF},
+        {"family 10, bit 12 with an advanced family", "TKASC", false, false, true, 1u << 12, 0x00},
+        {"family 10, no bit 12 with an advanced family", "TKASC", false, false, true, 0, 0xFF},
+        {"family 10, no bits with a plain family", "TKASC", false, false, false, 0, 0x00},
+        {"family 10, bit 15 wins over the XOR", "TKASC", false, false, true, (1u << 15) | (1u << 12), 0xFF},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        CHAIN_TEST_WORLD world;
+        CHAIN_TEST_F2P engine;
+        for (const char* flash : {"MT25QU512", "TKASC"})
+        {
+            CHAIN_TEST_DEVICE f;
+            f.name = flash;
+            f.user_family = 10;
+            const ZUR_UROICE* eprom = world.add(f);
+            PGMIO_ASC_INFO flags(row.asc_word, 0, 0, 0, 0);
+            world.give(eprom, 1024)->set_asc_info(&flags);
+        }
+        CHAIN_TEST_DEVICE d;
+        d.name = "TKCBI";
+        d.user_family = 16;
+        d.info.support_ob = true;
+        d.info.advanced_family = row.advanced;
+        const ZUR_UROICE* device = world.add(d);
+        world.give(device, 64, 0, true, {new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(41), 0, 8, false, 0xFF, 0xFFFF)});
+        PGM_CHAIN_ELEMENT element(device);
+        PGMIO_BITFIELD image("t", 64);
+        PGM_CHAIN_ELEMENT::create_chain_element(&element, device, &image, false);
+
+        PGMIO_FILE_OPTIONS options;
+        options.set_create_pof_file(!row.pfl);
+        options.set_create_pfl_file(row.pfl);
+        options.set_configuration_eprom(row.eprom);
+        PGMIO_CCF ccf(FIO_PATH("/tmp/out/design.pof"), row.eprom, &options, 1, 1);
+        ccf.set_ignore_zpds_id_check(row.setup_ignores);
+
+        std::deque<PGMIO_BIT_VECTOR*> frames{new PGMIO_BIT_VECTOR(96, false, PGMIO_CORE_FRAME),
+                                             new PGMIO_BIT_VECTOR(32, false, PGMIO_CBI_OPTION_FRAME)};
+        frames.back()->get_base_address()[0] = 0x5A;
+        PGMIO_F2P f2p(device, "TKCBI");
+        f2p.update_bitstream_count(&element, frames, &element, &ccf, false);
+        EXPECT_EQ(frames.back()->get_base_address()[0], row.expected);
         clear(frames);
     }
 }
