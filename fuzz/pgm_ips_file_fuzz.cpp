@@ -8,6 +8,7 @@
 #include "msg_test.h"
 #include "pgm_chain_element.h"
 #include "pgm_fuzz_world.h"
+#include "pgmio_fuzz_db_folder.h"
 #include "pgmio_pcf_info_export.h"
 
 #include <cstddef>
@@ -66,12 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     FUZZ_WORLD& w = world();
     msg_test_clear_messages();
-    FILE* file = std::fopen(w.path.c_str(), "wb");
-    if (file == nullptr)
-        std::abort();
-    if (size != 0 && std::fwrite(data, 1, size, file) != size)
-        std::abort();
-    std::fclose(file);
+    pgmio_fuzz_write_file(w.path, data, size);
     PGM_CHAIN_ELEMENT element(w.device);
     PGM_JTAG_BSR* bsr = element.get_jtag_bsr();
     if (bsr == nullptr)

@@ -11,6 +11,7 @@
 #include "pgmio_chain_services.h"
 #include "pgmio_cpf_advanced_options.h"
 #include "pgmio_dev_info_manager.h"
+#include "pgmio_fuzz_db_folder.h"
 #include "pgmio_image_sources.h"
 #include "pgmio_msg.h"
 #include "pgmio_options.h"
@@ -93,12 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     FUZZ_WORLD& w = world();
     msg_test_clear_messages();
-    FILE* file = std::fopen(w.path.c_str(), "wb");
-    if (file == nullptr)
-        std::abort();
-    if (size != 0 && std::fwrite(data, 1, size, file) != size)
-        std::abort();
-    std::fclose(file);
+    pgmio_fuzz_write_file(w.path, data, size);
     PGMIO_FILE_OPTIONS options;
     PGMIO_CPF_ADVANCED_OPTIONS advanced;
     DSET_QX_DEV_OPTIONS_INFO record;
