@@ -87,6 +87,22 @@ enum CDB_ATOM_KIND : int
     CDB_ATOM_KIND_READ_FIFO,
     CDB_ATOM_KIND_SERDES_DPA,
     CDB_ATOM_KIND_VFIFO,
+    CDB_ATOM_KIND_DLL,
+    CDB_ATOM_KIND_DLL_OFFSET_CTRL,
+    CDB_ATOM_KIND_DQS_CONFIG,
+    CDB_ATOM_KIND_DQS_ENABLE,
+    CDB_ATOM_KIND_DQS_ENABLE_CTRL,
+    CDB_ATOM_KIND_DUTY_CYCLE_ADJUSTMENT,
+    CDB_ATOM_KIND_HPS_SDRAM_PLL,
+    CDB_ATOM_KIND_IO_CONFIG,
+    CDB_ATOM_KIND_LFIFO,
+    CDB_ATOM_KIND_LVDS_TX,
+    CDB_ATOM_KIND_MEM_PHY,
+    CDB_ATOM_KIND_PLL_EXTCLK_OUTPUT,
+    CDB_ATOM_KIND_READ_FIFO_READ_CLOCK_SELECT,
+    CDB_ATOM_KIND_READ_FIFO_READ_ENABLE,
+    CDB_ATOM_KIND_TERMINATION,
+    CDB_ATOM_KIND_TERMINATION_S2P_LOGIC,
     CDB_ATOM_KIND_MAX
 };
 
@@ -165,6 +181,8 @@ public:
     CDB_ATOM_NODE* get_my_node() const { return m_node; }
     DB_OUTPUT_PORT_TYPE get_port_type() const { return m_port; }
     int get_literal_index() const { return m_literal; }
+    // The port this output is used as; DB_MAX_OUTPUT_PORT_TYPE when it carries no usage.
+    DB_OUTPUT_PORT_TYPE get_any_usage_as() const { return m_usage; }
     // The driven inputs in connection order.
     const std::vector<CDB_ATOM_ITERM*>& get_fanouts() const { return m_fanouts; }
     CDB_ATOM_ITERM* get_first_fanout(int mode = 1) const;
@@ -177,13 +195,14 @@ private:
     friend class CDB_ATOM_ITERM;
     friend class CDB_TEST_NETLIST_BUILDER;
     CDB_ATOM_OTERM(CDB_ATOM_NODE* node, DB_OUTPUT_PORT_TYPE port, int literal)
-        : m_node(node), m_port(port), m_literal(literal)
+        : m_node(node), m_port(port), m_literal(literal), m_usage(port)
     {
     }
 
     CDB_ATOM_NODE* m_node;
     DB_OUTPUT_PORT_TYPE m_port;
     int m_literal;
+    DB_OUTPUT_PORT_TYPE m_usage;
     std::vector<CDB_ATOM_ITERM*> m_fanouts;
 };
 
@@ -236,6 +255,22 @@ public:
     bool is_read_fifo() const { return has_kind(CDB_ATOM_KIND_READ_FIFO); }
     bool is_serdes_dpa() const { return has_kind(CDB_ATOM_KIND_SERDES_DPA); }
     bool is_vfifo() const { return has_kind(CDB_ATOM_KIND_VFIFO); }
+    bool is_dll() const { return has_kind(CDB_ATOM_KIND_DLL); }
+    bool is_dll_offset_ctrl() const { return has_kind(CDB_ATOM_KIND_DLL_OFFSET_CTRL); }
+    bool is_dqs_config() const { return has_kind(CDB_ATOM_KIND_DQS_CONFIG); }
+    bool is_dqs_enable() const { return has_kind(CDB_ATOM_KIND_DQS_ENABLE); }
+    bool is_dqs_enable_ctrl() const { return has_kind(CDB_ATOM_KIND_DQS_ENABLE_CTRL); }
+    bool is_duty_cycle_adjustment() const { return has_kind(CDB_ATOM_KIND_DUTY_CYCLE_ADJUSTMENT); }
+    bool is_hps_sdram_pll() const { return has_kind(CDB_ATOM_KIND_HPS_SDRAM_PLL); }
+    bool is_io_config() const { return has_kind(CDB_ATOM_KIND_IO_CONFIG); }
+    bool is_lfifo() const { return has_kind(CDB_ATOM_KIND_LFIFO); }
+    bool is_lvds_tx() const { return has_kind(CDB_ATOM_KIND_LVDS_TX); }
+    bool is_mem_phy() const { return has_kind(CDB_ATOM_KIND_MEM_PHY); }
+    bool is_pll_extclk_output() const { return has_kind(CDB_ATOM_KIND_PLL_EXTCLK_OUTPUT); }
+    bool is_read_fifo_read_clock_select() const { return has_kind(CDB_ATOM_KIND_READ_FIFO_READ_CLOCK_SELECT); }
+    bool is_read_fifo_read_enable() const { return has_kind(CDB_ATOM_KIND_READ_FIFO_READ_ENABLE); }
+    bool is_termination() const { return has_kind(CDB_ATOM_KIND_TERMINATION); }
+    bool is_termination_s2p_logic() const { return has_kind(CDB_ATOM_KIND_TERMINATION_S2P_LOGIC); }
     // A black box: an atom with a netlist of its own below it.
     bool is_black_box() const { return m_child != nullptr; }
     CDB_ATOM_NETLIST* get_child_netlist() const { return m_child.get(); }
@@ -254,6 +289,11 @@ public:
     CDB_ATOM_ITERM* get_input_term_by_type(DB_INPUT_PORT_TYPE port, int literal = 0) const;
     CDB_ATOM_OTERM* get_output_term_by_type(DB_OUTPUT_PORT_TYPE port, int literal = 0) const;
     bool implements(DB_OUTPUT_PORT_TYPE port) const { return get_output_term_by_type(port) != nullptr; }
+    // Polarity of an input port of the atom: whether the port acts when high, and the level
+    // the port takes when it is left to its default tie-off.  Ports the netlist says nothing
+    // about are active high and float low.
+    bool is_active_high(DB_INPUT_PORT_TYPE port) const;
+    bool floats_high(DB_INPUT_PORT_TYPE port) const;
     // All terms in the order they were added.
     const std::vector<std::unique_ptr<CDB_ATOM_ITERM>>& get_iterms() const { return m_iterms; }
     const std::vector<std::unique_ptr<CDB_ATOM_OTERM>>& get_oterms() const { return m_oterms; }
@@ -289,6 +329,8 @@ private:
     std::vector<std::unique_ptr<CDB_ATOM_OTERM>> m_oterms;
     CDB_ATOM_SETTINGS m_settings;
     std::map<int, int> m_attributes;
+    std::map<int, bool> m_active_high;  // by input port; absent: active high
+    std::map<int, bool> m_floats_high;  // by input port; absent: floats low
     std::unique_ptr<CDB_ATOM_NETLIST> m_child;
 };
 

@@ -60,6 +60,11 @@ public:
     // DB_MAX_INPUT_PORT_TYPE: no usage.
     static void set_usage(CDB_ATOM_ITERM* iterm, DB_INPUT_PORT_TYPE usage);
     static void set_inverted(CDB_ATOM_ITERM* iterm, bool inverted);
+    // DB_MAX_OUTPUT_PORT_TYPE: no usage.
+    static void set_usage(CDB_ATOM_OTERM* oterm, DB_OUTPUT_PORT_TYPE usage);
+    // Polarity of an input port of an atom (CDB_ATOM_NODE::is_active_high, floats_high).
+    static void set_active_high(CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE port, bool active_high);
+    static void set_floats_high(CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE port, bool floats_high);
 
     void set_chip_db_entry(CDB_CHIP_DB_ENTRY* chip);
 

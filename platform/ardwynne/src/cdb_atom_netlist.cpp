@@ -81,6 +81,18 @@ CDB_ATOM_OTERM* CDB_ATOM_NODE::get_output_term_by_type(DB_OUTPUT_PORT_TYPE port,
     return nullptr;
 }
 
+bool CDB_ATOM_NODE::is_active_high(DB_INPUT_PORT_TYPE port) const
+{
+    auto it = m_active_high.find(port);
+    return it == m_active_high.end() || it->second;
+}
+
+bool CDB_ATOM_NODE::floats_high(DB_INPUT_PORT_TYPE port) const
+{
+    auto it = m_floats_high.find(port);
+    return it != m_floats_high.end() && it->second;
+}
+
 bool CDB_ATOM_NODE::get_attribute(int key, int* value) const
 {
     auto it = m_attributes.find(key);

@@ -178,6 +178,24 @@ void CDB_TEST_NETLIST_BUILDER::set_inverted(CDB_ATOM_ITERM* iterm, bool inverted
     iterm->m_inverted = inverted;
 }
 
+void CDB_TEST_NETLIST_BUILDER::set_usage(CDB_ATOM_OTERM* oterm, DB_OUTPUT_PORT_TYPE usage)
+{
+    ARDWYNNE_ASSERT(oterm != nullptr && usage >= 0 && usage <= DB_MAX_OUTPUT_PORT_TYPE);
+    oterm->m_usage = usage;
+}
+
+void CDB_TEST_NETLIST_BUILDER::set_active_high(CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE port, bool active_high)
+{
+    ARDWYNNE_ASSERT(atom != nullptr && port >= 0 && port < DB_MAX_INPUT_PORT_TYPE);
+    atom->m_active_high[port] = active_high;
+}
+
+void CDB_TEST_NETLIST_BUILDER::set_floats_high(CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE port, bool floats_high)
+{
+    ARDWYNNE_ASSERT(atom != nullptr && port >= 0 && port < DB_MAX_INPUT_PORT_TYPE);
+    atom->m_floats_high[port] = floats_high;
+}
+
 void CDB_TEST_NETLIST_BUILDER::set_chip_db_entry(CDB_CHIP_DB_ENTRY* chip)
 {
     ARDWYNNE_ASSERT(m_netlist != nullptr);

@@ -73,6 +73,8 @@ TEST(CdbAtomNetlist, KindsComeFromTheTypeAndTheBuilder)
         {static_cast<CDB_ATOM_TYPE>(396), CDB_ATOM_KIND_IO_REG, {CDB_ATOM_KIND_IO_REG}},
         {static_cast<CDB_ATOM_TYPE>(5), CDB_ATOM_KIND_VFIFO, {CDB_ATOM_KIND_VFIFO}},
         {static_cast<CDB_ATOM_TYPE>(6), CDB_ATOM_KIND_MAX, {}},
+        {static_cast<CDB_ATOM_TYPE>(7), CDB_ATOM_KIND_TERMINATION_S2P_LOGIC, {CDB_ATOM_KIND_TERMINATION_S2P_LOGIC}},
+        {static_cast<CDB_ATOM_TYPE>(8), CDB_ATOM_KIND_DQS_CONFIG, {CDB_ATOM_KIND_DQS_CONFIG}},
     };
     CDB_TEST_NETLIST_BUILDER builder(FAMILY);
     for (const ROW& row : rows)
@@ -94,6 +96,9 @@ TEST(CdbAtomNetlist, KindsComeFromTheTypeAndTheBuilder)
     CDB_ATOM_NODE* pad = builder.get_netlist()->get_atom_node(0);
     EXPECT_TRUE(pad->is_io_pad() && pad->is_io_pin() && !pad->is_io_obuf() && !pad->is_ff());
     EXPECT_FALSE(pad->has_kind(static_cast<CDB_ATOM_KIND>(-1)));
+    CDB_ATOM_NODE* s2p = builder.get_netlist()->get_atom_node(8);
+    EXPECT_TRUE(s2p->is_termination_s2p_logic() && !s2p->is_termination() && !s2p->is_dqs_config());
+    EXPECT_TRUE(builder.get_netlist()->get_atom_node(9)->is_dqs_config());
     EXPECT_FALSE(pad->has_kind(CDB_ATOM_KIND_MAX));
 }
 
@@ -169,6 +174,44 @@ TEST(CdbAtomNetlist, InputTermFlagsUsageAndConstants)
     EXPECT_EQ(ena->get_literal_index(), 2);
     EXPECT_EQ(ff->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(8), 2), ena);
     EXPECT_FALSE(cdb_is_connected(static_cast<const CDB_ATOM_ITERM*>(nullptr)));
+}
+
+// Ports keep their polarity apart (defaults: active high, floating low); an output's usage
+// starts as its port type and can be cleared.
+TEST(CdbAtomNetlist, PortPolarityAndOutputUsage)
+{
+    CDB_TEST_NETLIST_BUILDER builder(FAMILY);
+    CDB_ATOM_NODE* ff = builder.add_atom(CDB_ATOM_HULM_FF_ENUM);
+    CDB_ATOM_NODE* other = builder.add_atom(CDB_ATOM_HULM_FF_ENUM);
+    const auto CLK = static_cast<DB_INPUT_PORT_TYPE>(7);
+    const auto ENA = static_cast<DB_INPUT_PORT_TYPE>(8);
+    const auto CLR = static_cast<DB_INPUT_PORT_TYPE>(22);
+    CDB_TEST_NETLIST_BUILDER::set_active_high(ff, CLR, false);
+    CDB_TEST_NETLIST_BUILDER::set_floats_high(ff, ENA, true);
+    CDB_TEST_NETLIST_BUILDER::set_floats_high(ff, CLK, false);
+    struct CASE
+    {
+        const CDB_ATOM_NODE* atom;
+        DB_INPUT_PORT_TYPE port;
+        bool active_high;
+        bool floats_high;
+    };
+    const CASE cases[] = {
+        {ff, CLR, false, false},  {ff, ENA, true, true},     {ff, CLK, true, false},
+        {other, CLR, true, false}, {other, ENA, true, false},  // another atom keeps the defaults
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "atom " << c.atom->get_id() << " port " << c.port);
+        EXPECT_EQ(c.atom->is_active_high(c.port), c.active_high);
+        EXPECT_EQ(c.atom->floats_high(c.port), c.floats_high);
+    }
+
+    CDB_ATOM_OTERM* out = CDB_TEST_NETLIST_BUILDER::add_oterm(ff, static_cast<DB_OUTPUT_PORT_TYPE>(10));
+    EXPECT_EQ(out->get_any_usage_as(), 10);
+    CDB_TEST_NETLIST_BUILDER::set_usage(out, static_cast<DB_OUTPUT_PORT_TYPE>(535));
+    EXPECT_EQ(out->get_any_usage_as(), 535);
+    EXPECT_EQ(out->get_port_type(), 10);
 }
 
 class RECORDING_VISITOR : public CDB_ATOM_VISITOR

@@ -7,6 +7,8 @@
 // it owns none of the netlists or settings that a chip entry points to.  One thread at a time.
 #pragma once
 
+#include "dstr_enums_fwd.h"
+
 #include <cstdint>
 #include <string>
 
@@ -60,10 +62,37 @@ public:
     CDB_DB_ENTRIES* get_db_entries() const;
 };
 
+// The compiled chip of the design.
+class KELMARSK_EXPORT HDB_CHIP
+{
+public:
+    const std::string& get_name() const;
+};
+
 // The chip of the compilation.
 class KELMARSK_EXPORT CDB_CHIP_DB_ENTRY
 {
 public:
+    // How the device's unused pins are reserved.
+    enum RESERVED_MODE : int
+    {
+        AS_INPUT_TRI_STATED = 0,
+        AS_OUTPUT_DRIVING_GROUND = 1,
+        AS_OUTPUT_DRIVING_UNSPECIFIED = 2,
+        AS_INPUT_TRI_STATED_WITH_BUS_HOLD = 3,
+        AS_INPUT_TRI_STATED_WITH_WEAK_PULL_UP = 4,
+        UNRESERVED = 5
+    };
+
+    // The chip's setting as stored: any number, the values above among them.
+    RESERVED_MODE get_unused_pins_reserved_mode() const;
+    DEV_FAMILY_ENUM get_user_family_enum() const;
+    // The I/O voltage at a package pin; DEV_VOLTAGE_INVALID (0) for a pin without one.
+    DEV_VOLTAGE_ENUM get_voltage_at_pin(int pin_id) const;
+    // The configuration of an unused pad; 0 for a pad without one.
+    DEV_UNUSED_PAD_CONFIG_ENUM get_config_at_unused_pad(int pad_id) const;
+    const HDB_CHIP* get_chip() const;
+
     int get_part_enum_for_timing() const;
     // Millivolts and degrees Celsius.
     int get_nominal_core_voltage() const;

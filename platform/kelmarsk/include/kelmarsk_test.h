@@ -6,6 +6,7 @@
 #include "cdb_chip_db_entry.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 struct CDB_TEST_CHIP_ENTRY
@@ -18,6 +19,11 @@ struct CDB_TEST_CHIP_ENTRY
     CDB_RE_NETLIST* re_netlist = nullptr;
     CDB_PWR_TILE_SETTING_INFO* pwr_tile_setting_info = nullptr;
     U2B_CONFIG_DB* u2b_config_db = nullptr;
+    int unused_pins_reserved_mode = 0;
+    int user_family = 0;
+    std::map<int, int> voltage_at_pin;          // pin id -> DEV_VOLTAGE_ENUM
+    std::map<int, int> config_at_unused_pad;    // pad id -> DEV_UNUSED_PAD_CONFIG_ENUM
+    std::string chip_name;
 };
 
 // Opens a revision of that name, with database entries and no chip entry.

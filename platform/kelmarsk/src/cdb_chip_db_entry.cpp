@@ -34,6 +34,7 @@ DATABASE& db()
 CDB_CMP_ENTRY s_cmp_entry;
 CDB_DB_ENTRIES s_db_entries;
 CDB_CHIP_DB_ENTRY s_chip_entry;
+HDB_CHIP s_chip;
 HDB_NAME_MGR s_name_mgr;
 DBMUI_MANAGER s_dbmui;
 CMP_FACADE s_facade;
@@ -75,6 +76,32 @@ int CDB_CHIP_DB_ENTRY::get_part_enum_for_timing() const { return db().chip.part;
 int CDB_CHIP_DB_ENTRY::get_nominal_core_voltage() const { return db().chip.nominal_core_voltage; }
 int CDB_CHIP_DB_ENTRY::get_min_junction_temperature() const { return db().chip.min_junction_temperature; }
 int CDB_CHIP_DB_ENTRY::get_max_junction_temperature() const { return db().chip.max_junction_temperature; }
+CDB_CHIP_DB_ENTRY::RESERVED_MODE CDB_CHIP_DB_ENTRY::get_unused_pins_reserved_mode() const
+{
+    return static_cast<RESERVED_MODE>(db().chip.unused_pins_reserved_mode);
+}
+
+DEV_FAMILY_ENUM CDB_CHIP_DB_ENTRY::get_user_family_enum() const
+{
+    return static_cast<DEV_FAMILY_ENUM>(db().chip.user_family);
+}
+
+DEV_VOLTAGE_ENUM CDB_CHIP_DB_ENTRY::get_voltage_at_pin(int pin_id) const
+{
+    auto it = db().chip.voltage_at_pin.find(pin_id);
+    return static_cast<DEV_VOLTAGE_ENUM>(it != db().chip.voltage_at_pin.end() ? it->second : 0);
+}
+
+DEV_UNUSED_PAD_CONFIG_ENUM CDB_CHIP_DB_ENTRY::get_config_at_unused_pad(int pad_id) const
+{
+    auto it = db().chip.config_at_unused_pad.find(pad_id);
+    return static_cast<DEV_UNUSED_PAD_CONFIG_ENUM>(it != db().chip.config_at_unused_pad.end() ? it->second : 0);
+}
+
+const HDB_CHIP* CDB_CHIP_DB_ENTRY::get_chip() const { return &s_chip; }
+
+const std::string& HDB_CHIP::get_name() const { return db().chip.chip_name; }
+
 CDB_ATOM_NETLIST* CDB_CHIP_DB_ENTRY::get_atom_netlist() const { return db().chip.atom_netlist; }
 CDB_RE_NETLIST* CDB_CHIP_DB_ENTRY::get_re_netlist() const { return db().chip.re_netlist; }
 CDB_PWR_TILE_SETTING_INFO* CDB_CHIP_DB_ENTRY::get_pwr_tile_setting_info() const

@@ -65,6 +65,11 @@ TEST_F(CompilerDatabase, ChipEntryBehindTheDatabaseEntries)
     chip.nominal_core_voltage = 1100;
     chip.min_junction_temperature = -40;
     chip.max_junction_temperature = 100;
+    chip.unused_pins_reserved_mode = 4;
+    chip.user_family = 18;
+    chip.voltage_at_pin = {{7, 1}, {9, 12}};
+    chip.config_at_unused_pad = {{3, 2}};
+    chip.chip_name = "top_chip";
     cdb_test_set_chip_entry(chip);
     const CDB_CHIP_DB_ENTRY* c = entry->get_db_entries()->get_chip_db_entry();
     ASSERT_NE(c, nullptr);
@@ -73,6 +78,14 @@ TEST_F(CompilerDatabase, ChipEntryBehindTheDatabaseEntries)
     EXPECT_EQ(c->get_min_junction_temperature(), -40);
     EXPECT_EQ(c->get_max_junction_temperature(), 100);
     EXPECT_EQ(c->get_atom_netlist(), nullptr);
+    EXPECT_EQ(c->get_unused_pins_reserved_mode(), CDB_CHIP_DB_ENTRY::AS_INPUT_TRI_STATED_WITH_WEAK_PULL_UP);
+    EXPECT_EQ(c->get_user_family_enum(), 18);
+    EXPECT_EQ(c->get_voltage_at_pin(7), 1);
+    EXPECT_EQ(c->get_voltage_at_pin(9), 12);
+    EXPECT_EQ(c->get_voltage_at_pin(8), 0);  // a pin without a voltage
+    EXPECT_EQ(c->get_config_at_unused_pad(3), 2);
+    EXPECT_EQ(c->get_config_at_unused_pad(4), 0);
+    EXPECT_EQ(c->get_chip()->get_name(), "top_chip");
     cdb_test_set_db_entries_present(false);
     EXPECT_EQ(entry->get_db_entries(), nullptr);
 }

@@ -9,6 +9,8 @@
 
 // The value of an integer item that is not valid.
 constexpr int DEV_ILLEGAL_INT_DATA = static_cast<int>(0x80000001u);
+// A pin id that names no package pin.
+constexpr int DEV_ILLEGAL_PIN_ID = -1;
 // No global id / no pad.
 constexpr int DEV_ILLEGAL_GLOBAL_ID = -1;
 constexpr int DEV_ILLEGAL_PAD_ID = -1;

@@ -161,6 +161,8 @@ public:
     bool get_bool_data(DEV_BASIC_INFO_BOOL_DATA_ENUM item) const;
     bool is_valid_string_enum(DEV_BASIC_INFO_STRING_DATA_ENUM item) const;
     const std::string& get_string_data(DEV_BASIC_INFO_STRING_DATA_ENUM item) const;
+    // The device's element of a kind; null when the device has no element of that kind.
+    const DEV_ELEMENT_DESC* get_element_by_enum(DEV_ELEMENT_ENUM element) const;
 
 private:
     friend class DEV_DEVICE_EDITOR;
@@ -170,6 +172,7 @@ private:
     DEV_DEVICE_ENUM m_device;
     int m_part;
     DEV_DATA_RECORD m_data;
+    std::map<int, DEV_ELEMENT_DESC> m_elements;
 };
 
 class TAMSELT_EXPORT DEV_PAD

@@ -106,10 +106,15 @@ public:
     const std::string& get_element_name(unsigned gid) const;
     const DEV_ELEMENT_DESC* get_element_desc(unsigned gid) const;
     const DEV_ELEMENT_DESC* get_element_desc_by_enum(DEV_ELEMENT_ENUM element) const;
+    // The elements of one kind, numbered 0 .. get_num_elements(kind) - 1 in ascending global-id
+    // order: their count, and the global id of element `index` (-1 for an index outside them).
+    int get_num_elements(DEV_ELEMENT_ENUM element) const;
+    int get_global_id_of_element(DEV_ELEMENT_ENUM element, int index) const;
 
 private:
     friend class DEV_DEVICE_EDITOR;
     DEV_DIE_INFO() = default;
+    const std::vector<unsigned>* elements_of(DEV_ELEMENT_ENUM element) const;
 
     struct SITE
     {
@@ -119,6 +124,7 @@ private:
         std::map<int, int> ints;
     };
     std::unordered_map<unsigned, SITE> m_sites;
+    std::map<int, std::vector<unsigned>> m_gids_by_element;  // each list in ascending order
     std::map<int, DEV_ELEMENT_DESC> m_descs;
 };
 

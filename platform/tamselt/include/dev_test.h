@@ -57,6 +57,10 @@ public:
 
     void add_migratable_part(int part);
 
+    // The device has an element of this kind (DEV_BASIC_INFO::get_element_by_enum; basic
+    // information must exist).
+    void add_element(DEV_ELEMENT_ENUM element);
+
     // Die: a site per global id (its element kind, name and location components), integer
     // items of a site (the site must exist), and the descriptions of element kinds.
     void create_die_info();
@@ -97,6 +101,16 @@ public:
 private:
     std::unique_ptr<DEV_DEVICE> m_device;
 };
+
+// Trait overrides for this process: the trait of that part, device or family answers `value`
+// whatever the catalogue says (DEV_PART_MANAGER::test_part_trait_of, test_device_trait_of,
+// DEV_FAMILY_MANAGER::test_trait_of), until the overrides are cleared.  Only values that are
+// a part, device or family of the catalogue, and traits inside their enumeration, can be
+// overridden (anything else is a broken test); queries of other values still answer false.
+TAMSELT_EXPORT void dev_test_override_part_trait(int part, DEV_PART_TRAIT_ENUM trait, bool value);
+TAMSELT_EXPORT void dev_test_override_device_trait(DEV_DEVICE_ENUM device, DEV_DEVICE_TRAIT_ENUM trait, bool value);
+TAMSELT_EXPORT void dev_test_override_family_trait(DEV_FAMILY_ENUM family, DEV_FAMILY_TRAIT_ENUM trait, bool value);
+TAMSELT_EXPORT void dev_test_clear_trait_overrides();
 
 // Removes all installed device data.
 TAMSELT_EXPORT void dev_test_clear_device_data();

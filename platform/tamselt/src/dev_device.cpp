@@ -2,6 +2,7 @@
 
 #include "dev_device_editor.h"
 
+#include <algorithm>
 #include <utility>
 
 // ---------------------------------------------------------------------------
@@ -69,6 +70,17 @@ DEV_BASIC_INFO::DEV_BASIC_INFO(DEV_FAMILY_ENUM family, DEV_DEVICE_ENUM device, i
 DEV_FAMILY_ENUM DEV_BASIC_INFO::get_family_enum() const { return m_family; }
 DEV_DEVICE_ENUM DEV_BASIC_INFO::get_device_enum() const { return m_device; }
 int DEV_BASIC_INFO::get_part_enum() const { return m_part; }
+
+const DEV_ELEMENT_DESC* DEV_BASIC_INFO::get_element_by_enum(DEV_ELEMENT_ENUM element) const
+{
+    auto it = m_elements.find(element);
+    return it != m_elements.end() ? &it->second : nullptr;
+}
+
+void DEV_DEVICE_EDITOR::add_element(DEV_BASIC_INFO* info, DEV_ELEMENT_ENUM element)
+{
+    info->m_elements.try_emplace(element, DEV_ELEMENT_DESC(element));
+}
 
 bool DEV_BASIC_INFO::is_valid_int_enum(DEV_BASIC_INFO_INT_DATA_ENUM item) const { return m_data.is_valid_int(item); }
 int DEV_BASIC_INFO::get_int_data(DEV_BASIC_INFO_INT_DATA_ENUM item) const { return m_data.get_int(item); }
@@ -297,7 +309,15 @@ DEV_ROUTING_SWITCH_INFO* DEV_DEVICE_EDITOR::create_routing_switch_info(DEV_DEVIC
 void DEV_DEVICE_EDITOR::set_die_site(DEV_DIE_INFO* info, unsigned gid, DEV_ELEMENT_ENUM element,
                                      const std::string& name, const DEV_LOCATION& location)
 {
-    DEV_DIE_INFO::SITE& site = info->m_sites[gid];
+    auto [it, added] = info->m_sites.try_emplace(gid);
+    DEV_DIE_INFO::SITE& site = it->second;
+    if (!added)
+    {
+        std::vector<unsigned>& old_gids = info->m_gids_by_element[site.element];
+        old_gids.erase(std::remove(old_gids.begin(), old_gids.end(), gid), old_gids.end());
+    }
+    std::vector<unsigned>& gids = info->m_gids_by_element[element];
+    gids.insert(std::lower_bound(gids.begin(), gids.end(), gid), gid);
     site.element = element;
     site.name = name;
     site.location = location;

@@ -41,6 +41,7 @@ public:
     static DEV_DATA_RECORD& pin_data(DEV_PKG_INFO* info, int pin) { return info->m_pins.at(static_cast<size_t>(pin)).data; }
     static void add_migratable_part(DEV_MIGRATION_INFO* info, int part) { info->m_parts.push_back(part); }
     static void set_part(DEV_BASIC_INFO* info, int part) { info->m_part = part; }
+    static void add_element(DEV_BASIC_INFO* info, DEV_ELEMENT_ENUM element);
 
     // Rebuilds the global-id index of the pads; called once the pad data is complete.
     static void index_pads(DEV_PAD_INFO* info);

@@ -3,6 +3,7 @@
 #include "dev_device.h"
 #include "dev_test.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace
@@ -97,6 +98,26 @@ const DEV_ELEMENT_DESC* DEV_DIE_INFO::get_element_desc_by_enum(DEV_ELEMENT_ENUM 
 {
     auto it = m_descs.find(element);
     return it != m_descs.end() ? &it->second : nullptr;
+}
+
+const std::vector<unsigned>* DEV_DIE_INFO::elements_of(DEV_ELEMENT_ENUM element) const
+{
+    auto it = m_gids_by_element.find(element);
+    return it != m_gids_by_element.end() ? &it->second : nullptr;
+}
+
+int DEV_DIE_INFO::get_num_elements(DEV_ELEMENT_ENUM element) const
+{
+    const std::vector<unsigned>* gids = elements_of(element);
+    return gids != nullptr ? static_cast<int>(gids->size()) : 0;
+}
+
+int DEV_DIE_INFO::get_global_id_of_element(DEV_ELEMENT_ENUM element, int index) const
+{
+    const std::vector<unsigned>* gids = elements_of(element);
+    if (gids == nullptr || index < 0 || static_cast<std::size_t>(index) >= gids->size())
+        return -1;
+    return static_cast<int>((*gids)[static_cast<std::size_t>(index)]);
 }
 
 bool DEV_ROUTING_SWITCH_DESC::is_valid_string_enum(DEV_ROUTING_SWITCH_DESC_STRING_DATA_ENUM item) const

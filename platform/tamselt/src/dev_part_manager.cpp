@@ -2,12 +2,45 @@
 
 #include "dev_catalogue.h"
 #include "dev_device.h"
+#include "dev_test.h"
+#include "msg.h"
 
+#include <atomic>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <strings.h>
+#include <tuple>
 
 namespace
 {
+
+// Trait overrides of the test interface, keyed by (table, value, trait): table 0 parts,
+// 1 devices, 2 families.  `s_any_override` keeps the queries free of the lock while there
+// are none.
+std::mutex s_override_mutex;
+std::map<std::tuple<int, int, int>, bool> s_trait_overrides;
+std::atomic<bool> s_any_override{false};
+
+// The override of a trait, or `catalogue` when there is none.
+bool with_override(int table, int value, int trait, bool catalogue)
+{
+    if (!s_any_override.load(std::memory_order_acquire))
+        return catalogue;
+    std::lock_guard<std::mutex> lock(s_override_mutex);
+    auto it = s_trait_overrides.find({table, value, trait});
+    return it != s_trait_overrides.end() ? it->second : catalogue;
+}
+
+void set_override(int table, int value, int trait, bool on, bool valid)
+{
+    if (!valid)
+        MSG_INTERNAL_ERROR::report("trait override of a value or trait outside the catalogue", "TAMSELT",
+                                   __FILE__, __LINE__);
+    std::lock_guard<std::mutex> lock(s_override_mutex);
+    s_trait_overrides[{table, value, trait}] = on;
+    s_any_override.store(true, std::memory_order_release);
+}
 
 const DEV_CATALOGUE_PART* part_row(int part)
 {
@@ -99,7 +132,7 @@ bool DEV_PART_MANAGER::test_part_trait_of(int part, DEV_PART_TRAIT_ENUM trait)
     const DEV_CATALOGUE_PART* row = part_row(part);
     if (row == nullptr || trait <= DEV_PART_TRAIT_INVALID || trait >= DEV_PART_TRAIT_GENERIC || trait >= 64)
         return false;
-    return (row->traits >> trait) & 1u;
+    return with_override(0, part, trait, (row->traits >> trait) & 1u);
 }
 
 bool DEV_PART_MANAGER::test_device_trait_of(DEV_DEVICE_ENUM device, DEV_DEVICE_TRAIT_ENUM trait)
@@ -107,7 +140,7 @@ bool DEV_PART_MANAGER::test_device_trait_of(DEV_DEVICE_ENUM device, DEV_DEVICE_T
     const DEV_CATALOGUE_DEVICE* row = device_row(device);
     if (row == nullptr || trait <= DEV_DEVICE_TRAIT_INVALID || trait >= DEV_DEVICE_TRAIT_GENERIC || trait >= 32)
         return false;
-    return (row->traits >> trait) & 1u;
+    return with_override(1, device, trait, (row->traits >> trait) & 1u);
 }
 
 bool DEV_PART_MANAGER::device_pgm_basic_info_exist(DEV_DEVICE_ENUM device)
@@ -179,5 +212,33 @@ bool DEV_FAMILY_MANAGER::test_trait_of(DEV_FAMILY_ENUM family, DEV_FAMILY_TRAIT_
     if (trait <= DEV_FAMILY_TRAIT_INVALID || trait >= DEV_FAMILY_TRAIT_GENERIC || trait >= 256)
         return false;
     const uint64_t word = g_dev_catalogue_families[family].traits[trait / 64];
-    return (word >> (trait % 64)) & 1u;
+    return with_override(2, family, trait, (word >> (trait % 64)) & 1u);
+}
+
+void dev_test_override_part_trait(int part, DEV_PART_TRAIT_ENUM trait, bool value)
+{
+    set_override(0, part, trait, value,
+                 part_row(part) != nullptr && trait > DEV_PART_TRAIT_INVALID && trait < DEV_PART_TRAIT_GENERIC &&
+                     trait < 64);
+}
+
+void dev_test_override_device_trait(DEV_DEVICE_ENUM device, DEV_DEVICE_TRAIT_ENUM trait, bool value)
+{
+    set_override(1, device, trait, value,
+                 device_row(device) != nullptr && trait > DEV_DEVICE_TRAIT_INVALID &&
+                     trait < DEV_DEVICE_TRAIT_GENERIC && trait < 32);
+}
+
+void dev_test_override_family_trait(DEV_FAMILY_ENUM family, DEV_FAMILY_TRAIT_ENUM trait, bool value)
+{
+    set_override(2, family, trait, value,
+                 family > DEV_FAMILY_INVALID && static_cast<size_t>(family) < g_dev_catalogue_family_count &&
+                     trait > DEV_FAMILY_TRAIT_INVALID && trait < DEV_FAMILY_TRAIT_GENERIC && trait < 256);
+}
+
+void dev_test_clear_trait_overrides()
+{
+    std::lock_guard<std::mutex> lock(s_override_mutex);
+    s_trait_overrides.clear();
+    s_any_override.store(false, std::memory_order_release);
 }

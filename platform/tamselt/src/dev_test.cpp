@@ -175,6 +175,12 @@ void DEV_TEST_DEVICE_BUILDER::add_migratable_part(int part)
     DEV_DEVICE_EDITOR::add_migratable_part(m_device->get_migration_info(), part);
 }
 
+void DEV_TEST_DEVICE_BUILDER::add_element(DEV_ELEMENT_ENUM element)
+{
+    DEV_TEST_CHECK(m_device->get_basic_info() != nullptr);
+    DEV_DEVICE_EDITOR::add_element(m_device->get_basic_info(), element);
+}
+
 void DEV_TEST_DEVICE_BUILDER::create_die_info()
 {
     DEV_DEVICE_EDITOR::create_die_info(m_device.get());

@@ -82,6 +82,51 @@ TEST(DevDieInfo, LocationsAndElementsByGlobalId)
     EXPECT_EQ(untouched.get_data(DEV_LOCATION_X), 77);
 }
 
+// Elements of a kind are numbered in ascending gid order whatever order the sites came in; a
+// site that changes kind leaves its old numbering; indexes outside the count answer -1.
+TEST(DevDieInfo, ElementsOfAKindByIndex)
+{
+    DEV_TEST_DEVICE_BUILDER b;
+    b.create_basic_info(DEV_FAMILY_HULM, DEV_DEVICE_HULM6, DEV_PART_GENERIC);
+    b.add_element(DEV_ELEMENT_ADCBLOCK);
+    b.create_die_info();
+    b.add_die_site(40, DEV_ELEMENT_ADCBLOCK, "ADC_2", {});
+    b.add_die_site(0x80000001u, DEV_ELEMENT_ADCBLOCK, "ADC_3", {});
+    b.add_die_site(7, DEV_ELEMENT_ADCBLOCK, "ADC_1", {});
+    b.add_die_site(9, DEV_ELEMENT_ADCBLOCK, "moved", {});
+    b.add_die_site(9, DEV_ELEMENT_IO_PAD, "IOPAD", {});
+    std::unique_ptr<DEV_DEVICE> device(b.build());
+    const DEV_DIE_INFO* die = device->get_die_info();
+
+    struct CASE
+    {
+        DEV_ELEMENT_ENUM element;
+        int index;
+        int gid;
+    };
+    const CASE cases[] = {
+        {DEV_ELEMENT_ADCBLOCK, 0, 7},
+        {DEV_ELEMENT_ADCBLOCK, 1, 40},
+        {DEV_ELEMENT_ADCBLOCK, 2, static_cast<int>(0x80000001u)},
+        {DEV_ELEMENT_ADCBLOCK, 3, -1},
+        {DEV_ELEMENT_ADCBLOCK, -1, -1},
+        {DEV_ELEMENT_IO_PAD, 0, 9},
+        {DEV_ELEMENT_LEIM, 0, -1},
+    };
+    for (const CASE& c : cases)
+        EXPECT_EQ(die->get_global_id_of_element(c.element, c.index), c.gid) << c.element << " #" << c.index;
+    EXPECT_EQ(die->get_num_elements(DEV_ELEMENT_ADCBLOCK), 3);
+    EXPECT_EQ(die->get_num_elements(DEV_ELEMENT_IO_PAD), 1);
+    EXPECT_EQ(die->get_num_elements(DEV_ELEMENT_LEIM), 0);
+    EXPECT_EQ(die->get_element_name(static_cast<unsigned>(die->get_global_id_of_element(DEV_ELEMENT_ADCBLOCK, 1))),
+              "ADC_2");
+
+    const DEV_BASIC_INFO* basic = device->get_basic_info();
+    ASSERT_NE(basic->get_element_by_enum(DEV_ELEMENT_ADCBLOCK), nullptr);
+    EXPECT_EQ(basic->get_element_by_enum(DEV_ELEMENT_ADCBLOCK)->get_element_enum(), DEV_ELEMENT_ADCBLOCK);
+    EXPECT_EQ(basic->get_element_by_enum(DEV_ELEMENT_IO_PAD), nullptr);
+}
+
 TEST(DevDieInfo, LocationComponentsOutOfRange)
 {
     DEV_LOCATION loc;

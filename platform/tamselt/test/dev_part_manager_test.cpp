@@ -1,4 +1,6 @@
 #include "dev_part_manager.h"
+#include "dev_test.h"
+#include "msg.h"
 
 #include <gtest/gtest.h>
 
@@ -261,4 +263,46 @@ TEST(DevPartManager, FilterPartList)
     ASSERT_TRUE(DEV_PART_MANAGER::filter_part_list("Zennock III", "ANY", "ANY", "ANY", false, false, parts));
     for (int p : parts)
         EXPECT_EQ(DEV_PART_MANAGER::get_family_of(DEV_PART_MANAGER::get_device_of(p)), DEV_FAMILY_HULM) << p;
+}
+
+// Overrides win over the catalogue, in both directions, for parts, devices and families, and
+// go away together; values outside the catalogue stay false and cannot be overridden.
+TEST(DevPartManager, TraitOverrides)
+{
+    const int part = DEV_PART_MANAGER::get_part_enum_by_string("TK4ZGX150HM31R7BD");
+    const int es = DEV_PART_MANAGER::get_part_enum_by_string(engineering_sample_part().c_str());
+    ASSERT_LT(part, DEV_PART_GENERIC);
+    ASSERT_LT(es, DEV_PART_GENERIC);
+
+    dev_test_override_part_trait(part, DEV_PART_TRAIT_ENGINEERING_SAMPLE, true);
+    dev_test_override_part_trait(es, DEV_PART_TRAIT_ENGINEERING_SAMPLE, false);
+    dev_test_override_device_trait(DEV_DEVICE_QX8_NON_VR_ANALOG, DEV_DEVICE_TRAIT_HAS_VOLTAGE_REGULATOR, true);
+    dev_test_override_family_trait(DEV_FAMILY_QUILLSTOKE, DEV_FAMILY_TRAIT_COMPILER_SUPPORT, false);
+
+    struct CASE
+    {
+        const char* what;
+        bool (*query)(int);
+        bool overridden;
+        bool catalogue;
+    };
+    const CASE cases[] = {
+        {"part made ES", [](int p) { return DEV_PART_MANAGER::test_part_trait_of(p, DEV_PART_TRAIT_ENGINEERING_SAMPLE); }, true, false},
+        {"other trait of that part", [](int p) { return DEV_PART_MANAGER::test_part_trait_of(p, DEV_PART_TRAIT_NO_POF); }, false, false},
+        {"device", [](int) { return DEV_PART_MANAGER::test_device_trait_of(DEV_DEVICE_QX8_NON_VR_ANALOG, DEV_DEVICE_TRAIT_HAS_VOLTAGE_REGULATOR); }, true, false},
+        {"family", [](int) { return DEV_FAMILY_MANAGER::test_trait_of(DEV_FAMILY_QUILLSTOKE, DEV_FAMILY_TRAIT_COMPILER_SUPPORT); }, false, true},
+    };
+    for (const CASE& c : cases)
+        EXPECT_EQ(c.query(part), c.overridden) << c.what;
+    EXPECT_FALSE(DEV_PART_MANAGER::test_part_trait_of(es, DEV_PART_TRAIT_ENGINEERING_SAMPLE));
+    EXPECT_FALSE(DEV_PART_MANAGER::test_part_trait_of(DEV_PART_GENERIC, DEV_PART_TRAIT_ENGINEERING_SAMPLE));
+
+    dev_test_clear_trait_overrides();
+    for (const CASE& c : cases)
+        EXPECT_EQ(c.query(part), c.catalogue) << c.what;
+    EXPECT_TRUE(DEV_PART_MANAGER::test_part_trait_of(es, DEV_PART_TRAIT_ENGINEERING_SAMPLE));
+
+    EXPECT_THROW(dev_test_override_part_trait(DEV_PART_GENERIC, DEV_PART_TRAIT_ENGINEERING_SAMPLE, true),
+                 MSG_FATAL_INTERNAL_ERROR);
+    EXPECT_THROW(dev_test_override_part_trait(part, DEV_PART_TRAIT_GENERIC, true), MSG_FATAL_INTERNAL_ERROR);
 }

@@ -1,0 +1,184 @@
+// The modular I/O pin model: the assembler's model of the device's general-purpose I/Os for
+// one compile.
+//
+// The assembler constructs one model per compile; construction reads which I/O positions the
+// device has (the GID maps of the assembler database's device information tree), which pins
+// are bonded, unused or reserved as reference pins, and the index-conversion tables of the
+// device's family, and registers the model as ASM_MODEL::s_modular_io_pin_model, through which
+// the setting objects reach it.  During the atom phase the framework hands every atom to the
+// model; afterwards the setting objects query pin states, location ids and index conversions.
+//
+// An I/O is addressed by a block type (ASMDB_ARCH_GROUP_BLOCK_TYPE) and an io index within
+// that block type; the device database names pad positions by location ids (32-bit global ids).
+// -1 means "no such I/O" in every result (4294967295 where the result is unsigned).
+//
+// Device data, the device information tree and the netlist come from the compile and are
+// trusted: data that contradicts the model (a pad outside every GID map, a pin whose state is
+// already set, a family the model does not support) is a fatal internal error (tag "ASMIO").
+//
+// Copies are deep: a copy owns tables of its own (it shares only the pad atoms, which belong to
+// the netlist) and is not registered.  One thread at a time.
+#pragma once
+
+#include "asm_model.h"
+#include "asmio_io_usage_list.h"
+#include "qtl.h"
+#include "quessa_export.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+class CDB_ATOM_NODE;
+class CDB_CHIP_DB_ENTRY;
+class DEV_DIE_INFO;
+class DEV_PAD_INFO;
+
+// The module's debug trace: message level 2 under the module name "ASMIO".
+QUESSA_EXPORT bool asmio_debug_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+class QUESSA_EXPORT ASMIO_MODULAR_IO_PIN_MODEL : public ASM_MODEL
+{
+public:
+    // The usage kinds of I/O atoms; ASMIO_USAGE_END means "not classified" and is no flag.
+    enum ASMIO_IO_USAGE_ENUM : int
+    {
+#define ASMIO_IO_USAGE_ENUMERATOR(value, name, text) name = value,
+        ASMIO_IO_USAGE_LIST(ASMIO_IO_USAGE_ENUMERATOR)
+#undef ASMIO_IO_USAGE_ENUMERATOR
+        ASMIO_USAGE_END = 95
+    };
+    using ASMIO_IO_USAGE_MASK = QTL_ENUM_FLAG<ASMIO_IO_USAGE_ENUM, 95>;
+
+    // The state of a pin position.
+    enum IO_PIN_TYPE : int
+    {
+        UNBONDED = 0,  // the pad has no package pin
+        UNUSED = 1,    // bonded, no atom placed there
+        USED = 2,      // an atom of the netlist occupies it
+        VREF = 3       // reserved as a reference pin; configured like a used pin
+    };
+
+    // The chip's reservation of unused pins (the values of CDB_CHIP_DB_ENTRY::RESERVED_MODE).
+    enum UNUSED_PINS_RESERVED_MODE : int
+    {
+        AS_INPUT_TRI_STATED = 0,
+        AS_OUTPUT_DRIVING_GROUND = 1,
+        AS_OUTPUT_DRIVING_UNSPECIFIED = 2,
+        AS_INPUT_TRI_STATED_WITH_BUS_HOLD = 3,
+        AS_INPUT_TRI_STATED_WITH_WEAK_PULL_UP = 4,
+        UNRESERVED = 5
+    };
+
+    // The polarity a connection query accepts.
+    enum ASMIO_INVERSION_STATUS : int
+    {
+        ASMIO_INV_ANY = 0,
+        ASMIO_INV_POS = 1,  // the input must not be inverted
+        ASMIO_INV_NEG = 2   // the input must be inverted
+    };
+
+    // The clock profile of an output-phase-alignment atom.
+    struct ASMIO_OUTPUT_PHASE_ALIGNMENT_CLOCK_USAGE
+    {
+        bool use_phasectrl_clock = false;
+        bool use_primary_clock = true;
+        bool use_phasectrlin = false;
+        bool locked_to_dqs_clock = false;
+        bool locked = false;
+        std::uint32_t phase_setting = 0;
+        bool use_delayed_clock = false;
+        std::uint32_t phase_setting_for_delayed_clock = 2;
+        int invert_phase = 1;  // a CDB_ATOM_CYCLE_DELAY_MODE_ENUM value; 1: false
+    };
+
+    // Leveling-multiplexer usage of one DQS group.
+    struct ASMIO_W5_LEVELING_MUX_USAGE
+    {
+        bool hr_rsc_clock_core_routed = true;
+        bool dqsena_clock_inverted = false;
+        bool io_clock_divider_clock_inverted = false;
+        bool fifo_clock_not_hr_rsc = false;
+    };
+
+    // Builds the model of the compile (see the file comment) and registers it.  The die
+    // information is accepted and not used.
+    ASMIO_MODULAR_IO_PIN_MODEL(const CDB_CHIP_DB_ENTRY* chip, const DEV_DIE_INFO* die_info,
+                               const DEV_PAD_INFO* pad_info);
+    ASMIO_MODULAR_IO_PIN_MODEL(const ASMIO_MODULAR_IO_PIN_MODEL& other);
+    ASMIO_MODULAR_IO_PIN_MODEL& operator=(const ASMIO_MODULAR_IO_PIN_MODEL& other);
+    ~ASMIO_MODULAR_IO_PIN_MODEL() override;
+
+    // The model wants every atom and the end of the phase.
+    int query_atom() override { return 1; }
+    int query_end_of_phase() override { return 1; }
+
+    // Location id -> (block type, io index): the first GID map, in ascending block-type order,
+    // that holds the location; -1 with block type 0 when none does.
+    virtual std::uint32_t look_up_io_block_type_and_index(std::uint32_t location_id,
+                                                          ASMDB_ARCH_GROUP_BLOCK_TYPE& block_type) const;
+    // (block type, io index) -> the smallest location id with that index; `location_id` is left
+    // untouched when there is none.
+    virtual void look_up_io_gid(ASMDB_ARCH_GROUP_BLOCK_TYPE block_type, std::int32_t io_index,
+                                std::uint32_t& location_id) const;
+    // The index of a location in an advanced block (52 to 57; 160: the DQS clock tree); -1 when
+    // absent.
+    virtual std::uint32_t look_up_advanced_io_index(std::uint32_t location_id,
+                                                    ASMDB_ARCH_GROUP_BLOCK_TYPE block_type) const;
+    // The io index of the same I/O in another block type; -1 when the family has no such
+    // conversion or the index no entry.
+    virtual std::int32_t convert_index(std::int32_t io_index, ASMDB_ARCH_GROUP_BLOCK_TYPE from,
+                                       ASMDB_ARCH_GROUP_BLOCK_TYPE to) const;
+
+    ASM_IO_PIN_MODE_TYPE get_unbonded_pin_mode() const { return m_unbonded_pin_mode; }
+    ASM_IO_PIN_MODE_TYPE get_unused_pin_mode() const { return m_unused_pin_mode; }
+    UNUSED_PINS_RESERVED_MODE get_unused_pins_reserved_mode() const { return m_unused_pins_reserved_mode; }
+
+    // The I/O-module (BCM) block type that serves an I/O of block type 132, for module family
+    // 269 or 279; BLOCK_NO_TYPE when none does.
+    ASMDB_ARCH_GROUP_BLOCK_TYPE get_bcm_block_type_for_io(long io_index,
+                                                          ASMDB_ARCH_GROUP_BLOCK_TYPE module_family) const;
+
+protected:
+    using GID_MAP = std::map<std::uint32_t, std::uint32_t>;        // location id -> io index
+    using PIN_LIST = std::map<std::uint32_t, IO_PIN_TYPE>;         // io index -> state
+    using CONVERSION_MAP = std::map<std::int32_t, std::int32_t>;   // from io index -> to io index
+
+    void init_pin_modes_from_chip(const CDB_CHIP_DB_ENTRY* chip);
+    void read_gidmap_block_cache_from_dirt();
+    void read_bfx_dqs_clock_tree_from_dirt();
+
+    // The GID map of any block type, built from the device information tree; `out` must be empty.
+    void construct_gid_to_pin_index_map(GID_MAP& out, ASMDB_ARCH_GROUP_BLOCK_TYPE block_type) const;
+    // table[io index] = the index that the die's table `name` gives for it (it must give one).
+    void add_conversion_index(const std::string& name, std::uint32_t io_index, CONVERSION_MAP& table) const;
+    // The index that the die's table `name` gives for `io_index` (it must give one).
+    std::int32_t convert_index(const std::string& name, std::uint32_t io_index) const;
+
+    // The conversion-map builders of the families.
+    void build_conversion_maps_for_jebro5();
+    void build_conversion_maps_for_zennock5();
+    void build_conversion_maps_for_bfx();
+    void build_conversion_maps_for_marbeck();
+    void build_conversion_maps_for_wolmerk5();
+    void build_conversion_maps_for_gorse();
+
+    std::map<int, PIN_LIST> m_pin_type_list;
+    ASM_IO_PIN_MODE_TYPE m_unbonded_pin_mode = ASM_IO_PIN_MODE_INPUT;
+    ASM_IO_PIN_MODE_TYPE m_unused_pin_mode = ASM_IO_PIN_MODE_INPUT;
+    UNUSED_PINS_RESERVED_MODE m_unused_pins_reserved_mode = AS_INPUT_TRI_STATED;
+    std::map<int, GID_MAP> m_gidmap_block_cache;
+    std::map<int, std::map<std::int32_t, ASMIO_IO_USAGE_MASK>> m_index_to_atom;
+    std::map<int, std::map<std::int32_t, const CDB_ATOM_NODE*>> m_index_to_pad;
+    std::map<int, GID_MAP> m_advanced_gidmap_block_cache;
+    std::map<int, std::map<int, CONVERSION_MAP>> m_conversion_map_cache;
+    std::map<unsigned long, bool> m_oe_clock_inversion_cache;
+    std::map<std::uint32_t, ASMIO_OUTPUT_PHASE_ALIGNMENT_CLOCK_USAGE> m_opa_dqs_clock_usage;
+    std::map<std::uint32_t, ASMIO_OUTPUT_PHASE_ALIGNMENT_CLOCK_USAGE> m_opa_dq_clock_usage;
+    bool m_forbid_ddio_out_clock = true;
+    std::map<std::uint32_t, ASMIO_W5_LEVELING_MUX_USAGE> m_w5_leveling_mux_usage_cache;
+
+private:
+    // The pin-list entry of a pad's location (the three location checks of construction).
+    IO_PIN_TYPE& pin_entry_of_location(std::uint32_t location_id);
+};

@@ -1,0 +1,595 @@
+#include "asmio_pin_model.h"
+
+#include "ashwentil_test.h"
+#include "cdb_chip_db_entry.h"
+#include "dev_test.h"
+#include "kelmarsk_test.h"
+#include "msg_test.h"
+#include "tollandry_test.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using PIN_MODEL = ASMIO_MODULAR_IO_PIN_MODEL;
+constexpr const char* SOURCE = "comp/asmio/pin_model/asmio_pin_model.cpp";
+
+ASMDB_ARCH_GROUP_BLOCK_TYPE block(int type) { return static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(type); }
+
+// The pin model with its protected steps and tables in reach.
+class TEST_PIN_MODEL : public PIN_MODEL
+{
+public:
+    using PIN_MODEL::PIN_MODEL;
+    using PIN_MODEL::add_conversion_index;
+    using PIN_MODEL::CONVERSION_MAP;
+    using PIN_MODEL::construct_gid_to_pin_index_map;
+    using PIN_MODEL::convert_index;
+    using PIN_MODEL::GID_MAP;
+    using PIN_MODEL::read_bfx_dqs_clock_tree_from_dirt;
+
+    // The state of a pin; -1 when its block type has no list, -2 when the list lacks the index.
+    int pin_state(int block_type, std::uint32_t io_index) const
+    {
+        auto list = m_pin_type_list.find(block_type);
+        if (list == m_pin_type_list.end())
+            return -1;
+        auto pin = list->second.find(io_index);
+        return pin == list->second.end() ? -2 : pin->second;
+    }
+    std::size_t pin_count(int block_type) const
+    {
+        auto list = m_pin_type_list.find(block_type);
+        return list == m_pin_type_list.end() ? 0 : list->second.size();
+    }
+    bool has_gid_map(int block_type) const { return m_gidmap_block_cache.count(block_type) != 0; }
+    bool forbids_ddio_out_clock() const { return m_forbid_ddio_out_clock; }
+    // Fills the conversion from block type 132 to `to` from the die's table `name`.
+    void add_conversion(int from, int to, const std::string& name, std::uint32_t io_index)
+    {
+        add_conversion_index(name, io_index, m_conversion_map_cache[from][to]);
+    }
+};
+
+// One compile: chip, device (pads, package pins), the device information tree and the die,
+// all set as the framework's statics while it lives.
+class COMPILE
+{
+public:
+    COMPILE()
+    {
+        msg_test_start_capture();
+        msg_test_set_debug_level(2);
+        m_device.create_basic_info(static_cast<DEV_FAMILY_ENUM>(14), static_cast<DEV_DEVICE_ENUM>(1), DEV_PART_GENERIC);
+        m_device.create_pad_info();
+        m_device.create_pkg_info(static_cast<DEV_PKG_ENUM>(1));
+        m_gid_maps = ASMDB_TEST_BUILDER::index_cache(&m_dirt, 23);
+        cdb_test_open_revision("top");
+        m_chip.user_family = 8;
+    }
+    ~COMPILE()
+    {
+        cdb_test_reset();
+        msg_test_stop_capture();
+    }
+    COMPILE(const COMPILE&) = delete;
+    COMPILE& operator=(const COMPILE&) = delete;
+
+    void gid_map(int kind, std::initializer_list<std::uint32_t> locations)
+    {
+        ASMDB_TEST_BUILDER::add_child(m_gid_maps, kind, locations);
+    }
+    void empty_gid_map_slot() { ASMDB_TEST_BUILDER::add_empty_child(m_gid_maps); }
+    // A pad at a location; bonded (datum 0), pin id (datum 1, -1: none given), voltage check
+    // (datum 18), forced reference (datum 34, -1: none given).
+    void pad(int id, std::uint32_t location, bool bonded, int pin_id = -1, bool check_voltage = false,
+             int force_vref = -1)
+    {
+        m_device.add_pad(id);
+        m_device.set_pad_int(id, static_cast<DEV_PAD_INT_DATA_ENUM>(0), static_cast<int>(location));
+        m_device.set_pad_bool(id, DEV_PAD_BOOL_IS_BONDED, bonded);
+        m_device.set_pad_string(id, static_cast<DEV_PAD_STRING_DATA_ENUM>(5), "PIN_" + std::to_string(id));
+        if (pin_id != -1 || check_voltage)
+            m_device.set_pad_int(id, static_cast<DEV_PAD_INT_DATA_ENUM>(1), pin_id);
+        if (check_voltage)
+            m_device.set_pad_bool(id, static_cast<DEV_PAD_BOOL_DATA_ENUM>(18), true);
+        if (force_vref != -1)
+            m_device.set_pad_int(id, static_cast<DEV_PAD_INT_DATA_ENUM>(34), force_vref);
+    }
+    // A package pin that names an unbonded pad (pin datum 15).
+    void package_names_unbonded_pad(int pad_id)
+    {
+        const int pin = m_device.add_pin({pad_id});
+        m_device.set_pin_int(pin, static_cast<DEV_PIN_INT_DATA_ENUM>(15), pad_id);
+    }
+
+    std::unique_ptr<TEST_PIN_MODEL> build(int base_family = 14)
+    {
+        cdb_test_set_chip_entry(m_chip);
+        m_built.reset(m_device.build());
+        m_context.set_families(static_cast<DEV_FAMILY_ENUM>(base_family), static_cast<DEV_FAMILY_ENUM>(m_chip.user_family));
+        m_context.set_device(m_built.get());
+        m_context.set_dirt(build_without_dirt ? nullptr : build_without_gid_maps ? &m_bare_dirt : &m_dirt);
+        m_context.set_die(&m_die);
+        m_context.set_chip(chip());
+        return std::make_unique<TEST_PIN_MODEL>(chip(), m_built->get_die_info(), m_built->get_pad_info());
+    }
+    static const CDB_CHIP_DB_ENTRY* chip()
+    {
+        return hdb_get_current_name_mgr()->get_cmp_entry()->get_db_entries()->get_chip_db_entry();
+    }
+
+    ASMDB_DIE m_die;
+    CDB_TEST_CHIP_ENTRY m_chip;
+
+private:
+    ASM_TEST_CONTEXT m_context;
+    DEV_TEST_DEVICE_BUILDER m_device;
+    std::unique_ptr<DEV_DEVICE> m_built;
+public:
+    ASMDB_DIRT m_dirt;
+    bool build_without_gid_maps = false;  // a tree without the GID-map cache
+    bool build_without_dirt = false;
+
+private:
+    ASMDB_DIRT m_bare_dirt;
+
+private:
+    ASMDB_DIRT* m_gid_maps = nullptr;
+};
+
+}  // namespace
+
+TEST(AsmioPinModel, PinModesFollowTheChipsReservedMode)
+{
+    COMPILE c;
+    struct CASE
+    {
+        int reserved;
+        ASM_IO_PIN_MODE_TYPE unused_mode;
+    };
+    const CASE cases[] = {
+        {0, ASM_IO_PIN_MODE_INPUT},  {1, ASM_IO_PIN_MODE_OUTPUT}, {2, ASM_IO_PIN_MODE_OUTPUT},
+        {3, ASM_IO_PIN_MODE_INPUT},  {4, ASM_IO_PIN_MODE_INPUT},  {5, ASM_IO_PIN_MODE_OUTPUT},
+    };
+    for (const CASE& k : cases)
+    {
+        SCOPED_TRACE(k.reserved);
+        c.m_chip.unused_pins_reserved_mode = k.reserved;
+        std::unique_ptr<TEST_PIN_MODEL> model = c.build();
+        EXPECT_EQ(model->get_unbonded_pin_mode(), ASM_IO_PIN_MODE_OUTPUT);
+        EXPECT_EQ(model->get_unused_pin_mode(), k.unused_mode);
+        EXPECT_EQ(model->get_unused_pins_reserved_mode(), k.reserved);
+    }
+    for (int reserved : {6, -1})
+    {
+        c.m_chip.unused_pins_reserved_mode = reserved;
+        EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(), "Unsupported device option", "ASMIO", SOURCE);
+    }
+}
+
+// Families without tables build; the others reach their family's builder (not yet in this
+// library) after the steps before it; a failed model leaves no registration behind.
+TEST(AsmioPinModel, FamiliesPickTheirConversionMapBuilder)
+{
+    COMPILE c;
+    ASMDB_TEST_BUILDER::index_cache(&c.m_dirt, 172);
+    struct CASE
+    {
+        int base_family;
+        int user_family;
+        const char* fatal;  // nullptr: the model is built
+        bool forbid_ddio_out_clock;
+    };
+    const CASE cases[] = {
+        {14, 8, nullptr, true},
+        {47, 8, nullptr, true},
+        {8, 8, "not available: ASMIO_MODULAR_IO_PIN_MODEL::build_conversion_maps_for_jebro5", false},
+        {8, 18, "not available: ASMIO_MODULAR_IO_PIN_MODEL::build_conversion_maps_for_zennock5", false},
+        {8, 9, "unknown user family for ASMIO_MODULAR_PIN_MODEL", false},
+        {32, 8, "not available: ASMIO_MODULAR_IO_PIN_MODEL::build_conversion_maps_for_bfx", true},
+        {33, 8, "not available: ASMIO_MODULAR_IO_PIN_MODEL::build_conversion_maps_for_bfx", true},
+        {45, 8, "not available: ASMIO_MODULAR_IO_PIN_MODEL::build_conversion_maps_for_marbeck", true},
+        {51, 8, "not available: ASMIO_MODULAR_IO_PIN_MODEL::build_conversion_maps_for_wolmerk5", false},
+        {54, 8, "not available: ASMIO_MODULAR_IO_PIN_MODEL::build_conversion_maps_for_gorse", true},
+        {55, 8, "not available: ASMIO_MODULAR_IO_PIN_MODEL::build_conversion_maps_for_gorse", true},
+        {7, 8, "Unsupported family", true},
+        {0, 8, "Unsupported family", true},
+    };
+    for (const CASE& k : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "base " << k.base_family << " user " << k.user_family);
+        c.m_chip.user_family = k.user_family;
+        if (k.fatal == nullptr)
+        {
+            std::unique_ptr<TEST_PIN_MODEL> model = c.build(k.base_family);
+            EXPECT_EQ(model->forbids_ddio_out_clock(), k.forbid_ddio_out_clock);
+            EXPECT_EQ(ASM_MODEL::s_modular_io_pin_model, model.get());
+            EXPECT_EQ(model->convert_index(0, block(132), block(52)), -1);
+        }
+        else
+        {
+            EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(k.base_family), k.fatal, "ASMIO", SOURCE);
+            EXPECT_EQ(ASM_MODEL::s_modular_io_pin_model, nullptr);
+        }
+    }
+}
+
+// A GID map of n entries gives indexes 0 .. n-1 whatever its location ids; each kind starts in
+// its state; look-up kinds (136) and advanced kinds (52) get no pin list; a kind outside both is
+// skipped.
+TEST(AsmioPinModel, GidMapsGivePinListsInTheirInitialState)
+{
+    COMPILE c;
+    c.gid_map(3, {900, 5});
+    c.gid_map(4, {7});
+    c.gid_map(9, {8});
+    c.gid_map(5, {4000000000u, 12, 13});
+    c.gid_map(6, {20});
+    c.gid_map(60, {21});
+    c.gid_map(61, {22});
+    c.gid_map(132, {30, 31});
+    c.gid_map(245, {40});
+    c.gid_map(246, {41});
+    c.gid_map(504, {42});
+    c.gid_map(505, {43});
+    c.gid_map(509, {44});
+    c.gid_map(136, {50, 51});
+    c.gid_map(52, {60});
+    c.gid_map(300, {70});
+    c.empty_gid_map_slot();
+    std::unique_ptr<TEST_PIN_MODEL> model = c.build();
+
+    struct CASE
+    {
+        int kind;
+        std::size_t count;
+        int state;
+    };
+    const CASE cases[] = {
+        {3, 2, PIN_MODEL::UNUSED},     {4, 1, PIN_MODEL::UNUSED},     {9, 1, PIN_MODEL::UNUSED},
+        {5, 3, PIN_MODEL::UNBONDED},   {6, 1, PIN_MODEL::UNBONDED},   {60, 1, PIN_MODEL::UNBONDED},
+        {61, 1, PIN_MODEL::UNBONDED},  {132, 2, PIN_MODEL::UNBONDED}, {245, 1, PIN_MODEL::UNBONDED},
+        {246, 1, PIN_MODEL::UNBONDED}, {504, 1, PIN_MODEL::UNBONDED}, {505, 1, PIN_MODEL::UNBONDED},
+        {509, 1, PIN_MODEL::UNBONDED}, {136, 0, -1},                  {52, 0, -1},
+        {300, 0, -1},
+    };
+    for (const CASE& k : cases)
+    {
+        SCOPED_TRACE(k.kind);
+        EXPECT_EQ(model->pin_count(k.kind), k.count);
+        for (std::uint32_t i = 0; i < k.count; ++i)
+            EXPECT_EQ(model->pin_state(k.kind, i), k.state) << "index " << i;
+    }
+    EXPECT_TRUE(model->has_gid_map(136));
+    EXPECT_FALSE(model->has_gid_map(300));
+    ASMDB_ARCH_GROUP_BLOCK_TYPE found = BLOCK_NO_TYPE;
+    EXPECT_EQ(model->look_up_io_block_type_and_index(51, found), 1u);
+    EXPECT_EQ(found, 136);
+    EXPECT_EQ(model->look_up_advanced_io_index(60, block(52)), 0u);
+    EXPECT_EQ(model->look_up_io_block_type_and_index(60, found), 0xffffffffu);  // advanced maps are not searched
+    EXPECT_EQ(model->look_up_io_block_type_and_index(70, found), 0xffffffffu);
+}
+
+// The state each pad ends in, by its data.
+TEST(AsmioPinModel, PadsSetTheStatesOfTheirPins)
+{
+    COMPILE c;
+    c.gid_map(5, {100, 101, 102, 103, 104, 105});
+    c.gid_map(3, {200});
+    c.m_chip.voltage_at_pin = {{11, 1}, {12, 7}};
+    c.pad(0, 100, true);                      // bonded: UNUSED
+    c.pad(1, 101, true, 11, true);            // voltage checked, "0V": UNUSED
+    c.pad(2, 102, true, 12, true);            // voltage checked, another voltage: VREF
+    c.pad(3, 103, false, -1, false, 1);       // forced reference although unbonded
+    c.pad(4, 104, false);                     // unbonded: stays UNBONDED
+    c.pad(5, 105, true, -1, false, 0);        // datum 34 other than 1: plain bonded
+    c.pad(6, 200, false, 13, true);           // voltage check of an unbonded pad: skipped
+    c.pad(7, 900, false);                     // an unbonded pad outside every map is skipped too
+    std::unique_ptr<TEST_PIN_MODEL> model = c.build();
+
+    const int expected[] = {PIN_MODEL::UNUSED, PIN_MODEL::UNUSED, PIN_MODEL::VREF,
+                            PIN_MODEL::VREF,   PIN_MODEL::UNBONDED, PIN_MODEL::UNUSED};
+    for (std::uint32_t i = 0; i < std::size(expected); ++i)
+        EXPECT_EQ(model->pin_state(5, i), expected[i]) << "pad " << i;
+    EXPECT_EQ(model->pin_state(3, 0), PIN_MODEL::UNUSED);
+
+    std::vector<std::string> traces;
+    for (const MSG_TEST_RECORD& r : msg_test_get_messages())
+        if (r.kind == MSG_TEST_DEBUG && r.name == "ASMIO")
+            traces.push_back(r.text);
+    ASSERT_EQ(traces.size(), 1u);
+    EXPECT_NE(traces[0].find("Force set pin PIN_3 as vref type"), std::string::npos) << traces[0];
+}
+
+TEST(AsmioPinModel, UnbondedPadsThatThePackageNamesBecomeReferencePins)
+{
+    COMPILE c;
+    c.gid_map(5, {100, 101});
+    c.pad(0, 100, false);
+    c.pad(1, 101, false);
+    c.package_names_unbonded_pad(1);
+    std::unique_ptr<TEST_PIN_MODEL> model = c.build();
+    EXPECT_EQ(model->pin_state(5, 0), PIN_MODEL::UNBONDED);
+    EXPECT_EQ(model->pin_state(5, 1), PIN_MODEL::VREF);
+}
+
+// Device data that contradicts the model ends construction with the check that caught it.
+TEST(AsmioPinModel, ContradictoryDeviceDataIsFatal)
+{
+    struct CASE
+    {
+        const char* what;
+        void (*describe)(COMPILE&);
+        const char* fatal;
+    };
+    const CASE cases[] = {
+        {"a bonded pad outside every GID map",
+         [](COMPILE& t) { t.pad(0, 999, true); },
+         "block_iter != this->m_pin_type_list.end()"},
+        {"a bonded pad only in a look-up kind",
+         [](COMPILE& t) {
+             t.gid_map(136, {300});
+             t.pad(0, 300, true);
+         },
+         "block_iter != this->m_pin_type_list.end()"},
+        {"a voltage check without a pin id",
+         [](COMPILE& t) { t.pad(0, 100, true, -1, true); },
+         "pin_id != DEV_ILLEGAL_PIN_ID"},
+        {"the package names a bonded pad",
+         [](COMPILE& t) {
+             t.pad(0, 100, true);
+             t.package_names_unbonded_pad(0);
+         },
+         "!dev_pad->get_bool_data(DEV_PAD_BOOL_IS_BONDED)"},
+        {"the package names a pad that does not exist",
+         [](COMPILE& t) { t.package_names_unbonded_pad(40); },
+         "dev_pad != NULL"},
+        {"the package names a pad outside every GID map",
+         [](COMPILE& t) {
+             t.pad(0, 999, false);
+             t.package_names_unbonded_pad(0);
+         },
+         "block_iter != this->m_pin_type_list.end()"},
+        {"the package names a pad of a pin that starts UNUSED",
+         [](COMPILE& t) {
+             t.gid_map(3, {300});
+             t.pad(0, 300, false);
+             t.package_names_unbonded_pad(0);
+         },
+         "pin_iter->second == UNBONDED"},
+        {"a pad the package names that is also forced to VREF",
+         [](COMPILE& t) {
+             t.pad(0, 100, false, -1, false, 1);
+             t.package_names_unbonded_pad(0);
+         },
+         "(pin_iter->second == UNBONDED) || (pin_iter->second == UNUSED)"},
+        {"two pads at one location",
+         [](COMPILE& t) {
+             t.pad(0, 100, true, -1, false, 1);
+             t.pad(1, 100, true, -1, false, 1);
+         },
+         "(pin_iter->second == UNBONDED) || (pin_iter->second == UNUSED)"},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        COMPILE compile;
+        compile.gid_map(5, {100});
+        c.describe(compile);
+        EXPECT_FATAL_INTERNAL_ERROR_IN(compile.build(), c.fatal, "ASMIO", SOURCE);
+        EXPECT_EQ(ASM_MODEL::s_modular_io_pin_model, nullptr);
+    }
+}
+
+// Location ids to (block type, io index) and back, and the DQS clock tree.
+TEST(AsmioPinModel, LocationLookUps)
+{
+    COMPILE c;
+    c.gid_map(132, {500, 501, 502});
+    c.gid_map(5, {501, 600});
+    c.gid_map(6, {700, 701, 700});        // 700 listed twice: the later index
+    c.gid_map(60, {800, 801, 802, 803});
+    c.gid_map(61, {903, 902, 901});
+    ASMDB_TEST_BUILDER::add_child(ASMDB_TEST_BUILDER::index_cache(&c.m_dirt, 172), 4, {900, 901});
+    ASMDB_TEST_BUILDER::add_child(ASMDB_TEST_BUILDER::index_cache(&c.m_dirt, 172), 7, {902});
+    std::unique_ptr<TEST_PIN_MODEL> model = c.build();
+
+    struct BLOCK_CASE
+    {
+        std::uint32_t location;
+        int block_type;
+        std::uint32_t io_index;
+    };
+    const BLOCK_CASE blocks[] = {
+        {501, 5, 0},             // in blocks 5 and 132: the smaller block type
+        {502, 132, 2},  {600, 5, 1},  {700, 6, 2},  {701, 6, 1},
+        {999, 0, 0xffffffffu},   // in no map
+        {0xffffffffu, 0, 0xffffffffu},
+    };
+    for (const BLOCK_CASE& b : blocks)
+    {
+        ASMDB_ARCH_GROUP_BLOCK_TYPE found = block(77);
+        EXPECT_EQ(model->look_up_io_block_type_and_index(b.location, found), b.io_index) << b.location;
+        EXPECT_EQ(found, b.block_type) << b.location;
+    }
+
+    struct GID_CASE
+    {
+        int block_type;
+        std::int32_t io_index;
+        std::uint32_t location;  // 12345: left untouched
+    };
+    const GID_CASE gids[] = {
+        {61, 0, 903}, {61, 2, 901}, {60, 3, 803},
+        {6, 2, 700},              // the index of the location listed twice
+        {6, 0, 12345},            // its earlier index is gone
+        {5, 2, 12345},  {5, -1, 12345}, {52, 0, 12345},
+    };
+    for (const GID_CASE& g : gids)
+    {
+        std::uint32_t location = 12345;
+        model->look_up_io_gid(block(g.block_type), g.io_index, location);
+        EXPECT_EQ(location, g.location) << g.block_type << "/" << g.io_index;
+    }
+
+    model->read_bfx_dqs_clock_tree_from_dirt();
+    EXPECT_EQ(model->look_up_advanced_io_index(901, block(160)), 4u);
+    EXPECT_EQ(model->look_up_advanced_io_index(902, block(160)), 7u);
+    EXPECT_EQ(model->look_up_advanced_io_index(903, block(160)), 0xffffffffu);
+    EXPECT_EQ(model->look_up_advanced_io_index(901, block(53)), 0xffffffffu);
+}
+
+// Conversions come from the die's named tables; a conversion the die cannot make is fatal
+// where a builder asks for it and -1 everywhere else.
+TEST(AsmioPinModel, IndexConversions)
+{
+    COMPILE c;
+    c.gid_map(132, {10, 11, 12});
+    ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, "gpio_to_dqs", 0, 3);
+    ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, "gpio_to_dqs", 1, -2);
+    ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, "gpio_to_dqs", 2, 0);
+    std::unique_ptr<TEST_PIN_MODEL> model = c.build();
+    for (std::uint32_t i : {0u, 1u, 2u})
+        model->add_conversion(132, 52, "gpio_to_dqs", i);
+
+    struct CASE
+    {
+        std::int32_t io_index;
+        int from;
+        int to;
+        std::int32_t expected;
+    };
+    const CASE cases[] = {
+        {0, 132, 52, 3}, {1, 132, 52, -2}, {2, 132, 52, 0},
+        {3, 132, 52, -1},  // no entry
+        {0, 132, 53, -1},  // no table to that block type
+        {0, 52, 132, -1},  // none from it
+    };
+    for (const CASE& k : cases)
+        EXPECT_EQ(model->convert_index(k.io_index, block(k.from), block(k.to)), k.expected)
+            << k.io_index << " " << k.from << "->" << k.to;
+    EXPECT_EQ(model->convert_index("gpio_to_dqs", 1u), -2);
+
+    EXPECT_FATAL_INTERNAL_ERROR_IN(model->add_conversion(132, 52, "gpio_to_dqs", 7), "gpio_index != static_cast<DWORD>(-1)",
+                                   "ASMIO", SOURCE);
+    EXPECT_FATAL_INTERNAL_ERROR_IN(model->convert_index("no_such_table", 0u), "index != -1", "ASMIO", SOURCE);
+    EXPECT_EQ(model->convert_index(1, block(132), block(52)), -2);  // the failed add changed nothing
+}
+
+TEST(AsmioPinModel, GidMapOfAnyBlockTypeOnDemand)
+{
+    COMPILE c;
+    c.gid_map(281, {40, 30, 40});
+    std::unique_ptr<TEST_PIN_MODEL> model = c.build();
+    TEST_PIN_MODEL::GID_MAP map;
+    model->construct_gid_to_pin_index_map(map, block(281));
+    EXPECT_EQ(map, (TEST_PIN_MODEL::GID_MAP{{30, 1}, {40, 2}}));
+    EXPECT_FATAL_INTERNAL_ERROR_IN(model->construct_gid_to_pin_index_map(map, block(281)),
+                                   "gid_to_pin_index_map.size() == 0", "ASMIO", SOURCE);
+    map.clear();
+    EXPECT_FATAL_INTERNAL_ERROR_IN(model->construct_gid_to_pin_index_map(map, block(282)), "pad_type_cache != NULL",
+                                   "ASMIO", SOURCE);
+    ASMDB_DIRT empty;
+    ASM_MODEL::s_dirt = &empty;
+    EXPECT_FATAL_INTERNAL_ERROR_IN(model->construct_gid_to_pin_index_map(map, block(281)), "index_cache != NULL",
+                                   "ASMIO", SOURCE);
+    EXPECT_FATAL_INTERNAL_ERROR_IN(model->read_bfx_dqs_clock_tree_from_dirt(), "index_cache != NULL", "ASMIO", SOURCE);
+    ASM_MODEL::s_dirt = nullptr;
+    EXPECT_FATAL_INTERNAL_ERROR_IN(model->construct_gid_to_pin_index_map(map, block(281)), "dirt != NULL", "ASMIO",
+                                   SOURCE);
+}
+
+TEST(AsmioPinModel, ConstructionNeedsTheDeviceInformationTree)
+{
+    {
+        COMPILE c;
+        EXPECT_NE(c.build(), nullptr);  // an empty GID-map cache: a device without I/Os
+    }
+    COMPILE c;
+    c.build_without_gid_maps = true;
+    EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(), "index_cache != NULL", "ASMIO", SOURCE);
+    c.build_without_dirt = true;
+    EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(), "dirt != NULL", "ASMIO", SOURCE);
+}
+
+// The I/O-module variant that takes an I/O's index: the first candidate in the family's order,
+// never two of them.
+TEST(AsmioPinModel, IoModuleBlockTypeOfAnIo)
+{
+    COMPILE c;
+    c.gid_map(132, {1, 2, 3, 4});
+    std::unique_ptr<TEST_PIN_MODEL> model = c.build();
+    const struct
+    {
+        std::uint32_t io_index;
+        int block_type;
+    } conversions[] = {{0, 271}, {1, 470}, {1, 269}, {2, 476}, {3, 275}};
+    for (const auto& k : conversions)
+    {
+        ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, "t" + std::to_string(k.block_type), k.io_index, 5);
+        model->add_conversion(132, k.block_type, "t" + std::to_string(k.block_type), k.io_index);
+    }
+
+    struct CASE
+    {
+        long io_index;
+        int module_family;
+        int expected;  // -1: "block_type == BLOCK_NO_TYPE"
+    };
+    const CASE cases[] = {
+        {0, 269, 271},  // only 271, although 470 and 468 come first
+        {1, 269, -1},   // 470 and 269 both
+        {2, 279, 476},  {3, 269, 275},
+        {2, 269, BLOCK_NO_TYPE}, {3, 279, BLOCK_NO_TYPE}, {9, 279, BLOCK_NO_TYPE},
+    };
+    for (const CASE& k : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << k.io_index << " in " << k.module_family);
+        if (k.expected == -1)
+            EXPECT_FATAL_INTERNAL_ERROR_IN(model->get_bcm_block_type_for_io(k.io_index, block(k.module_family)),
+                                           "block_type == BLOCK_NO_TYPE", "ASMIO", SOURCE);
+        else
+            EXPECT_EQ(model->get_bcm_block_type_for_io(k.io_index, block(k.module_family)), k.expected);
+    }
+    EXPECT_FATAL_INTERNAL_ERROR_IN(model->get_bcm_block_type_for_io(0, block(132)), "Unsuported block", "ASMIO",
+                                   SOURCE);
+}
+
+// Copies own their tables and are not registered; the registered model unregisters when it
+// goes; the model asks for every atom and the end of the phase.
+TEST(AsmioPinModel, CopiesRegistrationAndQueries)
+{
+    COMPILE c;
+    c.gid_map(132, {1, 2});
+    ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, "t", 0, 4);
+    ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, "t", 1, 6);
+    std::unique_ptr<TEST_PIN_MODEL> model = c.build();
+    model->add_conversion(132, 52, "t", 0);
+    EXPECT_EQ(model->query_atom(), 1);
+    EXPECT_EQ(model->query_end_of_phase(), 1);
+    EXPECT_EQ(ASM_MODEL::s_modular_io_pin_model, model.get());
+
+    auto copy = std::make_unique<TEST_PIN_MODEL>(*model);
+    EXPECT_EQ(ASM_MODEL::s_modular_io_pin_model, model.get());
+    copy->add_conversion(132, 52, "t", 1);
+    EXPECT_EQ(copy->convert_index(1, block(132), block(52)), 6);
+    EXPECT_EQ(model->convert_index(1, block(132), block(52)), -1);
+
+    TEST_PIN_MODEL& self = *copy;
+    *copy = self;
+    EXPECT_EQ(copy->convert_index(0, block(132), block(52)), 4);
+    *copy = *model;
+    EXPECT_EQ(copy->convert_index(1, block(132), block(52)), -1);
+    EXPECT_EQ(copy->pin_state(132, 1), PIN_MODEL::UNBONDED);
+
+    copy.reset();
+    EXPECT_EQ(ASM_MODEL::s_modular_io_pin_model, model.get());
+    model.reset();
+    EXPECT_EQ(ASM_MODEL::s_modular_io_pin_model, nullptr);
+}

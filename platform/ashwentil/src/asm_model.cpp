@@ -1,0 +1,230 @@
+#include "asm_model.h"
+
+#include "ashwentil_test.h"
+#include "dev_device.h"
+
+#include <cctype>
+#include <climits>
+
+namespace
+{
+
+// The current atom's index per block type, as the framework placed it.
+std::map<int, long>& current_block_indices()
+{
+    static std::map<int, long> indices;
+    return indices;
+}
+
+void clear_index_statics()
+{
+    for (long* index : {&ASM_MODEL::s_dqs_index, &ASM_MODEL::s_hio_index, &ASM_MODEL::s_hio_ddr_index,
+                        &ASM_MODEL::s_hio_ddr_clk_div_index, &ASM_MODEL::s_hack_io_index, &ASM_MODEL::s_vio_index,
+                        &ASM_MODEL::s_clk_index, &ASM_MODEL::s_clka_index, &ASM_MODEL::s_clkn_index,
+                        &ASM_MODEL::s_miio_index, &ASM_MODEL::s_jtag_pad_index, &ASM_MODEL::s_hsio_index,
+                        &ASM_MODEL::s_gpio_index, &ASM_MODEL::s_leveling_index, &ASM_MODEL::s_pd_index})
+        *index = -1;
+    current_block_indices().clear();
+}
+
+void place(const ASM_TEST_PLACEMENT& placement)
+{
+    clear_index_statics();
+    for (const auto& [block, index] : placement.block_indices)
+    {
+        switch (block)
+        {
+        case 5: ASM_MODEL::s_hio_index = index; break;
+        case 504: ASM_MODEL::s_hio_ddr_index = index; break;
+        case 505: ASM_MODEL::s_hio_ddr_clk_div_index = index; break;
+        case 509: ASM_MODEL::s_hack_io_index = index; break;
+        case 6: ASM_MODEL::s_vio_index = index; break;
+        case 60: ASM_MODEL::s_clk_index = ASM_MODEL::s_miio_index = index; break;
+        case 61: ASM_MODEL::s_clka_index = ASM_MODEL::s_clkn_index = index; break;
+        case 9: ASM_MODEL::s_jtag_pad_index = index; break;
+        case 132: ASM_MODEL::s_hsio_index = ASM_MODEL::s_gpio_index = index; break;
+        case 52: ASM_MODEL::s_dqs_index = index; break;
+        default: break;
+        }
+    }
+    ASM_MODEL::s_leveling_index = placement.leveling_index;
+    ASM_MODEL::s_pd_index = placement.pd_index;
+    current_block_indices() = placement.block_indices;
+}
+
+// The value of a digit run [begin, end) of `text`; 0 when it does not fit an int.
+int digit_run_value(const std::string& text, std::size_t begin, std::size_t end)
+{
+    long long value = 0;
+    for (std::size_t i = begin; i < end; ++i)
+    {
+        value = value * 10 + (text[i] - '0');
+        if (value > INT_MAX)
+            return 0;
+    }
+    return static_cast<int>(value);
+}
+
+bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+}  // namespace
+
+DEV_FAMILY_ENUM ASM_MODEL::s_base_family = static_cast<DEV_FAMILY_ENUM>(0);
+DEV_FAMILY_ENUM ASM_MODEL::s_user_family = static_cast<DEV_FAMILY_ENUM>(0);
+const CDB_CHIP_DB_ENTRY* ASM_MODEL::s_chip = nullptr;
+const ASM_DDB_PROXY* ASM_MODEL::s_ddb_proxy = nullptr;
+const CGA_INTERFACE* ASM_MODEL::s_cga_interface = nullptr;
+ASMIO_MODULAR_IO_PIN_MODEL* ASM_MODEL::s_modular_io_pin_model = nullptr;
+const ASMDB_DIRT* ASM_MODEL::s_dirt = nullptr;
+const ASMDB_DIE* ASM_MODEL::s_die = nullptr;
+CUT_ATOM_IO* ASM_MODEL::s_cut_io_util = nullptr;
+FIO_PATH ASM_MODEL::s_project_path;
+long ASM_MODEL::s_dqs_index = -1;
+long ASM_MODEL::s_hio_index = -1;
+long ASM_MODEL::s_hio_ddr_index = -1;
+long ASM_MODEL::s_hio_ddr_clk_div_index = -1;
+long ASM_MODEL::s_hack_io_index = -1;
+long ASM_MODEL::s_vio_index = -1;
+long ASM_MODEL::s_clk_index = -1;
+long ASM_MODEL::s_clka_index = -1;
+long ASM_MODEL::s_clkn_index = -1;
+long ASM_MODEL::s_miio_index = -1;
+long ASM_MODEL::s_jtag_pad_index = -1;
+long ASM_MODEL::s_hsio_index = -1;
+long ASM_MODEL::s_gpio_index = -1;
+long ASM_MODEL::s_leveling_index = -1;
+long ASM_MODEL::s_pd_index = -1;
+
+const DEV_BASIC_INFO* ASM_DDB_PROXY::get_basic_info() const { return m_device ? m_device->get_basic_info() : nullptr; }
+const DEV_DIE_INFO* ASM_DDB_PROXY::get_die_info() const { return m_device ? m_device->get_die_info() : nullptr; }
+const DEV_PAD_INFO* ASM_DDB_PROXY::get_pad_info() const { return m_device ? m_device->get_pad_info() : nullptr; }
+const DEV_PKG_INFO* ASM_DDB_PROXY::get_pkg_info() const { return m_device ? m_device->get_pkg_info() : nullptr; }
+
+ASM_MODEL::~ASM_MODEL() = default;
+void ASM_MODEL::process_beginning_of_phase() {}
+void ASM_MODEL::process_atom(CDB_ATOM_NODE*, ASMDB_SETTING_STREAMS&) {}
+void ASM_MODEL::process_routing_element(CDB_RE_NODE*, ASMDB_SETTING_STREAMS&) {}
+void ASM_MODEL::process_end_of_phase(ASMDB_SETTING_STREAMS&) {}
+int ASM_MODEL::query_beginning_of_phase() { return 0; }
+int ASM_MODEL::query_atom() { return 0; }
+int ASM_MODEL::query_routing_element() { return 0; }
+int ASM_MODEL::query_end_of_phase() { return 0; }
+
+void ASM_MODEL::register_modular_io_pin_model(ASMIO_MODULAR_IO_PIN_MODEL* model) { s_modular_io_pin_model = model; }
+
+ASM_ARCH_GROUP::~ASM_ARCH_GROUP() = default;
+
+long ASM_ARCH_GROUP::resolve_index() { return resolve_io_index_for_block(); }
+
+ASMDB_ARCH_GROUP_BLOCK_TYPE ASM_ARCH_GROUP::get_block_type() const
+{
+    return m_group != nullptr ? m_group->get_block_type() : BLOCK_NO_TYPE;
+}
+
+long ASM_ARCH_GROUP::resolve_io_index_for_block() const
+{
+    const std::map<int, long>& indices = current_block_indices();
+    auto it = indices.find(get_block_type());
+    return it != indices.end() ? it->second : -1;
+}
+
+void ASM_ARCH_GROUP::mux_select(long index, int value, ASMDB_SETTING_STREAMS& streams) const
+{
+    if (m_group != nullptr)
+        streams.write(*m_group, index, value, ASMDB_SETTING_RECORD::MUX_SELECT);
+}
+
+void ASM_ARCH_GROUP::mux_select_cga_enum(long index, int value, ASMDB_SETTING_STREAMS& streams) const
+{
+    if (m_group != nullptr)
+        streams.write(*m_group, index, value, ASMDB_SETTING_RECORD::MUX_SELECT_CGA_ENUM);
+}
+
+int asm_get_index_from_string(const std::string& text)
+{
+    std::size_t begin = 0;
+    while (begin < text.size() && !is_digit(text[begin]))
+        ++begin;
+    std::size_t end = begin;
+    while (end < text.size() && is_digit(text[end]))
+        ++end;
+    return digit_run_value(text, begin, end);
+}
+
+int asm_get_index_from_string_at_end(const std::string& text)
+{
+    std::size_t end = text.size();
+    while (end > 0 && !is_digit(text[end - 1]))
+        --end;
+    std::size_t begin = end;
+    while (begin > 0 && is_digit(text[begin - 1]))
+        --begin;
+    return digit_run_value(text, begin, end);
+}
+
+ASM_TEST_CONTEXT::ASM_TEST_CONTEXT() { reset(); }
+
+ASM_TEST_CONTEXT::~ASM_TEST_CONTEXT()
+{
+    reset();
+    delete m_proxy;
+}
+
+void ASM_TEST_CONTEXT::reset()
+{
+    ASM_MODEL::s_base_family = ASM_MODEL::s_user_family = static_cast<DEV_FAMILY_ENUM>(0);
+    ASM_MODEL::s_chip = nullptr;
+    ASM_MODEL::s_ddb_proxy = nullptr;
+    ASM_MODEL::s_cga_interface = nullptr;
+    ASM_MODEL::s_modular_io_pin_model = nullptr;
+    ASM_MODEL::s_dirt = nullptr;
+    ASM_MODEL::s_die = nullptr;
+    ASM_MODEL::s_cut_io_util = nullptr;
+    ASM_MODEL::s_project_path = FIO_PATH();
+    clear_index_statics();
+}
+
+void ASM_TEST_CONTEXT::set_families(DEV_FAMILY_ENUM base_family, DEV_FAMILY_ENUM user_family)
+{
+    ASM_MODEL::s_base_family = base_family;
+    ASM_MODEL::s_user_family = user_family;
+}
+
+void ASM_TEST_CONTEXT::set_chip(const CDB_CHIP_DB_ENTRY* chip) { ASM_MODEL::s_chip = chip; }
+
+void ASM_TEST_CONTEXT::set_device(const DEV_DEVICE* device, bool soc_device)
+{
+    ASM_DDB_PROXY* proxy = new ASM_DDB_PROXY(device, soc_device);
+    ASM_MODEL::s_ddb_proxy = proxy;
+    delete m_proxy;
+    m_proxy = proxy;
+}
+
+void ASM_TEST_CONTEXT::set_cga_interface(const CGA_INTERFACE* cga) { ASM_MODEL::s_cga_interface = cga; }
+void ASM_TEST_CONTEXT::set_dirt(const ASMDB_DIRT* dirt) { ASM_MODEL::s_dirt = dirt; }
+void ASM_TEST_CONTEXT::set_die(const ASMDB_DIE* die) { ASM_MODEL::s_die = die; }
+void ASM_TEST_CONTEXT::set_cut_io_util(CUT_ATOM_IO* util) { ASM_MODEL::s_cut_io_util = util; }
+void ASM_TEST_CONTEXT::set_project_path(const FIO_PATH& path) { ASM_MODEL::s_project_path = path; }
+
+void ASM_TEST_PHASE_RUNNER::run(ASMDB_SETTING_STREAMS& streams)
+{
+    std::vector<ASM_MODEL*> all;
+    if (m_pin_model != nullptr)
+        all.push_back(m_pin_model);
+    all.insert(all.end(), m_models.begin(), m_models.end());
+
+    for (ASM_MODEL* model : all)
+        if (model->query_beginning_of_phase() != 0)
+            model->process_beginning_of_phase();
+    for (const PLACED& placed : m_atoms)
+    {
+        place(placed.placement);
+        for (ASM_MODEL* model : all)
+            if (model->query_atom() != 0)
+                model->process_atom(placed.atom, streams);
+    }
+    clear_index_statics();
+    for (ASM_MODEL* model : all)
+        if (model->query_end_of_phase() != 0)
+            model->process_end_of_phase(streams);
+}
