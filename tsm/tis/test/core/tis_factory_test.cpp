@@ -95,7 +95,7 @@ TEST(TisFactory, UtilDispatchByFamilyAndElement)
             EXPECT_TRUE(capture.messages().empty());
             EXPECT_FATAL_INTERNAL_ERROR_IN(factory.create_util(element(c.element)),
                                            std::string("not available: ") + c.cls + "::" + c.cls, "TIS",
-                                           "tsm/tis/tis_family_classes.cpp");
+                                           "tsm/tis/core/tis_family_classes.cpp");
         }
         else
         {
