@@ -777,9 +777,10 @@ bool TIS_HULM_IO_IBUF_UTIL::push_string_set(DTM_TCL_REPORT* report, const std::v
     const std::string* second = tis_hulm_word(*str_vector, 1);
     if (*first == "DONE")
     {
-        // The simulated delays of the other families come only from the calculator.
+        // The simulated delays of the other families come only from the calculator; the
+        // transition-time coefficients are those of a standard.
         const bool simulated = !is_family(tis_hulm_current_family(), {14, 53}) && !m_is_hssi_differential;
-        if (m_dtm_node == nullptr ||
+        if (m_dtm_node == nullptr || m_standard == 0 ||
             (simulated && (m_input_rise_delay == DTM_ILLEGAL_DELAY || m_input_fall_delay == DTM_ILLEGAL_DELAY)))
             return tis_hulm_refuse(report, TIS_HULM_ACTION_REFUSED);
         m_pin_delay = 0;
