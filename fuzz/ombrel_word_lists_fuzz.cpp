@@ -1,48 +1,160 @@
-// Feeds arbitrary bytes, split into words at blanks and line ends, to the DELAYCHAIN and SIDE
-// commands of the util bases, and each word to the number readers.
+// Feeds the scripted set-up words of the timing model's scripting command to the utils.  The
+// first byte picks the util class (see s_classes); the rest is split into command lines at line
+// ends and into words at blanks, a word made of the single byte 0x01 standing for a null word.
+// Every line goes to the same util, in order, against a small timing model that holds what the
+// utils' computations read, so that a "DONE" after a good set-up computes.  Each word also goes
+// to the number readers.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "dtm.h"
+#include "dev_test.h"
+#include "dmgr_test.h"
+#include "dtm_test.h"
 #include "tis_export_util.h"
+#include "tis_hulm_util.h"
 #include "tis_util.h"
 #include "tis_word.h"
 
+namespace
+{
+template <class T>
+std::function<TIS_UTIL*()> make()
+{
+    return [] { return new T(); };
+}
+
+// The classes the dispatcher reaches, by the first byte modulo their count.  Family issues add
+// theirs at the end, so that the committed seeds keep their classes.
+const std::vector<std::function<TIS_UTIL*()>> s_classes = {
+    make<TIS_UTIL_WITH_DELAY_CHAIN_INFO>(),        // 0
+    make<TIS_UTIL_WITH_IO_TYPE>(),                 // 1
+    make<TIS_HULM_LCELL_COMB_UTIL>(),              // 2
+    make<TIS_HULM_FF_UTIL>(),                      // 3
+    make<TIS_HULM_JTAG_UTIL>(),                    // 4
+    make<TIS_HULM_CRC_UTIL>(),                     // 5
+    make<TIS_HULM_RU_UTIL>(),                      // 6
+    make<TIS_HULM_APF_UTIL>(),                     // 7
+    make<TIS_HULM_OSC_UTIL>(),                     // 8
+    make<TIS_HULM_TERMINATION_UTIL>(),             // 9
+    make<TIS_HULM_IO_PAD_UTIL>(),                  // 10
+    make<TIS_HULM_MAC_OUT_UTIL>(),                 // 11
+    make<TIS_HULM_DDIO_OUT_UTIL>(),                // 12
+    make<TIS_HULM_DDIO_OE_UTIL>(),                 // 13
+    make<TIS_LARKSPUR_HSSI_CMU_UTIL>(),            // 14
+    make<TIS_LARKSPUR_HSSI_RX_PCS_UTIL>(),         // 15
+    make<TIS_LARKSPUR_HSSI_RX_PMA_UTIL>(),         // 16
+    make<TIS_LARKSPUR_HSSI_TX_PCS_UTIL>(),         // 17
+    make<TIS_LARKSPUR_HSSI_TX_PMA_UTIL>(),         // 18
+    make<TIS_LARKSPUR_HSSI_PCIE_HIP_UTIL>(),       // 19
+    make<TIS_QUILLSTOKE_DDIO_IN_UTIL>(),           // 20
+    make<TIS_QUILLSTOKE_DDIO_OE_UTIL>(),           // 21
+    make<TIS_QUILLSTOKE_DDIO_OUT_UTIL>(),          // 22
+    make<TIS_QUILLSTOKE_IO_CLOCK_DIVIDER_UTIL>(),  // 23
+    make<TIS_QUILLSTOKE_PHY_CLKBUF_UTIL>(),        // 24
+    make<TIS_QUILLSTOKE_PHASE_DETECTOR_UTIL>(),    // 25
+    make<TIS_QUILLSTOKE_UNVM_UTIL>(),              // 26
+    make<TIS_QUILLSTOKE_ADCBLOCK_UTIL>(),          // 27
+    make<TIS_HULM_IO_OBUF_UTIL>(),                 // 28
+    make<TIS_HULM_IO_IBUF_UTIL>(),                 // 29
+    make<TIS_HULM_PLL_UTIL>(),                     // 30
+    make<TIS_HULM_EC_UTIL>(),                      // 31
+    make<TIS_HULM_MAC_MULT_UTIL>(),                // 32
+    make<TIS_HULM_CLK_BUF_UTIL>(),                 // 33
+};
+
+// The fixture model: the block nodes the set-ups take, and at each the values that "DONE" reads,
+// for every transition pair (I/O values for every standard, at the fall-back strengths).
+DTM_NODE* fixture_root()
+{
+    static DTM_TEST_TREE_BUILDER* tree = [] {
+        auto* t = new DTM_TEST_TREE_BUILDER();
+        for (int kind : {23, 168, 95, 205, 206, 2, 96, 97})
+            t->at({kind});
+        t->at({8, 29, 165});
+        t->at({8, 29, 166});
+        t->at({8, 29, 167});
+        t->at({172, 46, 166});
+        t->at({172, 167});
+        for (int p = 0; p < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++p)
+        {
+            const int in = DTM_NODE::m_input_condition[p];
+            const int out = DTM_NODE::m_output_condition[p];
+            for (int standard = 0; standard < DTM_NODE::DTM_IO_STANDARD_COUNT; ++standard)
+            {
+                const int k = DTM_NODE::get_io_standard_dtm_enum_from_dev_enum(static_cast<DEV_IO_STANDARD_ENUM>(standard));
+                if (k == 0)
+                    continue;
+                t->at({8, 46}).value(k, {986, 219, in, out}, 100).value(k, {987, 219, in, out}, 50);
+                t->at({8, 46}).value(k, {988, 219, in, out}, 25).value(k, {234, 100, in, out}, 400);
+            }
+            const int fallback = DTM_NODE::get_io_standard_dtm_enum_from_dev_enum(static_cast<DEV_IO_STANDARD_ENUM>(1));
+            t->at({8, 46}).value(fallback, {235, 101, in, out}, 500).value(fallback, {235, 32, in, out}, 40);
+            t->at({8, 46}).value(fallback, {235, 33, in, out}, 30);
+            t->at({6, 79}).value(770, {in, out}, 250).value(540, {in, out}, 300);
+            for (int kind : {211, 212, 215, 216, 219, 220, 223, 224})
+                t->at({1}).value(kind, {in, out}, 100);
+        }
+        t->at({1}).value(770, {71}, 30).value(770, {72}, 40);
+        return t;
+    }();
+    return tree->root();
+}
+
+void set_device()
+{
+    static const bool done = [] {
+        DEV_TEST_DEVICE_BUILDER d;
+        d.create_basic_info(static_cast<DEV_FAMILY_ENUM>(14), DEV_DEVICE_HULM6, DEV_PART_GENERIC);
+        dmgr_test_set_current_device(d.build());
+        return true;
+    }();
+    (void)done;
+}
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::vector<std::string> storage;
+    if (size == 0)
+        return 0;
+    set_device();
+    std::unique_ptr<TIS_UTIL> util(s_classes[data[0] % s_classes.size()]());
+
+    std::vector<std::vector<std::string>> lines(1);
     std::string word;
-    for (std::size_t i = 0; i < size; ++i)
+    for (std::size_t i = 1; i <= size; ++i)
     {
-        const char c = static_cast<char>(data[i]);
+        const char c = i < size ? static_cast<char>(data[i]) : '\n';
         if (c == ' ' || c == '\n')
         {
-            storage.push_back(word);
+            lines.back().push_back(word);
             word.clear();
+            if (c == '\n')
+                lines.emplace_back();
         }
         else
             word.push_back(c);
     }
-    storage.push_back(word);
-    std::vector<std::string*> words;
-    for (std::string& w : storage)
-        words.push_back(&w);
 
-    DTM_TCL_REPORT report;
-    DTM_NODE node;
-    TIS_UTIL_WITH_DELAY_CHAIN_INFO chains;
-    chains.push_string_set(&report, &words, &node);
-    TIS_UTIL_WITH_IO_TYPE io;
-    io.push_string_set(&report, &words, &node);
-
-    const TIS_EXPORT_UTIL util;
-    for (const std::string& w : storage)
+    const TIS_EXPORT_UTIL numbers;
+    for (std::vector<std::string>& line : lines)
     {
-        int value = 0;
-        tis_read_decimal_word(w.c_str(), &value);
-        util.my_atoi(w.c_str());
+        std::vector<std::string*> words;
+        for (std::string& w : line)
+        {
+            words.push_back(w == "\x01" ? nullptr : &w);
+            int value = 0;
+            tis_read_decimal_word(w.c_str(), &value);
+            numbers.my_atoi(w.c_str());
+        }
+        DTM_TCL_REPORT report;
+        util->push_string_set(&report, &words, fixture_root());
     }
+    std::ostringstream dump;
+    util->dump_util(dump);
     return 0;
 }

@@ -115,8 +115,8 @@ public:
     void set_delay_chain_setting(CGA_UINT_DATA_ENUM chain, int value);
     // The stored value; -1 when the chain has none.
     int get_delay_chain_setting(CGA_UINT_DATA_ENUM chain) const;
-    // True when every chain of this util holds the same value in the other (-1 when absent
-    // there); chains only the other holds are not compared.
+    // True when every chain that either util holds gives the same setting in both (-1 where
+    // it is absent), whichever util is asked.
     bool util_delay_chains_equals(const TIS_UTIL* other) const;
 
 private:

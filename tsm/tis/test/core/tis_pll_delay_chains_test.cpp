@@ -217,7 +217,7 @@ TEST_F(TisPllChainSettings, SettingsAlreadyOnTheAtomAreKept)
         SCOPED_TRACE(s146);
         EXPECT_FATAL_INTERNAL_ERROR_IN(util.get_pll_delay_chain_settings_vector(&map, add_pll(n, true, s146, s147),
                                                                                 bt(0), md(0)),
-                                       "Cannot find delay chain int data on atom", "TIS", "tsm/tis/tis_pll_util");
+                                       "Cannot find delay chain int data on atom", "TIS", "tsm/tis/core/tis_pll_util");
     }
 }
 

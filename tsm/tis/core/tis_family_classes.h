@@ -1,6 +1,7 @@
 // Classes of the family groups that the family factory and the PLL util create.  Those not built
 // yet are declared here with a constructor that reports the fatal internal error
-// "not available: CLASS::CLASS"; each gets its body with its family group.
+// "not available: CLASS::CLASS"; each gets its body with its family group.  The group-A utils
+// and device are built (tis_hulm_util.h, tis_hulm_device.h).
 #pragma once
 
 #include <ostream>
@@ -9,6 +10,8 @@
 #include "dstr_enums_fwd.h"
 #include "tis_atom_calculator_export.h"
 #include "tis_family_info_manager.h"
+#include "tis_hulm_device.h"
+#include "tis_hulm_util.h"
 #include "tis_pll_info.h"
 #include "tis_util.h"
 
@@ -21,60 +24,6 @@ class TIS_MANAGER;
 [[noreturn]] void tis_not_available(const char* what);
 
 // --- Utils -----------------------------------------------------------------------------------
-
-class TIS_HULM_EC_UTIL : public TIS_UTIL
-{
-public:
-    TIS_HULM_EC_UTIL();
-};
-
-class TIS_HULM_MAC_MULT_UTIL : public TIS_UTIL
-{
-public:
-    TIS_HULM_MAC_MULT_UTIL();
-};
-
-class TIS_HULM_MAC_OUT_UTIL : public TIS_UTIL
-{
-public:
-    TIS_HULM_MAC_OUT_UTIL();
-};
-
-class TIS_HULM_LCELL_COMB_UTIL : public TIS_UTIL
-{
-public:
-    TIS_HULM_LCELL_COMB_UTIL();
-};
-
-class TIS_HULM_FF_UTIL : public TIS_UTIL
-{
-public:
-    TIS_HULM_FF_UTIL();
-};
-
-class TIS_HULM_IO_IBUF_UTIL : public TIS_UTIL
-{
-public:
-    TIS_HULM_IO_IBUF_UTIL();
-};
-
-class TIS_HULM_IO_OBUF_UTIL : public TIS_UTIL
-{
-public:
-    TIS_HULM_IO_OBUF_UTIL();
-};
-
-class TIS_HULM_DDIO_OUT_UTIL : public TIS_UTIL
-{
-public:
-    TIS_HULM_DDIO_OUT_UTIL();
-};
-
-class TIS_HULM_DDIO_OE_UTIL : public TIS_UTIL
-{
-public:
-    TIS_HULM_DDIO_OE_UTIL();
-};
 
 class TIS_GORSE_EC_UTIL : public TIS_UTIL
 {
@@ -249,12 +198,6 @@ TIS_PLAIN_UTIL(TIS_WOLMERKV_DUTY_CYCLE_ADJUSTMENT_UTIL)
 #undef TIS_PLAIN_UTIL
 
 // --- Devices, calculators, PLL information, information managers ---------------------------
-
-class TIS_HULM_DEVICE : public TIS_DEVICE
-{
-public:
-    explicit TIS_HULM_DEVICE(short size);
-};
 
 class TIS_GORSE_DEVICE : public TIS_DEVICE
 {

@@ -10,51 +10,6 @@ void tis_not_available(const char* what)
     TIS_INTERNAL_ERROR(text.c_str());
 }
 
-TIS_HULM_EC_UTIL::TIS_HULM_EC_UTIL()
-{
-    tis_not_available("TIS_HULM_EC_UTIL::TIS_HULM_EC_UTIL");
-}
-
-TIS_HULM_MAC_MULT_UTIL::TIS_HULM_MAC_MULT_UTIL()
-{
-    tis_not_available("TIS_HULM_MAC_MULT_UTIL::TIS_HULM_MAC_MULT_UTIL");
-}
-
-TIS_HULM_MAC_OUT_UTIL::TIS_HULM_MAC_OUT_UTIL()
-{
-    tis_not_available("TIS_HULM_MAC_OUT_UTIL::TIS_HULM_MAC_OUT_UTIL");
-}
-
-TIS_HULM_LCELL_COMB_UTIL::TIS_HULM_LCELL_COMB_UTIL()
-{
-    tis_not_available("TIS_HULM_LCELL_COMB_UTIL::TIS_HULM_LCELL_COMB_UTIL");
-}
-
-TIS_HULM_FF_UTIL::TIS_HULM_FF_UTIL()
-{
-    tis_not_available("TIS_HULM_FF_UTIL::TIS_HULM_FF_UTIL");
-}
-
-TIS_HULM_IO_IBUF_UTIL::TIS_HULM_IO_IBUF_UTIL()
-{
-    tis_not_available("TIS_HULM_IO_IBUF_UTIL::TIS_HULM_IO_IBUF_UTIL");
-}
-
-TIS_HULM_IO_OBUF_UTIL::TIS_HULM_IO_OBUF_UTIL()
-{
-    tis_not_available("TIS_HULM_IO_OBUF_UTIL::TIS_HULM_IO_OBUF_UTIL");
-}
-
-TIS_HULM_DDIO_OUT_UTIL::TIS_HULM_DDIO_OUT_UTIL()
-{
-    tis_not_available("TIS_HULM_DDIO_OUT_UTIL::TIS_HULM_DDIO_OUT_UTIL");
-}
-
-TIS_HULM_DDIO_OE_UTIL::TIS_HULM_DDIO_OE_UTIL()
-{
-    tis_not_available("TIS_HULM_DDIO_OE_UTIL::TIS_HULM_DDIO_OE_UTIL");
-}
-
 TIS_GORSE_EC_UTIL::TIS_GORSE_EC_UTIL()
 {
     tis_not_available("TIS_GORSE_EC_UTIL::TIS_GORSE_EC_UTIL");
@@ -198,11 +153,6 @@ void TIS_WOLMERKV_CLK_PHASE_SELECT_UTIL::dump_util(std::ostream& out)
 void TIS_WOLMERKV_DUTY_CYCLE_ADJUSTMENT_UTIL::dump_util(std::ostream& out)
 {
     out << "\n" << get_index() << " : TIS_WOLMERKV_DUTY_CYCLE_ADJUSTMENT_UTIL\n";
-}
-
-TIS_HULM_DEVICE::TIS_HULM_DEVICE(short)
-{
-    tis_not_available("TIS_HULM_DEVICE::TIS_HULM_DEVICE");
 }
 
 TIS_GORSE_DEVICE::TIS_GORSE_DEVICE(short)

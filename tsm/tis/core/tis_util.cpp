@@ -165,9 +165,15 @@ bool TIS_UTIL_WITH_DELAY_CHAIN_INFO::util_delay_chains_equals(const TIS_UTIL* ut
 {
     TIS_ASSERT(util != 0);
     const auto* other = static_cast<const TIS_UTIL_WITH_DELAY_CHAIN_INFO*>(util);
+    // Both ways round: a chain that only one util holds must read -1 in it.
     for (const auto& [chain, value] : m_delay_chain_delay_settings)
     {
         if (other->get_delay_chain_setting(chain) != value)
+            return false;
+    }
+    for (const auto& [chain, value] : other->m_delay_chain_delay_settings)
+    {
+        if (get_delay_chain_setting(chain) != value)
             return false;
     }
     return true;

@@ -1,10 +1,12 @@
 // Family factory: support queries, dispatch by family and element, atom calculator creation.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "msg_test.h"
 #include "tis_factory.h"
+#include "tis_hulm_device.h"
 #include "tis_util.h"
 
 namespace
@@ -59,8 +61,8 @@ TEST(TisFactory, SupportQueriesAndTheirTexts)
     }
 }
 
-// Supported cells reach the family class (not built yet: its constructor names it); unsupported
-// cells give null and the group's text.
+// Supported cells reach the family class (group A builds working utils; the other groups' are not
+// built yet: their constructors name them); unsupported cells give null and the group's text.
 TEST(TisFactory, UtilDispatchByFamilyAndElement)
 {
     const struct
@@ -90,12 +92,23 @@ TEST(TisFactory, UtilDispatchByFamilyAndElement)
         msg_test_set_debug_level(2);
         const TIS_FACTORY factory(family(c.family));
         EXPECT_EQ(factory.is_util_supported(element(c.element)), c.cls != nullptr);
-        if (c.cls != nullptr)
+        if (c.cls != nullptr && std::string(c.cls).rfind("TIS_HULM_", 0) == 0)
+        {
+            TIS_UTIL* util = factory.create_util(element(c.element));
+            ASSERT_NE(util, nullptr);
+            EXPECT_EQ(util->get_index(), -1);
+            EXPECT_EQ(util->get_dtm_timing_node(), nullptr);
+            std::ostringstream dump;
+            util->dump_util(dump);
+            EXPECT_NE(dump.str().find(c.cls), std::string::npos) << dump.str();
+            delete util;
+        }
+        else if (c.cls != nullptr)
         {
             EXPECT_TRUE(capture.messages().empty());
             EXPECT_FATAL_INTERNAL_ERROR_IN(factory.create_util(element(c.element)),
                                            std::string("not available: ") + c.cls + "::" + c.cls, "TIS",
-                                           "tsm/tis/tis_family_classes.cpp");
+                                           "tsm/tis/core/tis_family_classes.cpp");
         }
         else
         {
@@ -131,7 +144,7 @@ TEST(TisFactory, OtherCreationsByFamily)
         const char* info_manager;
         const char* routing;
     } cases[] = {
-        {61, "TIS_HULM_DEVICE", "TIS_HULM_PLL_INFO", "TIS_HULM_INFO_MANAGER", "TIS_ADVANCED_SPICE_RC_INTERFACE"},
+        {61, nullptr, "TIS_HULM_PLL_INFO", "TIS_HULM_INFO_MANAGER", "TIS_ADVANCED_SPICE_RC_INTERFACE"},
         {45, "TIS_GORSE_DEVICE", "TIS_GORSE_PLL_INFO", "TIS_GGX_INFO_MANAGER", "TIS_MARBECK_ADVANCED_SPICE_RC_INTERFACE"},
         {55, "TIS_GORSE_DEVICE", "TIS_GORSE_PLL_INFO", "TIS_GORSE_INFO_MANAGER", "TIS_GORSE_ADVANCED_SPICE_RC_INTERFACE"},
         {12, "TIS_WOLMERKV_DEVICE", "TIS_WOLMERKV_PLL_INFO", "TIS_WOLMERKV_INFO_MANAGER",
@@ -143,7 +156,19 @@ TEST(TisFactory, OtherCreationsByFamily)
     {
         SCOPED_TRACE(c.family);
         const TIS_FACTORY factory(family(c.family));
-        EXPECT_FATAL_INTERNAL_ERROR(factory.create_tis_device(4), na(c.device), "TIS");
+        if (c.device != nullptr)
+        {
+            EXPECT_FATAL_INTERNAL_ERROR(factory.create_tis_device(4), na(c.device), "TIS");
+        }
+        else
+        {
+            // Group A's registry is built: 42 empty sequences.
+            TIS_DEVICE* device = factory.create_tis_device(4);
+            auto* hulm = dynamic_cast<TIS_HULM_DEVICE*>(device);
+            ASSERT_NE(hulm, nullptr);
+            EXPECT_EQ(hulm->get_num_utils(TIS_HULM_DEFAULT_UTIL_ENUM), 0);
+            delete device;
+        }
         EXPECT_FATAL_INTERNAL_ERROR(factory.create_pll_info(&root, nullptr), na(c.pll_info), "TIS");
         EXPECT_FATAL_INTERNAL_ERROR(factory.create_family_info_manager(nullptr, static_cast<dat_timing_models>(0)),
                                     na(c.info_manager), "TIS");

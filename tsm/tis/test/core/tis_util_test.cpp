@@ -74,22 +74,30 @@ TEST(TisUtilArcs, ReplaceWritesOrAddsAndIgnoresIllegalDelays)
     EXPECT_EQ(tree.root()->get_p2p_node_delay(BURIED, OUT, DTM_NONE, FALL, RISE), 44);
 }
 
-TEST(TisUtilDelayChains, SettingsReplaceAndCompareOneWay)
+TEST(TisUtilDelayChains, SettingsReplaceAndCompareBothWaysRound)
 {
     TIS_UTIL_WITH_DELAY_CHAIN_INFO a;
     TIS_UTIL_WITH_DELAY_CHAIN_INFO b;
     EXPECT_EQ(a.get_index(), -1);
     EXPECT_EQ(a.get_delay_chain_setting(CGA_UINT_TCO_DELAY_CHAIN), -1);
+    EXPECT_TRUE(a.util_delay_chains_equals(&b));  // none against none
     b.set_delay_chain_setting(CGA_UINT_TCO_DELAY_CHAIN, 3);
-    EXPECT_TRUE(a.util_delay_chains_equals(&b));  // no settings: equal whatever the other holds
+    // Whichever util is asked: none against some, some against none.
+    EXPECT_FALSE(a.util_delay_chains_equals(&b));
+    EXPECT_FALSE(b.util_delay_chains_equals(&a));
     a.set_delay_chain_setting(CGA_UINT_TCO_DELAY_CHAIN, 2);
+    EXPECT_FALSE(a.util_delay_chains_equals(&b));  // one value apart
+    EXPECT_FALSE(b.util_delay_chains_equals(&a));
     a.set_delay_chain_setting(CGA_UINT_TCO_DELAY_CHAIN, 3);
     EXPECT_EQ(a.get_delay_chain_setting(CGA_UINT_TCO_DELAY_CHAIN), 3);
     EXPECT_TRUE(a.util_delay_chains_equals(&b));
+    EXPECT_TRUE(b.util_delay_chains_equals(&a));
     a.set_delay_chain_setting(CGA_UINT_T4_DELAY_CHAIN, -1);
-    EXPECT_TRUE(a.util_delay_chains_equals(&b));  // -1 equals "absent"
+    EXPECT_TRUE(a.util_delay_chains_equals(&b));  // -1 equals "absent", both ways
+    EXPECT_TRUE(b.util_delay_chains_equals(&a));
     a.set_delay_chain_setting(CGA_UINT_T4_DELAY_CHAIN, 0);
     EXPECT_FALSE(a.util_delay_chains_equals(&b));
+    EXPECT_FALSE(b.util_delay_chains_equals(&a));
     EXPECT_FATAL_INTERNAL_ERROR(a.util_delay_chains_equals(nullptr), "util != 0", "TIS");
 
     std::ostringstream out;

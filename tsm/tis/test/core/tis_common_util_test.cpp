@@ -144,7 +144,7 @@ TEST_F(CommonUtil, PinDelays)
     {
         install(FAMILY, true, stored);
         EXPECT_FATAL_INTERNAL_ERROR_IN(TIS_COMMON_UTIL::get_pin_delay(pin), "Illegal trace delay for pin top|data_in (PAD_A)",
-                                       "TIS", "tsm/tis/tis_common_util.cpp");
+                                       "TIS", "tsm/tis/core/tis_common_util.cpp");
     }
     // Family 61 reads the package's parasitics, truncated, then rounded like the datum.
     install(static_cast<DEV_FAMILY_ENUM>(61), true, 0, true);
