@@ -20,7 +20,7 @@
 //     store words relative to register 20 (bits under 0xF800003D equal to 0xA0000035); each must
 //     be a register index (0 to 5) times the processor's bus bytes, and registers 0, 1, 2, 3
 //     and 5 must all be named, else the command fails.
-// Command codes (low 12 bits of the command word; the words before it are its parameters):
+// Command codes (low 8 bits of the command word; the words before it are its parameters):
 //   flash monitors   8 erase (first, second word as the flash programmer sends them), 12 program
 //                    (count = bytes from the buffer start; CFI: bits 8 to 15 = log2 write
 //                    buffer); result word: retries (0 to 3), or on failure 0xFC000000 | address

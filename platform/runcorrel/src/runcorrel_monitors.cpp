@@ -117,7 +117,7 @@ STEP cfi_set2(MONITOR& m, std::uint32_t role, const std::uint32_t* params, unsig
         return value == expected ? OK : FAIL;
     };
 
-    const std::uint32_t code = command & 0xFFF;
+    const std::uint32_t code = command & 0xFF;
     if (code == 8) {
         for (unsigned attempt = 0; attempt <= RETRIES; ++attempt) {
             STEP_OR_RETURN(unlock());
@@ -216,7 +216,7 @@ STEP cfi_set1(MONITOR& m, std::uint32_t role, const std::uint32_t* params, unsig
         return wait_ready(a, program_limit);
     };
 
-    const std::uint32_t code = command & 0xFFF;
+    const std::uint32_t code = command & 0xFF;
     if (code == 8) {
         const std::uint32_t address = params[1];
         for (unsigned attempt = 0; attempt <= RETRIES; ++attempt) {
@@ -279,7 +279,7 @@ STEP cfi_set1(MONITOR& m, std::uint32_t role, const std::uint32_t* params, unsig
 // Checksums and compare; role 11.
 STEP checksum(MONITOR& m, const std::uint32_t* params, unsigned count, std::uint32_t command)
 {
-    const std::uint32_t code = command & 0xFFF;
+    const std::uint32_t code = command & 0xFF;
     const unsigned n = command >> 16;
     if (count < 1)
         return TRAP;
@@ -401,7 +401,7 @@ STEP zpdq(MONITOR& m, const std::uint32_t* params, unsigned count, std::uint32_t
         return TRAP;
     const std::uint32_t csr = params[0];
     const std::uint32_t mem_op = csr + 12;
-    const std::uint32_t code = command & 0xFFF;
+    const std::uint32_t code = command & 0xFF;
     if (code == 8) {
         const std::uint32_t offset = params[1];
         STEP_OR_RETURN(m.st(mem_op, 4, 4));
@@ -449,7 +449,7 @@ STEP onchip(MONITOR& m, const std::uint32_t* params, unsigned count, std::uint32
         STEP_OR_RETURN(m.ld(control, 4, c));
         return m.st(control, on ? c | 0x0FFFFFFFu : (c | 0x7FFFFFu) & ~(0x1Fu << 23), 4);
     };
-    const std::uint32_t code = command & 0xFFF;
+    const std::uint32_t code = command & 0xFF;
     if (code == 8) {
         const std::uint32_t offset = params[1];
         for (unsigned attempt = 0; attempt <= RETRIES; ++attempt) {
@@ -517,7 +517,7 @@ RUNCORREL_MONITOR_RUN runcorrel_run_monitor(RUNCORREL_TARGET& target, const KIVO
         step = zpdq(m, params, count, command);
     else if (role == RUNCORREL_ROLE_ONCHIP)
         step = onchip(m, params, count, command);
-    else if (role == RUNCORREL_ROLE_CALIBRATION && (command & 0xFFF) == 12)
+    else if (role == RUNCORREL_ROLE_CALIBRATION && (command & 0xFF) == 12)
         return {RUNCORREL_MONITOR_RUN::COUNTING, m.t};
     switch (step) {
     case OK:
