@@ -87,6 +87,9 @@ public:
     const_iterator end() const { return const_iterator(m_runs.end()); }
 
 private:
+    struct SREC_READER;
+    friend struct SREC_READER;
+
     std::map<std::uint32_t, RUN> m_runs;  // by address
 };
 

@@ -5,6 +5,7 @@
 #include "platform_file_write.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,23 +40,28 @@ void post_error(RUNCORREL_MSG_ID id, const char* text, const ARGS&... args)
 // The longest record: "S", type, 255 bytes as hexadecimal, and a line end.
 constexpr std::size_t MAX_LINE = 2 + 2 * 255 + 2;
 
-int hex_value(char c)
+// Values of the hexadecimal digits (either case); -1 for every other character.
+struct HEX_DIGITS
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
+    signed char value[256];
+    constexpr HEX_DIGITS() : value()
+    {
+        for (int c = 0; c < 256; ++c)
+            value[c] = c >= '0' && c <= '9' ? static_cast<signed char>(c - '0')
+                     : c >= 'A' && c <= 'F' ? static_cast<signed char>(c - 'A' + 10)
+                     : c >= 'a' && c <= 'f' ? static_cast<signed char>(c - 'a' + 10)
+                                            : -1;
+    }
+};
+constexpr HEX_DIGITS HEX_DIGIT;
 
 const unsigned ADDRESS_BYTES[10] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
 
+}  // namespace
+
 // Reads one file's records into `image`; on a malformed line posts its error and fails.
-class SREC_READER
+struct MEMAREA::SREC_READER
 {
-public:
     SREC_READER(const char* path, MEMAREA& image) : m_path(path), m_image(image) {}
 
     // 0, 2 or 3.
@@ -66,6 +72,8 @@ public:
             post_error(RUNCORREL_MSG_FILE_OPEN_ERROR, "Can't open S-record file %1!s!/ERUNCORREL_FILE_OPEN_ERROR", m_path);
             return 2;
         }
+        struct stat info;
+        m_unread = ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
         std::vector<char> chunk(1 << 20);
         std::string line;
         bool too_long = false;
@@ -80,9 +88,10 @@ public:
                 result = 2;
                 break;
             }
+            m_unread -= std::min<std::uint64_t>(m_unread, static_cast<std::uint64_t>(got));
             if (got == 0) {
                 if (!line.empty() || too_long)
-                    result = finish_line(line, too_long);
+                    result = finish_line(line.data(), line.size(), too_long);
                 break;
             }
             const char* p = chunk.data();
@@ -90,6 +99,13 @@ public:
             while (p < end && result == 0 && !m_ended) {
                 const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
                 const char* stop = eol ? eol : end;
+                if (eol != nullptr && line.empty() && !too_long) {
+                    // The whole line is in this chunk.
+                    const std::size_t n = static_cast<std::size_t>(eol - p);
+                    result = n > MAX_LINE ? finish_line(nullptr, 0, true) : finish_line(p, n, false);
+                    p = eol + 1;
+                    continue;
+                }
                 if (!too_long) {
                     if (line.size() + static_cast<std::size_t>(stop - p) > MAX_LINE)
                         too_long = true;
@@ -100,7 +116,7 @@ public:
                     p = end;
                     break;
                 }
-                result = finish_line(line, too_long);
+                result = finish_line(line.data(), line.size(), too_long);
                 line.clear();
                 too_long = false;
                 p = eol + 1;
@@ -112,7 +128,6 @@ public:
         return result;
     }
 
-private:
     int fail(const char* what)
     {
         post_error(RUNCORREL_MSG_SREC_SYNTAX_ERROR,
@@ -121,32 +136,32 @@ private:
         return 3;
     }
 
-    int finish_line(std::string& line, bool too_long)
+    int finish_line(const char* line, std::size_t size, bool too_long)
     {
         ++m_line;
         if (too_long)
             return fail("the line is longer than any record");
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
-            line.pop_back();
-        if (line.empty())
+        while (size > 0 && (line[size - 1] == '\r' || line[size - 1] == ' ' || line[size - 1] == '\t'))
+            --size;
+        if (size == 0)
             return 0;
-        return record(line);
+        return record(line, size);
     }
 
-    int record(const std::string& line)
+    int record(const char* line, std::size_t size)
     {
-        if (line.size() < 4 || line[0] != 'S' || line[1] < '0' || line[1] > '9')
+        if (size < 4 || line[0] != 'S' || line[1] < '0' || line[1] > '9')
             return fail("it does not start with S and a record type");
         const int type = line[1] - '0';
         if (type == 4)
             return fail("record type S4 is not defined");
         std::uint8_t bytes[256];
-        const std::size_t digits = line.size() - 2;
+        const std::size_t digits = size - 2;
         if (digits % 2 != 0)
             return fail("it holds an odd number of hexadecimal digits");
         for (std::size_t i = 0; i < digits / 2; ++i) {
-            const int hi = hex_value(line[2 + 2 * i]);
-            const int lo = hex_value(line[3 + 2 * i]);
+            const int hi = HEX_DIGIT.value[static_cast<unsigned char>(line[2 + 2 * i])];
+            const int lo = HEX_DIGIT.value[static_cast<unsigned char>(line[3 + 2 * i])];
             if (hi < 0 || lo < 0)
                 return fail("it holds a character that is not a hexadecimal digit");
             bytes[i] = static_cast<std::uint8_t>(hi * 16 + lo);
@@ -175,6 +190,17 @@ private:
                 break;
             if (std::uint64_t(address) + length > (std::uint64_t(1) << 32))
                 return fail("its data runs past address 0xFFFFFFFF");
+            ++m_records;
+            if (!m_image.m_runs.empty()) {
+                // Data that continues the highest run cannot repeat an address.
+                std::vector<std::uint8_t>& tail = std::prev(m_image.m_runs.end())->second.m_bytes;
+                if (std::uint64_t(std::prev(m_image.m_runs.end())->first) + tail.size() == address) {
+                    if (tail.capacity() - tail.size() < length)
+                        tail.reserve(std::max<std::uint64_t>(2 * tail.capacity(), tail.size() + length + m_unread / 2));
+                    tail.insert(tail.end(), data, data + length);
+                    break;
+                }
+            }
             {
                 std::uint32_t run_address = 0, run_length = 0;
                 const std::uint8_t* run = nullptr;
@@ -182,7 +208,6 @@ private:
                     return fail("its data repeats an address of an earlier record");
             }
             m_image.insert_data(address, data, length);
-            ++m_records;
             break;
         case 5:
         case 6:
@@ -202,10 +227,13 @@ private:
 
     const char* m_path;
     MEMAREA& m_image;
+    std::uint64_t m_unread = 0;  // bytes of the file not read yet
     unsigned long long m_line = 0;
     std::uint64_t m_records = 0;
     bool m_ended = false;
 };
+
+namespace {
 
 const char HEX[] = "0123456789ABCDEF";
 
@@ -269,8 +297,12 @@ bool MEMAREA::insert_data(std::uint32_t address, const void* data, std::uint32_t
     std::uint64_t stop = end;
     for (auto it = first; it != last; ++it)
         stop = std::max<std::uint64_t>(stop, std::uint64_t(it->first) + it->second.m_bytes.size());
+    if (std::next(first) == last && std::uint64_t(head.m_address) + head.m_bytes.size() == address) {
+        head.m_bytes.insert(head.m_bytes.end(), bytes, bytes + length);  // data arriving in address order
+        return true;
+    }
     if (head.m_address <= address) {
-        // Grow the first run in place (the common case: data arriving in address order).
+        // Grow the first run in place.
         head.m_bytes.resize(static_cast<std::size_t>(stop - start), 0);
         for (auto it = std::next(first); it != last; ++it)
             std::copy(it->second.m_bytes.begin(), it->second.m_bytes.end(),
