@@ -11,11 +11,13 @@
 
 namespace {
 
-class ONCHIP_MODEL : public RUNCORREL_MODEL
+class ONCHIP_MODEL : public RUNCORREL_CELLS_MODEL
 {
 public:
     ONCHIP_MODEL(RUNCORREL_TARGET& target, const RUNCORREL_ONCHIP& config)
-        : RUNCORREL_MODEL(target), m_cells(target, runcorrel_onchip_size(config), config.timing), m_config(config)
+        : RUNCORREL_CELLS_MODEL(target, m_cells),
+          m_cells(target, runcorrel_onchip_size(config), config.timing),
+          m_config(config)
     {
         std::uint64_t at = 0;
         for (int i = 0; i < 5; ++i) {
@@ -82,15 +84,6 @@ public:
             erase(sector_of(at), at, m_config.page_bytes, t);
         }
     }
-
-    RUNCORREL_TIME ready_time(RUNCORREL_TIME t) const override { return std::max(t, m_cells.busy_until()); }
-    std::vector<std::uint8_t> contents() const override { return m_cells.bytes; }
-    void fill(std::uint32_t offset, const std::vector<std::uint8_t>& bytes) override
-    {
-        for (std::size_t i = 0; i < bytes.size() && offset + i < m_cells.bytes.size(); ++i)
-            m_cells.bytes[offset + i] = bytes[i];
-    }
-    void fail_flash(std::uint32_t offset, unsigned times) override { m_cells.fail_at(offset, times); }
 
 private:
     int sector_of(std::uint64_t offset) const

@@ -145,11 +145,11 @@ private:
     std::vector<std::uint8_t> m_sequence;
 };
 
-class SPI_MODEL : public RUNCORREL_MODEL
+class SPI_MODEL : public RUNCORREL_CELLS_MODEL
 {
 public:
     SPI_MODEL(RUNCORREL_TARGET& target, unsigned select_bits, const RUNCORREL_SERIAL_FLASH& flash)
-        : RUNCORREL_MODEL(target),
+        : RUNCORREL_CELLS_MODEL(target, m_flash.cells),
           m_flash(target, flash),
           m_select_mask(select_bits >= 32 ? 0xFFFFFFFFu : (1u << select_bits) - 1)
     {
@@ -192,14 +192,6 @@ public:
         }
     }
 
-    RUNCORREL_TIME ready_time(RUNCORREL_TIME t) const override { return std::max(t, m_flash.cells.busy_until()); }
-    std::vector<std::uint8_t> contents() const override { return m_flash.cells.bytes; }
-    void fill(std::uint32_t offset, const std::vector<std::uint8_t>& bytes) override
-    {
-        for (std::size_t i = 0; i < bytes.size() && offset + i < m_flash.cells.bytes.size(); ++i)
-            m_flash.cells.bytes[offset + i] = bytes[i];
-    }
-    void fail_flash(std::uint32_t offset, unsigned times) override { m_flash.cells.fail_at(offset, times); }
     bool four_byte_mode() const override { return m_flash.four_byte; }
 
 private:
@@ -242,11 +234,11 @@ private:
     bool m_holding = false;
 };
 
-class ZPDQ_MODEL : public RUNCORREL_MODEL
+class ZPDQ_MODEL : public RUNCORREL_CELLS_MODEL
 {
 public:
     ZPDQ_MODEL(RUNCORREL_TARGET& target, const RUNCORREL_SERIAL_FLASH& flash)
-        : RUNCORREL_MODEL(target), m_flash(target, flash), m_sector_bytes(flash.sector_bytes)
+        : RUNCORREL_CELLS_MODEL(target, m_flash.cells), m_flash(target, flash), m_sector_bytes(flash.sector_bytes)
     {
     }
 
@@ -307,14 +299,6 @@ public:
         }
     }
 
-    RUNCORREL_TIME ready_time(RUNCORREL_TIME t) const override { return std::max(t, m_flash.cells.busy_until()); }
-    std::vector<std::uint8_t> contents() const override { return m_flash.cells.bytes; }
-    void fill(std::uint32_t offset, const std::vector<std::uint8_t>& bytes) override
-    {
-        for (std::size_t i = 0; i < bytes.size() && offset + i < m_flash.cells.bytes.size(); ++i)
-            m_flash.cells.bytes[offset + i] = bytes[i];
-    }
-    void fail_flash(std::uint32_t offset, unsigned times) override { m_flash.cells.fail_at(offset, times); }
 
     std::uint32_t m_identifier = 0;
     std::uint32_t m_signature = 0;

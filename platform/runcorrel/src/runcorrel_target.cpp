@@ -75,6 +75,27 @@ bool RUNCORREL_MODEL::four_byte_mode() const
     return false;
 }
 
+RUNCORREL_TIME RUNCORREL_CELLS_MODEL::ready_time(RUNCORREL_TIME t) const
+{
+    return std::max(t, m_flash_cells.busy_until());
+}
+
+std::vector<std::uint8_t> RUNCORREL_CELLS_MODEL::contents() const
+{
+    return m_flash_cells.bytes;
+}
+
+void RUNCORREL_CELLS_MODEL::fill(std::uint32_t offset, const std::vector<std::uint8_t>& bytes)
+{
+    for (std::size_t i = 0; i < bytes.size() && std::uint64_t(offset) + i < m_flash_cells.bytes.size(); ++i)
+        m_flash_cells.bytes[offset + i] = bytes[i];
+}
+
+void RUNCORREL_CELLS_MODEL::fail_flash(std::uint32_t offset, unsigned times)
+{
+    m_flash_cells.fail_at(offset, times);
+}
+
 namespace {
 
 class RAM_MODEL : public RUNCORREL_MODEL

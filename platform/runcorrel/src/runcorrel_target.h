@@ -77,6 +77,24 @@ protected:
     RUNCORREL_TARGET& m_target;
 };
 
+// A model whose contents are one array of flash cells, kept in memory order.  The cells are
+// the derived model's; the base only refers to them.
+class RUNCORREL_CELLS_MODEL : public RUNCORREL_MODEL
+{
+public:
+    RUNCORREL_CELLS_MODEL(RUNCORREL_TARGET& target, RUNCORREL_FLASH_CELLS& cells)
+        : RUNCORREL_MODEL(target), m_flash_cells(cells)
+    {
+    }
+    RUNCORREL_TIME ready_time(RUNCORREL_TIME t) const override;
+    std::vector<std::uint8_t> contents() const override;
+    void fill(std::uint32_t offset, const std::vector<std::uint8_t>& bytes) override;
+    void fail_flash(std::uint32_t offset, unsigned times) override;
+
+private:
+    RUNCORREL_FLASH_CELLS& m_flash_cells;
+};
+
 struct RUNCORREL_PORT
 {
     std::uint32_t base;
