@@ -1,0 +1,96 @@
+// A sparse byte image of the processor's 32-bit address space: runs of bytes at consecutive
+// addresses, kept in address order, never overlapping and never touching (bytes stored next to
+// a run join it).  Images are read from and written to S-record files.
+//
+// read_file reads S0 (header), S1 to S3 (data with 16-, 24- and 32-bit addresses), S5 and S6
+// (count of data records, checked when present) and S7 to S9 (end; optional, the reading stops
+// there).  Blank lines are skipped.  A file that cannot be opened returns 2; a malformed one
+// (an unknown record type, a bad hexadecimal digit, a byte count that does not match the line,
+// a wrong checksum, data past 2^32, data that repeats an address of the same file, a wrong
+// record count, a line longer than any record) returns 3.  Both post an error line naming the
+// file (and the line), and leave the image as it was; data that a later file repeats replaces
+// what an earlier one stored.
+//
+// write_file writes the whole image as S0, S3 records of up to 32 bytes, the count (S5, or S6
+// past 65535 records) and S7, to a temporary file beside the target that is renamed into
+// place; 0, or 1 with an error line when any step failed (the target is then as it was).
+//
+// Threading: one image is used by one thread at a time.
+#ifndef MEMAREA_H
+#define MEMAREA_H
+
+#include "kivo2oci.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class RUNCORREL_EXPORT MEMAREA
+{
+public:
+    class RUN
+    {
+    public:
+        std::uint32_t get_address() const { return m_address; }
+        std::uint32_t get_length() const { return static_cast<std::uint32_t>(m_bytes.size()); }
+        const std::uint8_t* get_data() const { return m_bytes.data(); }
+
+    private:
+        friend class MEMAREA;
+        std::uint32_t m_address = 0;
+        std::vector<std::uint8_t> m_bytes;
+    };
+
+    class const_iterator
+    {
+    public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = RUN;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const RUN*;
+        using reference = const RUN&;
+
+        const_iterator() = default;
+        reference operator*() const { return m_it->second; }
+        pointer operator->() const { return &m_it->second; }
+        const_iterator& operator++() { ++m_it; return *this; }
+        const_iterator operator++(int) { const_iterator old = *this; ++m_it; return old; }
+        const_iterator& operator--() { --m_it; return *this; }
+        bool operator==(const const_iterator& other) const { return m_it == other.m_it; }
+        bool operator!=(const const_iterator& other) const { return m_it != other.m_it; }
+
+    private:
+        friend class MEMAREA;
+        explicit const_iterator(std::map<std::uint32_t, RUN>::const_iterator it) : m_it(it) {}
+        std::map<std::uint32_t, RUN>::const_iterator m_it;
+    };
+
+    MEMAREA();
+    ~MEMAREA();
+    MEMAREA(const MEMAREA&) = default;
+    MEMAREA& operator=(const MEMAREA&) = default;
+
+    int read_file(const char* path);
+    int write_file(const char* path) const;
+
+    // Stores the bytes, replacing what was stored at those addresses.  False (nothing stored)
+    // when they would run past 2^32 or `data` is null with a nonzero length.
+    bool insert_data(std::uint32_t address, const void* data, std::uint32_t length);
+    // The first run, or the part of it, that lies in [address, address + length) (the range
+    // ends at 2^32 at most); false when no stored byte does.  `data` points into the image and
+    // stays valid until the image changes.
+    bool extract_data(std::uint32_t address, std::uint32_t length, std::uint32_t& run_address, std::uint32_t& run_length,
+                      const std::uint8_t*& data) const;
+
+    const_iterator begin() const { return const_iterator(m_runs.begin()); }
+    const_iterator end() const { return const_iterator(m_runs.end()); }
+
+private:
+    struct SREC_READER;
+    friend struct SREC_READER;
+
+    std::map<std::uint32_t, RUN> m_runs;  // by address
+};
+
+#endif

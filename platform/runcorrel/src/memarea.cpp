@@ -1,0 +1,397 @@
+// Sparse memory images and their S-record files.
+#include "memarea.h"
+
+#include "msg.h"
+#include "platform_file_write.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+enum RUNCORREL_MSG_ID : unsigned int
+{
+    RUNCORREL_MSG_FILE_OPEN_ERROR = 296000,
+    RUNCORREL_MSG_SREC_SYNTAX_ERROR = 296001,
+    RUNCORREL_MSG_FILE_WRITE_ERROR = 296002,
+};
+
+const unsigned int s_ids[] = {RUNCORREL_MSG_FILE_OPEN_ERROR, RUNCORREL_MSG_SREC_SYNTAX_ERROR,
+                              RUNCORREL_MSG_FILE_WRITE_ERROR};
+const MSG_POST_TYPE s_kinds[] = {MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR};
+const MSG_ID_REGISTRAR s_registrar(s_ids, s_kinds, 3);
+
+template <class... ARGS>
+void post_error(RUNCORREL_MSG_ID id, const char* text, const ARGS&... args)
+{
+    MSG_E msg;
+    msg.fill_args(text, args...);
+    msg.set_id(id);
+    msg.post();
+}
+
+// The longest record: "S", type, 255 bytes as hexadecimal, and a line end.
+constexpr std::size_t MAX_LINE = 2 + 2 * 255 + 2;
+
+// Values of the hexadecimal digits (either case); -1 for every other character.
+struct HEX_DIGITS
+{
+    signed char value[256];
+    constexpr HEX_DIGITS() : value()
+    {
+        for (int c = 0; c < 256; ++c)
+            value[c] = c >= '0' && c <= '9' ? static_cast<signed char>(c - '0')
+                     : c >= 'A' && c <= 'F' ? static_cast<signed char>(c - 'A' + 10)
+                     : c >= 'a' && c <= 'f' ? static_cast<signed char>(c - 'a' + 10)
+                                            : -1;
+    }
+};
+constexpr HEX_DIGITS HEX_DIGIT;
+
+const unsigned ADDRESS_BYTES[10] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
+
+}  // namespace
+
+// Reads one file's records into `image`; on a malformed line posts its error and fails.
+struct MEMAREA::SREC_READER
+{
+    SREC_READER(const char* path, MEMAREA& image) : m_path(path), m_image(image) {}
+
+    // 0, 2 or 3.
+    int read()
+    {
+        const int fd = ::open(m_path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            post_error(RUNCORREL_MSG_FILE_OPEN_ERROR, "Can't open S-record file %1!s!/ERUNCORREL_FILE_OPEN_ERROR", m_path);
+            return 2;
+        }
+        struct stat info;
+        m_unread = ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+        std::vector<char> chunk(1 << 20);
+        std::string line;
+        bool too_long = false;
+        int result = 0;
+        for (;;) {
+            const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                post_error(RUNCORREL_MSG_FILE_OPEN_ERROR, "Can't open S-record file %1!s!/ERUNCORREL_FILE_OPEN_ERROR",
+                           m_path);
+                result = 2;
+                break;
+            }
+            m_unread -= std::min<std::uint64_t>(m_unread, static_cast<std::uint64_t>(got));
+            if (got == 0) {
+                if (!line.empty() || too_long)
+                    result = finish_line(line.data(), line.size(), too_long);
+                break;
+            }
+            const char* p = chunk.data();
+            const char* end = p + got;
+            while (p < end && result == 0 && !m_ended) {
+                const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+                const char* stop = eol ? eol : end;
+                if (eol != nullptr && line.empty() && !too_long) {
+                    // The whole line is in this chunk.
+                    const std::size_t n = static_cast<std::size_t>(eol - p);
+                    result = n > MAX_LINE ? finish_line(nullptr, 0, true) : finish_line(p, n, false);
+                    p = eol + 1;
+                    continue;
+                }
+                if (!too_long) {
+                    if (line.size() + static_cast<std::size_t>(stop - p) > MAX_LINE)
+                        too_long = true;
+                    else
+                        line.append(p, stop);
+                }
+                if (eol == nullptr) {
+                    p = end;
+                    break;
+                }
+                result = finish_line(line.data(), line.size(), too_long);
+                line.clear();
+                too_long = false;
+                p = eol + 1;
+            }
+            if (result != 0 || m_ended)
+                break;
+        }
+        ::close(fd);
+        return result;
+    }
+
+    int fail(const char* what)
+    {
+        post_error(RUNCORREL_MSG_SREC_SYNTAX_ERROR,
+                   "Line %1!llu! of S-record file %2!s! is not a valid record: %3!s!/ERUNCORREL_SREC_SYNTAX_ERROR",
+                   m_line, m_path, what);
+        return 3;
+    }
+
+    int finish_line(const char* line, std::size_t size, bool too_long)
+    {
+        ++m_line;
+        if (too_long)
+            return fail("the line is longer than any record");
+        while (size > 0 && (line[size - 1] == '\r' || line[size - 1] == ' ' || line[size - 1] == '\t'))
+            --size;
+        if (size == 0)
+            return 0;
+        return record(line, size);
+    }
+
+    int record(const char* line, std::size_t size)
+    {
+        if (size < 4 || line[0] != 'S' || line[1] < '0' || line[1] > '9')
+            return fail("it does not start with S and a record type");
+        const int type = line[1] - '0';
+        if (type == 4)
+            return fail("record type S4 is not defined");
+        std::uint8_t bytes[256];
+        const std::size_t digits = size - 2;
+        if (digits % 2 != 0)
+            return fail("it holds an odd number of hexadecimal digits");
+        for (std::size_t i = 0; i < digits / 2; ++i) {
+            const int hi = HEX_DIGIT.value[static_cast<unsigned char>(line[2 + 2 * i])];
+            const int lo = HEX_DIGIT.value[static_cast<unsigned char>(line[3 + 2 * i])];
+            if (hi < 0 || lo < 0)
+                return fail("it holds a character that is not a hexadecimal digit");
+            bytes[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+        }
+        const unsigned count = bytes[0];
+        if (digits / 2 != count + 1u)
+            return fail("its byte count does not match its length");
+        const unsigned address_bytes = ADDRESS_BYTES[type];
+        if (count < address_bytes + 1)
+            return fail("it is too short for its address");
+        unsigned sum = 0;
+        for (unsigned i = 0; i <= count; ++i)
+            sum += bytes[i];
+        if ((sum & 0xFF) != 0xFF)
+            return fail("its checksum is wrong");
+        std::uint32_t address = 0;
+        for (unsigned i = 0; i < address_bytes; ++i)
+            address = (address << 8) | bytes[1 + i];
+        const std::uint32_t length = count - address_bytes - 1;
+        const std::uint8_t* data = bytes + 1 + address_bytes;
+        switch (type) {
+        case 1:
+        case 2:
+        case 3:
+            if (length == 0)
+                break;
+            if (std::uint64_t(address) + length > (std::uint64_t(1) << 32))
+                return fail("its data runs past address 0xFFFFFFFF");
+            ++m_records;
+            if (!m_image.m_runs.empty()) {
+                // Data that continues the highest run cannot repeat an address.
+                std::vector<std::uint8_t>& tail = std::prev(m_image.m_runs.end())->second.m_bytes;
+                if (std::uint64_t(std::prev(m_image.m_runs.end())->first) + tail.size() == address) {
+                    if (tail.capacity() - tail.size() < length)
+                        tail.reserve(std::max<std::uint64_t>(2 * tail.capacity(), tail.size() + length + m_unread / 2));
+                    tail.insert(tail.end(), data, data + length);
+                    break;
+                }
+            }
+            {
+                std::uint32_t run_address = 0, run_length = 0;
+                const std::uint8_t* run = nullptr;
+                if (m_image.extract_data(address, length, run_address, run_length, run))
+                    return fail("its data repeats an address of an earlier record");
+            }
+            m_image.insert_data(address, data, length);
+            break;
+        case 5:
+        case 6:
+            if (address != m_records)
+                return fail("its record count differs from the number of data records");
+            break;
+        case 7:
+        case 8:
+        case 9:
+            m_ended = true;
+            break;
+        default:
+            break;
+        }
+        return 0;
+    }
+
+    const char* m_path;
+    MEMAREA& m_image;
+    std::uint64_t m_unread = 0;  // bytes of the file not read yet
+    unsigned long long m_line = 0;
+    std::uint64_t m_records = 0;
+    bool m_ended = false;
+};
+
+namespace {
+
+const char HEX[] = "0123456789ABCDEF";
+
+void put_record(std::string& out, char type, std::uint32_t address, unsigned address_bytes, const std::uint8_t* data,
+                unsigned length)
+{
+    const unsigned count = address_bytes + length + 1;
+    unsigned sum = count;
+    out += 'S';
+    out += type;
+    const auto put = [&out](unsigned byte) {
+        out += HEX[(byte >> 4) & 15];
+        out += HEX[byte & 15];
+    };
+    put(count);
+    for (unsigned i = address_bytes; i-- > 0;) {
+        const unsigned byte = (address >> (8 * i)) & 0xFF;
+        sum += byte;
+        put(byte);
+    }
+    for (unsigned i = 0; i < length; ++i) {
+        sum += data[i];
+        put(data[i]);
+    }
+    put(~sum & 0xFF);
+    out += '\n';
+}
+
+}  // namespace
+
+MEMAREA::MEMAREA() = default;
+MEMAREA::~MEMAREA() = default;
+
+bool MEMAREA::insert_data(std::uint32_t address, const void* data, std::uint32_t length)
+{
+    if (length == 0)
+        return true;
+    const std::uint64_t end = std::uint64_t(address) + length;
+    if (data == nullptr || end > (std::uint64_t(1) << 32))
+        return false;
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    // The run before the new bytes, when it touches them, and the runs they reach.
+    auto first = m_runs.upper_bound(address);
+    if (first != m_runs.begin()) {
+        auto before = std::prev(first);
+        if (std::uint64_t(before->first) + before->second.m_bytes.size() >= address)
+            first = before;
+    }
+    auto last = first;
+    while (last != m_runs.end() && last->first <= end)
+        ++last;
+    if (first == last) {
+        RUN run;
+        run.m_address = address;
+        run.m_bytes.assign(bytes, bytes + length);
+        m_runs.emplace_hint(last, address, std::move(run));
+        return true;
+    }
+    RUN& head = first->second;
+    const std::uint32_t start = std::min(head.m_address, address);
+    std::uint64_t stop = end;
+    for (auto it = first; it != last; ++it)
+        stop = std::max<std::uint64_t>(stop, std::uint64_t(it->first) + it->second.m_bytes.size());
+    if (std::next(first) == last && std::uint64_t(head.m_address) + head.m_bytes.size() == address) {
+        head.m_bytes.insert(head.m_bytes.end(), bytes, bytes + length);  // data arriving in address order
+        return true;
+    }
+    if (head.m_address <= address) {
+        // Grow the first run in place.
+        head.m_bytes.resize(static_cast<std::size_t>(stop - start), 0);
+        for (auto it = std::next(first); it != last; ++it)
+            std::copy(it->second.m_bytes.begin(), it->second.m_bytes.end(),
+                      head.m_bytes.begin() + (it->first - start));
+        std::copy(bytes, bytes + length, head.m_bytes.begin() + (address - start));
+        m_runs.erase(std::next(first), last);
+        return true;
+    }
+    RUN run;
+    run.m_address = start;
+    run.m_bytes.assign(static_cast<std::size_t>(stop - start), 0);
+    for (auto it = first; it != last; ++it)
+        std::copy(it->second.m_bytes.begin(), it->second.m_bytes.end(), run.m_bytes.begin() + (it->first - start));
+    std::copy(bytes, bytes + length, run.m_bytes.begin() + (address - start));
+    const auto hint = m_runs.erase(first, last);
+    m_runs.emplace_hint(hint, start, std::move(run));
+    return true;
+}
+
+bool MEMAREA::extract_data(std::uint32_t address, std::uint32_t length, std::uint32_t& run_address,
+                           std::uint32_t& run_length, const std::uint8_t*& data) const
+{
+    const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t(address) + length, std::uint64_t(1) << 32);
+    if (length == 0 || m_runs.empty())
+        return false;
+    auto it = m_runs.upper_bound(address);
+    if (it != m_runs.begin()) {
+        auto before = std::prev(it);
+        if (std::uint64_t(before->first) + before->second.m_bytes.size() > address)
+            it = before;
+    }
+    if (it == m_runs.end() || it->first >= end)
+        return false;
+    const RUN& run = it->second;
+    const std::uint32_t from = std::max(run.m_address, address);
+    const std::uint64_t to = std::min<std::uint64_t>(std::uint64_t(run.m_address) + run.m_bytes.size(), end);
+    run_address = from;
+    run_length = static_cast<std::uint32_t>(to - from);
+    data = run.m_bytes.data() + (from - run.m_address);
+    return true;
+}
+
+int MEMAREA::read_file(const char* path)
+{
+    if (path == nullptr) {
+        post_error(RUNCORREL_MSG_FILE_OPEN_ERROR, "Can't open S-record file %1!s!/ERUNCORREL_FILE_OPEN_ERROR", path);
+        return 2;
+    }
+    MEMAREA file;
+    SREC_READER reader(path, file);
+    const int result = reader.read();
+    if (result != 0)
+        return result;
+    if (m_runs.empty()) {
+        m_runs.swap(file.m_runs);
+        return 0;
+    }
+    for (const RUN& run : file)
+        insert_data(run.get_address(), run.get_data(), run.get_length());
+    return 0;
+}
+
+int MEMAREA::write_file(const char* path) const
+{
+    if (path == nullptr) {
+        post_error(RUNCORREL_MSG_FILE_WRITE_ERROR, "Can't write S-record file %1!s!/ERUNCORREL_FILE_WRITE_ERROR", path);
+        return 1;
+    }
+    std::string text;
+    std::uint64_t total = 0;
+    for (const RUN& run : *this)
+        total += run.get_length();
+    text.reserve(static_cast<std::size_t>(total / 32 * 80 + 64));
+    put_record(text, '0', 0, 2, nullptr, 0);
+    std::uint64_t records = 0;
+    for (const RUN& run : *this)
+        for (std::uint32_t at = 0; at < run.get_length(); at += 32) {
+            const unsigned n = std::min<std::uint32_t>(32, run.get_length() - at);
+            put_record(text, '3', run.get_address() + at, 4, run.get_data() + at, n);
+            ++records;
+        }
+    if (records <= 0xFFFF)
+        put_record(text, '5', static_cast<std::uint32_t>(records), 2, nullptr, 0);
+    else if (records <= 0xFFFFFF)
+        put_record(text, '6', static_cast<std::uint32_t>(records), 3, nullptr, 0);
+    put_record(text, '7', 0, 4, nullptr, 0);
+    if (platform_replace_file(path, text) != PLATFORM_WRITE_OK) {
+        post_error(RUNCORREL_MSG_FILE_WRITE_ERROR, "Can't write S-record file %1!s!/ERUNCORREL_FILE_WRITE_ERROR", path);
+        return 1;
+    }
+    return 0;
+}

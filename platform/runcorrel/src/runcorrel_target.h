@@ -1,0 +1,200 @@
+// The simulated target behind the debug link (library-internal): the processor, its debug
+// memory, the address space with its devices, the simulated clock, and what the test
+// interface scripts and observes.
+#pragma once
+
+#include "kivo2oci.h"
+#include "runcorrel_test.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+using RUNCORREL_TIME = std::uint64_t;  // simulated microseconds
+constexpr RUNCORREL_TIME RUNCORREL_NEVER = ~RUNCORREL_TIME(0);
+
+class RUNCORREL_TARGET;
+
+// Value of `n` bytes in memory order as a processor of this byte order loads it, and back.
+std::uint32_t runcorrel_assemble(const std::uint8_t* bytes, unsigned n, bool big_endian);
+void runcorrel_disassemble(std::uint32_t value, std::uint8_t* bytes, unsigned n, bool big_endian);
+
+// Cells of a flash memory: erased to 0xFF, programmed by clearing bits, busy for the
+// duration of each operation, with injected failures.
+class RUNCORREL_FLASH_CELLS
+{
+public:
+    RUNCORREL_FLASH_CELLS(RUNCORREL_TARGET& target, std::uint64_t bytes, const RUNCORREL_FLASH_TIMING& timing);
+
+    bool busy(RUNCORREL_TIME t) const { return t < m_busy_until; }
+    RUNCORREL_TIME busy_until() const { return m_busy_until; }
+    // Starts an operation over [offset, offset + length) lasting `duration`: counts it and makes
+    // the cells busy.  False when an injected failure hits it (the cells stay as they are).
+    bool start(std::uint32_t offset, std::uint32_t length, RUNCORREL_TIME t, std::uint64_t duration);
+    void program(std::uint32_t offset, const std::uint8_t* data, std::uint32_t length);
+    void program_byte(std::uint32_t offset, std::uint8_t value);
+    void erase(std::uint32_t offset, std::uint32_t length);
+    void fail_at(std::uint32_t offset, unsigned times) { m_failing[offset] = times; }
+
+    std::vector<std::uint8_t> bytes;
+    RUNCORREL_FLASH_TIMING timing;
+
+private:
+    RUNCORREL_TARGET& m_target;
+    RUNCORREL_TIME m_busy_until = 0;
+    std::map<std::uint32_t, unsigned> m_failing;
+};
+
+// A device model: one or more ports (address ranges) onto one state.  Ports are accessed in
+// whole bus words of memory-order bytes.
+class RUNCORREL_MODEL
+{
+public:
+    explicit RUNCORREL_MODEL(RUNCORREL_TARGET& target) : m_target(target) {}
+    virtual ~RUNCORREL_MODEL();
+
+    virtual void read(int port, std::uint32_t offset, std::uint8_t* bytes, RUNCORREL_TIME t) = 0;
+    virtual void write(int port, std::uint32_t offset, const std::uint8_t* bytes, const bool* enabled,
+                       RUNCORREL_TIME t) = 0;
+    // When the flash behind the model is idle again (RUNCORREL_NEVER: it never will be).
+    virtual RUNCORREL_TIME ready_time(RUNCORREL_TIME t) const { return t; }
+
+    // Test interface: contents in memory order, filling without commands, faults.
+    virtual std::vector<std::uint8_t> contents() const = 0;
+    virtual void fill(std::uint32_t offset, const std::vector<std::uint8_t>& bytes) = 0;
+    virtual void fail_flash(std::uint32_t offset, unsigned times);
+    virtual bool block_locked(std::uint32_t offset) const;
+    virtual bool four_byte_mode() const;
+
+    bool stuck_high = false;
+
+protected:
+    RUNCORREL_TARGET& m_target;
+};
+
+// A model whose contents are one array of flash cells, kept in memory order.  The cells are
+// the derived model's; the base only refers to them.
+class RUNCORREL_CELLS_MODEL : public RUNCORREL_MODEL
+{
+public:
+    RUNCORREL_CELLS_MODEL(RUNCORREL_TARGET& target, RUNCORREL_FLASH_CELLS& cells)
+        : RUNCORREL_MODEL(target), m_flash_cells(cells)
+    {
+    }
+    RUNCORREL_TIME ready_time(RUNCORREL_TIME t) const override;
+    std::vector<std::uint8_t> contents() const override;
+    void fill(std::uint32_t offset, const std::vector<std::uint8_t>& bytes) override;
+    void fail_flash(std::uint32_t offset, unsigned times) override;
+
+private:
+    RUNCORREL_FLASH_CELLS& m_flash_cells;
+};
+
+struct RUNCORREL_PORT
+{
+    std::uint32_t base;
+    std::uint64_t size;
+    unsigned bus_bytes;
+    RUNCORREL_MODEL* model;
+    int index;
+};
+
+struct RUNCORREL_LINK;
+
+class RUNCORREL_TARGET
+{
+public:
+    RUNCORREL_TARGET();
+    ~RUNCORREL_TARGET();
+
+    // Address space.  False when a byte could not be reached; `done` counts the bytes before it.
+    bool access(std::uint32_t address, std::uint8_t* bytes, std::uint32_t length, bool write, RUNCORREL_TIME t,
+                std::uint32_t& done);
+    // Processor loads and stores of 1, 2 or 4 bytes (values in the processor's byte order).
+    bool load(std::uint32_t address, unsigned bytes, RUNCORREL_TIME t, std::uint32_t& value);
+    bool store(std::uint32_t address, std::uint32_t value, unsigned bytes, RUNCORREL_TIME t);
+    const RUNCORREL_PORT* port_at(std::uint32_t address) const;
+    void add_port(std::uint32_t base, std::uint64_t size, unsigned bus_bytes, RUNCORREL_MODEL* model, int index);
+
+    void count_flash_operation();
+    std::uint64_t transfer_cost(std::uint64_t words) const { return timings.access_us + words * timings.word_us; }
+
+    // Debug memory as bytes in memory order.
+    std::uint8_t oci_byte(unsigned index) const;
+    void set_oci_byte(unsigned index, std::uint8_t value);
+
+    // Processor.
+    bool big_endian = false;
+    int log2_dwidth = 5;
+    std::uint32_t reset_vector = 0;
+    bool halted = false;
+    unsigned resets = 0;
+    unsigned starts = 0;
+    std::uint32_t registers[33] = {};
+    std::uint32_t ocimem[KIVO2OCI::OCIMEM_WORDS] = {};
+
+    // Link.
+    std::string cable_name = "USB-Kivo [1-1]";
+    int device_index = 1;
+    int instance = 0;
+    RUNCORREL_TIMINGS timings;
+    std::uint64_t command_latency_us = 100;
+    RUNCORREL_TIME now = 0;
+    RUNCORREL_TIME link_free = 0;
+    RUNCORREL_LINK* holder = nullptr;
+
+    // Devices.
+    std::vector<RUNCORREL_PORT> ports;  // by base address
+    std::map<std::string, std::unique_ptr<RUNCORREL_MODEL>> models;
+    std::set<std::uint32_t> failing_addresses;
+
+    // Scripts and observations.
+    std::deque<std::pair<int, int>> open_answers;
+    unsigned lock_failures = 0;
+    unsigned reset_failures = 0;
+    unsigned commands_sent = 0;
+    std::set<unsigned> hanging_commands;  // by command number
+    unsigned flash_operations = 0;
+    unsigned hook_at = 0;
+    std::function<void()> hook;
+    std::vector<RUNCORREL_ACCESS> log;
+};
+
+// The installed target (null when none).
+std::shared_ptr<RUNCORREL_TARGET>& runcorrel_target();
+
+// Models, by kind.
+std::unique_ptr<RUNCORREL_MODEL> runcorrel_make_ram(RUNCORREL_TARGET& target, std::uint32_t bytes);
+std::unique_ptr<RUNCORREL_MODEL> runcorrel_make_sysid(RUNCORREL_TARGET& target, std::uint32_t id, std::uint32_t timestamp);
+std::unique_ptr<RUNCORREL_MODEL> runcorrel_make_cfi(RUNCORREL_TARGET& target, const RUNCORREL_CFI& flash);
+std::unique_ptr<RUNCORREL_MODEL> runcorrel_make_spi(RUNCORREL_TARGET& target, unsigned select_bits,
+                                                    const RUNCORREL_SERIAL_FLASH& flash);
+std::unique_ptr<RUNCORREL_MODEL> runcorrel_make_zpdq(RUNCORREL_TARGET& target, const RUNCORREL_SERIAL_FLASH& flash);
+std::unique_ptr<RUNCORREL_MODEL> runcorrel_make_onchip(RUNCORREL_TARGET& target, const RUNCORREL_ONCHIP& flash);
+std::uint64_t runcorrel_cfi_bus_bytes_total(const RUNCORREL_CFI& flash);  // size on the bus
+unsigned runcorrel_cfi_bus_bytes(const RUNCORREL_CFI& flash);
+std::uint64_t runcorrel_serial_size(const RUNCORREL_SERIAL_FLASH& flash);
+std::uint64_t runcorrel_onchip_size(const RUNCORREL_ONCHIP& flash);
+
+// A monitor command run on the target.
+struct RUNCORREL_MONITOR_RUN
+{
+    enum OUTCOME
+    {
+        DONE,      // finished at `end`
+        FAILED,    // the monitor could not run it; stopped at `end`
+        HANG,      // polls for ever from `end` on
+        COUNTING   // counts loops from `end` until the stop word
+    };
+    OUTCOME outcome;
+    RUNCORREL_TIME end;
+};
+
+RUNCORREL_MONITOR_RUN runcorrel_run_monitor(RUNCORREL_TARGET& target, const KIVO2OCI::MONITOR_INFO& monitor,
+                                            const std::uint32_t* params, unsigned param_count, std::uint32_t command,
+                                            RUNCORREL_TIME start);
