@@ -217,9 +217,13 @@ void TIS_PHYSICAL_TIMING_API::load_timing_corners(CDB_CHIP_DB_ENTRY* chip_entry,
     int temperature = 0;
     DEV_OPERATING_CONDITIONS::get_vt_from_timing_model_enum(m_timing_corner, &voltage, &temperature);
     const DEV_GRADE_REVISION_ENUM grade_revision = DMGR_UTILITY::get_grade_revision_enum_for_model(m_timing_model);
-    tis_debug_printf("LOADING TIMING CORNER FROM DLIB: %s %s %s %d %s", dstr_get_debug_string(device),
-                     dstr_get_debug_string(speed), dstr_get_debug_string(voltage), temperature,
-                     dstr_get_debug_string(grade_revision));
+    // A model without speed grade or grade revision, or a corner without supply, has no name.
+    tis_debug_printf("LOADING TIMING CORNER FROM DLIB: %s %s %s %d %s",
+                     dstr_is_valid_dev_device_enum(device) ? dstr_get_debug_string(device) : "",
+                     dstr_is_valid_dev_speed_enum(speed) ? dstr_get_debug_string(speed) : "",
+                     dstr_is_valid_dev_voltage_enum(voltage) ? dstr_get_debug_string(voltage) : "", temperature,
+                     dstr_is_valid_dev_grade_revision_enum(grade_revision) ? dstr_get_debug_string(grade_revision)
+                                                                          : "");
     m_bcm_timing_netlist_manager->load_timing_corner(device, speed, voltage, temperature, grade_revision, types);
 }
 
