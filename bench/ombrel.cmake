@@ -4,3 +4,9 @@
 suite_bench(ombrel_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ombrel_bench.cpp
   LINK ombrel)
+
+# ombrel's hard-block delay cache: cell-delay lookups over a million atoms beside an
+# std::unordered_map of arc vectors.
+suite_bench(ombrel_hard_block_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ombrel_hard_block_bench.cpp
+  LINK ombrel_objects)

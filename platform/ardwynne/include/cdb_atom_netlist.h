@@ -306,6 +306,12 @@ public:
     // Calls the visit of the atom's type; atoms of a type without a class visit nothing.
     virtual void accept(CDB_ATOM_VISITOR* visitor);
 
+    // The id the netlist database gives its next new atom: it grows by one with every atom
+    // made anywhere in the process.  Code that makes temporary atoms and throws them away
+    // puts it back with reset_next_id.  One thread at a time.
+    static unsigned s_next_id;
+    static void reset_next_id(unsigned next_id) { s_next_id = next_id; }
+
 protected:
     CDB_ATOM_NODE(CDB_ATOM_NETLIST* netlist, int id, CDB_ATOM_TYPE type);
 

@@ -47,6 +47,8 @@ CDB_ATOM_NODE::CDB_ATOM_NODE(CDB_ATOM_NETLIST* netlist, int id, CDB_ATOM_TYPE ty
 {
 }
 
+unsigned CDB_ATOM_NODE::s_next_id = 0;
+
 CDB_ATOM_NODE::~CDB_ATOM_NODE() = default;
 
 DEV_FAMILY_ENUM CDB_ATOM_NODE::get_device_family() const { return m_netlist->get_device_family(); }
@@ -194,6 +196,7 @@ CDB_ATOM_NODE* CDB_ATOM_NETLIST::add_atom(CDB_ATOM_TYPE type)
 {
     ARDWYNNE_ASSERT(type >= 0 && type < CDB_ATOM_TYPE_MAX);
     const int id = static_cast<int>(m_atoms.size());
+    ++CDB_ATOM_NODE::s_next_id;
     std::unique_ptr<CDB_ATOM_NODE> atom;
     switch (type)
     {

@@ -9,6 +9,9 @@
 
 #define DREVINAL_EXPORT __attribute__((visibility("default")))
 
+// Netlist types of hard blocks (bcm_timing.h of lissarte).
+enum TINFO_NETLIST_ENUM : int;
+
 DREVINAL_EXPORT const char* astr_get_debug_string(CGA_BOOL_DATA_ENUM setting);
 DREVINAL_EXPORT const char* astr_get_debug_string(CGA_ENUM_DATA_ENUM setting);
 DREVINAL_EXPORT const char* astr_get_debug_string(CGA_INT_DATA_ENUM setting);
@@ -19,6 +22,11 @@ DREVINAL_EXPORT const char* astr_get_user_string(CGA_ENUM_DATA_ENUM setting);
 DREVINAL_EXPORT const char* astr_get_user_string(CGA_INT_DATA_ENUM setting);
 DREVINAL_EXPORT const char* astr_get_user_string(CGA_UINT_DATA_ENUM setting);
 DREVINAL_EXPORT const char* astr_get_user_string(CGA_TIME_DATA_ENUM setting);
+
+// The IP name of a hard-block netlist type, 0 .. 343: distinct for every type, its own name
+// where it has one ("WOLMERKV_VBCM_LUTRAM_LA_MLAB"), else "TINFO_NETLIST_ENUM(<n>)"; ""
+// outside the range.
+DREVINAL_EXPORT const char* astr_get_debug_string(TINFO_NETLIST_ENUM netlist_type);
 
 // Whether a name (null: no) names an unsigned setting, and which; the lookup answers
 // CGA_UINT_DATA_MAX for a name that names none.

@@ -113,6 +113,14 @@ const NAME_TABLE& uints()
     static const NAME_TABLE t("CGA_UINT_DATA_ENUM", CGA_UINT_DATA_MAX, s_uint_names);
     return t;
 }
+const NAMED s_netlist_names[] = {
+    {65, "WOLMERKV_VBCM_LUTRAM_LA_MLAB"},
+};
+const NAME_TABLE& netlists()
+{
+    static const NAME_TABLE t("TINFO_NETLIST_ENUM", 344, s_netlist_names);
+    return t;
+}
 const NAMED s_no_names[1] = {{0, "CGA_TIME_DATA_ENUM(0)"}};
 const NAME_TABLE& times()
 {
@@ -127,6 +135,7 @@ const char* astr_get_debug_string(CGA_ENUM_DATA_ENUM setting) { return enums().n
 const char* astr_get_debug_string(CGA_INT_DATA_ENUM setting) { return ints().name(setting); }
 const char* astr_get_debug_string(CGA_UINT_DATA_ENUM setting) { return uints().name(setting); }
 const char* astr_get_debug_string(CGA_TIME_DATA_ENUM setting) { return times().name(setting); }
+const char* astr_get_debug_string(TINFO_NETLIST_ENUM netlist_type) { return netlists().name(netlist_type); }
 const char* astr_get_user_string(CGA_BOOL_DATA_ENUM setting) { return bools().name(setting); }
 const char* astr_get_user_string(CGA_ENUM_DATA_ENUM setting) { return enums().name(setting); }
 const char* astr_get_user_string(CGA_INT_DATA_ENUM setting) { return ints().name(setting); }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 namespace
@@ -39,6 +40,18 @@ TEST(AstrNames, NamesRoundTripAndUnnamedNumbersAreNamedByNumber)
         EXPECT_EQ(astr_exists_cga_uint_data_enum_by_string(row.name), row.expected != CGA_UINT_DATA_MAX);
         EXPECT_EQ(astr_get_cga_uint_data_enum_by_string(row.name), row.expected);
     }
+}
+
+TEST(AstrNames, NetlistTypesHaveDistinctIpNames)
+{
+    EXPECT_STREQ(astr_get_debug_string(static_cast<TINFO_NETLIST_ENUM>(65)), "WOLMERKV_VBCM_LUTRAM_LA_MLAB");
+    EXPECT_STREQ(astr_get_debug_string(static_cast<TINFO_NETLIST_ENUM>(343)), "TINFO_NETLIST_ENUM(343)");
+    EXPECT_STREQ(astr_get_debug_string(static_cast<TINFO_NETLIST_ENUM>(344)), "");
+    EXPECT_STREQ(astr_get_debug_string(static_cast<TINFO_NETLIST_ENUM>(-1)), "");
+    std::set<std::string> names;
+    for (int type = 0; type < 344; ++type)
+        names.insert(astr_get_debug_string(static_cast<TINFO_NETLIST_ENUM>(type)));
+    EXPECT_EQ(names.size(), 344u);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 class CDB_ATOM_NETLIST;
 class CDB_RE_NETLIST;
 class CDB_PWR_TILE_SETTING_INFO;
+class U2B_BCM_NETLIST;
 class U2B_CONFIG_DB;
 
 // The name of an instance of the design: its full hierarchy path, any bytes.
@@ -103,6 +104,8 @@ public:
     CDB_RE_NETLIST* get_re_netlist() const;
     CDB_PWR_TILE_SETTING_INFO* get_pwr_tile_setting_info() const;
     U2B_CONFIG_DB* get_u2b_config_db() const;
+    // The chip's hard-block netlist (wadsleyn); null when the compilation has none.
+    U2B_BCM_NETLIST* get_bcm_netlist() const;
 };
 
 // The revision's name manager.

@@ -19,6 +19,7 @@ struct CDB_TEST_CHIP_ENTRY
     CDB_RE_NETLIST* re_netlist = nullptr;
     CDB_PWR_TILE_SETTING_INFO* pwr_tile_setting_info = nullptr;
     U2B_CONFIG_DB* u2b_config_db = nullptr;
+    U2B_BCM_NETLIST* bcm_netlist = nullptr;
     int unused_pins_reserved_mode = 0;
     int user_family = 0;
     std::map<int, int> voltage_at_pin;          // pin id -> DEV_VOLTAGE_ENUM

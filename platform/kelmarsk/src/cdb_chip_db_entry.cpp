@@ -109,6 +109,7 @@ CDB_PWR_TILE_SETTING_INFO* CDB_CHIP_DB_ENTRY::get_pwr_tile_setting_info() const
     return db().chip.pwr_tile_setting_info;
 }
 U2B_CONFIG_DB* CDB_CHIP_DB_ENTRY::get_u2b_config_db() const { return db().chip.u2b_config_db; }
+U2B_BCM_NETLIST* CDB_CHIP_DB_ENTRY::get_bcm_netlist() const { return db().chip.bcm_netlist; }
 
 CDB_CMP_ENTRY* HDB_NAME_MGR::get_cmp_entry() const
 {

@@ -82,3 +82,7 @@ public:
 
 // The interface of the running tool; never null.
 KOSKELM_EXPORT CGA_INTERFACE* cga_current_interface();
+// Prepares the interface for the netlists of a device family; the last family given is kept.
+KOSKELM_EXPORT void cga_init_for(DEV_FAMILY_ENUM family);
+// The family of the last cga_init_for (0 before the first); for tests.
+KOSKELM_EXPORT DEV_FAMILY_ENUM cga_test_get_init_family();

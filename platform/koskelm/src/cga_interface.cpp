@@ -53,3 +53,12 @@ bool CGA_INTERFACE::set_int_data(CDB_ATOM_NODE* atom, CGA_INT_DATA_ENUM setting,
 }
 
 CGA_INTERFACE* cga_current_interface() { return &s_interface; }
+
+namespace
+{
+DEV_FAMILY_ENUM s_init_family = static_cast<DEV_FAMILY_ENUM>(0);
+}
+
+void cga_init_for(DEV_FAMILY_ENUM family) { s_init_family = family; }
+
+DEV_FAMILY_ENUM cga_test_get_init_family() { return s_init_family; }

@@ -7,7 +7,8 @@
 // of that setting.  The manager owns every netlist it generated and can dump them all as
 // text.  The data comes from the test (bcm_timing_test.h).
 //
-// Threads: one thread at a time per manager and its netlists.
+// Threads: generate_netlist may be called from several threads at once; everything else of a
+// manager, and each netlist, belongs to one thread at a time.
 #pragma once
 
 #include "dstr_translator_enums_auto.h"
@@ -82,8 +83,10 @@ public:
     // The settings under which an arc between two ports exists (empty for an arc that needs
     // none); false when the type has no such arc.
     bool get_arc_settings(std::uint64_t source, std::uint64_t destination, std::vector<int>& setting_ids) const;
-    // The delays of the netlist's arc between two ports (mode is the caller's and not used);
-    // false when the netlist shows no such arc.
+    // The delays of a path between two ports (mode is the caller's and not used): the arcs of
+    // the first path that a depth-first walk in arc order finds, in series (per input and
+    // output edge the larger maximum and the smaller minimum over the middle edge; a sum with
+    // a missing value is missing).  False when the netlist shows no path.
     bool get_path_delay(std::uint64_t source, std::uint64_t destination, TAPI_TIMING_EDGE_DELAYS& delays,
                         int mode) const;
 
@@ -91,6 +94,7 @@ public:
     std::string to_text() const;
 
 private:
+    friend const std::vector<std::vector<std::string>>& bcm_test_get_debug_records(const BCM_TIMING_NETLIST&);
     int m_id;
     TINFO_NETLIST_ENUM m_type;
     bool m_keep_debug;

@@ -26,3 +26,7 @@ LISSARTE_EXPORT void bcm_test_set_settings(DEV_FAMILY_ENUM family, TINFO_NETLIST
 LISSARTE_EXPORT void bcm_test_add_arc(DEV_FAMILY_ENUM family, TINFO_NETLIST_ENUM type, const BCM_TEST_CORNER& corner,
                                       const BCM_TIMING_ARC& arc, int setting = -1);
 LISSARTE_EXPORT void bcm_test_reset();
+// The debug records a netlist kept, in the order they came: each the category and the three
+// texts of one add_debug_info.
+LISSARTE_EXPORT const std::vector<std::vector<std::string>>& bcm_test_get_debug_records(
+    const BCM_TIMING_NETLIST& netlist);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
@@ -125,18 +126,76 @@ bool BCM_TIMING_NETLIST::get_arc_settings(std::uint64_t source, std::uint64_t de
     return found;
 }
 
+namespace
+{
+
+// Delays of `first` followed by `second`.  For input edge x and output edge z the sums run over
+// the middle edge y: first's xy plus second's yz; a sum with a missing operand is missing and
+// loses every comparison.
+TAPI_TIMING_EDGE_DELAYS in_series(const TAPI_TIMING_EDGE_DELAYS& first, const TAPI_TIMING_EDGE_DELAYS& second)
+{
+    TAPI_TIMING_EDGE_DELAYS result;
+    for (int base : {TAPI_DELAY_MIN_RR, TAPI_DELAY_MAX_RR}) {
+        const bool is_max = base == TAPI_DELAY_MAX_RR;
+        for (int x = 0; x < 2; ++x) {
+            for (int z = 0; z < 2; ++z) {
+                float best = DTM_ILLEGAL_FLOAT_DELAY;
+                for (int y = 0; y < 2; ++y) {
+                    const float a = first.m_delays[base + 2 * x + y];
+                    const float b = second.m_delays[base + 2 * y + z];
+                    if (a == DTM_ILLEGAL_FLOAT_DELAY || b == DTM_ILLEGAL_FLOAT_DELAY)
+                        continue;
+                    const float sum = a + b;
+                    if (best == DTM_ILLEGAL_FLOAT_DELAY || (is_max ? sum > best : sum < best))
+                        best = sum;
+                }
+                result.m_delays[base + 2 * x + z] = best;
+            }
+        }
+    }
+    return result;
+}
+
+// Depth-first walk in arc order from `from` to `to`; `path` gets the arcs of the first path.
+bool find_path(const std::vector<BCM_TIMING_ARC>& arcs, std::uint64_t from, std::uint64_t to,
+               std::vector<std::uint64_t>& visited, std::vector<const BCM_TIMING_ARC*>& path)
+{
+    visited.push_back(from);
+    for (const BCM_TIMING_ARC& arc : arcs) {
+        if (arc.m_source != from)
+            continue;
+        path.push_back(&arc);
+        if (arc.m_destination == to)
+            return true;
+        if (std::find(visited.begin(), visited.end(), arc.m_destination) == visited.end() &&
+            find_path(arcs, arc.m_destination, to, visited, path))
+            return true;
+        path.pop_back();
+    }
+    return false;
+}
+
+}  // namespace
+
 bool BCM_TIMING_NETLIST::get_path_delay(std::uint64_t source, std::uint64_t destination,
                                         TAPI_TIMING_EDGE_DELAYS& delays, int /*mode*/) const
 {
     std::vector<BCM_TIMING_ARC> arcs;
     get_arcs(arcs);
-    for (const BCM_TIMING_ARC& arc : arcs) {
-        if (arc.m_source == source && arc.m_destination == destination) {
-            delays = arc.m_delays;
-            return true;
-        }
-    }
-    return false;
+    std::vector<std::uint64_t> visited;
+    std::vector<const BCM_TIMING_ARC*> path;
+    if (!find_path(arcs, source, destination, visited, path))
+        return false;
+    TAPI_TIMING_EDGE_DELAYS sum = path.front()->m_delays;
+    for (std::size_t i = 1; i < path.size(); ++i)
+        sum = in_series(sum, path[i]->m_delays);
+    delays = sum;
+    return true;
+}
+
+const std::vector<std::vector<std::string>>& bcm_test_get_debug_records(const BCM_TIMING_NETLIST& netlist)
+{
+    return netlist.m_debug;
 }
 
 std::string BCM_TIMING_NETLIST::to_text() const
@@ -179,6 +238,7 @@ struct BCM_TIMING_NETLIST_MANAGER::IMPL
     DEV_FAMILY_ENUM family;
     bool db_loaded = false;
     std::map<int, std::shared_ptr<const BCM_TIMING_NETLIST::DATA>> loaded;
+    std::mutex netlists_mutex;  // generate_netlist may run on several threads at once
     std::vector<std::unique_ptr<BCM_TIMING_NETLIST>> netlists;
 };
 
@@ -233,6 +293,7 @@ BCM_TIMING_NETLIST* BCM_TIMING_NETLIST_MANAGER::generate_netlist(TINFO_NETLIST_E
     const auto it = m_impl->loaded.find(type);
     if (it == m_impl->loaded.end())
         return nullptr;
+    const std::lock_guard<std::mutex> lock(m_impl->netlists_mutex);
     const int id = static_cast<int>(m_impl->netlists.size());
     m_impl->netlists.push_back(std::make_unique<BCM_TIMING_NETLIST>(id, type, keep_debug, it->second));
     return m_impl->netlists.back().get();
@@ -240,6 +301,7 @@ BCM_TIMING_NETLIST* BCM_TIMING_NETLIST_MANAGER::generate_netlist(TINFO_NETLIST_E
 
 bool BCM_TIMING_NETLIST_MANAGER::dump_netlists(const std::string& path) const
 {
+    const std::lock_guard<std::mutex> lock(m_impl->netlists_mutex);
     std::string text = "BCM_TIMING_NETLISTS " + std::to_string(m_impl->netlists.size()) + "\n";
     for (const auto& netlist : m_impl->netlists)
         text += netlist->to_text();

@@ -2,8 +2,11 @@
 #include "bcm_timing_test.h"
 
 #include "test_folder.h"
+#include "test_threads.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace
 {
@@ -141,6 +144,70 @@ TEST_F(BcmTimingTest, DumpWritesEveryNetlistWithEscapedTexts)
     EXPECT_EQ(folder.names(), std::vector<std::string>{"netlists.txt"});
     EXPECT_FALSE(manager.dump_netlists(folder.file("missing/netlists.txt")));
     EXPECT_EQ(folder.names(), std::vector<std::string>{"netlists.txt"});
+}
+
+TEST_F(BcmTimingTest, PathDelayIsTheSeriesSumOfThePathsArcs)
+{
+    constexpr std::uint64_t A = 0x10, B = 0x20, C = 0x30, D = 0x40;
+    BCM_TIMING_ARC ab;
+    ab.m_source = A;
+    ab.m_destination = B;
+    ab.m_delays.m_delays[TAPI_DELAY_MAX_RR] = 1e-10f;
+    ab.m_delays.m_delays[TAPI_DELAY_MAX_RF] = 3e-10f;
+    ab.m_delays.m_delays[TAPI_DELAY_MIN_RR] = 1e-11f;
+    BCM_TIMING_ARC bc;
+    bc.m_source = B;
+    bc.m_destination = C;
+    bc.m_delays.m_delays[TAPI_DELAY_MAX_RR] = 2e-10f;
+    bc.m_delays.m_delays[TAPI_DELAY_MAX_FR] = 1e-10f;
+    bc.m_delays.m_delays[TAPI_DELAY_MIN_RR] = 2e-11f;
+    BCM_TIMING_ARC cb = arc(C, B, 1e-9f);  // a loop back does not hang the walk
+    bcm_test_add_arc(FAMILY, PLL, SLOW_85, cb);
+    bcm_test_add_arc(FAMILY, PLL, SLOW_85, ab);
+    bcm_test_add_arc(FAMILY, PLL, SLOW_85, bc);
+    BCM_TIMING_NETLIST_MANAGER manager(FAMILY);
+    ASSERT_TRUE(manager.load_timing_db(FAMILY));
+    ASSERT_TRUE(manager.load_timing_corner(SLOW_85.device, SLOW_85.speed, SLOW_85.voltage, 85, SLOW_85.grade_revision, {PLL}));
+    const BCM_TIMING_NETLIST* n = manager.generate_netlist(PLL, false);
+    TAPI_TIMING_EDGE_DELAYS d;
+    ASSERT_TRUE(n->get_path_delay(A, C, d, 0));
+    // max_rr: larger of (1e-10 + 2e-10) and (3e-10 + 1e-10); min_rr through r only.
+    EXPECT_FLOAT_EQ(d.m_delays[TAPI_DELAY_MAX_RR], 4e-10f);
+    EXPECT_FLOAT_EQ(d.m_delays[TAPI_DELAY_MIN_RR], 3e-11f);
+    EXPECT_EQ(d.m_delays[TAPI_DELAY_MAX_FF], DTM_ILLEGAL_FLOAT_DELAY);
+    ASSERT_TRUE(n->get_path_delay(A, B, d, 0));
+    EXPECT_FLOAT_EQ(d.m_delays[TAPI_DELAY_MAX_RF], 3e-10f);
+    d.m_delays[0] = 7.0f;
+    EXPECT_FALSE(n->get_path_delay(C, A, d, 0));
+    EXPECT_FALSE(n->get_path_delay(A, D, d, 0));
+    EXPECT_EQ(d.m_delays[0], 7.0f);
+}
+
+TEST_F(BcmTimingTest, ConcurrentNetlistGenerationGivesDistinctNetlistsAndKeptDebugRecords)
+{
+    BCM_TIMING_NETLIST_MANAGER manager(FAMILY);
+    ASSERT_TRUE(manager.load_timing_db(FAMILY));
+    ASSERT_TRUE(manager.load_timing_corner(SLOW_85.device, SLOW_85.speed, SLOW_85.voltage, 85, SLOW_85.grade_revision, {RAM}));
+    constexpr int THREADS = 4, EACH = 200;
+    std::vector<std::vector<BCM_TIMING_NETLIST*>> made(THREADS);
+    test_run_together(THREADS, [&](int t) {
+        for (int i = 0; i < EACH; ++i)
+        {
+            BCM_TIMING_NETLIST* n = manager.generate_netlist(RAM, true);
+            n->add_debug_info("ATOMS", "a" + std::to_string(t), "LOCATION", "GID=1");
+            made[static_cast<std::size_t>(t)].push_back(n);
+        }
+    });
+    std::set<int> ids;
+    for (const auto& list : made)
+        for (const BCM_TIMING_NETLIST* n : list)
+        {
+            ids.insert(n->get_netlist_id());
+            ASSERT_EQ(bcm_test_get_debug_records(*n).size(), 1u);
+            EXPECT_EQ(bcm_test_get_debug_records(*n)[0][2], "LOCATION");
+        }
+    EXPECT_EQ(ids.size(), static_cast<std::size_t>(THREADS * EACH));
+    EXPECT_EQ(*ids.rbegin(), THREADS * EACH - 1);
 }
 
 }  // namespace

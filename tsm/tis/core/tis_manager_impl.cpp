@@ -263,7 +263,7 @@ bool TIS_MANAGER_IMPL::is_bcm_flow_supported(CDB_ATOM_NODE* atom) const
     if (m_physical_api == nullptr || atom == nullptr)
         return false;
     const TIS_PHYSICAL_TIMING_DELAY_CACHE* cache = m_physical_api->get_delay_cache();
-    return cache != nullptr && cache->has_cell_delays(static_cast<unsigned>(atom->get_id()));
+    return cache != nullptr && cache->m_cell_arcs.find(static_cast<unsigned>(atom->get_id())) != nullptr;
 }
 
 bool TIS_MANAGER_IMPL::is_re_bcm_flow_supported(unsigned gid) const
@@ -271,7 +271,10 @@ bool TIS_MANAGER_IMPL::is_re_bcm_flow_supported(unsigned gid) const
     if (m_physical_api == nullptr || gid == 0xFFFFFFFFu)
         return false;
     const TIS_PHYSICAL_TIMING_DELAY_CACHE* cache = m_physical_api->get_delay_cache();
-    return cache != nullptr && cache->has_re_delays(gid);
+    if (cache == nullptr)
+        return false;
+    TAPI_TIMING_EDGE_DELAYS* const* delays = cache->m_re_delay_db.find(gid);
+    return delays != nullptr && *delays != nullptr;
 }
 
 bool TIS_MANAGER_IMPL::get_cell_delay(TAPI_TIMING_EDGE_DELAYS* delays, CDB_ATOM_NODE* atom, const DB_PORT_ID& from,

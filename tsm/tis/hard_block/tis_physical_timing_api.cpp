@@ -1,61 +1,411 @@
-// Members of the hard-block physical timing that the store calls; not yet in this library.
+// The physical timing interface: its life, set-up, timing corners, task-list runner, queries
+// and services for the annotators; and the per-run proxy of the chip's block data.
 #include "tis_physical_timing_api.h"
 
+#include <cctype>
+#include <memory>
+
+#include "astr_names.h"
+#include "cfg.h"
+#include "cga_interface.h"
+#include "dev_die_info.h"
+#include "dev_operating_conditions.h"
+#include "dev_part_manager.h"
+#include "dmgr_utility.h"
+#include "dygr.h"
+#include "gen.h"
 #include "ombrel_internal_error.h"
+#include "tis_common.h"
+#include "tis_manager_impl.h"
+#include "u2b_translator.h"
 
-bool TIS_PHYSICAL_TIMING_DELAY_CACHE::has_cell_delays(unsigned) const
+namespace
 {
-    TIS_INTERNAL_ERROR("not available: TIS_PHYSICAL_TIMING_DELAY_CACHE::has_cell_delays");
+DEV_FAMILY_ENUM current_family()
+{
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    return device != nullptr && device->get_basic_info() != nullptr ? device->get_basic_info()->get_family_enum()
+                                                                     : static_cast<DEV_FAMILY_ENUM>(0);
 }
 
-bool TIS_PHYSICAL_TIMING_DELAY_CACHE::has_re_delays(unsigned) const
+bool is_family(DEV_FAMILY_ENUM family, std::initializer_list<int> families)
 {
-    TIS_INTERNAL_ERROR("not available: TIS_PHYSICAL_TIMING_DELAY_CACHE::has_re_delays");
+    for (int f : families)
+        if (static_cast<int>(family) == f)
+            return true;
+    return false;
 }
 
-bool TIS_PHYSICAL_TIMING_DELAY_CACHE::get_re_delay(unsigned, TAPI_TIMING_EDGE_DELAYS*) const
+// The DQS I/O-register netlist types, which always take their block from the configuration.
+bool is_ioreg_dqs_type(int netlist_type)
 {
-    TIS_INTERNAL_ERROR("not available: TIS_PHYSICAL_TIMING_DELAY_CACHE::get_re_delay");
+    return netlist_type == 119 || netlist_type == 120 || netlist_type == 148 || netlist_type == 149;
+}
+}  // namespace
+
+// --- Proxy ---------------------------------------------------------------------------------
+
+TIS_U2B_PROXY::TIS_U2B_PROXY(CDB_CHIP_DB_ENTRY* chip_entry, bool post_fit)
+    : m_chip_entry(chip_entry), m_is_post_fit(post_fit), m_owns_u2b_config_db(false),
+      m_saved_next_atom_id(CDB_ATOM_NODE::s_next_id), m_u2b_config_db(nullptr), m_bcm_netlist(nullptr)
+{
+    if (chip_entry == nullptr)
+        return;
+    const DEV_FAMILY_ENUM family = current_family();
+    const CDB_ATOM_NETLIST* netlist = chip_entry->get_atom_netlist();
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    const DEV_DIE_INFO* die = device != nullptr ? device->get_die_info() : nullptr;
+    m_u2b_config_db = chip_entry->get_u2b_config_db();
+    const bool ioreg_family = is_family(family, {8, 18, 12});
+    if (m_u2b_config_db != nullptr && ioreg_family)
+    {
+        if (m_u2b_config_db->fpp_has_run())
+            m_u2b_config_db->synch_up_ioregdqs_configs(netlist, die);
+        m_u2b_config_db->synch_up_m10k_configs(netlist);
+    }
+    else if (m_u2b_config_db == nullptr && post_fit && (ioreg_family || is_family(family, {51})))
+    {
+        m_u2b_config_db = new U2B_CONFIG_DB();
+        m_owns_u2b_config_db = true;
+        if (ioreg_family)
+            m_u2b_config_db->synch_up_ioregdqs_configs(netlist, die);
+        m_u2b_config_db->synch_up_pll_configs(netlist, die);
+    }
+    m_bcm_netlist = chip_entry->get_bcm_netlist();
+    m_saved_next_atom_id = CDB_ATOM_NODE::s_next_id;
 }
 
-bool TIS_PHYSICAL_TIMING_DELAY_CACHE::get_cell_arcs(unsigned, std::vector<TAPI_TIMING_EDGE_ARC>&) const
+TIS_U2B_PROXY::~TIS_U2B_PROXY()
 {
-    TIS_INTERNAL_ERROR("not available: TIS_PHYSICAL_TIMING_DELAY_CACHE::get_cell_arcs");
+    if (!m_created_bcm_contents.empty())
+        CDB_ATOM_NODE::reset_next_id(m_saved_next_atom_id);
+    for (U2B_BCM_CONTENT* content : m_created_bcm_contents)
+        delete content;
+    if (m_owns_u2b_config_db)
+        delete m_u2b_config_db;
 }
 
-TIS_U2B_PROXY::TIS_U2B_PROXY(CDB_CHIP_DB_ENTRY*, bool)
+U2B_BCM_CONTENT* TIS_U2B_PROXY::get_bcm_content(const CDB_ATOM_NODE* atom, U2B_ATOM_CONTENT& atoms, int netlist_type)
 {
-    TIS_INTERNAL_ERROR("not available: TIS_U2B_PROXY::TIS_U2B_PROXY");
+    U2B_BCM_CONTENT* found = nullptr;
+    const int index = m_bcm_netlist != nullptr ? m_bcm_netlist->get_index(static_cast<unsigned>(atom->get_id())) : -1;
+    if (index != -1)
+    {
+        atoms = m_bcm_netlist->get_atom_info()[static_cast<std::size_t>(index)];
+        found = m_bcm_netlist->get_bcm_info()[static_cast<std::size_t>(index)];
+        if (found != nullptr && !is_ioreg_dqs_type(netlist_type))
+            return found;
+    }
+
+    const U2B_CONFIG* config = m_u2b_config_db != nullptr ? m_u2b_config_db->lookup_config(atom) : nullptr;
+    std::unique_ptr<U2B_CONFIG_WV_LUTRAM> lutram;
+    atoms.clear();
+    if (config != nullptr)
+    {
+        if (!config->get_atoms_in_config(atoms))
+            TIS_INTERNAL_ERROR("retrieved_atoms_from_config");
+    }
+    else
+    {
+        constexpr int WOLMERKV_LUTRAM = 190;
+        if (atom->get_atom_type() == WOLMERKV_LUTRAM)
+        {
+            // The slice ports of a LUTRAM without configuration of its own.
+            lutram = std::make_unique<U2B_CONFIG_WV_LUTRAM>();
+            lutram->add_atom_to_config(atom, 0);
+            const int input_ports[] = {35, 36, 41, 43, 42, 6};
+            const int slice_ports[] = {6, 3, 2, 1, 4, 5};
+            for (std::size_t i = 0; i < 6; ++i)
+                lutram->set_input_port(input_ports[i], slice_ports[i]);
+            lutram->set_data_output_port(0, 0);
+            lutram->set_data_output_port(6, 1);
+            config = lutram.get();
+        }
+        atoms.push_back(atom);
+    }
+
+    U2B_BCM_CONTENT* translated = nullptr;
+    if (const std::unique_ptr<U2B_TRANSLATOR> translator{U2B_TRANSLATOR_FACTORY::get_translator(atoms, config)})
+    {
+        if ((netlist_type != 129 && netlist_type != 165) || config != nullptr)
+            translated = translator->translate();
+    }
+    if (translated == nullptr)
+        return found;
+    m_created_bcm_contents.push_back(translated);
+    return translated;
 }
 
-TIS_PHYSICAL_TIMING_API::TIS_PHYSICAL_TIMING_API(TIS_MANAGER_IMPL*, dat_timing_models, DEV_TIMING_MODEL_ENUM)
+TIS_ANNOTATION_TASK_LIST::~TIS_ANNOTATION_TASK_LIST()
 {
-    TIS_INTERNAL_ERROR("not available: TIS_PHYSICAL_TIMING_API::TIS_PHYSICAL_TIMING_API");
+    for (TIS_ANNOTATION_TASK* task : m_tasks)
+        delete task;
 }
 
-bool TIS_PHYSICAL_TIMING_API::annotate_bcm_netlist(CDB_CHIP_DB_ENTRY*, bool)
+// --- Interface -----------------------------------------------------------------------------
+
+TIS_PHYSICAL_TIMING_API::TIS_PHYSICAL_TIMING_API() : TIS_PHYSICAL_TIMING_API(nullptr, DAT_INVALID_MODEL,
+                                                                           static_cast<DEV_TIMING_MODEL_ENUM>(0))
 {
-    TIS_INTERNAL_ERROR("not available: TIS_PHYSICAL_TIMING_API::annotate_bcm_netlist");
 }
 
-void TIS_PHYSICAL_TIMING_API::incremental_annotate_timing(TIS_U2B_PROXY*, std::list<CDB_ATOM_NODE*>::const_iterator,
-                                                          std::list<CDB_ATOM_NODE*>::const_iterator, int)
+TIS_PHYSICAL_TIMING_API::TIS_PHYSICAL_TIMING_API(TIS_MANAGER_IMPL* manager, dat_timing_models model,
+                                                 DEV_TIMING_MODEL_ENUM corner)
+    : m_bcm_timing_netlist_manager(nullptr), m_translator_manager(nullptr), m_dump_debug_info(false),
+      m_dump_debug_dot(false), m_transient_info_initialized(false), m_timing_model(model), m_timing_corner(corner),
+      m_delay_cache(nullptr), m_manager_impl(manager)
 {
-    TIS_INTERNAL_ERROR("not available: TIS_PHYSICAL_TIMING_API::incremental_annotate_timing");
 }
 
-bool TIS_PHYSICAL_TIMING_API::get_cell_delay(TAPI_TIMING_EDGE_DELAYS*, CDB_ATOM_NODE*, const DB_PORT_ID&,
-                                             const DB_PORT_ID&) const
+TIS_PHYSICAL_TIMING_API::~TIS_PHYSICAL_TIMING_API()
 {
-    TIS_INTERNAL_ERROR("not available: TIS_PHYSICAL_TIMING_API::get_cell_delay");
+    for (TIS_PHYSICAL_TIMING_ANNOTATOR* annotator : m_block_annotators)
+        delete annotator;
+    m_block_annotators.clear();
+    delete m_bcm_timing_netlist_manager;
+    delete m_delay_cache;
 }
 
-const TIS_PHYSICAL_TIMING_DELAY_CACHE* TIS_PHYSICAL_TIMING_API::get_delay_cache() const
+bool TIS_PHYSICAL_TIMING_API::annotate_bcm_netlist(CDB_CHIP_DB_ENTRY* chip_entry, bool post_fit)
 {
-    TIS_INTERNAL_ERROR("not available: TIS_PHYSICAL_TIMING_API::get_delay_cache");
+    TIS_U2B_PROXY proxy(chip_entry, post_fit);
+    if (m_delay_cache != nullptr)
+        m_delay_cache->clear();
+    const CDB_ATOM_NETLIST* netlist = chip_entry != nullptr ? chip_entry->get_atom_netlist() : nullptr;
+    const CDB_ATOM_NODE_ITERATOR first = netlist != nullptr ? netlist->begin_node_list(1) : CDB_ATOM_NODE_ITERATOR();
+    annotate_timing(&proxy, first, CDB_ATOM_NODE_ITERATOR(), proxy.is_post_fit() ? 0 : 1);
+    return true;
 }
 
-void tis_merge_edge_delays_by_output_edge(TAPI_TIMING_EDGE_DELAYS*)
+void TIS_PHYSICAL_TIMING_API::initialize_transient_info(CDB_CHIP_DB_ENTRY* chip_entry,
+                                                        const std::vector<TINFO_NETLIST_ENUM>& types)
 {
-    TIS_INTERNAL_ERROR("not available: tis_merge_edge_delays_by_output_edge");
+    if (m_transient_info_initialized)
+        TIS_INTERNAL_ERROR("!m_transient_info_initialized");
+    const DEV_FAMILY_ENUM family = current_family();
+    m_bcm_timing_netlist_manager = new BCM_TIMING_NETLIST_MANAGER(family);
+    m_bcm_timing_netlist_manager->load_timing_db(family);
+    if (m_delay_cache == nullptr)
+        m_delay_cache = new TIS_PHYSICAL_TIMING_DELAY_CACHE();
+    load_timing_corners(chip_entry, types);
+    m_translator_manager = B2T_GENERIC_TRANSLATOR_MANAGER::get_translator_manager();
+    m_dump_debug_info = cfg_is_on("TIS_DUMP_DEBUG_INFO", false);
+    m_dump_debug_dot = cfg_is_on("TIS_DUMP_DEBUG_DOT", false);
+    m_block_annotators.assign(TINFO_NETLIST_MAX, nullptr);
+    m_load_block_annotator.assign(TINFO_NETLIST_MAX, false);
+    m_transient_info_initialized = true;
+}
+
+void TIS_PHYSICAL_TIMING_API::load_timing_corners(CDB_CHIP_DB_ENTRY* chip_entry,
+                                                  const std::vector<TINFO_NETLIST_ENUM>& types)
+{
+    const GEN_PROFILER profile(TIS_MODULE_TAG, "Initialize Timing Corners", 2147483647u);
+    const DEV_DEVICE* current = DMGR_UTILITY::get_current_device();
+    const DEV_BASIC_INFO* basic = current != nullptr ? current->get_basic_info() : nullptr;
+    const DEV_DEVICE_ENUM own = basic != nullptr ? basic->get_device_enum() : static_cast<DEV_DEVICE_ENUM>(0);
+    DEV_DEVICE_ENUM device = DEV_PART_MANAGER::get_base_device_of(own);
+    if (device == 0)
+        device = own;
+    if (device == 0)
+        TIS_INTERNAL_ERROR("device_enum != DEV_DEVICE_INVALID");
+    const DEV_SPEED_ENUM speed = DMGR_UTILITY::get_speed_enum_for_model(m_timing_model);
+    if (m_timing_model == DAT_TIMING_MODEL_FASTEST_SLOW && chip_entry != nullptr)
+        m_timing_corner = DMGR_UTILITY::get_timing_corner_for_operating_conditions(
+            chip_entry->get_part_enum_for_timing(), m_timing_model, chip_entry->get_nominal_core_voltage(),
+            chip_entry->get_min_junction_temperature(), chip_entry->get_max_junction_temperature(), true);
+    DEV_VOLTAGE_ENUM voltage = static_cast<DEV_VOLTAGE_ENUM>(0);
+    int temperature = 0;
+    DEV_OPERATING_CONDITIONS::get_vt_from_timing_model_enum(m_timing_corner, &voltage, &temperature);
+    const DEV_GRADE_REVISION_ENUM grade_revision = DMGR_UTILITY::get_grade_revision_enum_for_model(m_timing_model);
+    // A model without speed grade or grade revision, or a corner without supply, has no name.
+    tis_debug_printf("LOADING TIMING CORNER FROM DLIB: %s %s %s %d %s",
+                     dstr_is_valid_dev_device_enum(device) ? dstr_get_debug_string(device) : "",
+                     dstr_is_valid_dev_speed_enum(speed) ? dstr_get_debug_string(speed) : "",
+                     dstr_is_valid_dev_voltage_enum(voltage) ? dstr_get_debug_string(voltage) : "", temperature,
+                     dstr_is_valid_dev_grade_revision_enum(grade_revision) ? dstr_get_debug_string(grade_revision)
+                                                                          : "");
+    m_bcm_timing_netlist_manager->load_timing_corner(device, speed, voltage, temperature, grade_revision, types);
+}
+
+template <class ITERATOR>
+std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(ITERATOR first, ITERATOR end)
+{
+    std::vector<TINFO_NETLIST_ENUM> result;
+    B2T_GENERIC_TRANSLATOR_MANAGER* translators = B2T_GENERIC_TRANSLATOR_MANAGER::get_translator_manager();
+    for (ITERATOR it = first; it != end; ++it)
+    {
+        const CDB_ATOM_NODE* atom = *it;
+        if (atom == nullptr)
+            TIS_INTERNAL_ERROR("atom != NULL");
+        for (TINFO_NETLIST_ENUM type : translators->get_bcm_ip_type(atom))
+            if (m_seen_netlist_types.insert(type, true))
+                result.push_back(type);
+    }
+    return result;
+}
+
+std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_new_netlist_types(CDB_ATOM_NODE_ITERATOR first,
+                                                                                   CDB_ATOM_NODE_ITERATOR end)
+{
+    return collect_types(first, end);
+}
+
+std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_new_netlist_types(
+    std::list<CDB_ATOM_NODE*>::const_iterator first, std::list<CDB_ATOM_NODE*>::const_iterator end)
+{
+    return collect_types(first, end);
+}
+
+TIS_PHYSICAL_TIMING_ANNOTATOR* TIS_PHYSICAL_TIMING_API::get_block_annotator(int netlist_type) const
+{
+    if (netlist_type < TINFO_NETLIST_BEGIN || netlist_type >= TINFO_NETLIST_MAX)
+        TIS_INTERNAL_ERROR("( netlist_type >= TINFO_NETLIST_BEGIN) && (netlist_type < TINFO_NETLIST_MAX )");
+    const auto index = static_cast<std::size_t>(netlist_type);
+    if (index >= m_load_block_annotator.size() || !m_load_block_annotator[index])
+        TIS_INTERNAL_ERROR("m_load_block_annotator[netlist_type]");
+    return m_block_annotators[index];
+}
+
+void TIS_PHYSICAL_TIMING_API::run_task_list(void* work_item)
+{
+    const std::unique_ptr<TIS_ANNOTATION_JOB> job(static_cast<TIS_ANNOTATION_JOB*>(work_item));
+    const std::unique_ptr<TIS_ANNOTATION_TASK_LIST> task_list(job->m_task_list);
+    if (task_list == nullptr)
+        TIS_INTERNAL_ERROR("task_list");
+    TIS_PHYSICAL_TIMING_API* api = job->m_api;
+    TIS_CELL_ARC_TABLE table;
+    for (TIS_ANNOTATION_TASK* task : task_list->m_tasks)
+    {
+        TIS_PHYSICAL_TIMING_ANNOTATOR* annotator = api->get_block_annotator(task->m_netlist_type);
+        BCM_TIMING_NETLIST* netlist = api->m_bcm_timing_netlist_manager->generate_netlist(
+            static_cast<TINFO_NETLIST_ENUM>(task->m_netlist_type), annotator->is_debug());
+        if (netlist == nullptr)
+            TIS_INTERNAL_ERROR("netlist != NULL");
+        if (!annotator->annotate_block_netlist(task->m_atom_content, task->m_bcm_content, netlist,
+                                               job->m_proxy->is_post_fit(), table, task->m_is_incremental))
+        {
+            const std::string text =
+                tis_format("Timing Annotation Failed on Block of Type: %s, Netlist ID: %d",
+                           astr_get_debug_string(static_cast<TINFO_NETLIST_ENUM>(task->m_netlist_type)),
+                           netlist->get_netlist_id());
+            if (annotator->is_debug())
+            {
+                tis_debug_printf("%s", text.c_str());
+            }
+            else
+            {
+                api->dump_netlists("tis_physical_timing");
+                TIS_INTERNAL_ERROR(text.c_str());
+            }
+        }
+    }
+    api->m_delay_cache->store_cell_arcs(table);
+}
+
+bool TIS_PHYSICAL_TIMING_API::get_cell_delay(TAPI_TIMING_EDGE_DELAYS* delays, CDB_ATOM_NODE* atom,
+                                             const DB_PORT_ID& from, const DB_PORT_ID& to) const
+{
+    if (atom == nullptr || m_delay_cache == nullptr)
+        return false;
+    const unsigned atom_id = static_cast<unsigned>(atom->get_id());
+    if (m_delay_cache->m_cell_arcs.find(atom_id) == nullptr)
+        return false;
+    const bool found = m_delay_cache->get_cell_delay(atom_id, from, to, delays);
+    tis_merge_edge_delays_by_output_edge(delays);
+    return found;
+}
+
+void TIS_PHYSICAL_TIMING_API::dump_netlists(const std::string& prefix)
+{
+    if (m_bcm_timing_netlist_manager == nullptr)
+        return;
+    const std::string path = prefix + get_timing_model_string() + ".info";
+    if (!m_bcm_timing_netlist_manager->dump_netlists(path))
+        tis_debug_printf("Cannot write the netlist information dump %s", path.c_str());
+}
+
+std::string TIS_PHYSICAL_TIMING_API::get_timing_model_string() const
+{
+    std::string text = DMGR_UTILITY::get_speed_grade_timing_model_string(m_timing_model, m_timing_corner, false);
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+DYGR_DIE_INFO* TIS_PHYSICAL_TIMING_API::get_dygr_die_info() const
+{
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    const DEV_DIE_INFO* die = device != nullptr ? device->get_die_info() : nullptr;
+    DYGR_DIE_INFO* dygr = die != nullptr ? die->get_dygr_die_info() : nullptr;
+    if (dygr == nullptr)
+        return nullptr;
+    constexpr int ROUTE_DATA = 2;
+    constexpr int PLACE_DATA = 4;
+    if (!dygr->is_data_loaded(ROUTE_DATA))
+    {
+        tis_debug_printf("Loading DYGR route info");
+        dygr->load_data(ROUTE_DATA, "");
+    }
+    if (!dygr->is_data_loaded(PLACE_DATA))
+    {
+        tis_debug_printf("Loading DYGR place info");
+        dygr->load_data(PLACE_DATA, "");
+    }
+    return dygr;
+}
+
+bool TIS_PHYSICAL_TIMING_API::get_atom_location(const CDB_ATOM_NODE* atom, int* x, int* y, int* sub_location) const
+{
+    if (atom == nullptr)
+        TIS_INTERNAL_ERROR("node != NULL");
+    const int index = atom->get_location_index();
+    if (index < 0)
+    {
+        *x = -1;
+        *y = -1;
+        *sub_location = -1;
+        return false;
+    }
+    const DYGR_DIE_INFO* die = get_dygr_die_info();
+    if (die == nullptr)
+        TIS_INTERNAL_ERROR("die_info != 0");
+    DEV_LOCATION location;
+    die->get_location(index, location);
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    const int sub_component = device->get_basic_info()->get_int_data(static_cast<DEV_BASIC_INFO_INT_DATA_ENUM>(52));
+    *sub_location = static_cast<std::int16_t>(location.get_data(static_cast<DEV_LOCATION_ENUM>(sub_component)));
+    *x = location.get_data(static_cast<DEV_LOCATION_ENUM>(13));
+    *y = location.get_data(static_cast<DEV_LOCATION_ENUM>(14));
+    return true;
+}
+
+void TIS_PHYSICAL_TIMING_API::set_uncertainty_by_iterm(CDB_ATOM_ITERM* iterm, tis_delay_adder_types adder, int rise,
+                                                       int fall, int min_rise, int min_fall)
+{
+    if (iterm == nullptr)
+        TIS_INTERNAL_ERROR("Iterm cannot be NULL for get_uncertainty_by_iterm()");
+    const CDB_ATOM_NODE* atom = iterm->get_my_node();
+    if (atom == nullptr)
+        TIS_INTERNAL_ERROR("Atom cannot be NULL for get_uncertainty_by_iterm()");
+    int literal = 0;
+    cga_current_interface()->get_enum_data(atom, CGA_ENUM_PHYSICAL_PORT, &literal);
+    m_manager_impl->set_uncertainty_by_gid(static_cast<unsigned>(atom->get_id()), iterm->get_any_usage_as(),
+                                           static_cast<unsigned short>(literal),
+                                           static_cast<unsigned short>(iterm->get_literal_index()), adder, rise, fall,
+                                           min_rise, min_fall);
+}
+
+void TIS_PHYSICAL_TIMING_API::set_uncertainty_by_oterm(CDB_ATOM_OTERM* oterm)
+{
+    if (oterm == nullptr)
+        TIS_INTERNAL_ERROR("Oterm cannot be NULL for get_uncertainty_by_oterm()");
+    const CDB_ATOM_NODE* atom = oterm->get_my_node();
+    if (atom == nullptr)
+        TIS_INTERNAL_ERROR("Atom cannot be NULL for get_uncertainty_by_oterm()");
+    int literal = 0;
+    cga_current_interface()->get_enum_data(atom, CGA_ENUM_PHYSICAL_PORT, &literal);
+    m_manager_impl->set_uncertainty_by_gid(static_cast<unsigned>(atom->get_id()), oterm->get_port_type(),
+                                           static_cast<unsigned short>(literal),
+                                           static_cast<unsigned short>(oterm->get_literal_index()),
+                                           static_cast<tis_delay_adder_types>(5), 20, 20, -20, -20);
 }

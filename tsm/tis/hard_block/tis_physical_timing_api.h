@@ -1,57 +1,198 @@
-// The hard-block physical timing interface as the store calls it: the interface, its delay
-// cache and the per-run netlist view.  Only the members the store calls are here; until the
-// hard-block timing is built into this library, each reports "not available: <member>" as a
-// fatal internal error.
+// The hard-block physical timing interface of one timing store (one timing model and corner):
+// it gives the hard blocks of a compiled netlist their cell delays.  Each block's physical
+// timing netlist comes from the device library (BCM_TIMING_NETLIST_MANAGER), a block
+// annotator maps its arcs onto the ports of the block's atoms, and the results stay in the
+// interface's delay cache, where the store's queries read them.
+//
+// The store creates the interface on its first hard-block request and deletes it with itself.
+// The interface owns the block-netlist manager, one annotator per netlist type and the cache;
+// only the model, the corner, the cache and the store are saved, the rest is transient and
+// built again on the first annotation of a loaded interface.
+//
+// Runs.  annotate_bcm_netlist (the whole netlist, after emptying the cache) and
+// incremental_annotate_timing (a list of atoms) turn the atoms into task lists, one task per
+// block netlist type of an atom.  Lists whose blocks hold only logic-cell, register, LUT-RAM
+// and RAM atoms run in parallel on the base library's job service, every other list on the
+// calling thread.  Set-up, loading and the serial lists run on the calling thread; during the
+// parallel share the annotators and the netlist manager are only read, and two parallel lists
+// never touch the same atom.  The store must not query the cache while a run is in progress.
+//
+// TIS_U2B_PROXY is the per-run view of the chip's block configuration database and hard-block
+// netlist; it restores the netlist database's next atom id when it made block contents.
 #pragma once
 
 #include <list>
+#include <string>
 #include <vector>
 
+#include "b2t_translator.h"
+#include "bcm_timing.h"
+#include "cdb_atom_netlist.h"
 #include "dat_timing_models.h"
 #include "dstr_enums_fwd.h"
 #include "pdb_fwd.h"
+#include "qtl_hash.h"
+#include "tis_delay_map.h"
+#include "tis_physical_timing_annotator.h"
+#include "tis_physical_timing_delay_cache.h"
 
-class CDB_ATOM_NODE;
 class CDB_CHIP_DB_ENTRY;
+class DYGR_DIE_INFO;
 class TIS_MANAGER_IMPL;
-struct DB_PORT_ID;
-struct TAPI_TIMING_EDGE_ARC;
-struct TAPI_TIMING_EDGE_DELAYS;
-
-class TIS_PHYSICAL_TIMING_DELAY_CACHE
-{
-public:
-    bool has_cell_delays(unsigned atom_id) const;
-    bool has_re_delays(unsigned gid) const;
-    bool get_re_delay(unsigned gid, TAPI_TIMING_EDGE_DELAYS* delays) const;
-    bool get_cell_arcs(unsigned atom_id, std::vector<TAPI_TIMING_EDGE_ARC>& arcs) const;
-};
+class U2B_BCM_CONTENT;
+class U2B_BCM_NETLIST;
+class U2B_CONFIG_DB;
 
 class TIS_U2B_PROXY
 {
 public:
     TIS_U2B_PROXY(CDB_CHIP_DB_ENTRY* chip_entry, bool post_fit);
-    ~TIS_U2B_PROXY() = default;
+    ~TIS_U2B_PROXY();
+    TIS_U2B_PROXY(const TIS_U2B_PROXY&) = delete;
+    TIS_U2B_PROXY& operator=(const TIS_U2B_PROXY&) = delete;
+
+    bool is_post_fit() const { return m_is_post_fit; }
+    CDB_CHIP_DB_ENTRY* get_chip_entry() const { return m_chip_entry; }
+    U2B_CONFIG_DB* get_u2b_config_db() const { return m_u2b_config_db; }
+    // The content of the block that holds the atom (filling `atoms` with the block's atoms),
+    // or null.  A content the proxy translated belongs to the proxy; one of the hard-block
+    // netlist stays the netlist's.
+    U2B_BCM_CONTENT* get_bcm_content(const CDB_ATOM_NODE* atom, U2B_ATOM_CONTENT& atoms, int netlist_type);
+
+private:
+    CDB_CHIP_DB_ENTRY* m_chip_entry;
+    bool m_is_post_fit;
+    bool m_owns_u2b_config_db;
+    unsigned m_saved_next_atom_id;
+    std::vector<U2B_BCM_CONTENT*> m_created_bcm_contents;
+    U2B_CONFIG_DB* m_u2b_config_db;
+    U2B_BCM_NETLIST* m_bcm_netlist;
 };
+
+// One block netlist to annotate.
+struct TIS_ANNOTATION_TASK
+{
+    int m_netlist_type = TINFO_NETLIST_INVALID;
+    U2B_ATOM_CONTENT m_atom_content;
+    U2B_BCM_CONTENT* m_bcm_content = nullptr;
+    bool m_is_incremental = false;
+};
+
+// The tasks of one atom, in the order of its netlist types; owns them.
+struct TIS_ANNOTATION_TASK_LIST
+{
+    TIS_ANNOTATION_TASK_LIST() = default;
+    ~TIS_ANNOTATION_TASK_LIST();
+    TIS_ANNOTATION_TASK_LIST(const TIS_ANNOTATION_TASK_LIST&) = delete;
+    TIS_ANNOTATION_TASK_LIST& operator=(const TIS_ANNOTATION_TASK_LIST&) = delete;
+    std::vector<TIS_ANNOTATION_TASK*> m_tasks;
+};
+
+// A work item of run_task_list, which owns it and its task list.
+struct TIS_ANNOTATION_JOB
+{
+    TIS_PHYSICAL_TIMING_API* m_api;
+    TIS_ANNOTATION_TASK_LIST* m_task_list;
+    TIS_U2B_PROXY* m_proxy;
+    int m_mode;
+};
+
+// Where the loader gets its annotators from.  Normally it makes the class that the netlist type
+// names; a provider registered here makes them instead (tests put a recording double in place).
+class TIS_BLOCK_ANNOTATOR_PROVIDER
+{
+public:
+    virtual ~TIS_BLOCK_ANNOTATOR_PROVIDER() = default;
+    // A new annotator for the type, owned by the interface.
+    virtual TIS_PHYSICAL_TIMING_ANNOTATOR* create_block_annotator(int netlist_type,
+                                                                  B2T_GENERIC_ATOM_TRANSLATOR* translator,
+                                                                  TIS_PHYSICAL_TIMING_API* api, bool debug,
+                                                                  bool use_dmfs, bool prefit_enabled) = 0;
+};
+
+// Registers the provider (not owned; null: the netlist types' own classes again).  Register it
+// before a run starts and withdraw it after the run.
+void tis_register_block_annotator_provider(TIS_BLOCK_ANNOTATOR_PROVIDER* provider);
 
 class TIS_PHYSICAL_TIMING_API
 {
 public:
-    // What a store file's reader constructs (only null pointers to the interface are stored
-    // until the hard-block timing is built in).
-    TIS_PHYSICAL_TIMING_API() = default;
+    // What a store file's reader constructs: timing model -1, corner 0, no store.
+    TIS_PHYSICAL_TIMING_API();
+    TIS_PHYSICAL_TIMING_API(TIS_MANAGER_IMPL* manager, dat_timing_models model, DEV_TIMING_MODEL_ENUM corner);
+    ~TIS_PHYSICAL_TIMING_API();
+    TIS_PHYSICAL_TIMING_API(const TIS_PHYSICAL_TIMING_API&) = delete;
+    TIS_PHYSICAL_TIMING_API& operator=(const TIS_PHYSICAL_TIMING_API&) = delete;
     void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
     static PDB_CLASS_THUNK<TIS_PHYSICAL_TIMING_API> s_thunk;
-    TIS_PHYSICAL_TIMING_API(TIS_MANAGER_IMPL* manager, dat_timing_models model, DEV_TIMING_MODEL_ENUM corner);
-    ~TIS_PHYSICAL_TIMING_API() = default;
 
+    // The whole netlist of the chip, after emptying the cache.  Always true.
     bool annotate_bcm_netlist(CDB_CHIP_DB_ENTRY* chip_entry, bool post_fit);
-    void incremental_annotate_timing(TIS_U2B_PROXY* proxy, std::list<CDB_ATOM_NODE*>::const_iterator begin,
+    // A run over a range of the chip's atom netlist (not incremental) / over a list of atoms
+    // (incremental: routing-element delays may be overwritten).  Mode 0 post-fit, 1 pre-fit.
+    // True once the run is over.
+    bool annotate_timing(TIS_U2B_PROXY* proxy, CDB_ATOM_NODE_ITERATOR first, CDB_ATOM_NODE_ITERATOR end, int mode);
+    bool incremental_annotate_timing(TIS_U2B_PROXY* proxy, std::list<CDB_ATOM_NODE*>::const_iterator first,
                                      std::list<CDB_ATOM_NODE*>::const_iterator end, int mode);
+    // Runs one TIS_ANNOTATION_JOB and deletes it with its task list (the job service's work
+    // function).
+    static void run_task_list(void* job);
+
+    // The cached delays between two ports of an atom, merged by output edge (also when no arc
+    // matched: the merge then works on the caller's values).  False without cache, for a null
+    // atom, an atom without cached arcs or a pair without arc.
     bool get_cell_delay(TAPI_TIMING_EDGE_DELAYS* delays, CDB_ATOM_NODE* atom, const DB_PORT_ID& from,
                         const DB_PORT_ID& to) const;
-    const TIS_PHYSICAL_TIMING_DELAY_CACHE* get_delay_cache() const;
-};
+    const TIS_PHYSICAL_TIMING_DELAY_CACHE* get_delay_cache() const { return m_delay_cache; }
+    TIS_PHYSICAL_TIMING_DELAY_CACHE* get_delay_cache() { return m_delay_cache; }
+    TIS_MANAGER_IMPL* get_manager_impl() const { return m_manager_impl; }
+    dat_timing_models get_timing_model() const { return m_timing_model; }
+    DEV_TIMING_MODEL_ENUM get_timing_corner() const { return m_timing_corner; }
+    bool is_transient_info_initialized() const { return m_transient_info_initialized; }
 
-// Fills illegal edge values from the value with the same output edge.
-void tis_merge_edge_delays_by_output_edge(TAPI_TIMING_EDGE_DELAYS* delays);
+    void initialize_transient_info(CDB_CHIP_DB_ENTRY* chip_entry, const std::vector<TINFO_NETLIST_ENUM>& types);
+    void load_timing_corners(CDB_CHIP_DB_ENTRY* chip_entry, const std::vector<TINFO_NETLIST_ENUM>& types);
+    // The netlist types of the atoms not seen before, in the order of first sight (and now
+    // seen).
+    std::vector<TINFO_NETLIST_ENUM> collect_new_netlist_types(CDB_ATOM_NODE_ITERATOR first,
+                                                              CDB_ATOM_NODE_ITERATOR end);
+    std::vector<TINFO_NETLIST_ENUM> collect_new_netlist_types(std::list<CDB_ATOM_NODE*>::const_iterator first,
+                                                              std::list<CDB_ATOM_NODE*>::const_iterator end);
+    // Decides once per type whether it is annotated and makes its annotator.
+    void load_block_annotator(int netlist_type);
+    // The type's annotator (null: none); the type must have been loaded.
+    TIS_PHYSICAL_TIMING_ANNOTATOR* get_block_annotator(int netlist_type) const;
+    // The information dump of every block netlist: "<prefix><timing model string>.info".
+    void dump_netlists(const std::string& prefix);
+    // The speed grade, model and corner as lower-case text ("6_slow_1100mv_85c").
+    std::string get_timing_model_string() const;
+    DYGR_DIE_INFO* get_dygr_die_info() const;
+    // False, with -1 in all three, for an atom without location.
+    bool get_atom_location(const CDB_ATOM_NODE* atom, int* x, int* y, int* sub_location) const;
+    void set_uncertainty_by_iterm(CDB_ATOM_ITERM* iterm, tis_delay_adder_types adder, int rise, int fall,
+                                  int min_rise, int min_fall);
+    void set_uncertainty_by_oterm(CDB_ATOM_OTERM* oterm);
+
+private:
+    template <class ITERATOR>
+    bool run_annotation(TIS_U2B_PROXY* proxy, ITERATOR first, ITERATOR end, int mode, bool incremental,
+                        bool parallel_switch);
+    template <class ITERATOR>
+    std::vector<TINFO_NETLIST_ENUM> collect_types(ITERATOR first, ITERATOR end);
+    template <class ITERATOR>
+    void write_dot_file(ITERATOR first, ITERATOR end, const std::string& file_name) const;
+    void delete_transient_info();
+
+    BCM_TIMING_NETLIST_MANAGER* m_bcm_timing_netlist_manager;
+    B2T_GENERIC_TRANSLATOR_MANAGER* m_translator_manager;
+    std::vector<TIS_PHYSICAL_TIMING_ANNOTATOR*> m_block_annotators;
+    std::vector<bool> m_load_block_annotator;
+    QTL_HASH<int, bool> m_seen_netlist_types;  // a set: the value is unused
+    bool m_dump_debug_info;
+    bool m_dump_debug_dot;
+    bool m_transient_info_initialized;
+    dat_timing_models m_timing_model;
+    DEV_TIMING_MODEL_ENUM m_timing_corner;
+    TIS_PHYSICAL_TIMING_DELAY_CACHE* m_delay_cache;
+    TIS_MANAGER_IMPL* m_manager_impl;
+};

@@ -508,8 +508,8 @@ TEST(TisManagerImplBcm, GateRefusesOtherFamiliesAndPassingFamiliesReachTheInterf
     {
         SCOPED_TRACE(family);
         make_current_device(family);
-        EXPECT_FATAL_INTERNAL_ERROR(store.annotate_bcm_netlist(nullptr, true),
-                                    "not available: TIS_PHYSICAL_TIMING_API::TIS_PHYSICAL_TIMING_API", "TIS");
+        // The gate opens: the interface refuses a run without chip entry.
+        EXPECT_FATAL_INTERNAL_ERROR(store.annotate_bcm_netlist(nullptr, true), "chip_entry != 0", "TIS");
     }
     dmgr_test_reset();
 }

@@ -1,0 +1,195 @@
+// The annotator classes of the block types whose timing needs rules of its own beyond the base
+// annotator, and the table that picks the class of a netlist type.  Each derives directly from
+// TIS_PHYSICAL_TIMING_ANNOTATOR.  Their rules are not in this library yet: making one reports
+// "not available: <class>::<class>" as a fatal internal error.
+#pragma once
+
+#include "tis_physical_timing_annotator.h"
+
+class DEV_DEVICE;
+
+// A new annotator of the class that the netlist type names (the base class for every type
+// without a class of its own).  `device` is the current device, which the fractional PLL
+// annotator of type 103 keeps.
+TIS_PHYSICAL_TIMING_ANNOTATOR* tis_create_block_annotator(int netlist_type, B2T_GENERIC_ATOM_TRANSLATOR* translator,
+                                                          TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
+                                                          bool prefit_enabled, const DEV_DEVICE* device);
+
+// LUTRAM slice of a logic array block (netlist type 65).
+class TIS_WV_LUTRAM_LA_MLAB_PHYSICAL_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
+{
+public:
+    TIS_WV_LUTRAM_LA_MLAB_PHYSICAL_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
+        bool prefit_enabled);
+};
+
+// Logic array blocks (netlist types 68, 69, 130, 131, 155, 156).
+class LAB_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
+{
+public:
+    LAB_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
+        bool prefit_enabled);
+};
+
+// PHY clock tree (netlist type 80).
+class PC_Z1441_PHYCLK_T_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
+{
+public:
+    PC_Z1441_PHYCLK_T_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
+        bool prefit_enabled);
+};
+
+// PHY clock tree (netlist type 81).
+class PC_Z1454_PHYCLK_T_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
+{
+public:
+    PC_Z1454_PHYCLK_T_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
+        bool prefit_enabled);
+};
+
+// PHY clock tree (netlist type 82).
+class PC_Z1453_PHYCLK_T_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
+{
+public:
+    PC_Z1453_PHYCLK_T_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
+        bool prefit_enabled);
+};
+
+// I/O input register (netlist type 83).
+class WV_IR_IREG_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
+{
+public:
+    WV_IR_IREG_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
+        bool prefit_enabled);
+};
+
+// I/O output register (netlist type 84).
+class WV_IR_OREG_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
+{
+public:
+    WV_IR_OREG_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
+        bool prefit_enabled);
+};
+
+// I/O clock generator (netlist type 86).
+class WV_IR_CLK_GEN_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
+{
+public:
+    WV_IR_CLK_GEN_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
+        bool prefit_enabled);
+};
+
+// I/O input delay chains (netlist type 88).
+class WV_IR_IN_DLY_CHNS_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
+{
+public:
+    WV_IR_IN_DLY_CHNS_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
+        bool prefit_enabled);
+};
+
+// DQS clock generator (netlist type 90).
+class WV_IR_DQS_CLK_GEN_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
+{
+public:
+    WV_IR_DQS_CLK_GEN_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
+        bool prefit_enabled);
+};
+
+// PLL output counter (netlist type 98).
+class PL_CCNT_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
+{
+public:
+    PL_CCNT_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
+        bool prefit_enabled);
+};
+
+// PLL reference clock switch (netlist type 99).
+class PL_CLKIN_SW_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
+{
+public:
+    PL_CLKIN_SW_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
+        bool prefit_enabled);
+};
+
+// PLL external clock output (netlist type 102).
+class PL_EXTCLK_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
+{
+public:
+    PL_EXTCLK_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
+        bool prefit_enabled);
+};
+
+// Fractional PLL (netlist type 103).
+class PL_FPLL_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
+{
+public:
+    PL_FPLL_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
+        bool prefit_enabled, const DEV_DEVICE* device);
+
+private:
+    const DEV_DEVICE* m_device;
+};
+
+// Fractional PLL (netlist types 104, 105, 106).
+class JV_FFPLL_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
+{
+public:
+    JV_FFPLL_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
+        bool prefit_enabled);
+};
+
+// PHY clock tree (netlist type 109).
+class PC_Z1440_PHYCLK_T_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
+{
+public:
+    PC_Z1440_PHYCLK_T_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
+        bool prefit_enabled);
+};
+
+// DQS top block (netlist type 110).
+class WV_IR_DQS_TOP_X2_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
+{
+public:
+    WV_IR_DQS_TOP_X2_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
+        bool prefit_enabled);
+};
+
+// Leveling top block (netlist type 112).
+class WV_IR_LVL_TOP_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
+{
+public:
+    WV_IR_LVL_TOP_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
+        bool prefit_enabled);
+};
+
+// DQS I/O-register block (netlist types 119, 120, 148, 149).
+class TIS_JV_IR_IOREGDQS16_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
+{
+public:
+    TIS_JV_IR_IOREGDQS16_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
+        bool prefit_enabled);
+};
+
+// Memory PHY (netlist types 121, 150).
+class TIS_JV_IR_MEM_PHY_32_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
+{
+public:
+    TIS_JV_IR_MEM_PHY_32_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
+        bool prefit_enabled);
+};
+
+// Memory block (netlist types 127, 154).
+class TIS_JV_M10K_PHYSICAL_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
+{
+public:
+    TIS_JV_M10K_PHYSICAL_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
+        bool prefit_enabled);
+};
+
+// Hard processor system interface (netlist types 145, 146).
+class TIS_JV_HS_HPS_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
+{
+public:
+    TIS_JV_HS_HPS_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
+        bool prefit_enabled);
+};

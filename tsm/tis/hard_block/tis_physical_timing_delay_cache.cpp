@@ -1,0 +1,203 @@
+// The hard-block delay cache, the per-task-list arc table and the edge-delay record accessors.
+#include "tis_physical_timing_delay_cache.h"
+
+#include "ombrel_internal_error.h"
+
+namespace
+{
+void check_delay_type(int delay_type)
+{
+    if (delay_type < 0 || delay_type >= TAPI_DELAY_ENUM_MAX)
+        TIS_INTERNAL_ERROR("delay_type < TAPI_DELAY_ENUM_MAX");
+}
+
+// The better of two values where a missing one always loses.
+float better_of(float a, float b, bool larger)
+{
+    if (a == DTM_ILLEGAL_FLOAT_DELAY)
+        return b;
+    if (b == DTM_ILLEGAL_FLOAT_DELAY)
+        return a;
+    return (larger ? a > b : a < b) ? a : b;
+}
+
+float best_of_four(const TAPI_TIMING_EDGE_DELAYS& d, int base, bool larger)
+{
+    const float falling = better_of(d.m_delays[base + 3], d.m_delays[base + 2], larger);  // ff, fr
+    const float rising = better_of(d.m_delays[base + 1], d.m_delays[base + 0], larger);   // rf, rr
+    return better_of(falling, rising, larger);
+}
+}  // namespace
+
+float tis_get_edge_delay(const TAPI_TIMING_EDGE_DELAYS& delays, int delay_type)
+{
+    check_delay_type(delay_type);
+    return delays.m_delays[delay_type];
+}
+
+void tis_set_edge_delay(TAPI_TIMING_EDGE_DELAYS& delays, int delay_type, float value)
+{
+    check_delay_type(delay_type);
+    delays.m_delays[delay_type] = value;
+}
+
+float tis_get_min_delay(const TAPI_TIMING_EDGE_DELAYS& delays)
+{
+    return best_of_four(delays, TAPI_DELAY_MIN_RR, false);
+}
+
+float tis_get_max_delay(const TAPI_TIMING_EDGE_DELAYS& delays)
+{
+    return best_of_four(delays, TAPI_DELAY_MAX_RR, true);
+}
+
+// --- Arc table of one task list ------------------------------------------------------------
+
+TIS_CELL_ARC_TABLE::~TIS_CELL_ARC_TABLE()
+{
+    m_atoms.for_each([](unsigned, ARC_TABLE* arcs) { delete arcs; });
+}
+
+bool TIS_CELL_ARC_TABLE::set_delay(unsigned atom_id, const DB_PORT_ID& source, const DB_PORT_ID& destination,
+                                   const TAPI_TIMING_EDGE_DELAYS& delays, int unateness)
+{
+    ARC_TABLE*& arcs = m_atoms.find_or_insert(atom_id);
+    if (arcs == nullptr)
+        arcs = new ARC_TABLE();
+    const TIS_PORT_PAIR_KEY key{source, destination};
+    const bool is_new = arcs->find(key) == nullptr;
+    TAPI_TIMING_EDGE_ARC& arc = arcs->find_or_insert(key);
+    arc.m_source = source;
+    arc.m_destination = destination;
+    arc.m_delays = delays;
+    arc.m_unateness = static_cast<std::uint8_t>(unateness);
+    return is_new;
+}
+
+bool TIS_CELL_ARC_TABLE::get_delay(unsigned atom_id, const DB_PORT_ID& source, const DB_PORT_ID& destination,
+                                   TAPI_TIMING_EDGE_DELAYS* delays, int* unateness) const
+{
+    ARC_TABLE* const* arcs = m_atoms.find(atom_id);
+    if (arcs == nullptr)
+        return false;
+    const TAPI_TIMING_EDGE_ARC* arc = (*arcs)->find(TIS_PORT_PAIR_KEY{source, destination});
+    if (arc == nullptr)
+        return false;
+    *delays = arc->m_delays;
+    *unateness = arc->m_unateness;
+    return true;
+}
+
+// --- Cache ---------------------------------------------------------------------------------
+
+TIS_PHYSICAL_TIMING_DELAY_CACHE::TIS_PHYSICAL_TIMING_DELAY_CACHE()
+    : m_cell_arcs_mutex(thr_mutex_create()), m_re_delay_db_mutex(thr_mutex_create())
+{
+}
+
+TIS_PHYSICAL_TIMING_DELAY_CACHE::~TIS_PHYSICAL_TIMING_DELAY_CACHE()
+{
+    delete_values();
+    thr_mutex_destroy(m_re_delay_db_mutex);
+    thr_mutex_destroy(m_cell_arcs_mutex);
+}
+
+void TIS_PHYSICAL_TIMING_DELAY_CACHE::delete_values()
+{
+    m_cell_arcs.for_each([](unsigned, TIS_TIMING_CELL_ARCS* arcs) { delete arcs; });
+    m_re_delay_db.for_each([](unsigned, TAPI_TIMING_EDGE_DELAYS* delays) { delete delays; });
+}
+
+void TIS_PHYSICAL_TIMING_DELAY_CACHE::clear()
+{
+    delete_values();
+    m_cell_arcs.reset();
+    m_re_delay_db.reset();
+}
+
+void TIS_PHYSICAL_TIMING_DELAY_CACHE::add_re_gid(unsigned gid)
+{
+    thr_mutex_lock(m_re_delay_db_mutex);
+    m_re_delay_db.find_or_insert(gid);
+    thr_mutex_unlock(m_re_delay_db_mutex);
+}
+
+bool TIS_PHYSICAL_TIMING_DELAY_CACHE::set_re_delay(unsigned gid, const TAPI_TIMING_EDGE_DELAYS& delays,
+                                                   bool overwrite)
+{
+    thr_mutex_lock(m_re_delay_db_mutex);
+    TAPI_TIMING_EDGE_DELAYS** entry = m_re_delay_db.find(gid);
+    if (entry == nullptr)
+    {
+        thr_mutex_unlock(m_re_delay_db_mutex);
+        TIS_INTERNAL_ERROR("it != m_re_delay_db.end()");
+    }
+    bool stored = true;
+    if (*entry == nullptr)
+        *entry = new TAPI_TIMING_EDGE_DELAYS(delays);
+    else if (overwrite)
+        **entry = delays;
+    else
+        stored = false;
+    thr_mutex_unlock(m_re_delay_db_mutex);
+    return stored;
+}
+
+bool TIS_PHYSICAL_TIMING_DELAY_CACHE::get_re_delay(unsigned gid, TAPI_TIMING_EDGE_DELAYS* delays) const
+{
+    TAPI_TIMING_EDGE_DELAYS* const* entry = m_re_delay_db.find(gid);
+    if (entry == nullptr || *entry == nullptr)
+        return false;
+    *delays = **entry;
+    return true;
+}
+
+void TIS_PHYSICAL_TIMING_DELAY_CACHE::store_cell_arcs(const TIS_CELL_ARC_TABLE& table)
+{
+    std::vector<std::pair<unsigned, const TIS_CELL_ARC_TABLE::ARC_TABLE*>> atoms;
+    atoms.reserve(table.get_atoms().size());
+    table.get_atoms().for_each(
+        [&atoms](unsigned atom_id, const TIS_CELL_ARC_TABLE::ARC_TABLE* arcs) { atoms.emplace_back(atom_id, arcs); });
+    for (const auto& [atom_id, arcs] : atoms)
+    {
+        thr_mutex_lock(m_cell_arcs_mutex);
+        TIS_TIMING_CELL_ARCS*& entry = m_cell_arcs.find_or_insert(atom_id);
+        if (entry == nullptr)
+            entry = new TIS_TIMING_CELL_ARCS();
+        TIS_TIMING_CELL_ARCS* cached = entry;
+        thr_mutex_unlock(m_cell_arcs_mutex);
+
+        cached->m_cell_delays.resize(arcs->size());
+        std::size_t i = 0;
+        arcs->for_each([cached, &i](const TIS_PORT_PAIR_KEY&, const TAPI_TIMING_EDGE_ARC& arc) {
+            cached->m_cell_delays[i++] = arc;
+        });
+    }
+}
+
+bool TIS_PHYSICAL_TIMING_DELAY_CACHE::get_cell_delay(unsigned atom_id, const DB_PORT_ID& source,
+                                                     const DB_PORT_ID& destination,
+                                                     TAPI_TIMING_EDGE_DELAYS* delays) const
+{
+    TIS_TIMING_CELL_ARCS* const* entry = m_cell_arcs.find(atom_id);
+    if (entry == nullptr)
+        return false;
+    for (const TAPI_TIMING_EDGE_ARC& arc : (*entry)->m_cell_delays)
+    {
+        if (arc.m_source == source && arc.m_destination == destination)
+        {
+            *delays = arc.m_delays;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TIS_PHYSICAL_TIMING_DELAY_CACHE::get_cell_arcs(unsigned atom_id, std::vector<TAPI_TIMING_EDGE_ARC>& arcs) const
+{
+    TIS_TIMING_CELL_ARCS* const* entry = m_cell_arcs.find(atom_id);
+    if (entry == nullptr)
+        return false;
+    arcs = (*entry)->m_cell_delays;
+    return true;
+}

@@ -1,0 +1,140 @@
+// The results of hard-block annotation for one timing model and corner: per atom the logical
+// cell arcs with their edge delays, per routing element (gid) its edge delays.
+//
+// Edge delays (TAPI_TIMING_EDGE_DELAYS, bcm_timing.h) are eight single-precision seconds, min
+// then max, each rr, rf, fr, ff (edge at the arc's input, edge at its output);
+// DTM_ILLEGAL_FLOAT_DELAY (-3.0e38) marks a missing value.
+//
+// Tables are light hash tables (qtl_hash_lite.h): entries never move, so a value pointer stays
+// valid while other entries are added.  TIS_CELL_ARC_TABLE collects the arcs of one task list
+// and belongs to the thread that runs it.  The cache is shared by the task lists of a run:
+// add_re_gid, set_re_delay and store_cell_arcs lock (two mutexes, never held together);
+// clear, the destructor and every read take no lock and run only while no annotation runs.
+// store_cell_arcs copies an atom's arcs outside the lock: task lists that run at the same
+// time annotate disjoint atoms.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "bcm_timing.h"
+#include "db_port_id.h"
+#include "qtl_hash_lite.h"
+#include "thr.h"
+
+// The value of a delay index; an index not below TAPI_DELAY_ENUM_MAX is the fatal internal
+// error "delay_type < TAPI_DELAY_ENUM_MAX".
+float tis_get_edge_delay(const TAPI_TIMING_EDGE_DELAYS& delays, int delay_type);
+void tis_set_edge_delay(TAPI_TIMING_EDGE_DELAYS& delays, int delay_type, float value);
+// The smallest legal minimum / largest legal maximum delay (min_ff against min_fr, min_rf
+// against min_rr, then the winners; likewise for max); DTM_ILLEGAL_FLOAT_DELAY when all four
+// are missing.
+float tis_get_min_delay(const TAPI_TIMING_EDGE_DELAYS& delays);
+float tis_get_max_delay(const TAPI_TIMING_EDGE_DELAYS& delays);
+
+// One logical cell arc of an atom.  A default arc has no ports and no delays.
+struct TAPI_TIMING_EDGE_ARC
+{
+    DB_PORT_ID m_source;
+    DB_PORT_ID m_destination;
+    TAPI_TIMING_EDGE_DELAYS m_delays;
+    std::uint8_t m_unateness = 0;  // 0 positive, 1 negative, else none
+};
+
+// The cached arcs of one atom, at most one per (source, destination).
+struct TIS_TIMING_CELL_ARCS
+{
+    std::vector<TAPI_TIMING_EDGE_ARC> m_cell_delays;
+};
+
+// Key of an arc within one atom.
+struct TIS_PORT_PAIR_KEY
+{
+    DB_PORT_ID m_source;
+    DB_PORT_ID m_destination;
+    bool operator==(const TIS_PORT_PAIR_KEY& other) const
+    {
+        return m_source == other.m_source && m_destination == other.m_destination;
+    }
+};
+
+// Chain of a port pair: the XOR of its six fields, each sign-extended to 32 bits.
+struct TIS_PORT_PAIR_HASH
+{
+    std::uint32_t operator()(const TIS_PORT_PAIR_KEY& key) const
+    {
+        return static_cast<std::uint32_t>(
+            static_cast<std::int32_t>(static_cast<std::int8_t>(key.m_source.m_port_type)) ^ key.m_source.m_port_enum ^
+            key.m_source.m_index ^ static_cast<std::int32_t>(static_cast<std::int8_t>(key.m_destination.m_port_type)) ^
+            key.m_destination.m_port_enum ^ key.m_destination.m_index);
+    }
+};
+
+// The arcs that one task list collects, by atom id and port pair.
+class TIS_CELL_ARC_TABLE
+{
+public:
+    using ARC_TABLE = QTL_HASH_LITE<TIS_PORT_PAIR_KEY, TAPI_TIMING_EDGE_ARC, TIS_PORT_PAIR_HASH>;
+    using ATOM_TABLE = QTL_HASH_LITE<unsigned, ARC_TABLE*>;
+
+    TIS_CELL_ARC_TABLE() = default;
+    ~TIS_CELL_ARC_TABLE();
+    TIS_CELL_ARC_TABLE(const TIS_CELL_ARC_TABLE&) = delete;
+    TIS_CELL_ARC_TABLE& operator=(const TIS_CELL_ARC_TABLE&) = delete;
+
+    // Writes the arc (replacing one of the same ports); true when the pair was new.
+    bool set_delay(unsigned atom_id, const DB_PORT_ID& source, const DB_PORT_ID& destination,
+                   const TAPI_TIMING_EDGE_DELAYS& delays, int unateness);
+    // Copies the arc's delays and unateness; false, outputs untouched, when there is none.
+    bool get_delay(unsigned atom_id, const DB_PORT_ID& source, const DB_PORT_ID& destination,
+                   TAPI_TIMING_EDGE_DELAYS* delays, int* unateness) const;
+    const ATOM_TABLE& get_atoms() const { return m_atoms; }
+
+private:
+    ATOM_TABLE m_atoms;
+};
+
+class TIS_PHYSICAL_TIMING_DELAY_CACHE
+{
+public:
+    using CELL_ARC_TABLE = QTL_HASH_LITE<unsigned, TIS_TIMING_CELL_ARCS*>;
+    using RE_DELAY_TABLE = QTL_HASH_LITE<unsigned, TAPI_TIMING_EDGE_DELAYS*>;
+
+    TIS_PHYSICAL_TIMING_DELAY_CACHE();
+    ~TIS_PHYSICAL_TIMING_DELAY_CACHE();
+    TIS_PHYSICAL_TIMING_DELAY_CACHE(const TIS_PHYSICAL_TIMING_DELAY_CACHE&) = delete;
+    TIS_PHYSICAL_TIMING_DELAY_CACHE& operator=(const TIS_PHYSICAL_TIMING_DELAY_CACHE&) = delete;
+
+    // Empties both tables (their bucket arrays back to the first size).  No lock.
+    void clear();
+    // Enters a gid without delays unless it is there already.  Locks.
+    void add_re_gid(unsigned gid);
+    // Stores a gid's delays: true when it had none or `overwrite` is set, false (delays kept)
+    // otherwise.  A gid never added is the fatal internal error "it != m_re_delay_db.end()".
+    // Locks.
+    bool set_re_delay(unsigned gid, const TAPI_TIMING_EDGE_DELAYS& delays, bool overwrite);
+    // Copies a gid's delays; false, output untouched, when absent or without delays.  No lock.
+    bool get_re_delay(unsigned gid, TAPI_TIMING_EDGE_DELAYS* delays) const;
+    // Replaces, atom by atom, the cached arcs of every atom of the table.  Locks per atom.
+    void store_cell_arcs(const TIS_CELL_ARC_TABLE& table);
+    // The delays of the atom's first arc between the two ports; false, output untouched, when
+    // there is none.  No lock.
+    bool get_cell_delay(unsigned atom_id, const DB_PORT_ID& source, const DB_PORT_ID& destination,
+                        TAPI_TIMING_EDGE_DELAYS* delays) const;
+    // Replaces `arcs` by a copy of the atom's arcs; false, `arcs` untouched, for an atom
+    // without entry.  No lock.
+    bool get_cell_arcs(unsigned atom_id, std::vector<TAPI_TIMING_EDGE_ARC>& arcs) const;
+
+private:
+    // The timing store and the routing-delay engine look entries up directly (no lock).
+    friend class TIS_MANAGER_IMPL;
+    friend class TIS_PHYSICAL_TIMING_API;
+    friend class TIS_ADVANCED_SPICE_RC_BODY;
+
+    void delete_values();
+
+    CELL_ARC_TABLE m_cell_arcs;
+    RE_DELAY_TABLE m_re_delay_db;
+    THR_MUTEX_OBJ m_cell_arcs_mutex;
+    THR_MUTEX_OBJ m_re_delay_db_mutex;
+};

@@ -1,0 +1,258 @@
+// Annotation runs: the atoms of a range turned into task lists, the serial lists run on the
+// calling thread, the others as one job of the base library's job service, then the optional
+// dumps (the netlist information dump and the DOT file of the range).
+#include <memory>
+
+#include "cfg.h"
+#include "cga_interface.h"
+#include "cdb_port_types.h"
+#include "dmgr_utility.h"
+#include "gen.h"
+#include "ombrel_internal_error.h"
+#include "par.h"
+#include "suite_file_replace.h"
+#include "tis_common.h"
+#include "tis_physical_timing_api.h"
+#include "u2b_config.h"
+
+namespace
+{
+constexpr int MAX_SHORT_VALUE = 32767;
+constexpr unsigned PROFILE_LEVEL = 2147483647u;
+
+// What an atom of a task's block does to its list: the atom types that may run in parallel
+// are marked handled and keep the list parallel; the memory-controller and PHY atoms make it
+// serial and stay unhandled (they get lists of their own); every other atom does both.
+void apply_atom_type(const CDB_ATOM_NODE* atom, QTL_HASH<unsigned, bool>& handled, bool& serial)
+{
+    switch (static_cast<int>(atom->get_atom_type()))
+    {
+    case 187:  // wolmerkv_lcell_comb
+    case 188:  // wolmerkv_ff
+    case 190:  // wolmerkv_lutram
+    case 227:  // wolmerkv_ram
+    case 373:  // jebrov_lcell_comb
+    case 374:  // jebrov_ff
+    case 375:  // jebrov_lutram
+        handled.find_or_insert(static_cast<unsigned>(atom->get_id()));
+        break;
+    case 528:  // jebrov_hmc
+    case 574:  // jebrov_mem_phy
+    case 634:  // zennockv_hmc
+        serial = true;
+        break;
+    default:
+        handled.find_or_insert(static_cast<unsigned>(atom->get_id()));
+        serial = true;
+        break;
+    }
+}
+
+// DOT text of an atom path: '"' and '\' escaped, control bytes as '?'.
+std::string dot_text(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\')
+        {
+            out += '\\';
+            out += c;
+        }
+        else if (byte < 0x20 || byte == 0x7f)
+        {
+            out += '?';
+        }
+        else
+        {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string dot_port_label(const std::string& path, const std::string& port_name, int index)
+{
+    if (index >= MAX_SHORT_VALUE)
+        TIS_INTERNAL_ERROR("index < MAX_SHORT_VALUE");
+    return tis_format("%s~%s[%d]", path.c_str(), port_name.c_str(), index);
+}
+
+std::string dot_edge(const std::string& source, const std::string& destination, const std::string& label)
+{
+    return "\"" + source + "\" -> \"" + destination + "\"[label=\"" + label + "\"];\n";
+}
+}  // namespace
+
+bool TIS_PHYSICAL_TIMING_API::annotate_timing(TIS_U2B_PROXY* proxy, CDB_ATOM_NODE_ITERATOR first,
+                                              CDB_ATOM_NODE_ITERATOR end, int mode)
+{
+    static const bool parallel = cfg_is_on("TIS_ENABLE_PARALLEL_BCM_ANNOTATION", true);
+    return run_annotation(proxy, first, end, mode, false, parallel);
+}
+
+bool TIS_PHYSICAL_TIMING_API::incremental_annotate_timing(TIS_U2B_PROXY* proxy,
+                                                          std::list<CDB_ATOM_NODE*>::const_iterator first,
+                                                          std::list<CDB_ATOM_NODE*>::const_iterator end, int mode)
+{
+    static const bool parallel = cfg_is_on("TIS_ENABLE_PARALLEL_BCM_ANNOTATION", true);
+    return run_annotation(proxy, first, end, mode, true, parallel);
+}
+
+template <class ITERATOR>
+bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR first, ITERATOR end, int mode,
+                                             bool incremental, bool parallel_switch)
+{
+    const GEN_PROFILER run_profile(TIS_MODULE_TAG, "TIS Physical Timing Annotation", PROFILE_LEVEL, "DAT - Cell");
+    std::vector<TIS_ANNOTATION_TASK_LIST*> serial_lists;
+    std::vector<TIS_ANNOTATION_TASK_LIST*> parallel_lists;
+    {
+        const GEN_PROFILER setup_profile(TIS_MODULE_TAG, "Setup Annotation (Serial)", PROFILE_LEVEL);
+        CDB_CHIP_DB_ENTRY* chip_entry = proxy->get_chip_entry();
+        if (chip_entry == nullptr)
+            TIS_INTERNAL_ERROR("chip_entry != 0");
+        const std::vector<TINFO_NETLIST_ENUM> new_types = collect_new_netlist_types(first, end);
+        if (!m_transient_info_initialized)
+            initialize_transient_info(chip_entry, new_types);
+        else if (!new_types.empty())
+            load_timing_corners(chip_entry, new_types);
+        const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+        cga_init_for(device != nullptr && device->get_basic_info() != nullptr
+                         ? device->get_basic_info()->get_family_enum()
+                         : static_cast<DEV_FAMILY_ENUM>(0));
+
+        QTL_HASH<unsigned, bool> handled;
+        for (ITERATOR it = first; it != end; ++it)
+        {
+            const CDB_ATOM_NODE* atom = *it;
+            if (atom == nullptr)
+                TIS_INTERNAL_ERROR("atom != NULL");
+            if (handled.contains(static_cast<unsigned>(atom->get_id())))
+                continue;
+            auto task_list = std::make_unique<TIS_ANNOTATION_TASK_LIST>();
+            bool serial = false;
+            for (const TINFO_NETLIST_ENUM type : m_translator_manager->get_bcm_ip_type(atom))
+            {
+                auto task = std::make_unique<TIS_ANNOTATION_TASK>();
+                task->m_netlist_type = type;
+                task->m_is_incremental = incremental;
+                if (task->m_netlist_type == TINFO_NETLIST_INVALID)
+                    TIS_INTERNAL_ERROR("task->m_netlist_type != TINFO_NETLIST_INVALID");
+                load_block_annotator(type);
+                const TIS_PHYSICAL_TIMING_ANNOTATOR* annotator = get_block_annotator(type);
+                if (annotator == nullptr)
+                    continue;
+                if (mode == 1)
+                {
+                    if (!annotator->is_prefit_enabled())
+                        continue;
+                }
+                else if (mode != 0)
+                {
+                    TIS_INTERNAL_ERROR("Unrecognized annotation mode");
+                }
+                if (type == 119 || type == 120 || type == 148 || type == 149)
+                {
+                    const U2B_CONFIG_DB* config_db = proxy->get_u2b_config_db();
+                    if (config_db == nullptr || config_db->lookup_config(atom) == nullptr)
+                    {
+                        if (proxy->is_post_fit())
+                            TIS_INTERNAL_ERROR("!u2b_proxy->is_post_fit()");
+                        continue;
+                    }
+                }
+                task->m_bcm_content = proxy->get_bcm_content(atom, task->m_atom_content, type);
+                for (const CDB_ATOM_NODE* member : task->m_atom_content)
+                    apply_atom_type(member, handled, serial);
+                task_list->m_tasks.push_back(task.release());
+            }
+            if (!task_list->m_tasks.empty())
+                (serial ? serial_lists : parallel_lists).push_back(task_list.release());
+        }
+    }
+
+    if (!parallel_switch)
+    {
+        serial_lists.insert(serial_lists.end(), parallel_lists.begin(), parallel_lists.end());
+        parallel_lists.clear();
+    }
+    tis_debug_printf("BCM annotation processing %d serial tasks and %d parallel tasks",
+                     static_cast<int>(serial_lists.size()), static_cast<int>(parallel_lists.size()));
+    {
+        const GEN_PROFILER serial_profile(TIS_MODULE_TAG, "Do Annotation (Serial)", PROFILE_LEVEL);
+        for (TIS_ANNOTATION_TASK_LIST* task_list : serial_lists)
+            run_task_list(new TIS_ANNOTATION_JOB{this, task_list, proxy, mode});
+    }
+    if (parallel_switch)
+    {
+        const GEN_PROFILER parallel_profile(TIS_MODULE_TAG, "Do Annotation (Parallel)", PROFILE_LEVEL);
+        int threads = tis_get_load_switches().num_threads_for_parallel_cell_dat;
+        PUT_THREAD_POLICY policy = PUT_THREAD_POLICY_EXACT;
+        if (threads == -1)
+        {
+            threads = PUT_PROCESSOR_MANAGER::get_max_threads(2147483647);
+            policy = PUT_THREAD_POLICY_DEFAULT;
+        }
+        const std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(
+            PUT_SPMD_JOB_VOID_PTR::create_job(&TIS_PHYSICAL_TIMING_API::run_task_list, threads, policy, false, nullptr,
+                                              nullptr));
+        for (TIS_ANNOTATION_TASK_LIST* task_list : parallel_lists)
+            job->add_work_item(new TIS_ANNOTATION_JOB{this, task_list, proxy, mode});
+        job->run();
+    }
+    if (m_dump_debug_info)
+        dump_netlists("tis_physical_timing");
+    if (m_dump_debug_dot)
+        write_dot_file(first, end, "tis_physical_timing" + get_timing_model_string() + ".dot");
+    return true;
+}
+
+template <class ITERATOR>
+void TIS_PHYSICAL_TIMING_API::write_dot_file(ITERATOR first, ITERATOR end, const std::string& file_name) const
+{
+    std::string text = "digraph drc {\ncenter = true\nsize=\"7.5,10\"\nfontsize=30\n";
+    std::vector<TAPI_TIMING_EDGE_ARC> arcs;
+    for (ITERATOR it = first; it != end; ++it)
+    {
+        const CDB_ATOM_NODE* atom = *it;
+        if (atom == nullptr)
+            TIS_INTERNAL_ERROR("atom != NULL");
+        const std::string path = dot_text(atom->get_instance_name().get_hierarchy_path());
+        arcs.clear();
+        if (m_delay_cache != nullptr && m_delay_cache->get_cell_arcs(static_cast<unsigned>(atom->get_id()), arcs))
+        {
+            for (const TAPI_TIMING_EDGE_ARC& arc : arcs)
+            {
+                TAPI_TIMING_EDGE_DELAYS d = arc.m_delays;
+                tis_merge_edge_delays_by_output_edge(&d);
+                const float* v = d.m_delays;
+                const std::string label = tis_format(
+                    "max(rr=%f, rf=%f, fr=%f, ff=%f)\\n min(rr=%f, rf=%f, fr=%f, ff=%f)", double(v[4] * 1e12f),
+                    double(v[5] * 1e12f), double(v[6] * 1e12f), double(v[7] * 1e12f), double(v[0] * 1e12f),
+                    double(v[1] * 1e12f), double(v[2] * 1e12f), double(v[3] * 1e12f));
+                text += dot_edge(dot_port_label(path, tis_get_port_type_name(arc.m_source), arc.m_source.m_index),
+                                 dot_port_label(path, tis_get_port_type_name(arc.m_destination),
+                                                arc.m_destination.m_index),
+                                 label);
+            }
+        }
+        for (const auto& iterm : atom->get_iterms())
+        {
+            const CDB_ATOM_OTERM* source = iterm->get_source();
+            if (!iterm->has_usage() || source == nullptr || !iterm->is_connected())
+                continue;
+            const std::string driver = dot_text(source->get_my_node()->get_instance_name().get_hierarchy_path());
+            text += dot_edge(dot_port_label(driver, DB_OUTPUT_PORT_TYPE_STRING[source->get_port_type()],
+                                            source->get_literal_index()),
+                             dot_port_label(path, DB_INPUT_PORT_TYPE_STRING[iterm->get_port_type()],
+                                            iterm->get_literal_index()),
+                             " RE ");
+        }
+    }
+    text += "}\n";
+    SUITE_FILE_REPLACE file(file_name);
+    if (!(file.open() && file.write(text.data(), text.size()) && file.commit()))
+        tis_debug_printf("Cannot write the DOT file %s: %s", file_name.c_str(), file.failure_text().c_str());
+}

@@ -1,0 +1,244 @@
+#include "tis_physical_timing_annotator.h"
+#include "tis_physical_timing_delay_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "msg_test.h"
+#include "tis_test_hard_block.h"
+
+namespace
+{
+constexpr float X = DTM_ILLEGAL_FLOAT_DELAY;
+enum
+{
+    MIN_RR,
+    MIN_RF,
+    MIN_FR,
+    MIN_FF,
+    MAX_RR,
+    MAX_RF,
+    MAX_FR,
+    MAX_FF
+};
+
+TAPI_TIMING_EDGE_DELAYS values(std::initializer_list<float> eight)
+{
+    TAPI_TIMING_EDGE_DELAYS d;
+    int i = 0;
+    for (float v : eight)
+        d.m_delays[i++] = v;
+    return d;
+}
+
+void expect_delays(const TAPI_TIMING_EDGE_DELAYS& actual, const TAPI_TIMING_EDGE_DELAYS& expected)
+{
+    for (int i = 0; i < TAPI_DELAY_ENUM_MAX; ++i)
+    {
+        SCOPED_TRACE(i);
+        if (expected.m_delays[i] == X)
+            EXPECT_EQ(actual.m_delays[i], X);
+        else
+            EXPECT_FLOAT_EQ(actual.m_delays[i], expected.m_delays[i]);
+    }
+}
+
+TEST(TisEdgeDelays, MergeFillsOnlyMissingValuesFromTheSameOutputEdge)
+{
+    const struct
+    {
+        const char* name;
+        TAPI_TIMING_EDGE_DELAYS in;
+        TAPI_TIMING_EDGE_DELAYS out;
+    } rows[] = {
+        {"min_rr from min_fr", values({X, X, 2e-10f, X, X, X, X, X}), values({2e-10f, X, 2e-10f, X, X, X, X, X})},
+        {"legal values never change", values({1, 2, 3, 4, 5, 6, 7, 8}), values({1, 2, 3, 4, 5, 6, 7, 8})},
+        {"each pair both ways", values({X, 2, 3, X, X, 6, 7, X}), values({3, 2, 3, 2, 7, 6, 7, 6})},
+        {"both missing stay missing", values({X, X, X, X, 5, X, X, X}), values({X, X, X, X, 5, X, 5, X})},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        TAPI_TIMING_EDGE_DELAYS d = row.in;
+        tis_merge_edge_delays_by_output_edge(&d);
+        expect_delays(d, row.out);
+    }
+}
+
+TEST(TisEdgeDelays, SeriesTakesTheWorstPathThroughTheMiddleEdgeAndMissingOperandsLose)
+{
+    const struct
+    {
+        const char* name;
+        TAPI_TIMING_EDGE_DELAYS a;
+        TAPI_TIMING_EDGE_DELAYS b;
+        TAPI_TIMING_EDGE_DELAYS out;
+    } rows[] = {
+        {"only max_rr legal", values({X, X, X, X, 1e-10f, X, X, X}), values({X, X, X, X, 2e-10f, X, X, X}),
+         values({X, X, X, X, 3e-10f, X, X, X})},
+        // max_rr = larger of (1 + 10, 2 + 30); min_rr = smaller of (1 + 10, 2 + 30).
+        {"through both middle edges", values({1, 2, X, X, 1, 2, X, X}), values({10, X, 30, X, 10, X, 30, X}),
+         values({11, X, X, X, 32, X, X, X})},
+        {"negative after negative", values({X, 1, 2, X, X, 1, 2, X}), values({X, 10, 20, X, X, 10, 20, X}),
+         values({21, X, X, 12, 21, X, X, 12})},
+        {"nothing legal", values({X, X, X, X, X, X, X, X}), values({1, 2, 3, 4, 5, 6, 7, 8}),
+         values({X, X, X, X, X, X, X, X})},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        expect_delays(tis_add_edge_delays_in_series(row.a, row.b), row.out);
+    }
+}
+
+TEST(TisEdgeDelays, DifferenceMinMaxAndIndexes)
+{
+    expect_delays(tis_subtract_edge_delays(values({5, X, 3, 1, 5, 6, 7, 8}), values({1, 1, X, 1, 5, 6, 7, 9})),
+                  values({4, X, X, 0, 0, 0, 0, -1}));
+
+    const struct
+    {
+        TAPI_TIMING_EDGE_DELAYS d;
+        float min;
+        float max;
+    } rows[] = {
+        {values({X, 3e-10f, X, X, X, X, X, X}), 3e-10f, X},
+        {values({4, 3, 2, 5, 1, 9, 7, 8}), 2, 9},
+        {values({X, X, X, X, X, X, X, 2}), X, 2},
+    };
+    for (const auto& row : rows)
+    {
+        EXPECT_EQ(tis_get_min_delay(row.d), row.min);
+        EXPECT_EQ(tis_get_max_delay(row.d), row.max);
+    }
+    // Bit pattern of the missing value: ff61b1e6.
+    const float missing = X;
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &missing, sizeof bits);
+    EXPECT_EQ(bits, 0xff61b1e6u);
+
+    TAPI_TIMING_EDGE_DELAYS d;
+    tis_set_edge_delay(d, TAPI_DELAY_MAX_FF, 7.0f);
+    EXPECT_EQ(tis_get_edge_delay(d, 7), 7.0f);
+    EXPECT_FATAL_INTERNAL_ERROR(tis_get_edge_delay(d, 8), "delay_type < TAPI_DELAY_ENUM_MAX", "TIS");
+    EXPECT_FATAL_INTERNAL_ERROR(tis_set_edge_delay(d, 8, 1.0f), "delay_type < TAPI_DELAY_ENUM_MAX", "TIS");
+}
+
+TEST(TisEdgeDelays, ScalingKeepsMissingValuesMissing)
+{
+    TAPI_TIMING_EDGE_DELAYS d = values({2, X, 4, 6, 2, X, 4, 6});
+    scale_min_delays_with_odv_eol(d, 2.0f);
+    scale_max_delays_with_odv_eol(d, 2.0f);
+    expect_delays(d, values({1, X, 2, 3, 4, X, 8, 12}));
+}
+
+// --- Arc table and cache -------------------------------------------------------------------
+
+const DB_PORT_ID IN_A = tis_test_port(0, 7, 0);
+const DB_PORT_ID IN_B = tis_test_port(0, 7, 1);
+const DB_PORT_ID OUT = tis_test_port(1, 3, 0);
+
+TEST(TisCellArcTable, ReplaceAnswersFalseAndAbsentKeysLeaveOutputs)
+{
+    TIS_CELL_ARC_TABLE table;
+    EXPECT_TRUE(table.set_delay(4, IN_A, OUT, values({1, 1, 1, 1, 1, 1, 1, 1}), 0));
+    EXPECT_FALSE(table.set_delay(4, IN_A, OUT, values({2, 2, 2, 2, 2, 2, 2, 2}), 1));
+    EXPECT_TRUE(table.set_delay(4, IN_B, OUT, values({3, 3, 3, 3, 3, 3, 3, 3}), 0));
+    TAPI_TIMING_EDGE_DELAYS d;
+    int unateness = -5;
+    ASSERT_TRUE(table.get_delay(4, IN_A, OUT, &d, &unateness));
+    EXPECT_EQ(d.m_delays[0], 2);
+    EXPECT_EQ(unateness, 1);
+
+    d = values({9, 9, 9, 9, 9, 9, 9, 9});
+    unateness = -5;
+    EXPECT_FALSE(table.get_delay(4, OUT, IN_A, &d, &unateness));  // arcs, not this pair
+    EXPECT_FALSE(table.get_delay(5, IN_A, OUT, &d, &unateness));   // no arcs
+    EXPECT_EQ(d.m_delays[0], 9);
+    EXPECT_EQ(unateness, -5);
+}
+
+TEST(TisCellArcTable, GrowthKeepsEveryArc)
+{
+    TIS_CELL_ARC_TABLE table;
+    for (int atom = 0; atom < 300; ++atom)
+        for (int index = 0; index < 70; index += 7)
+            table.set_delay(static_cast<unsigned>(atom), tis_test_port(0, 7, index), OUT,
+                            values({float(atom), float(index), 0, 0, 0, 0, 0, 0}), 0);
+    TIS_PHYSICAL_TIMING_DELAY_CACHE cache;
+    cache.store_cell_arcs(table);
+    for (int atom = 0; atom < 300; ++atom)
+    {
+        std::vector<TAPI_TIMING_EDGE_ARC> arcs;
+        ASSERT_TRUE(cache.get_cell_arcs(static_cast<unsigned>(atom), arcs));
+        ASSERT_EQ(arcs.size(), 10u);
+        for (int index = 0; index < 70; index += 7)
+        {
+            TAPI_TIMING_EDGE_DELAYS d;
+            ASSERT_TRUE(cache.get_cell_delay(static_cast<unsigned>(atom), tis_test_port(0, 7, index), OUT, &d));
+            EXPECT_EQ(d.m_delays[0], float(atom));
+            EXPECT_EQ(d.m_delays[1], float(index));
+        }
+    }
+}
+
+TEST(TisDelayCache, StoredListsAreReplacedWholeAndOtherAtomsKeepTheirs)
+{
+    TIS_PHYSICAL_TIMING_DELAY_CACHE cache;
+    TIS_CELL_ARC_TABLE first;
+    for (int i = 0; i < 5; ++i)
+        first.set_delay(1, tis_test_port(0, 7, i), OUT, values({1, 1, 1, 1, 1, 1, 1, 1}), 0);
+    first.set_delay(2, IN_A, OUT, values({2, 2, 2, 2, 2, 2, 2, 2}), 0);
+    cache.store_cell_arcs(first);
+    TIS_CELL_ARC_TABLE second;
+    for (int i = 10; i < 13; ++i)
+        second.set_delay(1, tis_test_port(0, 7, i), OUT, values({3, 3, 3, 3, 3, 3, 3, 3}), 0);
+    cache.store_cell_arcs(second);
+
+    std::vector<TAPI_TIMING_EDGE_ARC> arcs(1);
+    ASSERT_TRUE(cache.get_cell_arcs(1, arcs));
+    ASSERT_EQ(arcs.size(), 3u);
+    for (const TAPI_TIMING_EDGE_ARC& arc : arcs)
+        EXPECT_GE(arc.m_source.m_index, 10);
+    TAPI_TIMING_EDGE_DELAYS d = values({9, 9, 9, 9, 9, 9, 9, 9});
+    EXPECT_FALSE(cache.get_cell_delay(1, IN_A, OUT, &d));
+    EXPECT_FALSE(cache.get_cell_delay(3, IN_A, OUT, &d));
+    EXPECT_EQ(d.m_delays[0], 9);
+    EXPECT_TRUE(cache.get_cell_delay(2, IN_A, OUT, &d));
+    EXPECT_EQ(d.m_delays[0], 2);
+    arcs.assign(2, TAPI_TIMING_EDGE_ARC());
+    EXPECT_FALSE(cache.get_cell_arcs(3, arcs));
+    EXPECT_EQ(arcs.size(), 2u);
+
+    cache.clear();
+    EXPECT_FALSE(cache.get_cell_arcs(2, arcs));
+    cache.store_cell_arcs(first);  // usable again after clear
+    EXPECT_TRUE(cache.get_cell_delay(2, IN_A, OUT, &d));
+}
+
+TEST(TisDelayCache, RoutingDelaysWithAndWithoutOverwrite)
+{
+    TIS_PHYSICAL_TIMING_DELAY_CACHE cache;
+    const TAPI_TIMING_EDGE_DELAYS first = values({1, 1, 1, 1, 1, 1, 1, 1});
+    const TAPI_TIMING_EDGE_DELAYS second = values({2, 2, 2, 2, 2, 2, 2, 2});
+    TAPI_TIMING_EDGE_DELAYS d = values({9, 9, 9, 9, 9, 9, 9, 9});
+    EXPECT_FALSE(cache.get_re_delay(40, &d));
+    cache.add_re_gid(40);
+    EXPECT_FALSE(cache.get_re_delay(40, &d));  // added, never set
+    EXPECT_EQ(d.m_delays[0], 9);
+    EXPECT_TRUE(cache.set_re_delay(40, first, false));
+    EXPECT_FALSE(cache.set_re_delay(40, second, false));
+    ASSERT_TRUE(cache.get_re_delay(40, &d));
+    EXPECT_EQ(d.m_delays[0], 1);
+    cache.add_re_gid(40);  // keeps the delays
+    EXPECT_TRUE(cache.set_re_delay(40, second, true));
+    ASSERT_TRUE(cache.get_re_delay(40, &d));
+    EXPECT_EQ(d.m_delays[0], 2);
+    EXPECT_FATAL_INTERNAL_ERROR(cache.set_re_delay(41, first, true), "it != m_re_delay_db.end()", "TIS");
+    cache.add_re_gid(41);  // the mutex was given back
+    EXPECT_TRUE(cache.set_re_delay(41, first, false));
+    cache.clear();
+    EXPECT_FALSE(cache.get_re_delay(40, &d));
+}
+}  // namespace

@@ -1,0 +1,366 @@
+#include "tis_physical_timing_api.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "bcm_timing_test.h"
+#include "cfg.h"
+#include "cga_interface.h"
+#include "msg_test.h"
+#include "par_test.h"
+#include "test_folder.h"
+#include "thr.h"
+#include "tis_manager_impl.h"
+#include "tis_test_hard_block.h"
+
+namespace
+{
+constexpr std::uint64_t P_D = 0x11;
+constexpr std::uint64_t P_Q = 0x12;
+constexpr std::uint64_t P_RE = 0x13;
+const DB_PORT_ID D = tis_test_port(0, 7);
+const DB_PORT_ID Q = tis_test_port(1, 3);
+
+// The types of the base annotator that are annotated by default, also before fitting.
+const int BASE_TYPES[] = {41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56,
+                          57, 58, 59, 60, 61, 62, 63, 64, 71, 73, 74, 75, 76, 77, 78, 79};
+
+// A world whose blocks are listed in a hard-block netlist; each block type has a translator.
+class RUN_WORLD
+{
+public:
+    explicit RUN_WORLD(int family = 51) : world(family) {}
+
+    // A block of `type` over atoms of these atom types; every atom has the block's type.  With
+    // `arcs`, the first atom has the arc D -> Q and Q reaches routing element `gid`.
+    std::vector<CDB_ATOM_NODE*> add_block(int type, const std::vector<int>& atom_types, bool arcs = false,
+                                          unsigned gid = 0, const std::string& name = "")
+    {
+        std::vector<CDB_ATOM_NODE*> atoms;
+        U2B_ATOM_CONTENT content;
+        std::vector<unsigned> ids;
+        for (int atom_type : atom_types)
+        {
+            atoms.push_back(world.add_atom(atom_type, name.empty() ? "blk" + std::to_string(type) : name, {type}));
+            content.push_back(atoms.back());
+            ids.push_back(static_cast<unsigned>(atoms.back()->get_id()));
+        }
+        blocks.add_block(std::make_unique<U2B_BCM_CONTENT>(type, "block"), content, ids);
+        B2T_TEST_TRANSLATOR translator;
+        if (arcs)
+        {
+            const unsigned atom = ids.front();
+            translator.port_map = {{P_D, U2B_PORT(atom, D), 0},
+                                   {P_Q, U2B_PORT(atom, Q), 0},
+                                   {P_RE, U2B_PORT::make_re_port(gid, static_cast<DEV_ELEMENT_ENUM>(3), 0), 1}};
+            world.add_arc(type, tis_test_arc(P_D, P_Q, 1e-10f * static_cast<float>(type)));
+            world.add_arc(type, tis_test_arc(P_Q, P_RE, 1e-11f * static_cast<float>(type)));
+        }
+        else
+        {
+            bcm_test_set_settings(static_cast<DEV_FAMILY_ENUM>(world.family()), static_cast<TINFO_NETLIST_ENUM>(type),
+                                  {"none"});
+        }
+        b2t_test_set_translator(static_cast<TINFO_NETLIST_ENUM>(type), translator);
+        return atoms;
+    }
+
+    CDB_CHIP_DB_ENTRY* chip(U2B_CONFIG_DB* configs = nullptr) { return world.chip(configs, &blocks); }
+
+    TIS_TEST_HARD_BLOCK world;
+    U2B_BCM_NETLIST blocks;
+};
+
+// The run's trace of its list counts.
+std::string list_counts(const MSG_TEST_CAPTURE& capture)
+{
+    std::string found;
+    for (const MSG_TEST_RECORD& r : capture.messages())
+        if (r.kind == MSG_TEST_DEBUG && r.text.rfind("BCM annotation processing ", 0) == 0)
+            found = r.text;
+    return found;
+}
+
+std::vector<int> block_types(const TIS_TEST_ANNOTATOR_PROVIDER& provider)
+{
+    std::vector<int> types;
+    for (const auto& block : provider.blocks())
+        types.push_back(block.netlist_type);
+    std::sort(types.begin(), types.end());
+    return types;
+}
+
+TEST(TisAnnotationRuns, LogicBlockIsAnnotatedOnceAndControllerBlocksRunSerially)
+{
+    TIS_TEST_ANNOTATOR_PROVIDER provider;
+    RUN_WORLD w;
+    w.add_block(41, {187, 188});  // a logic cell and its register: one parallel list
+    w.add_block(42, {187, 528});  // with a memory controller: serial
+    TIS_PHYSICAL_TIMING_API api(nullptr, TIS_TEST_HARD_BLOCK::MODEL, TIS_TEST_HARD_BLOCK::CORNER);
+    MSG_TEST_CAPTURE capture;
+    msg_test_set_debug_level(2);
+    EXPECT_TRUE(api.annotate_bcm_netlist(w.chip(), true));
+    // The controller is not marked handled: it starts a list of its own.
+    EXPECT_EQ(list_counts(capture), "BCM annotation processing 2 serial tasks and 1 parallel tasks");
+    EXPECT_EQ(block_types(provider), (std::vector<int>{41, 42, 42}));
+    for (const auto& block : provider.blocks())
+    {
+        EXPECT_EQ(block.atom_ids.size(), 2u);
+        EXPECT_FALSE(block.incremental);
+        EXPECT_TRUE(block.post_fit);
+        if (block.netlist_type == 42)
+        {
+            EXPECT_TRUE(block.on_calling_thread);
+        }
+    }
+    EXPECT_EQ(cga_test_get_init_family(), static_cast<DEV_FAMILY_ENUM>(51));
+}
+
+TEST(TisAnnotationRuns, DisabledTypesAndPreFitDisabledTasksGetNoList)
+{
+    TIS_TEST_ANNOTATOR_PROVIDER provider;
+    RUN_WORLD w;
+    w.add_block(68, {187});  // disabled
+    w.add_block(69, {187});  // after fitting only
+    w.add_block(41, {187});
+    TIS_PHYSICAL_TIMING_API api(nullptr, TIS_TEST_HARD_BLOCK::MODEL, TIS_TEST_HARD_BLOCK::CORNER);
+    MSG_TEST_CAPTURE capture;
+    msg_test_set_debug_level(2);
+    EXPECT_TRUE(api.annotate_bcm_netlist(w.chip(), false));
+    EXPECT_EQ(list_counts(capture), "BCM annotation processing 0 serial tasks and 1 parallel tasks");
+    EXPECT_EQ(block_types(provider), (std::vector<int>{41}));
+
+    EXPECT_TRUE(api.annotate_bcm_netlist(w.chip(), true));  // after fitting 69 runs too
+    EXPECT_EQ(block_types(provider), (std::vector<int>{41, 41, 69}));
+}
+
+TEST(TisAnnotationRuns, UnconfiguredDqsBlockIsDroppedBeforeFittingAndStopsAfter)
+{
+    TIS_TEST_ANNOTATOR_PROVIDER provider;
+    RUN_WORLD w;
+    const auto dqs = w.add_block(119, {300});
+    TIS_PHYSICAL_TIMING_API api(nullptr, TIS_TEST_HARD_BLOCK::MODEL, TIS_TEST_HARD_BLOCK::CORNER);
+    EXPECT_TRUE(api.annotate_bcm_netlist(w.chip(), false));
+    EXPECT_TRUE(provider.blocks().empty());
+    EXPECT_FATAL_INTERNAL_ERROR(api.annotate_bcm_netlist(w.chip(), true), "!u2b_proxy->is_post_fit()", "TIS");
+
+    U2B_CONFIG_DB configs;
+    auto config = std::make_unique<U2B_CONFIG>();
+    config->add_atom(dqs[0]);
+    configs.add_config(std::move(config));
+    EXPECT_TRUE(api.annotate_bcm_netlist(w.chip(&configs), true));
+    EXPECT_EQ(block_types(provider), (std::vector<int>{119}));
+}
+
+TEST(TisAnnotationRuns, ParallelSwitchOffRunsEveryListOnTheCallingThread)
+{
+    cfg_set_value("TIS_ENABLE_PARALLEL_BCM_ANNOTATION", "off");
+    TIS_TEST_ANNOTATOR_PROVIDER provider;
+    RUN_WORLD w;
+    w.add_block(41, {187});
+    w.add_block(42, {188});
+    TIS_PHYSICAL_TIMING_API api(nullptr, TIS_TEST_HARD_BLOCK::MODEL, TIS_TEST_HARD_BLOCK::CORNER);
+    MSG_TEST_CAPTURE capture;
+    msg_test_set_debug_level(2);
+    EXPECT_TRUE(api.annotate_bcm_netlist(w.chip(), true));
+    EXPECT_EQ(list_counts(capture), "BCM annotation processing 2 serial tasks and 0 parallel tasks");
+    for (const auto& block : provider.blocks())
+        EXPECT_TRUE(block.on_calling_thread);
+}
+
+TEST(TisAnnotationRuns, ThreadSwitchAsksForExactlyThatManyThreads)
+{
+    cfg_set_value("TIS_NUM_THREADS_FOR_PARALLEL_CELL_DAT", "4");
+    par_test_set_num_processors(1);
+    TIS_TEST_ANNOTATOR_PROVIDER provider;
+    RUN_WORLD w;
+    for (int type : BASE_TYPES)
+        w.add_block(type, {187});
+    TIS_PHYSICAL_TIMING_API api(nullptr, TIS_TEST_HARD_BLOCK::MODEL, TIS_TEST_HARD_BLOCK::CORNER);
+    EXPECT_TRUE(api.annotate_bcm_netlist(w.chip(), true));
+    ASSERT_EQ(provider.blocks().size(), std::size(BASE_TYPES));
+    for (const auto& block : provider.blocks())
+        EXPECT_EQ(block.claimed_threads, 4);  // granted although the budget has one processor
+    par_test_set_num_processors(0);
+}
+
+TEST(TisAnnotationRuns, ThreadCountZeroRunsTheParallelListsOnTheCallingThread)
+{
+    cfg_set_value("TIS_NUM_THREADS_FOR_PARALLEL_CELL_DAT", "0");
+    TIS_TEST_ANNOTATOR_PROVIDER provider;
+    RUN_WORLD w;
+    for (int type : BASE_TYPES)
+        w.add_block(type, {187});
+    TIS_PHYSICAL_TIMING_API api(nullptr, TIS_TEST_HARD_BLOCK::MODEL, TIS_TEST_HARD_BLOCK::CORNER);
+    EXPECT_TRUE(api.annotate_bcm_netlist(w.chip(), true));
+    ASSERT_EQ(provider.blocks().size(), std::size(BASE_TYPES));
+    for (const auto& block : provider.blocks())
+        EXPECT_TRUE(block.on_calling_thread);
+}
+
+TEST(TisAnnotationRuns, IncrementalRunReplacesArcsOfItsAtomsAndOverwritesRoutingDelays)
+{
+    RUN_WORLD w;
+    CDB_ATOM_NODE* a = w.add_block(41, {187}, true, 900)[0];
+    CDB_ATOM_NODE* b = w.add_block(42, {187}, true, 901)[0];
+    TIS_MANAGER_IMPL store;
+    TIS_PHYSICAL_TIMING_API api(&store, TIS_TEST_HARD_BLOCK::MODEL, TIS_TEST_HARD_BLOCK::CORNER);
+    EXPECT_TRUE(api.annotate_bcm_netlist(w.chip(), true));
+    TIS_CELL_ARC_TABLE extra;
+    for (const unsigned atom : {static_cast<unsigned>(a->get_id()), static_cast<unsigned>(b->get_id()), 77u})
+        for (int i = 1; i <= 3; ++i)
+            extra.set_delay(atom, tis_test_port(0, 9, i), Q, TAPI_TIMING_EDGE_DELAYS(), 0);
+    api.get_delay_cache()->store_cell_arcs(extra);
+
+    TIS_U2B_PROXY proxy(w.chip(), true);
+    const std::list<CDB_ATOM_NODE*> atoms{a};
+    EXPECT_TRUE(api.incremental_annotate_timing(&proxy, atoms.begin(), atoms.end(), 0));
+    std::vector<TAPI_TIMING_EDGE_ARC> arcs;
+    ASSERT_TRUE(api.get_delay_cache()->get_cell_arcs(static_cast<unsigned>(a->get_id()), arcs));
+    ASSERT_EQ(arcs.size(), 1u);
+    EXPECT_TRUE(arcs[0].m_source == D && arcs[0].m_destination == Q);
+    ASSERT_TRUE(api.get_delay_cache()->get_cell_arcs(static_cast<unsigned>(b->get_id()), arcs));
+    EXPECT_EQ(arcs.size(), 3u);  // not in the list: kept
+    TAPI_TIMING_EDGE_DELAYS d;
+    EXPECT_TRUE(api.get_delay_cache()->get_re_delay(900, &d));
+
+    // A full run starts from an empty cache.
+    EXPECT_TRUE(api.annotate_bcm_netlist(w.chip(), true));
+    EXPECT_FALSE(api.get_delay_cache()->get_cell_arcs(77, arcs));
+    ASSERT_TRUE(api.get_delay_cache()->get_cell_arcs(static_cast<unsigned>(b->get_id()), arcs));
+    EXPECT_EQ(arcs.size(), 1u);
+}
+
+TEST(TisAnnotationRuns, DotFileShowsArcsAndRoutingEdgesWithEscapedPaths)
+{
+    cfg_set_on("TIS_DUMP_DEBUG_DOT");
+    cfg_set_on("TIS_DUMP_DEBUG_INFO");
+    RUN_WORLD w;
+    CDB_ATOM_NODE* a = w.add_block(41, {187}, true, 900, "top|a\"b\\c\nd")[0];
+    CDB_ATOM_NODE* b = w.world.add_atom(188, "top|b", {});
+    CDB_TEST_NETLIST_BUILDER::add_iterm(a, static_cast<DB_INPUT_PORT_TYPE>(7));
+    CDB_TEST_NETLIST_BUILDER::connect(a, static_cast<DB_OUTPUT_PORT_TYPE>(3), b, static_cast<DB_INPUT_PORT_TYPE>(7), 1);
+    TEST_FOLDER folder;
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(folder.path().c_str()), 0);
+    TIS_PHYSICAL_TIMING_API api(nullptr, TIS_TEST_HARD_BLOCK::MODEL, TIS_TEST_HARD_BLOCK::CORNER);
+    EXPECT_TRUE(api.annotate_bcm_netlist(w.chip(), true));
+    ASSERT_EQ(chdir(here), 0);
+
+    const std::string in = DB_INPUT_PORT_TYPE_STRING[7];
+    const std::string out = DB_OUTPUT_PORT_TYPE_STRING[3];
+    const std::string expected =
+        "digraph drc {\ncenter = true\nsize=\"7.5,10\"\nfontsize=30\n"
+        "\"top|a\\\"b\\\\c?d~" + in + "[0]\" -> \"top|a\\\"b\\\\c?d~" + out +
+        "[0]\"[label=\"max(rr=4104.000000, rf=4105.000000, fr=4106.000000, ff=4107.000000)\\n "
+        "min(rr=4100.000000, rf=4101.000000, fr=4102.000000, ff=4102.999512)\"];\n"
+        "\"top|a\\\"b\\\\c?d~" + out + "[0]\" -> \"top|b~" + in + "[1]\"[label=\" RE \"];\n"
+        "}\n";
+    EXPECT_EQ(test_read_file(folder.file("tis_physical_timing6_slow_1100mv_85c.dot")), expected);
+    EXPECT_NE(test_read_file(folder.file("tis_physical_timing6_slow_1100mv_85c.info")).find("netlist 0 type 41"),
+              std::string::npos);
+
+    // Graphviz reads it back: two edges, labels as written.
+    if (access("/usr/bin/dot", X_OK) == 0)
+    {
+        THR_RUN_OUTPUT output;
+        ASSERT_EQ(thr_run("/usr/bin/dot", {"-Tplain", folder.file("tis_physical_timing6_slow_1100mv_85c.dot")}, &output),
+                  0)
+            << output.err;
+        std::istringstream lines(output.out);
+        std::string line;
+        int edges = 0;
+        std::set<std::string> nodes;
+        while (std::getline(lines, line))
+        {
+            std::istringstream fields(line);
+            std::string kind;
+            fields >> kind;
+            edges += kind == "edge" ? 1 : 0;
+            if (kind == "node")
+                nodes.insert(line);
+        }
+        EXPECT_EQ(edges, 2);
+        EXPECT_EQ(nodes.size(), 3u);
+        EXPECT_NE(output.out.find("\"top|a\\\"b\\\\c?d~" + in + "[0]\""), std::string::npos) << output.out;
+        EXPECT_NE(output.out.find("min(rr=4100.000000"), std::string::npos);
+    }
+}
+
+TEST(TisAnnotationRuns, UnwritableDotFileIsATraceAndTheRunSucceeds)
+{
+    cfg_set_on("TIS_DUMP_DEBUG_DOT");
+    RUN_WORLD w;
+    w.add_block(41, {187}, true, 900);
+    TEST_FOLDER folder;
+    std::filesystem::create_directory(folder.file("tis_physical_timing6_slow_1100mv_85c.dot"));
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(folder.path().c_str()), 0);
+    MSG_TEST_CAPTURE capture;
+    msg_test_set_debug_level(2);
+    TIS_PHYSICAL_TIMING_API api(nullptr, TIS_TEST_HARD_BLOCK::MODEL, TIS_TEST_HARD_BLOCK::CORNER);
+    EXPECT_TRUE(api.annotate_bcm_netlist(w.chip(), true));
+    ASSERT_EQ(chdir(here), 0);
+    bool traced = false;
+    for (const MSG_TEST_RECORD& r : capture.messages())
+        traced = traced || r.text.rfind("Cannot write the DOT file tis_physical_timing6_slow_1100mv_85c.dot", 0) == 0;
+    EXPECT_TRUE(traced);
+}
+
+// The cache a full run leaves, as text.
+std::string cache_text(const TIS_PHYSICAL_TIMING_API& api, const std::vector<unsigned>& atoms, unsigned gids)
+{
+    std::ostringstream text;
+    for (unsigned atom : atoms)
+    {
+        std::vector<TAPI_TIMING_EDGE_ARC> arcs;
+        if (!api.get_delay_cache()->get_cell_arcs(atom, arcs))
+            continue;
+        for (const TAPI_TIMING_EDGE_ARC& arc : arcs)
+        {
+            text << atom << ":" << arc.m_source.m_port_enum << ">" << arc.m_destination.m_port_enum;
+            for (float v : arc.m_delays.m_delays)
+                text << " " << v;
+            text << "\n";
+        }
+    }
+    for (unsigned gid = 1000; gid < 1000 + gids; ++gid)
+    {
+        TAPI_TIMING_EDGE_DELAYS d;
+        if (api.get_delay_cache()->get_re_delay(gid, &d))
+            text << "re " << gid << " " << d.m_delays[0] << " " << d.m_delays[7] << "\n";
+    }
+    return text.str();
+}
+
+TEST(TisAnnotationRuns, ConcurrentRunsFillTheSameCacheOnOneAndFourThreads)
+{
+    RUN_WORLD w;
+    std::vector<unsigned> atoms;
+    unsigned gid = 1000;
+    for (int type : BASE_TYPES)
+        for (CDB_ATOM_NODE* atom : w.add_block(type, {187, 188}, true, gid++))
+            atoms.push_back(static_cast<unsigned>(atom->get_id()));
+    std::string texts[2];
+    const int processors[2] = {1, 4};
+    for (int i = 0; i < 2; ++i)
+    {
+        par_test_set_num_processors(processors[i]);
+        TIS_PHYSICAL_TIMING_API api(nullptr, TIS_TEST_HARD_BLOCK::MODEL, TIS_TEST_HARD_BLOCK::CORNER);
+        EXPECT_TRUE(api.annotate_bcm_netlist(w.chip(), true));
+        texts[i] = cache_text(api, atoms, static_cast<unsigned>(std::size(BASE_TYPES)));
+    }
+    par_test_set_num_processors(0);
+    EXPECT_EQ(std::count(texts[0].begin(), texts[0].end(), '\n'), 2 * static_cast<long>(std::size(BASE_TYPES)));
+    EXPECT_EQ(texts[0], texts[1]);
+}
+}  // namespace
