@@ -18,6 +18,11 @@
 
 #define ASHWENTIL_EXPORT __attribute__((visibility("default")))
 
+class ASM_IO_ATOM_PROXY;
+class ASM_RE_PROXY;
+class ASMCC_CADDY_SHACK_BASE;
+class ASMCC_CHIP_MODEL;
+class ASMCC_NETLIST_FAQ;
 class ASMIO_MODULAR_IO_PIN_MODEL;
 class CDB_ATOM_NODE;
 class CDB_CHIP_DB_ENTRY;
@@ -35,8 +40,8 @@ class ASHWENTIL_EXPORT ASM_DDB_PROXY
 {
 public:
     // Each null when the device has no such information.
-    explicit ASM_DDB_PROXY(const DEV_DEVICE* device, bool soc_device = false)
-        : m_device(device), m_soc_device(soc_device)
+    explicit ASM_DDB_PROXY(const DEV_DEVICE* device, bool soc_device = false, int num_pia_lines_per_io = 0)
+        : m_device(device), m_soc_device(soc_device), m_num_pia_lines_per_io(num_pia_lines_per_io)
     {
     }
     const DEV_BASIC_INFO* get_basic_info() const;
@@ -45,10 +50,13 @@ public:
     const DEV_PKG_INFO* get_pkg_info() const;
     // The device carries a hard processor system.
     bool is_soc_device() const { return m_soc_device; }
+    // The number of core (PIA) lines that reach one I/O.
+    int get_num_pia_lines_per_io() const { return m_num_pia_lines_per_io; }
 
 private:
     const DEV_DEVICE* m_device;
     bool m_soc_device;
+    int m_num_pia_lines_per_io;
 };
 
 // How the framework configures a pin.
@@ -82,6 +90,8 @@ public:
 
     // Makes `model` the compile's pin model (s_modular_io_pin_model).
     static void register_modular_io_pin_model(ASMIO_MODULAR_IO_PIN_MODEL* model);
+    // Whether the atom is a register (is_ff) implemented in `mode`; false for a null atom.
+    static bool atom_is_a_ff_in_mode(const CDB_ATOM_NODE* atom, DEV_PHYS_IMPL_ENUM mode);
 
     // The compile.
     static DEV_FAMILY_ENUM s_base_family;
@@ -94,6 +104,11 @@ public:
     static const ASMDB_DIE* s_die;
     static CUT_ATOM_IO* s_cut_io_util;
     static FIO_PATH s_project_path;
+    static const ASM_RE_PROXY* s_re_proxy;
+    static const ASMCC_CADDY_SHACK_BASE* s_caddy_shack;
+    static const ASMCC_CHIP_MODEL* s_chip_model;
+    static const ASMCC_NETLIST_FAQ* s_netlist_faq;  // null: no facts gathered
+    static const ASM_IO_ATOM_PROXY* s_io_atom_proxy;
 
     // Where the current atom sits: its index in each kind of block, -1 where it has none.
     static long s_dqs_index;
@@ -111,6 +126,11 @@ public:
     static long s_gpio_index;
     static long s_leveling_index;
     static long s_pd_index;
+    static long s_phyclk_index;
+    static long s_rx_index;
+    static long s_tx_index;
+    static long s_hc_index;
+    static long s_io_clock_div_index;
 };
 
 // The setting object of one architecture group.  It keeps the group it was made for (not

@@ -22,7 +22,9 @@ void clear_index_statics()
                         &ASM_MODEL::s_hio_ddr_clk_div_index, &ASM_MODEL::s_hack_io_index, &ASM_MODEL::s_vio_index,
                         &ASM_MODEL::s_clk_index, &ASM_MODEL::s_clka_index, &ASM_MODEL::s_clkn_index,
                         &ASM_MODEL::s_miio_index, &ASM_MODEL::s_jtag_pad_index, &ASM_MODEL::s_hsio_index,
-                        &ASM_MODEL::s_gpio_index, &ASM_MODEL::s_leveling_index, &ASM_MODEL::s_pd_index})
+                        &ASM_MODEL::s_gpio_index, &ASM_MODEL::s_leveling_index, &ASM_MODEL::s_pd_index,
+                        &ASM_MODEL::s_phyclk_index, &ASM_MODEL::s_rx_index, &ASM_MODEL::s_tx_index,
+                        &ASM_MODEL::s_hc_index, &ASM_MODEL::s_io_clock_div_index})
         *index = -1;
     current_block_indices().clear();
 }
@@ -49,6 +51,11 @@ void place(const ASM_TEST_PLACEMENT& placement)
     }
     ASM_MODEL::s_leveling_index = placement.leveling_index;
     ASM_MODEL::s_pd_index = placement.pd_index;
+    ASM_MODEL::s_phyclk_index = placement.phyclk_index;
+    ASM_MODEL::s_rx_index = placement.rx_index;
+    ASM_MODEL::s_tx_index = placement.tx_index;
+    ASM_MODEL::s_hc_index = placement.hc_index;
+    ASM_MODEL::s_io_clock_div_index = placement.io_clock_div_index;
     current_block_indices() = placement.block_indices;
 }
 
@@ -79,6 +86,11 @@ const ASMDB_DIRT* ASM_MODEL::s_dirt = nullptr;
 const ASMDB_DIE* ASM_MODEL::s_die = nullptr;
 CUT_ATOM_IO* ASM_MODEL::s_cut_io_util = nullptr;
 FIO_PATH ASM_MODEL::s_project_path;
+const ASM_RE_PROXY* ASM_MODEL::s_re_proxy = nullptr;
+const ASMCC_CADDY_SHACK_BASE* ASM_MODEL::s_caddy_shack = nullptr;
+const ASMCC_CHIP_MODEL* ASM_MODEL::s_chip_model = nullptr;
+const ASMCC_NETLIST_FAQ* ASM_MODEL::s_netlist_faq = nullptr;
+const ASM_IO_ATOM_PROXY* ASM_MODEL::s_io_atom_proxy = nullptr;
 long ASM_MODEL::s_dqs_index = -1;
 long ASM_MODEL::s_hio_index = -1;
 long ASM_MODEL::s_hio_ddr_index = -1;
@@ -94,6 +106,11 @@ long ASM_MODEL::s_hsio_index = -1;
 long ASM_MODEL::s_gpio_index = -1;
 long ASM_MODEL::s_leveling_index = -1;
 long ASM_MODEL::s_pd_index = -1;
+long ASM_MODEL::s_phyclk_index = -1;
+long ASM_MODEL::s_rx_index = -1;
+long ASM_MODEL::s_tx_index = -1;
+long ASM_MODEL::s_hc_index = -1;
+long ASM_MODEL::s_io_clock_div_index = -1;
 
 const DEV_BASIC_INFO* ASM_DDB_PROXY::get_basic_info() const { return m_device ? m_device->get_basic_info() : nullptr; }
 const DEV_DIE_INFO* ASM_DDB_PROXY::get_die_info() const { return m_device ? m_device->get_die_info() : nullptr; }
@@ -181,6 +198,11 @@ void ASM_TEST_CONTEXT::reset()
     ASM_MODEL::s_die = nullptr;
     ASM_MODEL::s_cut_io_util = nullptr;
     ASM_MODEL::s_project_path = FIO_PATH();
+    ASM_MODEL::s_re_proxy = nullptr;
+    ASM_MODEL::s_caddy_shack = nullptr;
+    ASM_MODEL::s_chip_model = nullptr;
+    ASM_MODEL::s_netlist_faq = nullptr;
+    ASM_MODEL::s_io_atom_proxy = nullptr;
     clear_index_statics();
 }
 
@@ -194,7 +216,7 @@ void ASM_TEST_CONTEXT::set_chip(const CDB_CHIP_DB_ENTRY* chip) { ASM_MODEL::s_ch
 
 void ASM_TEST_CONTEXT::set_device(const DEV_DEVICE* device, bool soc_device)
 {
-    ASM_DDB_PROXY* proxy = new ASM_DDB_PROXY(device, soc_device);
+    ASM_DDB_PROXY* proxy = new ASM_DDB_PROXY(device, soc_device, m_num_pia_lines_per_io);
     ASM_MODEL::s_ddb_proxy = proxy;
     delete m_proxy;
     m_proxy = proxy;
@@ -205,6 +227,14 @@ void ASM_TEST_CONTEXT::set_dirt(const ASMDB_DIRT* dirt) { ASM_MODEL::s_dirt = di
 void ASM_TEST_CONTEXT::set_die(const ASMDB_DIE* die) { ASM_MODEL::s_die = die; }
 void ASM_TEST_CONTEXT::set_cut_io_util(CUT_ATOM_IO* util) { ASM_MODEL::s_cut_io_util = util; }
 void ASM_TEST_CONTEXT::set_project_path(const FIO_PATH& path) { ASM_MODEL::s_project_path = path; }
+void ASM_TEST_CONTEXT::set_re_proxy(const ASM_RE_PROXY* proxy) { ASM_MODEL::s_re_proxy = proxy; }
+void ASM_TEST_CONTEXT::set_caddy_shack(const ASMCC_CADDY_SHACK_BASE* caddy_shack)
+{
+    ASM_MODEL::s_caddy_shack = caddy_shack;
+}
+void ASM_TEST_CONTEXT::set_chip_model(const ASMCC_CHIP_MODEL* chip_model) { ASM_MODEL::s_chip_model = chip_model; }
+void ASM_TEST_CONTEXT::set_netlist_faq(const ASMCC_NETLIST_FAQ* faq) { ASM_MODEL::s_netlist_faq = faq; }
+void ASM_TEST_CONTEXT::set_io_atom_proxy(const ASM_IO_ATOM_PROXY* proxy) { ASM_MODEL::s_io_atom_proxy = proxy; }
 
 void ASM_TEST_PHASE_RUNNER::run(ASMDB_SETTING_STREAMS& streams)
 {

@@ -5,8 +5,10 @@
 // by its pad, an output buffer drives its pad, an input-side DDIO or I/O register is driven by
 // an input buffer, an output-side one drives an output buffer (directly or through the
 // atom's other output-side atoms).  A walk that finds nothing answers null; a null atom
-// answers null.  Only the true pad is modelled: asking for the complementary pad (the flag
-// false) answers null.
+// answers null.  A differential pin has two pads on one buffer: the true pad is the buffer's
+// first pad (the input buffer's first pad-driven input, the output buffer's first pad among
+// its fan-outs, in the order the terms were added), the complementary pad the next one; the
+// flag `true_pad` false asks for the complementary pad.
 //
 // Device data comes from the current device (DMGR_UTILITY of kollardy); without one, or
 // without its pad information, the device queries answer as for missing data.  Assignments
@@ -40,6 +42,9 @@ public:
     CDB_ATOM_NODE* get_pad_from_io_ff(const CDB_ATOM_NODE* io_ff, bool true_pad) const;
     CDB_ATOM_NODE* get_input_buffer(const CDB_ATOM_NODE* pad) const;
     CDB_ATOM_NODE* get_output_buffer(const CDB_ATOM_NODE* pad) const;
+    // The other pad of the differential pair that `pad` belongs to (through its input buffer,
+    // else its output buffer); null for a pad without a partner.
+    CDB_ATOM_NODE* get_paired_pad(const CDB_ATOM_NODE* pad) const;
 
     // The register (an I/O register, through delay chains and DDIO outputs) that feeds the
     // output buffer's data input (DB_DATA_IN, 20) or its output enable (22); null when none.

@@ -4,8 +4,10 @@
 #include "cga_interface.h"
 #include "dmgr_utility.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -38,7 +40,6 @@ CDB_ATOM_NODE* find_fanout(const CDB_ATOM_NODE* atom, TEST test)
     return nullptr;
 }
 
-bool is_pad(const CDB_ATOM_NODE* a) { return a->is_io_pad(); }
 bool is_ibuf(const CDB_ATOM_NODE* a) { return a->is_io_ibuf(); }
 bool is_obuf(const CDB_ATOM_NODE* a) { return a->is_io_obuf(); }
 
@@ -69,44 +70,83 @@ CDB_ATOM_NODE* output_buffer_below(const CDB_ATOM_NODE* atom, std::set<const CDB
 
 CUT_ATOM_IO* CUT_ATOM_IO::create_util(DEV_FAMILY_ENUM family, void*, bool) { return new CUT_ATOM_IO(family); }
 
+namespace
+{
+
+// The distinct pads of a buffer in term order: those driving an input buffer, those an
+// output buffer drives.
+std::vector<CDB_ATOM_NODE*> pads_of_buffer(const CDB_ATOM_NODE* buffer)
+{
+    std::vector<CDB_ATOM_NODE*> pads;
+    auto add = [&pads](CDB_ATOM_NODE* atom) {
+        if (atom->is_io_pad() && std::find(pads.begin(), pads.end(), atom) == pads.end())
+            pads.push_back(atom);
+    };
+    if (buffer == nullptr)
+        return pads;
+    if (buffer->is_io_ibuf())
+    {
+        for (const auto& iterm : buffer->get_iterms())
+            if (const CDB_ATOM_OTERM* source = iterm->get_source())
+                add(source->get_my_node());
+    }
+    else if (buffer->is_io_obuf())
+    {
+        for (const auto& oterm : buffer->get_oterms())
+            for (const CDB_ATOM_ITERM* fanout : oterm->get_fanouts())
+                add(fanout->get_my_node());
+    }
+    return pads;
+}
+
+}  // namespace
+
 CDB_ATOM_NODE* CUT_ATOM_IO::get_pad_from_buffer(const CDB_ATOM_NODE* buffer, bool true_pad) const
 {
-    if (buffer == nullptr || !true_pad)
+    const std::vector<CDB_ATOM_NODE*> pads = pads_of_buffer(buffer);
+    const std::size_t which = true_pad ? 0 : 1;
+    return which < pads.size() ? pads[which] : nullptr;
+}
+
+CDB_ATOM_NODE* CUT_ATOM_IO::get_paired_pad(const CDB_ATOM_NODE* pad) const
+{
+    if (pad == nullptr || !pad->is_io_pad())
         return nullptr;
-    if (buffer->is_io_ibuf())
-        return find_driver(buffer, is_pad);
-    if (buffer->is_io_obuf())
-        return find_fanout(buffer, is_pad);
+    for (const CDB_ATOM_NODE* buffer : {get_input_buffer(pad), get_output_buffer(pad)})
+    {
+        const std::vector<CDB_ATOM_NODE*> pads = pads_of_buffer(buffer);
+        if (pads.size() >= 2 && (pads[0] == pad || pads[1] == pad))
+            return pads[0] == pad ? pads[1] : pads[0];
+    }
     return nullptr;
 }
 
 namespace
 {
 
-CDB_ATOM_NODE* pad_of_io_side_atom(const CUT_ATOM_IO& io, const CDB_ATOM_NODE* ddio)
+CDB_ATOM_NODE* pad_of_io_side_atom(const CUT_ATOM_IO& io, const CDB_ATOM_NODE* ddio, bool true_pad)
 {
     if (CDB_ATOM_NODE* ibuf = find_driver(ddio, is_ibuf))
-        return io.get_pad_from_buffer(ibuf, true);
+        return io.get_pad_from_buffer(ibuf, true_pad);
     std::set<const CDB_ATOM_NODE*> seen;
-    return io.get_pad_from_buffer(output_buffer_below(ddio, seen), true);
+    return io.get_pad_from_buffer(output_buffer_below(ddio, seen), true_pad);
 }
 
 }  // namespace
 
 CDB_ATOM_NODE* CUT_ATOM_IO::get_pad_from_ddio(const CDB_ATOM_NODE* ddio, bool true_pad) const
 {
-    if (ddio == nullptr || !true_pad || !(ddio->is_ddio_in() || ddio->is_ddio_out() || ddio->is_ddio_oe()))
+    if (ddio == nullptr || !(ddio->is_ddio_in() || ddio->is_ddio_out() || ddio->is_ddio_oe()))
         return nullptr;
-    return pad_of_io_side_atom(*this, ddio);
+    return pad_of_io_side_atom(*this, ddio, true_pad);
 }
 
 CDB_ATOM_NODE* CUT_ATOM_IO::get_pad_from_io_ff(const CDB_ATOM_NODE* io_ff, bool true_pad) const
 {
-    if (io_ff == nullptr || !true_pad || !io_ff->is_io_reg())
+    if (io_ff == nullptr || !io_ff->is_io_reg())
         return nullptr;
-    return pad_of_io_side_atom(*this, io_ff);
+    return pad_of_io_side_atom(*this, io_ff, true_pad);
 }
-
 
 CDB_ATOM_NODE* CUT_ATOM_IO::get_input_buffer(const CDB_ATOM_NODE* pad) const
 {

@@ -4,10 +4,21 @@
 // An element has its routing-graph global id (gid), its routing-element type, the atom it
 // belongs to (none for plain routing), whether it is an atom input pin (a sink), its input and
 // output objects, whether it declares literals (an element that does uses the literal index of
-// its objects), and a routing-model answer (elements of type CDB_RE_MODELLED_ENUM only).  An
+// its objects), and a routing-model answer (elements of type CDB_RE_MODELLED_ENUM only).  The
+// router also marks elements: a source or destination element (where routing starts or ends:
+// a walk along the routing stops there), a core element (routing of the core fabric, as
+// against the I/O's own lines), a pass-through element (one that only repeats its single
+// input: a search for the element that drives an input looks past it), and the element's index
+// among the lines of its block (-1: none); and it names elements of a block's local routing:
+// the block's element kind, the element's name, its line name and the index of its block.  An
 // output object has fan-out edges in order; each gives the next element, the input port type
 // and literal index of the pin it enters, and, when the next element is a sink, the atom input
 // term that the sink stands for.  An input object knows the output object that drives it.
+//
+// Each connection between atoms (named by the input term it enters) has a kind: direct (a
+// hard-wired connection), block-local (through the block's local routing) or routed (through
+// the routing fabric).  The router records the kind; a connection it says nothing about is
+// routed when the input has a routing input object, and direct otherwise.
 //
 // A netlist is made by the router (in tests: CDB_TEST_RE_NETLIST_BUILDER, cdb_re_test.h),
 // owns its elements and objects, and does not change while it is read.
@@ -17,6 +28,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #define RYELANDOR_EXPORT __attribute__((visibility("default")))
@@ -33,6 +45,22 @@ enum CDB_RE_TYPE : int
 
 class CDB_RE_NODE;
 class CDB_RE_NETLIST;
+
+enum CDB_RE_CONNECTION_KIND : int
+{
+    CDB_RE_CONNECTION_DIRECT,
+    CDB_RE_CONNECTION_BLOCK_LOCAL,
+    CDB_RE_CONNECTION_ROUTED
+};
+
+// The names of an element of a block's local routing.
+struct CDB_RE_BLC_NAMES
+{
+    DEV_ELEMENT_ENUM element;  // the kind of block the element belongs to
+    std::string name;          // the element's own name
+    std::string line_name;     // the name of its line within the block
+    int block_index;           // the index of its block
+};
 
 // One fan-out edge of an output object.
 struct CDB_RE_FANOUT
@@ -139,6 +167,13 @@ public:
     // The routing model's answer (see CDB_RE_MODEL_RESULT); tag 0 for every element that is
     // not of type CDB_RE_MODELLED_ENUM.
     CDB_RE_MODEL_RESULT query_routing_model() const;
+    // Marks (see above); an unmarked element is none of these and has index -1.
+    bool is_src_or_dest() const { return m_src_or_dest; }
+    bool is_core() const { return m_core; }
+    bool is_pass_through() const { return m_pass_through; }
+    int get_index() const { return m_index; }
+    // The element's block-local names; null when it has none.
+    const CDB_RE_BLC_NAMES* get_blc_names() const { return m_blc_names.get(); }
 
 private:
     friend class CDB_TEST_RE_NETLIST_BUILDER;
@@ -152,6 +187,11 @@ private:
     CDB_RE_OBJECT_SEQUENCE m_outputs;
     std::vector<CDB_RE_OBJECT*> m_inputs;
     std::unique_ptr<CDB_RE_MODEL_ELEMENT> m_model;
+    bool m_src_or_dest = false;
+    bool m_core = false;
+    bool m_pass_through = false;
+    int m_index = -1;
+    std::unique_ptr<CDB_RE_BLC_NAMES> m_blc_names;
 };
 
 class RYELANDOR_EXPORT CDB_RE_NETLIST
@@ -166,6 +206,8 @@ public:
     // The number of the LEIM (logic-block input) through which the routing reaches an atom
     // input; -1 when it reaches it through none, or the input is not routed here.
     int get_leim_number_for_iterm(const CDB_ATOM_ITERM* iterm) const;
+    // The kind of the connection that enters `iterm` (see above).
+    CDB_RE_CONNECTION_KIND get_connection_kind(const CDB_ATOM_ITERM* iterm) const;
 
 private:
     friend class CDB_TEST_RE_NETLIST_BUILDER;
@@ -174,6 +216,7 @@ private:
     std::map<unsigned, std::unique_ptr<CDB_RE_NODE>> m_nodes;
     std::vector<std::unique_ptr<CDB_RE_OBJECT>> m_objects;
     std::map<const CDB_ATOM_ITERM*, int> m_leim_numbers;
+    std::map<const CDB_ATOM_ITERM*, CDB_RE_CONNECTION_KIND> m_connection_kinds;
 };
 
 // Ties atoms and their input terms to the routing elements that stand for them.

@@ -6,6 +6,7 @@
 #include "cdb_re_netlist.h"
 
 #include <memory>
+#include <string>
 
 class RYELANDOR_EXPORT CDB_TEST_RE_NETLIST_BUILDER
 {
@@ -37,6 +38,15 @@ public:
     CDB_RE_OBJECT* connect(CDB_RE_OBJECT* output, CDB_RE_NODE* next, DB_INPUT_PORT_TYPE port, int literal = 0,
                            CDB_ATOM_ITERM* sink_term = nullptr);
     void set_leim_number(const CDB_ATOM_ITERM* iterm, int leim);
+    void set_connection_kind(const CDB_ATOM_ITERM* iterm, CDB_RE_CONNECTION_KIND kind);
+
+    // Marks and block-local names of an element.
+    void set_src_or_dest(CDB_RE_NODE* node, bool src_or_dest = true);
+    void set_core(CDB_RE_NODE* node, bool core = true);
+    void set_pass_through(CDB_RE_NODE* node, bool pass_through = true);
+    void set_index(CDB_RE_NODE* node, int index);
+    void set_blc_names(CDB_RE_NODE* node, DEV_ELEMENT_ENUM element, const std::string& name,
+                       const std::string& line_name, int block_index);
 
 private:
     CDB_RE_OBJECT* new_object(CDB_RE_NODE* node, bool output, int port, int literal);

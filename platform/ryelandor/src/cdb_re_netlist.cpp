@@ -69,6 +69,15 @@ int CDB_RE_NETLIST::get_leim_number_for_iterm(const CDB_ATOM_ITERM* iterm) const
     return it != m_leim_numbers.end() ? it->second : -1;
 }
 
+CDB_RE_CONNECTION_KIND CDB_RE_NETLIST::get_connection_kind(const CDB_ATOM_ITERM* iterm) const
+{
+    auto it = m_connection_kinds.find(iterm);
+    if (it != m_connection_kinds.end())
+        return it->second;
+    return iterm != nullptr && iterm->get_equivalent_re_iterm() != nullptr ? CDB_RE_CONNECTION_ROUTED
+                                                                            : CDB_RE_CONNECTION_DIRECT;
+}
+
 // ---------------------------------------------------------------------------
 // Builder
 
@@ -157,4 +166,41 @@ void CDB_TEST_RE_NETLIST_BUILDER::set_leim_number(const CDB_ATOM_ITERM* iterm, i
 {
     RYELANDOR_ASSERT(iterm != nullptr);
     m_netlist->m_leim_numbers[iterm] = leim;
+}
+
+void CDB_TEST_RE_NETLIST_BUILDER::set_connection_kind(const CDB_ATOM_ITERM* iterm, CDB_RE_CONNECTION_KIND kind)
+{
+    RYELANDOR_ASSERT(iterm != nullptr);
+    m_netlist->m_connection_kinds[iterm] = kind;
+}
+
+void CDB_TEST_RE_NETLIST_BUILDER::set_src_or_dest(CDB_RE_NODE* node, bool src_or_dest)
+{
+    RYELANDOR_ASSERT(node != nullptr);
+    node->m_src_or_dest = src_or_dest;
+}
+
+void CDB_TEST_RE_NETLIST_BUILDER::set_core(CDB_RE_NODE* node, bool core)
+{
+    RYELANDOR_ASSERT(node != nullptr);
+    node->m_core = core;
+}
+
+void CDB_TEST_RE_NETLIST_BUILDER::set_pass_through(CDB_RE_NODE* node, bool pass_through)
+{
+    RYELANDOR_ASSERT(node != nullptr);
+    node->m_pass_through = pass_through;
+}
+
+void CDB_TEST_RE_NETLIST_BUILDER::set_index(CDB_RE_NODE* node, int index)
+{
+    RYELANDOR_ASSERT(node != nullptr);
+    node->m_index = index;
+}
+
+void CDB_TEST_RE_NETLIST_BUILDER::set_blc_names(CDB_RE_NODE* node, DEV_ELEMENT_ENUM element, const std::string& name,
+                                                const std::string& line_name, int block_index)
+{
+    RYELANDOR_ASSERT(node != nullptr);
+    node->m_blc_names.reset(new CDB_RE_BLC_NAMES{element, name, line_name, block_index});
 }

@@ -107,6 +107,46 @@ TEST(CdbReNetlist, LeimNumbers)
     EXPECT_EQ(f.routing.get_netlist()->get_leim_number_for_iterm(nullptr), -1);
 }
 
+TEST(CdbReNetlist, ConnectionKindsAreRecordedOrFollowTheRouting)
+{
+    FIXTURE f;
+    CDB_RE_NETLIST* netlist = f.routing.get_netlist();
+    // Without a record: routed when the input has a routing object, direct otherwise.
+    EXPECT_EQ(netlist->get_connection_kind(f.d0), CDB_RE_CONNECTION_ROUTED);
+    CDB_ATOM_NODE* ff2 = f.atoms.add_atom(CDB_ATOM_HULM_FF_ENUM, "ff2");
+    CDB_TEST_NETLIST_BUILDER::connect(f.lut, OUT, ff2, IN);
+    EXPECT_EQ(netlist->get_connection_kind(ff2->get_input_term_by_type(IN)), CDB_RE_CONNECTION_DIRECT);
+    // A record wins either way.
+    f.routing.set_connection_kind(f.d0, CDB_RE_CONNECTION_BLOCK_LOCAL);
+    f.routing.set_connection_kind(ff2->get_input_term_by_type(IN), CDB_RE_CONNECTION_ROUTED);
+    EXPECT_EQ(netlist->get_connection_kind(f.d0), CDB_RE_CONNECTION_BLOCK_LOCAL);
+    EXPECT_EQ(netlist->get_connection_kind(ff2->get_input_term_by_type(IN)), CDB_RE_CONNECTION_ROUTED);
+    EXPECT_EQ(netlist->get_connection_kind(f.d1), CDB_RE_CONNECTION_ROUTED);
+}
+
+TEST(CdbReNetlist, MarksAndBlockLocalNames)
+{
+    FIXTURE f;
+    EXPECT_FALSE(f.wire->is_src_or_dest() || f.wire->is_core() || f.wire->is_pass_through());
+    EXPECT_EQ(f.wire->get_index(), -1);
+    EXPECT_EQ(f.wire->get_blc_names(), nullptr);
+
+    f.routing.set_src_or_dest(f.driver);
+    f.routing.set_core(f.wire);
+    f.routing.set_pass_through(f.wire);
+    f.routing.set_index(f.lab_line, 12);
+    f.routing.set_blc_names(f.lab_line, static_cast<DEV_ELEMENT_ENUM>(610), "IO_RE", "DQS_BUS", 3);
+    EXPECT_TRUE(f.driver->is_src_or_dest() && !f.lab_line->is_src_or_dest());
+    EXPECT_TRUE(f.wire->is_core() && f.wire->is_pass_through());
+    EXPECT_EQ(f.lab_line->get_index(), 12);
+    const CDB_RE_BLC_NAMES* names = f.lab_line->get_blc_names();
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(names->element, static_cast<DEV_ELEMENT_ENUM>(610));
+    EXPECT_EQ(names->name, "IO_RE");
+    EXPECT_EQ(names->line_name, "DQS_BUS");
+    EXPECT_EQ(names->block_index, 3);
+}
+
 TEST(CdbReNetlist, RoutingModelAnswersOnlyForModelledElements)
 {
     CDB_TEST_RE_NETLIST_BUILDER routing;

@@ -32,6 +32,18 @@ enum DEV_DIE_INFO_INT_DATA_ENUM : int
     DEV_DIE_INFO_INT_MAX = 8
 };
 
+// String items of a location (the names of its containers and sub-blocks, 11 and 13 among them).
+enum DEV_DIE_INFO_STRING_DATA_ENUM : int
+{
+    DEV_DIE_INFO_STRING_MAX = 16
+};
+
+// Naming levels of a location's names: 1 names the location's container, 13 its sub-block.
+enum DEV_LOCATION_NAME_LEVEL : int
+{
+    DEV_LOCATION_NAME_LEVEL_MAX = 16
+};
+
 enum DEV_ELEMENT_DESC_INT_DATA_ENUM : int
 {
     DEV_ELEMENT_DESC_INT_MAX = 32
@@ -100,6 +112,10 @@ public:
     // An integer item of a location; false, `value` untouched, when the location or the item
     // is missing.
     bool get_int_data(unsigned gid, DEV_DIE_INFO_INT_DATA_ENUM item, int* value) const;
+    // A string item of a location, and the location's name at a naming level; false, `value`
+    // untouched, when the location, the item or the name is missing.
+    bool get_string_data(unsigned gid, DEV_DIE_INFO_STRING_DATA_ENUM item, std::string& value) const;
+    bool get_location_name(unsigned gid, DEV_LOCATION_NAME_LEVEL level, std::string& name) const;
     // The kind of element at a global id (0 when none), its name ("" when none) and the
     // description of that kind (null when the die has none).
     DEV_ELEMENT_ENUM get_element_enum(unsigned gid) const;
@@ -122,6 +138,8 @@ private:
         std::string name;
         DEV_LOCATION location;
         std::map<int, int> ints;
+        std::map<int, std::string> strings;
+        std::map<int, std::string> names;  // by naming level
     };
     std::unordered_map<unsigned, SITE> m_sites;
     std::map<int, std::vector<unsigned>> m_gids_by_element;  // each list in ascending order

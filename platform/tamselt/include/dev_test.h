@@ -67,6 +67,8 @@ public:
     void add_die_site(unsigned gid, DEV_ELEMENT_ENUM element, const std::string& name,
                       std::initializer_list<std::pair<DEV_LOCATION_ENUM, int>> components);
     void set_die_int(unsigned gid, DEV_DIE_INFO_INT_DATA_ENUM item, int value);
+    void set_die_string(unsigned gid, DEV_DIE_INFO_STRING_DATA_ENUM item, const std::string& value);
+    void set_die_location_name(unsigned gid, DEV_LOCATION_NAME_LEVEL level, const std::string& name);
     void set_element_desc_int(DEV_ELEMENT_ENUM element, DEV_ELEMENT_DESC_INT_DATA_ENUM item, int value);
     void set_element_desc_bool(DEV_ELEMENT_ENUM element, DEV_ELEMENT_DESC_BOOL_DATA_ENUM item, bool value);
     void set_element_desc_string(DEV_ELEMENT_ENUM element, DEV_ELEMENT_DESC_STRING_DATA_ENUM item,

@@ -332,6 +332,15 @@ bool DEV_DEVICE_EDITOR::set_die_int(DEV_DIE_INFO* info, unsigned gid, int item, 
     return true;
 }
 
+bool DEV_DEVICE_EDITOR::set_die_text(DEV_DIE_INFO* info, unsigned gid, bool names, int key, const std::string& value)
+{
+    auto it = info->m_sites.find(gid);
+    if (it == info->m_sites.end())
+        return false;
+    (names ? it->second.names : it->second.strings)[key] = value;
+    return true;
+}
+
 DEV_DATA_RECORD& DEV_DEVICE_EDITOR::element_desc_data(DEV_DIE_INFO* info, DEV_ELEMENT_ENUM element)
 {
     auto it = info->m_descs.find(element);

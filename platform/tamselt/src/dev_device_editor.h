@@ -23,6 +23,8 @@ public:
     static void set_die_site(DEV_DIE_INFO* info, unsigned gid, DEV_ELEMENT_ENUM element, const std::string& name,
                              const DEV_LOCATION& location);
     static bool set_die_int(DEV_DIE_INFO* info, unsigned gid, int item, int value);
+    // A string item (names: false) or a name at a naming level (names: true) of a site.
+    static bool set_die_text(DEV_DIE_INFO* info, unsigned gid, bool names, int key, const std::string& value);
     static DEV_DATA_RECORD& element_desc_data(DEV_DIE_INFO* info, DEV_ELEMENT_ENUM element);
     static void set_routing_switch_string(DEV_ROUTING_SWITCH_INFO* info, int routing_switch, int item,
                                           std::string value);

@@ -75,6 +75,33 @@ bool DEV_DIE_INFO::get_int_data(unsigned gid, DEV_DIE_INFO_INT_DATA_ENUM item, i
     return true;
 }
 
+namespace
+{
+
+// The text of `key` in one of a site's text tables; false, `value` untouched, when missing.
+bool read_site_text(const std::map<int, std::string>& texts, int key, std::string& value)
+{
+    auto it = texts.find(key);
+    if (it == texts.end())
+        return false;
+    value = it->second;
+    return true;
+}
+
+}  // namespace
+
+bool DEV_DIE_INFO::get_string_data(unsigned gid, DEV_DIE_INFO_STRING_DATA_ENUM item, std::string& value) const
+{
+    auto it = m_sites.find(gid);
+    return it != m_sites.end() && read_site_text(it->second.strings, item, value);
+}
+
+bool DEV_DIE_INFO::get_location_name(unsigned gid, DEV_LOCATION_NAME_LEVEL level, std::string& name) const
+{
+    auto it = m_sites.find(gid);
+    return it != m_sites.end() && read_site_text(it->second.names, level, name);
+}
+
 DEV_ELEMENT_ENUM DEV_DIE_INFO::get_element_enum(unsigned gid) const
 {
     auto it = m_sites.find(gid);

@@ -203,6 +203,22 @@ void DEV_TEST_DEVICE_BUILDER::set_die_int(unsigned gid, DEV_DIE_INFO_INT_DATA_EN
     DEV_TEST_CHECK(DEV_DEVICE_EDITOR::set_die_int(m_device->get_die_info(), gid, item, value));
 }
 
+void DEV_TEST_DEVICE_BUILDER::set_die_string(unsigned gid, DEV_DIE_INFO_STRING_DATA_ENUM item,
+                                             const std::string& value)
+{
+    DEV_TEST_CHECK(m_device->get_die_info() != nullptr);
+    DEV_TEST_CHECK(item >= 0 && item < DEV_DIE_INFO_STRING_MAX);
+    DEV_TEST_CHECK(DEV_DEVICE_EDITOR::set_die_text(m_device->get_die_info(), gid, false, item, value));
+}
+
+void DEV_TEST_DEVICE_BUILDER::set_die_location_name(unsigned gid, DEV_LOCATION_NAME_LEVEL level,
+                                                    const std::string& name)
+{
+    DEV_TEST_CHECK(m_device->get_die_info() != nullptr);
+    DEV_TEST_CHECK(level >= 0 && level < DEV_LOCATION_NAME_LEVEL_MAX);
+    DEV_TEST_CHECK(DEV_DEVICE_EDITOR::set_die_text(m_device->get_die_info(), gid, true, level, name));
+}
+
 void DEV_TEST_DEVICE_BUILDER::set_element_desc_int(DEV_ELEMENT_ENUM element, DEV_ELEMENT_DESC_INT_DATA_ENUM item,
                                                    int value)
 {

@@ -82,6 +82,53 @@ TEST(DevDieInfo, LocationsAndElementsByGlobalId)
     EXPECT_EQ(untouched.get_data(DEV_LOCATION_X), 77);
 }
 
+// String items and names of a location are kept per site, item and level; anything missing
+// answers false and leaves the caller's text alone.
+TEST(DevDieInfo, LocationStringsAndNamesByLevel)
+{
+    const auto STRING_11 = static_cast<DEV_DIE_INFO_STRING_DATA_ENUM>(11);
+    const auto STRING_13 = static_cast<DEV_DIE_INFO_STRING_DATA_ENUM>(13);
+    const auto LEVEL_1 = static_cast<DEV_LOCATION_NAME_LEVEL>(1);
+    const auto LEVEL_13 = static_cast<DEV_LOCATION_NAME_LEVEL>(13);
+    DEV_TEST_DEVICE_BUILDER b;
+    b.create_basic_info(DEV_FAMILY_HULM, DEV_DEVICE_HULM6, DEV_PART_GENERIC);
+    b.create_die_info();
+    b.add_die_site(40, DEV_ELEMENT_IO_PAD, "IOPAD_X1Y2", {});
+    b.add_die_site(41, DEV_ELEMENT_IO_PAD, "IOPAD_X1Y3", {});
+    b.set_die_string(40, STRING_11, "PIN_K7");
+    b.set_die_string(40, STRING_13, "dpa_wrapper_3");
+    b.set_die_location_name(40, LEVEL_1, "dll_l0");
+    b.set_die_location_name(40, LEVEL_13, "io_config_12");
+    b.set_die_location_name(41, LEVEL_13, "");
+    std::unique_ptr<DEV_DEVICE> device(b.build());
+    const DEV_DIE_INFO* die = device->get_die_info();
+
+    struct ROW
+    {
+        unsigned gid;
+        bool names;
+        int key;
+        bool found;
+        const char* text;
+    } rows[] = {
+        {40, false, 11, true, "PIN_K7"},     {40, false, 13, true, "dpa_wrapper_3"},
+        {40, true, 1, true, "dll_l0"},       {40, true, 13, true, "io_config_12"},
+        {40, false, 1, false, "untouched"},  {40, true, 11, false, "untouched"},
+        {41, true, 13, true, ""},            {41, true, 1, false, "untouched"},
+        {99, false, 11, false, "untouched"}, {99, true, 1, false, "untouched"},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "gid " << row.gid << (row.names ? " level " : " string ") << row.key);
+        std::string text = "untouched";
+        bool found = row.names ? die->get_location_name(row.gid, static_cast<DEV_LOCATION_NAME_LEVEL>(row.key), text)
+                               : die->get_string_data(row.gid, static_cast<DEV_DIE_INFO_STRING_DATA_ENUM>(row.key),
+                                                      text);
+        EXPECT_EQ(found, row.found);
+        EXPECT_EQ(text, row.text);
+    }
+}
+
 // Elements of a kind are numbered in ascending gid order whatever order the sites came in; a
 // site that changes kind leaves its old numbering; indexes outside the count answer -1.
 TEST(DevDieInfo, ElementsOfAKindByIndex)
