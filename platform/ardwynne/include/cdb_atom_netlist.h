@@ -19,8 +19,10 @@
 // it is used as), a flag word (CDB_ATOM_ITERM_ROUTED: the input is routed; the low five bits:
 // the kind of global clock that drives it), an inversion, at most one source (a driving output
 // term) or a tie to VCC or GND.  An output term (CDB_ATOM_OTERM) has its fan-outs, the input
-// terms that it drives, in the order they were connected.  Traversal modes (`mode`) are taken
-// for the calls' sake; the terms of this netlist connect directly, so every mode answers alike.
+// terms that it drives, in the order they were connected.  A routed design links terms to the
+// routing database's objects that stand for them (set by the routing netlist, ryelandor).
+// Traversal modes (`mode`) are taken for the calls' sake; the terms of this netlist connect
+// directly, so every mode answers alike.
 #pragma once
 
 #include "cdb_atom_type_list.h"
@@ -187,13 +189,19 @@ public:
     const std::vector<CDB_ATOM_ITERM*>& get_fanouts() const { return m_fanouts; }
     CDB_ATOM_ITERM* get_first_fanout(int mode = 1) const;
     int get_num_fanouts(int mode = 1) const;
-    bool has_fanout_exactly(int count) const { return get_num_fanouts() == count; }
+    int get_number_of_fanout(int mode = 1) const { return get_num_fanouts(mode); }
+    bool has_fanout_exactly(int count, int mode = 1) const { return get_num_fanouts(mode) == count; }
+    bool has_fanout_less_than(int count, int mode = 1) const { return get_num_fanouts(mode) < count; }
     bool is_connected(int mode = 1) const { return get_num_fanouts(mode) > 0; }
+    // The routing database's output object that stands for this output (ryelandor); null when
+    // the output is not routed.
+    CDB_RE_OBJECT* get_equivalent_re_oterm() const { return m_re_oterm; }
 
 private:
     friend class CDB_ATOM_NODE;
     friend class CDB_ATOM_ITERM;
     friend class CDB_TEST_NETLIST_BUILDER;
+    friend class CDB_RE_LINK;
     CDB_ATOM_OTERM(CDB_ATOM_NODE* node, DB_OUTPUT_PORT_TYPE port, int literal)
         : m_node(node), m_port(port), m_literal(literal), m_usage(port)
     {
@@ -204,6 +212,28 @@ private:
     int m_literal;
     DB_OUTPUT_PORT_TYPE m_usage;
     std::vector<CDB_ATOM_ITERM*> m_fanouts;
+    CDB_RE_OBJECT* m_re_oterm = nullptr;
+};
+
+// The output terms of an atom, in the order they were added (every term an atom holds is
+// valid).  Dereferencing the end is not allowed.
+class ARDWYNNE_EXPORT CDB_ATOM_OTERM_ITERATOR
+{
+public:
+    CDB_ATOM_OTERM* operator*() const { return m_it->get(); }
+    CDB_ATOM_OTERM_ITERATOR& operator++()
+    {
+        ++m_it;
+        return *this;
+    }
+    bool operator==(const CDB_ATOM_OTERM_ITERATOR& other) const { return m_it == other.m_it; }
+    bool operator!=(const CDB_ATOM_OTERM_ITERATOR& other) const { return m_it != other.m_it; }
+
+private:
+    friend class CDB_ATOM_NODE;
+    using BASE = std::vector<std::unique_ptr<CDB_ATOM_OTERM>>::const_iterator;
+    explicit CDB_ATOM_OTERM_ITERATOR(BASE it) : m_it(it) {}
+    BASE m_it;
 };
 
 ARDWYNNE_EXPORT bool cdb_is_connected(const CDB_ATOM_ITERM* iterm, int mode = 1);
@@ -242,6 +272,7 @@ public:
     bool is_io_reg() const { return has_kind(CDB_ATOM_KIND_IO_REG); }
     // An atom of an I/O pin: pad, input buffer or output buffer.
     bool is_io_pin() const { return is_io_pad() || is_io_ibuf() || is_io_obuf(); }
+    bool is_io_buf() const { return is_io_ibuf() || is_io_obuf(); }
     bool is_ir_fifo_userdes() const { return has_kind(CDB_ATOM_KIND_IR_FIFO_USERDES); }
     bool is_lcell_comb() const { return has_kind(CDB_ATOM_KIND_LCELL_COMB); }
     bool is_leveling_delay_chain() const { return has_kind(CDB_ATOM_KIND_LEVELING_DELAY_CHAIN); }
@@ -279,6 +310,9 @@ public:
     int get_location_index() const { return m_location_index; }
     DEV_ELEMENT_ENUM get_location_element() const { return m_location_element; }
     DEV_PHYS_IMPL_ENUM get_physical_implementation() const { return m_physical_implementation; }
+    DEV_PHYS_IMPL_ENUM get_mode() const { return m_physical_implementation; }
+    // A register's power-up level: true for high (the default is low).
+    bool powers_up() const { return m_powers_up; }
     // False for a bit that was never set, and for a negative one.
     bool test_bit(int bit) const;
     const HDB_INSTANCE_NAME& get_instance_name() const { return m_instance_name; }
@@ -297,6 +331,8 @@ public:
     // All terms in the order they were added.
     const std::vector<std::unique_ptr<CDB_ATOM_ITERM>>& get_iterms() const { return m_iterms; }
     const std::vector<std::unique_ptr<CDB_ATOM_OTERM>>& get_oterms() const { return m_oterms; }
+    CDB_ATOM_OTERM_ITERATOR begin_oterm() const { return CDB_ATOM_OTERM_ITERATOR(m_oterms.begin()); }
+    CDB_ATOM_OTERM_ITERATOR end_oterm() const { return CDB_ATOM_OTERM_ITERATOR(m_oterms.end()); }
 
     // For the configuration interface (koskelm) and the netlist utilities (bramwelk).
     CDB_ATOM_SETTINGS& get_settings() { return m_settings; }
@@ -337,6 +373,7 @@ private:
     std::map<int, int> m_attributes;
     std::map<int, bool> m_active_high;  // by input port; absent: active high
     std::map<int, bool> m_floats_high;  // by input port; absent: floats low
+    bool m_powers_up = false;
     std::unique_ptr<CDB_ATOM_NETLIST> m_child;
 };
 

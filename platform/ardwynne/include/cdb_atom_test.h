@@ -65,6 +65,7 @@ public:
     // Polarity of an input port of an atom (CDB_ATOM_NODE::is_active_high, floats_high).
     static void set_active_high(CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE port, bool active_high);
     static void set_floats_high(CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE port, bool floats_high);
+    static void set_powers_up(CDB_ATOM_NODE* atom, bool high);
 
     void set_chip_db_entry(CDB_CHIP_DB_ENTRY* chip);
 

@@ -196,6 +196,12 @@ void CDB_TEST_NETLIST_BUILDER::set_floats_high(CDB_ATOM_NODE* atom, DB_INPUT_POR
     atom->m_floats_high[port] = floats_high;
 }
 
+void CDB_TEST_NETLIST_BUILDER::set_powers_up(CDB_ATOM_NODE* atom, bool high)
+{
+    ARDWYNNE_ASSERT(atom != nullptr);
+    atom->m_powers_up = high;
+}
+
 void CDB_TEST_NETLIST_BUILDER::set_chip_db_entry(CDB_CHIP_DB_ENTRY* chip)
 {
     ARDWYNNE_ASSERT(m_netlist != nullptr);

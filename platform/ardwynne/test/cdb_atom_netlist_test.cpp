@@ -145,7 +145,9 @@ TEST(CdbAtomNetlist, FanOutsKeepConnectionOrderAndTermsAnswerTheirQueries)
         seen.push_back(t);
     EXPECT_EQ(seen, (std::vector<CDB_ATOM_ITERM*>{sinks[2], sinks[0], sinks[1]}));
     EXPECT_EQ(out->get_fanouts(), seen);
-    EXPECT_TRUE(out->has_fanout_exactly(3));
+    EXPECT_TRUE(out->has_fanout_exactly(3, 1));
+    EXPECT_FALSE(out->has_fanout_less_than(3, 1));
+    EXPECT_TRUE(out->has_fanout_less_than(4, 1));
     EXPECT_EQ(sinks[0]->get_source()->get_my_node(), driver);
     EXPECT_EQ(driver->get_output_term_by_type(static_cast<DB_OUTPUT_PORT_TYPE>(22)), out);
     EXPECT_EQ(driver->get_output_term_by_type(static_cast<DB_OUTPUT_PORT_TYPE>(22), 1), nullptr);
@@ -153,6 +155,28 @@ TEST(CdbAtomNetlist, FanOutsKeepConnectionOrderAndTermsAnswerTheirQueries)
     // A second source for an input is a broken test.
     EXPECT_FATAL_INTERNAL_ERROR(CDB_TEST_NETLIST_BUILDER::connect(out, sinks[0]), "!iterm->is_connected()",
                                 "ARDWYNNE");
+}
+
+// An atom's output terms are walked in the order they were added, literal indexes apart; an
+// unconnected output has fewer fan-outs than one and no routing equivalent.
+TEST(CdbAtomNetlist, OutputTermsWalkInTermOrder)
+{
+    CDB_TEST_NETLIST_BUILDER builder(FAMILY);
+    CDB_ATOM_NODE* cfg = builder.add_atom(CDB_ATOM_HULM_FF_ENUM);
+    EXPECT_EQ(cfg->begin_oterm(), cfg->end_oterm());
+    const auto PORT_A = static_cast<DB_OUTPUT_PORT_TYPE>(536);
+    const auto PORT_B = static_cast<DB_OUTPUT_PORT_TYPE>(531);
+    const std::vector<CDB_ATOM_OTERM*> added = {
+        CDB_TEST_NETLIST_BUILDER::add_oterm(cfg, PORT_A, 1),
+        CDB_TEST_NETLIST_BUILDER::add_oterm(cfg, PORT_B),
+        CDB_TEST_NETLIST_BUILDER::add_oterm(cfg, PORT_A, 0),
+    };
+    std::vector<CDB_ATOM_OTERM*> walked;
+    for (CDB_ATOM_OTERM_ITERATOR it = cfg->begin_oterm(); it != cfg->end_oterm(); ++it)
+        walked.push_back(*it);
+    EXPECT_EQ(walked, added);
+    EXPECT_TRUE(added[0]->has_fanout_less_than(1) && !added[0]->has_fanout_less_than(0));
+    EXPECT_EQ(added[0]->get_equivalent_re_oterm(), nullptr);
 }
 
 TEST(CdbAtomNetlist, InputTermFlagsUsageAndConstants)
@@ -176,8 +200,8 @@ TEST(CdbAtomNetlist, InputTermFlagsUsageAndConstants)
     EXPECT_FALSE(cdb_is_connected(static_cast<const CDB_ATOM_ITERM*>(nullptr)));
 }
 
-// Ports keep their polarity apart (defaults: active high, floating low); an output's usage
-// starts as its port type and can be cleared.
+// Ports keep their polarity apart (defaults: active high, floating low), atoms their power-up
+// level; an output's usage starts as its port type and can be cleared.
 TEST(CdbAtomNetlist, PortPolarityAndOutputUsage)
 {
     CDB_TEST_NETLIST_BUILDER builder(FAMILY);
@@ -189,6 +213,9 @@ TEST(CdbAtomNetlist, PortPolarityAndOutputUsage)
     CDB_TEST_NETLIST_BUILDER::set_active_high(ff, CLR, false);
     CDB_TEST_NETLIST_BUILDER::set_floats_high(ff, ENA, true);
     CDB_TEST_NETLIST_BUILDER::set_floats_high(ff, CLK, false);
+    CDB_TEST_NETLIST_BUILDER::set_powers_up(ff, true);
+    EXPECT_TRUE(ff->powers_up());
+    EXPECT_FALSE(other->powers_up());  // registers power up low unless told
     struct CASE
     {
         const CDB_ATOM_NODE* atom;

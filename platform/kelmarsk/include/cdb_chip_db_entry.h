@@ -88,6 +88,8 @@ public:
     // The chip's setting as stored: any number, the values above among them.
     RESERVED_MODE get_unused_pins_reserved_mode() const;
     DEV_FAMILY_ENUM get_user_family_enum() const;
+    // The base family of the chip's device (the family whose rules its settings follow).
+    DEV_FAMILY_ENUM get_base_family_enum() const;
     // The I/O voltage at a package pin; DEV_VOLTAGE_INVALID (0) for a pin without one.
     DEV_VOLTAGE_ENUM get_voltage_at_pin(int pin_id) const;
     // The configuration of an unused pad; 0 for a pad without one.

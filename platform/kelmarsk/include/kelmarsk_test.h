@@ -22,6 +22,7 @@ struct CDB_TEST_CHIP_ENTRY
     U2B_BCM_NETLIST* bcm_netlist = nullptr;
     int unused_pins_reserved_mode = 0;
     int user_family = 0;
+    int base_family = 0;
     std::map<int, int> voltage_at_pin;          // pin id -> DEV_VOLTAGE_ENUM
     std::map<int, int> config_at_unused_pad;    // pad id -> DEV_UNUSED_PAD_CONFIG_ENUM
     std::string chip_name;

@@ -86,6 +86,11 @@ DEV_FAMILY_ENUM CDB_CHIP_DB_ENTRY::get_user_family_enum() const
     return static_cast<DEV_FAMILY_ENUM>(db().chip.user_family);
 }
 
+DEV_FAMILY_ENUM CDB_CHIP_DB_ENTRY::get_base_family_enum() const
+{
+    return static_cast<DEV_FAMILY_ENUM>(db().chip.base_family);
+}
+
 DEV_VOLTAGE_ENUM CDB_CHIP_DB_ENTRY::get_voltage_at_pin(int pin_id) const
 {
     auto it = db().chip.voltage_at_pin.find(pin_id);

@@ -67,6 +67,7 @@ TEST_F(CompilerDatabase, ChipEntryBehindTheDatabaseEntries)
     chip.max_junction_temperature = 100;
     chip.unused_pins_reserved_mode = 4;
     chip.user_family = 18;
+    chip.base_family = 8;
     chip.voltage_at_pin = {{7, 1}, {9, 12}};
     chip.config_at_unused_pad = {{3, 2}};
     chip.chip_name = "top_chip";
@@ -80,6 +81,7 @@ TEST_F(CompilerDatabase, ChipEntryBehindTheDatabaseEntries)
     EXPECT_EQ(c->get_atom_netlist(), nullptr);
     EXPECT_EQ(c->get_unused_pins_reserved_mode(), CDB_CHIP_DB_ENTRY::AS_INPUT_TRI_STATED_WITH_WEAK_PULL_UP);
     EXPECT_EQ(c->get_user_family_enum(), 18);
+    EXPECT_EQ(c->get_base_family_enum(), 8);
     EXPECT_EQ(c->get_voltage_at_pin(7), 1);
     EXPECT_EQ(c->get_voltage_at_pin(9), 12);
     EXPECT_EQ(c->get_voltage_at_pin(8), 0);  // a pin without a voltage

@@ -225,4 +225,5 @@ class RYELANDOR_EXPORT CDB_RE_LINK
 public:
     static void set_routing_element(CDB_ATOM_NODE* atom, CDB_RE_NODE* node) { atom->m_routing_element = node; }
     static void set_equivalent_re_iterm(CDB_ATOM_ITERM* iterm, CDB_RE_OBJECT* object) { iterm->m_re_iterm = object; }
+    static void set_equivalent_re_oterm(CDB_ATOM_OTERM* oterm, CDB_RE_OBJECT* object) { oterm->m_re_oterm = object; }
 };

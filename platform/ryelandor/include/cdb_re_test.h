@@ -26,7 +26,9 @@ public:
     void set_routing_model(CDB_RE_NODE* node, unsigned re_id);
 
     // Objects.  An element whose outputs are made with add_single_output has exactly that
-    // one; add_output appends to a sequence (null: an absent entry).
+    // one; add_output appends to a sequence (null: an absent entry).  An output of an atom's
+    // routing element stands for the atom's output term of the same port and literal index
+    // (CDB_ATOM_OTERM::get_equivalent_re_oterm), when the atom has that term.
     CDB_RE_OBJECT* add_single_output(CDB_RE_NODE* node, DB_OUTPUT_PORT_TYPE port, int literal = 0);
     CDB_RE_OBJECT* add_output(CDB_RE_NODE* node, DB_OUTPUT_PORT_TYPE port, int literal = 0);
     void add_absent_output(CDB_RE_NODE* node);

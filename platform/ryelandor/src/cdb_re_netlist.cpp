@@ -118,6 +118,18 @@ CDB_RE_OBJECT* CDB_TEST_RE_NETLIST_BUILDER::new_object(CDB_RE_NODE* node, bool o
     return m_netlist->m_objects.back().get();
 }
 
+namespace
+{
+void link_atom_output(const CDB_RE_NODE* node, CDB_RE_OBJECT* object, DB_OUTPUT_PORT_TYPE port, int literal)
+{
+    if (node->get_atom_node() == nullptr || node->is_sink())
+        return;
+    CDB_ATOM_OTERM* oterm = node->get_atom_node()->get_output_term_by_type(port, literal);
+    if (oterm != nullptr)
+        CDB_RE_LINK::set_equivalent_re_oterm(oterm, object);
+}
+}  // namespace
+
 CDB_RE_OBJECT* CDB_TEST_RE_NETLIST_BUILDER::add_single_output(CDB_RE_NODE* node, DB_OUTPUT_PORT_TYPE port,
                                                               int literal)
 {
@@ -125,6 +137,7 @@ CDB_RE_OBJECT* CDB_TEST_RE_NETLIST_BUILDER::add_single_output(CDB_RE_NODE* node,
     CDB_RE_OBJECT* object = new_object(node, true, port, literal);
     node->m_outputs.m_single = true;
     node->m_outputs.m_objects.push_back(object);
+    link_atom_output(node, object, port, literal);
     return object;
 }
 
@@ -133,6 +146,7 @@ CDB_RE_OBJECT* CDB_TEST_RE_NETLIST_BUILDER::add_output(CDB_RE_NODE* node, DB_OUT
     RYELANDOR_ASSERT(node != nullptr && !node->m_outputs.m_single);
     CDB_RE_OBJECT* object = new_object(node, true, port, literal);
     node->m_outputs.m_objects.push_back(object);
+    link_atom_output(node, object, port, literal);
     return object;
 }
 

@@ -79,6 +79,33 @@ TEST(CdbReNetlist, SinkInputsAreTheAtomInputsEquivalents)
     EXPECT_EQ(f.routing.get_netlist()->get_re_node(31), nullptr);
 }
 
+// An atom's outputs are linked to the outputs of its routing element with the same port and
+// literal index; outputs of plain routing and of sinks stand for no atom output.
+TEST(CdbReNetlist, AtomOutputsAreTheElementOutputsEquivalents)
+{
+    FIXTURE f;
+    EXPECT_EQ(f.lut->get_output_term_by_type(OUT)->get_equivalent_re_oterm(), f.driver->get_single_oterm());
+
+    const auto REGOUT = static_cast<DB_OUTPUT_PORT_TYPE>(5);
+    CDB_ATOM_NODE* io = f.atoms.add_atom(CDB_ATOM_HULM_FF_ENUM, "io");
+    CDB_ATOM_OTERM* lit0 = CDB_TEST_NETLIST_BUILDER::add_oterm(io, REGOUT, 0);
+    CDB_ATOM_OTERM* lit1 = CDB_TEST_NETLIST_BUILDER::add_oterm(io, REGOUT, 1);
+    CDB_ATOM_OTERM* unrouted = CDB_TEST_NETLIST_BUILDER::add_oterm(io, OUT);
+    CDB_RE_NODE* element = f.routing.add_node(50, static_cast<CDB_RE_TYPE>(1), io);
+    CDB_RE_OBJECT* obj1 = f.routing.add_output(element, REGOUT, 1);
+    f.routing.add_absent_output(element);
+    CDB_RE_OBJECT* obj0 = f.routing.add_output(element, REGOUT, 0);
+    f.routing.add_output(element, REGOUT, 2);  // no atom term of literal 2
+    EXPECT_EQ(lit0->get_equivalent_re_oterm(), obj0);
+    EXPECT_EQ(lit1->get_equivalent_re_oterm(), obj1);
+    EXPECT_EQ(unrouted->get_equivalent_re_oterm(), nullptr);
+
+    CDB_ATOM_NODE* ff0 = f.d0->get_my_node();
+    CDB_ATOM_OTERM* q = CDB_TEST_NETLIST_BUILDER::add_oterm(ff0, OUT);
+    f.routing.add_single_output(f.sink0, OUT);
+    EXPECT_EQ(q->get_equivalent_re_oterm(), nullptr);
+}
+
 TEST(CdbReNetlist, SingleInputWalkLeadsBackToTheDriver)
 {
     FIXTURE f;

@@ -126,6 +126,9 @@ public:
     // order: their count, and the global id of element `index` (-1 for an index outside them).
     int get_num_elements(DEV_ELEMENT_ENUM element) const;
     int get_global_id_of_element(DEV_ELEMENT_ENUM element, int index) const;
+    // The internal index of a global id: the number of its element among the elements of its
+    // kind (the inverse of get_global_id_of_element); -1 for an id without an element.
+    int get_internal_index(unsigned gid) const;
 
 private:
     friend class DEV_DEVICE_EDITOR;

@@ -147,6 +147,20 @@ int DEV_DIE_INFO::get_global_id_of_element(DEV_ELEMENT_ENUM element, int index) 
     return static_cast<int>((*gids)[static_cast<std::size_t>(index)]);
 }
 
+int DEV_DIE_INFO::get_internal_index(unsigned gid) const
+{
+    auto site = m_sites.find(gid);
+    if (site == m_sites.end())
+        return -1;
+    const std::vector<unsigned>* gids = elements_of(site->second.element);
+    if (gids == nullptr)
+        return -1;
+    auto it = std::lower_bound(gids->begin(), gids->end(), gid);
+    if (it == gids->end() || *it != gid)
+        return -1;
+    return static_cast<int>(it - gids->begin());
+}
+
 bool DEV_ROUTING_SWITCH_DESC::is_valid_string_enum(DEV_ROUTING_SWITCH_DESC_STRING_DATA_ENUM item) const
 {
     return m_strings.count(item) != 0;

@@ -129,8 +129,9 @@ TEST(DevDieInfo, LocationStringsAndNamesByLevel)
     }
 }
 
-// Elements of a kind are numbered in ascending gid order whatever order the sites came in; a
-// site that changes kind leaves its old numbering; indexes outside the count answer -1.
+// Elements of a kind are numbered in ascending gid order whatever order the sites came in, and
+// a gid's internal index is its number; a site that changes kind leaves its old numbering;
+// indexes outside the count and gids without a site answer -1.
 TEST(DevDieInfo, ElementsOfAKindByIndex)
 {
     DEV_TEST_DEVICE_BUILDER b;
@@ -161,7 +162,16 @@ TEST(DevDieInfo, ElementsOfAKindByIndex)
         {DEV_ELEMENT_LEIM, 0, -1},
     };
     for (const CASE& c : cases)
+    {
         EXPECT_EQ(die->get_global_id_of_element(c.element, c.index), c.gid) << c.element << " #" << c.index;
+        // The internal index of a gid numbers it back the same way.
+        if (c.gid != -1)
+        {
+            EXPECT_EQ(die->get_internal_index(static_cast<unsigned>(c.gid)), c.index) << "gid " << c.gid;
+        }
+    }
+    EXPECT_EQ(die->get_internal_index(8), -1);  // no site
+    EXPECT_EQ(die->get_internal_index(static_cast<unsigned>(-1)), -1);
     EXPECT_EQ(die->get_num_elements(DEV_ELEMENT_ADCBLOCK), 3);
     EXPECT_EQ(die->get_num_elements(DEV_ELEMENT_IO_PAD), 1);
     EXPECT_EQ(die->get_num_elements(DEV_ELEMENT_LEIM), 0);
