@@ -173,8 +173,8 @@ TEST(AsmioPinModel, PinModesFollowTheChipsReservedMode)
     }
 }
 
-// Families without tables build; the others reach their family's builder (not yet in this
-// library) after the steps before it; a failed model leaves no registration behind.
+// Families without tables build; the others reach their family's builder, which stops at its
+// first step on a device without I/O data; a failed model leaves no registration behind.
 TEST(AsmioPinModel, FamiliesPickTheirConversionMapBuilder)
 {
     COMPILE c;
@@ -189,15 +189,15 @@ TEST(AsmioPinModel, FamiliesPickTheirConversionMapBuilder)
     const CASE cases[] = {
         {14, 8, nullptr, true},
         {47, 8, nullptr, true},
-        {8, 8, "not available: ASMIO_MODULAR_IO_PIN_MODEL::build_conversion_maps_for_jebro5", false},
-        {8, 18, "not available: ASMIO_MODULAR_IO_PIN_MODEL::build_conversion_maps_for_zennock5", false},
+        {8, 8, "elem_desc_ir_lvl_top != NULL", false},
+        {8, 18, "elem_desc != NULL", false},
         {8, 9, "unknown user family for ASMIO_MODULAR_PIN_MODEL", false},
-        {32, 8, "not available: ASMIO_MODULAR_IO_PIN_MODEL::build_conversion_maps_for_bfx", true},
-        {33, 8, "not available: ASMIO_MODULAR_IO_PIN_MODEL::build_conversion_maps_for_bfx", true},
-        {45, 8, "not available: ASMIO_MODULAR_IO_PIN_MODEL::build_conversion_maps_for_marbeck", true},
-        {51, 8, "not available: ASMIO_MODULAR_IO_PIN_MODEL::build_conversion_maps_for_wolmerk5", false},
-        {54, 8, "not available: ASMIO_MODULAR_IO_PIN_MODEL::build_conversion_maps_for_gorse", true},
-        {55, 8, "not available: ASMIO_MODULAR_IO_PIN_MODEL::build_conversion_maps_for_gorse", true},
+        {32, 8, "gidmap_cache_iter != this->m_advanced_gidmap_block_cache.end()", true},
+        {33, 8, "gidmap_cache_iter != this->m_advanced_gidmap_block_cache.end()", true},
+        {45, 8, "gidmap_cache_iter != this->m_advanced_gidmap_block_cache.end()", true},
+        {51, 8, "elem_desc_ir_lvl_top != NULL", false},
+        {54, 8, "gidmap_cache_iter != this->m_advanced_gidmap_block_cache.end()", true},
+        {55, 8, "gidmap_cache_iter != this->m_advanced_gidmap_block_cache.end()", true},
         {7, 8, "Unsupported family", true},
         {0, 8, "Unsupported family", true},
     };
