@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -768,4 +771,124 @@ TEST(AsmioPinModelConversionMaps, MarbeckHasNoOctChecksAndCountsUnusedGroups)
     EXPECT_EQ(model->conversion_maps().at(6).at(52).size(), 7u);  // (2 - 1) * 6 + 1
     EXPECT_EQ(model->conversion_maps().count(55), 0u);
     EXPECT_EQ(model->conversion_maps().at(5).count(58), 0u);
+}
+
+namespace
+{
+
+// A die of the die-table families: `num_gpio` GPIOs at 1000.. (pads 0..), one DQS at 1000, one
+// leveling delay chain, GPIO i in module i / 4 at position i % 4 in every module table, and the
+// tables `names` filled for every GPIO (and `dqs_names` for the DQS).
+void die_table_die(COMPILE& c, int num_gpio, std::initializer_list<const char*> names,
+                   std::initializer_list<const char*> dqs_names)
+{
+    std::vector<std::uint32_t> gpios;
+    for (int i = 0; i < num_gpio; ++i)
+    {
+        gpios.push_back(1000u + static_cast<std::uint32_t>(i));
+        c.device().add_pad(i);
+        c.device().set_pad_int(i, DEV_PAD_INT_GLOBAL_ID, 1000 + i);
+        for (std::string name : names)
+        {
+            const bool position = name.find("group") != std::string::npos;
+            ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, name, i, position ? i % 4 : i / 4);
+        }
+    }
+    c.gid_map(132, gpios);
+    c.gid_map(52, std::vector<std::uint32_t>{1000});
+    for (const char* name : dqs_names)
+        ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, name, 0, 0);
+    c.device().add_element(static_cast<DEV_ELEMENT_ENUM>(752));
+    c.device().add_element(static_cast<DEV_ELEMENT_ENUM>(2517));
+    c.device().add_die_site(5000, static_cast<DEV_ELEMENT_ENUM>(752), "LEV", {});
+    c.device().add_die_site(5001, static_cast<DEV_ELEMENT_ENUM>(2517), "TOP", {});
+    ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, "leveling_delay_chain_to_ir_lvl_top", 0, 0);
+}
+
+std::string file_text(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+// Each module's position-0 GPIO gives one reverse entry; the count must be a quarter of the GPIOs.
+TEST(AsmioPinModelConversionMaps, Wolmerk5ReverseModuleMap)
+{
+    const std::initializer_list<const char*> gpio_tables = {
+        "gpio_to_io_4iomodule", "gpio_to_group_index", "gpio_to_ir_ioregdqs12_block_index",
+        "gpio_to_ir_ioregdqs12_group_index", "gpio_to_dqs_index"};
+    const std::initializer_list<const char*> dqs_tables = {"dqs_to_gpio_reverse_index", "dqs_to_ir_ioregdqs12_index",
+                                                           "dqs_to_ir_lvl_top_index", "dqs_to_dqs_sub_index",
+                                                           "dqs_to_dev_io_index"};
+    {
+        COMPILE c;
+        die_table_die(c, 48, gpio_tables, dqs_tables);
+        std::unique_ptr<TEST_PIN_MODEL> model = c.build(51);
+        const TEST_PIN_MODEL::CONVERSION_MAP& reverse = model->conversion_maps().at(269).at(132);
+        ASSERT_EQ(reverse.size(), 12u);
+        EXPECT_EQ(reverse.at(11), 44);
+        EXPECT_EQ(model->convert_index(0, block(156), block(267)), 0);
+        EXPECT_EQ(model->convert_index(47, block(132), block(270)), 3);
+        EXPECT_EQ(model->convert_index(0, block(52), block(281)), 0);
+    }
+    for (int moved : {4, 5})  // GPIO 4 leaves position 0 (11 modules); GPIO 5 takes it (13)
+    {
+        SCOPED_TRACE(moved);
+        COMPILE c;
+        die_table_die(c, 48, gpio_tables, dqs_tables);
+        ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, "gpio_to_group_index", moved, moved == 4 ? 1 : 0);
+        ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, "gpio_to_io_4iomodule", moved, 20);
+        EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(51), "num_io_4iomodule == num_gpio/4", "ASMIO", SOURCE);
+    }
+    COMPILE c;
+    die_table_die(c, 8, gpio_tables, dqs_tables);
+    ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, "gpio_to_dqs_index", 3, -1);
+    EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(51), "new_index != static_cast<DWORD>(-1)", "ASMIO", SOURCE);
+}
+
+// Without the h-side flag the first matching candidate wins and the flag maps stay empty; with
+// it a GPIO can add a second entry and the count is not checked.  The list lands in the project
+// folder.
+TEST(AsmioPinModelConversionMaps, Jebro5WithAndWithoutTheHSideFlag)
+{
+    const std::initializer_list<const char*> gpio_tables = {
+        "gpio_to_io_4iomodule", "gpio_to_group_index", "gpio_vref_to_io_4iomodule_vref", "gpio_vref_to_group_index",
+        "gpio_vref_h_to_io_4iomodule_vref_h", "gpio_vref_h_to_group_index", "gpio_h_to_io_4iomodule_h",
+        "gpio_h_to_group_index", "gpio_to_h_ir_ioregdqs16_block_index", "gpio_to_h_ir_ioregdqs16_group_index",
+        "gpio_to_ir_ioregdqs16_block_index", "gpio_to_ir_ioregdqs16_group_index", "gpio_to_dqs_index"};
+    const std::initializer_list<const char*> dqs_tables = {"dqs_to_gpio_reverse_index", "dqs_to_ir_ioregdqs16_index",
+                                                           "dqs_to_ir_lvl_top_index", "dqs_to_dev_io_index",
+                                                           "dqs_to_h_ir_ioregdqs16_index"};
+    char folder_template[] = "/tmp/asmio_j5_XXXXXX";
+    ASSERT_NE(mkdtemp(folder_template), nullptr);
+    const std::string folder = folder_template;
+    const std::string list = folder + "/j5_pin_model_dump.txt";
+    {
+        COMPILE c;
+        die_table_die(c, 8, gpio_tables, dqs_tables);
+        c.project_path(FIO_PATH(folder + "/top.qpf"));
+        std::unique_ptr<TEST_PIN_MODEL> model = c.build(8);
+        EXPECT_EQ(model->conversion_maps().at(269).at(132), (TEST_PIN_MODEL::CONVERSION_MAP{{0, 0}, {1, 4}}));
+        EXPECT_TRUE(model->conversion_maps().at(273).at(132).empty());
+        EXPECT_EQ(model->conversion_maps().at(271).count(132), 0u);
+        EXPECT_TRUE(model->conversion_maps().at(132).at(476).empty());
+        EXPECT_TRUE(model->conversion_maps().at(52).at(476).empty());
+        EXPECT_EQ(file_text(list), "io_4iomodule_index: 0gpio_index: 0\nio_4iomodule_index: 1gpio_index: 4\n");
+    }
+    {
+        COMPILE c;
+        die_table_die(c, 8, gpio_tables, dqs_tables);
+        c.project_path(FIO_PATH(folder + "/top.qpf"));
+        std::unique_ptr<TEST_PIN_MODEL> model = c.build(8, true);
+        // The first flag candidate (the h-side VREF modules) is taken beside the first plain one.
+        EXPECT_EQ(model->conversion_maps().at(269).at(132), (TEST_PIN_MODEL::CONVERSION_MAP{{0, 0}, {1, 4}}));
+        EXPECT_EQ(model->conversion_maps().at(275).at(132), (TEST_PIN_MODEL::CONVERSION_MAP{{0, 0}, {1, 4}}));
+        EXPECT_TRUE(model->conversion_maps().at(271).at(132).empty());
+        EXPECT_EQ(model->conversion_maps().at(132).at(476).size(), 8u);
+    }
+    std::filesystem::remove_all(folder);
 }
