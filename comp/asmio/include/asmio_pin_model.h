@@ -26,7 +26,9 @@
 #include "quessa_export.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <map>
+#include <span>
 #include <string>
 
 class CDB_ATOM_NODE;
@@ -139,6 +141,15 @@ public:
     ASMDB_ARCH_GROUP_BLOCK_TYPE get_bcm_block_type_for_io(long io_index,
                                                           ASMDB_ARCH_GROUP_BLOCK_TYPE module_family) const;
 
+    // With the switch asmio_dump_model on, writes the model as text into
+    // "<chip name>_asmio_model.txt" in the project's folder (replacing the file whole); a file
+    // that cannot be written is only traced.  The switch is read at each call.
+    void process_end_of_phase(ASMDB_SETTING_STREAMS& streams) override;
+    // The model as text, each line after `indent` tabs: header, pin modes, every I/O position
+    // with its pad, usage flags and pad atom, output-phase-alignment clock profiles and, with
+    // the switch asmio_dump_conversion_maps on, every conversion table.
+    void print(std::ostream& out, int indent) const;
+
 protected:
     using GID_MAP = std::map<std::uint32_t, std::uint32_t>;        // location id -> io index
     using PIN_LIST = std::map<std::uint32_t, IO_PIN_TYPE>;         // io index -> state
@@ -163,6 +174,41 @@ protected:
     void build_conversion_maps_for_wolmerk5();
     void build_conversion_maps_for_gorse();
 
+    // The die-table builders' shared steps.  A table copied from the die into the map of
+    // `target`; `failure` names the check of a missing entry (null: add_conversion_index's).
+    struct DIE_TABLE_COPY
+    {
+        int target;
+        const char* table;
+        bool with_flag;  // copied only when the family's h-side flag is set
+        const char* failure;
+    };
+    // A pair of die tables (I/O module, position in it) whose position-0 GPIOs give a reverse
+    // map from module index to GPIO index.
+    struct IO_MODULE_CANDIDATE
+    {
+        int module_type;
+        const char* module_table;
+        const char* position_table;
+        const char* label;  // line label of the list file
+        bool with_flag;
+    };
+    struct DIE_TABLE_FAMILY
+    {
+        std::span<const DIE_TABLE_COPY> dqs_tables;
+        std::span<const DIE_TABLE_COPY> gpio_tables;
+        std::span<const int> reverse_caches;
+        std::span<const IO_MODULE_CANDIDATE> candidates;
+        // The list of reverse entries, written into the project folder; null: no list, and the
+        // family looks its module tables up with checks of its own, takes a GPIO on its
+        // position alone and checks the module count always.
+        const char* list_file;
+    };
+    // The leveling delay chains' map 156 -> 267.
+    void build_leveling_delay_chain_map();
+    // The DQS and GPIO tables, the reverse I/O-module maps and the dump (asmio_dump_model).
+    void build_die_table_maps(const DIE_TABLE_FAMILY& family, bool h_side_flag);
+
     std::map<int, PIN_LIST> m_pin_type_list;
     ASM_IO_PIN_MODE_TYPE m_unbonded_pin_mode = ASM_IO_PIN_MODE_INPUT;
     ASM_IO_PIN_MODE_TYPE m_unused_pin_mode = ASM_IO_PIN_MODE_INPUT;
@@ -181,4 +227,30 @@ protected:
 private:
     // The pin-list entry of a pad's location (the three location checks of construction).
     IO_PIN_TYPE& pin_entry_of_location(std::uint32_t location_id);
+
+    // The GID map of an advanced or an I/O block type (fatal when the model has none).
+    const GID_MAP& advanced_gid_map(int block_type) const;
+    const GID_MAP& io_gid_map(int block_type) const;
+    // The pad-derived builders' shared steps (see the source).
+    void map_dqs_to_io_bank(const GID_MAP& dqs_gid_map, CONVERSION_MAP& leveling_cache) const;
+    void map_dqs_to_side(const GID_MAP& dqs_gid_map, CONVERSION_MAP& hio_dqs, CONVERSION_MAP& vio_dqs) const;
+    void map_dqs_to_hio_and_vio(const GID_MAP& dqs_gid_map, CONVERSION_MAP& hio_cache, CONVERSION_MAP& vio_cache) const;
+    enum OWN_DQS_RULE
+    {
+        NO_OWN_DQS,                   // only DQS, DQSB and x4 DQ pads belong to a group
+        OWN_DQS_AT_UNUSED_POSITION,   // and a pad at an unused DQS position is its own DQS
+        OWN_DQS_AT_UNUSED_VIO_POSITION  // the same, on a side served by vertical I/O only
+    };
+    std::uint32_t map_ios_to_dqs(const GID_MAP& io_map, OWN_DQS_RULE own_dqs_rule, bool check_oct_group,
+                                 CONVERSION_MAP& to_dqs) const;
+    void map_ios_to_dqs_oct(const std::map<int, std::int32_t>& dqs_oct_map, const GID_MAP& io_map,
+                            CONVERSION_MAP& to_oct) const;
+    std::map<int, std::int32_t> dqs_oct_groups(const GID_MAP& dqs_gid_map) const;
+    void map_ios_to_dq_position(const GID_MAP& io_map, CONVERSION_MAP& to_position) const;
+    void copy_die_table(const DIE_TABLE_COPY& row, std::uint32_t index, CONVERSION_MAP& table) const;
+    // Writes `text` whole into the file `file_name` in the project's folder; nothing is written
+    // (and a trace says why) without a project path, for a name that would leave the folder,
+    // or when the write fails.
+    static void write_project_file(const std::string& file_name, const std::string& text);
+    void write_dump_file(const std::string& file_name) const;
 };

@@ -12,6 +12,13 @@
 // Netlist types of hard blocks (bcm_timing.h of lissarte).
 enum TINFO_NETLIST_ENUM : int;
 
+// Values of an atom's cycle-delay (phase inversion) mode, 0 .. CDB_ATOM_CYCLE_DELAY_MODE_MAX - 1.
+enum CDB_ATOM_CYCLE_DELAY_MODE_ENUM : int
+{
+    CDB_ATOM_CYCLE_DELAY_MODE_VALUE_FALSE = 1,
+    CDB_ATOM_CYCLE_DELAY_MODE_MAX = 16
+};
+
 DREVINAL_EXPORT const char* astr_get_debug_string(CGA_BOOL_DATA_ENUM setting);
 DREVINAL_EXPORT const char* astr_get_debug_string(CGA_ENUM_DATA_ENUM setting);
 DREVINAL_EXPORT const char* astr_get_debug_string(CGA_INT_DATA_ENUM setting);
@@ -27,6 +34,9 @@ DREVINAL_EXPORT const char* astr_get_user_string(CGA_TIME_DATA_ENUM setting);
 // where it has one ("WOLMERKV_VBCM_LUTRAM_LA_MLAB"), else "TINFO_NETLIST_ENUM(<n>)"; ""
 // outside the range.
 DREVINAL_EXPORT const char* astr_get_debug_string(TINFO_NETLIST_ENUM netlist_type);
+// "CDB_ATOM_CYCLE_DELAY_MODE_VALUE_FALSE", else "CDB_ATOM_CYCLE_DELAY_MODE_ENUM(<n>)"; ""
+// outside the range.
+DREVINAL_EXPORT const char* astr_get_debug_string(CDB_ATOM_CYCLE_DELAY_MODE_ENUM mode);
 
 // Whether a name (null: no) names an unsigned setting, and which; the lookup answers
 // CGA_UINT_DATA_MAX for a name that names none.

@@ -121,6 +121,14 @@ const NAME_TABLE& netlists()
     static const NAME_TABLE t("TINFO_NETLIST_ENUM", 344, s_netlist_names);
     return t;
 }
+const NAMED s_cycle_delay_mode_names[] = {
+    {CDB_ATOM_CYCLE_DELAY_MODE_VALUE_FALSE, "CDB_ATOM_CYCLE_DELAY_MODE_VALUE_FALSE"},
+};
+const NAME_TABLE& cycle_delay_modes()
+{
+    static const NAME_TABLE t("CDB_ATOM_CYCLE_DELAY_MODE_ENUM", CDB_ATOM_CYCLE_DELAY_MODE_MAX, s_cycle_delay_mode_names);
+    return t;
+}
 const NAMED s_no_names[1] = {{0, "CGA_TIME_DATA_ENUM(0)"}};
 const NAME_TABLE& times()
 {
@@ -136,6 +144,7 @@ const char* astr_get_debug_string(CGA_INT_DATA_ENUM setting) { return ints().nam
 const char* astr_get_debug_string(CGA_UINT_DATA_ENUM setting) { return uints().name(setting); }
 const char* astr_get_debug_string(CGA_TIME_DATA_ENUM setting) { return times().name(setting); }
 const char* astr_get_debug_string(TINFO_NETLIST_ENUM netlist_type) { return netlists().name(netlist_type); }
+const char* astr_get_debug_string(CDB_ATOM_CYCLE_DELAY_MODE_ENUM mode) { return cycle_delay_modes().name(mode); }
 const char* astr_get_user_string(CGA_BOOL_DATA_ENUM setting) { return bools().name(setting); }
 const char* astr_get_user_string(CGA_ENUM_DATA_ENUM setting) { return enums().name(setting); }
 const char* astr_get_user_string(CGA_INT_DATA_ENUM setting) { return ints().name(setting); }

@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +23,7 @@ namespace
 
 using PIN_MODEL = ASMIO_MODULAR_IO_PIN_MODEL;
 constexpr const char* SOURCE = "comp/asmio/pin_model/asmio_pin_model.cpp";
+constexpr const char* ZENNOCKV_SOURCE = "comp/asmio/pin_model/asmio_pin_model_zennockv.cpp";
 
 ASMDB_ARCH_GROUP_BLOCK_TYPE block(int type) { return static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(type); }
 
@@ -49,6 +55,7 @@ public:
     }
     bool has_gid_map(int block_type) const { return m_gidmap_block_cache.count(block_type) != 0; }
     bool forbids_ddio_out_clock() const { return m_forbid_ddio_out_clock; }
+    const std::map<int, std::map<int, CONVERSION_MAP>>& conversion_maps() const { return m_conversion_map_cache; }
     // Fills the conversion from block type 132 to `to` from the die's table `name`.
     void add_conversion(int from, int to, const std::string& name, std::uint32_t io_index)
     {
@@ -68,6 +75,7 @@ public:
         m_device.create_basic_info(static_cast<DEV_FAMILY_ENUM>(14), static_cast<DEV_DEVICE_ENUM>(1), DEV_PART_GENERIC);
         m_device.create_pad_info();
         m_device.create_pkg_info(static_cast<DEV_PKG_ENUM>(1));
+        m_device.create_die_info();
         m_gid_maps = ASMDB_TEST_BUILDER::index_cache(&m_dirt, 23);
         cdb_test_open_revision("top");
         m_chip.user_family = 8;
@@ -83,6 +91,12 @@ public:
     void gid_map(int kind, std::initializer_list<std::uint32_t> locations)
     {
         ASMDB_TEST_BUILDER::add_child(m_gid_maps, kind, locations);
+    }
+    void gid_map(int kind, const std::vector<std::uint32_t>& locations)
+    {
+        ASMDB_DIRT* child = ASMDB_TEST_BUILDER::add_child(m_gid_maps, kind);
+        for (std::uint32_t location : locations)
+            ASMDB_TEST_BUILDER::add_entry(child, location);
     }
     void empty_gid_map_slot() { ASMDB_TEST_BUILDER::add_empty_child(m_gid_maps); }
     // A pad at a location; bonded (datum 0), pin id (datum 1, -1: none given), voltage check
@@ -108,12 +122,15 @@ public:
         m_device.set_pin_int(pin, static_cast<DEV_PIN_INT_DATA_ENUM>(15), pad_id);
     }
 
-    std::unique_ptr<TEST_PIN_MODEL> build(int base_family = 14)
+    DEV_TEST_DEVICE_BUILDER& device() { return m_device; }
+    void project_path(const FIO_PATH& path) { m_context.set_project_path(path); }
+
+    std::unique_ptr<TEST_PIN_MODEL> build(int base_family = 14, bool soc_device = false)
     {
         cdb_test_set_chip_entry(m_chip);
         m_built.reset(m_device.build());
         m_context.set_families(static_cast<DEV_FAMILY_ENUM>(base_family), static_cast<DEV_FAMILY_ENUM>(m_chip.user_family));
-        m_context.set_device(m_built.get());
+        m_context.set_device(m_built.get(), soc_device);
         m_context.set_dirt(build_without_dirt ? nullptr : build_without_gid_maps ? &m_bare_dirt : &m_dirt);
         m_context.set_die(&m_die);
         m_context.set_chip(chip());
@@ -173,8 +190,8 @@ TEST(AsmioPinModel, PinModesFollowTheChipsReservedMode)
     }
 }
 
-// Families without tables build; the others reach their family's builder (not yet in this
-// library) after the steps before it; a failed model leaves no registration behind.
+// Families without tables build; the others reach their family's builder, which stops at its
+// first step on a device without I/O data; a failed model leaves no registration behind.
 TEST(AsmioPinModel, FamiliesPickTheirConversionMapBuilder)
 {
     COMPILE c;
@@ -189,15 +206,15 @@ TEST(AsmioPinModel, FamiliesPickTheirConversionMapBuilder)
     const CASE cases[] = {
         {14, 8, nullptr, true},
         {47, 8, nullptr, true},
-        {8, 8, "not available: ASMIO_MODULAR_IO_PIN_MODEL::build_conversion_maps_for_jebro5", false},
-        {8, 18, "not available: ASMIO_MODULAR_IO_PIN_MODEL::build_conversion_maps_for_zennock5", false},
+        {8, 8, "elem_desc_ir_lvl_top != NULL", false},
+        {8, 18, "elem_desc != NULL", false},
         {8, 9, "unknown user family for ASMIO_MODULAR_PIN_MODEL", false},
-        {32, 8, "not available: ASMIO_MODULAR_IO_PIN_MODEL::build_conversion_maps_for_bfx", true},
-        {33, 8, "not available: ASMIO_MODULAR_IO_PIN_MODEL::build_conversion_maps_for_bfx", true},
-        {45, 8, "not available: ASMIO_MODULAR_IO_PIN_MODEL::build_conversion_maps_for_marbeck", true},
-        {51, 8, "not available: ASMIO_MODULAR_IO_PIN_MODEL::build_conversion_maps_for_wolmerk5", false},
-        {54, 8, "not available: ASMIO_MODULAR_IO_PIN_MODEL::build_conversion_maps_for_gorse", true},
-        {55, 8, "not available: ASMIO_MODULAR_IO_PIN_MODEL::build_conversion_maps_for_gorse", true},
+        {32, 8, "gidmap_cache_iter != this->m_advanced_gidmap_block_cache.end()", true},
+        {33, 8, "gidmap_cache_iter != this->m_advanced_gidmap_block_cache.end()", true},
+        {45, 8, "gidmap_cache_iter != this->m_advanced_gidmap_block_cache.end()", true},
+        {51, 8, "elem_desc_ir_lvl_top != NULL", false},
+        {54, 8, "gidmap_cache_iter != this->m_advanced_gidmap_block_cache.end()", true},
+        {55, 8, "gidmap_cache_iter != this->m_advanced_gidmap_block_cache.end()", true},
         {7, 8, "Unsupported family", true},
         {0, 8, "Unsupported family", true},
     };
@@ -214,7 +231,8 @@ TEST(AsmioPinModel, FamiliesPickTheirConversionMapBuilder)
         }
         else
         {
-            EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(k.base_family), k.fatal, "ASMIO", SOURCE);
+            EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(k.base_family), k.fatal, "ASMIO",
+                                           k.user_family == 18 ? ZENNOCKV_SOURCE : SOURCE);
             EXPECT_EQ(ASM_MODEL::s_modular_io_pin_model, nullptr);
         }
     }
@@ -592,4 +610,285 @@ TEST(AsmioPinModel, CopiesRegistrationAndQueries)
     EXPECT_EQ(ASM_MODEL::s_modular_io_pin_model, model.get());
     model.reset();
     EXPECT_EQ(ASM_MODEL::s_modular_io_pin_model, nullptr);
+}
+
+namespace
+{
+
+using MAPS = std::map<int, std::map<int, TEST_PIN_MODEL::CONVERSION_MAP>>;
+
+// A pad of a synthetic die: its location, flags, integer items and auxiliary function name.
+struct TEST_PAD
+{
+    std::uint32_t location;
+    std::set<int> bools;
+    std::map<int, int> ints;
+    std::string aux_name;
+};
+
+// A die of the pad-derived families: GID maps (block type -> locations) and pads (pad id ->).
+struct PAD_DIE
+{
+    std::map<int, std::vector<std::uint32_t>> gid_maps;
+    std::map<int, TEST_PAD> pads;
+
+    void install(COMPILE& c) const
+    {
+        for (const auto& [kind, locations] : gid_maps)
+            c.gid_map(kind, locations);
+        for (const auto& [id, pad] : pads)
+        {
+            c.device().add_pad(id);
+            c.device().set_pad_int(id, DEV_PAD_INT_GLOBAL_ID, static_cast<int>(pad.location));
+            for (int b : pad.bools)
+                c.device().set_pad_bool(id, static_cast<DEV_PAD_BOOL_DATA_ENUM>(b), true);
+            for (const auto& [item, value] : pad.ints)
+                c.device().set_pad_int(id, static_cast<DEV_PAD_INT_DATA_ENUM>(item), value);
+            if (!pad.aux_name.empty())
+                c.device().set_pad_string(id, static_cast<DEV_PAD_STRING_DATA_ENUM>(7), pad.aux_name);
+        }
+    }
+};
+
+// Two DQS groups: a horizontal one (pads 0-5 at 100-105: DQS, DQSB, four x4 DQ; OCT group 7,
+// bank 3) and a vertical one (pads 6-11 at 200-205, OCT group 8, bank 4) beside an unused DQS
+// position (pad 12 at 210, bank 4, no OCT group).
+PAD_DIE gorse_die()
+{
+    PAD_DIE d;
+    d.gid_maps = {{5, {100, 101, 102, 103, 104, 105}},
+                  {6, {200, 201, 202, 203, 204, 205, 210}},
+                  {52, {100, 200, 210}},
+                  {53, {100}},
+                  {54, {200, 210}},
+                  {56, {300}},
+                  {57, {301, 302}}};
+    auto group = [&d](int first_id, std::uint32_t first_location, int side_flag, int oct, int bank) {
+        d.pads[first_id] = {first_location, {24, side_flag}, {{2, bank}, {16, oct}}, ""};
+        d.pads[first_id + 1] = {first_location + 1, {27}, {{14, first_id}, {16, oct}}, ""};
+        for (int q = 0; q < 4; ++q)
+            d.pads[first_id + 2 + q] = {first_location + 2 + static_cast<std::uint32_t>(q), {36},
+                                        {{21, first_id}, {16, oct}}, "DQ_X4_P" + std::to_string(q)};
+    };
+    group(0, 100, 3, 7, 3);
+    group(6, 200, 1, 8, 4);
+    d.pads[12] = {210, {13, 2}, {{2, 4}}, ""};
+    return d;
+}
+
+}  // namespace
+
+TEST(AsmioPinModelConversionMaps, GorseMapsOfTwoDqsGroups)
+{
+    COMPILE c;
+    gorse_die().install(c);
+    std::unique_ptr<TEST_PIN_MODEL> model = c.build(55);
+    const TEST_PIN_MODEL::CONVERSION_MAP six_to_0 = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}};
+    const TEST_PIN_MODEL::CONVERSION_MAP six_to_1 = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}};
+    const TEST_PIN_MODEL::CONVERSION_MAP positions = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}};
+    TEST_PIN_MODEL::CONVERSION_MAP vio_to_dqs = six_to_1;
+    vio_to_dqs[6] = 2;  // the unused DQS position is its own DQS
+    const MAPS expected = {
+        {52, {{55, {{0, 3}, {1, 4}, {2, 4}}}, {53, {{0, 0}}}, {54, {{1, 0}, {2, 1}}}, {5, {{0, 0}}},
+              {6, {{1, 0}, {2, 6}}}}},
+        {55, {{56, {{300, 0}}}, {57, {{301, 0}, {302, 1}}}}},
+        {5, {{52, six_to_0}, {58, six_to_0}, {59, positions}}},
+        {6, {{52, vio_to_dqs}, {58, six_to_1}, {59, positions}}},
+    };
+    EXPECT_EQ(model->conversion_maps(), expected);
+    EXPECT_EQ(model->convert_index(5, block(6), block(59)), 5);
+    EXPECT_EQ(model->convert_index(6, block(6), block(59)), -1);
+}
+
+// A die that contradicts itself stops the build with the check that caught it.
+TEST(AsmioPinModelConversionMaps, BrokenGorseDies)
+{
+    struct CASE
+    {
+        const char* defect;
+        void (*apply)(PAD_DIE&);
+        const char* fatal;  // nullptr: builds
+    };
+    const CASE cases[] = {
+        {"DQS pad on both sides", [](PAD_DIE& d) { d.pads[0].bools.insert(1); }, nullptr},
+        {"DQS pad on no side", [](PAD_DIE& d) { d.pads[0].bools.erase(3); },
+         "don't know how to resolve DQS side location"},
+        {"DQS pin in block 60",
+         [](PAD_DIE& d) {
+             d.gid_maps[5] = {101, 102, 103, 104, 105};
+             d.gid_maps[60] = {100};
+         },
+         "don't know how to handle this DQS pin"},
+        {"two DQS pads in one OCT group",
+         [](PAD_DIE& d) {
+             for (int id = 6; id < 12; ++id)
+                 d.pads[id].ints[16] = 7;
+         },
+         "oct_map_iter == dqs_oct_map.end()"},
+        {"DQSB without its complement", [](PAD_DIE& d) { d.pads[1].ints.erase(14); },
+         "dev_pad->is_valid_int_enum(DEV_PAD_INT_DQS_COMPLEMENT_PAD_ID)"},
+        {"DQ name short", [](PAD_DIE& d) { d.pads[2].aux_name = "DQ_X4_P"; }, "aux_name.size() >= DQ_STR_LEN"},
+        {"DQ name without DQ", [](PAD_DIE& d) { d.pads[2].aux_name = "XX_X4_P0DQ"; },
+         "strstr(dq_str.c_str(), \"DQ\") != NULL"},
+        {"no block-5 map",
+         [](PAD_DIE& d) {
+             d.gid_maps.erase(5);
+             d.gid_maps[52] = {200, 210};
+             d.gid_maps.erase(53);
+         },
+         "gidmap_cache_iter != this->m_gidmap_block_cache.end()"},
+        {"horizontal group one pin short", [](PAD_DIE& d) { d.gid_maps[5].pop_back(); },
+         "(num_dqs_hio * 6) == from_hio_cache->size()"},
+        {"DQ pad with a different OCT group", [](PAD_DIE& d) { d.pads[3].ints[16] = 9; },
+         "dqs_oct_group == local_oct_group"},
+    };
+    for (const CASE& k : cases)
+    {
+        SCOPED_TRACE(k.defect);
+        COMPILE c;
+        PAD_DIE die = gorse_die();
+        k.apply(die);
+        die.install(c);
+        if (k.fatal == nullptr)
+        {
+            std::unique_ptr<TEST_PIN_MODEL> model = c.build(55);
+            EXPECT_EQ(model->convert_index(0, block(52), block(53)), 0);
+            EXPECT_EQ(model->convert_index(0, block(52), block(54)), -1);
+        }
+        else
+            EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(55), k.fatal, "ASMIO", SOURCE);
+    }
+}
+
+TEST(AsmioPinModelConversionMaps, MarbeckHasNoOctChecksAndCountsUnusedGroups)
+{
+    COMPILE c;
+    PAD_DIE die = gorse_die();
+    die.pads[3].ints[16] = 9;  // accepted: no OCT checks
+    die.gid_maps[56].clear();
+    die.install(c);
+    std::unique_ptr<TEST_PIN_MODEL> model = c.build(45);
+    EXPECT_EQ(model->conversion_maps().at(6).at(52).size(), 7u);  // (2 - 1) * 6 + 1
+    EXPECT_EQ(model->conversion_maps().count(55), 0u);
+    EXPECT_EQ(model->conversion_maps().at(5).count(58), 0u);
+}
+
+namespace
+{
+
+// A die of the die-table families: `num_gpio` GPIOs at 1000.. (pads 0..), one DQS at 1000, one
+// leveling delay chain, GPIO i in module i / 4 at position i % 4 in every module table, and the
+// tables `names` filled for every GPIO (and `dqs_names` for the DQS).
+void die_table_die(COMPILE& c, int num_gpio, std::initializer_list<const char*> names,
+                   std::initializer_list<const char*> dqs_names)
+{
+    std::vector<std::uint32_t> gpios;
+    for (int i = 0; i < num_gpio; ++i)
+    {
+        gpios.push_back(1000u + static_cast<std::uint32_t>(i));
+        c.device().add_pad(i);
+        c.device().set_pad_int(i, DEV_PAD_INT_GLOBAL_ID, 1000 + i);
+        for (std::string name : names)
+        {
+            const bool position = name.find("group") != std::string::npos;
+            ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, name, i, position ? i % 4 : i / 4);
+        }
+    }
+    c.gid_map(132, gpios);
+    c.gid_map(52, std::vector<std::uint32_t>{1000});
+    for (const char* name : dqs_names)
+        ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, name, 0, 0);
+    c.device().add_element(static_cast<DEV_ELEMENT_ENUM>(752));
+    c.device().add_element(static_cast<DEV_ELEMENT_ENUM>(2517));
+    c.device().add_die_site(5000, static_cast<DEV_ELEMENT_ENUM>(752), "LEV", {});
+    c.device().add_die_site(5001, static_cast<DEV_ELEMENT_ENUM>(2517), "TOP", {});
+    ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, "leveling_delay_chain_to_ir_lvl_top", 0, 0);
+}
+
+std::string file_text(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+// Each module's position-0 GPIO gives one reverse entry; the count must be a quarter of the GPIOs.
+TEST(AsmioPinModelConversionMaps, Wolmerk5ReverseModuleMap)
+{
+    const std::initializer_list<const char*> gpio_tables = {
+        "gpio_to_io_4iomodule", "gpio_to_group_index", "gpio_to_ir_ioregdqs12_block_index",
+        "gpio_to_ir_ioregdqs12_group_index", "gpio_to_dqs_index"};
+    const std::initializer_list<const char*> dqs_tables = {"dqs_to_gpio_reverse_index", "dqs_to_ir_ioregdqs12_index",
+                                                           "dqs_to_ir_lvl_top_index", "dqs_to_dqs_sub_index",
+                                                           "dqs_to_dev_io_index"};
+    {
+        COMPILE c;
+        die_table_die(c, 48, gpio_tables, dqs_tables);
+        std::unique_ptr<TEST_PIN_MODEL> model = c.build(51);
+        const TEST_PIN_MODEL::CONVERSION_MAP& reverse = model->conversion_maps().at(269).at(132);
+        ASSERT_EQ(reverse.size(), 12u);
+        EXPECT_EQ(reverse.at(11), 44);
+        EXPECT_EQ(model->convert_index(0, block(156), block(267)), 0);
+        EXPECT_EQ(model->convert_index(47, block(132), block(270)), 3);
+        EXPECT_EQ(model->convert_index(0, block(52), block(281)), 0);
+    }
+    for (int moved : {4, 5})  // GPIO 4 leaves position 0 (11 modules); GPIO 5 takes it (13)
+    {
+        SCOPED_TRACE(moved);
+        COMPILE c;
+        die_table_die(c, 48, gpio_tables, dqs_tables);
+        ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, "gpio_to_group_index", moved, moved == 4 ? 1 : 0);
+        ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, "gpio_to_io_4iomodule", moved, 20);
+        EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(51), "num_io_4iomodule == num_gpio/4", "ASMIO", SOURCE);
+    }
+    COMPILE c;
+    die_table_die(c, 8, gpio_tables, dqs_tables);
+    ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, "gpio_to_dqs_index", 3, -1);
+    EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(51), "new_index != static_cast<DWORD>(-1)", "ASMIO", SOURCE);
+}
+
+// Without the h-side flag the first matching candidate wins and the flag maps stay empty; with
+// it a GPIO can add a second entry and the count is not checked.  The list lands in the project
+// folder.
+TEST(AsmioPinModelConversionMaps, Jebro5WithAndWithoutTheHSideFlag)
+{
+    const std::initializer_list<const char*> gpio_tables = {
+        "gpio_to_io_4iomodule", "gpio_to_group_index", "gpio_vref_to_io_4iomodule_vref", "gpio_vref_to_group_index",
+        "gpio_vref_h_to_io_4iomodule_vref_h", "gpio_vref_h_to_group_index", "gpio_h_to_io_4iomodule_h",
+        "gpio_h_to_group_index", "gpio_to_h_ir_ioregdqs16_block_index", "gpio_to_h_ir_ioregdqs16_group_index",
+        "gpio_to_ir_ioregdqs16_block_index", "gpio_to_ir_ioregdqs16_group_index", "gpio_to_dqs_index"};
+    const std::initializer_list<const char*> dqs_tables = {"dqs_to_gpio_reverse_index", "dqs_to_ir_ioregdqs16_index",
+                                                           "dqs_to_ir_lvl_top_index", "dqs_to_dev_io_index",
+                                                           "dqs_to_h_ir_ioregdqs16_index"};
+    char folder_template[] = "/tmp/asmio_j5_XXXXXX";
+    ASSERT_NE(mkdtemp(folder_template), nullptr);
+    const std::string folder = folder_template;
+    const std::string list = folder + "/j5_pin_model_dump.txt";
+    {
+        COMPILE c;
+        die_table_die(c, 8, gpio_tables, dqs_tables);
+        c.project_path(FIO_PATH(folder + "/top.qpf"));
+        std::unique_ptr<TEST_PIN_MODEL> model = c.build(8);
+        EXPECT_EQ(model->conversion_maps().at(269).at(132), (TEST_PIN_MODEL::CONVERSION_MAP{{0, 0}, {1, 4}}));
+        EXPECT_TRUE(model->conversion_maps().at(273).at(132).empty());
+        EXPECT_EQ(model->conversion_maps().at(271).count(132), 0u);
+        EXPECT_TRUE(model->conversion_maps().at(132).at(476).empty());
+        EXPECT_TRUE(model->conversion_maps().at(52).at(476).empty());
+        EXPECT_EQ(file_text(list), "io_4iomodule_index: 0gpio_index: 0\nio_4iomodule_index: 1gpio_index: 4\n");
+    }
+    {
+        COMPILE c;
+        die_table_die(c, 8, gpio_tables, dqs_tables);
+        c.project_path(FIO_PATH(folder + "/top.qpf"));
+        std::unique_ptr<TEST_PIN_MODEL> model = c.build(8, true);
+        // The first flag candidate (the h-side VREF modules) is taken beside the first plain one.
+        EXPECT_EQ(model->conversion_maps().at(269).at(132), (TEST_PIN_MODEL::CONVERSION_MAP{{0, 0}, {1, 4}}));
+        EXPECT_EQ(model->conversion_maps().at(275).at(132), (TEST_PIN_MODEL::CONVERSION_MAP{{0, 0}, {1, 4}}));
+        EXPECT_TRUE(model->conversion_maps().at(271).at(132).empty());
+        EXPECT_EQ(model->conversion_maps().at(132).at(476).size(), 8u);
+    }
+    std::filesystem::remove_all(folder);
 }
