@@ -10,7 +10,8 @@ Built on the catalogue core (catalogue.py). Writes
     pgm/pgmio/data/pgm_parts.txt                the generator's parts list: per device with parts,
                                                 its first part; fields part, device, family,
                                                 package, pins, speed, PCF name
-    pgm/pgmio/pgmio_dev_info_csv_md5_auto.cpp   PGMIO_DEV_INFO_CSV_MD5, the MD5 of the table
+    pgm/pgmio/constants/pgmio_dev_info_csv_md5_auto.cpp
+                                                PGMIO_DEV_INFO_CSV_MD5, the MD5 of the table
 
 Deterministic: the same core gives the same files byte for byte.
 
@@ -33,7 +34,7 @@ import catalogue  # noqa: E402
 ROOT = os.path.normpath(os.path.join(HERE, '..', '..'))
 CSV_PATH = os.path.join(ROOT, 'pgm', 'pgmio', 'data', 'pgmio_dev_info.csv')
 PARTS_PATH = os.path.join(ROOT, 'pgm', 'pgmio', 'data', 'pgm_parts.txt')
-MD5_PATH = os.path.join(ROOT, 'pgm', 'pgmio', 'pgmio_dev_info_csv_md5_auto.cpp')
+MD5_PATH = os.path.join(ROOT, 'pgm', 'pgmio', 'constants', 'pgmio_dev_info_csv_md5_auto.cpp')
 
 # The 78 columns: key and source type, in record order.
 COLUMNS = [

@@ -903,7 +903,7 @@ TEST(PgmioJamIndependentCheck, ArraysAndTextRules)
     body += crc;
     TEST_FOLDER folder("jamcheck");
     ASSERT_TRUE(test_write_file(folder.file("arrays.jam"), body));
-    const std::string command = std::string(PGMIO_PYTHON3) + " " PGMIO_TEST_SOURCE_DIR "/pgmio_jam_check.py " +
+    const std::string command = std::string(PGMIO_PYTHON3) + " " PGMIO_TEST_SOURCE_DIR "/jtag/pgmio_jam_check.py " +
                                 folder.file("arrays.jam");
     EXPECT_EQ(std::system(command.c_str()), 0);
     std::vector<unsigned char> bytes;
@@ -914,7 +914,7 @@ TEST(PgmioJamIndependentCheck, ArraysAndTextRules)
     std::string damaged = body;
     damaged[damaged.find("= @") + 5] ^= 1;
     ASSERT_TRUE(test_write_file(folder.file("damaged.jam"), damaged));
-    EXPECT_NE(std::system((std::string(PGMIO_PYTHON3) + " " PGMIO_TEST_SOURCE_DIR "/pgmio_jam_check.py " +
+    EXPECT_NE(std::system((std::string(PGMIO_PYTHON3) + " " PGMIO_TEST_SOURCE_DIR "/jtag/pgmio_jam_check.py " +
                            folder.file("damaged.jam") + " > /dev/null").c_str()),
               0);
 }
@@ -1041,7 +1041,7 @@ TEST(PgmioJamDeclarations, ShippedTemplateAndHostileNames)
 #ifdef PGMIO_PYTHON3
     if (std::system((std::string(PGMIO_PYTHON3) + " -c pass").c_str()) == 0)
     {
-        EXPECT_EQ(std::system((std::string(PGMIO_PYTHON3) + " " PGMIO_TEST_SOURCE_DIR "/pgmio_jam_check.py " +
+        EXPECT_EQ(std::system((std::string(PGMIO_PYTHON3) + " " PGMIO_TEST_SOURCE_DIR "/jtag/pgmio_jam_check.py " +
                                f.driver.out.file("chain.jam")).c_str()),
                   0);
     }

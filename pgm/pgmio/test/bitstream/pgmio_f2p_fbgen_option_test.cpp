@@ -264,7 +264,7 @@ TEST(PgmioFbgenOptionFrame, ProgrammerBitRecordsAndTheirWidth)
     fx.element.set_compress_bitstream(true);
     PGMIO_FBGEN_PROXY proxy(&fx.element);
     EXPECT_FATAL_INTERNAL_ERROR_IN(fx.f2p->set_programmer_bits_in_fbgen(&proxy, &fx.element, nullptr),
-                                   "m_bit_access != NULL", "PGMIO", "pgm/pgmio/pgmio_fbgen_proxy.cpp");
+                                   "m_bit_access != NULL", "PGMIO", "pgm/pgmio/bitstream/pgmio_fbgen_proxy.cpp");
     proxy.create_bit_access();
     ASSERT_EQ(fx.element.bit_access(), proxy.get_bit_access());
     fx.f2p->set_programmer_bits_in_fbgen(&proxy, &fx.element, nullptr);

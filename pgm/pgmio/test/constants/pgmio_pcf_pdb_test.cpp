@@ -157,7 +157,7 @@ TEST(PgmioPcfPdb, ClassRecords)
         EXPECT_EQ(row.record->get_size(), row.size);
         EXPECT_FALSE(row.record->is_first());
         EXPECT_STREQ(row.record->get_module(), "PGMIO");
-        EXPECT_STREQ(row.record->get_file(), "pgm/pgmio/vessick__pdb.cpp");
+        EXPECT_STREQ(row.record->get_file(), "pgm/pgmio/constants/vessick__pdb.cpp");
     }
     // The two sensitivity definitions share an id and stay two classes.
     EXPECT_FALSE(PGMIO_SENSITIVITY_DEFINITION_PCF::s_thunk.same_class(&PGMIO_SENSITIVITY_DEFINITION_NPCF::s_thunk));

@@ -45,7 +45,7 @@ std::vector<unsigned char> random_bytes(std::mt19937& rng, size_t n)
 void expect_fatal(const char* condition, const std::function<void()>& f)
 {
     SCOPED_TRACE(condition);
-    EXPECT_FATAL_INTERNAL_ERROR_IN(f(), condition, "PGMIO", "pgm/pgmio/pgmio_jtag_info.cpp");
+    EXPECT_FATAL_INTERNAL_ERROR_IN(f(), condition, "PGMIO", "pgm/pgmio/device/pgmio_jtag_info.cpp");
 }
 }  // namespace
 

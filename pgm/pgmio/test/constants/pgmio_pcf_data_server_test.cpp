@@ -338,7 +338,7 @@ TEST(PgmioPcfControlFile, LayoutAsPythonWritesIt)
 {
     TEST_FOLDER folder("pcfpy");
     const std::string path = folder.file("dev.pcf");
-    const std::string command = std::string(PGMIO_PYTHON3) + " " + PGMIO_TEST_SOURCE_DIR "/pgmio_pcf_control_file.py " + path;
+    const std::string command = std::string(PGMIO_PYTHON3) + " " + PGMIO_TEST_SOURCE_DIR "/constants/pgmio_pcf_control_file.py " + path;
     if (std::system(command.c_str()) != 0)
         GTEST_SKIP() << "python3 did not run";
     const SETS sets = read_bytes(test_read_file<std::vector<unsigned char>>(path));

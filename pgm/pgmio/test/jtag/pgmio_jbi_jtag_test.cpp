@@ -77,7 +77,7 @@ std::vector<unsigned char> sample_file()
 TEST(PgmioJbiReader, AnswersWhatPythonWroteFromTheLayout)
 {
     TEST_FOLDER folder("jbcpy");
-    const std::string command = std::string(PGMIO_PYTHON3) + " " PGMIO_TEST_SOURCE_DIR "/pgmio_jbc_fixtures.py " +
+    const std::string command = std::string(PGMIO_PYTHON3) + " " PGMIO_TEST_SOURCE_DIR "/jtag/pgmio_jbc_fixtures.py " +
                                 folder.path();
     if (std::system(command.c_str()) != 0)
         GTEST_SKIP() << "python3 did not run";

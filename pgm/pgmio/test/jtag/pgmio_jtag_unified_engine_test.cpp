@@ -205,7 +205,7 @@ TEST(PgmioUniEngine, ComposedProgramSharesKeysAndFiltersApis)
 #ifdef PGMIO_PYTHON3
     if (std::system((std::string(PGMIO_PYTHON3) + " -c pass").c_str()) == 0)
     {
-        EXPECT_EQ(std::system((std::string(PGMIO_PYTHON3) + " " PGMIO_TEST_SOURCE_DIR "/pgmio_jam_check.py " +
+        EXPECT_EQ(std::system((std::string(PGMIO_PYTHON3) + " " PGMIO_TEST_SOURCE_DIR "/jtag/pgmio_jam_check.py " +
                                f.out.file("chain.jam")).c_str()),
                   0);
     }

@@ -27,7 +27,7 @@
 namespace
 {
 
-constexpr const char* k_source = "pgm/pgmio/pgmio_fbgen_proxy.cpp";
+constexpr const char* k_source = "pgm/pgmio/bitstream/pgmio_fbgen_proxy.cpp";
 
 struct EXPECTED_FRAME
 {

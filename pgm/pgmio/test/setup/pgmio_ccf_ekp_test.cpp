@@ -79,7 +79,7 @@ bool has_message(const std::string& text)
 
 std::string golden(const std::string& name)
 {
-    return read_text(std::string(PGMIO_TEST_SOURCE_DIR) + "/ekp_golden/" + name);
+    return read_text(std::string(PGMIO_TEST_SOURCE_DIR) + "/setup/ekp_golden/" + name);
 }
 
 

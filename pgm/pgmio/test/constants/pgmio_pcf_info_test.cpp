@@ -15,7 +15,7 @@
 
 namespace
 {
-const char* const INFO_SOURCE = "pgm/pgmio/pgmio_pcf_info.cpp";
+const char* const INFO_SOURCE = "pgm/pgmio/constants/pgmio_pcf_info.cpp";
 
 // One contract case: the statement either passes or stops with `fatal`.
 struct LIMIT_CASE
