@@ -310,10 +310,11 @@ bool PGMIO_F2P::create_concatenated_bitstream(const std::vector<PGM_CHAIN_ELEMEN
             f2p->create_bitstream(element, nullptr, nullptr);
             reused = false;
         }
-        // An element without frames (its image refused by the forms) fails like a missing file.
+        // The element has its image, but no bitstream came of it: the device is not supported
+        // for this output (its file is there, so the missing-file message would mislead).
         if (frames == nullptr || frames->empty())
         {
-            pgmio_post_message(msg_EPGMIO_CONFIGURATION_FILE_MISSING(static_cast<int>(k + 1)));
+            pgmio_post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(element->get_device()->get_name()));
             result = false;
             break;
         }

@@ -57,8 +57,7 @@ const std::vector<PGMIO_PCF_FILE_INFO*>* PGM_PCF_CONTAINER::get_pcf_file_info(st
         const PGM_PCF_SERVER_PROVIDER* server = s_pcf_server_provider.load(std::memory_order_acquire);
         if (server == nullptr)
             PGMIO_INTERNAL_ERROR("not available: PGMIO_PCF_DATA_SERVER::get_pcf_file_info");
-        // The server hands its entry over before it checks the entry's list, whose absence is
-        // fatal: the entry is held here from the start so that it is freed on that path too.
+        // The entry is held here from the start so that it is freed on every path.
         struct ENTRY_HOLDER
         {
             PGMIO_PCF_ENTRY* entry = nullptr;
@@ -70,11 +69,6 @@ const std::vector<PGMIO_PCF_FILE_INFO*>* PGM_PCF_CONTAINER::get_pcf_file_info(st
         m_pcf_entry.reset(held.entry);
         held.entry = nullptr;
     }
-    const std::vector<PGMIO_PCF_FILE_INFO*>* result = m_pcf_entry->m_file_info;
-    if (result == nullptr)
-    {
-        PGMIO_INTERNAL_ERROR_NON_FATAL("result != NULL");
-        return nullptr;
-    }
-    return result;
+    // Null for a device whose constant set the installation lacks; its caller reports it.
+    return m_pcf_entry->m_file_info;
 }

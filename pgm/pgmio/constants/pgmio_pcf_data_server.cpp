@@ -312,7 +312,9 @@ std::vector<PGMIO_PCF_FILE_INFO*>* PGMIO_PCF_DATA_SERVER::get_pcf_file_info(cons
     }
     if (close_after)
         s_pcf_db.reset();
-    return (*entry)->get_pcf_file_info();
+    // A part with neither archive nor control file has had its file messages; the device it
+    // belongs to is then unsupported, which its caller reports.
+    return (*entry)->m_file_info;
 }
 
 bool PGMIO_PCF_DATA_SERVER::read_from_file(const std::string& name, bool write, bool in_db_folder)
@@ -346,7 +348,10 @@ bool PGMIO_PCF_DATA_SERVER::read_from_file(const std::string& name, bool write, 
 bool PGMIO_PCF_DATA_SERVER::insert_pcf_file_info(const std::string& name, std::vector<PGMIO_PCF_FILE_INFO*>* list,
                                                  PGMIO_PCF_ENTRY** entry)
 {
-    init_pcf(name, entry);
+    // Stored under the lower-case name that every lookup uses.
+    std::string lower = name;
+    gen_tolower(lower);
+    init_pcf(lower, entry);
     (*entry)->insert_pcf_file_info(list);
     return true;
 }

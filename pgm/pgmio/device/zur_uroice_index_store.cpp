@@ -240,6 +240,10 @@ void ZUR_UROICE_INDEX_STORE::read_parts_file(const FIO_PATH& path)
     const char* text = reinterpret_cast<const char*>(buffer.get());
     ZUR_UROICE_TOKENS tokens(text, text + size);
     PGMIO_DEV_INFO_MANAGER info_manager(false, 0);
+    // A missing or unreadable device-information database has had its message from the
+    // manager; without it no device can be described, so the catalogue stays empty.
+    if (info_manager.get_device_database() == nullptr)
+        return;
     static const bool s_boolean5 = ASHERBYL_INI::get_boolean(5, false);
 
     std::string name;

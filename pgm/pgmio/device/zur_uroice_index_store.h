@@ -8,7 +8,8 @@
 //    microprocessor, flags, IR length, allow none, IDCODE count, count hexadecimal
 //    IDCODE/mask pairs, server flags, "CAPTURE[/MASK]", SWID count, count SWIDs, "0x" and 20
 //    hexadecimal digits of the information word), and comment lines that begin with '#'.
-//    A missing file posts EPGMIO_FILE_IO_ERROR and leaves the catalogue empty; a record that
+//    A missing file, or a missing or unreadable device-information database, posts its one
+//    file message and leaves the catalogue empty; a record that
 //    does not read whole posts EPGMIO_CRC_ERROR and ends the reading (the devices read so far
 //    stay);
 //  - the user-defined device file: records of name, IR length, allow none, IDCODE count and

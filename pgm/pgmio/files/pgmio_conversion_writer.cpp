@@ -48,6 +48,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace pgmio_conversion_families;
@@ -132,7 +133,9 @@ struct EPROM
     const GFPDB_QSPI_FLASH* db_flash = nullptr;
 };
 
-void resolve_eprom(PGMIO_CCF& setup, EPROM& eprom, bool with_constants)
+// False after EPGMIO_UNRECOGNIZED_CONFIGURATION_DEVICE when the catalogue has no device of the
+// setup's name.
+bool resolve_eprom(PGMIO_CCF& setup, EPROM& eprom, bool with_constants)
 {
     const std::string name = setup.get_file_options()->get_configuration_eprom();
     eprom.db_flash = pgmio_conversion_database_flash(setup);
@@ -143,11 +146,15 @@ void resolve_eprom(PGMIO_CCF& setup, EPROM& eprom, bool with_constants)
         eprom.device = eprom.created.get();
         if (with_constants)
             eprom.pcf.reset(pgmio_create_database_flash_pcf(eprom.db_flash->get_density_in_bytes()));
-        return;
+        return true;
     }
     eprom.device = ZUR_UROICE_INDEX::lookup_device(name);
     if (eprom.device == nullptr)
-        PGMIO_INTERNAL_ERROR("eprom_device != NULL");
+    {
+        pgmio_post_message(msg_EPGMIO_UNRECOGNIZED_CONFIGURATION_DEVICE(name));
+        return false;
+    }
+    return true;
 }
 
 const PGMIO_PCF_FILE_INFO* pcf_record(const ZUR_UROICE* device, unsigned index)
@@ -159,16 +166,24 @@ const PGMIO_PCF_FILE_INFO* pcf_record(const ZUR_UROICE* device, unsigned index)
 }
 
 // Bits of one device: the database density, else the bit count of constant record 0 (serial
-// devices) or 1 (others).
-std::uint64_t device_bit_size(const EPROM& eprom)
+// devices) or 1 (others).  False after EPGMIO_UNSUPPORTED_DEVICE when the device's constant
+// sets have no such record.
+bool device_bit_size(const EPROM& eprom, std::uint64_t& bits)
 {
     if (eprom.db_flash != nullptr)
-        return 8 * eprom.db_flash->get_density_in_bytes();
+    {
+        bits = 8 * eprom.db_flash->get_density_in_bytes();
+        return true;
+    }
     const bool asc = static_cast<int>(eprom.device->get_family_type()) == FAMILY_ASC;
     const PGMIO_PCF_FILE_INFO* record = pcf_record(eprom.device, asc ? 0 : 1);
     if (record == nullptr)
-        PGMIO_INTERNAL_ERROR("tree_list != NULL");
-    return record->get_device_bit_count();
+    {
+        pgmio_post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(eprom.device->get_name()));
+        return false;
+    }
+    bits = record->get_device_bit_count();
+    return true;
 }
 
 bool write_rpd(const FIO_PATH& path, const unsigned char* bytes, std::uint64_t bits, unsigned first_skipped,
@@ -193,7 +208,9 @@ bool write_auto_rpd_files(PGMIO_CCF& setup, const EPROM& eprom, PGMIO_FLASH_MAPP
         if (images.empty())
             PGMIO_INTERNAL_ERROR("pof_bitfields.size() > 0");
         const std::uint64_t n = setup.get_final_cascaded_asc_count();
-        const std::uint64_t m = device_bit_size(eprom);
+        std::uint64_t m = 0;
+        if (!device_bit_size(eprom, m))
+            return false;
         for (std::size_t k = 0; k < images.size() && result; ++k)
         {
             const PGMIO_BITFIELD* image = images[k];
@@ -243,11 +260,15 @@ bool write_auto_rpd_files(PGMIO_CCF& setup, const EPROM& eprom, PGMIO_FLASH_MAPP
         const PGMIO_BITFIELD* image = images[0];
         if (image == nullptr || image->get_base_address() == nullptr)
             PGMIO_INTERNAL_ERROR("bitfield != NULL");
-        if (!pgmio_device_has_pcf_info(*eprom.device))
-            PGMIO_INTERNAL_ERROR("tree_list != NULL");
         if (setup.get_final_cascaded_asc_count() != 1)
-            PGMIO_INTERNAL_ERROR("cascaded_count == 1");
-        const std::uint64_t m = device_bit_size(eprom);
+        {
+            pgmio_post_message(msg_EPGMIO_INVALID_CONVERSION_SETTING(
+                "configuration device " + eprom.device->get_name() + " cannot be cascaded"));
+            return false;
+        }
+        std::uint64_t m = 0;
+        if (!device_bit_size(eprom, m))
+            return false;
         if (m % 8 != 0)
             PGMIO_INTERNAL_ERROR("(device_bit_size % 8) == 0");
         if (m != image->get_bit_size())
@@ -340,6 +361,50 @@ FIO_PATH writer_target(const FIO_PATH& output, const char* wanted)
     return target;
 }
 
+// The HEX writers keep the output name and add "hexout" only to a name without extension.
+FIO_PATH hex_target(const FIO_PATH& output)
+{
+    FIO_PATH target = output;
+    if (target.extension().empty())
+        target.set_extension("hexout");
+    return target;
+}
+
+// False after EPGMIO_INVALID_CONVERSION_SETTING when two outputs of the setup would be written
+// to one file (an output name carrying another output's extension), so that neither is lost.
+bool outputs_apart(const PGMIO_FILE_OPTIONS& options, const FIO_PATH& output)
+{
+    std::vector<std::pair<std::string, std::string>> targets;  // kind, path
+    if (options.create_pof_file() || options.create_pfl_file())
+    {
+        const FIO_EXTENSION_TYPE type = options.create_pfl_file() ? FIO_JIC_EXT : FIO_POF_EXT;
+        const std::string kind = FIO_EXTENSION_TYPE_INFO::get_extension_string(type).substr(1);
+        FIO_PATH image = output;
+        image.set_extension(kind);
+        targets.emplace_back(kind, image.fullpath());
+    }
+    const bool single_stream = options.create_ttf_file() || options.create_rbf_file() ||
+                               options.create_flhex_file() || options.create_hex_file();
+    if (options.create_ttf_file())
+        targets.emplace_back("TTF", writer_target(output, "ttf").fullpath());
+    if (options.create_rbf_file())
+        targets.emplace_back("RBF", writer_target(output, "rbf").fullpath());
+    if (options.create_flhex_file() || options.create_hex_file())
+        targets.emplace_back("HEX", hex_target(output).fullpath());
+    if (!single_stream && options.create_dat_file())
+        targets.emplace_back("DAT", output.fullpath());
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        for (std::size_t j = i + 1; j < targets.size(); ++j)
+            if (targets[i].second == targets[j].second)
+            {
+                pgmio_post_message(msg_EPGMIO_INVALID_CONVERSION_SETTING(
+                    "the " + targets[i].first + " file and the " + targets[j].first +
+                    " file would both be written to " + targets[i].second));
+                return false;
+            }
+    return true;
+}
+
 // TTF, RBF, HEX and FIF of page 0.
 bool write_single_stream_files(const std::vector<PGMIO_LOGICAL_PAGE*>& pages, unsigned first_entry, PGMIO_CCF& setup,
                                std::vector<std::string>* receipt, std::uint32_t ratio, const FIO_PATH& output)
@@ -389,10 +454,7 @@ bool write_single_stream_files(const std::vector<PGMIO_LOGICAL_PAGE*>& pages, un
     {
         if (!pgmio_write_bitstream_hex_file(output, stream.get(), options))
             return false;
-        FIO_PATH hex = output;
-        if (hex.extension().empty())
-            hex.set_extension("hexout");
-        add_line(receipt, "Hexadecimal (Ulvek-format) File ; " + hex.fullpath());
+        add_line(receipt, "Hexadecimal (Ulvek-format) File ; " + hex_target(output).fullpath());
     }
     if (options->create_fif_file())
     {
@@ -703,18 +765,27 @@ void pgmio_create_flash_mapping(PGMIO_CCF& setup, const ZUR_UROICE* eprom_device
         if (*mapping != nullptr)
             return;
     }
-    PGMIO_ASSERT(pcf != NULL);
+    // The device, its constant sets and the mode all come from the setup and the catalogue.
+    if (pcf == nullptr)
+    {
+        pgmio_post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(eprom_device->get_name()));
+        return;
+    }
     const int mode = static_cast<int>(setup.get_file_options()->get_mode());
     if (mode == 14)
     {
         if (static_cast<int>(eprom_device->get_user_family_type()) != FAMILY_QUILLSTOKE)
-            PGMIO_INTERNAL_ERROR("device->get_user_family_type() == DEV_FAMILY_QUILLSTOKE");
+        {
+            pgmio_post_message(msg_EPGMIO_INVALID_ASM_MODE_FOR_DEVICE(eprom_device->get_name()));
+            return;
+        }
         *mapping = new PGMIO_INTERNAL_CONFIGURATION_MAPPING(pcf);
         return;
     }
     pgmio_debug_print("Configuration EPROM is %s", setup.get_file_options()->get_configuration_eprom().c_str());
     EPROM eprom;
-    resolve_eprom(setup, eprom, false);
+    if (!resolve_eprom(setup, eprom, false))
+        return;
     switch (static_cast<int>(eprom.device->get_user_family_type()))
     {
     case FAMILY_ASC:
@@ -731,7 +802,8 @@ void pgmio_create_flash_mapping(PGMIO_CCF& setup, const ZUR_UROICE* eprom_device
         *mapping = new PGMIO_BRANNOW_MAPPING(pcf);
         break;
     default:
-        PGMIO_INTERNAL_ERROR("unknown configuration device");
+        pgmio_post_message(msg_EPGMIO_UNRECOGNIZED_CONFIGURATION_DEVICE(eprom.device->get_name()));
+        break;
     }
 }
 
@@ -755,6 +827,9 @@ bool pgmio_write_conversion_files(const std::vector<PGMIO_LOGICAL_PAGE*>& pages,
         output.set_extension(FIO_PPB_EXT);
     }
 
+    if (!outputs_apart(*options, output))
+        return false;
+
     const bool boot_page = setup.is_cmf_reg_used() && pages.size() == std::size_t(n_pages) + 1;
     const unsigned first_entry = boot_page ? 1 : 0;
     bool pof_ok = true;
@@ -763,12 +838,13 @@ bool pgmio_write_conversion_files(const std::vector<PGMIO_LOGICAL_PAGE*>& pages,
     {
         pgmio_debug_print("Configuration EPROM is %s", options->get_configuration_eprom().c_str());
         EPROM eprom;
-        resolve_eprom(setup, eprom, true);
+        if (!resolve_eprom(setup, eprom, true))
+            return false;
         PGMIO_FLASH_MAPPING* raw_mapping = nullptr;
         pgmio_create_flash_mapping(setup, eprom.device, &raw_mapping, eprom.pcf.get());
         std::unique_ptr<PGMIO_FLASH_MAPPING> mapping(raw_mapping);
         if (mapping == nullptr)
-            PGMIO_INTERNAL_ERROR("flash != NULL");
+            return false;  // the device or its mode was refused with a message
 
         const CHAIN_FACTS facts = scan_chains(setup);
         unsigned visited = 0;

@@ -134,9 +134,9 @@ bool write_block(const FIO_PATH& path, const HEX_BLOCK& block, bool append)
         target.set_extension("hexout");
     if (!block_fits(block))
     {
+        // The addresses are the cause; the file itself is untouched and fine.
         std::unique_ptr<MSG_O> msg(msg_OPGMIO_BAD_ADDR_SPECIFIED());
         msg->prompt();
-        post_file_error(target.fullpath());
         return false;
     }
     pgmio_debug_print("Writing %s", target.fullpath().c_str());

@@ -66,12 +66,15 @@ bool pgmio_write_update_image_files(const std::vector<PGMIO_LOGICAL_PAGE*>& page
     pgmio_debug_print("Configuration EPROM is %s", device_name.c_str());
     const ZUR_UROICE* eprom_device = ZUR_UROICE_INDEX::lookup_device(device_name);
     if (eprom_device == nullptr)
-        PGMIO_INTERNAL_ERROR("eprom_device != NULL");
+    {
+        pgmio_post_message(msg_EPGMIO_UNRECOGNIZED_CONFIGURATION_DEVICE(device_name));
+        return false;
+    }
     PGMIO_FLASH_MAPPING* raw_mapping = nullptr;
     pgmio_create_flash_mapping(setup, eprom_device, &raw_mapping, nullptr);
     std::unique_ptr<PGMIO_FLASH_MAPPING> mapping(raw_mapping);
     if (mapping == nullptr)
-        PGMIO_INTERNAL_ERROR("flash_map");
+        return false;  // the device or its mode was refused with a message
     PGMIO_FILE_OPTIONS* options = setup.get_file_options();
     const int mode = static_cast<int>(options->get_mode());
 
@@ -96,7 +99,10 @@ bool pgmio_write_update_image_files(const std::vector<PGMIO_LOGICAL_PAGE*>& page
     if (brannow)
     {
         if (element.get_device() == nullptr || static_cast<int>(element.get_device()->get_family_type()) != FAMILY_BRANNOW)
-            PGMIO_INTERNAL_ERROR("(*iter)->get_device()->get_family_type() == DEV_FAMILY_BRANNOW");
+        {
+            post_invalid_existing(element);
+            return false;
+        }
         unsigned char page_mask = 0;
         result = PGMIO_CCF::get_ru_info(existing, eprom_device, options, page_mask,
                                         setup.is_apnd_remote_update() || setup.is_base_remote_update(), mapping.get(),
@@ -127,11 +133,12 @@ bool pgmio_write_update_image_files(const std::vector<PGMIO_LOGICAL_PAGE*>& page
     else if (mode != 14)
     {
         const PGMIO_SEC_BITFIELD* sec = existing->get_sec_bitfield();
-        if (sec == nullptr)
-            PGMIO_INTERNAL_ERROR("element->get_bitfield()->get_sec_bitfield() != NULL");
-        const PGMIO_FLASH_MAPPING* old_map = sec->get_flash_mapping();
+        const PGMIO_FLASH_MAPPING* old_map = sec != nullptr ? sec->get_flash_mapping() : nullptr;
         if (old_map == nullptr)
-            PGMIO_INTERNAL_ERROR("old_flash_map != NULL");
+        {
+            post_invalid_existing(element);
+            return false;
+        }
         for (int kind : {int(PGMIO_FLASH_MAPPING::PGMIO_TOP_BOOT), int(PGMIO_FLASH_MAPPING::PGMIO_MAIN_BLOCK)})
             for (unsigned i = 0; i < old_map->get_n_pages(kind); ++i)
             {

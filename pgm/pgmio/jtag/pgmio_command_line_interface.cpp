@@ -2,8 +2,9 @@
 #include "pgmio_command_line_interface.h"
 
 #include "pgmio_jam.h"
+#include "pgmio_msg.h"
+#include "pgmio_post_message.h"
 #include "pgmio_svf.h"
-#include "vessick_internal_error.h"
 
 #include "fio.h"
 
@@ -28,7 +29,9 @@ bool PGMIO_CMD_LN_INTERFACE::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>*
         code = 4;
     else
     {
-        PGMIO_INTERNAL_ERROR_NON_FATAL("Invalid programming voltage");
+        // The text comes from the command line: a user error, not a broken invariant.
+        pgmio_post_message(msg_EPGMIO_INVALID_CONVERSION_SETTING(
+            "programming voltage \"" + voltage + "\" is not one of 3.3v, 1.8v or 5.0v"));
         return false;
     }
     auto writer = std::make_unique<PGMIO_SVF>((flags & 2u) ? 3 : 0, blank_check, 10000, code, false);

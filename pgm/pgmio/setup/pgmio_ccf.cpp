@@ -337,7 +337,17 @@ bool PGMIO_CCF::add_hex(HEX_FILE_LIST& list, std::uint32_t kind, HEX_FILE* file,
         return false;
     if (position < list.size())
         list[position].m_offset = offset;
-    m_rankings.emplace_back(kind, position);
+    const unsigned landed = position == 0xFFFFFFFFu ? list.n_items() - 1 : position;
+    m_rankings.emplace_back(kind, landed);
+    // The n-th entry of a list's own kind stands for the n-th file of that list, which is the
+    // order the setup file keeps; a file inserted before others moves them up one place.
+    if ((kind == 3 || kind == 4) && landed + 1 < list.n_items())
+    {
+        std::uint32_t next = 0;
+        for (CCF_RANK& rank : m_rankings)
+            if (rank.first == kind)
+                rank.second = next++;
+    }
     return true;
 }
 

@@ -146,6 +146,19 @@ TEST(PgmioF2pPipeline, MainPathStopsAtAChainWithoutImage)
     EXPECT_FALSE(std::filesystem::exists(fx.folder.file("out.rbf")));
 }
 
+TEST(PgmioF2pPipeline, ImageWithoutBitstreamNamesTheDeviceNotAMissingFile)
+{
+    PIPELINE_FIXTURE fx("out.rbf");
+    fx.options.set_create_rbf_file(true);
+    fx.element(0, 30, {0x12, 0x34});  // the converter makes no frames of it
+    EXPECT_FALSE(PGMIO_F2P::convert_sram_files(*fx.ccf));
+    const auto messages = msg_test_get_messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].name, "EPGMIO_UNSUPPORTED_DEVICE");
+    EXPECT_NE(messages[0].text.find("PIPE0"), std::string::npos) << messages[0].text;
+    EXPECT_FALSE(std::filesystem::exists(fx.folder.file("out.rbf")));
+}
+
 TEST(PgmioF2pPipeline, DualImagesWithDifferentUserCodesWarnOnce)
 {
     PIPELINE_FIXTURE fx("out.pof", 2);

@@ -51,8 +51,11 @@ TEST(PgmPcfContainer, MissingEntriesListsAndServer)
         // neither an archive nor a control file here.
         TEST_FOLDER folder("pcfcont");
         gen_set_device_db_fullpath(folder.path());
+        // The installation lacks that set: null after the server's file messages, no abort.
         PGM_PCF_CONTAINER container;
-        EXPECT_FATAL_INTERNAL_ERROR(container.get_pcf_file_info("any"), "No PCF Info Found", "PGMIO");
+        EXPECT_EQ(container.get_pcf_file_info("any"), nullptr);
+        EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 0u);
+        EXPECT_GE(msg_test_count(MSG_TEST_ERROR), 1u);
     }
     PGM_PCF_SERVER_TEST server;
     server.add("empty", {});
@@ -62,9 +65,7 @@ TEST(PgmPcfContainer, MissingEntriesListsAndServer)
     PGM_PCF_CONTAINER empty;
     msg_test_clear_messages();
     EXPECT_EQ(empty.get_pcf_file_info("empty"), nullptr);
-    ASSERT_EQ(capture.messages().size(), 1u);
-    EXPECT_EQ(capture.messages()[0].text, "result != NULL");
-    EXPECT_FALSE(capture.messages()[0].fatal);
+    EXPECT_TRUE(capture.messages().empty());  // the device's caller reports it
     EXPECT_EQ(empty.get_pcf_file_info("empty"), nullptr);
     EXPECT_EQ(server.questions().size(), 2u);  // the entry stays, without a list
 

@@ -197,16 +197,37 @@ TEST(PgmioPcfDataServer, NamesModesAndFallback)
     PGMIO_PCF_DATA_SERVER::begin_read();
     EXPECT_TRUE(std::filesystem::exists(db.programmer("fdev_pcf")));
 
-    // Neither: "No PCF Info Found" after the message; names that are not plain file names.
+    // Neither: no sets after the message, no abort; names that are not plain file names.
     for (const char* name : {"ghost", "../zdev", "a/b", ".."})
     {
         SCOPED_TRACE(name);
         msg_test_clear_messages();
         PGMIO_PCF_ENTRY* none = nullptr;
-        EXPECT_FATAL_INTERNAL_ERROR(PGMIO_PCF_DATA_SERVER::get_pcf_file_info(name, &none, true), "No PCF Info Found",
-                                    "PGMIO");
+        EXPECT_EQ(PGMIO_PCF_DATA_SERVER::get_pcf_file_info(name, &none, true), nullptr);
         delete none;
         EXPECT_GE(msg_test_count(MSG_TEST_ERROR, 210006), 1u);
+        EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 0u);
+    }
+}
+
+TEST(PgmioPcfDataServer, SetsInsertedUnderAnySpellingAreFound)
+{
+    for (const char* stored : {"JEBROVB3", "JebrovB3.pcf", "jebrovb3"})
+    {
+        SCOPED_TRACE(stored);
+        PCF_DB_FOLDER db;
+        db.write(stored, one_set());
+        EXPECT_TRUE(std::filesystem::exists(db.programmer("jebrovb3_pcf")));
+        for (const char* asked : {"JEBROVB3", "jebrovb3"})
+        {
+            MSG_TEST_CAPTURE capture;
+            PGMIO_PCF_ENTRY* entry = nullptr;
+            const auto* list = PGMIO_PCF_DATA_SERVER::get_pcf_file_info(asked, &entry, true);
+            std::unique_ptr<PGMIO_PCF_ENTRY> owner(entry);
+            ASSERT_NE(list, nullptr) << asked;
+            EXPECT_EQ(list->size(), 1u);
+            EXPECT_TRUE(capture.messages().empty());
+        }
     }
 }
 

@@ -331,7 +331,7 @@ TEST(PgmioPcfPdb, ConstantSetsRoundTrip)
 }
 
 // Archives that the database refuses: an error message, no entry, and (without a control
-// file to fall back on) "No PCF Info Found".
+// file to fall back on) no sets.
 TEST(PgmioPcfPdb, DamagedArchivesAreRefusedWhole)
 {
     struct CASE
@@ -401,8 +401,8 @@ TEST(PgmioPcfPdb, DamagedArchivesAreRefusedWhole)
         ASSERT_EQ(capture.messages().size(), 1u);
         EXPECT_NE(capture.messages()[0].text.find("is corrupted"), std::string::npos);
         PGMIO_PCF_ENTRY* lookup = nullptr;
-        EXPECT_FATAL_INTERNAL_ERROR(PGMIO_PCF_DATA_SERVER::get_pcf_file_info("dev", &lookup, true),
-                                    "No PCF Info Found", "PGMIO");
+        EXPECT_EQ(PGMIO_PCF_DATA_SERVER::get_pcf_file_info("dev", &lookup, true), nullptr);
+        EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 0u);
         delete lookup;
     }
 }

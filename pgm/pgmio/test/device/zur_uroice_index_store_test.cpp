@@ -134,6 +134,30 @@ TEST_F(ZurUroiceCatalogue, CommentsOfAnyLengthAndMissingFiles)
     EXPECT_EQ(ZUR_UROICE_INDEX::lookup_device("DEV_A"), nullptr);
 }
 
+TEST_F(ZurUroiceCatalogue, MissingOrDamagedDeviceInformationLeavesAnEmptyCatalogue)
+{
+    const std::string database = m_folder.file("programmer/fandle_info.pcf");
+    struct ROW
+    {
+        const char* name;
+        bool damaged;  // else missing
+    };
+    for (const ROW& row : {ROW{"missing", false}, ROW{"damaged", true}})
+    {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(database);
+        if (row.damaged)
+        {
+            ASSERT_TRUE(test_write_file(database, std::string(64, 'x')));
+        }
+        msg_test_clear_messages();
+        EXPECT_TRUE(catalogue(GOOD + GOOD_B).empty());
+        EXPECT_EQ(ZUR_UROICE_INDEX::lookup_device("DEV_A"), nullptr);
+        EXPECT_EQ(count(MSG_TEST_INTERNAL_ERROR), 0u);
+        EXPECT_EQ(count(MSG_TEST_ERROR), 1u);
+    }
+}
+
 TEST_F(ZurUroiceCatalogue, FrameGeneratorFlowFollowsTheFamilyPcfAndTheSettings)
 {
     const struct

@@ -169,13 +169,17 @@ TEST(PgmioConversionImages, MappingFollowsTheDeviceKind)
     // Outside mode 14 an on-chip device is no configuration device.
     CHAIN_TEST_WORLD world;
     const ZUR_UROICE* device = world.add("TKDEV", 7);
+    world.give(device, 1u << 16);
     PGMIO_FILE_OPTIONS options;
     options.set_mode(PGMIO_CONFIG_SCHEME(0));
     options.set_configuration_eprom("TKDEV");
     PGMIO_CCF setup(FIO_PATH("/tmp/out/design.pof"), "TKDEV", &options, 1, 1);
     PGMIO_FLASH_MAPPING* raw = nullptr;
-    EXPECT_FATAL_INTERNAL_ERROR(pgmio_create_flash_mapping(setup, device, &raw, nullptr),
-                                "unknown configuration device", "PGMIO");
+    MSG_TEST_CAPTURE capture;
+    pgmio_create_flash_mapping(setup, device, &raw, nullptr);
+    EXPECT_EQ(raw, nullptr);
+    EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 0u);
+    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
 }
 
 TEST(PgmioConversionImages, SerialFlashPofWithModeWordAndAutomaticRpd)

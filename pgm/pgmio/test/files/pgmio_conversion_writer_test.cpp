@@ -13,6 +13,7 @@
 #include "pgmio_fif_interface.h"
 #include "pgmio_name_tables.h"
 #include "pgmio_options.h"
+#include "scripted_catalogue.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
@@ -247,4 +248,78 @@ TEST(PgmioConversionWriter, HexOutputReadsBackWithSrecCat)
               0);
     // The stream, from the given start address up.
     EXPECT_EQ(test_read_file(bin), std::string(bytes.begin(), bytes.end()));
+}
+
+TEST(PgmioConversionWriter, OutputsOnOneFileAreRefusedBeforeWriting)
+{
+    struct ROW
+    {
+        const char* output;
+        bool ttf, rbf, hex;
+        std::vector<std::string> written;  // empty: refused
+    };
+    const ROW rows[] = {
+        {"design.rbf", false, true, true, {}},
+        {"design.ttf", true, false, true, {}},
+        {"design.hexout", false, true, true, {"design.hexout", "design.rbf"}},
+        {"design", true, true, true, {"design.hexout", "design.rbf", "design.ttf"}},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.output);
+        WORLD w(row.output);
+        w.options.set_create_ttf_file(row.ttf);
+        w.options.set_create_rbf_file(row.rbf);
+        w.options.set_create_hex_file(row.hex);
+        w.options.set_hex_address_count_up(true);
+        std::vector<std::unique_ptr<PGMIO_BIT_VECTOR>> owned;
+        std::deque<PGMIO_BIT_VECTOR*> lane = frames_of({{1, 2, 3, 4}}, owned);
+        PGMIO_LOGICAL_PAGE page(1);
+        for (auto& v : owned)
+            v.release();
+        page.set_lane(lane, 0);
+        MSG_TEST_CAPTURE capture;
+        const bool written = pgmio_write_conversion_files({&page}, *w.setup, &w.receipt, 0);
+        EXPECT_EQ(written, !row.written.empty());
+        EXPECT_EQ(w.folder.names(), row.written);
+        if (row.written.empty())
+        {
+            ASSERT_EQ(msg_test_get_messages().size(), 1u);
+            EXPECT_EQ(msg_test_get_messages()[0].name, "EPGMIO_INVALID_CONVERSION_SETTING");
+            EXPECT_NE(msg_test_get_messages()[0].text.find(w.folder.file(row.output)), std::string::npos);
+            EXPECT_TRUE(w.receipt.empty());
+        }
+        else
+            EXPECT_EQ(w.receipt.size(), row.written.size());
+    }
+}
+
+TEST(PgmioConversionWriter, ConfigurationDeviceFromTheSetupIsCheckedNotAsserted)
+{
+    SCRIPTED_CATALOGUE catalogue;
+    catalogue.add("ZPDS64", DEV_FAMILY_ENUM(10), DEV_DEVICE_ENUM(0));  // no constant sets
+    struct ROW
+    {
+        const char* device;
+        PGMIO_CONFIG_SCHEME mode;
+        const char* message;
+    };
+    const ROW rows[] = {{"ZPDS999", PGMIO_CONFIG_SCHEME(7), "EPGMIO_UNRECOGNIZED_CONFIGURATION_DEVICE"},
+                        {"ZPDS64", PGMIO_CONFIG_SCHEME(7), "EPGMIO_UNSUPPORTED_DEVICE"}};
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.device);
+        WORLD w("design.pof");
+        w.options.set_mode(row.mode);
+        w.options.set_create_pof_file(true);
+        w.options.set_configuration_eprom(row.device);
+        PGMIO_LOGICAL_PAGE page(1);
+        MSG_TEST_CAPTURE capture;
+        EXPECT_FALSE(pgmio_write_conversion_files({&page}, *w.setup, &w.receipt, 0));
+        EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 0u);
+        ASSERT_EQ(msg_test_get_messages().size(), 1u);
+        EXPECT_EQ(msg_test_get_messages()[0].name, row.message);
+        EXPECT_NE(msg_test_get_messages()[0].text.find(row.device), std::string::npos);
+        EXPECT_TRUE(w.folder.names().empty());
+    }
 }

@@ -181,8 +181,9 @@ TEST(PgmioHexWriter, BlocksThatWrapTheAddressSpaceAreRefused)
         EXPECT_FALSE(pgmio_write_hex_file(FIO_PATH(path), data.data(), unsigned(8 * c.n), &o, false, true, false));
         PGMIO_BIT_VECTOR stream(8 * c.n, true, PGMIO_GENERAL_BV_FRAME);
         EXPECT_FALSE(pgmio_write_bitstream_hex_file(FIO_PATH(path), &stream, &o));
+        // One message per refusal: the address, not the file, is the cause.
         EXPECT_EQ(msg_test_count(MSG_TEST_PROMPT, 210070), 2u);
-        EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, 210006), 2u);
+        EXPECT_EQ(msg_test_get_messages().size(), 2u);
         EXPECT_TRUE(folder.names().empty());
     }
 }

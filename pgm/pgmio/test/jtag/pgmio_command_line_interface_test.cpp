@@ -32,7 +32,15 @@ TEST(PgmioCmdLn, SvfVoltageTexts)
         PGMIO_CMD_LN_INTERFACE front;
         EXPECT_FALSE(front.create_output_file(&chain, "10.0 MHz", row.voltage, FIO_PATH(out.file("c.svf")), false, 2));
         EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, 210000), row.reaches_writer ? 1u : 0u);
-        EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), row.reaches_writer ? 0u : 1u);
+        EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 0u);
+        if (!row.reaches_writer)
+        {
+            // A voltage text from the command line is a user error that names the text.
+            ASSERT_EQ(msg_test_get_messages().size(), 1u);
+            EXPECT_EQ(msg_test_get_messages()[0].name, "EPGMIO_INVALID_CONVERSION_SETTING");
+            EXPECT_NE(msg_test_get_messages()[0].text.find('"' + std::string(row.voltage) + '"'), std::string::npos);
+            EXPECT_NE(msg_test_get_messages()[0].text.find("3.3v, 1.8v or 5.0v"), std::string::npos);
+        }
         EXPECT_TRUE(out.names().empty());
     }
 }

@@ -123,6 +123,81 @@ TEST(PgmioCcfCof, HexBlocksMainBlockAndRoundTrip)
     EXPECT_EQ(test_read_file(second), test_read_file(first));
 }
 
+TEST(PgmioCcfCof, FilesAddedAtAnyPositionAreWrittenInListOrder)
+{
+    MSG_TEST_CAPTURE capture;
+    TEST_FOLDER folder("cof_");
+    PGMIO_FILE_OPTIONS options;
+    auto ccf = setup(&options);
+    // Each list gets an append by 0xFFFFFFFF, an insert at 0, an insert in the middle and an
+    // append by its length; a position past the end is refused and records nothing.
+    struct ADD
+    {
+        const char* name;
+        unsigned position;
+    };
+    const ADD adds[] = {{"a", 0xFFFFFFFFu}, {"b", 0}, {"c", 1}, {"d", 3}};
+    typedef bool (PGMIO_CCF::*ADDER)(HEX_FILE*, unsigned, std::uint32_t);
+    struct LIST
+    {
+        const char* prefix;
+        ADDER add;
+    };
+    const LIST lists[] = {{"main_", &PGMIO_CCF::add_main_block_file},
+                          {"hex_", &PGMIO_CCF::add_hex_file},
+                          {"bottom_", &PGMIO_CCF::add_bottom_boot_file}};
+    for (const LIST& list : lists)
+    {
+        for (const ADD& add : adds)
+        {
+            HEX_FILE file(FIO_PATH(std::string("/d/") + list.prefix + add.name + ".hex"), 0, false);
+            ASSERT_TRUE((ccf.get()->*list.add)(&file, add.position, 0)) << list.prefix << add.name;
+        }
+        HEX_FILE late(FIO_PATH("/d/late.hex"), 0, false);
+        EXPECT_FALSE((ccf.get()->*list.add)(&late, 9, 0));
+    }
+    auto paths = [](PGMIO_CCF& c, HEX_FILE& (PGMIO_CCF::*get)(unsigned), unsigned n) {
+        std::vector<std::string> out;
+        for (unsigned i = 0; i < n; ++i)
+            out.push_back((c.*get)(i).m_path.fullpath());
+        return out;
+    };
+    const std::vector<std::string> main_order = {"/d/main_b.hex", "/d/main_c.hex", "/d/main_a.hex", "/d/main_d.hex"};
+    ASSERT_EQ(paths(*ccf, &PGMIO_CCF::get_main_block_file, ccf->get_n_main_block_files()), main_order);
+    std::vector<std::string> hex_order = {"/d/hex_b.hex", "/d/hex_c.hex", "/d/hex_a.hex", "/d/hex_d.hex"};
+    ASSERT_EQ(paths(*ccf, &PGMIO_CCF::get_hex_file, ccf->get_n_hex_files()), hex_order);
+    // Every file rank names a file of its list, once.
+    std::vector<std::uint32_t> hex_ranks;
+    std::vector<std::uint32_t> bottom_ranks;
+    for (const PGMIO_CCF::CCF_RANK& rank : *ccf->get_rankings())
+    {
+        if (rank.first == 4)
+            hex_ranks.push_back(rank.second);
+        if (rank.first == 3)
+            bottom_ranks.push_back(rank.second);
+        if (rank.first == 0)
+        {
+            EXPECT_LT(rank.second, ccf->get_n_main_block_files());
+        }
+    }
+    EXPECT_EQ(hex_ranks, (std::vector<std::uint32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(bottom_ranks, (std::vector<std::uint32_t>{0, 1, 2, 3}));
+
+    const std::string first = folder.file("a.cof");
+    ASSERT_TRUE(ccf->write_cof(FIO_PATH(first)));
+    PGMIO_FILE_OPTIONS options2;
+    auto back = setup(&options2, "/x.pof");
+    ASSERT_TRUE(PGMIO_CCF::read_cof(FIO_PATH(first), back.get(), nullptr, false));
+    EXPECT_EQ(paths(*back, &PGMIO_CCF::get_main_block_file, back->get_n_main_block_files()), main_order);
+    // Bottom-boot files come back as user HEX files, after the others as they were ranked.
+    for (const char* name : {"b", "c", "a", "d"})
+        hex_order.push_back(std::string("/d/bottom_") + name + ".hex");
+    EXPECT_EQ(paths(*back, &PGMIO_CCF::get_hex_file, back->get_n_hex_files()), hex_order);
+    const std::string second = folder.file("b.cof");
+    ASSERT_TRUE(back->write_cof(FIO_PATH(second)));
+    EXPECT_EQ(test_read_file(second), test_read_file(first));
+}
+
 TEST(PgmioCcfCof, RefusedSetupsLeaveTheTargetUntouched)
 {
     MSG_TEST_CAPTURE capture;

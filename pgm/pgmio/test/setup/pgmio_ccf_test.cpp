@@ -232,7 +232,8 @@ TEST(PgmioCcf, HexFilesFollowThePositionRuleAndRankEveryAdd)
     EXPECT_TRUE(ccf->add_top_boot_file(&f, CUR, 0));
     EXPECT_TRUE(ccf->add_main_block_file(&f, 0, 0));
     EXPECT_TRUE(ccf->add_bottom_boot_file(&f, CUR, 0));
-    EXPECT_EQ(ranks(*ccf), (std::vector<std::pair<unsigned, unsigned>>{{4, CUR}, {4, 0}, {0, CUR}, {0, 0}, {3, CUR}}));
+    // Each entry names where its file landed; the insert at 0 moved the first HEX file up.
+    EXPECT_EQ(ranks(*ccf), (std::vector<std::pair<unsigned, unsigned>>{{4, 0}, {4, 1}, {0, 0}, {0, 0}, {3, 0}}));
     EXPECT_FALSE(ccf->del_main_block_file(1));
     EXPECT_TRUE(ccf->del_main_block_file(CUR));
     EXPECT_FALSE(ccf->del_main_block_file(0));
@@ -252,13 +253,13 @@ TEST(PgmioCcf, ReverseRankingsKeepsBootDataInFrontAndHexAtTheBack)
     auto ccf = setup(nullptr, 3);
     HEX_FILE f(FIO_PATH("/tmp/in/a.hex"), 0, false);
     ccf->add_chain_element(element(fpga), CUR, 0, 0);    // (2,0)
-    ccf->add_top_boot_file(&f, CUR, 0);                 // (0,-1)
+    ccf->add_top_boot_file(&f, CUR, 0);                 // (0,0)
     ccf->add_hex_file(&f, 0, 0);                        // (4,0)
     ccf->add_chain_element(element(fpga), CUR, 0, 1);    // (2,1)
     ccf->add_main_block_file(&f, 0, 0);                 // (0,0)
-    ccf->add_bottom_boot_file(&f, CUR, 0);              // (3,-1)
+    ccf->add_bottom_boot_file(&f, CUR, 0);              // (3,0)
     ccf->reverse_rankings();
-    const std::vector<std::pair<unsigned, unsigned>> expected = {{0, CUR}, {0, 0}, {2, 1}, {2, 0}, {3, CUR}, {4, 0}};
+    const std::vector<std::pair<unsigned, unsigned>> expected = {{0, 0}, {0, 0}, {2, 1}, {2, 0}, {3, 0}, {4, 0}};
     EXPECT_EQ(ranks(*ccf), expected);
     EXPECT_TRUE(ccf->is_tcpf_flow());
     ccf->reverse_rankings();
