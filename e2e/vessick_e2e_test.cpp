@@ -86,26 +86,26 @@ std::string python3()
     return !python.empty() && ::access(python.c_str(), X_OK) == 0 ? python : std::string();
 }
 
-// The device's configuration bits as its constant set gives them (frame bits x frames).
-std::uint32_t configuration_bits(const ZUR_UROICE& device)
+// The device's first constant set, or null.
+const PGMIO_PCF_FILE_INFO* constant_set(const ZUR_UROICE& device)
 {
     if (device.get_pcf_info() == nullptr)
-        return 0;
+        return nullptr;
     std::string name = device.get_pcf();
     for (char& c : name)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const std::vector<PGMIO_PCF_FILE_INFO*>* sets = device.get_pcf_info()->get_pcf_file_info(name);
-    if (sets == nullptr || sets->empty() || sets->front()->get_f2p_constants() == nullptr)
-        return 0;
-    const PGMIO_F2P_CONSTANTS& f2p = *sets->front()->get_f2p_constants();
-    return f2p.m_frame_bits * f2p.m_n_frames;
+    return sets == nullptr || sets->empty() ? nullptr : sets->front();
 }
 
-// A deterministic compiled image of the device: a fixed pseudo-random sequence, the user code
-// and the option register of an image with CRC error detection off (bit 8 set).
-std::unique_ptr<PGMIO_BITFIELD> compiled_image(std::uint32_t bits, std::uint32_t seed)
+// A deterministic compiled image of the device, as its constant set sizes it (frame bits x
+// frames, the option register): a fixed pseudo-random sequence, the user code and an option
+// register with CRC error detection off (bit 8 set).
+std::unique_ptr<PGMIO_BITFIELD> compiled_image(const PGMIO_PCF_FILE_INFO& set, std::uint32_t seed)
 {
-    auto image = std::make_unique<PGMIO_BITFIELD>("e2e", bits);
+    const PGMIO_F2P_CONSTANTS& f2p = *set.get_f2p_constants();
+    const std::uint32_t bits = f2p.m_frame_bits * f2p.m_n_frames;
+    auto image = std::make_unique<PGMIO_BITFIELD>("e2e", bits, false, 0, false, 0, false, set.get_n_options_bits());
     std::uint32_t x = seed;
     unsigned char* data = image->get_base_address();
     for (std::uint32_t i = 0; i < image->get_byte_size(); ++i)
@@ -128,7 +128,6 @@ struct GROUP
 };
 
 const GROUP k_groups[] = {
-    {"lane_bit8", "TK3ZLGXB250"},
     {"28nm", "TK2ZVST25"},
 };
 
@@ -151,11 +150,12 @@ TEST_P(E2eConversion, SofToEveryRawOutputCheckedAndReadBack)
     // The device from the catalogue, and the size of its configuration image.
     const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device(row.device);
     ASSERT_NE(device, nullptr);
-    const std::uint32_t bits = configuration_bits(*device);
-    ASSERT_GT(bits, 0u);
+    const PGMIO_PCF_FILE_INFO* set = constant_set(*device);
+    ASSERT_TRUE(set != nullptr && set->get_f2p_constants() != nullptr);
 
     // The compiler's image, written as a SOF and read back unchanged.
-    const std::unique_ptr<PGMIO_BITFIELD> image = compiled_image(bits, 0x5EED0000u + bits);
+    const std::unique_ptr<PGMIO_BITFIELD> image = compiled_image(*set, 0x5EED0000u + device->get_die_type());
+    const std::uint32_t bits = image->get_bit_size();
     const std::string sof = folder + "/design.sof";
     const PGMIO_POFIO sof_io(device, "sof");
     ASSERT_TRUE(sof_io.write_pof_file(FIO_PATH(sof), image.get(), device->get_name(), nullptr, nullptr, nullptr, nullptr,

@@ -12,14 +12,19 @@ Writes
 Row kinds (fields separated by one space, '#' starts a comment line):
 
     f2p NAME FAMILY FORM FRAME_BITS N_FRAMES PARALLEL_FRAME_SIZE WIDTH LINE_PAD DEVICE_ID CFG_DEV
+        OPTION_BITS [MEAB]
 
 A bitstream-converter FPGA: FAMILY is its family value, FORM the family's bitstream form (the
 converter's form group), FRAME_BITS x N_FRAMES its configuration bits, PARALLEL_FRAME_SIZE
 words of WIDTH data lines with LINE_PAD phantom bits each, DEVICE_ID its software ID, CFG_DEV
-the default configuration device.  The geometry meets the converter's equation of the form:
+the default configuration device, OPTION_BITS the size of the option register (160 where byte
+19 decides the removal of memory frames, else 32).  MEAB (OFFSET:FIRST:STEP:GROUPS:WIDTH:LINES)
+is the one MEAB RAM column entry of the families whose images mirror those columns.  The
+geometry meets the converter's equation of the form:
 
-    lane forms:   FRAME_BITS == WIDTH * (PARALLEL_FRAME_SIZE - LINE_PAD)
-    28 nm form:   FRAME_BITS == WIDTH * (PARALLEL_FRAME_SIZE - LINE_PAD) + 32  (the EDCRC word)
+    lane forms:   FRAME_BITS == WIDTH * (PARALLEL_FRAME_SIZE - LINE_PAD), WIDTH 8
+    28 nm form:   FRAME_BITS == WIDTH * (PARALLEL_FRAME_SIZE - LINE_PAD) + 32 (the EDCRC word),
+                  WIDTH 32 (the postamble is sized in 32-bit words)
 
 Sizes grow through the PCF names of a family, from 420 frames to the family's largest: 64 Mbit
 for the 28 nm form, 32 Mbit for the lane forms.  Only PCF names that a device of the parts file
@@ -59,17 +64,21 @@ for _form, _values in (('legacy_straight', (1, 25, 26, 27, 28, 29)),
     for _v in _values:
         FORMS[_v] = _form
 
-# Frame geometry of each form at an 8-bit configuration bus: (frame bits, parallel frame size,
-# phantom bits a line).  Families with the 16-bit EDCRC keep two more phantom bits a line.
+# Frame geometry of each form: (frame bits, parallel frame size, phantom bits a line, data
+# lines).  The lane forms use an 8-bit configuration bus, the 28 nm form a 32-bit one (its
+# postamble is sized in 32-bit words).  Families with the 16-bit EDCRC keep two more phantom
+# bits a line.
 GEOMETRY = {
-    'lane_no_crc': (4776, 600, 3),
-    'lane_bit8': (4776, 600, 3),
-    'lane_bit9': (4776, 600, 3),
-    'lane_cbi': (4776, 600, 3),
-    '28nm': (6376, 800, 7),
+    'lane_no_crc': (4776, 600, 3, 8),
+    'lane_bit8': (4776, 600, 3, 8),
+    'lane_bit9': (4776, 600, 3, 8),
+    'lane_cbi': (4776, 600, 3, 8),
+    '28nm': (3168, 100, 2, 32),
 }
 EDCRC16_FAMILIES = (7, 45, 54, 55)
-WIDTH = 8
+OPTION_REG_160_FAMILIES = (7, 8, 9, 18, 45, 51, 54, 55)
+MEAB_FAMILIES = (14, 15, 17, 47, 53)
+MEAB_ENTRY = '0:0:1:1:16:1'
 EDCRC_BITS_28NM = 32
 
 # Frames of the smallest device of a family; configuration bits of its largest (sizes between
@@ -82,13 +91,13 @@ CFG_DEV = 'ZPDS64'
 
 def geometry(family: int):
     form = FORMS[family]
-    frame_bits, p, pad = GEOMETRY[form]
+    frame_bits, p, pad, width = GEOMETRY[form]
     if family in EDCRC16_FAMILIES:
-        p = (frame_bits // WIDTH) + 5
+        p = (frame_bits // width) + 5
         pad = 5
     extra = EDCRC_BITS_28NM if form == '28nm' else 0
-    assert frame_bits == WIDTH * (p - pad) + extra, (family, frame_bits, p, pad)
-    return form, frame_bits, p, pad
+    assert frame_bits == width * (p - pad) + extra, (family, frame_bits, p, pad)
+    return form, frame_bits, p, pad, width
 
 
 def converter_sets():
@@ -111,14 +120,15 @@ def converter_sets():
 
 def rows():
     out = ['# Constant sets of the catalogue devices (written by tools/catalogue/pcf_rows.py).',
-           '# f2p name family form frame_bits n_frames parallel_frame_size width line_pad device_id cfg_dev']
+           '# f2p name family form frame_bits n_frames parallel_frame_size width line_pad device_id cfg_dev'
+           ' option_bits [meab]']
     sets = converter_sets()
     by_family = {}
     for name in sorted(sets):
         family, devices = sets[name]
         by_family.setdefault(family, []).append((min(devices), name))
     for family in sorted(by_family):
-        form, frame_bits, p, pad = geometry(family)
+        form, frame_bits, p, pad, width = geometry(family)
         names = [name for _first, name in sorted(by_family[family])]
         last = -(-LARGEST_BITS['28nm' if form == '28nm' else 'lane'] // frame_bits)
         for i, name in enumerate(names):
@@ -127,8 +137,11 @@ def rows():
             if i == len(names) - 1:
                 frames = last
             device = min(sets[name][1])
-            fields = ['f2p', name, str(family), form, str(frame_bits), str(frames), str(p), str(WIDTH), str(pad),
-                      '0x%08X' % pgm_parts_rows.idcode_of(device), CFG_DEV]
+            fields = ['f2p', name, str(family), form, str(frame_bits), str(frames), str(p), str(width), str(pad),
+                      '0x%08X' % pgm_parts_rows.idcode_of(device), CFG_DEV,
+                      '160' if family in OPTION_REG_160_FAMILIES else '32']
+            if family in MEAB_FAMILIES:
+                fields.append(MEAB_ENTRY)
             assert frame_bits * frames < 1 << 32
             out.append(' '.join(fields))
     return '\n'.join(out) + '\n'

@@ -16,6 +16,7 @@
 #include "pgmio_pcf_entry.h"
 #include "pgmio_pcf_info_export.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +36,7 @@ int usage()
 }
 
 // One converter row: f2p name family form frame_bits n_frames parallel_frame_size width
-// line_pad device_id cfg_dev.
+// line_pad device_id cfg_dev option_bits [offset:first:step:groups:width:lines].
 struct F2P_ROW
 {
     std::string name;
@@ -43,25 +44,65 @@ struct F2P_ROW
     std::string form;
     std::uint32_t frame_bits = 0, n_frames = 0, parallel_frame_size = 0, width = 0, line_pad = 0, device_id = 0;
     std::string cfg_dev;
+    std::uint32_t option_bits = 0;
+    bool has_meab = false;
+    PGMIO_MEAB_RAM_COLUMN_INFO meab = {};
 };
+
+bool parse_meab(const std::string& text, PGMIO_MEAB_RAM_COLUMN_INFO& entry)
+{
+    // Offset, first line, group step, group count, segment width, (unused), lines per group.
+    static const int slots[] = {0, 1, 2, 3, 4, 6};
+    std::istringstream in(text);
+    for (int slot : slots)
+    {
+        unsigned long value = 0;
+        char colon = ':';
+        if (slot != 0 && !(in >> colon))
+            return false;
+        if (colon != ':' || !(in >> value) || value > 0xFFFF)
+            return false;
+        entry[slot] = static_cast<std::uint16_t>(value);
+    }
+    return in.peek() == std::char_traits<char>::eof();
+}
+
+// A whole unsigned number of at most 32 bits (decimal, or hexadecimal after "0x").
+bool parse_u32(const std::string& text, std::uint32_t& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
+    if (text.empty() || text[0] == '-' || end == text.c_str() || *end != '\0' || errno != 0 || v > 0xFFFFFFFFull)
+        return false;
+    value = static_cast<std::uint32_t>(v);
+    return true;
+}
 
 bool parse_f2p_row(const std::string& line, F2P_ROW& row)
 {
     std::istringstream in(line);
-    std::string kind, id;
-    in >> kind >> row.name >> row.family >> row.form >> row.frame_bits >> row.n_frames >> row.parallel_frame_size >>
-        row.width >> row.line_pad >> id >> row.cfg_dev;
-    std::string rest;
-    if (!in || (in >> rest) || kind != "f2p" || row.width == 0 || row.width > 32 || row.cfg_dev.size() >= 15 ||
-        row.line_pad > row.parallel_frame_size || !PGMIO_PCF_DATA_SERVER::is_plain_name(row.name))
+    std::vector<std::string> f;
+    for (std::string token; in >> token;)
+        f.push_back(token);
+    if ((f.size() != 12 && f.size() != 13) || f[0] != "f2p")
         return false;
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(id.c_str(), &end, 0);
-    if (end == id.c_str() || *end != '\0' || value > 0xFFFFFFFFul)
+    std::uint32_t family = 0;
+    if (!parse_u32(f[2], family) || !parse_u32(f[4], row.frame_bits) || !parse_u32(f[5], row.n_frames) ||
+        !parse_u32(f[6], row.parallel_frame_size) || !parse_u32(f[7], row.width) || !parse_u32(f[8], row.line_pad) ||
+        !parse_u32(f[9], row.device_id) || !parse_u32(f[11], row.option_bits))
         return false;
-    row.device_id = static_cast<std::uint32_t>(value);
+    row.name = f[1];
+    row.family = static_cast<int>(family);
+    row.form = f[3];
+    row.cfg_dev = f[10];
+    row.has_meab = f.size() == 13;
+    if (row.has_meab && !parse_meab(f[12], row.meab))
+        return false;
     const std::uint64_t bits = std::uint64_t(row.frame_bits) * row.n_frames;
-    return bits != 0 && bits < (std::uint64_t(1) << 32);
+    return PGMIO_PCF_DATA_SERVER::is_plain_name(row.name) && row.width != 0 && row.width <= 32 &&
+           row.line_pad <= row.parallel_frame_size && row.cfg_dev.size() < 15 && row.option_bits != 0 &&
+           row.option_bits % 32 == 0 && bits != 0 && bits < (std::uint64_t(1) << 32);
 }
 
 // Instruction i of the JTAG constants is the 10-bit code i (the catalogue's IR length is 10).
@@ -81,7 +122,7 @@ PGMIO_JTAG_CONSTANTS jtag_constants()
 
 // The converter's set of a row: its frame geometry and lines, the options that size the
 // postamble (117: 2 bits, default 2; 118: 1 bit, default 1; 150: 2 bits, default 3), JTAG
-// constants, the data field of frame_bits x n_frames bits and the packet tags of its POF and
+// constants, two block-RAM columns, the data field of frame_bits x n_frames bits and the packet tags of its POF and
 // SOF (creator, device name, comment, configuration data, option register, user code,
 // terminator).
 PGMIO_PCF_FILE_INFO* f2p_set(const F2P_ROW& row)
@@ -99,8 +140,18 @@ PGMIO_PCF_FILE_INFO* f2p_set(const F2P_ROW& row)
         new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(117), 0, 2, true, new std::uint8_t[1]{2}, 0xFF, 0),
         new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(118), 8, 1, true, new std::uint8_t[1]{1}, 0xFF, 1),
         new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(150), 16, 2, true, new std::uint8_t[1]{3}, 0xFF, 2)});
-    info->set_n_options_bits(32);  // the 32-bit option register
+    info->set_n_options_bits(row.option_bits);
+    if (row.has_meab)
+        info->set_meab_ram_column_info(1, &row.meab);
     info->set_spare_row_constants(new PGMIO_SPARE_ROW_CONSTANTS(0, nullptr, 0));
+    // Two block-RAM columns in the middle of the frames (their error-detection CRC is zero).
+    const PGMIO_ERAM_LOCATIONS block_ram(std::uint16_t(row.n_frames / 2), 0, 1, 1, 64, 80, 0, 0, 0, 2, true,
+                                         PGMIO_MEMORY_TYPE_ENUM(1));
+    info->set_n_eram_locations(1);
+    info->set_eram_locations(&block_ram);
+    // Address-counter frames stay in place: a one-entry LUTRAM map of offset 0.
+    const std::int32_t lutram_map[1] = {0};
+    info->set_lutram_map_offset(1, lutram_map);
     info->set_pcf_field_list(new std::vector<PGMIO_PCF_FIELD*>{
         new PGMIO_PCF_FIELD(0, 0, std::uint16_t(bits & 0xFFFF), std::uint16_t(bits >> 16), 0xFFFFFFFFu, 0, 0)});
     info->set_n_fields(1);
