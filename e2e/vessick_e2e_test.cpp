@@ -10,6 +10,7 @@
 #include "pgm_pcf_container.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_ccf.h"
+#include "pgmio_command_line_interface.h"
 #include "pgmio_f2p.h"
 #include "pgmio_options.h"
 #include "pgmio_pcf_info_export.h"
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -136,77 +138,191 @@ void PrintTo(const GROUP& row, std::ostream* out)
     *out << row.group << " " << row.device;
 }
 
+std::string joined(const std::vector<MSG_TEST_RECORD>& messages)
+{
+    std::string text;
+    for (const MSG_TEST_RECORD& m : messages)
+        text += m.text + "\n";
+    return text;
+}
+
+// A design of one catalogue device: its compiled image written as a SOF by the library.
+struct DESIGN
+{
+    const ZUR_UROICE* device = nullptr;
+    std::unique_ptr<PGMIO_BITFIELD> image;
+    std::string folder;
+    std::string sof;
+
+    std::string image_bytes() const
+    {
+        return std::string(reinterpret_cast<const char*>(image->get_base_address()), (image->get_bit_size() + 7) / 8);
+    }
+};
+
+void make_design(DESIGN& design, const std::string& device_name, const std::string& case_name, bool gzip = false)
+{
+    design.folder = case_folder(case_name);
+    design.device = ZUR_UROICE_INDEX::lookup_device(device_name);
+    ASSERT_NE(design.device, nullptr);
+    const PGMIO_PCF_FILE_INFO* set = constant_set(*design.device);
+    ASSERT_TRUE(set != nullptr && set->get_f2p_constants() != nullptr);
+    design.image = compiled_image(*set, 0x5EED0000u + design.device->get_die_type());
+    design.sof = design.folder + "/design.sof";
+    const PGMIO_POFIO sof_io(design.device, "sof");
+    ASSERT_TRUE(sof_io.write_pof_file(FIO_PATH(design.sof), design.image.get(), design.device->get_name(), nullptr,
+                                      nullptr, nullptr, nullptr, 0, false, gzip, 0));
+}
+
+// A setup of one chain element read from the design's SOF, writing `output` in the folder.
+std::unique_ptr<PGMIO_CCF> make_setup(const DESIGN& design, PGMIO_FILE_OPTIONS& options, const std::string& output)
+{
+    auto setup = std::make_unique<PGMIO_CCF>(FIO_PATH(output), "NONE", &options, 1, 1);
+    auto* element = new PGM_CHAIN_ELEMENT();
+    element->set_path(FIO_PATH(design.sof));
+    FIO_PATH search(design.folder);
+    if (!PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(0), false, false))
+    {
+        delete element;
+        return nullptr;
+    }
+    setup->add_chain_element(element, 0xFFFFFFFFu, 0, 0);
+    setup->set_page_number(0, 0);
+    setup->set_page_user_name("Page_0", 0);
+    return setup;
+}
+
 class E2eConversion : public ::testing::TestWithParam<GROUP>
 {
 };
 
-TEST_P(E2eConversion, SofToEveryRawOutputCheckedAndReadBack)
+TEST_P(E2eConversion, SofWrittenReadBackAndCheckedByAnIndependentReader)
 {
     const GROUP& row = GetParam();
-    SCOPED_TRACE(std::string(row.group) + " " + row.device);
-    MSG_TEST_CAPTURE capture;
-    const std::string folder = case_folder(row.group);
-
-    // The device from the catalogue, and the size of its configuration image.
-    const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device(row.device);
-    ASSERT_NE(device, nullptr);
-    const PGMIO_PCF_FILE_INFO* set = constant_set(*device);
-    ASSERT_TRUE(set != nullptr && set->get_f2p_constants() != nullptr);
-
-    // The compiler's image, written as a SOF and read back unchanged.
-    const std::unique_ptr<PGMIO_BITFIELD> image = compiled_image(*set, 0x5EED0000u + device->get_die_type());
-    const std::uint32_t bits = image->get_bit_size();
-    const std::string sof = folder + "/design.sof";
-    const PGMIO_POFIO sof_io(device, "sof");
-    ASSERT_TRUE(sof_io.write_pof_file(FIO_PATH(sof), image.get(), device->get_name(), nullptr, nullptr, nullptr, nullptr,
-                                      0, false, false, 0));
-    PGMIO_BITFIELD* read = nullptr;
-    ASSERT_TRUE(sof_io.read_pof_file(FIO_PATH(sof), &read, nullptr, nullptr, nullptr));
-    std::unique_ptr<PGMIO_BITFIELD> read_back(read);
-    ASSERT_EQ(read_back->get_bit_size(), bits);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(read_back->get_base_address()), (bits + 7) / 8),
-              std::string(reinterpret_cast<const char*>(image->get_base_address()), (bits + 7) / 8));
-
-    // The independent reader walks every packet of the SOF and finds the image in it.
-    const std::string raw = folder + "/image.bin";
+    for (bool gzip : {false, true})
     {
-        std::ofstream out(raw, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(image->get_base_address()), (bits + 7) / 8);
-    }
-    const int checked = python3().empty() ? 2 : run({python3(), E2E_POF_CHECK, sof, "--image", raw});
-    if (checked == 2)
-        std::printf("python3 with crcmod not found: the SOF is not checked by the independent reader\n");
-    else
-        EXPECT_EQ(checked, 0);
+        SCOPED_TRACE(gzip ? "gzip" : "plain");
+        MSG_TEST_CAPTURE capture;
+        DESIGN design;
+        make_design(design, row.device, std::string(row.group) + (gzip ? "_sof_gz" : "_sof"), gzip);
+        if (HasFatalFailure())
+            return;
+        PGMIO_BITFIELD* read = nullptr;
+        ASSERT_TRUE(PGMIO_POFIO(design.device, "sof").read_pof_file(FIO_PATH(design.sof), &read, nullptr, nullptr, nullptr))
+            << joined(capture.messages());
+        const std::unique_ptr<PGMIO_BITFIELD> read_back(read);
+        ASSERT_EQ(read_back->get_bit_size(), design.image->get_bit_size());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(read_back->get_base_address()), design.image_bytes().size()),
+                  design.image_bytes());
+        EXPECT_EQ(read_back->get_jtag_user_code(), design.image->get_jtag_user_code());
 
-    // The conversion: the SOF read into a chain element, RBF, TTF and RPD of the setup.
+        // The independent reader walks every packet and finds the image in it; a gzip SOF is
+        // unpacked by zcat first.
+        const std::string raw = design.folder + "/image.bin", plain = design.folder + "/unpacked.sof";
+        std::ofstream(raw, std::ios::binary) << design.image_bytes();
+        std::string checked_file = design.sof;
+        if (gzip)
+        {
+            if (::access("/bin/sh", X_OK) != 0 || ::access("/usr/bin/zcat", X_OK) != 0)
+            {
+                std::printf("zcat not found: the gzip SOF is not unpacked\n");
+                continue;
+            }
+            ASSERT_EQ(run({"/bin/sh", "-c", "exec /usr/bin/zcat -- \"$1\" > \"$2\"", "sh", design.sof, plain}), 0);
+            checked_file = plain;
+        }
+        const int checked = python3().empty() ? 2 : run({python3(), E2E_POF_CHECK, checked_file, "--image", raw});
+        if (checked == 2)
+            std::printf("python3 with crcmod not found: the SOF is not checked by the independent reader\n");
+        else
+            EXPECT_EQ(checked, 0);
+    }
+}
+
+TEST_P(E2eConversion, EveryOutputOfTheSetupCheckedAndReadBack)
+{
+    const GROUP& row = GetParam();
+    MSG_TEST_CAPTURE capture;
+    DESIGN design;
+    make_design(design, row.device, std::string(row.group) + "_outputs");
+    if (HasFatalFailure())
+        return;
+    const std::uint32_t bits = design.image->get_bit_size();
+    const std::string& folder = design.folder;
+
+    // RBF and TTF of the raw bitstream.
     PGMIO_FILE_OPTIONS options;
     options.set_mode(PGMIO_CONFIG_SCHEME(0));
     options.set_create_pof_file(false);
     options.set_create_rbf_file(true);
     options.set_create_ttf_file(true);
-    PGMIO_CCF setup(FIO_PATH(folder + "/design.pof"), "NONE", &options, 1, 1);
-    auto* element = new PGM_CHAIN_ELEMENT();
-    element->set_path(FIO_PATH(sof));
-    FIO_PATH search(folder);
-    ASSERT_TRUE(PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(0), false,
-                                                        false));
-    ASSERT_TRUE(setup.add_chain_element(element, 0xFFFFFFFFu, 0, 0));
-    const bool converted = PGMIO_F2P::convert_sram_files(setup);
-    std::string messages;
-    for (const MSG_TEST_RECORD& m : capture.messages())
-        messages += m.text + "\n";
-    ASSERT_TRUE(converted) << messages;
+    std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, folder + "/design.pof");
+    ASSERT_NE(setup, nullptr) << joined(capture.messages());
+    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
+    std::printf("files: %s\n", ::testing::PrintToString(files_in(folder)).c_str());
 
     // The raw bitstream holds every configuration bit of the image, and more (headers, CRCs,
     // padding); the TTF is its bytes as comma-separated decimal numbers.
     const std::string rbf = read_bytes(folder + "/design.rbf");
-    EXPECT_GT(rbf.size() * 8, bits) << "files: " << ::testing::PrintToString(files_in(folder));
+    EXPECT_GT(rbf.size() * 8, bits);
     const std::string ttf = read_bytes(folder + "/design.ttf");
     std::size_t numbers = ttf.empty() ? 0 : 1;
     for (char c : ttf)
         numbers += c == ',';
     EXPECT_EQ(numbers, rbf.size());
+
+    // The setup as a COF: well-formed XML by xmllint, read back by the library into a setup
+    // that writes the same file.
+    ASSERT_TRUE(setup->write_cof(FIO_PATH(folder + "/design.cof"))) << joined(capture.messages());
+    if (::access("/usr/bin/xmllint", X_OK) == 0)
+        EXPECT_EQ(run({"/usr/bin/xmllint", "--noout", "--nonet", folder + "/design.cof"}), 0);
+    else
+        std::printf("xmllint not found: the COF is not checked\n");
+    PGMIO_FILE_OPTIONS read_options;
+    PGMIO_CCF read_setup(FIO_PATH(folder + "/unused.pof"), "NONE", &read_options, 1, 1);
+    ASSERT_TRUE(PGMIO_CCF::read_cof(FIO_PATH(folder + "/design.cof"), &read_setup, nullptr, false))
+        << joined(capture.messages());
+    ASSERT_TRUE(read_setup.write_cof(FIO_PATH(folder + "/design_again.cof")));
+    EXPECT_EQ(read_bytes(folder + "/design_again.cof"), read_bytes(folder + "/design.cof"));
+
+    // JAM (its CRC statement checked by the independent reader) and JBC of the chain.
+    std::vector<PGM_CHAIN_ELEMENT*> chain = setup->get_device_chain(0, 0);
+    PGMIO_CMD_LN_INTERFACE jtag;
+    EXPECT_TRUE(jtag.create_output_file(&chain, FIO_PATH(folder + "/design.jam"))) << joined(capture.messages());
+    EXPECT_TRUE(jtag.create_output_file(&chain, FIO_PATH(folder + "/design.jbc"))) << joined(capture.messages());
+    if (!python3().empty())
+        EXPECT_EQ(run({python3(), E2E_POF_CHECK, "--jam", folder + "/design.jam"}), 0);
+}
+
+TEST_P(E2eConversion, CompressedBitstreamIsSmaller)
+{
+    const GROUP& row = GetParam();
+    MSG_TEST_CAPTURE capture;
+    DESIGN design;
+    make_design(design, row.device, std::string(row.group) + "_compressed");
+    if (HasFatalFailure())
+        return;
+    // A compiled image with long runs compresses: half of it cleared.
+    std::memset(design.image->get_base_address(), 0, design.image->get_byte_size() / 2);
+    ASSERT_TRUE(PGMIO_POFIO(design.device, "sof").write_pof_file(FIO_PATH(design.sof), design.image.get(),
+                                                                 design.device->get_name(), nullptr, nullptr, nullptr,
+                                                                 nullptr, 0, false, false, 0));
+    std::string sizes[2];
+    for (bool compressed : {false, true})
+    {
+        PGMIO_FILE_OPTIONS options;
+        options.set_mode(PGMIO_CONFIG_SCHEME(0));
+        options.set_create_pof_file(false);
+        options.set_create_rbf_file(true);
+        const std::string name = compressed ? "/compressed.pof" : "/plain.pof";
+        std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, design.folder + name);
+        ASSERT_NE(setup, nullptr);
+        setup->get_device_chain(0, 0).front()->set_compress_bitstream(compressed);
+        ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
+        sizes[compressed] = read_bytes(design.folder + (compressed ? "/compressed.rbf" : "/plain.rbf"));
+    }
+    ASSERT_FALSE(sizes[0].empty());
+    EXPECT_LT(sizes[1].size(), sizes[0].size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, E2eConversion, ::testing::ValuesIn(k_groups),

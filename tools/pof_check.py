@@ -2,13 +2,17 @@
 """An independent reader of POF and SOF files, written from the file layout alone.
 
     pof_check.py FILE [--image RAW]
+    pof_check.py --jam FILE
 
 Walks every packet: a 6-byte kind ("POF" or "SOF", NUL-padded), a 16-bit version word and a
 32-bit packet count, then packets of a 16-bit tag, a 32-bit length and the payload, all
 little-endian.  Checks that every packet lies inside the file, that the count is right, that
 the terminator (tag 8, two bytes) closes the file and holds the X-25 CRC of every byte before
 it, and, with --image, that the configuration data (tag 17: start address, word, bit count,
-flags, data) equals the bytes of RAW.  Prints one line per fault; exit status 0 when there is
+flags, data) equals the bytes of RAW.
+
+With --jam, FILE is a JAM (STAPL) text: its last statement must be "CRC" with four
+hexadecimal digits, the X-25 CRC of every character before the statement's keyword.  Prints one line per fault; exit status 0 when there is
 none, 1 when there are faults, 2 when the checker cannot run.
 """
 
@@ -90,10 +94,29 @@ def check(data, image=None):
     return faults
 
 
+def check_jam(text):
+    """Faults of the CRC statement of a JAM text."""
+    at = text.rfind(b'CRC ')
+    if at < 0 or (at > 0 and text[at - 1:at] not in (b'\n', b'\r', b' ', b';')):
+        return ['no CRC statement']
+    statement = text[at:].strip()
+    if len(statement) != 9 or not statement.endswith(b';'):
+        return ['CRC statement %r is not "CRC XXXX;" at the end of the file' % statement[:32]]
+    try:
+        stored = int(statement[4:8], 16)
+    except ValueError:
+        return ['CRC statement %r holds no hexadecimal number' % statement]
+    crc = crcmod.predefined.mkCrcFun('x-25')(bytes(text[:at]))
+    if crc != stored:
+        return ['CRC %04X stated, %04X computed' % (stored, crc)]
+    return []
+
+
 def main(argv):
-    parser = argparse.ArgumentParser(description='Checks a POF or SOF file.')
+    parser = argparse.ArgumentParser(description='Checks a POF or SOF file, or the CRC of a JAM file.')
     parser.add_argument('file')
     parser.add_argument('--image', help='raw bytes that the configuration data must equal')
+    parser.add_argument('--jam', action='store_true', help='FILE is a JAM text')
     args = parser.parse_args(argv)
     try:
         with open(args.file, 'rb') as f:
@@ -105,7 +128,7 @@ def main(argv):
     except OSError as e:
         print('pof_check: %s' % e, file=sys.stderr)
         return 2
-    faults = check(data, image)
+    faults = check_jam(data) if args.jam else check(data, image)
     for fault in faults:
         print('%s: %s' % (args.file, fault))
     return 1 if faults else 0

@@ -102,6 +102,8 @@ def _family_row(family: str) -> dict:
     # from a device's PCF family.
     value = next((f.value for f in catalogue.families() if f.debug == family), None)
     row['support_legacy_f2p'] = 'TRUE' if value in pcf_rows.FORMS else ''
+    if value in pcf_rows.FORMS:
+        row['cmp_end_padding_alignement'] = '1<<10'  # compressed bitstreams end on 1,024 bits
     row['support_asc'] = 'TRUE' if family in SERIAL_CONFIG_FAMILIES else 'FALSE'
     row['support_sld'] = 'TRUE' if family in SERIAL_CONFIG_FAMILIES else ''
     row['advanced_family'] = 'TRUE' if fbgen else 'FALSE'
