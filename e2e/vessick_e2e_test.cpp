@@ -88,6 +88,19 @@ std::string python3()
     return !python.empty() && ::access(python.c_str(), X_OK) == 0 ? python : std::string();
 }
 
+// Runs the independent POF/SOF/JAM reader; skipped with a line when python3 or crcmod is missing.
+void pof_check(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv = {python3(), E2E_POF_CHECK};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const int status = argv[0].empty() ? 2 : run(argv);
+    if (status == 2)
+        std::printf("python3 with crcmod not found: %s is not checked by the independent reader\n",
+                    arguments.back().c_str());
+    else
+        EXPECT_EQ(status, 0) << arguments.back();
+}
+
 // The device's first constant set, or null.
 const PGMIO_PCF_FILE_INFO* constant_set(const ZUR_UROICE& device)
 {
@@ -231,11 +244,7 @@ TEST_P(E2eConversion, SofWrittenReadBackAndCheckedByAnIndependentReader)
             ASSERT_EQ(run({"/bin/sh", "-c", "exec /usr/bin/zcat -- \"$1\" > \"$2\"", "sh", design.sof, plain}), 0);
             checked_file = plain;
         }
-        const int checked = python3().empty() ? 2 : run({python3(), E2E_POF_CHECK, checked_file, "--image", raw});
-        if (checked == 2)
-            std::printf("python3 with crcmod not found: the SOF is not checked by the independent reader\n");
-        else
-            EXPECT_EQ(checked, 0);
+        pof_check({checked_file, "--image", raw});
     }
 }
 
@@ -290,8 +299,7 @@ TEST_P(E2eConversion, EveryOutputOfTheSetupCheckedAndReadBack)
     PGMIO_CMD_LN_INTERFACE jtag;
     EXPECT_TRUE(jtag.create_output_file(&chain, FIO_PATH(folder + "/design.jam"))) << joined(capture.messages());
     EXPECT_TRUE(jtag.create_output_file(&chain, FIO_PATH(folder + "/design.jbc"))) << joined(capture.messages());
-    if (!python3().empty())
-        EXPECT_EQ(run({python3(), E2E_POF_CHECK, "--jam", folder + "/design.jam"}), 0);
+    pof_check({"--jam", folder + "/design.jam"});
 }
 
 TEST_P(E2eConversion, CompressedBitstreamIsSmaller)
@@ -323,6 +331,86 @@ TEST_P(E2eConversion, CompressedBitstreamIsSmaller)
     }
     ASSERT_FALSE(sizes[0].empty());
     EXPECT_LT(sizes[1].size(), sizes[0].size());
+}
+
+// Bad input: each row gives false, one error message, no new file in the output folder, and
+// an output file that existed before is left as it was.
+TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
+{
+    enum KIND
+    {
+        TRUNCATED_SOF,
+        MISSING_OUTPUT_FOLDER,
+        READ_ONLY_OUTPUT_FOLDER
+    };
+    struct ROW
+    {
+        KIND kind;
+        const char* name;
+    } rows[] = {
+        {TRUNCATED_SOF, "truncated_sof"},
+        {MISSING_OUTPUT_FOLDER, "missing_output_folder"},
+        {READ_ONLY_OUTPUT_FOLDER, "read_only_output_folder"},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        if (row.kind == READ_ONLY_OUTPUT_FOLDER && ::geteuid() == 0)
+        {
+            std::printf("running as root, who writes into read-only folders: row %s not checked\n", row.name);
+            continue;
+        }
+        DESIGN design;
+        make_design(design, "TK2ZVST25", std::string("bad_") + row.name);
+        if (HasFatalFailure())
+            return;
+        std::string output_folder = design.folder + "/out";
+        fs::create_directories(output_folder);
+        std::ofstream(output_folder + "/design.rbf") << "kept";
+        if (row.kind == TRUNCATED_SOF)
+        {
+            const std::string bytes = read_bytes(design.sof);
+            std::ofstream(design.sof, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2);
+        }
+        if (row.kind == MISSING_OUTPUT_FOLDER)
+            output_folder = design.folder + "/no_such_folder";
+        const std::vector<std::string> inputs = files_in(design.folder);
+
+        MSG_TEST_CAPTURE capture;
+        PGMIO_FILE_OPTIONS options;
+        options.set_mode(PGMIO_CONFIG_SCHEME(0));
+        options.set_create_pof_file(false);
+        options.set_create_rbf_file(true);
+        options.set_create_ttf_file(true);
+        PGMIO_CCF setup(FIO_PATH(output_folder + "/design.pof"), "NONE", &options, 1, 1);
+        auto* element = new PGM_CHAIN_ELEMENT();
+        element->set_path(FIO_PATH(design.sof));
+        FIO_PATH search(design.folder);
+        bool ok = PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(0), false,
+                                                          false);
+        if (ok)
+        {
+            setup.add_chain_element(element, 0xFFFFFFFFu, 0, 0);
+            if (row.kind == READ_ONLY_OUTPUT_FOLDER)
+                ::chmod(output_folder.c_str(), 0555);
+            ok = PGMIO_F2P::convert_sram_files(setup);
+            ::chmod(output_folder.c_str(), 0755);
+        }
+        else
+            delete element;
+        EXPECT_FALSE(ok);
+        std::size_t errors = 0, internal = 0;
+        for (const MSG_TEST_RECORD& m : capture.messages())
+        {
+            errors += m.kind == MSG_TEST_ERROR;
+            internal += m.kind == MSG_TEST_INTERNAL_ERROR;
+        }
+        EXPECT_EQ(errors, 1u) << joined(capture.messages());
+        EXPECT_EQ(internal, 0u) << joined(capture.messages());
+        EXPECT_EQ(files_in(design.folder), inputs);
+        EXPECT_EQ(files_in(design.folder + "/out"), std::vector<std::string>{"design.rbf"});
+        EXPECT_TRUE(read_bytes(design.folder + "/out/design.rbf") == "kept");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, E2eConversion, ::testing::ValuesIn(k_groups),
