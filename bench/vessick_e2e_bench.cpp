@@ -109,16 +109,21 @@ const DESIGN& design()
     return *made;
 }
 
+// Labels the run with its outputs; false (the run skipped) when the design could not be made.
+bool ready(benchmark::State& state, const DESIGN& d, int outputs)
+{
+    state.SetLabel(k_names[outputs]);
+    if (!d.ok)
+        state.SkipWithError("the 64 Mbit device or its data files are missing");
+    return d.ok;
+}
+
 void BM_Conversion(benchmark::State& state)
 {
     const DESIGN& d = design();
     const int outputs = static_cast<int>(state.range(0));
-    state.SetLabel(k_names[outputs]);
-    if (!d.ok)
-    {
-        state.SkipWithError("the 64 Mbit device or its data files are missing");
+    if (!ready(state, d, outputs))
         return;
-    }
     for (auto _ : state)
         if (!convert(d, outputs))
         {
@@ -135,12 +140,8 @@ void BM_Fwrite(benchmark::State& state)
 {
     const DESIGN& d = design();
     const int outputs = static_cast<int>(state.range(0));
-    state.SetLabel(k_names[outputs]);
-    if (!d.ok)
-    {
-        state.SkipWithError("the 64 Mbit device or its data files are missing");
+    if (!ready(state, d, outputs))
         return;
-    }
     const std::string path = d.folder.path + "/plain.out";
     for (auto _ : state)
     {

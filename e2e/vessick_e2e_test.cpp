@@ -187,6 +187,15 @@ void make_design(DESIGN& design, const std::string& device_name, const std::stri
                                       nullptr, nullptr, nullptr, 0, false, gzip, 0));
 }
 
+// Passive serial, no configuration-device POF; the RBF, and the TTF when asked.
+void ask_raw_outputs(PGMIO_FILE_OPTIONS& options, bool ttf)
+{
+    options.set_mode(PGMIO_CONFIG_SCHEME(0));
+    options.set_create_pof_file(false);
+    options.set_create_rbf_file(true);
+    options.set_create_ttf_file(ttf);
+}
+
 // A setup of one chain element read from the design's SOF, writing `output` in the folder.
 std::unique_ptr<PGMIO_CCF> make_setup(const DESIGN& design, PGMIO_FILE_OPTIONS& options, const std::string& output)
 {
@@ -261,10 +270,7 @@ TEST_P(E2eConversion, EveryOutputOfTheSetupCheckedAndReadBack)
 
     // RBF and TTF of the raw bitstream.
     PGMIO_FILE_OPTIONS options;
-    options.set_mode(PGMIO_CONFIG_SCHEME(0));
-    options.set_create_pof_file(false);
-    options.set_create_rbf_file(true);
-    options.set_create_ttf_file(true);
+    ask_raw_outputs(options, true);
     std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, folder + "/design.pof");
     ASSERT_NE(setup, nullptr) << joined(capture.messages());
     ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
@@ -319,9 +325,7 @@ TEST_P(E2eConversion, CompressedBitstreamIsSmaller)
     for (bool compressed : {false, true})
     {
         PGMIO_FILE_OPTIONS options;
-        options.set_mode(PGMIO_CONFIG_SCHEME(0));
-        options.set_create_pof_file(false);
-        options.set_create_rbf_file(true);
+        ask_raw_outputs(options, false);
         const std::string name = compressed ? "/compressed.pof" : "/plain.pof";
         std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, design.folder + name);
         ASSERT_NE(setup, nullptr);
@@ -378,10 +382,7 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
 
         MSG_TEST_CAPTURE capture;
         PGMIO_FILE_OPTIONS options;
-        options.set_mode(PGMIO_CONFIG_SCHEME(0));
-        options.set_create_pof_file(false);
-        options.set_create_rbf_file(true);
-        options.set_create_ttf_file(true);
+        ask_raw_outputs(options, true);
         PGMIO_CCF setup(FIO_PATH(output_folder + "/design.pof"), "NONE", &options, 1, 1);
         auto* element = new PGM_CHAIN_ELEMENT();
         element->set_path(FIO_PATH(design.sof));

@@ -41,19 +41,22 @@ def packets(data):
     count = struct.unpack_from('<I', data, 8)[0]
     found = []
     at = 12
+    truncated = False
     while at < len(data):
         if len(data) - at < 6:
             faults.append('packet header at %d runs past the end' % at)
+            truncated = True
             break
         tag, length = struct.unpack_from('<HI', data, at)
         if length > len(data) - at - 6:
             faults.append('packet %d (tag %d) of %d bytes runs past the end' % (len(found), tag, length))
+            truncated = True
             break
         found.append((tag, at + 6, length))
         at += 6 + length
         if tag == TAG_TERMINATOR:
             break
-    if at != len(data):
+    if at != len(data) and not truncated:
         faults.append('%d bytes after the last packet' % (len(data) - at))
     if len(found) != count:
         faults.append('header counts %d packets, the file holds %d' % (count, len(found)))
