@@ -30,6 +30,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import catalogue  # noqa: E402
+import pcf_rows  # noqa: E402
 
 ROOT = os.path.normpath(os.path.join(HERE, '..', '..'))
 CSV_PATH = os.path.join(ROOT, 'pgm', 'pgmio', 'data', 'pgmio_dev_info.csv')
@@ -98,6 +99,12 @@ def _family_row(family: str) -> dict:
     """Values of one family's row; number columns use every number form the table knows."""
     row = {'family': family}
     fbgen = family in FRAME_GENERATOR_FAMILIES
+    # The bitstream form: the converter's families are marked; the frame-generator flow comes
+    # from a device's PCF family.
+    value = next((f.value for f in catalogue.families() if f.debug == family), None)
+    row['support_legacy_f2p'] = 'TRUE' if value in pcf_rows.FORMS else ''
+    if value in pcf_rows.FORMS:
+        row['cmp_end_padding_alignement'] = '1<<10'  # compressed bitstreams end on 1,024 bits
     row['support_asc'] = 'TRUE' if family in SERIAL_CONFIG_FAMILIES else 'FALSE'
     row['support_sld'] = 'TRUE' if family in SERIAL_CONFIG_FAMILIES else ''
     row['advanced_family'] = 'TRUE' if fbgen else 'FALSE'
