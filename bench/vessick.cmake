@@ -40,7 +40,7 @@ suite_bench(vessick_pof_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/vessick_pof_bench.cpp
   LINK vessick_objects)
 if(TARGET vessick_pof_bench)
-  target_include_directories(vessick_pof_bench PRIVATE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test ${CMAKE_SOURCE_DIR}/test/support)
+  target_include_directories(vessick_pof_bench PRIVATE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/files ${CMAKE_SOURCE_DIR}/test/support)
 endif()
 
 # Serial bitstream form of a 64 Mbit 28 nm device beside a plain bit-by-bit placement loop
@@ -50,7 +50,7 @@ suite_bench(vessick_f2p_form_bench
           ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/pgmio_pcf_fixtures.cpp
   LINK vessick_objects test_support)
 if(TARGET vessick_f2p_form_bench)
-  target_include_directories(vessick_f2p_form_bench PRIVATE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)
+  target_include_directories(vessick_f2p_form_bench PRIVATE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/bitstream)
 endif()
 
 # SOF files of the packet container with a 256 MB CRAM section: the I/O reader and a copy
@@ -59,7 +59,7 @@ suite_bench(vessick_pof2_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/vessick_pof2_bench.cpp
   LINK vessick_objects)
 if(TARGET vessick_pof2_bench)
-  target_include_directories(vessick_pof2_bench PRIVATE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test ${CMAKE_SOURCE_DIR}/test/support)
+  target_include_directories(vessick_pof2_bench PRIVATE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/files ${CMAKE_SOURCE_DIR}/test/support)
 endif()
 # Page images: the bit-slice interleave of one lane of 128 MB and of eight lanes of 16 MB
 # beside memcpy of the same bytes.
@@ -74,7 +74,7 @@ suite_bench(vessick_pr_bits_bench
           ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/pgmio_pcf_fixtures.cpp
   LINK vessick_objects fulbecka)
 if(TARGET vessick_pr_bits_bench)
-  target_include_directories(vessick_pr_bits_bench PRIVATE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)
+  target_include_directories(vessick_pr_bits_bench PRIVATE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/pr)
 endif()
 
 # vessick: PR mask merges and strict-preservation masking over 128 MB beside memcpy.

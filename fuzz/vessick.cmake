@@ -111,7 +111,7 @@ suite_fuzz(pgmio_pof_diff
 suite_fuzz(pgmio_pof_reader
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_pof_reader_fuzz.cpp
   LINK vessick_objects ZLIB::ZLIB
-  INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)
+  INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/files)
 
 # vessick: the SVF writer's TCK frequency texts.
 suite_fuzz(pgmio_parse_tck_frequency
@@ -135,7 +135,7 @@ suite_fuzz(pgmio_f2p_form
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_f2p_form_fuzz.cpp
           ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/pgmio_pcf_fixtures.cpp
   LINK vessick_objects test_support
-  INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)
+  INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/bitstream)
 
 # vessick: the chain description readers (CDF, JCF, FCF) and the user parts file, behind a
 # small device world and a programming-file reader that opens no path from the input.
@@ -154,7 +154,7 @@ suite_fuzz(pgmio_sensitivity_archive
 suite_fuzz(pgmio_device_file_reader
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_device_file_reader_fuzz.cpp
   LINK vessick_objects
-  INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)
+  INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/files)
 suite_fuzz(pgmio_hps_iocsr_file
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_hps_iocsr_file_fuzz.cpp
   LINK vessick_objects)
@@ -172,7 +172,7 @@ suite_fuzz(pgmio_fbgen_masks
 suite_fuzz(pgmio_pof2_parse
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_pof2_parse_fuzz.cpp
   LINK vessick_objects ZLIB::ZLIB
-  INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)
+  INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/files)
 
 # vessick: the JSON device-programming description.
 suite_fuzz(pgmio_devprog
@@ -190,11 +190,11 @@ suite_fuzz(pgmio_pr_bits
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_pr_bits_fuzz.cpp
           ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/pgmio_pcf_fixtures.cpp
   LINK vessick_objects fulbecka
-  INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)
+  INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/pr)
 
 # vessick: PR mask merges, PMSF generation and the invariance check on arbitrary files read
 # through the file double.
 suite_fuzz(pgmio_pr_merge
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_pr_merge_fuzz.cpp
   LINK vessick_objects
-  INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test)
+  INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/pr)

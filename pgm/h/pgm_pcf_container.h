@@ -24,8 +24,9 @@ public:
 
     // The device's constant sets in database order; `name` is the device's constant-set name
     // and is used only by the first question.  A server that leaves no entry is the fatal
-    // internal error "m_pcf_entry != NULL"; an entry without sets reports the non-fatal
-    // internal error "result != NULL" and answers null.  The sets belong to the container.
+    // internal error "m_pcf_entry != NULL"; an entry without sets (a constant set that the
+    // installation lacks) answers null, and the caller reports the device as unsupported.
+    // The sets belong to the container.
     const std::vector<PGMIO_PCF_FILE_INFO*>* get_pcf_file_info(std::string name);
 
 private:

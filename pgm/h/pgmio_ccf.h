@@ -181,7 +181,9 @@ class VESSICK_EXPORT PGMIO_CCF
 {
 public:
     // A rank entry: (kind, index); kinds 0 top boot or main block, 2 SOF page, 3 bottom boot,
-    // 4 HEX file, 7 configuration-flash-memory data.
+    // 4 HEX file, 7 configuration-flash-memory data.  The index of a file entry is where the
+    // file landed in its list (an append records the new last index, never 0xFFFFFFFF); the
+    // n-th entry of kind 3 or 4 names the n-th file of its list.
     typedef std::pair<std::uint32_t, std::uint32_t> CCF_RANK;
 
     static constexpr std::uint32_t AP_CONF_MASTER = 0;

@@ -20,6 +20,10 @@
 // caller owns pages, lanes and frames; whatever a writer creates it frees on every path.  Every
 // file is written whole (temporary beside the target, renamed into place); a file name made
 // from setup names must stay in the output folder ("Can't save or open file %1!s!" otherwise).
+// Two outputs that would land on one file (an output name carrying another output's extension,
+// such as RBF and HEX asked for "design.rbf") refuse the conversion before anything is written.
+// A configuration device that the catalogue does not know, has no constant sets for, or that
+// does not suit the mode is a setup error with a message, like any other bad setup value.
 // Bad setups, switches, existing images and database entries give a posted message and false;
 // broken caller contracts are internal errors.
 //

@@ -4,7 +4,7 @@
 // Records hold at most 128 data bytes and never cross a 64 KiB boundary; hexadecimal digits are
 // upper case.  Counting down, byte k of the data lies at address start - k.  A block that does
 // not fit in the 32-bit address space from its start address in its direction is refused
-// (OPGMIO_BAD_ADDR_SPECIFIED and EPGMIO_FILE_IO_ERROR are posted, no file is written).  A path
+// (OPGMIO_BAD_ADDR_SPECIFIED is posted, the only message; no file is written).  A path
 // without extension gets "hexout".  A new file is written under a temporary name and renamed
 // into place when complete; append mode writes after the existing file's end in place.
 // A bit count that is not a multiple of 8 is a caller error (fatal internal error).

@@ -3,7 +3,7 @@
 // (std::size) before indexing.  Tables that mirror an enumeration of the option-bit
 // library hold "" in row 0 and "DUMMY1" to "DUMMY3" in rows 1 to 3.
 //
-// Maintained by hand; the tables' master copy is pgm/pgmio/pgmio_name_tables.cpp.
+// Maintained by hand; the tables' master copy is pgm/pgmio/device/pgmio_name_tables.cpp.
 #pragma once
 
 #include "pgm_enum_type.h"

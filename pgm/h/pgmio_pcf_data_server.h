@@ -14,7 +14,8 @@
 // damaged one EPGMIO_CRC_ERROR in either mode.  A half-read entry is never used.  In read
 // mode a part without a readable archive falls back to its control file "<name>.pcf" in the
 // programmer folder, whose sets then go to the caller's entry (no archive is opened for
-// them).  A part with neither is the fatal internal error "No PCF Info Found".
+// them).  A part with neither answers null after those messages: a device of the catalogue
+// may name a constant set that the installation lacks, and is then unsupported.
 //
 // Control files ("pcf", version 16) are outside input: every offset, length and count is
 // checked against the file and its record; a file that breaks them is refused whole with
@@ -55,7 +56,8 @@ public:
     // are stored as the archive of `name`.  True when the file's sets were read (and, with
     // `write`, stored).
     static bool read_from_file(const std::string& name, bool write, bool in_db_folder);
-    // The builder's path for sets it made itself: the entry of `name` takes the list.
+    // The builder's path for sets it made itself: the entry of `name` (lower-cased, as the
+    // lookups have it) takes the list.
     static bool insert_pcf_file_info(const std::string& name, std::vector<PGMIO_PCF_FILE_INFO*>* list,
                                      PGMIO_PCF_ENTRY** entry);
     // Stores `entry` as the open archive's root and closes the archive; the entry stays with

@@ -10,7 +10,8 @@ Built on the catalogue core (catalogue.py). Writes
     pgm/pgmio/data/pgm_parts.txt                the generator's parts list: per device with parts,
                                                 its first part; fields part, device, family,
                                                 package, pins, speed, PCF name
-    pgm/pgmio/pgmio_dev_info_csv_md5_auto.cpp   PGMIO_DEV_INFO_CSV_MD5, the MD5 of the table
+    pgm/pgmio/constants/pgmio_dev_info_csv_md5_auto.cpp
+                                                PGMIO_DEV_INFO_CSV_MD5, the MD5 of the table
 
 Deterministic: the same core gives the same files byte for byte.
 
@@ -29,11 +30,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import catalogue  # noqa: E402
+import pcf_rows  # noqa: E402
 
 ROOT = os.path.normpath(os.path.join(HERE, '..', '..'))
 CSV_PATH = os.path.join(ROOT, 'pgm', 'pgmio', 'data', 'pgmio_dev_info.csv')
 PARTS_PATH = os.path.join(ROOT, 'pgm', 'pgmio', 'data', 'pgm_parts.txt')
-MD5_PATH = os.path.join(ROOT, 'pgm', 'pgmio', 'pgmio_dev_info_csv_md5_auto.cpp')
+MD5_PATH = os.path.join(ROOT, 'pgm', 'pgmio', 'constants', 'pgmio_dev_info_csv_md5_auto.cpp')
 
 # The 78 columns: key and source type, in record order.
 COLUMNS = [
@@ -97,6 +99,12 @@ def _family_row(family: str) -> dict:
     """Values of one family's row; number columns use every number form the table knows."""
     row = {'family': family}
     fbgen = family in FRAME_GENERATOR_FAMILIES
+    # The bitstream form: the converter's families are marked; the frame-generator flow comes
+    # from a device's PCF family.
+    value = next((f.value for f in catalogue.families() if f.debug == family), None)
+    row['support_legacy_f2p'] = 'TRUE' if value in pcf_rows.FORMS else ''
+    if value in pcf_rows.FORMS:
+        row['cmp_end_padding_alignement'] = '1<<10'  # compressed bitstreams end on 1,024 bits
     row['support_asc'] = 'TRUE' if family in SERIAL_CONFIG_FAMILIES else 'FALSE'
     row['support_sld'] = 'TRUE' if family in SERIAL_CONFIG_FAMILIES else ''
     row['advanced_family'] = 'TRUE' if fbgen else 'FALSE'

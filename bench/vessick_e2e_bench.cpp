@@ -1,0 +1,164 @@
+// The whole conversion of the 64 Mbit catalogue device TK2ZVSE1200 through the exported
+// headers: its SOF read into a chain element, the bitstream built and every raw output written
+// (RBF and TTF together), then each output alone; beside each, fwrite of the same bytes to the
+// same folder (BM_Fwrite/<output>).  Bytes processed are the configuration data's, so the rates
+// compare with the goal of 200 MB of configuration data a second; the text output (TTF) is set
+// beside fwrite of its own text.
+#include "fio.h"
+#include "pgm_chain_element.h"
+#include "pgm_pcf_container.h"
+#include "pgmio_bitfield.h"
+#include "pgmio_ccf.h"
+#include "pgmio_f2p.h"
+#include "pgmio_options.h"
+#include "pgmio_pcf_info_export.h"
+#include "pgmio_pofio.h"
+#include "zur_uroice.h"
+#include "zur_uroice_index.h"
+
+#include "vessick_bench_folder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+const char* const k_device = "TK2ZVSE1200";
+
+enum OUTPUTS
+{
+    ALL = 0,
+    RBF = 1,
+    TTF = 2
+};
+const char* const k_names[] = {"rbf+ttf", "rbf", "ttf"};
+
+// The design, made once: its SOF in a private folder, the configuration bytes and the sizes of
+// the outputs that a first conversion wrote.
+struct DESIGN
+{
+    BENCH_FOLDER folder;
+    const ZUR_UROICE* device = nullptr;
+    std::string sof;
+    std::size_t image_bytes = 0;
+    std::string rbf, ttf;
+    bool ok = false;
+};
+
+std::string read_bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool convert(const DESIGN& design, int outputs)
+{
+    PGMIO_FILE_OPTIONS options;
+    options.set_mode(PGMIO_CONFIG_SCHEME(0));
+    options.set_create_pof_file(false);
+    options.set_create_rbf_file(outputs != TTF);
+    options.set_create_ttf_file(outputs != RBF);
+    PGMIO_CCF setup(FIO_PATH(design.folder.path + "/design.pof"), "NONE", &options, 1, 1);
+    auto* element = new PGM_CHAIN_ELEMENT();
+    element->set_path(FIO_PATH(design.sof));
+    FIO_PATH search(design.folder.path);
+    if (!PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(0), false, false))
+    {
+        delete element;
+        return false;
+    }
+    setup.add_chain_element(element, 0xFFFFFFFFu, 0, 0);
+    return PGMIO_F2P::convert_sram_files(setup);
+}
+
+const DESIGN& design()
+{
+    static DESIGN* made = [] {
+        auto* d = new DESIGN;
+        d->device = ZUR_UROICE_INDEX::lookup_device(k_device);
+        if (d->folder.path.empty() || d->device == nullptr || d->device->get_pcf_info() == nullptr)
+            return d;
+        const std::vector<PGMIO_PCF_FILE_INFO*>* sets = d->device->get_pcf_info()->get_pcf_file_info("tk2zvse1200");
+        if (sets == nullptr || sets->empty() || sets->front()->get_f2p_constants() == nullptr)
+            return d;
+        const PGMIO_F2P_CONSTANTS& f2p = *sets->front()->get_f2p_constants();
+        PGMIO_BITFIELD image("bench", f2p.m_frame_bits * f2p.m_n_frames, false, 0, false, 0, false,
+                             sets->front()->get_n_options_bits());
+        std::uint32_t x = 12345;
+        for (std::uint32_t i = 0; i < image.get_byte_size(); ++i)
+        {
+            x = x * 1664525u + 1013904223u;
+            image.get_base_address()[i] = static_cast<unsigned char>(x >> 24);
+        }
+        image.set_option_reg(0x100u);
+        d->image_bytes = image.get_byte_size();
+        d->sof = d->folder.path + "/design.sof";
+        d->ok = PGMIO_POFIO(d->device, "sof").write_pof_file(FIO_PATH(d->sof), &image, d->device->get_name(), nullptr,
+                                                             nullptr, nullptr, nullptr, 0, false, false, 0) &&
+                convert(*d, ALL);
+        d->rbf = read_bytes(d->folder.path + "/design.rbf");
+        d->ttf = read_bytes(d->folder.path + "/design.ttf");
+        d->ok = d->ok && !d->rbf.empty() && !d->ttf.empty();
+        return d;
+    }();
+    return *made;
+}
+
+// Labels the run with its outputs; false (the run skipped) when the design could not be made.
+bool ready(benchmark::State& state, const DESIGN& d, int outputs)
+{
+    state.SetLabel(k_names[outputs]);
+    if (!d.ok)
+        state.SkipWithError("the 64 Mbit device or its data files are missing");
+    return d.ok;
+}
+
+void BM_Conversion(benchmark::State& state)
+{
+    const DESIGN& d = design();
+    const int outputs = static_cast<int>(state.range(0));
+    if (!ready(state, d, outputs))
+        return;
+    for (auto _ : state)
+        if (!convert(d, outputs))
+        {
+            state.SkipWithError("conversion failed");
+            return;
+        }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.image_bytes));
+}
+BENCHMARK(BM_Conversion)->Arg(ALL)->Arg(RBF)->Arg(TTF)->Unit(benchmark::kMillisecond);
+
+// The baseline: the SOF's bytes read and the outputs' bytes written with fwrite, each file
+// synced as the library's whole-file writes are.
+void BM_Fwrite(benchmark::State& state)
+{
+    const DESIGN& d = design();
+    const int outputs = static_cast<int>(state.range(0));
+    if (!ready(state, d, outputs))
+        return;
+    const std::string path = d.folder.path + "/plain.out";
+    for (auto _ : state)
+    {
+        const std::string sof = read_bytes(d.sof);
+        benchmark::DoNotOptimize(sof.data());
+        bool ok = true;
+        if (outputs != TTF)
+            ok = bench_fwrite_file(path, d.rbf.data(), d.rbf.size(), d.rbf.size(), true) && ok;
+        if (outputs != RBF)
+            ok = bench_fwrite_file(path, d.ttf.data(), d.ttf.size(), d.ttf.size(), true) && ok;
+        if (!ok)
+        {
+            state.SkipWithError("fwrite failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.image_bytes));
+}
+BENCHMARK(BM_Fwrite)->Arg(ALL)->Arg(RBF)->Arg(TTF)->Unit(benchmark::kMillisecond);
+}  // namespace

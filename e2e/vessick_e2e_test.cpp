@@ -1,0 +1,420 @@
+// End-to-end conversions as a caller makes them: a catalogue device found by name, a
+// deterministic compiled image written as a SOF by the library, the SOF read into a chain
+// element, a conversion setup asking for the family's outputs, the files checked by tools that
+// were not written here and read back through the library.  Nothing but the exported headers,
+// the shared libraries and the data files of the build's default places; every file stays in
+// e2e/out/<case>/ of the build folder for a user to look at.
+#include "fio.h"
+#include "msg_test.h"
+#include "pgm_chain_element.h"
+#include "pgm_pcf_container.h"
+#include "pgmio_bitfield.h"
+#include "pgmio_ccf.h"
+#include "pgmio_command_line_interface.h"
+#include "pgmio_f2p.h"
+#include "pgmio_options.h"
+#include "pgmio_pcf_info_export.h"
+#include "pgmio_pofio.h"
+#include "zur_uroice.h"
+#include "zur_uroice_index.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// A fresh folder of its own for one case.
+std::string case_folder(const std::string& name)
+{
+    const fs::path folder = fs::path(E2E_OUTPUT_DIR) / name;
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    fs::create_directories(folder);
+    return folder.string();
+}
+
+std::string read_bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> files_in(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Runs an outside program with an argument vector (no shell); its exit status, or -1.
+int run(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+std::string python3()
+{
+    const std::string python = E2E_PYTHON3;
+    return !python.empty() && ::access(python.c_str(), X_OK) == 0 ? python : std::string();
+}
+
+// Runs the independent POF/SOF/JAM reader; skipped with a line when python3 or crcmod is missing.
+void pof_check(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv = {python3(), E2E_POF_CHECK};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const int status = argv[0].empty() ? 2 : run(argv);
+    if (status == 2)
+        std::printf("python3 with crcmod not found: %s is not checked by the independent reader\n",
+                    arguments.back().c_str());
+    else
+        EXPECT_EQ(status, 0) << arguments.back();
+}
+
+// The device's first constant set, or null.
+const PGMIO_PCF_FILE_INFO* constant_set(const ZUR_UROICE& device)
+{
+    if (device.get_pcf_info() == nullptr)
+        return nullptr;
+    std::string name = device.get_pcf();
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::vector<PGMIO_PCF_FILE_INFO*>* sets = device.get_pcf_info()->get_pcf_file_info(name);
+    return sets == nullptr || sets->empty() ? nullptr : sets->front();
+}
+
+// A deterministic compiled image of the device, as its constant set sizes it (frame bits x
+// frames, the option register): a fixed pseudo-random sequence, the user code and an option
+// register with CRC error detection off (bit 8 set).
+std::unique_ptr<PGMIO_BITFIELD> compiled_image(const PGMIO_PCF_FILE_INFO& set, std::uint32_t seed)
+{
+    const PGMIO_F2P_CONSTANTS& f2p = *set.get_f2p_constants();
+    const std::uint32_t bits = f2p.m_frame_bits * f2p.m_n_frames;
+    auto image = std::make_unique<PGMIO_BITFIELD>("e2e", bits, false, 0, false, 0, false, set.get_n_options_bits());
+    std::uint32_t x = seed;
+    unsigned char* data = image->get_base_address();
+    for (std::uint32_t i = 0; i < image->get_byte_size(); ++i)
+    {
+        x = x * 1664525u + 1013904223u;
+        data[i] = static_cast<unsigned char>(x >> 24);
+    }
+    if (bits % 8 != 0)
+        data[bits / 8] &= static_cast<unsigned char>((1u << (bits % 8)) - 1);
+    image->set_jtag_user_code(seed);
+    image->set_option_reg(0x100u);
+    return image;
+}
+
+// One family group of the converter: a catalogue device and the outputs it supports.
+struct GROUP
+{
+    const char* group;
+    const char* device;
+};
+
+const GROUP k_groups[] = {
+    {"28nm", "TK2ZVST25"},
+};
+
+void PrintTo(const GROUP& row, std::ostream* out)
+{
+    *out << row.group << " " << row.device;
+}
+
+std::string joined(const std::vector<MSG_TEST_RECORD>& messages)
+{
+    std::string text;
+    for (const MSG_TEST_RECORD& m : messages)
+        text += m.text + "\n";
+    return text;
+}
+
+// A design of one catalogue device: its compiled image written as a SOF by the library.
+struct DESIGN
+{
+    const ZUR_UROICE* device = nullptr;
+    std::unique_ptr<PGMIO_BITFIELD> image;
+    std::string folder;
+    std::string sof;
+
+    std::string image_bytes() const
+    {
+        return std::string(reinterpret_cast<const char*>(image->get_base_address()), (image->get_bit_size() + 7) / 8);
+    }
+};
+
+void make_design(DESIGN& design, const std::string& device_name, const std::string& case_name, bool gzip = false)
+{
+    design.folder = case_folder(case_name);
+    design.device = ZUR_UROICE_INDEX::lookup_device(device_name);
+    ASSERT_NE(design.device, nullptr);
+    const PGMIO_PCF_FILE_INFO* set = constant_set(*design.device);
+    ASSERT_TRUE(set != nullptr && set->get_f2p_constants() != nullptr);
+    design.image = compiled_image(*set, 0x5EED0000u + design.device->get_die_type());
+    design.sof = design.folder + "/design.sof";
+    const PGMIO_POFIO sof_io(design.device, "sof");
+    ASSERT_TRUE(sof_io.write_pof_file(FIO_PATH(design.sof), design.image.get(), design.device->get_name(), nullptr,
+                                      nullptr, nullptr, nullptr, 0, false, gzip, 0));
+}
+
+// Passive serial, no configuration-device POF; the RBF, and the TTF when asked.
+void ask_raw_outputs(PGMIO_FILE_OPTIONS& options, bool ttf)
+{
+    options.set_mode(PGMIO_CONFIG_SCHEME(0));
+    options.set_create_pof_file(false);
+    options.set_create_rbf_file(true);
+    options.set_create_ttf_file(ttf);
+}
+
+// A setup of one chain element read from the design's SOF, writing `output` in the folder.
+std::unique_ptr<PGMIO_CCF> make_setup(const DESIGN& design, PGMIO_FILE_OPTIONS& options, const std::string& output)
+{
+    auto setup = std::make_unique<PGMIO_CCF>(FIO_PATH(output), "NONE", &options, 1, 1);
+    auto* element = new PGM_CHAIN_ELEMENT();
+    element->set_path(FIO_PATH(design.sof));
+    FIO_PATH search(design.folder);
+    if (!PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(0), false, false))
+    {
+        delete element;
+        return nullptr;
+    }
+    setup->add_chain_element(element, 0xFFFFFFFFu, 0, 0);
+    setup->set_page_number(0, 0);
+    setup->set_page_user_name("Page_0", 0);
+    return setup;
+}
+
+class E2eConversion : public ::testing::TestWithParam<GROUP>
+{
+};
+
+TEST_P(E2eConversion, SofWrittenReadBackAndCheckedByAnIndependentReader)
+{
+    const GROUP& row = GetParam();
+    for (bool gzip : {false, true})
+    {
+        SCOPED_TRACE(gzip ? "gzip" : "plain");
+        MSG_TEST_CAPTURE capture;
+        DESIGN design;
+        make_design(design, row.device, std::string(row.group) + (gzip ? "_sof_gz" : "_sof"), gzip);
+        if (HasFatalFailure())
+            return;
+        PGMIO_BITFIELD* read = nullptr;
+        ASSERT_TRUE(PGMIO_POFIO(design.device, "sof").read_pof_file(FIO_PATH(design.sof), &read, nullptr, nullptr, nullptr))
+            << joined(capture.messages());
+        const std::unique_ptr<PGMIO_BITFIELD> read_back(read);
+        ASSERT_EQ(read_back->get_bit_size(), design.image->get_bit_size());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(read_back->get_base_address()), design.image_bytes().size()),
+                  design.image_bytes());
+        EXPECT_EQ(read_back->get_jtag_user_code(), design.image->get_jtag_user_code());
+
+        // The independent reader walks every packet and finds the image in it; a gzip SOF is
+        // unpacked by zcat first.
+        const std::string raw = design.folder + "/image.bin", plain = design.folder + "/unpacked.sof";
+        std::ofstream(raw, std::ios::binary) << design.image_bytes();
+        std::string checked_file = design.sof;
+        if (gzip)
+        {
+            if (::access("/bin/sh", X_OK) != 0 || ::access("/usr/bin/zcat", X_OK) != 0)
+            {
+                std::printf("zcat not found: the gzip SOF is not unpacked\n");
+                continue;
+            }
+            ASSERT_EQ(run({"/bin/sh", "-c", "exec /usr/bin/zcat -- \"$1\" > \"$2\"", "sh", design.sof, plain}), 0);
+            checked_file = plain;
+        }
+        pof_check({checked_file, "--image", raw});
+    }
+}
+
+TEST_P(E2eConversion, EveryOutputOfTheSetupCheckedAndReadBack)
+{
+    const GROUP& row = GetParam();
+    MSG_TEST_CAPTURE capture;
+    DESIGN design;
+    make_design(design, row.device, std::string(row.group) + "_outputs");
+    if (HasFatalFailure())
+        return;
+    const std::uint32_t bits = design.image->get_bit_size();
+    const std::string& folder = design.folder;
+
+    // RBF and TTF of the raw bitstream.
+    PGMIO_FILE_OPTIONS options;
+    ask_raw_outputs(options, true);
+    std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, folder + "/design.pof");
+    ASSERT_NE(setup, nullptr) << joined(capture.messages());
+    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
+    std::printf("files: %s\n", ::testing::PrintToString(files_in(folder)).c_str());
+
+    // The raw bitstream holds every configuration bit of the image, and more (headers, CRCs,
+    // padding); the TTF is its bytes as comma-separated decimal numbers.
+    const std::string rbf = read_bytes(folder + "/design.rbf");
+    EXPECT_GT(rbf.size() * 8, bits);
+    const std::string ttf = read_bytes(folder + "/design.ttf");
+    std::size_t numbers = ttf.empty() ? 0 : 1;
+    for (char c : ttf)
+        numbers += c == ',';
+    EXPECT_EQ(numbers, rbf.size());
+
+    // The setup as a COF: well-formed XML by xmllint, read back by the library into a setup
+    // that writes the same file.
+    ASSERT_TRUE(setup->write_cof(FIO_PATH(folder + "/design.cof"))) << joined(capture.messages());
+    if (::access("/usr/bin/xmllint", X_OK) == 0)
+        EXPECT_EQ(run({"/usr/bin/xmllint", "--noout", "--nonet", folder + "/design.cof"}), 0);
+    else
+        std::printf("xmllint not found: the COF is not checked\n");
+    PGMIO_FILE_OPTIONS read_options;
+    PGMIO_CCF read_setup(FIO_PATH(folder + "/unused.pof"), "NONE", &read_options, 1, 1);
+    ASSERT_TRUE(PGMIO_CCF::read_cof(FIO_PATH(folder + "/design.cof"), &read_setup, nullptr, false))
+        << joined(capture.messages());
+    ASSERT_TRUE(read_setup.write_cof(FIO_PATH(folder + "/design_again.cof")));
+    EXPECT_EQ(read_bytes(folder + "/design_again.cof"), read_bytes(folder + "/design.cof"));
+
+    // JAM (its CRC statement checked by the independent reader) and JBC of the chain.
+    std::vector<PGM_CHAIN_ELEMENT*> chain = setup->get_device_chain(0, 0);
+    PGMIO_CMD_LN_INTERFACE jtag;
+    EXPECT_TRUE(jtag.create_output_file(&chain, FIO_PATH(folder + "/design.jam"))) << joined(capture.messages());
+    EXPECT_TRUE(jtag.create_output_file(&chain, FIO_PATH(folder + "/design.jbc"))) << joined(capture.messages());
+    pof_check({"--jam", folder + "/design.jam"});
+}
+
+TEST_P(E2eConversion, CompressedBitstreamIsSmaller)
+{
+    const GROUP& row = GetParam();
+    MSG_TEST_CAPTURE capture;
+    DESIGN design;
+    make_design(design, row.device, std::string(row.group) + "_compressed");
+    if (HasFatalFailure())
+        return;
+    // A compiled image with long runs compresses: half of it cleared.
+    std::memset(design.image->get_base_address(), 0, design.image->get_byte_size() / 2);
+    ASSERT_TRUE(PGMIO_POFIO(design.device, "sof").write_pof_file(FIO_PATH(design.sof), design.image.get(),
+                                                                 design.device->get_name(), nullptr, nullptr, nullptr,
+                                                                 nullptr, 0, false, false, 0));
+    std::string sizes[2];
+    for (bool compressed : {false, true})
+    {
+        PGMIO_FILE_OPTIONS options;
+        ask_raw_outputs(options, false);
+        const std::string name = compressed ? "/compressed.pof" : "/plain.pof";
+        std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, design.folder + name);
+        ASSERT_NE(setup, nullptr);
+        setup->get_device_chain(0, 0).front()->set_compress_bitstream(compressed);
+        ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
+        sizes[compressed] = read_bytes(design.folder + (compressed ? "/compressed.rbf" : "/plain.rbf"));
+    }
+    ASSERT_FALSE(sizes[0].empty());
+    EXPECT_LT(sizes[1].size(), sizes[0].size());
+}
+
+// Bad input: each row gives false, one error message, no new file in the output folder, and
+// an output file that existed before is left as it was.
+TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
+{
+    enum KIND
+    {
+        TRUNCATED_SOF,
+        MISSING_OUTPUT_FOLDER,
+        READ_ONLY_OUTPUT_FOLDER
+    };
+    struct ROW
+    {
+        KIND kind;
+        const char* name;
+    } rows[] = {
+        {TRUNCATED_SOF, "truncated_sof"},
+        {MISSING_OUTPUT_FOLDER, "missing_output_folder"},
+        {READ_ONLY_OUTPUT_FOLDER, "read_only_output_folder"},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        if (row.kind == READ_ONLY_OUTPUT_FOLDER && ::geteuid() == 0)
+        {
+            std::printf("running as root, who writes into read-only folders: row %s not checked\n", row.name);
+            continue;
+        }
+        DESIGN design;
+        make_design(design, "TK2ZVST25", std::string("bad_") + row.name);
+        if (HasFatalFailure())
+            return;
+        std::string output_folder = design.folder + "/out";
+        fs::create_directories(output_folder);
+        std::ofstream(output_folder + "/design.rbf") << "kept";
+        if (row.kind == TRUNCATED_SOF)
+        {
+            const std::string bytes = read_bytes(design.sof);
+            std::ofstream(design.sof, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2);
+        }
+        if (row.kind == MISSING_OUTPUT_FOLDER)
+            output_folder = design.folder + "/no_such_folder";
+        const std::vector<std::string> inputs = files_in(design.folder);
+
+        MSG_TEST_CAPTURE capture;
+        PGMIO_FILE_OPTIONS options;
+        ask_raw_outputs(options, true);
+        PGMIO_CCF setup(FIO_PATH(output_folder + "/design.pof"), "NONE", &options, 1, 1);
+        auto* element = new PGM_CHAIN_ELEMENT();
+        element->set_path(FIO_PATH(design.sof));
+        FIO_PATH search(design.folder);
+        bool ok = PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(0), false,
+                                                          false);
+        if (ok)
+        {
+            setup.add_chain_element(element, 0xFFFFFFFFu, 0, 0);
+            if (row.kind == READ_ONLY_OUTPUT_FOLDER)
+                ::chmod(output_folder.c_str(), 0555);
+            ok = PGMIO_F2P::convert_sram_files(setup);
+            ::chmod(output_folder.c_str(), 0755);
+        }
+        else
+            delete element;
+        EXPECT_FALSE(ok);
+        std::size_t errors = 0, internal = 0;
+        for (const MSG_TEST_RECORD& m : capture.messages())
+        {
+            errors += m.kind == MSG_TEST_ERROR;
+            internal += m.kind == MSG_TEST_INTERNAL_ERROR;
+        }
+        EXPECT_EQ(errors, 1u) << joined(capture.messages());
+        EXPECT_EQ(internal, 0u) << joined(capture.messages());
+        EXPECT_EQ(files_in(design.folder), inputs);
+        EXPECT_EQ(files_in(design.folder + "/out"), std::vector<std::string>{"design.rbf"});
+        EXPECT_TRUE(read_bytes(design.folder + "/out/design.rbf") == "kept");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, E2eConversion, ::testing::ValuesIn(k_groups),
+                         [](const ::testing::TestParamInfo<GROUP>& info) { return std::string(info.param.group); });
+
+}  // namespace

@@ -1,4 +1,0 @@
-// Written by tools/catalogue/devinfo_rows.py: the MD5 of pgm/pgmio/data/pgmio_dev_info.csv.
-#include "pgmio_dev_info_manager.h"
-
-const char PGMIO_DEV_INFO_MANAGER::PGMIO_DEV_INFO_CSV_MD5[33] = "035413f0689c6fa874e8a9dcd5c66d9d";

@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""Constant sets of the programming library's catalogue devices (library vessick).
+
+Built on the catalogue core (catalogue.py) and the parts file's PCF names (pgm_parts_rows.py).
+Writes
+
+    pgm/pgmio/data/pgmio_constant_sets.txt   one row per constant set that a catalogue device
+                                             names; the build's data generator turns each row
+                                             into the set's archive "<name>_pcf" of the
+                                             programmer folder
+
+Row kinds (fields separated by one space, '#' starts a comment line):
+
+    f2p NAME FAMILY FORM FRAME_BITS N_FRAMES PARALLEL_FRAME_SIZE WIDTH LINE_PAD DEVICE_ID CFG_DEV
+        OPTION_BITS [MEAB]
+
+A bitstream-converter FPGA: FAMILY is its family value, FORM the family's bitstream form (the
+converter's form group), FRAME_BITS x N_FRAMES its configuration bits, PARALLEL_FRAME_SIZE
+words of WIDTH data lines with LINE_PAD phantom bits each, DEVICE_ID its software ID, CFG_DEV
+the default configuration device, OPTION_BITS the size of the option register (160 where byte
+19 decides the removal of memory frames, else 32).  MEAB (OFFSET:FIRST:STEP:GROUPS:WIDTH:LINES)
+is the one MEAB RAM column entry of the families whose images mirror those columns.  The
+geometry meets the converter's equation of the form:
+
+    lane forms:   FRAME_BITS == WIDTH * (PARALLEL_FRAME_SIZE - LINE_PAD), WIDTH 8
+    28 nm form:   FRAME_BITS == WIDTH * (PARALLEL_FRAME_SIZE - LINE_PAD) + 32 (the EDCRC word),
+                  WIDTH 32 (the postamble is sized in 32-bit words)
+
+Sizes grow through the PCF names of a family, from 420 frames to the family's largest: 64 Mbit
+for the 28 nm form, 32 Mbit for the lane forms.  Only PCF names that a device of the parts file
+names without a frame-generator family get a row: the frame-generator families take their sets
+from the frame generator's descriptions, and "NONE" means the device has no programming file.
+
+Deterministic: the same core gives the same file byte for byte.
+
+    python3 tools/catalogue/pcf_rows.py           # write
+    python3 tools/catalogue/pcf_rows.py --fresh   # exit 1 when the committed file is not what
+                                                  # this script writes now
+"""
+
+from __future__ import annotations
+
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import catalogue  # noqa: E402
+import pgm_parts_rows  # noqa: E402
+
+ROOT = os.path.normpath(os.path.join(HERE, '..', '..'))
+SETS_PATH = os.path.join(ROOT, 'pgm', 'pgmio', 'data', 'pgmio_constant_sets.txt')
+
+# The converter's form groups by family value.
+FORMS = {}
+for _form, _values in (('legacy_straight', (1, 25, 26, 27, 28, 29)),
+                       ('legacy_reversed', (2, 3, 4, 5, 19, 23)),
+                       ('lane_no_crc', (6, 49, 50)),
+                       ('lane_bit8', (7, 14, 15, 17, 45, 47, 53, 54, 55)),
+                       ('lane_bit9', (11, 60)),
+                       ('lane_cbi', (16, 56)),
+                       ('28nm', (8, 9, 18, 51))):
+    for _v in _values:
+        FORMS[_v] = _form
+
+# Frame geometry of each form: (frame bits, parallel frame size, phantom bits a line, data
+# lines).  The lane forms use an 8-bit configuration bus, the 28 nm form a 32-bit one (its
+# postamble is sized in 32-bit words).  Families with the 16-bit EDCRC keep two more phantom
+# bits a line.
+GEOMETRY = {
+    'lane_no_crc': (4776, 600, 3, 8),
+    'lane_bit8': (4776, 600, 3, 8),
+    'lane_bit9': (4776, 600, 3, 8),
+    'lane_cbi': (4776, 600, 3, 8),
+    '28nm': (3168, 100, 2, 32),
+}
+EDCRC16_FAMILIES = (7, 45, 54, 55)
+OPTION_REG_160_FAMILIES = (7, 8, 9, 18, 45, 51, 54, 55)
+MEAB_FAMILIES = (14, 15, 17, 47, 53)
+MEAB_ENTRY = '0:0:1:1:16:1'
+EDCRC_BITS_28NM = 32
+
+# Frames of the smallest device of a family; configuration bits of its largest (sizes between
+# grow geometrically through the family's PCF names).
+FIRST_FRAMES = 420
+LARGEST_BITS = {'28nm': 64 * 1024 * 1024, 'lane': 32 * 1024 * 1024}
+
+CFG_DEV = 'ZPDS64'
+
+
+def geometry(family: int):
+    form = FORMS[family]
+    frame_bits, p, pad, width = GEOMETRY[form]
+    if family in EDCRC16_FAMILIES:
+        p = (frame_bits // width) + 5
+        pad = 5
+    extra = EDCRC_BITS_28NM if form == '28nm' else 0
+    assert frame_bits == width * (p - pad) + extra, (family, frame_bits, p, pad)
+    return form, frame_bits, p, pad, width
+
+
+def converter_sets():
+    """{PCF name: (family value, [device values])} of the converter-flow PCF names."""
+    families = {f.debug: f.value for f in catalogue.families()}
+    pcfs = pgm_parts_rows.die_pcfs()
+    sets = {}
+    for d in catalogue.devices():
+        if d.kind != 'fpga' or d.debug not in pcfs:
+            continue
+        part, pcf_family = pcfs[d.debug]
+        family = families[d.family]
+        if part == 'NONE' or pcf_family != 'NONE' or family not in FORMS or FORMS[family] not in GEOMETRY:
+            continue
+        entry = sets.setdefault(part.lower(), (family, []))
+        assert entry[0] == family, (part, entry[0], family)
+        entry[1].append(d.value)
+    return sets
+
+
+def rows():
+    out = ['# Constant sets of the catalogue devices (written by tools/catalogue/pcf_rows.py).',
+           '# f2p name family form frame_bits n_frames parallel_frame_size width line_pad device_id cfg_dev'
+           ' option_bits [meab]']
+    sets = converter_sets()
+    by_family = {}
+    for name in sorted(sets):
+        family, devices = sets[name]
+        by_family.setdefault(family, []).append((min(devices), name))
+    for family in sorted(by_family):
+        form, frame_bits, p, pad, width = geometry(family)
+        names = [name for _first, name in sorted(by_family[family])]
+        last = -(-LARGEST_BITS['28nm' if form == '28nm' else 'lane'] // frame_bits)
+        for i, name in enumerate(names):
+            frames = FIRST_FRAMES if len(names) == 1 else \
+                round(FIRST_FRAMES * (last / FIRST_FRAMES) ** (i / (len(names) - 1)))
+            if i == len(names) - 1:
+                frames = last
+            device = min(sets[name][1])
+            fields = ['f2p', name, str(family), form, str(frame_bits), str(frames), str(p), str(width), str(pad),
+                      '0x%08X' % pgm_parts_rows.idcode_of(device), CFG_DEV,
+                      '160' if family in OPTION_REG_160_FAMILIES else '32']
+            if family in MEAB_FAMILIES:
+                fields.append(MEAB_ENTRY)
+            assert frame_bits * frames < 1 << 32
+            out.append(' '.join(fields))
+    return '\n'.join(out) + '\n'
+
+
+def main(argv) -> int:
+    text = rows()
+    if '--fresh' in argv:
+        try:
+            with open(SETS_PATH, encoding='ascii') as f:
+                if f.read() == text:
+                    return 0
+        except OSError:
+            pass
+        print('pcf_rows: pgm/pgmio/data/pgmio_constant_sets.txt is not what the generator writes now',
+              file=sys.stderr)
+        return 1
+    with open(SETS_PATH, 'w', encoding='ascii', newline='\n') as f:
+        f.write(text)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,226 @@
+// Writes the data files that the programming library reads at run time from the committed
+// rows of the catalogue generator, through the library's own writers:
+//
+//   device_data_gen devinfo SOURCE_CSV OUTPUT   the device-information database (the parts list
+//                                               is read from "<TORVANE_ROOTDIR>/h/pgm_parts.txt")
+//   device_data_gen sets ROWS DEVICE_DB         the constant set of each row, as the archive
+//                                               "<name>_pcf" of DEVICE_DB/programmer
+//
+// Messages of the library go to stderr; the exit status is 0 when every file was written.
+#include "fio.h"
+#include "gen.h"
+#include "msg.h"
+#include "pgmio_dev_info_manager.h"
+#include "pgmio_jtag_info.h"
+#include "pgmio_pcf_data_server.h"
+#include "pgmio_pcf_entry.h"
+#include "pgmio_pcf_info_export.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+int usage()
+{
+    std::fprintf(stderr, "usage: device_data_gen devinfo SOURCE_CSV OUTPUT\n"
+                         "       device_data_gen sets ROWS DEVICE_DB\n");
+    return 2;
+}
+
+// One converter row: f2p name family form frame_bits n_frames parallel_frame_size width
+// line_pad device_id cfg_dev option_bits [offset:first:step:groups:width:lines].
+struct F2P_ROW
+{
+    std::string name;
+    int family = 0;
+    std::string form;
+    std::uint32_t frame_bits = 0, n_frames = 0, parallel_frame_size = 0, width = 0, line_pad = 0, device_id = 0;
+    std::string cfg_dev;
+    std::uint32_t option_bits = 0;
+    bool has_meab = false;
+    PGMIO_MEAB_RAM_COLUMN_INFO meab = {};
+};
+
+bool parse_meab(const std::string& text, PGMIO_MEAB_RAM_COLUMN_INFO& entry)
+{
+    // Offset, first line, group step, group count, segment width, (unused), lines per group.
+    static const int slots[] = {0, 1, 2, 3, 4, 6};
+    std::istringstream in(text);
+    for (int slot : slots)
+    {
+        unsigned long value = 0;
+        char colon = ':';
+        if (slot != 0 && !(in >> colon))
+            return false;
+        if (colon != ':' || !(in >> value) || value > 0xFFFF)
+            return false;
+        entry[slot] = static_cast<std::uint16_t>(value);
+    }
+    return in.peek() == std::char_traits<char>::eof();
+}
+
+// A whole unsigned number of at most 32 bits (decimal, or hexadecimal after "0x").
+bool parse_u32(const std::string& text, std::uint32_t& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
+    if (text.empty() || text[0] == '-' || end == text.c_str() || *end != '\0' || errno != 0 || v > 0xFFFFFFFFull)
+        return false;
+    value = static_cast<std::uint32_t>(v);
+    return true;
+}
+
+bool parse_f2p_row(const std::string& line, F2P_ROW& row)
+{
+    std::istringstream in(line);
+    std::vector<std::string> f;
+    for (std::string token; in >> token;)
+        f.push_back(token);
+    if ((f.size() != 12 && f.size() != 13) || f[0] != "f2p")
+        return false;
+    std::uint32_t family = 0;
+    if (!parse_u32(f[2], family) || !parse_u32(f[4], row.frame_bits) || !parse_u32(f[5], row.n_frames) ||
+        !parse_u32(f[6], row.parallel_frame_size) || !parse_u32(f[7], row.width) || !parse_u32(f[8], row.line_pad) ||
+        !parse_u32(f[9], row.device_id) || !parse_u32(f[11], row.option_bits))
+        return false;
+    row.name = f[1];
+    row.family = static_cast<int>(family);
+    row.form = f[3];
+    row.cfg_dev = f[10];
+    row.has_meab = f.size() == 13;
+    if (row.has_meab && !parse_meab(f[12], row.meab))
+        return false;
+    const std::uint64_t bits = std::uint64_t(row.frame_bits) * row.n_frames;
+    return PGMIO_PCF_DATA_SERVER::is_plain_name(row.name) && row.width != 0 && row.width <= 32 &&
+           row.line_pad <= row.parallel_frame_size && row.cfg_dev.size() < 15 && row.option_bits != 0 &&
+           row.option_bits % 32 == 0 && bits != 0 && bits < (std::uint64_t(1) << 32);
+}
+
+// Instruction i of the JTAG constants is the 10-bit code i (the catalogue's IR length is 10).
+PGMIO_JTAG_CONSTANTS jtag_constants()
+{
+    std::vector<PGM_BIT_ARRAY> codes;
+    codes.reserve(PGMIO_JTAG_INSTR_COUNT);
+    const PGM_BIT_ARRAY* table[PGMIO_JTAG_INSTR_COUNT];
+    for (unsigned i = 0; i < PGMIO_JTAG_INSTR_COUNT; ++i)
+    {
+        codes.emplace_back(10u, 0);
+        codes.back().copy(i, 0, 0, 10);
+        table[i] = &codes.back();
+    }
+    return PGMIO_JTAG_CONSTANTS(4, 1024, 7, table, 9);
+}
+
+// The converter's set of a row: its frame geometry and lines, the options that size the
+// postamble (117: 2 bits, default 2; 118: 1 bit, default 1; 150: 2 bits, default 3), JTAG
+// constants, two block-RAM columns, the data field of frame_bits x n_frames bits and the packet tags of its POF and
+// SOF (creator, device name, comment, configuration data, option register, user code,
+// terminator).
+PGMIO_PCF_FILE_INFO* f2p_set(const F2P_ROW& row)
+{
+    auto* info = new PGMIO_PCF_FILE_INFO();
+    const std::uint32_t bits = row.frame_bits * row.n_frames;
+    PGMIO_F2P_CONSTANTS f2p(row.frame_bits, row.device_id, row.parallel_frame_size, row.cfg_dev.c_str(), row.n_frames,
+                            bits, row.width);
+    for (std::uint32_t i = 0; i < row.width; ++i)
+        f2p.set_parallel_padding_data(i, row.line_pad);
+    info->set_f2p_constants(&f2p);
+    const PGMIO_JTAG_CONSTANTS jtag = jtag_constants();
+    info->set_jtag_constants(&jtag);
+    info->set_options_list(new std::vector<PGMIO_PCF_OPTIONS*>{
+        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(117), 0, 2, true, new std::uint8_t[1]{2}, 0xFF, 0),
+        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(118), 8, 1, true, new std::uint8_t[1]{1}, 0xFF, 1),
+        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(150), 16, 2, true, new std::uint8_t[1]{3}, 0xFF, 2)});
+    info->set_n_options_bits(row.option_bits);
+    if (row.has_meab)
+        info->set_meab_ram_column_info(1, &row.meab);
+    info->set_spare_row_constants(new PGMIO_SPARE_ROW_CONSTANTS(0, nullptr, 0));
+    // Two block-RAM columns in the middle of the frames (their error-detection CRC is zero).
+    const PGMIO_ERAM_LOCATIONS block_ram(std::uint16_t(row.n_frames / 2), 0, 1, 1, 64, 80, 0, 0, 0, 2, true,
+                                         PGMIO_MEMORY_TYPE_ENUM(1));
+    info->set_n_eram_locations(1);
+    info->set_eram_locations(&block_ram);
+    // Address-counter frames stay in place: a one-entry LUTRAM map of offset 0.
+    const std::int32_t lutram_map[1] = {0};
+    info->set_lutram_map_offset(1, lutram_map);
+    info->set_pcf_field_list(new std::vector<PGMIO_PCF_FIELD*>{
+        new PGMIO_PCF_FIELD(0, 0, std::uint16_t(bits & 0xFFFF), std::uint16_t(bits >> 16), 0xFFFFFFFFu, 0, 0)});
+    info->set_n_fields(1);
+    const std::deque<std::uint16_t> tags = {1, 2, 3, 17, 18, 19, 8};
+    info->set_ptag_list({{"pof", tags}, {"sof", tags}});
+    info->set_compression_support(true);
+    info->set_jtag_idcode(row.device_id);
+    info->set_jtag_idmask(0x0FFFFFFFu);
+    return info;
+}
+
+int write_sets(const std::string& rows_path, const std::string& device_db)
+{
+    std::ifstream in(rows_path);
+    if (!in)
+    {
+        std::fprintf(stderr, "device_data_gen: cannot read %s\n", rows_path.c_str());
+        return 1;
+    }
+    gen_set_device_db_fullpath(device_db);
+    if (!FIO_FILE_SYSTEM::make_directory(device_db + "/programmer"))
+    {
+        std::fprintf(stderr, "device_data_gen: cannot create %s/programmer\n", device_db.c_str());
+        return 1;
+    }
+    PGMIO_PCF_DATA_SERVER::begin_write();
+    std::string line;
+    unsigned long number = 0;
+    int status = 0;
+    while (std::getline(in, line))
+    {
+        ++number;
+        if (line.empty() || line[0] == '#')
+            continue;
+        F2P_ROW row;
+        if (!parse_f2p_row(line, row))
+        {
+            std::fprintf(stderr, "%s:%lu: not a constant-set row\n", rows_path.c_str(), number);
+            status = 1;
+            continue;
+        }
+        // A set written before is replaced as a whole.
+        FIO_FILE_SYSTEM::remove_if_exists(PGMIO_PCF_DATA_SERVER::get_archive_path(row.name));
+        PGMIO_PCF_ENTRY* entry = nullptr;
+        PGMIO_PCF_DATA_SERVER::insert_pcf_file_info(row.name, new std::vector<PGMIO_PCF_FILE_INFO*>{f2p_set(row)},
+                                                    &entry);
+        if (!PGMIO_PCF_DATA_SERVER::end_write(entry))
+        {
+            std::fprintf(stderr, "device_data_gen: cannot write the constant set %s\n", row.name.c_str());
+            status = 1;
+        }
+        delete entry;
+    }
+    PGMIO_PCF_DATA_SERVER::begin_read();
+    return status;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4)
+        return usage();
+    const std::string command = argv[1];
+    if (command == "devinfo")
+    {
+        PGMIO_DEV_INFO_MANAGER manager(true);
+        return manager.generate_device_database(FIO_PATH(argv[2]), FIO_PATH(argv[3])) ? 0 : 1;
+    }
+    if (command == "sets")
+        return write_sets(argv[2], argv[3]);
+    return usage();
+}

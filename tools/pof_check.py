@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""An independent reader of POF and SOF files, written from the file layout alone.
+
+    pof_check.py FILE [--image RAW]
+    pof_check.py --jam FILE
+
+Walks every packet: a 6-byte kind ("POF" or "SOF", NUL-padded), a 16-bit version word and a
+32-bit packet count, then packets of a 16-bit tag, a 32-bit length and the payload, all
+little-endian.  Checks that every packet lies inside the file, that the count is right, that
+the terminator (tag 8, two bytes) closes the file and holds the X-25 CRC of every byte before
+it, and, with --image, that the configuration data (tag 17: start address, word, bit count,
+flags, data) equals the bytes of RAW.
+
+With --jam, FILE is a JAM (STAPL) text: its last statement must be "CRC" with four
+hexadecimal digits, the X-25 CRC of every character before the statement's keyword.  Prints one line per fault; exit status 0 when there is
+none, 1 when there are faults, 2 when the checker cannot run.
+"""
+
+import argparse
+import struct
+import sys
+
+try:
+    import crcmod.predefined
+except ImportError:  # the caller skips the check
+    print('pof_check: python3 module crcmod not found', file=sys.stderr)
+    sys.exit(2)
+
+TAG_CRAM_DATA = 17
+TAG_TERMINATOR = 8
+
+
+def packets(data):
+    """(tag, payload offset, payload length) of each packet, and the faults found."""
+    faults = []
+    if len(data) < 12:
+        return [], ['file of %d bytes has no header' % len(data)]
+    kind = data[:6].rstrip(b'\0')
+    if kind not in (b'POF', b'SOF'):
+        faults.append('kind %r is neither POF nor SOF' % kind)
+    count = struct.unpack_from('<I', data, 8)[0]
+    found = []
+    at = 12
+    truncated = False
+    while at < len(data):
+        if len(data) - at < 6:
+            faults.append('packet header at %d runs past the end' % at)
+            truncated = True
+            break
+        tag, length = struct.unpack_from('<HI', data, at)
+        if length > len(data) - at - 6:
+            faults.append('packet %d (tag %d) of %d bytes runs past the end' % (len(found), tag, length))
+            truncated = True
+            break
+        found.append((tag, at + 6, length))
+        at += 6 + length
+        if tag == TAG_TERMINATOR:
+            break
+    if at != len(data) and not truncated:
+        faults.append('%d bytes after the last packet' % (len(data) - at))
+    if len(found) != count:
+        faults.append('header counts %d packets, the file holds %d' % (count, len(found)))
+    return found, faults
+
+
+def check(data, image=None):
+    found, faults = packets(data)
+    if not found or found[-1][0] != TAG_TERMINATOR:
+        faults.append('no terminator packet')
+    else:
+        _tag, at, length = found[-1]
+        if length != 2:
+            faults.append('terminator of %d bytes' % length)
+        else:
+            crc = crcmod.predefined.mkCrcFun('x-25')(bytes(data[:at]))
+            stored = struct.unpack_from('<H', data, at)[0]
+            if crc != stored:
+                faults.append('CRC 0x%04X stored, 0x%04X computed' % (stored, crc))
+    if image is not None:
+        cram = [(at, length) for tag, at, length in found if tag == TAG_CRAM_DATA]
+        if len(cram) != 1:
+            faults.append('%d configuration-data packets, 1 expected' % len(cram))
+        else:
+            at, length = cram[0]
+            if length < 12:
+                faults.append('configuration-data packet of %d bytes' % length)
+            else:
+                _start, _word, bits, _flags = struct.unpack_from('<IHIH', data, at)
+                payload = data[at + 12:at + length]
+                if (bits + 7) // 8 != len(payload):
+                    faults.append('configuration data of %d bits in %d bytes' % (bits, len(payload)))
+                elif payload != image:
+                    first = next((i for i in range(min(len(payload), len(image))) if payload[i] != image[i]),
+                                 min(len(payload), len(image)))
+                    faults.append('configuration data differs from the image at byte %d (%d and %d bytes)'
+                                  % (first, len(payload), len(image)))
+    return faults
+
+
+def check_jam(text):
+    """Faults of the CRC statement of a JAM text."""
+    at = text.rfind(b'CRC ')
+    if at < 0 or (at > 0 and text[at - 1:at] not in (b'\n', b'\r', b' ', b';')):
+        return ['no CRC statement']
+    statement = text[at:].strip()
+    if len(statement) != 9 or not statement.endswith(b';'):
+        return ['CRC statement %r is not "CRC XXXX;" at the end of the file' % statement[:32]]
+    try:
+        stored = int(statement[4:8], 16)
+    except ValueError:
+        return ['CRC statement %r holds no hexadecimal number' % statement]
+    crc = crcmod.predefined.mkCrcFun('x-25')(bytes(text[:at]))
+    if crc != stored:
+        return ['CRC %04X stated, %04X computed' % (stored, crc)]
+    return []
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description='Checks a POF or SOF file, or the CRC of a JAM file.')
+    parser.add_argument('file')
+    parser.add_argument('--image', help='raw bytes that the configuration data must equal')
+    parser.add_argument('--jam', action='store_true', help='FILE is a JAM text')
+    args = parser.parse_args(argv)
+    try:
+        with open(args.file, 'rb') as f:
+            data = f.read()
+        image = None
+        if args.image:
+            with open(args.image, 'rb') as f:
+                image = f.read()
+    except OSError as e:
+        print('pof_check: %s' % e, file=sys.stderr)
+        return 2
+    faults = check_jam(data) if args.jam else check(data, image)
+    for fault in faults:
+        print('%s: %s' % (args.file, fault))
+    return 1 if faults else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))
