@@ -89,6 +89,11 @@ public:
     bool m_program_done_op;
 
 protected:
+    // Builds the constant tree of every element of `chain` that holds a programming file read
+    // into its image but has only the empty tree it starts with (a chain taken from a
+    // conversion setup, whose elements are read without one): the writers find a device's configuration data through it.  False
+    // when a tree cannot be built.
+    static bool build_constant_trees(std::vector<PGM_CHAIN_ELEMENT*>* chain);
     // The per-file arrays of a writer run: m_pcf_info, the column arrays, m_dr_length,
     // m_shift_source, m_device_data and m_device_mask with `n` zeroed entries each (the device
     // buffers themselves stay null); false when memory cannot be had.

@@ -919,7 +919,7 @@ public:
     std::uint16_t m_n_soc_iocsr_segment_count;
     std::vector<PGMIO_SOC_IOCSR_INFO*>* m_soc_iocsr_infos;
     PGMIO_PRESERVATION_INFO* m_strict_preservation_info;  // not owned
-    // Embedded-RAM column descriptions (owned, null when none); not kept in the database.
+    // Embedded-RAM column descriptions (owned, null when none).
     PGMIO_MEAB_RAM_COLUMN_INFO* meab_ram_column_info;
     std::uint16_t m_n_meab_ram_column_info;
 
@@ -927,7 +927,15 @@ private:
     void release();
     void copy_from(const PGMIO_PCF_FILE_INFO& other);
 
+    // The persisted members, opened with `record`; the embedded-RAM column table is left
+    // out for the layout stored before it was kept.
+    PGMIO_PDB_HIDDEN void pdb_items(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg, const PDB_THUNK_INFO* record,
+                                    bool meab_ram_columns);
+    PGMIO_PDB_HIDDEN static void pdb_read_without_meab_ram_columns(PDB_BASE_SEGMENT& seg, void* p);
+
 public:
-    // Persistence: class record, record lookups, serialiser.
+    // Persistence: class record, record lookups, serialiser.  Sets stored before the
+    // embedded-RAM column table was kept are read through s_thunk_without_meab_ram_columns.
     PGMIO_PDB_MEMBERS(PGMIO_PCF_FILE_INFO);
+    PGMIO_PDB_HIDDEN static PDB_OLDER_CLASS_THUNK<PGMIO_PCF_FILE_INFO> s_thunk_without_meab_ram_columns;
 };

@@ -513,7 +513,10 @@ PGMIO_PDB_RECORD(PGMIO_JTAG_CONSTANTS, 0x7BA8880Eu);
 PGMIO_PDB_RECORD(PGMIO_PCF_ENTRY, 0xE0A593E4u);
 PGMIO_PDB_RECORD(PGMIO_PCF_EXCEP, 0x1175F435u);
 PGMIO_PDB_RECORD(PGMIO_PCF_FIELD, 0x0E7455D1u);
-PGMIO_PDB_RECORD(PGMIO_PCF_FILE_INFO, 0x872DE1F9u);
+PGMIO_PDB_RECORD(PGMIO_PCF_FILE_INFO, 0x3C91A5E7u);
+PDB_OLDER_CLASS_THUNK<PGMIO_PCF_FILE_INFO> PGMIO_PCF_FILE_INFO::s_thunk_without_meab_ram_columns(
+    &PGMIO_PCF_FILE_INFO::s_thunk, 0x872DE1F9u, &PGMIO_PCF_FILE_INFO::pdb_read_without_meab_ram_columns,
+    PGMIO_MODULE_TAG, __FILE__, __LINE__);
 PGMIO_PDB_RECORD(PGMIO_PCF_JEDEC, 0xD9E0B445u);
 PGMIO_PDB_RECORD(PGMIO_PCF_OPTIONS, 0x6D61C5A2u);
 PGMIO_PDB_RECORD(PGMIO_PCF_PARAMETERS, 0xE22CB6B1u);
@@ -595,7 +598,18 @@ void PGMIO_PCF_ENTRY::operator<<(PGMIO_PDB_SEGMENT& seg)
 
 void PGMIO_PCF_FILE_INFO::operator<<(PGMIO_PDB_SEGMENT& seg)
 {
-    const PGMIO_PDB_SCOPE scope = pgmio_pdb_begin(seg, &s_thunk, this);
+    pdb_items(seg, &s_thunk, true);
+}
+
+void PGMIO_PCF_FILE_INFO::pdb_read_without_meab_ram_columns(PDB_BASE_SEGMENT& seg, void* p)
+{
+    static_cast<PGMIO_PCF_FILE_INFO*>(p)->pdb_items(static_cast<PGMIO_PDB_SEGMENT&>(seg),
+                                                    &s_thunk_without_meab_ram_columns, false);
+}
+
+void PGMIO_PCF_FILE_INFO::pdb_items(PGMIO_PDB_SEGMENT& seg, const PDB_THUNK_INFO* record, bool meab_ram_columns)
+{
+    const PGMIO_PDB_SCOPE scope = pgmio_pdb_begin(seg, record, this);
     PGMIO_PDB_ITEM("m_n_fields");
     seg.value_u16(m_n_fields);
     PGMIO_PDB_ITEM("m_n_sid_values");
@@ -694,6 +708,25 @@ void PGMIO_PCF_FILE_INFO::operator<<(PGMIO_PDB_SEGMENT& seg)
     seg.collection_pointer(m_soc_iocsr_infos, &s_soc_vector_thunk);
     PGMIO_PDB_ITEM("m_strict_preservation_info");
     seg.object_pointer(m_strict_preservation_info, &PGMIO_PRESERVATION_INFO::s_thunk);
+    if (meab_ram_columns)
+    {
+        // Count, then 14 values per column entry.
+        PGMIO_PDB_ITEM("meab_ram_column_info");
+        std::uint32_t n_columns = m_n_meab_ram_column_info;
+        seg.count_u32(n_columns);
+        if (n_columns > 0xFFFFu)
+            pgmio_pdb_damaged("m_n_meab_ram_column_info <= 0xFFFF");
+        seg.begin_collection();
+        if (seg.m_is_reading)
+        {
+            delete[] meab_ram_column_info;
+            meab_ram_column_info = n_columns != 0 ? new PGMIO_MEAB_RAM_COLUMN_INFO[n_columns]() : nullptr;
+            m_n_meab_ram_column_info = static_cast<std::uint16_t>(n_columns);
+        }
+        for (std::uint32_t i = 0; i < n_columns; ++i)
+            pgmio_pdb_fixed(seg, meab_ram_column_info[i], 14);
+        seg.end_collection();
+    }
 
     if (seg.m_is_reading)
     {

@@ -129,8 +129,8 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
     if (chain == nullptr)
         return false;
 
-    // Input files.
-    bool ok = true;
+    // Input files, each with its constant tree.
+    bool ok = build_constant_trees(chain);
     bool any_file = false;
     unsigned n_difference_files = 0;
     for (PGM_CHAIN_ELEMENT* element : *chain)

@@ -2,6 +2,8 @@
 // base bodies of the writers' operations.
 #include "pgmio_pcf_data.h"
 
+#include "fio.h"
+#include "pgm_chain_element.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pcf_tree.h"
 #include "zur_uroice.h"
@@ -132,6 +134,21 @@ bool PGMIO_PCF_DATA::brannow_needs_new_block(int previous_column)
             return true;
     }
     return false;
+}
+
+bool PGMIO_PCF_DATA::build_constant_trees(std::vector<PGM_CHAIN_ELEMENT*>* chain)
+{
+    bool ok = true;
+    for (PGM_CHAIN_ELEMENT* element : *chain)
+    {
+        if (element == nullptr || element->get_bitfield() == nullptr || element->get_path().fullpath().empty())
+            continue;
+        // An element starts with an empty tree that names no file.
+        const PGMIO_PCF_INFO* tree = element->get_pcf_info();
+        if (tree == nullptr || (!tree->is_obj_loaded() && tree->get_pof_filename().fullpath().empty()))
+            ok = element->create_pcf_tree(false) && ok;
+    }
+    return ok;
 }
 
 bool PGMIO_PCF_DATA::allocate_device_arrays(std::uint32_t n)

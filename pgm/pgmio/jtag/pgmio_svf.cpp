@@ -211,7 +211,7 @@ bool PGMIO_SVF::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, std::
     if (chain == nullptr)
         PGMIO_INTERNAL_ERROR("chain != NULL");
 
-    bool ok = initial_check();
+    bool ok = build_constant_trees(chain) && initial_check();
     if (ok)
     {
         std::string maximum;

@@ -32,7 +32,8 @@
 // that is damaged, truncated, of another format, of a class that is not
 // registered, or that does not fit what the serialisers ask for, throws
 // PDB_DATABASE_EXCEPTION; a file written by an older format, or holding a class
-// whose class id has changed since, throws PDB_OLD_VERSION (derived from
+// whose class id has changed since (and that keeps no PDB_OLDER_CLASS_THUNK for
+// the id it was stored with), throws PDB_OLD_VERSION (derived from
 // PDB_DATABASE_EXCEPTION, so catch it first when the two are told apart).  A
 // failed write (open, write, flush, rename) throws PDB_DATABASE_EXCEPTION and
 // leaves no file behind; a failed sync of the folder, which comes after the
@@ -159,6 +160,9 @@ public:
     // True when both records name the same class: same registered name, same id.
     bool same_class(const PDB_THUNK_INFO* other) const;
 
+    // The class's current record when this one reads an older layout of it, else null.
+    const PDB_THUNK_INFO* get_current() const { return m_current; }
+
 protected:
     // root: the record of the topmost persistent base (a root names itself).
     PDB_THUNK_INFO(const PDB_THUNK_INFO* root, unsigned int class_id, ALLOCATE_FUNC allocate,
@@ -168,6 +172,7 @@ protected:
                    const char* file, int line);
 
     void set_abstract() { m_abstract = true; }
+    void set_current(const PDB_THUNK_INFO* current) { m_current = current; }
     void set_virtual_casts(TO_VIRTUAL_FUNC to, FROM_VIRTUAL_FUNC from)
     {
         m_to_virtual = to;
@@ -196,6 +201,7 @@ private:
     int m_line;
     TO_VIRTUAL_FUNC m_to_virtual;
     FROM_VIRTUAL_FUNC m_from_virtual;
+    const PDB_THUNK_INFO* m_current;
 };
 
 // ---------------------------------------------------------------------------
@@ -435,6 +441,25 @@ private:
             return &pdb_this_ptr_virtual;
         else
             return &pdb_this_ptr_plain;
+    }
+};
+
+// The record of an older layout of the plain (not virtual) class T, which keeps archives
+// stored under the class's former id readable.  Such an object is created as a T and read
+// by `read`, which passes the items of the older layout and opens the object with this
+// record; a pointer declared with `current` (T's own record, which writes) takes it.
+template <class T>
+class PDB_OLDER_CLASS_THUNK : public PDB_THUNK_INFO
+{
+public:
+    PDB_OLDER_CLASS_THUNK(const PDB_THUNK_INFO* current, unsigned int class_id, SERIALIZE_FUNC read,
+                          const char* module, const char* file, int line)
+        : PDB_THUNK_INFO(this, class_id, &pdb_allocate_zeroed, &pdb_allocate_object, &pdb_allocate_array<T>,
+                         &pdb_construct<T>, &pdb_destroy<T>, read, &pdb_static_thunk_info<T>, &pdb_this_ptr_plain,
+                         false, false, typeid(T), sizeof(T), module, file, line)
+    {
+        static_assert(!pdb_is_virtual_class<T>, "older layouts are kept for plain classes");
+        set_current(current);
     }
 };
 

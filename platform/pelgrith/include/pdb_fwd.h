@@ -20,3 +20,5 @@ template <class T>
 class PDB_ABSTRACT_CLASS_THUNK;
 template <class T>
 class PDB_ELEMENT_THUNK;
+template <class T>
+class PDB_OLDER_CLASS_THUNK;

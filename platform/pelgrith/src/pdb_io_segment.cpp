@@ -547,7 +547,7 @@ void PDB_IO_SEGMENT::create_object(std::uint32_t index, const PDB_THUNK_INFO* de
 
 void* PDB_IO_SEGMENT::convert_object(const OBJECT& o, const PDB_THUNK_INFO* declared)
 {
-    if (o.record == declared || o.record->same_class(declared))
+    if (o.record == declared || o.record->same_class(declared) || o.record->get_current() == declared)
         return o.object;
     auto wrong = [&]() {
         damaged("a pointer to class " + display(declared->get_type_name()) + " reaches an object of class " +

@@ -414,6 +414,46 @@ struct TEST_NEST_LEVEL<0>
     using type = int;
 };
 
+// An older layout of TEST_BITS: its bit count alone, the bytes zero.
+void read_bits_without_bytes(PDB_BASE_SEGMENT& base, void* p);
+PDB_OLDER_CLASS_THUNK<TEST_BITS> s_bits_without_bytes(&TEST_BITS::s_thunk, 0x1A2B3B02, &read_bits_without_bytes,
+                                                       TEST_MODULE, TEST_FILE, 21);
+
+void read_bits_without_bytes(PDB_BASE_SEGMENT& base, void* p)
+{
+    TEST_SEG& seg = static_cast<TEST_SEG&>(base);
+    TEST_BITS& bits = *static_cast<TEST_BITS*>(p);
+    seg.begin_object(&s_bits_without_bytes, p);
+    seg.m_member_name = "m_n_bits";
+    seg.value_u32(bits.m_n_bits);
+    bits.m_n_bytes = (bits.m_n_bits + 7) / 8;
+    bits.m_data = new unsigned char[bits.m_n_bytes]();
+    seg.end_object();
+}
+
+TEST(PdbDamage, ClassIdOfAnOlderLayoutKeptByItsRecordReads)
+{
+    TEST_FOLDER dir("pdbtest");
+    BITS_ARCHIVE a;
+    a.classes[0] = &s_bits_without_bytes;
+    TEST_PAYLOAD d;
+    d.u8(0xB0).varint(0).u32(12).u8(0xE0);
+    a.object_data = d.bytes;
+    ASSERT_TRUE(test_write_file(dir.file("db"), a.file()));
+    std::unique_ptr<TEST_BITS> bits(read_file_as<TEST_BITS>(dir.file("db")));
+    ASSERT_NE(bits, nullptr);
+    EXPECT_EQ(bits->m_n_bits, 12u);
+    EXPECT_EQ(bits->m_n_bytes, 2u);
+
+    // Written again it takes the current record and layout, which reads back.
+    PDB_ARCHIVE again(dir.file("again").c_str());
+    void* root = bits.get();
+    ASSERT_TRUE(pdb_write_ptr(&again, "", "", &test_root<TEST_BITS>, &root, -1, CLW_COMPRESSION_NONE));
+    std::unique_ptr<TEST_BITS> back(read_file_as<TEST_BITS>(dir.file("again")));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->m_n_bytes, 2u);
+}
+
 TEST(PdbDamage, NamesFromTheFileAreShownShortAndAsStored)
 {
     const std::string bomb = test_type_name<TEST_NEST_LEVEL<16>::type>();

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <typeinfo>
 
 namespace
@@ -46,7 +47,7 @@ const RECORD_ROW k_records[] = {
     ROW(PGMIO_PCF_ENTRY, 0xE0A593E4u),
     ROW(PGMIO_PCF_EXCEP, 0x1175F435u),
     ROW(PGMIO_PCF_FIELD, 0x0E7455D1u),
-    ROW(PGMIO_PCF_FILE_INFO, 0x872DE1F9u),
+    ROW(PGMIO_PCF_FILE_INFO, 0x3C91A5E7u),
     ROW(PGMIO_PCF_JEDEC, 0xD9E0B445u),
     ROW(PGMIO_PCF_OPTIONS, 0x6D61C5A2u),
     ROW(PGMIO_PCF_PARAMETERS, 0xE22CB6B1u),
@@ -133,6 +134,9 @@ std::unique_ptr<PGMIO_PCF_FILE_INFO> make_full_set()
                                            new std::uint32_t[2]{0, 64}));
     const std::uint16_t rows[2] = {4, 5};
     info->set_spare_row_constants(new PGMIO_SPARE_ROW_CONSTANTS(2, rows, 16));
+    const PGMIO_MEAB_RAM_COLUMN_INFO columns[2] = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14},
+                                                  {0xFFFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x8001}};
+    info->set_meab_ram_column_info(2, columns);
     return info;
 }
 
@@ -317,9 +321,14 @@ TEST(PgmioPcfPdb, ConstantSetsRoundTrip)
     EXPECT_EQ(address, 64u);
     EXPECT_EQ(got.get_spare_row_constants()->m_spare_rows, (std::vector<std::uint16_t>{4, 5}));
     EXPECT_EQ((*got.get_options_list())[1]->m_size, 32u);
+    ASSERT_EQ(got.get_n_meab_ram_column_info(), 2u);
+    EXPECT_EQ(got.get_meab_ram_column_info()[0][13], 14u);
+    EXPECT_EQ(got.get_meab_ram_column_info()[1][0], 0xFFFFu);
+    EXPECT_EQ(got.get_meab_ram_column_info()[1][13], 0x8001u);
     EXPECT_EQ((*list)[1]->get_asc_info()->m_page_size, 256u);
     EXPECT_EQ((*list)[2]->get_cfi_constants(2)->get_device_name(), "b");
     EXPECT_EQ((*list)[3]->get_f2p_constants(), nullptr);
+    EXPECT_EQ((*list)[3]->get_meab_ram_column_info(), nullptr);
 
     // Written again from what was read: the same archive.
     PCF_DB_FOLDER again;
@@ -328,6 +337,38 @@ TEST(PgmioPcfPdb, ConstantSetsRoundTrip)
         copies.push_back(std::make_unique<PGMIO_PCF_FILE_INFO>(*set));
     again.write("full", std::move(copies));
     EXPECT_EQ(test_read_file<std::vector<unsigned char>>(again.programmer("full_pcf")), first);
+}
+
+// A set stored before the embedded-RAM column table was kept (the fuzz seed is such an
+// archive behind its selector byte) still reads, without a table; written again it takes
+// the current layout.
+TEST(PgmioPcfPdb, SetsOfTheLayoutWithoutMeabRamColumnsRead)
+{
+    PCF_DB_FOLDER db;
+    const std::string seed =
+        test_read_file(PGMIO_TEST_SOURCE_DIR "/../../../fuzz/corpus/pgmio_pcf_archive/pcf_good.pdb");
+    ASSERT_GT(seed.size(), 1u);
+    ASSERT_TRUE(test_write_file(db.programmer("old_pcf"), seed.substr(1)));
+    MSG_TEST_CAPTURE capture;
+    PGMIO_PCF_ENTRY* entry = nullptr;
+    ASSERT_TRUE(PGMIO_PCF_DATA_SERVER::init_pcf("old", &entry));
+    std::unique_ptr<PGMIO_PCF_ENTRY> owner(entry);
+    EXPECT_TRUE(capture.messages().empty());
+    const auto* list = entry->get_pcf_file_info();
+    ASSERT_NE(list, nullptr);
+    ASSERT_FALSE(list->empty());
+    std::vector<std::unique_ptr<PGMIO_PCF_FILE_INFO>> copies;
+    for (const PGMIO_PCF_FILE_INFO* set : *list)
+    {
+        EXPECT_EQ(set->get_meab_ram_column_info(), nullptr);
+        copies.push_back(std::make_unique<PGMIO_PCF_FILE_INFO>(*set));
+    }
+    db.write("again", std::move(copies));
+    const std::vector<unsigned char> again = test_read_file<std::vector<unsigned char>>(db.programmer("again_pcf"));
+    const std::uint32_t id = PGMIO_PCF_FILE_INFO::s_thunk.get_class_id();
+    const unsigned char current[4] = {static_cast<unsigned char>(id), static_cast<unsigned char>(id >> 8),
+                                      static_cast<unsigned char>(id >> 16), static_cast<unsigned char>(id >> 24)};
+    EXPECT_NE(std::search(again.begin(), again.end(), current, current + 4), again.end());
 }
 
 // Archives that the database refuses: an error message, no entry, and (without a control
