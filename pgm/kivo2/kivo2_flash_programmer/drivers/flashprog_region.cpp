@@ -456,6 +456,8 @@ int REGION_PROGRAMMER::program(std::uint64_t original_bytes)
                 continue;
             const int result = m_driver->program(block.offset, address, data, length);
             m_programmed_any = true;
+            if (result != static_cast<int>(length) && kivo2_user_stop())
+                break;  // the session stopped between commands: cancelled, not failed
             if (result != static_cast<int>(length)) {
                 failed = true;
                 if (result >= 0) {
