@@ -93,20 +93,22 @@ std::uint32_t checksum_words(const std::uint8_t* data, std::uint32_t length, boo
 {
     std::uint32_t sum = 0;
     const std::uint32_t whole = length & ~3u;
-    if (big_endian) {
-        for (std::uint32_t i = 0; i < whole; i += 4)
-            sum += std::uint32_t(data[i]) << 24 | std::uint32_t(data[i + 1]) << 16 | std::uint32_t(data[i + 2]) << 8 |
-                   std::uint32_t(data[i + 3]);
-    } else {
-        for (std::uint32_t i = 0; i < whole; i += 4) {
-            std::uint32_t word;
-            std::memcpy(&word, data + i, 4);
-            if constexpr (std::endian::native == std::endian::little)
-                sum += word;
-            else
-                sum += __builtin_bswap32(word);
-        }
+    // Two sums over alternate words let the compiler keep more additions in flight.
+    std::uint32_t odd = 0;
+    const bool swap = big_endian == (std::endian::native == std::endian::little);
+    std::uint32_t i = 0;
+    for (; i + 8 <= whole; i += 8) {
+        std::uint32_t words[2];
+        std::memcpy(words, data + i, 8);
+        sum += swap ? __builtin_bswap32(words[0]) : words[0];
+        odd += swap ? __builtin_bswap32(words[1]) : words[1];
     }
+    for (; i < whole; i += 4) {
+        std::uint32_t word;
+        std::memcpy(&word, data + i, 4);
+        sum += swap ? __builtin_bswap32(word) : word;
+    }
+    sum += odd;
     if (whole != length) {
         std::uint8_t tail[4] = {0xFF, 0xFF, 0xFF, 0xFF};
         std::memcpy(tail, data + whole, length - whole);
