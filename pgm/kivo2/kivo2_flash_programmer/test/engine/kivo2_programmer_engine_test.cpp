@@ -161,6 +161,7 @@ TEST_F(Kivo2Engine, PrecheckRules)
 {
     const std::string image_file = input({1, 2, 3, 4}, 0);
     const std::string empty_file = folder.file("empty.srec");
+    const std::string back = folder.file("back.srec");
     ASSERT_TRUE(test_write_file(empty_file, ""));
     struct ROW
     {
@@ -177,7 +178,7 @@ TEST_F(Kivo2Engine, PrecheckRules)
     const std::vector<ROW> rows = {
         {"two kinds", with([](OPTIONS& o) { o.zpds = o.onchip = true; }), nullptr,
          {"Only one type of flash must be specified"}},
-        {"read and program", with([](OPTIONS& o) { o.read_file = "x.srec", o.erase_length = 4; }), nullptr,
+        {"read and program", with([&](OPTIONS& o) { o.read_file = back.c_str(), o.erase_length = 4; }), nullptr,
          {"--read cannot be specified along with --erase, --program or --verify"}},
         {"program nothing", with([](OPTIONS& o) { o.program = true; }), nullptr,
          {"Input filenames must be specified with --program or --verify"}},
@@ -193,7 +194,7 @@ TEST_F(Kivo2Engine, PrecheckRules)
           "--otp isn't supported yet.  Giving up"}},
         {"onchip programs without csr", with([](OPTIONS& o) { o.onchip = true; }), &image_file,
          {"The CSR address must be specified with --csr"}},
-        {"onchip reads without csr", with([](OPTIONS& o) { o.onchip = true, o.read_file = "x.srec"; }), nullptr, {}},
+        {"onchip reads without csr", with([&](OPTIONS& o) { o.onchip = true, o.read_file = back.c_str(); }), nullptr, {}},
         {"zpdq without csr", with([](OPTIONS& o) { o.zpdq = true; }), nullptr,
          {"The CSR address must be specified with --csr"}},
     };
@@ -312,7 +313,7 @@ TEST_F(Kivo2Engine, SessionAnswersBecomeLinesAndCodes)
         runcorrel_test_script_open({{row.result, row.detail}});
         KIVO2_PROGRAMMER_ENGINE engine;
         OPTIONS o;
-        o.read_file = "never.srec";
+        o.read_file = "never-written.srec";  // the session never opens
         apply(engine, o);
         EXPECT_EQ(engine.execute(), row.code);
         const auto errors = captured(MSG_TEST_ERROR);
