@@ -1,0 +1,43 @@
+// The flash override reader on arbitrary files: a read succeeds or fails with its line printed,
+// and every section it appended can be found and walked to its end.
+#include "kivo2_override.h"
+
+#include "test_folder.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static TEST_FOLDER folder("nandrel_override_fuzz_");
+    static const std::string path = folder.file("override.ini");
+    static const bool quiet = (std::freopen("/dev/null", "w", stdout) != nullptr);
+    (void)quiet;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (!test_write_file(path, text))
+        __builtin_trap();
+    read_override_file(path.c_str());
+    // The header lines of the input: each one that the reader took must be found again.
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string line(text.substr(start, end - start));
+        start = end + 1;
+        if (line.size() < 2 || line.front() != '[' || line.back() != ']' || line.find('#') != std::string::npos ||
+            line.find('\0') != std::string::npos)
+            continue;
+        OVERRIDE_CURSOR cursor;
+        if (!find_override_section(cursor, line.substr(1, line.size() - 2).c_str()))
+            continue;
+        std::size_t keys = 0;
+        for (const char* key = next_override_key(cursor, true); key != nullptr; key = next_override_key(cursor, false))
+            if (find_override_value(cursor, key) == nullptr || ++keys > size)
+                __builtin_trap();
+    }
+    return 0;
+}

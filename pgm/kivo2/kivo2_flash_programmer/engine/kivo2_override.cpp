@@ -1,0 +1,209 @@
+// The override reader, the built-in sections and the lookups.
+#include "kivo2_override.h"
+
+#include "kivo2_state.h"
+#include "mem.h"
+#include "nandrel_internal_error.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+
+namespace
+{
+const MEM_INITIALIZER s_kivo2_override_mem_initializer(KIVO2_MODULE_TAG);
+
+// Longest line the reader takes; a longer one is a syntax error rather than a buffer that grows
+// with whatever the file holds.
+constexpr std::size_t MAX_LINE = 64 * 1024;
+
+struct BUILT_IN_SECTION
+{
+    const char* name;
+    const char* keys[3][2];
+};
+
+const BUILT_IN_SECTION BUILT_IN_SECTIONS[] = {
+    {"ZPDS-10", {{"sector_size", "32768"}, {"sector_count", "4"}}},
+    {"ZPDS-202011", {{"sector_size", "32768"}, {"sector_count", "4"}}},
+    {"ZPDS-12", {{"sector_size", "65536"}, {"sector_count", "8"}}},
+    {"ZPDS-202013", {{"sector_size", "65536"}, {"sector_count", "8"}}},
+    {"ZPDS-13", {{"sector_size", "65536"}, {"sector_count", "16"}}},
+    {"ZPDS-202015", {{"sector_size", "65536"}, {"sector_count", "32"}}},
+    {"ZPDS-EF3013", {{"sector_size", "65536"}, {"sector_count", "8"}}},
+    {"ZPDS-20BA15", {{"sector_size", "65536"}, {"sector_count", "32"}}},
+    {"ZPDS-EF4015", {{"sector_size", "65536"}, {"sector_count", "32"}}},
+    {"ZPDS-20BA16", {{"sector_size", "65536"}, {"sector_count", "64"}}},
+    {"ZPDS-EF4016", {{"sector_size", "65536"}, {"sector_count", "64"}}},
+    {"ZPDS-202017", {{"sector_size", "65536"}, {"sector_count", "128"}}},
+    {"ZPDS-20BA17", {{"sector_size", "65536"}, {"sector_count", "128"}}},
+    {"ZPDS-EF4017", {{"sector_size", "65536"}, {"sector_count", "128"}}},
+    {"ZPDS-202018", {{"sector_size", "262144"}, {"sector_count", "64"}}},
+    {"ZPDS-20BA18", {{"sector_size", "65536"}, {"sector_count", "256"}}},
+    {"ZPDS-EF4018", {{"sector_size", "65536"}, {"sector_count", "256"}}},
+    {"ZPDS-20BA19", {{"sector_size", "65536"}, {"sector_count", "512"}}},
+    {"ZPDS-20BA20", {{"sector_size", "65536"}, {"sector_count", "1024"}}},
+    {"ZPDS-20BA21", {{"sector_size", "65536"}, {"sector_count", "2048"}}},
+    {"ZPDS-20BB19", {{"sector_size", "65536"}, {"sector_count", "512"}}},
+    {"ZPDS-20BB20", {{"sector_size", "65536"}, {"sector_count", "1024"}}},
+    {"ZPDS-20BB21", {{"sector_size", "65536"}, {"sector_count", "2048"}}},
+    {"FLASH-00BF-2789", {{"CFI[0x13]", "0x02"}, {"CFI[0x14]", "0x00"}, {"CFI[0x2C]", "0x01"}}},
+    {"FLASH-00BF-2780", {{"CFI[0x13]", "0x02"}, {"CFI[0x14]", "0x00"}, {"CFI[0x2C]", "0x01"}}},
+    {"FLASH-00BF-2781", {{"CFI[0x13]", "0x02"}, {"CFI[0x14]", "0x00"}, {"CFI[0x2C]", "0x01"}}},
+    {"FLASH-20-7E", {{"CFI[0x2A]", "0x00"}, {"CFI[0x2B]", "0x00"}}},
+    {"ZPDQ-13", {{"sector_count", "8"}}},
+    {"ZPDQ-15", {{"sector_count", "32"}}},
+    {"ZPDQ-16", {{"sector_count", "64"}}},
+    {"ZPDQ-17", {{"sector_count", "128"}}},
+    {"ZPDQ-18", {{"sector_count", "256"}}},
+    {"ZPDQ-19", {{"sector_count", "512"}}},
+    {"ZPDQ-20", {{"sector_count", "1024"}}},
+    {"ZPDQ-21", {{"sector_count", "2048"}}},
+};
+
+const std::vector<OVERRIDE_SECTION>& built_in_sections()
+{
+    static const std::vector<OVERRIDE_SECTION> sections = [] {
+        std::vector<OVERRIDE_SECTION> out;
+        for (const BUILT_IN_SECTION& row : BUILT_IN_SECTIONS) {
+            OVERRIDE_SECTION section{row.name, nullptr, {}};
+            for (const auto& pair : row.keys)
+                if (pair[0] != nullptr)
+                    section.pairs.emplace_back(pair[0], pair[1]);
+            out.push_back(std::move(section));
+        }
+        return out;
+    }();
+    return sections;
+}
+
+// Sections read from files; a deque, so that cursors stay valid while files are appended.
+std::deque<OVERRIDE_SECTION>& section_list()
+{
+    static std::deque<OVERRIDE_SECTION> sections;
+    return sections;
+}
+
+bool is_space(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+// One line without its end; false at the end of the file.  `too_long` when the line passed
+// MAX_LINE (the rest of it is not kept).
+bool read_line(std::FILE* file, std::string& line, bool& too_long)
+{
+    line.clear();
+    too_long = false;
+    int c = std::getc(file);
+    if (c == EOF)
+        return false;
+    for (; c != EOF && c != '\n'; c = std::getc(file)) {
+        if (line.size() == MAX_LINE) {
+            too_long = true;
+            return true;
+        }
+        line.push_back(static_cast<char>(c));
+    }
+    return true;
+}
+
+// Applies one line; false on a syntax error.
+bool apply_line(std::string line, const std::shared_ptr<const std::string>& source, OVERRIDE_SECTION*& current)
+{
+    const std::size_t hash = line.find('#');
+    if (hash != std::string::npos)
+        line.erase(hash);
+    while (!line.empty() && is_space(line.back()))
+        line.pop_back();
+    if (line.empty())
+        return true;
+    if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
+        section_list().push_back({line.substr(1, line.size() - 2), source, {}});
+        current = &section_list().back();
+        return true;
+    }
+    const std::size_t equals = line.find('=');
+    if (current == nullptr || !std::isalpha(static_cast<unsigned char>(line.front())) || equals == std::string::npos)
+        return false;
+    std::string key = line.substr(0, equals);
+    while (!key.empty() && is_space(key.back()))
+        key.pop_back();
+    std::size_t value_start = equals + 1;
+    while (value_start < line.size() && is_space(line[value_start]))
+        ++value_start;
+    current->pairs.emplace_back(std::move(key), line.substr(value_start));
+    return true;
+}
+}  // namespace
+
+bool read_override_file(const char* path)
+{
+    std::FILE* file = path != nullptr ? std::fopen(path, "r") : nullptr;
+    if (file == nullptr) {
+        std::fprintf(stderr, "Unable to open override file \"%s\"\n", path != nullptr ? path : "");
+        return false;
+    }
+    if (kivo2_debug())
+        std::printf("Reading override file \"%s\"\n", path);
+    const auto source = std::make_shared<const std::string>(path);
+    OVERRIDE_SECTION* current = nullptr;
+    std::string line;
+    bool too_long = false;
+    bool ok = true;
+    for (int number = 1; ok && read_line(file, line, too_long); ++number) {
+        if (too_long || !apply_line(line, source, current)) {
+            std::printf("Syntax error in override file (line %d)\n", number);
+            ok = false;
+        }
+    }
+    std::fclose(file);
+    return ok;
+}
+
+bool read_kit_override_file(const char* /*folder*/, const char* /*name*/)
+{
+    return true;
+}
+
+bool find_override_section(OVERRIDE_CURSOR& cursor, const char* name)
+{
+    cursor = OVERRIDE_CURSOR();
+    if (name == nullptr)
+        return false;
+    for (const OVERRIDE_SECTION& section : section_list())
+        if (section.name == name) {
+            cursor.m_section = &section;
+            return true;
+        }
+    for (const OVERRIDE_SECTION& section : built_in_sections())
+        if (section.name == name) {
+            cursor.m_section = &section;
+            return true;
+        }
+    return false;
+}
+
+const char* find_override_value(const OVERRIDE_CURSOR& cursor, const char* key)
+{
+    const OVERRIDE_SECTION* section = cursor.get_section();
+    if (section == nullptr || key == nullptr)
+        return nullptr;
+    for (const auto& pair : section->pairs)
+        if (pair.first == key)
+            return pair.second.c_str();
+    return nullptr;
+}
+
+const char* next_override_key(OVERRIDE_CURSOR& cursor, bool first)
+{
+    if (cursor.m_section == nullptr)
+        return nullptr;
+    if (first)
+        cursor.m_position = 0;
+    else if (cursor.m_position < cursor.m_section->pairs.size())
+        ++cursor.m_position;
+    return cursor.m_position < cursor.m_section->pairs.size() ? cursor.m_section->pairs[cursor.m_position].first.c_str()
+                                                               : nullptr;
+}

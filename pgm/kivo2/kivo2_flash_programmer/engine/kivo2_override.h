@@ -1,0 +1,53 @@
+// Flash override data: named sections of key/value pairs, one per flash device, that tell the
+// drivers what a device does not say about itself (its sector layout, corrections to its CFI
+// tables).  Sections come from the caller's override files, appended to one process-wide list
+// in file order and never removed, and from a built-in table searched after that list; a
+// lookup takes the first section whose name matches exactly (letter case counts).
+//
+// Threading: read and looked up on the engine's thread only.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct OVERRIDE_SECTION
+{
+    std::string name;
+    std::shared_ptr<const std::string> source;  // the file it came from; null when built in
+    std::vector<std::pair<std::string, std::string>> pairs;  // in file order
+};
+
+// The section a lookup found (or none) and a position for walking its keys.
+class OVERRIDE_CURSOR
+{
+public:
+    const OVERRIDE_SECTION* get_section() const { return m_section; }
+    // The path of the file the section came from; null for built-in data or no section.
+    const char* get_source() const
+    {
+        return m_section != nullptr && m_section->source ? m_section->source->c_str() : nullptr;
+    }
+
+private:
+    friend bool find_override_section(OVERRIDE_CURSOR& cursor, const char* name);
+    friend const char* next_override_key(OVERRIDE_CURSOR& cursor, bool first);
+    const OVERRIDE_SECTION* m_section = nullptr;
+    std::size_t m_position = 0;
+};
+
+// Reads one override file and appends its sections.  False when the file cannot be opened
+// ("Unable to open override file" on standard error) or has a syntax error ("Syntax error in
+// override file (line N)" on standard output; the sections read before it stay).  Lines are
+// read whole; a line over 64 KiB is a syntax error.
+bool read_override_file(const char* path);
+// The step for the soft-processor kit's own override file: it reads nothing and succeeds.
+bool read_kit_override_file(const char* folder, const char* name);
+
+bool find_override_section(OVERRIDE_CURSOR& cursor, const char* name);
+// The value of the first pair with this key; null when there is none or no section.
+const char* find_override_value(const OVERRIDE_CURSOR& cursor, const char* key);
+// The first key (`first`), or the one after the current position; null at the end.
+const char* next_override_key(OVERRIDE_CURSOR& cursor, bool first);
