@@ -45,34 +45,6 @@ WV_IR_DQS_CLK_GEN_ANNOTATOR::WV_IR_DQS_CLK_GEN_ANNOTATOR(B2T_GENERIC_ATOM_TRANSL
     TIS_INTERNAL_ERROR("not available: WV_IR_DQS_CLK_GEN_ANNOTATOR::WV_IR_DQS_CLK_GEN_ANNOTATOR");
 }
 
-PL_CCNT_TIMING_ANNOTATOR::PL_CCNT_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
-    bool use_dmfs, bool prefit_enabled)
-    : TIS_PHYSICAL_TIMING_ANNOTATOR(translator, api, debug, use_dmfs, prefit_enabled)
-{
-    TIS_INTERNAL_ERROR("not available: PL_CCNT_TIMING_ANNOTATOR::PL_CCNT_TIMING_ANNOTATOR");
-}
-
-PL_CLKIN_SW_TIMING_ANNOTATOR::PL_CLKIN_SW_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
-    bool use_dmfs, bool prefit_enabled)
-    : TIS_PHYSICAL_TIMING_ANNOTATOR(translator, api, debug, use_dmfs, prefit_enabled)
-{
-    TIS_INTERNAL_ERROR("not available: PL_CLKIN_SW_TIMING_ANNOTATOR::PL_CLKIN_SW_TIMING_ANNOTATOR");
-}
-
-PL_EXTCLK_TIMING_ANNOTATOR::PL_EXTCLK_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
-    bool use_dmfs, bool prefit_enabled)
-    : TIS_PHYSICAL_TIMING_ANNOTATOR(translator, api, debug, use_dmfs, prefit_enabled)
-{
-    TIS_INTERNAL_ERROR("not available: PL_EXTCLK_TIMING_ANNOTATOR::PL_EXTCLK_TIMING_ANNOTATOR");
-}
-
-PL_FPLL_TIMING_ANNOTATOR::PL_FPLL_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
-    bool use_dmfs, bool prefit_enabled, const DEV_DEVICE* device)
-    : TIS_PHYSICAL_TIMING_ANNOTATOR(translator, api, debug, use_dmfs, prefit_enabled), m_device(device)
-{
-    TIS_INTERNAL_ERROR("not available: PL_FPLL_TIMING_ANNOTATOR::PL_FPLL_TIMING_ANNOTATOR");
-}
-
 JV_FFPLL_TIMING_ANNOTATOR::JV_FFPLL_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
     bool use_dmfs, bool prefit_enabled)
     : TIS_PHYSICAL_TIMING_ANNOTATOR(translator, api, debug, use_dmfs, prefit_enabled)

@@ -110,36 +110,43 @@ public:
         bool prefit_enabled);
 };
 
-// PLL output counter (netlist type 98).
+// PLL output counter (netlist type 98): registers a copy of the model's counter node per atom.
 class PL_CCNT_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
 {
 public:
     PL_CCNT_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
-        bool prefit_enabled);
+        bool prefit_enabled);    void annotate_atom_delay_hacks(const U2B_ATOM_CONTENT& atoms, TIS_CELL_ARC_TABLE& table) override;
 };
 
-// PLL reference clock switch (netlist type 99).
+// PLL reference clock switch (netlist type 99): +-50 ps on the arcs into the switchover output.
 class PL_CLKIN_SW_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
 {
 public:
     PL_CLKIN_SW_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
-        bool prefit_enabled);
+        bool prefit_enabled);    void annotate_atom_delay_hacks(const U2B_ATOM_CONTENT& atoms, TIS_CELL_ARC_TABLE& table) override;
 };
 
-// PLL external clock output (netlist type 102).
+// PLL external clock output (netlist type 102): +-75 ps on the arcs into the external-clock output.
 class PL_EXTCLK_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
 {
 public:
     PL_EXTCLK_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
-        bool prefit_enabled);
+        bool prefit_enabled);    void annotate_atom_delay_hacks(const U2B_ATOM_CONTENT& atoms, TIS_CELL_ARC_TABLE& table) override;
 };
 
-// Fractional PLL (netlist type 103).
+// Fractional PLL (netlist type 103): jitter on its reference inputs, a timing node per atom, and
+// reference-to-output arcs through its internal points.
 class PL_FPLL_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
 {
 public:
+    // `device` (the current device, not owned) must not be null.
     PL_FPLL_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
         bool prefit_enabled, const DEV_DEVICE* device);
+    void annotate_clock_uncertainty(const U2B_ATOM_CONTENT& atoms, TIS_CELL_ARC_TABLE& table) override;
+    void annotate_atom_delay_hacks(const U2B_ATOM_CONTENT& atoms, TIS_CELL_ARC_TABLE& table) override;
+    // The reference jitter in picoseconds of M divider m at VCO period fvco (ps), before the
+    // location and mode additions.
+    static int reference_jitter(int m, int fvco);
 
 private:
     const DEV_DEVICE* m_device;
