@@ -68,6 +68,7 @@ def _unescape(s: str) -> str:
 
 PINNED_TSV = os.path.join(HERE, 'pinned.tsv')
 DEVICE_FAMILIES_TSV = os.path.join(HERE, 'device_families.tsv')
+BASE_DEVICES_TSV = os.path.join(HERE, 'base_devices.tsv')
 
 
 @dataclass(frozen=True)
@@ -115,6 +116,17 @@ def _with_pins(base: Dict[int, str], enum: str) -> Dict[int, str]:
         assert v not in pins or pins[v] == n, (enum, v, pins[v], n)
         pins[v] = n
     return pins
+
+
+@functools.lru_cache(maxsize=None)
+def base_device_pins() -> Dict[int, str]:
+    """device value -> family debug string of the devices that must be the base die of their die
+    (base_devices.tsv)."""
+    out: Dict[int, str] = {}
+    for v, fam, _ in _tsv_rows(BASE_DEVICES_TSV, 3):
+        assert int(v) not in out, v
+        out[int(v)] = fam
+    return out
 
 
 @functools.lru_cache(maxsize=None)

@@ -26,7 +26,8 @@ catalogue built from the same parts names the same package kinds.
 Base device: devices of one FPGA family whose internal names differ only in variant words
 (VARIANT_WORDS: transceiver and line words, the revision word V, package tokens F<n>) form one
 die; the member whose name has no variant word is the base die, or, when every member has
-one, the member of the lowest value.  Every other member has that base device; a base die and
+one, the member of the lowest value; a device listed in base_devices.tsv is the base die of its
+die whatever its name.  Every other member has that base device; a base die and
 a device alone in its die have none (0).
 
 Traits: only the traits that the libraries of the suite test are set; every other trait is
@@ -164,8 +165,10 @@ def base_devices() -> Dict[int, int]:
     for (_, name), members in dies.items():
         if len(members) < 2:
             continue
+        pinned = [d for d in members if d.value in catalogue.base_device_pins()]
+        assert len(pinned) <= 1, [d.value for d in pinned]
         plain = [d for d in members if d.debug == name]
-        base = plain[0] if plain else min(members, key=lambda d: d.value)
+        base = pinned[0] if pinned else plain[0] if plain else min(members, key=lambda d: d.value)
         for d in members:
             if d is not base:
                 out[d.value] = base.value

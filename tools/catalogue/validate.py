@@ -15,6 +15,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import catalogue  # noqa: E402
+import devdb_rows  # noqa: E402
 import generate  # noqa: E402
 import grammar  # noqa: E402
 
@@ -106,6 +107,11 @@ def check_devices():
     fam_of = catalogue.device_family_pins()
     for v, fam in fam_of.items():
         eq(devs[v - 1].family, fam, 'family of device %d' % v)
+    bases = devdb_rows.base_devices()
+    for v, fam in catalogue.base_device_pins().items():
+        eq(devs[v - 1].family, fam, 'family of base device %d' % v)
+        eq(bases.get(v, 0), 0, 'base device of base die %d' % v)
+        check(any(b == v for b in bases.values()), 'base die %d is the base of another device' % v)
     check(all(devs[v - 1].family == 'ULVEK_CFI' for v in range(362, 372)), 'devices 362 to 371 are parallel flashes')
     check(all(d.family == 'QUILLSTOKE' for d in devs[687:729]), 'devices 688 to 729 are QUILLSTOKE devices')
     check(any(d.debug.startswith('JOSTLEMAR5ES2') for d in devs), 'a JOSTLEMAR5ES2 device')

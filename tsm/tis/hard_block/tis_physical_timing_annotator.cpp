@@ -343,6 +343,19 @@ bool TIS_PHYSICAL_TIMING_ANNOTATOR::map_physical_arcs(BCM_TIMING_NETLIST* netlis
                                                       std::vector<TIS_RE_ARC>& re_arcs,
                                                       std::vector<BCM_TIMING_ARC>& unmapped)
 {
+    for (std::size_t index = 0; index < arcs.size(); ++index)
+        map_physical_arc(netlist, port_map, arcs[index], static_cast<int>(index), input_arcs, p2p_arcs, re_arcs,
+                         unmapped);
+    return true;
+}
+
+void TIS_PHYSICAL_TIMING_ANNOTATOR::map_physical_arc(BCM_TIMING_NETLIST* netlist, const B2T_PORT_MAP_DATA& port_map,
+                                                     const BCM_TIMING_ARC& arc, int arc_index,
+                                                     std::vector<TIS_INPUT_ARC>& input_arcs,
+                                                     std::vector<TIS_P2P_ARC>& p2p_arcs,
+                                                     std::vector<TIS_RE_ARC>& re_arcs,
+                                                     std::vector<BCM_TIMING_ARC>& unmapped)
+{
     // A port that reaches no atom port and not exactly one routing element is doubtful.
     auto trace_doubtful = [&](std::uint64_t port, int atom_mappings) {
         if (atom_mappings != 0 || port_map.number_logical_mappings(port, PHYSICAL_RE_GROUP) == 1)
@@ -356,79 +369,73 @@ bool TIS_PHYSICAL_TIMING_ANNOTATOR::map_physical_arcs(BCM_TIMING_NETLIST* netlis
 
     std::vector<U2B_PORT> ports;
     std::vector<U2B_PORT> others;
-    for (std::size_t index = 0; index < arcs.size(); ++index)
-    {
-        const BCM_TIMING_ARC& arc = arcs[index];
-        const int arc_index = static_cast<int>(index);
-        const int b = port_map.number_logical_mappings(arc.m_source, PHYSICAL_ATOM_GROUP);
-        const int c = port_map.number_logical_mappings(arc.m_destination, PHYSICAL_ATOM_GROUP);
-        trace_doubtful(arc.m_source, b);
-        trace_doubtful(arc.m_destination, c);
+    const int b = port_map.number_logical_mappings(arc.m_source, PHYSICAL_ATOM_GROUP);
+    const int c = port_map.number_logical_mappings(arc.m_destination, PHYSICAL_ATOM_GROUP);
+    trace_doubtful(arc.m_source, b);
+    trace_doubtful(arc.m_destination, c);
 
-        const char* const unknown = "UNKNOWN";
-        const char* category = unknown;
-        if (c == 0)
+    const char* const unknown = "UNKNOWN";
+    const char* category = unknown;
+    if (c == 0)
+    {
+        port_map.get_logical_ports(arc.m_destination, ports, PHYSICAL_RE_GROUP);
+        for (const U2B_PORT& re_port : ports)
         {
-            port_map.get_logical_ports(arc.m_destination, ports, PHYSICAL_RE_GROUP);
-            for (const U2B_PORT& re_port : ports)
-            {
-                if (re_port.get_port_meta_type() != U2B_PORT_TYPE_RE_PORT)
-                    TIS_INTERNAL_ERROR("re_port.get_port_meta_type() == U2B_PORT_TYPE_RE_PORT");
-                re_arcs.push_back(TIS_RE_ARC{re_port.get_id(), &arc});
-                category = "RE";
-            }
+            if (re_port.get_port_meta_type() != U2B_PORT_TYPE_RE_PORT)
+                TIS_INTERNAL_ERROR("re_port.get_port_meta_type() == U2B_PORT_TYPE_RE_PORT");
+            re_arcs.push_back(TIS_RE_ARC{re_port.get_id(), &arc});
+            category = "RE";
         }
-        else if (b == 0)
+    }
+    else if (b == 0)
+    {
+        port_map.get_logical_ports(arc.m_destination, ports, PHYSICAL_ATOM_GROUP);
+        for (const U2B_PORT& port : ports)
         {
-            port_map.get_logical_ports(arc.m_destination, ports, PHYSICAL_ATOM_GROUP);
-            for (const U2B_PORT& port : ports)
+            if (port.get_port_meta_type() != U2B_PORT_TYPE_ATOM_PORT)
+                continue;
+            input_arcs.push_back(TIS_INPUT_ARC{port_key(port.get_atom_id(), port.get_db_port()), &arc, arc_index});
+            category = "INPUT";
+        }
+    }
+    else
+    {
+        const bool source_first = b <= c;
+        port_map.get_logical_ports(source_first ? arc.m_source : arc.m_destination, ports, PHYSICAL_ATOM_GROUP);
+        for (const U2B_PORT& p : ports)
+        {
+            port_map.get_logical_ports(source_first ? arc.m_destination : arc.m_source, others,
+                                       PHYSICAL_ATOM_GROUP, p.get_atom_id());
+            for (const U2B_PORT& q : others)
             {
-                if (port.get_port_meta_type() != U2B_PORT_TYPE_ATOM_PORT)
+                if (q.get_port_meta_type() == U2B_PORT_TYPE_NONE)
                     continue;
-                input_arcs.push_back(TIS_INPUT_ARC{port_key(port.get_atom_id(), port.get_db_port()), &arc, arc_index});
-                category = "INPUT";
-            }
-        }
-        else
-        {
-            const bool source_first = b <= c;
-            port_map.get_logical_ports(source_first ? arc.m_source : arc.m_destination, ports, PHYSICAL_ATOM_GROUP);
-            for (const U2B_PORT& p : ports)
-            {
-                port_map.get_logical_ports(source_first ? arc.m_destination : arc.m_source, others,
-                                           PHYSICAL_ATOM_GROUP, p.get_atom_id());
-                for (const U2B_PORT& q : others)
+                if (p.get_atom_id() != q.get_atom_id())
+                    TIS_INTERNAL_ERROR("(int)a_gid == logical_port_b.get_atom_id()");
+                const DB_PORT_ID& source = source_first ? p.get_db_port() : q.get_db_port();
+                const DB_PORT_ID& destination = source_first ? q.get_db_port() : p.get_db_port();
+                if (source.m_port_type != DB_PORT_DIRECTION_OUTPUT &&
+                    destination.m_port_type != DB_PORT_DIRECTION_INPUT)
                 {
-                    if (q.get_port_meta_type() == U2B_PORT_TYPE_NONE)
-                        continue;
-                    if (p.get_atom_id() != q.get_atom_id())
-                        TIS_INTERNAL_ERROR("(int)a_gid == logical_port_b.get_atom_id()");
-                    const DB_PORT_ID& source = source_first ? p.get_db_port() : q.get_db_port();
-                    const DB_PORT_ID& destination = source_first ? q.get_db_port() : p.get_db_port();
-                    if (source.m_port_type != DB_PORT_DIRECTION_OUTPUT &&
-                        destination.m_port_type != DB_PORT_DIRECTION_INPUT)
-                    {
-                        p2p_arcs.push_back(TIS_P2P_ARC{p.get_atom_id(), source, destination, &arc, arc_index});
-                        category = "P2P";
-                    }
+                    p2p_arcs.push_back(TIS_P2P_ARC{p.get_atom_id(), source, destination, &arc, arc_index});
+                    category = "P2P";
                 }
             }
         }
-        if (category == unknown)
-            unmapped.push_back(arc);
-        if (m_debug)
-        {
-            const float* v = arc.m_delays.m_delays;
-            netlist->add_debug_info(
-                "{ARCS=PHYSICAL}",
-                tis_format("{ARC_ID=%d}{ARC_TYPE=%s}{SRC=%s}{DEST=%s}{min_rr=%0.3e}{min_rf=%0.3e}{min_fr=%0.3e}"
+    }
+    if (category == unknown)
+        unmapped.push_back(arc);
+    if (m_debug)
+    {
+        const float* v = arc.m_delays.m_delays;
+        netlist->add_debug_info(
+            "{ARCS=PHYSICAL}",
+            tis_format("{ARC_ID=%d}{ARC_TYPE=%s}{SRC=%s}{DEST=%s}{min_rr=%0.3e}{min_rf=%0.3e}{min_fr=%0.3e}"
                        "{min_ff=%0.3e}{max_rr=%0.3e}{max_rf=%0.3e}{max_fr=%0.3e}{max_ff=%0.3e}",
                        arc_index, category, physical_port_name(arc.m_source).c_str(),
                        physical_port_name(arc.m_destination).c_str(), double(v[0]), double(v[1]), double(v[2]),
                        double(v[3]), double(v[4]), double(v[5]), double(v[6]), double(v[7])));
-        }
     }
-    return true;
 }
 
 void TIS_PHYSICAL_TIMING_ANNOTATOR::store_p2p_arcs(BCM_TIMING_NETLIST* netlist, const TIS_ATOM_LOOKUP& atom_lookup,
@@ -583,19 +590,23 @@ bool TIS_PHYSICAL_TIMING_ANNOTATOR::process_unknown_arcs(BCM_TIMING_NETLIST*, co
     if (unmapped.empty())
         return true;
     for (const BCM_TIMING_ARC& arc : unmapped)
-    {
-        const float* v = arc.m_delays.m_delays;
-        tis_debug_printf("Unknown arcs:");
-        tis_debug_printf("   src pin = %s", physical_port_name(arc.m_source).c_str());
-        tis_debug_printf("   dest pin = %s", physical_port_name(arc.m_destination).c_str());
-        tis_debug_printf("   delay = %f, %f, %f, %f, %f, %f, %f, %f", double(v[4] * PICOSECONDS),
-                         double(v[5] * PICOSECONDS), double(v[6] * PICOSECONDS), double(v[7] * PICOSECONDS),
-                         double(v[0] * PICOSECONDS), double(v[1] * PICOSECONDS), double(v[2] * PICOSECONDS),
-                         double(v[3] * PICOSECONDS));
-    }
+        report_unknown_arc(arc, true);
     dump_netlists();
-    TIS_INTERNAL_ERROR("Found Physical Timing arcs with no logical equivalent. Need to create a derived class to "
-                       "handle these arcs");
+    TIS_INTERNAL_ERROR(TIS_UNKNOWN_ARCS_MESSAGE);
+}
+
+void TIS_PHYSICAL_TIMING_ANNOTATOR::report_unknown_arc(const BCM_TIMING_ARC& arc, bool with_delays) const
+{
+    tis_debug_printf("Unknown arcs:");
+    tis_debug_printf("   src pin = %s", physical_port_name(arc.m_source).c_str());
+    tis_debug_printf("   dest pin = %s", physical_port_name(arc.m_destination).c_str());
+    if (!with_delays)
+        return;
+    const float* v = arc.m_delays.m_delays;
+    tis_debug_printf("   delay = %f, %f, %f, %f, %f, %f, %f, %f", double(v[4] * PICOSECONDS),
+                     double(v[5] * PICOSECONDS), double(v[6] * PICOSECONDS), double(v[7] * PICOSECONDS),
+                     double(v[0] * PICOSECONDS), double(v[1] * PICOSECONDS), double(v[2] * PICOSECONDS),
+                     double(v[3] * PICOSECONDS));
 }
 
 bool TIS_PHYSICAL_TIMING_ANNOTATOR::add_additional_ip_delay(const TIS_P2P_ARC& p2p_arc,

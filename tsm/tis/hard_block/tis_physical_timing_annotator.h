@@ -74,6 +74,10 @@ using TIS_ATOM_LOOKUP = QTL_HASH_LITE<unsigned, const CDB_ATOM_NODE*>;
 // The input arcs of one block by the atom port they reach; a later arc replaces an earlier one.
 using TIS_INPUT_ARC_TABLE = QTL_HASH_LITE<TIS_LOGICAL_ATOM_PORT_KEY, const TIS_INPUT_ARC*, TIS_LOGICAL_ATOM_PORT_KEY_HASH>;
 
+// The fatal internal error of physical arcs that mapped onto no logical port.
+inline constexpr const char* TIS_UNKNOWN_ARCS_MESSAGE =
+    "Found Physical Timing arcs with no logical equivalent. Need to create a derived class to handle these arcs";
+
 class TIS_PHYSICAL_TIMING_ANNOTATOR
 {
 public:
@@ -136,6 +140,13 @@ public:
     bool is_prefit_enabled() const { return m_prefit_enabled; }
 
 protected:
+    // The base mapping of one arc (`arc_index` is its place in the block's arc list).
+    void map_physical_arc(BCM_TIMING_NETLIST* netlist, const B2T_PORT_MAP_DATA& port_map, const BCM_TIMING_ARC& arc,
+                          int arc_index, std::vector<TIS_INPUT_ARC>& input_arcs, std::vector<TIS_P2P_ARC>& p2p_arcs,
+                          std::vector<TIS_RE_ARC>& re_arcs, std::vector<BCM_TIMING_ARC>& unmapped);
+    // The debug-trace lines of an unmapped arc: "Unknown arcs:", its two physical names and, when
+    // asked, its eight delays in picoseconds.
+    void report_unknown_arc(const BCM_TIMING_ARC& arc, bool with_delays) const;
     // The name of a physical port as the translator gives it ("" when it has none).
     std::string physical_port_name(std::uint64_t port) const;
     void add_comparison_records(BCM_TIMING_NETLIST* netlist, const TIS_P2P_ARC& p2p_arc, int input_index,

@@ -3,39 +3,11 @@
 
 #include "ombrel_internal_error.h"
 
-TIS_WV_LUTRAM_LA_MLAB_PHYSICAL_TIMING_ANNOTATOR::TIS_WV_LUTRAM_LA_MLAB_PHYSICAL_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
-    bool use_dmfs, bool prefit_enabled)
-    : TIS_PHYSICAL_TIMING_ANNOTATOR(translator, api, debug, use_dmfs, prefit_enabled)
-{
-    TIS_INTERNAL_ERROR("not available: TIS_WV_LUTRAM_LA_MLAB_PHYSICAL_TIMING_ANNOTATOR::TIS_WV_LUTRAM_LA_MLAB_PHYSICAL_TIMING_ANNOTATOR");
-}
-
 LAB_TIMING_ANNOTATOR::LAB_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
     bool use_dmfs, bool prefit_enabled)
     : TIS_PHYSICAL_TIMING_ANNOTATOR(translator, api, debug, use_dmfs, prefit_enabled)
 {
     TIS_INTERNAL_ERROR("not available: LAB_TIMING_ANNOTATOR::LAB_TIMING_ANNOTATOR");
-}
-
-PC_Z1441_PHYCLK_T_TIMING_ANNOTATOR::PC_Z1441_PHYCLK_T_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
-    bool use_dmfs, bool prefit_enabled)
-    : TIS_PHYSICAL_TIMING_ANNOTATOR(translator, api, debug, use_dmfs, prefit_enabled)
-{
-    TIS_INTERNAL_ERROR("not available: PC_Z1441_PHYCLK_T_TIMING_ANNOTATOR::PC_Z1441_PHYCLK_T_TIMING_ANNOTATOR");
-}
-
-PC_Z1454_PHYCLK_T_TIMING_ANNOTATOR::PC_Z1454_PHYCLK_T_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
-    bool use_dmfs, bool prefit_enabled)
-    : TIS_PHYSICAL_TIMING_ANNOTATOR(translator, api, debug, use_dmfs, prefit_enabled)
-{
-    TIS_INTERNAL_ERROR("not available: PC_Z1454_PHYCLK_T_TIMING_ANNOTATOR::PC_Z1454_PHYCLK_T_TIMING_ANNOTATOR");
-}
-
-PC_Z1453_PHYCLK_T_TIMING_ANNOTATOR::PC_Z1453_PHYCLK_T_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
-    bool use_dmfs, bool prefit_enabled)
-    : TIS_PHYSICAL_TIMING_ANNOTATOR(translator, api, debug, use_dmfs, prefit_enabled)
-{
-    TIS_INTERNAL_ERROR("not available: PC_Z1453_PHYCLK_T_TIMING_ANNOTATOR::PC_Z1453_PHYCLK_T_TIMING_ANNOTATOR");
 }
 
 WV_IR_IREG_ANNOTATOR::WV_IR_IREG_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
@@ -73,46 +45,11 @@ WV_IR_DQS_CLK_GEN_ANNOTATOR::WV_IR_DQS_CLK_GEN_ANNOTATOR(B2T_GENERIC_ATOM_TRANSL
     TIS_INTERNAL_ERROR("not available: WV_IR_DQS_CLK_GEN_ANNOTATOR::WV_IR_DQS_CLK_GEN_ANNOTATOR");
 }
 
-PL_CCNT_TIMING_ANNOTATOR::PL_CCNT_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
-    bool use_dmfs, bool prefit_enabled)
-    : TIS_PHYSICAL_TIMING_ANNOTATOR(translator, api, debug, use_dmfs, prefit_enabled)
-{
-    TIS_INTERNAL_ERROR("not available: PL_CCNT_TIMING_ANNOTATOR::PL_CCNT_TIMING_ANNOTATOR");
-}
-
-PL_CLKIN_SW_TIMING_ANNOTATOR::PL_CLKIN_SW_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
-    bool use_dmfs, bool prefit_enabled)
-    : TIS_PHYSICAL_TIMING_ANNOTATOR(translator, api, debug, use_dmfs, prefit_enabled)
-{
-    TIS_INTERNAL_ERROR("not available: PL_CLKIN_SW_TIMING_ANNOTATOR::PL_CLKIN_SW_TIMING_ANNOTATOR");
-}
-
-PL_EXTCLK_TIMING_ANNOTATOR::PL_EXTCLK_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
-    bool use_dmfs, bool prefit_enabled)
-    : TIS_PHYSICAL_TIMING_ANNOTATOR(translator, api, debug, use_dmfs, prefit_enabled)
-{
-    TIS_INTERNAL_ERROR("not available: PL_EXTCLK_TIMING_ANNOTATOR::PL_EXTCLK_TIMING_ANNOTATOR");
-}
-
-PL_FPLL_TIMING_ANNOTATOR::PL_FPLL_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
-    bool use_dmfs, bool prefit_enabled, const DEV_DEVICE* device)
-    : TIS_PHYSICAL_TIMING_ANNOTATOR(translator, api, debug, use_dmfs, prefit_enabled), m_device(device)
-{
-    TIS_INTERNAL_ERROR("not available: PL_FPLL_TIMING_ANNOTATOR::PL_FPLL_TIMING_ANNOTATOR");
-}
-
 JV_FFPLL_TIMING_ANNOTATOR::JV_FFPLL_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
     bool use_dmfs, bool prefit_enabled)
     : TIS_PHYSICAL_TIMING_ANNOTATOR(translator, api, debug, use_dmfs, prefit_enabled)
 {
     TIS_INTERNAL_ERROR("not available: JV_FFPLL_TIMING_ANNOTATOR::JV_FFPLL_TIMING_ANNOTATOR");
-}
-
-PC_Z1440_PHYCLK_T_TIMING_ANNOTATOR::PC_Z1440_PHYCLK_T_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
-    bool use_dmfs, bool prefit_enabled)
-    : TIS_PHYSICAL_TIMING_ANNOTATOR(translator, api, debug, use_dmfs, prefit_enabled)
-{
-    TIS_INTERNAL_ERROR("not available: PC_Z1440_PHYCLK_T_TIMING_ANNOTATOR::PC_Z1440_PHYCLK_T_TIMING_ANNOTATOR");
 }
 
 WV_IR_DQS_TOP_X2_ANNOTATOR::WV_IR_DQS_TOP_X2_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
@@ -127,34 +64,6 @@ WV_IR_LVL_TOP_ANNOTATOR::WV_IR_LVL_TOP_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* tr
     : TIS_PHYSICAL_TIMING_ANNOTATOR(translator, api, debug, use_dmfs, prefit_enabled)
 {
     TIS_INTERNAL_ERROR("not available: WV_IR_LVL_TOP_ANNOTATOR::WV_IR_LVL_TOP_ANNOTATOR");
-}
-
-TIS_JV_IR_IOREGDQS16_TIMING_ANNOTATOR::TIS_JV_IR_IOREGDQS16_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
-    bool use_dmfs, bool prefit_enabled)
-    : TIS_PHYSICAL_TIMING_ANNOTATOR(translator, api, debug, use_dmfs, prefit_enabled)
-{
-    TIS_INTERNAL_ERROR("not available: TIS_JV_IR_IOREGDQS16_TIMING_ANNOTATOR::TIS_JV_IR_IOREGDQS16_TIMING_ANNOTATOR");
-}
-
-TIS_JV_IR_MEM_PHY_32_TIMING_ANNOTATOR::TIS_JV_IR_MEM_PHY_32_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
-    bool use_dmfs, bool prefit_enabled)
-    : TIS_PHYSICAL_TIMING_ANNOTATOR(translator, api, debug, use_dmfs, prefit_enabled)
-{
-    TIS_INTERNAL_ERROR("not available: TIS_JV_IR_MEM_PHY_32_TIMING_ANNOTATOR::TIS_JV_IR_MEM_PHY_32_TIMING_ANNOTATOR");
-}
-
-TIS_JV_M10K_PHYSICAL_TIMING_ANNOTATOR::TIS_JV_M10K_PHYSICAL_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
-    bool use_dmfs, bool prefit_enabled)
-    : TIS_PHYSICAL_TIMING_ANNOTATOR(translator, api, debug, use_dmfs, prefit_enabled)
-{
-    TIS_INTERNAL_ERROR("not available: TIS_JV_M10K_PHYSICAL_TIMING_ANNOTATOR::TIS_JV_M10K_PHYSICAL_TIMING_ANNOTATOR");
-}
-
-TIS_JV_HS_HPS_TIMING_ANNOTATOR::TIS_JV_HS_HPS_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
-    bool use_dmfs, bool prefit_enabled)
-    : TIS_PHYSICAL_TIMING_ANNOTATOR(translator, api, debug, use_dmfs, prefit_enabled)
-{
-    TIS_INTERNAL_ERROR("not available: TIS_JV_HS_HPS_TIMING_ANNOTATOR::TIS_JV_HS_HPS_TIMING_ANNOTATOR");
 }
 
 TIS_PHYSICAL_TIMING_ANNOTATOR* tis_create_block_annotator(int netlist_type, B2T_GENERIC_ATOM_TRANSLATOR* translator,

@@ -1,7 +1,8 @@
 // The annotator classes of the block types whose timing needs rules of its own beyond the base
-// annotator, and the table that picks the class of a netlist type.  Each derives directly from
-// TIS_PHYSICAL_TIMING_ANNOTATOR.  Their rules are not in this library yet: making one reports
-// "not available: <class>::<class>" as a fatal internal error.
+// annotator, and the table that picks the class of a netlist type.  Each derives from
+// TIS_PHYSICAL_TIMING_ANNOTATOR (the PHY clock trees through the uncertainty they share) and keeps
+// no state between blocks.  Classes whose rules are not in this library yet report
+// "not available: <class>::<class>" as a fatal internal error when made.
 #pragma once
 
 #include "tis_physical_timing_annotator.h"
@@ -15,12 +16,16 @@ TIS_PHYSICAL_TIMING_ANNOTATOR* tis_create_block_annotator(int netlist_type, B2T_
                                                           TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
                                                           bool prefit_enabled, const DEV_DEVICE* device);
 
-// LUTRAM slice of a logic array block (netlist type 65).
+// LUTRAM slice of a logic array block (netlist type 65): arcs from the slice's internal
+// outputs and clocks to its local outputs are not mapped.
 class TIS_WV_LUTRAM_LA_MLAB_PHYSICAL_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
 {
 public:
     TIS_WV_LUTRAM_LA_MLAB_PHYSICAL_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
-        bool prefit_enabled);
+        bool prefit_enabled);    bool map_physical_arcs(BCM_TIMING_NETLIST* netlist, const B2T_PORT_MAP_DATA& port_map,
+                           const std::vector<BCM_TIMING_ARC>& arcs, std::vector<TIS_INPUT_ARC>& input_arcs,
+                           std::vector<TIS_P2P_ARC>& p2p_arcs, std::vector<TIS_RE_ARC>& re_arcs,
+                           std::vector<BCM_TIMING_ARC>& unmapped) override;
 };
 
 // Logic array blocks (netlist types 68, 69, 130, 131, 155, 156).
@@ -31,16 +36,26 @@ public:
         bool prefit_enabled);
 };
 
-// PHY clock tree (netlist type 80).
-class PC_Z1441_PHYCLK_T_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
+// The clock uncertainty that the four PHY clock tree classes share: +-20 ps on every used
+// input of usage 71 (adder type 3) and on every connected output of usage 22.
+class TIS_PHYCLK_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
+{
+public:
+    using TIS_PHYSICAL_TIMING_ANNOTATOR::TIS_PHYSICAL_TIMING_ANNOTATOR;
+    void annotate_clock_uncertainty(const U2B_ATOM_CONTENT& atoms, TIS_CELL_ARC_TABLE& table) override;
+};
+
+// PHY clock tree (netlist type 80): every arc takes its rising-to-rising delays for all edges.
+class PC_Z1441_PHYCLK_T_TIMING_ANNOTATOR : public TIS_PHYCLK_TIMING_ANNOTATOR
 {
 public:
     PC_Z1441_PHYCLK_T_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
-        bool prefit_enabled);
+        bool prefit_enabled);    void modify_physical_arcs(BCM_TIMING_NETLIST* netlist, const TIS_ATOM_LOOKUP& atom_lookup,
+                              const B2T_PORT_MAP_DATA& port_map, std::vector<BCM_TIMING_ARC>& arcs) override;
 };
 
 // PHY clock tree (netlist type 81).
-class PC_Z1454_PHYCLK_T_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
+class PC_Z1454_PHYCLK_T_TIMING_ANNOTATOR : public TIS_PHYCLK_TIMING_ANNOTATOR
 {
 public:
     PC_Z1454_PHYCLK_T_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
@@ -48,7 +63,7 @@ public:
 };
 
 // PHY clock tree (netlist type 82).
-class PC_Z1453_PHYCLK_T_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
+class PC_Z1453_PHYCLK_T_TIMING_ANNOTATOR : public TIS_PHYCLK_TIMING_ANNOTATOR
 {
 public:
     PC_Z1453_PHYCLK_T_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
@@ -95,36 +110,43 @@ public:
         bool prefit_enabled);
 };
 
-// PLL output counter (netlist type 98).
+// PLL output counter (netlist type 98): registers a copy of the model's counter node per atom.
 class PL_CCNT_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
 {
 public:
     PL_CCNT_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
-        bool prefit_enabled);
+        bool prefit_enabled);    void annotate_atom_delay_hacks(const U2B_ATOM_CONTENT& atoms, TIS_CELL_ARC_TABLE& table) override;
 };
 
-// PLL reference clock switch (netlist type 99).
+// PLL reference clock switch (netlist type 99): +-50 ps on the arcs into the switchover output.
 class PL_CLKIN_SW_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
 {
 public:
     PL_CLKIN_SW_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
-        bool prefit_enabled);
+        bool prefit_enabled);    void annotate_atom_delay_hacks(const U2B_ATOM_CONTENT& atoms, TIS_CELL_ARC_TABLE& table) override;
 };
 
-// PLL external clock output (netlist type 102).
+// PLL external clock output (netlist type 102): +-75 ps on the arcs into the external-clock output.
 class PL_EXTCLK_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
 {
 public:
     PL_EXTCLK_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
-        bool prefit_enabled);
+        bool prefit_enabled);    void annotate_atom_delay_hacks(const U2B_ATOM_CONTENT& atoms, TIS_CELL_ARC_TABLE& table) override;
 };
 
-// Fractional PLL (netlist type 103).
+// Fractional PLL (netlist type 103): jitter on its reference inputs, a timing node per atom, and
+// reference-to-output arcs through its internal points.
 class PL_FPLL_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
 {
 public:
+    // `device` (the current device, not owned) must not be null.
     PL_FPLL_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
         bool prefit_enabled, const DEV_DEVICE* device);
+    void annotate_clock_uncertainty(const U2B_ATOM_CONTENT& atoms, TIS_CELL_ARC_TABLE& table) override;
+    void annotate_atom_delay_hacks(const U2B_ATOM_CONTENT& atoms, TIS_CELL_ARC_TABLE& table) override;
+    // The reference jitter in picoseconds of M divider m at VCO period fvco (ps), before the
+    // location and mode additions.
+    static int reference_jitter(int m, int fvco);
 
 private:
     const DEV_DEVICE* m_device;
@@ -139,7 +161,7 @@ public:
 };
 
 // PHY clock tree (netlist type 109).
-class PC_Z1440_PHYCLK_T_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
+class PC_Z1440_PHYCLK_T_TIMING_ANNOTATOR : public TIS_PHYCLK_TIMING_ANNOTATOR
 {
 public:
     PC_Z1440_PHYCLK_T_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
@@ -162,34 +184,45 @@ public:
         bool prefit_enabled);
 };
 
-// DQS I/O-register block (netlist types 119, 120, 148, 149).
+// DQS I/O-register block (netlist types 119, 120, 148, 149): tolerates the arcs of its source
+// and destination lists, and gives its read FIFOs' clocks an uncertainty by device.
 class TIS_JV_IR_IOREGDQS16_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
 {
 public:
     TIS_JV_IR_IOREGDQS16_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
-        bool prefit_enabled);
+        bool prefit_enabled);    void annotate_clock_uncertainty(const U2B_ATOM_CONTENT& atoms, TIS_CELL_ARC_TABLE& table) override;
+    bool process_unknown_arcs(BCM_TIMING_NETLIST* netlist, const TIS_ATOM_LOOKUP& atom_lookup,
+                              const B2T_PORT_MAP_DATA& port_map, const std::vector<BCM_TIMING_ARC>& unmapped,
+                              TIS_CELL_ARC_TABLE& table) override;
 };
 
-// Memory PHY (netlist types 121, 150).
+// Memory PHY (netlist types 121, 150): drops every unmapped arc after tracing it.
 class TIS_JV_IR_MEM_PHY_32_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
 {
 public:
     TIS_JV_IR_MEM_PHY_32_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
-        bool prefit_enabled);
+        bool prefit_enabled);    bool process_unknown_arcs(BCM_TIMING_NETLIST* netlist, const TIS_ATOM_LOOKUP& atom_lookup,
+                              const B2T_PORT_MAP_DATA& port_map, const std::vector<BCM_TIMING_ARC>& unmapped,
+                              TIS_CELL_ARC_TABLE& table) override;
 };
 
-// Memory block (netlist types 127, 154).
+// Memory block (netlist types 127, 154): tolerates the write-enable arcs of RAM modes 4 and 1
+// that have no logical equivalent.
 class TIS_JV_M10K_PHYSICAL_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
 {
 public:
     TIS_JV_M10K_PHYSICAL_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
-        bool prefit_enabled);
+        bool prefit_enabled);    bool process_unknown_arcs(BCM_TIMING_NETLIST* netlist, const TIS_ATOM_LOOKUP& atom_lookup,
+                              const B2T_PORT_MAP_DATA& port_map, const std::vector<BCM_TIMING_ARC>& unmapped,
+                              TIS_CELL_ARC_TABLE& table) override;
 };
 
-// Hard processor system interface (netlist types 145, 146).
+// Hard processor system interface (netlist types 145, 146): tolerates arcs into three clocks.
 class TIS_JV_HS_HPS_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
 {
 public:
     TIS_JV_HS_HPS_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
-        bool prefit_enabled);
+        bool prefit_enabled);    bool process_unknown_arcs(BCM_TIMING_NETLIST* netlist, const TIS_ATOM_LOOKUP& atom_lookup,
+                              const B2T_PORT_MAP_DATA& port_map, const std::vector<BCM_TIMING_ARC>& unmapped,
+                              TIS_CELL_ARC_TABLE& table) override;
 };
