@@ -333,3 +333,12 @@ TEST_F(FlashprogOnchip, RunsThroughExecute)
     EXPECT_EQ(execute(read, {}, 0), 4);
     EXPECT_TRUE(has_error("Unable to read from address 0x06030000"));
 }
+
+TEST_F(FlashprogOnchip, AnIdcodeTheCatalogueDoesNotKnowIsNoDevice)
+{
+    flashprog_onchip_register_source(nullptr);
+    tarrocky_test_add_cable(CABLE, {{0x0FFFF0FF, 10}, {0x0FFFF0FF, 10}});
+    build(2);
+    EXPECT_EQ(driver->identify(), 8);
+    EXPECT_TRUE(has_error("Failed to identify device"));
+}
