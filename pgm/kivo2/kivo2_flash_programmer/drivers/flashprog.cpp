@@ -2,6 +2,8 @@
 // the choice of driver.
 #include "flashprog.h"
 
+#include "flashprog_onchip.h"
+
 #include "kivo2_programmer_engine.h"
 #include "kivo2flash.h"
 #include "mem.h"
@@ -133,7 +135,8 @@ FLASHPROG* flashprog_create(const FLASHPROG_SETTINGS& settings, KIVO2FLASH* sess
         return s_provider->create(settings, session, engine);
     switch (settings.kind) {
     case FLASHPROG_KIND_ZPDS: KIVO2_INTERNAL_ERROR("not available: FLASHPROG_ZPDS::FLASHPROG_ZPDS");
-    case FLASHPROG_KIND_ONCHIP: KIVO2_INTERNAL_ERROR("not available: FLASHPROG_ONCHIP::FLASHPROG_ONCHIP");
+    case FLASHPROG_KIND_ONCHIP:
+        return new FLASHPROG_ONCHIP(session, engine, settings.base_address, settings.csr_address);
     case FLASHPROG_KIND_ZPDQ: KIVO2_INTERNAL_ERROR("not available: FLASHPROG_ZPDQ::FLASHPROG_ZPDQ");
     case FLASHPROG_KIND_CFI: break;
     }
