@@ -183,10 +183,6 @@ TIS_WOLMERKV_PLL_INFO::TIS_WOLMERKV_PLL_INFO(const DTM_NODE* node, TIS_MANAGER_I
 {
 }
 
-TIS_HULM_INFO_MANAGER::TIS_HULM_INFO_MANAGER(DEV_FAMILY_ENUM family, CDB_CHIP_DB_ENTRY* chip, dat_timing_models model, bool load_routing) : TIS_FAMILY_INFO_MANAGER((tis_not_available("TIS_HULM_INFO_MANAGER::TIS_HULM_INFO_MANAGER"), family), chip, model, load_routing)
-{
-}
-
 TIS_GGX_INFO_MANAGER::TIS_GGX_INFO_MANAGER(DEV_FAMILY_ENUM family, CDB_CHIP_DB_ENTRY* chip, dat_timing_models model, bool load_routing) : TIS_FAMILY_INFO_MANAGER((tis_not_available("TIS_GGX_INFO_MANAGER::TIS_GGX_INFO_MANAGER"), family), chip, model, load_routing)
 {
 }

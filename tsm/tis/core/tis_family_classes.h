@@ -11,6 +11,7 @@
 #include "tis_atom_calculator_export.h"
 #include "tis_family_info_manager.h"
 #include "tis_hulm_device.h"
+#include "tis_hulm_info_manager.h"
 #include "tis_hulm_atom_calculator.h"
 #include "tis_hulm_pll_info.h"
 #include "tis_hulm_util.h"
@@ -235,12 +236,6 @@ class TIS_WOLMERKV_PLL_INFO : public TIS_PLL_INFO
 {
 public:
     TIS_WOLMERKV_PLL_INFO(const DTM_NODE* node, TIS_MANAGER_IMPL* manager);
-};
-
-class TIS_HULM_INFO_MANAGER : public TIS_FAMILY_INFO_MANAGER
-{
-public:
-    TIS_HULM_INFO_MANAGER(DEV_FAMILY_ENUM family, CDB_CHIP_DB_ENTRY* chip, dat_timing_models model, bool load_routing);
 };
 
 class TIS_GGX_INFO_MANAGER : public TIS_FAMILY_INFO_MANAGER
