@@ -29,7 +29,7 @@ class DYGR_DIE_INFO;
 enum DEV_DIE_INFO_INT_DATA_ENUM : int
 {
     DEV_DIE_INFO_INT_PHYS_IMPL_ENUM = 0,         // the physical implementation at a location
-    DEV_DIE_INFO_INT_MAX = 8
+    DEV_DIE_INFO_INT_MAX = 16
 };
 
 enum DEV_ELEMENT_DESC_INT_DATA_ENUM : int
