@@ -34,17 +34,9 @@ int TIS_HULM_PLL_INFO::get_atom_input_delay(CDB_ATOM_NODE* atom, TIS_PLL_BLOCK_T
 
 int TIS_HULM_PLL_INFO::get_atom_output_delay(CDB_ATOM_NODE* atom, bool estimated)
 {
+    // The estimate (LVTTL output buffer plus the output register's data arc) is the base's.
     if (estimated)
-    {
-        const DTM_ENUM standard = DTM_NODE::get_io_standard_dtm_enum_from_dev_enum(static_cast<DEV_IO_STANDARD_ENUM>(4));
-        const int b = m_dtm_node->get_node_delay(standard, tis_node_enum(263), tis_node_enum(8), tis_node_enum(47),
-                                                 tis_node_enum(101));
-        const int c = m_dtm_node->get_p2p_node_delay(tis_in(20), tis_buried(121), DTM_NONE, tis_node_enum(8),
-                                                     tis_node_enum(47));
-        if (b == DTM_ILLEGAL_DELAY || c == DTM_ILLEGAL_DELAY)
-            return DTM_ILLEGAL_DELAY;
-        return tis_hulm_delay(static_cast<long long>(b) + c);
-    }
+        return TIS_PLL_INFO::get_atom_output_delay(atom, true);
     const DTM_NODE* node = stored_node(atom);
     if (node == nullptr)
         return DTM_ILLEGAL_DELAY;
