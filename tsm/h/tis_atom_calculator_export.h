@@ -16,6 +16,8 @@
 // Threads: a calculator belongs to the one thread that walks the netlist.
 #pragma once
 
+#include <vector>
+
 #include "cdb_atom_netlist.h"
 #include "cdb_port_types.h"
 #include "dtm.h"
@@ -24,6 +26,7 @@
 #include "tis_delay_map.h"
 
 class TIS_MANAGER_IMPL;
+enum CDB_RE_TYPE : int;
 
 class OMBREL_EXPORT TIS_ATOM_CALCULATOR : public CDB_ATOM_VISITOR
 {
@@ -58,6 +61,11 @@ public:
     virtual void conduct_aiot_simulations(CDB_ATOM_NETLIST* netlist);
     // Millivolts of the standard (the I/O process models' value).
     virtual int get_io_voltage(DEV_IO_STANDARD_ENUM standard) const;
+    // Appends to `types` the routing-element types met walking back from the term's routing
+    // input towards its driver, nearest first.  The walk stops after n types, at an element that
+    // an atom output drives directly, and where an element has no single input.  True when n
+    // types were collected; n below 1 walks nothing and answers false.
+    bool get_driving_re_types_from_iterm(const CDB_ATOM_ITERM* term, int n, std::vector<CDB_RE_TYPE>* types) const;
 
 protected:
     // Adds `adder` to the node's existing arc (input, output).

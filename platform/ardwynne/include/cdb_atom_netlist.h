@@ -339,7 +339,8 @@ public:
     const CDB_ATOM_SETTINGS& get_settings() const { return m_settings; }
     bool get_attribute(int key, int* value) const;
 
-    // Calls the visit of the atom's type; atoms of a type without a class visit nothing.
+    // Calls the visit of the atom's type; atoms of a type without a class go to the visitor's
+    // default_visit.
     virtual void accept(CDB_ATOM_VISITOR* visitor);
 
     // The id the netlist database gives its next new atom: it grows by one with every atom
@@ -391,14 +392,16 @@ private:
 CDB_ATOM_TYPE_LIST(CDB_ATOM_TYPE_CLASS)
 #undef CDB_ATOM_TYPE_CLASS
 
-// A visitor of atoms: one visit per atom type with a class; each does nothing unless a
-// derived visitor overrides it.
+// A visitor of atoms: one visit per atom type with a class.  A visit that the derived visitor
+// does not override, and the visit of an atom whose type has no class, go to default_visit,
+// which does nothing unless the derived visitor overrides it.
 class ARDWYNNE_EXPORT CDB_ATOM_VISITOR
 {
 public:
     virtual ~CDB_ATOM_VISITOR();
+    virtual void default_visit(CDB_ATOM_NODE*) {}
 #define CDB_ATOM_TYPE_VISIT(number, NAME, name, kinds) \
-    virtual void visit_atom_##name(CDB_ATOM_##NAME*) {}
+    virtual void visit_atom_##name(CDB_ATOM_##NAME* atom) { default_visit(atom); }
     CDB_ATOM_TYPE_LIST(CDB_ATOM_TYPE_VISIT)
 #undef CDB_ATOM_TYPE_VISIT
 };

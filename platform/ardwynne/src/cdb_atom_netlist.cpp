@@ -104,7 +104,10 @@ bool CDB_ATOM_NODE::get_attribute(int key, int* value) const
     return true;
 }
 
-void CDB_ATOM_NODE::accept(CDB_ATOM_VISITOR*) {}
+void CDB_ATOM_NODE::accept(CDB_ATOM_VISITOR* visitor)
+{
+    visitor->default_visit(this);
+}
 
 #define CDB_ATOM_TYPE_ACCEPT(number, NAME, name, kinds) \
     void CDB_ATOM_##NAME::accept(CDB_ATOM_VISITOR* visitor) { visitor->visit_atom_##name(this); }

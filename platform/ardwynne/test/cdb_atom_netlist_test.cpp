@@ -249,6 +249,7 @@ public:
     {
         seen.push_back("userdes " + std::to_string(atom->get_id()));
     }
+    void default_visit(CDB_ATOM_NODE* atom) override { seen.push_back("default " + std::to_string(atom->get_id())); }
     std::vector<std::string> seen;
 };
 
@@ -262,7 +263,7 @@ TEST(CdbAtomNetlist, VisitorReachesTheVisitOfTheAtomsType)
     RECORDING_VISITOR visitor;
     for (auto it = builder.get_netlist()->begin_node_list(1); it != builder.get_netlist()->end_node_list(); ++it)
         (*it)->accept(&visitor);
-    EXPECT_EQ(visitor.seen, (std::vector<std::string>{"pad 0", "userdes 2"}));
+    EXPECT_EQ(visitor.seen, (std::vector<std::string>{"pad 0", "default 1", "userdes 2", "default 3"}));
 }
 
 TEST(CdbAtomNetlist, NamesOfTypesAndPorts)

@@ -280,6 +280,10 @@ public:
     int get_num_element(DEV_ELEMENT_ENUM element) const;
     // The block of a gid (top bit ignored); null for a gid that is no block.
     const DYGR_SUBBLOCK_INFO* get_subblock_info(unsigned gid) const;
+    // The gid of the block's parent in the placement hierarchy; -1 when it has none.
+    int get_parent_global_id(unsigned gid) const;
+    // The gids the die lists for a clock-buffer block, in order; null when it lists none.
+    const std::vector<unsigned>* get_clock_buffer_global_ids(unsigned gid) const;
     const DYGR_BACK_BIAS_REGION_INFO& get_back_bias_region_info() const;
     // The block interfaces; null when the die has none (or placement is not loaded).
     const DYGR_BLK_INTERFACES_INFO* get_blk_interfaces_info() const;

@@ -42,6 +42,8 @@ struct DYGR_DIE_DESCRIPTION
     bool has_blk_interfaces = false;
     std::map<std::pair<int, std::pair<int, int>>, std::string> interface_names;  // (kind, (x, y))
     std::map<unsigned, int> tiles;                    // gid or location index
+    std::map<int, int> block_parents;                 // block index -> parent block index
+    std::map<int, std::vector<unsigned>> clock_buffer_gids;  // block index -> listed gids
     std::map<std::pair<unsigned, int>, int> leim_tiles;  // (line gid, LEIM)
 };
 
@@ -71,6 +73,10 @@ public:
     void set_property(int property, int x, int y);
     // A block of the grid; returns its gid (after every routing element: build renumbers).
     int add_block(DEV_ELEMENT_ENUM element, int x, int y, int sub_location, const std::string& name = "");
+    // The parent block of a block in the placement hierarchy, and the gids the die lists for a
+    // clock-buffer block; both take gids that add_block gave after the last add_element.
+    void set_block_parent(int block_gid, int parent_block_gid);
+    void set_clock_buffer_gids(int block_gid, const std::vector<unsigned>& gids);
     void set_back_bias_regions(const std::vector<int>& regions, int stride);
     // A block interface (set 2) and where it sits (set 4); node groups are added in order.
     void add_block_interface(int kind, const std::string& name);

@@ -255,6 +255,25 @@ int DYGR_PLACE_INFO::get_global_id(DEV_ELEMENT_ENUM element, int x, int y, int s
     return -1;
 }
 
+int DYGR_PLACE_INFO::get_parent_global_id(unsigned gid) const
+{
+    if (get_subblock_info(gid) == nullptr)
+        return -1;
+    const auto& d = m_die->description();
+    const int index = static_cast<int>((gid & DYGR_GID_MASK) - d.elements.size());
+    auto it = d.block_parents.find(index);
+    return it == d.block_parents.end() ? -1 : static_cast<int>(d.elements.size()) + it->second;
+}
+
+const std::vector<unsigned>* DYGR_PLACE_INFO::get_clock_buffer_global_ids(unsigned gid) const
+{
+    if (get_subblock_info(gid) == nullptr)
+        return nullptr;
+    const auto& d = m_die->description();
+    auto it = d.clock_buffer_gids.find(static_cast<int>((gid & DYGR_GID_MASK) - d.elements.size()));
+    return it == d.clock_buffer_gids.end() || it->second.empty() ? nullptr : &it->second;
+}
+
 const DYGR_SUBBLOCK_INFO* DYGR_PLACE_INFO::get_subblock_info(unsigned gid) const
 {
     gid &= DYGR_GID_MASK;
@@ -465,6 +484,20 @@ struct DYGR_TEST_DIE_BUILDER::STATE
     std::vector<std::tuple<int, std::string, int, int>> placed;
     std::map<unsigned, int> tiles;
     std::map<std::pair<unsigned, int>, int> leim_tiles;
+    std::map<int, int> block_parents;
+    std::map<int, std::vector<unsigned>> clock_buffer_gids;
+
+    // The index of a block gid given after the last element; -1 (and a fault) otherwise.
+    int block_index(int gid, const char* what)
+    {
+        const int index = gid - static_cast<int>(elements.size());
+        if (index < 0 || index >= static_cast<int>(blocks.size()))
+        {
+            fail(std::string(what) + ": no such block");
+            return -1;
+        }
+        return index;
+    }
 
     void fail(const std::string& text)
     {
@@ -554,6 +587,21 @@ int DYGR_TEST_DIE_BUILDER::add_block(DEV_ELEMENT_ENUM element, int x, int y, int
 {
     m_state->blocks.push_back({element, x, y, sub_location, name});
     return static_cast<int>(m_state->elements.size() + m_state->blocks.size()) - 1;
+}
+
+void DYGR_TEST_DIE_BUILDER::set_block_parent(int block_gid, int parent_block_gid)
+{
+    const int child = m_state->block_index(block_gid, "set_block_parent");
+    const int parent = m_state->block_index(parent_block_gid, "set_block_parent");
+    if (child >= 0 && parent >= 0)
+        m_state->block_parents[child] = parent;
+}
+
+void DYGR_TEST_DIE_BUILDER::set_clock_buffer_gids(int block_gid, const std::vector<unsigned>& gids)
+{
+    const int block = m_state->block_index(block_gid, "set_clock_buffer_gids");
+    if (block >= 0)
+        m_state->clock_buffer_gids[block] = gids;
 }
 
 void DYGR_TEST_DIE_BUILDER::set_back_bias_regions(const std::vector<int>& regions, int stride)
@@ -749,6 +797,8 @@ std::shared_ptr<const DYGR_DIE_DESCRIPTION> DYGR_TEST_DIE_BUILDER::build(std::st
         d->interface_names[{kind, {x, y}}] = name;
     d->tiles = s.tiles;
     d->leim_tiles = s.leim_tiles;
+    d->block_parents = s.block_parents;
+    d->clock_buffer_gids = s.clock_buffer_gids;
     return d;
 }
 

@@ -40,8 +40,10 @@ protected:
         b.set_grid(4, 3);
         b.set_property(0, 1, 2);
         b.set_property(1, 3, 0);
-        b.add_block(LAB, 1, 2, 0, "lab_a");
-        b.add_block(LAB, 1, 2, 1);
+        const int lab_a = b.add_block(LAB, 1, 2, 0, "lab_a");
+        const int lab_b = b.add_block(LAB, 1, 2, 1);
+        b.set_block_parent(lab_b, lab_a);
+        b.set_clock_buffer_gids(lab_a, {e3, e1});
         b.set_back_bias_regions({0, 0, 1, -1, 0, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3}, 4);
         b.add_block_interface(0, "LAB_SIDE");
         b.add_block_interface(1, "LEIM_SIDE");
@@ -303,6 +305,21 @@ TEST_F(DygrTest, PlacementGridBlockInterfacesAndTiles)
     EXPECT_EQ(dygr_get_tile_id(nullptr, 0), -1);
 }
 
+TEST_F(DygrTest, PlacementParentsAndClockBufferLists)
+{
+    DYGR_DIE_INFO* die = install();
+    const DYGR_PLACE_INFO* place = die->get_place_info();
+    EXPECT_EQ(place->get_parent_global_id(5), -1);  // placement not loaded
+    EXPECT_EQ(place->get_clock_buffer_global_ids(4), nullptr);
+    ASSERT_TRUE(die->load_data(DYGR_DATA_PLACE, ""));
+    EXPECT_EQ(place->get_parent_global_id(5 | 0x80000000u), 4);
+    EXPECT_EQ(place->get_parent_global_id(4), -1);
+    EXPECT_EQ(place->get_parent_global_id(1), -1);  // a routing element
+    ASSERT_NE(place->get_clock_buffer_global_ids(4), nullptr);
+    EXPECT_EQ(*place->get_clock_buffer_global_ids(4), (std::vector<unsigned>{3, 1}));
+    EXPECT_EQ(place->get_clock_buffer_global_ids(5), nullptr);
+}
+
 TEST_F(DygrTest, BuilderRefusesDescriptionsThatWouldLeadQueriesOutOfBounds)
 {
     struct ROW
@@ -326,6 +343,9 @@ TEST_F(DygrTest, BuilderRefusesDescriptionsThatWouldLeadQueriesOutOfBounds)
          "bad SRAM bit or driver index"},
         {"property outside the grid", [](auto& b) { b.set_property(0, 4, 0); }, "property outside the grid"},
         {"block outside the grid", [](auto& b) { b.add_block(LAB, 0, 3, 0); }, "block outside the grid"},
+        {"parent of a missing block", [](auto& b) { b.set_block_parent(9, 4); }, "set_block_parent: no such block"},
+        {"gid list of an element", [](auto& b) { b.set_clock_buffer_gids(1, {0}); },
+         "set_clock_buffer_gids: no such block"},
         {"short region grid", [](auto& b) { b.set_back_bias_regions({0, 1}, 4); }, "back-bias region grid"},
         {"region stride below ny", [](auto& b) { b.set_back_bias_regions(std::vector<int>(8, 0), 2); },
          "back-bias region grid"},

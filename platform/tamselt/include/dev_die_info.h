@@ -29,7 +29,7 @@ class DYGR_DIE_INFO;
 enum DEV_DIE_INFO_INT_DATA_ENUM : int
 {
     DEV_DIE_INFO_INT_PHYS_IMPL_ENUM = 0,         // the physical implementation at a location
-    DEV_DIE_INFO_INT_MAX = 8
+    DEV_DIE_INFO_INT_MAX = 16
 };
 
 // String items of a location (the names of its containers and sub-blocks, 11 and 13 among them).

@@ -1,5 +1,6 @@
 #include "tis_atom_calculator_export.h"
 
+#include "cdb_re_netlist.h"
 #include "cga_interface.h"
 #include "ombrel_internal_error.h"
 #include "sin.h"
@@ -383,4 +384,31 @@ void TIS_ATOM_CALCULATOR::conduct_aiot_simulations(CDB_ATOM_NETLIST* netlist)
 int TIS_ATOM_CALCULATOR::get_io_voltage(DEV_IO_STANDARD_ENUM standard) const
 {
     return SIN_VALUE_UTILS::get_io_voltage(standard);
+}
+
+// --- Routing behind an input -------------------------------------------------------------------
+
+bool TIS_ATOM_CALCULATOR::get_driving_re_types_from_iterm(const CDB_ATOM_ITERM* term, int n,
+                                                          std::vector<CDB_RE_TYPE>* types) const
+{
+    if (term == nullptr || n < 1)
+        return false;
+    const CDB_RE_OBJECT* object = term->get_equivalent_re_iterm();
+    while (object != nullptr)
+    {
+        const CDB_RE_NODE* node = object->get_re_node();
+        if (node == nullptr)
+            break;
+        types->push_back(node->get_re_type());
+        if (--n == 0)
+            break;
+        const CDB_RE_OBJECT* input = node->get_single_iterm();
+        const CDB_RE_OBJECT* source = input != nullptr ? input->get_source() : nullptr;
+        const CDB_RE_NODE* driver = source != nullptr ? source->get_re_node() : nullptr;
+        // An element of an atom that is not a sink is the atom's output: the route ends there.
+        if (driver == nullptr || (driver->get_atom_node() != nullptr && !driver->is_sink()))
+            break;
+        object = source;
+    }
+    return n == 0;
 }

@@ -11,6 +11,9 @@
 #include "tis_atom_calculator_export.h"
 #include "tis_family_info_manager.h"
 #include "tis_hulm_device.h"
+#include "tis_hulm_info_manager.h"
+#include "tis_hulm_atom_calculator.h"
+#include "tis_hulm_pll_info.h"
 #include "tis_hulm_util.h"
 #include "tis_pll_info.h"
 #include "tis_util.h"
@@ -211,12 +214,6 @@ public:
     explicit TIS_WOLMERKV_DEVICE(short size);
 };
 
-class TIS_HULM_ATOM_CALCULATOR : public TIS_ATOM_CALCULATOR
-{
-public:
-    TIS_HULM_ATOM_CALCULATOR(DTM_NODE* root, TIS_MANAGER_IMPL* manager, bool);
-};
-
 class TIS_GORSE_ATOM_CALCULATOR : public TIS_ATOM_CALCULATOR
 {
 public:
@@ -229,12 +226,6 @@ public:
     TIS_WOLMERKV_ATOM_CALCULATOR(DTM_NODE* root, TIS_MANAGER_IMPL* manager, CDB_CHIP_DB_ENTRY*, bool);
 };
 
-class TIS_HULM_PLL_INFO : public TIS_PLL_INFO
-{
-public:
-    TIS_HULM_PLL_INFO(const DTM_NODE* node, TIS_MANAGER_IMPL* manager);
-};
-
 class TIS_GORSE_PLL_INFO : public TIS_PLL_INFO
 {
 public:
@@ -245,12 +236,6 @@ class TIS_WOLMERKV_PLL_INFO : public TIS_PLL_INFO
 {
 public:
     TIS_WOLMERKV_PLL_INFO(const DTM_NODE* node, TIS_MANAGER_IMPL* manager);
-};
-
-class TIS_HULM_INFO_MANAGER : public TIS_FAMILY_INFO_MANAGER
-{
-public:
-    TIS_HULM_INFO_MANAGER(DEV_FAMILY_ENUM family, CDB_CHIP_DB_ENTRY* chip, dat_timing_models model, bool load_routing);
 };
 
 class TIS_GGX_INFO_MANAGER : public TIS_FAMILY_INFO_MANAGER

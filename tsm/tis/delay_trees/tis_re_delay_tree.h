@@ -25,6 +25,10 @@ public:
     virtual bool is_dest() const = 0;
     // The LEIM through which a destination is reached; -1 when none.
     virtual int get_leim_idx() const = 0;
+    // The port of the atom input a destination enters, and of the atom output a source leaves;
+    // DB_MAX_INPUT_PORT_TYPE / DB_MAX_OUTPUT_PORT_TYPE for a node that is neither.
+    virtual DB_INPUT_PORT_TYPE get_iterm_type() const { return DB_MAX_INPUT_PORT_TYPE; }
+    virtual DB_OUTPUT_PORT_TYPE get_oterm_type() const { return DB_MAX_OUTPUT_PORT_TYPE; }
 
     // True for LAB lines and local lines.
     virtual bool is_local() const = 0;

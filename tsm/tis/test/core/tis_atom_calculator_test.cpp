@@ -290,3 +290,58 @@ TEST(TisAtomCalculator, AdvancedIoSimulation)
     sin_test_reset();
 }
 }  // namespace
+
+#include "cdb_re_test.h"
+
+namespace
+{
+// Routing behind an input: sink S (type 3) <- line L (type 2) <- driver D, where D is either a
+// plain element without input (type 1) or the output element of an atom (type 9).
+TEST(TisAtomCalculator, DrivingRoutingElementTypesOfAnInput)
+{
+    TIS_MANAGER_IMPL manager(0);
+    DTM_NODE root;
+    CALC calc(&root, &manager);
+    const struct
+    {
+        const char* name;
+        bool atom_output;
+        int n;
+        bool result;
+        std::vector<int> types;
+    } cases[] = {
+        {"three asked of a three-element route", false, 3, true, {3, 2, 1}},
+        {"four asked of a three-element route", false, 4, false, {3, 2, 1}},
+        {"two asked", false, 2, true, {3, 2}},
+        {"the atom's output ends the route", true, 3, false, {3, 2}},
+        {"none asked", false, 0, false, {}},
+        {"a negative count", false, -1, false, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CDB_TEST_NETLIST_BUILDER netlist(static_cast<DEV_FAMILY_ENUM>(14));
+        CDB_ATOM_NODE* source = netlist.add_atom(CDB_ATOM_HULM_FF_ENUM);
+        CDB_ATOM_NODE* load = netlist.add_atom(CDB_ATOM_HULM_FF_ENUM);
+        CDB_ATOM_ITERM* term = CDB_TEST_NETLIST_BUILDER::add_iterm(load, static_cast<DB_INPUT_PORT_TYPE>(7));
+        CDB_TEST_RE_NETLIST_BUILDER routing;
+        CDB_RE_NODE* driver = routing.add_node(1, static_cast<CDB_RE_TYPE>(c.atom_output ? 9 : 1),
+                                               c.atom_output ? source : nullptr);
+        CDB_RE_NODE* line = routing.add_node(2, static_cast<CDB_RE_TYPE>(2));
+        CDB_RE_NODE* sink = routing.add_node(3, static_cast<CDB_RE_TYPE>(3), load, true);
+        routing.connect(routing.add_single_output(driver, static_cast<DB_OUTPUT_PORT_TYPE>(0)), line,
+                        static_cast<DB_INPUT_PORT_TYPE>(0));
+        routing.connect(routing.add_single_output(line, static_cast<DB_OUTPUT_PORT_TYPE>(0)), sink,
+                        static_cast<DB_INPUT_PORT_TYPE>(7), 0, term);
+        std::vector<CDB_RE_TYPE> types;
+        EXPECT_EQ(calc.get_driving_re_types_from_iterm(term, c.n, &types), c.result);
+        EXPECT_EQ(std::vector<int>(types.begin(), types.end()), c.types);
+    }
+    std::vector<CDB_RE_TYPE> types;
+    CDB_TEST_NETLIST_BUILDER netlist(static_cast<DEV_FAMILY_ENUM>(14));
+    CDB_ATOM_NODE* unrouted = netlist.add_atom(CDB_ATOM_HULM_FF_ENUM);
+    EXPECT_FALSE(calc.get_driving_re_types_from_iterm(
+        CDB_TEST_NETLIST_BUILDER::add_iterm(unrouted, static_cast<DB_INPUT_PORT_TYPE>(7)), 3, &types));
+    EXPECT_TRUE(types.empty());
+}
+}  // namespace

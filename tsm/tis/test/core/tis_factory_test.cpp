@@ -7,6 +7,8 @@
 #include "msg_test.h"
 #include "tis_factory.h"
 #include "tis_hulm_device.h"
+#include "tis_hulm_pll_info.h"
+#include "tis_manager_impl.h"
 #include "tis_util.h"
 
 namespace
@@ -144,7 +146,7 @@ TEST(TisFactory, OtherCreationsByFamily)
         const char* info_manager;
         const char* routing;
     } cases[] = {
-        {61, nullptr, "TIS_HULM_PLL_INFO", "TIS_HULM_INFO_MANAGER", "TIS_ADVANCED_SPICE_RC_INTERFACE"},
+        {61, nullptr, nullptr, nullptr, "TIS_ADVANCED_SPICE_RC_INTERFACE"},
         {45, "TIS_GORSE_DEVICE", "TIS_GORSE_PLL_INFO", "TIS_GGX_INFO_MANAGER", "TIS_MARBECK_ADVANCED_SPICE_RC_INTERFACE"},
         {55, "TIS_GORSE_DEVICE", "TIS_GORSE_PLL_INFO", "TIS_GORSE_INFO_MANAGER", "TIS_GORSE_ADVANCED_SPICE_RC_INTERFACE"},
         {12, "TIS_WOLMERKV_DEVICE", "TIS_WOLMERKV_PLL_INFO", "TIS_WOLMERKV_INFO_MANAGER",
@@ -169,9 +171,22 @@ TEST(TisFactory, OtherCreationsByFamily)
             EXPECT_EQ(hulm->get_num_utils(TIS_HULM_DEFAULT_UTIL_ENUM), 0);
             delete device;
         }
-        EXPECT_FATAL_INTERNAL_ERROR(factory.create_pll_info(&root, nullptr), na(c.pll_info), "TIS");
-        EXPECT_FATAL_INTERNAL_ERROR(factory.create_family_info_manager(nullptr, static_cast<dat_timing_models>(0)),
-                                    na(c.info_manager), "TIS");
+        if (c.pll_info != nullptr)
+        {
+            EXPECT_FATAL_INTERNAL_ERROR(factory.create_pll_info(&root, nullptr), na(c.pll_info), "TIS");
+            EXPECT_FATAL_INTERNAL_ERROR(factory.create_family_info_manager(nullptr, static_cast<dat_timing_models>(0)),
+                                        na(c.info_manager), "TIS");
+        }
+        else
+        {
+            // Group A's PLL information and information manager are built: the base checks run.
+            TIS_MANAGER_IMPL store(0);
+            TIS_PLL_INFO* info = factory.create_pll_info(&root, &store);
+            EXPECT_NE(dynamic_cast<TIS_HULM_PLL_INFO*>(info), nullptr);
+            delete info;
+            EXPECT_FATAL_INTERNAL_ERROR(factory.create_family_info_manager(nullptr, static_cast<dat_timing_models>(0)),
+                                        "m_device != 0", "TIS");
+        }
         EXPECT_FATAL_INTERNAL_ERROR(factory.create_tis_advanced_spice_rc_interface(
                                         false, nullptr, nullptr, static_cast<dat_timing_models>(0), nullptr, false,
                                         nullptr, false, false, nullptr),
@@ -225,8 +240,9 @@ TEST(TisFactoryAtomCalc, LoadsTheStoreFirstAndNeedsItsRoot)
         EXPECT_EQ(TIS_FACTORY(family(3)).create_atom_calc(slow, corner, nullptr, false), nullptr);
         EXPECT_EQ(last_trace(capture), "Unknown/Unsupported device family specified for TIS_FACTORY (ATOM_CALC)");
     }
-    EXPECT_FATAL_INTERNAL_ERROR(TIS_FACTORY(family(61)).create_atom_calc(slow, corner, nullptr, false),
-                                "not available: TIS_HULM_ATOM_CALCULATOR::TIS_HULM_ATOM_CALCULATOR", "TIS");
+    // The group-A calculator needs the current device (its PLL util reads the family).
+    EXPECT_FATAL_INTERNAL_ERROR(TIS_FACTORY(family(61)).create_atom_calc(slow, corner, nullptr, false), "No device",
+                                "TIS");
     EXPECT_FATAL_INTERNAL_ERROR(TIS_FACTORY(family(55)).create_atom_calc(slow, corner, nullptr, true),
                                 "not available: TIS_GORSE_ATOM_CALCULATOR::TIS_GORSE_ATOM_CALCULATOR", "TIS");
 }

@@ -1,0 +1,90 @@
+// The circuit-simulation flows per routing-element type and the default-driver replacements of
+// device-family group A, as tables.
+#include "tis_hulm_info_manager_tables.h"
+
+// Ranges are inclusive; the rows of one type come in table order.
+const TIS_HULM_FLOW_ROW TIS_HULM_FLOW_ROWS[] = {
+    {12, 12, TIS_HULM_FLOW_PLAIN, 4, {1, 2, 8, 10}},
+    {191, 191, TIS_HULM_FLOW_PLAIN, 4, {1, 2, 8, 10}},
+    {37, 37, TIS_HULM_FLOW_PLAIN, 2, {14, 6}},
+    {218, 218, TIS_HULM_FLOW_PLAIN, 2, {14, 6}},
+    {232, 232, TIS_HULM_FLOW_PLAIN, 2, {14, 6}},
+    {431, 431, TIS_HULM_FLOW_PLAIN, 2, {14, 6}},
+    {437, 437, TIS_HULM_FLOW_PLAIN, 2, {14, 6}},
+    {448, 448, TIS_HULM_FLOW_PLAIN, 2, {14, 6}},
+    {493, 493, TIS_HULM_FLOW_PLAIN, 2, {14, 6}},
+    {522, 522, TIS_HULM_FLOW_PLAIN, 2, {14, 6}},
+    {775, 775, TIS_HULM_FLOW_PLAIN, 2, {14, 6}},
+    {46, 46, TIS_HULM_FLOW_PLAIN, 4, {1, 2, 3, 8}},
+    {194, 194, TIS_HULM_FLOW_PLAIN, 4, {1, 2, 3, 8}},
+    {200, 200, TIS_HULM_FLOW_PLAIN, 4, {1, 2, 3, 8}},
+    {203, 203, TIS_HULM_FLOW_PLAIN, 4, {1, 2, 3, 8}},
+    {209, 209, TIS_HULM_FLOW_PLAIN, 4, {1, 2, 3, 8}},
+    {211, 211, TIS_HULM_FLOW_PLAIN, 4, {1, 2, 3, 8}},
+    {213, 213, TIS_HULM_FLOW_PLAIN, 4, {1, 2, 3, 8}},
+    {284, 284, TIS_HULM_FLOW_PLAIN, 4, {1, 2, 3, 8}},
+    {519, 519, TIS_HULM_FLOW_PLAIN, 4, {1, 2, 3, 8}},
+    {520, 520, TIS_HULM_FLOW_PLAIN, 4, {1, 2, 3, 8}},
+    {566, 566, TIS_HULM_FLOW_PLAIN, 4, {1, 2, 3, 8}},
+    {53, 53, TIS_HULM_FLOW_EXTRA_15_ON_61, 3, {5, 7, 6}},
+    {120, 120, TIS_HULM_FLOW_PLAIN, 2, {7, 6}},
+    {233, 233, TIS_HULM_FLOW_PLAIN, 2, {7, 6}},
+    {259, 259, TIS_HULM_FLOW_PLAIN, 2, {7, 6}},
+    {260, 260, TIS_HULM_FLOW_PLAIN, 2, {7, 6}},
+    {277, 277, TIS_HULM_FLOW_PLAIN, 2, {7, 6}},
+    {287, 294, TIS_HULM_FLOW_PLAIN, 2, {7, 6}},
+    {327, 327, TIS_HULM_FLOW_PLAIN, 2, {7, 6}},
+    {334, 334, TIS_HULM_FLOW_PLAIN, 2, {7, 6}},
+    {429, 429, TIS_HULM_FLOW_PLAIN, 2, {7, 6}},
+    {432, 432, TIS_HULM_FLOW_PLAIN, 2, {7, 6}},
+    {449, 449, TIS_HULM_FLOW_PLAIN, 2, {7, 6}},
+    {2035, 2035, TIS_HULM_FLOW_PLAIN, 2, {7, 6}},
+    {2040, 2040, TIS_HULM_FLOW_PLAIN, 2, {7, 6}},
+    {2042, 2042, TIS_HULM_FLOW_PLAIN, 2, {7, 6}},
+    {2044, 2044, TIS_HULM_FLOW_PLAIN, 2, {7, 6}},
+    {2067, 2067, TIS_HULM_FLOW_PLAIN, 2, {7, 6}},
+    {215, 215, TIS_HULM_FLOW_PLAIN, 3, {5, 14, 6}},
+    {219, 219, TIS_HULM_FLOW_PLAIN, 5, {5, 1, 2, 3, 8}},
+    {231, 231, TIS_HULM_FLOW_PLAIN, 5, {5, 1, 2, 3, 8}},
+    {1375, 1375, TIS_HULM_FLOW_PLAIN, 5, {5, 1, 2, 3, 8}},
+    {220, 220, TIS_HULM_FLOW_PLAIN, 5, {1, 21, 2, 3, 8}},
+    {226, 226, TIS_HULM_FLOW_PLAIN, 5, {1, 21, 2, 3, 8}},
+    {225, 225, TIS_HULM_FLOW_PLAIN, 7, {1, 2, 3, 8, 27, 15, 24}},
+    {301, 301, TIS_HULM_FLOW_MEAB_SWITCH, 2, {7, 6}},
+    {304, 304, TIS_HULM_FLOW_MEAB_SWITCH, 2, {7, 6}},
+    {326, 326, TIS_HULM_FLOW_PLAIN, 2, {18, 6}},
+    {332, 332, TIS_HULM_FLOW_PLAIN, 2, {18, 6}},
+    {333, 333, TIS_HULM_FLOW_PLAIN, 2, {18, 6}},
+    {506, 506, TIS_HULM_FLOW_PLAIN, 2, {18, 6}},
+    {507, 507, TIS_HULM_FLOW_PLAIN, 2, {18, 6}},
+    {552, 552, TIS_HULM_FLOW_PLAIN, 4, {5, 15, 24, 6}},
+    {562, 562, TIS_HULM_FLOW_PLAIN, 4, {5, 15, 24, 6}},
+    {563, 563, TIS_HULM_FLOW_PLAIN, 4, {5, 15, 24, 6}},
+    {576, 576, TIS_HULM_FLOW_PLAIN, 4, {5, 15, 24, 6}},
+    {1900, 1905, TIS_HULM_FLOW_PLAIN, 4, {5, 15, 24, 6}},
+    {1924, 1924, TIS_HULM_FLOW_PLAIN, 4, {5, 15, 24, 6}},
+    {1770, 1770, TIS_HULM_FLOW_PLAIN, 2, {12, 13}},
+    {1771, 1771, TIS_HULM_FLOW_PLAIN, 2, {12, 13}},
+    {2036, 2038, TIS_HULM_FLOW_PLAIN, 1, {4}},
+    {2043, 2043, TIS_HULM_FLOW_PLAIN, 1, {4}},
+    {2046, 2050, TIS_HULM_FLOW_PLAIN, 1, {4}},
+    {2039, 2039, TIS_HULM_FLOW_PLAIN, 2, {4, 20}},
+};
+
+const TIS_HULM_DRIVER_REPLACEMENT TIS_HULM_DRIVER_BY_SOURCE[] = {
+    {46, 214},
+    {194, 39},
+    {433, 236},
+    {434, 262},
+    {566, 124},
+    {1773, 255},
+};
+
+const TIS_HULM_DRIVER_REPLACEMENT TIS_HULM_FAMILY_14_DRIVERS[] = {
+    {107, 238},
+    {111, 252},
+};
+
+const std::size_t TIS_HULM_FLOW_ROW_COUNT = sizeof(TIS_HULM_FLOW_ROWS) / sizeof(TIS_HULM_FLOW_ROWS[0]);
+const std::size_t TIS_HULM_DRIVER_BY_SOURCE_COUNT = sizeof(TIS_HULM_DRIVER_BY_SOURCE) / sizeof(TIS_HULM_DRIVER_BY_SOURCE[0]);
+const std::size_t TIS_HULM_FAMILY_14_DRIVER_COUNT = sizeof(TIS_HULM_FAMILY_14_DRIVERS) / sizeof(TIS_HULM_FAMILY_14_DRIVERS[0]);
