@@ -1,6 +1,7 @@
 #include "asmio_pin_model.h"
 
 #include "ashwentil_test.h"
+#include "cdb_atom_test.h"
 #include "cdb_chip_db_entry.h"
 #include "dev_test.h"
 #include "kelmarsk_test.h"
@@ -891,4 +892,200 @@ TEST(AsmioPinModelConversionMaps, Jebro5WithAndWithoutTheHSideFlag)
         EXPECT_EQ(model->conversion_maps().at(132).at(476).size(), 8u);
     }
     std::filesystem::remove_all(folder);
+}
+
+namespace
+{
+
+constexpr const char* IO_STANDARD_SOURCE = "comp/asmio/pin_model/asmio_pin_model_io_standard.cpp";
+
+DEV_IO_STANDARD_ENUM standard(int value) { return static_cast<DEV_IO_STANDARD_ENUM>(value); }
+
+// The input-buffer groups: class, PCI switch control, LVDS input option, SSTL input option,
+// and the standards of base families 8 and 51.
+struct INPUT_BUFFER_GROUP
+{
+    char name;
+    int inb_std;
+    bool pci_switch_control;
+    bool lvds_input_option;
+    bool sstl_input_option;
+    std::set<int> jebro5;
+    std::set<int> wolmerk5;
+};
+
+const std::vector<INPUT_BUFFER_GROUP>& input_buffer_groups()
+{
+    static const std::vector<INPUT_BUFFER_GROUP> groups = {
+        {'A', 0, false, false, false, {4, 5, 6, 7, 10, 11}, {4, 6, 11}},
+        {'B', 0, true, false, false, {16, 17, 18, 19, 20, 21}, {}},
+        {'C', 1, false, false, false, {12, 13, 14}, {12, 13, 14}},
+        {'D', 2, false, false, false, {28, 29}, {28, 29}},
+        {'E', 2, false, false, true,
+         {30, 31, 32, 33, 34, 35, 38, 45, 46, 49, 50, 52, 53, 54, 58, 60, 95, 97},
+         {30, 31, 32, 33, 34, 35, 38, 41, 45, 46, 49, 50, 52, 53, 54, 58, 60, 95, 97}},
+        {'F', 3, false, true, true,
+         {55, 57, 63, 64, 65, 66, 70, 71, 72, 73, 75, 76, 77, 79, 80, 81, 82, 83, 84, 85, 86, 89},
+         {55, 57, 63, 70, 71, 72, 73, 75, 76, 77, 79, 80, 81, 82, 83, 84, 85, 86, 89, 92}},
+    };
+    return groups;
+}
+
+}  // namespace
+
+// Every standard value 0 .. 99 against the xSTL sets, the boundary-scan substitute and the
+// input-buffer groups of both families; a standard outside a set or group must be refused.
+TEST(AsmioPinModelIoStandards, TablesOverEveryStandard)
+{
+    const std::set<int> xstl = {28, 29, 30, 31, 45, 46, 49, 50, 52, 53, 70, 71, 72, 73, 75, 76, 79, 80, 81, 82};
+    const std::set<int> diff_xstl = {70, 71, 72, 73, 75, 76, 79, 80, 81, 82, 83, 84, 85, 86, 89, 92};
+    const std::map<int, int> lvttl = {{28, 11}, {29, 11}, {79, 11}, {80, 11}, {30, 12}, {31, 12}, {49, 12},
+                                      {50, 12}, {72, 12}, {73, 12}, {81, 12}, {82, 12}, {45, 13}, {46, 13},
+                                      {70, 13}, {71, 13}, {52, 14}, {53, 14}, {75, 14}, {76, 14}};
+    COMPILE c;
+    std::unique_ptr<TEST_PIN_MODEL> model = c.build();
+    for (int value = 0; value < 100; ++value)
+    {
+        SCOPED_TRACE(::testing::Message() << "standard " << value);
+        DEV_IO_STANDARD_ENUM io_standard = standard(value);
+        EXPECT_EQ(model->check_for_xstl_standard(io_standard), xstl.count(value) != 0);
+        EXPECT_EQ(model->check_for_diff_xstl_standard(io_standard), diff_xstl.count(value) != 0);
+        EXPECT_EQ(io_standard, standard(value));  // the checks leave it alone
+        if (auto plain = lvttl.find(value); plain != lvttl.end())
+        {
+            model->get_lvttl_io_standard(io_standard);
+            EXPECT_EQ(io_standard, standard(plain->second));
+        }
+        else
+        {
+            EXPECT_FATAL_INTERNAL_ERROR_IN(model->get_lvttl_io_standard(io_standard),
+                                           "UNKNOWN XSTL IOST FOR BOUNDARY SCAN", "ASMIO", IO_STANDARD_SOURCE);
+        }
+
+        for (int family : {8, 51})
+        {
+            SCOPED_TRACE(::testing::Message() << "base family " << family);
+            ASM_MODEL::s_base_family = static_cast<DEV_FAMILY_ENUM>(family);
+            const INPUT_BUFFER_GROUP* group = nullptr;
+            for (const INPUT_BUFFER_GROUP& g : input_buffer_groups())
+                if ((family == 8 ? g.jebro5 : g.wolmerk5).count(value) != 0)
+                    group = &g;
+            if (group == nullptr)
+            {
+                EXPECT_FATAL_INTERNAL_ERROR_IN(model->get_io_input_buffer_control_setting(standard(value)),
+                                               "Unknown I/O Standard", "ASMIO", IO_STANDARD_SOURCE);
+                EXPECT_FATAL_INTERNAL_ERROR_IN(model->get_PCI_switch_control_setting(standard(value)),
+                                               "Unknown I/O Standard", "ASMIO", IO_STANDARD_SOURCE);
+                EXPECT_FATAL_INTERNAL_ERROR_IN(model->get_LVDS_SSTL_input_option_setting(standard(value), block(7)),
+                                               "Unknown I/O Standard", "ASMIO", IO_STANDARD_SOURCE);
+                continue;
+            }
+            SCOPED_TRACE(::testing::Message() << "group " << group->name);
+            EXPECT_EQ(model->get_io_input_buffer_control_setting(standard(value)), group->inb_std);
+            EXPECT_EQ(model->get_PCI_switch_control_setting(standard(value)), group->pci_switch_control);
+            EXPECT_EQ(model->get_LVDS_SSTL_input_option_setting(standard(value), block(132)),
+                      group->sstl_input_option);
+            EXPECT_EQ(model->get_LVDS_SSTL_input_option_setting(standard(value), block(180)),
+                      group->lvds_input_option);
+            for (int other : {0, 131, 133, 179, 181})
+                EXPECT_FALSE(model->get_LVDS_SSTL_input_option_setting(standard(value), block(other)));
+        }
+    }
+    for (int family : {0, 7, 14, 47, 52})
+    {
+        SCOPED_TRACE(::testing::Message() << "base family " << family);
+        ASM_MODEL::s_base_family = static_cast<DEV_FAMILY_ENUM>(family);
+        EXPECT_FATAL_INTERNAL_ERROR_IN(model->get_io_input_buffer_control_setting(standard(4)),
+                                       "unknown family get_input_buffer_cff_sttings", "ASMIO", IO_STANDARD_SOURCE);
+        EXPECT_FATAL_INTERNAL_ERROR_IN(model->get_PCI_switch_control_setting(standard(16)),
+                                       "unknown family get_input_buffer_cff_sttings", "ASMIO", IO_STANDARD_SOURCE);
+        EXPECT_FATAL_INTERNAL_ERROR_IN(model->get_LVDS_SSTL_input_option_setting(standard(55), block(180)),
+                                       "unknown family get_input_buffer_cff_sttings", "ASMIO", IO_STANDARD_SOURCE);
+    }
+}
+
+// A differential input falls back to its single-ended standard only while the input buffer's
+// complementary input (port 11) is unused; a pad that drives no input buffer keeps its standard.
+TEST(AsmioPinModelIoStandards, SingleEndedFallbackOfADifferentialInput)
+{
+    COMPILE c;
+    std::unique_ptr<TEST_PIN_MODEL> model = c.build();
+    const auto to_ibuf = static_cast<DB_OUTPUT_PORT_TYPE>(116);
+    const auto complementary = static_cast<DB_INPUT_PORT_TYPE>(11);
+    const auto atom_type = static_cast<CDB_ATOM_TYPE>(1);
+    enum WIRING
+    {
+        NO_OUTPUT,           // the pad has no output towards an input buffer
+        OUTPUT_UNCONNECTED,  // it has one, driving nothing
+        NO_COMPLEMENT,       // the input buffer has no complementary input
+        COMPLEMENT_UNUSED,   // it has one, undriven
+        COMPLEMENT_USED,     // it is driven
+        NOT_AN_IBUF,         // the pad drives an atom that is no input buffer
+        NOT_A_PAD,           // the atom asked about is no pad
+    };
+    struct CASE
+    {
+        WIRING wiring;
+        int from;
+        int to;             // -1: fatal
+        const char* fatal;  // when to is -1
+    };
+    const CASE cases[] = {
+        {NO_OUTPUT, 55, 55, nullptr},
+        {OUTPUT_UNCONNECTED, 79, 79, nullptr},
+        {COMPLEMENT_USED, 79, 79, nullptr},
+        {COMPLEMENT_USED, 4, 4, nullptr},
+        {COMPLEMENT_UNUSED, 79, 28, nullptr},
+        {NO_COMPLEMENT, 79, 28, nullptr},
+        {NO_COMPLEMENT, 70, 45, nullptr},
+        {NO_COMPLEMENT, 76, 53, nullptr},
+        {NO_COMPLEMENT, 82, 31, nullptr},
+        {NO_COMPLEMENT, 83, 32, nullptr},
+        {NO_COMPLEMENT, 84, 33, nullptr},
+        {NO_COMPLEMENT, 62, 62, nullptr},
+        {NO_COMPLEMENT, 64, 64, nullptr},
+        {COMPLEMENT_UNUSED, 65, 65, nullptr},
+        {COMPLEMENT_UNUSED, 55, -1, "UNKNOWN DIFFERENTIAL IOST WITH SINGLE ENDED INPUT BUFFER"},
+        {NO_COMPLEMENT, 85, -1, "UNKNOWN DIFFERENTIAL IOST WITH SINGLE ENDED INPUT BUFFER"},
+        {NO_COMPLEMENT, 28, -1, "UNKNOWN DIFFERENTIAL IOST WITH SINGLE ENDED INPUT BUFFER"},
+        {NOT_AN_IBUF, 79, -1, "io_ibuf->is_io_ibuf()"},
+        {NOT_A_PAD, 79, -1, "io_pad->is_io_pad()"},
+    };
+    for (const CASE& k : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "wiring " << k.wiring << " standard " << k.from);
+        CDB_TEST_NETLIST_BUILDER netlist(static_cast<DEV_FAMILY_ENUM>(14));
+        CDB_ATOM_NODE* pad = netlist.add_atom(atom_type, "pad");
+        CDB_ATOM_NODE* ibuf = netlist.add_atom(atom_type, "ibuf");
+        CDB_ATOM_NODE* driver = netlist.add_atom(atom_type, "driver");
+        for (CDB_ATOM_NODE* atom : {pad, ibuf, driver})
+        {
+            CDB_TEST_NETLIST_BUILDER::remove_kind(atom, CDB_ATOM_KIND_IO_PAD);
+            CDB_TEST_NETLIST_BUILDER::remove_kind(atom, CDB_ATOM_KIND_IO_IBUF);
+        }
+        if (k.wiring != NOT_A_PAD)
+            CDB_TEST_NETLIST_BUILDER::add_kind(pad, CDB_ATOM_KIND_IO_PAD);
+        if (k.wiring != NOT_AN_IBUF)
+            CDB_TEST_NETLIST_BUILDER::add_kind(ibuf, CDB_ATOM_KIND_IO_IBUF);
+        if (k.wiring == OUTPUT_UNCONNECTED)
+            CDB_TEST_NETLIST_BUILDER::add_oterm(pad, to_ibuf);
+        else if (k.wiring != NO_OUTPUT)
+            CDB_TEST_NETLIST_BUILDER::connect(pad, to_ibuf, ibuf, static_cast<DB_INPUT_PORT_TYPE>(0));
+        if (k.wiring == COMPLEMENT_UNUSED)
+            CDB_TEST_NETLIST_BUILDER::add_iterm(ibuf, complementary);
+        if (k.wiring == COMPLEMENT_USED)
+            CDB_TEST_NETLIST_BUILDER::connect(driver, static_cast<DB_OUTPUT_PORT_TYPE>(0), ibuf, complementary);
+
+        DEV_IO_STANDARD_ENUM io_standard = standard(k.from);
+        if (k.to == -1)
+        {
+            EXPECT_FATAL_INTERNAL_ERROR_IN(model->get_correct_io_standard(pad, io_standard), k.fatal, "ASMIO",
+                                           IO_STANDARD_SOURCE);
+        }
+        else
+        {
+            model->get_correct_io_standard(pad, io_standard);
+            EXPECT_EQ(io_standard, standard(k.to));
+        }
+    }
 }
