@@ -3,10 +3,13 @@
 #include "ashwentil_test.h"
 #include "cdb_atom_test.h"
 #include "cdb_chip_db_entry.h"
+#include "cfg_test.h"
 #include "dev_test.h"
+#include "gen_test.h"
 #include "kelmarsk_test.h"
 #include "msg_test.h"
 #include "tollandry_test.h"
+#include "ver.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +42,12 @@ public:
     using PIN_MODEL::convert_index;
     using PIN_MODEL::GID_MAP;
     using PIN_MODEL::read_bfx_dqs_clock_tree_from_dirt;
+    using PIN_MODEL::ASMIO_OUTPUT_PHASE_ALIGNMENT_CLOCK_USAGE;
+    using PIN_MODEL::m_conversion_map_cache;
+    using PIN_MODEL::m_index_to_atom;
+    using PIN_MODEL::m_index_to_pad;
+    using PIN_MODEL::m_opa_dq_clock_usage;
+    using PIN_MODEL::m_opa_dqs_clock_usage;
 
     // The state of a pin; -1 when its block type has no list, -2 when the list lacks the index.
     int pin_state(int block_type, std::uint32_t io_index) const
@@ -1087,5 +1096,148 @@ TEST(AsmioPinModelIoStandards, SingleEndedFallbackOfADifferentialInput)
             model->get_correct_io_standard(pad, io_standard);
             EXPECT_EQ(io_standard, standard(k.to));
         }
+    }
+}
+
+namespace
+{
+
+// A folder of its own for the files a test writes beside its project; removed with it.
+class PROJECT_FOLDER
+{
+public:
+    PROJECT_FOLDER()
+    {
+        char folder_template[] = "/tmp/asmio_dump_XXXXXX";
+        if (mkdtemp(folder_template) != nullptr)
+            m_path = folder_template;
+    }
+    ~PROJECT_FOLDER()
+    {
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path);
+    }
+    PROJECT_FOLDER(const PROJECT_FOLDER&) = delete;
+    PROJECT_FOLDER& operator=(const PROJECT_FOLDER&) = delete;
+
+    const std::string& path() const { return m_path; }
+    std::vector<std::string> files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_path))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+private:
+    std::string m_path;
+};
+
+// The dump switches and the pinned clock, put back at the end of a test.
+class DUMP_SETTINGS
+{
+public:
+    explicit DUMP_SETTINGS(bool dump_model, bool dump_conversion_maps = false)
+    {
+        cfg_set_on("asmio_dump_model", dump_model);
+        cfg_set_on("asmio_dump_conversion_maps", dump_conversion_maps);
+        gen_test_set_current_time(1700000000);  // Tue Nov 14 22:13:20 2023 UTC
+    }
+    ~DUMP_SETTINGS()
+    {
+        cfg_test_clear_override("asmio_dump_model");
+        cfg_test_clear_override("asmio_dump_conversion_maps");
+        gen_test_reset();
+    }
+    DUMP_SETTINGS(const DUMP_SETTINGS&) = delete;
+    DUMP_SETTINGS& operator=(const DUMP_SETTINGS&) = delete;
+};
+
+}  // namespace
+
+// A small base-family-14 model: pads with and without usage and pad atom, flag 26, two DQS
+// groups of which the second has clock profiles, and the conversion listing under its switch.
+TEST(AsmioPinModelDump, ExactTextBesideTheProject)
+{
+    PROJECT_FOLDER folder;
+    ASSERT_FALSE(folder.path().empty());
+    for (bool with_conversion_maps : {false, true})
+    {
+        SCOPED_TRACE(::testing::Message() << "conversion maps " << with_conversion_maps);
+        DUMP_SETTINGS settings(true, with_conversion_maps);
+        COMPILE c;
+        c.m_chip.chip_name = "top";
+        c.device().set_basic_string(static_cast<DEV_BASIC_INFO_STRING_DATA_ENUM>(3), "TV5A12");
+        c.gid_map(5, {101, 100, 102});
+        c.gid_map(52, {300, 301});
+        c.pad(0, 100, true);
+        c.pad(1, 101, true);
+        c.pad(2, 102, false);
+        c.project_path(FIO_PATH(folder.path() + "/top.qpf"));
+        std::unique_ptr<TEST_PIN_MODEL> model = c.build();
+
+        CDB_TEST_NETLIST_BUILDER netlist(static_cast<DEV_FAMILY_ENUM>(14));
+        CDB_ATOM_NODE* named = netlist.add_atom(static_cast<CDB_ATOM_TYPE>(1), "top|data_in~pad");
+        CDB_TEST_NETLIST_BUILDER::add_oterm(named, static_cast<DB_OUTPUT_PORT_TYPE>(116));
+        CDB_ATOM_NODE* without_output = netlist.add_atom(static_cast<CDB_ATOM_TYPE>(1), "top|unnamed");
+        model->m_index_to_atom[5][0].set(PIN_MODEL::ASMIO_PAD);
+        model->m_index_to_atom[5][0].set(PIN_MODEL::ASMIO_IBUF);
+        model->m_index_to_atom[5][0].set(PIN_MODEL::ASMIO_CLK_PHASE_SELECT);
+        model->m_index_to_atom[5][2];  // a mask without flags
+        model->m_index_to_pad[5][0] = named;
+        model->m_index_to_pad[5][2] = without_output;
+        TEST_PIN_MODEL::ASMIO_OUTPUT_PHASE_ALIGNMENT_CLOCK_USAGE dqs_clock;
+        dqs_clock.phase_setting = 3;
+        dqs_clock.locked = true;
+        TEST_PIN_MODEL::ASMIO_OUTPUT_PHASE_ALIGNMENT_CLOCK_USAGE dq_clock;
+        dq_clock.use_primary_clock = false;
+        dq_clock.invert_phase = 4;
+        model->m_opa_dqs_clock_usage[1] = dqs_clock;
+        model->m_opa_dq_clock_usage[1] = dq_clock;
+        model->m_conversion_map_cache[132][52] = TEST_PIN_MODEL::CONVERSION_MAP{{0, 1}, {2, 0}};
+        model->m_conversion_map_cache[132][62] = TEST_PIN_MODEL::CONVERSION_MAP{{1, 7}};
+
+        ASMDB_SETTING_STREAMS streams;
+        model->process_end_of_phase(streams);
+        std::string expected = "-- Assembler IO modeling debug information\n"
+                               "-- Device: TV5A12\n"
+                               "-- Design Name: top\n"
+                               "-- Generated on: Tue Nov 14 22:13:20 2023\n"
+                               "-- " +
+                               ver_get_full_version(true) + "\n\n\n"
+                               "Unused pins reserved mode: as input-tristated\n"
+                               "Unused pin mode: INPUT\n"
+                               "Unbonded pin mode: OUTPUT\n"
+                               "\n\n"
+                               "listing I/Os...\n\n"
+                               "Block Type: BLOCK_HIO\n\n"
+                               "\tPad 0, Index 1\n"
+                               "\tPad 1, Index 0, Usage={ PAD IBUF CLK_PHASE_SELECT } -- top|data_in~pad\n"
+                               "\tPad 2, Index 2, Usage={ }\n"
+                               "\n"
+                               "\n\n"
+                               "listing OUTPUT_PHASE_ALIGNMENT clock usage...\n"
+                               "USE_PRIMARY_CLOCK USE_PHASECTRL_CLOCK USE_PHASECTRLIN LOCKED LOCKED_TO_DQS_CLOCK"
+                               " USE_DELAYED_CLOCK PHASE_SETTING PHASE_SETTING_FOR_DELAYED_CLOCK INVERT_PHASE\n"
+                               "\n\n\n"
+                               "\t1: DQS_CLK\t1\t0\t0\t1\t0\t0\t3\t2\tCDB_ATOM_CYCLE_DELAY_MODE_VALUE_FALSE\n"
+                               "\t1: DQ_CLK\t0\t0\t0\t0\t0\t0\t0\t2\tCDB_ATOM_CYCLE_DELAY_MODE_ENUM(4)\n";
+        if (with_conversion_maps)
+            expected += "\n\n"
+                        "listing I/O conversion maps...\n\n\n\n"
+                        "\tconverting from BLOCK_132 to BLOCK_52\n\n"
+                        "\t\t0\t1\n"
+                        "\t\t2\t0\n"
+                        "\n"
+                        "\tconverting from BLOCK_132 to BLOCK_62\n\n"
+                        "\t\t1\t7\n"
+                        "\n";
+        EXPECT_EQ(file_text(folder.path() + "/top_asmio_model.txt"), expected);
+
+        // print indents every line but the blank separators by the given count of tabs.
+        std::ostringstream indented;
+        model->print(indented, 1);
+        EXPECT_EQ(indented.str().rfind("\t-- Assembler IO modeling debug information\n", 0), 0u);
+        EXPECT_NE(indented.str().find("\n\t\tPad 0, Index 1\n"), std::string::npos);
     }
 }
