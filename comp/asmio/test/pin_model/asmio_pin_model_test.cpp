@@ -1241,3 +1241,57 @@ TEST(AsmioPinModelDump, ExactTextBesideTheProject)
         EXPECT_NE(indented.str().find("\n\t\tPad 0, Index 1\n"), std::string::npos);
     }
 }
+
+// The dump lands in the project folder under the chip's name or nowhere: not with the switch
+// off, not without a project, not for a chip name that would leave the folder, and a folder
+// that cannot be written to only gives a trace.
+TEST(AsmioPinModelDump, WritesNothingOutsideTheProjectFolder)
+{
+    PROJECT_FOLDER folder;
+    ASSERT_FALSE(folder.path().empty());
+    const std::string inner = folder.path() + "/project";
+    std::filesystem::create_directory(inner);
+    struct CASE
+    {
+        const char* what;
+        bool dump_model;
+        std::string chip_name;
+        std::string project;  // relative to the folder; empty: no project path
+        const char* trace;    // the debug trace expected, nullptr: none
+    };
+    const CASE cases[] = {
+        {"switch off", false, "top", "project/top.qpf", nullptr},
+        {"no project", true, "top", "", "no project folder"},
+        {"slash", true, "../top", "project/top.qpf", "no usable file name"},
+        {"nested slash", true, "a/b", "project/top.qpf", "no usable file name"},
+        {"nul", true, std::string("top\0/x", 6), "project/top.qpf", "no usable file name"},
+        {"missing folder", true, "top", "gone/top.qpf", "Cannot write"},
+    };
+    for (const CASE& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        DUMP_SETTINGS settings(k.dump_model);
+        COMPILE c;
+        c.m_chip.chip_name = k.chip_name;
+        c.gid_map(5, {100});
+        c.pad(0, 100, true);
+        if (!k.project.empty())
+            c.project_path(FIO_PATH(folder.path() + "/" + k.project));
+        std::unique_ptr<TEST_PIN_MODEL> model = c.build();
+        msg_test_clear_messages();
+        ASMDB_SETTING_STREAMS streams;
+        model->process_end_of_phase(streams);
+
+        std::vector<std::string> names = folder.files();
+        EXPECT_EQ(names, std::vector<std::string>{"project"});
+        EXPECT_TRUE(std::filesystem::is_empty(inner));
+        std::string traces;
+        for (const MSG_TEST_RECORD& r : msg_test_get_messages())
+            if (r.kind == MSG_TEST_DEBUG && r.name == "ASMIO")
+                traces += r.text;
+        if (k.trace == nullptr)
+            EXPECT_EQ(traces, "");
+        else
+            EXPECT_NE(traces.find(k.trace), std::string::npos) << traces;
+    }
+}
