@@ -786,6 +786,82 @@ TEST(AsmioPinModelConversionMaps, MarbeckHasNoOctChecksAndCountsUnusedGroups)
 namespace
 {
 
+// One DQS group on GPIOs (pads 0-3 at 100-103: DQS, DQSB, two x4 DQ; OCT group 7, bank 3), a
+// GPIO that is its own DQS (pad 4 at 104: bool 13 with bool 1), one with bool 13 alone (pad 5
+// at 105) and a DQ of the group after them (pad 6 at 106).  Clock tree 3 serves the first DQS
+// only.
+PAD_DIE bfx_die()
+{
+    PAD_DIE d;
+    d.gid_maps = {{132, {100, 101, 102, 103, 104, 105, 106}}, {52, {100, 104}}, {53, {100}}, {54, {104}}};
+    d.pads[0] = {100, {24, 3}, {{2, 3}, {16, 7}}, ""};
+    d.pads[1] = {101, {27}, {{14, 0}, {16, 7}}, ""};
+    d.pads[2] = {102, {36}, {{21, 0}, {16, 7}}, "DQ_X4_P0"};
+    d.pads[3] = {103, {36}, {{21, 0}, {16, 7}}, "DQ_X4_P1"};
+    d.pads[4] = {104, {13, 1}, {{2, 5}}, ""};
+    d.pads[5] = {105, {13}, {}, ""};
+    d.pads[6] = {106, {36}, {{21, 0}, {16, 7}}, "DQ_X4_P2"};
+    return d;
+}
+
+}  // namespace
+
+TEST(AsmioPinModelConversionMaps, BfxMapsOfGpiosAndTheDqsClockTree)
+{
+    for (int base_family : {32, 33})
+    {
+        SCOPED_TRACE(::testing::Message() << "base family " << base_family);
+        COMPILE c;
+        ASMDB_TEST_BUILDER::add_child(ASMDB_TEST_BUILDER::index_cache(&c.m_dirt, 172), 3, {100});
+        bfx_die().install(c);
+        std::unique_ptr<TEST_PIN_MODEL> model = c.build(base_family);
+        // Pad 5 (bool 13 alone) belongs to no group; pad 6 is mapped and OCT-checked after the
+        // GPIO that is its own DQS; the second DQS lies outside every clock tree.
+        const MAPS expected = {
+            {52, {{53, {{0, 0}}}, {54, {{1, 0}}}, {55, {{0, 3}, {1, 5}}}, {132, {{0, 0}, {1, 4}}}, {160, {{0, 3}, {1, -1}}}}},
+            {132, {{52, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 1}, {6, 0}}},
+                   {58, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {6, 0}}},
+                   {59, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {6, 4}}}}},
+        };
+        EXPECT_EQ(model->conversion_maps(), expected);
+    }
+}
+
+TEST(AsmioPinModelConversionMaps, BrokenBfxDies)
+{
+    struct CASE
+    {
+        const char* defect;
+        void (*apply)(PAD_DIE&);
+        const char* fatal;
+    };
+    const CASE cases[] = {
+        {"DQ after an own-DQS GPIO in another OCT group", [](PAD_DIE& d) { d.pads[6].ints[16] = 9; },
+         "dqs_oct_group == local_oct_group"},
+        {"own-DQS GPIO (bool 2) that is no DQS", [](PAD_DIE& d) { d.pads[5].bools.insert(2); },
+         "new_dqs_index != static_cast<DWORD>(-1)"},
+        {"DQS pin in block 60",
+         [](PAD_DIE& d) {
+             d.gid_maps[132] = {101, 102, 103, 104, 105, 106};
+             d.gid_maps[60] = {100};
+         },
+         "don't know how to handle this DQS pin"},
+    };
+    for (const CASE& k : cases)
+    {
+        SCOPED_TRACE(k.defect);
+        COMPILE c;
+        ASMDB_TEST_BUILDER::index_cache(&c.m_dirt, 172);
+        PAD_DIE die = bfx_die();
+        k.apply(die);
+        die.install(c);
+        EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(32), k.fatal, "ASMIO", SOURCE);
+    }
+}
+
+namespace
+{
+
 // A die of the die-table families: `num_gpio` GPIOs at 1000.. (pads 0..), one DQS at 1000, one
 // leveling delay chain, GPIO i in module i / 4 at position i % 4 in every module table, and the
 // tables `names` filled for every GPIO (and `dqs_names` for the DQS).
