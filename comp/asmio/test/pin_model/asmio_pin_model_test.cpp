@@ -818,7 +818,8 @@ TEST(AsmioPinModelConversionMaps, BfxMapsOfGpiosAndTheDqsClockTree)
         // Pad 5 (bool 13 alone) belongs to no group; pad 6 is mapped and OCT-checked after the
         // GPIO that is its own DQS; the second DQS lies outside every clock tree.
         const MAPS expected = {
-            {52, {{53, {{0, 0}}}, {54, {{1, 0}}}, {55, {{0, 3}, {1, 5}}}, {132, {{0, 0}, {1, 4}}}, {160, {{0, 3}, {1, -1}}}}},
+            {52,
+             {{53, {{0, 0}}}, {54, {{1, 0}}}, {55, {{0, 3}, {1, 5}}}, {132, {{0, 0}, {1, 4}}}, {160, {{0, 3}, {1, -1}}}}},
             {132, {{52, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 1}, {6, 0}}},
                    {58, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {6, 0}}},
                    {59, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {6, 4}}}}},
@@ -1369,5 +1370,73 @@ TEST(AsmioPinModelDump, WritesNothingOutsideTheProjectFolder)
             EXPECT_EQ(traces, "");
         else
             EXPECT_NE(traces.find(k.trace), std::string::npos) << traces;
+    }
+}
+
+// Zennock5 (user family 18): the CPU_CORE element turns on the h-side tables, their IR_IOREGDQS16
+// blocks and the flag's module candidates.
+TEST(AsmioPinModelConversionMaps, Zennock5WithAndWithoutCpuCore)
+{
+    const std::initializer_list<const char*> gpio_tables = {
+        "gpio_to_io_4iomodule", "gpio_to_group_index", "gpio_to_io_4iomodule_h_z5", "gpio_to_h_z5_group_index",
+        "gpio_h_to_io_4iomodule_h", "gpio_h_to_group_index", "gpio_a_to_io_4iomodule", "gpio_a_to_group_index",
+        "gpio_vref_h_to_io_4iomodule_vref_h", "gpio_vref_h_to_group_index", "gpio_to_ir_ioregdqs16_h_block_index",
+        "gpio_to_ir_ioregdqs16_h_group_index", "gpio_to_ir_ioregdqs16_block_index",
+        "gpio_to_ir_ioregdqs16_group_index", "gpio_to_h_z5_ir_ioregdqs16_block_index",
+        "gpio_to_h_z5_ir_ioregdqs16_group_index", "gpio_to_dqs_index"};
+    const std::initializer_list<const char*> dqs_tables = {
+        "dqs_to_gpio_reverse_index", "dqs_to_ir_ioregdqs16_index", "dqs_to_h_z5_ir_ioregdqs16_index",
+        "dqs_to_ir_ioregdqs16_h_index", "dqs_to_ir_lvl_top_index", "dqs_to_dev_io_index",
+        "ir_ioregdqs16_to_dqs_index", "h_z5_ir_ioregdqs16_to_dqs_index", "h_ir_ioregdqs16_to_dqs_index"};
+    PROJECT_FOLDER folder;
+    ASSERT_FALSE(folder.path().empty());
+    for (bool cpu_core : {false, true})
+    {
+        SCOPED_TRACE(::testing::Message() << "CPU_CORE " << cpu_core);
+        COMPILE c;
+        c.m_chip.user_family = 18;
+        die_table_die(c, 8, gpio_tables, dqs_tables);
+        int site = 6000;
+        for (int element : {2605, 2606, 2516, 1145})
+        {
+            if (!cpu_core && (element == 2516 || element == 1145))
+                continue;
+            c.device().add_element(static_cast<DEV_ELEMENT_ENUM>(element));
+            c.device().add_die_site(site, static_cast<DEV_ELEMENT_ENUM>(element), "S" + std::to_string(site), {});
+            ++site;
+        }
+        c.project_path(FIO_PATH(folder.path() + "/top.qpf"));
+        std::unique_ptr<TEST_PIN_MODEL> model = c.build(8);
+        const MAPS& maps = model->conversion_maps();
+        const TEST_PIN_MODEL::CONVERSION_MAP modules = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 1}, {5, 1}, {6, 1}, {7, 1}};
+        const TEST_PIN_MODEL::CONVERSION_MAP first_gpios = {{0, 0}, {1, 4}};
+        EXPECT_EQ(maps.at(472).at(52), (TEST_PIN_MODEL::CONVERSION_MAP{{0, 0}}));
+        EXPECT_EQ(maps.at(474).at(52), (TEST_PIN_MODEL::CONVERSION_MAP{{0, 0}}));
+        EXPECT_EQ(maps.at(132).at(468), modules);
+        EXPECT_EQ(maps.at(468).at(132), first_gpios);  // the first plain candidate wins
+        EXPECT_TRUE(maps.at(470).at(132).empty());
+        if (cpu_core)
+        {
+            EXPECT_EQ(maps.at(476).at(52), (TEST_PIN_MODEL::CONVERSION_MAP{{0, 0}}));
+            EXPECT_EQ(maps.at(52).at(476), (TEST_PIN_MODEL::CONVERSION_MAP{{0, 0}}));
+            EXPECT_EQ(maps.at(132).at(476), modules);
+            EXPECT_EQ(maps.at(271).at(132), first_gpios);  // the first flag candidate beside it
+            EXPECT_TRUE(maps.at(269).at(132).empty());
+            EXPECT_TRUE(maps.at(275).at(132).empty());
+            EXPECT_EQ(file_text(folder.path() + "/z5_pin_model_dump.txt"),
+                      "io_4iomodule_z5_index: 0gpio_index: 0\nio_4iomodule_h_index: 0gpio_index: 0\n"
+                      "io_4iomodule_z5_index: 1gpio_index: 4\nio_4iomodule_h_index: 1gpio_index: 4\n");
+        }
+        else
+        {
+            // The h-side maps exist and stay empty; their IR_IOREGDQS16 blocks are not read.
+            EXPECT_EQ(maps.count(476), 0u);
+            EXPECT_TRUE(maps.at(52).at(476).empty());
+            EXPECT_TRUE(maps.at(132).at(476).empty());
+            EXPECT_TRUE(maps.at(132).at(271).empty());
+            EXPECT_EQ(file_text(folder.path() + "/z5_pin_model_dump.txt"),
+                      "io_4iomodule_z5_index: 0gpio_index: 0\nio_4iomodule_z5_index: 1gpio_index: 4\n");
+        }
+        std::filesystem::remove(folder.path() + "/z5_pin_model_dump.txt");
     }
 }
