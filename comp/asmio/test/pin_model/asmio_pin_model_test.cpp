@@ -1316,6 +1316,15 @@ TEST(AsmioPinModelDump, ExactTextBesideTheProject)
         model->print(indented, 1);
         EXPECT_EQ(indented.str().rfind("\t-- Assembler IO modeling debug information\n", 0), 0u);
         EXPECT_NE(indented.str().find("\n\t\tPad 0, Index 1\n"), std::string::npos);
+
+        // Without output-phase-alignment atoms the clock-profile section is left out whole.
+        model->m_opa_dqs_clock_usage.clear();
+        model->m_opa_dq_clock_usage.clear();
+        const std::size_t clocks = expected.find("\n\nlisting OUTPUT_PHASE_ALIGNMENT");
+        const std::size_t clocks_end = expected.find("(4)\n", clocks) + 4;
+        std::ostringstream without_clocks;
+        model->print(without_clocks, 0);
+        EXPECT_EQ(without_clocks.str(), expected.substr(0, clocks) + expected.substr(clocks_end));
     }
 }
 
