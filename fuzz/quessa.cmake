@@ -3,3 +3,10 @@
 suite_fuzz(quessa_pin_model
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/quessa_pin_model_fuzz.cpp
   LINK quessa_objects ashwentil tollandry tamselt kelmarsk moltarn)
+
+# quessa: the path of a file written beside the project, from arbitrary project paths and chip
+# names (the user's project: the path must stay in the project folder or be none).
+suite_fuzz(quessa_project_file
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/quessa_project_file_fuzz.cpp
+  INCLUDE ${CMAKE_SOURCE_DIR}/comp/asmio/pin_model
+  LINK quessa_objects fennock)

@@ -20,6 +20,7 @@
 // the netlist) and is not registered.  One thread at a time.
 #pragma once
 
+#include "asm_iocsr.h"
 #include "asm_model.h"
 #include "asmio_io_usage_list.h"
 #include "qtl.h"
@@ -141,6 +142,27 @@ public:
     ASMDB_ARCH_GROUP_BLOCK_TYPE get_bcm_block_type_for_io(long io_index,
                                                           ASMDB_ARCH_GROUP_BLOCK_TYPE module_family) const;
 
+    // I/O standards.  SSTL/HSTL-class standards: the differential ones of every voltage, and
+    // the single-ended and differential ones at 2.5 V and 1.8 V (SSTL) and 1.5 V, 1.8 V and
+    // 1.2 V (HSTL).  Neither changes the standard.
+    bool check_for_diff_xstl_standard(DEV_IO_STANDARD_ENUM& io_standard) const;
+    bool check_for_xstl_standard(DEV_IO_STANDARD_ENUM& io_standard) const;
+    // Replaces an xSTL standard (check_for_xstl_standard) by the plain standard of its voltage,
+    // for boundary scan; any other standard is fatal.
+    void get_lvttl_io_standard(DEV_IO_STANDARD_ENUM& io_standard);
+    // For a differential standard at an I/O pad whose input buffer has no complementary input
+    // connected: the single-ended standard its input falls back to.  Unchanged while the
+    // differential input is in use or the pad drives no input buffer.
+    void get_correct_io_standard(CDB_ATOM_NODE* io_pad, DEV_IO_STANDARD_ENUM& io_standard);
+    // The input-buffer settings of a standard, for base families 8 and 51 only (any other
+    // family, and a standard the family does not know, is fatal): the buffer's class, the PCI
+    // switch control, and the SSTL (block type 132) or LVDS (block type 180) input option;
+    // false for other block types.
+    ASM_IOCSR_INB_STD_ENUM get_io_input_buffer_control_setting(DEV_IO_STANDARD_ENUM io_standard) const;
+    bool get_PCI_switch_control_setting(DEV_IO_STANDARD_ENUM io_standard) const;
+    bool get_LVDS_SSTL_input_option_setting(DEV_IO_STANDARD_ENUM io_standard,
+                                            ASMDB_ARCH_GROUP_BLOCK_TYPE block_type) const;
+
     // With the switch asmio_dump_model on, writes the model as text into
     // "<chip name>_asmio_model.txt" in the project's folder (replacing the file whole); a file
     // that cannot be written is only traced.  The switch is read at each call.
@@ -173,6 +195,17 @@ protected:
     void build_conversion_maps_for_marbeck();
     void build_conversion_maps_for_wolmerk5();
     void build_conversion_maps_for_gorse();
+
+    // The input-buffer settings of a standard, dispatched on the base family.
+    void get_input_buffer_cff_sttings(DEV_IO_STANDARD_ENUM io_standard, ASM_IOCSR_INB_STD_ENUM& inb_std,
+                                      bool& pci_switch_control, bool& lvds_input_option,
+                                      bool& sstl_input_option) const;
+    void get_input_buffer_cff_sttings_for_jebro5(DEV_IO_STANDARD_ENUM io_standard, ASM_IOCSR_INB_STD_ENUM& inb_std,
+                                                 bool& pci_switch_control, bool& lvds_input_option,
+                                                 bool& sstl_input_option) const;
+    void get_input_buffer_cff_sttings_for_wolmerk5(DEV_IO_STANDARD_ENUM io_standard,
+                                                   ASM_IOCSR_INB_STD_ENUM& inb_std, bool& pci_switch_control,
+                                                   bool& lvds_input_option, bool& sstl_input_option) const;
 
     // The die-table builders' shared steps.  A table copied from the die into the map of
     // `target`; `failure` names the check of a missing entry (null: add_conversion_index's).

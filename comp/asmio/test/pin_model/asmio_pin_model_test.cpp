@@ -1,11 +1,15 @@
 #include "asmio_pin_model.h"
 
 #include "ashwentil_test.h"
+#include "cdb_atom_test.h"
 #include "cdb_chip_db_entry.h"
+#include "cfg_test.h"
 #include "dev_test.h"
+#include "gen_test.h"
 #include "kelmarsk_test.h"
 #include "msg_test.h"
 #include "tollandry_test.h"
+#include "ver.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +42,12 @@ public:
     using PIN_MODEL::convert_index;
     using PIN_MODEL::GID_MAP;
     using PIN_MODEL::read_bfx_dqs_clock_tree_from_dirt;
+    using PIN_MODEL::ASMIO_OUTPUT_PHASE_ALIGNMENT_CLOCK_USAGE;
+    using PIN_MODEL::m_conversion_map_cache;
+    using PIN_MODEL::m_index_to_atom;
+    using PIN_MODEL::m_index_to_pad;
+    using PIN_MODEL::m_opa_dq_clock_usage;
+    using PIN_MODEL::m_opa_dqs_clock_usage;
 
     // The state of a pin; -1 when its block type has no list, -2 when the list lacks the index.
     int pin_state(int block_type, std::uint32_t io_index) const
@@ -776,6 +786,83 @@ TEST(AsmioPinModelConversionMaps, MarbeckHasNoOctChecksAndCountsUnusedGroups)
 namespace
 {
 
+// One DQS group on GPIOs (pads 0-3 at 100-103: DQS, DQSB, two x4 DQ; OCT group 7, bank 3), a
+// GPIO that is its own DQS (pad 4 at 104: bool 13 with bool 1), one with bool 13 alone (pad 5
+// at 105) and a DQ of the group after them (pad 6 at 106).  Clock tree 3 serves the first DQS
+// only.
+PAD_DIE bfx_die()
+{
+    PAD_DIE d;
+    d.gid_maps = {{132, {100, 101, 102, 103, 104, 105, 106}}, {52, {100, 104}}, {53, {100}}, {54, {104}}};
+    d.pads[0] = {100, {24, 3}, {{2, 3}, {16, 7}}, ""};
+    d.pads[1] = {101, {27}, {{14, 0}, {16, 7}}, ""};
+    d.pads[2] = {102, {36}, {{21, 0}, {16, 7}}, "DQ_X4_P0"};
+    d.pads[3] = {103, {36}, {{21, 0}, {16, 7}}, "DQ_X4_P1"};
+    d.pads[4] = {104, {13, 1}, {{2, 5}}, ""};
+    d.pads[5] = {105, {13}, {}, ""};
+    d.pads[6] = {106, {36}, {{21, 0}, {16, 7}}, "DQ_X4_P2"};
+    return d;
+}
+
+}  // namespace
+
+TEST(AsmioPinModelConversionMaps, BfxMapsOfGpiosAndTheDqsClockTree)
+{
+    for (int base_family : {32, 33})
+    {
+        SCOPED_TRACE(::testing::Message() << "base family " << base_family);
+        COMPILE c;
+        ASMDB_TEST_BUILDER::add_child(ASMDB_TEST_BUILDER::index_cache(&c.m_dirt, 172), 3, {100});
+        bfx_die().install(c);
+        std::unique_ptr<TEST_PIN_MODEL> model = c.build(base_family);
+        // Pad 5 (bool 13 alone) belongs to no group; pad 6 is mapped and OCT-checked after the
+        // GPIO that is its own DQS; the second DQS lies outside every clock tree.
+        const MAPS expected = {
+            {52,
+             {{53, {{0, 0}}}, {54, {{1, 0}}}, {55, {{0, 3}, {1, 5}}}, {132, {{0, 0}, {1, 4}}}, {160, {{0, 3}, {1, -1}}}}},
+            {132, {{52, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 1}, {6, 0}}},
+                   {58, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {6, 0}}},
+                   {59, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {6, 4}}}}},
+        };
+        EXPECT_EQ(model->conversion_maps(), expected);
+    }
+}
+
+TEST(AsmioPinModelConversionMaps, BrokenBfxDies)
+{
+    struct CASE
+    {
+        const char* defect;
+        void (*apply)(PAD_DIE&);
+        const char* fatal;
+    };
+    const CASE cases[] = {
+        {"DQ after an own-DQS GPIO in another OCT group", [](PAD_DIE& d) { d.pads[6].ints[16] = 9; },
+         "dqs_oct_group == local_oct_group"},
+        {"own-DQS GPIO (bool 2) that is no DQS", [](PAD_DIE& d) { d.pads[5].bools.insert(2); },
+         "new_dqs_index != static_cast<DWORD>(-1)"},
+        {"DQS pin in block 60",
+         [](PAD_DIE& d) {
+             d.gid_maps[132] = {101, 102, 103, 104, 105, 106};
+             d.gid_maps[60] = {100};
+         },
+         "don't know how to handle this DQS pin"},
+    };
+    for (const CASE& k : cases)
+    {
+        SCOPED_TRACE(k.defect);
+        COMPILE c;
+        ASMDB_TEST_BUILDER::index_cache(&c.m_dirt, 172);
+        PAD_DIE die = bfx_die();
+        k.apply(die);
+        die.install(c);
+        EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(32), k.fatal, "ASMIO", SOURCE);
+    }
+}
+
+namespace
+{
+
 // A die of the die-table families: `num_gpio` GPIOs at 1000.. (pads 0..), one DQS at 1000, one
 // leveling delay chain, GPIO i in module i / 4 at position i % 4 in every module table, and the
 // tables `names` filled for every GPIO (and `dqs_names` for the DQS).
@@ -891,4 +978,474 @@ TEST(AsmioPinModelConversionMaps, Jebro5WithAndWithoutTheHSideFlag)
         EXPECT_EQ(model->conversion_maps().at(132).at(476).size(), 8u);
     }
     std::filesystem::remove_all(folder);
+}
+
+namespace
+{
+
+constexpr const char* IO_STANDARD_SOURCE = "comp/asmio/pin_model/asmio_pin_model_io_standard.cpp";
+
+DEV_IO_STANDARD_ENUM standard(int value) { return static_cast<DEV_IO_STANDARD_ENUM>(value); }
+
+// The input-buffer groups: class, PCI switch control, LVDS input option, SSTL input option,
+// and the standards of base families 8 and 51.
+struct INPUT_BUFFER_GROUP
+{
+    char name;
+    int inb_std;
+    bool pci_switch_control;
+    bool lvds_input_option;
+    bool sstl_input_option;
+    std::set<int> jebro5;
+    std::set<int> wolmerk5;
+};
+
+const std::vector<INPUT_BUFFER_GROUP>& input_buffer_groups()
+{
+    static const std::vector<INPUT_BUFFER_GROUP> groups = {
+        {'A', 0, false, false, false, {4, 5, 6, 7, 10, 11}, {4, 6, 11}},
+        {'B', 0, true, false, false, {16, 17, 18, 19, 20, 21}, {}},
+        {'C', 1, false, false, false, {12, 13, 14}, {12, 13, 14}},
+        {'D', 2, false, false, false, {28, 29}, {28, 29}},
+        {'E', 2, false, false, true,
+         {30, 31, 32, 33, 34, 35, 38, 45, 46, 49, 50, 52, 53, 54, 58, 60, 95, 97},
+         {30, 31, 32, 33, 34, 35, 38, 41, 45, 46, 49, 50, 52, 53, 54, 58, 60, 95, 97}},
+        {'F', 3, false, true, true,
+         {55, 57, 63, 64, 65, 66, 70, 71, 72, 73, 75, 76, 77, 79, 80, 81, 82, 83, 84, 85, 86, 89},
+         {55, 57, 63, 70, 71, 72, 73, 75, 76, 77, 79, 80, 81, 82, 83, 84, 85, 86, 89, 92}},
+    };
+    return groups;
+}
+
+}  // namespace
+
+// Every standard value 0 .. 99 against the xSTL sets, the boundary-scan substitute and the
+// input-buffer groups of both families; a standard outside a set or group must be refused.
+TEST(AsmioPinModelIoStandards, TablesOverEveryStandard)
+{
+    const std::set<int> xstl = {28, 29, 30, 31, 45, 46, 49, 50, 52, 53, 70, 71, 72, 73, 75, 76, 79, 80, 81, 82};
+    const std::set<int> diff_xstl = {70, 71, 72, 73, 75, 76, 79, 80, 81, 82, 83, 84, 85, 86, 89, 92};
+    const std::map<int, int> lvttl = {{28, 11}, {29, 11}, {79, 11}, {80, 11}, {30, 12}, {31, 12}, {49, 12},
+                                      {50, 12}, {72, 12}, {73, 12}, {81, 12}, {82, 12}, {45, 13}, {46, 13},
+                                      {70, 13}, {71, 13}, {52, 14}, {53, 14}, {75, 14}, {76, 14}};
+    COMPILE c;
+    std::unique_ptr<TEST_PIN_MODEL> model = c.build();
+    for (int value = 0; value < 100; ++value)
+    {
+        SCOPED_TRACE(::testing::Message() << "standard " << value);
+        DEV_IO_STANDARD_ENUM io_standard = standard(value);
+        EXPECT_EQ(model->check_for_xstl_standard(io_standard), xstl.count(value) != 0);
+        EXPECT_EQ(model->check_for_diff_xstl_standard(io_standard), diff_xstl.count(value) != 0);
+        EXPECT_EQ(io_standard, standard(value));  // the checks leave it alone
+        if (auto plain = lvttl.find(value); plain != lvttl.end())
+        {
+            model->get_lvttl_io_standard(io_standard);
+            EXPECT_EQ(io_standard, standard(plain->second));
+        }
+        else
+        {
+            EXPECT_FATAL_INTERNAL_ERROR_IN(model->get_lvttl_io_standard(io_standard),
+                                           "UNKNOWN XSTL IOST FOR BOUNDARY SCAN", "ASMIO", IO_STANDARD_SOURCE);
+        }
+
+        for (int family : {8, 51})
+        {
+            SCOPED_TRACE(::testing::Message() << "base family " << family);
+            ASM_MODEL::s_base_family = static_cast<DEV_FAMILY_ENUM>(family);
+            const INPUT_BUFFER_GROUP* group = nullptr;
+            for (const INPUT_BUFFER_GROUP& g : input_buffer_groups())
+                if ((family == 8 ? g.jebro5 : g.wolmerk5).count(value) != 0)
+                    group = &g;
+            if (group == nullptr)
+            {
+                EXPECT_FATAL_INTERNAL_ERROR_IN(model->get_io_input_buffer_control_setting(standard(value)),
+                                               "Unknown I/O Standard", "ASMIO", IO_STANDARD_SOURCE);
+                EXPECT_FATAL_INTERNAL_ERROR_IN(model->get_PCI_switch_control_setting(standard(value)),
+                                               "Unknown I/O Standard", "ASMIO", IO_STANDARD_SOURCE);
+                EXPECT_FATAL_INTERNAL_ERROR_IN(model->get_LVDS_SSTL_input_option_setting(standard(value), block(7)),
+                                               "Unknown I/O Standard", "ASMIO", IO_STANDARD_SOURCE);
+                continue;
+            }
+            SCOPED_TRACE(::testing::Message() << "group " << group->name);
+            EXPECT_EQ(model->get_io_input_buffer_control_setting(standard(value)), group->inb_std);
+            EXPECT_EQ(model->get_PCI_switch_control_setting(standard(value)), group->pci_switch_control);
+            EXPECT_EQ(model->get_LVDS_SSTL_input_option_setting(standard(value), block(132)),
+                      group->sstl_input_option);
+            EXPECT_EQ(model->get_LVDS_SSTL_input_option_setting(standard(value), block(180)),
+                      group->lvds_input_option);
+            for (int other : {0, 131, 133, 179, 181})
+                EXPECT_FALSE(model->get_LVDS_SSTL_input_option_setting(standard(value), block(other)));
+        }
+    }
+    for (int family : {0, 7, 14, 47, 52})
+    {
+        SCOPED_TRACE(::testing::Message() << "base family " << family);
+        ASM_MODEL::s_base_family = static_cast<DEV_FAMILY_ENUM>(family);
+        EXPECT_FATAL_INTERNAL_ERROR_IN(model->get_io_input_buffer_control_setting(standard(4)),
+                                       "unknown family get_input_buffer_cff_sttings", "ASMIO", IO_STANDARD_SOURCE);
+        EXPECT_FATAL_INTERNAL_ERROR_IN(model->get_PCI_switch_control_setting(standard(16)),
+                                       "unknown family get_input_buffer_cff_sttings", "ASMIO", IO_STANDARD_SOURCE);
+        EXPECT_FATAL_INTERNAL_ERROR_IN(model->get_LVDS_SSTL_input_option_setting(standard(55), block(180)),
+                                       "unknown family get_input_buffer_cff_sttings", "ASMIO", IO_STANDARD_SOURCE);
+    }
+}
+
+// A differential input falls back to its single-ended standard only while the input buffer's
+// complementary input (port 11) is unused; a pad that drives no input buffer keeps its standard.
+TEST(AsmioPinModelIoStandards, SingleEndedFallbackOfADifferentialInput)
+{
+    COMPILE c;
+    std::unique_ptr<TEST_PIN_MODEL> model = c.build();
+    const auto to_ibuf = static_cast<DB_OUTPUT_PORT_TYPE>(116);
+    const auto complementary = static_cast<DB_INPUT_PORT_TYPE>(11);
+    const auto atom_type = static_cast<CDB_ATOM_TYPE>(1);
+    enum WIRING
+    {
+        NO_OUTPUT,           // the pad has no output towards an input buffer
+        OUTPUT_UNCONNECTED,  // it has one, driving nothing
+        NO_COMPLEMENT,       // the input buffer has no complementary input
+        COMPLEMENT_UNUSED,   // it has one, undriven
+        COMPLEMENT_USED,     // it is driven
+        NOT_AN_IBUF,         // the pad drives an atom that is no input buffer
+        NOT_A_PAD,           // the atom asked about is no pad
+    };
+    struct CASE
+    {
+        WIRING wiring;
+        int from;
+        int to;             // -1: fatal
+        const char* fatal;  // when to is -1
+    };
+    const CASE cases[] = {
+        {NO_OUTPUT, 55, 55, nullptr},
+        {OUTPUT_UNCONNECTED, 79, 79, nullptr},
+        {COMPLEMENT_USED, 79, 79, nullptr},
+        {COMPLEMENT_USED, 4, 4, nullptr},
+        {COMPLEMENT_UNUSED, 79, 28, nullptr},
+        {NO_COMPLEMENT, 79, 28, nullptr},
+        {NO_COMPLEMENT, 70, 45, nullptr},
+        {NO_COMPLEMENT, 76, 53, nullptr},
+        {NO_COMPLEMENT, 82, 31, nullptr},
+        {NO_COMPLEMENT, 83, 32, nullptr},
+        {NO_COMPLEMENT, 84, 33, nullptr},
+        {NO_COMPLEMENT, 62, 62, nullptr},
+        {NO_COMPLEMENT, 64, 64, nullptr},
+        {COMPLEMENT_UNUSED, 65, 65, nullptr},
+        {COMPLEMENT_UNUSED, 55, -1, "UNKNOWN DIFFERENTIAL IOST WITH SINGLE ENDED INPUT BUFFER"},
+        {NO_COMPLEMENT, 85, -1, "UNKNOWN DIFFERENTIAL IOST WITH SINGLE ENDED INPUT BUFFER"},
+        {NO_COMPLEMENT, 28, -1, "UNKNOWN DIFFERENTIAL IOST WITH SINGLE ENDED INPUT BUFFER"},
+        {NOT_AN_IBUF, 79, -1, "io_ibuf->is_io_ibuf()"},
+        {NOT_A_PAD, 79, -1, "io_pad->is_io_pad()"},
+    };
+    for (const CASE& k : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "wiring " << k.wiring << " standard " << k.from);
+        CDB_TEST_NETLIST_BUILDER netlist(static_cast<DEV_FAMILY_ENUM>(14));
+        CDB_ATOM_NODE* pad = netlist.add_atom(atom_type, "pad");
+        CDB_ATOM_NODE* ibuf = netlist.add_atom(atom_type, "ibuf");
+        CDB_ATOM_NODE* driver = netlist.add_atom(atom_type, "driver");
+        for (CDB_ATOM_NODE* atom : {pad, ibuf, driver})
+        {
+            CDB_TEST_NETLIST_BUILDER::remove_kind(atom, CDB_ATOM_KIND_IO_PAD);
+            CDB_TEST_NETLIST_BUILDER::remove_kind(atom, CDB_ATOM_KIND_IO_IBUF);
+        }
+        if (k.wiring != NOT_A_PAD)
+            CDB_TEST_NETLIST_BUILDER::add_kind(pad, CDB_ATOM_KIND_IO_PAD);
+        if (k.wiring != NOT_AN_IBUF)
+            CDB_TEST_NETLIST_BUILDER::add_kind(ibuf, CDB_ATOM_KIND_IO_IBUF);
+        if (k.wiring == OUTPUT_UNCONNECTED)
+            CDB_TEST_NETLIST_BUILDER::add_oterm(pad, to_ibuf);
+        else if (k.wiring != NO_OUTPUT)
+            CDB_TEST_NETLIST_BUILDER::connect(pad, to_ibuf, ibuf, static_cast<DB_INPUT_PORT_TYPE>(0));
+        if (k.wiring == COMPLEMENT_UNUSED)
+            CDB_TEST_NETLIST_BUILDER::add_iterm(ibuf, complementary);
+        if (k.wiring == COMPLEMENT_USED)
+            CDB_TEST_NETLIST_BUILDER::connect(driver, static_cast<DB_OUTPUT_PORT_TYPE>(0), ibuf, complementary);
+
+        DEV_IO_STANDARD_ENUM io_standard = standard(k.from);
+        if (k.to == -1)
+        {
+            EXPECT_FATAL_INTERNAL_ERROR_IN(model->get_correct_io_standard(pad, io_standard), k.fatal, "ASMIO",
+                                           IO_STANDARD_SOURCE);
+        }
+        else
+        {
+            model->get_correct_io_standard(pad, io_standard);
+            EXPECT_EQ(io_standard, standard(k.to));
+        }
+    }
+}
+
+namespace
+{
+
+// A folder of its own for the files a test writes beside its project; removed with it.
+class PROJECT_FOLDER
+{
+public:
+    PROJECT_FOLDER()
+    {
+        char folder_template[] = "/tmp/asmio_dump_XXXXXX";
+        if (mkdtemp(folder_template) != nullptr)
+            m_path = folder_template;
+    }
+    ~PROJECT_FOLDER()
+    {
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path);
+    }
+    PROJECT_FOLDER(const PROJECT_FOLDER&) = delete;
+    PROJECT_FOLDER& operator=(const PROJECT_FOLDER&) = delete;
+
+    const std::string& path() const { return m_path; }
+    std::vector<std::string> files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_path))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+private:
+    std::string m_path;
+};
+
+// The dump switches and the pinned clock, put back at the end of a test.
+class DUMP_SETTINGS
+{
+public:
+    explicit DUMP_SETTINGS(bool dump_model, bool dump_conversion_maps = false)
+    {
+        cfg_set_on("asmio_dump_model", dump_model);
+        cfg_set_on("asmio_dump_conversion_maps", dump_conversion_maps);
+        gen_test_set_current_time(1700000000);  // Tue Nov 14 22:13:20 2023 UTC
+    }
+    ~DUMP_SETTINGS()
+    {
+        cfg_test_clear_override("asmio_dump_model");
+        cfg_test_clear_override("asmio_dump_conversion_maps");
+        gen_test_reset();
+    }
+    DUMP_SETTINGS(const DUMP_SETTINGS&) = delete;
+    DUMP_SETTINGS& operator=(const DUMP_SETTINGS&) = delete;
+};
+
+}  // namespace
+
+// A small base-family-14 model: pads with and without usage and pad atom, flag 26, two DQS
+// groups of which the second has clock profiles, and the conversion listing under its switch.
+TEST(AsmioPinModelDump, ExactTextBesideTheProject)
+{
+    PROJECT_FOLDER folder;
+    ASSERT_FALSE(folder.path().empty());
+    for (bool with_conversion_maps : {false, true})
+    {
+        SCOPED_TRACE(::testing::Message() << "conversion maps " << with_conversion_maps);
+        DUMP_SETTINGS settings(true, with_conversion_maps);
+        COMPILE c;
+        c.m_chip.chip_name = "top";
+        c.device().set_basic_string(static_cast<DEV_BASIC_INFO_STRING_DATA_ENUM>(3), "TV5A12");
+        c.gid_map(5, {101, 100, 102});
+        c.gid_map(52, {300, 301});
+        c.pad(0, 100, true);
+        c.pad(1, 101, true);
+        c.pad(2, 102, false);
+        c.project_path(FIO_PATH(folder.path() + "/top.qpf"));
+        std::unique_ptr<TEST_PIN_MODEL> model = c.build();
+
+        CDB_TEST_NETLIST_BUILDER netlist(static_cast<DEV_FAMILY_ENUM>(14));
+        CDB_ATOM_NODE* named = netlist.add_atom(static_cast<CDB_ATOM_TYPE>(1), "top|data_in~pad");
+        CDB_TEST_NETLIST_BUILDER::add_oterm(named, static_cast<DB_OUTPUT_PORT_TYPE>(116));
+        CDB_ATOM_NODE* without_output = netlist.add_atom(static_cast<CDB_ATOM_TYPE>(1), "top|unnamed");
+        model->m_index_to_atom[5][0].set(PIN_MODEL::ASMIO_PAD);
+        model->m_index_to_atom[5][0].set(PIN_MODEL::ASMIO_IBUF);
+        model->m_index_to_atom[5][0].set(PIN_MODEL::ASMIO_CLK_PHASE_SELECT);
+        model->m_index_to_atom[5][2];  // a mask without flags
+        model->m_index_to_pad[5][0] = named;
+        model->m_index_to_pad[5][2] = without_output;
+        TEST_PIN_MODEL::ASMIO_OUTPUT_PHASE_ALIGNMENT_CLOCK_USAGE dqs_clock;
+        dqs_clock.phase_setting = 3;
+        dqs_clock.locked = true;
+        TEST_PIN_MODEL::ASMIO_OUTPUT_PHASE_ALIGNMENT_CLOCK_USAGE dq_clock;
+        dq_clock.use_primary_clock = false;
+        dq_clock.invert_phase = 4;
+        model->m_opa_dqs_clock_usage[1] = dqs_clock;
+        model->m_opa_dq_clock_usage[1] = dq_clock;
+        model->m_conversion_map_cache[132][52] = TEST_PIN_MODEL::CONVERSION_MAP{{0, 1}, {2, 0}};
+        model->m_conversion_map_cache[132][62] = TEST_PIN_MODEL::CONVERSION_MAP{{1, 7}};
+
+        ASMDB_SETTING_STREAMS streams;
+        model->process_end_of_phase(streams);
+        std::string expected = "-- Assembler IO modeling debug information\n"
+                               "-- Device: TV5A12\n"
+                               "-- Design Name: top\n"
+                               "-- Generated on: Tue Nov 14 22:13:20 2023\n"
+                               "-- " +
+                               ver_get_full_version(true) + "\n\n\n"
+                               "Unused pins reserved mode: as input-tristated\n"
+                               "Unused pin mode: INPUT\n"
+                               "Unbonded pin mode: OUTPUT\n"
+                               "\n\n"
+                               "listing I/Os...\n\n"
+                               "Block Type: BLOCK_HIO\n\n"
+                               "\tPad 0, Index 1\n"
+                               "\tPad 1, Index 0, Usage={ PAD IBUF CLK_PHASE_SELECT } -- top|data_in~pad\n"
+                               "\tPad 2, Index 2, Usage={ }\n"
+                               "\n"
+                               "\n\n"
+                               "listing OUTPUT_PHASE_ALIGNMENT clock usage...\n"
+                               "USE_PRIMARY_CLOCK USE_PHASECTRL_CLOCK USE_PHASECTRLIN LOCKED LOCKED_TO_DQS_CLOCK"
+                               " USE_DELAYED_CLOCK PHASE_SETTING PHASE_SETTING_FOR_DELAYED_CLOCK INVERT_PHASE\n"
+                               "\n\n\n"
+                               "\t1: DQS_CLK\t1\t0\t0\t1\t0\t0\t3\t2\tCDB_ATOM_CYCLE_DELAY_MODE_VALUE_FALSE\n"
+                               "\t1: DQ_CLK\t0\t0\t0\t0\t0\t0\t0\t2\tCDB_ATOM_CYCLE_DELAY_MODE_ENUM(4)\n";
+        if (with_conversion_maps)
+            expected += "\n\n"
+                        "listing I/O conversion maps...\n\n\n\n"
+                        "\tconverting from BLOCK_132 to BLOCK_52\n\n"
+                        "\t\t0\t1\n"
+                        "\t\t2\t0\n"
+                        "\n"
+                        "\tconverting from BLOCK_132 to BLOCK_62\n\n"
+                        "\t\t1\t7\n"
+                        "\n";
+        EXPECT_EQ(file_text(folder.path() + "/top_asmio_model.txt"), expected);
+
+        // print indents every line but the blank separators by the given count of tabs.
+        std::ostringstream indented;
+        model->print(indented, 1);
+        EXPECT_EQ(indented.str().rfind("\t-- Assembler IO modeling debug information\n", 0), 0u);
+        EXPECT_NE(indented.str().find("\n\t\tPad 0, Index 1\n"), std::string::npos);
+
+        // Without output-phase-alignment atoms the clock-profile section is left out whole.
+        model->m_opa_dqs_clock_usage.clear();
+        model->m_opa_dq_clock_usage.clear();
+        const std::size_t clocks = expected.find("\n\nlisting OUTPUT_PHASE_ALIGNMENT");
+        const std::size_t clocks_end = expected.find("(4)\n", clocks) + 4;
+        std::ostringstream without_clocks;
+        model->print(without_clocks, 0);
+        EXPECT_EQ(without_clocks.str(), expected.substr(0, clocks) + expected.substr(clocks_end));
+    }
+}
+
+// The dump lands in the project folder under the chip's name or nowhere: not with the switch
+// off, not without a project, not for a chip name that would leave the folder, and a folder
+// that cannot be written to only gives a trace.
+TEST(AsmioPinModelDump, WritesNothingOutsideTheProjectFolder)
+{
+    PROJECT_FOLDER folder;
+    ASSERT_FALSE(folder.path().empty());
+    const std::string inner = folder.path() + "/project";
+    std::filesystem::create_directory(inner);
+    struct CASE
+    {
+        const char* what;
+        bool dump_model;
+        std::string chip_name;
+        std::string project;  // relative to the folder; empty: no project path
+        const char* trace;    // the debug trace expected, nullptr: none
+    };
+    const CASE cases[] = {
+        {"switch off", false, "top", "project/top.qpf", nullptr},
+        {"no project", true, "top", "", "no project folder"},
+        {"slash", true, "../top", "project/top.qpf", "no usable file name"},
+        {"nested slash", true, "a/b", "project/top.qpf", "no usable file name"},
+        {"nul", true, std::string("top\0/x", 6), "project/top.qpf", "no usable file name"},
+        {"missing folder", true, "top", "gone/top.qpf", "Cannot write"},
+    };
+    for (const CASE& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        DUMP_SETTINGS settings(k.dump_model);
+        COMPILE c;
+        c.m_chip.chip_name = k.chip_name;
+        c.gid_map(5, {100});
+        c.pad(0, 100, true);
+        if (!k.project.empty())
+            c.project_path(FIO_PATH(folder.path() + "/" + k.project));
+        std::unique_ptr<TEST_PIN_MODEL> model = c.build();
+        msg_test_clear_messages();
+        ASMDB_SETTING_STREAMS streams;
+        model->process_end_of_phase(streams);
+
+        std::vector<std::string> names = folder.files();
+        EXPECT_EQ(names, std::vector<std::string>{"project"});
+        EXPECT_TRUE(std::filesystem::is_empty(inner));
+        std::string traces;
+        for (const MSG_TEST_RECORD& r : msg_test_get_messages())
+            if (r.kind == MSG_TEST_DEBUG && r.name == "ASMIO")
+                traces += r.text;
+        if (k.trace == nullptr)
+            EXPECT_EQ(traces, "");
+        else
+            EXPECT_NE(traces.find(k.trace), std::string::npos) << traces;
+    }
+}
+
+// Zennock5 (user family 18): the CPU_CORE element turns on the h-side tables, their IR_IOREGDQS16
+// blocks and the flag's module candidates.
+TEST(AsmioPinModelConversionMaps, Zennock5WithAndWithoutCpuCore)
+{
+    const std::initializer_list<const char*> gpio_tables = {
+        "gpio_to_io_4iomodule", "gpio_to_group_index", "gpio_to_io_4iomodule_h_z5", "gpio_to_h_z5_group_index",
+        "gpio_h_to_io_4iomodule_h", "gpio_h_to_group_index", "gpio_a_to_io_4iomodule", "gpio_a_to_group_index",
+        "gpio_vref_h_to_io_4iomodule_vref_h", "gpio_vref_h_to_group_index", "gpio_to_ir_ioregdqs16_h_block_index",
+        "gpio_to_ir_ioregdqs16_h_group_index", "gpio_to_ir_ioregdqs16_block_index",
+        "gpio_to_ir_ioregdqs16_group_index", "gpio_to_h_z5_ir_ioregdqs16_block_index",
+        "gpio_to_h_z5_ir_ioregdqs16_group_index", "gpio_to_dqs_index"};
+    const std::initializer_list<const char*> dqs_tables = {
+        "dqs_to_gpio_reverse_index", "dqs_to_ir_ioregdqs16_index", "dqs_to_h_z5_ir_ioregdqs16_index",
+        "dqs_to_ir_ioregdqs16_h_index", "dqs_to_ir_lvl_top_index", "dqs_to_dev_io_index",
+        "ir_ioregdqs16_to_dqs_index", "h_z5_ir_ioregdqs16_to_dqs_index", "h_ir_ioregdqs16_to_dqs_index"};
+    PROJECT_FOLDER folder;
+    ASSERT_FALSE(folder.path().empty());
+    for (bool cpu_core : {false, true})
+    {
+        SCOPED_TRACE(::testing::Message() << "CPU_CORE " << cpu_core);
+        COMPILE c;
+        c.m_chip.user_family = 18;
+        die_table_die(c, 8, gpio_tables, dqs_tables);
+        int site = 6000;
+        for (int element : {2605, 2606, 2516, 1145})
+        {
+            if (!cpu_core && (element == 2516 || element == 1145))
+                continue;
+            c.device().add_element(static_cast<DEV_ELEMENT_ENUM>(element));
+            c.device().add_die_site(site, static_cast<DEV_ELEMENT_ENUM>(element), "S" + std::to_string(site), {});
+            ++site;
+        }
+        c.project_path(FIO_PATH(folder.path() + "/top.qpf"));
+        std::unique_ptr<TEST_PIN_MODEL> model = c.build(8);
+        const MAPS& maps = model->conversion_maps();
+        const TEST_PIN_MODEL::CONVERSION_MAP modules = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 1}, {5, 1}, {6, 1}, {7, 1}};
+        const TEST_PIN_MODEL::CONVERSION_MAP first_gpios = {{0, 0}, {1, 4}};
+        EXPECT_EQ(maps.at(472).at(52), (TEST_PIN_MODEL::CONVERSION_MAP{{0, 0}}));
+        EXPECT_EQ(maps.at(474).at(52), (TEST_PIN_MODEL::CONVERSION_MAP{{0, 0}}));
+        EXPECT_EQ(maps.at(132).at(468), modules);
+        EXPECT_EQ(maps.at(468).at(132), first_gpios);  // the first plain candidate wins
+        EXPECT_TRUE(maps.at(470).at(132).empty());
+        if (cpu_core)
+        {
+            EXPECT_EQ(maps.at(476).at(52), (TEST_PIN_MODEL::CONVERSION_MAP{{0, 0}}));
+            EXPECT_EQ(maps.at(52).at(476), (TEST_PIN_MODEL::CONVERSION_MAP{{0, 0}}));
+            EXPECT_EQ(maps.at(132).at(476), modules);
+            EXPECT_EQ(maps.at(271).at(132), first_gpios);  // the first flag candidate beside it
+            EXPECT_TRUE(maps.at(269).at(132).empty());
+            EXPECT_TRUE(maps.at(275).at(132).empty());
+            EXPECT_EQ(file_text(folder.path() + "/z5_pin_model_dump.txt"),
+                      "io_4iomodule_z5_index: 0gpio_index: 0\nio_4iomodule_h_index: 0gpio_index: 0\n"
+                      "io_4iomodule_z5_index: 1gpio_index: 4\nio_4iomodule_h_index: 1gpio_index: 4\n");
+        }
+        else
+        {
+            // The h-side maps exist and stay empty; their IR_IOREGDQS16 blocks are not read.
+            EXPECT_EQ(maps.count(476), 0u);
+            EXPECT_TRUE(maps.at(52).at(476).empty());
+            EXPECT_TRUE(maps.at(132).at(476).empty());
+            EXPECT_TRUE(maps.at(132).at(271).empty());
+            EXPECT_EQ(file_text(folder.path() + "/z5_pin_model_dump.txt"),
+                      "io_4iomodule_z5_index: 0gpio_index: 0\nio_4iomodule_z5_index: 1gpio_index: 4\n");
+        }
+        std::filesystem::remove(folder.path() + "/z5_pin_model_dump.txt");
+    }
 }
