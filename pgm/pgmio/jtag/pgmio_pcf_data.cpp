@@ -143,6 +143,9 @@ bool PGMIO_PCF_DATA::build_constant_trees(std::vector<PGM_CHAIN_ELEMENT*>* chain
     {
         if (element == nullptr || element->get_bitfield() == nullptr || element->get_path().fullpath().empty())
             continue;
+        // A device without constant sets has no tree to build; the writers refuse it themselves.
+        if (element->get_device() == nullptr || element->get_device()->get_pcf_info() == nullptr)
+            continue;
         // An element starts with an empty tree that names no file.
         const PGMIO_PCF_INFO* tree = element->get_pcf_info();
         if (tree == nullptr || (!tree->is_obj_loaded() && tree->get_pof_filename().fullpath().empty()))
