@@ -296,6 +296,8 @@ public:
     void set_multiple_flash_true();
 
     // ---- Child flash devices: setup
+    // A flash (or the element's device) without constant sets is refused with "Device %1!s! is
+    // not supported" and false.
     bool setup_cfi_child_device(std::string* name, unsigned operation_mask, bool append);
     bool setup_cfi_child_devices(std::string* name, unsigned operation_mask, unsigned count);
     bool setup_cfi_child_devices(std::vector<std::string> names, unsigned operation_mask, unsigned count);
@@ -527,7 +529,9 @@ private:
     // The slot of a child, or -1 when it has none.
     int child_slot(unsigned index) const;
     unsigned n_all_children() const;
-    // Reads the loader image of the element's device; true when it was read and taken.
+    // Reads the loader image of the element's device; true when it was read and taken.  Without
+    // one the element gets an empty image of its device's size; false, and no image, after
+    // "Device %1!s! is not supported" when the device has no constant sets.
     bool load_loader_image(bool* loaded);
     void release_keys();
     // The first frame of `kind`, or of block kind 33 for a frame-generator device when

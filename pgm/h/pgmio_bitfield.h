@@ -355,11 +355,12 @@ public:
     // A new secondary image of bit_size bits copied from data, named flash_name, with a mapping
     // for the flash (an empty one for a serial-flash database flash, else one bound to the
     // flash's first constant set) holding one main block of bit_size bits.  False, and nothing
-    // changed, for null data, 0 bits or a flash that is neither in the database nor in the
-    // catalogue.
+    // changed, for null data, 0 bits, a flash that is neither in the database nor in the
+    // catalogue, or a catalogue flash without constant sets (after "Device %1!s! is not
+    // supported").
     bool init_sec_bitfield(unsigned long bit_size, const std::string& flash_name, unsigned char* data);
     // The same into the caller's `target` (which must hold the bytes), without the database
-    // and without attaching `target` to the image.
+    // and without attaching `target` to the image; the flash must be in the catalogue.
     bool init_sec_bitfield_manual(unsigned long bit_size, const std::string& flash_name, unsigned char* data,
                                   PGMIO_SEC_BITFIELD* target);
     PGMIO_FLASH_MAPPING* get_flash_mapping() const;

@@ -48,7 +48,7 @@ const unsigned int PGMIO_MSG_REGISTERED_IDS[] = {
     14757, 16066, 16250, 16259, 16269, 16298, 16353, 16387,
     16392, 17918, 18151, 18213, 18385, 18565, 18909, 18707,
     18879, 18880, 20640, 20646, 20648, 20643,
-    210140,
+    210140, 210141,
 };
 
 const MSG_POST_TYPE PGMIO_MSG_REGISTERED_KINDS[] = {
@@ -84,7 +84,7 @@ const MSG_POST_TYPE PGMIO_MSG_REGISTERED_KINDS[] = {
     MSG_POST_TYPE_WARNING, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_WARNING,
     MSG_POST_TYPE_WARNING, MSG_POST_TYPE_WARNING, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
     MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
-    MSG_POST_TYPE_ERROR,
+    MSG_POST_TYPE_ERROR, MSG_POST_TYPE_INFO,
 };
 
 const std::size_t PGMIO_MSG_REGISTERED_COUNT = sizeof(PGMIO_MSG_REGISTERED_IDS) / sizeof(PGMIO_MSG_REGISTERED_IDS[0]);
@@ -788,6 +788,12 @@ MSG_POST* msg_IPGMIO_NO_ISW_UPDATE()
 {
     return pgmio_build_suppressible_msg<MSG_I, MSG_I_NULL>("Hard Processor Subsystem configuration has not changed and a Preloader software update is not required/IPGMIO_NO_ISW_UPDATE",
         11878, 0);
+}
+
+MSG_POST* msg_IPGMIO_SVF_NO_CONFIGURATION_DATA(const std::string& arg1, const std::string& arg2)
+{
+    return pgmio_build_suppressible_msg<MSG_I, MSG_I_NULL>("SVF file %1!s! contains no configuration data for device %2!s!/IPGMIO_SVF_NO_CONFIGURATION_DATA",
+        210141, 0, arg1.c_str(), arg2.c_str());
 }
 
 MSG_POST* msg_IPGMIO_TLK_FILE_CREATED(const std::string& arg1)

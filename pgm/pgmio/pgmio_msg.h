@@ -137,6 +137,7 @@ MSG_POST* msg_IPGMIO_GENERATE_CB_EMULATOR_FILES();
 MSG_POST* msg_IPGMIO_ISP_SOURCE_IMAGE(const std::string& arg1);
 MSG_POST* msg_IPGMIO_MAP_FILE_INFO(const std::string& arg1, const std::string& arg2);
 MSG_POST* msg_IPGMIO_NO_ISW_UPDATE();
+MSG_POST* msg_IPGMIO_SVF_NO_CONFIGURATION_DATA(const std::string& arg1, const std::string& arg2);
 MSG_POST* msg_IPGMIO_TLK_FILE_CREATED(const std::string& arg1);
 MSG_POST* msg_IPGMIO_UNKNOWN_TAG_ENCOUNTERED(const std::string& arg1, const std::string& arg2);
 MSG_POST* msg_IPGMIO_USING_INI_SPECIFIED_CRAM_CRC_VALUE(unsigned int arg1, unsigned int arg2);

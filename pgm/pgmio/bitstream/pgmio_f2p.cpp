@@ -221,6 +221,18 @@ const PGMIO_PCF_FILE_INFO* pgmio_f2p_first_pcf_set(const ZUR_UROICE* device)
     return list->front();
 }
 
+bool pgmio_f2p_can_convert(const ZUR_UROICE* device)
+{
+    if (device == nullptr)
+        return false;
+    if (pgmio_f2p_engine() != nullptr || device->get_fbgen_flow())
+        return true;
+    if (!pgmio_device_has_pcf_info(*device))
+        return false;
+    const std::vector<PGMIO_PCF_FILE_INFO*>* list = pgmio_device_pcf_file_info(*device);
+    return list != nullptr && !list->empty() && list->front() != nullptr;
+}
+
 bool pgmio_f2p_is_es_device(const ZUR_UROICE* device)
 {
     const int die = static_cast<int>(device->get_die_type());

@@ -295,6 +295,13 @@ bool PGMIO_F2P::create_concatenated_bitstream(const std::vector<PGM_CHAIN_ELEMEN
 
         element->set_allow_confdone_ignore(!(pgmio_f2p_in_set(mode, {7, 8, 13}) && is_first && n > 1));
 
+        // A device whose constant sets the installation lacks cannot be converted.
+        if (!pgmio_f2p_can_convert(element->get_device()))
+        {
+            pgmio_post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(element->get_device()->get_name()));
+            result = false;
+            break;
+        }
         std::unique_ptr<PGMIO_F2P> f2p(new PGMIO_F2P(element->get_device(), element->get_device()->get_name()));
         f2p->set_force_remote_update_bit(force_remote_update);
         f2p->set_create_pgm_bitstream(create_pgm_bitstream);

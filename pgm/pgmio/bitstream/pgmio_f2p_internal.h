@@ -16,6 +16,11 @@ class ZUR_UROICE;
 // "pcf_file_info_list != NULL && !pcf_file_info_list->empty()".
 const PGMIO_PCF_FILE_INFO* pgmio_f2p_first_pcf_set(const ZUR_UROICE* device);
 
+// Whether the converter can be built for the device: a registered converter engine takes any
+// device, a device of the generator flow reads its family's data, any other needs a first
+// constant set.  False for a device whose sets the installation lacks.
+bool pgmio_f2p_can_convert(const ZUR_UROICE* device);
+
 // Whether the device is one of the engineering-sample dies 233, 235, 237, 238 and 240 (its
 // name, upper-cased, holds "ES").
 bool pgmio_f2p_is_es_device(const ZUR_UROICE* device);

@@ -1,8 +1,8 @@
 // A device's constant tree: the mapped fuse arrays of its sets and the JEDEC buffer.
 #include "pgmio_pcf_tree.h"
 
-#include "pgm_pcf_container.h"
 #include "pgmio_bitfield.h"
+#include "pgmio_image_sources.h"
 #include "pgmio_msg.h"
 #include "pgmio_pcf_info_export.h"
 #include "vessick_internal_error.h"
@@ -613,10 +613,9 @@ bool PGMIO_PCF_INFO::generate_tree_of(const ZUR_UROICE* device, bool& built)
     PGMIO_ASSERT(device != nullptr);
     m_pcf_name = device->get_pcf();
     gen_tolower(m_pcf_name);
-    PGM_PCF_CONTAINER* container = device->get_pcf_info();
-    if (container == nullptr)
+    if (!pgmio_device_has_pcf_info(*device))
         PGMIO_INTERNAL_ERROR("device->get_pcf_info() != NULL");
-    m_tree = container->get_pcf_file_info(m_pcf_name);
+    m_tree = pgmio_device_pcf_file_info(*device);
     if (m_tree == nullptr || m_tree->empty() || m_tree->front() == nullptr)
         return false;
     const int family = static_cast<int>(device->get_family_type());

@@ -113,16 +113,15 @@ void attach_merged_mapping(PGMIO_BITFIELD* image, unsigned flash_index, PGMIO_FL
 }
 }  // namespace
 
-const PGMIO_PCF_FILE_INFO* pgmio_flash_first_pcf(const ZUR_UROICE* flash)
+const PGMIO_PCF_FILE_INFO* pgmio_first_pcf_or_refuse(const ZUR_UROICE* device, const std::string& name)
 {
-    if (!pgmio_device_has_pcf_info(*flash))
-        PGMIO_INTERNAL_ERROR("pcf_info");
-    const std::vector<PGMIO_PCF_FILE_INFO*>* tree = pgmio_device_pcf_file_info(*flash);
-    if (tree == nullptr)
-        PGMIO_INTERNAL_ERROR("pcf_tree");
-    if (tree->empty() || tree->front() == nullptr)
-        PGMIO_INTERNAL_ERROR("pcf");
-    return tree->front();
+    const std::vector<PGMIO_PCF_FILE_INFO*>* list =
+        pgmio_device_has_pcf_info(*device) ? pgmio_device_pcf_file_info(*device) : nullptr;
+    if (list != nullptr && !list->empty() && list->front() != nullptr)
+        return list->front();
+    std::unique_ptr<MSG_E> msg(msg_EPGMIO_UNSUPPORTED_DEVICE(name));
+    msg->post();
+    return nullptr;
 }
 
 bool PGM_CHAIN_ELEMENT::create_flash_map_from_bitfield()
@@ -138,7 +137,9 @@ bool PGM_CHAIN_ELEMENT::create_flash_map_from_bitfield()
         msg->post();
         return false;
     }
-    const PGMIO_PCF_FILE_INFO* flash_pcf = pgmio_flash_first_pcf(flash);
+    const PGMIO_PCF_FILE_INFO* flash_pcf = pgmio_first_pcf_or_refuse(flash, sec->get_device_name());
+    if (flash_pcf == nullptr)
+        return false;
     int slot = -1;
     for (unsigned k = 0; k < N_CHILD_SLOTS && slot < 0; ++k)
         if (m_has_child_option_address[k])

@@ -23,11 +23,6 @@
 
 namespace
 {
-std::uint32_t flash_bit_count(const ZUR_UROICE* flash)
-{
-    return pgmio_flash_first_pcf(flash)->get_device_bit_count();
-}
-
 bool sfl_support_of(const ZUR_UROICE* device)
 {
     const PGMIO_DEVICE_INFO* info = device->get_info();
@@ -69,12 +64,10 @@ bool PGM_CHAIN_ELEMENT::load_loader_image(bool* loaded)
         delete loader;
         if (m_bitfield == nullptr)
         {
-            if (!pgmio_device_has_pcf_info(*m_device))
-                PGMIO_INTERNAL_ERROR("m_device->get_pcf_info() != NULL");
-            const std::vector<PGMIO_PCF_FILE_INFO*>* tree = pgmio_device_pcf_file_info(*m_device);
-            if (tree == nullptr || tree->empty())
-                PGMIO_INTERNAL_ERROR("temp_tree_list != NULL");
-            set_bitfield(new PGMIO_BITFIELD("Programmer", tree->front()->get_device_bit_count()));
+            const PGMIO_PCF_FILE_INFO* set = pgmio_first_pcf_or_refuse(m_device, m_device->get_name());
+            if (set == nullptr)
+                return false;
+            set_bitfield(new PGMIO_BITFIELD("Programmer", set->get_device_bit_count()));
         }
     }
     if (m_bitfield == nullptr)
@@ -88,9 +81,14 @@ bool PGM_CHAIN_ELEMENT::setup_cfi_child_device(std::string* name, unsigned opera
     const ZUR_UROICE* flash = ZUR_UROICE_INDEX::lookup_device(flash_name);
     if (flash == nullptr || m_device == nullptr)
         return true;
+    const PGMIO_PCF_FILE_INFO* flash_set = pgmio_first_pcf_or_refuse(flash, flash_name);
+    if (flash_set == nullptr)
+        return false;
     bool loaded = false;
     load_loader_image(&loaded);
-    const std::uint32_t bits = flash_bit_count(flash);
+    if (m_bitfield == nullptr)
+        return false;
+    const std::uint32_t bits = flash_set->get_device_bit_count();
     const bool had_sec = m_bitfield->get_sec_bitfield() != nullptr;
     if (!append || !had_sec)
     {
@@ -132,9 +130,10 @@ bool PGM_CHAIN_ELEMENT::setup_cfi_child_device(std::string* name, unsigned opera
 
 namespace
 {
-PGMIO_SEC_BITFIELD* new_flash_image(PGMIO_BITFIELD* image, const ZUR_UROICE* flash, const std::string& name)
+PGMIO_SEC_BITFIELD* new_flash_image(PGMIO_BITFIELD* image, const PGMIO_PCF_FILE_INFO* flash_set,
+                                     const std::string& name)
 {
-    const std::uint32_t bits = flash_bit_count(flash);
+    const std::uint32_t bits = flash_set->get_device_bit_count();
     auto* sec = new PGMIO_SEC_BITFIELD(bits, false);
     std::vector<unsigned char> zeros((std::uint64_t(bits) + 7) / 8);
     image->init_sec_bitfield_manual(bits, name, zeros.empty() ? nullptr : zeros.data(), sec);
@@ -151,6 +150,8 @@ bool PGM_CHAIN_ELEMENT::setup_cfi_child_devices(std::string* name, unsigned oper
         return true;
     bool loaded = false;
     load_loader_image(&loaded);
+    if (m_bitfield == nullptr)
+        return false;
     if (flash_name.empty())
         return true;
     if (count > 1)
@@ -160,7 +161,10 @@ bool PGM_CHAIN_ELEMENT::setup_cfi_child_devices(std::string* name, unsigned oper
         const ZUR_UROICE* flash = ZUR_UROICE_INDEX::lookup_device(flash_name);
         if (flash == nullptr)
             break;
-        new_flash_image(m_bitfield, flash, flash_name);
+        const PGMIO_PCF_FILE_INFO* flash_set = pgmio_first_pcf_or_refuse(flash, flash_name);
+        if (flash_set == nullptr)
+            return false;
+        new_flash_image(m_bitfield, flash_set, flash_name);
         if (i < N_CHILD_SLOTS)
             m_children[i]->set_operation_mask(operation_mask);
         ++m_n_children;
@@ -187,6 +191,8 @@ bool PGM_CHAIN_ELEMENT::setup_cfi_child_devices(std::vector<std::string> names, 
         names[i] = pgmio_upper(names[i]);
     bool loaded = false;
     load_loader_image(&loaded);
+    if (m_bitfield == nullptr)
+        return false;
     if (count > 1)
         m_bitfield->set_multiple_flash_true();
     if (names.empty())
@@ -196,7 +202,10 @@ bool PGM_CHAIN_ELEMENT::setup_cfi_child_devices(std::vector<std::string> names, 
         const ZUR_UROICE* flash = ZUR_UROICE_INDEX::lookup_device(names[i]);
         if (flash == nullptr)
             break;
-        new_flash_image(m_bitfield, flash, names[i]);
+        const PGMIO_PCF_FILE_INFO* flash_set = pgmio_first_pcf_or_refuse(flash, names[i]);
+        if (flash_set == nullptr)
+            return false;
+        new_flash_image(m_bitfield, flash_set, names[i]);
         m_bitfield->set_flash_index(i);
         m_children[0]->set_operation_mask(operation_mask);
         ++m_n_children;
@@ -236,6 +245,13 @@ bool PGM_CHAIN_ELEMENT::setup_child_device(std::string* name, unsigned operation
         if (flash == nullptr)
             return false;
     }
+    const PGMIO_PCF_FILE_INFO* pcf = nullptr;
+    if (db_flash == nullptr)
+    {
+        pcf = pgmio_first_pcf_or_refuse(flash, flash_name);
+        if (pcf == nullptr)
+            return false;
+    }
     FIO_PATH helper_path;
     bool found = false;
     get_helper_filename(m_device, &helper_path, false, &found);
@@ -251,15 +267,8 @@ bool PGM_CHAIN_ELEMENT::setup_child_device(std::string* name, unsigned operation
         delete helper;
         return false;
     }
-    std::uint64_t bits = 0;
-    const PGMIO_PCF_FILE_INFO* pcf = nullptr;
-    if (db_flash != nullptr)
-        bits = db_flash->get_density_in_bytes() * 8;
-    else
-    {
-        bits = flash_bit_count(flash);
-        pcf = pgmio_device_pcf_file_info(*flash)->front();
-    }
+    const std::uint64_t bits =
+        db_flash != nullptr ? db_flash->get_density_in_bytes() * 8 : std::uint64_t(pcf->get_device_bit_count());
     if (bits == 0 || bits > 0xFFFFFFFFull)
     {
         delete helper;

@@ -20,9 +20,10 @@ PGMIO_IV_RANDOM_SOURCE pgmio_register_iv_random_source(PGMIO_IV_RANDOM_SOURCE so
 // container is the fatal internal error `missing_container`.
 const PGMIO_PCF_FILE_INFO* pgmio_first_pcf_file_info(const ZUR_UROICE* device, const char* missing_container);
 
-// A flash's first constant set; a flash without a container, without sets or with a null
-// first set is the fatal internal error "pcf_info", "pcf_tree" or "pcf".
-const PGMIO_PCF_FILE_INFO* pgmio_flash_first_pcf(const ZUR_UROICE* flash);
+// The first constant set of a device named by a setup or a file (a flash, or the element's
+// own device); null after "Device %1!s! is not supported" (with `name`) when the installation
+// has no sets for it.
+const PGMIO_PCF_FILE_INFO* pgmio_first_pcf_or_refuse(const ZUR_UROICE* device, const std::string& name);
 
 // Whether the image is large enough to hold the user-code field that its device's family
 // reads from it (the last 32 or 16 bits of the older CPLD families, the user-code option

@@ -617,10 +617,12 @@ bool PGMIO_POFIO::read_pof_file(const FIO_PATH& path, PGMIO_BITFIELD** bitfield,
         post(msg_EPGMIO_FILE_IO_ERROR(full));
         return false;
     }
-    const std::vector<PGMIO_PCF_FILE_INFO*>* tree_list =
-        m_device != nullptr && pgmio_device_has_pcf_info(*m_device) ? pgmio_device_pcf_file_info(*m_device) : nullptr;
-    if (tree_list == nullptr || m_tree_index >= tree_list->size())
-        PGMIO_INTERNAL_ERROR("tree_list != NULL");
+    const std::vector<PGMIO_PCF_FILE_INFO*>* tree_list = pgmio_pof_tree_list(m_device);
+    if (tree_list == nullptr || m_tree_index >= tree_list->size() || (*tree_list)[m_tree_index] == nullptr)
+    {
+        post(msg_EPGMIO_UNSUPPORTED_DEVICE(m_device != nullptr ? m_device->get_name() : std::string()));
+        return false;
+    }
     const PGMIO_PCF_FILE_INFO* tree = (*tree_list)[m_tree_index];
     const PGMIO_PCF_FILE_INFO* first = tree_list->front();
     const std::uint64_t pcf_bit_count = tree->get_device_bit_count();

@@ -3,6 +3,7 @@
 
 #include "cfg.h"
 #include "fio.h"
+#include "gen.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_crc_file.h"
 #include "pgmio_debug_print.h"
@@ -10,6 +11,7 @@
 #include "pgmio_image_sources.h"
 #include "pgmio_msg.h"
 #include "pgmio_pcf_info_export.h"
+#include "pgmio_post_message.h"
 #include "pgmio_pofio_services.h"
 #include "pgmio_pr_mask.h"
 #include "pgmio_sensitivity_data.h"
@@ -53,24 +55,21 @@ std::string format(const char* fmt, ...)
     va_end(again);
     return text;
 }
+}  // namespace
 
-const std::vector<PGMIO_PCF_FILE_INFO*>& tree_list_of(const ZUR_UROICE* device)
+// The constant sets of a device that files of the POF family can be written and read for: null
+// for a device whose constant set is "NONE" or that the installation has no sets for.
+const std::vector<PGMIO_PCF_FILE_INFO*>* pgmio_pof_tree_list(const ZUR_UROICE* device)
 {
-    if (device == nullptr || !pgmio_device_has_pcf_info(*device))
-        PGMIO_INTERNAL_ERROR("device->get_pcf_info() != NULL");
+    if (device == nullptr || gen_stricmp(device->get_pcf().c_str(), "NONE") == 0 ||
+        !pgmio_device_has_pcf_info(*device))
+        return nullptr;
     const std::vector<PGMIO_PCF_FILE_INFO*>* list = pgmio_device_pcf_file_info(*device);
-    if (list == nullptr || list->empty())
-        PGMIO_INTERNAL_ERROR("tree_list != NULL");
-    return *list;
+    return list != nullptr && !list->empty() && list->front() != nullptr ? list : nullptr;
 }
 
-const PGMIO_PCF_FILE_INFO* tree_at(const std::vector<PGMIO_PCF_FILE_INFO*>& list, unsigned index)
+namespace
 {
-    if (index >= list.size() || list[index] == nullptr)
-        PGMIO_INTERNAL_ERROR("tree_index < tree_list->size()");
-    return list[index];
-}
-
 // The ASC flag word says that ASC mode information is not written for the device.
 bool asc_info_suppressed(const ZUR_UROICE* device)
 {
@@ -191,9 +190,15 @@ PGMIO_POFIO::PGMIO_POFIO(const ZUR_UROICE* device, std::string kind)
     // A registered test writer takes the writes: the device needs no constant sets then.
     if (s_pofio_engine != nullptr)
         return;
-    const std::vector<PGMIO_PCF_FILE_INFO*>& list = tree_list_of(device);
+    // A device without usable constant sets keeps an empty tag list: its writes and reads are
+    // refused with the device named.
+    const std::vector<PGMIO_PCF_FILE_INFO*>* list = pgmio_pof_tree_list(device);
+    if (list == nullptr)
+        return;
     m_tree_index = pgmio_select_pcf_tree(device->get_user_family_type(), m_kind);
-    const PGMIO_PCF_FILE_INFO* tree = tree_at(list, m_tree_index);
+    if (m_tree_index >= list->size() || (*list)[m_tree_index] == nullptr)
+        return;
+    const PGMIO_PCF_FILE_INFO* tree = (*list)[m_tree_index];
     m_ptag_list = tree->get_ptag_list(m_kind);
     if (tree->get_jtag_constants() != nullptr)
         m_jtag_user_code_bytes = tree->get_jtag_constants()->m_jtag_user_code_bytes;
@@ -219,12 +224,17 @@ bool PGMIO_POFIO::write_pof_file(const FIO_PATH& path, const PGMIO_BITFIELD* bit
     if (bitfield == nullptr)
         PGMIO_INTERNAL_ERROR("bitfield != NULL");
     const std::string core_list = bitfield->get_core_list();
+    // The named device decides what is written; one that files cannot be read back for is
+    // refused as the reader refuses it.
     const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device(device_name);
-    if (device == nullptr)
-        PGMIO_INTERNAL_ERROR("device != NULL");
-    const std::vector<PGMIO_PCF_FILE_INFO*>& list = tree_list_of(device);
-    const PGMIO_PCF_FILE_INFO* tree = tree_at(list, m_tree_index);
-    const PGMIO_PCF_FILE_INFO* first = list.front();
+    const std::vector<PGMIO_PCF_FILE_INFO*>* list = pgmio_pof_tree_list(device);
+    if (list == nullptr || m_tree_index >= list->size() || (*list)[m_tree_index] == nullptr)
+    {
+        pgmio_post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(device_name));
+        return false;
+    }
+    const PGMIO_PCF_FILE_INFO* tree = (*list)[m_tree_index];
+    const PGMIO_PCF_FILE_INFO* first = list->front();
     const std::uint64_t pcf_bit_count = tree->get_device_bit_count();
     const std::string kind_upper = upper(m_kind);
     PGMIO_SEC_BITFIELD* sec = bitfield->get_sec_bitfield();

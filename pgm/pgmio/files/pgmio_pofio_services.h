@@ -12,6 +12,7 @@
 
 class FIO_PATH;
 class PGMIO_BITFIELD;
+class PGMIO_PCF_FILE_INFO;
 class PGMIO_PR_MASK;
 class PGMIO_REGION_MASK;
 class PGMIO_SENSITIVITY_MAP;
@@ -32,3 +33,8 @@ public:
 // Registers the provider (null withdraws it) and returns the one it replaces.
 PGMIO_POFIO_ENGINE* pgmio_register_pofio_engine(PGMIO_POFIO_ENGINE* engine);
 PGMIO_POFIO_ENGINE* pgmio_pofio_engine();
+
+// The constant sets that POF-family files of `device` are written and read with: null for a
+// null device, for a device whose constant set is "NONE" and for one the installation has no
+// sets for.
+const std::vector<PGMIO_PCF_FILE_INFO*>* pgmio_pof_tree_list(const ZUR_UROICE* device);

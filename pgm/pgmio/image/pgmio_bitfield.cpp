@@ -6,7 +6,9 @@
 #include "pgmio_bitfield_internal.h"
 #include "pgmio_flash_mapping.h"
 #include "pgmio_image_sources.h"
+#include "pgmio_msg.h"
 #include "pgmio_pcf_info_export.h"
+#include "pgmio_post_message.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 #include "zur_uroice_index.h"
@@ -631,7 +633,8 @@ void PGMIO_BITFIELD::set_sec_device_name(std::string name)
 namespace
 {
 // A mapping bound to the first constant set of a catalogue flash, or null when the catalogue
-// does not know the name.
+// does not know the name, or after "Device %1!s! is not supported" when the flash has no
+// constant sets.
 PGMIO_FLASH_MAPPING* pgmio_catalogue_flash_mapping(const std::string& flash_name, bool must_exist)
 {
     const ZUR_UROICE* dev = ZUR_UROICE_INDEX::lookup_device(flash_name);
@@ -639,11 +642,13 @@ PGMIO_FLASH_MAPPING* pgmio_catalogue_flash_mapping(const std::string& flash_name
         PGMIO_ASSERT(dev != NULL);
     else if (dev == nullptr)
         return nullptr;
-    if (!pgmio_device_has_pcf_info(*dev))
-        PGMIO_INTERNAL_ERROR(must_exist ? "dev->get_pcf_info()!= NULL" : "dev->get_pcf_info() != NULL");
-    const std::vector<PGMIO_PCF_FILE_INFO*>* tree_list = pgmio_device_pcf_file_info(*dev);
-    PGMIO_ASSERT(tree_list != NULL);
-    PGMIO_ASSERT(!tree_list->empty());
+    const std::vector<PGMIO_PCF_FILE_INFO*>* tree_list =
+        pgmio_device_has_pcf_info(*dev) ? pgmio_device_pcf_file_info(*dev) : nullptr;
+    if (tree_list == nullptr || tree_list->empty() || tree_list->front() == nullptr)
+    {
+        pgmio_post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(flash_name));
+        return nullptr;
+    }
     return new PGMIO_FLASH_MAPPING(tree_list->front());
 }
 
@@ -695,6 +700,8 @@ bool PGMIO_BITFIELD::init_sec_bitfield_manual(unsigned long bit_size, const std:
     PGMIO_ASSERT(target != NULL);
     PGMIO_ASSERT(target->get_byte_size() >= pgmio_section_bytes(bit_size));
     PGMIO_FLASH_MAPPING* mapping = pgmio_catalogue_flash_mapping(flash_name, true);
+    if (mapping == nullptr)
+        return false;
     pgmio_fill_sec_bitfield(target, bit_size, flash_name, data, mapping);
     return true;
 }

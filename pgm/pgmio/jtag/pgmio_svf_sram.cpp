@@ -5,6 +5,8 @@
 #include "pgmio_svf_internal.h"
 
 #include "dstr_enums.h"
+#include "fio.h"
+#include "gen.h"
 #include "pgm_chain_element.h"
 #include "pgm_name_info.h"
 #include "pgm_pcf_container.h"
@@ -13,8 +15,10 @@
 #include "pgmio_dev_info_manager.h"
 #include "pgmio_f2p.h"
 #include "pgmio_jtag_info.h"
+#include "pgmio_msg.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pcf_tree.h"
+#include "pgmio_post_message.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 
@@ -340,9 +344,16 @@ void PGMIO_SVF::generate_plov_data()
     {
         PGM_CHAIN_ELEMENT* element = element_of(i);
         const std::uint64_t b = element->get_bitstream_size(true);
-        if (b < 2)
-            continue;
         const ZUR_UROICE* device = element->get_device();
+        if (b < 2)
+        {
+            // A device given configuration data that yields no bitstream is skipped, and said so.
+            const std::string kind = "." + element->get_path().extension();
+            if (element->is_rbf() ||
+                gen_stricmp(kind.c_str(), FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_SOF_EXT).c_str()) == 0)
+                pgmio_post_message(msg_IPGMIO_SVF_NO_CONFIGURATION_DATA(m_file_name, device->get_name()));
+            continue;
+        }
         const PGMIO_PCF_INFO* info = m_pcf_info[i];
         const auto* tree = info != nullptr ? info->get_tree() : nullptr;
         const PGMIO_JTAG_CONSTANTS* jtag =

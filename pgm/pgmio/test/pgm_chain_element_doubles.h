@@ -133,6 +133,17 @@ public:
         return device;
     }
 
+    // The device's sets are gone, as for an installation that lacks them.
+    void withdraw(const ZUR_UROICE* device)
+    {
+        auto it = m_sets.find(device);
+        if (it == m_sets.end())
+            return;
+        for (PGMIO_PCF_FILE_INFO* info : it->second.list)
+            delete info;
+        m_sets.erase(it);
+    }
+
     bool has_pcf_info(const ZUR_UROICE&) const override { return true; }
     const std::vector<PGMIO_PCF_FILE_INFO*>* get_pcf_file_info(const ZUR_UROICE& device) const override
     {

@@ -33,14 +33,14 @@ public:
     PGMIO_TEST_PCF_SOURCE(const PGMIO_TEST_PCF_SOURCE&) = delete;
     PGMIO_TEST_PCF_SOURCE& operator=(const PGMIO_TEST_PCF_SOURCE&) = delete;
 
-    // A device of the given families (family also its programming family), PCF name "test",
+    // A device of the given families (family also its programming family), PCF name `pcf`,
     // with a copy of the given device information (the device owns its copy); owned by the source.
     const ZUR_UROICE* device(const std::string& name, int user_family, int family = 0,
-                             const PGMIO_DEVICE_INFO* info = nullptr)
+                             const PGMIO_DEVICE_INFO* info = nullptr, const std::string& pcf = "test")
     {
         m_devices.emplace_back(ZUR_UROICE_FACTORY::create_device(
             name, DEV_DEVICE_ENUM(1), DEV_FAMILY_ENUM(family != 0 ? family : user_family),
-            DEV_FAMILY_ENUM(user_family), DEV_PKG_ENUM(0), 0, "test", "test", false, false, false, true, false,
+            DEV_FAMILY_ENUM(user_family), DEV_PKG_ENUM(0), 0, pcf, pcf, false, false, false, true, false,
             new PGMIO_DEVICE_INFO(info != nullptr ? *info : m_default_info),
             0, 0, 0, 0, 0));
         return m_devices.back().get();

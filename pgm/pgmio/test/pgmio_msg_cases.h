@@ -239,6 +239,8 @@ inline const PGMIO_MSG_CASE PGMIO_MSG_CASES[] = {
      []() -> MSG_BASE* { return msg_WPGMIO_QEV10_POR_SCHEME_SETTING_WARNING("<a1>"); }},
     {"WPGMIO_SIGNATURE_TOO_MANY_SOF_ITEMS", MSG_TEST_WARNING, 12979, "Bitstream signature generation does not support multiple SOF data items. No authentication report will be generated for configuration device file <a1>",
      []() -> MSG_BASE* { return msg_WPGMIO_SIGNATURE_TOO_MANY_SOF_ITEMS("<a1>"); }},
+    {"IPGMIO_SVF_NO_CONFIGURATION_DATA", MSG_TEST_INFO, 210141, "SVF file <a1> contains no configuration data for device <a2>",
+     []() -> MSG_BASE* { return msg_IPGMIO_SVF_NO_CONFIGURATION_DATA("<a1>", "<a2>"); }},
     {"IPGMIO_TLK_FILE_CREATED", MSG_TEST_INFO, 17867, "Created TLK file <a1>",
      []() -> MSG_BASE* { return msg_IPGMIO_TLK_FILE_CREATED("<a1>"); }},
     {"IPGMIO_UNKNOWN_TAG_ENCOUNTERED", MSG_TEST_INFO, 210095, "Encountered unknown file construct (<a1>) in file <a2>",

@@ -46,7 +46,7 @@ TEST(PgmioMsg, EveryConstructorPostsItsTextIdKindAndName)
     }
     EXPECT_EQ(counts[MSG_TEST_ERROR], 71u);
     EXPECT_EQ(counts[MSG_TEST_WARNING], 26u);
-    EXPECT_EQ(counts[MSG_TEST_INFO], 26u);
+    EXPECT_EQ(counts[MSG_TEST_INFO], 27u);
     EXPECT_EQ(counts[MSG_TEST_PROMPT], 59u);
     EXPECT_EQ(counts[MSG_TEST_YN_PROMPT], 1u);
 }
@@ -154,7 +154,7 @@ TEST(PgmioMsg, YesNoPromptIsYesOnlyForYes)
 
 TEST(PgmioMsg, RegistrationCoversErrorsWarningsAndInformationButNoPrompts)
 {
-    ASSERT_EQ(PGMIO_MSG_REGISTERED_COUNT, 127u);
+    ASSERT_EQ(PGMIO_MSG_REGISTERED_COUNT, 128u);
     std::map<unsigned int, MSG_POST_TYPE> registered;
     for (size_t i = 0; i < PGMIO_MSG_REGISTERED_COUNT; ++i)
     {

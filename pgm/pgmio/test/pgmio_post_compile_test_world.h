@@ -40,7 +40,7 @@ public:
         described.name = name;
         described.user_family = user_family;
         described.die = die;
-        described.pcf = "none";
+        described.pcf = "test";
         described.info = info;
         const ZUR_UROICE* device = chain.add(described);
         auto set = std::make_unique<PGMIO_PCF_FILE_INFO>();

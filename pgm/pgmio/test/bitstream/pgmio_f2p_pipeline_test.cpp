@@ -159,6 +159,33 @@ TEST(PgmioF2pPipeline, ImageWithoutBitstreamNamesTheDeviceNotAMissingFile)
     EXPECT_FALSE(std::filesystem::exists(fx.folder.file("out.rbf")));
 }
 
+TEST(PgmioF2pPipeline, DeviceWithoutConstantSetsIsUnsupportedNotAnAbort)
+{
+    // The built-in converter, not the double: it needs the device's constant sets.
+    CHAIN_TEST_WORLD world;
+    TEST_FOLDER folder{"pipeline_"};
+    test_write_file(folder.file("test.ini"), std::string("\n"));
+    cfg_test_set_ini_file(folder.file("test.ini").c_str());
+    PGMIO_FILE_OPTIONS options;
+    options.set_create_rbf_file(true);
+    PGMIO_CCF ccf(FIO_PATH(folder.file("out.rbf")), "NONE", &options, 1, 1);
+    const ZUR_UROICE* device = world.add("PIPE0", 30);
+    auto* e = new PGM_CHAIN_ELEMENT(device);
+    PGMIO_BITFIELD image("t", 16);
+    PGM_CHAIN_ELEMENT::create_chain_element(e, device, &image, false);
+    e->init_bv_list();
+    ASSERT_TRUE(ccf.add_chain_element(e, 0xFFFFFFFFu, 0, 0));
+    world.withdraw(device);
+    msg_test_clear_messages();
+    EXPECT_FALSE(PGMIO_F2P::convert_sram_files(ccf));
+    cfg_test_set_ini_file(nullptr);
+    EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 0u);
+    const auto messages = msg_test_get_messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Device PIPE0 is not supported");
+    EXPECT_FALSE(std::filesystem::exists(folder.file("out.rbf")));
+}
+
 TEST(PgmioF2pPipeline, DualImagesWithDifferentUserCodesWarnOnce)
 {
     PIPELINE_FIXTURE fx("out.pof", 2);

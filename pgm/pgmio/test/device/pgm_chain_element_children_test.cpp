@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cstring>
 #include <memory>
 
@@ -681,6 +683,63 @@ TEST(PgmChainElementChildren, ParallelFlashSetupsSetTheLoaderFlags)
         EXPECT_TRUE(three.get_bitfield()->get_sec_bitfield_list_element(i)->is_pfl());
     EXPECT_EQ(three.get_bitfield()->get_sec_device_name(2), "QSPI_64MB");
     EXPECT_EQ(three.get_sec_device(1)->get_name(), "CFI_2MB");
+}
+
+TEST(PgmChainElementChildren, FlashesAndDevicesWithoutConstantSetsAreRefusedByName)
+{
+    // The names come from the user's chain: a flash or device whose constant sets the
+    // installation lacks is a refusal naming it, not an abort.
+    FIXTURE f;
+    CHAIN_TEST_READER reader;  // no loader or helper image
+    f.world.withdraw(f.world.flash("CFI_BARE", 34, 512));
+    f.world.withdraw(f.world.flash("ZPDS_BARE", 10, 128));
+    const ZUR_UROICE* bare_fpga = f.world.add("TK1BARE", 7);
+    f.world.withdraw(bare_fpga);
+    struct ROW
+    {
+        const char* what;
+        const ZUR_UROICE* device;
+        std::function<bool(PGM_CHAIN_ELEMENT&)> setup;
+        const char* refused;
+    };
+    const ROW rows[] = {
+        {"parallel flash", f.fpga,
+         [](PGM_CHAIN_ELEMENT& e) { std::string n = "cfi_bare"; return e.setup_cfi_child_device(&n, 1, false); },
+         "CFI_BARE"},
+        {"parallel flashes", f.fpga,
+         [](PGM_CHAIN_ELEMENT& e) {
+             return e.setup_cfi_child_devices(std::vector<std::string>{"CFI_1MB", "CFI_BARE"}, 1, 2);
+         },
+         "CFI_BARE"},
+        {"serial flash", f.fpga,
+         [](PGM_CHAIN_ELEMENT& e) { std::string n = "ZPDS_BARE"; return e.setup_child_device(&n, 1, false); },
+         "ZPDS_BARE"},
+        {"loader device", bare_fpga,
+         [](PGM_CHAIN_ELEMENT& e) { std::string n = "CFI_1MB"; return e.setup_cfi_child_device(&n, 1, false); },
+         "TK1BARE"},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        PGM_CHAIN_ELEMENT element(row.device);
+        msg_test_clear_messages();
+        EXPECT_FALSE(row.setup(element));
+        EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 0u);
+        // The last word is the refusal (a missing loader file is reported before it).
+        const auto messages = msg_test_get_messages();
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, 210009), 1u);
+        EXPECT_EQ(messages.back().text, std::string("Device ") + row.refused + " is not supported");
+    }
+
+    // A secondary image for a catalogue flash without sets changes nothing.
+    PGMIO_BITFIELD image("t", 8);
+    const unsigned char data[1] = {0x5A};
+    msg_test_clear_messages();
+    EXPECT_FALSE(image.init_sec_bitfield(8, "CFI_BARE", const_cast<unsigned char*>(data)));
+    EXPECT_EQ(image.get_sec_bitfield(), nullptr);
+    EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 0u);
+    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, 210009), 1u);
 }
 
 TEST(PgmChainElementChildren, SerialFlashSetupNeedsTheHelperImage)

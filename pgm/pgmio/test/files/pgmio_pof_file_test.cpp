@@ -881,3 +881,59 @@ TEST(PgmioPofWriter, MissingPrMaskIsACallerError)
     // A PMSF lists PR_MASK: without a mask set the writer must stop, not read through null.
     EXPECT_FATAL_INTERNAL_ERROR(write(device, "pmsf", folder.file("n.pmsf"), *image), "pr_mask != NULL", "PGMIO");
 }
+
+TEST(PgmioPofWriter, DevicesWithoutUsableConstantSetsAreRefusedAsTheReaderRefusesThem)
+{
+    // Each device gets one refusal naming it, no internal error and no file; an image written
+    // for it could not be read back.
+    struct ROW
+    {
+        const char* what;
+        std::string pcf;
+        bool has_sets;
+        bool in_catalogue;
+    };
+    const ROW rows[] = {
+        {"constant set NONE", "NONE", true, true},
+        {"constant set none", "none", true, true},
+        {"sets the installation lacks", "test", false, true},
+        {"name the catalogue does not know", "test", true, false},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        TEST_FOLDER folder;
+        POF_TEST_WORLD world;
+        POF_TEST_DEVICE d = sof_device("ZN7");
+        d.pcf = row.pcf;
+        d.has_sets = row.has_sets;
+        const ZUR_UROICE* device = row.in_catalogue ? world.add(d) : nullptr;
+        const auto image = sample_image();
+        MSG_TEST_CAPTURE capture;
+        for (const char* kind : {"sof", "pof"})
+        {
+            msg_test_clear_messages();
+            PGMIO_POFIO pofio(device, kind);
+            EXPECT_FALSE(pofio.write_pof_file(FIO_PATH(folder.file(std::string("n.") + kind)), image.get(), "ZN7",
+                                              nullptr, nullptr, nullptr, nullptr, 0, false, false, 0));
+            EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 0u);
+            ASSERT_EQ(msg_test_get_messages().size(), 1u);
+            EXPECT_EQ(msg_test_get_messages()[0].id, 210009u);
+            EXPECT_EQ(msg_test_get_messages()[0].text, "Device ZN7 is not supported");
+        }
+        EXPECT_TRUE(folder.names().empty());
+    }
+
+    // Reading a file for a device whose sets are missing is refused the same way.
+    TEST_FOLDER folder;
+    POF_TEST_WORLD world;
+    POF_TEST_DEVICE d = sof_device("ZN8");
+    d.has_sets = false;
+    const ZUR_UROICE* device = world.add(d);
+    ASSERT_TRUE(test_write_file(folder.file("n.sof"), pof_test_file("SOF", 1, {pof_text(1, "x"), pof_text(2, "ZN8")})));
+    MSG_TEST_CAPTURE capture;
+    EXPECT_EQ(read(device, "sof", folder.file("n.sof")), nullptr);
+    EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 0u);
+    ASSERT_EQ(msg_test_get_messages().size(), 1u);
+    EXPECT_EQ(msg_test_get_messages()[0].text, "Device ZN8 is not supported");
+}

@@ -26,6 +26,8 @@ struct POF_TEST_DEVICE
     PGMIO_DEVICE_INFO info;
     std::uint32_t frame_bits = 0;                        // with a MEAB table
     std::vector<std::vector<std::uint16_t>> meab_entries;  // {D, E, G, NG, W, -, NL}
+    std::string pcf = "test";                            // the device's constant-set name
+    bool has_sets = true;                                // false: the installation lacks them
 };
 
 class POF_TEST_WORLD
@@ -43,7 +45,10 @@ public:
 
     const ZUR_UROICE* add(const POF_TEST_DEVICE& d)
     {
-        const ZUR_UROICE* device = m_pcf.device(d.name, d.family, 0, &d.info);
+        const ZUR_UROICE* device = m_pcf.device(d.name, d.family, 0, &d.info, d.pcf);
+        m_devices.push_back(device);
+        if (!d.has_sets)
+            return device;
         auto info = std::make_unique<PGMIO_PCF_FILE_INFO>();
         auto* fields = new std::vector<PGMIO_PCF_FIELD*>{new PGMIO_PCF_FIELD(
             0, 0, static_cast<std::uint16_t>(d.bits & 0xFFFF), static_cast<std::uint16_t>(d.bits >> 16), 0xFFFFFFFFu,
@@ -69,7 +74,6 @@ public:
             info->set_meab_ram_column_info(static_cast<std::uint16_t>(entries.size()), entries.data());
         }
         m_pcf.give(device, std::move(info));
-        m_devices.push_back(device);
         return device;
     }
 

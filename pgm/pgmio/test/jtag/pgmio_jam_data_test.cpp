@@ -657,7 +657,8 @@ TEST(PgmioJamKeys, KeyDataInReverseChainOrder)
 namespace {
 
 // A one-device chain for IEEE 1532 data: a configuration-device family with 12-bit word lines
-// (mode 16: sixteen shifts per column), four columns, so 64 rows.
+// (mode 16: sixteen shifts per column), four columns, so 64 rows; the first `empty_columns`
+// columns hold no words and take no part.
 struct ISC_CHAIN
 {
     DATA_CHAIN c;
@@ -667,7 +668,7 @@ struct ISC_CHAIN
     PGMIO_PCF_INFO* info = nullptr;
 
     explicit ISC_CHAIN(int family = 35, bool compliant = true, const std::vector<PGMIO_USERCODE_INFO>& codes = {},
-                       const std::string& pof = "/d/top.pof", std::int32_t row_bits = 12)
+                       const std::string& pof = "/d/top.pof", std::int32_t row_bits = 12, std::uint32_t empty_columns = 0)
     {
         cfg_set_on("pgmio_regtest");
         auto* gia = new std::vector<PGMIO_GIA_MASK>{{12, 0xFFFF}};
@@ -691,7 +692,7 @@ struct ISC_CHAIN
         for (std::uint32_t col = 0; col < 4; ++col)
         {
             PGMIO_PCF_COLUMN& column = mapped->m_columns[col];
-            for (std::int32_t w = 0; w < row_bits; ++w)
+            for (std::int32_t w = 0; w < row_bits && col >= empty_columns; ++w)
                 column.data.push_back((0x9E3779B9u * (col * 12 + w + 1)) >> 16);
             column.n_rows = 12;
             column.mask1.assign(92, 0xFFFF);
@@ -803,6 +804,22 @@ TEST(PgmioJamIsc, RowsThenRepeatWithCrcsThatPythonRecomputes)
             GTEST_SKIP() << "python3 is not available";
         EXPECT_EQ(check, "ok");
     }
+}
+
+TEST(PgmioJamIsc, ThirtyTwoRowsFitTheInitializeSectionWithoutAnEmptyRepeat)
+{
+    // Two columns with words: 32 rows, all in INITIALIZE; a REPEAT section would be empty.
+    ISC_CHAIN f(35, true, {}, "/d/top.pof", 12, 2);
+    ASSERT_TRUE(f.c.jam.create_isc_file(FIO_PATH(f.path())));
+    const std::string text = test_read_file<std::string>(f.path());
+    EXPECT_EQ(text.find("REPEAT"), std::string::npos) << text;
+    const std::size_t from = text.find("INITIALIZE\n  (\n\t ");
+    const std::size_t to = text.find("\n  )\n DATA_CRC ( ");
+    ASSERT_NE(from, std::string::npos) << text;
+    ASSERT_NE(to, std::string::npos) << text;
+    const std::string items = text.substr(from, to - from);
+    EXPECT_EQ(std::count(items.begin(), items.end(), ','), 31);
+    EXPECT_EQ(items.find('('), items.rfind('('));
 }
 
 TEST(PgmioJamIsc, UserCodeBitsSplitTheRowIntoFields)

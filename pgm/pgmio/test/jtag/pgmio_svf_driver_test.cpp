@@ -133,6 +133,26 @@ TEST(PgmioSvfDriver, PlovChainEndToEnd)
     EXPECT_EQ(text.substr(text.size() - after.size()), after);
 }
 
+TEST(PgmioSvfDriver, DeviceWhoseFileYieldsNoBitstreamIsNamedNotSkippedSilently)
+{
+    SVF_CHAIN f;
+    BITSTREAM_DOUBLE bitstream;
+    f.add("PLOV10K_T", 25, "/d/top.sof", 1, 1000);
+    f.add("PLOV10K_E", 25, "/d/empty.sof");
+    f.add("DEV_B", 12, "");  // no file: nothing was asked for it
+    ASSERT_TRUE(f.write("chain.svf"));
+    expect_player_accepts(f.out.file("chain.svf"));
+    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 0u);
+    ASSERT_EQ(msg_test_count(MSG_TEST_INFO, 210141), 1u);
+    for (const MSG_TEST_RECORD& r : msg_test_get_messages())
+    {
+        if (r.id == 210141)
+        {
+            EXPECT_EQ(r.text, "SVF file " + f.out.file("chain.svf") + " contains no configuration data for device PLOV10K_E");
+        }
+    }
+}
+
 TEST(PgmioSvfDriver, OscillatorBypassAndIoConfigurationReload)
 {
     SVF_CHAIN f;
