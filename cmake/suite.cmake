@@ -37,8 +37,10 @@ function(suite_library name)
     # What white-box tests need besides the exported headers: the source folder's headers.
     target_include_directories(${name}_objects PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
+    suite_precompile(${name}_objects ${CMAKE_SOURCE_DIR}/cmake/suite_library_pch.h 8)
   else()
     add_library(${name} SHARED ${ARG_SOURCES})
+    suite_precompile(${name} ${CMAKE_SOURCE_DIR}/cmake/suite_library_pch.h 8)
   endif()
   suite_library_setup(${name} ${upper} PRIVATE "${ARG_PUBLIC_INCLUDE}" "${ARG_LINK}" "${ARG_PRIVATE_LINK}")
   set_target_properties(${name} PROPERTIES SUITE_PUBLIC_INCLUDE "${ARG_PUBLIC_INCLUDE}" INSTALL_RPATH "$ORIGIN")
@@ -49,6 +51,7 @@ function(suite_library name)
     target_include_directories(${name}_tsan PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_compile_options(${name}_tsan PUBLIC -fsanitize=thread)
     target_link_options(${name}_tsan PUBLIC -fsanitize=thread)
+    suite_precompile(${name}_tsan ${CMAKE_SOURCE_DIR}/cmake/suite_library_pch.h 8)
   endif()
 endfunction()
 
@@ -79,6 +82,32 @@ function(suite_library_setup target upper private_scope public_include link priv
   endif()
 endfunction()
 
+# suite_precompile(<target> <header> <minimum sources>)
+# A target of at least the given number of sources parses the header once, precompiled, instead
+# of once per source.  The compiler cache is told to accept the precompiled header, or it would
+# never hand back an object compiled with one.
+function(suite_precompile target header minimum)
+  get_target_property(sources ${target} SOURCES)
+  list(LENGTH sources count)
+  if(count LESS minimum)
+    return()
+  endif()
+  target_precompile_headers(${target} PRIVATE ${header})
+  if(CCACHE_PROGRAM)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CCACHE_PROGRAM}")
+  endif()
+endfunction()
+
+# How test code is compiled (tests, race tests, corpus drivers): optimized for build time in the
+# optimized builds (-Og: the code under test, the libraries and their objects, keeps the build's
+# level), and, in an executable of several sources, with the test framework precompiled
+# (test/support/test_framework_pch.h).
+function(suite_test_code target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og>)
+  suite_precompile(${target} ${CMAKE_SOURCE_DIR}/test/support/test_framework_pch.h 4)
+endfunction()
+
 # suite_tsan_test(<name> SOURCES ... [LINK libs...] [FILTER pattern])
 # Race tests built with ThreadSanitizer: they link a library's ThreadSanitizer copy (LINK
 # <library>_tsan, see suite_library TSAN) or test code that needs no library; the cases that
@@ -93,6 +122,7 @@ function(suite_tsan_test name)
     set(ARG_FILTER "*Concurrent*")
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  suite_test_code(${name})
   target_compile_options(${name} PRIVATE -fsanitize=thread)
   target_link_options(${name} PRIVATE -fsanitize=thread)
   target_link_libraries(${name} PRIVATE ${ARG_LINK} test_support
@@ -114,6 +144,7 @@ function(suite_test name)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  suite_test_code(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} test_support GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   if(SANITIZE_THREAD)
     list(APPEND ARG_PROPERTIES ENVIRONMENT "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/tsan.supp")
@@ -166,6 +197,7 @@ function(suite_fuzz name)
     target_link_options(${name}_fuzz PRIVATE -fsanitize=fuzzer)
   endif()
   if(BUILD_TESTING)
+    suite_test_code(${name}_corpus)
     target_link_libraries(${name}_corpus PRIVATE fuzz_corpus_driver)
     add_test(NAME fuzz_corpus.${name} COMMAND ${name}_corpus ${seeds})
     set_tests_properties(fuzz_corpus.${name} PROPERTIES TIMEOUT 120)
