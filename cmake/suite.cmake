@@ -24,19 +24,26 @@ endif()
 #   <name>_tsan, which race tests (suite_tsan_test) link as white-box tests link
 #   <name>_objects.  Built only when SUITE_TSAN_COPIES is on; the base libraries it links
 #   stay as they are.
+# Every library declared here is a candidate for installation (suite_install_package): its
+# public include folders are those its exported headers are read from, its LINK libraries those
+# its exported headers need, and an installed library finds the others beside itself.
 function(suite_library name)
   cmake_parse_arguments(ARG "OBJECTS;TSAN" "" "SOURCES;PUBLIC_INCLUDE;LINK;PRIVATE_LINK" ${ARGN})
   string(TOUPPER ${name} upper)
+  set_property(GLOBAL APPEND PROPERTY SUITE_LIBRARIES ${name})
   if(ARG_OBJECTS)
     add_library(${name}_objects OBJECT ${ARG_SOURCES})
     suite_library_setup(${name}_objects ${upper} PUBLIC "${ARG_PUBLIC_INCLUDE}" "${ARG_LINK}" "${ARG_PRIVATE_LINK}")
     # What white-box tests need besides the exported headers: the source folder's headers.
     target_include_directories(${name}_objects PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
+    suite_precompile(${name}_objects ${CMAKE_SOURCE_DIR}/cmake/suite_library_pch.h 8)
   else()
     add_library(${name} SHARED ${ARG_SOURCES})
+    suite_precompile(${name} ${CMAKE_SOURCE_DIR}/cmake/suite_library_pch.h 8)
   endif()
   suite_library_setup(${name} ${upper} PRIVATE "${ARG_PUBLIC_INCLUDE}" "${ARG_LINK}" "${ARG_PRIVATE_LINK}")
+  set_target_properties(${name} PROPERTIES SUITE_PUBLIC_INCLUDE "${ARG_PUBLIC_INCLUDE}" INSTALL_RPATH "$ORIGIN")
 
   if(ARG_TSAN AND SUITE_TSAN_COPIES)
     add_library(${name}_tsan OBJECT ${ARG_SOURCES})
@@ -44,6 +51,7 @@ function(suite_library name)
     target_include_directories(${name}_tsan PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_compile_options(${name}_tsan PUBLIC -fsanitize=thread)
     target_link_options(${name}_tsan PUBLIC -fsanitize=thread)
+    suite_precompile(${name}_tsan ${CMAKE_SOURCE_DIR}/cmake/suite_library_pch.h 8)
   endif()
 endfunction()
 
@@ -51,9 +59,9 @@ endfunction()
 # links of its object library, so that tests linking the objects link them too.
 function(suite_library_setup target upper private_scope public_include link private_link)
   target_compile_definitions(${target} PRIVATE ${upper}_BUILD)
-  if(public_include)
-    target_include_directories(${target} PUBLIC ${public_include})
-  endif()
+  foreach(dir IN LISTS public_include)
+    target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${dir}>)
+  endforeach()
   if(link)
     target_link_libraries(${target} PUBLIC ${link})
   endif()
@@ -74,20 +82,47 @@ function(suite_library_setup target upper private_scope public_include link priv
   endif()
 endfunction()
 
+# suite_precompile(<target> <header> <minimum sources>)
+# A target of at least the given number of sources parses the header once, precompiled, instead
+# of once per source.  The compiler cache is told to accept the precompiled header, or it would
+# never hand back an object compiled with one.
+function(suite_precompile target header minimum)
+  get_target_property(sources ${target} SOURCES)
+  list(LENGTH sources count)
+  if(count LESS minimum)
+    return()
+  endif()
+  target_precompile_headers(${target} PRIVATE ${header})
+  if(CCACHE_PROGRAM)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CCACHE_PROGRAM}")
+  endif()
+endfunction()
+
+# How test code is compiled (tests, race tests, corpus drivers): optimized for build time in the
+# optimized builds (-Og: the code under test, the libraries and their objects, keeps the build's
+# level), and, in an executable of several sources, with the test framework precompiled
+# (test/support/test_framework_pch.h).
+function(suite_test_code target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og>)
+  suite_precompile(${target} ${CMAKE_SOURCE_DIR}/test/support/test_framework_pch.h 4)
+endfunction()
+
 # suite_tsan_test(<name> SOURCES ... [LINK libs...] [FILTER pattern])
 # Race tests built with ThreadSanitizer: they link a library's ThreadSanitizer copy (LINK
 # <library>_tsan, see suite_library TSAN) or test code that needs no library; the cases that
 # match the filter (default "*Concurrent*") run with the prefix "tsan." and stop at the first
-# race.  Nothing when no ThreadSanitizer copies are built.
+# race.  Nothing when no ThreadSanitizer copies are built or tests are not (BUILD_TESTING).
 function(suite_tsan_test name)
   cmake_parse_arguments(ARG "" "FILTER" "SOURCES;LINK" ${ARGN})
-  if(NOT SUITE_TSAN_COPIES)
+  if(NOT SUITE_TSAN_COPIES OR NOT BUILD_TESTING)
     return()
   endif()
   if(NOT ARG_FILTER)
     set(ARG_FILTER "*Concurrent*")
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  suite_test_code(${name})
   target_compile_options(${name} PRIVATE -fsanitize=thread)
   target_link_options(${name} PRIVATE -fsanitize=thread)
   target_link_libraries(${name} PRIVATE ${ARG_LINK} test_support
@@ -101,9 +136,15 @@ endfunction()
 
 # suite_test(<name> SOURCES ... LINK libs...)
 # One GoogleTest executable; every test case is discovered and run in a process of its own.
+# Nothing when tests are not built (BUILD_TESTING off): settings made on the test afterwards
+# go inside if(TARGET <name>).
 function(suite_test name)
   cmake_parse_arguments(ARG "" "WORKING_DIRECTORY" "SOURCES;LINK;PROPERTIES" ${ARGN})
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
   add_executable(${name} ${ARG_SOURCES})
+  suite_test_code(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} test_support GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   if(SANITIZE_THREAD)
     list(APPEND ARG_PROPERTIES ENVIRONMENT "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/tsan.supp")
@@ -128,16 +169,20 @@ function(suite_bench name)
 endfunction()
 
 # suite_fuzz(<name> SOURCES ... LINK libs... [INCLUDE dirs...])
-# A fuzz target <name> (source <name>_fuzz.cpp, seeds in fuzz/corpus/<name>/). Every build makes
-# <name>_corpus, the target linked with the corpus driver, and the test fuzz_corpus.<name> that
-# runs it over every seed; with FUZZ the libFuzzer executable <name>_fuzz is built as well.
+# A fuzz target <name> (source <name>_fuzz.cpp, seeds in fuzz/corpus/<name>/). Every build with
+# tests makes <name>_corpus, the target linked with the corpus driver, and the test
+# fuzz_corpus.<name> that runs it over every seed; with FUZZ the libFuzzer executable
+# <name>_fuzz is built as well.
 function(suite_fuzz name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK;INCLUDE" ${ARGN})
   set(seeds ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
   if(NOT IS_DIRECTORY ${seeds})
     message(FATAL_ERROR "fuzz target ${name} has no seed folder fuzz/corpus/${name}/")
   endif()
-  set(executables ${name}_corpus)
+  set(executables)
+  if(BUILD_TESTING)
+    list(APPEND executables ${name}_corpus)
+  endif()
   if(FUZZ)
     list(APPEND executables ${name}_fuzz)
   endif()
@@ -148,10 +193,118 @@ function(suite_fuzz name)
       target_include_directories(${exe} PRIVATE ${ARG_INCLUDE})
     endif()
   endforeach()
-  target_link_libraries(${name}_corpus PRIVATE fuzz_corpus_driver)
   if(FUZZ)
     target_link_options(${name}_fuzz PRIVATE -fsanitize=fuzzer)
   endif()
-  add_test(NAME fuzz_corpus.${name} COMMAND ${name}_corpus ${seeds})
-  set_tests_properties(fuzz_corpus.${name} PROPERTIES TIMEOUT 120)
+  if(BUILD_TESTING)
+    suite_test_code(${name}_corpus)
+    target_link_libraries(${name}_corpus PRIVATE fuzz_corpus_driver)
+    add_test(NAME fuzz_corpus.${name} COMMAND ${name}_corpus ${seeds})
+    set_tests_properties(fuzz_corpus.${name} PROPERTIES TIMEOUT 120)
+  endif()
+endfunction()
+
+# suite_library_data(<library> FILES ...)
+# Data files that a library reads beside itself: copied next to the library when it is built,
+# and installed next to it.
+function(suite_library_data library)
+  cmake_parse_arguments(ARG "" "" "FILES" ${ARGN})
+  foreach(file IN LISTS ARG_FILES)
+    get_filename_component(file_name ${file} NAME)
+    add_custom_command(TARGET ${library} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} $<TARGET_FILE_DIR:${library}>/${file_name}
+      VERBATIM)
+  endforeach()
+  install(FILES ${ARG_FILES} DESTINATION ${SUITE_INSTALL_LIBDIR} COMPONENT runtime)
+endfunction()
+
+# The libraries that <targets> link, among the suite's libraries: every link (PUBLIC_ONLY off,
+# what is loaded at run time) or the links their exported headers need (PUBLIC_ONLY on), and
+# so on down; the targets themselves included.
+function(suite_link_closure out public_only)
+  get_property(libraries GLOBAL PROPERTY SUITE_LIBRARIES)
+  set(closure)
+  set(pending ${ARGN})
+  while(pending)
+    list(POP_FRONT pending target)
+    if(target IN_LIST closure)
+      continue()
+    endif()
+    list(APPEND closure ${target})
+    if(public_only)
+      get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+    else()
+      get_target_property(links ${target} LINK_LIBRARIES)
+    endif()
+    foreach(link IN LISTS links)
+      if(link IN_LIST libraries)
+        list(APPEND pending ${link})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${closure} PARENT_SCOPE)
+endfunction()
+
+# suite_install_package()
+# Called once, after every library is declared.  Installs the deliverables (the libraries
+# declared outside platform/) with the stand-in libraries they load into lib/, the include
+# folders of the libraries whose headers a caller reads (a deliverable's and those of the
+# libraries its exported headers need) into include/torvane/<folder in the tree>, and the
+# package Torvane: the imported targets Torvane::<library>, each with its include folders and the
+# libraries its exported headers need, and its version.  An installed library finds the others
+# beside itself; the run-time data goes where the libraries look without a setting (the
+# folder above lib/, see tools/device_data).
+function(suite_install_package)
+  get_property(libraries GLOBAL PROPERTY SUITE_LIBRARIES)
+  set(deliverables)
+  foreach(library IN LISTS libraries)
+    get_target_property(source_dir ${library} SOURCE_DIR)
+    if(NOT source_dir MATCHES "^${CMAKE_SOURCE_DIR}/platform/")
+      list(APPEND deliverables ${library})
+    endif()
+  endforeach()
+  suite_link_closure(installed OFF ${deliverables})
+  suite_link_closure(with_headers ON ${deliverables})
+
+  foreach(library IN LISTS with_headers)
+    get_target_property(folders ${library} SUITE_PUBLIC_INCLUDE)
+    foreach(folder IN LISTS folders)
+      file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${folder})
+      set(destination ${SUITE_INSTALL_INCLUDEDIR}/${relative})
+      target_include_directories(${library} INTERFACE $<INSTALL_INTERFACE:${destination}>)
+      install(DIRECTORY ${folder}/ DESTINATION ${destination} COMPONENT development
+        FILES_MATCHING PATTERN "*.h"
+        PATTERN "test" EXCLUDE)
+    endforeach()
+  endforeach()
+
+  install(TARGETS ${installed} EXPORT TorvaneTargets
+    LIBRARY DESTINATION ${SUITE_INSTALL_LIBDIR} COMPONENT runtime)
+  install(EXPORT TorvaneTargets NAMESPACE Torvane:: DESTINATION ${SUITE_INSTALL_CMAKEDIR}
+    COMPONENT development)
+
+  # The outside packages whose targets the exported headers need (Threads::Threads, TBB::tbb).
+  set(packages)
+  foreach(library IN LISTS installed)
+    get_target_property(links ${library} INTERFACE_LINK_LIBRARIES)
+    foreach(link IN LISTS links)
+      if(link MATCHES "^([A-Za-z0-9_]+)::" AND NOT link IN_LIST libraries)
+        list(APPEND packages ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES packages)
+  set(TORVANE_FIND_DEPENDENCIES "")
+  foreach(package IN LISTS packages)
+    string(APPEND TORVANE_FIND_DEPENDENCIES "find_dependency(${package})\n")
+  endforeach()
+
+  include(CMakePackageConfigHelpers)
+  configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/TorvaneConfig.cmake.in
+    ${CMAKE_BINARY_DIR}/TorvaneConfig.cmake
+    INSTALL_DESTINATION ${SUITE_INSTALL_CMAKEDIR})
+  write_basic_package_version_file(${CMAKE_BINARY_DIR}/TorvaneConfigVersion.cmake
+    COMPATIBILITY SameMinorVersion)
+  install(FILES ${CMAKE_BINARY_DIR}/TorvaneConfig.cmake ${CMAKE_BINARY_DIR}/TorvaneConfigVersion.cmake
+    DESTINATION ${SUITE_INSTALL_CMAKEDIR} COMPONENT development)
 endfunction()

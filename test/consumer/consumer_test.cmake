@@ -1,0 +1,31 @@
+# The package as a caller outside the tree uses it: the build installed into a fresh prefix,
+# this folder's project configured and built against it with find_package(Torvane) and nothing
+# else named, and its program run.  First, the tree configures without tests and benchmarks
+# while GoogleTest and Google Benchmark cannot be found: building the libraries alone needs
+# neither.
+#   cmake -DSOURCE_DIR=... -DBUILD_DIR=... -DCONSUMER_SOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=...
+#         -DCXX_COMPILER=... -P consumer_test.cmake
+foreach(variable SOURCE_DIR BUILD_DIR CONSUMER_SOURCE_DIR WORK_DIR GENERATOR CXX_COMPILER)
+  if(NOT DEFINED ${variable})
+    message(FATAL_ERROR "consumer_test.cmake: ${variable} is not set")
+  endif()
+endforeach()
+
+function(step what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${result})")
+  endif()
+endfunction()
+
+set(prefix ${WORK_DIR}/prefix)
+file(REMOVE_RECURSE ${WORK_DIR})
+step("configuring without tests" ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/libraries_only -G ${GENERATOR}
+     -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DBUILD_TESTING=OFF -DBUILD_BENCH=OFF
+     -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
+step("installing the build" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+step("configuring the consumer" ${CMAKE_COMMAND} -S ${CONSUMER_SOURCE_DIR} -B ${WORK_DIR}/build -G ${GENERATOR}
+     -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
+step("building the consumer" ${CMAKE_COMMAND} --build ${WORK_DIR}/build)
+file(MAKE_DIRECTORY ${WORK_DIR}/out)
+step("running the consumer" ${WORK_DIR}/build/torvane_consumer ${WORK_DIR}/out)

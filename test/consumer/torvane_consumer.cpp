@@ -1,0 +1,86 @@
+// A caller of the installed libraries: a catalogue device found by name, a chain element made
+// of it and a compiled image, the element's image written as a programming file through the
+// file writer and read back equal.  The data files are found where the libraries look without
+// a setting.  Usage: torvane_consumer OUTPUT_FOLDER; exit status 0 when every step works.
+#include "fio.h"
+#include "pgm_chain_element.h"
+#include "pgm_pcf_container.h"
+#include "pgmio_bitfield.h"
+#include "pgmio_pcf_info_export.h"
+#include "pgmio_pofio.h"
+#include "zur_uroice.h"
+#include "zur_uroice_index.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+const char* const k_device = "TK2ZVST25";
+
+int fail(const std::string& what)
+{
+    std::fprintf(stderr, "torvane_consumer: %s\n", what.c_str());
+    return 1;
+}
+
+// The device's first constant set, or null.
+const PGMIO_PCF_FILE_INFO* constant_set(const ZUR_UROICE& device)
+{
+    if (device.get_pcf_info() == nullptr)
+        return nullptr;
+    std::string name = device.get_pcf();
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::vector<PGMIO_PCF_FILE_INFO*>* sets = device.get_pcf_info()->get_pcf_file_info(name);
+    return sets == nullptr || sets->empty() ? nullptr : sets->front();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+        return fail("usage: torvane_consumer OUTPUT_FOLDER");
+
+    const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device(k_device);
+    if (device == nullptr)
+        return fail(std::string("device ") + k_device + " is not in the catalogue");
+    const PGMIO_PCF_FILE_INFO* set = constant_set(*device);
+    if (set == nullptr || set->get_f2p_constants() == nullptr)
+        return fail(std::string("no constant set for ") + k_device);
+
+    // A compiled image as the constant set sizes it, with a fixed pattern.
+    const PGMIO_F2P_CONSTANTS& f2p = *set->get_f2p_constants();
+    PGMIO_BITFIELD image("consumer", f2p.m_frame_bits * f2p.m_n_frames, false, 0, false, 0, false,
+                         set->get_n_options_bits());
+    for (std::uint32_t i = 0; i < image.get_bit_size() / 8; ++i)
+        image.get_base_address()[i] = static_cast<unsigned char>(i * 31u + 7u);
+    image.set_option_reg(0x100u);
+
+    PGM_CHAIN_ELEMENT element;
+    if (!PGM_CHAIN_ELEMENT::create_chain_element(&element, device, &image, false) || element.get_device() != device ||
+        element.get_bitfield() == nullptr)
+        return fail("the chain element was not made");
+
+    const std::string file = std::string(argv[1]) + "/consumer.sof";
+    const PGMIO_POFIO writer(device, "sof");
+    if (!writer.write_pof_file(FIO_PATH(file), element.get_bitfield(), device->get_name(), nullptr, nullptr, nullptr,
+                               nullptr, 0, false, false, 0))
+        return fail("writing " + file + " failed");
+
+    PGMIO_BITFIELD* read = nullptr;
+    if (!writer.read_pof_file(FIO_PATH(file), &read, nullptr, nullptr, nullptr))
+        return fail("reading " + file + " back failed");
+    const std::unique_ptr<PGMIO_BITFIELD> read_back(read);
+    if (read_back->get_bit_size() != image.get_bit_size() ||
+        std::memcmp(read_back->get_base_address(), image.get_base_address(), image.get_bit_size() / 8) != 0)
+        return fail(file + " does not hold the image");
+    std::printf("%s: %u configuration bits of %s written and read back\n", file.c_str(), image.get_bit_size(),
+                k_device);
+    return 0;
+}
