@@ -89,7 +89,9 @@ TEST(TisHulmBlockUtils, EqualityDumpAndSetUpPerClass)
         EXPECT_EQ(push(*a, tree.root(), {}, report), !special && !silent);
         EXPECT_EQ(report.get_status(), 0);
         if (c.node_kind != 0)
+        {
             EXPECT_EQ(a->get_dtm_timing_node(), tree.root()->get_node(static_cast<DTM_NODE_ENUM>(c.node_kind)));
+        }
         // Lower-case "done": refused by the special blocks, accepted by the accepting ones.
         EXPECT_EQ(push(*a, tree.root(), {"done"}, report), !special && !silent);
         EXPECT_EQ(report.get_msg(), special ? "Could not perform requested action.\n" : "");
