@@ -307,4 +307,58 @@ function(suite_install_package)
     COMPATIBILITY SameMinorVersion)
   install(FILES ${CMAKE_BINARY_DIR}/TorvaneConfig.cmake ${CMAKE_BINARY_DIR}/TorvaneConfigVersion.cmake
     DESTINATION ${SUITE_INSTALL_CMAKEDIR} COMPONENT development)
+
+  foreach(library IN LISTS deliverables)
+    suite_write_pkg_config(${library} "${libraries}")
+  endforeach()
+endfunction()
+
+# suite_write_pkg_config(<library> <suite libraries>)
+# lib/pkgconfig/<library>.pc for callers that build without CMake: the same include folders and
+# libraries as the imported target Torvane::<library>.  The prefix is found from the file's own
+# place, so the installed tree can be moved.
+function(suite_write_pkg_config library libraries)
+  suite_link_closure(with_headers ON ${library})
+  set(cflags)
+  set(libs "-L\${libdir} -Wl,-rpath,\${libdir}")
+  set(requires)
+  foreach(member IN LISTS with_headers)
+    get_target_property(folders ${member} SUITE_PUBLIC_INCLUDE)
+    foreach(folder IN LISTS folders)
+      file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${folder})
+      list(APPEND cflags "-I\${includedir}/${relative}")
+    endforeach()
+    string(APPEND libs " -l${member}")
+    get_target_property(links ${member} INTERFACE_LINK_LIBRARIES)
+    foreach(link IN LISTS links)
+      if(link IN_LIST libraries OR link STREQUAL "links-NOTFOUND")
+        continue()
+      elseif(link STREQUAL "Threads::Threads")
+        list(APPEND cflags "-pthread")
+        string(APPEND libs " -pthread")
+      elseif(link STREQUAL "TBB::tbb")
+        list(APPEND requires tbb)
+      else()
+        message(FATAL_ERROR "${library}.pc: no pkg-config form for ${link}")
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES cflags)
+  list(REMOVE_DUPLICATES requires)
+  list(JOIN cflags " " cflags)
+  list(JOIN requires ", " requires)
+  file(WRITE ${CMAKE_BINARY_DIR}/pkgconfig/${library}.pc
+"prefix=\${pcfiledir}/../..
+libdir=\${prefix}/${SUITE_INSTALL_LIBDIR}
+includedir=\${prefix}/${SUITE_INSTALL_INCLUDEDIR}
+
+Name: ${library}
+Description: Torvane device library ${library}
+Version: ${PROJECT_VERSION}
+Requires: ${requires}
+Cflags: -std=c++20 ${cflags}
+Libs: ${libs}
+")
+  install(FILES ${CMAKE_BINARY_DIR}/pkgconfig/${library}.pc
+    DESTINATION ${SUITE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 endfunction()

@@ -3,9 +3,11 @@
 # else named, and its program run.  First, the tree configures without tests and benchmarks
 # while GoogleTest and Google Benchmark cannot be found: building the libraries alone needs
 # neither.
+# Then the same program built once more by the compiler alone, with what pkg-config says of the
+# library, and run.
 #   cmake -DSOURCE_DIR=... -DBUILD_DIR=... -DCONSUMER_SOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=...
-#         -DCXX_COMPILER=... -P consumer_test.cmake
-foreach(variable SOURCE_DIR BUILD_DIR CONSUMER_SOURCE_DIR WORK_DIR GENERATOR CXX_COMPILER)
+#         -DCXX_COMPILER=... -DPKG_CONFIG=... -P consumer_test.cmake
+foreach(variable SOURCE_DIR BUILD_DIR CONSUMER_SOURCE_DIR WORK_DIR GENERATOR CXX_COMPILER PKG_CONFIG)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "consumer_test.cmake: ${variable} is not set")
   endif()
@@ -29,3 +31,15 @@ step("configuring the consumer" ${CMAKE_COMMAND} -S ${CONSUMER_SOURCE_DIR} -B ${
 step("building the consumer" ${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 file(MAKE_DIRECTORY ${WORK_DIR}/out)
 step("running the consumer" ${WORK_DIR}/build/torvane_consumer ${WORK_DIR}/out)
+
+set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
+execute_process(COMMAND ${PKG_CONFIG} --cflags --libs vessick
+  OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "pkg-config --cflags --libs vessick failed (${result})")
+endif()
+separate_arguments(flags UNIX_COMMAND "${flags}")
+step("building the consumer with pkg-config" ${CXX_COMPILER} ${CONSUMER_SOURCE_DIR}/torvane_consumer.cpp
+     -o ${WORK_DIR}/torvane_consumer_pc ${flags})
+file(MAKE_DIRECTORY ${WORK_DIR}/out_pc)
+step("running the consumer built with pkg-config" ${WORK_DIR}/torvane_consumer_pc ${WORK_DIR}/out_pc)
