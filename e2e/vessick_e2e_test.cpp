@@ -12,6 +12,7 @@
 #include "pgmio_ccf.h"
 #include "pgmio_command_line_interface.h"
 #include "pgmio_f2p.h"
+#include "pgmio_jbi_data.h"
 #include "pgmio_options.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pofio.h"
@@ -24,7 +25,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
@@ -101,8 +105,10 @@ void pof_check(const std::vector<std::string>& arguments)
         EXPECT_EQ(status, 0) << arguments.back();
 }
 
-// Plays an SVF file through openocd's SVF player without a device (its dummy adapter, no data
-// sent); the player's log lands beside the file.  Skipped with a line when openocd is absent.
+// Plays an SVF file through openocd's SVF player on its dummy adapter (no device; nothing is
+// sent anywhere); the player's log lands beside the file.  Every statement must be accepted;
+// the values a missing device would return are not compared (-ignore_error).  Skipped with a
+// line when openocd is absent.
 void svf_play(const std::string& svf, unsigned ir_length)
 {
     if (::access("/bin/sh", X_OK) != 0 || ::access("/usr/bin/openocd", X_OK) != 0)
@@ -113,10 +119,70 @@ void svf_play(const std::string& svf, unsigned ir_length)
     const std::string tap = "jtag newtap e2e tap -irlen " + std::to_string(ir_length);
     EXPECT_EQ(run({"/bin/sh", "-c",
                    "exec /usr/bin/openocd -c 'adapter driver dummy' -c 'transport select jtag' -c \"$1\" -c init "
-                   "-c \"svf -nil -quiet $2\" -c shutdown > \"$2.openocd.log\" 2>&1",
+                   "-c \"svf -quiet -ignore_error $2\" -c shutdown > \"$2.openocd.log\" 2>&1",
                    "sh", tap, svf}),
               0)
         << svf << " (see " << svf << ".openocd.log)";
+}
+
+// The bits of bytes as '0' and '1', each byte least significant bit first (the order in which
+// a raw bitstream is shifted into a device).
+std::string bit_string(const unsigned char* bytes, std::size_t n_bits)
+{
+    std::string bits(n_bits, '0');
+    for (std::size_t i = 0; i < n_bits; ++i)
+        bits[i] = (bytes[i / 8] >> (i % 8)) & 1 ? '1' : '0';
+    return bits;
+}
+
+std::string bit_string(const std::string& bytes)
+{
+    return bit_string(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size() * 8);
+}
+
+// The TDI bits of the longest SDR statement of an SVF text, in shift order (the last
+// hexadecimal digit holds the first four bits).
+std::string longest_sdr_bits(const std::string& svf)
+{
+    std::string best;
+    for (std::size_t at = svf.find("SDR "); at != std::string::npos; at = svf.find("SDR ", at + 4))
+    {
+        if (at != 0 && svf[at - 1] != '\n')
+            continue;
+        const std::size_t length = std::strtoul(svf.c_str() + at + 4, nullptr, 10);
+        const std::size_t open = svf.find("TDI (", at), close = svf.find(')', open);
+        const std::size_t end = svf.find(';', at);
+        if (length <= best.size() || open == std::string::npos || close == std::string::npos || open > end)
+            continue;
+        std::string digits;
+        for (std::size_t i = open + 5; i < close; ++i)
+            if (std::isxdigit(static_cast<unsigned char>(svf[i])))
+                digits += svf[i];
+        std::string bits;
+        for (auto it = digits.rbegin(); it != digits.rend() && bits.size() < length; ++it)
+        {
+            const int v = std::isdigit(static_cast<unsigned char>(*it)) ? *it - '0' : std::toupper(*it) - 'A' + 10;
+            for (int b = 0; b < 4; ++b)
+                bits += (v >> b) & 1 ? '1' : '0';
+        }
+        bits.resize(length, '0');
+        best = bits;
+    }
+    return best;
+}
+
+// The names of the BOOLEAN arrays with values of a JAM text.
+std::vector<std::string> jam_array_names(const std::string& jam)
+{
+    std::vector<std::string> names;
+    for (std::size_t at = jam.find("BOOLEAN "); at != std::string::npos; at = jam.find("BOOLEAN ", at + 8))
+    {
+        const std::size_t open = jam.find('[', at), end = jam.find(';', at);
+        if (open == std::string::npos || end == std::string::npos || open > end || jam.find('=', open) > end)
+            continue;
+        names.push_back(jam.substr(at + 8, open - at - 8));
+    }
+    return names;
 }
 
 // The device's first constant set, or null.
@@ -327,11 +393,12 @@ TEST_P(E2eConversion, EveryOutputOfTheSetupCheckedAndReadBack)
 
 }
 
-// The JTAG files of the chain: JAM (its CRC statement checked by the independent reader),
-// JBC and SVF (played by openocd), each carrying the device's configuration data.  Disabled
-// while the generated constant sets lack what the JTAG writers read for these families (the
-// writers refuse the device with one message instead of writing a file without its data).
-TEST_P(E2eConversion, DISABLED_JtagFilesCarryTheConfigurationData)
+// The JTAG files of the chain, each carrying the device's configuration data, the raw
+// bitstream that the same setup writes as its RBF: the JAM (its CRC statement and data arrays
+// checked by the independent reader), the JBC (its CRC and arrays read back through the
+// library's byte-code reader) and the SVF (played by openocd; its configuration scan shifts
+// the bitstream's bits).
+TEST_P(E2eConversion, JtagFilesCarryTheConfigurationData)
 {
     const GROUP& row = GetParam();
     MSG_TEST_CAPTURE capture;
@@ -344,17 +411,45 @@ TEST_P(E2eConversion, DISABLED_JtagFilesCarryTheConfigurationData)
     ask_raw_outputs(options, false);
     std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, folder + "/design.pof");
     ASSERT_NE(setup, nullptr) << joined(capture.messages());
+    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
+    const std::string bitstream = bit_string(read_bytes(folder + "/design.rbf"));
+    ASSERT_FALSE(bitstream.empty());
+
     std::vector<PGM_CHAIN_ELEMENT*> chain = setup->get_device_chain(0, 0);
     PGMIO_CMD_LN_INTERFACE jtag;
-    EXPECT_TRUE(jtag.create_output_file(&chain, FIO_PATH(folder + "/design.jam"))) << joined(capture.messages());
-    EXPECT_TRUE(jtag.create_output_file(&chain, FIO_PATH(folder + "/design.jbc"))) << joined(capture.messages());
-    pof_check({"--jam", folder + "/design.jam"});
-    EXPECT_EQ(read_bytes(folder + "/design.jam").find("no programming file"), std::string::npos);
+    ASSERT_TRUE(jtag.create_output_file(&chain, FIO_PATH(folder + "/design.jam"))) << joined(capture.messages());
+    ASSERT_TRUE(jtag.create_output_file(&chain, FIO_PATH(folder + "/design.jbc"))) << joined(capture.messages());
+    pof_check({"--jam", folder + "/design.jam", "--bitstream", folder + "/design.rbf"});
+    const std::string jam = read_bytes(folder + "/design.jam");
+    EXPECT_EQ(jam.find("no programming file"), std::string::npos);
 
-    // SVF of the chain, played by openocd.
-    EXPECT_TRUE(jtag.create_output_file(&chain, "10MHz", "3.3v", FIO_PATH(folder + "/design.svf"), false, 0))
+    // The byte code: its CRC holds, and one of the arrays that the JAM text fills carries the
+    // bitstream.
+    const std::string jbc = read_bytes(folder + "/design.jbc");
+    PGMIO_JBI_JTAG reader;
+    EXPECT_EQ(reader.jbi_check_crc(jbc.data(), jbc.size(), nullptr, nullptr), 0);
+    bool carried = false;
+    for (const std::string& name : jam_array_names(jam))
+    {
+        int is_integer = 0;
+        unsigned long size = 0;
+        unsigned long* values = nullptr;
+        if (reader.jbi_get_data(jbc.data(), jbc.size(), nullptr, 0, name.c_str(), &is_integer, &size, &values) != 0)
+            continue;
+        std::string bits(size, '0');
+        for (unsigned long i = 0; i < size; ++i)
+            bits[i] = (values[i / 32] >> (i % 32)) & 1 ? '1' : '0';
+        PGMIO_JBI_JTAG::jbi_free(values);
+        carried = carried || (!is_integer && bits.find(bitstream) != std::string::npos);
+    }
+    EXPECT_TRUE(carried) << "no array of the JBC carries the bitstream";
+
+    // SVF of the chain, played by openocd; its longest scan is the configuration data.
+    ASSERT_TRUE(jtag.create_output_file(&chain, "10MHz", "3.3v", FIO_PATH(folder + "/design.svf"), false, 0))
         << joined(capture.messages());
     svf_play(folder + "/design.svf", design.device->ir_length());
+    EXPECT_NE(longest_sdr_bits(read_bytes(folder + "/design.svf")).find(bitstream), std::string::npos)
+        << "the SVF's configuration scan does not carry the bitstream";
 }
 
 TEST_P(E2eConversion, CompressedBitstreamIsSmaller)

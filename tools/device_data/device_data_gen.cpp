@@ -136,6 +136,10 @@ PGMIO_PCF_FILE_INFO* f2p_set(const F2P_ROW& row)
     info->set_f2p_constants(&f2p);
     const PGMIO_JTAG_CONSTANTS jtag = jtag_constants();
     info->set_jtag_constants(&jtag);
+    // Configured through JTAG into SRAM (the SRAM configuration group of the JTAG writers),
+    // not programmable, no JAM capability flags.
+    const PGMIO_DEVICE_CONSTANTS device(4, 0, true);
+    info->set_device_constants(&device);
     info->set_options_list(new std::vector<PGMIO_PCF_OPTIONS*>{
         new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(117), 0, 2, true, new std::uint8_t[1]{2}, 0xFF, 0),
         new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(118), 8, 1, true, new std::uint8_t[1]{1}, 0xFF, 1),
