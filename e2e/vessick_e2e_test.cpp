@@ -359,10 +359,14 @@ TEST_P(E2eConversion, EveryOutputOfTheSetupCheckedAndReadBack)
     const std::uint32_t bits = design.image->get_bit_size();
     const std::string& folder = design.folder;
 
-    // RBF and TTF of the raw bitstream.
+    // RBF, TTF and HEX of the raw bitstream, the HEX from address 0x10000 up (over several
+    // 64 KiB segments).
     PGMIO_FILE_OPTIONS options;
     ask_raw_outputs(options, true);
-    std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, folder + "/design.pof");
+    options.set_create_hex_file(true);
+    options.set_hex_start_address(0x10000u);
+    options.set_hex_address_count_up(true);
+    std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, folder + "/design.hex");
     ASSERT_NE(setup, nullptr) << joined(capture.messages());
     ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
     std::printf("files: %s\n", ::testing::PrintToString(files_in(folder)).c_str());
@@ -377,6 +381,17 @@ TEST_P(E2eConversion, EveryOutputOfTheSetupCheckedAndReadBack)
         numbers += c == ',';
     EXPECT_EQ(numbers, rbf.size());
 
+    // The HEX read back by srec_cat holds the raw bitstream's bytes at their addresses.
+    if (::access("/usr/bin/srec_cat", X_OK) == 0)
+    {
+        ASSERT_EQ(run({"/usr/bin/srec_cat", folder + "/design.hex", "-Intel", "-offset", "-0x10000", "-o",
+                       folder + "/design_from_hex.bin", "-Binary"}),
+                  0);
+        EXPECT_TRUE(read_bytes(folder + "/design_from_hex.bin") == rbf) << "the HEX does not hold the RBF's bytes";
+    }
+    else
+        std::printf("srec_cat not found: the HEX is not checked\n");
+
     // The setup as a COF: well-formed XML by xmllint, read back by the library into a setup
     // that writes the same file.
     ASSERT_TRUE(setup->write_cof(FIO_PATH(folder + "/design.cof"))) << joined(capture.messages());
@@ -385,6 +400,7 @@ TEST_P(E2eConversion, EveryOutputOfTheSetupCheckedAndReadBack)
     else
         std::printf("xmllint not found: the COF is not checked\n");
     PGMIO_FILE_OPTIONS read_options;
+    read_options.set_create_hex_file(true);  // the outputs are the caller's choice, not the file's
     PGMIO_CCF read_setup(FIO_PATH(folder + "/unused.pof"), "NONE", &read_options, 1, 1);
     ASSERT_TRUE(PGMIO_CCF::read_cof(FIO_PATH(folder + "/design.cof"), &read_setup, nullptr, false))
         << joined(capture.messages());
