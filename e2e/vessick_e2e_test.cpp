@@ -224,11 +224,12 @@ struct GROUP
 {
     const char* group;
     const char* device;
+    const char* configuration_device;  // the serial configuration device of its POF
 };
 
 const GROUP k_groups[] = {
-    {"28nm", "TK2ZVST25"},
-    {"lane_bit8", "TK3ZLGXB250"},
+    {"28nm", "TK2ZVST25", "ZPDS64"},
+    {"lane_bit8", "TK3ZLGXB250", "ZPDS64"},
 };
 
 void PrintTo(const GROUP& row, std::ostream* out)
@@ -466,6 +467,72 @@ TEST_P(E2eConversion, JtagFilesCarryTheConfigurationData)
     svf_play(folder + "/design.svf", design.device->ir_length());
     EXPECT_NE(longest_sdr_bits(read_bytes(folder + "/design.svf")).find(bitstream), std::string::npos)
         << "the SVF's configuration scan does not carry the bitstream";
+}
+
+// The POF of the family's serial configuration device in active-serial mode, with its raw
+// programming data (RPD) and the POF's HEX: the independent reader walks the POF, the library
+// reads it back, srec_cat turns the HEX back into the RPD's bytes.
+TEST_P(E2eConversion, ConfigurationDevicePofRpdAndHex)
+{
+    const GROUP& row = GetParam();
+    MSG_TEST_CAPTURE capture;
+    DESIGN design;
+    make_design(design, row.device, std::string(row.group) + "_pof");
+    if (HasFatalFailure())
+        return;
+    const std::string& folder = design.folder;
+    PGMIO_FILE_OPTIONS options;
+    options.set_mode(PGMIO_CONFIG_SCHEME(7));
+    options.set_create_pof_file(true);
+    options.set_configuration_eprom(row.configuration_device);
+    std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, folder + "/design.pof");
+    ASSERT_NE(setup, nullptr) << joined(capture.messages());
+    setup->set_device(row.configuration_device);
+    setup->set_auto_create_rpd(true);
+    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
+    std::printf("files: %s\n", ::testing::PrintToString(files_in(folder)).c_str());
+
+    // The POF holds the whole device: the RPD's bytes first, the rest erased (0xFF).
+    pof_check({folder + "/design.pof"});
+    const std::string rpd = read_bytes(folder + "/design_auto.rpd");
+    ASSERT_FALSE(rpd.empty());
+    const ZUR_UROICE* flash = ZUR_UROICE_INDEX::lookup_device(row.configuration_device);
+    ASSERT_NE(flash, nullptr);
+    PGMIO_BITFIELD* read = nullptr;
+    ASSERT_TRUE(PGMIO_POFIO(flash, "pof").read_pof_file(FIO_PATH(folder + "/design.pof"), &read, nullptr, nullptr,
+                                                          nullptr))
+        << joined(capture.messages());
+    const std::unique_ptr<PGMIO_BITFIELD> pof_image(read);
+    const std::string flash_bytes(reinterpret_cast<const char*>(pof_image->get_base_address()),
+                                  pof_image->get_byte_size());
+    ASSERT_GE(flash_bytes.size(), rpd.size());
+    EXPECT_TRUE(flash_bytes.compare(0, rpd.size(), rpd) == 0) << "the POF does not start with the RPD's bytes";
+    EXPECT_EQ(flash_bytes.find_first_not_of('\xFF', rpd.size()), std::string::npos);
+
+    // The POF as HEX (a setup of the POF alone), read back by srec_cat: the device's bytes at
+    // their addresses.
+    PGMIO_FILE_OPTIONS hex_options;
+    hex_options.set_hex_address_count_up(true);
+    PGMIO_CCF hex_setup(FIO_PATH(folder + "/design_pof.hex"), row.configuration_device, &hex_options, 1, 1);
+    auto* element = new PGM_CHAIN_ELEMENT();
+    element->set_path(FIO_PATH(folder + "/design.pof"));
+    FIO_PATH search(folder);
+    ASSERT_TRUE(PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(7), false,
+                                                        false))
+        << joined(capture.messages());
+    hex_setup.add_chain_element(element, 0xFFFFFFFFu, 0, 0);
+    hex_setup.set_pof_hex(true);
+    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(hex_setup)) << joined(capture.messages());
+    if (::access("/usr/bin/srec_cat", X_OK) != 0)
+    {
+        std::printf("srec_cat not found: the POF's HEX is not checked\n");
+        return;
+    }
+    ASSERT_EQ(run({"/usr/bin/srec_cat", folder + "/design_pof.hex", "-Intel", "-o", folder + "/design_pof_from_hex.bin",
+                   "-Binary"}),
+              0);
+    EXPECT_TRUE(read_bytes(folder + "/design_pof_from_hex.bin") == flash_bytes)
+        << "the POF's HEX does not hold the device's bytes";
 }
 
 TEST_P(E2eConversion, CompressedBitstreamIsSmaller)

@@ -163,6 +163,10 @@ PGMIO_PCF_FILE_INFO* f2p_set(const F2P_ROW& row)
     const std::deque<std::uint16_t> tags = {1, 2, 3, 17, 18, 19, 8};
     info->set_ptag_list({{"pof", tags}, {"sof", tags}});
     info->set_compression_support(true);
+    // Configured by passive serial (scheme 0), fast passive parallel (6) or from a serial
+    // configuration device (active serial, 7).
+    const std::uint32_t schemes = (1u << 0) | (1u << 6) | (1u << 7);
+    info->set_prog_mode_mask(schemes, schemes);
     info->set_jtag_idcode(row.device_id);
     info->set_jtag_idmask(0x0FFFFFFFu);
     return info;
@@ -191,7 +195,8 @@ bool parse_asc_row(const std::string& line, ASC_ROW& row)
 }
 
 // The set of a serial configuration device: its size as the data field, its serial-device
-// record (no flags: no dummy-clock values, not withheld) and the packet tags of its POF
+// record (no flags: no dummy-clock values, not withheld), the active-serial schemes and the
+// packet tags of its POF
 // (creator, device name, comment, configuration data, active-serial mode, terminator).
 PGMIO_PCF_FILE_INFO* asc_set(const ASC_ROW& row)
 {
@@ -205,6 +210,9 @@ PGMIO_PCF_FILE_INFO* asc_set(const ASC_ROW& row)
     info->set_asc_info(&asc);
     info->set_ptag_list({{"pof", {1, 2, 3, 17, 35, 8}}});
     info->set_enable_f2p(true);
+    // Read by the FPGA in active serial, one line (7) or four (13).
+    const std::uint32_t schemes = (1u << 7) | (1u << 13);
+    info->set_prog_mode_mask(schemes, schemes);
     return info;
 }
 
