@@ -219,6 +219,58 @@ std::unique_ptr<PGMIO_BITFIELD> compiled_image(const PGMIO_PCF_FILE_INFO& set, s
     return image;
 }
 
+// CRC-16/X-25 (reflected 0x1021, start and final xor 0xFFFF), the CRC of the tagged files.
+std::uint16_t x25(const std::string& bytes)
+{
+    std::uint16_t crc = 0xFFFF;
+    for (unsigned char byte : bytes)
+    {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = static_cast<std::uint16_t>(crc & 1 ? (crc >> 1) ^ 0x8408 : crc >> 1);
+    }
+    return static_cast<std::uint16_t>(crc ^ 0xFFFF);
+}
+
+// A tagged file (12-byte header, packets of a 16-bit tag, a 32-bit length and the payload,
+// little-endian) with the payload of its device-name packet (tag 2) replaced by `name` and its
+// terminator (tag 8) holding the CRC of everything before the CRC; empty when the file is not
+// one.
+std::string renamed_sof(const std::string& file, const std::string& name)
+{
+    auto u16 = [&](std::size_t at) { return unsigned(static_cast<unsigned char>(file[at])) |
+                                            unsigned(static_cast<unsigned char>(file[at + 1])) << 8; };
+    auto put32 = [](std::string& out, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    if (file.size() < 12)
+        return std::string();
+    std::string out = file.substr(0, 12);
+    for (std::size_t at = 12; at + 6 <= file.size();)
+    {
+        const unsigned tag = u16(at);
+        const std::uint32_t length = u16(at + 2) | std::uint32_t(u16(at + 4)) << 16;
+        if (length > file.size() - at - 6)
+            return std::string();
+        std::string payload = file.substr(at + 6, length);
+        if (tag == 2)
+            payload = name + '\0';
+        out += file.substr(at, 2);
+        put32(out, static_cast<std::uint32_t>(payload.size()));
+        if (tag == 8)
+        {
+            const std::uint16_t crc = x25(out);
+            out += static_cast<char>(crc & 0xFF);
+            out += static_cast<char>(crc >> 8);
+            return out;
+        }
+        out += payload;
+        at += 6 + length;
+    }
+    return std::string();
+}
+
 // One family group of the converter: a catalogue device and the outputs it supports.
 struct GROUP
 {
@@ -571,6 +623,8 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
     enum KIND
     {
         TRUNCATED_SOF,
+        SOF_OF_ANOTHER_DEVICE,
+        UNKNOWN_CONFIGURATION_DEVICE,
         MISSING_OUTPUT_FOLDER,
         READ_ONLY_OUTPUT_FOLDER
     };
@@ -580,6 +634,8 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
         const char* name;
     } rows[] = {
         {TRUNCATED_SOF, "truncated_sof"},
+        {SOF_OF_ANOTHER_DEVICE, "sof_of_another_device"},
+        {UNKNOWN_CONFIGURATION_DEVICE, "unknown_configuration_device"},
         {MISSING_OUTPUT_FOLDER, "missing_output_folder"},
         {READ_ONLY_OUTPUT_FOLDER, "read_only_output_folder"},
     };
@@ -603,6 +659,17 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
             const std::string bytes = read_bytes(design.sof);
             std::ofstream(design.sof, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2);
         }
+        if (row.kind == SOF_OF_ANOTHER_DEVICE)
+        {
+            // The SOF of another device, its device-name packet saying this one (CRC intact).
+            DESIGN other;
+            make_design(other, "TK3ZLGXB250", "bad_other_device");
+            if (HasFatalFailure())
+                return;
+            const std::string renamed = renamed_sof(read_bytes(other.sof), design.device->get_name());
+            ASSERT_FALSE(renamed.empty());
+            std::ofstream(design.sof, std::ios::binary | std::ios::trunc) << renamed;
+        }
         if (row.kind == MISSING_OUTPUT_FOLDER)
             output_folder = design.folder + "/no_such_folder";
         const std::vector<std::string> inputs = files_in(design.folder);
@@ -610,11 +677,19 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
         MSG_TEST_CAPTURE capture;
         PGMIO_FILE_OPTIONS options;
         ask_raw_outputs(options, true);
-        PGMIO_CCF setup(FIO_PATH(output_folder + "/design.pof"), "NONE", &options, 1, 1);
+        const char* configuration_device = "NONE";
+        if (row.kind == UNKNOWN_CONFIGURATION_DEVICE)
+        {
+            configuration_device = "ZPDS999";
+            options.set_mode(PGMIO_CONFIG_SCHEME(7));
+            options.set_create_pof_file(true);
+            options.set_configuration_eprom(configuration_device);
+        }
+        PGMIO_CCF setup(FIO_PATH(output_folder + "/design.pof"), configuration_device, &options, 1, 1);
         auto* element = new PGM_CHAIN_ELEMENT();
         element->set_path(FIO_PATH(design.sof));
         FIO_PATH search(design.folder);
-        bool ok = PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(0), false,
+        bool ok = PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, options.get_mode(), false,
                                                           false);
         if (ok)
         {
