@@ -271,6 +271,40 @@ std::string renamed_sof(const std::string& file, const std::string& name)
     return std::string();
 }
 
+// An Ulvek HEX text of `bytes` at `address`: an extended linear address record for each 64 KiB
+// segment, data records of 16 bytes, the end-of-file record.
+std::string intel_hex(std::uint32_t address, const std::string& bytes)
+{
+    std::string text;
+    auto record = [&](std::uint32_t offset, unsigned type, const std::string& data) {
+        unsigned sum = static_cast<unsigned>(data.size()) + (offset >> 8) + (offset & 0xFF) + type;
+        char line[16];
+        std::snprintf(line, sizeof line, ":%02X%04X%02X", unsigned(data.size()), unsigned(offset & 0xFFFF), type);
+        text += line;
+        for (char c : data)
+        {
+            std::snprintf(line, sizeof line, "%02X", unsigned(static_cast<unsigned char>(c)));
+            text += line;
+            sum += static_cast<unsigned char>(c);
+        }
+        std::snprintf(line, sizeof line, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
+        text += line;
+    };
+    std::uint32_t segment = 0xFFFFFFFFu;
+    for (std::size_t at = 0; at < bytes.size(); at += 16)
+    {
+        const std::uint32_t a = address + static_cast<std::uint32_t>(at);
+        if (a >> 16 != segment)
+        {
+            segment = a >> 16;
+            record(0, 4, std::string{static_cast<char>(segment >> 8), static_cast<char>(segment & 0xFF)});
+        }
+        record(a & 0xFFFF, 0, bytes.substr(at, 16));
+    }
+    record(0, 1, std::string());
+    return text;
+}
+
 // One family group of the converter: a catalogue device and the outputs it supports.
 struct GROUP
 {
@@ -434,10 +468,11 @@ TEST_P(E2eConversion, EveryOutputOfTheSetupCheckedAndReadBack)
         numbers += c == ',';
     EXPECT_EQ(numbers, rbf.size());
 
-    // The HEX read back by srec_cat holds the raw bitstream's bytes at their addresses.
+    // The HEX read back by srec_cat (its reader "-I" of this HEX format) holds the raw
+    // bitstream's bytes at their addresses.
     if (::access("/usr/bin/srec_cat", X_OK) == 0)
     {
-        ASSERT_EQ(run({"/usr/bin/srec_cat", folder + "/design.hex", "-Intel", "-offset", "-0x10000", "-o",
+        ASSERT_EQ(run({"/usr/bin/srec_cat", folder + "/design.hex", "-I", "-offset", "-0x10000", "-o",
                        folder + "/design_from_hex.bin", "-Binary"}),
                   0);
         EXPECT_TRUE(read_bytes(folder + "/design_from_hex.bin") == rbf) << "the HEX does not hold the RBF's bytes";
@@ -521,10 +556,10 @@ TEST_P(E2eConversion, JtagFilesCarryTheConfigurationData)
         << "the SVF's configuration scan does not carry the bitstream";
 }
 
-// The POF of the family's serial configuration device in active-serial mode, with its raw
-// programming data (RPD) and the POF's HEX: the independent reader walks the POF, the library
-// reads it back, srec_cat turns the HEX back into the RPD's bytes.
-TEST_P(E2eConversion, ConfigurationDevicePofRpdAndHex)
+// The POF of the family's serial configuration device in active-serial mode, with a HEX data
+// page, its raw programming data (RPD) and the POF's HEX: the independent reader walks the
+// POF, the library reads it back, srec_cat turns the HEX back into the device's bytes.
+TEST_P(E2eConversion, ConfigurationDevicePofWithHexPageRpdAndHex)
 {
     const GROUP& row = GetParam();
     MSG_TEST_CAPTURE capture;
@@ -541,10 +576,19 @@ TEST_P(E2eConversion, ConfigurationDevicePofRpdAndHex)
     ASSERT_NE(setup, nullptr) << joined(capture.messages());
     setup->set_device(row.configuration_device);
     setup->set_auto_create_rpd(true);
+    // A page of user data from a HEX file at 4 MiB.
+    std::string user_data;
+    for (int i = 0; i < 300; ++i)
+        user_data += static_cast<char>(i * 7 + 3);
+    const std::uint32_t user_address = 0x400000u;
+    std::ofstream(folder + "/user.hex", std::ios::binary) << intel_hex(user_address, user_data);
+    auto* user_hex = new HEX_FILE(FIO_PATH(folder + "/user.hex"), 0, true);
+    ASSERT_TRUE(setup->add_hex_file(user_hex, 0, 0));
     ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
     std::printf("files: %s\n", ::testing::PrintToString(files_in(folder)).c_str());
 
-    // The POF holds the whole device: the RPD's bytes first, the rest erased (0xFF).
+    // The POF holds the whole device: the RPD's bytes (the used part) first, the user data at
+    // its address, the rest erased (0xFF).
     pof_check({folder + "/design.pof"});
     const std::string rpd = read_bytes(folder + "/design_auto.rpd");
     ASSERT_FALSE(rpd.empty());
@@ -559,7 +603,11 @@ TEST_P(E2eConversion, ConfigurationDevicePofRpdAndHex)
                                   pof_image->get_byte_size());
     ASSERT_GE(flash_bytes.size(), rpd.size());
     EXPECT_TRUE(flash_bytes.compare(0, rpd.size(), rpd) == 0) << "the POF does not start with the RPD's bytes";
-    EXPECT_EQ(flash_bytes.find_first_not_of('\xFF', rpd.size()), std::string::npos);
+    ASSERT_GE(flash_bytes.size(), user_address + user_data.size());
+    EXPECT_TRUE(flash_bytes.compare(user_address, user_data.size(), user_data) == 0)
+        << "the POF does not hold the user data at its address";
+    EXPECT_EQ(flash_bytes.find_first_not_of('\xFF', std::max(rpd.size(), user_address + user_data.size())),
+              std::string::npos);
 
     // The POF as HEX (a setup of the POF alone), read back by srec_cat: the device's bytes at
     // their addresses.
@@ -580,7 +628,7 @@ TEST_P(E2eConversion, ConfigurationDevicePofRpdAndHex)
         std::printf("srec_cat not found: the POF's HEX is not checked\n");
         return;
     }
-    ASSERT_EQ(run({"/usr/bin/srec_cat", folder + "/design_pof.hex", "-Intel", "-o", folder + "/design_pof_from_hex.bin",
+    ASSERT_EQ(run({"/usr/bin/srec_cat", folder + "/design_pof.hex", "-I", "-o", folder + "/design_pof_from_hex.bin",
                    "-Binary"}),
               0);
     EXPECT_TRUE(read_bytes(folder + "/design_pof_from_hex.bin") == flash_bytes)
