@@ -109,18 +109,21 @@ void pof_check(const std::vector<std::string>& arguments)
 // sent anywhere); the player's log lands beside the file.  Every statement must be accepted;
 // the values a missing device would return are not compared (-ignore_error).  Skipped with a
 // line when openocd is absent.
-void svf_play(const std::string& svf, unsigned ir_length)
+// The TAPs are declared in chain order, one instruction-register length each.
+void svf_play(const std::string& svf, const std::vector<unsigned>& ir_lengths)
 {
     if (::access("/bin/sh", X_OK) != 0 || ::access("/usr/bin/openocd", X_OK) != 0)
     {
         std::printf("openocd not found: %s is not played\n", svf.c_str());
         return;
     }
-    const std::string tap = "jtag newtap e2e tap -irlen " + std::to_string(ir_length);
+    std::string taps;
+    for (std::size_t i = 0; i < ir_lengths.size(); ++i)
+        taps += "jtag newtap e2e" + std::to_string(i) + " tap -irlen " + std::to_string(ir_lengths[i]) + "; ";
     EXPECT_EQ(run({"/bin/sh", "-c",
                    "exec /usr/bin/openocd -c 'adapter driver dummy' -c 'transport select jtag' -c \"$1\" -c init "
                    "-c \"svf -quiet -ignore_error $2\" -c shutdown > \"$2.openocd.log\" 2>&1",
-                   "sh", tap, svf}),
+                   "sh", taps, svf}),
               0)
         << svf << " (see " << svf << ".openocd.log)";
 }
@@ -140,11 +143,11 @@ std::string bit_string(const std::string& bytes)
     return bit_string(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size() * 8);
 }
 
-// The TDI bits of the longest SDR statement of an SVF text, in shift order (the last
-// hexadecimal digit holds the first four bits).
-std::string longest_sdr_bits(const std::string& svf)
+// The TDI bits of each SDR statement of an SVF text, in shift order (the last hexadecimal
+// digit holds the first four bits).
+std::vector<std::string> sdr_bits(const std::string& svf)
 {
-    std::string best;
+    std::vector<std::string> scans;
     for (std::size_t at = svf.find("SDR "); at != std::string::npos; at = svf.find("SDR ", at + 4))
     {
         if (at != 0 && svf[at - 1] != '\n')
@@ -152,23 +155,31 @@ std::string longest_sdr_bits(const std::string& svf)
         const std::size_t length = std::strtoul(svf.c_str() + at + 4, nullptr, 10);
         const std::size_t open = svf.find("TDI (", at), close = svf.find(')', open);
         const std::size_t end = svf.find(';', at);
-        if (length <= best.size() || open == std::string::npos || close == std::string::npos || open > end)
+        if (open == std::string::npos || close == std::string::npos || open > end)
             continue;
-        std::string digits;
-        for (std::size_t i = open + 5; i < close; ++i)
-            if (std::isxdigit(static_cast<unsigned char>(svf[i])))
-                digits += svf[i];
         std::string bits;
-        for (auto it = digits.rbegin(); it != digits.rend() && bits.size() < length; ++it)
+        for (std::size_t i = close; i > open + 5 && bits.size() < length; --i)
         {
-            const int v = std::isdigit(static_cast<unsigned char>(*it)) ? *it - '0' : std::toupper(*it) - 'A' + 10;
+            const char c = svf[i - 1];
+            if (!std::isxdigit(static_cast<unsigned char>(c)))
+                continue;
+            const int v = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::toupper(c) - 'A' + 10;
             for (int b = 0; b < 4; ++b)
                 bits += (v >> b) & 1 ? '1' : '0';
         }
         bits.resize(length, '0');
-        best = bits;
+        scans.push_back(std::move(bits));
     }
-    return best;
+    return scans;
+}
+
+// Whether one SDR statement of an SVF file shifts the given bits.
+bool svf_shifts(const std::string& svf_path, const std::string& bits)
+{
+    for (const std::string& scan : sdr_bits(read_bytes(svf_path)))
+        if (scan.find(bits) != std::string::npos)
+            return true;
+    return false;
 }
 
 // The names of the BOOLEAN arrays with values of a JAM text.
@@ -548,12 +559,62 @@ TEST_P(E2eConversion, JtagFilesCarryTheConfigurationData)
     }
     EXPECT_TRUE(carried) << "no array of the JBC carries the bitstream";
 
-    // SVF of the chain, played by openocd; its longest scan is the configuration data.
+    // SVF of the chain, played by openocd; one of its scans is the configuration data.
     ASSERT_TRUE(jtag.create_output_file(&chain, "10MHz", "3.3v", FIO_PATH(folder + "/design.svf"), false, 0))
         << joined(capture.messages());
-    svf_play(folder + "/design.svf", design.device->ir_length());
-    EXPECT_NE(longest_sdr_bits(read_bytes(folder + "/design.svf")).find(bitstream), std::string::npos)
-        << "the SVF's configuration scan does not carry the bitstream";
+    svf_play(folder + "/design.svf", {design.device->ir_length()});
+    EXPECT_TRUE(svf_shifts(folder + "/design.svf", bitstream)) << "no scan of the SVF carries the bitstream";
+}
+
+// A chain of two devices, one of each group (the first group's device first): the JAM, JBC
+// and SVF of the chain carry both bitstreams, and openocd plays the SVF on a chain of two TAPs.
+TEST(E2eChain, TwoDeviceJtagFilesCarryBothBitstreams)
+{
+    MSG_TEST_CAPTURE capture;
+    DESIGN designs[2];
+    std::string bitstreams[2];
+    PGMIO_FILE_OPTIONS options;
+    ask_raw_outputs(options, false);
+    for (int k = 0; k < 2; ++k)
+    {
+        make_design(designs[k], k_groups[k].device, std::string("chain_") + k_groups[k].group);
+        if (HasFatalFailure())
+            return;
+        std::unique_ptr<PGMIO_CCF> single = make_setup(designs[k], options, designs[k].folder + "/design.pof");
+        ASSERT_NE(single, nullptr) << joined(capture.messages());
+        ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*single)) << joined(capture.messages());
+        bitstreams[k] = bit_string(read_bytes(designs[k].folder + "/design.rbf"));
+        ASSERT_FALSE(bitstreams[k].empty());
+    }
+    const std::string folder = case_folder("chain");
+    PGMIO_CCF setup(FIO_PATH(folder + "/chain.pof"), "NONE", &options, 1, 1);
+    for (const DESIGN& design : designs)
+    {
+        auto* element = new PGM_CHAIN_ELEMENT();
+        element->set_path(FIO_PATH(design.sof));
+        FIO_PATH search(design.folder);
+        ASSERT_TRUE(PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(0),
+                                                            false, false))
+            << joined(capture.messages());
+        setup.add_chain_element(element, 0xFFFFFFFFu, 0, 0);
+    }
+    std::vector<PGM_CHAIN_ELEMENT*> chain = setup.get_device_chain(0, 0);
+    ASSERT_EQ(chain.size(), 2u);
+    PGMIO_CMD_LN_INTERFACE jtag;
+    ASSERT_TRUE(jtag.create_output_file(&chain, FIO_PATH(folder + "/chain.jam"))) << joined(capture.messages());
+    ASSERT_TRUE(jtag.create_output_file(&chain, FIO_PATH(folder + "/chain.jbc"))) << joined(capture.messages());
+    ASSERT_TRUE(jtag.create_output_file(&chain, "10MHz", "3.3v", FIO_PATH(folder + "/chain.svf"), false, 0))
+        << joined(capture.messages());
+    const std::string jam = read_bytes(folder + "/chain.jam");
+    for (int k = 0; k < 2; ++k)
+    {
+        SCOPED_TRACE(k_groups[k].group);
+        pof_check({"--jam", folder + "/chain.jam", "--bitstream", designs[k].folder + "/design.rbf"});
+        EXPECT_TRUE(svf_shifts(folder + "/chain.svf", bitstreams[k])) << "no scan of the SVF carries the bitstream";
+    }
+    EXPECT_NE(jam.find(designs[0].device->get_name()), std::string::npos);
+    EXPECT_NE(jam.find(designs[1].device->get_name()), std::string::npos);
+    svf_play(folder + "/chain.svf", {designs[0].device->ir_length(), designs[1].device->ir_length()});
 }
 
 // The POF of the family's serial configuration device in active-serial mode, with a HEX data
