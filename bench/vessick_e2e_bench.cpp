@@ -78,6 +78,7 @@ bool convert(const DESIGN& design, int outputs)
     options.set_create_rbf_file(wants(outputs, RBF));
     options.set_create_ttf_file(wants(outputs, TTF));
     options.set_create_hex_file(wants(outputs, HEX));
+    options.set_hex_address_count_up(true);  // from address 0 up
     PGMIO_CCF setup(FIO_PATH(design.path(HEX)), "NONE", &options, 1, 1);
     auto* element = new PGM_CHAIN_ELEMENT();
     element->set_path(FIO_PATH(design.sof));
