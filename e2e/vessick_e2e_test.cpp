@@ -696,7 +696,8 @@ TEST_P(E2eConversion, ConfigurationDevicePofWithHexPageRpdAndHex)
         << "the POF's HEX does not hold the device's bytes";
 }
 
-TEST_P(E2eConversion, CompressedBitstreamIsSmaller)
+// A compressed bitstream is smaller than the plain one; a gzip RBF unpacks to the plain RBF.
+TEST_P(E2eConversion, CompressedBitstreamIsSmallerAndGzipRbfUnpacks)
 {
     const GROUP& row = GetParam();
     MSG_TEST_CAPTURE capture;
@@ -723,6 +724,23 @@ TEST_P(E2eConversion, CompressedBitstreamIsSmaller)
     }
     ASSERT_FALSE(sizes[0].empty());
     EXPECT_LT(sizes[1].size(), sizes[0].size());
+
+    // The plain RBF again, gzip-compressed; zcat gives back the same bytes.
+    PGMIO_FILE_OPTIONS options;
+    ask_raw_outputs(options, false);
+    options.set_use_gz_compression(true);
+    std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, design.folder + "/packed.pof");
+    ASSERT_NE(setup, nullptr);
+    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
+    EXPECT_NE(read_bytes(design.folder + "/packed.rbf"), sizes[0]);
+    if (::access("/bin/sh", X_OK) != 0 || ::access("/usr/bin/zcat", X_OK) != 0)
+    {
+        std::printf("zcat not found: the gzip RBF is not unpacked\n");
+        return;
+    }
+    const std::string packed = design.folder + "/packed.rbf", unpacked = design.folder + "/unpacked.rbf";
+    ASSERT_EQ(run({"/bin/sh", "-c", "exec /usr/bin/zcat -- \"$1\" > \"$2\"", "sh", packed, unpacked}), 0);
+    EXPECT_TRUE(read_bytes(unpacked) == sizes[0]) << "the gzip RBF does not unpack to the plain one";
 }
 
 // Bad input: each row gives false, one error message, no new file in the output folder, and
