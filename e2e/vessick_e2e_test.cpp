@@ -534,6 +534,15 @@ TEST_P(E2eConversion, JtagFilesCarryTheConfigurationData)
     PGMIO_CMD_LN_INTERFACE jtag;
     ASSERT_TRUE(jtag.create_output_file(&chain, FIO_PATH(folder + "/design.jam"))) << joined(capture.messages());
     ASSERT_TRUE(jtag.create_output_file(&chain, FIO_PATH(folder + "/design.jbc"))) << joined(capture.messages());
+    // These families have no ISC file: refused by name, nothing written.
+    {
+        MSG_TEST_CAPTURE isc_capture;
+        EXPECT_FALSE(jtag.create_output_file(&chain, FIO_PATH(folder + "/design.isc")));
+        EXPECT_NE(joined(isc_capture.messages()).find(std::string(row.device) + " is not IEEE-1532 compliant"),
+                  std::string::npos)
+            << joined(isc_capture.messages());
+        EXPECT_FALSE(fs::exists(folder + "/design.isc"));
+    }
     pof_check({"--jam", folder + "/design.jam", "--bitstream", folder + "/design.rbf"});
     const std::string jam = read_bytes(folder + "/design.jam");
     EXPECT_EQ(jam.find("no programming file"), std::string::npos);
