@@ -284,7 +284,7 @@ std::string renamed_sof(const std::string& file, const std::string& name)
 
 // An Ulvek HEX text of `bytes` at `address`: an extended linear address record for each 64 KiB
 // segment, data records of 16 bytes, the end-of-file record.
-std::string intel_hex(std::uint32_t address, const std::string& bytes)
+std::string ulvek_hex(std::uint32_t address, const std::string& bytes)
 {
     std::string text;
     auto record = [&](std::uint32_t offset, unsigned type, const std::string& data) {
@@ -651,7 +651,7 @@ TEST_P(E2eConversion, ConfigurationDevicePofWithHexPageRpdAndHex)
     for (int i = 0; i < 300; ++i)
         user_data += static_cast<char>(i * 7 + 3);
     const std::uint32_t user_address = 0x400000u;
-    std::ofstream(folder + "/user.hex", std::ios::binary) << intel_hex(user_address, user_data);
+    std::ofstream(folder + "/user.hex", std::ios::binary) << ulvek_hex(user_address, user_data);
     auto* user_hex = new HEX_FILE(FIO_PATH(folder + "/user.hex"), 0, true);
     ASSERT_TRUE(setup->add_hex_file(user_hex, 0, 0));
     ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
