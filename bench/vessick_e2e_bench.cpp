@@ -1,14 +1,16 @@
 // The whole conversion of the 64 Mbit catalogue device TK2ZVSE1200 through the exported
-// headers: its SOF read into a chain element, the bitstream built and every raw output written
-// (RBF and TTF together), then each output alone; beside each, fwrite of the same bytes to the
-// same folder (BM_Fwrite/<output>).  Bytes processed are the configuration data's, so the rates
-// compare with the goal of 200 MB of configuration data a second; the text output (TTF) is set
-// beside fwrite of its own text.
+// headers: its SOF read into a chain element, the bitstream built and every output written (RBF,
+// TTF, HEX, and the JTAG files JAM, JBC and SVF of the one-device chain), then each output alone;
+// beside each, fwrite of the same bytes to the same folder (BM_Fwrite/<output>).  Bytes
+// processed are the configuration data's, so the rates compare with the goal of 200 MB of
+// configuration data a second; the text outputs (TTF, JAM, SVF) are set beside fwrite of their
+// own text.
 #include "fio.h"
 #include "pgm_chain_element.h"
 #include "pgm_pcf_container.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_ccf.h"
+#include "pgmio_command_line_interface.h"
 #include "pgmio_f2p.h"
 #include "pgmio_options.h"
 #include "pgmio_pcf_info_export.h"
@@ -33,21 +35,28 @@ const char* const k_device = "TK2ZVSE1200";
 enum OUTPUTS
 {
     ALL = 0,
-    RBF = 1,
-    TTF = 2
+    RBF,
+    TTF,
+    HEX,
+    JAM,
+    JBC,
+    SVF,
+    N_OUTPUTS
 };
-const char* const k_names[] = {"rbf+ttf", "rbf", "ttf"};
+const char* const k_names[N_OUTPUTS] = {"all", "rbf", "ttf", "hex", "jam", "jbc", "svf"};
 
-// The design, made once: its SOF in a private folder, the configuration bytes and the sizes of
-// the outputs that a first conversion wrote.
+// The design, made once: its SOF in a private folder, the configuration bytes and the bytes of
+// each output that a first conversion wrote.
 struct DESIGN
 {
     BENCH_FOLDER folder;
     const ZUR_UROICE* device = nullptr;
     std::string sof;
     std::size_t image_bytes = 0;
-    std::string rbf, ttf;
+    std::string files[N_OUTPUTS];  // by output; ALL unused
     bool ok = false;
+
+    std::string path(int output) const { return folder.path + "/design." + k_names[output]; }
 };
 
 std::string read_bytes(const std::string& path)
@@ -56,14 +65,21 @@ std::string read_bytes(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+bool wants(int outputs, int output)
+{
+    return outputs == ALL || outputs == output;
+}
+
 bool convert(const DESIGN& design, int outputs)
 {
     PGMIO_FILE_OPTIONS options;
     options.set_mode(PGMIO_CONFIG_SCHEME(0));
     options.set_create_pof_file(false);
-    options.set_create_rbf_file(outputs != TTF);
-    options.set_create_ttf_file(outputs != RBF);
-    PGMIO_CCF setup(FIO_PATH(design.folder.path + "/design.pof"), "NONE", &options, 1, 1);
+    options.set_create_rbf_file(wants(outputs, RBF));
+    options.set_create_ttf_file(wants(outputs, TTF));
+    options.set_create_hex_file(wants(outputs, HEX));
+    options.set_hex_address_count_up(true);  // from address 0 up
+    PGMIO_CCF setup(FIO_PATH(design.path(HEX)), "NONE", &options, 1, 1);
     auto* element = new PGM_CHAIN_ELEMENT();
     element->set_path(FIO_PATH(design.sof));
     FIO_PATH search(design.folder.path);
@@ -73,7 +89,17 @@ bool convert(const DESIGN& design, int outputs)
         return false;
     }
     setup.add_chain_element(element, 0xFFFFFFFFu, 0, 0);
-    return PGMIO_F2P::convert_sram_files(setup);
+    bool ok = true;
+    if (wants(outputs, RBF) || wants(outputs, TTF) || wants(outputs, HEX))
+        ok = PGMIO_F2P::convert_sram_files(setup);
+    std::vector<PGM_CHAIN_ELEMENT*> chain = setup.get_device_chain(0, 0);
+    PGMIO_CMD_LN_INTERFACE jtag;
+    for (int output : {JAM, JBC})
+        if (ok && wants(outputs, output))
+            ok = jtag.create_output_file(&chain, FIO_PATH(design.path(output)));
+    if (ok && wants(outputs, SVF))
+        ok = jtag.create_output_file(&chain, "10MHz", "3.3v", FIO_PATH(design.path(SVF)), false, 0);
+    return ok;
 }
 
 const DESIGN& design()
@@ -101,9 +127,11 @@ const DESIGN& design()
         d->ok = PGMIO_POFIO(d->device, "sof").write_pof_file(FIO_PATH(d->sof), &image, d->device->get_name(), nullptr,
                                                              nullptr, nullptr, nullptr, 0, false, false, 0) &&
                 convert(*d, ALL);
-        d->rbf = read_bytes(d->folder.path + "/design.rbf");
-        d->ttf = read_bytes(d->folder.path + "/design.ttf");
-        d->ok = d->ok && !d->rbf.empty() && !d->ttf.empty();
+        for (int output = RBF; output < N_OUTPUTS; ++output)
+        {
+            d->files[output] = read_bytes(d->path(output));
+            d->ok = d->ok && !d->files[output].empty();
+        }
         return d;
     }();
     return *made;
@@ -132,7 +160,7 @@ void BM_Conversion(benchmark::State& state)
         }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.image_bytes));
 }
-BENCHMARK(BM_Conversion)->Arg(ALL)->Arg(RBF)->Arg(TTF)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Conversion)->DenseRange(ALL, N_OUTPUTS - 1)->Unit(benchmark::kMillisecond);
 
 // The baseline: the SOF's bytes read and the outputs' bytes written with fwrite, each file
 // synced as the library's whole-file writes are.
@@ -148,10 +176,12 @@ void BM_Fwrite(benchmark::State& state)
         const std::string sof = read_bytes(d.sof);
         benchmark::DoNotOptimize(sof.data());
         bool ok = true;
-        if (outputs != TTF)
-            ok = bench_fwrite_file(path, d.rbf.data(), d.rbf.size(), d.rbf.size(), true) && ok;
-        if (outputs != RBF)
-            ok = bench_fwrite_file(path, d.ttf.data(), d.ttf.size(), d.ttf.size(), true) && ok;
+        for (int output = RBF; output < N_OUTPUTS; ++output)
+            if (wants(outputs, output))
+            {
+                const std::string& bytes = d.files[output];
+                ok = bench_fwrite_file(path, bytes.data(), bytes.size(), bytes.size(), true) && ok;
+            }
         if (!ok)
         {
             state.SkipWithError("fwrite failed");
@@ -160,5 +190,5 @@ void BM_Fwrite(benchmark::State& state)
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.image_bytes));
 }
-BENCHMARK(BM_Fwrite)->Arg(ALL)->Arg(RBF)->Arg(TTF)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fwrite)->DenseRange(ALL, N_OUTPUTS - 1)->Unit(benchmark::kMillisecond);
 }  // namespace

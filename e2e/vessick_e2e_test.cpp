@@ -12,6 +12,7 @@
 #include "pgmio_ccf.h"
 #include "pgmio_command_line_interface.h"
 #include "pgmio_f2p.h"
+#include "pgmio_jbi_data.h"
 #include "pgmio_options.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pofio.h"
@@ -24,7 +25,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
@@ -101,22 +105,95 @@ void pof_check(const std::vector<std::string>& arguments)
         EXPECT_EQ(status, 0) << arguments.back();
 }
 
-// Plays an SVF file through openocd's SVF player without a device (its dummy adapter, no data
-// sent); the player's log lands beside the file.  Skipped with a line when openocd is absent.
-void svf_play(const std::string& svf, unsigned ir_length)
+// Plays an SVF file through openocd's SVF player on its dummy adapter (no device; nothing is
+// sent anywhere); the player's log lands beside the file.  Every statement must be accepted;
+// the values a missing device would return are not compared (-ignore_error).  Skipped with a
+// line when openocd is absent.
+// The TAPs are declared in chain order, one instruction-register length each.
+void svf_play(const std::string& svf, const std::vector<unsigned>& ir_lengths)
 {
     if (::access("/bin/sh", X_OK) != 0 || ::access("/usr/bin/openocd", X_OK) != 0)
     {
         std::printf("openocd not found: %s is not played\n", svf.c_str());
         return;
     }
-    const std::string tap = "jtag newtap e2e tap -irlen " + std::to_string(ir_length);
+    std::string taps;
+    for (std::size_t i = 0; i < ir_lengths.size(); ++i)
+        taps += "jtag newtap e2e" + std::to_string(i) + " tap -irlen " + std::to_string(ir_lengths[i]) + "; ";
     EXPECT_EQ(run({"/bin/sh", "-c",
                    "exec /usr/bin/openocd -c 'adapter driver dummy' -c 'transport select jtag' -c \"$1\" -c init "
-                   "-c \"svf -nil -quiet $2\" -c shutdown > \"$2.openocd.log\" 2>&1",
-                   "sh", tap, svf}),
+                   "-c \"svf -quiet -ignore_error $2\" -c shutdown > \"$2.openocd.log\" 2>&1",
+                   "sh", taps, svf}),
               0)
         << svf << " (see " << svf << ".openocd.log)";
+}
+
+// The bits of bytes as '0' and '1', each byte least significant bit first (the order in which
+// a raw bitstream is shifted into a device).
+std::string bit_string(const unsigned char* bytes, std::size_t n_bits)
+{
+    std::string bits(n_bits, '0');
+    for (std::size_t i = 0; i < n_bits; ++i)
+        bits[i] = (bytes[i / 8] >> (i % 8)) & 1 ? '1' : '0';
+    return bits;
+}
+
+std::string bit_string(const std::string& bytes)
+{
+    return bit_string(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size() * 8);
+}
+
+// The TDI bits of each SDR statement of an SVF text, in shift order (the last hexadecimal
+// digit holds the first four bits).
+std::vector<std::string> sdr_bits(const std::string& svf)
+{
+    std::vector<std::string> scans;
+    for (std::size_t at = svf.find("SDR "); at != std::string::npos; at = svf.find("SDR ", at + 4))
+    {
+        if (at != 0 && svf[at - 1] != '\n')
+            continue;
+        const std::size_t length = std::strtoul(svf.c_str() + at + 4, nullptr, 10);
+        const std::size_t open = svf.find("TDI (", at), close = svf.find(')', open);
+        const std::size_t end = svf.find(';', at);
+        if (open == std::string::npos || close == std::string::npos || open > end)
+            continue;
+        std::string bits;
+        for (std::size_t i = close; i > open + 5 && bits.size() < length; --i)
+        {
+            const char c = svf[i - 1];
+            if (!std::isxdigit(static_cast<unsigned char>(c)))
+                continue;
+            const int v = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::toupper(c) - 'A' + 10;
+            for (int b = 0; b < 4; ++b)
+                bits += (v >> b) & 1 ? '1' : '0';
+        }
+        bits.resize(length, '0');
+        scans.push_back(std::move(bits));
+    }
+    return scans;
+}
+
+// Whether one SDR statement of an SVF file shifts the given bits.
+bool svf_shifts(const std::string& svf_path, const std::string& bits)
+{
+    for (const std::string& scan : sdr_bits(read_bytes(svf_path)))
+        if (scan.find(bits) != std::string::npos)
+            return true;
+    return false;
+}
+
+// The names of the BOOLEAN arrays with values of a JAM text.
+std::vector<std::string> jam_array_names(const std::string& jam)
+{
+    std::vector<std::string> names;
+    for (std::size_t at = jam.find("BOOLEAN "); at != std::string::npos; at = jam.find("BOOLEAN ", at + 8))
+    {
+        const std::size_t open = jam.find('[', at), end = jam.find(';', at);
+        if (open == std::string::npos || end == std::string::npos || open > end || jam.find('=', open) > end)
+            continue;
+        names.push_back(jam.substr(at + 8, open - at - 8));
+    }
+    return names;
 }
 
 // The device's first constant set, or null.
@@ -153,16 +230,103 @@ std::unique_ptr<PGMIO_BITFIELD> compiled_image(const PGMIO_PCF_FILE_INFO& set, s
     return image;
 }
 
+// CRC-16/X-25 (reflected 0x1021, start and final xor 0xFFFF), the CRC of the tagged files.
+std::uint16_t x25(const std::string& bytes)
+{
+    std::uint16_t crc = 0xFFFF;
+    for (unsigned char byte : bytes)
+    {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = static_cast<std::uint16_t>(crc & 1 ? (crc >> 1) ^ 0x8408 : crc >> 1);
+    }
+    return static_cast<std::uint16_t>(crc ^ 0xFFFF);
+}
+
+// A tagged file (12-byte header, packets of a 16-bit tag, a 32-bit length and the payload,
+// little-endian) with the payload of its device-name packet (tag 2) replaced by `name` and its
+// terminator (tag 8) holding the CRC of everything before the CRC; empty when the file is not
+// one.
+std::string renamed_sof(const std::string& file, const std::string& name)
+{
+    auto u16 = [&](std::size_t at) { return unsigned(static_cast<unsigned char>(file[at])) |
+                                            unsigned(static_cast<unsigned char>(file[at + 1])) << 8; };
+    auto put32 = [](std::string& out, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    if (file.size() < 12)
+        return std::string();
+    std::string out = file.substr(0, 12);
+    for (std::size_t at = 12; at + 6 <= file.size();)
+    {
+        const unsigned tag = u16(at);
+        const std::uint32_t length = u16(at + 2) | std::uint32_t(u16(at + 4)) << 16;
+        if (length > file.size() - at - 6)
+            return std::string();
+        std::string payload = file.substr(at + 6, length);
+        if (tag == 2)
+            payload = name + '\0';
+        out += file.substr(at, 2);
+        put32(out, static_cast<std::uint32_t>(payload.size()));
+        if (tag == 8)
+        {
+            const std::uint16_t crc = x25(out);
+            out += static_cast<char>(crc & 0xFF);
+            out += static_cast<char>(crc >> 8);
+            return out;
+        }
+        out += payload;
+        at += 6 + length;
+    }
+    return std::string();
+}
+
+// An Ulvek HEX text of `bytes` at `address`: an extended linear address record for each 64 KiB
+// segment, data records of 16 bytes, the end-of-file record.
+std::string ulvek_hex(std::uint32_t address, const std::string& bytes)
+{
+    std::string text;
+    auto record = [&](std::uint32_t offset, unsigned type, const std::string& data) {
+        unsigned sum = static_cast<unsigned>(data.size()) + (offset >> 8) + (offset & 0xFF) + type;
+        char line[16];
+        std::snprintf(line, sizeof line, ":%02X%04X%02X", unsigned(data.size()), unsigned(offset & 0xFFFF), type);
+        text += line;
+        for (char c : data)
+        {
+            std::snprintf(line, sizeof line, "%02X", unsigned(static_cast<unsigned char>(c)));
+            text += line;
+            sum += static_cast<unsigned char>(c);
+        }
+        std::snprintf(line, sizeof line, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
+        text += line;
+    };
+    std::uint32_t segment = 0xFFFFFFFFu;
+    for (std::size_t at = 0; at < bytes.size(); at += 16)
+    {
+        const std::uint32_t a = address + static_cast<std::uint32_t>(at);
+        if (a >> 16 != segment)
+        {
+            segment = a >> 16;
+            record(0, 4, std::string{static_cast<char>(segment >> 8), static_cast<char>(segment & 0xFF)});
+        }
+        record(a & 0xFFFF, 0, bytes.substr(at, 16));
+    }
+    record(0, 1, std::string());
+    return text;
+}
+
 // One family group of the converter: a catalogue device and the outputs it supports.
 struct GROUP
 {
     const char* group;
     const char* device;
+    const char* configuration_device;  // the serial configuration device of its POF
 };
 
 const GROUP k_groups[] = {
-    {"28nm", "TK2ZVST25"},
-    {"lane_bit8", "TK3ZLGXB250"},
+    {"28nm", "TK2ZVST25", "ZPDS64"},
+    {"lane_bit8", "TK3ZLGXB250", "ZPDS64"},
 };
 
 void PrintTo(const GROUP& row, std::ostream* out)
@@ -293,10 +457,14 @@ TEST_P(E2eConversion, EveryOutputOfTheSetupCheckedAndReadBack)
     const std::uint32_t bits = design.image->get_bit_size();
     const std::string& folder = design.folder;
 
-    // RBF and TTF of the raw bitstream.
+    // RBF, TTF and HEX of the raw bitstream, the HEX from address 0x10000 up (over several
+    // 64 KiB segments).
     PGMIO_FILE_OPTIONS options;
     ask_raw_outputs(options, true);
-    std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, folder + "/design.pof");
+    options.set_create_hex_file(true);
+    options.set_hex_start_address(0x10000u);
+    options.set_hex_address_count_up(true);
+    std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, folder + "/design.hex");
     ASSERT_NE(setup, nullptr) << joined(capture.messages());
     ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
     std::printf("files: %s\n", ::testing::PrintToString(files_in(folder)).c_str());
@@ -311,6 +479,18 @@ TEST_P(E2eConversion, EveryOutputOfTheSetupCheckedAndReadBack)
         numbers += c == ',';
     EXPECT_EQ(numbers, rbf.size());
 
+    // The HEX read back by srec_cat (its reader "-I" of this HEX format) holds the raw
+    // bitstream's bytes at their addresses.
+    if (::access("/usr/bin/srec_cat", X_OK) == 0)
+    {
+        ASSERT_EQ(run({"/usr/bin/srec_cat", folder + "/design.hex", "-I", "-offset", "-0x10000", "-o",
+                       folder + "/design_from_hex.bin", "-Binary"}),
+                  0);
+        EXPECT_TRUE(read_bytes(folder + "/design_from_hex.bin") == rbf) << "the HEX does not hold the RBF's bytes";
+    }
+    else
+        std::printf("srec_cat not found: the HEX is not checked\n");
+
     // The setup as a COF: well-formed XML by xmllint, read back by the library into a setup
     // that writes the same file.
     ASSERT_TRUE(setup->write_cof(FIO_PATH(folder + "/design.cof"))) << joined(capture.messages());
@@ -319,6 +499,7 @@ TEST_P(E2eConversion, EveryOutputOfTheSetupCheckedAndReadBack)
     else
         std::printf("xmllint not found: the COF is not checked\n");
     PGMIO_FILE_OPTIONS read_options;
+    read_options.set_create_hex_file(true);  // the outputs are the caller's choice, not the file's
     PGMIO_CCF read_setup(FIO_PATH(folder + "/unused.pof"), "NONE", &read_options, 1, 1);
     ASSERT_TRUE(PGMIO_CCF::read_cof(FIO_PATH(folder + "/design.cof"), &read_setup, nullptr, false))
         << joined(capture.messages());
@@ -327,11 +508,12 @@ TEST_P(E2eConversion, EveryOutputOfTheSetupCheckedAndReadBack)
 
 }
 
-// The JTAG files of the chain: JAM (its CRC statement checked by the independent reader),
-// JBC and SVF (played by openocd), each carrying the device's configuration data.  Disabled
-// while the generated constant sets lack what the JTAG writers read for these families (the
-// writers refuse the device with one message instead of writing a file without its data).
-TEST_P(E2eConversion, DISABLED_JtagFilesCarryTheConfigurationData)
+// The JTAG files of the chain, each carrying the device's configuration data, the raw
+// bitstream that the same setup writes as its RBF: the JAM (its CRC statement and data arrays
+// checked by the independent reader), the JBC (its CRC and arrays read back through the
+// library's byte-code reader) and the SVF (played by openocd; its configuration scan shifts
+// the bitstream's bits).
+TEST_P(E2eConversion, JtagFilesCarryTheConfigurationData)
 {
     const GROUP& row = GetParam();
     MSG_TEST_CAPTURE capture;
@@ -344,20 +526,187 @@ TEST_P(E2eConversion, DISABLED_JtagFilesCarryTheConfigurationData)
     ask_raw_outputs(options, false);
     std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, folder + "/design.pof");
     ASSERT_NE(setup, nullptr) << joined(capture.messages());
+    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
+    const std::string bitstream = bit_string(read_bytes(folder + "/design.rbf"));
+    ASSERT_FALSE(bitstream.empty());
+
     std::vector<PGM_CHAIN_ELEMENT*> chain = setup->get_device_chain(0, 0);
     PGMIO_CMD_LN_INTERFACE jtag;
-    EXPECT_TRUE(jtag.create_output_file(&chain, FIO_PATH(folder + "/design.jam"))) << joined(capture.messages());
-    EXPECT_TRUE(jtag.create_output_file(&chain, FIO_PATH(folder + "/design.jbc"))) << joined(capture.messages());
-    pof_check({"--jam", folder + "/design.jam"});
-    EXPECT_EQ(read_bytes(folder + "/design.jam").find("no programming file"), std::string::npos);
+    ASSERT_TRUE(jtag.create_output_file(&chain, FIO_PATH(folder + "/design.jam"))) << joined(capture.messages());
+    ASSERT_TRUE(jtag.create_output_file(&chain, FIO_PATH(folder + "/design.jbc"))) << joined(capture.messages());
+    // These families have no ISC file: refused by name, nothing written.
+    {
+        MSG_TEST_CAPTURE isc_capture;
+        EXPECT_FALSE(jtag.create_output_file(&chain, FIO_PATH(folder + "/design.isc")));
+        EXPECT_NE(joined(isc_capture.messages()).find(std::string(row.device) + " is not IEEE-1532 compliant"),
+                  std::string::npos)
+            << joined(isc_capture.messages());
+        EXPECT_FALSE(fs::exists(folder + "/design.isc"));
+    }
+    pof_check({"--jam", folder + "/design.jam", "--bitstream", folder + "/design.rbf"});
+    const std::string jam = read_bytes(folder + "/design.jam");
+    EXPECT_EQ(jam.find("no programming file"), std::string::npos);
 
-    // SVF of the chain, played by openocd.
-    EXPECT_TRUE(jtag.create_output_file(&chain, "10MHz", "3.3v", FIO_PATH(folder + "/design.svf"), false, 0))
+    // The byte code: its CRC holds, and one of the arrays that the JAM text fills carries the
+    // bitstream.
+    const std::string jbc = read_bytes(folder + "/design.jbc");
+    PGMIO_JBI_JTAG reader;
+    EXPECT_EQ(reader.jbi_check_crc(jbc.data(), jbc.size(), nullptr, nullptr), 0);
+    bool carried = false;
+    for (const std::string& name : jam_array_names(jam))
+    {
+        int is_integer = 0;
+        unsigned long size = 0;
+        unsigned long* values = nullptr;
+        if (reader.jbi_get_data(jbc.data(), jbc.size(), nullptr, 0, name.c_str(), &is_integer, &size, &values) != 0)
+            continue;
+        std::string bits(size, '0');
+        for (unsigned long i = 0; i < size; ++i)
+            bits[i] = (values[i / 32] >> (i % 32)) & 1 ? '1' : '0';
+        PGMIO_JBI_JTAG::jbi_free(values);
+        carried = carried || (!is_integer && bits.find(bitstream) != std::string::npos);
+    }
+    EXPECT_TRUE(carried) << "no array of the JBC carries the bitstream";
+
+    // SVF of the chain, played by openocd; one of its scans is the configuration data.
+    ASSERT_TRUE(jtag.create_output_file(&chain, "10MHz", "3.3v", FIO_PATH(folder + "/design.svf"), false, 0))
         << joined(capture.messages());
-    svf_play(folder + "/design.svf", design.device->ir_length());
+    svf_play(folder + "/design.svf", {design.device->ir_length()});
+    EXPECT_TRUE(svf_shifts(folder + "/design.svf", bitstream)) << "no scan of the SVF carries the bitstream";
 }
 
-TEST_P(E2eConversion, CompressedBitstreamIsSmaller)
+// A chain of two devices, one of each group (the first group's device first): the JAM, JBC
+// and SVF of the chain carry both bitstreams, and openocd plays the SVF on a chain of two TAPs.
+TEST(E2eChain, TwoDeviceJtagFilesCarryBothBitstreams)
+{
+    MSG_TEST_CAPTURE capture;
+    DESIGN designs[2];
+    std::string bitstreams[2];
+    PGMIO_FILE_OPTIONS options;
+    ask_raw_outputs(options, false);
+    for (int k = 0; k < 2; ++k)
+    {
+        make_design(designs[k], k_groups[k].device, std::string("chain_") + k_groups[k].group);
+        if (HasFatalFailure())
+            return;
+        std::unique_ptr<PGMIO_CCF> single = make_setup(designs[k], options, designs[k].folder + "/design.pof");
+        ASSERT_NE(single, nullptr) << joined(capture.messages());
+        ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*single)) << joined(capture.messages());
+        bitstreams[k] = bit_string(read_bytes(designs[k].folder + "/design.rbf"));
+        ASSERT_FALSE(bitstreams[k].empty());
+    }
+    const std::string folder = case_folder("chain");
+    PGMIO_CCF setup(FIO_PATH(folder + "/chain.pof"), "NONE", &options, 1, 1);
+    for (const DESIGN& design : designs)
+    {
+        auto* element = new PGM_CHAIN_ELEMENT();
+        element->set_path(FIO_PATH(design.sof));
+        FIO_PATH search(design.folder);
+        ASSERT_TRUE(PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(0),
+                                                            false, false))
+            << joined(capture.messages());
+        setup.add_chain_element(element, 0xFFFFFFFFu, 0, 0);
+    }
+    std::vector<PGM_CHAIN_ELEMENT*> chain = setup.get_device_chain(0, 0);
+    ASSERT_EQ(chain.size(), 2u);
+    PGMIO_CMD_LN_INTERFACE jtag;
+    ASSERT_TRUE(jtag.create_output_file(&chain, FIO_PATH(folder + "/chain.jam"))) << joined(capture.messages());
+    ASSERT_TRUE(jtag.create_output_file(&chain, FIO_PATH(folder + "/chain.jbc"))) << joined(capture.messages());
+    ASSERT_TRUE(jtag.create_output_file(&chain, "10MHz", "3.3v", FIO_PATH(folder + "/chain.svf"), false, 0))
+        << joined(capture.messages());
+    const std::string jam = read_bytes(folder + "/chain.jam");
+    for (int k = 0; k < 2; ++k)
+    {
+        SCOPED_TRACE(k_groups[k].group);
+        pof_check({"--jam", folder + "/chain.jam", "--bitstream", designs[k].folder + "/design.rbf"});
+        EXPECT_TRUE(svf_shifts(folder + "/chain.svf", bitstreams[k])) << "no scan of the SVF carries the bitstream";
+    }
+    EXPECT_NE(jam.find(designs[0].device->get_name()), std::string::npos);
+    EXPECT_NE(jam.find(designs[1].device->get_name()), std::string::npos);
+    svf_play(folder + "/chain.svf", {designs[0].device->ir_length(), designs[1].device->ir_length()});
+}
+
+// The POF of the family's serial configuration device in active-serial mode, with a HEX data
+// page, its raw programming data (RPD) and the POF's HEX: the independent reader walks the
+// POF, the library reads it back, srec_cat turns the HEX back into the device's bytes.
+TEST_P(E2eConversion, ConfigurationDevicePofWithHexPageRpdAndHex)
+{
+    const GROUP& row = GetParam();
+    MSG_TEST_CAPTURE capture;
+    DESIGN design;
+    make_design(design, row.device, std::string(row.group) + "_pof");
+    if (HasFatalFailure())
+        return;
+    const std::string& folder = design.folder;
+    PGMIO_FILE_OPTIONS options;
+    options.set_mode(PGMIO_CONFIG_SCHEME(7));
+    options.set_create_pof_file(true);
+    options.set_configuration_eprom(row.configuration_device);
+    std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, folder + "/design.pof");
+    ASSERT_NE(setup, nullptr) << joined(capture.messages());
+    setup->set_device(row.configuration_device);
+    setup->set_auto_create_rpd(true);
+    // A page of user data from a HEX file at 4 MiB.
+    std::string user_data;
+    for (int i = 0; i < 300; ++i)
+        user_data += static_cast<char>(i * 7 + 3);
+    const std::uint32_t user_address = 0x400000u;
+    std::ofstream(folder + "/user.hex", std::ios::binary) << ulvek_hex(user_address, user_data);
+    auto* user_hex = new HEX_FILE(FIO_PATH(folder + "/user.hex"), 0, true);
+    ASSERT_TRUE(setup->add_hex_file(user_hex, 0, 0));
+    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
+    std::printf("files: %s\n", ::testing::PrintToString(files_in(folder)).c_str());
+
+    // The POF holds the whole device: the RPD's bytes (the used part) first, the user data at
+    // its address, the rest erased (0xFF).
+    pof_check({folder + "/design.pof"});
+    const std::string rpd = read_bytes(folder + "/design_auto.rpd");
+    ASSERT_FALSE(rpd.empty());
+    const ZUR_UROICE* flash = ZUR_UROICE_INDEX::lookup_device(row.configuration_device);
+    ASSERT_NE(flash, nullptr);
+    PGMIO_BITFIELD* read = nullptr;
+    ASSERT_TRUE(PGMIO_POFIO(flash, "pof").read_pof_file(FIO_PATH(folder + "/design.pof"), &read, nullptr, nullptr,
+                                                          nullptr))
+        << joined(capture.messages());
+    const std::unique_ptr<PGMIO_BITFIELD> pof_image(read);
+    const std::string flash_bytes(reinterpret_cast<const char*>(pof_image->get_base_address()),
+                                  pof_image->get_byte_size());
+    ASSERT_GE(flash_bytes.size(), rpd.size());
+    EXPECT_TRUE(flash_bytes.compare(0, rpd.size(), rpd) == 0) << "the POF does not start with the RPD's bytes";
+    ASSERT_GE(flash_bytes.size(), user_address + user_data.size());
+    EXPECT_TRUE(flash_bytes.compare(user_address, user_data.size(), user_data) == 0)
+        << "the POF does not hold the user data at its address";
+    EXPECT_EQ(flash_bytes.find_first_not_of('\xFF', std::max(rpd.size(), user_address + user_data.size())),
+              std::string::npos);
+
+    // The POF as HEX (a setup of the POF alone), read back by srec_cat: the device's bytes at
+    // their addresses.
+    PGMIO_FILE_OPTIONS hex_options;
+    hex_options.set_hex_address_count_up(true);
+    PGMIO_CCF hex_setup(FIO_PATH(folder + "/design_pof.hex"), row.configuration_device, &hex_options, 1, 1);
+    auto* element = new PGM_CHAIN_ELEMENT();
+    element->set_path(FIO_PATH(folder + "/design.pof"));
+    FIO_PATH search(folder);
+    ASSERT_TRUE(PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(7), false,
+                                                        false))
+        << joined(capture.messages());
+    hex_setup.add_chain_element(element, 0xFFFFFFFFu, 0, 0);
+    hex_setup.set_pof_hex(true);
+    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(hex_setup)) << joined(capture.messages());
+    if (::access("/usr/bin/srec_cat", X_OK) != 0)
+    {
+        std::printf("srec_cat not found: the POF's HEX is not checked\n");
+        return;
+    }
+    ASSERT_EQ(run({"/usr/bin/srec_cat", folder + "/design_pof.hex", "-I", "-o", folder + "/design_pof_from_hex.bin",
+                   "-Binary"}),
+              0);
+    EXPECT_TRUE(read_bytes(folder + "/design_pof_from_hex.bin") == flash_bytes)
+        << "the POF's HEX does not hold the device's bytes";
+}
+
+// A compressed bitstream is smaller than the plain one; a gzip RBF unpacks to the plain RBF.
+TEST_P(E2eConversion, CompressedBitstreamIsSmallerAndGzipRbfUnpacks)
 {
     const GROUP& row = GetParam();
     MSG_TEST_CAPTURE capture;
@@ -384,6 +733,23 @@ TEST_P(E2eConversion, CompressedBitstreamIsSmaller)
     }
     ASSERT_FALSE(sizes[0].empty());
     EXPECT_LT(sizes[1].size(), sizes[0].size());
+
+    // The plain RBF again, gzip-compressed; zcat gives back the same bytes.
+    PGMIO_FILE_OPTIONS options;
+    ask_raw_outputs(options, false);
+    options.set_use_gz_compression(true);
+    std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, design.folder + "/packed.pof");
+    ASSERT_NE(setup, nullptr);
+    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
+    EXPECT_NE(read_bytes(design.folder + "/packed.rbf"), sizes[0]);
+    if (::access("/bin/sh", X_OK) != 0 || ::access("/usr/bin/zcat", X_OK) != 0)
+    {
+        std::printf("zcat not found: the gzip RBF is not unpacked\n");
+        return;
+    }
+    const std::string packed = design.folder + "/packed.rbf", unpacked = design.folder + "/unpacked.rbf";
+    ASSERT_EQ(run({"/bin/sh", "-c", "exec /usr/bin/zcat -- \"$1\" > \"$2\"", "sh", packed, unpacked}), 0);
+    EXPECT_TRUE(read_bytes(unpacked) == sizes[0]) << "the gzip RBF does not unpack to the plain one";
 }
 
 // Bad input: each row gives false, one error message, no new file in the output folder, and
@@ -393,6 +759,8 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
     enum KIND
     {
         TRUNCATED_SOF,
+        SOF_OF_ANOTHER_DEVICE,
+        UNKNOWN_CONFIGURATION_DEVICE,
         MISSING_OUTPUT_FOLDER,
         READ_ONLY_OUTPUT_FOLDER
     };
@@ -402,6 +770,8 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
         const char* name;
     } rows[] = {
         {TRUNCATED_SOF, "truncated_sof"},
+        {SOF_OF_ANOTHER_DEVICE, "sof_of_another_device"},
+        {UNKNOWN_CONFIGURATION_DEVICE, "unknown_configuration_device"},
         {MISSING_OUTPUT_FOLDER, "missing_output_folder"},
         {READ_ONLY_OUTPUT_FOLDER, "read_only_output_folder"},
     };
@@ -425,6 +795,17 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
             const std::string bytes = read_bytes(design.sof);
             std::ofstream(design.sof, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2);
         }
+        if (row.kind == SOF_OF_ANOTHER_DEVICE)
+        {
+            // The SOF of another device, its device-name packet saying this one (CRC intact).
+            DESIGN other;
+            make_design(other, "TK3ZLGXB250", "bad_other_device");
+            if (HasFatalFailure())
+                return;
+            const std::string renamed = renamed_sof(read_bytes(other.sof), design.device->get_name());
+            ASSERT_FALSE(renamed.empty());
+            std::ofstream(design.sof, std::ios::binary | std::ios::trunc) << renamed;
+        }
         if (row.kind == MISSING_OUTPUT_FOLDER)
             output_folder = design.folder + "/no_such_folder";
         const std::vector<std::string> inputs = files_in(design.folder);
@@ -432,11 +813,19 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
         MSG_TEST_CAPTURE capture;
         PGMIO_FILE_OPTIONS options;
         ask_raw_outputs(options, true);
-        PGMIO_CCF setup(FIO_PATH(output_folder + "/design.pof"), "NONE", &options, 1, 1);
+        const char* configuration_device = "NONE";
+        if (row.kind == UNKNOWN_CONFIGURATION_DEVICE)
+        {
+            configuration_device = "ZPDS999";
+            options.set_mode(PGMIO_CONFIG_SCHEME(7));
+            options.set_create_pof_file(true);
+            options.set_configuration_eprom(configuration_device);
+        }
+        PGMIO_CCF setup(FIO_PATH(output_folder + "/design.pof"), configuration_device, &options, 1, 1);
         auto* element = new PGM_CHAIN_ELEMENT();
         element->set_path(FIO_PATH(design.sof));
         FIO_PATH search(design.folder);
-        bool ok = PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(0), false,
+        bool ok = PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, options.get_mode(), false,
                                                           false);
         if (ok)
         {
@@ -461,6 +850,22 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
         EXPECT_EQ(files_in(design.folder + "/out"), std::vector<std::string>{"design.rbf"});
         EXPECT_TRUE(read_bytes(design.folder + "/out/design.rbf") == "kept");
     }
+}
+
+// A catalogue device without a programming file (its constant set is "NONE") is refused by name
+// when a SOF is written for it, with nothing left behind.
+TEST(E2eBadInput, DeviceWithoutProgrammingFileIsRefusedByName)
+{
+    const std::string folder = case_folder("bad_device_without_programming_file");
+    const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device("TK1WK16");
+    ASSERT_NE(device, nullptr);
+    MSG_TEST_CAPTURE capture;
+    PGMIO_BITFIELD image("e2e", 4096);
+    EXPECT_FALSE(PGMIO_POFIO(device, "sof").write_pof_file(FIO_PATH(folder + "/design.sof"), &image, device->get_name(),
+                                                           nullptr, nullptr, nullptr, nullptr, 0, false, false, 0));
+    EXPECT_NE(joined(capture.messages()).find("Device TK1WK16 is not supported"), std::string::npos)
+        << joined(capture.messages());
+    EXPECT_TRUE(files_in(folder).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, E2eConversion, ::testing::ValuesIn(k_groups),

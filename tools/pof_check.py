@@ -2,7 +2,7 @@
 """An independent reader of POF and SOF files, written from the file layout alone.
 
     pof_check.py FILE [--image RAW]
-    pof_check.py --jam FILE
+    pof_check.py --jam FILE [--bitstream RBF]
 
 Walks every packet: a 6-byte kind ("POF" or "SOF", NUL-padded), a 16-bit version word and a
 32-bit packet count, then packets of a 16-bit tag, a 32-bit length and the payload, all
@@ -12,11 +12,18 @@ it, and, with --image, that the configuration data (tag 17: start address, word,
 flags, data) equals the bytes of RAW.
 
 With --jam, FILE is a JAM (STAPL) text: its last statement must be "CRC" with four
-hexadecimal digits, the X-25 CRC of every character before the statement's keyword.  Prints one line per fault; exit status 0 when there is
-none, 1 when there are faults, 2 when the checker cannot run.
+hexadecimal digits, the X-25 CRC of every character before the statement's keyword.  With
+--bitstream, one of its BOOLEAN data arrays must carry the bits of the raw bitstream RBF (each
+byte least significant bit first, in array order), whether the array is written in hexadecimal
+("$", the last digit holding elements 0 to 3) or packed ("@": six bits a character, then a
+32-bit length and runs of three literal bytes or back-references into the last 8191 bytes).
+
+Prints one line per fault; exit status 0 when there is none, 1 when there are faults or a file
+cannot be read, 2 when the checker cannot run.
 """
 
 import argparse
+import re
 import struct
 import sys
 
@@ -115,23 +122,96 @@ def check_jam(text):
     return []
 
 
+ALPHABET = '0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_@'
+
+
+def unpack(chars):
+    """The bytes of a packed ("@") array value."""
+    stream = bytearray(len(chars) * 6 // 8 + 1)
+    at = 0
+    for c in chars:
+        v = ALPHABET.find(c)
+        if v < 0:
+            raise ValueError('character %r in a packed array' % c)
+        for b in range(6):
+            stream[at // 8] |= ((v >> b) & 1) << (at % 8)
+            at += 1
+    bits = ''.join(format(byte, '08b')[::-1] for byte in stream)
+    pos = 0
+
+    def get(n):
+        nonlocal pos
+        if pos + n > len(bits):
+            raise ValueError('packed array ends early')
+        v = int(bits[pos:pos + n][::-1], 2)
+        pos += n
+        return v
+
+    length = get(32)
+    out = bytearray()
+    while len(out) < length:
+        if get(1):
+            distance = get(max(1, min(len(out), 8191).bit_length()))
+            n = get(8)
+            if distance == 0 or distance > len(out):
+                raise ValueError('back-reference before the start of a packed array')
+            for _ in range(min(n, length - len(out))):
+                out.append(out[-distance])
+        else:
+            out += bytes(get(8) for _ in range(3))
+            del out[length:]
+    return bytes(out)
+
+
+def jam_arrays(text):
+    """{name: bits as a '0'/'1' string, element 0 first} of the BOOLEAN arrays with a value."""
+    arrays = {}
+    pattern = rb'BOOLEAN\s+([A-Za-z]\w*)\s*\[(\d+)\]\s*=\s*([$@])([^;]*);'
+    for m in re.finditer(pattern, text):
+        name, size, form = m.group(1).decode(), int(m.group(2)), m.group(3)
+        value = re.sub(rb'\s', b'', m.group(4)).decode('ascii', 'replace')
+        if form == b'$':
+            bits = format(int(value, 16), '0%db' % (len(value) * 4))[::-1] if value else ''
+        else:
+            data = unpack(value)
+            bits = ''.join(format(byte, '08b')[::-1] for byte in data)
+        arrays[name] = bits[:size]
+    return arrays
+
+
+def check_bitstream(text, bitstream):
+    """Faults when no data array of the JAM text carries the bitstream's bits."""
+    wanted = ''.join(format(byte, '08b')[::-1] for byte in bitstream)
+    try:
+        arrays = jam_arrays(text)
+    except ValueError as e:
+        return [str(e)]
+    if not wanted or not any(wanted in bits for bits in arrays.values()):
+        return ['no data array carries the %d bits of the bitstream (%d arrays)' % (len(wanted), len(arrays))]
+    return []
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description='Checks a POF or SOF file, or the CRC of a JAM file.')
     parser.add_argument('file')
     parser.add_argument('--image', help='raw bytes that the configuration data must equal')
     parser.add_argument('--jam', action='store_true', help='FILE is a JAM text')
+    parser.add_argument('--bitstream', help='raw bitstream that a data array of the JAM text must carry')
     args = parser.parse_args(argv)
     try:
         with open(args.file, 'rb') as f:
             data = f.read()
         image = None
-        if args.image:
-            with open(args.image, 'rb') as f:
+        if args.image or args.bitstream:
+            with open(args.image or args.bitstream, 'rb') as f:
                 image = f.read()
     except OSError as e:
-        print('pof_check: %s' % e, file=sys.stderr)
-        return 2
-    faults = check_jam(data) if args.jam else check(data, image)
+        print('pof_check: %s' % e)
+        return 1
+    if args.jam:
+        faults = check_jam(data) + (check_bitstream(data, image) if image is not None else [])
+    else:
+        faults = check(data, image)
     for fault in faults:
         print('%s: %s' % (args.file, fault))
     return 1 if faults else 0

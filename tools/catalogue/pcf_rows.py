@@ -14,6 +14,12 @@ Row kinds (fields separated by one space, '#' starts a comment line):
     f2p NAME FAMILY FORM FRAME_BITS N_FRAMES PARALLEL_FRAME_SIZE WIDTH LINE_PAD DEVICE_ID CFG_DEV
         OPTION_BITS [MEAB]
 
+    asc NAME BITS PAGE_SIZE SECTOR_SIZE SIID
+
+A serial configuration device: BITS its size in bits (the megabits of its name), PAGE_SIZE
+bytes a program page, SECTOR_SIZE kilobytes an erase sector, SIID its silicon ID; its flag
+word is zero (no dummy-clock values, not withheld).
+
 A bitstream-converter FPGA: FAMILY is its family value, FORM the family's bitstream form (the
 converter's form group), FRAME_BITS x N_FRAMES its configuration bits, PARALLEL_FRAME_SIZE
 words of WIDTH data lines with LINE_PAD phantom bits each, DEVICE_ID its software ID, CFG_DEV
@@ -118,6 +124,29 @@ def converter_sets():
     return sets
 
 
+# Serial configuration devices: 256-byte pages, 64 KiB sectors; the silicon ID grows with the
+# size (0x10 for 4 Mbit, one more per doubling).
+ASC_PAGE_SIZE = 256
+ASC_SECTOR_KB = 64
+
+
+def asc_sets():
+    """[(PCF name, bits, siid)] of the serial configuration devices that name a constant set."""
+    pcfs = pgm_parts_rows.die_pcfs()
+    out = {}
+    for d in catalogue.devices():
+        if d.kind != 'asc' or d.debug not in pcfs:
+            continue
+        part, _family = pcfs[d.debug]
+        digits = ''.join(c for c in d.user if c.isdigit())
+        if part == 'NONE' or not digits:
+            continue
+        megabits = int(digits)
+        assert megabits & (megabits - 1) == 0, d.user
+        out[part.lower()] = (megabits << 20, 0x10 + megabits.bit_length() - 3)
+    return [(name, bits, siid) for name, (bits, siid) in sorted(out.items())]
+
+
 def rows():
     out = ['# Constant sets of the catalogue devices (written by tools/catalogue/pcf_rows.py).',
            '# f2p name family form frame_bits n_frames parallel_frame_size width line_pad device_id cfg_dev'
@@ -144,6 +173,9 @@ def rows():
                 fields.append(MEAB_ENTRY)
             assert frame_bits * frames < 1 << 32
             out.append(' '.join(fields))
+    out.append('# asc name bits page_size sector_size siid')
+    for name, bits, siid in asc_sets():
+        out.append('asc %s %d %d %d 0x%02X' % (name, bits, ASC_PAGE_SIZE, ASC_SECTOR_KB, siid))
     return '\n'.join(out) + '\n'
 
 

@@ -3,8 +3,9 @@
 //
 //   device_data_gen devinfo SOURCE_CSV OUTPUT   the device-information database (the parts list
 //                                               is read from "<TORVANE_ROOTDIR>/h/pgm_parts.txt")
-//   device_data_gen sets ROWS DEVICE_DB         the constant set of each row, as the archive
-//                                               "<name>_pcf" of DEVICE_DB/programmer
+//   device_data_gen sets ROWS DEVICE_DB         the constant set of each row (a converter FPGA
+//                                               or a serial configuration device), as the
+//                                               archive "<name>_pcf" of DEVICE_DB/programmer
 //
 // Messages of the library go to stderr; the exit status is 0 when every file was written.
 #include "fio.h"
@@ -136,6 +137,10 @@ PGMIO_PCF_FILE_INFO* f2p_set(const F2P_ROW& row)
     info->set_f2p_constants(&f2p);
     const PGMIO_JTAG_CONSTANTS jtag = jtag_constants();
     info->set_jtag_constants(&jtag);
+    // Configured through JTAG into SRAM (the SRAM configuration group of the JTAG writers),
+    // not programmable, no JAM capability flags.
+    const PGMIO_DEVICE_CONSTANTS device(4, 0, true);
+    info->set_device_constants(&device);
     info->set_options_list(new std::vector<PGMIO_PCF_OPTIONS*>{
         new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(117), 0, 2, true, new std::uint8_t[1]{2}, 0xFF, 0),
         new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(118), 8, 1, true, new std::uint8_t[1]{1}, 0xFF, 1),
@@ -158,8 +163,56 @@ PGMIO_PCF_FILE_INFO* f2p_set(const F2P_ROW& row)
     const std::deque<std::uint16_t> tags = {1, 2, 3, 17, 18, 19, 8};
     info->set_ptag_list({{"pof", tags}, {"sof", tags}});
     info->set_compression_support(true);
+    // Configured by passive serial (scheme 0), fast passive parallel (6) or from a serial
+    // configuration device (active serial, 7).
+    const std::uint32_t schemes = (1u << 0) | (1u << 6) | (1u << 7);
+    info->set_prog_mode_mask(schemes, schemes);
     info->set_jtag_idcode(row.device_id);
     info->set_jtag_idmask(0x0FFFFFFFu);
+    return info;
+}
+
+// One serial configuration device: asc name bits page_size sector_size siid.
+struct ASC_ROW
+{
+    std::string name;
+    std::uint32_t bits = 0, page_size = 0, sector_size = 0, siid = 0;
+};
+
+bool parse_asc_row(const std::string& line, ASC_ROW& row)
+{
+    std::istringstream in(line);
+    std::vector<std::string> f;
+    for (std::string token; in >> token;)
+        f.push_back(token);
+    if (f.size() != 6 || f[0] != "asc")
+        return false;
+    row.name = f[1];
+    return PGMIO_PCF_DATA_SERVER::is_plain_name(row.name) && parse_u32(f[2], row.bits) &&
+           parse_u32(f[3], row.page_size) && parse_u32(f[4], row.sector_size) && parse_u32(f[5], row.siid) &&
+           row.bits != 0 && row.bits % 8 == 0 && row.page_size != 0 && row.page_size <= 0xFFFF &&
+           row.sector_size != 0 && row.sector_size <= 0xFFFF && row.siid <= 0xFF;
+}
+
+// The set of a serial configuration device: its size as the data field, its serial-device
+// record (no flags: no dummy-clock values, not withheld), the active-serial schemes and the
+// packet tags of its POF
+// (creator, device name, comment, configuration data, active-serial mode, terminator).
+PGMIO_PCF_FILE_INFO* asc_set(const ASC_ROW& row)
+{
+    auto* info = new PGMIO_PCF_FILE_INFO();
+    info->set_pcf_field_list(new std::vector<PGMIO_PCF_FIELD*>{new PGMIO_PCF_FIELD(
+        0, 0, std::uint16_t(row.bits & 0xFFFF), std::uint16_t(row.bits >> 16), 0xFFFFFFFFu, 0, 0)});
+    info->set_n_fields(1);
+    info->set_options_list(new std::vector<PGMIO_PCF_OPTIONS*>{});
+    const PGMIO_ASC_INFO asc(0, std::uint16_t(row.page_size), std::uint16_t(row.sector_size),
+                             std::uint8_t(row.siid), 0);
+    info->set_asc_info(&asc);
+    info->set_ptag_list({{"pof", {1, 2, 3, 17, 35, 8}}});
+    info->set_enable_f2p(true);
+    // Read by the FPGA in active serial, one line (7) or four (13).
+    const std::uint32_t schemes = (1u << 7) | (1u << 13);
+    info->set_prog_mode_mask(schemes, schemes);
     return info;
 }
 
@@ -187,20 +240,32 @@ int write_sets(const std::string& rows_path, const std::string& device_db)
         if (line.empty() || line[0] == '#')
             continue;
         F2P_ROW row;
-        if (!parse_f2p_row(line, row))
+        ASC_ROW asc;
+        std::string name;
+        PGMIO_PCF_FILE_INFO* set = nullptr;
+        if (parse_f2p_row(line, row))
+        {
+            name = row.name;
+            set = f2p_set(row);
+        }
+        else if (parse_asc_row(line, asc))
+        {
+            name = asc.name;
+            set = asc_set(asc);
+        }
+        else
         {
             std::fprintf(stderr, "%s:%lu: not a constant-set row\n", rows_path.c_str(), number);
             status = 1;
             continue;
         }
         // A set written before is replaced as a whole.
-        FIO_FILE_SYSTEM::remove_if_exists(PGMIO_PCF_DATA_SERVER::get_archive_path(row.name));
+        FIO_FILE_SYSTEM::remove_if_exists(PGMIO_PCF_DATA_SERVER::get_archive_path(name));
         PGMIO_PCF_ENTRY* entry = nullptr;
-        PGMIO_PCF_DATA_SERVER::insert_pcf_file_info(row.name, new std::vector<PGMIO_PCF_FILE_INFO*>{f2p_set(row)},
-                                                    &entry);
+        PGMIO_PCF_DATA_SERVER::insert_pcf_file_info(name, new std::vector<PGMIO_PCF_FILE_INFO*>{set}, &entry);
         if (!PGMIO_PCF_DATA_SERVER::end_write(entry))
         {
-            std::fprintf(stderr, "device_data_gen: cannot write the constant set %s\n", row.name.c_str());
+            std::fprintf(stderr, "device_data_gen: cannot write the constant set %s\n", name.c_str());
             status = 1;
         }
         delete entry;

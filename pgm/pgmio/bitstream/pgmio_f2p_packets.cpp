@@ -115,9 +115,9 @@ bool PGMIO_F2P::must_packetize(const PGMIO_CCF& ccf)
         return false;
     if (cfg_is_on("USE_RBF_FOR_PFL_POF_DATA_PAGE", false))
         return false;
+    // An unknown configuration device is refused with its message where the POF is written.
     const ZUR_UROICE* eprom_device = ZUR_UROICE_INDEX::lookup_device(options->get_configuration_eprom());
-    PGMIO_ASSERT(eprom_device != NULL);
-    return static_cast<int>(eprom_device->get_family_type()) == k_cfi_flash_family;
+    return eprom_device != nullptr && static_cast<int>(eprom_device->get_family_type()) == k_cfi_flash_family;
 }
 
 void PGMIO_F2P::packetize_bitstream(std::deque<PGMIO_BIT_VECTOR*>& list)

@@ -401,12 +401,11 @@ bool ZUR_UROICE_INDEX::enable_asc_device(const ZUR_UROICE* device, bool check_pa
     PGM_PCF_CONTAINER* container = device->get_pcf_info();
     const std::vector<PGMIO_PCF_FILE_INFO*>* list =
         container != nullptr ? container->get_pcf_file_info(zur_uroice_lower(device->get_pcf())) : nullptr;
-    if (list == nullptr)
-        PGMIO_INTERNAL_ERROR("tree_list != NULL");
-    if (list->empty() || list->front() == nullptr)
-        PGMIO_INTERNAL_ERROR("invalid vector<T> subscript");
+    // A catalogue device whose constant sets are missing, or carry no serial-device record,
+    // cannot be used: it is not enabled (callers see an unknown device) instead of failing.
+    if (list == nullptr || list->empty() || list->front() == nullptr || list->front()->get_asc_info() == nullptr)
+        return false;
     const PGMIO_ASC_INFO* asc_info = list->front()->get_asc_info();
-    PGMIO_ASSERT(asc_info != nullptr);
     const std::uint32_t w = asc_info->m_asc_info;
     if ((w & (1u << 14)) != 0 && !cfg_is_on("PGM_ALLOW_" + device->get_name(), false))
         return false;

@@ -66,7 +66,8 @@ TEST(PgmioF2pMustPacketize, PofForACfiFlashOnly)
     EXPECT_FALSE(PGMIO_F2P::must_packetize(bare));
 }
 
-TEST(PgmioF2pMustPacketize, UnknownConfigurationDeviceIsFatal)
+// An unknown configuration device is the POF writer's to refuse, with its message.
+TEST(PgmioF2pMustPacketize, UnknownConfigurationDeviceIsNotPacketized)
 {
     CHAIN_TEST_WORLD world;
     PGMIO_FILE_OPTIONS options;
@@ -74,5 +75,5 @@ TEST(PgmioF2pMustPacketize, UnknownConfigurationDeviceIsFatal)
     options.set_configuration_eprom("NO_SUCH_FLASH");
     PGMIO_CCF ccf(FIO_PATH("/tmp/out/design.pof"), "", &options, 1, 1);
     ccf.set_passive_prog_mode(PGMIO_CONFIG_SCHEME(k_fast_passive_parallel));
-    EXPECT_FATAL_INTERNAL_ERROR(PGMIO_F2P::must_packetize(ccf), "eprom_device != NULL", "PGMIO");
+    EXPECT_FALSE(PGMIO_F2P::must_packetize(ccf));
 }

@@ -30,7 +30,8 @@ std::string lookup_catalogue()
            plain("QSPI_", 365, 34) + plain("MT25QU01G", 366, 34) + plain("MX66L2G", 367, 34) +
            plain("MX25L512", 368, 34) + plain("28F4G", 371, 34) + plain("ZPDQ256", 98, 10, "ZPDQ256", 20) +
            plain("ZPDQ512", 99, 10, "ZPDQ512") + plain("ZPDQL1024", 100, 10, "ZPDQL1024", 20) +
-           plain("ZPDS_HIDE", 101, 10, "ZPDS_HIDE", 20) + plain("IRV1K01", 1, 1) + plain("DUP", 2, 1) +
+           plain("ZPDS_HIDE", 101, 10, "ZPDS_HIDE", 20) + plain("ZPDS_NOASC", 102, 10, "ZPDS_NOASC", 20) +
+           plain("IRV1K01", 1, 1) + plain("DUP", 2, 1) +
            plain("DUP", 3, 1);
 }
 
@@ -40,6 +41,7 @@ void add_asc_sets(PGM_PCF_SERVER_TEST& server)
     server.add("zpdq512", {[] { return pgmio_test_make_asc_device(0x1000); }});
     server.add("zpdql1024", {[] { return pgmio_test_make_asc_device(0x1000 | (1u << 18)); }});
     server.add("zpds_hide", {[] { return pgmio_test_make_asc_device(0x1000 | (1u << 14)); }});
+    server.add("zpds_noasc", {[] { return std::make_unique<PGMIO_PCF_FILE_INFO>(); }});
 }
 }  // namespace
 
@@ -78,6 +80,7 @@ TEST_F(ZurUroiceCatalogue, NameLookupsConvertFlashAndCascadeNames)
         {"irv1k01lc240-1", "IRV1K01", false, 0},  // an ordering code, by its programming name
         {"28F4G", nullptr, false, 0},            // withheld without pgm_allow_cfi4g
         {"ZPDS_HIDE", nullptr, false, 0},        // withheld without PGM_ALLOW_ZPDS_HIDE
+        {"ZPDS_NOASC", nullptr, false, 0},       // no serial-device record: not enabled
         {"", nullptr, false, 0},
         {"*", nullptr, false, 0},
         {"2*", nullptr, false, 0},
@@ -121,6 +124,8 @@ TEST_F(ZurUroiceCatalogue, ActiveSerialDevicesByFlagsPackageAndSecondFlag)
     EXPECT_FALSE(ZUR_UROICE_INDEX::enable_asc_device(hidden, false, false));
     cfg_set_on("PGM_ALLOW_ZPDS_HIDE");
     EXPECT_TRUE(ZUR_UROICE_INDEX::enable_asc_device(hidden, true, false));
+    // A device whose set has no serial-device record cannot be used.
+    EXPECT_FALSE(ZUR_UROICE_INDEX::enable_asc_device(named("ZPDS_NOASC"), false, false));
     // One question per device, closing the database after it.
     EXPECT_EQ(std::count(m_pcf.questions().begin(), m_pcf.questions().end(), "zpds_hide"), 1);
     EXPECT_TRUE(m_pcf.close_after());
