@@ -2,6 +2,7 @@
 // the choice of driver.
 #include "flashprog.h"
 
+#include "flashprog_cfi.h"
 #include "flashprog_onchip.h"
 
 #include "kivo2_programmer_engine.h"
@@ -140,5 +141,5 @@ FLASHPROG* flashprog_create(const FLASHPROG_SETTINGS& settings, KIVO2FLASH* sess
     case FLASHPROG_KIND_ZPDQ: KIVO2_INTERNAL_ERROR("not available: FLASHPROG_ZPDQ::FLASHPROG_ZPDQ");
     case FLASHPROG_KIND_CFI: break;
     }
-    KIVO2_INTERNAL_ERROR("not available: FLASHPROG_CFI::FLASHPROG_CFI");
+    return new FLASHPROG_CFI(session, engine, settings.base_address, settings.data_width);
 }
