@@ -328,6 +328,41 @@ TEST_F(FlashprogCfi, MonitorsAndSingleAccessesProgramTheSameContents)
     }
 }
 
+TEST_F(FlashprogCfi, ChecksumsBlocksAndSegmentsOnTheTarget)
+{
+    build(part(16, 2, {{8, 8192}, {7, 65536}}));
+    std::string printed;
+    ASSERT_EQ(identify(printed), 0);
+    ASSERT_EQ(driver->erase_block(0), 0);
+    const std::vector<std::uint8_t> data = {1, 2, 3, 4, 5, 6, 7, 8};
+    runcorrel_test_fill("flash", 0x2010, data);
+    const std::uint32_t sum = checksum_words(data.data(), 8, false);
+    const std::vector<std::uint8_t> erased(8, 0xFF);
+    std::vector<FLASH_BLOCK> blocks(2);
+    blocks[0].offset = 0;
+    blocks[0].size = 8192;
+    blocks[0].segments = {{0x100, 8, checksum_words(erased.data(), 8, false)}};
+    blocks[1].offset = 8192;
+    blocks[1].size = 8192;
+    blocks[1].segments = {{0x10, 8, sum}, {0x20, 8, sum}};
+    ASSERT_EQ(driver->checksum_blocks(blocks), 0);
+    EXPECT_TRUE(blocks[0].blank);
+    EXPECT_TRUE(blocks[0].contents_match);
+    EXPECT_TRUE(blocks[0].segments[0].blank);
+    EXPECT_FALSE(blocks[1].blank);
+    EXPECT_FALSE(blocks[1].contents_match);  // the second segment differs
+    EXPECT_FALSE(blocks[1].segments[0].blank);
+
+    // An answer that never comes leaves the flags as they were.
+    blocks[1].segments.pop_back();
+    blocks[1].contents_match = false;
+    runcorrel_test_hang_command(1);
+    EXPECT_NE(driver->checksum_blocks(blocks), 0);
+    EXPECT_FALSE(blocks[1].contents_match);
+    ASSERT_EQ(driver->checksum_blocks(blocks), 0);
+    EXPECT_TRUE(blocks[1].contents_match);
+}
+
 TEST_F(FlashprogCfi, ReadStopsAtAFailedAccess)
 {
     build(part(16, 2, {{8, 65536}}), 0, false, false, TEST_FLASH_BASE + 0x1800);
