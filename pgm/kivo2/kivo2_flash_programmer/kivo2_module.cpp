@@ -20,6 +20,7 @@ const MSG_ID_REGISTRAR s_kivo2_msg_id_registrar(KIVO2_MSG_REGISTERED_IDS, KIVO2_
 bool s_debug = false;
 bool s_quiet = false;
 bool s_console = false;
+bool s_paired_x16 = false;
 }  // namespace
 
 volatile std::sig_atomic_t g_kivo2_user_stop = 0;
@@ -49,4 +50,14 @@ void kivo2_set_flags(bool debug, bool quiet, bool console)
     s_debug = debug;
     s_quiet = quiet;
     s_console = console;
+}
+
+bool kivo2_paired_x16()
+{
+    return s_paired_x16;
+}
+
+void kivo2_set_paired_x16(bool paired)
+{
+    s_paired_x16 = paired;
 }

@@ -1,7 +1,8 @@
 // The programmer's process-wide state, shared by the engine, the session and the drivers: the
 // user-stop flag (set by the SIGINT handler and set_user_stop, polled by every long loop), the
 // debug flag (traces on standard output, drivers' diagnostic dumps), the quiet flag (no flow
-// information lines) and the console flag (lines printed instead of posted).
+// information lines), the console flag (lines printed instead of posted) and the paired-x16
+// flag (the CFI flash is two x16 devices side by side on a 32-bit bus; set by every CFI probe).
 #pragma once
 
 #include <csignal>
@@ -13,3 +14,5 @@ bool kivo2_debug();
 bool kivo2_quiet();
 bool kivo2_console();
 void kivo2_set_flags(bool debug, bool quiet, bool console);
+bool kivo2_paired_x16();
+void kivo2_set_paired_x16(bool paired);

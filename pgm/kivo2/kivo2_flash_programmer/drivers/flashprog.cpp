@@ -2,7 +2,10 @@
 // the choice of driver.
 #include "flashprog.h"
 
+#include "flashprog_cfi.h"
 #include "flashprog_onchip.h"
+#include "flashprog_zpdq.h"
+#include "flashprog_zpds.h"
 
 #include "kivo2_programmer_engine.h"
 #include "kivo2flash.h"
@@ -134,11 +137,12 @@ FLASHPROG* flashprog_create(const FLASHPROG_SETTINGS& settings, KIVO2FLASH* sess
     if (s_provider != nullptr)
         return s_provider->create(settings, session, engine);
     switch (settings.kind) {
-    case FLASHPROG_KIND_ZPDS: KIVO2_INTERNAL_ERROR("not available: FLASHPROG_ZPDS::FLASHPROG_ZPDS");
+    case FLASHPROG_KIND_ZPDS: return new FLASHPROG_ZPDS(session, engine, settings.base_address);
     case FLASHPROG_KIND_ONCHIP:
         return new FLASHPROG_ONCHIP(session, engine, settings.base_address, settings.csr_address);
-    case FLASHPROG_KIND_ZPDQ: KIVO2_INTERNAL_ERROR("not available: FLASHPROG_ZPDQ::FLASHPROG_ZPDQ");
+    case FLASHPROG_KIND_ZPDQ:
+        return new FLASHPROG_ZPDQ(session, engine, settings.base_address, settings.csr_address);
     case FLASHPROG_KIND_CFI: break;
     }
-    KIVO2_INTERNAL_ERROR("not available: FLASHPROG_CFI::FLASHPROG_CFI");
+    return new FLASHPROG_CFI(session, engine, settings.base_address, settings.data_width);
 }

@@ -207,3 +207,19 @@ const char* next_override_key(OVERRIDE_CURSOR& cursor, bool first)
     return cursor.m_position < cursor.m_section->pairs.size() ? cursor.m_section->pairs[cursor.m_position].first.c_str()
                                                                : nullptr;
 }
+
+bool override_decimal(const char* text, std::uint32_t& value)
+{
+    if (text == nullptr || *text == '\0')
+        return false;
+    std::uint64_t number = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+        number = number * 10 + static_cast<unsigned>(*p - '0');
+        if (number > 0xFFFFFFFFu)
+            return false;
+    }
+    value = static_cast<std::uint32_t>(number);
+    return true;
+}

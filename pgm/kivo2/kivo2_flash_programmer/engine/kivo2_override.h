@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -51,3 +52,5 @@ bool find_override_section(OVERRIDE_CURSOR& cursor, const char* name);
 const char* find_override_value(const OVERRIDE_CURSOR& cursor, const char* key);
 // The first key (`first`), or the one after the current position; null at the end.
 const char* next_override_key(OVERRIDE_CURSOR& cursor, bool first);
+// A value as a decimal number: digits only, at most 0xFFFFFFFF; false otherwise (also for null).
+bool override_decimal(const char* text, std::uint32_t& value);

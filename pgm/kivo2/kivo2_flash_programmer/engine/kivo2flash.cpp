@@ -3,6 +3,7 @@
 // traced memory access.
 #include "kivo2flash.h"
 
+#include "flashprog_cfi.h"
 #include "flashprog_onchip.h"
 #include "flashprog_zpdq.h"
 #include "kivo2_programmer_engine.h"
@@ -320,6 +321,49 @@ unsigned calibrate_timeout_loops(KIVO2FLASH* session, std::uint32_t base)
     }
     session->unlock();
     return ok ? static_cast<unsigned>(std::min<std::uint64_t>(std::uint64_t(count) * 10, UINT_MAX)) : 0;
+}
+
+bool configure_cfi_algorithm(KIVO2FLASH* session, std::uint32_t base, std::uint32_t algorithm,
+                             std::uint32_t data_width, std::uint32_t write_buffer, std::uint32_t device_size,
+                             std::uint32_t word_program_timeout, std::uint32_t buffer_program_timeout)
+{
+    session->m_device_size = device_size;
+    session->m_data_width = data_width;
+    session->m_write_buffer = write_buffer;
+    session->m_flash_monitor = nullptr;
+    const bool known_width = data_width >= 3 && data_width <= 5;
+    const unsigned width_index = known_width ? data_width - 3 : 0;
+    unsigned loops_per_second = 0;
+    if (algorithm == 1 || algorithm == 3) {
+        session->m_block_address_commands = true;
+        if (kivo2_paired_x16() && data_width == 5)
+            session->m_flash_monitor = kivo2_monitor(KIVO2_MONITOR_CFI1_PAIRED_X16);
+        else if (known_width)
+            session->m_flash_monitor = kivo2_monitor(static_cast<KIVO2_MONITOR>(KIVO2_MONITOR_CFI1_8 + width_index));
+        session->m_erase_routine = cfi1_erase_single;
+        session->m_program_routine = cfi1_program_single;
+        loops_per_second = calibrate_timeout_loops(session, base);
+        KIVO2_PROGRAMMER_ENGINE::print_debug_msg("Target timeout loop runs %d times/s",
+                                                 static_cast<int>(loops_per_second));
+    } else if (algorithm == 2) {
+        session->m_block_address_commands = false;
+        if (known_width)
+            session->m_flash_monitor = kivo2_monitor(static_cast<KIVO2_MONITOR>(
+                KIVO2_MONITOR_CFI2_8_WORD + 2 * width_index + (write_buffer != 0 ? 1 : 0)));
+        session->m_erase_routine = cfi2_erase_single;
+        session->m_program_routine = write_buffer != 0 ? cfi2_buffer_program_single : cfi2_word_program_single;
+        if (write_buffer != 0) {
+            session->m_program_time_per_byte = write_buffer < 32 ? buffer_program_timeout >> write_buffer : 0;
+            session->m_timeout_loops = 0;
+            return session->m_flash_monitor != nullptr;
+        }
+    }
+    session->m_program_time_per_byte = known_width ? word_program_timeout >> width_index : word_program_timeout;
+    const std::uint64_t loops = (std::uint64_t(word_program_timeout) * loops_per_second + 999999) / 1000000;
+    session->m_timeout_loops = static_cast<std::uint32_t>(std::min<std::uint64_t>(loops, 0xFFFFFFFFu));
+    if (loops_per_second != 0)
+        KIVO2_PROGRAMMER_ENGINE::print_debug_msg("Timeout set to %d loops", static_cast<int>(session->m_timeout_loops));
+    return session->m_flash_monitor != nullptr;
 }
 
 bool queue_command(KIVO2FLASH* session, std::uint32_t command, std::uint32_t first, std::uint32_t second,

@@ -75,6 +75,11 @@ void select_zpdq_monitor(KIVO2FLASH* session);
 void select_onchip_monitor(KIVO2FLASH* session);
 // Loops per second of the processor's wait loop (0 when the count could not be read).
 unsigned calibrate_timeout_loops(KIVO2FLASH* session, std::uint32_t base);
+// The CFI flash's monitor, single-access routines and timing for its algorithm (1 or 3: command
+// set 1; 2: command set 2) and bus width (log2 of the bits); false when no monitor fits.
+bool configure_cfi_algorithm(KIVO2FLASH* session, std::uint32_t base, std::uint32_t algorithm,
+                             std::uint32_t data_width, std::uint32_t write_buffer, std::uint32_t device_size,
+                             std::uint32_t word_program_timeout, std::uint32_t buffer_program_timeout);
 
 // Sends first word, second word, command word and queues a read of the result word into
 // `slot`; false (nothing queued) when the command could not be sent.

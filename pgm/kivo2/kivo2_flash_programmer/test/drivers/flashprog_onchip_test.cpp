@@ -3,6 +3,7 @@
 #include "flashprog_onchip.h"
 
 #include "kivo2_programmer_engine.h"
+#include "kivo2_state.h"
 #include "kivo2flash.h"
 #include "memarea.h"
 #include "msg_test.h"
@@ -59,6 +60,7 @@ protected:
     }
     void TearDown() override
     {
+        kivo2_set_flags(false, false, false);  // the runs through execute leave the quiet flag set
         msg_test_stop_capture();
         driver.reset();
         session.reset();
