@@ -36,54 +36,28 @@ struct SECTOR
 constexpr SECTOR SECTORS[] = {
     {"UFM1", 0x20}, {"UFM0", 0x40}, {"CFM2", 0x80}, {"CFM1", 0x100}, {"CFM0", 0x200}};
 
-class CATALOGUE_SOURCE final : public ONCHIP_DEVICE_SOURCE
+// The sizes in bits of on-chip flash blocks 1 to 5 (0: absent), from the block table in the
+// device's second constant set; false when the device has none.
+bool onchip_block_bits(const ZUR_UROICE& device, std::uint32_t (&bits)[5])
 {
-public:
-    bool lookup(std::uint32_t idcode, ONCHIP_DEVICE& device) const override
-    {
-        const ZUR_UROICE* found = ZUR_UROICE_INDEX::lookup_device(static_cast<int>(idcode));
-        if (found == nullptr)
-            return false;
-        device.name = found->get_name();
-        device.user_family = static_cast<int>(found->get_user_family_type());
-        device.die = static_cast<int>(found->get_die_type());
-        device.handle = found;
-        return true;
+    PGM_PCF_CONTAINER* container = device.get_pcf_info();
+    if (container == nullptr)
+        return false;
+    const std::vector<PGMIO_PCF_FILE_INFO*>* records = container->get_pcf_file_info(device.get_pcf());
+    if (records == nullptr || records->size() < 2 || (*records)[1] == nullptr)
+        return false;
+    const PGMIO_INTERNAL_FLASH_CONSTANTS* table = (*records)[1]->get_internal_flash_constants();
+    if (table == nullptr)
+        return false;
+    for (unsigned block = 1; block <= 5; ++block) {
+        unsigned size = 0;
+        unsigned address = 0;
+        table->get_block_info(block, size, address);
+        bits[block - 1] = size;
     }
-
-    bool blocks(const ONCHIP_DEVICE& device, std::uint32_t (&bits)[5]) const override
-    {
-        const auto* found = static_cast<const ZUR_UROICE*>(device.handle);
-        PGM_PCF_CONTAINER* container = found->get_pcf_info();
-        if (container == nullptr)
-            return false;
-        const std::vector<PGMIO_PCF_FILE_INFO*>* records = container->get_pcf_file_info(found->get_pcf());
-        // The block table is in the second record.
-        if (records == nullptr || records->size() < 2 || (*records)[1] == nullptr)
-            return false;
-        const PGMIO_INTERNAL_FLASH_CONSTANTS* table = (*records)[1]->get_internal_flash_constants();
-        if (table == nullptr)
-            return false;
-        for (unsigned block = 1; block <= 5; ++block) {
-            unsigned size = 0;
-            unsigned address = 0;
-            table->get_block_info(block, size, address);
-            bits[block - 1] = size;
-        }
-        return true;
-    }
-};
-
-const CATALOGUE_SOURCE s_catalogue_source;
-const ONCHIP_DEVICE_SOURCE* s_source = &s_catalogue_source;
-}  // namespace
-
-const ONCHIP_DEVICE_SOURCE* flashprog_onchip_register_source(const ONCHIP_DEVICE_SOURCE* source)
-{
-    const ONCHIP_DEVICE_SOURCE* replaced = s_source == &s_catalogue_source ? nullptr : s_source;
-    s_source = source != nullptr ? source : &s_catalogue_source;
-    return replaced;
+    return true;
 }
+}  // namespace
 
 std::uint32_t onchip_page_size(int die)
 {
@@ -102,7 +76,7 @@ FLASHPROG_ONCHIP::FLASHPROG_ONCHIP(KIVO2FLASH* session, KIVO2_PROGRAMMER_ENGINE*
 {
 }
 
-int FLASHPROG_ONCHIP::find_device(ONCHIP_DEVICE& device)
+int FLASHPROG_ONCHIP::find_device(const ZUR_UROICE*& device)
 {
     const char* cable_name = nullptr;
     int device_index = 0;
@@ -131,18 +105,19 @@ int FLASHPROG_ONCHIP::find_device(ONCHIP_DEVICE& device)
         m_engine->post_msg(true, "Failed to read device chain");
         return 8;
     }
-    if (device_index < 1 || static_cast<unsigned>(device_index) > count ||
-        !s_source->lookup(devices[device_index - 1].idcode, device)) {
+    if (device_index >= 1 && static_cast<unsigned>(device_index) <= count)
+        device = ZUR_UROICE_INDEX::lookup_device(static_cast<int>(devices[device_index - 1].idcode));
+    if (device == nullptr) {
         m_engine->post_msg(true, "Failed to identify device");
         return 8;
     }
-    KIVO2_PROGRAMMER_ENGINE::print_debug_msg("Device name is %s", device.name.c_str());
+    KIVO2_PROGRAMMER_ENGINE::print_debug_msg("Device name is %s", device->get_name().c_str());
     return 0;
 }
 
-int FLASHPROG_ONCHIP::build_layout(const ONCHIP_DEVICE& device)
+int FLASHPROG_ONCHIP::build_layout(const ZUR_UROICE& device)
 {
-    if (device.user_family != ONCHIP_FAMILY) {
+    if (static_cast<int>(device.get_user_family_type()) != ONCHIP_FAMILY) {
         m_engine->post_msg(true, "On-chip flash programming is not supported for this device family");
         return 8;
     }
@@ -161,7 +136,7 @@ int FLASHPROG_ONCHIP::build_layout(const ONCHIP_DEVICE& device)
                                                                                        : "Read and write");
         }
     }
-    const std::uint32_t page = onchip_page_size(device.die);
+    const std::uint32_t page = onchip_page_size(static_cast<int>(device.get_die_type()));
     if (page == 0) {
         m_engine->post_msg(true, "Missing page size information");
         return 8;
@@ -169,8 +144,8 @@ int FLASHPROG_ONCHIP::build_layout(const ONCHIP_DEVICE& device)
     KIVO2_PROGRAMMER_ENGINE::print_debug_msg("Page size is %d bytes", static_cast<int>(page));
 
     std::uint32_t bits[5] = {};
-    if (!s_source->blocks(device, bits)) {
-        m_engine->post_msg(true, "No on-chip flash layout for device %s", device.name.c_str());
+    if (!onchip_block_bits(device, bits)) {
+        m_engine->post_msg(true, "No on-chip flash layout for device %s", device.get_name().c_str());
         return 8;
     }
     m_regions.clear();
@@ -182,7 +157,7 @@ int FLASHPROG_ONCHIP::build_layout(const ONCHIP_DEVICE& device)
             m_regions.push_back(ERASE_REGION{0, pages, page});
     }
     if (m_regions.empty()) {
-        m_engine->post_msg(true, "No on-chip flash layout for device %s", device.name.c_str());
+        m_engine->post_msg(true, "No on-chip flash layout for device %s", device.get_name().c_str());
         return 8;
     }
     m_device_size = layout_regions();
@@ -191,10 +166,10 @@ int FLASHPROG_ONCHIP::build_layout(const ONCHIP_DEVICE& device)
 
 int FLASHPROG_ONCHIP::identify()
 {
-    ONCHIP_DEVICE device;
+    const ZUR_UROICE* device = nullptr;
     int result = find_device(device);
     if (result == 0)
-        result = build_layout(device);
+        result = build_layout(*device);
     select_onchip_monitor(m_session);
     if (result != 0)
         return result;

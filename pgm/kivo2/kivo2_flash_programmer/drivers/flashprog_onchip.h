@@ -5,9 +5,9 @@
 #include "flashprog.h"
 
 #include <cstdint>
-#include <string>
 
 class KIVO2FLASH;
+class ZUR_UROICE;
 
 // Sets (protect) or clears the write protection of every sector: 0, or -1 on a failed access.
 int onchip_set_write_protect(KIVO2FLASH* session, std::uint32_t csr, bool protect);
@@ -19,42 +19,16 @@ int onchip_erase_single(KIVO2FLASH* session, std::uint32_t csr, std::uint32_t of
 int onchip_program_single(KIVO2FLASH* session, std::uint32_t csr, std::uint32_t base, std::uint32_t offset,
                           const std::uint8_t* data);
 
-// The driver of the FPGA's own flash: its contents appear as memory at the base address, the
-// controller's status and control registers at the CSR address (0xFFFFFFFF: none given, which
-// allows reading back and verifying only).  The flash does not identify itself, so identify
-// finds the FPGA on the cable's JTAG chain, looks it up in the device catalogue and builds the
-// layout from the device's on-chip flash blocks and its page size.
-// What identify needs to know of the FPGA whose IDCODE the chain gave.
-struct ONCHIP_DEVICE
-{
-    std::string name;
-    int user_family = 0;
-    int die = 0;
-    const void* handle = nullptr;  // the source's own reference to the device
-};
-
-// Where the device data come from: the programming device catalogue and the device's
-// constants; tests register a source of their own.
-class ONCHIP_DEVICE_SOURCE
-{
-public:
-    virtual ~ONCHIP_DEVICE_SOURCE() = default;
-    // False when the catalogue has no device with the IDCODE.
-    virtual bool lookup(std::uint32_t idcode, ONCHIP_DEVICE& device) const = 0;
-    // The sizes in bits of on-chip flash blocks 1 to 5 (0: absent); false when the device has
-    // no block table.
-    virtual bool blocks(const ONCHIP_DEVICE& device, std::uint32_t (&bits)[5]) const = 0;
-};
-
-// Registers the source (null restores the catalogue); it stays owned by the caller.  Returns the
-// one it replaces.
-const ONCHIP_DEVICE_SOURCE* flashprog_onchip_register_source(const ONCHIP_DEVICE_SOURCE* source);
-
 // Bytes per page of the device enumeration value, 0 when the table has none.
 std::uint32_t onchip_page_size(int die);
 
 constexpr std::uint32_t ONCHIP_NO_CSR = 0xFFFFFFFFu;
 
+// The driver of the FPGA's own flash: its contents appear as memory at the base address, the
+// controller's status and control registers at the CSR address (0xFFFFFFFF: none given, which
+// allows reading back and verifying only).  The flash does not identify itself, so identify
+// finds the FPGA on the cable's JTAG chain, looks it up in the device catalogue and builds the
+// layout from the device's on-chip flash blocks and its page size.
 class FLASHPROG_ONCHIP final : public FLASHPROG
 {
 public:
@@ -75,6 +49,6 @@ public:
     std::uint32_t m_csr_address;
 
 private:
-    int find_device(ONCHIP_DEVICE& device);
-    int build_layout(const ONCHIP_DEVICE& device);
+    int find_device(const ZUR_UROICE*& device);
+    int build_layout(const ZUR_UROICE& device);
 };

@@ -1,61 +1,133 @@
-// The on-chip flash driver against the stand-in's on-chip flash and JTAG chain, with the device
-// data from a source of the test's own.
+// The on-chip flash driver against the stand-in's on-chip flash and JTAG chain, with the FPGAs of
+// the device catalogue and their constants from a constant database of the test's own.
 #include "flashprog_onchip.h"
 
+#include "gen.h"
 #include "kivo2_programmer_engine.h"
 #include "kivo2_state.h"
 #include "kivo2flash.h"
 #include "memarea.h"
 #include "msg_test.h"
 #include "nandrel_test_target.h"
+#include "pgmio_pcf_data_server.h"
+#include "pgmio_pcf_entry.h"
+#include "pgmio_pcf_info_export.h"
 #include "runcorrel_test.h"
 #include "tarrocky_test.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <filesystem>
+#include <memory>
 
 namespace
 {
 constexpr std::uint32_t CSR = 0x05000000;
 constexpr std::uint32_t WINDOW = 0x06000000;
-constexpr std::uint32_t IDCODE = 0x020F30DD;
 const char* const CABLE = "USB-Kivo [1-1]";
 
-class TEST_SOURCE final : public ONCHIP_DEVICE_SOURCE
+// FPGAs of the catalogue, by the IDCODE they answer.
+constexpr std::uint32_t TK3QX8DA = 0x002B00DD;   // 2 KB pages; all five blocks
+constexpr std::uint32_t TK3QX4DA = 0x002B60DD;   // 2 KB pages; blocks 1, 2 and 5
+constexpr std::uint32_t TK3QX8DF = 0x002B10DD;   // one constant set, so no block table
+constexpr std::uint32_t TK3QX8DC = 0x002B20DD;   // a block table without blocks 1 to 5
+constexpr std::uint32_t TK3QX4DF = 0x002B70DD;   // no constant database at all
+constexpr std::uint32_t TK3QX2DA = 0x002BC0DD;   // a die without a page size
+constexpr std::uint32_t TK1WK16 = 0x000150DD;    // not of the on-chip flash family
+constexpr std::uint32_t UNKNOWN = 0x0FFFF0FF;
+
+// A constant set whose block table has (identifier, size in bytes) entries.
+std::unique_ptr<PGMIO_PCF_FILE_INFO> block_table(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& blocks)
+{
+    auto set = std::make_unique<PGMIO_PCF_FILE_INFO>();
+    const auto n = static_cast<std::uint32_t>(blocks.size());
+    auto* enums = new std::uint32_t[n];
+    auto* sizes = new std::uint32_t[n];
+    auto* addresses = new std::uint32_t[n];
+    std::uint32_t address = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        enums[i] = blocks[i].first;
+        sizes[i] = blocks[i].second * 8;
+        addresses[i] = address;
+        address += blocks[i].second;
+    }
+    set->set_internal_flash_constants(new PGMIO_INTERNAL_FLASH_CONSTANTS(n, enums, sizes, addresses));
+    return set;
+}
+
+// Stores the sets as the constant database of `name` through the server's write mode.
+void write_database(const std::string& name, std::vector<std::unique_ptr<PGMIO_PCF_FILE_INFO>> sets)
+{
+    PGMIO_PCF_DATA_SERVER::begin_write();
+    auto* list = new std::vector<PGMIO_PCF_FILE_INFO*>();
+    for (auto& set : sets)
+        list->push_back(set.release());
+    PGMIO_PCF_ENTRY* entry = nullptr;
+    EXPECT_TRUE(PGMIO_PCF_DATA_SERVER::insert_pcf_file_info(name, list, &entry));
+    EXPECT_TRUE(PGMIO_PCF_DATA_SERVER::end_write(entry));
+    delete entry;
+    PGMIO_PCF_DATA_SERVER::begin_read();
+}
+
+// A device database of its own: the installation's device information and the constant
+// databases of the FPGAs above.  The device catalogue keeps a device's constants once asked, so
+// the databases are written once, before any test asks.
+class ONCHIP_DEVICE_DB
 {
 public:
-    bool lookup(std::uint32_t idcode, ONCHIP_DEVICE& device) const override
+    ONCHIP_DEVICE_DB() : m_installed(gen_get_device_db_fullpath())
     {
-        auto it = devices.find(idcode);
-        if (it == devices.end())
-            return false;
-        device = it->second;
-        return true;
+        std::filesystem::create_directories(m_folder.file("programmer"));
+        std::filesystem::copy_file(m_installed + "/programmer/fandle_info.pcf",
+                                   m_folder.file("programmer/fandle_info.pcf"));
+        gen_set_device_db_fullpath(m_folder.path());
+        std::vector<std::unique_ptr<PGMIO_PCF_FILE_INFO>> sets;
+        sets.push_back(std::make_unique<PGMIO_PCF_FILE_INFO>());
+        sets.push_back(block_table({{1, 65536}, {2, 65536}, {3, 131072}, {4, 131072}, {5, 131072}}));
+        write_database("qx8_non_vr_analog", std::move(sets));
+        sets.clear();
+        sets.push_back(std::make_unique<PGMIO_PCF_FILE_INFO>());
+        sets.push_back(block_table({{5, 2048}, {1, 4096}, {2, 8192}}));
+        write_database("qx4_non_vr_analog", std::move(sets));
+        sets.clear();
+        sets.push_back(block_table({{1, 65536}}));
+        write_database("qx8_non_vr_flash", std::move(sets));
+        sets.clear();
+        sets.push_back(std::make_unique<PGMIO_PCF_FILE_INFO>());
+        sets.push_back(block_table({{6, 65536}, {1, 0}}));
+        write_database("qx8_non_vr_cpld", std::move(sets));
     }
-    bool blocks(const ONCHIP_DEVICE& device, std::uint32_t (&bits)[5]) const override
+    ~ONCHIP_DEVICE_DB()
     {
-        if (!has_table)
-            return false;
-        (void)device;
-        std::copy(std::begin(block_bits), std::end(block_bits), bits);
-        return true;
+        PGMIO_PCF_DATA_SERVER::end_read();
+        gen_set_device_db_fullpath(m_installed);
+        PGMIO_PCF_DATA_SERVER::begin_read();
     }
-    std::map<std::uint32_t, ONCHIP_DEVICE> devices;
-    bool has_table = true;
-    std::uint32_t block_bits[5] = {65536 * 8, 65536 * 8, 131072 * 8, 131072 * 8, 131072 * 8};
+
+private:
+    std::string m_installed;
+    TEST_FOLDER m_folder{"onchipdb_"};
 };
+
+// The stand-in's on-chip flash with the pages of the catalogue's FPGAs.
+RUNCORREL_ONCHIP onchip_flash()
+{
+    RUNCORREL_ONCHIP flash;
+    flash.page_bytes = 2048;
+    return flash;
+}
 
 class FlashprogOnchip : public ::testing::Test
 {
 protected:
+    static void SetUpTestSuite() { s_database = std::make_unique<ONCHIP_DEVICE_DB>(); }
+    static void TearDownTestSuite() { s_database.reset(); }
+
     void SetUp() override
     {
-        source.devices[IDCODE] = ONCHIP_DEVICE{"TK4ZB", 61, 717, nullptr};
-        flashprog_onchip_register_source(&source);
         tarrocky_test_reset();
-        tarrocky_test_add_cable(CABLE, {{0x12345001, 10}, {IDCODE, 10}});
+        tarrocky_test_add_cable(CABLE, {{0x12345001, 10}, {TK3QX8DA, 10}});
         build(2);
     }
     void TearDown() override
@@ -66,14 +138,13 @@ protected:
         session.reset();
         runcorrel_test_reset();
         tarrocky_test_reset();
-        flashprog_onchip_register_source(nullptr);
     }
     void build(int device_index, std::uint32_t csr = CSR, bool status_in_ram = false)
     {
         driver.reset();
         session.reset();
         RUNCORREL_TARGET_BUILDER builder;
-        builder.link(CABLE, device_index, 0).ram("ram", 0, 0x10000).onchip("onchip", CSR, WINDOW, RUNCORREL_ONCHIP{});
+        builder.link(CABLE, device_index, 0).ram("ram", 0, 0x10000).onchip("onchip", CSR, WINDOW, onchip_flash());
         if (status_in_ram)
             builder.ram("csr", 0x07000000, 0x100);
         builder.install();
@@ -97,11 +168,12 @@ protected:
         return false;
     }
 
-    TEST_SOURCE source;
+    static std::unique_ptr<ONCHIP_DEVICE_DB> s_database;
     KIVO2_PROGRAMMER_ENGINE engine;
     std::unique_ptr<TEST_FLASH_SESSION> session;
     std::unique_ptr<FLASHPROG_ONCHIP> driver;
 };
+std::unique_ptr<ONCHIP_DEVICE_DB> FlashprogOnchip::s_database;
 }  // namespace
 
 TEST_F(FlashprogOnchip, IdentifiesTheDeviceAndItsLayout)
@@ -109,35 +181,29 @@ TEST_F(FlashprogOnchip, IdentifiesTheDeviceAndItsLayout)
     struct ROW
     {
         const char* trace;
-        int family;
-        int die;
-        std::uint32_t bits[5];
-        bool table;
+        std::uint32_t idcode;
         int index;
         int result;
         const char* message;
         std::vector<ERASE_REGION> regions;
     };
     const ROW rows[] = {
-        {"all five blocks", 61, 717, {65536 * 8, 65536 * 8, 131072 * 8, 131072 * 8, 131072 * 8}, true, 2, 0, nullptr,
-         {{0, 8, 8192}, {65536, 8, 8192}, {131072, 16, 8192}, {262144, 16, 8192}, {393216, 16, 8192}}},
-        {"blocks 1, 2 and 5 only", 61, 690, {4096 * 8, 8192 * 8, 0, 0, 2048 * 8}, true, 2, 0, nullptr,
-         {{0, 2, 2048}, {4096, 4, 2048}, {12288, 1, 2048}}},
-        {"family not 61", 47, 717, {}, true, 2, 8, "On-chip flash programming is not supported for this device family",
-         {}},
-        {"device 700", 61, 700, {}, true, 2, 8, "Missing page size information", {}},
-        {"no block table", 61, 717, {}, false, 2, 8, "No on-chip flash layout for device TK4ZB", {}},
-        {"no block of any size", 61, 717, {0, 0, 0, 0, 0}, true, 2, 8, "No on-chip flash layout for device TK4ZB", {}},
-        {"index past the chain", 61, 717, {}, true, 3, 8, "Failed to identify device", {}},
-        {"index 0", 61, 717, {}, true, 0, 8, "Failed to identify device", {}},
-        {"device not in the catalogue", 61, 717, {}, true, 1, 8, "Failed to identify device", {}},
+        {"all five blocks", TK3QX8DA, 2, 0, nullptr,
+         {{0, 32, 2048}, {65536, 32, 2048}, {131072, 64, 2048}, {262144, 64, 2048}, {393216, 64, 2048}}},
+        {"blocks 1, 2 and 5 only", TK3QX4DA, 2, 0, nullptr, {{0, 2, 2048}, {4096, 4, 2048}, {12288, 1, 2048}}},
+        {"family not 61", TK1WK16, 2, 8, "On-chip flash programming is not supported for this device family", {}},
+        {"device 700", TK3QX2DA, 2, 8, "Missing page size information", {}},
+        {"one constant set", TK3QX8DF, 2, 8, "No on-chip flash layout for device TK3QX8DF", {}},
+        {"no block of 1 to 5", TK3QX8DC, 2, 8, "No on-chip flash layout for device TK3QX8DC", {}},
+        {"no constant database", TK3QX4DF, 2, 8, "No on-chip flash layout for device TK3QX4DF", {}},
+        {"index past the chain", TK3QX8DA, 3, 8, "Failed to identify device", {}},
+        {"index 0", TK3QX8DA, 0, 8, "Failed to identify device", {}},
+        {"device not in the catalogue", TK3QX8DA, 1, 8, "Failed to identify device", {}},
+        {"unknown IDCODE", UNKNOWN, 2, 8, "Failed to identify device", {}},
     };
     for (const ROW& row : rows) {
         SCOPED_TRACE(row.trace);
-        source.devices[IDCODE] = ONCHIP_DEVICE{"TK4ZB", row.family, row.die, nullptr};
-        source.has_table = row.table;
-        std::copy(std::begin(row.bits), std::end(row.bits), source.block_bits);
-        tarrocky_test_add_cable(CABLE, {{0x12345001, 10}, {IDCODE, 10}});  // unscanned again
+        tarrocky_test_add_cable(CABLE, {{0x12345001, 10}, {row.idcode, 10}});  // unscanned again
         build(row.index);
         EXPECT_EQ(driver->identify(), row.result);
         // The on-chip monitor is selected whatever the outcome.
@@ -159,7 +225,7 @@ TEST_F(FlashprogOnchip, TracesTheDeviceSectorsAndRegions)
 {
     driver.reset();
     session.reset();
-    RUNCORREL_ONCHIP flash;
+    RUNCORREL_ONCHIP flash = onchip_flash();
     flash.read_only = 0x5;  // UFM1 and CFM2
     RUNCORREL_TARGET_BUILDER().link(CABLE, 2, 0).onchip("onchip", CSR, WINDOW, flash).install();
     session = std::make_unique<TEST_FLASH_SESSION>();
@@ -168,24 +234,24 @@ TEST_F(FlashprogOnchip, TracesTheDeviceSectorsAndRegions)
     ASSERT_EQ(driver->identify(), 0);
     msg_test_set_debug_level(0);
     const std::vector<std::string> traces = lines(MSG_TEST_DEBUG);
-    for (const char* line : {"Device name is TK4ZB", "Looking for control and status registers at address 0x05000000",
+    for (const char* line : {"Device name is TK3QX8DA", "Looking for control and status registers at address 0x05000000",
                              "  Valid registers found", "Sectors are:", "  UFM1: Read only / Hidden",
                              "  UFM0: Read and write", "  CFM2: Read only / Hidden", "  CFM0: Read and write",
-                             "Page size is 8192 bytes", "Device size is 512KByte (4Mbit)", "Erase regions are:",
-                             "  offset        0:   8 x 8K", "  offset    60000:  16 x 8K"})
+                             "Page size is 2048 bytes", "Device size is 512KByte (4Mbit)", "Erase regions are:",
+                             "  offset        0:  32 x 2K", "  offset    60000:  64 x 2K"})
         EXPECT_NE(std::find(traces.begin(), traces.end(), line), traces.end()) << line;
 }
 
 TEST_F(FlashprogOnchip, ChainFailures)
 {
     // A chain count past anything real is refused, not allocated.
-    std::vector<TARROCKY_CHAIN_DEVICE> long_chain(4097, TARROCKY_CHAIN_DEVICE{IDCODE, 10});
+    std::vector<TARROCKY_CHAIN_DEVICE> long_chain(4097, TARROCKY_CHAIN_DEVICE{TK3QX8DA, 10});
     tarrocky_test_add_cable(CABLE, long_chain);
     build(2);
     EXPECT_EQ(driver->identify(), 8);
     EXPECT_TRUE(has_error("Failed to read device chain"));
 
-    tarrocky_test_add_cable(CABLE, {{IDCODE, 10}});
+    tarrocky_test_add_cable(CABLE, {{TK3QX8DA, 10}});
     build(1);
     tarrocky_test_fail(TARROCKY_FIND_HARDWARE, JSRV_ERROR_NOT_FOUND);
     EXPECT_EQ(driver->identify(), 8);
@@ -220,24 +286,25 @@ TEST_F(FlashprogOnchip, ErasesProgramsAndReadsBackThroughTheSession)
         session->get()->m_single_access = single;
         ASSERT_EQ(driver->identify(), 0);
         EXPECT_EQ(driver->m_device_size, 524288u);
-        std::vector<std::uint8_t> data(8192);
+        runcorrel_test_fill("onchip", 65536, std::vector<std::uint8_t>(2048, 0x33));
+        std::vector<std::uint8_t> data(2048);
         for (std::size_t i = 0; i < data.size(); ++i)
             data[i] = static_cast<std::uint8_t>(i * 7 + single);
         ASSERT_EQ(driver->erase_block(65536), 0);
-        ASSERT_EQ(driver->program(65536, 65536, data.data(), 8192), 8192);
-        std::vector<std::uint8_t> back(8192);
-        EXPECT_EQ(driver->read(65536, back.data(), 8192), 8192);
+        ASSERT_EQ(driver->program(65536, 65536, data.data(), 2048), 2048);
+        std::vector<std::uint8_t> back(2048);
+        EXPECT_EQ(driver->read(65536, back.data(), 2048), 2048);
         EXPECT_EQ(back, data);
-        EXPECT_EQ(driver->verify(65536, data.data(), 8192), 0);
+        EXPECT_EQ(driver->verify(65536, data.data(), 2048), 0);
         const auto contents = runcorrel_test_contents("onchip");
-        EXPECT_EQ(std::vector<std::uint8_t>(contents.begin() + 65536, contents.begin() + 65536 + 8192), data);
+        EXPECT_EQ(std::vector<std::uint8_t>(contents.begin() + 65536, contents.begin() + 65536 + 2048), data);
     }
 }
 
 TEST_F(FlashprogOnchip, ReadStopsAtAFailedLinkRead)
 {
     ASSERT_EQ(driver->identify(), 0);
-    RUNCORREL_TARGET_BUILDER().link(CABLE, 2, 0).onchip("onchip", CSR, WINDOW, RUNCORREL_ONCHIP{})
+    RUNCORREL_TARGET_BUILDER().link(CABLE, 2, 0).onchip("onchip", CSR, WINDOW, onchip_flash())
         .failing_address(WINDOW + 5000).install();
     session = std::make_unique<TEST_FLASH_SESSION>();
     driver = std::make_unique<FLASHPROG_ONCHIP>(session->get(), &engine, WINDOW, CSR);
@@ -328,19 +395,10 @@ TEST_F(FlashprogOnchip, RunsThroughExecute)
     EXPECT_EQ(std::count(contents.begin(), contents.end(), 0xFF), 524288);
 
     // A link failure during read back: 4, and no file.
-    RUNCORREL_TARGET_BUILDER().link(CABLE, 2, 0).onchip("onchip", CSR, WINDOW, RUNCORREL_ONCHIP{})
+    RUNCORREL_TARGET_BUILDER().link(CABLE, 2, 0).onchip("onchip", CSR, WINDOW, onchip_flash())
         .failing_address(WINDOW + 0x30000).install();
     const std::string failed = folder.file("failed.srec");
     read.read_file = failed.c_str();
     EXPECT_EQ(execute(read, {}, 0), 4);
     EXPECT_TRUE(has_error("Unable to read from address 0x06030000"));
-}
-
-TEST_F(FlashprogOnchip, AnIdcodeTheCatalogueDoesNotKnowIsNoDevice)
-{
-    flashprog_onchip_register_source(nullptr);
-    tarrocky_test_add_cable(CABLE, {{0x0FFFF0FF, 10}, {0x0FFFF0FF, 10}});
-    build(2);
-    EXPECT_EQ(driver->identify(), 8);
-    EXPECT_TRUE(has_error("Failed to identify device"));
 }
