@@ -3,13 +3,6 @@
 
 #include "ombrel_internal_error.h"
 
-LAB_TIMING_ANNOTATOR::LAB_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
-    bool use_dmfs, bool prefit_enabled)
-    : TIS_PHYSICAL_TIMING_ANNOTATOR(translator, api, debug, use_dmfs, prefit_enabled)
-{
-    TIS_INTERNAL_ERROR("not available: LAB_TIMING_ANNOTATOR::LAB_TIMING_ANNOTATOR");
-}
-
 WV_IR_IREG_ANNOTATOR::WV_IR_IREG_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
     bool use_dmfs, bool prefit_enabled)
     : TIS_PHYSICAL_TIMING_ANNOTATOR(translator, api, debug, use_dmfs, prefit_enabled)

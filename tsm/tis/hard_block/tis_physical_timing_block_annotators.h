@@ -28,12 +28,30 @@ public:
                            std::vector<BCM_TIMING_ARC>& unmapped) override;
 };
 
-// Logic array blocks (netlist types 68, 69, 130, 131, 155, 156).
+// Logic array blocks (netlist types 68, 69, 130, 131, 155, 156): clock-enable arcs into the
+// register, the hold adder of self-feeding registers, the jitter of locally routed clocks and
+// the check that the block's arcs exist.
 class LAB_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
 {
 public:
     LAB_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
         bool prefit_enabled);
+    void annotate_atom_delay_hacks(const U2B_ATOM_CONTENT& atoms, TIS_CELL_ARC_TABLE& table) override;
+    void validate_block_delays(const U2B_ATOM_CONTENT& atoms, TIS_CELL_ARC_TABLE& table) override;
+    bool process_unknown_arcs(BCM_TIMING_NETLIST* netlist, const TIS_ATOM_LOOKUP& atom_lookup,
+                              const B2T_PORT_MAP_DATA& port_map, const std::vector<BCM_TIMING_ARC>& unmapped,
+                              TIS_CELL_ARC_TABLE& table) override;
+    bool post_process_cell_arcs(BCM_TIMING_NETLIST* netlist, const TIS_ATOM_LOOKUP& atom_lookup,
+                                const B2T_PORT_MAP_DATA& port_map, const std::vector<TIS_P2P_ARC>& p2p_arcs,
+                                TIS_CELL_ARC_TABLE& table) override;
+
+    // A register whose clock comes from another atom than a clock buffer.
+    static bool tis_lab_ff_has_local_routed_clock(const CDB_ATOM_NODE* atom);
+    // Widens the register's clock-to-register arcs by the family's jitter (minimum delays
+    // clamped at 0 where the jitter made them negative).
+    static void tis_lab_add_local_routed_clock_jitter(const CDB_ATOM_NODE* atom, TIS_CELL_ARC_TABLE& table);
+    // An atom that drives an atom one or two sub-locations above it at its own X and Y.
+    bool tis_lab_has_adjacent_fanout(const CDB_ATOM_NODE* atom) const;
 };
 
 // The clock uncertainty that the four PHY clock tree classes share: +-20 ps on every used
