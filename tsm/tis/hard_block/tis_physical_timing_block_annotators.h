@@ -88,12 +88,22 @@ public:
         bool prefit_enabled);
 };
 
+// The I/O register ring (netlist types 83, 84, 86, 88, 90, 110, 112): each class puts the delay of
+// its block's clock, enable and reset generators, recognised by the name of one physical port of
+// an arc, in front of fixed cell arcs of the arc's atom (tis_physical_timing_wv_ir_rules.h).  The
+// clock generator and the input delay chains scale the delays they derive with the timing
+// model's on-die-variation and end-of-life factor.
+
 // I/O input register (netlist type 83).
 class WV_IR_IREG_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
 {
 public:
     WV_IR_IREG_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
-        bool prefit_enabled);
+        bool prefit_enabled);    // +-20 ps on the used read clocks (usage 3206) of the block's read-FIFO atoms (type 214).
+    void annotate_clock_uncertainty(const U2B_ATOM_CONTENT& atoms, TIS_CELL_ARC_TABLE& table) override;
+    bool post_process_cell_arcs(BCM_TIMING_NETLIST* netlist, const TIS_ATOM_LOOKUP& atom_lookup,
+                                const B2T_PORT_MAP_DATA& port_map, const std::vector<TIS_P2P_ARC>& p2p_arcs,
+                                TIS_CELL_ARC_TABLE& table) override;
 };
 
 // I/O output register (netlist type 84).
@@ -101,7 +111,9 @@ class WV_IR_OREG_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
 {
 public:
     WV_IR_OREG_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
-        bool prefit_enabled);
+        bool prefit_enabled);    bool post_process_cell_arcs(BCM_TIMING_NETLIST* netlist, const TIS_ATOM_LOOKUP& atom_lookup,
+                                const B2T_PORT_MAP_DATA& port_map, const std::vector<TIS_P2P_ARC>& p2p_arcs,
+                                TIS_CELL_ARC_TABLE& table) override;
 };
 
 // I/O clock generator (netlist type 86).
@@ -109,7 +121,9 @@ class WV_IR_CLK_GEN_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
 {
 public:
     WV_IR_CLK_GEN_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
-        bool prefit_enabled);
+        bool prefit_enabled);    bool post_process_cell_arcs(BCM_TIMING_NETLIST* netlist, const TIS_ATOM_LOOKUP& atom_lookup,
+                                const B2T_PORT_MAP_DATA& port_map, const std::vector<TIS_P2P_ARC>& p2p_arcs,
+                                TIS_CELL_ARC_TABLE& table) override;
 };
 
 // I/O input delay chains (netlist type 88).
@@ -117,7 +131,9 @@ class WV_IR_IN_DLY_CHNS_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
 {
 public:
     WV_IR_IN_DLY_CHNS_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
-        bool prefit_enabled);
+        bool prefit_enabled);    bool post_process_cell_arcs(BCM_TIMING_NETLIST* netlist, const TIS_ATOM_LOOKUP& atom_lookup,
+                                const B2T_PORT_MAP_DATA& port_map, const std::vector<TIS_P2P_ARC>& p2p_arcs,
+                                TIS_CELL_ARC_TABLE& table) override;
 };
 
 // DQS clock generator (netlist type 90).
@@ -125,7 +141,9 @@ class WV_IR_DQS_CLK_GEN_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
 {
 public:
     WV_IR_DQS_CLK_GEN_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
-        bool prefit_enabled);
+        bool prefit_enabled);    bool post_process_cell_arcs(BCM_TIMING_NETLIST* netlist, const TIS_ATOM_LOOKUP& atom_lookup,
+                                const B2T_PORT_MAP_DATA& port_map, const std::vector<TIS_P2P_ARC>& p2p_arcs,
+                                TIS_CELL_ARC_TABLE& table) override;
 };
 
 // PLL output counter (netlist type 98): registers a copy of the model's counter node per atom.
@@ -191,7 +209,9 @@ class WV_IR_DQS_TOP_X2_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
 {
 public:
     WV_IR_DQS_TOP_X2_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
-        bool prefit_enabled);
+        bool prefit_enabled);    bool post_process_cell_arcs(BCM_TIMING_NETLIST* netlist, const TIS_ATOM_LOOKUP& atom_lookup,
+                                const B2T_PORT_MAP_DATA& port_map, const std::vector<TIS_P2P_ARC>& p2p_arcs,
+                                TIS_CELL_ARC_TABLE& table) override;
 };
 
 // Leveling top block (netlist type 112).
@@ -199,7 +219,9 @@ class WV_IR_LVL_TOP_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
 {
 public:
     WV_IR_LVL_TOP_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
-        bool prefit_enabled);
+        bool prefit_enabled);    bool post_process_cell_arcs(BCM_TIMING_NETLIST* netlist, const TIS_ATOM_LOOKUP& atom_lookup,
+                                const B2T_PORT_MAP_DATA& port_map, const std::vector<TIS_P2P_ARC>& p2p_arcs,
+                                TIS_CELL_ARC_TABLE& table) override;
 };
 
 // DQS I/O-register block (netlist types 119, 120, 148, 149): tolerates the arcs of its source
