@@ -3,13 +3,6 @@
 
 #include "ombrel_internal_error.h"
 
-JV_FFPLL_TIMING_ANNOTATOR::JV_FFPLL_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
-    bool use_dmfs, bool prefit_enabled)
-    : TIS_PHYSICAL_TIMING_ANNOTATOR(translator, api, debug, use_dmfs, prefit_enabled)
-{
-    TIS_INTERNAL_ERROR("not available: JV_FFPLL_TIMING_ANNOTATOR::JV_FFPLL_TIMING_ANNOTATOR");
-}
-
 TIS_PHYSICAL_TIMING_ANNOTATOR* tis_create_block_annotator(int netlist_type, B2T_GENERIC_ATOM_TRANSLATOR* translator,
                                                           TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
                                                           bool prefit_enabled, const DEV_DEVICE* device)

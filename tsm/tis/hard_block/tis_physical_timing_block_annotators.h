@@ -7,6 +7,7 @@
 
 #include "tis_physical_timing_annotator.h"
 
+class CGA_INTERFACE;
 class DEV_DEVICE;
 
 // A new annotator of the class that the netlist type names (the base class for every type
@@ -188,12 +189,44 @@ private:
     const DEV_DEVICE* m_device;
 };
 
-// Fractional PLL (netlist types 104, 105, 106).
+// Fractional PLL blocks (netlist types 104, 105, 106): the PLL's compensated reference-to-output
+// delay and its correlation adjustment, the delay chains of the output counters and the LVDS
+// output, the external-clock output's widening, and the reference-input jitter.  Arcs without
+// logical equivalent are dropped.
 class JV_FFPLL_TIMING_ANNOTATOR : public TIS_PHYSICAL_TIMING_ANNOTATOR
 {
 public:
+    enum FEEDBACK_MODE
+    {
+        DIRECT_FEEDBACK,
+        NORMAL,
+        ZERO_DELAY_BUFFER,
+        LVDS
+    };
+
     JV_FFPLL_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
         bool prefit_enabled);
+    void annotate_clock_uncertainty(const U2B_ATOM_CONTENT& atoms, TIS_CELL_ARC_TABLE& table) override;
+    void annotate_atom_delay_hacks(const U2B_ATOM_CONTENT& atoms, TIS_CELL_ARC_TABLE& table) override;
+    bool process_unknown_arcs(BCM_TIMING_NETLIST* netlist, const TIS_ATOM_LOOKUP& atom_lookup,
+                              const B2T_PORT_MAP_DATA& port_map, const std::vector<BCM_TIMING_ARC>& unmapped,
+                              TIS_CELL_ARC_TABLE& table) override;
+
+    // The reference-to-output arcs of the PLL from its feedback compensation, and the PLL's
+    // timing node.
+    void annotate_fractional_pll_atom_delay_hacks(const CDB_ATOM_NODE* atom, TIS_CELL_ARC_TABLE& table,
+                                                  const CGA_INTERFACE* iface);
+    void hack_correlation_fpll(const CDB_ATOM_NODE* atom, TIS_CELL_ARC_TABLE& table, const CGA_INTERFACE* iface);
+    void annotate_lvds_output_atom_delay_hacks(const CDB_ATOM_NODE* atom, TIS_CELL_ARC_TABLE& table,
+                                               const CGA_INTERFACE* iface);
+    void hack_jv_zv_lvds_output(const CDB_ATOM_NODE* atom, TIS_CELL_ARC_TABLE& table, const CGA_INTERFACE* iface);
+    void annotate_ccnt_output_atom_delay_hacks(const CDB_ATOM_NODE* atom, TIS_CELL_ARC_TABLE& table,
+                                               const CGA_INTERFACE* iface);
+    void hack_uncertainty_extclk(const CDB_ATOM_NODE* atom, TIS_CELL_ARC_TABLE& table);
+    static FEEDBACK_MODE get_fractional_pll_mode(const CDB_ATOM_NODE* atom, const CGA_INTERFACE* iface);
+    // The reference jitter in picoseconds of M divider m at VCO period fvco (ps) in a device
+    // family, before the location and mode adders.
+    static int reference_jitter(int family, int m, int fvco);
 };
 
 // PHY clock tree (netlist type 109).
