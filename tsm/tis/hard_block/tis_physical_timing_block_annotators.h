@@ -1,8 +1,7 @@
 // The annotator classes of the block types whose timing needs rules of its own beyond the base
 // annotator, and the table that picks the class of a netlist type.  Each derives from
 // TIS_PHYSICAL_TIMING_ANNOTATOR (the PHY clock trees through the uncertainty they share) and keeps
-// no state between blocks.  Classes whose rules are not in this library yet report
-// "not available: <class>::<class>" as a fatal internal error when made.
+// no state between blocks.
 #pragma once
 
 #include "tis_physical_timing_annotator.h"

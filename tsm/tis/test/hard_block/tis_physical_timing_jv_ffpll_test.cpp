@@ -428,10 +428,14 @@ TEST_F(TisJvFfpllTest, CorrelationAdjustmentByLocationAndMode)
         annotator()->hack_correlation_fpll(pll, *m_table, cga_current_interface());
         expect_min_max(stored(pll, REFERENCE, OUT_4350), 1000.0f - row.adjustment, 2000.0f - row.adjustment);
     }
+    // Without the die's graph the place is unknown: the jitter rule's stop.
+    CDB_ATOM_NODE* pll = make_pll(526, m_core);
+    dygr_test_reset();
+    EXPECT_FATAL_INTERNAL_ERROR(annotator()->hack_correlation_fpll(pll, *m_table, cga_current_interface()),
+                                "dygr_die_info != 0", "TIS");
     dmgr_test_set_dtm_root_node(TIS_TEST_HARD_BLOCK::MODEL, new DTM_NODE(static_cast<DTM_NODE_ENUM>(1)));
-    EXPECT_FATAL_INTERNAL_ERROR(
-        annotator()->hack_correlation_fpll(make_pll(526, m_core), *m_table, cga_current_interface()),
-        "dtm_node_fpll", "TIS");
+    EXPECT_FATAL_INTERNAL_ERROR(annotator()->hack_correlation_fpll(pll, *m_table, cga_current_interface()),
+                                "dtm_node_fpll", "TIS");
 }
 
 TEST_F(TisJvFfpllTest, LvdsChainsAndTheModelReplacementOfTwoSets)
