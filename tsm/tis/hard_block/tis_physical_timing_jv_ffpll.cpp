@@ -5,6 +5,7 @@
 //
 // Fractional PLL blocks run in the serial task lists on the calling thread: the writes into the
 // timing manager and into the model's shared PLL node take no lock.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
