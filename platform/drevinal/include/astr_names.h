@@ -7,6 +7,8 @@
 
 #include "cga_interface.h"
 
+#include <string>
+
 #define DREVINAL_EXPORT __attribute__((visibility("default")))
 
 // Netlist types of hard blocks (bcm_timing.h of lissarte).
@@ -42,3 +44,15 @@ DREVINAL_EXPORT const char* astr_get_debug_string(CDB_ATOM_CYCLE_DELAY_MODE_ENUM
 // CGA_UINT_DATA_MAX for a name that names none.
 DREVINAL_EXPORT bool astr_exists_cga_uint_data_enum_by_string(const char* name);
 DREVINAL_EXPORT CGA_UINT_DATA_ENUM astr_get_cga_uint_data_enum_by_string(const char* name);
+
+// The debug string of a value of an enumeration setting: the feedback settings of a fractional
+// PLL name theirs (setting 192: 0 "M_CNT", 1 "FB_1"; setting 199: 0 "GLB", 1 "ZBD", 2 "LVDS",
+// 3 "FBCLK_FPLL"), and a test may give any value a text.  False, with "" in `text`, for a value
+// without text.
+DREVINAL_EXPORT bool astr_get_enum_data_debug_string(CGA_ENUM_DATA_ENUM setting, int value, std::string& text);
+
+// ---- Test interface (not for library code) ----------------------------------------------------
+
+// Gives a value of a setting its text (replacing a built-in one) until the reset.
+DREVINAL_EXPORT void astr_test_set_enum_data_debug_string(CGA_ENUM_DATA_ENUM setting, int value, const std::string& text);
+DREVINAL_EXPORT void astr_test_reset_enum_data_debug_strings();

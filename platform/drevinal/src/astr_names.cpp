@@ -1,5 +1,7 @@
 #include "astr_names.h"
 
+#include <map>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -157,4 +159,45 @@ CGA_UINT_DATA_ENUM astr_get_cga_uint_data_enum_by_string(const char* name)
 {
     const int v = uints().find(name);
     return static_cast<CGA_UINT_DATA_ENUM>(v >= 0 ? v : CGA_UINT_DATA_MAX);
+}
+
+namespace
+{
+using ENUM_VALUE_KEY = std::pair<int, int>;
+
+std::map<ENUM_VALUE_KEY, std::string> built_in_enum_value_names()
+{
+    return {
+        {{192, 0}, "M_CNT"}, {{192, 1}, "FB_1"},   {{199, 0}, "GLB"},
+        {{199, 1}, "ZBD"},   {{199, 2}, "LVDS"},   {{199, 3}, "FBCLK_FPLL"},
+    };
+}
+
+std::mutex s_enum_value_mutex;
+std::map<ENUM_VALUE_KEY, std::string>& enum_value_names()
+{
+    static std::map<ENUM_VALUE_KEY, std::string> names = built_in_enum_value_names();
+    return names;
+}
+}  // namespace
+
+bool astr_get_enum_data_debug_string(CGA_ENUM_DATA_ENUM setting, int value, std::string& text)
+{
+    std::lock_guard<std::mutex> lock(s_enum_value_mutex);
+    const auto& names = enum_value_names();
+    const auto it = names.find({static_cast<int>(setting), value});
+    text = it == names.end() ? std::string() : it->second;
+    return it != names.end();
+}
+
+void astr_test_set_enum_data_debug_string(CGA_ENUM_DATA_ENUM setting, int value, const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(s_enum_value_mutex);
+    enum_value_names()[{static_cast<int>(setting), value}] = text;
+}
+
+void astr_test_reset_enum_data_debug_strings()
+{
+    std::lock_guard<std::mutex> lock(s_enum_value_mutex);
+    enum_value_names() = built_in_enum_value_names();
 }

@@ -55,3 +55,32 @@ TEST(AstrNames, NetlistTypesHaveDistinctIpNames)
 }
 
 }  // namespace
+
+TEST(AstrNames, EnumerationValuesHaveTheirTexts)
+{
+    const struct
+    {
+        int setting;
+        int value;
+        const char* text;
+    } rows[] = {{192, 0, "M_CNT"}, {192, 1, "FB_1"}, {199, 0, "GLB"}, {199, 1, "ZBD"}, {199, 2, "LVDS"},
+                {199, 3, "FBCLK_FPLL"}, {192, 2, ""}, {199, -1, ""}, {198, 0, ""}};
+    for (const auto& row : rows)
+    {
+        std::string text = "stale";
+        EXPECT_EQ(astr_get_enum_data_debug_string(static_cast<CGA_ENUM_DATA_ENUM>(row.setting), row.value, text),
+                  *row.text != 0);
+        EXPECT_EQ(text, row.text);
+    }
+    astr_test_set_enum_data_debug_string(static_cast<CGA_ENUM_DATA_ENUM>(199), 1, "ZDB");
+    astr_test_set_enum_data_debug_string(static_cast<CGA_ENUM_DATA_ENUM>(7), 4, "ANY");
+    std::string text;
+    EXPECT_TRUE(astr_get_enum_data_debug_string(static_cast<CGA_ENUM_DATA_ENUM>(199), 1, text));
+    EXPECT_EQ(text, "ZDB");
+    EXPECT_TRUE(astr_get_enum_data_debug_string(static_cast<CGA_ENUM_DATA_ENUM>(7), 4, text));
+    EXPECT_EQ(text, "ANY");
+    astr_test_reset_enum_data_debug_strings();
+    EXPECT_FALSE(astr_get_enum_data_debug_string(static_cast<CGA_ENUM_DATA_ENUM>(7), 4, text));
+    EXPECT_TRUE(astr_get_enum_data_debug_string(static_cast<CGA_ENUM_DATA_ENUM>(199), 1, text));
+    EXPECT_EQ(text, "ZBD");
+}

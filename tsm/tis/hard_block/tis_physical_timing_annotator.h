@@ -135,6 +135,7 @@ public:
     void dump_netlists();
 
     B2T_GENERIC_ATOM_TRANSLATOR* get_translator() const { return m_translator; }
+    TIS_PHYSICAL_TIMING_API* get_physical_timing_api() const { return m_physical_timing_api; }
     bool is_debug() const { return m_debug; }
     bool is_use_dmfs() const { return m_use_dmfs; }
     bool is_prefit_enabled() const { return m_prefit_enabled; }

@@ -3,69 +3,6 @@
 
 #include "ombrel_internal_error.h"
 
-LAB_TIMING_ANNOTATOR::LAB_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
-    bool use_dmfs, bool prefit_enabled)
-    : TIS_PHYSICAL_TIMING_ANNOTATOR(translator, api, debug, use_dmfs, prefit_enabled)
-{
-    TIS_INTERNAL_ERROR("not available: LAB_TIMING_ANNOTATOR::LAB_TIMING_ANNOTATOR");
-}
-
-WV_IR_IREG_ANNOTATOR::WV_IR_IREG_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
-    bool use_dmfs, bool prefit_enabled)
-    : TIS_PHYSICAL_TIMING_ANNOTATOR(translator, api, debug, use_dmfs, prefit_enabled)
-{
-    TIS_INTERNAL_ERROR("not available: WV_IR_IREG_ANNOTATOR::WV_IR_IREG_ANNOTATOR");
-}
-
-WV_IR_OREG_ANNOTATOR::WV_IR_OREG_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
-    bool use_dmfs, bool prefit_enabled)
-    : TIS_PHYSICAL_TIMING_ANNOTATOR(translator, api, debug, use_dmfs, prefit_enabled)
-{
-    TIS_INTERNAL_ERROR("not available: WV_IR_OREG_ANNOTATOR::WV_IR_OREG_ANNOTATOR");
-}
-
-WV_IR_CLK_GEN_ANNOTATOR::WV_IR_CLK_GEN_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
-    bool use_dmfs, bool prefit_enabled)
-    : TIS_PHYSICAL_TIMING_ANNOTATOR(translator, api, debug, use_dmfs, prefit_enabled)
-{
-    TIS_INTERNAL_ERROR("not available: WV_IR_CLK_GEN_ANNOTATOR::WV_IR_CLK_GEN_ANNOTATOR");
-}
-
-WV_IR_IN_DLY_CHNS_ANNOTATOR::WV_IR_IN_DLY_CHNS_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
-    bool use_dmfs, bool prefit_enabled)
-    : TIS_PHYSICAL_TIMING_ANNOTATOR(translator, api, debug, use_dmfs, prefit_enabled)
-{
-    TIS_INTERNAL_ERROR("not available: WV_IR_IN_DLY_CHNS_ANNOTATOR::WV_IR_IN_DLY_CHNS_ANNOTATOR");
-}
-
-WV_IR_DQS_CLK_GEN_ANNOTATOR::WV_IR_DQS_CLK_GEN_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
-    bool use_dmfs, bool prefit_enabled)
-    : TIS_PHYSICAL_TIMING_ANNOTATOR(translator, api, debug, use_dmfs, prefit_enabled)
-{
-    TIS_INTERNAL_ERROR("not available: WV_IR_DQS_CLK_GEN_ANNOTATOR::WV_IR_DQS_CLK_GEN_ANNOTATOR");
-}
-
-JV_FFPLL_TIMING_ANNOTATOR::JV_FFPLL_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
-    bool use_dmfs, bool prefit_enabled)
-    : TIS_PHYSICAL_TIMING_ANNOTATOR(translator, api, debug, use_dmfs, prefit_enabled)
-{
-    TIS_INTERNAL_ERROR("not available: JV_FFPLL_TIMING_ANNOTATOR::JV_FFPLL_TIMING_ANNOTATOR");
-}
-
-WV_IR_DQS_TOP_X2_ANNOTATOR::WV_IR_DQS_TOP_X2_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
-    bool use_dmfs, bool prefit_enabled)
-    : TIS_PHYSICAL_TIMING_ANNOTATOR(translator, api, debug, use_dmfs, prefit_enabled)
-{
-    TIS_INTERNAL_ERROR("not available: WV_IR_DQS_TOP_X2_ANNOTATOR::WV_IR_DQS_TOP_X2_ANNOTATOR");
-}
-
-WV_IR_LVL_TOP_ANNOTATOR::WV_IR_LVL_TOP_ANNOTATOR(B2T_GENERIC_ATOM_TRANSLATOR* translator, TIS_PHYSICAL_TIMING_API* api, bool debug,
-    bool use_dmfs, bool prefit_enabled)
-    : TIS_PHYSICAL_TIMING_ANNOTATOR(translator, api, debug, use_dmfs, prefit_enabled)
-{
-    TIS_INTERNAL_ERROR("not available: WV_IR_LVL_TOP_ANNOTATOR::WV_IR_LVL_TOP_ANNOTATOR");
-}
-
 TIS_PHYSICAL_TIMING_ANNOTATOR* tis_create_block_annotator(int netlist_type, B2T_GENERIC_ATOM_TRANSLATOR* translator,
                                                           TIS_PHYSICAL_TIMING_API* api, bool debug, bool use_dmfs,
                                                           bool prefit_enabled, const DEV_DEVICE* device)

@@ -7,6 +7,7 @@
 #include "dmgr_test.h"
 #include "msg_test.h"
 #include "tis_manager_impl.h"
+#include "tis_physical_timing_block_annotators.h"
 #include "tis_test_hard_block.h"
 #include "u2b_translator.h"
 
@@ -135,10 +136,10 @@ TEST_F(TisLoaderTest, ProcessWideSwitchesSetTheDefaultsOfEveryType)
 TEST_F(TisLoaderTest, TypesPickTheirAnnotatorClass)
 {
     expect_loaded(m_api, {50, true, true, false});  // the base class
-    EXPECT_FATAL_INTERNAL_ERROR(m_api.load_block_annotator(69), "not available: LAB_TIMING_ANNOTATOR::LAB_TIMING_ANNOTATOR",
-                                "TIS");
-    EXPECT_FATAL_INTERNAL_ERROR(m_api.load_block_annotator(104),
-                                "not available: JV_FFPLL_TIMING_ANNOTATOR::JV_FFPLL_TIMING_ANNOTATOR", "TIS");
+    m_api.load_block_annotator(69);
+    EXPECT_NE(dynamic_cast<LAB_TIMING_ANNOTATOR*>(m_api.get_block_annotator(69)), nullptr);
+    m_api.load_block_annotator(104);
+    EXPECT_NE(dynamic_cast<JV_FFPLL_TIMING_ANNOTATOR*>(m_api.get_block_annotator(104)), nullptr);
     cfg_set_on("TIS_ENABLE_BCM_IP_TINFO_NETLIST_ENUM(103)");
     dmgr_test_set_current_device(nullptr);
     EXPECT_FATAL_INTERNAL_ERROR(m_api.load_block_annotator(103), "m_device != 0", "TIS");
