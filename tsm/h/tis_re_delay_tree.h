@@ -34,6 +34,7 @@ class TIS_FPGA_RE_DELAY_TREE_NODE;
 class TIS_MANAGER_IMPL;
 class TIS_RE_ATOM_NODE;
 class TIS_RE_DELAY_TREE_TRANSIENT_NODE;
+struct TIS_DELAY_WRAPPER;
 
 // Working delays of the delay propagation (float seconds).  They are floats and are compared
 // with floats only: a double of the same decimal value is not equal to them.
@@ -189,6 +190,15 @@ protected:
     static int my_round(double value) { return static_cast<int>(value + 0.5); }
 
 private:
+    // The stored delay record of the node's key (gid, input port type, literal index) under its
+    // physical port and adder 0; false when there is none.
+    static bool get_stored_delay(TIS_MANAGER_IMPL* manager, const TIS_RE_DELAY_TREE_NODE* node,
+                                 TIS_DELAY_WRAPPER* delays);
+    static void store_delay(TIS_MANAGER_IMPL* manager, const TIS_RE_DELAY_TREE_NODE* node,
+                            const TIS_DELAY_WRAPPER& delays);
+    // The mean of the stored rise and fall delays; 0 when there is none or either is illegal.
+    float get_own_delay(TIS_MANAGER_IMPL* manager) const;
+
     TIS_RE_DELAY_TREE_NODE* m_first_child;
     TIS_RE_DELAY_TREE_NODE* m_next_sibling;
     unsigned m_gid;
