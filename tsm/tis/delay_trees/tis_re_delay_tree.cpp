@@ -327,6 +327,16 @@ bool TIS_RE_DELAY_TREE_NODE::equal_tree(TIS_RE_DELAY_TREE_NODE* other, bool dump
     }
     if (count == 0)
         return true;
+    if (count == 1)
+    {
+        // One child each: no order to establish.
+        if (m_first_child->equal_tree(other->m_first_child, dump, stream))
+            return true;
+        if (dump)
+            stream << 0 << "," << m_first_child->get_gid() << "\t" << 0 << "," << other->m_first_child->get_gid()
+                   << "\n";
+        return false;
+    }
     TIS_RE_DELAY_TREE_NODE** mine = sort_children_into_array(count, TIS_RE_NODE_COMPARE_BY_KEY);
     TIS_RE_DELAY_TREE_NODE** theirs = other->sort_children_into_array(other_count, TIS_RE_NODE_COMPARE_BY_KEY);
     bool equal = true;

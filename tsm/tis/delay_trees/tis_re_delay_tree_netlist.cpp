@@ -1,6 +1,7 @@
 #include "tis_re_delay_tree_netlist.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "thr.h"
 #include "tis_family_info_manager.h"
 #include "tis_re_atom_node.h"
+#include "tis_fpga_re_delay_tree.h"
 #include "tis_re_delay_tree.h"
 #include "tis_re_delay_tree_creation_provider.h"
 
@@ -60,6 +62,75 @@ void load_die_locations()
 bool key_less(TIS_RE_DELAY_TREE_NODE* a, TIS_RE_DELAY_TREE_NODE* b)
 {
     return a->compare_node(b) < 0;
+}
+
+// A root's key packed for sorting: gid, input port type and literal index, then the LEIM index
+// (biased to compare unsigned), and the root's position before the sort.
+struct KEYED
+{
+    std::uint64_t key;
+    std::uint32_t leim;
+    std::uint32_t index;
+};
+
+// A function object, so that the sorts inline the comparison.
+struct KEYED_LESS
+{
+    bool operator()(const KEYED& a, const KEYED& b) const { return a.key != b.key ? a.key < b.key : a.leim < b.leim; }
+};
+constexpr KEYED_LESS keyed_less{};
+
+// The packed keys of the roots; false when a root is not of the FPGA node class (whose key
+// order compare_node gives), which then leaves the sort to compare_node.
+bool pack_keys(const std::vector<TIS_RE_DELAY_TREE_NODE*>& trees, std::vector<KEYED>& keyed)
+{
+    keyed.clear();
+    keyed.reserve(trees.size());
+    constexpr std::size_t AHEAD = 16;  // roots lie anywhere in memory: fetch them early
+    for (std::size_t i = 0; i < trees.size() && i < AHEAD; ++i)
+        __builtin_prefetch(trees[i]);
+    for (std::size_t i = 0; i < trees.size(); ++i)
+    {
+        if (i + AHEAD < trees.size())
+            __builtin_prefetch(trees[i + AHEAD]);
+        TIS_FPGA_RE_DELAY_TREE_NODE* node = trees[i]->cast_to_fpga_re_delay_tree_node();
+        if (node == nullptr)
+            return false;
+        const std::uint64_t key = (static_cast<std::uint64_t>(node->get_gid()) << 32) |
+                                  (static_cast<std::uint64_t>(static_cast<std::uint16_t>(node->get_iterm_type())) << 16) |
+                                  node->get_iterm_literal_idx();
+        keyed.push_back({key, static_cast<std::uint32_t>(node->get_leim_idx() + 4096), static_cast<std::uint32_t>(i)});
+    }
+    return true;
+}
+
+// Sorts roots by key; `keyed` receives the packed keys in the new order, or stays empty when the
+// roots are sorted through compare_node.
+void sort_by_key(std::vector<TIS_RE_DELAY_TREE_NODE*>& trees, bool stable, std::vector<KEYED>& keyed)
+{
+    if (!pack_keys(trees, keyed))
+    {
+        keyed.clear();
+        if (stable)
+            std::stable_sort(trees.begin(), trees.end(), key_less);
+        else
+            std::sort(trees.begin(), trees.end(), key_less);
+        return;
+    }
+    if (stable)
+        std::stable_sort(keyed.begin(), keyed.end(), keyed_less);
+    else
+        std::sort(keyed.begin(), keyed.end(), keyed_less);
+    std::vector<TIS_RE_DELAY_TREE_NODE*> sorted(trees.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        sorted[i] = trees[keyed[i].index];
+    trees.swap(sorted);
+}
+
+void sort_by_key(std::vector<TIS_RE_DELAY_TREE_NODE*>& trees, bool stable)
+{
+    std::vector<KEYED> keyed;
+    sort_by_key(trees, stable, keyed);
 }
 }  // namespace
 
@@ -169,7 +240,7 @@ TIS_RE_DELAY_TREE_NETLIST::TIS_RE_DELAY_TREE_NETLIST(CDB_ATOM_NETLIST* netlist, 
         });
         // The workers' order depends on the scheduling: key order makes the netlist the same
         // for every thread count.
-        std::stable_sort(m_trees.begin(), m_trees.end(), key_less);
+        sort_by_key(m_trees, true);
     }
 }
 
@@ -220,7 +291,7 @@ TIS_RE_DELAY_TREE_NODE* TIS_RE_DELAY_TREE_NETLIST::get_tree(int index) const
 
 void TIS_RE_DELAY_TREE_NETLIST::sort_trees_by_key()
 {
-    std::sort(m_trees.begin(), m_trees.end(), key_less);
+    sort_by_key(m_trees, false);
 }
 
 void TIS_RE_DELAY_TREE_NETLIST::populate_delay_tree_netlist_and_push_back(CDB_RE_NODE* element,
@@ -382,16 +453,29 @@ void TIS_RE_DELAY_TREE_NETLIST::netlist_differ(TIS_RE_DELAY_TREE_NETLIST* other,
                                                std::set<TIS_RE_DELAY_TREE_NODE*>* first,
                                                std::set<TIS_RE_DELAY_TREE_NODE*>* second)
 {
-    sort_trees_by_key();
-    other->sort_trees_by_key();
+    std::vector<KEYED> my_keys;
+    std::vector<KEYED> other_keys;
+    sort_by_key(m_trees, false, my_keys);
+    sort_by_key(other->m_trees, false, other_keys);
+    const bool packed = !my_keys.empty() && !other_keys.empty();
     const std::string rule(60, '-');
     std::size_t i = 0;
     std::size_t j = 0;
+    constexpr std::size_t AHEAD = 8;  // the walk meets roots in key order, anywhere in memory
     while (i < m_trees.size() && j < other->m_trees.size())
     {
+        if (i + AHEAD < m_trees.size())
+            __builtin_prefetch(m_trees[i + AHEAD]);
+        if (j + AHEAD < other->m_trees.size())
+            __builtin_prefetch(other->m_trees[j + AHEAD]);
+        if (i + AHEAD / 2 < m_trees.size())
+            __builtin_prefetch(m_trees[i + AHEAD / 2]->get_first_child());
+        if (j + AHEAD / 2 < other->m_trees.size())
+            __builtin_prefetch(other->m_trees[j + AHEAD / 2]->get_first_child());
         TIS_RE_DELAY_TREE_NODE* mine = m_trees[i];
         TIS_RE_DELAY_TREE_NODE* theirs = other->m_trees[j];
-        const int order = mine->compare_node(theirs);
+        const int order = packed ? (keyed_less(my_keys[i], other_keys[j]) ? -1 : (keyed_less(other_keys[j], my_keys[i]) ? 1 : 0))
+                                 : mine->compare_node(theirs);
         if (order < 0)
         {
             first->insert(mine);
