@@ -242,6 +242,7 @@ TIS_RE_DELAY_TREE_NETLIST::TIS_RE_DELAY_TREE_NETLIST(CDB_ATOM_NETLIST* netlist, 
         // for every thread count.
         sort_by_key(m_trees, true);
     }
+    open_differ_dump();
 }
 
 TIS_RE_DELAY_TREE_NETLIST::~TIS_RE_DELAY_TREE_NETLIST()
