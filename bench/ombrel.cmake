@@ -1,6 +1,7 @@
 # ombrel: the store's node registry (add_dtm_node and get_dtm_node of many atoms onto a set of
 # shared nodes) beside std::unordered_map<unsigned, int> doing the same, and the record tables'
-# insert and find beside std::unordered_map<uint64_t, record>.
+# insert and find beside std::unordered_map<uint64_t, record>, and the difference of two delay-tree
+# netlists beside two std::sort of as many 64-bit keys.
 suite_bench(ombrel_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ombrel_bench.cpp
   LINK ombrel)

@@ -5,14 +5,23 @@
 // from atom id to index plus a pointer-to-index map, the same two steps.
 // Records: 200,000 delay records inserted into one table and found again, beside
 // std::unordered_map<uint64_t, TIS_DELAY_WRAPPER> keyed by the same packed keys.
+// Netlist difference: two netlists of 200,000 trees (a root and one destination each) in
+// shuffled order, a tenth of them changed, compared by netlist_differ; beside two std::sort of
+// as many 64-bit keys.  Goal: within 3x.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <random>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
 #include "tis_delay_map.h"
+#include "tis_fpga_re_delay_tree.h"
 #include "tis_manager_impl.h"
+#include "tis_re_delay_tree_netlist.h"
 
 namespace
 {
@@ -134,7 +143,91 @@ void BM_unordered_map_records_insert_and_find(benchmark::State& state)
 }
 }  // namespace
 
+constexpr unsigned TREE_COUNT = 200000;
+
+// Trees of gids 0 .. TREE_COUNT - 1; with `changed`, every tenth destination enters another port.
+std::vector<std::unique_ptr<TIS_RE_DELAY_TREE_NODE>> new_trees(bool changed)
+{
+    std::vector<std::unique_ptr<TIS_RE_DELAY_TREE_NODE>> trees;
+    trees.reserve(TREE_COUNT);
+    for (unsigned gid = 0; gid < TREE_COUNT; ++gid)
+    {
+        auto root = std::make_unique<TIS_FPGA_RE_DELAY_TREE_NODE>(gid, static_cast<CDB_RE_TYPE>(3), nullptr, nullptr);
+        root->set_as_src();
+        auto* leaf = new TIS_FPGA_RE_DELAY_TREE_NODE(gid + TREE_COUNT, static_cast<CDB_RE_TYPE>(4), nullptr, nullptr);
+        leaf->set_as_dest();
+        leaf->set_iterm_type(static_cast<DB_INPUT_PORT_TYPE>(changed && gid % 10 == 0 ? 5 : 4));
+        root->add_child(leaf);
+        trees.push_back(std::move(root));
+    }
+    return trees;
+}
+
+std::unique_ptr<TIS_RE_DELAY_TREE_NETLIST> shuffled_netlist(
+    const std::vector<std::unique_ptr<TIS_RE_DELAY_TREE_NODE>>& trees, std::mt19937& random)
+{
+    std::vector<TIS_RE_DELAY_TREE_NODE*> order;
+    for (const auto& tree : trees)
+        order.push_back(tree.get());
+    std::shuffle(order.begin(), order.end(), random);
+    auto netlist = std::make_unique<TIS_RE_DELAY_TREE_NETLIST>(false);
+    for (TIS_RE_DELAY_TREE_NODE* tree : order)
+        netlist->add_tree(tree);
+    return netlist;
+}
+
+void BM_netlist_differ(benchmark::State& state)
+{
+    const auto old_trees = new_trees(false);
+    const auto new_trees_changed = new_trees(true);
+    std::mt19937 random(7);
+    std::size_t differing = 0;
+    for (auto _ : state)
+    {
+        // Building and releasing the netlists and the result sets stay outside the timing.
+        state.PauseTiming();
+        auto old_netlist = shuffled_netlist(old_trees, random);
+        auto new_netlist = shuffled_netlist(new_trees_changed, random);
+        auto first = std::make_unique<std::set<TIS_RE_DELAY_TREE_NODE*>>();
+        auto second = std::make_unique<std::set<TIS_RE_DELAY_TREE_NODE*>>();
+        state.ResumeTiming();
+        old_netlist->netlist_differ(new_netlist.get(), first.get(), second.get());
+        differing = first->size() + second->size();
+        benchmark::DoNotOptimize(differing);
+        state.PauseTiming();
+        first.reset();
+        second.reset();
+        old_netlist.reset();
+        new_netlist.reset();
+        state.ResumeTiming();
+    }
+    state.counters["differing"] = static_cast<double>(differing);
+}
+
+void BM_two_sorts_of_keys(benchmark::State& state)
+{
+    std::vector<std::uint64_t> keys(TREE_COUNT);
+    for (unsigned i = 0; i < TREE_COUNT; ++i)
+        keys[i] = (static_cast<std::uint64_t>(i) << 32) | 4u;
+    std::mt19937 random(7);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::vector<std::uint64_t> a = keys;
+        std::vector<std::uint64_t> b = keys;
+        std::shuffle(a.begin(), a.end(), random);
+        std::shuffle(b.begin(), b.end(), random);
+        state.ResumeTiming();
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        benchmark::DoNotOptimize(a.data());
+        benchmark::DoNotOptimize(b.data());
+    }
+}
+
 BENCHMARK(BM_store_add_and_get_dtm_node)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_unordered_map_add_and_get)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_delay_table_insert_and_find)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_unordered_map_records_insert_and_find)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_netlist_differ)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_two_sorts_of_keys)->Unit(benchmark::kMillisecond);

@@ -131,7 +131,8 @@ function(suite_tsan_test name)
     TEST_PREFIX "tsan."
     TEST_FILTER "${ARG_FILTER}"
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120 ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1")
+    PROPERTIES TIMEOUT 120
+    ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:suppressions=${CMAKE_SOURCE_DIR}/tools/tsan.supp")
 endfunction()
 
 # suite_test(<name> SOURCES ... LINK libs...)

@@ -10,6 +10,7 @@
 #include "ombrel_internal_error.h"
 #include "tis_common.h"
 #include "tis_re_delay_tree.h"
+#include "tis_re_delay_tree_netlist.h"
 
 THR_MUTEX_OBJ TIS_RE_DELAY_TREE_NODE::m_mutex = nullptr;
 THR_MUTEX_OBJ TIS_RE_DELAY_TREE_NETLIST::m_mutex = nullptr;

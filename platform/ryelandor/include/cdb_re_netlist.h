@@ -40,7 +40,7 @@ enum CDB_RE_TYPE : int
     CDB_RE_DLN_LAB_LINE_ENUM = 191,
     CDB_RE_IO_CLKMUX_ENUM = 225,
     CDB_RE_MODELLED_ENUM = 398,  // an element whose delay comes from the routing model
-    CDB_RE_TYPE_MAX = 1024
+    CDB_RE_TYPE_MAX = 2689  // one past the last legal type: the illegal type
 };
 
 class CDB_RE_NODE;

@@ -14,6 +14,7 @@
 #include "cfg.h"
 #include "ombrel_internal_error.h"
 #include "tis_common.h"
+#include "cdb_re_netlist.h"
 #include "tis_re_delay_tree.h"
 
 #define TIS_REQUIRE(condition, text) SUITE_ASSERT_TEXT(TIS_MODULE_TAG, condition, text)

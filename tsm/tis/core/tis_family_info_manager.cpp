@@ -17,6 +17,7 @@
 #include "tis_advanced_loading_info.h"
 #include "tis_common.h"
 #include "tis_family_info_manager_tables.h"
+#include "cdb_re_netlist.h"
 #include "tis_re_delay_tree.h"
 
 namespace

@@ -13,6 +13,7 @@
 #include "ombrel_internal_error.h"
 #include "tis_common_util.h"
 #include "tis_family_info_manager_tables.h"
+#include "cdb_re_netlist.h"
 #include "tis_re_delay_tree.h"
 
 namespace

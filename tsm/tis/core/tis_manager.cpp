@@ -15,6 +15,7 @@
 #include "ombrel_internal_error.h"
 #include "tis_advanced_parasitic_data.h"
 #include "tis_re_delay_tree.h"
+#include "tis_re_delay_tree_netlist.h"
 #include "tis_util.h"
 
 TIS_MANAGER::TIS_MANAGER(short node_count, MEM_SEGMENT*)

@@ -14,6 +14,7 @@
 #include "tis_advanced_loading_info.h"
 #include "tis_common.h"
 #include "tis_hulm_info_manager_tables.h"
+#include "cdb_re_netlist.h"
 #include "tis_re_delay_tree.h"
 
 namespace

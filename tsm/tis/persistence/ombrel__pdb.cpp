@@ -21,7 +21,9 @@
 #include "tis_manager.h"
 #include "tis_manager_impl.h"
 #include "tis_physical_timing_api.h"
+#include "tis_fpga_re_delay_tree.h"
 #include "tis_re_delay_tree.h"
+#include "tis_re_delay_tree_netlist.h"
 #include "tis_util.h"
 
 using TIS_PDB_SEGMENT = PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>;
@@ -198,6 +200,14 @@ PDB_CLASS_THUNK<TIS_KEY_TO_POWER_INFO_MAP> TIS_KEY_TO_POWER_INFO_MAP::s_thunk(0x
 PDB_CLASS_THUNK<TIS_MANAGER_IMPL> TIS_MANAGER_IMPL::s_thunk(0xfc7b6f1au, TIS_MODULE_TAG, TIS_PDB_FILE, 2434);
 PDB_CLASS_THUNK<TIS_RE_DELAY_TREE_NETLIST> TIS_RE_DELAY_TREE_NETLIST::s_thunk(0x9d2341e3u, TIS_MODULE_TAG,
                                                                             TIS_PDB_FILE, 2454);
+PDB_ABSTRACT_CLASS_THUNK<TAPI_RE_DELAY_TREE_NODE> TAPI_RE_DELAY_TREE_NODE::s_thunk(0x3c71aaa7u, TIS_MODULE_TAG,
+                                                                                TIS_PDB_FILE, 2515);
+PDB_ABSTRACT_CLASS_THUNK<TIS_RE_DELAY_TREE_NODE> TIS_RE_DELAY_TREE_NODE::s_thunk(&TAPI_RE_DELAY_TREE_NODE::s_thunk,
+                                                                               0x93718f5du, TIS_MODULE_TAG,
+                                                                               TIS_PDB_FILE, 2527);
+PDB_CLASS_THUNK<TIS_FPGA_RE_DELAY_TREE_NODE> TIS_FPGA_RE_DELAY_TREE_NODE::s_thunk(&TAPI_RE_DELAY_TREE_NODE::s_thunk,
+                                                                                0x73bf13acu, TIS_MODULE_TAG,
+                                                                                TIS_PDB_FILE, 2539);
 PDB_CLASS_THUNK<TIS_GENERAL_INTERCONNECT_ENABLED_BIT_SET>
     TIS_GENERAL_INTERCONNECT_ENABLED_BIT_SET::s_thunk(0x816a8186u, TIS_MODULE_TAG, TIS_PDB_FILE, 2480);
 PDB_CLASS_THUNK<TIS_ADVANCED_PARASITIC_DATA> TIS_ADVANCED_PARASITIC_DATA::s_thunk(0xe93da0a8u, TIS_MODULE_TAG,
@@ -234,6 +244,19 @@ TIS_PDB_VIRTUAL_HOOKS(TIS_UTIL)
 TIS_PDB_VIRTUAL_HOOKS(TIS_UTIL_WITH_DELAY_CHAIN_INFO)
 TIS_PDB_VIRTUAL_HOOKS(TIS_UTIL_WITH_IO_TYPE)
 TIS_PDB_VIRTUAL_HOOKS(TIS_DEVICE)
+TIS_PDB_VIRTUAL_HOOKS(TIS_RE_DELAY_TREE_NODE)
+TIS_PDB_VIRTUAL_HOOKS(TIS_FPGA_RE_DELAY_TREE_NODE)
+TIS_PDB_PLAIN_HOOKS(TIS_RE_DELAY_TREE_NETLIST)
+
+void* TIS_RE_DELAY_TREE_NODE::pdb_this_ptr() const
+{
+    return const_cast<TIS_RE_DELAY_TREE_NODE*>(this);
+}
+
+void* TIS_FPGA_RE_DELAY_TREE_NODE::pdb_this_ptr() const
+{
+    return const_cast<TIS_FPGA_RE_DELAY_TREE_NODE*>(this);
+}
 
 // --- Serialisers ---------------------------------------------------------------------------
 
@@ -672,6 +695,24 @@ void TIS_RE_DELAY_TREE_NETLIST::operator<<(TIS_PDB_SEGMENT& seg)
         pdb_internal_error("not available: TIS_RE_DELAY_TREE_NETLIST::operator<<");
     else
         TIS_INTERNAL_ERROR("not available: TIS_RE_DELAY_TREE_NETLIST::operator<<");
+}
+
+void TIS_RE_DELAY_TREE_NODE::operator<<(TIS_PDB_SEGMENT& seg)
+{
+    // A file that holds one comes from a build that stores it: refuse the file.
+    if (seg.m_is_reading)
+        pdb_internal_error("not available: TIS_RE_DELAY_TREE_NODE::operator<<");
+    else
+        TIS_INTERNAL_ERROR("not available: TIS_RE_DELAY_TREE_NODE::operator<<");
+}
+
+void TIS_FPGA_RE_DELAY_TREE_NODE::operator<<(TIS_PDB_SEGMENT& seg)
+{
+    // A file that holds one comes from a build that stores it: refuse the file.
+    if (seg.m_is_reading)
+        pdb_internal_error("not available: TIS_FPGA_RE_DELAY_TREE_NODE::operator<<");
+    else
+        TIS_INTERNAL_ERROR("not available: TIS_FPGA_RE_DELAY_TREE_NODE::operator<<");
 }
 
 void TIS_PHYSICAL_TIMING_API::operator<<(TIS_PDB_SEGMENT& seg)

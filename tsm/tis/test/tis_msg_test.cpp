@@ -16,6 +16,7 @@
 #include "tis_export_util.h"
 #include "tis_msg.h"
 #include "tis_re_delay_tree.h"
+#include "tis_re_delay_tree_netlist.h"
 
 TEST(TisMsg, IdsKindsTextsAndSuppression)
 {

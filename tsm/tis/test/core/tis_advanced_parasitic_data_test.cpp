@@ -12,6 +12,7 @@
 #include "dygr_test.h"
 #include "msg_test.h"
 #include "tis_advanced_parasitic_data.h"
+#include "cdb_re_netlist.h"
 #include "tis_re_delay_tree.h"
 #include "tis_test_die.h"
 
@@ -232,6 +233,9 @@ public:
     bool is_dest() const override { return m_dest; }
     int get_leim_idx() const override { return m_leim; }
     bool is_local() const override { return false; }
+    void set_is_fdim(bool) override {}
+    bool equal_node(TIS_RE_DELAY_TREE_NODE*, bool, std::ofstream&) override { return false; }
+    int compare_node(TIS_RE_DELAY_TREE_NODE*) override { return 0; }
 
 private:
     unsigned m_gid;

@@ -91,6 +91,9 @@ public:
     CDB_RE_TYPE get_re_type() const override { return CDB_RE_TYPE(0); }
     bool is_src() const override { return false; }
     bool is_dest() const override { return false; }
+    void set_is_fdim(bool) override {}
+    bool equal_node(TIS_RE_DELAY_TREE_NODE*, bool, std::ofstream&) override { return false; }
+    int compare_node(TIS_RE_DELAY_TREE_NODE*) override { return 0; }
 
 private:
     unsigned m_gid;

@@ -14,6 +14,7 @@
 #include "msg_test.h"
 #include "tis_advanced_loading_info.h"
 #include "tis_hulm_info_manager.h"
+#include "cdb_re_netlist.h"
 #include "tis_re_delay_tree.h"
 
 namespace
@@ -58,6 +59,9 @@ public:
     bool is_dest() const override { return false; }
     int get_leim_idx() const override { return m_leim; }
     bool is_local() const override { return false; }
+    void set_is_fdim(bool) override {}
+    bool equal_node(TIS_RE_DELAY_TREE_NODE*, bool, std::ofstream&) override { return false; }
+    int compare_node(TIS_RE_DELAY_TREE_NODE*) override { return 0; }
     DB_INPUT_PORT_TYPE get_iterm_type() const override { return in(m_iterm); }
     DB_OUTPUT_PORT_TYPE get_oterm_type() const override { return static_cast<DB_OUTPUT_PORT_TYPE>(m_oterm); }
     void add_child(NODE* child)

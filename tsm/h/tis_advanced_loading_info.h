@@ -3,16 +3,19 @@
 // the driving wire, its switch type and mode, together with the driver wire's R, C and length.
 //
 // The family information managers fill the list (create_and_insert_load) and sort it by
-// position (sort_loading); the engine prunes it, turns it into a circuit and dumps it.  The
+// position (sort_loading); the engine prunes it (prepare_for_nlspc_circuit_conversion), turns
+// it into a circuit and dumps it (dump_loading_info).  The
 // record array starts with room for 100 loads and doubles when it becomes full; a simulation
 // context reuses one object for driver after driver.
 //
 // Threads: an object belongs to one simulation context, one thread at a time.
 #pragma once
 
+#include <ostream>
 #include <vector>
 
 #include "dtm.h"
+#include "ombrel_export.h"
 
 enum DEV_ROUTING_SWITCH_ENUM : int;
 class TIS_RE_DELAY_TREE_NODE;
@@ -27,8 +30,11 @@ enum TIS_SWITCH_MODE_ENUM : int
 
 // One load.  A record is plain data: the loading information that holds it owns its
 // equivalent-destination vector.
-struct TIS_LOAD
+struct OMBREL_EXPORT TIS_LOAD
 {
+    // Groups a further destination with this load (the vector is made on first use).
+    void add_equivalent_destination(unsigned gid);
+
     unsigned m_driver_gid = ~0u;  // all ones: the load is not a routing element
     int m_position = 0;
     DEV_ROUTING_SWITCH_ENUM m_switch_type = static_cast<DEV_ROUTING_SWITCH_ENUM>(0);
@@ -55,7 +61,7 @@ struct TIS_LOAD
     DTM_NODE_ENUM m_power_mode = DTM_NODE_NONE;
 };
 
-class TIS_ADVANCED_LOADING_INFO
+class OMBREL_EXPORT TIS_ADVANCED_LOADING_INFO
 {
 public:
     // Room for 100 loads; failure to allocate it is the fatal internal error
@@ -78,6 +84,7 @@ public:
     void set_driver_type(DEV_ROUTING_SWITCH_ENUM type) { m_driver_type = type; }
     DEV_ROUTING_SWITCH_ENUM get_driver_type() const { return m_driver_type; }
     void set_driver_power_mode(DTM_NODE_ENUM mode) { m_driver_power_mode = mode; }
+    DTM_NODE_ENUM get_driver_power_mode() const { return m_driver_power_mode; }
     int get_num_valid_loads() const { return m_num_valid_loads; }
     int get_load_vector_size() const { return m_load_vector_current_size; }
     // The record at `index` (0 .. get_load_vector_size() - 1; not checked).
@@ -94,6 +101,23 @@ public:
     // Orders the records by position, equal positions keeping their order, and numbers them
     // (m_load_index) in that order.
     void sort_loading();
+
+    // Empties the list for the next driver; the array keeps its size.
+    void reset_loading_info();
+    // Removes record `index` (fatal outside the list) and moves the later ones down.
+    void delete_load(int index);
+    // The first record in list order whose gid or one of whose equivalent destinations is
+    // `gid`, among every record (any_part) or those of the first part of the driver's fan-out
+    // list only; its m_load_index goes to *load_index.  Null when none.
+    TIS_LOAD* find_load_with_gid(unsigned gid, int* load_index, bool any_part);
+    // The same among the switched-on records.
+    TIS_LOAD* find_on_load_with_gid(unsigned gid);
+    // Drops switches of type 0 and 1 that carry no capacitance and numbers the rest: load
+    // indices over the kept records, on indices over the switched-on ones.
+    void prepare_for_nlspc_circuit_conversion();
+    // The driver line and one line per load (delays in picoseconds); the last flag adds the
+    // equivalent destinations.
+    void dump_loading_info(std::ostream* stream, double delay_1, double delay_2, bool with_equivalents);
 
 private:
     TIS_LOAD* m_load_vector;

@@ -1,0 +1,174 @@
+// Building the delay tree of one routed net from the routing netlist.
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "cdb_atom_netlist.h"
+#include "cdb_chip_db_entry.h"
+#include "cdb_re_netlist.h"
+#include "cfg.h"
+#include "cut_atom_io.h"
+#include "dev_device.h"
+#include "dev_die_info.h"
+#include "dmgr_utility.h"
+#include "ombrel_internal_error.h"
+#include "tis_family_info_manager.h"
+#include "tis_fpga_re_delay_tree.h"
+#include "tis_re_atom_node.h"
+#include "tis_re_delay_tree.h"
+
+namespace
+{
+constexpr unsigned NO_BUFFER = ~0u;
+
+bool count_ioclkmux_fanout()
+{
+    static const bool on = cfg_is_on("TIS_DO_IOCLKMUX_FANOUT_DEPENDENT_DELAY", true);
+    return on;
+}
+
+bool dump_ioclkmux_fanout()
+{
+    static const bool on = cfg_is_on("TIS_DUMP_IOCLKMUX_FANOUT", false);
+    return on;
+}
+
+// The atom node registered under the gid; the map is only read (several trees are built at
+// once from one map), so a gid without an entry has none.
+TIS_RE_ATOM_NODE* find_atom_node(std::map<unsigned, TIS_RE_ATOM_NODE*>* atom_nodes, unsigned gid)
+{
+    if (atom_nodes == nullptr)
+        return nullptr;
+    auto it = atom_nodes->find(gid);
+    return it != atom_nodes->end() ? it->second : nullptr;
+}
+
+// The sub-location of a sink: its location's component that the device names for it; -1 when
+// the device has no location for the gid.
+int sink_sub_location(unsigned gid)
+{
+    DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    if (device == nullptr || device->get_die_info() == nullptr || device->get_basic_info() == nullptr)
+        return -1;
+    DEV_LOCATION location;
+    if (!device->get_die_info()->get_location(gid, location))
+        return -1;
+    const int component = device->get_basic_info()->get_int_data(DEV_BASIC_INFO_INT_SUB_LOCATION_COMPONENT);
+    if (!DEV_LOCATION::is_valid_component(component))
+        return -1;
+    return location.get_data(static_cast<DEV_LOCATION_ENUM>(component));
+}
+
+int leim_number(CDB_ATOM_NODE* atom, CDB_ATOM_ITERM* iterm)
+{
+    CDB_CHIP_DB_ENTRY* chip = atom->get_netlist() != nullptr ? atom->get_netlist()->get_chip_db_entry() : nullptr;
+    CDB_RE_NETLIST* re_netlist = chip != nullptr ? chip->get_re_netlist() : nullptr;
+    return re_netlist != nullptr ? re_netlist->get_leim_number_for_iterm(iterm) : -1;
+}
+}  // namespace
+
+TIS_RE_DELAY_TREE_NODE* TIS_RE_DELAY_TREE_NODE::create_tree(MEM_UTILS_CHUNK_ALLOC* alloc, CDB_RE_NODE* re_node,
+                                                            TIS_FAMILY_INFO_MANAGER* manager,
+                                                            std::map<unsigned, TIS_RE_ATOM_NODE*>* atom_nodes)
+{
+    TIS_RE_DELAY_TREE_NODE* root =
+        create_node(alloc, re_node->get_global_id(), re_node->get_re_type(), manager, re_node->get_atom_node());
+    root->set_as_src();
+    if (TIS_RE_ATOM_NODE* atom_node = find_atom_node(atom_nodes, root->get_gid()))
+        atom_node->set_out_node(root);
+    for (CDB_RE_OBJECT* output : re_node->get_outputs())
+        if (output != nullptr)
+            root->create_children(output, true, manager, atom_nodes, alloc);
+    return root;
+}
+
+void TIS_RE_DELAY_TREE_NODE::create_children(CDB_RE_OBJECT* output, bool first_level,
+                                             TIS_FAMILY_INFO_MANAGER* manager,
+                                             std::map<unsigned, TIS_RE_ATOM_NODE*>* atom_nodes,
+                                             MEM_UTILS_CHUNK_ALLOC* alloc)
+{
+    const bool counting = output->get_re_node()->get_re_type() == 225 && count_ioclkmux_fanout();
+    std::set<unsigned> buffers;
+    for (const CDB_RE_FANOUT& edge : output->get_fanouts())
+    {
+        CDB_RE_NODE* next = edge.next;
+        TIS_RE_DELAY_TREE_NODE* child =
+            create_node(alloc, next->get_global_id(), next->get_re_type(), manager, next->get_atom_node());
+        if (child == nullptr)
+            TIS_INTERNAL_ERROR("Delay tree node not created properly");
+        add_child(child);
+        if (first_level)
+            child->set_oterm_type(static_cast<DB_OUTPUT_PORT_TYPE>(output->get_port_type()));
+        if (!next->is_sink())
+        {
+            child->create_children(next->get_single_oterm(), false, manager, atom_nodes, alloc);
+            continue;
+        }
+        child->set_iterm_type(edge.port);
+        child->set_sub_loc(sink_sub_location(child->get_gid()));
+        child->set_as_dest();
+        child->set_atom_node(find_atom_node(atom_nodes, child->get_gid()));
+        CDB_ATOM_NODE* next_atom_node = next->get_atom_node();
+        if (counting && next_atom_node != nullptr)
+        {
+            const unsigned buffer = child->get_buffer_gid_from_node(next_atom_node);
+            if (buffer != NO_BUFFER)
+                buffers.insert(buffer);
+        }
+        CDB_ATOM_ITERM* next_atom_iterm = edge.sink_term;
+        if (next_atom_iterm == nullptr)
+        {
+            TIS_INTERNAL_ERROR_NON_FATAL("next_atom_iterm != 0");
+            TIS_INTERNAL_ERROR("Delay tree node not created properly");
+        }
+        TIS_ASSERT(next_atom_node != 0);
+        child->cast_to_fpga_re_delay_tree_node()->set_leim_idx(leim_number(next_atom_node, next_atom_iterm));
+        child->set_iterm_literal_idx(static_cast<unsigned short>(edge.literal));
+    }
+    if (!counting)
+        return;
+    cast_to_fpga_re_delay_tree_node()->set_num_ioclkmux_fanout(static_cast<unsigned>(buffers.size()));
+    if (!dump_ioclkmux_fanout())
+        return;
+    std::printf("IOCLKMUX: BLK_CLK_BUF: GID=%u\n", get_gid());
+    int position = 0;
+    for (unsigned buffer : buffers)
+        std::printf("IOCLKMUX: \t%d: GID=%u\n", ++position, buffer);
+}
+
+unsigned TIS_RE_DELAY_TREE_NODE::get_buffer_gid_from_node(CDB_ATOM_NODE* io_atom)
+{
+    TIS_ASSERT(io_atom != 0);
+    std::unique_ptr<CUT_ATOM_IO> io(CUT_ATOM_IO::create_util(io_atom->get_device_family()));
+    CDB_ATOM_NODE* buffer = nullptr;
+    if (io_atom->is_ddio_out() || io_atom->is_ddio_oe())
+    {
+        buffer = io->get_output_buffer(io->get_pad_from_ddio(io_atom, true));
+    }
+    else if (io_atom->is_ddio_in())
+    {
+        buffer = io->get_input_buffer(io->get_pad_from_ddio(io_atom, true));
+    }
+    else if (io_atom->is_io_reg())
+    {
+        CDB_ATOM_NODE* pad = io->get_pad_from_io_ff(io_atom, true);
+        switch (static_cast<int>(io_atom->get_atom_type()))
+        {
+        case 396:
+        case 556:
+            buffer = io->get_input_buffer(pad);
+            break;
+        case 397:
+        case 398:
+        case 399:
+            buffer = io->get_output_buffer(pad);
+            break;
+        default:
+            break;
+        }
+    }
+    if (buffer == nullptr)
+        return NO_BUFFER;
+    return static_cast<unsigned>(buffer->get_location_index());
+}
