@@ -310,8 +310,9 @@ void ASMIO_MODULAR_IO_PIN_MODEL::get_io_mask(ASMDB_ARCH_GROUP_BLOCK_TYPE block_t
 {
     auto iter = m_index_to_atom.find(block_type);
     ASMIO_ASSERT(iter != this->m_index_to_atom.end());
-    auto map_iter = iter->second.find(io_index);
-    ASMIO_ASSERT(map_iter != iter->second.end());
+    const auto* map = &iter->second;
+    auto map_iter = map->find(io_index);
+    ASMIO_ASSERT(map_iter != map->end());
     mask = map_iter->second;
 }
 
@@ -327,8 +328,9 @@ CDB_ATOM_NODE* ASMIO_MODULAR_IO_PIN_MODEL::get_io_pad_pointer(ASMDB_ARCH_GROUP_B
 {
     auto iter = m_index_to_pad.find(block_type);
     ASMIO_ASSERT(iter != this->m_index_to_pad.end());
-    auto cache_iter = iter->second.find(io_index);
-    SUITE_ASSERT_TEXT(ASMIO_MODULE_TAG, cache_iter != iter->second.end(), "cache_iter != cache->end()");
+    const auto* cache = &iter->second;
+    auto cache_iter = cache->find(io_index);
+    ASMIO_ASSERT(cache_iter != cache->end());
     return cache_iter->second;
 }
 

@@ -45,6 +45,7 @@ public:
     using PIN_MODEL::m_opa_dqs_clock_usage;
     using PIN_MODEL::m_w5_leveling_mux_usage_cache;
     using PIN_MODEL::m_oe_clock_inversion_cache;
+    using PIN_MODEL::m_forbid_ddio_out_clock;
     using PIN_MODEL::put_atom_in_mask;
     using PIN_MODEL::get_io_type_for_wolmerkv;
     using PIN_MODEL::get_io_type_for_jebrov;
@@ -176,7 +177,7 @@ public:
                         int mode = 0)
     {
         const unsigned gid = location(element, phys_impl, name);
-        CDB_ATOM_NODE* a = netlist.add_atom(static_cast<CDB_ATOM_TYPE>(700));
+        CDB_ATOM_NODE* a = netlist.add_atom(static_cast<CDB_ATOM_TYPE>(898));
         CDB_TEST_NETLIST_BUILDER::add_kind(a, kind);
         CDB_TEST_NETLIST_BUILDER::set_location(a, static_cast<int>(gid), element);
         CDB_TEST_NETLIST_BUILDER::set_physical_implementation(a, static_cast<DEV_PHYS_IMPL_ENUM>(mode));
