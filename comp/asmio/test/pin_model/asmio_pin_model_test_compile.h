@@ -46,6 +46,7 @@ public:
     using PIN_MODEL::m_w5_leveling_mux_usage_cache;
     using PIN_MODEL::m_oe_clock_inversion_cache;
     using PIN_MODEL::m_forbid_ddio_out_clock;
+    using PIN_MODEL::m_pin_type_list;
     using PIN_MODEL::put_atom_in_mask;
     using PIN_MODEL::get_io_type_for_wolmerkv;
     using PIN_MODEL::get_io_type_for_jebrov;
