@@ -22,6 +22,7 @@
 
 #include "asm_iocsr.h"
 #include "asm_model.h"
+#include "asmio_flat_map.h"
 #include "asmio_io_usage_list.h"
 #include "cdb_port_types.h"
 #include "qtl.h"
@@ -32,6 +33,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CDB_ATOM_NODE;
@@ -229,7 +231,7 @@ public:
 protected:
     using GID_MAP = std::map<std::uint32_t, std::uint32_t>;        // location id -> io index
     using PIN_LIST = std::map<std::uint32_t, IO_PIN_TYPE>;         // io index -> state
-    using CONVERSION_MAP = std::map<std::int32_t, std::int32_t>;   // from io index -> to io index
+    using CONVERSION_MAP = ASMIO_FLAT_MAP<std::int32_t, std::int32_t>;  // from io index -> to io index
 
     void init_pin_modes_from_chip(const CDB_CHIP_DB_ENTRY* chip);
     void read_gidmap_block_cache_from_dirt();
@@ -328,7 +330,7 @@ protected:
     ASM_IO_PIN_MODE_TYPE m_unused_pin_mode = ASM_IO_PIN_MODE_INPUT;
     UNUSED_PINS_RESERVED_MODE m_unused_pins_reserved_mode = AS_INPUT_TRI_STATED;
     std::map<int, GID_MAP> m_gidmap_block_cache;
-    std::map<int, std::map<std::int32_t, ASMIO_IO_USAGE_MASK>> m_index_to_atom;
+    std::map<int, ASMIO_FLAT_MAP<std::int32_t, ASMIO_IO_USAGE_MASK>> m_index_to_atom;
     std::map<int, std::map<std::int32_t, CDB_ATOM_NODE*>> m_index_to_pad;
     std::map<int, GID_MAP> m_advanced_gidmap_block_cache;
     std::map<int, std::map<int, CONVERSION_MAP>> m_conversion_map_cache;
@@ -339,6 +341,22 @@ protected:
     std::map<std::uint32_t, ASMIO_W5_LEVELING_MUX_USAGE> m_w5_leveling_mux_usage_cache;
 
 private:
+    // The rules that classify an atom, by base family (get_io_type does the rest).
+    void classify_io_atom(CDB_ATOM_NODE* atom, ASMIO_IO_USAGE_ENUM& usage);
+    // What get_io_type found for each atom asked about, under the compile statics it was found
+    // with (NO_USAGE: no rule assigned one).  The netlist and the device data do not change
+    // while the model lives, so only a change of those statics makes the results stale.
+    struct IO_TYPE_CONTEXT
+    {
+        DEV_FAMILY_ENUM base_family;
+        const ASM_DDB_PROXY* ddb_proxy;
+        const ASMCC_CHIP_MODEL* chip_model;
+        bool operator==(const IO_TYPE_CONTEXT&) const = default;
+    };
+    static constexpr int NO_USAGE = -1;
+    IO_TYPE_CONTEXT m_io_type_context{};
+    std::unordered_map<const CDB_ATOM_NODE*, int> m_io_type_cache;
+
     // The pin-list entry of a pad's location (the three location checks of construction).
     IO_PIN_TYPE& pin_entry_of_location(std::uint32_t location_id);
 

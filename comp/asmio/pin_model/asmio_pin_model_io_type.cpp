@@ -270,6 +270,26 @@ bool clock_input_inverted(const CDB_ATOM_NODE* atom, const CDB_ATOM_ITERM* iterm
 void ASMIO_MODULAR_IO_PIN_MODEL::get_io_type(CDB_ATOM_NODE* atom, ASMIO_IO_USAGE_ENUM& usage)
 {
     ASMIO_ASSERT(atom != NULL);
+    // The setting classes ask about the same atoms many times: each atom is classified once.
+    const IO_TYPE_CONTEXT context{s_base_family, s_ddb_proxy, s_chip_model};
+    if (!(context == m_io_type_context))
+    {
+        m_io_type_cache.clear();
+        m_io_type_context = context;
+    }
+    auto known = m_io_type_cache.find(atom);
+    if (known == m_io_type_cache.end())
+    {
+        auto classified = static_cast<ASMIO_IO_USAGE_ENUM>(NO_USAGE);
+        classify_io_atom(atom, classified);
+        known = m_io_type_cache.emplace(atom, classified).first;
+    }
+    if (known->second != NO_USAGE)
+        usage = static_cast<ASMIO_IO_USAGE_ENUM>(known->second);
+}
+
+void ASMIO_MODULAR_IO_PIN_MODEL::classify_io_atom(CDB_ATOM_NODE* atom, ASMIO_IO_USAGE_ENUM& usage)
+{
     const unsigned gid = static_cast<unsigned>(atom->get_location_index());
     const DEV_ELEMENT_ENUM elem_type = atom->get_location_element();
     const DEV_PHYS_IMPL_ENUM phys_impl = read_phys_impl(gid);

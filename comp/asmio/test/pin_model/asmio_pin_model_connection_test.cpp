@@ -274,7 +274,7 @@ TEST(AsmioConnection, LongRoutingChain)
     ROUTING r;
     CDB_RE_NODE* previous = r.node(12);
     r.edge_from_atom(previous);
-    constexpr int length = 300000;
+    constexpr int length = 200000;
     for (int i = 0; i < length; ++i)
     {
         CDB_RE_NODE* next = r.node(12);

@@ -344,3 +344,26 @@ TEST(AsmioIoType, FamilyRules)
     for (const FAMILY_CASE& k : cases)
         classify_family(k);
 }
+
+TEST(AsmioIoType, RepeatedQueriesFollowTheCompile)
+{
+    COMPILE c;
+    CDB_ATOM_NODE* dqs_enable = c.atom(CDB_ATOM_KIND_DQS_ENABLE, DEV_ELEMENT_DQS_ENABLE, DEV_PHYS_IMPL_DEFAULT);
+    CDB_ATOM_NODE* t8 = c.atom(CDB_ATOM_KIND_DELAY_CHAIN, DEV_ELEMENT_DELAY_CHAIN, DEV_PHYS_IMPL_T8);
+    std::unique_ptr<TEST_PIN_MODEL> model = c.build(14);
+    for (int round = 0; round < 2; ++round)
+    {
+        USAGE usage = PIN_MODEL::ASMIO_USAGE_END;
+        model->get_io_type(dqs_enable, usage);
+        EXPECT_EQ(usage, PIN_MODEL::ASMIO_DQS_ENABLE);
+        // An atom no rule places leaves each caller's own value alone.
+        usage = round == 0 ? PRESET : PIN_MODEL::ASMIO_PAD;
+        model->get_io_type(t8, usage);
+        EXPECT_EQ(usage, round == 0 ? PRESET : PIN_MODEL::ASMIO_PAD);
+    }
+    // Base family 51 classifies the same atom its own way.
+    c.set_families(51, 51);
+    USAGE usage = PRESET;
+    model->get_io_type(dqs_enable, usage);
+    EXPECT_EQ(usage, PIN_MODEL::ASMIO_USAGE_END);
+}
