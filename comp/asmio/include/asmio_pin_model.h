@@ -22,7 +22,9 @@
 
 #include "asm_iocsr.h"
 #include "asm_model.h"
+#include "asmio_flat_map.h"
 #include "asmio_io_usage_list.h"
+#include "cdb_port_types.h"
 #include "qtl.h"
 #include "quessa_export.h"
 
@@ -31,9 +33,12 @@
 #include <map>
 #include <span>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 class CDB_ATOM_NODE;
 class CDB_CHIP_DB_ENTRY;
+class CDB_RE_NODE;
 class DEV_DIE_INFO;
 class DEV_PAD_INFO;
 
@@ -133,6 +138,57 @@ public:
     virtual std::int32_t convert_index(std::int32_t io_index, ASMDB_ARCH_GROUP_BLOCK_TYPE from,
                                        ASMDB_ARCH_GROUP_BLOCK_TYPE to) const;
 
+    // The atom phase: marks the atom's pin position USED, classifies the atom into the usage
+    // mask of its I/O (and records the I/O's pad), files output-phase-alignment clock
+    // profiles, checks DDIO, half-rate and configuration atoms and fills the clock caches.
+    // Where the atom sits comes from ASM_MODEL's index statics.
+    void process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STREAMS& streams) override;
+
+    // The usage an I/O atom realises; `usage` (preset by the caller to ASMIO_USAGE_END) is left
+    // untouched when no rule applies.
+    void get_io_type(CDB_ATOM_NODE* atom, ASMIO_IO_USAGE_ENUM& usage);
+
+    // Usage masks, pads and pin states of the I/Os.  get_io_mask and get_io_pad_pointer need
+    // an I/O that has one (exists_io_mask, exists_io_pad_pointer); the pin-list queries need a
+    // block type with pin positions.
+    bool exists_io_mask(ASMDB_ARCH_GROUP_BLOCK_TYPE block_type, std::int32_t io_index) const;
+    void get_io_mask(ASMDB_ARCH_GROUP_BLOCK_TYPE block_type, std::int32_t io_index, ASMIO_IO_USAGE_MASK& mask) const;
+    bool exists_io_pad_pointer(ASMDB_ARCH_GROUP_BLOCK_TYPE block_type, std::int32_t io_index) const;
+    CDB_ATOM_NODE* get_io_pad_pointer(ASMDB_ARCH_GROUP_BLOCK_TYPE block_type, std::int32_t io_index) const;
+    std::uint32_t get_pin_type_list_size(ASMDB_ARCH_GROUP_BLOCK_TYPE block_type) const;
+    // Replaces the contents of `pin_types` by the block type's pin states.
+    void get_pin_types(ASMDB_ARCH_GROUP_BLOCK_TYPE block_type, std::map<std::uint32_t, IO_PIN_TYPE>& pin_types) const;
+
+    // Whether an output-phase-alignment atom of DQS group `dqs_index` is clocked by the group's
+    // DQS clock (false: by its DQ clock).
+    bool out_phase_align_uses_dqs_clk(CDB_ATOM_NODE* atom, unsigned long dqs_index) const;
+    // Whether the clock of the output-enable register of high-speed I/O `io_index` is inverted;
+    // false for an I/O without one.
+    bool is_wv_oe_clkout0_inverted(unsigned long io_index) const;
+    // The leveling-multiplexer usage of a DQS group, or null for a group never seen.
+    void get_w5_leveling_mux_usage(long dqs_index, ASMIO_W5_LEVELING_MUX_USAGE*& usage);
+
+    // Whether output (out_port, out_index) of `atom` drives exactly one input, (in_port,
+    // in_index) with an accepted polarity, over a direct connection, of an atom that fits
+    // `usage`.
+    bool is_single_direct_connect(CDB_ATOM_NODE* atom, DB_OUTPUT_PORT_TYPE out_port, std::uint16_t out_index,
+                                  ASMIO_IO_USAGE_ENUM usage, DB_INPUT_PORT_TYPE in_port, std::uint16_t in_index,
+                                  ASMIO_INVERSION_STATUS polarity) const;
+    // The same over block-local connections, for one fan-out (two for the T11 delay chains),
+    // checking the destination's classification: true when at least one fan-out has the asked
+    // port, connection and polarity, and every such fan-out fits `usage`.
+    bool is_single_or_2_fanout(CDB_ATOM_NODE* atom, DB_OUTPUT_PORT_TYPE out_port, std::uint16_t out_index,
+                               ASMIO_IO_USAGE_ENUM usage, DB_INPUT_PORT_TYPE in_port, std::uint16_t in_index,
+                               ASMIO_INVERSION_STATUS polarity) const;
+    // Walks the routing from an atom output, depth first: `found` gets, per path that reaches a
+    // block-boundary element (types 47, 48, 448), the element before it (null: none); `ends`,
+    // per path that reaches a source or destination, the element two steps before it.  Both
+    // are appended to and may hold duplicates.  A routing loop is a fatal internal error.
+    void find_res_from_output(CDB_ATOM_NODE* atom, DB_OUTPUT_PORT_TYPE out_port, std::uint16_t out_index,
+                              std::vector<CDB_RE_NODE*>& found, std::vector<CDB_RE_NODE*>& ends);
+    void search_for_nodes(CDB_RE_NODE* node, CDB_RE_NODE* previous, std::vector<CDB_RE_NODE*>& found,
+                          std::vector<CDB_RE_NODE*>& ends);
+
     ASM_IO_PIN_MODE_TYPE get_unbonded_pin_mode() const { return m_unbonded_pin_mode; }
     ASM_IO_PIN_MODE_TYPE get_unused_pin_mode() const { return m_unused_pin_mode; }
     UNUSED_PINS_RESERVED_MODE get_unused_pins_reserved_mode() const { return m_unused_pins_reserved_mode; }
@@ -175,7 +231,7 @@ public:
 protected:
     using GID_MAP = std::map<std::uint32_t, std::uint32_t>;        // location id -> io index
     using PIN_LIST = std::map<std::uint32_t, IO_PIN_TYPE>;         // io index -> state
-    using CONVERSION_MAP = std::map<std::int32_t, std::int32_t>;   // from io index -> to io index
+    using CONVERSION_MAP = ASMIO_FLAT_MAP<std::int32_t, std::int32_t>;  // from io index -> to io index
 
     void init_pin_modes_from_chip(const CDB_CHIP_DB_ENTRY* chip);
     void read_gidmap_block_cache_from_dirt();
@@ -187,6 +243,33 @@ protected:
     void add_conversion_index(const std::string& name, std::uint32_t io_index, CONVERSION_MAP& table) const;
     // The index that the die's table `name` gives for `io_index` (it must give one).
     std::int32_t convert_index(const std::string& name, std::uint32_t io_index) const;
+
+    // Classifies the atom and sets its flag in the mask of I/O (block type, io index).
+    void put_atom_in_mask(ASMDB_ARCH_GROUP_BLOCK_TYPE block_type, std::int32_t io_index, CDB_ATOM_NODE* atom);
+
+    // The family classifications and their delay-chain and clock-phase-selector steps.
+    void get_io_type_for_wolmerkv(CDB_ATOM_NODE* atom, ASMIO_IO_USAGE_ENUM& usage);
+    void get_io_type_for_jebrov(CDB_ATOM_NODE* atom, ASMIO_IO_USAGE_ENUM& usage);
+    void get_delay_chain_type_for_wolmerkv(unsigned location_id, ASMIO_IO_USAGE_ENUM& usage) const;
+    void get_delay_chain_type_for_jebrov(unsigned location_id, ASMIO_IO_USAGE_ENUM& usage) const;
+    void get_clk_phase_select_type_for_wolmerkv(unsigned location_id, ASMIO_IO_USAGE_ENUM& usage) const;
+    void get_clk_phase_select_type_for_jebrov(unsigned location_id, ASMIO_IO_USAGE_ENUM& usage) const;
+    // The design name of a location's sub-block, lower-cased / as stored.
+    std::string get_ic_design_string(unsigned location_id) const;
+    std::string get_ic_design_string_in_blc_auto(unsigned location_id) const;
+
+    // Output-phase-alignment clock profiles of the DQS groups.
+    void process_output_phase_alignment(CDB_ATOM_NODE* atom, unsigned long dqs_index);
+    void create_opa_clock_profile(CDB_ATOM_NODE* atom, ASMIO_OUTPUT_PHASE_ALIGNMENT_CLOCK_USAGE* usage) const;
+    bool opa_clocks_match(const ASMIO_OUTPUT_PHASE_ALIGNMENT_CLOCK_USAGE* usage1,
+                          const ASMIO_OUTPUT_PHASE_ALIGNMENT_CLOCK_USAGE* usage2) const;
+    void update_opa_clock_profile(ASMIO_OUTPUT_PHASE_ALIGNMENT_CLOCK_USAGE* cached_usage,
+                                  const ASMIO_OUTPUT_PHASE_ALIGNMENT_CLOCK_USAGE* new_usage);
+    CDB_ATOM_NODE* get_pad_atom_for_output_phase_alignment(CDB_ATOM_NODE* opa) const;
+
+    // The output-enable clock inversion and leveling-multiplexer caches.
+    void cache_inversion_on_clock_to_oe_ff(CDB_ATOM_NODE* atom, unsigned long io_index);
+    void compute_w5_leveling_mux_usage_cache(CDB_ATOM_NODE* atom);
 
     // The conversion-map builders of the families.
     void build_conversion_maps_for_jebro5();
@@ -247,8 +330,8 @@ protected:
     ASM_IO_PIN_MODE_TYPE m_unused_pin_mode = ASM_IO_PIN_MODE_INPUT;
     UNUSED_PINS_RESERVED_MODE m_unused_pins_reserved_mode = AS_INPUT_TRI_STATED;
     std::map<int, GID_MAP> m_gidmap_block_cache;
-    std::map<int, std::map<std::int32_t, ASMIO_IO_USAGE_MASK>> m_index_to_atom;
-    std::map<int, std::map<std::int32_t, const CDB_ATOM_NODE*>> m_index_to_pad;
+    std::map<int, ASMIO_FLAT_MAP<std::int32_t, ASMIO_IO_USAGE_MASK>> m_index_to_atom;
+    std::map<int, std::map<std::int32_t, CDB_ATOM_NODE*>> m_index_to_pad;
     std::map<int, GID_MAP> m_advanced_gidmap_block_cache;
     std::map<int, std::map<int, CONVERSION_MAP>> m_conversion_map_cache;
     std::map<unsigned long, bool> m_oe_clock_inversion_cache;
@@ -258,6 +341,22 @@ protected:
     std::map<std::uint32_t, ASMIO_W5_LEVELING_MUX_USAGE> m_w5_leveling_mux_usage_cache;
 
 private:
+    // The rules that classify an atom, by base family (get_io_type does the rest).
+    void classify_io_atom(CDB_ATOM_NODE* atom, ASMIO_IO_USAGE_ENUM& usage);
+    // What get_io_type found for each atom asked about, under the compile statics it was found
+    // with (NO_USAGE: no rule assigned one).  The netlist and the device data do not change
+    // while the model lives, so only a change of those statics makes the results stale.
+    struct IO_TYPE_CONTEXT
+    {
+        DEV_FAMILY_ENUM base_family;
+        const ASM_DDB_PROXY* ddb_proxy;
+        const ASMCC_CHIP_MODEL* chip_model;
+        bool operator==(const IO_TYPE_CONTEXT&) const = default;
+    };
+    static constexpr int NO_USAGE = -1;
+    IO_TYPE_CONTEXT m_io_type_context{};
+    std::unordered_map<const CDB_ATOM_NODE*, int> m_io_type_cache;
+
     // The pin-list entry of a pad's location (the three location checks of construction).
     IO_PIN_TYPE& pin_entry_of_location(std::uint32_t location_id);
 

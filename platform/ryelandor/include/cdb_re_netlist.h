@@ -39,7 +39,10 @@ enum CDB_RE_TYPE : int
     CDB_RE_LE_BUFFER_ENUM = 46,
     CDB_RE_DLN_LAB_LINE_ENUM = 191,
     CDB_RE_IO_CLKMUX_ENUM = 225,
+    CDB_RE_IO_DATAIN_ENUM = 231,
     CDB_RE_MODELLED_ENUM = 398,  // an element whose delay comes from the routing model
+    CDB_RE_DQS_LOGIC_RE_ENUM = 779,
+    CDB_RE_GORSE_DDIO_IN_ENUM = 2021,
     CDB_RE_TYPE_MAX = 2689  // one past the last legal type: the illegal type
 };
 
