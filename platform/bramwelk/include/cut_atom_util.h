@@ -10,6 +10,7 @@
 #include "cdb_atom_netlist.h"
 #include "cut_attributes.h"
 #include "acf_manager.h"
+#include "big_time.h"
 
 #include <utility>
 #include <vector>
@@ -53,6 +54,7 @@ BRAMWELK_EXPORT CDB_UNATENESS_ENUM cut_get_unateness(const CDB_ATOM_NODE* atom, 
 // One assignment found: the source term it was made from (null for an assignment made on the
 // term alone) and its value.
 using CUT_ACF_ASSIGNMENT_PAIR = std::pair<CDB_ATOM_OTERM*, int>;
+using CUT_ACF_TIME_ASSIGNMENT_PAIR = std::pair<CDB_ATOM_OTERM*, BIG_TIME>;
 
 class BRAMWELK_EXPORT CUT_ACF_ASSIGNMENT_UTIL
 {
@@ -67,4 +69,10 @@ public:
     static bool get_acf_assignments(ACF_VARIABLE_TYPE_ENUM variable, bool exact,
                                     const std::vector<CDB_ATOM_OTERM*>& candidates, const CDB_ATOM_OTERM* term,
                                     std::vector<CUT_ACF_ASSIGNMENT_PAIR>* pairs);
+    // The same for a time-valued assignment (as the DQS frequency and delay): every text makes
+    // a pair, and one that does not read whole as a time or frequency with its unit makes an
+    // illegal BIG_TIME.
+    static bool get_acf_assignments(ACF_VARIABLE_TYPE_ENUM variable, bool exact,
+                                    const std::vector<CDB_ATOM_OTERM*>& candidates, const CDB_ATOM_OTERM* term,
+                                    std::vector<CUT_ACF_TIME_ASSIGNMENT_PAIR>* pairs);
 };
