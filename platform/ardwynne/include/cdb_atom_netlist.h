@@ -463,6 +463,8 @@ public:
     void set_location(int location_index, DEV_ELEMENT_ENUM element);
     // Bits 0 .. CDB_ATOM_BITS_MAX - 1; another bit is a broken invariant.
     void set_bit(int bit, bool on = true);
+    // Adds or replaces a numbered attribute (see get_attribute).
+    void set_attribute(int key, int value) { m_attributes[key] = value; }
     // The term of that port type and literal index, added when the atom has none.
     CDB_ATOM_ITERM* create_iterm_if_necessary(DB_INPUT_PORT_TYPE port, int literal = 0);
     CDB_ATOM_OTERM* create_oterm_if_necessary(DB_OUTPUT_PORT_TYPE port, int literal = 0);

@@ -30,7 +30,19 @@ public:
     // `out_port`; null when the driving output is of another type.
     static CDB_ATOM_NODE* get_atom_via_iterm_oterm(const CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE in_port,
                                                    DB_OUTPUT_PORT_TYPE out_port);
+    // The same from the input term itself.
+    static CDB_ATOM_NODE* get_atom_via_iterm_oterm(const CDB_ATOM_ITERM* iterm, DB_OUTPUT_PORT_TYPE out_port);
+    // The atom of the first fan-out of `oterm`, in connection order, that is an input of type
+    // `in_port` and whose atom passes `filter` (null: any atom).
+    using ATOM_FILTER = bool (*)(const CDB_ATOM_NODE* atom);
+    static CDB_ATOM_NODE* get_atom_via_oterm_iterm(const CDB_ATOM_OTERM* oterm, DB_INPUT_PORT_TYPE in_port,
+                                                   ATOM_FILTER filter = nullptr);
 };
+
+// The location listener of modal atoms (CDB_ATOM_HULM_FF::set_location_listener): a register
+// placed on a LAB register (element 604, "FF") takes the LAB mode (392); on any other element,
+// or unplaced, it keeps its mode.  Atoms that are not modal are left alone.
+BRAMWELK_EXPORT void cut_modal_update_mode_on_location_set(CDB_ATOM_NODE* atom);
 
 enum CDB_UNATENESS_ENUM : int
 {

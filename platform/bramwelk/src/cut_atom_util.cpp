@@ -25,6 +25,34 @@ CDB_ATOM_NODE* CUT_ATOM_UTIL::get_atom_via_iterm_oterm(const CDB_ATOM_NODE* atom
     return source != nullptr && source->get_port_type() == out_port ? source->get_my_node() : nullptr;
 }
 
+CDB_ATOM_NODE* CUT_ATOM_UTIL::get_atom_via_iterm_oterm(const CDB_ATOM_ITERM* iterm, DB_OUTPUT_PORT_TYPE out_port)
+{
+    const CDB_ATOM_OTERM* source = iterm != nullptr ? iterm->get_source() : nullptr;
+    return source != nullptr && source->get_port_type() == out_port ? source->get_my_node() : nullptr;
+}
+
+CDB_ATOM_NODE* CUT_ATOM_UTIL::get_atom_via_oterm_iterm(const CDB_ATOM_OTERM* oterm, DB_INPUT_PORT_TYPE in_port,
+                                                       ATOM_FILTER filter)
+{
+    if (oterm == nullptr)
+        return nullptr;
+    for (const CDB_ATOM_ITERM* fanout : oterm->get_fanouts())
+    {
+        if (fanout->get_port_type() == in_port && (filter == nullptr || filter(fanout->get_my_node())))
+            return fanout->get_my_node();
+    }
+    return nullptr;
+}
+
+void cut_modal_update_mode_on_location_set(CDB_ATOM_NODE* atom)
+{
+    constexpr int LAB_REGISTER_ELEMENT = 604;
+    constexpr int LAB_MODE = 392;
+    if (atom != nullptr && atom->is_modal() && atom->get_location_index() >= 0 &&
+        atom->get_location_element() == LAB_REGISTER_ELEMENT)
+        atom->set_mode(static_cast<DEV_PHYS_IMPL_ENUM>(LAB_MODE));
+}
+
 namespace
 {
 
