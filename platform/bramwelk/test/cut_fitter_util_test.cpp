@@ -3,9 +3,13 @@
 #include "cut_atom_util.h"
 #include "cut_block_util.h"
 #include "cut_lcell_util.h"
+#include "cut_util.h"
+
+#include "bpm_boundary_port_manager.h"
 
 #include "cdb_atom_test.h"
 #include "kelmarsk_test.h"
+#include "msg_test.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +183,36 @@ TEST(CutAtomDumper, DumpsOneLinePerAtomByteForByte)
     EXPECT_FALSE(CUT_ATOM_DUMPER(nullptr).dump_current_atom_netlist(path, true));
     EXPECT_EQ(folder.names(), std::vector<std::string>{"netlist.txt"});
     cdb_test_reset();
+}
+
+TEST(CutUtil, BoundaryPortManagerOnlyWhenMadeAndOperatingConditionsOfTheChip)
+{
+    EXPECT_EQ(CUT_UTIL::get_boundary_port_manager(false), nullptr);
+    BPM_BOUNDARY_PORT_MANAGER* made = CUT_UTIL::get_boundary_port_manager(true);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(CUT_UTIL::get_boundary_port_manager(false), made);
+    BPM_BOUNDARY_PORT_MANAGER::destroy_instance();
+
+    cdb_test_reset();
+    cdb_test_set_facade(true, true, 0);
+    const CMP_FACADE* facade = QCU_FACADE_UTIL::get_instance()->get_facade();
+    CUT_OPERATING_CONDITIONS conditions(facade);
+    EXPECT_FALSE(conditions.read_operating_conditions_from_chip_entry());  // no revision
+    cdb_test_open_revision("rev");
+    CDB_TEST_CHIP_ENTRY chip;
+    chip.min_junction_temperature = -40;
+    chip.max_junction_temperature = 125;
+    chip.nominal_core_voltage = 1200;
+    cdb_test_set_chip_entry(chip);
+    EXPECT_FALSE(CUT_OPERATING_CONDITIONS(nullptr).read_operating_conditions_from_chip_entry());
+    ASSERT_TRUE(conditions.read_operating_conditions_from_chip_entry());
+    EXPECT_EQ(conditions.get_min_temperature(), -40);
+    EXPECT_EQ(conditions.get_max_temperature(), 125);
+    EXPECT_EQ(conditions.get_core_voltage(), 1200);
+    cdb_test_reset();
+
+    EXPECT_FATAL_INTERNAL_ERROR(CUT_DEVICE_INFORMATION_UTIL::is_quillstoke_bigger_device(),
+                                "not available: CUT_DEVICE_INFORMATION_UTIL::is_quillstoke_bigger_device", "BRAMWELK");
 }
 
 }  // namespace
