@@ -1,11 +1,13 @@
 #include "cut_atom_dumper.h"
 #include "cut_atom_io.h"
+#include "cut_atom_io_assignment_legality.h"
 #include "cut_atom_util.h"
 #include "cut_block_util.h"
 #include "cut_lcell_util.h"
 #include "cut_util.h"
 
 #include "bpm_boundary_port_manager.h"
+#include "cga_interface.h"
 
 #include "cdb_atom_test.h"
 #include "kelmarsk_test.h"
@@ -213,6 +215,40 @@ TEST(CutUtil, BoundaryPortManagerOnlyWhenMadeAndOperatingConditionsOfTheChip)
 
     EXPECT_FATAL_INTERNAL_ERROR(CUT_DEVICE_INFORMATION_UTIL::is_quillstoke_bigger_device(),
                                 "not available: CUT_DEVICE_INFORMATION_UTIL::is_quillstoke_bigger_device", "BRAMWELK");
+}
+
+TEST(CutAtomIoAssignmentLegality, PadSettingsMustBeTheDatabasesValues)
+{
+    cdb_test_reset();
+    EXPECT_EQ(CUT_ATOM_IO_ASSIGNMENT_LEGALITY::create_utility(nullptr), nullptr);
+    cdb_test_set_facade(true, true, 0);
+    CUT_ATOM_IO_ASSIGNMENT_LEGALITY* checker =
+        CUT_ATOM_IO_ASSIGNMENT_LEGALITY::create_utility(QCU_FACADE_UTIL::get_instance()->get_facade());
+    ASSERT_NE(checker, nullptr);
+
+    struct
+    {
+        int io_standard;  // 0: none
+        int current_strength;
+        bool legal;
+    } rows[] = {{0, 0, true}, {28, 11, true}, {122, 17, true}, {123, 0, false}, {0, 18, false}, {-1, 1, false}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.io_standard * 100 + row.current_strength);
+        B inner(FAMILY);
+        CDB_ATOM_NODE* pad = inner.add_atom(CDB_ATOM_HULM_IO_PAD_ENUM, "box|pad");
+        if (row.io_standard != 0)
+            B::set_enum_setting(pad, CGA_ENUM_IO_STANDARD, row.io_standard);
+        if (row.current_strength != 0)
+            B::set_enum_setting(pad, CGA_ENUM_CURRENT_STRENGTH, row.current_strength);
+        B b(FAMILY);
+        B::set_enum_setting(b.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "lut"), CGA_ENUM_IO_STANDARD, 500);  // no pad
+        b.add_black_box(static_cast<CDB_ATOM_TYPE>(50), "box", inner);
+        EXPECT_EQ(checker->work(b.get_netlist()), row.legal);
+    }
+    EXPECT_FALSE(checker->work(nullptr));
+    CUT_ATOM_IO_ASSIGNMENT_LEGALITY::destroy_utility();
+    cdb_test_reset();
 }
 
 }  // namespace
