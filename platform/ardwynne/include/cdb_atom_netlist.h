@@ -121,6 +121,19 @@ enum CDB_ATOM_KIND : int
 
 #define CDB_ATOM_KIND_BIT(kind) (std::uint64_t{1} << CDB_ATOM_KIND_##kind)
 
+// The ports of a RAM, and the flags of a port's mode (as the netlist utilities of bramwelk
+// keep them).
+enum CDB_RAM_PORT_ENUM : int
+{
+    CDB_RAM_PORT_A = 0,
+    CDB_RAM_PORT_B = 1
+};
+
+enum CDB_RAM_FLAG_ENUM : int
+{
+    CDB_RAM_FLAG_MAX = 128
+};
+
 // Flag word of an input term.
 constexpr unsigned CDB_ATOM_ITERM_GLOBAL_CLOCK_MASK = 0x1fu;
 constexpr unsigned CDB_ATOM_ITERM_ROUTED = 0x40u;
@@ -246,6 +259,7 @@ public:
     bool has_fanout_exactly(int count, int mode = 1) const { return get_num_fanouts(mode) == count; }
     bool has_fanout_less_than(int count, int mode = 1) const { return get_num_fanouts(mode) < count; }
     bool is_connected(int mode = 1) const { return get_num_fanouts(mode) > 0; }
+    bool has_fanout(int mode = 1) const { return get_num_fanouts(mode) > 0; }
     // The routing database's output object that stands for this output (ryelandor); null when
     // the output is not routed.
     CDB_RE_OBJECT* get_equivalent_re_oterm() const { return m_re_oterm; }
@@ -417,6 +431,8 @@ public:
     CDB_ATOM_ITERM* get_input_term_by_type(DB_INPUT_PORT_TYPE port, int literal = 0) const;
     CDB_ATOM_OTERM* get_output_term_by_type(DB_OUTPUT_PORT_TYPE port, int literal = 0) const;
     bool implements(DB_OUTPUT_PORT_TYPE port) const { return get_output_term_by_type(port) != nullptr; }
+    // The fan-outs of all the atom's outputs together.
+    int get_number_of_fanout(int mode = 1) const;
     // Polarity of an input port of the atom: whether the port acts when high, and the level
     // the port takes when it is left to its default tie-off.  Ports the netlist says nothing
     // about are active high and float low.

@@ -212,6 +212,14 @@ bool CDB_ATOM_NODE::is_output() const
     return false;
 }
 
+int CDB_ATOM_NODE::get_number_of_fanout(int mode) const
+{
+    int count = 0;
+    for (const std::unique_ptr<CDB_ATOM_OTERM>& t : m_oterms)
+        count += t->get_num_fanouts(mode);
+    return count;
+}
+
 CDB_ATOM_HULM_LCELL_COMB* CDB_ATOM_NODE::cast_to_hulm_lcell_comb()
 {
     return dynamic_cast<CDB_ATOM_HULM_LCELL_COMB*>(this);

@@ -160,6 +160,7 @@ TEST(CdbAtomEdit, ConnectingTyingAndDisconnectingKeepFanOutsConsistent)
     CDB_ATOM_ITERM* z = f.sinks[2];
     CDB_ATOM_ITERM* w = f.sinks[3];
     expect_consistent(f.src_out, {x, y, z});
+    EXPECT_EQ(f.src->get_number_of_fanout(), 3);
 
     // Moving the middle fan-out to another source.
     f.other_out->insert_fanout(y);
@@ -179,6 +180,8 @@ TEST(CdbAtomEdit, ConnectingTyingAndDisconnectingKeepFanOutsConsistent)
     f.src_out->insert_fanout(x);
     EXPECT_FALSE(x->is_vcc_or_gnd());
     expect_consistent(f.src_out, {z, x});
+    EXPECT_EQ(f.src->get_number_of_fanout(), 2);
+    EXPECT_TRUE(f.src_out->has_fanout());
 
     w->set_connect_state(CDB_ATOM_ITERM::DISCONNECT);
     EXPECT_FALSE(w->is_connected());
