@@ -23,6 +23,13 @@
 // routing database's objects that stand for them (set by the routing netlist, ryelandor).
 // Traversal modes (`mode`) are taken for the calls' sake; the terms of this netlist connect
 // directly, so every mode answers alike.
+//
+// Editing.  The fitter changes the netlist it fits: CDB_ATOM_FACTORY makes a new atom (or a
+// family class is constructed directly), CDB_ATOM_NETLIST::add_node gives it the next id and
+// takes it over, create_atom_info readies it for its name, hierarchy and chip entry; terms are
+// added, connected (CDB_ATOM_OTERM::insert_fanout), tied, disconnected and cloned; delete_node
+// disconnects an atom and frees it.  An id is never given twice, so get_max_atom_id only grows.
+// Edits belong to the one thread that owns the netlist, and no read may run beside them.
 #pragma once
 
 #include "cdb_atom_type_list.h"
@@ -35,6 +42,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CDB_ATOM_NETLIST;
@@ -46,6 +54,8 @@ class CDB_RE_NODE;
 class CDB_RE_OBJECT;
 class CDB_RE_LINK;
 class CDB_TEST_NETLIST_BUILDER;
+class CDB_ATOM_FACTORY;
+class CDB_ATOM_HULM_LCELL_COMB;
 
 // Atom types: 0 .. CDB_ATOM_TYPE_MAX - 1.
 enum CDB_ATOM_TYPE : int
@@ -105,10 +115,24 @@ enum CDB_ATOM_KIND : int
     CDB_ATOM_KIND_READ_FIFO_READ_ENABLE,
     CDB_ATOM_KIND_TERMINATION,
     CDB_ATOM_KIND_TERMINATION_S2P_LOGIC,
+    CDB_ATOM_KIND_RAM,
     CDB_ATOM_KIND_MAX
 };
 
 #define CDB_ATOM_KIND_BIT(kind) (std::uint64_t{1} << CDB_ATOM_KIND_##kind)
+
+// The ports of a RAM, and the flags of a port's mode (as the netlist utilities of bramwelk
+// keep them).
+enum CDB_RAM_PORT_ENUM : int
+{
+    CDB_RAM_PORT_A = 0,
+    CDB_RAM_PORT_B = 1
+};
+
+enum CDB_RAM_FLAG_ENUM : int
+{
+    CDB_RAM_FLAG_MAX = 128
+};
 
 // Flag word of an input term.
 constexpr unsigned CDB_ATOM_ITERM_GLOBAL_CLOCK_MASK = 0x1fu;
@@ -124,6 +148,9 @@ public:
     std::map<int, int> ints;
     std::map<int, unsigned> uints;
     std::map<int, BIG_TIME> times;
+    std::map<int, std::string> strings;
+    std::map<std::pair<int, int>, std::vector<bool>> bit_vectors;  // by (kind, index)
+    std::map<int, bool> bool_params;                               // the atom's boolean parameters
 };
 
 class ARDWYNNE_EXPORT CDB_ATOM_ITERM
@@ -149,9 +176,45 @@ public:
     // The routing database's input object that stands for this input (ryelandor); null when
     // the input is not routed.
     CDB_RE_OBJECT* get_equivalent_re_iterm() const { return m_re_iterm; }
+    // The input reads as a constant high: tied to VCC and not inverted, or to GND and inverted.
+    bool is_logical_vcc() const;
+    bool is_used_as(DB_INPUT_PORT_TYPE usage) const { return usage != DB_MAX_INPUT_PORT_TYPE && m_usage == usage; }
+    // -1 when the input has no index in a delay chain of that type.
+    int get_delay_chain_index(int chain_type) const;
+    bool is_connected_to_delay_chain(int chain_type) const;
+
+    // Editing (see the file comment).  What an input is connected to: one state at a time.
+    enum CONNECT_STATE : int
+    {
+        VCC = 0,
+        GND = 1,
+        DISCONNECT = 2
+    };
+    // Leaves the current source (or tie) and takes the new state.
+    void set_connect_state(CONNECT_STATE state);
+    void set_vcc() { set_connect_state(VCC); }
+    void set_gnd() { set_connect_state(GND); }
+    void disconnect() { set_connect_state(DISCONNECT); }
+    void set_inverted(bool inverted) { m_inverted = inverted; }
+    void invert() { m_inverted = !m_inverted; }
+    // An input carries at most one usage: setting one replaces the last.
+    void set_usage(DB_INPUT_PORT_TYPE usage);
+    void clear_usages() { m_usage = DB_MAX_INPUT_PORT_TYPE; }
+    // Another input of the same atom with the same port type and literal index is a broken
+    // invariant.
+    void set_port_type(DB_INPUT_PORT_TYPE port);
+    // The kind of global clock that drives the input (the low five bits of the flag word).
+    void set_global(unsigned global_type);
+    void set_delay_chain_index(int chain_type, int index);
+    void set_connected_to_delay_chain(int chain_type, bool connected);
+    // Takes over what `source` says about its input: usage, flags, inversion and delay chains.
+    // The port type, the literal index and the connection stay this input's own.
+    void initialize_clone(const CDB_ATOM_ITERM& source);
 
 private:
     friend class CDB_ATOM_NODE;
+    friend class CDB_ATOM_OTERM;
+    friend class CDB_ATOM_NETLIST;
     friend class CDB_TEST_NETLIST_BUILDER;
     friend class CDB_RE_LINK;
     enum TIE : std::uint8_t
@@ -164,6 +227,7 @@ private:
         : m_node(node), m_port(port), m_literal(literal), m_usage(port)
     {
     }
+    void leave_source();
 
     CDB_ATOM_NODE* m_node;
     DB_INPUT_PORT_TYPE m_port;
@@ -175,6 +239,8 @@ private:
     CDB_ATOM_OTERM* m_source = nullptr;
     int m_fanout_index = -1;  // position in the source's fan-out list
     CDB_RE_OBJECT* m_re_iterm = nullptr;
+    std::map<int, int> m_delay_chain_index;       // by delay-chain type
+    std::map<int, bool> m_delay_chain_connected;  // by delay-chain type
 };
 
 class ARDWYNNE_EXPORT CDB_ATOM_OTERM
@@ -193,13 +259,28 @@ public:
     bool has_fanout_exactly(int count, int mode = 1) const { return get_num_fanouts(mode) == count; }
     bool has_fanout_less_than(int count, int mode = 1) const { return get_num_fanouts(mode) < count; }
     bool is_connected(int mode = 1) const { return get_num_fanouts(mode) > 0; }
+    bool has_fanout(int mode = 1) const { return get_num_fanouts(mode) > 0; }
     // The routing database's output object that stands for this output (ryelandor); null when
     // the output is not routed.
     CDB_RE_OBJECT* get_equivalent_re_oterm() const { return m_re_oterm; }
+    bool is_used_as(DB_OUTPUT_PORT_TYPE usage) const { return usage != DB_MAX_OUTPUT_PORT_TYPE && m_usage == usage; }
+    // The output's own name when it was given one, else its atom's instance name.
+    const HDB_INSTANCE_NAME& get_name() const;
+    const std::string& get_string_hpath() const { return get_name().get_hierarchy_path(); }
+
+    // Editing.  Appends `iterm` to the fan-outs; the input first leaves its source or tie.  An
+    // input of an atom in another netlist is a broken invariant.
+    void insert_fanout(CDB_ATOM_ITERM* iterm);
+    void set_name(const HDB_INSTANCE_NAME& name)
+    {
+        m_name = name;
+        m_named = true;
+    }
 
 private:
     friend class CDB_ATOM_NODE;
     friend class CDB_ATOM_ITERM;
+    friend class CDB_ATOM_NETLIST;
     friend class CDB_TEST_NETLIST_BUILDER;
     friend class CDB_RE_LINK;
     CDB_ATOM_OTERM(CDB_ATOM_NODE* node, DB_OUTPUT_PORT_TYPE port, int literal)
@@ -213,6 +294,8 @@ private:
     DB_OUTPUT_PORT_TYPE m_usage;
     std::vector<CDB_ATOM_ITERM*> m_fanouts;
     CDB_RE_OBJECT* m_re_oterm = nullptr;
+    HDB_INSTANCE_NAME m_name;
+    bool m_named = false;
 };
 
 // The output terms of an atom, in the order they were added (every term an atom holds is
@@ -302,6 +385,24 @@ public:
     bool is_read_fifo_read_enable() const { return has_kind(CDB_ATOM_KIND_READ_FIFO_READ_ENABLE); }
     bool is_termination() const { return has_kind(CDB_ATOM_KIND_TERMINATION); }
     bool is_termination_s2p_logic() const { return has_kind(CDB_ATOM_KIND_TERMINATION_S2P_LOGIC); }
+    bool is_ram() const { return has_kind(CDB_ATOM_KIND_RAM); }
+    bool is_mac_mult() const { return m_type == 278; }
+    bool is_mac_out() const { return m_type == 279; }
+    bool is_unvm() const { return m_type == 488; }
+    bool is_adcblock() const { return m_type == 489; }
+    // The pad atom of a pin, and its direction: an input pin's pad drives, an output pin's pad
+    // is driven, a bidirectional pin's pad does both.
+    bool is_pin() const { return is_io_pad(); }
+    bool is_input() const;
+    bool is_output() const;
+    bool is_bidir() const { return is_input() && is_output(); }
+    // Registers are modal: where they are placed decides their mode.
+    bool is_modal() const { return is_ff(); }
+    CDB_ATOM_TYPE get_wysiwyg_type() const { return m_type; }
+    // Null for an atom of another class.
+    CDB_ATOM_HULM_LCELL_COMB* cast_to_hulm_lcell_comb();
+    // Made by the fitter rather than by the compilation (the flag of CDB_ATOM_FACTORY).
+    bool is_synthesized() const { return m_synthesized; }
     // A black box: an atom with a netlist of its own below it.
     bool is_black_box() const { return m_child != nullptr; }
     CDB_ATOM_NETLIST* get_child_netlist() const { return m_child.get(); }
@@ -315,7 +416,14 @@ public:
     bool powers_up() const { return m_powers_up; }
     // False for a bit that was never set, and for a negative one.
     bool test_bit(int bit) const;
+    // Bits 0 .. CDB_ATOM_BITS_MAX - 1 are legal unless the builder says otherwise.
+    bool bit_is_legal(int bit) const;
     const HDB_INSTANCE_NAME& get_instance_name() const { return m_instance_name; }
+    const std::string& get_string_hpath() const { return m_instance_name.get_hierarchy_path(); }
+    // The instance that holds the atom in the design's hierarchy; empty for the root.
+    const HDB_INSTANCE_NAME& get_hierarchy() const { return m_hierarchy; }
+    // The atom's own chip entry when it was given one, else its netlist's.
+    CDB_CHIP_DB_ENTRY* get_chip_db_entry() const;
     CDB_RE_NODE* get_routing_element() const { return m_routing_element; }
     std::uint16_t get_short_index() const { return m_short_index; }
 
@@ -323,11 +431,21 @@ public:
     CDB_ATOM_ITERM* get_input_term_by_type(DB_INPUT_PORT_TYPE port, int literal = 0) const;
     CDB_ATOM_OTERM* get_output_term_by_type(DB_OUTPUT_PORT_TYPE port, int literal = 0) const;
     bool implements(DB_OUTPUT_PORT_TYPE port) const { return get_output_term_by_type(port) != nullptr; }
+    // The fan-outs of all the atom's outputs together.
+    int get_number_of_fanout(int mode = 1) const;
     // Polarity of an input port of the atom: whether the port acts when high, and the level
     // the port takes when it is left to its default tie-off.  Ports the netlist says nothing
     // about are active high and float low.
     bool is_active_high(DB_INPUT_PORT_TYPE port) const;
     bool floats_high(DB_INPUT_PORT_TYPE port) const;
+    // Terms by position, in the order they were added; null outside 0 .. count - 1.
+    int get_input_count() const { return static_cast<int>(m_iterms.size()); }
+    int get_output_count() const { return static_cast<int>(m_oterms.size()); }
+    CDB_ATOM_ITERM* get_input_term(int index) const;
+    CDB_ATOM_OTERM* get_output_term(int index) const;
+    // The output that names the atom: the first with a name of its own, else the first; null
+    // for an atom without outputs.
+    CDB_ATOM_OTERM* get_preferred_oterm() const;
     // All terms in the order they were added.
     const std::vector<std::unique_ptr<CDB_ATOM_ITERM>>& get_iterms() const { return m_iterms; }
     const std::vector<std::unique_ptr<CDB_ATOM_OTERM>>& get_oterms() const { return m_oterms; }
@@ -349,11 +467,36 @@ public:
     static unsigned s_next_id;
     static void reset_next_id(unsigned next_id) { s_next_id = next_id; }
 
+    // Editing (see the file comment).  The name, hierarchy and chip entry need the atom's
+    // info, made once by create_atom_info.
+    void create_atom_info();
+    bool has_atom_info() const { return m_has_info; }
+    void set_instance_name(const HDB_INSTANCE_NAME& name);
+    void set_hierarchy(const HDB_INSTANCE_NAME& hierarchy);
+    void set_chip_db_entry(CDB_CHIP_DB_ENTRY* chip);
+    void set_mode(DEV_PHYS_IMPL_ENUM mode) { m_physical_implementation = mode; }
+    // Placing an atom (-1: unplaced) tells the listener of its class, if any.
+    void set_location(int location_index, DEV_ELEMENT_ENUM element);
+    // Bits 0 .. CDB_ATOM_BITS_MAX - 1; another bit is a broken invariant.
+    void set_bit(int bit, bool on = true);
+    // Adds or replaces a numbered attribute (see get_attribute).
+    void set_attribute(int key, int value) { m_attributes[key] = value; }
+    // The term of that port type and literal index, added when the atom has none.
+    CDB_ATOM_ITERM* create_iterm_if_necessary(DB_INPUT_PORT_TYPE port, int literal = 0);
+    CDB_ATOM_OTERM* create_oterm_if_necessary(DB_OUTPUT_PORT_TYPE port, int literal = 0);
+    // A fan-in term whose order does not matter: an input of that port type with the next
+    // free literal index.
+    CDB_ATOM_ITERM* create_unordered_fanin(DB_INPUT_PORT_TYPE port);
+
 protected:
     CDB_ATOM_NODE(CDB_ATOM_NETLIST* netlist, int id, CDB_ATOM_TYPE type);
+    // An atom that is in no netlist yet (id -1), as CDB_ATOM_FACTORY makes it.
+    CDB_ATOM_NODE(CDB_ATOM_TYPE type, bool synthesized);
+    virtual void location_set() {}
 
 private:
     friend class CDB_ATOM_NETLIST;
+    friend class CDB_ATOM_FACTORY;
     friend class CDB_TEST_NETLIST_BUILDER;
     friend class CDB_RE_LINK;
 
@@ -365,7 +508,12 @@ private:
     DEV_ELEMENT_ENUM m_location_element = static_cast<DEV_ELEMENT_ENUM>(0);
     DEV_PHYS_IMPL_ENUM m_physical_implementation = static_cast<DEV_PHYS_IMPL_ENUM>(0);
     std::vector<bool> m_bits;
+    std::vector<int> m_illegal_bits;
     HDB_INSTANCE_NAME m_instance_name;
+    HDB_INSTANCE_NAME m_hierarchy;
+    CDB_CHIP_DB_ENTRY* m_chip = nullptr;
+    bool m_has_info = false;
+    bool m_synthesized = false;
     CDB_RE_NODE* m_routing_element = nullptr;
     std::uint16_t m_short_index = 0;
     std::vector<std::unique_ptr<CDB_ATOM_ITERM>> m_iterms;
@@ -378,7 +526,12 @@ private:
     std::unique_ptr<CDB_ATOM_NETLIST> m_child;
 };
 
-// The classes of the atom types of cdb_atom_type_list.h.
+constexpr int CDB_ATOM_BITS_MAX = 4096;
+
+// The default kinds of an atom type (those of cdb_atom_type_list.h; none for other types).
+ARDWYNNE_EXPORT std::uint64_t cdb_default_atom_kinds(CDB_ATOM_TYPE type);
+
+// The classes of the atom types of cdb_atom_type_list.h that are nothing but their visit.
 #define CDB_ATOM_TYPE_CLASS(number, NAME, name, kinds)                   \
     class ARDWYNNE_EXPORT CDB_ATOM_##NAME final : public CDB_ATOM_NODE \
     {                                                                    \
@@ -387,10 +540,13 @@ private:
                                                                          \
     private:                                                             \
         friend class CDB_ATOM_NETLIST;                                   \
+        friend class CDB_ATOM_FACTORY;                                   \
         using CDB_ATOM_NODE::CDB_ATOM_NODE;                              \
     };
-CDB_ATOM_TYPE_LIST(CDB_ATOM_TYPE_CLASS)
+CDB_ATOM_TYPE_LIST_PLAIN(CDB_ATOM_TYPE_CLASS)
 #undef CDB_ATOM_TYPE_CLASS
+
+#include "cdb_atom_family.h"
 
 // A visitor of atoms: one visit per atom type with a class.  A visit that the derived visitor
 // does not override, and the visit of an atom whose type has no class, go to default_visit,
@@ -441,7 +597,7 @@ public:
     CDB_ATOM_NODE* get_parent_atom() const { return m_parent; }
     CDB_CHIP_DB_ENTRY* get_chip_db_entry() const;
 
-    // Atoms by id, 0 .. get_max_atom_id(); null for an id without an atom.
+    // Atoms by id, 0 .. get_max_atom_id(); null for an id without an atom (a deleted one).
     int get_max_atom_id(bool hierarchical = false) const;
     CDB_ATOM_NODE* get_atom_node(int id) const;
     int get_num_atoms() const { return static_cast<int>(m_atoms.size()); }
@@ -451,6 +607,13 @@ public:
     // before the next atom of its own netlist.  Traversal 0 stays in this netlist.
     CDB_ATOM_NODE_ITERATOR begin_node_list(int traversal = 0) const;
     CDB_ATOM_NODE_ITERATOR end_node_list() const { return CDB_ATOM_NODE_ITERATOR(); }
+
+    // Editing (see the file comment).  Takes over an atom that is in no netlist, gives it the
+    // next id and answers it.  With `keep_location` false the atom arrives unplaced.
+    CDB_ATOM_NODE* add_node(CDB_ATOM_NODE* atom, bool keep_location);
+    // Disconnects the atom (its inputs leave their sources, its fan-outs are left unconnected)
+    // and frees it; its id stays unused.
+    void delete_node(CDB_ATOM_NODE* atom);
 
 private:
     friend class CDB_TEST_NETLIST_BUILDER;
@@ -467,3 +630,13 @@ private:
 // The debug name of an atom type: "CDB_ATOM_<NAME>" for a type with a class,
 // "CDB_ATOM_TYPE(<n>)" for other numbers below CDB_ATOM_TYPE_MAX, "" beyond.
 ARDWYNNE_EXPORT const char* cdb_get_atom_type_debug_string(CDB_ATOM_TYPE type);
+
+// Makes the atoms the fitter adds to a netlist.
+class ARDWYNNE_EXPORT CDB_ATOM_FACTORY
+{
+public:
+    // A new atom of the type's class (a plain CDB_ATOM_NODE for a type without one), in no
+    // netlist and owned by the caller until CDB_ATOM_NETLIST::add_node; `synthesized` marks it
+    // as the fitter's.  A type outside 0 .. CDB_ATOM_TYPE_MAX - 1 answers null.
+    static CDB_ATOM_NODE* create_node(int type, bool synthesized);
+};

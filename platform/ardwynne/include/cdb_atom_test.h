@@ -47,6 +47,8 @@ public:
     static void set_int_setting(CDB_ATOM_NODE* atom, int setting, int value);
     static void set_uint_setting(CDB_ATOM_NODE* atom, int setting, unsigned value);
     static void set_time_setting(CDB_ATOM_NODE* atom, int setting, const BIG_TIME& value);
+    static void set_string_setting(CDB_ATOM_NODE* atom, int setting, const std::string& value);
+    static void set_bool_param(CDB_ATOM_NODE* atom, int param, bool value);
 
     static CDB_ATOM_ITERM* add_iterm(CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE port, int literal = 0);
     static CDB_ATOM_OTERM* add_oterm(CDB_ATOM_NODE* atom, DB_OUTPUT_PORT_TYPE port, int literal = 0);
@@ -66,6 +68,12 @@ public:
     static void set_active_high(CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE port, bool active_high);
     static void set_floats_high(CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE port, bool floats_high);
     static void set_powers_up(CDB_ATOM_NODE* atom, bool high);
+    // Polarity of a register's port in one physical implementation
+    // (CDB_ATOM_HULM_FF::port_is_active_high).
+    static void set_port_active_high_in(CDB_ATOM_HULM_FF* ff, DB_INPUT_PORT_TYPE port,
+                                        DEV_PHYS_IMPL_ENUM implementation, bool active_high);
+    // A bit the atom does not have (CDB_ATOM_NODE::bit_is_legal).
+    static void set_bit_illegal(CDB_ATOM_NODE* atom, int bit);
 
     void set_chip_db_entry(CDB_CHIP_DB_ENTRY* chip);
 

@@ -6,9 +6,17 @@
 // own, whose atoms are plain CDB_ATOM_NODE objects and reach the visitor's default_visit.
 #pragma once
 
-#define CDB_ATOM_TYPE_LIST(X) \
+#define CDB_ATOM_TYPE_LIST(X) CDB_ATOM_TYPE_LIST_OWN(X) CDB_ATOM_TYPE_LIST_PLAIN(X)
+
+// Types whose classes are written out in cdb_atom_netlist.h (they have members of their own).
+#define CDB_ATOM_TYPE_LIST_OWN(X) \
     X(2, HULM_LCELL_COMB, hulm_lcell_comb, CDB_ATOM_KIND_BIT(LCELL_COMB)) \
     X(3, HULM_FF, hulm_ff, CDB_ATOM_KIND_BIT(FF)) \
+    X(278, HULM_MAC_MULT, hulm_mac_mult, 0) \
+    X(279, HULM_MAC_OUT, hulm_mac_out, 0)
+
+// Types whose classes are nothing but their visit.
+#define CDB_ATOM_TYPE_LIST_PLAIN(X) \
     X(134, MARBECK_JTAG, marbeck_jtag, 0) \
     X(137, LARKSPUR_CONTROLLER, larkspur_controller, 0) \
     X(138, LARKSPUR_CRCBLOCK, larkspur_crcblock, 0) \
@@ -26,8 +34,6 @@
     X(234, SOLLAN_CRCBLOCK, sollan_crcblock, 0) \
     X(236, SOLLAN_OSCILLATOR, sollan_oscillator, 0) \
     X(277, HULM_CLKBUF, hulm_clkbuf, CDB_ATOM_KIND_BIT(CLKBUF)) \
-    X(278, HULM_MAC_MULT, hulm_mac_mult, 0) \
-    X(279, HULM_MAC_OUT, hulm_mac_out, 0) \
     X(280, HULM_EC, hulm_ec, 0) \
     X(281, HULM_IO_IBUF, hulm_io_ibuf, CDB_ATOM_KIND_BIT(IO_IBUF)) \
     X(282, HULM_IO_OBUF, hulm_io_obuf, CDB_ATOM_KIND_BIT(IO_OBUF)) \

@@ -2,6 +2,7 @@
 
 #include "ardwynne_internal_error.h"
 
+#include <cstddef>
 #include <string>
 
 // ---------------------------------------------------------------------------
@@ -29,6 +30,101 @@ CDB_ATOM_ITERM* CDB_ATOM_OTERM::get_first_fanout(int) const
 
 int CDB_ATOM_OTERM::get_num_fanouts(int) const { return static_cast<int>(m_fanouts.size()); }
 
+bool CDB_ATOM_ITERM::is_logical_vcc() const
+{
+    return (m_tie == TIE_VCC && !m_inverted) || (m_tie == TIE_GND && m_inverted);
+}
+
+int CDB_ATOM_ITERM::get_delay_chain_index(int chain_type) const
+{
+    auto it = m_delay_chain_index.find(chain_type);
+    return it == m_delay_chain_index.end() ? -1 : it->second;
+}
+
+bool CDB_ATOM_ITERM::is_connected_to_delay_chain(int chain_type) const
+{
+    auto it = m_delay_chain_connected.find(chain_type);
+    return it != m_delay_chain_connected.end() && it->second;
+}
+
+// Takes the input out of its source's fan-out list, keeping the positions of the later
+// fan-outs right.
+void CDB_ATOM_ITERM::leave_source()
+{
+    if (m_source == nullptr)
+        return;
+    std::vector<CDB_ATOM_ITERM*>& fanouts = m_source->m_fanouts;
+    const size_t at = static_cast<size_t>(m_fanout_index);
+    ARDWYNNE_ASSERT(at < fanouts.size() && fanouts[at] == this);
+    fanouts.erase(fanouts.begin() + static_cast<std::ptrdiff_t>(at));
+    for (size_t i = at; i < fanouts.size(); ++i)
+        fanouts[i]->m_fanout_index = static_cast<int>(i);
+    m_source = nullptr;
+    m_fanout_index = -1;
+}
+
+void CDB_ATOM_ITERM::set_connect_state(CONNECT_STATE state)
+{
+    ARDWYNNE_ASSERT(state == VCC || state == GND || state == DISCONNECT);
+    leave_source();
+    m_tie = state == VCC ? TIE_VCC : state == GND ? TIE_GND : TIE_NONE;
+}
+
+void CDB_ATOM_ITERM::set_usage(DB_INPUT_PORT_TYPE usage)
+{
+    ARDWYNNE_ASSERT(usage >= 0 && usage <= DB_MAX_INPUT_PORT_TYPE);
+    m_usage = usage;
+}
+
+void CDB_ATOM_ITERM::set_port_type(DB_INPUT_PORT_TYPE port)
+{
+    ARDWYNNE_ASSERT(port >= 0 && port < DB_MAX_INPUT_PORT_TYPE);
+    if (port == m_port)
+        return;
+    ARDWYNNE_ASSERT(m_node->get_input_term_by_type(port, m_literal) == nullptr);
+    m_port = port;
+}
+
+void CDB_ATOM_ITERM::set_global(unsigned global_type)
+{
+    ARDWYNNE_ASSERT(global_type <= CDB_ATOM_ITERM_GLOBAL_CLOCK_MASK);
+    m_flags = (m_flags & ~CDB_ATOM_ITERM_GLOBAL_CLOCK_MASK) | global_type;
+}
+
+void CDB_ATOM_ITERM::set_delay_chain_index(int chain_type, int index)
+{
+    m_delay_chain_index[chain_type] = index;
+}
+
+void CDB_ATOM_ITERM::set_connected_to_delay_chain(int chain_type, bool connected)
+{
+    m_delay_chain_connected[chain_type] = connected;
+}
+
+void CDB_ATOM_ITERM::initialize_clone(const CDB_ATOM_ITERM& source)
+{
+    m_usage = source.m_usage;
+    m_flags = source.m_flags;
+    m_inverted = source.m_inverted;
+    m_delay_chain_index = source.m_delay_chain_index;
+    m_delay_chain_connected = source.m_delay_chain_connected;
+}
+
+const HDB_INSTANCE_NAME& CDB_ATOM_OTERM::get_name() const
+{
+    return m_named ? m_name : m_node->get_instance_name();
+}
+
+void CDB_ATOM_OTERM::insert_fanout(CDB_ATOM_ITERM* iterm)
+{
+    ARDWYNNE_ASSERT(iterm != nullptr);
+    ARDWYNNE_ASSERT(iterm->m_node->get_netlist() == m_node->get_netlist() && m_node->get_netlist() != nullptr);
+    iterm->set_connect_state(CDB_ATOM_ITERM::DISCONNECT);
+    iterm->m_source = this;
+    iterm->m_fanout_index = static_cast<int>(m_fanouts.size());
+    m_fanouts.push_back(iterm);
+}
+
 bool cdb_is_connected(const CDB_ATOM_ITERM* iterm, int mode)
 {
     return iterm != nullptr && iterm->is_connected(mode);
@@ -47,11 +143,21 @@ CDB_ATOM_NODE::CDB_ATOM_NODE(CDB_ATOM_NETLIST* netlist, int id, CDB_ATOM_TYPE ty
 {
 }
 
+CDB_ATOM_NODE::CDB_ATOM_NODE(CDB_ATOM_TYPE type, bool synthesized)
+    : m_netlist(nullptr), m_id(-1), m_type(type), m_kinds(cdb_default_atom_kinds(type)), m_synthesized(synthesized)
+{
+    ARDWYNNE_ASSERT(type >= 0 && type < CDB_ATOM_TYPE_MAX);
+    ++s_next_id;
+}
+
 unsigned CDB_ATOM_NODE::s_next_id = 0;
 
 CDB_ATOM_NODE::~CDB_ATOM_NODE() = default;
 
-DEV_FAMILY_ENUM CDB_ATOM_NODE::get_device_family() const { return m_netlist->get_device_family(); }
+DEV_FAMILY_ENUM CDB_ATOM_NODE::get_device_family() const
+{
+    return m_netlist != nullptr ? m_netlist->get_device_family() : static_cast<DEV_FAMILY_ENUM>(0);
+}
 
 bool CDB_ATOM_NODE::has_kind(CDB_ATOM_KIND kind) const
 {
@@ -61,6 +167,151 @@ bool CDB_ATOM_NODE::has_kind(CDB_ATOM_KIND kind) const
 bool CDB_ATOM_NODE::test_bit(int bit) const
 {
     return bit >= 0 && static_cast<size_t>(bit) < m_bits.size() && m_bits[static_cast<size_t>(bit)];
+}
+
+bool CDB_ATOM_NODE::bit_is_legal(int bit) const
+{
+    if (bit < 0 || bit >= CDB_ATOM_BITS_MAX)
+        return false;
+    for (int illegal : m_illegal_bits)
+    {
+        if (illegal == bit)
+            return false;
+    }
+    return true;
+}
+
+CDB_CHIP_DB_ENTRY* CDB_ATOM_NODE::get_chip_db_entry() const
+{
+    if (m_chip != nullptr)
+        return m_chip;
+    return m_netlist != nullptr ? m_netlist->get_chip_db_entry() : nullptr;
+}
+
+bool CDB_ATOM_NODE::is_input() const
+{
+    if (!is_pin())
+        return false;
+    for (const std::unique_ptr<CDB_ATOM_OTERM>& t : m_oterms)
+    {
+        if (!t->m_fanouts.empty())
+            return true;
+    }
+    return false;
+}
+
+bool CDB_ATOM_NODE::is_output() const
+{
+    if (!is_pin())
+        return false;
+    for (const std::unique_ptr<CDB_ATOM_ITERM>& t : m_iterms)
+    {
+        if (t->m_source != nullptr)
+            return true;
+    }
+    return false;
+}
+
+int CDB_ATOM_NODE::get_number_of_fanout(int mode) const
+{
+    int count = 0;
+    for (const std::unique_ptr<CDB_ATOM_OTERM>& t : m_oterms)
+        count += t->get_num_fanouts(mode);
+    return count;
+}
+
+CDB_ATOM_HULM_LCELL_COMB* CDB_ATOM_NODE::cast_to_hulm_lcell_comb()
+{
+    return dynamic_cast<CDB_ATOM_HULM_LCELL_COMB*>(this);
+}
+
+CDB_ATOM_ITERM* CDB_ATOM_NODE::get_input_term(int index) const
+{
+    return index >= 0 && index < get_input_count() ? m_iterms[static_cast<size_t>(index)].get() : nullptr;
+}
+
+CDB_ATOM_OTERM* CDB_ATOM_NODE::get_output_term(int index) const
+{
+    return index >= 0 && index < get_output_count() ? m_oterms[static_cast<size_t>(index)].get() : nullptr;
+}
+
+CDB_ATOM_OTERM* CDB_ATOM_NODE::get_preferred_oterm() const
+{
+    for (const std::unique_ptr<CDB_ATOM_OTERM>& t : m_oterms)
+    {
+        if (t->m_named)
+            return t.get();
+    }
+    return m_oterms.empty() ? nullptr : m_oterms.front().get();
+}
+
+void CDB_ATOM_NODE::create_atom_info()
+{
+    ARDWYNNE_ASSERT(!m_has_info);
+    m_has_info = true;
+}
+
+void CDB_ATOM_NODE::set_instance_name(const HDB_INSTANCE_NAME& name)
+{
+    ARDWYNNE_ASSERT(m_has_info);
+    m_instance_name = name;
+}
+
+void CDB_ATOM_NODE::set_hierarchy(const HDB_INSTANCE_NAME& hierarchy)
+{
+    ARDWYNNE_ASSERT(m_has_info);
+    m_hierarchy = hierarchy;
+}
+
+void CDB_ATOM_NODE::set_chip_db_entry(CDB_CHIP_DB_ENTRY* chip)
+{
+    ARDWYNNE_ASSERT(m_has_info);
+    m_chip = chip;
+}
+
+void CDB_ATOM_NODE::set_location(int location_index, DEV_ELEMENT_ENUM element)
+{
+    ARDWYNNE_ASSERT(location_index >= -1);
+    m_location_index = location_index;
+    m_location_element = element;
+    location_set();
+}
+
+void CDB_ATOM_NODE::set_bit(int bit, bool on)
+{
+    ARDWYNNE_ASSERT(bit >= 0 && bit < CDB_ATOM_BITS_MAX);
+    if (static_cast<size_t>(bit) >= m_bits.size())
+        m_bits.resize(static_cast<size_t>(bit) + 1);
+    m_bits[static_cast<size_t>(bit)] = on;
+}
+
+CDB_ATOM_ITERM* CDB_ATOM_NODE::create_iterm_if_necessary(DB_INPUT_PORT_TYPE port, int literal)
+{
+    ARDWYNNE_ASSERT(port >= 0 && port < DB_MAX_INPUT_PORT_TYPE && literal >= 0);
+    if (CDB_ATOM_ITERM* existing = get_input_term_by_type(port, literal))
+        return existing;
+    m_iterms.emplace_back(new CDB_ATOM_ITERM(this, port, literal));
+    return m_iterms.back().get();
+}
+
+CDB_ATOM_OTERM* CDB_ATOM_NODE::create_oterm_if_necessary(DB_OUTPUT_PORT_TYPE port, int literal)
+{
+    ARDWYNNE_ASSERT(port >= 0 && port < DB_MAX_OUTPUT_PORT_TYPE && literal >= 0);
+    if (CDB_ATOM_OTERM* existing = get_output_term_by_type(port, literal))
+        return existing;
+    m_oterms.emplace_back(new CDB_ATOM_OTERM(this, port, literal));
+    return m_oterms.back().get();
+}
+
+CDB_ATOM_ITERM* CDB_ATOM_NODE::create_unordered_fanin(DB_INPUT_PORT_TYPE port)
+{
+    int literal = 0;
+    for (const std::unique_ptr<CDB_ATOM_ITERM>& t : m_iterms)
+    {
+        if (t->m_port == port && t->m_literal >= literal)
+            literal = t->m_literal + 1;
+    }
+    return create_iterm_if_necessary(port, literal);
 }
 
 CDB_ATOM_ITERM* CDB_ATOM_NODE::get_input_term_by_type(DB_INPUT_PORT_TYPE port, int literal) const
@@ -113,6 +364,37 @@ void CDB_ATOM_NODE::accept(CDB_ATOM_VISITOR* visitor)
     void CDB_ATOM_##NAME::accept(CDB_ATOM_VISITOR* visitor) { visitor->visit_atom_##name(this); }
 CDB_ATOM_TYPE_LIST(CDB_ATOM_TYPE_ACCEPT)
 #undef CDB_ATOM_TYPE_ACCEPT
+
+std::uint64_t cdb_default_atom_kinds(CDB_ATOM_TYPE type)
+{
+    switch (type)
+    {
+#define CDB_ATOM_TYPE_KINDS(number, NAME, name, kinds) \
+    case CDB_ATOM_##NAME##_ENUM:                       \
+        return static_cast<std::uint64_t>(kinds);
+        CDB_ATOM_TYPE_LIST(CDB_ATOM_TYPE_KINDS)
+#undef CDB_ATOM_TYPE_KINDS
+    default:
+        return 0;
+    }
+}
+
+CDB_ATOM_NODE* CDB_ATOM_FACTORY::create_node(int type, bool synthesized)
+{
+    if (type < 0 || type >= CDB_ATOM_TYPE_MAX)
+        return nullptr;
+    const CDB_ATOM_TYPE t = static_cast<CDB_ATOM_TYPE>(type);
+    switch (t)
+    {
+#define CDB_ATOM_TYPE_MAKE(number, NAME, name, kinds) \
+    case CDB_ATOM_##NAME##_ENUM:                      \
+        return new CDB_ATOM_##NAME(t, synthesized);
+        CDB_ATOM_TYPE_LIST(CDB_ATOM_TYPE_MAKE)
+#undef CDB_ATOM_TYPE_MAKE
+    default:
+        return new CDB_ATOM_NODE(t, synthesized);
+    }
+}
 
 CDB_ATOM_VISITOR::~CDB_ATOM_VISITOR() = default;
 
@@ -193,6 +475,35 @@ CDB_ATOM_NODE_ITERATOR CDB_ATOM_NETLIST::begin_node_list(int traversal) const
     it.m_levels.push_back(CDB_ATOM_NODE_ITERATOR::LEVEL{this, 0});
     it.settle();
     return it;
+}
+
+CDB_ATOM_NODE* CDB_ATOM_NETLIST::add_node(CDB_ATOM_NODE* atom, bool keep_location)
+{
+    ARDWYNNE_ASSERT(atom != nullptr && atom->m_netlist == nullptr && atom->m_id == -1);
+    const int id = static_cast<int>(m_atoms.size());
+    atom->m_netlist = this;
+    atom->m_id = id;
+    atom->m_short_index = static_cast<std::uint16_t>(id);
+    if (!keep_location)
+    {
+        atom->m_location_index = -1;
+        atom->m_location_element = static_cast<DEV_ELEMENT_ENUM>(0);
+    }
+    m_atoms.emplace_back(atom);
+    return atom;
+}
+
+void CDB_ATOM_NETLIST::delete_node(CDB_ATOM_NODE* atom)
+{
+    ARDWYNNE_ASSERT(atom != nullptr && atom->m_netlist == this && get_atom_node(atom->m_id) == atom);
+    for (const std::unique_ptr<CDB_ATOM_ITERM>& t : atom->m_iterms)
+        t->set_connect_state(CDB_ATOM_ITERM::DISCONNECT);
+    for (const std::unique_ptr<CDB_ATOM_OTERM>& t : atom->m_oterms)
+    {
+        while (!t->m_fanouts.empty())
+            t->m_fanouts.back()->set_connect_state(CDB_ATOM_ITERM::DISCONNECT);
+    }
+    m_atoms[static_cast<size_t>(atom->m_id)].reset();
 }
 
 CDB_ATOM_NODE* CDB_ATOM_NETLIST::add_atom(CDB_ATOM_TYPE type)

@@ -116,6 +116,18 @@ void CDB_TEST_NETLIST_BUILDER::set_time_setting(CDB_ATOM_NODE* atom, int setting
     atom->m_settings.times[setting] = value;
 }
 
+void CDB_TEST_NETLIST_BUILDER::set_string_setting(CDB_ATOM_NODE* atom, int setting, const std::string& value)
+{
+    ARDWYNNE_ASSERT(atom != nullptr);
+    atom->m_settings.strings[setting] = value;
+}
+
+void CDB_TEST_NETLIST_BUILDER::set_bool_param(CDB_ATOM_NODE* atom, int param, bool value)
+{
+    ARDWYNNE_ASSERT(atom != nullptr);
+    atom->m_settings.bool_params[param] = value;
+}
+
 CDB_ATOM_ITERM* CDB_TEST_NETLIST_BUILDER::add_iterm(CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE port, int literal)
 {
     ARDWYNNE_ASSERT(atom != nullptr && port >= 0 && port < DB_MAX_INPUT_PORT_TYPE && literal >= 0);
@@ -200,6 +212,19 @@ void CDB_TEST_NETLIST_BUILDER::set_powers_up(CDB_ATOM_NODE* atom, bool high)
 {
     ARDWYNNE_ASSERT(atom != nullptr);
     atom->m_powers_up = high;
+}
+
+void CDB_TEST_NETLIST_BUILDER::set_port_active_high_in(CDB_ATOM_HULM_FF* ff, DB_INPUT_PORT_TYPE port,
+                                                       DEV_PHYS_IMPL_ENUM implementation, bool active_high)
+{
+    ARDWYNNE_ASSERT(ff != nullptr && port >= 0 && port < DB_MAX_INPUT_PORT_TYPE);
+    ff->m_active_high_in[{implementation, port}] = active_high;
+}
+
+void CDB_TEST_NETLIST_BUILDER::set_bit_illegal(CDB_ATOM_NODE* atom, int bit)
+{
+    ARDWYNNE_ASSERT(atom != nullptr && bit >= 0 && bit <= MAX_BIT);
+    atom->m_illegal_bits.push_back(bit);
 }
 
 void CDB_TEST_NETLIST_BUILDER::set_chip_db_entry(CDB_CHIP_DB_ENTRY* chip)

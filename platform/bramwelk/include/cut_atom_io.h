@@ -42,6 +42,12 @@ public:
     CDB_ATOM_NODE* get_pad_from_io_ff(const CDB_ATOM_NODE* io_ff, bool true_pad) const;
     CDB_ATOM_NODE* get_input_buffer(const CDB_ATOM_NODE* pad) const;
     CDB_ATOM_NODE* get_output_buffer(const CDB_ATOM_NODE* pad) const;
+    // The DDIO input register that the pad's input buffer feeds (through its data output 114);
+    // the DDIO output register that drives the pad's output buffer (at its data input 9,
+    // directly or through a pseudo-differential output); null when there is none or the
+    // atom is no pad.
+    static CDB_ATOM_NODE* get_ddio_in_from_pad(const CDB_ATOM_NODE* pad);
+    static CDB_ATOM_NODE* get_ddio_out_from_pad(const CDB_ATOM_NODE* pad);
     // The other pad of the differential pair that `pad` belongs to (through its input buffer,
     // else its output buffer); null for a pad without a partner.
     CDB_ATOM_NODE* get_paired_pad(const CDB_ATOM_NODE* pad) const;

@@ -10,6 +10,7 @@
 #include "cdb_atom_netlist.h"
 #include "cut_attributes.h"
 #include "acf_manager.h"
+#include "big_time.h"
 
 #include <utility>
 #include <vector>
@@ -29,7 +30,19 @@ public:
     // `out_port`; null when the driving output is of another type.
     static CDB_ATOM_NODE* get_atom_via_iterm_oterm(const CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE in_port,
                                                    DB_OUTPUT_PORT_TYPE out_port);
+    // The same from the input term itself.
+    static CDB_ATOM_NODE* get_atom_via_iterm_oterm(const CDB_ATOM_ITERM* iterm, DB_OUTPUT_PORT_TYPE out_port);
+    // The atom of the first fan-out of `oterm`, in connection order, that is an input of type
+    // `in_port` and whose atom passes `filter` (null: any atom).
+    using ATOM_FILTER = bool (*)(const CDB_ATOM_NODE* atom);
+    static CDB_ATOM_NODE* get_atom_via_oterm_iterm(const CDB_ATOM_OTERM* oterm, DB_INPUT_PORT_TYPE in_port,
+                                                   ATOM_FILTER filter = nullptr);
 };
+
+// The location listener of modal atoms (CDB_ATOM_HULM_FF::set_location_listener): a register
+// placed on a LAB register (element 604, "FF") takes the LAB mode (392); on any other element,
+// or unplaced, it keeps its mode.  Atoms that are not modal are left alone.
+BRAMWELK_EXPORT void cut_modal_update_mode_on_location_set(CDB_ATOM_NODE* atom);
 
 enum CDB_UNATENESS_ENUM : int
 {
@@ -53,6 +66,7 @@ BRAMWELK_EXPORT CDB_UNATENESS_ENUM cut_get_unateness(const CDB_ATOM_NODE* atom, 
 // One assignment found: the source term it was made from (null for an assignment made on the
 // term alone) and its value.
 using CUT_ACF_ASSIGNMENT_PAIR = std::pair<CDB_ATOM_OTERM*, int>;
+using CUT_ACF_TIME_ASSIGNMENT_PAIR = std::pair<CDB_ATOM_OTERM*, BIG_TIME>;
 
 class BRAMWELK_EXPORT CUT_ACF_ASSIGNMENT_UTIL
 {
@@ -67,4 +81,10 @@ public:
     static bool get_acf_assignments(ACF_VARIABLE_TYPE_ENUM variable, bool exact,
                                     const std::vector<CDB_ATOM_OTERM*>& candidates, const CDB_ATOM_OTERM* term,
                                     std::vector<CUT_ACF_ASSIGNMENT_PAIR>* pairs);
+    // The same for a time-valued assignment (as the DQS frequency and delay): every text makes
+    // a pair, and one that does not read whole as a time or frequency with its unit makes an
+    // illegal BIG_TIME.
+    static bool get_acf_assignments(ACF_VARIABLE_TYPE_ENUM variable, bool exact,
+                                    const std::vector<CDB_ATOM_OTERM*>& candidates, const CDB_ATOM_OTERM* term,
+                                    std::vector<CUT_ACF_TIME_ASSIGNMENT_PAIR>* pairs);
 };

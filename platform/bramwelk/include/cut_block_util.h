@@ -1,6 +1,7 @@
 // Netlist utilities of hard blocks: RAM blocks (their modes and ports), multipliers and their
 // output stages, and transceiver pins, read from the atoms' attributes (cut_attributes.h).
-// A null atom answers as an atom without attributes.  They only read.
+// A null atom answers as an atom without attributes.  They only read, but for the RAM port
+// modes that the fitter sets.
 #pragma once
 
 #include "cdb_atom_netlist.h"
@@ -30,6 +31,9 @@ public:
     static int get_physical_port(const CDB_ATOM_NODE* atom);
     static int get_mixed_port_feed_through_mode(const CDB_ATOM_NODE* atom);
     static int get_ecc_pipeline_stage_enabled(const CDB_ATOM_NODE* atom);
+    // Sets a flag of a port's mode (as ram_mode_is reads it); false, changing nothing, for a
+    // null atom, a port or a flag out of range.
+    static bool set_ram_mode(CDB_ATOM_NODE* atom, int port, int flag);
 };
 
 class BRAMWELK_EXPORT CUT_MAC_UTIL

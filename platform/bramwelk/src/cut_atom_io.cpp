@@ -158,6 +158,41 @@ CDB_ATOM_NODE* CUT_ATOM_IO::get_output_buffer(const CDB_ATOM_NODE* pad) const
     return pad != nullptr ? find_driver(pad, is_obuf) : nullptr;
 }
 
+CDB_ATOM_NODE* CUT_ATOM_IO::get_ddio_in_from_pad(const CDB_ATOM_NODE* pad)
+{
+    if (pad == nullptr || !pad->is_io_pad())
+        return nullptr;
+    const CDB_ATOM_NODE* ibuf = find_fanout(pad, is_ibuf);
+    const CDB_ATOM_OTERM* data = ibuf != nullptr ? ibuf->get_output_term_by_type(static_cast<DB_OUTPUT_PORT_TYPE>(114))
+                                                 : nullptr;
+    if (data == nullptr)
+        return nullptr;
+    for (const CDB_ATOM_ITERM* fanout : data->get_fanouts())
+    {
+        if (fanout->get_my_node()->is_ddio_in())
+            return fanout->get_my_node();
+    }
+    return nullptr;
+}
+
+CDB_ATOM_NODE* CUT_ATOM_IO::get_ddio_out_from_pad(const CDB_ATOM_NODE* pad)
+{
+    if (pad == nullptr || !pad->is_io_pad())
+        return nullptr;
+    const CDB_ATOM_NODE* obuf = find_driver(pad, is_obuf);
+    const CDB_ATOM_ITERM* data = obuf != nullptr ? obuf->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(9))
+                                                 : nullptr;
+    const CDB_ATOM_OTERM* source = data != nullptr ? data->get_source() : nullptr;
+    CDB_ATOM_NODE* driver = source != nullptr ? source->get_my_node() : nullptr;
+    if (driver != nullptr && driver->is_pseudo_diff_out())
+    {
+        const CDB_ATOM_ITERM* in = driver->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(10));
+        source = in != nullptr ? in->get_source() : nullptr;
+        driver = source != nullptr ? source->get_my_node() : nullptr;
+    }
+    return driver != nullptr && driver->is_ddio_out() ? driver : nullptr;
+}
+
 namespace
 {
 

@@ -25,6 +25,34 @@ CDB_ATOM_NODE* CUT_ATOM_UTIL::get_atom_via_iterm_oterm(const CDB_ATOM_NODE* atom
     return source != nullptr && source->get_port_type() == out_port ? source->get_my_node() : nullptr;
 }
 
+CDB_ATOM_NODE* CUT_ATOM_UTIL::get_atom_via_iterm_oterm(const CDB_ATOM_ITERM* iterm, DB_OUTPUT_PORT_TYPE out_port)
+{
+    const CDB_ATOM_OTERM* source = iterm != nullptr ? iterm->get_source() : nullptr;
+    return source != nullptr && source->get_port_type() == out_port ? source->get_my_node() : nullptr;
+}
+
+CDB_ATOM_NODE* CUT_ATOM_UTIL::get_atom_via_oterm_iterm(const CDB_ATOM_OTERM* oterm, DB_INPUT_PORT_TYPE in_port,
+                                                       ATOM_FILTER filter)
+{
+    if (oterm == nullptr)
+        return nullptr;
+    for (const CDB_ATOM_ITERM* fanout : oterm->get_fanouts())
+    {
+        if (fanout->get_port_type() == in_port && (filter == nullptr || filter(fanout->get_my_node())))
+            return fanout->get_my_node();
+    }
+    return nullptr;
+}
+
+void cut_modal_update_mode_on_location_set(CDB_ATOM_NODE* atom)
+{
+    constexpr int LAB_REGISTER_ELEMENT = 604;
+    constexpr int LAB_MODE = 392;
+    if (atom != nullptr && atom->is_modal() && atom->get_location_index() >= 0 &&
+        atom->get_location_element() == LAB_REGISTER_ELEMENT)
+        atom->set_mode(static_cast<DEV_PHYS_IMPL_ENUM>(LAB_MODE));
+}
+
 namespace
 {
 
@@ -91,21 +119,34 @@ CDB_UNATENESS_ENUM cut_get_unateness(const CDB_ATOM_NODE* atom, DB_BURIED_PORT_T
     return unateness(atom, CUT_UNATENESS_BURIED_BURIED, from, to);
 }
 
-bool CUT_ACF_ASSIGNMENT_UTIL::get_acf_assignments(ACF_VARIABLE_TYPE_ENUM variable, bool exact,
-                                                  const std::vector<CDB_ATOM_OTERM*>& candidates,
-                                                  const CDB_ATOM_OTERM* term,
-                                                  std::vector<CUT_ACF_ASSIGNMENT_PAIR>* pairs)
+namespace
+{
+
+// An assignment text as a time: the text whole, with its unit; any other text (no unit, bytes
+// after it, a NUL inside) is an illegal time.
+BIG_TIME read_time(const std::string& text)
+{
+    if (text.find('\0') != std::string::npos)
+        return BIG_TIME(0, BIG_TIME::TU_NONE);
+    return BIG_TIME(text.c_str(), true);
+}
+
+// Appends the pairs that `convert` makes of the texts (see get_acf_assignments).
+template <class VALUE, class CONVERT>
+bool collect_assignments(ACF_VARIABLE_TYPE_ENUM variable, bool exact, const std::vector<CDB_ATOM_OTERM*>& candidates,
+                         const CDB_ATOM_OTERM* term, std::vector<std::pair<CDB_ATOM_OTERM*, VALUE>>* pairs,
+                         CONVERT convert)
 {
     const ACF_MANAGER* acf = ACF_MANAGER::get_acf_manager();
     if (term == nullptr || pairs == nullptr || acf == nullptr || !acf->is_project_open())
         return false;
     const std::string& target = term->get_my_node()->get_instance_name().get_hierarchy_path();
     const size_t before = pairs->size();
-    auto append = [pairs](CDB_ATOM_OTERM* source, const std::vector<std::string>& texts) {
+    auto append = [pairs, &convert](CDB_ATOM_OTERM* source, const std::vector<std::string>& texts) {
         for (const std::string& text : texts)
         {
-            int value = 0;
-            if (read_value(text, &value))
+            VALUE value{};
+            if (convert(text, &value))
                 pairs->emplace_back(source, value);
         }
     };
@@ -125,4 +166,25 @@ bool CUT_ACF_ASSIGNMENT_UTIL::get_acf_assignments(ACF_VARIABLE_TYPE_ENUM variabl
                }));
     }
     return pairs->size() > before;
+}
+
+}  // namespace
+
+bool CUT_ACF_ASSIGNMENT_UTIL::get_acf_assignments(ACF_VARIABLE_TYPE_ENUM variable, bool exact,
+                                                  const std::vector<CDB_ATOM_OTERM*>& candidates,
+                                                  const CDB_ATOM_OTERM* term,
+                                                  std::vector<CUT_ACF_ASSIGNMENT_PAIR>* pairs)
+{
+    return collect_assignments(variable, exact, candidates, term, pairs, read_value);
+}
+
+bool CUT_ACF_ASSIGNMENT_UTIL::get_acf_assignments(ACF_VARIABLE_TYPE_ENUM variable, bool exact,
+                                                  const std::vector<CDB_ATOM_OTERM*>& candidates,
+                                                  const CDB_ATOM_OTERM* term,
+                                                  std::vector<CUT_ACF_TIME_ASSIGNMENT_PAIR>* pairs)
+{
+    return collect_assignments(variable, exact, candidates, term, pairs, [](const std::string& text, BIG_TIME* value) {
+        *value = read_time(text);
+        return true;
+    });
 }

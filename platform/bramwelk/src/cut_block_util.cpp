@@ -17,6 +17,15 @@ bool CUT_RAM_UTIL::ram_mode_is(const CDB_ATOM_NODE* atom, int port, int ram_flag
     return cut_attribute_flag(atom, cut_ram_flag_key(port, ram_flag));
 }
 
+bool CUT_RAM_UTIL::set_ram_mode(CDB_ATOM_NODE* atom, int port, int flag)
+{
+    const int key = cut_ram_flag_key(port, flag);
+    if (atom == nullptr || key < 0)
+        return false;
+    atom->set_attribute(key, 1);
+    return true;
+}
+
 int CUT_RAM_UTIL::get_target_block_type(const CDB_ATOM_NODE* atom)
 {
     return cut_attribute(atom, CUT_ATTR_RAM_TARGET_BLOCK_TYPE, -1);

@@ -318,6 +318,58 @@ TEST_F(CutAcfAssignmentUtil, OrderInheritanceAndSources)
     EXPECT_TRUE(read(false).empty());
 }
 
+TEST_F(CutAcfAssignmentUtil, TimeValuedAssignmentsKeepUnreadableTextsAsIllegalTimes)
+{
+    const auto dqs_frequency = static_cast<ACF_VARIABLE_TYPE_ENUM>(354);
+    auto read_times = [&](bool exact, const std::vector<CDB_ATOM_OTERM*>& candidates) {
+        std::vector<CUT_ACF_TIME_ASSIGNMENT_PAIR> pairs;
+        const bool found = CUT_ACF_ASSIGNMENT_UTIL::get_acf_assignments(dqs_frequency, exact, candidates, term, &pairs);
+        EXPECT_EQ(found, !pairs.empty());
+        return pairs;
+    };
+    struct
+    {
+        std::string text;
+        int tsm_delay;  // BIG_ILLEGAL_TSM_DELAY: an illegal time
+    } rows[] = {
+        {"200 MHz", 5000},
+        {"2.5ns", 2500},
+        {"1250 ps", 1250},
+        {"400", BIG_ILLEGAL_TSM_DELAY},  // no unit
+        {"3 ns and more", BIG_ILLEGAL_TSM_DELAY},
+        {std::string("3 ns\0", 5), BIG_ILLEGAL_TSM_DELAY},
+        {"", BIG_ILLEGAL_TSM_DELAY},
+        {"99999999999999999999 GHz", BIG_ILLEGAL_TSM_DELAY},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.text);
+        acf_test_reset();
+        acf_test_set_project_open(true);
+        acf_test_add_assignment(354, "top|core|pll", row.text);
+        const std::vector<CUT_ACF_TIME_ASSIGNMENT_PAIR> pairs = read_times(true, {});
+        ASSERT_EQ(pairs.size(), 1u);
+        EXPECT_EQ(pairs[0].first, nullptr);
+        EXPECT_EQ(pairs[0].second.is_legal(), row.tsm_delay != BIG_ILLEGAL_TSM_DELAY);
+        EXPECT_EQ(pairs[0].second.convert_to_tsm_delay(), row.tsm_delay);
+    }
+
+    // Inherited from the enclosing instance, and from a source among the candidates.
+    acf_test_reset();
+    acf_test_set_project_open(true);
+    acf_test_add_assignment(354, "top|core", "100 MHz");
+    acf_test_add_assignment_from(354, "dqs_pin", "top|core|pll", "1 ns");
+    acf_test_add_assignment(356, "top|core|pll", "1 ns");
+    EXPECT_TRUE(read_times(true, {}).empty());
+    std::vector<CUT_ACF_TIME_ASSIGNMENT_PAIR> pairs = read_times(false, {});
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs[0].second.convert_to_tsm_delay(), 10000);
+    pairs = read_times(true, {nullptr, pin_term});
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs[0].first, pin_term);
+    EXPECT_EQ(pairs[0].second.convert_to_tsm_delay(), 1000);
+}
+
 // A pin: core -> out register -> delay chain -> obuf -> pad; oe register -> obuf; pad -> ibuf
 // -> DDIO input clocked by a DQS delay chain through a delay chain.
 class CutAtomIoDevice : public ::testing::Test

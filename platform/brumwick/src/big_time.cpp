@@ -18,7 +18,8 @@ struct UNIT_NAME
 const UNIT_NAME k_units[] = {
     {"fs", BIG_TIME::TU_FS},   {"ps", BIG_TIME::TU_PS},   {"ns", BIG_TIME::TU_NS},   {"us", BIG_TIME::TU_US},
     {"ms", BIG_TIME::TU_MS},   {"s", BIG_TIME::TU_S},     {"Hz", BIG_TIME::TU_HZ},   {"kHz", BIG_TIME::TU_KHZ},
-    {"MHz", BIG_TIME::TU_MHZ}, {"GHz", BIG_TIME::TU_GHZ},
+    {"MHz", BIG_TIME::TU_MHZ}, {"GHz", BIG_TIME::TU_GHZ}, {"bps", BIG_TIME::TU_BPS}, {"kbps", BIG_TIME::TU_KBPS},
+    {"Mbps", BIG_TIME::TU_MBPS}, {"Gbps", BIG_TIME::TU_GBPS},
 };
 
 bool is_time_unit(BIG_TIME::TIME_UNIT unit)
@@ -31,6 +32,17 @@ bool is_frequency_unit(BIG_TIME::TIME_UNIT unit)
     return unit >= BIG_TIME::TU_HZ && unit <= BIG_TIME::TU_GHZ;
 }
 
+bool is_data_rate_unit(BIG_TIME::TIME_UNIT unit)
+{
+    return unit >= BIG_TIME::TU_BPS && unit <= BIG_TIME::TU_GBPS;
+}
+
+// 0 time, 1 frequency, 2 data rate, -1 none.
+int kind_of(BIG_TIME::TIME_UNIT unit)
+{
+    return is_time_unit(unit) ? 0 : is_frequency_unit(unit) ? 1 : is_data_rate_unit(unit) ? 2 : -1;
+}
+
 bool is_blank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
@@ -39,14 +51,16 @@ bool is_blank(char c)
 // The smallest unit of the kind of `unit`.
 BIG_TIME::TIME_UNIT smallest_of_kind(BIG_TIME::TIME_UNIT unit)
 {
-    return is_time_unit(unit) ? BIG_TIME::TU_FS : BIG_TIME::TU_HZ;
+    return is_time_unit(unit) ? BIG_TIME::TU_FS : is_frequency_unit(unit) ? BIG_TIME::TU_HZ : BIG_TIME::TU_BPS;
 }
 
 // Exponent of ten of one `unit` in seconds or in hertz.
 int unit_exponent(BIG_TIME::TIME_UNIT unit)
 {
-    return is_time_unit(unit) ? 3 * (static_cast<int>(unit) - BIG_TIME::TU_S)
-                              : 3 * (static_cast<int>(unit) - BIG_TIME::TU_HZ);
+    if (is_time_unit(unit))
+        return 3 * (static_cast<int>(unit) - BIG_TIME::TU_S);
+    return is_frequency_unit(unit) ? 3 * (static_cast<int>(unit) - BIG_TIME::TU_HZ)
+                                   : 3 * (static_cast<int>(unit) - BIG_TIME::TU_BPS);
 }
 
 // Matches `letters` (length `n`, any case) against the unit names.
@@ -138,7 +152,7 @@ bool parse(const char* text, BIG_TIME::TIME_UNIT default_unit, bool strict, std:
     unit = default_unit;
     if (p != letters)
         unit = find_unit(letters, static_cast<std::size_t>(p - letters));
-    if (unit == BIG_TIME::TU_NONE || !(is_time_unit(unit) || is_frequency_unit(unit)))
+    if (kind_of(unit) < 0)
         return false;
     if (strict)
     {
@@ -183,10 +197,12 @@ bool convert(std::int64_t value, BIG_TIME::TIME_UNIT from, BIG_TIME::TIME_UNIT t
 {
     if (to == BIG_TIME::TU_NONE)
         to = from;
-    if (!(is_time_unit(to) || is_frequency_unit(to)))
+    if (kind_of(to) < 0 || kind_of(from) < 0)
+        return false;
+    if (is_data_rate_unit(from) != is_data_rate_unit(to))
         return false;
     const long double v = static_cast<long double>(value);
-    if (is_time_unit(from) == is_time_unit(to))
+    if (kind_of(from) == kind_of(to))
     {
         result = v * powl(10.0L, unit_exponent(from) - unit_exponent(to));
     }
@@ -231,7 +247,7 @@ BIG_TIME::BIG_TIME() = default;
 
 BIG_TIME::BIG_TIME(std::int64_t value, TIME_UNIT unit)
 {
-    if (is_time_unit(unit) || is_frequency_unit(unit))
+    if (kind_of(unit) >= 0)
     {
         m_value = value;
         m_unit = unit;
@@ -302,7 +318,7 @@ std::string BIG_TIME::to_string(TIME_UNIT unit, int decimals, bool fixed_decimal
 BIG_TIME BIG_TIME::operator+(const BIG_TIME& other) const
 {
     BIG_TIME illegal(0, TU_NONE);
-    if (!is_legal() || !other.is_legal() || is_time() != other.is_time())
+    if (!is_comparable_to(other))
         return illegal;
     const BIG_TIME& small = (m_unit <= other.m_unit) ? *this : other;
     const BIG_TIME& large = (m_unit <= other.m_unit) ? other : *this;
@@ -316,6 +332,25 @@ BIG_TIME BIG_TIME::operator+(const BIG_TIME& other) const
     if (__builtin_add_overflow(small.m_value, scaled, &sum))
         return illegal;
     return BIG_TIME(sum, small.m_unit);
+}
+
+bool BIG_TIME::is_comparable_to(const BIG_TIME& other) const
+{
+    return is_legal() && other.is_legal() && kind_of(m_unit) == kind_of(other.m_unit);
+}
+
+bool BIG_TIME::operator<(const BIG_TIME& other) const
+{
+    if (!is_comparable_to(other))
+        return false;
+    // Both in the smaller unit: at most five steps of 1000 on 63 bits fit 127 bits.
+    __int128 mine = m_value;
+    __int128 theirs = other.m_value;
+    for (int u = m_unit; u > other.m_unit; --u)
+        mine *= 1000;
+    for (int u = other.m_unit; u > m_unit; --u)
+        theirs *= 1000;
+    return mine < theirs;
 }
 
 BIG_TIME& BIG_TIME::operator+=(const BIG_TIME& other)

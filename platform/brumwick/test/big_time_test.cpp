@@ -127,4 +127,50 @@ TEST(BigTime, AdditionKeepsExactnessAndDetectsOverflow)
     EXPECT_EQ(BIG_TIME().convert_to_tsm_delay(), 0);
 }
 
+TEST(BigTime, DataRatesReadConvertAndOrderOnlyAmongThemselves)
+{
+    const BIG_TIME rate("2.5 Gbps", true);
+    ASSERT_TRUE(rate.is_data_rate());
+    EXPECT_EQ(rate.get_unit(), BIG_TIME::TU_MBPS);
+    EXPECT_EQ(rate.get_value(), 2500);
+    EXPECT_EQ(BIG_TIME("640 KBPS", true).get_unit(), BIG_TIME::TU_KBPS);
+    EXPECT_EQ(rate.to_string(BIG_TIME::TU_BPS), "2500000000 bps");
+    EXPECT_EQ(rate.to_string(BIG_TIME::TU_NONE), "2500 Mbps");
+    EXPECT_EQ(rate.to_string(BIG_TIME::TU_PS), "");  // no time of a data rate
+    EXPECT_EQ(rate.to_string(BIG_TIME::TU_MHZ), "");
+    EXPECT_EQ(rate.convert_to_tsm_delay(), BIG_ILLEGAL_TSM_DELAY);
+    EXPECT_FALSE((rate + BIG_TIME("1 GHz", true)).is_legal());
+    EXPECT_EQ((rate + BIG_TIME(1, BIG_TIME::TU_KBPS)).to_string(BIG_TIME::TU_KBPS), "2500001 kbps");
+
+    struct
+    {
+        const char* a;
+        const char* b;
+        bool less, greater, equal;
+    } rows[] = {
+        {"2500 Mbps", "2.5 Gbps", false, false, true},
+        {"2500000001 bps", "2.5 Gbps", false, true, false},
+        {"3 Gbps", "2500 Mbps", false, true, false},
+        {"999 kbps", "1 Mbps", true, false, false},
+        {"1 ns", "1001 ps", true, false, false},
+        {"100 MHz", "0.1 GHz", false, false, true},
+        {"9223372036854775807 Gbps", "9223372036854775807 bps", false, true, false},
+        // Different kinds, or an illegal value: no order at all.
+        {"1 Gbps", "1 GHz", false, false, false},
+        {"1 ns", "1 GHz", false, false, false},
+        {"1 Gbps", "bad", false, false, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(std::string(row.a) + " ? " + row.b);
+        const BIG_TIME a(row.a, true), b(row.b, true);
+        EXPECT_EQ(a < b, row.less);
+        EXPECT_EQ(a > b, row.greater);
+        EXPECT_EQ(a == b, row.equal);
+        EXPECT_EQ(a <= b, row.less || row.equal);
+        EXPECT_EQ(a >= b, row.greater || row.equal);
+        EXPECT_EQ(a.is_comparable_to(b), row.less || row.greater || row.equal);
+    }
+}
+
 }  // namespace

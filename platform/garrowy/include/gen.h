@@ -220,11 +220,13 @@ public:
     GEN_PROFILER& operator=(const GEN_PROFILER&) = delete;
 };
 
+// Profile bins: sections of a run, opened under a tag and closed by their label.  This build
+// measures nothing; the test interface (gen_test.h) can record the sections.
 class GARROWY_EXPORT GEN_PROFILE_BINS
 {
 public:
-    static void open_with_tag(const char* /*tag*/, const char* /*label*/, unsigned /*level*/, const char* /*detail*/) {}
-    static void close(const char* /*label*/) {}
+    static void open_with_tag(const char* tag, const char* label, unsigned level, const char* detail);
+    static void close(const char* label);
 };
 
 // Measures wall time from construction (or the last start).

@@ -24,8 +24,21 @@ GARROWY_EXPORT void gen_test_set_temp_path(const std::string& path);
 // Redirects gen_get_module_path of every module to `directory`, and gen_get_module_fullpath
 // to `directory` + "/" + the module's own file name (empty: back to the real module folder).
 GARROWY_EXPORT void gen_test_set_module_path(const std::string& directory);
+// The profile-bin sections opened and closed (GEN_PROFILE_BINS) while recording is on, in
+// order; a null text is recorded as "".  Starting clears the record; recording is off at first
+// and after a reset.
+struct GEN_TEST_PROFILE_EVENT
+{
+    bool open;
+    std::string tag;    // "" for a close
+    std::string label;
+    unsigned level;     // 0 for a close
+};
+GARROWY_EXPORT void gen_test_start_profile_record();
+GARROWY_EXPORT void gen_test_stop_profile_record();
+GARROWY_EXPORT std::vector<GEN_TEST_PROFILE_EVENT> gen_test_get_profile_record();
 // Restores every default above, the device database folder, the project folder and the
-// interactive and main-program flags.
+// interactive and main-program flags, and stops the profile record.
 GARROWY_EXPORT void gen_test_reset();
 
 #endif  // GEN_TEST_H

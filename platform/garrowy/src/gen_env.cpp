@@ -576,4 +576,55 @@ void gen_test_reset()
     }
     s_is_ui_process.store(false);
     s_is_main_program.store(false);
+    gen_test_stop_profile_record();
+}
+
+// ---------------------------------------------------------------------------
+// Profile bins
+
+namespace
+{
+
+std::mutex s_profile_mutex;
+bool s_profile_recording = false;
+std::vector<GEN_TEST_PROFILE_EVENT> s_profile_record;
+
+void record_profile_event(GEN_TEST_PROFILE_EVENT event)
+{
+    std::lock_guard<std::mutex> lock(s_profile_mutex);
+    if (s_profile_recording)
+        s_profile_record.push_back(std::move(event));
+}
+
+std::string text_of(const char* text) { return text != nullptr ? text : ""; }
+
+}  // namespace
+
+void GEN_PROFILE_BINS::open_with_tag(const char* tag, const char* label, unsigned level, const char*)
+{
+    record_profile_event(GEN_TEST_PROFILE_EVENT{true, text_of(tag), text_of(label), level});
+}
+
+void GEN_PROFILE_BINS::close(const char* label)
+{
+    record_profile_event(GEN_TEST_PROFILE_EVENT{false, "", text_of(label), 0});
+}
+
+void gen_test_start_profile_record()
+{
+    std::lock_guard<std::mutex> lock(s_profile_mutex);
+    s_profile_record.clear();
+    s_profile_recording = true;
+}
+
+void gen_test_stop_profile_record()
+{
+    std::lock_guard<std::mutex> lock(s_profile_mutex);
+    s_profile_recording = false;
+}
+
+std::vector<GEN_TEST_PROFILE_EVENT> gen_test_get_profile_record()
+{
+    std::lock_guard<std::mutex> lock(s_profile_mutex);
+    return s_profile_record;
 }

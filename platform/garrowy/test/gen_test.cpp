@@ -273,4 +273,28 @@ TEST_F(GenTest, LegalTextCarriesThePrefixOnEveryLine)
     EXPECT_EQ(lines, GEN_LEGAL_BANNER_ARRAY_SIZE);
 }
 
+TEST(GenProfileBins, SectionsAreRecordedOnlyWhileRecording)
+{
+    GEN_PROFILE_BINS::open_with_tag("FHULM", "unseen", 1, nullptr);
+    gen_test_start_profile_record();
+    GEN_PROFILE_BINS::open_with_tag("FHULM", "step 29", 0x7FFFFFFF, nullptr);
+    GEN_PROFILE_BINS::close("step 29");
+    GEN_PROFILE_BINS::open_with_tag(nullptr, nullptr, 3, "detail");
+    gen_test_reset();  // stops recording
+    GEN_PROFILE_BINS::close("unseen");
+
+    const std::vector<GEN_TEST_PROFILE_EVENT> record = gen_test_get_profile_record();
+    ASSERT_EQ(record.size(), 3u);
+    EXPECT_TRUE(record[0].open);
+    EXPECT_EQ(record[0].tag, "FHULM");
+    EXPECT_EQ(record[0].label, "step 29");
+    EXPECT_EQ(record[0].level, 0x7FFFFFFFu);
+    EXPECT_FALSE(record[1].open);
+    EXPECT_EQ(record[1].label, "step 29");
+    EXPECT_TRUE(record[2].open);
+    EXPECT_EQ(record[2].tag, "");
+    EXPECT_EQ(record[2].label, "");
+    EXPECT_EQ(record[2].level, 3u);
+}
+
 }  // namespace

@@ -20,7 +20,23 @@ class CDB_PWR_TILE_SETTING_INFO;
 class U2B_BCM_NETLIST;
 class U2B_CONFIG_DB;
 
-// The name of an instance of the design: its full hierarchy path, any bytes.
+// Flags of an instance name (what made it, how the compilation treats it), one bit each.
+class KELMARSK_EXPORT HDB_INSTANCE_NAME_FLAG
+{
+public:
+    void set_flag(std::uint32_t flag) { m_flags |= flag; }
+    void clear_flag(std::uint32_t flag) { m_flags &= ~flag; }
+    bool test_flag(std::uint32_t flag) const { return (m_flags & flag) == flag; }
+    std::uint32_t get_flags() const { return m_flags; }
+
+private:
+    std::uint32_t m_flags = 0;
+};
+
+class HDB_NAME_SPACE;
+
+// The name of an instance of the design: its full hierarchy path ("a|b|c"), any bytes, with
+// its flags and the source id of the name space it was made in (0: none).
 class KELMARSK_EXPORT HDB_INSTANCE_NAME
 {
 public:
@@ -28,9 +44,35 @@ public:
     explicit HDB_INSTANCE_NAME(std::string path) : m_path(std::move(path)) {}
     const std::string& get_hierarchy_path() const { return m_path; }
     bool empty() const { return m_path.empty(); }
+    // The first component of the path ("a" of "a|b|c").
+    HDB_INSTANCE_NAME get_root() const { return HDB_INSTANCE_NAME(m_path.substr(0, m_path.find('|'))); }
+    HDB_INSTANCE_NAME_FLAG& get_name_flags() { return m_flags; }
+    const HDB_INSTANCE_NAME_FLAG& get_name_flags() const { return m_flags; }
+    int get_source_id() const { return m_source_id; }
+
+    // A new name `leaf` below `parent` ("parent|leaf"; `leaf` alone below an empty parent),
+    // made in a name space with that source id; the caller owns it.  Null for an empty leaf
+    // and for one holding the separator '|', which would name another instance.
+    static HDB_INSTANCE_NAME* create_name(const HDB_INSTANCE_NAME& parent, int source_id, const std::string& leaf);
 
 private:
     std::string m_path;
+    HDB_INSTANCE_NAME_FLAG m_flags;
+    int m_source_id = 0;
+};
+
+// The name space of a compilation: the design's root instance and the source id that names
+// made in it carry.
+class KELMARSK_EXPORT HDB_NAME_SPACE
+{
+public:
+    HDB_NAME_SPACE(HDB_INSTANCE_NAME root, int source_id) : m_root(std::move(root)), m_source_id(source_id) {}
+    const HDB_INSTANCE_NAME& get_root() const { return m_root; }
+    int get_source_components() const { return m_source_id; }
+
+private:
+    HDB_INSTANCE_NAME m_root;
+    int m_source_id;
 };
 
 // Project options as the compilation derives them for an instance.
@@ -136,10 +178,27 @@ public:
     void unget_hdb_cmp_action_pt_instance(const char* name);
 };
 
-// The running compilation's facade.
+// The running compilation's facade.  The test interface (kelmarsk_test.h) gives its answers
+// and records the progress it is told.
 class KELMARSK_EXPORT CMP_FACADE
 {
 public:
+    // The device family and part of the compilation.
+    virtual DEV_FAMILY_ENUM get_device_family() const;
+    virtual int get_part() const;
+    // Whether the compilation fits the design's I/O only (no core logic).
+    virtual bool is_io_only() const;
+    // The base name of the compilation's files (the revision's name).
+    virtual const std::string& get_base_name() const;
+    virtual ~CMP_FACADE();
+    // Whether the operations after the fit set up the placement director and the I/O managers
+    // themselves.
+    virtual bool needs_post_fit_setup() const;
+    // The progress of the running step, in percent (values outside 0 .. 100 are held to it).
+    virtual void report_progress(int percent);
+    // The design's name space; null when the compilation has none.
+    virtual const HDB_NAME_SPACE* get_name_space() const;
+
     // The compilation's mode word.  Bit 25 (QCU_MODE_NO_TIMING_FILES) asks the timing store to
     // leave its files alone.
     std::uint32_t get_mode() const;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 struct CDB_TEST_CHIP_ENTRY
 {
@@ -39,6 +40,22 @@ KELMARSK_EXPORT void cdb_test_close_revision();
 // The compiler facade: `util` false makes QCU_FACADE_UTIL::get_instance null, `facade` false
 // makes get_facade null.
 KELMARSK_EXPORT void cdb_test_set_facade(bool util, bool facade, std::uint32_t mode);
+
+// The answers of the compiler facade (see CMP_FACADE).
+struct CDB_TEST_FACADE
+{
+    int family = 0;
+    int part = 0;
+    bool io_only = false;
+    bool post_fit_setup = false;
+    std::string base_name;
+    bool has_name_space = false;
+    std::string name_space_root;
+    int name_space_source_id = 0;
+};
+KELMARSK_EXPORT void cdb_test_set_facade_answers(const CDB_TEST_FACADE& answers);
+// The percentages the facade was told, in order.
+KELMARSK_EXPORT std::vector<int> cdb_test_get_progress();
 // Action-point instances got and not yet given back under the name they were got by.
 KELMARSK_EXPORT int cdb_test_outstanding_action_pt_instances();
 // No revision, no facade util, nothing outstanding.

@@ -21,6 +21,9 @@ struct DATABASE
     bool util = false;
     bool facade = false;
     std::uint32_t mode = 0;
+    CDB_TEST_FACADE answers;
+    std::unique_ptr<HDB_NAME_SPACE> name_space;
+    std::vector<int> progress;
     std::map<std::string, int> outstanding;  // action-point instances got, by name
 };
 
@@ -150,6 +153,31 @@ void DBMUI_MANAGER::unget_hdb_cmp_action_pt_instance(const char* name)
 
 std::uint32_t CMP_FACADE::get_mode() const { return db().mode; }
 
+CMP_FACADE::~CMP_FACADE() = default;
+
+DEV_FAMILY_ENUM CMP_FACADE::get_device_family() const { return static_cast<DEV_FAMILY_ENUM>(db().answers.family); }
+
+int CMP_FACADE::get_part() const { return db().answers.part; }
+
+bool CMP_FACADE::is_io_only() const { return db().answers.io_only; }
+
+const std::string& CMP_FACADE::get_base_name() const { return db().answers.base_name; }
+
+bool CMP_FACADE::needs_post_fit_setup() const { return db().answers.post_fit_setup; }
+
+void CMP_FACADE::report_progress(int percent) { db().progress.push_back(percent < 0 ? 0 : percent > 100 ? 100 : percent); }
+
+const HDB_NAME_SPACE* CMP_FACADE::get_name_space() const { return db().name_space.get(); }
+
+HDB_INSTANCE_NAME* HDB_INSTANCE_NAME::create_name(const HDB_INSTANCE_NAME& parent, int source_id, const std::string& leaf)
+{
+    if (leaf.empty() || leaf.find('|') != std::string::npos)
+        return nullptr;
+    auto* name = new HDB_INSTANCE_NAME(parent.empty() ? leaf : parent.get_hierarchy_path() + "|" + leaf);
+    name->m_source_id = source_id;
+    return name;
+}
+
 QCU_FACADE_UTIL* QCU_FACADE_UTIL::get_instance()
 {
     return db().util ? &s_facade_util : nullptr;
@@ -193,6 +221,17 @@ void cdb_test_set_facade(bool util, bool facade, std::uint32_t mode)
     db().facade = facade;
     db().mode = mode;
 }
+
+void cdb_test_set_facade_answers(const CDB_TEST_FACADE& answers)
+{
+    DATABASE& d = db();
+    d.answers = answers;
+    d.name_space.reset(answers.has_name_space ? new HDB_NAME_SPACE(HDB_INSTANCE_NAME(answers.name_space_root),
+                                                                   answers.name_space_source_id)
+                                              : nullptr);
+}
+
+std::vector<int> cdb_test_get_progress() { return db().progress; }
 
 int cdb_test_outstanding_action_pt_instances()
 {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -151,6 +153,57 @@ TEST_F(CompilerDatabase, DerivedOptionsInheritFromEnclosingInstances)
     EXPECT_EQ(value, "untouched");
     acf_test_set_project_open(false);
     EXPECT_FALSE(HDB_DERIVED_OPTION::get_single_option(240, HDB_INSTANCE_NAME("top|a"), true, value));
+}
+
+TEST_F(CompilerDatabase, FacadeAnswersAndRecordsProgress)
+{
+    cdb_test_set_facade(true, true, 0);
+    CMP_FACADE* facade = QCU_FACADE_UTIL::get_instance()->get_facade();
+    ASSERT_NE(facade, nullptr);
+    EXPECT_EQ(facade->get_name_space(), nullptr);
+    CDB_TEST_FACADE answers;
+    answers.family = 61;
+    answers.part = 4242;
+    answers.io_only = true;
+    answers.base_name = "top\xff";
+    answers.has_name_space = true;
+    answers.name_space_root = "top";
+    answers.name_space_source_id = 9;
+    cdb_test_set_facade_answers(answers);
+    EXPECT_EQ(facade->get_device_family(), 61);
+    EXPECT_EQ(facade->get_part(), 4242);
+    EXPECT_TRUE(facade->is_io_only());
+    EXPECT_FALSE(facade->needs_post_fit_setup());
+    EXPECT_EQ(facade->get_base_name(), "top\xff");
+    ASSERT_NE(facade->get_name_space(), nullptr);
+    EXPECT_EQ(facade->get_name_space()->get_root().get_hierarchy_path(), "top");
+    for (int percent : {0, 55, 130, -4})
+        facade->report_progress(percent);
+    EXPECT_EQ(cdb_test_get_progress(), (std::vector<int>{0, 55, 100, 0}));
+    cdb_test_reset();
+    EXPECT_TRUE(cdb_test_get_progress().empty());
+}
+
+TEST_F(CompilerDatabase, NamesMadeBelowARootCarryTheirSourceAndFlags)
+{
+    const HDB_NAME_SPACE space(HDB_INSTANCE_NAME("top"), 9);
+    std::unique_ptr<HDB_INSTANCE_NAME> name(
+        HDB_INSTANCE_NAME::create_name(space.get_root(), space.get_source_components(), "~CREATED~"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->get_hierarchy_path(), "top|~CREATED~");
+    EXPECT_EQ(name->get_source_id(), 9);
+    EXPECT_EQ(name->get_root().get_hierarchy_path(), "top");
+    name->get_name_flags().set_flag(0x4000);
+    name->get_name_flags().set_flag(0x2000000);
+    EXPECT_TRUE(name->get_name_flags().test_flag(0x2004000));
+    name->get_name_flags().clear_flag(0x4000);
+    EXPECT_EQ(name->get_name_flags().get_flags(), 0x2000000u);
+
+    std::unique_ptr<HDB_INSTANCE_NAME> at_root(HDB_INSTANCE_NAME::create_name(HDB_INSTANCE_NAME(), 0, "a\nb"));
+    ASSERT_NE(at_root, nullptr);
+    EXPECT_EQ(at_root->get_hierarchy_path(), "a\nb");
+    EXPECT_EQ(HDB_INSTANCE_NAME::create_name(space.get_root(), 9, ""), nullptr);
+    EXPECT_EQ(HDB_INSTANCE_NAME::create_name(space.get_root(), 9, "x|y"), nullptr);
 }
 
 }  // namespace

@@ -282,18 +282,20 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// Profiling section (marks a scope; this build records nothing)
+// Profiling section: opened when made, closed when it goes.  This build measures nothing;
+// the test interface (qtl_test.h) can record the sections.
 // ---------------------------------------------------------------------------
 
 class NESTRELL_EXPORT QTL_PROFILER
 {
 public:
-    QTL_PROFILER(const char* /*label*/, const char* /*group*/ = nullptr, unsigned /*level*/ = 0xFFFFFFFFu,
-                 bool /*enabled*/ = true)
-    {
-    }
+    QTL_PROFILER(const char* label, const char* group = nullptr, unsigned level = 0xFFFFFFFFu, bool enabled = true);
+    ~QTL_PROFILER();
     QTL_PROFILER(const QTL_PROFILER&) = delete;
     QTL_PROFILER& operator=(const QTL_PROFILER&) = delete;
+
+private:
+    std::string m_label;  // the label as it was at the opening
 };
 
 #endif  // QTL_H

@@ -282,6 +282,9 @@ public:
     const DYGR_SUBBLOCK_INFO* get_subblock_info(unsigned gid) const;
     // The gid of the block's parent in the placement hierarchy; -1 when it has none.
     int get_parent_global_id(unsigned gid) const;
+    // The gids of the blocks of a kind whose parent is the block `gid`, ascending; empty for
+    // a gid that is no block or has no such children.
+    std::vector<int> get_child_global_ids(unsigned gid, DEV_ELEMENT_ENUM element) const;
     // The gids the die lists for a clock-buffer block, in order; null when it lists none.
     const std::vector<unsigned>* get_clock_buffer_global_ids(unsigned gid) const;
     const DYGR_BACK_BIAS_REGION_INFO& get_back_bias_region_info() const;

@@ -265,6 +265,21 @@ int DYGR_PLACE_INFO::get_parent_global_id(unsigned gid) const
     return it == d.block_parents.end() ? -1 : static_cast<int>(d.elements.size()) + it->second;
 }
 
+std::vector<int> DYGR_PLACE_INFO::get_child_global_ids(unsigned gid, DEV_ELEMENT_ENUM element) const
+{
+    std::vector<int> children;
+    if (get_subblock_info(gid) == nullptr)
+        return children;
+    const auto& d = m_die->description();
+    const int parent = static_cast<int>((gid & DYGR_GID_MASK) - d.elements.size());
+    for (const auto& [child, its_parent] : d.block_parents)
+    {
+        if (its_parent == parent && d.blocks[static_cast<size_t>(child)].element == element)
+            children.push_back(static_cast<int>(d.elements.size()) + child);
+    }
+    return children;
+}
+
 const std::vector<unsigned>* DYGR_PLACE_INFO::get_clock_buffer_global_ids(unsigned gid) const
 {
     if (get_subblock_info(gid) == nullptr)

@@ -373,3 +373,34 @@ TEST_F(DygrTest, BuilderRefusesDescriptionsThatWouldLeadQueriesOutOfBounds)
 }
 
 }  // namespace
+
+TEST_F(DygrTest, ChildBlocksOfAKind)
+{
+    const auto io = DEV_ELEMENT_ENUM(163);
+    const auto pad = DEV_ELEMENT_ENUM(610);
+    const auto buffer = DEV_ELEMENT_ENUM(607);
+    DYGR_TEST_DIE_BUILDER b;
+    b.set_grid(2, 2);
+    const int io_a = b.add_block(io, 0, 0, 0);
+    const int io_b = b.add_block(io, 1, 0, 0);
+    const int pad_b = b.add_block(pad, 1, 0, 1);
+    const int pad_a1 = b.add_block(pad, 0, 0, 1);
+    const int buf_a = b.add_block(buffer, 0, 0, 2);
+    const int pad_a0 = b.add_block(pad, 0, 0, 3);
+    b.set_block_parent(pad_a1, io_a);
+    b.set_block_parent(buf_a, io_a);
+    b.set_block_parent(pad_a0, io_a);
+    b.set_block_parent(pad_b, io_b);
+    std::string error;
+    DYGR_DIE_INFO* die = dygr_test_install_die(b.build(&error));
+    ASSERT_NE(die, nullptr) << error;
+    const DYGR_PLACE_INFO* place = die->get_place_info();
+    EXPECT_TRUE(place->get_child_global_ids(io_a, pad).empty());  // placement not loaded
+    ASSERT_TRUE(die->load_data(DYGR_DATA_PLACE, ""));
+
+    EXPECT_EQ(place->get_child_global_ids(io_a, pad), (std::vector<int>{pad_a1, pad_a0}));
+    EXPECT_EQ(place->get_child_global_ids(io_a | 0x80000000u, buffer), std::vector<int>{buf_a});
+    EXPECT_EQ(place->get_child_global_ids(io_b, pad), std::vector<int>{pad_b});
+    EXPECT_TRUE(place->get_child_global_ids(pad_b, pad).empty());
+    EXPECT_TRUE(place->get_child_global_ids(99, pad).empty());
+}

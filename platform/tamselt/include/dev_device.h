@@ -140,6 +140,22 @@ enum DEV_PIN_BOOL_DATA_ENUM : int
     DEV_PIN_BOOL_MAX = 32
 };
 
+// Items of the package as a whole.
+enum DEV_PKG_INT_DATA_ENUM : int
+{
+    DEV_PKG_INT_MAX = 32
+};
+
+enum DEV_PKG_BOOL_DATA_ENUM : int
+{
+    DEV_PKG_BOOL_MAX = 32
+};
+
+enum DEV_PKG_STRING_DATA_ENUM : int
+{
+    DEV_PKG_STRING_MAX = 16
+};
+
 enum DEV_PIN_STRING_DATA_ENUM : int
 {
     DEV_PIN_STRING_NAME = 0,  // the pin's name in its package
@@ -253,6 +269,14 @@ public:
     bool is_valid_pin_string_enum(int pin, DEV_PIN_STRING_DATA_ENUM item) const;
     const std::string& get_pin_string_data(int pin, DEV_PIN_STRING_DATA_ENUM item) const;
 
+    // Items of the package itself (an invalid item reads DEV_ILLEGAL_INT_DATA, false, "").
+    bool is_valid_pkg_int_enum(DEV_PKG_INT_DATA_ENUM item) const { return m_data.is_valid_int(item); }
+    int get_pkg_int_data(DEV_PKG_INT_DATA_ENUM item) const { return m_data.get_int(item); }
+    bool is_valid_pkg_bool_enum(DEV_PKG_BOOL_DATA_ENUM item) const { return m_data.is_valid_bool(item); }
+    bool get_pkg_bool_data(DEV_PKG_BOOL_DATA_ENUM item) const { return m_data.get_bool(item); }
+    bool is_valid_pkg_string_enum(DEV_PKG_STRING_DATA_ENUM item) const { return m_data.is_valid_string(item); }
+    const std::string& get_pkg_string_data(DEV_PKG_STRING_DATA_ENUM item) const { return m_data.get_string(item); }
+
     // The package's parasitics; null when the package carries none.
     const DEV_PKG_PARASITIC* get_parasitic() const { return m_has_parasitic ? &m_parasitic : nullptr; }
     // The parasitic `name` of the pad named `pad_name` into `value`; false, `value` untouched,
@@ -273,6 +297,7 @@ private:
 
     DEV_PKG_ENUM m_package;
     std::vector<PIN> m_pins;
+    DEV_DATA_RECORD m_data;
     bool m_has_parasitic = false;
     DEV_PKG_PARASITIC m_parasitic;
 };

@@ -54,6 +54,10 @@ public:
     void set_pin_int(int pin, DEV_PIN_INT_DATA_ENUM item, int value);
     void set_pin_bool(int pin, DEV_PIN_BOOL_DATA_ENUM item, bool value);
     void set_pin_string(int pin, DEV_PIN_STRING_DATA_ENUM item, const std::string& value);
+    // Items of the package itself.
+    void set_pkg_int(DEV_PKG_INT_DATA_ENUM item, int value);
+    void set_pkg_bool(DEV_PKG_BOOL_DATA_ENUM item, bool value);
+    void set_pkg_string(DEV_PKG_STRING_DATA_ENUM item, const std::string& value);
 
     void add_migratable_part(int part);
 
@@ -113,6 +117,13 @@ TAMSELT_EXPORT void dev_test_override_part_trait(int part, DEV_PART_TRAIT_ENUM t
 TAMSELT_EXPORT void dev_test_override_device_trait(DEV_DEVICE_ENUM device, DEV_DEVICE_TRAIT_ENUM trait, bool value);
 TAMSELT_EXPORT void dev_test_override_family_trait(DEV_FAMILY_ENUM family, DEV_FAMILY_TRAIT_ENUM trait, bool value);
 TAMSELT_EXPORT void dev_test_clear_trait_overrides();
+
+// The user name of a catalogue part for this process (DEV_PART_MANAGER::get_user_string_name),
+// any bytes up to a NUL, until the renames are cleared, which ends the life of the texts handed
+// out for them.  Another value than a catalogue part is a broken test.  Looking a part up by
+// name still goes by its catalogue names.
+TAMSELT_EXPORT void dev_test_rename_part(int part, const std::string& user_name);
+TAMSELT_EXPORT void dev_test_clear_part_renames();
 
 // Removes all installed device data.
 TAMSELT_EXPORT void dev_test_clear_device_data();

@@ -425,6 +425,7 @@ std::unique_ptr<DEV_DEVICE> DEV_DEVICE_EDITOR::copy(const DEV_DEVICE& device)
     {
         DEV_PKG_INFO* info = create_pkg_info(out.get(), k->m_package);
         info->m_pins = k->m_pins;
+        info->m_data = k->m_data;
     }
     if (const DEV_MIGRATION_INFO* m = device.m_migration_info.get())
         out->m_migration_info.reset(new DEV_MIGRATION_INFO(*m));

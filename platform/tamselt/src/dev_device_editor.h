@@ -35,6 +35,7 @@ public:
     static DEV_DATA_RECORD& data(DEV_BASIC_INFO* info) { return info->m_data; }
     static DEV_DATA_RECORD& data(DEV_PAD_INFO* info) { return info->m_data; }
     static DEV_DATA_RECORD& data(DEV_PAD* pad) { return pad->m_data; }
+    static DEV_DATA_RECORD& data(DEV_PKG_INFO* info) { return info->m_data; }
 
     // The pad of an id, made when missing.
     static DEV_PAD* get_or_add_pad(DEV_PAD_INFO* info, int pad_id);

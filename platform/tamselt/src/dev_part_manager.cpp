@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
 #include <strings.h>
 #include <tuple>
 
@@ -41,6 +42,11 @@ void set_override(int table, int value, int trait, bool on, bool valid)
     s_trait_overrides[{table, value, trait}] = on;
     s_any_override.store(true, std::memory_order_release);
 }
+
+// User names that the test interface gave catalogue parts; the texts stay in place until the
+// renames are cleared.
+std::map<int, std::string> s_part_renames;
+std::atomic<bool> s_any_rename{false};
 
 const DEV_CATALOGUE_PART* part_row(int part)
 {
@@ -96,6 +102,13 @@ const char* DEV_PART_MANAGER::get_user_string_name(int part)
 {
     if (part_row(part) == nullptr)
         return "";
+    if (s_any_rename.load(std::memory_order_acquire))
+    {
+        std::lock_guard<std::mutex> lock(s_override_mutex);
+        auto it = s_part_renames.find(part);
+        if (it != s_part_renames.end())
+            return it->second.c_str();
+    }
     return dstr_get_user_string(part);
 }
 
@@ -234,6 +247,22 @@ void dev_test_override_family_trait(DEV_FAMILY_ENUM family, DEV_FAMILY_TRAIT_ENU
     set_override(2, family, trait, value,
                  family > DEV_FAMILY_INVALID && static_cast<size_t>(family) < g_dev_catalogue_family_count &&
                      trait > DEV_FAMILY_TRAIT_INVALID && trait < DEV_FAMILY_TRAIT_GENERIC && trait < 256);
+}
+
+void dev_test_rename_part(int part, const std::string& user_name)
+{
+    if (part_row(part) == nullptr)
+        MSG_INTERNAL_ERROR::report("rename of a value outside the catalogue", "TAMSELT", __FILE__, __LINE__);
+    std::lock_guard<std::mutex> lock(s_override_mutex);
+    s_part_renames[part] = user_name;
+    s_any_rename.store(true, std::memory_order_release);
+}
+
+void dev_test_clear_part_renames()
+{
+    std::lock_guard<std::mutex> lock(s_override_mutex);
+    s_part_renames.clear();
+    s_any_rename.store(false, std::memory_order_release);
 }
 
 void dev_test_clear_trait_overrides()

@@ -169,6 +169,27 @@ void DEV_TEST_DEVICE_BUILDER::set_pin_string(int pin, DEV_PIN_STRING_DATA_ENUM i
     DEV_DEVICE_EDITOR::pin_data(m_device->get_pkg_info(), pin).set_string(item, value);
 }
 
+void DEV_TEST_DEVICE_BUILDER::set_pkg_int(DEV_PKG_INT_DATA_ENUM item, int value)
+{
+    DEV_TEST_CHECK(m_device->get_pkg_info() != nullptr);
+    DEV_TEST_CHECK(item >= 0 && item < DEV_PKG_INT_MAX);
+    DEV_DEVICE_EDITOR::data(m_device->get_pkg_info()).set_int(item, value);
+}
+
+void DEV_TEST_DEVICE_BUILDER::set_pkg_bool(DEV_PKG_BOOL_DATA_ENUM item, bool value)
+{
+    DEV_TEST_CHECK(m_device->get_pkg_info() != nullptr);
+    DEV_TEST_CHECK(item >= 0 && item < DEV_PKG_BOOL_MAX);
+    DEV_DEVICE_EDITOR::data(m_device->get_pkg_info()).set_bool(item, value);
+}
+
+void DEV_TEST_DEVICE_BUILDER::set_pkg_string(DEV_PKG_STRING_DATA_ENUM item, const std::string& value)
+{
+    DEV_TEST_CHECK(m_device->get_pkg_info() != nullptr);
+    DEV_TEST_CHECK(item >= 0 && item < DEV_PKG_STRING_MAX);
+    DEV_DEVICE_EDITOR::data(m_device->get_pkg_info()).set_string(item, value);
+}
+
 void DEV_TEST_DEVICE_BUILDER::add_migratable_part(int part)
 {
     DEV_TEST_CHECK(m_device->get_migration_info() != nullptr);

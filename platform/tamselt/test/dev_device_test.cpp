@@ -196,6 +196,32 @@ TEST(DevDevice, BuilderMisuseIsFatal)
     EXPECT_THROW(b.set_pin_int(0, DEV_PIN_INT_DATA_ENUM(0), 1), MSG_FATAL_INTERNAL_ERROR);  // no pin 0
 }
 
+TEST(DevDevice, PackageItemsBelongToThePackageAndSurviveTheCopy)
+{
+    DEV_TEST_DEVICE_BUILDER b;
+    EXPECT_THROW(b.set_pkg_string(DEV_PKG_STRING_DATA_ENUM(2), "x"), MSG_FATAL_INTERNAL_ERROR);  // no package yet
+    b.create_pkg_info(DEV_PKG_BGA);
+    b.add_pin("A1", {0});
+    b.set_pkg_string(DEV_PKG_STRING_DATA_ENUM(2), "ADC_X1Y2,ADC_X9Y2");
+    b.set_pkg_int(DEV_PKG_INT_DATA_ENUM(0), 7);
+    b.set_pkg_bool(DEV_PKG_BOOL_DATA_ENUM(1), false);
+    EXPECT_THROW(b.set_pkg_string(DEV_PKG_STRING_MAX, "x"), MSG_FATAL_INTERNAL_ERROR);
+    std::unique_ptr<DEV_DEVICE> device(b.build());
+    const DEV_PKG_INFO* pkg = device->get_pkg_info();
+    ASSERT_NE(pkg, nullptr);
+
+    EXPECT_TRUE(pkg->is_valid_pkg_string_enum(DEV_PKG_STRING_DATA_ENUM(2)));
+    EXPECT_EQ(pkg->get_pkg_string_data(DEV_PKG_STRING_DATA_ENUM(2)), "ADC_X1Y2,ADC_X9Y2");
+    EXPECT_EQ(pkg->get_pkg_int_data(DEV_PKG_INT_DATA_ENUM(0)), 7);
+    EXPECT_TRUE(pkg->is_valid_pkg_bool_enum(DEV_PKG_BOOL_DATA_ENUM(1)));
+    EXPECT_FALSE(pkg->get_pkg_bool_data(DEV_PKG_BOOL_DATA_ENUM(1)));
+    // Package items are not the pins' items, and missing ones read as nothing.
+    EXPECT_FALSE(pkg->is_valid_pin_string_enum(0, DEV_PIN_STRING_DATA_ENUM(2)));
+    EXPECT_FALSE(pkg->is_valid_pkg_string_enum(DEV_PKG_STRING_DATA_ENUM(3)));
+    EXPECT_EQ(pkg->get_pkg_string_data(DEV_PKG_STRING_DATA_ENUM(3)), "");
+    EXPECT_EQ(pkg->get_pkg_int_data(DEV_PKG_INT_DATA_ENUM(-1)), DEV_ILLEGAL_INT_DATA);
+}
+
 TEST(DevDevice, InstalledDeviceDataMakesDevicesOfItsParts)
 {
     const int part = DEV_PART_MANAGER::get_part_enum_by_string("ZPDS1SI8");  // ZPDS1, PDIP, 8 pins

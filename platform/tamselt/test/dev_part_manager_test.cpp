@@ -306,3 +306,22 @@ TEST(DevPartManager, TraitOverrides)
                  MSG_FATAL_INTERNAL_ERROR);
     EXPECT_THROW(dev_test_override_part_trait(part, DEV_PART_TRAIT_GENERIC, true), MSG_FATAL_INTERNAL_ERROR);
 }
+
+TEST(DevPartManager, ARenamedPartAnswersItsNewUserNameUntilTheRenamesAreCleared)
+{
+    const std::string catalogue_name =
+        first_part([](const std::string& s) { return s.compare(0, 5, "TK3QX") == 0; });
+    ASSERT_FALSE(catalogue_name.empty());
+    const int part = DEV_PART_MANAGER::get_part_enum_by_string(catalogue_name);
+    ASSERT_EQ(DEV_PART_MANAGER::get_family_of(DEV_PART_MANAGER::get_device_of(part)), DEV_FAMILY_QUILLSTOKE);
+
+    dev_test_rename_part(part, "8QV16SAMPLE");
+    EXPECT_STREQ(DEV_PART_MANAGER::get_user_string_name(part), "8QV16SAMPLE");
+    EXPECT_EQ(DEV_PART_MANAGER::get_part_enum_by_string(catalogue_name), part);
+    EXPECT_EQ(DEV_PART_MANAGER::get_part_enum_by_string("8QV16SAMPLE"), DEV_PART_GENERIC);
+    EXPECT_STREQ(DEV_PART_MANAGER::get_user_string_name(part + 1), dstr_get_user_string(part + 1));
+
+    dev_test_clear_part_renames();
+    EXPECT_EQ(DEV_PART_MANAGER::get_user_string_name(part), catalogue_name);
+    EXPECT_THROW(dev_test_rename_part(DEV_PART_GENERIC, "x"), MSG_FATAL_INTERNAL_ERROR);
+}

@@ -217,8 +217,8 @@ TEST_F(CommonUtil, TranslatedCurrentStrengths)
         SCOPED_TRACE(std::to_string(row.on_pad) + " " + std::to_string(row.standard) + " " + std::to_string(row.strength));
         CDB_ATOM_NODE* obuf = atom_of(netlist, {CDB_ATOM_KIND_IO_OBUF});
         CDB_TEST_NETLIST_BUILDER::set_location(obuf, row.on_pad ? PAD_LOCATION : 99, static_cast<DEV_ELEMENT_ENUM>(1));
-        CDB_TEST_NETLIST_BUILDER::set_enum_setting(obuf, 15, row.standard);
-        CDB_TEST_NETLIST_BUILDER::set_enum_setting(obuf, 16, row.strength);
+        CDB_TEST_NETLIST_BUILDER::set_enum_setting(obuf, CGA_ENUM_IO_STANDARD, row.standard);
+        CDB_TEST_NETLIST_BUILDER::set_enum_setting(obuf, CGA_ENUM_CURRENT_STRENGTH, row.strength);
         EXPECT_EQ(TIS_COMMON_UTIL::get_translated_current_strength(obuf, io_util.get()), row.expected);
     }
 }
