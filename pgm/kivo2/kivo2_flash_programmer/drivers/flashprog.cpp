@@ -56,6 +56,17 @@ std::uint32_t FLASHPROG::layout_regions()
     return static_cast<std::uint32_t>(offset);
 }
 
+void FLASHPROG::trace_device_size() const
+{
+    const std::uint32_t kb = m_device_size / 1024;
+    if (m_device_size < 1024 * 1024)
+        KIVO2_PROGRAMMER_ENGINE::print_debug_msg("Device size is %dKByte (%dMbit)", static_cast<int>(kb),
+                                                 static_cast<int>(kb / 128));
+    else
+        KIVO2_PROGRAMMER_ENGINE::print_debug_msg("Device size is %dMByte (%dMbit)", static_cast<int>(kb / 1024),
+                                                 static_cast<int>(kb / 128));
+}
+
 int FLASHPROG::read_csrs(std::uint32_t address, std::vector<std::uint32_t>& list, unsigned count)
 {
     std::vector<std::uint8_t> bytes(std::size_t(count) * 4);

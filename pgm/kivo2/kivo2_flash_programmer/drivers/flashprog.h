@@ -71,6 +71,8 @@ public:
 
     // Gives each region its offset, back to back from 0; returns the total.
     std::uint32_t layout_regions();
+    // The debug trace "Device size is <n>KByte (<m>Mbit)", or MByte from 1 MByte up.
+    void trace_device_size() const;
     // `count` words at `address` in one read, appended to the list: `count`, or -1 ("  Read from
     // registers failed" posted).
     int read_csrs(std::uint32_t address, std::vector<std::uint32_t>& list, unsigned count);

@@ -19,7 +19,6 @@ namespace
 {
 const MEM_INITIALIZER s_flashprog_cfi_mem_initializer(KIVO2_MODULE_TAG);
 
-constexpr std::uint32_t PIECE = 4096;
 constexpr std::uint32_t BEFORE_BYTES = 80;
 constexpr unsigned HELD_DUMPS = 9;
 // The largest device the 32-bit offsets of the programmer can address as a whole.
@@ -538,16 +537,7 @@ int FLASHPROG_CFI::identify()
 
 int FLASHPROG_CFI::read(std::uint32_t offset, std::uint8_t* buffer, std::uint32_t length)
 {
-    std::uint32_t total = 0;
-    while (total < length) {
-        const std::uint32_t n = std::min(PIECE, length - total);
-        std::uint32_t done = 0;
-        const int failed = m_session->read_memory(m_base_address + offset + total, buffer + total, n, done, 0);
-        total += std::min(done, n);
-        if (failed != 0 || done != n)
-            break;
-    }
-    return static_cast<int>(total);
+    return read_in_pieces(m_session, m_base_address + offset, buffer, length);
 }
 
 int FLASHPROG_CFI::verify(std::uint32_t offset, const std::uint8_t* data, std::uint32_t length)

@@ -23,7 +23,6 @@ constexpr int ONCHIP_FAMILY = 61;
 constexpr unsigned CHAIN_TIMEOUT_MS = 5000;
 // More devices than a chain can hold: a count above it is a broken answer.
 constexpr unsigned MAX_CHAIN_DEVICES = 4096;
-constexpr std::uint32_t PIECE = 4096;
 
 constexpr std::uint32_t STATUS_RESERVED = 0xFFFFFC00u;
 constexpr std::uint32_t CONTROL_RESERVED = 0x30000000u;
@@ -174,13 +173,7 @@ int FLASHPROG_ONCHIP::identify()
     if (result != 0)
         return result;
 
-    const std::uint32_t kb = m_device_size / 1024;
-    if (m_device_size < 1024 * 1024)
-        KIVO2_PROGRAMMER_ENGINE::print_debug_msg("Device size is %dKByte (%dMbit)", static_cast<int>(kb),
-                                                 static_cast<int>(kb / 128));
-    else
-        KIVO2_PROGRAMMER_ENGINE::print_debug_msg("Device size is %dMByte (%dMbit)", static_cast<int>(kb / 1024),
-                                                 static_cast<int>(kb / 128));
+    trace_device_size();
     KIVO2_PROGRAMMER_ENGINE::print_debug_msg("Erase regions are:");
     for (const ERASE_REGION& region : m_regions) {
         if (region.size > 1023)
@@ -229,16 +222,7 @@ int FLASHPROG_ONCHIP::probe_onchip_registers()
 
 int FLASHPROG_ONCHIP::read(std::uint32_t offset, std::uint8_t* buffer, std::uint32_t length)
 {
-    std::uint32_t total = 0;
-    while (total < length) {
-        const std::uint32_t n = std::min(PIECE, length - total);
-        std::uint32_t done = 0;
-        const int failed = m_session->read_memory(m_base_address + offset + total, buffer + total, n, done, 0);
-        total += std::min(done, n);
-        if (failed != 0 || done != n)
-            break;
-    }
-    return static_cast<int>(total);
+    return read_in_pieces(m_session, m_base_address + offset, buffer, length);
 }
 
 int FLASHPROG_ONCHIP::erase_block(std::uint32_t offset)

@@ -15,7 +15,6 @@ namespace
 {
 const MEM_INITIALIZER s_flashprog_zpdq_mem_initializer(KIVO2_MODULE_TAG);
 
-constexpr std::uint32_t PIECE = 4096;
 constexpr std::uint32_t SECTOR = 65536;
 // More sectors would take the device past the 32-bit offsets.
 constexpr std::uint32_t MAX_SECTORS = 65535;
@@ -108,13 +107,7 @@ int FLASHPROG_ZPDQ::identify()
     m_device_size = layout_regions();
     select_zpdq_monitor(m_session);
 
-    const std::uint32_t kb = m_device_size / 1024;
-    if (m_device_size < 1024 * 1024)
-        KIVO2_PROGRAMMER_ENGINE::print_debug_msg("Device size is %dKByte (%dMbit)", static_cast<int>(kb),
-                                                 static_cast<int>(kb / 128));
-    else
-        KIVO2_PROGRAMMER_ENGINE::print_debug_msg("Device size is %dMByte (%dMbit)", static_cast<int>(kb / 1024),
-                                                 static_cast<int>(kb / 128));
+    trace_device_size();
     KIVO2_PROGRAMMER_ENGINE::print_debug_msg("Erase regions are:");
     KIVO2_PROGRAMMER_ENGINE::print_debug_msg("  offset  0: %d x %dK", static_cast<int>(count),
                                              static_cast<int>(SECTOR / 1024));
@@ -130,16 +123,7 @@ int FLASHPROG_ZPDQ::identify()
 
 int FLASHPROG_ZPDQ::read(std::uint32_t offset, std::uint8_t* buffer, std::uint32_t length)
 {
-    std::uint32_t total = 0;
-    while (total < length) {
-        const std::uint32_t n = std::min(PIECE, length - total);
-        std::uint32_t done = 0;
-        const int failed = m_session->read_memory(m_base_address + offset + total, buffer + total, n, done, 0);
-        total += std::min(done, n);
-        if (failed != 0 || done != n)
-            break;
-    }
-    return static_cast<int>(total);
+    return read_in_pieces(m_session, m_base_address + offset, buffer, length);
 }
 
 int FLASHPROG_ZPDQ::erase_block(std::uint32_t offset)

@@ -205,13 +205,7 @@ int FLASHPROG_ZPDS::identify()
 
     m_regions = {ERASE_REGION{0, sector_count, sector_size}};
     m_device_size = layout_regions();
-    const std::uint32_t kb = m_device_size / 1024;
-    if (m_device_size < 1024 * 1024)
-        KIVO2_PROGRAMMER_ENGINE::print_debug_msg("Device size is %dKByte (%dMbit)", static_cast<int>(kb),
-                                                 static_cast<int>(kb / 128));
-    else
-        KIVO2_PROGRAMMER_ENGINE::print_debug_msg("Device size is %dMByte (%dMbit)", static_cast<int>(kb / 1024),
-                                                 static_cast<int>(kb / 128));
+    trace_device_size();
     KIVO2_PROGRAMMER_ENGINE::print_debug_msg("Erase regions are:");
     KIVO2_PROGRAMMER_ENGINE::print_debug_msg("  offset  0: %ld x %ldK", static_cast<long>(sector_count),
                                              static_cast<long>(sector_size / 1024));

@@ -482,6 +482,21 @@ int checksum_ranges(KIVO2FLASH* session, std::uint32_t base, const KIVO2_CHECKSU
     return result;
 }
 
+int read_in_pieces(KIVO2FLASH* session, std::uint32_t address, std::uint8_t* buffer, std::uint32_t length)
+{
+    constexpr std::uint32_t PIECE = 4096;
+    std::uint32_t total = 0;
+    while (total < length) {
+        const std::uint32_t n = std::min(PIECE, length - total);
+        std::uint32_t done = 0;
+        const int failed = session->read_memory(address + total, buffer + total, n, done, 0);
+        total += std::min(done, n);
+        if (failed != 0 || done != n)
+            break;
+    }
+    return static_cast<int>(total);
+}
+
 int compare_on_target(KIVO2FLASH* session, std::uint32_t base, std::uint32_t offset, const std::uint8_t* data,
                       std::uint32_t length)
 {

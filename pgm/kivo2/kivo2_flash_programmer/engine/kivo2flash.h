@@ -125,6 +125,10 @@ int compare_on_target(KIVO2FLASH* session, std::uint32_t base, std::uint32_t off
 int spi_transfer(KIVO2FLASH* session, std::uint32_t registers, const std::uint8_t* send, unsigned send_length,
                  std::uint8_t* receive, unsigned receive_length, bool write_enable, bool wait_ready);
 
+// Reads length bytes at address in accesses of at most 4 KiB: the number of bytes read before the
+// first failed or short access (length when all were read).
+int read_in_pieces(KIVO2FLASH* session, std::uint32_t address, std::uint8_t* buffer, std::uint32_t length);
+
 // One memory access, traced with the debug flag: the result of read_memory / write_memory.
 int traced_read(KIVO2FLASH* session, std::uint32_t address, void* buffer, std::uint32_t length);
 int traced_write(KIVO2FLASH* session, std::uint32_t address, const void* data, std::uint32_t length);
