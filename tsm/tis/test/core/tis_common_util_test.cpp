@@ -20,6 +20,7 @@
 #include "msg_test.h"
 #include "tis_common_util.h"
 #include "tis_util.h"
+#include "tis_test_enums.h"
 
 namespace
 {
@@ -30,14 +31,6 @@ constexpr CDB_ATOM_TYPE OTHER = static_cast<CDB_ATOM_TYPE>(501);
 DTM_NODE_ENUM ne(int value)
 {
     return static_cast<DTM_NODE_ENUM>(value);
-}
-DB_INPUT_PORT_TYPE in(int port)
-{
-    return static_cast<DB_INPUT_PORT_TYPE>(port);
-}
-DB_OUTPUT_PORT_TYPE out(int port)
-{
-    return static_cast<DB_OUTPUT_PORT_TYPE>(port);
 }
 
 CDB_ATOM_NODE* atom_of(CDB_TEST_NETLIST_BUILDER& netlist, std::initializer_list<CDB_ATOM_KIND> kinds,

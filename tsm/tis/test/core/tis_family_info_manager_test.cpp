@@ -21,6 +21,7 @@
 #include "tis_advanced_loading_info.h"
 #include "tis_family_info_manager.h"
 #include "tis_re_delay_tree.h"
+#include "tis_test_enums.h"
 
 namespace
 {
@@ -32,10 +33,6 @@ constexpr DEV_ELEMENT_ENUM NEG_WIRE = static_cast<DEV_ELEMENT_ENUM>(101);   // R
 constexpr DEV_ELEMENT_ENUM LE_BUFFER = static_cast<DEV_ELEMENT_ENUM>(102);  // RE type 46
 constexpr DEV_ELEMENT_ENUM LOCAL_LINE = DEV_ELEMENT_LOCAL;                  // RE type 12
 
-CDB_RE_TYPE re(int type)
-{
-    return static_cast<CDB_RE_TYPE>(type);
-}
 DEV_ROUTING_SWITCH_ENUM sw(int value)
 {
     return static_cast<DEV_ROUTING_SWITCH_ENUM>(value);

@@ -21,25 +21,10 @@
 #include "tis_re_delay_tree_creation_provider.h"
 #include "tis_re_delay_tree_netlist.h"
 #include "tis_test_tree.h"
+#include "tis_test_enums.h"
 
 namespace
 {
-DB_INPUT_PORT_TYPE in(int port)
-{
-    return static_cast<DB_INPUT_PORT_TYPE>(port);
-}
-DB_OUTPUT_PORT_TYPE out(int port)
-{
-    return static_cast<DB_OUTPUT_PORT_TYPE>(port);
-}
-CDB_RE_TYPE re(int type)
-{
-    return static_cast<CDB_RE_TYPE>(type);
-}
-CDB_ATOM_TYPE atom_type(int type)
-{
-    return static_cast<CDB_ATOM_TYPE>(type);
-}
 
 // A design of `drivers` register atoms (RE type 500), each driving `fanout` sink atoms (RE type
 // 501) through wire 0; every atom has a routing element of its own.

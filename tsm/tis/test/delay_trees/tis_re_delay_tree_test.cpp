@@ -20,21 +20,10 @@
 #include "msg_test.h"
 #include "tis_re_atom_node.h"
 #include "tis_test_tree.h"
+#include "tis_test_enums.h"
 
 namespace
 {
-DB_INPUT_PORT_TYPE in(int port)
-{
-    return static_cast<DB_INPUT_PORT_TYPE>(port);
-}
-DB_OUTPUT_PORT_TYPE out(int port)
-{
-    return static_cast<DB_OUTPUT_PORT_TYPE>(port);
-}
-CDB_RE_TYPE re(int type)
-{
-    return static_cast<CDB_RE_TYPE>(type);
-}
 
 std::vector<std::string> debug_lines()
 {

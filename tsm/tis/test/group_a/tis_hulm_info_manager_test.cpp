@@ -16,13 +16,10 @@
 #include "tis_hulm_info_manager.h"
 #include "cdb_re_netlist.h"
 #include "tis_re_delay_tree.h"
+#include "tis_test_enums.h"
 
 namespace
 {
-CDB_RE_TYPE re(int type)
-{
-    return static_cast<CDB_RE_TYPE>(type);
-}
 DEV_ROUTING_SWITCH_ENUM sw(int value)
 {
     return static_cast<DEV_ROUTING_SWITCH_ENUM>(value);
@@ -30,10 +27,6 @@ DEV_ROUTING_SWITCH_ENUM sw(int value)
 DEV_FAMILY_ENUM fam(int value)
 {
     return static_cast<DEV_FAMILY_ENUM>(value);
-}
-DB_INPUT_PORT_TYPE in(int port)
-{
-    return static_cast<DB_INPUT_PORT_TYPE>(port);
 }
 
 // The manager with its protected slot open.

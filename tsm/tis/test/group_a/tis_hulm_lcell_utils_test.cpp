@@ -12,6 +12,7 @@
 #include "msg_test.h"
 #include "tis_hulm_util.h"
 #include "tis_manager_impl.h"
+#include "tis_test_enums.h"
 
 namespace
 {
@@ -20,10 +21,6 @@ constexpr DTM_NODE_ENUM FALL = static_cast<DTM_NODE_ENUM>(60);
 constexpr DTM_NODE_ENUM NONE = DTM_NODE_NONE;
 constexpr DB_OUTPUT_PORT_TYPE COMBOUT = static_cast<DB_OUTPUT_PORT_TYPE>(9);
 
-DB_INPUT_PORT_TYPE in(int port)
-{
-    return static_cast<DB_INPUT_PORT_TYPE>(port);
-}
 
 // The store's LUT table: every input and edge pair, row i maximum 100 + i, minimum 10 + i; so the
 // summary row holds 100 (smallest maximum) and 25 (largest minimum).

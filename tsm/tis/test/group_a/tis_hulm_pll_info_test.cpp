@@ -10,13 +10,10 @@
 #include "tis_delay_map.h"
 #include "tis_hulm_pll_info.h"
 #include "tis_manager_impl.h"
+#include "tis_test_enums.h"
 
 namespace
 {
-DB_INPUT_PORT_TYPE in(int port)
-{
-    return static_cast<DB_INPUT_PORT_TYPE>(port);
-}
 TIS_PLL_BLOCK_TYPE_ENUM bt(int value)
 {
     return static_cast<TIS_PLL_BLOCK_TYPE_ENUM>(value);
