@@ -6,6 +6,29 @@
 #include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 
+// The thread sanitizer's hand-off marks; present only in a process that runs under it.  Neither
+// this library nor the threading library is built for the sanitizer, so the hand-offs of a run
+// are marked here as they happen: the start of a run (what the caller did before it is seen by
+// every share), the taking of an item (an acquire-release step on the shared counter) and the
+// end of a share (what it did is seen by the caller after the run).
+extern "C" void __tsan_acquire(void* address) __attribute__((weak));
+extern "C" void __tsan_release(void* address) __attribute__((weak));
+
+namespace
+{
+void mark_acquire(void* address)
+{
+    if (&__tsan_acquire != nullptr)
+        __tsan_acquire(address);
+}
+
+void mark_release(void* address)
+{
+    if (&__tsan_release != nullptr)
+        __tsan_release(address);
+}
+}  // namespace
+
 struct PUT_SPMD_JOB_VOID_PTR::IMPL
 {
     WORK_FUNC m_work = nullptr;
@@ -17,12 +40,20 @@ struct PUT_SPMD_JOB_VOID_PTR::IMPL
     std::vector<void*> m_items;
     int m_last_num_threads = 0;
 
+    static std::size_t take(std::atomic<std::size_t>& next)
+    {
+        mark_release(&next);
+        const std::size_t item = next.fetch_add(1);
+        mark_acquire(&next);
+        return item;
+    }
+
     // One thread's share of a run: items taken one at a time from `next`.
     void run_thread(int thread_index, std::atomic<std::size_t>& next) const
     {
         if (m_thread_start != nullptr)
             m_thread_start(thread_index);
-        for (std::size_t i = next.fetch_add(1); i < m_items.size(); i = next.fetch_add(1))
+        for (std::size_t i = take(next); i < m_items.size(); i = take(next))
             m_work(m_items[i]);
         if (m_thread_end != nullptr)
             m_thread_end(thread_index);
@@ -84,11 +115,19 @@ void PUT_SPMD_JOB_VOID_PTR::run()
         impl.run_thread(0, next);
         return;
     }
+    char started = 0;
+    char finished = 0;
+    mark_release(&started);
     tbb::task_arena arena(threads);
-    arena.execute([&impl, &next, threads] {
+    arena.execute([&impl, &next, &started, &finished, threads] {
         tbb::task_group group;
         for (int t = 0; t < threads; ++t)
-            group.run([&impl, &next, t] { impl.run_thread(t, next); });
+            group.run([&impl, &next, &started, &finished, t] {
+                mark_acquire(&started);
+                impl.run_thread(t, next);
+                mark_release(&finished);
+            });
         group.wait();
     });
+    mark_acquire(&finished);
 }

@@ -1,10 +1,10 @@
 #include "tis_atom_calculator_export.h"
 
 #include "cdb_re_netlist.h"
-#include "cga_interface.h"
 #include "ombrel_internal_error.h"
 #include "sin.h"
 #include "tis_manager_impl.h"
+#include "tis_term_uncertainty.h"
 
 namespace
 {
@@ -18,20 +18,11 @@ constexpr int IO_STANDARD_KINDS[] = {100, 101, 32, 33};
 constexpr int MAC_OUT_KINDS[] = {71, 76, 74, 174, 75, 73, 175, 176, 173};
 constexpr int LCELL_CONDITIONAL_ARCS[] = {56, 58, 50};
 
-constexpr CGA_ENUM_DATA_ENUM PHYSICAL_PORT_SETTING = CGA_ENUM_PHYSICAL_PORT;
-
 DTM_NODE_ENUM ne(int value)
 {
     return static_cast<DTM_NODE_ENUM>(value);
 }
 
-unsigned short physical_port_of(const CDB_ATOM_NODE* atom)
-{
-    int port = 0;
-    if (!cga_current_interface()->get_enum_data(atom, PHYSICAL_PORT_SETTING, &port))
-        port = 0;
-    return static_cast<unsigned short>(port);
-}
 }  // namespace
 
 TIS_ATOM_CALCULATOR::TIS_ATOM_CALCULATOR(DTM_NODE* root, TIS_MANAGER_IMPL* manager)
@@ -316,27 +307,13 @@ void TIS_ATOM_CALCULATOR::add_offset(int adder, DTM_NODE* node, DB_INPUT_PORT_TY
 void TIS_ATOM_CALCULATOR::set_uncertainty_by_oterm(CDB_ATOM_OTERM* oterm, tis_delay_adder_types adder, int rise,
                                                    int fall, int min_rise, int min_fall)
 {
-    if (oterm == nullptr)
-        TIS_INTERNAL_ERROR("Oterm cannot be NULL for get_uncertainty_by_oterm()");
-    const CDB_ATOM_NODE* atom = oterm->get_my_node();
-    if (atom == nullptr)
-        TIS_INTERNAL_ERROR("Atom cannot be NULL for get_uncertainty_by_oterm()");
-    m_manager->set_uncertainty_by_gid(static_cast<unsigned>(atom->get_id()), oterm->get_port_type(),
-                                      physical_port_of(atom), static_cast<unsigned short>(oterm->get_literal_index()),
-                                      adder, rise, fall, min_rise, min_fall);
+    tis_set_term_uncertainty(m_manager, oterm, adder, rise, fall, min_rise, min_fall);
 }
 
 void TIS_ATOM_CALCULATOR::set_uncertainty_by_iterm(CDB_ATOM_ITERM* iterm, tis_delay_adder_types adder, int rise,
                                                    int fall, int min_rise, int min_fall)
 {
-    if (iterm == nullptr)
-        TIS_INTERNAL_ERROR("Iterm cannot be NULL for get_uncertainty_by_iterm()");
-    const CDB_ATOM_NODE* atom = iterm->get_my_node();
-    if (atom == nullptr)
-        TIS_INTERNAL_ERROR("Atom cannot be NULL for get_uncertainty_by_iterm()");
-    m_manager->set_uncertainty_by_gid(static_cast<unsigned>(atom->get_id()), iterm->get_any_usage_as(),
-                                      physical_port_of(atom), static_cast<unsigned short>(iterm->get_literal_index()),
-                                      adder, rise, fall, min_rise, min_fall);
+    tis_set_term_uncertainty(m_manager, iterm, adder, rise, fall, min_rise, min_fall);
 }
 
 // --- Netlist-wide operations --------------------------------------------------------------------

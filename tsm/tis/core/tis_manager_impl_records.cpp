@@ -8,6 +8,7 @@
 #include "cga_interface.h"
 #include "ombrel_internal_error.h"
 #include "tis_manager_impl.h"
+#include "tis_term_uncertainty.h"
 
 namespace
 {
@@ -463,6 +464,32 @@ bool TIS_MANAGER_IMPL::set_uncertainty_by_gid(unsigned gid, DB_OUTPUT_PORT_TYPE 
 {
     return set_uncertainty_by_gid(gid, static_cast<DB_INPUT_PORT_TYPE>(transform_port_key(port)), physical_port,
                                   literal_idx, adder, rise, fall, min_rise, min_fall);
+}
+
+void tis_set_term_uncertainty(TIS_MANAGER_IMPL* manager, CDB_ATOM_ITERM* iterm, tis_delay_adder_types adder,
+                              int rise, int fall, int min_rise, int min_fall)
+{
+    if (iterm == nullptr)
+        TIS_INTERNAL_ERROR("Iterm cannot be NULL for get_uncertainty_by_iterm()");
+    const CDB_ATOM_NODE* atom = iterm->get_my_node();
+    if (atom == nullptr)
+        TIS_INTERNAL_ERROR("Atom cannot be NULL for get_uncertainty_by_iterm()");
+    manager->set_uncertainty_by_gid(static_cast<unsigned>(atom->get_id()), iterm->get_any_usage_as(),
+                                    physical_port_of(atom), static_cast<unsigned short>(iterm->get_literal_index()),
+                                    adder, rise, fall, min_rise, min_fall);
+}
+
+void tis_set_term_uncertainty(TIS_MANAGER_IMPL* manager, CDB_ATOM_OTERM* oterm, tis_delay_adder_types adder,
+                              int rise, int fall, int min_rise, int min_fall)
+{
+    if (oterm == nullptr)
+        TIS_INTERNAL_ERROR("Oterm cannot be NULL for get_uncertainty_by_oterm()");
+    const CDB_ATOM_NODE* atom = oterm->get_my_node();
+    if (atom == nullptr)
+        TIS_INTERNAL_ERROR("Atom cannot be NULL for get_uncertainty_by_oterm()");
+    manager->set_uncertainty_by_gid(static_cast<unsigned>(atom->get_id()), oterm->get_port_type(),
+                                    physical_port_of(atom), static_cast<unsigned short>(oterm->get_literal_index()),
+                                    adder, rise, fall, min_rise, min_fall);
 }
 
 bool TIS_MANAGER_IMPL::get_uncertainty_by_gid(unsigned gid, DB_INPUT_PORT_TYPE port, unsigned short physical_port,

@@ -7,7 +7,6 @@
 
 #include "astr_names.h"
 #include "cfg.h"
-#include "cga_interface.h"
 #include "dev_die_info.h"
 #include "dev_operating_conditions.h"
 #include "dev_part_manager.h"
@@ -17,6 +16,7 @@
 #include "ombrel_internal_error.h"
 #include "tis_common.h"
 #include "tis_manager_impl.h"
+#include "tis_term_uncertainty.h"
 #include "u2b_translator.h"
 
 namespace
@@ -382,30 +382,10 @@ bool TIS_PHYSICAL_TIMING_API::get_atom_location(const CDB_ATOM_NODE* atom, int* 
 void TIS_PHYSICAL_TIMING_API::set_uncertainty_by_iterm(CDB_ATOM_ITERM* iterm, tis_delay_adder_types adder, int rise,
                                                        int fall, int min_rise, int min_fall)
 {
-    if (iterm == nullptr)
-        TIS_INTERNAL_ERROR("Iterm cannot be NULL for get_uncertainty_by_iterm()");
-    const CDB_ATOM_NODE* atom = iterm->get_my_node();
-    if (atom == nullptr)
-        TIS_INTERNAL_ERROR("Atom cannot be NULL for get_uncertainty_by_iterm()");
-    int literal = 0;
-    cga_current_interface()->get_enum_data(atom, CGA_ENUM_PHYSICAL_PORT, &literal);
-    m_manager_impl->set_uncertainty_by_gid(static_cast<unsigned>(atom->get_id()), iterm->get_any_usage_as(),
-                                           static_cast<unsigned short>(literal),
-                                           static_cast<unsigned short>(iterm->get_literal_index()), adder, rise, fall,
-                                           min_rise, min_fall);
+    tis_set_term_uncertainty(m_manager_impl, iterm, adder, rise, fall, min_rise, min_fall);
 }
 
 void TIS_PHYSICAL_TIMING_API::set_uncertainty_by_oterm(CDB_ATOM_OTERM* oterm)
 {
-    if (oterm == nullptr)
-        TIS_INTERNAL_ERROR("Oterm cannot be NULL for get_uncertainty_by_oterm()");
-    const CDB_ATOM_NODE* atom = oterm->get_my_node();
-    if (atom == nullptr)
-        TIS_INTERNAL_ERROR("Atom cannot be NULL for get_uncertainty_by_oterm()");
-    int literal = 0;
-    cga_current_interface()->get_enum_data(atom, CGA_ENUM_PHYSICAL_PORT, &literal);
-    m_manager_impl->set_uncertainty_by_gid(static_cast<unsigned>(atom->get_id()), oterm->get_port_type(),
-                                           static_cast<unsigned short>(literal),
-                                           static_cast<unsigned short>(oterm->get_literal_index()),
-                                           static_cast<tis_delay_adder_types>(5), 20, 20, -20, -20);
+    tis_set_term_uncertainty(m_manager_impl, oterm, static_cast<tis_delay_adder_types>(5), 20, 20, -20, -20);
 }
