@@ -63,6 +63,25 @@ bool HDB_DERIVED_OPTION::get_single_option(int assignment, const HDB_INSTANCE_NA
     }
 }
 
+std::string HDB_INSTANCE_NAME::get_short_hpath(int /*format*/) const
+{
+    std::string short_path;
+    short_path.reserve(m_path.size());
+    std::size_t start = 0;
+    for (;;)
+    {
+        const std::size_t bar = m_path.find('|', start);
+        const std::size_t end = bar == std::string::npos ? m_path.size() : bar;
+        const std::size_t colon = m_path.find(':', start);
+        const std::size_t leaf = colon != std::string::npos && colon < end ? colon + 1 : start;
+        short_path.append(m_path, leaf, end - leaf);
+        if (bar == std::string::npos)
+            return short_path;
+        short_path += '|';
+        start = bar + 1;
+    }
+}
+
 CDB_CHIP_DB_ENTRY* CDB_DB_ENTRIES::get_chip_db_entry() const
 {
     return db().chip_present ? &s_chip_entry : nullptr;
