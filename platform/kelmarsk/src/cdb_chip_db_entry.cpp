@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace
 {
@@ -67,18 +68,19 @@ std::string HDB_INSTANCE_NAME::get_short_hpath(int /*format*/) const
 {
     std::string short_path;
     short_path.reserve(m_path.size());
-    std::size_t start = 0;
+    std::string_view rest = m_path;
     for (;;)
     {
-        const std::size_t bar = m_path.find('|', start);
-        const std::size_t end = bar == std::string::npos ? m_path.size() : bar;
-        const std::size_t colon = m_path.find(':', start);
-        const std::size_t leaf = colon != std::string::npos && colon < end ? colon + 1 : start;
-        short_path.append(m_path, leaf, end - leaf);
-        if (bar == std::string::npos)
+        const std::size_t bar = rest.find('|');
+        std::string_view component = rest.substr(0, bar);
+        const std::size_t colon = component.find(':');
+        if (colon != std::string_view::npos)
+            component.remove_prefix(colon + 1);
+        short_path += component;
+        if (bar == std::string_view::npos)
             return short_path;
         short_path += '|';
-        start = bar + 1;
+        rest.remove_prefix(bar + 1);
     }
 }
 
