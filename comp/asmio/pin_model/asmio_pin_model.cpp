@@ -1177,9 +1177,10 @@ void ASMIO_MODULAR_IO_PIN_MODEL::print(std::ostream& out, int indent) const
             if (pads != m_index_to_pad.end())
             {
                 auto atom = pads->second.find(index);
-                // The pad atom's preferred output term is its first; the name is its instance's.
-                if (atom != pads->second.end() && atom->second != nullptr && !atom->second->get_oterms().empty())
-                    out << " -- " << atom->second->get_instance_name().get_hierarchy_path();
+                const CDB_ATOM_NODE* pad_atom = atom != pads->second.end() ? atom->second : nullptr;
+                const CDB_ATOM_OTERM* oterm = pad_atom != nullptr ? pad_atom->get_preferred_oterm() : nullptr;
+                if (oterm != nullptr)
+                    out << " -- " << oterm->get_instance_name().get_short_hpath(0);
             }
             out << "\n";
         }

@@ -264,14 +264,14 @@ public:
     // the output is not routed.
     CDB_RE_OBJECT* get_equivalent_re_oterm() const { return m_re_oterm; }
     bool is_used_as(DB_OUTPUT_PORT_TYPE usage) const { return usage != DB_MAX_OUTPUT_PORT_TYPE && m_usage == usage; }
-    // The output's own name when it was given one, else its atom's instance name.
-    const HDB_INSTANCE_NAME& get_name() const;
-    const std::string& get_string_hpath() const { return get_name().get_hierarchy_path(); }
+    // The output's own instance name when it was given one, else its atom's.
+    const HDB_INSTANCE_NAME& get_instance_name() const;
+    const std::string& get_string_hpath() const { return get_instance_name().get_hierarchy_path(); }
 
     // Editing.  Appends `iterm` to the fan-outs; the input first leaves its source or tie.  An
     // input of an atom in another netlist is a broken invariant.
     void insert_fanout(CDB_ATOM_ITERM* iterm);
-    void set_name(const HDB_INSTANCE_NAME& name)
+    void set_instance_name(const HDB_INSTANCE_NAME& name)
     {
         m_name = name;
         m_named = true;

@@ -110,7 +110,7 @@ void CDB_ATOM_ITERM::initialize_clone(const CDB_ATOM_ITERM& source)
     m_delay_chain_connected = source.m_delay_chain_connected;
 }
 
-const HDB_INSTANCE_NAME& CDB_ATOM_OTERM::get_name() const
+const HDB_INSTANCE_NAME& CDB_ATOM_OTERM::get_instance_name() const
 {
     return m_named ? m_name : m_node->get_instance_name();
 }

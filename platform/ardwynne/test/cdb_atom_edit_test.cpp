@@ -274,9 +274,10 @@ TEST(CdbAtomEdit, NewAtomsTakeTheirInfoTermsAndNames)
     CDB_ATOM_OTERM* named = adc->create_oterm_if_necessary(out(4800));
     EXPECT_EQ(adc->get_preferred_oterm(), unnamed);
     EXPECT_EQ(unnamed->get_string_hpath(), "~adc~");
-    named->set_name(HDB_INSTANCE_NAME("~adc~|dout"));
+    named->set_instance_name(HDB_INSTANCE_NAME("~adc~|dout"));
     EXPECT_EQ(adc->get_preferred_oterm(), named);
     EXPECT_EQ(adc->get_preferred_oterm()->get_string_hpath(), "~adc~|dout");
+    EXPECT_EQ(unnamed->get_instance_name().get_hierarchy_path(), "~adc~");
 
     // 3626 with literal index 0 exists.
     EXPECT_FATAL_INTERNAL_ERROR(vref->set_port_type(in(3626)), "m_node->get_input_term_by_type(port, m_literal) == nullptr",

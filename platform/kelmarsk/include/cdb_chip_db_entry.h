@@ -46,6 +46,10 @@ public:
     bool empty() const { return m_path.empty(); }
     // The first component of the path ("a" of "a|b|c").
     HDB_INSTANCE_NAME get_root() const { return HDB_INSTANCE_NAME(m_path.substr(0, m_path.find('|'))); }
+    // The path as a user names the instance.  A component may carry the name of what it
+    // instantiates before a ':' ("core:u0|data"); format 0, the one the suite asks for, leaves
+    // those out ("u0|data").  The stand-in reads every format as 0.
+    std::string get_short_hpath(int format) const;
     HDB_INSTANCE_NAME_FLAG& get_name_flags() { return m_flags; }
     const HDB_INSTANCE_NAME_FLAG& get_name_flags() const { return m_flags; }
     int get_source_id() const { return m_source_id; }

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace
 {
@@ -60,6 +61,26 @@ bool HDB_DERIVED_OPTION::get_single_option(int assignment, const HDB_INSTANCE_NA
         if (!inherit || bar == std::string::npos)
             return false;
         target.resize(bar);
+    }
+}
+
+std::string HDB_INSTANCE_NAME::get_short_hpath(int /*format*/) const
+{
+    std::string short_path;
+    short_path.reserve(m_path.size());
+    std::string_view rest = m_path;
+    for (;;)
+    {
+        const std::size_t bar = rest.find('|');
+        std::string_view component = rest.substr(0, bar);
+        const std::size_t colon = component.find(':');
+        if (colon != std::string_view::npos)
+            component.remove_prefix(colon + 1);
+        short_path += component;
+        if (bar == std::string_view::npos)
+            return short_path;
+        short_path += '|';
+        rest.remove_prefix(bar + 1);
     }
 }
 

@@ -206,4 +206,23 @@ TEST_F(CompilerDatabase, NamesMadeBelowARootCarryTheirSourceAndFlags)
     EXPECT_EQ(HDB_INSTANCE_NAME::create_name(space.get_root(), 9, "x|y"), nullptr);
 }
 
+// The short path drops what each component instantiates and keeps everything else as it is.
+TEST_F(CompilerDatabase, ShortPathLeavesOutWhatComponentsInstantiate)
+{
+    const struct
+    {
+        const char* path;
+        const char* short_path;
+    } cases[] = {
+        {"top|data_in~pad", "top|data_in~pad"},
+        {"core:u0|ram:r1|q", "u0|r1|q"},
+        {"core:u0|a:b:c", "u0|b:c"},  // only the first ':' of a component separates
+        {":u0|ram:|x", "u0||x"},
+        {"top||", "top||"},
+        {"", ""},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(HDB_INSTANCE_NAME(k.path).get_short_hpath(0), k.short_path) << k.path;
+}
+
 }  // namespace

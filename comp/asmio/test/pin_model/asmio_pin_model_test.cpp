@@ -520,6 +520,17 @@ struct PAD_DIE
     }
 };
 
+// A DQS group of six pads from `first_id` at `first_location`..: DQS (side flag, bank), DQSB and
+// four x4 DQ, all in OCT group `oct`.
+void add_dqs_group(PAD_DIE& d, int first_id, std::uint32_t first_location, int side_flag, int oct, int bank)
+{
+    d.pads[first_id] = {first_location, {24, side_flag}, {{2, bank}, {16, oct}}, ""};
+    d.pads[first_id + 1] = {first_location + 1, {27}, {{14, first_id}, {16, oct}}, ""};
+    for (int q = 0; q < 4; ++q)
+        d.pads[first_id + 2 + q] = {first_location + 2 + static_cast<std::uint32_t>(q), {36},
+                                    {{21, first_id}, {16, oct}}, "DQ_X4_P" + std::to_string(q)};
+}
+
 // Two DQS groups: a horizontal one (pads 0-5 at 100-105: DQS, DQSB, four x4 DQ; OCT group 7,
 // bank 3) and a vertical one (pads 6-11 at 200-205, OCT group 8, bank 4) beside an unused DQS
 // position (pad 12 at 210, bank 4, no OCT group).
@@ -533,15 +544,8 @@ PAD_DIE gorse_die()
                   {54, {200, 210}},
                   {56, {300}},
                   {57, {301, 302}}};
-    auto group = [&d](int first_id, std::uint32_t first_location, int side_flag, int oct, int bank) {
-        d.pads[first_id] = {first_location, {24, side_flag}, {{2, bank}, {16, oct}}, ""};
-        d.pads[first_id + 1] = {first_location + 1, {27}, {{14, first_id}, {16, oct}}, ""};
-        for (int q = 0; q < 4; ++q)
-            d.pads[first_id + 2 + q] = {first_location + 2 + static_cast<std::uint32_t>(q), {36},
-                                        {{21, first_id}, {16, oct}}, "DQ_X4_P" + std::to_string(q)};
-    };
-    group(0, 100, 3, 7, 3);
-    group(6, 200, 1, 8, 4);
+    add_dqs_group(d, 0, 100, 3, 7, 3);
+    add_dqs_group(d, 6, 200, 1, 8, 4);
     d.pads[12] = {210, {13, 2}, {{2, 4}}, ""};
     return d;
 }
@@ -630,15 +634,24 @@ TEST(AsmioPinModelConversionMaps, BrokenGorseDies)
     }
 }
 
+// Three vertical DQS positions, one of them unused: (3 - 1) * 6 + 1 vertical I/Os map to a DQS.
 TEST(AsmioPinModelConversionMaps, MarbeckHasNoOctChecksAndCountsUnusedGroups)
 {
     COMPILE c;
     PAD_DIE die = gorse_die();
     die.pads[3].ints[16] = 9;  // accepted: no OCT checks
     die.gid_maps[56].clear();
+    add_dqs_group(die, 13, 220, 1, 10, 4);
+    for (std::uint32_t location = 220; location < 226; ++location)
+        die.gid_maps[6].push_back(location);
+    die.gid_maps[52].push_back(220);
+    die.gid_maps[54].push_back(220);
     die.install(c);
     std::unique_ptr<TEST_PIN_MODEL> model = c.build(45);
-    EXPECT_EQ(model->conversion_maps().at(6).at(52).size(), 7u);  // (2 - 1) * 6 + 1
+    TEST_PIN_MODEL::CONVERSION_MAP vio_to_dqs;
+    for (int io = 0; io < 13; ++io)
+        vio_to_dqs[io] = io < 6 ? 1 : io == 6 ? 2 : 3;
+    EXPECT_EQ(model->conversion_maps().at(6).at(52), vio_to_dqs);
     EXPECT_EQ(model->conversion_maps().count(55), 0u);
     EXPECT_EQ(model->conversion_maps().at(5).count(58), 0u);
 }
@@ -723,11 +736,39 @@ TEST(AsmioPinModelConversionMaps, BrokenBfxDies)
 namespace
 {
 
+using TABLE_NAMES = std::initializer_list<const char*>;
+
+const TABLE_NAMES wolmerk5_gpio_tables = {"gpio_to_io_4iomodule", "gpio_to_group_index",
+                                          "gpio_to_ir_ioregdqs12_block_index", "gpio_to_ir_ioregdqs12_group_index",
+                                          "gpio_to_dqs_index"};
+const TABLE_NAMES wolmerk5_dqs_tables = {"dqs_to_gpio_reverse_index", "dqs_to_ir_ioregdqs12_index",
+                                         "dqs_to_ir_lvl_top_index", "dqs_to_dqs_sub_index", "dqs_to_dev_io_index"};
+const TABLE_NAMES jebro5_gpio_tables = {
+    "gpio_to_io_4iomodule", "gpio_to_group_index", "gpio_vref_to_io_4iomodule_vref", "gpio_vref_to_group_index",
+    "gpio_vref_h_to_io_4iomodule_vref_h", "gpio_vref_h_to_group_index", "gpio_h_to_io_4iomodule_h",
+    "gpio_h_to_group_index", "gpio_to_h_ir_ioregdqs16_block_index", "gpio_to_h_ir_ioregdqs16_group_index",
+    "gpio_to_ir_ioregdqs16_block_index", "gpio_to_ir_ioregdqs16_group_index", "gpio_to_dqs_index"};
+const TABLE_NAMES jebro5_dqs_tables = {"dqs_to_gpio_reverse_index", "dqs_to_ir_ioregdqs16_index",
+                                       "dqs_to_ir_lvl_top_index", "dqs_to_dev_io_index",
+                                       "dqs_to_h_ir_ioregdqs16_index"};
+const TABLE_NAMES zennock5_gpio_tables = {
+    "gpio_to_io_4iomodule", "gpio_to_group_index", "gpio_to_io_4iomodule_h_z5", "gpio_to_h_z5_group_index",
+    "gpio_h_to_io_4iomodule_h", "gpio_h_to_group_index", "gpio_a_to_io_4iomodule", "gpio_a_to_group_index",
+    "gpio_vref_h_to_io_4iomodule_vref_h", "gpio_vref_h_to_group_index", "gpio_to_ir_ioregdqs16_h_block_index",
+    "gpio_to_ir_ioregdqs16_h_group_index", "gpio_to_ir_ioregdqs16_block_index",
+    "gpio_to_ir_ioregdqs16_group_index", "gpio_to_h_z5_ir_ioregdqs16_block_index",
+    "gpio_to_h_z5_ir_ioregdqs16_group_index", "gpio_to_dqs_index"};
+const TABLE_NAMES zennock5_dqs_tables = {
+    "dqs_to_gpio_reverse_index", "dqs_to_ir_ioregdqs16_index", "dqs_to_h_z5_ir_ioregdqs16_index",
+    "dqs_to_ir_ioregdqs16_h_index", "dqs_to_ir_lvl_top_index", "dqs_to_dev_io_index",
+    "ir_ioregdqs16_to_dqs_index", "h_z5_ir_ioregdqs16_to_dqs_index", "h_ir_ioregdqs16_to_dqs_index"};
+
 // A die of the die-table families: `num_gpio` GPIOs at 1000.. (pads 0..), one DQS at 1000, one
 // leveling delay chain, GPIO i in module i / 4 at position i % 4 in every module table, and the
-// tables `names` filled for every GPIO (and `dqs_names` for the DQS).
-void die_table_die(COMPILE& c, int num_gpio, std::initializer_list<const char*> names,
-                   std::initializer_list<const char*> dqs_names)
+// tables `names` filled for every GPIO (and `dqs_names` for the DQS).  The table named `missing`
+// lacks the entry of GPIO 3 (of the DQS, of the leveling delay chain).
+void die_table_die(COMPILE& c, int num_gpio, TABLE_NAMES names, TABLE_NAMES dqs_names,
+                   const std::string& missing = "")
 {
     std::vector<std::uint32_t> gpios;
     for (int i = 0; i < num_gpio; ++i)
@@ -737,6 +778,8 @@ void die_table_die(COMPILE& c, int num_gpio, std::initializer_list<const char*> 
         c.device().set_pad_int(i, DEV_PAD_INT_GLOBAL_ID, 1000 + i);
         for (std::string name : names)
         {
+            if (name == missing && i == 3)
+                continue;
             const bool position = name.find("group") != std::string::npos;
             ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, name, i, position ? i % 4 : i / 4);
         }
@@ -744,12 +787,30 @@ void die_table_die(COMPILE& c, int num_gpio, std::initializer_list<const char*> 
     c.gid_map(132, gpios);
     c.gid_map(52, std::vector<std::uint32_t>{1000});
     for (const char* name : dqs_names)
-        ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, name, 0, 0);
+        if (name != missing)
+            ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, name, 0, 0);
     c.device().add_element(static_cast<DEV_ELEMENT_ENUM>(752));
     c.device().add_element(static_cast<DEV_ELEMENT_ENUM>(2517));
     c.device().add_die_site(5000, static_cast<DEV_ELEMENT_ENUM>(752), "LEV", {});
     c.device().add_die_site(5001, static_cast<DEV_ELEMENT_ENUM>(2517), "TOP", {});
-    ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, "leveling_delay_chain_to_ir_lvl_top", 0, 0);
+    if (missing != "leveling_delay_chain_to_ir_lvl_top")
+        ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, "leveling_delay_chain_to_ir_lvl_top", 0, 0);
+}
+
+// A Zennock5 die (user family 18) on top of die_table_die: its IR_IOREGDQS16 elements, and the
+// h-side ones with the CPU_CORE element.
+void zennock5_elements(COMPILE& c, bool cpu_core)
+{
+    c.m_chip.user_family = 18;
+    int site = 6000;
+    for (int element : {2605, 2606, 2516, 1145})
+    {
+        if (!cpu_core && (element == 2516 || element == 1145))
+            continue;
+        c.device().add_element(static_cast<DEV_ELEMENT_ENUM>(element));
+        c.device().add_die_site(site, static_cast<DEV_ELEMENT_ENUM>(element), "S" + std::to_string(site), {});
+        ++site;
+    }
 }
 
 std::string file_text(const std::string& path)
@@ -765,15 +826,9 @@ std::string file_text(const std::string& path)
 // Each module's position-0 GPIO gives one reverse entry; the count must be a quarter of the GPIOs.
 TEST(AsmioPinModelConversionMaps, Wolmerk5ReverseModuleMap)
 {
-    const std::initializer_list<const char*> gpio_tables = {
-        "gpio_to_io_4iomodule", "gpio_to_group_index", "gpio_to_ir_ioregdqs12_block_index",
-        "gpio_to_ir_ioregdqs12_group_index", "gpio_to_dqs_index"};
-    const std::initializer_list<const char*> dqs_tables = {"dqs_to_gpio_reverse_index", "dqs_to_ir_ioregdqs12_index",
-                                                           "dqs_to_ir_lvl_top_index", "dqs_to_dqs_sub_index",
-                                                           "dqs_to_dev_io_index"};
     {
         COMPILE c;
-        die_table_die(c, 48, gpio_tables, dqs_tables);
+        die_table_die(c, 48, wolmerk5_gpio_tables, wolmerk5_dqs_tables);
         std::unique_ptr<TEST_PIN_MODEL> model = c.build(51);
         const TEST_PIN_MODEL::CONVERSION_MAP& reverse = model->conversion_maps().at(269).at(132);
         ASSERT_EQ(reverse.size(), 12u);
@@ -786,13 +841,13 @@ TEST(AsmioPinModelConversionMaps, Wolmerk5ReverseModuleMap)
     {
         SCOPED_TRACE(moved);
         COMPILE c;
-        die_table_die(c, 48, gpio_tables, dqs_tables);
+        die_table_die(c, 48, wolmerk5_gpio_tables, wolmerk5_dqs_tables);
         ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, "gpio_to_group_index", moved, moved == 4 ? 1 : 0);
         ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, "gpio_to_io_4iomodule", moved, 20);
         EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(51), "num_io_4iomodule == num_gpio/4", "ASMIO", SOURCE);
     }
     COMPILE c;
-    die_table_die(c, 8, gpio_tables, dqs_tables);
+    die_table_die(c, 8, wolmerk5_gpio_tables, wolmerk5_dqs_tables);
     ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, "gpio_to_dqs_index", 3, -1);
     EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(51), "new_index != static_cast<DWORD>(-1)", "ASMIO", SOURCE);
 }
@@ -802,21 +857,13 @@ TEST(AsmioPinModelConversionMaps, Wolmerk5ReverseModuleMap)
 // folder.
 TEST(AsmioPinModelConversionMaps, Jebro5WithAndWithoutTheHSideFlag)
 {
-    const std::initializer_list<const char*> gpio_tables = {
-        "gpio_to_io_4iomodule", "gpio_to_group_index", "gpio_vref_to_io_4iomodule_vref", "gpio_vref_to_group_index",
-        "gpio_vref_h_to_io_4iomodule_vref_h", "gpio_vref_h_to_group_index", "gpio_h_to_io_4iomodule_h",
-        "gpio_h_to_group_index", "gpio_to_h_ir_ioregdqs16_block_index", "gpio_to_h_ir_ioregdqs16_group_index",
-        "gpio_to_ir_ioregdqs16_block_index", "gpio_to_ir_ioregdqs16_group_index", "gpio_to_dqs_index"};
-    const std::initializer_list<const char*> dqs_tables = {"dqs_to_gpio_reverse_index", "dqs_to_ir_ioregdqs16_index",
-                                                           "dqs_to_ir_lvl_top_index", "dqs_to_dev_io_index",
-                                                           "dqs_to_h_ir_ioregdqs16_index"};
     char folder_template[] = "/tmp/asmio_j5_XXXXXX";
     ASSERT_NE(mkdtemp(folder_template), nullptr);
     const std::string folder = folder_template;
     const std::string list = folder + "/j5_pin_model_dump.txt";
     {
         COMPILE c;
-        die_table_die(c, 8, gpio_tables, dqs_tables);
+        die_table_die(c, 8, jebro5_gpio_tables, jebro5_dqs_tables);
         c.project_path(FIO_PATH(folder + "/top.qpf"));
         std::unique_ptr<TEST_PIN_MODEL> model = c.build(8);
         EXPECT_EQ(model->conversion_maps().at(269).at(132), (TEST_PIN_MODEL::CONVERSION_MAP{{0, 0}, {1, 4}}));
@@ -828,7 +875,7 @@ TEST(AsmioPinModelConversionMaps, Jebro5WithAndWithoutTheHSideFlag)
     }
     {
         COMPILE c;
-        die_table_die(c, 8, gpio_tables, dqs_tables);
+        die_table_die(c, 8, jebro5_gpio_tables, jebro5_dqs_tables);
         c.project_path(FIO_PATH(folder + "/top.qpf"));
         std::unique_ptr<TEST_PIN_MODEL> model = c.build(8, true);
         // The first flag candidate (the h-side VREF modules) is taken beside the first plain one.
@@ -838,6 +885,64 @@ TEST(AsmioPinModelConversionMaps, Jebro5WithAndWithoutTheHSideFlag)
         EXPECT_EQ(model->conversion_maps().at(132).at(476).size(), 8u);
     }
     std::filesystem::remove_all(folder);
+}
+
+// A die table that lacks an entry the GID maps hold stops the build with its family's text; a
+// table that a build does not read (h-side tables without the flag, the leveling delay chain's
+// for Zennock5) may lack it.
+TEST(AsmioPinModelConversionMaps, MissingDieEntriesStopEachFamily)
+{
+    enum FAMILY
+    {
+        WOLMERK5,
+        JEBRO5,
+        JEBRO5_H_SIDE,
+        ZENNOCK5,
+    };
+    struct CASE
+    {
+        FAMILY family;
+        const char* missing;
+        const char* fatal;  // nullptr: builds
+    };
+    const char* const new_index = "new_index != static_cast<DWORD>(-1)";
+    const char* const gpio_index = "gpio_index != static_cast<DWORD>(-1)";
+    const CASE cases[] = {
+        {WOLMERK5, "gpio_to_ir_ioregdqs12_group_index", new_index},
+        {WOLMERK5, "leveling_delay_chain_to_ir_lvl_top", new_index},
+        {WOLMERK5, "dqs_to_gpio_reverse_index", gpio_index},
+        {WOLMERK5, "dqs_to_ir_ioregdqs12_index", "ir_ioregdqs12_index != static_cast<DWORD>(-1)"},
+        {WOLMERK5, "dqs_to_dqs_sub_index", "dqs_sub_index != static_cast<DWORD>(-1)"},
+        {JEBRO5, "gpio_vref_to_group_index", gpio_index},
+        {JEBRO5, "dqs_to_dev_io_index", gpio_index},
+        {JEBRO5, "gpio_h_to_group_index", nullptr},
+        {JEBRO5_H_SIDE, "gpio_h_to_group_index", gpio_index},
+        {ZENNOCK5, "gpio_to_h_z5_group_index", gpio_index},
+        {ZENNOCK5, "ir_ioregdqs16_to_dqs_index", gpio_index},
+        {JEBRO5, "leveling_delay_chain_to_ir_lvl_top", new_index},
+        {ZENNOCK5, "leveling_delay_chain_to_ir_lvl_top", nullptr},  // no leveling delay chain step
+    };
+    for (const CASE& k : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "family " << k.family << " without " << k.missing);
+        COMPILE c;
+        if (k.family == WOLMERK5)
+            die_table_die(c, 8, wolmerk5_gpio_tables, wolmerk5_dqs_tables, k.missing);
+        else if (k.family == ZENNOCK5)
+        {
+            die_table_die(c, 8, zennock5_gpio_tables, zennock5_dqs_tables, k.missing);
+            zennock5_elements(c, false);
+        }
+        else
+            die_table_die(c, 8, jebro5_gpio_tables, jebro5_dqs_tables, k.missing);
+        const int base_family = k.family == WOLMERK5 ? 51 : 8;
+        const bool soc_device = k.family == JEBRO5_H_SIDE;
+        const int module_type = k.family == ZENNOCK5 ? 468 : 269;
+        if (k.fatal == nullptr)
+            EXPECT_EQ(c.build(base_family, soc_device)->conversion_maps().at(module_type).at(132).size(), 2u);
+        else
+            EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(base_family, soc_device), k.fatal, "ASMIO", SOURCE);
+    }
 }
 
 namespace
@@ -1114,8 +1219,11 @@ TEST(AsmioPinModelDump, ExactTextBesideTheProject)
         std::unique_ptr<TEST_PIN_MODEL> model = c.build();
 
         CDB_TEST_NETLIST_BUILDER netlist(static_cast<DEV_FAMILY_ENUM>(14));
-        CDB_ATOM_NODE* named = netlist.add_atom(static_cast<CDB_ATOM_TYPE>(1), "top|data_in~pad");
+        // The pad is named by its preferred (named) output, in the short form of its path.
+        CDB_ATOM_NODE* named = netlist.add_atom(static_cast<CDB_ATOM_TYPE>(1), "top|core:u0|data_in~pad");
         CDB_TEST_NETLIST_BUILDER::add_oterm(named, static_cast<DB_OUTPUT_PORT_TYPE>(116));
+        CDB_TEST_NETLIST_BUILDER::add_oterm(named, static_cast<DB_OUTPUT_PORT_TYPE>(116), 1)
+            ->set_instance_name(HDB_INSTANCE_NAME("top|core:u0|data_in"));
         CDB_ATOM_NODE* without_output = netlist.add_atom(static_cast<CDB_ATOM_TYPE>(1), "top|unnamed");
         model->m_index_to_atom[5][0].set(PIN_MODEL::ASMIO_PAD);
         model->m_index_to_atom[5][0].set(PIN_MODEL::ASMIO_IBUF);
@@ -1149,7 +1257,7 @@ TEST(AsmioPinModelDump, ExactTextBesideTheProject)
                                "listing I/Os...\n\n"
                                "Block Type: BLOCK_HIO\n\n"
                                "\tPad 0, Index 1\n"
-                               "\tPad 1, Index 0, Usage={ PAD IBUF CLK_PHASE_SELECT } -- top|data_in~pad\n"
+                               "\tPad 1, Index 0, Usage={ PAD IBUF CLK_PHASE_SELECT } -- top|u0|data_in\n"
                                "\tPad 2, Index 2, Usage={ }\n"
                                "\n"
                                "\n\n"
@@ -1246,34 +1354,14 @@ TEST(AsmioPinModelDump, WritesNothingOutsideTheProjectFolder)
 // blocks and the flag's module candidates.
 TEST(AsmioPinModelConversionMaps, Zennock5WithAndWithoutCpuCore)
 {
-    const std::initializer_list<const char*> gpio_tables = {
-        "gpio_to_io_4iomodule", "gpio_to_group_index", "gpio_to_io_4iomodule_h_z5", "gpio_to_h_z5_group_index",
-        "gpio_h_to_io_4iomodule_h", "gpio_h_to_group_index", "gpio_a_to_io_4iomodule", "gpio_a_to_group_index",
-        "gpio_vref_h_to_io_4iomodule_vref_h", "gpio_vref_h_to_group_index", "gpio_to_ir_ioregdqs16_h_block_index",
-        "gpio_to_ir_ioregdqs16_h_group_index", "gpio_to_ir_ioregdqs16_block_index",
-        "gpio_to_ir_ioregdqs16_group_index", "gpio_to_h_z5_ir_ioregdqs16_block_index",
-        "gpio_to_h_z5_ir_ioregdqs16_group_index", "gpio_to_dqs_index"};
-    const std::initializer_list<const char*> dqs_tables = {
-        "dqs_to_gpio_reverse_index", "dqs_to_ir_ioregdqs16_index", "dqs_to_h_z5_ir_ioregdqs16_index",
-        "dqs_to_ir_ioregdqs16_h_index", "dqs_to_ir_lvl_top_index", "dqs_to_dev_io_index",
-        "ir_ioregdqs16_to_dqs_index", "h_z5_ir_ioregdqs16_to_dqs_index", "h_ir_ioregdqs16_to_dqs_index"};
     PROJECT_FOLDER folder;
     ASSERT_FALSE(folder.path().empty());
     for (bool cpu_core : {false, true})
     {
         SCOPED_TRACE(::testing::Message() << "CPU_CORE " << cpu_core);
         COMPILE c;
-        c.m_chip.user_family = 18;
-        die_table_die(c, 8, gpio_tables, dqs_tables);
-        int site = 6000;
-        for (int element : {2605, 2606, 2516, 1145})
-        {
-            if (!cpu_core && (element == 2516 || element == 1145))
-                continue;
-            c.device().add_element(static_cast<DEV_ELEMENT_ENUM>(element));
-            c.device().add_die_site(site, static_cast<DEV_ELEMENT_ENUM>(element), "S" + std::to_string(site), {});
-            ++site;
-        }
+        die_table_die(c, 8, zennock5_gpio_tables, zennock5_dqs_tables);
+        zennock5_elements(c, cpu_core);
         c.project_path(FIO_PATH(folder.path() + "/top.qpf"));
         std::unique_ptr<TEST_PIN_MODEL> model = c.build(8);
         const MAPS& maps = model->conversion_maps();
@@ -1307,5 +1395,45 @@ TEST(AsmioPinModelConversionMaps, Zennock5WithAndWithoutCpuCore)
                       "io_4iomodule_z5_index: 0gpio_index: 0\nio_4iomodule_z5_index: 1gpio_index: 4\n");
         }
         std::filesystem::remove(folder.path() + "/z5_pin_model_dump.txt");
+    }
+}
+
+// A list file that cannot be written leaves nothing behind and only gives a trace; the maps are
+// built all the same.
+TEST(AsmioPinModelConversionMaps, ListFilesIntoAFolderThatCannotBeWritten)
+{
+    PROJECT_FOLDER folder;
+    ASSERT_FALSE(folder.path().empty());
+    std::ofstream(folder.path() + "/plain").put('x');
+    for (bool zennock5 : {false, true})
+    {
+        for (const std::string project_folder : {"gone", "plain"})  // missing; a plain file
+        {
+            SCOPED_TRACE(::testing::Message() << (zennock5 ? "Zennock5 " : "Jebro5 ") << project_folder);
+            COMPILE c;
+            if (zennock5)
+            {
+                die_table_die(c, 8, zennock5_gpio_tables, zennock5_dqs_tables);
+                zennock5_elements(c, false);
+            }
+            else
+                die_table_die(c, 8, jebro5_gpio_tables, jebro5_dqs_tables);
+            c.project_path(FIO_PATH(folder.path() + "/" + project_folder + "/top.qpf"));
+            msg_test_clear_messages();
+            std::unique_ptr<TEST_PIN_MODEL> model = c.build(8);
+            EXPECT_EQ(model->conversion_maps().at(zennock5 ? 468 : 269).at(132),
+                      (TEST_PIN_MODEL::CONVERSION_MAP{{0, 0}, {1, 4}}));
+            std::vector<std::string> names = folder.files();
+            EXPECT_EQ(names, std::vector<std::string>{"plain"});
+            EXPECT_EQ(file_text(folder.path() + "/plain"), "x");
+            std::string traces;
+            for (const MSG_TEST_RECORD& r : msg_test_get_messages())
+                if (r.kind == MSG_TEST_DEBUG && r.name == "ASMIO")
+                    traces += r.text;
+            const std::string list = zennock5 ? "z5_pin_model_dump.txt" : "j5_pin_model_dump.txt";
+            EXPECT_NE(traces.find("Cannot write " + folder.path() + "/" + project_folder + "/" + list + ": "),
+                      std::string::npos)
+                << traces;
+        }
     }
 }
