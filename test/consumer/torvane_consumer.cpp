@@ -1,11 +1,15 @@
 // A caller of the installed libraries: a catalogue device found by name, a chain element made
 // of it and a compiled image, the element's image written as a programming file through the
-// file writer and read back equal.  The data files are found where the libraries look without
-// a setting.  Usage: torvane_consumer OUTPUT_FOLDER; exit status 0 when every step works.
+// file writer and read back equal, then converted into the POF of its serial configuration
+// device and that POF read back.  The data files are found where the libraries look without a
+// setting.  Usage: torvane_consumer OUTPUT_FOLDER; exit status 0 when every step works.
 #include "fio.h"
 #include "pgm_chain_element.h"
 #include "pgm_pcf_container.h"
 #include "pgmio_bitfield.h"
+#include "pgmio_ccf.h"
+#include "pgmio_f2p.h"
+#include "pgmio_options.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pofio.h"
 #include "zur_uroice.h"
@@ -22,6 +26,7 @@
 namespace
 {
 const char* const k_device = "TK2ZVST25";
+const char* const k_configuration_device = "ZPDS64";
 
 int fail(const std::string& what)
 {
@@ -82,5 +87,39 @@ int main(int argc, char** argv)
         return fail(file + " does not hold the image");
     std::printf("%s: %u configuration bits of %s written and read back\n", file.c_str(), image.get_bit_size(),
                 k_device);
+
+    // The SOF converted into the configuration device's POF, in active-serial mode.
+    const std::string pof = std::string(argv[1]) + "/consumer.pof";
+    PGMIO_FILE_OPTIONS options;
+    options.set_mode(PGMIO_CONFIG_SCHEME(7));
+    options.set_create_pof_file(true);
+    options.set_configuration_eprom(k_configuration_device);
+    PGMIO_CCF setup(FIO_PATH(pof), "NONE", &options, 1, 1);
+    auto* from_sof = new PGM_CHAIN_ELEMENT();
+    from_sof->set_path(FIO_PATH(file));
+    FIO_PATH search(argv[1]);
+    if (!PGM_CHAIN_ELEMENT::create_chain_element(from_sof, false, &search, true, PGMIO_CONFIG_SCHEME(0), false, false))
+    {
+        delete from_sof;
+        return fail("no chain element from " + file);
+    }
+    setup.add_chain_element(from_sof, 0xFFFFFFFFu, 0, 0);
+    setup.set_page_number(0, 0);
+    setup.set_page_user_name("Page_0", 0);
+    setup.set_device(k_configuration_device);
+    if (!PGMIO_F2P::convert_sram_files(setup))
+        return fail("converting " + file + " into " + pof + " failed");
+
+    const ZUR_UROICE* flash = ZUR_UROICE_INDEX::lookup_device(k_configuration_device);
+    if (flash == nullptr)
+        return fail(std::string("device ") + k_configuration_device + " is not in the catalogue");
+    PGMIO_BITFIELD* pof_read = nullptr;
+    if (!PGMIO_POFIO(flash, "pof").read_pof_file(FIO_PATH(pof), &pof_read, nullptr, nullptr, nullptr))
+        return fail("reading " + pof + " back failed");
+    const std::unique_ptr<PGMIO_BITFIELD> pof_image(pof_read);
+    if (pof_image->get_byte_size() == 0)
+        return fail(pof + " holds no data");
+    std::printf("%s: %u bytes of %s written and read back\n", pof.c_str(), pof_image->get_byte_size(),
+                k_configuration_device);
     return 0;
 }
