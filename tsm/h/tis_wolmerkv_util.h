@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "dstr_enums_fwd.h"
 #include "dtm.h"
 #include "ombrel_export.h"
 #include "tis_util.h"
@@ -501,18 +502,184 @@ private:
     DTM_NODE_ENUM m_cascade_mode;
 };
 
-// --- I/O buffers --------------------------------------------------------------------------------------
+// --- I/O buffers and pads ---------------------------------------------------------------------------
 
-// The group-C input and output buffers come with the buffer simulations they are computed from;
-// until then their constructors report "not available".
-class OMBREL_EXPORT TIS_WOLMERKV_IO_IBUF_UTIL : public TIS_UTIL_WITH_DELAY_CHAIN_INFO
-{
-public:
-    TIS_WOLMERKV_IO_IBUF_UTIL();
-};
+class CDB_ATOM_NODE;
 
+// Output buffer: the data arcs 9 -> 114, 115 get the simulated rise or fall time plus the
+// combinational-path offset (235, 140; with (1039, 140) in families 8, 12 and 18), the pad's
+// buffer delay and the pin adjustment; with the output enable in use the arcs 22 -> 114, 115 get
+// the enable time the same way (239); then the T9/T10 chains (lookups 833, 834) are added and
+// the output rate is written as value 23.  The scripted set-up accepts "DONE", "OE_DELAY_VALID
+// TRUE|FALSE", "PADTYPE <side>", and with a side "DELAYCHAIN...", "STANDARD <standard>" and
+// "DRIVE_STRENGTH <strength>".
 class OMBREL_EXPORT TIS_WOLMERKV_IO_OBUF_UTIL : public TIS_UTIL_WITH_DELAY_CHAIN_INFO
 {
 public:
     TIS_WOLMERKV_IO_OBUF_UTIL();
+    TIS_WOLMERKV_IO_OBUF_UTIL(DTM_NODE* node, short index);
+    TIS_WOLMERKV_UTIL_PERSISTENCE(TIS_WOLMERKV_IO_OBUF_UTIL)
+    void calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_ENUM output_transition) override;
+    void dump_util(std::ostream& out) override;
+    bool util_equals(const TIS_UTIL* util) const override;
+    bool push_string_set(DTM_TCL_REPORT* report, const std::vector<std::string*>* str_vector,
+                         DTM_NODE* node) override;
+
+    // Fills the six simulated times from the output (and output-enable) simulation of the
+    // buffer; without family trait 101 or without results they are 0.
+    void conduct_aiot_simulations(CDB_ATOM_NODE* obuf_node);
+
+    void set_io_standard(DEV_IO_STANDARD_ENUM standard) { m_standard = standard; }
+    DEV_IO_STANDARD_ENUM get_io_standard() const { return m_standard; }
+    void set_drive_strength(DEV_CURRENT_STRENGTH_ENUM strength) { m_drive_strength = strength; }
+    DEV_CURRENT_STRENGTH_ENUM get_drive_strength() const { return m_drive_strength; }
+    void set_oct(DEV_OCT_IMPEDANCE_MATCHING_ENUM oct) { m_oct = oct; }
+    DEV_OCT_IMPEDANCE_MATCHING_ENUM get_oct() const { return m_oct; }
+    void set_io_type(DTM_NODE_ENUM io_type) { m_dtm_io_type = io_type; }
+    DTM_NODE_ENUM get_io_type() const { return m_dtm_io_type; }
+    void set_io_buffer_type(DTM_NODE_ENUM type) { m_dtm_io_buffer_type = type; }
+    DTM_NODE_ENUM get_io_buffer_type() const { return m_dtm_io_buffer_type; }
+    void set_io_pad_type(DTM_ENUM type) { m_dtm_io_pad_type = type; }
+    DTM_ENUM get_io_pad_type() const { return m_dtm_io_pad_type; }
+    void set_io_pad_dqs_type(DTM_ENUM type) { m_dtm_io_pad_dqs_type = type; }
+    DTM_ENUM get_io_pad_dqs_type() const { return m_dtm_io_pad_dqs_type; }
+    void set_pin_delay(int delay) { m_pin_delay = delay; }
+    int get_pin_delay() const { return m_pin_delay; }
+    void set_report_output_load(int load) { m_report_output_load = load; }
+    int get_report_output_load() const { return m_report_output_load; }
+    void set_report_output_load_for_fmax_derating(int load) { m_report_output_load_for_fmax_derating = load; }
+    int get_report_output_load_for_fmax_derating() const { return m_report_output_load_for_fmax_derating; }
+    void set_measured_output_load(int load) { m_measured_output_load = load; }
+    int get_measured_output_load() const { return m_measured_output_load; }
+    void set_oe_port_connected(bool connected) { m_oe_connected = connected; }
+    bool is_oe_port_connected() const { return m_oe_connected; }
+    void set_slew_rate(int slew_rate) { m_slew_rate = slew_rate; }
+    int get_slew_rate() const { return m_slew_rate; }
+    void set_reg_used_in_io_decoder_out_path(bool used) { m_is_reg_used_in_io_decoder_out_path = used; }
+    bool is_reg_used_in_io_decoder_out_path() const { return m_is_reg_used_in_io_decoder_out_path; }
+    void set_reg_used_in_io_decoder_oe_path(bool used) { m_is_reg_used_in_io_decoder_oe_path = used; }
+    bool is_reg_used_in_io_decoder_oe_path() const { return m_is_reg_used_in_io_decoder_oe_path; }
+    void set_enable_port_rate_reporting(bool enable) { m_enable_port_rate_reporting = enable; }
+    bool get_enable_port_rate_reporting() const { return m_enable_port_rate_reporting; }
+    bool get_is_buf_in_driven_by_core() const { return !m_is_reg_used_in_io_decoder_out_path; }
+    bool get_is_oe_driven_by_core() const { return !m_is_reg_used_in_io_decoder_oe_path; }
+    // The simulated times: rise, fall, Z to high, Z to low, high to Z, low to Z.
+    void set_aiot_times(int trise, int tfall, int tzh, int tzl, int thz, int tlz);
+    int get_aiot_trise() const { return m_aiot_trise; }
+    int get_aiot_tfall() const { return m_aiot_tfall; }
+    int get_aiot_tzh() const { return m_aiot_tzh; }
+    int get_aiot_tzl() const { return m_aiot_tzl; }
+    int get_aiot_thz() const { return m_aiot_thz; }
+    int get_aiot_tlz() const { return m_aiot_tlz; }
+
+private:
+    void initialize();
+    // The smaller of two times on the fast models (1, 2), the larger on the others.
+    int model_worst(int a, int b) const;
+    void wolmerkv_style_annotate_oe_path_delay(DTM_NODE_ENUM input_transition, DTM_NODE_ENUM output_transition);
+    void adjust_for_output_delay_chains();
+    void adjust_output_rates();
+
+    DTM_NODE_ENUM m_rise_or_fall_input;
+    DTM_NODE_ENUM m_rise_or_fall_output;
+    DEV_IO_STANDARD_ENUM m_standard;
+    DEV_CURRENT_STRENGTH_ENUM m_drive_strength;
+    DEV_OCT_IMPEDANCE_MATCHING_ENUM m_oct;
+    DTM_ENUM m_dtm_oct_or_drive_strength;
+    DTM_NODE_ENUM m_dtm_io_type;
+    DTM_NODE_ENUM m_dtm_io_buffer_type;
+    DTM_ENUM m_dtm_io_pad_type;
+    DTM_ENUM m_dtm_io_pad_dqs_type;
+    int m_pin_delay;
+    int m_report_output_load;
+    int m_report_output_load_for_fmax_derating;
+    int m_measured_output_load;
+    bool m_oe_connected;
+    int m_slew_rate;
+    int m_aiot_trise;
+    int m_aiot_tfall;
+    int m_aiot_tzh;
+    int m_aiot_tzl;
+    int m_aiot_thz;
+    int m_aiot_tlz;
+    bool m_tcl_flow;
+    bool m_is_reg_used_in_io_decoder_out_path;
+    bool m_is_reg_used_in_io_decoder_oe_path;
+    bool m_enable_port_rate_reporting;
 };
+
+// Input buffer: the arc 10 -> 114 gets the pin delay, the pad's offset (234), the buffer delay
+// (the simulated rise or fall delay, or for HSSI-differential pins the table delay (234, 100))
+// and the core offset u: the input T9 chain (lookup 827, setting 146) of a buffer that drives
+// core logic, in families 8, 12 and 18 plus (1038, 140).  The input rate is written as value 22.
+// The scripted set-up accepts "DONE", "PADTYPE <side>" and with a side "STANDARD <standard>".
+class OMBREL_EXPORT TIS_WOLMERKV_IO_IBUF_UTIL : public TIS_UTIL_WITH_DELAY_CHAIN_INFO
+{
+public:
+    TIS_WOLMERKV_IO_IBUF_UTIL();
+    TIS_WOLMERKV_IO_IBUF_UTIL(DTM_NODE* node, short index);
+    TIS_WOLMERKV_UTIL_PERSISTENCE(TIS_WOLMERKV_IO_IBUF_UTIL)
+    void calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_ENUM output_transition) override;
+    void dump_util(std::ostream& out) override;
+    bool util_equals(const TIS_UTIL* util) const override;
+    bool push_string_set(DTM_TCL_REPORT* report, const std::vector<std::string*>* str_vector,
+                         DTM_NODE* node) override;
+
+    // Fills the simulated input delays from the input simulation of the buffer.
+    void get_input_timing_results(CDB_ATOM_NODE* ibuf_atom);
+
+    void set_io_standard(DEV_IO_STANDARD_ENUM standard) { m_standard = standard; }
+    DEV_IO_STANDARD_ENUM get_io_standard() const { return m_standard; }
+    void set_is_hssi_differential(bool value) { m_is_hssi_differential = value; }
+    bool get_is_hssi_differential() const { return m_is_hssi_differential; }
+    void set_io_type(DTM_NODE_ENUM io_type) { m_dtm_io_type = io_type; }
+    DTM_NODE_ENUM get_io_type() const { return m_dtm_io_type; }
+    void set_io_buffer_type(DTM_NODE_ENUM type) { m_dtm_io_buffer_type = type; }
+    DTM_NODE_ENUM get_io_buffer_type() const { return m_dtm_io_buffer_type; }
+    void set_pin_delay(int delay) { m_pin_delay = delay; }
+    int get_pin_delay() const { return m_pin_delay; }
+    void set_rise_input_slew_rate(float rate) { m_rise_input_slew_rate = rate; }
+    float get_rise_input_slew_rate() const { return m_rise_input_slew_rate; }
+    void set_fall_input_slew_rate(float rate) { m_fall_input_slew_rate = rate; }
+    float get_fall_input_slew_rate() const { return m_fall_input_slew_rate; }
+    void set_input_rise_delay(int delay) { m_input_rise_delay = delay; }
+    int get_rise_delay() const { return m_input_rise_delay; }
+    void set_input_fall_delay(int delay) { m_input_fall_delay = delay; }
+    int get_fall_delay() const { return m_input_fall_delay; }
+    void set_io_pad_type(DTM_ENUM type) { m_dtm_io_pad_type = type; }
+    DTM_ENUM get_io_pad_type() const { return m_dtm_io_pad_type; }
+    void set_io_pad_dqs_type(DTM_ENUM type) { m_dtm_io_pad_dqs_type = type; }
+    DTM_ENUM get_io_pad_dqs_type() const { return m_dtm_io_pad_dqs_type; }
+    void set_enable_port_rate_reporting(bool enable) { m_enable_port_rate_reporting = enable; }
+    bool get_enable_port_rate_reporting() const { return m_enable_port_rate_reporting; }
+    void set_is_driving_core(bool value) { m_is_driving_core = value; }
+    bool get_is_driving_core() const { return m_is_driving_core; }
+
+private:
+    void initialize();
+    void adjust_input_rates();
+    // The input T9 chain's delay (lookup 827, setting 146); 0 without a setting.
+    int input_t9_delay(DTM_NODE_ENUM in, DTM_NODE_ENUM out) const;
+
+    DTM_NODE_ENUM m_rise_or_fall_input;
+    DTM_NODE_ENUM m_rise_or_fall_output;
+    DEV_IO_STANDARD_ENUM m_standard;
+    bool m_is_hssi_differential;
+    DTM_NODE_ENUM m_dtm_io_type;
+    DTM_NODE_ENUM m_dtm_io_buffer_type;
+    int m_pin_delay;
+    float m_rise_input_slew_rate;
+    float m_fall_input_slew_rate;
+    int m_input_rise_delay;
+    int m_input_fall_delay;
+    DTM_ENUM m_dtm_io_pad_type;
+    DTM_ENUM m_dtm_io_pad_dqs_type;
+    bool m_enable_port_rate_reporting;
+    bool m_is_driving_core;
+};
+
+// Whether the input buffers of the process add the local clock routing delay of the input T9
+// chain ("tis_enable_local_clock_routing_delay_annotation_from_ibuf", default on): read once,
+// shared with the input-buffer visit.  Forcing it on keeps it on for the rest of the process.
+OMBREL_EXPORT bool tis_wolmerkv_is_local_clock_routing_delay_annotation_from_ibuf_on();
+OMBREL_EXPORT void tis_wolmerkv_force_local_clock_routing_delay_annotation_from_ibuf_on();

@@ -126,7 +126,7 @@ TEST(TisFactory, UtilDispatchByFamilyAndElement)
 TEST(TisFactory, BlankUtilsOfGroupC)
 {
     const TIS_FACTORY factory(family(9));
-    for (int e : {25, 260, 66, 67, 287, 611, 612, 613, 752, 844, 847, 848})
+    for (int e : {25, 260, 66, 67, 287, 607, 608, 611, 612, 613, 752, 844, 847, 848})
     {
         SCOPED_TRACE(e);
         TIS_UTIL* util = factory.create_util(element(e));
@@ -154,11 +154,6 @@ TEST(TisFactory, BlankUtilsOfGroupC)
         delete util;
     }
     EXPECT_EQ(report.get_status(), 0);
-    // The buffers come with their simulations.
-    EXPECT_FATAL_INTERNAL_ERROR(factory.create_util(element(607)),
-                                "not available: TIS_WOLMERKV_IO_IBUF_UTIL::TIS_WOLMERKV_IO_IBUF_UTIL", "TIS");
-    EXPECT_FATAL_INTERNAL_ERROR(factory.create_util(element(608)),
-                                "not available: TIS_WOLMERKV_IO_OBUF_UTIL::TIS_WOLMERKV_IO_OBUF_UTIL", "TIS");
 }
 
 TEST(TisFactory, OtherCreationsByFamily)
