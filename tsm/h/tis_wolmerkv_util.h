@@ -445,6 +445,9 @@ public:
     void set_ram_ecc_pipeline_stage_enabled(bool enabled) { m_ecc_pipeline_stage_enabled = enabled; }
 
 private:
+    // Whether the node holds the cycle arc of the configuration and, for the port-B correction,
+    // the port-B arcs, so that "DONE" can compute.
+    bool model_has_arcs_for(const DTM_NODE* node) const;
     DB_INPUT_PORT_TYPE get_mode_input_type() const;
     DB_OUTPUT_PORT_TYPE get_write_mode_output_type() const;
 

@@ -210,6 +210,27 @@ bool TIS_WOLMERKV_RAM_UTIL::util_equals(const TIS_UTIL* util) const
            other->m_ecc_pipeline_stage_enabled == m_ecc_pipeline_stage_enabled;
 }
 
+bool TIS_WOLMERKV_RAM_UTIL::model_has_arcs_for(const DTM_NODE* node) const
+{
+    const int tmin = node->get_p2p_node_delay(get_mode_input_type(), get_write_mode_output_type());
+    if (tmin == DTM_ILLEGAL_DELAY || tmin == 0)
+        return false;
+    if (m_mode != TIS_RAM_SIMPLE_DUAL_PORT || !m_ecc)
+        return true;
+    for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+    {
+        const DTM_NODE_ENUM in = DTM_NODE::m_input_condition[i];
+        const DTM_NODE_ENUM out = DTM_NODE::m_output_condition[i];
+        for (int reg : {93, 91, 94})
+        {
+            if (node->get_p2p_node_delay(tis_buried(reg), tis_buried(95), DTM_NONE, in, out) == DTM_ILLEGAL_DELAY ||
+                node->get_p2p_node_delay(tis_buried(reg), tis_out(42), DTM_NONE, in, out) == DTM_ILLEGAL_DELAY)
+                return false;
+        }
+    }
+    return true;
+}
+
 bool TIS_WOLMERKV_RAM_UTIL::push_string_set(DTM_TCL_REPORT* report, const std::vector<std::string*>* str_vector,
                                             DTM_NODE* node)
 {
@@ -249,8 +270,13 @@ bool TIS_WOLMERKV_RAM_UTIL::push_string_set(DTM_TCL_REPORT* report, const std::v
         return tis_hulm_refuse(report, TIS_HULM_ACTION_REFUSED);
     }
 
-    if (!tis_wolmerkv_take_child_node(this, report, node, tis_node_enum(6)))
-        return false;
+    DTM_NODE* dtm_node = m_dtm_node != nullptr ? m_dtm_node : node->get_node(tis_node_enum(6));
+    if (dtm_node == nullptr)
+        return tis_hulm_refuse(report, TIS_HULM_ACTION_REFUSED);
+    // A configuration typed by the user may name a cycle arc the model does not hold.
+    if (*first == "DONE" && !model_has_arcs_for(dtm_node))
+        return tis_hulm_refuse(report, TIS_HULM_ACTION_REFUSED);
+    m_dtm_node = dtm_node;
     if (*first == "DONE")
         TIS_COMMON_UTIL::calc_util_all_transitions(this);
     else if (*first == "ECC")
@@ -381,6 +407,9 @@ bool TIS_WOLMERKV_MAC_UTIL::push_string_set(DTM_TCL_REPORT* report, const std::v
     const std::string* second = tis_hulm_word(*str_vector, 1);
     if (*first == "DONE")
     {
+        // A mode typed by the user may name no mode node below the block's node.
+        if (mode != DTM_NODE_NONE && dtm_node->get_node(mode) == nullptr)
+            return tis_hulm_refuse(report, TIS_HULM_ACTION_REFUSED);
         m_dtm_node = dtm_node;
         m_mac_mode_enum = mode;
         TIS_COMMON_UTIL::calc_util_all_transitions(this);

@@ -285,6 +285,16 @@ TEST(TisWolmerkvBlockUtils, ScriptedSetUpPerClass)
         {"RAM MODE unknown", make<TIS_WOLMERKV_RAM_UTIL>(), {"MODE", "DUAL"}, false, {}, "Unknown MODE \"DUAL\"\n"},
         {"RAM MRAM", make<TIS_WOLMERKV_RAM_UTIL>(), {"MRAM"}, false, {}, "Could not perform requested action.\n"},
         {"RAM MEAB", make<TIS_WOLMERKV_RAM_UTIL>(), {"MEAB"}, true, {}, ""},
+        {"RAM DONE", make<TIS_WOLMERKV_RAM_UTIL>(), {"DONE"}, true, {6}, ""},
+        {"RAM DONE without its cycle arc",
+         [] {
+             auto* ram = new TIS_WOLMERKV_RAM_UTIL();
+             ram->set_ram_mode(TIS_WOLMERKV_RAM_UTIL::TIS_RAM_READ_ONLY);
+             return ram;
+         },
+         {"DONE"}, false, {}, "Could not perform requested action.\n"},
+        {"MAC DONE without its mode node", make<TIS_WOLMERKV_MAC_UTIL>(), {"DONE"}, false, {},
+         "Could not perform requested action.\n"},
         {"MAC MODE known", make<TIS_WOLMERKV_MAC_UTIL>(), {"MODE", "HIGH_SPEED"}, true, {}, ""},
         {"MAC MODE unknown", make<TIS_WOLMERKV_MAC_UTIL>(), {"MODE", "72"}, false, {},
          "Could not perform requested action - may not be supported yet.\n"},
