@@ -7,6 +7,7 @@
 
 #include "dbs_translator.h"
 #include "ombrel_internal_error.h"
+#include "tis_common_util.h"
 #include "tis_family_classes.h"
 #include "tis_wolmerkv_util_common.h"
 
@@ -134,9 +135,15 @@ bool push_lvds(TIS_UTIL* util, bool* tcl_flow, DTM_TCL_REPORT* report, const std
 {
     tis_hulm_check_push_arguments(report, str_vector, node);
     const std::string* first = tis_hulm_word(*str_vector, 0);
-    if (first != nullptr && *first == "DONE")
-        *tcl_flow = true;
-    return tis_wolmerkv_push_done(util, report, str_vector, node, tis_node_enum(kind));
+    if (first == nullptr)
+        return false;
+    if (*first != "DONE")
+        return tis_hulm_refuse(report, TIS_HULM_ACTION_REFUSED);
+    if (!tis_wolmerkv_take_child_node(util, report, node, tis_node_enum(kind)))
+        return false;
+    *tcl_flow = true;
+    TIS_COMMON_UTIL::calc_util_all_transitions(util);
+    return true;
 }
 
 // The new value of an arc the LVDS utils rewrite: set in the scripted flow, else added.
