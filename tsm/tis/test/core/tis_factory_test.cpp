@@ -3,6 +3,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "msg_test.h"
 #include "tis_factory.h"
@@ -10,6 +11,7 @@
 #include "tis_hulm_pll_info.h"
 #include "tis_manager_impl.h"
 #include "tis_util.h"
+#include "tis_wolmerkv_device.h"
 
 namespace
 {
@@ -63,7 +65,7 @@ TEST(TisFactory, SupportQueriesAndTheirTexts)
     }
 }
 
-// Supported cells reach the family class (group A builds working utils; the other groups' are not
+// Supported cells reach the family class (groups A and C build working utils; group B's are not
 // built yet: their constructors name them); unsupported cells give null and the group's text.
 TEST(TisFactory, UtilDispatchByFamilyAndElement)
 {
@@ -94,7 +96,8 @@ TEST(TisFactory, UtilDispatchByFamilyAndElement)
         msg_test_set_debug_level(2);
         const TIS_FACTORY factory(family(c.family));
         EXPECT_EQ(factory.is_util_supported(element(c.element)), c.cls != nullptr);
-        if (c.cls != nullptr && std::string(c.cls).rfind("TIS_HULM_", 0) == 0)
+        const std::string cls = c.cls != nullptr ? c.cls : "";
+        if (cls.rfind("TIS_HULM_", 0) == 0 || cls.rfind("TIS_WOLMERKV_", 0) == 0)
         {
             TIS_UTIL* util = factory.create_util(element(c.element));
             ASSERT_NE(util, nullptr);
@@ -123,7 +126,7 @@ TEST(TisFactory, UtilDispatchByFamilyAndElement)
 TEST(TisFactory, BlankUtilsOfGroupC)
 {
     const TIS_FACTORY factory(family(9));
-    for (int e : {752, 844, 847})
+    for (int e : {25, 260, 66, 67, 287, 607, 608, 611, 612, 613, 752, 844, 847, 848})
     {
         SCOPED_TRACE(e);
         TIS_UTIL* util = factory.create_util(element(e));
@@ -131,9 +134,26 @@ TEST(TisFactory, BlankUtilsOfGroupC)
         EXPECT_EQ(util->get_index(), -1);
         EXPECT_EQ(util->get_dtm_timing_node(), nullptr);
         EXPECT_EQ(util->get_key(), 0u);
-        EXPECT_TRUE(util->util_equals(nullptr));
+        TIS_UTIL* twin = factory.create_util(element(e));
+        EXPECT_TRUE(util->util_equals(twin));
+        delete twin;
         delete util;
     }
+    // The leveling delay chain, clock phase select and duty-cycle adjustment accept every
+    // scripted set-up.
+    DTM_NODE root;
+    DTM_TCL_REPORT report;
+    std::string word = "ANYTHING";
+    const std::vector<std::string*> words = {&word};
+    for (int e : {752, 844, 847})
+    {
+        SCOPED_TRACE(e);
+        TIS_UTIL* util = factory.create_util(element(e));
+        EXPECT_TRUE(util->util_equals(nullptr));
+        EXPECT_TRUE(util->push_string_set(&report, &words, &root));
+        delete util;
+    }
+    EXPECT_EQ(report.get_status(), 0);
 }
 
 TEST(TisFactory, OtherCreationsByFamily)
@@ -158,7 +178,16 @@ TEST(TisFactory, OtherCreationsByFamily)
     {
         SCOPED_TRACE(c.family);
         const TIS_FACTORY factory(family(c.family));
-        if (c.device != nullptr)
+        if (c.device != nullptr && std::string(c.device) == "TIS_WOLMERKV_DEVICE")
+        {
+            // Group C's registry is built: 105 empty sequences.
+            TIS_DEVICE* device = factory.create_tis_device(4);
+            auto* wolmerkv = dynamic_cast<TIS_WOLMERKV_DEVICE*>(device);
+            ASSERT_NE(wolmerkv, nullptr);
+            EXPECT_EQ(wolmerkv->get_num_utils(TIS_WOLMERKV_GENERIC_UTIL_ENUM), 0);
+            delete device;
+        }
+        else if (c.device != nullptr)
         {
             EXPECT_FATAL_INTERNAL_ERROR(factory.create_tis_device(4), na(c.device), "TIS");
         }
