@@ -55,6 +55,13 @@ public:
             c.pad(pad_id(block_type, i), location(block_type, i), bonded);
         }
     }
+    // The pads alone, for a block type the pin model keeps no pins of (the model takes them
+    // for unbonded and leaves them out).
+    void pads(int block_type, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            c.pad(pad_id(block_type, i), location(block_type, i), false);
+    }
     static std::uint32_t location(int block_type, int index)
     {
         return static_cast<std::uint32_t>(block_type * 100 + index + 1);
