@@ -1,5 +1,6 @@
 #include "asmio_buf_test_fixture.h"
 
+#include "cdb_re_test.h"
 #include "dstr_translator_enums_auto.h"
 
 using namespace asmio_buf_test;
@@ -288,4 +289,53 @@ TEST(AsmioBufDifferential, LvdsRuleAOfAPadOutsideEveryIoModule)
     ASMIO_MIO_SSTL_LVDS_BUFFER_USED setting(&group);
     EXPECT_FATAL_INTERNAL_ERROR_IN(f.run(setting, {{pad, BUF_COMPILE::at(132, 0)}}), "Unsupported IO BCM ", "ASMIO",
                                    SOURCE);
+}
+
+// A differential output that nobody asked for takes the pseudo-differential output when its
+// data comes from a clock network (routing element 2006 or 2035); family 45 looks one atom
+// further up and refuses source mode 49.
+TEST(AsmioBufDifferential, PseudoDifferentialOutputFedFromAClockNetwork)
+{
+    struct CASE
+    {
+        const char* what;
+        int base_family;
+        int element_type;
+        int source_mode;
+        WRITES expected;
+    };
+    const CASE cases[] = {
+        {"clock network", 14, 2006, 0, {{0, 9}}},
+        {"other routing", 14, 12, 0, {}},
+        {"clock network, family 45", 45, 2035, 12, {{0, 9}}},
+        {"clock network in source mode 49", 45, 2035, 49, {}},
+    };
+    constexpr unsigned DEEP_LOCATION = 7100;
+    for (const CASE& c : cases)
+    {
+        BUF_COMPILE f;
+        const ASMDB_ARCH_GROUP_BASE group = group_of(253, 5);
+        f.pins(5, 1);
+        f.dirt_values(group, {{dstr_get_debug_string(std_enum(DIFF_SSTL_2_I)), 9}});
+        f.pad_bool(5, 0, PAD_PAIR, true);
+        f.standard_bool(5, 0, DIFF_SSTL_2_I, DEV_IO_STANDARD_DESC_BOOL_IS_DIFFERENTIAL);
+        f.c.device().add_die_site(DEEP_LOCATION, DEV_ELEMENT_IO_PAD, "deep", {});
+        f.c.device().set_die_int(DEEP_LOCATION, static_cast<DEV_DIE_INFO_INT_DATA_ENUM>(1), c.source_mode);
+        f.build(c.base_family, c.base_family);
+        CDB_ATOM_NODE* pad = f.pad(5, 0, DIFF_SSTL_2_I);
+        CDB_TEST_NETLIST_BUILDER::set_bool_setting(pad, 20, false);
+        f.obuf(5, 0);
+        // deeper -> source -> (port 9) driver -> pad
+        CDB_ATOM_NODE* driver = f.plain();
+        CDB_ATOM_NODE* source = f.plain();
+        CDB_ATOM_NODE* deeper = f.plain();
+        CDB_TEST_NETLIST_BUILDER::set_location(deeper, DEEP_LOCATION, DEV_ELEMENT_IO_PAD);
+        CDB_TEST_NETLIST_BUILDER::connect(driver, out(3), pad, in(1));
+        CDB_TEST_NETLIST_BUILDER::connect(source, out(3), driver, in(9));
+        CDB_TEST_NETLIST_BUILDER::connect(deeper, out(3), source, in(20));
+        CDB_TEST_RE_NETLIST_BUILDER routing;
+        routing.add_node(1, static_cast<CDB_RE_TYPE>(c.element_type), c.base_family == 45 ? deeper : source);
+        ASMIO_MIO_USE_PSEUDO_DIFFERENTIAL_OUTPUT setting(&group);
+        EXPECT_EQ(f.run(setting, {{pad, BUF_COMPILE::at(5, 0)}}), c.expected) << c.what;
+    }
 }
