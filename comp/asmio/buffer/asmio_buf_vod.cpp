@@ -23,7 +23,8 @@ bool true_differential_allowed(const CDB_ATOM_NODE* pad_atom)
         return true;
     const bool is_differential = standard_flag(dev_pad, io_standard, STD_DIFFERENTIAL);
     ASMIO_ASSERT(is_differential);
-    return ASMIO_CHECK(dev_pad->is_valid_bool_enum(DEV_PAD_BOOL_HAS_TRUE_DIFFERENTIAL_OUT_BUFFER) && dev_pad->get_bool_data(DEV_PAD_BOOL_HAS_TRUE_DIFFERENTIAL_OUT_BUFFER));
+    return ASMIO_CHECK(dev_pad->is_valid_bool_enum(DEV_PAD_BOOL_HAS_TRUE_DIFFERENTIAL_OUT_BUFFER) &&
+                       dev_pad->get_bool_data(DEV_PAD_BOOL_HAS_TRUE_DIFFERENTIAL_OUT_BUFFER));
 }
 
 // The I/O index of the partner of a pad; -1 when the pad names none or the model lacks it.

@@ -47,7 +47,13 @@ TEST(AsmioBufVod, VodOfAnOutput)
         ASMIO_MIO_SET_VOD setting(&group);
         EXPECT_EQ(f.run(setting, {{obuf, BUF_COMPILE::at(5, 0)}}), c.expected) << c.what;
         const auto reports = BUF_COMPILE::captured(MSG_TEST_INTERNAL_ERROR);
-        EXPECT_EQ(reports.size(), c.expected.empty() ? 1u : 0u) << c.what;
+        ASSERT_EQ(reports.size(), c.expected.empty() ? 1u : 0u) << c.what;
+        if (c.expected.empty())
+        {
+            EXPECT_EQ(reports[0].text, "dev_pad->is_valid_bool_enum(DEV_PAD_BOOL_HAS_TRUE_DIFFERENTIAL_OUT_BUFFER) && "
+                                       "dev_pad->get_bool_data(DEV_PAD_BOOL_HAS_TRUE_DIFFERENTIAL_OUT_BUFFER)");
+            EXPECT_FALSE(reports[0].fatal);
+        }
     }
 }
 
