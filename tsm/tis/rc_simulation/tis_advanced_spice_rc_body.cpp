@@ -294,9 +294,8 @@ const DTM_NODE* TIS_ADVANCED_SPICE_RC_BODY::dtm_root() const
 void TIS_ADVANCED_SPICE_RC_BODY::retrieve_min_scaling_factor()
 {
     const DTM_NODE* root = dtm_root();
-    const DTM_NODE* node = root->get_node(DTM_MIN_SCALING_NODE);
-    const double routing = node != nullptr ? node->get_node_float(DTM_MIN_ROUTING_SCALING) : DTM_ILLEGAL_FLOAT;
-    const double clock = node != nullptr ? node->get_node_float(DTM_MIN_CLOCK_ROUTING_SCALING) : DTM_ILLEGAL_FLOAT;
+    const double routing = root->get_node_float(DTM_MIN_ROUTING_SCALING, DTM_MIN_SCALING_NODE);
+    const double clock = root->get_node_float(DTM_MIN_CLOCK_ROUTING_SCALING, DTM_MIN_SCALING_NODE);
     m_min_routing_scale = routing < 0.0 ? 1.0f : static_cast<float>(routing);
     m_min_clock_routing_scale = clock < 0.0 ? m_min_routing_scale : static_cast<float>(clock);
 }
