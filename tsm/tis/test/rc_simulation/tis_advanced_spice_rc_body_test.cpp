@@ -617,6 +617,26 @@ TEST_F(RcBody, LeafIsSimulatedAtItsDriversOwnOutput)
     pool.give_back(own, &free_list);
 }
 
+TEST_F(RcBody, LeimWithTwoDestinationsIsReportedAndTheFirstIsSimulated)
+{
+    make_body();
+    manager->flows[TIS_RC_WIRE_TYPE] = tis_test_flow({1, 2, 4, 11});
+    std::unique_ptr<TIS_RE_DELAY_TREE_NODE> root(make_node(manager.get(), TIS_RC_WIRE, TIS_RC_WIRE_TYPE));
+    TIS_RE_DELAY_TREE_NODE* leim = make_node(manager.get(), 60, 448);
+    leim->add_child(make_node(manager.get(), TIS_RC_FAR_LOAD, TIS_RC_LOAD_TYPE, true));
+    leim->add_child(make_node(manager.get(), TIS_RC_NEAR_LOAD, TIS_RC_LOAD_TYPE, true));
+    root->add_child(leim);
+    manager->flows[448] = tis_test_flow({7});
+    MSG_TEST_CAPTURE capture;
+    annotate(root.get());
+    EXPECT_EQ(count_lines(debug_lines(), "BAD BAD BAD!!!  There is more than 1 children for LEIM which is bad!!!"), 1);
+    const TIS_DELAY_WRAPPER d = stored(leim);
+    EXPECT_GT(d.m_rise_delay, 0.0f);
+    EXPECT_GT(d.m_fall_delay, 0.0f);
+    EXPECT_GT(d.m_min_rise_delay, 0.0f);
+    EXPECT_LT(d.m_min_rise_delay, d.m_rise_delay);
+}
+
 TEST_F(RcBody, SwitchChainsAreSimulatedStageByStage)
 {
     struct CASE
@@ -773,6 +793,23 @@ TEST_F(RcTables, TableItemsReplaceOrAddAsTheirKindSays)
         }
         release(slots);
     }
+}
+
+TEST_F(RcTables, LogicCellOutputDelayReplacesWhatTheSlotHeld)
+{
+    DTM_TEST_TREE_BUILDER tree;
+    tree.value(12, {11, 13, 61, 61}, 15).value(12, {11, 13, 60, 60}, 25);
+    setup(tree);
+    std::unique_ptr<TIS_RE_DELAY_TREE_NODE> root = net();
+    std::vector<TIS_RE_DELAY_TREE_TRANSIENT_NODE*> slots =
+        run(root.get(), [](RcTables& t, TIS_RE_DELAY_TREE_NODE* n, TIS_RE_DELAY_TREE_TRANSIENT_NODE** s) { t.body->add_lc_out_delay(n, s); },
+            100e-12f, TIS_RC_ILLEGAL_FLOAT, false);
+    for (TIS_RE_DELAY_TREE_TRANSIENT_NODE* slot : slots)
+    {
+        EXPECT_FLOAT_EQ(slot->m_max_rise_delay, 15e-12f);
+        EXPECT_FLOAT_EQ(slot->m_max_fall_delay, 25e-12f);
+    }
+    release(slots);
 }
 
 TEST_F(RcTables, MissingTypeDelaysStopTheItemsThatNeedThem)
