@@ -11,3 +11,12 @@ suite_bench(ombrel_bench
 suite_bench(ombrel_hard_block_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ombrel_hard_block_bench.cpp
   LINK ombrel_objects)
+
+# ombrel's RC simulation: a 50-node delay tree annotated over and over with a warm pool and free
+# list, beside the same circuits simulated directly on the simulator (goal: within 1.25x).
+suite_bench(ombrel_rc_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ombrel_rc_bench.cpp ${CMAKE_SOURCE_DIR}/tsm/tis/test/fixtures/tis_test_rc.cpp
+  LINK ombrel_objects)
+if(TARGET ombrel_rc_bench)
+  target_include_directories(ombrel_rc_bench PRIVATE ${CMAKE_SOURCE_DIR}/tsm/tis/test/fixtures)
+endif()
