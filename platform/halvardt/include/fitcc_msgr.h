@@ -53,3 +53,8 @@ private:
     std::map<const MSG_POST*, std::vector<int>> m_atoms;
     FMAIN_LIVE_OBJECT m_live{"FITCC_MSGR"};
 };
+
+// Records a call of the framework (pemberlyn_test.h) and gives its scripted answer, else
+// `default_result`; the call's scripted messages go to `msgr`, or are posted without one.
+HALVARDT_EXPORT int fitcc_record_call(const char* class_name, const char* operation, const std::string& arguments,
+                                      FITCC_MSGR* msgr, int default_result = 1);

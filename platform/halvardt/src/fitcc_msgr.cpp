@@ -72,3 +72,17 @@ void FITCC_MSGR::forget(const MSG_POST* message)
     for (const MSG_POST* sub : message->get_sub_msgs())
         forget(sub);
 }
+
+int fitcc_record_call(const char* class_name, const char* operation, const std::string& arguments, FITCC_MSGR* msgr,
+                      int default_result)
+{
+    std::vector<std::unique_ptr<MSG_POST>> messages;
+    const int result = FMAIN_CALL_RECORDER::record(class_name, operation, arguments, default_result, &messages);
+    for (std::unique_ptr<MSG_POST>& message : messages) {
+        if (msgr != nullptr)
+            msgr->add_msg(message.release());
+        else
+            message->post();
+    }
+    return result;
+}

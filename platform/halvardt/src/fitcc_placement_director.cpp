@@ -29,17 +29,6 @@ std::string describe(int atom_id, const FMAIN_LOCATION_CONSTRAINT* constraint, c
                                       kind});
 }
 
-// Hands scripted messages to the messenger (or posts them without one).
-void deliver(std::vector<std::unique_ptr<MSG_POST>>& messages, FITCC_MSGR* msgr)
-{
-    for (std::unique_ptr<MSG_POST>& message : messages) {
-        if (msgr != nullptr)
-            msgr->add_msg(message.release());
-        else
-            message->post();
-    }
-}
-
 }  // namespace
 
 const char* fitcc_get_fail_reason_string(FITCC_FAIL_REASON_ENUM reason)
@@ -136,10 +125,8 @@ bool FITCC_PLACEMENT_DIRECTOR::check(const char* operation, int atom_id, const F
                                      FITCC_MSGR* msgr)
 {
     HALVARDT_ASSERT(constraint != nullptr && source != nullptr);
-    std::vector<std::unique_ptr<MSG_POST>> messages;
-    const int scripted = FMAIN_CALL_RECORDER::record("FITCC_PLACEMENT_DIRECTOR", operation,
-                                                     describe(atom_id, constraint, source), 0, &messages);
-    deliver(messages, msgr);
+    const int scripted =
+        fitcc_record_call("FITCC_PLACEMENT_DIRECTOR", operation, describe(atom_id, constraint, source), msgr, 0);
     if (scripted != 0)
         return refuse(static_cast<FITCC_FAIL_REASON_ENUM>(scripted), fail_reason);
     if (m_env->get_design()->get_cdb_atom_node(atom_id) == nullptr)
@@ -230,10 +217,8 @@ void FITCC_PLACEMENT_DIRECTOR::pop_snapshot_from_stack(int snapshot)
 bool FITCC_PLACEMENT_DIRECTOR::remove_all_snapshots_and_refresh_constraints_from_netlist(
     FITCC_FAIL_REASON_ENUM* fail_reason, FITCC_MSGR* msgr)
 {
-    std::vector<std::unique_ptr<MSG_POST>> messages;
-    const bool scripted = FMAIN_CALL_RECORDER::record_bool(
-        "FITCC_PLACEMENT_DIRECTOR", "remove_all_snapshots_and_refresh_constraints_from_netlist", "", &messages);
-    deliver(messages, msgr);
+    const bool scripted = fitcc_record_call("FITCC_PLACEMENT_DIRECTOR",
+                                            "remove_all_snapshots_and_refresh_constraints_from_netlist", "", msgr) != 0;
     m_snapshots.clear();
     load_from_design();
     if (!scripted)
