@@ -46,6 +46,7 @@ void FSAC_GND_LCELL_MANAGER::find_or_create_gnd_lcell()
         cell = CDB_ATOM_FACTORY::create_node(CDB_ATOM_HULM_LCELL_COMB_ENUM, true);
     MARRICKEL_ASSERT(cell != nullptr);
     design->insert_atom(cell, false);
+    cell->create_atom_info();
     cell->set_instance_name(HDB_INSTANCE_NAME("~GND"));
     cell->create_oterm_if_necessary(LCELL_COMBOUT);
     m_gnd_lcell_id = cell->get_id();
