@@ -258,6 +258,46 @@ private:
     FITCC_ENV* m_env;
 };
 
+// One change of the netlist, for the fit's report of netlist modifications.
+class HALVARDT_EXPORT FITCC_RDB_NETLIST_MOD
+{
+public:
+    FITCC_RDB_NETLIST_MOD(const std::string& name, CDB_ATOM_TYPE wysiwyg_type, int action, int table_list, int reason)
+        : m_name(name), m_wysiwyg_type(wysiwyg_type), m_action(action), m_table_list(table_list), m_reason(reason)
+    {
+    }
+    void set_output_port(DB_OUTPUT_PORT_TYPE port) { m_output_port = port; }
+    const std::string& get_name() const { return m_name; }
+    CDB_ATOM_TYPE get_wysiwyg_type() const { return m_wysiwyg_type; }
+    int get_action() const { return m_action; }
+    int get_table_list() const { return m_table_list; }
+    int get_reason() const { return m_reason; }
+    DB_OUTPUT_PORT_TYPE get_output_port() const { return m_output_port; }
+
+private:
+    std::string m_name;
+    CDB_ATOM_TYPE m_wysiwyg_type;
+    int m_action;
+    int m_table_list;
+    int m_reason;
+    DB_OUTPUT_PORT_TYPE m_output_port = DB_MAX_OUTPUT_PORT_TYPE;
+};
+
+// The netlist modifications of a step, in the order they were made (owned).
+class HALVARDT_EXPORT FITCC_RDB_TABLE
+{
+public:
+    void add_netlist_modification(FITCC_RDB_NETLIST_MOD* modification)
+    {
+        if (modification != nullptr)
+            m_modifications.emplace_back(modification);
+    }
+    const std::vector<std::unique_ptr<FITCC_RDB_NETLIST_MOD>>& get_modifications() const { return m_modifications; }
+
+private:
+    std::vector<std::unique_ptr<FITCC_RDB_NETLIST_MOD>> m_modifications;
+};
+
 class HALVARDT_EXPORT FITCC_ENV
 {
 public:
