@@ -179,6 +179,39 @@ TEST_F(FitccPlacementDirector, RefreshReadsTheDesignAndPermanentApplicationWrite
     EXPECT_TRUE(design->get_atom_location_constraint(3)->has_locked_constraint(FMAIN_CONSTRAINT_SOURCE(0x2000)));
 }
 
+// A manager that refuses new atoms.
+class NEW_ATOM_MANAGER : public FITCC_PLACEMENT_MANAGER
+{
+public:
+    bool is_legal_new_atom(int atom_id, FITCC_FAIL_REASON_ENUM*, FITCC_MSGR*) override
+    {
+        asked.push_back(atom_id);
+        return false;
+    }
+    std::vector<int> asked;
+};
+
+TEST_F(FitccPlacementDirector, NewAtomsJoinWithTheirDesignConstraint)
+{
+    FITCC_DESIGN* design = FITCC_ENV::get_env()->get_design();
+    CDB_ATOM_NODE* atom = design->insert_atom(CDB_ATOM_FACTORY::create_node(CDB_ATOM_HULM_IO_PAD_ENUM, true), false);
+    const FMAIN_CONSTRAINT_SOURCE adc(16);
+    const FMAIN_LOCATION_CONSTRAINT location(FMAIN_LOCKED_CONSTRAINT(6, 0, 0), adc);
+    ASSERT_TRUE(design->add_atom_location_constraint(atom->get_id(), &location, &adc));
+    EXPECT_TRUE(m_director->get_location_constraint(atom->get_id())->is_floating());
+    EXPECT_TRUE(m_director->indicate_atom_was_added_to_netlist(atom->get_id(), nullptr, nullptr));
+    EXPECT_EQ(m_director->get_location_constraint(atom->get_id())->get_descriptive_location_string(), "X6_Y0_N0");
+
+    NEW_ATOM_MANAGER manager;
+    m_director->add_placement_manager(&manager);
+    FITCC_FAIL_REASON_ENUM reason = FITCC_FAIL_REASON_NONE;
+    EXPECT_FALSE(m_director->indicate_atom_was_added_to_netlist(atom->get_id(), &reason, nullptr));
+    EXPECT_EQ(reason, FITCC_FAIL_REASON_ILLEGAL_FOR_MANAGER);
+    EXPECT_EQ(manager.asked, std::vector<int>{atom->get_id()});
+    m_director->remove_all_placement_managers();
+    EXPECT_TRUE(m_director->get_placement_managers().empty());
+}
+
 TEST_F(FitccPlacementDirector, DumpWritesTheWholePlacement)
 {
     TEST_FOLDER folder;
