@@ -126,6 +126,22 @@ public:
         return written;
     }
 
+    // The same over several atoms, in order.
+    SETTINGS run(ASM_MODEL* setting, const std::vector<std::pair<CDB_ATOM_NODE*, ASM_TEST_PLACEMENT>>& atoms)
+    {
+        ASM_TEST_PHASE_RUNNER runner;
+        runner.add_model(setting);
+        for (const auto& [a, placement] : atoms)
+            runner.add_atom(a, placement);
+        streams.clear();
+        runner.run(streams);
+        SETTINGS written;
+        for (const ASMDB_SETTING_RECORD& record : streams.get_records())
+            if (!record.refused)
+                written.emplace_back(record.index, record.value);
+        return written;
+    }
+
     COMPILE c;
     std::unique_ptr<TEST_PIN_MODEL> model;
     CDB_TEST_RE_NETLIST_BUILDER rb;
