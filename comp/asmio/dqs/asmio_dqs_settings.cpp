@@ -616,7 +616,7 @@ void ASMIO_MIO_DQS_FAST_MUX::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STR
     default:
         ASMIO_INTERNAL_ERROR("Illegal RE type found in DQS FAST MUX processing");
     }
-    static const bool dump_rsc_clk_atoms = cfg_is_on("asmio_dump_rsc_clk_atoms", false);
+    const bool dump_rsc_clk_atoms = cfg_is_on("asmio_dump_rsc_clk_atoms", false);
     if (dump_rsc_clk_atoms && group_type() == 337)
         asmio_debug_print("RSC_CLOCK_FAST_MUX setting: atom=%d, io index=%d, value = %d", atom->get_id(),
                           static_cast<int>(io_index), value);

@@ -435,7 +435,7 @@ void ASMIO_MIO_TERMINATION_MODE::process_termination_control_enable(CDB_ATOM_NOD
     {
         report_impedance("Invalid obuf impedance matching enum: ", impedance);
     }
-    static const bool skip_check = cfg_is_on("oct_skip_input_port_connection_check", false);
+    const bool skip_check = cfg_is_on("oct_skip_input_port_connection_check", false);
     const bool connected = count_control_inputs(atom, false, !skip_check) > 0;
     if (connected != expected)
         ASMIO_INTERNAL_ERROR("OCT enum does not match OCT CONTROL network connectivity");
