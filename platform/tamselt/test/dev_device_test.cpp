@@ -263,3 +263,22 @@ TEST(DevDevice, InstalledDeviceDataMakesDevicesOfItsParts)
     EXPECT_FALSE(DEV_PART_MANAGER::device_pgm_basic_info_exist(DEV_DEVICE_ZPDS1));
     EXPECT_EQ(DEV_DEVICE_LOADER::load_device(part), nullptr);
 }
+
+TEST(DevDevice, LocationDescriptionsBelongToTheBasicInformation)
+{
+    DEV_TEST_DEVICE_BUILDER b;
+    EXPECT_THROW(b.set_location_desc_int(DEV_LOCATION_X, DEV_LOCATION_DESC_INT_DATA_ENUM(1), 10),
+                 MSG_FATAL_INTERNAL_ERROR);  // no basic information yet
+    b.create_basic_info(DEV_FAMILY_HULM, DEV_DEVICE_HULM6, 77);
+    b.set_location_desc_int(DEV_LOCATION_X, DEV_LOCATION_DESC_INT_DATA_ENUM(1), 10);
+    EXPECT_THROW(b.set_location_desc_int(DEV_LOCATION_X, DEV_LOCATION_DESC_INT_MAX, 1), MSG_FATAL_INTERNAL_ERROR);
+    EXPECT_THROW(b.set_location_desc_int(DEV_LOCATION_MAX, DEV_LOCATION_DESC_INT_DATA_ENUM(1), 1),
+                 MSG_FATAL_INTERNAL_ERROR);
+    std::unique_ptr<DEV_DEVICE> device(b.build());
+    const DEV_LOCATION_DESC* x = device->get_basic_info()->get_location_desc_by_enum(DEV_LOCATION_X);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->get_location_enum(), DEV_LOCATION_X);
+    EXPECT_EQ(x->get_int_data(DEV_LOCATION_DESC_INT_DATA_ENUM(1)), 10);
+    EXPECT_FALSE(x->is_valid_int_enum(DEV_LOCATION_DESC_INT_DATA_ENUM(2)));
+    EXPECT_EQ(device->get_basic_info()->get_location_desc_by_enum(DEV_LOCATION_Y), nullptr);
+}
