@@ -7,6 +7,7 @@
 #include "cdb_re_netlist.h"
 #include "cga_interface.h"
 #include "dev_device.h"
+#include "dev_location_desc.h"
 #include "dev_part_manager.h"
 #include "quessa_internal_error.h"
 
@@ -70,7 +71,7 @@ int location_extent(DEV_LOCATION_ENUM component)
     const DEV_BASIC_INFO* basic_info =
         ASM_MODEL::s_ddb_proxy != nullptr ? ASM_MODEL::s_ddb_proxy->get_basic_info() : nullptr;
     ASMIO_ASSERT(basic_info != NULL);
-    const DEV_LOCATION_DESC* location_desc = basic_info->get_location_desc_by_enum(component);
+    const DEV_LOCATION_DESC* location_desc = dev_get_location_desc_by_enum(basic_info, component);
     ASMIO_ASSERT(location_desc != NULL);
     ASMIO_ASSERT(location_desc->is_valid_int_enum(DEV_LOCATION_DESC_INT_EXTENT));
     return location_desc->get_int_data(DEV_LOCATION_DESC_INT_EXTENT);

@@ -164,28 +164,6 @@ enum DEV_PIN_STRING_DATA_ENUM : int
 
 class DEV_DEVICE_EDITOR;
 
-// Integer items of the description of one location component (X, Y, ...) of the die; item 1
-// is the component's extent (the number of its values).
-enum DEV_LOCATION_DESC_INT_DATA_ENUM : int
-{
-    DEV_LOCATION_DESC_INT_MAX = 8
-};
-
-// The description of one location component: numbered integer items.
-class TAMSELT_EXPORT DEV_LOCATION_DESC
-{
-public:
-    DEV_LOCATION_ENUM get_location_enum() const { return m_component; }
-    bool is_valid_int_enum(DEV_LOCATION_DESC_INT_DATA_ENUM item) const { return m_data.is_valid_int(item); }
-    int get_int_data(DEV_LOCATION_DESC_INT_DATA_ENUM item) const { return m_data.get_int(item); }
-
-private:
-    friend class DEV_DEVICE_EDITOR;
-    explicit DEV_LOCATION_DESC(DEV_LOCATION_ENUM component) : m_component(component) {}
-    DEV_LOCATION_ENUM m_component;
-    DEV_DATA_RECORD m_data;
-};
-
 class TAMSELT_EXPORT DEV_BASIC_INFO
 {
 public:
@@ -201,8 +179,6 @@ public:
     const std::string& get_string_data(DEV_BASIC_INFO_STRING_DATA_ENUM item) const;
     // The device's element of a kind; null when the device has no element of that kind.
     const DEV_ELEMENT_DESC* get_element_by_enum(DEV_ELEMENT_ENUM element) const;
-    // The description of a location component; null when the device has none for it.
-    const DEV_LOCATION_DESC* get_location_desc_by_enum(DEV_LOCATION_ENUM component) const;
 
 private:
     friend class DEV_DEVICE_EDITOR;
@@ -213,7 +189,6 @@ private:
     int m_part;
     DEV_DATA_RECORD m_data;
     std::map<int, DEV_ELEMENT_DESC> m_elements;
-    std::map<int, DEV_LOCATION_DESC> m_location_descs;
 };
 
 class TAMSELT_EXPORT DEV_PAD

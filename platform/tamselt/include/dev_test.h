@@ -64,8 +64,6 @@ public:
     // The device has an element of this kind (DEV_BASIC_INFO::get_element_by_enum; basic
     // information must exist).
     void add_element(DEV_ELEMENT_ENUM element);
-    // An integer item of a location component's description (basic information must exist).
-    void set_location_desc_int(DEV_LOCATION_ENUM component, DEV_LOCATION_DESC_INT_DATA_ENUM item, int value);
 
     // Die: a site per global id (its element kind, name and location components), integer
     // items of a site (the site must exist), and the descriptions of element kinds.

@@ -77,17 +77,6 @@ const DEV_ELEMENT_DESC* DEV_BASIC_INFO::get_element_by_enum(DEV_ELEMENT_ENUM ele
     return it != m_elements.end() ? &it->second : nullptr;
 }
 
-const DEV_LOCATION_DESC* DEV_BASIC_INFO::get_location_desc_by_enum(DEV_LOCATION_ENUM component) const
-{
-    auto it = m_location_descs.find(component);
-    return it != m_location_descs.end() ? &it->second : nullptr;
-}
-
-DEV_DATA_RECORD& DEV_DEVICE_EDITOR::location_desc_data(DEV_BASIC_INFO* info, DEV_LOCATION_ENUM component)
-{
-    return info->m_location_descs.try_emplace(component, DEV_LOCATION_DESC(component)).first->second.m_data;
-}
-
 void DEV_DEVICE_EDITOR::add_element(DEV_BASIC_INFO* info, DEV_ELEMENT_ENUM element)
 {
     info->m_elements.try_emplace(element, DEV_ELEMENT_DESC(element));

@@ -45,8 +45,6 @@ public:
     static void add_migratable_part(DEV_MIGRATION_INFO* info, int part) { info->m_parts.push_back(part); }
     static void set_part(DEV_BASIC_INFO* info, int part) { info->m_part = part; }
     static void add_element(DEV_BASIC_INFO* info, DEV_ELEMENT_ENUM element);
-    // The data of a location component's description, made when missing.
-    static DEV_DATA_RECORD& location_desc_data(DEV_BASIC_INFO* info, DEV_LOCATION_ENUM component);
 
     // Rebuilds the global-id index of the pads; called once the pad data is complete.
     static void index_pads(DEV_PAD_INFO* info);

@@ -202,15 +202,6 @@ void DEV_TEST_DEVICE_BUILDER::add_element(DEV_ELEMENT_ENUM element)
     DEV_DEVICE_EDITOR::add_element(m_device->get_basic_info(), element);
 }
 
-void DEV_TEST_DEVICE_BUILDER::set_location_desc_int(DEV_LOCATION_ENUM component, DEV_LOCATION_DESC_INT_DATA_ENUM item,
-                                                    int value)
-{
-    DEV_TEST_CHECK(m_device->get_basic_info() != nullptr);
-    DEV_TEST_CHECK(DEV_LOCATION::is_valid_component(component));
-    DEV_TEST_CHECK(item >= 0 && item < DEV_LOCATION_DESC_INT_MAX);
-    DEV_DEVICE_EDITOR::location_desc_data(m_device->get_basic_info(), component).set_int(item, value);
-}
-
 void DEV_TEST_DEVICE_BUILDER::create_die_info()
 {
     DEV_DEVICE_EDITOR::create_die_info(m_device.get());

@@ -383,8 +383,8 @@ TEST(AsmioDqsSettings, DelayChainInputSelect)
     for (const ROW& row : rows)
     {
         DQS_COMPILE d;
-        d.c.device().set_location_desc_int(DEV_LOCATION_X, static_cast<DEV_LOCATION_DESC_INT_DATA_ENUM>(1), 10);
-        d.c.device().set_location_desc_int(DEV_LOCATION_Y, static_cast<DEV_LOCATION_DESC_INT_DATA_ENUM>(1), 8);
+        dev_test_set_location_desc_int(DEVICE, DEV_LOCATION_X, static_cast<DEV_LOCATION_DESC_INT_DATA_ENUM>(1), 10);
+        dev_test_set_location_desc_int(DEVICE, DEV_LOCATION_Y, static_cast<DEV_LOCATION_DESC_INT_DATA_ENUM>(1), 8);
         CDB_ATOM_NODE* chain = d.atom(CDB_ATOM_KIND_DQS_DELAY_CHAIN, -1, 604, {{DEV_LOCATION_X, 3}, {DEV_LOCATION_Y, 0}});
         CDB_ATOM_NODE* dll = d.atom(CDB_ATOM_KIND_DLL, -1, 604, {{DEV_LOCATION_X, 5}, {DEV_LOCATION_Y, 4}, {DEV_LOCATION_Z, 1}});
         NB::set_bool_setting(chain, 127, row.offset_enable);

@@ -9,6 +9,7 @@
 #include "asmio_dqs.h"
 #include "cdb_re_test.h"
 #include "cfg_test.h"
+#include "dev_location_desc.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,9 @@ inline ASMDB_ARCH_GROUP_BASE arch_group(int type, int index = 0, int block_type 
                                  static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(block_type));
 }
 
+// The device of the compile (its location descriptions are installed for it).
+constexpr auto DEVICE = static_cast<DEV_DEVICE_ENUM>(1);
+
 using SETTINGS = std::vector<std::pair<long, int>>;
 using NB = CDB_TEST_NETLIST_BUILDER;
 
@@ -34,6 +38,7 @@ public:
     DQS_COMPILE() { cfg_test_clear_overrides(); }
     ~DQS_COMPILE()
     {
+        dev_test_clear_location_descs();
         ASM_MODEL::s_re_proxy = nullptr;
         ASM_MODEL::s_io_atom_proxy = nullptr;
         ASM_MODEL::s_cut_io_util = nullptr;
