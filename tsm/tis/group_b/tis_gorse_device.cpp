@@ -49,14 +49,16 @@ int TIS_GORSE_DEVICE::get_num_utils(TIS_GORSE_UTIL_TYPE util_enum) const
 TIS_UTIL* TIS_GORSE_DEVICE::get_util(TIS_GORSE_UTIL_TYPE util_enum, int index) const
 {
     const UTIL_VECTOR& utils = utils_of(util_enum);
-    TIS_ASSERT((index >= 0) && (index < static_cast<int>(utils.size())));
+    if (index < 0 || index >= static_cast<int>(utils.size()))
+        TIS_INTERNAL_ERROR("(index >= 0) && (index < static_cast<short>(m_utils[util_enum].size()))");
     return utils[static_cast<std::size_t>(index)];
 }
 
 bool TIS_GORSE_DEVICE::set_util(TIS_GORSE_UTIL_TYPE util_enum, int index, TIS_UTIL* util)
 {
     const UTIL_VECTOR& utils = utils_of(util_enum);
-    TIS_ASSERT((index >= 0) && (index < static_cast<int>(utils.size())));
+    if (index < 0 || index >= static_cast<int>(utils.size()))
+        TIS_INTERNAL_ERROR("(index >= 0) && (index < static_cast<short>(m_utils[util_enum].size()))");
     TIS_UTIL*& slot = m_utils[util_enum][static_cast<std::size_t>(index)];
     if (slot != util)
         delete slot;
