@@ -16,6 +16,7 @@
 #include "dmgr_test.h"
 #include "dtm_test.h"
 #include "tis_export_util.h"
+#include "tis_gorse_util.h"
 #include "tis_hulm_util.h"
 #include "tis_util.h"
 #include "tis_word.h"
@@ -65,6 +66,18 @@ const std::vector<std::function<TIS_UTIL*()>> s_classes = {
     make<TIS_HULM_EC_UTIL>(),                      // 31
     make<TIS_HULM_MAC_MULT_UTIL>(),                // 32
     make<TIS_HULM_CLK_BUF_UTIL>(),                 // 33
+    make<TIS_GORSE_JTAG_UTIL>(),                   // 34
+    make<TIS_GORSE_CRC_UTIL>(),                    // 35
+    make<TIS_GORSE_RU_UTIL>(),                     // 36
+    make<TIS_GORSE_TSD_UTIL>(),                    // 37
+    make<TIS_GORSE_BIASGEN_UTIL>(),                // 38
+    make<TIS_GORSE_TERMINATION_UTIL>(),            // 39
+    make<TIS_GORSE_TERMINATION_LOGIC_UTIL>(),      // 40
+    make<TIS_GORSE_SPIBLOCK_UTIL>(),               // 41
+    make<TIS_MARBECK_CONTROLLER_UTIL>(),           // 42
+    make<TIS_MARBECK_OSCILLATOR_UTIL>(),           // 43
+    make<TIS_GORSE_CLK_BUF_UTIL>(),                // 44
+    make<TIS_GORSE_CLK_SELECT_UTIL>(),             // 45
 };
 
 // The fixture model: the block nodes the set-ups take, and at each the values that "DONE" reads,
@@ -73,7 +86,7 @@ DTM_NODE* fixture_root()
 {
     static DTM_TEST_TREE_BUILDER* tree = [] {
         auto* t = new DTM_TEST_TREE_BUILDER();
-        for (int kind : {23, 168, 95, 205, 206, 2, 96, 97})
+        for (int kind : {23, 168, 95, 205, 206, 2, 96, 97, 203, 204, 83, 31})
             t->at({kind});
         t->at({8, 29, 165});
         t->at({8, 29, 166});
