@@ -450,3 +450,26 @@ TEST_F(GorseAtomCalculator, HalfRateDriverAndResyncLoadQueries)
     EXPECT_FATAL_INTERNAL_ERROR(calc.is_output_port_driving_resync_ff_only(nullptr, regout, 0),
                                 "CDB_ATOM_NODE cannot be NULL to check the input port", "TIS");
 }
+
+TEST_F(GorseAtomCalculator, DeduplicationReachesPastSixteenBitPositions)
+{
+    // 39,999 utils that equal nothing, then the JTAG util of a node: a JTAG atom finds the last.
+    class NEVER_EQUAL : public TIS_UTIL
+    {
+    public:
+        bool util_equals(const TIS_UTIL*) const override { return false; }
+    };
+    std::unique_ptr<DTM_NODE> root(model_root());
+    auto* registry = new TIS_GORSE_DEVICE(0);
+    m_store.set_device(registry);
+    for (int i = 0; i < 39999; ++i)
+        registry->add_util(TIS_GORSE_JTAG_UTIL_ENUM, new NEVER_EQUAL());
+    DTM_NODE* shared = new DTM_NODE(ne(23));
+    m_store.add_dtm_node(shared, 1000000, nullptr);
+    registry->add_util(TIS_GORSE_JTAG_UTIL_ENUM, new TIS_GORSE_JTAG_UTIL(shared, 0));
+    CALCULATOR calc(root.get(), &m_store, nullptr, true);
+    CDB_ATOM_NODE* jtag = m_netlist.add_atom(CDB_ATOM_GGX_JTAG_ENUM);
+    jtag->accept(&calc);
+    EXPECT_EQ(registry->get_num_utils(TIS_GORSE_JTAG_UTIL_ENUM), 40000);
+    EXPECT_EQ(node_of(jtag), shared);
+}

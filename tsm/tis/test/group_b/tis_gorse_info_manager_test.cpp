@@ -112,6 +112,13 @@ protected:
         const int quadrant_buffer = b.add_block(el(523), 35, 5, 0);
         b.set_clock_buffer_gids(quadrant_buffer, {QUAD_BUF + 1});
         b.add_block(el(264), 25, 25, 0);
+        const int tank_0 = b.add_block(el(706), 37, 30, 0);
+        const int tank_1 = b.add_block(el(706), 37, 32, 0);
+        m_tank_divider = b.add_block(el(300), 39, 30, 2);
+        m_late_tank_divider = b.add_block(el(300), 39, 32, 2);
+        b.set_block_parent(m_tank_divider, tank_0);
+        b.set_block_parent(m_late_tank_divider, tank_1);
+        m_tanks = {tank_0, tank_1};
         std::string error;
         auto description = b.build(&error);
         ASSERT_TRUE(description) << error;
@@ -160,6 +167,10 @@ protected:
         for (std::size_t i = 0; i < m_rx_pma.size(); ++i)
             site(static_cast<unsigned>(m_rx_pma[i]), 39, y_of_block[i]);
         site(static_cast<unsigned>(m_cmu), 39, 6);
+        site(static_cast<unsigned>(m_tanks[0]), 37, 30);
+        site(static_cast<unsigned>(m_tanks[1]), 37, 32);
+        site(static_cast<unsigned>(m_tank_divider), 39, 30);
+        site(static_cast<unsigned>(m_late_tank_divider), 39, 32);
         dmgr_test_set_current_device(d.build());
     }
 
@@ -174,6 +185,9 @@ protected:
     unsigned m_element = 0;
     std::vector<int> m_rx_pma;
     int m_cmu = 0;
+    std::vector<int> m_tanks;
+    int m_tank_divider = 0;
+    int m_late_tank_divider = 0;
 };
 
 std::vector<int> flows_of(TIS_FAMILY_INFO_MANAGER& manager, int type)
@@ -410,6 +424,17 @@ TEST_F(GorseInfoManagers, GorseIcTableIndices)
     EXPECT_EQ(divider(20, 20), -1);      // p = c
     EXPECT_FATAL_INTERNAL_ERROR(divider(2, 3), "tx_pma_channel != -1", "TIS");
     EXPECT_FATAL_INTERNAL_ERROR(divider(3, 20), "clock_divider_channel != -1", "TIS");
+
+    // A divider in an LC tank: the tank's row among the first half of the tanks names the channel
+    // (6 i + 5 for a group not above the tank's); a tank beyond that half is a broken invariant.
+    auto tank_divider = node(static_cast<unsigned>(m_tank_divider), 1922);
+    auto late_divider = node(static_cast<unsigned>(m_late_tank_divider), 1922);
+    auto tx_pma = node(ROW_BASE + 26, 1930, 788);  // channel 4, group 0
+    EXPECT_EQ(index_of(gorse.get_ic_table_index_between_nodes(nullptr, nullptr, tank_divider.get(), tx_pma.get())),
+              1);
+    EXPECT_FATAL_INTERNAL_ERROR(
+        gorse.get_ic_table_index_between_nodes(nullptr, nullptr, late_divider.get(), tx_pma.get()),
+        "clock_divider_channel != -1", "TIS");
 }
 
 TEST_F(GorseInfoManagers, GgxIcTableIndices)
