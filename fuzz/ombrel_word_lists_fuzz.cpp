@@ -16,6 +16,7 @@
 #include "dmgr_test.h"
 #include "dtm_test.h"
 #include "tis_export_util.h"
+#include "tis_gorse_util.h"
 #include "tis_hulm_util.h"
 #include "tis_util.h"
 #include "tis_wolmerkv_util.h"
@@ -106,6 +107,18 @@ const std::vector<std::function<TIS_UTIL*()>> s_classes = {
     make<TIS_WOLMERKV_MAC_UTIL>(),                      // 71
     make<TIS_WOLMERKV_IO_IBUF_UTIL>(),                  // 72
     make<TIS_WOLMERKV_IO_OBUF_UTIL>(),                  // 73
+    make<TIS_GORSE_JTAG_UTIL>(),                        // 74
+    make<TIS_GORSE_CRC_UTIL>(),                         // 75
+    make<TIS_GORSE_RU_UTIL>(),                          // 76
+    make<TIS_GORSE_TSD_UTIL>(),                         // 77
+    make<TIS_GORSE_BIASGEN_UTIL>(),                     // 78
+    make<TIS_GORSE_TERMINATION_UTIL>(),                 // 79
+    make<TIS_GORSE_TERMINATION_LOGIC_UTIL>(),           // 80
+    make<TIS_GORSE_SPIBLOCK_UTIL>(),                    // 81
+    make<TIS_MARBECK_CONTROLLER_UTIL>(),                // 82
+    make<TIS_MARBECK_OSCILLATOR_UTIL>(),                // 83
+    make<TIS_GORSE_CLK_BUF_UTIL>(),                     // 84
+    make<TIS_GORSE_CLK_SELECT_UTIL>(),                  // 85
 };
 
 // The fixture model: the block nodes the set-ups take, and at each the values that "DONE" reads,

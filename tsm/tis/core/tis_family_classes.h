@@ -1,8 +1,9 @@
 // Classes of the family groups that the family factory and the PLL util create.  Those not built
 // yet are declared here with a constructor that reports the fatal internal error
 // "not available: CLASS::CLASS"; each gets its body with its family group.  The group-A utils
-// and device are built (tis_hulm_util.h, tis_hulm_device.h), and so are the group-C block utils
-// and device (tis_wolmerkv_util.h, tis_wolmerkv_device.h).
+// and device are built (tis_hulm_util.h, tis_hulm_device.h), and so are the group-B registry,
+// calculator, PLL information and information managers (tis_gorse_*.h, tis_ggx_info_manager.h)
+// and the group-C block utils and device (tis_wolmerkv_util.h, tis_wolmerkv_device.h).
 #pragma once
 
 #include <ostream>
@@ -11,6 +12,11 @@
 #include "dstr_enums_fwd.h"
 #include "tis_atom_calculator_export.h"
 #include "tis_family_info_manager.h"
+#include "tis_ggx_info_manager.h"
+#include "tis_gorse_atom_calculator.h"
+#include "tis_gorse_device.h"
+#include "tis_gorse_info_manager.h"
+#include "tis_gorse_pll_info.h"
 #include "tis_hulm_device.h"
 #include "tis_hulm_info_manager.h"
 #include "tis_hulm_atom_calculator.h"
@@ -130,46 +136,16 @@ public:
 
 // --- Devices, calculators, PLL information, information managers ---------------------------
 
-class TIS_GORSE_DEVICE : public TIS_DEVICE
-{
-public:
-    explicit TIS_GORSE_DEVICE(short size);
-};
-
-class TIS_GORSE_ATOM_CALCULATOR : public TIS_ATOM_CALCULATOR
-{
-public:
-    TIS_GORSE_ATOM_CALCULATOR(DTM_NODE* root, TIS_MANAGER_IMPL* manager, CDB_CHIP_DB_ENTRY*, bool);
-};
-
 class TIS_WOLMERKV_ATOM_CALCULATOR : public TIS_ATOM_CALCULATOR
 {
 public:
     TIS_WOLMERKV_ATOM_CALCULATOR(DTM_NODE* root, TIS_MANAGER_IMPL* manager, CDB_CHIP_DB_ENTRY*, bool);
 };
 
-class TIS_GORSE_PLL_INFO : public TIS_PLL_INFO
-{
-public:
-    TIS_GORSE_PLL_INFO(const DTM_NODE* node, TIS_MANAGER_IMPL* manager);
-};
-
 class TIS_WOLMERKV_PLL_INFO : public TIS_PLL_INFO
 {
 public:
     TIS_WOLMERKV_PLL_INFO(const DTM_NODE* node, TIS_MANAGER_IMPL* manager);
-};
-
-class TIS_GGX_INFO_MANAGER : public TIS_FAMILY_INFO_MANAGER
-{
-public:
-    TIS_GGX_INFO_MANAGER(DEV_FAMILY_ENUM family, CDB_CHIP_DB_ENTRY* chip, dat_timing_models model, bool load_routing);
-};
-
-class TIS_GORSE_INFO_MANAGER : public TIS_FAMILY_INFO_MANAGER
-{
-public:
-    TIS_GORSE_INFO_MANAGER(DEV_FAMILY_ENUM family, CDB_CHIP_DB_ENTRY* chip, dat_timing_models model, bool load_routing);
 };
 
 class TIS_WOLMERKV_INFO_MANAGER : public TIS_FAMILY_INFO_MANAGER

@@ -7,6 +7,11 @@
 
 #include "msg_test.h"
 #include "tis_factory.h"
+#include "tis_ggx_info_manager.h"
+#include "tis_gorse_atom_calculator.h"
+#include "tis_gorse_device.h"
+#include "tis_gorse_info_manager.h"
+#include "tis_gorse_pll_info.h"
 #include "tis_hulm_device.h"
 #include "tis_hulm_pll_info.h"
 #include "tis_manager_impl.h"
@@ -167,8 +172,8 @@ TEST(TisFactory, OtherCreationsByFamily)
         const char* routing;
     } cases[] = {
         {61, nullptr, nullptr, nullptr, "TIS_ADVANCED_SPICE_RC_INTERFACE"},
-        {45, "TIS_GORSE_DEVICE", "TIS_GORSE_PLL_INFO", "TIS_GGX_INFO_MANAGER", "TIS_MARBECK_ADVANCED_SPICE_RC_INTERFACE"},
-        {55, "TIS_GORSE_DEVICE", "TIS_GORSE_PLL_INFO", "TIS_GORSE_INFO_MANAGER", "TIS_GORSE_ADVANCED_SPICE_RC_INTERFACE"},
+        {45, nullptr, nullptr, nullptr, "TIS_MARBECK_ADVANCED_SPICE_RC_INTERFACE"},
+        {55, nullptr, nullptr, nullptr, "TIS_GORSE_ADVANCED_SPICE_RC_INTERFACE"},
         {12, "TIS_WOLMERKV_DEVICE", "TIS_WOLMERKV_PLL_INFO", "TIS_WOLMERKV_INFO_MANAGER",
          "TIS_WOLMERKV_ADVANCED_SPICE_RC_INTERFACE"},
     };
@@ -193,11 +198,20 @@ TEST(TisFactory, OtherCreationsByFamily)
         }
         else
         {
-            // Group A's registry is built: 42 empty sequences.
+            // The registries of groups A and B are built: empty sequences of their own kind.
             TIS_DEVICE* device = factory.create_tis_device(4);
-            auto* hulm = dynamic_cast<TIS_HULM_DEVICE*>(device);
-            ASSERT_NE(hulm, nullptr);
-            EXPECT_EQ(hulm->get_num_utils(TIS_HULM_DEFAULT_UTIL_ENUM), 0);
+            if (c.family == 61)
+            {
+                auto* hulm = dynamic_cast<TIS_HULM_DEVICE*>(device);
+                ASSERT_NE(hulm, nullptr);
+                EXPECT_EQ(hulm->get_num_utils(TIS_HULM_DEFAULT_UTIL_ENUM), 0);
+            }
+            else
+            {
+                auto* gorse = dynamic_cast<TIS_GORSE_DEVICE*>(device);
+                ASSERT_NE(gorse, nullptr);
+                EXPECT_EQ(gorse->get_num_utils(TIS_GORSE_GENERIC_UTIL_ENUM), 0);
+            }
             delete device;
         }
         if (c.pll_info != nullptr)
@@ -208,10 +222,14 @@ TEST(TisFactory, OtherCreationsByFamily)
         }
         else
         {
-            // Group A's PLL information and information manager are built: the base checks run.
+            // The PLL information and information managers of groups A and B are built: the base
+            // checks run.
             TIS_MANAGER_IMPL store(0);
             TIS_PLL_INFO* info = factory.create_pll_info(&root, &store);
-            EXPECT_NE(dynamic_cast<TIS_HULM_PLL_INFO*>(info), nullptr);
+            if (c.family == 61)
+                EXPECT_NE(dynamic_cast<TIS_HULM_PLL_INFO*>(info), nullptr);
+            else
+                EXPECT_NE(dynamic_cast<TIS_GORSE_PLL_INFO*>(info), nullptr);
             delete info;
             EXPECT_FATAL_INTERNAL_ERROR(factory.create_family_info_manager(nullptr, static_cast<dat_timing_models>(0)),
                                         "m_device != 0", "TIS");
@@ -240,6 +258,11 @@ TEST(TisFactory, OtherCreationsByFamily)
 }
 }  // namespace
 
+#include "cdb_atom_test.h"
+#include "dev_test.h"
+#include "dmgr_test.h"
+#include "dtm_test.h"
+#include "dygr_test.h"
 #include "gen.h"
 #include "test_folder.h"
 #include "tis_db_manager.h"
@@ -272,7 +295,43 @@ TEST(TisFactoryAtomCalc, LoadsTheStoreFirstAndNeedsItsRoot)
     // The group-A calculator needs the current device (its PLL util reads the family).
     EXPECT_FATAL_INTERNAL_ERROR(TIS_FACTORY(family(61)).create_atom_calc(slow, corner, nullptr, false), "No device",
                                 "TIS");
-    EXPECT_FATAL_INTERNAL_ERROR(TIS_FACTORY(family(55)).create_atom_calc(slow, corner, nullptr, true),
-                                "not available: TIS_GORSE_ATOM_CALCULATOR::TIS_GORSE_ATOM_CALCULATOR", "TIS");
+    EXPECT_FATAL_INTERNAL_ERROR(TIS_FACTORY(family(55)).create_atom_calc(slow, corner, nullptr, true), "No device",
+                                "TIS");
+
+    // With a device of group B the factory's objects work: the calculator registers an atom into
+    // the store's group-B registry, and the information manager of each family answers.
+    for (int group_b : {7, 45, 54, 55})
+    {
+        SCOPED_TRACE(group_b);
+        DEV_TEST_DEVICE_BUILDER b;
+        b.create_basic_info(family(group_b), DEV_DEVICE_HULM6, DEV_PART_GENERIC);
+        b.create_die_info();
+        dmgr_test_set_current_device(b.build());
+        DYGR_TEST_DIE_BUILDER die;
+        die.set_grid(4, 4);
+        std::string error;
+        dygr_test_install_die(die.build(&error));
+        DTM_TEST_TREE_BUILDER tree;
+        dmgr_test_set_dtm_root_node(slow, tree.take());
+        const TIS_FACTORY factory(family(group_b));
+        store->set_device(factory.create_tis_device(2));
+
+        TIS_ATOM_CALCULATOR* calc = factory.create_atom_calc(slow, corner, nullptr, true);
+        ASSERT_NE(dynamic_cast<TIS_GORSE_ATOM_CALCULATOR*>(calc), nullptr);
+        CDB_TEST_NETLIST_BUILDER netlist(family(group_b));
+        netlist.add_atom(CDB_ATOM_GORSE_SPIBLOCK_ENUM)->accept(calc);
+        EXPECT_EQ(dynamic_cast<TIS_GORSE_DEVICE*>(store->get_device())->get_num_utils(TIS_GORSE_SPIBLOCK_UTIL_ENUM), 1);
+        delete calc;
+
+        TIS_FAMILY_INFO_MANAGER* manager = factory.create_family_info_manager(nullptr, slow);
+        if (group_b == 55)
+            EXPECT_NE(dynamic_cast<TIS_GORSE_INFO_MANAGER*>(manager), nullptr);
+        else
+            EXPECT_NE(dynamic_cast<TIS_GGX_INFO_MANAGER*>(manager), nullptr);
+        EXPECT_EQ(manager->get_max_num_equivalent_sclk_loads(), 6);
+        factory.delete_family_info_manager(manager);
+        dygr_test_reset();
+        dmgr_test_reset();
+    }
 }
 }  // namespace
