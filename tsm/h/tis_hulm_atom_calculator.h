@@ -125,6 +125,9 @@ public:
     virtual void default_visit(CDB_ATOM_NODE* atom, TIS_HULM_UTIL_TYPE type, DTM_NODE_ENUM node_enum, TIS_UTIL* util);
 
 protected:
+    // The mask of the combinational output, read through the calculator's configuration
+    // interface; 0 for an output without fan-out unless setting 96 keeps it.
+    unsigned long long get_lutmask(CDB_ATOM_HULM_LCELL_COMB* atom) const;
     // 46 when the pad's boolean data 4 or 3 is valid and true, else 47 (also without a pad).
     int get_io_mode(const CDB_ATOM_NODE* pad) const;
     int get_io_side_mode(const CDB_ATOM_NODE* pad) const { return get_io_mode(pad); }
@@ -156,9 +159,6 @@ private:
     // written on the output with delay adder 3.
     void set_clock_uncertainty(CDB_ATOM_OTERM* oterm, std::initializer_list<int> prefix);
 
-    // The mask of the combinational output through the calculator's configuration interface;
-    // 0 for an output without fan-out unless setting 96 keeps it.
-    unsigned long long get_lutmask(CDB_ATOM_HULM_LCELL_COMB* atom) const;
     void set_lcell_comb_state(TIS_HULM_LCELL_COMB_UTIL* util, CDB_ATOM_HULM_LCELL_COMB* atom);
     // A copy of the working copy `working` of the root node `root_node`, its conditional nodes
     // taken from the root and the working copy's computed values laid over them.
