@@ -12,6 +12,7 @@
 #include "cga_interface.h"
 #include "cut_atom_io.h"
 #include "cut_attributes.h"
+#include "dev_part_manager.h"
 #include "dev_test.h"
 #include "dmgr_test.h"
 #include "dtm_test.h"
@@ -51,8 +52,11 @@ constexpr auto DIFFERENTIAL = static_cast<DEV_IO_STANDARD_ENUM>(4);
 constexpr auto NO_VOLTAGE = static_cast<DEV_IO_STANDARD_ENUM>(5);
 
 // Places of the die: location index i is PLACES[i]; pads 0 .. 7 sit at the same indexes.
-constexpr int PLACES[][2] = {{1, 1}, {1, 1}, {2, 1}, {0, 5}, {0, 6}, {0, 7}, {0, 8}, {0, 9}};
+// Location 8 lies across the flash region of the Quillstoke device.
+constexpr int PLACES[][2] = {{1, 1}, {1, 1}, {2, 1}, {0, 5}, {0, 6}, {0, 7}, {0, 8}, {0, 9}, {3, 7}};
 constexpr int PADS = 8;
+constexpr auto QUILLSTOKE_DEVICE = static_cast<DEV_DEVICE_ENUM>(701);
+constexpr int QUILLSTOKE_PART = 16816;
 
 // A logic cell with its MIN subtree and the conditional arcs 56, 58, 50 under every condition
 // pair, as the working copies need.
@@ -228,9 +232,9 @@ protected:
     void set_device(int family, const std::vector<std::string>& pad_texts = {})
     {
         DEV_TEST_DEVICE_BUILDER b;
-        // The Quillstoke devices are those of a known flash region.
-        b.create_basic_info(static_cast<DEV_FAMILY_ENUM>(family),
-                            family == 61 ? static_cast<DEV_DEVICE_ENUM>(701) : DEV_DEVICE_HULM6, DEV_PART_GENERIC);
+        // The Quillstoke device is one of a known flash region, with a part of the catalogue.
+        b.create_basic_info(static_cast<DEV_FAMILY_ENUM>(family), family == 61 ? QUILLSTOKE_DEVICE : DEV_DEVICE_HULM6,
+                            family == 61 ? QUILLSTOKE_PART : DEV_PART_GENERIC);
         b.create_die_info();
         b.create_pad_info();
         b.create_pkg_info(static_cast<DEV_PKG_ENUM>(0));
@@ -656,7 +660,7 @@ TEST_F(HulmAtomVisits, BlockNodesOfMemoryAndDdioRegisters)
     add_block(tree, {6, 79});
     add_pair_values(tree, {6, 79}, 770, 5);
     add_block(tree, {172, 46, 166});  // DDIO output of a pad at the side
-    add_block(tree, {404, 167});      // DDIO output enable across the flash region
+    add_block(tree, {404, 166});      // DDIO output across the flash region
     add_block(tree, {172, 167});
     add_block(tree, {165});
     std::unique_ptr<DTM_NODE> root(tree.take());
@@ -689,5 +693,195 @@ TEST_F(HulmAtomVisits, BlockNodesOfMemoryAndDdioRegisters)
         EXPECT_EQ(node_of(a)->get_link(), expected);
         EXPECT_EQ(node_of(a) == node_of(b), c.shared);
     }
+    // Across the flash region the DDIO output is looked up under 404, the Quillstoke form
+    // always under 172.
+    for (CDB_ATOM_TYPE type : {CDB_ATOM_HULM_DDIO_OUT_ENUM, CDB_ATOM_QUILLSTOKE_DDIO_OUT_ENUM})
+    {
+        SCOPED_TRACE(type);
+        TIS_MANAGER_IMPL store(0);
+        store.set_device(new TIS_HULM_DEVICE(4));
+        CALCULATOR fresh(root.get(), &store, false);
+        CDB_ATOM_NODE* across = m_netlist.add_atom(type);
+        CDB_TEST_NETLIST_BUILDER::set_location(across, 8, static_cast<DEV_ELEMENT_ENUM>(163));
+        across->accept(&fresh);
+        DTM_NODE* node = store.get_dtm_node(static_cast<unsigned>(across->get_id()));
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->get_link(), type == CDB_ATOM_HULM_DDIO_OUT_ENUM
+                                                   ? root->get_node(ne(404), ne(166))
+                                                   : root->get_node(ne(172), ne(46), ne(166)));
+    }
+}
+
+TEST_F(HulmAtomVisits, QuillstokeDdioInputHalfCycleByTheRouteOfItsData)
+{
+    DTM_TEST_TREE_BUILDER tree;
+    add_lcell(tree);
+    add_block(tree, {165});
+    std::unique_ptr<DTM_NODE> root(tree.take());
+    CALCULATOR calc(root.get(), &m_store, false);
+    CDB_TEST_RE_NETLIST_BUILDER routing;
+    int id = 1;
+    // The data input reached through three routing elements, nearest first.
+    auto ddio_in = [&](std::vector<int> types) {
+        CDB_ATOM_NODE* atom = m_netlist.add_atom(CDB_ATOM_QUILLSTOKE_DDIO_IN_ENUM);
+        CDB_ATOM_ITERM* term = CDB_TEST_NETLIST_BUILDER::add_iterm(atom, in(7));
+        routing.add_node(id++, static_cast<CDB_RE_TYPE>(1), atom);
+        CDB_RE_NODE* driver = routing.add_node(id++, static_cast<CDB_RE_TYPE>(types[2]));
+        CDB_RE_NODE* line = routing.add_node(id++, static_cast<CDB_RE_TYPE>(types[1]));
+        CDB_RE_NODE* sink = routing.add_node(id++, static_cast<CDB_RE_TYPE>(types[0]), atom, true);
+        routing.connect(routing.add_single_output(driver, out(0)), line, in(0));
+        routing.connect(routing.add_single_output(line, out(0)), sink, in(7), 0, term);
+        return atom;
+    };
+    CDB_ATOM_NODE* half = ddio_in({547, 810, 2225});
+    CDB_ATOM_NODE* full = ddio_in({547, 2225, 810});
+    for (CDB_ATOM_NODE* atom : {half, full})
+        atom->accept(&calc);
+    ASSERT_EQ(device()->get_num_utils(TIS_QUILLSTOKE_DDIO_IN_UTIL_ENUM), 2);
+    EXPECT_TRUE(util<TIS_QUILLSTOKE_DDIO_IN_UTIL>(TIS_QUILLSTOKE_DDIO_IN_UTIL_ENUM, 0)
+                    ->is_ddio_in_set_for_half_cycle_transfer());
+    EXPECT_FALSE(util<TIS_QUILLSTOKE_DDIO_IN_UTIL>(TIS_QUILLSTOKE_DDIO_IN_UTIL_ENUM, 1)
+                     ->is_ddio_in_set_for_half_cycle_transfer());
+    EXPECT_NE(node_of(half), node_of(full));
+}
+// --- PLLs ----------------------------------------------------------------------------------------
+
+// The PLL node with its feedback delays and M-counter delay chain.
+void add_pll_block(DTM_TEST_TREE_BUILDER& tree)
+{
+    add_block(tree, {24, 28});
+    add_pair_values(tree, {24, 28}, 625, 40);
+    add_pair_values(tree, {24, 28}, 627, 50);
+    for (int index = 0; index < 8; ++index)
+        add_pair_values(tree, {24, 28}, 689, index, DTM_NODE::get_dtm_enum_for_index(index));
+}
+
+// A PLL of counter total N (the M counter) and nominal VCO period P with two input clocks, the
+// first one connected; its delay-chain settings set already.
+CDB_ATOM_NODE* add_pll(CDB_TEST_NETLIST_BUILDER& netlist, CDB_ATOM_TYPE type, int n, int period)
+{
+    CDB_ATOM_NODE* pll = netlist.add_atom(type);
+    CDB_TEST_NETLIST_BUILDER::set_attribute(pll, CUT_ATTR_PLL_NUM_OF_INCLK, 2);
+    CDB_TEST_NETLIST_BUILDER::set_attribute(pll, CUT_ATTR_PLL_TYPE, 1);
+    CDB_TEST_NETLIST_BUILDER::set_attribute(pll, CUT_ATTR_PLL_COUNTER_TOTAL_COUNT_BASE + 20, n);
+    if (period != 0)
+        CDB_TEST_NETLIST_BUILDER::set_attribute(pll, CUT_ATTR_PLL_NOMINAL_VCO_PERIOD, period);
+    CDB_TEST_NETLIST_BUILDER::set_int_setting(pll, 146, 0);
+    CDB_TEST_NETLIST_BUILDER::set_int_setting(pll, 147, 0);
+    CDB_ATOM_NODE* source = netlist.add_atom(CDB_ATOM_HULM_IO_IBUF_ENUM);
+    CDB_TEST_NETLIST_BUILDER::connect(source, out(114), pll, in(7), 0);
+    CDB_TEST_NETLIST_BUILDER::add_iterm(pll, in(7), 1);
+    for (int i = 0; i < 2; ++i)
+        CDB_TEST_NETLIST_BUILDER::set_usage(pll->get_input_term_by_type(in(7), i), in(7));
+    return pll;
+}
+
+TEST_F(HulmAtomVisits, PllInputClockJitter)
+{
+    const struct
+    {
+        const char* what;
+        int n, period;
+        bool regulated;
+        int jitter;  // 0: none written
+    } cases[] = {
+        {"N 10, period 1000", 10, 1000, false, 35},
+        {"regulated part", 10, 1000, true, 115},
+        {"no nominal VCO period", 10, 0, false, 0},
+        {"negative period", 10, -1000, false, 0},
+        {"N 200 gives no jitter", 200, 1000, false, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        set_device(c.regulated ? 61 : 14);
+        dev_test_clear_trait_overrides();
+        if (c.regulated)
+        {
+            ASSERT_EQ(DEV_PART_MANAGER::get_device_of(QUILLSTOKE_PART), QUILLSTOKE_DEVICE);
+            dev_test_override_device_trait(QUILLSTOKE_DEVICE, static_cast<DEV_DEVICE_TRAIT_ENUM>(20), true);
+        }
+        DTM_TEST_TREE_BUILDER tree;
+        add_lcell(tree);
+        add_pll_block(tree);
+        std::unique_ptr<DTM_NODE> root(tree.take());
+        TIS_MANAGER_IMPL store(0);
+        store.set_device(new TIS_HULM_DEVICE(4));
+        CALCULATOR calc(root.get(), &store, false);
+        CDB_ATOM_NODE* plls[2];
+        for (auto& pll : plls)
+        {
+            pll = add_pll(m_netlist, CDB_ATOM_HULM_PLL_ENUM, c.n, c.period);
+            pll->accept(&calc);
+        }
+        EXPECT_EQ(store.get_dtm_node(static_cast<unsigned>(plls[1]->get_id())),
+                  store.get_dtm_node(static_cast<unsigned>(plls[0]->get_id())));
+        for (CDB_ATOM_NODE* pll : plls)
+        {
+            int v[4] = {};
+            const bool written = store.get_uncertainty_by_gid(static_cast<unsigned>(pll->get_id()), in(7), 0, 0,
+                                                              static_cast<tis_delay_adder_types>(3), &v[0], &v[1],
+                                                              &v[2], &v[3]);
+            EXPECT_EQ(written, c.jitter != 0);
+            if (written)
+            {
+                EXPECT_EQ(v[0], c.jitter);
+                EXPECT_EQ(v[1], c.jitter);
+                EXPECT_EQ(v[2], -c.jitter);
+                EXPECT_EQ(v[3], -c.jitter);
+            }
+            // The second input clock is not connected.
+            EXPECT_FALSE(store.get_uncertainty_by_gid(static_cast<unsigned>(pll->get_id()), in(7), 0, 1,
+                                                      static_cast<tis_delay_adder_types>(3), &v[0], &v[1], &v[2],
+                                                      &v[3]));
+        }
+    }
+    dev_test_clear_trait_overrides();
+}
+
+TEST_F(HulmAtomVisits, PllDelayChainsAndCpriFeedback)
+{
+    DTM_TEST_TREE_BUILDER tree;
+    add_lcell(tree);
+    add_pll_block(tree);
+    std::unique_ptr<DTM_NODE> root(tree.take());
+    CALCULATOR calc(root.get(), &m_store, false);
+
+    // Clock output 2 driven by counter 12 reads setting 166 into entry 16.
+    CDB_ATOM_NODE* pll = add_pll(m_netlist, CDB_ATOM_HULM_PLL_ENUM, 10, 1000);
+    CDB_TEST_NETLIST_BUILDER::set_attribute(pll, CUT_ATTR_PLL_CLK_COUNTER_BASE + 22 * CUT_PLL_CLK_LITERAL_MAX + 2, 12);
+    CDB_TEST_NETLIST_BUILDER::set_int_setting(pll, 166, 7);
+    CDB_TEST_NETLIST_BUILDER::set_int_setting(pll, 162, 3);
+    pll->accept(&calc);
+    auto* util = dynamic_cast<TIS_HULM_PLL_UTIL*>(device()->get_util(TIS_HULM_PLL_UTIL_ENUM, 0));
+    ASSERT_NE(util, nullptr);
+    EXPECT_EQ(util->get_block_type(), 2);
+    EXPECT_EQ(util->get_eng_delay_chain_bit_setting(16), 7);
+    EXPECT_EQ(util->get_eng_delay_chain_bit_setting(14), 0);
+    EXPECT_EQ(util->get_eng_delay_chain_bit_setting(6), 3);
+
+    // Larkspur: without CPRI feedback the indexes keep their constructed value.
+    CDB_ATOM_NODE* plain = add_pll(m_netlist, CDB_ATOM_LARKSPUR_PLL_ENUM, 11, 1000);
+    CDB_TEST_NETLIST_BUILDER::set_enum_setting(plain, 34, 16);
+    plain->accept(&calc);
+    util = dynamic_cast<TIS_HULM_PLL_UTIL*>(device()->get_util(TIS_HULM_PLL_UTIL_ENUM, 1));
+    ASSERT_NE(util, nullptr);
+    EXPECT_FALSE(util->get_is_cpri_feedback());
+    EXPECT_EQ(util->get_pll_index(), -1);
+    EXPECT_EQ(util->get_channel_index(), -1);
+    EXPECT_EQ(util->get_quad_index(), -1);
+
+    // With it, an unplaced PLL is number 1, and the feedback source without a location gives
+    // channel and quad 0.
+    CDB_ATOM_NODE* cpri = add_pll(m_netlist, CDB_ATOM_LARKSPUR_PLL_ENUM, 12, 1000);
+    CDB_TEST_NETLIST_BUILDER::set_enum_setting(cpri, 34, 17);
+    CDB_TEST_NETLIST_BUILDER::connect(m_netlist.add_atom(CDB_ATOM_HULM_IO_IBUF_ENUM), out(114), cpri, in(57));
+    cpri->accept(&calc);
+    util = dynamic_cast<TIS_HULM_PLL_UTIL*>(device()->get_util(TIS_HULM_PLL_UTIL_ENUM, 2));
+    ASSERT_NE(util, nullptr);
+    EXPECT_TRUE(util->get_is_cpri_feedback());
+    EXPECT_EQ(util->get_pll_index(), 1);
+    EXPECT_EQ(util->get_channel_index(), 0);
+    EXPECT_EQ(util->get_quad_index(), 0);
 }
 }  // namespace
