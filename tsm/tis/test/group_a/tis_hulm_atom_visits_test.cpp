@@ -282,18 +282,6 @@ protected:
         atom->cast_to_hulm_lcell_comb()->set_alternating_carry(alternating_carry);
         return atom;
     }
-    bool uncertainty(CDB_ATOM_OTERM* term, int expected[4])
-    {
-        int v[4] = {};
-        if (!m_store.get_uncertainty_by_gid(static_cast<unsigned>(term->get_my_node()->get_id()),
-                                            term->get_any_usage_as(), 0,
-                                            static_cast<unsigned short>(term->get_literal_index()),
-                                            static_cast<tis_delay_adder_types>(3), &v[0], &v[1], &v[2], &v[3]))
-            return false;
-        for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(v[i], expected[i]) << i;
-        return true;
-    }
 
     TIS_MANAGER_IMPL m_store{0};
     CDB_TEST_NETLIST_BUILDER m_netlist{static_cast<DEV_FAMILY_ENUM>(14)};
@@ -630,24 +618,47 @@ TEST_F(HulmAtomVisits, ClockBufferSourcePinFromThePadText)
 
 TEST_F(HulmAtomVisits, ClockBuffersSharingAUtilBothGetTheirUncertainty)
 {
-    DTM_TEST_TREE_BUILDER tree;
-    add_lcell(tree);
-    add_block(tree, {111});
-    tree.at({}).value(965, {111, 216, 61}, 21).value(965, {111, 216, 60}, 22).value(965, {111, 216, 170, 61}, 23);
-    std::unique_ptr<DTM_NODE> root(tree.take());
-    CALCULATOR calc(root.get(), &m_store, false);
-    CDB_ATOM_NODE* clkbufs[2];
-    for (auto& clkbuf : clkbufs)
+    // Regulated Quillstoke parts read their values under 162 as well.
+    for (bool regulated : {false, true})
     {
-        clkbuf = m_netlist.add_atom(CDB_ATOM_HULM_CLKBUF_ENUM);
-        CDB_TEST_NETLIST_BUILDER::set_usage(CDB_TEST_NETLIST_BUILDER::add_oterm(clkbuf, out(22)), out(22));
-        clkbuf->accept(&calc);
+        SCOPED_TRACE(regulated);
+        set_device(regulated ? 61 : 14);
+        dev_test_clear_trait_overrides();
+        if (regulated)
+            dev_test_override_device_trait(QUILLSTOKE_DEVICE, static_cast<DEV_DEVICE_TRAIT_ENUM>(20), true);
+        DTM_TEST_TREE_BUILDER tree;
+        add_lcell(tree);
+        add_block(tree, {111});
+        tree.at({}).value(965, {111, 216, 61}, 21).value(965, {111, 216, 60}, 22).value(965, {111, 216, 170, 61}, 23);
+        tree.at({}).value(965, {111, 162, 216, 61}, 31).value(965, {111, 162, 216, 60}, 32);
+        tree.at({}).value(965, {111, 162, 216, 170, 61}, 33).value(965, {111, 162, 216, 170, 60}, 34);
+        std::unique_ptr<DTM_NODE> root(tree.take());
+        TIS_MANAGER_IMPL store(0);
+        store.set_device(new TIS_HULM_DEVICE(4));
+        CALCULATOR calc(root.get(), &store, false);
+        CDB_ATOM_NODE* clkbufs[2];
+        for (auto& clkbuf : clkbufs)
+        {
+            clkbuf = m_netlist.add_atom(CDB_ATOM_HULM_CLKBUF_ENUM);
+            CDB_TEST_NETLIST_BUILDER::set_usage(CDB_TEST_NETLIST_BUILDER::add_oterm(clkbuf, out(22)), out(22));
+            clkbuf->accept(&calc);
+        }
+        EXPECT_EQ(dynamic_cast<TIS_HULM_DEVICE*>(store.get_device())->get_num_utils(TIS_HULM_CLK_BUF_UTIL_ENUM), 1);
+        EXPECT_EQ(store.get_dtm_node(static_cast<unsigned>(clkbufs[0]->get_id())),
+                  store.get_dtm_node(static_cast<unsigned>(clkbufs[1]->get_id())));
+        const int expected[4] = {regulated ? 31 : 21, regulated ? 32 : 22, regulated ? 33 : 23,
+                                 regulated ? 34 : DTM_ILLEGAL_DELAY};
+        for (CDB_ATOM_NODE* clkbuf : clkbufs)
+        {
+            int v[4] = {};
+            ASSERT_TRUE(store.get_uncertainty_by_gid(static_cast<unsigned>(clkbuf->get_id()), out(22), 0, 0,
+                                                     static_cast<tis_delay_adder_types>(3), &v[0], &v[1], &v[2],
+                                                     &v[3]));
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(v[i], expected[i]) << i;
+        }
     }
-    EXPECT_EQ(device()->get_num_utils(TIS_HULM_CLK_BUF_UTIL_ENUM), 1);
-    EXPECT_EQ(node_of(clkbufs[0]), node_of(clkbufs[1]));
-    int expected[4] = {21, 22, 23, static_cast<int>(DTM_ILLEGAL_DELAY)};
-    for (CDB_ATOM_NODE* clkbuf : clkbufs)
-        EXPECT_TRUE(uncertainty(clkbuf->get_output_term_by_type(out(22)), expected));
+    dev_test_clear_trait_overrides();
 }
 
 // --- Memory blocks and DDIO registers ------------------------------------------------------------
