@@ -200,11 +200,17 @@ void TIS_HULM_ATOM_CALCULATOR::annotate(CDB_ATOM_NODE* atom, TIS_UTIL* util, TIS
         TIS_INTERNAL_ERROR(("Can't find the " + block + " timing node").c_str());
     DTM_NODE* clone = node->clone(MEM_MANAGER::get_default_segment(), true, false);
     if (clone == nullptr)
-        TIS_INTERNAL_ERROR(texts.clone_failed != nullptr ? std::string(texts.clone_failed).c_str()
-                                                         : ("Can't clone the " + block + " timing tree").c_str());
+    {
+        const std::string text =
+            texts.clone_failed != nullptr ? texts.clone_failed : "Can't clone the " + block + " timing tree";
+        TIS_INTERNAL_ERROR(text.c_str());
+    }
     if (!clone->link_clone(node))
-        TIS_INTERNAL_ERROR(texts.link_failed != nullptr ? std::string(texts.link_failed).c_str()
-                                                        : (std::string(texts.name) + "->link_clone(temp_node)").c_str());
+    {
+        const std::string text =
+            texts.link_failed != nullptr ? texts.link_failed : std::string(texts.name) + "->link_clone(temp_node)";
+        TIS_INTERNAL_ERROR(text.c_str());
+    }
     DTM_NODE* min = clone->get_node(tis_node_enum(MIN_SUBTREE));
     if (min == nullptr)
         TIS_INTERNAL_ERROR(("Can't find the " + block + " MIN timing tree").c_str());
@@ -724,7 +730,9 @@ void TIS_HULM_ATOM_CALCULATOR::set_clkbuf_state(TIS_HULM_CLK_BUF_UTIL* util, con
     const bool quillstoke = tis_hulm_current_family() == QUILLSTOKE_FAMILY;
     const std::size_t at = text.find(quillstoke ? "DPCLK" : "DQS");
     // A position past the end of the text reads as a character that means nothing.
-    auto char_at = [&](std::size_t offset) { return at != std::string::npos && at + offset < text.size() ? text[at + offset] : '\0'; };
+    auto char_at = [&](std::size_t offset) {
+        return at != std::string::npos && at + offset < text.size() ? text[at + offset] : '\0';
+    };
     const char index_char = char_at(quillstoke ? 5 : 3);
     const char side_char = char_at(quillstoke ? 18 : 4);
     const short index = index_char >= '0' && index_char <= '5' ? static_cast<short>(index_char - '0') : -1;
@@ -1086,7 +1094,8 @@ void TIS_HULM_ATOM_CALCULATOR::set_larkspur_pll_state(TIS_HULM_PLL_UTIL* util, C
         if (!die->get_int_data(static_cast<unsigned>(b), static_cast<DEV_DIE_INFO_INT_DATA_ENUM>(14), &channel))
             channel = 0;
         const DYGR_DIE_INFO* graph = die->get_dygr_die_info();
-        const int parent = graph != nullptr ? graph->get_place_info()->get_parent_global_id(static_cast<unsigned>(b)) : -1;
+        const int parent =
+            graph != nullptr ? graph->get_place_info()->get_parent_global_id(static_cast<unsigned>(b)) : -1;
         const DYGR_SUBBLOCK_INFO* block =
             parent != -1 ? graph->get_place_info()->get_subblock_info(static_cast<unsigned>(parent)) : nullptr;
         if (block == nullptr || block->get_element_type() != HSSI_QUAD_ELEMENT ||

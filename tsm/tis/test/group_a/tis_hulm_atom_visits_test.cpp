@@ -398,7 +398,8 @@ TEST_F(HulmAtomVisits, RegistersShareNodesButQuillstokeIoRegisters)
         }
         DTM_NODE* a = store.get_dtm_node(static_cast<unsigned>(regs[0]->get_id()));
         ASSERT_NE(a, nullptr);
-        EXPECT_EQ(a->get_link(), c.implementation == 392 ? root->get_node(ne(97)) : root->get_node(ne(8), ne(29), ne(166)));
+        EXPECT_EQ(a->get_link(),
+                  c.implementation == 392 ? root->get_node(ne(97)) : root->get_node(ne(8), ne(29), ne(166)));
         EXPECT_EQ(store.get_dtm_node(static_cast<unsigned>(regs[1]->get_id())) == a, c.shared);
         auto* ff = dynamic_cast<TIS_HULM_FF_UTIL*>(
             dynamic_cast<TIS_HULM_DEVICE*>(store.get_device())->get_util(TIS_HULM_FF_UTIL_ENUM, 0));
@@ -460,7 +461,9 @@ TEST_F(HulmAtomVisits, InputSlewsFromTheAssignedTransitionTimes)
         unsigned message;  // 0: none
         const char* text;
     } cases[] = {
-        {"0 ps", STANDARD, "0", 1.0f, 337004, "minimum value of input transition time for the current I/O standard is \"264\" ps. Using the default input transition time, \"2640\" ps"},
+        {"0 ps", STANDARD, "0", 1.0f, 337004,
+         "minimum value of input transition time for the current I/O standard is \"264\" ps. Using the default "
+         "input transition time, \"2640\" ps"},
         {"200 ps: too steep", STANDARD, "200", 1.0f, 337004, "\"200\" ps on \"pin0\""},
         {"264 ps: the limit", STANDARD, "264", 10.0f, 0, nullptr},
         {"none", STANDARD, nullptr, 1.0f, 0, nullptr},
