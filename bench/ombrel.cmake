@@ -1,13 +1,23 @@
 # ombrel: the store's node registry (add_dtm_node and get_dtm_node of many atoms onto a set of
 # shared nodes) beside std::unordered_map<unsigned, int> doing the same, and the record tables'
 # insert and find beside std::unordered_map<uint64_t, record>, and the difference of two delay-tree
-# netlists beside two std::sort of as many 64-bit keys.
+# netlists beside two std::sort of as many 64-bit keys; the group-A calculator's logic-cell visits
+# beside the delay computation alone, with 50 and with 20,000 configurations.
 suite_bench(ombrel_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ombrel_bench.cpp
-  LINK ombrel)
+  LINK ombrel ardwynne pewthorn tamselt kollardy)
 
 # ombrel's hard-block delay cache: cell-delay lookups over a million atoms beside an
 # std::unordered_map of arc vectors.
 suite_bench(ombrel_hard_block_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ombrel_hard_block_bench.cpp
   LINK ombrel_objects)
+
+# ombrel's RC simulation: a 50-node delay tree annotated over and over with a warm pool and free
+# list, beside the same circuits simulated directly on the simulator (goal: within 1.25x).
+suite_bench(ombrel_rc_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ombrel_rc_bench.cpp ${CMAKE_SOURCE_DIR}/tsm/tis/test/fixtures/tis_test_rc.cpp
+  LINK ombrel_objects)
+if(TARGET ombrel_rc_bench)
+  target_include_directories(ombrel_rc_bench PRIVATE ${CMAKE_SOURCE_DIR}/tsm/tis/test/fixtures)
+endif()

@@ -8,6 +8,10 @@
 // Netlist difference: two netlists of 200,000 trees (a root and one destination each) in
 // shuffled order, a tenth of them changed, compared by netlist_differ; beside two std::sort of
 // as many 64-bit keys.  Goal: within 3x.
+// Logic-cell visits: 100,000 visits of the group-A calculator over 50 configurations, each one
+// found in the device's key multimap, beside the delay computation alone (the util's two passes
+// over the working copies) for the same atoms.  Goal: within 2x.  The same visits with 20,000
+// configurations in the multimap: goal within 1.5x of the run with 50.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,8 +22,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cdb_atom_test.h"
+#include "dev_test.h"
+#include "dmgr_test.h"
+#include "dtm_test.h"
 #include "tis_delay_map.h"
 #include "tis_fpga_re_delay_tree.h"
+#include "tis_hulm_atom_calculator.h"
+#include "tis_hulm_device.h"
+#include "tis_hulm_util.h"
 #include "tis_manager_impl.h"
 #include "tis_re_delay_tree_netlist.h"
 
@@ -224,6 +235,205 @@ void BM_two_sorts_of_keys(benchmark::State& state)
         benchmark::DoNotOptimize(b.data());
     }
 }
+
+namespace
+{
+// --- Logic-cell visits -----------------------------------------------------------------------------
+
+constexpr unsigned VISIT_COUNT = 100000;
+constexpr unsigned HIT_CONFIGURATIONS = 50;
+constexpr unsigned LARGE_CONFIGURATIONS = 20000;
+
+DTM_NODE_ENUM node_enum(int value)
+{
+    return static_cast<DTM_NODE_ENUM>(value);
+}
+
+// A root with the logic-cell node: the conditional arcs 56, 58, 50 of every transition pair and
+// the LUT rows of every input, so that different masks give different LUT-input delays.
+DTM_NODE* lcell_root()
+{
+    DTM_TEST_TREE_BUILDER tree;
+    for (bool min : {false, true})
+    {
+        for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+        {
+            const int ci = DTM_NODE::m_input_condition[i];
+            const int co = DTM_NODE::m_output_condition[i];
+            for (int kind : {56, 58, 50})
+            {
+                std::vector<int> path = {96};
+                if (min)
+                    path.push_back(170);
+                if (ci != 0 || co != 0)
+                {
+                    path.push_back(ci);
+                    path.push_back(co);
+                }
+                path.push_back(kind);
+                DTM_NODE* node = tree.root();
+                for (int e : path)
+                {
+                    DTM_NODE* child = node->get_node(node_enum(e));
+                    if (child == nullptr)
+                    {
+                        child = new DTM_NODE(node_enum(e));
+                        node->add_node(child);
+                    }
+                    node = child;
+                }
+                node->add_p2p_node_delay(10 * kind + i, static_cast<DB_INPUT_PORT_TYPE>(1),
+                                         static_cast<DB_OUTPUT_PORT_TYPE>(2));
+            }
+        }
+    }
+    for (int port = 12; port <= 15; ++port)
+        for (int row = 0; row < 16; ++row)
+            for (int k = 0; k < 4; ++k)
+            {
+                const int index = DTM_NODE::get_dtm_enum_for_index(row);
+                const int e0 = DTM_NODE::m_input_condition[k];
+                const int e1 = DTM_NODE::m_output_condition[k];
+                tree.at({96}).arc(DTM_TEST_INPUT_OUTPUT, port, 9, 100 + 7 * row + 131 * port + 17 * k, index, e0, e1);
+                tree.at({96, 170}).arc(DTM_TEST_INPUT_OUTPUT, port, 9, 10 + 3 * row + 29 * port + 5 * k, index, e0,
+                                       e1);
+            }
+    return tree.take();
+}
+
+// The current device, the root and the logic cells: VISIT_COUNT cells cycling over the masks of
+// HIT_CONFIGURATIONS configurations that give distinct utils.
+struct LCELL_BENCH
+{
+    LCELL_BENCH()
+    {
+        DEV_TEST_DEVICE_BUILDER device;
+        device.create_basic_info(static_cast<DEV_FAMILY_ENUM>(14), DEV_DEVICE_HULM6, DEV_PART_GENERIC);
+        dmgr_test_set_current_device(device.build());
+        root.reset(lcell_root());
+
+        // Masks that each make a configuration of their own, found by visiting candidates.
+        TIS_MANAGER_IMPL store(0);
+        store.set_device(new TIS_HULM_DEVICE(4));
+        TIS_HULM_ATOM_CALCULATOR calc(root.get(), &store, false);
+        std::set<DTM_NODE*> seen;
+        std::mt19937 random(11);
+        while (masks.size() < HIT_CONFIGURATIONS)
+        {
+            const auto mask = static_cast<std::uint16_t>(random());
+            CDB_ATOM_NODE* atom = add_cell(mask);
+            atom->accept(&calc);
+            if (seen.insert(store.get_dtm_node(static_cast<unsigned>(atom->get_id()))).second)
+                masks.push_back(mask);
+        }
+        for (unsigned i = 0; i < VISIT_COUNT; ++i)
+            cells.push_back(add_cell(masks[i % HIT_CONFIGURATIONS]));
+    }
+    ~LCELL_BENCH() { dmgr_test_reset(); }
+
+    CDB_ATOM_NODE* add_cell(std::uint16_t mask)
+    {
+        CDB_ATOM_NODE* atom = netlist.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM);
+        atom->cast_to_hulm_lcell_comb()->set_lutmask(CDB_LUTMASK(mask));
+        CDB_TEST_NETLIST_BUILDER::set_bool_setting(atom, 96, true);
+        return atom;
+    }
+
+    // A store whose device holds the configurations of the cells, and `extra` more under keys of
+    // their own.
+    std::unique_ptr<TIS_MANAGER_IMPL> new_store(TIS_HULM_ATOM_CALCULATOR** calc, unsigned extra)
+    {
+        auto store = std::make_unique<TIS_MANAGER_IMPL>(0);
+        store->set_device(new TIS_HULM_DEVICE(4));
+        *calc = new TIS_HULM_ATOM_CALCULATOR(root.get(), store.get(), false);
+        for (unsigned i = 0; i < HIT_CONFIGURATIONS; ++i)
+            cells[i]->accept(*calc);
+        CDB_ATOM_NODE* filler = netlist.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM);
+        std::mt19937 random(13);
+        for (unsigned i = 0; i < extra; ++i)
+        {
+            auto* util = new TIS_HULM_LCELL_COMB_UTIL(store.get());
+            util->set_key(static_cast<unsigned>(random()));
+            auto* node = new DTM_NODE(DTM_MT_LCELL_COMB);
+            util->set_dtm_timing_node(node);
+            (*calc)->add_hash_util_and_timing_node(util, TIS_HULM_LCELL_COMB_UTIL_ENUM, node, filler);
+        }
+        return store;
+    }
+
+    std::unique_ptr<DTM_NODE> root;
+    CDB_TEST_NETLIST_BUILDER netlist{static_cast<DEV_FAMILY_ENUM>(14)};
+    std::vector<std::uint16_t> masks;
+    std::vector<CDB_ATOM_NODE*> cells;
+};
+
+LCELL_BENCH& lcell_bench()
+{
+    static LCELL_BENCH bench;
+    return bench;
+}
+
+void run_lcell_visits(benchmark::State& state, unsigned extra)
+{
+    LCELL_BENCH& bench = lcell_bench();
+    TIS_HULM_ATOM_CALCULATOR* calc = nullptr;
+    std::unique_ptr<TIS_MANAGER_IMPL> store = bench.new_store(&calc, extra);
+    for (auto _ : state)
+        for (CDB_ATOM_NODE* cell : bench.cells)
+            cell->accept(calc);
+    state.counters["configurations"] = HIT_CONFIGURATIONS + extra;
+    state.counters["hash_conflicts"] = calc->get_hash_conflict_count();
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * VISIT_COUNT);
+    delete calc;
+}
+
+void BM_lcell_visits_50_configurations(benchmark::State& state)
+{
+    run_lcell_visits(state, 0);
+}
+
+void BM_lcell_visits_20000_configurations(benchmark::State& state)
+{
+    run_lcell_visits(state, LARGE_CONFIGURATIONS - HIT_CONFIGURATIONS);
+}
+
+// The baseline: for every cell a util with the cell's state, computed into copies of the root's
+// logic-cell node and its MIN subtree, for the five transition pairs each.
+void BM_lcell_delay_computation_alone(benchmark::State& state)
+{
+    LCELL_BENCH& bench = lcell_bench();
+    TIS_MANAGER_IMPL store(0);
+    store.populate_lut_input_to_combout_index_delays(bench.root->get_node(node_enum(96)));
+    std::unique_ptr<DTM_NODE> working(bench.root->get_node(node_enum(96))->clone(nullptr, true, false));
+    DTM_NODE* working_min = working->get_node(node_enum(170));
+    const DTM_NODE_ENUM pairs[][2] = {{node_enum(61), node_enum(61)},
+                                      {node_enum(61), node_enum(60)},
+                                      {node_enum(60), node_enum(61)},
+                                      {node_enum(60), node_enum(60)},
+                                      {DTM_NODE_NONE, DTM_NODE_NONE}};
+    for (auto _ : state)
+        for (CDB_ATOM_NODE* cell : bench.cells)
+        {
+            auto* util = new TIS_HULM_LCELL_COMB_UTIL(&store);
+            util->set_is_inverting_carry(cell->cast_to_hulm_lcell_comb()->has_alternating_carry());
+            util->set_lutmask(cell->cast_to_hulm_lcell_comb()->get_lutmask().get_value());
+            for (DTM_NODE* node : {working_min, working.get()})
+            {
+                util->set_dtm_timing_node(node);
+                for (const auto& pair : pairs)
+                    util->calc_util(pair[0], pair[1]);
+            }
+            benchmark::DoNotOptimize(util);
+            delete util;
+        }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * VISIT_COUNT);
+}
+
+}  // namespace
+
+BENCHMARK(BM_lcell_visits_50_configurations)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_lcell_delay_computation_alone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_lcell_visits_20000_configurations)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_store_add_and_get_dtm_node)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_unordered_map_add_and_get)->Unit(benchmark::kMillisecond);

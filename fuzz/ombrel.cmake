@@ -1,5 +1,6 @@
 # ombrel: the scripted set-up words of the timing model's scripting command, dispatched by their
-# first byte to a util class (the util bases and the group-A utils), and the number readers.
+# first byte to a util class (the util bases, the group-A utils, the group-C utils and the group-B
+# block utils), and the number readers.
 suite_fuzz(ombrel_word_lists
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ombrel_word_lists_fuzz.cpp
   LINK ombrel_objects)

@@ -16,8 +16,10 @@
 #include "dmgr_test.h"
 #include "dtm_test.h"
 #include "tis_export_util.h"
+#include "tis_gorse_util.h"
 #include "tis_hulm_util.h"
 #include "tis_util.h"
+#include "tis_wolmerkv_util.h"
 #include "tis_word.h"
 
 namespace
@@ -28,7 +30,7 @@ std::function<TIS_UTIL*()> make()
     return [] { return new T(); };
 }
 
-// The classes the dispatcher reaches, by the first byte modulo their count.  Family issues add
+// The classes the dispatcher reaches, by the first byte modulo their count.  Family groups add
 // theirs at the end, so that the committed seeds keep their classes.
 const std::vector<std::function<TIS_UTIL*()>> s_classes = {
     make<TIS_UTIL_WITH_DELAY_CHAIN_INFO>(),        // 0
@@ -65,6 +67,58 @@ const std::vector<std::function<TIS_UTIL*()>> s_classes = {
     make<TIS_HULM_EC_UTIL>(),                      // 31
     make<TIS_HULM_MAC_MULT_UTIL>(),                // 32
     make<TIS_HULM_CLK_BUF_UTIL>(),                 // 33
+    make<TIS_WOLMERKV_JTAG_UTIL>(),                     // 34
+    make<TIS_WOLMERKV_CRCBLOCK_UTIL>(),                 // 35
+    make<TIS_WOLMERKV_RUBLOCK_UTIL>(),                  // 36
+    make<TIS_WOLMERKV_TSDBLOCK_UTIL>(),                 // 37
+    make<TIS_WOLMERKV_BIAS_BLOCK_UTIL>(),               // 38
+    make<TIS_WOLMERKV_TERMINATION_UTIL>(),              // 39
+    make<TIS_WOLMERKV_OSC_UTIL>(),                      // 40
+    make<TIS_WOLMERKV_TERMINATION_LOGIC_UTIL>(),        // 41
+    make<TIS_WOLMERKV_SPIBLOCK_UTIL>(),                 // 42
+    make<TIS_WOLMERKV_IO_PAD_UTIL>(),                   // 43
+    make<TIS_WOLMERKV_DLL_UTIL>(),                      // 44
+    make<TIS_WOLMERKV_DLL_OFFSET_CTRL_UTIL>(),          // 45
+    make<TIS_WOLMERKV_DELAY_CHAIN_UTIL>(),              // 46
+    make<TIS_WOLMERKV_IO_CONFIG_UTIL>(),                // 47
+    make<TIS_WOLMERKV_DQS_CONFIG_UTIL>(),               // 48
+    make<TIS_WOLMERKV_LEVELING_DELAY_CHAIN_UTIL>(),     // 49
+    make<TIS_WOLMERKV_CLK_PHASE_SELECT_UTIL>(),         // 50
+    make<TIS_WOLMERKV_DUTY_CYCLE_ADJUSTMENT_UTIL>(),    // 51
+    make<TIS_WOLMERKV_READ_FIFO_UTIL>(),                // 52
+    make<TIS_WOLMERKV_READ_FIFO_READ_ENABLE_UTIL>(),    // 53
+    make<TIS_WOLMERKV_CLKBUF_UTIL>(),                   // 54
+    make<TIS_WOLMERKV_CLKSELECT_UTIL>(),                // 55
+    make<TIS_WOLMERKV_LVDS_RX_UTIL>(),                  // 56
+    make<TIS_WOLMERKV_LVDS_TX_UTIL>(),                  // 57
+    make<TIS_WOLMERKV_PSEUDO_DIFF_OUT_UTIL>(),          // 58
+    make<TIS_JEBROV_SERDES_DPA_UTIL>(),                 // 59
+    make<TIS_JEBROV_IR_FIFO_USERDES_UTIL>(),            // 60
+    make<TIS_WOLMERKV_DDIO_IN_UTIL>(),                  // 61
+    make<TIS_WOLMERKV_DDIO_OUT_UTIL>(),                 // 62
+    make<TIS_WOLMERKV_DDIO_OE_UTIL>(),                  // 63
+    make<TIS_WOLMERKV_DQS_DELAY_CHAIN_UTIL>(),          // 64
+    make<TIS_WOLMERKV_OUTPUT_ALIGNMENT_UTIL>(),         // 65
+    make<TIS_WOLMERKV_DQS_ENABLE_CTRL_UTIL>(),          // 66
+    make<TIS_WOLMERKV_IO_CLOCK_DIVIDER_UTIL>(),         // 67
+    make<TIS_WOLMERKV_INPUT_PHASE_ALIGNMENT_UTIL>(),    // 68
+    make<TIS_WOLMERKV_HALF_RATE_INPUT_UTIL>(),          // 69
+    make<TIS_WOLMERKV_RAM_UTIL>(),                      // 70
+    make<TIS_WOLMERKV_MAC_UTIL>(),                      // 71
+    make<TIS_WOLMERKV_IO_IBUF_UTIL>(),                  // 72
+    make<TIS_WOLMERKV_IO_OBUF_UTIL>(),                  // 73
+    make<TIS_GORSE_JTAG_UTIL>(),                        // 74
+    make<TIS_GORSE_CRC_UTIL>(),                         // 75
+    make<TIS_GORSE_RU_UTIL>(),                          // 76
+    make<TIS_GORSE_TSD_UTIL>(),                         // 77
+    make<TIS_GORSE_BIASGEN_UTIL>(),                     // 78
+    make<TIS_GORSE_TERMINATION_UTIL>(),                 // 79
+    make<TIS_GORSE_TERMINATION_LOGIC_UTIL>(),           // 80
+    make<TIS_GORSE_SPIBLOCK_UTIL>(),                    // 81
+    make<TIS_MARBECK_CONTROLLER_UTIL>(),                // 82
+    make<TIS_MARBECK_OSCILLATOR_UTIL>(),                // 83
+    make<TIS_GORSE_CLK_BUF_UTIL>(),                     // 84
+    make<TIS_GORSE_CLK_SELECT_UTIL>(),                  // 85
 };
 
 // The fixture model: the block nodes the set-ups take, and at each the values that "DONE" reads,
@@ -100,6 +154,42 @@ DTM_NODE* fixture_root()
                 t->at({1}).value(kind, {in, out}, 100);
         }
         t->at({1}).value(770, {71}, 30).value(770, {72}, 40);
+
+        // Group C: the blocks' nodes and what "DONE" reads.  Chain delays are 0, so that arcs
+        // rewritten again and again keep their values.
+        for (int kind : {203, 204, 83, 14, 15, 16, 17})
+            t->at({kind});
+        t->at({172, 165});
+        t->at({172, 166});
+        for (int i = -1; i < DTM_NODE::DTM_INDEX_ENUM_COUNT; ++i)
+            t->at({172, 165}).value(832, {DTM_NODE::get_dtm_enum_for_index(i)}, 0);
+        for (int p = 0; p < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++p)
+        {
+            const int in = DTM_NODE::m_input_condition[p];
+            const int out = DTM_NODE::m_output_condition[p];
+            const int chain = DTM_NODE::get_dtm_enum_for_index(0);
+            t->at({172, 165}).arc(DTM_TEST_INPUT_BURIED, 7, 28, 100, 0, in, out).arc(DTM_TEST_INPUT_BURIED, 7, 158, 100, 0, in, out);
+            t->at({172, 165}).arc(DTM_TEST_INPUT_BURIED, 7, 159, 100, 0, in, out).arc(DTM_TEST_INPUT_BURIED, 552, 28, 100, 0, in, out);
+            t->at({14}).value(601, {chain, in, out}, 0);
+            t->at({14}).arc(DTM_TEST_INPUT_BURIED, 20, 161, 50, 0, in, out).arc(DTM_TEST_INPUT_BURIED, 20, 162, 50, 0, in, out);
+            t->at({15}).value(602, {chain, in, out}, 0);
+            t->at({15}).arc(DTM_TEST_BURIED_OUTPUT, 96, 3, 50, 0, in, out).arc(DTM_TEST_BURIED_OUTPUT, 21, 3, 50, 0, in, out);
+            t->at({16}).value(601, {chain, in, out}, 0).value(602, {chain, in, out}, 0);
+            t->at({16}).arc(DTM_TEST_INPUT_BURIED, 3377, 161, 50, 0, in, out).arc(DTM_TEST_INPUT_BURIED, 3377, 162, 50, 0, in, out);
+            t->at({16}).arc(DTM_TEST_BURIED_OUTPUT, 22, 4631, 50, 0, in, out).arc(DTM_TEST_INPUT_OUTPUT, 3376, 4631, 50, 0, in, out);
+            t->at({1, 71}).reg(28, 24, 900, in, out);
+            for (const std::initializer_list<int>& ram : {std::initializer_list<int>{6}, std::initializer_list<int>{6, 79}})
+            {
+                for (int reg : {93, 91, 94})
+                    t->at(ram).arc(DTM_TEST_BURIED_BURIED, reg, 95, 50, 0, in, out).arc(DTM_TEST_BURIED_OUTPUT, reg, 42, 50, 0, in, out);
+            }
+        }
+        for (const std::initializer_list<int>& ram : {std::initializer_list<int>{6}, std::initializer_list<int>{6, 79}})
+        {
+            for (int mode_input = 896; mode_input <= 899; ++mode_input)
+                for (int output : {41, 42, 419, 513, 876, 878})
+                    t->at(ram).arc(DTM_TEST_INPUT_OUTPUT, mode_input, output, 1000);
+        }
         return t;
     }();
     return tree->root();

@@ -10,3 +10,10 @@ suite_fuzz(quessa_project_file
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/quessa_project_file_fuzz.cpp
   INCLUDE ${CMAKE_SOURCE_DIR}/comp/asmio/pin_model
   LINK quessa_objects fennock)
+
+# quessa: the forced buffer settings from arbitrary switch texts and pad names (the user's
+# switches: a value, an error message or nothing).
+suite_fuzz(quessa_forced_settings
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/quessa_forced_settings_fuzz.cpp
+  INCLUDE ${CMAKE_SOURCE_DIR}/comp/asmio
+  LINK quessa_objects umbrith moltarn)

@@ -153,6 +153,8 @@ public:
     // --- Waveforms, back-bias, timing-model values ----------------------------------------
     double get_route_vcc() const { return m_vdd; }
     double get_vthresh_at_load() const { return m_vthresh; }
+    // Whether the family's LE buffers and local lines are driven by PWL waveforms.
+    bool get_use_pwl_waveform_modeling() const { return m_use_pwl_waveform_modeling; }
     // The list's points go back to `pool`; then a three-point ramp of `ramp_ps`.  A transition
     // other than rising or falling leaves the list empty and is a fatal internal error.
     void setup_initial_waveform(NLSPC_WAVE_POINT_LIST* list, NLSPC_WAVE_POINT_LIST* pool,

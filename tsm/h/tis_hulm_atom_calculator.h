@@ -19,6 +19,7 @@
 // own timing models and netlists.
 #pragma once
 
+#include <initializer_list>
 #include <vector>
 
 #include "tis_atom_calculator_export.h"
@@ -29,6 +30,12 @@ class CUT_ATOM_IO;
 class MSG_POST;
 class TIS_PLL_UTIL;
 class TIS_UTIL;
+class TIS_HULM_LCELL_COMB_UTIL;
+class TIS_HULM_FF_UTIL;
+class TIS_HULM_CLK_BUF_UTIL;
+class TIS_HULM_IO_IBUF_UTIL;
+class TIS_HULM_IO_OBUF_UTIL;
+class TIS_HULM_PLL_UTIL;
 
 class OMBREL_EXPORT TIS_HULM_ATOM_CALCULATOR : public TIS_ATOM_CALCULATOR
 {
@@ -118,6 +125,9 @@ public:
     virtual void default_visit(CDB_ATOM_NODE* atom, TIS_HULM_UTIL_TYPE type, DTM_NODE_ENUM node_enum, TIS_UTIL* util);
 
 protected:
+    // The mask of the combinational output, read through the calculator's configuration
+    // interface; 0 for an output without fan-out unless setting 96 keeps it.
+    unsigned long long get_lutmask(CDB_ATOM_HULM_LCELL_COMB* atom) const;
     // 46 when the pad's boolean data 4 or 3 is valid and true, else 47 (also without a pad).
     int get_io_mode(const CDB_ATOM_NODE* pad) const;
     int get_io_side_mode(const CDB_ATOM_NODE* pad) const { return get_io_mode(pad); }
@@ -132,6 +142,10 @@ private:
     {
         const char* block;  // <BLOCK> of "Can't find the <BLOCK> timing node" ...
         const char* name;   // <name> of "<name>->link_clone(temp_node)"
+        // Texts of their own for a failed clone and a failed link (the I/O blocks); null: the
+        // ones made of <BLOCK> and <name>.
+        const char* clone_failed = nullptr;
+        const char* link_failed = nullptr;
     };
 
     void check_visit_arguments(const CDB_ATOM_NODE* atom) const;
@@ -141,6 +155,30 @@ private:
     void annotate(CDB_ATOM_NODE* atom, TIS_UTIL* util, TIS_HULM_UTIL_TYPE type, DTM_NODE* node,
                   const BLOCK_TEXTS& texts, bool search = true);
     void post_process_dtm_root_tree();
+    // The clock uncertainty of the root tree under `prefix` (a value kind and its qualifiers),
+    // written on the output with delay adder 3.
+    void set_clock_uncertainty(CDB_ATOM_OTERM* oterm, std::initializer_list<int> prefix);
+
+    void set_lcell_comb_state(TIS_HULM_LCELL_COMB_UTIL* util, CDB_ATOM_HULM_LCELL_COMB* atom);
+    // A copy of the working copy `working` of the root node `root_node`, its conditional nodes
+    // taken from the root and the working copy's computed values laid over them.
+    DTM_NODE* clone_lcell_comb_subtree(DTM_NODE* working, DTM_NODE* root_node);
+    void set_ff_state(TIS_HULM_FF_UTIL* util, CDB_ATOM_HULM_FF* atom);
+    void set_clkbuf_state(TIS_HULM_CLK_BUF_UTIL* util, const CDB_ATOM_NODE* atom);
+    void set_io_ibuf_state(TIS_HULM_IO_IBUF_UTIL* util, CDB_ATOM_NODE* atom);
+    void invalid_input_trans_time_message(const TIS_HULM_IO_IBUF_UTIL* util, const CDB_ATOM_NODE* pad, int time,
+                                          const char* edge);
+    void visit_io_ibuf(CDB_ATOM_NODE* atom);
+    void set_io_obuf_state(TIS_HULM_IO_OBUF_UTIL* util, CDB_ATOM_NODE* atom);
+    template <class UTIL>
+    void visit_ddio(CDB_ATOM_NODE* atom, TIS_HULM_UTIL_TYPE type, int register_node, bool flash_rule,
+                    const char* block, const char* no_pad_trace);
+    void set_pll_operation_mode(TIS_HULM_PLL_UTIL* util, const CDB_ATOM_NODE* atom);
+    void set_pll_eng_delay_chain(TIS_HULM_PLL_UTIL* util, CDB_ATOM_NODE* atom);
+    void set_larkspur_pll_state(TIS_HULM_PLL_UTIL* util, CDB_ATOM_NODE* atom);
+    void annotate_atom_hulm_style_pll(TIS_HULM_PLL_UTIL* util, CDB_ATOM_NODE* atom);
+    // Every connected input clock gets the jitter of the PLL's VCO as clock uncertainty.
+    void set_pll_input_clock_jitter(CDB_ATOM_NODE* atom);
 
     CGA_INTERFACE* m_cga_interface;
     TIS_PLL_UTIL* m_pll_util;

@@ -55,6 +55,8 @@ public:
     // The leading decimal digits of the LEIM's name (as atoi reads them, clamped to int), or
     // its sub-location when the name is empty.
     int get_leim_sub_loc(const DYGR_ROUTE_BLOCK_INTERFACE_NODE* leim_node) override;
+    // The same reading, for the managers of other groups that share it.
+    static int read_leim_sub_loc(const DYGR_ROUTE_BLOCK_INTERFACE_NODE* leim_node);
     // (last character of the name) - 'A'; 0 for an empty name.
     int get_sec_leim_index(const DYGR_ROUTE_BLOCK_INTERFACE_NODE* leim_node) override;
     void modify_delay_based_on_vbb_settings(TIS_RE_DELAY_TREE_NODE*, TIS_RE_DELAY_TREE_NODE*, float&, float&) override {}

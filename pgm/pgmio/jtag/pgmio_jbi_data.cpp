@@ -197,8 +197,7 @@ bool names_several_devices(const std::string& text)
 
 bool read_checksum_switch()
 {
-    static const bool on = cfg_is_on("jam_read_checksum", false);
-    return on;
+    return cfg_is_on("jam_read_checksum", false);
 }
 
 // The on-chip-flash recovery notes: all three or none, each of its length and hexadecimal.

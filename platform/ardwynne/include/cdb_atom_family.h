@@ -13,11 +13,17 @@ class ARDWYNNE_EXPORT CDB_LUTMASK
 {
 public:
     static constexpr int MAX_INPUTS = 4;
+    static constexpr int max_num_inputs = MAX_INPUTS;
 
     CDB_LUTMASK() = default;
     explicit CDB_LUTMASK(std::uint16_t bits) : m_bits(bits) {}
 
     std::uint16_t get_bits() const { return m_bits; }
+    // The mask as the 64-bit value of a LUT of max_num_inputs inputs (the upper bits clear).
+    std::uint64_t get_value() const { return m_bits; }
+    // The mask of a LUT of `num_inputs` inputs (0 .. max_num_inputs): bit i of `value` for
+    // i below 2^num_inputs, repeated over the inputs it lacks; higher bits are not read.
+    void set_value(int num_inputs, std::uint64_t value);
     // The output for input values 0 .. 15.
     bool get_output(unsigned inputs) const { return ((m_bits >> (inputs & 15u)) & 1u) != 0; }
     // Whether some change of input `input` alone changes the output.
@@ -62,6 +68,9 @@ public:
     // inversion and every mask reads that input inverted, so the cell computes what it did.
     // Answers whether an input was folded.
     bool process_inverted_lut_inputs();
+    // Whether the cell's carry alternates in polarity from one cell of its chain to the next.
+    bool has_alternating_carry() const { return m_alternating_carry; }
+    void set_alternating_carry(bool alternating) { m_alternating_carry = alternating; }
 
 private:
     friend class CDB_ATOM_NETLIST;
@@ -69,6 +78,7 @@ private:
     using CDB_ATOM_NODE::CDB_ATOM_NODE;
 
     std::map<int, CDB_LUTMASK> m_lutmasks;  // by output port type
+    bool m_alternating_carry = false;
 };
 
 class CDB_TEST_NETLIST_BUILDER;

@@ -247,4 +247,39 @@
     X(783, ZENNOCKV_PLL_RECONFIG, zennockv_pll_reconfig, 0) \
     X(784, ZENNOCKV_PLL_REFCLK_SELECT, zennockv_pll_refclk_select, 0) \
     X(785, ZENNOCKV_TERMINATION, zennockv_termination, 0) \
-    X(786, ZENNOCKV_TERMINATION_LOGIC, zennockv_termination_logic, 0)
+    X(786, ZENNOCKV_TERMINATION_LOGIC, zennockv_termination_logic, 0) \
+    X(787, BFX_FF, bfx_ff, CDB_ATOM_KIND_BIT(FF)) \
+    X(788, BFX_JTAG, bfx_jtag, 0) \
+    X(789, BFX_LCELL_COMB, bfx_lcell_comb, CDB_ATOM_KIND_BIT(LCELL_COMB)) \
+    X(790, BFX_SPIBLOCK, bfx_spiblock, 0) \
+    X(791, BFX_TERMINATION, bfx_termination, 0) \
+    X(792, BFX_TERMINATION_LOGIC, bfx_termination_logic, 0) \
+    X(793, BFX_TSDBLOCK, bfx_tsdblock, 0) \
+    X(794, GGX_CLKBUF, ggx_clkbuf, CDB_ATOM_KIND_BIT(CLKBUF)) \
+    X(795, GGX_CLKSELECT, ggx_clkselect, CDB_ATOM_KIND_BIT(CLKSELECT)) \
+    X(796, GGX_CRCBLOCK, ggx_crcblock, 0) \
+    X(797, GGX_FF, ggx_ff, CDB_ATOM_KIND_BIT(FF)) \
+    X(798, GGX_JTAG, ggx_jtag, 0) \
+    X(799, GGX_LCELL_COMB, ggx_lcell_comb, CDB_ATOM_KIND_BIT(LCELL_COMB)) \
+    X(800, GGX_RUBLOCK, ggx_rublock, 0) \
+    X(801, GGX_SPIBLOCK, ggx_spiblock, 0) \
+    X(802, GGX_TERMINATION, ggx_termination, 0) \
+    X(803, GGX_TERMINATION_LOGIC, ggx_termination_logic, 0) \
+    X(804, GGX_TSDBLOCK, ggx_tsdblock, 0) \
+    X(805, GORSE_CLKBUF, gorse_clkbuf, CDB_ATOM_KIND_BIT(CLKBUF)) \
+    X(806, GORSE_CLKSELECT, gorse_clkselect, CDB_ATOM_KIND_BIT(CLKSELECT)) \
+    X(807, GORSE_CRCBLOCK, gorse_crcblock, 0) \
+    X(808, GORSE_DQS_DELAY_CHAIN, gorse_dqs_delay_chain, CDB_ATOM_KIND_BIT(DQS_DELAY_CHAIN)) \
+    X(809, GORSE_DQS_ENABLE_CTRL, gorse_dqs_enable_ctrl, 0) \
+    X(810, GORSE_FF, gorse_ff, CDB_ATOM_KIND_BIT(FF)) \
+    X(811, GORSE_LCELL_COMB, gorse_lcell_comb, CDB_ATOM_KIND_BIT(LCELL_COMB)) \
+    X(812, GORSE_RUBLOCK, gorse_rublock, 0) \
+    X(813, GORSE_SPIBLOCK, gorse_spiblock, 0) \
+    X(814, GORSE_TERMINATION, gorse_termination, 0) \
+    X(815, GORSE_TERMINATION_LOGIC, gorse_termination_logic, 0) \
+    X(816, GORSE_TSDBLOCK, gorse_tsdblock, 0) \
+    X(817, MARBECK_DQS_DELAY_CHAIN, marbeck_dqs_delay_chain, CDB_ATOM_KIND_BIT(DQS_DELAY_CHAIN)) \
+    X(818, MARBECK_DQS_ENABLE_CTRL, marbeck_dqs_enable_ctrl, 0) \
+    X(819, MARBECK_FF, marbeck_ff, CDB_ATOM_KIND_BIT(FF)) \
+    X(820, MARBECK_TERMINATION, marbeck_termination, 0) \
+    X(821, MARBECK_TERMINATION_LOGIC, marbeck_termination_logic, 0)

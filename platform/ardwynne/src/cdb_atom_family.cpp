@@ -59,6 +59,19 @@ void CDB_LUTMASK::make_independent_of(int input) { remove_input(input, 1); }
 
 void CDB_LUTMASK::make_independent_of_bar(int input) { remove_input(input, 0); }
 
+void CDB_LUTMASK::set_value(int num_inputs, std::uint64_t value)
+{
+    ARDWYNNE_ASSERT(num_inputs >= 0 && num_inputs <= max_num_inputs);
+    const unsigned rows = 1u << num_inputs;
+    std::uint16_t bits = 0;
+    for (unsigned i = 0; i < LUT_ROWS; ++i)
+    {
+        if (((value >> (i % rows)) & 1u) != 0)
+            bits = static_cast<std::uint16_t>(bits | (1u << i));
+    }
+    m_bits = bits;
+}
+
 // ---------------------------------------------------------------------------
 // The logic cell
 

@@ -92,6 +92,27 @@ TEST(CdbLutmask, RemovingAndInvertingInputsKeepsTheFunction)
     EXPECT_FALSE(CDB_LUTMASK(mux).depends_on(3));
 }
 
+TEST(CdbLutmask, SetValueRepeatsAMaskOfFewerInputsAndReadsNoHigherBits)
+{
+    const struct
+    {
+        int num_inputs;
+        std::uint64_t value;
+        std::uint64_t expected;
+    } rows[] = {
+        {CDB_LUTMASK::max_num_inputs, 0xFFFFFFFF0000D8D8ull, 0xD8D8},
+        {2, 0x6, 0x6666},  // exclusive or of inputs 0 and 1
+        {1, 0x2, 0xAAAA},
+        {0, 0x1, 0xFFFF},
+    };
+    for (const auto& row : rows)
+    {
+        CDB_LUTMASK mask;
+        mask.set_value(row.num_inputs, row.value);
+        EXPECT_EQ(mask.get_value(), row.expected) << row.num_inputs;
+    }
+}
+
 TEST(CdbAtomHulmLcellComb, InvertedInputsFoldIntoTheMasksOfEveryOutput)
 {
     CDB_TEST_NETLIST_BUILDER b(FAMILY);

@@ -137,3 +137,19 @@ public:
 
 // The key of a block or port name; SIN_MICRO_TNODES_INVALID when unknown.
 AYLWARTH_EXPORT SIN_MICRO_TNODES_ENUM sin_get_sin_micro_tnodes_enum_by_string(const char* name);
+
+// The legality check of the I/O buffers' simulation settings of a netlist.  One checker at a
+// time exists in the process, between create_utility and destroy_utility.  Its answer comes
+// from the result source (sin_test.h; legal unless set otherwise); a null netlist is not legal.
+class AYLWARTH_EXPORT SIN_LEGALITY_CHECKER
+{
+public:
+    // The checker, made on the first call.
+    static SIN_LEGALITY_CHECKER* create_utility();
+    static void destroy_utility();
+    bool work(const CDB_ATOM_NETLIST* netlist) const;
+
+private:
+    SIN_LEGALITY_CHECKER() = default;
+};
+

@@ -37,3 +37,8 @@ AYLWARTH_EXPORT int sin_test_get_load_count(dat_timing_models model, DEV_TIMING_
 AYLWARTH_EXPORT int sin_test_get_unload_count(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner);
 AYLWARTH_EXPORT int sin_test_get_live_process_models();
 AYLWARTH_EXPORT void sin_test_reset();
+// The answer of SIN_LEGALITY_CHECKER::work for a netlist (default true), the checks run and
+// whether a checker exists.  sin_test_reset restores the default and the count.
+AYLWARTH_EXPORT void sin_test_set_legality_result(bool legal);
+AYLWARTH_EXPORT int sin_test_get_legality_checks();
+AYLWARTH_EXPORT bool sin_test_legality_checker_exists();

@@ -22,6 +22,8 @@ struct PAD
 
 struct SOURCE
 {
+    bool legality_result = true;
+    int legality_checks = 0;
     bool db_available = true;
     std::map<MODEL_KEY, std::unique_ptr<SIN_SIMULATION_MANAGER>> managers;  // null: model without manager
     std::map<std::tuple<int, const void*, int, int>, std::pair<bool, std::vector<double>>> results;
@@ -322,3 +324,28 @@ void sin_test_reset()
 {
     source() = SOURCE();
 }
+
+namespace {
+
+std::unique_ptr<SIN_LEGALITY_CHECKER> s_legality_checker;
+
+}  // namespace
+
+SIN_LEGALITY_CHECKER* SIN_LEGALITY_CHECKER::create_utility()
+{
+    if (s_legality_checker == nullptr)
+        s_legality_checker.reset(new SIN_LEGALITY_CHECKER());
+    return s_legality_checker.get();
+}
+
+void SIN_LEGALITY_CHECKER::destroy_utility() { s_legality_checker.reset(); }
+
+bool SIN_LEGALITY_CHECKER::work(const CDB_ATOM_NETLIST* netlist) const
+{
+    ++source().legality_checks;
+    return netlist != nullptr && source().legality_result;
+}
+
+void sin_test_set_legality_result(bool legal) { source().legality_result = legal; }
+int sin_test_get_legality_checks() { return source().legality_checks; }
+bool sin_test_legality_checker_exists() { return s_legality_checker != nullptr; }

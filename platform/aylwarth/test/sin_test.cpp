@@ -161,3 +161,24 @@ TEST_F(SinTest, MicroTnodesDagAnswersByKey)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SinLegalityChecker, AnswersTheResultSourceForANetlist)
+{
+    sin_test_reset();
+    CDB_TEST_NETLIST_BUILDER builder(static_cast<DEV_FAMILY_ENUM>(61));
+    EXPECT_FALSE(sin_test_legality_checker_exists());
+    SIN_LEGALITY_CHECKER* checker = SIN_LEGALITY_CHECKER::create_utility();
+    EXPECT_EQ(SIN_LEGALITY_CHECKER::create_utility(), checker);
+    EXPECT_TRUE(checker->work(builder.get_netlist()));
+    EXPECT_FALSE(checker->work(nullptr));
+    sin_test_set_legality_result(false);
+    EXPECT_FALSE(checker->work(builder.get_netlist()));
+    EXPECT_EQ(sin_test_get_legality_checks(), 3);
+    SIN_LEGALITY_CHECKER::destroy_utility();
+    EXPECT_FALSE(sin_test_legality_checker_exists());
+    sin_test_reset();
+}
+
+}  // namespace

@@ -278,6 +278,8 @@ public:
     // First and last gid of the blocks of a kind at (x, y); (-1, -1) when there is none.
     std::pair<int, int> get_blocks_at_coordinate(DEV_ELEMENT_ENUM element, int x, int y) const;
     int get_num_element(DEV_ELEMENT_ENUM element) const;
+    // The gid of the k-th block of a kind (0-based, in gid order); -1 when there are not k + 1.
+    int get_element_global_id(DEV_ELEMENT_ENUM element, int k) const;
     // The block of a gid (top bit ignored); null for a gid that is no block.
     const DYGR_SUBBLOCK_INFO* get_subblock_info(unsigned gid) const;
     // The gid of the block's parent in the placement hierarchy; -1 when it has none.

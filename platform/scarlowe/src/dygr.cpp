@@ -326,6 +326,21 @@ int DYGR_PLACE_INFO::get_num_element(DEV_ELEMENT_ENUM element) const
     }));
 }
 
+int DYGR_PLACE_INFO::get_element_global_id(DEV_ELEMENT_ENUM element, int k) const
+{
+    if (k < 0 || !m_die->is_data_loaded(DYGR_DATA_PLACE))
+        return -1;
+    const auto& d = m_die->description();
+    for (std::size_t i = 0; i < d.blocks.size(); ++i)
+    {
+        if (d.blocks[i].element != element)
+            continue;
+        if (k-- == 0)
+            return static_cast<int>(d.elements.size() + i);
+    }
+    return -1;
+}
+
 const DYGR_BACK_BIAS_REGION_INFO& DYGR_PLACE_INFO::get_back_bias_region_info() const
 {
     return m_die->is_data_loaded(DYGR_DATA_PLACE) ? m_die->description().back_bias : s_no_regions;

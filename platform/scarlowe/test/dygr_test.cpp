@@ -404,3 +404,25 @@ TEST_F(DygrTest, ChildBlocksOfAKind)
     EXPECT_TRUE(place->get_child_global_ids(pad_b, pad).empty());
     EXPECT_TRUE(place->get_child_global_ids(99, pad).empty());
 }
+
+TEST_F(DygrTest, KthBlockOfAKindInGidOrder)
+{
+    const auto rx_pma = DEV_ELEMENT_ENUM(701);
+    const auto cmu = DEV_ELEMENT_ENUM(595);
+    DYGR_TEST_DIE_BUILDER b;
+    b.set_grid(4, 8);
+    const int rx0 = b.add_block(rx_pma, 3, 1, 0);
+    b.add_block(cmu, 3, 2, 0);
+    const int rx1 = b.add_block(rx_pma, 3, 5, 0);
+    std::string error;
+    DYGR_DIE_INFO* die = dygr_test_install_die(b.build(&error));
+    ASSERT_NE(die, nullptr) << error;
+    const DYGR_PLACE_INFO* place = die->get_place_info();
+    EXPECT_EQ(place->get_element_global_id(rx_pma, 0), -1);  // placement not loaded
+    ASSERT_TRUE(die->load_data(DYGR_DATA_PLACE, ""));
+    EXPECT_EQ(place->get_element_global_id(rx_pma, 0), rx0);
+    EXPECT_EQ(place->get_element_global_id(rx_pma, 1), rx1);
+    EXPECT_EQ(place->get_element_global_id(rx_pma, 2), -1);
+    EXPECT_EQ(place->get_element_global_id(rx_pma, -1), -1);
+    EXPECT_EQ(place->get_element_global_id(DEV_ELEMENT_ENUM(706), 0), -1);
+}

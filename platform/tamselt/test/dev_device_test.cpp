@@ -1,4 +1,5 @@
 #include "dev_device.h"
+#include "dev_location_desc.h"
 #include "dev_part_manager.h"
 #include "dev_test.h"
 #include "msg.h"
@@ -262,4 +263,28 @@ TEST(DevDevice, InstalledDeviceDataMakesDevicesOfItsParts)
     dev_test_clear_device_data();
     EXPECT_FALSE(DEV_PART_MANAGER::device_pgm_basic_info_exist(DEV_DEVICE_ZPDS1));
     EXPECT_EQ(DEV_DEVICE_LOADER::load_device(part), nullptr);
+}
+
+TEST(DevDevice, LocationDescriptionsAreDeviceData)
+{
+    DEV_TEST_DEVICE_BUILDER b;
+    b.create_basic_info(DEV_FAMILY_HULM, DEV_DEVICE_HULM6, 77);
+    std::unique_ptr<DEV_DEVICE> device(b.build());
+    const DEV_BASIC_INFO* info = device->get_basic_info();
+    EXPECT_EQ(dev_get_location_desc_by_enum(info, DEV_LOCATION_X), nullptr);
+
+    dev_test_set_location_desc_int(DEV_DEVICE_HULM6, DEV_LOCATION_X, DEV_LOCATION_DESC_INT_DATA_ENUM(1), 10);
+    EXPECT_THROW(dev_test_set_location_desc_int(DEV_DEVICE_HULM6, DEV_LOCATION_X, DEV_LOCATION_DESC_INT_MAX, 1),
+                 MSG_FATAL_INTERNAL_ERROR);
+    EXPECT_THROW(dev_test_set_location_desc_int(DEV_DEVICE_HULM6, DEV_LOCATION_MAX, DEV_LOCATION_DESC_INT_DATA_ENUM(1), 1),
+                 MSG_FATAL_INTERNAL_ERROR);
+    const DEV_LOCATION_DESC* x = dev_get_location_desc_by_enum(info, DEV_LOCATION_X);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->get_location_enum(), DEV_LOCATION_X);
+    EXPECT_EQ(x->get_int_data(DEV_LOCATION_DESC_INT_DATA_ENUM(1)), 10);
+    EXPECT_FALSE(x->is_valid_int_enum(DEV_LOCATION_DESC_INT_DATA_ENUM(2)));
+    EXPECT_EQ(dev_get_location_desc_by_enum(info, DEV_LOCATION_Y), nullptr);
+    EXPECT_EQ(dev_get_location_desc_by_enum(nullptr, DEV_LOCATION_X), nullptr);
+    dev_test_clear_location_descs();
+    EXPECT_EQ(dev_get_location_desc_by_enum(info, DEV_LOCATION_X), nullptr);
 }

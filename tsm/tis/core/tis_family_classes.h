@@ -1,7 +1,9 @@
 // Classes of the family groups that the family factory and the PLL util create.  Those not built
 // yet are declared here with a constructor that reports the fatal internal error
 // "not available: CLASS::CLASS"; each gets its body with its family group.  The group-A utils
-// and device are built (tis_hulm_util.h, tis_hulm_device.h).
+// and device are built (tis_hulm_util.h, tis_hulm_device.h), and so are the group-B registry,
+// calculator, PLL information and information managers (tis_gorse_*.h, tis_ggx_info_manager.h)
+// and the group-C block utils and device (tis_wolmerkv_util.h, tis_wolmerkv_device.h).
 #pragma once
 
 #include <ostream>
@@ -10,6 +12,11 @@
 #include "dstr_enums_fwd.h"
 #include "tis_atom_calculator_export.h"
 #include "tis_family_info_manager.h"
+#include "tis_ggx_info_manager.h"
+#include "tis_gorse_atom_calculator.h"
+#include "tis_gorse_device.h"
+#include "tis_gorse_info_manager.h"
+#include "tis_gorse_pll_info.h"
 #include "tis_hulm_device.h"
 #include "tis_hulm_info_manager.h"
 #include "tis_hulm_atom_calculator.h"
@@ -17,6 +24,8 @@
 #include "tis_hulm_util.h"
 #include "tis_pll_info.h"
 #include "tis_util.h"
+#include "tis_wolmerkv_device.h"
+#include "tis_wolmerkv_util.h"
 
 class CDB_CHIP_DB_ENTRY;
 class CMP_FACADE;
@@ -106,30 +115,6 @@ public:
     TIS_GORSE_DDIO_OE_UTIL();
 };
 
-class TIS_WOLMERKV_RAM_UTIL : public TIS_UTIL
-{
-public:
-    TIS_WOLMERKV_RAM_UTIL();
-};
-
-class TIS_WOLMERKV_LVDS_RX_UTIL : public TIS_UTIL
-{
-public:
-    TIS_WOLMERKV_LVDS_RX_UTIL();
-};
-
-class TIS_WOLMERKV_LVDS_TX_UTIL : public TIS_UTIL
-{
-public:
-    TIS_WOLMERKV_LVDS_TX_UTIL();
-};
-
-class TIS_WOLMERKV_MAC_UTIL : public TIS_UTIL
-{
-public:
-    TIS_WOLMERKV_MAC_UTIL();
-};
-
 class TIS_WOLMERKV_LCELL_COMB_UTIL : public TIS_UTIL
 {
 public:
@@ -142,83 +127,14 @@ public:
     TIS_WOLMERKV_FF_UTIL();
 };
 
-class TIS_WOLMERKV_IO_IBUF_UTIL : public TIS_UTIL
-{
-public:
-    TIS_WOLMERKV_IO_IBUF_UTIL();
-};
-
-class TIS_WOLMERKV_IO_OBUF_UTIL : public TIS_UTIL
-{
-public:
-    TIS_WOLMERKV_IO_OBUF_UTIL();
-};
-
 class TIS_WOLMERKV_LUTRAM_UTIL : public TIS_UTIL
 {
 public:
     TIS_WOLMERKV_LUTRAM_UTIL();
 };
 
-class TIS_WOLMERKV_DDIO_IN_UTIL : public TIS_UTIL
-{
-public:
-    TIS_WOLMERKV_DDIO_IN_UTIL();
-};
-
-class TIS_WOLMERKV_DDIO_OUT_UTIL : public TIS_UTIL
-{
-public:
-    TIS_WOLMERKV_DDIO_OUT_UTIL();
-};
-
-class TIS_WOLMERKV_DDIO_OE_UTIL : public TIS_UTIL
-{
-public:
-    TIS_WOLMERKV_DDIO_OE_UTIL();
-};
-
-class TIS_WOLMERKV_OUTPUT_ALIGNMENT_UTIL : public TIS_UTIL_WITH_DELAY_CHAIN_INFO
-{
-public:
-    TIS_WOLMERKV_OUTPUT_ALIGNMENT_UTIL();
-};
-
-// Utils without data of their own: every two are equal, and they compute nothing.
-#define TIS_PLAIN_UTIL(NAME)                                              \
-    class NAME : public TIS_UTIL                                          \
-    {                                                                     \
-    public:                                                               \
-        NAME() = default;                                                 \
-        void calc_util(DTM_NODE_ENUM, DTM_NODE_ENUM) override {}          \
-        bool util_equals(const TIS_UTIL*) const override { return true; } \
-        void dump_util(std::ostream& out) override;                       \
-    };
-// dump_util writes "\n", the index, " : ", the class name and "\n".
-TIS_PLAIN_UTIL(TIS_WOLMERKV_LEVELING_DELAY_CHAIN_UTIL)
-TIS_PLAIN_UTIL(TIS_WOLMERKV_CLK_PHASE_SELECT_UTIL)
-TIS_PLAIN_UTIL(TIS_WOLMERKV_DUTY_CYCLE_ADJUSTMENT_UTIL)
-#undef TIS_PLAIN_UTIL
 
 // --- Devices, calculators, PLL information, information managers ---------------------------
-
-class TIS_GORSE_DEVICE : public TIS_DEVICE
-{
-public:
-    explicit TIS_GORSE_DEVICE(short size);
-};
-
-class TIS_WOLMERKV_DEVICE : public TIS_DEVICE
-{
-public:
-    explicit TIS_WOLMERKV_DEVICE(short size);
-};
-
-class TIS_GORSE_ATOM_CALCULATOR : public TIS_ATOM_CALCULATOR
-{
-public:
-    TIS_GORSE_ATOM_CALCULATOR(DTM_NODE* root, TIS_MANAGER_IMPL* manager, CDB_CHIP_DB_ENTRY*, bool);
-};
 
 class TIS_WOLMERKV_ATOM_CALCULATOR : public TIS_ATOM_CALCULATOR
 {
@@ -226,28 +142,10 @@ public:
     TIS_WOLMERKV_ATOM_CALCULATOR(DTM_NODE* root, TIS_MANAGER_IMPL* manager, CDB_CHIP_DB_ENTRY*, bool);
 };
 
-class TIS_GORSE_PLL_INFO : public TIS_PLL_INFO
-{
-public:
-    TIS_GORSE_PLL_INFO(const DTM_NODE* node, TIS_MANAGER_IMPL* manager);
-};
-
 class TIS_WOLMERKV_PLL_INFO : public TIS_PLL_INFO
 {
 public:
     TIS_WOLMERKV_PLL_INFO(const DTM_NODE* node, TIS_MANAGER_IMPL* manager);
-};
-
-class TIS_GGX_INFO_MANAGER : public TIS_FAMILY_INFO_MANAGER
-{
-public:
-    TIS_GGX_INFO_MANAGER(DEV_FAMILY_ENUM family, CDB_CHIP_DB_ENTRY* chip, dat_timing_models model, bool load_routing);
-};
-
-class TIS_GORSE_INFO_MANAGER : public TIS_FAMILY_INFO_MANAGER
-{
-public:
-    TIS_GORSE_INFO_MANAGER(DEV_FAMILY_ENUM family, CDB_CHIP_DB_ENTRY* chip, dat_timing_models model, bool load_routing);
 };
 
 class TIS_WOLMERKV_INFO_MANAGER : public TIS_FAMILY_INFO_MANAGER

@@ -9,6 +9,7 @@
 #include "cdb_atom_netlist.h"
 #include "cga_interface.h"
 #include "dbs_translator.h"
+#include "tis_re_delay_tree_transient_node.h"
 #include "dev_device.h"
 #include "dev_die_info.h"
 #include "dmgr_utility.h"
@@ -456,8 +457,20 @@ void TIS_RE_DELAY_TREE_NODE::dump_node_to_file(std::ofstream& stream, int depth)
 
 // --- Working records of the RC simulation -------------------------------------------------
 
-void TIS_RE_DELAY_TREE_NODE::sort_child_nodes_by_load_index(TIS_RE_DELAY_TREE_TRANSIENT_NODE**)
+void TIS_RE_DELAY_TREE_NODE::sort_child_nodes_by_load_index(TIS_RE_DELAY_TREE_TRANSIENT_NODE** nodes)
 {
-    // The transient nodes belong to the RC simulation, which is not built in yet.
-    TIS_INTERNAL_ERROR("not available: TIS_RE_DELAY_TREE_NODE::sort_child_nodes_by_load_index");
+    const int count = get_num_children();
+    if (count < 2)
+        return;
+    // The records follow their children: slot i stays the record of child i.
+    std::stable_sort(nodes, nodes + count,
+                     [](const TIS_RE_DELAY_TREE_TRANSIENT_NODE* a, const TIS_RE_DELAY_TREE_TRANSIENT_NODE* b) {
+                         return a->get_load_index() < b->get_load_index();
+                     });
+    for (int i = 0; i < count; ++i)
+        TIS_ASSERT(nodes[i]->get_node() != 0);
+    m_first_child = nodes[0]->get_node();
+    for (int i = 0; i + 1 < count; ++i)
+        nodes[i]->get_node()->m_next_sibling = nodes[i + 1]->get_node();
+    nodes[count - 1]->get_node()->m_next_sibling = nullptr;
 }

@@ -192,6 +192,11 @@ void TIS_HULM_INFO_MANAGER::optionally_modify_driver(CDB_RE_TYPE re_type, TIS_AD
 
 int TIS_HULM_INFO_MANAGER::get_leim_sub_loc(const DYGR_ROUTE_BLOCK_INTERFACE_NODE* leim_node)
 {
+    return read_leim_sub_loc(leim_node);
+}
+
+int TIS_HULM_INFO_MANAGER::read_leim_sub_loc(const DYGR_ROUTE_BLOCK_INTERFACE_NODE* leim_node)
+{
     const char* name = leim_node->get_name();
     if (name[0] == '\0')
         return leim_node->get_sub_location();

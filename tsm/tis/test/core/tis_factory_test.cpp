@@ -3,13 +3,20 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "msg_test.h"
 #include "tis_factory.h"
+#include "tis_ggx_info_manager.h"
+#include "tis_gorse_atom_calculator.h"
+#include "tis_gorse_device.h"
+#include "tis_gorse_info_manager.h"
+#include "tis_gorse_pll_info.h"
 #include "tis_hulm_device.h"
 #include "tis_hulm_pll_info.h"
 #include "tis_manager_impl.h"
 #include "tis_util.h"
+#include "tis_wolmerkv_device.h"
 
 namespace
 {
@@ -63,7 +70,7 @@ TEST(TisFactory, SupportQueriesAndTheirTexts)
     }
 }
 
-// Supported cells reach the family class (group A builds working utils; the other groups' are not
+// Supported cells reach the family class (groups A and C build working utils; group B's are not
 // built yet: their constructors name them); unsupported cells give null and the group's text.
 TEST(TisFactory, UtilDispatchByFamilyAndElement)
 {
@@ -94,7 +101,8 @@ TEST(TisFactory, UtilDispatchByFamilyAndElement)
         msg_test_set_debug_level(2);
         const TIS_FACTORY factory(family(c.family));
         EXPECT_EQ(factory.is_util_supported(element(c.element)), c.cls != nullptr);
-        if (c.cls != nullptr && std::string(c.cls).rfind("TIS_HULM_", 0) == 0)
+        const std::string cls = c.cls != nullptr ? c.cls : "";
+        if (cls.rfind("TIS_HULM_", 0) == 0 || cls.rfind("TIS_WOLMERKV_", 0) == 0)
         {
             TIS_UTIL* util = factory.create_util(element(c.element));
             ASSERT_NE(util, nullptr);
@@ -123,7 +131,7 @@ TEST(TisFactory, UtilDispatchByFamilyAndElement)
 TEST(TisFactory, BlankUtilsOfGroupC)
 {
     const TIS_FACTORY factory(family(9));
-    for (int e : {752, 844, 847})
+    for (int e : {25, 260, 66, 67, 287, 607, 608, 611, 612, 613, 752, 844, 847, 848})
     {
         SCOPED_TRACE(e);
         TIS_UTIL* util = factory.create_util(element(e));
@@ -131,9 +139,26 @@ TEST(TisFactory, BlankUtilsOfGroupC)
         EXPECT_EQ(util->get_index(), -1);
         EXPECT_EQ(util->get_dtm_timing_node(), nullptr);
         EXPECT_EQ(util->get_key(), 0u);
-        EXPECT_TRUE(util->util_equals(nullptr));
+        TIS_UTIL* twin = factory.create_util(element(e));
+        EXPECT_TRUE(util->util_equals(twin));
+        delete twin;
         delete util;
     }
+    // The leveling delay chain, clock phase select and duty-cycle adjustment accept every
+    // scripted set-up.
+    DTM_NODE root;
+    DTM_TCL_REPORT report;
+    std::string word = "ANYTHING";
+    const std::vector<std::string*> words = {&word};
+    for (int e : {752, 844, 847})
+    {
+        SCOPED_TRACE(e);
+        TIS_UTIL* util = factory.create_util(element(e));
+        EXPECT_TRUE(util->util_equals(nullptr));
+        EXPECT_TRUE(util->push_string_set(&report, &words, &root));
+        delete util;
+    }
+    EXPECT_EQ(report.get_status(), 0);
 }
 
 TEST(TisFactory, OtherCreationsByFamily)
@@ -147,8 +172,8 @@ TEST(TisFactory, OtherCreationsByFamily)
         const char* routing;
     } cases[] = {
         {61, nullptr, nullptr, nullptr, "TIS_ADVANCED_SPICE_RC_INTERFACE"},
-        {45, "TIS_GORSE_DEVICE", "TIS_GORSE_PLL_INFO", "TIS_GGX_INFO_MANAGER", "TIS_MARBECK_ADVANCED_SPICE_RC_INTERFACE"},
-        {55, "TIS_GORSE_DEVICE", "TIS_GORSE_PLL_INFO", "TIS_GORSE_INFO_MANAGER", "TIS_GORSE_ADVANCED_SPICE_RC_INTERFACE"},
+        {45, nullptr, nullptr, nullptr, "TIS_MARBECK_ADVANCED_SPICE_RC_INTERFACE"},
+        {55, nullptr, nullptr, nullptr, "TIS_GORSE_ADVANCED_SPICE_RC_INTERFACE"},
         {12, "TIS_WOLMERKV_DEVICE", "TIS_WOLMERKV_PLL_INFO", "TIS_WOLMERKV_INFO_MANAGER",
          "TIS_WOLMERKV_ADVANCED_SPICE_RC_INTERFACE"},
     };
@@ -158,17 +183,35 @@ TEST(TisFactory, OtherCreationsByFamily)
     {
         SCOPED_TRACE(c.family);
         const TIS_FACTORY factory(family(c.family));
-        if (c.device != nullptr)
+        if (c.device != nullptr && std::string(c.device) == "TIS_WOLMERKV_DEVICE")
+        {
+            // Group C's registry is built: 105 empty sequences.
+            TIS_DEVICE* device = factory.create_tis_device(4);
+            auto* wolmerkv = dynamic_cast<TIS_WOLMERKV_DEVICE*>(device);
+            ASSERT_NE(wolmerkv, nullptr);
+            EXPECT_EQ(wolmerkv->get_num_utils(TIS_WOLMERKV_GENERIC_UTIL_ENUM), 0);
+            delete device;
+        }
+        else if (c.device != nullptr)
         {
             EXPECT_FATAL_INTERNAL_ERROR(factory.create_tis_device(4), na(c.device), "TIS");
         }
         else
         {
-            // Group A's registry is built: 42 empty sequences.
+            // The registries of groups A and B are built: empty sequences of their own kind.
             TIS_DEVICE* device = factory.create_tis_device(4);
-            auto* hulm = dynamic_cast<TIS_HULM_DEVICE*>(device);
-            ASSERT_NE(hulm, nullptr);
-            EXPECT_EQ(hulm->get_num_utils(TIS_HULM_DEFAULT_UTIL_ENUM), 0);
+            if (c.family == 61)
+            {
+                auto* hulm = dynamic_cast<TIS_HULM_DEVICE*>(device);
+                ASSERT_NE(hulm, nullptr);
+                EXPECT_EQ(hulm->get_num_utils(TIS_HULM_DEFAULT_UTIL_ENUM), 0);
+            }
+            else
+            {
+                auto* gorse = dynamic_cast<TIS_GORSE_DEVICE*>(device);
+                ASSERT_NE(gorse, nullptr);
+                EXPECT_EQ(gorse->get_num_utils(TIS_GORSE_GENERIC_UTIL_ENUM), 0);
+            }
             delete device;
         }
         if (c.pll_info != nullptr)
@@ -179,10 +222,14 @@ TEST(TisFactory, OtherCreationsByFamily)
         }
         else
         {
-            // Group A's PLL information and information manager are built: the base checks run.
+            // The PLL information and information managers of groups A and B are built: the base
+            // checks run.
             TIS_MANAGER_IMPL store(0);
             TIS_PLL_INFO* info = factory.create_pll_info(&root, &store);
-            EXPECT_NE(dynamic_cast<TIS_HULM_PLL_INFO*>(info), nullptr);
+            if (c.family == 61)
+                EXPECT_NE(dynamic_cast<TIS_HULM_PLL_INFO*>(info), nullptr);
+            else
+                EXPECT_NE(dynamic_cast<TIS_GORSE_PLL_INFO*>(info), nullptr);
             delete info;
             EXPECT_FATAL_INTERNAL_ERROR(factory.create_family_info_manager(nullptr, static_cast<dat_timing_models>(0)),
                                         "m_device != 0", "TIS");
@@ -211,6 +258,11 @@ TEST(TisFactory, OtherCreationsByFamily)
 }
 }  // namespace
 
+#include "cdb_atom_test.h"
+#include "dev_test.h"
+#include "dmgr_test.h"
+#include "dtm_test.h"
+#include "dygr_test.h"
 #include "gen.h"
 #include "test_folder.h"
 #include "tis_db_manager.h"
@@ -243,7 +295,43 @@ TEST(TisFactoryAtomCalc, LoadsTheStoreFirstAndNeedsItsRoot)
     // The group-A calculator needs the current device (its PLL util reads the family).
     EXPECT_FATAL_INTERNAL_ERROR(TIS_FACTORY(family(61)).create_atom_calc(slow, corner, nullptr, false), "No device",
                                 "TIS");
-    EXPECT_FATAL_INTERNAL_ERROR(TIS_FACTORY(family(55)).create_atom_calc(slow, corner, nullptr, true),
-                                "not available: TIS_GORSE_ATOM_CALCULATOR::TIS_GORSE_ATOM_CALCULATOR", "TIS");
+    EXPECT_FATAL_INTERNAL_ERROR(TIS_FACTORY(family(55)).create_atom_calc(slow, corner, nullptr, true), "No device",
+                                "TIS");
+
+    // With a device of group B the factory's objects work: the calculator registers an atom into
+    // the store's group-B registry, and the information manager of each family answers.
+    for (int group_b : {7, 45, 54, 55})
+    {
+        SCOPED_TRACE(group_b);
+        DEV_TEST_DEVICE_BUILDER b;
+        b.create_basic_info(family(group_b), DEV_DEVICE_HULM6, DEV_PART_GENERIC);
+        b.create_die_info();
+        dmgr_test_set_current_device(b.build());
+        DYGR_TEST_DIE_BUILDER die;
+        die.set_grid(4, 4);
+        std::string error;
+        dygr_test_install_die(die.build(&error));
+        DTM_TEST_TREE_BUILDER tree;
+        dmgr_test_set_dtm_root_node(slow, tree.take());
+        const TIS_FACTORY factory(family(group_b));
+        store->set_device(factory.create_tis_device(2));
+
+        TIS_ATOM_CALCULATOR* calc = factory.create_atom_calc(slow, corner, nullptr, true);
+        ASSERT_NE(dynamic_cast<TIS_GORSE_ATOM_CALCULATOR*>(calc), nullptr);
+        CDB_TEST_NETLIST_BUILDER netlist(family(group_b));
+        netlist.add_atom(CDB_ATOM_GORSE_SPIBLOCK_ENUM)->accept(calc);
+        EXPECT_EQ(dynamic_cast<TIS_GORSE_DEVICE*>(store->get_device())->get_num_utils(TIS_GORSE_SPIBLOCK_UTIL_ENUM), 1);
+        delete calc;
+
+        TIS_FAMILY_INFO_MANAGER* manager = factory.create_family_info_manager(nullptr, slow);
+        if (group_b == 55)
+            EXPECT_NE(dynamic_cast<TIS_GORSE_INFO_MANAGER*>(manager), nullptr);
+        else
+            EXPECT_NE(dynamic_cast<TIS_GGX_INFO_MANAGER*>(manager), nullptr);
+        EXPECT_EQ(manager->get_max_num_equivalent_sclk_loads(), 6);
+        factory.delete_family_info_manager(manager);
+        dygr_test_reset();
+        dmgr_test_reset();
+    }
 }
 }  // namespace

@@ -1,0 +1,411 @@
+// The fitter framework's environment of one fit: the design (atom netlist and its location
+// constraints), the device (what may be placed where), the compiler facade, the family, the
+// ECO flags and the family's expert, and the driver FITCC_EXPERT that runs the fit.
+//
+// In this stand-in a test builds the environment (halvardt_test.h) before the plug-in runs;
+// FITCC_ENV::get_env() is that environment.  The driver's invoke_fitter runs a script of
+// family-expert slots (by default slot 1; when it succeeds, placement from the director's
+// constraints and slots 3 and 4; slot 5 in any case) and returns slot 1's result.
+//
+// Operations that only have to be called are recorded (pemberlyn_test.h) under their class.
+#pragma once
+
+#include "fitcc_msgr.h"
+#include "fitcc_placement_director.h"
+#include "fmain_constraint.h"
+#include "fmain_env.h"
+
+#include "cdb_atom_netlist.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+class BPM_BOUNDARY_PORT_MANAGER;
+class CDB_CHIP_DB_ENTRY;
+class CMP_FACADE;
+class CUT_ATOM_IO;
+class FITCC_DESIGN;
+class FITCC_DEVICE;
+class FITCC_ENV;
+class FITCC_FAMILY_EXPERT;
+class FSAC_ATOM_DUP_UTILITY;
+class FSAC_CLOCK_REGION_CHECKER;
+class FSYN_EXPERT_INTERFACE;
+class HDB_INSTANCE_NAME;
+
+using FITCC_DEVICE_FACTORY_FN = FITCC_DEVICE* (*)(FITCC_ENV* env);
+
+// The design of the fit: the atom netlist and the location constraint of every atom.
+class HALVARDT_EXPORT FITCC_DESIGN
+{
+public:
+    explicit FITCC_DESIGN(CDB_ATOM_NETLIST* netlist);
+    ~FITCC_DESIGN();
+    FITCC_DESIGN(const FITCC_DESIGN&) = delete;
+    FITCC_DESIGN& operator=(const FITCC_DESIGN&) = delete;
+
+    CDB_ATOM_NETLIST* get_netlist() const { return m_netlist; }
+    int get_max_atom_id(bool hierarchical) const;
+    CDB_ATOM_NODE* get_cdb_atom_node(int atom_id) const;
+    // The atom's constraint: floating when it has none (never null).
+    const FMAIN_LOCATION_CONSTRAINT* get_atom_location_constraint(int atom_id) const;
+    // Sets the locked constraint of that source (the effective one of `constraint`).
+    bool add_atom_location_constraint(int atom_id, const FMAIN_LOCATION_CONSTRAINT* constraint,
+                                      const FMAIN_CONSTRAINT_SOURCE* source);
+    void set_atom_location_constraint(int atom_id, const FMAIN_LOCATION_CONSTRAINT& constraint);
+    // Adds a new atom (owned by the netlist from now on) and returns it.
+    CDB_ATOM_NODE* insert_atom(CDB_ATOM_NODE* atom, bool keep_location);
+    // Removes the atom, its connections and its constraint.
+    void delete_atom(CDB_ATOM_NODE* atom, bool remove_connections);
+    // The atom's instance name, "<atom N>" when it has none.
+    std::string get_atom_name(const CDB_ATOM_NODE* atom) const;
+    // A name "<base>~<suffix>" (with "~<n>" appended until it is unused) that no atom and no
+    // earlier such name carries; the caller owns it.
+    HDB_INSTANCE_NAME* create_unique_synthesized_name(const HDB_INSTANCE_NAME& base, const char* suffix,
+                                                      bool synthesized);
+
+    // The family's logic-cell atom utility (not owned).
+    void set_lcell_atom_util(class FITCC_LCELL_ATOM_UTIL* util) { m_lcell_atom_util = util; }
+    FITCC_LCELL_ATOM_UTIL* get_lcell_atom_util() const { return m_lcell_atom_util; }
+
+private:
+    CDB_ATOM_NETLIST* m_netlist;
+    std::map<int, FMAIN_LOCATION_CONSTRAINT> m_constraints;
+    std::vector<std::string> m_synthesized_names;
+    FITCC_LCELL_ATOM_UTIL* m_lcell_atom_util = nullptr;
+};
+
+// One location of the device grid.
+struct FITCC_DEVICE_LOCATION
+{
+    int x;
+    int y;
+    int z;
+    DEV_ELEMENT_ENUM element;
+};
+
+// The device of the fit: its grid of locations (a location index numbers them in the order
+// they were added) and which WYSIWYG types, in which modes, are legal where.
+class HALVARDT_EXPORT FITCC_DEVICE
+{
+public:
+    FITCC_DEVICE();
+    virtual ~FITCC_DEVICE();
+    FITCC_DEVICE(const FITCC_DEVICE&) = delete;
+    FITCC_DEVICE& operator=(const FITCC_DEVICE&) = delete;
+
+    bool can_atom_type_be_placed_at_location(CDB_ATOM_TYPE type, int x, int y, int z) const;
+    bool can_atom_type_and_mode_be_placed_at_location(CDB_ATOM_TYPE type, DEV_PHYS_IMPL_ENUM mode, int x, int y,
+                                                      int z) const;
+    // The element that holds atoms of the type; 0 when the device has none.
+    DEV_ELEMENT_ENUM get_element_enum(CDB_ATOM_TYPE type) const;
+    // The coordinate (a DEV_LOCATION_ENUM value) that numbers sub-locations; 15 unless set.
+    int get_third_coordinate_enum() const { return m_third_coordinate; }
+    int get_nx() const { return m_nx; }
+    int get_ny() const { return m_ny; }
+    int get_num_sub_locations(int x, int y) const;
+    // The element at (x, y, z); 0 when there is no such location.
+    DEV_ELEMENT_ENUM get_sub_location_type(int x, int y, int z) const;
+    // Location index of (x, y, z), -1 when there is none; and back (false for a bad index).
+    int get_location_index(int x, int y, int z) const;
+    bool get_location(int location_index, int& x, int& y, int& z) const;
+
+    // Building (halvardt_test.h).
+    int add_location(int x, int y, int z, DEV_ELEMENT_ENUM element);
+    // Atoms of the type may go to (x, y, z) in any mode (mode -1) or in that mode.
+    void allow(CDB_ATOM_TYPE type, int mode, int x, int y, int z);
+    void set_element_of_type(CDB_ATOM_TYPE type, DEV_ELEMENT_ENUM element) { m_elements[type] = element; }
+    void set_third_coordinate_enum(int coordinate) { m_third_coordinate = coordinate; }
+
+private:
+    std::vector<FITCC_DEVICE_LOCATION> m_locations;
+    std::map<std::tuple<int, int, int>, int> m_index;
+    std::vector<std::tuple<int, int, int, int, int>> m_legal;  // type, mode, x, y, z
+    std::map<int, DEV_ELEMENT_ENUM> m_elements;
+    int m_third_coordinate = 15;
+    int m_nx = 0;
+    int m_ny = 0;
+    FMAIN_LIVE_OBJECT m_live{"FITCC_DEVICE"};
+};
+
+// The post-fit placement, read from the atoms' location indexes; every placed atom also
+// gets a constraint of the placement's source at its location.
+class HALVARDT_EXPORT FITCC_WORKING_PLACEMENT
+{
+public:
+    FITCC_WORKING_PLACEMENT(FITCC_ENV* env, const FMAIN_CONSTRAINT_SOURCE& source);
+    ~FITCC_WORKING_PLACEMENT();
+    FITCC_WORKING_PLACEMENT(const FITCC_WORKING_PLACEMENT&) = delete;
+    FITCC_WORKING_PLACEMENT& operator=(const FITCC_WORKING_PLACEMENT&) = delete;
+
+    // Reads every atom's location; atoms without one (or with an index the device lacks) stay
+    // unplaced.
+    void load_post_fitter_placement();
+    // The id of the atom at (x, y, z); -1 when the location is empty.
+    int get_atom_at_loc(int x, int y, int z) const;
+    const FMAIN_LOCATION_CONSTRAINT* get_location_constraint(int atom_id) const;
+
+private:
+    FITCC_ENV* m_env;
+    FMAIN_CONSTRAINT_SOURCE m_source;
+    std::map<std::tuple<int, int, int>, int> m_atoms;
+    std::map<int, FMAIN_LOCATION_CONSTRAINT> m_constraints;
+    FMAIN_LIVE_OBJECT m_live{"FITCC_WORKING_PLACEMENT"};
+};
+
+class HALVARDT_EXPORT FITCC_ECO
+{
+public:
+    bool is_eco_compile() const { return m_eco_compile; }
+    bool eco_skip_vpr() const { return m_skip_vpr; }
+    void set(bool eco_compile, bool skip_vpr)
+    {
+        m_eco_compile = eco_compile;
+        m_skip_vpr = skip_vpr;
+    }
+
+private:
+    bool m_eco_compile = false;
+    bool m_skip_vpr = false;
+};
+
+// Hints of the register packer for the placer.
+class HALVARDT_EXPORT FITCC_REGISTER_PACKING_HINTS_FOR_VPR
+{
+private:
+    FMAIN_LIVE_OBJECT m_live{"FITCC_REGISTER_PACKING_HINTS_FOR_VPR"};
+};
+
+// The netlist reuse utility of an incremental compile.
+class HALVARDT_EXPORT FITCC_NETLIST_REUSE_UTILITY
+{
+public:
+    bool create_postfit_rcf();  // recorded
+};
+
+// Logic-cell atoms of the family: made by the family's utility.
+class HALVARDT_EXPORT FITCC_LCELL_ATOM_UTIL
+{
+public:
+    FITCC_LCELL_ATOM_UTIL();
+    // Slot 1 (slot 0 in the family's order is the destructor).
+    virtual ~FITCC_LCELL_ATOM_UTIL();
+    // Slot 2: a fresh logic cell, not in any netlist yet.  The base makes none.
+    virtual CDB_ATOM_NODE* create_lcell_atom();
+
+    FITCC_LCELL_ATOM_UTIL(const FITCC_LCELL_ATOM_UTIL&) = delete;
+    FITCC_LCELL_ATOM_UTIL& operator=(const FITCC_LCELL_ATOM_UTIL&) = delete;
+
+private:
+    FMAIN_LIVE_OBJECT m_live{"FITCC_LCELL_ATOM_UTIL"};
+};
+
+// What the clock-region checker asks the family.
+class HALVARDT_EXPORT FITCC_CLOCK_REGION_CHECKER_ATOM_UTIL
+{
+public:
+    FITCC_CLOCK_REGION_CHECKER_ATOM_UTIL();
+    // Slot 1.
+    virtual ~FITCC_CLOCK_REGION_CHECKER_ATOM_UTIL();
+    // Slot 2: every input counts unless the family says otherwise.
+    virtual bool counts_as_clock_usage(const CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE port) const;
+    // Slot 3: the clock resources held back for atoms not placed yet (the base holds none).
+    virtual int get_tentative_reservations(const CDB_ATOM_NODE* atom) const;
+
+    static void set_atom_util(FITCC_CLOCK_REGION_CHECKER_ATOM_UTIL* util);
+    static FITCC_CLOCK_REGION_CHECKER_ATOM_UTIL* get_atom_util();
+
+    FITCC_CLOCK_REGION_CHECKER_ATOM_UTIL(const FITCC_CLOCK_REGION_CHECKER_ATOM_UTIL&) = delete;
+    FITCC_CLOCK_REGION_CHECKER_ATOM_UTIL& operator=(const FITCC_CLOCK_REGION_CHECKER_ATOM_UTIL&) = delete;
+
+private:
+    FMAIN_LIVE_OBJECT m_live{"FITCC_CLOCK_REGION_CHECKER_ATOM_UTIL"};
+};
+
+// Assignment checks of the fitter; single instances, recorded.
+class HALVARDT_EXPORT FITCC_FSDA_UTILITY
+{
+public:
+    static FITCC_FSDA_UTILITY* get_instance(bool create);
+    bool check_all_assignments(bool report);
+    bool is_fsda_atom(int atom_id) const;
+};
+
+class HALVARDT_EXPORT FITCC_STRICT_PRESERVATION_UTILITY
+{
+public:
+    enum DIRECTION
+    {
+        INPUT = 0,
+        OUTPUT = 1
+    };
+    static FITCC_STRICT_PRESERVATION_UTILITY* get_instance();
+    bool check_all_assignments();
+    bool insert_boundary_logic(DIRECTION direction);
+    void finish_boundary_logic();
+};
+
+// The power data utility of the fitter.
+class HALVARDT_EXPORT FITCC_PDC_UTILITY : public FMAIN_PDC_UTILITY
+{
+public:
+    explicit FITCC_PDC_UTILITY(FITCC_ENV* env) : m_env(env) {}
+
+private:
+    FITCC_ENV* m_env;
+};
+
+// One change of the netlist, for the fit's report of netlist modifications.
+class HALVARDT_EXPORT FITCC_RDB_NETLIST_MOD
+{
+public:
+    FITCC_RDB_NETLIST_MOD(const std::string& name, CDB_ATOM_TYPE wysiwyg_type, int action, int table_list, int reason)
+        : m_name(name), m_wysiwyg_type(wysiwyg_type), m_action(action), m_table_list(table_list), m_reason(reason)
+    {
+    }
+    void set_output_port(DB_OUTPUT_PORT_TYPE port) { m_output_port = port; }
+    const std::string& get_name() const { return m_name; }
+    CDB_ATOM_TYPE get_wysiwyg_type() const { return m_wysiwyg_type; }
+    int get_action() const { return m_action; }
+    int get_table_list() const { return m_table_list; }
+    int get_reason() const { return m_reason; }
+    DB_OUTPUT_PORT_TYPE get_output_port() const { return m_output_port; }
+
+private:
+    std::string m_name;
+    CDB_ATOM_TYPE m_wysiwyg_type;
+    int m_action;
+    int m_table_list;
+    int m_reason;
+    DB_OUTPUT_PORT_TYPE m_output_port = DB_MAX_OUTPUT_PORT_TYPE;
+};
+
+// The netlist modifications of a step, in the order they were made (owned).
+class HALVARDT_EXPORT FITCC_RDB_TABLE
+{
+public:
+    void add_netlist_modification(FITCC_RDB_NETLIST_MOD* modification)
+    {
+        if (modification != nullptr)
+            m_modifications.emplace_back(modification);
+    }
+    const std::vector<std::unique_ptr<FITCC_RDB_NETLIST_MOD>>& get_modifications() const { return m_modifications; }
+
+private:
+    std::vector<std::unique_ptr<FITCC_RDB_NETLIST_MOD>> m_modifications;
+};
+
+class HALVARDT_EXPORT FITCC_ENV
+{
+public:
+    // The environment of the running fit; a fatal internal error when there is none.
+    static FITCC_ENV* get_env();
+    static bool has_env();
+
+    FITCC_DESIGN* get_design() const { return m_design.get(); }
+    FITCC_DEVICE* get_device() const { return m_device.get(); }
+    CDB_ATOM_NETLIST* get_atom_netlist() const { return m_design->get_netlist(); }
+    CDB_CHIP_DB_ENTRY* get_chip_db_entry() const { return m_chip; }
+    CMP_FACADE* get_cmp() const { return m_facade; }
+    DEV_FAMILY_ENUM get_internal_family_code() const { return m_family; }
+    FITCC_ECO* get_eco() { return &m_eco; }
+    FSYN_EXPERT_INTERFACE* get_fsyn_expert() const { return m_fsyn_expert; }
+    FITCC_NETLIST_REUSE_UTILITY* get_netlist_reuse_utility() const { return m_netlist_reuse; }
+    BPM_BOUNDARY_PORT_MANAGER* get_boundary_port_manager() const { return m_boundary_ports; }
+    CUT_ATOM_IO* get_cut_atom_io() const { return m_cut_atom_io; }
+
+    // Process-wide slots of the fit (not owned).
+    static void set_fitcc_device_factory_fn(FITCC_DEVICE_FACTORY_FN fn);
+    static FITCC_DEVICE_FACTORY_FN get_fitcc_device_factory_fn();
+    static void set_family_expert(FITCC_FAMILY_EXPERT* expert);
+    static FITCC_FAMILY_EXPERT* get_family_expert();
+    static void set_atom_dup_util(FSAC_ATOM_DUP_UTILITY* util);
+    static FSAC_ATOM_DUP_UTILITY* get_atom_dup_util();
+
+    // The register packer's hints for the placer (owned by the environment).
+    FITCC_REGISTER_PACKING_HINTS_FOR_VPR* get_register_packing_hints_for_vpr() const { return m_hints.get(); }
+    void set_register_packing_hints_for_vpr(FITCC_REGISTER_PACKING_HINTS_FOR_VPR* hints) { m_hints.reset(hints); }
+    void free_register_packing_hints_for_vpr() { m_hints.reset(); }
+
+    // The clock-region checker of the environment, made by the provider that the fitter
+    // library registers (none registered: none made).
+    void alloc_and_load_clock_region_checker();
+    void free_clock_region_checker();
+    FSAC_CLOCK_REGION_CHECKER* get_clock_region_checker() const { return m_clock_region_checker; }
+    using CLOCK_REGION_CHECKER_MAKER = FSAC_CLOCK_REGION_CHECKER* (*)(FITCC_ENV* env);
+    using CLOCK_REGION_CHECKER_FREER = void (*)(FSAC_CLOCK_REGION_CHECKER* checker);
+    static void register_clock_region_checker_provider(CLOCK_REGION_CHECKER_MAKER maker,
+                                                       CLOCK_REGION_CHECKER_FREER freer);
+
+    // Recorded.
+    void report_fitter_status(int percent, int stage);
+    void restore_early_fsyn_netlist();
+    void clear_early_fsyn_did_something();
+
+    ~FITCC_ENV();
+    FITCC_ENV(const FITCC_ENV&) = delete;
+    FITCC_ENV& operator=(const FITCC_ENV&) = delete;
+
+private:
+    friend class FITCC_TEST_ENV_BUILDER;
+    FITCC_ENV() = default;
+
+    std::unique_ptr<FITCC_DESIGN> m_design;
+    std::unique_ptr<FITCC_DEVICE> m_device;
+    CDB_CHIP_DB_ENTRY* m_chip = nullptr;
+    CMP_FACADE* m_facade = nullptr;
+    DEV_FAMILY_ENUM m_family = static_cast<DEV_FAMILY_ENUM>(0);
+    FITCC_ECO m_eco;
+    FSYN_EXPERT_INTERFACE* m_fsyn_expert = nullptr;
+    FITCC_NETLIST_REUSE_UTILITY* m_netlist_reuse = nullptr;
+    BPM_BOUNDARY_PORT_MANAGER* m_boundary_ports = nullptr;
+    CUT_ATOM_IO* m_cut_atom_io = nullptr;
+    std::unique_ptr<FITCC_REGISTER_PACKING_HINTS_FOR_VPR> m_hints;
+    FSAC_CLOCK_REGION_CHECKER* m_clock_region_checker = nullptr;
+};
+
+// Base of the family's expert.  Virtual operations in slot order; the defaults are recorded
+// calls that answer true (slots 6 and 10: false) or do nothing; slot 8 calls slot 1.
+class HALVARDT_EXPORT FITCC_FAMILY_EXPERT
+{
+public:
+    FITCC_FAMILY_EXPERT();
+    virtual ~FITCC_FAMILY_EXPERT();                             // 0
+    virtual bool fitter_preparation();                          // 1
+    virtual bool prepare_io_smart_recompile();                  // 2
+    virtual void fitter_post_operations();                      // 3
+    virtual void fitter_post_check();                           // 4
+    virtual void release_family_utilities();                    // 5
+    virtual bool family_supports_fast_fit();                    // 6
+    virtual void check_and_fix_netlist();                       // 7
+    virtual bool forward_to_fitter_preparation();               // 8
+    virtual bool update_carry_chain_connections(int* changes);  // 9
+    virtual bool constant_true_query();                         // 10
+    virtual void report_io_rules();                             // 11
+    virtual bool break_up_rams();                               // 12
+
+    FITCC_FAMILY_EXPERT(const FITCC_FAMILY_EXPERT&) = delete;
+    FITCC_FAMILY_EXPERT& operator=(const FITCC_FAMILY_EXPERT&) = delete;
+};
+
+// The fitter driver of one fit.
+class HALVARDT_EXPORT FITCC_EXPERT
+{
+public:
+    // The environment must have been built for this fit (halvardt_test.h).
+    FITCC_EXPERT(CMP_FACADE* facade, int mode);
+    ~FITCC_EXPERT();
+    FITCC_EXPERT(const FITCC_EXPERT&) = delete;
+    FITCC_EXPERT& operator=(const FITCC_EXPERT&) = delete;
+
+    // Runs the fit through the installed family expert (none: an internal error).
+    bool invoke_fitter();
+
+private:
+    CMP_FACADE* m_facade;
+    int m_mode;
+    FMAIN_LIVE_OBJECT m_live{"FITCC_EXPERT"};
+};

@@ -1,0 +1,210 @@
+#include "fitcc_env.h"
+#include "halvardt_internal_error.h"
+
+#include "cdb_chip_db_entry.h"
+
+#include <algorithm>
+
+namespace {
+
+const FMAIN_LOCATION_CONSTRAINT& floating_constraint()
+{
+    static const FMAIN_LOCATION_CONSTRAINT floating;
+    return floating;
+}
+
+}  // namespace
+
+FITCC_DESIGN::FITCC_DESIGN(CDB_ATOM_NETLIST* netlist) : m_netlist(netlist)
+{
+    HALVARDT_ASSERT(netlist != nullptr);
+}
+
+FITCC_DESIGN::~FITCC_DESIGN() = default;
+
+int FITCC_DESIGN::get_max_atom_id(bool hierarchical) const { return m_netlist->get_max_atom_id(hierarchical); }
+
+CDB_ATOM_NODE* FITCC_DESIGN::get_cdb_atom_node(int atom_id) const
+{
+    return atom_id < 0 ? nullptr : m_netlist->get_atom_node(atom_id);
+}
+
+const FMAIN_LOCATION_CONSTRAINT* FITCC_DESIGN::get_atom_location_constraint(int atom_id) const
+{
+    const auto found = m_constraints.find(atom_id);
+    return found == m_constraints.end() ? &floating_constraint() : &found->second;
+}
+
+bool FITCC_DESIGN::add_atom_location_constraint(int atom_id, const FMAIN_LOCATION_CONSTRAINT* constraint,
+                                                const FMAIN_CONSTRAINT_SOURCE* source)
+{
+    HALVARDT_ASSERT(constraint != nullptr && source != nullptr);
+    const FMAIN_LOCKED_CONSTRAINT* locked = constraint->get_effective_locked_constraint();
+    if (get_cdb_atom_node(atom_id) == nullptr || locked == nullptr)
+        return false;
+    m_constraints[atom_id].set_locked_constraint(*locked, *source);
+    return true;
+}
+
+void FITCC_DESIGN::set_atom_location_constraint(int atom_id, const FMAIN_LOCATION_CONSTRAINT& constraint)
+{
+    if (constraint.is_floating())
+        m_constraints.erase(atom_id);
+    else
+        m_constraints[atom_id] = constraint;
+}
+
+CDB_ATOM_NODE* FITCC_DESIGN::insert_atom(CDB_ATOM_NODE* atom, bool keep_location)
+{
+    HALVARDT_ASSERT(atom != nullptr);
+    FMAIN_CALL_RECORDER::record_void("FITCC_DESIGN", "insert_atom", FMAIN_CALL_RECORDER::arg(keep_location));
+    return m_netlist->add_node(atom, keep_location);
+}
+
+void FITCC_DESIGN::delete_atom(CDB_ATOM_NODE* atom, bool remove_connections)
+{
+    HALVARDT_ASSERT(atom != nullptr);
+    FMAIN_CALL_RECORDER::record_void("FITCC_DESIGN", "delete_atom",
+                                     FMAIN_CALL_RECORDER::args({FMAIN_CALL_RECORDER::arg(atom->get_id()),
+                                                                FMAIN_CALL_RECORDER::arg(remove_connections)}));
+    m_constraints.erase(atom->get_id());
+    m_netlist->delete_node(atom);
+}
+
+std::string FITCC_DESIGN::get_atom_name(const CDB_ATOM_NODE* atom) const
+{
+    HALVARDT_ASSERT(atom != nullptr);
+    const std::string& path = atom->get_string_hpath();
+    return path.empty() ? "<atom " + std::to_string(atom->get_id()) + ">" : path;
+}
+
+HDB_INSTANCE_NAME* FITCC_DESIGN::create_unique_synthesized_name(const HDB_INSTANCE_NAME& base, const char* suffix,
+                                                                bool synthesized)
+{
+    (void)synthesized;
+    const std::string stem = base.get_hierarchy_path() + "~" + (suffix == nullptr ? "" : suffix);
+    auto used = [&](const std::string& name) {
+        if (std::find(m_synthesized_names.begin(), m_synthesized_names.end(), name) != m_synthesized_names.end())
+            return true;
+        for (auto it = m_netlist->begin_node_list(); it != m_netlist->end_node_list(); ++it)
+            if ((*it)->get_string_hpath() == name)
+                return true;
+        return false;
+    };
+    std::string name = stem;
+    for (int n = 1; used(name); ++n)
+        name = stem + "~" + std::to_string(n);
+    m_synthesized_names.push_back(name);
+    return new HDB_INSTANCE_NAME(name);
+}
+
+FITCC_DEVICE::FITCC_DEVICE() = default;
+FITCC_DEVICE::~FITCC_DEVICE() = default;
+
+bool FITCC_DEVICE::can_atom_type_be_placed_at_location(CDB_ATOM_TYPE type, int x, int y, int z) const
+{
+    return std::any_of(m_legal.begin(), m_legal.end(), [&](const auto& entry) {
+        return std::get<0>(entry) == static_cast<int>(type) && std::get<2>(entry) == x && std::get<3>(entry) == y &&
+               std::get<4>(entry) == z;
+    });
+}
+
+bool FITCC_DEVICE::can_atom_type_and_mode_be_placed_at_location(CDB_ATOM_TYPE type, DEV_PHYS_IMPL_ENUM mode, int x,
+                                                                int y, int z) const
+{
+    return std::any_of(m_legal.begin(), m_legal.end(), [&](const auto& entry) {
+        return std::get<0>(entry) == static_cast<int>(type) &&
+               (std::get<1>(entry) == -1 || std::get<1>(entry) == static_cast<int>(mode)) &&
+               std::get<2>(entry) == x && std::get<3>(entry) == y && std::get<4>(entry) == z;
+    });
+}
+
+DEV_ELEMENT_ENUM FITCC_DEVICE::get_element_enum(CDB_ATOM_TYPE type) const
+{
+    const auto found = m_elements.find(static_cast<int>(type));
+    return found == m_elements.end() ? static_cast<DEV_ELEMENT_ENUM>(0) : found->second;
+}
+
+int FITCC_DEVICE::get_num_sub_locations(int x, int y) const
+{
+    return static_cast<int>(std::count_if(m_locations.begin(), m_locations.end(),
+                                          [&](const FITCC_DEVICE_LOCATION& l) { return l.x == x && l.y == y; }));
+}
+
+DEV_ELEMENT_ENUM FITCC_DEVICE::get_sub_location_type(int x, int y, int z) const
+{
+    const int index = get_location_index(x, y, z);
+    return index < 0 ? static_cast<DEV_ELEMENT_ENUM>(0) : m_locations[static_cast<size_t>(index)].element;
+}
+
+int FITCC_DEVICE::get_location_index(int x, int y, int z) const
+{
+    const auto found = m_index.find({x, y, z});
+    return found == m_index.end() ? -1 : found->second;
+}
+
+bool FITCC_DEVICE::get_location(int location_index, int& x, int& y, int& z) const
+{
+    if (location_index < 0 || static_cast<size_t>(location_index) >= m_locations.size())
+        return false;
+    const FITCC_DEVICE_LOCATION& location = m_locations[static_cast<size_t>(location_index)];
+    x = location.x;
+    y = location.y;
+    z = location.z;
+    return true;
+}
+
+int FITCC_DEVICE::add_location(int x, int y, int z, DEV_ELEMENT_ENUM element)
+{
+    HALVARDT_ASSERT(x >= 0 && y >= 0 && z >= 0);
+    HALVARDT_ASSERT(get_location_index(x, y, z) < 0);
+    const int index = static_cast<int>(m_locations.size());
+    m_locations.push_back({x, y, z, element});
+    m_index[{x, y, z}] = index;
+    m_nx = std::max(m_nx, x + 1);
+    m_ny = std::max(m_ny, y + 1);
+    return index;
+}
+
+void FITCC_DEVICE::allow(CDB_ATOM_TYPE type, int mode, int x, int y, int z)
+{
+    m_legal.emplace_back(static_cast<int>(type), mode, x, y, z);
+}
+
+FITCC_WORKING_PLACEMENT::FITCC_WORKING_PLACEMENT(FITCC_ENV* env, const FMAIN_CONSTRAINT_SOURCE& source)
+    : m_env(env), m_source(source)
+{
+    HALVARDT_ASSERT(env != nullptr);
+}
+
+FITCC_WORKING_PLACEMENT::~FITCC_WORKING_PLACEMENT() = default;
+
+void FITCC_WORKING_PLACEMENT::load_post_fitter_placement()
+{
+    m_atoms.clear();
+    m_constraints.clear();
+    const CDB_ATOM_NETLIST* netlist = m_env->get_atom_netlist();
+    const FITCC_DEVICE* device = m_env->get_device();
+    for (auto it = netlist->begin_node_list(); it != netlist->end_node_list(); ++it) {
+        const CDB_ATOM_NODE* atom = *it;
+        int x = 0;
+        int y = 0;
+        int z = 0;
+        if (!device->get_location(atom->get_location_index(), x, y, z))
+            continue;
+        m_atoms[{x, y, z}] = atom->get_id();
+        m_constraints[atom->get_id()] = FMAIN_LOCATION_CONSTRAINT(FMAIN_LOCKED_CONSTRAINT(x, y, z), m_source);
+    }
+}
+
+int FITCC_WORKING_PLACEMENT::get_atom_at_loc(int x, int y, int z) const
+{
+    const auto found = m_atoms.find({x, y, z});
+    return found == m_atoms.end() ? -1 : found->second;
+}
+
+const FMAIN_LOCATION_CONSTRAINT* FITCC_WORKING_PLACEMENT::get_location_constraint(int atom_id) const
+{
+    const auto found = m_constraints.find(atom_id);
+    return found == m_constraints.end() ? &floating_constraint() : &found->second;
+}

@@ -1,0 +1,368 @@
+#include "fitcc_env.h"
+#include "halvardt_internal_error.h"
+#include "halvardt_state.h"
+
+#include "fmain_env.h"
+
+namespace {
+
+FITCC_ENV* s_env = nullptr;
+FITCC_DEVICE_FACTORY_FN s_device_factory_fn = nullptr;
+FITCC_FAMILY_EXPERT* s_family_expert = nullptr;
+FSAC_ATOM_DUP_UTILITY* s_atom_dup_util = nullptr;
+FITCC_CLOCK_REGION_CHECKER_ATOM_UTIL* s_clock_region_atom_util = nullptr;
+FITCC_ENV::CLOCK_REGION_CHECKER_MAKER s_checker_maker = nullptr;
+FITCC_ENV::CLOCK_REGION_CHECKER_FREER s_checker_freer = nullptr;
+
+std::string s_dump_folder;
+std::vector<FITCC_TEST_INVOKE_STEP> s_invoke_script;
+
+constexpr const char* RECORDED_EXPERT = "FITCC_FAMILY_EXPERT";
+
+// Framework utilities that a script installs in place of the family's.
+class FITCC_DELAY_CHAIN_UTIL final : public FMAIN_DELAY_CHAIN_UTIL
+{
+};
+class FITCC_CLOCK_SKEW_UTIL final : public FMAIN_CLOCK_SKEW_UTIL
+{
+};
+
+}  // namespace
+
+const std::string& halvardt_dump_folder() { return s_dump_folder; }
+const std::vector<FITCC_TEST_INVOKE_STEP>& halvardt_invoke_script() { return s_invoke_script; }
+
+FITCC_ENV* FITCC_ENV::get_env()
+{
+    HALVARDT_ASSERT(s_env != nullptr);
+    return s_env;
+}
+
+bool FITCC_ENV::has_env() { return s_env != nullptr; }
+
+FITCC_ENV::~FITCC_ENV()
+{
+    free_clock_region_checker();
+    if (s_env == this)
+        s_env = nullptr;
+}
+
+void FITCC_ENV::set_fitcc_device_factory_fn(FITCC_DEVICE_FACTORY_FN fn) { s_device_factory_fn = fn; }
+FITCC_DEVICE_FACTORY_FN FITCC_ENV::get_fitcc_device_factory_fn() { return s_device_factory_fn; }
+void FITCC_ENV::set_family_expert(FITCC_FAMILY_EXPERT* expert) { s_family_expert = expert; }
+FITCC_FAMILY_EXPERT* FITCC_ENV::get_family_expert() { return s_family_expert; }
+void FITCC_ENV::set_atom_dup_util(FSAC_ATOM_DUP_UTILITY* util) { s_atom_dup_util = util; }
+FSAC_ATOM_DUP_UTILITY* FITCC_ENV::get_atom_dup_util() { return s_atom_dup_util; }
+
+void FITCC_ENV::register_clock_region_checker_provider(CLOCK_REGION_CHECKER_MAKER maker,
+                                                       CLOCK_REGION_CHECKER_FREER freer)
+{
+    s_checker_maker = maker;
+    s_checker_freer = freer;
+}
+
+void FITCC_ENV::alloc_and_load_clock_region_checker()
+{
+    FMAIN_CALL_RECORDER::record_void("FITCC_ENV", "alloc_and_load_clock_region_checker", "");
+    free_clock_region_checker();
+    if (s_checker_maker != nullptr)
+        m_clock_region_checker = s_checker_maker(this);
+}
+
+void FITCC_ENV::free_clock_region_checker()
+{
+    if (m_clock_region_checker != nullptr && s_checker_freer != nullptr)
+        s_checker_freer(m_clock_region_checker);
+    m_clock_region_checker = nullptr;
+}
+
+void FITCC_ENV::report_fitter_status(int percent, int stage)
+{
+    FMAIN_CALL_RECORDER::record_void(
+        "FITCC_ENV", "report_fitter_status",
+        FMAIN_CALL_RECORDER::args({FMAIN_CALL_RECORDER::arg(percent), FMAIN_CALL_RECORDER::arg(stage)}));
+}
+
+void FITCC_ENV::restore_early_fsyn_netlist()
+{
+    FMAIN_CALL_RECORDER::record_void("FITCC_ENV", "restore_early_fsyn_netlist", "");
+}
+
+void FITCC_ENV::clear_early_fsyn_did_something()
+{
+    FMAIN_CALL_RECORDER::record_void("FITCC_ENV", "clear_early_fsyn_did_something", "");
+}
+
+bool FITCC_NETLIST_REUSE_UTILITY::create_postfit_rcf()
+{
+    return FMAIN_CALL_RECORDER::record_bool("FITCC_NETLIST_REUSE_UTILITY", "create_postfit_rcf", "");
+}
+
+FITCC_LCELL_ATOM_UTIL::FITCC_LCELL_ATOM_UTIL() = default;
+FITCC_LCELL_ATOM_UTIL::~FITCC_LCELL_ATOM_UTIL() = default;
+CDB_ATOM_NODE* FITCC_LCELL_ATOM_UTIL::create_lcell_atom() { return nullptr; }
+
+FITCC_CLOCK_REGION_CHECKER_ATOM_UTIL::FITCC_CLOCK_REGION_CHECKER_ATOM_UTIL() = default;
+FITCC_CLOCK_REGION_CHECKER_ATOM_UTIL::~FITCC_CLOCK_REGION_CHECKER_ATOM_UTIL() = default;
+bool FITCC_CLOCK_REGION_CHECKER_ATOM_UTIL::counts_as_clock_usage(const CDB_ATOM_NODE*, DB_INPUT_PORT_TYPE) const
+{
+    return true;
+}
+int FITCC_CLOCK_REGION_CHECKER_ATOM_UTIL::get_tentative_reservations(const CDB_ATOM_NODE*) const { return 0; }
+void FITCC_CLOCK_REGION_CHECKER_ATOM_UTIL::set_atom_util(FITCC_CLOCK_REGION_CHECKER_ATOM_UTIL* util)
+{
+    s_clock_region_atom_util = util;
+}
+FITCC_CLOCK_REGION_CHECKER_ATOM_UTIL* FITCC_CLOCK_REGION_CHECKER_ATOM_UTIL::get_atom_util()
+{
+    return s_clock_region_atom_util;
+}
+
+FITCC_FSDA_UTILITY* FITCC_FSDA_UTILITY::get_instance(bool create)
+{
+    static FITCC_FSDA_UTILITY instance;
+    FMAIN_CALL_RECORDER::record_void("FITCC_FSDA_UTILITY", "get_instance", FMAIN_CALL_RECORDER::arg(create));
+    return &instance;
+}
+
+bool FITCC_FSDA_UTILITY::check_all_assignments(bool report)
+{
+    return FMAIN_CALL_RECORDER::record_bool("FITCC_FSDA_UTILITY", "check_all_assignments",
+                                            FMAIN_CALL_RECORDER::arg(report));
+}
+
+bool FITCC_FSDA_UTILITY::is_fsda_atom(int atom_id) const
+{
+    return FMAIN_CALL_RECORDER::record("FITCC_FSDA_UTILITY", "is_fsda_atom", FMAIN_CALL_RECORDER::arg(atom_id), 0) != 0;
+}
+
+FITCC_STRICT_PRESERVATION_UTILITY* FITCC_STRICT_PRESERVATION_UTILITY::get_instance()
+{
+    static FITCC_STRICT_PRESERVATION_UTILITY instance;
+    return &instance;
+}
+
+bool FITCC_STRICT_PRESERVATION_UTILITY::check_all_assignments()
+{
+    return FMAIN_CALL_RECORDER::record_bool("FITCC_STRICT_PRESERVATION_UTILITY", "check_all_assignments", "");
+}
+
+bool FITCC_STRICT_PRESERVATION_UTILITY::insert_boundary_logic(DIRECTION direction)
+{
+    return FMAIN_CALL_RECORDER::record_bool("FITCC_STRICT_PRESERVATION_UTILITY", "insert_boundary_logic",
+                                            direction == INPUT ? "INPUT" : "OUTPUT");
+}
+
+void FITCC_STRICT_PRESERVATION_UTILITY::finish_boundary_logic()
+{
+    FMAIN_CALL_RECORDER::record_void("FITCC_STRICT_PRESERVATION_UTILITY", "finish_boundary_logic", "");
+}
+
+FITCC_FAMILY_EXPERT::FITCC_FAMILY_EXPERT() = default;
+FITCC_FAMILY_EXPERT::~FITCC_FAMILY_EXPERT() = default;
+
+bool FITCC_FAMILY_EXPERT::fitter_preparation()
+{
+    return FMAIN_CALL_RECORDER::record_bool(RECORDED_EXPERT, "fitter_preparation", "");
+}
+
+bool FITCC_FAMILY_EXPERT::prepare_io_smart_recompile()
+{
+    return FMAIN_CALL_RECORDER::record_bool(RECORDED_EXPERT, "prepare_io_smart_recompile", "");
+}
+
+void FITCC_FAMILY_EXPERT::fitter_post_operations()
+{
+    FMAIN_CALL_RECORDER::record_void(RECORDED_EXPERT, "fitter_post_operations", "");
+}
+
+void FITCC_FAMILY_EXPERT::fitter_post_check() { FMAIN_CALL_RECORDER::record_void(RECORDED_EXPERT, "fitter_post_check", ""); }
+
+void FITCC_FAMILY_EXPERT::release_family_utilities()
+{
+    FMAIN_CALL_RECORDER::record_void(RECORDED_EXPERT, "release_family_utilities", "");
+}
+
+bool FITCC_FAMILY_EXPERT::family_supports_fast_fit()
+{
+    return FMAIN_CALL_RECORDER::record(RECORDED_EXPERT, "family_supports_fast_fit", "", 0) != 0;
+}
+
+void FITCC_FAMILY_EXPERT::check_and_fix_netlist()
+{
+    FMAIN_CALL_RECORDER::record_void(RECORDED_EXPERT, "check_and_fix_netlist", "");
+}
+
+bool FITCC_FAMILY_EXPERT::forward_to_fitter_preparation() { return fitter_preparation(); }
+
+bool FITCC_FAMILY_EXPERT::update_carry_chain_connections(int* changes)
+{
+    if (changes != nullptr)
+        *changes = 0;
+    return FMAIN_CALL_RECORDER::record_bool(RECORDED_EXPERT, "update_carry_chain_connections", "");
+}
+
+bool FITCC_FAMILY_EXPERT::constant_true_query()
+{
+    return FMAIN_CALL_RECORDER::record(RECORDED_EXPERT, "constant_true_query", "", 0) != 0;
+}
+
+void FITCC_FAMILY_EXPERT::report_io_rules() { FMAIN_CALL_RECORDER::record_void(RECORDED_EXPERT, "report_io_rules", ""); }
+
+bool FITCC_FAMILY_EXPERT::break_up_rams() { return FMAIN_CALL_RECORDER::record_bool(RECORDED_EXPERT, "break_up_rams", ""); }
+
+FITCC_EXPERT::FITCC_EXPERT(CMP_FACADE* facade, int mode) : m_facade(facade), m_mode(mode)
+{
+    HALVARDT_ASSERT(s_env != nullptr);
+    FMAIN_CALL_RECORDER::record_void("FITCC_EXPERT", "FITCC_EXPERT", FMAIN_CALL_RECORDER::arg(mode));
+}
+
+FITCC_EXPERT::~FITCC_EXPERT() = default;
+
+namespace {
+
+// Placement: the director's constraints become the design's, and every atom whose
+// constraint names one location of the device is placed there.
+void place_design(FITCC_ENV* env)
+{
+    FMAIN_CALL_RECORDER::record_void("FITCC_EXPERT", "place", "");
+    if (FITCC_PLACEMENT_DIRECTOR* director = FITCC_PLACEMENT_DIRECTOR::get_director())
+        director->apply_current_constraints_to_atoms_permanently();
+    FITCC_DESIGN* design = env->get_design();
+    const FITCC_DEVICE* device = env->get_device();
+    for (int id = 0; id <= design->get_max_atom_id(false); ++id) {
+        CDB_ATOM_NODE* atom = design->get_cdb_atom_node(id);
+        const FMAIN_LOCKED_CONSTRAINT* locked =
+            atom == nullptr ? nullptr : design->get_atom_location_constraint(id)->get_effective_locked_constraint();
+        if (locked == nullptr || !locked->is_specified_exactly())
+            continue;
+        const int index = device->get_location_index(locked->get_x(), locked->get_y(), locked->get_sub_location());
+        if (index >= 0)
+            atom->set_location(index, device->get_sub_location_type(locked->get_x(), locked->get_y(),
+                                                                     locked->get_sub_location()));
+    }
+}
+
+template <class UTIL, class GET, class SET>
+void replace_utility(GET get, SET set)
+{
+    delete get();
+    set(new UTIL());
+}
+
+bool call_slot(FITCC_FAMILY_EXPERT* expert, int slot)
+{
+    int changes = 0;
+    switch (slot) {
+    case 1: return expert->fitter_preparation();
+    case 2: return expert->prepare_io_smart_recompile();
+    case 3: expert->fitter_post_operations(); return true;
+    case 4: expert->fitter_post_check(); return true;
+    case 5: expert->release_family_utilities(); return true;
+    case 6: return expert->family_supports_fast_fit();
+    case 7: expert->check_and_fix_netlist(); return true;
+    case 8: return expert->forward_to_fitter_preparation();
+    case 9: return expert->update_carry_chain_connections(&changes);
+    case 10: return expert->constant_true_query();
+    case 11: expert->report_io_rules(); return true;
+    case 12: return expert->break_up_rams();
+    default: HALVARDT_INTERNAL_ERROR("the invoke script names a slot the family expert does not have");
+    }
+}
+
+}  // namespace
+
+bool FITCC_EXPERT::invoke_fitter()
+{
+    FMAIN_CALL_RECORDER::record_void("FITCC_EXPERT", "invoke_fitter", "");
+    FITCC_FAMILY_EXPERT* expert = s_family_expert;
+    HALVARDT_ASSERT(expert != nullptr);
+    FITCC_ENV* env = FITCC_ENV::get_env();
+    if (s_invoke_script.empty()) {
+        const bool result = expert->fitter_preparation();
+        if (result) {
+            place_design(env);
+            expert->fitter_post_operations();
+            expert->fitter_post_check();
+        }
+        expert->release_family_utilities();
+        return result;
+    }
+    bool result = true;
+    for (const FITCC_TEST_INVOKE_STEP& step : s_invoke_script) {
+        switch (step.kind) {
+        case FITCC_TEST_INVOKE_STEP::SLOT:
+            if (step.slot == 1)
+                result = call_slot(expert, 1);
+            else
+                call_slot(expert, step.slot);
+            break;
+        case FITCC_TEST_INVOKE_STEP::PLACE:
+            place_design(env);
+            break;
+        case FITCC_TEST_INVOKE_STEP::REPLACE_DELAY_CHAIN_UTIL:
+            replace_utility<FITCC_DELAY_CHAIN_UTIL>(&FMAIN_ENV::get_delay_chain_util, &FMAIN_ENV::set_delay_chain_util);
+            break;
+        case FITCC_TEST_INVOKE_STEP::REPLACE_CLOCK_SKEW_UTIL:
+            replace_utility<FITCC_CLOCK_SKEW_UTIL>(&FMAIN_ENV::get_clock_skew_util, &FMAIN_ENV::set_clock_skew_util);
+            break;
+        case FITCC_TEST_INVOKE_STEP::DROP_VPR_FACADE:
+            delete FMAIN_ENV::get_vpr_facade();
+            FMAIN_ENV::clear_vpr_facade();
+            break;
+        }
+    }
+    return result;
+}
+
+FITCC_TEST_ENV_BUILDER::FITCC_TEST_ENV_BUILDER() : m_env(new FITCC_ENV()) { m_env->m_device.reset(new FITCC_DEVICE()); }
+
+FITCC_TEST_ENV_BUILDER::~FITCC_TEST_ENV_BUILDER()
+{
+    if (m_installed && FITCC_PLACEMENT_DIRECTOR::get_director() != nullptr)
+        FITCC_PLACEMENT_DIRECTOR::destroy_director();
+}
+
+#define FITCC_BUILDER_SETTER(signature, statement) \
+    FITCC_TEST_ENV_BUILDER& FITCC_TEST_ENV_BUILDER::signature \
+    {                                                         \
+        HALVARDT_ASSERT(!m_installed);                        \
+        statement;                                            \
+        return *this;                                         \
+    }
+FITCC_BUILDER_SETTER(set_netlist(CDB_ATOM_NETLIST* netlist), m_netlist = netlist)
+FITCC_BUILDER_SETTER(set_family(DEV_FAMILY_ENUM family), m_env->m_family = family)
+FITCC_BUILDER_SETTER(set_facade(CMP_FACADE* facade), m_env->m_facade = facade)
+FITCC_BUILDER_SETTER(set_chip_db_entry(CDB_CHIP_DB_ENTRY* chip), m_env->m_chip = chip)
+FITCC_BUILDER_SETTER(set_eco(bool eco_compile, bool skip_vpr), m_env->m_eco.set(eco_compile, skip_vpr))
+FITCC_BUILDER_SETTER(set_fsyn_expert(FSYN_EXPERT_INTERFACE* fsyn), m_env->m_fsyn_expert = fsyn)
+FITCC_BUILDER_SETTER(set_netlist_reuse_utility(FITCC_NETLIST_REUSE_UTILITY* utility), m_env->m_netlist_reuse = utility)
+FITCC_BUILDER_SETTER(set_boundary_port_manager(BPM_BOUNDARY_PORT_MANAGER* manager), m_env->m_boundary_ports = manager)
+FITCC_BUILDER_SETTER(set_cut_atom_io(CUT_ATOM_IO* cut), m_env->m_cut_atom_io = cut)
+FITCC_BUILDER_SETTER(assign_location(int atom_id, const FMAIN_LOCKED_CONSTRAINT& locked),
+                     m_assignments.emplace_back(atom_id, locked))
+#undef FITCC_BUILDER_SETTER
+
+FITCC_DEVICE& FITCC_TEST_ENV_BUILDER::device()
+{
+    HALVARDT_ASSERT(!m_installed);
+    return *m_env->m_device;
+}
+
+FITCC_ENV* FITCC_TEST_ENV_BUILDER::install()
+{
+    HALVARDT_ASSERT(!m_installed && s_env == nullptr && m_netlist != nullptr);
+    m_env->m_design.reset(new FITCC_DESIGN(m_netlist));
+    for (const auto& [atom_id, locked] : m_assignments) {
+        HALVARDT_ASSERT(m_netlist->get_atom_node(atom_id) != nullptr);
+        m_env->m_design->set_atom_location_constraint(
+            atom_id, FMAIN_LOCATION_CONSTRAINT(locked, FMAIN_CONSTRAINT_SOURCE(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT)));
+    }
+    m_installed = true;
+    s_env = m_env.get();
+    return s_env;
+}
+
+void fitcc_test_set_invoke_script(const std::vector<FITCC_TEST_INVOKE_STEP>& script) { s_invoke_script = script; }
+
+void fitcc_test_set_dump_folder(const std::string& folder) { s_dump_folder = folder; }

@@ -1,0 +1,198 @@
+#include "halvardt_test.h"
+#include "msg_test.h"
+
+#include "cdb_atom_test.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FAMILY_DELAY_CHAIN_UTIL : public FMAIN_DELAY_CHAIN_UTIL
+{
+};
+
+class FitccExpert : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fmain_test_reset();
+        m_netlist.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "comb");
+        m_netlist.add_atom(CDB_ATOM_HULM_FF_ENUM, "reg");
+        m_env.set_netlist(m_netlist.get_netlist()).set_family(static_cast<DEV_FAMILY_ENUM>(47));
+        FITCC_DEVICE& device = m_env.device();
+        device.add_location(0, 0, 0, static_cast<DEV_ELEMENT_ENUM>(516));
+        device.add_location(0, 0, 1, static_cast<DEV_ELEMENT_ENUM>(517));
+        m_env.install();
+        FITCC_ENV::set_family_expert(&m_expert);
+    }
+    void TearDown() override
+    {
+        FITCC_ENV::set_family_expert(nullptr);
+        fitcc_test_set_invoke_script({});
+        fmain_test_reset();
+    }
+
+    CDB_TEST_NETLIST_BUILDER m_netlist{static_cast<DEV_FAMILY_ENUM>(47)};
+    FITCC_TEST_ENV_BUILDER m_env;
+    FITCC_FAMILY_EXPERT m_expert;
+};
+
+TEST_F(FitccExpert, DefaultFlowPlacesBetweenPreparationAndPostOperations)
+{
+    FITCC_PLACEMENT_DIRECTOR::create_director(FITCC_ENV::get_env());
+    const FMAIN_CONSTRAINT_SOURCE placer(0x20000000);
+    const FMAIN_LOCATION_CONSTRAINT location(FMAIN_LOCKED_CONSTRAINT(0, 0, 1), placer);
+    ASSERT_TRUE(FITCC_PLACEMENT_DIRECTOR::get_director()->add_location_constraint(1, &location, &placer, nullptr, nullptr));
+    fmain_test_reset();
+
+    FITCC_EXPERT driver(nullptr, 0);
+    EXPECT_TRUE(driver.invoke_fitter());
+    EXPECT_EQ(fmain_test_get_call_names(),
+              (std::vector<std::string>{"FITCC_EXPERT::FITCC_EXPERT", "FITCC_EXPERT::invoke_fitter",
+                                        "FITCC_FAMILY_EXPERT::fitter_preparation",
+                                        "FITCC_EXPERT::place",
+                                        "FITCC_PLACEMENT_DIRECTOR::apply_current_constraints_to_atoms_permanently",
+                                        "FITCC_FAMILY_EXPERT::fitter_post_operations",
+                                        "FITCC_FAMILY_EXPERT::fitter_post_check",
+                                        "FITCC_FAMILY_EXPERT::release_family_utilities"}));
+    // Placed from the constraint: location index 1 of the device.
+    EXPECT_EQ(m_netlist.get_netlist()->get_atom_node(1)->get_location_index(), 1);
+    EXPECT_EQ(m_netlist.get_netlist()->get_atom_node(0)->get_location_index(), -1);
+
+    FITCC_WORKING_PLACEMENT placement(FITCC_ENV::get_env(), FMAIN_CONSTRAINT_SOURCE(0x40000000));
+    placement.load_post_fitter_placement();
+    EXPECT_EQ(placement.get_atom_at_loc(0, 0, 1), 1);
+    EXPECT_EQ(placement.get_atom_at_loc(0, 0, 0), -1);
+    EXPECT_TRUE(placement.get_location_constraint(1)->has_locked_constraint(FMAIN_CONSTRAINT_SOURCE(0x40000000)));
+}
+
+TEST_F(FitccExpert, FailedPreparationStillReleasesTheUtilities)
+{
+    fmain_test_script_results("FITCC_FAMILY_EXPERT", "fitter_preparation", {0});
+    FITCC_EXPERT driver(nullptr, 0);
+    EXPECT_FALSE(driver.invoke_fitter());
+    EXPECT_EQ(fmain_test_get_call_names(),
+              (std::vector<std::string>{"FITCC_EXPERT::FITCC_EXPERT", "FITCC_EXPERT::invoke_fitter",
+                                        "FITCC_FAMILY_EXPERT::fitter_preparation",
+                                        "FITCC_FAMILY_EXPERT::release_family_utilities"}));
+}
+
+TEST_F(FitccExpert, ScriptCallsSlotsAndReplacesUtilities)
+{
+    FMAIN_ENV::set_delay_chain_util(new FAMILY_DELAY_CHAIN_UTIL());
+    FMAIN_ENV::set_vpr20k_facade();
+    fitcc_test_set_invoke_script({{FITCC_TEST_INVOKE_STEP::SLOT, 1},
+                                  {FITCC_TEST_INVOKE_STEP::SLOT, 8},
+                                  {FITCC_TEST_INVOKE_STEP::SLOT, 12},
+                                  {FITCC_TEST_INVOKE_STEP::REPLACE_DELAY_CHAIN_UTIL},
+                                  {FITCC_TEST_INVOKE_STEP::DROP_VPR_FACADE}});
+    fmain_test_script_results("FITCC_FAMILY_EXPERT", "fitter_preparation", {0, 1});
+
+    FITCC_EXPERT driver(nullptr, 0);
+    EXPECT_FALSE(driver.invoke_fitter());  // slot 1's answer, not slot 8's
+    EXPECT_EQ(fmain_test_call_count("FITCC_FAMILY_EXPERT", "fitter_preparation"), 2);
+    EXPECT_EQ(fmain_test_call_count("FITCC_FAMILY_EXPERT", "break_up_rams"), 1);
+    EXPECT_EQ(fmain_test_call_count("FITCC_FAMILY_EXPERT", "release_family_utilities"), 0);
+    ASSERT_NE(FMAIN_ENV::get_delay_chain_util(), nullptr);
+    EXPECT_EQ(dynamic_cast<FAMILY_DELAY_CHAIN_UTIL*>(FMAIN_ENV::get_delay_chain_util()), nullptr);
+    EXPECT_EQ(fmain_test_live_objects()["FMAIN_DELAY_CHAIN_UTIL"], 1);
+    EXPECT_EQ(FMAIN_ENV::get_vpr_facade(), nullptr);
+    delete FMAIN_ENV::get_delay_chain_util();
+    FMAIN_ENV::set_delay_chain_util(nullptr);
+
+    fitcc_test_set_invoke_script({{FITCC_TEST_INVOKE_STEP::SLOT, 13}});
+    EXPECT_FATAL_INTERNAL_ERROR(driver.invoke_fitter(),
+                                "the invoke script names a slot the family expert does not have", "HALVARDT");
+}
+
+TEST_F(FitccExpert, DesignNamesAndEditsAtoms)
+{
+    FITCC_DESIGN* design = FITCC_ENV::get_env()->get_design();
+    EXPECT_EQ(design->get_max_atom_id(false), 1);
+    std::unique_ptr<HDB_INSTANCE_NAME> first(design->create_unique_synthesized_name(HDB_INSTANCE_NAME("reg"), "SLOAD_MUX", true));
+    std::unique_ptr<HDB_INSTANCE_NAME> second(design->create_unique_synthesized_name(HDB_INSTANCE_NAME("reg"), "SLOAD_MUX", true));
+    EXPECT_EQ(first->get_hierarchy_path(), "reg~SLOAD_MUX");
+    EXPECT_EQ(second->get_hierarchy_path(), "reg~SLOAD_MUX~1");
+
+    CDB_ATOM_NODE* atom = design->insert_atom(CDB_ATOM_FACTORY::create_node(CDB_ATOM_HULM_LCELL_COMB_ENUM, true), false);
+    EXPECT_EQ(atom->get_id(), 2);
+    EXPECT_EQ(design->get_atom_name(atom), "<atom 2>");
+    const FMAIN_CONSTRAINT_SOURCE source(0x40000000);
+    const FMAIN_LOCATION_CONSTRAINT location(FMAIN_LOCKED_CONSTRAINT(0, 0, 0), source);
+    EXPECT_TRUE(design->add_atom_location_constraint(2, &location, &source));
+    design->delete_atom(atom, true);
+    EXPECT_EQ(design->get_cdb_atom_node(2), nullptr);
+    EXPECT_TRUE(design->get_atom_location_constraint(2)->is_floating());
+    EXPECT_FALSE(design->add_atom_location_constraint(2, &location, &source));
+}
+
+TEST_F(FitccExpert, DeviceAnswersFromItsTable)
+{
+    FITCC_DEVICE& device = *FITCC_ENV::get_env()->get_device();
+    device.allow(CDB_ATOM_HULM_FF_ENUM, 392, 0, 0, 1);
+    device.allow(CDB_ATOM_HULM_LCELL_COMB_ENUM, -1, 0, 0, 0);
+    const auto ff = CDB_ATOM_HULM_FF_ENUM;
+    EXPECT_TRUE(device.can_atom_type_and_mode_be_placed_at_location(ff, static_cast<DEV_PHYS_IMPL_ENUM>(392), 0, 0, 1));
+    EXPECT_FALSE(device.can_atom_type_and_mode_be_placed_at_location(ff, static_cast<DEV_PHYS_IMPL_ENUM>(1), 0, 0, 1));
+    EXPECT_TRUE(device.can_atom_type_be_placed_at_location(CDB_ATOM_HULM_LCELL_COMB_ENUM, 0, 0, 0));
+    EXPECT_FALSE(device.can_atom_type_be_placed_at_location(CDB_ATOM_HULM_LCELL_COMB_ENUM, 0, 0, 1));
+    EXPECT_EQ(device.get_num_sub_locations(0, 0), 2);
+    EXPECT_EQ(device.get_sub_location_type(0, 0, 1), static_cast<DEV_ELEMENT_ENUM>(517));
+    EXPECT_EQ(device.get_nx(), 1);
+    EXPECT_EQ(device.get_third_coordinate_enum(), 15);
+}
+
+TEST(FitccMsgr, QueuesTakesCombinesAndPostsInOrder)
+{
+    CDB_TEST_NETLIST_BUILDER netlist(static_cast<DEV_FAMILY_ENUM>(15));
+    CDB_ATOM_NODE* pad = netlist.add_atom(CDB_ATOM_HULM_IO_PAD_ENUM, "pad");
+    CDB_ATOM_NODE* reg = netlist.add_atom(CDB_ATOM_HULM_FF_ENUM, "reg");
+    auto message = [](unsigned id) {
+        MSG_POST* made = new MSG_W();
+        made->set_id(id);
+        made->fill_args("text %1!d!", static_cast<int>(id));
+        return made;
+    };
+    FITCC_MSGR msgr(nullptr);
+    MSG_POST* first = message(1);
+    msgr.add_atom_location_to_msg(first, pad);
+    EXPECT_EQ(first->get_text(), "text 1");  // only the location is attached
+    msgr.add_msg(first, reg);
+    msgr.add_msg(message(2));
+    msgr.add_msg(nullptr);
+    EXPECT_EQ(msgr.get_msg_count(), 2);
+    EXPECT_EQ(msgr.get_atom_ids(first), (std::vector<int>{0, 1}));
+
+    std::vector<MSG_POST*> taken;
+    msgr.take_all_messages(taken);
+    EXPECT_TRUE(msgr.is_empty());
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[0]->get_id(), 1u);
+    for (MSG_POST* m : taken)
+        msgr.add_msg(m);
+
+    MSG_POST* summary = new MSG_E();
+    summary->set_id(100);
+    msgr.combine_msgs(summary);
+    EXPECT_EQ(msgr.get_msg_count(), 1);
+    EXPECT_EQ(summary->get_sub_msgs().size(), 2u);
+
+    MSG_TEST_CAPTURE capture;
+    msgr.add_msg(message(3));
+    msgr.post();
+    EXPECT_TRUE(msgr.is_empty());
+    const std::vector<MSG_TEST_RECORD> posted = capture.messages();
+    ASSERT_EQ(posted.size(), 4u);
+    EXPECT_EQ(posted[0].id, 100u);
+    EXPECT_EQ(posted[1].id, 1u);
+    EXPECT_EQ(posted[1].depth, 1);
+    EXPECT_EQ(posted[3].id, 3u);
+
+    msgr.add_msg(message(4));
+    msgr.clear();
+    msgr.post();
+    EXPECT_EQ(capture.messages().size(), 4u);
+}
+
+}  // namespace

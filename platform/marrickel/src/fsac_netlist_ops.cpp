@@ -1,0 +1,147 @@
+#include "fsac_ops.h"
+#include "marrickel_internal_error.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr unsigned USER_ASSIGNMENT = FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT;
+constexpr auto LCELL_COMBOUT = static_cast<DB_OUTPUT_PORT_TYPE>(9);
+
+void post_error(const std::string& text)
+{
+    MSG_E message;
+    message.fill_args("%1!s!", text);
+    message.post();
+}
+
+}  // namespace
+
+FSAC_GND_LCELL_MANAGER::FSAC_GND_LCELL_MANAGER(FITCC_ENV* env) : m_env(env) { MARRICKEL_ASSERT(env != nullptr); }
+
+FSAC_GND_LCELL_MANAGER::~FSAC_GND_LCELL_MANAGER()
+{
+    // A ground cell that nothing uses leaves the design with its manager.
+    CDB_ATOM_NODE* cell = get_gnd_lcell(0);
+    if (cell == nullptr)
+        return;
+    const CDB_ATOM_OTERM* out = cell->get_output_term_by_type(LCELL_COMBOUT);
+    if (out == nullptr || !out->has_fanout())
+        m_env->get_design()->delete_atom(cell, true);
+}
+
+CDB_ATOM_NODE* FSAC_GND_LCELL_MANAGER::get_gnd_lcell(int) const
+{
+    return m_gnd_lcell_id < 0 ? nullptr : m_env->get_design()->get_cdb_atom_node(m_gnd_lcell_id);
+}
+
+void FSAC_GND_LCELL_MANAGER::find_or_create_gnd_lcell()
+{
+    if (get_gnd_lcell(0) != nullptr)
+        return;
+    FITCC_DESIGN* design = m_env->get_design();
+    FITCC_LCELL_ATOM_UTIL* util = design->get_lcell_atom_util();
+    CDB_ATOM_NODE* cell = util == nullptr ? nullptr : util->create_lcell_atom();
+    if (cell == nullptr)
+        cell = CDB_ATOM_FACTORY::create_node(CDB_ATOM_HULM_LCELL_COMB_ENUM, true);
+    MARRICKEL_ASSERT(cell != nullptr);
+    design->insert_atom(cell, false);
+    cell->create_atom_info();
+    cell->set_instance_name(HDB_INSTANCE_NAME("~GND"));
+    cell->create_oterm_if_necessary(LCELL_COMBOUT);
+    m_gnd_lcell_id = cell->get_id();
+}
+
+FSAC_CHAIN_LOC_PROPAGATE_OP::FSAC_CHAIN_LOC_PROPAGATE_OP(FITCC_ENV* env) : m_env(env) { MARRICKEL_ASSERT(env != nullptr); }
+
+FSAC_CHAIN_LOC_PROPAGATE_OP::~FSAC_CHAIN_LOC_PROPAGATE_OP() = default;
+
+bool FSAC_CHAIN_LOC_PROPAGATE_OP::work()
+{
+    FMAIN_CALL_RECORDER::record_void("FSAC_CHAIN_LOC_PROPAGATE_OP", "work", "");
+    FITCC_DESIGN* design = m_env->get_design();
+    const FMAIN_CONSTRAINT_SOURCE user(USER_ASSIGNMENT);
+    const int max_id = design->get_max_atom_id(false);
+    const int atom_count = design->get_netlist()->get_num_atoms();
+    bool ok = true;
+    for (int id = 0; id <= max_id; ++id) {
+        CDB_ATOM_NODE* start = design->get_cdb_atom_node(id);
+        if (start == nullptr || !is_chain_start(start))
+            continue;
+        std::vector<CDB_ATOM_NODE*> chain;
+        for (CDB_ATOM_NODE* atom = start; atom != nullptr && static_cast<int>(chain.size()) < atom_count;
+             atom = get_next_chain_atom(atom)) {
+            if (std::find(chain.begin(), chain.end(), atom) != chain.end())
+                break;
+            chain.push_back(atom);
+        }
+
+        const FMAIN_LOCKED_CONSTRAINT* anchor = nullptr;
+        bool conflict = false;
+        for (const CDB_ATOM_NODE* atom : chain) {
+            const FMAIN_LOCKED_CONSTRAINT* locked =
+                design->get_atom_location_constraint(atom->get_id())->get_locked_constraint(user);
+            if (locked == nullptr)
+                continue;
+            if (anchor == nullptr)
+                anchor = locked;
+            else if (locked->get_x() != anchor->get_x() || locked->get_y() != anchor->get_y() ||
+                     locked->is_region() != anchor->is_region()) {
+                post_error("Carry chain atom " + design->get_atom_name(atom) +
+                           " has a location assignment that differs from the rest of its chain");
+                conflict = true;
+            }
+        }
+        if (conflict) {
+            ok = false;
+            continue;
+        }
+        if (anchor == nullptr)
+            continue;
+        const FMAIN_LOCKED_CONSTRAINT spread =
+            anchor->is_region() ? *anchor : FMAIN_LOCKED_CONSTRAINT(anchor->get_x(), anchor->get_y());
+        const FMAIN_LOCATION_CONSTRAINT constraint(spread, user);
+        for (const CDB_ATOM_NODE* atom : chain)
+            if (!design->get_atom_location_constraint(atom->get_id())->has_locked_constraint(user))
+                design->add_atom_location_constraint(atom->get_id(), &constraint, &user);
+    }
+    return ok;
+}
+
+FSAC_NETLIST_CHECK_OP::FSAC_NETLIST_CHECK_OP(FITCC_ENV* env) : m_env(env) { MARRICKEL_ASSERT(env != nullptr); }
+
+bool FSAC_NETLIST_CHECK_OP::netlist_is_ok()
+{
+    FMAIN_CALL_RECORDER::record_void("FSAC_NETLIST_CHECK_OP", "netlist_is_ok", "");
+    const CDB_ATOM_NETLIST* netlist = m_env->get_atom_netlist();
+    const FITCC_DESIGN* design = m_env->get_design();
+    auto in_netlist = [&](const CDB_ATOM_NODE* atom) {
+        return atom != nullptr && atom->get_netlist() == netlist && netlist->get_atom_node(atom->get_id()) == atom;
+    };
+    bool ok = true;
+    for (auto it = netlist->begin_node_list(); it != netlist->end_node_list(); ++it) {
+        const CDB_ATOM_NODE* atom = *it;
+        for (const auto& iterm : atom->get_iterms()) {
+            const CDB_ATOM_OTERM* source = iterm->get_source();
+            if (source == nullptr)
+                continue;
+            const auto& fanouts = source->get_fanouts();
+            const bool listed = std::find(fanouts.begin(), fanouts.end(), iterm.get()) != fanouts.end();
+            if (!listed || !in_netlist(source->get_my_node()) || iterm->is_vcc_or_gnd()) {
+                post_error("Input " + std::to_string(static_cast<int>(iterm->get_port_type())) + " of atom " +
+                           design->get_atom_name(atom) + " has an inconsistent connection");
+                ok = false;
+            }
+        }
+        for (const auto& oterm : atom->get_oterms()) {
+            for (const CDB_ATOM_ITERM* fanout : oterm->get_fanouts()) {
+                if (fanout == nullptr || fanout->get_source() != oterm.get() || !in_netlist(fanout->get_my_node())) {
+                    post_error("Output " + std::to_string(static_cast<int>(oterm->get_port_type())) + " of atom " +
+                               design->get_atom_name(atom) + " has an inconsistent fan-out");
+                    ok = false;
+                }
+            }
+        }
+    }
+    return ok;
+}

@@ -1,0 +1,89 @@
+// The util registry of group C.
+#include "tis_wolmerkv_device.h"
+
+#include <climits>
+
+#include "ombrel_internal_error.h"
+#include "tis_family_classes.h"
+
+TIS_WOLMERKV_DEVICE::TIS_WOLMERKV_DEVICE() = default;
+
+TIS_WOLMERKV_DEVICE::TIS_WOLMERKV_DEVICE(short size)
+{
+    TIS_ASSERT(size >= 0);
+    m_utils = std::make_unique<UTIL_VECTOR[]>(TIS_WOLMERKV_UTIL_TYPE_MAX);
+    for (int type = 0; type < TIS_WOLMERKV_UTIL_TYPE_MAX; ++type)
+        m_utils[type].reserve(static_cast<std::size_t>(size));
+}
+
+TIS_WOLMERKV_DEVICE::~TIS_WOLMERKV_DEVICE()
+{
+    if (!m_utils)
+        return;
+    for (int type = 0; type < TIS_WOLMERKV_UTIL_TYPE_MAX; ++type)
+    {
+        for (TIS_UTIL*& util : m_utils[type])
+        {
+            delete util;
+            util = nullptr;
+        }
+    }
+}
+
+void TIS_WOLMERKV_DEVICE::serialize(PDB_SEGMENT&)
+{
+    tis_not_available("TIS_WOLMERKV_DEVICE::serialize");
+}
+
+TIS_WOLMERKV_DEVICE::UTIL_VECTOR& TIS_WOLMERKV_DEVICE::utils_of(TIS_WOLMERKV_UTIL_TYPE util_enum) const
+{
+    TIS_ASSERT(util_enum >= 0 && util_enum < TIS_WOLMERKV_UTIL_TYPE_MAX);
+    TIS_ASSERT(m_utils != nullptr);
+    return m_utils[util_enum];
+}
+
+int TIS_WOLMERKV_DEVICE::get_num_utils(TIS_WOLMERKV_UTIL_TYPE util_enum) const
+{
+    return static_cast<int>(utils_of(util_enum).size());
+}
+
+TIS_UTIL* TIS_WOLMERKV_DEVICE::get_util(TIS_WOLMERKV_UTIL_TYPE util_enum, int index) const
+{
+    const UTIL_VECTOR& utils = utils_of(util_enum);
+    TIS_ASSERT((index >= 0) && (index < static_cast<int>(utils.size())));
+    return utils[static_cast<std::size_t>(index)];
+}
+
+bool TIS_WOLMERKV_DEVICE::set_util(TIS_WOLMERKV_UTIL_TYPE util_enum, int index, TIS_UTIL* util)
+{
+    UTIL_VECTOR& utils = utils_of(util_enum);
+    TIS_ASSERT((index >= 0) && (index < static_cast<int>(utils.size())));
+    TIS_UTIL*& slot = utils[static_cast<std::size_t>(index)];
+    if (slot != util)
+        delete slot;
+    slot = util;
+    return true;
+}
+
+int TIS_WOLMERKV_DEVICE::add_util(TIS_WOLMERKV_UTIL_TYPE util_enum, TIS_UTIL* util)
+{
+    UTIL_VECTOR& utils = utils_of(util_enum);
+    TIS_ASSERT(utils.size() < static_cast<std::size_t>(INT_MAX));
+    utils.push_back(util);
+    return static_cast<int>(utils.size() - 1);
+}
+
+void TIS_WOLMERKV_DEVICE::dump_tis_utils(std::ostream& out)
+{
+    out << "\nDumping TIS_UTILs...\n";
+    for (int type = 0; type < TIS_WOLMERKV_UTIL_TYPE_MAX; ++type)
+    {
+        for (TIS_UTIL* util : utils_of(static_cast<TIS_WOLMERKV_UTIL_TYPE>(type)))
+        {
+            if (util != nullptr)
+                util->dump_util(out);
+        }
+    }
+}
+
+void TIS_WOLMERKV_DEVICE::dump_hash_tis_utils(std::ostream&) {}

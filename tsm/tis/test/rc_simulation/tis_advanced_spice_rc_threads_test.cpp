@@ -1,0 +1,111 @@
+// Workers sharing one RC simulation holder, each with its own scratch objects and simulator
+// state: they give the delays a serial run gives.  Also run under ThreadSanitizer.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include "msg_test.h"
+#include "nlspc.h"
+#include "tis_advanced_spice_rc_body.h"
+#include "tis_advanced_spice_rc_export.h"
+#include "tis_manager_impl.h"
+#include "tis_test_rc.h"
+
+namespace
+{
+class RcHolderThreads : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        tis_test_rc_setup();
+        manager = std::make_unique<TIS_TEST_RC_MANAGER>();
+        manager->flows[TIS_RC_WIRE_TYPE] = tis_test_flow({1, 2, 5, 9});
+    }
+    void TearDown() override
+    {
+        holder.reset();
+        manager.reset();
+        tis_test_rc_reset();
+    }
+    void make_holder(int threads = 1)
+    {
+        holder = std::make_unique<TIS_ADVANCED_SPICE_RC>(static_cast<DEV_FAMILY_ENUM>(14), threads, nullptr, nullptr,
+                                                         DAT_TIMING_MODEL_SLOW, false, manager.get());
+    }
+
+    std::unique_ptr<TIS_TEST_RC_MANAGER> manager;
+    std::unique_ptr<TIS_ADVANCED_SPICE_RC> holder;
+};
+
+TEST_F(RcHolderThreads, WorkersShareOneHolderWithScratchOfTheirOwn)
+{
+    make_holder(2);
+    TIS_MANAGER_IMPL store(0);
+    holder->set_body_info(&store, 1.0f, 1.0f, 1.0f, false);
+    // Each worker's trees have keys of their own (the loads' literal index), as every routing
+    // element belongs to one tree; a serial run of each puts every key in the store before the
+    // workers start.
+    auto make_tree = [&](unsigned short literal) {
+        std::unique_ptr<TIS_RE_DELAY_TREE_NODE> root(new TIS_FPGA_RE_DELAY_TREE_NODE(
+            TIS_RC_WIRE, static_cast<CDB_RE_TYPE>(TIS_RC_WIRE_TYPE), manager.get(), nullptr));
+        root->add_child(new TIS_FPGA_RE_DELAY_TREE_NODE(TIS_RC_NEAR_LOAD, static_cast<CDB_RE_TYPE>(TIS_RC_LOAD_TYPE),
+                                                        manager.get(), nullptr));
+        root->add_child(new TIS_FPGA_RE_DELAY_TREE_NODE(TIS_RC_FAR_LOAD, static_cast<CDB_RE_TYPE>(TIS_RC_LOAD_TYPE),
+                                                        manager.get(), nullptr));
+        for (TIS_RE_DELAY_TREE_NODE* c = root->get_first_child(); c != nullptr; c = c->get_next_sibling())
+        {
+            c->set_as_dest();
+            c->set_iterm_literal_idx(literal);
+        }
+        return root;
+    };
+    for (unsigned short literal = 0; literal < 3; ++literal)
+    {
+        NLSPC_WAVE_POINT_LIST free_list;
+        TIS_ADVANCED_LOADING_INFO info;
+        TIS_RE_DELAY_TREE_TRANSIENT_NODE pool;
+        std::unique_ptr<TIS_RE_DELAY_TREE_NODE> root = make_tree(literal);
+        holder->annotate_delay_tree(root.get(), &pool, &free_list, nullptr, &info);
+    }
+    store.set_delay_map_populated(true);
+    float expected[4];
+    store.get_re_delay_value_by_gid(TIS_RC_FAR_LOAD, static_cast<DB_INPUT_PORT_TYPE>(14177), 0, 0, TIS_BASE_DELAY,
+                                    &expected[0], &expected[1], &expected[2], &expected[3]);
+    ASSERT_GT(expected[0], 0.0f);
+
+    NLSPC_ENGINE* engine = NLSPC_ENGINE::get_nlspc_engine(DAT_TIMING_MODEL_SLOW);
+    engine->allow_concurrent_simulations();
+    auto worker = [&](unsigned short literal) {
+        engine->add_simulator_for_this_thread();
+        engine->add_netlist_for_this_thread();
+        engine->add_interp_cache_stats_for_this_thread();
+        NLSPC_WAVE_POINT_LIST free_list;
+        TIS_ADVANCED_LOADING_INFO info;
+        TIS_RE_DELAY_TREE_TRANSIENT_NODE pool;
+        NLSPC_CIRCUIT circuit;
+        for (int i = 0; i < 20; ++i)
+        {
+            std::unique_ptr<TIS_RE_DELAY_TREE_NODE> root = make_tree(literal);
+            holder->annotate_delay_tree(root.get(), &pool, &free_list, i % 2 == 0 ? &circuit : nullptr, &info);
+        }
+        EXPECT_EQ(pool.get_num_free(), 3);
+    };
+    std::thread a(worker, 1), b(worker, 2);
+    a.join();
+    b.join();
+    engine->disallow_concurrent_simulations();
+    NLSPC_ENGINE::delete_nlspc_engine(false);
+
+    for (unsigned short literal : {1, 2})
+    {
+        float got[4];
+        store.get_re_delay_value_by_gid(TIS_RC_FAR_LOAD, static_cast<DB_INPUT_PORT_TYPE>(14177), 0, literal,
+                                        TIS_BASE_DELAY, &got[0], &got[1], &got[2], &got[3]);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(got[i], expected[i]) << literal << " " << i;
+    }
+}
+
+}  // namespace
