@@ -48,6 +48,8 @@ function(suite_library name)
     suite_library_setup(${name}_tsan ${upper} PUBLIC "${ARG_PUBLIC_INCLUDE}" "${ARG_LINK}" "${ARG_PRIVATE_LINK}")
     target_include_directories(${name}_tsan PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_compile_options(${name}_tsan PUBLIC -fsanitize=thread)
+    # The level the sanitizer is meant for, and half the compile time of -O2.
+    target_compile_options(${name}_tsan PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
     target_link_options(${name}_tsan PUBLIC -fsanitize=thread)
   endif()
 endfunction()
@@ -96,13 +98,35 @@ function(suite_precompile target header minimum)
   endif()
 endfunction()
 
-# How test code is compiled (tests, race tests, corpus drivers): optimized for build time in the
-# optimized builds (-Og: the code under test, the libraries and their objects, keeps the build's
-# level), and, in an executable of several sources, with the test framework precompiled
-# (test/support/test_framework_pch.h).
+# Test sources are compiled in batches of this many, each batch one translation unit (a unity
+# build): the framework's and the libraries' headers are parsed once per batch instead of once
+# per source.  A compiler message still names the source and line it is about.  1 compiles every
+# source on its own.
+set(SUITE_TEST_UNITY_BATCH 8 CACHE STRING "Test sources compiled together as one translation unit (1: each alone)")
+
+# How test code is compiled (tests, race tests, corpus drivers): in the optimized builds for build
+# time, not for speed (-O0; the code under test, the libraries and their objects, keeps the
+# build's level) and without debug information of its own unless FULL_DEBUG_INFO (a failed
+# expectation names its file and line by itself; race tests put the line tables back for the
+# sanitizer's reports); in batches of SUITE_TEST_UNITY_BATCH sources; and, in an executable of
+# several batches, with the test framework precompiled (test/support/test_framework_pch.h).  The
+# sources of a batch share one translation unit: names at namespace scope, also in unnamed
+# namespaces, are distinct across the sources of one executable.
 function(suite_test_code target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og>)
-  suite_precompile(${target} ${CMAKE_SOURCE_DIR}/test/support/test_framework_pch.h 4)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O0>)
+  if(NOT FULL_DEBUG_INFO)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g0>)
+  endif()
+  if(SUITE_TEST_UNITY_BATCH GREATER 1)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${SUITE_TEST_UNITY_BATCH})
+    # A source included into a batch counts as a header to the compiler, which then warns of every
+    # test whose fixture is a class in the unnamed namespace; in a source that is as meant.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    math(EXPR minimum "2 * ${SUITE_TEST_UNITY_BATCH} + 1")
+  else()
+    set(minimum 4)
+  endif()
+  suite_precompile(${target} ${CMAKE_SOURCE_DIR}/test/support/test_framework_pch.h ${minimum})
 endfunction()
 
 # suite_tsan_test(<name> SOURCES ... [LINK libs...] [FILTER pattern])
@@ -120,7 +144,7 @@ function(suite_tsan_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   suite_test_code(${name})
-  target_compile_options(${name} PRIVATE -fsanitize=thread)
+  target_compile_options(${name} PRIVATE -fsanitize=thread $<$<CONFIG:RelWithDebInfo>:-g1>)
   target_link_options(${name} PRIVATE -fsanitize=thread)
   target_link_libraries(${name} PRIVATE ${ARG_LINK} test_support
     GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)

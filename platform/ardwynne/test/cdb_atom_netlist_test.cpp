@@ -11,7 +11,7 @@
 namespace
 {
 
-const DEV_FAMILY_ENUM FAMILY = static_cast<DEV_FAMILY_ENUM>(12);
+const DEV_FAMILY_ENUM NETLIST_FAMILY = static_cast<DEV_FAMILY_ENUM>(12);
 
 std::vector<std::string> walk(const CDB_ATOM_NETLIST& netlist, int traversal)
 {
@@ -24,15 +24,15 @@ std::vector<std::string> walk(const CDB_ATOM_NETLIST& netlist, int traversal)
 // top: a, box1 [ b, box2 [ c ], empty box3 [ ], d ], e
 TEST(CdbAtomNetlist, WalkDescendsDepthFirstIntoBlackBoxesOnlyWithTraversalOne)
 {
-    CDB_TEST_NETLIST_BUILDER inner(FAMILY);
+    CDB_TEST_NETLIST_BUILDER inner(NETLIST_FAMILY);
     inner.add_atom(CDB_ATOM_HULM_FF_ENUM, "c");
-    CDB_TEST_NETLIST_BUILDER empty(FAMILY);
-    CDB_TEST_NETLIST_BUILDER middle(FAMILY);
+    CDB_TEST_NETLIST_BUILDER empty(NETLIST_FAMILY);
+    CDB_TEST_NETLIST_BUILDER middle(NETLIST_FAMILY);
     middle.add_atom(CDB_ATOM_HULM_FF_ENUM, "b");
     middle.add_black_box(static_cast<CDB_ATOM_TYPE>(50), "box2", inner);
     middle.add_black_box(static_cast<CDB_ATOM_TYPE>(50), "box3", empty);
     middle.add_atom(CDB_ATOM_HULM_FF_ENUM, "d");
-    CDB_TEST_NETLIST_BUILDER top(FAMILY);
+    CDB_TEST_NETLIST_BUILDER top(NETLIST_FAMILY);
     top.add_atom(CDB_ATOM_HULM_FF_ENUM, "a");
     top.add_black_box(static_cast<CDB_ATOM_TYPE>(50), "box1", middle);
     top.add_atom(CDB_ATOM_HULM_FF_ENUM, "e");
@@ -52,7 +52,7 @@ TEST(CdbAtomNetlist, WalkDescendsDepthFirstIntoBlackBoxesOnlyWithTraversalOne)
 
 TEST(CdbAtomNetlist, EmptyNetlistWalkIsAtItsEnd)
 {
-    CDB_TEST_NETLIST_BUILDER top(FAMILY);
+    CDB_TEST_NETLIST_BUILDER top(NETLIST_FAMILY);
     EXPECT_TRUE(top.get_netlist()->begin_node_list(1) == top.get_netlist()->end_node_list());
 }
 
@@ -76,7 +76,7 @@ TEST(CdbAtomNetlist, KindsComeFromTheTypeAndTheBuilder)
         {static_cast<CDB_ATOM_TYPE>(7), CDB_ATOM_KIND_TERMINATION_S2P_LOGIC, {CDB_ATOM_KIND_TERMINATION_S2P_LOGIC}},
         {static_cast<CDB_ATOM_TYPE>(8), CDB_ATOM_KIND_DQS_CONFIG, {CDB_ATOM_KIND_DQS_CONFIG}},
     };
-    CDB_TEST_NETLIST_BUILDER builder(FAMILY);
+    CDB_TEST_NETLIST_BUILDER builder(NETLIST_FAMILY);
     for (const ROW& row : rows)
     {
         SCOPED_TRACE(cdb_get_atom_type_debug_string(row.type));
@@ -90,7 +90,7 @@ TEST(CdbAtomNetlist, KindsComeFromTheTypeAndTheBuilder)
             EXPECT_EQ(atom->has_kind(static_cast<CDB_ATOM_KIND>(k)), expected) << "kind " << k;
         }
         EXPECT_EQ(atom->get_atom_type(), row.type);
-        EXPECT_EQ(atom->get_device_family(), FAMILY);
+        EXPECT_EQ(atom->get_device_family(), NETLIST_FAMILY);
     }
     // The named predicates read the same bits.
     CDB_ATOM_NODE* pad = builder.get_netlist()->get_atom_node(0);
@@ -104,7 +104,7 @@ TEST(CdbAtomNetlist, KindsComeFromTheTypeAndTheBuilder)
 
 TEST(CdbAtomNetlist, BitsAndPlacement)
 {
-    CDB_TEST_NETLIST_BUILDER builder(FAMILY);
+    CDB_TEST_NETLIST_BUILDER builder(NETLIST_FAMILY);
     CDB_ATOM_NODE* atom = builder.add_atom(CDB_ATOM_HULM_PLL_ENUM, "pll|inst");
     EXPECT_EQ(atom->get_location_index(), -1);
     CDB_TEST_NETLIST_BUILDER::set_bit(atom, 20);
@@ -127,7 +127,7 @@ TEST(CdbAtomNetlist, BitsAndPlacement)
 
 TEST(CdbAtomNetlist, FanOutsKeepConnectionOrderAndTermsAnswerTheirQueries)
 {
-    CDB_TEST_NETLIST_BUILDER builder(FAMILY);
+    CDB_TEST_NETLIST_BUILDER builder(NETLIST_FAMILY);
     CDB_ATOM_NODE* driver = builder.add_atom(CDB_ATOM_HULM_CLKBUF_ENUM, "clk");
     CDB_ATOM_OTERM* out = CDB_TEST_NETLIST_BUILDER::add_oterm(driver, static_cast<DB_OUTPUT_PORT_TYPE>(22));
     std::vector<CDB_ATOM_ITERM*> sinks;
@@ -161,7 +161,7 @@ TEST(CdbAtomNetlist, FanOutsKeepConnectionOrderAndTermsAnswerTheirQueries)
 // unconnected output has fewer fan-outs than one and no routing equivalent.
 TEST(CdbAtomNetlist, OutputTermsWalkInTermOrder)
 {
-    CDB_TEST_NETLIST_BUILDER builder(FAMILY);
+    CDB_TEST_NETLIST_BUILDER builder(NETLIST_FAMILY);
     CDB_ATOM_NODE* cfg = builder.add_atom(CDB_ATOM_HULM_FF_ENUM);
     EXPECT_EQ(cfg->begin_oterm(), cfg->end_oterm());
     const auto PORT_A = static_cast<DB_OUTPUT_PORT_TYPE>(536);
@@ -181,7 +181,7 @@ TEST(CdbAtomNetlist, OutputTermsWalkInTermOrder)
 
 TEST(CdbAtomNetlist, InputTermFlagsUsageAndConstants)
 {
-    CDB_TEST_NETLIST_BUILDER builder(FAMILY);
+    CDB_TEST_NETLIST_BUILDER builder(NETLIST_FAMILY);
     CDB_ATOM_NODE* ff = builder.add_atom(CDB_ATOM_HULM_FF_ENUM);
     CDB_ATOM_ITERM* clk = CDB_TEST_NETLIST_BUILDER::add_iterm(ff, static_cast<DB_INPUT_PORT_TYPE>(7));
     CDB_ATOM_ITERM* ena = CDB_TEST_NETLIST_BUILDER::add_iterm(ff, static_cast<DB_INPUT_PORT_TYPE>(8), 2);
@@ -204,7 +204,7 @@ TEST(CdbAtomNetlist, InputTermFlagsUsageAndConstants)
 // level; an output's usage starts as its port type and can be cleared.
 TEST(CdbAtomNetlist, PortPolarityAndOutputUsage)
 {
-    CDB_TEST_NETLIST_BUILDER builder(FAMILY);
+    CDB_TEST_NETLIST_BUILDER builder(NETLIST_FAMILY);
     CDB_ATOM_NODE* ff = builder.add_atom(CDB_ATOM_HULM_FF_ENUM);
     CDB_ATOM_NODE* other = builder.add_atom(CDB_ATOM_HULM_FF_ENUM);
     const auto CLK = static_cast<DB_INPUT_PORT_TYPE>(7);
@@ -255,7 +255,7 @@ public:
 
 TEST(CdbAtomNetlist, VisitorReachesTheVisitOfTheAtomsType)
 {
-    CDB_TEST_NETLIST_BUILDER builder(FAMILY);
+    CDB_TEST_NETLIST_BUILDER builder(NETLIST_FAMILY);
     builder.add_atom(CDB_ATOM_HULM_IO_PAD_ENUM);
     builder.add_atom(CDB_ATOM_HULM_IO_OBUF_ENUM);          // a visit left at its default
     builder.add_atom(static_cast<CDB_ATOM_TYPE>(573));     // the deserialiser

@@ -21,7 +21,7 @@
 namespace
 {
 
-const DEV_FAMILY_ENUM FAMILY = static_cast<DEV_FAMILY_ENUM>(61);
+const DEV_FAMILY_ENUM FITTER_FAMILY = static_cast<DEV_FAMILY_ENUM>(61);
 using B = CDB_TEST_NETLIST_BUILDER;
 
 DB_INPUT_PORT_TYPE in(int p) { return static_cast<DB_INPUT_PORT_TYPE>(p); }
@@ -50,7 +50,7 @@ TEST(CutLcellUtil, InverterAndWireLutsByMaskOverTheOneDrivenInput)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.what);
-        B b(FAMILY);
+        B b(FITTER_FAMILY);
         CDB_ATOM_NODE* src = b.add_atom(CDB_ATOM_HULM_FF_ENUM, "src");
         auto* lut = b.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "lut")->cast_to_hulm_lcell_comb();
         lut->set_sum_lutmask(CDB_LUTMASK(row.mask), false);
@@ -66,7 +66,7 @@ TEST(CutLcellUtil, InverterAndWireLutsByMaskOverTheOneDrivenInput)
     EXPECT_FALSE(CUT_LCELL_UTIL::atom_is_wire_lut(nullptr));
 
     // Folding an inverted input turns an inverter on it into a wire.
-    B b(FAMILY);
+    B b(FITTER_FAMILY);
     CDB_ATOM_NODE* src = b.add_atom(CDB_ATOM_HULM_FF_ENUM, "src");
     auto* lut = b.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "lut")->cast_to_hulm_lcell_comb();
     lut->set_sum_lutmask(CDB_LUTMASK(0x5555), false);
@@ -82,7 +82,7 @@ TEST(CutLcellUtil, InverterAndWireLutsByMaskOverTheOneDrivenInput)
 // obuf -114-> pad.25
 TEST(CutAtomIo, DdioRegistersOfAPadThroughItsBuffers)
 {
-    B b(FAMILY);
+    B b(FITTER_FAMILY);
     CDB_ATOM_NODE* pad = b.add_atom(CDB_ATOM_HULM_IO_PAD_ENUM, "pad");
     CDB_ATOM_NODE* ibuf = b.add_atom(CDB_ATOM_QUILLSTOKE_IO_IBUF_ENUM, "ibuf");
     CDB_ATOM_NODE* lut = b.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "lut");
@@ -118,7 +118,7 @@ TEST(CutAtomIo, DdioRegistersOfAPadThroughItsBuffers)
 
 TEST(CutRamUtil, SetRamModeSetsOnePortFlag)
 {
-    B b(FAMILY);
+    B b(FITTER_FAMILY);
     CDB_ATOM_NODE* ram = b.add_atom(static_cast<CDB_ATOM_TYPE>(5), "ram");
     EXPECT_TRUE(CUT_RAM_UTIL::set_ram_mode(ram, 1, 7));
     EXPECT_TRUE(CUT_RAM_UTIL::ram_mode_is(ram, 1, 7));
@@ -131,7 +131,7 @@ TEST(CutRamUtil, SetRamModeSetsOnePortFlag)
 
 TEST(CutModalUpdate, ARegisterPlacedOnALabRegisterTakesTheLabMode)
 {
-    B b(FAMILY);
+    B b(FITTER_FAMILY);
     CDB_ATOM_NODE* ff = b.add_atom(CDB_ATOM_HULM_FF_ENUM, "ff");
     CDB_ATOM_NODE* lut = b.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "lut");
     CDB_ATOM_HULM_FF::set_location_listener(cut_modal_update_mode_on_location_set);
@@ -147,9 +147,9 @@ TEST(CutModalUpdate, ARegisterPlacedOnALabRegisterTakesTheLabMode)
 
 TEST(CutAtomDumper, DumpsOneLinePerAtomByteForByte)
 {
-    B inner(FAMILY);
+    B inner(FITTER_FAMILY);
     inner.add_atom(CDB_ATOM_HULM_FF_ENUM, "box|q");
-    B b(FAMILY);
+    B b(FITTER_FAMILY);
     CDB_ATOM_NODE* ff = b.add_atom(CDB_ATOM_HULM_FF_ENUM, "top|r\"1\n\\");
     CDB_ATOM_NODE* lut = b.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "top|lut");
     b.add_black_box(static_cast<CDB_ATOM_TYPE>(50), "box", inner);
@@ -235,13 +235,13 @@ TEST(CutAtomIoAssignmentLegality, PadSettingsMustBeTheDatabasesValues)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.io_standard * 100 + row.current_strength);
-        B inner(FAMILY);
+        B inner(FITTER_FAMILY);
         CDB_ATOM_NODE* pad = inner.add_atom(CDB_ATOM_HULM_IO_PAD_ENUM, "box|pad");
         if (row.io_standard != 0)
             B::set_enum_setting(pad, CGA_ENUM_IO_STANDARD, row.io_standard);
         if (row.current_strength != 0)
             B::set_enum_setting(pad, CGA_ENUM_CURRENT_STRENGTH, row.current_strength);
-        B b(FAMILY);
+        B b(FITTER_FAMILY);
         B::set_enum_setting(b.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "lut"), CGA_ENUM_IO_STANDARD, 500);  // no pad
         b.add_black_box(static_cast<CDB_ATOM_TYPE>(50), "box", inner);
         EXPECT_EQ(checker->work(b.get_netlist()), row.legal);

@@ -7,14 +7,14 @@
 namespace
 {
 
-const DEV_FAMILY_ENUM FAMILY = static_cast<DEV_FAMILY_ENUM>(12);
-const auto OUT = static_cast<DB_OUTPUT_PORT_TYPE>(0);
+const DEV_FAMILY_ENUM SIGNAL_FAMILY = static_cast<DEV_FAMILY_ENUM>(12);
+const auto SIGNAL_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(0);
 
 // Inputs of one DDIO: driven by the same output (one of them inverted), by another output of
 // the same atom, by another atom, tied to VCC (twice) and GND, and left undriven.
 TEST(CutSignal, InputsCarryTheSameSignalWhenTheirDriverOrConstantIsTheSame)
 {
-    CDB_TEST_NETLIST_BUILDER b(FAMILY);
+    CDB_TEST_NETLIST_BUILDER b(SIGNAL_FAMILY);
     CDB_ATOM_NODE* clk = b.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM);
     CDB_ATOM_NODE* other = b.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM);
     CDB_ATOM_NODE* ddio = b.add_atom(CDB_ATOM_GORSE_DELAY_CHAIN_ENUM);
@@ -28,14 +28,14 @@ TEST(CutSignal, InputsCarryTheSameSignalWhenTheirDriverOrConstantIsTheSame)
     CDB_ATOM_ITERM* vcc_b = in(4);
     CDB_ATOM_ITERM* gnd = in(5);
     CDB_ATOM_ITERM* open = in(6);
-    CDB_ATOM_OTERM* clk_out = CDB_TEST_NETLIST_BUILDER::add_oterm(clk, OUT);
+    CDB_ATOM_OTERM* clk_out = CDB_TEST_NETLIST_BUILDER::add_oterm(clk, SIGNAL_OUT);
     CDB_TEST_NETLIST_BUILDER::connect(clk_out, clkhi);
     CDB_TEST_NETLIST_BUILDER::connect(clk_out, clklo);
     CDB_TEST_NETLIST_BUILDER::connect(clk_out, muxsel);
     CDB_TEST_NETLIST_BUILDER::set_inverted(clklo, true);
     CDB_TEST_NETLIST_BUILDER::connect(CDB_TEST_NETLIST_BUILDER::add_oterm(clk, static_cast<DB_OUTPUT_PORT_TYPE>(1)),
                                       second_output);
-    CDB_TEST_NETLIST_BUILDER::connect(CDB_TEST_NETLIST_BUILDER::add_oterm(other, OUT), other_atom);
+    CDB_TEST_NETLIST_BUILDER::connect(CDB_TEST_NETLIST_BUILDER::add_oterm(other, SIGNAL_OUT), other_atom);
     CDB_TEST_NETLIST_BUILDER::tie(vcc_a, true);
     CDB_TEST_NETLIST_BUILDER::tie(vcc_b, true);
     CDB_TEST_NETLIST_BUILDER::tie(gnd, false);

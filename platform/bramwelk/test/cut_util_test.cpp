@@ -17,15 +17,15 @@
 namespace
 {
 
-const DEV_FAMILY_ENUM FAMILY = static_cast<DEV_FAMILY_ENUM>(12);
+const DEV_FAMILY_ENUM UTIL_FAMILY = static_cast<DEV_FAMILY_ENUM>(12);
 using B = CDB_TEST_NETLIST_BUILDER;
 
-DB_INPUT_PORT_TYPE in(int p) { return static_cast<DB_INPUT_PORT_TYPE>(p); }
-DB_OUTPUT_PORT_TYPE out(int p) { return static_cast<DB_OUTPUT_PORT_TYPE>(p); }
+DB_INPUT_PORT_TYPE util_in(int p) { return static_cast<DB_INPUT_PORT_TYPE>(p); }
+DB_OUTPUT_PORT_TYPE util_out(int p) { return static_cast<DB_OUTPUT_PORT_TYPE>(p); }
 
 TEST(CutPllUtil, AnswersFromAttributesWithDefaults)
 {
-    B b(FAMILY);
+    B b(UTIL_FAMILY);
     CDB_ATOM_NODE* bare = b.add_atom(CDB_ATOM_JEBROV_FRACTIONAL_PLL_ENUM, "bare");
     CDB_ATOM_NODE* pll = b.add_atom(CDB_ATOM_JEBROV_FRACTIONAL_PLL_ENUM, "pll");
     B::set_attribute(pll, CUT_ATTR_PLL_TYPE, 16);
@@ -152,7 +152,7 @@ TEST(CutFfpllLocInfo, SidesCornersAndIndexesFromThePlacementGrid)
 
 TEST(CutFfpllInfo, DividerFrequencyAndModeFromAttributesOrNothing)
 {
-    B b(FAMILY);
+    B b(UTIL_FAMILY);
     CDB_ATOM_NODE* bare = b.add_atom(CDB_ATOM_JEBROV_FRACTIONAL_PLL_ENUM, "bare");
     CDB_ATOM_NODE* pll = b.add_atom(CDB_ATOM_JEBROV_FRACTIONAL_PLL_ENUM, "pll");
     B::set_attribute(pll, CUT_ATTR_FFPLL_M_DIVIDER, 12);
@@ -184,34 +184,34 @@ TEST(CutFfpllInfo, DividerFrequencyAndModeFromAttributesOrNothing)
 
 TEST(CutAtomUtil, AtomsBehindPortsAndUnateness)
 {
-    B b(FAMILY);
+    B b(UTIL_FAMILY);
     CDB_ATOM_NODE* clkbuf = b.add_atom(CDB_ATOM_JEBROV_CLKBUF_ENUM);
     CDB_ATOM_NODE* ff = b.add_atom(CDB_ATOM_JEBROV_FF_ENUM);
     CDB_ATOM_NODE* comb = b.add_atom(CDB_ATOM_JEBROV_LCELL_COMB_ENUM);
-    B::connect(clkbuf, out(22), ff, in(7));
-    B::connect(ff, out(10), comb, in(3));
-    B::tie(B::add_iterm(ff, in(20)), true);
+    B::connect(clkbuf, util_out(22), ff, util_in(7));
+    B::connect(ff, util_out(10), comb, util_in(3));
+    B::tie(B::add_iterm(ff, util_in(20)), true);
 
-    EXPECT_EQ(CUT_ATOM_UTIL::get_atom_via_atom_iterm(ff, in(7)), clkbuf);
-    EXPECT_EQ(CUT_ATOM_UTIL::get_atom_via_atom_iterm(ff, in(7), 1), nullptr);
-    EXPECT_EQ(CUT_ATOM_UTIL::get_atom_via_atom_iterm(ff, in(20)), nullptr);  // tied
-    EXPECT_EQ(CUT_ATOM_UTIL::get_atom_via_atom_iterm(nullptr, in(7)), nullptr);
-    EXPECT_EQ(CUT_ATOM_UTIL::get_atom_via_atom_oterm(ff, out(10)), comb);
-    EXPECT_EQ(CUT_ATOM_UTIL::get_atom_via_atom_oterm(comb, out(10)), nullptr);
-    EXPECT_EQ(CUT_ATOM_UTIL::get_atom_via_iterm_oterm(ff, in(7), out(22)), clkbuf);
-    EXPECT_EQ(CUT_ATOM_UTIL::get_atom_via_iterm_oterm(ff, in(7), out(23)), nullptr);
+    EXPECT_EQ(CUT_ATOM_UTIL::get_atom_via_atom_iterm(ff, util_in(7)), clkbuf);
+    EXPECT_EQ(CUT_ATOM_UTIL::get_atom_via_atom_iterm(ff, util_in(7), 1), nullptr);
+    EXPECT_EQ(CUT_ATOM_UTIL::get_atom_via_atom_iterm(ff, util_in(20)), nullptr);  // tied
+    EXPECT_EQ(CUT_ATOM_UTIL::get_atom_via_atom_iterm(nullptr, util_in(7)), nullptr);
+    EXPECT_EQ(CUT_ATOM_UTIL::get_atom_via_atom_oterm(ff, util_out(10)), comb);
+    EXPECT_EQ(CUT_ATOM_UTIL::get_atom_via_atom_oterm(comb, util_out(10)), nullptr);
+    EXPECT_EQ(CUT_ATOM_UTIL::get_atom_via_iterm_oterm(ff, util_in(7), util_out(22)), clkbuf);
+    EXPECT_EQ(CUT_ATOM_UTIL::get_atom_via_iterm_oterm(ff, util_in(7), util_out(23)), nullptr);
 
     const auto buried = [](int p) { return static_cast<DB_BURIED_PORT_TYPE>(p); };
     B::set_attribute(ff, cut_unateness_key(CUT_UNATENESS_INPUT_OUTPUT, 7, 10), CDB_NEGATIVE_UNATE);
     B::set_attribute(ff, cut_unateness_key(CUT_UNATENESS_BURIED_BURIED, 7, 10), 9);  // unknown value
     B::set_attribute(ff, cut_unateness_key(CUT_UNATENESS_INPUT_BURIED, 7, 10), CDB_NON_UNATE);
-    EXPECT_EQ(cut_get_unateness(ff, in(7), out(10)), CDB_NEGATIVE_UNATE);
-    EXPECT_EQ(cut_get_unateness(ff, in(7), buried(10)), CDB_NON_UNATE);
-    EXPECT_EQ(cut_get_unateness(ff, buried(7), out(10)), CDB_POSITIVE_UNATE);  // each form its own
+    EXPECT_EQ(cut_get_unateness(ff, util_in(7), util_out(10)), CDB_NEGATIVE_UNATE);
+    EXPECT_EQ(cut_get_unateness(ff, util_in(7), buried(10)), CDB_NON_UNATE);
+    EXPECT_EQ(cut_get_unateness(ff, buried(7), util_out(10)), CDB_POSITIVE_UNATE);  // each form its own
     EXPECT_EQ(cut_get_unateness(ff, buried(7), buried(10)), CDB_NON_UNATE);
-    EXPECT_EQ(cut_get_unateness(ff, in(10), out(7)), CDB_POSITIVE_UNATE);
-    EXPECT_EQ(cut_get_unateness(ff, in(-1), out(7)), CDB_POSITIVE_UNATE);
-    EXPECT_EQ(cut_get_unateness(nullptr, in(7), out(10)), CDB_NON_UNATE);
+    EXPECT_EQ(cut_get_unateness(ff, util_in(10), util_out(7)), CDB_POSITIVE_UNATE);
+    EXPECT_EQ(cut_get_unateness(ff, util_in(-1), util_out(7)), CDB_POSITIVE_UNATE);
+    EXPECT_EQ(cut_get_unateness(nullptr, util_in(7), util_out(10)), CDB_NON_UNATE);
 }
 
 class CutAcfAssignmentUtil : public ::testing::Test
@@ -223,8 +223,8 @@ protected:
         acf_test_set_project_open(true);
         pll = b.add_atom(CDB_ATOM_JEBROV_FRACTIONAL_PLL_ENUM, "top|core|pll");
         pin = b.add_atom(CDB_ATOM_JEBROV_IO_PAD_ENUM, "dqs_pin");
-        term = B::add_oterm(pll, out(4516));
-        pin_term = B::add_oterm(pin, out(0));
+        term = B::add_oterm(pll, util_out(4516));
+        pin_term = B::add_oterm(pin, util_out(0));
     }
     void TearDown() override { acf_test_reset(); }
 
@@ -237,7 +237,7 @@ protected:
         return pairs;
     }
 
-    B b{FAMILY};
+    B b{UTIL_FAMILY};
     CDB_ATOM_NODE* pll = nullptr;
     CDB_ATOM_NODE* pin = nullptr;
     CDB_ATOM_OTERM* term = nullptr;
@@ -390,14 +390,14 @@ protected:
         dqs_chain = b.add_atom(CDB_ATOM_JEBROV_DELAY_CHAIN_ENUM);
         B::add_kind(out_reg, CDB_ATOM_KIND_IO_REG);
         B::add_kind(oe_reg, CDB_ATOM_KIND_IO_REG);
-        B::connect(core, out(0), out_reg, in(20));
-        B::connect(out_reg, out(10), chain, in(20));
-        B::connect(chain, out(0), obuf, in(20));
-        B::connect(oe_reg, out(10), obuf, in(22));
-        B::connect(obuf, out(0), pad, in(25));
-        B::connect(dqs, out(0), dqs_chain, in(0));
-        B::connect(dqs_chain, out(0), ddio, in(7));
-        B::connect(core, out(1), ddio, in(8));
+        B::connect(core, util_out(0), out_reg, util_in(20));
+        B::connect(out_reg, util_out(10), chain, util_in(20));
+        B::connect(chain, util_out(0), obuf, util_in(20));
+        B::connect(oe_reg, util_out(10), obuf, util_in(22));
+        B::connect(obuf, util_out(0), pad, util_in(25));
+        B::connect(dqs, util_out(0), dqs_chain, util_in(0));
+        B::connect(dqs_chain, util_out(0), ddio, util_in(7));
+        B::connect(core, util_out(1), ddio, util_in(8));
         B::set_location(pad, 40, DEV_ELEMENT_IO_PAD);
     }
     void TearDown() override
@@ -406,7 +406,7 @@ protected:
         dmgr_test_reset();
     }
 
-    B b{FAMILY};
+    B b{UTIL_FAMILY};
     CDB_ATOM_NODE *pad, *obuf, *out_reg, *oe_reg, *chain, *core, *ddio, *dqs, *dqs_chain;
 };
 
@@ -417,10 +417,10 @@ TEST_F(CutAtomIoDevice, RegistersAndDqsClocksFollowTheConnections)
     EXPECT_EQ(CUT_ATOM_IO::get_out_reg_from_obuf(pad), nullptr);  // not an output buffer
     B::remove_kind(oe_reg, CDB_ATOM_KIND_IO_REG);
     EXPECT_EQ(CUT_ATOM_IO::get_oe_reg_from_obuf(obuf), nullptr);  // a core register
-    EXPECT_TRUE(CUT_ATOM_IO::is_ddio_clock_port_from_dqsbus(ddio, in(7)));
-    EXPECT_FALSE(CUT_ATOM_IO::is_ddio_clock_port_from_dqsbus(ddio, in(8)));
-    EXPECT_FALSE(CUT_ATOM_IO::is_ddio_clock_port_from_dqsbus(ddio, in(9)));
-    EXPECT_FALSE(CUT_ATOM_IO::is_ddio_clock_port_from_dqsbus(nullptr, in(7)));
+    EXPECT_TRUE(CUT_ATOM_IO::is_ddio_clock_port_from_dqsbus(ddio, util_in(7)));
+    EXPECT_FALSE(CUT_ATOM_IO::is_ddio_clock_port_from_dqsbus(ddio, util_in(8)));
+    EXPECT_FALSE(CUT_ATOM_IO::is_ddio_clock_port_from_dqsbus(ddio, util_in(9)));
+    EXPECT_FALSE(CUT_ATOM_IO::is_ddio_clock_port_from_dqsbus(nullptr, util_in(7)));
 }
 
 TEST_F(CutAtomIoDevice, UserLoadsAndTransitionTimes)
@@ -508,7 +508,7 @@ TEST_F(CutAtomIoDevice, DevicePadsStandardsAndCurrentStrengths)
 
 TEST(CutBlockUtil, RamMacAndTransceiverAttributes)
 {
-    B b(FAMILY);
+    B b(UTIL_FAMILY);
     CDB_ATOM_NODE* ram = b.add_atom(CDB_ATOM_WOLMERKV_RAM_ENUM);
     CDB_ATOM_NODE* mac = b.add_atom(CDB_ATOM_JEBROV_MAC_ENUM);
     B::set_attribute(ram, CUT_ATTR_RAM_MODE, 4);
@@ -536,8 +536,8 @@ TEST(CutBlockUtil, RamMacAndTransceiverAttributes)
 
     EXPECT_EQ(CUT_MAC_UTIL::get_base_width_enum(mac), 0);
     EXPECT_EQ(CUT_MAC_UTIL::get_base_width_enum(ram), -1);
-    EXPECT_TRUE(CUT_MAC_UTIL::is_input_port_registered(mac, in(3)));
-    EXPECT_FALSE(CUT_MAC_UTIL::is_input_port_registered(mac, in(4)));
+    EXPECT_TRUE(CUT_MAC_UTIL::is_input_port_registered(mac, util_in(3)));
+    EXPECT_FALSE(CUT_MAC_UTIL::is_input_port_registered(mac, util_in(4)));
     EXPECT_FALSE(CUT_MAC_UTIL::is_mac_out_rounding_used(mac));
     EXPECT_TRUE(CUT_CDR_UTIL::is_hssi_differential_pin(mac, nullptr));
     EXPECT_FALSE(CUT_CDR_UTIL::is_hssi_differential_pin(ram, nullptr));

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr auto COMBOUT = static_cast<DB_OUTPUT_PORT_TYPE>(9);
-constexpr auto REGOUT = static_cast<DB_OUTPUT_PORT_TYPE>(10);
+constexpr auto RAM_ENABLE_COMBOUT = static_cast<DB_OUTPUT_PORT_TYPE>(9);
+constexpr auto RAM_ENABLE_REGOUT = static_cast<DB_OUTPUT_PORT_TYPE>(10);
 constexpr auto WREN_A = static_cast<DB_INPUT_PORT_TYPE>(90);
 constexpr auto RDEN_A = static_cast<DB_INPUT_PORT_TYPE>(91);
 constexpr auto CLK0 = static_cast<DB_INPUT_PORT_TYPE>(35);
@@ -40,9 +40,9 @@ public:
         const CDB_ATOM_ITERM* rden = ram->get_input_term_by_type(RDEN_A);
         CDB_ATOM_NODE* reg = create_dff(ram, rden, ram->get_input_term_by_type(CLK0));
         CDB_ATOM_NODE* inverter = create_inverter(ram, rden);
-        CDB_ATOM_NODE* gate = create_or_gate(ram, inverter->get_output_term_by_type(COMBOUT),
-                                             reg->get_output_term_by_type(REGOUT), false, true);
-        gate->get_output_term_by_type(COMBOUT)->insert_fanout(
+        CDB_ATOM_NODE* gate = create_or_gate(ram, inverter->get_output_term_by_type(RAM_ENABLE_COMBOUT),
+                                             reg->get_output_term_by_type(RAM_ENABLE_REGOUT), false, true);
+        gate->get_output_term_by_type(RAM_ENABLE_COMBOUT)->insert_fanout(
             ram->create_iterm_if_necessary(FSAC_RAM_UTILITY::m_ce_info_map[0].port));
         return true;
     }
@@ -65,7 +65,7 @@ public:
     {
         slots.push_back(11);
         CDB_ATOM_NODE* reg = m_design->insert_atom(CDB_ATOM_FACTORY::create_node(CDB_ATOM_HULM_FF_ENUM, true), false);
-        reg->create_oterm_if_necessary(REGOUT);
+        reg->create_oterm_if_necessary(RAM_ENABLE_REGOUT);
         return reg;
     }
     CDB_ATOM_NODE* new_dffe_atom(CDB_ATOM_NODE* ram) override { return new_dff_atom(ram); }
@@ -76,7 +76,7 @@ private:
     {
         slots.push_back(slot);
         CDB_ATOM_NODE* cell = m_design->insert_atom(CDB_ATOM_FACTORY::create_node(CDB_ATOM_HULM_LCELL_COMB_ENUM, true), false);
-        cell->create_oterm_if_necessary(COMBOUT);
+        cell->create_oterm_if_necessary(RAM_ENABLE_COMBOUT);
         return cell;
     }
 };
@@ -89,8 +89,8 @@ TEST(FsacRamEnableConversionUtil, ConvertsScriptedPortsWithRealGates)
     CDB_ATOM_NODE* wren = netlist.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "wren");
     CDB_ATOM_NODE* rden = netlist.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "rden");
     CDB_ATOM_NODE* clock = netlist.add_atom(CDB_ATOM_HULM_CLKBUF_ENUM, "clk");
-    CDB_TEST_NETLIST_BUILDER::connect(wren, COMBOUT, ram, WREN_A);
-    CDB_TEST_NETLIST_BUILDER::connect(rden, COMBOUT, ram, RDEN_A);
+    CDB_TEST_NETLIST_BUILDER::connect(wren, RAM_ENABLE_COMBOUT, ram, WREN_A);
+    CDB_TEST_NETLIST_BUILDER::connect(rden, RAM_ENABLE_COMBOUT, ram, RDEN_A);
     CDB_TEST_NETLIST_BUILDER::connect(clock, static_cast<DB_OUTPUT_PORT_TYPE>(0), ram, CLK0);
     CDB_TEST_NETLIST_BUILDER::set_inverted(ram->get_input_term_by_type(WREN_A), true);
     FITCC_TEST_ENV_BUILDER builder;

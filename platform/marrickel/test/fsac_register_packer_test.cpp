@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr auto COMBOUT = static_cast<DB_OUTPUT_PORT_TYPE>(9);
-constexpr auto REGOUT = static_cast<DB_OUTPUT_PORT_TYPE>(10);
+constexpr auto PACKER_COMBOUT = static_cast<DB_OUTPUT_PORT_TYPE>(9);
+constexpr auto PACKER_REGOUT = static_cast<DB_OUTPUT_PORT_TYPE>(10);
 constexpr auto DATA = static_cast<DB_INPUT_PORT_TYPE>(20);
 constexpr auto SDATA = static_cast<DB_INPUT_PORT_TYPE>(32);
 constexpr auto CLOCK = static_cast<DB_INPUT_PORT_TYPE>(7);
@@ -50,7 +50,7 @@ public:
     }
     int estimate_connection_delay(const CDB_ATOM_OTERM* driver, const CDB_ATOM_ITERM*, bool* dedicated) override
     {
-        *dedicated = driver->get_port_type() == REGOUT;
+        *dedicated = driver->get_port_type() == PACKER_REGOUT;
         return 488;
     }
     void get_register_data_input_ports(std::vector<DB_INPUT_PORT_TYPE>& ports) override
@@ -75,9 +75,9 @@ TEST(FsacFfRegisterPackerOp, PassCreatesAsksAndDeletesThroughTheFamily)
     CDB_ATOM_NODE* comb = netlist.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "comb");
     CDB_ATOM_NODE* first = netlist.add_atom(CDB_ATOM_HULM_FF_ENUM, "first");
     CDB_ATOM_NODE* second = netlist.add_atom(CDB_ATOM_HULM_FF_ENUM, "second");
-    CDB_TEST_NETLIST_BUILDER::connect(comb, COMBOUT, first, DATA);
-    CDB_TEST_NETLIST_BUILDER::connect(comb, COMBOUT, first, CLOCK);  // not a data input: not asked
-    CDB_TEST_NETLIST_BUILDER::connect(first, REGOUT, second, SDATA);
+    CDB_TEST_NETLIST_BUILDER::connect(comb, PACKER_COMBOUT, first, DATA);
+    CDB_TEST_NETLIST_BUILDER::connect(comb, PACKER_COMBOUT, first, CLOCK);  // not a data input: not asked
+    CDB_TEST_NETLIST_BUILDER::connect(first, PACKER_REGOUT, second, SDATA);
     FITCC_TEST_ENV_BUILDER builder;
     builder.set_netlist(netlist.get_netlist());
     builder.install();

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::uint32_t FLASH = 0x01000000;
+constexpr std::uint32_t FLASH_BASE = 0x01000000;
 
 class RuncorrelFlash : public ::testing::Test
 {
@@ -41,62 +41,62 @@ int wait_idle(TEST_SESSION& s, std::uint32_t address, unsigned bytes)
 
 TEST_F(RuncorrelFlash, CfiSet2DecodesUnlockCyclesProgramsBitsOnlyAndIgnoresCommandsWhileBusy)
 {
-    RUNCORREL_TARGET_BUILDER().cfi("nor", FLASH, small_cfi(16, 2)).install();
+    RUNCORREL_TARGET_BUILDER().cfi("nor", FLASH_BASE, small_cfi(16, 2)).install();
     TEST_SESSION s;
     // Query mode at word 0x55, autoselect after the unlock cycles.
-    s.write(FLASH + 0xAA, 0x98, 2);
-    EXPECT_EQ(s.read(FLASH + 0x20, 2), 'Q');
-    EXPECT_EQ(s.read(FLASH + 0x4E, 2), 17u);  // byte 0x27: 128 KB
-    s.write(FLASH, 0xF0, 2);
-    s.write(FLASH + 0xAAAA, 0xAA, 2);
-    s.write(FLASH + 0x5554, 0x55, 2);
-    s.write(FLASH + 0xAAAA, 0x90, 2);
-    EXPECT_EQ(s.read(FLASH + 0, 2), 0x01u);
-    EXPECT_EQ(s.read(FLASH + 2, 2), 0x227Eu);
-    s.write(FLASH, 0xF0, 2);
-    EXPECT_EQ(s.read(FLASH, 2), 0xFFFFu);
+    s.write(FLASH_BASE + 0xAA, 0x98, 2);
+    EXPECT_EQ(s.read(FLASH_BASE + 0x20, 2), 'Q');
+    EXPECT_EQ(s.read(FLASH_BASE + 0x4E, 2), 17u);  // byte 0x27: 128 KB
+    s.write(FLASH_BASE, 0xF0, 2);
+    s.write(FLASH_BASE + 0xAAAA, 0xAA, 2);
+    s.write(FLASH_BASE + 0x5554, 0x55, 2);
+    s.write(FLASH_BASE + 0xAAAA, 0x90, 2);
+    EXPECT_EQ(s.read(FLASH_BASE + 0, 2), 0x01u);
+    EXPECT_EQ(s.read(FLASH_BASE + 2, 2), 0x227Eu);
+    s.write(FLASH_BASE, 0xF0, 2);
+    EXPECT_EQ(s.read(FLASH_BASE, 2), 0xFFFFu);
 
     const auto program = [&s](std::uint32_t offset, std::uint32_t value) {
-        s.write(FLASH + 0xAAAA, 0xAA, 2);
-        s.write(FLASH + 0x5554, 0x55, 2);
-        s.write(FLASH + 0xAAAA, 0xA0, 2);
-        s.write(FLASH + offset, value, 2);
+        s.write(FLASH_BASE + 0xAAAA, 0xAA, 2);
+        s.write(FLASH_BASE + 0x5554, 0x55, 2);
+        s.write(FLASH_BASE + 0xAAAA, 0xA0, 2);
+        s.write(FLASH_BASE + offset, value, 2);
     };
     // An unlock address outside the decoded low bits is no unlock cycle.
-    s.write(FLASH + 0xAAAC, 0xAA, 2);
-    s.write(FLASH + 0x5554, 0x55, 2);
-    s.write(FLASH + 0xAAAC, 0xA0, 2);
-    s.write(FLASH + 0x100, 0x0000, 2);
-    EXPECT_EQ(s.read(FLASH + 0x100, 2), 0xFFFFu);
+    s.write(FLASH_BASE + 0xAAAC, 0xAA, 2);
+    s.write(FLASH_BASE + 0x5554, 0x55, 2);
+    s.write(FLASH_BASE + 0xAAAC, 0xA0, 2);
+    s.write(FLASH_BASE + 0x100, 0x0000, 2);
+    EXPECT_EQ(s.read(FLASH_BASE + 0x100, 2), 0xFFFFu);
 
     program(0x100, 0x12F0);
-    const std::uint32_t status1 = s.read(FLASH + 0x100, 2);
-    const std::uint32_t status2 = s.read(FLASH + 0x100, 2);
+    const std::uint32_t status1 = s.read(FLASH_BASE + 0x100, 2);
+    const std::uint32_t status2 = s.read(FLASH_BASE + 0x100, 2);
     EXPECT_EQ(status1 & 0x80, 0u) << "data polling shows the complement of bit 7";
     EXPECT_NE(status1 & 0x40, status2 & 0x40) << "bit 6 toggles while busy";
     program(0x200, 0x0000);  // ignored: the part is busy
-    EXPECT_GT(wait_idle(s, FLASH + 0x100, 2), 0);
-    EXPECT_EQ(s.read(FLASH + 0x100, 2), 0x12F0u);
-    EXPECT_EQ(s.read(FLASH + 0x200, 2), 0xFFFFu);
+    EXPECT_GT(wait_idle(s, FLASH_BASE + 0x100, 2), 0);
+    EXPECT_EQ(s.read(FLASH_BASE + 0x100, 2), 0x12F0u);
+    EXPECT_EQ(s.read(FLASH_BASE + 0x200, 2), 0xFFFFu);
 
     // A 1 into a 0 bit: bits are only cleared, and the part reports the failure until reset.
     program(0x100, 0x00FF);
-    wait_idle(s, FLASH + 0x100, 2);
-    EXPECT_EQ(s.read(FLASH + 0x100, 2) & 0x20, 0x20u);
-    s.write(FLASH, 0xF0, 2);
-    EXPECT_EQ(s.read(FLASH + 0x100, 2), 0x00F0u);
+    wait_idle(s, FLASH_BASE + 0x100, 2);
+    EXPECT_EQ(s.read(FLASH_BASE + 0x100, 2) & 0x20, 0x20u);
+    s.write(FLASH_BASE, 0xF0, 2);
+    EXPECT_EQ(s.read(FLASH_BASE + 0x100, 2), 0x00F0u);
 
     // Sector erase: the block holding the address only.
     program(0x2000, 0x1234);
-    wait_idle(s, FLASH + 0x2000, 2);
+    wait_idle(s, FLASH_BASE + 0x2000, 2);
     for (std::uint32_t c : {0xAAu, 0x55u, 0x80u, 0xAAu, 0x55u}) {
-        s.write(FLASH + (c == 0x55 ? 0x5554 : 0xAAAA), c, 2);
+        s.write(FLASH_BASE + (c == 0x55 ? 0x5554 : 0xAAAA), c, 2);
     }
-    s.write(FLASH + 0x10, 0x30, 2);
-    EXPECT_EQ(s.read(FLASH + 0x10, 2) & 0x80, 0u);
-    wait_idle(s, FLASH + 0x10, 2);
-    EXPECT_EQ(s.read(FLASH + 0x100, 2), 0xFFFFu);
-    EXPECT_EQ(s.read(FLASH + 0x2000, 2), 0x1234u);
+    s.write(FLASH_BASE + 0x10, 0x30, 2);
+    EXPECT_EQ(s.read(FLASH_BASE + 0x10, 2) & 0x80, 0u);
+    wait_idle(s, FLASH_BASE + 0x10, 2);
+    EXPECT_EQ(s.read(FLASH_BASE + 0x100, 2), 0xFFFFu);
+    EXPECT_EQ(s.read(FLASH_BASE + 0x2000, 2), 0x1234u);
 }
 
 TEST_F(RuncorrelFlash, CfiSet2BufferProgramsWithinItsBufferAndSector)
@@ -104,86 +104,86 @@ TEST_F(RuncorrelFlash, CfiSet2BufferProgramsWithinItsBufferAndSector)
     RUNCORREL_CFI c = small_cfi(16, 2);
     c.write_buffer_bytes = 32;
     c.query = runcorrel_test_cfi_table(c);
-    RUNCORREL_TARGET_BUILDER().cfi("nor", FLASH, c).install();
+    RUNCORREL_TARGET_BUILDER().cfi("nor", FLASH_BASE, c).install();
     TEST_SESSION s;
     const auto buffer_program = [&s](std::uint32_t offset, const std::vector<std::uint32_t>& words) {
-        s.write(FLASH + 0xAAAA, 0xAA, 2);
-        s.write(FLASH + 0x5554, 0x55, 2);
-        s.write(FLASH + offset, 0x25, 2);
-        s.write(FLASH + offset, static_cast<std::uint32_t>(words.size() - 1), 2);
+        s.write(FLASH_BASE + 0xAAAA, 0xAA, 2);
+        s.write(FLASH_BASE + 0x5554, 0x55, 2);
+        s.write(FLASH_BASE + offset, 0x25, 2);
+        s.write(FLASH_BASE + offset, static_cast<std::uint32_t>(words.size() - 1), 2);
         for (std::size_t i = 0; i < words.size(); ++i)
-            s.write(FLASH + offset + 2 * static_cast<std::uint32_t>(i), words[i], 2);
-        s.write(FLASH + offset, 0x29, 2);
-        wait_idle(s, FLASH + offset, 2);
+            s.write(FLASH_BASE + offset + 2 * static_cast<std::uint32_t>(i), words[i], 2);
+        s.write(FLASH_BASE + offset, 0x29, 2);
+        wait_idle(s, FLASH_BASE + offset, 2);
     };
     buffer_program(0x40, {0x1111, 0x2222, 0x3333});
-    EXPECT_EQ(s.read(FLASH + 0x40, 4), 0x22221111u);
-    EXPECT_EQ(s.read(FLASH + 0x44, 2), 0x3333u);
+    EXPECT_EQ(s.read(FLASH_BASE + 0x40, 4), 0x22221111u);
+    EXPECT_EQ(s.read(FLASH_BASE + 0x44, 2), 0x3333u);
     // Data that leaves the 32-byte buffer page aborts: nothing is written, and it fails.
     buffer_program(0x5C, {0x4444, 0x5555, 0x6666});
-    EXPECT_EQ(s.read(FLASH + 0x5C, 2) & 0x20, 0x20u);
-    s.write(FLASH, 0xF0, 2);
-    EXPECT_EQ(s.read(FLASH + 0x5C, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(s.read(FLASH_BASE + 0x5C, 2) & 0x20, 0x20u);
+    s.write(FLASH_BASE, 0xF0, 2);
+    EXPECT_EQ(s.read(FLASH_BASE + 0x5C, 4), 0xFFFFFFFFu);
 }
 
 TEST_F(RuncorrelFlash, CfiSet1LockBitsStatusAndIdentifier)
 {
     RUNCORREL_CFI c = small_cfi(8, 1);
     c.locked_blocks = {1};
-    RUNCORREL_TARGET_BUILDER().cfi("nor", FLASH, c).install();
+    RUNCORREL_TARGET_BUILDER().cfi("nor", FLASH_BASE, c).install();
     TEST_SESSION s;
-    s.write(FLASH, 0x90, 1);
-    EXPECT_EQ(s.read(FLASH + 0, 1), 0x01u);
-    EXPECT_EQ(s.read(FLASH + 2, 1), 0x7Eu);
-    EXPECT_EQ(s.read(FLASH + 0x2000 + 4, 1), 1u) << "lock bit of block 1";
-    EXPECT_EQ(s.read(FLASH + 0x4000 + 4, 1), 0u);
+    s.write(FLASH_BASE, 0x90, 1);
+    EXPECT_EQ(s.read(FLASH_BASE + 0, 1), 0x01u);
+    EXPECT_EQ(s.read(FLASH_BASE + 2, 1), 0x7Eu);
+    EXPECT_EQ(s.read(FLASH_BASE + 0x2000 + 4, 1), 1u) << "lock bit of block 1";
+    EXPECT_EQ(s.read(FLASH_BASE + 0x4000 + 4, 1), 0u);
 
     // Program into the locked block: refused with the lock and program error bits.
-    s.write(FLASH + 0x2010, 0x40, 1);
-    s.write(FLASH + 0x2010, 0x5A, 1);
-    EXPECT_EQ(s.read(FLASH + 0x2010, 1), 0x80u | 0x12u);
-    s.write(FLASH, 0x50, 1);
-    EXPECT_EQ(s.read(FLASH, 1), 0x80u);
-    s.write(FLASH + 0x2000, 0x60, 1);
-    s.write(FLASH + 0x2000, 0xD0, 1);
+    s.write(FLASH_BASE + 0x2010, 0x40, 1);
+    s.write(FLASH_BASE + 0x2010, 0x5A, 1);
+    EXPECT_EQ(s.read(FLASH_BASE + 0x2010, 1), 0x80u | 0x12u);
+    s.write(FLASH_BASE, 0x50, 1);
+    EXPECT_EQ(s.read(FLASH_BASE, 1), 0x80u);
+    s.write(FLASH_BASE + 0x2000, 0x60, 1);
+    s.write(FLASH_BASE + 0x2000, 0xD0, 1);
     EXPECT_FALSE(runcorrel_test_block_locked("nor", 0x2000));
-    s.write(FLASH + 0x2010, 0x40, 1);
-    s.write(FLASH + 0x2010, 0x5A, 1);
-    EXPECT_EQ(s.read(FLASH + 0x2010, 1) & 0x80, 0u) << "busy";
+    s.write(FLASH_BASE + 0x2010, 0x40, 1);
+    s.write(FLASH_BASE + 0x2010, 0x5A, 1);
+    EXPECT_EQ(s.read(FLASH_BASE + 0x2010, 1) & 0x80, 0u) << "busy";
     s->jtag_wait(10000);
-    EXPECT_EQ(s.read(FLASH + 0x2010, 1), 0x80u);
-    s.write(FLASH, 0xFF, 1);
-    EXPECT_EQ(s.read(FLASH + 0x2010, 1), 0x5Au);
+    EXPECT_EQ(s.read(FLASH_BASE + 0x2010, 1), 0x80u);
+    s.write(FLASH_BASE, 0xFF, 1);
+    EXPECT_EQ(s.read(FLASH_BASE + 0x2010, 1), 0x5Au);
 
     // An erase without its confirmation is a sequence error.
-    s.write(FLASH + 0x2000, 0x20, 1);
-    s.write(FLASH + 0x2000, 0xFF, 1);
-    EXPECT_EQ(s.read(FLASH + 0x2000, 1), 0x80u | 0x30u);
-    s.write(FLASH, 0x50, 1);
-    s.write(FLASH + 0x2000, 0x20, 1);
-    s.write(FLASH + 0x2000, 0xD0, 1);
+    s.write(FLASH_BASE + 0x2000, 0x20, 1);
+    s.write(FLASH_BASE + 0x2000, 0xFF, 1);
+    EXPECT_EQ(s.read(FLASH_BASE + 0x2000, 1), 0x80u | 0x30u);
+    s.write(FLASH_BASE, 0x50, 1);
+    s.write(FLASH_BASE + 0x2000, 0x20, 1);
+    s.write(FLASH_BASE + 0x2000, 0xD0, 1);
     s->jtag_wait(10000);
-    s.write(FLASH, 0xFF, 1);
-    EXPECT_EQ(s.read(FLASH + 0x2010, 1), 0xFFu);
+    s.write(FLASH_BASE, 0xFF, 1);
+    EXPECT_EQ(s.read(FLASH_BASE + 0x2010, 1), 0xFFu);
 }
 
 TEST_F(RuncorrelFlash, PairedX16PartsTakeTheirOwnHalves)
 {
     RUNCORREL_CFI c = small_cfi(16, 1);
     c.paired_x16 = true;
-    RUNCORREL_TARGET_BUILDER().cfi("nor", FLASH, c).install();
+    RUNCORREL_TARGET_BUILDER().cfi("nor", FLASH_BASE, c).install();
     TEST_SESSION s;
-    s.write(FLASH + 0x154, 0x00980098);
-    EXPECT_EQ(s.read(FLASH + 0x40), ('Q' << 16) | 'Q');
-    s.write(FLASH, 0x00FF00FF);
-    s.write(FLASH + 8, 0x00400040);
-    s.write(FLASH + 8, 0x12345678);
+    s.write(FLASH_BASE + 0x154, 0x00980098);
+    EXPECT_EQ(s.read(FLASH_BASE + 0x40), ('Q' << 16) | 'Q');
+    s.write(FLASH_BASE, 0x00FF00FF);
+    s.write(FLASH_BASE + 8, 0x00400040);
+    s.write(FLASH_BASE + 8, 0x12345678);
     s->jtag_wait(10000);
-    s.write(FLASH, 0x00FF00FF);
-    EXPECT_EQ(s.read(FLASH + 8), 0x12345678u);
+    s.write(FLASH_BASE, 0x00FF00FF);
+    EXPECT_EQ(s.read(FLASH_BASE + 8), 0x12345678u);
     // A command in the low half reaches the first part only.
-    s.write(FLASH, 0x90, 2);
-    EXPECT_EQ(s.read(FLASH), 0xFFFF0001u);
+    s.write(FLASH_BASE, 0x90, 2);
+    EXPECT_EQ(s.read(FLASH_BASE), 0xFFFF0001u);
     EXPECT_EQ(runcorrel_test_contents("nor").size(), 2u * 0x20000);
 }
 

@@ -7,7 +7,7 @@ using namespace asmio_buf_test;
 namespace
 {
 
-constexpr const char* SOURCE = "comp/asmio/buffer/asmio_buf_core_pll.cpp";
+constexpr const char* CORE_PLL_SOURCE = "comp/asmio/buffer/asmio_buf_core_pll.cpp";
 constexpr int LVTTL = 4;
 constexpr int LVDS = 55;
 constexpr int EXTCLK = 49;
@@ -126,7 +126,7 @@ TEST(AsmioBufCorePll, DifferentialClockOutWithoutExternalClock)
         if (c.fatal)
         {
             EXPECT_FATAL_INTERNAL_ERROR_IN(p.f.run(*setting, {{obuf, BUF_COMPILE::at(5, 0)}}), CLOCK_OUT_TEXT, "ASMIO",
-                                           SOURCE);
+                                           CORE_PLL_SOURCE);
             continue;
         }
         EXPECT_EQ(p.f.run(*setting, {{obuf, BUF_COMPILE::at(5, 0)}}), c.expected);

@@ -8,11 +8,11 @@ using namespace asmio_buf_test;
 namespace
 {
 
-constexpr const char* SOURCE = "comp/asmio/buffer/asmio_buf_differential.cpp";
+constexpr const char* DIFFERENTIAL_SOURCE = "comp/asmio/buffer/asmio_buf_differential.cpp";
 
-constexpr int LVTTL = 4;
+constexpr int DIFFERENTIAL_LVTTL = 4;
 constexpr int HSTL_I = 45;
-constexpr int LVDS = 55;
+constexpr int DIFFERENTIAL_LVDS = 55;
 constexpr int LVDS_1R = 56;
 constexpr int DIFF_SSTL_2_I = 79;
 
@@ -52,14 +52,14 @@ TEST(AsmioBufDifferential, TrueDifferentialOutputByFamilyAndPad)
         f.pins(5, 1);
         f.pad_bool(5, 0, PAD_PAIR, c.pair);
         f.pad_bool(5, 0, PAD_TRUE_DIFF_OUT, c.true_buffer);
-        f.standard_bool(5, 0, LVDS, 48, c.standard_48);
+        f.standard_bool(5, 0, DIFFERENTIAL_LVDS, 48, c.standard_48);
         if (c.soc_position != nullptr)
         {
             f.pad_bool(5, 0, PAD_SOC_POSITION, true);
             f.pad_string(5, 0, 8, c.soc_position);
         }
         f.build(c.base_family, c.base_family, c.soc_position != nullptr);
-        CDB_ATOM_NODE* pad = f.pad(5, 0, LVDS);
+        CDB_ATOM_NODE* pad = f.pad(5, 0, DIFFERENTIAL_LVDS);
         f.obuf(5, 0);
         ASMIO_MIO_USE_DIFFERENTIAL_OUTPUT setting(&group);
         EXPECT_EQ(f.run(setting, {{pad, BUF_COMPILE::at(5, 0)}}), c.expected) << c.what;
@@ -83,7 +83,7 @@ TEST(AsmioBufDifferential, PseudoDifferentialOutput)
     };
     const CASE cases[] = {
         {"capable standard, family 8", 8, 8, LVDS_1R, false, false, true, false, false, {{0, 1}}},
-        {"incapable standard, family 51", 51, 51, LVDS, false, false, true, false, false, {{0, 0}}},
+        {"incapable standard, family 51", 51, 51, DIFFERENTIAL_LVDS, false, false, true, false, false, {{0, 0}}},
         {"DIRT value", 14, 14, LVDS_1R, false, false, true, false, false, {{0, 7}}},
         {"not the pair's pad", 14, 14, LVDS_1R, false, false, false, false, false, {}},
         {"differential with datum 13", 14, 14, DIFF_SSTL_2_I, true, true, true, false, false, {{0, 9}}},
@@ -136,7 +136,7 @@ TEST(AsmioBufDifferential, PseudoDifferentialFamilies)
         msg_test_clear_messages();
         if (c.fatal != nullptr)
             EXPECT_FATAL_INTERNAL_ERROR_IN(ASMIO_MIO_USE_PSEUDO_DIFFERENTIAL_OUTPUT setting(&group), c.fatal, "ASMIO",
-                                           SOURCE);
+                                           DIFFERENTIAL_SOURCE);
         else
             ASMIO_MIO_USE_PSEUDO_DIFFERENTIAL_OUTPUT setting(&group);
         EXPECT_EQ(BUF_COMPILE::captured(MSG_TEST_INTERNAL_ERROR).size(), c.reports) << c.base_family;
@@ -156,11 +156,11 @@ TEST(AsmioBufDifferential, SstlLvdsStandardRule)
     const CASE cases[] = {
         {54, HSTL_I, {}, nullptr, false},
         {45, HSTL_I, {{0, 1}}, nullptr, false},
-        {54, LVDS, {{0, 1}}, nullptr, false},
-        {45, LVTTL, {}, nullptr, false},
+        {54, DIFFERENTIAL_LVDS, {{0, 1}}, nullptr, false},
+        {45, DIFFERENTIAL_LVTTL, {}, nullptr, false},
         {54, 2, {}, "Unknown I/O Standard", false},
         {45, 2, {}, "Unknown I/O Standard", true},
-        {60, LVDS, {}, "Unsupported Family", false},
+        {60, DIFFERENTIAL_LVDS, {}, "Unsupported Family", false},
     };
     for (const CASE& c : cases)
     {
@@ -172,7 +172,7 @@ TEST(AsmioBufDifferential, SstlLvdsStandardRule)
         ASMIO_MIO_SSTL_LVDS_BUFFER_USED setting(&group);
         if (c.fatal)
         {
-            EXPECT_FATAL_INTERNAL_ERROR_IN(f.run(setting, {{pad, BUF_COMPILE::at(5, 0)}}), c.report, "ASMIO", SOURCE);
+            EXPECT_FATAL_INTERNAL_ERROR_IN(f.run(setting, {{pad, BUF_COMPILE::at(5, 0)}}), c.report, "ASMIO", DIFFERENTIAL_SOURCE);
             continue;
         }
         EXPECT_EQ(f.run(setting, {{pad, BUF_COMPILE::at(5, 0)}}), c.expected) << c.base_family << " " << c.standard;
@@ -210,9 +210,9 @@ TEST(AsmioBufDifferential, SstlLvdsStandardRuleChecksPlacementAndInput)
         BUF_COMPILE f;
         const ASMDB_ARCH_GROUP_BASE group = group_of(147, 5);
         f.pins(5, 1);
-        f.standard_bool(5, 0, LVDS, DEV_IO_STANDARD_DESC_BOOL_IS_DIFFERENTIAL, c.differential);
+        f.standard_bool(5, 0, DIFFERENTIAL_LVDS, DEV_IO_STANDARD_DESC_BOOL_IS_DIFFERENTIAL, c.differential);
         f.build(33, 33);
-        CDB_ATOM_NODE* pad = f.pad(5, 0, LVDS);
+        CDB_ATOM_NODE* pad = f.pad(5, 0, DIFFERENTIAL_LVDS);
         CDB_ATOM_NODE* ibuf = c.ibuf ? f.ibuf(5, 0) : f.plain();
         if (c.connected)
             CDB_TEST_NETLIST_BUILDER::connect(pad, out(116), ibuf, in(1));
@@ -237,20 +237,20 @@ TEST(AsmioBufDifferential, LvdsRulesOfBaseFamilies8And51)
         bool expect_value;
     };
     const CASE cases[] = {
-        {"no input buffer", 8, LVDS, false, false, false},
-        {"excluded standard, rule C", 51, LVTTL, true, false, false},
+        {"no input buffer", 8, DIFFERENTIAL_LVDS, false, false, false},
+        {"excluded standard, rule C", 51, DIFFERENTIAL_LVTTL, true, false, false},
         {"excluded standard, rule A", 8, 16, true, false, false},
-        {"rule A input", 8, LVDS, true, false, true},
-        {"rule A partner uses its complementary input", 8, LVDS, true, true, false},
-        {"rule C input", 51, LVDS, true, false, true},
-        {"rule C partner uses its complementary input", 51, LVDS, true, true, false},
+        {"rule A input", 8, DIFFERENTIAL_LVDS, true, false, true},
+        {"rule A partner uses its complementary input", 8, DIFFERENTIAL_LVDS, true, true, false},
+        {"rule C input", 51, DIFFERENTIAL_LVDS, true, false, true},
+        {"rule C partner uses its complementary input", 51, DIFFERENTIAL_LVDS, true, true, false},
     };
     for (const CASE& c : cases)
     {
         BUF_COMPILE f;
         const ASMDB_ARCH_GROUP_BASE group = group_of(147, 132);
         f.pins(132, 2);
-        f.standard_bool(132, 1, LVDS, 47);
+        f.standard_bool(132, 1, DIFFERENTIAL_LVDS, 47);
         f.build(c.base_family, c.base_family);
         // Pin 0 sits in I/O module 0 (block 269) at position 2 (rule A) or 1 (rule C); the die
         // names pin 1 as the module's other GPIO.
@@ -264,7 +264,7 @@ TEST(AsmioBufDifferential, LvdsRulesOfBaseFamilies8And51)
             CDB_TEST_NETLIST_BUILDER::connect(pad, out(116), ibuf, in(1));
             CDB_TEST_NETLIST_BUILDER::connect(ibuf, out(114), f.plain(), in(20));
         }
-        CDB_ATOM_NODE* partner = f.pad(132, 1, LVDS);
+        CDB_ATOM_NODE* partner = f.pad(132, 1, DIFFERENTIAL_LVDS);
         CDB_ATOM_NODE* partner_ibuf = f.ibuf(132, 1);
         CDB_TEST_NETLIST_BUILDER::connect(partner, out(116), partner_ibuf, in(1));
         if (c.partner_blocks)
@@ -282,13 +282,13 @@ TEST(AsmioBufDifferential, LvdsRuleAOfAPadOutsideEveryIoModule)
     const ASMDB_ARCH_GROUP_BASE group = group_of(147, 132);
     f.pins(132, 1);
     f.build(8, 8);
-    CDB_ATOM_NODE* pad = f.pad(132, 0, LVDS);
+    CDB_ATOM_NODE* pad = f.pad(132, 0, DIFFERENTIAL_LVDS);
     CDB_ATOM_NODE* ibuf = f.ibuf(132, 0);
     CDB_TEST_NETLIST_BUILDER::connect(pad, out(116), ibuf, in(1));
     CDB_TEST_NETLIST_BUILDER::connect(ibuf, out(114), f.plain(), in(20));
     ASMIO_MIO_SSTL_LVDS_BUFFER_USED setting(&group);
     EXPECT_FATAL_INTERNAL_ERROR_IN(f.run(setting, {{pad, BUF_COMPILE::at(132, 0)}}), "Unsupported IO BCM ", "ASMIO",
-                                   SOURCE);
+                                   DIFFERENTIAL_SOURCE);
 }
 
 // A differential output that nobody asked for takes the pseudo-differential output when its

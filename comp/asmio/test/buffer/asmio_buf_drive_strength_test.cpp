@@ -5,8 +5,8 @@ using namespace asmio_buf_test;
 namespace
 {
 
-constexpr const char* SOURCE = "comp/asmio/buffer/asmio_buf_drive_strength.cpp";
-constexpr int LVTTL = 4;
+constexpr const char* DRIVE_STRENGTH_SOURCE = "comp/asmio/buffer/asmio_buf_drive_strength.cpp";
+constexpr int DRIVE_STRENGTH_LVTTL = 4;
 
 // An output of block 132 (pin 0) among four pins, for the drive-strength class.
 struct DRIVE
@@ -19,7 +19,7 @@ struct DRIVE
     // The pad and output buffer of pin `index` with the obuf's strengths.
     CDB_ATOM_NODE* output(int index, int pullup, int pulldown, int oct_type = 0)
     {
-        f.pad(132, index, LVTTL);
+        f.pad(132, index, DRIVE_STRENGTH_LVTTL);
         CDB_ATOM_NODE* obuf = f.obuf(132, index);
         CDB_TEST_NETLIST_BUILDER::set_enum_setting(obuf, 19, oct_type);
         CDB_TEST_NETLIST_BUILDER::set_int_setting(obuf, 245, pullup);
@@ -82,7 +82,7 @@ TEST(AsmioBufDriveStrength, PacksPullUpAndPullDown)
         SCOPED_TRACE(std::to_string(c.base_family) + ": " + std::to_string(c.pullup) + "/" + std::to_string(c.pulldown));
         if (c.fatal != nullptr)
         {
-            EXPECT_FATAL_INTERNAL_ERROR_IN(d.run_atoms(setting, {{obuf, 0}}), c.fatal, "ASMIO", SOURCE);
+            EXPECT_FATAL_INTERNAL_ERROR_IN(d.run_atoms(setting, {{obuf, 0}}), c.fatal, "ASMIO", DRIVE_STRENGTH_SOURCE);
             continue;
         }
         EXPECT_EQ(d.run_atoms(setting, {{obuf, 0}}), c.expected);
@@ -118,7 +118,7 @@ TEST(AsmioBufDriveStrength, OutputsThatKeepTheirDrive)
     for (const CASE& c : cases)
     {
         DRIVE d(51);
-        d.f.standard_bool(132, 0, LVTTL, 48, c.standard_48);
+        d.f.standard_bool(132, 0, DRIVE_STRENGTH_LVTTL, 48, c.standard_48);
         d.build();
         CDB_ATOM_NODE* obuf = d.output(0, 1, 2, c.oct_type);
         if (c.oe_tie != -1)
@@ -220,7 +220,7 @@ TEST(AsmioBufDriveStrength, EndOfPhaseDefaultsOfBaseFamily8)
             cfg_set_on("asmio_reproduce_glitch_before_usermode");
         d.build();
         CDB_ATOM_NODE* written = d.output(0, 1, 2);
-        d.f.pad(132, 2, LVTTL);
+        d.f.pad(132, 2, DRIVE_STRENGTH_LVTTL);
         d.f.pin_state(132, 3, PIN_MODEL::VREF);
         ASMIO_MIO_SET_DRIVE_STRENGTH setting(&d.group);
         WRITES expected{{0, 2 | 1 << 10}};
@@ -257,7 +257,7 @@ TEST(AsmioBufDriveStrength, OtherFamiliesAndWalkChecks)
         DRIVE d(14);
         d.build();
         EXPECT_FATAL_INTERNAL_ERROR_IN(ASMIO_MIO_SET_DRIVE_STRENGTH setting(&d.group), "Unsupported Family", "ASMIO",
-                                       SOURCE);
+                                       DRIVE_STRENGTH_SOURCE);
     }
     {
         DRIVE d(8);
@@ -303,9 +303,9 @@ TEST(AsmioBufDriveStrength, PullStrengths)
         BUF_COMPILE f;
         const ASMDB_ARCH_GROUP_BASE group = group_of(c.pull_up ? 248 : 247, 5);
         f.pins(5, 1);
-        f.standard_bool(5, 0, LVTTL, 48, c.standard_48);
+        f.standard_bool(5, 0, DRIVE_STRENGTH_LVTTL, 48, c.standard_48);
         f.build(c.base_family, c.base_family);
-        f.pad(5, 0, LVTTL);
+        f.pad(5, 0, DRIVE_STRENGTH_LVTTL);
         CDB_ATOM_NODE* obuf = f.obuf(5, 0);
         CDB_TEST_NETLIST_BUILDER::set_enum_setting(obuf, 19, c.oct_type);
         CDB_TEST_NETLIST_BUILDER::set_int_setting(obuf, c.pull_up ? 245 : 246, c.strength);
@@ -316,7 +316,7 @@ TEST(AsmioBufDriveStrength, PullStrengths)
             setting = std::make_unique<ASMIO_MIO_SET_PULLDOWN_STRENGTH>(&group);
         SCOPED_TRACE(std::to_string(c.strength));
         if (c.fatal != nullptr)
-            EXPECT_FATAL_INTERNAL_ERROR_IN(f.run(*setting, {{obuf, BUF_COMPILE::at(5, 0)}}), c.fatal, "ASMIO", SOURCE);
+            EXPECT_FATAL_INTERNAL_ERROR_IN(f.run(*setting, {{obuf, BUF_COMPILE::at(5, 0)}}), c.fatal, "ASMIO", DRIVE_STRENGTH_SOURCE);
         else
             EXPECT_EQ(f.run(*setting, {{obuf, BUF_COMPILE::at(5, 0)}}), c.atom_writes);
     }
@@ -362,5 +362,5 @@ TEST(AsmioBufDriveStrength, PullStrengthDefaultsOfPinsWithoutAtoms)
     f.build(32, 32);
     const ASMDB_ARCH_GROUP_BASE wrong_block = group_of(247, 150);
     EXPECT_FATAL_INTERNAL_ERROR_IN(ASMIO_MIO_SET_PULLDOWN_STRENGTH setting(&wrong_block),
-                                   "Unknown Blek Form Block Type", "ASMIO", SOURCE);
+                                   "Unknown Blek Form Block Type", "ASMIO", DRIVE_STRENGTH_SOURCE);
 }

@@ -9,13 +9,13 @@ using namespace asmio_buf_test;
 namespace
 {
 
-constexpr const char* SOURCE = "comp/asmio/buffer/asmio_buf_io_standard.cpp";
+constexpr const char* IO_STANDARD_SOURCE = "comp/asmio/buffer/asmio_buf_io_standard.cpp";
 
-constexpr int LVTTL = 4;
+constexpr int IO_STANDARD_LVTTL = 4;
 constexpr int V2_5 = 11;
 constexpr int SSTL_2_I = 28;
 constexpr int BUS_LVDS = 62;
-constexpr int DIFF_SSTL_2_I = 79;
+constexpr int IO_STANDARD_DIFF_SSTL_2_I = 79;
 
 // One I/O of block 5 (or the 32/33 block that the group's block type stands for) with a pad of
 // a standard, and the group's DIRT values of the standards the tests use.
@@ -28,11 +28,11 @@ struct IOST
             f.pins(group_block, 3);
         else
             f.pads(group_block, 3);
-        f.dirt_values(group, {{dstr_get_debug_string(std_enum(LVTTL)), 40},
+        f.dirt_values(group, {{dstr_get_debug_string(std_enum(IO_STANDARD_LVTTL)), 40},
                               {dstr_get_debug_string(std_enum(V2_5)), 41},
                               {dstr_get_debug_string(std_enum(SSTL_2_I)), 42},
                               {dstr_get_debug_string(std_enum(BUS_LVDS)), 43},
-                              {dstr_get_debug_string(std_enum(DIFF_SSTL_2_I)), 44}});
+                              {dstr_get_debug_string(std_enum(IO_STANDARD_DIFF_SSTL_2_I)), 44}});
     }
     void build() { f.build(base_family, base_family); }
 
@@ -57,13 +57,13 @@ TEST(AsmioBufIoStandard, SelectIostWritesTheDirtValueOfThePadsStandard)
         WRITES expected;
     };
     const CASE cases[] = {
-        {"input pin", 14, LVTTL, true, false, 0, false, {{0, 40}}},
+        {"input pin", 14, IO_STANDARD_LVTTL, true, false, 0, false, {{0, 40}}},
         {"output-only SSTL pin reads its plain standard", 14, SSTL_2_I, false, true, 0, false, {{0, 41}}},
-        {"output-only pin without obuf-only rule", 45, LVTTL, false, true, 0, false, {}},
-        {"reserved pin", 14, LVTTL, true, false, 3, false, {{0, 3}}},
+        {"output-only pin without obuf-only rule", 45, IO_STANDARD_LVTTL, false, true, 0, false, {}},
+        {"reserved pin", 14, IO_STANDARD_LVTTL, true, false, 3, false, {{0, 3}}},
         {"bus LVDS", 14, BUS_LVDS, true, false, 0, false, {{0, 43}}},
         {"bus LVDS with OCT RD", 14, BUS_LVDS, true, false, 0, true, {{0, 44}}},
-        {"neither buffer", 14, LVTTL, false, false, 0, false, {}},
+        {"neither buffer", 14, IO_STANDARD_LVTTL, false, false, 0, false, {}},
     };
     for (const CASE& c : cases)
     {
@@ -105,11 +105,11 @@ TEST(AsmioBufIoStandard, SelectIostOfADifferentialPadNeedsItsInputBuffer)
     for (const CASE& c : cases)
     {
         IOST t(14);
-        t.f.standard_bool(5, 0, DIFF_SSTL_2_I, DEV_IO_STANDARD_DESC_BOOL_IS_DIFFERENTIAL);
+        t.f.standard_bool(5, 0, IO_STANDARD_DIFF_SSTL_2_I, DEV_IO_STANDARD_DESC_BOOL_IS_DIFFERENTIAL);
         t.f.pad_bool(5, 0, DEV_PAD_BOOL_IS_OCTRUP_PAD, false);
         t.f.pad_bool(5, 0, DEV_PAD_BOOL_IS_OCTRDN_PAD, false);
         t.build();
-        CDB_ATOM_NODE* pad = t.f.pad(5, 0, DIFF_SSTL_2_I);
+        CDB_ATOM_NODE* pad = t.f.pad(5, 0, IO_STANDARD_DIFF_SSTL_2_I);
         CDB_ATOM_NODE* ibuf = t.f.ibuf(5, 0);
         if (c.drives == 1)
             CDB_TEST_NETLIST_BUILDER::connect(pad, out(116), ibuf, in(1));
@@ -155,10 +155,10 @@ TEST(AsmioBufIoStandard, SelectIostOfBlekFormBlocks)
         if (c.pair_data)
         {
             t.f.pad_bool(c.group_block, 0, 72, true);
-            t.f.standard_bool(c.group_block, 0, LVTTL, 47);
+            t.f.standard_bool(c.group_block, 0, IO_STANDARD_LVTTL, 47);
         }
         t.build();
-        CDB_ATOM_NODE* pad = t.f.pad(c.group_block, 0, LVTTL);
+        CDB_ATOM_NODE* pad = t.f.pad(c.group_block, 0, IO_STANDARD_LVTTL);
         t.f.ibuf(c.group_block, 0);
         ASM_TEST_CADDY_SHACK caddy;
         if (c.placed)
@@ -171,7 +171,7 @@ TEST(AsmioBufIoStandard, SelectIostOfBlekFormBlocks)
     IOST t(33, 150);
     t.build();
     EXPECT_FATAL_INTERNAL_ERROR_IN(ASMIO_MIO_SELECT_IOST_DIRT setting(&t.group), "Unknown Blek Form Block Type", "ASMIO",
-                                   SOURCE);
+                                   IO_STANDARD_SOURCE);
 }
 
 TEST(AsmioBufIoStandard, SelectIostEndOfPhaseWritesOnlyReferencePins)
@@ -225,13 +225,13 @@ TEST(AsmioBufIoStandard, InputBufferClassOfThePadsStandard)
         f.pad_bool(132, 0, DEV_PAD_BOOL_IS_OCTRUP_PAD, false);
         f.pad_bool(132, 0, DEV_PAD_BOOL_IS_OCTRDN_PAD, false);
         f.build(51, 51);
-        CDB_ATOM_NODE* pad = f.pad(132, 0, LVTTL);
+        CDB_ATOM_NODE* pad = f.pad(132, 0, IO_STANDARD_LVTTL);
         CDB_TEST_NETLIST_BUILDER::set_enum_setting(pad, 17, c.reserved_type);
         CDB_ATOM_NODE* ibuf = c.ibuf ? f.ibuf(132, 0) : f.plain();
         if (c.connected)
             CDB_TEST_NETLIST_BUILDER::connect(pad, out(116), ibuf, in(1));
         const int expected =
-            c.expect_class ? static_cast<int>(f.model->get_io_input_buffer_control_setting(std_enum(LVTTL))) : 3;
+            c.expect_class ? static_cast<int>(f.model->get_io_input_buffer_control_setting(std_enum(IO_STANDARD_LVTTL))) : 3;
         ASMIO_MIO_INPUT_BUFFER_IOCSR_STD setting(&group);
         EXPECT_EQ(f.run(setting, {{pad, BUF_COMPILE::at(132, 0)}}), (WRITES{{0, expected}})) << c.what;
     }
@@ -259,7 +259,7 @@ TEST(AsmioBufIoStandard, InputBufferSocOverrideOfUnwrittenPins)
     f.pad_bool(132, 0, DEV_PAD_BOOL_IS_OCTRDN_PAD, false);
     cfg_set_on("enable_cs_and_cke_overides_for_soc");
     f.build(51, 51, true);
-    CDB_ATOM_NODE* pad = f.pad(132, 0, LVTTL);
+    CDB_ATOM_NODE* pad = f.pad(132, 0, IO_STANDARD_LVTTL);
     ASMIO_MIO_INPUT_BUFFER_IOCSR_STD setting(&group);
     // Pin 0 written by its atom (3: no input buffer); pins 1 (unused) and 2 (unbonded) overridden.
     EXPECT_EQ(f.run(setting, {{pad, BUF_COMPILE::at(132, 0)}}), (WRITES{{0, 3}, {1, 3}, {2, 3}}));

@@ -7,8 +7,8 @@ using namespace asmio_buf_test;
 namespace
 {
 
-constexpr const char* SOURCE = "comp/asmio/buffer/asmio_buf_pin_options.cpp";
-constexpr int LVTTL = 4;
+constexpr const char* PIN_OPTIONS_SOURCE = "comp/asmio/buffer/asmio_buf_pin_options.cpp";
+constexpr int PIN_OPTIONS_LVTTL = 4;
 
 }  // namespace
 
@@ -51,7 +51,7 @@ TEST(AsmioBufPinOptions, BusHoldOfBuffers)
     CDB_TEST_NETLIST_BUILDER::add_kind(both, CDB_ATOM_KIND_IO_OBUF);
     f.model->m_index_to_atom[5][0].set(static_cast<USAGE>(2));
     ASMIO_MIO_USE_BUS_HOLD setting(&group);
-    EXPECT_FATAL_INTERNAL_ERROR_IN(f.run(setting, {{both, BUF_COMPILE::at(5, 0)}}), "set_bits != true", "ASMIO", SOURCE);
+    EXPECT_FATAL_INTERNAL_ERROR_IN(f.run(setting, {{both, BUF_COMPILE::at(5, 0)}}), "set_bits != true", "ASMIO", PIN_OPTIONS_SOURCE);
 }
 
 // Pins: 0 used, 1 unused, 2 reference, 3 unbonded.
@@ -85,7 +85,7 @@ TEST(AsmioBufPinOptions, BusHoldAndPullUpOfPinsWithoutAtoms)
                 cfg_set_on("asm_pe_force_weak_pull_up");
             f.build(14, 14);
             f.pin_state(c.block_type, 2, PIN_MODEL::VREF);
-            CDB_ATOM_NODE* pad = f.pad(c.block_type, 0, LVTTL);
+            CDB_ATOM_NODE* pad = f.pad(c.block_type, 0, PIN_OPTIONS_LVTTL);
             CDB_TEST_NETLIST_BUILDER::set_bool_setting(pad, 25, true);
             const ASMDB_ARCH_GROUP_BASE group = group_of(pull_up ? 306 : 305, c.block_type);
             std::unique_ptr<ASM_ARCH_GROUP> setting;
@@ -137,7 +137,7 @@ TEST(AsmioBufPinOptions, SocOverrideOfPullUp)
     cfg_set_on("enable_cs_and_cke_overides_for_soc");
     cfg_set_on("asm_pe_force_weak_pull_up");
     f.build(51, 51, true);
-    CDB_ATOM_NODE* pad = f.pad(132, 0, LVTTL);
+    CDB_ATOM_NODE* pad = f.pad(132, 0, PIN_OPTIONS_LVTTL);
     CDB_TEST_NETLIST_BUILDER::set_bool_setting(pad, 25, true);
     const ASMDB_ARCH_GROUP_BASE group = group_of(306, 132);
     ASMIO_MIO_USE_PULL_UP setting(&group);
@@ -171,7 +171,7 @@ TEST(AsmioBufPinOptions, SimpleOptions)
     BUF_COMPILE f;
     f.pins(5, 1);
     f.build(14, 14);
-    CDB_ATOM_NODE* pad = f.pad(5, 0, LVTTL);
+    CDB_ATOM_NODE* pad = f.pad(5, 0, PIN_OPTIONS_LVTTL);
     CDB_ATOM_NODE* obuf = f.obuf(5, 0);
     CDB_TEST_NETLIST_BUILDER::set_bool_setting(pad, 6, true);
     const ASMDB_ARCH_GROUP_BASE clamp_group = group_of(246, 5);
@@ -206,7 +206,7 @@ TEST(AsmioBufPinOptions, DutyCycleOfAnOutput)
         BUF_COMPILE f;
         f.pins(5, 1);
         f.build(c.base_family, c.base_family);
-        f.pad(5, 0, LVTTL);
+        f.pad(5, 0, PIN_OPTIONS_LVTTL);
         CDB_ATOM_NODE* obuf = f.obuf(5, 0);
         CDB_TEST_NETLIST_BUILDER::set_enum_setting(obuf, 16, c.mode);
         CDB_TEST_NETLIST_BUILDER::set_int_setting(obuf, 301, c.delay);
@@ -215,7 +215,7 @@ TEST(AsmioBufPinOptions, DutyCycleOfAnOutput)
         SCOPED_TRACE(std::to_string(c.base_family) + " mode " + std::to_string(c.mode) + " delay " +
                      std::to_string(c.delay));
         if (c.fatal != nullptr)
-            EXPECT_FATAL_INTERNAL_ERROR_IN(f.run(setting, {{obuf, BUF_COMPILE::at(5, 0)}}), c.fatal, "ASMIO", SOURCE);
+            EXPECT_FATAL_INTERNAL_ERROR_IN(f.run(setting, {{obuf, BUF_COMPILE::at(5, 0)}}), c.fatal, "ASMIO", PIN_OPTIONS_SOURCE);
         else
             EXPECT_EQ(f.run(setting, {{obuf, BUF_COMPILE::at(5, 0)}}), c.expected);
     }
@@ -255,7 +255,7 @@ TEST(AsmioBufPinOptions, ForcedDutyCycleLists)
         for (const auto& [key, value] : c.lists)
             cfg_set_value(key, value);
         f.build(c.base_family, c.base_family);
-        f.pad(5, 0, LVTTL);
+        f.pad(5, 0, PIN_OPTIONS_LVTTL);
         CDB_ATOM_NODE* obuf = f.obuf(5, 0);
         CDB_TEST_NETLIST_BUILDER::set_enum_setting(obuf, 16, 4);
         CDB_TEST_NETLIST_BUILDER::set_int_setting(obuf, 301, 50);

@@ -5,8 +5,8 @@ using namespace asmio_buf_test;
 namespace
 {
 
-constexpr const char* SOURCE = "comp/asmio/buffer/asmio_buf_vod.cpp";
-constexpr int LVDS = 55;
+constexpr const char* VOD_SOURCE = "comp/asmio/buffer/asmio_buf_vod.cpp";
+constexpr int VOD_LVDS = 55;
 
 }  // namespace
 
@@ -35,13 +35,13 @@ TEST(AsmioBufVod, VodOfAnOutput)
         BUF_COMPILE f;
         const ASMDB_ARCH_GROUP_BASE group = group_of(234, 5);
         f.pins(5, 1);
-        f.standard_bool(5, 0, LVDS, 48, c.standard_48);
-        f.standard_bool(5, 0, LVDS, DEV_IO_STANDARD_DESC_BOOL_IS_DIFFERENTIAL);
+        f.standard_bool(5, 0, VOD_LVDS, 48, c.standard_48);
+        f.standard_bool(5, 0, VOD_LVDS, DEV_IO_STANDARD_DESC_BOOL_IS_DIFFERENTIAL);
         f.pad_bool(5, 0, DEV_PAD_BOOL_HAS_TRUE_DIFFERENTIAL_OUT_BUFFER, c.true_buffer);
         if (c.force_medium)
             cfg_set_on("force_VOD_setting_to_medium");
         f.build(c.base_family, c.base_family);
-        f.pad(5, 0, LVDS);
+        f.pad(5, 0, VOD_LVDS);
         CDB_ATOM_NODE* obuf = f.obuf(5, 0);
         CDB_TEST_NETLIST_BUILDER::set_int_setting(obuf, 100, c.vod);
         ASMIO_MIO_SET_VOD setting(&group);
@@ -62,12 +62,12 @@ TEST(AsmioBufVod, DifferentialClassStandardMustBeDifferential)
     BUF_COMPILE f;
     const ASMDB_ARCH_GROUP_BASE group = group_of(235, 5);
     f.pins(5, 1);
-    f.standard_bool(5, 0, LVDS, 48);
+    f.standard_bool(5, 0, VOD_LVDS, 48);
     f.build(51, 51);
-    f.pad(5, 0, LVDS);
+    f.pad(5, 0, VOD_LVDS);
     CDB_ATOM_NODE* obuf = f.obuf(5, 0);
     ASMIO_MIO_SET_PRE_EMPHASIS_AMPLITUDE setting(&group);
-    EXPECT_FATAL_INTERNAL_ERROR_IN(f.run(setting, {{obuf, BUF_COMPILE::at(5, 0)}}), "is_differential", "ASMIO", SOURCE);
+    EXPECT_FATAL_INTERNAL_ERROR_IN(f.run(setting, {{obuf, BUF_COMPILE::at(5, 0)}}), "is_differential", "ASMIO", VOD_SOURCE);
 }
 
 // With the switch, every differential pad of block 5 that no atom set on either side gets the
@@ -87,7 +87,7 @@ TEST(AsmioBufVod, ForcedMediumOfPadsWithoutAtoms)
         f.pad_bool(5, 0, 72, true);
         cfg_set_on("force_VOD_setting_to_medium");
         f.build(47, user_family);
-        f.pad(5, 0, LVDS);
+        f.pad(5, 0, VOD_LVDS);
         CDB_ATOM_NODE* obuf = f.obuf(5, 0);
         CDB_TEST_NETLIST_BUILDER::set_int_setting(obuf, 100, 3);
         ASMIO_MIO_SET_VOD setting(&group);
@@ -122,7 +122,7 @@ TEST(AsmioBufVod, SlewRate)
         f.pad_bool(5, 0, DEV_PAD_BOOL_IS_OCTRUP_PAD, c.calibration_input);
         f.pad_bool(5, 0, DEV_PAD_BOOL_IS_OCTRDN_PAD, false);
         f.build(14, c.user_family);
-        f.pad(5, 0, LVDS);
+        f.pad(5, 0, VOD_LVDS);
         CDB_ATOM_NODE* buffer = c.obuf ? f.obuf(5, 0) : f.ibuf(5, 0);
         CDB_TEST_NETLIST_BUILDER::set_int_setting(buffer, 285, c.slew_rate);
         if (c.calibration_input)

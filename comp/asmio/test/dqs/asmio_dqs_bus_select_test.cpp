@@ -5,7 +5,7 @@
 namespace
 {
 
-constexpr const char* SOURCE = "comp/asmio/dqs/asmio_dqs_bus_select.cpp";
+constexpr const char* BUS_SELECT_SOURCE = "comp/asmio/dqs/asmio_dqs_bus_select.cpp";
 constexpr unsigned PIN_GID = 8000;
 
 // A DQS delay chain whose DQS-bus output runs over the raw-data-in and local-bus elements into a
@@ -93,7 +93,7 @@ TEST(AsmioDqsBusSelect, LocalBusModesOrientationsAndBuses)
     {
         BUS_COMPILE d(mode_4, {}, "DQS1T8");
         d.build_bus();
-        EXPECT_FATAL_INTERNAL_ERROR_IN(d.run_type(416), "unknown DQSBUS fanout", "ASMIO", SOURCE);
+        EXPECT_FATAL_INTERNAL_ERROR_IN(d.run_type(416), "unknown DQSBUS fanout", "ASMIO", BUS_SELECT_SOURCE);
     }
 }
 
@@ -136,7 +136,7 @@ TEST(AsmioDqsBusSelect, FamiliesThatLocateThePinAtZ1ConvertItsIndex)
     BUS_COMPILE other(306, {}, "DQS1T8", 0);
     other.build_bus(32);
     EXPECT_FATAL_INTERNAL_ERROR_IN(other.run_type(416, 55),
-                                   "error locating DQS pin in MIO_DQS_LOCAL_DQS_BUS_SELECT archgroup", "ASMIO", SOURCE);
+                                   "error locating DQS pin in MIO_DQS_LOCAL_DQS_BUS_SELECT archgroup", "ASMIO", BUS_SELECT_SOURCE);
 }
 
 TEST(AsmioDqsBusSelect, BusModeSelectAcceptsModeFourOnlyHere)
@@ -163,7 +163,7 @@ TEST(AsmioDqsBusSelect, BusModeSelectAcceptsModeFourOnlyHere)
     BUS_COMPILE d(306, {}, "DQS1T8", 0);
     d.build_bus();
     EXPECT_FATAL_INTERNAL_ERROR_IN(d.run_type(445), "error locating DQS pin in MIO_DQS_BUS_MODE_SELECT archgroup",
-                                   "ASMIO", SOURCE);
+                                   "ASMIO", BUS_SELECT_SOURCE);
 }
 
 namespace
@@ -262,7 +262,7 @@ TEST(AsmioPdSettings, LeimLineIsBoundByThePiaLines)
         const ASMDB_ARCH_GROUP_BASE group = arch_group(row.type, 0, 1);
         ASMIO_MIO_PD_LEIM setting(&group);
         if (row.fatal != nullptr)
-            EXPECT_FATAL_INTERNAL_ERROR_IN(d.run(&setting, a), row.fatal, "ASMIO", SOURCE);
+            EXPECT_FATAL_INTERNAL_ERROR_IN(d.run(&setting, a), row.fatal, "ASMIO", BUS_SELECT_SOURCE);
         else
             EXPECT_EQ(d.run(&setting, a), row.expected) << row.type << " " << row.line;
     }
@@ -292,7 +292,7 @@ TEST(AsmioPdSettings, ClockMultiplexersFollowTheElementBehindTheSource)
         ASMIO_MIO_PD_RESYNC_CLK_MUX resync(&group);
         ASM_MODEL* setting = row.resync ? static_cast<ASM_MODEL*>(&resync) : &memdq;
         if (row.fatal != nullptr)
-            EXPECT_FATAL_INTERNAL_ERROR_IN(d.run(setting, a), row.fatal, "ASMIO", SOURCE);
+            EXPECT_FATAL_INTERNAL_ERROR_IN(d.run(setting, a), row.fatal, "ASMIO", BUS_SELECT_SOURCE);
         else
             EXPECT_EQ(d.run(setting, a), row.expected) << row.resync << " " << row.far_type;
     }
@@ -324,7 +324,7 @@ TEST(AsmioPdSettings, PhyClockOutputIndexesAndProgrammableInversion)
         const ASMDB_ARCH_GROUP_BASE group = arch_group(row.type, 0, 1);
         ASMIO_MIO_QX_PD_PHY_CLK setting(&group);
         if (row.fatal != nullptr)
-            EXPECT_FATAL_INTERNAL_ERROR_IN(d.run(&setting, a), row.fatal, "ASMIO", SOURCE);
+            EXPECT_FATAL_INTERNAL_ERROR_IN(d.run(&setting, a), row.fatal, "ASMIO", BUS_SELECT_SOURCE);
         else
             EXPECT_EQ(d.run(&setting, a), row.expected) << row.type << " " << row.output_index;
     }
@@ -345,5 +345,5 @@ TEST(AsmioPdSettings, PhyClockOutputIndexesAndProgrammableInversion)
     const ASMDB_ARCH_GROUP_BASE group = arch_group(4616, 0, 1);
     ASMIO_MIO_PD_PROG_INV invert(&group);
     EXPECT_FATAL_INTERNAL_ERROR_IN(d.run(&invert, a), "unknown arch_type for ASMIO_MIO_PD_PROG_INV archgroup", "ASMIO",
-                                   SOURCE);
+                                   BUS_SELECT_SOURCE);
 }

@@ -5,7 +5,7 @@
 namespace
 {
 
-constexpr const char* SOURCE = "comp/asmio/dqs/asmio_dqs_settings.cpp";
+constexpr const char* DQS_SETTINGS_SOURCE = "comp/asmio/dqs/asmio_dqs_settings.cpp";
 
 // A setting object of the generic DQS factory.
 std::unique_ptr<ASM_ARCH_GROUP> create(const ASMDB_ARCH_GROUP_BASE& group)
@@ -96,7 +96,7 @@ TEST(AsmioDqsSettings, InputPortStatusPerGroupType)
         }
         if (row.fatal != nullptr)
         {
-            EXPECT_FATAL_INTERNAL_ERROR_IN(d.run(setting, a, dqs_at(0)), row.fatal, "ASMIO", SOURCE);
+            EXPECT_FATAL_INTERNAL_ERROR_IN(d.run(setting, a, dqs_at(0)), row.fatal, "ASMIO", DQS_SETTINGS_SOURCE);
             continue;
         }
         const SETTINGS expected = row.port == -1 ? SETTINGS{} : SETTINGS{{0, 1}};
@@ -120,7 +120,7 @@ TEST(AsmioDqsSettings, PostAmbleDdioMustFeedTheEnableDirectly)
     EXPECT_FATAL_INTERNAL_ERROR_IN(d.run(&invert, ddio, dqs_at(0)),
                                    "s_modular_io_pin_model->is_single_direct_connect(atom, DB_DATA_OUT, 0, "
                                    "ASMIO_DQS_ENABLE, DB_DQS_ENABLE, 0, ASMIO_INV_POS)",
-                                   "ASMIO", SOURCE);
+                                   "ASMIO", DQS_SETTINGS_SOURCE);
 }
 
 TEST(AsmioDqsSettings, LabLineAndFastMuxValuesFromTheRoutingSource)
@@ -152,7 +152,7 @@ TEST(AsmioDqsSettings, LabLineAndFastMuxValuesFromTheRoutingSource)
         const ASMDB_ARCH_GROUP_BASE group = arch_group(row.type);
         std::unique_ptr<ASM_ARCH_GROUP> setting = create(group);
         if (row.fatal != nullptr)
-            EXPECT_FATAL_INTERNAL_ERROR_IN(d.run(setting.get(), config, dqs_at(0)), row.fatal, "ASMIO", SOURCE);
+            EXPECT_FATAL_INTERNAL_ERROR_IN(d.run(setting.get(), config, dqs_at(0)), row.fatal, "ASMIO", DQS_SETTINGS_SOURCE);
         else
             EXPECT_EQ(d.run(setting.get(), config, dqs_at(0)), row.expected) << row.type << " " << row.re_type;
     }
@@ -206,7 +206,7 @@ TEST(AsmioDqsSettings, CgaBoolWithItsDynamicSources)
         const ASMDB_ARCH_GROUP_BASE group = arch_group(341);
         std::unique_ptr<ASM_ARCH_GROUP> setting = create(group);
         if (row.fatal != nullptr)
-            EXPECT_FATAL_INTERNAL_ERROR_IN(d.run(setting.get(), chain, dqs_at(0)), row.fatal, "ASMIO", SOURCE);
+            EXPECT_FATAL_INTERNAL_ERROR_IN(d.run(setting.get(), chain, dqs_at(0)), row.fatal, "ASMIO", DQS_SETTINGS_SOURCE);
         else
             EXPECT_EQ(d.run(setting.get(), chain, dqs_at(0)), row.expected);
     }
@@ -216,7 +216,7 @@ TEST(AsmioDqsSettings, CgaBoolWithItsDynamicSources)
     group_0(d, {});
     const ASMDB_ARCH_GROUP_BASE group = arch_group(346);
     std::unique_ptr<ASM_ARCH_GROUP> setting = create(group);
-    EXPECT_FATAL_INTERNAL_ERROR_IN(d.run(setting.get(), chain, dqs_at(0)), "Illegal DQS atom state", "ASMIO", SOURCE);
+    EXPECT_FATAL_INTERNAL_ERROR_IN(d.run(setting.get(), chain, dqs_at(0)), "Illegal DQS atom state", "ASMIO", DQS_SETTINGS_SOURCE);
     EXPECT_TRUE(d.run(setting.get(), chain, ASM_TEST_PLACEMENT()).empty());  // no group: nothing read
 }
 
@@ -246,7 +246,7 @@ TEST(AsmioDqsSettings, CgaEnumAndUintValues)
         const ASMDB_ARCH_GROUP_BASE group = arch_group(355);
         std::unique_ptr<ASM_ARCH_GROUP> setting = create(group);
         EXPECT_EQ(d.run(setting.get(), chain, dqs_at(0)), (SETTINGS{{0, 7}}));
-        EXPECT_FATAL_INTERNAL_ERROR_IN(d.run(setting.get(), chain, dqs_at(1)), "dqs_io_index != -1", "ASMIO", SOURCE);
+        EXPECT_FATAL_INTERNAL_ERROR_IN(d.run(setting.get(), chain, dqs_at(1)), "dqs_io_index != -1", "ASMIO", DQS_SETTINGS_SOURCE);
     }
 }
 
@@ -294,7 +294,7 @@ TEST(AsmioDqsSettings, ExistenceRules)
         const ASMDB_ARCH_GROUP_BASE group = arch_group(row.type);
         ASMIO_MIO_DQS_EXISTS_ATOM setting(&group);
         if (row.fatal != nullptr)
-            EXPECT_FATAL_INTERNAL_ERROR_IN(d.run(&setting, a, dqs_at(0)), row.fatal, "ASMIO", SOURCE);
+            EXPECT_FATAL_INTERNAL_ERROR_IN(d.run(&setting, a, dqs_at(0)), row.fatal, "ASMIO", DQS_SETTINGS_SOURCE);
         else
             EXPECT_EQ(d.run(&setting, a, dqs_at(0)), row.expected) << row.type << " kind " << row.kind;
     }
@@ -310,7 +310,7 @@ TEST(AsmioDqsSettings, ExistenceRules)
     EXPECT_FATAL_INTERNAL_ERROR_IN(d.run(&setting, ddio, dqs_at(0)),
                                    "!cdb_is_connected(iterm) || (iterm->is_vcc_or_gnd() && (iterm->is_vcc() == "
                                    "atom->is_active_high(DB_CLOCK_ENABLE)))",
-                                   "ASMIO", SOURCE);
+                                   "ASMIO", DQS_SETTINGS_SOURCE);
 }
 
 TEST(AsmioDqsSettings, ClockDividerClockInversion)
@@ -344,13 +344,13 @@ TEST(AsmioDqsSettings, ClockDividerClockInversion)
               (SETTINGS{{0, 0}, {1, 1}}));
     // An index beyond the cache's groups is never written into the vectors.
     EXPECT_FATAL_INTERNAL_ERROR_IN(d.run(setting.get(), other_0, dqs_at(2)), "dqs_index < m_num_dqs_groups", "ASMIO",
-                                   SOURCE);
+                                   DQS_SETTINGS_SOURCE);
     const ASMDB_ARCH_GROUP_BASE ddio_group = arch_group(396);
     std::unique_ptr<ASM_ARCH_GROUP> ddio_setting = create(ddio_group);
     CDB_ATOM_NODE* half_rate = other_0;
     NB::add_kind(half_rate, CDB_ATOM_KIND_HALF_RATE_INPUT);
     EXPECT_FATAL_INTERNAL_ERROR_IN(d.run(ddio_setting.get(), half_rate, dqs_at(7)), "dqs_index < m_num_dqs_groups",
-                                   "ASMIO", SOURCE);
+                                   "ASMIO", DQS_SETTINGS_SOURCE);
 }
 
 TEST(AsmioDqsSettings, DelayChainInputSelect)
@@ -403,7 +403,7 @@ TEST(AsmioDqsSettings, DelayChainInputSelect)
         const ASMDB_ARCH_GROUP_BASE group = arch_group(row.type);
         ASMIO_MIO_DQS_DELAY_CHAIN_INPUT_SELECT setting(&group);
         if (row.fatal != nullptr)
-            EXPECT_FATAL_INTERNAL_ERROR_IN(d.run(&setting, chain, dqs_at(0)), row.fatal, "ASMIO", SOURCE);
+            EXPECT_FATAL_INTERNAL_ERROR_IN(d.run(&setting, chain, dqs_at(0)), row.fatal, "ASMIO", DQS_SETTINGS_SOURCE);
         else
             EXPECT_EQ(d.run(&setting, chain, dqs_at(0)), row.expected) << row.type;
     }
@@ -449,7 +449,7 @@ TEST(AsmioDqsSettings, MasterInDividersMustShareTheirClocks)
         const ASMDB_ARCH_GROUP_BASE group = arch_group(432);
         ASMIO_MIO_DQS_USE_MASTERIN setting(&group);
         if (row.fatal != nullptr)
-            EXPECT_FATAL_INTERNAL_ERROR_IN(d.run(&setting, slave, dqs_at(0)), row.fatal, "ASMIO", SOURCE);
+            EXPECT_FATAL_INTERNAL_ERROR_IN(d.run(&setting, slave, dqs_at(0)), row.fatal, "ASMIO", DQS_SETTINGS_SOURCE);
         else
             EXPECT_EQ(d.run(&setting, slave, dqs_at(0)), row.expected);
     }
@@ -466,7 +466,7 @@ TEST(AsmioDqsSettings, ClassesThatNeedAGroupStopWithoutOne)
         const ASMDB_ARCH_GROUP_BASE group = arch_group(type);
         std::unique_ptr<ASM_ARCH_GROUP> setting = create(group);
         CDB_ATOM_NODE* a = type == 374 ? divider : opa;
-        EXPECT_FATAL_INTERNAL_ERROR_IN(d.run(setting.get(), a, ASM_TEST_PLACEMENT()), "io_index != -1", "ASMIO", SOURCE);
+        EXPECT_FATAL_INTERNAL_ERROR_IN(d.run(setting.get(), a, ASM_TEST_PLACEMENT()), "io_index != -1", "ASMIO", DQS_SETTINGS_SOURCE);
         EXPECT_TRUE(d.run(setting.get(), type == 374 ? opa : divider, ASM_TEST_PLACEMENT()).empty());
     }
 }

@@ -10,7 +10,7 @@
 namespace
 {
 
-constexpr const char* SOURCE = "comp/asmio/dqs/asmio_dqs.cpp";
+constexpr const char* DQS_SOURCE = "comp/asmio/dqs/asmio_dqs.cpp";
 constexpr const char* DQS_PAD_CHECK =
     "pad->is_valid_bool_enum(DEV_PAD_BOOL_IS_DQS_PAD) && pad->get_bool_data(DEV_PAD_BOOL_IS_DQS_PAD)";
 constexpr const char* DLL_SOURCE_CHECK = "(source_dll != NULL) && (source_dll->is_dll() || source_dll->is_dll_offset_ctrl())";
@@ -271,7 +271,7 @@ TEST(AsmioDqsFactory, ClockInvertClassesSizeTheirGroupsFromTheDqsCache)
     d.build(14);
     const ASMDB_ARCH_GROUP_BASE group = arch_group(395);
     EXPECT_FATAL_INTERNAL_ERROR_IN(asmio_search_for_dqs_arch_groups(&group, nullptr, nullptr), "dqs_cache != NULL",
-                                   "ASMIO", SOURCE);
+                                   "ASMIO", DQS_SOURCE);
 }
 
 TEST(AsmioDqsGroup, ResolveDqsIoIndexByBlockType)
@@ -316,7 +316,7 @@ TEST(AsmioDqsGroup, ResolveDqsIoIndexByBlockType)
     }
     const ASMDB_ARCH_GROUP_BASE group = arch_group(340, 0, 999);
     TEST_GROUP g(&group);
-    EXPECT_FATAL_INTERNAL_ERROR_IN(g.resolve_dqs_io_index(), "don't know how to resolve this block type", "ASMIO", SOURCE);
+    EXPECT_FATAL_INTERNAL_ERROR_IN(g.resolve_dqs_io_index(), "don't know how to resolve this block type", "ASMIO", DQS_SOURCE);
 }
 
 TEST(AsmioDqsGroup, DqsIoMaskFallsBackOverTheIoBlocksAndClearsWithoutAMask)
@@ -340,8 +340,8 @@ TEST(AsmioDqsGroup, DqsIoMaskFallsBackOverTheIoBlocksAndClearsWithoutAMask)
     EXPECT_FALSE(mask.any());
     g.get_dqs_io_mask(2, mask);
     EXPECT_TRUE(mask.is_set(USAGE(59)) && mask.is_set(USAGE(60)));
-    EXPECT_FATAL_INTERNAL_ERROR_IN(g.get_dqs_io_mask(3, mask), "io_index != -1", "ASMIO", SOURCE);
-    EXPECT_FATAL_INTERNAL_ERROR_IN(g.get_dqs_io_mask(4, mask), "io_index != -1", "ASMIO", SOURCE);
+    EXPECT_FATAL_INTERNAL_ERROR_IN(g.get_dqs_io_mask(3, mask), "io_index != -1", "ASMIO", DQS_SOURCE);
+    EXPECT_FATAL_INTERNAL_ERROR_IN(g.get_dqs_io_mask(4, mask), "io_index != -1", "ASMIO", DQS_SOURCE);
 }
 
 TEST(AsmioDqsGroup, DllSourceByFamilyAndOffsetControl)
@@ -396,7 +396,7 @@ TEST(AsmioDqsGroup, DllSourceByFamilyAndOffsetControl)
         const DB_INPUT_PORT_TYPE port = port_in(row.offset_control ? 272 : 271);
         const int usage = row.offset_control ? 345 : 251;
         if (row.fatal != nullptr)
-            EXPECT_FATAL_INTERNAL_ERROR_IN(g.get_dll_source(dll, chain, port, usage), row.fatal, "ASMIO", SOURCE);
+            EXPECT_FATAL_INTERNAL_ERROR_IN(g.get_dll_source(dll, chain, port, usage), row.fatal, "ASMIO", DQS_SOURCE);
         else
             EXPECT_EQ(g.get_dll_source(dll, chain, port, usage), row.expected) << row.family << " " << row.dest_x << ","
                                                                                << row.dest_y;
@@ -406,7 +406,7 @@ TEST(AsmioDqsGroup, DllSourceByFamilyAndOffsetControl)
     d.build(32);
     const ASMDB_ARCH_GROUP_BASE group = arch_group(351);
     TEST_GROUP g(&group);
-    EXPECT_FATAL_INTERNAL_ERROR_IN(g.get_dll_source(chain, chain, port_in(271), 251), DLL_SOURCE_CHECK, "ASMIO", SOURCE);
+    EXPECT_FATAL_INTERNAL_ERROR_IN(g.get_dll_source(chain, chain, port_in(271), 251), DLL_SOURCE_CHECK, "ASMIO", DQS_SOURCE);
 }
 
 TEST(AsmioDqsGroup, ClockDividerInputSelectByClockSource)
@@ -448,7 +448,7 @@ TEST(AsmioDqsGroup, ClockDividerInputSelectByClockSource)
         const ASMDB_ARCH_GROUP_BASE group = arch_group(374);
         TEST_GROUP g(&group);
         if (row.fatal != nullptr)
-            EXPECT_FATAL_INTERNAL_ERROR_IN(g.get_io_clock_divider_input_select(divider), row.fatal, "ASMIO", SOURCE);
+            EXPECT_FATAL_INTERNAL_ERROR_IN(g.get_io_clock_divider_input_select(divider), row.fatal, "ASMIO", DQS_SOURCE);
         else
             EXPECT_EQ(g.get_io_clock_divider_input_select(divider), row.expected) << row.source;
     }
@@ -459,7 +459,7 @@ TEST(AsmioDqsGroup, ClockDividerInputSelectByClockSource)
     TEST_GROUP g(&group);
     EXPECT_FATAL_INTERNAL_ERROR_IN(g.get_io_clock_divider_input_select(divider),
                                    "s_cga_interface->get_bool_data(atom, CGA_BOOL_USE_PHASECTRLIN, &use_phasectrlin)",
-                                   "ASMIO", SOURCE);
+                                   "ASMIO", DQS_SOURCE);
 }
 
 TEST(AsmioDqsGroup, BankOrientationReadsOnlyInsideThePadName)
@@ -493,7 +493,7 @@ TEST(AsmioDqsGroup, BankOrientationReadsOnlyInsideThePadName)
         const ASMDB_ARCH_GROUP_BASE group = arch_group(416);
         TEST_GROUP g(&group);
         if (row.fatal != nullptr)
-            EXPECT_FATAL_INTERNAL_ERROR_IN(g.get_dqs_io_bank_orientation(9000), row.fatal, "ASMIO", SOURCE);
+            EXPECT_FATAL_INTERNAL_ERROR_IN(g.get_dqs_io_bank_orientation(9000), row.fatal, "ASMIO", DQS_SOURCE);
         else
             EXPECT_EQ(g.get_dqs_io_bank_orientation(9000), row.expected) << row.name;
     }

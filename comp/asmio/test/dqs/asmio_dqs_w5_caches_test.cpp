@@ -7,12 +7,12 @@
 namespace
 {
 
-constexpr const char* SOURCE = "comp/asmio/dqs/asmio_dqs_w5_caches.cpp";
+constexpr const char* W5_CACHES_SOURCE = "comp/asmio/dqs/asmio_dqs_w5_caches.cpp";
 
-constexpr auto port_in(int port) { return static_cast<DB_INPUT_PORT_TYPE>(port); }
-constexpr auto port_out(int port) { return static_cast<DB_OUTPUT_PORT_TYPE>(port); }
-constexpr auto DB_CLOCK = port_in(7);
-constexpr auto CLKHI = port_in(581);
+constexpr auto w5_port_in(int port) { return static_cast<DB_INPUT_PORT_TYPE>(port); }
+constexpr auto w5_port_out(int port) { return static_cast<DB_OUTPUT_PORT_TYPE>(port); }
+constexpr auto DB_CLOCK = w5_port_in(7);
+constexpr auto CLKHI = w5_port_in(581);
 
 // A routing element on the way into a clock input: its type, its line name, whether it is
 // core routing.
@@ -28,7 +28,7 @@ void route(CDB_TEST_RE_NETLIST_BUILDER& rb, CDB_ATOM_NODE* source, CDB_ATOM_NODE
            std::initializer_list<ELEMENT> elements, bool inverted = false)
 {
     static unsigned next_gid = 100;
-    CDB_TEST_NETLIST_BUILDER::connect(source, port_out(1), atom, port);
+    CDB_TEST_NETLIST_BUILDER::connect(source, w5_port_out(1), atom, port);
     CDB_ATOM_ITERM* iterm = atom->get_input_term_by_type(port);
     CDB_TEST_NETLIST_BUILDER::set_inverted(iterm, inverted);
     CDB_RE_OBJECT* previous = nullptr;
@@ -38,8 +38,8 @@ void route(CDB_TEST_RE_NETLIST_BUILDER& rb, CDB_ATOM_NODE* source, CDB_ATOM_NODE
         rb.set_blc_names(node, DEV_ELEMENT_FF, "element", e.line_name, 0);
         rb.set_core(node, e.core);
         if (previous != nullptr)
-            rb.connect(previous, node, port_in(1));
-        previous = rb.add_single_output(node, port_out(1));
+            rb.connect(previous, node, w5_port_in(1));
+        previous = rb.add_single_output(node, w5_port_out(1));
     }
     rb.connect(previous, rb.add_node(next_gid++, CDB_RE_LOCAL_LINE_ENUM, atom, true), port, 0, iterm);
 }
@@ -65,10 +65,10 @@ TEST(AsmioDqsW5Caches, OutputEnableClockInversion)
         CDB_TEST_NETLIST_BUILDER::tie(CDB_TEST_NETLIST_BUILDER::add_iterm(a, DB_CLOCK), a == vcc_floats_high);
     }
     CDB_ATOM_NODE* ddio_oe = c.atom(CDB_ATOM_KIND_DDIO_OE, DEV_ELEMENT_MP_DDIO_OE, 1);
-    CDB_TEST_NETLIST_BUILDER::connect(source, port_out(1), ddio_oe, DB_CLOCK);
+    CDB_TEST_NETLIST_BUILDER::connect(source, w5_port_out(1), ddio_oe, DB_CLOCK);
     CDB_TEST_NETLIST_BUILDER::set_inverted(ddio_oe->get_input_term_by_type(DB_CLOCK), true);
     CDB_ATOM_NODE* output_ff = oe_ff(DEV_PHYS_IMPL_IO_OUT_FF);
-    CDB_TEST_NETLIST_BUILDER::connect(source, port_out(1), output_ff, DB_CLOCK);
+    CDB_TEST_NETLIST_BUILDER::connect(source, w5_port_out(1), output_ff, DB_CLOCK);
     CDB_ATOM_NODE* unclocked = oe_ff(DEV_PHYS_IMPL_IO_OE_FF);
     CDB_TEST_NETLIST_BUILDER::add_iterm(unclocked, DB_CLOCK);
     std::unique_ptr<TEST_PIN_MODEL> model = c.build();
@@ -182,12 +182,12 @@ TEST(AsmioDqsW5Caches, FifoControlClocks)
 
     ASM_MODEL::s_dqs_index = 4;
     EXPECT_FATAL_INTERNAL_ERROR_IN(l.model->compute_w5_leveling_mux_usage_cache(both), "hr_rsc_clk ^ dqsbus", "ASMIO",
-                                   SOURCE);
+                                   W5_CACHES_SOURCE);
     EXPECT_FATAL_INTERNAL_ERROR_IN(l.model->compute_w5_leveling_mux_usage_cache(neither), "hr_rsc_clk ^ dqsbus",
-                                   "ASMIO", SOURCE);
+                                   "ASMIO", W5_CACHES_SOURCE);
     EXPECT_EQ(l.entry(4), nullptr);
     EXPECT_EQ(l.entry(9), nullptr);
-    EXPECT_FATAL_INTERNAL_ERROR_IN(l.entry(-1), "dqs_index != -1", "ASMIO", SOURCE);
+    EXPECT_FATAL_INTERNAL_ERROR_IN(l.entry(-1), "dqs_index != -1", "ASMIO", W5_CACHES_SOURCE);
 }
 
 TEST(AsmioDqsW5Caches, DqsEnableAndClockDividerInversions)
@@ -218,5 +218,5 @@ TEST(AsmioDqsW5Caches, DqsEnableAndClockDividerInversions)
     l.model->compute_w5_leveling_mux_usage_cache(half_rate);
     ASM_MODEL::s_gpio_index = 3;
     EXPECT_FATAL_INTERNAL_ERROR_IN(l.model->compute_w5_leveling_mux_usage_cache(half_rate),
-                                   "Half rate input atom not supported", "ASMIO", SOURCE);
+                                   "Half rate input atom not supported", "ASMIO", W5_CACHES_SOURCE);
 }

@@ -5,10 +5,10 @@
 namespace
 {
 
-constexpr const char* SOURCE = "comp/asmio/dqs/asmio_fifo.cpp";
+constexpr const char* FIFO_SOURCE = "comp/asmio/dqs/asmio_fifo.cpp";
 
 // A routing element on the way into a clock input: its type and line name.
-struct ELEMENT
+struct FIFO_ELEMENT
 {
     int type;
     const char* line_name;
@@ -16,13 +16,13 @@ struct ELEMENT
 
 // Drives input `port` of `atom` from `source` through the elements, farthest first.
 CDB_ATOM_ITERM* route(CDB_TEST_RE_NETLIST_BUILDER& rb, CDB_ATOM_NODE* source, CDB_ATOM_NODE* atom, int port,
-                      std::initializer_list<ELEMENT> elements)
+                      std::initializer_list<FIFO_ELEMENT> elements)
 {
     static unsigned next_gid = 100;
     NB::connect(source, port_out(1), atom, port_in(port));
     CDB_ATOM_ITERM* iterm = atom->get_input_term_by_type(port_in(port));
     CDB_RE_OBJECT* previous = nullptr;
-    for (const ELEMENT& e : elements)
+    for (const FIFO_ELEMENT& e : elements)
     {
         CDB_RE_NODE* node = rb.add_node(next_gid++, static_cast<CDB_RE_TYPE>(e.type));
         rb.set_blc_names(node, DEV_ELEMENT_FF, "element", e.line_name, 0);
@@ -60,7 +60,7 @@ TEST(AsmioFifo, WriteClockSelectionByTheClockPath)
 {
     struct ROW
     {
-        std::initializer_list<ELEMENT> path;
+        std::initializer_list<FIFO_ELEMENT> path;
         SETTINGS expected;
         const char* fatal;
     };
@@ -84,7 +84,7 @@ TEST(AsmioFifo, WriteClockSelectionByTheClockPath)
         for (CDB_ATOM_NODE* a : {ff, ddio})
         {
             if (row.fatal != nullptr)
-                EXPECT_FATAL_INTERNAL_ERROR_IN(f.run(&setting, a, dqs_at(0)), row.fatal, "ASMIO", SOURCE);
+                EXPECT_FATAL_INTERNAL_ERROR_IN(f.run(&setting, a, dqs_at(0)), row.fatal, "ASMIO", FIFO_SOURCE);
             else
                 EXPECT_EQ(f.run(&setting, a, dqs_at(0)), row.expected);
         }
@@ -120,7 +120,7 @@ TEST(AsmioFifo, WriteEnableDelayControlAndStalledReadEnable)
     EXPECT_FATAL_INTERNAL_ERROR_IN(
         f.run(&bypass, unreadable, dqs_at(0)),
         "s_cga_interface->get_bool_data(atom, CGA_BOOL_USE_STALLED_READ_ENABLE, &use_stalled_read_enable)", "ASMIO",
-        SOURCE);
+        FIFO_SOURCE);
 }
 
 TEST(AsmioFifo, ProgrammableInversionPerGroupType)
@@ -154,7 +154,7 @@ TEST(AsmioFifo, ProgrammableInversionPerGroupType)
         const ASMDB_ARCH_GROUP_BASE group = arch_group(row.type);
         ASM_FIFO_CTRL_PROGRAMMABLE_INVERT setting(&group);
         if (row.fatal != nullptr)
-            EXPECT_FATAL_INTERNAL_ERROR_IN(f.run(&setting, a, dqs_at(0)), row.fatal, "ASMIO", SOURCE);
+            EXPECT_FATAL_INTERNAL_ERROR_IN(f.run(&setting, a, dqs_at(0)), row.fatal, "ASMIO", FIFO_SOURCE);
         else
         {
             const SETTINGS expected = row.port == -1 ? SETTINGS{} : SETTINGS{{0, 1}};
@@ -171,7 +171,7 @@ TEST(AsmioFifo, LevelingRecordOfType490)
     f.build_51({60});
     const ASMDB_ARCH_GROUP_BASE group = arch_group(490);
     ASM_FIFO_CTRL_PROGRAMMABLE_INVERT setting(&group);
-    EXPECT_FATAL_INTERNAL_ERROR_IN(f.run(&setting, ff, dqs_at(0)), "usage != NULL", "ASMIO", SOURCE);
+    EXPECT_FATAL_INTERNAL_ERROR_IN(f.run(&setting, ff, dqs_at(0)), "usage != NULL", "ASMIO", FIFO_SOURCE);
     // Core-routed resync clock with an inverted DQS-enable clock and a FIFO clock from it.
     f.model->m_w5_leveling_mux_usage_cache[0] = {true, true, false, false};
     EXPECT_EQ(f.run(&setting, ff, dqs_at(0)), (SETTINGS{{0, 1}}));
@@ -198,7 +198,7 @@ TEST(AsmioFifo, ReadFifoOfAGpioGoesToItsGroupAndOutsideEveryGroupToNone)
     EXPECT_EQ(f.run(&half_rate, read_fifo, gpio(4)), (SETTINGS{{0, 1}}));
     EXPECT_TRUE(f.run(&half_rate, read_fifo, gpio(5)).empty());
     EXPECT_FATAL_INTERNAL_ERROR_IN(f.run(&half_rate, unreadable, gpio(4)), "Illegal use half rate read value", "ASMIO",
-                                   SOURCE);
+                                   FIFO_SOURCE);
 
     ASM_FIFO_CTRL_PROGRAMMABLE_INVERT invert(&group);
     EXPECT_EQ(f.run(&invert, read_fifo, gpio(4)), (SETTINGS{{0, 1}}));

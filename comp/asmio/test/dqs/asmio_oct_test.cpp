@@ -6,7 +6,7 @@
 namespace
 {
 
-constexpr const char* SOURCE = "comp/asmio/dqs/asmio_oct.cpp";
+constexpr const char* OCT_SOURCE = "comp/asmio/dqs/asmio_oct.cpp";
 const std::string PARALLEL_34 = "PARALLEL_34_OHMS_WITH_CALIBRATION";
 
 // One I/O at HIO 0: its pad atom, input and output buffers (each optional).  The routing
@@ -131,7 +131,7 @@ TEST(AsmioOct, CalibrationPinScans)
         default: setting = std::make_unique<ASMIO_MIO_TERMINATION_CONTROL_SELECT>(&group); break;
         }
         if (row.fatal != nullptr)
-            EXPECT_FATAL_INTERNAL_ERROR_IN(d.at_hio(setting.get(), ibuf), row.fatal, "ASMIO", SOURCE);
+            EXPECT_FATAL_INTERNAL_ERROR_IN(d.at_hio(setting.get(), ibuf), row.fatal, "ASMIO", OCT_SOURCE);
         else
             EXPECT_EQ(d.at_hio(setting.get(), ibuf), row.expected) << row.type << " " << row.feeds;
     }
@@ -144,7 +144,7 @@ TEST(AsmioOct, CalibrationPinScans)
     const ASMDB_ARCH_GROUP_BASE group = arch_group(1, 0, 5);
     ASMIO_MIO_OCT_RDN rdn(&group);
     EXPECT_FATAL_INTERNAL_ERROR_IN(d.at_hio(&rdn, ibuf), "pad->is_valid_bool_enum(DEV_PAD_BOOL_IS_OCTRDN_PAD)", "ASMIO",
-                                   SOURCE);
+                                   OCT_SOURCE);
 }
 
 TEST(AsmioOct, SeriesControlInputCountsOfTheSelect)
@@ -175,7 +175,7 @@ TEST(AsmioOct, SeriesControlInputCountsOfTheSelect)
         const ASMDB_ARCH_GROUP_BASE group = arch_group(1, 0, 5);
         ASMIO_MIO_TERMINATION_CONTROL_SELECT setting(&group);
         if (row.fatal != nullptr)
-            EXPECT_FATAL_INTERNAL_ERROR_IN(d.at_hio(&setting, p.obuf), row.fatal, "ASMIO", SOURCE);
+            EXPECT_FATAL_INTERNAL_ERROR_IN(d.at_hio(&setting, p.obuf), row.fatal, "ASMIO", OCT_SOURCE);
         else
             EXPECT_EQ(d.at_hio(&setting, p.obuf), row.expected) << row.impedance << " " << row.inputs;
     }
@@ -216,7 +216,7 @@ TEST(AsmioOct, ControlEnableByImpedanceSets)
         const ASMDB_ARCH_GROUP_BASE group = arch_group(1, 0, 5);
         ASMIO_MIO_TERMINATION_CONTROL_ENABLE setting(&group);
         if (!row.fatal.empty())
-            EXPECT_FATAL_INTERNAL_ERROR_IN(d.at_hio(&setting, p.obuf), row.fatal.c_str(), "ASMIO", SOURCE);
+            EXPECT_FATAL_INTERNAL_ERROR_IN(d.at_hio(&setting, p.obuf), row.fatal.c_str(), "ASMIO", OCT_SOURCE);
         else
             EXPECT_EQ(d.at_hio(&setting, p.obuf), row.expected) << row.obuf_impedance << " " << row.ibuf_impedance;
     }
@@ -242,7 +242,7 @@ TEST(AsmioOct, DynamicControlNeedsAnInputBufferUnlessTheSwitchSaysOtherwise)
             EXPECT_EQ(d.at_hio(&setting, without_ibuf.obuf), (SETTINGS{{0, 1}}));
         else
             EXPECT_FATAL_INTERNAL_ERROR_IN(d.at_hio(&setting, without_ibuf.obuf),
-                                           "dynamic OCT is connected to OBUF, but no IBUF exists", "ASMIO", SOURCE);
+                                           "dynamic OCT is connected to OBUF, but no IBUF exists", "ASMIO", OCT_SOURCE);
         EXPECT_EQ(d.at_hio(&setting, with_ibuf.obuf), (SETTINGS{{0, 1}}));
         EXPECT_EQ(d.at_hio(&setting, undriven.obuf), (SETTINGS{{0, 0}}));
         EXPECT_TRUE(d.at_hio(&setting, with_ibuf.ibuf).empty());
@@ -286,11 +286,11 @@ TEST(AsmioOct, ParallelTerminationAndTerminationMode)
         ASMIO_MIO_PARALLEL_TERMINATION_CONTROL parallel(&group);
         ASMIO_MIO_TERMINATION_MODE mode(&group);
         if (!row.parallel_fatal.empty())
-            EXPECT_FATAL_INTERNAL_ERROR_IN(d.at_hio(&parallel, p.ibuf), row.parallel_fatal.c_str(), "ASMIO", SOURCE);
+            EXPECT_FATAL_INTERNAL_ERROR_IN(d.at_hio(&parallel, p.ibuf), row.parallel_fatal.c_str(), "ASMIO", OCT_SOURCE);
         else
             EXPECT_EQ(d.at_hio(&parallel, p.ibuf), row.parallel) << row.ibuf_impedance << " " << row.control;
         if (!row.mode_fatal.empty())
-            EXPECT_FATAL_INTERNAL_ERROR_IN(d.at_hio(&mode, p.pad), row.mode_fatal.c_str(), "ASMIO", SOURCE);
+            EXPECT_FATAL_INTERNAL_ERROR_IN(d.at_hio(&mode, p.pad), row.mode_fatal.c_str(), "ASMIO", OCT_SOURCE);
         else
             EXPECT_EQ(d.at_hio(&mode, p.pad), row.mode) << row.ibuf_impedance << " " << row.control;
     }
@@ -342,7 +342,7 @@ TEST(AsmioOct, LvdsTerminationEnableOnSystemOnChipPads)
         const ASMDB_ARCH_GROUP_BASE group = arch_group(1, 0, 5);
         ASMIO_MIO_LVDS_TERMINATION_ENABLE setting(&group);
         if (row.fatal != nullptr)
-            EXPECT_FATAL_INTERNAL_ERROR_IN(d.at_hio(&setting, p.ibuf), row.fatal, "ASMIO", SOURCE);
+            EXPECT_FATAL_INTERNAL_ERROR_IN(d.at_hio(&setting, p.ibuf), row.fatal, "ASMIO", OCT_SOURCE);
         else
             EXPECT_EQ(d.at_hio(&setting, p.ibuf), row.expected) << row.soc << " " << row.name << " " << row.impedance;
     }

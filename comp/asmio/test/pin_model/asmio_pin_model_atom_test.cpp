@@ -5,7 +5,7 @@
 namespace
 {
 
-constexpr const char* SOURCE = "comp/asmio/pin_model/asmio_pin_model_atom.cpp";
+constexpr const char* ATOM_TEST_SOURCE = "comp/asmio/pin_model/asmio_pin_model_atom.cpp";
 
 // A model of base family 14 with the pin positions the atom-phase tests use, every pin bonded
 // (UNUSED): block 5 (hio) 0..2, block 6 (vio) 0..1, block 132 (hsio, gpio) 0..1, block 60
@@ -80,7 +80,7 @@ TEST(AsmioAtomPhase, AtomsOfOneIoShareItsMaskAndPin)
     EXPECT_TRUE(p.model->exists_io_pad_pointer(block(5), 1));
     EXPECT_EQ(p.model->get_io_pad_pointer(block(5), 1), pad);
     // A second pad is fatal and leaves the I/O as it was.
-    EXPECT_FATAL_INTERNAL_ERROR_IN(p.process(second_pad), "pad_iter == pad_vec->end()", "ASMIO", SOURCE);
+    EXPECT_FATAL_INTERNAL_ERROR_IN(p.process(second_pad), "pad_iter == pad_vec->end()", "ASMIO", ATOM_TEST_SOURCE);
     EXPECT_EQ(p.model->get_io_pad_pointer(block(5), 1), pad);
     EXPECT_EQ(ATOM_PHASE::flags(p.mask(5, 1)).size(), 3u);
 
@@ -138,20 +138,20 @@ TEST(AsmioAtomPhase, PinsThatTakeNoAtom)
     p.build();
 
     ASM_MODEL::s_hio_index = 2;  // unbonded
-    EXPECT_FATAL_INTERNAL_ERROR_IN(p.process(obuf), "(pin_type == UNUSED) || (pin_type == USED)", "ASMIO", SOURCE);
+    EXPECT_FATAL_INTERNAL_ERROR_IN(p.process(obuf), "(pin_type == UNUSED) || (pin_type == USED)", "ASMIO", ATOM_TEST_SOURCE);
     ASM_MODEL::s_hio_index = -1;
     ASM_MODEL::s_hsio_index = 5;  // no such position
-    EXPECT_FATAL_INTERNAL_ERROR_IN(p.process(obuf), "elem_iter != pin_list->end()", "ASMIO", SOURCE);
+    EXPECT_FATAL_INTERNAL_ERROR_IN(p.process(obuf), "elem_iter != pin_list->end()", "ASMIO", ATOM_TEST_SOURCE);
     ASM_MODEL::s_hsio_index = -1;
     ASM_MODEL::s_clka_index = 0;  // no pin list
-    EXPECT_FATAL_INTERNAL_ERROR_IN(p.process(obuf), "block_iter != this->m_pin_type_list.end()", "ASMIO", SOURCE);
+    EXPECT_FATAL_INTERNAL_ERROR_IN(p.process(obuf), "block_iter != this->m_pin_type_list.end()", "ASMIO", ATOM_TEST_SOURCE);
     ASM_MODEL::s_clka_index = -1;
 
     // An atom the classification cannot place names itself and leaves its I/O untouched.
     ASM_MODEL::s_vio_index = 1;
     EXPECT_FATAL_INTERNAL_ERROR_IN(p.process(unclassified),
                                    "IO atom type CDB_ATOM_TYPE(898), dev type DELAY_CHAIN, phys impl T8 not yet supported",
-                                   "ASMIO", SOURCE);
+                                   "ASMIO", ATOM_TEST_SOURCE);
     EXPECT_EQ(p.model->pin_state(6, 1), PIN_MODEL::UNUSED);
     EXPECT_FALSE(p.model->exists_io_mask(block(6), 1));
 }
@@ -172,7 +172,7 @@ TEST(AsmioAtomPhase, DqsPositionConvertsToTheGroupsIo)
     EXPECT_EQ(p.model->pin_state(6, 1), PIN_MODEL::UNUSED);  // a DQS position marks no pin
 
     ASM_MODEL::s_dqs_index = 3;
-    EXPECT_FATAL_INTERNAL_ERROR_IN(p.process(obuf), "io_index != -1", "ASMIO", SOURCE);
+    EXPECT_FATAL_INTERNAL_ERROR_IN(p.process(obuf), "io_index != -1", "ASMIO", ATOM_TEST_SOURCE);
 }
 
 TEST(AsmioAtomPhase, PinTypeQueries)
@@ -193,8 +193,8 @@ TEST(AsmioAtomPhase, PinTypeQueries)
 namespace
 {
 
-constexpr auto port_in(int port) { return static_cast<DB_INPUT_PORT_TYPE>(port); }
-constexpr auto port_out(int port) { return static_cast<DB_OUTPUT_PORT_TYPE>(port); }
+constexpr auto atom_port_in(int port) { return static_cast<DB_INPUT_PORT_TYPE>(port); }
+constexpr auto atom_port_out(int port) { return static_cast<DB_OUTPUT_PORT_TYPE>(port); }
 
 }  // namespace
 
@@ -207,49 +207,49 @@ TEST(AsmioAtomPhase, DdioOutputChecks)
         return p.c.atom(CDB_ATOM_KIND_DDIO_OUT, DEV_ELEMENT_DDIO_OUT, phys_impl);
     };
     CDB_ATOM_NODE* clocked = ddio(DEV_PHYS_IMPL_DEFAULT);
-    CDB_TEST_NETLIST_BUILDER::connect(source, port_out(1), clocked, port_in(7));
+    CDB_TEST_NETLIST_BUILDER::connect(source, atom_port_out(1), clocked, atom_port_in(7));
     CDB_ATOM_NODE* same_clocks = ddio(DEV_PHYS_IMPL_DEFAULT);
     CDB_ATOM_NODE* two_clocks = ddio(DEV_PHYS_IMPL_DEFAULT);
     CDB_ATOM_NODE* missing_muxsel = ddio(DEV_PHYS_IMPL_DEFAULT);
     for (CDB_ATOM_NODE* a : {same_clocks, two_clocks, missing_muxsel})
     {
-        CDB_TEST_NETLIST_BUILDER::connect(source, port_out(1), a, port_in(581));
-        CDB_TEST_NETLIST_BUILDER::connect(a == two_clocks ? other : source, port_out(1), a, port_in(582));
+        CDB_TEST_NETLIST_BUILDER::connect(source, atom_port_out(1), a, atom_port_in(581));
+        CDB_TEST_NETLIST_BUILDER::connect(a == two_clocks ? other : source, atom_port_out(1), a, atom_port_in(582));
         if (a != missing_muxsel)
-            CDB_TEST_NETLIST_BUILDER::connect(source, port_out(1), a, port_in(583));
+            CDB_TEST_NETLIST_BUILDER::connect(source, atom_port_out(1), a, atom_port_in(583));
     }
     // Half-rate outputs: a reset tied to its inactive level passes, a driven one does not.
     CDB_ATOM_NODE* inactive_reset = ddio(DEV_PHYS_IMPL_HALF_RATE_OUTPUT_LO);
-    CDB_TEST_NETLIST_BUILDER::tie(CDB_TEST_NETLIST_BUILDER::add_iterm(inactive_reset, port_in(74)), false);
-    CDB_TEST_NETLIST_BUILDER::tie(CDB_TEST_NETLIST_BUILDER::add_iterm(inactive_reset, port_in(8)), true);
+    CDB_TEST_NETLIST_BUILDER::tie(CDB_TEST_NETLIST_BUILDER::add_iterm(inactive_reset, atom_port_in(74)), false);
+    CDB_TEST_NETLIST_BUILDER::tie(CDB_TEST_NETLIST_BUILDER::add_iterm(inactive_reset, atom_port_in(8)), true);
     CDB_ATOM_NODE* driven_reset = ddio(DEV_PHYS_IMPL_HALF_RATE);
-    CDB_TEST_NETLIST_BUILDER::connect(source, port_out(1), driven_reset, port_in(74));
+    CDB_TEST_NETLIST_BUILDER::connect(source, atom_port_out(1), driven_reset, atom_port_in(74));
     CDB_ATOM_NODE* disabled_clock = ddio(DEV_PHYS_IMPL_HALF_RATE_OE);
-    CDB_TEST_NETLIST_BUILDER::tie(CDB_TEST_NETLIST_BUILDER::add_iterm(disabled_clock, port_in(8)), false);
+    CDB_TEST_NETLIST_BUILDER::tie(CDB_TEST_NETLIST_BUILDER::add_iterm(disabled_clock, atom_port_in(8)), false);
     p.build();
 
     EXPECT_TRUE(p.model->forbids_ddio_out_clock());
     EXPECT_FATAL_INTERNAL_ERROR_IN(p.process(clocked), "did not expect to see connected DB_CLOCK for DDIO_OUT atom",
-                                   "ASMIO", SOURCE);
+                                   "ASMIO", ATOM_TEST_SOURCE);
     p.process(same_clocks);
     EXPECT_FATAL_INTERNAL_ERROR_IN(p.process(two_clocks),
                                    "(clkhi_sig.is_equal_to(clklo_sig)) && (clkhi_sig.is_equal_to(muxsel_sig))",
-                                   "ASMIO", SOURCE);
+                                   "ASMIO", ATOM_TEST_SOURCE);
     EXPECT_FATAL_INTERNAL_ERROR_IN(p.process(missing_muxsel),
                                    "::cdb_is_connected(clkhi_iterm) && ::cdb_is_connected(clklo_iterm) && "
                                    "::cdb_is_connected(muxsel_iterm)",
-                                   "ASMIO", SOURCE);
+                                   "ASMIO", ATOM_TEST_SOURCE);
     p.process(inactive_reset);
     EXPECT_FATAL_INTERNAL_ERROR_IN(
         p.process(driven_reset),
         "!cdb_is_connected(spreset_iterm) || (spreset_iterm->is_vcc_or_gnd() && (spreset_iterm->is_gnd() == "
         "atom->is_active_high(DB_SRESET)))",
-        "ASMIO", SOURCE);
+        "ASMIO", ATOM_TEST_SOURCE);
     EXPECT_FATAL_INTERNAL_ERROR_IN(
         p.process(disabled_clock),
         "!cdb_is_connected(ce_iterm) || (ce_iterm->is_vcc_or_gnd() && (ce_iterm->is_vcc() == "
         "atom->is_active_high(DB_CLOCK_ENABLE)))",
-        "ASMIO", SOURCE);
+        "ASMIO", ATOM_TEST_SOURCE);
 
     // Base families 8 and 51 let a DDIO output have its clock.
     p.model->m_forbid_ddio_out_clock = false;
@@ -264,9 +264,9 @@ TEST(AsmioAtomPhase, HalfRateInputChecks)
     auto half_rate = [&](bool bypass, bool inverted_direct_in, bool bypass_from_ibuf) {
         CDB_ATOM_NODE* a = p.c.atom(CDB_ATOM_KIND_HALF_RATE_INPUT, DEV_ELEMENT_HALF_RATE_INPUT, DEV_PHYS_IMPL_DEFAULT);
         CDB_TEST_NETLIST_BUILDER::set_bool_setting(a, 252, bypass);
-        CDB_TEST_NETLIST_BUILDER::connect(bypass_from_ibuf ? ibuf : dqs_config, port_out(535), a, port_in(566));
-        CDB_TEST_NETLIST_BUILDER::connect(ibuf, port_out(114), a, port_in(565));
-        CDB_TEST_NETLIST_BUILDER::set_inverted(a->get_input_term_by_type(port_in(565)), inverted_direct_in);
+        CDB_TEST_NETLIST_BUILDER::connect(bypass_from_ibuf ? ibuf : dqs_config, atom_port_out(535), a, atom_port_in(566));
+        CDB_TEST_NETLIST_BUILDER::connect(ibuf, atom_port_out(114), a, atom_port_in(565));
+        CDB_TEST_NETLIST_BUILDER::set_inverted(a->get_input_term_by_type(atom_port_in(565)), inverted_direct_in);
         return a;
     };
     CDB_ATOM_NODE* good = half_rate(true, false, false);
@@ -278,10 +278,10 @@ TEST(AsmioAtomPhase, HalfRateInputChecks)
 
     p.process(good);
     p.process(not_bypassed);
-    EXPECT_FATAL_INTERNAL_ERROR_IN(p.process(inverted), "!direct_in_iterm->is_inverted()", "ASMIO", SOURCE);
+    EXPECT_FATAL_INTERNAL_ERROR_IN(p.process(inverted), "!direct_in_iterm->is_inverted()", "ASMIO", ATOM_TEST_SOURCE);
     EXPECT_FATAL_INTERNAL_ERROR_IN(p.process(wrong_source), "(dqs_config_oterm->get_my_node())->is_dqs_config()",
-                                   "ASMIO", SOURCE);
-    EXPECT_FATAL_INTERNAL_ERROR_IN(p.process(no_setting), "Illegal dataout bypass value", "ASMIO", SOURCE);
+                                   "ASMIO", ATOM_TEST_SOURCE);
+    EXPECT_FATAL_INTERNAL_ERROR_IN(p.process(no_setting), "Illegal dataout bypass value", "ASMIO", ATOM_TEST_SOURCE);
 }
 
 TEST(AsmioAtomPhase, ConfigurationAtomChecks)
@@ -298,12 +298,12 @@ TEST(AsmioAtomPhase, ConfigurationAtomChecks)
     CDB_ATOM_NODE* no_setting = config(CDB_ATOM_KIND_IO_CONFIG, -1);
     CDB_ATOM_NODE* inverting = config(CDB_ATOM_KIND_IO_CONFIG, 0);
     CDB_ATOM_NODE* delay = p.c.atom(CDB_ATOM_KIND_DELAY_CHAIN, DEV_ELEMENT_DELAY_CHAIN, DEV_PHYS_IMPL_T7);
-    CDB_TEST_NETLIST_BUILDER::connect(inverting, port_out(3), delay, port_in(2));  // data output: not checked
-    CDB_TEST_NETLIST_BUILDER::connect(inverting, port_out(531), delay, port_in(1));
-    CDB_TEST_NETLIST_BUILDER::set_inverted(delay->get_input_term_by_type(port_in(1)), true);
+    CDB_TEST_NETLIST_BUILDER::connect(inverting, atom_port_out(3), delay, atom_port_in(2));  // data output: not checked
+    CDB_TEST_NETLIST_BUILDER::connect(inverting, atom_port_out(531), delay, atom_port_in(1));
+    CDB_TEST_NETLIST_BUILDER::set_inverted(delay->get_input_term_by_type(atom_port_in(1)), true);
     CDB_ATOM_NODE* dqs_twice = config(CDB_ATOM_KIND_DQS_CONFIG, 0);
-    CDB_TEST_NETLIST_BUILDER::connect(dqs_twice, port_out(531), delay, port_in(3));
-    CDB_TEST_NETLIST_BUILDER::connect(dqs_twice, port_out(531), delay, port_in(4));
+    CDB_TEST_NETLIST_BUILDER::connect(dqs_twice, atom_port_out(531), delay, atom_port_in(3));
+    CDB_TEST_NETLIST_BUILDER::connect(dqs_twice, atom_port_out(531), delay, atom_port_in(4));
     p.build();
 
     struct CASE
@@ -331,7 +331,7 @@ TEST(AsmioAtomPhase, ConfigurationAtomChecks)
         if (k.fatal == nullptr)
             p.process(k.atom);
         else
-            EXPECT_FATAL_INTERNAL_ERROR_IN(p.process(k.atom), k.fatal, "ASMIO", SOURCE);
+            EXPECT_FATAL_INTERNAL_ERROR_IN(p.process(k.atom), k.fatal, "ASMIO", ATOM_TEST_SOURCE);
     }
 }
 
@@ -361,5 +361,5 @@ TEST(AsmioAtomPhase, LevelingMultiplexerOfFamily51)
     ASM_MODEL::s_dqs_index = -1;
     ASM_MODEL::s_gpio_index = 0;
     EXPECT_FATAL_INTERNAL_ERROR_IN(p.process(half_rate), "Detected unsupported input half rate atom.", "ASMIO",
-                                   SOURCE);
+                                   ATOM_TEST_SOURCE);
 }

@@ -8,12 +8,12 @@
 namespace
 {
 
-constexpr const char* SOURCE = "comp/asmio/pin_model/asmio_pin_model_connection.cpp";
+constexpr const char* CONNECTION_TEST_SOURCE = "comp/asmio/pin_model/asmio_pin_model_connection.cpp";
 
-constexpr auto port_in(int port) { return static_cast<DB_INPUT_PORT_TYPE>(port); }
-constexpr auto port_out(int port) { return static_cast<DB_OUTPUT_PORT_TYPE>(port); }
-constexpr auto OUT = port_out(3);
-constexpr auto IN = port_in(20);
+constexpr auto connection_port_in(int port) { return static_cast<DB_INPUT_PORT_TYPE>(port); }
+constexpr auto connection_port_out(int port) { return static_cast<DB_OUTPUT_PORT_TYPE>(port); }
+constexpr auto OUT = connection_port_out(3);
+constexpr auto IN = connection_port_in(20);
 
 // A fan-out of the source's output: the destination atom and how the connection enters it.
 struct FANOUT
@@ -70,7 +70,7 @@ void ask(PREDICATE predicate, const CASE& k)
                                    : model->is_single_or_2_fanout(source, OUT, 0, usage, IN, 0, k.polarity);
     };
     if (k.fatal != nullptr)
-        EXPECT_FATAL_INTERNAL_ERROR_IN(call(), k.fatal, "ASMIO", SOURCE);
+        EXPECT_FATAL_INTERNAL_ERROR_IN(call(), k.fatal, "ASMIO", CONNECTION_TEST_SOURCE);
     else
         EXPECT_EQ(call(), k.answer);
 }
@@ -105,7 +105,7 @@ TEST(AsmioConnection, SingleDirectConnect)
         {"half-rate DQS-enable DDIO",
          {{CDB_ATOM_KIND_DDIO_OUT, DEV_ELEMENT_DDIO_OUT, DEV_PHYS_IMPL_HALF_RATE_DQSENA}},
          PIN_MODEL::ASMIO_DDIO_OUT_DQSENA, ANY, true},
-        {"another port", {with(PAD, [](FANOUT& f) { f.port = port_in(21); })}, PIN_MODEL::ASMIO_PAD, ANY, false},
+        {"another port", {with(PAD, [](FANOUT& f) { f.port = connection_port_in(21); })}, PIN_MODEL::ASMIO_PAD, ANY, false},
         {"another literal", {with(PAD, [](FANOUT& f) { f.literal = 1; })}, PIN_MODEL::ASMIO_PAD, ANY, false},
         {"inverted, positive asked", {with(PAD, [](FANOUT& f) { f.inverted = true; })}, PIN_MODEL::ASMIO_PAD, POS,
          false},
@@ -120,7 +120,7 @@ TEST(AsmioConnection, SingleDirectConnect)
         {"two fan-outs", {PAD, PAD}, PIN_MODEL::ASMIO_PAD, ANY, false},
         {"two T11 fan-outs", {t11, t11}, PIN_MODEL::ASMIO_DQS_T11_DISABLE_N_DELAY_CHAIN, ANY, false},
         {"no fan-out", {}, PIN_MODEL::ASMIO_PAD, ANY, false},
-        {"usage without a check, shape wrong", {with(PAD, [](FANOUT& f) { f.port = port_in(21); })},
+        {"usage without a check, shape wrong", {with(PAD, [](FANOUT& f) { f.port = connection_port_in(21); })},
          PIN_MODEL::ASMIO_DQS_DDIO_OUT_DQSENA_HI, ANY, false},
         {"usage without a check", {PAD}, PIN_MODEL::ASMIO_DQS_DDIO_OUT_DQSENA_HI, ANY, false, "unknown asmio usage"},
     };
@@ -137,7 +137,7 @@ TEST(AsmioConnection, SingleOrTwoFanouts)
     const FANOUT blc_out_ff{CDB_ATOM_KIND_FF, DEV_ELEMENT_MP_DDIO_OUT, DEV_PHYS_IMPL_DEFAULT,
                             DEV_PHYS_IMPL_IO_OUT_FF, IN, 0, false, CDB_RE_CONNECTION_BLOCK_LOCAL};
     const FANOUT blc_t7 = with(blc_t11, [](FANOUT& f) { f.phys_impl = DEV_PHYS_IMPL_T7; });
-    const FANOUT other_port = with(blc_t7, [](FANOUT& f) { f.port = port_in(21); });
+    const FANOUT other_port = with(blc_t7, [](FANOUT& f) { f.port = connection_port_in(21); });
     const CASE cases[] = {
         {"one pad", {blc_pad}, PIN_MODEL::ASMIO_PAD, ANY, true},
         {"direct connection", {PAD}, PIN_MODEL::ASMIO_PAD, ANY, false},
@@ -180,11 +180,11 @@ public:
         CDB_RE_NODE* n = rb.add_node(m_next_gid++, static_cast<CDB_RE_TYPE>(type));
         rb.set_src_or_dest(n, src_or_dest);
         if (with_output)
-            m_outputs[n] = rb.add_single_output(n, port_out(1));
+            m_outputs[n] = rb.add_single_output(n, connection_port_out(1));
         return n;
     }
-    void edge(CDB_RE_NODE* from, CDB_RE_NODE* to) { rb.connect(m_outputs.at(from), to, port_in(1)); }
-    void edge_from_atom(CDB_RE_NODE* to) { rb.connect(atom_out, to, port_in(1)); }
+    void edge(CDB_RE_NODE* from, CDB_RE_NODE* to) { rb.connect(m_outputs.at(from), to, connection_port_in(1)); }
+    void edge_from_atom(CDB_RE_NODE* to) { rb.connect(atom_out, to, connection_port_in(1)); }
     void build() { model = c.build(14); }
     void find(std::vector<CDB_RE_NODE*>& found, std::vector<CDB_RE_NODE*>& ends)
     {
@@ -254,7 +254,7 @@ TEST(AsmioConnection, RoutingLoopsAndBrokenElements)
         r.build();
         std::vector<CDB_RE_NODE*> found;
         std::vector<CDB_RE_NODE*> ends;
-        EXPECT_FATAL_INTERNAL_ERROR_IN(r.find(found, ends), "routing loop in find_res_from_output", "ASMIO", SOURCE);
+        EXPECT_FATAL_INTERNAL_ERROR_IN(r.find(found, ends), "routing loop in find_res_from_output", "ASMIO", CONNECTION_TEST_SOURCE);
     }
     {
         ROUTING r;
@@ -264,7 +264,7 @@ TEST(AsmioConnection, RoutingLoopsAndBrokenElements)
         r.build();
         std::vector<CDB_RE_NODE*> found;
         std::vector<CDB_RE_NODE*> ends;
-        EXPECT_FATAL_INTERNAL_ERROR_IN(r.find(found, ends), "re_oterm != 0", "ASMIO", SOURCE);
+        EXPECT_FATAL_INTERNAL_ERROR_IN(r.find(found, ends), "re_oterm != 0", "ASMIO", CONNECTION_TEST_SOURCE);
     }
 }
 

@@ -7,8 +7,8 @@ namespace
 
 using CLOCK_USAGE = PIN_MODEL::ASMIO_OUTPUT_PHASE_ALIGNMENT_CLOCK_USAGE;
 
-constexpr auto port_in(int port) { return static_cast<DB_INPUT_PORT_TYPE>(port); }
-constexpr auto port_out(int port) { return static_cast<DB_OUTPUT_PORT_TYPE>(port); }
+constexpr auto opa_port_in(int port) { return static_cast<DB_INPUT_PORT_TYPE>(port); }
+constexpr auto opa_port_out(int port) { return static_cast<DB_OUTPUT_PORT_TYPE>(port); }
 
 // The settings of an output-phase-alignment atom.
 struct OPA_SETTINGS
@@ -228,27 +228,27 @@ TEST(AsmioOpaClock, PadAndDqsConfiguration)
     CDB_ATOM_NODE* obuf = c.atom(CDB_ATOM_KIND_IO_OBUF, DEV_ELEMENT_IO_OUTPUT_BUFFER, DEV_PHYS_IMPL_DEFAULT);
     CDB_ATOM_NODE* pad = c.atom(CDB_ATOM_KIND_IO_PAD, DEV_ELEMENT_IO_PAD, DEV_PHYS_IMPL_DEFAULT);
     CDB_ATOM_NODE* lcell = c.atom(CDB_ATOM_KIND_LCELL_COMB, DEV_ELEMENT_FF, DEV_PHYS_IMPL_DEFAULT);
-    CDB_TEST_NETLIST_BUILDER::connect(through_chains, port_out(3), lcell, port_in(1));
-    CDB_TEST_NETLIST_BUILDER::connect(through_chains, port_out(3), chain1, port_in(1));
-    CDB_TEST_NETLIST_BUILDER::connect(chain1, port_out(3), chain2, port_in(1));
-    CDB_TEST_NETLIST_BUILDER::connect(chain2, port_out(3), obuf, port_in(1));
-    CDB_TEST_NETLIST_BUILDER::connect(obuf, port_out(114), pad, port_in(1));
+    CDB_TEST_NETLIST_BUILDER::connect(through_chains, opa_port_out(3), lcell, opa_port_in(1));
+    CDB_TEST_NETLIST_BUILDER::connect(through_chains, opa_port_out(3), chain1, opa_port_in(1));
+    CDB_TEST_NETLIST_BUILDER::connect(chain1, opa_port_out(3), chain2, opa_port_in(1));
+    CDB_TEST_NETLIST_BUILDER::connect(chain2, opa_port_out(3), obuf, opa_port_in(1));
+    CDB_TEST_NETLIST_BUILDER::connect(obuf, opa_port_out(114), pad, opa_port_in(1));
     CDB_TEST_NETLIST_BUILDER::set_bool_setting(pad, CGA_BOOL_IS_DQS, true);
     CDB_ATOM_NODE* to_logic = opa(c, {});
-    CDB_TEST_NETLIST_BUILDER::connect(to_logic, port_out(3), lcell, port_in(2));
+    CDB_TEST_NETLIST_BUILDER::connect(to_logic, opa_port_out(3), lcell, opa_port_in(2));
 
     // Phase settings from a DQS configuration atom bind the profile to the clock they name.
     CDB_ATOM_NODE* dqs_config = c.atom(CDB_ATOM_KIND_DQS_CONFIG, DEV_ELEMENT_DQS_CONFIG, DEV_PHYS_IMPL_DEFAULT);
-    CDB_ATOM_OTERM* dq_setting = CDB_TEST_NETLIST_BUILDER::add_oterm(dqs_config, port_out(540));
-    CDB_ATOM_OTERM* dqs_setting = CDB_TEST_NETLIST_BUILDER::add_oterm(dqs_config, port_out(539));
+    CDB_ATOM_OTERM* dq_setting = CDB_TEST_NETLIST_BUILDER::add_oterm(dqs_config, opa_port_out(540));
+    CDB_ATOM_OTERM* dqs_setting = CDB_TEST_NETLIST_BUILDER::add_oterm(dqs_config, opa_port_out(539));
     OPA_SETTINGS phase_inputs = unbound(2);
     phase_inputs.use_phasectrlin = true;
     CDB_ATOM_NODE* dq_configured = opa(c, phase_inputs);
-    CDB_TEST_NETLIST_BUILDER::connect(dq_setting, CDB_TEST_NETLIST_BUILDER::add_iterm(dq_configured, port_in(559), 2));
-    CDB_TEST_NETLIST_BUILDER::tie(CDB_TEST_NETLIST_BUILDER::add_iterm(dq_configured, port_in(559), 0), true);
+    CDB_TEST_NETLIST_BUILDER::connect(dq_setting, CDB_TEST_NETLIST_BUILDER::add_iterm(dq_configured, opa_port_in(559), 2));
+    CDB_TEST_NETLIST_BUILDER::tie(CDB_TEST_NETLIST_BUILDER::add_iterm(dq_configured, opa_port_in(559), 0), true);
     CDB_ATOM_NODE* mixed = opa(c, phase_inputs);
-    CDB_TEST_NETLIST_BUILDER::connect(dq_setting, CDB_TEST_NETLIST_BUILDER::add_iterm(mixed, port_in(559), 0));
-    CDB_TEST_NETLIST_BUILDER::connect(dqs_setting, CDB_TEST_NETLIST_BUILDER::add_iterm(mixed, port_in(559), 1));
+    CDB_TEST_NETLIST_BUILDER::connect(dq_setting, CDB_TEST_NETLIST_BUILDER::add_iterm(mixed, opa_port_in(559), 0));
+    CDB_TEST_NETLIST_BUILDER::connect(dqs_setting, CDB_TEST_NETLIST_BUILDER::add_iterm(mixed, opa_port_in(559), 1));
     CDB_ATOM_NODE* unconfigured = opa(c, phase_inputs);
     std::unique_ptr<TEST_PIN_MODEL> model = c.build();
 

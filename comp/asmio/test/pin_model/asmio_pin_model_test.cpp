@@ -27,7 +27,7 @@
 namespace
 {
 
-constexpr const char* SOURCE = "comp/asmio/pin_model/asmio_pin_model.cpp";
+constexpr const char* MODEL_TEST_SOURCE = "comp/asmio/pin_model/asmio_pin_model.cpp";
 constexpr const char* ZENNOCKV_SOURCE = "comp/asmio/pin_model/asmio_pin_model_zennockv.cpp";
 
 }  // namespace
@@ -56,7 +56,7 @@ TEST(AsmioPinModel, PinModesFollowTheChipsReservedMode)
     for (int reserved : {6, -1})
     {
         c.m_chip.unused_pins_reserved_mode = reserved;
-        EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(), "Unsupported device option", "ASMIO", SOURCE);
+        EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(), "Unsupported device option", "ASMIO", MODEL_TEST_SOURCE);
     }
 }
 
@@ -102,7 +102,7 @@ TEST(AsmioPinModel, FamiliesPickTheirConversionMapBuilder)
         else
         {
             EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(k.base_family), k.fatal, "ASMIO",
-                                           k.user_family == 18 ? ZENNOCKV_SOURCE : SOURCE);
+                                           k.user_family == 18 ? ZENNOCKV_SOURCE : MODEL_TEST_SOURCE);
             EXPECT_EQ(ASM_MODEL::s_modular_io_pin_model, nullptr);
         }
     }
@@ -270,7 +270,7 @@ TEST(AsmioPinModel, ContradictoryDeviceDataIsFatal)
         COMPILE compile;
         compile.gid_map(5, {100});
         c.describe(compile);
-        EXPECT_FATAL_INTERNAL_ERROR_IN(compile.build(), c.fatal, "ASMIO", SOURCE);
+        EXPECT_FATAL_INTERNAL_ERROR_IN(compile.build(), c.fatal, "ASMIO", MODEL_TEST_SOURCE);
         EXPECT_EQ(ASM_MODEL::s_modular_io_pin_model, nullptr);
     }
 }
@@ -365,8 +365,8 @@ TEST(AsmioPinModel, IndexConversions)
     EXPECT_EQ(model->convert_index("gpio_to_dqs", 1u), -2);
 
     EXPECT_FATAL_INTERNAL_ERROR_IN(model->add_conversion(132, 52, "gpio_to_dqs", 7), "gpio_index != static_cast<DWORD>(-1)",
-                                   "ASMIO", SOURCE);
-    EXPECT_FATAL_INTERNAL_ERROR_IN(model->convert_index("no_such_table", 0u), "index != -1", "ASMIO", SOURCE);
+                                   "ASMIO", MODEL_TEST_SOURCE);
+    EXPECT_FATAL_INTERNAL_ERROR_IN(model->convert_index("no_such_table", 0u), "index != -1", "ASMIO", MODEL_TEST_SOURCE);
     EXPECT_EQ(model->convert_index(1, block(132), block(52)), -2);  // the failed add changed nothing
 }
 
@@ -379,18 +379,18 @@ TEST(AsmioPinModel, GidMapOfAnyBlockTypeOnDemand)
     model->construct_gid_to_pin_index_map(map, block(281));
     EXPECT_EQ(map, (TEST_PIN_MODEL::GID_MAP{{30, 1}, {40, 2}}));
     EXPECT_FATAL_INTERNAL_ERROR_IN(model->construct_gid_to_pin_index_map(map, block(281)),
-                                   "gid_to_pin_index_map.size() == 0", "ASMIO", SOURCE);
+                                   "gid_to_pin_index_map.size() == 0", "ASMIO", MODEL_TEST_SOURCE);
     map.clear();
     EXPECT_FATAL_INTERNAL_ERROR_IN(model->construct_gid_to_pin_index_map(map, block(282)), "pad_type_cache != NULL",
-                                   "ASMIO", SOURCE);
+                                   "ASMIO", MODEL_TEST_SOURCE);
     ASMDB_DIRT empty;
     ASM_MODEL::s_dirt = &empty;
     EXPECT_FATAL_INTERNAL_ERROR_IN(model->construct_gid_to_pin_index_map(map, block(281)), "index_cache != NULL",
-                                   "ASMIO", SOURCE);
-    EXPECT_FATAL_INTERNAL_ERROR_IN(model->read_bfx_dqs_clock_tree_from_dirt(), "index_cache != NULL", "ASMIO", SOURCE);
+                                   "ASMIO", MODEL_TEST_SOURCE);
+    EXPECT_FATAL_INTERNAL_ERROR_IN(model->read_bfx_dqs_clock_tree_from_dirt(), "index_cache != NULL", "ASMIO", MODEL_TEST_SOURCE);
     ASM_MODEL::s_dirt = nullptr;
     EXPECT_FATAL_INTERNAL_ERROR_IN(model->construct_gid_to_pin_index_map(map, block(281)), "dirt != NULL", "ASMIO",
-                                   SOURCE);
+                                   MODEL_TEST_SOURCE);
 }
 
 TEST(AsmioPinModel, ConstructionNeedsTheDeviceInformationTree)
@@ -401,9 +401,9 @@ TEST(AsmioPinModel, ConstructionNeedsTheDeviceInformationTree)
     }
     COMPILE c;
     c.build_without_gid_maps = true;
-    EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(), "index_cache != NULL", "ASMIO", SOURCE);
+    EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(), "index_cache != NULL", "ASMIO", MODEL_TEST_SOURCE);
     c.build_without_dirt = true;
-    EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(), "dirt != NULL", "ASMIO", SOURCE);
+    EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(), "dirt != NULL", "ASMIO", MODEL_TEST_SOURCE);
 }
 
 // The I/O-module variant that takes an I/O's index: the first candidate in the family's order,
@@ -441,12 +441,12 @@ TEST(AsmioPinModel, IoModuleBlockTypeOfAnIo)
         SCOPED_TRACE(::testing::Message() << k.io_index << " in " << k.module_family);
         if (k.expected == -1)
             EXPECT_FATAL_INTERNAL_ERROR_IN(model->get_bcm_block_type_for_io(k.io_index, block(k.module_family)),
-                                           "block_type == BLOCK_NO_TYPE", "ASMIO", SOURCE);
+                                           "block_type == BLOCK_NO_TYPE", "ASMIO", MODEL_TEST_SOURCE);
         else
             EXPECT_EQ(model->get_bcm_block_type_for_io(k.io_index, block(k.module_family)), k.expected);
     }
     EXPECT_FATAL_INTERNAL_ERROR_IN(model->get_bcm_block_type_for_io(0, block(132)), "Unsuported block", "ASMIO",
-                                   SOURCE);
+                                   MODEL_TEST_SOURCE);
 }
 
 // Copies own their tables and are not registered; the registered model unregisters when it
@@ -630,7 +630,7 @@ TEST(AsmioPinModelConversionMaps, BrokenGorseDies)
             EXPECT_EQ(model->convert_index(0, block(52), block(54)), -1);
         }
         else
-            EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(55), k.fatal, "ASMIO", SOURCE);
+            EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(55), k.fatal, "ASMIO", MODEL_TEST_SOURCE);
     }
 }
 
@@ -729,7 +729,7 @@ TEST(AsmioPinModelConversionMaps, BrokenBfxDies)
         PAD_DIE die = bfx_die();
         k.apply(die);
         die.install(c);
-        EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(32), k.fatal, "ASMIO", SOURCE);
+        EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(32), k.fatal, "ASMIO", MODEL_TEST_SOURCE);
     }
 }
 
@@ -844,12 +844,12 @@ TEST(AsmioPinModelConversionMaps, Wolmerk5ReverseModuleMap)
         die_table_die(c, 48, wolmerk5_gpio_tables, wolmerk5_dqs_tables);
         ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, "gpio_to_group_index", moved, moved == 4 ? 1 : 0);
         ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, "gpio_to_io_4iomodule", moved, 20);
-        EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(51), "num_io_4iomodule == num_gpio/4", "ASMIO", SOURCE);
+        EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(51), "num_io_4iomodule == num_gpio/4", "ASMIO", MODEL_TEST_SOURCE);
     }
     COMPILE c;
     die_table_die(c, 8, wolmerk5_gpio_tables, wolmerk5_dqs_tables);
     ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, "gpio_to_dqs_index", 3, -1);
-    EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(51), "new_index != static_cast<DWORD>(-1)", "ASMIO", SOURCE);
+    EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(51), "new_index != static_cast<DWORD>(-1)", "ASMIO", MODEL_TEST_SOURCE);
 }
 
 // Without the h-side flag the first matching candidate wins and the flag maps stay empty; with
@@ -941,7 +941,7 @@ TEST(AsmioPinModelConversionMaps, MissingDieEntriesStopEachFamily)
         if (k.fatal == nullptr)
             EXPECT_EQ(c.build(base_family, soc_device)->conversion_maps().at(module_type).at(132).size(), 2u);
         else
-            EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(base_family, soc_device), k.fatal, "ASMIO", SOURCE);
+            EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(base_family, soc_device), k.fatal, "ASMIO", MODEL_TEST_SOURCE);
     }
 }
 

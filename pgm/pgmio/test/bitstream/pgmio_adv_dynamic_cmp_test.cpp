@@ -36,7 +36,7 @@ BYTES stream(const BYTES& packets)
     return cat({{0x00, 0x02, 0x00, 0x00}, packets});
 }
 
-BYTES compress(const BYTES& input, bool four_byte)
+BYTES compress_frames(const BYTES& input, bool four_byte)
 {
     PGMIO_ADV_DYNAMIC_CMP cmp(input.data(), static_cast<std::uint32_t>(input.size()), four_byte);
     EXPECT_TRUE(cmp.compress_data());
@@ -112,7 +112,7 @@ TEST(PgmioAdvDynamicCmp, CompressesToExactPacketsAndBack)
     {
         SCOPED_TRACE(c.name);
         const BYTES expected = stream(c.packets);
-        EXPECT_EQ(compress(c.input, c.four_byte), expected);
+        EXPECT_EQ(compress_frames(c.input, c.four_byte), expected);
         BYTES back;
         ASSERT_TRUE(decompress(expected, c.four_byte, back));
         EXPECT_EQ(back, c.input);
@@ -131,7 +131,7 @@ TEST(PgmioAdvDynamicCmp, NibbleSpansLongerThanTheirBytes)
     for (const BYTES& span : spans)
     {
         SCOPED_TRACE(span.size());
-        const BYTES out = compress(span, false);
+        const BYTES out = compress_frames(span, false);
         ASSERT_EQ(out.size(), 4 + 1 + span.size() + 1);
         EXPECT_EQ(out[4], 0x40 | (span.size() - 1));
         BYTES back;
@@ -174,7 +174,7 @@ TEST(PgmioAdvDynamicCmp, RoundTripOfMixedData)
         for (std::size_t size : {data.size(), data.size() - 1, data.size() - 2, data.size() - 3, std::size_t(1)})
         {
             const BYTES input(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(size));
-            const BYTES out = compress(input, four_byte);
+            const BYTES out = compress_frames(input, four_byte);
             BYTES back;
             ASSERT_TRUE(decompress(out, four_byte, back));
             ASSERT_EQ(back, input);
@@ -270,7 +270,7 @@ TEST(PgmioAdvDynamicCmp, EveryTruncationFailsOrYieldsAPrefix)
 {
     const BYTES input = cat({repeat(0, 8), {0x11}, repeat(0x33, 4), k_nibble_block, {0x12, 0x34, 0x56, 0x78},
                              repeat(0xAA, 3), repeat(0xBB, 3), repeat(0xFF, 40)});
-    const BYTES full = compress(input, false);
+    const BYTES full = compress_frames(input, false);
     for (std::size_t n = 0; n < full.size(); ++n)
     {
         SCOPED_TRACE(n);

@@ -18,7 +18,7 @@
 
 namespace
 {
-bool bit_at(const unsigned char* b, std::uint64_t i)
+bool option_bit_at(const unsigned char* b, std::uint64_t i)
 {
     return ((b[i / 8] >> (i % 8)) & 1) != 0;
 }
@@ -27,7 +27,7 @@ std::uint32_t bits_at(const unsigned char* b, std::uint64_t first, unsigned n)
 {
     std::uint32_t v = 0;
     for (unsigned i = 0; i < n; ++i)
-        v |= std::uint32_t(bit_at(b, first + i)) << i;
+        v |= std::uint32_t(option_bit_at(b, first + i)) << i;
     return v;
 }
 
@@ -350,7 +350,7 @@ TEST(PgmioF2pCff, LineCloseToAFrameEndAddsAnExtraFrame)
         const std::uint32_t D = frames == 3 ? longest + 4 : longest;
         const std::uint32_t k = (D - 1) % 600, o = (D - 1) / 600;
         const unsigned char* b = cff[o]->get_base_address();
-        EXPECT_EQ(bit_at(b, 4 * (k + 1) * 8), bit_at(section, longest - 1));
+        EXPECT_EQ(option_bit_at(b, 4 * (k + 1) * 8), option_bit_at(section, longest - 1));
     }
 }
 }  // namespace

@@ -423,7 +423,7 @@ std::string file_of(const std::string& header, const std::string& payload, std::
 {
     uLongf n = compressBound(payload.size());
     std::string stream(n, '\0');
-    EXPECT_EQ(compress(reinterpret_cast<Bytef*>(stream.data()), &n, reinterpret_cast<const Bytef*>(payload.data()),
+    EXPECT_EQ(::compress(reinterpret_cast<Bytef*>(stream.data()), &n, reinterpret_cast<const Bytef*>(payload.data()),
                        payload.size()),
               Z_OK);
     stream.resize(n);

@@ -30,9 +30,9 @@
 
 namespace
 {
-constexpr unsigned FILE_IO_ERROR = 210006;
+constexpr unsigned READER_FILE_IO_ERROR = 210006;
 constexpr unsigned MISSING_FILE = 210007;
-constexpr unsigned UNSUPPORTED_DEVICE = 210009;
+constexpr unsigned READER_UNSUPPORTED_DEVICE = 210009;
 constexpr unsigned UNSUPPORTED_EXTENSION = 210010;
 constexpr unsigned PARTIAL_MISSING_FILE = 210126;
 constexpr unsigned USE_NEW_PATH = 11655;
@@ -458,7 +458,7 @@ TEST(PgmioDeviceFileReader, DeviceWithoutConstantsIsUnsupported)
     world.add(none.get());
     ASSERT_TRUE(test_write_file(world.file("n.pof"), pof_test_file("POF", 1, {pof_text(1, "x"), pof_text(2, "ZN1")})));
     EXPECT_FALSE(world.read(world.file("n.pof")).ok);
-    EXPECT_EQ(world.posted(), std::vector<std::string>{std::to_string(UNSUPPORTED_DEVICE) +
+    EXPECT_EQ(world.posted(), std::vector<std::string>{std::to_string(READER_UNSUPPORTED_DEVICE) +
                                                        ": Device ZN1 is not supported"});
 }
 
@@ -543,7 +543,7 @@ TEST(PgmioDeviceFileReader, ByteCodeKindsAndTheirTemporaries)
         const char* file;
         std::string message;
     } rows[] = {
-        {"other.jbc", std::to_string(UNSUPPORTED_DEVICE) + ": Device QX99 is not supported"},
+        {"other.jbc", std::to_string(READER_UNSUPPORTED_DEVICE) + ": Device QX99 is not supported"},
         {"damaged.ekp", "210001: Can't open programming file " + world.file("damaged.ekp") + " -- not valid EKP file"},
         {"bomb.ekp", "210001: Can't open programming file " + world.file("bomb.ekp") + " -- not valid EKP file"},
         {"trailing.ekp", "210001: Can't open programming file " + world.file("trailing.ekp") + " -- not valid EKP file"},
@@ -586,7 +586,7 @@ TEST(PgmioDeviceFileReader, JamKeepsItsOwnTimeAndLeavesNoByteCode)
     ASSERT_TRUE(test_write_file(world.file("other.jam"), jam("QX99")));
     msg_test_clear_messages();
     EXPECT_FALSE(world.read(world.file("other.jam")).ok);
-    EXPECT_EQ(world.posted(), std::vector<std::string>{std::to_string(UNSUPPORTED_DEVICE) +
+    EXPECT_EQ(world.posted(), std::vector<std::string>{std::to_string(READER_UNSUPPORTED_DEVICE) +
                                                        ": Device QX99 is not supported"});
     EXPECT_TRUE(world.temp.names().empty());
 }

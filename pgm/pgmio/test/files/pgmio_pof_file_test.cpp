@@ -26,8 +26,8 @@
 
 namespace
 {
-constexpr unsigned EPGMIO_CRC_ERROR_ID = 210026;
-constexpr unsigned EPGMIO_FILE_IO_ERROR_ID = 210006;
+constexpr unsigned POF_CRC_ERROR_ID = 210026;
+constexpr unsigned POF_FILE_IO_ERROR_ID = 210006;
 
 const std::deque<std::uint16_t> SOF_TAGS = {1, 2, 3, 17, 18, 19, 21, 23, 59, 47, 8};
 
@@ -65,7 +65,7 @@ std::unique_ptr<PGMIO_BITFIELD> sample_image(std::uint32_t bits = 256)
     return image;
 }
 
-std::string read_all(const std::string& path)
+std::string read_pof_bytes(const std::string& path)
 {
     return test_read_file(path);
 }
@@ -123,7 +123,7 @@ TEST(PgmioPofCrc, CheckValueAndResidueOfAWrittenFile)
     const ZUR_UROICE* device = world.add(sof_device());
     const auto image = sample_image();
     ASSERT_TRUE(write(device, "sof", folder.file("a.sof"), *image));
-    const std::string bytes = read_all(folder.file("a.sof"));
+    const std::string bytes = read_pof_bytes(folder.file("a.sof"));
     EXPECT_EQ(pof_test_crc_register(bytes), 0xF0B8);
     // The independent builder makes the same file from the packets the writer chose.
     const auto packets = pof_test_packets(bytes);
@@ -154,7 +154,7 @@ TEST(PgmioPofWriter, HeaderPerKind)
         SCOPED_TRACE(row.kind);
         PGMIO_PR_MASK mask("r", 32, 0);
         ASSERT_TRUE(write(device, row.kind, folder.file("h.x"), *image, &mask));
-        EXPECT_EQ(read_all(folder.file(std::string("h.") + row.kind)).substr(0, 8), row.header);
+        EXPECT_EQ(read_pof_bytes(folder.file(std::string("h.") + row.kind)).substr(0, 8), row.header);
     }
 }
 
@@ -192,7 +192,7 @@ TEST(PgmioPofWriter, PacketCountFollowsOmissionRules)
         row.prepare(*image);
         PGMIO_PR_MASK mask("region", 48, 0);
         ASSERT_TRUE(write(device, "sof", folder.file("c.sof"), *image, &mask));
-        const std::string bytes = read_all(folder.file("c.sof"));
+        const std::string bytes = read_pof_bytes(folder.file("c.sof"));
         std::vector<std::uint16_t> tags;
         for (const auto& p : pof_test_packets(bytes))
             tags.push_back(p.tag);
@@ -225,7 +225,7 @@ TEST(PgmioPofWriter, MaskFormAtTheSparseBoundary)
         PGMIO_PR_MASK mask("rx");
         mask.set_mask_buffer(buffer);
         ASSERT_TRUE(write(device, "pmsf", folder.file("m.pmsf"), *image, &mask));
-        const auto packets = pof_test_packets(read_all(folder.file("m.pmsf")));
+        const auto packets = pof_test_packets(read_pof_bytes(folder.file("m.pmsf")));
         ASSERT_EQ(packets.size(), 4u);
         const std::string& p = packets[2].payload;
         const std::size_t head = 3 + 8;  // N = 3 ("rx" and NUL)
@@ -329,7 +329,7 @@ TEST(PgmioPofFile, OptionRegisterForms)
             image->get_option_reg_shadow_base_address()[i] = static_cast<unsigned char>(0x50 + i);
         }
         ASSERT_TRUE(write(device, "sof", folder.file("o.sof"), *image));
-        const auto packets = pof_test_packets(read_all(folder.file("o.sof")));
+        const auto packets = pof_test_packets(read_pof_bytes(folder.file("o.sof")));
         ASSERT_GE(packets.size(), 3u);
         EXPECT_EQ(packets[2].payload.size(), row.payload);
         const auto back = read(device, "sof", folder.file("o.sof"));
@@ -377,7 +377,7 @@ TEST(PgmioPofFile, CompressedFileIsTheGzipOfThePlainOne)
     const auto image = sample_image();
     ASSERT_TRUE(write(device, "pof", folder.file("plain.pof"), *image));
     ASSERT_TRUE(write(device, "pof", folder.file("packed.pof"), *image, nullptr, nullptr, true));
-    const std::string packed = read_all(folder.file("packed.pof"));
+    const std::string packed = read_pof_bytes(folder.file("packed.pof"));
     ASSERT_GE(packed.size(), 2u);
     EXPECT_EQ(packed.substr(0, 2), "\x1f\x8b");
     const auto back = read(device, "pof", folder.file("packed.pof"));
@@ -387,7 +387,7 @@ TEST(PgmioPofFile, CompressedFileIsTheGzipOfThePlainOne)
         GTEST_SKIP() << "zcat is not installed";
     const std::string command = "zcat " + folder.file("packed.pof") + " > " + folder.file("unpacked.pof");
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(read_all(folder.file("unpacked.pof")), read_all(folder.file("plain.pof")));
+    EXPECT_EQ(read_pof_bytes(folder.file("unpacked.pof")), read_pof_bytes(folder.file("plain.pof")));
 }
 
 TEST(PgmioPofFile, FailedWriteKeepsThePreviousFile)
@@ -410,8 +410,8 @@ TEST(PgmioPofFile, FailedWriteKeepsThePreviousFile)
     const bool written = write(device, "sof", target, *image);
     setrlimit(RLIMIT_FSIZE, &old_limit);
     EXPECT_FALSE(written);
-    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, EPGMIO_FILE_IO_ERROR_ID), 1u);
-    EXPECT_EQ(read_all(target), "previous");
+    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, POF_FILE_IO_ERROR_ID), 1u);
+    EXPECT_EQ(read_pof_bytes(target), "previous");
     EXPECT_EQ(folder.names(), std::vector<std::string>{"keep.sof"});
 }
 
@@ -490,7 +490,7 @@ TEST(PgmioPofReader, DamagedFilesAreCorrupt)
         MSG_TEST_CAPTURE capture;
         const auto image = read(device, row.kind, path);
         EXPECT_EQ(image != nullptr, row.reads);
-        EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, EPGMIO_CRC_ERROR_ID), row.reads ? 0u : 1u);
+        EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, POF_CRC_ERROR_ID), row.reads ? 0u : 1u);
         EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 0u);
     }
 }
@@ -638,7 +638,7 @@ TEST(PgmioMeabRamColumns, MirroredSofReadAndRewrittenIsByteIdentical)
     const ZUR_UROICE* device = world.add(d);
     const auto image = sample_image();
     ASSERT_TRUE(write(device, "sof", folder.file("m.sof"), *image));
-    const std::string first = read_all(folder.file("m.sof"));
+    const std::string first = read_pof_bytes(folder.file("m.sof"));
     const auto back = read(device, "sof", folder.file("m.sof"));
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(back->get_tainted_flag());
@@ -646,13 +646,13 @@ TEST(PgmioMeabRamColumns, MirroredSofReadAndRewrittenIsByteIdentical)
               std::string(reinterpret_cast<const char*>(image->get_base_address()), 32));
     EXPECT_EQ(back->get_checksum(device, true, false), image->get_checksum(device, true, false));
     ASSERT_TRUE(write(device, "sof", folder.file("m2.sof"), *back));
-    EXPECT_EQ(pof_test_packets(read_all(folder.file("m2.sof")))[3].payload,
+    EXPECT_EQ(pof_test_packets(read_pof_bytes(folder.file("m2.sof")))[3].payload,
               pof_test_packets(first)[3].payload);  // CRAM_DATA in file order
     // Once the image has come from a file (same creator), the whole rewritten file is the same.
     const auto again = read(device, "sof", folder.file("m2.sof"));
     ASSERT_NE(again, nullptr);
     ASSERT_TRUE(write(device, "sof", folder.file("m3.sof"), *again));
-    EXPECT_EQ(read_all(folder.file("m3.sof")), read_all(folder.file("m2.sof")));
+    EXPECT_EQ(read_pof_bytes(folder.file("m3.sof")), read_pof_bytes(folder.file("m2.sof")));
 
     // Segments that do not fit an image of the device's size make the file corrupt.
     POF_TEST_DEVICE bad = sof_device("M17", 17);
@@ -668,7 +668,7 @@ TEST(PgmioMeabRamColumns, MirroredSofReadAndRewrittenIsByteIdentical)
     MSG_TEST_CAPTURE capture;
     PGMIO_BITFIELD* out = nullptr;
     EXPECT_FALSE(pofio.read_pof_file(FIO_PATH(folder.file("b.sof")), &out, nullptr, nullptr, nullptr));
-    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, EPGMIO_CRC_ERROR_ID), 1u);
+    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, POF_CRC_ERROR_ID), 1u);
 }
 
 TEST(PgmioPofFile, JicWithCatalogueAndDatabaseFlash)
@@ -736,7 +736,7 @@ TEST(PgmioPofFile, JicWithCatalogueAndDatabaseFlash)
     ASSERT_TRUE(pofio.write_pof_file(FIO_PATH(folder.file("g.jic")), image.get(), "ZQ10", nullptr, nullptr, nullptr,
                                      nullptr, 0, false, false, 0));
     EXPECT_EQ(read(device, "jic", folder.file("g.jic")), nullptr);
-    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, EPGMIO_CRC_ERROR_ID), 2u);
+    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, POF_CRC_ERROR_ID), 2u);
     bool unrecognized = false;
     for (const MSG_TEST_RECORD& m : quiet.messages())
         unrecognized = unrecognized || m.text.find("Unrecognized configuration device NOFLASH.") == 0;
@@ -822,7 +822,7 @@ TEST(PgmioPofReader, UserFlashFollowsTheDeviceFlag)
         const auto image = read(device, "sof", path);
         EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 0u);
         ASSERT_EQ(image != nullptr, row.reads);
-        EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, EPGMIO_CRC_ERROR_ID), row.reads ? 0u : 1u);
+        EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, POF_CRC_ERROR_ID), row.reads ? 0u : 1u);
         if (!row.reads)
             continue;
         EXPECT_EQ(image->get_unvm_bit_size(), 24u);

@@ -24,7 +24,7 @@ typedef PGMIO_FLASH_MAPPING MAP;
 constexpr unsigned PASSIVE = 0;  // a scheme that reads the loader's option bits
 constexpr unsigned ACTIVE_PARALLEL = 8;
 
-PGMIO_LOGICAL_ADDR_DATA* page(const char* name, std::uint32_t bytes, unsigned char fill)
+PGMIO_LOGICAL_ADDR_DATA* cfi_page(const char* name, std::uint32_t bytes, unsigned char fill)
 {
     std::vector<unsigned char> data(bytes, fill);
     return new PGMIO_LOGICAL_ADDR_DATA(0, 0xFFFFFFFFu, data.data(), bytes * 8, bytes * 8, name, 0, 0, false, false,
@@ -64,7 +64,7 @@ struct CFI_WORLD
         for (unsigned i = 0; i < sizes.size(); ++i)
         {
             const std::string page_name = "Page_" + std::to_string(i);
-            mapping->add_block(MAP::PGMIO_MAIN_BLOCK, page(page_name.c_str(), sizes[i], (unsigned char)(0x10 + i)));
+            mapping->add_block(MAP::PGMIO_MAIN_BLOCK, cfi_page(page_name.c_str(), sizes[i], (unsigned char)(0x10 + i)));
             setup->set_page_user_name(page_name, i);
             setup->set_page_table(i, i);
             setup->get_rankings()->push_back({2, i});
@@ -340,7 +340,7 @@ TEST(PgmioCfiMapping, AddressRefusals)
     // A HEX block over the option bits is reported after the images were handed back.
     CFI_WORLD w("CFI_16MB", bytes * 8, PASSIVE, {0x100});
     w.setup->set_option_start_address(0x1F0000);
-    auto* user = page("user.hex", 0x100, 0x77);
+    auto* user = cfi_page("user.hex", 0x100, 0x77);
     user->set_page_start_address(0x1F0010);
     w.mapping->add_block(MAP::PGMIO_BOTTOM_BOOT, user);
     w.setup->get_rankings()->push_back({3, 0});

@@ -14,7 +14,7 @@ namespace
 {
 typedef PGMIO_FLASH_MAPPING MAP;
 
-PGMIO_LOGICAL_ADDR_DATA* block(const char* name, std::uint32_t start, std::uint32_t bits, bool locked = true)
+PGMIO_LOGICAL_ADDR_DATA* mapped_block(const char* name, std::uint32_t start, std::uint32_t bits, bool locked = true)
 {
     return new PGMIO_LOGICAL_ADDR_DATA(start, 0xFFFFFFFFu, nullptr, bits, bits, name, 0, 0, locked, false, false);
 }
@@ -22,10 +22,10 @@ PGMIO_LOGICAL_ADDR_DATA* block(const char* name, std::uint32_t start, std::uint3
 // One bottom-boot block B, pages P0 and P1, and an unlocked option block O.
 void fill(MAP& mapping)
 {
-    mapping.add_block(MAP::PGMIO_BOTTOM_BOOT, block("B", 0x0, 8));
-    mapping.add_block(MAP::PGMIO_MAIN_BLOCK, block("P0", 0x100, 16, false));
-    mapping.add_block(MAP::PGMIO_MAIN_BLOCK, block("P1", 0x200, 24));
-    mapping.add_block(MAP::PGMIO_HEX_BLOCK, block("H0", 0x300, 32));
+    mapping.add_block(MAP::PGMIO_BOTTOM_BOOT, mapped_block("B", 0x0, 8));
+    mapping.add_block(MAP::PGMIO_MAIN_BLOCK, mapped_block("P0", 0x100, 16, false));
+    mapping.add_block(MAP::PGMIO_MAIN_BLOCK, mapped_block("P1", 0x200, 24));
+    mapping.add_block(MAP::PGMIO_HEX_BLOCK, mapped_block("H0", 0x300, 32));
     mapping.set_option_data(0x400, nullptr, 40, "O");
 }
 }  // namespace
@@ -90,8 +90,8 @@ TEST(PgmioFlashMapping, OptionBlockCountsOnlyUnlockedOnParallelFlash)
 TEST(PgmioFlashMapping, HexScratchListAndListEdits)
 {
     MAP mapping;
-    mapping.add_block(MAP::PGMIO_HEX_BLOCK, block("H0", 0, 8));
-    mapping.add_block(MAP::PGMIO_HEX_BLOCK, block("H1", 0, 8));
+    mapping.add_block(MAP::PGMIO_HEX_BLOCK, mapped_block("H0", 0, 8));
+    mapping.add_block(MAP::PGMIO_HEX_BLOCK, mapped_block("H1", 0, 8));
     MAP::BLOCK_LIST& second = mapping.get_block_list(MAP::PGMIO_HEX_BLOCK, 1);
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0]->get_name(), "H1");
@@ -103,7 +103,7 @@ TEST(PgmioFlashMapping, HexScratchListAndListEdits)
                                 "hex_index >= 0 && static_cast<std::size_t>(hex_index) < list->size()", "PGMIO");
     EXPECT_FATAL_INTERNAL_ERROR(mapping.get_block_list(5), "error", "PGMIO");
 
-    std::unique_ptr<PGMIO_LOGICAL_ADDR_DATA> source(block("S", 0x80, 16));
+    std::unique_ptr<PGMIO_LOGICAL_ADDR_DATA> source(mapped_block("S", 0x80, 16));
     mapping.set_block(MAP::PGMIO_HEX_BLOCK, 0, source.get());
     EXPECT_EQ(mapping.get_block_name(MAP::PGMIO_HEX_BLOCK, 0), "S");
     EXPECT_FATAL_INTERNAL_ERROR(mapping.set_block(MAP::PGMIO_HEX_BLOCK, 2, source.get()), "ptr->size() > index",
@@ -124,7 +124,7 @@ TEST(PgmioFlashMapping, CopiesAreDeepAndPlacementIsNotHere)
     fill(mapping);
     mapping.set_data_checksum(0xABCD);
     mapping.set_pfl_pof_version(3);
-    std::unique_ptr<PGMIO_LOGICAL_ADDR_DATA> boot(block("boot", 0, 8));
+    std::unique_ptr<PGMIO_LOGICAL_ADDR_DATA> boot(mapped_block("boot", 0, 8));
     mapping.set_cmf_data_ptr(boot.get());
 
     const MAP copy(mapping);

@@ -19,7 +19,7 @@ BYTES bytes_of(const PGMIO_BIT_VECTOR& v)
     return BYTES(v.get_base_address(), v.get_base_address() + (v.get_bit_size() + 7) / 8);
 }
 
-bool bit(const unsigned char* data, std::size_t i)
+bool vector_bit(const unsigned char* data, std::size_t i)
 {
     return (data[i / 8] >> (i % 8)) & 1u;
 }
@@ -135,7 +135,7 @@ TEST(PgmioBitVector, BitStitchAgreesWithABitByBitJoin)
     std::unique_ptr<PGMIO_BIT_VECTOR> joined(PGMIO_BIT_VECTOR::bit_stitch(frames));
     ASSERT_EQ(joined->get_bit_size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
-        ASSERT_EQ(bit(joined->get_base_address(), i), expected[i]) << i;
+        ASSERT_EQ(vector_bit(joined->get_base_address(), i), expected[i]) << i;
     for (PGMIO_BIT_VECTOR* frame : frames)
         delete frame;
 }

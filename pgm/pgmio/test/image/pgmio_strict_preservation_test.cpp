@@ -48,7 +48,7 @@ std::unique_ptr<PGMIO_BITFIELD> all_ones_image()
                                             true);
 }
 
-BYTES bytes_of(const unsigned char* p, unsigned n)
+BYTES preserved_bytes(const unsigned char* p, unsigned n)
 {
     return BYTES(p, p + n);
 }
@@ -75,14 +75,14 @@ TEST(PgmioStrictPreservation, MasksEverySectionOfACopyOnly)
     for (const MSG_TEST_RECORD& r : capture.messages())
         ADD_FAILURE() << r.text;
     ASSERT_NE(masked, nullptr);
-    EXPECT_EQ(bytes_of(masked->get_base_address(), k_core_bytes), core);
+    EXPECT_EQ(preserved_bytes(masked->get_base_address(), k_core_bytes), core);
     // The CFF section keeps its 12 bits as the mask says; the second byte's high nibble was
     // never part of the section.
     EXPECT_EQ(masked->get_cff_base_address()[0], 0x3C);
     EXPECT_EQ(masked->get_cff_base_address()[1] & 0x0F, 0x0A);
-    EXPECT_EQ(bytes_of(masked->get_option_reg_base_address(), 3), (BYTES{0x0F, 0xF0, 0x05}));
+    EXPECT_EQ(preserved_bytes(masked->get_option_reg_base_address(), 3), (BYTES{0x0F, 0xF0, 0x05}));
     // The input image is never changed.
-    EXPECT_EQ(bytes_of(image->get_base_address(), k_core_bytes), BYTES(k_core_bytes, 0xFF));
+    EXPECT_EQ(preserved_bytes(image->get_base_address(), k_core_bytes), BYTES(k_core_bytes, 0xFF));
     EXPECT_EQ(image->get_cff_base_address()[0], 0xFF);
 }
 
@@ -184,7 +184,7 @@ TEST(PgmioStrictPreservation, PartialSofTakesTheMaskedImage)
                 ADD_FAILURE() << r.text;
         ASSERT_TRUE(made);
         const PGMIO_BITFIELD* result = ccf.get_device_chain(0, 0).front()->get_bitfield();
-        EXPECT_EQ(bytes_of(result->get_base_address(), 4), BYTES(4, 0));
+        EXPECT_EQ(preserved_bytes(result->get_base_address(), 4), BYTES(4, 0));
     }
     // Names that differ in case are a mismatch; the element keeps its image.
     reader.script(psm, {image_of(0x00), w.device, "tk4zgx150hm31r7bd", true, ""});
@@ -196,5 +196,5 @@ TEST(PgmioStrictPreservation, PartialSofTakesTheMaskedImage)
         mismatches += r.name == "EPGMIO_SP_MISMATCH_ON_DEVICE_NAME" ? 1 : 0;
     EXPECT_EQ(mismatches, 1);
     const PGMIO_BITFIELD* kept = ccf.get_device_chain(0, 0).front()->get_bitfield();
-    EXPECT_EQ(bytes_of(kept->get_base_address(), 4), BYTES(4, 0xFF));
+    EXPECT_EQ(preserved_bytes(kept->get_base_address(), 4), BYTES(4, 0xFF));
 }

@@ -23,12 +23,12 @@
 namespace {
 
 // The configuration bitstream of every element: `bits` bits, byte k holding k * 37.
-struct BITSTREAM_DOUBLE final : PGMIO_CONCATENATED_BITSTREAM_SOURCE
+struct SVF_BITSTREAM_DOUBLE final : PGMIO_CONCATENATED_BITSTREAM_SOURCE
 {
     std::uint32_t bits = 1000;
     bool status = true;
-    BITSTREAM_DOUBLE() { pgmio_register_concatenated_bitstream_source(this); }
-    ~BITSTREAM_DOUBLE() override { pgmio_register_concatenated_bitstream_source(nullptr); }
+    SVF_BITSTREAM_DOUBLE() { pgmio_register_concatenated_bitstream_source(this); }
+    ~SVF_BITSTREAM_DOUBLE() override { pgmio_register_concatenated_bitstream_source(nullptr); }
     PGMIO_BIT_VECTOR* create_concatenated_bitstream(PGM_CHAIN_ELEMENT*, bool* result, bool, bool, std::uint32_t,
                                                     PGMIO_CONFIG_SCHEME) override
     {
@@ -107,7 +107,7 @@ const char* const REGTEST_HEADER = "!\n!\n!\n!NOTE \"CHECKSUM\" \"-\";\n!\n!\nFR
 TEST(PgmioSvfDriver, PlovChainEndToEnd)
 {
     SVF_CHAIN f;
-    BITSTREAM_DOUBLE bitstream;
+    SVF_BITSTREAM_DOUBLE bitstream;
     f.add("PLOV10K_T", 25, "/d/top.sof", 1, 1000);
     ASSERT_TRUE(f.write("chain.svf"));
     EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 0u);
@@ -136,7 +136,7 @@ TEST(PgmioSvfDriver, PlovChainEndToEnd)
 TEST(PgmioSvfDriver, DeviceWhoseFileYieldsNoBitstreamIsNamedNotSkippedSilently)
 {
     SVF_CHAIN f;
-    BITSTREAM_DOUBLE bitstream;
+    SVF_BITSTREAM_DOUBLE bitstream;
     f.add("PLOV10K_T", 25, "/d/top.sof", 1, 1000);
     f.add("PLOV10K_E", 25, "/d/empty.sof");
     f.add("DEV_B", 12, "");  // no file: nothing was asked for it
@@ -156,7 +156,7 @@ TEST(PgmioSvfDriver, DeviceWhoseFileYieldsNoBitstreamIsNamedNotSkippedSilently)
 TEST(PgmioSvfDriver, OscillatorBypassAndIoConfigurationReload)
 {
     SVF_CHAIN f;
-    BITSTREAM_DOUBLE bitstream;
+    SVF_BITSTREAM_DOUBLE bitstream;
     bitstream.bits = 64;
     cfg_set_on("PGM_J5ES_NO_HALT_EDCRC_CLK", false);
     cfg_set_on("PGM_J5ES_IOCSR_RECONFIG", true);
@@ -236,7 +236,7 @@ TEST(PgmioSvfDriver, RefusedChainsWriteNothing)
     {
         // A frequency the chain cannot run at.
         SVF_CHAIN f;
-        BITSTREAM_DOUBLE bitstream;
+        SVF_BITSTREAM_DOUBLE bitstream;
         f.add("PLOV10K_T", 25, "/d/top.sof", 1, 1000);
         EXPECT_FALSE(f.write("chain.svf", "33.0 MHz"));
         EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, 210016), 1u);
@@ -247,7 +247,7 @@ TEST(PgmioSvfDriver, RefusedChainsWriteNothing)
 TEST(PgmioSvfDriver, FailuresLeaveNoFile)
 {
     SVF_CHAIN f;
-    BITSTREAM_DOUBLE bitstream;
+    SVF_BITSTREAM_DOUBLE bitstream;
     f.add("PLOV10K_T", 25, "/d/top.SOF", 1, 1000);
     ASSERT_TRUE(test_write_file(f.out.file("chain.svf"), "old"));
     // The converter cannot build the bitstream: the write fails, the old file stays.
@@ -361,7 +361,7 @@ TEST(PgmioSvfHeader, InitialCheck)
 TEST(PgmioSvfHeader, DeviceLinesOutsideRegressionRuns)
 {
     SVF_CHAIN f;
-    BITSTREAM_DOUBLE bitstream;
+    SVF_BITSTREAM_DOUBLE bitstream;
     cfg_set_on("pgmio_regtest", false);
     const std::string source = f.out.file("to\np.sof");
     ASSERT_TRUE(test_write_file(source, "x"));

@@ -406,7 +406,7 @@ void set_dies(PGMIO_SVF& svf, const std::vector<unsigned char>& dies)
     svf.m_backup_active = new unsigned char[dies.size()]();
 }
 
-unsigned msb_value(const std::vector<bool>& bits, unsigned from, unsigned n)
+unsigned sfl_msb_value(const std::vector<bool>& bits, unsigned from, unsigned n)
 {
     unsigned v = 0;
     for (unsigned i = 0; i < n; ++i)
@@ -488,7 +488,7 @@ TEST(PgmioSvfSflEnhanced, ChipSelectsAndDummyClockWords)
         ASSERT_EQ(words.size(), 2u);
         // The loader is the last element: bits 0-23, then the plain device's bypass bit.
         EXPECT_EQ(words[1].value(words[1].tdi, 0, 8), 0x8Du);
-        EXPECT_EQ(msb_value(words[1].tdi, 8, 16), row.word);
+        EXPECT_EQ(sfl_msb_value(words[1].tdi, 8, 16), row.word);
         EXPECT_NE(text.find(" 10000000 TCK"), std::string::npos);
     }
 }
@@ -546,7 +546,7 @@ TEST(PgmioSvfSflEnhanced, DieEraseAndFlagStatus)
     const std::vector<SVF_TEST_SCAN> die = svf_test_sdrs(text, 41);
     ASSERT_EQ(die.size(), 2u);
     EXPECT_EQ(die[0].value(die[0].tdi, 0, 8), 0x23u);
-    EXPECT_EQ(msb_value(die[0].tdi, 8, 32), 0x02000000u);  // the second 32-MiB half
+    EXPECT_EQ(sfl_msb_value(die[0].tdi, 8, 32), 0x02000000u);  // the second 32-MiB half
     s.svf().read_flag_status();
     text = s.take();
     const std::vector<SVF_TEST_SCAN> status = svf_test_sdrs(text, 17);
@@ -586,7 +586,7 @@ TEST(PgmioSvfSflEnhanced, TwoLoadersProgramWithTheRepeatAndSkipBlankPages)
     ASSERT_EQ(one.size(), 512u);
     const SVF_TEST_SCAN& switch_over = both.back();
     EXPECT_EQ(switch_over.value(switch_over.tdi, 2100, 32), 0u);  // tka (first element) is empty
-    auto page_address = [&](const SVF_TEST_SCAN& scan) { return msb_value(scan.tdi, 24, 24); };
+    auto page_address = [&](const SVF_TEST_SCAN& scan) { return sfl_msb_value(scan.tdi, 24, 24); };
     EXPECT_EQ(page_address(switch_over), 512u * 256);
     EXPECT_EQ(page_address(one[0]), 512u * 256);
     EXPECT_EQ(switch_over.value(switch_over.tdi, 48, 8), b[512 * 256]);
@@ -663,7 +663,7 @@ TEST(PgmioSvfSflEnhanced, BlankCrcWordsAreEqualAndReadVerifyComparesPages)
     for (unsigned p = 0; p < 4; ++p)
     {
         const SVF_TEST_SCAN& r = reads[1 + p];
-        EXPECT_EQ(msb_value(r.tdi, 8, 24), ((p + 1) % 4) * 256u);  // the next page's address
+        EXPECT_EQ(sfl_msb_value(r.tdi, 8, 24), ((p + 1) % 4) * 256u);  // the next page's address
         EXPECT_EQ(r.value(r.tdo, 33, 8), unsigned((256 * p * 7 + 1) & 0xFF));
         EXPECT_EQ(r.mask.empty(), p != 0);
     }
@@ -750,8 +750,8 @@ TEST(PgmioSvfSflEnhanced, CascadedFlashesChangeTheChipSelect)
     ASSERT_EQ(reads.size(), 9u);
     // Addresses wrap at the flash size; the chip select follows the fourth page, and the first
     // read after it compares under a new MASK.
-    EXPECT_EQ(msb_value(reads[4].tdi, 8, 24), 0u);
-    EXPECT_EQ(msb_value(reads[5].tdi, 8, 24), 256u);
+    EXPECT_EQ(sfl_msb_value(reads[4].tdi, 8, 24), 0u);
+    EXPECT_EQ(sfl_msb_value(reads[5].tdi, 8, 24), 256u);
     EXPECT_TRUE(reads[4].at < select && select < reads[5].at);
     EXPECT_FALSE(reads[5].mask.empty());
     EXPECT_TRUE(reads[6].mask.empty());

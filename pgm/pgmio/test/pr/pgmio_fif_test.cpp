@@ -25,7 +25,7 @@ using namespace pr_test;
 
 namespace
 {
-constexpr std::uint32_t NONE = 0xFFFFFFFFu;
+constexpr std::uint32_t UNMAPPED = 0xFFFFFFFFu;
 
 std::string file_text(const std::string& path)
 {
@@ -179,7 +179,7 @@ ELMSALLOW_TEST_FID fid_of(std::vector<std::uint32_t> bs_to_img, std::vector<std:
     t.img_to_edcrc = std::move(img_to_edcrc);
     for (std::uint32_t i = 0; i < 16; ++i)
     {
-        t.edcrc_to_bs.push_back(i == 3 ? NONE : 15 - i);
+        t.edcrc_to_bs.push_back(i == 3 ? UNMAPPED : 15 - i);
         t.edcrc_to_img.push_back(i + 100);
     }
     t.flags.assign(std::size_t(edcrc_frames) * 16, 0);
@@ -351,7 +351,7 @@ TEST(PgmioFif, Walk28nmMapsFramesMasksAndTemplates)
     FIF_WORLD w(8);
     // Bitstream CRAM frames 0..3: 0 -> EDCRC 2, 1 -> EDCRC 0, 2 untranslatable, 3 -> EDCRC 1;
     // EDCRC 3 is reached by none.  EDCRC 0 and 2 flip the same bits.
-    ASSERT_TRUE(elmsallow_test_write_fid("fidev", fid_of({2, 0, NONE, 1}, {0, 1, 2}, 4, {{1, 2}, {}, {1, 2}, {5}})));
+    ASSERT_TRUE(elmsallow_test_write_fid("fidev", fid_of({2, 0, UNMAPPED, 1}, {0, 1, 2}, 4, {{1, 2}, {}, {1, 2}, {5}})));
     w.frame(8, PGMIO_OPTION_FRAME);
     w.frame(12, PGMIO_CORE_FRAME);
     w.frame(16, PGMIO_CORE_W4_FRAME);

@@ -35,7 +35,7 @@
 namespace
 {
 using BYTES = std::vector<unsigned char>;
-constexpr std::uint32_t NONE = 0xFFFFFFFFu;
+constexpr std::uint32_t NO_FRAME = 0xFFFFFFFFu;
 
 // A 4-row, 3-column CRAM: row 3 is always sensitive; block "B" (rows 0-1 of one column) is
 // placed on columns 0 and 2.  Frames are columns; ASD frames run 2, 0, 1.
@@ -354,7 +354,7 @@ TEST(PgmioSensitivityScheme, TranslationListsAndSkipMap)
     EXPECT_EQ(wide.create_skip_columns_map(), 3u);  // built once
 
     PGMIO_SENSITIVITY_DEFINITION_PCF def(new PGMIO_SENSITIVITY_SCHEME(wide));
-    EXPECT_EQ(def.get_frame_for_skipped_badd(0), NONE);
+    EXPECT_EQ(def.get_frame_for_skipped_badd(0), NO_FRAME);
     def.m_num_skip_frames = 1;
     EXPECT_EQ(def.get_frame_for_skipped_badd(0), 9u);
     EXPECT_FATAL_INTERNAL_ERROR(PGMIO_SENSITIVITY_DEFINITION_PCF(nullptr), "sensitivity_scheme != NULL", "PGMIO");
@@ -459,7 +459,7 @@ TEST(PgmioSensitivityArchive, DamagedDefinitionsAreRefused)
         {"entry count beyond the rectangles", [](DEF& d) { d.m_offset_map_entries[0] = 0x10000; }},
         {"data bytes", [](DEF& d) { d.m_sensitivity_data_bytes = 4; }},
         {"skipped frame outside the frame table",
-         [](DEF& d) { d.m_badd_to_asd_frame = {NONE, 0, 1}; d.m_frames = 2; d.m_num_skip_frames = 1;
+         [](DEF& d) { d.m_badd_to_asd_frame = {NO_FRAME, 0, 1}; d.m_frames = 2; d.m_num_skip_frames = 1;
                       d.m_badd_to_data_offset = {-1, 0, 1}; d.m_sensitivity_data_bytes = 2; }},
         {"offset map 255 for 4-byte entries",
          [](DEF& d) { d.m_offset_map.resize(256, d.m_offset_map[0]); d.m_offset_map_entries.resize(256, 3);
@@ -572,7 +572,7 @@ TEST(PgmioSensitivityData, MarkingAlwaysRectanglesSkippedFramesAndTagRegions)
         // frame is never marked.
         cfg_set_on("pgmio_asd_ignore_always_regions");
         auto def = tiny_definition<PGMIO_SENSITIVITY_DEFINITION_PCF>();
-        def->m_badd_to_asd_frame[2] = NONE;
+        def->m_badd_to_asd_frame[2] = NO_FRAME;
         auto data = map_data({{1, BYTES{0x05, 0x00}}});
         ASSERT_TRUE(def->create_asd_data(data.get(), 0ul));
         EXPECT_EQ(data->get_region_bits(0), (BYTES{0x09, 0x00}));
@@ -820,8 +820,8 @@ TEST(PgmioSensitivityGenerator, AsdFrameOrders)
     };
     const ROW rows[] = {
         {8, -1, {3, 2, 1, 0}, 4, 0},
-        {8, 1, {3, NONE, 1, 0}, 4, 1},
-        {32, 1, {0, NONE, 1, 2}, 3, 0},
+        {8, 1, {3, NO_FRAME, 1, 0}, 4, 1},
+        {32, 1, {0, NO_FRAME, 1, 2}, 3, 0},
         {32, 3, {}, 0, 0},  // the last column skipped: refused
     };
     for (const ROW& row : rows)
@@ -1022,7 +1022,7 @@ std::unique_ptr<PGMIO_SENSITIVITY_DEFINITION_NPCF> row_frames_definition()
     NPCF_DEVICE_INFO info("seu_rows", 32);
     info.set_const(NPCF_PARAMETER_TYPE(5), 4);
     info.set_const(NPCF_PARAMETER_TYPE(6), 3);
-    info.add_argument(NPCF_ARGUMENT(NPCF_ARG_TYPE(13), 73, {{1, 0, NONE, 2}}));
+    info.add_argument(NPCF_ARGUMENT(NPCF_ARG_TYPE(13), 73, {{1, 0, NO_FRAME, 2}}));
     info.add_argument(NPCF_ARGUMENT(NPCF_ARG_TYPE(20), 73, {{0, 1, 2}}));
     auto def = std::make_unique<PGMIO_SENSITIVITY_DEFINITION_NPCF>(tiny_scheme());
     testing::internal::CaptureStdout();

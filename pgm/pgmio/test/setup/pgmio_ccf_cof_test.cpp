@@ -13,7 +13,7 @@
 
 namespace
 {
-const char DECL[] = "<?xml version=\"1.0\" encoding=\"US-ASCII\" standalone=\"yes\"?>\n";
+const char COF_DECL[] = "<?xml version=\"1.0\" encoding=\"US-ASCII\" standalone=\"yes\"?>\n";
 
 std::unique_ptr<PGMIO_CCF> setup(PGMIO_FILE_OPTIONS* options, const std::string& output = "/tmp/out/design.pof",
                                  unsigned pages = 0)
@@ -66,7 +66,7 @@ TEST(PgmioCcfCof, EmptySetupIsWrittenByteForByte)
     ccf->set_version(3);
     const std::string file = folder.file("a.cof");
     ASSERT_TRUE(ccf->write_cof(FIO_PATH(file)));
-    const std::string expected = std::string(DECL) +
+    const std::string expected = std::string(COF_DECL) +
                                  "<cof>\n\t<eprom_name>NONE</eprom_name>\n\t<output_filename>/tmp/out/design.pof"
                                  "</output_filename>\n\t<n_pages>0</n_pages>\n\t<width>1</width>\n\t<mode>0</mode>\n"
                                  "\t<version>10</version>\n\t<create_cvp_file>0</create_cvp_file>\n"
@@ -258,7 +258,7 @@ TEST(PgmioCcfCof, ReaderRefusesBadValuesAndHostileFiles)
 {
     MSG_TEST_CAPTURE capture;
     TEST_FOLDER folder("cof_");
-    const std::string head = std::string(DECL) + "<cof>\n\t<eprom_name>NONE</eprom_name>\n";
+    const std::string head = std::string(COF_DECL) + "<cof>\n\t<eprom_name>NONE</eprom_name>\n";
     struct ROW
     {
         const char* name;
@@ -277,11 +277,11 @@ TEST(PgmioCcfCof, ReaderRefusesBadValuesAndHostileFiles)
         {"end address without start", head + "\t<n_pages>1</n_pages>\n\t<sof_data>\n\t\t<end_address>00000010</end_address>\n\t</sof_data>\n</cof>", false},
         {"text past 64 KiB", head + "\t<user_name>" + std::string(70000, 'a') + "</user_name>\n</cof>", false},
         {"not well formed", head + "\t<mode>3</width>\n</cof>", false},
-        {"document type", std::string(DECL) + "<!DOCTYPE cof [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n<cof><eprom_name>&x;</eprom_name></cof>", false},
+        {"document type", std::string(COF_DECL) + "<!DOCTYPE cof [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n<cof><eprom_name>&x;</eprom_name></cof>", false},
         {"external entity without a document type", head + "\t<boot_page>&x;</boot_page>\n</cof>", false},
-        {"entity expansion", std::string(DECL) + "<!DOCTYPE cof [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
+        {"entity expansion", std::string(COF_DECL) + "<!DOCTYPE cof [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
                              "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]>\n<cof><eprom_name>&c;</eprom_name></cof>", false},
-        {"CR after the declaration", std::string(DECL).insert(sizeof DECL - 2, "\r") + "<cof>\n\t<mode>3</mode>\n</cof>", true},
+        {"CR after the declaration", std::string(COF_DECL).insert(sizeof COF_DECL - 2, "\r") + "<cof>\n\t<mode>3</mode>\n</cof>", true},
         {"blanks before the declaration", " \r\n\n\t  " + head + "\t<mode>3</mode>\n</cof>", true},
         {"empty", "", false},
         {"blank", " \n\t\n", false},
@@ -305,7 +305,7 @@ TEST(PgmioCcfCof, PageFlagsNameThePageAndAddressesReadBack)
     MSG_TEST_CAPTURE capture;
     TEST_FOLDER folder("cof_");
     const std::string file = folder.file("p.cof");
-    ASSERT_TRUE(test_write_file(file, std::string(DECL) +
+    ASSERT_TRUE(test_write_file(file, std::string(COF_DECL) +
                                           "<cof>\n\t<n_pages>3</n_pages>\n\t<sof_data>\n\t\t<page_flags>"
                                           "5</page_flags>\n\t</sof_data>\n\t<sof_data>\n\t\t<start_address>0000A000"
                                           "</start_address>\n\t\t<end_address>0000BFFF</end_address>\n\t\t<user_name>Mine</user_name>"

@@ -25,10 +25,10 @@ PGM_UPDATE_DEVICE_CODE answer(std::string* name, std::string* file, std::string*
     return g_answer;
 }
 
-struct CHAIN
+struct USER_CHAIN
 {
     std::vector<PGM_CHAIN_ELEMENT*> elements;
-    ~CHAIN()
+    ~USER_CHAIN()
     {
         for (PGM_CHAIN_ELEMENT* e : elements)
             delete e;
@@ -52,7 +52,7 @@ protected:
         ZurUroiceCatalogue::TearDown();
     }
 
-    bool jcf(const std::string& entries, CHAIN& chain, PGM_UPDATE_DEVICE_CALLBACK update)
+    bool jcf(const std::string& entries, USER_CHAIN& chain, PGM_UPDATE_DEVICE_CALLBACK update)
     {
         const std::string path = m_folder.file("chain.jcf");
         EXPECT_TRUE(test_write_file(path, "JCF002\nJTAG_CHAIN\n" + entries));
@@ -88,7 +88,7 @@ protected:
 
 TEST_F(CdfCatalogue, JcfDefinesUserDevicesAndOrdersTheChain)
 {
-    CHAIN chain;
+    USER_CHAIN chain;
     ASSERT_TRUE(jcf("device_2 dev_a\ndevice_1 \"My.Dev\" 10 0 0ABC00DD\n", chain, nullptr));
     const ZUR_UROICE* added = named("MY.DEV");
     ASSERT_NE(added, nullptr);
@@ -103,7 +103,7 @@ TEST_F(CdfCatalogue, JcfDefinesUserDevicesAndOrdersTheChain)
     const FIO_PATH cdf(m_folder.file("chain.cdf"));
     ASSERT_TRUE(PGMIO_CDF::write(cdf, PGM_PROGRAMMING_MODE_JTAG, chain.elements));
     EXPECT_NE(test_read_file(cdf.fullpath()).find("PartName(\"MY.DEV\")"), std::string::npos);
-    CHAIN back;
+    USER_CHAIN back;
     PGM_PROGRAMMING_MODE mode;
     ASSERT_TRUE(PGMIO_CDF::read(cdf, mode, back.elements, nullptr, false));
     ASSERT_EQ(back.elements.size(), 2u);
@@ -129,7 +129,7 @@ TEST_F(CdfCatalogue, JcfUserDeviceDescriptionsAreChecked)
     {
         SCOPED_TRACE(c.what);
         msg_test_clear_messages();
-        CHAIN chain;
+        USER_CHAIN chain;
         EXPECT_FALSE(jcf(c.entries, chain, nullptr));
         EXPECT_TRUE(chain.elements.empty());
         EXPECT_EQ(count(MSG_TEST_ERROR, "EPGMIO_MPII_SYNTAX_ERROR"), 1u);
@@ -167,7 +167,7 @@ TEST_F(CdfCatalogue, JcfRedefinitionFollowsTheCallback)
         msg_test_clear_messages();
         if (c.fail_undefine)
             tarrocky_test_fail(TARROCKY_UNDEFINE_DEVICE, 7);
-        CHAIN chain;
+        USER_CHAIN chain;
         EXPECT_EQ(jcf("device_1 udev 10 0 22222222\n", chain, c.update), c.ok);
         ASSERT_NE(named("UDEV"), nullptr);
         EXPECT_EQ(first_idcode(named("UDEV")), c.idcode_after);
@@ -186,7 +186,7 @@ TEST_F(CdfCatalogue, JcfRedefinitionFollowsTheCallback)
     // Same IDCODE, other length: the texts name the lengths.
     g_answer = PGM_UPDATE_DEVICE_KEEP;
     g_asked.clear();
-    CHAIN chain;
+    USER_CHAIN chain;
     EXPECT_TRUE(jcf("device_1 udev 8 0 11111111\n", chain, answer));
     ASSERT_EQ(g_asked.size(), 1u);
     EXPECT_EQ(g_asked[0], "udev|instruction length 8|instruction length 10");

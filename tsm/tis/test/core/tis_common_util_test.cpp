@@ -28,7 +28,7 @@ constexpr DEV_FAMILY_ENUM FAMILY = static_cast<DEV_FAMILY_ENUM>(14);
 constexpr CDB_ATOM_TYPE PLAIN = static_cast<CDB_ATOM_TYPE>(500);
 constexpr CDB_ATOM_TYPE OTHER = static_cast<CDB_ATOM_TYPE>(501);
 
-DTM_NODE_ENUM ne(int value)
+DTM_NODE_ENUM common_ne(int value)
 {
     return static_cast<DTM_NODE_ENUM>(value);
 }
@@ -595,23 +595,23 @@ TEST_F(CommonUtil, TransitionNodeClones)
     from.at({kind}).value(1, {}, 7);
     from.at({170, kind}).value(1, {}, -7);
     DTM_TEST_TREE_BUILDER to;
-    TIS_COMMON_UTIL::clone_link_add_transition_nodes(to.root(), from.root(), ne(kind));
+    TIS_COMMON_UTIL::clone_link_add_transition_nodes(to.root(), from.root(), common_ne(kind));
     for (const auto& [i, o] : ROWS)
     {
         SCOPED_TRACE(std::to_string(i) + ", " + std::to_string(o));
-        const DTM_NODE* clone = to.root()->get_node(ne(i), ne(o), ne(kind));
+        const DTM_NODE* clone = to.root()->get_node(common_ne(i), common_ne(o), common_ne(kind));
         ASSERT_NE(clone, nullptr);
-        EXPECT_EQ(clone->get_link(), from.root()->get_node(ne(i), ne(o), ne(kind)));
+        EXPECT_EQ(clone->get_link(), from.root()->get_node(common_ne(i), common_ne(o), common_ne(kind)));
         EXPECT_EQ(clone->get_node_delay(static_cast<DTM_ENUM>(1)), i * 100 + o);
         EXPECT_FALSE(clone->get_clone_flag());
-        const DTM_NODE* min_clone = to.root()->get_node(DTM_MT_MIN, ne(i), ne(o), ne(kind));
+        const DTM_NODE* min_clone = to.root()->get_node(DTM_MT_MIN, common_ne(i), common_ne(o), common_ne(kind));
         ASSERT_NE(min_clone, nullptr);
         EXPECT_EQ(min_clone->get_node_delay(static_cast<DTM_ENUM>(1)), -(i * 100 + o));
     }
-    ASSERT_NE(to.root()->get_node(ne(kind)), nullptr);
-    EXPECT_EQ(to.root()->get_node(ne(kind))->get_link(), from.root()->get_node(ne(kind)));
-    ASSERT_NE(to.root()->get_node(DTM_MT_MIN, ne(kind)), nullptr);
-    EXPECT_EQ(to.root()->get_node(DTM_MT_MIN, ne(kind))->get_node_delay(static_cast<DTM_ENUM>(1)), -7);
+    ASSERT_NE(to.root()->get_node(common_ne(kind)), nullptr);
+    EXPECT_EQ(to.root()->get_node(common_ne(kind))->get_link(), from.root()->get_node(common_ne(kind)));
+    ASSERT_NE(to.root()->get_node(DTM_MT_MIN, common_ne(kind)), nullptr);
+    EXPECT_EQ(to.root()->get_node(DTM_MT_MIN, common_ne(kind))->get_node_delay(static_cast<DTM_ENUM>(1)), -7);
 
     // A MIN subtree without one transition copy.
     DTM_TEST_TREE_BUILDER partial;
@@ -624,9 +624,9 @@ TEST_F(CommonUtil, TransitionNodeClones)
     partial.at({kind});
     partial.at({170, kind});
     DTM_TEST_TREE_BUILDER target;
-    EXPECT_FATAL_INTERNAL_ERROR(TIS_COMMON_UTIL::clone_link_add_transition_nodes(target.root(), partial.root(), ne(kind)),
+    EXPECT_FATAL_INTERNAL_ERROR(TIS_COMMON_UTIL::clone_link_add_transition_nodes(target.root(), partial.root(), common_ne(kind)),
                                 "i_from_type_node && i_from_type_node_cloned", "TIS");
-    EXPECT_FATAL_INTERNAL_ERROR(TIS_COMMON_UTIL::clone_link_add_transition_nodes(target.root(), nullptr, ne(kind)),
+    EXPECT_FATAL_INTERNAL_ERROR(TIS_COMMON_UTIL::clone_link_add_transition_nodes(target.root(), nullptr, common_ne(kind)),
                                 "From DTM_NODE cannot be 0", "TIS");
 
     // Failures of the timing-model library.
@@ -644,13 +644,13 @@ TEST_F(CommonUtil, TransitionNodeClones)
     {
         DTM_TEST_TREE_BUILDER fresh;
         dtm_test_fail_next(row.failure);
-        EXPECT_FATAL_INTERNAL_ERROR(TIS_COMMON_UTIL::clone_link_add_transition_nodes(fresh.root(), from.root(), ne(kind)),
+        EXPECT_FATAL_INTERNAL_ERROR(TIS_COMMON_UTIL::clone_link_add_transition_nodes(fresh.root(), from.root(), common_ne(kind)),
                                     row.text, "TIS");
         dtm_test_clear_failures();
     }
     DTM_TEST_TREE_BUILDER fresh;
     dtm_test_fail_next(DTM_TEST_FAIL_ADD_NODE, 5);
-    EXPECT_FATAL_INTERNAL_ERROR(TIS_COMMON_UTIL::clone_link_add_transition_nodes(fresh.root(), from.root(), ne(kind)),
+    EXPECT_FATAL_INTERNAL_ERROR(TIS_COMMON_UTIL::clone_link_add_transition_nodes(fresh.root(), from.root(), common_ne(kind)),
                                 "to_node->add_node(i_from_type_node_cloned, DTM_MT_MIN, input_enum[i_risefall], "
                                 "output_enum[i_risefall])",
                                 "TIS");
@@ -681,24 +681,24 @@ TEST_F(CommonUtil, MacTransitionNodeClones)
     for (const auto& [i, o] : ROWS)
     {
         SCOPED_TRACE(std::to_string(i) + ", " + std::to_string(o));
-        const DTM_NODE* clone = to.root()->get_node(ne(i), ne(o), ne(50));
+        const DTM_NODE* clone = to.root()->get_node(common_ne(i), common_ne(o), common_ne(50));
         ASSERT_NE(clone, nullptr);
         if (i == 61 && o == 60)
         {
             EXPECT_EQ(clone->get_node_delay(static_cast<DTM_ENUM>(1)), 999);  // left alone
-            EXPECT_EQ(to.root()->get_node(DTM_MT_MIN, ne(i), ne(o), ne(50)), nullptr);
+            EXPECT_EQ(to.root()->get_node(DTM_MT_MIN, common_ne(i), common_ne(o), common_ne(50)), nullptr);
             continue;
         }
         EXPECT_EQ(clone->get_node_delay(static_cast<DTM_ENUM>(1)), i * 100 + o);
-        EXPECT_EQ(clone->get_link(), link.root()->get_node(ne(i), ne(o), ne(50)));
+        EXPECT_EQ(clone->get_link(), link.root()->get_node(common_ne(i), common_ne(o), common_ne(50)));
         EXPECT_TRUE(clone->get_clone_flag());
-        const DTM_NODE* min_clone = to.root()->get_node(DTM_MT_MIN, ne(i), ne(o), ne(50));
+        const DTM_NODE* min_clone = to.root()->get_node(DTM_MT_MIN, common_ne(i), common_ne(o), common_ne(50));
         ASSERT_NE(min_clone, nullptr);
-        EXPECT_EQ(min_clone->get_link(), link.root()->get_node(DTM_MT_MIN, ne(i), ne(o), ne(50)));
+        EXPECT_EQ(min_clone->get_link(), link.root()->get_node(DTM_MT_MIN, common_ne(i), common_ne(o), common_ne(50)));
     }
-    ASSERT_NE(to.root()->get_node(ne(50)), nullptr);
-    EXPECT_EQ(to.root()->get_node(ne(50))->get_node_delay(static_cast<DTM_ENUM>(1)), 5);
-    EXPECT_EQ(to.root()->get_node(DTM_MT_MIN, ne(50)), nullptr);  // the MIN (0, 0) row had no source
+    ASSERT_NE(to.root()->get_node(common_ne(50)), nullptr);
+    EXPECT_EQ(to.root()->get_node(common_ne(50))->get_node_delay(static_cast<DTM_ENUM>(1)), 5);
+    EXPECT_EQ(to.root()->get_node(DTM_MT_MIN, common_ne(50)), nullptr);  // the MIN (0, 0) row had no source
 
     DTM_TEST_TREE_BUILDER unlinked;
     DTM_TEST_TREE_BUILDER target;

@@ -25,10 +25,10 @@
 
 namespace
 {
-constexpr DEV_FAMILY_ENUM FAMILY = static_cast<DEV_FAMILY_ENUM>(14);
+constexpr DEV_FAMILY_ENUM FIM_FAMILY = static_cast<DEV_FAMILY_ENUM>(14);
 
 // Element kinds of the die and the routing-element types their descriptions give.
-constexpr DEV_ELEMENT_ENUM WIRE = static_cast<DEV_ELEMENT_ENUM>(100);       // RE type 214
+constexpr DEV_ELEMENT_ENUM FIM_WIRE = static_cast<DEV_ELEMENT_ENUM>(100);       // RE type 214
 constexpr DEV_ELEMENT_ENUM NEG_WIRE = static_cast<DEV_ELEMENT_ENUM>(101);   // RE type 47
 constexpr DEV_ELEMENT_ENUM LE_BUFFER = static_cast<DEV_ELEMENT_ENUM>(102);  // RE type 46
 constexpr DEV_ELEMENT_ENUM LOCAL_LINE = DEV_ELEMENT_LOCAL;                  // RE type 12
@@ -37,11 +37,11 @@ DEV_ROUTING_SWITCH_ENUM sw(int value)
 {
     return static_cast<DEV_ROUTING_SWITCH_ENUM>(value);
 }
-DTM_NODE_ENUM ne(int value)
+DTM_NODE_ENUM fim_ne(int value)
 {
     return static_cast<DTM_NODE_ENUM>(value);
 }
-constexpr unsigned TOP = 0x80000000u;
+constexpr unsigned FIM_TOP = 0x80000000u;
 
 // The family slots the base leaves to a family, answered from the test's data.
 class TEST_MANAGER : public TIS_FAMILY_INFO_MANAGER
@@ -69,7 +69,7 @@ public:
     {
         *e1 = static_cast<DTM_ENUM>(900 + element_index);
         *e2 = static_cast<DTM_ENUM>(800);
-        *e3 = ne(700);
+        *e3 = fim_ne(700);
     }
 
     DTM_NODE_ENUM dst_enum = DTM_MT_LCELL_COMB;
@@ -151,14 +151,14 @@ protected:
         msg_test_stop_capture();
     }
 
-    void build_device(bool with_tiles, DEV_FAMILY_ENUM family = FAMILY)
+    void build_device(bool with_tiles, DEV_FAMILY_ENUM family = FIM_FAMILY)
     {
         DEV_TEST_DEVICE_BUILDER b;
         b.create_basic_info(family, DEV_DEVICE_HULM6, DEV_PART_GENERIC);
         if (with_tiles)
             b.set_basic_int(DEV_BASIC_INFO_INT_DEFAULT_PWR_TILE_SETTING, 0);
         b.create_die_info();
-        const std::pair<DEV_ELEMENT_ENUM, int> types[] = {{WIRE, 214},       {NEG_WIRE, 47},          {LE_BUFFER, 46},
+        const std::pair<DEV_ELEMENT_ENUM, int> types[] = {{FIM_WIRE, 214},       {NEG_WIRE, 47},          {LE_BUFFER, 46},
                                                           {LOCAL_LINE, 12},  {DEV_ELEMENT_LAB_LINE, 191},
                                                           {DEV_ELEMENT_LEIM, 448}};
         for (const auto& [element, type] : types)
@@ -192,7 +192,7 @@ protected:
     void build_die()
     {
         DYGR_TEST_DIE_BUILDER b;
-        m_die.wire = b.add_element(WIRE, 1, 2, 0, 0);
+        m_die.wire = b.add_element(FIM_WIRE, 1, 2, 0, 0);
         m_die.neg_wire = b.add_element(NEG_WIRE, 1, 3, 0, 1);
         m_die.spread_line = b.add_element(DEV_ELEMENT_LAB_LINE, 3, 4, 0, 1);
         m_die.mixed_line = b.add_element(DEV_ELEMENT_LAB_LINE, 3, 4, 0, 2);
@@ -248,7 +248,7 @@ protected:
 
 TEST_F(FamilyInfoManager, ConstructionLoadsTheGraphAndReadsSupplyAndRedundancy)
 {
-    TEST_MANAGER manager(FAMILY, m_chip);
+    TEST_MANAGER manager(FIM_FAMILY, m_chip);
     EXPECT_EQ(dygr_test_get_load_count(DYGR_DATA_PLACE), 1);
     EXPECT_EQ(dygr_test_get_load_count(DYGR_DATA_ROUTE_TIMING), 1);
     EXPECT_EQ(dygr_test_get_load_count(DYGR_DATA_ROUTE), 1);
@@ -257,24 +257,24 @@ TEST_F(FamilyInfoManager, ConstructionLoadsTheGraphAndReadsSupplyAndRedundancy)
     EXPECT_EQ(manager.get_family_enum(), 14);
     EXPECT_TRUE(manager.redundancy_read());
 
-    TEST_MANAGER again(FAMILY, m_chip);  // everything loaded already
+    TEST_MANAGER again(FIM_FAMILY, m_chip);  // everything loaded already
     EXPECT_EQ(dygr_test_get_load_count(DYGR_DATA_ROUTE), 1);
     EXPECT_EQ(dygr_test_get_load_count(DYGR_DATA_PLACE), 1);
 
     build_tree(0);
-    TEST_MANAGER without_supply(FAMILY, m_chip);
+    TEST_MANAGER without_supply(FIM_FAMILY, m_chip);
     EXPECT_DOUBLE_EQ(without_supply.get_route_vcc(), 1.42);
     EXPECT_DOUBLE_EQ(without_supply.get_vthresh_at_load(), 0.71);
 
     dmgr_test_set_dtm_root_node(DAT_TIMING_MODEL_SLOW, nullptr);
-    EXPECT_FATAL_INTERNAL_ERROR(TEST_MANAGER(FAMILY, m_chip), "Unknown timing model", "TIS");
+    EXPECT_FATAL_INTERNAL_ERROR(TEST_MANAGER(FIM_FAMILY, m_chip), "Unknown timing model", "TIS");
 }
 
 TEST_F(FamilyInfoManager, RouteDataIsNotLoadedWhenNotAsked)
 {
     struct NO_ROUTING : TIS_FAMILY_INFO_MANAGER
     {
-        explicit NO_ROUTING(CDB_CHIP_DB_ENTRY* chip) : TIS_FAMILY_INFO_MANAGER(FAMILY, chip, DAT_TIMING_MODEL_SLOW, false)
+        explicit NO_ROUTING(CDB_CHIP_DB_ENTRY* chip) : TIS_FAMILY_INFO_MANAGER(FIM_FAMILY, chip, DAT_TIMING_MODEL_SLOW, false)
         {
         }
     } manager(m_chip);
@@ -284,7 +284,7 @@ TEST_F(FamilyInfoManager, RouteDataIsNotLoadedWhenNotAsked)
 
 TEST_F(FamilyInfoManager, ScaleFactorOfTheWireResistance)
 {
-    TEST_MANAGER manager(FAMILY, m_chip);
+    TEST_MANAGER manager(FIM_FAMILY, m_chip);
     const double a = 0.003;
     const double b = 0.00001;
     const struct
@@ -315,7 +315,7 @@ TEST_F(FamilyInfoManager, ScaleFactorOfTheWireResistance)
 
 TEST_F(FamilyInfoManager, WireResistanceAndCapacitance)
 {
-    TEST_MANAGER manager(FAMILY, m_chip);
+    TEST_MANAGER manager(FIM_FAMILY, m_chip);
     const struct
     {
         int type;
@@ -333,25 +333,25 @@ TEST_F(FamilyInfoManager, WireResistanceAndCapacitance)
     }
 
     double r = 0, c = 0;
-    manager.get_wire_R_and_C(TOP | m_die.wire, re(214), &r, &c, 85, sw(5));
+    manager.get_wire_R_and_C(FIM_TOP | m_die.wire, re(214), &r, &c, 85, sw(5));
     EXPECT_DOUBLE_EQ(r, 0.1);
     EXPECT_DOUBLE_EQ(c, 2e-16);
-    manager.get_wire_R_and_C(TOP | m_die.wire, re(214), &r, &c, 25, sw(5));
+    manager.get_wire_R_and_C(FIM_TOP | m_die.wire, re(214), &r, &c, 25, sw(5));
     EXPECT_DOUBLE_EQ(r, 0.1 / 1.216);
     // A negative stored resistance takes both values from the defaults.
-    manager.get_wire_R_and_C(TOP | m_die.neg_wire, re(47), &r, &c, 85, sw(0));
+    manager.get_wire_R_and_C(FIM_TOP | m_die.neg_wire, re(47), &r, &c, 85, sw(0));
     EXPECT_DOUBLE_EQ(r, 0.5);
     EXPECT_DOUBLE_EQ(c, 4e-16);
     // A gid the graph does not have takes the defaults of its type.
-    manager.get_wire_R_and_C(TOP | 5000, re(214), &r, &c, 85, sw(1));
+    manager.get_wire_R_and_C(FIM_TOP | 5000, re(214), &r, &c, 85, sw(1));
     EXPECT_DOUBLE_EQ(r, 0.25);
     EXPECT_DOUBLE_EQ(c, 3e-16);
 }
 
 TEST_F(FamilyInfoManager, LengthsPositionsAndSwitchesOfAGid)
 {
-    TEST_MANAGER manager(FAMILY, m_chip);
-    const unsigned wire = TOP | m_die.wire;
+    TEST_MANAGER manager(FIM_FAMILY, m_chip);
+    const unsigned wire = FIM_TOP | m_die.wire;
     EXPECT_EQ(manager.get_wire_length(wire, re(214)), 300u);
     EXPECT_EQ(manager.get_driver_position(wire, 1), 30u);
     EXPECT_EQ(manager.get_switch_index_for_connection(wire, 2), 3);
@@ -361,14 +361,14 @@ TEST_F(FamilyInfoManager, LengthsPositionsAndSwitchesOfAGid)
     EXPECT_EQ(bit1, 3);
     EXPECT_EQ(bit2, 4);
     EXPECT_EQ(manager.get_re_type_for_gid(wire), 214);
-    EXPECT_EQ(manager.get_re_element_enum(wire), WIRE);
+    EXPECT_EQ(manager.get_re_element_enum(wire), FIM_WIRE);
 
     // Driver type 5 from the graph; 2 and 0 fall back to the default of the source type.
     EXPECT_EQ(manager.get_switch_type(wire, re(214), 0, re(0), static_cast<DB_INPUT_PORT_TYPE>(0)), 5);
     EXPECT_EQ(manager.get_switch_type(wire, re(214), 1, re(0), static_cast<DB_INPUT_PORT_TYPE>(0)), 22);
     EXPECT_EQ(manager.get_fanout_switch_type(wire, 2, re(0)), 22);
 
-    const unsigned unknown = TOP | 5000;
+    const unsigned unknown = FIM_TOP | 5000;
     EXPECT_EQ(manager.get_wire_length(unknown, re(214)), 0u);
     EXPECT_EQ(manager.get_driver_position(unknown, 0), 0u);
     EXPECT_EQ(manager.get_switch_index_for_connection(unknown, 0), 0);
@@ -378,7 +378,7 @@ TEST_F(FamilyInfoManager, LengthsPositionsAndSwitchesOfAGid)
 
 TEST_F(FamilyInfoManager, DefaultDriverTypes)
 {
-    TEST_MANAGER manager(FAMILY, m_chip);
+    TEST_MANAGER manager(FIM_FAMILY, m_chip);
     const struct
     {
         int src;
@@ -407,15 +407,15 @@ TEST_F(FamilyInfoManager, DefaultDriverTypes)
 
 TEST_F(FamilyInfoManager, FanoutsWithAndWithoutRedundancy)
 {
-    const unsigned wire = TOP | m_die.wire;
+    const unsigned wire = FIM_TOP | m_die.wire;
     {
-        TEST_MANAGER manager(FAMILY, m_chip);  // the switch is on by default
+        TEST_MANAGER manager(FIM_FAMILY, m_chip);  // the switch is on by default
         EXPECT_EQ(manager.get_num_fanout(wire), 3);
         EXPECT_EQ(manager.get_fanout_gid(wire, 2), m_die.le_buffer);
         EXPECT_EQ(manager.get_fanout_gid(wire, 0), m_die.neg_wire);
     }
     cfg_set_on("tis_dln_account_for_redundancy_prefit", false);
-    TEST_MANAGER manager(FAMILY, m_chip);
+    TEST_MANAGER manager(FIM_FAMILY, m_chip);
     EXPECT_EQ(manager.get_num_fanout(wire), 2);
     const bool redundant[] = {false, false, true, false};
     for (int i = 0; i < 4; ++i)
@@ -431,32 +431,32 @@ TEST_F(FamilyInfoManager, Families32And33NeverReadTheRedundancySwitch)
         build_device(true, static_cast<DEV_FAMILY_ENUM>(family));
         TEST_MANAGER manager(static_cast<DEV_FAMILY_ENUM>(family), m_chip);
         EXPECT_FALSE(manager.redundancy_read());
-        EXPECT_EQ(manager.get_num_fanout(TOP | m_die.wire), 2);
+        EXPECT_EQ(manager.get_num_fanout(FIM_TOP | m_die.wire), 2);
     }
 }
 
 TEST_F(FamilyInfoManager, SwitchStrings)
 {
-    EXPECT_EQ(TIS_FAMILY_INFO_MANAGER::get_switch_string(sw(0), ne(0)), "none");
-    EXPECT_EQ(TIS_FAMILY_INFO_MANAGER::get_switch_string(sw(1), ne(162)), "none");
-    EXPECT_EQ(TIS_FAMILY_INFO_MANAGER::get_switch_string(sw(5), ne(161)), "sw5");
-    EXPECT_EQ(TIS_FAMILY_INFO_MANAGER::get_switch_string(sw(5), ne(162)), "sw5_lp");
-    EXPECT_FATAL_INTERNAL_ERROR(TIS_FAMILY_INFO_MANAGER::get_switch_string(sw(7), ne(162)),
+    EXPECT_EQ(TIS_FAMILY_INFO_MANAGER::get_switch_string(sw(0), fim_ne(0)), "none");
+    EXPECT_EQ(TIS_FAMILY_INFO_MANAGER::get_switch_string(sw(1), fim_ne(162)), "none");
+    EXPECT_EQ(TIS_FAMILY_INFO_MANAGER::get_switch_string(sw(5), fim_ne(161)), "sw5");
+    EXPECT_EQ(TIS_FAMILY_INFO_MANAGER::get_switch_string(sw(5), fim_ne(162)), "sw5_lp");
+    EXPECT_FATAL_INTERNAL_ERROR(TIS_FAMILY_INFO_MANAGER::get_switch_string(sw(7), fim_ne(162)),
                                 "This is not a valid data entry for the switch.", "TIS");
-    EXPECT_FATAL_INTERNAL_ERROR(TIS_FAMILY_INFO_MANAGER::get_switch_string(sw(9), ne(0)), "routing_switch != NULL",
+    EXPECT_FATAL_INTERNAL_ERROR(TIS_FAMILY_INFO_MANAGER::get_switch_string(sw(9), fim_ne(0)), "routing_switch != NULL",
                                 "TIS");
-    EXPECT_FATAL_INTERNAL_ERROR(TIS_FAMILY_INFO_MANAGER::get_switch_string(sw(480), ne(0)),
+    EXPECT_FATAL_INTERNAL_ERROR(TIS_FAMILY_INFO_MANAGER::get_switch_string(sw(480), fim_ne(0)),
                                 "index >= 0 && index < DEV_ROUTING_SWITCH_END", "TIS");
 }
 
 TEST_F(FamilyInfoManager, BlockInterfaceNodesOfLabLines)
 {
-    TEST_MANAGER manager(FAMILY, m_chip);
+    TEST_MANAGER manager(FIM_FAMILY, m_chip);
     int x = 0, y = 0, index = 0, sub = 0, datum = 0;
     const DYGR_ROUTE_BLOCK_INTERFACE_NODE* lab_node = nullptr;
     const DYGR_ROUTE_BLOCK_INTERFACE* leim_interface = nullptr;
     std::string lab_name, leim_name;
-    ASSERT_TRUE(manager.get_block_interace_node_info(TOP | m_die.mixed_line, x, y, index, sub, datum, &lab_node,
+    ASSERT_TRUE(manager.get_block_interace_node_info(FIM_TOP | m_die.mixed_line, x, y, index, sub, datum, &lab_node,
                                                      &leim_interface, lab_name, leim_name));
     EXPECT_EQ(x, 3);
     EXPECT_EQ(y, 4);
@@ -469,13 +469,13 @@ TEST_F(FamilyInfoManager, BlockInterfaceNodesOfLabLines)
     EXPECT_EQ(leim_name, "LEIM_SIDE");
 
     // A LEIM has no LAB-side node; a local line without a slot in the interface has no answer.
-    ASSERT_TRUE(manager.get_block_interace_node_info(TOP | m_die.leim, x, y, index, sub, datum, &lab_node,
+    ASSERT_TRUE(manager.get_block_interace_node_info(FIM_TOP | m_die.leim, x, y, index, sub, datum, &lab_node,
                                                      &leim_interface, lab_name, leim_name));
     EXPECT_EQ(lab_node, nullptr);
-    EXPECT_FALSE(manager.get_block_interace_node_info(TOP | m_die.local_line, x, y, index, sub, datum, &lab_node,
+    EXPECT_FALSE(manager.get_block_interace_node_info(FIM_TOP | m_die.local_line, x, y, index, sub, datum, &lab_node,
                                                       &leim_interface, lab_name, leim_name));
     EXPECT_FATAL_INTERNAL_ERROR(
-        manager.get_block_interace_node_info(TOP | m_die.wire, x, y, index, sub, datum, &lab_node, &leim_interface,
+        manager.get_block_interace_node_info(FIM_TOP | m_die.wire, x, y, index, sub, datum, &lab_node, &leim_interface,
                                              lab_name, leim_name),
         "element_type == DEV_ELEMENT_LAB_LINE || element_type == DEV_ELEMENT_LOCAL || element_type == DEV_ELEMENT_LEIM",
         "TIS");
@@ -483,7 +483,7 @@ TEST_F(FamilyInfoManager, BlockInterfaceNodesOfLabLines)
 
 TEST_F(FamilyInfoManager, LocalLoadsOfLabLines)
 {
-    TEST_MANAGER manager(FAMILY, m_chip);
+    TEST_MANAGER manager(FIM_FAMILY, m_chip);
     struct EXPECTED
     {
         int position;
@@ -497,7 +497,7 @@ TEST_F(FamilyInfoManager, LocalLoadsOfLabLines)
     auto check = [&](unsigned gid, const std::vector<EXPECTED>& expected) {
         TIS_ADVANCED_LOADING_INFO loading;
         loading.set_length(200);
-        TEST_TREE_NODE node(TOP | gid, true, -1);
+        TEST_TREE_NODE node(FIM_TOP | gid, true, -1);
         manager.load_local_loads(&node, &loading);
         ASSERT_EQ(loading.get_load_vector_size(), static_cast<int>(expected.size()));
         for (size_t i = 0; i < expected.size(); ++i)
@@ -525,14 +525,14 @@ TEST_F(FamilyInfoManager, LocalLoadsOfLabLines)
                               {200, 7, 0, false, 6, 0, 3}});
     // The secondary LEIM (x offset 2) has driver type 2, read as no driver information.
     TIS_ADVANCED_LOADING_INFO loading;
-    TEST_TREE_NODE mixed(TOP | m_die.mixed_line, true, -1);
+    TEST_TREE_NODE mixed(FIM_TOP | m_die.mixed_line, true, -1);
     EXPECT_FATAL_INTERNAL_ERROR(manager.load_local_loads(&mixed, &loading), "MCF block node missing driver info", "TIS");
 
-    TEST_TREE_NODE not_local(TOP | m_die.spread_line, false, -1);
+    TEST_TREE_NODE not_local(FIM_TOP | m_die.spread_line, false, -1);
     EXPECT_FATAL_INTERNAL_ERROR(manager.load_local_loads(&not_local, &loading), "node->is_local()", "TIS");
-    TEST_TREE_NODE spread(TOP | m_die.spread_line, true, -1);
+    TEST_TREE_NODE spread(FIM_TOP | m_die.spread_line, true, -1);
     EXPECT_FATAL_INTERNAL_ERROR(manager.load_local_loads(&spread, nullptr), "loading_info != 0", "TIS");
-    TEST_TREE_NODE leim(TOP | m_die.leim, true, -1);
+    TEST_TREE_NODE leim(FIM_TOP | m_die.leim, true, -1);
     EXPECT_FATAL_INTERNAL_ERROR(manager.load_local_loads(&leim, &loading), "lim_interface_node != 0", "TIS");
 }
 
@@ -558,10 +558,10 @@ TEST_F(FamilyInfoManager, SecondaryLeimLoadsAndGivenPositions)
     ASSERT_TRUE(description) << error;
     dygr_test_install_die(description);
 
-    TEST_MANAGER manager(FAMILY, m_chip);
+    TEST_MANAGER manager(FIM_FAMILY, m_chip);
     TIS_ADVANCED_LOADING_INFO loading;
     loading.set_length(300);
-    TEST_TREE_NODE tree_node(TOP | line, true, -1);
+    TEST_TREE_NODE tree_node(FIM_TOP | line, true, -1);
     manager.load_local_loads(&tree_node, &loading);
     ASSERT_EQ(loading.get_load_vector_size(), 3);
     // Sorted by position: the given 60, then 100 and 300 spread over three connections.
@@ -579,7 +579,7 @@ TEST_F(FamilyInfoManager, SecondaryLeimLoadsAndGivenPositions)
 
 TEST_F(FamilyInfoManager, InitialWaveforms)
 {
-    TEST_MANAGER manager(FAMILY, m_chip);
+    TEST_MANAGER manager(FIM_FAMILY, m_chip);
     NLSPC_WAVE_POINT_LIST list;
     NLSPC_WAVE_POINT_LIST pool;
     auto points = [&]() {
@@ -673,7 +673,7 @@ TEST_F(FamilyInfoManager, TimingModelPathsBySourceType)
     tree.at({97, 60});
     DTM_NODE* root = tree.root();
     dmgr_test_set_dtm_root_node(DAT_TIMING_MODEL_SLOW, tree.take());
-    TEST_MANAGER manager(FAMILY, m_chip);
+    TEST_MANAGER manager(FIM_FAMILY, m_chip);
 
     for (const auto& row : rows)
         for (const auto& [transition, t] : {std::pair{TIS_TRANSITION_RISING, 61}, std::pair{TIS_TRANSITION_FALLING, 60}})
@@ -681,19 +681,19 @@ TEST_F(FamilyInfoManager, TimingModelPathsBySourceType)
             SCOPED_TRACE(std::to_string(row.src) + " / " + std::to_string(t));
             std::vector<DTM_NODE_ENUM> path(4, DTM_NODE_NONE);
             for (size_t i = 0; i < row.path.size(); ++i)
-                path[i] = ne(row.path[i] == -1 ? t : row.path[i]);
+                path[i] = fim_ne(row.path[i] == -1 ? t : row.path[i]);
             DTM_NODE* expected = root->get_node(path[0], path[1], path[2], path[3]);
             ASSERT_NE(expected, nullptr);
             EXPECT_EQ(manager.get_dtm_node_for_re_type(re(row.src), re(500), transition, DTM_NODE_NONE), expected);
         }
     // With a back-bias speed the LE-buffer and local-line paths start with it.
-    EXPECT_EQ(manager.get_dtm_node_for_re_type(re(12), re(500), TIS_TRANSITION_RISING, ne(162)),
-              root->get_node(ne(162), ne(96), ne(61)));
-    EXPECT_EQ(manager.get_dtm_node_for_re_type(re(12), re(500), TIS_TRANSITION_RISING, ne(161)), nullptr);
+    EXPECT_EQ(manager.get_dtm_node_for_re_type(re(12), re(500), TIS_TRANSITION_RISING, fim_ne(162)),
+              root->get_node(fim_ne(162), fim_ne(96), fim_ne(61)));
+    EXPECT_EQ(manager.get_dtm_node_for_re_type(re(12), re(500), TIS_TRANSITION_RISING, fim_ne(161)), nullptr);
     manager.dst_enum = DTM_MT_LCELL_FF;
     EXPECT_EQ(manager.get_dtm_node_for_re_type(re(46), re(500), TIS_TRANSITION_FALLING, DTM_NODE_NONE),
-              root->get_node(ne(97), ne(60)));
-    manager.dst_enum = ne(95);
+              root->get_node(fim_ne(97), fim_ne(60)));
+    manager.dst_enum = fim_ne(95);
     EXPECT_FATAL_INTERNAL_ERROR(manager.get_dtm_node_for_re_type(re(46), re(500), TIS_TRANSITION_FALLING, DTM_NODE_NONE),
                                 "parent_dtm_enum == DTM_MT_LCELL_COMB || parent_dtm_enum == DTM_MT_LCELL_FF", "TIS");
     EXPECT_FATAL_INTERNAL_ERROR(
@@ -712,65 +712,65 @@ TEST_F(FamilyInfoManager, WaveformPointsAndEdgeRates)
     tree.at({96, 60}).value(529, {1, p3, 389}, 180).value(529, {1, p3, 390}, 990);
     dmgr_test_set_dtm_root_node(DAT_TIMING_MODEL_SLOW, tree.take());
     build_device(false);  // no tile settings: every gid has back-bias speed 0
-    TEST_MANAGER manager(FAMILY, m_chip);
+    TEST_MANAGER manager(FIM_FAMILY, m_chip);
 
     int time = 0, voltage = 0;
-    EXPECT_TRUE(manager.get_waveform_point(3, TOP | m_die.le_buffer, -1, TIS_TRANSITION_RISING, re(0), time, voltage));
+    EXPECT_TRUE(manager.get_waveform_point(3, FIM_TOP | m_die.le_buffer, -1, TIS_TRANSITION_RISING, re(0), time, voltage));
     EXPECT_EQ(time, 150);
     EXPECT_EQ(voltage, 550);
     // The LE buffer's element index is odd: table 528; its voltage is missing.
-    EXPECT_FALSE(manager.get_waveform_point(3, TOP | m_die.le_buffer, 2, TIS_TRANSITION_RISING, re(0), time, voltage));
+    EXPECT_FALSE(manager.get_waveform_point(3, FIM_TOP | m_die.le_buffer, 2, TIS_TRANSITION_RISING, re(0), time, voltage));
     EXPECT_EQ(time, 160);
     EXPECT_EQ(voltage, DTM_ILLEGAL_DELAY);
-    EXPECT_TRUE(manager.get_waveform_point(3, TOP | m_die.local_line, 1, TIS_TRANSITION_FALLING, re(0), time, voltage));
+    EXPECT_TRUE(manager.get_waveform_point(3, FIM_TOP | m_die.local_line, 1, TIS_TRANSITION_FALLING, re(0), time, voltage));
     EXPECT_EQ(time, 180);
     EXPECT_EQ(voltage, 990);
     EXPECT_FATAL_INTERNAL_ERROR(
-        manager.get_waveform_point(10, TOP | m_die.le_buffer, 2, TIS_TRANSITION_RISING, re(0), time, voltage),
+        manager.get_waveform_point(10, FIM_TOP | m_die.le_buffer, 2, TIS_TRANSITION_RISING, re(0), time, voltage),
         "PWL waveform points can be indexed 0-9 only", "TIS");
     EXPECT_FATAL_INTERNAL_ERROR(
-        manager.get_waveform_point(0, TOP | m_die.wire, 2, TIS_TRANSITION_RISING, re(0), time, voltage),
+        manager.get_waveform_point(0, FIM_TOP | m_die.wire, 2, TIS_TRANSITION_RISING, re(0), time, voltage),
         "re_type == CDB_RE_LE_BUFFER_ENUM || re_type == CDB_RE_LOCAL_LINE_ENUM", "TIS");
     manager.dst_enum = DTM_MT_LCELL_FF;  // no such block node
     EXPECT_FATAL_INTERNAL_ERROR(
-        manager.get_waveform_point(0, TOP | m_die.le_buffer, 2, TIS_TRANSITION_RISING, re(0), time, voltage),
+        manager.get_waveform_point(0, FIM_TOP | m_die.le_buffer, 2, TIS_TRANSITION_RISING, re(0), time, voltage),
         "block_dtm_node != 0", "TIS");
     EXPECT_FATAL_INTERNAL_ERROR(
-        manager.get_fanout_independent_edge_rate(TOP | m_die.le_buffer, TIS_TRANSITION_RISING, re(0)),
+        manager.get_fanout_independent_edge_rate(FIM_TOP | m_die.le_buffer, TIS_TRANSITION_RISING, re(0)),
         "block_dtm_node != 0", "TIS");
     manager.dst_enum = DTM_MT_LCELL_COMB;
 
-    EXPECT_EQ(manager.get_fanout_independent_edge_rate(TOP | m_die.le_buffer, TIS_TRANSITION_RISING, re(0)), 40);
-    EXPECT_EQ(manager.get_fanout_dependent_edge_rate(TOP | m_die.le_buffer, 2, TIS_TRANSITION_RISING, re(0)), 55);
-    EXPECT_EQ(manager.get_fanout_dependent_edge_rate(TOP | m_die.le_buffer, 3, TIS_TRANSITION_RISING, re(0)),
+    EXPECT_EQ(manager.get_fanout_independent_edge_rate(FIM_TOP | m_die.le_buffer, TIS_TRANSITION_RISING, re(0)), 40);
+    EXPECT_EQ(manager.get_fanout_dependent_edge_rate(FIM_TOP | m_die.le_buffer, 2, TIS_TRANSITION_RISING, re(0)), 55);
+    EXPECT_EQ(manager.get_fanout_dependent_edge_rate(FIM_TOP | m_die.le_buffer, 3, TIS_TRANSITION_RISING, re(0)),
               DTM_ILLEGAL_DELAY);
     EXPECT_FATAL_INTERNAL_ERROR(manager.get_dtm_enum_for_route_element(nullptr, re(12)), "route_element != 0", "TIS");
 }
 
 TEST_F(FamilyInfoManager, BackBiasSpeeds)
 {
-    CDB_TEST_NETLIST_BUILDER netlist(FAMILY);
+    CDB_TEST_NETLIST_BUILDER netlist(FIM_FAMILY);
     CDB_ATOM_NODE* unplaced = netlist.add_atom(static_cast<CDB_ATOM_TYPE>(500));
     CDB_ATOM_NODE* placed = netlist.add_atom(static_cast<CDB_ATOM_TYPE>(500));
-    CDB_TEST_NETLIST_BUILDER::set_location(placed, static_cast<int>(m_die.wire), WIRE);
+    CDB_TEST_NETLIST_BUILDER::set_location(placed, static_cast<int>(m_die.wire), FIM_WIRE);
     {
-        TEST_MANAGER manager(FAMILY, m_chip);  // default tile setting 0
-        EXPECT_EQ(manager.get_vbb_speed_of_gid(TOP | m_die.wire), 162);      // tile 1
-        EXPECT_EQ(manager.get_vbb_speed_of_gid(TOP | m_die.neg_wire), 161);  // tile 0
-        EXPECT_EQ(manager.get_vbb_speed_of_gid(TOP | m_die.leim), 0);        // no tile
+        TEST_MANAGER manager(FIM_FAMILY, m_chip);  // default tile setting 0
+        EXPECT_EQ(manager.get_vbb_speed_of_gid(FIM_TOP | m_die.wire), 162);      // tile 1
+        EXPECT_EQ(manager.get_vbb_speed_of_gid(FIM_TOP | m_die.neg_wire), 161);  // tile 0
+        EXPECT_EQ(manager.get_vbb_speed_of_gid(FIM_TOP | m_die.leim), 0);        // no tile
         EXPECT_EQ(manager.get_vbb_speed_of_atom(unplaced), 161);             // the default setting
         EXPECT_EQ(manager.get_vbb_speed_of_atom(placed), 162);
-        EXPECT_EQ(manager.get_vbb_speed_of_implicit_leim(2, TOP | m_die.spread_line), 162);  // tile 3
-        EXPECT_EQ(manager.get_vbb_speed_of_implicit_leim(-1, TOP | m_die.spread_line), 0);
-        TEST_TREE_NODE node(TOP | m_die.spread_line, true, 2);
-        EXPECT_EQ(manager.get_vbb_speed_of_implicit_leim(&node, TOP | m_die.spread_line), 162);
+        EXPECT_EQ(manager.get_vbb_speed_of_implicit_leim(2, FIM_TOP | m_die.spread_line), 162);  // tile 3
+        EXPECT_EQ(manager.get_vbb_speed_of_implicit_leim(-1, FIM_TOP | m_die.spread_line), 0);
+        TEST_TREE_NODE node(FIM_TOP | m_die.spread_line, true, 2);
+        EXPECT_EQ(manager.get_vbb_speed_of_implicit_leim(&node, FIM_TOP | m_die.spread_line), 162);
         EXPECT_EQ(manager.get_vbb_speed_at_location(5, 4), 162);
         EXPECT_EQ(manager.get_vbb_speed_at_location(0, 0), 161);
         EXPECT_EQ(manager.get_vbb_speed_at_location(4, 4), 0);
         for (const auto& [x, y] : {std::pair{-1, 0}, {10, 0}, {0, 8}, {0, -1}, {1000000, 1000000}})
             EXPECT_EQ(manager.get_vbb_speed_at_location(x, y), 0) << x << ", " << y;
         // Tile 7 is beyond the chip entry's list.
-        EXPECT_FATAL_INTERNAL_ERROR(manager.get_vbb_speed_of_gid(TOP | m_die.le_buffer), "Unexpected tile setting",
+        EXPECT_FATAL_INTERNAL_ERROR(manager.get_vbb_speed_of_gid(FIM_TOP | m_die.le_buffer), "Unexpected tile setting",
                                     "TIS");
         const struct
         {
@@ -783,43 +783,43 @@ TEST_F(FamilyInfoManager, BackBiasSpeeds)
         EXPECT_FATAL_INTERNAL_ERROR(manager.convert_tile_setting_to_dtm_node_enum(static_cast<CDB_PWR_TILE_SETTING_ENUM>(2)),
                                     "Unexpected tile setting", "TIS");
         m_tiles.set_tile_setting(0, static_cast<CDB_PWR_TILE_SETTING_ENUM>(5));
-        EXPECT_FATAL_INTERNAL_ERROR(manager.get_vbb_speed_of_gid(TOP | m_die.neg_wire), "Unexpected tile setting",
+        EXPECT_FATAL_INTERNAL_ERROR(manager.get_vbb_speed_of_gid(FIM_TOP | m_die.neg_wire), "Unexpected tile setting",
                                     "TIS");
 
         // A global setting of 1 makes every tile low power, also those beyond the list.
         m_tiles.set_global_setting(CDB_PWR_TILE_SETTING_LOW_POWER);
         for (unsigned gid : {m_die.wire, m_die.neg_wire, m_die.le_buffer})
-            EXPECT_EQ(manager.get_vbb_speed_of_gid(TOP | gid), 162) << gid;
+            EXPECT_EQ(manager.get_vbb_speed_of_gid(FIM_TOP | gid), 162) << gid;
         EXPECT_EQ(manager.get_vbb_speed_at_location(0, 0), 162);
         m_tiles.set_global_setting(CDB_PWR_TILE_SETTING_NONE);
         m_tiles.set_tile_setting(0, CDB_PWR_TILE_SETTING_HIGH_SPEED);
     }
     build_device(false);  // the device has no tile settings
-    TEST_MANAGER manager(FAMILY, m_chip);
-    EXPECT_EQ(manager.get_vbb_speed_of_gid(TOP | m_die.wire), 0);
-    EXPECT_EQ(manager.get_vbb_speed_of_gid(TOP | m_die.le_buffer), 0);
+    TEST_MANAGER manager(FIM_FAMILY, m_chip);
+    EXPECT_EQ(manager.get_vbb_speed_of_gid(FIM_TOP | m_die.wire), 0);
+    EXPECT_EQ(manager.get_vbb_speed_of_gid(FIM_TOP | m_die.le_buffer), 0);
     EXPECT_EQ(manager.get_vbb_speed_of_atom(unplaced), 0);
     EXPECT_EQ(manager.get_vbb_speed_of_atom(placed), 0);
-    EXPECT_EQ(manager.get_vbb_speed_of_implicit_leim(2, TOP | m_die.spread_line), 0);
+    EXPECT_EQ(manager.get_vbb_speed_of_implicit_leim(2, FIM_TOP | m_die.spread_line), 0);
     EXPECT_EQ(manager.get_vbb_speed_at_location(5, 4), 162);  // the grid is still read
 }
 
 TEST_F(FamilyInfoManager, ConstantAtomOutputDelays)
 {
-    TEST_MANAGER manager(FAMILY, m_chip);
+    TEST_MANAGER manager(FIM_FAMILY, m_chip);
     DTM_TEST_TREE_BUILDER node;
     node.value(800, {903, 700, 61, 60}, 321);
     const DB_OUTPUT_PORT_TYPE port = static_cast<DB_OUTPUT_PORT_TYPE>(4);
     // The LE buffer's element index 3 picks the first enumeration; an unknown gid uses index 0.
-    EXPECT_EQ(manager.get_dtm_constant_atom_oterm_delay(re(0), re(1), port, TOP | m_die.le_buffer, node.root(), ne(61),
-                                                        ne(60)),
+    EXPECT_EQ(manager.get_dtm_constant_atom_oterm_delay(re(0), re(1), port, FIM_TOP | m_die.le_buffer, node.root(), fim_ne(61),
+                                                        fim_ne(60)),
               321);
-    EXPECT_EQ(manager.get_dtm_constant_atom_oterm_delay(re(0), re(1), port, TOP | 5000, node.root(), ne(61), ne(60)), 0);
+    EXPECT_EQ(manager.get_dtm_constant_atom_oterm_delay(re(0), re(1), port, FIM_TOP | 5000, node.root(), fim_ne(61), fim_ne(60)), 0);
 }
 
 TEST_F(FamilyInfoManager, StatisticalLocalVariationTypes)
 {
-    TEST_MANAGER manager(FAMILY, m_chip);
+    TEST_MANAGER manager(FIM_FAMILY, m_chip);
     const struct
     {
         int type;
@@ -838,7 +838,7 @@ TEST_F(FamilyInfoManager, StatisticalLocalVariationTypes)
 
 TEST_F(FamilyInfoManager, PllPositionsAndNumbers)
 {
-    TEST_MANAGER manager(FAMILY, m_chip);  // grid 10 x 8
+    TEST_MANAGER manager(FIM_FAMILY, m_chip);  // grid 10 x 8
     EXPECT_EQ(manager.get_pll_type_enum(40), 2);  // (0, 1): side column, lower quarter
     EXPECT_EQ(manager.get_pll_type_enum(41), 0);  // (4, 0): bottom row
     EXPECT_EQ(manager.get_pll_type_enum(42), 1);  // (9, 4): side column, middle
@@ -857,7 +857,7 @@ TEST_F(FamilyInfoManager, PllPositionsAndNumbers)
 
 TEST_F(FamilyInfoManager, BaseSlotsTrapOrAnswerDefaults)
 {
-    TEST_MANAGER manager(FAMILY, m_chip);
+    TEST_MANAGER manager(FIM_FAMILY, m_chip);
     TIS_FAMILY_INFO_MANAGER& base = manager;
     TIS_ADVANCED_LOADING_INFO loading;
     float rise = 0, fall = 0;

@@ -18,7 +18,7 @@ void tis_split_lvds_m_counter_delay(int lvds_delay_setting, int* coarse, int* fi
 
 namespace
 {
-TIS_PLL_BLOCK_TYPE_ENUM bt(int v)
+TIS_PLL_BLOCK_TYPE_ENUM pll_bt(int v)
 {
     return static_cast<TIS_PLL_BLOCK_TYPE_ENUM>(v);
 }
@@ -27,8 +27,8 @@ TEST(TisPllInfo, BlockTypeMapAndAdjustmentIndex)
 {
     const int nodes[] = {0, 27, 28, 28, 94, 20, 276, 277};
     for (int t = 0; t < 8; ++t)
-        EXPECT_EQ(TIS_PLL_INFO::get_dtm_node_enum_from_tis_pll_block_type_enum(bt(t)), nodes[t]);
-    EXPECT_FATAL_INTERNAL_ERROR(TIS_PLL_INFO::get_dtm_node_enum_from_tis_pll_block_type_enum(bt(8)),
+        EXPECT_EQ(TIS_PLL_INFO::get_dtm_node_enum_from_tis_pll_block_type_enum(pll_bt(t)), nodes[t]);
+    EXPECT_FATAL_INTERNAL_ERROR(TIS_PLL_INFO::get_dtm_node_enum_from_tis_pll_block_type_enum(pll_bt(8)),
                                 "Unknown block type", "TIS");
 
     DTM_TEST_TREE_BUILDER b;
@@ -39,8 +39,8 @@ TEST(TisPllInfo, BlockTypeMapAndAdjustmentIndex)
     TIS_PLL_INFO info(b.root(), &manager);
     const int expected[] = {10, 10, 30, 30, 20, 10};
     for (int mode = 0; mode <= 5; ++mode)
-        EXPECT_EQ(info.get_input_compensation_adjustment(bt(3), static_cast<TIS_PLL_MODE_ENUM>(mode)), expected[mode]);
-    EXPECT_EQ(info.get_zdb_feedback_delay(bt(2)), 0);
+        EXPECT_EQ(info.get_input_compensation_adjustment(pll_bt(3), static_cast<TIS_PLL_MODE_ENUM>(mode)), expected[mode]);
+    EXPECT_EQ(info.get_zdb_feedback_delay(pll_bt(2)), 0);
     EXPECT_FATAL_INTERNAL_ERROR(TIS_PLL_INFO(nullptr, &manager), "Must supply a timing node to TIS_PLL_INFO", "TIS");
     EXPECT_FATAL_INTERNAL_ERROR(info.scale_clock_ocv(1, true), "TIS_PLL_INFO::scale_clock_ocv not implemented", "TIS");
 }
@@ -89,12 +89,12 @@ TEST(TisPllInfo, ClosestSetting)
             b2.at({24, 27}).value(237, {910}, c.last).value(910, {DTM_NODE::DTM_INDEX_ENUM_BASE}, 0);
             TIS_PLL_INFO info2(b2.root(), &manager);
             int diff = 0;
-            EXPECT_EQ(info2.find_closest_setting(bt(1), static_cast<DTM_ENUM>(910), c.not_above, 100, &diff), -1);
+            EXPECT_EQ(info2.find_closest_setting(pll_bt(1), static_cast<DTM_ENUM>(910), c.not_above, 100, &diff), -1);
             EXPECT_EQ(diff, DTM_ILLEGAL_DELAY);
             continue;
         }
         int diff = 0;
-        EXPECT_EQ(info.find_closest_setting(bt(1), static_cast<DTM_ENUM>(910), c.not_above, 100, &diff), c.index);
+        EXPECT_EQ(info.find_closest_setting(pll_bt(1), static_cast<DTM_ENUM>(910), c.not_above, 100, &diff), c.index);
         EXPECT_EQ(diff, c.diff);
     }
 }
@@ -198,15 +198,15 @@ TEST(TisPllInfo, CellDelaysEstimatedAndPlaced)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(info.get_atom_input_delay(c.atom, bt(1), true), c.input_estimate);
-        EXPECT_EQ(info.get_estimated_data_delay(c.atom, bt(1), false), c.data_estimate);
-        EXPECT_EQ(info.get_atom_input_delay(c.atom, bt(1), false), c.input_placed);
+        EXPECT_EQ(info.get_atom_input_delay(c.atom, pll_bt(1), true), c.input_estimate);
+        EXPECT_EQ(info.get_estimated_data_delay(c.atom, pll_bt(1), false), c.data_estimate);
+        EXPECT_EQ(info.get_atom_input_delay(c.atom, pll_bt(1), false), c.input_placed);
         EXPECT_EQ(info.get_atom_output_delay(c.atom, false), c.output_placed);
         EXPECT_EQ(info.get_atom_output_delay(c.atom, true), 47);
     }
     // Block type 2 estimates on the other side.
-    EXPECT_EQ(info.get_estimated_data_delay(nullptr, bt(2), false), 69);
-    EXPECT_FATAL_INTERNAL_ERROR(info.get_estimated_data_delay(from_plain, bt(1), false),
+    EXPECT_EQ(info.get_estimated_data_delay(nullptr, pll_bt(2), false), 69);
+    EXPECT_FATAL_INTERNAL_ERROR(info.get_estimated_data_delay(from_plain, pll_bt(1), false),
                                 "IBUF should be driven by IOPAD", "TIS");
 
     // An estimate with one of its two parts missing has no value.
@@ -215,7 +215,7 @@ TEST(TisPllInfo, CellDelaysEstimatedAndPlaced)
     partial.at({8, 46, 100}).value(234, {model_standard(5)}, 66);
     TIS_PLL_INFO partial_info(partial.root(), &manager);
     EXPECT_EQ(partial_info.get_atom_output_delay(nullptr, true), DTM_ILLEGAL_DELAY);
-    EXPECT_EQ(partial_info.get_estimated_data_delay(nullptr, bt(2), false), DTM_ILLEGAL_DELAY);
+    EXPECT_EQ(partial_info.get_estimated_data_delay(nullptr, pll_bt(2), false), DTM_ILLEGAL_DELAY);
     EXPECT_FATAL_INTERNAL_ERROR(TIS_PLL_INFO(b.root(), nullptr), "Must supply a TIS_MANAGER_IMPL to TIS_PLL_INFO",
                                 "TIS");
 }
@@ -265,11 +265,11 @@ TEST(TisPllInfo, RoutingDelaysEstimatedAndPlaced)
     {
         SCOPED_TRACE(c.name);
         const auto port = static_cast<DB_INPUT_PORT_TYPE>(c.port);
-        EXPECT_EQ(info.get_input_routing_delay(c.atom, port, c.estimated, bt(c.block_type)), c.expected);
-        EXPECT_EQ(no_values.get_input_routing_delay(c.atom, port, c.estimated, bt(c.block_type)),
+        EXPECT_EQ(info.get_input_routing_delay(c.atom, port, c.estimated, pll_bt(c.block_type)), c.expected);
+        EXPECT_EQ(no_values.get_input_routing_delay(c.atom, port, c.estimated, pll_bt(c.block_type)),
                   c.without_model_values);
     }
-    EXPECT_FATAL_INTERNAL_ERROR(info.get_input_routing_delay(pll, static_cast<DB_INPUT_PORT_TYPE>(7), true, bt(2)),
+    EXPECT_FATAL_INTERNAL_ERROR(info.get_input_routing_delay(pll, static_cast<DB_INPUT_PORT_TYPE>(7), true, pll_bt(2)),
                                 "Unknown family for TIS_PLL_INFO", "TIS");
 
     EXPECT_EQ(info.get_output_routing_delay(nullptr, true), 9);
@@ -305,9 +305,9 @@ TEST(TisPllInfo, BlockConstants)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.block_type);
-        EXPECT_EQ(info.get_clkin_mux_to_pfd_delay(bt(c.block_type)), c.clkin_mux);
-        EXPECT_EQ(info.get_zdb_feedback_delay(bt(c.block_type)), c.zdb);
-        EXPECT_EQ(info.get_zdb_using_bidir_feedback_delay(bt(c.block_type)), c.zdb_bidir);
+        EXPECT_EQ(info.get_clkin_mux_to_pfd_delay(pll_bt(c.block_type)), c.clkin_mux);
+        EXPECT_EQ(info.get_zdb_feedback_delay(pll_bt(c.block_type)), c.zdb);
+        EXPECT_EQ(info.get_zdb_using_bidir_feedback_delay(pll_bt(c.block_type)), c.zdb_bidir);
     }
 }
 
@@ -328,7 +328,7 @@ public:
     int m_routing = 20;
 };
 
-class PROVIDER : public TIS_PLL_INFO_PROVIDER
+class PLL_PROVIDER : public TIS_PLL_INFO_PROVIDER
 {
 public:
     TIS_PLL_INFO* create_pll_info(DEV_FAMILY_ENUM, const DTM_NODE* node, TIS_MANAGER_IMPL* manager) override
@@ -354,7 +354,7 @@ protected:
         tis_register_pll_info_provider(nullptr);
         dmgr_test_reset();
     }
-    PROVIDER m_provider;
+    PLL_PROVIDER m_provider;
     TIS_MANAGER_IMPL m_manager{0};
     DTM_NODE m_root;
 };
@@ -436,22 +436,22 @@ TEST_F(TisPllUtil, CompensationPerMode)
     CDB_TEST_NETLIST_BUILDER::set_attribute(pll, CUT_ATTR_PLL_COMPENSATE_CLOCK, 12);
     CDB_TEST_NETLIST_BUILDER::connect(ibuf, static_cast<DB_OUTPUT_PORT_TYPE>(114), pll, static_cast<DB_INPUT_PORT_TYPE>(7));
     // 100 + 20 - 30 + 0, plus the adjustment 1.
-    EXPECT_EQ(util.get_input_compensation_delay(false, pll, bt(0), static_cast<TIS_PLL_MODE_ENUM>(1)), 91);
+    EXPECT_EQ(util.get_input_compensation_delay(false, pll, pll_bt(0), static_cast<TIS_PLL_MODE_ENUM>(1)), 91);
     // 100 + 20 - 30 - 70 + 0 + 1.
-    EXPECT_EQ(util.get_input_compensation_delay(false, pll, bt(0), static_cast<TIS_PLL_MODE_ENUM>(5)), 21);
-    EXPECT_EQ(util.get_input_compensation_delay(false, pll, bt(3), static_cast<TIS_PLL_MODE_ENUM>(5)), 0);
+    EXPECT_EQ(util.get_input_compensation_delay(false, pll, pll_bt(0), static_cast<TIS_PLL_MODE_ENUM>(5)), 21);
+    EXPECT_EQ(util.get_input_compensation_delay(false, pll, pll_bt(3), static_cast<TIS_PLL_MODE_ENUM>(5)), 0);
     m_provider.last->m_routing = DTM_ILLEGAL_DELAY;
-    EXPECT_EQ(util.get_input_compensation_delay(false, pll, bt(0), static_cast<TIS_PLL_MODE_ENUM>(1)), 0);
+    EXPECT_EQ(util.get_input_compensation_delay(false, pll, pll_bt(0), static_cast<TIS_PLL_MODE_ENUM>(1)), 0);
 
     CDB_ATOM_NODE* feeder = n.add_atom(static_cast<CDB_ATOM_TYPE>(500));
     CDB_ATOM_NODE* fed = n.add_atom(static_cast<CDB_ATOM_TYPE>(500));
     CDB_TEST_NETLIST_BUILDER::set_attribute(fed, CUT_ATTR_PLL_TYPE, 0);
     CDB_TEST_NETLIST_BUILDER::set_attribute(fed, CUT_ATTR_PLL_COMPENSATE_CLOCK, 12);
     CDB_TEST_NETLIST_BUILDER::connect(feeder, static_cast<DB_OUTPUT_PORT_TYPE>(22), fed, static_cast<DB_INPUT_PORT_TYPE>(7));
-    EXPECT_EQ(util.get_input_compensation_delay(false, fed, bt(0), static_cast<TIS_PLL_MODE_ENUM>(5)), -70 + 1);
+    EXPECT_EQ(util.get_input_compensation_delay(false, fed, pll_bt(0), static_cast<TIS_PLL_MODE_ENUM>(5)), -70 + 1);
     EXPECT_EQ(util.get_user_board_delay(fed), 0);
     int first = 0, second = 0;
-    EXPECT_FATAL_INTERNAL_ERROR(util.scale_p2p_delay(pll, bt(0), static_cast<TIS_PLL_MODE_ENUM>(1), 5, first, second, true),
+    EXPECT_FATAL_INTERNAL_ERROR(util.scale_p2p_delay(pll, pll_bt(0), static_cast<TIS_PLL_MODE_ENUM>(1), 5, first, second, true),
                                 "TIS_PLL_INFO::scale_clock_ocv not implemented", "TIS");
 }
 
@@ -561,10 +561,10 @@ TEST_F(TisPllFeedback, ZdbAndExternalFeedbackCompensation)
         SCOPED_TRACE(std::to_string(row.bit) + (row.bidir ? " bidir" : "") + (row.output_missing ? " missing" : ""));
         m_feedback.last->m_output_missing = row.output_missing;
         CDB_ATOM_NODE* pll = add_pll(row.bit, row.bidir);
-        EXPECT_EQ(util.get_input_compensation_delay(false, pll, bt(0), static_cast<TIS_PLL_MODE_ENUM>(0)),
+        EXPECT_EQ(util.get_input_compensation_delay(false, pll, pll_bt(0), static_cast<TIS_PLL_MODE_ENUM>(0)),
                   row.compensation);
     }
-    EXPECT_FATAL_INTERNAL_ERROR(util.get_input_compensation_delay(false, add_pll(20, false), bt(0),
+    EXPECT_FATAL_INTERNAL_ERROR(util.get_input_compensation_delay(false, add_pll(20, false), pll_bt(0),
                                                                   static_cast<TIS_PLL_MODE_ENUM>(0)),
                                 "Input of External Feedback PLL is not an IBUF", "TIS");
 
@@ -579,8 +579,8 @@ TEST_F(TisPllFeedback, ZdbAndExternalFeedbackCompensation)
     CDB_TEST_NETLIST_BUILDER::set_bit(other, 18);
     CDB_TEST_NETLIST_BUILDER::connect(clkbuf, static_cast<DB_OUTPUT_PORT_TYPE>(22), other,
                                       static_cast<DB_INPUT_PORT_TYPE>(7));
-    EXPECT_NE(util.get_input_compensation_delay(false, pll, bt(0), static_cast<TIS_PLL_MODE_ENUM>(0)), 0);
-    EXPECT_FATAL_INTERNAL_ERROR(util.get_input_compensation_delay(false, other, bt(0), static_cast<TIS_PLL_MODE_ENUM>(0)),
+    EXPECT_NE(util.get_input_compensation_delay(false, pll, pll_bt(0), static_cast<TIS_PLL_MODE_ENUM>(0)), 0);
+    EXPECT_FATAL_INTERNAL_ERROR(util.get_input_compensation_delay(false, other, pll_bt(0), static_cast<TIS_PLL_MODE_ENUM>(0)),
                                 "ZDB/External Feedback PLL is not driven by an IO", "TIS");
 }
 

@@ -34,7 +34,7 @@ std::vector<std::string> debug_lines()
     return lines;
 }
 
-std::string read_file(const std::string& path)
+std::string read_tree_file(const std::string& path)
 {
     std::ifstream file(path);
     std::stringstream text;
@@ -408,7 +408,7 @@ TEST_F(DelayTree, EqualTree)
         a->add_child(tis_test_node(manager.get(), 113, 501).release());
         EXPECT_FALSE(a->equal_tree(c.get(), true, stream));
     }
-    EXPECT_EQ(read_file(path), "2 fanout(s)\t3 fanout(s)\n");
+    EXPECT_EQ(read_tree_file(path), "2 fanout(s)\t3 fanout(s)\n");
     std::remove(path.c_str());
 }
 
@@ -450,11 +450,11 @@ TEST_F(DelayTree, TextDump)
     auto lone = tis_test_node(manager.get(), 5, 3);
     lone->dump_to_file(path.c_str());
     const std::string re_name = DBS_TRANSLATOR::get_debug_string_name(re(3));
-    EXPECT_EQ(read_file(path), re_name + "(5)\n\n");
+    EXPECT_EQ(read_tree_file(path), re_name + "(5)\n\n");
 
     auto tree = single_leaf_tree(manager.get(), 110);
     tree->append_to_file(path.c_str());
-    const std::string text = read_file(path);
+    const std::string text = read_tree_file(path);
     EXPECT_NE(text.find("SRC: "), std::string::npos);
     EXPECT_NE(text.find("  DEST: "), std::string::npos);
     EXPECT_NE(text.find("->"), std::string::npos);

@@ -30,11 +30,11 @@ DTM_NODE_ENUM ne(int value)
 {
     return static_cast<DTM_NODE_ENUM>(value);
 }
-DB_INPUT_PORT_TYPE in(int port)
+DB_INPUT_PORT_TYPE visit_in(int port)
 {
     return static_cast<DB_INPUT_PORT_TYPE>(port);
 }
-DB_OUTPUT_PORT_TYPE out(int port)
+DB_OUTPUT_PORT_TYPE visit_out(int port)
 {
     return static_cast<DB_OUTPUT_PORT_TYPE>(port);
 }
@@ -47,9 +47,9 @@ public:
     DTM_NODE* scrap() const { return m_dtm_scrap_root_node; }
 };
 
-constexpr auto STANDARD = static_cast<DEV_IO_STANDARD_ENUM>(3);
-constexpr auto DIFFERENTIAL = static_cast<DEV_IO_STANDARD_ENUM>(4);
-constexpr auto NO_VOLTAGE = static_cast<DEV_IO_STANDARD_ENUM>(5);
+constexpr auto VISIT_STANDARD = static_cast<DEV_IO_STANDARD_ENUM>(3);
+constexpr auto VISIT_DIFFERENTIAL = static_cast<DEV_IO_STANDARD_ENUM>(4);
+constexpr auto VISIT_NO_VOLTAGE = static_cast<DEV_IO_STANDARD_ENUM>(5);
 
 // Places of the die: location index i is PLACES[i]; pads 0 .. 7 sit at the same indexes.
 // Location 8 lies across the flash region of the Quillstoke device.
@@ -92,7 +92,7 @@ void add_lcell(DTM_TEST_TREE_BUILDER& tree, bool with_min = true)
                     }
                     node = child;
                 }
-                node->add_p2p_node_delay(10 * kind + i, in(1), out(2));
+                node->add_p2p_node_delay(10 * kind + i, visit_in(1), visit_out(2));
             }
         }
     }
@@ -135,7 +135,7 @@ void add_io_values(DTM_TEST_TREE_BUILDER& tree, std::vector<int> path)
             }
             node = child;
         }
-        for (DEV_IO_STANDARD_ENUM standard : {STANDARD, DIFFERENTIAL, NO_VOLTAGE})
+        for (DEV_IO_STANDARD_ENUM standard : {VISIT_STANDARD, VISIT_DIFFERENTIAL, VISIT_NO_VOLTAGE})
         {
             const auto k = static_cast<DTM_ENUM>(io_kind(standard));
             for (int p = 0; p < 5; ++p)
@@ -171,7 +171,7 @@ void add_block(DTM_TEST_TREE_BUILDER& tree, std::initializer_list<int> path)
         node = node->get_node(ne(e));
     auto* min_node = new DTM_NODE(ne(170));
     node->add_node(min_node);
-    min_node->add_p2p_node_delay(60, in(1), out(2));
+    min_node->add_p2p_node_delay(60, visit_in(1), visit_out(2));
 }
 
 // A value of every transition pair at the node and its MIN subtree; `first` (when not 0) comes
@@ -214,9 +214,9 @@ protected:
         ASSERT_TRUE(description) << error;
         dygr_test_install_die(description);
         acf_test_set_project_open(true);
-        sin_test_set_io_voltage(STANDARD, 3300);
-        sin_test_set_io_voltage(DIFFERENTIAL, 2500);
-        sin_test_set_differential(DIFFERENTIAL, true, true);
+        sin_test_set_io_voltage(VISIT_STANDARD, 3300);
+        sin_test_set_io_voltage(VISIT_DIFFERENTIAL, 2500);
+        sin_test_set_differential(VISIT_DIFFERENTIAL, true, true);
         m_store.set_device(new TIS_HULM_DEVICE(4));
     }
     void TearDown() override
@@ -254,7 +254,7 @@ protected:
     }
 
     // A pad atom at pad `pad` with the I/O standard and the settings a pad of a pin has.
-    CDB_ATOM_NODE* add_pad(int pad, DEV_IO_STANDARD_ENUM standard = STANDARD)
+    CDB_ATOM_NODE* add_pad(int pad, DEV_IO_STANDARD_ENUM standard = VISIT_STANDARD)
     {
         CDB_ATOM_NODE* atom = m_netlist.add_atom(CDB_ATOM_HULM_IO_PAD_ENUM, "pin" + std::to_string(pad));
         CDB_TEST_NETLIST_BUILDER::set_location(atom, pad, static_cast<DEV_ELEMENT_ENUM>(163));
@@ -266,14 +266,14 @@ protected:
     CDB_ATOM_NODE* add_ibuf(CDB_ATOM_NODE* pad, CDB_ATOM_TYPE type = CDB_ATOM_HULM_IO_IBUF_ENUM)
     {
         CDB_ATOM_NODE* ibuf = m_netlist.add_atom(type);
-        CDB_TEST_NETLIST_BUILDER::connect(pad, out(1), ibuf, in(9));
-        CDB_TEST_NETLIST_BUILDER::add_oterm(ibuf, out(114));
+        CDB_TEST_NETLIST_BUILDER::connect(pad, visit_out(1), ibuf, visit_in(9));
+        CDB_TEST_NETLIST_BUILDER::add_oterm(ibuf, visit_out(114));
         return ibuf;
     }
     CDB_ATOM_NODE* add_obuf(CDB_ATOM_NODE* pad)
     {
         CDB_ATOM_NODE* obuf = m_netlist.add_atom(CDB_ATOM_HULM_IO_OBUF_ENUM);
-        CDB_TEST_NETLIST_BUILDER::connect(obuf, out(114), pad, in(1));
+        CDB_TEST_NETLIST_BUILDER::connect(obuf, visit_out(114), pad, visit_in(1));
         return obuf;
     }
     CDB_ATOM_NODE* add_lcell_atom(bool alternating_carry = false)
@@ -300,7 +300,7 @@ TEST_F(HulmAtomVisits, EqualLogicCellsShareANodeAndTheWorkingCopiesReturnToTheRo
     // A value left in a working copy by an earlier computation is put back after the visit.
     DTM_NODE* working = calc.scrap()->get_node(ne(96), ne(61), ne(61), ne(58));
     ASSERT_NE(working, nullptr);
-    working->set_p2p_node_delay(12345, in(1), out(2));
+    working->set_p2p_node_delay(12345, visit_in(1), visit_out(2));
 
     CDB_ATOM_NODE* first = add_lcell_atom();
     CDB_ATOM_NODE* second = add_lcell_atom();
@@ -313,13 +313,13 @@ TEST_F(HulmAtomVisits, EqualLogicCellsShareANodeAndTheWorkingCopiesReturnToTheRo
     EXPECT_NE(node_of(carry), node_of(first));
     EXPECT_NE(node_of(first), root->get_node(ne(96)));
     EXPECT_NE(node_of(first)->get_node(ne(170)), nullptr);
-    EXPECT_EQ(working->get_p2p_node_delay(in(1), out(2)),
-              root->get_node(ne(96), ne(61), ne(61), ne(58))->get_p2p_node_delay(in(1), out(2)));
+    EXPECT_EQ(working->get_p2p_node_delay(visit_in(1), visit_out(2)),
+              root->get_node(ne(96), ne(61), ne(61), ne(58))->get_p2p_node_delay(visit_in(1), visit_out(2)));
     // The copy of the cell carries the conditional arcs of the root.
     DTM_NODE* copied = node_of(first)->get_node(ne(170), ne(60), ne(61), ne(50));
     ASSERT_NE(copied, nullptr);
-    EXPECT_EQ(copied->get_p2p_node_delay(in(1), out(2)),
-              root->get_node(ne(96), ne(170), ne(60), ne(61), ne(50))->get_p2p_node_delay(in(1), out(2)));
+    EXPECT_EQ(copied->get_p2p_node_delay(visit_in(1), visit_out(2)),
+              root->get_node(ne(96), ne(170), ne(60), ne(61), ne(50))->get_p2p_node_delay(visit_in(1), visit_out(2)));
 }
 
 TEST_F(HulmAtomVisits, LutMaskOfTheCombinationalOutput)
@@ -345,9 +345,9 @@ TEST_F(HulmAtomVisits, LutMaskOfTheCombinationalOutput)
         auto* atom = add_lcell_atom()->cast_to_hulm_lcell_comb();
         atom->set_lutmask(CDB_LUTMASK(0x6996));
         if (c.output)
-            CDB_TEST_NETLIST_BUILDER::add_oterm(atom, out(9));
+            CDB_TEST_NETLIST_BUILDER::add_oterm(atom, visit_out(9));
         if (c.fanout)
-            CDB_TEST_NETLIST_BUILDER::connect(atom, out(9), m_netlist.add_atom(CDB_ATOM_HULM_FF_ENUM), in(20));
+            CDB_TEST_NETLIST_BUILDER::connect(atom, visit_out(9), m_netlist.add_atom(CDB_ATOM_HULM_FF_ENUM), visit_in(20));
         CDB_TEST_NETLIST_BUILDER::set_bool_setting(atom, 96, c.keep);
         EXPECT_EQ(calc.get_lutmask(atom), c.mask);
     }
@@ -427,13 +427,13 @@ TEST_F(HulmAtomVisits, RegisterCascadesStayInTheirLab)
             CDB_TEST_NETLIST_BUILDER::set_physical_implementation(reg, static_cast<DEV_PHYS_IMPL_ENUM>(392));
         CDB_TEST_NETLIST_BUILDER::set_location(source, source_location, static_cast<DEV_ELEMENT_ENUM>(1));
         CDB_TEST_NETLIST_BUILDER::set_location(sink, sink_location, static_cast<DEV_ELEMENT_ENUM>(1));
-        CDB_TEST_NETLIST_BUILDER::connect(source, out(12), sink, in(20));
-        CDB_TEST_NETLIST_BUILDER::set_flags(sink->get_input_term_by_type(in(20)), 0x40);
+        CDB_TEST_NETLIST_BUILDER::connect(source, visit_out(12), sink, visit_in(20));
+        CDB_TEST_NETLIST_BUILDER::set_flags(sink->get_input_term_by_type(visit_in(20)), 0x40);
         CDB_RE_NODE* source_re = routing.add_node(id, static_cast<CDB_RE_TYPE>(5), source);
         routing.add_node(id + 1, static_cast<CDB_RE_TYPE>(7), sink);
         CDB_RE_NODE* sink_re = routing.add_node(id + 2, static_cast<CDB_RE_TYPE>(8), sink, true);
-        routing.connect(routing.add_single_output(source_re, out(12)), sink_re, in(20), 0,
-                        sink->get_input_term_by_type(in(20)));
+        routing.connect(routing.add_single_output(source_re, visit_out(12)), sink_re, visit_in(20), 0,
+                        sink->get_input_term_by_type(visit_in(20)));
         return sink;
     };
     CDB_ATOM_NODE* same_lab = cascade(0, 1, 1);
@@ -461,14 +461,14 @@ TEST_F(HulmAtomVisits, InputSlewsFromTheAssignedTransitionTimes)
         unsigned message;  // 0: none
         const char* text;
     } cases[] = {
-        {"0 ps", STANDARD, "0", 1.0f, 337004,
+        {"0 ps", VISIT_STANDARD, "0", 1.0f, 337004,
          "minimum value of input transition time for the current I/O standard is \"264\" ps. Using the default "
          "input transition time, \"2640\" ps"},
-        {"200 ps: too steep", STANDARD, "200", 1.0f, 337004, "\"200\" ps on \"pin0\""},
-        {"264 ps: the limit", STANDARD, "264", 10.0f, 0, nullptr},
-        {"none", STANDARD, nullptr, 1.0f, 0, nullptr},
-        {"true differential", DIFFERENTIAL, "500", 1.0f, 337005, "for IO standard"},
-        {"standard without voltage", NO_VOLTAGE, "500", 1.0f, 337004, "\"500\" ps on \"pin0\""},
+        {"200 ps: too steep", VISIT_STANDARD, "200", 1.0f, 337004, "\"200\" ps on \"pin0\""},
+        {"264 ps: the limit", VISIT_STANDARD, "264", 10.0f, 0, nullptr},
+        {"none", VISIT_STANDARD, nullptr, 1.0f, 0, nullptr},
+        {"true differential", VISIT_DIFFERENTIAL, "500", 1.0f, 337005, "for IO standard"},
+        {"standard without voltage", VISIT_NO_VOLTAGE, "500", 1.0f, 337004, "\"500\" ps on \"pin0\""},
     };
     for (const auto& c : cases)
     {
@@ -491,9 +491,9 @@ TEST_F(HulmAtomVisits, InputSlewsFromTheAssignedTransitionTimes)
         CDB_TEST_NETLIST_BUILDER::set_location(pad, 0, static_cast<DEV_ELEMENT_ENUM>(163));
         CDB_TEST_NETLIST_BUILDER::set_enum_setting(pad, CGA_ENUM_IO_STANDARD, c.standard);
         CDB_ATOM_NODE* ibuf = netlist.add_atom(CDB_ATOM_HULM_IO_IBUF_ENUM);
-        CDB_TEST_NETLIST_BUILDER::connect(pad, out(1), ibuf, in(9));
-        CDB_ATOM_OTERM* buffer_out = CDB_TEST_NETLIST_BUILDER::add_oterm(ibuf, out(114));
-        CDB_TEST_NETLIST_BUILDER::set_usage(buffer_out, out(114));
+        CDB_TEST_NETLIST_BUILDER::connect(pad, visit_out(1), ibuf, visit_in(9));
+        CDB_ATOM_OTERM* buffer_out = CDB_TEST_NETLIST_BUILDER::add_oterm(ibuf, visit_out(114));
+        CDB_TEST_NETLIST_BUILDER::set_usage(buffer_out, visit_out(114));
         ibuf->accept(&calc);
 
         auto* ibuf_util = dynamic_cast<TIS_HULM_IO_IBUF_UTIL*>(
@@ -502,7 +502,7 @@ TEST_F(HulmAtomVisits, InputSlewsFromTheAssignedTransitionTimes)
         EXPECT_FLOAT_EQ(ibuf_util->get_rise_input_slew_rate(), c.slew);
         EXPECT_FLOAT_EQ(ibuf_util->get_fall_input_slew_rate(), 1.0f);
         int rise = 0, fall = 0, min_rise = 0, min_fall = 0;
-        ASSERT_TRUE(store.get_uncertainty_by_gid(static_cast<unsigned>(ibuf->get_id()), out(114), 0, 0,
+        ASSERT_TRUE(store.get_uncertainty_by_gid(static_cast<unsigned>(ibuf->get_id()), visit_out(114), 0, 0,
                                                  static_cast<tis_delay_adder_types>(3), &rise, &fall, &min_rise,
                                                  &min_fall));
         EXPECT_EQ(rise, 7);
@@ -607,7 +607,7 @@ TEST_F(HulmAtomVisits, ClockBufferSourcePinFromThePadText)
         CDB_TEST_NETLIST_BUILDER::set_uint_setting(pad, CGA_UINT_PCI_CLOCK_DELAY_CHAIN, 0);
         CDB_ATOM_NODE* ibuf = add_ibuf(pad);
         CDB_ATOM_NODE* clkbuf = m_netlist.add_atom(CDB_ATOM_HULM_CLKBUF_ENUM);
-        CDB_TEST_NETLIST_BUILDER::connect(ibuf, out(114), clkbuf, in(71));
+        CDB_TEST_NETLIST_BUILDER::connect(ibuf, visit_out(114), clkbuf, visit_in(71));
         clkbuf->accept(&calc);
         auto* util = dynamic_cast<TIS_HULM_CLK_BUF_UTIL*>(
             dynamic_cast<TIS_HULM_DEVICE*>(store.get_device())->get_util(TIS_HULM_CLK_BUF_UTIL_ENUM, 0));
@@ -643,7 +643,7 @@ TEST_F(HulmAtomVisits, ClockBuffersSharingAUtilBothGetTheirUncertainty)
         for (auto& clkbuf : clkbufs)
         {
             clkbuf = m_netlist.add_atom(CDB_ATOM_HULM_CLKBUF_ENUM);
-            CDB_TEST_NETLIST_BUILDER::set_usage(CDB_TEST_NETLIST_BUILDER::add_oterm(clkbuf, out(22)), out(22));
+            CDB_TEST_NETLIST_BUILDER::set_usage(CDB_TEST_NETLIST_BUILDER::add_oterm(clkbuf, visit_out(22)), visit_out(22));
             clkbuf->accept(&calc);
         }
         EXPECT_EQ(dynamic_cast<TIS_HULM_DEVICE*>(store.get_device())->get_num_utils(TIS_HULM_CLK_BUF_UTIL_ENUM), 1);
@@ -654,7 +654,7 @@ TEST_F(HulmAtomVisits, ClockBuffersSharingAUtilBothGetTheirUncertainty)
         for (CDB_ATOM_NODE* clkbuf : clkbufs)
         {
             int v[4] = {};
-            ASSERT_TRUE(store.get_uncertainty_by_gid(static_cast<unsigned>(clkbuf->get_id()), out(22), 0, 0,
+            ASSERT_TRUE(store.get_uncertainty_by_gid(static_cast<unsigned>(clkbuf->get_id()), visit_out(22), 0, 0,
                                                      static_cast<tis_delay_adder_types>(3), &v[0], &v[1], &v[2],
                                                      &v[3]));
             for (int i = 0; i < 4; ++i)
@@ -738,13 +738,13 @@ TEST_F(HulmAtomVisits, QuillstokeDdioInputHalfCycleByTheRouteOfItsData)
     // The data input reached through three routing elements, nearest first.
     auto ddio_in = [&](std::vector<int> types) {
         CDB_ATOM_NODE* atom = m_netlist.add_atom(CDB_ATOM_QUILLSTOKE_DDIO_IN_ENUM);
-        CDB_ATOM_ITERM* term = CDB_TEST_NETLIST_BUILDER::add_iterm(atom, in(7));
+        CDB_ATOM_ITERM* term = CDB_TEST_NETLIST_BUILDER::add_iterm(atom, visit_in(7));
         routing.add_node(id++, static_cast<CDB_RE_TYPE>(1), atom);
         CDB_RE_NODE* driver = routing.add_node(id++, static_cast<CDB_RE_TYPE>(types[2]));
         CDB_RE_NODE* line = routing.add_node(id++, static_cast<CDB_RE_TYPE>(types[1]));
         CDB_RE_NODE* sink = routing.add_node(id++, static_cast<CDB_RE_TYPE>(types[0]), atom, true);
-        routing.connect(routing.add_single_output(driver, out(0)), line, in(0));
-        routing.connect(routing.add_single_output(line, out(0)), sink, in(7), 0, term);
+        routing.connect(routing.add_single_output(driver, visit_out(0)), line, visit_in(0));
+        routing.connect(routing.add_single_output(line, visit_out(0)), sink, visit_in(7), 0, term);
         return atom;
     };
     CDB_ATOM_NODE* half = ddio_in({547, 810, 2225});
@@ -783,10 +783,10 @@ CDB_ATOM_NODE* add_pll(CDB_TEST_NETLIST_BUILDER& netlist, CDB_ATOM_TYPE type, in
     CDB_TEST_NETLIST_BUILDER::set_int_setting(pll, 146, 0);
     CDB_TEST_NETLIST_BUILDER::set_int_setting(pll, 147, 0);
     CDB_ATOM_NODE* source = netlist.add_atom(CDB_ATOM_HULM_IO_IBUF_ENUM);
-    CDB_TEST_NETLIST_BUILDER::connect(source, out(114), pll, in(7), 0);
-    CDB_TEST_NETLIST_BUILDER::add_iterm(pll, in(7), 1);
+    CDB_TEST_NETLIST_BUILDER::connect(source, visit_out(114), pll, visit_in(7), 0);
+    CDB_TEST_NETLIST_BUILDER::add_iterm(pll, visit_in(7), 1);
     for (int i = 0; i < 2; ++i)
-        CDB_TEST_NETLIST_BUILDER::set_usage(pll->get_input_term_by_type(in(7), i), in(7));
+        CDB_TEST_NETLIST_BUILDER::set_usage(pll->get_input_term_by_type(visit_in(7), i), visit_in(7));
     return pll;
 }
 
@@ -833,7 +833,7 @@ TEST_F(HulmAtomVisits, PllInputClockJitter)
         for (CDB_ATOM_NODE* pll : plls)
         {
             int v[4] = {};
-            const bool written = store.get_uncertainty_by_gid(static_cast<unsigned>(pll->get_id()), in(7), 0, 0,
+            const bool written = store.get_uncertainty_by_gid(static_cast<unsigned>(pll->get_id()), visit_in(7), 0, 0,
                                                               static_cast<tis_delay_adder_types>(3), &v[0], &v[1],
                                                               &v[2], &v[3]);
             EXPECT_EQ(written, c.jitter != 0);
@@ -845,7 +845,7 @@ TEST_F(HulmAtomVisits, PllInputClockJitter)
                 EXPECT_EQ(v[3], -c.jitter);
             }
             // The second input clock is not connected.
-            EXPECT_FALSE(store.get_uncertainty_by_gid(static_cast<unsigned>(pll->get_id()), in(7), 0, 1,
+            EXPECT_FALSE(store.get_uncertainty_by_gid(static_cast<unsigned>(pll->get_id()), visit_in(7), 0, 1,
                                                       static_cast<tis_delay_adder_types>(3), &v[0], &v[1], &v[2],
                                                       &v[3]));
         }
@@ -889,7 +889,7 @@ TEST_F(HulmAtomVisits, PllDelayChainsAndCpriFeedback)
     // channel and quad 0.
     CDB_ATOM_NODE* cpri = add_pll(m_netlist, CDB_ATOM_LARKSPUR_PLL_ENUM, 12, 1000);
     CDB_TEST_NETLIST_BUILDER::set_enum_setting(cpri, 34, 17);
-    CDB_TEST_NETLIST_BUILDER::connect(m_netlist.add_atom(CDB_ATOM_HULM_IO_IBUF_ENUM), out(114), cpri, in(57));
+    CDB_TEST_NETLIST_BUILDER::connect(m_netlist.add_atom(CDB_ATOM_HULM_IO_IBUF_ENUM), visit_out(114), cpri, visit_in(57));
     cpri->accept(&calc);
     util = dynamic_cast<TIS_HULM_PLL_UTIL*>(device()->get_util(TIS_HULM_PLL_UTIL_ENUM, 2));
     ASSERT_NE(util, nullptr);

@@ -16,9 +16,9 @@
 
 namespace
 {
-constexpr DTM_NODE_ENUM RISE = static_cast<DTM_NODE_ENUM>(61);
-constexpr DTM_NODE_ENUM FALL = static_cast<DTM_NODE_ENUM>(60);
-constexpr DTM_NODE_ENUM NONE = DTM_NODE_NONE;
+constexpr DTM_NODE_ENUM LCELL_RISE = static_cast<DTM_NODE_ENUM>(61);
+constexpr DTM_NODE_ENUM LCELL_FALL = static_cast<DTM_NODE_ENUM>(60);
+constexpr DTM_NODE_ENUM LCELL_NONE = DTM_NODE_NONE;
 constexpr DB_OUTPUT_PORT_TYPE COMBOUT = static_cast<DB_OUTPUT_PORT_TYPE>(9);
 
 
@@ -62,19 +62,19 @@ TEST(TisHulmLcellComb, WorstCaseLutDelayFollowsTheMask)
         int expected;
     } cases[] = {
         // Constant 1: no row toggles; the summary's maximum half, also in the MIN tree.
-        {0xFFFF, 12, RISE, RISE, false, 100},
-        {0xFFFF, 15, FALL, FALL, true, 100},
+        {0xFFFF, 12, LCELL_RISE, LCELL_RISE, false, 100},
+        {0xFFFF, 15, LCELL_FALL, LCELL_FALL, true, 100},
         // Output = input 12: odd rows qualify for (61, 61), even rows for (60, 60).
-        {0xAAAA, 12, RISE, RISE, false, 115},
-        {0xAAAA, 12, FALL, FALL, false, 114},
-        {0xAAAA, 12, RISE, RISE, true, 11},
-        {0xAAAA, 12, RISE, FALL, false, 100},
-        {0xAAAA, 13, RISE, RISE, false, 100},
+        {0xAAAA, 12, LCELL_RISE, LCELL_RISE, false, 115},
+        {0xAAAA, 12, LCELL_FALL, LCELL_FALL, false, 114},
+        {0xAAAA, 12, LCELL_RISE, LCELL_RISE, true, 11},
+        {0xAAAA, 12, LCELL_RISE, LCELL_FALL, false, 100},
+        {0xAAAA, 13, LCELL_RISE, LCELL_RISE, false, 100},
         // Output = input 12 AND input 13 (rows 3, 7, 11, 15 high): input 13 toggles it in rows
         // with input 12 set; rising input 13 and rising output: rows 3, 7, 11, 15.
-        {0x8888, 13, RISE, RISE, false, 115},
-        {0x8888, 13, FALL, FALL, false, 113},
-        {0x8888, 13, FALL, FALL, true, 11},
+        {0x8888, 13, LCELL_RISE, LCELL_RISE, false, 115},
+        {0x8888, 13, LCELL_FALL, LCELL_FALL, false, 113},
+        {0x8888, 13, LCELL_FALL, LCELL_FALL, true, 11},
     };
     for (const auto& c : cases)
     {
@@ -96,8 +96,8 @@ TEST(TisHulmLcellComb, SummaryRowFollowsTheTreeWhenTheSwitchIsOff)
     DTM_TEST_TREE_BUILDER tree(DTM_MT_MIN);
     TIS_HULM_LCELL_COMB_UTIL util(&manager, tree.root(), 0);
     util.set_lutmask(0xFFFF);
-    util.calc_util(RISE, RISE);
-    EXPECT_EQ(tree.root()->get_p2p_node_delay(in(12), COMBOUT, DTM_NONE, RISE, RISE), 25);
+    util.calc_util(LCELL_RISE, LCELL_RISE);
+    EXPECT_EQ(tree.root()->get_p2p_node_delay(in(12), COMBOUT, DTM_NONE, LCELL_RISE, LCELL_RISE), 25);
 }
 
 TEST(TisHulmLcellComb, NoTransitionTakesTheWorstOfTheFourPairs)
@@ -110,14 +110,14 @@ TEST(TisHulmLcellComb, NoTransitionTakesTheWorstOfTheFourPairs)
                             DTM_NODE::m_output_condition[k]);
     TIS_MANAGER_IMPL slow(0);
     TIS_HULM_LCELL_COMB_UTIL util(&slow, tree.root(), 0);
-    util.calc_util(NONE, NONE);
-    EXPECT_EQ(tree.root()->get_p2p_node_delay(in(14), COMBOUT, DTM_NONE, NONE, NONE), 70);
+    util.calc_util(LCELL_NONE, LCELL_NONE);
+    EXPECT_EQ(tree.root()->get_p2p_node_delay(in(14), COMBOUT, DTM_NONE, LCELL_NONE, LCELL_NONE), 70);
     // The fast model takes the smallest; the no-path value counts as no delay.
     TIS_MANAGER_IMPL fast(0);
     fast.set_timing_model(static_cast<dat_timing_models>(1));
     TIS_HULM_LCELL_COMB_UTIL fast_util(&fast, tree.root(), 0);
-    fast_util.calc_util(NONE, NONE);
-    EXPECT_EQ(tree.root()->get_p2p_node_delay(in(14), COMBOUT, DTM_NONE, NONE, NONE), 40);
+    fast_util.calc_util(LCELL_NONE, LCELL_NONE);
+    EXPECT_EQ(tree.root()->get_p2p_node_delay(in(14), COMBOUT, DTM_NONE, LCELL_NONE, LCELL_NONE), 40);
 }
 
 TEST(TisHulmLcellComb, InvalidTransitionsAndAMissingStoreAreInternalErrors)
@@ -126,12 +126,12 @@ TEST(TisHulmLcellComb, InvalidTransitionsAndAMissingStoreAreInternalErrors)
     TIS_MANAGER_IMPL manager(0);
     TIS_HULM_LCELL_COMB_UTIL util(&manager, tree.root(), 0);
     EXPECT_FATAL_INTERNAL_ERROR(
-        util.calc_util(RISE, NONE),
+        util.calc_util(LCELL_RISE, LCELL_NONE),
         "m_rise_or_fall_input != DTM_NODE_NONE && m_rise_or_fall_output != DTM_NODE_NONE", "TIS");
     TIS_HULM_LCELL_COMB_UTIL without_store(nullptr, tree.root(), 0);
     without_store.set_lutmask(0xAAAA);
-    EXPECT_FATAL_INTERNAL_ERROR(without_store.calc_util(RISE, RISE), "m_manager != 0", "TIS");
-    EXPECT_FATAL_INTERNAL_ERROR(without_store.calc_util(NONE, NONE), "Worst case LUT delay does not exist", "TIS");
+    EXPECT_FATAL_INTERNAL_ERROR(without_store.calc_util(LCELL_RISE, LCELL_RISE), "m_manager != 0", "TIS");
+    EXPECT_FATAL_INTERNAL_ERROR(without_store.calc_util(LCELL_NONE, LCELL_NONE), "Worst case LUT delay does not exist", "TIS");
 }
 
 TEST(TisHulmLcellComb, KeyFlagsAndEqualityIgnoringTheMask)
@@ -182,13 +182,13 @@ TEST(TisHulmLcellComb, ChainAndFeedbackAdjustments)
     util.set_is_reg_feedback(true);
     util.set_is_inverting_carry(true);
     util.set_output_chain_mode(static_cast<DTM_ENUM>(798));
-    util.calc_util(RISE, FALL);
+    util.calc_util(LCELL_RISE, LCELL_FALL);
     DTM_NODE* n = tree.root();
-    EXPECT_EQ(n->get_p2p_node_delay(in(14), COMBOUT, DTM_NONE, RISE, FALL), 333);
-    EXPECT_EQ(n->get_p2p_node_delay(in(2), static_cast<DB_OUTPUT_PORT_TYPE>(0), DTM_NONE, RISE, FALL), 45);
-    EXPECT_EQ(n->get_p2p_node_delay(in(12), static_cast<DB_OUTPUT_PORT_TYPE>(0), DTM_NONE, RISE, FALL), 90);
+    EXPECT_EQ(n->get_p2p_node_delay(in(14), COMBOUT, DTM_NONE, LCELL_RISE, LCELL_FALL), 333);
+    EXPECT_EQ(n->get_p2p_node_delay(in(2), static_cast<DB_OUTPUT_PORT_TYPE>(0), DTM_NONE, LCELL_RISE, LCELL_FALL), 45);
+    EXPECT_EQ(n->get_p2p_node_delay(in(12), static_cast<DB_OUTPUT_PORT_TYPE>(0), DTM_NONE, LCELL_RISE, LCELL_FALL), 90);
     // Only an unconditioned arc that exists takes the chain mode's delay.
-    EXPECT_EQ(n->get_p2p_node_delay(in(13), static_cast<DB_OUTPUT_PORT_TYPE>(0), DTM_NONE, RISE, FALL),
+    EXPECT_EQ(n->get_p2p_node_delay(in(13), static_cast<DB_OUTPUT_PORT_TYPE>(0), DTM_NONE, LCELL_RISE, LCELL_FALL),
               DTM_ILLEGAL_DELAY);
 }
 
@@ -215,8 +215,8 @@ TEST(TisHulmFf, InputModesAsATable)
         tree.at({}).arc(DTM_TEST_INPUT_BURIED, 32, 28, 32, 0, 61, 61).arc(DTM_TEST_INPUT_BURIED, 20, 28, 1, 0, 61, 61);
         TIS_HULM_FF_UTIL util(tree.root(), 7);
         util.set_input_mode(c.mode);
-        util.calc_util(RISE, RISE);
-        EXPECT_EQ(tree.root()->get_p2p_node_delay(in(20), static_cast<DB_BURIED_PORT_TYPE>(28), DTM_NONE, RISE, RISE),
+        util.calc_util(LCELL_RISE, LCELL_RISE);
+        EXPECT_EQ(tree.root()->get_p2p_node_delay(in(20), static_cast<DB_BURIED_PORT_TYPE>(28), DTM_NONE, LCELL_RISE, LCELL_RISE),
                   c.expected);
         std::ostringstream out;
         util.dump_util(out);

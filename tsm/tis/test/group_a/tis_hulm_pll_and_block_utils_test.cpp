@@ -14,9 +14,9 @@
 
 namespace
 {
-constexpr DTM_NODE_ENUM RISE = static_cast<DTM_NODE_ENUM>(61);
-constexpr DTM_NODE_ENUM FALL = static_cast<DTM_NODE_ENUM>(60);
-constexpr DTM_NODE_ENUM NONE = DTM_NODE_NONE;
+constexpr DTM_NODE_ENUM PLL_RISE = static_cast<DTM_NODE_ENUM>(61);
+constexpr DTM_NODE_ENUM PLL_FALL = static_cast<DTM_NODE_ENUM>(60);
+constexpr DTM_NODE_ENUM PLL_NONE = DTM_NODE_NONE;
 
 int idx(int index)
 {
@@ -74,20 +74,20 @@ TEST(TisHulmPll, CompensationAndClockArcs)
     TIS_HULM_PLL_UTIL util(tree.root(), 0);
     settings(util).set_block_type(static_cast<TIS_PLL_BLOCK_TYPE_ENUM>(7));
     util.set_fb_dtm_timing_node(feedback.root());
-    util.calc_util(RISE, FALL);
+    util.calc_util(PLL_RISE, PLL_FALL);
     DTM_NODE* n = tree.root();
     // P = 100 + 30 + 50 + 0 - 20 - 10 = 150; D = 400 - 150 = 250.
-    EXPECT_EQ(n->get_node_delay(static_cast<DTM_ENUM>(533), RISE, FALL), 150);
+    EXPECT_EQ(n->get_node_delay(static_cast<DTM_ENUM>(533), PLL_RISE, PLL_FALL), 150);
     EXPECT_EQ(n->get_p2p_node_delay(static_cast<DB_INPUT_PORT_TYPE>(7), static_cast<DB_BURIED_PORT_TYPE>(194),
-                                    DTM_NONE, RISE, FALL),
+                                    DTM_NONE, PLL_RISE, PLL_FALL),
               250);
     for (int k = 0; k < 5; ++k)
     {
-        EXPECT_EQ(clock_arc(n, false, k, RISE, FALL), 250 + k + 1) << k;
-        EXPECT_EQ(clock_arc(n, true, k, RISE, FALL), k + 1) << k;
+        EXPECT_EQ(clock_arc(n, false, k, PLL_RISE, PLL_FALL), 250 + k + 1) << k;
+        EXPECT_EQ(clock_arc(n, true, k, PLL_RISE, PLL_FALL), k + 1) << k;
     }
     EXPECT_EQ(n->get_p2p_node_delay(static_cast<DB_INPUT_PORT_TYPE>(7), static_cast<DB_OUTPUT_PORT_TYPE>(4142),
-                                    DTM_NONE, RISE, FALL),
+                                    DTM_NONE, PLL_RISE, PLL_FALL),
               250);
     EXPECT_EQ(util.get_fb_dtm_timing_node(), feedback.root());
 }
@@ -100,12 +100,12 @@ TEST(TisHulmPll, MissingChainDelaysCountAsZero)
     tree.at({}).value(989, {61, 61}, 400);
     DTM_NODE* n = tree.root();
     TIS_HULM_PLL_UTIL util(n, 0);
-    settings(util).calc_util(RISE, RISE);
+    settings(util).calc_util(PLL_RISE, PLL_RISE);
     EXPECT_EQ(util.get_fb_dtm_timing_node(), n);
     // P = 100 + 30 + 50 + 400 (the feedback node's V) - 0 - 0; D = 400 - 580.
-    EXPECT_EQ(n->get_node_delay(static_cast<DTM_ENUM>(533), RISE, RISE), 580);
-    EXPECT_EQ(clock_arc(n, false, 3, RISE, RISE), -180);
-    EXPECT_EQ(clock_arc(n, true, 3, RISE, RISE), 0);
+    EXPECT_EQ(n->get_node_delay(static_cast<DTM_ENUM>(533), PLL_RISE, PLL_RISE), 580);
+    EXPECT_EQ(clock_arc(n, false, 3, PLL_RISE, PLL_RISE), -180);
+    EXPECT_EQ(clock_arc(n, true, 3, PLL_RISE, PLL_RISE), 0);
 }
 
 TEST(TisHulmPll, FeedbackNodeModesAndFaults)
@@ -117,9 +117,9 @@ TEST(TisHulmPll, FeedbackNodeModesAndFaults)
     TIS_HULM_PLL_UTIL util(own.root(), 0);
     settings(util).set_operation_mode(static_cast<TIS_PLL_MODE_ENUM>(2));
     util.set_fb_dtm_timing_node(feedback.root());
-    util.calc_util(RISE, RISE);
+    util.calc_util(PLL_RISE, PLL_RISE);
     // The feedback node's ZDB delay and M counter; its compensation input is missing: 130 + 50 - 20 - 10.
-    EXPECT_EQ(own.root()->get_node_delay(static_cast<DTM_ENUM>(533), RISE, RISE), 150);
+    EXPECT_EQ(own.root()->get_node_delay(static_cast<DTM_ENUM>(533), PLL_RISE, PLL_RISE), 150);
     EXPECT_EQ(util.get_fb_dtm_timing_node(), feedback.root());
 
     // CPRI feedback: the keyed delay, else the plain one (keys of PLL 1 .. 8 lie beyond the
@@ -128,19 +128,19 @@ TEST(TisHulmPll, FeedbackNodeModesAndFaults)
     util.set_pll_index(2);
     util.set_quad_index(1);
     util.set_channel_index(3);
-    util.calc_util(RISE, RISE);
-    EXPECT_EQ(own.root()->get_node_delay(static_cast<DTM_ENUM>(533), RISE, RISE), 110);
+    util.calc_util(PLL_RISE, PLL_RISE);
+    EXPECT_EQ(own.root()->get_node_delay(static_cast<DTM_ENUM>(533), PLL_RISE, PLL_RISE), 110);
 
     util.set_is_cpri_feedback(false);
     util.set_operation_mode(static_cast<TIS_PLL_MODE_ENUM>(3));
-    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(RISE, RISE), "Unknown PLL operation mode", "TIS");
+    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(PLL_RISE, PLL_RISE), "Unknown PLL operation mode", "TIS");
     util.set_operation_mode(static_cast<TIS_PLL_MODE_ENUM>(4));
-    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(RISE, RISE), "No internal FB delay", "TIS");
+    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(PLL_RISE, PLL_RISE), "No internal FB delay", "TIS");
     util.set_operation_mode(static_cast<TIS_PLL_MODE_ENUM>(1));
-    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(RISE, RISE), "No global FB delay", "TIS");
+    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(PLL_RISE, PLL_RISE), "No global FB delay", "TIS");
     util.set_operation_mode(static_cast<TIS_PLL_MODE_ENUM>(2));
     util.set_eng_delay_chain_bit_setting(6, 9);
-    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(RISE, RISE), "Cannot find delay of one of the engineering delay chains",
+    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(PLL_RISE, PLL_RISE), "Cannot find delay of one of the engineering delay chains",
                                 "TIS");
     EXPECT_FATAL_INTERNAL_ERROR(util.get_eng_delay_chain_bit_setting(24), "PLL engineering delay chain index out of range",
                                 "TIS");
@@ -157,7 +157,7 @@ TEST(TisHulmPll, FeedbackNodeReplacedWhenTheSwitchIsOff)
     DTM_NODE other;
     TIS_HULM_PLL_UTIL util(own.root(), 0);
     settings(util).set_fb_dtm_timing_node(&other);
-    util.calc_util(RISE, RISE);
+    util.calc_util(PLL_RISE, PLL_RISE);
     EXPECT_EQ(util.get_fb_dtm_timing_node(), own.root());
 }
 
@@ -168,20 +168,20 @@ TEST(TisHulmPll, PartialDelayCopiesTheUnconditionedArcs)
     feedback_node(tree);
     tree.at({}).arc(DTM_TEST_INPUT_OUTPUT, 182, 257, 70).arc(DTM_TEST_INPUT_OUTPUT, 73, 257, 80);
     TIS_HULM_PLL_UTIL util(tree.root(), 0);
-    settings(util).calc_util(RISE, RISE);
+    settings(util).calc_util(PLL_RISE, PLL_RISE);
     DTM_NODE* n = tree.root();
     auto arc = [&](int from, DTM_NODE_ENUM in, DTM_NODE_ENUM out) {
         return n->get_p2p_node_delay(static_cast<DB_INPUT_PORT_TYPE>(from), static_cast<DB_OUTPUT_PORT_TYPE>(257),
                                      DTM_NONE, in, out);
     };
-    EXPECT_EQ(arc(182, FALL, FALL), DTM_ILLEGAL_DELAY);  // only the pair (0, 0) copies
-    util.calc_util(NONE, NONE);
-    EXPECT_EQ(arc(182, RISE, FALL), 70);
-    EXPECT_EQ(arc(182, FALL, RISE), 70);
-    EXPECT_EQ(arc(182, FALL, FALL), 70);
-    EXPECT_EQ(arc(182, RISE, RISE), DTM_ILLEGAL_DELAY);
-    EXPECT_EQ(arc(73, RISE, RISE), 80);
-    EXPECT_EQ(arc(73, FALL, FALL), DTM_ILLEGAL_DELAY);
+    EXPECT_EQ(arc(182, PLL_FALL, PLL_FALL), DTM_ILLEGAL_DELAY);  // only the pair (0, 0) copies
+    util.calc_util(PLL_NONE, PLL_NONE);
+    EXPECT_EQ(arc(182, PLL_RISE, PLL_FALL), 70);
+    EXPECT_EQ(arc(182, PLL_FALL, PLL_RISE), 70);
+    EXPECT_EQ(arc(182, PLL_FALL, PLL_FALL), 70);
+    EXPECT_EQ(arc(182, PLL_RISE, PLL_RISE), DTM_ILLEGAL_DELAY);
+    EXPECT_EQ(arc(73, PLL_RISE, PLL_RISE), 80);
+    EXPECT_EQ(arc(73, PLL_FALL, PLL_FALL), DTM_ILLEGAL_DELAY);
 
     TIS_HULM_PLL_UTIL a;
     TIS_HULM_PLL_UTIL b;
@@ -219,11 +219,11 @@ TEST(TisHulmEc, WritesTheSetUpTimeAndTheRegisterValues)
         tree.at({}).value(770, {61, 61}, c.tmin);
         TIS_HULM_EC_UTIL util(tree.root(), 0);
         util.set_ec_block_type(TIS_HULM_EC_UTIL::TIS_MEAB);
-        util.calc_util(RISE, RISE);
-        EXPECT_EQ(tree.root()->get_node_delay(static_cast<DTM_ENUM>(769), RISE, RISE), 200);
+        util.calc_util(PLL_RISE, PLL_RISE);
+        EXPECT_EQ(tree.root()->get_node_delay(static_cast<DTM_ENUM>(769), PLL_RISE, PLL_RISE), 200);
         for (int reg : {88, 87, 86, 89, 90, 93, 92, 91, 94, 95})
             EXPECT_EQ(tree.root()->get_ff_node_delay(static_cast<DB_BURIED_PORT_TYPE>(reg), static_cast<DTM_ENUM>(24),
-                                                     RISE, RISE),
+                                                     PLL_RISE, PLL_RISE),
                       c.expected)
                 << reg;
     }
@@ -232,12 +232,12 @@ TEST(TisHulmEc, WritesTheSetUpTimeAndTheRegisterValues)
     partial.at({}).value(770, {61, 61}, 250);
     TIS_HULM_EC_UTIL util(partial.root(), 0);
     util.set_ec_block_type(TIS_HULM_EC_UTIL::TIS_MEAB);
-    util.calc_util(RISE, RISE);
-    EXPECT_EQ(partial.root()->get_node_delay(static_cast<DTM_ENUM>(769), RISE, RISE), DTM_ILLEGAL_DELAY);
-    EXPECT_EQ(partial.root()->get_ff_node_delay(static_cast<DB_BURIED_PORT_TYPE>(95), static_cast<DTM_ENUM>(24), RISE,
-                                                RISE),
+    util.calc_util(PLL_RISE, PLL_RISE);
+    EXPECT_EQ(partial.root()->get_node_delay(static_cast<DTM_ENUM>(769), PLL_RISE, PLL_RISE), DTM_ILLEGAL_DELAY);
+    EXPECT_EQ(partial.root()->get_ff_node_delay(static_cast<DB_BURIED_PORT_TYPE>(95), static_cast<DTM_ENUM>(24), PLL_RISE,
+                                                PLL_RISE),
               250);
-    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(FALL, FALL), "tmin != DTM_ILLEGAL_DELAY", "TIS");
+    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(PLL_FALL, PLL_FALL), "tmin != DTM_ILLEGAL_DELAY", "TIS");
     dmgr_test_reset();
 }
 
@@ -289,17 +289,17 @@ TEST(TisHulmMacMult, NineBitModeWritesTheArcs)
         tree.at({}).value(kinds[i], {61, 61}, 100 + i);
     tree.at({}).value(770, {71}, 33).value(770, {72}, 44);
     TIS_HULM_MAC_MULT_UTIL util(tree.root(), 0);
-    util.calc_util(RISE, RISE);  // 18 x 18: registers only
+    util.calc_util(PLL_RISE, PLL_RISE);  // 18 x 18: registers only
     const auto data_out = static_cast<DB_OUTPUT_PORT_TYPE>(3);
-    EXPECT_EQ(tree.root()->get_p2p_node_delay(static_cast<DB_BURIED_PORT_TYPE>(0), data_out, DTM_NONE, RISE, RISE),
+    EXPECT_EQ(tree.root()->get_p2p_node_delay(static_cast<DB_BURIED_PORT_TYPE>(0), data_out, DTM_NONE, PLL_RISE, PLL_RISE),
               DTM_ILLEGAL_DELAY);
-    EXPECT_EQ(tree.root()->get_ff_node_delay(static_cast<DB_BURIED_PORT_TYPE>(3), static_cast<DTM_ENUM>(24), RISE, RISE), 33);
+    EXPECT_EQ(tree.root()->get_ff_node_delay(static_cast<DB_BURIED_PORT_TYPE>(3), static_cast<DTM_ENUM>(24), PLL_RISE, PLL_RISE), 33);
     util.set_is_9b_multiplier(true);
-    util.calc_util(RISE, RISE);
-    EXPECT_EQ(tree.root()->get_p2p_node_delay(static_cast<DB_BURIED_PORT_TYPE>(1), data_out, DTM_NONE, RISE, RISE), 101);
-    EXPECT_EQ(tree.root()->get_p2p_node_delay(static_cast<DB_INPUT_PORT_TYPE>(172), data_out, DTM_NONE, RISE, RISE), 107);
-    EXPECT_EQ(tree.root()->get_ff_node_delay(static_cast<DB_BURIED_PORT_TYPE>(0), static_cast<DTM_ENUM>(24), RISE, RISE), 44);
-    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(FALL, FALL), "delay != DTM_ILLEGAL_DELAY", "TIS");
+    util.calc_util(PLL_RISE, PLL_RISE);
+    EXPECT_EQ(tree.root()->get_p2p_node_delay(static_cast<DB_BURIED_PORT_TYPE>(1), data_out, DTM_NONE, PLL_RISE, PLL_RISE), 101);
+    EXPECT_EQ(tree.root()->get_p2p_node_delay(static_cast<DB_INPUT_PORT_TYPE>(172), data_out, DTM_NONE, PLL_RISE, PLL_RISE), 107);
+    EXPECT_EQ(tree.root()->get_ff_node_delay(static_cast<DB_BURIED_PORT_TYPE>(0), static_cast<DTM_ENUM>(24), PLL_RISE, PLL_RISE), 44);
+    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(PLL_FALL, PLL_FALL), "delay != DTM_ILLEGAL_DELAY", "TIS");
     std::ostringstream out;
     util.dump_util(out);
     EXPECT_EQ(out.str(), "\n0 : TIS_HULM_MAC_MULT_UTIL\n\tm_is_9b_multiplier = true (9x9 bit multiplication mode)\n");
@@ -323,11 +323,11 @@ TEST(TisHulmClkBuf, PciClockFromTheSideTable)
     util.set_pci_delay_chain_setting(2);
     const auto in_clk = static_cast<DB_INPUT_PORT_TYPE>(71);
     const auto clock_out = static_cast<DB_OUTPUT_PORT_TYPE>(22);
-    util.calc_util(RISE, RISE);  // not fed by a DQS PCI pin: nothing
-    EXPECT_EQ(tree.root()->get_p2p_node_delay(in_clk, clock_out, DTM_NONE, RISE, RISE), DTM_ILLEGAL_DELAY);
+    util.calc_util(PLL_RISE, PLL_RISE);  // not fed by a DQS PCI pin: nothing
+    EXPECT_EQ(tree.root()->get_p2p_node_delay(in_clk, clock_out, DTM_NONE, PLL_RISE, PLL_RISE), DTM_ILLEGAL_DELAY);
     util.set_is_source_dqs_pci_pin(true);
-    util.calc_util(RISE, RISE);
-    EXPECT_EQ(tree.root()->get_p2p_node_delay(in_clk, clock_out, DTM_NONE, RISE, RISE), 345);
+    util.calc_util(PLL_RISE, PLL_RISE);
+    EXPECT_EQ(tree.root()->get_p2p_node_delay(in_clk, clock_out, DTM_NONE, PLL_RISE, PLL_RISE), 345);
     EXPECT_FALSE(util.util_equals(&plain));
-    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(FALL, FALL), "Cannot find P2P delay for DQS pin to CLKBUF", "TIS");
+    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(PLL_FALL, PLL_FALL), "Cannot find P2P delay for DQS pin to CLKBUF", "TIS");
 }

@@ -69,15 +69,15 @@ std::unique_ptr<TIS_FPGA_RE_DELAY_TREE_NODE> node(unsigned gid, int type, int it
 }
 
 // Sites of the device (gids from 300 on) on a 40 x 40 grid: nx / 4 = 10, 3 nx / 4 = 30.
-constexpr unsigned INTERIOR = 300;    // (20, 20)
-constexpr unsigned LEFT_MIDDLE = 301; // (0, 20): PLL position 1
-constexpr unsigned BOTTOM = 302;      // (20, 0): PLL position 0
-constexpr unsigned LEFT_LOW = 303;    // (0, 5): PLL position 2
-constexpr unsigned CORNER = 304;      // (0, 0)
-constexpr unsigned NORTH_EAST = 305;  // (35, 35)
-constexpr unsigned EAST = 306;        // (35, 20)
-constexpr unsigned SOUTH = 307;       // (20, 5)
-constexpr unsigned SUB_3 = 309;       // (12, 12) sub-location 3
+constexpr unsigned INFO_INTERIOR = 300;  // (20, 20)
+constexpr unsigned LEFT_MIDDLE = 301;    // (0, 20): PLL position 1
+constexpr unsigned BOTTOM = 302;         // (20, 0): PLL position 0
+constexpr unsigned LEFT_LOW = 303;       // (0, 5): PLL position 2
+constexpr unsigned INFO_CORNER = 304;    // (0, 0)
+constexpr unsigned NORTH_EAST = 305;     // (35, 35)
+constexpr unsigned EAST = 306;           // (35, 20)
+constexpr unsigned SOUTH = 307;          // (20, 5)
+constexpr unsigned SUB_3 = 309;          // (12, 12) sub-location 3
 constexpr unsigned GLOBAL_BUF = 310;  // (5, 5): clock buffer listing a global clock
 constexpr unsigned QUAD_BUF = 312;    // (35, 5): clock buffer listing a quadrant clock
 constexpr unsigned IN_RAM = 315;      // (25, 25): inside a MEGA_RAM block
@@ -145,11 +145,11 @@ protected:
             d.add_die_site(gid, el(element), "S" + std::to_string(gid),
                            {{DEV_LOCATION_X, x}, {DEV_LOCATION_Y, y}, {DEV_LOCATION_INDEX, sub}});
         };
-        site(INTERIOR, 20, 20);
+        site(INFO_INTERIOR, 20, 20);
         site(LEFT_MIDDLE, 0, 20);
         site(BOTTOM, 20, 0);
         site(LEFT_LOW, 0, 5);
-        site(CORNER, 0, 0);
+        site(INFO_CORNER, 0, 0);
         site(NORTH_EAST, 35, 35);
         site(EAST, 35, 20);
         site(SOUTH, 20, 5);
@@ -279,8 +279,8 @@ TEST_F(GorseInfoManagers, DestinationLoads)
     GORSE gorse;
     set_device(54);
     GGX ggx;
-    auto driver = node(INTERIOR, 191);
-    auto leim_child = node(INTERIOR, 300, 12, -1, 9);  // sub-location 9: LEIM 2
+    auto driver = node(INFO_INTERIOR, 191);
+    auto leim_child = node(INFO_INTERIOR, 300, 12, -1, 9);  // sub-location 9: LEIM 2
     auto secondary_child = node(m_element, 300);      // no sub-location: its element's index 5
     TIS_ADVANCED_LOADING_INFO loads;
     auto add = [&loads](bool secondary, int switch_type, int leim, TIS_SWITCH_MODE_ENUM mode = TIS_SWITCH_OFF) {
@@ -296,7 +296,7 @@ TEST_F(GorseInfoManagers, DestinationLoads)
     loads.set_driver_type(sw(46));
     EXPECT_EQ(gorse.find_destination_load(driver.get(), leim_child.get(), &loads), 2);
     EXPECT_EQ(gorse.find_destination_load(driver.get(), secondary_child.get(), &loads), 1);
-    auto unmatched = node(INTERIOR, 300, 13, -1, 0);
+    auto unmatched = node(INFO_INTERIOR, 300, 13, -1, 0);
     EXPECT_EQ(gorse.find_destination_load(driver.get(), unmatched.get(), &loads), 3);  // none: the last
 
     // Outside the LEIM set: the first marked load that is switched off, else the last.
@@ -312,7 +312,7 @@ TEST_F(GorseInfoManagers, DestinationLoads)
     loads.set_driver_type(sw(5));
     EXPECT_FATAL_INTERNAL_ERROR(gorse.find_destination_load(driver.get(), secondary_child.get(), &loads),
                                 "load_ptr->m_switch_mode == TIS_SWITCH_OFF", "TIS");
-    auto unrouted = node(INTERIOR, 300);
+    auto unrouted = node(INFO_INTERIOR, 300);
     EXPECT_FATAL_INTERNAL_ERROR(ggx.find_destination_load(driver.get(), unrouted.get(), &loads), "route_element != 0",
                                 "TIS");
     EXPECT_FATAL_INTERNAL_ERROR(gorse.find_destination_load(driver.get(), leim_child.get(), nullptr),
@@ -377,17 +377,17 @@ TEST_F(GorseInfoManagers, GorseIcTableIndices)
         int index;
     };
     const CASE cases[] = {
-        {INTERIOR, 215, BOTTOM, 259, -1, 1},       {INTERIOR, 215, LEFT_MIDDLE, 259, -1, 0},
-        {INTERIOR, 215, LEFT_LOW, 259, -1, 2},     {INTERIOR, 436, LEFT_LOW, 259, -1, 0},
-        {INTERIOR, 37, LEFT_LOW, 259, -1, -1},     {INTERIOR, 493, BOTTOM, 260, -1, 1},
-        {INTERIOR, 216, SUB_3, 429, -1, 3},        {INTERIOR, 448, GLOBAL_BUF, 429, -1, 0},
-        {INTERIOR, 448, QUAD_BUF, 429, -1, 1},     {INTERIOR, 448, INTERIOR, 429, -1, -1},
-        {INTERIOR, 448, INTERIOR, 497, -1, 0},     {BOTTOM, 37, GLOBAL_BUF, 429, -1, 0},
+        {INFO_INTERIOR, 215, BOTTOM, 259, -1, 1},       {INFO_INTERIOR, 215, LEFT_MIDDLE, 259, -1, 0},
+        {INFO_INTERIOR, 215, LEFT_LOW, 259, -1, 2},     {INFO_INTERIOR, 436, LEFT_LOW, 259, -1, 0},
+        {INFO_INTERIOR, 37, LEFT_LOW, 259, -1, -1},     {INFO_INTERIOR, 493, BOTTOM, 260, -1, 1},
+        {INFO_INTERIOR, 216, SUB_3, 429, -1, 3},        {INFO_INTERIOR, 448, GLOBAL_BUF, 429, -1, 0},
+        {INFO_INTERIOR, 448, QUAD_BUF, 429, -1, 1},     {INFO_INTERIOR, 448, INFO_INTERIOR, 429, -1, -1},
+        {INFO_INTERIOR, 448, INFO_INTERIOR, 497, -1, 0},     {BOTTOM, 37, GLOBAL_BUF, 429, -1, 0},
         {LEFT_MIDDLE, 37, QUAD_BUF, 429, -1, 3},   {LEFT_LOW, 37, GLOBAL_BUF, 429, -1, 2},
-        {LEFT_LOW, 493, INTERIOR, 497, -1, 5},     {LEFT_LOW, 37, INTERIOR, 429, -1, 4},
-        {BOTTOM, 215, INTERIOR, 449, -1, 1},       {CORNER, 215, INTERIOR, 449, -1, 0},
-        {INTERIOR, 431, SUB_3, 494, -1, 3},        {INTERIOR, 486, NORTH_EAST, 488, -1, 2},
-        {INTERIOR, 495, SOUTH, 488, -1, 1},        {INTERIOR, 999, INTERIOR, 259, -1, -1},
+        {LEFT_LOW, 493, INFO_INTERIOR, 497, -1, 5},     {LEFT_LOW, 37, INFO_INTERIOR, 429, -1, 4},
+        {BOTTOM, 215, INFO_INTERIOR, 449, -1, 1},       {INFO_CORNER, 215, INFO_INTERIOR, 449, -1, 0},
+        {INFO_INTERIOR, 431, SUB_3, 494, -1, 3},        {INFO_INTERIOR, 486, NORTH_EAST, 488, -1, 2},
+        {INFO_INTERIOR, 495, SOUTH, 488, -1, 1},        {INFO_INTERIOR, 999, INFO_INTERIOR, 259, -1, -1},
         {ROW_BASE + 2, 1922, ROW_BASE + 4, 1930, 481, -1},
     };
     for (const auto& c : cases)
@@ -451,16 +451,16 @@ TEST_F(GorseInfoManagers, GgxIcTableIndices)
         int index;
     };
     const CASE cases[] = {
-        {LEFT_MIDDLE, 232, INTERIOR, 194, -1, 1},  {BOTTOM, 232, INTERIOR, 207, -1, 0},
-        {CORNER, 232, INTERIOR, 203, -1, -1},      {INTERIOR, 2031, INTERIOR, 231, -1, -1},
-        {CORNER, 37, INTERIOR, 282, -1, 0},        {INTERIOR, 37, INTERIOR, 283, -1, 1},
-        {INTERIOR, 215, GLOBAL_BUF, 429, -1, 0},   {INTERIOR, 216, QUAD_BUF, 429, -1, 9},
-        {INTERIOR, 215, INTERIOR, 429, -1, -1},    {INTERIOR, 215, NORTH_EAST, 497, -1, 8},
-        {INTERIOR, 512, INTERIOR, 449, -1, 0},     {BOTTOM, 547, INTERIOR, 2029, -1, 1},
-        {INTERIOR, 225, INTERIOR, 1937, 6, 1},     {INTERIOR, 225, INTERIOR, 2009, 8, 2},
-        {INTERIOR, 225, INTERIOR, 1948, 9, -1},    {INTERIOR, 225, OUTSIDE_RAM, 1941, 40, 1},
-        {INTERIOR, 225, IN_RAM, 1941, 40, 4},      {INTERIOR, 225, IN_RAM, 2014, 35, 3},
-        {INTERIOR, 225, IN_RAM, 1986, 45, -1},     {INTERIOR, 1927, INTERIOR, 566, -1, -1},
+        {LEFT_MIDDLE, 232, INFO_INTERIOR, 194, -1, 1},  {BOTTOM, 232, INFO_INTERIOR, 207, -1, 0},
+        {INFO_CORNER, 232, INFO_INTERIOR, 203, -1, -1},      {INFO_INTERIOR, 2031, INFO_INTERIOR, 231, -1, -1},
+        {INFO_CORNER, 37, INFO_INTERIOR, 282, -1, 0},        {INFO_INTERIOR, 37, INFO_INTERIOR, 283, -1, 1},
+        {INFO_INTERIOR, 215, GLOBAL_BUF, 429, -1, 0},   {INFO_INTERIOR, 216, QUAD_BUF, 429, -1, 9},
+        {INFO_INTERIOR, 215, INFO_INTERIOR, 429, -1, -1},    {INFO_INTERIOR, 215, NORTH_EAST, 497, -1, 8},
+        {INFO_INTERIOR, 512, INFO_INTERIOR, 449, -1, 0},     {BOTTOM, 547, INFO_INTERIOR, 2029, -1, 1},
+        {INFO_INTERIOR, 225, INFO_INTERIOR, 1937, 6, 1},     {INFO_INTERIOR, 225, INFO_INTERIOR, 2009, 8, 2},
+        {INFO_INTERIOR, 225, INFO_INTERIOR, 1948, 9, -1},    {INFO_INTERIOR, 225, OUTSIDE_RAM, 1941, 40, 1},
+        {INFO_INTERIOR, 225, IN_RAM, 1941, 40, 4},      {INFO_INTERIOR, 225, IN_RAM, 2014, 35, 3},
+        {INFO_INTERIOR, 225, IN_RAM, 1986, 45, -1},     {INFO_INTERIOR, 1927, INFO_INTERIOR, 566, -1, -1},
     };
     for (const auto& c : cases)
     {
@@ -469,15 +469,15 @@ TEST_F(GorseInfoManagers, GgxIcTableIndices)
         auto child = node(c.child_gid, c.child_type, c.iterm);
         EXPECT_EQ(index_of(ggx.get_ic_table_index_between_nodes(nullptr, nullptr, n.get(), child.get())), c.index);
     }
-    auto io_clock = node(INTERIOR, 566, -1, 398);
-    auto mux = node(INTERIOR, 1922);
+    auto io_clock = node(INFO_INTERIOR, 566, -1, 398);
+    auto mux = node(INFO_INTERIOR, 1922);
     EXPECT_EQ(index_of(ggx.get_ic_table_index_between_nodes(nullptr, nullptr, mux.get(), io_clock.get())), 0);
 
     // PLL-corner rule: corner + 10 side; a PLL that lies in no corner prints and gives -1.
     msg_test_set_debug_level(2);
     auto pin = node(LEFT_MIDDLE, 215);
-    auto clock_in = node(INTERIOR, 437);
-    auto corner_pll = node(CORNER, 259);
+    auto clock_in = node(INFO_INTERIOR, 437);
+    auto corner_pll = node(INFO_CORNER, 259);
     EXPECT_EQ(index_of(ggx.get_ic_table_index_between_nodes(nullptr, pin.get(), clock_in.get(), corner_pll.get())), 0);
     auto east_pin = node(EAST, 215);
     auto north_east_pll = node(NORTH_EAST, 259);
@@ -495,7 +495,7 @@ TEST_F(GorseInfoManagers, GgxIcTableIndices)
 
     // Rows by quads: 4 quads, halved to 2 on family 54, whole on family 45.
     auto root = node(ROW_BASE + 2, 552);  // channel 0
-    auto row = node(INTERIOR, 390);
+    auto row = node(INFO_INTERIOR, 390);
     for (int family : {54, 45})
     {
         SCOPED_TRACE(family);
@@ -504,7 +504,7 @@ TEST_F(GorseInfoManagers, GgxIcTableIndices)
         const int quads = family == 45 ? 4 : 2;
         auto top = node(NORTH_EAST, 557);
         auto bottom = node(SOUTH, 557);
-        auto middle = node(INTERIOR, 557);
+        auto middle = node(INFO_INTERIOR, 557);
         EXPECT_EQ(index_of(manager.get_ic_table_index_between_nodes(root.get(), nullptr, row.get(), top.get())), quads);
         EXPECT_EQ(index_of(manager.get_ic_table_index_between_nodes(root.get(), nullptr, row.get(), bottom.get())),
                   2 * quads);
@@ -541,7 +541,7 @@ TEST_F(GorseInfoManagers, SidesDriversAndFixedAnswers)
     {
         unsigned gid;
         int side;
-    } sides[] = {{CORNER, 46}, {LEFT_MIDDLE, 46}, {BOTTOM, 47}, {INTERIOR, 0}, {ROW_BASE + 20, 46}};
+    } sides[] = {{INFO_CORNER, 46}, {LEFT_MIDDLE, 46}, {BOTTOM, 47}, {INFO_INTERIOR, 0}, {ROW_BASE + 20, 46}};
     for (const auto& s : sides)
     {
         auto n = node(s.gid, 300);
@@ -619,7 +619,7 @@ TEST_F(GorseInfoManagers, BodyBiasScaling)
 {
     // Families other than 32 and 33 keep their delays.
     GORSE gorse;
-    auto low = node(INTERIOR, 300);
+    auto low = node(INFO_INTERIOR, 300);
     low->set_power_state(static_cast<DTM_NODE_ENUM>(162));
     float rise = 100.0f, fall = 200.0f;
     gorse.modify_delay_based_on_vbb_settings(low.get(), nullptr, rise, fall);
@@ -631,7 +631,7 @@ TEST_F(GorseInfoManagers, BodyBiasScaling)
     scaled.modify_delay_based_on_vbb_settings(low.get(), nullptr, rise, fall);
     EXPECT_EQ(rise, 50.0f);
     EXPECT_EQ(fall, 100.0f);
-    auto high = node(INTERIOR, 300);
+    auto high = node(INFO_INTERIOR, 300);
     high->set_power_state(static_cast<DTM_NODE_ENUM>(161));
     scaled.modify_delay_based_on_vbb_settings(high.get(), low.get(), rise, fall);
     EXPECT_EQ(rise, 100.0f);
@@ -639,7 +639,7 @@ TEST_F(GorseInfoManagers, BodyBiasScaling)
     scaled.modify_delay_based_on_vbb_settings(high.get(), high.get(), rise, fall);  // no change
     scaled.modify_delay_based_on_vbb_settings(high.get(), nullptr, rise, fall);
     EXPECT_EQ(rise, 100.0f);
-    auto none = node(INTERIOR, 300);
+    auto none = node(INFO_INTERIOR, 300);
     EXPECT_FATAL_INTERNAL_ERROR(scaled.modify_delay_based_on_vbb_settings(none.get(), nullptr, rise, fall),
                                 "power_state_of_node != DTM_NODE_NONE", "TIS");
     EXPECT_FATAL_INTERNAL_ERROR(scaled.modify_delay_based_on_vbb_settings(high.get(), none.get(), rise, fall),
@@ -664,7 +664,7 @@ TEST_F(GorseInfoManagers, BodyBiasFactorsThatHoldNoValue)
         dmgr_test_set_dtm_root_node(DAT_TIMING_MODEL_SLOW, tree.take());
         set_device(33);
         GORSE scaled(33);
-        auto low = node(INTERIOR, 300);
+        auto low = node(INFO_INTERIOR, 300);
         low->set_power_state(static_cast<DTM_NODE_ENUM>(162));
         float rise = 1.0f, fall = 1.0f;
         EXPECT_FATAL_INTERNAL_ERROR(scaled.modify_delay_based_on_vbb_settings(low.get(), nullptr, rise, fall), c.text,

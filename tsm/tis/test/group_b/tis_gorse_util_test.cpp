@@ -12,7 +12,7 @@
 
 namespace
 {
-DTM_NODE_ENUM ne(int value)
+DTM_NODE_ENUM util_ne(int value)
 {
     return static_cast<DTM_NODE_ENUM>(value);
 }
@@ -87,7 +87,7 @@ TEST(TisGorseUtil, ControlBlockScriptedSetUp)
 {
     DTM_TEST_TREE_BUILDER tree;
     tree.at({23}).arc(DTM_TEST_INPUT_OUTPUT, 1, 2, 100);
-    DTM_NODE* jtag_node = tree.root()->get_node(ne(23));
+    DTM_NODE* jtag_node = tree.root()->get_node(util_ne(23));
 
     const struct
     {
@@ -114,7 +114,7 @@ TEST(TisGorseUtil, ControlBlockScriptedSetUp)
         EXPECT_EQ(report.get_msg(), c.refused ? "Could not perform requested action.\n" : "");
         EXPECT_EQ(util.calls, c.calls);
     }
-    EXPECT_EQ(tree.root()->get_node(ne(23))->get_p2p_node_delay(static_cast<DB_INPUT_PORT_TYPE>(1),
+    EXPECT_EQ(tree.root()->get_node(util_ne(23))->get_p2p_node_delay(static_cast<DB_INPUT_PORT_TYPE>(1),
                                                                 static_cast<DB_OUTPUT_PORT_TYPE>(2)),
               100);
 
@@ -137,21 +137,21 @@ TEST(TisGorseUtil, ControlBlockScriptedSetUp)
 TEST(TisGorseUtil, ClockUtilsCompareSideAndClockKind)
 {
     TIS_GORSE_CLK_BUF_UTIL a, b;
-    a.set_io_type(ne(46));
-    a.set_clock_type(ne(90));
-    b.set_io_type(ne(46));
-    b.set_clock_type(ne(90));
+    a.set_io_type(util_ne(46));
+    a.set_clock_type(util_ne(90));
+    b.set_io_type(util_ne(46));
+    b.set_clock_type(util_ne(90));
     EXPECT_TRUE(a.util_equals(&b));
-    b.set_clock_type(ne(92));
+    b.set_clock_type(util_ne(92));
     EXPECT_FALSE(a.util_equals(&b));
-    b.set_clock_type(ne(90));
-    b.set_io_type(ne(47));
+    b.set_clock_type(util_ne(90));
+    b.set_io_type(util_ne(47));
     EXPECT_FALSE(a.util_equals(&b));
     EXPECT_FATAL_INTERNAL_ERROR(a.util_equals(nullptr), "util != 0", "TIS");
 
     TIS_GORSE_CLK_SELECT_UTIL s, t;
     EXPECT_TRUE(s.util_equals(&t));
-    t.set_io_type(ne(47));
+    t.set_io_type(util_ne(47));
     EXPECT_FALSE(s.util_equals(&t));
 
     // The side comes from the scripting command's "SIDE" word.
@@ -159,5 +159,5 @@ TEST(TisGorseUtil, ClockUtilsCompareSideAndClockKind)
     WORDS side({"SIDE", "HPAD"});
     DTM_TCL_REPORT report;
     EXPECT_TRUE(s.push_string_set(&report, &side.pointers, &root));
-    EXPECT_EQ(s.get_io_type(), ne(46));
+    EXPECT_EQ(s.get_io_type(), util_ne(46));
 }

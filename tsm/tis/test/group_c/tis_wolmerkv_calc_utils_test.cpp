@@ -17,11 +17,11 @@ constexpr DTM_NODE_ENUM RISE = static_cast<DTM_NODE_ENUM>(61);
 constexpr DTM_NODE_ENUM FALL = static_cast<DTM_NODE_ENUM>(60);
 constexpr DTM_NODE_ENUM NONE = DTM_NODE_NONE;
 
-DB_INPUT_PORT_TYPE in(int port)
+DB_INPUT_PORT_TYPE calc_in(int port)
 {
     return static_cast<DB_INPUT_PORT_TYPE>(port);
 }
-DB_OUTPUT_PORT_TYPE out(int port)
+DB_OUTPUT_PORT_TYPE calc_out(int port)
 {
     return static_cast<DB_OUTPUT_PORT_TYPE>(port);
 }
@@ -34,7 +34,7 @@ int setting(int index)
     return DTM_NODE::get_dtm_enum_for_index(index);
 }
 
-void set_family(int family)
+void calc_set_family(int family)
 {
     DEV_TEST_DEVICE_BUILDER d;
     d.create_basic_info(static_cast<DEV_FAMILY_ENUM>(family), DEV_DEVICE_HULM6, DEV_PART_GENERIC);
@@ -43,15 +43,15 @@ void set_family(int family)
 
 int ib(const DTM_NODE* n, int from, int to, int condition = 0)
 {
-    return n->get_p2p_node_delay(in(from), buried(to), static_cast<DTM_ENUM>(condition), RISE, RISE);
+    return n->get_p2p_node_delay(calc_in(from), buried(to), static_cast<DTM_ENUM>(condition), RISE, RISE);
 }
 int io(const DTM_NODE* n, int from, int to, int condition = 0)
 {
-    return n->get_p2p_node_delay(in(from), out(to), static_cast<DTM_ENUM>(condition), RISE, RISE);
+    return n->get_p2p_node_delay(calc_in(from), calc_out(to), static_cast<DTM_ENUM>(condition), RISE, RISE);
 }
 int bo(const DTM_NODE* n, int from, int to)
 {
-    return n->get_p2p_node_delay(buried(from), out(to), DTM_NONE, RISE, RISE);
+    return n->get_p2p_node_delay(buried(from), calc_out(to), DTM_NONE, RISE, RISE);
 }
 int reg(const DTM_NODE* n, int port, int kind)
 {
@@ -112,7 +112,7 @@ TEST(TisWolmerkvCalcUtils, DqsDelayChainByFamily)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.family);
-        set_family(c.family);
+        calc_set_family(c.family);
         DTM_TEST_TREE_BUILDER tree(24);
         tree.value(831, {setting(6), RISE, RISE}, 30).arc(DTM_TEST_INPUT_OUTPUT, 558, 260, 500, 0, RISE, RISE);
         TIS_WOLMERKV_DQS_DELAY_CHAIN_UTIL util(tree.root(), 0);
@@ -122,7 +122,7 @@ TEST(TisWolmerkvCalcUtils, DqsDelayChainByFamily)
     }
 
     // The arc qualified by the util's side wins; an unknown chain setting stops.
-    set_family(51);
+    calc_set_family(51);
     DTM_TEST_TREE_BUILDER tree(24);
     tree.arc(DTM_TEST_INPUT_OUTPUT, 558, 260, 500, 0, RISE, RISE).arc(DTM_TEST_INPUT_OUTPUT, 558, 260, 700, 46, RISE, RISE);
     TIS_WOLMERKV_DQS_DELAY_CHAIN_UTIL util(tree.root(), 0);
@@ -195,7 +195,7 @@ TEST(TisWolmerkvCalcUtils, DdioInputByFamily)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.family);
-        set_family(c.family);
+        calc_set_family(c.family);
         const bool t8 = c.family == 9 || c.family == 51;
         DTM_TEST_TREE_BUILDER tree(165);
         ddio_in_node(tree, t8);
@@ -213,14 +213,14 @@ TEST(TisWolmerkvCalcUtils, DdioInputByFamily)
     // A t8 delay in a family without the chains, and a missing one where they exist, stop.
     for (int family : {8, 12, 18})
     {
-        set_family(family);
+        calc_set_family(family);
         DTM_TEST_TREE_BUILDER tree(165);
         ddio_in_node(tree, true);
         TIS_WOLMERKV_DDIO_IN_UTIL util(tree.root(), 0);
         util.set_delay_chain_setting(static_cast<CGA_UINT_DATA_ENUM>(150), 2);
         EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(RISE, RISE), "t8_0_delay == DTM_ILLEGAL_DELAY", "TIS");
     }
-    set_family(9);
+    calc_set_family(9);
     DTM_TEST_TREE_BUILDER tree(165);
     ddio_in_node(tree, false);
     TIS_WOLMERKV_DDIO_IN_UTIL util(tree.root(), 0);
@@ -246,7 +246,7 @@ TEST(TisWolmerkvCalcUtils, DdioOutputAndOutputEnable)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        set_family(c.family);
+        calc_set_family(c.family);
         DTM_TEST_TREE_BUILDER tree(166);
         tree.arc(DTM_TEST_INPUT_BURIED, 7, 158, 110, 0, RISE, RISE)
             .arc(DTM_TEST_INPUT_BURIED, 7, 159, 120, 0, RISE, RISE)
@@ -278,7 +278,7 @@ TEST(TisWolmerkvCalcUtils, DdioOutputAndOutputEnable)
     }
 
     // Half-rate data inputs take the arcs of condition 958; the output register needs them.
-    set_family(12);
+    calc_set_family(12);
     DTM_TEST_TREE_BUILDER tree(166);
     tree.arc(DTM_TEST_INPUT_BURIED, 551, 158, 44, 958, RISE, RISE).arc(DTM_TEST_INPUT_BURIED, 550, 159, 55, 958, RISE, RISE);
     TIS_WOLMERKV_DDIO_OUT_UTIL half_rate(tree.root(), 0);
@@ -425,14 +425,14 @@ TEST(TisWolmerkvCalcUtils, MacFitterScaling)
     max_util.calc_util(RISE, FALL);
     for (int p : ports)
     {
-        EXPECT_EQ(tree.root()->get_p2p_node_delay(in(7), buried(p), DTM_NONE, RISE, FALL), 185) << p;
-        EXPECT_EQ(tree.root()->get_node(DTM_MT_MIN)->get_p2p_node_delay(in(7), buried(p), DTM_NONE, RISE, FALL), 100)
+        EXPECT_EQ(tree.root()->get_p2p_node_delay(calc_in(7), buried(p), DTM_NONE, RISE, FALL), 185) << p;
+        EXPECT_EQ(tree.root()->get_node(DTM_MT_MIN)->get_p2p_node_delay(calc_in(7), buried(p), DTM_NONE, RISE, FALL), 100)
             << p;
     }
     // Without the fitter flag nothing is rescaled; a missing arc stops the fitter's run.
     TIS_WOLMERKV_MAC_UTIL plain(tree.root(), 0);
     plain.calc_util(RISE, FALL);
-    EXPECT_EQ(tree.root()->get_p2p_node_delay(in(7), buried(240), DTM_NONE, RISE, FALL), 185);
+    EXPECT_EQ(tree.root()->get_p2p_node_delay(calc_in(7), buried(240), DTM_NONE, RISE, FALL), 185);
     EXPECT_FATAL_INTERNAL_ERROR(max_util.calc_util(FALL, FALL), "new_p2p_delay != DTM_ILLEGAL_DELAY", "TIS");
     (void)NONE;
 }

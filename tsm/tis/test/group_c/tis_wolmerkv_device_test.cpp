@@ -19,7 +19,7 @@ public:
     void dump_util(std::ostream& out) override { out << "[" << get_index() << "]"; }
 };
 
-constexpr auto GENERIC = TIS_WOLMERKV_GENERIC_UTIL_ENUM;
+constexpr auto WOLMERKV_GENERIC = TIS_WOLMERKV_GENERIC_UTIL_ENUM;
 }  // namespace
 
 TEST(TisWolmerkvDevice, SizeZeroGives105EmptySequences)
@@ -40,18 +40,18 @@ TEST(TisWolmerkvDevice, FortyThousandUtilsInOneSequence)
     {
         TIS_WOLMERKV_DEVICE device(4);
         for (int i = 0; i < count; ++i)
-            ASSERT_EQ(device.add_util(GENERIC, new COUNTED_UTIL(i)), i);
-        EXPECT_EQ(device.get_num_utils(GENERIC), count);
+            ASSERT_EQ(device.add_util(WOLMERKV_GENERIC, new COUNTED_UTIL(i)), i);
+        EXPECT_EQ(device.get_num_utils(WOLMERKV_GENERIC), count);
         for (int i : {0, 32767, 32768, 39999})
-            EXPECT_EQ(device.get_util(GENERIC, i)->get_index(), i);
+            EXPECT_EQ(device.get_util(WOLMERKV_GENERIC, i)->get_index(), i);
 
         // Replacing frees the old util; storing the same util again frees nothing.
-        EXPECT_TRUE(device.set_util(GENERIC, 35000, new COUNTED_UTIL(-2)));
+        EXPECT_TRUE(device.set_util(WOLMERKV_GENERIC, 35000, new COUNTED_UTIL(-2)));
         EXPECT_EQ(g_destroyed, 1);
-        TIS_UTIL* same = device.get_util(GENERIC, 35000);
-        EXPECT_TRUE(device.set_util(GENERIC, 35000, same));
+        TIS_UTIL* same = device.get_util(WOLMERKV_GENERIC, 35000);
+        EXPECT_TRUE(device.set_util(WOLMERKV_GENERIC, 35000, same));
         EXPECT_EQ(g_destroyed, 1);
-        EXPECT_EQ(device.get_util(GENERIC, 35000)->get_index(), -2);
+        EXPECT_EQ(device.get_util(WOLMERKV_GENERIC, 35000)->get_index(), -2);
     }
     EXPECT_EQ(g_destroyed, count + 1);
 }
@@ -59,7 +59,7 @@ TEST(TisWolmerkvDevice, FortyThousandUtilsInOneSequence)
 TEST(TisWolmerkvDevice, DumpsSequencesInTypeOrder)
 {
     TIS_WOLMERKV_DEVICE device(0);
-    device.add_util(GENERIC, new COUNTED_UTIL(3));
+    device.add_util(WOLMERKV_GENERIC, new COUNTED_UTIL(3));
     device.add_util(TIS_WOLMERKV_JTAG_UTIL_ENUM, new COUNTED_UTIL(1));
     device.add_util(TIS_WOLMERKV_IO_PAD_UTIL_ENUM, new COUNTED_UTIL(0));
     device.add_util(TIS_WOLMERKV_JTAG_UTIL_ENUM, new COUNTED_UTIL(2));
@@ -75,14 +75,14 @@ TEST(TisWolmerkvDevice, CallerErrorsAreFatal)
 {
     EXPECT_FATAL_INTERNAL_ERROR(TIS_WOLMERKV_DEVICE(-1), "size >= 0", "TIS");
     TIS_WOLMERKV_DEVICE device(0);
-    device.add_util(GENERIC, new COUNTED_UTIL(0));
+    device.add_util(WOLMERKV_GENERIC, new COUNTED_UTIL(0));
     const char* range = "(index >= 0) && (index < static_cast<int>(utils.size()))";
-    EXPECT_FATAL_INTERNAL_ERROR(device.get_util(GENERIC, 1), range, "TIS");
-    EXPECT_FATAL_INTERNAL_ERROR(device.get_util(GENERIC, -1), range, "TIS");
+    EXPECT_FATAL_INTERNAL_ERROR(device.get_util(WOLMERKV_GENERIC, 1), range, "TIS");
+    EXPECT_FATAL_INTERNAL_ERROR(device.get_util(WOLMERKV_GENERIC, -1), range, "TIS");
     EXPECT_FATAL_INTERNAL_ERROR(device.set_util(TIS_WOLMERKV_OSC_UTIL_ENUM, 0, nullptr), range, "TIS");
     EXPECT_FATAL_INTERNAL_ERROR(device.get_num_utils(TIS_WOLMERKV_UTIL_TYPE_MAX),
                                 "util_enum >= 0 && util_enum < TIS_WOLMERKV_UTIL_TYPE_MAX", "TIS");
     // A registry made for the persistence reader holds no sequences yet.
     TIS_WOLMERKV_DEVICE empty;
-    EXPECT_FATAL_INTERNAL_ERROR(empty.get_num_utils(GENERIC), "m_utils != nullptr", "TIS");
+    EXPECT_FATAL_INTERNAL_ERROR(empty.get_num_utils(WOLMERKV_GENERIC), "m_utils != nullptr", "TIS");
 }

@@ -147,11 +147,11 @@ TEST_F(TisLoaderTest, TypesPickTheirAnnotatorClass)
 
 // --- Interface -------------------------------------------------------------------------------
 
-constexpr std::uint64_t P_D = 0x11;
-constexpr std::uint64_t P_Q = 0x12;
-constexpr std::uint64_t P_RE = 0x13;
-const DB_PORT_ID D = tis_test_port(0, 7);
-const DB_PORT_ID Q = tis_test_port(1, 3);
+constexpr std::uint64_t API_P_D = 0x11;
+constexpr std::uint64_t API_P_Q = 0x12;
+constexpr std::uint64_t API_P_RE = 0x13;
+const DB_PORT_ID API_D = tis_test_port(0, 7);
+const DB_PORT_ID API_Q = tis_test_port(1, 3);
 
 // A chip of one register whose block (type 50) has the arc D -> Q (min_rr and max_rr missing)
 // and Q -> routing element 500.
@@ -161,15 +161,15 @@ struct ONE_REGISTER
     {
         atom = world.add_atom(188, "top|q", {50});
         B2T_TEST_TRANSLATOR translator;
-        translator.port_map = {{P_D, U2B_PORT(0, D), 0},
-                               {P_Q, U2B_PORT(0, Q), 0},
-                               {P_RE, U2B_PORT::make_re_port(500, static_cast<DEV_ELEMENT_ENUM>(3), 0), 1}};
+        translator.port_map = {{API_P_D, U2B_PORT(0, API_D), 0},
+                               {API_P_Q, U2B_PORT(0, API_Q), 0},
+                               {API_P_RE, U2B_PORT::make_re_port(500, static_cast<DEV_ELEMENT_ENUM>(3), 0), 1}};
         b2t_test_set_translator(static_cast<TINFO_NETLIST_ENUM>(50), translator);
-        BCM_TIMING_ARC arc = tis_test_arc(P_D, P_Q, 1e-10f);
+        BCM_TIMING_ARC arc = tis_test_arc(API_P_D, API_P_Q, 1e-10f);
         arc.m_delays.m_delays[TAPI_DELAY_MIN_RR] = DTM_ILLEGAL_FLOAT_DELAY;
         arc.m_delays.m_delays[TAPI_DELAY_MAX_RR] = DTM_ILLEGAL_FLOAT_DELAY;
         world.add_arc(50, arc);
-        world.add_arc(50, tis_test_arc(P_Q, P_RE, 3e-10f));
+        world.add_arc(50, tis_test_arc(API_P_Q, API_P_RE, 3e-10f));
     }
     TIS_TEST_HARD_BLOCK world;
     CDB_ATOM_NODE* atom;
@@ -199,7 +199,7 @@ TEST(TisPhysicalTimingApi, StoreGateRunsTheInterfaceAndAnswersFromItsCache)
             continue;
         EXPECT_FALSE(store.is_re_bcm_flow_supported(501));
         TAPI_TIMING_EDGE_DELAYS d;
-        ASSERT_TRUE(store.get_cell_delay(&d, chip.atom, D, Q));
+        ASSERT_TRUE(store.get_cell_delay(&d, chip.atom, API_D, API_Q));
         EXPECT_FLOAT_EQ(d.m_delays[TAPI_DELAY_MAX_RR], 106e-12f);  // merged from max_fr
         ASSERT_TRUE(store.get_re_delay(500, &d));
         EXPECT_FLOAT_EQ(d.m_delays[TAPI_DELAY_MAX_FF], 307e-12f);
@@ -216,18 +216,18 @@ TEST(TisPhysicalTimingApi, CellDelayQueries)
     TIS_MANAGER_IMPL store;
     TIS_PHYSICAL_TIMING_API api(&store, TIS_TEST_HARD_BLOCK::MODEL, TIS_TEST_HARD_BLOCK::CORNER);
     TAPI_TIMING_EDGE_DELAYS d;
-    EXPECT_FALSE(api.get_cell_delay(&d, chip.atom, D, Q));  // before any annotation
+    EXPECT_FALSE(api.get_cell_delay(&d, chip.atom, API_D, API_Q));  // before any annotation
     EXPECT_TRUE(api.annotate_bcm_netlist(chip.world.chip(), true));
-    EXPECT_FALSE(api.get_cell_delay(&d, nullptr, D, Q));
+    EXPECT_FALSE(api.get_cell_delay(&d, nullptr, API_D, API_Q));
 
     // Arcs, but none between the ports: false, and the caller's values merged.
     d = tis_test_delays({{TAPI_DELAY_MIN_FR, 5.0f}, {TAPI_DELAY_MAX_FF, 6.0f}});
-    EXPECT_FALSE(api.get_cell_delay(&d, chip.atom, Q, D));
+    EXPECT_FALSE(api.get_cell_delay(&d, chip.atom, API_Q, API_D));
     EXPECT_EQ(d.m_delays[TAPI_DELAY_MIN_RR], 5.0f);
     EXPECT_EQ(d.m_delays[TAPI_DELAY_MAX_RF], 6.0f);
     EXPECT_EQ(d.m_delays[TAPI_DELAY_MIN_FF], DTM_ILLEGAL_FLOAT_DELAY);
 
-    ASSERT_TRUE(api.get_cell_delay(&d, chip.atom, D, Q));
+    ASSERT_TRUE(api.get_cell_delay(&d, chip.atom, API_D, API_Q));
     EXPECT_FLOAT_EQ(d.m_delays[TAPI_DELAY_MIN_RR], 102e-12f);
     EXPECT_FLOAT_EQ(d.m_delays[TAPI_DELAY_MAX_FF], 107e-12f);
 }

@@ -25,14 +25,14 @@ namespace
 using B = CDB_TEST_NETLIST_BUILDER;
 
 // Physical ports of the block.
-constexpr std::uint64_t P_D = 0x11;     // atom input D (port 7)
-constexpr std::uint64_t P_Q = 0x12;     // atom output Q (port 3)
-constexpr std::uint64_t P_SRC = 0x20;   // mapped to the atom's second input: an arc from it reaches no port
-constexpr std::uint64_t P_DEST = 0x21;  // mapped to nothing
-constexpr std::uint64_t P_OTHER = 0x22; // mapped to nothing
+constexpr std::uint64_t MEM_P_D = 0x11;  // atom input D (port 7)
+constexpr std::uint64_t MEM_P_Q = 0x12;  // atom output Q (port 3)
+constexpr std::uint64_t P_SRC = 0x20;    // mapped to the atom's second input: an arc from it reaches no port
+constexpr std::uint64_t P_DEST = 0x21;   // mapped to nothing
+constexpr std::uint64_t P_OTHER = 0x22;  // mapped to nothing
 
-const DB_PORT_ID D = tis_test_port(0, 7);
-const DB_PORT_ID Q = tis_test_port(1, 3);
+const DB_PORT_ID MEM_D = tis_test_port(0, 7);
+const DB_PORT_ID MEM_Q = tis_test_port(1, 3);
 
 const char* const UNKNOWN_ARCS =
     "Found Physical Timing arcs with no logical equivalent. Need to create a derived class to handle these arcs";
@@ -55,8 +55,8 @@ protected:
         m_api.initialize_transient_info(m_world.chip(), {});
         const unsigned id = static_cast<unsigned>(m_atom->get_id());
         m_translator.port_map = {
-            {P_D, U2B_PORT(id, D), 0},
-            {P_Q, U2B_PORT(id, Q), 0},
+            {MEM_P_D, U2B_PORT(id, MEM_D), 0},
+            {MEM_P_Q, U2B_PORT(id, MEM_Q), 0},
             {P_SRC, U2B_PORT(id, tis_test_port(0, 7, 1)), 0},
         };
     }
@@ -64,7 +64,7 @@ protected:
     void name_ports(const std::string& d, const std::string& q, const std::string& src, const std::string& dest,
                     const std::string& other = "other")
     {
-        m_translator.port_names = {{P_D, d}, {P_Q, q}, {P_SRC, src}, {P_DEST, dest}, {P_OTHER, other}};
+        m_translator.port_names = {{MEM_P_D, d}, {MEM_P_Q, q}, {P_SRC, src}, {P_DEST, dest}, {P_OTHER, other}};
     }
 
     // Annotates the block whose arcs were added with the annotator of `type`.
@@ -99,7 +99,7 @@ protected:
     bool stored(TAPI_TIMING_EDGE_DELAYS* d) const
     {
         int unateness = 0;
-        return m_table->get_delay(static_cast<unsigned>(m_atom->get_id()), D, Q, d, &unateness);
+        return m_table->get_delay(static_cast<unsigned>(m_atom->get_id()), MEM_D, MEM_Q, d, &unateness);
     }
 
     TIS_TEST_HARD_BLOCK m_world;
@@ -171,7 +171,7 @@ TEST_F(TisMemoryAnnotatorTest, M10kToleratesWriteEnableArcsOnlyInItsRamModes)
         CDB_RE_LINK::set_routing_element(m_atom, row.routed ? routing.add_node(900u + static_cast<unsigned>(&row - rows), static_cast<CDB_RE_TYPE>(1), m_atom)
                                                             : nullptr);
         name_ports("D", "Q", row.source, row.destination);
-        m_world.add_arc(127, tis_test_arc(P_D, P_Q, 1e-10f));
+        m_world.add_arc(127, tis_test_arc(MEM_P_D, MEM_P_Q, 1e-10f));
         m_world.add_arc(127, tis_test_arc(P_SRC, P_DEST, 2e-10f));
         if (row.tolerated)
         {
@@ -203,7 +203,7 @@ TEST_F(TisMemoryAnnotatorTest, M10kArcWithoutAtomPortOrOutsideTheBlockStops)
 
     // A source port of an atom that is not in the block.
     reset_arcs();
-    m_translator.port_map.push_back({P_OTHER, U2B_PORT(4242u, D), 0});
+    m_translator.port_map.push_back({P_OTHER, U2B_PORT(4242u, MEM_D), 0});
     m_world.add_arc(154, tis_test_arc(P_OTHER, P_DEST, 2e-10f));
     EXPECT_FATAL_INTERNAL_ERROR(annotate(154), "iter != atom_lookup.end()", "TIS");
 }
@@ -234,7 +234,7 @@ TEST_F(TisMemoryAnnotatorTest, DqsRegistersAndProcessorTolerateTheirListsWithout
         SCOPED_TRACE(row.name);
         reset_arcs();
         name_ports("D", "Q", "s", row.destination, row.source);
-        m_world.add_arc(row.type, tis_test_arc(P_D, P_Q, 1e-10f));
+        m_world.add_arc(row.type, tis_test_arc(MEM_P_D, MEM_P_Q, 1e-10f));
         m_world.add_arc(row.type, tis_test_arc(P_OTHER, P_DEST, 2e-10f));
         if (row.tolerated)
         {
@@ -272,7 +272,7 @@ TEST_F(TisMemoryAnnotatorTest, OneUnlistedDqsArcStopsTheBlockWhereverItStands)
 TEST_F(TisMemoryAnnotatorTest, MemoryPhyDropsEveryUnmappedArc)
 {
     name_ports("D", "Q", "s", "d", "o");
-    m_world.add_arc(150, tis_test_arc(P_D, P_Q, 1e-10f));
+    m_world.add_arc(150, tis_test_arc(MEM_P_D, MEM_P_Q, 1e-10f));
     m_world.add_arc(150, tis_test_arc(P_OTHER, P_DEST, 2e-10f));
     m_world.add_arc(150, tis_test_arc(P_SRC, P_DEST, 3e-10f));
     MSG_TEST_CAPTURE capture;
@@ -305,7 +305,7 @@ TEST_F(TisMemoryAnnotatorTest, LutramSkipsInternalOutputsToLocalOutputs)
         SCOPED_TRACE(row.name);
         reset_arcs();
         name_ports(row.source, row.destination, "s", "d");  // the rule reads the arc D -> Q
-        m_world.add_arc(65, tis_test_arc(P_D, P_Q, 1e-10f));
+        m_world.add_arc(65, tis_test_arc(MEM_P_D, MEM_P_Q, 1e-10f));
         ASSERT_TRUE(annotate(65, true));
         TAPI_TIMING_EDGE_DELAYS d;
         EXPECT_EQ(stored(&d), !row.skipped);
@@ -320,7 +320,7 @@ TEST_F(TisMemoryAnnotatorTest, LutramArcAfterASkippedOneKeepsItsNumber)
 {
     name_ports("D", "Q", "leimoute0", "nleout", "o");
     m_world.add_arc(65, tis_test_arc(P_SRC, P_DEST, 2e-10f));  // skipped
-    m_world.add_arc(65, tis_test_arc(P_D, P_Q, 1e-10f));
+    m_world.add_arc(65, tis_test_arc(MEM_P_D, MEM_P_Q, 1e-10f));
     ASSERT_TRUE(annotate(65, true));
     TAPI_TIMING_EDGE_DELAYS d;
     EXPECT_TRUE(stored(&d));
@@ -335,7 +335,7 @@ TEST_F(TisMemoryAnnotatorTest, LutramArcAfterASkippedOneKeepsItsNumber)
 TEST_F(TisMemoryAnnotatorTest, PhyClockType80TakesRisingDelaysForEveryEdge)
 {
     name_ports("D", "Q", "s", "d");
-    BCM_TIMING_ARC arc = tis_test_arc(P_D, P_Q, 0.0f);
+    BCM_TIMING_ARC arc = tis_test_arc(MEM_P_D, MEM_P_Q, 0.0f);
     arc.m_delays = tis_test_delays({{TAPI_DELAY_MAX_RR, 1e-10f}, {TAPI_DELAY_MAX_FF, 2e-10f}, {TAPI_DELAY_MAX_RF, 3e-10f},
                                     {TAPI_DELAY_MIN_RR, 5e-11f}, {TAPI_DELAY_MIN_FR, 7e-11f}});
     cfg_set_on("TIS_BCM_SKIP_DTM_DATA");
@@ -368,7 +368,7 @@ TEST_F(TisMemoryAnnotatorTest, PhyClockDumpSwitchTracesBeforeAndAfter)
 {
     cfg_set_on("dump_wolmerkv_phyclk_modifications");
     name_ports("D", "Q", "s", "d");
-    m_world.add_arc(80, tis_test_arc(P_D, P_Q, 1e-10f));
+    m_world.add_arc(80, tis_test_arc(MEM_P_D, MEM_P_Q, 1e-10f));
     MSG_TEST_CAPTURE capture;
     msg_test_set_debug_level(2);
     ASSERT_TRUE(annotate(80));

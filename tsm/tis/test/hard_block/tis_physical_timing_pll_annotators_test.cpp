@@ -22,7 +22,7 @@ namespace
 {
 using B = CDB_TEST_NETLIST_BUILDER;
 
-constexpr float PS = 1e-12f;
+constexpr float PLL_PS = 1e-12f;
 
 // A PLL neighbour block of one atom, its annotator made by the type table.
 class TisPllNeighbourTest : public ::testing::Test
@@ -102,10 +102,10 @@ TEST_F(TisPllNeighbourTest, ExternalClockAndSwitchoverWidenArcsIntoTheirOutputWi
         const DB_PORT_ID unused_in = tis_test_port(0, 31, 0);
         const DB_PORT_ID to_out = tis_test_port(1, row.output, 1);
         const DB_PORT_ID to_other = tis_test_port(1, 4440, 0);
-        const TAPI_TIMING_EDGE_DELAYS d = tis_test_delays({{TAPI_DELAY_MIN_RR, 100 * PS},
-                                                           {TAPI_DELAY_MIN_FF, 50 * PS},
-                                                           {TAPI_DELAY_MAX_RR, 200 * PS},
-                                                           {TAPI_DELAY_MAX_FF, 20 * PS}});
+        const TAPI_TIMING_EDGE_DELAYS d = tis_test_delays({{TAPI_DELAY_MIN_RR, 100 * PLL_PS},
+                                                           {TAPI_DELAY_MIN_FF, 50 * PLL_PS},
+                                                           {TAPI_DELAY_MAX_RR, 200 * PLL_PS},
+                                                           {TAPI_DELAY_MAX_FF, 20 * PLL_PS}});
         TIS_CELL_ARC_TABLE table;
         table.set_delay(id, in, to_out, d, 1);
         table.set_delay(id, unused_in, to_out, d, 1);
@@ -123,10 +123,10 @@ TEST_F(TisPllNeighbourTest, ExternalClockAndSwitchoverWidenArcsIntoTheirOutputWi
         int unateness = -1;
         ASSERT_TRUE(table.get_delay(id, in, to_out, &got, &unateness));
         EXPECT_EQ(unateness, 0);
-        EXPECT_FLOAT_EQ(got.m_delays[TAPI_DELAY_MIN_RR], (100 - row.jitter_ps) * PS);
-        EXPECT_FLOAT_EQ(got.m_delays[TAPI_DELAY_MIN_FF], (50 - row.jitter_ps) * PS);  // below zero
-        EXPECT_FLOAT_EQ(got.m_delays[TAPI_DELAY_MAX_RR], (200 + row.jitter_ps) * PS);
-        EXPECT_FLOAT_EQ(got.m_delays[TAPI_DELAY_MAX_FF], (20 + row.jitter_ps) * PS);
+        EXPECT_FLOAT_EQ(got.m_delays[TAPI_DELAY_MIN_RR], (100 - row.jitter_ps) * PLL_PS);
+        EXPECT_FLOAT_EQ(got.m_delays[TAPI_DELAY_MIN_FF], (50 - row.jitter_ps) * PLL_PS);  // below zero
+        EXPECT_FLOAT_EQ(got.m_delays[TAPI_DELAY_MAX_RR], (200 + row.jitter_ps) * PLL_PS);
+        EXPECT_FLOAT_EQ(got.m_delays[TAPI_DELAY_MAX_FF], (20 + row.jitter_ps) * PLL_PS);
         EXPECT_EQ(got.m_delays[TAPI_DELAY_MIN_RF], DTM_ILLEGAL_FLOAT_DELAY);
         EXPECT_EQ(got.m_delays[TAPI_DELAY_MAX_FR], DTM_ILLEGAL_FLOAT_DELAY);
         // From an unused input, and into another output: untouched.
@@ -134,17 +134,17 @@ TEST_F(TisPllNeighbourTest, ExternalClockAndSwitchoverWidenArcsIntoTheirOutputWi
         {
             ASSERT_TRUE(table.get_delay(id, from, to, &got, &unateness));
             EXPECT_EQ(unateness, 1);
-            EXPECT_FLOAT_EQ(got.m_delays[TAPI_DELAY_MIN_RR], 100 * PS);
+            EXPECT_FLOAT_EQ(got.m_delays[TAPI_DELAY_MIN_RR], 100 * PLL_PS);
         }
 
         // A block without the arcs stays as it is; an arc without minimum delays stops the run.
         TIS_CELL_ARC_TABLE empty;
         hook->annotate_atom_delay_hacks(content, empty);
         EXPECT_FALSE(empty.get_delay(id, in, to_out, &got, &unateness));
-        table.set_delay(id, in, to_out, tis_test_delays({{TAPI_DELAY_MAX_RR, 200 * PS}}), 0);
+        table.set_delay(id, in, to_out, tis_test_delays({{TAPI_DELAY_MAX_RR, 200 * PLL_PS}}), 0);
         EXPECT_FATAL_INTERNAL_ERROR(hook->annotate_atom_delay_hacks(content, table),
                                     "cell_dly.get_min_delay() != DTM_ILLEGAL_FLOAT_DELAY", "TIS");
-        table.set_delay(id, in, to_out, tis_test_delays({{TAPI_DELAY_MIN_RR, 200 * PS}}), 0);
+        table.set_delay(id, in, to_out, tis_test_delays({{TAPI_DELAY_MIN_RR, 200 * PLL_PS}}), 0);
         EXPECT_FATAL_INTERNAL_ERROR(hook->annotate_atom_delay_hacks(content, table),
                                     "cell_dly.get_max_delay() != DTM_ILLEGAL_FLOAT_DELAY", "TIS");
     }
@@ -283,7 +283,7 @@ TEST_F(TisFractionalPllTest, OutputArcsRunThroughTheInternalPointsAndTheNodeIsMa
 
     const unsigned id = static_cast<unsigned>(m_pll->get_id());
     auto arc = [](float ps) {
-        return tis_test_delays({{TAPI_DELAY_MIN_RR, ps * PS}, {TAPI_DELAY_MAX_RR, 2 * ps * PS}});
+        return tis_test_delays({{TAPI_DELAY_MIN_RR, ps * PLL_PS}, {TAPI_DELAY_MAX_RR, 2 * ps * PLL_PS}});
     };
     auto write_arcs = [&] {
         m_table.set_delay(id, reference, second, arc(100), 0);  // A
@@ -315,13 +315,13 @@ TEST_F(TisFractionalPllTest, OutputArcsRunThroughTheInternalPointsAndTheNodeIsMa
     int unateness = -1;
     ASSERT_TRUE(m_table.get_delay(id, reference, out_x, &d, &unateness));  // A + (X - B)
     EXPECT_EQ(unateness, 0);
-    EXPECT_FLOAT_EQ(d.m_delays[TAPI_DELAY_MIN_RR], 120 * PS);
-    EXPECT_FLOAT_EQ(d.m_delays[TAPI_DELAY_MAX_RR], 240 * PS);
+    EXPECT_FLOAT_EQ(d.m_delays[TAPI_DELAY_MIN_RR], 120 * PLL_PS);
+    EXPECT_FLOAT_EQ(d.m_delays[TAPI_DELAY_MAX_RR], 240 * PLL_PS);
     ASSERT_TRUE(m_table.get_delay(id, reference, out_y, &d, &unateness));  // A + Y, a new arc
-    EXPECT_FLOAT_EQ(d.m_delays[TAPI_DELAY_MIN_RR], 107 * PS);
+    EXPECT_FLOAT_EQ(d.m_delays[TAPI_DELAY_MIN_RR], 107 * PLL_PS);
     ASSERT_TRUE(m_table.get_delay(id, reference, out_other, &d, &unateness));
     EXPECT_EQ(unateness, 1);
-    EXPECT_FLOAT_EQ(d.m_delays[TAPI_DELAY_MIN_RR], 9 * PS);
+    EXPECT_FLOAT_EQ(d.m_delays[TAPI_DELAY_MIN_RR], 9 * PLL_PS);
 
     // A second annotation finds the atom's node; the arcs are rewritten all the same.
     B::set_attribute(m_pll, CUT_ATTR_PLL_CLOCKED_BY_CLOCK_NETWORK, 0);
@@ -330,7 +330,7 @@ TEST_F(TisFractionalPllTest, OutputArcsRunThroughTheInternalPointsAndTheNodeIsMa
     EXPECT_EQ(m_store.get_dtm_nodes_size(), 1u);
     EXPECT_EQ(pll->get_p2p_node_delay(from, to), 111);
     ASSERT_TRUE(m_table.get_delay(id, reference, out_x, &d, &unateness));
-    EXPECT_FLOAT_EQ(d.m_delays[TAPI_DELAY_MIN_RR], 120 * PS);
+    EXPECT_FLOAT_EQ(d.m_delays[TAPI_DELAY_MIN_RR], 120 * PLL_PS);
 
     // Each arc the rule reads must be there.
     const std::pair<DB_PORT_ID, DB_PORT_ID> needed[] = {{reference, second}, {reference, first}, {reference, out_x},
@@ -350,8 +350,8 @@ TEST_F(TisFractionalPllTest, NodeNeedsTheModelButNotItsPllNode)
 {
     const DB_PORT_ID reference = tis_test_port(0, 3261);
     const unsigned id = static_cast<unsigned>(m_pll->get_id());
-    m_table.set_delay(id, reference, tis_test_port(2, 2), tis_test_delays({{TAPI_DELAY_MIN_RR, PS}}), 0);
-    m_table.set_delay(id, reference, tis_test_port(2, 1), tis_test_delays({{TAPI_DELAY_MIN_RR, PS}}), 0);
+    m_table.set_delay(id, reference, tis_test_port(2, 2), tis_test_delays({{TAPI_DELAY_MIN_RR, PLL_PS}}), 0);
+    m_table.set_delay(id, reference, tis_test_port(2, 1), tis_test_delays({{TAPI_DELAY_MIN_RR, PLL_PS}}), 0);
     EXPECT_FATAL_INTERNAL_ERROR(annotator()->annotate_atom_delay_hacks(atoms(), m_table), "dtm_node != 0", "TIS");
     dmgr_test_set_dtm_root_node(TIS_TEST_HARD_BLOCK::MODEL, new DTM_NODE(static_cast<DTM_NODE_ENUM>(1)));
     annotator()->annotate_atom_delay_hacks(atoms(), m_table);

@@ -22,11 +22,11 @@
 
 namespace
 {
-constexpr std::uint64_t P_D = 0x11;
-constexpr std::uint64_t P_Q = 0x12;
-constexpr std::uint64_t P_RE = 0x13;
-const DB_PORT_ID D = tis_test_port(0, 7);
-const DB_PORT_ID Q = tis_test_port(1, 3);
+constexpr std::uint64_t RUNS_P_D = 0x11;
+constexpr std::uint64_t RUNS_P_Q = 0x12;
+constexpr std::uint64_t RUNS_P_RE = 0x13;
+const DB_PORT_ID RUNS_D = tis_test_port(0, 7);
+const DB_PORT_ID RUNS_Q = tis_test_port(1, 3);
 
 // The types of the base annotator that are annotated by default, also before fitting.
 const int BASE_TYPES[] = {41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56,
@@ -57,11 +57,11 @@ public:
         if (arcs)
         {
             const unsigned atom = ids.front();
-            translator.port_map = {{P_D, U2B_PORT(atom, D), 0},
-                                   {P_Q, U2B_PORT(atom, Q), 0},
-                                   {P_RE, U2B_PORT::make_re_port(gid, static_cast<DEV_ELEMENT_ENUM>(3), 0), 1}};
-            world.add_arc(type, tis_test_arc(P_D, P_Q, 1e-10f * static_cast<float>(type)));
-            world.add_arc(type, tis_test_arc(P_Q, P_RE, 1e-11f * static_cast<float>(type)));
+            translator.port_map = {{RUNS_P_D, U2B_PORT(atom, RUNS_D), 0},
+                                   {RUNS_P_Q, U2B_PORT(atom, RUNS_Q), 0},
+                                   {RUNS_P_RE, U2B_PORT::make_re_port(gid, static_cast<DEV_ELEMENT_ENUM>(3), 0), 1}};
+            world.add_arc(type, tis_test_arc(RUNS_P_D, RUNS_P_Q, 1e-10f * static_cast<float>(type)));
+            world.add_arc(type, tis_test_arc(RUNS_P_Q, RUNS_P_RE, 1e-11f * static_cast<float>(type)));
         }
         else
         {
@@ -216,7 +216,7 @@ TEST(TisAnnotationRuns, IncrementalRunReplacesArcsOfItsAtomsAndOverwritesRouting
     TIS_CELL_ARC_TABLE extra;
     for (const unsigned atom : {static_cast<unsigned>(a->get_id()), static_cast<unsigned>(b->get_id()), 77u})
         for (int i = 1; i <= 3; ++i)
-            extra.set_delay(atom, tis_test_port(0, 9, i), Q, TAPI_TIMING_EDGE_DELAYS(), 0);
+            extra.set_delay(atom, tis_test_port(0, 9, i), RUNS_Q, TAPI_TIMING_EDGE_DELAYS(), 0);
     api.get_delay_cache()->store_cell_arcs(extra);
 
     TIS_U2B_PROXY proxy(w.chip(), true);
@@ -225,7 +225,7 @@ TEST(TisAnnotationRuns, IncrementalRunReplacesArcsOfItsAtomsAndOverwritesRouting
     std::vector<TAPI_TIMING_EDGE_ARC> arcs;
     ASSERT_TRUE(api.get_delay_cache()->get_cell_arcs(static_cast<unsigned>(a->get_id()), arcs));
     ASSERT_EQ(arcs.size(), 1u);
-    EXPECT_TRUE(arcs[0].m_source == D && arcs[0].m_destination == Q);
+    EXPECT_TRUE(arcs[0].m_source == RUNS_D && arcs[0].m_destination == RUNS_Q);
     ASSERT_TRUE(api.get_delay_cache()->get_cell_arcs(static_cast<unsigned>(b->get_id()), arcs));
     EXPECT_EQ(arcs.size(), 3u);  // not in the list: kept
     TAPI_TIMING_EDGE_DELAYS d;

@@ -22,7 +22,7 @@ namespace
 {
 using B = CDB_TEST_NETLIST_BUILDER;
 
-constexpr float PS = 1e-12f;
+constexpr float LAB_PS = 1e-12f;
 
 // Physical ports of the register's block.
 constexpr std::uint64_t P_CE = 0x31;
@@ -31,7 +31,7 @@ constexpr std::uint64_t P_FF = 0x33;
 constexpr std::uint64_t P_CLR = 0x34;
 constexpr std::uint64_t P_SLOAD = 0x35;
 constexpr std::uint64_t P_DATA = 0x36;
-constexpr std::uint64_t P_Q = 0x37;
+constexpr std::uint64_t LAB_P_Q = 0x37;
 constexpr std::uint64_t P_LUT = 0x38;
 
 const DB_PORT_ID CE = tis_test_port(0, 8);
@@ -42,7 +42,7 @@ const DB_PORT_ID DATA = tis_test_port(0, 20);
 const DB_PORT_ID FF = tis_test_port(2, 28);
 const DB_PORT_ID COMBOUT = tis_test_port(1, 9);
 
-std::vector<std::string> debug_traces(const MSG_TEST_CAPTURE& capture)
+std::vector<std::string> lab_debug_traces(const MSG_TEST_CAPTURE& capture)
 {
     std::vector<std::string> traces;
     for (const MSG_TEST_RECORD& r : capture.messages())
@@ -69,7 +69,7 @@ protected:
         map(P_DATA, DATA);
         m_translator.port_names = {{P_CE, "lab|ena"},   {P_CLK, "lab|clk"},     {P_FF, "lab|ff"},
                                    {P_CLR, "lab|clr"},  {P_SLOAD, "lab|sload"}, {P_DATA, "lab|d"},
-                                   {P_Q, "lab|xjl_xpas0__regout"}, {P_LUT, "lab/xlut/nlutout"}};
+                                   {LAB_P_Q, "lab|xjl_xpas0__regout"}, {P_LUT, "lab/xlut/nlutout"}};
     }
 
     unsigned id() const { return static_cast<unsigned>(m_ff->get_id()); }
@@ -120,7 +120,7 @@ protected:
     std::unique_ptr<TIS_CELL_ARC_TABLE> m_table;
 };
 
-void expect_delays(const TAPI_TIMING_EDGE_DELAYS& got, const TAPI_TIMING_EDGE_DELAYS& want)
+void expect_lab_delays(const TAPI_TIMING_EDGE_DELAYS& got, const TAPI_TIMING_EDGE_DELAYS& want)
 {
     for (int k = 0; k < TAPI_DELAY_ENUM_MAX; ++k)
         EXPECT_FLOAT_EQ(got.m_delays[k], want.m_delays[k]) << "delay " << k;
@@ -128,15 +128,15 @@ void expect_delays(const TAPI_TIMING_EDGE_DELAYS& got, const TAPI_TIMING_EDGE_DE
 
 TEST_F(TisLabAnnotatorTest, ClockEnableIntoTheClockBecomesAnEnableToRegisterArc)
 {
-    const BCM_TIMING_ARC enable = tis_test_arc(P_CE, P_CLK, 30 * PS);
-    const BCM_TIMING_ARC clock = tis_test_arc(P_CLK, P_FF, 100 * PS);
+    const BCM_TIMING_ARC enable = tis_test_arc(P_CE, P_CLK, 30 * LAB_PS);
+    const BCM_TIMING_ARC clock = tis_test_arc(P_CLK, P_FF, 100 * LAB_PS);
     m_world.add_arc(69, enable);
     m_world.add_arc(69, clock);
     ASSERT_TRUE(annotate());
     TAPI_TIMING_EDGE_DELAYS got;
     ASSERT_TRUE(stored(CE, FF, &got));
-    expect_delays(got, tis_add_edge_delays_in_series(enable.m_delays, clock.m_delays));
-    EXPECT_EQ(got.m_delays[TAPI_DELAY_MIN_RR], 130 * PS);
+    expect_lab_delays(got, tis_add_edge_delays_in_series(enable.m_delays, clock.m_delays));
+    EXPECT_EQ(got.m_delays[TAPI_DELAY_MIN_RR], 130 * LAB_PS);
 
     // Without a clock path in the block the arc is left out, and traced in debug mode.
     reset_arcs();
@@ -145,7 +145,7 @@ TEST_F(TisLabAnnotatorTest, ClockEnableIntoTheClockBecomesAnEnableToRegisterArc)
     msg_test_set_debug_level(2);
     ASSERT_TRUE(annotate(true));
     EXPECT_FALSE(stored(CE, FF, &got));
-    const std::vector<std::string> traces = debug_traces(capture);
+    const std::vector<std::string> traces = lab_debug_traces(capture);
     const std::vector<std::string> want = {
         "Could not create cell arcs between: lab|ena {", "\t" + std::to_string(id()) + "-" + tis_get_port_type_name(CE),
         "} and lab|clk {", "\t" + std::to_string(id()) + "-" + tis_get_port_type_name(CLK)};
@@ -165,23 +165,23 @@ TEST_F(TisLabAnnotatorTest, ClockEnableIntoClearOrLoadGoesInFrontOfTheirRegister
     {
         SCOPED_TRACE(row.port.m_port_enum);
         reset_arcs();
-        const BCM_TIMING_ARC enable = tis_test_arc(P_CE, row.pin, 30 * PS);
-        const BCM_TIMING_ARC gated = tis_test_arc(row.pin, P_FF, 100 * PS);
+        const BCM_TIMING_ARC enable = tis_test_arc(P_CE, row.pin, 30 * LAB_PS);
+        const BCM_TIMING_ARC gated = tis_test_arc(row.pin, P_FF, 100 * LAB_PS);
         m_world.add_arc(69, enable);
         m_world.add_arc(69, gated);
-        m_world.add_arc(69, tis_test_arc(row.pin == P_CLR ? P_SLOAD : P_CLR, P_FF, 70 * PS));
+        m_world.add_arc(69, tis_test_arc(row.pin == P_CLR ? P_SLOAD : P_CLR, P_FF, 70 * LAB_PS));
         ASSERT_TRUE(annotate());
         TAPI_TIMING_EDGE_DELAYS got;
         EXPECT_FALSE(stored(CE, FF, &got));
         ASSERT_TRUE(stored(row.port, FF, &got));
-        expect_delays(got, tis_add_edge_delays_in_series(enable.m_delays, gated.m_delays));
+        expect_lab_delays(got, tis_add_edge_delays_in_series(enable.m_delays, gated.m_delays));
         ASSERT_TRUE(stored(row.other, FF, &got));
-        EXPECT_FLOAT_EQ(got.m_delays[TAPI_DELAY_MIN_RR], 70 * PS);  // the other input keeps its arc
+        EXPECT_FLOAT_EQ(got.m_delays[TAPI_DELAY_MIN_RR], 70 * LAB_PS);  // the other input keeps its arc
     }
 
     // The gated input without register arc: nothing to fold into, nothing made.
     reset_arcs();
-    m_world.add_arc(69, tis_test_arc(P_CE, P_CLR, 30 * PS));
+    m_world.add_arc(69, tis_test_arc(P_CE, P_CLR, 30 * LAB_PS));
     ASSERT_TRUE(annotate());
     TAPI_TIMING_EDGE_DELAYS got;
     EXPECT_FALSE(stored(CLR, FF, &got));
@@ -189,18 +189,18 @@ TEST_F(TisLabAnnotatorTest, ClockEnableIntoClearOrLoadGoesInFrontOfTheirRegister
 
 TEST_F(TisLabAnnotatorTest, ClockEnableIntoAnotherInputOrTwoPortsStops)
 {
-    m_world.add_arc(69, tis_test_arc(P_CE, P_DATA, 30 * PS));
+    m_world.add_arc(69, tis_test_arc(P_CE, P_DATA, 30 * LAB_PS));
     EXPECT_FATAL_INTERNAL_ERROR(annotate(), "output == DB_CLOCK || output == DB_CLEAR || output == DB_SYNCH_LOAD",
                                 "TIS");
 
     // The clock pin also stands for the clear of the same atom.
     reset_arcs();
     map(P_CLK, CLR);
-    m_world.add_arc(69, tis_test_arc(P_CE, P_CLK, 30 * PS));
+    m_world.add_arc(69, tis_test_arc(P_CE, P_CLK, 30 * LAB_PS));
     MSG_TEST_CAPTURE capture;
     msg_test_set_debug_level(2);
     EXPECT_FATAL_INTERNAL_ERROR(annotate(), "Multiple ENABLE DB destinations", "TIS");
-    const std::vector<std::string> traces = debug_traces(capture);
+    const std::vector<std::string> traces = lab_debug_traces(capture);
     ASSERT_GE(traces.size(), 4u);
     EXPECT_EQ(traces[0], "Invalid clock enable arc: lab|ena to lab|clk, for atom GID=" + std::to_string(id()));
     EXPECT_EQ(traces[1], "DB Source: GID=" + std::to_string(id()) + ", " + tis_get_port_type_name(CE) + "[0]");
@@ -237,9 +237,9 @@ protected:
         // Every fan-out sits at the second location of the newest die.
         B::connect(q, B::add_iterm(fanout, static_cast<DB_INPUT_PORT_TYPE>(21)));
         // The feedback arc: the register to the LUT output of the same atom.
-        m_translator.port_map.push_back({P_Q, U2B_PORT(id(), 28, 1), 0});
+        m_translator.port_map.push_back({LAB_P_Q, U2B_PORT(id(), 28, 1), 0});
         map(P_LUT, COMBOUT);
-        m_world.add_arc(69, tis_test_arc(P_Q, P_LUT, 10 * PS));
+        m_world.add_arc(69, tis_test_arc(LAB_P_Q, P_LUT, 10 * LAB_PS));
     }
     void TearDown() override { dygr_test_reset(); }
 
@@ -271,11 +271,11 @@ TEST_F(TisLabHoldAdderTest, AdderSlowsOnlyTheMinimumDelaysOfAdjacentFeedback)
         MSG_TEST_CAPTURE capture;
         msg_test_set_debug_level(2);
         const TAPI_TIMING_EDGE_DELAYS got = feedback();
-        EXPECT_FLOAT_EQ(got.m_delays[TAPI_DELAY_MIN_RR], (row.slowed ? 40 : 10) * PS);
-        EXPECT_FLOAT_EQ(got.m_delays[TAPI_DELAY_MIN_FF], (row.slowed ? 43 : 13) * PS);
-        EXPECT_FLOAT_EQ(got.m_delays[TAPI_DELAY_MAX_RR], 14 * PS);
+        EXPECT_FLOAT_EQ(got.m_delays[TAPI_DELAY_MIN_RR], (row.slowed ? 40 : 10) * LAB_PS);
+        EXPECT_FLOAT_EQ(got.m_delays[TAPI_DELAY_MIN_FF], (row.slowed ? 43 : 13) * LAB_PS);
+        EXPECT_FLOAT_EQ(got.m_delays[TAPI_DELAY_MAX_RR], 14 * LAB_PS);
         // The banner comes once per process, with the first block.
-        const std::vector<std::string> traces = debug_traces(capture);
+        const std::vector<std::string> traces = lab_debug_traces(capture);
         const bool banner = std::find(traces.begin(), traces.end(), "****** HACK WARNING ******") != traces.end();
         EXPECT_EQ(banner, &row == rows);
         if (banner)
@@ -294,13 +294,13 @@ TEST_F(TisLabHoldAdderTest, AlwaysSwitchSlowsFeedbackWithoutAdjacentFanout)
     cfg_set_value("tis_wolmerkv_qfbk_use_delay_adder_always", "on");
     place(3, 0);
     // Any 32-bit adder is applied in float.
-    EXPECT_FLOAT_EQ(feedback().m_delays[TAPI_DELAY_MIN_RR], 10 * PS - 2147483648.0f * PS);
+    EXPECT_FLOAT_EQ(feedback().m_delays[TAPI_DELAY_MIN_RR], 10 * LAB_PS - 2147483648.0f * LAB_PS);
 }
 
 TEST_F(TisLabHoldAdderTest, WithoutAdderFeedbackStaysAsItIs)
 {
     place(1, 1);
-    EXPECT_FLOAT_EQ(feedback().m_delays[TAPI_DELAY_MIN_RR], 10 * PS);
+    EXPECT_FLOAT_EQ(feedback().m_delays[TAPI_DELAY_MIN_RR], 10 * LAB_PS);
 }
 
 // --- Local routed clock jitter -----------------------------------------------------------------
@@ -319,9 +319,9 @@ struct TisLabJitterBlock
         B::set_flags(clock, 0x40u);
         B::connect(B::add_oterm(driver, static_cast<DB_OUTPUT_PORT_TYPE>(1)), clock);
         table.set_delay(static_cast<unsigned>(ff->get_id()), CLK, FF,
-                        tis_test_delays({{TAPI_DELAY_MIN_RR, 30 * PS},
-                                         {TAPI_DELAY_MIN_FR, -5 * PS},
-                                         {TAPI_DELAY_MAX_RR, 100 * PS}}),
+                        tis_test_delays({{TAPI_DELAY_MIN_RR, 30 * LAB_PS},
+                                         {TAPI_DELAY_MIN_FR, -5 * LAB_PS},
+                                         {TAPI_DELAY_MAX_RR, 100 * LAB_PS}}),
                         1);
         atoms.push_back(ff);
     }
@@ -357,9 +357,9 @@ TEST(TisLabJitter, LocallyRoutedClockWidensByFamilyAndClampsAtZero)
         TisLabJitterBlock block(row.family);
         const TAPI_TIMING_EDGE_DELAYS got = block.annotate();
         EXPECT_EQ(got.m_delays[TAPI_DELAY_MIN_RR], 0.0f);                           // would be negative
-        EXPECT_FLOAT_EQ(got.m_delays[TAPI_DELAY_MIN_FR], (-5 - row.jitter_ps) * PS);  // was negative already
+        EXPECT_FLOAT_EQ(got.m_delays[TAPI_DELAY_MIN_FR], (-5 - row.jitter_ps) * LAB_PS);  // was negative already
         EXPECT_EQ(got.m_delays[TAPI_DELAY_MIN_FF], DTM_ILLEGAL_FLOAT_DELAY);
-        EXPECT_FLOAT_EQ(got.m_delays[TAPI_DELAY_MAX_RR], (100 + row.jitter_ps) * PS);
+        EXPECT_FLOAT_EQ(got.m_delays[TAPI_DELAY_MAX_RR], (100 + row.jitter_ps) * LAB_PS);
     }
     TisLabJitterBlock other(12);
     EXPECT_FATAL_INTERNAL_ERROR(other.annotate(), "Unsupported family", "TIS");
@@ -370,11 +370,11 @@ TEST(TisLabJitter, ClockBuffersAndOtherLocationsGetNoJitter)
     for (int buffer : {192, 377})
     {
         TisLabJitterBlock block(8, buffer);
-        EXPECT_FLOAT_EQ(block.annotate().m_delays[TAPI_DELAY_MAX_RR], 100 * PS);
+        EXPECT_FLOAT_EQ(block.annotate().m_delays[TAPI_DELAY_MAX_RR], 100 * LAB_PS);
     }
     TisLabJitterBlock elsewhere(8);
     B::set_location(elsewhere.ff, 0, static_cast<DEV_ELEMENT_ENUM>(391));
-    EXPECT_FLOAT_EQ(elsewhere.annotate().m_delays[TAPI_DELAY_MAX_RR], 100 * PS);
+    EXPECT_FLOAT_EQ(elsewhere.annotate().m_delays[TAPI_DELAY_MAX_RR], 100 * LAB_PS);
 
 }
 
@@ -382,7 +382,7 @@ TEST(TisLabJitter, SkipSwitchLeavesTheClockArc)
 {
     cfg_set_value("TIS_SKIP_LOCAL_ROUTED_CLOCK_JITTER", "on");
     TisLabJitterBlock block(8);
-    EXPECT_FLOAT_EQ(block.annotate().m_delays[TAPI_DELAY_MAX_RR], 100 * PS);
+    EXPECT_FLOAT_EQ(block.annotate().m_delays[TAPI_DELAY_MAX_RR], 100 * LAB_PS);
 }
 
 TEST(TisLabJitter, LocalRoutedClockNeedsAUsedDrivenClock)
@@ -405,7 +405,7 @@ TEST(TisLabJitter, LocalRoutedClockNeedsAUsedDrivenClock)
 
 // Runs `statement` in a fresh folder; true when it wrote the netlist dump there.
 template <class F>
-bool writes_dump(F statement)
+bool lab_writes_dump(F statement)
 {
     TEST_FOLDER folder;
     char here[4096];
@@ -466,7 +466,7 @@ protected:
         for (int k = 0; k < static_cast<int>(all.size()); ++k)
             if (k != skip)
                 m_table->set_delay(static_cast<unsigned>(all[k].atom->get_id()), all[k].from, all[k].to,
-                                   tis_test_delays({{TAPI_DELAY_MAX_RR, 50 * PS}}), 0);
+                                   tis_test_delays({{TAPI_DELAY_MAX_RR, 50 * LAB_PS}}), 0);
     }
 
     void validate()
@@ -513,8 +513,8 @@ TEST_F(TisLabValidationTest, CompleteBlockPassesAndEachMissingArcStopsWithDump)
         fill(row.arc);
         MSG_TEST_CAPTURE capture;
         msg_test_set_debug_level(2);
-        EXPECT_TRUE(writes_dump([&] { EXPECT_FATAL_INTERNAL_ERROR(validate(), row.message.c_str(), "TIS"); }));
-        const std::vector<std::string> traces = debug_traces(capture);
+        EXPECT_TRUE(lab_writes_dump([&] { EXPECT_FATAL_INTERNAL_ERROR(validate(), row.message.c_str(), "TIS"); }));
+        const std::vector<std::string> traces = lab_debug_traces(capture);
         EXPECT_NE(std::find(traces.begin(), traces.end(), row.trace), traces.end()) << ::testing::PrintToString(traces);
     }
 

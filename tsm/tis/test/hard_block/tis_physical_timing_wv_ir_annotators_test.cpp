@@ -17,7 +17,7 @@ namespace
 {
 using B = CDB_TEST_NETLIST_BUILDER;
 
-constexpr float PS = 1e-12f;
+constexpr float IR_PS = 1e-12f;
 constexpr std::uint64_t P_SOURCE = 0x51;
 constexpr std::uint64_t P_DESTINATION = 0x52;
 
@@ -115,7 +115,7 @@ TAPI_TIMING_EDGE_DELAYS uniform(float value)
     return d;
 }
 
-void expect_delays(const TAPI_TIMING_EDGE_DELAYS& got, const TAPI_TIMING_EDGE_DELAYS& want)
+void expect_ir_delays(const TAPI_TIMING_EDGE_DELAYS& got, const TAPI_TIMING_EDGE_DELAYS& want)
 {
     for (int k = 0; k < TAPI_DELAY_ENUM_MAX; ++k)
         EXPECT_FLOAT_EQ(got.m_delays[k], want.m_delays[k]) << "delay " << k;
@@ -165,15 +165,15 @@ TEST_F(TisWvIrTest, RulesChangeTheArcsOfTheirAtomTypesOnly)
     {
         SCOPED_TRACE(row.name);
         const CDB_ATOM_NODE* atom = make_atom(row.atom_type);
-        const TAPI_TIMING_EDGE_DELAYS before = uniform(100 * PS);
+        const TAPI_TIMING_EDGE_DELAYS before = uniform(100 * IR_PS);
         for (const auto* list : {&row.changed, &row.kept})
             for (const ARC& a : *list)
                 seed(atom, a, before);
-        run(row.type, atom, row.source, row.destination, uniform(10 * PS));
+        run(row.type, atom, row.source, row.destination, uniform(10 * IR_PS));
         for (const ARC& a : row.changed)
-            EXPECT_FLOAT_EQ(stored(atom, a).m_delays[TAPI_DELAY_MAX_RR], 110 * PS);
+            EXPECT_FLOAT_EQ(stored(atom, a).m_delays[TAPI_DELAY_MAX_RR], 110 * IR_PS);
         for (const ARC& a : row.kept)
-            EXPECT_FLOAT_EQ(stored(atom, a).m_delays[TAPI_DELAY_MAX_RR], 100 * PS);
+            EXPECT_FLOAT_EQ(stored(atom, a).m_delays[TAPI_DELAY_MAX_RR], 100 * IR_PS);
         // A rule arc that the table does not hold stays absent.
         TAPI_TIMING_EDGE_DELAYS d;
         int unateness = 0;
@@ -187,14 +187,14 @@ TEST_F(TisWvIrTest, DerivationsOfTheExtraDelayWithTheModelsFactor)
     const TAPI_TIMING_EDGE_DELAYS zero = uniform(0.0f);
     // min (1, 2, 3, 4) ps and max (5, 6, 7, 9.5) ps; D and E also see the other half.
     const TAPI_TIMING_EDGE_DELAYS physical =
-        tis_test_delays({{TAPI_DELAY_MIN_RR, 4 * PS}, {TAPI_DELAY_MIN_RF, 2 * PS}, {TAPI_DELAY_MIN_FR, 3 * PS},
-                         {TAPI_DELAY_MIN_FF, 1.5f * PS}, {TAPI_DELAY_MAX_RR, 5 * PS}, {TAPI_DELAY_MAX_RF, 6 * PS},
-                         {TAPI_DELAY_MAX_FR, 7 * PS}, {TAPI_DELAY_MAX_FF, 9.5f * PS}});
+        tis_test_delays({{TAPI_DELAY_MIN_RR, 4 * IR_PS}, {TAPI_DELAY_MIN_RF, 2 * IR_PS}, {TAPI_DELAY_MIN_FR, 3 * IR_PS},
+                         {TAPI_DELAY_MIN_FF, 1.5f * IR_PS}, {TAPI_DELAY_MAX_RR, 5 * IR_PS}, {TAPI_DELAY_MAX_RF, 6 * IR_PS},
+                         {TAPI_DELAY_MAX_FR, 7 * IR_PS}, {TAPI_DELAY_MAX_FF, 9.5f * IR_PS}});
     const auto extra = [](std::initializer_list<float> values) {
         TAPI_TIMING_EDGE_DELAYS d;
         int k = 0;
         for (float v : values)
-            d.m_delays[k++] = v * PS;
+            d.m_delays[k++] = v * IR_PS;
         return d;
     };
     const struct
@@ -210,9 +210,9 @@ TEST_F(TisWvIrTest, DerivationsOfTheExtraDelayWithTheModelsFactor)
         {"B", 86, 100, "ir_clk_gen/oreg_0_phs_clk", arc(0, 7, 0, 2, 166), extra({4, 2, 3, 1.5f, 32, 16, 24, 12})},
         {"C", 86, 214, "ir_clk_gen/ireg_rfifo_write_clk", arc(0, 3202, 0, 2, 97, 31),
          extra({5 / 8.0f, 6 / 8.0f, 7 / 8.0f, 9.5f / 8, 5, 6, 7, 9.5f})},
-        {"D", 86, 100, "ir_clk_gen/oreg_hrate_seld_clk", arc(0, 583, 0, 1, 3), uniform(9.5f * PS)},
-        {"E", 88, 188, "ir_in_dly_chns/x9/in", arc(0, 20, 0, 2, 28), uniform(1.5f * PS)},
-        {"D, no scaling", 90, 100, "ir_dqs_clk_gen/hr_clk_out", arc(0, 7, 0, 2, 158), uniform(9.5f * PS)},
+        {"D", 86, 100, "ir_clk_gen/oreg_hrate_seld_clk", arc(0, 583, 0, 1, 3), uniform(9.5f * IR_PS)},
+        {"E", 88, 188, "ir_in_dly_chns/x9/in", arc(0, 20, 0, 2, 28), uniform(1.5f * IR_PS)},
+        {"D, no scaling", 90, 100, "ir_dqs_clk_gen/hr_clk_out", arc(0, 7, 0, 2, 158), uniform(9.5f * IR_PS)},
     };
     for (const auto& row : rows)
     {
@@ -220,7 +220,7 @@ TEST_F(TisWvIrTest, DerivationsOfTheExtraDelayWithTheModelsFactor)
         const CDB_ATOM_NODE* atom = make_atom(row.atom_type);
         seed(atom, row.cell, zero);
         run(row.type, atom, "s", row.destination, physical);
-        expect_delays(stored(atom, row.cell), tis_add_edge_delays_in_series(row.want, zero));
+        expect_ir_delays(stored(atom, row.cell), tis_add_edge_delays_in_series(row.want, zero));
     }
 
     // Without the model's values the factor is 1, whether the value is missing or merely absent.
@@ -230,56 +230,56 @@ TEST_F(TisWvIrTest, DerivationsOfTheExtraDelayWithTheModelsFactor)
         const CDB_ATOM_NODE* atom = make_atom(100);
         seed(atom, rows[1].cell, zero);
         run(86, atom, "s", rows[1].destination, physical);
-        EXPECT_FLOAT_EQ(stored(atom, rows[1].cell).m_delays[TAPI_DELAY_MAX_RR], 4 * PS);
+        EXPECT_FLOAT_EQ(stored(atom, rows[1].cell).m_delays[TAPI_DELAY_MAX_RR], 4 * IR_PS);
     }
     // A value stored as the rounded mark also reads as missing.
     set_factor_values(static_cast<double>(-123456792.0f), 0.5);
     const CDB_ATOM_NODE* atom = make_atom(100);
     seed(atom, rows[1].cell, zero);
     run(86, atom, "s", rows[1].destination, physical);
-    EXPECT_FLOAT_EQ(stored(atom, rows[1].cell).m_delays[TAPI_DELAY_MAX_RR], 4 * PS);
+    EXPECT_FLOAT_EQ(stored(atom, rows[1].cell).m_delays[TAPI_DELAY_MAX_RR], 4 * IR_PS);
 }
 
 TEST_F(TisWvIrTest, FifoResetAddsTwiceToTheOutputRegisterClockArcs)
 {
     const CDB_ATOM_NODE* atom = make_atom(225);
-    const TAPI_TIMING_EDGE_DELAYS before = uniform(100 * PS);
+    const TAPI_TIMING_EDGE_DELAYS before = uniform(100 * IR_PS);
     const std::vector<ARC> twice = {arc(0, 583, 0, 1, 3), arc(0, 583, 0, 2, 159), arc(0, 583, 0, 2, 158)};
     const std::vector<ARC> once = {arc(0, 73, 0, 2, 158), arc(0, 73, 0, 2, 159)};
     for (const auto* list : {&twice, &once})
         for (const ARC& a : *list)
             seed(atom, a, before);
-    run(90, atom, "s", "ir_dqs_clk_gen/fifo_nrest", uniform(10 * PS));
+    run(90, atom, "s", "ir_dqs_clk_gen/fifo_nrest", uniform(10 * IR_PS));
     for (const ARC& a : twice)
-        EXPECT_FLOAT_EQ(stored(atom, a).m_delays[TAPI_DELAY_MIN_RR], 120 * PS);
+        EXPECT_FLOAT_EQ(stored(atom, a).m_delays[TAPI_DELAY_MIN_RR], 120 * IR_PS);
     for (const ARC& a : once)
-        EXPECT_FLOAT_EQ(stored(atom, a).m_delays[TAPI_DELAY_MIN_RR], 110 * PS);
+        EXPECT_FLOAT_EQ(stored(atom, a).m_delays[TAPI_DELAY_MIN_RR], 110 * IR_PS);
 
     // Two records of one physical arc apply the rule once each.
     const CDB_ATOM_NODE* other = make_atom(188);
     seed(other, arc(0, 6, 0, 2, 28), before);
-    run(90, other, "s", "ir_dqs_clk_gen/fifo_nrest", uniform(10 * PS), 2);
-    EXPECT_FLOAT_EQ(stored(other, arc(0, 6, 0, 2, 28)).m_delays[TAPI_DELAY_MAX_FF], 120 * PS);
+    run(90, other, "s", "ir_dqs_clk_gen/fifo_nrest", uniform(10 * IR_PS), 2);
+    EXPECT_FLOAT_EQ(stored(other, arc(0, 6, 0, 2, 28)).m_delays[TAPI_DELAY_MAX_FF], 120 * IR_PS);
 }
 
 TEST_F(TisWvIrTest, OutputRegisterWritesItsArcFromTheSlowestFall)
 {
     const char* const name = "ir_oreg/xmp_ddio_out/xddio_master_xdff_ncnpen[0]_xdff";
     const TAPI_TIMING_EDGE_DELAYS physical =
-        tis_test_delays({{TAPI_DELAY_MIN_RR, 1 * PS}, {TAPI_DELAY_MAX_RR, 20 * PS}, {TAPI_DELAY_MAX_FF, 8 * PS}});
+        tis_test_delays({{TAPI_DELAY_MIN_RR, 1 * IR_PS}, {TAPI_DELAY_MAX_RR, 20 * IR_PS}, {TAPI_DELAY_MAX_FF, 8 * IR_PS}});
     const ARC reg_out = arc(2, 28, 0, 1, 10);
     const CDB_ATOM_NODE* created = make_atom(188);
     run(84, created, name, "d", physical);
-    expect_delays(stored(created, reg_out), uniform(8 * PS));
+    expect_ir_delays(stored(created, reg_out), uniform(8 * IR_PS));
 
     const CDB_ATOM_NODE* replaced = make_atom(188);
-    seed(replaced, reg_out, uniform(100 * PS));
+    seed(replaced, reg_out, uniform(100 * IR_PS));
     run(84, replaced, name, "d", physical);
     int unateness = -1;
     TAPI_TIMING_EDGE_DELAYS d;
     ASSERT_TRUE(m_table.get_delay(static_cast<unsigned>(replaced->get_id()), reg_out.from, reg_out.to, &d, &unateness));
     EXPECT_EQ(unateness, 0);
-    expect_delays(d, uniform(8 * PS));
+    expect_ir_delays(d, uniform(8 * IR_PS));
 
     const CDB_ATOM_NODE* other_type = make_atom(225);
     run(84, other_type, name, "d", physical);

@@ -14,7 +14,7 @@
 
 namespace
 {
-std::vector<std::uint8_t> pattern(std::uint32_t length, std::uint8_t seed)
+std::vector<std::uint8_t> region_pattern(std::uint32_t length, std::uint8_t seed)
 {
     std::vector<std::uint8_t> bytes(length);
     for (std::uint32_t i = 0; i < length; ++i)
@@ -65,20 +65,20 @@ protected:
 
 TEST_F(FlashprogRegion, ProgramsChangedBlocksOnlyAndChecksOK)
 {
-    const auto old_data = pattern(8192, 1);
+    const auto old_data = region_pattern(8192, 1);
     runcorrel_test_fill("flash", 0, old_data);            // block 0 already right
-    runcorrel_test_fill("flash", 8192, pattern(8192, 9));  // block 1 holds other data
+    runcorrel_test_fill("flash", 8192, region_pattern(8192, 9));  // block 1 holds other data
     add(0, old_data);
-    add(8192, pattern(8192, 3));
-    add(3 * 8192, pattern(100 * 4, 5));  // block 3 is blank: programmed without an erase
+    add(8192, region_pattern(8192, 3));
+    add(3 * 8192, region_pattern(100 * 4, 5));  // block 3 is blank: programmed without an erase
 
     EXPECT_EQ(program_region(driver.get(), 0, 0, &image, true), 0);
     EXPECT_EQ(driver->erased, (std::vector<std::uint32_t>{8192}));
     ASSERT_EQ(driver->programmed.size(), 2u);
     EXPECT_EQ(driver->programmed[0], std::make_pair(8192u, 8192u));
     EXPECT_EQ(driver->programmed[1], std::make_pair(3u * 8192, 400u));
-    EXPECT_EQ(device(8192, 8192), pattern(8192, 3));
-    EXPECT_EQ(device(3 * 8192, 400), pattern(400, 5));
+    EXPECT_EQ(device(8192, 8192), region_pattern(8192, 3));
+    EXPECT_EQ(device(3 * 8192, 400), region_pattern(400, 5));
     const auto info = captured(MSG_TEST_INFO);
     EXPECT_TRUE(has_line(info, "Device contents checksummed OK"));
     EXPECT_TRUE(has_line_starting(info, "Programmed 17KB in "));
@@ -86,8 +86,8 @@ TEST_F(FlashprogRegion, ProgramsChangedBlocksOnlyAndChecksOK)
 
 TEST_F(FlashprogRegion, AllEqualChangesNothing)
 {
-    runcorrel_test_fill("flash", 0x4000, pattern(0x3000, 2));
-    add(0x4000, pattern(0x3000, 2));
+    runcorrel_test_fill("flash", 0x4000, region_pattern(0x3000, 2));
+    add(0x4000, region_pattern(0x3000, 2));
     EXPECT_EQ(program_region(driver.get(), 0, 0, &image, true), 0);
     EXPECT_TRUE(driver->erased.empty());
     EXPECT_TRUE(driver->programmed.empty());
@@ -98,17 +98,17 @@ TEST_F(FlashprogRegion, AllEqualChangesNothing)
 
 TEST_F(FlashprogRegion, EraseRangeWithoutDataLeavesBlocksBlank)
 {
-    runcorrel_test_fill("flash", 0, pattern(4 * 8192, 4));
+    runcorrel_test_fill("flash", 0, region_pattern(4 * 8192, 4));
     // Erase blocks 1 and 2 and the first bytes of block 3 where the data sits.
-    add(3 * 8192 + 0x100, pattern(0x100, 6));
+    add(3 * 8192 + 0x100, region_pattern(0x100, 6));
     EXPECT_EQ(program_region(driver.get(), 8192, 2 * 8192 + 0x100, &image, false), 0);
     EXPECT_EQ(driver->erased, (std::vector<std::uint32_t>{8192, 2 * 8192, 3 * 8192}));
     EXPECT_EQ(device(8192, 2 * 8192), std::vector<std::uint8_t>(2 * 8192, 0xFF));
     // The erase range's bytes before the data in block 3 end up erased, the rest of the block
     // (outside the range, preserve off) too; block 0 is untouched.
     EXPECT_EQ(device(3 * 8192, 0x100), std::vector<std::uint8_t>(0x100, 0xFF));
-    EXPECT_EQ(device(3 * 8192 + 0x100, 0x100), pattern(0x100, 6));
-    EXPECT_EQ(device(0, 8192), pattern(8192, 4));
+    EXPECT_EQ(device(3 * 8192 + 0x100, 0x100), region_pattern(0x100, 6));
+    EXPECT_EQ(device(0, 8192), region_pattern(8192, 4));
     EXPECT_TRUE(has_line(captured(MSG_TEST_INFO), "Device contents checksummed OK"));
 }
 
@@ -116,13 +116,13 @@ TEST_F(FlashprogRegion, OddStartFillsTheWordFromDeviceOrWithErasedBytes)
 {
     for (const bool preserve : {true, false}) {
         SCOPED_TRACE(preserve);
-        runcorrel_test_fill("flash", 0, pattern(8192, 8));
+        runcorrel_test_fill("flash", 0, region_pattern(8192, 8));
         msg_test_clear_messages();
         MEMAREA odd;
-        const auto data = pattern(0x401, 1);
+        const auto data = region_pattern(0x401, 1);
         odd.insert_data(0x203, data.data(), 0x401);
         EXPECT_EQ(program_region(driver.get(), 0, 0, &odd, preserve), 0);
-        const auto expected_before = preserve ? pattern(8192, 8) : std::vector<std::uint8_t>(8192, 0xFF);
+        const auto expected_before = preserve ? region_pattern(8192, 8) : std::vector<std::uint8_t>(8192, 0xFF);
         const auto now = device(0, 8192);
         EXPECT_EQ(std::vector<std::uint8_t>(now.begin(), now.begin() + 0x203),
                   std::vector<std::uint8_t>(expected_before.begin(), expected_before.begin() + 0x203));
@@ -134,7 +134,7 @@ TEST_F(FlashprogRegion, OddStartFillsTheWordFromDeviceOrWithErasedBytes)
 
 TEST_F(FlashprogRegion, AllOnesBlockIsErasedNotProgrammed)
 {
-    runcorrel_test_fill("flash", 8192, pattern(8192, 3));
+    runcorrel_test_fill("flash", 8192, region_pattern(8192, 3));
     add(8192, std::vector<std::uint8_t>(8192, 0xFF));
     EXPECT_EQ(program_region(driver.get(), 0, 0, &image, true), 0);
     EXPECT_EQ(driver->erased, (std::vector<std::uint32_t>{8192}));
@@ -174,20 +174,20 @@ TEST_F(FlashprogRegion, FitChecks)
 
 TEST_F(FlashprogRegionNoChecksums, ReadsBackAndNeverClaimsAVerify)
 {
-    runcorrel_test_fill("flash", 0, pattern(8192, 1));
-    add(0, pattern(8192, 1));
-    add(8192, pattern(0x200, 2));
+    runcorrel_test_fill("flash", 0, region_pattern(8192, 1));
+    add(0, region_pattern(8192, 1));
+    add(8192, region_pattern(0x200, 2));
     EXPECT_EQ(program_region(driver.get(), 0, 0, &image, true), 0);
-    EXPECT_EQ(device(8192, 0x200), pattern(0x200, 2));
+    EXPECT_EQ(device(8192, 0x200), region_pattern(0x200, 2));
     EXPECT_GT(driver->reads, 0u);
     EXPECT_TRUE(has_line(captured(MSG_TEST_INFO), "Did not attempt to verify device contents\n"));
 }
 
 TEST_F(FlashprogRegion, EraseFailurePassesItsValueOn)
 {
-    runcorrel_test_fill("flash", 8192, pattern(8192, 3));
+    runcorrel_test_fill("flash", 8192, region_pattern(8192, 3));
     runcorrel_test_fail_flash("flash", 8192, 100);
-    add(8192, pattern(16, 1));
+    add(8192, region_pattern(16, 1));
     EXPECT_EQ(program_region(driver.get(), 0, 0, &image, true), 1);
     EXPECT_EQ(captured(MSG_TEST_ERROR), std::vector<std::string>{"Erase failed at offset 2000 " + std::string(40, ' ')});
     EXPECT_TRUE(driver->programmed.empty());
@@ -196,7 +196,7 @@ TEST_F(FlashprogRegion, EraseFailurePassesItsValueOn)
 TEST_F(FlashprogRegion, ShortProgramFailsWithItsOffset)
 {
     runcorrel_test_fail_flash("flash", 0x4010, 100);
-    add(0x4000, pattern(0x40, 1));
+    add(0x4000, region_pattern(0x40, 1));
     EXPECT_EQ(program_region(driver.get(), 0, 0, &image, true), 4);
     EXPECT_EQ(captured(MSG_TEST_ERROR),
               std::vector<std::string>{"Program failed at offset 4010 " + std::string(40, ' ')});
@@ -244,7 +244,7 @@ TEST_F(FlashprogRegion, ChecksumsAfterProgrammingDecideTheResult)
         lying.fail_call = row.fail_call;
         lying.wrong_after = row.wrong_after;
         MEMAREA one;
-        const auto data = pattern(0x100, 4);
+        const auto data = region_pattern(0x100, 4);
         one.insert_data(0, data.data(), 0x100);
         EXPECT_EQ(program_region(&lying, 0, 0, &one, true), row.result);
         EXPECT_EQ(captured(MSG_TEST_ERROR), row.errors);
@@ -254,9 +254,9 @@ TEST_F(FlashprogRegion, ChecksumsAfterProgrammingDecideTheResult)
 
 TEST_F(FlashprogRegion, UserStopCancelsTheErase)
 {
-    runcorrel_test_fill("flash", 0, pattern(4 * 8192, 3));
+    runcorrel_test_fill("flash", 0, region_pattern(4 * 8192, 3));
     runcorrel_test_flash_hook(1, [] { KIVO2_PROGRAMMER_ENGINE::set_user_stop(true); });
-    add(0, pattern(4 * 8192, 5));
+    add(0, region_pattern(4 * 8192, 5));
     EXPECT_EQ(program_region(driver.get(), 0, 0, &image, true), 0);
     EXPECT_EQ(driver->erased.size(), 1u);
     EXPECT_TRUE(driver->programmed.empty());

@@ -21,8 +21,8 @@ namespace
 {
 constexpr std::uint32_t ZPDS_BASE = 0x03000000;
 constexpr std::uint32_t ZPDS_REGISTERS = ZPDS_BASE + 512;
-constexpr std::uint32_t ZPDQ_CSR = 0x04000000;
-constexpr std::uint32_t ZPDQ_WINDOW = 0x05000000;
+constexpr std::uint32_t SERIAL_ZPDQ_CSR = 0x04000000;
+constexpr std::uint32_t SERIAL_ZPDQ_WINDOW = 0x05000000;
 
 RUNCORREL_SERIAL_FLASH serial(std::uint32_t identifier, std::uint8_t signature, std::uint32_t sectors)
 {
@@ -33,7 +33,7 @@ RUNCORREL_SERIAL_FLASH serial(std::uint32_t identifier, std::uint8_t signature, 
     return flash;
 }
 
-std::vector<std::uint8_t> pattern(std::uint32_t length, std::uint8_t seed)
+std::vector<std::uint8_t> serial_pattern(std::uint32_t length, std::uint8_t seed)
 {
     std::vector<std::uint8_t> bytes(length);
     for (std::uint32_t i = 0; i < length; ++i)
@@ -75,13 +75,13 @@ protected:
         RUNCORREL_TARGET_BUILDER builder;
         builder.ram("ram", TEST_RAM_BASE, 0x10000);
         if (registers_in_ram)
-            builder.ram("csr", ZPDQ_CSR, 0x40);
+            builder.ram("csr", SERIAL_ZPDQ_CSR, 0x40);
         else
-            builder.zpdq("zpdq", ZPDQ_CSR, ZPDQ_WINDOW, flash);
+            builder.zpdq("zpdq", SERIAL_ZPDQ_CSR, SERIAL_ZPDQ_WINDOW, flash);
         builder.install();
         session = std::make_unique<TEST_FLASH_SESSION>();
         session->get()->m_single_access = single_access;
-        zpdq = std::make_unique<FLASHPROG_ZPDQ>(session->get(), &engine, ZPDQ_WINDOW, ZPDQ_CSR);
+        zpdq = std::make_unique<FLASHPROG_ZPDQ>(session->get(), &engine, SERIAL_ZPDQ_WINDOW, SERIAL_ZPDQ_CSR);
     }
     // The commands sent to the older controller's SPI monitor since the log was cleared.
     static std::vector<std::uint32_t> spi_commands()
@@ -183,7 +183,7 @@ TEST_F(SerialFlash, ZpdsProgramsReadsAndErasesInEitherAddressMode)
             ASSERT_EQ(zpds->identify(), 0);
             // Past 16 MB only a 4-byte address reaches the data.
             const std::uint32_t offset = four ? 0x1000000u + 0x10000 : 0x10000;
-            const std::vector<std::uint8_t> data = pattern(1000, 3);
+            const std::vector<std::uint8_t> data = serial_pattern(1000, 3);
             EXPECT_EQ(zpds->erase_block(offset), 0);
             EXPECT_EQ(zpds->program(offset, offset + 0x80, data.data(), 1000), 1000);
             std::vector<std::uint8_t> back(1000);
@@ -206,7 +206,7 @@ TEST_F(SerialFlash, ZpdsWaitsForEveryPageOfAFlashThatStaysBusy)
         build_zpds(slow, single);
         ASSERT_EQ(zpds->identify(), 0);
         runcorrel_test_clear_access_log();
-        const std::vector<std::uint8_t> data = pattern(300, 9);
+        const std::vector<std::uint8_t> data = serial_pattern(300, 9);
         EXPECT_EQ(zpds->program(0, 0xF0, data.data(), 300), 300);
         const std::vector<std::uint8_t> contents = runcorrel_test_contents("spi");
         EXPECT_TRUE(std::equal(data.begin(), data.end(), contents.begin() + 0xF0));
@@ -298,7 +298,7 @@ TEST_F(SerialFlash, ZpdqIdentifiesItsLayoutFromOverrideData)
 TEST_F(SerialFlash, ZpdqProgramsTheSameByMonitorAndSingleAccess)
 {
     std::vector<std::uint8_t> contents[2];
-    const std::vector<std::uint8_t> data = pattern(0x1200, 5);
+    const std::vector<std::uint8_t> data = serial_pattern(0x1200, 5);
     for (bool single : {false, true}) {
         SCOPED_TRACE(single ? "single accesses" : "monitor");
         build_zpdq(serial(0x202018, 0x14, 256), single);

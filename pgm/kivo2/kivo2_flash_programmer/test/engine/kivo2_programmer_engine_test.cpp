@@ -19,17 +19,17 @@
 
 namespace
 {
-constexpr unsigned long NONE = 0xFFFFFFFF;
+constexpr unsigned long ENGINE_NONE = 0xFFFFFFFF;
 
 struct OPTIONS
 {
     const char* read_file = nullptr;
     const char* override_file = nullptr;
     unsigned long base = TEST_FLASH_BASE;
-    unsigned long csr = NONE;
+    unsigned long csr = ENGINE_NONE;
     unsigned long erase_start = 0;
     unsigned long erase_length = 0;
-    unsigned long sysid_address = NONE;
+    unsigned long sysid_address = ENGINE_NONE;
     unsigned long timestamp = 0;
     unsigned long sysid = 0;
     int width = 0;
@@ -184,7 +184,7 @@ TEST_F(Kivo2Engine, PrecheckRules)
          {"Input filenames must be specified with --program or --verify"}},
         {"verify an empty file", with([](OPTIONS& o) { o.verify = true; }), &empty_file,
          {"Empty flash content cannot be programmed or verified"}},
-        {"no base", with([](OPTIONS& o) { o.base = NONE, o.zpdq = true, o.csr = 0x10; }), nullptr,
+        {"no base", with([](OPTIONS& o) { o.base = ENGINE_NONE, o.zpdq = true, o.csr = 0x10; }), nullptr,
          {"The ZPDQ base address must be specified"}},
         {"mmu", with([](OPTIONS& o) { o.mmu = true, o.base = 0x20000000, o.sysid_address = 0x30000000; }), nullptr,
          {"The FLASH base address must be physical memory address below 0x20000000.",
@@ -394,7 +394,7 @@ TEST_F(Kivo2Engine, ReadsTheDeviceBackIntoAFile)
     OPTIONS o;
     o.read_file = read_file.c_str();
     apply(engine, o);
-    engine.arguments_parser(nullptr, read_file.c_str(), nullptr, TEST_FLASH_BASE, NONE, 0, 0, 0x7F000, 0x10000, NONE, 0,
+    engine.arguments_parser(nullptr, read_file.c_str(), nullptr, TEST_FLASH_BASE, ENGINE_NONE, 0, 0, 0x7F000, 0x10000, ENGINE_NONE, 0,
                             0, -1, -1, 0, false, false, false, false, false, false, false, false, false, true, false,
                             false, false, false, false, false, false, false, false, false);
     EXPECT_EQ(engine.execute(), 0);

@@ -17,8 +17,8 @@
 
 namespace
 {
-constexpr std::uint32_t ZPDQ_CSR = 0x03000000;
-constexpr std::uint32_t ZPDQ_WINDOW = 0x04000000;
+constexpr std::uint32_t FLASH_ZPDQ_CSR = 0x03000000;
+constexpr std::uint32_t FLASH_ZPDQ_WINDOW = 0x04000000;
 constexpr std::uint32_t ONCHIP_CSR = 0x05000000;
 constexpr std::uint32_t ONCHIP_WINDOW = 0x06000000;
 constexpr std::uint32_t SPI_REGISTERS = 0x07000000;
@@ -30,13 +30,13 @@ void install_all(int log2_dwidth = 5)
     RUNCORREL_TARGET_BUILDER()
         .processor(false, log2_dwidth, 0)
         .cfi("flash", TEST_FLASH_BASE, test_cfi_part())
-        .zpdq("zpdq", ZPDQ_CSR, ZPDQ_WINDOW, serial)
+        .zpdq("zpdq", FLASH_ZPDQ_CSR, FLASH_ZPDQ_WINDOW, serial)
         .onchip("onchip", ONCHIP_CSR, ONCHIP_WINDOW, onchip)
         .spi("spi", SPI_REGISTERS, 1, serial)
         .install();
 }
 
-std::vector<std::uint8_t> pattern(std::uint32_t length, std::uint8_t seed)
+std::vector<std::uint8_t> flash_pattern(std::uint32_t length, std::uint8_t seed)
 {
     std::vector<std::uint8_t> bytes(length);
     for (std::uint32_t i = 0; i < length; ++i)
@@ -109,10 +109,10 @@ TEST_F(Kivo2Flash, EraseAndProgramThroughEachFlashMonitorAndBySingleAccesses)
     };
     for (const ROW& row : rows) {
         SCOPED_TRACE(row.name);
-        runcorrel_test_fill(row.device, row.block, pattern(row.block_size, 0x3C));
+        runcorrel_test_fill(row.device, row.block, flash_pattern(row.block_size, 0x3C));
         const std::string device = row.device;
         s()->m_single_access = row.single;
-        const auto data = pattern(1500, 0x5A);
+        const auto data = flash_pattern(1500, 0x5A);
         std::vector<std::uint8_t> padded = data;
         padded.resize(1500 + 4, 0xEE);  // whole words for the serial and on-chip flash
         int erased = -2;
@@ -123,8 +123,8 @@ TEST_F(Kivo2Flash, EraseAndProgramThroughEachFlashMonitorAndBySingleAccesses)
             programmed = program_cfi(s(), TEST_FLASH_BASE, row.block, row.block + 2, data.data(), 1500);
         } else if (device == "zpdq") {
             select_zpdq_monitor(s());
-            erased = erase_zpdq_block(s(), ZPDQ_CSR, row.block);
-            programmed = program_zpdq(s(), ZPDQ_CSR, ZPDQ_WINDOW, row.block + 4, padded.data(), 1504);
+            erased = erase_zpdq_block(s(), FLASH_ZPDQ_CSR, row.block);
+            programmed = program_zpdq(s(), FLASH_ZPDQ_CSR, FLASH_ZPDQ_WINDOW, row.block + 4, padded.data(), 1504);
         } else {
             select_onchip_monitor(s());
             erased = erase_onchip_block(s(), ONCHIP_CSR, row.block);
@@ -146,7 +146,7 @@ TEST_F(Kivo2Flash, ThreeHundredPiecesSumTheirRetries)
     runcorrel_test_clear_access_log();
     msg_test_set_debug_level(2);
     MSG_TEST_CAPTURE capture;
-    const auto data = pattern(300 * 512, 0x11);
+    const auto data = flash_pattern(300 * 512, 0x11);
     EXPECT_EQ(program_cfi(s(), TEST_FLASH_BASE, 0x10000, 0x10000, data.data(), 300 * 512), 300 * 512);
     EXPECT_EQ(slice("flash", 0x10000, 300 * 512), data);
     EXPECT_EQ(commands().size(), 300u);
@@ -157,12 +157,12 @@ TEST_F(Kivo2Flash, FailingResultWordsGiveTheBytesBeforeTheFailure)
 {
     select_onchip_monitor(s());
     runcorrel_test_fail_flash("onchip", 16, 100);
-    const auto data = pattern(64, 1);
+    const auto data = flash_pattern(64, 1);
     EXPECT_EQ(program_onchip(s(), ONCHIP_CSR, ONCHIP_WINDOW, 0, data.data(), 64), 16);
 
     use_cfi();
     runcorrel_test_fail_flash("flash", 0x20000 + 1030, 100);
-    const auto more = pattern(4096, 2);
+    const auto more = flash_pattern(4096, 2);
     EXPECT_EQ(program_cfi(s(), TEST_FLASH_BASE, 0x20000, 0x20000, more.data(), 4096), 1030);
 }
 
@@ -195,7 +195,7 @@ TEST_F(Kivo2Flash, LockFailuresAndEmptyPrograms)
 
 TEST_F(Kivo2Flash, ChecksumsGoInBatchesOf77)
 {
-    const auto data = pattern(100 * 64, 9);
+    const auto data = flash_pattern(100 * 64, 9);
     runcorrel_test_fill("flash", 0, data);
     std::vector<KIVO2_CHECKSUM_RANGE> ranges;
     for (std::uint32_t i = 0; i < 100; ++i)
@@ -220,7 +220,7 @@ TEST_F(Kivo2Flash, ChecksumsGoInBatchesOf77)
 
 TEST_F(Kivo2Flash, CompareOnTarget)
 {
-    const auto data = pattern(1000, 3);
+    const auto data = flash_pattern(1000, 3);
     runcorrel_test_fill("flash", 0x100, data);
     EXPECT_EQ(compare_on_target(s(), TEST_FLASH_BASE, 0x100, data.data(), 1000), 0);
     EXPECT_EQ(compare_on_target(s(), TEST_FLASH_BASE, 0x100, data.data(), 998), 0);  // a tail of 2 bytes
@@ -257,7 +257,7 @@ TEST_F(Kivo2Flash, SpiHostModeDoesWriteEnableAndWaitingItself)
 {
     set_debug(true);
     s()->m_single_access = true;
-    runcorrel_test_fill("spi", 0x10000, pattern(16, 1));
+    runcorrel_test_fill("spi", 0x10000, flash_pattern(16, 1));
     const std::uint8_t erase[] = {0xD8, 0x01, 0x00, 0x00};
     testing::internal::CaptureStdout();
     EXPECT_EQ(spi_transfer(s(), SPI_REGISTERS, erase, 4, nullptr, 0, true, true), 0);
