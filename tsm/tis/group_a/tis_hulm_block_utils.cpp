@@ -6,6 +6,7 @@
 #include "ombrel_internal_error.h"
 #include "tis_common_util.h"
 #include "tis_family_classes.h"
+#include "tis_util_bodies.h"
 #include "tis_hulm_util_common.h"
 #include "dbs_translator.h"
 
@@ -69,32 +70,10 @@ bool push_ddio(TIS_UTIL* util, DTM_NODE_ENUM* io_type, DTM_TCL_REPORT* report,
 }
 }  // namespace
 
-#define TIS_HULM_NOT_SAVED(NAME)                 \
-    NAME::~NAME() = default;                     \
-    void NAME::serialize(PDB_SEGMENT&)           \
-    {                                            \
-        tis_not_available(#NAME "::serialize");  \
-    }
-
 // --- Special blocks ----------------------------------------------------------------------------
 
-#define TIS_HULM_SPECIAL_BLOCK_UTIL_BODY(NAME, KIND)                                                \
-    NAME::NAME() = default;                                                                         \
-    NAME::NAME(DTM_NODE* node, short index) : TIS_UTIL(node, index, nullptr, 0) {}                 \
-    TIS_HULM_NOT_SAVED(NAME)                                                                        \
-    void NAME::dump_util(std::ostream& out)                                                         \
-    {                                                                                               \
-        out << "\n" << get_index() << " :" #NAME "\n";                                              \
-    }                                                                                               \
-    bool NAME::util_equals(const TIS_UTIL*) const                                                   \
-    {                                                                                               \
-        return true;                                                                                \
-    }                                                                                               \
-    bool NAME::push_string_set(DTM_TCL_REPORT* report, const std::vector<std::string*>* str_vector, \
-                               DTM_NODE* node)                                                      \
-    {                                                                                               \
-        return push_special_block(this, report, str_vector, node, tis_node_enum(KIND));             \
-    }
+#define TIS_HULM_SPECIAL_BLOCK_UTIL_BODY(NAME, KIND) \
+    TIS_STATELESS_BLOCK_UTIL_BODY(NAME, push_special_block(this, report, str_vector, node, tis_node_enum(KIND)))
 TIS_HULM_SPECIAL_BLOCK_UTIL_BODY(TIS_HULM_JTAG_UTIL, 23)
 TIS_HULM_SPECIAL_BLOCK_UTIL_BODY(TIS_HULM_CRC_UTIL, 168)
 TIS_HULM_SPECIAL_BLOCK_UTIL_BODY(TIS_HULM_RU_UTIL, 95)
@@ -104,7 +83,7 @@ TIS_HULM_SPECIAL_BLOCK_UTIL_BODY(TIS_HULM_OSC_UTIL, 206)
 // --- Termination, pad, multiplier output ---------------------------------------------------------
 
 TIS_HULM_TERMINATION_UTIL::TIS_HULM_TERMINATION_UTIL() = default;
-TIS_HULM_NOT_SAVED(TIS_HULM_TERMINATION_UTIL)
+TIS_UTIL_NOT_SAVED(TIS_HULM_TERMINATION_UTIL)
 
 void TIS_HULM_TERMINATION_UTIL::dump_util(std::ostream& out)
 {
@@ -112,7 +91,7 @@ void TIS_HULM_TERMINATION_UTIL::dump_util(std::ostream& out)
 }
 
 TIS_HULM_IO_PAD_UTIL::TIS_HULM_IO_PAD_UTIL() = default;
-TIS_HULM_NOT_SAVED(TIS_HULM_IO_PAD_UTIL)
+TIS_UTIL_NOT_SAVED(TIS_HULM_IO_PAD_UTIL)
 
 void TIS_HULM_IO_PAD_UTIL::dump_util(std::ostream& out)
 {
@@ -125,7 +104,7 @@ bool TIS_HULM_IO_PAD_UTIL::util_equals(const TIS_UTIL*) const
 }
 
 TIS_HULM_MAC_OUT_UTIL::TIS_HULM_MAC_OUT_UTIL() = default;
-TIS_HULM_NOT_SAVED(TIS_HULM_MAC_OUT_UTIL)
+TIS_UTIL_NOT_SAVED(TIS_HULM_MAC_OUT_UTIL)
 
 void TIS_HULM_MAC_OUT_UTIL::dump_util(std::ostream& out)
 {
@@ -158,7 +137,7 @@ bool TIS_HULM_MAC_OUT_UTIL::push_string_set(DTM_TCL_REPORT* report, const std::v
     NAME::NAME(DTM_NODE* node, short index) : TIS_UTIL(node, index, nullptr, 0), m_dtm_io_type(DTM_NODE_NONE) \
     {                                                                                                  \
     }                                                                                                  \
-    TIS_HULM_NOT_SAVED(NAME)                                                                           \
+    TIS_UTIL_NOT_SAVED(NAME)                                                                           \
     void NAME::dump_util(std::ostream& out)                                                            \
     {                                                                                                  \
         out << "\n" << get_index() << " :" #NAME "\n";                                                 \
@@ -182,7 +161,7 @@ TIS_HULM_DDIO_UTIL_BODY(TIS_HULM_DDIO_OE_UTIL, 167)
 #define TIS_HULM_ACCEPTING_UTIL_BODY(NAME)                                                  \
     NAME::NAME() = default;                                                                 \
     NAME::NAME(DTM_NODE* node, short index) : TIS_UTIL(node, index, nullptr, 0) {}         \
-    TIS_HULM_NOT_SAVED(NAME)                                                                \
+    TIS_UTIL_NOT_SAVED(NAME)                                                                \
     void NAME::dump_util(std::ostream& out)                                                 \
     {                                                                                       \
         out << "\n" << get_index() << " : " #NAME "\n";                                     \
@@ -212,7 +191,7 @@ TIS_HULM_ACCEPTING_UTIL_BODY(TIS_QUILLSTOKE_ADCBLOCK_UTIL)
     NAME::NAME(DTM_NODE* node, short index) : TIS_UTIL(node, index, nullptr, 0), m_dtm_io_type(DTM_NODE_NONE) \
     {                                                                                                  \
     }                                                                                                  \
-    TIS_HULM_NOT_SAVED(NAME)                                                                           \
+    TIS_UTIL_NOT_SAVED(NAME)                                                                           \
     void NAME::dump_util(std::ostream& out)                                                            \
     {                                                                                                  \
         out << "\n" << get_index() << " : " #NAME "\n";                                                \
@@ -236,7 +215,7 @@ TIS_QUILLSTOKE_DDIO_IN_UTIL::TIS_QUILLSTOKE_DDIO_IN_UTIL(DTM_NODE* node, short i
 {
 }
 
-TIS_HULM_NOT_SAVED(TIS_QUILLSTOKE_DDIO_IN_UTIL)
+TIS_UTIL_NOT_SAVED(TIS_QUILLSTOKE_DDIO_IN_UTIL)
 
 void TIS_QUILLSTOKE_DDIO_IN_UTIL::calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_ENUM output_transition)
 {

@@ -5,6 +5,7 @@
 #include "ombrel_internal_error.h"
 #include "tis_common_util.h"
 #include "tis_family_classes.h"
+#include "tis_util_bodies.h"
 #include "tis_hulm_util_common.h"
 
 namespace
@@ -32,32 +33,10 @@ bool push_control_block(TIS_UTIL* util, DTM_TCL_REPORT* report, const std::vecto
 }
 }  // namespace
 
-#define TIS_GORSE_NOT_SAVED(NAME)                \
-    NAME::~NAME() = default;                     \
-    void NAME::serialize(PDB_SEGMENT&)           \
-    {                                            \
-        tis_not_available(#NAME "::serialize");  \
-    }
-
 // --- Control blocks ------------------------------------------------------------------------------
 
-#define TIS_GORSE_CONTROL_BLOCK_UTIL_BODY(NAME, KIND)                                               \
-    NAME::NAME() = default;                                                                         \
-    NAME::NAME(DTM_NODE* node, short index) : TIS_UTIL(node, index, nullptr, 0) {}                 \
-    TIS_GORSE_NOT_SAVED(NAME)                                                                       \
-    void NAME::dump_util(std::ostream& out)                                                         \
-    {                                                                                               \
-        out << "\n" << get_index() << " :" #NAME "\n";                                              \
-    }                                                                                               \
-    bool NAME::util_equals(const TIS_UTIL*) const                                                   \
-    {                                                                                               \
-        return true;                                                                                \
-    }                                                                                               \
-    bool NAME::push_string_set(DTM_TCL_REPORT* report, const std::vector<std::string*>* str_vector, \
-                               DTM_NODE* node)                                                      \
-    {                                                                                               \
-        return push_control_block(this, report, str_vector, node, KIND);                            \
-    }
+#define TIS_GORSE_CONTROL_BLOCK_UTIL_BODY(NAME, KIND) \
+    TIS_STATELESS_BLOCK_UTIL_BODY(NAME, push_control_block(this, report, str_vector, node, KIND))
 TIS_GORSE_CONTROL_BLOCK_UTIL_BODY(TIS_GORSE_JTAG_UTIL, 23)
 TIS_GORSE_CONTROL_BLOCK_UTIL_BODY(TIS_GORSE_CRC_UTIL, 168)
 TIS_GORSE_CONTROL_BLOCK_UTIL_BODY(TIS_GORSE_RU_UTIL, 95)
@@ -70,7 +49,7 @@ TIS_GORSE_CONTROL_BLOCK_UTIL_BODY(TIS_MARBECK_OSCILLATOR_UTIL, 206)
 
 #define TIS_GORSE_DEFAULT_BLOCK_UTIL_BODY(NAME)      \
     NAME::NAME() = default;                          \
-    TIS_GORSE_NOT_SAVED(NAME)                        \
+    TIS_UTIL_NOT_SAVED(NAME)                        \
     void NAME::dump_util(std::ostream& out)          \
     {                                                \
         out << "\n" << get_index() << " : " #NAME "\n"; \
@@ -92,7 +71,7 @@ TIS_GORSE_CLK_BUF_UTIL::TIS_GORSE_CLK_BUF_UTIL(DTM_NODE* node, short index)
 {
 }
 
-TIS_GORSE_NOT_SAVED(TIS_GORSE_CLK_BUF_UTIL)
+TIS_UTIL_NOT_SAVED(TIS_GORSE_CLK_BUF_UTIL)
 
 void TIS_GORSE_CLK_BUF_UTIL::dump_util(std::ostream& out)
 {
@@ -111,7 +90,7 @@ bool TIS_GORSE_CLK_BUF_UTIL::util_equals(const TIS_UTIL* util) const
 
 TIS_GORSE_CLK_SELECT_UTIL::TIS_GORSE_CLK_SELECT_UTIL() = default;
 
-TIS_GORSE_NOT_SAVED(TIS_GORSE_CLK_SELECT_UTIL)
+TIS_UTIL_NOT_SAVED(TIS_GORSE_CLK_SELECT_UTIL)
 
 void TIS_GORSE_CLK_SELECT_UTIL::dump_util(std::ostream& out)
 {

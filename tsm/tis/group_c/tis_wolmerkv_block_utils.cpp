@@ -9,34 +9,13 @@
 #include "ombrel_internal_error.h"
 #include "tis_common_util.h"
 #include "tis_family_classes.h"
+#include "tis_util_bodies.h"
 #include "tis_wolmerkv_util_common.h"
-
-#define TIS_WOLMERKV_NOT_SAVED(NAME)             \
-    NAME::~NAME() = default;                     \
-    void NAME::serialize(PDB_SEGMENT&)           \
-    {                                            \
-        tis_not_available(#NAME "::serialize");  \
-    }
 
 // --- Control blocks ----------------------------------------------------------------------------
 
-#define TIS_WOLMERKV_CONTROL_BLOCK_UTIL_BODY(NAME, KIND)                                            \
-    NAME::NAME() = default;                                                                         \
-    NAME::NAME(DTM_NODE* node, short index) : TIS_UTIL(node, index, nullptr, 0) {}                 \
-    TIS_WOLMERKV_NOT_SAVED(NAME)                                                                    \
-    void NAME::dump_util(std::ostream& out)                                                         \
-    {                                                                                               \
-        out << "\n" << get_index() << " :" #NAME "\n";                                              \
-    }                                                                                               \
-    bool NAME::util_equals(const TIS_UTIL*) const                                                   \
-    {                                                                                               \
-        return true;                                                                                \
-    }                                                                                               \
-    bool NAME::push_string_set(DTM_TCL_REPORT* report, const std::vector<std::string*>* str_vector, \
-                               DTM_NODE* node)                                                      \
-    {                                                                                               \
-        return tis_wolmerkv_push_done(this, report, str_vector, node, tis_node_enum(KIND));         \
-    }
+#define TIS_WOLMERKV_CONTROL_BLOCK_UTIL_BODY(NAME, KIND) \
+    TIS_STATELESS_BLOCK_UTIL_BODY(NAME, tis_wolmerkv_push_done(this, report, str_vector, node, tis_node_enum(KIND)))
 TIS_WOLMERKV_CONTROL_BLOCK_UTIL_BODY(TIS_WOLMERKV_JTAG_UTIL, 23)
 TIS_WOLMERKV_CONTROL_BLOCK_UTIL_BODY(TIS_WOLMERKV_CRCBLOCK_UTIL, 168)
 TIS_WOLMERKV_CONTROL_BLOCK_UTIL_BODY(TIS_WOLMERKV_RUBLOCK_UTIL, 95)
@@ -59,7 +38,7 @@ enum PLAIN_PUSH
 
 #define TIS_WOLMERKV_PLAIN_UTIL_BODY(NAME, PUSH)                                                     \
     NAME::NAME() = default;                                                                         \
-    TIS_WOLMERKV_NOT_SAVED(NAME)                                                                    \
+    TIS_UTIL_NOT_SAVED(NAME)                                                                    \
     void NAME::dump_util(std::ostream& out)                                                         \
     {                                                                                               \
         out << "\n" << get_index() << " : " #NAME "\n";                                             \
@@ -95,7 +74,7 @@ TIS_WOLMERKV_CLKBUF_UTIL::TIS_WOLMERKV_CLKBUF_UTIL(DTM_NODE* node, short index)
 {
 }
 
-TIS_WOLMERKV_NOT_SAVED(TIS_WOLMERKV_CLKBUF_UTIL)
+TIS_UTIL_NOT_SAVED(TIS_WOLMERKV_CLKBUF_UTIL)
 
 void TIS_WOLMERKV_CLKBUF_UTIL::dump_util(std::ostream& out)
 {
@@ -111,7 +90,7 @@ bool TIS_WOLMERKV_CLKBUF_UTIL::util_equals(const TIS_UTIL* util) const
 }
 
 TIS_WOLMERKV_CLKSELECT_UTIL::TIS_WOLMERKV_CLKSELECT_UTIL() = default;
-TIS_WOLMERKV_NOT_SAVED(TIS_WOLMERKV_CLKSELECT_UTIL)
+TIS_UTIL_NOT_SAVED(TIS_WOLMERKV_CLKSELECT_UTIL)
 
 void TIS_WOLMERKV_CLKSELECT_UTIL::dump_util(std::ostream& out)
 {
@@ -168,7 +147,7 @@ std::string chain_delay_missing(const char* block, int setting)
         : TIS_UTIL(node, index, nullptr, 0), m_tcl_flow(false), m_delay_chain_setting(0)            \
     {                                                                                               \
     }                                                                                               \
-    TIS_WOLMERKV_NOT_SAVED(NAME)                                                                    \
+    TIS_UTIL_NOT_SAVED(NAME)                                                                    \
     void NAME::dump_util(std::ostream& out)                                                         \
     {                                                                                               \
         out << "\n" << get_index() << " :" #NAME "\n";                                              \
@@ -224,7 +203,7 @@ void TIS_WOLMERKV_LVDS_TX_UTIL::calc_util(DTM_NODE_ENUM in, DTM_NODE_ENUM out)
 // --- Pseudo-differential output ------------------------------------------------------------------
 
 TIS_WOLMERKV_PSEUDO_DIFF_OUT_UTIL::TIS_WOLMERKV_PSEUDO_DIFF_OUT_UTIL() : m_dtm_io_type(DTM_NODE_NONE) {}
-TIS_WOLMERKV_NOT_SAVED(TIS_WOLMERKV_PSEUDO_DIFF_OUT_UTIL)
+TIS_UTIL_NOT_SAVED(TIS_WOLMERKV_PSEUDO_DIFF_OUT_UTIL)
 
 void TIS_WOLMERKV_PSEUDO_DIFF_OUT_UTIL::dump_util(std::ostream& out)
 {
@@ -254,7 +233,7 @@ TIS_JEBROV_SERDES_DPA_UTIL::TIS_JEBROV_SERDES_DPA_UTIL(DTM_NODE* node, short ind
 {
 }
 
-TIS_WOLMERKV_NOT_SAVED(TIS_JEBROV_SERDES_DPA_UTIL)
+TIS_UTIL_NOT_SAVED(TIS_JEBROV_SERDES_DPA_UTIL)
 
 void TIS_JEBROV_SERDES_DPA_UTIL::calc_util(DTM_NODE_ENUM in, DTM_NODE_ENUM out)
 {
@@ -314,7 +293,7 @@ TIS_JEBROV_IR_FIFO_USERDES_UTIL::TIS_JEBROV_IR_FIFO_USERDES_UTIL(DTM_NODE* node,
     : TIS_UTIL(node, index, nullptr, 0)
 {
 }
-TIS_WOLMERKV_NOT_SAVED(TIS_JEBROV_IR_FIFO_USERDES_UTIL)
+TIS_UTIL_NOT_SAVED(TIS_JEBROV_IR_FIFO_USERDES_UTIL)
 
 void TIS_JEBROV_IR_FIFO_USERDES_UTIL::dump_util(std::ostream& out)
 {
@@ -341,7 +320,7 @@ TIS_WOLMERKV_DQS_DELAY_CHAIN_UTIL::TIS_WOLMERKV_DQS_DELAY_CHAIN_UTIL(DTM_NODE* n
 {
 }
 
-TIS_WOLMERKV_NOT_SAVED(TIS_WOLMERKV_DQS_DELAY_CHAIN_UTIL)
+TIS_UTIL_NOT_SAVED(TIS_WOLMERKV_DQS_DELAY_CHAIN_UTIL)
 
 void TIS_WOLMERKV_DQS_DELAY_CHAIN_UTIL::calc_util(DTM_NODE_ENUM in, DTM_NODE_ENUM out)
 {
@@ -398,7 +377,7 @@ TIS_WOLMERKV_OUTPUT_ALIGNMENT_UTIL::TIS_WOLMERKV_OUTPUT_ALIGNMENT_UTIL(DTM_NODE*
 {
 }
 
-TIS_WOLMERKV_NOT_SAVED(TIS_WOLMERKV_OUTPUT_ALIGNMENT_UTIL)
+TIS_UTIL_NOT_SAVED(TIS_WOLMERKV_OUTPUT_ALIGNMENT_UTIL)
 
 namespace
 {
@@ -458,7 +437,7 @@ bool TIS_WOLMERKV_OUTPUT_ALIGNMENT_UTIL::push_string_set(DTM_TCL_REPORT*, const 
 #define TIS_WOLMERKV_IO_TYPE_UTIL_BODY(NAME)                                                        \
     NAME::NAME() = default;                                                                         \
     NAME::NAME(DTM_NODE* node, short index) : TIS_UTIL_WITH_IO_TYPE(node, index, nullptr, 0) {}    \
-    TIS_WOLMERKV_NOT_SAVED(NAME)                                                                    \
+    TIS_UTIL_NOT_SAVED(NAME)                                                                    \
     void NAME::dump_util(std::ostream& out)                                                         \
     {                                                                                               \
         out << "\n" << get_index() << " : " #NAME "\n";                                             \
@@ -479,7 +458,7 @@ TIS_WOLMERKV_IO_TYPE_UTIL_BODY(TIS_WOLMERKV_IO_CLOCK_DIVIDER_UTIL)
 
 #define TIS_WOLMERKV_SIDE_UTIL_BODY(NAME)                                                           \
     NAME::NAME() : m_dtm_io_type(DTM_NODE_NONE) {}                                                  \
-    TIS_WOLMERKV_NOT_SAVED(NAME)                                                                    \
+    TIS_UTIL_NOT_SAVED(NAME)                                                                    \
     void NAME::dump_util(std::ostream& out)                                                         \
     {                                                                                               \
         out << "\n" << get_index() << " : " #NAME "\n";                                             \

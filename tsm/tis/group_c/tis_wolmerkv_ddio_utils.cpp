@@ -7,14 +7,8 @@
 #include "ombrel_internal_error.h"
 #include "tis_common_util.h"
 #include "tis_family_classes.h"
+#include "tis_util_bodies.h"
 #include "tis_wolmerkv_util_common.h"
-
-#define TIS_WOLMERKV_NOT_SAVED(NAME)             \
-    NAME::~NAME() = default;                     \
-    void NAME::serialize(PDB_SEGMENT&)           \
-    {                                            \
-        tis_not_available(#NAME "::serialize");  \
-    }
 
 namespace
 {
@@ -95,7 +89,7 @@ TIS_WOLMERKV_DDIO_IN_UTIL::TIS_WOLMERKV_DDIO_IN_UTIL(DTM_NODE* node, short index
 {
 }
 
-TIS_WOLMERKV_NOT_SAVED(TIS_WOLMERKV_DDIO_IN_UTIL)
+TIS_UTIL_NOT_SAVED(TIS_WOLMERKV_DDIO_IN_UTIL)
 
 void TIS_WOLMERKV_DDIO_IN_UTIL::calc_util(DTM_NODE_ENUM in, DTM_NODE_ENUM out)
 {
@@ -190,7 +184,7 @@ TIS_WOLMERKV_DDIO_OUT_UTIL::TIS_WOLMERKV_DDIO_OUT_UTIL(DTM_NODE* node, short ind
 {
 }
 
-TIS_WOLMERKV_NOT_SAVED(TIS_WOLMERKV_DDIO_OUT_UTIL)
+TIS_UTIL_NOT_SAVED(TIS_WOLMERKV_DDIO_OUT_UTIL)
 
 void TIS_WOLMERKV_DDIO_OUT_UTIL::calc_util(DTM_NODE_ENUM in, DTM_NODE_ENUM out)
 {
@@ -272,7 +266,7 @@ TIS_WOLMERKV_DDIO_OE_UTIL::TIS_WOLMERKV_DDIO_OE_UTIL(DTM_NODE* node, short index
 {
 }
 
-TIS_WOLMERKV_NOT_SAVED(TIS_WOLMERKV_DDIO_OE_UTIL)
+TIS_UTIL_NOT_SAVED(TIS_WOLMERKV_DDIO_OE_UTIL)
 
 void TIS_WOLMERKV_DDIO_OE_UTIL::calc_util(DTM_NODE_ENUM in, DTM_NODE_ENUM out)
 {

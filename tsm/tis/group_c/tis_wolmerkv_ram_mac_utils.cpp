@@ -8,14 +8,8 @@
 #include "ombrel_internal_error.h"
 #include "tis_common_util.h"
 #include "tis_family_classes.h"
+#include "tis_util_bodies.h"
 #include "tis_wolmerkv_util_common.h"
-
-#define TIS_WOLMERKV_NOT_SAVED(NAME)             \
-    NAME::~NAME() = default;                     \
-    void NAME::serialize(PDB_SEGMENT&)           \
-    {                                            \
-        tis_not_available(#NAME "::serialize");  \
-    }
 
 // --- RAM -------------------------------------------------------------------------------------------
 
@@ -42,7 +36,7 @@ TIS_WOLMERKV_RAM_UTIL::TIS_WOLMERKV_RAM_UTIL(DTM_NODE* node, short index) : TIS_
     m_index = index;
 }
 
-TIS_WOLMERKV_NOT_SAVED(TIS_WOLMERKV_RAM_UTIL)
+TIS_UTIL_NOT_SAVED(TIS_WOLMERKV_RAM_UTIL)
 
 DTM_ENUM TIS_WOLMERKV_RAM_UTIL::get_mode_dtm_enum(TIS_RAM_MODE mode)
 {
@@ -310,7 +304,7 @@ TIS_WOLMERKV_MAC_UTIL::TIS_WOLMERKV_MAC_UTIL(DTM_NODE* node, short index)
     initialize();
 }
 
-TIS_WOLMERKV_NOT_SAVED(TIS_WOLMERKV_MAC_UTIL)
+TIS_UTIL_NOT_SAVED(TIS_WOLMERKV_MAC_UTIL)
 
 void TIS_WOLMERKV_MAC_UTIL::initialize()
 {
