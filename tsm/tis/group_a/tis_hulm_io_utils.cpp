@@ -11,6 +11,7 @@
 #include "tis_common.h"
 #include "tis_common_util.h"
 #include "tis_family_classes.h"
+#include "tis_io_simulation.h"
 #include "tis_hulm_util.h"
 #include "tis_hulm_util_common.h"
 #include "tis_manager_impl.h"
@@ -71,53 +72,6 @@ bool take_pad_node(TIS_UTIL* util, DTM_NODE_ENUM* io_type, DTM_TCL_REPORT* repor
     return true;
 }
 
-// The process model of the store's timing model and corner with its simulation manager; every
-// missing piece is a broken set-up of the analyser.
-struct TIS_HULM_SIMULATION
-{
-    SIN_DB_MANAGER* m_db_manager = nullptr;
-    SIN_PROCESS_MODEL* m_process_model = nullptr;
-    SIN_SIMULATION_MANAGER* m_sin_manager = nullptr;
-
-    explicit TIS_HULM_SIMULATION(TIS_MANAGER_IMPL* tis_manager)
-    {
-        m_db_manager = sin_get_db_manager(nullptr, false);
-        SIN_DB_MANAGER* sin_db_manager = m_db_manager;
-        TIS_ASSERT(sin_db_manager != NULL);
-        TIS_ASSERT(tis_manager != NULL);
-        tis_manager->load_advanced_io_timing_data();
-        m_process_model = sin_allocate_process_model(tis_manager->get_timing_model(), tis_manager->get_timing_corner());
-        SIN_PROCESS_MODEL* process_model = m_process_model;
-        TIS_ASSERT(process_model != NULL);
-        m_sin_manager = m_db_manager->get_simulation_manager(m_process_model);
-        if (m_sin_manager == nullptr)
-            release();
-        SIN_SIMULATION_MANAGER* sin_manager = m_sin_manager;
-        TIS_ASSERT(sin_manager != NULL);
-    }
-    ~TIS_HULM_SIMULATION() { release(); }
-    TIS_HULM_SIMULATION(const TIS_HULM_SIMULATION&) = delete;
-    TIS_HULM_SIMULATION& operator=(const TIS_HULM_SIMULATION&) = delete;
-
-    void release()
-    {
-        if (m_process_model != nullptr)
-            m_db_manager->release_process_model(m_process_model);
-        m_process_model = nullptr;
-    }
-};
-
-// Releases a result object when it goes out of scope.
-struct TIS_HULM_RESULTS
-{
-    SIN_SIMULATION_MANAGER* m_manager;
-    SIN_SIMULATION_RESULTS* m_results;
-    ~TIS_HULM_RESULTS()
-    {
-        if (m_results != nullptr)
-            m_manager->release_results(m_results);
-    }
-};
 }  // namespace
 
 // --- TIS_HULM_IO_OBUF_UTIL ---------------------------------------------------------------------
@@ -459,8 +413,8 @@ void TIS_HULM_IO_OBUF_UTIL::conduct_aiot_simulations(CDB_ATOM_NODE* obuf_node)
 {
     TIS_ASSERT(obuf_node != NULL);
     const DEV_FAMILY_ENUM family = tis_hulm_current_family();
-    TIS_HULM_SIMULATION simulation(m_manager);
-    TIS_HULM_RESULTS sim{simulation.m_sin_manager, simulation.m_sin_manager->simulate_output(obuf_node)};
+    TIS_IO_SIMULATION simulation(m_manager);
+    TIS_IO_SIMULATION_RESULTS sim{simulation.m_sin_manager, simulation.m_sin_manager->simulate_output(obuf_node)};
     SIN_SIMULATION_RESULTS* sim_results = sim.m_results;
     if (sim_results == nullptr)
     {
@@ -481,7 +435,7 @@ void TIS_HULM_IO_OBUF_UTIL::conduct_aiot_simulations(CDB_ATOM_NODE* obuf_node)
     m_aiot_tfall = tis_hulm_ps_from_seconds(sim_results->get_value(endpoint ? 3 : 1));
     if (m_oe_connected && is_family(family, {15, 17, 47}))
     {
-        TIS_HULM_RESULTS oe{simulation.m_sin_manager, simulation.m_sin_manager->simulate_output_enable(obuf_node)};
+        TIS_IO_SIMULATION_RESULTS oe{simulation.m_sin_manager, simulation.m_sin_manager->simulate_output_enable(obuf_node)};
         SIN_SIMULATION_RESULTS* oe_results = oe.m_results;
         TIS_ASSERT(oe_results != NULL);
         const int first = endpoint ? 8 : 4;
@@ -759,8 +713,8 @@ void TIS_HULM_IO_IBUF_UTIL::adjust_input_rates()
 void TIS_HULM_IO_IBUF_UTIL::get_input_timing_results(CDB_ATOM_NODE* ibuf_atom)
 {
     TIS_ASSERT(ibuf_atom != NULL);
-    TIS_HULM_SIMULATION simulation(m_manager);
-    TIS_HULM_RESULTS input{simulation.m_sin_manager, simulation.m_sin_manager->simulate_input(ibuf_atom)};
+    TIS_IO_SIMULATION simulation(m_manager);
+    TIS_IO_SIMULATION_RESULTS input{simulation.m_sin_manager, simulation.m_sin_manager->simulate_input(ibuf_atom)};
     SIN_SIMULATION_RESULTS* results = input.m_results;
     TIS_ASSERT(results != NULL);
     m_input_rise_delay = results->get_int_value(4);

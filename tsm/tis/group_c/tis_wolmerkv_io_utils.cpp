@@ -14,6 +14,7 @@
 #include "tis_common.h"
 #include "tis_common_util.h"
 #include "tis_family_classes.h"
+#include "tis_io_simulation.h"
 #include "tis_manager_impl.h"
 #include "tis_wolmerkv_util.h"
 #include "tis_wolmerkv_util_common.h"
@@ -82,54 +83,6 @@ int pad_type_delay(const DTM_NODE* node, int key, DTM_ENUM dqs_type, DTM_ENUM pa
         delay = node->get_node_delay(tis_dtm_enum(key), tis_node_enum(pad_type), in, out);
     return delay == DTM_ILLEGAL_DELAY ? 0 : delay;
 }
-
-// The process model of the store's timing model and corner with its simulation manager; every
-// missing piece is a broken set-up of the analyser.
-struct WOLMERKV_SIMULATION
-{
-    SIN_DB_MANAGER* m_db_manager = nullptr;
-    SIN_PROCESS_MODEL* m_process_model = nullptr;
-    SIN_SIMULATION_MANAGER* m_sin_manager = nullptr;
-
-    explicit WOLMERKV_SIMULATION(TIS_MANAGER_IMPL* tis_manager)
-    {
-        m_db_manager = sin_get_db_manager(nullptr, false);
-        SIN_DB_MANAGER* sin_db_manager = m_db_manager;
-        TIS_ASSERT(sin_db_manager != NULL);
-        TIS_ASSERT(tis_manager != NULL);
-        tis_manager->load_advanced_io_timing_data();
-        m_process_model = sin_allocate_process_model(tis_manager->get_timing_model(), tis_manager->get_timing_corner());
-        SIN_PROCESS_MODEL* process_model = m_process_model;
-        TIS_ASSERT(process_model != NULL);
-        m_sin_manager = m_db_manager->get_simulation_manager(m_process_model);
-        if (m_sin_manager == nullptr)
-            release();
-        SIN_SIMULATION_MANAGER* sin_manager = m_sin_manager;
-        TIS_ASSERT(sin_manager != NULL);
-    }
-    ~WOLMERKV_SIMULATION() { release(); }
-    WOLMERKV_SIMULATION(const WOLMERKV_SIMULATION&) = delete;
-    WOLMERKV_SIMULATION& operator=(const WOLMERKV_SIMULATION&) = delete;
-
-    void release()
-    {
-        if (m_process_model != nullptr)
-            m_db_manager->release_process_model(m_process_model);
-        m_process_model = nullptr;
-    }
-};
-
-// Releases a result object when it goes out of scope.
-struct WOLMERKV_RESULTS
-{
-    SIN_SIMULATION_MANAGER* m_manager;
-    SIN_SIMULATION_RESULTS* m_results;
-    ~WOLMERKV_RESULTS()
-    {
-        if (m_results != nullptr)
-            m_manager->release_results(m_results);
-    }
-};
 
 // The process-wide switch of the local clock routing delay of input buffers.
 std::atomic<bool>& local_clock_routing_delay_switch()
@@ -470,8 +423,8 @@ void TIS_WOLMERKV_IO_OBUF_UTIL::conduct_aiot_simulations(CDB_ATOM_NODE* obuf_nod
         no_results();
         return;
     }
-    WOLMERKV_SIMULATION simulation(m_manager);
-    WOLMERKV_RESULTS sim{simulation.m_sin_manager, simulation.m_sin_manager->simulate_output(obuf_node)};
+    TIS_IO_SIMULATION simulation(m_manager);
+    TIS_IO_SIMULATION_RESULTS sim{simulation.m_sin_manager, simulation.m_sin_manager->simulate_output(obuf_node)};
     SIN_SIMULATION_RESULTS* sim_results = sim.m_results;
     if (sim_results == nullptr)
     {
@@ -485,7 +438,7 @@ void TIS_WOLMERKV_IO_OBUF_UTIL::conduct_aiot_simulations(CDB_ATOM_NODE* obuf_nod
     static const bool use_aiot_for_output_enable = cfg_is_on("tis_use_aiot_for_output_enable", true);
     if (m_oe_connected && use_aiot_for_output_enable)
     {
-        WOLMERKV_RESULTS oe{simulation.m_sin_manager, simulation.m_sin_manager->simulate_output_enable(obuf_node)};
+        TIS_IO_SIMULATION_RESULTS oe{simulation.m_sin_manager, simulation.m_sin_manager->simulate_output_enable(obuf_node)};
         if (oe.m_results != nullptr)
         {
             const int first = endpoint ? 8 : 4;
@@ -767,8 +720,8 @@ void TIS_WOLMERKV_IO_IBUF_UTIL::get_input_timing_results(CDB_ATOM_NODE* ibuf_ato
 {
     TIS_MANAGER_IMPL* tis_manager = m_manager;
     TIS_ASSERT(tis_manager != NULL);
-    WOLMERKV_SIMULATION simulation(tis_manager);
-    WOLMERKV_RESULTS input{simulation.m_sin_manager, simulation.m_sin_manager->simulate_input(ibuf_atom)};
+    TIS_IO_SIMULATION simulation(tis_manager);
+    TIS_IO_SIMULATION_RESULTS input{simulation.m_sin_manager, simulation.m_sin_manager->simulate_input(ibuf_atom)};
     SIN_SIMULATION_RESULTS* results = input.m_results;
     TIS_ASSERT(results != NULL);
     m_input_rise_delay = results->get_int_value(4);
