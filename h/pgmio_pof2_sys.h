@@ -302,7 +302,9 @@ public:
     virtual const PGMIO_IPOF2_BITSREF& get_bitsref(std::int32_t section) const = 0;
     // Each section once.  The data object stores the buffer without copying; it releases the
     // ERAM and MCU buffers when destroyed, and create_bitfield copies the others into the image
-    // (releasing them when asked to).  OPTIONS and SHADOW_OPTIONS keep flags 0.
+    // (releasing them when asked to).  The buffers the library's readers hand over are the data
+    // object's own: released also when the read is refused before the image is built.  OPTIONS
+    // and SHADOW_OPTIONS keep flags 0.
     virtual void set_section(std::int32_t section, std::uint32_t n_bits, std::uint16_t flags, unsigned char* data) = 0;
     // Both dimensions non-zero or both zero.
     virtual void set_section_2D(std::int32_t section, std::uint32_t num_data_bits, std::uint32_t num_add_bits,

@@ -208,8 +208,20 @@ PGMIO_POF2_DATA::PGMIO_POF2_DATA() : m_sections(PGMIO_IPOF2_BITSDESC::MAX_SECTIO
 
 PGMIO_POF2_DATA::~PGMIO_POF2_DATA()
 {
-    delete[] m_sections[PGMIO_IPOF2_BITSDESC::ERAM].data();
-    delete[] m_sections[PGMIO_IPOF2_BITSDESC::MCU].data();
+    // ERAM and MCU always; the other sections only while their adopted buffers were not moved
+    // into the image.
+    for (std::int32_t section = 0; section < PGMIO_IPOF2_BITSDESC::MAX_SECTION; ++section)
+    {
+        const std::size_t i = static_cast<std::size_t>(section);
+        if (section == PGMIO_IPOF2_BITSDESC::ERAM || section == PGMIO_IPOF2_BITSDESC::MCU || m_adopted[i])
+            delete[] m_sections[i].data();
+    }
+}
+
+void PGMIO_POF2_DATA::adopt(std::int32_t section)
+{
+    checked(section);
+    m_adopted[static_cast<std::size_t>(section)] = true;
 }
 
 PGMIO_POF2_BITSREF& PGMIO_POF2_DATA::checked(std::int32_t section)
@@ -260,25 +272,28 @@ void PGMIO_POF2_DATA::create_bitfield(bool free_old)
     m_bitfield = std::make_unique<PGMIO_BITFIELD>("", m_sections[PGMIO_IPOF2_BITSDESC::CRAM].get_n_bits(), false,
                                                   m_sections[PGMIO_IPOF2_BITSDESC::CFF].get_n_bits(), false, 0, false,
                                                   options.get_n_bits(), false);
-    const auto move = [free_old](PGMIO_POF2_BITSREF& section, unsigned char* place) {
+    const auto move = [this, free_old](std::int32_t index, unsigned char* place) {
+        PGMIO_POF2_BITSREF& section = m_sections[static_cast<std::size_t>(index)];
+        bool& adopted = m_adopted[static_cast<std::size_t>(index)];
         unsigned char* old = section.data();
         if (old != nullptr)
         {
             if (place != nullptr && section.get_n_bytes() != 0)
                 std::memcpy(place, old, section.get_n_bytes());
-            if (free_old)
+            if (free_old || adopted)
                 delete[] old;
         }
+        adopted = false;
         section.set_data(place);
     };
-    move(m_sections[PGMIO_IPOF2_BITSDESC::CRAM], m_bitfield->get_base_address());
-    move(m_sections[PGMIO_IPOF2_BITSDESC::CFF], m_bitfield->get_cff_base_address());
-    move(options, m_bitfield->get_option_reg_base_address());
-    move(shadow, m_bitfield->get_option_reg_shadow_base_address());
+    move(PGMIO_IPOF2_BITSDESC::CRAM, m_bitfield->get_base_address());
+    move(PGMIO_IPOF2_BITSDESC::CFF, m_bitfield->get_cff_base_address());
+    move(PGMIO_IPOF2_BITSDESC::OPTIONS, m_bitfield->get_option_reg_base_address());
+    move(PGMIO_IPOF2_BITSDESC::SHADOW_OPTIONS, m_bitfield->get_option_reg_shadow_base_address());
     for (const std::int32_t own : {PGMIO_IPOF2_BITSDESC::ERAM, PGMIO_IPOF2_BITSDESC::MCU})
     {
-        PGMIO_POF2_BITSREF& section = m_sections[static_cast<std::size_t>(own)];
-        move(section, new unsigned char[section.get_n_bytes() == 0 ? 1 : section.get_n_bytes()]());
+        const std::uint32_t n = m_sections[static_cast<std::size_t>(own)].get_n_bytes();
+        move(own, new unsigned char[n == 0 ? 1 : n]());
     }
 }
 

@@ -100,6 +100,10 @@ public:
     const PGMIO_BITFIELD* get_bitfield() const { return m_bitfield.get(); }
     // True when the section was set.
     bool is_set(std::int32_t section) const { return m_section_set.count(section) != 0; }
+    // The section's given buffer becomes the data object's: create_bitfield releases it whatever
+    // free_old says, and the destructor releases it when create_bitfield never ran.  The readers
+    // hand their buffers over this way, so that a refused file leaks nothing.
+    void adopt(std::int32_t section);
 
 private:
     PGMIO_POF2_BITSREF& checked(std::int32_t section);
@@ -107,6 +111,7 @@ private:
     std::unique_ptr<PGMIO_BITFIELD> m_bitfield;
     PGMIO_POF2_SECTIONS m_section_set;
     std::vector<PGMIO_POF2_BITSREF> m_sections;
+    std::array<bool, PGMIO_IPOF2_BITSDESC::MAX_SECTION> m_adopted{};
 };
 
 class PGMIO_POF2_MASK_DATA final : public PGMIO_IPOF2_MASK

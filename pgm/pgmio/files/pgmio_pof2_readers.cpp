@@ -106,6 +106,7 @@ public:
             (is_set(other) && m_data->get_bitsref(other).get_n_bytes() != n_bytes))
             return corrupted();
         m_data->set_section(section, n_bytes * 8, selector, owned.release());
+        adopt(section);
     }
     void cram_data(std::uint16_t flags, std::uint32_t n_bits, unsigned char* buffer) override
     {
@@ -242,6 +243,15 @@ private:
         if (!io() || is_set(section))
             return corrupted();
         m_data->set_section(section, n_bits, flags, owned.release());
+        adopt(section);
+    }
+
+    // The data object releases what the reader handed over, also when the file is refused
+    // before its image is built.
+    void adopt(std::int32_t section)
+    {
+        if (auto* own = dynamic_cast<PGMIO_POF2_DATA*>(m_data))
+            own->adopt(section);
     }
 
     bool mask_section(std::int32_t section, std::uint16_t flags, std::uint32_t n_bits, unsigned char* buffer)

@@ -254,10 +254,11 @@ void PGMIO_PR_BITS::build_fbgen_inst_list(std::deque<PGMIO_BIT_VECTOR*> bv_list,
                     add_skip(amount, SKIP_DIR_DOWN);
             }
         }
+        // Dummy care frames make every run three frames long, except where the run is cut at the
+        // last care frame (fail-to-write-last-frame) or the pass writes only up to it (pass 4 with
+        // the exclusion switch): such a run near the first frames grows like one without them.
         if (!eram_block && sub_region_size < 3)
         {
-            if (m_pr_insert_dummy_care_frames)
-                PGMIO_INTERNAL_ERROR("Sub-region size should be >=3 after dummy care frame insertion");
             pgmio_debug_print("Performed workaround for minimum 3 frames per PR REGION (Actual PR REGION size = %d) "
                               "on target frame = %d",
                               sub_region_size, start);
@@ -279,7 +280,14 @@ void PGMIO_PR_BITS::build_fbgen_inst_list(std::deque<PGMIO_BIT_VECTOR*> bv_list,
         if (!eram_block)
         {
             const std::uint32_t frames_needed = start + sub_region_size + (m_pr_fail_to_write_last_frame ? 1 : 0);
-            PGMIO_ASSERT(frames_needed <= n_w4);
+            // A run grown past the last frame comes from a mask that does not fit the device.
+            if (frames_needed > n_w4)
+            {
+                std::unique_ptr<MSG_E> msg(msg_EPGMIO_MISMATCH_ON_INPUT_DATA_SIZE("PMSF"));
+                msg->post();
+                m_input_refused = true;
+                return;
+            }
             const auto w4 = [&](std::uint32_t f) { return m_tmp_w4_bv_list.m_bv_list[f]; };
             const std::uint32_t first_frame_size = fbgen_frame_words(start, adjustment);
             pgmio_debug_print("READ_FRAME: first_frame_size=%08x", first_frame_size);

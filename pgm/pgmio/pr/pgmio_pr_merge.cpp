@@ -652,7 +652,7 @@ bool PGMIO_PR_INTERFACE::pgmio_pr_verify_invariance(const FIO_PATH& mask_file, c
     PR_FILE mask;
     if (!read_pr_file(mask_file, mask, nullptr))
         return false;
-    if (mask.mask == nullptr || mask.mask->get_mask_buffer_ptr() == nullptr)
+    if (mask.mask == nullptr || !mask.mask->has_mask_buffer())
     {
         pgmio_post_message(msg_EPGMIO_INVALID_FILE(mask_file.fullpath(), "MSF"));
         return false;

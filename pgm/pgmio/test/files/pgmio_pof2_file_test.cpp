@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <malloc.h>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -553,6 +554,39 @@ TEST(PgmioPof2Reader, DamagedFilesFailTheRead)
         EXPECT_FALSE(read(file.substr(0, n)));
         EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
     }
+}
+
+// A file refused after its sections were read (here: one missing at the terminator) releases
+// them: reading it again and again leaves the heap as it was.
+TEST(PgmioPof2Reader, RefusedFileReleasesTheSectionsItRead)
+{
+    TEST_FOLDER folder;
+    const std::string block = pof_le(0, 4) + pof_le(0, 2);
+    const std::string options(std::size_t(1) << 20, '\x5A');
+    const std::string path = folder.file("d.sof");
+    ASSERT_TRUE(test_write_file(path, pof_test_file("SOF", 0,
+                                                    {pof_text(1, "c"),
+                                                     pof_text(2, "ZQ10"),
+                                                     {44, std::string(1, '\0') + options},
+                                                     {44, std::string(1, '\1') + options},
+                                                     {17, block + pof_le(16, 4) + pof_le(1, 2) + "\1\2"},
+                                                     {21, block + pof_le(8, 4) + pof_le(1, 2) + "\3"}})));
+    std::unique_ptr<PGMIO_IPOF2_IO> io(pgmio_pof2_get_factory()->create_io());
+    const auto in_use = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return m.uordblks + m.hblkhd;
+    };
+    const std::size_t before = in_use();
+    for (int i = 0; i < 8; ++i)
+    {
+        MSG_TEST_CAPTURE capture;
+        std::unique_ptr<PGMIO_IPOF2_METADATA> metadata(io->create_metadata());
+        std::unique_ptr<PGMIO_IPOF2_DATA> data(io->create_data());
+        POF2_TEST_LEGACY legacy;
+        ASSERT_FALSE(io->read_sof(FIO_PATH(path), *metadata, *data, &legacy));
+        EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, EPGMIO_CRC_ERROR_ID), 1u);
+    }
+    EXPECT_LT(in_use(), before + options.size());
 }
 
 TEST(PgmioPof2Reader, UnknownTagsAreSkippedAndUnnamedOnesReported)

@@ -613,6 +613,48 @@ TEST(PgmioPrBits, DummyCareFrames)
     EXPECT_EQ(pass4[3], "OR FIRST 0");
 }
 
+// A run near the first frames that the dummy care frames cannot lengthen (they lie past the
+// last care frame, where the fail-to-write-last-frame run stops, or pass 4 with the exclusion
+// switch writes only up to it) grows forward to three frames; where the list has no room for
+// that, the mask is refused with a message.
+TEST(PgmioPrBits, ShortRunsWithDummyCareFramesGrowOrAreRefused)
+{
+    const struct
+    {
+        bool fail_to_write_last_frame;
+        bool exclude_skip;
+        std::vector<unsigned> care;
+        std::vector<std::string> frames;
+    } rows[] = {
+        {true, false, {0}, {"OR FIRST 0", "OR REG 1", "OR LAST 2"}},
+        {false, true, {0}, {"OR FIRST 0", "OR REG 1", "OR LAST 2"}},
+        {false, true, {1}, {"OR FIRST 0", "OR REG 1", "OR REG 2", "OR LAST 3"}},
+        {false, true, {0, 1}, {"OR FIRST 0", "OR REG 1", "OR REG 2", "OR LAST 3"}},
+        {true, true, {1}, {"OR FIRST 0", "OR REG 1", "OR REG 2", "OR LAST 3"}},
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE(testing::Message() << r.fail_to_write_last_frame << r.exclude_skip << r.care.back());
+        FBGEN_LISTS t(12);
+        t.bits->m_pr_fail_to_write_last_frame = r.fail_to_write_last_frame;
+        t.bits->m_pr_exclude_skip_for_cram_set = r.exclude_skip;
+        t.bits->m_pr_pass = 4;
+        std::vector<std::string> frames;
+        for (const std::string& c : t.build(12, r.care))
+            if (c.rfind("OR ", 0) == 0)
+                frames.push_back(c);
+        EXPECT_FALSE(t.bits->m_input_refused);
+        EXPECT_EQ(frames, r.frames);
+    }
+    FBGEN_LISTS t(12);
+    t.bits->m_pr_fail_to_write_last_frame = true;
+    MSG_TEST_CAPTURE capture;
+    t.build(2, {0});
+    EXPECT_TRUE(t.bits->m_input_refused);
+    ASSERT_FALSE(capture.messages().empty());
+    EXPECT_EQ(capture.messages().back().id, 12397u);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Flow of the frame generator, end to end
 // ---------------------------------------------------------------------------------------------

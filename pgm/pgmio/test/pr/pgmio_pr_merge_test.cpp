@@ -287,6 +287,20 @@ TEST(PgmioPrMerge, InvarianceReportsEveryMaskedDifference)
     EXPECT_EQ(posted_names(capture), std::vector<std::string>{"EPGMIO_MISMATCH_ON_DEVICE_NAME"});
 }
 
+TEST(PgmioPrMerge, InvarianceRefusesAMaskFileWithoutChangeMask)
+{
+    MERGE_WORLD w;
+    PR_FILE_CONTENT no_change, sof;
+    no_change.image.assign(k_bytes, 0);
+    no_change.masks[1] = std::make_unique<BYTES>(k_bytes, 0);
+    sof.has_masks = false;
+    sof.image.assign(k_bytes, 0);
+    const std::string sof_path = w.put("base.sof", sof);
+    MSG_TEST_CAPTURE capture;
+    EXPECT_FALSE(PGMIO_PR_INTERFACE::pgmio_pr_verify_invariance(w.put("region.msf", no_change), sof_path, sof_path));
+    EXPECT_EQ(posted_names(capture), std::vector<std::string>{"EPGMIO_INVALID_FILE"});
+}
+
 TEST(PgmioPrMerge, DebugAndMaskSwitches)
 {
     MERGE_WORLD w;
