@@ -123,7 +123,8 @@ public:
 private:
     std::vector<FITCC_DEVICE_LOCATION> m_locations;
     std::map<std::tuple<int, int, int>, int> m_index;
-    std::vector<std::tuple<int, int, int, int, int>> m_legal;  // type, mode, x, y, z
+    std::map<std::tuple<int, int, int, int>, std::vector<int>> m_legal;  // modes by type, x, y, z
+    std::map<std::pair<int, int>, int> m_sub_location_counts;             // by x, y
     std::map<int, DEV_ELEMENT_ENUM> m_elements;
     int m_third_coordinate = 15;
     int m_nx = 0;

@@ -103,20 +103,16 @@ FITCC_DEVICE::~FITCC_DEVICE() = default;
 
 bool FITCC_DEVICE::can_atom_type_be_placed_at_location(CDB_ATOM_TYPE type, int x, int y, int z) const
 {
-    return std::any_of(m_legal.begin(), m_legal.end(), [&](const auto& entry) {
-        return std::get<0>(entry) == static_cast<int>(type) && std::get<2>(entry) == x && std::get<3>(entry) == y &&
-               std::get<4>(entry) == z;
-    });
+    return m_legal.count({static_cast<int>(type), x, y, z}) != 0;
 }
 
 bool FITCC_DEVICE::can_atom_type_and_mode_be_placed_at_location(CDB_ATOM_TYPE type, DEV_PHYS_IMPL_ENUM mode, int x,
                                                                 int y, int z) const
 {
-    return std::any_of(m_legal.begin(), m_legal.end(), [&](const auto& entry) {
-        return std::get<0>(entry) == static_cast<int>(type) &&
-               (std::get<1>(entry) == -1 || std::get<1>(entry) == static_cast<int>(mode)) &&
-               std::get<2>(entry) == x && std::get<3>(entry) == y && std::get<4>(entry) == z;
-    });
+    const auto found = m_legal.find({static_cast<int>(type), x, y, z});
+    return found != m_legal.end() && std::any_of(found->second.begin(), found->second.end(), [&](int legal_mode) {
+               return legal_mode == -1 || legal_mode == static_cast<int>(mode);
+           });
 }
 
 DEV_ELEMENT_ENUM FITCC_DEVICE::get_element_enum(CDB_ATOM_TYPE type) const
@@ -127,8 +123,8 @@ DEV_ELEMENT_ENUM FITCC_DEVICE::get_element_enum(CDB_ATOM_TYPE type) const
 
 int FITCC_DEVICE::get_num_sub_locations(int x, int y) const
 {
-    return static_cast<int>(std::count_if(m_locations.begin(), m_locations.end(),
-                                          [&](const FITCC_DEVICE_LOCATION& l) { return l.x == x && l.y == y; }));
+    const auto found = m_sub_location_counts.find({x, y});
+    return found == m_sub_location_counts.end() ? 0 : found->second;
 }
 
 DEV_ELEMENT_ENUM FITCC_DEVICE::get_sub_location_type(int x, int y, int z) const
@@ -161,6 +157,7 @@ int FITCC_DEVICE::add_location(int x, int y, int z, DEV_ELEMENT_ENUM element)
     const int index = static_cast<int>(m_locations.size());
     m_locations.push_back({x, y, z, element});
     m_index[{x, y, z}] = index;
+    ++m_sub_location_counts[{x, y}];
     m_nx = std::max(m_nx, x + 1);
     m_ny = std::max(m_ny, y + 1);
     return index;
@@ -168,7 +165,7 @@ int FITCC_DEVICE::add_location(int x, int y, int z, DEV_ELEMENT_ENUM element)
 
 void FITCC_DEVICE::allow(CDB_ATOM_TYPE type, int mode, int x, int y, int z)
 {
-    m_legal.emplace_back(static_cast<int>(type), mode, x, y, z);
+    m_legal[{static_cast<int>(type), x, y, z}].push_back(mode);
 }
 
 FITCC_WORKING_PLACEMENT::FITCC_WORKING_PLACEMENT(FITCC_ENV* env, const FMAIN_CONSTRAINT_SOURCE& source)
