@@ -312,6 +312,12 @@ public:
     CDB_CHIP_DB_ENTRY* get_chip_db_entry() const { return m_chip; }
     CMP_FACADE* get_cmp() const { return m_facade; }
     DEV_FAMILY_ENUM get_internal_family_code() const { return m_family; }
+    // The family whose rules the fit's family follows; the family itself unless the test set
+    // another (halvardt_test.h).
+    DEV_FAMILY_ENUM get_base_family_code() const
+    {
+        return m_base_family != static_cast<DEV_FAMILY_ENUM>(0) ? m_base_family : m_family;
+    }
     FITCC_ECO* get_eco() { return &m_eco; }
     FSYN_EXPERT_INTERFACE* get_fsyn_expert() const { return m_fsyn_expert; }
     FITCC_NETLIST_REUSE_UTILITY* get_netlist_reuse_utility() const { return m_netlist_reuse; }
@@ -359,6 +365,7 @@ private:
     CDB_CHIP_DB_ENTRY* m_chip = nullptr;
     CMP_FACADE* m_facade = nullptr;
     DEV_FAMILY_ENUM m_family = static_cast<DEV_FAMILY_ENUM>(0);
+    DEV_FAMILY_ENUM m_base_family = static_cast<DEV_FAMILY_ENUM>(0);
     FITCC_ECO m_eco;
     FSYN_EXPERT_INTERFACE* m_fsyn_expert = nullptr;
     FITCC_NETLIST_REUSE_UTILITY* m_netlist_reuse = nullptr;
