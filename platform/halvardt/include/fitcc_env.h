@@ -17,10 +17,12 @@
 
 #include "cdb_atom_netlist.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 class BPM_BOUNDARY_PORT_MANAGER;
@@ -112,6 +114,7 @@ public:
     // Location index of (x, y, z), -1 when there is none; and back (false for a bad index).
     int get_location_index(int x, int y, int z) const;
     bool get_location(int location_index, int& x, int& y, int& z) const;
+    size_t get_location_count() const { return m_locations.size(); }
 
     // Building (halvardt_test.h).
     int add_location(int x, int y, int z, DEV_ELEMENT_ENUM element);
@@ -122,8 +125,9 @@ public:
 
 private:
     std::vector<FITCC_DEVICE_LOCATION> m_locations;
-    std::map<std::tuple<int, int, int>, int> m_index;
-    std::map<std::tuple<int, int, int, int>, std::vector<int>> m_legal;  // modes by type, x, y, z
+    // Keyed by (type, x, y, z) packed into one number (type 0 for m_index).
+    std::unordered_map<std::uint64_t, int> m_index;
+    std::unordered_map<std::uint64_t, std::vector<int>> m_legal;  // modes
     std::map<std::pair<int, int>, int> m_sub_location_counts;             // by x, y
     std::map<int, DEV_ELEMENT_ENUM> m_elements;
     int m_third_coordinate = 15;
@@ -152,8 +156,9 @@ public:
 private:
     FITCC_ENV* m_env;
     FMAIN_CONSTRAINT_SOURCE m_source;
-    std::map<std::tuple<int, int, int>, int> m_atoms;
-    std::map<int, FMAIN_LOCATION_CONSTRAINT> m_constraints;
+    std::vector<int> m_atom_at;       // atom id by location index, -1: empty
+    std::vector<int> m_location_of;   // location index by atom id, -1: unplaced
+    mutable std::map<int, FMAIN_LOCATION_CONSTRAINT> m_constraints;  // made when asked for
     FMAIN_LIVE_OBJECT m_live{"FITCC_WORKING_PLACEMENT"};
 };
 
