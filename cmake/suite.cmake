@@ -10,8 +10,8 @@ else()
 endif()
 
 # suite_library(<name> SOURCES ... [PUBLIC_INCLUDE dirs...] [LINK libs...] [PRIVATE_LINK libs...]
-#               [OBJECTS] [TSAN])
-# A shared library with hidden visibility; <NAME>_BUILD is defined while it is compiled,
+#               [OBJECTS] [MODULE] [TSAN])
+# A shared library (a module with MODULE) with hidden visibility; <NAME>_BUILD is defined while it is compiled,
 # so that its export macro marks the symbols it exports.  Internal-error reports name their
 # source by its path in the tree ("pgm/fandle/fandle_flash_ini.cpp") in every build folder.
 #
@@ -20,6 +20,9 @@ endif()
 #   suite_test) and so reach the library's internal functions and headers: the object
 #   library carries the definition, the include folders (the source folder privately for
 #   the library, publicly for the tests) and the links.
+# MODULE: a plug-in that its host loads at run time rather than links: a module library, which
+#   nothing links.  With OBJECTS it is made of the object library's objects, which the
+#   white-box tests link instead.
 # TSAN: a copy of the library's objects built with ThreadSanitizer, the object library
 #   <name>_tsan, which race tests (suite_tsan_test) link as white-box tests link
 #   <name>_objects.  Built only when SUITE_TSAN_COPIES is on; the base libraries it links
@@ -28,17 +31,22 @@ endif()
 # public include folders are those its exported headers are read from, its LINK libraries those
 # its exported headers need, and an installed library finds the others beside itself.
 function(suite_library name)
-  cmake_parse_arguments(ARG "OBJECTS;TSAN" "" "SOURCES;PUBLIC_INCLUDE;LINK;PRIVATE_LINK" ${ARGN})
+  cmake_parse_arguments(ARG "OBJECTS;MODULE;TSAN" "" "SOURCES;PUBLIC_INCLUDE;LINK;PRIVATE_LINK" ${ARGN})
   string(TOUPPER ${name} upper)
+  if(ARG_MODULE)
+    set(kind MODULE)
+  else()
+    set(kind SHARED)
+  endif()
   set_property(GLOBAL APPEND PROPERTY SUITE_LIBRARIES ${name})
   if(ARG_OBJECTS)
     add_library(${name}_objects OBJECT ${ARG_SOURCES})
     suite_library_setup(${name}_objects ${upper} PUBLIC "${ARG_PUBLIC_INCLUDE}" "${ARG_LINK}" "${ARG_PRIVATE_LINK}")
     # What white-box tests need besides the exported headers: the source folder's headers.
     target_include_directories(${name}_objects PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-    add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
+    add_library(${name} ${kind} $<TARGET_OBJECTS:${name}_objects>)
   else()
-    add_library(${name} SHARED ${ARG_SOURCES})
+    add_library(${name} ${kind} ${ARG_SOURCES})
   endif()
   suite_library_setup(${name} ${upper} PRIVATE "${ARG_PUBLIC_INCLUDE}" "${ARG_LINK}" "${ARG_PRIVATE_LINK}")
   set_target_properties(${name} PROPERTIES SUITE_PUBLIC_INCLUDE "${ARG_PUBLIC_INCLUDE}" INSTALL_RPATH "$ORIGIN")
@@ -330,8 +338,12 @@ function(suite_install_package)
   install(FILES ${CMAKE_BINARY_DIR}/TorvaneConfig.cmake ${CMAKE_BINARY_DIR}/TorvaneConfigVersion.cmake
     DESTINATION ${SUITE_INSTALL_CMAKEDIR} COMPONENT development)
 
+  # A module is loaded by its host, never linked: it has no pkg-config file.
   foreach(library IN LISTS deliverables)
-    suite_write_pkg_config(${library} "${libraries}")
+    get_target_property(type ${library} TYPE)
+    if(NOT type STREQUAL "MODULE_LIBRARY")
+      suite_write_pkg_config(${library} "${libraries}")
+    endif()
   endforeach()
 endfunction()
 

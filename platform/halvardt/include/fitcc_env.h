@@ -17,10 +17,12 @@
 
 #include "cdb_atom_netlist.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 class BPM_BOUNDARY_PORT_MANAGER;
@@ -112,6 +114,7 @@ public:
     // Location index of (x, y, z), -1 when there is none; and back (false for a bad index).
     int get_location_index(int x, int y, int z) const;
     bool get_location(int location_index, int& x, int& y, int& z) const;
+    size_t get_location_count() const { return m_locations.size(); }
 
     // Building (halvardt_test.h).
     int add_location(int x, int y, int z, DEV_ELEMENT_ENUM element);
@@ -122,8 +125,10 @@ public:
 
 private:
     std::vector<FITCC_DEVICE_LOCATION> m_locations;
-    std::map<std::tuple<int, int, int>, int> m_index;
-    std::vector<std::tuple<int, int, int, int, int>> m_legal;  // type, mode, x, y, z
+    // Keyed by (type, x, y, z) packed into one number (type 0 for m_index).
+    std::unordered_map<std::uint64_t, int> m_index;
+    std::unordered_map<std::uint64_t, std::vector<int>> m_legal;  // modes
+    std::map<std::pair<int, int>, int> m_sub_location_counts;             // by x, y
     std::map<int, DEV_ELEMENT_ENUM> m_elements;
     int m_third_coordinate = 15;
     int m_nx = 0;
@@ -151,8 +156,9 @@ public:
 private:
     FITCC_ENV* m_env;
     FMAIN_CONSTRAINT_SOURCE m_source;
-    std::map<std::tuple<int, int, int>, int> m_atoms;
-    std::map<int, FMAIN_LOCATION_CONSTRAINT> m_constraints;
+    std::vector<int> m_atom_at;       // atom id by location index, -1: empty
+    std::vector<int> m_location_of;   // location index by atom id, -1: unplaced
+    mutable std::map<int, FMAIN_LOCATION_CONSTRAINT> m_constraints;  // made when asked for
     FMAIN_LIVE_OBJECT m_live{"FITCC_WORKING_PLACEMENT"};
 };
 
@@ -311,6 +317,12 @@ public:
     CDB_CHIP_DB_ENTRY* get_chip_db_entry() const { return m_chip; }
     CMP_FACADE* get_cmp() const { return m_facade; }
     DEV_FAMILY_ENUM get_internal_family_code() const { return m_family; }
+    // The family whose rules the fit's family follows; the family itself unless the test set
+    // another (halvardt_test.h).
+    DEV_FAMILY_ENUM get_base_family_code() const
+    {
+        return m_base_family != static_cast<DEV_FAMILY_ENUM>(0) ? m_base_family : m_family;
+    }
     FITCC_ECO* get_eco() { return &m_eco; }
     FSYN_EXPERT_INTERFACE* get_fsyn_expert() const { return m_fsyn_expert; }
     FITCC_NETLIST_REUSE_UTILITY* get_netlist_reuse_utility() const { return m_netlist_reuse; }
@@ -358,6 +370,7 @@ private:
     CDB_CHIP_DB_ENTRY* m_chip = nullptr;
     CMP_FACADE* m_facade = nullptr;
     DEV_FAMILY_ENUM m_family = static_cast<DEV_FAMILY_ENUM>(0);
+    DEV_FAMILY_ENUM m_base_family = static_cast<DEV_FAMILY_ENUM>(0);
     FITCC_ECO m_eco;
     FSYN_EXPERT_INTERFACE* m_fsyn_expert = nullptr;
     FITCC_NETLIST_REUSE_UTILITY* m_netlist_reuse = nullptr;

@@ -27,6 +27,7 @@ public:
 
     FITCC_TEST_ENV_BUILDER& set_netlist(CDB_ATOM_NETLIST* netlist);  // not owned
     FITCC_TEST_ENV_BUILDER& set_family(DEV_FAMILY_ENUM family);
+    FITCC_TEST_ENV_BUILDER& set_base_family(DEV_FAMILY_ENUM family);
     FITCC_TEST_ENV_BUILDER& set_facade(CMP_FACADE* facade);
     FITCC_TEST_ENV_BUILDER& set_chip_db_entry(CDB_CHIP_DB_ENTRY* chip);
     FITCC_TEST_ENV_BUILDER& set_eco(bool eco_compile, bool skip_vpr);

@@ -101,22 +101,37 @@ HDB_INSTANCE_NAME* FITCC_DESIGN::create_unique_synthesized_name(const HDB_INSTAN
 FITCC_DEVICE::FITCC_DEVICE() = default;
 FITCC_DEVICE::~FITCC_DEVICE() = default;
 
+namespace {
+
+// (type, x, y, z) as one key; false for values the device cannot hold.
+bool fitcc_location_key(int type, int x, int y, int z, std::uint64_t& key)
+{
+    constexpr int LIMIT = 1 << 18;
+    if (type < 0 || type >= 1024 || x < 0 || x >= LIMIT || y < 0 || y >= LIMIT || z < 0 || z >= LIMIT)
+        return false;
+    key = (static_cast<std::uint64_t>(type) << 54) | (static_cast<std::uint64_t>(x) << 36) |
+          (static_cast<std::uint64_t>(y) << 18) | static_cast<std::uint64_t>(z);
+    return true;
+}
+
+}  // namespace
+
 bool FITCC_DEVICE::can_atom_type_be_placed_at_location(CDB_ATOM_TYPE type, int x, int y, int z) const
 {
-    return std::any_of(m_legal.begin(), m_legal.end(), [&](const auto& entry) {
-        return std::get<0>(entry) == static_cast<int>(type) && std::get<2>(entry) == x && std::get<3>(entry) == y &&
-               std::get<4>(entry) == z;
-    });
+    std::uint64_t key = 0;
+    return fitcc_location_key(static_cast<int>(type), x, y, z, key) && m_legal.count(key) != 0;
 }
 
 bool FITCC_DEVICE::can_atom_type_and_mode_be_placed_at_location(CDB_ATOM_TYPE type, DEV_PHYS_IMPL_ENUM mode, int x,
                                                                 int y, int z) const
 {
-    return std::any_of(m_legal.begin(), m_legal.end(), [&](const auto& entry) {
-        return std::get<0>(entry) == static_cast<int>(type) &&
-               (std::get<1>(entry) == -1 || std::get<1>(entry) == static_cast<int>(mode)) &&
-               std::get<2>(entry) == x && std::get<3>(entry) == y && std::get<4>(entry) == z;
-    });
+    std::uint64_t key = 0;
+    if (!fitcc_location_key(static_cast<int>(type), x, y, z, key))
+        return false;
+    const auto found = m_legal.find(key);
+    return found != m_legal.end() && std::any_of(found->second.begin(), found->second.end(), [&](int legal_mode) {
+               return legal_mode == -1 || legal_mode == static_cast<int>(mode);
+           });
 }
 
 DEV_ELEMENT_ENUM FITCC_DEVICE::get_element_enum(CDB_ATOM_TYPE type) const
@@ -127,8 +142,8 @@ DEV_ELEMENT_ENUM FITCC_DEVICE::get_element_enum(CDB_ATOM_TYPE type) const
 
 int FITCC_DEVICE::get_num_sub_locations(int x, int y) const
 {
-    return static_cast<int>(std::count_if(m_locations.begin(), m_locations.end(),
-                                          [&](const FITCC_DEVICE_LOCATION& l) { return l.x == x && l.y == y; }));
+    const auto found = m_sub_location_counts.find({x, y});
+    return found == m_sub_location_counts.end() ? 0 : found->second;
 }
 
 DEV_ELEMENT_ENUM FITCC_DEVICE::get_sub_location_type(int x, int y, int z) const
@@ -139,7 +154,10 @@ DEV_ELEMENT_ENUM FITCC_DEVICE::get_sub_location_type(int x, int y, int z) const
 
 int FITCC_DEVICE::get_location_index(int x, int y, int z) const
 {
-    const auto found = m_index.find({x, y, z});
+    std::uint64_t key = 0;
+    if (!fitcc_location_key(0, x, y, z, key))
+        return -1;
+    const auto found = m_index.find(key);
     return found == m_index.end() ? -1 : found->second;
 }
 
@@ -160,7 +178,10 @@ int FITCC_DEVICE::add_location(int x, int y, int z, DEV_ELEMENT_ENUM element)
     HALVARDT_ASSERT(get_location_index(x, y, z) < 0);
     const int index = static_cast<int>(m_locations.size());
     m_locations.push_back({x, y, z, element});
-    m_index[{x, y, z}] = index;
+    std::uint64_t key = 0;
+    HALVARDT_ASSERT(fitcc_location_key(0, x, y, z, key));
+    m_index[key] = index;
+    ++m_sub_location_counts[{x, y}];
     m_nx = std::max(m_nx, x + 1);
     m_ny = std::max(m_ny, y + 1);
     return index;
@@ -168,7 +189,9 @@ int FITCC_DEVICE::add_location(int x, int y, int z, DEV_ELEMENT_ENUM element)
 
 void FITCC_DEVICE::allow(CDB_ATOM_TYPE type, int mode, int x, int y, int z)
 {
-    m_legal.emplace_back(static_cast<int>(type), mode, x, y, z);
+    std::uint64_t key = 0;
+    HALVARDT_ASSERT(fitcc_location_key(static_cast<int>(type), x, y, z, key));
+    m_legal[key].push_back(mode);
 }
 
 FITCC_WORKING_PLACEMENT::FITCC_WORKING_PLACEMENT(FITCC_ENV* env, const FMAIN_CONSTRAINT_SOURCE& source)
@@ -181,30 +204,39 @@ FITCC_WORKING_PLACEMENT::~FITCC_WORKING_PLACEMENT() = default;
 
 void FITCC_WORKING_PLACEMENT::load_post_fitter_placement()
 {
-    m_atoms.clear();
     m_constraints.clear();
     const CDB_ATOM_NETLIST* netlist = m_env->get_atom_netlist();
     const FITCC_DEVICE* device = m_env->get_device();
+    m_atom_at.assign(device->get_location_count(), -1);
+    m_location_of.assign(static_cast<size_t>(netlist->get_max_atom_id() + 1), -1);
     for (auto it = netlist->begin_node_list(); it != netlist->end_node_list(); ++it) {
         const CDB_ATOM_NODE* atom = *it;
-        int x = 0;
-        int y = 0;
-        int z = 0;
-        if (!device->get_location(atom->get_location_index(), x, y, z))
+        const int index = atom->get_location_index();
+        if (index < 0 || static_cast<size_t>(index) >= m_atom_at.size())
             continue;
-        m_atoms[{x, y, z}] = atom->get_id();
-        m_constraints[atom->get_id()] = FMAIN_LOCATION_CONSTRAINT(FMAIN_LOCKED_CONSTRAINT(x, y, z), m_source);
+        m_atom_at[static_cast<size_t>(index)] = atom->get_id();
+        m_location_of[static_cast<size_t>(atom->get_id())] = index;
     }
 }
 
 int FITCC_WORKING_PLACEMENT::get_atom_at_loc(int x, int y, int z) const
 {
-    const auto found = m_atoms.find({x, y, z});
-    return found == m_atoms.end() ? -1 : found->second;
+    const int index = m_env->get_device()->get_location_index(x, y, z);
+    return index < 0 || static_cast<size_t>(index) >= m_atom_at.size() ? -1 : m_atom_at[static_cast<size_t>(index)];
 }
 
 const FMAIN_LOCATION_CONSTRAINT* FITCC_WORKING_PLACEMENT::get_location_constraint(int atom_id) const
 {
+    if (atom_id < 0 || static_cast<size_t>(atom_id) >= m_location_of.size() ||
+        m_location_of[static_cast<size_t>(atom_id)] < 0)
+        return &floating_constraint();
     const auto found = m_constraints.find(atom_id);
-    return found == m_constraints.end() ? &floating_constraint() : &found->second;
+    if (found != m_constraints.end())
+        return &found->second;
+    int x = 0;
+    int y = 0;
+    int z = 0;
+    m_env->get_device()->get_location(m_location_of[static_cast<size_t>(atom_id)], x, y, z);
+    return &m_constraints.emplace(atom_id, FMAIN_LOCATION_CONSTRAINT(FMAIN_LOCKED_CONSTRAINT(x, y, z), m_source))
+                .first->second;
 }

@@ -332,6 +332,7 @@ FITCC_TEST_ENV_BUILDER::~FITCC_TEST_ENV_BUILDER()
     }
 FITCC_BUILDER_SETTER(set_netlist(CDB_ATOM_NETLIST* netlist), m_netlist = netlist)
 FITCC_BUILDER_SETTER(set_family(DEV_FAMILY_ENUM family), m_env->m_family = family)
+FITCC_BUILDER_SETTER(set_base_family(DEV_FAMILY_ENUM family), m_env->m_base_family = family)
 FITCC_BUILDER_SETTER(set_facade(CMP_FACADE* facade), m_env->m_facade = facade)
 FITCC_BUILDER_SETTER(set_chip_db_entry(CDB_CHIP_DB_ENTRY* chip), m_env->m_chip = chip)
 FITCC_BUILDER_SETTER(set_eco(bool eco_compile, bool skip_vpr), m_env->m_eco.set(eco_compile, skip_vpr))

@@ -1,0 +1,8 @@
+# pellory: the post-fit logic-cell check and the LAB check on a placed netlist of 200,000 logic
+# cells, beside one plain pass over the same atoms that reads each atom's location and input
+# terms.  The plug-in is a module, so the benchmark links its objects.
+if(TARGET pellory_objects)
+  suite_bench(pellory_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/pellory_bench.cpp
+    LINK pellory_objects)
+endif()

@@ -1,0 +1,97 @@
+// Carry chains and LAB control signals of the family's logic cells.
+//
+// FHULM_CHAIN_LOC_PROPAGATE_OP tells the framework's chain location propagation what a carry
+// chain is: it starts at a logic cell whose carry out (0) drives something and whose carry in
+// (2) is absent, unconnected or tied; the cell after a cell is the atom of its carry out's first
+// fan-out.
+//
+// FHULM_POST_FIT_CHECKER checks the finished placement: every carry chain sits in consecutive
+// logic-cell positions (Z + 2), continuing at Z 0 of the LAB below (Y - 1) after Z 30; no LAB
+// uses more distinct clocks, asynchronous clears, clock/enable pairs or synchronous
+// clear/load pairs than it can route.  A violation is an internal error of the fit: the
+// checker traces it, dumps the atom netlist to "<base name>.post_fit_error" and stops the
+// compile.  Both checks do nothing when "fhulm_skip_postfit_lab_check" is on.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "fsac_ops.h"
+
+class CDB_ATOM_ITERM;
+class CDB_ATOM_NODE;
+class FITCC_ENV;
+
+class FHULM_CHAIN_LOC_PROPAGATE_OP : public FSAC_CHAIN_LOC_PROPAGATE_OP
+{
+public:
+    explicit FHULM_CHAIN_LOC_PROPAGATE_OP(FITCC_ENV* env);
+    bool is_chain_start(CDB_ATOM_NODE* atom) override;
+    CDB_ATOM_NODE* get_next_chain_atom(CDB_ATOM_NODE* atom) override;
+};
+
+// A control signal of a register as the LAB sees it: the atom that drives the input and the
+// input's inversion, or one of the constants below.
+struct FHULM_LAB_SIGNAL
+{
+    static constexpr int NONE = -1;
+    static constexpr int GND = -2;
+    static constexpr int VCC = -3;
+
+    int source_id = NONE;
+    bool inverted = false;
+
+    bool operator==(const FHULM_LAB_SIGNAL& other) const
+    {
+        return source_id == other.source_id && inverted == other.inverted;
+    }
+    static FHULM_LAB_SIGNAL of(const CDB_ATOM_ITERM* iterm);
+};
+
+// The distinct control signals of one LAB: stored up to the limits, counted beyond them, so
+// that an excess is always seen.
+class FHULM_LAB_SIGNAL_TRACKER
+{
+public:
+    static constexpr int CLOCK_ENABLE_LIMIT = 2;
+    static constexpr int SLOAD_SCLR_LIMIT = 1;
+    static constexpr int CLOCK_LIMIT = 2;
+    static constexpr int CLEAR_LIMIT = 2;
+
+    FHULM_LAB_SIGNAL_TRACKER();
+    void reset();
+    void add_register(const CDB_ATOM_NODE* reg);
+    // The first signal kind over its limit ("clk", "aclear", "clk/ena", "sload/sclr") with its
+    // count and limit; false when none is.
+    bool find_excess(const char*& kind, int& count, int& limit) const;
+
+private:
+    using SIGNAL_PAIR = std::pair<FHULM_LAB_SIGNAL, FHULM_LAB_SIGNAL>;
+
+    std::vector<SIGNAL_PAIR> m_clock_enable_pairs;  // (clock, enable)
+    std::vector<SIGNAL_PAIR> m_sload_sclr_pairs;    // (sclr, sload)
+    std::vector<FHULM_LAB_SIGNAL> m_clears;
+    int m_clock_enable_pair_count = 0;
+    int m_stored_clock_enable_pairs = 0;
+    int m_sload_sclr_pair_count = 0;
+    int m_stored_sload_sclr_pairs = 0;
+    int m_clock_count = 0;
+    int m_clear_count = 0;
+};
+
+class FHULM_POST_FIT_CHECKER
+{
+public:
+    explicit FHULM_POST_FIT_CHECKER(FITCC_ENV* env);
+
+    // True; a violation does not return.
+    bool check_labs_are_legal();
+    void check_carry_chains();
+
+private:
+    [[noreturn]] void report_lab_error(const char* kind, int count, int limit, int x, int y,
+                                       const std::vector<const CDB_ATOM_NODE*>& registers);
+    void read_location(const CDB_ATOM_NODE* atom, int& x, int& y, int& z) const;
+
+    FITCC_ENV* m_env;
+};

@@ -1,0 +1,322 @@
+// Carry chains and LAB control signals after the fit, and the carry-chain rule of the
+// framework's location propagation.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cfg.h"
+#include "cfg_test.h"
+#include "fhulm_main_post_fit_checker.h"
+#include "fhulm_test_fit.h"
+#include "kelmarsk_test.h"
+#include "test_folder.h"
+
+namespace
+{
+
+constexpr const char* CHAIN_MISPLACED_TEXT =
+    "Error:  Atom %d was placed in the wrong position for the carry chain it is a part of.  The previous atom was at "
+    "(%d, %d, %d) but this atom is at (%d, %d, %d).";
+
+std::string chain_misplaced_text(int atom, int x, int y, int z, int nx, int ny, int nz, bool below)
+{
+    char text[512];
+    std::snprintf(text, sizeof(text), CHAIN_MISPLACED_TEXT, atom, x, y, z, nx, ny, nz);
+    return std::string(text) + (below ? "The misplaced atom should be in the LAB below the previous one." : "");
+}
+
+// Cells of a carry chain, each carry out (0) driving the next cell's carry in (2).
+std::vector<CDB_ATOM_NODE*> chain_of(FHULM_TEST_FIT& fit, int length)
+{
+    std::vector<CDB_ATOM_NODE*> cells;
+    for (int i = 0; i < length; ++i) {
+        cells.push_back(fit.add_comb("sum" + std::to_string(i)));
+        if (i > 0)
+            FHULM_TEST_FIT::connect(cells[static_cast<size_t>(i - 1)], 0, cells.back(), 2);
+    }
+    return cells;
+}
+
+class FhulmPostFitCheckerTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { cfg_test_clear_overrides(); }
+};
+
+TEST_F(FhulmPostFitCheckerTest, ACarryChainFillsItsLabAndGoesOnInTheLabBelow)
+{
+    struct
+    {
+        const char* label;
+        int next_y;  // of the cell after the last position of the first LAB
+        int next_z;
+        bool below;  // the expected text
+        bool legal;
+    } cases[] = {
+        {"LAB below", 4, 0, true, true},
+        {"LAB above", 6, 0, true, false},
+        {"not at its start", 4, 2, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FHULM_TEST_FIT fit;
+        for (const int y : {4, 5, 6})
+            fit.add_lab(1, y, 32);
+        const std::vector<CDB_ATOM_NODE*> cells = chain_of(fit, 17);
+        for (int i = 0; i < 16; ++i)
+            fit.place(cells[static_cast<size_t>(i)], 1, 5, 2 * i);
+        fit.place(cells[16], 1, c.next_y, c.next_z);
+        FHULM_POST_FIT_CHECKER checker(fit.install());
+        if (c.legal) {
+            checker.check_carry_chains();
+            EXPECT_TRUE(fit.has_trace("Number of carry chains checked: 1"));
+        } else {
+            EXPECT_FATAL_INTERNAL_ERROR_IN(checker.check_carry_chains(), "Problem in function ::check_carry_chains",
+                                           "FHULM", "fitter/fhulm/netlist/fhulm_main_post_fit_checker.cpp");
+            EXPECT_TRUE(fit.has_trace(
+                chain_misplaced_text(cells[16]->get_id(), 1, 5, 30, 1, c.next_y, c.next_z, c.below)));
+        }
+    }
+}
+
+TEST_F(FhulmPostFitCheckerTest, ACellOutOfStepInsideItsLabIsMisplaced)
+{
+    FHULM_TEST_FIT fit;
+    fit.add_lab(1, 5, 32);
+    const std::vector<CDB_ATOM_NODE*> cells = chain_of(fit, 3);
+    fit.place(cells[0], 1, 5, 0);
+    fit.place(cells[1], 1, 5, 2);
+    fit.place(cells[2], 1, 5, 6);
+    FHULM_POST_FIT_CHECKER checker(fit.install());
+    EXPECT_FATAL_INTERNAL_ERROR(checker.check_carry_chains(), "Problem in function ::check_carry_chains", "FHULM");
+    EXPECT_TRUE(fit.has_trace(chain_misplaced_text(cells[2]->get_id(), 1, 5, 2, 1, 5, 6, false)));
+}
+
+TEST_F(FhulmPostFitCheckerTest, ACarryOutWithTwoFanOutsIsAnInternalError)
+{
+    FHULM_TEST_FIT fit;
+    fit.add_lab(1, 5, 32);
+    const std::vector<CDB_ATOM_NODE*> cells = chain_of(fit, 2);
+    CDB_ATOM_NODE* extra = fit.add_comb("extra");
+    FHULM_TEST_FIT::connect(cells[0], 0, extra, 2);
+    fit.place(cells[0], 1, 5, 0);
+    fit.place(cells[1], 1, 5, 2);
+    fit.place(extra, 1, 5, 4);
+    FHULM_POST_FIT_CHECKER checker(fit.install());
+    EXPECT_FATAL_INTERNAL_ERROR(checker.check_carry_chains(), "cout_oterm->get_number_of_fanout() == 1", "FHULM");
+}
+
+// A chain whose last carry out leads back into its first cell (through a LUT input, so the
+// first cell still starts a chain).
+TEST_F(FhulmPostFitCheckerTest, ACarryLoopIsReportedAsAMisplacedAtomAndThePropagationEnds)
+{
+    {
+        FHULM_TEST_FIT fit;
+        fit.add_lab(1, 5, 32);
+        const std::vector<CDB_ATOM_NODE*> cells = chain_of(fit, 3);
+        FHULM_TEST_FIT::connect(cells[2], 0, cells[0], 12);
+        for (int i = 0; i < 3; ++i)
+            fit.place(cells[static_cast<size_t>(i)], 1, 5, 2 * i);
+        FHULM_POST_FIT_CHECKER checker(fit.install());
+        EXPECT_FATAL_INTERNAL_ERROR(checker.check_carry_chains(), "Problem in function ::check_carry_chains", "FHULM");
+        EXPECT_TRUE(fit.has_trace(chain_misplaced_text(cells[0]->get_id(), 1, 5, 4, 1, 5, 0, false)));
+    }
+    {
+        FHULM_TEST_FIT fit;
+        const std::vector<CDB_ATOM_NODE*> cells = chain_of(fit, 3);
+        FHULM_TEST_FIT::connect(cells[2], 0, cells[0], 12);
+        fit.assign(cells[1], 3, 7, 2);
+        FHULM_CHAIN_LOC_PROPAGATE_OP op(fit.install());
+        EXPECT_TRUE(op.work());
+        const FITCC_DESIGN* design = FITCC_ENV::get_env()->get_design();
+        for (const CDB_ATOM_NODE* cell : {cells[0], cells[2]}) {
+            const FMAIN_LOCKED_CONSTRAINT* locked = design->get_atom_location_constraint(cell->get_id())
+                                                        ->get_locked_constraint(FMAIN_CONSTRAINT_SOURCE(0x2000));
+            ASSERT_NE(locked, nullptr);
+            EXPECT_EQ(locked->get_x(), 3);
+            EXPECT_EQ(locked->get_y(), 7);
+        }
+    }
+}
+
+TEST_F(FhulmPostFitCheckerTest, ChainStartsAndSuccessorsForThePropagation)
+{
+    FHULM_TEST_FIT fit;
+    const std::vector<CDB_ATOM_NODE*> cells = chain_of(fit, 2);
+    CDB_ATOM_NODE* tied = fit.add_comb("tied");
+    FHULM_TEST_FIT::tie(tied, 2, false);
+    FHULM_TEST_FIT::connect(tied, 0, fit.add_ff("sink"), 20);
+    CDB_ATOM_NODE* register_with_carry = fit.add_ff("reg");
+    FHULM_TEST_FIT::connect(register_with_carry, 0, fit.add_comb("after"), 2);
+    FHULM_CHAIN_LOC_PROPAGATE_OP op(fit.install());
+
+    EXPECT_TRUE(op.is_chain_start(cells[0]));
+    EXPECT_FALSE(op.is_chain_start(cells[1]));  // carried in, and its carry out drives nothing
+    EXPECT_TRUE(op.is_chain_start(tied));
+    EXPECT_FALSE(op.is_chain_start(register_with_carry));
+    EXPECT_EQ(op.get_next_chain_atom(cells[0]), cells[1]);
+    EXPECT_EQ(op.get_next_chain_atom(cells[1]), nullptr);
+    EXPECT_FATAL_INTERNAL_ERROR(op.get_next_chain_atom(nullptr), "atom != 0", "FHULM");
+}
+
+// Registers of one LAB at (1, 5) with the control signals the case gives them.
+struct FHULM_LAB_CASE
+{
+    const char* label;
+    std::function<void(FHULM_TEST_FIT&, const std::vector<CDB_ATOM_NODE*>& regs)> wire;
+    int registers;
+    const char* error;  // "" when the LAB is legal
+};
+
+TEST_F(FhulmPostFitCheckerTest, LabControlSignalLimits)
+{
+    const auto driven = [](FHULM_TEST_FIT& fit, CDB_ATOM_NODE* reg, int port, const std::string& source) {
+        FHULM_TEST_FIT::connect(fit.add_comb(source), 9, reg, port);
+    };
+    const FHULM_LAB_CASE cases[] = {
+        {"two clocks",
+         [&](FHULM_TEST_FIT& fit, const auto& regs) {
+             driven(fit, regs[0], 7, "clk0");
+             driven(fit, regs[1], 7, "clk1");
+         },
+         2, ""},
+        {"three clocks, counted before the clock/enable pairs",
+         [&](FHULM_TEST_FIT& fit, const auto& regs) {
+             for (int i = 0; i < 3; ++i)
+                 driven(fit, regs[static_cast<size_t>(i)], 7, "clk" + std::to_string(i));
+         },
+         3, "LAB at location X_1_Y_5 has 3 clk signals, but only 2 are allowed."},
+        {"three clock/enable pairs on two clocks",
+         [&](FHULM_TEST_FIT& fit, const auto& regs) {
+             CDB_ATOM_NODE* clk0 = fit.add_comb("clk0");
+             FHULM_TEST_FIT::connect(clk0, 9, regs[0], 7);
+             FHULM_TEST_FIT::connect(clk0, 9, regs[1], 7);
+             driven(fit, regs[1], 8, "ena");
+             driven(fit, regs[2], 7, "clk1");
+         },
+         3, "LAB at location X_1_Y_5 has 3 clk/ena signals, but only 2 are allowed."},
+        {"three asynchronous clears",
+         [&](FHULM_TEST_FIT& fit, const auto& regs) {
+             for (int i = 0; i < 3; ++i)
+                 driven(fit, regs[static_cast<size_t>(i)], 6, "clr" + std::to_string(i));
+         },
+         3, "LAB at location X_1_Y_5 has 3 aclear signals, but only 2 are allowed."},
+        {"a clear tied to its inactive level beside two clears",
+         [&](FHULM_TEST_FIT& fit, const auto& regs) {
+             driven(fit, regs[0], 6, "clr0");
+             driven(fit, regs[1], 6, "clr1");
+             FHULM_TEST_FIT::tie(regs[2], 6, false);
+             FHULM_TEST_FIT::tie(regs[3], 6, true);
+             CDB_TEST_NETLIST_BUILDER::set_active_high(regs[3], static_cast<DB_INPUT_PORT_TYPE>(6), false);
+         },
+         4, ""},
+        {"a clear tied to its active level beside two clears",
+         [&](FHULM_TEST_FIT& fit, const auto& regs) {
+             driven(fit, regs[0], 6, "clr0");
+             driven(fit, regs[1], 6, "clr1");
+             FHULM_TEST_FIT::tie(regs[2], 6, true);
+         },
+         3, "LAB at location X_1_Y_5 has 3 aclear signals, but only 2 are allowed."},
+        {"one sclr/sload pair twice",
+         [&](FHULM_TEST_FIT& fit, const auto& regs) {
+             CDB_ATOM_NODE* sclr = fit.add_comb("sclr");
+             for (CDB_ATOM_NODE* reg : regs)
+                 FHULM_TEST_FIT::connect(sclr, 9, reg, 30);
+         },
+         2, ""},
+        {"two sclr/sload pairs",
+         [&](FHULM_TEST_FIT& fit, const auto& regs) {
+             driven(fit, regs[0], 30, "sclr");
+             driven(fit, regs[1], 33, "sload");
+         },
+         2, "LAB at location X_1_Y_5 has 2 sload/sclr signals, but only 1 are allowed."},
+        {"an unclocked register with an unused output adds no clock",
+         [&](FHULM_TEST_FIT& fit, const auto& regs) {
+             driven(fit, regs[0], 7, "clk0");
+             driven(fit, regs[1], 7, "clk1");
+         },
+         3, ""},
+        {"an unclocked register with a used output adds the ground clock",
+         [&](FHULM_TEST_FIT& fit, const auto& regs) {
+             driven(fit, regs[0], 7, "clk0");
+             driven(fit, regs[1], 7, "clk1");
+             FHULM_TEST_FIT::connect(regs[2], 10, fit.add_comb("load"), 12);
+         },
+         3, "LAB at location X_1_Y_5 has 3 clk signals, but only 2 are allowed."},
+    };
+    for (const FHULM_LAB_CASE& c : cases) {
+        SCOPED_TRACE(c.label);
+        FHULM_TEST_FIT fit;
+        fit.add_lab(1, 5, 32);
+        fit.add_lab(2, 5, 32);
+        std::vector<CDB_ATOM_NODE*> regs;
+        for (int i = 0; i < c.registers; ++i) {
+            regs.push_back(fit.add_ff("reg" + std::to_string(i)));
+            fit.place(regs.back(), 1, 5, 2 * i + 1);
+        }
+        c.wire(fit, regs);
+        FHULM_POST_FIT_CHECKER checker(fit.install());
+        if (*c.error == '\0') {
+            EXPECT_TRUE(checker.check_labs_are_legal());
+            EXPECT_TRUE(fit.has_trace("Number of LABs checked: 1"));
+        } else {
+            EXPECT_FATAL_INTERNAL_ERROR(checker.check_labs_are_legal(), c.error, "FHULM");
+            EXPECT_TRUE(fit.has_trace(std::string("Error: Post-fit check failed: ") + c.error));
+            for (const CDB_ATOM_NODE* reg : regs)
+                EXPECT_TRUE(fit.has_trace("    Atom ID: " + std::to_string(reg->get_id())));
+        }
+    }
+}
+
+TEST_F(FhulmPostFitCheckerTest, AViolationDumpsTheNetlistBesideTheCompilationsFiles)
+{
+    TEST_FOLDER folder("fhulm_post_fit_");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    {
+        FHULM_TEST_FIT fit;
+        fit.add_lab(1, 5, 32);
+        const std::vector<CDB_ATOM_NODE*> cells = chain_of(fit, 2);
+        fit.place(cells[0], 1, 5, 0);
+        fit.place(cells[1], 1, 5, 4);
+        CDB_TEST_FACADE answers;
+        answers.base_name = "top";
+        cdb_test_set_facade_answers(answers);
+        CMP_FACADE facade;
+        CDB_TEST_CHIP_ENTRY chip;
+        chip.atom_netlist = fit.netlist();
+        cdb_test_open_revision("top");
+        cdb_test_set_chip_entry(chip);
+        fit.env_builder().set_facade(&facade).set_chip_db_entry(
+            hdb_get_current_name_mgr()->get_cmp_entry()->get_db_entries()->get_chip_db_entry());
+        FHULM_POST_FIT_CHECKER checker(fit.install());
+        EXPECT_FATAL_INTERNAL_ERROR(checker.check_carry_chains(), "Problem in function ::check_carry_chains", "FHULM");
+        EXPECT_TRUE(std::filesystem::exists("top.post_fit_error"));
+        cdb_test_reset();
+    }
+    std::filesystem::current_path(previous);
+}
+
+TEST_F(FhulmPostFitCheckerTest, TheSkipSwitchTurnsBothChecksOff)
+{
+    cfg_set_on("fhulm_skip_postfit_lab_check");
+    FHULM_TEST_FIT fit;
+    fit.add_lab(1, 5, 32);
+    const std::vector<CDB_ATOM_NODE*> cells = chain_of(fit, 2);
+    fit.place(cells[0], 1, 5, 0);
+    fit.place(cells[1], 1, 5, 6);
+    for (int i = 0; i < 3; ++i) {
+        CDB_ATOM_NODE* reg = fit.add_ff("reg" + std::to_string(i));
+        FHULM_TEST_FIT::connect(fit.add_comb("clk" + std::to_string(i)), 9, reg, 7);
+        fit.place(reg, 1, 5, 2 * i + 7);
+    }
+    FHULM_POST_FIT_CHECKER checker(fit.install());
+    EXPECT_TRUE(checker.check_labs_are_legal());
+    checker.check_carry_chains();
+    EXPECT_TRUE(fit.traces().empty());
+}
+
+}  // namespace
