@@ -106,7 +106,7 @@ constexpr int WV_KEY_HMC_PORT = 9007;
 struct WV_DIE
 {
     unsigned io = 0;        // IO_RE at (0, 50): block "IOBLK" port DATAIN[0]
-    unsigned io_hmc = 0;    // IO_RE at (0, 52), fed by the HMC element
+    unsigned dqs = 0;       // DQS_LOGIC_RE at (0, 52), fed by an HMC element
     unsigned pll = 0;       // FF_PLL_RE at (0, 70): block without name, port CLKOUT[0]
     unsigned leim = 0;      // LEIM (no IP-to-IP delay)
     unsigned gls = 0;       // GLOBAL_LOCAL_SEL
@@ -119,6 +119,8 @@ struct WV_DIE
     unsigned gclk_dest = 0;
     unsigned hssi_a = 0;    // HSSI elements with BLC ports
     unsigned hssi_b = 0;
+    unsigned pclk_mux = 0;  // clock-mux ports of the transceiver rule
+    unsigned pclk = 0;
 };
 
 class WolmerkvInfoManager : public ::testing::Test
@@ -132,8 +134,8 @@ protected:
         b.set_grid(100, 100);
         m_die.io = b.add_element(wv_el(860), 0, 50, 0, 0);
         b.set_blc_identifiers(wv_el(860), 0, wv_el(300), "io", "DATAIN[0]");
-        m_die.io_hmc = b.add_element(wv_el(860), 0, 52, 0, 1);
-        b.set_blc_identifiers(wv_el(860), 1, wv_el(300), "io", "DATAIN[1]");
+        m_die.dqs = b.add_element(wv_el(1011), 0, 52, 0, 0);
+        b.set_blc_identifiers(wv_el(1011), 0, wv_el(300), "dqs", "DATAIN[0]");
         m_die.pll = b.add_element(wv_el(888), 0, 70, 0, 0);
         b.set_blc_identifiers(wv_el(888), 0, wv_el(301), "pll", "CLKOUT[0]");
         m_die.leim = b.add_element(wv_el(540), 3, 50, 0, 0);
@@ -152,8 +154,14 @@ protected:
         m_die.hssi_a = b.add_element(wv_el(946), 99, 10, 0, 0);
         b.set_blc_identifiers(wv_el(946), 0, wv_el(303), "pma", "CH1_PLD_8G_RX_CLK_OUT");
         m_die.hssi_b = b.add_element(wv_el(942), 99, 11, 0, 0);
-        b.set_fanouts(m_die.hmc, {m_die.io_hmc});
-        b.set_fanouts(m_die.hmc_plain, {m_die.io_hmc});
+        b.set_blc_identifiers(wv_el(942), 0, wv_el(303), "pcs", "PCS_TRIP0_CH1_PLD_8G_RX_CLK_OUT");
+        m_die.pclk_mux = b.add_element(wv_el(947), 99, 12, 0, 0);
+        b.set_blc_identifiers(wv_el(947), 0, wv_el(303), "mux", "CH3_PCLK1");
+        m_die.pclk = b.add_element(wv_el(960), 99, 13, 0, 0);
+        b.set_blc_identifiers(wv_el(960), 0, wv_el(303), "pclk", "PCLK1_TRIP2_CH3");
+        b.set_fanouts(m_die.hmc, {m_die.dqs});
+        b.set_fanouts(m_die.hmc_plain, {m_die.dqs});
+        b.set_fanouts(m_die.io, {m_die.pll});
         b.set_fanouts(m_die.mem_phy, {m_die.hmc});
         b.set_fanouts(m_die.gls, {m_die.io});
         b.set_fanouts(m_die.clkbuf_out, {m_die.gclk_dest});
@@ -164,6 +172,9 @@ protected:
         b.add_block(wv_el(302), 0, 60, 0, "HMCBLK");
         b.add_block(wv_el(302), 0, 62, 0, "HMCBLK");
         b.add_block(wv_el(303), 99, 10, 0, "PMA_X99_Y10");
+        b.add_block(wv_el(264), 30, 30, 0);
+        for (int i = 0; i < 15; ++i)
+            add_site(static_cast<unsigned>(b.add_block(wv_el(701), 99, 20 + i, 0)), 99, 20 + i);
         m_clkctrl_block = b.add_block(wv_el(304), 60, 60, 0, "CLKCTRL_G7");
         m_pll_block = b.add_block(wv_el(304), 61, 60, 0, "PLL_3");
         std::string error;
@@ -251,7 +262,8 @@ std::vector<std::pair<std::vector<int>, float>> wv_dag_values()
         {{WV_KEY_PLL, WV_KEY_CLKOUT, 1562}, 10.0f},  {{WV_KEY_PLL, WV_KEY_CLKOUT, 1561}, 20.0f},
         {{1739, 5}, 11.0f},  {{1739, 6}, 12.0f},  {{1740, 5}, 21.0f},  {{1740, 6}, 22.0f},
         {{1741, 5}, 31.0f},  {{1741, 6}, 32.0f},
-        {{WV_KEY_IOBLK, 218, WV_KEY_DATAIN, 5}, 500.0f},
+        {{WV_KEY_IOBLK, 218, WV_KEY_DATAIN, 5}, 500.0f},  {{WV_KEY_IOBLK, 218, WV_KEY_DATAIN, 6}, 510.0f},
+        {{WV_KEY_IOBLK, 218, WV_KEY_DATAIN, 1562}, 100.0f}, {{WV_KEY_IOBLK, 218, WV_KEY_DATAIN, 1561}, 110.0f},
     };
 }
 }  // namespace
@@ -434,4 +446,443 @@ TEST_F(WolmerkvInfoManager, ClockRegionsOfSpineAndGlobalClocks)
     auto child = wv_node(m_die.gclk, 488);
     EXPECT_FATAL_INTERNAL_ERROR(with_sites.get_ic_table_index_between_nodes(nullptr, nullptr, node.get(), child.get()),
                                 "iter != m_clk_re_gid_to_idx.end()", "TIS");
+}
+
+namespace
+{
+// IP-to-IP delays: a manager of family 51 on a supported device, the DAG of wv_dag_values plus
+// `extra`.
+struct WV_IP_CASE
+{
+    const char* what;
+    int multi_corner;
+    std::vector<std::pair<std::vector<int>, float>> extra;
+    int element;  // 0 io, 1 pll, 2 leim, 3 a block gid
+    std::vector<double> expected;  // picoseconds
+};
+}  // namespace
+
+TEST_F(WolmerkvInfoManager, IpToIpDelaysOfTheGenericStage)
+{
+    const WV_IP_CASE cases[] = {
+        // Block path: 100 and 120 ps, minima 0.25 of them; maximum factor 1.5, minimum 0.5, corner 2.
+        {"block path", 0, {}, 0, {300, 360, 25, 30}},
+        // Prefix path ("pll" has no named block): minima from the data.
+        {"prefix path", 0, {}, 1, {120, 180, 10, 20}},
+        {"scale enum 1", 0, {{{WV_KEY_IOBLK, WV_KEY_DATAIN, 1714}, 1.0f}}, 0, {600, 720, 150, 180}},
+        {"scale enum 2", 0, {{{WV_KEY_IOBLK, WV_KEY_DATAIN, 1714}, 2.0f}}, 0, {-1, -1, -1, -1}},
+        {"multi-corner", 1, {}, 0, {150, 180, 12.5, 15}},
+        {"no IP-to-IP element", 0, {}, 2, {-1, -1, -1, -1}},
+        {"not a routing element", 0, {}, 3, {-1, -1, -1, -1}},
+    };
+    for (const WV_IP_CASE& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        set_device(51, true, 181, c.multi_corner != 0);
+        auto values = wv_dag_values();
+        values.insert(values.end(), c.extra.begin(), c.extra.end());
+        const std::string corner = dstr_get_user_string(DEV_TIMING_MODEL_1100MV_85C);
+        set_dag(c.multi_corner != 0 ? std::string("ddb_") + WV_STEM + corner : supported_dag(), 51, values);
+        WV_MANAGER m(51);
+        const unsigned gids[] = {m_die.io, m_die.pll, m_die.leim, static_cast<unsigned>(m_io_block)};
+        msg_test_clear_messages();
+        double r = 0, f = 0, mr = 0, mf = 0;
+        m.get_ip_to_ip_delay(gids[c.element], m_die.gls, r, f, mr, mf);
+        const double got[] = {r, f, mr, mf};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(got[i] < 0 ? got[i] : got[i] * 1e12, c.expected[i], 1e-3) << i;
+        EXPECT_EQ(wv_reported("Unknown scale factor enum"), c.extra.size() == 1 && c.extra[0].second == 2.0f);
+    }
+}
+
+TEST_F(WolmerkvInfoManager, AnnotationAddsToTheChildren)
+{
+    set_dag(supported_dag(), 51, wv_dag_values());
+    WV_MANAGER m(51);
+    auto parent = wv_node(m_die.gls, 874);
+    auto node = wv_node(m_die.io, 860);
+    auto first = wv_node(m_die.pll, 888);
+    auto second = wv_node(m_die.leim, 540);
+    node->add_child(first.release());
+    node->add_child(second.release());
+    TIS_RE_DELAY_TREE_TRANSIENT_NODE a, b;
+    a.m_max_rise_delay = a.m_max_fall_delay = 0.0f;
+    a.m_min_rise_delay = a.m_min_fall_delay = TIS_RC_ILLEGAL_FLOAT;
+    b.m_max_rise_delay = b.m_max_fall_delay = 1e-12f;
+    b.m_min_rise_delay = b.m_min_fall_delay = 1e-12f;
+    TIS_RE_DELAY_TREE_TRANSIENT_NODE* children[] = {&a, &b};
+    m.annotate_ip_to_ip_delays(nullptr, parent.get(), node.get(), children);
+    EXPECT_FLOAT_EQ(a.m_max_rise_delay, 300e-12f);
+    EXPECT_FLOAT_EQ(a.m_min_rise_delay, 25e-12f);
+    EXPECT_FLOAT_EQ(b.m_max_fall_delay, 361e-12f);
+    EXPECT_FLOAT_EQ(b.m_min_fall_delay, 31e-12f);
+    // An element without IP-to-IP delay adds 0.
+    auto plain = wv_node(m_die.leim, 540);
+    plain->add_child(wv_node(m_die.pll, 888).release());
+    TIS_RE_DELAY_TREE_TRANSIENT_NODE* one[] = {&b};
+    m.annotate_ip_to_ip_delays(nullptr, parent.get(), plain.get(), one);
+    EXPECT_FLOAT_EQ(b.m_max_fall_delay, 361e-12f);
+    EXPECT_FLOAT_EQ(b.m_min_fall_delay, 31e-12f);
+}
+
+TEST_F(WolmerkvInfoManager, IpNames)
+{
+    set_dag(supported_dag(), 51, {});
+    WV_MANAGER m(51);
+    const std::vector<DYGR_ROUTE_ELEMENT>& elements =
+        dygr_test_get_installed_die()->get_route_info()->get_route_elements();
+    std::string name = "untouched";
+    EXPECT_FALSE(m.get_ip_name(&elements[m_die.pll], name));
+    EXPECT_EQ(name, "untouched");
+    EXPECT_TRUE(m.get_ip_name(&elements[m_die.io], name));
+    EXPECT_EQ(name, "IOBLK|DATAIN_0_");
+    EXPECT_TRUE(m.get_ip_to_ip_name(&elements[m_die.pll], &elements[m_die.io], name));
+    EXPECT_EQ(name, "NA|IOBLK|DATAIN_0_");
+    EXPECT_FALSE(m.get_ip_to_ip_name(&elements[m_die.pll], &elements[m_die.leim], name));
+    auto io = wv_node(m_die.io, 860);
+    auto hmc = wv_node(m_die.hmc, 1161);
+    auto pll = wv_node(m_die.pll, 888);
+    auto block = wv_node(static_cast<unsigned>(m_io_block), 300);
+    EXPECT_TRUE(m.get_ip_to_ip_name(io.get(), hmc.get(), name));
+    EXPECT_EQ(name, "IOBLK|DATAIN_0_|HMCBLK|HMC_OUT_0_");
+    EXPECT_FALSE(m.get_ip_to_ip_name(io.get(), pll.get(), name));
+    EXPECT_FALSE(m.get_ip_name(block.get(), name));
+    EXPECT_FATAL_INTERNAL_ERROR(m.get_ip_name(static_cast<const DYGR_ROUTE_ELEMENT*>(nullptr), name), "re != NULL",
+                                "TIS");
+}
+
+namespace
+{
+// The DQS element's delays from an HMC element, and the HMC element's from the memory PHY.
+struct WV_HMC_RESULTS
+{
+    std::vector<double> dqs_from_crossing;
+    std::vector<double> dqs_from_plain;
+    std::vector<double> hmc_from_phy;
+    bool operator==(const WV_HMC_RESULTS&) const = default;
+};
+
+std::vector<double> wv_four(TIS_WOLMERKV_INFO_MANAGER& m, unsigned gid, unsigned fanin)
+{
+    double r = 0, f = 0, mr = 0, mf = 0;
+    m.get_ip_to_ip_delay(gid, fanin, r, f, mr, mf);
+    return {r, f, mr, mf};
+}
+
+WV_HMC_RESULTS wv_ask(TIS_WOLMERKV_INFO_MANAGER& m, const WV_DIE& die, bool hmc_first)
+{
+    WV_HMC_RESULTS results;
+    if (hmc_first)
+        results.hmc_from_phy = wv_four(m, die.hmc, die.mem_phy);
+    results.dqs_from_crossing = wv_four(m, die.dqs, die.hmc);
+    results.dqs_from_plain = wv_four(m, die.dqs, die.hmc_plain);
+    if (!hmc_first)
+        results.hmc_from_phy = wv_four(m, die.hmc, die.mem_phy);
+    return results;
+}
+}  // namespace
+
+TEST_F(WolmerkvInfoManager, HmcCrossingsFollowTheRoutingNotTheOrder)
+{
+    CDB_TEST_RE_NETLIST_BUILDER routing;
+    CDB_RE_NODE* phy = routing.add_node(m_die.mem_phy, re(1000));
+    CDB_RE_NODE* hmc = routing.add_node(m_die.hmc, re(1001));
+    routing.connect(routing.add_single_output(phy, out(0)), hmc, in(0));
+    routing.add_node(m_die.hmc_plain, re(1001));
+    cdb_test_open_revision("rev");
+    CDB_TEST_CHIP_ENTRY entry;
+    entry.re_netlist = routing.get_netlist();
+    cdb_test_set_chip_entry(entry);
+    CDB_CHIP_DB_ENTRY* chip = hdb_get_current_name_mgr()->get_cmp_entry()->get_db_entries()->get_chip_db_entry();
+    set_device(8, true);
+    set_dag(supported_dag(), 8, wv_dag_values());
+
+    WV_MANAGER forward(8, chip);
+    const WV_HMC_RESULTS expected = wv_ask(forward, m_die, false);
+    // From the plain HMC element: the new core-to-periphery values (500 ps and so on, times 2e-12).
+    EXPECT_NEAR(expected.dqs_from_plain[0], 1000e-12, 1e-15);
+    EXPECT_NEAR(expected.dqs_from_plain[3], 220e-12, 1e-15);
+    // Across the memory-PHY crossing: the generic stage (100 ps, 1.5, corner 2).
+    EXPECT_NEAR(expected.dqs_from_crossing[0], 300e-12, 1e-15);
+    EXPECT_EQ(expected.hmc_from_phy, std::vector<double>(4, -1.0));
+
+    WV_MANAGER backward(8, chip);
+    EXPECT_EQ(wv_ask(backward, m_die, true), expected);
+
+    WV_MANAGER shared(8, chip);
+    std::vector<WV_HMC_RESULTS> seen(4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i)
+                seen[t] = wv_ask(shared, m_die, (t + i) % 2 == 0);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const WV_HMC_RESULTS& r : seen)
+        EXPECT_EQ(r, expected);
+
+    // Without a routing netlist no element is a crossing, whatever was met before.
+    WV_MANAGER unrouted(8);
+    wv_four(unrouted, m_die.hmc, m_die.mem_phy);
+    EXPECT_NEAR(wv_four(unrouted, m_die.dqs, m_die.hmc)[0], 1000e-12, 1e-15);
+}
+
+TEST_F(WolmerkvInfoManager, CoreToPeripheryNeedsFamily8AndTheSwitches)
+{
+    set_dag(supported_dag(), 51, wv_dag_values());
+    WV_MANAGER wolmerkv(51);
+    // Family 51 never takes the core-to-periphery values; the DQS element's generic data.
+    EXPECT_NEAR(wv_four(wolmerkv, m_die.dqs, m_die.hmc_plain)[0], 300e-12, 1e-15);
+}
+
+TEST_F(WolmerkvInfoManager, CoreToPeripheryOffTakesTheGenericStage)
+{
+    cfg_set_on("tis_enable_new_jv_c2p_delays", false);
+    set_device(8, true);
+    set_dag(supported_dag(), 8, wv_dag_values());
+    WV_MANAGER m(8);
+    EXPECT_NEAR(wv_four(m, m_die.dqs, m_die.hmc_plain)[0], 300e-12, 1e-15);
+}
+
+TEST_F(WolmerkvInfoManager, InitialCoreToPeripheryPathNeedsItsData)
+{
+    cfg_set_on("tis_enable_new_jv_c2p_delays", false);
+    cfg_set_on("tis_enable_initial_jv_c2p_delays", true);
+    set_device(8, true);
+    auto values = wv_dag_values();
+    // io_re_no_hmc_mux at speed key 435 and temperature key 221.
+    for (int t : {5, 6, 1562, 1561})
+        values.push_back({{595, 435, 221, t}, 7.0f});
+    set_dag(supported_dag(), 8, values);
+    WV_MANAGER m(8);
+    EXPECT_NEAR(wv_four(m, m_die.dqs, m_die.gls)[2], 7e-12, 1e-18);
+    EXPECT_FATAL_INTERNAL_ERROR(wv_four(m, m_die.dqs, m_die.hmc_plain),
+                                "micro_tree->data_exists(4,io_re_with_hmc_mux_enum,speed,temperature,rise_transition)",
+                                "TIS");
+}
+
+TEST_F(WolmerkvInfoManager, IcTableIndicesOnAHundredByHundredDie)
+{
+    // Sites from gid 7000 on.
+    const unsigned corner_site = 7000, bottom_mid = 7001, pll_corner = 7002, pin_west = 7003, pin_east = 7004,
+                   pll_mid = 7005, q_nw = 7006, q_se = 7007, q_ne = 7008, q_sw = 7009, in_ram = 7010,
+                   off_ram = 7011, child_ix4 = 7012, tx8 = 7013, cd3 = 7014, cd14 = 7015, cd8 = 7016;
+    add_site(corner_site, 0, 0);
+    add_site(bottom_mid, 50, 0);
+    add_site(pll_corner, 10, 10);
+    add_site(pin_west, 5, 50);
+    add_site(pin_east, 90, 50);
+    add_site(pll_mid, 50, 50);
+    add_site(q_nw, 10, 80);
+    add_site(q_se, 80, 10);
+    add_site(q_ne, 80, 80);
+    add_site(q_sw, 10, 10);
+    add_site(in_ram, 30, 30);
+    add_site(off_ram, 31, 30);
+    add_site(child_ix4, 60, 60, 0, 4);
+    add_site(tx8, 99, 28);
+    add_site(cd3, 99, 23);
+    add_site(cd14, 99, 34);
+    add_site(cd8, 99, 28);
+    const unsigned clkctrl = static_cast<unsigned>(m_clkctrl_block);
+    const unsigned pll_named = static_cast<unsigned>(m_pll_block);
+    struct CASE
+    {
+        int family;
+        unsigned root;
+        unsigned parent;
+        unsigned node;
+        int node_type;
+        unsigned child;
+        int child_type;
+        int iterm;
+        int index;
+    };
+    const CASE cases[] = {
+        {51, clkctrl, 0, corner_site, 639, child_ix4, 486, -1, 7},
+        {51, pll_named, 0, corner_site, 639, child_ix4, 486, -1, 4},
+        {51, corner_site, 0, corner_site, 639, child_ix4, 486, -1, 4},  // a root without a name
+        {51, 0, 0, corner_site, 37, corner_site, 282, -1, 0},
+        {51, 0, 0, bottom_mid, 37, corner_site, 282, -1, 1},
+        {51, 0, pin_west, corner_site, 437, pll_corner, 259, -1, 0},
+        {51, 0, pin_east, corner_site, 437, pll_corner, 259, -1, 20},
+        {51, 0, pin_west, corner_site, 437, pll_mid, 259, -1, -1},
+        {51, 0, 0, corner_site, 495, q_nw, 488, -1, 0},
+        {51, 0, 0, corner_site, 495, q_se, 488, -1, 2},
+        {51, 0, 0, corner_site, 495, q_ne, 488, -1, 1},
+        {51, 0, 0, corner_site, 495, q_sw, 488, -1, 3},
+        {8, 0, 0, m_die.hssi_a, 692, m_die.hssi_b, 718, -1, 4},
+        {12, 0, 0, m_die.hssi_a, 692, m_die.hssi_b, 718, -1, -1},
+        {8, 0, 0, m_die.pclk_mux, 709, m_die.pclk, 718, -1, 1},
+        {51, 0, 0, corner_site, 225, in_ram, 1941, 37, 2},
+        {51, 0, 0, corner_site, 225, off_ram, 1941, 37, -1},
+        {51, 0, 0, corner_site, 225, in_ram, 1941, 41, 5},
+        {51, 0, 0, cd3, 1922, tx8, 1930, 481, 22},
+        {51, 0, 0, cd14, 1922, tx8, 1930, 788, 23},
+        {51, 0, 0, cd8, 1922, tx8, 1930, 481, -1},
+        {51, 0, 0, corner_site, 1922, tx8, 1930, 12, -1},
+        {51, 0, 0, corner_site, 999, corner_site, 259, -1, -1},
+    };
+    int family = -1;
+    std::unique_ptr<WV_MANAGER> m;
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "family " << c.family << " child " << c.child_type << " under "
+                                          << c.node_type << " at " << c.child);
+        if (c.family != family)
+        {
+            m.reset();
+            family = c.family;
+            set_device(family, true, 213);
+            set_dag(supported_dag(), family, {});
+            m = std::make_unique<WV_MANAGER>(family);
+        }
+        auto root = c.root != 0 ? wv_node(c.root, 225) : nullptr;
+        auto parent = c.parent != 0 ? wv_node(c.parent, 300) : nullptr;
+        auto node = wv_node(c.node, c.node_type);
+        auto child = wv_node(c.child, c.child_type, c.iterm);
+        EXPECT_EQ(wv_index_of(m->get_ic_table_index_between_nodes(root.get(), parent.get(), node.get(), child.get())),
+                  c.index);
+    }
+    // A rule that reads the root has one.
+    auto node = wv_node(corner_site, 799);
+    auto child = wv_node(corner_site, 608);
+    EXPECT_FATAL_INTERNAL_ERROR(m->get_ic_table_index_between_nodes(nullptr, nullptr, node.get(), child.get()),
+                                "root != NULL", "TIS");
+    EXPECT_EQ(m->get_hssi_channel_num(tx8), 8);
+    EXPECT_EQ(m->get_hssi_channel_num(corner_site), -1);
+    EXPECT_EQ(WV_MANAGER::wv_get_dtm_enum_for_index(91), 487);
+    EXPECT_EQ(WV_MANAGER::wv_get_dtm_enum_for_index(92), 0);
+    EXPECT_EQ(WV_MANAGER::wv_get_dtm_enum_for_index(-1), 0);
+}
+
+TEST_F(WolmerkvInfoManager, ClockBufferStates)
+{
+    add_site(8000, 20, 20, 0, 0);  // the clock-buffer output lies at z 1 of this place
+    add_site(8001, 50, 50, 0, 0);
+    set_device(51, true);
+    set_dag(supported_dag(), 51, {});
+    WV_MANAGER m(51);
+    bool global = false, quadrant = false, other = false, corner = false, periphery = false;
+    auto input = wv_node(8000, 608);
+    m.get_clkbuf_in_state(input.get(), &global, &quadrant, &other, &corner, &periphery);
+    EXPECT_TRUE(global && corner);
+    EXPECT_FALSE(quadrant || other || periphery);
+    global = corner = false;
+    auto buffer = wv_node(8001, 610);
+    m.get_clkbuf_in_state(buffer.get(), &global, &quadrant, &other, &corner, &periphery);
+    EXPECT_TRUE(global);
+    EXPECT_FALSE(corner);
+    auto lost = wv_node(8001, 608);
+    EXPECT_FATAL_INTERNAL_ERROR(m.get_clkbuf_in_state(lost.get(), &global, &quadrant, &other, &corner, &periphery),
+                                "Can't find clkbufblock_out from clkbufblock_in", "TIS");
+}
+
+TEST_F(WolmerkvInfoManager, SimplifiedPortNames)
+{
+    const struct
+    {
+        const char* port;
+        const char* simplified;
+        int index, channel, triplet;
+    } cases[] = {
+        {"PCLK0_TRIP1_CH2", "PCLK0_TRIPX_CHX", -1, 2, 1},
+        {"XCVR3IF_L1_CH0_XCVRIF_RX_CLKOUT_TO_PLD", "XCVR3IF_XX_CHX_XCVRIF_RX_CLKOUT_TO_PLD", -1, 0, 1},
+        {"IQTXRXCLK_RE[3]", "IQTXRXCLK_RE", 3, -1, -1},
+        {"CHX_PLD_TX_DATA", "CHX_PLD_TX_DATA", -1, -1, -1},
+        {"A_L3B_R2_C", "A_L3B_XX_C", -1, -1, 2},
+        {"P[]", "P[]", -1, -1, -1},
+        {"P[x]", "P", 0, -1, -1},
+        {"P[99999999999999999999]", "P", 2147483647, -1, -1},
+        {"CH", "CH", -1, -1, -1},
+        {"", "", -1, -1, -1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.port);
+        std::string port = c.port;
+        int index = -1, channel = -1, triplet = -1;
+        WV_MANAGER::get_simplified_blc_port_name(port, index, channel, triplet);
+        EXPECT_EQ(port, c.simplified);
+        EXPECT_EQ(index, c.index);
+        EXPECT_EQ(channel, c.channel);
+        EXPECT_EQ(triplet, c.triplet);
+    }
+}
+
+namespace
+{
+// Runs the test in a fresh temporary folder and goes back afterwards.
+class WV_TEMP_FOLDER
+{
+public:
+    WV_TEMP_FOLDER()
+    {
+        char pattern[] = "/tmp/wv_dumps_XXXXXX";
+        m_path = mkdtemp(pattern);
+        m_previous = getcwd(nullptr, 0);
+        EXPECT_EQ(chdir(m_path.c_str()), 0);
+    }
+    ~WV_TEMP_FOLDER()
+    {
+        EXPECT_EQ(chdir(m_previous), 0);
+        free(m_previous);
+        std::string command_free_removal = m_path;
+        for (const char* name : {"torvane_clock_ip_names.dump", "tis_hssi_ip_and_blc_names.csv"})
+        {
+            std::string file = m_path + "/" + name;
+            rmdir(file.c_str());
+            unlink(file.c_str());
+        }
+        rmdir(m_path.c_str());
+    }
+
+private:
+    std::string m_path;
+    char* m_previous = nullptr;
+};
+
+std::string wv_read(const char* name)
+{
+    std::ifstream in(name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+}  // namespace
+
+TEST_F(WolmerkvInfoManager, NameDumps)
+{
+    WV_TEMP_FOLDER folder;
+    cfg_set_on("tis_dump_torvane_clock_ip_names", true);
+    cfg_set_on("tis_dump_ip_and_blc_names_hssi_all", true);
+    set_dag(supported_dag(), 51, {});
+    {
+        std::ofstream stale("torvane_clock_ip_names.dump");
+        stale << "stale\nstale\nstale\n";
+    }
+    for (int run = 0; run < 2; ++run)
+    {
+        WV_MANAGER m(51);
+        // IO_RE to FF_PLL_RE: only the IO element has an IP name.
+        EXPECT_EQ(wv_read("torvane_clock_ip_names.dump"), "# IOBLK|DATAIN_0_|NA ->\nIOBLK|DATAIN_0_\n");
+        const std::string hssi = std::string("###BLC_NODE,SRC,") + dstr_get_debug_string(wv_el(946)) +
+                                 ",CH1_PLD_8G_RX_CLK_OUT,PMA_X99_Y10,DST," + dstr_get_debug_string(wv_el(942)) +
+                                 ",PCS_TRIP0_CH1_PLD_8G_RX_CLK_OUT,,\n";
+        EXPECT_EQ(wv_read("tis_hssi_ip_and_blc_names.csv"), hssi);
+    }
+}
+
+TEST_F(WolmerkvInfoManager, AnUnwritableDumpIsReportedAndTheManagerGoesOn)
+{
+    WV_TEMP_FOLDER folder;
+    ASSERT_EQ(mkdir("torvane_clock_ip_names.dump", 0700), 0);
+    cfg_set_on("tis_dump_torvane_clock_ip_names", true);
+    set_dag(supported_dag(), 51, wv_dag_values());
+    msg_test_set_debug_level(2);
+    msg_test_clear_messages();
+    WV_MANAGER m(51);
+    EXPECT_EQ(wv_traces("Cannot write torvane_clock_ip_names.dump: ").size(), 1u);
+    EXPECT_GT(m.get_ip_to_ip_delay(m_die.io, m_die.gls), 0.0);
 }
