@@ -146,6 +146,7 @@ private:
     int root_channel(TIS_RE_DELAY_TREE_NODE* root);
     bool location_of(unsigned gid, int* x, int* y, int* z, int* element_index) const;
     void write_dump(const char* file_name, const std::string& text) const;
+    void count_hssi_channels();
 
     bool m_output_no_flow_routing_elements;
     bool m_stringent_block_connectivity_checking;
@@ -161,4 +162,6 @@ private:
     int m_temperature;
     CDB_CHIP_DB_ENTRY* m_chip_entry;
     std::shared_ptr<TIS_GORSE_ROUTING_RULES> m_rules;
+    // The transceiver channel of each row of the die (-1: none), counted at construction.
+    std::vector<int> m_hssi_channel_of_row;
 };

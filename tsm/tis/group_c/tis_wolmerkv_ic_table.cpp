@@ -22,7 +22,9 @@
 namespace
 {
 constexpr int HSSI_QUAD = 403;
+constexpr int HSSI_RX_PMA = 701;
 constexpr int HSSI_LC_TANK = 706;
+constexpr int HSSI_10G = 707;
 constexpr int CLKBUFBLOCK_OUTPUT = 877;
 
 struct WV_PORT_PAIR
@@ -120,14 +122,38 @@ bool TIS_WOLMERKV_INFO_MANAGER::location_of(unsigned gid, int* x, int* y, int* z
     return true;
 }
 
+void TIS_WOLMERKV_INFO_MANAGER::count_hssi_channels()
+{
+    // The RX PMA elements in index order, counted from 0; one whose parent block is a 10G PCS is
+    // passed over uncounted.  The first counted element of a row gives the row its channel.
+    m_hssi_channel_of_row.assign(static_cast<std::size_t>(std::max(m_place_info->get_ny(), 0)), -1);
+    const auto rx_pma = static_cast<DEV_ELEMENT_ENUM>(HSSI_RX_PMA);
+    const int count = m_place_info->get_num_element(rx_pma);
+    int channel = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const int gid = m_place_info->get_element_global_id(rx_pma, i);
+        if (gid < 0 || m_rules->parent_block_element(static_cast<unsigned>(gid)) == HSSI_10G)
+            continue;
+        int x = 0, y = -1, z = 0, element_index = 0;
+        location_of(static_cast<unsigned>(gid), &x, &y, &z, &element_index);
+        if (y >= 0 && y < static_cast<int>(m_hssi_channel_of_row.size()) && m_hssi_channel_of_row[y] == -1)
+            m_hssi_channel_of_row[y] = channel;
+        ++channel;
+    }
+}
+
 int TIS_WOLMERKV_INFO_MANAGER::get_hssi_channel_num(unsigned gid)
 {
-    const DEV_DEVICE* device = m_device;
-    if (device == nullptr)
+    if (m_device == nullptr)
         TIS_INTERNAL_ERROR("device != NULL");
-    if (device->get_basic_info() == nullptr)
+    if (m_device->get_basic_info() == nullptr)
         TIS_INTERNAL_ERROR("dev_basic_info != NULL");
-    return m_rules->hssi_channel_num(gid);
+    int x = 0, y = -1, z = 0, element_index = 0;
+    if (!location_of(gid, &x, &y, &z, &element_index) || y < 0 ||
+        y >= static_cast<int>(m_hssi_channel_of_row.size()))
+        return -1;
+    return m_hssi_channel_of_row[static_cast<std::size_t>(y)];
 }
 
 void TIS_WOLMERKV_INFO_MANAGER::get_location_side(TIS_RE_DELAY_TREE_NODE* node, bool* left_or_right,

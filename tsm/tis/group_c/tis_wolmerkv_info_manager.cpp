@@ -109,6 +109,7 @@ TIS_WOLMERKV_INFO_MANAGER::TIS_WOLMERKV_INFO_MANAGER(DEV_FAMILY_ENUM family, CDB
 
     m_rules = std::make_shared<TIS_GORSE_ROUTING_RULES>(m_device, m_place_info, m_route_info, m_dtm_root_node,
                                                         family_value, m_redundancy_option_read);
+    count_hssi_channels();
     read_micro_tnodes_dag(model, static_cast<int>(timing_model_enum));
     if (m_load_ip_to_ip_data)
     {
@@ -144,7 +145,8 @@ TIS_WOLMERKV_INFO_MANAGER::TIS_WOLMERKV_INFO_MANAGER(const TIS_WOLMERKV_INFO_MAN
       m_speed_grade(other.m_speed_grade),
       m_temperature(other.m_temperature),
       m_chip_entry(other.m_chip_entry),
-      m_rules(other.m_rules)
+      m_rules(other.m_rules),
+      m_hssi_channel_of_row(other.m_hssi_channel_of_row)
 {
 }
 
@@ -167,6 +169,7 @@ TIS_WOLMERKV_INFO_MANAGER& TIS_WOLMERKV_INFO_MANAGER::operator=(const TIS_WOLMER
     m_temperature = other.m_temperature;
     m_chip_entry = other.m_chip_entry;
     m_rules = other.m_rules;
+    m_hssi_channel_of_row = other.m_hssi_channel_of_row;
     return *this;
 }
 

@@ -582,7 +582,7 @@ WV_HMC_RESULTS wv_ask(TIS_WOLMERKV_INFO_MANAGER& m, const WV_DIE& die, bool hmc_
 }
 }  // namespace
 
-TEST_F(WolmerkvInfoManager, HmcCrossingsFollowTheRoutingNotTheOrder)
+TEST_F(WolmerkvInfoManager, ConcurrentQueriesSeeHmcCrossingsByTheRoutingNotTheOrder)
 {
     CDB_TEST_RE_NETLIST_BUILDER routing;
     CDB_RE_NODE* phy = routing.add_node(m_die.mem_phy, re(1000));
