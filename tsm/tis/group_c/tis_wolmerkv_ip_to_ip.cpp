@@ -552,6 +552,7 @@ void TIS_WOLMERKV_INFO_MANAGER::get_ip_to_ip_delay(unsigned re_gid, unsigned fan
     IP_VALUES v;
     const std::string plain_port = without_brackets(port);
     std::string block_used;
+    bool block_data = false;
     if (ok1 && supported && type != HMCPHY_RE && type != IO_INPUT_PATH_RE)
     {
         block_used = type == PHY_CLKBUF_INPUT && ok13 ? name13 : name1;
@@ -561,7 +562,8 @@ void TIS_WOLMERKV_INFO_MANAGER::get_ip_to_ip_delay(unsigned re_gid, unsigned fan
         const bool form1 = tree.has({blk, prt, RISE}) && tree.has({blk, prt, FALL});
         const bool form2 = tree.has({blk, prt, SECOND_LEVEL, RISE}) && tree.has({blk, prt, SECOND_LEVEL, FALL});
         const bool form3 = ok13 && tree.has({blk, alt, prt, RISE}) && tree.has({blk, alt, prt, FALL});
-        if (form1 || form2 || form3)
+        block_data = form1 || form2 || form3;
+        if (block_data)
         {
             // A chosen form without a fall or minimum entry counts 0 there.
             auto value = [&tree](std::initializer_list<int> key) { return tree.has(key) ? tree.get(key) : 0.0f; };
@@ -605,10 +607,6 @@ void TIS_WOLMERKV_INFO_MANAGER::get_ip_to_ip_delay(unsigned re_gid, unsigned fan
                     v.min_fall = tree.get({blk, alt, prt, MIN_FALL});
                 }
             }
-        }
-        else
-        {
-            block_used.clear();
         }
     }
     if (type == IO_INPUT_PATH_RE)
@@ -701,7 +699,7 @@ void TIS_WOLMERKV_INFO_MANAGER::get_ip_to_ip_delay(unsigned re_gid, unsigned fan
                 return;
         }
     }
-    else if (block_used.empty())
+    else if (!block_data)
     {
         // Prefix path.
         const int pre = key_of(prefix);
@@ -770,10 +768,11 @@ void TIS_WOLMERKV_INFO_MANAGER::get_ip_to_ip_delay(unsigned re_gid, unsigned fan
     {
         const std::string re = re_name(element);
         const float a = corner * v.rise, b = corner * v.fall, c = corner * v.min_rise, d = corner * v.min_fall;
-        if (supported && ok1 && !block_used.empty() && ok13)
+        // Names that the path taken did not build print empty.
+        if (supported && ok1 && ok13)
             tis_debug_printf("%s,%s,%s,%s,%f,%f,%f,%f", block_used.c_str(), name13.c_str(), plain_port.c_str(),
                              re.c_str(), a, b, c, d);
-        else if (supported && ok1 && !block_used.empty())
+        else if (supported && ok1)
             tis_debug_printf("%s,%s,%s,%f,%f,%f,%f", block_used.c_str(), plain_port.c_str(), re.c_str(), a, b, c, d);
         else
             tis_debug_printf("%s,%s,%s,%f,%f,%f,%f", prefix.c_str(), plain_port.c_str(), re.c_str(), a, b, c, d);

@@ -121,6 +121,8 @@ struct WV_DIE
     unsigned hssi_b = 0;
     unsigned pclk_mux = 0;  // clock-mux ports of the transceiver rule
     unsigned pclk = 0;
+    unsigned t3_from = 0;   // IO_INPUT_PATH_RE pair of the T3 delay chain
+    unsigned t3_to = 0;
 };
 
 class WolmerkvInfoManager : public ::testing::Test
@@ -151,6 +153,10 @@ protected:
         m_die.gclk = b.add_element(wv_el(617), 50, 50, 0, 9);
         m_die.clkbuf_out = b.add_element(wv_el(877), 20, 20, 1, 2);
         m_die.gclk_dest = b.add_element(wv_el(617), 20, 20, 0, 0);
+        m_die.t3_from = b.add_element(wv_el(861), 0, 40, 0, 0);
+        b.set_blc_identifiers(wv_el(861), 0, wv_el(300), "in", "T3_DCHAIN_BOTTOM[0]");
+        m_die.t3_to = b.add_element(wv_el(861), 0, 41, 0, 1);
+        b.set_blc_identifiers(wv_el(861), 1, wv_el(300), "in", "CDATAIN_MUX[1]");
         m_die.hssi_a = b.add_element(wv_el(946), 99, 10, 0, 0);
         b.set_blc_identifiers(wv_el(946), 0, wv_el(303), "pma", "CH1_PLD_8G_RX_CLK_OUT");
         m_die.hssi_b = b.add_element(wv_el(942), 99, 11, 0, 0);
@@ -828,7 +834,6 @@ public:
     {
         EXPECT_EQ(chdir(m_previous), 0);
         free(m_previous);
-        std::string command_free_removal = m_path;
         for (const char* name : {"torvane_clock_ip_names.dump", "tis_hssi_ip_and_blc_names.csv"})
         {
             std::string file = m_path + "/" + name;
@@ -885,4 +890,48 @@ TEST_F(WolmerkvInfoManager, AnUnwritableDumpIsReportedAndTheManagerGoesOn)
     WV_MANAGER m(51);
     EXPECT_EQ(wv_traces("Cannot write torvane_clock_ip_names.dump: ").size(), 1u);
     EXPECT_GT(m.get_ip_to_ip_delay(m_die.io, m_die.gls), 0.0);
+}
+
+TEST_F(WolmerkvInfoManager, LocalClockDelayFromTheInputBufferByBaseDevice)
+{
+    cfg_set_on("tis_enable_local_clock_routing_delay_annotation_from_ibuf", false);
+    auto values = wv_dag_values();
+    values.push_back({{2894, 5}, 3.0f});
+    values.push_back({{2894, 6}, 4.0f});
+    // Base device 47 keeps the switch (off): no delay; base device 53 forces it on: the T3 chain,
+    // times 1.5 and the corner factor 2.
+    const struct
+    {
+        int device;
+        double rise_ps;
+    } cases[] = {{47, -1}, {53, 9}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.device);
+        set_device(8, true, c.device);
+        set_dag(supported_dag(), 8, values);
+        WV_MANAGER m(8);
+        const double rise = m.get_ip_to_ip_delay(m_die.t3_to, m_die.t3_from);
+        EXPECT_NEAR(rise < 0 ? rise : rise * 1e12, c.rise_ps, 1e-4);
+        // Without the T3 fan-in the values stay 0.
+        if (c.rise_ps > 0)
+            EXPECT_EQ(m.get_ip_to_ip_delay(m_die.t3_to, m_die.io), 0.0);
+    }
+}
+
+TEST_F(WolmerkvInfoManager, DelayDumpLines)
+{
+    cfg_set_on("tis_dump_ip_to_ip_delays", true);
+    set_dag(supported_dag(), 51, wv_dag_values());
+    WV_MANAGER m(51);
+    msg_test_set_debug_level(2);
+    msg_test_clear_messages();
+    m.get_ip_to_ip_delay(m_die.io, m_die.gls);
+    m.get_ip_to_ip_delay(m_die.pll, m_die.gls);
+    const std::string io = dstr_get_debug_string(wv_el(860));
+    const std::string pll = dstr_get_debug_string(wv_el(888));
+    EXPECT_EQ(wv_traces("IOBLK,"),
+              std::vector<std::string>{"IOBLK,DATAIN_0_," + io + "_X0_Y50_N0_I0,300.000000,360.000000,25.000000,30.000000"});
+    EXPECT_EQ(wv_traces("pll,"),
+              std::vector<std::string>{"pll,CLKOUT_0_," + pll + "_X0_Y70_N0_I0,120.000000,180.000000,10.000000,20.000000"});
 }
