@@ -179,6 +179,7 @@ protected:
         b.add_block(wv_el(302), 0, 62, 0, "HMCBLK");
         b.add_block(wv_el(303), 99, 10, 0, "PMA_X99_Y10");
         b.add_block(wv_el(264), 30, 30, 0);
+        b.add_block(wv_el(300), 0, 41, 0);
         for (int i = 0; i < 15; ++i)
             add_site(static_cast<unsigned>(b.add_block(wv_el(701), 99, 20 + i, 0)), 99, 20 + i);
         m_clkctrl_block = b.add_block(wv_el(304), 60, 60, 0, "CLKCTRL_G7");
@@ -915,7 +916,9 @@ TEST_F(WolmerkvInfoManager, LocalClockDelayFromTheInputBufferByBaseDevice)
         EXPECT_NEAR(rise < 0 ? rise : rise * 1e12, c.rise_ps, 1e-4);
         // Without the T3 fan-in the values stay 0.
         if (c.rise_ps > 0)
+        {
             EXPECT_EQ(m.get_ip_to_ip_delay(m_die.t3_to, m_die.io), 0.0);
+        }
     }
 }
 
