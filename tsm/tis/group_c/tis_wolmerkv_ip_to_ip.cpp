@@ -65,10 +65,18 @@ class IP_TREE
 {
 public:
     explicit IP_TREE(const SIN_MICRO_TNODES_TREE* tree) : m_tree(tree) {}
-    bool has(std::initializer_list<int> key) const { return m_tree->data_exists(std::vector<int>(key)); }
-    float get(std::initializer_list<int> key) const { return m_tree->get_data(std::vector<int>(key)); }
+    bool has(std::initializer_list<int> key) const { return m_tree->data_exists(scratch(key)); }
+    float get(std::initializer_list<int> key) const { return m_tree->get_data(scratch(key)); }
 
 private:
+    // The key in a buffer of the calling thread, so that a lookup allocates nothing once warm.
+    static const std::vector<int>& scratch(std::initializer_list<int> key)
+    {
+        thread_local std::vector<int> buffer;
+        buffer.assign(key);
+        return buffer;
+    }
+
     const SIN_MICRO_TNODES_TREE* m_tree;
 };
 
