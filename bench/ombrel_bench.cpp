@@ -12,6 +12,11 @@
 // found in the device's key multimap, beside the delay computation alone (the util's two passes
 // over the working copies) for the same atoms.  Goal: within 2x.  The same visits with 20,000
 // configurations in the multimap: goal within 1.5x of the run with 50.
+// Group-C IC-table indices: 10,000 queries on a 100 x 100 die (clock-pin, PLL, quadrant and
+// transceiver-row rules), beside std::unordered_map<uint64_t, int> lookups of the same answers.
+// Goal: within 4x.  Group-C IP-to-IP delays: 200 IO elements asked over and over by one thread
+// and by one per core on one manager; goal: items per second on all cores at least 0.8 x cores
+// times the one-core run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +24,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -26,6 +32,8 @@
 #include "dev_test.h"
 #include "dmgr_test.h"
 #include "dtm_test.h"
+#include "dygr_test.h"
+#include "sin_test.h"
 #include "tis_delay_map.h"
 #include "tis_fpga_re_delay_tree.h"
 #include "tis_hulm_atom_calculator.h"
@@ -33,6 +41,7 @@
 #include "tis_hulm_util.h"
 #include "tis_manager_impl.h"
 #include "tis_re_delay_tree_netlist.h"
+#include "tis_wolmerkv_info_manager.h"
 
 namespace
 {
@@ -430,6 +439,147 @@ void BM_lcell_delay_computation_alone(benchmark::State& state)
 }
 
 }  // namespace
+
+namespace
+{
+// A group-C die of 100 x 100 places: a site per query gid (from 100,000 on), 60 transceiver RX
+// PMA blocks in the right column and 200 IO elements with named blocks; one manager of family 51.
+struct WV_BENCH
+{
+    static constexpr unsigned SITE_BASE = 100000;
+    static constexpr int IO_COUNT = 200;
+
+    WV_BENCH()
+    {
+        DYGR_TEST_DIE_BUILDER die;
+        die.add_location(0, 0, 0);
+        die.set_grid(100, 100);
+        for (int i = 0; i < IO_COUNT; ++i)
+        {
+            io.push_back(die.add_element(element(860), i % 2 == 0 ? 0 : 99, i / 2, 0, i));
+            die.set_blc_identifiers(element(860), i, element(300), "io", "DATAIN[0]");
+        }
+        std::vector<std::pair<int, int>> block_places;
+        for (int i = 0; i < IO_COUNT; ++i)
+        {
+            const int x = i % 2 == 0 ? 0 : 99;
+            die.add_block(element(300), x, i / 2, 0, "IOBLK");
+        }
+        for (int y = 20; y < 80; ++y)
+            block_places.push_back({die.add_block(element(701), 99, y, 0), y});
+        std::string error;
+        dygr_test_install_die(die.build(&error));
+
+        DEV_TEST_DEVICE_BUILDER device;
+        device.create_basic_info(static_cast<DEV_FAMILY_ENUM>(51), static_cast<DEV_DEVICE_ENUM>(181), 0);
+        device.set_basic_string(static_cast<DEV_BASIC_INFO_STRING_DATA_ENUM>(27), "bench_");
+        device.create_die_info();
+        for (unsigned g = 0; g < 10000; ++g)
+            device.add_die_site(SITE_BASE + g, element(300), "",
+                                {{DEV_LOCATION_X, static_cast<int>(g % 100)},
+                                 {DEV_LOCATION_Y, static_cast<int>(g / 100)},
+                                 {DEV_LOCATION_INDEX, static_cast<int>(g % 8)}});
+        for (const auto& [gid, y] : block_places)
+            device.add_die_site(static_cast<unsigned>(gid), element(701), "", {{DEV_LOCATION_X, 99}, {DEV_LOCATION_Y, y}});
+        dmgr_test_set_current_device(device.build());
+        DTM_TEST_TREE_BUILDER tree;
+        tree.at({}).float_value(161, {674}, 1.0).float_value(162, {674}, 1.0).float_value(845, {674}, 0.5);
+        dmgr_test_set_dtm_root_node(DAT_TIMING_MODEL_SLOW, tree.take());
+        dmgr_test_set_loaded_timing_model_enum(DAT_TIMING_MODEL_SLOW, DEV_TIMING_MODEL_1100MV_85C);
+        sin_test_add_process_model(DAT_TIMING_MODEL_SLOW, DEV_TIMING_MODEL_1100MV_85C);
+        sin_test_set_micro_tnodes_enum("IOBLK", 9001);
+        sin_test_set_micro_tnodes_enum("DATAIN_0_", 9002);
+        sin_test_set_dag("ddb_bench_tt_85c", static_cast<DEV_FAMILY_ENUM>(51),
+                         {{{9001, 9002, 5}, 100.0f}, {{9001, 9002, 6}, 120.0f}});
+        manager = std::make_unique<TIS_WOLMERKV_INFO_MANAGER>(static_cast<DEV_FAMILY_ENUM>(51), nullptr,
+                                                              DAT_TIMING_MODEL_SLOW, true, true);
+
+        // Queries: a clock pin (282 under 37), a PLL (259 under 215), a quadrant (488 under 495)
+        // and a transceiver row (556 under 552, by the root's channel), 2,500 of each.
+        std::mt19937 random(7);
+        auto site = [&random]() { return SITE_BASE + static_cast<unsigned>(random() % 10000); };
+        const int kinds[4][2] = {{37, 282}, {215, 259}, {495, 488}, {552, 556}};
+        for (int i = 0; i < 10000; ++i)
+        {
+            const int* kind = kinds[i % 4];
+            QUERY q;
+            q.root = std::make_unique<TIS_FPGA_RE_DELAY_TREE_NODE>(SITE_BASE + 2000 + 99 + 100 * (i % 60), re_type(552),
+                                                                   nullptr, nullptr);
+            q.node = std::make_unique<TIS_FPGA_RE_DELAY_TREE_NODE>(site(), re_type(kind[0]), nullptr, nullptr);
+            q.child = std::make_unique<TIS_FPGA_RE_DELAY_TREE_NODE>(site(), re_type(kind[1]), nullptr, nullptr);
+            const DTM_ENUM answer =
+                manager->get_ic_table_index_between_nodes(q.root.get(), nullptr, q.node.get(), q.child.get());
+            answers[key(q)] = static_cast<int>(answer);
+            queries.push_back(std::move(q));
+        }
+    }
+
+    struct QUERY
+    {
+        std::unique_ptr<TIS_FPGA_RE_DELAY_TREE_NODE> root;
+        std::unique_ptr<TIS_FPGA_RE_DELAY_TREE_NODE> node;
+        std::unique_ptr<TIS_FPGA_RE_DELAY_TREE_NODE> child;
+    };
+    static std::uint64_t key(const QUERY& q)
+    {
+        return (static_cast<std::uint64_t>(q.node->get_gid()) << 32) ^ q.child->get_gid() ^
+               (static_cast<std::uint64_t>(q.child->get_re_type()) << 20);
+    }
+    static DEV_ELEMENT_ENUM element(int value) { return static_cast<DEV_ELEMENT_ENUM>(value); }
+    static CDB_RE_TYPE re_type(int value) { return static_cast<CDB_RE_TYPE>(value); }
+
+    std::vector<unsigned> io;
+    std::unique_ptr<TIS_WOLMERKV_INFO_MANAGER> manager;
+    std::vector<QUERY> queries;
+    std::unordered_map<std::uint64_t, int> answers;
+};
+
+WV_BENCH& wv_bench()
+{
+    static WV_BENCH bench;
+    return bench;
+}
+
+void BM_wolmerkv_ic_table_index(benchmark::State& state)
+{
+    WV_BENCH& bench = wv_bench();
+    for (auto _ : state)
+        for (const WV_BENCH::QUERY& q : bench.queries)
+            benchmark::DoNotOptimize(
+                bench.manager->get_ic_table_index_between_nodes(q.root.get(), nullptr, q.node.get(), q.child.get()));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bench.queries.size()));
+}
+
+void BM_unordered_map_ic_table_answers(benchmark::State& state)
+{
+    WV_BENCH& bench = wv_bench();
+    for (auto _ : state)
+        for (const WV_BENCH::QUERY& q : bench.queries)
+            benchmark::DoNotOptimize(bench.answers.find(WV_BENCH::key(q))->second);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bench.queries.size()));
+}
+
+void BM_wolmerkv_ip_to_ip_delays(benchmark::State& state)
+{
+    WV_BENCH& bench = wv_bench();
+    for (auto _ : state)
+        for (unsigned gid : bench.io)
+        {
+            double rise = 0, fall = 0, min_rise = 0, min_fall = 0;
+            bench.manager->get_ip_to_ip_delay(gid, ~0u, rise, fall, min_rise, min_fall);
+            benchmark::DoNotOptimize(rise);
+        }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bench.io.size()));
+}
+}  // namespace
+
+BENCHMARK(BM_wolmerkv_ic_table_index)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_unordered_map_ic_table_answers)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_wolmerkv_ip_to_ip_delays)->Unit(benchmark::kMicrosecond)->Threads(1)->UseRealTime();
+BENCHMARK(BM_wolmerkv_ip_to_ip_delays)
+    ->Unit(benchmark::kMicrosecond)
+    ->Threads(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
+    ->UseRealTime();
 
 BENCHMARK(BM_lcell_visits_50_configurations)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_lcell_delay_computation_alone)->Unit(benchmark::kMillisecond);

@@ -99,10 +99,6 @@ TIS_WOLMERKV_PLL_INFO::TIS_WOLMERKV_PLL_INFO(const DTM_NODE* node, TIS_MANAGER_I
 {
 }
 
-TIS_WOLMERKV_INFO_MANAGER::TIS_WOLMERKV_INFO_MANAGER(DEV_FAMILY_ENUM family, CDB_CHIP_DB_ENTRY* chip, dat_timing_models model, bool load_routing, bool) : TIS_FAMILY_INFO_MANAGER((tis_not_available("TIS_WOLMERKV_INFO_MANAGER::TIS_WOLMERKV_INFO_MANAGER"), family), chip, model, load_routing)
-{
-}
-
 TIS_ADVANCED_SPICE_RC_INTERFACE::TIS_ADVANCED_SPICE_RC_INTERFACE(DEV_FAMILY_ENUM, bool, CDB_CHIP_DB_ENTRY*,
                                                                  TIS_ADVANCED_PARASITIC_DATA*, dat_timing_models,
                                                                  TIS_MANAGER*, bool, CMP_FACADE*, bool, bool)

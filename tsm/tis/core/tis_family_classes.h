@@ -25,6 +25,7 @@
 #include "tis_pll_info.h"
 #include "tis_util.h"
 #include "tis_wolmerkv_device.h"
+#include "tis_wolmerkv_info_manager.h"
 #include "tis_wolmerkv_util.h"
 
 class CDB_CHIP_DB_ENTRY;
@@ -146,12 +147,6 @@ class TIS_WOLMERKV_PLL_INFO : public TIS_PLL_INFO
 {
 public:
     TIS_WOLMERKV_PLL_INFO(const DTM_NODE* node, TIS_MANAGER_IMPL* manager);
-};
-
-class TIS_WOLMERKV_INFO_MANAGER : public TIS_FAMILY_INFO_MANAGER
-{
-public:
-    TIS_WOLMERKV_INFO_MANAGER(DEV_FAMILY_ENUM family, CDB_CHIP_DB_ENTRY* chip, dat_timing_models model, bool load_routing, bool);
 };
 
 // --- Routing-delay interfaces ----------------------------------------------------------------

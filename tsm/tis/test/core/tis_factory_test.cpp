@@ -217,8 +217,9 @@ TEST(TisFactory, OtherCreationsByFamily)
         if (c.pll_info != nullptr)
         {
             EXPECT_FATAL_INTERNAL_ERROR(factory.create_pll_info(&root, nullptr), na(c.pll_info), "TIS");
+            // Group C's information manager is built: the base checks run.
             EXPECT_FATAL_INTERNAL_ERROR(factory.create_family_info_manager(nullptr, static_cast<dat_timing_models>(0)),
-                                        na(c.info_manager), "TIS");
+                                        "m_device != 0", "TIS");
         }
         else
         {
