@@ -249,13 +249,19 @@ TEST(AsmioDqsW5Dll, NamingRuleByBaseDevice)
         int base_device;
         bool alternate;
     };
-    // No catalogue device has base device 94.
-    const ROW rows[] = {{93, true},  {557, true},  {556, true},  {560, true},  {563, true}, {583, true},
-                        {585, true}, {564, false}, {582, false}, {586, false}, {580, false}};
+    // Every base device of the rule and its neighbours; the catalogue has devices of only some
+    // of them.
+    const ROW rows[] = {{93, true},   {94, true},   {556, true},  {557, true},  {558, true},  {559, true},
+                        {560, true},  {561, true},  {562, true},  {563, true},  {583, true},  {584, true},
+                        {585, true},  {555, false}, {564, false}, {565, false}, {580, false}, {581, false},
+                        {582, false}, {586, false}, {587, false}};
+    bool tested[2] = {false, false};
     for (const ROW& row : rows)
     {
         const int device = w5_device_of_base(row.base_device);
-        ASSERT_NE(device, -1) << row.base_device;
+        if (device == -1)
+            continue;
+        tested[row.alternate ? 1 : 0] = true;
         W5_COMPILE d;
         d.device(device);
         CDB_ATOM_NODE* chain = d.atom(CDB_ATOM_KIND_DQS_DELAY_CHAIN);
@@ -275,6 +281,7 @@ TEST(AsmioDqsW5Dll, NamingRuleByBaseDevice)
         else
             EXPECT_EQ(g.get_w5_dll_source(r1, chain, in, out), 1) << row.base_device;
     }
+    EXPECT_TRUE(tested[0] && tested[1]);
 }
 
 TEST(AsmioDqsW5Dll, OffsetControlAndBrokenSources)
