@@ -84,3 +84,37 @@ public:
 private:
     std::vector<std::unique_ptr<ASMDB_ARCH_GROUP_BASE>> m_groups;
 };
+
+// A DLL at a site of its own inside a DLL group whose container is named `name`.
+inline CDB_ATOM_NODE* w5_dll(W5_COMPILE& d, const std::string& name, int kind = CDB_ATOM_KIND_DLL)
+{
+    static unsigned next_container = 41000;
+    CDB_ATOM_NODE* dll = d.atom(kind);
+    const unsigned container = next_container++;
+    d.c.device().add_die_site(container, static_cast<DEV_ELEMENT_ENUM>(401), "dll_group", {});
+    d.c.device().set_die_location_name(container, static_cast<DEV_LOCATION_NAME_LEVEL>(1), name);
+    d.c.chip_model.enclose(static_cast<unsigned>(dll->get_location_index()), 401, static_cast<int>(container));
+    return dll;
+}
+
+// Drives input (port, index) of `to` from a new atom over routing elements of type 779, the
+// farthest first, each with the line name given ("": none).
+inline void w5_named_route(W5_COMPILE& d, CDB_ATOM_NODE* to, int port, std::initializer_list<const char*> names,
+                    int element = 845, int index = 0)
+{
+    static unsigned next_gid = 90000;
+    CDB_ATOM_NODE* from = d.atom(-1);
+    NB::connect(from, port_out(1), to, port_in(port), index);
+    CDB_RE_OBJECT* previous = nullptr;
+    for (const char* name : names)
+    {
+        CDB_RE_NODE* node = d.rb.add_node(next_gid++, static_cast<CDB_RE_TYPE>(779));
+        if (*name != '\0')
+            d.rb.set_blc_names(node, static_cast<DEV_ELEMENT_ENUM>(element), "blc", name, 0);
+        if (previous != nullptr)
+            d.rb.connect(previous, node, port_in(1));
+        previous = d.rb.add_single_output(node, port_out(1));
+    }
+    d.rb.connect(previous, d.rb.add_node(next_gid++, CDB_RE_LOCAL_LINE_ENUM, to, true), port_in(port), index,
+                 to->get_input_term_by_type(port_in(port), index));
+}
