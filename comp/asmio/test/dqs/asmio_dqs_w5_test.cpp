@@ -234,6 +234,8 @@ TEST(AsmioDqsW5Dll, NamingRuleByBaseDevice)
         CDB_ATOM_NODE* t0 = w5_dll(d, "dll_t0_x");
         CDB_ATOM_NODE* r1 = w5_dll(d, "dll_r1");
         CDB_ATOM_NODE* l1 = w5_dll(d, "dll_l1");
+        CDB_ATOM_NODE* l0 = w5_dll(d, "x_dll_l0");
+        CDB_ATOM_NODE* b1 = w5_dll(d, "dll_b1");
         d.build51();
         const ASMDB_ARCH_GROUP_BASE group = arch_group(349);
         ASMIO_MIO_W5_DQS_DELAY_CHAIN_INPUT_SELECT g(&group);
@@ -241,11 +243,19 @@ TEST(AsmioDqsW5Dll, NamingRuleByBaseDevice)
         const auto out = port_out(251);
         EXPECT_EQ(g.get_w5_dll_source(t0, chain, in, out), row.alternate ? 1 : 0) << row.base_device;
         EXPECT_EQ(g.get_w5_dll_source(l1, chain, in, out), 0) << row.base_device;
+        EXPECT_EQ(g.get_w5_dll_source(l0, chain, in, out), 0) << row.base_device;
         if (row.alternate)
+        {
             EXPECT_FATAL_INTERNAL_ERROR_IN(g.get_w5_dll_source(r1, chain, in, out), "Unknown DLL icd string location",
                                            "ASMIO", W5_SOURCE);
+            EXPECT_FATAL_INTERNAL_ERROR_IN(g.get_w5_dll_source(b1, chain, in, out), "Unknown DLL icd string location",
+                                           "ASMIO", W5_SOURCE);
+        }
         else
+        {
             EXPECT_EQ(g.get_w5_dll_source(r1, chain, in, out), 1) << row.base_device;
+            EXPECT_EQ(g.get_w5_dll_source(b1, chain, in, out), 1) << row.base_device;
+        }
     }
     EXPECT_TRUE(tested[0] && tested[1]);
 }
