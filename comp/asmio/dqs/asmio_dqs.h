@@ -48,6 +48,27 @@ protected:
     int group_type() const;
     int group_index() const;
 
+    // Operations of the base-family-51 (W5) DQS classes.
+    // The current atom's index for this group by the W5 rules; -1 when none.
+    long resolve_w5_dqs_io_index() const;
+    // Writes `value` at `index`, and on engineering-sample parts also at its complementary index.
+    void write_with_complementary(long index, int value, ASMDB_SETTING_STREAMS& streams) const;
+    // The clock-phase-select type (0 to 12) of a clock-phase select by its sub-block name; other
+    // atoms leave `type` unchanged.
+    void get_w5_clk_phase_select_type(const CDB_ATOM_NODE* atom, int& type) const;
+    // The phase setting (0 to 11) of a clock-phase select from its leveling clock and phase.
+    int get_w5_clk_phase_select_setting(const CDB_ATOM_NODE* atom) const;
+    // Whether the routing behind input (port, port_index) passes an element whose line name is
+    // `name` with index `name_index`; `element` gets the block kind of the last element read.
+    bool has_named_re_on_input_path(const CDB_ATOM_NODE* atom, int port, int port_index, const char* name,
+                                    int name_index, DEV_ELEMENT_ENUM& element) const;
+    bool has_named_re_on_input_path(const CDB_ATOM_NODE* atom, int port, int port_index, const char* name) const;
+    // The input select (0: DQS bus, 1: resync clock, 2: zero-phase resync clock) of an I/O
+    // clock divider by the named element its clock passes.
+    int get_w5_io_clock_divider_input_select(const CDB_ATOM_NODE* atom) const;
+    // The index of an I/O configuration atom from its sub-block name.
+    int get_w5_io_config_index(const CDB_ATOM_NODE* atom) const;
+
     bool m_is_engineering_sample;
 };
 
