@@ -157,9 +157,11 @@ public:
         return term;
     }
     // Drives input (port, literal) of `to` from routing elements of `types` (farthest first),
-    // the farthest with line index `line_index`.
-    void route(CDB_ATOM_NODE* to, int port, std::initializer_list<int> types, int line_index, int literal = 0)
+    // the farthest with line index `line_index`; the elements in that order.
+    std::vector<CDB_RE_NODE*> route(CDB_ATOM_NODE* to, int port, std::initializer_list<int> types, int line_index,
+                                    int literal = 0)
     {
+        std::vector<CDB_RE_NODE*> nodes;
         CDB_ATOM_ITERM* term = to->get_input_term_by_type(reg_in(port), literal);
         if (term == nullptr)
             term = drive(to, port, false, literal);
@@ -168,6 +170,7 @@ public:
         for (int type : types)
         {
             CDB_RE_NODE* node = rb.add_node(m_gid++, static_cast<CDB_RE_TYPE>(type));
+            nodes.push_back(node);
             if (first)
                 rb.set_index(node, line_index);
             first = false;
@@ -176,6 +179,7 @@ public:
             previous = rb.add_single_output(node, reg_out(1));
         }
         rb.connect(previous, rb.add_node(m_gid++, static_cast<CDB_RE_TYPE>(14), to, true), reg_in(port), literal, term);
+        return nodes;
     }
 
     // One phase of `setting` over the atoms, each at I/O `io_index` of the block (-1: outside
