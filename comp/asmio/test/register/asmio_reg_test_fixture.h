@@ -97,9 +97,24 @@ public:
 
     // Before build(): an atom of `kind` at a die site of `element` (physical implementation
     // `phys`, 1 the default), in mode `mode`.
+    // Registers, DDIOs and phase alignments lie on the path of their element, with the design
+    // name families 8 and 51 tell them apart by.
     CDB_ATOM_NODE* atom(CDB_ATOM_KIND kind, int element, int phys = 1, int mode = 0)
     {
-        return c.atom(kind, static_cast<DEV_ELEMENT_ENUM>(element), phys, "", mode);
+        const char* name = "";
+        int path = -1;
+        if (element == EL_MP_DDIO_OUT || (element == EL_DDIO_OUT && phys != 441))
+            path = 851;
+        else if (element == EL_MP_DDIO_OE || (element == EL_DDIO_OUT && phys == 441))
+            path = 850;
+        else if (element == EL_MP_DDIO_IN)
+            path = 852;
+        if (kind == CDB_ATOM_KIND_DDIO_OUT)
+            name = element == EL_MP_DDIO_OUT ? "MP_DDIO_OUT0" : phys == 440 ? "DDIO_OUT1" : "DDIO_OUT0";
+        CDB_ATOM_NODE* a = c.atom(kind, static_cast<DEV_ELEMENT_ENUM>(element), phys, name, mode);
+        if (path != -1)
+            c.on_path(a, path);
+        return a;
     }
     // A register of a kind at its DDIO element (the resynchronisation register at a plain FF).
     CDB_ATOM_NODE* ff(int kind)
@@ -123,10 +138,12 @@ public:
         return id;
     }
 
+    // Builds the device and the pin model (with the conversion maps of family 14), then takes
+    // the families the test asks for.
     void build(int base_family, int user_family = 14)
     {
         c.m_chip.user_family = user_family;
-        model = c.build(base_family);
+        model = c.build(14);
         c.set_families(base_family, user_family);
         m_cut_io.reset(CUT_ATOM_IO::create_util(static_cast<DEV_FAMILY_ENUM>(base_family)));
         ASM_MODEL::s_cut_io_util = m_cut_io.get();
