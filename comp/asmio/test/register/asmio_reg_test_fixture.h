@@ -130,11 +130,12 @@ public:
     CDB_ATOM_NODE* pad() { return atom(CDB_ATOM_KIND_IO_PAD, EL_PAD); }
     CDB_ATOM_NODE* obuf() { return atom(CDB_ATOM_KIND_IO_OBUF, EL_OBUF); }
     CDB_ATOM_NODE* ibuf() { return atom(CDB_ATOM_KIND_IO_IBUF, EL_IBUF); }
-    // A device pad at the atom's location (before build()); its id.
+    // A device pad at the atom's location (before build()); its id.  The pad is unbonded, so
+    // that the pin model needs no pin position for it.
     int device_pad(const CDB_ATOM_NODE* a)
     {
         const int id = m_next_pad++;
-        c.pad(id, static_cast<std::uint32_t>(a->get_location_index()), true);
+        c.pad(id, static_cast<std::uint32_t>(a->get_location_index()), false);
         return id;
     }
 
