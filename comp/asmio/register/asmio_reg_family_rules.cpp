@@ -142,28 +142,33 @@ void asmio_clk_selection_rule_b(ASM_ARCH_GROUP* object, CDB_ATOM_NODE* atom, ASM
     const CDB_ATOM_ITERM* term = connected_term(atom, clk_port);
     if (term == nullptr || term->is_vcc_or_gnd())
         clk0 = true;  // an undriven clock reads as the default clock line
-    else
-        ASMIO_ASSERT(dq ^ dqs ^ clk0 ^ dqsoph ^ addr);
+    else if (addr == (dq ^ dqs ^ clk0 ^ dqsoph))
+        ASMIO_INTERNAL_ERROR("dq^dqs^clk0^dqsoph^addr");
 
+    // Exactly one line drives the clock.
     int value;
     if (dq)
     {
-        ASMIO_ASSERT(!dqs && !clk0 && !dqsoph && !addr);
+        if (dqs || clk0 || dqsoph || addr)
+            ASMIO_INTERNAL_ERROR("!dqs && !clk0 && !dqsoph && !addr");
         value = 1;
     }
     else if (dqs)
     {
-        ASMIO_ASSERT(!dq && !clk0 && !dqsoph && !addr);
+        if (clk0 || dqsoph || addr)
+            ASMIO_INTERNAL_ERROR("!dq && !clk0 && !dqsoph && !addr");
         value = 0;
     }
     else if (clk0)
     {
-        ASMIO_ASSERT(!dq && !dqs && !dqsoph && !addr);
+        if (dqsoph || addr)
+            ASMIO_INTERNAL_ERROR("!dq && !dqs && !dqsoph && !addr");
         value = 4;
     }
     else if (dqsoph)
     {
-        ASMIO_ASSERT(!dq &&!dqs && !clk0 && !addr);
+        if (addr)
+            ASMIO_INTERNAL_ERROR("!dq &&!dqs && !clk0 && !addr");
         value = 2;
     }
     else if (addr)
