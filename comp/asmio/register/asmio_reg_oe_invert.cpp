@@ -303,7 +303,7 @@ void ASMIO_MIO_OE_INVERT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STREAM
         {
             const CDB_ATOM_ITERM* atom_iterm = atom->get_input_term_by_type(PORT_PAD_OBUF_IN);
             ASMIO_ASSERT(!(cdb_is_connected(atom_iterm)) || (is_diff_xstl_io_standard && (m_can_have_bidir_differential_pins || io_standard_can_have_differential_bidir)));
-            asmio_buf::pad_input_buffer(atom);
+            asmio_buf::pad_input_buffer(atom);  // the pad's output must feed an input buffer
             done = true;
             v = 0;
             flip = flip || i == 0;
