@@ -100,6 +100,15 @@ const CDB_ATOM_NODE* io_pad_atom(ASMDB_ARCH_GROUP_BLOCK_TYPE block_type, long io
 // The checks of the DIRT caches that an end-of-phase walk of `block_type` relies on (fatal).
 void check_dirt_caches(ASMDB_ARCH_GROUP_BLOCK_TYPE block_type);
 
+// The user's assignment 821 (a differential pad leaves its input buffer unused) on the atom's
+// instance: whether it exists, and whether it reads as on.  Nothing for a null atom.
+struct ASSIGNMENT_821
+{
+    bool exists = false;
+    bool on = false;
+};
+ASSIGNMENT_821 read_option_821(const CDB_ATOM_NODE* atom);
+
 // The SoC flag of the device data.
 bool is_soc_device();
 

@@ -13,33 +13,6 @@
 
 using namespace asmio_buf;
 
-namespace
-{
-
-// The user's assignment that asks a differential pad to leave its input buffer unused.
-constexpr int ACF_VARIABLE_821 = 821;
-
-// The assignment read on an instance: whether it exists, and whether it reads as on.
-struct OPTION
-{
-    bool exists = false;
-    bool on = false;
-};
-
-OPTION read_option_821(const CDB_ATOM_NODE* atom)
-{
-    OPTION option;
-    if (atom == nullptr)
-        return option;
-    std::string text;
-    option.exists = HDB_DERIVED_OPTION::get_single_option(ACF_VARIABLE_821, atom->get_instance_name(), false, text);
-    bool value = false;
-    option.on = option.exists && acf_read_bool_value(text, &value) && value;
-    return option;
-}
-
-}  // namespace
-
 ASMIO_MIO_SELECT_IOST_DIRT::ASMIO_MIO_SELECT_IOST_DIRT(const ASMDB_ARCH_GROUP_BASE* group) : ASM_ARCH_GROUP(group)
 {
     m_enable_oct_rd_for_blvds = cfg_is_on("enable_oct_rd_for_blvds", false);
@@ -97,8 +70,8 @@ void ASMIO_MIO_SELECT_IOST_DIRT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING
     const bool is_differential = standard_flag(pad, io_standard, STD_DIFFERENTIAL);
     const bool standard_47 = standard_flag(pad, io_standard, STD_47);
 
-    const OPTION pad_option = read_option_821(pad_atom);
-    const OPTION ibuf_option = read_option_821(ASM_MODEL::s_cut_io_util != nullptr
+    const ASSIGNMENT_821 pad_option = read_option_821(pad_atom);
+    const ASSIGNMENT_821 ibuf_option = read_option_821(ASM_MODEL::s_cut_io_util != nullptr
                                                    ? ASM_MODEL::s_cut_io_util->get_input_buffer(pad_atom)
                                                    : nullptr);
     const bool input_unused_assigned = pad_option.exists && (pad_option.on || ibuf_option.on);

@@ -4,7 +4,9 @@
 #include "asmio_buf.h"
 #include "asmio_buf_facts.h"
 
+#include "acf_manager.h"
 #include "asmcc.h"
+#include "cdb_chip_db_entry.h"
 #include "cfg.h"
 #include "cut_atom_io.h"
 #include "dev_die_info.h"
@@ -179,6 +181,18 @@ void check_dirt_caches(ASMDB_ARCH_GROUP_BLOCK_TYPE block_type)
     ASMIO_ASSERT(index_cache != NULL);
     const ASMDB_DIRT* pad_type_cache = index_cache->get_child(block_type);
     ASMIO_ASSERT(pad_type_cache != NULL);
+}
+
+ASSIGNMENT_821 read_option_821(const CDB_ATOM_NODE* atom)
+{
+    ASSIGNMENT_821 option;
+    if (atom == nullptr)
+        return option;
+    std::string text;
+    option.exists = HDB_DERIVED_OPTION::get_single_option(821, atom->get_instance_name(), false, text);
+    bool value = false;
+    option.on = option.exists && acf_read_bool_value(text, &value) && value;
+    return option;
 }
 
 bool is_soc_device() { return ASM_MODEL::s_ddb_proxy != nullptr && ASM_MODEL::s_ddb_proxy->is_soc_device(); }
