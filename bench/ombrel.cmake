@@ -23,3 +23,12 @@ suite_bench(ombrel_rc_bench
 if(TARGET ombrel_rc_bench)
   target_include_directories(ombrel_rc_bench PRIVATE ${CMAKE_SOURCE_DIR}/tsm/tis/test/fixtures)
 endif()
+
+# ombrel's delay engine front: 4,000 routed nets annotated on every processor beside the serial
+# pass of the same trees in the same run (goal: a speed-up of 0.8 x the processors).
+suite_bench(ombrel_delay_engine_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ombrel_delay_engine_bench.cpp ${CMAKE_SOURCE_DIR}/tsm/tis/test/fixtures/tis_test_rc.cpp
+  LINK ombrel_objects)
+if(TARGET ombrel_delay_engine_bench)
+  target_include_directories(ombrel_delay_engine_bench PRIVATE ${CMAKE_SOURCE_DIR}/tsm/tis/test/fixtures)
+endif()

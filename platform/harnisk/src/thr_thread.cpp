@@ -1,7 +1,9 @@
 #include "thr.h"
+#include "thr_test.h"
 
 #include <pthread.h>
 
+#include <atomic>
 #include <climits>
 #include <mutex>
 #include <unordered_map>
@@ -21,6 +23,8 @@ struct THREAD_RECORD
 std::mutex s_threads_mutex;
 std::unordered_map<THR_THREAD_ID, THREAD_RECORD*> s_threads;
 THR_THREAD_ID s_last_id = 0;
+// Thread creations still to fail (test interface).
+std::atomic<int> s_failures_to_inject{0};
 
 void* thread_trampoline(void* data)
 {
@@ -45,6 +49,9 @@ THR_THREAD_ID thr_thread_create(THR_THREAD_FUNC entry, void* arg, std::size_t st
 {
     if (entry == nullptr)
         return 0;
+    for (int left = s_failures_to_inject.load(); left > 0;)
+        if (s_failures_to_inject.compare_exchange_weak(left, left - 1))
+            return 0;
 
     THREAD_RECORD* record = new THREAD_RECORD{entry, arg};
 
@@ -97,4 +104,9 @@ bool thr_thread_wait(THR_THREAD_ID thread, int* result)
         *result = record->m_result;
     delete record;
     return true;
+}
+
+void thr_test_fail_next_thread_creations(int count)
+{
+    s_failures_to_inject.store(count > 0 ? count : 0);
 }

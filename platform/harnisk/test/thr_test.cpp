@@ -1,4 +1,5 @@
 #include "thr.h"
+#include "thr_test.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,29 @@ TEST(ThrThread, IdsResultsAndBadWaits)
     EXPECT_FALSE(thr_thread_wait(0));
     EXPECT_FALSE(thr_thread_wait(-5));
     EXPECT_EQ(thr_thread_create(nullptr, nullptr, 0), 0);
+}
+
+TEST(ThrThread, InjectedFailuresStartNoThread)
+{
+    std::atomic<int> runs{0};
+    auto run = [](void* arg) {
+        ++*static_cast<std::atomic<int>*>(arg);
+        return 0;
+    };
+    thr_test_fail_next_thread_creations(2);
+    EXPECT_EQ(thr_thread_create(run, &runs, 0), 0);
+    EXPECT_EQ(thr_thread_create(run, &runs, 0), 0);
+    const THR_THREAD_ID third = thr_thread_create(run, &runs, 0);
+    ASSERT_GT(third, 0);
+    EXPECT_TRUE(thr_thread_wait(third));
+    EXPECT_EQ(runs.load(), 1);
+
+    thr_test_fail_next_thread_creations(5);
+    thr_test_fail_next_thread_creations(0);  // ends the injection
+    const THR_THREAD_ID again = thr_thread_create(run, &runs, 0);
+    ASSERT_GT(again, 0);
+    EXPECT_TRUE(thr_thread_wait(again));
+    EXPECT_EQ(runs.load(), 2);
 }
 
 // ---------------------------------------------------------------- child processes

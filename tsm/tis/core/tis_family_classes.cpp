@@ -99,25 +99,6 @@ TIS_WOLMERKV_PLL_INFO::TIS_WOLMERKV_PLL_INFO(const DTM_NODE* node, TIS_MANAGER_I
 {
 }
 
-TIS_ADVANCED_SPICE_RC_INTERFACE::TIS_ADVANCED_SPICE_RC_INTERFACE(DEV_FAMILY_ENUM, bool, CDB_CHIP_DB_ENTRY*,
-                                                                 TIS_ADVANCED_PARASITIC_DATA*, dat_timing_models,
-                                                                 TIS_MANAGER*, bool, CMP_FACADE*, bool, bool)
-{
-    tis_not_available("TIS_ADVANCED_SPICE_RC_INTERFACE::TIS_ADVANCED_SPICE_RC_INTERFACE");
-}
-
-TIS_GORSE_ADVANCED_SPICE_RC_INTERFACE::TIS_GORSE_ADVANCED_SPICE_RC_INTERFACE(DEV_FAMILY_ENUM family, bool parasitic_data, CDB_CHIP_DB_ENTRY* chip, TIS_ADVANCED_PARASITIC_DATA* parasitics, dat_timing_models model, TIS_MANAGER* manager, bool show_progress, CMP_FACADE* facade, bool collect_parasitics, bool skip_parasitics) : TIS_ADVANCED_SPICE_RC_INTERFACE((tis_not_available("TIS_GORSE_ADVANCED_SPICE_RC_INTERFACE::TIS_GORSE_ADVANCED_SPICE_RC_INTERFACE"), family), parasitic_data, chip, parasitics, model, manager, show_progress, facade, collect_parasitics, skip_parasitics)
-{
-}
-
-TIS_MARBECK_ADVANCED_SPICE_RC_INTERFACE::TIS_MARBECK_ADVANCED_SPICE_RC_INTERFACE(DEV_FAMILY_ENUM family, bool parasitic_data, CDB_CHIP_DB_ENTRY* chip, TIS_ADVANCED_PARASITIC_DATA* parasitics, dat_timing_models model, TIS_MANAGER* manager, bool show_progress, CMP_FACADE* facade, bool collect_parasitics, bool skip_parasitics) : TIS_ADVANCED_SPICE_RC_INTERFACE((tis_not_available("TIS_MARBECK_ADVANCED_SPICE_RC_INTERFACE::TIS_MARBECK_ADVANCED_SPICE_RC_INTERFACE"), family), parasitic_data, chip, parasitics, model, manager, show_progress, facade, collect_parasitics, skip_parasitics)
-{
-}
-
-TIS_WOLMERKV_ADVANCED_SPICE_RC_INTERFACE::TIS_WOLMERKV_ADVANCED_SPICE_RC_INTERFACE(DEV_FAMILY_ENUM family, bool parasitic_data, CDB_CHIP_DB_ENTRY* chip, TIS_ADVANCED_PARASITIC_DATA* parasitics, dat_timing_models model, TIS_MANAGER* manager, bool show_progress, CMP_FACADE* facade, bool collect_parasitics, bool skip_parasitics, TIS_FAMILY_INFO_MANAGER*) : TIS_ADVANCED_SPICE_RC_INTERFACE((tis_not_available("TIS_WOLMERKV_ADVANCED_SPICE_RC_INTERFACE::TIS_WOLMERKV_ADVANCED_SPICE_RC_INTERFACE"), family), parasitic_data, chip, parasitics, model, manager, show_progress, facade, collect_parasitics, skip_parasitics)
-{
-}
-
 int get_lvds_compensation_m_counter_delay_by_device(int, int, int, int)
 {
     tis_not_available("get_lvds_compensation_m_counter_delay_by_device");

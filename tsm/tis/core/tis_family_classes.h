@@ -10,6 +10,7 @@
 
 #include "dat_timing_models.h"
 #include "dstr_enums_fwd.h"
+#include "tis_advanced_spice_rc_interface.h"
 #include "tis_atom_calculator_export.h"
 #include "tis_family_info_manager.h"
 #include "tis_ggx_info_manager.h"
@@ -149,35 +150,7 @@ public:
     TIS_WOLMERKV_PLL_INFO(const DTM_NODE* node, TIS_MANAGER_IMPL* manager);
 };
 
-// --- Routing-delay interfaces ----------------------------------------------------------------
-
-class TIS_ADVANCED_SPICE_RC_INTERFACE
-{
-public:
-    TIS_ADVANCED_SPICE_RC_INTERFACE(DEV_FAMILY_ENUM family, bool parasitic_data, CDB_CHIP_DB_ENTRY* chip,
-                                    TIS_ADVANCED_PARASITIC_DATA* parasitics, dat_timing_models model,
-                                    TIS_MANAGER* manager, bool show_progress, CMP_FACADE* facade,
-                                    bool collect_parasitics, bool skip_parasitics);
-    virtual ~TIS_ADVANCED_SPICE_RC_INTERFACE() = default;
-};
-
-class TIS_GORSE_ADVANCED_SPICE_RC_INTERFACE : public TIS_ADVANCED_SPICE_RC_INTERFACE
-{
-public:
-    TIS_GORSE_ADVANCED_SPICE_RC_INTERFACE(DEV_FAMILY_ENUM family, bool parasitic_data, CDB_CHIP_DB_ENTRY* chip, TIS_ADVANCED_PARASITIC_DATA* parasitics, dat_timing_models model, TIS_MANAGER* manager, bool show_progress, CMP_FACADE* facade, bool collect_parasitics, bool skip_parasitics);
-};
-
-class TIS_MARBECK_ADVANCED_SPICE_RC_INTERFACE : public TIS_ADVANCED_SPICE_RC_INTERFACE
-{
-public:
-    TIS_MARBECK_ADVANCED_SPICE_RC_INTERFACE(DEV_FAMILY_ENUM family, bool parasitic_data, CDB_CHIP_DB_ENTRY* chip, TIS_ADVANCED_PARASITIC_DATA* parasitics, dat_timing_models model, TIS_MANAGER* manager, bool show_progress, CMP_FACADE* facade, bool collect_parasitics, bool skip_parasitics);
-};
-
-class TIS_WOLMERKV_ADVANCED_SPICE_RC_INTERFACE : public TIS_ADVANCED_SPICE_RC_INTERFACE
-{
-public:
-    TIS_WOLMERKV_ADVANCED_SPICE_RC_INTERFACE(DEV_FAMILY_ENUM family, bool parasitic_data, CDB_CHIP_DB_ENTRY* chip, TIS_ADVANCED_PARASITIC_DATA* parasitics, dat_timing_models model, TIS_MANAGER* manager, bool show_progress, CMP_FACADE* facade, bool collect_parasitics, bool skip_parasitics, TIS_FAMILY_INFO_MANAGER*);
-};
+// --- Routing-delay interfaces: tis_advanced_spice_rc_interface.h ------------------------------
 
 // --- LVDS-compensation M-counter delays of group C (picoseconds; -1: no entry) -----------------
 

@@ -169,13 +169,11 @@ TEST(TisFactory, OtherCreationsByFamily)
         const char* device;
         const char* pll_info;
         const char* info_manager;
-        const char* routing;
     } cases[] = {
-        {61, nullptr, nullptr, nullptr, "TIS_ADVANCED_SPICE_RC_INTERFACE"},
-        {45, nullptr, nullptr, nullptr, "TIS_MARBECK_ADVANCED_SPICE_RC_INTERFACE"},
-        {55, nullptr, nullptr, nullptr, "TIS_GORSE_ADVANCED_SPICE_RC_INTERFACE"},
-        {12, "TIS_WOLMERKV_DEVICE", "TIS_WOLMERKV_PLL_INFO", "TIS_WOLMERKV_INFO_MANAGER",
-         "TIS_WOLMERKV_ADVANCED_SPICE_RC_INTERFACE"},
+        {61, nullptr, nullptr, nullptr},
+        {45, nullptr, nullptr, nullptr},
+        {55, nullptr, nullptr, nullptr},
+        {12, "TIS_WOLMERKV_DEVICE", "TIS_WOLMERKV_PLL_INFO", "TIS_WOLMERKV_INFO_MANAGER"},
     };
     auto na = [](const std::string& cls) { return "not available: " + cls + "::" + cls; };
     DTM_NODE root;
@@ -235,10 +233,6 @@ TEST(TisFactory, OtherCreationsByFamily)
             EXPECT_FATAL_INTERNAL_ERROR(factory.create_family_info_manager(nullptr, static_cast<dat_timing_models>(0)),
                                         "m_device != 0", "TIS");
         }
-        EXPECT_FATAL_INTERNAL_ERROR(factory.create_tis_advanced_spice_rc_interface(
-                                        false, nullptr, nullptr, static_cast<dat_timing_models>(0), nullptr, false,
-                                        nullptr, false, false, nullptr),
-                                    na(c.routing), "TIS");
     }
 
     MSG_TEST_CAPTURE capture;
@@ -249,10 +243,6 @@ TEST(TisFactory, OtherCreationsByFamily)
     EXPECT_EQ(last_trace(capture), "PLL info is Unknown/Unsupported for current device family");
     EXPECT_EQ(unsupported.create_family_info_manager(nullptr, static_cast<dat_timing_models>(0)), nullptr);
     msg_test_clear_messages();
-    EXPECT_FATAL_INTERNAL_ERROR(unsupported.create_tis_advanced_spice_rc_interface(
-                                    false, nullptr, nullptr, static_cast<dat_timing_models>(0), nullptr, false,
-                                    nullptr, false, false, nullptr),
-                                na("TIS_ADVANCED_SPICE_RC_INTERFACE"), "TIS");
     for (const auto& m : capture.messages())
         EXPECT_EQ(m.kind, MSG_TEST_INTERNAL_ERROR) << m.text;
     unsupported.delete_family_info_manager(nullptr);

@@ -226,7 +226,7 @@ TEST_F(DelayTree, ChunkAllocatedTreeIsReleasedInPlace)
 
 // --- Creation from the routing netlist -------------------------------------------------------
 
-struct DESIGN
+struct TREE_TEST_DESIGN
 {
     CDB_TEST_NETLIST_BUILDER atoms{static_cast<DEV_FAMILY_ENUM>(12)};
     CDB_TEST_RE_NETLIST_BUILDER routing;
@@ -234,7 +234,7 @@ struct DESIGN
 
 TEST_F(DelayTree, OneDriverThreeSinks)
 {
-    DESIGN d;
+    TREE_TEST_DESIGN d;
     cdb_test_open_revision("rev");
     CDB_TEST_CHIP_ENTRY chip;
     chip.re_netlist = d.routing.get_netlist();
@@ -275,7 +275,7 @@ TEST_F(DelayTree, OneDriverThreeSinks)
 
 TEST_F(DelayTree, BranchingRouteAndAtomNodes)
 {
-    DESIGN d;
+    TREE_TEST_DESIGN d;
     CDB_ATOM_NODE* driver = d.atoms.add_atom(static_cast<CDB_ATOM_TYPE>(1));
     CDB_ATOM_NODE* sink_atom = d.atoms.add_atom(static_cast<CDB_ATOM_TYPE>(1));
     CDB_ATOM_ITERM* pin_a = CDB_TEST_NETLIST_BUILDER::add_iterm(sink_atom, in(4));
@@ -313,7 +313,7 @@ TEST_F(DelayTree, BranchingRouteAndAtomNodes)
 TEST_F(DelayTree, IoClockMultiplexerCountsDistinctBuffers)
 {
     {
-        DESIGN d;
+        TREE_TEST_DESIGN d;
         CDB_ATOM_NODE* driver = d.atoms.add_atom(static_cast<CDB_ATOM_TYPE>(1));
         CDB_RE_NODE* mux = d.routing.add_node(160, re(225), driver);
         CDB_RE_OBJECT* output = d.routing.add_single_output(mux, out(3));
@@ -351,7 +351,7 @@ TEST_F(DelayTree, IoClockMultiplexerCountsDistinctBuffers)
 TEST_F(DelayTree, IoClockMultiplexerSwitchOff)
 {
     cfg_set_on("TIS_DO_IOCLKMUX_FANOUT_DEPENDENT_DELAY", false);
-    DESIGN d;
+    TREE_TEST_DESIGN d;
     CDB_ATOM_NODE* driver = d.atoms.add_atom(static_cast<CDB_ATOM_TYPE>(1));
     CDB_RE_NODE* mux = d.routing.add_node(160, re(225), driver);
     CDB_RE_OBJECT* output = d.routing.add_single_output(mux, out(3));

@@ -26,7 +26,7 @@
 
 namespace
 {
-DTM_NODE_ENUM ne(int value)
+DTM_NODE_ENUM visits_ne(int value)
 {
     return static_cast<DTM_NODE_ENUM>(value);
 }
@@ -39,7 +39,7 @@ DB_OUTPUT_PORT_TYPE visit_out(int port)
     return static_cast<DB_OUTPUT_PORT_TYPE>(port);
 }
 
-class CALCULATOR : public TIS_HULM_ATOM_CALCULATOR
+class VISITS_CALCULATOR : public TIS_HULM_ATOM_CALCULATOR
 {
 public:
     using TIS_HULM_ATOM_CALCULATOR::TIS_HULM_ATOM_CALCULATOR;
@@ -51,16 +51,16 @@ constexpr auto VISIT_STANDARD = static_cast<DEV_IO_STANDARD_ENUM>(3);
 constexpr auto VISIT_DIFFERENTIAL = static_cast<DEV_IO_STANDARD_ENUM>(4);
 constexpr auto VISIT_NO_VOLTAGE = static_cast<DEV_IO_STANDARD_ENUM>(5);
 
-// Places of the die: location index i is PLACES[i]; pads 0 .. 7 sit at the same indexes.
+// Places of the die: location index i is VISITS_PLACES[i]; pads 0 .. 7 sit at the same indexes.
 // Location 8 lies across the flash region of the Quillstoke device.
-constexpr int PLACES[][2] = {{1, 1}, {1, 1}, {2, 1}, {0, 5}, {0, 6}, {0, 7}, {0, 8}, {0, 9}, {3, 7}};
+constexpr int VISITS_PLACES[][2] = {{1, 1}, {1, 1}, {2, 1}, {0, 5}, {0, 6}, {0, 7}, {0, 8}, {0, 9}, {3, 7}};
 constexpr int PADS = 8;
 constexpr auto QUILLSTOKE_DEVICE = static_cast<DEV_DEVICE_ENUM>(701);
 constexpr int QUILLSTOKE_PART = 16816;
 
 // A logic cell with its MIN subtree and the conditional arcs 56, 58, 50 under every condition
 // pair, as the working copies need.
-void add_lcell(DTM_TEST_TREE_BUILDER& tree, bool with_min = true)
+void visits_add_lcell(DTM_TEST_TREE_BUILDER& tree, bool with_min = true)
 {
     for (bool min : {false, true})
     {
@@ -84,10 +84,10 @@ void add_lcell(DTM_TEST_TREE_BUILDER& tree, bool with_min = true)
                 DTM_NODE* node = tree.root();
                 for (int e : path)
                 {
-                    DTM_NODE* child = node->get_node(ne(e));
+                    DTM_NODE* child = node->get_node(visits_ne(e));
                     if (child == nullptr)
                     {
-                        child = new DTM_NODE(ne(e));
+                        child = new DTM_NODE(visits_ne(e));
                         node->add_node(child);
                     }
                     node = child;
@@ -127,10 +127,10 @@ void add_io_values(DTM_TEST_TREE_BUILDER& tree, std::vector<int> path)
         DTM_NODE* node = tree.root();
         for (int e : at)
         {
-            DTM_NODE* child = node->get_node(ne(e));
+            DTM_NODE* child = node->get_node(visits_ne(e));
             if (child == nullptr)
             {
-                child = new DTM_NODE(ne(e));
+                child = new DTM_NODE(visits_ne(e));
                 node->add_node(child);
             }
             node = child;
@@ -142,20 +142,20 @@ void add_io_values(DTM_TEST_TREE_BUILDER& tree, std::vector<int> path)
             {
                 const DTM_NODE_ENUM ci = DTM_NODE::m_input_condition[p];
                 const DTM_NODE_ENUM co = DTM_NODE::m_output_condition[p];
-                node->add_node_delay(100, k, ne(986), ne(219), ci, co);
-                node->add_node_delay(50, k, ne(987), ne(219), ci, co);
-                node->add_node_delay(25, k, ne(988), ne(219), ci, co);
-                node->add_node_delay(400, k, ne(234), ne(100), ci, co);
-                node->add_node_delay(500, k, ne(s), ne(101), ci, co);
-                node->add_node_delay(40, k, ne(s), ne(32), ci, co);
-                node->add_node_delay(25, k, ne(s), ne(33), ci, co);
+                node->add_node_delay(100, k, visits_ne(986), visits_ne(219), ci, co);
+                node->add_node_delay(50, k, visits_ne(987), visits_ne(219), ci, co);
+                node->add_node_delay(25, k, visits_ne(988), visits_ne(219), ci, co);
+                node->add_node_delay(400, k, visits_ne(234), visits_ne(100), ci, co);
+                node->add_node_delay(500, k, visits_ne(s), visits_ne(101), ci, co);
+                node->add_node_delay(40, k, visits_ne(s), visits_ne(32), ci, co);
+                node->add_node_delay(25, k, visits_ne(s), visits_ne(33), ci, co);
             }
             for (int p = 0; p < 5; ++p)
-                node->add_node_delay(11, static_cast<DTM_ENUM>(275), ne(DTM_NODE::get_dtm_enum_for_index(0)),
+                node->add_node_delay(11, static_cast<DTM_ENUM>(275), visits_ne(DTM_NODE::get_dtm_enum_for_index(0)),
                                      DTM_NODE::m_input_condition[p], DTM_NODE::m_output_condition[p]);
-            node->add_node_delay(77, k, ne(241), ne(86));
-            node->add_node_delay(2, k, ne(s), ne(102));
-            node->add_node_delay(300, k, ne(s), ne(86));
+            node->add_node_delay(77, k, visits_ne(241), visits_ne(86));
+            node->add_node_delay(2, k, visits_ne(s), visits_ne(102));
+            node->add_node_delay(300, k, visits_ne(s), visits_ne(86));
         }
     }
 }
@@ -168,8 +168,8 @@ void add_block(DTM_TEST_TREE_BUILDER& tree, std::initializer_list<int> path)
     min.push_back(170);
     DTM_NODE* node = tree.root();
     for (int e : path)
-        node = node->get_node(ne(e));
-    auto* min_node = new DTM_NODE(ne(170));
+        node = node->get_node(visits_ne(e));
+    auto* min_node = new DTM_NODE(visits_ne(170));
     node->add_node(min_node);
     min_node->add_p2p_node_delay(60, visit_in(1), visit_out(2));
 }
@@ -185,13 +185,13 @@ void add_pair_values(DTM_TEST_TREE_BUILDER& tree, std::vector<int> path, int kin
             at.push_back(170);
         DTM_NODE* node = tree.root();
         for (int e : at)
-            node = node->get_node(ne(e));
+            node = node->get_node(visits_ne(e));
         for (int p = 0; p < 5; ++p)
         {
             const DTM_NODE_ENUM ci = DTM_NODE::m_input_condition[p];
             const DTM_NODE_ENUM co = DTM_NODE::m_output_condition[p];
             if (first != 0)
-                node->add_node_delay(value, static_cast<DTM_ENUM>(kind), ne(first), ci, co);
+                node->add_node_delay(value, static_cast<DTM_ENUM>(kind), visits_ne(first), ci, co);
             else
                 node->add_node_delay(value, static_cast<DTM_ENUM>(kind), ci, co);
         }
@@ -206,7 +206,7 @@ protected:
         msg_test_start_capture();
         set_device(14);
         DYGR_TEST_DIE_BUILDER die;
-        for (const auto& place : PLACES)
+        for (const auto& place : VISITS_PLACES)
             die.add_location(place[0], place[1], 0);
         die.set_grid(20, 20);
         std::string error;
@@ -292,13 +292,13 @@ protected:
 TEST_F(HulmAtomVisits, EqualLogicCellsShareANodeAndTheWorkingCopiesReturnToTheRoot)
 {
     DTM_TEST_TREE_BUILDER tree;
-    add_lcell(tree);
+    visits_add_lcell(tree);
     std::unique_ptr<DTM_NODE> root(tree.take());
-    CALCULATOR calc(root.get(), &m_store, false);
+    VISITS_CALCULATOR calc(root.get(), &m_store, false);
     ASSERT_NE(calc.scrap(), nullptr);
 
     // A value left in a working copy by an earlier computation is put back after the visit.
-    DTM_NODE* working = calc.scrap()->get_node(ne(96), ne(61), ne(61), ne(58));
+    DTM_NODE* working = calc.scrap()->get_node(visits_ne(96), visits_ne(61), visits_ne(61), visits_ne(58));
     ASSERT_NE(working, nullptr);
     working->set_p2p_node_delay(12345, visit_in(1), visit_out(2));
 
@@ -311,23 +311,23 @@ TEST_F(HulmAtomVisits, EqualLogicCellsShareANodeAndTheWorkingCopiesReturnToTheRo
     ASSERT_NE(node_of(first), nullptr);
     EXPECT_EQ(node_of(second), node_of(first));
     EXPECT_NE(node_of(carry), node_of(first));
-    EXPECT_NE(node_of(first), root->get_node(ne(96)));
-    EXPECT_NE(node_of(first)->get_node(ne(170)), nullptr);
+    EXPECT_NE(node_of(first), root->get_node(visits_ne(96)));
+    EXPECT_NE(node_of(first)->get_node(visits_ne(170)), nullptr);
     EXPECT_EQ(working->get_p2p_node_delay(visit_in(1), visit_out(2)),
-              root->get_node(ne(96), ne(61), ne(61), ne(58))->get_p2p_node_delay(visit_in(1), visit_out(2)));
+              root->get_node(visits_ne(96), visits_ne(61), visits_ne(61), visits_ne(58))->get_p2p_node_delay(visit_in(1), visit_out(2)));
     // The copy of the cell carries the conditional arcs of the root.
-    DTM_NODE* copied = node_of(first)->get_node(ne(170), ne(60), ne(61), ne(50));
+    DTM_NODE* copied = node_of(first)->get_node(visits_ne(170), visits_ne(60), visits_ne(61), visits_ne(50));
     ASSERT_NE(copied, nullptr);
     EXPECT_EQ(copied->get_p2p_node_delay(visit_in(1), visit_out(2)),
-              root->get_node(ne(96), ne(170), ne(60), ne(61), ne(50))->get_p2p_node_delay(visit_in(1), visit_out(2)));
+              root->get_node(visits_ne(96), visits_ne(170), visits_ne(60), visits_ne(61), visits_ne(50))->get_p2p_node_delay(visit_in(1), visit_out(2)));
 }
 
 TEST_F(HulmAtomVisits, LutMaskOfTheCombinationalOutput)
 {
     DTM_TEST_TREE_BUILDER tree;
-    add_lcell(tree);
+    visits_add_lcell(tree);
     std::unique_ptr<DTM_NODE> root(tree.take());
-    CALCULATOR calc(root.get(), &m_store, false);
+    VISITS_CALCULATOR calc(root.get(), &m_store, false);
     const struct
     {
         const char* what;
@@ -357,12 +357,12 @@ TEST_F(HulmAtomVisits, LogicCellWithoutWorkingCopies)
 {
     CDB_ATOM_NODE* atom = add_lcell_atom();
     DTM_TEST_TREE_BUILDER tree;
-    add_lcell(tree);
+    visits_add_lcell(tree);
     std::unique_ptr<DTM_NODE> root(tree.take());
-    CALCULATOR calc(root.get(), &m_store, false);
-    std::unique_ptr<DTM_NODE> working(calc.scrap()->remove_node(ne(96)));
+    VISITS_CALCULATOR calc(root.get(), &m_store, false);
+    std::unique_ptr<DTM_NODE> working(calc.scrap()->remove_node(visits_ne(96)));
     EXPECT_FATAL_INTERNAL_ERROR(atom->accept(&calc), "Can't find working copy of the LCELL_COMB timing node", "TIS");
-    std::unique_ptr<DTM_NODE> lcell(root->remove_node(ne(96)));
+    std::unique_ptr<DTM_NODE> lcell(root->remove_node(visits_ne(96)));
     EXPECT_FATAL_INTERNAL_ERROR(atom->accept(&calc), "Can't find the LCELL_COMB timing node", "TIS");
 }
 
@@ -381,13 +381,13 @@ TEST_F(HulmAtomVisits, RegistersShareNodesButQuillstokeIoRegisters)
         SCOPED_TRACE(testing::Message() << c.family << " " << c.implementation);
         set_device(c.family);
         DTM_TEST_TREE_BUILDER tree;
-        add_lcell(tree);
+        visits_add_lcell(tree);
         add_block(tree, {97});
         add_block(tree, {8, 29, 166});  // the I/O output register of every side
         std::unique_ptr<DTM_NODE> root(tree.take());
         TIS_MANAGER_IMPL store(0);
         store.set_device(new TIS_HULM_DEVICE(4));
-        CALCULATOR calc(root.get(), &store, false);
+        VISITS_CALCULATOR calc(root.get(), &store, false);
         CDB_ATOM_NODE* regs[2];
         for (auto& reg : regs)
         {
@@ -399,13 +399,13 @@ TEST_F(HulmAtomVisits, RegistersShareNodesButQuillstokeIoRegisters)
         DTM_NODE* a = store.get_dtm_node(static_cast<unsigned>(regs[0]->get_id()));
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->get_link(),
-                  c.implementation == 392 ? root->get_node(ne(97)) : root->get_node(ne(8), ne(29), ne(166)));
+                  c.implementation == 392 ? root->get_node(visits_ne(97)) : root->get_node(visits_ne(8), visits_ne(29), visits_ne(166)));
         EXPECT_EQ(store.get_dtm_node(static_cast<unsigned>(regs[1]->get_id())) == a, c.shared);
         auto* ff = dynamic_cast<TIS_HULM_FF_UTIL*>(
             dynamic_cast<TIS_HULM_DEVICE*>(store.get_device())->get_util(TIS_HULM_FF_UTIL_ENUM, 0));
         ASSERT_NE(ff, nullptr);
         // An I/O register without a pad counts as a side I/O.
-        EXPECT_EQ(ff->get_io_type(), c.implementation == 392 ? DTM_NODE_NONE : ne(46));
+        EXPECT_EQ(ff->get_io_type(), c.implementation == 392 ? DTM_NODE_NONE : visits_ne(46));
         EXPECT_EQ(ff->get_input_mode(), c.implementation == 392 ? TIS_HULM_FF_INPUT_MODE_COMBOUT
                                                                 : TIS_HULM_FF_INPUT_MODE_IO_OUTPUT);
     }
@@ -414,10 +414,10 @@ TEST_F(HulmAtomVisits, RegistersShareNodesButQuillstokeIoRegisters)
 TEST_F(HulmAtomVisits, RegisterCascadesStayInTheirLab)
 {
     DTM_TEST_TREE_BUILDER tree;
-    add_lcell(tree);
+    visits_add_lcell(tree);
     add_block(tree, {97});
     std::unique_ptr<DTM_NODE> root(tree.take());
-    CALCULATOR calc(root.get(), &m_store, false);
+    VISITS_CALCULATOR calc(root.get(), &m_store, false);
     CDB_TEST_RE_NETLIST_BUILDER routing;
     // Registers at locations 0 and 1 share a LAB; location 2 is the next one.
     auto cascade = [&](int source_location, int sink_location, int id) {
@@ -474,14 +474,14 @@ TEST_F(HulmAtomVisits, InputSlewsFromTheAssignedTransitionTimes)
     {
         SCOPED_TRACE(c.what);
         DTM_TEST_TREE_BUILDER tree;
-        add_lcell(tree);
+        visits_add_lcell(tree);
         add_io_values(tree, {8, 47});
         tree.at({}).value(965, {8, 165, 216, 61}, 7).value(965, {8, 165, 216, 60}, 8);
         tree.at({}).value(965, {8, 165, 216, 170, 61}, 3).value(965, {8, 165, 216, 170, 60}, 4);
         std::unique_ptr<DTM_NODE> root(tree.take());
         TIS_MANAGER_IMPL store(0);
         store.set_device(new TIS_HULM_DEVICE(4));
-        CALCULATOR calc(root.get(), &store, false);
+        VISITS_CALCULATOR calc(root.get(), &store, false);
         acf_test_reset();
         acf_test_set_project_open(true);
         if (c.rise_time != nullptr)
@@ -528,11 +528,11 @@ TEST_F(HulmAtomVisits, InputSlewsFromTheAssignedTransitionTimes)
 TEST_F(HulmAtomVisits, OutputLoadAssignmentsAreReportedAlsoOnReusedUtils)
 {
     DTM_TEST_TREE_BUILDER tree;
-    add_lcell(tree);
+    visits_add_lcell(tree);
     add_io_values(tree, {8, 47});
     std::unique_ptr<DTM_NODE> root(tree.take());
     sin_test_add_process_model(m_store.get_timing_model(), m_store.get_timing_corner());
-    CALCULATOR calc(root.get(), &m_store, false);
+    VISITS_CALCULATOR calc(root.get(), &m_store, false);
     CDB_ATOM_NODE* obufs[3];
     for (int i = 0; i < 3; ++i)
     {
@@ -593,7 +593,7 @@ TEST_F(HulmAtomVisits, ClockBufferSourcePinFromThePadText)
         SCOPED_TRACE(c.text);
         set_device(c.family, {c.text});
         DTM_TEST_TREE_BUILDER tree;
-        add_lcell(tree);
+        visits_add_lcell(tree);
         add_block(tree, {111});
         for (int side : {682, 683, 849, 850})
             for (int index = 0; index < 6; ++index)
@@ -602,7 +602,7 @@ TEST_F(HulmAtomVisits, ClockBufferSourcePinFromThePadText)
         std::unique_ptr<DTM_NODE> root(tree.take());
         TIS_MANAGER_IMPL store(0);
         store.set_device(new TIS_HULM_DEVICE(4));
-        CALCULATOR calc(root.get(), &store, false);
+        VISITS_CALCULATOR calc(root.get(), &store, false);
         CDB_ATOM_NODE* pad = add_pad(0);
         CDB_TEST_NETLIST_BUILDER::set_uint_setting(pad, CGA_UINT_PCI_CLOCK_DELAY_CHAIN, 0);
         CDB_ATOM_NODE* ibuf = add_ibuf(pad);
@@ -630,7 +630,7 @@ TEST_F(HulmAtomVisits, ClockBuffersSharingAUtilBothGetTheirUncertainty)
         if (regulated)
             dev_test_override_device_trait(QUILLSTOKE_DEVICE, static_cast<DEV_DEVICE_TRAIT_ENUM>(20), true);
         DTM_TEST_TREE_BUILDER tree;
-        add_lcell(tree);
+        visits_add_lcell(tree);
         add_block(tree, {111});
         tree.at({}).value(965, {111, 216, 61}, 21).value(965, {111, 216, 60}, 22).value(965, {111, 216, 170, 61}, 23);
         tree.at({}).value(965, {111, 162, 216, 61}, 31).value(965, {111, 162, 216, 60}, 32);
@@ -638,7 +638,7 @@ TEST_F(HulmAtomVisits, ClockBuffersSharingAUtilBothGetTheirUncertainty)
         std::unique_ptr<DTM_NODE> root(tree.take());
         TIS_MANAGER_IMPL store(0);
         store.set_device(new TIS_HULM_DEVICE(4));
-        CALCULATOR calc(root.get(), &store, false);
+        VISITS_CALCULATOR calc(root.get(), &store, false);
         CDB_ATOM_NODE* clkbufs[2];
         for (auto& clkbuf : clkbufs)
         {
@@ -670,7 +670,7 @@ TEST_F(HulmAtomVisits, BlockNodesOfMemoryAndDdioRegisters)
 {
     set_device(61);
     DTM_TEST_TREE_BUILDER tree;
-    add_lcell(tree);
+    visits_add_lcell(tree);
     add_block(tree, {6, 79});
     add_pair_values(tree, {6, 79}, 770, 5);
     add_block(tree, {172, 46, 166});  // DDIO output of a pad at the side
@@ -678,7 +678,7 @@ TEST_F(HulmAtomVisits, BlockNodesOfMemoryAndDdioRegisters)
     add_block(tree, {172, 167});
     add_block(tree, {165});
     std::unique_ptr<DTM_NODE> root(tree.take());
-    CALCULATOR calc(root.get(), &m_store, false);
+    VISITS_CALCULATOR calc(root.get(), &m_store, false);
     const struct
     {
         CDB_ATOM_TYPE type;
@@ -702,7 +702,7 @@ TEST_F(HulmAtomVisits, BlockNodesOfMemoryAndDdioRegisters)
         b->accept(&calc);
         DTM_NODE* expected = root.get();
         for (int e : c.path)
-            expected = expected->get_node(ne(e));
+            expected = expected->get_node(visits_ne(e));
         ASSERT_NE(node_of(a), nullptr);
         EXPECT_EQ(node_of(a)->get_link(), expected);
         EXPECT_EQ(node_of(a) == node_of(b), c.shared);
@@ -714,25 +714,25 @@ TEST_F(HulmAtomVisits, BlockNodesOfMemoryAndDdioRegisters)
         SCOPED_TRACE(type);
         TIS_MANAGER_IMPL store(0);
         store.set_device(new TIS_HULM_DEVICE(4));
-        CALCULATOR fresh(root.get(), &store, false);
+        VISITS_CALCULATOR fresh(root.get(), &store, false);
         CDB_ATOM_NODE* across = m_netlist.add_atom(type);
         CDB_TEST_NETLIST_BUILDER::set_location(across, 8, static_cast<DEV_ELEMENT_ENUM>(163));
         across->accept(&fresh);
         DTM_NODE* node = store.get_dtm_node(static_cast<unsigned>(across->get_id()));
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->get_link(), type == CDB_ATOM_HULM_DDIO_OUT_ENUM
-                                                   ? root->get_node(ne(404), ne(166))
-                                                   : root->get_node(ne(172), ne(46), ne(166)));
+                                                   ? root->get_node(visits_ne(404), visits_ne(166))
+                                                   : root->get_node(visits_ne(172), visits_ne(46), visits_ne(166)));
     }
 }
 
 TEST_F(HulmAtomVisits, QuillstokeDdioInputHalfCycleByTheRouteOfItsData)
 {
     DTM_TEST_TREE_BUILDER tree;
-    add_lcell(tree);
+    visits_add_lcell(tree);
     add_block(tree, {165});
     std::unique_ptr<DTM_NODE> root(tree.take());
-    CALCULATOR calc(root.get(), &m_store, false);
+    VISITS_CALCULATOR calc(root.get(), &m_store, false);
     CDB_TEST_RE_NETLIST_BUILDER routing;
     int id = 1;
     // The data input reached through three routing elements, nearest first.
@@ -816,12 +816,12 @@ TEST_F(HulmAtomVisits, PllInputClockJitter)
             dev_test_override_device_trait(QUILLSTOKE_DEVICE, static_cast<DEV_DEVICE_TRAIT_ENUM>(20), true);
         }
         DTM_TEST_TREE_BUILDER tree;
-        add_lcell(tree);
+        visits_add_lcell(tree);
         add_pll_block(tree);
         std::unique_ptr<DTM_NODE> root(tree.take());
         TIS_MANAGER_IMPL store(0);
         store.set_device(new TIS_HULM_DEVICE(4));
-        CALCULATOR calc(root.get(), &store, false);
+        VISITS_CALCULATOR calc(root.get(), &store, false);
         CDB_ATOM_NODE* plls[2];
         for (auto& pll : plls)
         {
@@ -856,10 +856,10 @@ TEST_F(HulmAtomVisits, PllInputClockJitter)
 TEST_F(HulmAtomVisits, PllDelayChainsAndCpriFeedback)
 {
     DTM_TEST_TREE_BUILDER tree;
-    add_lcell(tree);
+    visits_add_lcell(tree);
     add_pll_block(tree);
     std::unique_ptr<DTM_NODE> root(tree.take());
-    CALCULATOR calc(root.get(), &m_store, false);
+    VISITS_CALCULATOR calc(root.get(), &m_store, false);
 
     // Clock output 2 driven by counter 12 reads setting 166 into entry 16.
     CDB_ATOM_NODE* pll = add_pll(m_netlist, CDB_ATOM_HULM_PLL_ENUM, 10, 1000);

@@ -10,14 +10,14 @@
 namespace
 {
 // A util that says who it is in the dump and counts its deletions.
-class NAMED_UTIL : public TIS_UTIL
+class HULM_NAMED_UTIL : public TIS_UTIL
 {
 public:
-    NAMED_UTIL(const char* name, unsigned key, int* deleted = nullptr) : m_name(name), m_deleted(deleted)
+    HULM_NAMED_UTIL(const char* name, unsigned key, int* deleted = nullptr) : m_name(name), m_deleted(deleted)
     {
         set_key(key);
     }
-    ~NAMED_UTIL() override
+    ~HULM_NAMED_UTIL() override
     {
         if (m_deleted != nullptr)
             ++*m_deleted;
@@ -36,7 +36,7 @@ constexpr auto FF = TIS_HULM_FF_UTIL_ENUM;
 TEST(TisHulmDevice, BoundsAreInternalErrors)
 {
     TIS_HULM_DEVICE device(0);
-    device.add_util(FF, new NAMED_UTIL("a", 0));
+    device.add_util(FF, new HULM_NAMED_UTIL("a", 0));
     const char* index_text = "(index >= 0) && (index < static_cast<short>(m_utils[util_enum].size()))";
     const char* lcell_text = "util_enum == TIS_HULM_LCELL_COMB_UTIL_ENUM";
     const char* type_text = "util_enum >= 0 && util_enum < TIS_HULM_UTIL_TYPE_MAX";
@@ -57,14 +57,14 @@ TEST(TisHulmDevice, SequencesOwnTheirUtils)
     int deleted = 0;
     {
         TIS_HULM_DEVICE device(2);
-        EXPECT_EQ(device.add_util(FF, new NAMED_UTIL("a", 0, &deleted)), 0);
-        EXPECT_EQ(device.add_util(FF, new NAMED_UTIL("b", 0, &deleted)), 1);
-        TIS_UTIL* c = new NAMED_UTIL("c", 0, &deleted);
+        EXPECT_EQ(device.add_util(FF, new HULM_NAMED_UTIL("a", 0, &deleted)), 0);
+        EXPECT_EQ(device.add_util(FF, new HULM_NAMED_UTIL("b", 0, &deleted)), 1);
+        TIS_UTIL* c = new HULM_NAMED_UTIL("c", 0, &deleted);
         EXPECT_TRUE(device.set_util(FF, 0, c));  // replaces and deletes "a"
         EXPECT_EQ(deleted, 1);
         EXPECT_EQ(device.get_num_utils(FF), 2);
         EXPECT_EQ(device.get_util(FF, 0), c);
-        device.add_hash_util(LCELL, new NAMED_UTIL("h", 5, &deleted));
+        device.add_hash_util(LCELL, new HULM_NAMED_UTIL("h", 5, &deleted));
     }
     EXPECT_EQ(deleted, 4);
 }
@@ -72,9 +72,9 @@ TEST(TisHulmDevice, SequencesOwnTheirUtils)
 TEST(TisHulmDevice, KeyMultimapKeepsTheOrderOfInsertion)
 {
     TIS_HULM_DEVICE device(0);
-    auto* first = new NAMED_UTIL("k7a", 7);
-    auto* other = new NAMED_UTIL("k3", 3);
-    auto* second = new NAMED_UTIL("k7b", 7);
+    auto* first = new HULM_NAMED_UTIL("k7a", 7);
+    auto* other = new HULM_NAMED_UTIL("k3", 3);
+    auto* second = new HULM_NAMED_UTIL("k7b", 7);
     EXPECT_TRUE(device.add_hash_util(LCELL, first));
     EXPECT_TRUE(device.add_hash_util(LCELL, other));
     EXPECT_TRUE(device.add_hash_util(LCELL, second));
@@ -87,7 +87,7 @@ TEST(TisHulmDevice, KeyMultimapKeepsTheOrderOfInsertion)
     auto none = device.get_hash_util_range(LCELL, 9);
     EXPECT_EQ(none.first, none.second);
     EXPECT_TRUE(device.util_exists_in_hash(LCELL, second));
-    NAMED_UTIL stranger("x", 7);
+    HULM_NAMED_UTIL stranger("x", 7);
     EXPECT_FALSE(device.util_exists_in_hash(LCELL, &stranger));
     // A util whose key changed after it was filed breaks the registry.
     first->set_key(3);
@@ -95,9 +95,9 @@ TEST(TisHulmDevice, KeyMultimapKeepsTheOrderOfInsertion)
                                 "TIS");
     first->set_key(7);
 
-    device.add_util(TIS_HULM_IO_PAD_UTIL_ENUM, new NAMED_UTIL("pad", 0));
-    device.add_util(TIS_HULM_DEFAULT_UTIL_ENUM, new NAMED_UTIL("default", 0));
-    device.add_util(FF, new NAMED_UTIL("ff", 0));
+    device.add_util(TIS_HULM_IO_PAD_UTIL_ENUM, new HULM_NAMED_UTIL("pad", 0));
+    device.add_util(TIS_HULM_DEFAULT_UTIL_ENUM, new HULM_NAMED_UTIL("default", 0));
+    device.add_util(FF, new HULM_NAMED_UTIL("ff", 0));
     std::ostringstream out;
     device.dump_tis_utils(out);
     EXPECT_EQ(out.str(), "\nDumping TIS_UTILs...\npad;\nDumping HASH TIS_UTILs...\nk7a;k7b;k3;ff;default;");

@@ -14,7 +14,7 @@
 
 namespace
 {
-TIS_PLL_BLOCK_TYPE_ENUM bt(int value)
+TIS_PLL_BLOCK_TYPE_ENUM hulm_bt(int value)
 {
     return static_cast<TIS_PLL_BLOCK_TYPE_ENUM>(value);
 }
@@ -45,7 +45,7 @@ struct NETLIST
     }
 };
 
-void set_term_delay(TIS_MANAGER_IMPL& store, const CDB_ATOM_NODE* atom, int port, int literal, int delay)
+void hulm_set_term_delay(TIS_MANAGER_IMPL& store, const CDB_ATOM_NODE* atom, int port, int literal, int delay)
 {
     store.set_iterm_delay_by_gid(static_cast<unsigned>(atom->get_id()), in(port), 0, static_cast<unsigned short>(literal),
                                  TIS_BASE_DELAY, delay, delay, delay, delay);
@@ -66,9 +66,9 @@ TEST(TisHulmPllInfo, EstimatesFromTheTimingModel)
     EXPECT_EQ(info.get_atom_output_delay(nullptr, true), 740);
     EXPECT_EQ(bare.get_atom_output_delay(nullptr, true), DTM_ILLEGAL_DELAY);
     // Estimated routing delays: 0 where the model has no value, and for ports other than 7 and 57.
-    EXPECT_EQ(info.get_input_routing_delay(nullptr, in(7), true, bt(2)), 12);
-    EXPECT_EQ(info.get_input_routing_delay(nullptr, in(57), true, bt(1)), 0);
-    EXPECT_EQ(info.get_input_routing_delay(nullptr, in(20), true, bt(1)), 0);
+    EXPECT_EQ(info.get_input_routing_delay(nullptr, in(7), true, hulm_bt(2)), 12);
+    EXPECT_EQ(info.get_input_routing_delay(nullptr, in(57), true, hulm_bt(1)), 0);
+    EXPECT_EQ(info.get_input_routing_delay(nullptr, in(20), true, hulm_bt(1)), 0);
     EXPECT_EQ(info.get_output_routing_delay(nullptr, true), 9);
     EXPECT_EQ(bare.get_output_routing_delay(nullptr, true), 0);
 
@@ -97,10 +97,10 @@ TEST(TisHulmPllInfo, PlacedValuesFromTheStore)
     EXPECT_EQ(info.get_atom_output_delay(nullptr, false), DTM_ILLEGAL_DELAY);
 
     // Input routing: the primary clock's literal.
-    set_term_delay(store, n.pll, 7, 0, 5);
-    set_term_delay(store, n.pll, 7, 1, 300);
-    EXPECT_EQ(info.get_input_routing_delay(n.pll, in(7), false, bt(1)), 300);
-    EXPECT_EQ(info.get_input_routing_delay(n.bare, in(7), false, bt(1)), DTM_ILLEGAL_DELAY);
+    hulm_set_term_delay(store, n.pll, 7, 0, 5);
+    hulm_set_term_delay(store, n.pll, 7, 1, 300);
+    EXPECT_EQ(info.get_input_routing_delay(n.pll, in(7), false, hulm_bt(1)), 300);
+    EXPECT_EQ(info.get_input_routing_delay(n.bare, in(7), false, hulm_bt(1)), DTM_ILLEGAL_DELAY);
 
     // Output routing through a clock buffer: r + e + f, each only when present.
     const struct
@@ -128,12 +128,12 @@ TEST(TisHulmPllInfo, PlacedValuesFromTheStore)
             placed.add_dtm_node(clkbuf_node.take(), static_cast<unsigned>(n.clkbuf->get_id()), nullptr);
         }
         if (c.buffer_input)
-            set_term_delay(placed, n.clkbuf, 71, 0, 20);
-        set_term_delay(placed, n.reg, 7, 0, c.register_input ? 100 : DTM_ILLEGAL_DELAY);
+            hulm_set_term_delay(placed, n.clkbuf, 71, 0, 20);
+        hulm_set_term_delay(placed, n.reg, 7, 0, c.register_input ? 100 : DTM_ILLEGAL_DELAY);
         EXPECT_EQ(placed_info.get_output_routing_delay(n.reg_clock, false), c.expected);
     }
     // Driven by the PLL itself: the routing delay alone.
-    set_term_delay(store, n.other_reg, 7, 0, 70);
+    hulm_set_term_delay(store, n.other_reg, 7, 0, 70);
     EXPECT_EQ(info.get_output_routing_delay(n.other_clock, false), 70);
     EXPECT_EQ(info.get_output_routing_delay(nullptr, false), DTM_ILLEGAL_DELAY);
 }

@@ -1,0 +1,82 @@
+// The statistical local variation run: lowers the stored delays of routing elements on long
+// register-to-register paths, with the three parameters of the timing model.
+#include <fstream>
+
+#include "cfg.h"
+#include "dtm.h"
+#include "gen.h"
+#include "ombrel_internal_error.h"
+#include "tis_advanced_spice_rc_interface.h"
+#include "tis_common.h"
+#include "tis_manager.h"
+#include "tis_manager_impl.h"
+#include "tis_re_delay_tree.h"
+#include "tis_re_delay_tree_netlist.h"
+#include "tis_util.h"
+
+namespace
+{
+constexpr DTM_NODE_ENUM VARIATION_NODE = static_cast<DTM_NODE_ENUM>(674);
+constexpr DTM_ENUM REDUCTION_BASE = static_cast<DTM_ENUM>(1003);
+constexpr DTM_ENUM REDUCTION_SLOPE = static_cast<DTM_ENUM>(1004);
+constexpr DTM_ENUM PATH_THRESHOLD = static_cast<DTM_ENUM>(1005);
+}  // namespace
+
+void TIS_ADVANCED_SPICE_RC_INTERFACE::run_statistical_local_variation(CDB_ATOM_NETLIST* netlist)
+{
+    TIS_RE_DELAY_TREE_NETLIST* trees = m_tis_manager->get_tis_re_delay_tree_netlist();
+    if (trees == nullptr)
+    {
+        const bool variation = cfg_is_on("TAPI_STATISTICAL_LOCAL_VARIATION", true);
+        trees = new TIS_RE_DELAY_TREE_NETLIST(netlist, m_family_info_manager, variation, nullptr);
+        m_tis_manager->set_tis_re_delay_tree_netlist(trees);
+    }
+    if (trees->support_statistical_local_variation())
+        run_statistical_local_variation(trees, false);
+}
+
+void TIS_ADVANCED_SPICE_RC_INTERFACE::run_statistical_local_variation(TIS_RE_DELAY_TREE_NETLIST* netlist,
+                                                                      bool recover)
+{
+    GEN_STOPWATCH stopwatch(false, 7);
+    tis_debug_printf("Starting Statistical Local Variation");
+    static const bool shortest_path = cfg_is_on("TAPI_STATISTICAL_LOCAL_VARIATION_SHORTEST_PATH", false);
+    static const bool tracing = cfg_is_on("TAPI_DUMP_STATISTICAL_LOCAL_VARIATION_PROGRESS", false);
+
+    TIS_MANAGER_IMPL* impl = store();
+    const DTM_NODE* dtm_root_node = impl->m_dtm_persistent_root_node;
+    TIS_ASSERT(dtm_root_node != NULL);
+    const double base = dtm_root_node->get_node_float(REDUCTION_BASE, VARIATION_NODE);
+    const double slope = dtm_root_node->get_node_float(REDUCTION_SLOPE, VARIATION_NODE);
+    const double threshold = dtm_root_node->get_node_float(PATH_THRESHOLD, VARIATION_NODE);
+    // A model without the parameters has no variation to apply: the illegal float as a factor
+    // would turn every long path's delays negative.
+    if (tis_is_illegal_float(base) || tis_is_illegal_float(slope) || tis_is_illegal_float(threshold))
+    {
+        tis_debug_printf("Statistical Local Variation skipped: the timing model has no variation parameters");
+        stopwatch.stop();
+        return;
+    }
+
+    std::ofstream* trace = nullptr;
+    if (tracing)
+        trace = new std::ofstream("tapi_statistical_local_variation.dump", std::ios::out | std::ios::trunc);
+    if (recover)
+        netlist->recover_original_re_delay(trace, tracing, impl);
+    std::vector<TIS_RE_DELAY_TREE_NODE*> collected;
+    netlist->compute_to_destination_delays(trace, tracing, impl, &collected, shortest_path);
+    if (tracing)
+        *trace << "\n\nStart computing from-source delays" << std::endl;
+    for (auto it = collected.rbegin(); it != collected.rend(); ++it)
+        (*it)->compute_from_source_delays_and_modify_re_delays(trace, tracing, impl, shortest_path,
+                                                               static_cast<float>(base), static_cast<float>(slope),
+                                                               static_cast<float>(threshold));
+    if (trace != nullptr)
+    {
+        trace->close();
+        delete trace;
+    }
+    tis_debug_printf("Time spent in Statistical Local Variation: %s", stopwatch.lap(7).c_str());
+    tis_debug_printf("Finished Statistical Local Variation");
+    stopwatch.stop();
+}

@@ -1,0 +1,167 @@
+// The threaded annotation of the delay engine's front: the stored values are those of the
+// serial pass whatever the processors, the hand-out mode and the number of passes; a claim of
+// one thread, an empty set and failed thread starts all end with every tree annotated.  Also
+// run under ThreadSanitizer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "cdb_chip_db_entry.h"
+#include "cfg.h"
+#include "cfg_test.h"
+#include "kelmarsk_test.h"
+#include "msg_test.h"
+#include "nlspc.h"
+#include "par_test.h"
+#include "thr_test.h"
+#include "tis_test_engine.h"
+
+namespace
+{
+constexpr int ENGINE_THREADS_NETS = 41;
+
+// Exposes the set pass.
+class TIS_ENGINE_THREADS_PROBE : public TIS_ADVANCED_SPICE_RC_INTERFACE
+{
+public:
+    TIS_ENGINE_THREADS_PROBE(TIS_FAMILY_INFO_MANAGER* manager, TIS_MANAGER* store)
+        : TIS_ADVANCED_SPICE_RC_INTERFACE(static_cast<DEV_FAMILY_ENUM>(14), false, nullptr, nullptr,
+                                          DAT_TIMING_MODEL_SLOW, store, false, nullptr, false, false, manager)
+    {
+    }
+    bool set_pass(std::set<TIS_RE_DELAY_TREE_NODE*>* set) { return parallel_annotate_delay_tree_set(set); }
+};
+
+class EngineThreads : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        tis_test_rc_setup();
+        manager = std::make_unique<TIS_TEST_ENGINE_MANAGER>();
+        trees = tis_test_engine_trees(manager.get(), ENGINE_THREADS_NETS);
+    }
+    void TearDown() override
+    {
+        thr_test_fail_next_thread_creations(0);
+        par_test_set_max_grant(0);
+        par_test_set_num_processors(0);
+        cdb_test_reset();
+        trees.reset();
+        manager.reset();
+        tis_test_rc_reset();
+    }
+    // The stored values of one run with `processors` processors; serial runs the serial pass.
+    std::vector<unsigned> run(int processors, bool serial, TIS_MANAGER* keep = nullptr)
+    {
+        par_test_set_num_processors(processors);
+        TIS_MANAGER own(static_cast<MEM_SEGMENT*>(nullptr));
+        TIS_MANAGER* store = keep != nullptr ? keep : &own;
+        {
+            auto front = tis_test_engine_interface(manager.get(), store);
+            front->start_compute_delay_on_netlist(trees.get(), serial);
+        }
+        return tis_test_engine_store_bits(store, ENGINE_THREADS_NETS);
+    }
+    bool concurrent_simulations_allowed()
+    {
+        return NLSPC_ENGINE::get_nlspc_engine(DAT_TIMING_MODEL_SLOW)->are_concurrent_simulations_allowed();
+    }
+
+    std::unique_ptr<TIS_TEST_ENGINE_MANAGER> manager;
+    std::unique_ptr<TIS_RE_DELAY_TREE_NETLIST> trees;
+};
+
+TEST_F(EngineThreads, ConcurrentResultsDoNotDependOnThreadsModeOrPasses)
+{
+    const std::vector<unsigned> serial = run(8, true);
+    ASSERT_GT(serial[0], 0u);
+    for (bool factoring : {false, true})
+        for (int passes : {1, 3})
+            for (int processors : {1, 2, 3, 8})
+            {
+                SCOPED_TRACE(testing::Message() << factoring << " " << passes << " " << processors);
+                cfg_set_on("tis_do_parallel_post_fit_re_annotation_by_factoring", factoring);
+                cfg_set_value("tis_num_re_pdat_iterations", std::to_string(passes).c_str());
+                EXPECT_EQ(run(processors, false), serial);
+            }
+}
+
+TEST_F(EngineThreads, ConcurrentClaimOfOneThreadRunsTheSerialPass)
+{
+    const std::vector<unsigned> serial = run(16, true);
+    par_test_set_max_grant(1);
+    TIS_MANAGER store(static_cast<MEM_SEGMENT*>(nullptr));
+    par_test_set_num_processors(16);
+    auto front = tis_test_engine_interface(manager.get(), &store);
+    EXPECT_EQ(front->get_max_num_threads(), 16);
+    front->start_compute_delay_on_netlist(trees.get(), false);
+    EXPECT_FALSE(concurrent_simulations_allowed());
+    EXPECT_EQ(tis_test_engine_store_bits(&store, ENGINE_THREADS_NETS), serial);
+}
+
+TEST_F(EngineThreads, ConcurrentFactoringWithFewerTreesThanWorkers)
+{
+    trees = tis_test_engine_trees(manager.get(), 3);
+    const std::vector<unsigned> serial = run(8, true);
+    cfg_set_on("tis_do_parallel_post_fit_re_annotation_by_factoring", true);
+    EXPECT_EQ(run(8, false), serial);
+}
+
+TEST_F(EngineThreads, ConcurrentEmptySetPassesTheBarrierAndEnds)
+{
+    par_test_set_num_processors(4);
+    TIS_MANAGER store(static_cast<MEM_SEGMENT*>(nullptr));
+    TIS_ENGINE_THREADS_PROBE probe(manager.get(), &store);
+    std::set<TIS_RE_DELAY_TREE_NODE*> empty;
+    EXPECT_TRUE(probe.set_pass(&empty));
+    EXPECT_EQ(store.get_num_of_re_delays(), 0);
+}
+
+TEST_F(EngineThreads, ConcurrentProgressOfTheRoutingHalf)
+{
+    trees = tis_test_engine_trees(manager.get(), 40);
+    CMP_FACADE facade;
+    // Self-scheduling counts trees handed out (1 .. n) and reaches 100; factoring and the
+    // serial pass count from 0 and stay below.
+    const struct
+    {
+        bool serial;
+        bool factoring;
+        int lowest;
+        int highest;
+    } cases[] = {{false, false, 75, 100}, {false, true, 50, 98}, {true, false, 50, 98}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.serial << " " << c.factoring);
+        cdb_test_reset();
+        cfg_set_on("tis_do_parallel_post_fit_re_annotation_by_factoring", c.factoring);
+        par_test_set_num_processors(8);
+        TIS_MANAGER store(static_cast<MEM_SEGMENT*>(nullptr));
+        auto front = tis_test_engine_interface(manager.get(), &store, true, &facade);
+        front->start_compute_delay_on_netlist(trees.get(), c.serial);
+        const std::vector<int> progress = cdb_test_get_progress();
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(*std::min_element(progress.begin(), progress.end()), c.lowest);
+        EXPECT_EQ(*std::max_element(progress.begin(), progress.end()), c.highest);
+    }
+}
+
+TEST_F(EngineThreads, ConcurrentFailedThreadStartsAreNotWaitedFor)
+{
+    const std::vector<unsigned> serial = run(3, true);
+    for (int failures : {1, 2, 3})
+    {
+        SCOPED_TRACE(failures);
+        // All three failing declines the pass, and the serial pass annotates the trees.
+        thr_test_fail_next_thread_creations(failures);
+        EXPECT_EQ(run(3, false), serial);
+        thr_test_fail_next_thread_creations(0);
+    }
+    EXPECT_FALSE(concurrent_simulations_allowed());
+}
+
+}  // namespace
