@@ -705,6 +705,105 @@ TEST_P(E2eConversion, ConfigurationDevicePofWithHexPageRpdAndHex)
         << "the POF's HEX does not hold the device's bytes";
 }
 
+// The POFs of the older configuration devices: one POF a device when the bitstream needs
+// several. Each is walked by the independent reader and
+// read back by the library: the option register first (the passive-serial scheme in byte 0, on
+// the ZPD2 the JTAG user code of the setup), then the device's slice of the bitstream (on the
+// ZPD1 a byte of the low-voltage flag after it); the slices in turn hold the RBF's bytes.
+TEST(E2eOlderConfigurationDevices, PofOfEachDeviceHoldsItsSliceOfTheBitstream)
+{
+    struct ROW
+    {
+        const char* device;
+        const char* fpga;
+        std::size_t n_pofs;
+        std::size_t option_bytes;
+        bool flag_byte;  // the last byte holds the low-voltage flag (0xFF: off)
+    } rows[] = {
+        {"ZPD2", "TK2ZVST25", 1, 10, false},
+        {"ZPD1", "TK2ZVST25", 2, 5, true},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.device);
+        MSG_TEST_CAPTURE capture;
+        DESIGN design;
+        make_design(design, row.fpga, std::string("older_") + row.device);
+        if (HasFatalFailure())
+            return;
+        const std::string& folder = design.folder;
+        PGMIO_FILE_OPTIONS options;
+        options.set_mode(PGMIO_CONFIG_SCHEME(0));
+        options.set_create_pof_file(true);
+        options.set_configuration_eprom(row.device);
+        const std::uint32_t user_code = 0x1234ABCDu;
+        options.set_eprom_jtag_code(static_cast<unsigned long>(user_code));
+        std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, folder + "/design.pof");
+        ASSERT_NE(setup, nullptr) << joined(capture.messages());
+        setup->set_device(row.device);
+        ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
+        const std::vector<std::string> files = files_in(folder);
+        std::printf("files: %s\n", ::testing::PrintToString(files).c_str());
+
+        const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device(row.device);
+        ASSERT_NE(device, nullptr);
+        std::vector<std::string> pofs;
+        for (const std::string& name : files)
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pof") == 0)
+                pofs.push_back(folder + "/" + name);
+        ASSERT_EQ(pofs.size(), row.n_pofs);
+        std::vector<std::string> slices;
+        for (std::size_t k = 0; k < pofs.size(); ++k)
+        {
+            SCOPED_TRACE(pofs[k]);
+            pof_check({pofs[k]});
+            PGMIO_BITFIELD* read = nullptr;
+            ASSERT_TRUE(PGMIO_POFIO(device, "pof").read_pof_file(FIO_PATH(pofs[k]), &read, nullptr, nullptr, nullptr))
+                << joined(capture.messages());
+            const std::unique_ptr<PGMIO_BITFIELD> image(read);
+            const std::string bytes(reinterpret_cast<const char*>(image->get_base_address()), image->get_byte_size());
+            ASSERT_GT(bytes.size(), row.option_bytes + 1);
+            if (k == 0)
+            {
+                EXPECT_EQ(bytes[0], '\0') << "the passive-serial scheme";
+            }
+            if (row.option_bytes == 10)
+            {
+                std::uint32_t code = 0;
+                for (int i = 0; i < 4; ++i)
+                    code |= std::uint32_t(static_cast<unsigned char>(bytes[5 + i])) << (8 * i);
+                EXPECT_EQ(code, user_code);
+            }
+            if (row.flag_byte)
+            {
+                EXPECT_EQ(bytes.back(), '\xFF') << "the low-voltage flag";
+            }
+            slices.push_back(bytes.substr(row.option_bytes, bytes.size() - row.option_bytes - (row.flag_byte ? 1 : 0)));
+        }
+        // The same bitstream as an RBF of its own.
+        PGMIO_FILE_OPTIONS raw_options;
+        ask_raw_outputs(raw_options, false);
+        std::unique_ptr<PGMIO_CCF> raw_setup = make_setup(design, raw_options, folder + "/raw.pof");
+        ASSERT_NE(raw_setup, nullptr) << joined(capture.messages());
+        ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*raw_setup)) << joined(capture.messages());
+        const std::string rbf = read_bytes(folder + "/raw.rbf");
+        ASSERT_FALSE(rbf.empty());
+        // Each device holds the next part of the RBF, the rest of it erased.
+        std::size_t at = 0;
+        for (const std::string& slice : slices)
+        {
+            std::size_t n = 0;
+            while (n < slice.size() && at + n < rbf.size() && slice[n] == rbf[at + n])
+                ++n;
+            EXPECT_EQ(slice.find_first_not_of('\xFF', n), std::string::npos)
+                << "a device holds other bytes than the RBF's from byte " << at + n;
+            at += n;
+        }
+        EXPECT_EQ(rbf.find_first_not_of('\xFF', at), std::string::npos)
+            << "the POFs do not hold the RBF's bytes from byte " << at;
+    }
+}
+
 // A compressed bitstream is smaller than the plain one; a gzip RBF unpacks to the plain RBF.
 TEST_P(E2eConversion, CompressedBitstreamIsSmallerAndGzipRbfUnpacks)
 {

@@ -16,9 +16,16 @@ Row kinds (fields separated by one space, '#' starts a comment line):
 
     asc NAME BITS PAGE_SIZE SECTOR_SIZE SIID
 
+    zpd NAME BITS USER_CODE
+
 A serial configuration device: BITS its size in bits (the megabits of its name), PAGE_SIZE
 bytes a program page, SECTOR_SIZE kilobytes an erase sector, SIID its silicon ID; its flag
 word is zero (no dummy-clock values, not withheld).
+
+An older configuration device (families ZPD1 and ZPD2): BITS its size in bits (the megabits of a
+one-digit name, the kilobits of a longer one; a device of the ZPD1 family has 4 bits more, the
+half byte after its data that holds its low-voltage flag, so that its data stays whole bytes),
+USER_CODE 1 when it keeps a JTAG user code (the ZPD2 family) in its option register, else 0.
 
 A bitstream-converter FPGA: FAMILY is its family value, FORM the family's bitstream form (the
 converter's form group), FRAME_BITS x N_FRAMES its configuration bits, PARALLEL_FRAME_SIZE
@@ -147,6 +154,22 @@ def asc_sets():
     return [(name, bits, siid) for name, (bits, siid) in sorted(out.items())]
 
 
+def zpd_sets():
+    """[(PCF name, bits, user code)] of the older configuration devices that name a constant set."""
+    pcfs = pgm_parts_rows.die_pcfs()
+    out = {}
+    for d in catalogue.devices():
+        if d.kind != 'config' or d.family not in ('ZPD1', 'ZPD2') or d.debug not in pcfs:
+            continue
+        part, _family = pcfs[d.debug]
+        digits = ''.join(c for c in d.user if c.isdigit())
+        if part == 'NONE' or not digits:
+            continue
+        bits = (int(digits) << (20 if len(digits) == 1 else 10)) + (4 if d.family == 'ZPD1' else 0)
+        out[part.lower()] = (bits, 1 if d.family == 'ZPD2' else 0)
+    return [(name, bits, code) for name, (bits, code) in sorted(out.items())]
+
+
 def rows():
     out = ['# Constant sets of the catalogue devices (written by tools/catalogue/pcf_rows.py).',
            '# f2p name family form frame_bits n_frames parallel_frame_size width line_pad device_id cfg_dev'
@@ -176,6 +199,9 @@ def rows():
     out.append('# asc name bits page_size sector_size siid')
     for name, bits, siid in asc_sets():
         out.append('asc %s %d %d %d 0x%02X' % (name, bits, ASC_PAGE_SIZE, ASC_SECTOR_KB, siid))
+    out.append('# zpd name bits user_code')
+    for name, bits, code in zpd_sets():
+        out.append('zpd %s %d %d' % (name, bits, code))
     return '\n'.join(out) + '\n'
 
 

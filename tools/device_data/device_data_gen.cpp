@@ -3,8 +3,8 @@
 //
 //   device_data_gen devinfo SOURCE_CSV OUTPUT   the device-information database (the parts list
 //                                               is read from "<TORVANE_ROOTDIR>/h/pgm_parts.txt")
-//   device_data_gen sets ROWS DEVICE_DB         the constant set of each row (a converter FPGA
-//                                               or a serial configuration device), as the
+//   device_data_gen sets ROWS DEVICE_DB         the constant set of each row (a converter FPGA,
+//                                               a serial or an older configuration device), as the
 //                                               archive "<name>_pcf" of DEVICE_DB/programmer
 //
 // Messages of the library go to stderr; the exit status is 0 when every file was written.
@@ -216,6 +216,55 @@ PGMIO_PCF_FILE_INFO* asc_set(const ASC_ROW& row)
     return info;
 }
 
+// One older configuration device: zpd name bits user_code (bits may end in a half byte).
+struct ZPD_ROW
+{
+    std::string name;
+    std::uint32_t bits = 0, user_code = 0;
+};
+
+bool parse_zpd_row(const std::string& line, ZPD_ROW& row)
+{
+    std::istringstream in(line);
+    std::vector<std::string> f;
+    for (std::string token; in >> token;)
+        f.push_back(token);
+    if (f.size() != 4 || f[0] != "zpd")
+        return false;
+    row.name = f[1];
+    return PGMIO_PCF_DATA_SERVER::is_plain_name(row.name) && parse_u32(f[2], row.bits) &&
+           parse_u32(f[3], row.user_code) && row.bits > 128 && row.bits % 4 == 0 && row.user_code <= 1;
+}
+
+// The set of an older configuration device: its size as the data field, the option register
+// at its start (the configuration scheme in byte 0, the mirrored count of configuration bits
+// in bits 8 to 39; with a user code, the JTAG user code in bits 40 to 71 and the CONF_DONE
+// pull-up in byte 9), the passive-serial scheme and the packet tags of its POF (creator,
+// device name, comment, configuration data, terminator).
+PGMIO_PCF_FILE_INFO* zpd_set(const ZPD_ROW& row)
+{
+    auto* info = new PGMIO_PCF_FILE_INFO();
+    info->set_pcf_field_list(new std::vector<PGMIO_PCF_FIELD*>{new PGMIO_PCF_FIELD(
+        0, 0, std::uint16_t(row.bits & 0xFFFF), std::uint16_t(row.bits >> 16), 0xFFFFFFFFu, 0, 0)});
+    info->set_n_fields(1);
+    auto* options = new std::vector<PGMIO_PCF_OPTIONS*>{
+        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(1), 0, 8, true, new std::uint8_t[1]{0}, 0xFF, 0),
+        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(9), 8, 32, true, new std::uint8_t[4]{0xFF, 0xFF, 0xFF, 0xFF},
+                              0xFF, 1)};
+    if (row.user_code != 0)
+    {
+        options->push_back(
+            new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(10), 40, 32, true, new std::uint8_t[4]{0, 0, 0, 0}, 0xFF, 5));
+        options->push_back(new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(2), 72, 8, true, new std::uint8_t[1]{0}, 0xFF, 9));
+    }
+    info->set_options_list(options);
+    info->set_ptag_list({{"pof", {1, 2, 3, 17, 8}}});
+    info->set_enable_f2p(true);
+    // Read by the FPGA in passive serial.
+    info->set_prog_mode_mask(1u << 0, 1u << 0);
+    return info;
+}
+
 int write_sets(const std::string& rows_path, const std::string& device_db)
 {
     std::ifstream in(rows_path);
@@ -241,6 +290,7 @@ int write_sets(const std::string& rows_path, const std::string& device_db)
             continue;
         F2P_ROW row;
         ASC_ROW asc;
+        ZPD_ROW zpd;
         std::string name;
         PGMIO_PCF_FILE_INFO* set = nullptr;
         if (parse_f2p_row(line, row))
@@ -252,6 +302,11 @@ int write_sets(const std::string& rows_path, const std::string& device_db)
         {
             name = asc.name;
             set = asc_set(asc);
+        }
+        else if (parse_zpd_row(line, zpd))
+        {
+            name = zpd.name;
+            set = zpd_set(zpd);
         }
         else
         {
