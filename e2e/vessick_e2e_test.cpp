@@ -804,6 +804,99 @@ TEST(E2eOlderConfigurationDevices, PofOfEachDeviceHoldsItsSliceOfTheBitstream)
     }
 }
 
+// The POF of a configuration-flash device (ZPD4) in passive serial: the independent reader
+// walks it, the library reads it back: the option register after the boot area (the scheme,
+// the setup's JTAG user code, slot 0 enabled with the page's start and length in the page
+// table), the RBF's bytes right after it, the rest erased; the POF's HEX read back by
+// srec_cat holds the device's bytes.
+TEST(E2eConfigurationFlash, PofHoldsOptionRegisterPageTableAndBitstream)
+{
+    MSG_TEST_CAPTURE capture;
+    DESIGN design;
+    make_design(design, "TK2ZVST25", "configuration_flash");
+    if (HasFatalFailure())
+        return;
+    const std::string& folder = design.folder;
+    PGMIO_FILE_OPTIONS raw_options;
+    ask_raw_outputs(raw_options, false);
+    std::unique_ptr<PGMIO_CCF> raw_setup = make_setup(design, raw_options, folder + "/raw.pof");
+    ASSERT_NE(raw_setup, nullptr) << joined(capture.messages());
+    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*raw_setup)) << joined(capture.messages());
+    const std::string rbf = read_bytes(folder + "/raw.rbf");
+    ASSERT_FALSE(rbf.empty());
+
+    // The configuration-flash devices of the older names count as discontinued unless an INI
+    // switch allows them: the user's INI file says so (each case runs in a process of its own).
+    std::ofstream(folder + "/torvane.ini") << "PGM_ALLOW_BRANNOW_DEVICE=on\n";
+    ASSERT_EQ(::setenv("TORVANE_INI", (folder + "/torvane.ini").c_str(), 1), 0);
+    PGMIO_FILE_OPTIONS options;
+    options.set_mode(PGMIO_CONFIG_SCHEME(0));
+    options.set_create_pof_file(true);
+    options.set_configuration_eprom("ZPD4");
+    const std::uint32_t user_code = 0x0BADC0DEu;
+    options.set_eprom_jtag_code(static_cast<unsigned long>(user_code));
+    std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, folder + "/design.pof");
+    ASSERT_NE(setup, nullptr) << joined(capture.messages());
+    setup->set_device("ZPD4");
+    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
+    std::printf("files: %s\n", ::testing::PrintToString(files_in(folder)).c_str());
+    pof_check({folder + "/design.pof"});
+
+    const ZUR_UROICE* flash = ZUR_UROICE_INDEX::lookup_device("ZPD4");
+    ASSERT_NE(flash, nullptr);
+    PGMIO_BITFIELD* read = nullptr;
+    ASSERT_TRUE(PGMIO_POFIO(flash, "pof").read_pof_file(FIO_PATH(folder + "/design.pof"), &read, nullptr, nullptr,
+                                                          nullptr))
+        << joined(capture.messages());
+    const std::unique_ptr<PGMIO_BITFIELD> image(read);
+    const std::string bytes(reinterpret_cast<const char*>(image->get_base_address()), image->get_byte_size());
+    ASSERT_EQ(bytes.size(), 4u << 17);
+    const std::size_t option_at = 0x2000, option_bytes = 59;
+    auto bits_at = [&](std::size_t bit, unsigned n) {
+        std::uint64_t v = 0;
+        for (unsigned i = 0; i < n; ++i)
+            v |= std::uint64_t((static_cast<unsigned char>(bytes[option_at + (bit + i) / 8]) >> ((bit + i) % 8)) & 1)
+                 << i;
+        return v;
+    };
+    EXPECT_EQ(bytes.find_first_not_of('\xFF'), option_at) << "the boot area is not erased";
+    EXPECT_EQ(bits_at(0, 8), 0u) << "the passive-serial scheme";
+    EXPECT_EQ(bits_at(8, 32), user_code);
+    EXPECT_EQ(bits_at(40, 8), 0xFEu) << "only slot 0 is enabled";
+    const std::size_t page_at = option_at + option_bytes;
+    EXPECT_EQ(bits_at(88, 23), page_at / 2) << "the page's start in the page table";
+    // The page's length in 4-bit units, without the 16-bit postamble, whole 16-bit words.
+    EXPECT_EQ(bits_at(88 + 23, 25), (rbf.size() * 8 - 16 + 15) / 16 * 4);
+    EXPECT_EQ(bits_at(88 + 48, 48), 0xFFFFFFFFFFFFull) << "slot 1 stays empty";
+    ASSERT_GE(bytes.size(), page_at + rbf.size());
+    EXPECT_TRUE(bytes.compare(page_at, rbf.size(), rbf) == 0) << "the page does not hold the RBF's bytes";
+    EXPECT_EQ(bytes.find_first_not_of('\xFF', page_at + rbf.size()), std::string::npos);
+
+    // The POF as HEX, read back by srec_cat.
+    PGMIO_FILE_OPTIONS hex_options;
+    hex_options.set_hex_address_count_up(true);
+    PGMIO_CCF hex_setup(FIO_PATH(folder + "/design_pof.hex"), "ZPD4", &hex_options, 1, 1);
+    auto* element = new PGM_CHAIN_ELEMENT();
+    element->set_path(FIO_PATH(folder + "/design.pof"));
+    FIO_PATH search(folder);
+    ASSERT_TRUE(PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(0), false,
+                                                        false))
+        << joined(capture.messages());
+    hex_setup.add_chain_element(element, 0xFFFFFFFFu, 0, 0);
+    hex_setup.set_pof_hex(true);
+    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(hex_setup)) << joined(capture.messages());
+    if (::access("/usr/bin/srec_cat", X_OK) != 0)
+    {
+        std::printf("srec_cat not found: the POF's HEX is not checked\n");
+        return;
+    }
+    ASSERT_EQ(run({"/usr/bin/srec_cat", folder + "/design_pof.hex", "-I", "-o", folder + "/design_pof_from_hex.bin",
+                   "-Binary"}),
+              0);
+    EXPECT_TRUE(read_bytes(folder + "/design_pof_from_hex.bin") == bytes)
+        << "the POF's HEX does not hold the device's bytes";
+}
+
 // A compressed bitstream is smaller than the plain one; a gzip RBF unpacks to the plain RBF.
 TEST_P(E2eConversion, CompressedBitstreamIsSmallerAndGzipRbfUnpacks)
 {

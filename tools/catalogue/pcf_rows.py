@@ -18,6 +18,8 @@ Row kinds (fields separated by one space, '#' starts a comment line):
 
     zpd NAME BITS USER_CODE
 
+    brannow NAME BITS
+
 A serial configuration device: BITS its size in bits (the megabits of its name), PAGE_SIZE
 bytes a program page, SECTOR_SIZE kilobytes an erase sector, SIID its silicon ID; its flag
 word is zero (no dummy-clock values, not withheld).
@@ -26,6 +28,10 @@ An older configuration device (families ZPD1 and ZPD2): BITS its size in bits (t
 one-digit name, the kilobits of a longer one; a device of the ZPD1 family has 4 bits more, the
 half byte after its data that holds its low-voltage flag, so that its data stays whole bytes),
 USER_CODE 1 when it keeps a JTAG user code (the ZPD2 family) in its option register, else 0.
+
+A configuration-flash device (family BRANNOW): BITS its size in bits (the megabits of its name);
+the generator gives it the option register with its page table after an 8 KiB boot area and a
+block table of 64 KiB flash blocks.
 
 A bitstream-converter FPGA: FAMILY is its family value, FORM the family's bitstream form (the
 converter's form group), FRAME_BITS x N_FRAMES its configuration bits, PARALLEL_FRAME_SIZE
@@ -170,6 +176,21 @@ def zpd_sets():
     return [(name, bits, code) for name, (bits, code) in sorted(out.items())]
 
 
+def brannow_sets():
+    """[(PCF name, bits)] of the configuration-flash devices that name a constant set."""
+    pcfs = pgm_parts_rows.die_pcfs()
+    out = {}
+    for d in catalogue.devices():
+        if d.kind != 'config' or d.family != 'BRANNOW' or d.debug not in pcfs:
+            continue
+        part, _family = pcfs[d.debug]
+        digits = ''.join(c for c in d.user if c.isdigit())
+        if part == 'NONE' or not digits:
+            continue
+        out[part.lower()] = int(digits) << 20
+    return sorted(out.items())
+
+
 def rows():
     out = ['# Constant sets of the catalogue devices (written by tools/catalogue/pcf_rows.py).',
            '# f2p name family form frame_bits n_frames parallel_frame_size width line_pad device_id cfg_dev'
@@ -202,6 +223,9 @@ def rows():
     out.append('# zpd name bits user_code')
     for name, bits, code in zpd_sets():
         out.append('zpd %s %d %d' % (name, bits, code))
+    out.append('# brannow name bits')
+    for name, bits in brannow_sets():
+        out.append('brannow %s %d' % (name, bits))
     return '\n'.join(out) + '\n'
 
 

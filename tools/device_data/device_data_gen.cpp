@@ -4,8 +4,9 @@
 //   device_data_gen devinfo SOURCE_CSV OUTPUT   the device-information database (the parts list
 //                                               is read from "<TORVANE_ROOTDIR>/h/pgm_parts.txt")
 //   device_data_gen sets ROWS DEVICE_DB         the constant set of each row (a converter FPGA,
-//                                               a serial or an older configuration device), as the
-//                                               archive "<name>_pcf" of DEVICE_DB/programmer
+//                                               a serial, older or flash configuration device),
+//                                               as the archive "<name>_pcf" of
+//                                               DEVICE_DB/programmer
 //
 // Messages of the library go to stderr; the exit status is 0 when every file was written.
 #include "fio.h"
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
@@ -265,6 +267,66 @@ PGMIO_PCF_FILE_INFO* zpd_set(const ZPD_ROW& row)
     return info;
 }
 
+// One configuration-flash device: brannow name bits.
+struct BRANNOW_ROW
+{
+    std::string name;
+    std::uint32_t bits = 0;
+};
+
+bool parse_brannow_row(const std::string& line, BRANNOW_ROW& row)
+{
+    std::istringstream in(line);
+    std::vector<std::string> f;
+    for (std::string token; in >> token;)
+        f.push_back(token);
+    if (f.size() != 3 || f[0] != "brannow")
+        return false;
+    row.name = f[1];
+    // Whole 64 KiB blocks, at most 0x7FFF of them.
+    return PGMIO_PCF_DATA_SERVER::is_plain_name(row.name) && parse_u32(f[2], row.bits) && row.bits != 0 &&
+           row.bits % (8u << 16) == 0 && row.bits / (8u << 16) <= 0x7FFF;
+}
+
+// The set of a configuration-flash device: its size as the data field, the flash blocks of
+// 64 KiB (addresses in 16-bit words), the option register at 8 KiB (after the boot area) up to
+// the last byte of the device, and the register's fields (the configuration scheme in byte 0,
+// the JTAG user code in bits 8 to 39, the page-slot enable bits, the update flags, a 4-bit code
+// a slot and the page table of eight 48-bit entries), the passive-serial and fast
+// passive-parallel schemes and the packet tags of its POF (creator, device name, comment,
+// configuration data, terminator).
+PGMIO_PCF_FILE_INFO* brannow_set(const BRANNOW_ROW& row)
+{
+    auto* info = new PGMIO_PCF_FILE_INFO();
+    info->set_pcf_field_list(new std::vector<PGMIO_PCF_FIELD*>{new PGMIO_PCF_FIELD(
+        0, 0, std::uint16_t(row.bits & 0xFFFF), std::uint16_t(row.bits >> 16), 0xFFFFFFFFu, 0, 0)});
+    info->set_n_fields(1);
+    const std::uint32_t bytes = row.bits / 8;
+    std::vector<std::uint32_t> blocks;
+    for (std::uint32_t at = 0; at < bytes; at += 0x10000)
+        blocks.push_back(at / 2);
+    PGMIO_BRANNOW_CONSTANTS constants(0x2000, bytes - 1, std::int16_t(blocks.size()), blocks.data(), 0);
+    const std::vector<PGMIO_BRANNOW_CONSTANTS*> constants_list{&constants};
+    info->set_brannow_constants(&constants_list);
+    auto ones = [](unsigned n_bytes) {
+        auto* data = new std::uint8_t[n_bytes];
+        std::fill(data, data + n_bytes, std::uint8_t(0xFF));
+        return data;
+    };
+    info->set_options_list(new std::vector<PGMIO_PCF_OPTIONS*>{
+        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(1), 0, 8, true, new std::uint8_t[1]{0}, 0xFF, 0),
+        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(10), 8, 32, true, new std::uint8_t[4]{0, 0, 0, 0}, 0xFF, 1),
+        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(30), 40, 8, true, ones(1), 0xFF, 5),
+        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(11), 48, 8, true, ones(1), 0xFF, 6),
+        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(31), 56, 32, true, ones(4), 0xFF, 7),
+        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(35), 88, 384, true, ones(48), 0xFF, 11)});
+    info->set_ptag_list({{"pof", {1, 2, 3, 17, 8}}});
+    // Read by the FPGA in passive serial or fast passive parallel.
+    const std::uint32_t schemes = (1u << 0) | (1u << 6);
+    info->set_prog_mode_mask(schemes, schemes);
+    return info;
+}
+
 int write_sets(const std::string& rows_path, const std::string& device_db)
 {
     std::ifstream in(rows_path);
@@ -291,6 +353,7 @@ int write_sets(const std::string& rows_path, const std::string& device_db)
         F2P_ROW row;
         ASC_ROW asc;
         ZPD_ROW zpd;
+        BRANNOW_ROW brannow;
         std::string name;
         PGMIO_PCF_FILE_INFO* set = nullptr;
         if (parse_f2p_row(line, row))
@@ -307,6 +370,11 @@ int write_sets(const std::string& rows_path, const std::string& device_db)
         {
             name = zpd.name;
             set = zpd_set(zpd);
+        }
+        else if (parse_brannow_row(line, brannow))
+        {
+            name = brannow.name;
+            set = brannow_set(brannow);
         }
         else
         {
