@@ -851,7 +851,7 @@ TEST(E2eConfigurationFlash, PofHoldsOptionRegisterPageTableAndBitstream)
     const std::unique_ptr<PGMIO_BITFIELD> image(read);
     const std::string bytes(reinterpret_cast<const char*>(image->get_base_address()), image->get_byte_size());
     ASSERT_EQ(bytes.size(), 4u << 17);
-    const std::size_t option_at = 0x2000, option_bytes = 59;
+    const std::size_t option_at = 0x2000, option_bytes = 60;
     auto bits_at = [&](std::size_t bit, unsigned n) {
         std::uint64_t v = 0;
         for (unsigned i = 0; i < n; ++i)
@@ -864,10 +864,10 @@ TEST(E2eConfigurationFlash, PofHoldsOptionRegisterPageTableAndBitstream)
     EXPECT_EQ(bits_at(8, 32), user_code);
     EXPECT_EQ(bits_at(40, 8), 0xFEu) << "only slot 0 is enabled";
     const std::size_t page_at = option_at + option_bytes;
-    EXPECT_EQ(bits_at(88, 23), page_at / 2) << "the page's start in the page table";
+    EXPECT_EQ(bits_at(96, 23), page_at / 2) << "the page's start in the page table";
     // The page's length in 4-bit units, without the 16-bit postamble, whole 16-bit words.
-    EXPECT_EQ(bits_at(88 + 23, 25), (rbf.size() * 8 - 16 + 15) / 16 * 4);
-    EXPECT_EQ(bits_at(88 + 48, 48), 0xFFFFFFFFFFFFull) << "slot 1 stays empty";
+    EXPECT_EQ(bits_at(96 + 23, 25), (rbf.size() * 8 - 16 + 15) / 16 * 4);
+    EXPECT_EQ(bits_at(96 + 48, 48), 0xFFFFFFFFFFFFull) << "slot 1 stays empty";
     ASSERT_GE(bytes.size(), page_at + rbf.size());
     EXPECT_TRUE(bytes.compare(page_at, rbf.size(), rbf) == 0) << "the page does not hold the RBF's bytes";
     EXPECT_EQ(bytes.find_first_not_of('\xFF', page_at + rbf.size()), std::string::npos);
@@ -895,6 +895,96 @@ TEST(E2eConfigurationFlash, PofHoldsOptionRegisterPageTableAndBitstream)
               0);
     EXPECT_TRUE(read_bytes(folder + "/design_pof_from_hex.bin") == bytes)
         << "the POF's HEX does not hold the device's bytes";
+}
+
+// A remote-update image of a configuration-flash device (ZPD8): the factory design on page 0
+// (slot 0) and an application design on page 1 (slot 1), both compiled for remote update. The
+// POF is walked by the independent reader and read back: a remote-update image whose page
+// table names both pages, each holding its own RBF at the address the table gives.
+TEST(E2eConfigurationFlash, RemoteUpdateImageHoldsFactoryAndApplicationPages)
+{
+    MSG_TEST_CAPTURE capture;
+    DESIGN designs[2];
+    std::string rbfs[2];
+    const char* names[2] = {"remote_update_factory", "remote_update_application"};
+    for (int k = 0; k < 2; ++k)
+    {
+        make_design(designs[k], "TK2ZVST25", names[k]);
+        if (HasFatalFailure())
+            return;
+        // A design of its own: another pseudo-random sequence, compiled for remote update.
+        DESIGN& design = designs[k];
+        design.image = compiled_image(*constant_set(*design.device), 0xFAC70000u + unsigned(k));
+        design.image->set_remote_update(true);
+        ASSERT_TRUE(PGMIO_POFIO(design.device, "sof").write_pof_file(FIO_PATH(design.sof), design.image.get(),
+                                                                     design.device->get_name(), nullptr, nullptr,
+                                                                     nullptr, nullptr, 0, false, false, 0));
+        PGMIO_FILE_OPTIONS raw_options;
+        ask_raw_outputs(raw_options, false);
+        std::unique_ptr<PGMIO_CCF> raw_setup = make_setup(design, raw_options, design.folder + "/raw.pof");
+        ASSERT_NE(raw_setup, nullptr) << joined(capture.messages());
+        ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*raw_setup)) << joined(capture.messages());
+        rbfs[k] = read_bytes(design.folder + "/raw.rbf");
+        ASSERT_FALSE(rbfs[k].empty());
+    }
+    ASSERT_NE(rbfs[0], rbfs[1]);
+
+    const std::string folder = case_folder("remote_update");
+    std::ofstream(folder + "/torvane.ini") << "PGM_ALLOW_BRANNOW_DEVICE=on\n";
+    ASSERT_EQ(::setenv("TORVANE_INI", (folder + "/torvane.ini").c_str(), 1), 0);
+    PGMIO_FILE_OPTIONS options;
+    options.set_mode(PGMIO_CONFIG_SCHEME(0));
+    options.set_create_pof_file(true);
+    options.set_configuration_eprom("ZPD8");
+    PGMIO_CCF setup(FIO_PATH(folder + "/update.pof"), "ZPD8", &options, 1, 2);
+    // Pages are placed in the order they join the setup, from the end of the option register
+    // on: the last page (the one that starts right after the register) first.
+    for (unsigned page : {1u, 0u})
+    {
+        auto* element = new PGM_CHAIN_ELEMENT();
+        element->set_path(FIO_PATH(designs[page].sof));
+        FIO_PATH search(designs[page].folder);
+        ASSERT_TRUE(PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(0),
+                                                            false, false))
+            << joined(capture.messages());
+        setup.add_chain_element(element, 0xFFFFFFFFu, 0, page);
+        setup.set_page_number(page, page);
+        setup.set_page_user_name("Page_" + std::to_string(page), page);
+    }
+    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(setup)) << joined(capture.messages());
+    EXPECT_TRUE(setup.is_base_remote_update());
+    std::printf("files: %s\n", ::testing::PrintToString(files_in(folder)).c_str());
+    pof_check({folder + "/update.pof"});
+
+    const ZUR_UROICE* flash = ZUR_UROICE_INDEX::lookup_device("ZPD8");
+    ASSERT_NE(flash, nullptr);
+    PGMIO_BITFIELD* read = nullptr;
+    ASSERT_TRUE(PGMIO_POFIO(flash, "pof").read_pof_file(FIO_PATH(folder + "/update.pof"), &read, nullptr, nullptr,
+                                                          nullptr))
+        << joined(capture.messages());
+    const std::unique_ptr<PGMIO_BITFIELD> image(read);
+    EXPECT_TRUE(image->is_remote_update());
+    const std::string bytes(reinterpret_cast<const char*>(image->get_base_address()), image->get_byte_size());
+    ASSERT_EQ(bytes.size(), 8u << 17);
+    const std::size_t option_at = 0x2000;
+    auto bits_at = [&](std::size_t bit, unsigned n) {
+        std::uint64_t v = 0;
+        for (unsigned i = 0; i < n; ++i)
+            v |= std::uint64_t((static_cast<unsigned char>(bytes[option_at + (bit + i) / 8]) >> ((bit + i) % 8)) & 1)
+                 << i;
+        return v;
+    };
+    EXPECT_EQ(bits_at(40, 8), 0xFCu) << "slots 0 and 1 are enabled";
+    for (unsigned slot = 0; slot < 2; ++slot)
+    {
+        SCOPED_TRACE(names[slot]);
+        const std::size_t start = 2 * bits_at(96 + 48 * slot, 23);
+        EXPECT_EQ(bits_at(96 + 48 * slot + 23, 25), (rbfs[slot].size() * 8 - 16 + 15) / 16 * 4);
+        ASSERT_GE(bytes.size(), start + rbfs[slot].size());
+        EXPECT_TRUE(bytes.compare(start, rbfs[slot].size(), rbfs[slot]) == 0)
+            << "the page does not hold its RBF at " << start;
+    }
+    EXPECT_EQ(bits_at(96 + 96, 48), 0xFFFFFFFFFFFFull) << "slot 2 stays empty";
 }
 
 // A compressed bitstream is smaller than the plain one; a gzip RBF unpacks to the plain RBF.

@@ -291,8 +291,9 @@ bool parse_brannow_row(const std::string& line, BRANNOW_ROW& row)
 // The set of a configuration-flash device: its size as the data field, the flash blocks of
 // 64 KiB (addresses in 16-bit words), the option register at 8 KiB (after the boot area) up to
 // the last byte of the device, and the register's fields (the configuration scheme in byte 0,
-// the JTAG user code in bits 8 to 39, the page-slot enable bits, the update flags, a 4-bit code
-// a slot and the page table of eight 48-bit entries), the passive-serial and fast
+// the JTAG user code in bits 8 to 39, the page-slot enable bits, the update flags, a 5-bit code
+// a slot and the page table of eight 48-bit entries: 60 bytes, so that the page after it starts
+// on a 16-bit word as the page table counts), the passive-serial and fast
 // passive-parallel schemes and the packet tags of its POF (creator, device name, comment,
 // configuration data, terminator).
 PGMIO_PCF_FILE_INFO* brannow_set(const BRANNOW_ROW& row)
@@ -318,8 +319,8 @@ PGMIO_PCF_FILE_INFO* brannow_set(const BRANNOW_ROW& row)
         new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(10), 8, 32, true, new std::uint8_t[4]{0, 0, 0, 0}, 0xFF, 1),
         new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(30), 40, 8, true, ones(1), 0xFF, 5),
         new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(11), 48, 8, true, ones(1), 0xFF, 6),
-        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(31), 56, 32, true, ones(4), 0xFF, 7),
-        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(35), 88, 384, true, ones(48), 0xFF, 11)});
+        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(31), 56, 40, true, ones(5), 0xFF, 7),
+        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(35), 96, 384, true, ones(48), 0xFF, 12)});
     info->set_ptag_list({{"pof", {1, 2, 3, 17, 8}}});
     // Read by the FPGA in passive serial or fast passive parallel.
     const std::uint32_t schemes = (1u << 0) | (1u << 6);
