@@ -322,11 +322,14 @@ struct GROUP
     const char* group;
     const char* device;
     const char* configuration_device;  // the serial configuration device of its POF
+    const char* ini;                   // the user's INI file, or null
 };
 
 const GROUP k_groups[] = {
-    {"28nm", "TK2ZVST25", "ZPDS64"},
-    {"lane_bit8", "TK3ZLGXB250", "ZPDS64"},
+    {"28nm", "TK2ZVST25", "ZPDS64", nullptr},
+    {"lane_bit8", "TK3ZLGXB250", "ZPDS64", nullptr},
+    // A family that the frame generator serves when the INI asks for it.
+    {"frame_generator", "TK2WV15", "ZPDS64", "PGM_FORCE_USE_FBGEN_FLOW=on\n"},
 };
 
 void PrintTo(const GROUP& row, std::ostream* out)
@@ -397,8 +400,19 @@ std::unique_ptr<PGMIO_CCF> make_setup(const DESIGN& design, PGMIO_FILE_OPTIONS& 
     return setup;
 }
 
+// Each case runs in a process of its own: a group's INI file is in place before the catalogue
+// is first read.
 class E2eConversion : public ::testing::TestWithParam<GROUP>
 {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().ini == nullptr)
+            return;
+        const std::string ini = case_folder(std::string(GetParam().group) + "_ini") + "/torvane.ini";
+        std::ofstream(ini) << GetParam().ini;
+        ASSERT_EQ(::setenv("TORVANE_INI", ini.c_str(), 1), 0);
+    }
 };
 
 TEST_P(E2eConversion, SofWrittenReadBackAndCheckedByAnIndependentReader)
@@ -473,6 +487,32 @@ TEST_P(E2eConversion, EveryOutputOfTheSetupCheckedAndReadBack)
     // padding); the TTF is its bytes as comma-separated decimal numbers.
     const std::string rbf = read_bytes(folder + "/design.rbf");
     EXPECT_GT(rbf.size() * 8, bits);
+    EXPECT_EQ(design.device->get_fbgen_flow(), row.ini != nullptr);
+    if (design.device->get_fbgen_flow())
+    {
+        // The frame generator's CRAM frames, one after another: frame j holds column j of the
+        // image read as rows of 420 columns (row 0 first), then a 16-bit CRC.
+        const unsigned n_frames = 420, rows = (bits + n_frames - 1) / n_frames, frame_bytes = (rows + 16 + 7) / 8;
+        const unsigned char* image = design.image->get_base_address();
+        std::string frames;
+        for (unsigned j = 0; j < n_frames; ++j)
+        {
+            std::string frame((rows + 7) / 8, '\0');
+            for (unsigned r = 0; r < rows; ++r)
+            {
+                const std::uint64_t k = std::uint64_t(r) * n_frames + j;
+                if (k < bits && ((image[k / 8] >> (k % 8)) & 1) != 0)
+                    frame[r / 8] = static_cast<char>(frame[r / 8] | (1 << (r % 8)));
+            }
+            frames += frame;
+        }
+        const std::size_t first = rbf.find(frames.substr(0, (rows + 7) / 8));
+        ASSERT_NE(first, std::string::npos) << "the RBF holds no frame of the frame generator";
+        for (unsigned j = 0; j < n_frames; ++j)
+            ASSERT_TRUE(rbf.compare(first + std::size_t(j) * frame_bytes, (rows + 7) / 8, frames,
+                                    std::size_t(j) * ((rows + 7) / 8), (rows + 7) / 8) == 0)
+                << "frame " << j << " is not column " << j << " of the image";
+    }
     const std::string ttf = read_bytes(folder + "/design.ttf");
     std::size_t numbers = ttf.empty() ? 0 : 1;
     for (char c : ttf)

@@ -8,6 +8,10 @@ Writes
                                              names; the build's data generator turns each row
                                              into the set's archive "<name>_pcf" of the
                                              programmer folder
+    pgm/pgmio/data/npcf_families.txt         the frame generator's description of each family
+                                             constant set that such a device names (the
+                                             option-bit library's data file, copied by the
+                                             build to "<device database>/npcf/")
 
 Row kinds (fields separated by one space, '#' starts a comment line):
 
@@ -47,8 +51,8 @@ geometry meets the converter's equation of the form:
 
 Sizes grow through the PCF names of a family, from 420 frames to the family's largest: 64 Mbit
 for the 28 nm form, 32 Mbit for the lane forms.  Only PCF names that a device of the parts file
-names without a frame-generator family get a row: the frame-generator families take their sets
-from the frame generator's descriptions, and "NONE" means the device has no programming file.
+names get a row ("NONE" means the device has no programming file); the names of devices with a
+frame-generator family grow in size among themselves, after the others.
 
 Deterministic: the same core gives the same file byte for byte.
 
@@ -70,6 +74,7 @@ import pgm_parts_rows  # noqa: E402
 
 ROOT = os.path.normpath(os.path.join(HERE, '..', '..'))
 SETS_PATH = os.path.join(ROOT, 'pgm', 'pgmio', 'data', 'pgmio_constant_sets.txt')
+NPCF_PATH = os.path.join(ROOT, 'pgm', 'pgmio', 'data', 'npcf_families.txt')
 
 # The converter's form groups by family value.
 FORMS = {}
@@ -119,8 +124,9 @@ def geometry(family: int):
     return form, frame_bits, p, pad, width
 
 
-def converter_sets():
-    """{PCF name: (family value, [device values])} of the converter-flow PCF names."""
+def converter_sets(frame_generator=False):
+    """{PCF name: (family value, [device values])} of the converter-flow PCF names, or of the
+    frame-generator flow's device PCF names (those with a family PCF name)."""
     families = {f.debug: f.value for f in catalogue.families()}
     pcfs = pgm_parts_rows.die_pcfs()
     sets = {}
@@ -129,12 +135,64 @@ def converter_sets():
             continue
         part, pcf_family = pcfs[d.debug]
         family = families[d.family]
-        if part == 'NONE' or pcf_family != 'NONE' or family not in FORMS or FORMS[family] not in GEOMETRY:
+        if part == 'NONE' or (pcf_family != 'NONE') != frame_generator or family not in FORMS or \
+                FORMS[family] not in GEOMETRY:
             continue
         entry = sets.setdefault(part.lower(), (family, []))
         assert entry[0] == family, (part, entry[0], family)
         entry[1].append(d.value)
     return sets
+
+
+def frame_generator_families():
+    """{family PCF name: family value} of the frame-generator families that a device with a
+    converter form names."""
+    families = {f.debug: f.value for f in catalogue.families()}
+    pcfs = pgm_parts_rows.die_pcfs()
+    out = {}
+    for d in catalogue.devices():
+        if d.kind != 'fpga' or d.debug not in pcfs:
+            continue
+        part, pcf_family = pcfs[d.debug]
+        family = families[d.family]
+        if part == 'NONE' or pcf_family == 'NONE' or family not in FORMS or FORMS[family] not in GEOMETRY:
+            continue
+        out.setdefault(pcf_family, family)
+    return out
+
+
+# Families whose devices the frame generator serves by default or when the INI asks for it,
+# with an option-bit block in their description (the device-information table's frame-generator
+# families).
+FRAME_GENERATOR_FAMILIES = {'JOSTLEMAR', 'MARBECK', 'LARKSPUR', 'SOLLAN', 'GGX', 'GORSE', 'WOLMERKV', 'QUILLSTOKE'}
+
+# The frame generator's description of a family: the configuration bus of its form, a header,
+# for the frame-generator families the option-bit block (the JTAG user code in a group of its
+# own, the option bits with the decompression bit on every data line), the CRAM block cut into
+# frames of 420 columns, and a postamble.
+NPCF_CRAM_FRAMES = 420
+NPCF_OPTION_WORDS = 8
+
+
+def npcf_descriptions():
+    out = ['# Family descriptions of the frame generator (written by tools/catalogue/pcf_rows.py).',
+           '# family NAME WIDTH / const PARAMETER VALUE / block BLOCK WORDS / dyn DYN_DATA BITS XFLIP /'
+           ' ob OB_DATA BITS INDEX [OFFSET]']
+    debug = {f.value: f.debug for f in catalogue.families()}
+    for name, family in sorted(frame_generator_families().items()):
+        width = GEOMETRY[FORMS[family]][3]
+        out += ['family %s %d' % (name, width),
+                'const CRAM_FRAME_COUNT %d' % NPCF_CRAM_FRAMES,
+                'block CB_HEADER1 2']
+        if debug[family] in FRAME_GENERATOR_FAMILIES:
+            out += ['block OPTION_BITS %d' % NPCF_OPTION_WORDS,
+                    'dyn JTAG_ID 32 0',
+                    'ob JTAG_ID 32 0',
+                    'dyn OPTION_BITS %d 1' % (width * NPCF_OPTION_WORDS),
+                    'ob DECOMPRESSION 1 0']
+        out += ['block CRAM 1',
+                'block POSTAMBLE 2']
+    return '\n'.join(out) + '\n'
 
 
 # Serial configuration devices: 256-byte pages, 64 KiB sectors; the silicon ID grows with the
@@ -191,11 +249,9 @@ def brannow_sets():
     return sorted(out.items())
 
 
-def rows():
-    out = ['# Constant sets of the catalogue devices (written by tools/catalogue/pcf_rows.py).',
-           '# f2p name family form frame_bits n_frames parallel_frame_size width line_pad device_id cfg_dev'
-           ' option_bits [meab]']
-    sets = converter_sets()
+def f2p_rows(sets):
+    """The f2p rows of a set of PCF names: sizes grow through each family's names."""
+    out = []
     by_family = {}
     for name in sorted(sets):
         family, devices = sets[name]
@@ -217,6 +273,15 @@ def rows():
                 fields.append(MEAB_ENTRY)
             assert frame_bits * frames < 1 << 32
             out.append(' '.join(fields))
+    return out
+
+
+def rows():
+    out = ['# Constant sets of the catalogue devices (written by tools/catalogue/pcf_rows.py).',
+           '# f2p name family form frame_bits n_frames parallel_frame_size width line_pad device_id cfg_dev'
+           ' option_bits [meab]']
+    for frame_generator in (False, True):
+        out += f2p_rows(converter_sets(frame_generator))
     out.append('# asc name bits page_size sector_size siid')
     for name, bits, siid in asc_sets():
         out.append('asc %s %d %d %d 0x%02X' % (name, bits, ASC_PAGE_SIZE, ASC_SECTOR_KB, siid))
@@ -230,19 +295,23 @@ def rows():
 
 
 def main(argv) -> int:
-    text = rows()
+    outputs = ((SETS_PATH, rows()), (NPCF_PATH, npcf_descriptions()))
     if '--fresh' in argv:
-        try:
-            with open(SETS_PATH, encoding='ascii') as f:
-                if f.read() == text:
-                    return 0
-        except OSError:
-            pass
-        print('pcf_rows: pgm/pgmio/data/pgmio_constant_sets.txt is not what the generator writes now',
-              file=sys.stderr)
-        return 1
-    with open(SETS_PATH, 'w', encoding='ascii', newline='\n') as f:
-        f.write(text)
+        status = 0
+        for path, text in outputs:
+            try:
+                with open(path, encoding='ascii') as f:
+                    if f.read() == text:
+                        continue
+            except OSError:
+                pass
+            print('pcf_rows: %s is not what the generator writes now' % os.path.relpath(path, ROOT),
+                  file=sys.stderr)
+            status = 1
+        return status
+    for path, text in outputs:
+        with open(path, 'w', encoding='ascii', newline='\n') as f:
+            f.write(text)
     return 0
 
 

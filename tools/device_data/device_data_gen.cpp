@@ -151,6 +151,8 @@ PGMIO_PCF_FILE_INFO* f2p_set(const F2P_ROW& row)
     if (row.has_meab)
         info->set_meab_ram_column_info(1, &row.meab);
     info->set_spare_row_constants(new PGMIO_SPARE_ROW_CONSTANTS(0, nullptr, 0));
+    // No repaired rows: the families whose frames may carry redundancy find an empty map.
+    info->set_redundancy_info(new PGMIO_ARM_REDUNDANCY());
     // Two block-RAM columns in the middle of the frames (their error-detection CRC is zero).
     const PGMIO_ERAM_LOCATIONS block_ram(std::uint16_t(row.n_frames / 2), 0, 1, 1, 64, 80, 0, 0, 0, 2, true,
                                          PGMIO_MEMORY_TYPE_ENUM(1));
