@@ -1174,20 +1174,27 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
     }
 }
 
-// A catalogue device without a programming file (its constant set is "NONE") is refused by name
-// when a SOF is written for it, with nothing left behind.
+// A catalogue device without a programming file (its constant set is "NONE"), or one the frame
+// generator serves without a description of its family, is refused by name when a SOF is
+// written for it, with nothing left behind.
 TEST(E2eBadInput, DeviceWithoutProgrammingFileIsRefusedByName)
 {
-    const std::string folder = case_folder("bad_device_without_programming_file");
-    const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device("TK1WK16");
-    ASSERT_NE(device, nullptr);
-    MSG_TEST_CAPTURE capture;
-    PGMIO_BITFIELD image("e2e", 4096);
-    EXPECT_FALSE(PGMIO_POFIO(device, "sof").write_pof_file(FIO_PATH(folder + "/design.sof"), &image, device->get_name(),
-                                                           nullptr, nullptr, nullptr, nullptr, 0, false, false, 0));
-    EXPECT_NE(joined(capture.messages()).find("Device TK1WK16 is not supported"), std::string::npos)
-        << joined(capture.messages());
-    EXPECT_TRUE(files_in(folder).empty());
+    for (const char* name : {"TK1WK16", "TK2ZV15"})
+    {
+        SCOPED_TRACE(name);
+        const std::string folder = case_folder(std::string("bad_device_without_programming_file_") + name);
+        const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device(name);
+        ASSERT_NE(device, nullptr);
+        MSG_TEST_CAPTURE capture;
+        PGMIO_BITFIELD image("e2e", 4096);
+        EXPECT_FALSE(PGMIO_POFIO(device, "sof").write_pof_file(FIO_PATH(folder + "/design.sof"), &image,
+                                                               device->get_name(), nullptr, nullptr, nullptr, nullptr,
+                                                               0, false, false, 0));
+        EXPECT_NE(joined(capture.messages()).find(std::string("Device ") + name + " is not supported"),
+                  std::string::npos)
+            << joined(capture.messages());
+        EXPECT_TRUE(files_in(folder).empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, E2eConversion, ::testing::ValuesIn(k_groups),

@@ -126,7 +126,8 @@ def geometry(family: int):
 
 def converter_sets(frame_generator=False):
     """{PCF name: (family value, [device values])} of the converter-flow PCF names, or of the
-    frame-generator flow's device PCF names (those with a family PCF name)."""
+    frame-generator flow's device PCF names (those with a family PCF name, of a family whose
+    description has the option-bit block that flow writes)."""
     families = {f.debug: f.value for f in catalogue.families()}
     pcfs = pgm_parts_rows.die_pcfs()
     sets = {}
@@ -137,6 +138,8 @@ def converter_sets(frame_generator=False):
         family = families[d.family]
         if part == 'NONE' or (pcf_family != 'NONE') != frame_generator or family not in FORMS or \
                 FORMS[family] not in GEOMETRY:
+            continue
+        if frame_generator and d.family not in FRAME_GENERATOR_FAMILIES:
             continue
         entry = sets.setdefault(part.lower(), (family, []))
         assert entry[0] == family, (part, entry[0], family)
@@ -151,7 +154,7 @@ def frame_generator_families():
     pcfs = pgm_parts_rows.die_pcfs()
     out = {}
     for d in catalogue.devices():
-        if d.kind != 'fpga' or d.debug not in pcfs:
+        if d.kind != 'fpga' or d.debug not in pcfs or d.family not in FRAME_GENERATOR_FAMILIES:
             continue
         part, pcf_family = pcfs[d.debug]
         family = families[d.family]
@@ -161,15 +164,16 @@ def frame_generator_families():
     return out
 
 
-# Families whose devices the frame generator serves by default or when the INI asks for it,
-# with an option-bit block in their description (the device-information table's frame-generator
-# families).
+# The device-information table's frame-generator families: their descriptions have the
+# option-bit block that the frame-generator flow writes.  Devices of other families that name a
+# family constant set (the frame generator serving them by default, without that block) get no
+# set: they are refused as not supported.
 FRAME_GENERATOR_FAMILIES = {'JOSTLEMAR', 'MARBECK', 'LARKSPUR', 'SOLLAN', 'GGX', 'GORSE', 'WOLMERKV', 'QUILLSTOKE'}
 
 # The frame generator's description of a family: the configuration bus of its form, a header,
-# for the frame-generator families the option-bit block (the JTAG user code in a group of its
-# own, the option bits with the decompression bit on every data line), the CRAM block cut into
-# frames of 420 columns, and a postamble.
+# the option-bit block (the JTAG user code in a group of its own, the option bits with the
+# decompression bit on every data line), the CRAM block cut into frames of 420 columns, and a
+# postamble.
 NPCF_CRAM_FRAMES = 420
 NPCF_OPTION_WORDS = 8
 
@@ -178,19 +182,17 @@ def npcf_descriptions():
     out = ['# Family descriptions of the frame generator (written by tools/catalogue/pcf_rows.py).',
            '# family NAME WIDTH / const PARAMETER VALUE / block BLOCK WORDS / dyn DYN_DATA BITS XFLIP /'
            ' ob OB_DATA BITS INDEX [OFFSET]']
-    debug = {f.value: f.debug for f in catalogue.families()}
     for name, family in sorted(frame_generator_families().items()):
         width = GEOMETRY[FORMS[family]][3]
         out += ['family %s %d' % (name, width),
                 'const CRAM_FRAME_COUNT %d' % NPCF_CRAM_FRAMES,
-                'block CB_HEADER1 2']
-        if debug[family] in FRAME_GENERATOR_FAMILIES:
-            out += ['block OPTION_BITS %d' % NPCF_OPTION_WORDS,
-                    'dyn JTAG_ID 32 0',
-                    'ob JTAG_ID 32 0',
-                    'dyn OPTION_BITS %d 1' % (width * NPCF_OPTION_WORDS),
-                    'ob DECOMPRESSION 1 0']
-        out += ['block CRAM 1',
+                'block CB_HEADER1 2',
+                'block OPTION_BITS %d' % NPCF_OPTION_WORDS,
+                'dyn JTAG_ID 32 0',
+                'ob JTAG_ID 32 0',
+                'dyn OPTION_BITS %d 1' % (width * NPCF_OPTION_WORDS),
+                'ob DECOMPRESSION 1 0',
+                'block CRAM 1',
                 'block POSTAMBLE 2']
     return '\n'.join(out) + '\n'
 
