@@ -1027,6 +1027,61 @@ TEST(E2eConfigurationFlash, RemoteUpdateImageHoldsFactoryAndApplicationPages)
     EXPECT_EQ(bits_at(96 + 96, 48), 0xFFFFFFFFFFFFull) << "slot 2 stays empty";
 }
 
+// The JIC of the family's serial configuration device (programmed through the FPGA): the
+// independent reader finds in it the flash data that the POF of the same setup holds, and the
+// library reads it back with that flash image.
+TEST_P(E2eConversion, JicCarriesTheConfigurationDeviceImage)
+{
+    const GROUP& row = GetParam();
+    MSG_TEST_CAPTURE capture;
+    DESIGN design;
+    make_design(design, row.device, std::string(row.group) + "_jic");
+    if (HasFatalFailure())
+        return;
+    const std::string& folder = design.folder;
+    std::string flash_bytes;
+    for (bool jic : {false, true})
+    {
+        PGMIO_FILE_OPTIONS options;
+        options.set_mode(PGMIO_CONFIG_SCHEME(7));
+        options.set_create_pof_file(!jic);
+        options.set_create_pfl_file(jic);
+        options.set_configuration_eprom(row.configuration_device);
+        std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, folder + (jic ? "/design.jic" : "/design.pof"));
+        ASSERT_NE(setup, nullptr) << joined(capture.messages());
+        setup->set_device(row.configuration_device);
+        if (jic)
+            setup->set_hlpr_device(row.device);
+        ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
+        if (jic)
+            break;
+        const ZUR_UROICE* flash = ZUR_UROICE_INDEX::lookup_device(row.configuration_device);
+        ASSERT_NE(flash, nullptr);
+        PGMIO_BITFIELD* read = nullptr;
+        ASSERT_TRUE(PGMIO_POFIO(flash, "pof").read_pof_file(FIO_PATH(folder + "/design.pof"), &read, nullptr, nullptr,
+                                                              nullptr))
+            << joined(capture.messages());
+        const std::unique_ptr<PGMIO_BITFIELD> image(read);
+        flash_bytes.assign(reinterpret_cast<const char*>(image->get_base_address()), image->get_byte_size());
+        std::ofstream(folder + "/flash.bin", std::ios::binary) << flash_bytes;
+    }
+    std::printf("files: %s\n", ::testing::PrintToString(files_in(folder)).c_str());
+    pof_check({folder + "/design.jic", "--flash", folder + "/flash.bin"});
+
+    PGMIO_BITFIELD* read = nullptr;
+    ASSERT_TRUE(PGMIO_POFIO(design.device, "jic").read_pof_file(FIO_PATH(folder + "/design.jic"), &read, nullptr,
+                                                                 nullptr, nullptr))
+        << joined(capture.messages());
+    const std::unique_ptr<PGMIO_BITFIELD> image(read);
+    const PGMIO_SEC_BITFIELD* sec = image->get_sec_bitfield();
+    ASSERT_NE(sec, nullptr);
+    EXPECT_EQ(sec->get_device_name(), row.configuration_device);
+    ASSERT_EQ(sec->get_byte_size(), flash_bytes.size());
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(sec->get_base_address()), sec->get_byte_size()) ==
+                flash_bytes)
+        << "the JIC read back does not hold the POF's flash image";
+}
+
 // A compressed bitstream is smaller than the plain one; a gzip RBF unpacks to the plain RBF.
 TEST_P(E2eConversion, CompressedBitstreamIsSmallerAndGzipRbfUnpacks)
 {

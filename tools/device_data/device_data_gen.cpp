@@ -127,7 +127,7 @@ PGMIO_JTAG_CONSTANTS jtag_constants()
 // postamble (117: 2 bits, default 2; 118: 1 bit, default 1; 150: 2 bits, default 3), JTAG
 // constants, two block-RAM columns, the data field of frame_bits x n_frames bits and the packet tags of its POF and
 // SOF (creator, device name, comment, configuration data, option register, user code,
-// terminator).
+// terminator) and JIC.
 PGMIO_PCF_FILE_INFO* f2p_set(const F2P_ROW& row)
 {
     auto* info = new PGMIO_PCF_FILE_INFO();
@@ -165,7 +165,9 @@ PGMIO_PCF_FILE_INFO* f2p_set(const F2P_ROW& row)
         new PGMIO_PCF_FIELD(0, 0, std::uint16_t(bits & 0xFFFF), std::uint16_t(bits >> 16), 0xFFFFFFFFu, 0, 0)});
     info->set_n_fields(1);
     const std::deque<std::uint16_t> tags = {1, 2, 3, 17, 18, 19, 8};
-    info->set_ptag_list({{"pof", tags}, {"sof", tags}});
+    // A JIC names the FPGA and carries the serial configuration device's image: creator, device
+    // name, comment, flash device name, JIC scheme, flash map, flash data, terminator.
+    info->set_ptag_list({{"pof", tags}, {"sof", tags}, {"jic", {1, 2, 3, 27, 30, 26, 28, 8}}});
     info->set_compression_support(true);
     // Configured by passive serial (scheme 0), fast passive parallel (6) or from a serial
     // configuration device (active serial, 7).
