@@ -323,13 +323,19 @@ struct GROUP
     const char* device;
     const char* configuration_device;  // the serial configuration device of its POF
     const char* ini;                   // the user's INI file, or null
+    enum
+    {
+        ENCRYPTS,      // the family has bitstream encryption
+        REFUSES_KEYS,  // it has none and says so
+        NOT_CHECKED    // the family description has no option-bit fields of the IV
+    } encryption;
 };
 
 const GROUP k_groups[] = {
-    {"28nm", "TK2ZVST25", "ZPDS64", nullptr},
-    {"lane_bit8", "TK3ZLGXB250", "ZPDS64", nullptr},
+    {"28nm", "TK2ZVST25", "ZPDS64", nullptr, GROUP::ENCRYPTS},
+    {"lane_bit8", "TK3ZLGXB250", "ZPDS64", nullptr, GROUP::REFUSES_KEYS},
     // A family that the frame generator serves when the INI asks for it.
-    {"frame_generator", "TK2WV15", "ZPDS64", "PGM_FORCE_USE_FBGEN_FLOW=on\n"},
+    {"frame_generator", "TK2WV15", "ZPDS64", "PGM_FORCE_USE_FBGEN_FLOW=on\n", GROUP::NOT_CHECKED},
 };
 
 void PrintTo(const GROUP& row, std::ostream* out)
@@ -1127,6 +1133,61 @@ TEST_P(E2eConversion, CompressedBitstreamIsSmallerAndGzipRbfUnpacks)
     const std::string packed = design.folder + "/packed.rbf", unpacked = design.folder + "/unpacked.rbf";
     ASSERT_EQ(run({"/bin/sh", "-c", "exec /usr/bin/zcat -- \"$1\" > \"$2\"", "sh", packed, unpacked}), 0);
     EXPECT_TRUE(read_bytes(unpacked) == sizes[0]) << "the gzip RBF does not unpack to the plain one";
+}
+
+// An encrypted bitstream (a 256-bit key typed into the chain element): where the family
+// encrypts, the RBF is written and no stretch of the plain RBF's configuration data is left in
+// it; a family without bitstream encryption refuses the key by name and writes nothing.
+TEST_P(E2eConversion, EncryptedBitstreamHidesTheConfigurationData)
+{
+    const GROUP& row = GetParam();
+    if (row.encryption == GROUP::NOT_CHECKED)
+    {
+        std::printf("%s: no encrypted bitstream (its family description has no IV fields)\n", row.device);
+        return;
+    }
+    MSG_TEST_CAPTURE capture;
+    DESIGN design;
+    make_design(design, row.device, std::string(row.group) + "_encrypted");
+    if (HasFatalFailure())
+        return;
+    std::string rbfs[2];
+    for (bool encrypted : {false, true})
+    {
+        PGMIO_FILE_OPTIONS options;
+        ask_raw_outputs(options, false);
+        const std::string name = encrypted ? "encrypted" : "plain";
+        std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, design.folder + "/" + name + ".pof");
+        ASSERT_NE(setup, nullptr) << joined(capture.messages());
+        if (encrypted)
+        {
+            PGM_CHAIN_ELEMENT* element = setup->get_device_chain(0, 0).front();
+            const char* key = "0123456789abcdef0f1e2d3c4b5a69788796a5b4c3d2e1f0fedcba9876543210";
+            // Typed digit by digit, the first at position 1.
+            for (unsigned i = 0; key[i] != '\0'; ++i)
+                ASSERT_TRUE(element->set_key_char(PGM_AES_KEY_TYPE(0), i + 1, static_cast<unsigned char>(key[i])));
+            ASSERT_TRUE(element->encrypt_bitstream());
+        }
+        const bool ok = PGMIO_F2P::convert_sram_files(*setup);
+        if (encrypted && row.encryption == GROUP::REFUSES_KEYS)
+        {
+            EXPECT_FALSE(ok);
+            EXPECT_NE(joined(capture.messages()).find(std::string("Device ") + row.device +
+                                                      " does not support using bitstream encryption"),
+                      std::string::npos)
+                << joined(capture.messages());
+            EXPECT_FALSE(fs::exists(design.folder + "/encrypted.rbf"));
+            return;
+        }
+        ASSERT_TRUE(ok) << joined(capture.messages());
+        rbfs[encrypted] = read_bytes(design.folder + "/" + name + ".rbf");
+        ASSERT_FALSE(rbfs[encrypted].empty());
+    }
+    EXPECT_NE(rbfs[1], rbfs[0]);
+    // Stretches of 32 bytes from the middle of the plain bitstream, where configuration data is.
+    for (std::size_t at = rbfs[0].size() / 4; at < rbfs[0].size() * 3 / 4; at += rbfs[0].size() / 16)
+        EXPECT_EQ(rbfs[1].find(rbfs[0].substr(at, 32)), std::string::npos)
+            << "the encrypted RBF holds the plain bytes from " << at;
 }
 
 // Bad input: each row gives false, one error message, no new file in the output folder, and

@@ -143,10 +143,25 @@ PGMIO_PCF_FILE_INFO* f2p_set(const F2P_ROW& row)
     // not programmable, no JAM capability flags.
     const PGMIO_DEVICE_CONSTANTS device(4, 0, true);
     info->set_device_constants(&device);
-    info->set_options_list(new std::vector<PGMIO_PCF_OPTIONS*>{
+    auto* options = new std::vector<PGMIO_PCF_OPTIONS*>{
         new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(117), 0, 2, true, new std::uint8_t[1]{2}, 0xFF, 0),
         new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(118), 8, 1, true, new std::uint8_t[1]{1}, 0xFF, 1),
-        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(150), 16, 2, true, new std::uint8_t[1]{3}, 0xFF, 2)});
+        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(150), 16, 2, true, new std::uint8_t[1]{3}, 0xFF, 2)};
+    // The wide option register (28 nm form) also carries the IV seed that an encrypted
+    // bitstream's IV is built from: options 170 to 187 of two bits, 188 to 199 of one, from bit
+    // 24 on (default 0).
+    if (row.option_bits >= 160)
+    {
+        std::int32_t addr = 24;
+        for (unsigned option = 170; option <= 199; ++option)
+        {
+            const std::uint16_t size = option <= 187 ? 2 : 1;
+            options->push_back(new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(option), addr, size, true,
+                                                     new std::uint8_t[1]{0}, 0xFF, std::uint16_t(option - 167)));
+            addr += size;
+        }
+    }
+    info->set_options_list(options);
     info->set_n_options_bits(row.option_bits);
     if (row.has_meab)
         info->set_meab_ram_column_info(1, &row.meab);
