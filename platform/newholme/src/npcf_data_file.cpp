@@ -57,8 +57,12 @@ bool kind_value(NPCF_ENUM_TYPE type, const std::string& name, unsigned& value)
 // The arrays "1,2,3;4,5,6".
 bool arrays(const std::string& text, std::vector<std::vector<std::uint32_t>>& out, std::size_t& items)
 {
+    if (text.empty() || text.back() == ';')
+        return false;
     std::istringstream rows(text);
     for (std::string row; std::getline(rows, row, ';');) {
+        if (row.empty() || row.back() == ',')
+            return false;
         out.emplace_back();
         std::istringstream values(row);
         for (std::string v; std::getline(values, v, ',');) {
@@ -124,9 +128,12 @@ bool read_line(const std::vector<std::string>& f, OPEN_FAMILY& open, std::string
     }
     if (!open.info || ++open.items > k_max_items)
         return false;
-    if (word == "const")
-        return f.size() == 3 && kind_value(NPCF_ENUM_TYPE_PARAMETER, f[1], kind) && number(f[2], 0xFFFFFFFFul, a) &&
-               (open.info->set_const(static_cast<NPCF_PARAMETER_TYPE>(kind), static_cast<unsigned>(a)), true);
+    if (word == "const") {
+        if (f.size() != 3 || !kind_value(NPCF_ENUM_TYPE_PARAMETER, f[1], kind) || !number(f[2], 0xFFFFFFFFul, a))
+            return false;
+        open.info->set_const(static_cast<NPCF_PARAMETER_TYPE>(kind), static_cast<unsigned>(a));
+        return true;
+    }
     if (word == "block") {
         if (f.size() != 3 || !kind_value(NPCF_ENUM_TYPE_BLOCK, f[1], kind) || !number(f[2], k_max_length, a))
             return false;
@@ -152,9 +159,11 @@ bool read_line(const std::vector<std::string>& f, OPEN_FAMILY& open, std::string
     }
     if (word == "arg") {
         std::vector<std::vector<std::uint32_t>> values;
-        if (f.size() != 4 || !kind_value(NPCF_ENUM_TYPE_ARG, f[1], kind) ||
-            !(f[2] == "ALL" ? (a = NPCF_BLOCK_MAX, true) : number(f[2], NPCF_BLOCK_MAX, a)) ||
-            !arrays(f[3], values, open.items))
+        if (f.size() == 4 && f[2] == "ALL")
+            a = NPCF_BLOCK_MAX;
+        else if (f.size() != 4 || !number(f[2], NPCF_BLOCK_MAX, a))
+            return false;
+        if (!kind_value(NPCF_ENUM_TYPE_ARG, f[1], kind) || !arrays(f[3], values, open.items))
             return false;
         open.info->add_argument(NPCF_ARGUMENT(static_cast<NPCF_ARG_TYPE>(kind), unsigned(a), std::move(values)));
         return true;

@@ -105,7 +105,9 @@ TEST(NewholmeNpcfDataFile, MalformedFilesGiveNoDescription)
         {"group_outside_block", "family fam_c 32\ndyn JTAG_ID 32 0"},
         {"bad_xflip", "dyn OPTION_BITS 8 2"},
         {"field_outside_group", "family fam_c 32\nblock CRAM 1\nob JTAG_ID 32 0"},
-        {"empty_array", "arg SOF_TO_EDCRC_MAP ALL 1,,2"},
+        {"empty_value", "arg SOF_TO_EDCRC_MAP ALL 1,,2"},
+        {"trailing_comma", "arg SOF_TO_EDCRC_MAP ALL 1,2,"},
+        {"empty_array", "arg SOF_TO_EDCRC_MAP 37 1;;2"},
         {"twice", "family FAM_A 32"},
         {"trailing_word", "const CRAM_FRAME_COUNT 4 5"},
     };
