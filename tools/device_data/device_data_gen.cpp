@@ -6,7 +6,8 @@
 //   device_data_gen sets ROWS DEVICE_DB         the constant set of each row (a converter FPGA,
 //                                               a serial, older or flash configuration device),
 //                                               as the archive "<name>_pcf" of
-//                                               DEVICE_DB/programmer
+//                                               DEVICE_DB/programmer (archives of no row are
+//                                               removed)
 //
 // Messages of the library go to stderr; the exit status is 0 when every file was written.
 #include "fio.h"
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -365,6 +367,7 @@ int write_sets(const std::string& rows_path, const std::string& device_db)
     std::string line;
     unsigned long number = 0;
     int status = 0;
+    std::set<std::string> written;
     while (std::getline(in, line))
     {
         ++number;
@@ -412,7 +415,14 @@ int write_sets(const std::string& rows_path, const std::string& device_db)
             status = 1;
         }
         delete entry;
+        written.insert(name + "_pcf");
     }
+    // Sets of rows that are gone would still be found by name: the folder keeps only these.
+    std::vector<std::string> names;
+    if (status == 0 && FIO_FILE_SYSTEM::list_directory(device_db + "/programmer", names))
+        for (const std::string& file : names)
+            if (file.size() > 4 && file.compare(file.size() - 4, 4, "_pcf") == 0 && written.count(file) == 0)
+                FIO_FILE_SYSTEM::remove_if_exists(device_db + "/programmer/" + file);
     PGMIO_PCF_DATA_SERVER::begin_read();
     return status;
 }
