@@ -850,11 +850,11 @@ TEST(E2eOlderConfigurationDevices, PofOfEachDeviceHoldsItsSliceOfTheBitstream)
     }
 }
 
-// The POF of a configuration-flash device (ZPD4) in passive serial: the independent reader
-// walks it, the library reads it back: the option register after the boot area (the scheme,
-// the setup's JTAG user code, slot 0 enabled with the page's start and length in the page
-// table), the RBF's bytes right after it, the rest erased; the POF's HEX read back by
-// srec_cat holds the device's bytes.
+// The POF of a configuration-flash device (ZPD4) in passive serial with a HEX data page: the
+// independent reader walks it, the library reads it back: the option register after the boot
+// area (the scheme, the setup's JTAG user code, slot 0 enabled with the page's start and length
+// in the page table), the RBF's bytes right after it, the user data at its address, the rest
+// erased; the POF's HEX read back by srec_cat holds the device's bytes.
 TEST(E2eConfigurationFlash, PofHoldsOptionRegisterPageTableAndBitstream)
 {
     MSG_TEST_CAPTURE capture;
@@ -884,6 +884,13 @@ TEST(E2eConfigurationFlash, PofHoldsOptionRegisterPageTableAndBitstream)
     std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, folder + "/design.pof");
     ASSERT_NE(setup, nullptr) << joined(capture.messages());
     setup->set_device("ZPD4");
+    // A page of user data from a HEX file at 384 KiB.
+    std::string user_data;
+    for (int i = 0; i < 200; ++i)
+        user_data += static_cast<char>(i * 13 + 5);
+    const std::uint32_t user_address = 0x60000u;
+    std::ofstream(folder + "/user.hex", std::ios::binary) << ulvek_hex(user_address, user_data);
+    ASSERT_TRUE(setup->add_hex_file(new HEX_FILE(FIO_PATH(folder + "/user.hex"), 0, true), 0, 0));
     ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
     std::printf("files: %s\n", ::testing::PrintToString(files_in(folder)).c_str());
     pof_check({folder + "/design.pof"});
@@ -916,7 +923,11 @@ TEST(E2eConfigurationFlash, PofHoldsOptionRegisterPageTableAndBitstream)
     EXPECT_EQ(bits_at(96 + 48, 48), 0xFFFFFFFFFFFFull) << "slot 1 stays empty";
     ASSERT_GE(bytes.size(), page_at + rbf.size());
     EXPECT_TRUE(bytes.compare(page_at, rbf.size(), rbf) == 0) << "the page does not hold the RBF's bytes";
-    EXPECT_EQ(bytes.find_first_not_of('\xFF', page_at + rbf.size()), std::string::npos);
+    ASSERT_GE(bytes.size(), user_address + user_data.size());
+    EXPECT_TRUE(bytes.compare(user_address, user_data.size(), user_data) == 0)
+        << "the device does not hold the user data at its address";
+    EXPECT_EQ(bytes.find_first_not_of('\xFF', page_at + rbf.size()), user_address);
+    EXPECT_EQ(bytes.find_first_not_of('\xFF', user_address + user_data.size()), std::string::npos);
 
     // The POF as HEX, read back by srec_cat.
     PGMIO_FILE_OPTIONS hex_options;
