@@ -322,11 +322,20 @@ struct GROUP
     const char* group;
     const char* device;
     const char* configuration_device;  // the serial configuration device of its POF
+    const char* ini;                   // the user's INI file, or null
+    enum
+    {
+        ENCRYPTS,      // the family has bitstream encryption
+        REFUSES_KEYS,  // it has none and says so
+        NOT_CHECKED    // the family description has no option-bit fields of the IV
+    } encryption;
 };
 
 const GROUP k_groups[] = {
-    {"28nm", "TK2ZVST25", "ZPDS64"},
-    {"lane_bit8", "TK3ZLGXB250", "ZPDS64"},
+    {"28nm", "TK2ZVST25", "ZPDS64", nullptr, GROUP::ENCRYPTS},
+    {"lane_bit8", "TK3ZLGXB250", "ZPDS64", nullptr, GROUP::REFUSES_KEYS},
+    // A family that the frame generator serves when the INI asks for it.
+    {"frame_generator", "TK2WV15", "ZPDS64", "PGM_FORCE_USE_FBGEN_FLOW=on\n", GROUP::NOT_CHECKED},
 };
 
 void PrintTo(const GROUP& row, std::ostream* out)
@@ -397,8 +406,19 @@ std::unique_ptr<PGMIO_CCF> make_setup(const DESIGN& design, PGMIO_FILE_OPTIONS& 
     return setup;
 }
 
+// Each case runs in a process of its own: a group's INI file is in place before the catalogue
+// is first read.
 class E2eConversion : public ::testing::TestWithParam<GROUP>
 {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().ini == nullptr)
+            return;
+        const std::string ini = case_folder(std::string(GetParam().group) + "_ini") + "/torvane.ini";
+        std::ofstream(ini) << GetParam().ini;
+        ASSERT_EQ(::setenv("TORVANE_INI", ini.c_str(), 1), 0);
+    }
 };
 
 TEST_P(E2eConversion, SofWrittenReadBackAndCheckedByAnIndependentReader)
@@ -473,6 +493,32 @@ TEST_P(E2eConversion, EveryOutputOfTheSetupCheckedAndReadBack)
     // padding); the TTF is its bytes as comma-separated decimal numbers.
     const std::string rbf = read_bytes(folder + "/design.rbf");
     EXPECT_GT(rbf.size() * 8, bits);
+    EXPECT_EQ(design.device->get_fbgen_flow(), row.ini != nullptr);
+    if (design.device->get_fbgen_flow())
+    {
+        // The frame generator's CRAM frames, one after another: frame j holds column j of the
+        // image read as rows of 420 columns (row 0 first), then a 16-bit CRC.
+        const unsigned n_frames = 420, rows = (bits + n_frames - 1) / n_frames, frame_bytes = (rows + 16 + 7) / 8;
+        const unsigned char* image = design.image->get_base_address();
+        std::string frames;
+        for (unsigned j = 0; j < n_frames; ++j)
+        {
+            std::string frame((rows + 7) / 8, '\0');
+            for (unsigned r = 0; r < rows; ++r)
+            {
+                const std::uint64_t k = std::uint64_t(r) * n_frames + j;
+                if (k < bits && ((image[k / 8] >> (k % 8)) & 1) != 0)
+                    frame[r / 8] = static_cast<char>(frame[r / 8] | (1 << (r % 8)));
+            }
+            frames += frame;
+        }
+        const std::size_t first = rbf.find(frames.substr(0, (rows + 7) / 8));
+        ASSERT_NE(first, std::string::npos) << "the RBF holds no frame of the frame generator";
+        for (unsigned j = 0; j < n_frames; ++j)
+            ASSERT_TRUE(rbf.compare(first + std::size_t(j) * frame_bytes, (rows + 7) / 8, frames,
+                                    std::size_t(j) * ((rows + 7) / 8), (rows + 7) / 8) == 0)
+                << "frame " << j << " is not column " << j << " of the image";
+    }
     const std::string ttf = read_bytes(folder + "/design.ttf");
     std::size_t numbers = ttf.empty() ? 0 : 1;
     for (char c : ttf)
@@ -705,6 +751,354 @@ TEST_P(E2eConversion, ConfigurationDevicePofWithHexPageRpdAndHex)
         << "the POF's HEX does not hold the device's bytes";
 }
 
+// The POFs of the older configuration devices: one POF a device when the bitstream needs
+// several. Each is walked by the independent reader and
+// read back by the library: the option register first (the passive-serial scheme in byte 0, on
+// the ZPD2 the JTAG user code of the setup), then the device's slice of the bitstream (on the
+// ZPD1 a byte of the low-voltage flag after it); the slices in turn hold the RBF's bytes.
+TEST(E2eOlderConfigurationDevices, PofOfEachDeviceHoldsItsSliceOfTheBitstream)
+{
+    struct ROW
+    {
+        const char* device;
+        const char* fpga;
+        std::size_t n_pofs;
+        std::size_t option_bytes;
+        bool flag_byte;  // the last byte holds the low-voltage flag (0xFF: off)
+    } rows[] = {
+        {"ZPD2", "TK2ZVST25", 1, 10, false},
+        {"ZPD1", "TK2ZVST25", 2, 5, true},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.device);
+        MSG_TEST_CAPTURE capture;
+        DESIGN design;
+        make_design(design, row.fpga, std::string("older_") + row.device);
+        if (HasFatalFailure())
+            return;
+        const std::string& folder = design.folder;
+        PGMIO_FILE_OPTIONS options;
+        options.set_mode(PGMIO_CONFIG_SCHEME(0));
+        options.set_create_pof_file(true);
+        options.set_configuration_eprom(row.device);
+        const std::uint32_t user_code = 0x1234ABCDu;
+        options.set_eprom_jtag_code(static_cast<unsigned long>(user_code));
+        std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, folder + "/design.pof");
+        ASSERT_NE(setup, nullptr) << joined(capture.messages());
+        setup->set_device(row.device);
+        ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
+        const std::vector<std::string> files = files_in(folder);
+        std::printf("files: %s\n", ::testing::PrintToString(files).c_str());
+
+        const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device(row.device);
+        ASSERT_NE(device, nullptr);
+        std::vector<std::string> pofs;
+        for (const std::string& name : files)
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pof") == 0)
+                pofs.push_back(folder + "/" + name);
+        ASSERT_EQ(pofs.size(), row.n_pofs);
+        std::vector<std::string> slices;
+        for (std::size_t k = 0; k < pofs.size(); ++k)
+        {
+            SCOPED_TRACE(pofs[k]);
+            pof_check({pofs[k]});
+            PGMIO_BITFIELD* read = nullptr;
+            ASSERT_TRUE(PGMIO_POFIO(device, "pof").read_pof_file(FIO_PATH(pofs[k]), &read, nullptr, nullptr, nullptr))
+                << joined(capture.messages());
+            const std::unique_ptr<PGMIO_BITFIELD> image(read);
+            const std::string bytes(reinterpret_cast<const char*>(image->get_base_address()), image->get_byte_size());
+            ASSERT_GT(bytes.size(), row.option_bytes + 1);
+            if (k == 0)
+            {
+                EXPECT_EQ(bytes[0], '\0') << "the passive-serial scheme";
+            }
+            if (row.option_bytes == 10)
+            {
+                std::uint32_t code = 0;
+                for (int i = 0; i < 4; ++i)
+                    code |= std::uint32_t(static_cast<unsigned char>(bytes[5 + i])) << (8 * i);
+                EXPECT_EQ(code, user_code);
+            }
+            if (row.flag_byte)
+            {
+                EXPECT_EQ(bytes.back(), '\xFF') << "the low-voltage flag";
+            }
+            slices.push_back(bytes.substr(row.option_bytes, bytes.size() - row.option_bytes - (row.flag_byte ? 1 : 0)));
+        }
+        // The same bitstream as an RBF of its own.
+        PGMIO_FILE_OPTIONS raw_options;
+        ask_raw_outputs(raw_options, false);
+        std::unique_ptr<PGMIO_CCF> raw_setup = make_setup(design, raw_options, folder + "/raw.pof");
+        ASSERT_NE(raw_setup, nullptr) << joined(capture.messages());
+        ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*raw_setup)) << joined(capture.messages());
+        const std::string rbf = read_bytes(folder + "/raw.rbf");
+        ASSERT_FALSE(rbf.empty());
+        // Each device holds the next part of the RBF, the rest of it erased.
+        std::size_t at = 0;
+        for (const std::string& slice : slices)
+        {
+            std::size_t n = 0;
+            while (n < slice.size() && at + n < rbf.size() && slice[n] == rbf[at + n])
+                ++n;
+            EXPECT_EQ(slice.find_first_not_of('\xFF', n), std::string::npos)
+                << "a device holds other bytes than the RBF's from byte " << at + n;
+            at += n;
+        }
+        EXPECT_EQ(rbf.find_first_not_of('\xFF', at), std::string::npos)
+            << "the POFs do not hold the RBF's bytes from byte " << at;
+    }
+}
+
+// The POF of a configuration-flash device (ZPD4) in passive serial with a HEX data page: the
+// independent reader walks it, the library reads it back: the option register after the boot
+// area (the scheme, the setup's JTAG user code, slot 0 enabled with the page's start and length
+// in the page table), the RBF's bytes right after it, the user data at its address, the rest
+// erased; the POF's HEX read back by srec_cat holds the device's bytes.
+TEST(E2eConfigurationFlash, PofHoldsOptionRegisterPageTableAndBitstream)
+{
+    MSG_TEST_CAPTURE capture;
+    DESIGN design;
+    make_design(design, "TK2ZVST25", "configuration_flash");
+    if (HasFatalFailure())
+        return;
+    const std::string& folder = design.folder;
+    PGMIO_FILE_OPTIONS raw_options;
+    ask_raw_outputs(raw_options, false);
+    std::unique_ptr<PGMIO_CCF> raw_setup = make_setup(design, raw_options, folder + "/raw.pof");
+    ASSERT_NE(raw_setup, nullptr) << joined(capture.messages());
+    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*raw_setup)) << joined(capture.messages());
+    const std::string rbf = read_bytes(folder + "/raw.rbf");
+    ASSERT_FALSE(rbf.empty());
+
+    // The configuration-flash devices of the older names count as discontinued unless an INI
+    // switch allows them: the user's INI file says so (each case runs in a process of its own).
+    std::ofstream(folder + "/torvane.ini") << "PGM_ALLOW_BRANNOW_DEVICE=on\n";
+    ASSERT_EQ(::setenv("TORVANE_INI", (folder + "/torvane.ini").c_str(), 1), 0);
+    PGMIO_FILE_OPTIONS options;
+    options.set_mode(PGMIO_CONFIG_SCHEME(0));
+    options.set_create_pof_file(true);
+    options.set_configuration_eprom("ZPD4");
+    const std::uint32_t user_code = 0x0BADC0DEu;
+    options.set_eprom_jtag_code(static_cast<unsigned long>(user_code));
+    std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, folder + "/design.pof");
+    ASSERT_NE(setup, nullptr) << joined(capture.messages());
+    setup->set_device("ZPD4");
+    // A page of user data from a HEX file at 384 KiB.
+    std::string user_data;
+    for (int i = 0; i < 200; ++i)
+        user_data += static_cast<char>(i * 13 + 5);
+    const std::uint32_t user_address = 0x60000u;
+    std::ofstream(folder + "/user.hex", std::ios::binary) << ulvek_hex(user_address, user_data);
+    ASSERT_TRUE(setup->add_hex_file(new HEX_FILE(FIO_PATH(folder + "/user.hex"), 0, true), 0, 0));
+    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
+    std::printf("files: %s\n", ::testing::PrintToString(files_in(folder)).c_str());
+    pof_check({folder + "/design.pof"});
+
+    const ZUR_UROICE* flash = ZUR_UROICE_INDEX::lookup_device("ZPD4");
+    ASSERT_NE(flash, nullptr);
+    PGMIO_BITFIELD* read = nullptr;
+    ASSERT_TRUE(PGMIO_POFIO(flash, "pof").read_pof_file(FIO_PATH(folder + "/design.pof"), &read, nullptr, nullptr,
+                                                          nullptr))
+        << joined(capture.messages());
+    const std::unique_ptr<PGMIO_BITFIELD> image(read);
+    const std::string bytes(reinterpret_cast<const char*>(image->get_base_address()), image->get_byte_size());
+    ASSERT_EQ(bytes.size(), 4u << 17);
+    const std::size_t option_at = 0x2000, option_bytes = 60;
+    auto bits_at = [&](std::size_t bit, unsigned n) {
+        std::uint64_t v = 0;
+        for (unsigned i = 0; i < n; ++i)
+            v |= std::uint64_t((static_cast<unsigned char>(bytes[option_at + (bit + i) / 8]) >> ((bit + i) % 8)) & 1)
+                 << i;
+        return v;
+    };
+    EXPECT_EQ(bytes.find_first_not_of('\xFF'), option_at) << "the boot area is not erased";
+    EXPECT_EQ(bits_at(0, 8), 0u) << "the passive-serial scheme";
+    EXPECT_EQ(bits_at(8, 32), user_code);
+    EXPECT_EQ(bits_at(40, 8), 0xFEu) << "only slot 0 is enabled";
+    const std::size_t page_at = option_at + option_bytes;
+    EXPECT_EQ(bits_at(96, 23), page_at / 2) << "the page's start in the page table";
+    // The page's length in 4-bit units, without the 16-bit postamble, whole 16-bit words.
+    EXPECT_EQ(bits_at(96 + 23, 25), (rbf.size() * 8 - 16 + 15) / 16 * 4);
+    EXPECT_EQ(bits_at(96 + 48, 48), 0xFFFFFFFFFFFFull) << "slot 1 stays empty";
+    ASSERT_GE(bytes.size(), page_at + rbf.size());
+    EXPECT_TRUE(bytes.compare(page_at, rbf.size(), rbf) == 0) << "the page does not hold the RBF's bytes";
+    ASSERT_GE(bytes.size(), user_address + user_data.size());
+    EXPECT_TRUE(bytes.compare(user_address, user_data.size(), user_data) == 0)
+        << "the device does not hold the user data at its address";
+    EXPECT_EQ(bytes.find_first_not_of('\xFF', page_at + rbf.size()), user_address);
+    EXPECT_EQ(bytes.find_first_not_of('\xFF', user_address + user_data.size()), std::string::npos);
+
+    // The POF as HEX, read back by srec_cat.
+    PGMIO_FILE_OPTIONS hex_options;
+    hex_options.set_hex_address_count_up(true);
+    PGMIO_CCF hex_setup(FIO_PATH(folder + "/design_pof.hex"), "ZPD4", &hex_options, 1, 1);
+    auto* element = new PGM_CHAIN_ELEMENT();
+    element->set_path(FIO_PATH(folder + "/design.pof"));
+    FIO_PATH search(folder);
+    ASSERT_TRUE(PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(0), false,
+                                                        false))
+        << joined(capture.messages());
+    hex_setup.add_chain_element(element, 0xFFFFFFFFu, 0, 0);
+    hex_setup.set_pof_hex(true);
+    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(hex_setup)) << joined(capture.messages());
+    if (::access("/usr/bin/srec_cat", X_OK) != 0)
+    {
+        std::printf("srec_cat not found: the POF's HEX is not checked\n");
+        return;
+    }
+    ASSERT_EQ(run({"/usr/bin/srec_cat", folder + "/design_pof.hex", "-I", "-o", folder + "/design_pof_from_hex.bin",
+                   "-Binary"}),
+              0);
+    EXPECT_TRUE(read_bytes(folder + "/design_pof_from_hex.bin") == bytes)
+        << "the POF's HEX does not hold the device's bytes";
+}
+
+// A remote-update image of a configuration-flash device (ZPD8): the factory design on page 0
+// (slot 0) and an application design on page 1 (slot 1), both compiled for remote update. The
+// POF is walked by the independent reader and read back: a remote-update image whose page
+// table names both pages, each holding its own RBF at the address the table gives.
+TEST(E2eConfigurationFlash, RemoteUpdateImageHoldsFactoryAndApplicationPages)
+{
+    MSG_TEST_CAPTURE capture;
+    DESIGN designs[2];
+    std::string rbfs[2];
+    const char* names[2] = {"remote_update_factory", "remote_update_application"};
+    for (int k = 0; k < 2; ++k)
+    {
+        make_design(designs[k], "TK2ZVST25", names[k]);
+        if (HasFatalFailure())
+            return;
+        // A design of its own: another pseudo-random sequence, compiled for remote update.
+        DESIGN& design = designs[k];
+        design.image = compiled_image(*constant_set(*design.device), 0xFAC70000u + unsigned(k));
+        design.image->set_remote_update(true);
+        ASSERT_TRUE(PGMIO_POFIO(design.device, "sof").write_pof_file(FIO_PATH(design.sof), design.image.get(),
+                                                                     design.device->get_name(), nullptr, nullptr,
+                                                                     nullptr, nullptr, 0, false, false, 0));
+        PGMIO_FILE_OPTIONS raw_options;
+        ask_raw_outputs(raw_options, false);
+        std::unique_ptr<PGMIO_CCF> raw_setup = make_setup(design, raw_options, design.folder + "/raw.pof");
+        ASSERT_NE(raw_setup, nullptr) << joined(capture.messages());
+        ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*raw_setup)) << joined(capture.messages());
+        rbfs[k] = read_bytes(design.folder + "/raw.rbf");
+        ASSERT_FALSE(rbfs[k].empty());
+    }
+    ASSERT_NE(rbfs[0], rbfs[1]);
+
+    const std::string folder = case_folder("remote_update");
+    std::ofstream(folder + "/torvane.ini") << "PGM_ALLOW_BRANNOW_DEVICE=on\n";
+    ASSERT_EQ(::setenv("TORVANE_INI", (folder + "/torvane.ini").c_str(), 1), 0);
+    PGMIO_FILE_OPTIONS options;
+    options.set_mode(PGMIO_CONFIG_SCHEME(0));
+    options.set_create_pof_file(true);
+    options.set_configuration_eprom("ZPD8");
+    PGMIO_CCF setup(FIO_PATH(folder + "/update.pof"), "ZPD8", &options, 1, 2);
+    // Pages are placed in the order they join the setup, from the end of the option register
+    // on: the last page (the one that starts right after the register) first.
+    for (unsigned page : {1u, 0u})
+    {
+        auto* element = new PGM_CHAIN_ELEMENT();
+        element->set_path(FIO_PATH(designs[page].sof));
+        FIO_PATH search(designs[page].folder);
+        ASSERT_TRUE(PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(0),
+                                                            false, false))
+            << joined(capture.messages());
+        setup.add_chain_element(element, 0xFFFFFFFFu, 0, page);
+        setup.set_page_number(page, page);
+        setup.set_page_user_name("Page_" + std::to_string(page), page);
+    }
+    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(setup)) << joined(capture.messages());
+    EXPECT_TRUE(setup.is_base_remote_update());
+    std::printf("files: %s\n", ::testing::PrintToString(files_in(folder)).c_str());
+    pof_check({folder + "/update.pof"});
+
+    const ZUR_UROICE* flash = ZUR_UROICE_INDEX::lookup_device("ZPD8");
+    ASSERT_NE(flash, nullptr);
+    PGMIO_BITFIELD* read = nullptr;
+    ASSERT_TRUE(PGMIO_POFIO(flash, "pof").read_pof_file(FIO_PATH(folder + "/update.pof"), &read, nullptr, nullptr,
+                                                          nullptr))
+        << joined(capture.messages());
+    const std::unique_ptr<PGMIO_BITFIELD> image(read);
+    EXPECT_TRUE(image->is_remote_update());
+    const std::string bytes(reinterpret_cast<const char*>(image->get_base_address()), image->get_byte_size());
+    ASSERT_EQ(bytes.size(), 8u << 17);
+    const std::size_t option_at = 0x2000;
+    auto bits_at = [&](std::size_t bit, unsigned n) {
+        std::uint64_t v = 0;
+        for (unsigned i = 0; i < n; ++i)
+            v |= std::uint64_t((static_cast<unsigned char>(bytes[option_at + (bit + i) / 8]) >> ((bit + i) % 8)) & 1)
+                 << i;
+        return v;
+    };
+    EXPECT_EQ(bits_at(40, 8), 0xFCu) << "slots 0 and 1 are enabled";
+    for (unsigned slot = 0; slot < 2; ++slot)
+    {
+        SCOPED_TRACE(names[slot]);
+        const std::size_t start = 2 * bits_at(96 + 48 * slot, 23);
+        EXPECT_EQ(bits_at(96 + 48 * slot + 23, 25), (rbfs[slot].size() * 8 - 16 + 15) / 16 * 4);
+        ASSERT_GE(bytes.size(), start + rbfs[slot].size());
+        EXPECT_TRUE(bytes.compare(start, rbfs[slot].size(), rbfs[slot]) == 0)
+            << "the page does not hold its RBF at " << start;
+    }
+    EXPECT_EQ(bits_at(96 + 96, 48), 0xFFFFFFFFFFFFull) << "slot 2 stays empty";
+}
+
+// The JIC of the family's serial configuration device (programmed through the FPGA): the
+// independent reader finds in it the flash data that the POF of the same setup holds, and the
+// library reads it back with that flash image.
+TEST_P(E2eConversion, JicCarriesTheConfigurationDeviceImage)
+{
+    const GROUP& row = GetParam();
+    MSG_TEST_CAPTURE capture;
+    DESIGN design;
+    make_design(design, row.device, std::string(row.group) + "_jic");
+    if (HasFatalFailure())
+        return;
+    const std::string& folder = design.folder;
+    std::string flash_bytes;
+    for (bool jic : {false, true})
+    {
+        PGMIO_FILE_OPTIONS options;
+        options.set_mode(PGMIO_CONFIG_SCHEME(7));
+        options.set_create_pof_file(!jic);
+        options.set_create_pfl_file(jic);
+        options.set_configuration_eprom(row.configuration_device);
+        std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, folder + (jic ? "/design.jic" : "/design.pof"));
+        ASSERT_NE(setup, nullptr) << joined(capture.messages());
+        setup->set_device(row.configuration_device);
+        if (jic)
+            setup->set_hlpr_device(row.device);
+        ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
+        if (jic)
+            break;
+        const ZUR_UROICE* flash = ZUR_UROICE_INDEX::lookup_device(row.configuration_device);
+        ASSERT_NE(flash, nullptr);
+        PGMIO_BITFIELD* read = nullptr;
+        ASSERT_TRUE(PGMIO_POFIO(flash, "pof").read_pof_file(FIO_PATH(folder + "/design.pof"), &read, nullptr, nullptr,
+                                                              nullptr))
+            << joined(capture.messages());
+        const std::unique_ptr<PGMIO_BITFIELD> image(read);
+        flash_bytes.assign(reinterpret_cast<const char*>(image->get_base_address()), image->get_byte_size());
+        std::ofstream(folder + "/flash.bin", std::ios::binary) << flash_bytes;
+    }
+    std::printf("files: %s\n", ::testing::PrintToString(files_in(folder)).c_str());
+    pof_check({folder + "/design.jic", "--flash", folder + "/flash.bin"});
+
+    PGMIO_BITFIELD* read = nullptr;
+    ASSERT_TRUE(PGMIO_POFIO(design.device, "jic").read_pof_file(FIO_PATH(folder + "/design.jic"), &read, nullptr,
+                                                                 nullptr, nullptr))
+        << joined(capture.messages());
+    const std::unique_ptr<PGMIO_BITFIELD> image(read);
+    const PGMIO_SEC_BITFIELD* sec = image->get_sec_bitfield();
+    ASSERT_NE(sec, nullptr);
+    EXPECT_EQ(sec->get_device_name(), row.configuration_device);
+    ASSERT_EQ(sec->get_byte_size(), flash_bytes.size());
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(sec->get_base_address()), sec->get_byte_size()) ==
+                flash_bytes)
+        << "the JIC read back does not hold the POF's flash image";
+}
+
 // A compressed bitstream is smaller than the plain one; a gzip RBF unpacks to the plain RBF.
 TEST_P(E2eConversion, CompressedBitstreamIsSmallerAndGzipRbfUnpacks)
 {
@@ -750,6 +1144,61 @@ TEST_P(E2eConversion, CompressedBitstreamIsSmallerAndGzipRbfUnpacks)
     const std::string packed = design.folder + "/packed.rbf", unpacked = design.folder + "/unpacked.rbf";
     ASSERT_EQ(run({"/bin/sh", "-c", "exec /usr/bin/zcat -- \"$1\" > \"$2\"", "sh", packed, unpacked}), 0);
     EXPECT_TRUE(read_bytes(unpacked) == sizes[0]) << "the gzip RBF does not unpack to the plain one";
+}
+
+// An encrypted bitstream (a 256-bit key typed into the chain element): where the family
+// encrypts, the RBF is written and no stretch of the plain RBF's configuration data is left in
+// it; a family without bitstream encryption refuses the key by name and writes nothing.
+TEST_P(E2eConversion, EncryptedBitstreamHidesTheConfigurationData)
+{
+    const GROUP& row = GetParam();
+    if (row.encryption == GROUP::NOT_CHECKED)
+    {
+        std::printf("%s: no encrypted bitstream (its family description has no IV fields)\n", row.device);
+        return;
+    }
+    MSG_TEST_CAPTURE capture;
+    DESIGN design;
+    make_design(design, row.device, std::string(row.group) + "_encrypted");
+    if (HasFatalFailure())
+        return;
+    std::string rbfs[2];
+    for (bool encrypted : {false, true})
+    {
+        PGMIO_FILE_OPTIONS options;
+        ask_raw_outputs(options, false);
+        const std::string name = encrypted ? "encrypted" : "plain";
+        std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, design.folder + "/" + name + ".pof");
+        ASSERT_NE(setup, nullptr) << joined(capture.messages());
+        if (encrypted)
+        {
+            PGM_CHAIN_ELEMENT* element = setup->get_device_chain(0, 0).front();
+            const char* key = "0123456789abcdef0f1e2d3c4b5a69788796a5b4c3d2e1f0fedcba9876543210";
+            // Typed digit by digit, the first at position 1.
+            for (unsigned i = 0; key[i] != '\0'; ++i)
+                ASSERT_TRUE(element->set_key_char(PGM_AES_KEY_TYPE(0), i + 1, static_cast<unsigned char>(key[i])));
+            ASSERT_TRUE(element->encrypt_bitstream());
+        }
+        const bool ok = PGMIO_F2P::convert_sram_files(*setup);
+        if (encrypted && row.encryption == GROUP::REFUSES_KEYS)
+        {
+            EXPECT_FALSE(ok);
+            EXPECT_NE(joined(capture.messages()).find(std::string("Device ") + row.device +
+                                                      " does not support using bitstream encryption"),
+                      std::string::npos)
+                << joined(capture.messages());
+            EXPECT_FALSE(fs::exists(design.folder + "/encrypted.rbf"));
+            return;
+        }
+        ASSERT_TRUE(ok) << joined(capture.messages());
+        rbfs[encrypted] = read_bytes(design.folder + "/" + name + ".rbf");
+        ASSERT_FALSE(rbfs[encrypted].empty());
+    }
+    EXPECT_NE(rbfs[1], rbfs[0]);
+    // Stretches of 32 bytes from the middle of the plain bitstream, where configuration data is.
+    for (std::size_t at = rbfs[0].size() / 4; at < rbfs[0].size() * 3 / 4; at += rbfs[0].size() / 16)
+        EXPECT_EQ(rbfs[1].find(rbfs[0].substr(at, 32)), std::string::npos)
+            << "the encrypted RBF holds the plain bytes from " << at;
 }
 
 // Bad input: each row gives false, one error message, no new file in the output folder, and
@@ -852,20 +1301,27 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
     }
 }
 
-// A catalogue device without a programming file (its constant set is "NONE") is refused by name
-// when a SOF is written for it, with nothing left behind.
+// A catalogue device without a programming file (its constant set is "NONE"), or one the frame
+// generator serves without a description of its family, is refused by name when a SOF is
+// written for it, with nothing left behind.
 TEST(E2eBadInput, DeviceWithoutProgrammingFileIsRefusedByName)
 {
-    const std::string folder = case_folder("bad_device_without_programming_file");
-    const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device("TK1WK16");
-    ASSERT_NE(device, nullptr);
-    MSG_TEST_CAPTURE capture;
-    PGMIO_BITFIELD image("e2e", 4096);
-    EXPECT_FALSE(PGMIO_POFIO(device, "sof").write_pof_file(FIO_PATH(folder + "/design.sof"), &image, device->get_name(),
-                                                           nullptr, nullptr, nullptr, nullptr, 0, false, false, 0));
-    EXPECT_NE(joined(capture.messages()).find("Device TK1WK16 is not supported"), std::string::npos)
-        << joined(capture.messages());
-    EXPECT_TRUE(files_in(folder).empty());
+    for (const char* name : {"TK1WK16", "TK2ZV15"})
+    {
+        SCOPED_TRACE(name);
+        const std::string folder = case_folder(std::string("bad_device_without_programming_file_") + name);
+        const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device(name);
+        ASSERT_NE(device, nullptr);
+        MSG_TEST_CAPTURE capture;
+        PGMIO_BITFIELD image("e2e", 4096);
+        EXPECT_FALSE(PGMIO_POFIO(device, "sof").write_pof_file(FIO_PATH(folder + "/design.sof"), &image,
+                                                               device->get_name(), nullptr, nullptr, nullptr, nullptr,
+                                                               0, false, false, 0));
+        EXPECT_NE(joined(capture.messages()).find(std::string("Device ") + name + " is not supported"),
+                  std::string::npos)
+            << joined(capture.messages());
+        EXPECT_TRUE(files_in(folder).empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, E2eConversion, ::testing::ValuesIn(k_groups),

@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 """An independent reader of POF and SOF files, written from the file layout alone.
 
-    pof_check.py FILE [--image RAW]
+    pof_check.py FILE [--image RAW] [--flash RAW]
     pof_check.py --jam FILE [--bitstream RBF]
 
-Walks every packet: a 6-byte kind ("POF" or "SOF", NUL-padded), a 16-bit version word and a
-32-bit packet count, then packets of a 16-bit tag, a 32-bit length and the payload, all
+Walks every packet: a 6-byte kind ("POF", "SOF" or "JIC", NUL-padded), a 16-bit version word
+and a 32-bit packet count, then packets of a 16-bit tag, a 32-bit length and the payload, all
 little-endian.  Checks that every packet lies inside the file, that the count is right, that
 the terminator (tag 8, two bytes) closes the file and holds the X-25 CRC of every byte before
-it, and, with --image, that the configuration data (tag 17: start address, word, bit count,
-flags, data) equals the bytes of RAW.
+it, with --image that the configuration data (tag 17: start address, word, bit count, flags,
+data) equals the bytes of RAW, and with --flash that the flash data of a JIC file (tag 28, laid
+out the same way) equals the bytes of RAW.
 
 With --jam, FILE is a JAM (STAPL) text: its last statement must be "CRC" with four
 hexadecimal digits, the X-25 CRC of every character before the statement's keyword.  With
@@ -34,6 +35,7 @@ except ImportError:  # the caller skips the check
     sys.exit(2)
 
 TAG_CRAM_DATA = 17
+TAG_FLASH_DATA = 28
 TAG_TERMINATOR = 8
 
 
@@ -43,8 +45,8 @@ def packets(data):
     if len(data) < 12:
         return [], ['file of %d bytes has no header' % len(data)]
     kind = data[:6].rstrip(b'\0')
-    if kind not in (b'POF', b'SOF'):
-        faults.append('kind %r is neither POF nor SOF' % kind)
+    if kind not in (b'POF', b'SOF', b'JIC'):
+        faults.append('kind %r is none of POF, SOF and JIC' % kind)
     count = struct.unpack_from('<I', data, 8)[0]
     found = []
     at = 12
@@ -70,7 +72,28 @@ def packets(data):
     return found, faults
 
 
-def check(data, image=None):
+def check_block(data, found, tag, what, expected):
+    """Faults of the one packet of a tag holding a data block (start address, word, bit count,
+    flags, data) whose data must equal `expected`."""
+    blocks = [(at, length) for t, at, length in found if t == tag]
+    if len(blocks) != 1:
+        return ['%d %s packets, 1 expected' % (len(blocks), what)]
+    at, length = blocks[0]
+    if length < 12:
+        return ['%s packet of %d bytes' % (what, length)]
+    _start, _word, bits, _flags = struct.unpack_from('<IHIH', data, at)
+    payload = data[at + 12:at + length]
+    if (bits + 7) // 8 != len(payload):
+        return ['%s of %d bits in %d bytes' % (what, bits, len(payload))]
+    if payload != expected:
+        first = next((i for i in range(min(len(payload), len(expected))) if payload[i] != expected[i]),
+                     min(len(payload), len(expected)))
+        return ['%s differs from the expected bytes at byte %d (%d and %d bytes)'
+                % (what, first, len(payload), len(expected))]
+    return []
+
+
+def check(data, image=None, flash=None):
     found, faults = packets(data)
     if not found or found[-1][0] != TAG_TERMINATOR:
         faults.append('no terminator packet')
@@ -84,23 +107,9 @@ def check(data, image=None):
             if crc != stored:
                 faults.append('CRC 0x%04X stored, 0x%04X computed' % (stored, crc))
     if image is not None:
-        cram = [(at, length) for tag, at, length in found if tag == TAG_CRAM_DATA]
-        if len(cram) != 1:
-            faults.append('%d configuration-data packets, 1 expected' % len(cram))
-        else:
-            at, length = cram[0]
-            if length < 12:
-                faults.append('configuration-data packet of %d bytes' % length)
-            else:
-                _start, _word, bits, _flags = struct.unpack_from('<IHIH', data, at)
-                payload = data[at + 12:at + length]
-                if (bits + 7) // 8 != len(payload):
-                    faults.append('configuration data of %d bits in %d bytes' % (bits, len(payload)))
-                elif payload != image:
-                    first = next((i for i in range(min(len(payload), len(image))) if payload[i] != image[i]),
-                                 min(len(payload), len(image)))
-                    faults.append('configuration data differs from the image at byte %d (%d and %d bytes)'
-                                  % (first, len(payload), len(image)))
+        faults += check_block(data, found, TAG_CRAM_DATA, 'configuration data', image)
+    if flash is not None:
+        faults += check_block(data, found, TAG_FLASH_DATA, 'flash data', flash)
     return faults
 
 
@@ -192,26 +201,30 @@ def check_bitstream(text, bitstream):
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(description='Checks a POF or SOF file, or the CRC of a JAM file.')
+    parser = argparse.ArgumentParser(description='Checks a POF, SOF or JIC file, or the CRC of a JAM file.')
     parser.add_argument('file')
     parser.add_argument('--image', help='raw bytes that the configuration data must equal')
+    parser.add_argument('--flash', help='raw bytes that the flash data of a JIC file must equal')
     parser.add_argument('--jam', action='store_true', help='FILE is a JAM text')
     parser.add_argument('--bitstream', help='raw bitstream that a data array of the JAM text must carry')
     args = parser.parse_args(argv)
     try:
         with open(args.file, 'rb') as f:
             data = f.read()
-        image = None
+        image = flash = None
         if args.image or args.bitstream:
             with open(args.image or args.bitstream, 'rb') as f:
                 image = f.read()
+        if args.flash:
+            with open(args.flash, 'rb') as f:
+                flash = f.read()
     except OSError as e:
         print('pof_check: %s' % e)
         return 1
     if args.jam:
         faults = check_jam(data) + (check_bitstream(data, image) if image is not None else [])
     else:
-        faults = check(data, image)
+        faults = check(data, image, flash)
     for fault in faults:
         print('%s: %s' % (args.file, fault))
     return 1 if faults else 0

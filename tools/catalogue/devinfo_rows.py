@@ -82,7 +82,7 @@ assert len(COLUMNS) == 78
 
 # Family groups by the traits they share.
 SDM_FAMILIES = {'QUILLSTOKE'}
-FRAME_GENERATOR_FAMILIES = {'JOSTLEMAR', 'MARBECK', 'LARKSPUR', 'SOLLAN', 'GGX', 'GORSE', 'WOLMERKV', 'QUILLSTOKE'}
+FRAME_GENERATOR_FAMILIES = pcf_rows.FRAME_GENERATOR_FAMILIES
 SERIAL_CONFIG_FAMILIES = FRAME_GENERATOR_FAMILIES | {'JEBROV', 'JEBROVGZ', 'JEBROIIGZ', 'ZENNOCKV', 'ZENNOCKIVE',
                                                      'ZENNOCK10LP', 'ZENNOCKII', 'HULM', 'WICKENDER', 'PILSETT',
                                                      'WOLMERKIIGX', 'WOLMERKIIGXLITE'}

@@ -8,6 +8,10 @@ Writes
                                              names; the build's data generator turns each row
                                              into the set's archive "<name>_pcf" of the
                                              programmer folder
+    pgm/pgmio/data/npcf_families.txt         the frame generator's description of each family
+                                             constant set that such a device names (the
+                                             option-bit library's data file, copied by the
+                                             build to "<device database>/npcf/")
 
 Row kinds (fields separated by one space, '#' starts a comment line):
 
@@ -16,9 +20,22 @@ Row kinds (fields separated by one space, '#' starts a comment line):
 
     asc NAME BITS PAGE_SIZE SECTOR_SIZE SIID
 
+    zpd NAME BITS USER_CODE
+
+    brannow NAME BITS
+
 A serial configuration device: BITS its size in bits (the megabits of its name), PAGE_SIZE
 bytes a program page, SECTOR_SIZE kilobytes an erase sector, SIID its silicon ID; its flag
 word is zero (no dummy-clock values, not withheld).
+
+An older configuration device (families ZPD1 and ZPD2): BITS its size in bits (the megabits of a
+one-digit name, the kilobits of a longer one; a device of the ZPD1 family has 4 bits more, the
+half byte after its data that holds its low-voltage flag, so that its data stays whole bytes),
+USER_CODE 1 when it keeps a JTAG user code (the ZPD2 family) in its option register, else 0.
+
+A configuration-flash device (family BRANNOW): BITS its size in bits (the megabits of its name);
+the generator gives it the option register with its page table after an 8 KiB boot area and a
+block table of 64 KiB flash blocks.
 
 A bitstream-converter FPGA: FAMILY is its family value, FORM the family's bitstream form (the
 converter's form group), FRAME_BITS x N_FRAMES its configuration bits, PARALLEL_FRAME_SIZE
@@ -34,8 +51,8 @@ geometry meets the converter's equation of the form:
 
 Sizes grow through the PCF names of a family, from 420 frames to the family's largest: 64 Mbit
 for the 28 nm form, 32 Mbit for the lane forms.  Only PCF names that a device of the parts file
-names without a frame-generator family get a row: the frame-generator families take their sets
-from the frame generator's descriptions, and "NONE" means the device has no programming file.
+names get a row ("NONE" means the device has no programming file); the names of devices with a
+frame-generator family grow in size among themselves, after the others.
 
 Deterministic: the same core gives the same file byte for byte.
 
@@ -57,6 +74,7 @@ import pgm_parts_rows  # noqa: E402
 
 ROOT = os.path.normpath(os.path.join(HERE, '..', '..'))
 SETS_PATH = os.path.join(ROOT, 'pgm', 'pgmio', 'data', 'pgmio_constant_sets.txt')
+NPCF_PATH = os.path.join(ROOT, 'pgm', 'pgmio', 'data', 'npcf_families.txt')
 
 # The converter's form groups by family value.
 FORMS = {}
@@ -106,8 +124,10 @@ def geometry(family: int):
     return form, frame_bits, p, pad, width
 
 
-def converter_sets():
-    """{PCF name: (family value, [device values])} of the converter-flow PCF names."""
+def converter_sets(frame_generator=False):
+    """{PCF name: (family value, [device values])} of the converter-flow PCF names, or of the
+    frame-generator flow's device PCF names (those with a family PCF name, of a family whose
+    description has the option-bit block that flow writes)."""
     families = {f.debug: f.value for f in catalogue.families()}
     pcfs = pgm_parts_rows.die_pcfs()
     sets = {}
@@ -116,12 +136,65 @@ def converter_sets():
             continue
         part, pcf_family = pcfs[d.debug]
         family = families[d.family]
-        if part == 'NONE' or pcf_family != 'NONE' or family not in FORMS or FORMS[family] not in GEOMETRY:
+        if part == 'NONE' or (pcf_family != 'NONE') != frame_generator or family not in FORMS or \
+                FORMS[family] not in GEOMETRY:
+            continue
+        if frame_generator and d.family not in FRAME_GENERATOR_FAMILIES:
             continue
         entry = sets.setdefault(part.lower(), (family, []))
         assert entry[0] == family, (part, entry[0], family)
         entry[1].append(d.value)
     return sets
+
+
+def frame_generator_families():
+    """{family PCF name: family value} of the frame-generator families that a device with a
+    converter form names."""
+    families = {f.debug: f.value for f in catalogue.families()}
+    pcfs = pgm_parts_rows.die_pcfs()
+    out = {}
+    for d in catalogue.devices():
+        if d.kind != 'fpga' or d.debug not in pcfs or d.family not in FRAME_GENERATOR_FAMILIES:
+            continue
+        part, pcf_family = pcfs[d.debug]
+        family = families[d.family]
+        if part == 'NONE' or pcf_family == 'NONE' or family not in FORMS or FORMS[family] not in GEOMETRY:
+            continue
+        out.setdefault(pcf_family, family)
+    return out
+
+
+# The device-information table's frame-generator families: their descriptions have the
+# option-bit block that the frame-generator flow writes.  Devices of other families that name a
+# family constant set (the frame generator serving them by default, without that block) get no
+# set: they are refused as not supported.
+FRAME_GENERATOR_FAMILIES = {'JOSTLEMAR', 'MARBECK', 'LARKSPUR', 'SOLLAN', 'GGX', 'GORSE', 'WOLMERKV', 'QUILLSTOKE'}
+
+# The frame generator's description of a family: the configuration bus of its form, a header,
+# the option-bit block (the JTAG user code in a group of its own, the option bits with the
+# decompression bit on every data line), the CRAM block cut into frames of 420 columns, and a
+# postamble.
+NPCF_CRAM_FRAMES = 420
+NPCF_OPTION_WORDS = 8
+
+
+def npcf_descriptions():
+    out = ['# Family descriptions of the frame generator (written by tools/catalogue/pcf_rows.py).',
+           '# family NAME WIDTH / const PARAMETER VALUE / block BLOCK WORDS / dyn DYN_DATA BITS XFLIP /'
+           ' ob OB_DATA BITS INDEX [OFFSET]']
+    for name, family in sorted(frame_generator_families().items()):
+        width = GEOMETRY[FORMS[family]][3]
+        out += ['family %s %d' % (name, width),
+                'const CRAM_FRAME_COUNT %d' % NPCF_CRAM_FRAMES,
+                'block CB_HEADER1 2',
+                'block OPTION_BITS %d' % NPCF_OPTION_WORDS,
+                'dyn JTAG_ID 32 0',
+                'ob JTAG_ID 32 0',
+                'dyn OPTION_BITS %d 1' % (width * NPCF_OPTION_WORDS),
+                'ob DECOMPRESSION 1 0',
+                'block CRAM 1',
+                'block POSTAMBLE 2']
+    return '\n'.join(out) + '\n'
 
 
 # Serial configuration devices: 256-byte pages, 64 KiB sectors; the silicon ID grows with the
@@ -147,11 +220,40 @@ def asc_sets():
     return [(name, bits, siid) for name, (bits, siid) in sorted(out.items())]
 
 
-def rows():
-    out = ['# Constant sets of the catalogue devices (written by tools/catalogue/pcf_rows.py).',
-           '# f2p name family form frame_bits n_frames parallel_frame_size width line_pad device_id cfg_dev'
-           ' option_bits [meab]']
-    sets = converter_sets()
+def zpd_sets():
+    """[(PCF name, bits, user code)] of the older configuration devices that name a constant set."""
+    pcfs = pgm_parts_rows.die_pcfs()
+    out = {}
+    for d in catalogue.devices():
+        if d.kind != 'config' or d.family not in ('ZPD1', 'ZPD2') or d.debug not in pcfs:
+            continue
+        part, _family = pcfs[d.debug]
+        digits = ''.join(c for c in d.user if c.isdigit())
+        if part == 'NONE' or not digits:
+            continue
+        bits = (int(digits) << (20 if len(digits) == 1 else 10)) + (4 if d.family == 'ZPD1' else 0)
+        out[part.lower()] = (bits, 1 if d.family == 'ZPD2' else 0)
+    return [(name, bits, code) for name, (bits, code) in sorted(out.items())]
+
+
+def brannow_sets():
+    """[(PCF name, bits)] of the configuration-flash devices that name a constant set."""
+    pcfs = pgm_parts_rows.die_pcfs()
+    out = {}
+    for d in catalogue.devices():
+        if d.kind != 'config' or d.family != 'BRANNOW' or d.debug not in pcfs:
+            continue
+        part, _family = pcfs[d.debug]
+        digits = ''.join(c for c in d.user if c.isdigit())
+        if part == 'NONE' or not digits:
+            continue
+        out[part.lower()] = int(digits) << 20
+    return sorted(out.items())
+
+
+def f2p_rows(sets):
+    """The f2p rows of a set of PCF names: sizes grow through each family's names."""
+    out = []
     by_family = {}
     for name in sorted(sets):
         family, devices = sets[name]
@@ -173,26 +275,45 @@ def rows():
                 fields.append(MEAB_ENTRY)
             assert frame_bits * frames < 1 << 32
             out.append(' '.join(fields))
+    return out
+
+
+def rows():
+    out = ['# Constant sets of the catalogue devices (written by tools/catalogue/pcf_rows.py).',
+           '# f2p name family form frame_bits n_frames parallel_frame_size width line_pad device_id cfg_dev'
+           ' option_bits [meab]']
+    for frame_generator in (False, True):
+        out += f2p_rows(converter_sets(frame_generator))
     out.append('# asc name bits page_size sector_size siid')
     for name, bits, siid in asc_sets():
         out.append('asc %s %d %d %d 0x%02X' % (name, bits, ASC_PAGE_SIZE, ASC_SECTOR_KB, siid))
+    out.append('# zpd name bits user_code')
+    for name, bits, code in zpd_sets():
+        out.append('zpd %s %d %d' % (name, bits, code))
+    out.append('# brannow name bits')
+    for name, bits in brannow_sets():
+        out.append('brannow %s %d' % (name, bits))
     return '\n'.join(out) + '\n'
 
 
 def main(argv) -> int:
-    text = rows()
+    outputs = ((SETS_PATH, rows()), (NPCF_PATH, npcf_descriptions()))
     if '--fresh' in argv:
-        try:
-            with open(SETS_PATH, encoding='ascii') as f:
-                if f.read() == text:
-                    return 0
-        except OSError:
-            pass
-        print('pcf_rows: pgm/pgmio/data/pgmio_constant_sets.txt is not what the generator writes now',
-              file=sys.stderr)
-        return 1
-    with open(SETS_PATH, 'w', encoding='ascii', newline='\n') as f:
-        f.write(text)
+        status = 0
+        for path, text in outputs:
+            try:
+                with open(path, encoding='ascii') as f:
+                    if f.read() == text:
+                        continue
+            except OSError:
+                pass
+            print('pcf_rows: %s is not what the generator writes now' % os.path.relpath(path, ROOT),
+                  file=sys.stderr)
+            status = 1
+        return status
+    for path, text in outputs:
+        with open(path, 'w', encoding='ascii', newline='\n') as f:
+            f.write(text)
     return 0
 
 

@@ -3,9 +3,11 @@
 //
 //   device_data_gen devinfo SOURCE_CSV OUTPUT   the device-information database (the parts list
 //                                               is read from "<TORVANE_ROOTDIR>/h/pgm_parts.txt")
-//   device_data_gen sets ROWS DEVICE_DB         the constant set of each row (a converter FPGA
-//                                               or a serial configuration device), as the
-//                                               archive "<name>_pcf" of DEVICE_DB/programmer
+//   device_data_gen sets ROWS DEVICE_DB         the constant set of each row (a converter FPGA,
+//                                               a serial, older or flash configuration device),
+//                                               as the archive "<name>_pcf" of
+//                                               DEVICE_DB/programmer (archives of no row are
+//                                               removed)
 //
 // Messages of the library go to stderr; the exit status is 0 when every file was written.
 #include "fio.h"
@@ -20,9 +22,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -125,7 +129,7 @@ PGMIO_JTAG_CONSTANTS jtag_constants()
 // postamble (117: 2 bits, default 2; 118: 1 bit, default 1; 150: 2 bits, default 3), JTAG
 // constants, two block-RAM columns, the data field of frame_bits x n_frames bits and the packet tags of its POF and
 // SOF (creator, device name, comment, configuration data, option register, user code,
-// terminator).
+// terminator) and JIC.
 PGMIO_PCF_FILE_INFO* f2p_set(const F2P_ROW& row)
 {
     auto* info = new PGMIO_PCF_FILE_INFO();
@@ -141,14 +145,31 @@ PGMIO_PCF_FILE_INFO* f2p_set(const F2P_ROW& row)
     // not programmable, no JAM capability flags.
     const PGMIO_DEVICE_CONSTANTS device(4, 0, true);
     info->set_device_constants(&device);
-    info->set_options_list(new std::vector<PGMIO_PCF_OPTIONS*>{
+    auto* options = new std::vector<PGMIO_PCF_OPTIONS*>{
         new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(117), 0, 2, true, new std::uint8_t[1]{2}, 0xFF, 0),
         new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(118), 8, 1, true, new std::uint8_t[1]{1}, 0xFF, 1),
-        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(150), 16, 2, true, new std::uint8_t[1]{3}, 0xFF, 2)});
+        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(150), 16, 2, true, new std::uint8_t[1]{3}, 0xFF, 2)};
+    // The wide option register (28 nm form) also carries the IV seed that an encrypted
+    // bitstream's IV is built from: options 170 to 187 of two bits, 188 to 199 of one, from bit
+    // 24 on (default 0).
+    if (row.option_bits >= 160)
+    {
+        std::int32_t addr = 24;
+        for (unsigned option = 170; option <= 199; ++option)
+        {
+            const std::uint16_t size = option <= 187 ? 2 : 1;
+            options->push_back(new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(option), addr, size, true,
+                                                     new std::uint8_t[1]{0}, 0xFF, std::uint16_t(option - 167)));
+            addr += size;
+        }
+    }
+    info->set_options_list(options);
     info->set_n_options_bits(row.option_bits);
     if (row.has_meab)
         info->set_meab_ram_column_info(1, &row.meab);
     info->set_spare_row_constants(new PGMIO_SPARE_ROW_CONSTANTS(0, nullptr, 0));
+    // No repaired rows: the families whose frames may carry redundancy find an empty map.
+    info->set_redundancy_info(new PGMIO_ARM_REDUNDANCY());
     // Two block-RAM columns in the middle of the frames (their error-detection CRC is zero).
     const PGMIO_ERAM_LOCATIONS block_ram(std::uint16_t(row.n_frames / 2), 0, 1, 1, 64, 80, 0, 0, 0, 2, true,
                                          PGMIO_MEMORY_TYPE_ENUM(1));
@@ -161,7 +182,9 @@ PGMIO_PCF_FILE_INFO* f2p_set(const F2P_ROW& row)
         new PGMIO_PCF_FIELD(0, 0, std::uint16_t(bits & 0xFFFF), std::uint16_t(bits >> 16), 0xFFFFFFFFu, 0, 0)});
     info->set_n_fields(1);
     const std::deque<std::uint16_t> tags = {1, 2, 3, 17, 18, 19, 8};
-    info->set_ptag_list({{"pof", tags}, {"sof", tags}});
+    // A JIC names the FPGA and carries the serial configuration device's image: creator, device
+    // name, comment, flash device name, JIC scheme, flash map, flash data, terminator.
+    info->set_ptag_list({{"pof", tags}, {"sof", tags}, {"jic", {1, 2, 3, 27, 30, 26, 28, 8}}});
     info->set_compression_support(true);
     // Configured by passive serial (scheme 0), fast passive parallel (6) or from a serial
     // configuration device (active serial, 7).
@@ -216,6 +239,116 @@ PGMIO_PCF_FILE_INFO* asc_set(const ASC_ROW& row)
     return info;
 }
 
+// One older configuration device: zpd name bits user_code (bits may end in a half byte).
+struct ZPD_ROW
+{
+    std::string name;
+    std::uint32_t bits = 0, user_code = 0;
+};
+
+bool parse_zpd_row(const std::string& line, ZPD_ROW& row)
+{
+    std::istringstream in(line);
+    std::vector<std::string> f;
+    for (std::string token; in >> token;)
+        f.push_back(token);
+    if (f.size() != 4 || f[0] != "zpd")
+        return false;
+    row.name = f[1];
+    return PGMIO_PCF_DATA_SERVER::is_plain_name(row.name) && parse_u32(f[2], row.bits) &&
+           parse_u32(f[3], row.user_code) && row.bits > 128 && row.bits % 4 == 0 && row.user_code <= 1;
+}
+
+// The set of an older configuration device: its size as the data field, the option register
+// at its start (the configuration scheme in byte 0, the mirrored count of configuration bits
+// in bits 8 to 39; with a user code, the JTAG user code in bits 40 to 71 and the CONF_DONE
+// pull-up in byte 9), the passive-serial scheme and the packet tags of its POF (creator,
+// device name, comment, configuration data, terminator).
+PGMIO_PCF_FILE_INFO* zpd_set(const ZPD_ROW& row)
+{
+    auto* info = new PGMIO_PCF_FILE_INFO();
+    info->set_pcf_field_list(new std::vector<PGMIO_PCF_FIELD*>{new PGMIO_PCF_FIELD(
+        0, 0, std::uint16_t(row.bits & 0xFFFF), std::uint16_t(row.bits >> 16), 0xFFFFFFFFu, 0, 0)});
+    info->set_n_fields(1);
+    auto* options = new std::vector<PGMIO_PCF_OPTIONS*>{
+        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(1), 0, 8, true, new std::uint8_t[1]{0}, 0xFF, 0),
+        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(9), 8, 32, true, new std::uint8_t[4]{0xFF, 0xFF, 0xFF, 0xFF},
+                              0xFF, 1)};
+    if (row.user_code != 0)
+    {
+        options->push_back(
+            new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(10), 40, 32, true, new std::uint8_t[4]{0, 0, 0, 0}, 0xFF, 5));
+        options->push_back(new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(2), 72, 8, true, new std::uint8_t[1]{0}, 0xFF, 9));
+    }
+    info->set_options_list(options);
+    info->set_ptag_list({{"pof", {1, 2, 3, 17, 8}}});
+    info->set_enable_f2p(true);
+    // Read by the FPGA in passive serial.
+    info->set_prog_mode_mask(1u << 0, 1u << 0);
+    return info;
+}
+
+// One configuration-flash device: brannow name bits.
+struct BRANNOW_ROW
+{
+    std::string name;
+    std::uint32_t bits = 0;
+};
+
+bool parse_brannow_row(const std::string& line, BRANNOW_ROW& row)
+{
+    std::istringstream in(line);
+    std::vector<std::string> f;
+    for (std::string token; in >> token;)
+        f.push_back(token);
+    if (f.size() != 3 || f[0] != "brannow")
+        return false;
+    row.name = f[1];
+    // Whole 64 KiB blocks, at most 0x7FFF of them.
+    return PGMIO_PCF_DATA_SERVER::is_plain_name(row.name) && parse_u32(f[2], row.bits) && row.bits != 0 &&
+           row.bits % (8u << 16) == 0 && row.bits / (8u << 16) <= 0x7FFF;
+}
+
+// The set of a configuration-flash device: its size as the data field, the flash blocks of
+// 64 KiB (addresses in 16-bit words), the option register at 8 KiB (after the boot area) up to
+// the last byte of the device, and the register's fields (the configuration scheme in byte 0,
+// the JTAG user code in bits 8 to 39, the page-slot enable bits, the update flags, a 5-bit code
+// a slot and the page table of eight 48-bit entries: 60 bytes, so that the page after it starts
+// on a 16-bit word as the page table counts), the passive-serial and fast
+// passive-parallel schemes and the packet tags of its POF (creator, device name, comment,
+// configuration data, terminator).
+PGMIO_PCF_FILE_INFO* brannow_set(const BRANNOW_ROW& row)
+{
+    auto* info = new PGMIO_PCF_FILE_INFO();
+    info->set_pcf_field_list(new std::vector<PGMIO_PCF_FIELD*>{new PGMIO_PCF_FIELD(
+        0, 0, std::uint16_t(row.bits & 0xFFFF), std::uint16_t(row.bits >> 16), 0xFFFFFFFFu, 0, 0)});
+    info->set_n_fields(1);
+    const std::uint32_t bytes = row.bits / 8;
+    std::vector<std::uint32_t> blocks;
+    for (std::uint32_t at = 0; at < bytes; at += 0x10000)
+        blocks.push_back(at / 2);
+    PGMIO_BRANNOW_CONSTANTS constants(0x2000, bytes - 1, std::int16_t(blocks.size()), blocks.data(), 0);
+    const std::vector<PGMIO_BRANNOW_CONSTANTS*> constants_list{&constants};
+    info->set_brannow_constants(&constants_list);
+    auto ones = [](unsigned n_bytes) {
+        auto* data = new std::uint8_t[n_bytes];
+        std::fill(data, data + n_bytes, std::uint8_t(0xFF));
+        return data;
+    };
+    info->set_options_list(new std::vector<PGMIO_PCF_OPTIONS*>{
+        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(1), 0, 8, true, new std::uint8_t[1]{0}, 0xFF, 0),
+        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(10), 8, 32, true, new std::uint8_t[4]{0, 0, 0, 0}, 0xFF, 1),
+        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(30), 40, 8, true, ones(1), 0xFF, 5),
+        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(11), 48, 8, true, ones(1), 0xFF, 6),
+        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(31), 56, 40, true, ones(5), 0xFF, 7),
+        new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(35), 96, 384, true, ones(48), 0xFF, 12)});
+    info->set_ptag_list({{"pof", {1, 2, 3, 17, 8}}});
+    // Read by the FPGA in passive serial or fast passive parallel.
+    const std::uint32_t schemes = (1u << 0) | (1u << 6);
+    info->set_prog_mode_mask(schemes, schemes);
+    return info;
+}
+
 int write_sets(const std::string& rows_path, const std::string& device_db)
 {
     std::ifstream in(rows_path);
@@ -234,6 +367,7 @@ int write_sets(const std::string& rows_path, const std::string& device_db)
     std::string line;
     unsigned long number = 0;
     int status = 0;
+    std::set<std::string> written;
     while (std::getline(in, line))
     {
         ++number;
@@ -241,6 +375,8 @@ int write_sets(const std::string& rows_path, const std::string& device_db)
             continue;
         F2P_ROW row;
         ASC_ROW asc;
+        ZPD_ROW zpd;
+        BRANNOW_ROW brannow;
         std::string name;
         PGMIO_PCF_FILE_INFO* set = nullptr;
         if (parse_f2p_row(line, row))
@@ -252,6 +388,16 @@ int write_sets(const std::string& rows_path, const std::string& device_db)
         {
             name = asc.name;
             set = asc_set(asc);
+        }
+        else if (parse_zpd_row(line, zpd))
+        {
+            name = zpd.name;
+            set = zpd_set(zpd);
+        }
+        else if (parse_brannow_row(line, brannow))
+        {
+            name = brannow.name;
+            set = brannow_set(brannow);
         }
         else
         {
@@ -269,7 +415,14 @@ int write_sets(const std::string& rows_path, const std::string& device_db)
             status = 1;
         }
         delete entry;
+        written.insert(name + "_pcf");
     }
+    // Sets of rows that are gone would still be found by name: the folder keeps only these.
+    std::vector<std::string> names;
+    if (status == 0 && FIO_FILE_SYSTEM::list_directory(device_db + "/programmer", names))
+        for (const std::string& file : names)
+            if (file.size() > 4 && file.compare(file.size() - 4, 4, "_pcf") == 0 && written.count(file) == 0)
+                FIO_FILE_SYSTEM::remove_if_exists(device_db + "/programmer/" + file);
     PGMIO_PCF_DATA_SERVER::begin_read();
     return status;
 }

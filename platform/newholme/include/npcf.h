@@ -164,8 +164,9 @@ public:
                                   unsigned* width);
 };
 
-// The family descriptions of the device database.  This programmer holds them in the
-// process; they are registered through newholme_test.h.
+// The family descriptions of the device database: those registered in the process (through
+// newholme_test.h), else those of the database's data file "<device database>/npcf/
+// npcf_families.txt" (read once for each database folder; a corrupted file gives none).
 class NEWHOLME_EXPORT NPCF_DATA_SERVER
 {
 public:

@@ -1,5 +1,6 @@
 // Option-bit library: family descriptions and their lookups.
 #include "npcf.h"
+#include "npcf_data_file.h"
 #include "npcf_names_auto.h"
 #include "newholme_test.h"
 
@@ -33,6 +34,23 @@ std::map<std::string, std::unique_ptr<NPCF_DEVICE_INFO>>& families()
 {
     static std::map<std::string, std::unique_ptr<NPCF_DEVICE_INFO>> s_families;
     return s_families;
+}
+
+// The descriptions of the device database's data file, read once for each path the database
+// has; the caller holds s_mutex.
+const NPCF_DEVICE_INFO* data_file_family(const std::string& key)
+{
+    static std::string s_path;
+    static bool s_read = false;
+    static std::map<std::string, std::unique_ptr<NPCF_DEVICE_INFO>> s_data;
+    const std::string path = newholme_data_file_path();
+    if (!s_read || path != s_path) {
+        newholme_read_data_file(path, s_data);
+        s_path = path;
+        s_read = true;
+    }
+    const auto it = s_data.find(key);
+    return it != s_data.end() ? it->second.get() : nullptr;
 }
 
 }  // namespace
@@ -224,9 +242,12 @@ NPCF_DEVICE_INFO* NPCF_DATA_SERVER::torvane_get_npcf_info(const std::string& fam
     std::unique_ptr<NPCF_DEVICE_INFO> copy;
     {
         std::lock_guard<std::mutex> lock(s_mutex);
-        const auto it = families().find(upper(family_pcf_name));
+        const std::string key = upper(family_pcf_name);
+        const auto it = families().find(key);
         if (it != families().end())
             copy = std::make_unique<NPCF_DEVICE_INFO>(*it->second);
+        else if (const NPCF_DEVICE_INFO* stored = data_file_family(key))
+            copy = std::make_unique<NPCF_DEVICE_INFO>(*stored);
     }
     if (!copy) {
         if (report_missing) {
