@@ -448,5 +448,76 @@ TIS_GORSE_SIDE_ONLY_UTIL(TIS_GORSE_INPUT_PHASE_ALIGNMENT_UTIL)
 TIS_GORSE_SIDE_ONLY_UTIL(TIS_GORSE_HALF_RATE_INPUT_UTIL)
 #undef TIS_GORSE_SIDE_ONLY_UTIL
 
+// --- DQS, DLL and delay-chain blocks --------------------------------------------------------------------
+
+// DQS delay chain: the T7 and T7_FINE chains of the strobe pad (lookups 831 and 1043 of settings
+// 149 and 304) lengthen the arc 558 -> 260.  Equal when the side and the settings are; the
+// scripted set-up is the base's.
+class OMBREL_EXPORT TIS_GORSE_DQS_DELAY_CHAIN_UTIL : public TIS_UTIL_WITH_DELAY_CHAIN_INFO
+{
+public:
+    TIS_GORSE_DQS_DELAY_CHAIN_UTIL();
+    TIS_GORSE_DQS_DELAY_CHAIN_UTIL(DTM_NODE* node, short index);
+    TIS_GORSE_IO_UTIL_PERSISTENCE(TIS_GORSE_DQS_DELAY_CHAIN_UTIL)
+    void calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_ENUM output_transition) override;
+    void dump_util(std::ostream& out) override;
+    bool util_equals(const TIS_UTIL* util) const override;
+    void set_io_type(DTM_NODE_ENUM io_type) { m_dtm_io_type = io_type; }
+    DTM_NODE_ENUM get_io_type() const { return m_dtm_io_type; }
+
+private:
+    DTM_NODE_ENUM m_dtm_io_type;
+};
+
+// DQS enable: the T11 and T11_FINE chains (lookups 835 and 1046 of settings 156 and 302) lengthen
+// the arc 560 -> 28.  Equal when the settings are; the scripted set-up is the base's.
+class OMBREL_EXPORT TIS_GORSE_DQS_ENABLE_UTIL : public TIS_UTIL_WITH_DELAY_CHAIN_INFO
+{
+public:
+    TIS_GORSE_DQS_ENABLE_UTIL();
+    TIS_GORSE_DQS_ENABLE_UTIL(DTM_NODE* node, short index);
+    TIS_GORSE_IO_UTIL_PERSISTENCE(TIS_GORSE_DQS_ENABLE_UTIL)
+    void calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_ENUM output_transition) override;
+    void dump_util(std::ostream& out) override;
+    bool util_equals(const TIS_UTIL* util) const override;
+};
+
+// DQS enable control and I/O clock divider: the side picks the node, which keeps the model's
+// delays; equal when the sides are; every scripted set-up is accepted and changes nothing.
+#define TIS_GORSE_SIDE_BLOCK_UTIL(NAME)                             \
+    class OMBREL_EXPORT NAME : public TIS_UTIL_WITH_IO_TYPE         \
+    {                                                               \
+    public:                                                         \
+        NAME();                                                     \
+        NAME(DTM_NODE* node, short index);                          \
+        TIS_GORSE_IO_UTIL_PERSISTENCE(NAME)                         \
+        void dump_util(std::ostream& out) override;                 \
+        bool util_equals(const TIS_UTIL* util) const override;      \
+        TIS_GORSE_IO_PUSH_STRING_SET                                \
+    };
+TIS_GORSE_SIDE_BLOCK_UTIL(TIS_GORSE_DQS_ENABLE_CTRL_UTIL)
+TIS_GORSE_SIDE_BLOCK_UTIL(TIS_GORSE_IO_CLOCK_DIVIDER_UTIL)
+#undef TIS_GORSE_SIDE_BLOCK_UTIL
+
+// DLL, DLL offset control, delay chain, I/O and DQS configuration: all atoms of a kind share the
+// first one's node, which keeps the model's delays.  The scripted set-up of the DLLs is refused,
+// that of the others accepted; neither changes anything.
+#define TIS_GORSE_SHARED_BLOCK_UTIL(NAME)                           \
+    class OMBREL_EXPORT NAME : public TIS_UTIL                      \
+    {                                                               \
+    public:                                                         \
+        NAME();                                                     \
+        TIS_GORSE_IO_UTIL_PERSISTENCE(NAME)                         \
+        void dump_util(std::ostream& out) override;                 \
+        bool util_equals(const TIS_UTIL* util) const override;      \
+        TIS_GORSE_IO_PUSH_STRING_SET                                \
+    };
+TIS_GORSE_SHARED_BLOCK_UTIL(TIS_GORSE_DLL_UTIL)
+TIS_GORSE_SHARED_BLOCK_UTIL(TIS_GORSE_DLL_OFFSET_CTRL_UTIL)
+TIS_GORSE_SHARED_BLOCK_UTIL(TIS_GORSE_DELAY_CHAIN_UTIL)
+TIS_GORSE_SHARED_BLOCK_UTIL(TIS_GORSE_IO_CONFIG_UTIL)
+TIS_GORSE_SHARED_BLOCK_UTIL(TIS_GORSE_DQS_CONFIG_UTIL)
+#undef TIS_GORSE_SHARED_BLOCK_UTIL
+
 #undef TIS_GORSE_IO_PUSH_STRING_SET
 #undef TIS_GORSE_IO_UTIL_PERSISTENCE
