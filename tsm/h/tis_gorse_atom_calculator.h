@@ -253,6 +253,22 @@ protected:
     // Whether the pad's boolean data 24, 14 or 79 is set.
     bool is_dqs_pad(const CDB_ATOM_NODE* pad) const;
 
+    // The states of the I/O utils, filled from the atom, its pad and the device (a missing device
+    // is a fatal internal error).  The buffers' states come from their pad; the ggx forms add the
+    // DQS pad kind (and for outputs the pad group).  A buffer without a pad is a fatal internal
+    // error; the input buffer's transition-time messages are gathered for post_all_messages.
+    void set_io_ibuf_state(TIS_GORSE_IO_IBUF_UTIL* util, CDB_ATOM_NODE* buffer);
+    void set_ggx_io_ibuf_state(TIS_GORSE_IO_IBUF_UTIL* util, CDB_ATOM_NODE* buffer);
+    void invalid_input_trans_time_message(const TIS_GORSE_IO_IBUF_UTIL* util, const CDB_ATOM_NODE* pad, int time,
+                                          const char* edge);
+    void set_io_obuf_state(TIS_GORSE_IO_OBUF_UTIL* util, CDB_ATOM_NODE* buffer);
+    void set_ggx_io_obuf_state(TIS_GORSE_IO_OBUF_UTIL* util, CDB_ATOM_NODE* buffer);
+    void set_ddio_out_state(TIS_GORSE_DDIO_OUT_UTIL* util, CDB_ATOM_NODE* atom);
+    void set_dqs_delay_chain_state(TIS_GORSE_DQS_DELAY_CHAIN_UTIL* util, CDB_ATOM_NODE* atom);
+    void set_dqs_enable_state(TIS_GORSE_DQS_ENABLE_UTIL* util, CDB_ATOM_GORSE_DQS_ENABLE* atom);
+    void set_output_phase_alignment_state(TIS_GORSE_OUTPUT_PHASE_ALIGNMENT_UTIL* util,
+                                          CDB_ATOM_GORSE_OUTPUT_PHASE_ALIGNMENT* atom);
+
     CGA_INTERFACE* m_cga_interface;
     TIS_PLL_UTIL* m_pll_util;
     TIS_PLL_UTIL* m_fastest_slow_pll_util;
@@ -287,14 +303,6 @@ private:
     void set_clock_buffer_uncertainties(CDB_ATOM_NODE* atom);
 
     // --- I/O blocks (tis_gorse_io_visits.cpp) -------------------------------------------------
-    // The buffer's state from its pad; the ggx forms add the DQS pad kind (and for outputs the
-    // pad group).  An input or output buffer without a pad is a fatal internal error.
-    void set_io_ibuf_state(TIS_GORSE_IO_IBUF_UTIL* util, CDB_ATOM_NODE* buffer);
-    void set_ggx_io_ibuf_state(TIS_GORSE_IO_IBUF_UTIL* util, CDB_ATOM_NODE* buffer);
-    void invalid_input_trans_time_message(const TIS_GORSE_IO_IBUF_UTIL* util, const CDB_ATOM_NODE* pad, int time,
-                                          const char* edge);
-    void set_io_obuf_state(TIS_GORSE_IO_OBUF_UTIL* util, CDB_ATOM_NODE* buffer);
-    void set_ggx_io_obuf_state(TIS_GORSE_IO_OBUF_UTIL* util, CDB_ATOM_NODE* buffer);
     void annotate_atom_gorse_style_io_ibuf(CDB_ATOM_NODE* buffer, TIS_GORSE_IO_IBUF_UTIL* util);
     void annotate_atom_gorse_style_io_obuf(CDB_ATOM_NODE* buffer, TIS_GORSE_IO_OBUF_UTIL* util);
     // The buffer's node below `block`: a linked clone of it, or on clock-capable pins a clone of
@@ -303,11 +311,6 @@ private:
                                    const char* kind);
     // The clock uncertainties under (965, 8, kind, 216) for the output term.
     void set_io_buffer_uncertainties(CDB_ATOM_OTERM* oterm, int kind);
-    void set_ddio_out_state(TIS_GORSE_DDIO_OUT_UTIL* util, CDB_ATOM_NODE* atom);
-    void set_dqs_delay_chain_state(TIS_GORSE_DQS_DELAY_CHAIN_UTIL* util, CDB_ATOM_NODE* atom);
-    void set_dqs_enable_state(TIS_GORSE_DQS_ENABLE_UTIL* util, CDB_ATOM_GORSE_DQS_ENABLE* atom);
-    void set_output_phase_alignment_state(TIS_GORSE_OUTPUT_PHASE_ALIGNMENT_UTIL* util,
-                                          CDB_ATOM_GORSE_OUTPUT_PHASE_ALIGNMENT* atom);
     // The full visit of an I/O block after its state: dedup, then clone `node`, link it, graft
     // (may be empty) into the clone, compute MIN then the whole clone, register.
     void annotate_io_block(CDB_ATOM_NODE* atom, TIS_UTIL* util, TIS_GORSE_UTIL_TYPE type, DTM_NODE* node,
