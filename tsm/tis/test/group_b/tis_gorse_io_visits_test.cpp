@@ -613,3 +613,80 @@ TEST_F(GorseIoVisits, OutputPhaseAlignmentModesAndClocks)
         EXPECT_EQ(util->get_delay_chain_setting(gvis_chain(306)), 0);
     }
 }
+
+TEST_F(GorseIoVisits, InputBufferNodesOnPlainAndClockPins)
+{
+    // Pad 1 is clock-capable (bool 9).
+    set_device(55, {{1, 9}});
+    DTM_TEST_TREE_BUILDER tree;
+    const int k = DTM_NODE::get_io_standard_dtm_enum_from_dev_enum(GVIS_STANDARD);
+    for (int block : {47, 48})
+    {
+        gvis_block(tree, {8, block});
+        for (bool min : {false, true})
+        {
+            std::vector<int> at = {8, block};
+            if (min)
+                at.push_back(170);
+            for (int p = 0; p < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++p)
+            {
+                const int in = DTM_NODE::m_input_condition[p];
+                const int out = DTM_NODE::m_output_condition[p];
+                DTM_NODE* node = tree.root();
+                for (int e : at)
+                    node = node->get_node(gvis_ne(e));
+                for (int i = 0; i < 3; ++i)
+                    node->add_node_delay(block == 48 ? 200 : 100, static_cast<DTM_ENUM>(k), gvis_ne(986 + i),
+                                         gvis_ne(219), gvis_ne(in), gvis_ne(out));
+                if (block == 47)
+                {
+                    // The per-transition children the clock pad takes over.
+                    auto* child = new DTM_NODE(gvis_ne(56));
+                    if (in == 0)
+                        node->add_node(child);
+                    else
+                        node->add_node(child, gvis_ne(in), gvis_ne(out));
+                }
+            }
+        }
+    }
+    tree.at({8, 47, 100});
+    for (int e : {61, 60})
+    {
+        tree.at({}).value(965, {8, 165, 216, e}, e);
+        tree.at({}).value(965, {8, 165, 216, 170, e}, e + 100);
+    }
+    std::unique_ptr<DTM_NODE> root(tree.take());
+    GVIS_CALCULATOR calc(root.get(), &m_store, nullptr, true);
+    CDB_ATOM_NODE* plain = add_ibuf(add_pad(0));
+    CDB_ATOM_NODE* twin = add_ibuf(add_pad(2));
+    CDB_ATOM_NODE* clock = add_ibuf(add_pad(1));
+    CDB_ATOM_NODE* marbeck = add_ibuf(add_pad(1), CDB_ATOM_MARBECK_IO_IBUF_ENUM);
+    for (CDB_ATOM_NODE* atom : {plain, twin, clock, marbeck})
+        atom->accept(&calc);
+
+    // B/sqrt(1) + A + C/1 with all three 100: 300 on the plain block, 600 on the clock block.
+    EXPECT_EQ(node_of(plain)->get_link(), root->get_node(gvis_ne(8), gvis_ne(47)));
+    EXPECT_EQ(node_of(plain)->get_p2p_node_delay(gvis_in(10), gvis_out(114)), 300);
+    EXPECT_EQ(node_of(twin), node_of(plain));
+    DTM_NODE* clock_node = node_of(clock);
+    EXPECT_EQ(clock_node->get_link(), root->get_node(gvis_ne(8), gvis_ne(48)));
+    EXPECT_EQ(clock_node->get_p2p_node_delay(gvis_in(10), gvis_out(114)), 600);
+    EXPECT_NE(clock_node->get_node(gvis_ne(100)), nullptr);
+    EXPECT_NE(clock_node->get_node(gvis_ne(61), gvis_ne(60), gvis_ne(56)), nullptr);
+    EXPECT_NE(clock_node->get_node(gvis_ne(170), gvis_ne(56)), nullptr);
+    // The marbeck buffer's kind is forced to 0: the plain block, but its own util (rate reporting).
+    EXPECT_EQ(node_of(marbeck)->get_link(), root->get_node(gvis_ne(8), gvis_ne(47)));
+    EXPECT_NE(node_of(marbeck), node_of(plain));
+    EXPECT_EQ(device()->get_num_utils(TIS_GORSE_IO_IBUF_UTIL_ENUM), 3);
+
+    for (CDB_ATOM_NODE* atom : {plain, twin})
+    {
+        int rise = 0, fall = 0, min_rise = 0, min_fall = 0;
+        ASSERT_TRUE(m_store.get_uncertainty_by_gid(static_cast<unsigned>(atom->get_id()), gvis_out(114), 0, 0,
+                                                   static_cast<tis_delay_adder_types>(3), &rise, &fall, &min_rise,
+                                                   &min_fall));
+        EXPECT_EQ(rise, 61);
+        EXPECT_EQ(min_fall, 160);
+    }
+}
