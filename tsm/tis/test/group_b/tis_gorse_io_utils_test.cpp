@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "cfg.h"
+#include "cfg_test.h"
 #include "cga_interface.h"
 #include "dev_test.h"
 #include "dmgr_test.h"
@@ -719,4 +721,31 @@ TEST_F(GorseIoUtils, DumpLinesAndUnsavedUtils)
     TIS_GORSE_IO_OBUF_UTIL obuf;
     EXPECT_FATAL_INTERNAL_ERROR(obuf.serialize(*static_cast<PDB_SEGMENT*>(nullptr)),
                                 "not available: TIS_GORSE_IO_OBUF_UTIL::serialize", "TIS");
+}
+
+TEST_F(GorseIoUtils, ChainAssertionSwitchesOff)
+{
+    // Both switches are read once per process: this test sets them before any computation.
+    cfg_set_on("tis_disable_tco_delay_chain_assertion", false);
+    cfg_set_on("tis_disable_ddio_delay_chain_assertion", false);
+    set_family(54);
+    std::unique_ptr<DTM_NODE> node(gio_obuf_node());
+    TIS_GORSE_IO_OBUF_UTIL util(node.get(), 1);
+    gio_fill_obuf(util, 0, 500, 500);
+    util.set_delay_chain_setting(CGA_UINT_TCO_DELAY_CHAIN, 7);
+    DTM_TCL_REPORT report;
+    EXPECT_FALSE(push(util, {"DONE"}, node.get(), &report));
+    EXPECT_EQ(report.get_msg(), "Invalid delay chain. Chain: Tco\tSetting: 7");
+    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(gio_ne(GIO_RISE), gio_ne(GIO_RISE)),
+                                "Invalid delay chain. Chain: Tco\tSetting: 7", "TIS");
+
+    DTM_TEST_TREE_BUILDER tree;
+    tree.at({172, 165});
+    std::unique_ptr<DTM_NODE> root(tree.take());
+    TIS_MARBECK_DDIO_IN_UTIL marbeck(root->get_node(gio_ne(172), gio_ne(165)), 1);
+    EXPECT_FALSE(push(marbeck, {"DONE"}, root.get(), &report));
+    EXPECT_EQ(report.get_msg(), "Invalid delay chain. Chain: DATAHI\tSetting: -1");
+    EXPECT_FATAL_INTERNAL_ERROR(marbeck.calc_util(gio_ne(GIO_RISE), gio_ne(GIO_RISE)),
+                                "datahi_delay != DTM_ILLEGAL_DELAY", "TIS");
+    cfg_test_clear_overrides();
 }
