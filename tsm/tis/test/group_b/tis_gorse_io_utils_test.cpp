@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "cfg.h"
@@ -15,6 +16,7 @@
 #include "dtm_test.h"
 #include "msg_test.h"
 #include "sin_test.h"
+#include "tis_factory.h"
 #include "tis_gorse_io_util.h"
 #include "tis_manager_impl.h"
 
@@ -748,4 +750,29 @@ TEST_F(GorseIoUtils, ChainAssertionSwitchesOff)
     EXPECT_FATAL_INTERNAL_ERROR(marbeck.calc_util(gio_ne(GIO_RISE), gio_ne(GIO_RISE)),
                                 "datahi_delay != DTM_ILLEGAL_DELAY", "TIS");
     cfg_test_clear_overrides();
+}
+
+TEST_F(GorseIoUtils, TheFactoryCreatesTheIoUtilsOfGroupB)
+{
+    const TIS_FACTORY factory(static_cast<DEV_FAMILY_ENUM>(55));
+    const struct
+    {
+        int element;
+        const std::type_info& type;
+    } rows[] = {
+        {66, typeid(TIS_GORSE_LVDS_RX_UTIL)},   {67, typeid(TIS_GORSE_LVDS_TX_UTIL)},
+        {607, typeid(TIS_GORSE_IO_IBUF_UTIL)},  {608, typeid(TIS_GORSE_IO_OBUF_UTIL)},
+        {611, typeid(TIS_GORSE_DDIO_IN_UTIL)},  {612, typeid(TIS_GORSE_DDIO_OUT_UTIL)},
+        {613, typeid(TIS_GORSE_DDIO_OE_UTIL)},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.element);
+        std::unique_ptr<TIS_UTIL> util(factory.create_util(static_cast<DEV_ELEMENT_ENUM>(row.element)));
+        ASSERT_NE(util, nullptr);
+        EXPECT_EQ(typeid(*util), row.type);
+        EXPECT_EQ(util->get_index(), -1);
+        std::unique_ptr<TIS_UTIL> twin(factory.create_util(static_cast<DEV_ELEMENT_ENUM>(row.element)));
+        EXPECT_TRUE(util->util_equals(twin.get()));
+    }
 }

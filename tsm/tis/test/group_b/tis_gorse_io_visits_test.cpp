@@ -690,3 +690,60 @@ TEST_F(GorseIoVisits, InputBufferNodesOnPlainAndClockPins)
         EXPECT_EQ(min_fall, 160);
     }
 }
+
+TEST_F(GorseIoVisits, OutputBufferNodeOnAClockPinAndTheUncertaintiesOfBothOutputs)
+{
+    // Pad 1 is clock-capable (bool 9); the output buffer drives it from both outputs.
+    set_device(54, {{1, 9}});
+    DTM_TEST_TREE_BUILDER tree;
+    for (int block : {47, 48})
+    {
+        gvis_block(tree, {8, block});
+        for (bool min : {false, true})
+        {
+            DTM_NODE* node = tree.root()->get_node(gvis_ne(8), gvis_ne(block));
+            if (min)
+                node = node->get_node(gvis_ne(170));
+            node->add_node_delay(5, static_cast<DTM_ENUM>(235), gvis_ne(140));
+            if (block == 48)
+                continue;
+            node->add_node(new DTM_NODE(gvis_ne(102)));
+            for (int p = 0; p < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++p)
+            {
+                const DTM_NODE_ENUM in = DTM_NODE::m_input_condition[p];
+                auto* child = new DTM_NODE(gvis_ne(56));
+                if (in == DTM_NODE_NONE)
+                    node->add_node(child);
+                else
+                    node->add_node(child, in, DTM_NODE::m_output_condition[p]);
+            }
+        }
+    }
+    for (int e : {61, 60})
+    {
+        tree.at({}).value(965, {8, 166, 216, e}, e);
+        tree.at({}).value(965, {8, 166, 216, 170, e}, e + 100);
+    }
+    std::unique_ptr<DTM_NODE> root(tree.take());
+    GVIS_CALCULATOR calc(root.get(), &m_store, nullptr, true);
+    CDB_ATOM_NODE* pad = add_pad(1);
+    CDB_ATOM_NODE* obuf = add_obuf(pad);
+    CDB_TEST_NETLIST_BUILDER::connect(obuf, gvis_out(115), add_pad(2), gvis_in(1));
+    obuf->accept(&calc);
+    DTM_NODE* node = node_of(obuf);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->get_link(), root->get_node(gvis_ne(8), gvis_ne(48)));
+    EXPECT_NE(node->get_node(gvis_ne(102)), nullptr);
+    EXPECT_NE(node->get_node(gvis_ne(170), gvis_ne(102)), nullptr);
+    // No simulation results: the data arcs hold the offset only.
+    EXPECT_EQ(node->get_p2p_node_delay(gvis_in(9), gvis_out(114)), 5);
+    for (int port : {114, 115})
+    {
+        int rise = 0, fall = 0, min_rise = 0, min_fall = 0;
+        ASSERT_TRUE(m_store.get_uncertainty_by_gid(static_cast<unsigned>(obuf->get_id()), gvis_out(port), 0, 0,
+                                                   static_cast<tis_delay_adder_types>(3), &rise, &fall, &min_rise,
+                                                   &min_fall));
+        EXPECT_EQ(fall, 60);
+        EXPECT_EQ(min_rise, 161);
+    }
+}
