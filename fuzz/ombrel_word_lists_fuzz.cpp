@@ -16,6 +16,7 @@
 #include "dmgr_test.h"
 #include "dtm_test.h"
 #include "tis_export_util.h"
+#include "tis_gorse_io_util.h"
 #include "tis_gorse_util.h"
 #include "tis_hulm_util.h"
 #include "tis_util.h"
@@ -119,6 +120,28 @@ const std::vector<std::function<TIS_UTIL*()>> s_classes = {
     make<TIS_MARBECK_OSCILLATOR_UTIL>(),                // 83
     make<TIS_GORSE_CLK_BUF_UTIL>(),                     // 84
     make<TIS_GORSE_CLK_SELECT_UTIL>(),                  // 85
+    make<TIS_GORSE_IO_PAD_UTIL>(),                      // 86
+    make<TIS_GORSE_IO_IBUF_UTIL>(),                     // 87
+    make<TIS_GORSE_IO_OBUF_UTIL>(),                     // 88
+    make<TIS_GORSE_LVDS_RX_UTIL>(),                     // 89
+    make<TIS_GORSE_LVDS_TX_UTIL>(),                     // 90
+    make<TIS_GORSE_PSEUDO_DIFF_OUT_UTIL>(),             // 91
+    make<TIS_GORSE_DDIO_IN_UTIL>(),                     // 92
+    make<TIS_GORSE_DDIO_OUT_UTIL>(),                    // 93
+    make<TIS_GORSE_DDIO_OE_UTIL>(),                     // 94
+    make<TIS_MARBECK_DDIO_IN_UTIL>(),                   // 95
+    make<TIS_GORSE_OUTPUT_PHASE_ALIGNMENT_UTIL>(),      // 96
+    make<TIS_GORSE_INPUT_PHASE_ALIGNMENT_UTIL>(),       // 97
+    make<TIS_GORSE_HALF_RATE_INPUT_UTIL>(),             // 98
+    make<TIS_GORSE_DQS_DELAY_CHAIN_UTIL>(),             // 99
+    make<TIS_GORSE_DQS_ENABLE_UTIL>(),                  // 100
+    make<TIS_GORSE_DQS_ENABLE_CTRL_UTIL>(),             // 101
+    make<TIS_GORSE_IO_CLOCK_DIVIDER_UTIL>(),            // 102
+    make<TIS_GORSE_DLL_UTIL>(),                         // 103
+    make<TIS_GORSE_DLL_OFFSET_CTRL_UTIL>(),             // 104
+    make<TIS_GORSE_DELAY_CHAIN_UTIL>(),                 // 105
+    make<TIS_GORSE_IO_CONFIG_UTIL>(),                   // 106
+    make<TIS_GORSE_DQS_CONFIG_UTIL>(),                  // 107
 };
 
 // The fixture model: the block nodes the set-ups take, and at each the values that "DONE" reads,
@@ -154,6 +177,15 @@ DTM_NODE* fixture_root()
                 t->at({1}).value(kind, {in, out}, 100);
         }
         t->at({1}).value(770, {71}, 30).value(770, {72}, 40);
+
+        // Group B: the data and second-clock arcs of the marbeck DDIO input.
+        for (int p = 0; p < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++p)
+        {
+            const int in = DTM_NODE::m_input_condition[p];
+            const int out = DTM_NODE::m_output_condition[p];
+            t->at({172, 165}).arc(DTM_TEST_INPUT_BURIED, 20, 158, 100, 0, in, out).arc(DTM_TEST_INPUT_BURIED, 20, 28, 100, 0, in, out);
+            t->at({172, 165}).arc(DTM_TEST_INPUT_BURIED, 552, 158, 100, 0, in, out).arc(DTM_TEST_INPUT_BURIED, 552, 159, 100, 0, in, out);
+        }
 
         // Group C: the blocks' nodes and what "DONE" reads.  Chain delays are 0, so that arcs
         // rewritten again and again keep their values.

@@ -22,6 +22,8 @@
 // suite's own timing models and netlists.
 #pragma once
 
+#include <functional>
+#include <initializer_list>
 #include <unordered_map>
 #include <vector>
 
@@ -35,6 +37,12 @@ class MSG_POST;
 class TIS_FAMILY_INFO_MANAGER;
 class TIS_PLL_UTIL;
 class TIS_UTIL;
+class TIS_GORSE_IO_IBUF_UTIL;
+class TIS_GORSE_IO_OBUF_UTIL;
+class TIS_GORSE_DDIO_OUT_UTIL;
+class TIS_GORSE_DQS_DELAY_CHAIN_UTIL;
+class TIS_GORSE_DQS_ENABLE_UTIL;
+class TIS_GORSE_OUTPUT_PHASE_ALIGNMENT_UTIL;
 
 class OMBREL_EXPORT TIS_GORSE_ATOM_CALCULATOR : public TIS_ATOM_CALCULATOR
 {
@@ -237,6 +245,29 @@ public:
 protected:
     // 46 when the pad's boolean data 3 or 4 is set, else 47 (also without a pad).
     DTM_NODE_ENUM get_io_mode(const CDB_ATOM_NODE* io_atom) const;
+    // 48 (clock-buffer kind) when the pad's boolean data 9, 14 or 79 is set, else 0 (also
+    // without a pad).
+    DTM_NODE_ENUM get_io_buffer_mode(const CDB_ATOM_NODE* pad) const;
+    // 921 for pads of group "A0" or "A1", 923 for "B0" or "B1", else 0 (also without a pad).
+    DTM_ENUM get_io_pad_mode(const CDB_ATOM_NODE* pad) const;
+    // Whether the pad's boolean data 24, 14 or 79 is set.
+    bool is_dqs_pad(const CDB_ATOM_NODE* pad) const;
+
+    // The states of the I/O utils, filled from the atom, its pad and the device (a missing device
+    // is a fatal internal error).  The buffers' states come from their pad; the ggx forms add the
+    // DQS pad kind (and for outputs the pad group).  A buffer without a pad is a fatal internal
+    // error; the input buffer's transition-time messages are gathered for post_all_messages.
+    void set_io_ibuf_state(TIS_GORSE_IO_IBUF_UTIL* util, CDB_ATOM_NODE* buffer);
+    void set_ggx_io_ibuf_state(TIS_GORSE_IO_IBUF_UTIL* util, CDB_ATOM_NODE* buffer);
+    void invalid_input_trans_time_message(const TIS_GORSE_IO_IBUF_UTIL* util, const CDB_ATOM_NODE* pad, int time,
+                                          const char* edge);
+    void set_io_obuf_state(TIS_GORSE_IO_OBUF_UTIL* util, CDB_ATOM_NODE* buffer);
+    void set_ggx_io_obuf_state(TIS_GORSE_IO_OBUF_UTIL* util, CDB_ATOM_NODE* buffer);
+    void set_ddio_out_state(TIS_GORSE_DDIO_OUT_UTIL* util, CDB_ATOM_NODE* atom);
+    void set_dqs_delay_chain_state(TIS_GORSE_DQS_DELAY_CHAIN_UTIL* util, CDB_ATOM_NODE* atom);
+    void set_dqs_enable_state(TIS_GORSE_DQS_ENABLE_UTIL* util, CDB_ATOM_GORSE_DQS_ENABLE* atom);
+    void set_output_phase_alignment_state(TIS_GORSE_OUTPUT_PHASE_ALIGNMENT_UTIL* util,
+                                          CDB_ATOM_GORSE_OUTPUT_PHASE_ALIGNMENT* atom);
 
     CGA_INTERFACE* m_cga_interface;
     TIS_PLL_UTIL* m_pll_util;
@@ -270,4 +301,22 @@ private:
                              const BLOCK_TEXTS& texts);
     // The clock uncertainties below the clock-buffer node, stored for the atom's output 22.
     void set_clock_buffer_uncertainties(CDB_ATOM_NODE* atom);
+
+    // --- I/O blocks (tis_gorse_io_visits.cpp) -------------------------------------------------
+    void annotate_atom_gorse_style_io_ibuf(CDB_ATOM_NODE* buffer, TIS_GORSE_IO_IBUF_UTIL* util);
+    void annotate_atom_gorse_style_io_obuf(CDB_ATOM_NODE* buffer, TIS_GORSE_IO_OBUF_UTIL* util);
+    // The buffer's node below `block`: a linked clone of it, or on clock-capable pins a clone of
+    // the clock-pad buffer (8, 48) with the buffer's `grafts` children; null on a dedup hit.
+    DTM_NODE* clone_io_buffer_node(DTM_NODE* block, bool clock_pad, std::initializer_list<int> grafts, bool required,
+                                   const char* kind);
+    // The clock uncertainties under (965, 8, kind, 216) for the output term.
+    void set_io_buffer_uncertainties(CDB_ATOM_OTERM* oterm, int kind);
+    // The full visit of an I/O block after its state: dedup, then clone `node`, link it, graft
+    // (may be empty) into the clone, compute MIN then the whole clone, register.
+    void annotate_io_block(CDB_ATOM_NODE* atom, TIS_UTIL* util, TIS_GORSE_UTIL_TYPE type, DTM_NODE* node,
+                           const BLOCK_TEXTS& texts, const std::function<void(DTM_NODE*)>& graft);
+    // A block that picks its node by side: (block, side), else (block) and side 0.  `set_side`
+    // records the side in the util before the dedup.
+    void visit_side_block(CDB_ATOM_NODE* atom, TIS_UTIL* util, const std::function<void(DTM_NODE_ENUM)>& set_side,
+                          DTM_NODE_ENUM side, TIS_GORSE_UTIL_TYPE type, int block, const BLOCK_TEXTS& texts);
 };

@@ -17,6 +17,7 @@
 #include "tis_gorse_atom_calculator.h"
 #include "tis_gorse_device.h"
 #include "tis_gorse_info_manager.h"
+#include "tis_gorse_io_util.h"
 #include "tis_gorse_pll_info.h"
 #include "tis_hulm_device.h"
 #include "tis_hulm_info_manager.h"
@@ -45,18 +46,6 @@ public:
     TIS_GORSE_EC_UTIL();
 };
 
-class TIS_GORSE_LVDS_RX_UTIL : public TIS_UTIL
-{
-public:
-    TIS_GORSE_LVDS_RX_UTIL();
-};
-
-class TIS_GORSE_LVDS_TX_UTIL : public TIS_UTIL
-{
-public:
-    TIS_GORSE_LVDS_TX_UTIL();
-};
-
 class TIS_GORSE_MAC_MULT_UTIL : public TIS_UTIL
 {
 public:
@@ -81,40 +70,10 @@ public:
     TIS_GORSE_FF_UTIL();
 };
 
-class TIS_GORSE_IO_IBUF_UTIL : public TIS_UTIL
-{
-public:
-    TIS_GORSE_IO_IBUF_UTIL();
-};
-
-class TIS_GORSE_IO_OBUF_UTIL : public TIS_UTIL
-{
-public:
-    TIS_GORSE_IO_OBUF_UTIL();
-};
-
 class TIS_GORSE_LUTRAM_UTIL : public TIS_UTIL
 {
 public:
     TIS_GORSE_LUTRAM_UTIL();
-};
-
-class TIS_GORSE_DDIO_IN_UTIL : public TIS_UTIL
-{
-public:
-    TIS_GORSE_DDIO_IN_UTIL();
-};
-
-class TIS_GORSE_DDIO_OUT_UTIL : public TIS_UTIL
-{
-public:
-    TIS_GORSE_DDIO_OUT_UTIL();
-};
-
-class TIS_GORSE_DDIO_OE_UTIL : public TIS_UTIL
-{
-public:
-    TIS_GORSE_DDIO_OE_UTIL();
 };
 
 class TIS_WOLMERKV_LCELL_COMB_UTIL : public TIS_UTIL
