@@ -33,6 +33,7 @@ class CGA_INTERFACE;
 class CUT_ATOM_IO;
 class MSG_POST;
 class TIS_FAMILY_INFO_MANAGER;
+class TIS_GORSE_LCELL_COMB_UTIL;
 class TIS_PLL_UTIL;
 class TIS_UTIL;
 
@@ -70,6 +71,30 @@ public:
     // resynchronisation register (atom type 556).  A null atom is a fatal internal error.
     bool is_output_port_driving_resync_ff_only(const CDB_ATOM_NODE* atom, DB_OUTPUT_PORT_TYPE port,
                                                unsigned short index) const;
+
+    // --- Logic elements ---------------------------------------------------------------------
+    // The lcell_comb's configuration: the single questions below, its LAB element, speed and
+    // BLE, its mux loading and the LUT-AB slowdown option; the util's manager becomes the store.
+    void set_lcell_comb_state(TIS_GORSE_LCELL_COMB_UTIL* util, CDB_ATOM_NODE* atom) const;
+    bool is_lcell_comb_fractured(CDB_ATOM_NODE* atom) const;
+    bool is_lcell_comb_extended_lut(CDB_ATOM_NODE* atom) const;
+    bool is_lcell_comb_datad_reg_feedback(CDB_ATOM_NODE* atom) const;
+    bool is_lcell_comb_datae_reg_feedback(CDB_ATOM_NODE* atom) const;
+    bool is_lcell_comb_datad_lut_cascade(CDB_ATOM_NODE* atom) const;
+    // The count of loaded lcell_combs in the atom's group of four sub-locations; 2 without
+    // placement or without a count.
+    int get_mux_loading(CDB_ATOM_NODE* atom) const;
+    // The gid of sub-location s / 4 * 4 of the atom's LAB, the key of the mux-loading count;
+    // 0xFFFFFFFF for an atom without a location.
+    unsigned get_ble0_global_id(CDB_ATOM_NODE* atom) const;
+    // With placement the element (606 for a memory LAB, else 605), the VBB speed (161 when the
+    // manager has none) and the BLE ((z / 2) mod 2); without placement 605, the speed and 0.
+    void get_lab_physical_location_information(CDB_ATOM_NODE* atom, DEV_ELEMENT_ENUM& element, DTM_NODE_ENUM& speed,
+                                               int& ble_index) const;
+    DTM_NODE_ENUM get_lab_atom_speed(CDB_ATOM_NODE* atom) const;
+    // The project's LUT-AB slowdown option: the chip's derived option, else the default text
+    // of the option ("on" in any case turns it on).
+    bool get_lutab_slowdown() const;
 
     // --- Atom visits ------------------------------------------------------------------------
     void visit_atom_gorse_jtag(CDB_ATOM_GORSE_JTAG* atom) override;

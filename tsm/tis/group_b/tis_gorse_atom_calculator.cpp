@@ -127,11 +127,6 @@ void TIS_GORSE_ATOM_CALCULATOR::post_all_messages()
 
 // --- LE mux loading ----------------------------------------------------------------------------
 
-void TIS_GORSE_ATOM_CALCULATOR::add_le_mux_loading(CDB_ATOM_NODE*)
-{
-    tis_not_available("TIS_GORSE_ATOM_CALCULATOR::add_le_mux_loading");
-}
-
 void TIS_GORSE_ATOM_CALCULATOR::initialize_le_mux_loading_count()
 {
     m_le_mux_loading_counts.clear();
@@ -571,8 +566,6 @@ TIS_GORSE_VISIT_NOT_AVAILABLE(visit_atom_gorse_input_phase_alignment, CDB_ATOM_G
 TIS_GORSE_VISIT_NOT_AVAILABLE(visit_atom_gorse_half_rate_input, CDB_ATOM_GORSE_HALF_RATE_INPUT)
 TIS_GORSE_VISIT_NOT_AVAILABLE(visit_atom_gorse_io_config, CDB_ATOM_GORSE_IO_CONFIG)
 TIS_GORSE_VISIT_NOT_AVAILABLE(visit_atom_gorse_dqs_config, CDB_ATOM_GORSE_DQS_CONFIG)
-TIS_GORSE_VISIT_NOT_AVAILABLE(visit_atom_ggx_style_lcell_comb, CDB_ATOM_NODE)
-TIS_GORSE_VISIT_NOT_AVAILABLE(visit_atom_gorse_style_lcell_comb, CDB_ATOM_NODE)
 TIS_GORSE_VISIT_NOT_AVAILABLE(visit_atom_gorse_style_ff, CDB_ATOM_NODE)
 TIS_GORSE_VISIT_NOT_AVAILABLE(visit_atom_gorse_style_lutram, CDB_ATOM_NODE)
 TIS_GORSE_VISIT_NOT_AVAILABLE(visit_atom_gorse_style_ec, CDB_ATOM_NODE)
