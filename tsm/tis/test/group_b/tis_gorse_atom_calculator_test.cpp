@@ -253,7 +253,7 @@ TEST_F(GorseAtomCalculator, FlowFailuresAreInternalErrors)
     EXPECT_FATAL_INTERNAL_ERROR(m_netlist.add_atom(CDB_ATOM_GORSE_SPIBLOCK_ENUM)->accept(&lost),
                                 "Can't find TIS_GORSE_DEVICE", "TIS");
     EXPECT_FATAL_INTERNAL_ERROR(m_netlist.add_atom(CDB_ATOM_GORSE_LCELL_COMB_ENUM)->accept(&calc),
-                                "not available: TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_lcell_comb", "TIS");
+                                "Can't find the LCELL_COMB timing node", "TIS");
     // Without a store of timing model 2 there is no second PLL util.
     EXPECT_EQ(calc.m_fastest_slow_pll_util, nullptr);
 }

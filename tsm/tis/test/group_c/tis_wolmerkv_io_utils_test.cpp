@@ -17,7 +17,7 @@
 
 namespace
 {
-constexpr DTM_NODE_ENUM RISE = static_cast<DTM_NODE_ENUM>(61);
+constexpr DTM_NODE_ENUM WIO_RISE = static_cast<DTM_NODE_ENUM>(61);
 constexpr auto BUFFER_IN = static_cast<DB_INPUT_PORT_TYPE>(9);
 constexpr auto PAD_IN = static_cast<DB_INPUT_PORT_TYPE>(10);
 constexpr auto OUTPUT_ENABLE = static_cast<DB_INPUT_PORT_TYPE>(22);
@@ -32,7 +32,7 @@ void set_device(int family, int device)
     dmgr_test_set_current_device(d.build());
 }
 
-int setting(int index)
+int wio_setting(int index)
 {
     return DTM_NODE::get_dtm_enum_for_index(index);
 }
@@ -42,7 +42,7 @@ int setting(int index)
 void obuf_node(DTM_TEST_TREE_BUILDER& tree)
 {
     tree.value(235, {140}, 20).value(239, {140}, 30).value(1039, {140}, 7);
-    tree.value(833, {setting(1), RISE, RISE}, 11).value(834, {setting(2), RISE, RISE}, 13);
+    tree.value(833, {wio_setting(1), WIO_RISE, WIO_RISE}, 11).value(834, {wio_setting(2), WIO_RISE, WIO_RISE}, 13);
 }
 }  // namespace
 
@@ -76,12 +76,12 @@ TEST(TisWolmerkvIo, OutputBufferByFamily)
         util.set_aiot_times(500, 600, 310, 320, 330, 300);
         util.set_delay_chain_setting(static_cast<CGA_UINT_DATA_ENUM>(152), 1);
         util.set_delay_chain_setting(static_cast<CGA_UINT_DATA_ENUM>(153), 2);
-        util.calc_util(RISE, RISE);
+        util.calc_util(WIO_RISE, WIO_RISE);
         const DTM_NODE* n = tree.root();
-        EXPECT_EQ(n->get_p2p_node_delay(BUFFER_IN, BUFFER_OUT, DTM_NONE, RISE, RISE), c.data);
-        EXPECT_EQ(n->get_p2p_node_delay(BUFFER_IN, BUFFER_OUTN, DTM_NONE, RISE, RISE), c.data);
-        EXPECT_EQ(n->get_p2p_node_delay(OUTPUT_ENABLE, BUFFER_OUT, DTM_NONE, RISE, RISE), c.enable);
-        EXPECT_EQ(n->get_p2p_node_delay(OUTPUT_ENABLE, BUFFER_OUTN, DTM_NONE, RISE, RISE), c.enable);
+        EXPECT_EQ(n->get_p2p_node_delay(BUFFER_IN, BUFFER_OUT, DTM_NONE, WIO_RISE, WIO_RISE), c.data);
+        EXPECT_EQ(n->get_p2p_node_delay(BUFFER_IN, BUFFER_OUTN, DTM_NONE, WIO_RISE, WIO_RISE), c.data);
+        EXPECT_EQ(n->get_p2p_node_delay(OUTPUT_ENABLE, BUFFER_OUT, DTM_NONE, WIO_RISE, WIO_RISE), c.enable);
+        EXPECT_EQ(n->get_p2p_node_delay(OUTPUT_ENABLE, BUFFER_OUTN, DTM_NONE, WIO_RISE, WIO_RISE), c.enable);
         // No output rate in the model: the value says so.
         EXPECT_EQ(n->get_node_delay(static_cast<DTM_ENUM>(23)), DTM_ILLEGAL_DELAY);
     }
@@ -95,7 +95,7 @@ TEST(TisWolmerkvIo, OutputBufferByFamily)
     util.set_slew_rate(1);
     util.set_aiot_times(500, 600, 0, 0, 0, 0);
     util.set_delay_chain_setting(static_cast<CGA_UINT_DATA_ENUM>(299), 5);
-    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(RISE, RISE), "Invalid delay chain. Chain: T10_OE\tSetting: 5", "TIS");
+    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(WIO_RISE, WIO_RISE), "Invalid delay chain. Chain: T10_OE\tSetting: 5", "TIS");
 }
 
 TEST(TisWolmerkvIo, OutputBufferWithoutAdvancedIoTimingHasZeroTimes)
@@ -131,9 +131,9 @@ namespace
 // setting 3 = 17, the HSSI table delay of standard 1 = 90.
 void ibuf_node(DTM_TEST_TREE_BUILDER& tree)
 {
-    tree.value(234, {140}, 40).value(1038, {140}, 5).value(827, {setting(3), RISE, RISE}, 17);
+    tree.value(234, {140}, 40).value(1038, {140}, 5).value(827, {wio_setting(3), WIO_RISE, WIO_RISE}, 17);
     tree.value(DTM_NODE::get_io_standard_dtm_enum_from_dev_enum(static_cast<DEV_IO_STANDARD_ENUM>(1)),
-               {234, 100, RISE, RISE}, 90);
+               {234, 100, WIO_RISE, WIO_RISE}, 90);
 }
 
 int ibuf_arc(int family, int device, bool driving_core, int buffer_type)
@@ -148,8 +148,8 @@ int ibuf_arc(int family, int device, bool driving_core, int buffer_type)
     util.set_is_driving_core(driving_core);
     util.set_io_buffer_type(static_cast<DTM_NODE_ENUM>(buffer_type));
     util.set_delay_chain_setting(static_cast<CGA_UINT_DATA_ENUM>(146), 3);
-    util.calc_util(RISE, RISE);
-    return tree.root()->get_p2p_node_delay(PAD_IN, BUFFER_OUT, DTM_NONE, RISE, RISE);
+    util.calc_util(WIO_RISE, WIO_RISE);
+    return tree.root()->get_p2p_node_delay(PAD_IN, BUFFER_OUT, DTM_NONE, WIO_RISE, WIO_RISE);
 }
 }  // namespace
 
@@ -192,13 +192,13 @@ TEST(TisWolmerkvIo, InputBufferHssiTableFallsBackToStandard1)
     util.set_pin_delay(0);
     util.set_io_standard(static_cast<DEV_IO_STANDARD_ENUM>(3));
     util.set_is_hssi_differential(true);
-    util.calc_util(RISE, RISE);
-    EXPECT_EQ(tree.root()->get_p2p_node_delay(PAD_IN, BUFFER_OUT, DTM_NONE, RISE, RISE), 90);
+    util.calc_util(WIO_RISE, WIO_RISE);
+    EXPECT_EQ(tree.root()->get_p2p_node_delay(PAD_IN, BUFFER_OUT, DTM_NONE, WIO_RISE, WIO_RISE), 90);
 
     // Without simulated delays a buffer that is not HSSI differential cannot compute.
     TIS_WOLMERKV_IO_IBUF_UTIL plain(tree.root(), 0);
     plain.set_pin_delay(0);
-    EXPECT_FATAL_INTERNAL_ERROR(plain.calc_util(RISE, RISE),
+    EXPECT_FATAL_INTERNAL_ERROR(plain.calc_util(WIO_RISE, WIO_RISE),
                                 "m_input_rise_delay != DTM_ILLEGAL_DELAY && m_input_fall_delay != DTM_ILLEGAL_DELAY",
                                 "TIS");
 }

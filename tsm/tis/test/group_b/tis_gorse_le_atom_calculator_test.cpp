@@ -1,0 +1,316 @@
+// Group-B calculator, logic elements: the LE mux-loading count, the lcell_comb state fill with
+// and without placement, the LUT-AB slowdown option and the lcell_comb visits.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "acf_test.h"
+#include "cdb_atom_test.h"
+#include "dev_test.h"
+#include "dmgr_test.h"
+#include "dtm_test.h"
+#include "dygr_test.h"
+#include "kelmarsk_test.h"
+#include "msg_test.h"
+#include "tis_gorse_atom_calculator.h"
+#include "tis_gorse_device.h"
+#include "tis_gorse_lcell_comb_util.h"
+#include "tis_manager_impl.h"
+
+namespace
+{
+constexpr int LE_CALC_SLOWDOWN = 40;
+
+DTM_NODE_ENUM le_calc_ne(int value)
+{
+    return static_cast<DTM_NODE_ENUM>(value);
+}
+
+class LE_CALCULATOR : public TIS_GORSE_ATOM_CALCULATOR
+{
+public:
+    using TIS_GORSE_ATOM_CALCULATOR::TIS_GORSE_ATOM_CALCULATOR;
+    using TIS_GORSE_ATOM_CALCULATOR::m_le_mux_loading_counts;
+};
+
+// An lcell_comb node: LUT arcs (rise pair) of `base` + k in the node and base + 34000 + k in
+// the light-loading subtree, untagged chain arcs for every transition pair, the slowdown value.
+void le_calc_lcell_node(DTM_TEST_TREE_BUILDER& tree, std::vector<int> path, int base)
+{
+    std::vector<int> light = path;
+    light.push_back(34);
+    std::vector<int> ble1 = path;
+    ble1.push_back(237);
+    for (const std::vector<int>* p : {&path, &light, &ble1})
+    {
+        DTM_TEST_TREE_BUILDER& at = p->size() == 2   ? tree.at({(*p)[0], (*p)[1]})
+                                    : p->size() == 3 ? tree.at({(*p)[0], (*p)[1], (*p)[2]})
+                                                     : tree.at({(*p)[0], (*p)[1], (*p)[2], (*p)[3]});
+        const int b = p == &light ? base + 34000 : p == &ble1 ? base + 23700 : base;
+        for (int k = 0; k < 7; ++k)
+            at.arc(DTM_TEST_INPUT_OUTPUT, 12 + k, 9, b + k, 0, 61, 61);
+    }
+    tree.at({path[0], path[1]});
+    if (path.size() == 3)
+        tree.at({path[0], path[1], path[2]});
+    tree.value(1040, {61, 61}, LE_CALC_SLOWDOWN);
+    const int pairs[][2] = {{61, 61}, {61, 60}, {60, 61}, {60, 60}, {0, 0}};
+    for (const auto& t : pairs)
+        for (int input : {12, 13, 14, 15, 17, 2, 273})
+            for (int output : {0, 8, 252})
+                tree.arc(DTM_TEST_INPUT_OUTPUT, input, output, 1, 0, t[0], t[1]);
+}
+
+// Both speeds' lcell_comb nodes with their MIN subtrees.
+DTM_NODE* le_calc_model()
+{
+    DTM_TEST_TREE_BUILDER tree;
+    le_calc_lcell_node(tree, {161, 96}, 100);
+    le_calc_lcell_node(tree, {161, 96, 170}, 500);
+    le_calc_lcell_node(tree, {162, 96}, 200);
+    le_calc_lcell_node(tree, {162, 96, 170}, 600);
+    return tree.take();
+}
+
+// Locations: index i at (1, 1, z = i) for i < 6, then (2, 2, 0); the die sites of 0 .. 3 are
+// plain LABs, 4 and 5 memory LABs (603 and 606).  Blocks of element 0 at (1, 1, 0), (1, 1, 4)
+// and (2, 2, 0).
+class GorseLeAtomCalculator : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        msg_test_start_capture();
+        acf_test_reset();
+        DEV_TEST_DEVICE_BUILDER b;
+        b.create_basic_info(static_cast<DEV_FAMILY_ENUM>(55), DEV_DEVICE_HULM6, DEV_PART_GENERIC);
+        b.set_basic_int(DEV_BASIC_INFO_INT_SUB_LOCATION_COMPONENT, DEV_LOCATION_Z);
+        b.create_die_info();
+        const int elements[] = {605, 605, 605, 605, 603, 606, 605};
+        for (unsigned gid = 0; gid < 7; ++gid)
+            b.add_die_site(gid, static_cast<DEV_ELEMENT_ENUM>(elements[gid]), "LAB", {});
+        dmgr_test_set_current_device(b.build());
+        DYGR_TEST_DIE_BUILDER die;
+        for (int i = 0; i < 7; ++i)
+        {
+            DEV_LOCATION location;
+            location.set_data(DEV_LOCATION_X, i < 6 ? 1 : 2);
+            location.set_data(DEV_LOCATION_Y, i < 6 ? 1 : 2);
+            location.set_data(DEV_LOCATION_Z, i < 6 ? i : 0);
+            die.add_location(location);
+        }
+        die.set_grid(10, 10);
+        m_blocks[0] = die.add_block(static_cast<DEV_ELEMENT_ENUM>(0), 1, 1, 0);
+        m_blocks[1] = die.add_block(static_cast<DEV_ELEMENT_ENUM>(0), 1, 1, 4);
+        m_blocks[2] = die.add_block(static_cast<DEV_ELEMENT_ENUM>(0), 2, 2, 0);
+        std::string error;
+        auto description = die.build(&error);
+        ASSERT_TRUE(description) << error;
+        dygr_test_install_die(description);
+        DTM_TEST_TREE_BUILDER tree;
+        dmgr_test_set_dtm_root_node(static_cast<dat_timing_models>(0), tree.take());
+        m_store.set_timing_model(static_cast<dat_timing_models>(0));
+        m_store.set_device(new TIS_GORSE_DEVICE(4));
+        m_sink = m_netlist.add_atom(CDB_ATOM_GORSE_FF_ENUM);
+    }
+    void TearDown() override
+    {
+        cdb_test_reset();
+        acf_test_reset();
+        dygr_test_reset();
+        dmgr_test_reset();
+        msg_test_stop_capture();
+    }
+
+    // An lcell_comb at the location (-1: none), its COMBOUT loaded or not.
+    CDB_ATOM_NODE* lcell(int location, bool loaded = true, CDB_ATOM_TYPE type = CDB_ATOM_GORSE_LCELL_COMB_ENUM)
+    {
+        CDB_ATOM_NODE* atom = m_netlist.add_atom(type);
+        if (location >= 0)
+            CDB_TEST_NETLIST_BUILDER::set_location(atom, location, static_cast<DEV_ELEMENT_ENUM>(605));
+        CDB_ATOM_OTERM* combout = CDB_TEST_NETLIST_BUILDER::add_oterm(atom, static_cast<DB_OUTPUT_PORT_TYPE>(9));
+        if (loaded)
+            CDB_TEST_NETLIST_BUILDER::connect(
+                combout, CDB_TEST_NETLIST_BUILDER::add_iterm(m_sink, static_cast<DB_INPUT_PORT_TYPE>(20), m_inputs++));
+        return atom;
+    }
+    TIS_GORSE_DEVICE* device() { return dynamic_cast<TIS_GORSE_DEVICE*>(m_store.get_device()); }
+    DTM_NODE* node_of(const CDB_ATOM_NODE* atom) { return m_store.get_dtm_node(static_cast<unsigned>(atom->get_id())); }
+
+    TIS_MANAGER_IMPL m_store{0};
+    CDB_TEST_NETLIST_BUILDER m_netlist{static_cast<DEV_FAMILY_ENUM>(55)};
+    CDB_ATOM_NODE* m_sink = nullptr;
+    int m_inputs = 0;
+    int m_blocks[3] = {};
+};
+}  // namespace
+
+TEST_F(GorseLeAtomCalculator, MuxLoadingCountsLoadedCellsPerGroupOfFour)
+{
+    std::unique_ptr<DTM_NODE> root(le_calc_model());
+    LE_CALCULATOR calc(root.get(), &m_store, nullptr, true);
+    CDB_ATOM_NODE* first = lcell(0);
+    CDB_ATOM_NODE* second = lcell(3);
+    CDB_ATOM_NODE* unloaded = lcell(2, false);
+    CDB_ATOM_NODE* alone = lcell(4);
+    CDB_ATOM_NODE* unplaced = lcell(-1);
+    CDB_ATOM_NODE* elsewhere = lcell(6, false);
+
+    EXPECT_EQ(calc.get_ble0_global_id(first), static_cast<unsigned>(m_blocks[0]));
+    EXPECT_EQ(calc.get_ble0_global_id(second), static_cast<unsigned>(m_blocks[0]));
+    EXPECT_EQ(calc.get_ble0_global_id(alone), static_cast<unsigned>(m_blocks[1]));
+    EXPECT_EQ(calc.get_ble0_global_id(unplaced), 0xFFFFFFFFu);
+
+    calc.initialize_le_mux_loading_count();
+    for (CDB_ATOM_NODE* atom : {first, unloaded, alone, unplaced, elsewhere})
+        calc.add_le_mux_loading(atom);
+    EXPECT_EQ(calc.get_mux_loading(first), 1);
+    EXPECT_EQ(calc.get_mux_loading(alone), 1);
+    calc.add_le_mux_loading(second);
+    // The group's second loaded cell: every cell of the group, loaded or not, counts 2.
+    EXPECT_EQ(calc.get_mux_loading(first), 2);
+    EXPECT_EQ(calc.get_mux_loading(unloaded), 2);
+    // No count (no loaded cell, no location): 2.
+    EXPECT_EQ(calc.get_mux_loading(elsewhere), 2);
+    EXPECT_EQ(calc.get_mux_loading(unplaced), 2);
+    EXPECT_EQ(calc.m_le_mux_loading_counts.size(), 2u);
+
+    EXPECT_FATAL_INTERNAL_ERROR(calc.add_le_mux_loading(m_sink), "atom_node->is_lcell_comb()", "TIS");
+    calc.initialize_le_mux_loading_count();
+    EXPECT_TRUE(calc.m_le_mux_loading_counts.empty());
+
+    LE_CALCULATOR unplaced_calc(root.get(), &m_store, nullptr, false);
+    unplaced_calc.add_le_mux_loading(alone);
+    EXPECT_EQ(unplaced_calc.get_mux_loading(alone), 2);
+}
+
+TEST_F(GorseLeAtomCalculator, StateFillWithAndWithoutPlacement)
+{
+    std::unique_ptr<DTM_NODE> root(le_calc_model());
+    CDB_ATOM_NODE* mlab = lcell(4);  // z 4: BLE 0; site 603
+    CDB_ATOM_NODE* ble1 = lcell(3);  // z 3: BLE 1; plain LAB
+    CDB_TEST_NETLIST_BUILDER::set_bit(ble1, 44);
+    CDB_TEST_NETLIST_BUILDER::set_bool_setting(ble1, 98, true);
+    CDB_ATOM_NODE* memory = lcell(5);  // z 5: BLE 0; site 606
+    const struct
+    {
+        bool placement;
+        CDB_ATOM_NODE* atom;
+        int element;
+        int ble;
+        bool extended;
+        bool fractured;
+        int mux_loading;
+    } cases[] = {
+        {true, mlab, 606, 0, false, false, 1},  {true, ble1, 605, 1, true, true, 1},
+        {true, memory, 606, 0, false, false, 1}, {false, mlab, 605, 0, false, false, 2},
+        {false, ble1, 605, 0, false, true, 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.atom->get_id()) + (c.placement ? " placed" : " unplaced"));
+        LE_CALCULATOR calc(root.get(), &m_store, nullptr, c.placement);
+        calc.add_le_mux_loading(c.atom);
+        TIS_GORSE_LCELL_COMB_UTIL util;
+        calc.set_lcell_comb_state(&util, c.atom);
+        EXPECT_EQ(util.get_dev_element(), c.element);
+        EXPECT_EQ(util.get_ble_index(), c.ble);
+        EXPECT_EQ(util.is_extended_lut(), c.extended);
+        EXPECT_EQ(util.get_is_fractured_mode(), c.fractured);
+        EXPECT_EQ(util.get_mux_loading(), c.mux_loading);
+        EXPECT_EQ(util.get_speed(), 161);
+        EXPECT_FALSE(util.get_is_datad_reg_feedback());
+        EXPECT_FALSE(util.get_lutab_slowdown());
+        EXPECT_EQ(util.get_manager(), &m_store);
+        if (!c.placement)
+        {
+            EXPECT_EQ(util.get_output_chain_mode(), DTM_NONE);
+        }
+    }
+}
+
+TEST_F(GorseLeAtomCalculator, LutabSlowdownOptionTexts)
+{
+    std::unique_ptr<DTM_NODE> root(le_calc_model());
+    const struct
+    {
+        const char* derived;      // null: no assignment
+        const char* default_text;  // null: no default
+        bool on;
+    } cases[] = {
+        {nullptr, nullptr, false}, {nullptr, "On", true},  {nullptr, "ON", true},    {nullptr, "on ", false},
+        {nullptr, "", false},      {nullptr, "off", false}, {"on", nullptr, true},    {"off", "on", false},
+        {"", "on", false},         {"\xff", "on", false},   {"true", "off", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.derived ? c.derived : "(none)") + "/" + (c.default_text ? c.default_text : "(none)"));
+        acf_test_reset();
+        cdb_test_reset();
+        cdb_test_open_revision("top");
+        CDB_TEST_CHIP_ENTRY chip;
+        chip.chip_name = "top";
+        cdb_test_set_chip_entry(chip);
+        CDB_CHIP_DB_ENTRY* entry = hdb_get_current_name_mgr()->get_cmp_entry()->get_db_entries()->get_chip_db_entry();
+        acf_test_set_project_open(true);
+        if (c.derived != nullptr)
+            acf_test_add_assignment(1010, "top", c.derived);
+        if (c.default_text != nullptr)
+            acf_test_set_default_value(static_cast<ACF_VARIABLE_TYPE_ENUM>(1010), 62, c.default_text);
+        LE_CALCULATOR calc(root.get(), &m_store, entry, true);
+        EXPECT_EQ(calc.get_lutab_slowdown(), c.on);
+    }
+    acf_test_set_manager_present(false);
+    LE_CALCULATOR calc(root.get(), &m_store, nullptr, true);
+    EXPECT_FATAL_INTERNAL_ERROR(calc.get_lutab_slowdown(), "acf_mgr != NULL", "TIS");
+}
+
+TEST_F(GorseLeAtomCalculator, VisitsShareEqualCellsAndComputeNewOnes)
+{
+    acf_test_set_default_value(static_cast<ACF_VARIABLE_TYPE_ENUM>(1010), 62, "on");
+    std::unique_ptr<DTM_NODE> root(le_calc_model());
+    LE_CALCULATOR calc(root.get(), &m_store, nullptr, true);
+    CDB_ATOM_NODE* heavy1 = lcell(0);
+    CDB_ATOM_NODE* heavy2 = lcell(1);
+    CDB_ATOM_NODE* light = lcell(4);
+    CDB_ATOM_NODE* ggx = lcell(6, true, CDB_ATOM_GGX_LCELL_COMB_ENUM);
+    calc.initialize_le_mux_loading_count();
+    for (CDB_ATOM_NODE* atom : {heavy1, heavy2, light, ggx})
+        calc.add_le_mux_loading(atom);
+    for (CDB_ATOM_NODE* atom : {heavy1, heavy2, light, ggx})
+        atom->accept(&calc);
+
+    ASSERT_EQ(device()->get_num_utils(TIS_GORSE_LCELL_COMB_UTIL_ENUM), 2);
+    ASSERT_EQ(device()->get_num_utils(TIS_GGX_LCELL_COMB_UTIL_ENUM), 1);
+    EXPECT_NE(dynamic_cast<TIS_GGX_LCELL_COMB_UTIL*>(device()->get_util(TIS_GGX_LCELL_COMB_UTIL_ENUM, 0)), nullptr);
+    DTM_NODE* shared = node_of(heavy1);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(node_of(heavy2), shared);
+    EXPECT_EQ(shared->get_link(), root->get_node(le_calc_ne(161), le_calc_ne(96)));
+    auto arc = [](const DTM_NODE* node, int from) {
+        return node->get_p2p_node_delay(static_cast<DB_INPUT_PORT_TYPE>(from), static_cast<DB_OUTPUT_PORT_TYPE>(9),
+                                        DTM_NONE, le_calc_ne(61), le_calc_ne(61));
+    };
+    // Heavy loading keeps the cloned LUT arcs; the slowdown joins the maximum tree only.
+    EXPECT_EQ(arc(shared, 12), 100 + LE_CALC_SLOWDOWN);
+    EXPECT_EQ(arc(shared, 14), 102);
+    EXPECT_EQ(arc(shared->get_node(le_calc_ne(170)), 12), 500);
+    // The memory-LAB cell alone in its group takes the light-loading subtree; it has no
+    // memory-LAB variant in this model, so DATAC and DATAD read illegal and stay.
+    DTM_NODE* own = node_of(light);
+    ASSERT_NE(own, shared);
+    EXPECT_EQ(arc(own, 12), 34100 + LE_CALC_SLOWDOWN);
+    EXPECT_EQ(arc(own, 16), 34104);
+    EXPECT_EQ(arc(own, 14), 102);
+    EXPECT_EQ(arc(own->get_node(le_calc_ne(170)), 16), 34504);
+
+    // A model without the speed's cell is a broken model (the option off: no registered util
+    // equals the cell).
+    acf_test_reset();
+    DTM_TEST_TREE_BUILDER empty;
+    LE_CALCULATOR bare(empty.root(), &m_store, nullptr, false);
+    EXPECT_FATAL_INTERNAL_ERROR(bare.visit_atom_gorse_style_lcell_comb(lcell(-1)),
+                                "Can't find the LCELL_COMB timing node", "TIS");
+}
