@@ -16,6 +16,7 @@
 #include "dmgr_test.h"
 #include "dtm_test.h"
 #include "tis_export_util.h"
+#include "tis_gorse_lcell_comb_util.h"
 #include "tis_gorse_util.h"
 #include "tis_hulm_util.h"
 #include "tis_util.h"
@@ -119,6 +120,8 @@ const std::vector<std::function<TIS_UTIL*()>> s_classes = {
     make<TIS_MARBECK_OSCILLATOR_UTIL>(),                // 83
     make<TIS_GORSE_CLK_BUF_UTIL>(),                     // 84
     make<TIS_GORSE_CLK_SELECT_UTIL>(),                  // 85
+    make<TIS_GORSE_LCELL_COMB_UTIL>(),                  // 86
+    make<TIS_GGX_LCELL_COMB_UTIL>(),                    // 87
 };
 
 // The fixture model: the block nodes the set-ups take, and at each the values that "DONE" reads,
@@ -189,6 +192,24 @@ DTM_NODE* fixture_root()
             for (int mode_input = 896; mode_input <= 899; ++mode_input)
                 for (int output : {41, 42, 419, 513, 876, 878})
                     t->at(ram).arc(DTM_TEST_INPUT_OUTPUT, mode_input, output, 1000);
+        }
+
+        // Group B, lcell_comb: both speeds' cells with the variant subtrees the words can select
+        // and the chain arcs of every chain mode.
+        for (int speed : {161, 162})
+        {
+            for (int p = 0; p < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++p)
+            {
+                const int in = DTM_NODE::m_input_condition[p];
+                const int out = DTM_NODE::m_output_condition[p];
+                for (int mode : {0, 638, 799, 800, 801, 802, 803, 804, 805, 806, 807, 808})
+                    for (int input : {12, 13, 14, 15, 17, 2, 273})
+                        for (int output : {0, 8, 252})
+                            t->at({speed, 96}).arc(DTM_TEST_INPUT_OUTPUT, input, output, 10, mode, in, out);
+                for (int subtree : {238, 239})
+                    for (int input = 12; input <= 18; ++input)
+                        t->at({speed, 96, subtree}).arc(DTM_TEST_INPUT_OUTPUT, input, 9, 20, 0, in, out);
+            }
         }
         return t;
     }();
