@@ -33,7 +33,9 @@ class CGA_INTERFACE;
 class CUT_ATOM_IO;
 class MSG_POST;
 class TIS_FAMILY_INFO_MANAGER;
+class TIS_GORSE_FF_UTIL;
 class TIS_GORSE_LCELL_COMB_UTIL;
+class TIS_GORSE_LUTRAM_UTIL;
 class TIS_PLL_UTIL;
 class TIS_UTIL;
 
@@ -95,6 +97,31 @@ public:
     // The project's LUT-AB slowdown option: the chip's derived option, else the default text
     // of the option ("on" in any case turns it on).
     bool get_lutab_slowdown() const;
+
+    // The LAB-input types of the fitter's LAB input numbers.
+    enum TIS_ALE_LEIM_TYPE : int
+    {
+        TIS_ALE_LEIM_NONE = 0,
+        TIS_ALE_LEIM_A = 1,
+        TIS_ALE_LEIM_B = 2,
+        TIS_ALE_LEIM_C = 3,
+        TIS_ALE_LEIM_DC1 = 4,
+        TIS_ALE_LEIM_E0 = 5,
+        TIS_ALE_LEIM_E1 = 6,
+        TIS_ALE_LEIM_F0 = 7,
+        TIS_ALE_LEIM_F1 = 8
+    };
+    static constexpr int NUM_LAB_LEIMS = 86;
+
+    // The register's implementation, side, input mode, speed, swapped inputs, chain settings,
+    // half-rate input and resync output.  An atom type that is no register is a fatal internal
+    // error, and so is a cascade from another LAB.
+    void set_ff_state(TIS_GORSE_FF_UTIL* util, CDB_ATOM_NODE* atom) const;
+    // The LUT RAM's speed, BLE, depth, feed-through mode and slowdown option.
+    void set_lutram_state(TIS_GORSE_LUTRAM_UTIL* util, CDB_ATOM_NODE* atom) const;
+    // The type of a LAB input number 0 .. 79 (by the number modulo 8); a number outside
+    // 0 .. 85, or in the secondary region 80 .. 85, is a fatal internal error.
+    TIS_ALE_LEIM_TYPE translate_fitter_leim_numbering(int leim_number) const;
 
     // --- Atom visits ------------------------------------------------------------------------
     void visit_atom_gorse_jtag(CDB_ATOM_GORSE_JTAG* atom) override;

@@ -16,7 +16,9 @@
 #include "tis_gorse_atom_calculator.h"
 #include "tis_gorse_device.h"
 #include "tis_gorse_info_manager.h"
+#include "tis_gorse_ff_util.h"
 #include "tis_gorse_lcell_comb_util.h"
+#include "tis_gorse_lutram_util.h"
 #include "tis_gorse_pll_info.h"
 #include "tis_hulm_device.h"
 #include "tis_hulm_info_manager.h"
@@ -68,12 +70,6 @@ public:
     TIS_GORSE_MAC_OUT_UTIL();
 };
 
-class TIS_GORSE_FF_UTIL : public TIS_UTIL
-{
-public:
-    TIS_GORSE_FF_UTIL();
-};
-
 class TIS_GORSE_IO_IBUF_UTIL : public TIS_UTIL
 {
 public:
@@ -84,12 +80,6 @@ class TIS_GORSE_IO_OBUF_UTIL : public TIS_UTIL
 {
 public:
     TIS_GORSE_IO_OBUF_UTIL();
-};
-
-class TIS_GORSE_LUTRAM_UTIL : public TIS_UTIL
-{
-public:
-    TIS_GORSE_LUTRAM_UTIL();
 };
 
 class TIS_GORSE_DDIO_IN_UTIL : public TIS_UTIL
