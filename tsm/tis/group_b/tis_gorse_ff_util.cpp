@@ -222,8 +222,9 @@ void TIS_GORSE_FF_UTIL::modify_sdata_delay()
     const DTM_ENUM tag = tis_dtm_enum(1010 + (m_input_mode - TIS_GORSE_FF_INPUT_PACKED_E0));
     const DTM_NODE_ENUM in = m_rise_or_fall_input;
     const DTM_NODE_ENUM out = m_rise_or_fall_output;
+    // The packed mode's variant becomes the SDATA arc itself; without a variant the arc stays.
     const int delay = m_dtm_node->get_p2p_node_delay(tis_in(SDATA), tis_buried(FF), tag, in, out);
-    if (!m_dtm_node->set_p2p_node_delay(delay, tis_in(SDATA), tis_buried(FF), tag, in, out))
+    if (legal(delay) && !m_dtm_node->set_p2p_node_delay(delay, tis_in(SDATA), tis_buried(FF), in, out))
         m_dtm_node->add_p2p_node_delay(delay, tis_in(SDATA), tis_buried(FF), DTM_NONE, in, out);
 }
 
