@@ -70,7 +70,8 @@ public:
     bool is_input_port_driven_by_half_rate_ddio_out(const CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE port,
                                                     unsigned short index) const;
     // Whether the atom's output term (port, index) is connected and its first fan-out is a
-    // resynchronisation register (atom type 556).  A null atom is a fatal internal error.
+    // register placed as a resynchronisation register (physical implementation 556).  A null
+    // atom is a fatal internal error.
     bool is_output_port_driving_resync_ff_only(const CDB_ATOM_NODE* atom, DB_OUTPUT_PORT_TYPE port,
                                                unsigned short index) const;
 
@@ -113,8 +114,9 @@ public:
     };
     static constexpr int NUM_LAB_LEIMS = 86;
 
-    // The register's implementation, side, input mode, speed, swapped inputs, chain settings,
-    // half-rate input and resync output.  An atom type that is no register is a fatal internal
+    // The register's implementation (from its placement: physical implementations 392 LAB,
+    // 394 LUT, 396 .. 399 I/O, 556 resync), side, input mode, speed, swapped inputs, chain
+    // settings, half-rate input and resync output.  Any other placement is a fatal internal
     // error, and so is a cascade from another LAB.
     void set_ff_state(TIS_GORSE_FF_UTIL* util, CDB_ATOM_NODE* atom) const;
     // The LUT RAM's speed, BLE, depth, feed-through mode and slowdown option.

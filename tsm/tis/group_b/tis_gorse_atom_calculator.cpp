@@ -26,7 +26,8 @@ constexpr int GORSE_FAMILY = 55;
 constexpr int MIN_SUBTREE = 170;
 constexpr int CLOCK_BUFFER_NODE = 111;
 constexpr int CLOCK_SELECT_NODE = 160;
-constexpr int RESYNC_FF_ATOM_TYPE = 556;
+// A register placed as a resynchronisation register.
+constexpr int RESYNC_FF_IMPLEMENTATION = 556;
 constexpr int HALF_RATE_SETTING = 278;
 
 // The clock-kind condition of a clock buffer's CGA_ENUM_CLKBUF_CLOCK_TYPE setting.
@@ -162,7 +163,7 @@ bool TIS_GORSE_ATOM_CALCULATOR::is_output_port_driving_resync_ff_only(const CDB_
     if (term == nullptr || !term->is_connected() || term->get_fanouts().empty())
         return false;
     const CDB_ATOM_NODE* load = term->get_fanouts().front()->get_my_node();
-    return load != nullptr && load->is_ff() && load->get_atom_type() == RESYNC_FF_ATOM_TYPE;
+    return load != nullptr && load->is_ff() && load->get_physical_implementation() == RESYNC_FF_IMPLEMENTATION;
 }
 
 // --- Equal utils and registration --------------------------------------------------------------

@@ -255,7 +255,8 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_ff(CDB_ATOM_NODE* atom)
     check_visit_arguments(atom);
     auto* util = tis_create_zeroed<TIS_GORSE_FF_UTIL>();
     set_ff_state(util, atom);
-    const int type = atom->get_atom_type();
+    // A register's kind is where it is placed: its physical implementation.
+    const int type = atom->get_physical_implementation();
     if (type == LE_FF_ATOM || type == LUT_FF_ATOM)
     {
         util->set_dtm_root_node(m_dtm_root_node);
@@ -317,7 +318,8 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_ff(CDB_ATOM_NODE* atom)
 
 void TIS_GORSE_ATOM_CALCULATOR::set_ff_state(TIS_GORSE_FF_UTIL* util, CDB_ATOM_NODE* atom) const
 {
-    const int type = atom->get_atom_type();
+    // A register's kind is where it is placed: its physical implementation.
+    const int type = atom->get_physical_implementation();
     TIS_GORSE_FF_PHYS_IMPL impl = TIS_GORSE_FF_PHYS_NONE;
     switch (type)
     {

@@ -439,8 +439,8 @@ TEST_F(GorseAtomCalculator, HalfRateDriverAndResyncLoadQueries)
 
     CDB_ATOM_NODE* source = m_netlist.add_atom(CDB_ATOM_MARBECK_DDIO_IN_ENUM);
     EXPECT_FALSE(calc.is_output_port_driving_resync_ff_only(source, regout, 0));
-    CDB_ATOM_NODE* resync = m_netlist.add_atom(static_cast<CDB_ATOM_TYPE>(556));
-    CDB_TEST_NETLIST_BUILDER::add_kind(resync, CDB_ATOM_KIND_FF);
+    CDB_ATOM_NODE* resync = m_netlist.add_atom(CDB_ATOM_GORSE_FF_ENUM);
+    CDB_TEST_NETLIST_BUILDER::set_physical_implementation(resync, static_cast<DEV_PHYS_IMPL_ENUM>(556));
     CDB_TEST_NETLIST_BUILDER::connect(source, regout, resync, static_cast<DB_INPUT_PORT_TYPE>(20));
     EXPECT_TRUE(calc.is_output_port_driving_resync_ff_only(source, regout, 0));
     CDB_ATOM_NODE* other = m_netlist.add_atom(CDB_ATOM_GORSE_FF_ENUM);

@@ -8,6 +8,7 @@
 
 #include "acf_test.h"
 #include "cdb_atom_test.h"
+#include "cdb_re_test.h"
 #include "dev_test.h"
 #include "dmgr_test.h"
 #include "dtm_test.h"
@@ -16,7 +17,9 @@
 #include "msg_test.h"
 #include "tis_gorse_atom_calculator.h"
 #include "tis_gorse_device.h"
+#include "tis_gorse_ff_util.h"
 #include "tis_gorse_lcell_comb_util.h"
+#include "tis_gorse_lutram_util.h"
 #include "tis_manager_impl.h"
 
 namespace
@@ -74,9 +77,9 @@ DTM_NODE* le_calc_model()
     return tree.take();
 }
 
-// Locations: index i at (1, 1, z = i) for i < 6, then (2, 2, 0); the die sites of 0 .. 3 are
-// plain LABs, 4 and 5 memory LABs (603 and 606).  Blocks of element 0 at (1, 1, 0), (1, 1, 4)
-// and (2, 2, 0).
+// Locations: index i at (1, 1, z = i) for i < 6, then (2, 2, 0), then (1, 1, z) for z = 10,
+// 12, 16, 19 and 21 (indexes 7 .. 11); the die sites of 4 and 5 are memory LABs (603 and 606),
+// the others plain LABs.  Blocks of element 0 at (1, 1, 0), (1, 1, 4) and (2, 2, 0).
 class GorseLeAtomCalculator : public ::testing::Test
 {
 protected:
@@ -88,8 +91,9 @@ protected:
         b.create_basic_info(static_cast<DEV_FAMILY_ENUM>(55), DEV_DEVICE_HULM6, DEV_PART_GENERIC);
         b.set_basic_int(DEV_BASIC_INFO_INT_SUB_LOCATION_COMPONENT, DEV_LOCATION_Z);
         b.create_die_info();
-        const int elements[] = {605, 605, 605, 605, 603, 606, 605};
-        for (unsigned gid = 0; gid < 7; ++gid)
+        b.create_pad_info();
+        const int elements[] = {605, 605, 605, 605, 603, 606, 605, 605, 605, 605, 605, 605};
+        for (unsigned gid = 0; gid < 12; ++gid)
             b.add_die_site(gid, static_cast<DEV_ELEMENT_ENUM>(elements[gid]), "LAB", {});
         dmgr_test_set_current_device(b.build());
         DYGR_TEST_DIE_BUILDER die;
@@ -99,6 +103,14 @@ protected:
             location.set_data(DEV_LOCATION_X, i < 6 ? 1 : 2);
             location.set_data(DEV_LOCATION_Y, i < 6 ? 1 : 2);
             location.set_data(DEV_LOCATION_Z, i < 6 ? i : 0);
+            die.add_location(location);
+        }
+        for (int z : {10, 12, 16, 19, 21})
+        {
+            DEV_LOCATION location;
+            location.set_data(DEV_LOCATION_X, 1);
+            location.set_data(DEV_LOCATION_Y, 1);
+            location.set_data(DEV_LOCATION_Z, z);
             die.add_location(location);
         }
         die.set_grid(10, 10);
@@ -136,11 +148,55 @@ protected:
                 combout, CDB_TEST_NETLIST_BUILDER::add_iterm(m_sink, static_cast<DB_INPUT_PORT_TYPE>(20), m_inputs++));
         return atom;
     }
+    // A register placed as `impl` at the location (-1: none).
+    CDB_ATOM_NODE* ff(int impl, int location = -1)
+    {
+        CDB_ATOM_NODE* atom = m_netlist.add_atom(CDB_ATOM_GORSE_FF_ENUM);
+        CDB_TEST_NETLIST_BUILDER::set_physical_implementation(atom, static_cast<DEV_PHYS_IMPL_ENUM>(impl));
+        if (location >= 0)
+            CDB_TEST_NETLIST_BUILDER::set_location(atom, location, static_cast<DEV_ELEMENT_ENUM>(605));
+        return atom;
+    }
+    // Routes the driver's output into the sink's input (flagged routed); returns the input.
+    CDB_ATOM_ITERM* route(CDB_ATOM_NODE* driver, int out_port, CDB_ATOM_NODE* sink, int in_port)
+    {
+        CDB_TEST_NETLIST_BUILDER::connect(driver, static_cast<DB_OUTPUT_PORT_TYPE>(out_port), sink,
+                                          static_cast<DB_INPUT_PORT_TYPE>(in_port));
+        CDB_ATOM_ITERM* iterm = sink->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(in_port));
+        CDB_TEST_NETLIST_BUILDER::set_flags(iterm, 0x40);
+        CDB_RE_NODE* driver_re = m_routing.add_node(m_gid++, static_cast<CDB_RE_TYPE>(5), driver);
+        m_routing.add_node(m_gid++, static_cast<CDB_RE_TYPE>(7), sink);
+        CDB_RE_NODE* pin = m_routing.add_node(m_gid++, static_cast<CDB_RE_TYPE>(8), sink, true);
+        m_routing.connect(m_routing.add_single_output(driver_re, static_cast<DB_OUTPUT_PORT_TYPE>(out_port)), pin,
+                          static_cast<DB_INPUT_PORT_TYPE>(in_port), 0, iterm);
+        return iterm;
+    }
+    // A routed input without a driver atom, at LAB input `leim`.
+    void lab_input(CDB_ATOM_NODE* sink, int in_port, int leim)
+    {
+        CDB_ATOM_ITERM* iterm = CDB_TEST_NETLIST_BUILDER::add_iterm(sink, static_cast<DB_INPUT_PORT_TYPE>(in_port));
+        CDB_TEST_NETLIST_BUILDER::set_flags(iterm, 0x40);
+        m_routing.set_leim_number(iterm, leim);
+    }
+    // The chip entry whose routing is m_routing, also the atoms'.
+    CDB_CHIP_DB_ENTRY* chip()
+    {
+        cdb_test_open_revision("top");
+        CDB_TEST_CHIP_ENTRY entry;
+        entry.chip_name = "top";
+        entry.re_netlist = m_routing.get_netlist();
+        cdb_test_set_chip_entry(entry);
+        CDB_CHIP_DB_ENTRY* chip = hdb_get_current_name_mgr()->get_cmp_entry()->get_db_entries()->get_chip_db_entry();
+        m_netlist.set_chip_db_entry(chip);
+        return chip;
+    }
     TIS_GORSE_DEVICE* device() { return dynamic_cast<TIS_GORSE_DEVICE*>(m_store.get_device()); }
     DTM_NODE* node_of(const CDB_ATOM_NODE* atom) { return m_store.get_dtm_node(static_cast<unsigned>(atom->get_id())); }
 
     TIS_MANAGER_IMPL m_store{0};
     CDB_TEST_NETLIST_BUILDER m_netlist{static_cast<DEV_FAMILY_ENUM>(55)};
+    CDB_TEST_RE_NETLIST_BUILDER m_routing;
+    unsigned m_gid = 100;
     CDB_ATOM_NODE* m_sink = nullptr;
     int m_inputs = 0;
     int m_blocks[3] = {};
@@ -313,4 +369,140 @@ TEST_F(GorseLeAtomCalculator, VisitsShareEqualCellsAndComputeNewOnes)
     LE_CALCULATOR bare(empty.root(), &m_store, nullptr, false);
     EXPECT_FATAL_INTERNAL_ERROR(bare.visit_atom_gorse_style_lcell_comb(lcell(-1)),
                                 "Can't find the LCELL_COMB timing node", "TIS");
+}
+
+TEST_F(GorseLeAtomCalculator, LabInputTypes)
+{
+    std::unique_ptr<DTM_NODE> root(le_calc_model());
+    LE_CALCULATOR calc(root.get(), &m_store, nullptr, true);
+    const int expected[8] = {7, 5, 2, 1, 4, 3, 8, 6};
+    for (int n = 0; n < 80; ++n)
+        EXPECT_EQ(calc.translate_fitter_leim_numbering(n), expected[n % 8]) << n;
+    EXPECT_EQ(calc.translate_fitter_leim_numbering(79), 6);
+    EXPECT_FATAL_INTERNAL_ERROR(calc.translate_fitter_leim_numbering(80), "LEIM is in secondary region", "TIS");
+    for (int bad : {-1, 86})
+        EXPECT_FATAL_INTERNAL_ERROR(calc.translate_fitter_leim_numbering(bad),
+                                    "(leim_number >= 0) && (leim_number < NUM_LAB_LEIMS)", "TIS");
+}
+
+TEST_F(GorseLeAtomCalculator, LabRegisterInputModes)
+{
+    std::unique_ptr<DTM_NODE> root(le_calc_model());
+    CDB_CHIP_DB_ENTRY* entry = chip();
+    LE_CALCULATOR calc(root.get(), &m_store, entry, true);
+    auto mode_of = [&](CDB_ATOM_NODE* atom) {
+        TIS_GORSE_FF_UTIL util;
+        calc.set_ff_state(&util, atom);
+        EXPECT_EQ(util.get_phys_impl(), TIS_GORSE_FF_PHYS_LE_FF);
+        return static_cast<int>(util.get_input_mode());
+    };
+    // Register cascades by sub-location (indexes 7 .. 11 hold z 10, 12, 16, 19, 21).
+    const int cascades[][3] = {{10, 11, 4}, {7, 8, 3}, {7, 9, 5}};
+    for (const auto& c : cascades)
+    {
+        CDB_ATOM_NODE* source = ff(392, c[0]);
+        CDB_ATOM_NODE* own = ff(392, c[1]);
+        route(source, 10, own, 20);
+        EXPECT_EQ(mode_of(own), c[2]) << c[0] << " -> " << c[1];
+    }
+    for (int port : {9, 8})
+    {
+        CDB_ATOM_NODE* own = ff(392, 7);
+        route(lcell(0), port, own, 20);
+        EXPECT_EQ(mode_of(own), port == 9 ? 1 : 2);
+    }
+    // Packed registers by the LAB input of their SDATA.
+    const int packed[][2] = {{9, 6}, {14, 9}, {15, 7}, {16, 8}, {2, 1}};
+    for (const auto& p : packed)
+    {
+        CDB_ATOM_NODE* own = ff(392, 7);
+        lab_input(own, 32, p[0]);
+        EXPECT_EQ(mode_of(own), p[1]) << p[0];
+    }
+    CDB_ATOM_NODE* far = ff(392, 6);
+    CDB_ATOM_NODE* own = ff(392, 7);
+    route(far, 10, own, 20);
+    EXPECT_FATAL_INTERNAL_ERROR(mode_of(own), "Inter LAB Register cascasde is not supported", "TIS");
+    CDB_ATOM_NODE* misplaced = ff(400, 7);
+    EXPECT_FATAL_INTERNAL_ERROR(mode_of(misplaced), "Invalid Physical Implementation of the GORSE_FF atom", "TIS");
+}
+
+TEST_F(GorseLeAtomCalculator, LutRegisterSwapsByLabInput)
+{
+    std::unique_ptr<DTM_NODE> root(le_calc_model());
+    CDB_CHIP_DB_ENTRY* entry = chip();
+    LE_CALCULATOR calc(root.get(), &m_store, entry, true);
+    const struct
+    {
+        int port, leim;
+        bool swap;
+    } cases[] = {{20, 6, true}, {20, 4, false}, {30, 12, true}, {30, 14, false}, {20, -1, false}};
+    for (const auto& c : cases)
+    {
+        CDB_ATOM_NODE* atom = ff(394, 7);
+        lab_input(atom, c.port, c.leim);
+        TIS_GORSE_FF_UTIL util;
+        calc.set_ff_state(&util, atom);
+        EXPECT_EQ(util.get_swap_lutreg_inputs(), c.swap) << c.port << " " << c.leim;
+        EXPECT_EQ(util.get_phys_impl(), TIS_GORSE_FF_PHYS_LUT_FF);
+    }
+    CDB_ATOM_NODE* odd = ff(394, 7);
+    lab_input(odd, 20, 2);
+    TIS_GORSE_FF_UTIL util;
+    EXPECT_FATAL_INTERNAL_ERROR(calc.set_ff_state(&util, odd),
+                                "leim_type == TIS_ALE_LEIM_F1 || leim_type == TIS_ALE_LEIM_DC1", "TIS");
+    LE_CALCULATOR without_routing(root.get(), &m_store, nullptr, true);
+    EXPECT_FATAL_INTERNAL_ERROR(without_routing.set_ff_state(&util, odd), "re_netlist != 0", "TIS");
+}
+
+TEST_F(GorseLeAtomCalculator, RegisterAndLutramVisits)
+{
+    DTM_TEST_TREE_BUILDER tree;
+    for (std::initializer_list<int> path : {std::initializer_list<int>{161, 97}, {161, 97, 170}, {161, 159},
+                                            {161, 159, 170}})
+    {
+        tree.at(path);
+        const int pairs[][2] = {{61, 61}, {61, 60}, {60, 61}, {60, 60}, {0, 0}};
+        for (const auto& t : pairs)
+        {
+            tree.value(769, {t[0], t[1]}, 1);
+            for (int reg : {145, 146, 148})
+                tree.reg(reg, 9, 10, t[0], t[1]);
+        }
+        tree.value(620, {61, 61}, 620).arc(DTM_TEST_INPUT_BURIED, 20, 28, 1, 0, 61, 61);
+    }
+    std::unique_ptr<DTM_NODE> root(tree.take());
+    LE_CALCULATOR calc(root.get(), &m_store, nullptr, false);
+    CDB_ATOM_NODE* first = ff(392);
+    CDB_ATOM_NODE* second = ff(392);
+    CDB_ATOM_NODE* untimed = ff(399);
+    for (CDB_ATOM_NODE* atom : {first, second, untimed})
+        atom->accept(&calc);
+    ASSERT_EQ(device()->get_num_utils(TIS_GORSE_FF_UTIL_ENUM), 1);
+    DTM_NODE* clone = node_of(first);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(node_of(second), clone);
+    EXPECT_EQ(node_of(untimed), nullptr);
+    EXPECT_EQ(clone->get_p2p_node_delay(static_cast<DB_INPUT_PORT_TYPE>(20), static_cast<DB_BURIED_PORT_TYPE>(28),
+                                        DTM_NONE, le_calc_ne(61), le_calc_ne(61)),
+              620);
+
+    CDB_ATOM_NODE* ram = m_netlist.add_atom(CDB_ATOM_GORSE_LUTRAM_ENUM);
+    ram->accept(&calc);
+    ASSERT_EQ(device()->get_num_utils(TIS_GORSE_LUTRAM_UTIL_ENUM), 1);
+    const DTM_NODE* ram_clone = node_of(ram);
+    ASSERT_NE(ram_clone, nullptr);
+    EXPECT_EQ(ram_clone->get_ff_node_delay(static_cast<DB_BURIED_PORT_TYPE>(148), static_cast<DTM_ENUM>(9),
+                                           le_calc_ne(60), le_calc_ne(60)),
+              11);
+
+    // A LUT RAM at sub-location 2 is on BLE 1: 32 words whatever its depth setting says.
+    CDB_ATOM_NODE* ble1 = lcell(2, false, CDB_ATOM_GORSE_LUTRAM_ENUM);
+    CDB_TEST_NETLIST_BUILDER::set_uint_setting(ble1, 127, 1);
+    CDB_TEST_NETLIST_BUILDER::set_enum_setting(ble1, 29, 1);
+    TIS_GORSE_LUTRAM_UTIL util;
+    calc.set_lutram_state(&util, ble1);
+    EXPECT_EQ(util.get_ble_index(), 1);
+    EXPECT_EQ(util.get_lutram_depth_mode(), 32u);
+    EXPECT_EQ(util.get_dtm_lutram_mode(), 235);
 }
