@@ -16,7 +16,9 @@
 #include "dmgr_test.h"
 #include "dtm_test.h"
 #include "tis_export_util.h"
+#include "tis_gorse_ff_util.h"
 #include "tis_gorse_lcell_comb_util.h"
+#include "tis_gorse_lutram_util.h"
 #include "tis_gorse_util.h"
 #include "tis_hulm_util.h"
 #include "tis_util.h"
@@ -122,6 +124,8 @@ const std::vector<std::function<TIS_UTIL*()>> s_classes = {
     make<TIS_GORSE_CLK_SELECT_UTIL>(),                  // 85
     make<TIS_GORSE_LCELL_COMB_UTIL>(),                  // 86
     make<TIS_GGX_LCELL_COMB_UTIL>(),                    // 87
+    make<TIS_GORSE_FF_UTIL>(),                          // 88
+    make<TIS_GORSE_LUTRAM_UTIL>(),                      // 89
 };
 
 // The fixture model: the block nodes the set-ups take, and at each the values that "DONE" reads,
@@ -209,6 +213,12 @@ DTM_NODE* fixture_root()
                 for (int subtree : {238, 239})
                     for (int input = 12; input <= 18; ++input)
                         t->at({speed, 96, subtree}).arc(DTM_TEST_INPUT_OUTPUT, input, 9, 20, 0, in, out);
+                // Registers and LUT RAMs: the data-in values and the write side.
+                for (int kind : {97, 158})
+                    t->at({speed, kind}).value(620, {in, out}, 5).arc(DTM_TEST_INPUT_BURIED, 20, 28, 5, 0, in, out);
+                t->at({speed, 159}).value(769, {in, out}, 0);
+                for (int reg : {145, 146, 148})
+                    t->at({speed, 159}).reg(reg, 9, 1, in, out);
             }
         }
         return t;
