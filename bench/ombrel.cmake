@@ -2,10 +2,12 @@
 # shared nodes) beside std::unordered_map<unsigned, int> doing the same, and the record tables'
 # insert and find beside std::unordered_map<uint64_t, record>, and the difference of two delay-tree
 # netlists beside two std::sort of as many 64-bit keys; the group-A calculator's logic-cell visits
-# beside the delay computation alone, with 50 and with 20,000 configurations.
+# beside the delay computation alone, with 50 and with 20,000 configurations; the group-B
+# calculator's walk over 100,000 lcell_comb atoms of 100 configurations beside their state fills
+# alone (goal: within 3x).
 suite_bench(ombrel_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ombrel_bench.cpp
-  LINK ombrel ardwynne pewthorn tamselt kollardy)
+  LINK ombrel ardwynne pewthorn tamselt kollardy scarlowe)
 
 # ombrel's hard-block delay cache: cell-delay lookups over a million atoms beside an
 # std::unordered_map of arc vectors.

@@ -3,6 +3,7 @@
 #include "tis_gorse_lcell_comb_util.h"
 
 #include <string>
+#include <typeinfo>
 #include <utility>
 
 #include "dbs_translator.h"
@@ -278,14 +279,17 @@ bool TIS_GORSE_LCELL_COMB_UTIL::util_equals(const TIS_UTIL* util) const
 {
     if (util == nullptr)
         TIS_INTERNAL_ERROR("util != 0");
-    const auto* other = dynamic_cast<const TIS_GORSE_LCELL_COMB_UTIL*>(util);
-    return other != nullptr && other->m_is_fractured_mode == m_is_fractured_mode &&
+    // Compared with every registered util of its kind on each visit: the class test is exact,
+    // so a cheap type comparison stands for the cast.
+    if (typeid(*util) != typeid(*this))
+        return false;
+    const auto* other = static_cast<const TIS_GORSE_LCELL_COMB_UTIL*>(util);
+    return other->m_mux_loading == m_mux_loading && other->m_is_fractured_mode == m_is_fractured_mode &&
            other->m_is_datad_reg_feedback == m_is_datad_reg_feedback &&
            other->m_is_datae_reg_feedback == m_is_datae_reg_feedback &&
            other->m_is_datad_lut_cascade == m_is_datad_lut_cascade &&
            other->m_output_chain_mode == m_output_chain_mode && other->m_extended_lut == m_extended_lut &&
-           other->m_speed == m_speed && other->m_dev_element == m_dev_element &&
-           other->m_mux_loading == m_mux_loading && other->m_ble_index == m_ble_index &&
+           other->m_speed == m_speed && other->m_dev_element == m_dev_element && other->m_ble_index == m_ble_index &&
            other->m_lutab_slowdown == m_lutab_slowdown;
 }
 
