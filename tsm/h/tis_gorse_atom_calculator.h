@@ -33,6 +33,7 @@ class CGA_INTERFACE;
 class CUT_ATOM_IO;
 class MSG_POST;
 class TIS_FAMILY_INFO_MANAGER;
+class TIS_GGX_HSSI_TX_PMA_UTIL;
 class TIS_GORSE_FF_UTIL;
 class TIS_GORSE_LCELL_COMB_UTIL;
 class TIS_GORSE_LUTRAM_UTIL;
@@ -324,4 +325,8 @@ private:
                              const BLOCK_TEXTS& texts);
     // The clock uncertainties below the clock-buffer node, stored for the atom's output 22.
     void set_clock_buffer_uncertainties(CDB_ATOM_NODE* atom);
+
+    // Transceivers: the transmit PMA's delay link (CGA bool 309; false when unreadable).
+    void set_tx_pma_state(TIS_GGX_HSSI_TX_PMA_UTIL* util, CDB_ATOM_NODE* atom) const;
+    bool is_tx_pma_delay_link_enabled(CDB_ATOM_NODE* atom) const;
 };
