@@ -37,6 +37,8 @@ class TIS_GGX_HSSI_TX_PMA_UTIL;
 class TIS_GORSE_FF_UTIL;
 class TIS_GORSE_LCELL_COMB_UTIL;
 class TIS_GORSE_LUTRAM_UTIL;
+class TIS_GORSE_MAC_MULT_UTIL;
+class TIS_GORSE_MAC_OUT_UTIL;
 class TIS_PLL_UTIL;
 class TIS_UTIL;
 
@@ -125,6 +127,17 @@ public:
     // The type of a LAB input number 0 .. 79 (by the number modulo 8); a number outside
     // 0 .. 85, or in the secondary region 80 .. 85, is a fatal internal error.
     TIS_ALE_LEIM_TYPE translate_fitter_leim_numbering(int leim_number) const;
+
+    // --- DSP blocks -------------------------------------------------------------------------
+    // The multiplier's mode (base width 0 -> 72, 1 -> 177, else 71), sub-location and loopback
+    // B input (its driver used as output 487).
+    void set_mac_mult_state(TIS_GORSE_MAC_MULT_UTIL* util, CDB_ATOM_NODE* atom);
+    // The output stage's mode from the first of its mode bits that is set (none: a fatal
+    // internal error), and whether it rounds or saturates.
+    void set_mac_out_state(TIS_GORSE_MAC_OUT_UTIL* util, CDB_ATOM_NODE* atom);
+    // Whether a data input of either multiplier that feeds the output stage is unregistered;
+    // a missing multiplier is a fatal internal error.
+    bool is_mac_mult_input_register_skipped(CDB_ATOM_NODE* mac_out) const;
 
     // --- Atom visits ------------------------------------------------------------------------
     void visit_atom_gorse_jtag(CDB_ATOM_GORSE_JTAG* atom) override;
@@ -329,4 +342,9 @@ private:
     // Transceivers: the transmit PMA's delay link (CGA bool 309; false when unreadable).
     void set_tx_pma_state(TIS_GGX_HSSI_TX_PMA_UTIL* util, CDB_ATOM_NODE* atom) const;
     bool is_tx_pma_delay_link_enabled(CDB_ATOM_NODE* atom) const;
+
+    // DSP blocks: the block node assembled from the model's mode, port-to-port and register
+    // pieces, computed and registered.  `min` false builds the maximum tree into `block_copy`.
+    void assemble_mac_tree(DTM_NODE* block_copy, int block, DTM_NODE_ENUM mode, const DTM_NODE* mode_node, bool min,
+                           bool multiplier) const;
 };

@@ -19,6 +19,7 @@
 #include "tis_gorse_ff_util.h"
 #include "tis_gorse_lcell_comb_util.h"
 #include "tis_gorse_lutram_util.h"
+#include "tis_gorse_mac_util.h"
 #include "tis_gorse_pll_info.h"
 #include "tis_hulm_device.h"
 #include "tis_hulm_info_manager.h"
@@ -56,18 +57,6 @@ class TIS_GORSE_LVDS_TX_UTIL : public TIS_UTIL
 {
 public:
     TIS_GORSE_LVDS_TX_UTIL();
-};
-
-class TIS_GORSE_MAC_MULT_UTIL : public TIS_UTIL
-{
-public:
-    TIS_GORSE_MAC_MULT_UTIL();
-};
-
-class TIS_GORSE_MAC_OUT_UTIL : public TIS_UTIL
-{
-public:
-    TIS_GORSE_MAC_OUT_UTIL();
 };
 
 class TIS_GORSE_IO_IBUF_UTIL : public TIS_UTIL

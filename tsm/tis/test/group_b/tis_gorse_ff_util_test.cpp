@@ -1,6 +1,6 @@
-// Group-B register and LUT RAM utils: the delays by implementation and input mode, the I/O
-// registers' chains and tags, the guard band, the LAB-clock lumping, equality, dumps and the
-// analyser's words.
+// Group-B register, LUT RAM and DSP utils: the delays by implementation and input mode, the I/O
+// registers' chains and tags, the guard band, the LAB-clock lumping, the DSP minimum period,
+// loopback and rounding arcs, equality, dumps and the analyser's words.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,6 +13,7 @@
 #include "msg_test.h"
 #include "tis_gorse_ff_util.h"
 #include "tis_gorse_lutram_util.h"
+#include "tis_gorse_mac_util.h"
 #include "tis_manager_impl.h"
 
 namespace
@@ -407,5 +408,95 @@ TEST(TisGorseLutramUtil, ModesEqualityDumpAndWords)
     // The node lacks the write-side values: refused, not stopped.
     DTM_TCL_REPORT done_report;
     EXPECT_FALSE(util.push_string_set(&done_report, &compute, tree.root()));
+    EXPECT_EQ(done_report.get_status(), 3);
+}
+
+TEST(TisGorseMacUtil, MinimumPeriodLoopbackAndRoundingArcs)
+{
+    DTM_TEST_TREE_BUILDER t(2);
+    t.at({}).value(770, {}, 900);
+    t.arc(DTM_TEST_INPUT_OUTPUT, 12, 3, 5, 0, FFU_R, FFU_R).arc(DTM_TEST_INPUT_OUTPUT, 12, 3, 862, 862, FFU_R, FFU_R);
+    t.arc(DTM_TEST_INPUT_OUTPUT, 13, 3, 865, 865, FFU_R, FFU_R).arc(DTM_TEST_BURIED_BURIED, 192, 21, 8620, 862, FFU_R, FFU_R);
+    TIS_GORSE_MAC_OUT_UTIL out(t.root(), 0);
+    out.set_mac_out_mode(ffu_ne(174));
+    out.calc_util(ffu_ne(FFU_R), ffu_ne(FFU_R));
+    EXPECT_EQ(ffu_in_out(t.root(), 12, 3), 5);  // neither rounding nor saturation
+    EXPECT_EQ(ffu_hold(t.root(), 188, 24), 900);
+    out.set_round_saturation_used(true);
+    out.calc_util(ffu_ne(FFU_R), ffu_ne(FFU_R));
+    EXPECT_EQ(ffu_in_out(t.root(), 12, 3), 862);
+    EXPECT_EQ(t.root()->get_p2p_node_delay(static_cast<DB_BURIED_PORT_TYPE>(192), static_cast<DB_BURIED_PORT_TYPE>(21),
+                                           DTM_NONE, ffu_ne(FFU_R), ffu_ne(FFU_R)),
+              8620);
+    EXPECT_EQ(ffu_in_out(t.root(), 13, 3), DTM_ILLEGAL_DELAY);  // the loopback arc is the multiplier's
+
+    TIS_GORSE_MAC_MULT_UTIL mult(t.root(), 0);
+    mult.calc_util(ffu_ne(FFU_R), ffu_ne(FFU_R));  // no mode: nothing
+    EXPECT_EQ(ffu_hold(t.root(), 101, 24), DTM_ILLEGAL_DELAY);
+    mult.set_mac_mode_enum(ffu_ne(72));
+    mult.set_datab_driven_from_loopback(true);
+    mult.calc_util(ffu_ne(FFU_R), ffu_ne(FFU_R));
+    EXPECT_EQ(ffu_hold(t.root(), 101, 24), 900);
+    EXPECT_EQ(ffu_in_out(t.root(), 13, 3), 865);
+
+    TIS_GORSE_MAC_OUT_UTIL modeless(t.root(), 0);
+    EXPECT_FATAL_INTERNAL_ERROR(modeless.calc_util(ffu_ne(FFU_R), ffu_ne(FFU_R)),
+                                "m_mac_out_mode_enum != DTM_NODE_NONE", "TIS");
+    DTM_TEST_TREE_BUILDER bare(1);
+    TIS_GORSE_MAC_MULT_UTIL no_period(bare.root(), 0);
+    no_period.set_mac_mode_enum(ffu_ne(71));
+    EXPECT_FATAL_INTERNAL_ERROR(no_period.calc_util(ffu_ne(FFU_R), ffu_ne(FFU_R)),
+                                "mode_dependent_tmin != DTM_ILLEGAL_DELAY", "TIS");
+}
+
+TEST(TisGorseMacUtil, ModeWords)
+{
+    DTM_TEST_TREE_BUILDER tree;
+    tree.at({2}).value(770, {}, 1);
+    tree.at({2, 170}).value(770, {}, 1);
+    tree.at({1});
+    const struct
+    {
+        std::vector<const char*> words;
+        bool accepted;
+        const char* message;
+        int mode;
+    } cases[] = {
+        {{"MODE"}, false, "Could not perform requested action - may not be supported yet.\n", 71},
+        {{"MODE", "MIN"}, true, "", 170},
+        {{"MODE", "HIGH_SPEED"}, false, "Unknown MODE \"HIGH_SPEED\"\n", 71},
+        {{"MODE", "NO_SUCH_MODE"}, false, "Unknown MODE \"NO_SUCH_MODE\"\n", 71},
+        {{"DONE"}, true, "", 71},
+        {{}, false, "", 71},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.words.size() > 1 ? c.words[1] : c.words.empty() ? "(none)" : c.words[0]);
+        std::vector<std::unique_ptr<std::string>> storage;
+        std::vector<std::string*> words;
+        for (const char* w : c.words)
+        {
+            storage.push_back(std::make_unique<std::string>(w));
+            words.push_back(storage.back().get());
+        }
+        TIS_GORSE_MAC_OUT_UTIL util;
+        DTM_TCL_REPORT report;
+        EXPECT_EQ(util.push_string_set(&report, &words, tree.root()), c.accepted);
+        EXPECT_EQ(report.get_msg(), c.message);
+        EXPECT_EQ(util.get_mac_out_mode(), c.mode);
+    }
+    // A util that has its node but no mode asks for one.
+    TIS_GORSE_MAC_MULT_UTIL mult(tree.root()->get_node(ffu_ne(1)), 0);
+    std::string mode = "MODE";
+    std::vector<std::string*> words = {&mode};
+    DTM_TCL_REPORT report;
+    EXPECT_FALSE(mult.push_string_set(&report, &words, tree.root()));
+    EXPECT_EQ(report.get_msg(), "Could not perform requested action.\nPlease specify MAC_MULT mode (OUTPUT_ONLY, "
+                                "OUTPUT_ONLY_12B, etc).\nExample:  set_timing_variable MODE ONE_LEVEL_ADDER\n");
+    // "DONE" on a node without the minimum period is refused.
+    std::string done = "DONE";
+    std::vector<std::string*> compute = {&done};
+    DTM_TCL_REPORT done_report;
+    EXPECT_FALSE(mult.push_string_set(&done_report, &compute, tree.root()));
     EXPECT_EQ(done_report.get_status(), 3);
 }

@@ -20,6 +20,7 @@
 #include "tis_gorse_ff_util.h"
 #include "tis_gorse_lcell_comb_util.h"
 #include "tis_gorse_lutram_util.h"
+#include "tis_gorse_mac_util.h"
 #include "tis_manager_impl.h"
 
 namespace
@@ -505,4 +506,157 @@ TEST_F(GorseLeAtomCalculator, RegisterAndLutramVisits)
     EXPECT_EQ(util.get_ble_index(), 1);
     EXPECT_EQ(util.get_lutram_depth_mode(), 32u);
     EXPECT_EQ(util.get_dtm_lutram_mode(), 235);
+}
+
+namespace
+{
+// A DSP block's pieces under (block) and (block, 170): the minimum period, the register
+// nodes, and per mode the micro node (marker value 1, 2 for the variant 35) and the
+// port-to-port nodes (marker 10, arcs plain 1, tagged 862 and 865 for the rise pair).
+void le_calc_mac_block(DTM_TEST_TREE_BUILDER& tree, int block, std::initializer_list<int> modes)
+{
+    const int pairs[][2] = {{61, 61}, {60, 61}, {61, 60}, {60, 60}};
+    for (bool min : {false, true})
+    {
+        std::vector<int> prefix = {block};
+        if (min)
+            prefix.push_back(170);
+        auto node_at = [&](std::vector<int> rest) {
+            std::vector<int> path = prefix;
+            path.insert(path.end(), rest.begin(), rest.end());
+            DTM_NODE* node = tree.root();
+            for (int id : path)
+            {
+                DTM_NODE* child = node->get_node(le_calc_ne(id));
+                if (child == nullptr)
+                {
+                    child = new DTM_NODE(le_calc_ne(id));
+                    node->add_node(child);
+                }
+                node = child;
+            }
+            return node;
+        };
+        node_at({})->add_node_delay(min ? 300 : 400, static_cast<DTM_ENUM>(770));
+        node_at({65});
+        for (const auto& t : pairs)
+            node_at({t[0], t[1], 65});
+        for (int mode : modes)
+            for (bool variant : {false, true})
+            {
+                std::vector<int> base = {mode};
+                if (variant)
+                    base.push_back(35);
+                std::vector<int> micro = base;
+                micro.push_back(58);
+                node_at(micro)->add_node_delay(variant ? 2 : 1, static_cast<DTM_ENUM>(5));
+                std::vector<std::vector<int>> p2ps = {{50}};
+                for (const auto& t : pairs)
+                    p2ps.push_back({t[0], t[1], 50});
+                for (const auto& rest : p2ps)
+                {
+                    std::vector<int> path = block == 1 ? base : std::vector<int>{mode};
+                    path.insert(path.end(), rest.begin(), rest.end());
+                    DTM_NODE* p2p = node_at(path);
+                    p2p->add_node_delay(10, static_cast<DTM_ENUM>(5));
+                    if (rest.size() == 3 && rest[0] == 61 && rest[1] == 61)
+                    {
+                        p2p->add_p2p_node_delay(1, static_cast<DB_INPUT_PORT_TYPE>(12), static_cast<DB_OUTPUT_PORT_TYPE>(3),
+                                                DTM_NONE, le_calc_ne(61), le_calc_ne(61));
+                        for (int tag : {862, 865})
+                            p2p->add_p2p_node_delay(tag, static_cast<DB_INPUT_PORT_TYPE>(12),
+                                                    static_cast<DB_OUTPUT_PORT_TYPE>(3), static_cast<DTM_ENUM>(tag),
+                                                    le_calc_ne(61), le_calc_ne(61));
+                    }
+                }
+            }
+    }
+}
+}  // namespace
+
+TEST_F(GorseLeAtomCalculator, DspBlocksAssembledFromTheModel)
+{
+    DTM_TEST_TREE_BUILDER tree;
+    le_calc_mac_block(tree, 1, {72, 71});
+    le_calc_mac_block(tree, 2, {174, 71});
+    std::unique_ptr<DTM_NODE> root(tree.take());
+    LE_CALCULATOR calc(root.get(), &m_store, nullptr, true);
+    auto micro_marker = [](const DTM_NODE* block) {
+        return block->get_node(le_calc_ne(58))->get_node_delay(static_cast<DTM_ENUM>(5));
+    };
+
+    // Base width 0 at sub-location 0 takes the variant; at sub-location 2 the plain mode.
+    CDB_ATOM_NODE* corner = m_netlist.add_atom(CDB_ATOM_GORSE_MAC_MULT_ENUM);
+    CDB_TEST_NETLIST_BUILDER::set_attribute(corner, 20, 0);
+    CDB_TEST_NETLIST_BUILDER::set_location(corner, 0, static_cast<DEV_ELEMENT_ENUM>(605));
+    CDB_ATOM_NODE* upper = m_netlist.add_atom(CDB_ATOM_GORSE_MAC_MULT_ENUM);
+    CDB_TEST_NETLIST_BUILDER::set_attribute(upper, 20, 0);
+    CDB_TEST_NETLIST_BUILDER::set_location(upper, 2, static_cast<DEV_ELEMENT_ENUM>(605));
+    corner->accept(&calc);
+    upper->accept(&calc);
+    ASSERT_EQ(device()->get_num_utils(TIS_GORSE_MAC_MULT_UTIL_ENUM), 2);
+    const DTM_NODE* c = node_of(corner);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(micro_marker(c), 2);
+    EXPECT_EQ(micro_marker(c->get_node(le_calc_ne(170))), 2);
+    EXPECT_EQ(micro_marker(node_of(upper)), 1);
+    // Micro, a register and a port-to-port piece per pair, and the MIN copy with the same.
+    for (const DTM_NODE* block : std::initializer_list<const DTM_NODE*>{c, c->get_node(le_calc_ne(170))})
+    {
+        EXPECT_NE(block->get_node(le_calc_ne(65)), nullptr);
+        EXPECT_NE(block->get_node(le_calc_ne(50)), nullptr);
+        for (const auto& t : {std::pair{61, 61}, std::pair{60, 61}, std::pair{61, 60}, std::pair{60, 60}})
+        {
+            const DTM_NODE* reg = block->get_node(le_calc_ne(t.first), le_calc_ne(t.second), le_calc_ne(65));
+            const DTM_NODE* p2p = block->get_node(le_calc_ne(t.first), le_calc_ne(t.second), le_calc_ne(50));
+            ASSERT_NE(reg, nullptr);
+            ASSERT_NE(p2p, nullptr);
+            EXPECT_NE(p2p->get_link(), nullptr);
+            EXPECT_NE(reg->get_link(), nullptr);
+        }
+    }
+    EXPECT_EQ(c->get_node(le_calc_ne(170))->get_node_delay(static_cast<DTM_ENUM>(770)), 300);
+    // The minimum period into the registers of the pieces' pair nodes.
+    EXPECT_EQ(c->get_ff_node_delay(static_cast<DB_BURIED_PORT_TYPE>(160), static_cast<DTM_ENUM>(24), le_calc_ne(61),
+                                   le_calc_ne(61)),
+              400);
+
+    // Output stage in mode 174: the variant only with an unregistered multiplier input; the
+    // rounding arcs only when it rounds.
+    auto mac_out = [&](bool registered, bool rounding) {
+        CDB_ATOM_NODE* a = m_netlist.add_atom(CDB_ATOM_GORSE_MAC_MULT_ENUM);
+        CDB_ATOM_NODE* b = m_netlist.add_atom(CDB_ATOM_GORSE_MAC_MULT_ENUM);
+        for (CDB_ATOM_NODE* mult : {a, b})
+            for (int port : {12, 13})
+                CDB_TEST_NETLIST_BUILDER::set_attribute(mult, 10000 + port, registered || mult == a ? 1 : 0);
+        CDB_ATOM_NODE* out = m_netlist.add_atom(CDB_ATOM_GORSE_MAC_OUT_ENUM);
+        CDB_TEST_NETLIST_BUILDER::set_bit(out, 34);
+        if (rounding)
+            CDB_TEST_NETLIST_BUILDER::set_attribute(out, 21, 1);
+        CDB_TEST_NETLIST_BUILDER::connect(a, static_cast<DB_OUTPUT_PORT_TYPE>(3), out, static_cast<DB_INPUT_PORT_TYPE>(12));
+        CDB_TEST_NETLIST_BUILDER::connect(b, static_cast<DB_OUTPUT_PORT_TYPE>(3), out, static_cast<DB_INPUT_PORT_TYPE>(13));
+        out->accept(&calc);
+        return node_of(out);
+    };
+    const DTM_NODE* registered = mac_out(true, false);
+    const DTM_NODE* skipped = mac_out(false, true);
+    ASSERT_NE(registered, nullptr);
+    ASSERT_NE(skipped, nullptr);
+    EXPECT_EQ(micro_marker(registered), 1);
+    EXPECT_EQ(micro_marker(skipped), 2);
+    auto data_arc = [](const DTM_NODE* block) {
+        return block->get_node(le_calc_ne(61), le_calc_ne(61), le_calc_ne(50))
+            ->get_p2p_node_delay(static_cast<DB_INPUT_PORT_TYPE>(12), static_cast<DB_OUTPUT_PORT_TYPE>(3), DTM_NONE,
+                                 le_calc_ne(61), le_calc_ne(61));
+    };
+    EXPECT_EQ(data_arc(registered), 1);
+    EXPECT_EQ(data_arc(skipped), 1);  // the pieces' arcs are theirs; the block's own arc is written
+    EXPECT_EQ(skipped->get_p2p_node_delay(static_cast<DB_INPUT_PORT_TYPE>(12), static_cast<DB_OUTPUT_PORT_TYPE>(3),
+                                          DTM_NONE, le_calc_ne(61), le_calc_ne(61)),
+              DTM_ILLEGAL_DELAY);
+
+    CDB_ATOM_NODE* modeless = m_netlist.add_atom(CDB_ATOM_GORSE_MAC_OUT_ENUM);
+    EXPECT_FATAL_INTERNAL_ERROR(modeless->accept(&calc), "Invalid mode for the MAC_OUT", "TIS");
+    CDB_ATOM_NODE* orphan = m_netlist.add_atom(CDB_ATOM_GORSE_MAC_OUT_ENUM);
+    EXPECT_FATAL_INTERNAL_ERROR(calc.is_mac_mult_input_register_skipped(orphan), "mac_mult_dataa_node != 0", "TIS");
 }
