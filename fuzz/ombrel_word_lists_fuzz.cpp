@@ -16,9 +16,11 @@
 #include "dmgr_test.h"
 #include "dtm_test.h"
 #include "tis_export_util.h"
+#include "tis_ggx_hssi_util.h"
 #include "tis_gorse_ff_util.h"
 #include "tis_gorse_lcell_comb_util.h"
 #include "tis_gorse_lutram_util.h"
+#include "tis_gorse_mac_util.h"
 #include "tis_gorse_util.h"
 #include "tis_hulm_util.h"
 #include "tis_util.h"
@@ -126,6 +128,15 @@ const std::vector<std::function<TIS_UTIL*()>> s_classes = {
     make<TIS_GGX_LCELL_COMB_UTIL>(),                    // 87
     make<TIS_GORSE_FF_UTIL>(),                          // 88
     make<TIS_GORSE_LUTRAM_UTIL>(),                      // 89
+    make<TIS_GORSE_MAC_MULT_UTIL>(),                    // 90
+    make<TIS_GORSE_MAC_OUT_UTIL>(),                     // 91
+    make<TIS_GGX_HSSI_TX_PCS_UTIL>(),                   // 92
+    make<TIS_GGX_HSSI_RX_PCS_UTIL>(),                   // 93
+    make<TIS_GGX_HSSI_CMU_UTIL>(),                      // 94
+    make<TIS_GGX_HSSI_PCIE_HIP_UTIL>(),                 // 95
+    make<TIS_GGX_HSSI_TX_PMA_UTIL>(),                   // 96
+    make<TIS_GGX_HSSI_RX_PMA_UTIL>(),                   // 97
+    make<TIS_GGX_HSSI_PLL_UTIL>(),                      // 98
 };
 
 // The fixture model: the block nodes the set-ups take, and at each the values that "DONE" reads,
