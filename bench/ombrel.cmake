@@ -2,9 +2,10 @@
 # shared nodes) beside std::unordered_map<unsigned, int> doing the same, and the record tables'
 # insert and find beside std::unordered_map<uint64_t, record>, and the difference of two delay-tree
 # netlists beside two std::sort of as many 64-bit keys; the group-A calculator's logic-cell visits
-# beside the delay computation alone, with 50 and with 20,000 configurations; the group-C IC-table
-# index beside std::unordered_map<uint64_t, int> lookups, and its IP-to-IP delays on one core and
-# on all cores.
+# beside the delay computation alone, with 50 and with 20,000 configurations; the group-B
+# calculator's walk over 100,000 lcell_comb atoms of 100 configurations beside their state fills
+# alone (goal: within 3x); the group-C IC-table index beside std::unordered_map<uint64_t, int>
+# lookups, and its IP-to-IP delays on one core and on all cores.
 suite_bench(ombrel_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ombrel_bench.cpp
   LINK ombrel ardwynne pewthorn tamselt kollardy scarlowe aylwarth)

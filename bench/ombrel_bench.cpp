@@ -25,6 +25,7 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -36,6 +37,9 @@
 #include "sin_test.h"
 #include "tis_delay_map.h"
 #include "tis_fpga_re_delay_tree.h"
+#include "tis_gorse_atom_calculator.h"
+#include "tis_gorse_device.h"
+#include "tis_gorse_lcell_comb_util.h"
 #include "tis_hulm_atom_calculator.h"
 #include "tis_hulm_device.h"
 #include "tis_hulm_util.h"
@@ -591,3 +595,164 @@ BENCHMARK(BM_delay_table_insert_and_find)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_unordered_map_records_insert_and_find)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_netlist_differ)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_two_sorts_of_keys)->Unit(benchmark::kMillisecond);
+
+// --- Group B: lcell_comb walk ----------------------------------------------------------------------
+
+namespace
+{
+constexpr unsigned GORSE_CELL_COUNT = 100000;
+constexpr int GORSE_LABS = 50;
+
+// A calculator whose mux-loading counts the bench sets.
+class GORSE_BENCH_CALCULATOR : public TIS_GORSE_ATOM_CALCULATOR
+{
+public:
+    using TIS_GORSE_ATOM_CALCULATOR::TIS_GORSE_ATOM_CALCULATOR;
+    using TIS_GORSE_ATOM_CALCULATOR::m_le_mux_loading_counts;
+};
+
+// An lcell_comb node with the subtrees of BLE 1, extended mode and light loading, each with
+// LUT arcs, and the plain chain arcs, for every transition pair.
+void gorse_bench_lcell_node(DTM_TEST_TREE_BUILDER& tree, std::initializer_list<int> path)
+{
+    std::vector<int> base(path);
+    const int pairs[][2] = {{61, 61}, {61, 60}, {60, 61}, {60, 60}, {0, 0}};
+    const std::vector<std::vector<int>> subtrees = {{}, {34}, {239}, {237}, {237, 34}, {237, 239}};
+    for (const std::vector<int>& sub : subtrees)
+    {
+        std::vector<int> at = base;
+        at.insert(at.end(), sub.begin(), sub.end());
+        DTM_NODE* node = tree.root();
+        for (int id : at)
+        {
+            DTM_NODE* child = node->get_node(static_cast<DTM_NODE_ENUM>(id));
+            if (child == nullptr)
+            {
+                child = new DTM_NODE(static_cast<DTM_NODE_ENUM>(id));
+                node->add_node(child);
+            }
+            node = child;
+        }
+        for (const auto& t : pairs)
+            for (int input = 12; input <= 18; ++input)
+                node->add_p2p_node_delay(100 + input, static_cast<DB_INPUT_PORT_TYPE>(input),
+                                         static_cast<DB_OUTPUT_PORT_TYPE>(9), DTM_NONE, static_cast<DTM_NODE_ENUM>(t[0]),
+                                         static_cast<DTM_NODE_ENUM>(t[1]));
+        if (!sub.empty())
+            continue;
+        for (const auto& t : pairs)
+            for (int input : {12, 13, 14, 15, 17, 2, 273})
+                for (int output : {0, 252})
+                    node->add_p2p_node_delay(10, static_cast<DB_INPUT_PORT_TYPE>(input),
+                                             static_cast<DB_OUTPUT_PORT_TYPE>(output), DTM_NONE,
+                                             static_cast<DTM_NODE_ENUM>(t[0]), static_cast<DTM_NODE_ENUM>(t[1]));
+    }
+}
+
+// Family 55 with 50 LABs in a row; cells at (x, 1, z 0 or 2) of LAB x, 100 configurations
+// (mux loading x mod 25 + 1, extended LUT for x >= 25, BLE 0 or 1) over 100,000 cells.
+struct GORSE_LCELL_BENCH
+{
+    GORSE_LCELL_BENCH()
+    {
+        DEV_TEST_DEVICE_BUILDER device;
+        device.create_basic_info(static_cast<DEV_FAMILY_ENUM>(55), DEV_DEVICE_HULM6, DEV_PART_GENERIC);
+        device.set_basic_int(DEV_BASIC_INFO_INT_SUB_LOCATION_COMPONENT, DEV_LOCATION_Z);
+        device.create_die_info();
+        dmgr_test_set_current_device(device.build());
+        DYGR_TEST_DIE_BUILDER die;
+        die.set_grid(GORSE_LABS + 2, 3);
+        for (int x = 1; x <= GORSE_LABS; ++x)
+        {
+            for (int z : {0, 2})
+            {
+                DEV_LOCATION location;
+                location.set_data(DEV_LOCATION_X, x);
+                location.set_data(DEV_LOCATION_Y, 1);
+                location.set_data(DEV_LOCATION_Z, z);
+                die.add_location(location);
+            }
+            blocks.push_back(die.add_block(static_cast<DEV_ELEMENT_ENUM>(0), x, 1, 0));
+        }
+        std::string error;
+        dygr_test_install_die(die.build(&error));
+        DTM_TEST_TREE_BUILDER model_root;
+        dmgr_test_set_dtm_root_node(static_cast<dat_timing_models>(0), model_root.take());
+        DTM_TEST_TREE_BUILDER tree;
+        gorse_bench_lcell_node(tree, {161, 96});
+        gorse_bench_lcell_node(tree, {161, 96, 170});
+        root.reset(tree.take());
+        for (unsigned i = 0; i < GORSE_CELL_COUNT; ++i)
+        {
+            const int lab = static_cast<int>(i % GORSE_LABS);
+            const int ble = static_cast<int>(i / GORSE_LABS % 2);
+            CDB_ATOM_NODE* atom = netlist.add_atom(CDB_ATOM_GORSE_LCELL_COMB_ENUM);
+            CDB_TEST_NETLIST_BUILDER::set_location(atom, lab * 2 + ble, static_cast<DEV_ELEMENT_ENUM>(605));
+            if (lab >= GORSE_LABS / 2)
+                CDB_TEST_NETLIST_BUILDER::set_bit(atom, 44);
+            cells.push_back(atom);
+        }
+    }
+    ~GORSE_LCELL_BENCH()
+    {
+        dygr_test_reset();
+        dmgr_test_reset();
+    }
+
+    std::unique_ptr<GORSE_BENCH_CALCULATOR> new_calculator(TIS_MANAGER_IMPL* store)
+    {
+        auto calc = std::make_unique<GORSE_BENCH_CALCULATOR>(root.get(), store, nullptr, true);
+        for (int lab = 0; lab < GORSE_LABS; ++lab)
+            calc->m_le_mux_loading_counts[static_cast<unsigned>(blocks[lab])] = static_cast<unsigned>(lab % 25 + 1);
+        return calc;
+    }
+
+    std::unique_ptr<DTM_NODE> root;
+    CDB_TEST_NETLIST_BUILDER netlist{static_cast<DEV_FAMILY_ENUM>(55)};
+    std::vector<int> blocks;
+    std::vector<CDB_ATOM_NODE*> cells;
+};
+
+GORSE_LCELL_BENCH& gorse_lcell_bench()
+{
+    static GORSE_LCELL_BENCH bench;
+    return bench;
+}
+
+// The walk: state fill, search among the 100 registered configurations, node bound.
+void BM_gorse_lcell_walk_100_configurations(benchmark::State& state)
+{
+    GORSE_LCELL_BENCH& bench = gorse_lcell_bench();
+    TIS_MANAGER_IMPL store(0);
+    store.set_timing_model(static_cast<dat_timing_models>(0));
+    store.set_device(new TIS_GORSE_DEVICE(4));
+    std::unique_ptr<GORSE_BENCH_CALCULATOR> calc = bench.new_calculator(&store);
+    for (auto _ : state)
+        for (CDB_ATOM_NODE* cell : bench.cells)
+            cell->accept(calc.get());
+    state.counters["configurations"] =
+        dynamic_cast<TIS_GORSE_DEVICE*>(store.get_device())->get_num_utils(TIS_GORSE_LCELL_COMB_UTIL_ENUM);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * GORSE_CELL_COUNT);
+}
+
+// The baseline: the same cells' state fills alone (goal: the walk within 3x).
+void BM_gorse_lcell_state_fills_alone(benchmark::State& state)
+{
+    GORSE_LCELL_BENCH& bench = gorse_lcell_bench();
+    TIS_MANAGER_IMPL store(0);
+    store.set_timing_model(static_cast<dat_timing_models>(0));
+    store.set_device(new TIS_GORSE_DEVICE(4));
+    std::unique_ptr<GORSE_BENCH_CALCULATOR> calc = bench.new_calculator(&store);
+    for (auto _ : state)
+        for (CDB_ATOM_NODE* cell : bench.cells)
+        {
+            TIS_GORSE_LCELL_COMB_UTIL util;
+            calc->set_lcell_comb_state(&util, cell);
+            benchmark::DoNotOptimize(util);
+        }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * GORSE_CELL_COUNT);
+}
+}  // namespace
+
+BENCHMARK(BM_gorse_lcell_state_fills_alone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_gorse_lcell_walk_100_configurations)->Unit(benchmark::kMillisecond);

@@ -17,6 +17,11 @@
 #include "dtm_test.h"
 #include "tis_export_util.h"
 #include "tis_gorse_io_util.h"
+#include "tis_ggx_hssi_util.h"
+#include "tis_gorse_ff_util.h"
+#include "tis_gorse_lcell_comb_util.h"
+#include "tis_gorse_lutram_util.h"
+#include "tis_gorse_mac_util.h"
 #include "tis_gorse_util.h"
 #include "tis_hulm_util.h"
 #include "tis_util.h"
@@ -142,6 +147,19 @@ const std::vector<std::function<TIS_UTIL*()>> s_classes = {
     make<TIS_GORSE_DELAY_CHAIN_UTIL>(),                 // 105
     make<TIS_GORSE_IO_CONFIG_UTIL>(),                   // 106
     make<TIS_GORSE_DQS_CONFIG_UTIL>(),                  // 107
+    make<TIS_GORSE_LCELL_COMB_UTIL>(),                  // 108
+    make<TIS_GGX_LCELL_COMB_UTIL>(),                    // 109
+    make<TIS_GORSE_FF_UTIL>(),                          // 110
+    make<TIS_GORSE_LUTRAM_UTIL>(),                      // 111
+    make<TIS_GORSE_MAC_MULT_UTIL>(),                    // 112
+    make<TIS_GORSE_MAC_OUT_UTIL>(),                     // 113
+    make<TIS_GGX_HSSI_TX_PCS_UTIL>(),                   // 114
+    make<TIS_GGX_HSSI_RX_PCS_UTIL>(),                   // 115
+    make<TIS_GGX_HSSI_CMU_UTIL>(),                      // 116
+    make<TIS_GGX_HSSI_PCIE_HIP_UTIL>(),                 // 117
+    make<TIS_GGX_HSSI_TX_PMA_UTIL>(),                   // 118
+    make<TIS_GGX_HSSI_RX_PMA_UTIL>(),                   // 119
+    make<TIS_GGX_HSSI_PLL_UTIL>(),                      // 120
 };
 
 // The fixture model: the block nodes the set-ups take, and at each the values that "DONE" reads,
@@ -221,6 +239,30 @@ DTM_NODE* fixture_root()
             for (int mode_input = 896; mode_input <= 899; ++mode_input)
                 for (int output : {41, 42, 419, 513, 876, 878})
                     t->at(ram).arc(DTM_TEST_INPUT_OUTPUT, mode_input, output, 1000);
+        }
+
+        // Group B, lcell_comb: both speeds' cells with the variant subtrees the words can select
+        // and the chain arcs of every chain mode.
+        for (int speed : {161, 162})
+        {
+            for (int p = 0; p < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++p)
+            {
+                const int in = DTM_NODE::m_input_condition[p];
+                const int out = DTM_NODE::m_output_condition[p];
+                for (int mode : {0, 638, 799, 800, 801, 802, 803, 804, 805, 806, 807, 808})
+                    for (int input : {12, 13, 14, 15, 17, 2, 273})
+                        for (int output : {0, 8, 252})
+                            t->at({speed, 96}).arc(DTM_TEST_INPUT_OUTPUT, input, output, 10, mode, in, out);
+                for (int subtree : {238, 239})
+                    for (int input = 12; input <= 18; ++input)
+                        t->at({speed, 96, subtree}).arc(DTM_TEST_INPUT_OUTPUT, input, 9, 20, 0, in, out);
+                // Registers and LUT RAMs: the data-in values and the write side.
+                for (int kind : {97, 158})
+                    t->at({speed, kind}).value(620, {in, out}, 5).arc(DTM_TEST_INPUT_BURIED, 20, 28, 5, 0, in, out);
+                t->at({speed, 159}).value(769, {in, out}, 0);
+                for (int reg : {145, 146, 148})
+                    t->at({speed, 159}).reg(reg, 9, 1, in, out);
+            }
         }
         return t;
     }();

@@ -35,6 +35,12 @@ class CGA_INTERFACE;
 class CUT_ATOM_IO;
 class MSG_POST;
 class TIS_FAMILY_INFO_MANAGER;
+class TIS_GGX_HSSI_TX_PMA_UTIL;
+class TIS_GORSE_FF_UTIL;
+class TIS_GORSE_LCELL_COMB_UTIL;
+class TIS_GORSE_LUTRAM_UTIL;
+class TIS_GORSE_MAC_MULT_UTIL;
+class TIS_GORSE_MAC_OUT_UTIL;
 class TIS_PLL_UTIL;
 class TIS_UTIL;
 class TIS_GORSE_IO_IBUF_UTIL;
@@ -75,9 +81,71 @@ public:
     bool is_input_port_driven_by_half_rate_ddio_out(const CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE port,
                                                     unsigned short index) const;
     // Whether the atom's output term (port, index) is connected and its first fan-out is a
-    // resynchronisation register (atom type 556).  A null atom is a fatal internal error.
+    // register placed as a resynchronisation register (physical implementation 556).  A null
+    // atom is a fatal internal error.
     bool is_output_port_driving_resync_ff_only(const CDB_ATOM_NODE* atom, DB_OUTPUT_PORT_TYPE port,
                                                unsigned short index) const;
+
+    // --- Logic elements ---------------------------------------------------------------------
+    // The lcell_comb's configuration: the single questions below, its LAB element, speed and
+    // BLE, its mux loading and the LUT-AB slowdown option; the util's manager becomes the store.
+    void set_lcell_comb_state(TIS_GORSE_LCELL_COMB_UTIL* util, CDB_ATOM_NODE* atom) const;
+    bool is_lcell_comb_fractured(CDB_ATOM_NODE* atom) const;
+    bool is_lcell_comb_extended_lut(CDB_ATOM_NODE* atom) const;
+    bool is_lcell_comb_datad_reg_feedback(CDB_ATOM_NODE* atom) const;
+    bool is_lcell_comb_datae_reg_feedback(CDB_ATOM_NODE* atom) const;
+    bool is_lcell_comb_datad_lut_cascade(CDB_ATOM_NODE* atom) const;
+    // The count of loaded lcell_combs in the atom's group of four sub-locations; 2 without
+    // placement or without a count.
+    int get_mux_loading(CDB_ATOM_NODE* atom) const;
+    // The gid of sub-location s / 4 * 4 of the atom's LAB, the key of the mux-loading count;
+    // 0xFFFFFFFF for an atom without a location.
+    unsigned get_ble0_global_id(CDB_ATOM_NODE* atom) const;
+    // With placement the element (606 for a memory LAB, else 605), the VBB speed (161 when the
+    // manager has none) and the BLE ((z / 2) mod 2); without placement 605, the speed and 0.
+    void get_lab_physical_location_information(CDB_ATOM_NODE* atom, DEV_ELEMENT_ENUM& element, DTM_NODE_ENUM& speed,
+                                               int& ble_index) const;
+    DTM_NODE_ENUM get_lab_atom_speed(CDB_ATOM_NODE* atom) const;
+    // The project's LUT-AB slowdown option: the chip's derived option, else the default text
+    // of the option ("on" in any case turns it on).
+    bool get_lutab_slowdown() const;
+
+    // The LAB-input types of the fitter's LAB input numbers.
+    enum TIS_ALE_LEIM_TYPE : int
+    {
+        TIS_ALE_LEIM_NONE = 0,
+        TIS_ALE_LEIM_A = 1,
+        TIS_ALE_LEIM_B = 2,
+        TIS_ALE_LEIM_C = 3,
+        TIS_ALE_LEIM_DC1 = 4,
+        TIS_ALE_LEIM_E0 = 5,
+        TIS_ALE_LEIM_E1 = 6,
+        TIS_ALE_LEIM_F0 = 7,
+        TIS_ALE_LEIM_F1 = 8
+    };
+    static constexpr int NUM_LAB_LEIMS = 86;
+
+    // The register's implementation (from its placement: physical implementations 392 LAB,
+    // 394 LUT, 396 .. 399 I/O, 556 resync), side, input mode, speed, swapped inputs, chain
+    // settings, half-rate input and resync output.  Any other placement is a fatal internal
+    // error, and so is a cascade from another LAB.
+    void set_ff_state(TIS_GORSE_FF_UTIL* util, CDB_ATOM_NODE* atom) const;
+    // The LUT RAM's speed, BLE, depth, feed-through mode and slowdown option.
+    void set_lutram_state(TIS_GORSE_LUTRAM_UTIL* util, CDB_ATOM_NODE* atom) const;
+    // The type of a LAB input number 0 .. 79 (by the number modulo 8); a number outside
+    // 0 .. 85, or in the secondary region 80 .. 85, is a fatal internal error.
+    TIS_ALE_LEIM_TYPE translate_fitter_leim_numbering(int leim_number) const;
+
+    // --- DSP blocks -------------------------------------------------------------------------
+    // The multiplier's mode (base width 0 -> 72, 1 -> 177, else 71), sub-location and loopback
+    // B input (its driver used as output 487).
+    void set_mac_mult_state(TIS_GORSE_MAC_MULT_UTIL* util, CDB_ATOM_NODE* atom);
+    // The output stage's mode from the first of its mode bits that is set (none: a fatal
+    // internal error), and whether it rounds or saturates.
+    void set_mac_out_state(TIS_GORSE_MAC_OUT_UTIL* util, CDB_ATOM_NODE* atom);
+    // Whether a data input of either multiplier that feeds the output stage is unregistered;
+    // a missing multiplier is a fatal internal error.
+    bool is_mac_mult_input_register_skipped(CDB_ATOM_NODE* mac_out) const;
 
     // --- Atom visits ------------------------------------------------------------------------
     void visit_atom_gorse_jtag(CDB_ATOM_GORSE_JTAG* atom) override;
@@ -319,4 +387,13 @@ private:
     // records the side in the util before the dedup.
     void visit_side_block(CDB_ATOM_NODE* atom, TIS_UTIL* util, const std::function<void(DTM_NODE_ENUM)>& set_side,
                           DTM_NODE_ENUM side, TIS_GORSE_UTIL_TYPE type, int block, const BLOCK_TEXTS& texts);
+
+    // Transceivers: the transmit PMA's delay link (CGA bool 309; false when unreadable).
+    void set_tx_pma_state(TIS_GGX_HSSI_TX_PMA_UTIL* util, CDB_ATOM_NODE* atom) const;
+    bool is_tx_pma_delay_link_enabled(CDB_ATOM_NODE* atom) const;
+
+    // DSP blocks: the block node assembled from the model's mode, port-to-port and register
+    // pieces, computed and registered.  `min` false builds the maximum tree into `block_copy`.
+    void assemble_mac_tree(DTM_NODE* block_copy, int block, DTM_NODE_ENUM mode, const DTM_NODE* mode_node, bool min,
+                           bool multiplier) const;
 };

@@ -53,6 +53,13 @@ public:
     // case, blanks around allowed).
     bool get_bool_value(const ACF_MGR_INPUT_PARAMETERS& parameters) const;
 
+    // The text of a variable's default value for a family, as the tool's option table gives
+    // it; `entity` (null or empty: none) and `for_entity` narrow it to an entity's own default,
+    // which the table never overrides.  False, `text` untouched, when the table gives none.
+    // No project needs to be open.
+    bool get_default_value_text(ACF_VARIABLE_TYPE_ENUM variable, const char* entity, bool for_entity, int family,
+                                std::string& text) const;
+
     // The texts of assignment `assignment` on `target` (an instance's hierarchy path), in the
     // order they were made; empty when there is none or no project is open.
     std::vector<std::string> get_assignment_texts(int assignment, const std::string& target) const;

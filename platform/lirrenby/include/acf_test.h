@@ -14,10 +14,12 @@ LIRRENBY_EXPORT void acf_test_set_project_open(bool open);
 LIRRENBY_EXPORT void acf_test_set_read_lock_refused(bool refused);
 // The text of a project variable (any bytes).
 LIRRENBY_EXPORT void acf_test_set_variable(ACF_VARIABLE_TYPE_ENUM variable, const std::string& text);
+// The default text of a variable for a family (any bytes).
+LIRRENBY_EXPORT void acf_test_set_default_value(ACF_VARIABLE_TYPE_ENUM variable, int family, const std::string& text);
 // Adds an assignment on a target (any bytes in both texts).
 LIRRENBY_EXPORT void acf_test_add_assignment(int assignment, const std::string& target, const std::string& text);
 // Adds an assignment from a source to a target.
 LIRRENBY_EXPORT void acf_test_add_assignment_from(int assignment, const std::string& source, const std::string& target,
                                                   const std::string& text);
-// Manager present, no project, no variables, no assignments, no lock.
+// Manager present, no project, no variables, no defaults, no assignments, no lock.
 LIRRENBY_EXPORT void acf_test_reset();

@@ -20,6 +20,7 @@ struct PROJECT
     bool locked = false;
     bool lock_refused = false;
     std::map<int, std::string> variables;
+    std::map<std::pair<int, int>, std::string> defaults;
     std::map<std::pair<int, std::string>, std::vector<std::string>> assignments;
     std::map<std::tuple<int, std::string, std::string>, std::vector<std::string>> assignments_from;
 };
@@ -131,6 +132,19 @@ std::vector<std::string> ACF_MANAGER::get_assignment_texts(int assignment, const
     return it != p.assignments.end() ? it->second : std::vector<std::string>();
 }
 
+bool ACF_MANAGER::get_default_value_text(ACF_VARIABLE_TYPE_ENUM variable, const char* entity, bool for_entity,
+                                         int family, std::string& text) const
+{
+    // The table holds no entity's own defaults: those fall back on the family's.
+    (void)entity;
+    (void)for_entity;
+    const auto found = project().defaults.find({static_cast<int>(variable), family});
+    if (found == project().defaults.end())
+        return false;
+    text = found->second;
+    return true;
+}
+
 bool ACF_MANAGER::get_assignment_text(int assignment, const std::string& target, std::string& text) const
 {
     std::vector<std::string> texts = get_assignment_texts(assignment, target);
@@ -164,6 +178,11 @@ void acf_test_set_read_lock_refused(bool refused) { project().lock_refused = ref
 void acf_test_set_variable(ACF_VARIABLE_TYPE_ENUM variable, const std::string& text)
 {
     project().variables[variable] = text;
+}
+
+void acf_test_set_default_value(ACF_VARIABLE_TYPE_ENUM variable, int family, const std::string& text)
+{
+    project().defaults[{variable, family}] = text;
 }
 
 void acf_test_add_assignment(int assignment, const std::string& target, const std::string& text)

@@ -90,3 +90,21 @@ TEST(AcfManager, AssignmentsByNumberAndTarget)
 }
 
 }  // namespace
+
+// A variable's default text is the family's, with or without a project, and kept byte for byte.
+TEST(AcfManager, DefaultValueTextsAreTheFamilysOwn)
+{
+    acf_test_reset();
+    const auto variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(1010);
+    acf_test_set_default_value(variable, 62, std::string(" On\0", 4));
+    std::string text = "untouched";
+    ACF_MANAGER* manager = ACF_MANAGER::get_acf_manager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_FALSE(manager->get_default_value_text(variable, nullptr, false, 61, text));
+    EXPECT_FALSE(manager->get_default_value_text(static_cast<ACF_VARIABLE_TYPE_ENUM>(1009), nullptr, false, 62, text));
+    EXPECT_EQ(text, "untouched");
+    ASSERT_TRUE(manager->get_default_value_text(variable, nullptr, false, 62, text));
+    EXPECT_EQ(text, std::string(" On\0", 4));
+    acf_test_reset();
+    EXPECT_FALSE(manager->get_default_value_text(variable, "", false, 62, text));
+}

@@ -275,9 +275,10 @@ public:
                            DTM_NODE_ENUM e1 = DTM_NODE_NONE);
 
     // --- Translations -------------------------------------------------------------------------
-    // Delay-chain settings 0 to 63 and waveform points 0 to 9 as data enumerations, and the
-    // device's I/O standards, current strengths and OCT settings (1 to count - 1; 0 is the
-    // device's invalid value) as enumerations of the model; every value outside gives 0.
+    // Delay-chain settings 0 to 144 (RAM widths up to 144 are read as settings too) and waveform
+    // points 0 to 9 as data enumerations, and the device's I/O standards, current strengths and
+    // OCT settings (1 to count - 1; 0 is the device's invalid value) as enumerations of the
+    // model; every value outside gives 0.
     static DTM_ENUM get_dtm_enum_for_index(int index);
     static DTM_ENUM get_dtm_point_enum_for_index(int index);
     static DTM_ENUM get_io_standard_dtm_enum_from_dev_enum(DEV_IO_STANDARD_ENUM standard);
@@ -287,8 +288,9 @@ public:
     // The first value of each translated range; an enum of a range is its base plus the index
     // or the device value. No number of the model's own enumerations lies in these ranges.
     static constexpr int DTM_INDEX_ENUM_BASE = 0x10000;
-    static constexpr int DTM_INDEX_ENUM_COUNT = 64;
+    static constexpr int DTM_INDEX_ENUM_COUNT = 145;
     static constexpr int DTM_POINT_ENUM_BASE = 0x10100;
+    static_assert(DTM_INDEX_ENUM_BASE + DTM_INDEX_ENUM_COUNT <= DTM_POINT_ENUM_BASE);
     static constexpr int DTM_POINT_ENUM_COUNT = 10;
     static constexpr int DTM_IO_STANDARD_ENUM_BASE = 0x10200;
     static constexpr int DTM_IO_STANDARD_COUNT = 124;

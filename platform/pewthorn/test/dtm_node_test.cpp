@@ -657,7 +657,7 @@ TEST(DtmConstants, TranslationsStayInTheirOwnRangesAndGiveZeroOutside)
         EXPECT_GE(v, DTM_NODE::DTM_INDEX_ENUM_BASE);
         EXPECT_TRUE(seen.insert(v).second) << v;
     };
-    for (int i = 0; i < 64; ++i)
+    for (int i = 0; i <= 144; ++i)
         take(DTM_NODE::get_dtm_enum_for_index(i));
     for (int i = 0; i < 10; ++i)
         take(DTM_NODE::get_dtm_point_enum_for_index(i));
@@ -668,7 +668,7 @@ TEST(DtmConstants, TranslationsStayInTheirOwnRangesAndGiveZeroOutside)
     for (int i = 1; i < DEV_OCT_IMPEDANCE_MATCHING_MAX; ++i)
         take(DTM_NODE::get_oct_dtm_enum_from_dev_enum(static_cast<DEV_OCT_IMPEDANCE_MATCHING_ENUM>(i)));
 
-    for (int bad : {-1, INT_MIN, 64, INT_MAX})
+    for (int bad : {-1, INT_MIN, 145, INT_MAX})
         EXPECT_EQ(DTM_NODE::get_dtm_enum_for_index(bad), DTM_NONE) << bad;
     for (int bad : {-1, 10})
         EXPECT_EQ(DTM_NODE::get_dtm_point_enum_for_index(bad), DTM_NONE) << bad;

@@ -57,6 +57,9 @@ public:
 
     // A location (set 1); returns its index.
     int add_location(int x, int y, int sub_location);
+    // A location with the components as given (a die whose sub-locations are in another
+    // component); returns its index.
+    int add_location(const DEV_LOCATION& location);
     // A routing element (set 2); returns its gid.
     unsigned add_element(DEV_ELEMENT_ENUM element, int x, int y, int sub_location, int index);
     // Fan-outs of an element: normal, then purely redundant ones.

@@ -564,6 +564,12 @@ int DYGR_TEST_DIE_BUILDER::add_location(int x, int y, int sub_location)
     return static_cast<int>(m_state->locations.size()) - 1;
 }
 
+int DYGR_TEST_DIE_BUILDER::add_location(const DEV_LOCATION& location)
+{
+    m_state->locations.push_back(location);
+    return static_cast<int>(m_state->locations.size()) - 1;
+}
+
 unsigned DYGR_TEST_DIE_BUILDER::add_element(DEV_ELEMENT_ENUM element, int x, int y, int sub_location, int index)
 {
     if (x < -32768 || x > 32767 || y < -32768 || y > 32767)

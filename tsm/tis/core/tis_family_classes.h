@@ -17,7 +17,11 @@
 #include "tis_gorse_atom_calculator.h"
 #include "tis_gorse_device.h"
 #include "tis_gorse_info_manager.h"
+#include "tis_gorse_ff_util.h"
 #include "tis_gorse_io_util.h"
+#include "tis_gorse_lcell_comb_util.h"
+#include "tis_gorse_lutram_util.h"
+#include "tis_gorse_mac_util.h"
 #include "tis_gorse_pll_info.h"
 #include "tis_hulm_device.h"
 #include "tis_hulm_info_manager.h"
@@ -44,36 +48,6 @@ class TIS_GORSE_EC_UTIL : public TIS_UTIL
 {
 public:
     TIS_GORSE_EC_UTIL();
-};
-
-class TIS_GORSE_MAC_MULT_UTIL : public TIS_UTIL
-{
-public:
-    TIS_GORSE_MAC_MULT_UTIL();
-};
-
-class TIS_GORSE_MAC_OUT_UTIL : public TIS_UTIL
-{
-public:
-    TIS_GORSE_MAC_OUT_UTIL();
-};
-
-class TIS_GORSE_LCELL_COMB_UTIL : public TIS_UTIL
-{
-public:
-    TIS_GORSE_LCELL_COMB_UTIL();
-};
-
-class TIS_GORSE_FF_UTIL : public TIS_UTIL
-{
-public:
-    TIS_GORSE_FF_UTIL();
-};
-
-class TIS_GORSE_LUTRAM_UTIL : public TIS_UTIL
-{
-public:
-    TIS_GORSE_LUTRAM_UTIL();
 };
 
 class TIS_WOLMERKV_LCELL_COMB_UTIL : public TIS_UTIL

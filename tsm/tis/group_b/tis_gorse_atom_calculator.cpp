@@ -26,7 +26,8 @@ constexpr int GORSE_FAMILY = 55;
 constexpr int MIN_SUBTREE = 170;
 constexpr int CLOCK_BUFFER_NODE = 111;
 constexpr int CLOCK_SELECT_NODE = 160;
-constexpr int RESYNC_FF_ATOM_TYPE = 556;
+// A register placed as a resynchronisation register.
+constexpr int RESYNC_FF_IMPLEMENTATION = 556;
 constexpr int HALF_RATE_SETTING = 278;
 
 // The clock-kind condition of a clock buffer's CGA_ENUM_CLKBUF_CLOCK_TYPE setting.
@@ -127,11 +128,6 @@ void TIS_GORSE_ATOM_CALCULATOR::post_all_messages()
 
 // --- LE mux loading ----------------------------------------------------------------------------
 
-void TIS_GORSE_ATOM_CALCULATOR::add_le_mux_loading(CDB_ATOM_NODE*)
-{
-    tis_not_available("TIS_GORSE_ATOM_CALCULATOR::add_le_mux_loading");
-}
-
 void TIS_GORSE_ATOM_CALCULATOR::initialize_le_mux_loading_count()
 {
     m_le_mux_loading_counts.clear();
@@ -167,7 +163,7 @@ bool TIS_GORSE_ATOM_CALCULATOR::is_output_port_driving_resync_ff_only(const CDB_
     if (term == nullptr || !term->is_connected() || term->get_fanouts().empty())
         return false;
     const CDB_ATOM_NODE* load = term->get_fanouts().front()->get_my_node();
-    return load != nullptr && load->is_ff() && load->get_atom_type() == RESYNC_FF_ATOM_TYPE;
+    return load != nullptr && load->is_ff() && load->get_physical_implementation() == RESYNC_FF_IMPLEMENTATION;
 }
 
 // --- Equal utils and registration --------------------------------------------------------------
@@ -556,19 +552,6 @@ TIS_GORSE_FORWARD(visit_atom_ggx_hssi_clock_divider, CDB_ATOM_GGX_HSSI_CLOCK_DIV
         tis_not_available("TIS_GORSE_ATOM_CALCULATOR::" #VISIT); \
     }
 TIS_GORSE_VISIT_NOT_AVAILABLE(visit_atom_ggx_pll, CDB_ATOM_GGX_PLL)
-TIS_GORSE_VISIT_NOT_AVAILABLE(visit_atom_ggx_style_lcell_comb, CDB_ATOM_NODE)
-TIS_GORSE_VISIT_NOT_AVAILABLE(visit_atom_gorse_style_lcell_comb, CDB_ATOM_NODE)
-TIS_GORSE_VISIT_NOT_AVAILABLE(visit_atom_gorse_style_ff, CDB_ATOM_NODE)
-TIS_GORSE_VISIT_NOT_AVAILABLE(visit_atom_gorse_style_lutram, CDB_ATOM_NODE)
 TIS_GORSE_VISIT_NOT_AVAILABLE(visit_atom_gorse_style_ec, CDB_ATOM_NODE)
 TIS_GORSE_VISIT_NOT_AVAILABLE(visit_atom_gorse_style_pll, CDB_ATOM_NODE)
-TIS_GORSE_VISIT_NOT_AVAILABLE(visit_atom_gorse_style_mac_mult, CDB_ATOM_NODE)
-TIS_GORSE_VISIT_NOT_AVAILABLE(visit_atom_gorse_style_mac_out, CDB_ATOM_NODE)
-TIS_GORSE_VISIT_NOT_AVAILABLE(visit_atom_ggx_style_hssi_tx_pcs, CDB_ATOM_NODE)
-TIS_GORSE_VISIT_NOT_AVAILABLE(visit_atom_ggx_style_hssi_rx_pcs, CDB_ATOM_NODE)
-TIS_GORSE_VISIT_NOT_AVAILABLE(visit_atom_ggx_style_hssi_cmu, CDB_ATOM_NODE)
-TIS_GORSE_VISIT_NOT_AVAILABLE(visit_atom_ggx_style_hssi_pcie_hip, CDB_ATOM_NODE)
-TIS_GORSE_VISIT_NOT_AVAILABLE(visit_atom_ggx_style_hssi_tx_pma, CDB_ATOM_NODE)
-TIS_GORSE_VISIT_NOT_AVAILABLE(visit_atom_ggx_style_hssi_rx_pma, CDB_ATOM_NODE)
-TIS_GORSE_VISIT_NOT_AVAILABLE(visit_atom_ggx_style_hssi_pll, CDB_ATOM_NODE)
 #undef TIS_GORSE_VISIT_NOT_AVAILABLE

@@ -70,8 +70,9 @@ TEST(TisFactory, SupportQueriesAndTheirTexts)
     }
 }
 
-// Supported cells reach the family class (groups A and C build working utils; group B's are not
-// built yet: their constructors name them); unsupported cells give null and the group's text.
+// Supported cells reach the family class (groups A and C and group B's logic and DSP cells build
+// working utils; group B's embedded RAM is not built yet: its constructor names it); unsupported
+// cells give null and the group's text.
 TEST(TisFactory, UtilDispatchByFamilyAndElement)
 {
     const struct
@@ -87,6 +88,7 @@ TEST(TisFactory, UtilDispatchByFamilyAndElement)
         {53, 66, nullptr, "Unknown/Unsupported device element specified for Kimberlow."},
         {7, 609, "TIS_GORSE_LUTRAM_UTIL", nullptr},
         {45, 288, "TIS_GORSE_MAC_OUT_UTIL", nullptr},
+        {55, 25, "TIS_GORSE_EC_UTIL", nullptr},
         {55, 752, nullptr, "Unknown/Unsupported device element specified for Gorse."},
         {8, 264, "TIS_WOLMERKV_RAM_UTIL", nullptr},
         {51, 848, "TIS_WOLMERKV_OUTPUT_ALIGNMENT_UTIL", nullptr},
@@ -102,7 +104,8 @@ TEST(TisFactory, UtilDispatchByFamilyAndElement)
         const TIS_FACTORY factory(family(c.family));
         EXPECT_EQ(factory.is_util_supported(element(c.element)), c.cls != nullptr);
         const std::string cls = c.cls != nullptr ? c.cls : "";
-        if (cls.rfind("TIS_HULM_", 0) == 0 || cls.rfind("TIS_WOLMERKV_", 0) == 0)
+        if (cls.rfind("TIS_HULM_", 0) == 0 || cls.rfind("TIS_WOLMERKV_", 0) == 0 ||
+            (cls.rfind("TIS_GORSE_", 0) == 0 && cls != "TIS_GORSE_EC_UTIL"))
         {
             TIS_UTIL* util = factory.create_util(element(c.element));
             ASSERT_NE(util, nullptr);

@@ -76,6 +76,8 @@ TEST(TisPllInfo, ClosestSetting)
         {{0, 50}, 1, 0, false, -1, DTM_ILLEGAL_DELAY},
         {{0, 50}, 0, 2147483647, false, 1, 50},
         {{150}, 0, 0, true, -1, DTM_ILLEGAL_DELAY},
+        // The last setting the model can name is 144; a bound past it reads no further.
+        {{90, 100, 100}, 143, 145, false, 144, 0},
     };
     TIS_MANAGER_IMPL manager(0);
     for (const auto& c : cases)

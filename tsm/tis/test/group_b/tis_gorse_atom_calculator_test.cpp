@@ -253,7 +253,7 @@ TEST_F(GorseAtomCalculator, FlowFailuresAreInternalErrors)
     EXPECT_FATAL_INTERNAL_ERROR(m_netlist.add_atom(CDB_ATOM_GORSE_SPIBLOCK_ENUM)->accept(&lost),
                                 "Can't find TIS_GORSE_DEVICE", "TIS");
     EXPECT_FATAL_INTERNAL_ERROR(m_netlist.add_atom(CDB_ATOM_GORSE_LCELL_COMB_ENUM)->accept(&calc),
-                                "not available: TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_lcell_comb", "TIS");
+                                "Can't find the LCELL_COMB timing node", "TIS");
     // Without a store of timing model 2 there is no second PLL util.
     EXPECT_EQ(calc.m_fastest_slow_pll_util, nullptr);
 }
@@ -439,8 +439,8 @@ TEST_F(GorseAtomCalculator, HalfRateDriverAndResyncLoadQueries)
 
     CDB_ATOM_NODE* source = m_netlist.add_atom(CDB_ATOM_MARBECK_DDIO_IN_ENUM);
     EXPECT_FALSE(calc.is_output_port_driving_resync_ff_only(source, regout, 0));
-    CDB_ATOM_NODE* resync = m_netlist.add_atom(static_cast<CDB_ATOM_TYPE>(556));
-    CDB_TEST_NETLIST_BUILDER::add_kind(resync, CDB_ATOM_KIND_FF);
+    CDB_ATOM_NODE* resync = m_netlist.add_atom(CDB_ATOM_GORSE_FF_ENUM);
+    CDB_TEST_NETLIST_BUILDER::set_physical_implementation(resync, static_cast<DEV_PHYS_IMPL_ENUM>(556));
     CDB_TEST_NETLIST_BUILDER::connect(source, regout, resync, static_cast<DB_INPUT_PORT_TYPE>(20));
     EXPECT_TRUE(calc.is_output_port_driving_resync_ff_only(source, regout, 0));
     CDB_ATOM_NODE* other = m_netlist.add_atom(CDB_ATOM_GORSE_FF_ENUM);
