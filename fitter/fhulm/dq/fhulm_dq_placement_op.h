@@ -1,0 +1,101 @@
+// DQ/DQS placement of the main families: the table of the design's DQ groups (one DQS pin and
+// the DQ and DM pins that its DQ_GROUP assignments name), the DQ groups that the device offers,
+// and the placement manager that checks and places them before the general placer.
+//
+// The table is a QTL_HASH from the DQS pin's atom id to the group's entries; every walk over
+// the groups follows its order (buckets upwards, each chain from its head).  A group's entries
+// are in ascending atom-id order of its DQ and DM pins; a pin named by two DQS pins is in both
+// groups.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "dev_device.h"
+#include "fitcc_placement_director.h"
+#include "qtl_hash.h"
+
+class CDB_ATOM_NODE;
+class CDB_ATOM_OTERM;
+class FITCC_MSGR;
+
+// One pin of a group.  In a design group: the DQS pin's atom id, one DQ or DM pin's atom id and
+// the value of that pin's DQ_GROUP assignment.  In a device group: the DQS location's gid, one
+// DQ location's gid and the group mode (9, 18 or 36).
+struct FHULM_DQ_PIN_ENTRY
+{
+    int dqs;
+    int dq;
+    int group_value;
+
+    bool operator==(const FHULM_DQ_PIN_ENTRY&) const = default;
+};
+
+using FHULM_DQ_GROUP = std::vector<FHULM_DQ_PIN_ENTRY>;
+
+class FHULM_DQ_PLACEMENT_OP
+{
+public:
+    FHULM_DQ_PLACEMENT_OP();
+    virtual ~FHULM_DQ_PLACEMENT_OP();
+    FHULM_DQ_PLACEMENT_OP(const FHULM_DQ_PLACEMENT_OP&) = delete;
+    FHULM_DQ_PLACEMENT_OP& operator=(const FHULM_DQ_PLACEMENT_OP&) = delete;
+
+    // Fills the table from the DQ_GROUP assignments of the design's I/O pins, marking every DQS
+    // pad and DQ pad on the way.  Always true.
+    bool build_dq_groups();
+
+    // The pad of a pin atom (an I/O pad, or the pad behind an I/O input or output buffer).
+    CDB_ATOM_NODE* get_io_pad(int atom_id) const;
+
+    // Copies of the design groups, in table order (the list must be empty).
+    void get_design_dq_groups(std::vector<FHULM_DQ_GROUP>* dq_groups_vector) const;
+
+    // The DQS locations of a group mode (9, 18, 36; any other mode has none), each once.
+    void get_device_dqs_gids(int mode, std::vector<int>* gids) const;
+    // Appends the DQ locations of the device group of a DQS location.
+    void get_device_dq_gids(int mode, int dqs_gid, std::vector<int>* gids) const;
+    // The device groups of a mode, one per DQS location.
+    void get_device_dq_groups(int mode, std::vector<FHULM_DQ_GROUP>* groups) const;
+
+    // Still to come (they report that they are not available).
+    bool get_candidate_gids(int atom_id, std::vector<int>* gids) const;
+    int get_dqs_frequency_period(int atom_id) const;
+    bool check_dq_groups(bool post_placement, bool* no_warnings, bool* no_critical_warnings, bool* error_free,
+                         FITCC_MSGR* msgr);
+
+    const QTL_HASH<std::uint32_t, FHULM_DQ_GROUP>& get_dq_group_map() const { return m_dq_group_map; }
+    const std::vector<std::uint32_t>& get_placed_dq_gids() const { return m_placed_dq_gids; }
+    bool is_dq_group_placement_checks_disabled() const { return m_disable_dq_group_placement_checks; }
+    bool is_dq_group_io_standard_checks_disabled() const { return m_disable_dq_group_io_standard_checks; }
+
+protected:
+    bool m_disable_dq_group_placement_checks;
+    bool m_disable_dq_group_io_standard_checks;
+    QTL_HASH<std::uint32_t, FHULM_DQ_GROUP> m_dq_group_map;
+    std::vector<std::uint32_t> m_placed_dq_gids;
+};
+
+class FHULM_DQ_PLACEMENT_UTIL
+{
+};
+
+class FHULM_DQ_PLACEMENT_MANAGER : public FITCC_PLACEMENT_MANAGER,
+                                   public FHULM_DQ_PLACEMENT_OP,
+                                   public FHULM_DQ_PLACEMENT_UTIL
+{
+public:
+    // The single manager of the compile, made on the first call.
+    static FHULM_DQ_PLACEMENT_MANAGER* create();
+    static void destroy();
+
+    bool initialize();
+    bool placement_op();
+    bool post_placement_op();
+
+private:
+    FHULM_DQ_PLACEMENT_MANAGER() = default;
+    ~FHULM_DQ_PLACEMENT_MANAGER() override = default;
+
+    static FHULM_DQ_PLACEMENT_MANAGER* s_manager;
+};
