@@ -11,12 +11,21 @@
 #include "dev_device.h"
 #include "dmgr_utility.h"
 #include "fhulm_main_module.h"
+#include "fhulm_main_msg.h"
+#include "fitcc_msgr.h"
 #include "fitcc_env.h"
 #include "pellory_internal_error.h"
 
 namespace
 {
 constexpr ACF_VARIABLE_TYPE_ENUM DQ_GROUP_ASSIGNMENT = static_cast<ACF_VARIABLE_TYPE_ENUM>(949);
+constexpr ACF_VARIABLE_TYPE_ENUM DQS_FREQUENCY_ASSIGNMENT = static_cast<ACF_VARIABLE_TYPE_ENUM>(354);
+
+constexpr DB_OUTPUT_PORT_TYPE IBUF_DATA_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(114);
+constexpr DB_INPUT_PORT_TYPE REGISTER_DATA_IN = static_cast<DB_INPUT_PORT_TYPE>(20);
+constexpr DB_INPUT_PORT_TYPE REGISTER_CLOCK = static_cast<DB_INPUT_PORT_TYPE>(7);
+constexpr DB_INPUT_PORT_TYPE DDIO_OUT_CLOCK = static_cast<DB_INPUT_PORT_TYPE>(581);
+constexpr int TRAVERSE = 1;
 
 constexpr DEV_PIN_BOOL_DATA_ENUM PIN_BOOL_IN_DQ_GROUP = static_cast<DEV_PIN_BOOL_DATA_ENUM>(0);
 constexpr DEV_PIN_BOOL_DATA_ENUM PIN_BOOL_DDR_NON_MIGRATABLE = static_cast<DEV_PIN_BOOL_DATA_ENUM>(1);
@@ -70,6 +79,61 @@ FITCC_DESIGN* current_design()
     if (design == nullptr)
         FHULM_INTERNAL_ERROR("FITCC_ENV::get_env()->get_design() != NULL");
     return design;
+}
+
+// The name users know a pin by: the path of its preferred output (the atom's own path when it
+// has no output).
+std::string pin_name(const CDB_ATOM_NODE* atom)
+{
+    const CDB_ATOM_OTERM* oterm = atom->get_preferred_oterm();
+    return oterm != nullptr ? oterm->get_string_hpath() : atom->get_string_hpath();
+}
+
+void require_msgr(const FITCC_MSGR* msgr)
+{
+    if (msgr == nullptr)
+        FHULM_INTERNAL_ERROR("msgr != NULL");
+}
+
+// Adopts `sub` under `parent` (a suppressed parent drops it), with the atom's location.
+void add_sub_msg(FITCC_MSGR* msgr, MSG_POST* parent, MSG_POST* sub, const CDB_ATOM_NODE* located = nullptr)
+{
+    if (sub == nullptr)
+        return;
+    if (parent == nullptr)
+    {
+        delete sub;
+        return;
+    }
+    if (located != nullptr)
+        msgr->add_atom_location_to_msg(sub, located);
+    parent->add_msg(sub);
+}
+
+void add_top_msg(FITCC_MSGR* msgr, MSG_POST* top, const CDB_ATOM_NODE* located = nullptr)
+{
+    if (top == nullptr)
+        return;
+    if (located != nullptr)
+        msgr->add_atom_location_to_msg(top, located);
+    msgr->add_msg(top);
+}
+
+const CDB_ATOM_OTERM* clock_source(const CDB_ATOM_NODE* reg, DB_INPUT_PORT_TYPE port)
+{
+    const CDB_ATOM_ITERM* clock = reg->get_input_term_by_type(port);
+    return clock != nullptr ? clock->get_source(TRAVERSE) : nullptr;
+}
+
+std::string clock_name(const CDB_ATOM_NODE* reg)
+{
+    const CDB_ATOM_OTERM* source = clock_source(reg, REGISTER_CLOCK);
+    return source != nullptr ? source->get_string_hpath() : std::string();
+}
+
+int fanout_count(const CDB_ATOM_NODE* reg)
+{
+    return reg->get_number_of_fanout(TRAVERSE);
 }
 
 [[noreturn]] void report_not_available(const char* member)
@@ -235,14 +299,266 @@ void FHULM_DQ_PLACEMENT_OP::get_device_dq_groups(int mode, std::vector<FHULM_DQ_
     }
 }
 
+const FHULM_DQ_GROUP& FHULM_DQ_PLACEMENT_OP::get_group(int dqs_id) const
+{
+    const FHULM_DQ_GROUP* group = m_dq_group_map.find(static_cast<std::uint32_t>(dqs_id));
+    if (group == nullptr || group->empty())
+        FHULM_INTERNAL_ERROR("m_dq_group_map.find(dqs_atom_id) != NULL");
+    return *group;
+}
+
+CDB_ATOM_NODE* FHULM_DQ_PLACEMENT_OP::get_ddio_input_register(int atom_id, bool negative_edge) const
+{
+    const CDB_ATOM_NODE* io_pad = get_io_pad(atom_id);
+    const CUT_ATOM_IO* cut_atom_io = FITCC_ENV::get_env()->get_cut_atom_io();
+    const CDB_ATOM_NODE* ibuf = cut_atom_io != nullptr ? cut_atom_io->get_input_buffer(io_pad) : nullptr;
+    if (ibuf == nullptr)
+        return nullptr;
+    const CDB_ATOM_OTERM* data_out = ibuf->get_output_term_by_type(IBUF_DATA_OUT);
+    if (data_out == nullptr)
+        return nullptr;
+    for (const CDB_ATOM_ITERM* ff_data_in : data_out->get_fanouts())
+    {
+        CDB_ATOM_NODE* reg = ff_data_in->get_my_node();
+        if (reg->get_atom_type() != CDB_ATOM_HULM_FF_ENUM)
+            continue;
+        const CDB_ATOM_ITERM* ddio_register_clk = reg->get_input_term_by_type(REGISTER_CLOCK);
+        if (ddio_register_clk == nullptr || ddio_register_clk->is_inverted() != negative_edge)
+            continue;
+        if (!ff_data_in->is_used_as(REGISTER_DATA_IN))
+            FHULM_INTERNAL_ERROR("ff_data_in->is_used_as(DB_DATA_IN)");
+        return reg;
+    }
+    return nullptr;
+}
+
+int FHULM_DQ_PLACEMENT_OP::get_dqs_frequency_period(int atom_id) const
+{
+    const CDB_ATOM_NODE* atom = current_design()->get_cdb_atom_node(atom_id);
+    if (atom == nullptr)
+        FHULM_INTERNAL_ERROR("atom_node != NULL");
+    std::vector<CUT_ACF_TIME_ASSIGNMENT_PAIR> pairs;
+    CUT_ACF_ASSIGNMENT_UTIL::get_acf_assignments(DQS_FREQUENCY_ASSIGNMENT, true, {}, atom->get_preferred_oterm(),
+                                                 &pairs);
+    return pairs.empty() ? BIG_ILLEGAL_TSM_DELAY : pairs.front().second.convert_to_tsm_delay();
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_duplicate_dq_group_assignments(int dqs_id, FITCC_MSGR* msgr) const
+{
+    require_msgr(msgr);
+    bool result = true;
+    for (const FHULM_DQ_PIN_ENTRY& entry : get_group(dqs_id))
+    {
+        // Every group that holds the pin, in table order; the pin is reported at the first.
+        std::vector<const FHULM_DQ_PIN_ENTRY*> holders;
+        m_dq_group_map.for_each([&](const std::uint32_t&, const FHULM_DQ_GROUP& group) {
+            for (const FHULM_DQ_PIN_ENTRY& other : group)
+                if (other.dq == entry.dq)
+                    holders.push_back(&other);
+        });
+        if (holders.size() < 2 || holders.front()->dqs != dqs_id)
+            continue;
+        result = false;
+        const std::string dq_name = pin_name(get_io_pad(entry.dq));
+        MSG_POST* top = FHULM_DUPLICATE_DQ_GROUP_ASSIGNMENT_ERROR(dq_name);
+        for (const FHULM_DQ_PIN_ENTRY* holder : holders)
+            add_sub_msg(msgr, top, FHULM_DUPLICATE_DQ_GROUP_ASSIGNMENT_INFO(dq_name, pin_name(get_io_pad(holder->dqs))));
+        add_top_msg(msgr, top);
+    }
+    return result;
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_supported_dq_group_values(int dqs_id, FITCC_MSGR* msgr) const
+{
+    require_msgr(msgr);
+    std::vector<const FHULM_DQ_PIN_ENTRY*> invalid;
+    for (const FHULM_DQ_PIN_ENTRY& entry : get_group(dqs_id))
+        if (entry.group_value != 9 && entry.group_value != 18 && entry.group_value != 36)
+            invalid.push_back(&entry);
+    if (invalid.empty())
+        return true;
+    FITCC_DESIGN* design = current_design();
+    const CDB_ATOM_NODE* dqs_atom = design->get_cdb_atom_node(invalid.front()->dqs);
+    MSG_POST* top = FHULM_SUPPORTED_DQ_GROUP_ERROR(pin_name(dqs_atom), static_cast<int>(invalid.size()));
+    for (const FHULM_DQ_PIN_ENTRY* entry : invalid)
+    {
+        const CDB_ATOM_NODE* dq_atom = design->get_cdb_atom_node(entry->dq);
+        MSG_POST* value_msg = FHULM_SUPPORTED_DQ_GROUP_VALUE_ERROR(pin_name(dq_atom), entry->group_value);
+        for (const int supported : {9, 18, 36})
+            add_sub_msg(msgr, value_msg, FHULM_SUPPORTED_DQ_GROUP_VALUE_INFO(supported));
+        add_sub_msg(msgr, top, value_msg, dq_atom);
+    }
+    add_top_msg(msgr, top, dqs_atom);
+    return false;
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_bus_width(int dqs_id, FITCC_MSGR* msgr) const
+{
+    require_msgr(msgr);
+    const FHULM_DQ_GROUP& group = get_group(dqs_id);
+    const int value = group.front().group_value;
+    const int limit = value == 9 ? 10 : value == 18 ? 20 : value == 36 ? 40 : -1;
+    const int n = static_cast<int>(group.size());
+    if (limit < 0 || n <= limit)
+        return true;
+    FITCC_DESIGN* design = current_design();
+    const CDB_ATOM_NODE* dqs_atom = design->get_cdb_atom_node(group.front().dqs);
+    MSG_POST* top = FHULM_DQ_PIN_BUS_WIDTH_ERROR(dqs_atom->get_string_hpath(), value, n);
+    for (const FHULM_DQ_PIN_ENTRY& entry : group)
+    {
+        const CDB_ATOM_NODE* dq_atom = design->get_cdb_atom_node(entry.dq);
+        add_sub_msg(msgr, top, FHULM_DQ_PIN_BUS_WIDTH_INFO(dq_atom->get_string_hpath()), dq_atom);
+    }
+    add_top_msg(msgr, top, dqs_atom);
+    return false;
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_common_dq_group_value(int dqs_id, FITCC_MSGR* msgr) const
+{
+    require_msgr(msgr);
+    const FHULM_DQ_GROUP& group = get_group(dqs_id);
+    const int value = group.front().group_value;
+    if (std::all_of(group.begin(), group.end(),
+                    [value](const FHULM_DQ_PIN_ENTRY& entry) { return entry.group_value == value; }))
+        return true;
+    FITCC_DESIGN* design = current_design();
+    const CDB_ATOM_NODE* dqs_atom = design->get_cdb_atom_node(group.front().dqs);
+    MSG_POST* top = FHULM_DQ_PIN_BUS_COMMON_DQ_GROUP_WIDTH_ERROR(pin_name(dqs_atom));
+    for (const FHULM_DQ_PIN_ENTRY& entry : group)
+        add_sub_msg(msgr, top,
+                    FHULM_DQ_PIN_BUS_COMMON_DQ_GROUP_WIDTH_INFO(pin_name(design->get_cdb_atom_node(entry.dq)),
+                                                                entry.group_value));
+    add_top_msg(msgr, top, dqs_atom);
+    return false;
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_dqs_frequency_assigned(int dqs_id, FITCC_MSGR* msgr) const
+{
+    require_msgr(msgr);
+    const int dqs = get_group(dqs_id).front().dqs;
+    // A frequency whose time does not convert is as good as none.
+    if (get_dqs_frequency_period(dqs) != BIG_ILLEGAL_TSM_DELAY)
+        return true;
+    const CDB_ATOM_NODE* dqs_atom = current_design()->get_cdb_atom_node(dqs);
+    add_top_msg(msgr, FHULM_DQS_PIN_MUST_HAVE_DQS_FREQUENCY_ERROR(pin_name(dqs_atom)), dqs_atom);
+    return false;
+}
+
+namespace
+{
+// The reference pin of the DDIO input checks: the first whose pin has a positive-edge register,
+// unless a pin with only a negative-edge register comes first.
+const FHULM_DQ_PIN_ENTRY* find_ddio_input_reference(const FHULM_DQ_PLACEMENT_OP& op, const FHULM_DQ_GROUP& group)
+{
+    for (const FHULM_DQ_PIN_ENTRY& entry : group)
+    {
+        if (op.get_ddio_input_register(entry.dq, false) != nullptr)
+            return &entry;
+        if (op.get_ddio_input_register(entry.dq, true) != nullptr)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// Every DDIO input register of the group, positive edge first per pin, under `top`.
+template <class MAKE_INFO>
+void add_ddio_input_register_infos(const FHULM_DQ_PLACEMENT_OP& op, const FHULM_DQ_GROUP& group, FITCC_MSGR* msgr,
+                                   MSG_POST* top, MAKE_INFO make_info)
+{
+    for (const FHULM_DQ_PIN_ENTRY& entry : group)
+        for (const bool negative_edge : {false, true})
+            if (const CDB_ATOM_NODE* reg = op.get_ddio_input_register(entry.dq, negative_edge))
+                add_sub_msg(msgr, top, make_info(reg), reg);
+}
+}  // namespace
+
+bool FHULM_DQ_PLACEMENT_OP::check_ddio_input_common_clock(int dqs_id, FITCC_MSGR* msgr) const
+{
+    require_msgr(msgr);
+    const FHULM_DQ_GROUP& group = get_group(dqs_id);
+    const FHULM_DQ_PIN_ENTRY* reference = find_ddio_input_reference(*this, group);
+    const CDB_ATOM_NODE* reference_neg = reference != nullptr ? get_ddio_input_register(reference->dq, true) : nullptr;
+    if (reference_neg == nullptr)
+        return true;
+    const CDB_ATOM_OTERM* clock_pos = clock_source(get_ddio_input_register(reference->dq, false), REGISTER_CLOCK);
+    const CDB_ATOM_OTERM* clock_neg = clock_source(reference_neg, REGISTER_CLOCK);
+    bool result = clock_pos == clock_neg;
+    for (const FHULM_DQ_PIN_ENTRY& entry : group)
+    {
+        const CDB_ATOM_NODE* reg_pos = get_ddio_input_register(entry.dq, false);
+        const CDB_ATOM_NODE* reg_neg = get_ddio_input_register(entry.dq, true);
+        if (reg_pos != nullptr && clock_source(reg_pos, REGISTER_CLOCK) != clock_pos)
+            result = false;
+        if (reg_neg != nullptr && clock_source(reg_neg, REGISTER_CLOCK) != clock_neg)
+            result = false;
+    }
+    if (result)
+        return true;
+    MSG_POST* top = FHULM_DDIO_INPUT_REGISTERS_FED_BY_COMMON_CLOCK_WARNING();
+    add_ddio_input_register_infos(*this, group, msgr, top, [](const CDB_ATOM_NODE* reg) {
+        return FHULM_DDIO_INPUT_REGISTERS_FED_BY_COMMON_CLOCK_INFO(pin_name(reg), clock_name(reg));
+    });
+    add_top_msg(msgr, top);
+    return false;
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_ddio_input_fan_out(int dqs_id, FITCC_MSGR* msgr) const
+{
+    require_msgr(msgr);
+    const FHULM_DQ_GROUP& group = get_group(dqs_id);
+    const FHULM_DQ_PIN_ENTRY* reference = find_ddio_input_reference(*this, group);
+    const CDB_ATOM_NODE* reference_neg = reference != nullptr ? get_ddio_input_register(reference->dq, true) : nullptr;
+    if (reference_neg == nullptr)
+        return true;
+    const int fanouts = fanout_count(get_ddio_input_register(reference->dq, false));
+    bool result = fanout_count(reference_neg) == fanouts;
+    for (const FHULM_DQ_PIN_ENTRY& entry : group)
+        for (const bool negative_edge : {false, true})
+        {
+            const CDB_ATOM_NODE* reg = get_ddio_input_register(entry.dq, negative_edge);
+            if (reg != nullptr && fanout_count(reg) != fanouts)
+                result = false;
+        }
+    if (result)
+        return true;
+    MSG_POST* top = FHULM_DQ_PINS_FAN_OUT_COUNT_WARNING();
+    add_ddio_input_register_infos(*this, group, msgr, top, [](const CDB_ATOM_NODE* reg) {
+        return FHULM_DQ_PINS_FAN_OUT_COUNT_INFO(pin_name(reg), fanout_count(reg));
+    });
+    add_top_msg(msgr, top);
+    return false;
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_ddio_output_common_clock(int dqs_id, FITCC_MSGR* msgr) const
+{
+    require_msgr(msgr);
+    bool have_reference = false;
+    const CDB_ATOM_OTERM* reference_source = nullptr;
+    bool result = true;
+    for (const FHULM_DQ_PIN_ENTRY& entry : get_group(dqs_id))
+    {
+        const CDB_ATOM_NODE* ddio_out = CUT_ATOM_IO::get_ddio_out_from_pad(get_io_pad(entry.dq));
+        const CDB_ATOM_ITERM* clock = ddio_out != nullptr ? ddio_out->get_input_term_by_type(DDIO_OUT_CLOCK) : nullptr;
+        if (clock == nullptr)
+            continue;
+        const CDB_ATOM_OTERM* source = clock->get_source(TRAVERSE);
+        if (!have_reference)
+        {
+            have_reference = true;
+            reference_source = source;
+            continue;
+        }
+        if (source != nullptr && source != reference_source)
+            result = false;
+    }
+    if (!result)
+        add_top_msg(msgr, FHULM_DDIO_OUTPUT_REGISTERS_COMMON_CLOCK_WARNING());
+    return result;
+}
+
 bool FHULM_DQ_PLACEMENT_OP::get_candidate_gids(int, std::vector<int>*) const
 {
     report_not_available("FHULM_DQ_PLACEMENT_OP::get_candidate_gids");
-}
-
-int FHULM_DQ_PLACEMENT_OP::get_dqs_frequency_period(int) const
-{
-    report_not_available("FHULM_DQ_PLACEMENT_OP::get_dqs_frequency_period");
 }
 
 bool FHULM_DQ_PLACEMENT_OP::check_dq_groups(bool, bool*, bool*, bool*, FITCC_MSGR*)

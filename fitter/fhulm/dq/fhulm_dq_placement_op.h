@@ -58,9 +58,27 @@ public:
     // The device groups of a mode, one per DQS location.
     void get_device_dq_groups(int mode, std::vector<FHULM_DQ_GROUP>* groups) const;
 
+    // The DDIO input register that the pin's input buffer feeds, clocked on the edge asked for;
+    // null when there is none.
+    CDB_ATOM_NODE* get_ddio_input_register(int atom_id, bool negative_edge) const;
+    // The first DQS frequency of the pin as a delay; BIG_ILLEGAL_TSM_DELAY when the pin has none
+    // or its time does not convert.
+    int get_dqs_frequency_period(int atom_id) const;
+
+    // Checks of one group (the key is its DQS pin's atom id); true when the group passes.
+    // Findings go to the messenger.
+    bool check_duplicate_dq_group_assignments(int dqs_id, FITCC_MSGR* msgr) const;
+    bool check_supported_dq_group_values(int dqs_id, FITCC_MSGR* msgr) const;
+    bool check_bus_width(int dqs_id, FITCC_MSGR* msgr) const;
+    bool check_common_dq_group_value(int dqs_id, FITCC_MSGR* msgr) const;
+    bool check_dqs_frequency_assigned(int dqs_id, FITCC_MSGR* msgr) const;
+    // Checks after placement (warnings).
+    bool check_ddio_input_common_clock(int dqs_id, FITCC_MSGR* msgr) const;
+    bool check_ddio_input_fan_out(int dqs_id, FITCC_MSGR* msgr) const;
+    bool check_ddio_output_common_clock(int dqs_id, FITCC_MSGR* msgr) const;
+
     // Still to come (they report that they are not available).
     bool get_candidate_gids(int atom_id, std::vector<int>* gids) const;
-    int get_dqs_frequency_period(int atom_id) const;
     bool check_dq_groups(bool post_placement, bool* no_warnings, bool* no_critical_warnings, bool* error_free,
                          FITCC_MSGR* msgr);
 
@@ -70,6 +88,8 @@ public:
     bool is_dq_group_io_standard_checks_disabled() const { return m_disable_dq_group_io_standard_checks; }
 
 protected:
+    const FHULM_DQ_GROUP& get_group(int dqs_id) const;
+
     bool m_disable_dq_group_placement_checks;
     bool m_disable_dq_group_io_standard_checks;
     QTL_HASH<std::uint32_t, FHULM_DQ_GROUP> m_dq_group_map;
