@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "acf_test.h"
+#include "cut_atom_io.h"
+#include "fhulm_dq_placement_op.h"
+#include "fhulm_test_fit.h"
+#include "fitcc_msgr.h"
+
+namespace
+{
+// A fit of I/O pads with DQ_GROUP assignments; the groups are built on install.
+class FhulmDqCheckFit
+{
+public:
+    FhulmDqCheckFit()
+    {
+        acf_test_reset();
+        acf_test_set_project_open(true);
+    }
+    ~FhulmDqCheckFit() { acf_test_reset(); }
+
+    CDB_ATOM_NODE* pin(const std::string& name)
+    {
+        CDB_ATOM_NODE* pad = m_fit.add_atom(CDB_ATOM_HULM_IO_PAD_ENUM, name);
+        CDB_TEST_NETLIST_BUILDER::add_oterm(pad, static_cast<DB_OUTPUT_PORT_TYPE>(114));
+        return pad;
+    }
+    // A DQS pin and its DQ pins, one per value.
+    int group(const std::string& dqs, const std::vector<int>& values)
+    {
+        const int id = pin(dqs)->get_id();
+        for (std::size_t i = 0; i < values.size(); ++i)
+        {
+            const std::string dq = dqs + "_dq" + std::to_string(i);
+            pin(dq);
+            acf_test_add_assignment_from(949, dqs, dq, std::to_string(values[i]));
+        }
+        return id;
+    }
+    void install()
+    {
+        m_env = m_fit.install();
+        m_op.build_dq_groups();
+        m_msgr = std::make_unique<FITCC_MSGR>(m_env);
+    }
+
+    FHULM_TEST_FIT m_fit;
+    FITCC_ENV* m_env = nullptr;
+    FHULM_DQ_PLACEMENT_OP m_op;
+    std::unique_ptr<FITCC_MSGR> m_msgr;
+};
+
+// The top messages' texts and their sub-message counts.
+std::vector<std::pair<std::string, std::size_t>> fhulm_dq_check_summary(const FITCC_MSGR& msgr)
+{
+    std::vector<std::pair<std::string, std::size_t>> summary;
+    for (const MSG_POST* message : msgr.get_messages())
+        summary.emplace_back(message->get_text(), message->get_sub_msgs().size());
+    return summary;
+}
+
+TEST(FhulmDqGroupChecks, ValuesWidthsAndCommonValueOfOneGroup)
+{
+    using CHECK = bool (FHULM_DQ_PLACEMENT_OP::*)(int, FITCC_MSGR*) const;
+    struct CASE
+    {
+        const char* name;
+        std::vector<int> values;
+        CHECK check;
+        bool passes;
+        std::size_t subs;
+    };
+    const std::vector<int> nine_x10(10, 9);
+    const std::vector<int> nine_x11(11, 9);
+    const CASE cases[] = {
+        {"supported", {9, 9}, &FHULM_DQ_PLACEMENT_OP::check_supported_dq_group_values, true, 0},
+        {"value 4", {4, 4, 9}, &FHULM_DQ_PLACEMENT_OP::check_supported_dq_group_values, false, 2},
+        {"width of value 4", {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4}, &FHULM_DQ_PLACEMENT_OP::check_bus_width, true,
+         0},
+        {"x9 of 10", nine_x10, &FHULM_DQ_PLACEMENT_OP::check_bus_width, true, 0},
+        {"x9 of 11", nine_x11, &FHULM_DQ_PLACEMENT_OP::check_bus_width, false, 11},
+        {"common", {18, 18}, &FHULM_DQ_PLACEMENT_OP::check_common_dq_group_value, true, 0},
+        {"mixed", {18, 9, 18}, &FHULM_DQ_PLACEMENT_OP::check_common_dq_group_value, false, 3},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FhulmDqCheckFit fit;
+        const int dqs = fit.group("dqs", c.values);
+        fit.install();
+        EXPECT_EQ((fit.m_op.*c.check)(dqs, fit.m_msgr.get()), c.passes);
+        const auto summary = fhulm_dq_check_summary(*fit.m_msgr);
+        if (c.passes)
+        {
+            EXPECT_TRUE(summary.empty());
+            continue;
+        }
+        ASSERT_EQ(summary.size(), 1u);
+        EXPECT_EQ(summary[0].second, c.subs);
+    }
+}
+
+TEST(FhulmDqGroupChecks, UnsupportedValuesListTheSupportedOnes)
+{
+    FhulmDqCheckFit fit;
+    const int dqs = fit.group("dqs", {9, 4});
+    fit.install();
+    EXPECT_FALSE(fit.m_op.check_supported_dq_group_values(dqs, fit.m_msgr.get()));
+    ASSERT_EQ(fit.m_msgr->get_messages().size(), 1u);
+    const MSG_POST* top = fit.m_msgr->get_messages()[0];
+    ASSERT_EQ(top->get_sub_msgs().size(), 1u);
+    const MSG_POST* value = top->get_sub_msgs()[0];
+    EXPECT_NE(value->get_text().find("dqs_dq1"), std::string::npos) << value->get_text();
+    ASSERT_EQ(value->get_sub_msgs().size(), 3u);
+    EXPECT_NE(value->get_sub_msgs()[2]->get_text().find("36"), std::string::npos);
+    EXPECT_EQ(fit.m_msgr->get_atom_ids(top), std::vector<int>{dqs});
+}
+
+TEST(FhulmDqGroupChecks, EveryDuplicatePinIsReportedOnceAtItsFirstGroup)
+{
+    FhulmDqCheckFit fit;
+    const int a = fit.pin("dqs_a")->get_id();
+    const int b = fit.pin("dqs_b")->get_id();
+    const int c = fit.pin("dqs_c")->get_id();
+    fit.pin("p1");
+    fit.pin("p2");
+    fit.pin("p3");
+    acf_test_add_assignment_from(949, "dqs_a", "p1", "9");
+    acf_test_add_assignment_from(949, "dqs_a", "p2", "9");
+    acf_test_add_assignment_from(949, "dqs_b", "p2", "9");
+    acf_test_add_assignment_from(949, "dqs_b", "p3", "9");  // shared by the second and third groups
+    acf_test_add_assignment_from(949, "dqs_c", "p3", "9");
+    fit.install();
+
+    struct
+    {
+        int dqs;
+        bool passes;
+        const char* reported_pin;
+    } const cases[] = {{a, false, "p2"}, {b, false, "p3"}, {c, true, nullptr}};
+    for (const auto& expected : cases)
+    {
+        SCOPED_TRACE(expected.dqs);
+        fit.m_msgr->clear();
+        EXPECT_EQ(fit.m_op.check_duplicate_dq_group_assignments(expected.dqs, fit.m_msgr.get()), expected.passes);
+        const auto summary = fhulm_dq_check_summary(*fit.m_msgr);
+        if (expected.reported_pin == nullptr)
+        {
+            EXPECT_TRUE(summary.empty());
+            continue;
+        }
+        ASSERT_EQ(summary.size(), 1u);
+        EXPECT_NE(summary[0].first.find(expected.reported_pin), std::string::npos) << summary[0].first;
+        EXPECT_EQ(summary[0].second, 2u);  // one per membership
+    }
+}
+
+TEST(FhulmDqGroupChecks, DqsFrequencyMustBeAssignedAndReadable)
+{
+    struct
+    {
+        const char* text;  // null: no assignment
+        bool passes;
+    } const cases[] = {{nullptr, false}, {"", false}, {"fast", false}, {"200 MHz", true}, {"5 ns", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text == nullptr ? "(none)" : c.text);
+        FhulmDqCheckFit fit;
+        const int dqs = fit.group("dqs", {9});
+        if (c.text != nullptr)
+            acf_test_add_assignment(354, "dqs", c.text);
+        fit.install();
+        EXPECT_EQ(fit.m_op.check_dqs_frequency_assigned(dqs, fit.m_msgr.get()), c.passes);
+        EXPECT_EQ(fit.m_msgr->is_empty(), c.passes);
+        EXPECT_EQ(fit.m_op.get_dqs_frequency_period(dqs) != BIG_ILLEGAL_TSM_DELAY, c.passes);
+    }
+}
+
+// DDIO input registers: each DQ pin's pad feeds an input buffer whose data output feeds a
+// positive-edge and (optionally) a negative-edge register.
+struct FhulmDdioPinSpec
+{
+    int pos_clock;  // -1: no positive-edge register
+    int neg_clock;  // -1: no negative-edge register
+    int pos_fanouts;
+    int neg_fanouts;
+};
+
+TEST(FhulmDqGroupChecks, DdioInputRegistersShareClocksAndFanOuts)
+{
+    struct CASE
+    {
+        const char* name;
+        std::vector<FhulmDdioPinSpec> pins;
+        bool common_clock;
+        bool common_fanout;
+        std::size_t listed;  // registers listed under a failing warning
+    };
+    const CASE cases[] = {
+        {"alike", {{0, 0, 4, 4}, {0, 0, 4, 4}}, true, true, 0},
+        {"first pin only negative", {{-1, 0, 0, 4}, {0, 1, 4, 3}}, true, true, 0},
+        {"reference without negative", {{0, -1, 4, 0}, {1, 0, 2, 3}}, true, true, 0},
+        {"edges apart", {{0, 1, 4, 4}, {0, 1, 4, 4}}, false, true, 4},
+        {"one pin apart", {{0, 0, 4, 4}, {1, 0, 4, 3}}, false, false, 4},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FhulmDqCheckFit fit;
+        fit.m_fit.env_builder().set_cut_atom_io(CUT_ATOM_IO::create_util(static_cast<DEV_FAMILY_ENUM>(14)));
+        std::vector<CDB_ATOM_NODE*> clocks = {fit.m_fit.add_comb("clk0"), fit.m_fit.add_comb("clk1")};
+        const int dqs = fit.pin("dqs")->get_id();
+        for (std::size_t i = 0; i < c.pins.size(); ++i)
+        {
+            const std::string name = "dq" + std::to_string(i);
+            CDB_ATOM_NODE* pad = fit.pin(name);
+            acf_test_add_assignment_from(949, "dqs", name, "9");
+            CDB_ATOM_NODE* ibuf = fit.m_fit.add_atom(CDB_ATOM_HULM_IO_IBUF_ENUM, name + "_ibuf");
+            FHULM_TEST_FIT::connect(pad, 114, ibuf, 0);
+            const FhulmDdioPinSpec& spec = c.pins[i];
+            for (const bool negative : {false, true})
+            {
+                const int clock = negative ? spec.neg_clock : spec.pos_clock;
+                if (clock < 0)
+                    continue;
+                CDB_ATOM_NODE* reg = fit.m_fit.add_ff(name + (negative ? "_neg" : "_pos"));
+                FHULM_TEST_FIT::connect(ibuf, 114, reg, 20);
+                FHULM_TEST_FIT::connect(clocks[clock], 9, reg, 7);
+                reg->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(7))->set_inverted(negative);
+                const int fanouts = negative ? spec.neg_fanouts : spec.pos_fanouts;
+                for (int k = 0; k < fanouts; ++k)
+                    FHULM_TEST_FIT::connect(reg, 10, fit.m_fit.add_comb(name + "_sink" + std::to_string(k)), k);
+            }
+        }
+        fit.install();
+        EXPECT_EQ(fit.m_op.check_ddio_input_common_clock(dqs, fit.m_msgr.get()), c.common_clock);
+        EXPECT_EQ(fit.m_op.check_ddio_input_fan_out(dqs, fit.m_msgr.get()), c.common_fanout);
+        for (const auto& [text, subs] : fhulm_dq_check_summary(*fit.m_msgr))
+            EXPECT_EQ(subs, c.listed) << text;
+        delete fit.m_env->get_cut_atom_io();
+    }
+}
+}  // namespace
