@@ -10,6 +10,7 @@
 #include "cut_atom_util.h"
 #include "dev_device.h"
 #include "dmgr_utility.h"
+#include "dstr_translator_enums_auto.h"
 #include "fhulm_main_module.h"
 #include "fhulm_main_msg.h"
 #include "fitcc_msgr.h"
@@ -134,6 +135,26 @@ std::string clock_name(const CDB_ATOM_NODE* reg)
 int fanout_count(const CDB_ATOM_NODE* reg)
 {
     return reg->get_number_of_fanout(TRAVERSE);
+}
+
+// The class I and class II forms of one standard are accepted together in a group.
+int io_standard_partner(int standard)
+{
+    static constexpr int pairs[][2] = {{28, 29}, {30, 31}, {45, 46}, {49, 50}};
+    for (const auto& pair : pairs)
+    {
+        if (standard == pair[0])
+            return pair[1];
+        if (standard == pair[1])
+            return pair[0];
+    }
+    return standard;
+}
+
+std::string io_standard_user_string(int standard)
+{
+    const auto value = static_cast<DEV_IO_STANDARD_ENUM>(standard);
+    return dstr_is_valid_dev_io_standard_enum(value) ? dstr_get_user_string(value) : std::string();
 }
 
 [[noreturn]] void report_not_available(const char* member)
@@ -389,6 +410,46 @@ bool FHULM_DQ_PLACEMENT_OP::check_supported_dq_group_values(int dqs_id, FITCC_MS
         add_sub_msg(msgr, top, value_msg, dq_atom);
     }
     add_top_msg(msgr, top, dqs_atom);
+    return false;
+}
+
+int FHULM_DQ_PLACEMENT_OP::get_io_standard(int atom_id) const
+{
+    const CDB_ATOM_NODE* io_pad = get_io_pad(atom_id);
+    int standard = 0;
+    if (!cga_current_interface()->get_enum_data(io_pad, CGA_ENUM_IO_STANDARD, &standard))
+        FHULM_INTERNAL_ERROR("cga_current_interface()->get_enum_data(io_pad, CGA_ENUM_IO_STANDARD, &autil)");
+    return standard;
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_common_io_standard(int dqs_id, FITCC_MSGR* msgr) const
+{
+    require_msgr(msgr);
+    const FHULM_DQ_GROUP& group = get_group(dqs_id);
+    const int dqs = group.front().dqs;
+    const int standard = get_io_standard(dqs);
+    const int partner = io_standard_partner(standard);
+    bool result = true;
+    for (const FHULM_DQ_PIN_ENTRY& entry : group)
+    {
+        const int dq_standard = get_io_standard(entry.dq);
+        if (dq_standard != standard && dq_standard != partner)
+            result = false;
+    }
+    if (result)
+        return true;
+    MSG_POST* top = FHULM_DQ_PLACEMENT_PIN_IO_STANADRD_ERROR();
+    const CDB_ATOM_NODE* dqs_pad = get_io_pad(dqs);
+    add_sub_msg(msgr, top, FHULM_DQ_PLACEMENT_PIN_IO_STANADRD(pin_name(dqs_pad), io_standard_user_string(standard)),
+                dqs_pad);
+    for (const FHULM_DQ_PIN_ENTRY& entry : group)
+    {
+        const CDB_ATOM_NODE* dq_pad = get_io_pad(entry.dq);
+        add_sub_msg(msgr, top,
+                    FHULM_DQ_PLACEMENT_PIN_IO_STANADRD(pin_name(dq_pad), io_standard_user_string(get_io_standard(entry.dq))),
+                    dq_pad);
+    }
+    add_top_msg(msgr, top);
     return false;
 }
 

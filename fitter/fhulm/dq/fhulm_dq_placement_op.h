@@ -58,6 +58,9 @@ public:
     // The device groups of a mode, one per DQS location.
     void get_device_dq_groups(int mode, std::vector<FHULM_DQ_GROUP>* groups) const;
 
+    // The I/O standard of the pin's pad (a DEV_IO_STANDARD_ENUM value).
+    int get_io_standard(int atom_id) const;
+
     // The DDIO input register that the pin's input buffer feeds, clocked on the edge asked for;
     // null when there is none.
     CDB_ATOM_NODE* get_ddio_input_register(int atom_id, bool negative_edge) const;
@@ -69,6 +72,7 @@ public:
     // Findings go to the messenger.
     bool check_duplicate_dq_group_assignments(int dqs_id, FITCC_MSGR* msgr) const;
     bool check_supported_dq_group_values(int dqs_id, FITCC_MSGR* msgr) const;
+    bool check_common_io_standard(int dqs_id, FITCC_MSGR* msgr) const;
     bool check_bus_width(int dqs_id, FITCC_MSGR* msgr) const;
     bool check_common_dq_group_value(int dqs_id, FITCC_MSGR* msgr) const;
     bool check_dqs_frequency_assigned(int dqs_id, FITCC_MSGR* msgr) const;

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "acf_test.h"
+#include "cga_interface.h"
 #include "cut_atom_io.h"
+#include "dstr_translator_enums_auto.h"
 #include "fhulm_dq_placement_op.h"
 #include "fhulm_test_fit.h"
 #include "fitcc_msgr.h"
@@ -118,6 +120,47 @@ TEST(FhulmDqGroupChecks, UnsupportedValuesListTheSupportedOnes)
     ASSERT_EQ(value->get_sub_msgs().size(), 3u);
     EXPECT_NE(value->get_sub_msgs()[2]->get_text().find("36"), std::string::npos);
     EXPECT_EQ(fit.m_msgr->get_atom_ids(top), std::vector<int>{dqs});
+}
+
+TEST(FhulmDqGroupChecks, DqPinsTakeTheDqsStandardOrItsOtherClass)
+{
+    struct
+    {
+        const char* dqs;
+        const char* dq;
+        bool passes;
+    } const cases[] = {
+        {"SSTL-2 Class I", "SSTL-2 Class II", true},
+        {"SSTL-2 Class II", "SSTL-2 Class I", true},
+        {"1.8-V HSTL Class II", "1.8-V HSTL Class I", true},
+        {"SSTL-15 Class I", "SSTL-15 Class II", false},
+        {"SSTL-2 Class I", "SSTL-18 Class I", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.dqs) + " / " + c.dq);
+        FhulmDqCheckFit fit;
+        const int dqs = fit.group("dqs", {9, 9});
+        fit.install();
+        auto set_standard = [&](int atom_id, const char* name) {
+            ASSERT_TRUE(dstr_exists_dev_io_standard_enum_by_string(name)) << name;
+            ASSERT_TRUE(cga_current_interface()->set_enum_data(fit.m_op.get_io_pad(atom_id), CGA_ENUM_IO_STANDARD,
+                                                               dstr_get_dev_io_standard_enum_by_string(name)));
+        };
+        set_standard(dqs, c.dqs);
+        set_standard(dqs + 1, c.dqs);
+        set_standard(dqs + 2, c.dq);
+        EXPECT_EQ(fit.m_op.check_common_io_standard(dqs, fit.m_msgr.get()), c.passes);
+        const auto summary = fhulm_dq_check_summary(*fit.m_msgr);
+        ASSERT_EQ(summary.size(), c.passes ? 0u : 1u);
+        if (!c.passes)
+        {
+            // The DQS pin, then every DQ pin, each with its standard.
+            const MSG_POST* top = fit.m_msgr->get_messages()[0];
+            ASSERT_EQ(top->get_sub_msgs().size(), 3u);
+            EXPECT_NE(top->get_sub_msgs()[2]->get_text().find(c.dq), std::string::npos);
+        }
+    }
 }
 
 TEST(FhulmDqGroupChecks, EveryDuplicatePinIsReportedOnceAtItsFirstGroup)
