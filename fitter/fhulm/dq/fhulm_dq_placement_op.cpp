@@ -1,6 +1,7 @@
 #include "fhulm_dq_placement_op.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "cdb_atom_netlist.h"
@@ -10,6 +11,7 @@
 #include "cut_atom_util.h"
 #include "dev_device.h"
 #include "dmgr_utility.h"
+#include "dtm.h"
 #include "dstr_translator_enums_auto.h"
 #include "fhulm_main_module.h"
 #include "fhulm_main_msg.h"
@@ -21,6 +23,11 @@ namespace
 {
 constexpr ACF_VARIABLE_TYPE_ENUM DQ_GROUP_ASSIGNMENT = static_cast<ACF_VARIABLE_TYPE_ENUM>(949);
 constexpr ACF_VARIABLE_TYPE_ENUM DQS_FREQUENCY_ASSIGNMENT = static_cast<ACF_VARIABLE_TYPE_ENUM>(354);
+constexpr ACF_VARIABLE_TYPE_ENUM DQS_DELAY_ASSIGNMENT = static_cast<ACF_VARIABLE_TYPE_ENUM>(356);
+constexpr DEV_BASIC_INFO_INT_DATA_ENUM LOWEST_PCI_CLOCK_DELAY_SETTING = static_cast<DEV_BASIC_INFO_INT_DATA_ENUM>(54);
+constexpr DEV_BASIC_INFO_INT_DATA_ENUM HIGHEST_PCI_CLOCK_DELAY_SETTING = static_cast<DEV_BASIC_INFO_INT_DATA_ENUM>(55);
+constexpr DEV_PAD_BOOL_DATA_ENUM PAD_BOOL_SIDE_1 = static_cast<DEV_PAD_BOOL_DATA_ENUM>(1);
+constexpr DEV_PAD_BOOL_DATA_ENUM PAD_BOOL_SIDE_2 = static_cast<DEV_PAD_BOOL_DATA_ENUM>(2);
 
 constexpr DB_OUTPUT_PORT_TYPE IBUF_DATA_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(114);
 constexpr DB_INPUT_PORT_TYPE REGISTER_DATA_IN = static_cast<DB_INPUT_PORT_TYPE>(20);
@@ -68,9 +75,25 @@ bool pin_bool_is_set(const DEV_PKG_INFO* pkg, int pin, DEV_PIN_BOOL_DATA_ENUM it
 const DEV_DEVICE* current_device()
 {
     const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
-    if (device == nullptr || device->get_pad_info() == nullptr || device->get_pkg_info() == nullptr)
+    if (device == nullptr)
         FHULM_INTERNAL_ERROR("DMGR_UTILITY::get_current_device() != NULL");
     return device;
+}
+
+const DEV_PAD_INFO* current_pad_info()
+{
+    const DEV_PAD_INFO* pad_info = current_device()->get_pad_info();
+    if (pad_info == nullptr)
+        FHULM_INTERNAL_ERROR("device->get_pad_info() != NULL");
+    return pad_info;
+}
+
+const DEV_PKG_INFO* current_pkg_info()
+{
+    const DEV_PKG_INFO* pkg_info = current_device()->get_pkg_info();
+    if (pkg_info == nullptr)
+        FHULM_INTERNAL_ERROR("device->get_pkg_info() != NULL");
+    return pkg_info;
 }
 
 FITCC_DESIGN* current_design()
@@ -155,6 +178,30 @@ std::string io_standard_user_string(int standard)
 {
     const auto value = static_cast<DEV_IO_STANDARD_ENUM>(standard);
     return dstr_is_valid_dev_io_standard_enum(value) ? dstr_get_user_string(value) : std::string();
+}
+
+bool pad_bool_is_set(const DEV_PAD* pad, DEV_PAD_BOOL_DATA_ENUM item)
+{
+    return pad != nullptr && pad->is_valid_bool_enum(item) && pad->get_bool_data(item);
+}
+
+DTM_NODE_ENUM dtm_node(int value)
+{
+    return static_cast<DTM_NODE_ENUM>(value);
+}
+
+const DTM_NODE* dtm_root()
+{
+    const DTM_NODE* root = DMGR_UTILITY::retrieve_dtm_root_node(false);
+    if (root == nullptr)
+        FHULM_INTERNAL_ERROR("DMGR_UTILITY::retrieve_dtm_root_node(false) != NULL");
+    return root;
+}
+
+// A delay in picoseconds as the messages show it.
+std::string delay_text(int delay)
+{
+    return BIG_TIME(std::to_string(delay).c_str(), BIG_TIME::TU_PS, true).to_string(BIG_TIME::TU_PS);
 }
 
 [[noreturn]] void report_not_available(const char* member)
@@ -243,12 +290,11 @@ void FHULM_DQ_PLACEMENT_OP::get_design_dq_groups(std::vector<FHULM_DQ_GROUP>* dq
 void FHULM_DQ_PLACEMENT_OP::get_device_dqs_gids(int mode, std::vector<int>* gids) const
 {
     gids->clear();
-    DEV_PIN_INT_DATA_ENUM dqs_item;
+    DEV_PIN_INT_DATA_ENUM dqs_item = static_cast<DEV_PIN_INT_DATA_ENUM>(0);
     if (!dqs_pad_item_of_mode(mode, &dqs_item))
         return;
-    const DEV_DEVICE* device = current_device();
-    const DEV_PKG_INFO* pkg = device->get_pkg_info();
-    const DEV_PAD_INFO* pad_info = device->get_pad_info();
+    const DEV_PKG_INFO* pkg = current_pkg_info();
+    const DEV_PAD_INFO* pad_info = current_pad_info();
     const int pin_count = pkg->get_number_of_pins();
     for (int pin = 0; pin < pin_count; ++pin)
     {
@@ -273,11 +319,10 @@ void FHULM_DQ_PLACEMENT_OP::get_device_dqs_gids(int mode, std::vector<int>* gids
 
 void FHULM_DQ_PLACEMENT_OP::get_device_dq_gids(int mode, int dqs_gid, std::vector<int>* gids) const
 {
-    DEV_PIN_INT_DATA_ENUM dqs_item;
+    DEV_PIN_INT_DATA_ENUM dqs_item = static_cast<DEV_PIN_INT_DATA_ENUM>(0);
     const bool has_mode = dqs_pad_item_of_mode(mode, &dqs_item);
-    const DEV_DEVICE* device = current_device();
-    const DEV_PKG_INFO* pkg = device->get_pkg_info();
-    const DEV_PAD_INFO* pad_info = device->get_pad_info();
+    const DEV_PKG_INFO* pkg = current_pkg_info();
+    const DEV_PAD_INFO* pad_info = current_pad_info();
     const int dqs_pad_id = pad_info->get_pad_id_by_global_id(dqs_gid);
     const int pin_count = has_mode ? pkg->get_number_of_pins() : 0;
     for (int pin = 0; pin < pin_count; ++pin)
@@ -490,6 +535,111 @@ bool FHULM_DQ_PLACEMENT_OP::check_common_dq_group_value(int dqs_id, FITCC_MSGR* 
                     FHULM_DQ_PIN_BUS_COMMON_DQ_GROUP_WIDTH_INFO(pin_name(design->get_cdb_atom_node(entry.dq)),
                                                                 entry.group_value));
     add_top_msg(msgr, top, dqs_atom);
+    return false;
+}
+
+int FHULM_DQ_PLACEMENT_OP::get_io_delay(int io_standard, int current_strength, bool shared_clock, int gid) const
+{
+    const DTM_NODE_ENUM strength =
+        DTM_NODE::get_current_strength_dtm_enum_from_dev_enum(static_cast<DEV_CURRENT_STRENGTH_ENUM>(current_strength));
+    int path = 207;
+    if (!shared_clock)
+    {
+        const DEV_PAD* pad = current_pad_info()->get_pad_by_global_id(gid);
+        path = pad_bool_is_set(pad, PAD_BOOL_SIDE_1) || pad_bool_is_set(pad, PAD_BOOL_SIDE_2) ? 47 : 46;
+    }
+    const int delay = dtm_root()->get_node_delay(static_cast<DEV_IO_STANDARD_ENUM>(io_standard), strength, dtm_node(8),
+                                                 dtm_node(path), dtm_node(208), dtm_node(0), dtm_node(0), dtm_node(0),
+                                                 dtm_node(0), dtm_node(0), dtm_node(0), dtm_node(0));
+    if (delay == DTM_ILLEGAL_DELAY)
+        return delay;
+    return BIG_TIME(std::to_string(static_cast<unsigned>(delay)).c_str(), BIG_TIME::TU_MHZ, true).convert_to_tsm_delay();
+}
+
+int FHULM_DQ_PLACEMENT_OP::get_setting_delay(int setting) const
+{
+    return dtm_root()->get_node_delay(static_cast<DTM_ENUM>(103), static_cast<DTM_ENUM>(setting), dtm_node(111),
+                                      dtm_node(0), dtm_node(0), dtm_node(0), dtm_node(0), dtm_node(0), dtm_node(0),
+                                      dtm_node(0), dtm_node(0), dtm_node(0));
+}
+
+void FHULM_DQ_PLACEMENT_OP::choose_dqs_delay_setting(CDB_ATOM_NODE* atom_node, int target_delay) const
+{
+    const DEV_BASIC_INFO* basic = current_device()->get_basic_info();
+    const int lowest = basic->get_int_data(LOWEST_PCI_CLOCK_DELAY_SETTING);
+    const int highest = basic->get_int_data(HIGHEST_PCI_CLOCK_DELAY_SETTING);
+    int best_delay_setting = lowest;
+    long long best_distance = std::llabs(static_cast<long long>(get_setting_delay(lowest)) - target_delay);
+    for (int setting = lowest; setting <= highest; ++setting)
+    {
+        const long long distance = std::llabs(static_cast<long long>(get_setting_delay(setting)) - target_delay);
+        if (distance < best_distance)
+        {
+            best_distance = distance;
+            best_delay_setting = setting;
+        }
+    }
+    if (!cga_current_interface()->set_bool_data(atom_node, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN, true))
+        FHULM_INTERNAL_ERROR("cga_current_interface()->set_bool_data(atom_node, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN, true)");
+    if (!cga_current_interface()->set_uint_data(atom_node, CGA_UINT_PCI_CLOCK_DELAY_CHAIN,
+                                                static_cast<unsigned>(best_delay_setting)))
+        FHULM_INTERNAL_ERROR("cga_current_interface()->set_uint_data(atom_node, CGA_UINT_PCI_CLOCK_DELAY_CHAIN, "
+                             "best_delay_setting)");
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_dqs_delay(int dqs_id, FITCC_MSGR* msgr) const
+{
+    require_msgr(msgr);
+    const DEV_BASIC_INFO* basic = current_device()->get_basic_info();
+    const int dmin = get_setting_delay(basic->get_int_data(LOWEST_PCI_CLOCK_DELAY_SETTING));
+    const int dmax = get_setting_delay(basic->get_int_data(HIGHEST_PCI_CLOCK_DELAY_SETTING));
+
+    CDB_ATOM_NODE* io_pad = get_io_pad(get_group(dqs_id).front().dqs);
+    bool user_pci_clock_delay_chain = true;
+    unsigned pci_clock_delay_chain = 0;
+    if (!cga_current_interface()->get_bool_data(io_pad, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN,
+                                                &user_pci_clock_delay_chain))
+        FHULM_INTERNAL_ERROR("cga_current_interface()->get_bool_data(io_pad, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN, "
+                             "&user_pci_clock_delay_chain)");
+    if (!cga_current_interface()->get_uint_data(io_pad, CGA_UINT_PCI_CLOCK_DELAY_CHAIN, &pci_clock_delay_chain))
+        FHULM_INTERNAL_ERROR("cga_current_interface()->get_uint_data(io_pad, CGA_UINT_PCI_CLOCK_DELAY_CHAIN, "
+                             "&pci_clock_delay_chain)");
+
+    std::vector<CUT_ACF_TIME_ASSIGNMENT_PAIR> pairs;
+    CUT_ACF_ASSIGNMENT_UTIL::get_acf_assignments(DQS_DELAY_ASSIGNMENT, true, {}, io_pad->get_preferred_oterm(), &pairs);
+    if (pairs.empty())
+        return true;
+    const BIG_TIME& assigned = pairs.front().second;
+    const int m = assigned.convert_to_tsm_delay();
+    // A delay that does not convert is out of range whatever the model answers.
+    const bool in_range = m != BIG_ILLEGAL_TSM_DELAY && dmin <= m && m <= dmax;
+    if (in_range)
+        choose_dqs_delay_setting(io_pad, m);
+
+    unsigned new_pci_clock_delay_chain = 0;
+    if (!cga_current_interface()->get_uint_data(io_pad, CGA_UINT_PCI_CLOCK_DELAY_CHAIN, &new_pci_clock_delay_chain))
+        FHULM_INTERNAL_ERROR("cga_current_interface()->get_uint_data(io_pad, CGA_UINT_PCI_CLOCK_DELAY_CHAIN, "
+                             "&new_pci_clock_delay_chain)");
+    if (in_range && (!user_pci_clock_delay_chain || new_pci_clock_delay_chain == pci_clock_delay_chain))
+        return true;
+
+    const std::string m_text = assigned.to_string(BIG_TIME::TU_PS);
+    if (user_pci_clock_delay_chain)
+    {
+        MSG_POST* top = FHULM_DQS_DELAY_MULTIPLE_ASSIGNMENTS_ERROR(pin_name(io_pad));
+        add_sub_msg(msgr, top, FHULM_DQS_DELAY_MULTIPLE_ASSIGNMENTS_DQS_DELAY_INFO(m_text));
+        add_sub_msg(msgr, top,
+                    FHULM_DQS_DELAY_MULTIPLE_ASSIGNMENTS_DELAY_SETTING_INFO(
+                        delay_text(get_setting_delay(static_cast<int>(pci_clock_delay_chain)))));
+        add_top_msg(msgr, top, io_pad);
+    }
+    if (!in_range)
+    {
+        MSG_POST* top = FHULM_DQS_DELAY_OUT_OF_RANGE_ERROR(m_text, pin_name(io_pad));
+        add_sub_msg(msgr, top, FHULM_DQS_DELAY_MIN_SETTING_INFO(delay_text(dmin)));
+        add_sub_msg(msgr, top, FHULM_DQS_DELAY_MAX_SETTING_INFO(delay_text(dmax)));
+        add_top_msg(msgr, top, io_pad);
+    }
     return false;
 }
 

@@ -68,6 +68,15 @@ public:
     // or its time does not convert.
     int get_dqs_frequency_period(int atom_id) const;
 
+    // Timing-model lookups: the I/O delay of a standard and current strength at a location (the
+    // path of a clock shared across sides, or the location's side), DTM_ILLEGAL_DELAY when the
+    // model has none; the delay of a PCI clock delay chain setting.
+    int get_io_delay(int io_standard, int current_strength, bool shared_clock, int gid) const;
+    int get_setting_delay(int setting) const;
+    // Gives the DQS pad the delay chain setting whose delay is closest to the target (the lower
+    // setting on a tie).
+    void choose_dqs_delay_setting(CDB_ATOM_NODE* io_pad, int target_delay) const;
+
     // Checks of one group (the key is its DQS pin's atom id); true when the group passes.
     // Findings go to the messenger.
     bool check_duplicate_dq_group_assignments(int dqs_id, FITCC_MSGR* msgr) const;
@@ -75,6 +84,7 @@ public:
     bool check_common_io_standard(int dqs_id, FITCC_MSGR* msgr) const;
     bool check_bus_width(int dqs_id, FITCC_MSGR* msgr) const;
     bool check_common_dq_group_value(int dqs_id, FITCC_MSGR* msgr) const;
+    bool check_dqs_delay(int dqs_id, FITCC_MSGR* msgr) const;
     bool check_dqs_frequency_assigned(int dqs_id, FITCC_MSGR* msgr) const;
     // Checks after placement (warnings).
     bool check_ddio_input_common_clock(int dqs_id, FITCC_MSGR* msgr) const;

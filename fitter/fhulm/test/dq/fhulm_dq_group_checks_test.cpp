@@ -7,7 +7,9 @@
 #include "acf_test.h"
 #include "cga_interface.h"
 #include "cut_atom_io.h"
+#include "dmgr_test.h"
 #include "dstr_translator_enums_auto.h"
+#include "dtm_test.h"
 #include "fhulm_dq_placement_op.h"
 #include "fhulm_test_fit.h"
 #include "fitcc_msgr.h"
@@ -159,6 +161,61 @@ TEST(FhulmDqGroupChecks, DqPinsTakeTheDqsStandardOrItsOtherClass)
             const MSG_POST* top = fit.m_msgr->get_messages()[0];
             ASSERT_EQ(top->get_sub_msgs().size(), 3u);
             EXPECT_NE(top->get_sub_msgs()[2]->get_text().find(c.dq), std::string::npos);
+        }
+    }
+}
+
+TEST(FhulmDqGroupChecks, DqsDelayTakesTheClosestSettingOrReportsWhyNot)
+{
+    struct
+    {
+        const char* delay;  // null: no assignment
+        bool user_setting;
+        unsigned setting;  // the user's, then the expected one
+        bool passes;
+        std::vector<std::string> tops;
+        unsigned chosen;
+    } const cases[] = {
+        {nullptr, false, 0, true, {}, 0},
+        {"150 ps", false, 0, true, {}, 1},  // halfway: the lower setting
+        {"190 ps", false, 0, true, {}, 2},
+        {"190 ps", true, 2, true, {}, 2},
+        {"190 ps", true, 1, false, {"already been assigned"}, 2},
+        {"500 ps", false, 0, false, {"out of range"}, 0},
+        {"fast", false, 0, false, {"out of range"}, 0},
+        {"99999999999 ps", false, 0, false, {"out of range"}, 0},
+        {"500 ps", true, 3, false, {"already been assigned", "out of range"}, 3},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.delay == nullptr ? "(none)" : c.delay) + (c.user_setting ? " user" : ""));
+        FhulmDqCheckFit fit;
+        DEV_TEST_DEVICE_BUILDER& device = fit.m_fit.device_builder();
+        device.set_basic_int(static_cast<DEV_BASIC_INFO_INT_DATA_ENUM>(54), 0);
+        device.set_basic_int(static_cast<DEV_BASIC_INFO_INT_DATA_ENUM>(55), 3);
+        DTM_TEST_TREE_BUILDER timing;
+        for (int setting = 0; setting <= 3; ++setting)
+            timing.value(103, {setting, 111}, 100 * setting);
+        const int dqs = fit.group("dqs", {9});
+        if (c.delay != nullptr)
+            acf_test_add_assignment(356, "dqs", c.delay);
+        fit.install();
+        dmgr_test_set_dtm_root_node(DAT_TIMING_MODEL_SLOW, timing.take());
+        CDB_ATOM_NODE* pad = fit.m_op.get_io_pad(dqs);
+        ASSERT_TRUE(cga_current_interface()->set_bool_data(pad, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN, c.user_setting));
+        ASSERT_TRUE(cga_current_interface()->set_uint_data(pad, CGA_UINT_PCI_CLOCK_DELAY_CHAIN, c.setting));
+
+        EXPECT_EQ(fit.m_op.check_dqs_delay(dqs, fit.m_msgr.get()), c.passes);
+        unsigned chosen = 99;
+        ASSERT_TRUE(cga_current_interface()->get_uint_data(pad, CGA_UINT_PCI_CLOCK_DELAY_CHAIN, &chosen));
+        EXPECT_EQ(chosen, c.chosen);
+        const std::vector<MSG_POST*>& messages = fit.m_msgr->get_messages();
+        ASSERT_EQ(messages.size(), c.tops.size());
+        for (std::size_t i = 0; i < messages.size(); ++i)
+        {
+            EXPECT_NE(messages[i]->get_text().find(c.tops[i]), std::string::npos)
+                << messages[i]->get_text();
+            EXPECT_EQ(messages[i]->get_sub_msgs().size(), 2u);
         }
     }
 }
