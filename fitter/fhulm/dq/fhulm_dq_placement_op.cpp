@@ -10,6 +10,7 @@
 #include "cut_atom_io.h"
 #include "cut_atom_util.h"
 #include "dev_device.h"
+#include "dev_die_info.h"
 #include "dmgr_utility.h"
 #include "dtm.h"
 #include "dstr_translator_enums_auto.h"
@@ -764,6 +765,96 @@ bool FHULM_DQ_PLACEMENT_OP::check_ddio_output_common_clock(int dqs_id, FITCC_MSG
     }
     if (!result)
         add_top_msg(msgr, FHULM_DDIO_OUTPUT_REGISTERS_COMMON_CLOCK_WARNING());
+    return result;
+}
+
+FMAIN_LOCATION_CONSTRAINT FHULM_DQ_PLACEMENT_OP::make_gid_constraint(int global_id) const
+{
+    const DEV_DIE_INFO* die_info = current_device()->get_die_info();
+    DEV_LOCATION location;
+    if (die_info == nullptr || global_id < 0 || !die_info->get_location(static_cast<unsigned>(global_id), location))
+        FHULM_INTERNAL_ERROR("die_info->is_global_id_enabled(global_id)");
+    const FMAIN_LOCKED_CONSTRAINT locked(location.get_data(static_cast<DEV_LOCATION_ENUM>(13)),
+                                         location.get_data(static_cast<DEV_LOCATION_ENUM>(14)),
+                                         location.get_data(static_cast<DEV_LOCATION_ENUM>(15)));
+    return FMAIN_LOCATION_CONSTRAINT(locked, FMAIN_CONSTRAINT_SOURCE(0x100000));
+}
+
+std::string FHULM_DQ_PLACEMENT_OP::get_gid_location_string(int gid) const
+{
+    return make_gid_constraint(gid).get_descriptive_location_string();
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_device_supports_dq_groups(FITCC_MSGR* msgr) const
+{
+    require_msgr(msgr);
+    auto largest_first = [](std::vector<FHULM_DQ_GROUP>& groups) {
+        std::stable_sort(groups.begin(), groups.end(),
+                         [](const FHULM_DQ_GROUP& a, const FHULM_DQ_GROUP& b) { return a.size() > b.size(); });
+    };
+    bool result = true;
+    for (const int mode : {9, 18, 36})
+    {
+        std::vector<FHULM_DQ_GROUP> device_groups;
+        get_device_dq_groups(mode, &device_groups);
+        std::vector<FHULM_DQ_GROUP> all_design_groups;
+        get_design_dq_groups(&all_design_groups);
+        std::vector<FHULM_DQ_GROUP> design_groups;
+        for (const FHULM_DQ_GROUP& group : all_design_groups)
+            if (group.front().group_value == mode)
+                design_groups.push_back(group);
+        const int design_count = static_cast<int>(design_groups.size());
+        const int device_count = static_cast<int>(device_groups.size());
+        const std::vector<FHULM_DQ_GROUP> design_in_table_order = design_groups;
+        const std::vector<FHULM_DQ_GROUP> device_in_device_order = device_groups;
+
+        std::vector<FHULM_DQ_GROUP> unmatched = design_groups;
+        largest_first(device_groups);
+        largest_first(unmatched);
+        while (!unmatched.empty() && !device_groups.empty())
+        {
+            const std::size_t size = unmatched.front().size();
+            const auto found = std::find_if(device_groups.begin(), device_groups.end(),
+                                            [size](const FHULM_DQ_GROUP& group) { return group.size() >= size; });
+            if (found == device_groups.end())
+                break;
+            unmatched.erase(unmatched.begin());
+            const int dqs_gid = found->front().dqs;
+            std::erase_if(device_groups, [dqs_gid](const FHULM_DQ_GROUP& group) {
+                return !group.empty() && group.front().dqs == dqs_gid;
+            });
+        }
+        if (unmatched.empty())
+            continue;
+
+        result = false;
+        MSG_POST* top = design_count == device_count
+                            ? static_cast<MSG_POST*>(FHULM_NOT_ENOUGH_DQ_PINS_IN_DEVICE_FOR_DESIGN_ERROR(design_count, mode))
+                            : FHULM_DEVICE_SUPPORTS_DQ_GROUPS_IN_DESIGN_ERROR(design_count, mode, device_count);
+        for (const FHULM_DQ_GROUP& group : design_in_table_order)
+        {
+            const CDB_ATOM_NODE* dqs_pad = get_io_pad(group.front().dqs);
+            MSG_POST* dqs_msg = FHULM_DEVICE_SUPPORTS_DQ_GROUPS_IN_DESIGN_DQS_DESIGN_INFO(static_cast<int>(group.size()),
+                                                                                         pin_name(dqs_pad));
+            for (const FHULM_DQ_PIN_ENTRY& entry : group)
+            {
+                const CDB_ATOM_NODE* dq_pad = get_io_pad(entry.dq);
+                add_sub_msg(msgr, dqs_msg, FHULM_DEVICE_SUPPORTS_DQ_GROUPS_IN_DESIGN_DQ_DESIGN_INFO(pin_name(dq_pad)), dq_pad);
+            }
+            add_sub_msg(msgr, top, dqs_msg, dqs_pad);
+        }
+        for (const FHULM_DQ_GROUP& group : device_in_device_order)
+        {
+            if (group.empty())
+                continue;
+            MSG_POST* dqs_msg = FHULM_DEVICE_SUPPORTS_DQ_GROUPS_IN_DESIGN_DQS_DEVICE_INFO(
+                static_cast<int>(group.size()), get_gid_location_string(group.front().dqs));
+            for (const FHULM_DQ_PIN_ENTRY& entry : group)
+                add_sub_msg(msgr, dqs_msg, FHULM_DEVICE_SUPPORTS_DQ_GROUPS_IN_DESIGN_DQ_DEVICE_INFO(get_gid_location_string(entry.dq)));
+            add_sub_msg(msgr, top, dqs_msg);
+        }
+        add_top_msg(msgr, top);
+    }
     return result;
 }
 

@@ -9,10 +9,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "dev_device.h"
 #include "fitcc_placement_director.h"
+#include "fmain_constraint.h"
 #include "qtl_hash.h"
 
 class CDB_ATOM_NODE;
@@ -90,6 +92,13 @@ public:
     bool check_ddio_input_common_clock(int dqs_id, FITCC_MSGR* msgr) const;
     bool check_ddio_input_fan_out(int dqs_id, FITCC_MSGR* msgr) const;
     bool check_ddio_output_common_clock(int dqs_id, FITCC_MSGR* msgr) const;
+
+    // The location constraint of a device location under the manager's source, and its text.
+    FMAIN_LOCATION_CONSTRAINT make_gid_constraint(int gid) const;
+    std::string get_gid_location_string(int gid) const;
+
+    // Whether the device has a group for every design group of each mode.
+    bool check_device_supports_dq_groups(FITCC_MSGR* msgr) const;
 
     // Still to come (they report that they are not available).
     bool get_candidate_gids(int atom_id, std::vector<int>* gids) const;

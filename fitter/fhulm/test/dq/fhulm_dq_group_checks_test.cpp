@@ -220,6 +220,72 @@ TEST(FhulmDqGroupChecks, DqsDelayTakesTheClosestSettingOrReportsWhyNot)
     }
 }
 
+// A device of x9 groups of the given sizes: group k has its DQS pad at 100 * (k + 1) and its DQ
+// pads after it; every pad's gid is its id, and the die knows each gid at (gid, 1, 0).
+void fhulm_dq_add_device_groups(DEV_TEST_DEVICE_BUILDER& device, const std::vector<int>& sizes)
+{
+    device.create_pad_info();
+    device.create_pkg_info(static_cast<DEV_PKG_ENUM>(1));
+    auto add_pad = [&](int pad) {
+        device.add_pad(pad);
+        device.set_pad_int(pad, static_cast<DEV_PAD_INT_DATA_ENUM>(0), pad);
+        device.set_pad_bool(pad, static_cast<DEV_PAD_BOOL_DATA_ENUM>(0), true);
+        device.add_die_site(static_cast<unsigned>(pad), static_cast<DEV_ELEMENT_ENUM>(1), "PIN",
+                            {{static_cast<DEV_LOCATION_ENUM>(13), pad},
+                             {static_cast<DEV_LOCATION_ENUM>(14), 1},
+                             {static_cast<DEV_LOCATION_ENUM>(15), 0}});
+    };
+    for (std::size_t k = 0; k < sizes.size(); ++k)
+    {
+        const int dqs_pad = 100 * static_cast<int>(k + 1);
+        add_pad(dqs_pad);
+        for (int i = 1; i <= sizes[k]; ++i)
+        {
+            add_pad(dqs_pad + i);
+            const int pin = device.add_pin("PIN_" + std::to_string(dqs_pad + i), {dqs_pad + i});
+            device.set_pin_bool(pin, static_cast<DEV_PIN_BOOL_DATA_ENUM>(0), true);
+            device.set_pin_int(pin, static_cast<DEV_PIN_INT_DATA_ENUM>(5), dqs_pad);
+        }
+    }
+}
+
+TEST(FhulmDqGroupChecks, DeviceGroupsMustHoldTheDesignGroups)
+{
+    struct
+    {
+        const char* name;
+        std::vector<int> design;
+        std::vector<int> device;
+        std::string top;  // empty: the mode passes
+        std::size_t subs;
+    } const cases[] = {
+        {"9 and 8 against 8 and 9", {9, 8}, {8, 9}, "", 0},
+        {"3 against 3 too small", {5, 5, 5}, {4, 4, 4}, "Although there are 3 x9 DQ groups", 6},
+        {"3 against 2", {2, 2, 2}, {4, 4}, "There are 3 x9 DQ groups in the design, but only 2 x9", 5},
+        {"none in the device", {2}, {}, "There are 1 x9 DQ groups in the design, but only 0 x9", 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FhulmDqCheckFit fit;
+        fhulm_dq_add_device_groups(fit.m_fit.device_builder(), c.device);
+        for (std::size_t k = 0; k < c.design.size(); ++k)
+            fit.group("dqs" + std::to_string(k), std::vector<int>(static_cast<std::size_t>(c.design[k]), 9));
+        fit.install();
+        EXPECT_EQ(fit.m_op.check_device_supports_dq_groups(fit.m_msgr.get()), c.top.empty());
+        const auto summary = fhulm_dq_check_summary(*fit.m_msgr);
+        ASSERT_EQ(summary.size(), c.top.empty() ? 0u : 1u);
+        if (c.top.empty())
+            continue;
+        EXPECT_NE(summary[0].first.find(c.top), std::string::npos) << summary[0].first;
+        // Every design group, then every device group, each with its pins.
+        EXPECT_EQ(summary[0].second, c.subs);
+        const MSG_POST* last = fit.m_msgr->get_messages()[0]->get_sub_msgs().back();
+        EXPECT_EQ(last->get_sub_msgs().size(),
+                  static_cast<std::size_t>(c.device.empty() ? c.design.back() : c.device.back()));
+    }
+}
+
 TEST(FhulmDqGroupChecks, EveryDuplicatePinIsReportedOnceAtItsFirstGroup)
 {
     FhulmDqCheckFit fit;
