@@ -410,4 +410,50 @@ TEST(FhulmDqGroupChecks, DdioInputRegistersShareClocksAndFanOuts)
         delete fit.m_env->get_cut_atom_io();
     }
 }
+TEST(FhulmDqGroupChecks, DdioOutputRegistersShareTheirClock)
+{
+    // Per DQ pin: the clock of its DDIO output register (-1: no register, -2: a register whose
+    // clock input is unconnected).
+    struct
+    {
+        const char* name;
+        std::vector<int> clocks;
+        bool passes;
+    } const cases[] = {
+        {"none", {-1, -1}, true},
+        {"one clock", {0, -1, 0, -2}, true},
+        {"two clocks", {-1, 0, 1}, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FhulmDqCheckFit fit;
+        std::vector<CDB_ATOM_NODE*> clocks = {fit.m_fit.add_comb("clk0"), fit.m_fit.add_comb("clk1")};
+        const int dqs = fit.pin("dqs")->get_id();
+        for (std::size_t i = 0; i < c.clocks.size(); ++i)
+        {
+            const std::string name = "dq" + std::to_string(i);
+            CDB_ATOM_NODE* pad = fit.pin(name);
+            acf_test_add_assignment_from(949, "dqs", name, "9");
+            if (c.clocks[i] == -1)
+                continue;
+            CDB_ATOM_NODE* obuf = fit.m_fit.add_atom(CDB_ATOM_HULM_IO_OBUF_ENUM, name + "_obuf");
+            FHULM_TEST_FIT::connect(obuf, 0, pad, 0);
+            CDB_ATOM_NODE* ddio = fit.m_fit.add_atom(CDB_ATOM_HULM_DDIO_OUT_ENUM, name + "_ddio");
+            FHULM_TEST_FIT::connect(ddio, 0, obuf, 9);
+            if (c.clocks[i] >= 0)
+                FHULM_TEST_FIT::connect(clocks[static_cast<std::size_t>(c.clocks[i])], 9, ddio, 581);
+            else
+                CDB_TEST_NETLIST_BUILDER::add_iterm(ddio, static_cast<DB_INPUT_PORT_TYPE>(581));
+        }
+        fit.install();
+        EXPECT_EQ(fit.m_op.check_ddio_output_common_clock(dqs, fit.m_msgr.get()), c.passes);
+        const auto summary = fhulm_dq_check_summary(*fit.m_msgr);
+        ASSERT_EQ(summary.size(), c.passes ? 0u : 1u);
+        if (!c.passes)
+        {
+            EXPECT_EQ(summary[0].second, 0u);
+        }
+    }
+}
 }  // namespace
