@@ -868,6 +868,61 @@ bool FHULM_DQ_PLACEMENT_OP::check_dq_groups(bool, bool*, bool*, bool*, FITCC_MSG
     report_not_available("FHULM_DQ_PLACEMENT_OP::check_dq_groups");
 }
 
+int FHULM_DQ_PLACEMENT_OP::get_current_strength(int) const
+{
+    report_not_available("FHULM_DQ_PLACEMENT_OP::get_current_strength");
+}
+
+std::string FHULM_DQ_PLACEMENT_OP::get_location_string(int) const
+{
+    report_not_available("FHULM_DQ_PLACEMENT_OP::get_location_string");
+}
+
+void FHULM_DQ_PLACEMENT_OP::get_dual_purpose_clock_pin_gids(std::vector<int>*) const
+{
+    report_not_available("FHULM_DQ_PLACEMENT_OP::get_dual_purpose_clock_pin_gids");
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_dqs_location(int, FITCC_MSGR*) const
+{
+    report_not_available("FHULM_DQ_PLACEMENT_OP::check_dqs_location");
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_dq_locations(int, FITCC_MSGR*) const
+{
+    report_not_available("FHULM_DQ_PLACEMENT_OP::check_dq_locations");
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_rup_rdn_oct(int, FITCC_MSGR*) const
+{
+    report_not_available("FHULM_DQ_PLACEMENT_OP::check_rup_rdn_oct");
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_ddr_io_settings(int, FITCC_MSGR*) const
+{
+    report_not_available("FHULM_DQ_PLACEMENT_OP::check_ddr_io_settings");
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_dqs_frequency_at_location(int, FITCC_MSGR*) const
+{
+    report_not_available("FHULM_DQ_PLACEMENT_OP::check_dqs_frequency_at_location");
+}
+
+bool FHULM_DQ_PLACEMENT_OP::process_dual_purpose_clock_pin_assignments(FITCC_MSGR*)
+{
+    report_not_available("FHULM_DQ_PLACEMENT_OP::process_dual_purpose_clock_pin_assignments");
+}
+
+bool FHULM_DQ_PLACEMENT_OP::shares_ddio_clock_across_sides(int) const
+{
+    report_not_available("FHULM_DQ_PLACEMENT_OP::shares_ddio_clock_across_sides");
+}
+
+void FHULM_DQ_PLACEMENT_OP::set_pad_to_core_delay_chains(int)
+{
+    report_not_available("FHULM_DQ_PLACEMENT_OP::set_pad_to_core_delay_chains");
+}
+
 FHULM_DQ_PLACEMENT_MANAGER* FHULM_DQ_PLACEMENT_MANAGER::s_manager = nullptr;
 
 FHULM_DQ_PLACEMENT_MANAGER* FHULM_DQ_PLACEMENT_MANAGER::create()

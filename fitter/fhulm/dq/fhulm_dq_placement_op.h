@@ -102,8 +102,19 @@ public:
 
     // Still to come (they report that they are not available).
     bool get_candidate_gids(int atom_id, std::vector<int>* gids) const;
+    int get_current_strength(int atom_id) const;
+    std::string get_location_string(int atom_id) const;
+    void get_dual_purpose_clock_pin_gids(std::vector<int>* gids) const;
     bool check_dq_groups(bool post_placement, bool* no_warnings, bool* no_critical_warnings, bool* error_free,
                          FITCC_MSGR* msgr);
+    bool check_dqs_location(int dqs_id, FITCC_MSGR* msgr) const;
+    bool check_dq_locations(int dqs_id, FITCC_MSGR* msgr) const;
+    bool check_rup_rdn_oct(int dqs_id, FITCC_MSGR* msgr) const;
+    bool check_ddr_io_settings(int dqs_id, FITCC_MSGR* msgr) const;
+    bool check_dqs_frequency_at_location(int dqs_id, FITCC_MSGR* msgr) const;
+    bool process_dual_purpose_clock_pin_assignments(FITCC_MSGR* msgr);
+    bool shares_ddio_clock_across_sides(int pad_id) const;
+    void set_pad_to_core_delay_chains(int dqs_id);
 
     const QTL_HASH<std::uint32_t, FHULM_DQ_GROUP>& get_dq_group_map() const { return m_dq_group_map; }
     const std::vector<std::uint32_t>& get_placed_dq_gids() const { return m_placed_dq_gids; }
