@@ -47,6 +47,8 @@ public:
     // Makes the device current and the environment the fit's.
     FITCC_ENV* install();
     FITCC_TEST_ENV_BUILDER& env_builder() { return m_env; }
+    // The current device before install (pads, package pins).
+    DEV_TEST_DEVICE_BUILDER& device_builder() { return m_device; }
     CDB_ATOM_NETLIST* netlist() const { return m_netlist.get_netlist(); }
 
     // The captured debug traces, in order.

@@ -1,0 +1,954 @@
+#include "fhulm_dq_placement_op.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "cdb_atom_netlist.h"
+#include "cfg.h"
+#include "cga_interface.h"
+#include "cut_atom_io.h"
+#include "cut_atom_util.h"
+#include "dev_device.h"
+#include "dev_die_info.h"
+#include "dmgr_utility.h"
+#include "dtm.h"
+#include "dstr_translator_enums_auto.h"
+#include "fhulm_main_module.h"
+#include "fhulm_main_msg.h"
+#include "fitcc_msgr.h"
+#include "fitcc_env.h"
+#include "pellory_internal_error.h"
+
+namespace
+{
+constexpr ACF_VARIABLE_TYPE_ENUM DQ_GROUP_ASSIGNMENT = static_cast<ACF_VARIABLE_TYPE_ENUM>(949);
+constexpr ACF_VARIABLE_TYPE_ENUM DQS_FREQUENCY_ASSIGNMENT = static_cast<ACF_VARIABLE_TYPE_ENUM>(354);
+constexpr ACF_VARIABLE_TYPE_ENUM DQS_DELAY_ASSIGNMENT = static_cast<ACF_VARIABLE_TYPE_ENUM>(356);
+constexpr DEV_BASIC_INFO_INT_DATA_ENUM LOWEST_PCI_CLOCK_DELAY_SETTING = static_cast<DEV_BASIC_INFO_INT_DATA_ENUM>(54);
+constexpr DEV_BASIC_INFO_INT_DATA_ENUM HIGHEST_PCI_CLOCK_DELAY_SETTING = static_cast<DEV_BASIC_INFO_INT_DATA_ENUM>(55);
+constexpr DEV_PAD_BOOL_DATA_ENUM PAD_BOOL_SIDE_1 = static_cast<DEV_PAD_BOOL_DATA_ENUM>(1);
+constexpr DEV_PAD_BOOL_DATA_ENUM PAD_BOOL_SIDE_2 = static_cast<DEV_PAD_BOOL_DATA_ENUM>(2);
+
+constexpr DB_OUTPUT_PORT_TYPE IBUF_DATA_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(114);
+constexpr DB_INPUT_PORT_TYPE REGISTER_DATA_IN = static_cast<DB_INPUT_PORT_TYPE>(20);
+constexpr DB_INPUT_PORT_TYPE REGISTER_CLOCK = static_cast<DB_INPUT_PORT_TYPE>(7);
+constexpr DB_INPUT_PORT_TYPE DDIO_OUT_CLOCK = static_cast<DB_INPUT_PORT_TYPE>(581);
+constexpr int TRAVERSE = 1;
+
+constexpr DEV_PIN_BOOL_DATA_ENUM PIN_BOOL_IN_DQ_GROUP = static_cast<DEV_PIN_BOOL_DATA_ENUM>(0);
+constexpr DEV_PIN_BOOL_DATA_ENUM PIN_BOOL_DDR_NON_MIGRATABLE = static_cast<DEV_PIN_BOOL_DATA_ENUM>(1);
+constexpr DEV_PIN_STRING_DATA_ENUM PIN_STRING_NAME = static_cast<DEV_PIN_STRING_DATA_ENUM>(0);
+constexpr DEV_PAD_BOOL_DATA_ENUM PAD_BOOL_IS_BONDED = static_cast<DEV_PAD_BOOL_DATA_ENUM>(0);
+constexpr DEV_PAD_BOOL_DATA_ENUM PAD_BOOL_IS_DQS_PAD = static_cast<DEV_PAD_BOOL_DATA_ENUM>(24);
+constexpr DEV_PAD_INT_DATA_ENUM PAD_INT_GLOBAL_ID = static_cast<DEV_PAD_INT_DATA_ENUM>(0);
+
+bool is_io_pin_type(CDB_ATOM_TYPE type)
+{
+    return type == CDB_ATOM_HULM_IO_PAD_ENUM || type == CDB_ATOM_HULM_IO_IBUF_ENUM || type == CDB_ATOM_HULM_IO_OBUF_ENUM;
+}
+
+// The package pin item that names the DQS pad of a pin's group in a mode; false for a mode
+// that has none.
+bool dqs_pad_item_of_mode(int mode, DEV_PIN_INT_DATA_ENUM* item)
+{
+    switch (mode)
+    {
+    case 9:
+        *item = static_cast<DEV_PIN_INT_DATA_ENUM>(5);
+        return true;
+    case 18:
+        *item = static_cast<DEV_PIN_INT_DATA_ENUM>(6);
+        return true;
+    case 36:
+        *item = static_cast<DEV_PIN_INT_DATA_ENUM>(8);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool pin_bool_is_set(const DEV_PKG_INFO* pkg, int pin, DEV_PIN_BOOL_DATA_ENUM item)
+{
+    return pkg->is_valid_pin_bool_enum(pin, item) && pkg->get_pin_bool_data(pin, item);
+}
+
+const DEV_DEVICE* current_device()
+{
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    if (device == nullptr)
+        FHULM_INTERNAL_ERROR("DMGR_UTILITY::get_current_device() != NULL");
+    return device;
+}
+
+const DEV_PAD_INFO* current_pad_info()
+{
+    const DEV_PAD_INFO* pad_info = current_device()->get_pad_info();
+    if (pad_info == nullptr)
+        FHULM_INTERNAL_ERROR("device->get_pad_info() != NULL");
+    return pad_info;
+}
+
+const DEV_PKG_INFO* current_pkg_info()
+{
+    const DEV_PKG_INFO* pkg_info = current_device()->get_pkg_info();
+    if (pkg_info == nullptr)
+        FHULM_INTERNAL_ERROR("device->get_pkg_info() != NULL");
+    return pkg_info;
+}
+
+FITCC_DESIGN* current_design()
+{
+    FITCC_ENV* env = FITCC_ENV::get_env();
+    FITCC_DESIGN* design = env != nullptr ? env->get_design() : nullptr;
+    if (design == nullptr)
+        FHULM_INTERNAL_ERROR("FITCC_ENV::get_env()->get_design() != NULL");
+    return design;
+}
+
+// The name users know a pin by: the path of its preferred output (the atom's own path when it
+// has no output).
+std::string pin_name(const CDB_ATOM_NODE* atom)
+{
+    const CDB_ATOM_OTERM* oterm = atom->get_preferred_oterm();
+    return oterm != nullptr ? oterm->get_string_hpath() : atom->get_string_hpath();
+}
+
+void require_msgr(const FITCC_MSGR* msgr)
+{
+    if (msgr == nullptr)
+        FHULM_INTERNAL_ERROR("msgr != NULL");
+}
+
+// Adopts `sub` under `parent` (a suppressed parent drops it), with the atom's location.
+void add_sub_msg(FITCC_MSGR* msgr, MSG_POST* parent, MSG_POST* sub, const CDB_ATOM_NODE* located = nullptr)
+{
+    if (sub == nullptr)
+        return;
+    if (parent == nullptr)
+    {
+        delete sub;
+        return;
+    }
+    if (located != nullptr)
+        msgr->add_atom_location_to_msg(sub, located);
+    parent->add_msg(sub);
+}
+
+void add_top_msg(FITCC_MSGR* msgr, MSG_POST* top, const CDB_ATOM_NODE* located = nullptr)
+{
+    if (top == nullptr)
+        return;
+    if (located != nullptr)
+        msgr->add_atom_location_to_msg(top, located);
+    msgr->add_msg(top);
+}
+
+const CDB_ATOM_OTERM* clock_source(const CDB_ATOM_NODE* reg, DB_INPUT_PORT_TYPE port)
+{
+    const CDB_ATOM_ITERM* clock = reg->get_input_term_by_type(port);
+    return clock != nullptr ? clock->get_source(TRAVERSE) : nullptr;
+}
+
+std::string clock_name(const CDB_ATOM_NODE* reg)
+{
+    const CDB_ATOM_OTERM* source = clock_source(reg, REGISTER_CLOCK);
+    return source != nullptr ? source->get_string_hpath() : std::string();
+}
+
+int fanout_count(const CDB_ATOM_NODE* reg)
+{
+    return reg->get_number_of_fanout(TRAVERSE);
+}
+
+// The class I and class II forms of one standard are accepted together in a group.
+int io_standard_partner(int standard)
+{
+    static constexpr int pairs[][2] = {{28, 29}, {30, 31}, {45, 46}, {49, 50}};
+    for (const auto& pair : pairs)
+    {
+        if (standard == pair[0])
+            return pair[1];
+        if (standard == pair[1])
+            return pair[0];
+    }
+    return standard;
+}
+
+std::string io_standard_user_string(int standard)
+{
+    const auto value = static_cast<DEV_IO_STANDARD_ENUM>(standard);
+    return dstr_is_valid_dev_io_standard_enum(value) ? dstr_get_user_string(value) : std::string();
+}
+
+bool pad_bool_is_set(const DEV_PAD* pad, DEV_PAD_BOOL_DATA_ENUM item)
+{
+    return pad != nullptr && pad->is_valid_bool_enum(item) && pad->get_bool_data(item);
+}
+
+DTM_NODE_ENUM dtm_node(int value)
+{
+    return static_cast<DTM_NODE_ENUM>(value);
+}
+
+const DTM_NODE* dtm_root()
+{
+    const DTM_NODE* root = DMGR_UTILITY::retrieve_dtm_root_node(false);
+    if (root == nullptr)
+        FHULM_INTERNAL_ERROR("DMGR_UTILITY::retrieve_dtm_root_node(false) != NULL");
+    return root;
+}
+
+// A delay in picoseconds as the messages show it.
+std::string delay_text(int delay)
+{
+    return BIG_TIME(std::to_string(delay).c_str(), BIG_TIME::TU_PS, true).to_string(BIG_TIME::TU_PS);
+}
+
+[[noreturn]] void report_not_available(const char* member)
+{
+    FHULM_INTERNAL_ERROR((std::string("not available: ") + member).c_str());
+    __builtin_unreachable();
+}
+}  // namespace
+
+FHULM_DQ_PLACEMENT_OP::FHULM_DQ_PLACEMENT_OP()
+    : m_disable_dq_group_placement_checks(cfg_is_on("disable_dq_group_placement_checks", false)),
+      m_disable_dq_group_io_standard_checks(cfg_is_on("disable_dq_group_io_standard_checks", false)),
+      m_dq_group_map(61)
+{
+}
+
+FHULM_DQ_PLACEMENT_OP::~FHULM_DQ_PLACEMENT_OP() = default;
+
+CDB_ATOM_NODE* FHULM_DQ_PLACEMENT_OP::get_io_pad(int atom_id) const
+{
+    CDB_ATOM_NODE* atom_node = current_design()->get_cdb_atom_node(atom_id);
+    if (atom_node == nullptr)
+        FHULM_INTERNAL_ERROR("atom_node != NULL");
+    if (!is_io_pin_type(atom_node->get_atom_type()))
+        FHULM_INTERNAL_ERROR("(atom_node->get_atom_type() == CDB_ATOM_HULM_IO_PAD_ENUM) || "
+                             "(atom_node->get_atom_type() == CDB_ATOM_HULM_IO_IBUF_ENUM) || "
+                             "(atom_node->get_atom_type() == CDB_ATOM_HULM_IO_OBUF_ENUM)");
+    if (atom_node->get_atom_type() == CDB_ATOM_HULM_IO_PAD_ENUM)
+        return atom_node;
+
+    const CUT_ATOM_IO* cut_atom_io = FITCC_ENV::get_env()->get_cut_atom_io();
+    CDB_ATOM_NODE* io_pad = cut_atom_io != nullptr ? cut_atom_io->get_pad_from_buffer(atom_node, true) : nullptr;
+    if (io_pad == nullptr)
+        FHULM_INTERNAL_ERROR("io_pad != NULL");
+    if (io_pad->get_atom_type() != CDB_ATOM_HULM_IO_PAD_ENUM)
+        FHULM_INTERNAL_ERROR("io_pad->get_atom_type() == CDB_ATOM_HULM_IO_PAD_ENUM");
+    return io_pad;
+}
+
+bool FHULM_DQ_PLACEMENT_OP::build_dq_groups()
+{
+    FITCC_DESIGN* design = current_design();
+    std::vector<CDB_ATOM_OTERM*> io_oterms;
+    const int max_id = design->get_max_atom_id(false);
+    for (int atom_id = 0; atom_id <= max_id; ++atom_id)
+    {
+        const CDB_ATOM_NODE* atom_node = design->get_cdb_atom_node(atom_id);
+        if (atom_node != nullptr && is_io_pin_type(atom_node->get_atom_type()))
+            io_oterms.push_back(atom_node->get_preferred_oterm());
+    }
+
+    for (CDB_ATOM_OTERM* oterm : io_oterms)
+    {
+        std::vector<CUT_ACF_ASSIGNMENT_PAIR> pairs;
+        CUT_ACF_ASSIGNMENT_UTIL::get_acf_assignments(DQ_GROUP_ASSIGNMENT, true, io_oterms, oterm, &pairs);
+        for (const CUT_ACF_ASSIGNMENT_PAIR& pair : pairs)
+        {
+            if (pair.first == nullptr)
+                continue;
+            const int dqs_id = pair.first->get_my_node()->get_id();
+            const int dq_id = oterm->get_my_node()->get_id();
+            FHULM_DQ_GROUP* group = m_dq_group_map.find(static_cast<std::uint32_t>(dqs_id));
+            if (group == nullptr)
+            {
+                if (!cga_current_interface()->set_bool_data(get_io_pad(dqs_id), CGA_BOOL_IS_DQS, true))
+                    FHULM_INTERNAL_ERROR("cga_current_interface()->set_bool_data(io_pad, CGA_BOOL_IS_DQS, true)");
+            }
+            if (!cga_current_interface()->set_bool_data(get_io_pad(dq_id), CGA_BOOL_IS_DQ, true))
+                FHULM_INTERNAL_ERROR("cga_current_interface()->set_bool_data(io_pad, CGA_BOOL_IS_DQ, true)");
+            m_dq_group_map.find_or_insert(static_cast<std::uint32_t>(dqs_id))
+                .push_back(FHULM_DQ_PIN_ENTRY{dqs_id, dq_id, pair.second});
+        }
+    }
+    return true;
+}
+
+void FHULM_DQ_PLACEMENT_OP::get_design_dq_groups(std::vector<FHULM_DQ_GROUP>* dq_groups_vector) const
+{
+    if (!dq_groups_vector->empty())
+        FHULM_INTERNAL_ERROR("dq_groups_vector->empty()");
+    m_dq_group_map.for_each([&](const std::uint32_t&, const FHULM_DQ_GROUP& group) {
+        dq_groups_vector->push_back(group);
+    });
+}
+
+void FHULM_DQ_PLACEMENT_OP::get_device_dqs_gids(int mode, std::vector<int>* gids) const
+{
+    gids->clear();
+    DEV_PIN_INT_DATA_ENUM dqs_item = static_cast<DEV_PIN_INT_DATA_ENUM>(0);
+    if (!dqs_pad_item_of_mode(mode, &dqs_item))
+        return;
+    const DEV_PKG_INFO* pkg = current_pkg_info();
+    const DEV_PAD_INFO* pad_info = current_pad_info();
+    const int pin_count = pkg->get_number_of_pins();
+    for (int pin = 0; pin < pin_count; ++pin)
+    {
+        if (!pin_bool_is_set(pkg, pin, PIN_BOOL_IN_DQ_GROUP) || !pkg->is_valid_pin_int_enum(pin, dqs_item))
+            continue;
+        const int pad_id = pkg->get_pin_int_data(pin, dqs_item);
+        if (pad_id < 0)
+            continue;
+        const DEV_PAD* pad = pad_info->get_pad(pad_id);
+        if (pad == nullptr || pad->get_id() != pad_id)
+            FHULM_INTERNAL_ERROR("pad->get_id() == pad_id");
+        if (pad->is_valid_bool_enum(PAD_BOOL_IS_BONDED) && !pad->get_bool_data(PAD_BOOL_IS_BONDED))
+            FHULM_INTERNAL_ERROR("pad->get_bool_data(DEV_PAD_BOOL_IS_BONDED)");
+        if (pad->is_valid_bool_enum(PAD_BOOL_IS_DQS_PAD) && !pad->get_bool_data(PAD_BOOL_IS_DQS_PAD))
+            FHULM_INTERNAL_ERROR("pad->get_bool_data(DEV_PAD_BOOL_IS_DQS_PAD)");
+        const int gid = pad->get_int_data(PAD_INT_GLOBAL_ID);
+        if (std::find(gids->begin(), gids->end(), gid) == gids->end() &&
+            !pin_bool_is_set(pkg, pin, PIN_BOOL_DDR_NON_MIGRATABLE))
+            gids->push_back(gid);
+    }
+}
+
+void FHULM_DQ_PLACEMENT_OP::get_device_dq_gids(int mode, int dqs_gid, std::vector<int>* gids) const
+{
+    DEV_PIN_INT_DATA_ENUM dqs_item = static_cast<DEV_PIN_INT_DATA_ENUM>(0);
+    const bool has_mode = dqs_pad_item_of_mode(mode, &dqs_item);
+    const DEV_PKG_INFO* pkg = current_pkg_info();
+    const DEV_PAD_INFO* pad_info = current_pad_info();
+    const int dqs_pad_id = pad_info->get_pad_id_by_global_id(dqs_gid);
+    const int pin_count = has_mode ? pkg->get_number_of_pins() : 0;
+    for (int pin = 0; pin < pin_count; ++pin)
+    {
+        if (!pin_bool_is_set(pkg, pin, PIN_BOOL_IN_DQ_GROUP) || !pkg->is_valid_pin_int_enum(pin, dqs_item) ||
+            pkg->get_pin_int_data(pin, dqs_item) != dqs_pad_id)
+            continue;
+        const std::string& pin_name = pkg->get_pin_string_data(pin, PIN_STRING_NAME);
+        for (const int pad_id : pkg->get_list_of_pad_ids(pin))
+        {
+            const DEV_PAD* pad = pad_info->get_pad(pad_id);
+            if (pad == nullptr || !pad->is_valid_bool_enum(PAD_BOOL_IS_BONDED) || !pad->get_bool_data(PAD_BOOL_IS_BONDED))
+                continue;
+            const int gid = pad->get_int_data(PAD_INT_GLOBAL_ID);
+            if (std::find(gids->begin(), gids->end(), gid) != gids->end())
+                continue;
+            if (pin_bool_is_set(pkg, pin, PIN_BOOL_DDR_NON_MIGRATABLE))
+            {
+                fhulm_debug_print("          DQ_PIN: %s     ERROR: BOOL_DDR_NON_MIGRATABLE", pin_name.c_str());
+                continue;
+            }
+            fhulm_debug_print("          DQ_PIN: %s", pin_name.c_str());
+            gids->push_back(gid);
+        }
+    }
+    fhulm_debug_print("Available locations: %d", static_cast<int>(gids->size()));
+}
+
+void FHULM_DQ_PLACEMENT_OP::get_device_dq_groups(int mode, std::vector<FHULM_DQ_GROUP>* groups) const
+{
+    std::vector<int> dqs_gids;
+    get_device_dqs_gids(mode, &dqs_gids);
+    for (const int dqs_gid : dqs_gids)
+    {
+        std::vector<int> dq_gids;
+        get_device_dq_gids(mode, dqs_gid, &dq_gids);
+        FHULM_DQ_GROUP& group = groups->emplace_back();
+        for (const int dq_gid : dq_gids)
+            group.push_back(FHULM_DQ_PIN_ENTRY{dqs_gid, dq_gid, mode});
+    }
+}
+
+const FHULM_DQ_GROUP& FHULM_DQ_PLACEMENT_OP::get_group(int dqs_id) const
+{
+    const FHULM_DQ_GROUP* group = m_dq_group_map.find(static_cast<std::uint32_t>(dqs_id));
+    if (group == nullptr || group->empty())
+        FHULM_INTERNAL_ERROR("m_dq_group_map.find(dqs_atom_id) != NULL");
+    return *group;
+}
+
+CDB_ATOM_NODE* FHULM_DQ_PLACEMENT_OP::get_ddio_input_register(int atom_id, bool negative_edge) const
+{
+    const CDB_ATOM_NODE* io_pad = get_io_pad(atom_id);
+    const CUT_ATOM_IO* cut_atom_io = FITCC_ENV::get_env()->get_cut_atom_io();
+    const CDB_ATOM_NODE* ibuf = cut_atom_io != nullptr ? cut_atom_io->get_input_buffer(io_pad) : nullptr;
+    if (ibuf == nullptr)
+        return nullptr;
+    const CDB_ATOM_OTERM* data_out = ibuf->get_output_term_by_type(IBUF_DATA_OUT);
+    if (data_out == nullptr)
+        return nullptr;
+    for (const CDB_ATOM_ITERM* ff_data_in : data_out->get_fanouts())
+    {
+        CDB_ATOM_NODE* reg = ff_data_in->get_my_node();
+        if (reg->get_atom_type() != CDB_ATOM_HULM_FF_ENUM)
+            continue;
+        const CDB_ATOM_ITERM* ddio_register_clk = reg->get_input_term_by_type(REGISTER_CLOCK);
+        if (ddio_register_clk == nullptr || ddio_register_clk->is_inverted() != negative_edge)
+            continue;
+        if (!ff_data_in->is_used_as(REGISTER_DATA_IN))
+            FHULM_INTERNAL_ERROR("ff_data_in->is_used_as(DB_DATA_IN)");
+        return reg;
+    }
+    return nullptr;
+}
+
+int FHULM_DQ_PLACEMENT_OP::get_dqs_frequency_period(int atom_id) const
+{
+    const CDB_ATOM_NODE* atom = current_design()->get_cdb_atom_node(atom_id);
+    if (atom == nullptr)
+        FHULM_INTERNAL_ERROR("atom_node != NULL");
+    std::vector<CUT_ACF_TIME_ASSIGNMENT_PAIR> pairs;
+    CUT_ACF_ASSIGNMENT_UTIL::get_acf_assignments(DQS_FREQUENCY_ASSIGNMENT, true, {}, atom->get_preferred_oterm(),
+                                                 &pairs);
+    return pairs.empty() ? BIG_ILLEGAL_TSM_DELAY : pairs.front().second.convert_to_tsm_delay();
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_duplicate_dq_group_assignments(int dqs_id, FITCC_MSGR* msgr) const
+{
+    require_msgr(msgr);
+    bool result = true;
+    for (const FHULM_DQ_PIN_ENTRY& entry : get_group(dqs_id))
+    {
+        // Every group that holds the pin, in table order; the pin is reported at the first.
+        std::vector<const FHULM_DQ_PIN_ENTRY*> holders;
+        m_dq_group_map.for_each([&](const std::uint32_t&, const FHULM_DQ_GROUP& group) {
+            for (const FHULM_DQ_PIN_ENTRY& other : group)
+                if (other.dq == entry.dq)
+                    holders.push_back(&other);
+        });
+        if (holders.size() < 2 || holders.front()->dqs != dqs_id)
+            continue;
+        result = false;
+        const std::string dq_name = pin_name(get_io_pad(entry.dq));
+        MSG_POST* top = FHULM_DUPLICATE_DQ_GROUP_ASSIGNMENT_ERROR(dq_name);
+        for (const FHULM_DQ_PIN_ENTRY* holder : holders)
+            add_sub_msg(msgr, top, FHULM_DUPLICATE_DQ_GROUP_ASSIGNMENT_INFO(dq_name, pin_name(get_io_pad(holder->dqs))));
+        add_top_msg(msgr, top);
+    }
+    return result;
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_supported_dq_group_values(int dqs_id, FITCC_MSGR* msgr) const
+{
+    require_msgr(msgr);
+    std::vector<const FHULM_DQ_PIN_ENTRY*> invalid;
+    for (const FHULM_DQ_PIN_ENTRY& entry : get_group(dqs_id))
+        if (entry.group_value != 9 && entry.group_value != 18 && entry.group_value != 36)
+            invalid.push_back(&entry);
+    if (invalid.empty())
+        return true;
+    FITCC_DESIGN* design = current_design();
+    const CDB_ATOM_NODE* dqs_atom = design->get_cdb_atom_node(invalid.front()->dqs);
+    MSG_POST* top = FHULM_SUPPORTED_DQ_GROUP_ERROR(pin_name(dqs_atom), static_cast<int>(invalid.size()));
+    for (const FHULM_DQ_PIN_ENTRY* entry : invalid)
+    {
+        const CDB_ATOM_NODE* dq_atom = design->get_cdb_atom_node(entry->dq);
+        MSG_POST* value_msg = FHULM_SUPPORTED_DQ_GROUP_VALUE_ERROR(pin_name(dq_atom), entry->group_value);
+        for (const int supported : {9, 18, 36})
+            add_sub_msg(msgr, value_msg, FHULM_SUPPORTED_DQ_GROUP_VALUE_INFO(supported));
+        add_sub_msg(msgr, top, value_msg, dq_atom);
+    }
+    add_top_msg(msgr, top, dqs_atom);
+    return false;
+}
+
+int FHULM_DQ_PLACEMENT_OP::get_io_standard(int atom_id) const
+{
+    const CDB_ATOM_NODE* io_pad = get_io_pad(atom_id);
+    int standard = 0;
+    if (!cga_current_interface()->get_enum_data(io_pad, CGA_ENUM_IO_STANDARD, &standard))
+        FHULM_INTERNAL_ERROR("cga_current_interface()->get_enum_data(io_pad, CGA_ENUM_IO_STANDARD, &autil)");
+    return standard;
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_common_io_standard(int dqs_id, FITCC_MSGR* msgr) const
+{
+    require_msgr(msgr);
+    const FHULM_DQ_GROUP& group = get_group(dqs_id);
+    const int dqs = group.front().dqs;
+    const int standard = get_io_standard(dqs);
+    const int partner = io_standard_partner(standard);
+    bool result = true;
+    for (const FHULM_DQ_PIN_ENTRY& entry : group)
+    {
+        const int dq_standard = get_io_standard(entry.dq);
+        if (dq_standard != standard && dq_standard != partner)
+            result = false;
+    }
+    if (result)
+        return true;
+    MSG_POST* top = FHULM_DQ_PLACEMENT_PIN_IO_STANADRD_ERROR();
+    const CDB_ATOM_NODE* dqs_pad = get_io_pad(dqs);
+    add_sub_msg(msgr, top, FHULM_DQ_PLACEMENT_PIN_IO_STANADRD(pin_name(dqs_pad), io_standard_user_string(standard)),
+                dqs_pad);
+    for (const FHULM_DQ_PIN_ENTRY& entry : group)
+    {
+        const CDB_ATOM_NODE* dq_pad = get_io_pad(entry.dq);
+        add_sub_msg(msgr, top,
+                    FHULM_DQ_PLACEMENT_PIN_IO_STANADRD(pin_name(dq_pad), io_standard_user_string(get_io_standard(entry.dq))),
+                    dq_pad);
+    }
+    add_top_msg(msgr, top);
+    return false;
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_bus_width(int dqs_id, FITCC_MSGR* msgr) const
+{
+    require_msgr(msgr);
+    const FHULM_DQ_GROUP& group = get_group(dqs_id);
+    const int value = group.front().group_value;
+    const int limit = value == 9 ? 10 : value == 18 ? 20 : value == 36 ? 40 : -1;
+    const int n = static_cast<int>(group.size());
+    if (limit < 0 || n <= limit)
+        return true;
+    FITCC_DESIGN* design = current_design();
+    const CDB_ATOM_NODE* dqs_atom = design->get_cdb_atom_node(group.front().dqs);
+    MSG_POST* top = FHULM_DQ_PIN_BUS_WIDTH_ERROR(dqs_atom->get_string_hpath(), value, n);
+    for (const FHULM_DQ_PIN_ENTRY& entry : group)
+    {
+        const CDB_ATOM_NODE* dq_atom = design->get_cdb_atom_node(entry.dq);
+        add_sub_msg(msgr, top, FHULM_DQ_PIN_BUS_WIDTH_INFO(dq_atom->get_string_hpath()), dq_atom);
+    }
+    add_top_msg(msgr, top, dqs_atom);
+    return false;
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_common_dq_group_value(int dqs_id, FITCC_MSGR* msgr) const
+{
+    require_msgr(msgr);
+    const FHULM_DQ_GROUP& group = get_group(dqs_id);
+    const int value = group.front().group_value;
+    if (std::all_of(group.begin(), group.end(),
+                    [value](const FHULM_DQ_PIN_ENTRY& entry) { return entry.group_value == value; }))
+        return true;
+    FITCC_DESIGN* design = current_design();
+    const CDB_ATOM_NODE* dqs_atom = design->get_cdb_atom_node(group.front().dqs);
+    MSG_POST* top = FHULM_DQ_PIN_BUS_COMMON_DQ_GROUP_WIDTH_ERROR(pin_name(dqs_atom));
+    for (const FHULM_DQ_PIN_ENTRY& entry : group)
+        add_sub_msg(msgr, top,
+                    FHULM_DQ_PIN_BUS_COMMON_DQ_GROUP_WIDTH_INFO(pin_name(design->get_cdb_atom_node(entry.dq)),
+                                                                entry.group_value));
+    add_top_msg(msgr, top, dqs_atom);
+    return false;
+}
+
+int FHULM_DQ_PLACEMENT_OP::get_io_delay(int io_standard, int current_strength, bool shared_clock, int gid) const
+{
+    const DTM_NODE_ENUM strength =
+        DTM_NODE::get_current_strength_dtm_enum_from_dev_enum(static_cast<DEV_CURRENT_STRENGTH_ENUM>(current_strength));
+    int path = 207;
+    if (!shared_clock)
+    {
+        const DEV_PAD* pad = current_pad_info()->get_pad_by_global_id(gid);
+        path = pad_bool_is_set(pad, PAD_BOOL_SIDE_1) || pad_bool_is_set(pad, PAD_BOOL_SIDE_2) ? 47 : 46;
+    }
+    const int delay = dtm_root()->get_node_delay(static_cast<DEV_IO_STANDARD_ENUM>(io_standard), strength, dtm_node(8),
+                                                 dtm_node(path), dtm_node(208), dtm_node(0), dtm_node(0), dtm_node(0),
+                                                 dtm_node(0), dtm_node(0), dtm_node(0), dtm_node(0));
+    if (delay == DTM_ILLEGAL_DELAY)
+        return delay;
+    return BIG_TIME(std::to_string(static_cast<unsigned>(delay)).c_str(), BIG_TIME::TU_MHZ, true).convert_to_tsm_delay();
+}
+
+int FHULM_DQ_PLACEMENT_OP::get_setting_delay(int setting) const
+{
+    return dtm_root()->get_node_delay(static_cast<DTM_ENUM>(103), static_cast<DTM_ENUM>(setting), dtm_node(111),
+                                      dtm_node(0), dtm_node(0), dtm_node(0), dtm_node(0), dtm_node(0), dtm_node(0),
+                                      dtm_node(0), dtm_node(0), dtm_node(0));
+}
+
+void FHULM_DQ_PLACEMENT_OP::choose_dqs_delay_setting(CDB_ATOM_NODE* atom_node, int target_delay) const
+{
+    const DEV_BASIC_INFO* basic = current_device()->get_basic_info();
+    const int lowest = basic->get_int_data(LOWEST_PCI_CLOCK_DELAY_SETTING);
+    const int highest = basic->get_int_data(HIGHEST_PCI_CLOCK_DELAY_SETTING);
+    int best_delay_setting = lowest;
+    long long best_distance = std::llabs(static_cast<long long>(get_setting_delay(lowest)) - target_delay);
+    for (int setting = lowest; setting <= highest; ++setting)
+    {
+        const long long distance = std::llabs(static_cast<long long>(get_setting_delay(setting)) - target_delay);
+        if (distance < best_distance)
+        {
+            best_distance = distance;
+            best_delay_setting = setting;
+        }
+    }
+    if (!cga_current_interface()->set_bool_data(atom_node, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN, true))
+        FHULM_INTERNAL_ERROR("cga_current_interface()->set_bool_data(atom_node, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN, true)");
+    if (!cga_current_interface()->set_uint_data(atom_node, CGA_UINT_PCI_CLOCK_DELAY_CHAIN,
+                                                static_cast<unsigned>(best_delay_setting)))
+        FHULM_INTERNAL_ERROR("cga_current_interface()->set_uint_data(atom_node, CGA_UINT_PCI_CLOCK_DELAY_CHAIN, "
+                             "best_delay_setting)");
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_dqs_delay(int dqs_id, FITCC_MSGR* msgr) const
+{
+    require_msgr(msgr);
+    const DEV_BASIC_INFO* basic = current_device()->get_basic_info();
+    const int dmin = get_setting_delay(basic->get_int_data(LOWEST_PCI_CLOCK_DELAY_SETTING));
+    const int dmax = get_setting_delay(basic->get_int_data(HIGHEST_PCI_CLOCK_DELAY_SETTING));
+
+    CDB_ATOM_NODE* io_pad = get_io_pad(get_group(dqs_id).front().dqs);
+    bool user_pci_clock_delay_chain = true;
+    unsigned pci_clock_delay_chain = 0;
+    if (!cga_current_interface()->get_bool_data(io_pad, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN,
+                                                &user_pci_clock_delay_chain))
+        FHULM_INTERNAL_ERROR("cga_current_interface()->get_bool_data(io_pad, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN, "
+                             "&user_pci_clock_delay_chain)");
+    if (!cga_current_interface()->get_uint_data(io_pad, CGA_UINT_PCI_CLOCK_DELAY_CHAIN, &pci_clock_delay_chain))
+        FHULM_INTERNAL_ERROR("cga_current_interface()->get_uint_data(io_pad, CGA_UINT_PCI_CLOCK_DELAY_CHAIN, "
+                             "&pci_clock_delay_chain)");
+
+    std::vector<CUT_ACF_TIME_ASSIGNMENT_PAIR> pairs;
+    CUT_ACF_ASSIGNMENT_UTIL::get_acf_assignments(DQS_DELAY_ASSIGNMENT, true, {}, io_pad->get_preferred_oterm(), &pairs);
+    if (pairs.empty())
+        return true;
+    const BIG_TIME& assigned = pairs.front().second;
+    const int m = assigned.convert_to_tsm_delay();
+    // A delay that does not convert is out of range whatever the model answers.
+    const bool in_range = m != BIG_ILLEGAL_TSM_DELAY && dmin <= m && m <= dmax;
+    if (in_range)
+        choose_dqs_delay_setting(io_pad, m);
+
+    unsigned new_pci_clock_delay_chain = 0;
+    if (!cga_current_interface()->get_uint_data(io_pad, CGA_UINT_PCI_CLOCK_DELAY_CHAIN, &new_pci_clock_delay_chain))
+        FHULM_INTERNAL_ERROR("cga_current_interface()->get_uint_data(io_pad, CGA_UINT_PCI_CLOCK_DELAY_CHAIN, "
+                             "&new_pci_clock_delay_chain)");
+    if (in_range && (!user_pci_clock_delay_chain || new_pci_clock_delay_chain == pci_clock_delay_chain))
+        return true;
+
+    const std::string m_text = assigned.to_string(BIG_TIME::TU_PS);
+    if (user_pci_clock_delay_chain)
+    {
+        MSG_POST* top = FHULM_DQS_DELAY_MULTIPLE_ASSIGNMENTS_ERROR(pin_name(io_pad));
+        add_sub_msg(msgr, top, FHULM_DQS_DELAY_MULTIPLE_ASSIGNMENTS_DQS_DELAY_INFO(m_text));
+        add_sub_msg(msgr, top,
+                    FHULM_DQS_DELAY_MULTIPLE_ASSIGNMENTS_DELAY_SETTING_INFO(
+                        delay_text(get_setting_delay(static_cast<int>(pci_clock_delay_chain)))));
+        add_top_msg(msgr, top, io_pad);
+    }
+    if (!in_range)
+    {
+        MSG_POST* top = FHULM_DQS_DELAY_OUT_OF_RANGE_ERROR(m_text, pin_name(io_pad));
+        add_sub_msg(msgr, top, FHULM_DQS_DELAY_MIN_SETTING_INFO(delay_text(dmin)));
+        add_sub_msg(msgr, top, FHULM_DQS_DELAY_MAX_SETTING_INFO(delay_text(dmax)));
+        add_top_msg(msgr, top, io_pad);
+    }
+    return false;
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_dqs_frequency_assigned(int dqs_id, FITCC_MSGR* msgr) const
+{
+    require_msgr(msgr);
+    const int dqs = get_group(dqs_id).front().dqs;
+    // A frequency whose time does not convert is as good as none.
+    if (get_dqs_frequency_period(dqs) != BIG_ILLEGAL_TSM_DELAY)
+        return true;
+    const CDB_ATOM_NODE* dqs_atom = current_design()->get_cdb_atom_node(dqs);
+    add_top_msg(msgr, FHULM_DQS_PIN_MUST_HAVE_DQS_FREQUENCY_ERROR(pin_name(dqs_atom)), dqs_atom);
+    return false;
+}
+
+namespace
+{
+// The reference pin of the DDIO input checks: the first whose pin has a positive-edge register,
+// unless a pin with only a negative-edge register comes first.
+const FHULM_DQ_PIN_ENTRY* find_ddio_input_reference(const FHULM_DQ_PLACEMENT_OP& op, const FHULM_DQ_GROUP& group)
+{
+    for (const FHULM_DQ_PIN_ENTRY& entry : group)
+    {
+        if (op.get_ddio_input_register(entry.dq, false) != nullptr)
+            return &entry;
+        if (op.get_ddio_input_register(entry.dq, true) != nullptr)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// Every DDIO input register of the group, positive edge first per pin, under `top`.
+template <class MAKE_INFO>
+void add_ddio_input_register_infos(const FHULM_DQ_PLACEMENT_OP& op, const FHULM_DQ_GROUP& group, FITCC_MSGR* msgr,
+                                   MSG_POST* top, MAKE_INFO make_info)
+{
+    for (const FHULM_DQ_PIN_ENTRY& entry : group)
+        for (const bool negative_edge : {false, true})
+            if (const CDB_ATOM_NODE* reg = op.get_ddio_input_register(entry.dq, negative_edge))
+                add_sub_msg(msgr, top, make_info(reg), reg);
+}
+}  // namespace
+
+bool FHULM_DQ_PLACEMENT_OP::check_ddio_input_common_clock(int dqs_id, FITCC_MSGR* msgr) const
+{
+    require_msgr(msgr);
+    const FHULM_DQ_GROUP& group = get_group(dqs_id);
+    const FHULM_DQ_PIN_ENTRY* reference = find_ddio_input_reference(*this, group);
+    const CDB_ATOM_NODE* reference_neg = reference != nullptr ? get_ddio_input_register(reference->dq, true) : nullptr;
+    if (reference_neg == nullptr)
+        return true;
+    const CDB_ATOM_OTERM* clock_pos = clock_source(get_ddio_input_register(reference->dq, false), REGISTER_CLOCK);
+    const CDB_ATOM_OTERM* clock_neg = clock_source(reference_neg, REGISTER_CLOCK);
+    bool result = clock_pos == clock_neg;
+    for (const FHULM_DQ_PIN_ENTRY& entry : group)
+    {
+        const CDB_ATOM_NODE* reg_pos = get_ddio_input_register(entry.dq, false);
+        const CDB_ATOM_NODE* reg_neg = get_ddio_input_register(entry.dq, true);
+        if (reg_pos != nullptr && clock_source(reg_pos, REGISTER_CLOCK) != clock_pos)
+            result = false;
+        if (reg_neg != nullptr && clock_source(reg_neg, REGISTER_CLOCK) != clock_neg)
+            result = false;
+    }
+    if (result)
+        return true;
+    MSG_POST* top = FHULM_DDIO_INPUT_REGISTERS_FED_BY_COMMON_CLOCK_WARNING();
+    add_ddio_input_register_infos(*this, group, msgr, top, [](const CDB_ATOM_NODE* reg) {
+        return FHULM_DDIO_INPUT_REGISTERS_FED_BY_COMMON_CLOCK_INFO(pin_name(reg), clock_name(reg));
+    });
+    add_top_msg(msgr, top);
+    return false;
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_ddio_input_fan_out(int dqs_id, FITCC_MSGR* msgr) const
+{
+    require_msgr(msgr);
+    const FHULM_DQ_GROUP& group = get_group(dqs_id);
+    const FHULM_DQ_PIN_ENTRY* reference = find_ddio_input_reference(*this, group);
+    const CDB_ATOM_NODE* reference_neg = reference != nullptr ? get_ddio_input_register(reference->dq, true) : nullptr;
+    if (reference_neg == nullptr)
+        return true;
+    const int fanouts = fanout_count(get_ddio_input_register(reference->dq, false));
+    bool result = fanout_count(reference_neg) == fanouts;
+    for (const FHULM_DQ_PIN_ENTRY& entry : group)
+        for (const bool negative_edge : {false, true})
+        {
+            const CDB_ATOM_NODE* reg = get_ddio_input_register(entry.dq, negative_edge);
+            if (reg != nullptr && fanout_count(reg) != fanouts)
+                result = false;
+        }
+    if (result)
+        return true;
+    MSG_POST* top = FHULM_DQ_PINS_FAN_OUT_COUNT_WARNING();
+    add_ddio_input_register_infos(*this, group, msgr, top, [](const CDB_ATOM_NODE* reg) {
+        return FHULM_DQ_PINS_FAN_OUT_COUNT_INFO(pin_name(reg), fanout_count(reg));
+    });
+    add_top_msg(msgr, top);
+    return false;
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_ddio_output_common_clock(int dqs_id, FITCC_MSGR* msgr) const
+{
+    require_msgr(msgr);
+    bool have_reference = false;
+    const CDB_ATOM_OTERM* reference_source = nullptr;
+    bool result = true;
+    for (const FHULM_DQ_PIN_ENTRY& entry : get_group(dqs_id))
+    {
+        const CDB_ATOM_NODE* ddio_out = CUT_ATOM_IO::get_ddio_out_from_pad(get_io_pad(entry.dq));
+        const CDB_ATOM_ITERM* clock = ddio_out != nullptr ? ddio_out->get_input_term_by_type(DDIO_OUT_CLOCK) : nullptr;
+        if (clock == nullptr)
+            continue;
+        const CDB_ATOM_OTERM* source = clock->get_source(TRAVERSE);
+        if (!have_reference)
+        {
+            have_reference = true;
+            reference_source = source;
+            continue;
+        }
+        if (source != nullptr && source != reference_source)
+            result = false;
+    }
+    if (!result)
+        add_top_msg(msgr, FHULM_DDIO_OUTPUT_REGISTERS_COMMON_CLOCK_WARNING());
+    return result;
+}
+
+FMAIN_LOCATION_CONSTRAINT FHULM_DQ_PLACEMENT_OP::make_gid_constraint(int global_id) const
+{
+    const DEV_DIE_INFO* die_info = current_device()->get_die_info();
+    DEV_LOCATION location;
+    if (die_info == nullptr || global_id < 0 || !die_info->get_location(static_cast<unsigned>(global_id), location))
+        FHULM_INTERNAL_ERROR("die_info->is_global_id_enabled(global_id)");
+    const FMAIN_LOCKED_CONSTRAINT locked(location.get_data(static_cast<DEV_LOCATION_ENUM>(13)),
+                                         location.get_data(static_cast<DEV_LOCATION_ENUM>(14)),
+                                         location.get_data(static_cast<DEV_LOCATION_ENUM>(15)));
+    return FMAIN_LOCATION_CONSTRAINT(locked, FMAIN_CONSTRAINT_SOURCE(0x100000));
+}
+
+std::string FHULM_DQ_PLACEMENT_OP::get_gid_location_string(int gid) const
+{
+    return make_gid_constraint(gid).get_descriptive_location_string();
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_device_supports_dq_groups(FITCC_MSGR* msgr) const
+{
+    require_msgr(msgr);
+    auto largest_first = [](std::vector<FHULM_DQ_GROUP>& groups) {
+        std::stable_sort(groups.begin(), groups.end(),
+                         [](const FHULM_DQ_GROUP& a, const FHULM_DQ_GROUP& b) { return a.size() > b.size(); });
+    };
+    bool result = true;
+    for (const int mode : {9, 18, 36})
+    {
+        std::vector<FHULM_DQ_GROUP> device_groups;
+        get_device_dq_groups(mode, &device_groups);
+        std::vector<FHULM_DQ_GROUP> all_design_groups;
+        get_design_dq_groups(&all_design_groups);
+        std::vector<FHULM_DQ_GROUP> design_groups;
+        for (const FHULM_DQ_GROUP& group : all_design_groups)
+            if (group.front().group_value == mode)
+                design_groups.push_back(group);
+        const int design_count = static_cast<int>(design_groups.size());
+        const int device_count = static_cast<int>(device_groups.size());
+        const std::vector<FHULM_DQ_GROUP> design_in_table_order = design_groups;
+        const std::vector<FHULM_DQ_GROUP> device_in_device_order = device_groups;
+
+        std::vector<FHULM_DQ_GROUP> unmatched = design_groups;
+        largest_first(device_groups);
+        largest_first(unmatched);
+        while (!unmatched.empty() && !device_groups.empty())
+        {
+            const std::size_t size = unmatched.front().size();
+            const auto found = std::find_if(device_groups.begin(), device_groups.end(),
+                                            [size](const FHULM_DQ_GROUP& group) { return group.size() >= size; });
+            if (found == device_groups.end())
+                break;
+            unmatched.erase(unmatched.begin());
+            const int dqs_gid = found->front().dqs;
+            std::erase_if(device_groups, [dqs_gid](const FHULM_DQ_GROUP& group) {
+                return !group.empty() && group.front().dqs == dqs_gid;
+            });
+        }
+        if (unmatched.empty())
+            continue;
+
+        result = false;
+        MSG_POST* top = design_count == device_count
+                            ? static_cast<MSG_POST*>(FHULM_NOT_ENOUGH_DQ_PINS_IN_DEVICE_FOR_DESIGN_ERROR(design_count, mode))
+                            : FHULM_DEVICE_SUPPORTS_DQ_GROUPS_IN_DESIGN_ERROR(design_count, mode, device_count);
+        for (const FHULM_DQ_GROUP& group : design_in_table_order)
+        {
+            const CDB_ATOM_NODE* dqs_pad = get_io_pad(group.front().dqs);
+            MSG_POST* dqs_msg = FHULM_DEVICE_SUPPORTS_DQ_GROUPS_IN_DESIGN_DQS_DESIGN_INFO(static_cast<int>(group.size()),
+                                                                                         pin_name(dqs_pad));
+            for (const FHULM_DQ_PIN_ENTRY& entry : group)
+            {
+                const CDB_ATOM_NODE* dq_pad = get_io_pad(entry.dq);
+                add_sub_msg(msgr, dqs_msg, FHULM_DEVICE_SUPPORTS_DQ_GROUPS_IN_DESIGN_DQ_DESIGN_INFO(pin_name(dq_pad)), dq_pad);
+            }
+            add_sub_msg(msgr, top, dqs_msg, dqs_pad);
+        }
+        for (const FHULM_DQ_GROUP& group : device_in_device_order)
+        {
+            if (group.empty())
+                continue;
+            MSG_POST* dqs_msg = FHULM_DEVICE_SUPPORTS_DQ_GROUPS_IN_DESIGN_DQS_DEVICE_INFO(
+                static_cast<int>(group.size()), get_gid_location_string(group.front().dqs));
+            for (const FHULM_DQ_PIN_ENTRY& entry : group)
+                add_sub_msg(msgr, dqs_msg, FHULM_DEVICE_SUPPORTS_DQ_GROUPS_IN_DESIGN_DQ_DEVICE_INFO(get_gid_location_string(entry.dq)));
+            add_sub_msg(msgr, top, dqs_msg);
+        }
+        add_top_msg(msgr, top);
+    }
+    return result;
+}
+
+bool FHULM_DQ_PLACEMENT_OP::get_candidate_gids(int, std::vector<int>*) const
+{
+    report_not_available("FHULM_DQ_PLACEMENT_OP::get_candidate_gids");
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_dq_groups(bool, bool*, bool*, bool*, FITCC_MSGR*)
+{
+    report_not_available("FHULM_DQ_PLACEMENT_OP::check_dq_groups");
+}
+
+int FHULM_DQ_PLACEMENT_OP::get_current_strength(int) const
+{
+    report_not_available("FHULM_DQ_PLACEMENT_OP::get_current_strength");
+}
+
+std::string FHULM_DQ_PLACEMENT_OP::get_location_string(int) const
+{
+    report_not_available("FHULM_DQ_PLACEMENT_OP::get_location_string");
+}
+
+void FHULM_DQ_PLACEMENT_OP::get_dual_purpose_clock_pin_gids(std::vector<int>*) const
+{
+    report_not_available("FHULM_DQ_PLACEMENT_OP::get_dual_purpose_clock_pin_gids");
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_dqs_location(int, FITCC_MSGR*) const
+{
+    report_not_available("FHULM_DQ_PLACEMENT_OP::check_dqs_location");
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_dq_locations(int, FITCC_MSGR*) const
+{
+    report_not_available("FHULM_DQ_PLACEMENT_OP::check_dq_locations");
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_rup_rdn_oct(int, FITCC_MSGR*) const
+{
+    report_not_available("FHULM_DQ_PLACEMENT_OP::check_rup_rdn_oct");
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_ddr_io_settings(int, FITCC_MSGR*) const
+{
+    report_not_available("FHULM_DQ_PLACEMENT_OP::check_ddr_io_settings");
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_dqs_frequency_at_location(int, FITCC_MSGR*) const
+{
+    report_not_available("FHULM_DQ_PLACEMENT_OP::check_dqs_frequency_at_location");
+}
+
+bool FHULM_DQ_PLACEMENT_OP::process_dual_purpose_clock_pin_assignments(FITCC_MSGR*)
+{
+    report_not_available("FHULM_DQ_PLACEMENT_OP::process_dual_purpose_clock_pin_assignments");
+}
+
+bool FHULM_DQ_PLACEMENT_OP::shares_ddio_clock_across_sides(int) const
+{
+    report_not_available("FHULM_DQ_PLACEMENT_OP::shares_ddio_clock_across_sides");
+}
+
+void FHULM_DQ_PLACEMENT_OP::set_pad_to_core_delay_chains(int)
+{
+    report_not_available("FHULM_DQ_PLACEMENT_OP::set_pad_to_core_delay_chains");
+}
+
+FHULM_DQ_PLACEMENT_MANAGER* FHULM_DQ_PLACEMENT_MANAGER::s_manager = nullptr;
+
+FHULM_DQ_PLACEMENT_MANAGER* FHULM_DQ_PLACEMENT_MANAGER::create()
+{
+    if (s_manager == nullptr)
+        s_manager = new FHULM_DQ_PLACEMENT_MANAGER();
+    return s_manager;
+}
+
+void FHULM_DQ_PLACEMENT_MANAGER::destroy()
+{
+    delete s_manager;
+    s_manager = nullptr;
+}
+
+bool FHULM_DQ_PLACEMENT_MANAGER::initialize()
+{
+    report_not_available("FHULM_DQ_PLACEMENT_MANAGER::initialize");
+}
+
+bool FHULM_DQ_PLACEMENT_MANAGER::placement_op()
+{
+    report_not_available("FHULM_DQ_PLACEMENT_MANAGER::placement_op");
+}
+
+bool FHULM_DQ_PLACEMENT_MANAGER::post_placement_op()
+{
+    report_not_available("FHULM_DQ_PLACEMENT_MANAGER::post_placement_op");
+}

@@ -1,0 +1,155 @@
+// DQ/DQS placement of the main families: the table of the design's DQ groups (one DQS pin and
+// the DQ and DM pins that its DQ_GROUP assignments name), the DQ groups that the device offers,
+// and the placement manager that checks and places them before the general placer.
+//
+// The table is a QTL_HASH from the DQS pin's atom id to the group's entries; every walk over
+// the groups follows its order (buckets upwards, each chain from its head).  A group's entries
+// are in ascending atom-id order of its DQ and DM pins; a pin named by two DQS pins is in both
+// groups.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dev_device.h"
+#include "fitcc_placement_director.h"
+#include "fmain_constraint.h"
+#include "qtl_hash.h"
+
+class CDB_ATOM_NODE;
+class CDB_ATOM_OTERM;
+class FITCC_MSGR;
+
+// One pin of a group.  In a design group: the DQS pin's atom id, one DQ or DM pin's atom id and
+// the value of that pin's DQ_GROUP assignment.  In a device group: the DQS location's gid, one
+// DQ location's gid and the group mode (9, 18 or 36).
+struct FHULM_DQ_PIN_ENTRY
+{
+    int dqs;
+    int dq;
+    int group_value;
+
+    bool operator==(const FHULM_DQ_PIN_ENTRY&) const = default;
+};
+
+using FHULM_DQ_GROUP = std::vector<FHULM_DQ_PIN_ENTRY>;
+
+class FHULM_DQ_PLACEMENT_OP
+{
+public:
+    FHULM_DQ_PLACEMENT_OP();
+    virtual ~FHULM_DQ_PLACEMENT_OP();
+    FHULM_DQ_PLACEMENT_OP(const FHULM_DQ_PLACEMENT_OP&) = delete;
+    FHULM_DQ_PLACEMENT_OP& operator=(const FHULM_DQ_PLACEMENT_OP&) = delete;
+
+    // Fills the table from the DQ_GROUP assignments of the design's I/O pins, marking every DQS
+    // pad and DQ pad on the way.  Always true.
+    bool build_dq_groups();
+
+    // The pad of a pin atom (an I/O pad, or the pad behind an I/O input or output buffer).
+    CDB_ATOM_NODE* get_io_pad(int atom_id) const;
+
+    // Copies of the design groups, in table order (the list must be empty).
+    void get_design_dq_groups(std::vector<FHULM_DQ_GROUP>* dq_groups_vector) const;
+
+    // The DQS locations of a group mode (9, 18, 36; any other mode has none), each once.
+    void get_device_dqs_gids(int mode, std::vector<int>* gids) const;
+    // Appends the DQ locations of the device group of a DQS location.
+    void get_device_dq_gids(int mode, int dqs_gid, std::vector<int>* gids) const;
+    // The device groups of a mode, one per DQS location.
+    void get_device_dq_groups(int mode, std::vector<FHULM_DQ_GROUP>* groups) const;
+
+    // The I/O standard of the pin's pad (a DEV_IO_STANDARD_ENUM value).
+    int get_io_standard(int atom_id) const;
+
+    // The DDIO input register that the pin's input buffer feeds, clocked on the edge asked for;
+    // null when there is none.
+    CDB_ATOM_NODE* get_ddio_input_register(int atom_id, bool negative_edge) const;
+    // The first DQS frequency of the pin as a delay; BIG_ILLEGAL_TSM_DELAY when the pin has none
+    // or its time does not convert.
+    int get_dqs_frequency_period(int atom_id) const;
+
+    // Timing-model lookups: the I/O delay of a standard and current strength at a location (the
+    // path of a clock shared across sides, or the location's side), DTM_ILLEGAL_DELAY when the
+    // model has none; the delay of a PCI clock delay chain setting.
+    int get_io_delay(int io_standard, int current_strength, bool shared_clock, int gid) const;
+    int get_setting_delay(int setting) const;
+    // Gives the DQS pad the delay chain setting whose delay is closest to the target (the lower
+    // setting on a tie).
+    void choose_dqs_delay_setting(CDB_ATOM_NODE* io_pad, int target_delay) const;
+
+    // Checks of one group (the key is its DQS pin's atom id); true when the group passes.
+    // Findings go to the messenger.
+    bool check_duplicate_dq_group_assignments(int dqs_id, FITCC_MSGR* msgr) const;
+    bool check_supported_dq_group_values(int dqs_id, FITCC_MSGR* msgr) const;
+    bool check_common_io_standard(int dqs_id, FITCC_MSGR* msgr) const;
+    bool check_bus_width(int dqs_id, FITCC_MSGR* msgr) const;
+    bool check_common_dq_group_value(int dqs_id, FITCC_MSGR* msgr) const;
+    bool check_dqs_delay(int dqs_id, FITCC_MSGR* msgr) const;
+    bool check_dqs_frequency_assigned(int dqs_id, FITCC_MSGR* msgr) const;
+    // Checks after placement (warnings).
+    bool check_ddio_input_common_clock(int dqs_id, FITCC_MSGR* msgr) const;
+    bool check_ddio_input_fan_out(int dqs_id, FITCC_MSGR* msgr) const;
+    bool check_ddio_output_common_clock(int dqs_id, FITCC_MSGR* msgr) const;
+
+    // The location constraint of a device location under the manager's source, and its text.
+    FMAIN_LOCATION_CONSTRAINT make_gid_constraint(int gid) const;
+    std::string get_gid_location_string(int gid) const;
+
+    // Whether the device has a group for every design group of each mode.
+    bool check_device_supports_dq_groups(FITCC_MSGR* msgr) const;
+
+    // Still to come (they report that they are not available).
+    bool get_candidate_gids(int atom_id, std::vector<int>* gids) const;
+    int get_current_strength(int atom_id) const;
+    std::string get_location_string(int atom_id) const;
+    void get_dual_purpose_clock_pin_gids(std::vector<int>* gids) const;
+    bool check_dq_groups(bool post_placement, bool* no_warnings, bool* no_critical_warnings, bool* error_free,
+                         FITCC_MSGR* msgr);
+    bool check_dqs_location(int dqs_id, FITCC_MSGR* msgr) const;
+    bool check_dq_locations(int dqs_id, FITCC_MSGR* msgr) const;
+    bool check_rup_rdn_oct(int dqs_id, FITCC_MSGR* msgr) const;
+    bool check_ddr_io_settings(int dqs_id, FITCC_MSGR* msgr) const;
+    bool check_dqs_frequency_at_location(int dqs_id, FITCC_MSGR* msgr) const;
+    bool process_dual_purpose_clock_pin_assignments(FITCC_MSGR* msgr);
+    bool shares_ddio_clock_across_sides(int pad_id) const;
+    void set_pad_to_core_delay_chains(int dqs_id);
+
+    const QTL_HASH<std::uint32_t, FHULM_DQ_GROUP>& get_dq_group_map() const { return m_dq_group_map; }
+    const std::vector<std::uint32_t>& get_placed_dq_gids() const { return m_placed_dq_gids; }
+    bool is_dq_group_placement_checks_disabled() const { return m_disable_dq_group_placement_checks; }
+    bool is_dq_group_io_standard_checks_disabled() const { return m_disable_dq_group_io_standard_checks; }
+
+protected:
+    const FHULM_DQ_GROUP& get_group(int dqs_id) const;
+
+    bool m_disable_dq_group_placement_checks;
+    bool m_disable_dq_group_io_standard_checks;
+    QTL_HASH<std::uint32_t, FHULM_DQ_GROUP> m_dq_group_map;
+    std::vector<std::uint32_t> m_placed_dq_gids;
+};
+
+class FHULM_DQ_PLACEMENT_UTIL
+{
+};
+
+class FHULM_DQ_PLACEMENT_MANAGER : public FITCC_PLACEMENT_MANAGER,
+                                   public FHULM_DQ_PLACEMENT_OP,
+                                   public FHULM_DQ_PLACEMENT_UTIL
+{
+public:
+    // The single manager of the compile, made on the first call.
+    static FHULM_DQ_PLACEMENT_MANAGER* create();
+    static void destroy();
+
+    bool initialize();
+    bool placement_op();
+    bool post_placement_op();
+
+private:
+    FHULM_DQ_PLACEMENT_MANAGER() = default;
+    ~FHULM_DQ_PLACEMENT_MANAGER() override = default;
+
+    static FHULM_DQ_PLACEMENT_MANAGER* s_manager;
+};
