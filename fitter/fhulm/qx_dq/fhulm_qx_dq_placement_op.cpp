@@ -45,6 +45,13 @@ constexpr DB_INPUT_PORT_TYPE IN_PSEUDO_DIFF_DATA = static_cast<DB_INPUT_PORT_TYP
 constexpr DB_INPUT_PORT_TYPE IN_DDIO_DATA = static_cast<DB_INPUT_PORT_TYPE>(20);
 constexpr DB_INPUT_PORT_TYPE IN_OE = static_cast<DB_INPUT_PORT_TYPE>(22);
 constexpr DB_INPUT_PORT_TYPE IN_PAD_DATA = static_cast<DB_INPUT_PORT_TYPE>(25);
+constexpr int OUT_PHY_CLKBUF = 22;
+constexpr int OUT_IO_CLKDIV = 384;
+constexpr int OUT_COMPLEMENT = 115;
+constexpr int IN_CLKDIV_CLK = 7;
+constexpr int IN_DDIO_IN_CLKDIV = 578;
+constexpr int IN_DDIO_OUT_CLK = 581;
+constexpr unsigned GLOBAL_CLOCK = 2;
 
 CDB_ATOM_NODE* fhulm_qx_follow_out(const CDB_ATOM_NODE* atom, DB_OUTPUT_PORT_TYPE out, DB_INPUT_PORT_TYPE in)
 {
@@ -56,6 +63,29 @@ CDB_ATOM_NODE* fhulm_qx_follow_in(const CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE 
 {
     const CDB_ATOM_ITERM* iterm = atom->get_input_term_by_type(in);
     return iterm == nullptr ? nullptr : CUT_ATOM_UTIL::get_atom_via_iterm_oterm(iterm, out);
+}
+
+// Creation order, the same in every run.
+void fhulm_qx_sort_unique_by_id(std::vector<FHULM_QX_IO_CLKDIV_BIN*>& bins)
+{
+    std::sort(bins.begin(), bins.end(),
+              [](const FHULM_QX_IO_CLKDIV_BIN* a, const FHULM_QX_IO_CLKDIV_BIN* b) { return a->get_id() < b->get_id(); });
+    bins.erase(std::unique(bins.begin(), bins.end()), bins.end());
+}
+
+// An input that a connection drives (not a constant).
+bool fhulm_qx_is_driven(const CDB_ATOM_ITERM* iterm)
+{
+    return iterm != nullptr && cdb_is_connected(iterm, 1) && !iterm->is_vcc_or_gnd();
+}
+
+// The driver of the atom's input through an output of that type, when the input is driven.
+CDB_ATOM_NODE* fhulm_qx_driver_of(const CDB_ATOM_NODE* atom, int in, int out)
+{
+    const CDB_ATOM_ITERM* iterm = atom->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(in));
+    if (!fhulm_qx_is_driven(iterm))
+        return nullptr;
+    return CUT_ATOM_UTIL::get_atom_via_iterm_oterm(iterm, static_cast<DB_OUTPUT_PORT_TYPE>(out));
 }
 
 void fhulm_qx_require_io_pad(const CDB_ATOM_NODE* io_pad)
@@ -182,17 +212,12 @@ FHULM_QX_EDGE_GROUPS_BIN::FHULM_QX_EDGE_GROUPS_BIN(FHULM_QX_PHY_CLKBUF_BIN* phy_
 
 const std::vector<FHULM_QX_IO_CLKDIV_BIN*>& FHULM_QX_EDGE_GROUPS_BIN::get_io_clkdiv_bins()
 {
-    if (!m_io_clkdiv_bins_gathered)
+    if (m_io_clkdiv_bins.empty())
     {
-        m_io_clkdiv_bins_gathered = true;
         for (const FHULM_QX_DQS_GROUP_BIN* group : m_dqs_group_bins)
-        {
-            for (FHULM_QX_IO_CLKDIV_BIN* bin : group->get_io_clkdiv_bins())
-            {
-                if (std::find(m_io_clkdiv_bins.begin(), m_io_clkdiv_bins.end(), bin) == m_io_clkdiv_bins.end())
-                    m_io_clkdiv_bins.push_back(bin);
-            }
-        }
+            m_io_clkdiv_bins.insert(m_io_clkdiv_bins.end(), group->get_io_clkdiv_bins().begin(),
+                                    group->get_io_clkdiv_bins().end());
+        fhulm_qx_sort_unique_by_id(m_io_clkdiv_bins);
     }
     return m_io_clkdiv_bins;
 }
@@ -242,6 +267,40 @@ void FHULM_QX_DQS_GROUP_CELL::set_dqsb_cell(FHULM_QX_IO_CELL* cell)
     m_dqsb_cell = cell;
 }
 
+FHULM_QX_IO_CELL* FHULM_QX_DQS_GROUP_CELL::create_dqs_cell(CDB_ATOM_NODE* dqs_pad_atom, int group_value,
+                                                         bool user_assigned)
+{
+    FHULM_ASSERT(dqs_pad_atom != NULL);
+    set_dqs_cell(m_owner->make<FHULM_QX_IO_CELL>(dqs_pad_atom, group_value, user_assigned));
+    m_owner->get_io_cells().push_back(m_dqs_cell);
+    return m_dqs_cell;
+}
+
+FHULM_QX_IO_CELL* FHULM_QX_DQS_GROUP_CELL::create_dqsb_cell(CDB_ATOM_NODE* dqsb_pad_atom, int group_value,
+                                                          bool user_assigned)
+{
+    FHULM_ASSERT(m_dqsb_cell == NULL);
+    m_dqsb_cell = m_owner->make<FHULM_QX_IO_CELL>(dqsb_pad_atom, group_value, user_assigned);
+    m_owner->get_io_cells().push_back(m_dqsb_cell);
+    return m_dqsb_cell;
+}
+
+FHULM_QX_IO_CELL* FHULM_QX_DQS_GROUP_CELL::add_dq_cell(CDB_ATOM_NODE* dq_pad_atom, int group_value, bool user_assigned)
+{
+    FHULM_QX_IO_CELL* dq_cell = m_owner->make<FHULM_QX_IO_CELL>(dq_pad_atom, group_value, user_assigned);
+    m_dq_cells.push_back(dq_cell);
+    m_owner->get_io_cells().push_back(dq_cell);
+    return dq_cell;
+}
+
+FHULM_QX_IO_CELL* FHULM_QX_DQS_GROUP_CELL::add_dm_cell(CDB_ATOM_NODE* dm_pad_atom, int group_value, bool user_assigned)
+{
+    FHULM_QX_IO_CELL* dm_cell = m_owner->make<FHULM_QX_IO_CELL>(dm_pad_atom, group_value, user_assigned);
+    m_dm_cells.push_back(dm_cell);
+    m_owner->get_io_cells().push_back(dm_cell);
+    return dm_cell;
+}
+
 FHULM_QX_PHY_CLKBUF_CELL::FHULM_QX_PHY_CLKBUF_CELL(CDB_ATOM_NODE* atom, CDB_ATOM_NODE* pll_atom, bool user_assigned)
     : m_id(next_phy_clkbuf_cell_id++), m_atom(atom), m_pll_atom(pll_atom), m_user_assigned(user_assigned)
 {
@@ -267,6 +326,22 @@ void FHULM_QX_CK_CKN_CELL::set_ckn_cell(FHULM_QX_IO_CELL* cell)
 {
     FHULM_ASSERT(m_ckn_cell == NULL);
     m_ckn_cell = cell;
+}
+
+FHULM_QX_IO_CELL* FHULM_QX_CK_CKN_CELL::create_ck_cell(CDB_ATOM_NODE* ck_pad_atom, bool user_assigned)
+{
+    FHULM_ASSERT(ck_pad_atom != NULL);
+    set_ck_cell(m_owner->make<FHULM_QX_IO_CELL>(ck_pad_atom, -1, user_assigned));
+    m_owner->get_ck_io_cells().push_back(m_ck_cell);
+    return m_ck_cell;
+}
+
+FHULM_QX_IO_CELL* FHULM_QX_CK_CKN_CELL::create_ckn_cell(CDB_ATOM_NODE* ckn_pad_atom, bool user_assigned)
+{
+    FHULM_ASSERT(m_ckn_cell == NULL);
+    m_ckn_cell = m_owner->make<FHULM_QX_IO_CELL>(ckn_pad_atom, -1, user_assigned);
+    m_owner->get_ck_io_cells().push_back(m_ckn_cell);
+    return m_ckn_cell;
 }
 
 FHULM_QX_EDGE_GROUPS_CELL::FHULM_QX_EDGE_GROUPS_CELL(FHULM_QX_DQ_PLACEMENT_UTIL* owner,
@@ -441,6 +516,162 @@ CDB_ATOM_NODE* FHULM_QX_DQ_PLACEMENT_UTIL::get_pad_of_ddio_out(const CDB_ATOM_NO
         FHULM_ASSERT(fanout_atom != NULL);
     }
     return get_pad_atom(fanout_atom);
+}
+
+CDB_ATOM_NODE* FHULM_QX_DQ_PLACEMENT_UTIL::get_pseudo_diff_complement_pad(const CDB_ATOM_NODE* io_pad) const
+{
+    fhulm_qx_require_io_pad(io_pad);
+    const CDB_ATOM_NODE* driver_atom = fhulm_qx_follow_in(io_pad, IN_PAD_DATA, OUT_BUFFER);
+    FHULM_ASSERT(driver_atom != NULL && driver_atom->is_io_obuf());
+    driver_atom = fhulm_qx_follow_in(driver_atom, IN_OBUF_DATA, OUT_BUFFER);
+    if (driver_atom == nullptr)
+        return nullptr;
+    FHULM_ASSERT(driver_atom->is_pseudo_diff_out());
+    const CDB_ATOM_NODE* complement_obuf =
+        fhulm_qx_follow_out(driver_atom, static_cast<DB_OUTPUT_PORT_TYPE>(OUT_COMPLEMENT), IN_OBUF_DATA);
+    if (complement_obuf == nullptr)
+        return nullptr;
+    return fhulm_qx_follow_out(complement_obuf, OUT_BUFFER, IN_PAD_DATA);
+}
+
+CDB_ATOM_NODE* FHULM_QX_DQ_PLACEMENT_UTIL::get_io_clock_divider_of_pad(const CDB_ATOM_NODE* io_pad)
+{
+    fhulm_qx_require_io_pad(io_pad);
+    const CDB_ATOM_NODE* ddio_in = get_ddio_in_of_pad(io_pad);
+    if (ddio_in == nullptr)
+        return nullptr;
+    CDB_ATOM_NODE* driver_atom = fhulm_qx_follow_in(ddio_in, static_cast<DB_INPUT_PORT_TYPE>(IN_DDIO_IN_CLKDIV),
+                                                    static_cast<DB_OUTPUT_PORT_TYPE>(OUT_IO_CLKDIV));
+    if (driver_atom == nullptr)
+        return nullptr;
+    FHULM_ASSERT(driver_atom->is_io_clock_divider());
+    return driver_atom;
+}
+
+CDB_ATOM_NODE* FHULM_QX_DQ_PLACEMENT_UTIL::get_phy_clkbuf_of_pad(const CDB_ATOM_NODE* dqs_pad_atom)
+{
+    FHULM_ASSERT(dqs_pad_atom != NULL);
+    const CDB_ATOM_NODE* obuf = fhulm_qx_driver_of(dqs_pad_atom, IN_PAD_DATA, OUT_BUFFER);
+    if (obuf == nullptr || !obuf->is_io_obuf())
+        return nullptr;
+    const CDB_ATOM_NODE* driver_atom = fhulm_qx_driver_of(obuf, IN_OBUF_DATA, OUT_REGOUT);
+    if (driver_atom == nullptr)
+    {
+        const CDB_ATOM_NODE* pseudo_diff = fhulm_qx_driver_of(obuf, IN_OBUF_DATA, OUT_BUFFER);
+        if (pseudo_diff == nullptr || !pseudo_diff->is_pseudo_diff_out())
+            return nullptr;
+        driver_atom = fhulm_qx_driver_of(pseudo_diff, IN_PSEUDO_DIFF_DATA, OUT_REGOUT);
+    }
+    if (driver_atom == nullptr || !driver_atom->is_ddio_out())
+        return nullptr;
+    CDB_ATOM_NODE* clkbuf = fhulm_qx_driver_of(driver_atom, IN_DDIO_OUT_CLK, OUT_PHY_CLKBUF);
+    return clkbuf != nullptr && clkbuf->is_phy_clkbuf() ? clkbuf : nullptr;
+}
+
+CDB_ATOM_NODE* FHULM_QX_DQ_PLACEMENT_UTIL::get_phy_clkbuf_of_io_clock_divider(const CDB_ATOM_NODE* io_clkdiv_atom)
+{
+    FHULM_ASSERT(io_clkdiv_atom != NULL);
+    CDB_ATOM_NODE* clkbuf = fhulm_qx_driver_of(io_clkdiv_atom, IN_CLKDIV_CLK, OUT_PHY_CLKBUF);
+    return clkbuf != nullptr && clkbuf->is_phy_clkbuf() ? clkbuf : nullptr;
+}
+
+void FHULM_QX_DQ_PLACEMENT_UTIL::make_phy_clkbuf_nets_global(const std::vector<CDB_ATOM_NODE*>& phy_clkbuf_atoms) const
+{
+    for (const CDB_ATOM_NODE* atom : phy_clkbuf_atoms)
+    {
+        for (int index = 0; index < atom->get_output_count(); ++index)
+        {
+            const CDB_ATOM_OTERM* oterm = atom->get_output_term(index);
+            if (oterm == nullptr || !cdb_is_connected(oterm, 1))
+                continue;
+            for (CDB_ATOM_ITERM* fanout = oterm->get_first_fanout(1); fanout != nullptr;
+                 fanout = fanout->get_next_fanout(1))
+                fanout->set_global(GLOBAL_CLOCK);
+        }
+        for (int index = 0; index < atom->get_input_count(); ++index)
+        {
+            CDB_ATOM_ITERM* iterm = atom->get_input_term(index);
+            if (iterm != nullptr && iterm->is_connected(1) && !iterm->is_vcc_or_gnd())
+                iterm->set_global(GLOBAL_CLOCK);
+        }
+    }
+}
+
+// -------------------------------------------------------------------------------- model queries
+
+void FHULM_QX_DQ_PLACEMENT_UTIL::collect_dqs_group_bins(std::vector<FHULM_QX_DQS_GROUP_BIN*>* dqs_group_bin_vec,
+                                                        int size) const
+{
+    FHULM_ASSERT(dqs_group_bin_vec != NULL);
+    for (const FHULM_QX_EDGE_GROUPS_BIN* edge_groups : m_edge_groups_bin_vec)
+        for (FHULM_QX_DQS_GROUP_BIN* group : edge_groups->get_dqs_group_bins())
+            if (size == 0 || group->get_group_size() == size)
+                dqs_group_bin_vec->push_back(group);
+}
+
+void FHULM_QX_DQ_PLACEMENT_UTIL::collect_dqs_group_cells(std::vector<FHULM_QX_DQS_GROUP_CELL*>* dqs_group_cell_vec,
+                                                         int value) const
+{
+    FHULM_ASSERT(dqs_group_cell_vec != NULL);
+    for (const FHULM_QX_EDGE_GROUPS_CELL* edge_groups : m_edge_groups_cell_vec)
+        for (FHULM_QX_DQS_GROUP_CELL* group : edge_groups->get_dqs_group_cells())
+            if (value == 0 || group->get_group_value() == value)
+                dqs_group_cell_vec->push_back(group);
+}
+
+FHULM_QX_DQS_GROUP_BIN* FHULM_QX_DQ_PLACEMENT_UTIL::get_dqs_group_bin_of(const FHULM_QX_IO_BIN* dqs_bin, int size) const
+{
+    FHULM_ASSERT(dqs_bin != NULL);
+    std::vector<FHULM_QX_DQS_GROUP_BIN*> groups;
+    collect_dqs_group_bins(&groups, size);
+    std::vector<FHULM_QX_DQS_GROUP_BIN*> temp_dqs_group_bin_vec;
+    for (FHULM_QX_DQS_GROUP_BIN* group : groups)
+        if (group->get_dqs_bin() == dqs_bin && group->get_group_size() == size)
+            temp_dqs_group_bin_vec.push_back(group);
+    FHULM_ASSERT(temp_dqs_group_bin_vec.size() == 1);
+    return temp_dqs_group_bin_vec.front();
+}
+
+FHULM_QX_IO_BIN* FHULM_QX_DQ_PLACEMENT_UTIL::find_io_bin(int gid) const
+{
+    FHULM_ASSERT(gid != DEV_ILLEGAL_GLOBAL_ID);
+    const auto iter = m_gid_io_bin_map.find(gid);
+    return iter == m_gid_io_bin_map.end() ? nullptr : iter->second;
+}
+
+FHULM_QX_IO_CLKDIV_BIN* FHULM_QX_DQ_PLACEMENT_UTIL::get_io_clkdiv_bin(int gid) const
+{
+    FHULM_ASSERT(gid != DEV_ILLEGAL_GLOBAL_ID);
+    const auto iter = m_gid_io_clkdiv_map.find(gid);
+    FHULM_ASSERT(iter != m_gid_io_clkdiv_map.end());
+    return iter->second;
+}
+
+const std::vector<FHULM_QX_IO_CLKDIV_BIN*>& FHULM_QX_DQ_PLACEMENT_UTIL::get_all_io_clkdiv_bins()
+{
+    if (m_all_io_clkdiv_bins.empty())
+    {
+        for (FHULM_QX_EDGE_GROUPS_BIN* edge_groups : m_edge_groups_bin_vec)
+        {
+            const std::vector<FHULM_QX_IO_CLKDIV_BIN*>& bins = edge_groups->get_io_clkdiv_bins();
+            m_all_io_clkdiv_bins.insert(m_all_io_clkdiv_bins.end(), bins.begin(), bins.end());
+        }
+        fhulm_qx_sort_unique_by_id(m_all_io_clkdiv_bins);
+    }
+    return m_all_io_clkdiv_bins;
+}
+
+FHULM_QX_IO_CLKDIV_CELL* FHULM_QX_DQ_PLACEMENT_UTIL::get_io_clkdiv_cell_at_pad(int pad_gid)
+{
+    for (const FHULM_QX_IO_CLKDIV_BIN* bin : get_all_io_clkdiv_bins())
+        if (bin->get_io_bin() != nullptr && bin->get_io_bin()->get_gid() == pad_gid)
+            return bin->get_placed_cell();
+    return nullptr;
+}
+
+bool FHULM_QX_DQ_PLACEMENT_UTIL::is_dqs_bin(const FHULM_QX_IO_BIN* bin) const
+{
+    return std::find(m_dqs_bins.begin(), m_dqs_bins.end(), bin) != m_dqs_bins.end();
 }
 
 // ------------------------------------------------------------------------------------- builders

@@ -206,8 +206,8 @@ public:
     void add_dqs_group_bin(FHULM_QX_DQS_GROUP_BIN* bin) { m_dqs_group_bins.push_back(bin); }
     FHULM_QX_CK_CKN_BIN* get_ck_ckn_bin() const { return m_ck_ckn_bin; }
     void set_ck_ckn_bin(FHULM_QX_CK_CKN_BIN* bin) { m_ck_ckn_bin = bin; }
-    // The distinct I/O clock divider bins of the DQS group bins, in group order; gathered on the
-    // first request.
+    // The distinct I/O clock divider bins of the DQS group bins, in creation order; gathered
+    // while the list is empty.
     const std::vector<FHULM_QX_IO_CLKDIV_BIN*>& get_io_clkdiv_bins();
     FHULM_QX_EDGE_GROUPS_CELL* get_placed_cell() const { return m_placed_cell; }
     void set_placed_cell(FHULM_QX_EDGE_GROUPS_CELL* cell) { m_placed_cell = cell; }
@@ -222,7 +222,6 @@ private:
     std::vector<FHULM_QX_DQS_GROUP_BIN*> m_dqs_group_bins;
     FHULM_QX_CK_CKN_BIN* m_ck_ckn_bin = nullptr;
     std::vector<FHULM_QX_IO_CLKDIV_BIN*> m_io_clkdiv_bins;
-    bool m_io_clkdiv_bins_gathered = false;
     FHULM_QX_EDGE_GROUPS_CELL* m_placed_cell = nullptr;
 };
 
@@ -288,6 +287,11 @@ public:
     void set_dqsb_cell(FHULM_QX_IO_CELL* cell);
     void add_dm_cell(FHULM_QX_IO_CELL* cell) { m_dm_cells.push_back(cell); }
     void add_dq_cell(FHULM_QX_IO_CELL* cell) { m_dq_cells.push_back(cell); }
+    // New pin cells of the group, also listed in the holder's pin cells.
+    FHULM_QX_IO_CELL* create_dqs_cell(CDB_ATOM_NODE* dqs_pad_atom, int group_value, bool user_assigned);
+    FHULM_QX_IO_CELL* create_dqsb_cell(CDB_ATOM_NODE* dqsb_pad_atom, int group_value, bool user_assigned);
+    FHULM_QX_IO_CELL* add_dq_cell(CDB_ATOM_NODE* dq_pad_atom, int group_value, bool user_assigned);
+    FHULM_QX_IO_CELL* add_dm_cell(CDB_ATOM_NODE* dm_pad_atom, int group_value, bool user_assigned);
     void add_io_clkdiv_cell(FHULM_QX_IO_CLKDIV_CELL* cell) { m_io_clkdiv_cells.push_back(cell); }
     const std::vector<FHULM_QX_IO_CELL*>& get_dm_cells() const { return m_dm_cells; }
     int get_dm_cells_size() const { return static_cast<int>(m_dm_cells.size()); }
@@ -358,6 +362,9 @@ public:
     FHULM_QX_IO_CELL* get_ckn_cell() const { return m_ckn_cell; }
     void set_ck_cell(FHULM_QX_IO_CELL* cell);
     void set_ckn_cell(FHULM_QX_IO_CELL* cell);
+    // New pin cells of the pair (group value -1), also listed in the holder's CK/CKn cells.
+    FHULM_QX_IO_CELL* create_ck_cell(CDB_ATOM_NODE* ck_pad_atom, bool user_assigned);
+    FHULM_QX_IO_CELL* create_ckn_cell(CDB_ATOM_NODE* ckn_pad_atom, bool user_assigned);
     FHULM_QX_CK_CKN_BIN* get_placed_bin() const { return m_placed_bin; }
     void set_placed_bin(FHULM_QX_CK_CKN_BIN* bin) { m_placed_bin = bin; }
     bool is_placed() const { return m_placed_bin != nullptr; }
@@ -467,6 +474,23 @@ public:
     // Whether the user fixed the atom's location (a design constraint of source 0x2000).
     bool is_user_assigned(const CDB_ATOM_NODE* atom) const;
 
+    // Model queries.  The DQS group bins of the given size (0: all) and the DQS group cells of
+    // the given group value (0: all), in model order, appended to `out`.
+    void collect_dqs_group_bins(std::vector<FHULM_QX_DQS_GROUP_BIN*>* dqs_group_bin_vec, int size) const;
+    void collect_dqs_group_cells(std::vector<FHULM_QX_DQS_GROUP_CELL*>* dqs_group_cell_vec, int value) const;
+    // The one DQS group bin of that size whose DQS pad is `dqs_bin`.
+    FHULM_QX_DQS_GROUP_BIN* get_dqs_group_bin_of(const FHULM_QX_IO_BIN* dqs_bin, int size) const;
+    FHULM_QX_IO_BIN* find_io_bin(int gid) const;
+    FHULM_QX_IO_CLKDIV_BIN* get_io_clkdiv_bin(int gid) const;
+    // The distinct I/O clock divider bins of every edge group, in creation order.
+    const std::vector<FHULM_QX_IO_CLKDIV_BIN*>& get_all_io_clkdiv_bins();
+    FHULM_QX_IO_CLKDIV_CELL* get_io_clkdiv_cell_at_pad(int pad_gid);
+    bool is_dqs_bin(const FHULM_QX_IO_BIN* bin) const;
+
+    // Marks the nets of the PHY clock buffers global: the fan-out of their connected outputs
+    // and their connected inputs.
+    void make_phy_clkbuf_nets_global(const std::vector<CDB_ATOM_NODE*>& phy_clkbuf_atoms) const;
+
     // Clears the placed references of both trees so that the placer can run again; phase
     // detectors and CK/CKn pairs keep theirs.
     void reset_placement();
@@ -484,6 +508,15 @@ public:
     CDB_ATOM_NODE* get_pad_atom(const CDB_ATOM_NODE* io_atom) const;
     CDB_ATOM_NODE* get_pad_of_ddio_in(const CDB_ATOM_NODE* ddio_in_atom) const;
     CDB_ATOM_NODE* get_pad_of_ddio_out(const CDB_ATOM_NODE* ddio_out_atom) const;
+    // The pad on the complement leg of a pseudo-differential pair whose true leg is `io_pad`.
+    CDB_ATOM_NODE* get_pseudo_diff_complement_pad(const CDB_ATOM_NODE* io_pad) const;
+    // The I/O clock divider that clocks the pad's DDIO input register.
+    static CDB_ATOM_NODE* get_io_clock_divider_of_pad(const CDB_ATOM_NODE* io_pad);
+    // The PHY clock buffer that clocks the DDIO output register behind the pad; none where the
+    // path is unconnected, constant or reaches another kind of atom (the user's design).
+    static CDB_ATOM_NODE* get_phy_clkbuf_of_pad(const CDB_ATOM_NODE* dqs_pad_atom);
+    // The PHY clock buffer that clocks the I/O clock divider; none as above.
+    static CDB_ATOM_NODE* get_phy_clkbuf_of_io_clock_divider(const CDB_ATOM_NODE* io_clkdiv_atom);
 
     // The model builders.
     bool build_cells();
