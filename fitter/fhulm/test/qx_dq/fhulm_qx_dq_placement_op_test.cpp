@@ -328,3 +328,123 @@ TEST(FhulmQxDqNavigation, PadsClockedByAPhyClockBufferAreListedOnceInIdOrder)
     util.get_pads_clocked_by(qx.fit().add_atom(CDB_ATOM_QUILLSTOKE_PHY_CLKBUF_ENUM, "idle"), none);
     EXPECT_TRUE(none.empty());
 }
+
+TEST(FhulmQxDqNavigation, PhyClockBufferAndDividerOfAPad)
+{
+    QxModelFit qx;
+    FHULM_QX_DQ_PLACEMENT_UTIL util(qx.env());
+    CDB_ATOM_NODE* clkbuf = qx.fit().add_atom(CDB_ATOM_QUILLSTOKE_PHY_CLKBUF_ENUM, "phy_clkbuf");
+    CDB_ATOM_NODE* pll = qx.fit().add_atom(CDB_ATOM_HULM_PLL_ENUM, "pll");
+    FHULM_TEST_FIT::connect(pll, QXM_CLKBUF_OUT, clkbuf, 71);
+    CDB_ATOM_NODE* clkdiv = qx.fit().add_atom(CDB_ATOM_QUILLSTOKE_IO_CLOCK_DIVIDER_ENUM, "clkdiv");
+    FHULM_TEST_FIT::connect(clkbuf, QXM_CLKBUF_OUT, clkdiv, 7);
+
+    CDB_ATOM_NODE* direct = qx.pad("direct");
+    FHULM_TEST_FIT::connect(clkbuf, QXM_CLKBUF_OUT, qx.add_output_path(direct, false), QXM_DDIO_OUT_CLK);
+    FHULM_TEST_FIT::connect(clkdiv, 384, qx.add_input_path(direct), 578);
+    CDB_ATOM_NODE* diff = qx.pad("diff");
+    FHULM_TEST_FIT::connect(clkbuf, QXM_CLKBUF_OUT, qx.add_output_path(diff, true), QXM_DDIO_OUT_CLK);
+    CDB_ATOM_NODE* unclocked = qx.pad("unclocked");
+    qx.add_output_path(unclocked, false);
+    CDB_ATOM_NODE* tied = qx.pad("tied");
+    FHULM_TEST_FIT::tie(qx.add_output_path(tied, false), QXM_DDIO_OUT_CLK, true);
+    CDB_ATOM_NODE* pll_clocked = qx.pad("pll_clocked");
+    FHULM_TEST_FIT::connect(pll, QXM_CLKBUF_OUT, qx.add_output_path(pll_clocked, false), QXM_DDIO_OUT_CLK);
+    CDB_ATOM_NODE* input_only = qx.pad("input_only");
+    qx.add_input_path(input_only);
+
+    EXPECT_EQ(FHULM_QX_DQ_PLACEMENT_UTIL::get_phy_clkbuf_of_pad(direct), clkbuf);
+    EXPECT_EQ(FHULM_QX_DQ_PLACEMENT_UTIL::get_phy_clkbuf_of_pad(diff), clkbuf);
+    for (const CDB_ATOM_NODE* pad : {unclocked, tied, pll_clocked, input_only})
+        EXPECT_EQ(FHULM_QX_DQ_PLACEMENT_UTIL::get_phy_clkbuf_of_pad(pad), nullptr) << pad->get_id();
+    EXPECT_EQ(FHULM_QX_DQ_PLACEMENT_UTIL::get_io_clock_divider_of_pad(direct), clkdiv);
+    EXPECT_EQ(FHULM_QX_DQ_PLACEMENT_UTIL::get_io_clock_divider_of_pad(input_only), nullptr);
+    EXPECT_EQ(FHULM_QX_DQ_PLACEMENT_UTIL::get_phy_clkbuf_of_io_clock_divider(clkdiv), clkbuf);
+    EXPECT_EQ(FHULM_QX_DQ_PLACEMENT_UTIL::get_phy_clkbuf_of_io_clock_divider(
+                  qx.fit().add_atom(CDB_ATOM_QUILLSTOKE_IO_CLOCK_DIVIDER_ENUM, "idle_div")),
+              nullptr);
+
+    util.make_phy_clkbuf_nets_global({clkbuf});
+    EXPECT_EQ(clkdiv->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(7))->get_flags() & 0x1F, 2u);
+    EXPECT_EQ(clkbuf->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(71))->get_flags() & 0x1F, 2u);
+}
+
+TEST(FhulmQxDqNavigation, ComplementPadOfAPseudoDifferentialPair)
+{
+    QxModelFit qx;
+    FHULM_QX_DQ_PLACEMENT_UTIL util(qx.env());
+    CDB_ATOM_NODE* true_pad = qx.pad("true");
+    CDB_ATOM_NODE* ddio = qx.add_output_path(true_pad, true);
+    CDB_ATOM_NODE* pdo =
+        ddio->get_output_term_by_type(static_cast<DB_OUTPUT_PORT_TYPE>(QXM_REGOUT))->get_first_fanout()->get_my_node();
+    ASSERT_NE(pdo, nullptr);
+    CDB_ATOM_NODE* complement_pad = qx.pad("complement");
+    CDB_ATOM_NODE* complement_obuf = qx.fit().add_atom(CDB_ATOM_HULM_IO_OBUF_ENUM, "complement_obuf");
+    FHULM_TEST_FIT::connect(pdo, 115, complement_obuf, QXM_OBUF_DATA);
+    FHULM_TEST_FIT::connect(complement_obuf, QXM_BUFFER_OUT, complement_pad, QXM_PAD_DATA);
+    CDB_ATOM_NODE* single = qx.pad("single");
+    qx.add_output_path(single, false);
+
+    EXPECT_EQ(util.get_pseudo_diff_complement_pad(true_pad), complement_pad);
+    EXPECT_EQ(util.get_pseudo_diff_complement_pad(single), nullptr);
+    EXPECT_EQ(util.get_pseudo_diff_complement_pad(complement_pad), nullptr);
+}
+
+TEST(FhulmQxDqModel, CreatorsRegisterCellsAndQueriesFindGroups)
+{
+    QxModelFit qx;
+    FHULM_QX_DQ_PLACEMENT_UTIL util(qx.env());
+    auto* group_cell = util.make<FHULM_QX_DQS_GROUP_CELL>(&util, 4);
+    FHULM_QX_IO_CELL* dqs = group_cell->create_dqs_cell(qx.pad("dqs"), 4, true);
+    FHULM_QX_IO_CELL* dqsb = group_cell->create_dqsb_cell(qx.pad("dqsb"), 4, false);
+    FHULM_QX_IO_CELL* dq = group_cell->add_dq_cell(qx.pad("dq"), 4, false);
+    FHULM_QX_IO_CELL* dm = group_cell->add_dm_cell(qx.pad("dm"), 4, false);
+    auto* ck_ckn_cell = util.make<FHULM_QX_CK_CKN_CELL>(&util);
+    FHULM_QX_IO_CELL* ck = ck_ckn_cell->create_ck_cell(qx.pad("ck"), false);
+    FHULM_QX_IO_CELL* ckn = ck_ckn_cell->create_ckn_cell(qx.pad("ckn"), false);
+    EXPECT_EQ(util.get_io_cells(), (std::vector<FHULM_QX_IO_CELL*>{dqs, dqsb, dq, dm}));
+    EXPECT_EQ(util.get_ck_io_cells(), (std::vector<FHULM_QX_IO_CELL*>{ck, ckn}));
+    EXPECT_EQ(ck->get_group_value(), -1);
+    EXPECT_TRUE(dqs->is_user_assigned());
+    EXPECT_FATAL_INTERNAL_ERROR(group_cell->create_dqsb_cell(qx.pad("x"), 4, false), "m_dqsb_cell == NULL", "FHULM");
+    EXPECT_FATAL_INTERNAL_ERROR(ck_ckn_cell->create_ckn_cell(qx.pad("y"), false), "m_ckn_cell == NULL", "FHULM");
+    EXPECT_FATAL_INTERNAL_ERROR(ck_ckn_cell->create_ck_cell(nullptr, false), "ck_pad_atom != NULL", "FHULM");
+
+    auto* edge_cell = util.make<FHULM_QX_EDGE_GROUPS_CELL>(&util, nullptr);
+    edge_cell->add_dqs_group_cell(group_cell);
+    edge_cell->add_dqs_group_cell(util.make<FHULM_QX_DQS_GROUP_CELL>(&util, 5));
+    util.get_edge_groups_cell_vec().push_back(edge_cell);
+    std::vector<FHULM_QX_DQS_GROUP_CELL*> cells;
+    util.collect_dqs_group_cells(&cells, 4);
+    EXPECT_EQ(cells, std::vector<FHULM_QX_DQS_GROUP_CELL*>{group_cell});
+    util.collect_dqs_group_cells(&cells, 0);
+    EXPECT_EQ(cells.size(), 3u);
+
+    // Two edge groups share a DQS pad (one x9 and one x18 group) and a divider.
+    auto* dqs_bin = util.make<FHULM_QX_IO_BIN>(&util, 50);
+    auto* div_a = util.make<FHULM_QX_IO_CLKDIV_BIN>(60, dqs_bin, true, false);
+    auto* div_b = util.make<FHULM_QX_IO_CLKDIV_BIN>(61, nullptr, false, false);
+    auto* x9 = util.make<FHULM_QX_DQS_GROUP_BIN>(9);
+    auto* x18 = util.make<FHULM_QX_DQS_GROUP_BIN>(18);
+    x9->set_dqs_bin(dqs_bin);
+    x18->set_dqs_bin(dqs_bin);
+    x9->add_io_clkdiv_bin(div_b);
+    x9->add_io_clkdiv_bin(div_a);
+    x18->add_io_clkdiv_bin(div_a);
+    auto* edge_a = util.make<FHULM_QX_EDGE_GROUPS_BIN>(nullptr);
+    auto* edge_b = util.make<FHULM_QX_EDGE_GROUPS_BIN>(nullptr);
+    edge_a->add_dqs_group_bin(x9);
+    edge_b->add_dqs_group_bin(x18);
+    util.get_edge_groups_bin_vec().push_back(edge_a);
+    util.get_edge_groups_bin_vec().push_back(edge_b);
+    EXPECT_EQ(util.get_dqs_group_bin_of(dqs_bin, 18), x18);
+    EXPECT_EQ(util.get_dqs_group_bin_of(dqs_bin, 9), x9);
+    EXPECT_FATAL_INTERNAL_ERROR(util.get_dqs_group_bin_of(dqs_bin, 0), "temp_dqs_group_bin_vec.size() == 1", "FHULM");
+    EXPECT_EQ(util.get_all_io_clkdiv_bins(), (std::vector<FHULM_QX_IO_CLKDIV_BIN*>{div_a, div_b}));
+    div_a->set_placed_cell(util.make<FHULM_QX_IO_CLKDIV_CELL>(nullptr, true, false, nullptr));
+    EXPECT_EQ(util.get_io_clkdiv_cell_at_pad(50), div_a->get_placed_cell());
+    EXPECT_EQ(util.get_io_clkdiv_cell_at_pad(51), nullptr);
+    EXPECT_EQ(util.find_io_bin(50), nullptr);  // only the builders register bins by gid
+    EXPECT_FATAL_INTERNAL_ERROR(util.find_io_bin(-1), "gid != DEV_ILLEGAL_GLOBAL_ID", "FHULM");
+    EXPECT_FATAL_INTERNAL_ERROR(util.get_io_clkdiv_bin(60), "iter != m_gid_io_clkdiv_map.end()", "FHULM");
+}
