@@ -374,7 +374,7 @@ FHULM_QX_DQ_PLACEMENT_UTIL::FHULM_QX_DQ_PLACEMENT_UTIL(FITCC_ENV* env) : m_env(e
     m_dump_netlist = cfg_is_on("fhulm_qx_dq_dump_netlist", false);
 }
 
-FHULM_QX_DQ_PLACEMENT_UTIL::~FHULM_QX_DQ_PLACEMENT_UTIL() = default;
+FHULM_QX_DQ_PLACEMENT_UTIL::~FHULM_QX_DQ_PLACEMENT_UTIL() { clear_device_handles(); }
 
 bool FHULM_QX_DQ_PLACEMENT_UTIL::is_user_assigned(const CDB_ATOM_NODE* atom) const
 {

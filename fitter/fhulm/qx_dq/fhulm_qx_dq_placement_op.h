@@ -19,7 +19,14 @@
 #include "fmain_constraint.h"
 
 class CDB_ATOM_NODE;
+class DEV_BASIC_INFO;
+class DEV_DIE_INFO;
 class DEV_PAD;
+class DEV_PAD_INFO;
+class DEV_PKG_INFO;
+class DYGR_DIE_INFO;
+class DYGR_PLACE_INFO;
+class FITCC_PLACEMENT_DIRECTOR;
 class FITCC_DESIGN;
 class FITCC_DEVICE;
 class FITCC_ENV;
@@ -473,6 +480,23 @@ public:
 
     // Whether the user fixed the atom's location (a design constraint of source 0x2000).
     bool is_user_assigned(const CDB_ATOM_NODE* atom) const;
+
+    // The device facts the placement reads.  The handles come from the current device and are
+    // cleared when the holder goes away.
+    static FITCC_PLACEMENT_DIRECTOR* refresh_device_handles();
+    static FITCC_PLACEMENT_DIRECTOR* get_placement_director();
+    static void clear_device_handles();
+    // The gid of an element kind at (x, y, sub-location); -1 when the device has no such kind.
+    static int get_element_gid_at(int element, int x, int y, int sub_location);
+    // The placer's constraint (source 0x20000000) at the gid's location.
+    static void make_location_constraint(FMAIN_LOCATION_CONSTRAINT& out, int global_id);
+    static int get_pad_gid(const DEV_PAD* pad);
+    static DEV_PAD* get_pad_by_gid(int target_pad_gid, int* pad_id = nullptr);
+    // A bonded pad whose package pin is not kept from memory use.
+    bool is_usable_memory_pad(const DEV_PAD* pad) const;
+    // Whether the current device, and a part, can hold the memory interface.
+    static bool device_supports_memory_interface();
+    static bool part_supports_memory_interface(int part);
 
     // Model queries.  The DQS group bins of the given size (0: all) and the DQS group cells of
     // the given group value (0: all), in model order, appended to `out`.
