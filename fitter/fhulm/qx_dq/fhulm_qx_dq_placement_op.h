@@ -494,6 +494,11 @@ public:
     static DEV_PAD* get_pad_by_gid(int target_pad_gid, int* pad_id = nullptr);
     // A bonded pad whose package pin is not kept from memory use.
     bool is_usable_memory_pad(const DEV_PAD* pad) const;
+    // The elements of `result_kind` at the locations of the enabled elements of `target_kind`
+    // that the routing graph reaches from `fanout_gid` within `max_depth - depth` steps, each
+    // once, in first-found order; the walk stops at each element of the target kind.
+    static void collect_fanout_element_gids(std::vector<int>& out, int fanout_gid, int target_kind, int result_kind,
+                                            int depth, int max_depth);
     // Whether the current device, and a part, can hold the memory interface.
     static bool device_supports_memory_interface();
     static bool part_supports_memory_interface(int part);

@@ -1,6 +1,8 @@
 // The device side of the QX memory-pin placement: the device handles it keeps, gids, pads and
 // the device tests.
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "dev_device.h"
 #include "dev_die_info.h"
@@ -42,6 +44,61 @@ const FHULM_QX_DEVICE_HANDLES& fhulm_qx_handles()
         FHULM_QX_DQ_PLACEMENT_UTIL::refresh_device_handles();
     return s_handles;
 }
+
+// The walk of collect_fanout_element_gids.  A gid is expanded again only when it is reached
+// with more depth left than before: what lies below is then a superset of what was seen.
+struct FHULM_QX_FANOUT_WALK
+{
+    const DEV_DIE_INFO* die_info;
+    const DYGR_DIE_INFO* dygr_die_info;
+    DEV_ELEMENT_ENUM target_kind;
+    DEV_ELEMENT_ENUM result_kind;
+    int max_depth;
+    std::vector<int>& out;
+    std::unordered_map<unsigned, int> depth_left_of;
+    std::unordered_set<int> found;
+
+    void visit(int gid, int depth)
+    {
+        const int fanout_gid_value = gid;
+        if (fanout_gid_value == DEV_ILLEGAL_GLOBAL_ID)
+            FHULM_INTERNAL_ERROR("fanout_gid != DEV_ILLEGAL_GLOBAL_ID");
+        const auto fanout_gid = static_cast<unsigned>(gid);
+        const DEV_ELEMENT_DESC* element_desc = die_info->get_element_desc(fanout_gid);
+        FHULM_ASSERT(element_desc != 0);
+        const int depth_left = max_depth - depth;
+        const auto seen = depth_left_of.find(fanout_gid);
+        if (seen != depth_left_of.end() && seen->second >= depth_left)
+            return;
+        depth_left_of[fanout_gid] = depth_left;
+
+        if (die_info->get_element_enum(fanout_gid) == target_kind && dygr_die_info->is_global_id_enabled(fanout_gid))
+        {
+            DEV_LOCATION location;
+            if (die_info->get_location(fanout_gid, location))
+            {
+                location.set_data(static_cast<DEV_LOCATION_ENUM>(1), 0);
+                const int result = dygr_die_info->get_place_info()->get_global_id(
+                    result_kind, location.get_data(static_cast<DEV_LOCATION_ENUM>(13)),
+                    location.get_data(static_cast<DEV_LOCATION_ENUM>(14)),
+                    location.get_data(static_cast<DEV_LOCATION_ENUM>(15)));
+                if (result != DEV_ILLEGAL_GLOBAL_ID)
+                {
+                    if (found.insert(result).second)
+                        out.push_back(result);
+                    return;
+                }
+            }
+        }
+        if (depth >= max_depth)
+            return;
+        const DYGR_ROUTE_ELEMENT* element = dygr_die_info->get_route_info()->get_route_element(fanout_gid);
+        if (element == nullptr)
+            return;
+        for (int index = 0; index < element->get_num_fanouts(); ++index)
+            visit(static_cast<int>(element->get_fanout_gid(index)), depth + 1);
+    }
+};
 }  // namespace
 
 FITCC_PLACEMENT_DIRECTOR* FHULM_QX_DQ_PLACEMENT_UTIL::refresh_device_handles()
@@ -127,6 +184,18 @@ bool FHULM_QX_DQ_PLACEMENT_UTIL::is_usable_memory_pad(const DEV_PAD* pad) const
     if (!pkg_info->is_valid_pin_bool_enum(pin_id, PIN_KEPT_FROM_MEMORY))
         return true;
     return !pkg_info->get_pin_bool_data(pin_id, PIN_KEPT_FROM_MEMORY);
+}
+
+void FHULM_QX_DQ_PLACEMENT_UTIL::collect_fanout_element_gids(std::vector<int>& out, int fanout_gid, int target_kind,
+                                                             int result_kind, int depth, int max_depth)
+{
+    const FHULM_QX_DEVICE_HANDLES& handles = fhulm_qx_handles();
+    const DEV_ELEMENT_DESC* target_element_desc =
+        handles.die_info->get_element_desc_by_enum(static_cast<DEV_ELEMENT_ENUM>(result_kind));
+    FHULM_ASSERT(target_element_desc != 0);
+    FHULM_QX_FANOUT_WALK walk{handles.die_info, handles.dygr_die_info, static_cast<DEV_ELEMENT_ENUM>(target_kind),
+                              static_cast<DEV_ELEMENT_ENUM>(result_kind), max_depth, out, {}, {}};
+    walk.visit(fanout_gid, depth);
 }
 
 bool FHULM_QX_DQ_PLACEMENT_UTIL::device_supports_memory_interface()

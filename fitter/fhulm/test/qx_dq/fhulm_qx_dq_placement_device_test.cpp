@@ -8,6 +8,10 @@
 #include "dev_test.h"
 #include "dmgr_test.h"
 #include "dstr_translator_enums_auto.h"
+#include "dygr_test.h"
+#include "fhulm_test_fit.h"
+#include "fitcc_placement_director.h"
+#include "msg_test.h"
 
 namespace
 {
@@ -78,4 +82,118 @@ TEST(FhulmQxDqDevice, DeviceWithoutMemoryInterface)
     EXPECT_FALSE(FHULM_QX_DQ_PLACEMENT_UTIL::device_supports_memory_interface());
     dev_test_clear_trait_overrides();
     dmgr_test_set_current_device(nullptr);
+}
+
+namespace
+{
+constexpr auto QXD_WIRE = static_cast<DEV_ELEMENT_ENUM>(1);
+constexpr auto QXD_IO = static_cast<DEV_ELEMENT_ENUM>(163);
+constexpr auto QXD_DQS_CLK = static_cast<DEV_ELEMENT_ENUM>(692);
+constexpr auto QXD_PHY_CLKBUF = static_cast<DEV_ELEMENT_ENUM>(1063);
+
+// A routing graph from one PHY clock buffer: a diamond to a DQS clock line at (5, 6), a chain
+// to one at depth 5 (7, 8) and one at depth 6 (9, 8), each beside an I/O block.
+class QxdRoutingFit
+{
+public:
+    QxdRoutingFit()
+    {
+        m_env = m_fit.install();
+        DYGR_TEST_DIE_BUILDER die;
+        die.set_grid(10, 10);
+        clkbuf = add(die, QXD_PHY_CLKBUF, 0, 0);
+        const unsigned a = add(die, QXD_WIRE, 1, 0);
+        const unsigned b = add(die, QXD_WIRE, 2, 0);
+        const unsigned diamond = add(die, QXD_DQS_CLK, 5, 6);
+        std::vector<unsigned> chain;
+        for (int step = 0; step < 3; ++step)
+            chain.push_back(add(die, QXD_WIRE, 3, step));
+        const unsigned at_five = add(die, QXD_DQS_CLK, 7, 8);
+        const unsigned c4 = add(die, QXD_WIRE, 4, 0);
+        const unsigned at_six = add(die, QXD_DQS_CLK, 9, 8);
+        die.set_fanouts(clkbuf, {a, b});
+        die.set_fanouts(a, {diamond, chain[0]});
+        die.set_fanouts(b, {diamond});
+        die.set_fanouts(chain[0], {chain[1]});
+        die.set_fanouts(chain[1], {chain[2]});
+        die.set_fanouts(chain[2], {at_five, c4});
+        die.set_fanouts(c4, {at_six});
+        for (const auto& [x, y] : {std::pair{5, 6}, std::pair{7, 8}, std::pair{9, 8}})
+        {
+            const int io = die.add_block(QXD_IO, x, y, 0, "io");
+            m_sites.push_back({static_cast<unsigned>(io), QXD_IO, x, y});
+            io_at.push_back(io);
+        }
+        std::string error;
+        DYGR_DIE_INFO* dygr = dygr_test_install_die(die.build(&error));
+        EXPECT_EQ(error, "");
+        dygr->load_data(DYGR_DATA_LOCATIONS | DYGR_DATA_ROUTE | DYGR_DATA_PLACE, nullptr);
+
+        DEV_TEST_DEVICE_BUILDER device;
+        device.create_basic_info(static_cast<DEV_FAMILY_ENUM>(61), static_cast<DEV_DEVICE_ENUM>(1), DEV_PART_GENERIC);
+        device.create_pad_info();
+        device.create_pkg_info(static_cast<DEV_PKG_ENUM>(1));
+        device.create_die_info();
+        for (const QxdSite& site : m_sites)
+            device.add_die_site(site.gid, site.kind, "site",
+                                {{static_cast<DEV_LOCATION_ENUM>(13), site.x},
+                                 {static_cast<DEV_LOCATION_ENUM>(14), site.y},
+                                 {static_cast<DEV_LOCATION_ENUM>(15), 0}});
+        for (DEV_ELEMENT_ENUM kind : {QXD_WIRE, QXD_IO, QXD_DQS_CLK, QXD_PHY_CLKBUF})
+            device.set_element_desc_int(kind, static_cast<DEV_ELEMENT_DESC_INT_DATA_ENUM>(0), 1);
+        dev_test_set_dygr_die_info(dygr);
+        dmgr_test_set_current_device(device.build());
+        FITCC_PLACEMENT_DIRECTOR::create_director(m_env);
+    }
+    ~QxdRoutingFit()
+    {
+        FHULM_QX_DQ_PLACEMENT_UTIL::clear_device_handles();
+        FITCC_PLACEMENT_DIRECTOR::destroy_director();
+        dev_test_set_dygr_die_info(nullptr);
+        dygr_test_reset();
+        dmgr_test_set_current_device(nullptr);
+    }
+
+    unsigned clkbuf = 0;
+    std::vector<int> io_at;
+
+private:
+    struct QxdSite
+    {
+        unsigned gid;
+        DEV_ELEMENT_ENUM kind;
+        int x;
+        int y;
+    };
+    unsigned add(DYGR_TEST_DIE_BUILDER& die, DEV_ELEMENT_ENUM kind, int x, int y)
+    {
+        const unsigned gid = die.add_element(kind, x, y, 0, static_cast<int>(m_sites.size()));
+        m_sites.push_back({gid, kind, x, y});
+        return gid;
+    }
+
+    FHULM_TEST_FIT m_fit{61};
+    FITCC_ENV* m_env = nullptr;
+    std::vector<QxdSite> m_sites;
+};
+}  // namespace
+
+TEST(FhulmQxDqDevice, FanoutWalkFindsEachIoOnceWithinTheDepth)
+{
+    QxdRoutingFit routing;
+    std::vector<int> found;
+    FHULM_QX_DQ_PLACEMENT_UTIL::collect_fanout_element_gids(found, static_cast<int>(routing.clkbuf), 692, 163, 0, 5);
+    EXPECT_EQ(found, (std::vector<int>{routing.io_at[0], routing.io_at[1]}));
+    found.clear();
+    FHULM_QX_DQ_PLACEMENT_UTIL::collect_fanout_element_gids(found, static_cast<int>(routing.clkbuf), 692, 163, 0, 6);
+    EXPECT_EQ(found, (std::vector<int>{routing.io_at[0], routing.io_at[1], routing.io_at[2]}));
+    found.clear();
+    FHULM_QX_DQ_PLACEMENT_UTIL::collect_fanout_element_gids(found, static_cast<int>(routing.clkbuf), 692, 163, 0, 1);
+    EXPECT_TRUE(found.empty());
+    EXPECT_FATAL_INTERNAL_ERROR(
+        FHULM_QX_DQ_PLACEMENT_UTIL::collect_fanout_element_gids(found, -1, 692, 163, 0, 5),
+        "fanout_gid != DEV_ILLEGAL_GLOBAL_ID", "FHULM");
+    EXPECT_FATAL_INTERNAL_ERROR(
+        FHULM_QX_DQ_PLACEMENT_UTIL::collect_fanout_element_gids(found, static_cast<int>(routing.clkbuf), 692, 999, 0, 5),
+        "target_element_desc != 0", "FHULM");
 }
