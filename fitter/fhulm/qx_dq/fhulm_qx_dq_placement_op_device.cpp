@@ -1,7 +1,7 @@
 // The device side of the QX memory-pin placement: the device handles it keeps, gids, pads and
 // the device tests.
 #include <cstring>
-#include <unordered_map>
+#include <vector>
 #include <unordered_set>
 
 #include "dev_device.h"
@@ -55,7 +55,7 @@ struct FHULM_QX_FANOUT_WALK
     DEV_ELEMENT_ENUM result_kind;
     int max_depth;
     std::vector<int>& out;
-    std::unordered_map<unsigned, int> depth_left_of;
+    std::vector<int> depth_left_of;  // by gid; -1 until expanded
     std::unordered_set<int> found;
 
     void visit(int gid, int depth)
@@ -64,15 +64,17 @@ struct FHULM_QX_FANOUT_WALK
         if (fanout_gid_value == DEV_ILLEGAL_GLOBAL_ID)
             FHULM_INTERNAL_ERROR("fanout_gid != DEV_ILLEGAL_GLOBAL_ID");
         const auto fanout_gid = static_cast<unsigned>(gid);
+        const int depth_left = max_depth - depth;
+        const bool known = fanout_gid < depth_left_of.size();
+        if (known && depth_left_of[fanout_gid] >= depth_left)
+            return;
         const DEV_ELEMENT_DESC* element_desc = die_info->get_element_desc(fanout_gid);
         FHULM_ASSERT(element_desc != 0);
-        const int depth_left = max_depth - depth;
-        const auto seen = depth_left_of.find(fanout_gid);
-        if (seen != depth_left_of.end() && seen->second >= depth_left)
-            return;
+        if (!known)
+            return;  // beyond the routing graph: neither enabled nor with fan-outs
         depth_left_of[fanout_gid] = depth_left;
 
-        if (die_info->get_element_enum(fanout_gid) == target_kind && dygr_die_info->is_global_id_enabled(fanout_gid))
+        if (element_desc->get_element_enum() == target_kind && dygr_die_info->is_global_id_enabled(fanout_gid))
         {
             DEV_LOCATION location;
             if (die_info->get_location(fanout_gid, location))
@@ -194,7 +196,8 @@ void FHULM_QX_DQ_PLACEMENT_UTIL::collect_fanout_element_gids(std::vector<int>& o
         handles.die_info->get_element_desc_by_enum(static_cast<DEV_ELEMENT_ENUM>(result_kind));
     FHULM_ASSERT(target_element_desc != 0);
     FHULM_QX_FANOUT_WALK walk{handles.die_info, handles.dygr_die_info, static_cast<DEV_ELEMENT_ENUM>(target_kind),
-                              static_cast<DEV_ELEMENT_ENUM>(result_kind), max_depth, out, {}, {}};
+                              static_cast<DEV_ELEMENT_ENUM>(result_kind), max_depth, out,
+                              std::vector<int>(handles.dygr_die_info->get_num_global_ids(), -1), {}};
     walk.visit(fanout_gid, depth);
 }
 
