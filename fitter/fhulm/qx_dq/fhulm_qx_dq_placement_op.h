@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fmain_constraint.h"
@@ -499,6 +500,15 @@ public:
     // once, in first-found order; the walk stops at each element of the target kind.
     static void collect_fanout_element_gids(std::vector<int>& out, int fanout_gid, int target_kind, int result_kind,
                                             int depth, int max_depth);
+    // The gids the atom's current constraint allows, appended to `out`: the exact location's, or
+    // every element of the atom's kind in the region, column by column.  True when the
+    // constraint is the user's.
+    bool get_location_gids(const CDB_ATOM_NODE* atom, std::vector<int>& out) const;
+    // The locked constraint of the atom's current constraint, under its own source.
+    static const FMAIN_LOCKED_CONSTRAINT* get_locked_location(const CDB_ATOM_NODE* atom);
+    // Whether the current device can hold the memory interface while one of its migration
+    // targets cannot.
+    static bool has_migration_target_without_dq_groups();
     // Whether the current device, and a part, can hold the memory interface.
     static bool device_supports_memory_interface();
     static bool part_supports_memory_interface(int part);

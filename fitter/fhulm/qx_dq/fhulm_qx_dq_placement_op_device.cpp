@@ -8,7 +8,9 @@
 #include "dev_die_info.h"
 #include "dev_part_manager.h"
 #include "dmgr_utility.h"
+#include "cdb_atom_netlist.h"
 #include "dygr.h"
+#include "fitcc_env.h"
 #include "fhulm_qx_dq_placement_op.h"
 #include "fitcc_placement_director.h"
 #include "pellory_internal_error.h"
@@ -199,6 +201,61 @@ void FHULM_QX_DQ_PLACEMENT_UTIL::collect_fanout_element_gids(std::vector<int>& o
                               static_cast<DEV_ELEMENT_ENUM>(result_kind), max_depth, out,
                               std::vector<int>(handles.dygr_die_info->get_num_global_ids(), -1), {}};
     walk.visit(fanout_gid, depth);
+}
+
+bool FHULM_QX_DQ_PLACEMENT_UTIL::get_location_gids(const CDB_ATOM_NODE* atom, std::vector<int>& out) const
+{
+    FHULM_ASSERT(atom != NULL);
+    const FHULM_QX_DEVICE_HANDLES& handles = fhulm_qx_handles();
+    const FMAIN_LOCATION_CONSTRAINT* constraint = handles.placement_director->get_location_constraint(atom->get_id());
+    const FMAIN_CONSTRAINT_SOURCE source = constraint == nullptr ? FMAIN_CONSTRAINT_SOURCE() : constraint->get_source();
+    const FMAIN_LOCKED_CONSTRAINT* locked = constraint == nullptr ? nullptr : constraint->get_locked_constraint(source);
+    const DEV_ELEMENT_ENUM element = m_device->get_element_enum(atom->get_wysiwyg_type());
+    const bool user_assigned = source.is_source(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
+    if (locked == nullptr)
+        return user_assigned;
+    if (locked->is_specified_exactly())
+    {
+        const int gid = handles.place_info->get_global_id(element, locked->get_x(), locked->get_y(),
+                                                          locked->get_sub_location());
+        if (gid != DEV_ILLEGAL_GLOBAL_ID)
+            out.push_back(gid);
+    }
+    else if (locked->get_x_min() != -1 && locked->get_y_min() != -1)
+    {
+        for (int x = locked->get_x_min(); x <= locked->get_x_max(); ++x)
+        {
+            for (int y = locked->get_y_min(); y <= locked->get_y_max(); ++y)
+            {
+                const std::pair<int, int> blocks = handles.place_info->get_blocks_at_coordinate(element, x, y);
+                if (blocks.first == -1)
+                    continue;
+                for (int gid = blocks.first; gid <= blocks.second; ++gid)
+                    out.push_back(gid);
+            }
+        }
+    }
+    return user_assigned;
+}
+
+const FMAIN_LOCKED_CONSTRAINT* FHULM_QX_DQ_PLACEMENT_UTIL::get_locked_location(const CDB_ATOM_NODE* atom)
+{
+    FHULM_ASSERT(atom != 0);
+    const FMAIN_LOCATION_CONSTRAINT* constraint = get_placement_director()->get_location_constraint(atom->get_id());
+    return constraint == nullptr ? nullptr : constraint->get_locked_constraint(constraint->get_source());
+}
+
+bool FHULM_QX_DQ_PLACEMENT_UTIL::has_migration_target_without_dq_groups()
+{
+    const bool supported = device_supports_memory_interface();
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    const DEV_MIGRATION_INFO* migration = device->get_migration_info();
+    if (migration == nullptr)
+        return false;
+    for (int index = 0; index < migration->get_number_of_migratable_parts(); ++index)
+        if (!part_supports_memory_interface(migration->get_part_enum_of(index)))
+            return supported;
+    return false;
 }
 
 bool FHULM_QX_DQ_PLACEMENT_UTIL::device_supports_memory_interface()

@@ -154,6 +154,9 @@ public:
         dmgr_test_set_current_device(nullptr);
     }
 
+    FHULM_TEST_FIT& fit() { return m_fit; }
+    FITCC_ENV* env() const { return m_env; }
+
     unsigned clkbuf = 0;
     std::vector<int> io_at;
 
@@ -196,4 +199,55 @@ TEST(FhulmQxDqDevice, FanoutWalkFindsEachIoOnceWithinTheDepth)
     EXPECT_FATAL_INTERNAL_ERROR(
         FHULM_QX_DQ_PLACEMENT_UTIL::collect_fanout_element_gids(found, static_cast<int>(routing.clkbuf), 692, 999, 0, 5),
         "target_element_desc != 0", "FHULM");
+}
+
+TEST(FhulmQxDqDevice, LocationGidsOfExactAndRegionConstraints)
+{
+    QxdRoutingFit routing;
+    FITCC_ENV* env = routing.env();
+    env->get_device()->set_element_of_type(CDB_ATOM_HULM_IO_PAD_ENUM, QXD_IO);
+    struct
+    {
+        const char* name;
+        int x_min, y_min, x_max, y_max, sub;  // x_min -1: no constraint
+        unsigned source;
+        std::vector<int> expected;  // indexes into io_at
+        bool user;
+    } const cases[] = {
+        {"exact", 5, 6, 5, 6, 0, 0x2000, {0}, true},
+        {"exact_nothing_there", 5, 7, 5, 7, 0, 0x2000, {}, true},
+        {"region", 5, 6, 9, 8, -1, 0x20000000, {0, 1, 2}, false},
+        {"region_one_column", 7, 0, 7, 9, -1, 0x2000, {1}, true},
+        {"none", -1, -1, -1, -1, -1, 0, {}, false},
+    };
+    std::vector<CDB_ATOM_NODE*> pads;
+    for (const auto& c : cases)
+    {
+        pads.push_back(routing.fit().add_atom(CDB_ATOM_HULM_IO_PAD_ENUM, c.name));
+        if (c.x_min < 0)
+            continue;
+        const FMAIN_LOCKED_CONSTRAINT locked =
+            c.sub >= 0 ? FMAIN_LOCKED_CONSTRAINT(c.x_min, c.y_min, c.sub)
+                       : FMAIN_LOCKED_CONSTRAINT::make_region(c.x_min, c.y_min, c.x_max, c.y_max);
+        env->get_design()->set_atom_location_constraint(
+            pads.back()->get_id(), FMAIN_LOCATION_CONSTRAINT(locked, FMAIN_CONSTRAINT_SOURCE(c.source)));
+    }
+    FITCC_PLACEMENT_DIRECTOR::destroy_director();
+    FITCC_PLACEMENT_DIRECTOR::create_director(env);
+    FHULM_QX_DQ_PLACEMENT_UTIL::clear_device_handles();
+    FHULM_QX_DQ_PLACEMENT_UTIL util(env);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+    {
+        std::vector<int> gids{-7};  // appended to, never cleared
+        EXPECT_EQ(util.get_location_gids(pads[i], gids), cases[i].user) << cases[i].name;
+        std::vector<int> expected{-7};
+        for (int io : cases[i].expected)
+            expected.push_back(routing.io_at[io]);
+        EXPECT_EQ(gids, expected) << cases[i].name;
+    }
+    ASSERT_NE(FHULM_QX_DQ_PLACEMENT_UTIL::get_locked_location(pads[0]), nullptr);
+    EXPECT_EQ(FHULM_QX_DQ_PLACEMENT_UTIL::get_locked_location(pads[0])->get_x(), 5);
+    EXPECT_EQ(FHULM_QX_DQ_PLACEMENT_UTIL::get_locked_location(pads[4]), nullptr);
+    std::vector<int> unused;
+    EXPECT_FATAL_INTERNAL_ERROR(util.get_location_gids(nullptr, unused), "atom != NULL", "FHULM");
 }
