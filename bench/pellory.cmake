@@ -6,3 +6,12 @@ if(TARGET pellory_objects)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/pellory_bench.cpp
     LINK pellory_objects)
 endif()
+
+# pellory_qx_dq: the fan-out walk of the QX memory-pin placement from 64 PHY clock buffers over
+# a routing graph with fan-out 6 per element, five levels deep, beside a breadth-first walk with
+# a visited bitmap over the same graph.
+if(TARGET pellory_objects)
+  suite_bench(pellory_qx_dq_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/pellory_qx_dq_bench.cpp
+    LINK pellory_objects)
+endif()
