@@ -236,7 +236,12 @@ bool FHULM_UNVM_PLACE_OP::place_unvm(CDB_ATOM_NODE* atom)
 
     const int bits = dev_basic_info->is_valid_int_enum(UNVM_BITS) ? dev_basic_info->get_int_data(UNVM_BITS) : -1;
     bool result = true;
-    const DEV_ELEMENT_DESC* element = dev_basic_info->get_element_by_enum(DEV_ELEMENT_UNVM);
+    // The device has the element when its basic information lists it; the element's items
+    // are those of its description on the die.
+    const DEV_DIE_INFO* die_info = dev_device->get_die_info();
+    const DEV_ELEMENT_DESC* element = dev_basic_info->get_element_by_enum(DEV_ELEMENT_UNVM) != nullptr && die_info != nullptr
+                                          ? die_info->get_element_desc_by_enum(DEV_ELEMENT_UNVM)
+                                          : nullptr;
     if (element == nullptr || !element->is_valid_int_enum(UNVM_BLOCK_COUNT) ||
         element->get_int_data(UNVM_BLOCK_COUNT) < 1) {
         fhulm_debug_print("No UNVM block on this device!");
