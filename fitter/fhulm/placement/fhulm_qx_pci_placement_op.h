@@ -5,7 +5,12 @@
 // plug-in; it keeps nothing of a compile.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "fitcc_placement_director.h"
+
+class CDB_ATOM_NODE;
 
 class FHULM_QX_PCI_PLACEMENT_OP
 {
@@ -36,6 +41,16 @@ public:
     bool check_pci_clock_delay_assignments();
     // Places the pins that carry a setting; false at the first pin without a free location.
     bool placement_op();
+
+    // The pads whose user set a delay, in id order.
+    void collect_user_pci_clock_pads(std::vector<CDB_ATOM_NODE*>* pads) const;
+    // The global ids of the bonded package pins (one pad each) with the delay chain, in pin order.
+    void collect_dual_purpose_clock_pin_gids(std::vector<int>* dual_purpose_clock_pin_gids) const;
+    FMAIN_LOCATION_CONSTRAINT make_gid_location_constraint(int global_id) const;
+    std::string get_gid_location_string(int global_id) const;
+    // Places the pads in order, each on the first location the director accepts; false at the
+    // first pad that finds none.
+    bool place_dual_purpose_clock_pins(const std::vector<CDB_ATOM_NODE*>& pads, FITCC_MSGR* msgr) const;
 
 private:
     FHULM_QX_PCI_PLACEMENT_MANAGER() = default;
