@@ -42,6 +42,14 @@ public:
     // Places the pins that carry a setting; false at the first pin without a free location.
     bool placement_op();
 
+    // Writes each pin's delay assignment onto its atom and checks it; messages go to `msgr`.
+    bool apply_pci_clock_delay_assignments(FITCC_MSGR* msgr) const;
+    // The I/O pads and buffers of the design, in id order.
+    void collect_io_atoms(std::vector<CDB_ATOM_NODE*>* io_atoms) const;
+    CDB_ATOM_NODE* get_io_pad_of_atom(int atom_id) const;
+    bool check_pci_clock_delay_setting_range(int atom_id, FITCC_MSGR* msgr) const;
+    bool check_dual_purpose_clock_pin_location(int atom_id, FITCC_MSGR* msgr) const;
+    std::string get_atom_location_string(int atom_id) const;
     // The pads whose user set a delay, in id order.
     void collect_user_pci_clock_pads(std::vector<CDB_ATOM_NODE*>* pads) const;
     // The global ids of the bonded package pins (one pad each) with the delay chain, in pin order.
