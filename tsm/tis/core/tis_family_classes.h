@@ -25,6 +25,7 @@
 #include "tis_hulm_util.h"
 #include "tis_pll_info.h"
 #include "tis_util.h"
+#include "tis_wolmerkv_atom_calculator.h"
 #include "tis_wolmerkv_device.h"
 #include "tis_wolmerkv_info_manager.h"
 #include "tis_wolmerkv_util.h"
@@ -137,12 +138,6 @@ public:
 
 
 // --- Devices, calculators, PLL information, information managers ---------------------------
-
-class TIS_WOLMERKV_ATOM_CALCULATOR : public TIS_ATOM_CALCULATOR
-{
-public:
-    TIS_WOLMERKV_ATOM_CALCULATOR(DTM_NODE* root, TIS_MANAGER_IMPL* manager, CDB_CHIP_DB_ENTRY*, bool);
-};
 
 class TIS_WOLMERKV_PLL_INFO : public TIS_PLL_INFO
 {
