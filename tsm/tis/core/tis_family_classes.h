@@ -28,6 +28,7 @@
 #include "tis_wolmerkv_atom_calculator.h"
 #include "tis_wolmerkv_device.h"
 #include "tis_wolmerkv_info_manager.h"
+#include "tis_wolmerkv_le_util.h"
 #include "tis_wolmerkv_util.h"
 
 class CDB_CHIP_DB_ENTRY;
@@ -116,24 +117,6 @@ class TIS_GORSE_DDIO_OE_UTIL : public TIS_UTIL
 {
 public:
     TIS_GORSE_DDIO_OE_UTIL();
-};
-
-class TIS_WOLMERKV_LCELL_COMB_UTIL : public TIS_UTIL
-{
-public:
-    TIS_WOLMERKV_LCELL_COMB_UTIL();
-};
-
-class TIS_WOLMERKV_FF_UTIL : public TIS_UTIL
-{
-public:
-    TIS_WOLMERKV_FF_UTIL();
-};
-
-class TIS_WOLMERKV_LUTRAM_UTIL : public TIS_UTIL
-{
-public:
-    TIS_WOLMERKV_LUTRAM_UTIL();
 };
 
 
