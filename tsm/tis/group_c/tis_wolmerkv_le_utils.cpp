@@ -1,5 +1,9 @@
 #include "tis_wolmerkv_le_util.h"
 
+#include <ostream>
+
+#include "dbs_translator.h"
+#include "dstr_translator_enums_auto.h"
 #include "ombrel_internal_error.h"
 #include "tis_util_bodies.h"
 
@@ -10,6 +14,19 @@ constexpr int NO_TRANSITION = 406;
 constexpr int NO_OUTPUT_CHAIN = 638;
 constexpr int DEFAULT_ELEMENT = 605;
 constexpr int DEFAULT_MUX_LOADING = 2;
+
+const char* speed_name(DTM_NODE_ENUM speed)
+{
+    switch (static_cast<int>(speed))
+    {
+    case 161:
+        return "HIGH_SPEED";
+    case 162:
+        return "LOW_SPEED";
+    default:
+        return "Unknown";
+    }
+}
 }  // namespace
 
 // --- LUT cell ----------------------------------------------------------------------------------
@@ -61,9 +78,19 @@ void TIS_WOLMERKV_LCELL_COMB_UTIL::calc_util(DTM_NODE_ENUM, DTM_NODE_ENUM)
     tis_not_available("TIS_WOLMERKV_LCELL_COMB_UTIL::calc_util");
 }
 
-void TIS_WOLMERKV_LCELL_COMB_UTIL::dump_util(std::ostream&)
+void TIS_WOLMERKV_LCELL_COMB_UTIL::dump_util(std::ostream& out)
 {
-    tis_not_available("TIS_WOLMERKV_LCELL_COMB_UTIL::dump_util");
+    out << "\n" << static_cast<short>(get_index()) << " : TIS_WOLMERKV_LCELL_COMB_UTIL\n";
+    out << "\tm_is_fractured_mode = " << int{m_is_fractured_mode} << "\n";
+    out << "\tm_is_datad_reg_feedback = " << int{m_is_datad_reg_feedback} << "\n";
+    out << "\tm_is_datae_reg_feedback = " << int{m_is_datae_reg_feedback} << "\n";
+    out << "\tm_is_datad_lut_cascade = " << int{m_is_datad_lut_cascade} << "\n";
+    out << "\tm_output_chain_mode = " << DBS_TRANSLATOR::get_debug_string_name(m_output_chain_mode) << "\n";
+    out << "\tm_extended_lut = " << int{m_extended_lut} << "\n";
+    out << "\tm_dev_element = " << dstr_get_debug_string(m_dev_element) << "\n";
+    out << "\tm_mux_loading = " << m_mux_loading << "\n";
+    out << "\tm_ble_index = " << m_ble_index << "\n";
+    out << "\tm_speed = " << speed_name(m_speed) << "\n";
 }
 
 bool TIS_WOLMERKV_LCELL_COMB_UTIL::push_string_set(DTM_TCL_REPORT*, const std::vector<std::string*>*, DTM_NODE*)
@@ -130,9 +157,51 @@ void TIS_WOLMERKV_FF_UTIL::calc_util(DTM_NODE_ENUM, DTM_NODE_ENUM)
     tis_not_available("TIS_WOLMERKV_FF_UTIL::calc_util");
 }
 
-void TIS_WOLMERKV_FF_UTIL::dump_util(std::ostream&)
+void TIS_WOLMERKV_FF_UTIL::dump_util(std::ostream& out)
 {
-    tis_not_available("TIS_WOLMERKV_FF_UTIL::dump_util");
+    static const char* const input_modes[] = {"COMBOUT",
+                                              "SUMOUT",
+                                              "REGISTER CASCADE NO LCB",
+                                              "REGISTER CASCADE THRU LCB",
+                                              "REGISTER PACKED MODE THROUGH E0",
+                                              "REGISTER PACKED MODE THROUGH E1",
+                                              "REGISTER PACKED MODE THROUGH F0",
+                                              "REGISTER PACKED MODE THROUGH F1"};
+    static const char* const implementations[] = {"LE_FF", "IO INPUT REG", "IO OUTPUT REG", "IO OUTPUT ENABLE REG",
+                                                  "IO RESYNC REG"};
+    const int input_mode = static_cast<int>(m_input_mode);
+    const int implementation = static_cast<int>(m_phys_impl);
+    const char* inversion = "Unknown";
+    switch (static_cast<int>(m_clock_inversion))
+    {
+    case 0:
+        inversion = "DTM_NONE";
+        break;
+    case 995:
+        inversion = "DTM_CLK_MX";
+        break;
+    case 996:
+        inversion = "DTM_NCLK_MX";
+        break;
+    case 997:
+        inversion = "DTM_NCLK0MX";
+        break;
+    case 998:
+        inversion = "DTM_NCLK1MX";
+        break;
+    default:
+        break;
+    }
+    out << "\n" << static_cast<short>(get_index()) << " : TIS_WOLMERKV_FF_UTIL\n";
+    out << "\tm_input_mode = "
+        << (input_mode >= 1 && input_mode <= 8 ? input_modes[input_mode - 1] : "Unknown input mode") << "\n";
+    out << "\tm_phys_impl = "
+        << (implementation >= 1 && implementation <= 5 ? implementations[implementation - 1] : "Unknown") << "\n";
+    out << "\tm_clock_inversion = " << inversion << "\n";
+    out << "\tm_speed = " << speed_name(m_speed) << "\n";
+    out << "\tm_dtm_io_type = " << DBS_TRANSLATOR::get_debug_string_name(m_dtm_io_type) << "\n";
+    out << "\tm_is_regout_driving_resync_ff_only" << int{m_is_regout_driving_resync_ff_only} << "\n";
+    dump_delay_chain_info(out);
 }
 
 bool TIS_WOLMERKV_FF_UTIL::push_string_set(DTM_TCL_REPORT*, const std::vector<std::string*>*, DTM_NODE*)
@@ -180,9 +249,14 @@ void TIS_WOLMERKV_LUTRAM_UTIL::calc_util(DTM_NODE_ENUM, DTM_NODE_ENUM)
     tis_not_available("TIS_WOLMERKV_LUTRAM_UTIL::calc_util");
 }
 
-void TIS_WOLMERKV_LUTRAM_UTIL::dump_util(std::ostream&)
+void TIS_WOLMERKV_LUTRAM_UTIL::dump_util(std::ostream& out)
 {
-    tis_not_available("TIS_WOLMERKV_LUTRAM_UTIL::dump_util");
+    static const char* const mode_names[] = {"ILLEGAL",   "DUAL PORT X32/X64", "DUAL PORT X16", "READ ONLY",
+                                             "JEBROV/ZENNOCKV WRITE BEFORE READ", "JEBROV/ZENNOCKV DEFAULT"};
+    out << "\n" << static_cast<short>(get_index()) << " : TIS_WOLMERKV_LUTRAM_UTIL\n";
+    out << "\tm_speed = " << speed_name(m_speed) << "\n";
+    const int mode = static_cast<int>(m_mode);
+    out << "\tm_mode = " << (mode >= 0 && mode <= 5 ? mode_names[mode] : "Unknown") << "\n";
 }
 
 bool TIS_WOLMERKV_LUTRAM_UTIL::push_string_set(DTM_TCL_REPORT*, const std::vector<std::string*>*, DTM_NODE*)
