@@ -30,8 +30,10 @@
 #include "tis_hulm_util.h"
 #include "tis_pll_info.h"
 #include "tis_util.h"
+#include "tis_wolmerkv_atom_calculator.h"
 #include "tis_wolmerkv_device.h"
 #include "tis_wolmerkv_info_manager.h"
+#include "tis_wolmerkv_le_util.h"
 #include "tis_wolmerkv_util.h"
 
 class CDB_CHIP_DB_ENTRY;
@@ -50,32 +52,8 @@ public:
     TIS_GORSE_EC_UTIL();
 };
 
-class TIS_WOLMERKV_LCELL_COMB_UTIL : public TIS_UTIL
-{
-public:
-    TIS_WOLMERKV_LCELL_COMB_UTIL();
-};
-
-class TIS_WOLMERKV_FF_UTIL : public TIS_UTIL
-{
-public:
-    TIS_WOLMERKV_FF_UTIL();
-};
-
-class TIS_WOLMERKV_LUTRAM_UTIL : public TIS_UTIL
-{
-public:
-    TIS_WOLMERKV_LUTRAM_UTIL();
-};
-
 
 // --- Devices, calculators, PLL information, information managers ---------------------------
-
-class TIS_WOLMERKV_ATOM_CALCULATOR : public TIS_ATOM_CALCULATOR
-{
-public:
-    TIS_WOLMERKV_ATOM_CALCULATOR(DTM_NODE* root, TIS_MANAGER_IMPL* manager, CDB_CHIP_DB_ENTRY*, bool);
-};
 
 class TIS_WOLMERKV_PLL_INFO : public TIS_PLL_INFO
 {
