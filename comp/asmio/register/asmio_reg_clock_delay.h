@@ -226,6 +226,10 @@ private:
     int m_cdatain_index = 0;
 };
 
+// The value of core data line multiplexer group `type` (240 to 245) for output code `code`;
+// an unlisted code or type is fatal.
+int asmio_cdatain_value(int type, int code);
+
 // ---- I/O clock divider, PHY clock and PIA sleep line ----
 
 ASMIO_REG_GROUP_CLASS(ASMIO_MIO_QX_EXISTS_ATOM);
