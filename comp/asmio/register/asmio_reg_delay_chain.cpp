@@ -81,9 +81,16 @@ void ASMIO_MIO_SET_T4_DELAY_CHAIN::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTI
     if (delay == 0)
         return;
     const MASK mask = io_mask(*this, io_index);
-    if (!is_neg_pin)
-        assert_any(mask, {PM::ASMIO_DDIO_OUT, PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT, PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO,
-                          PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_HI, PM::ASMIO_OUTPUT_PHASE_ALIGN_OE});
+    const bool output_registered =
+        mask.is_set(PM::ASMIO_DDIO_OUT) || mask.is_set(PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT) ||
+        mask.is_set(PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO) || mask.is_set(PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_HI) ||
+        mask.is_set(PM::ASMIO_OUTPUT_PHASE_ALIGN_OE);
+    if (!output_registered && !is_neg_pin)
+        ASMIO_INTERNAL_ERROR("(mask.test(ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_DDIO_OUT)) || "
+                             "(mask.test(ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_OUTPUT_PHASE_ALIGN_OUT)) || "
+                             "(mask.test(ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO)) || "
+                             "(mask.test(ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_OUTPUT_PHASE_ALIGN_OUT_HI)) || "
+                             "(mask.test(ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_OUTPUT_PHASE_ALIGN_OE)) || is_neg_pin");
     mux_select(io_index, static_cast<int>(delay), streams);
 }
 

@@ -6,37 +6,49 @@
 
 #include "quessa_internal_error.h"
 
+#include <iterator>
+
 namespace
 {
+
+constexpr int CDATAIN_CODES = 17;
+constexpr int UNLISTED = -1;
 
 struct CDATAIN_ROW
 {
     int type;
     const char* unknown;
-    std::initializer_list<std::pair<std::initializer_list<int>, int>> values;  // codes, value (-1: the code)
+    int values[CDATAIN_CODES];  // by code 0 to 16
 };
+
+// clang-format off
+constexpr CDATAIN_ROW cdatain_rows[] = {
+    {240, "unknown setting for CDATA0IN mux on input register",
+     {17, 18, 18, 19, 19, 20, 17, 17, -1, -1, 20, 20, -1, -1, -1, -1, -1}},
+    {241, "unknown setting for CDATA1IN mux on input register",
+     {21, 22, 22, 23, -1, 5, -1, -1, 21, 21, -1, -1, 23, 23, -1, -1, -1}},
+    {242, "unknown setting for CDATA2IN mux on input register",
+     {-1, -1, 2, 3, -1, 5, -1, -1, -1, -1, 24, 24, 25, 25, 14, 15, 16}},
+    {243, "unknown setting for CDATA3IN mux on input register",
+     {-1, 1, 2, 3, -1, 5, -1, -1, -1, -1, 24, 24, 25, 25, -1, 15, 16}},
+    {244, "unknown setting for CDATA0IN mux on input register",
+     {0, 0, 1, 0, 1, 1, 1, 1, -1, -1, 0, 0, -1, -1, -1, -1, -1}},
+    {245, "unknown setting for CDATA1IN mux on input register",
+     {0, 0, 1, 0, -1, 0, -1, -1, 1, 1, -1, -1, 1, 1, -1, -1, -1}},
+};
+// clang-format on
 
 }  // namespace
 
 int asmio_cdatain_value(int type, int code)
 {
-    static const CDATAIN_ROW rows[] = {
-        {240, "unknown setting for CDATA0IN mux on input register", {{{0, 6, 7}, 17}, {{1, 2}, 18}, {{3, 4}, 19}, {{5, 10, 11}, 20}}},
-        {241, "unknown setting for CDATA1IN mux on input register", {{{0, 8, 9}, 21}, {{1, 2}, 22}, {{3, 12, 13}, 23}, {{5}, 5}}},
-        {242, "unknown setting for CDATA2IN mux on input register", {{{2, 3, 5, 14, 15, 16}, -1}, {{10, 11}, 24}, {{12, 13}, 25}}},
-        {243, "unknown setting for CDATA3IN mux on input register", {{{1, 2, 3, 5, 15, 16}, -1}, {{10, 11}, 24}, {{12, 13}, 25}}},
-        {244, "unknown setting for CDATA0IN mux on input register", {{{0, 1, 3, 10, 11}, 0}, {{2, 4, 5, 6, 7}, 1}}},
-        {245, "unknown setting for CDATA1IN mux on input register", {{{0, 1, 3, 5}, 0}, {{2, 8, 9, 12, 13}, 1}}},
-    };
-    for (const CDATAIN_ROW& row : rows)
+    for (const CDATAIN_ROW& row : cdatain_rows)
     {
         if (row.type != type)
             continue;
-        for (const auto& [codes, value] : row.values)
-            for (int listed : codes)
-                if (listed == code)
-                    return value == -1 ? code : value;
-        ASMIO_INTERNAL_ERROR(row.unknown);
+        if (code < 0 || code >= CDATAIN_CODES || row.values[code] == UNLISTED)
+            ASMIO_INTERNAL_ERROR(row.unknown);
+        return row.values[code];
     }
     ASMIO_INTERNAL_ERROR("unknown arch type on cdatain mux of input register");
 }

@@ -99,7 +99,7 @@ TEST(AsmioRegClockPath, PhyClockOutputIndexes)
         if (c.phy_clkbuf)
             NB::add_kind(source, CDB_ATOM_KIND_PHY_CLKBUF);
         f.build(14, 14);
-        f.io(0, {7});
+        f.io(0, {9});
         ASSERT_EQ(asmio_reg::usage_of(ddio), ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_DDIO_IN);
         NB::connect(NB::add_oterm(source, reg_out(1), c.literal), NB::add_iterm(ddio, reg_in(7)));
         const ASMDB_ARCH_GROUP_BASE group = reg_group(4602);
