@@ -25,6 +25,9 @@ constexpr DB_INPUT_PORT_TYPE PORT_DYNAMIC_CONTROL = port(271);
 constexpr DEV_PHYS_IMPL_ENUM PHYS_T1 = phys(448);
 constexpr int CGA_UINT_DQS_LOCAL_CLOCK_DELAY_CHAIN = 17;
 constexpr int CGA_UINT_NDQS_LOCAL_CLOCK_DELAY_CHAIN = 18;
+// The device's numbers of DQS and negative-DQS local clock delay settings.
+constexpr auto DEV_BASIC_INFO_INT_NUM_OF_DQS_LOCAL_CLOCK_DELAY_SETTING = static_cast<DEV_BASIC_INFO_INT_DATA_ENUM>(57);
+constexpr auto DEV_BASIC_INFO_INT_NUM_OF_NDQS_LOCAL_CLOCK_DELAY_SETTING = static_cast<DEV_BASIC_INFO_INT_DATA_ENUM>(58);
 constexpr DB_INPUT_PORT_TYPE PORT_SECOND_CONTROL = port(929);
 
 // The input phase alignment of the I/O, strict form: either kind that matches.

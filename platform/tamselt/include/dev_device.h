@@ -31,8 +31,6 @@ enum DEV_BASIC_INFO_INT_DATA_ENUM : int
 {
     DEV_BASIC_INFO_INT_SUB_LOCATION_COMPONENT = 52,  // the DEV_LOCATION_ENUM of a sink's sub-location
     DEV_BASIC_INFO_INT_DEFAULT_PWR_TILE_SETTING = 56,  // the default power-tile setting, when tiles have one
-    DEV_BASIC_INFO_INT_NUM_OF_DQS_LOCAL_CLOCK_DELAY_SETTING = 57,   // settings of the DQS local clock delay
-    DEV_BASIC_INFO_INT_NUM_OF_NDQS_LOCAL_CLOCK_DELAY_SETTING = 58,  // the same of the negative DQS clock
     DEV_BASIC_INFO_INT_MAX = 64
 };
 
