@@ -202,6 +202,8 @@ public:
     {
         chip_model.enclose(static_cast<unsigned>(a->get_location_index()), path, 1);
     }
+    // Before build(): the device's number of PIA lines per I/O.
+    void num_pia_lines_per_io(int lines) { m_context.set_num_pia_lines_per_io(lines); }
     void set_families(int base_family, int user_family)
     {
         m_context.set_families(static_cast<DEV_FAMILY_ENUM>(base_family), static_cast<DEV_FAMILY_ENUM>(user_family));
