@@ -348,7 +348,7 @@ TEST(FhulmDqGroupChecks, DqsFrequencyMustBeAssignedAndReadable)
 
 // DDIO input registers: each DQ pin's pad feeds an input buffer whose data output feeds a
 // positive-edge and (optionally) a negative-edge register.
-struct FhulmDdioPinSpec
+struct FhulmDdioPinCase
 {
     int pos_clock;  // -1: no positive-edge register
     int neg_clock;  // -1: no negative-edge register
@@ -361,7 +361,7 @@ TEST(FhulmDqGroupChecks, DdioInputRegistersShareClocksAndFanOuts)
     struct CASE
     {
         const char* name;
-        std::vector<FhulmDdioPinSpec> pins;
+        std::vector<FhulmDdioPinCase> pins;
         bool common_clock;
         bool common_fanout;
         std::size_t listed;  // registers listed under a failing warning
@@ -387,17 +387,17 @@ TEST(FhulmDqGroupChecks, DdioInputRegistersShareClocksAndFanOuts)
             acf_test_add_assignment_from(949, "dqs", name, "9");
             CDB_ATOM_NODE* ibuf = fit.m_fit.add_atom(CDB_ATOM_HULM_IO_IBUF_ENUM, name + "_ibuf");
             FHULM_TEST_FIT::connect(pad, 114, ibuf, 0);
-            const FhulmDdioPinSpec& spec = c.pins[i];
+            const FhulmDdioPinCase& pin_case = c.pins[i];
             for (const bool negative : {false, true})
             {
-                const int clock = negative ? spec.neg_clock : spec.pos_clock;
+                const int clock = negative ? pin_case.neg_clock : pin_case.pos_clock;
                 if (clock < 0)
                     continue;
                 CDB_ATOM_NODE* reg = fit.m_fit.add_ff(name + (negative ? "_neg" : "_pos"));
                 FHULM_TEST_FIT::connect(ibuf, 114, reg, 20);
                 FHULM_TEST_FIT::connect(clocks[clock], 9, reg, 7);
                 reg->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(7))->set_inverted(negative);
-                const int fanouts = negative ? spec.neg_fanouts : spec.pos_fanouts;
+                const int fanouts = negative ? pin_case.neg_fanouts : pin_case.pos_fanouts;
                 for (int k = 0; k < fanouts; ++k)
                     FHULM_TEST_FIT::connect(reg, 10, fit.m_fit.add_comb(name + "_sink" + std::to_string(k)), k);
             }
