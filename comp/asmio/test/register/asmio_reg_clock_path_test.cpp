@@ -130,3 +130,133 @@ TEST(AsmioRegClockPath, ClockDividerExistsWithoutDivider)
     ASMIO_MIO_CLK_DIV_CGA_BOOL copy(&cga_group);
     EXPECT_EQ(f.run(copy, {reg}), REG_WRITES{});
 }
+
+namespace
+{
+
+// A 2x register of the output (or output-enable) path: a plain FF on that path.
+CDB_ATOM_NODE* clock_path_2x_ff(REG_COMPILE& f, bool oe)
+{
+    CDB_ATOM_NODE* ff = f.atom(CDB_ATOM_KIND_FF, EL_FF, oe ? REG_OE_FF : REG_OUT_FF, oe ? REG_OE_FF : REG_OUT_FF);
+    f.c.on_path(ff, oe ? 850 : 851);
+    return ff;
+}
+
+}  // namespace
+
+// The 2x register's clock (family 51 names the 2x registers): the one 2x line on its clock path picks the value; two lines or a
+// clock from none stop the run; all three give 0, as does an unconnected clock.
+TEST(AsmioRegClockPath, TwoTimesClockLines)
+{
+    struct CASE
+    {
+        bool oe;
+        std::vector<const char*> lines;  // empty: clock unconnected
+        int expected;                    // -1: fatal
+    };
+    const CASE cases[] = {
+        {false, {}, 0},
+        {false, {"DQ_2X_CLK"}, 0},
+        {false, {"DQS_2X_CLK"}, 1},
+        {true, {"CK_2X_CLK"}, 2},
+        {true, {"DQS_2X_CLK"}, 1},
+        {false, {"DQ_2X_CLK", "DQS_2X_CLK", "CK_2X_CLK"}, 0},
+        {false, {"DQ_2X_CLK", "CK_2X_CLK"}, -1},
+        {false, {"OTHER_CLK"}, -1},
+    };
+    for (const CASE& c : cases)
+    {
+        REG_COMPILE f;
+        CDB_ATOM_NODE* ff = clock_path_2x_ff(f, c.oe);
+        f.build(51, 14);
+        ASSERT_EQ(static_cast<int>(asmio_reg::usage_of(ff)), c.oe ? 66 : 65);
+        f.io(0, {c.oe ? 66 : 65});
+        if (!c.lines.empty())
+        {
+            std::vector<CDB_RE_NODE*> nodes;
+            switch (c.lines.size())
+            {
+            case 1: nodes = f.route(ff, 7, {591}, 0); break;
+            case 2: nodes = f.route(ff, 7, {591, 591}, 0); break;
+            default: nodes = f.route(ff, 7, {591, 591, 591}, 0); break;
+            }
+            for (std::size_t i = 0; i < c.lines.size(); ++i)
+                f.rb.set_blc_names(nodes[i], static_cast<DEV_ELEMENT_ENUM>(1), "clk", c.lines[i], 0);
+        }
+        const ASMDB_ARCH_GROUP_BASE group = reg_group(1);
+        ASMIO_MIO_OE_2X_CLK setting(&group);
+        if (c.expected == -1)
+            EXPECT_FATAL_INTERNAL_ERROR(f.run(setting, {ff}), "Unexpected clock source for the 2x register", "ASMIO");
+        else
+            EXPECT_EQ(f.run(setting, {ff}), (REG_WRITES{{0, c.expected}})) << c.oe << " " << c.lines.size();
+    }
+    REG_COMPILE f;
+    CDB_ATOM_NODE* reg = f.ff(REG_OUT_FF);
+    f.build(14, 14);
+    f.io(0, {4});
+    const ASMDB_ARCH_GROUP_BASE group = reg_group(1);
+    ASMIO_MIO_OE_2X_CLK setting(&group);
+    EXPECT_EQ(f.run(setting, {reg}), REG_WRITES{});
+}
+
+// The half-rate register's clocks: both from one PHY clock buffer or phase select give 1, from
+// another atom 0, unconnected 0; a high clock without a low one, or from two atoms, stops.
+TEST(AsmioRegClockPath, HalfRatePhyClockSelect)
+{
+    enum SOURCE
+    {
+        NONE,
+        PHY_CLKBUF,
+        PHASE_SELECT,
+        PLAIN,
+        HIGH_ONLY,
+        TWO_ATOMS,
+    };
+    struct CASE
+    {
+        int phys;  // of the DDIO: 439 low, 440 high, 441 output enable
+        int reg_kind;
+        SOURCE source;
+        REG_WRITES expected;
+        const char* fatal;
+    };
+    const CASE cases[] = {
+        {439, REG_OUT_FF, PHY_CLKBUF, {{0, 1}}, nullptr},
+        {440, REG_OUT_FF, PHASE_SELECT, {{0, 1}}, nullptr},
+        {441, REG_OE_FF, PHY_CLKBUF, {{0, 1}}, nullptr},
+        {439, REG_OUT_FF, PLAIN, {{0, 0}}, nullptr},
+        {439, REG_OUT_FF, NONE, {{0, 0}}, nullptr},
+        {441, REG_OUT_FF, PHY_CLKBUF, {}, nullptr},
+        {439, REG_OE_FF, PHY_CLKBUF, {}, nullptr},
+        {439, REG_OUT_FF, HIGH_ONLY, {}, "cdb_is_connected(iterm_lo) && !iterm_lo->is_vcc_or_gnd()"},
+        {440, REG_OUT_FF, TWO_ATOMS, {}, "source_atom_hi == source_atom_lo"},
+    };
+    for (const CASE& c : cases)
+    {
+        REG_COMPILE f;
+        CDB_ATOM_NODE* ddio = f.atom(CDB_ATOM_KIND_DDIO_OUT, EL_DDIO_OUT, c.phys);
+        f.build(14, 14);
+        const int usage = static_cast<int>(asmio_reg::usage_of(ddio));
+        ASSERT_EQ(usage, c.phys == 439 ? 33 : c.phys == 440 ? 34 : 29);
+        f.io(0, {usage, 8});
+        CDB_ATOM_NODE* source = f.c.netlist.add_atom(static_cast<CDB_ATOM_TYPE>(898));
+        if (c.source == PHY_CLKBUF)
+            NB::add_kind(source, CDB_ATOM_KIND_PHY_CLKBUF);
+        else if (c.source == PHASE_SELECT)
+            NB::add_kind(source, CDB_ATOM_KIND_CLK_PHASE_SELECT);
+        if (c.source != NONE)
+        {
+            NB::connect(NB::add_oterm(source, reg_out(1)), NB::add_iterm(ddio, reg_in(581)));
+            if (c.source == TWO_ATOMS)
+                f.drive(ddio, 582);
+            else if (c.source != HIGH_ONLY)
+                NB::connect(NB::add_oterm(source, reg_out(2)), NB::add_iterm(ddio, reg_in(582)));
+        }
+        const ASMDB_ARCH_GROUP_BASE group = reg_group(1);
+        ASMIO_MIO_HALF_RATE_CORE_OR_PHY_CLK_SELECT setting(&group, reg_kind(c.reg_kind));
+        if (c.fatal != nullptr)
+            EXPECT_FATAL_INTERNAL_ERROR(f.run(setting, {ddio}), c.fatal, "ASMIO");
+        else
+            EXPECT_EQ(f.run(setting, {ddio}), c.expected) << c.phys << " " << c.source;
+    }
+}
