@@ -260,3 +260,83 @@ TEST(AsmioRegClockPath, HalfRatePhyClockSelect)
             EXPECT_EQ(f.run(setting, {ddio}), c.expected) << c.phys << " " << c.source;
     }
 }
+
+namespace
+{
+
+enum CLOCK_PATH_ENA_ATOM
+{
+    ENA_OPA_OE,
+    ENA_OPA_OUT,
+    ENA_OUT_FF,
+    ENA_OE_FF,
+    ENA_IN_FF,
+    ENA_HR_LO,
+    ENA_HR_OE,
+};
+
+// Which of the enable-bit settings write 1 for an atom of `kind` at I/O 0, the mask holding the
+// atom's usage kind (or only an output buffer): clock selection mux enable, OPA clock selection
+// mux (output register kind, then output-enable kind), OPA OE clock selection, OE register
+// clock inversion enable, input path selection.
+std::vector<bool> clock_path_enable_bits(CLOCK_PATH_ENA_ATOM kind, bool usage_in_mask)
+{
+    REG_COMPILE f;
+    CDB_ATOM_NODE* a = nullptr;
+    switch (kind)
+    {
+    case ENA_OPA_OE: a = f.atom(CDB_ATOM_KIND_OUTPUT_PHASE_ALIGNMENT, EL_MP_DDIO_OE); break;
+    case ENA_OPA_OUT: a = f.atom(CDB_ATOM_KIND_OUTPUT_PHASE_ALIGNMENT, EL_MP_DDIO_OUT); break;
+    case ENA_OUT_FF: a = f.ff(REG_OUT_FF); break;
+    case ENA_OE_FF: a = f.ff(REG_OE_FF); break;
+    case ENA_IN_FF: a = f.ff(REG_IN_FF); break;
+    case ENA_HR_LO: a = f.atom(CDB_ATOM_KIND_DDIO_OUT, EL_DDIO_OUT, 439); break;
+    case ENA_HR_OE: a = f.atom(CDB_ATOM_KIND_DDIO_OUT, EL_DDIO_OUT, 441); break;
+    }
+    f.build(14, 14);
+    const int usage = static_cast<int>(asmio_reg::usage_of(a));
+    EXPECT_NE(usage, 95) << kind;
+    f.io(0, {usage_in_mask ? usage : 2});
+    const ASMDB_ARCH_GROUP_BASE group = reg_group(1);
+    ASMIO_MIO_DQS_CLK_SELECTION_MUX_ENA mux_ena(&group);
+    ASMIO_MIO_DQS_OPA_CLK_SELECTION_MUX opa_mux_out(&group, reg_kind(REG_OUT_FF));
+    ASMIO_MIO_DQS_OPA_CLK_SELECTION_MUX opa_mux_oe(&group, reg_kind(REG_OE_FF));
+    ASMIO_MIO_OPA_OE_CLK_SELECTION opa_oe(&group);
+    ASMIO_MIO_OEREG_CLK_INVERT_ENA invert_ena(&group);
+    ASMIO_MIO_IN_PATH_SELECT in_path(&group);
+    std::vector<bool> bits;
+    for (ASM_MODEL* setting : std::initializer_list<ASM_MODEL*>{&mux_ena, &opa_mux_out, &opa_mux_oe, &opa_oe,
+                                                                &invert_ena, &in_path})
+    {
+        const REG_WRITES writes = f.run(*setting, {a});
+        EXPECT_TRUE(writes.empty() || writes == (REG_WRITES{{0, 1}})) << kind;
+        bits.push_back(!writes.empty());
+    }
+    return bits;
+}
+
+}  // namespace
+
+// The enable bits by the atom's usage kind; some read the mask as well.
+TEST(AsmioRegClockPath, EnableBitsByUsage)
+{
+    struct CASE
+    {
+        CLOCK_PATH_ENA_ATOM kind;
+        bool usage_in_mask;
+        std::vector<bool> expected;
+    };
+    const CASE cases[] = {
+        {ENA_OPA_OE, true, {true, false, false, true, false, false}},
+        {ENA_OPA_OE, false, {true, false, false, false, false, false}},
+        {ENA_OPA_OUT, true, {false, true, false, false, false, false}},
+        {ENA_OPA_OUT, false, {false, false, false, false, false, false}},
+        {ENA_OUT_FF, false, {false, false, false, false, true, false}},
+        {ENA_OE_FF, true, {false, false, false, false, true, false}},
+        {ENA_IN_FF, false, {false, false, false, false, false, true}},
+        {ENA_HR_LO, true, {false, false, false, false, true, false}},
+        {ENA_HR_OE, false, {false, false, false, false, true, false}},
+    };
+    for (const CASE& c : cases)
+        EXPECT_EQ(clock_path_enable_bits(c.kind, c.usage_in_mask), c.expected) << c.kind << " " << c.usage_in_mask;
+}
