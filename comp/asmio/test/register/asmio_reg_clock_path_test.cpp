@@ -144,8 +144,9 @@ CDB_ATOM_NODE* clock_path_2x_ff(REG_COMPILE& f, bool oe)
 
 }  // namespace
 
-// The 2x register's clock (family 51 names the 2x registers): the one 2x line on its clock path picks the value; two lines or a
-// clock from none stop the run; all three give 0, as does an unconnected clock.
+// The 2x register's clock (family 51 names the 2x registers): the one 2x line on its clock
+// path picks the value; two lines or a clock from none stop the run; all three give 0, as does
+// an unconnected clock.
 TEST(AsmioRegClockPath, TwoTimesClockLines)
 {
     struct CASE
