@@ -341,3 +341,65 @@ TEST(AsmioRegClockPath, EnableBitsByUsage)
     for (const CASE& c : cases)
         EXPECT_EQ(clock_path_enable_bits(c.kind, c.usage_in_mask), c.expected) << c.kind << " " << c.usage_in_mask;
 }
+
+// The DDIO's boolean 586 copied for group type 4599; the divider copies of 588, 589 and 242
+// written at the pad's I/O index once a divider index exists, when the pad lies in the block.
+TEST(AsmioRegClockPath, ConfigurationBitCopies)
+{
+    for (int value : {0, 1, -1})
+    {
+        REG_COMPILE f;
+        CDB_ATOM_NODE* ddio = f.atom(CDB_ATOM_KIND_DDIO_OUT, EL_MP_DDIO_OUT);
+        CDB_ATOM_NODE* reg = f.ff(REG_OUT_FF);
+        f.build(14, 14);
+        ASSERT_EQ(static_cast<int>(asmio_reg::usage_of(ddio)), 8);
+        f.io(0, {8, 4});
+        if (value != -1)
+            NB::set_bool_setting(ddio, 586, value != 0);
+        NB::set_bool_setting(reg, 586, true);
+        const ASMDB_ARCH_GROUP_BASE group = reg_group(4599);
+        ASMIO_MIO_CGA_BOOL copy(&group);
+        EXPECT_EQ(f.run(copy, {reg}), REG_WRITES{});
+        if (value == -1)
+            EXPECT_FATAL_INTERNAL_ERROR(f.run(copy, {ddio}), "Illegal atom state", "ASMIO");
+        else
+            EXPECT_EQ(f.run(copy, {ddio}), (REG_WRITES{{0, value}})) << value;
+        const ASMDB_ARCH_GROUP_BASE wrong = reg_group(4598);
+        ASMIO_MIO_CGA_BOOL wrong_copy(&wrong);
+        EXPECT_FATAL_INTERNAL_ERROR(f.run(wrong_copy, {ddio}), "unknown arch_type for ASMIO_MIO_CGA_BOOL archgroup",
+                                    "ASMIO");
+    }
+    struct CASE
+    {
+        int type;
+        int item;  // the value set true; the others false
+        int block_type;
+        REG_WRITES expected;
+        const char* fatal;
+    };
+    const CASE cases[] = {
+        {4604, 588, REG_BLOCK, {{2, 1}}, nullptr},
+        {4605, 589, REG_BLOCK, {{2, 1}}, nullptr},
+        {4606, 242, REG_BLOCK, {{2, 1}}, nullptr},
+        {4604, 589, REG_BLOCK, {{2, 0}}, nullptr},
+        {4606, 588, REG_BLOCK + 1, {}, nullptr},
+        {4605, -1, REG_BLOCK, {}, "Illegal atom state"},
+        {4607, 588, REG_BLOCK, {}, "unknown arch_type for ASMIO_MIO_CGA_BOOL archgroup"},
+    };
+    for (const CASE& c : cases)
+    {
+        REG_COMPILE f;
+        CDB_ATOM_NODE* pad = f.pad();
+        f.c.gid_map(c.block_type, {900001u, 900002u, static_cast<std::uint32_t>(pad->get_location_index())});
+        f.build(14, 14);
+        if (c.item != -1)
+            for (int item : {588, 589, 242})
+                NB::set_bool_setting(pad, item, item == c.item);
+        const ASMDB_ARCH_GROUP_BASE group = reg_group(c.type);
+        ASMIO_MIO_CLK_DIV_CGA_BOOL copy(&group);
+        if (c.fatal != nullptr)
+            EXPECT_FATAL_INTERNAL_ERROR(f.run(copy, {pad}, -1, 0), c.fatal, "ASMIO");
+        else
+            EXPECT_EQ(f.run(copy, {pad}, -1, 0), c.expected) << c.type << " " << c.item;
+    }
+}
