@@ -187,3 +187,58 @@ TEST(AsmioRegDelayChain, InputModeConstructors)
     EXPECT_FATAL_INTERNAL_ERROR(ASMIO_MIO_T10_OUTPUT_SETTINGS_SHARED_WITH_OE_SETTINGS{&group}, "Unsupported Family",
                                 "ASMIO");
 }
+
+// Dynamic control of a delay chain on family 14's T1 and T9 chains: with the pair of the
+// chain present, all six control literals must come from the expected configuration output.
+TEST(AsmioRegDelayChain, W5DynamicControlOfChainPairs)
+{
+    struct CASE
+    {
+        int type;
+        int phys;   // 448 T1, 452 T9 out, 453 T9 oe
+        int usage;  // of the chain
+        int pair;   // the B partner in the mask (-1: none)
+        int source;
+        int last_source;  // of literal 5
+        REG_WRITES expected;
+        const char* fatal;
+    };
+    const CASE cases[] = {
+        {2646, 448, 46, 82, 528, 528, {{0, 1}}, nullptr},
+        {2646, 448, 46, 82, 528, 529, {}, "port_type == dynamic_src_type"},
+        {2646, 448, 46, -1, 528, 528, {}, "Found only one T1 delay chain in the input path of IO register."},
+        {2647, 452, 47, 83, 529, 529, {{0, 1}}, nullptr},
+        {2647, 453, 48, 84, 529, 529, {{0, 1}}, nullptr},
+        {2647, 453, 48, 84, 530, 530, {}, "port_type == dynamic_src_type"},
+        {2647, 452, 47, -1, 529, 529, {}, nullptr},
+        {2647, 453, 48, -1, 529, 529, {}, nullptr},
+        {2647, 448, 46, 82, 528, 528, {}, nullptr},
+        {2643, 448, 46, 82, 528, 528, {}, nullptr},
+        {2644, 448, 46, 82, 528, 528, {}, "Unsupported Dynamic Delay Chain in IO register detected."},
+    };
+    for (const CASE& c : cases)
+    {
+        REG_COMPILE f;
+        CDB_ATOM_NODE* chain = f.atom(CDB_ATOM_KIND_DELAY_CHAIN, EL_DELAY_CHAIN, c.phys);
+        CDB_ATOM_NODE* config = f.c.netlist.add_atom(static_cast<CDB_ATOM_TYPE>(898));
+        NB::add_kind(config, CDB_ATOM_KIND_IO_CONFIG);
+        f.build(14, 14);
+        ASSERT_EQ(static_cast<int>(asmio_reg::usage_of(chain)), c.usage);
+        f.io(0, {c.usage});
+        if (c.pair != -1)
+            f.io(0, {c.pair});
+        for (int literal = 0; literal < 6; ++literal)
+        {
+            const int type = literal == 5 ? c.last_source : c.source;
+            CDB_ATOM_OTERM* out = NB::add_oterm(config, reg_out(type), literal);
+            NB::set_usage(out, reg_out(type));
+            NB::connect(out, NB::add_iterm(chain, reg_in(271), literal));
+        }
+        const ASMDB_ARCH_GROUP_BASE group = reg_group(c.type);
+        ASMIO_MIO_W5_DELAY_CHAIN_DYNAMIC_CONTROL setting(&group);
+        if (c.fatal != nullptr)
+            EXPECT_FATAL_INTERNAL_ERROR(f.run(setting, {chain}), c.fatal, "ASMIO");
+        else
+            EXPECT_EQ(f.run(setting, {chain}), c.expected) << c.type << " " << c.phys << " " << c.pair;
+    }
+}
