@@ -242,3 +242,47 @@ TEST(AsmioRegDelayChain, W5DynamicControlOfChainPairs)
             EXPECT_EQ(f.run(setting, {chain}), c.expected) << c.type << " " << c.phys << " " << c.pair;
     }
 }
+
+// Power saving of a delay chain: 0 is written for a type when the I/O has the chains it names;
+// a type outside the list is reported and writes nothing.
+TEST(AsmioRegDelayChain, W5PowerSavingByType)
+{
+    // The masks: T1 pair, T9 OE pair, T9 out pair, T8A, T8B, T1 alone.
+    const std::vector<std::vector<int>> masks = {{46, 82}, {48, 84}, {47, 83}, {51}, {52}, {46}};
+    struct CASE
+    {
+        int type;
+        std::vector<bool> writes;  // per mask
+    };
+    const CASE cases[] = {
+        {2589, {false, false, false, false, false, false}}, {2620, {false, false, false, false, false, false}},
+        {2592, {false, true, false, false, false, false}},  {2593, {false, true, false, false, false, false}},
+        {2606, {true, false, false, false, false, false}},  {2607, {true, false, false, false, false, false}},
+        {2610, {false, false, false, false, true, false}},  {2611, {false, false, false, true, false, false}},
+        {2621, {false, false, true, false, false, false}},  {2622, {false, false, true, false, false, false}},
+    };
+    for (const CASE& c : cases)
+        for (std::size_t m = 0; m < masks.size(); ++m)
+        {
+            REG_COMPILE f;
+            CDB_ATOM_NODE* chain = f.atom(CDB_ATOM_KIND_DELAY_CHAIN, EL_DELAY_CHAIN, 448);
+            CDB_ATOM_NODE* pad = f.pad();
+            f.build(14, 14);
+            for (int usage : masks[m])
+                f.io(0, {usage});
+            const ASMDB_ARCH_GROUP_BASE group = reg_group(c.type);
+            ASMIO_MIO_W5_DELAY_CHAIN_POWER_SAVING setting(&group);
+            EXPECT_EQ(f.run(setting, {pad}), REG_WRITES{});
+            EXPECT_EQ(f.run(setting, {chain}), c.writes[m] ? (REG_WRITES{{0, 0}}) : REG_WRITES{})
+                << c.type << " mask " << m;
+        }
+    REG_COMPILE f;
+    CDB_ATOM_NODE* chain = f.atom(CDB_ATOM_KIND_DELAY_CHAIN, EL_DELAY_CHAIN, 448);
+    f.build(14, 14);
+    f.io(0, {46, 82});
+    const ASMDB_ARCH_GROUP_BASE group = reg_group(2612);
+    ASMIO_MIO_W5_DELAY_CHAIN_POWER_SAVING setting(&group);
+    EXPECT_EQ(f.run(setting, {chain}), REG_WRITES{});
+    EXPECT_EQ(REG_COMPILE::reports(),
+              (std::vector<std::string>{"Unsupported Power Saving attribute in IO register detected."}));
+}
