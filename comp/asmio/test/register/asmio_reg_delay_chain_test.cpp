@@ -286,3 +286,64 @@ TEST(AsmioRegDelayChain, W5PowerSavingByType)
     EXPECT_EQ(REG_COMPILE::reports(),
               (std::vector<std::string>{"Unsupported Power Saving attribute in IO register detected."}));
 }
+
+// Whether the T10 output delay shares the OE delay's settings: by the control source of port
+// 271 (530 shares, 929 does not), the fine control's source of port 929, and on families that
+// check them, equal fine settings of the pad.
+TEST(AsmioRegDelayChain, T10SharingWithOutputEnable)
+{
+    struct CASE
+    {
+        int family;
+        int source;       // of port 271
+        int fine;         // value 440: -1 absent
+        int fine_source;  // of port 929
+        unsigned pad_301;
+        unsigned pad_303;
+        REG_WRITES expected;
+        const char* fatal;
+    };
+    const CASE cases[] = {
+        {55, 530, 0, 0, 1, 2, {{0, 1}}, nullptr},
+        {55, 929, 0, 0, 1, 2, {{0, 0}}, nullptr},
+        {55, 528, 0, 0, 1, 1, {}, "unknown control source for T10 output delay chain"},
+        {55, 530, -1, 0, 1, 1, {}, "Illegal DELAY_CHAIN atom found"},
+        {55, 530, 1, 925, 1, 2, {{0, 1}}, nullptr},
+        {55, 929, 1, 925, 1, 1, {}, "share_with_oe"},
+        {55, 929, 1, 927, 1, 1, {{0, 0}}, nullptr},
+        {55, 530, 1, 927, 1, 1, {}, "!share_with_oe"},
+        {55, 530, 1, 926, 1, 1, {}, "unknown control source for T10 output delay chain"},
+        {54, 530, 0, 0, 2, 2, {{0, 1}}, nullptr},
+        {54, 530, 0, 0, 1, 2, {}, "T10 output fine setting must match T10 output enable fine setting in this case"},
+        {54, 929, 0, 0, 1, 2, {{0, 0}}, nullptr},
+    };
+    for (const CASE& c : cases)
+    {
+        REG_COMPILE f;
+        CDB_ATOM_NODE* chain = f.atom(CDB_ATOM_KIND_DELAY_CHAIN, EL_DELAY_CHAIN, 456);
+        CDB_ATOM_NODE* pad = f.pad();
+        CDB_ATOM_NODE* config = f.c.netlist.add_atom(static_cast<CDB_ATOM_TYPE>(898));
+        NB::add_kind(config, CDB_ATOM_KIND_IO_CONFIG);
+        f.build(c.family, c.family);
+        f.io(0, {49}, pad);
+        NB::set_uint_setting(pad, 301, c.pad_301);
+        NB::set_uint_setting(pad, 303, c.pad_303);
+        if (c.fine != -1)
+            NB::set_bool_setting(chain, 440, c.fine != 0);
+        CDB_ATOM_OTERM* out = NB::add_oterm(config, reg_out(c.source), 0);
+        NB::set_usage(out, reg_out(c.source));
+        NB::connect(out, NB::add_iterm(chain, reg_in(271), 0));
+        if (c.fine_source != 0)
+        {
+            CDB_ATOM_OTERM* fine_out = NB::add_oterm(config, reg_out(c.fine_source), 1);
+            NB::set_usage(fine_out, reg_out(c.fine_source));
+            NB::connect(fine_out, NB::add_iterm(chain, reg_in(929), 0));
+        }
+        const ASMDB_ARCH_GROUP_BASE group = reg_group(1);
+        ASMIO_MIO_T10_OUTPUT_SETTINGS_SHARED_WITH_OE_SETTINGS setting(&group);
+        if (c.fatal != nullptr)
+            EXPECT_FATAL_INTERNAL_ERROR(f.run(setting, {chain}), c.fatal, "ASMIO");
+        else
+            EXPECT_EQ(f.run(setting, {chain}), c.expected) << c.family << " " << c.source << " " << c.fine;
+    }
+}
