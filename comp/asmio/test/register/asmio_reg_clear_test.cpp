@@ -92,3 +92,45 @@ TEST(AsmioRegClear, FifoClearModes)
                   c.reported ? std::vector<std::string>{"Unhandled fifo mode"} : std::vector<std::string>{});
     }
 }
+
+// Step B of the synchronous clear: once the compile has an I/O clock divider, any atom with
+// port 74 connected writes its synchronous clear mode at the I/O index of its pad, when that pad
+// lies in the group's block; the atom need not be placed in the block by the phase.
+TEST(AsmioRegClear, SynchronousClearDividerStep)
+{
+    struct CASE
+    {
+        long divider_index;
+        int block_type;  // of the pad's location
+        bool port74;
+        int mode;  // -1: absent
+        REG_WRITES expected;
+        const char* fatal;
+    };
+    const CASE cases[] = {
+        {0, REG_BLOCK, true, 3, {{2, 3}}, nullptr},
+        {4, REG_BLOCK, true, 0, {{2, 0}}, nullptr},
+        {-1, REG_BLOCK, true, 3, {}, nullptr},
+        {0, REG_BLOCK, false, 3, {}, nullptr},
+        {0, REG_BLOCK + 1, true, 3, {}, nullptr},
+        {0, REG_BLOCK, true, -1, {}, "Illegal reset state"},
+    };
+    for (const CASE& c : cases)
+    {
+        REG_COMPILE f;
+        CDB_ATOM_NODE* pad = f.pad();
+        f.c.gid_map(c.block_type, {900001u, 900002u, static_cast<std::uint32_t>(pad->get_location_index())});
+        f.build(14, 14);
+        if (c.port74)
+            f.drive(pad, 74);
+        if (c.mode != -1)
+            NB::set_enum_setting(pad, 92, c.mode);
+        const ASMDB_ARCH_GROUP_BASE group = reg_group(1);
+        ASMIO_MIO_USE_SCLR setting(&group, reg_kind(REG_IN_FF));
+        if (c.fatal != nullptr)
+            EXPECT_FATAL_INTERNAL_ERROR(f.run(setting, {pad}, -1, c.divider_index), c.fatal, "ASMIO");
+        else
+            EXPECT_EQ(f.run(setting, {pad}, -1, c.divider_index), c.expected)
+                << c.divider_index << " " << c.block_type << " " << c.port74;
+    }
+}

@@ -187,3 +187,163 @@ TEST(AsmioRegDelayChain, InputModeConstructors)
     EXPECT_FATAL_INTERNAL_ERROR(ASMIO_MIO_T10_OUTPUT_SETTINGS_SHARED_WITH_OE_SETTINGS{&group}, "Unsupported Family",
                                 "ASMIO");
 }
+
+// Dynamic control of a delay chain on family 14's T1 and T9 chains: with the pair of the
+// chain present, all six control literals must come from the expected configuration output.
+TEST(AsmioRegDelayChain, W5DynamicControlOfChainPairs)
+{
+    struct CASE
+    {
+        int type;
+        int phys;   // 448 T1, 452 T9 out, 453 T9 oe
+        int usage;  // of the chain
+        int pair;   // the B partner in the mask (-1: none)
+        int source;
+        int last_source;  // of literal 5
+        REG_WRITES expected;
+        const char* fatal;
+    };
+    const CASE cases[] = {
+        {2646, 448, 46, 82, 528, 528, {{0, 1}}, nullptr},
+        {2646, 448, 46, 82, 528, 529, {}, "port_type == dynamic_src_type"},
+        {2646, 448, 46, -1, 528, 528, {}, "Found only one T1 delay chain in the input path of IO register."},
+        {2647, 452, 47, 83, 529, 529, {{0, 1}}, nullptr},
+        {2647, 453, 48, 84, 529, 529, {{0, 1}}, nullptr},
+        {2647, 453, 48, 84, 530, 530, {}, "port_type == dynamic_src_type"},
+        {2647, 452, 47, -1, 529, 529, {}, nullptr},
+        {2647, 453, 48, -1, 529, 529, {}, nullptr},
+        {2647, 448, 46, 82, 528, 528, {}, nullptr},
+        {2643, 448, 46, 82, 528, 528, {}, nullptr},
+        {2644, 448, 46, 82, 528, 528, {}, "Unsupported Dynamic Delay Chain in IO register detected."},
+    };
+    for (const CASE& c : cases)
+    {
+        REG_COMPILE f;
+        CDB_ATOM_NODE* chain = f.atom(CDB_ATOM_KIND_DELAY_CHAIN, EL_DELAY_CHAIN, c.phys);
+        CDB_ATOM_NODE* config = f.c.netlist.add_atom(static_cast<CDB_ATOM_TYPE>(898));
+        NB::add_kind(config, CDB_ATOM_KIND_IO_CONFIG);
+        f.build(14, 14);
+        ASSERT_EQ(static_cast<int>(asmio_reg::usage_of(chain)), c.usage);
+        f.io(0, {c.usage});
+        if (c.pair != -1)
+            f.io(0, {c.pair});
+        for (int literal = 0; literal < 6; ++literal)
+        {
+            const int type = literal == 5 ? c.last_source : c.source;
+            CDB_ATOM_OTERM* out = NB::add_oterm(config, reg_out(type), literal);
+            NB::set_usage(out, reg_out(type));
+            NB::connect(out, NB::add_iterm(chain, reg_in(271), literal));
+        }
+        const ASMDB_ARCH_GROUP_BASE group = reg_group(c.type);
+        ASMIO_MIO_W5_DELAY_CHAIN_DYNAMIC_CONTROL setting(&group);
+        if (c.fatal != nullptr)
+            EXPECT_FATAL_INTERNAL_ERROR(f.run(setting, {chain}), c.fatal, "ASMIO");
+        else
+            EXPECT_EQ(f.run(setting, {chain}), c.expected) << c.type << " " << c.phys << " " << c.pair;
+    }
+}
+
+// Power saving of a delay chain: 0 is written for a type when the I/O has the chains it names;
+// a type outside the list is reported and writes nothing.
+TEST(AsmioRegDelayChain, W5PowerSavingByType)
+{
+    // The masks: T1 pair, T9 OE pair, T9 out pair, T8A, T8B, T1 alone.
+    const std::vector<std::vector<int>> masks = {{46, 82}, {48, 84}, {47, 83}, {51}, {52}, {46}};
+    struct CASE
+    {
+        int type;
+        std::vector<bool> writes;  // per mask
+    };
+    const CASE cases[] = {
+        {2589, {false, false, false, false, false, false}}, {2620, {false, false, false, false, false, false}},
+        {2592, {false, true, false, false, false, false}},  {2593, {false, true, false, false, false, false}},
+        {2606, {true, false, false, false, false, false}},  {2607, {true, false, false, false, false, false}},
+        {2610, {false, false, false, false, true, false}},  {2611, {false, false, false, true, false, false}},
+        {2621, {false, false, true, false, false, false}},  {2622, {false, false, true, false, false, false}},
+    };
+    for (const CASE& c : cases)
+        for (std::size_t m = 0; m < masks.size(); ++m)
+        {
+            REG_COMPILE f;
+            CDB_ATOM_NODE* chain = f.atom(CDB_ATOM_KIND_DELAY_CHAIN, EL_DELAY_CHAIN, 448);
+            CDB_ATOM_NODE* pad = f.pad();
+            f.build(14, 14);
+            for (int usage : masks[m])
+                f.io(0, {usage});
+            const ASMDB_ARCH_GROUP_BASE group = reg_group(c.type);
+            ASMIO_MIO_W5_DELAY_CHAIN_POWER_SAVING setting(&group);
+            EXPECT_EQ(f.run(setting, {pad}), REG_WRITES{});
+            EXPECT_EQ(f.run(setting, {chain}), c.writes[m] ? (REG_WRITES{{0, 0}}) : REG_WRITES{})
+                << c.type << " mask " << m;
+        }
+    REG_COMPILE f;
+    CDB_ATOM_NODE* chain = f.atom(CDB_ATOM_KIND_DELAY_CHAIN, EL_DELAY_CHAIN, 448);
+    f.build(14, 14);
+    f.io(0, {46, 82});
+    const ASMDB_ARCH_GROUP_BASE group = reg_group(2612);
+    ASMIO_MIO_W5_DELAY_CHAIN_POWER_SAVING setting(&group);
+    EXPECT_EQ(f.run(setting, {chain}), REG_WRITES{});
+    EXPECT_EQ(REG_COMPILE::reports(),
+              (std::vector<std::string>{"Unsupported Power Saving attribute in IO register detected."}));
+}
+
+// Whether the T10 output delay shares the OE delay's settings: by the control source of port
+// 271 (530 shares, 929 does not), the fine control's source of port 929, and on families that
+// check them, equal fine settings of the pad.
+TEST(AsmioRegDelayChain, T10SharingWithOutputEnable)
+{
+    struct CASE
+    {
+        int family;
+        int source;       // of port 271
+        int fine;         // value 440: -1 absent
+        int fine_source;  // of port 929
+        unsigned pad_301;
+        unsigned pad_303;
+        REG_WRITES expected;
+        const char* fatal;
+    };
+    const CASE cases[] = {
+        {55, 530, 0, 0, 1, 2, {{0, 1}}, nullptr},
+        {55, 929, 0, 0, 1, 2, {{0, 0}}, nullptr},
+        {55, 528, 0, 0, 1, 1, {}, "unknown control source for T10 output delay chain"},
+        {55, 530, -1, 0, 1, 1, {}, "Illegal DELAY_CHAIN atom found"},
+        {55, 530, 1, 925, 1, 2, {{0, 1}}, nullptr},
+        {55, 929, 1, 925, 1, 1, {}, "share_with_oe"},
+        {55, 929, 1, 927, 1, 1, {{0, 0}}, nullptr},
+        {55, 530, 1, 927, 1, 1, {}, "!share_with_oe"},
+        {55, 530, 1, 926, 1, 1, {}, "unknown control source for T10 output delay chain"},
+        {54, 530, 0, 0, 2, 2, {{0, 1}}, nullptr},
+        {54, 530, 0, 0, 1, 2, {}, "T10 output fine setting must match T10 output enable fine setting in this case"},
+        {54, 929, 0, 0, 1, 2, {{0, 0}}, nullptr},
+    };
+    for (const CASE& c : cases)
+    {
+        REG_COMPILE f;
+        CDB_ATOM_NODE* chain = f.atom(CDB_ATOM_KIND_DELAY_CHAIN, EL_DELAY_CHAIN, 456);
+        CDB_ATOM_NODE* pad = f.pad();
+        CDB_ATOM_NODE* config = f.c.netlist.add_atom(static_cast<CDB_ATOM_TYPE>(898));
+        NB::add_kind(config, CDB_ATOM_KIND_IO_CONFIG);
+        f.build(c.family, c.family);
+        f.io(0, {49}, pad);
+        NB::set_uint_setting(pad, 301, c.pad_301);
+        NB::set_uint_setting(pad, 303, c.pad_303);
+        if (c.fine != -1)
+            NB::set_bool_setting(chain, 440, c.fine != 0);
+        CDB_ATOM_OTERM* out = NB::add_oterm(config, reg_out(c.source), 0);
+        NB::set_usage(out, reg_out(c.source));
+        NB::connect(out, NB::add_iterm(chain, reg_in(271), 0));
+        if (c.fine_source != 0)
+        {
+            CDB_ATOM_OTERM* fine_out = NB::add_oterm(config, reg_out(c.fine_source), 1);
+            NB::set_usage(fine_out, reg_out(c.fine_source));
+            NB::connect(fine_out, NB::add_iterm(chain, reg_in(929), 0));
+        }
+        const ASMDB_ARCH_GROUP_BASE group = reg_group(1);
+        ASMIO_MIO_T10_OUTPUT_SETTINGS_SHARED_WITH_OE_SETTINGS setting(&group);
+        if (c.fatal != nullptr)
+            EXPECT_FATAL_INTERNAL_ERROR(f.run(setting, {chain}), c.fatal, "ASMIO");
+        else
+            EXPECT_EQ(f.run(setting, {chain}), c.expected) << c.family << " " << c.source << " " << c.fine;
+    }
+}

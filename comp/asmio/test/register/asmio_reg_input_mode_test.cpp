@@ -66,3 +66,95 @@ TEST(AsmioRegInputMode, ReceiverPathWithoutModule)
     const REG_WRITES writes = input_mode_rx_run(242, -1, {{3, 8}, {3, 0}});
     EXPECT_EQ(writes, (REG_WRITES{{-1, 3}, {-1, 3}}));
 }
+
+namespace
+{
+
+enum INPUT_MODE_ATOM
+{
+    IMODE_IBUF,
+    IMODE_IN_FF,
+    IMODE_DDIO_IN,
+    IMODE_HALF_RATE,
+    IMODE_IPA_HI,
+    IMODE_IPA_LO,
+};
+
+// The input register mode of register r (group 239 index r, or 238 index r - 2): an atom of
+// `kind` at I/O 0 with `usages`, whose output (port, literal) drives a register and, in the
+// routing, elements of the (type, line index) pairs in order.
+REG_WRITES input_mode_reg_run(INPUT_MODE_ATOM kind, const std::vector<int>& usages, int r, int port, int literal,
+                              const std::vector<std::pair<int, int>>& fanouts)
+{
+    REG_COMPILE f;
+    CDB_ATOM_NODE* a = nullptr;
+    switch (kind)
+    {
+    case IMODE_IBUF: a = f.ibuf(); break;
+    case IMODE_IN_FF: a = f.ff(REG_IN_FF); break;
+    case IMODE_DDIO_IN: a = f.atom(CDB_ATOM_KIND_DDIO_IN, EL_MP_DDIO_IN); break;
+    case IMODE_HALF_RATE: a = f.atom(CDB_ATOM_KIND_HALF_RATE_INPUT, EL_MP_DDIO_IN); break;
+    case IMODE_IPA_HI: a = f.atom(CDB_ATOM_KIND_INPUT_PHASE_ALIGNMENT, EL_MP_DDIO_IN, 447); break;
+    case IMODE_IPA_LO: a = f.atom(CDB_ATOM_KIND_INPUT_PHASE_ALIGNMENT, EL_MP_DDIO_IN, 446); break;
+    }
+    f.build(45, 14);
+    for (int usage : usages)
+        f.io(0, {usage});
+    NB::connect(NB::add_oterm(a, reg_out(port), literal),
+                NB::add_iterm(f.c.netlist.add_atom(static_cast<CDB_ATOM_TYPE>(898)), reg_in(1)));
+    unsigned gid = 60000;
+    CDB_RE_OBJECT* out = f.rb.add_output(f.rb.add_node(gid++, static_cast<CDB_RE_TYPE>(14), a), reg_out(port), literal);
+    for (const auto& [type, line] : fanouts)
+    {
+        CDB_RE_NODE* node = f.rb.add_node(gid++, static_cast<CDB_RE_TYPE>(type));
+        f.rb.set_index(node, line);
+        f.rb.connect(out, node, reg_in(1));
+    }
+    const ASMDB_ARCH_GROUP_BASE group = r >= 2 ? reg_group(238, r - 2) : reg_group(239, r);
+    ASMIO_MIO_SELECT_INPUT_REGISTER_MODE setting(&group);
+    return f.run(setting, {a});
+}
+
+}  // namespace
+
+// The mode is written when the atom's output for register r reaches a line of type 231 with
+// index r; other listed types are passed over, an unlisted type stops the run.
+TEST(AsmioRegInputMode, RegisterModeByRouting)
+{
+    struct CASE
+    {
+        INPUT_MODE_ATOM kind;
+        std::vector<int> usages;
+        int r;
+        int port;
+        int literal;
+        std::vector<std::pair<int, int>> fanouts;
+        REG_WRITES expected;
+    };
+    const CASE cases[] = {
+        {IMODE_IBUF, {3}, 0, 114, 0, {{231, 0}}, {{0, 0}}},
+        {IMODE_IBUF, {3}, 2, 114, 0, {{231, 0}, {231, 1}}, {}},
+        {IMODE_IBUF, {3}, 2, 114, 0, {{53, 2}, {2025, 0}, {231, 2}}, {{0, 0}}},
+        {IMODE_IN_FF, {5}, 0, 10, 0, {{231, 0}}, {{0, 3}}},
+        {IMODE_IN_FF, {5}, 3, 10, 0, {{1914, 0}, {231, 3}}, {{0, 3}}},
+        {IMODE_IN_FF, {5}, 1, 10, 0, {{231, 1}}, {}},
+        {IMODE_DDIO_IN, {9}, 0, 510, 0, {{231, 0}}, {{0, 3}}},
+        {IMODE_DDIO_IN, {9}, 2, 509, 0, {{231, 2}}, {{0, 3}}},
+        {IMODE_DDIO_IN, {9}, 1, 510, 0, {{231, 1}}, {}},
+        {IMODE_HALF_RATE, {9, 30}, 0, 3, 3, {{231, 0}}, {{0, 1}}},
+        {IMODE_HALF_RATE, {9, 30}, 2, 3, 1, {{231, 2}}, {{0, 1}}},
+        {IMODE_HALF_RATE, {9, 30}, 3, 3, 0, {{231, 3}}, {{0, 1}}},
+        {IMODE_HALF_RATE, {9, 30}, 0, 3, 0, {{231, 0}}, {}},
+        {IMODE_IPA_HI, {32}, 3, 3, 0, {{231, 3}}, {{0, 2}}},
+        {IMODE_IPA_HI, {32}, 1, 3, 0, {{231, 1}}, {}},
+        {IMODE_IPA_LO, {31}, 1, 3, 0, {{231, 1}}, {{0, 2}}},
+        {IMODE_IPA_LO, {31}, 0, 3, 0, {{231, 0}}, {}},
+    };
+    for (const CASE& c : cases)
+        EXPECT_EQ(input_mode_reg_run(c.kind, c.usages, c.r, c.port, c.literal, c.fanouts), c.expected)
+            << c.kind << " r " << c.r << " port " << c.port;
+    EXPECT_FATAL_INTERNAL_ERROR(input_mode_reg_run(IMODE_IBUF, {3}, 0, 114, 0, {{777, 0}, {231, 0}}),
+                                "Unable to handle RE.", "ASMIO");
+    EXPECT_FATAL_INTERNAL_ERROR(input_mode_reg_run(IMODE_IBUF, {46}, 0, 114, 0, {{231, 0}}), "Unknown I/O mask state",
+                                "ASMIO");
+}
