@@ -5,15 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "bpm_boundary_port_manager.h"
 #include "cdb_atom_netlist.h"
 #include "cdb_chip_db_entry.h"
 #include "cfg.h"
 #include "cga_interface.h"
-#include "cut_util.h"
 #include "dev_device.h"
 #include "dev_die_info.h"
 #include "dmgr_utility.h"
+#include "fhulm_dummy_block.h"
 #include "fhulm_main_module.h"
 #include "fhulm_main_msg.h"
 #include "fitcc_env.h"
@@ -33,7 +32,6 @@ constexpr DB_INPUT_PORT_TYPE ADC_INPUT_A = static_cast<DB_INPUT_PORT_TYPE>(3624)
 constexpr DB_INPUT_PORT_TYPE ADC_INPUT_VCC = static_cast<DB_INPUT_PORT_TYPE>(3625);
 constexpr DB_INPUT_PORT_TYPE ADC_INPUT_B = static_cast<DB_INPUT_PORT_TYPE>(3623);
 constexpr DB_OUTPUT_PORT_TYPE ADC_OUTPUT = static_cast<DB_OUTPUT_PORT_TYPE>(4800);
-constexpr DB_OUTPUT_PORT_TYPE ADC_GND_LCELL_COMBOUT = static_cast<DB_OUTPUT_PORT_TYPE>(9);
 constexpr CGA_UINT_DATA_ENUM CGA_UINT_ADC_TYPE = static_cast<CGA_UINT_DATA_ENUM>(444);
 constexpr CGA_UINT_DATA_ENUM CGA_UINT_ADC_MODE = static_cast<CGA_UINT_DATA_ENUM>(443);
 constexpr CGA_BOOL_DATA_ENUM CGA_BOOL_ADC_DUMMY_ATOM = static_cast<CGA_BOOL_DATA_ENUM>(634);
@@ -191,22 +189,7 @@ CDB_ATOM_NODE* FHULM_QX_ADCBLOCK_PLACE_OP::insert_dummy_adcblock_atom(int adc_ty
 
     fhulm_debug_print("Auto inserts ADC atom and tied off its port when unused to avoid high power consumption");
     CDB_ATOM_NODE* adc_atom = create_dummy_adcblock_atom(adc_type);
-    FHULM_ASSERT(adc_atom != NULL);
-    m_env->get_design()->insert_atom(adc_atom, false);
-    // The atom has its id only once it is in the netlist.
-    if (BPM_BOUNDARY_PORT_MANAGER* ports = CUT_UTIL::get_boundary_port_manager(false))
-        ports->add_atom(adc_atom->get_id());
-
-    FMAIN_GND_LCELL_MANAGER_INTERFACE* gnd_manager = FMAIN_ENV::get_fmain_gnd_lcell_manager();
-    FHULM_ASSERT(gnd_manager != NULL);
-    CDB_ATOM_NODE* lcell = gnd_manager->get_gnd_lcell(adc_atom->get_id());
-    if (lcell == nullptr) {
-        gnd_manager->find_or_create_gnd_lcell();
-        lcell = gnd_manager->get_gnd_lcell(adc_atom->get_id());
-    }
-    FHULM_ASSERT(lcell != NULL);
-    CDB_ATOM_OTERM* lcell_combout = lcell->get_output_term_by_type(ADC_GND_LCELL_COMBOUT);
-    FHULM_ASSERT(lcell_combout != NULL);
+    CDB_ATOM_OTERM* lcell_combout = fhulm_insert_grounded_dummy(m_env, adc_atom);
 
     for (const auto& iterm : adc_atom->get_iterms()) {
         const DB_INPUT_PORT_TYPE usage = iterm->get_any_usage_as();

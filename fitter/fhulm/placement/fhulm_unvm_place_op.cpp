@@ -8,12 +8,11 @@
 #include "cdb_chip_db_entry.h"
 #include "cfg.h"
 #include "cga_interface.h"
-#include "cut_util.h"
-#include "bpm_boundary_port_manager.h"
 #include "dev_device.h"
 #include "dev_die_info.h"
 #include "dev_part_manager.h"
 #include "dmgr_utility.h"
+#include "fhulm_dummy_block.h"
 #include "fhulm_main_module.h"
 #include "fhulm_main_msg.h"
 #include "fitcc_env.h"
@@ -33,7 +32,6 @@ constexpr DB_INPUT_PORT_TYPE UNVM_INPUT = static_cast<DB_INPUT_PORT_TYPE>(366);
 constexpr DB_INPUT_PORT_TYPE UNVM_EXTRA_INPUT_A = static_cast<DB_INPUT_PORT_TYPE>(3644);
 constexpr DB_INPUT_PORT_TYPE UNVM_EXTRA_INPUT_B = static_cast<DB_INPUT_PORT_TYPE>(3645);
 constexpr DB_OUTPUT_PORT_TYPE UNVM_OUTPUT = static_cast<DB_OUTPUT_PORT_TYPE>(342);
-constexpr DB_OUTPUT_PORT_TYPE GND_LCELL_COMBOUT = static_cast<DB_OUTPUT_PORT_TYPE>(9);
 constexpr CGA_STRING_DATA_ENUM CGA_STRING_CREATOR = static_cast<CGA_STRING_DATA_ENUM>(26);
 constexpr CGA_STRING_DATA_ENUM CGA_STRING_CREATED_NAME = static_cast<CGA_STRING_DATA_ENUM>(25);
 constexpr CGA_BOOL_DATA_ENUM CGA_BOOL_DUMMY_ATOM = static_cast<CGA_BOOL_DATA_ENUM>(634);
@@ -141,22 +139,7 @@ CDB_ATOM_NODE* FHULM_UNVM_PLACE_OP::insert_dummy_unvm_atom()
     const DEV_DEVICE_ENUM device = DEV_PART_MANAGER::get_device_of(facade->get_part());
     fhulm_debug_print("Auto inserts UNVM atom and tied off its port when unused to avoid high power consumption");
     CDB_ATOM_NODE* unvm_atom = create_dummy_unvm_atom(!unvm_has_single_input(device));
-    FHULM_ASSERT(unvm_atom != NULL);
-    m_env->get_design()->insert_atom(unvm_atom, false);
-    // The atom has its id only once it is in the netlist.
-    if (BPM_BOUNDARY_PORT_MANAGER* ports = CUT_UTIL::get_boundary_port_manager(false))
-        ports->add_atom(unvm_atom->get_id());
-
-    FMAIN_GND_LCELL_MANAGER_INTERFACE* gnd_manager = FMAIN_ENV::get_fmain_gnd_lcell_manager();
-    FHULM_ASSERT(gnd_manager != NULL);
-    CDB_ATOM_NODE* lcell = gnd_manager->get_gnd_lcell(unvm_atom->get_id());
-    if (lcell == nullptr) {
-        gnd_manager->find_or_create_gnd_lcell();
-        lcell = gnd_manager->get_gnd_lcell(unvm_atom->get_id());
-    }
-    FHULM_ASSERT(lcell != NULL);
-    CDB_ATOM_OTERM* lcell_combout = lcell->get_output_term_by_type(GND_LCELL_COMBOUT);
-    FHULM_ASSERT(lcell_combout != NULL);
+    CDB_ATOM_OTERM* lcell_combout = fhulm_insert_grounded_dummy(m_env, unvm_atom);
 
     for (const auto& iterm : unvm_atom->get_iterms()) {
         const DB_INPUT_PORT_TYPE usage = iterm->get_any_usage_as();
