@@ -125,15 +125,18 @@ TEST_F(EngineThreads, ConcurrentProgressOfTheRoutingHalf)
 {
     trees = tis_test_engine_trees(manager.get(), 40);
     CMP_FACADE facade;
-    // Self-scheduling counts trees handed out (1 .. n) and reaches 100; factoring and the
-    // serial pass count from 0 and stay below.
+    // Self-scheduling reports the count of trees handed out (1 .. n) as read after each tree, so
+    // which multiples of 20 a worker sees depends on the others; the last tree always reads n. Factoring
+    // and the serial pass count every index from 0 once and stay below 100.
     const struct
     {
         bool serial;
         bool factoring;
-        int lowest;
-        int highest;
-    } cases[] = {{false, false, 75, 100}, {false, true, 50, 98}, {true, false, 50, 98}};
+        std::set<int> allowed;
+        std::set<int> required;
+    } cases[] = {{false, false, {75, 98, 100}, {100}},
+                 {false, true, {50, 75, 98}, {50, 75, 98}},
+                 {true, false, {50, 75, 98}, {50, 75, 98}}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.serial << " " << c.factoring);
@@ -144,9 +147,11 @@ TEST_F(EngineThreads, ConcurrentProgressOfTheRoutingHalf)
         auto front = tis_test_engine_interface(manager.get(), &store, true, &facade);
         front->start_compute_delay_on_netlist(trees.get(), c.serial);
         const std::vector<int> progress = cdb_test_get_progress();
-        ASSERT_FALSE(progress.empty());
-        EXPECT_EQ(*std::min_element(progress.begin(), progress.end()), c.lowest);
-        EXPECT_EQ(*std::max_element(progress.begin(), progress.end()), c.highest);
+        const std::set<int> seen(progress.begin(), progress.end());
+        for (int value : seen)
+            EXPECT_EQ(c.allowed.count(value), 1u) << value;
+        for (int value : c.required)
+            EXPECT_EQ(seen.count(value), 1u) << value;
     }
 }
 
