@@ -499,6 +499,14 @@ private:
     friend class CDB_ATOM_FACTORY;
     friend class CDB_TEST_NETLIST_BUILDER;
     friend class CDB_RE_LINK;
+    friend class CDB_ATOM_ITERM;
+
+    static std::uint64_t iterm_key(int port, int literal)
+    {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(port)) << 32) |
+               static_cast<std::uint32_t>(literal);
+    }
+    CDB_ATOM_ITERM* append_iterm(DB_INPUT_PORT_TYPE port, int literal);
 
     CDB_ATOM_NETLIST* m_netlist;
     int m_id;
@@ -517,6 +525,9 @@ private:
     CDB_RE_NODE* m_routing_element = nullptr;
     std::uint16_t m_short_index = 0;
     std::vector<std::unique_ptr<CDB_ATOM_ITERM>> m_iterms;
+    // (port, literal) of each input term, in the order of m_iterms: the look-ups by port compare
+    // these without reaching every term through its own allocation.
+    std::vector<std::uint64_t> m_iterm_keys;
     std::vector<std::unique_ptr<CDB_ATOM_OTERM>> m_oterms;
     CDB_ATOM_SETTINGS m_settings;
     std::map<int, int> m_attributes;

@@ -82,6 +82,9 @@ void CDB_ATOM_ITERM::set_port_type(DB_INPUT_PORT_TYPE port)
     if (port == m_port)
         return;
     ARDWYNNE_ASSERT(m_node->get_input_term_by_type(port, m_literal) == nullptr);
+    for (std::size_t i = 0; i < m_node->m_iterms.size(); ++i)
+        if (m_node->m_iterms[i].get() == this)
+            m_node->m_iterm_keys[i] = CDB_ATOM_NODE::iterm_key(port, m_literal);
     m_port = port;
 }
 
@@ -290,7 +293,13 @@ CDB_ATOM_ITERM* CDB_ATOM_NODE::create_iterm_if_necessary(DB_INPUT_PORT_TYPE port
     ARDWYNNE_ASSERT(port >= 0 && port < DB_MAX_INPUT_PORT_TYPE && literal >= 0);
     if (CDB_ATOM_ITERM* existing = get_input_term_by_type(port, literal))
         return existing;
+    return append_iterm(port, literal);
+}
+
+CDB_ATOM_ITERM* CDB_ATOM_NODE::append_iterm(DB_INPUT_PORT_TYPE port, int literal)
+{
     m_iterms.emplace_back(new CDB_ATOM_ITERM(this, port, literal));
+    m_iterm_keys.push_back(iterm_key(port, literal));
     return m_iterms.back().get();
 }
 
@@ -316,10 +325,11 @@ CDB_ATOM_ITERM* CDB_ATOM_NODE::create_unordered_fanin(DB_INPUT_PORT_TYPE port)
 
 CDB_ATOM_ITERM* CDB_ATOM_NODE::get_input_term_by_type(DB_INPUT_PORT_TYPE port, int literal) const
 {
-    for (const std::unique_ptr<CDB_ATOM_ITERM>& t : m_iterms)
+    const std::uint64_t key = iterm_key(port, literal);
+    for (std::size_t i = 0; i < m_iterm_keys.size(); ++i)
     {
-        if (t->m_port == port && t->m_literal == literal)
-            return t.get();
+        if (m_iterm_keys[i] == key)
+            return m_iterms[i].get();
     }
     return nullptr;
 }

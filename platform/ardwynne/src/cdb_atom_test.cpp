@@ -132,8 +132,7 @@ CDB_ATOM_ITERM* CDB_TEST_NETLIST_BUILDER::add_iterm(CDB_ATOM_NODE* atom, DB_INPU
 {
     ARDWYNNE_ASSERT(atom != nullptr && port >= 0 && port < DB_MAX_INPUT_PORT_TYPE && literal >= 0);
     ARDWYNNE_ASSERT(atom->get_input_term_by_type(port, literal) == nullptr);
-    atom->m_iterms.emplace_back(new CDB_ATOM_ITERM(atom, port, literal));
-    return atom->m_iterms.back().get();
+    return atom->append_iterm(port, literal);
 }
 
 CDB_ATOM_OTERM* CDB_TEST_NETLIST_BUILDER::add_oterm(CDB_ATOM_NODE* atom, DB_OUTPUT_PORT_TYPE port, int literal)

@@ -125,10 +125,25 @@ public:
 
 private:
     std::vector<FITCC_DEVICE_LOCATION> m_locations;
-    // Keyed by (type, x, y, z) packed into one number (type 0 for m_index).
-    std::unordered_map<std::uint64_t, int> m_index;
-    std::unordered_map<std::uint64_t, std::vector<int>> m_legal;  // modes
-    std::map<std::pair<int, int>, int> m_sub_location_counts;             // by x, y
+    // One site (x, y, z): its location index (-1 when only legality was given for it) and the
+    // atom types allowed there with their modes.
+    struct SLOT
+    {
+        int index = -1;
+        std::vector<std::pair<int, std::vector<int>>> legal;
+    };
+    // A column (x, y): its sites by z, and the number of locations among them.
+    struct COLUMN
+    {
+        std::vector<SLOT> slots;
+        int location_count = 0;
+    };
+    const SLOT* find_slot(int x, int y, int z) const;
+    SLOT& make_slot(int x, int y, int z);
+
+    // Columns keyed by x and y packed into one number; a grid has far fewer columns than sites,
+    // so the look-ups of the checks stay in cache.
+    std::unordered_map<std::uint64_t, COLUMN> m_columns;
     std::map<int, DEV_ELEMENT_ENUM> m_elements;
     int m_third_coordinate = 15;
     int m_nx = 0;

@@ -103,35 +103,61 @@ FITCC_DEVICE::~FITCC_DEVICE() = default;
 
 namespace {
 
-// (type, x, y, z) as one key; false for values the device cannot hold.
-bool fitcc_location_key(int type, int x, int y, int z, std::uint64_t& key)
+constexpr int FITCC_COORDINATE_LIMIT = 1 << 18;
+constexpr int FITCC_TYPE_LIMIT = 1024;
+
+bool fitcc_coordinates_valid(int x, int y, int z)
 {
-    constexpr int LIMIT = 1 << 18;
-    if (type < 0 || type >= 1024 || x < 0 || x >= LIMIT || y < 0 || y >= LIMIT || z < 0 || z >= LIMIT)
-        return false;
-    key = (static_cast<std::uint64_t>(type) << 54) | (static_cast<std::uint64_t>(x) << 36) |
-          (static_cast<std::uint64_t>(y) << 18) | static_cast<std::uint64_t>(z);
-    return true;
+    return x >= 0 && x < FITCC_COORDINATE_LIMIT && y >= 0 && y < FITCC_COORDINATE_LIMIT && z >= 0 &&
+           z < FITCC_COORDINATE_LIMIT;
+}
+
+std::uint64_t fitcc_column_key(int x, int y)
+{
+    return (static_cast<std::uint64_t>(x) << 32) | static_cast<std::uint64_t>(y);
 }
 
 }  // namespace
 
+const FITCC_DEVICE::SLOT* FITCC_DEVICE::find_slot(int x, int y, int z) const
+{
+    if (!fitcc_coordinates_valid(x, y, z))
+        return nullptr;
+    const auto column = m_columns.find(fitcc_column_key(x, y));
+    if (column == m_columns.end() || static_cast<size_t>(z) >= column->second.slots.size())
+        return nullptr;
+    return &column->second.slots[static_cast<size_t>(z)];
+}
+
+FITCC_DEVICE::SLOT& FITCC_DEVICE::make_slot(int x, int y, int z)
+{
+    HALVARDT_ASSERT(fitcc_coordinates_valid(x, y, z));
+    std::vector<SLOT>& slots = m_columns[fitcc_column_key(x, y)].slots;
+    if (static_cast<size_t>(z) >= slots.size())
+        slots.resize(static_cast<size_t>(z) + 1);
+    return slots[static_cast<size_t>(z)];
+}
+
 bool FITCC_DEVICE::can_atom_type_be_placed_at_location(CDB_ATOM_TYPE type, int x, int y, int z) const
 {
-    std::uint64_t key = 0;
-    return fitcc_location_key(static_cast<int>(type), x, y, z, key) && m_legal.count(key) != 0;
+    const SLOT* slot = find_slot(x, y, z);
+    return slot != nullptr && std::any_of(slot->legal.begin(), slot->legal.end(), [&](const auto& legal) {
+               return legal.first == static_cast<int>(type);
+           });
 }
 
 bool FITCC_DEVICE::can_atom_type_and_mode_be_placed_at_location(CDB_ATOM_TYPE type, DEV_PHYS_IMPL_ENUM mode, int x,
                                                                 int y, int z) const
 {
-    std::uint64_t key = 0;
-    if (!fitcc_location_key(static_cast<int>(type), x, y, z, key))
+    const SLOT* slot = find_slot(x, y, z);
+    if (slot == nullptr)
         return false;
-    const auto found = m_legal.find(key);
-    return found != m_legal.end() && std::any_of(found->second.begin(), found->second.end(), [&](int legal_mode) {
-               return legal_mode == -1 || legal_mode == static_cast<int>(mode);
-           });
+    for (const auto& legal : slot->legal)
+        if (legal.first == static_cast<int>(type))
+            return std::any_of(legal.second.begin(), legal.second.end(), [&](int legal_mode) {
+                return legal_mode == -1 || legal_mode == static_cast<int>(mode);
+            });
+    return false;
 }
 
 DEV_ELEMENT_ENUM FITCC_DEVICE::get_element_enum(CDB_ATOM_TYPE type) const
@@ -142,8 +168,10 @@ DEV_ELEMENT_ENUM FITCC_DEVICE::get_element_enum(CDB_ATOM_TYPE type) const
 
 int FITCC_DEVICE::get_num_sub_locations(int x, int y) const
 {
-    const auto found = m_sub_location_counts.find({x, y});
-    return found == m_sub_location_counts.end() ? 0 : found->second;
+    if (!fitcc_coordinates_valid(x, y, 0))
+        return 0;
+    const auto found = m_columns.find(fitcc_column_key(x, y));
+    return found == m_columns.end() ? 0 : found->second.location_count;
 }
 
 DEV_ELEMENT_ENUM FITCC_DEVICE::get_sub_location_type(int x, int y, int z) const
@@ -154,11 +182,8 @@ DEV_ELEMENT_ENUM FITCC_DEVICE::get_sub_location_type(int x, int y, int z) const
 
 int FITCC_DEVICE::get_location_index(int x, int y, int z) const
 {
-    std::uint64_t key = 0;
-    if (!fitcc_location_key(0, x, y, z, key))
-        return -1;
-    const auto found = m_index.find(key);
-    return found == m_index.end() ? -1 : found->second;
+    const SLOT* slot = find_slot(x, y, z);
+    return slot == nullptr ? -1 : slot->index;
 }
 
 bool FITCC_DEVICE::get_location(int location_index, int& x, int& y, int& z) const
@@ -175,13 +200,12 @@ bool FITCC_DEVICE::get_location(int location_index, int& x, int& y, int& z) cons
 int FITCC_DEVICE::add_location(int x, int y, int z, DEV_ELEMENT_ENUM element)
 {
     HALVARDT_ASSERT(x >= 0 && y >= 0 && z >= 0);
-    HALVARDT_ASSERT(get_location_index(x, y, z) < 0);
+    SLOT& slot = make_slot(x, y, z);
+    HALVARDT_ASSERT(slot.index < 0);
     const int index = static_cast<int>(m_locations.size());
     m_locations.push_back({x, y, z, element});
-    std::uint64_t key = 0;
-    HALVARDT_ASSERT(fitcc_location_key(0, x, y, z, key));
-    m_index[key] = index;
-    ++m_sub_location_counts[{x, y}];
+    slot.index = index;
+    ++m_columns[fitcc_column_key(x, y)].location_count;
     m_nx = std::max(m_nx, x + 1);
     m_ny = std::max(m_ny, y + 1);
     return index;
@@ -189,9 +213,14 @@ int FITCC_DEVICE::add_location(int x, int y, int z, DEV_ELEMENT_ENUM element)
 
 void FITCC_DEVICE::allow(CDB_ATOM_TYPE type, int mode, int x, int y, int z)
 {
-    std::uint64_t key = 0;
-    HALVARDT_ASSERT(fitcc_location_key(static_cast<int>(type), x, y, z, key));
-    m_legal[key].push_back(mode);
+    HALVARDT_ASSERT(static_cast<int>(type) >= 0 && static_cast<int>(type) < FITCC_TYPE_LIMIT);
+    SLOT& slot = make_slot(x, y, z);
+    for (auto& legal : slot.legal)
+        if (legal.first == static_cast<int>(type)) {
+            legal.second.push_back(mode);
+            return;
+        }
+    slot.legal.push_back({static_cast<int>(type), {mode}});
 }
 
 FITCC_WORKING_PLACEMENT::FITCC_WORKING_PLACEMENT(FITCC_ENV* env, const FMAIN_CONSTRAINT_SOURCE& source)
