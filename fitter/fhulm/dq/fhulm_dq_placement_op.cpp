@@ -988,11 +988,13 @@ bool FHULM_DQ_PLACEMENT_OP::get_candidate_gids(int atom_id, std::vector<int>* gi
     }
     else if (locked != nullptr && locked->is_region() && locked->get_x_min() != -1 && locked->get_y_min() != -1)
     {
-        // The die has no blocks beyond its grid: a region reaching past it is walked up to its edge.
+        // The die has no blocks beyond its grid: a region reaching past it is walked to its edges.
+        const int x_min = std::max(locked->get_x_min(), 0);
+        const int y_min = std::max(locked->get_y_min(), 0);
         const int x_max = std::min(locked->get_x_max(), place_info->get_nx() - 1);
         const int y_max = std::min(locked->get_y_max(), place_info->get_ny() - 1);
-        for (int x = locked->get_x_min(); x <= x_max; ++x)
-            for (int y = locked->get_y_min(); y <= y_max; ++y)
+        for (int x = x_min; x <= x_max; ++x)
+            for (int y = y_min; y <= y_max; ++y)
             {
                 const std::pair<int, int> blocks = place_info->get_blocks_at_coordinate(element, x, y);
                 if (blocks.first == DEV_ILLEGAL_GLOBAL_ID)

@@ -197,6 +197,7 @@ TEST(FhulmDqPlacement, CandidateLocationsFollowTheCurrentConstraint)
         {"region", true, FMAIN_LOCKED_CONSTRAINT::make_region(20, 0, 22, 2), {20, 21, 22}},
         {"region from -1", true, FMAIN_LOCKED_CONSTRAINT::make_region(-1, 0, 22, 2), {}},
         {"region past the die", true, FMAIN_LOCKED_CONSTRAINT::make_region(158, 1, 100000000, 100000000), {158, 159}},
+        {"region before the die", true, FMAIN_LOCKED_CONSTRAINT::make_region(-2000000000, -2000000000, 1, 1), {0, 1}},
     };
     for (const auto& c : cases)
     {
@@ -603,7 +604,8 @@ TEST(FhulmDqPlacement, TooSmallOrRefusedDeviceGroupsAreUndone)
         EXPECT_EQ(fit.m_manager->get_placed_dq_gids().size(), 9u);
         EXPECT_EQ(fit.director()->get_snapshot_depth(), 0);
     }
-    // The second DQS query refuses after both DQ pins were placed: the next group is tried, and
+    // The second DQS query (the fifth: the second DQ pin is offered 21 first) refuses after both
+    // DQ pins were placed: the next group is tried, and
     // the first group's DQ locations stay in the placed list.
     {
         FhulmDqPlaceFit fit;
@@ -612,7 +614,7 @@ TEST(FhulmDqPlacement, TooSmallOrRefusedDeviceGroupsAreUndone)
         const int dqs = fit.group("dqs", 2);
         fit.install();
         fmain_test_script_results("FITCC_PLACEMENT_DIRECTOR", "may_add_location_constraint",
-                                  {0, 0, 0, FITCC_FAIL_REASON_ILLEGAL_FOR_MANAGER});
+                                  {0, 0, 0, 0, FITCC_FAIL_REASON_ILLEGAL_FOR_MANAGER});
         EXPECT_TRUE(fit.m_manager->place_dqs_group(dqs, nullptr));
         EXPECT_EQ(fit.placed_gid(dqs), 40);
         EXPECT_EQ(fit.placed_gid(dqs + 1), 41);
@@ -747,7 +749,7 @@ TEST(FhulmDqPlacement, PadToCoreDelayChainsServeClocksSharedAcrossSides)
         fit.m_manager->set_pad_to_core_delay_chains(fit.m_top);
         fit.m_manager->set_pad_to_core_delay_chains(fit.m_left);
         EXPECT_EQ(fit.on_chain(0), c.top_on_chain);
-        EXPECT_FALSE(fit.on_chain(8));  // not on side pair 3/4
+        EXPECT_FALSE(fit.on_chain(4));  // not on side pair 3/4
         unsigned chain = 7;
         const bool has_setting = cga_current_interface()->get_uint_data(fit.m_manager->get_io_pad(fit.m_top + 1),
                                                                         CGA_UINT_PAD_TO_CORE_DELAY_CHAIN0, &chain);
