@@ -794,7 +794,12 @@ bool FHULM_DQ_PLACEMENT_OP::check_device_supports_dq_groups(FITCC_MSGR* msgr) co
     for (const int mode : {9, 18, 36})
     {
         std::vector<FHULM_DQ_GROUP> device_groups;
-        get_device_dq_groups(mode, &device_groups);
+        for (const int dqs_gid : known_device_dqs_gids(mode))
+        {
+            FHULM_DQ_GROUP& device_group = device_groups.emplace_back();
+            for (const int dq_gid : known_device_dq_gids(mode, dqs_gid))
+                device_group.push_back(FHULM_DQ_PIN_ENTRY{dqs_gid, dq_gid, mode});
+        }
         std::vector<FHULM_DQ_GROUP> all_design_groups;
         get_design_dq_groups(&all_design_groups);
         std::vector<FHULM_DQ_GROUP> design_groups;
@@ -1062,8 +1067,10 @@ void FHULM_DQ_PLACEMENT_OP::check_dq_groups(bool post_placement, bool* no_warnin
     m_dq_group_map.for_each([&](const std::uint32_t& key, const FHULM_DQ_GROUP&) { keys.push_back(key); });
     if (keys.empty())
         FHULM_INTERNAL_ERROR("!m_dq_group_map.is_empty()");
-    // The supported I/O settings are asked afresh once per pass.
-    m_supported_io_settings_known = false;
+    // The device's DQ groups are read afresh once per pass; the I/O settings that its timing
+    // model supports once per compile (get_supported_io_settings).
+    m_known_device_dqs_gids.clear();
+    m_known_device_dq_gids.clear();
 
     if (!m_disable_dq_group_placement_checks)
         *error_free &= check_device_supports_dq_groups(msgr);
@@ -1115,7 +1122,7 @@ bool FHULM_DQ_PLACEMENT_OP::check_dqs_location(int dqs_id, FITCC_MSGR* msgr) con
     }
     else
     {
-        get_device_dqs_gids(value, &dqs_gids);
+        dqs_gids = known_device_dqs_gids(value);
         if (std::any_of(candidates.begin(), candidates.end(), [&](int gid) {
                 return std::find(dqs_gids.begin(), dqs_gids.end(), gid) != dqs_gids.end();
             }))
@@ -1125,9 +1132,7 @@ bool FHULM_DQ_PLACEMENT_OP::check_dqs_location(int dqs_id, FITCC_MSGR* msgr) con
     bool listed = false;
     for (const int gid : dqs_gids)
     {
-        std::vector<int> dq_gids;
-        get_device_dq_gids(value, gid, &dq_gids);
-        if (dq_gids.size() < n)
+        if (known_device_dq_gids(value, gid).size() < n)
             continue;
         add_sub_msg(msgr, top, FHULM_DQS_PIN_PLACED_ON_CORRECT_DQS_PAD_INFO(get_gid_location_string(gid)));
         listed = true;
@@ -1146,11 +1151,14 @@ bool FHULM_DQ_PLACEMENT_OP::check_dq_locations(int dqs_id, FITCC_MSGR* msgr) con
     const std::size_t n = group.size();
     std::vector<int> dqs_gids;
     if (!get_candidate_gids(get_io_pad(group.front().dqs)->get_id(), &dqs_gids))
-        get_device_dqs_gids(value, &dqs_gids);
+        dqs_gids = known_device_dqs_gids(value);
     bool result = !dqs_gids.empty();
     std::vector<int> dq_gids;
     for (const int gid : dqs_gids)
-        get_device_dq_gids(value, gid, &dq_gids);
+    {
+        const std::vector<int>& legal = known_device_dq_gids(value, gid);
+        dq_gids.insert(dq_gids.end(), legal.begin(), legal.end());
+    }
 
     std::vector<const CDB_ATOM_NODE*> offending;
     for (const FHULM_DQ_PIN_ENTRY& entry : group)
@@ -1173,8 +1181,7 @@ bool FHULM_DQ_PLACEMENT_OP::check_dq_locations(int dqs_id, FITCC_MSGR* msgr) con
         bool listed = false;
         for (const int gid : dqs_gids)
         {
-            std::vector<int> legal;
-            get_device_dq_gids(value, gid, &legal);
+            const std::vector<int>& legal = known_device_dq_gids(value, gid);
             if (legal.empty() || legal.size() < n)
                 continue;
             for (const int dq_gid : legal)
@@ -1276,6 +1283,27 @@ bool FHULM_DQ_PLACEMENT_OP::check_rup_rdn_oct(int dqs_id, FITCC_MSGR* msgr) cons
         return false;
     }
     return true;
+}
+
+const std::vector<int>& FHULM_DQ_PLACEMENT_OP::known_device_dqs_gids(int mode) const
+{
+    const auto known = m_known_device_dqs_gids.find(mode);
+    if (known != m_known_device_dqs_gids.end())
+        return known->second;
+    std::vector<int>& gids = m_known_device_dqs_gids[mode];
+    get_device_dqs_gids(mode, &gids);
+    return gids;
+}
+
+const std::vector<int>& FHULM_DQ_PLACEMENT_OP::known_device_dq_gids(int mode, int dqs_gid) const
+{
+    const std::pair<int, int> key(mode, dqs_gid);
+    const auto known = m_known_device_dq_gids.find(key);
+    if (known != m_known_device_dq_gids.end())
+        return known->second;
+    std::vector<int>& gids = m_known_device_dq_gids[key];
+    get_device_dq_gids(mode, dqs_gid, &gids);
+    return gids;
 }
 
 const std::vector<std::pair<int, int>>& FHULM_DQ_PLACEMENT_OP::get_supported_io_settings() const

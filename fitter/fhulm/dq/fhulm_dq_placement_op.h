@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -159,9 +160,12 @@ public:
 
 protected:
     const FHULM_DQ_GROUP& get_group(int dqs_id) const;
-    // The (I/O standard, current strength) pairs the timing model knows, in that order; they
-    // depend on the device only and are asked once per check pass.
+    // The (I/O standard, current strength) pairs the timing model knows, in that order (asked
+    // once per compile), and the device's DQS and DQ locations of a mode (once per check pass):
+    // they depend on the device only.
     const std::vector<std::pair<int, int>>& get_supported_io_settings() const;
+    const std::vector<int>& known_device_dqs_gids(int mode) const;
+    const std::vector<int>& known_device_dq_gids(int mode, int dqs_gid) const;
 
     bool m_disable_dq_group_placement_checks;
     bool m_disable_dq_group_io_standard_checks;
@@ -169,6 +173,8 @@ protected:
     std::vector<std::uint32_t> m_placed_dq_gids;
     mutable std::vector<std::pair<int, int>> m_supported_io_settings;
     mutable bool m_supported_io_settings_known = false;
+    mutable std::map<int, std::vector<int>> m_known_device_dqs_gids;
+    mutable std::map<std::pair<int, int>, std::vector<int>> m_known_device_dq_gids;
 };
 
 class FHULM_DQ_PLACEMENT_UTIL
