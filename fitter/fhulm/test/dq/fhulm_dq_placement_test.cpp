@@ -602,6 +602,8 @@ TEST(FhulmDqPlacement, TooSmallOrRefusedDeviceGroupsAreUndone)
         EXPECT_TRUE(fit.m_manager->place_dqs_group(dqs, nullptr));
         EXPECT_EQ(fit.placed_gid(dqs), 40);
         EXPECT_EQ(fit.m_manager->get_placed_dq_gids().size(), 9u);
+        // The DQS pin at 20, then at 40 twice; the k-th DQ pin finds its place at the k-th try.
+        EXPECT_EQ(fmain_test_call_count("FITCC_PLACEMENT_DIRECTOR", "may_add_location_constraint"), 3 + 45);
         EXPECT_EQ(fit.director()->get_snapshot_depth(), 0);
     }
     // The second DQS query (the fifth: the second DQ pin is offered 21 first) refuses after both
