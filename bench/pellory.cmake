@@ -15,3 +15,11 @@ if(TARGET pellory_objects)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/pellory_qx_dq_bench.cpp
     LINK pellory_objects)
 endif()
+
+# pellory_dq: the post-placement check pass of the DQ placement over 32 placed groups, beside one
+# build of the supported I/O settings list (124 x 19 x 2 timing-model lookups).
+if(TARGET pellory_objects)
+  suite_bench(pellory_dq_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/pellory_dq_bench.cpp
+    LINK pellory_objects)
+endif()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "cdb_atom_netlist.h"
@@ -13,6 +14,8 @@
 #include "dev_die_info.h"
 #include "dmgr_utility.h"
 #include "dtm.h"
+#include "dygr.h"
+#include "fitcc_placement_director.h"
 #include "dstr_translator_enums_auto.h"
 #include "fhulm_main_module.h"
 #include "fhulm_main_msg.h"
@@ -205,11 +208,6 @@ std::string delay_text(int delay)
     return BIG_TIME(std::to_string(delay).c_str(), BIG_TIME::TU_PS, true).to_string(BIG_TIME::TU_PS);
 }
 
-[[noreturn]] void report_not_available(const char* member)
-{
-    FHULM_INTERNAL_ERROR((std::string("not available: ") + member).c_str());
-    __builtin_unreachable();
-}
 }  // namespace
 
 FHULM_DQ_PLACEMENT_OP::FHULM_DQ_PLACEMENT_OP()
@@ -796,7 +794,12 @@ bool FHULM_DQ_PLACEMENT_OP::check_device_supports_dq_groups(FITCC_MSGR* msgr) co
     for (const int mode : {9, 18, 36})
     {
         std::vector<FHULM_DQ_GROUP> device_groups;
-        get_device_dq_groups(mode, &device_groups);
+        for (const int dqs_gid : known_device_dqs_gids(mode))
+        {
+            FHULM_DQ_GROUP& device_group = device_groups.emplace_back();
+            for (const int dq_gid : known_device_dq_gids(mode, dqs_gid))
+                device_group.push_back(FHULM_DQ_PIN_ENTRY{dqs_gid, dq_gid, mode});
+        }
         std::vector<FHULM_DQ_GROUP> all_design_groups;
         get_design_dq_groups(&all_design_groups);
         std::vector<FHULM_DQ_GROUP> design_groups;
@@ -858,69 +861,898 @@ bool FHULM_DQ_PLACEMENT_OP::check_device_supports_dq_groups(FITCC_MSGR* msgr) co
     return result;
 }
 
-bool FHULM_DQ_PLACEMENT_OP::get_candidate_gids(int, std::vector<int>*) const
+
+namespace
 {
-    report_not_available("FHULM_DQ_PLACEMENT_OP::get_candidate_gids");
+constexpr unsigned DQ_CONSTRAINT_SOURCE = 0x100000;
+constexpr unsigned USER_ASSIGNMENT_SOURCE = 0x2000;
+constexpr unsigned PLACER_CONSTRAINT_SOURCE = 0x20000000;
+constexpr ACF_VARIABLE_TYPE_ENUM DUAL_PURPOSE_CLOCK_PIN_DELAY_ASSIGNMENT = static_cast<ACF_VARIABLE_TYPE_ENUM>(866);
+constexpr DEV_PAD_BOOL_DATA_ENUM PAD_BOOL_SIDE_3 = static_cast<DEV_PAD_BOOL_DATA_ENUM>(3);
+constexpr DEV_PAD_BOOL_DATA_ENUM PAD_BOOL_SIDE_4 = static_cast<DEV_PAD_BOOL_DATA_ENUM>(4);
+constexpr DEV_PAD_BOOL_DATA_ENUM PAD_BOOL_RUP = static_cast<DEV_PAD_BOOL_DATA_ENUM>(39);
+constexpr DEV_PAD_BOOL_DATA_ENUM PAD_BOOL_RDN = static_cast<DEV_PAD_BOOL_DATA_ENUM>(40);
+constexpr DEV_PAD_BOOL_DATA_ENUM PAD_BOOL_DUAL_PURPOSE_CLOCK_PIN = static_cast<DEV_PAD_BOOL_DATA_ENUM>(55);
+constexpr int OCT_SERIES_25_OHM_WITH_CALIBRATION = 21;
+constexpr int OCT_SERIES_50_OHM_WITH_CALIBRATION = 22;
+constexpr int PAD_TO_CORE_DELAY_CHAIN = 8;
+// The standard and strength that rank the device groups: "SSTL-18 Class I" at "12mA".
+constexpr int RANKING_IO_STANDARD = 30;
+constexpr int RANKING_CURRENT_STRENGTH = 11;
+constexpr int HIGHEST_IO_STANDARD = 122;
+constexpr int HIGHEST_CURRENT_STRENGTH = 17;
+
+FITCC_PLACEMENT_DIRECTOR* placement_director()
+{
+    FITCC_PLACEMENT_DIRECTOR* director = FITCC_PLACEMENT_DIRECTOR::get_director();
+    if (director == nullptr)
+        FHULM_INTERNAL_ERROR("FITCC_PLACEMENT_DIRECTOR::get_director() != NULL");
+    return director;
 }
 
-bool FHULM_DQ_PLACEMENT_OP::check_dq_groups(bool, bool*, bool*, bool*, FITCC_MSGR*)
+const DYGR_PLACE_INFO* current_place_info()
 {
-    report_not_available("FHULM_DQ_PLACEMENT_OP::check_dq_groups");
+    const DEV_DIE_INFO* die_info = current_device()->get_die_info();
+    const DYGR_DIE_INFO* dygr_die_info = die_info != nullptr ? die_info->get_dygr_die_info() : nullptr;
+    if (dygr_die_info == nullptr)
+        FHULM_INTERNAL_ERROR("die_info->get_dygr_die_info() != NULL");
+    return dygr_die_info->get_place_info();
 }
 
-int FHULM_DQ_PLACEMENT_OP::get_current_strength(int) const
+// The element that holds the pad atom on the die.
+DEV_ELEMENT_ENUM pad_element(const CDB_ATOM_NODE* io_pad)
 {
-    report_not_available("FHULM_DQ_PLACEMENT_OP::get_current_strength");
+    const FITCC_DEVICE* device = FITCC_ENV::get_env()->get_device();
+    if (device == nullptr)
+        FHULM_INTERNAL_ERROR("FITCC_ENV::get_env()->get_device() != NULL");
+    return device->get_element_enum(io_pad->get_wysiwyg_type());
 }
 
-std::string FHULM_DQ_PLACEMENT_OP::get_location_string(int) const
+// The gid of an atom's exact location under the source of its current constraint; -2 when
+// the constraint is not exact (-1 is an exact location that the die does not have).
+constexpr int NOT_EXACT = -2;
+int exact_location_gid(int atom_id, const CDB_ATOM_NODE* io_pad)
 {
-    report_not_available("FHULM_DQ_PLACEMENT_OP::get_location_string");
+    const FMAIN_LOCATION_CONSTRAINT* constraint = placement_director()->get_location_constraint(atom_id);
+    const FMAIN_LOCKED_CONSTRAINT* locked = constraint->get_locked_constraint(constraint->get_source());
+    if (locked == nullptr || !locked->is_specified_exactly())
+        return NOT_EXACT;
+    return current_place_info()->get_global_id(pad_element(io_pad), locked->get_x(), locked->get_y(),
+                                               locked->get_sub_location());
 }
 
-void FHULM_DQ_PLACEMENT_OP::get_dual_purpose_clock_pin_gids(std::vector<int>*) const
+std::string current_strength_user_string(int strength)
 {
-    report_not_available("FHULM_DQ_PLACEMENT_OP::get_dual_purpose_clock_pin_gids");
+    const auto value = static_cast<DEV_CURRENT_STRENGTH_ENUM>(strength);
+    return dstr_is_valid_dev_current_strength_enum(value) ? dstr_get_user_string(value) : std::string();
 }
 
-bool FHULM_DQ_PLACEMENT_OP::check_dqs_location(int, FITCC_MSGR*) const
+// A time in picoseconds as a frequency.
+std::string frequency_text(int delay)
 {
-    report_not_available("FHULM_DQ_PLACEMENT_OP::check_dqs_location");
+    return BIG_TIME(std::to_string(static_cast<unsigned>(delay)).c_str(), BIG_TIME::TU_PS, true)
+        .to_string(BIG_TIME::TU_MHZ, 2, true);
 }
 
-bool FHULM_DQ_PLACEMENT_OP::check_dq_locations(int, FITCC_MSGR*) const
+int io_delay_lookup(const DTM_NODE* root, int io_standard, int current_strength, int path)
 {
-    report_not_available("FHULM_DQ_PLACEMENT_OP::check_dq_locations");
+    const DTM_NODE_ENUM strength =
+        DTM_NODE::get_current_strength_dtm_enum_from_dev_enum(static_cast<DEV_CURRENT_STRENGTH_ENUM>(current_strength));
+    return root->get_node_delay(static_cast<DEV_IO_STANDARD_ENUM>(io_standard), strength, dtm_node(8), dtm_node(path),
+                                dtm_node(208), dtm_node(0), dtm_node(0), dtm_node(0), dtm_node(0), dtm_node(0),
+                                dtm_node(0), dtm_node(0));
 }
 
-bool FHULM_DQ_PLACEMENT_OP::check_rup_rdn_oct(int, FITCC_MSGR*) const
+bool read_bool_setting(const CDB_ATOM_NODE* atom, CGA_BOOL_DATA_ENUM setting, bool initial, const char* failure)
 {
-    report_not_available("FHULM_DQ_PLACEMENT_OP::check_rup_rdn_oct");
+    bool value = initial;
+    if (!cga_current_interface()->get_bool_data(atom, setting, &value))
+        FHULM_INTERNAL_ERROR(failure);
+    return value;
 }
 
-bool FHULM_DQ_PLACEMENT_OP::check_ddr_io_settings(int, FITCC_MSGR*) const
+// Moves the messenger's messages under the summary (a suppressed summary leaves them as they
+// are), or queues the summary alone.
+void summarize(FITCC_MSGR* msgr, MSG_POST* summary)
 {
-    report_not_available("FHULM_DQ_PLACEMENT_OP::check_ddr_io_settings");
+    if (summary == nullptr)
+        return;
+    if (msgr->is_empty())
+        msgr->add_msg(summary);
+    else
+        msgr->combine_msgs(summary);
 }
 
-bool FHULM_DQ_PLACEMENT_OP::check_dqs_frequency_at_location(int, FITCC_MSGR*) const
+MSG_POST* choose_summary(bool no_warnings, bool no_critical_warnings, bool error_free)
 {
-    report_not_available("FHULM_DQ_PLACEMENT_OP::check_dqs_frequency_at_location");
+    if (!error_free)
+        return FHULM_DQ_PLACEMENT_OP_ERROR();
+    if (!no_critical_warnings)
+        return FHULM_DQ_PLACEMENT_OP_CRITICAL_WARNING();
+    if (!no_warnings)
+        return FHULM_DQ_PLACEMENT_OP_WARNING();
+    return nullptr;
+}
+}  // namespace
+
+bool FHULM_DQ_PLACEMENT_OP::get_candidate_gids(int atom_id, std::vector<int>* gids) const
+{
+    const FMAIN_LOCATION_CONSTRAINT* constraint = placement_director()->get_location_constraint(atom_id);
+    const FMAIN_CONSTRAINT_SOURCE source = constraint->get_source();
+    const FMAIN_LOCKED_CONSTRAINT* locked = constraint->get_locked_constraint(source);
+    const CDB_ATOM_NODE* atom_node = current_design()->get_cdb_atom_node(atom_id);
+    if (atom_node == nullptr || atom_node->get_atom_type() != CDB_ATOM_HULM_IO_PAD_ENUM)
+        FHULM_INTERNAL_ERROR("get_atom_node(atom_id)->get_atom_type() == CDB_ATOM_HULM_IO_PAD_ENUM");
+    const DEV_ELEMENT_ENUM element = pad_element(atom_node);
+    const DYGR_PLACE_INFO* place_info = current_place_info();
+    if (locked != nullptr && locked->is_specified_exactly())
+    {
+        const int gid = place_info->get_global_id(element, locked->get_x(), locked->get_y(), locked->get_sub_location());
+        if (gid != DEV_ILLEGAL_GLOBAL_ID)
+            gids->push_back(gid);
+    }
+    else if (locked != nullptr && locked->is_region() && locked->get_x_min() != -1 && locked->get_y_min() != -1)
+    {
+        // The die has no blocks beyond its grid: a region reaching past it is walked to its edges.
+        const int x_min = std::max(locked->get_x_min(), 0);
+        const int y_min = std::max(locked->get_y_min(), 0);
+        const int x_max = std::min(locked->get_x_max(), place_info->get_nx() - 1);
+        const int y_max = std::min(locked->get_y_max(), place_info->get_ny() - 1);
+        for (int x = x_min; x <= x_max; ++x)
+            for (int y = y_min; y <= y_max; ++y)
+            {
+                const std::pair<int, int> blocks = place_info->get_blocks_at_coordinate(element, x, y);
+                if (blocks.first == DEV_ILLEGAL_GLOBAL_ID)
+                    continue;
+                for (int gid = blocks.first; gid <= blocks.second; ++gid)
+                    gids->push_back(gid);
+            }
+    }
+    return source.is_source(USER_ASSIGNMENT_SOURCE);
 }
 
-bool FHULM_DQ_PLACEMENT_OP::process_dual_purpose_clock_pin_assignments(FITCC_MSGR*)
+int FHULM_DQ_PLACEMENT_OP::get_current_strength(int atom_id) const
 {
-    report_not_available("FHULM_DQ_PLACEMENT_OP::process_dual_purpose_clock_pin_assignments");
+    const CDB_ATOM_NODE* io_pad = get_io_pad(atom_id);
+    int strength = 0;
+    if (!cga_current_interface()->get_enum_data(io_pad, CGA_ENUM_CURRENT_STRENGTH, &strength))
+        FHULM_INTERNAL_ERROR("cga_current_interface()->get_enum_data(io_pad, CGA_ENUM_CURRENT_STRENGTH_ENUM, &autil)");
+    std::vector<int> gids;
+    get_candidate_gids(io_pad->get_id(), &gids);
+    if (gids.size() == 1)
+        strength = CUT_ATOM_IO::translate_current_strength_type(
+            static_cast<DEV_IO_STANDARD_ENUM>(get_io_standard(atom_id)), static_cast<DEV_CURRENT_STRENGTH_ENUM>(strength),
+            current_pad_info()->get_pad_by_global_id(gids.front()));
+    return strength;
 }
 
-bool FHULM_DQ_PLACEMENT_OP::shares_ddio_clock_across_sides(int) const
+std::string FHULM_DQ_PLACEMENT_OP::get_location_string(int atom_id) const
 {
-    report_not_available("FHULM_DQ_PLACEMENT_OP::shares_ddio_clock_across_sides");
+    return placement_director()->get_location_constraint(atom_id)->get_descriptive_location_string();
 }
 
-void FHULM_DQ_PLACEMENT_OP::set_pad_to_core_delay_chains(int)
+void FHULM_DQ_PLACEMENT_OP::get_dual_purpose_clock_pin_gids(std::vector<int>* gids) const
 {
-    report_not_available("FHULM_DQ_PLACEMENT_OP::set_pad_to_core_delay_chains");
+    if (!gids->empty())
+        FHULM_INTERNAL_ERROR("dual_purpose_clock_pin_gids->empty()");
+    const DEV_PKG_INFO* pkg = current_pkg_info();
+    const DEV_PAD_INFO* pad_info = current_pad_info();
+    const int pin_count = pkg->get_number_of_pins();
+    for (int pin = 0; pin < pin_count; ++pin)
+    {
+        if (!pin_bool_is_set(pkg, pin, PIN_BOOL_IN_DQ_GROUP) || pkg->get_list_of_pad_ids(pin).size() != 1)
+            continue;
+        const int pad_id = pkg->get_list_of_pad_ids(pin).front();
+        const DEV_PAD* pad = pad_info->get_pad(pad_id);
+        if (pad == nullptr || pad->get_id() != pad_id)
+            FHULM_INTERNAL_ERROR("pad->get_id() == pad_id");
+        if (!pad_bool_is_set(pad, PAD_BOOL_IS_BONDED))
+            FHULM_INTERNAL_ERROR("((pad->is_valid_bool_enum(DEV_PAD_BOOL_IS_BONDED)) && "
+                                 "(pad->get_bool_data(DEV_PAD_BOOL_IS_BONDED)))");
+        const int gid = pad->get_int_data(PAD_INT_GLOBAL_ID);
+        if (!pad_bool_is_set(pad, PAD_BOOL_DUAL_PURPOSE_CLOCK_PIN) ||
+            std::find(gids->begin(), gids->end(), gid) != gids->end())
+            continue;
+        fhulm_debug_print("     DUAL_PURPOSE_CLOCK_PIN: %s", pkg->get_pin_string_data(pin, PIN_STRING_NAME).c_str());
+        gids->push_back(gid);
+    }
+    fhulm_debug_print("Available locations: %d", static_cast<int>(gids->size()));
+}
+
+void FHULM_DQ_PLACEMENT_OP::check_dq_groups(bool post_placement, bool* no_warnings, bool* no_critical_warnings,
+                                            bool* error_free, FITCC_MSGR* msgr)
+{
+    require_msgr(msgr);
+    std::vector<std::uint32_t> keys;
+    m_dq_group_map.for_each([&](const std::uint32_t& key, const FHULM_DQ_GROUP&) { keys.push_back(key); });
+    if (keys.empty())
+        FHULM_INTERNAL_ERROR("!m_dq_group_map.is_empty()");
+    // The device's DQ groups are read afresh once per pass; the I/O settings that its timing
+    // model supports once per compile (get_supported_io_settings).
+    m_known_device_dqs_gids.clear();
+    m_known_device_dq_gids.clear();
+
+    if (!m_disable_dq_group_placement_checks)
+        *error_free &= check_device_supports_dq_groups(msgr);
+    // A pin held by several groups is reported once, at the first of them.
+    for (const std::uint32_t key : keys)
+        *error_free &= check_duplicate_dq_group_assignments(static_cast<int>(key), msgr);
+    for (const std::uint32_t key : keys)
+    {
+        const int dqs_id = static_cast<int>(key);
+        *error_free &= check_supported_dq_group_values(dqs_id, msgr);
+        if (!m_disable_dq_group_io_standard_checks)
+            *error_free &= check_common_io_standard(dqs_id, msgr);
+        *error_free &= check_bus_width(dqs_id, msgr);
+        *error_free &= check_common_dq_group_value(dqs_id, msgr);
+        *error_free &= check_dqs_delay(dqs_id, msgr);
+        *error_free &= check_dqs_frequency_assigned(dqs_id, msgr);
+        if (!m_disable_dq_group_placement_checks)
+        {
+            *error_free &= check_dqs_location(dqs_id, msgr);
+            *error_free &= check_dq_locations(dqs_id, msgr);
+        }
+        *error_free &= check_rup_rdn_oct(dqs_id, msgr);
+        if (!m_disable_dq_group_io_standard_checks)
+            *error_free &= check_ddr_io_settings(dqs_id, msgr);
+        if (!post_placement)
+            continue;
+        if (!m_disable_dq_group_io_standard_checks)
+            *no_critical_warnings &= check_dqs_frequency_at_location(dqs_id, msgr);
+        *no_warnings &= check_ddio_input_common_clock(dqs_id, msgr);
+        *no_warnings &= check_ddio_input_fan_out(dqs_id, msgr);
+        *no_warnings &= check_ddio_output_common_clock(dqs_id, msgr);
+    }
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_dqs_location(int dqs_id, FITCC_MSGR* msgr) const
+{
+    require_msgr(msgr);
+    const FHULM_DQ_GROUP& group = get_group(dqs_id);
+    const int value = group.front().group_value;
+    const std::size_t n = group.size();
+    const CDB_ATOM_NODE* io_pad = get_io_pad(group.front().dqs);
+    std::vector<int> candidates;
+    const bool user = get_candidate_gids(io_pad->get_id(), &candidates);
+    std::vector<int> dqs_gids;
+    if (candidates.empty())
+    {
+        if (!user)
+            return true;
+    }
+    else
+    {
+        dqs_gids = known_device_dqs_gids(value);
+        if (std::any_of(candidates.begin(), candidates.end(), [&](int gid) {
+                return std::find(dqs_gids.begin(), dqs_gids.end(), gid) != dqs_gids.end();
+            }))
+            return true;
+    }
+    MSG_POST* top = FHULM_DQS_PIN_PLACED_ON_CORRECT_DQS_PAD_ERROR(get_location_string(io_pad->get_id()), pin_name(io_pad));
+    bool listed = false;
+    for (const int gid : dqs_gids)
+    {
+        if (known_device_dq_gids(value, gid).size() < n)
+            continue;
+        add_sub_msg(msgr, top, FHULM_DQS_PIN_PLACED_ON_CORRECT_DQS_PAD_INFO(get_gid_location_string(gid)));
+        listed = true;
+    }
+    if (!listed)
+        add_sub_msg(msgr, top, FHULM_DQS_PIN_PLACED_ON_CORRECT_DQS_PAD_NO_INFO(static_cast<int>(n)));
+    add_top_msg(msgr, top, io_pad);
+    return false;
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_dq_locations(int dqs_id, FITCC_MSGR* msgr) const
+{
+    require_msgr(msgr);
+    const FHULM_DQ_GROUP& group = get_group(dqs_id);
+    const int value = group.front().group_value;
+    const std::size_t n = group.size();
+    std::vector<int> dqs_gids;
+    if (!get_candidate_gids(get_io_pad(group.front().dqs)->get_id(), &dqs_gids))
+        dqs_gids = known_device_dqs_gids(value);
+    bool result = !dqs_gids.empty();
+    std::vector<int> dq_gids;
+    for (const int gid : dqs_gids)
+    {
+        const std::vector<int>& legal = known_device_dq_gids(value, gid);
+        dq_gids.insert(dq_gids.end(), legal.begin(), legal.end());
+    }
+
+    std::vector<const CDB_ATOM_NODE*> offending;
+    for (const FHULM_DQ_PIN_ENTRY& entry : group)
+    {
+        const CDB_ATOM_NODE* io_pad = get_io_pad(entry.dq);
+        std::vector<int> candidates;
+        if (!get_candidate_gids(io_pad->get_id(), &candidates))
+            continue;
+        if (std::none_of(candidates.begin(), candidates.end(), [&](int gid) {
+                return std::find(dq_gids.begin(), dq_gids.end(), gid) != dq_gids.end();
+            }))
+        {
+            result = false;
+            offending.push_back(io_pad);
+        }
+    }
+    for (const CDB_ATOM_NODE* io_pad : offending)
+    {
+        MSG_POST* top = FHULM_DQ_PIN_PLACED_ON_CORRECT_DQ_PAD_ERROR(get_location_string(io_pad->get_id()), pin_name(io_pad));
+        bool listed = false;
+        for (const int gid : dqs_gids)
+        {
+            const std::vector<int>& legal = known_device_dq_gids(value, gid);
+            if (legal.empty() || legal.size() < n)
+                continue;
+            for (const int dq_gid : legal)
+                add_sub_msg(msgr, top, FHULM_DQ_PIN_PLACED_ON_CORRECT_DQ_PAD_INFO(get_gid_location_string(dq_gid)));
+            listed = true;
+        }
+        if (!listed)
+            add_sub_msg(msgr, top, FHULM_DQ_PIN_PLACED_ON_CORRECT_DQ_PAD_NO_INFO(static_cast<int>(n)));
+        add_top_msg(msgr, top, io_pad);
+    }
+    return result;
+}
+
+namespace
+{
+// Whether the pin has a candidate location and every one lies on a pad of one of the two sides.
+bool all_candidates_on_sides(const FHULM_DQ_PLACEMENT_OP& op, int atom_id, DEV_PAD_BOOL_DATA_ENUM side_a,
+                             DEV_PAD_BOOL_DATA_ENUM side_b)
+{
+    std::vector<int> gids;
+    op.get_candidate_gids(op.get_io_pad(atom_id)->get_id(), &gids);
+    if (gids.empty())
+        return false;
+    const DEV_PAD_INFO* pad_info = current_pad_info();
+    return std::all_of(gids.begin(), gids.end(), [&](int gid) {
+        const DEV_PAD* pad = pad_info->get_pad_by_global_id(gid);
+        return pad_bool_is_set(pad, side_a) || pad_bool_is_set(pad, side_b);
+    });
+}
+}  // namespace
+
+bool FHULM_DQ_PLACEMENT_OP::is_on_side_pair_3_4(int atom_id) const
+{
+    return all_candidates_on_sides(*this, atom_id, PAD_BOOL_SIDE_3, PAD_BOOL_SIDE_4);
+}
+
+bool FHULM_DQ_PLACEMENT_OP::is_on_side_pair_1_2(int atom_id) const
+{
+    return all_candidates_on_sides(*this, atom_id, PAD_BOOL_SIDE_1, PAD_BOOL_SIDE_2);
+}
+
+bool FHULM_DQ_PLACEMENT_OP::is_rup_rdn_location(int gid) const
+{
+    if (gid == DEV_ILLEGAL_GLOBAL_ID)
+        return true;
+    const DEV_PAD* pad = current_pad_info()->get_pad_by_global_id(gid);
+    return pad == nullptr || pad_bool_is_set(pad, PAD_BOOL_RUP) || pad_bool_is_set(pad, PAD_BOOL_RDN);
+}
+
+bool FHULM_DQ_PLACEMENT_OP::is_oct_used_on_same_side(int atom_id) const
+{
+    FITCC_DESIGN* design = current_design();
+    const CUT_ATOM_IO* cut_atom_io = FITCC_ENV::get_env()->get_cut_atom_io();
+    if (cut_atom_io == nullptr)
+        FHULM_INTERNAL_ERROR("FITCC_ENV::get_env()->get_cut_atom_io() != NULL");
+    const bool on_3_4 = is_on_side_pair_3_4(atom_id);
+    const bool on_1_2 = is_on_side_pair_1_2(atom_id);
+    const int max_id = design->get_max_atom_id(false);
+    for (int pin_id = 0; pin_id <= max_id; ++pin_id)
+    {
+        const CDB_ATOM_NODE* pin = design->get_cdb_atom_node(pin_id);
+        if (pin == nullptr || pin->get_atom_type() != CDB_ATOM_HULM_IO_PAD_ENUM)
+            continue;
+        const CDB_ATOM_NODE* buffer_atom = cut_atom_io->get_output_buffer(pin);
+        if (buffer_atom == nullptr)
+            continue;
+        int oct_type = 0;
+        if (!cga_current_interface()->get_enum_data(buffer_atom, CGA_ENUM_OCT_TYPE, &oct_type))
+            FHULM_INTERNAL_ERROR("cga_current_interface()->get_enum_data(buffer_atom, CGA_ENUM_OCT_TYPE, &autil)");
+        if (oct_type != OCT_SERIES_25_OHM_WITH_CALIBRATION && oct_type != OCT_SERIES_50_OHM_WITH_CALIBRATION)
+            continue;
+        if ((on_3_4 && is_on_side_pair_3_4(pin_id)) || (on_1_2 && is_on_side_pair_1_2(pin_id)))
+            return true;
+    }
+    return false;
+}
+
+bool FHULM_DQ_PLACEMENT_OP::is_locked_to_rup_rdn_with_oct(int atom_id) const
+{
+    const CDB_ATOM_NODE* io_pad = get_io_pad(atom_id);
+    const int gid = exact_location_gid(io_pad->get_id(), io_pad);
+    return gid != NOT_EXACT && is_rup_rdn_location(gid) && is_oct_used_on_same_side(io_pad->get_id());
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_rup_rdn_oct(int dqs_id, FITCC_MSGR* msgr) const
+{
+    require_msgr(msgr);
+    const FHULM_DQ_GROUP& group = get_group(dqs_id);
+    std::vector<int> pins{group.front().dqs};
+    for (const FHULM_DQ_PIN_ENTRY& entry : group)
+        pins.push_back(entry.dq);
+    // The DQ pins are looked at only when the DQS pin is not at fault.
+    for (const int pin : pins)
+    {
+        const CDB_ATOM_NODE* io_pad = get_io_pad(pin);
+        if (!is_locked_to_rup_rdn_with_oct(io_pad->get_id()))
+            continue;
+        add_top_msg(msgr, FHULM_DQS_PIN_RUP_RDN_PIN_OCT_ERROR(pin_name(io_pad), get_location_string(pin)), io_pad);
+        return false;
+    }
+    return true;
+}
+
+const std::vector<int>& FHULM_DQ_PLACEMENT_OP::known_device_dqs_gids(int mode) const
+{
+    const auto known = m_known_device_dqs_gids.find(mode);
+    if (known != m_known_device_dqs_gids.end())
+        return known->second;
+    std::vector<int>& gids = m_known_device_dqs_gids[mode];
+    get_device_dqs_gids(mode, &gids);
+    return gids;
+}
+
+const std::vector<int>& FHULM_DQ_PLACEMENT_OP::known_device_dq_gids(int mode, int dqs_gid) const
+{
+    const std::pair<int, int> key(mode, dqs_gid);
+    const auto known = m_known_device_dq_gids.find(key);
+    if (known != m_known_device_dq_gids.end())
+        return known->second;
+    std::vector<int>& gids = m_known_device_dq_gids[key];
+    get_device_dq_gids(mode, dqs_gid, &gids);
+    return gids;
+}
+
+const std::vector<std::pair<int, int>>& FHULM_DQ_PLACEMENT_OP::get_supported_io_settings() const
+{
+    if (m_supported_io_settings_known)
+        return m_supported_io_settings;
+    m_supported_io_settings.clear();
+    const DTM_NODE* root = dtm_root();
+    // Only values the model's translations and the user strings know are asked.
+    for (int standard = 1; standard <= HIGHEST_IO_STANDARD; ++standard)
+        for (int strength = 1; strength <= HIGHEST_CURRENT_STRENGTH; ++strength)
+            if (io_delay_lookup(root, standard, strength, 47) != DTM_ILLEGAL_DELAY ||
+                io_delay_lookup(root, standard, strength, 46) != DTM_ILLEGAL_DELAY)
+                m_supported_io_settings.emplace_back(standard, strength);
+    m_supported_io_settings_known = true;
+    return m_supported_io_settings;
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_ddr_io_settings(int dqs_id, FITCC_MSGR* msgr) const
+{
+    require_msgr(msgr);
+    const FHULM_DQ_GROUP& group = get_group(dqs_id);
+    const std::vector<std::pair<int, int>>& supported = get_supported_io_settings();
+    std::vector<int> pins;
+    for (const FHULM_DQ_PIN_ENTRY& entry : group)
+        pins.push_back(entry.dq);
+    pins.push_back(group.front().dqs);
+
+    const CDB_ATOM_NODE* dqs_pad = get_io_pad(group.front().dqs);
+    MSG_POST* top = nullptr;
+    bool result = true;
+    for (const int pin : pins)
+    {
+        const int standard = get_io_standard(pin);
+        const int strength = get_current_strength(pin);
+        // "Default", "Minimum Current" and "Maximum Current" take whatever the standard offers.
+        const bool any_strength = strength >= 1 && strength <= 3;
+        if (std::any_of(supported.begin(), supported.end(), [&](const std::pair<int, int>& setting) {
+                return setting.first == standard && (any_strength || setting.second == strength);
+            }))
+            continue;
+        const CDB_ATOM_NODE* io_pad = get_io_pad(pin);
+        if (result)
+            top = FHULM_DQ_PLACEMENT_PIN_IO_DQ_GROUP_ERROR(dqs_pad->get_string_hpath());
+        result = false;
+        MSG_POST* pin_msg = FHULM_DQ_PLACEMENT_DDR_IO_SETTINGS_ERROR(
+            io_standard_user_string(standard), current_strength_user_string(strength), io_pad->get_string_hpath());
+        for (const std::pair<int, int>& setting : supported)
+            add_sub_msg(msgr, pin_msg,
+                        FHULM_DQ_PLACEMENT_SUPPORTED_IO_SETTING_INFO(io_standard_user_string(setting.first),
+                                                                     current_strength_user_string(setting.second)));
+        add_sub_msg(msgr, top, pin_msg, io_pad);
+    }
+    if (!result)
+        add_top_msg(msgr, top, dqs_pad);
+    return result;
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_dqs_frequency_at_location(int dqs_id, FITCC_MSGR* msgr) const
+{
+    require_msgr(msgr);
+    const FHULM_DQ_GROUP& group = get_group(dqs_id);
+    const int dqs = group.front().dqs;
+    const CDB_ATOM_NODE* io_pad = get_io_pad(dqs);
+    std::vector<int> candidates;
+    get_candidate_gids(io_pad->get_id(), &candidates);
+    // Without a location there is nothing to judge.
+    if (candidates.empty())
+        return true;
+    const int period = get_dqs_frequency_period(dqs);
+    // Without a frequency there is no limit; the missing frequency is reported on its own.
+    if (period == BIG_ILLEGAL_TSM_DELAY)
+        return true;
+    const int standard = get_io_standard(io_pad->get_id());
+    const int strength = get_current_strength(io_pad->get_id());
+    bool shared = true;
+    for (const FHULM_DQ_PIN_ENTRY& entry : group)
+    {
+        const CDB_ATOM_NODE* dq_pad = get_io_pad(entry.dq);
+        if (dq_pad->is_input())
+            shared &= shares_ddio_clock_across_sides(dq_pad->get_id());
+    }
+    int delay = DTM_ILLEGAL_DELAY;
+    for (const int gid : candidates)
+    {
+        delay = get_io_delay(standard, strength, shared, gid);
+        if (delay != DTM_ILLEGAL_DELAY && delay <= period)
+            return true;
+    }
+    if (delay == DTM_ILLEGAL_DELAY)
+    {
+        check_ddr_io_settings(dqs_id, msgr);
+        return false;
+    }
+    const std::string location = get_location_string(io_pad->get_id());
+    MSG_POST* top = FHULM_DQ_PLACEMENT_DQS_PIN_FREQUENCY_WARNING(pin_name(io_pad), frequency_text(period), location);
+    add_sub_msg(msgr, top, FHULM_DQ_PLACEMENT_MAX_DQS_GID_FREQUENCY(location, frequency_text(delay)));
+    add_top_msg(msgr, top, io_pad);
+    return false;
+}
+
+bool FHULM_DQ_PLACEMENT_OP::process_dual_purpose_clock_pin_assignments(FITCC_MSGR* msgr)
+{
+    require_msgr(msgr);
+    FITCC_DESIGN* design = current_design();
+    std::vector<CDB_ATOM_NODE*> io_atoms;
+    const int max_id = design->get_max_atom_id(false);
+    for (int atom_id = 0; atom_id <= max_id; ++atom_id)
+    {
+        CDB_ATOM_NODE* atom_node = design->get_cdb_atom_node(atom_id);
+        if (atom_node != nullptr && is_io_pin_type(atom_node->get_atom_type()))
+            io_atoms.push_back(atom_node);
+    }
+    bool result = true;
+    for (CDB_ATOM_NODE* io_pad : io_atoms)
+    {
+        std::vector<CUT_ACF_ASSIGNMENT_PAIR> pairs;
+        CUT_ACF_ASSIGNMENT_UTIL::get_acf_assignments(DUAL_PURPOSE_CLOCK_PIN_DELAY_ASSIGNMENT, true, {},
+                                                     io_pad->get_preferred_oterm(), &pairs);
+        if (pairs.empty())
+            continue;
+        const auto pci_clock_delay_chain = static_cast<unsigned>(pairs.front().second);
+        if (!cga_current_interface()->set_bool_data(io_pad, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN, true))
+            FHULM_INTERNAL_ERROR("cga_current_interface()->set_bool_data(io_pad, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN, true)");
+        if (!cga_current_interface()->set_uint_data(io_pad, CGA_UINT_PCI_CLOCK_DELAY_CHAIN, pci_clock_delay_chain))
+            FHULM_INTERNAL_ERROR("cga_current_interface()->set_uint_data(io_pad, CGA_UINT_PCI_CLOCK_DELAY_CHAIN, "
+                                 "pci_clock_delay_chain)");
+        result &= check_dual_purpose_clock_pin_delay(io_pad->get_id(), msgr);
+        result &= check_dqs_dual_purpose_clock_location(io_pad->get_id(), msgr);
+    }
+    return result;
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_dual_purpose_clock_pin_delay(int atom_id, FITCC_MSGR* msgr) const
+{
+    require_msgr(msgr);
+    const CDB_ATOM_NODE* io_pad = get_io_pad(atom_id);
+    const DEV_BASIC_INFO* basic = current_device()->get_basic_info();
+    const int lowest = basic->get_int_data(LOWEST_PCI_CLOCK_DELAY_SETTING);
+    const int highest = basic->get_int_data(HIGHEST_PCI_CLOCK_DELAY_SETTING);
+    const bool user_pci_clock_delay_chain =
+        read_bool_setting(io_pad, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN, true,
+                          "cga_current_interface()->get_bool_data(io_pad, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN, "
+                          "&user_pci_clock_delay_chain)");
+    unsigned pci_clock_delay_chain = 0;
+    if (!cga_current_interface()->get_uint_data(io_pad, CGA_UINT_PCI_CLOCK_DELAY_CHAIN, &pci_clock_delay_chain))
+        FHULM_INTERNAL_ERROR("cga_current_interface()->get_uint_data(io_pad, CGA_UINT_PCI_CLOCK_DELAY_CHAIN, "
+                             "&pci_clock_delay_chain)");
+    const long long setting = pci_clock_delay_chain;
+    if (user_pci_clock_delay_chain && lowest <= setting && setting <= highest)
+        return true;
+    MSG_POST* top = FHULM_DUAL_PURPOSE_CLOCK_PIN_DELAY_ERROR(pin_name(io_pad), static_cast<int>(pci_clock_delay_chain));
+    add_sub_msg(msgr, top, FHULM_DUAL_PURPOSE_CLOCK_PIN_DELAY_MIN_INFO(lowest));
+    add_sub_msg(msgr, top, FHULM_DUAL_PURPOSE_CLOCK_PIN_DELAY_MAX_INFO(highest));
+    add_top_msg(msgr, top, io_pad);
+    return false;
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_dqs_dual_purpose_clock_location(int atom_id, FITCC_MSGR* msgr) const
+{
+    require_msgr(msgr);
+    const CDB_ATOM_NODE* io_pad = get_io_pad(atom_id);
+    std::vector<CUT_ACF_ASSIGNMENT_PAIR> pairs;
+    CUT_ACF_ASSIGNMENT_UTIL::get_acf_assignments(DUAL_PURPOSE_CLOCK_PIN_DELAY_ASSIGNMENT, true, {},
+                                                 io_pad->get_preferred_oterm(), &pairs);
+    if (pairs.empty())
+        return true;
+    const int gid = exact_location_gid(atom_id, io_pad);
+    if (gid < 0)
+        return true;
+    const DEV_PAD* pad = current_pad_info()->get_pad_by_global_id(gid);
+    if (pad == nullptr || !pad->is_valid_bool_enum(PAD_BOOL_DUAL_PURPOSE_CLOCK_PIN) ||
+        pad->get_bool_data(PAD_BOOL_DUAL_PURPOSE_CLOCK_PIN))
+        return true;
+    MSG_POST* top = FHULM_DQS_PIN_DUAL_PURPOSE_CLOCK_PIN_ERROR(pin_name(io_pad), get_location_string(atom_id));
+    std::vector<int> gids;
+    get_dual_purpose_clock_pin_gids(&gids);
+    for (const int legal : gids)
+        add_sub_msg(msgr, top, FHULM_DQS_PIN_PLACED_ON_CORRECT_DQS_PAD_INFO(get_gid_location_string(legal)));
+    add_top_msg(msgr, top, io_pad);
+    return false;
+}
+
+void FHULM_DQ_PLACEMENT_OP::order_dq_groups(std::vector<FHULM_DQ_GROUP>* dq_groups_vector) const
+{
+    if (!dq_groups_vector->empty())
+        FHULM_INTERNAL_ERROR("dq_groups_vector->empty()");
+    get_design_dq_groups(dq_groups_vector);
+    struct RANKED
+    {
+        FHULM_DQ_GROUP group;
+        int period;
+        int locked;
+        int floating;
+    };
+    const FITCC_DESIGN* design = current_design();
+    const FMAIN_CONSTRAINT_SOURCE placer(PLACER_CONSTRAINT_SOURCE);
+    std::vector<RANKED> ranked;
+    // Groups that tie on every key keep the reverse of table order.
+    for (auto it = dq_groups_vector->rbegin(); it != dq_groups_vector->rend(); ++it)
+    {
+        RANKED entry{*it, get_dqs_frequency_period(it->front().dqs), 0, 0};
+        for (const FHULM_DQ_PIN_ENTRY& pin : entry.group)
+        {
+            const FMAIN_LOCKED_CONSTRAINT* locked =
+                design->get_atom_location_constraint(pin.dq)->get_locked_constraint(placer);
+            if (locked == nullptr)
+                continue;
+            // A constraint to one location locks the pin; a partial or region one lets it float.
+            if (locked->is_specified_exactly())
+                ++entry.locked;
+            else
+                ++entry.floating;
+        }
+        ranked.push_back(std::move(entry));
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const RANKED& a, const RANKED& b) { return a.group.size() > b.group.size(); });
+    // A group without a usable frequency has no period to be ranked by: it goes last.
+    const auto period_key = [](const RANKED& r) {
+        return r.period == BIG_ILLEGAL_TSM_DELAY ? std::numeric_limits<long long>::max()
+                                                  : static_cast<long long>(r.period);
+    };
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [&](const RANKED& a, const RANKED& b) { return period_key(a) < period_key(b); });
+    std::stable_sort(ranked.begin(), ranked.end(), [](const RANKED& a, const RANKED& b) {
+        return a.locked != b.locked ? a.locked > b.locked : a.floating > b.floating;
+    });
+    dq_groups_vector->clear();
+    for (RANKED& entry : ranked)
+        dq_groups_vector->push_back(std::move(entry.group));
+}
+
+bool FHULM_DQ_PLACEMENT_OP::place_dqs_group(int dqs_id, FITCC_MSGR* msgr)
+{
+    const FHULM_DQ_GROUP& group = get_group(dqs_id);
+    const int value = group.front().group_value;
+    const CDB_ATOM_NODE* dqs_io_pad = get_io_pad(dqs_id);
+    const std::string dqs_name = pin_name(dqs_io_pad);
+
+    std::vector<FHULM_DQ_GROUP> candidates;
+    get_device_dq_groups(value, &candidates);
+    // A device group without DQ locations holds no group.
+    std::erase_if(candidates, [](const FHULM_DQ_GROUP& candidate) { return candidate.empty(); });
+    std::stable_partition(candidates.begin(), candidates.end(), [this](const FHULM_DQ_GROUP& candidate) {
+        return is_rup_rdn_location(candidate.front().dqs) ||
+               std::any_of(candidate.begin(), candidate.end(),
+                           [this](const FHULM_DQ_PIN_ENTRY& entry) { return is_rup_rdn_location(entry.dq); });
+    });
+    std::vector<std::pair<int, const FHULM_DQ_GROUP*>> ranked;
+    for (const FHULM_DQ_GROUP& candidate : candidates)
+        ranked.emplace_back(
+            get_io_delay(RANKING_IO_STANDARD, RANKING_CURRENT_STRENGTH, false, candidate.front().dqs), &candidate);
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    FITCC_PLACEMENT_DIRECTOR* director = placement_director();
+    const FMAIN_CONSTRAINT_SOURCE constraint_source(DQ_CONSTRAINT_SOURCE);
+    const int snapshot = director->save_snapshot_onto_stack();
+    FITCC_FAIL_REASON_ENUM fail_reason = FITCC_FAIL_REASON_NONE;
+    for (const auto& [delay, candidate] : ranked)
+    {
+        const int dqs_gid = candidate->front().dqs;
+        const FMAIN_LOCATION_CONSTRAINT location_constraint = make_gid_constraint(dqs_gid);
+        const std::string location = location_constraint.get_descriptive_location_string();
+        const bool accepted =
+            director->may_add_location_constraint(dqs_io_pad->get_id(), &location_constraint, &constraint_source,
+                                                  &fail_reason, msgr) &&
+            place_dq_pins(dqs_id, dqs_gid, msgr) &&
+            director->may_add_location_constraint(dqs_io_pad->get_id(), &location_constraint, &constraint_source,
+                                                  &fail_reason, msgr);
+        if (accepted)
+        {
+            fhulm_debug_print("SUCCESS   DQS pin: %s placed at Pin location: %s", dqs_name.c_str(), location.c_str());
+            if (!director->add_location_constraint(dqs_io_pad->get_id(), &location_constraint, &constraint_source,
+                                                   nullptr, msgr))
+                FHULM_INTERNAL_ERROR("director->add_location_constraint(dqs_io_pad->get_id(), &location_constraint, "
+                                     "&constraint_source, NULL, msgr)");
+            director->pop_snapshot_from_stack(snapshot);
+            return true;
+        }
+        fhulm_debug_print("FAILURE   DQS pin %s cannot be placed at pin location %s   REASON: %s", dqs_name.c_str(),
+                          location.c_str(), fitcc_get_fail_reason_string(fail_reason));
+        director->restore_snapshot_from_stack(snapshot);
+    }
+    director->pop_snapshot_from_stack(snapshot);
+    return false;
+}
+
+bool FHULM_DQ_PLACEMENT_OP::place_dq_pins(int dqs_id, int dqs_gid, FITCC_MSGR* msgr)
+{
+    const FHULM_DQ_GROUP& group = get_group(dqs_id);
+    std::vector<int> dq_gids;
+    get_device_dq_gids(group.front().group_value, dqs_gid, &dq_gids);
+    if (dq_gids.size() < group.size())
+        return false;
+    FITCC_PLACEMENT_DIRECTOR* director = placement_director();
+    const FMAIN_CONSTRAINT_SOURCE constraint_source(DQ_CONSTRAINT_SOURCE);
+    for (const FHULM_DQ_PIN_ENTRY& entry : group)
+    {
+        const CDB_ATOM_NODE* dq_io_pad = get_io_pad(entry.dq);
+        const std::string dq_name = pin_name(dq_io_pad);
+        bool placed = false;
+        for (const int dq_gid : dq_gids)
+        {
+            const FMAIN_LOCATION_CONSTRAINT location_constraint = make_gid_constraint(dq_gid);
+            const std::string location = location_constraint.get_descriptive_location_string();
+            FITCC_FAIL_REASON_ENUM fail_reason_enum = FITCC_FAIL_REASON_NONE;
+            if (!director->may_add_location_constraint(dq_io_pad->get_id(), &location_constraint, &constraint_source,
+                                                       &fail_reason_enum, msgr))
+            {
+                fhulm_debug_print("FAILURE   DQ pin %s cannot be placed at pin location %s   REASON: %s",
+                                  dq_name.c_str(), location.c_str(), fitcc_get_fail_reason_string(fail_reason_enum));
+                continue;
+            }
+            fhulm_debug_print("SUCCESS   DQ pin: %s placed at Pin location: %s", dq_name.c_str(), location.c_str());
+            if (!director->add_location_constraint(dq_io_pad->get_id(), &location_constraint, &constraint_source,
+                                                   &fail_reason_enum, msgr))
+                FHULM_INTERNAL_ERROR("director->add_location_constraint(dq_io_pad->get_id(), &location_constraint, "
+                                     "&constraint_source, &fail_reason_enum, msgr)");
+            m_placed_dq_gids.push_back(static_cast<std::uint32_t>(dq_gid));
+            placed = true;
+            break;
+        }
+        if (!placed)
+            return false;
+    }
+    return true;
+}
+
+void FHULM_DQ_PLACEMENT_OP::get_dual_purpose_clock_pins(std::vector<CDB_ATOM_NODE*>* pads) const
+{
+    FITCC_DESIGN* design = current_design();
+    const int max_id = design->get_max_atom_id(false);
+    for (int atom_id = 0; atom_id <= max_id; ++atom_id)
+    {
+        CDB_ATOM_NODE* atom_node = design->get_cdb_atom_node(atom_id);
+        if (atom_node == nullptr || atom_node->get_atom_type() != CDB_ATOM_HULM_IO_PAD_ENUM)
+            continue;
+        if (read_bool_setting(atom_node, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN, false,
+                              "cga_current_interface()->get_bool_data(atom_node, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN, "
+                              "&result)"))
+            pads->push_back(atom_node);
+    }
+}
+
+bool FHULM_DQ_PLACEMENT_OP::place_dual_purpose_clock_pins(const std::vector<CDB_ATOM_NODE*>& pads,
+                                                          FITCC_MSGR* msgr) const
+{
+    std::vector<int> gids;
+    get_dual_purpose_clock_pin_gids(&gids);
+    FITCC_PLACEMENT_DIRECTOR* director = placement_director();
+    const FMAIN_CONSTRAINT_SOURCE constraint_source(DQ_CONSTRAINT_SOURCE);
+    for (const CDB_ATOM_NODE* dual_purpose_clock_pin_delay_atom : pads)
+    {
+        const std::string name = pin_name(dual_purpose_clock_pin_delay_atom);
+        bool placed = false;
+        for (const int gid : gids)
+        {
+            const FMAIN_LOCATION_CONSTRAINT location_constraint = make_gid_constraint(gid);
+            const std::string location = location_constraint.get_descriptive_location_string();
+            FITCC_FAIL_REASON_ENUM fail_reason = FITCC_FAIL_REASON_NONE;
+            if (!director->may_add_location_constraint(dual_purpose_clock_pin_delay_atom->get_id(), &location_constraint,
+                                                       &constraint_source, &fail_reason, msgr))
+            {
+                fhulm_debug_print("FAILURE   DUAL PURPOSE CLOCK PIN: %s placed at Pin location: %s", name.c_str(),
+                                  location.c_str());
+                continue;
+            }
+            fhulm_debug_print("SUCCESS   DUAL PURPOSE CLOCK PIN: %s placed at Pin location: %s", name.c_str(),
+                              location.c_str());
+            if (!director->add_location_constraint(dual_purpose_clock_pin_delay_atom->get_id(), &location_constraint,
+                                                   &constraint_source, nullptr, msgr))
+                FHULM_INTERNAL_ERROR("director->add_location_constraint(dual_purpose_clock_pin_delay_atom->get_id(), "
+                                     "&location_constraint, &constraint_source, NULL, msgr)");
+            placed = true;
+            break;
+        }
+        if (!placed)
+            return false;
+    }
+    return true;
+}
+
+bool FHULM_DQ_PLACEMENT_OP::shares_ddio_clock_across_sides(int pad_id) const
+{
+    const bool on_3_4 = is_on_side_pair_3_4(pad_id);
+    const CDB_ATOM_NODE* reg = get_ddio_input_register(pad_id, false);
+    const CDB_ATOM_ITERM* clock = reg != nullptr ? reg->get_input_term_by_type(REGISTER_CLOCK) : nullptr;
+    if (clock == nullptr || !clock->is_connected() || clock->is_vcc_or_gnd())
+        return false;
+    const CDB_ATOM_OTERM* source = clock->get_source();
+    bool shared = false;
+    m_dq_group_map.for_each([&](const std::uint32_t&, const FHULM_DQ_GROUP& group) {
+        for (const FHULM_DQ_PIN_ENTRY& entry : group)
+        {
+            if (shared)
+                return;
+            const CDB_ATOM_NODE* other = get_ddio_input_register(entry.dq, false);
+            const CDB_ATOM_ITERM* other_clock = other != nullptr ? other->get_input_term_by_type(REGISTER_CLOCK) : nullptr;
+            if (other_clock != nullptr && other_clock->is_connected() && !other_clock->is_vcc_or_gnd() &&
+                other_clock->get_source() == source && is_on_side_pair_3_4(entry.dq) != on_3_4)
+                shared = true;
+        }
+    });
+    return shared;
+}
+
+void FHULM_DQ_PLACEMENT_OP::set_pad_to_core_delay_chains(int dqs_id)
+{
+    const FHULM_DQ_GROUP& group = get_group(dqs_id);
+    std::vector<CDB_ATOM_NODE*> input_pads;
+    for (const FHULM_DQ_PIN_ENTRY& entry : group)
+    {
+        CDB_ATOM_NODE* io_pad = get_io_pad(entry.dq);
+        if (io_pad->is_input())
+            input_pads.push_back(io_pad);
+    }
+    for (const CDB_ATOM_NODE* io_pad : input_pads)
+    {
+        if (!is_on_side_pair_3_4(io_pad->get_id()) || !shares_ddio_clock_across_sides(io_pad->get_id()))
+            return;
+        const bool user_pad_to_core_delay_chain0 =
+            read_bool_setting(io_pad, CGA_BOOL_USER_PAD_TO_CORE_DELAY_CHAIN0, true,
+                              "cga_current_interface()->get_bool_data(io_pad, CGA_BOOL_USER_PAD_TO_CORE_DELAY_CHAIN0, "
+                              "&user_pad_to_core_delay_chain0)");
+        const bool user_pad_to_core_delay_chain1 =
+            read_bool_setting(io_pad, CGA_BOOL_USER_PAD_TO_CORE_DELAY_CHAIN1, true,
+                              "cga_current_interface()->get_bool_data(io_pad, CGA_BOOL_USER_PAD_TO_CORE_DELAY_CHAIN1, "
+                              "&user_pad_to_core_delay_chain1)");
+        if (user_pad_to_core_delay_chain0 && user_pad_to_core_delay_chain1)
+            return;
+    }
+    for (CDB_ATOM_NODE* io_pad : input_pads)
+        for (const bool negative_edge : {false, true})
+        {
+            CDB_ATOM_NODE* reg = get_ddio_input_register(io_pad->get_id(), negative_edge);
+            if (reg == nullptr)
+                continue;
+            const unsigned delay_value = 0;
+            if (!cga_current_interface()->set_uint_data(io_pad, CGA_UINT_PAD_TO_CORE_DELAY_CHAIN0, delay_value))
+                FHULM_INTERNAL_ERROR("cga_current_interface()->set_uint_data(io_pad, CGA_UINT_PAD_TO_CORE_DELAY_CHAIN0, "
+                                     "delay_value)");
+            CDB_ATOM_ITERM* data_in = reg->get_input_term_by_type(REGISTER_DATA_IN);
+            if (data_in == nullptr)
+                continue;
+            data_in->set_delay_chain_index(PAD_TO_CORE_DELAY_CHAIN, 0);
+            data_in->set_connected_to_delay_chain(PAD_TO_CORE_DELAY_CHAIN, true);
+        }
 }
 
 FHULM_DQ_PLACEMENT_MANAGER* FHULM_DQ_PLACEMENT_MANAGER::s_manager = nullptr;
@@ -940,15 +1772,89 @@ void FHULM_DQ_PLACEMENT_MANAGER::destroy()
 
 bool FHULM_DQ_PLACEMENT_MANAGER::initialize()
 {
-    report_not_available("FHULM_DQ_PLACEMENT_MANAGER::initialize");
+    FITCC_MSGR msgr(FITCC_ENV::get_env());
+    const bool result = process_dual_purpose_clock_pin_assignments(&msgr);
+    if (!msgr.is_empty())
+        msgr.post();
+    build_dq_groups();
+    if (m_dq_group_map.get_entry_count() == 0)
+        return result;
+
+    bool no_warnings = true;
+    bool no_critical_warnings = true;
+    bool error_free = result;
+    check_dq_groups(false, &no_warnings, &no_critical_warnings, &error_free, &msgr);
+    MSG_POST* summary = choose_summary(no_warnings, no_critical_warnings, error_free);
+    // The findings of a pass that raised nothing are dropped; so is a summary with nothing under it.
+    if (summary == nullptr || msgr.is_empty())
+    {
+        delete summary;
+        msgr.clear();
+    }
+    else
+        msgr.combine_msgs(summary);
+    if (!msgr.is_empty())
+        msgr.post();
+    return error_free;
 }
 
 bool FHULM_DQ_PLACEMENT_MANAGER::placement_op()
 {
-    report_not_available("FHULM_DQ_PLACEMENT_MANAGER::placement_op");
+    FITCC_MSGR msgr(FITCC_ENV::get_env());
+    bool result = true;
+    if (m_dq_group_map.get_entry_count() != 0 && !m_disable_dq_group_placement_checks)
+    {
+        std::vector<FHULM_DQ_GROUP> dq_groups;
+        order_dq_groups(&dq_groups);
+        for (const FHULM_DQ_GROUP& group : dq_groups)
+        {
+            const int dqs_id = group.front().dqs;
+            if (place_dqs_group(dqs_id, nullptr))
+                continue;
+            // The same attempts once more, gathering the director's reasons.
+            place_dqs_group(dqs_id, &msgr);
+            MSG_POST* summary = FHULM_DQ_PLACEMENT_OP_ERROR();
+            if (msgr.is_empty())
+                delete summary;
+            else
+                msgr.combine_msgs(summary);
+            result = false;
+            break;
+        }
+    }
+    if (result)
+    {
+        std::vector<CDB_ATOM_NODE*> pads;
+        get_dual_purpose_clock_pins(&pads);
+        if (!pads.empty())
+        {
+            msgr.clear();
+            result = place_dual_purpose_clock_pins(pads, &msgr);
+            if (result)
+                msgr.clear();
+        }
+    }
+    if (!msgr.is_empty())
+        msgr.post();
+    return result;
 }
 
 bool FHULM_DQ_PLACEMENT_MANAGER::post_placement_op()
 {
-    report_not_available("FHULM_DQ_PLACEMENT_MANAGER::post_placement_op");
+    FITCC_MSGR msgr(FITCC_ENV::get_env());
+    bool no_warnings = true;
+    bool no_critical_warnings = true;
+    bool error_free = true;
+    if (m_dq_group_map.get_entry_count() == 0)
+        return true;
+    std::vector<std::uint32_t> keys;
+    m_dq_group_map.for_each([&](const std::uint32_t& key, const FHULM_DQ_GROUP&) { keys.push_back(key); });
+    for (const std::uint32_t key : keys)
+        set_pad_to_core_delay_chains(static_cast<int>(key));
+    check_dq_groups(true, &no_warnings, &no_critical_warnings, &error_free, &msgr);
+    MSG_POST* summary = choose_summary(no_warnings, no_critical_warnings, error_free);
+    summarize(&msgr, summary != nullptr ? summary : FHULM_DQ_PLACEMENT_OP_INFO());
+    if (!msgr.is_empty())
+        msgr.post();
+    return error_free;
 }

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dev_device.h"
@@ -100,19 +102,54 @@ public:
     // Whether the device has a group for every design group of each mode.
     bool check_device_supports_dq_groups(FITCC_MSGR* msgr) const;
 
-    // Still to come (they report that they are not available).
+    // The locations of the pad's current constraint: its exact location, or every block of
+    // its region; true when that constraint is the user's location assignment.
     bool get_candidate_gids(int atom_id, std::vector<int>* gids) const;
+    // The current strength of the pin's pad (a DEV_CURRENT_STRENGTH_ENUM value), resolved for
+    // its standard at the pad's location when it has exactly one.
     int get_current_strength(int atom_id) const;
+    // The text of the pin's current location constraint.
     std::string get_location_string(int atom_id) const;
+    // The device locations that take a dual-purpose clock pin delay setting (the list must be
+    // empty).
     void get_dual_purpose_clock_pin_gids(std::vector<int>* gids) const;
-    bool check_dq_groups(bool post_placement, bool* no_warnings, bool* no_critical_warnings, bool* error_free,
+
+    // The check pass over every group: each check's result is and-ed into the flag of its
+    // kind; the findings go to the messenger.  Post placement adds the late checks.
+    void check_dq_groups(bool post_placement, bool* no_warnings, bool* no_critical_warnings, bool* error_free,
                          FITCC_MSGR* msgr);
     bool check_dqs_location(int dqs_id, FITCC_MSGR* msgr) const;
     bool check_dq_locations(int dqs_id, FITCC_MSGR* msgr) const;
     bool check_rup_rdn_oct(int dqs_id, FITCC_MSGR* msgr) const;
     bool check_ddr_io_settings(int dqs_id, FITCC_MSGR* msgr) const;
     bool check_dqs_frequency_at_location(int dqs_id, FITCC_MSGR* msgr) const;
+
+    // Side pairs of a pin (every candidate location's pad on sides 3/4, or on 1/2), and the
+    // RUP/RDN locations (no pad, or a pad flagged as one).
+    bool is_on_side_pair_3_4(int atom_id) const;
+    bool is_on_side_pair_1_2(int atom_id) const;
+    bool is_rup_rdn_location(int gid) const;
+    // Whether some pin with calibrated series termination lies on the pad's side pair.
+    bool is_oct_used_on_same_side(int atom_id) const;
+    // Whether the pad is fixed to an RUP/RDN location while calibrated termination is used on
+    // its side pair.
+    bool is_locked_to_rup_rdn_with_oct(int atom_id) const;
+
+    // The user's dual-purpose clock pin delay settings: given to their pins and checked.
     bool process_dual_purpose_clock_pin_assignments(FITCC_MSGR* msgr);
+    bool check_dual_purpose_clock_pin_delay(int atom_id, FITCC_MSGR* msgr) const;
+    bool check_dqs_dual_purpose_clock_location(int atom_id, FITCC_MSGR* msgr) const;
+
+    // Placement: the groups in placement order, one group onto a device group, its DQ pins
+    // onto the DQ locations of a DQS location, and the pins with a delay setting.
+    void order_dq_groups(std::vector<FHULM_DQ_GROUP>* dq_groups_vector) const;
+    bool place_dqs_group(int dqs_id, FITCC_MSGR* msgr);
+    bool place_dq_pins(int dqs_id, int dqs_gid, FITCC_MSGR* msgr);
+    void get_dual_purpose_clock_pins(std::vector<CDB_ATOM_NODE*>* pads) const;
+    bool place_dual_purpose_clock_pins(const std::vector<CDB_ATOM_NODE*>& pads, FITCC_MSGR* msgr) const;
+
+    // After placement: whether the pad's DDIO input clock also clocks a DQ pin on the other
+    // side pair, and the pad-to-core delay chains of a group's input pins.
     bool shares_ddio_clock_across_sides(int pad_id) const;
     void set_pad_to_core_delay_chains(int dqs_id);
 
@@ -123,11 +160,21 @@ public:
 
 protected:
     const FHULM_DQ_GROUP& get_group(int dqs_id) const;
+    // The (I/O standard, current strength) pairs the timing model knows, in that order (asked
+    // once per compile), and the device's DQS and DQ locations of a mode (once per check pass):
+    // they depend on the device only.
+    const std::vector<std::pair<int, int>>& get_supported_io_settings() const;
+    const std::vector<int>& known_device_dqs_gids(int mode) const;
+    const std::vector<int>& known_device_dq_gids(int mode, int dqs_gid) const;
 
     bool m_disable_dq_group_placement_checks;
     bool m_disable_dq_group_io_standard_checks;
     QTL_HASH<std::uint32_t, FHULM_DQ_GROUP> m_dq_group_map;
     std::vector<std::uint32_t> m_placed_dq_gids;
+    mutable std::vector<std::pair<int, int>> m_supported_io_settings;
+    mutable bool m_supported_io_settings_known = false;
+    mutable std::map<int, std::vector<int>> m_known_device_dqs_gids;
+    mutable std::map<std::pair<int, int>, std::vector<int>> m_known_device_dq_gids;
 };
 
 class FHULM_DQ_PLACEMENT_UTIL

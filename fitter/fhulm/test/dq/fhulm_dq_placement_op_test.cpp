@@ -235,16 +235,12 @@ TEST_F(FhulmDqDeviceGroups, DqsLocationsOnceInPackageOrderAndTheirDqLocations)
     }));
 }
 
-TEST(FhulmDqPlacementManager, OneManagerPerCompileAndUnfinishedStepsSayNotAvailable)
+TEST(FhulmDqPlacementManager, OneManagerPerCompile)
 {
     FHULM_DQ_PLACEMENT_MANAGER* manager = FHULM_DQ_PLACEMENT_MANAGER::create();
     EXPECT_EQ(FHULM_DQ_PLACEMENT_MANAGER::create(), manager);
     EXPECT_FALSE(manager->is_dq_group_placement_checks_disabled());
     EXPECT_EQ(manager->get_dq_group_map().get_bucket_count(), 61u);
-    EXPECT_FATAL_INTERNAL_ERROR(manager->initialize(), "not available: FHULM_DQ_PLACEMENT_MANAGER::initialize",
-                                "FHULM");
-    EXPECT_FATAL_INTERNAL_ERROR(manager->placement_op(), "not available: FHULM_DQ_PLACEMENT_MANAGER::placement_op",
-                                "FHULM");
     FHULM_DQ_PLACEMENT_MANAGER::destroy();
     FHULM_DQ_PLACEMENT_MANAGER::destroy();
 }
