@@ -39,6 +39,31 @@ class FHULM_QX_PHY_CLKBUF_CELL;
 class FHULM_QX_PHASE_DETECTOR_CELL;
 class FHULM_QX_CK_CKN_CELL;
 class FHULM_QX_EDGE_GROUPS_CELL;
+class CDB_ATOM_OTERM;
+
+// Orders atoms by id, so that maps keyed by atoms are walked the same way in every run.
+struct FHULM_QX_ATOM_ID_LESS
+{
+    bool operator()(const CDB_ATOM_NODE* a, const CDB_ATOM_NODE* b) const;
+};
+template <typename VALUE>
+using FHULM_QX_ATOM_MAP = std::map<CDB_ATOM_NODE*, VALUE, FHULM_QX_ATOM_ID_LESS>;
+
+// What the netlist asks of the memory-pin placement: the I/O atoms, the clocking atoms and
+// the user's DQ group, DM pin and memory clock assignments.
+struct FHULM_QX_DQ_NETLIST_SURVEY
+{
+    std::vector<CDB_ATOM_OTERM*> io_terms;  // of every pad, input and output buffer, by atom id
+    std::vector<CDB_ATOM_NODE*> pads;       // every I/O pad, by atom id
+    std::vector<CDB_ATOM_NODE*> io_clkdivs;
+    std::vector<CDB_ATOM_NODE*> phy_clkbufs;
+    std::vector<CDB_ATOM_NODE*> phase_detectors;
+    // DQS pad -> its (DQ pad, DQ group value) pairs, in assignment order.
+    FHULM_QX_ATOM_MAP<std::vector<std::pair<CDB_ATOM_NODE*, int>>> dq_group_map;
+    std::vector<CDB_ATOM_NODE*> dm_pads;
+    FHULM_QX_ATOM_MAP<std::vector<CDB_ATOM_NODE*>> ck_ckn_map;  // CK pad -> CKn pads
+    FHULM_QX_ATOM_MAP<std::vector<CDB_ATOM_NODE*>> dqsb_map;    // DQS pad -> DQSB pads
+};
 
 // The common root of the model's objects, so that the holder can own them all in one list.
 class FHULM_QX_DQ_MODEL_ITEM
@@ -288,6 +313,7 @@ public:
 
     int get_id() const { return m_id; }
     int get_group_value() const { return m_group_value; }
+    void set_group_value(int group_value) { m_group_value = group_value; }
     FHULM_QX_IO_CELL* get_dqs_cell() const { return m_dqs_cell; }
     FHULM_QX_IO_CELL* get_dqsb_cell() const { return m_dqsb_cell; }
     // The DQS and DQSB cells are set once.
@@ -557,12 +583,45 @@ public:
     // The PHY clock buffer that clocks the I/O clock divider; none as above.
     static CDB_ATOM_NODE* get_phy_clkbuf_of_io_clock_divider(const CDB_ATOM_NODE* io_clkdiv_atom);
 
-    // The model builders.
-    bool build_cells();
-    bool build_bins();
-    FHULM_QX_IO_BIN* get_or_create_io_bin(int gid);
+    // The model builders.  The survey reads the netlist and the user's assignments (and makes
+    // the PHY clock buffers' nets global); build_cells turns it into the cell tree and answers
+    // false, with the cause on the debug trace, when the user's design cannot form one.
+    void survey_netlist(FHULM_QX_DQ_NETLIST_SURVEY& survey) const;
+    bool build_cells(const FHULM_QX_DQ_NETLIST_SURVEY& survey);
+    // The pads of input pins whose current constraint allows exactly one location.
+    void collect_fixed_input_pad_gids(const std::vector<CDB_ATOM_NODE*>& pads, std::vector<int>& out) const;
+    // The bin tree from the current device; the device's broken invariants are internal errors.
+    void build_bins(const std::vector<int>& fixed_input_pad_gids);
+    // The IO bin of the pad's gid, made on first request; `created` tells which.
+    FHULM_QX_IO_BIN* get_or_create_io_bin(DEV_PAD* pad, bool* created = nullptr);
+    // A new PHY clock buffer cell of the edge group, with the PLL that feeds the buffer; null
+    // when the buffer is fed by no PLL or by several (the user's design).
+    FHULM_QX_PHY_CLKBUF_CELL* create_phy_clkbuf_cell(CDB_ATOM_NODE* phy_clkbuf_atom);
+
+    // Debug aids.  The dumps of the two trees (debug mode; no file for an empty tree), the
+    // location line of an atom in the cells dump, the netlist dump before placement and the
+    // general debug output after it.
+    void dump_bins() const;
+    void dump_cells() const;
+    void dump_location(std::string& text, int atom_id, unsigned user_source, unsigned placer_source) const;
+    void dump_netlist(const char* suffix) const;
+    void generate_debug_output() const;
+    static void set_test_value(const char* key, const std::string& value);
 
 private:
+    // DQS pad gid -> the DQS group bins of that pad (size 9 and 18), in creation order.
+    using DQS_GROUP_BIN_MAP = std::multimap<int, FHULM_QX_DQS_GROUP_BIN*>;
+
+    FHULM_QX_EDGE_GROUPS_CELL* create_edge_groups_cell(CDB_ATOM_NODE* phy_clkbuf_atom);
+    FHULM_QX_IO_CLKDIV_CELL* create_io_clkdiv_cell(CDB_ATOM_NODE* io_clkdiv_atom, bool in_dqs_group,
+                                                   FHULM_QX_DQS_GROUP_CELL* owner);
+    FHULM_QX_DQS_GROUP_BIN* get_or_create_dqs_group_bin(DQS_GROUP_BIN_MAP& dqs_group_bin_map, DEV_PAD* dqs_pad,
+                                                        DEV_PAD* dqsb_pad, int size);
+    FHULM_QX_CK_CKN_BIN* create_ck_ckn_bin(DEV_PAD* ck_pad, DEV_PAD* ckn_pad);
+    void build_edge_groups_bins(const DQS_GROUP_BIN_MAP& dqs_group_bin_map, FHULM_QX_CK_CKN_BIN* ck_ckn_bin);
+    void build_io_clkdiv_bins(const DQS_GROUP_BIN_MAP& dqs_group_bin_map, const std::vector<int>& fixed_input_pad_gids);
+    std::string pin_line(const char* kind, const FHULM_QX_IO_CELL* cell) const;
+
     std::map<int, FHULM_QX_IO_BIN*> m_gid_io_bin_map;
     std::map<int, FHULM_QX_IO_CLKDIV_BIN*> m_gid_io_clkdiv_map;
     std::vector<FHULM_QX_EDGE_GROUPS_CELL*> m_edge_groups_cell_vec;
