@@ -1,0 +1,459 @@
+#include "fhulm_qx_dq_placement_op.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "cdb_atom_netlist.h"
+#include "cfg_test.h"
+#include "dev_test.h"
+#include "dmgr_test.h"
+#include "dygr_test.h"
+#include "fhulm_test_fit.h"
+#include "fitcc_placement_director.h"
+#include "msg_test.h"
+#include "tst.h"
+
+namespace
+{
+constexpr auto QXB_PHY_CLKBUF = static_cast<DEV_ELEMENT_ENUM>(1063);
+constexpr auto QXB_DQS_CLK = static_cast<DEV_ELEMENT_ENUM>(692);
+constexpr auto QXB_IO = static_cast<DEV_ELEMENT_ENUM>(163);
+constexpr auto QXB_IO_PAD = static_cast<DEV_ELEMENT_ENUM>(610);
+constexpr auto QXB_IO_CLKDIV = static_cast<DEV_ELEMENT_ENUM>(639);
+constexpr auto QXB_PHASE_DETECTOR = static_cast<DEV_ELEMENT_ENUM>(1783);
+
+// The pads of the device, by pad id: (x, y) and role.
+enum QxbRole
+{
+    QXB_DQS,
+    QXB_DQSB,
+    QXB_DQ,
+    QXB_DM,
+    QXB_CK,
+    QXB_CKN
+};
+struct QxbPad
+{
+    int x;
+    int y;
+    QxbRole role;
+};
+// Group 1: DQS 0 with DQSB 1, DQ 2 and 3, DM 4.  Group 2: DQS 5 without DQSB, DQ 6.  The
+// memory clock pair: 7 and 8.
+const QxbPad qxb_pads[] = {
+    {2, 1, QXB_DQS}, {2, 2, QXB_DQSB}, {3, 1, QXB_DQ}, {3, 2, QXB_DQ}, {4, 1, QXB_DM},
+    {6, 1, QXB_DQS}, {6, 2, QXB_DQ},   {8, 1, QXB_CK}, {8, 2, QXB_CKN},
+};
+
+// A QX device whose PHY clock buffer reaches, through one DQS clock line each, the I/O blocks
+// of the pads above (but for the pads in `unrouted`), with I/O clock dividers beside the DQSB
+// pad and the DM pad, and one phase detector.  Package pins: one per DQ or DM pad (all in
+// the x9 group of their DQS pad; pad 2 also in the x18 group), one per CK and CKn pad.
+class QxbDeviceFit
+{
+public:
+    explicit QxbDeviceFit(const std::vector<int>& unrouted = {})
+    {
+        m_env = m_fit.install();
+        DYGR_TEST_DIE_BUILDER die;
+        die.set_grid(10, 10);
+        clkbuf_gid = add_site(die.add_element(QXB_PHY_CLKBUF, 0, 0, 0, next_location()), QXB_PHY_CLKBUF, 0, 0, 0);
+        std::vector<unsigned> lines;
+        for (int pad = 0; pad < static_cast<int>(std::size(qxb_pads)); ++pad)
+        {
+            if (std::find(unrouted.begin(), unrouted.end(), pad) != unrouted.end())
+                continue;
+            const QxbPad& p = qxb_pads[pad];
+            lines.push_back(add_site(die.add_element(QXB_DQS_CLK, p.x, p.y, 0, next_location()), QXB_DQS_CLK, p.x,
+                                     p.y, 0));
+        }
+        die.set_fanouts(clkbuf_gid, lines);
+        for (const QxbPad& p : qxb_pads)
+        {
+            const int io = die.add_block(QXB_IO, p.x, p.y, 0, "io");
+            add_site(static_cast<unsigned>(io), QXB_IO, p.x, p.y, 0);
+            const int pad_block = die.add_block(QXB_IO_PAD, p.x, p.y, 1, "pad");
+            add_site(static_cast<unsigned>(pad_block), QXB_IO_PAD, p.x, p.y, 1);
+            die.set_block_parent(pad_block, io);
+            pad_gids.push_back(pad_block);
+        }
+        for (int pad : {1, 4})
+        {
+            const int clkdiv = die.add_block(QXB_IO_CLKDIV, qxb_pads[pad].x, qxb_pads[pad].y, 2, "clkdiv");
+            add_site(static_cast<unsigned>(clkdiv), QXB_IO_CLKDIV, qxb_pads[pad].x, qxb_pads[pad].y, 2);
+            clkdiv_gids.push_back(clkdiv);
+        }
+        phase_detector_gid = die.add_block(QXB_PHASE_DETECTOR, 9, 9, 0, "pd");
+        add_site(static_cast<unsigned>(phase_detector_gid), QXB_PHASE_DETECTOR, 9, 9, 0);
+        std::string error;
+        DYGR_DIE_INFO* dygr = dygr_test_install_die(die.build(&error));
+        EXPECT_EQ(error, "");
+        dygr->load_data(DYGR_DATA_LOCATIONS | DYGR_DATA_ROUTE | DYGR_DATA_PLACE, nullptr);
+
+        DEV_TEST_DEVICE_BUILDER device;
+        device.create_basic_info(static_cast<DEV_FAMILY_ENUM>(61), static_cast<DEV_DEVICE_ENUM>(1), DEV_PART_GENERIC);
+        device.create_pad_info();
+        device.create_pkg_info(static_cast<DEV_PKG_ENUM>(1));
+        device.create_die_info();
+        for (const auto& [gid, site] : m_sites)
+            device.add_die_site(gid, site.kind, "site",
+                                {{static_cast<DEV_LOCATION_ENUM>(13), site.x},
+                                 {static_cast<DEV_LOCATION_ENUM>(14), site.y},
+                                 {static_cast<DEV_LOCATION_ENUM>(15), site.sub}});
+        for (DEV_ELEMENT_ENUM kind : {QXB_PHY_CLKBUF, QXB_DQS_CLK, QXB_IO, QXB_IO_PAD, QXB_IO_CLKDIV, QXB_PHASE_DETECTOR})
+            device.set_element_desc_int(kind, static_cast<DEV_ELEMENT_DESC_INT_DATA_ENUM>(0), 1);
+        for (int pad = 0; pad < static_cast<int>(std::size(qxb_pads)); ++pad)
+        {
+            const QxbRole role = qxb_pads[pad].role;
+            device.add_pad(pad);
+            device.set_pad_int(pad, DEV_PAD_INT_GLOBAL_ID, pad_gids[static_cast<std::size_t>(pad)]);
+            device.set_pad_bool(pad, DEV_PAD_BOOL_IS_BONDED, true);
+            device.set_pad_string(pad, static_cast<DEV_PAD_STRING_DATA_ENUM>(0), "P" + std::to_string(pad));
+            device.set_pad_bool(pad, DEV_PAD_BOOL_IS_DQS_PAD, role == QXB_DQS);
+            device.set_pad_bool(pad, static_cast<DEV_PAD_BOOL_DATA_ENUM>(27), role == QXB_DQSB);
+            device.set_pad_bool(pad, static_cast<DEV_PAD_BOOL_DATA_ENUM>(25), role == QXB_CK);
+            device.set_pad_bool(pad, static_cast<DEV_PAD_BOOL_DATA_ENUM>(28), role == QXB_CKN);
+            device.set_pad_bool(pad, static_cast<DEV_PAD_BOOL_DATA_ENUM>(36), role == QXB_DQ);
+            device.set_pad_bool(pad, static_cast<DEV_PAD_BOOL_DATA_ENUM>(37), role == QXB_DM);
+            if (role == QXB_DQS)
+                device.set_pad_int(pad, static_cast<DEV_PAD_INT_DATA_ENUM>(14), pad == 0 ? 1 : -1);
+            const int pin = device.add_pin({pad});
+            device.set_pad_int(pad, static_cast<DEV_PAD_INT_DATA_ENUM>(1), pin);
+            if (role == QXB_DQ || role == QXB_DM)
+            {
+                device.set_pin_bool(pin, static_cast<DEV_PIN_BOOL_DATA_ENUM>(0), true);
+                device.set_pin_int(pin, static_cast<DEV_PIN_INT_DATA_ENUM>(5), pad < 5 ? 0 : 5);
+                device.set_pin_int(pin, static_cast<DEV_PIN_INT_DATA_ENUM>(6), pad == 2 ? 0 : -1);
+            }
+            if (role == QXB_CK || role == QXB_CKN)
+                device.set_pin_string(pin, static_cast<DEV_PIN_STRING_DATA_ENUM>(8),
+                                      role == QXB_CK ? "X8_CK_6,X16_CK_6" : "X8_CK#_6");
+        }
+        dev_test_set_dygr_die_info(dygr);
+        dmgr_test_set_current_device(device.build());
+        FITCC_PLACEMENT_DIRECTOR::create_director(m_env);
+        FHULM_QX_DQ_PLACEMENT_UTIL::clear_device_handles();
+    }
+    ~QxbDeviceFit()
+    {
+        FHULM_QX_DQ_PLACEMENT_UTIL::clear_device_handles();
+        FITCC_PLACEMENT_DIRECTOR::destroy_director();
+        dev_test_set_dygr_die_info(nullptr);
+        dygr_test_reset();
+        dmgr_test_set_current_device(nullptr);
+        cfg_test_clear_overrides();
+    }
+
+    FHULM_TEST_FIT& fit() { return m_fit; }
+    FITCC_ENV* env() const { return m_env; }
+
+    unsigned clkbuf_gid = 0;
+    int phase_detector_gid = -1;
+    std::vector<int> pad_gids;     // by pad id
+    std::vector<int> clkdiv_gids;  // beside pad 1, beside pad 4
+
+private:
+    struct QxbSite
+    {
+        DEV_ELEMENT_ENUM kind;
+        int x;
+        int y;
+        int sub;
+    };
+    int next_location() const { return static_cast<int>(m_sites.size()); }
+    unsigned add_site(unsigned gid, DEV_ELEMENT_ENUM kind, int x, int y, int sub)
+    {
+        m_sites[gid] = {kind, x, y, sub};
+        return gid;
+    }
+
+    FHULM_TEST_FIT m_fit{61};
+    FITCC_ENV* m_env = nullptr;
+    std::map<unsigned, QxbSite> m_sites;
+};
+
+std::vector<int> qxb_gids_of(const std::vector<FHULM_QX_IO_BIN*>& bins)
+{
+    std::vector<int> gids;
+    for (const FHULM_QX_IO_BIN* bin : bins)
+        gids.push_back(bin->get_gid());
+    return gids;
+}
+
+// Runs in a folder of its own and reads back what was written there.
+class QxbScratchFolder
+{
+public:
+    QxbScratchFolder()
+    {
+        char pattern[] = "/tmp/fhulm_qx_dq_XXXXXX";
+        m_folder = mkdtemp(pattern);
+        m_previous = getcwd(nullptr, 0);
+        EXPECT_EQ(chdir(m_folder.c_str()), 0);
+    }
+    ~QxbScratchFolder()
+    {
+        EXPECT_EQ(chdir(m_previous), 0);
+        std::free(m_previous);
+        std::system(("rm -rf " + m_folder).c_str());
+    }
+    static bool exists(const char* name) { return access(name, F_OK) == 0; }
+    static std::string read(const char* name)
+    {
+        std::ifstream in(name, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+private:
+    std::string m_folder;
+    char* m_previous = nullptr;
+};
+}  // namespace
+
+TEST(FhulmQxDqBins, GroupsShareTheirPadBinsAndDividersAcrossSizes)
+{
+    QxbDeviceFit device;
+    FHULM_QX_DQ_PLACEMENT_UTIL util(device.env());
+    const std::vector<int>& pad = device.pad_gids;
+    util.build_bins({pad[1]});  // an input pin is fixed at the DQSB pad
+
+    ASSERT_EQ(util.get_edge_groups_bin_vec_size(), 1);
+    FHULM_QX_EDGE_GROUPS_BIN* edge = util.get_edge_groups_bin_vec()[0];
+    EXPECT_EQ(edge->get_phy_clkbuf_bin()->get_gid(), static_cast<int>(device.clkbuf_gid));
+    ASSERT_NE(edge->get_phase_detector_bin(), nullptr);
+    EXPECT_EQ(edge->get_phase_detector_bin()->get_gid(), device.phase_detector_gid);
+    ASSERT_NE(edge->get_ck_ckn_bin(), nullptr);
+    EXPECT_EQ(edge->get_ck_ckn_bin()->get_ck_bin()->get_gid(), pad[7]);
+    EXPECT_EQ(edge->get_ck_ckn_bin()->get_ckn_bin()->get_gid(), pad[8]);
+
+    // Group 1 in both sizes (they share the DQS and DQSB bins), then group 2.
+    const std::vector<FHULM_QX_DQS_GROUP_BIN*>& groups = edge->get_dqs_group_bins();
+    ASSERT_EQ(groups.size(), 3u);
+    FHULM_QX_DQS_GROUP_BIN* x9 = groups[0];
+    FHULM_QX_DQS_GROUP_BIN* x18 = groups[1];
+    FHULM_QX_DQS_GROUP_BIN* other = groups[2];
+    EXPECT_EQ(x9->get_group_size(), 9);
+    EXPECT_EQ(x18->get_group_size(), 18);
+    EXPECT_EQ(x9->get_dqs_bin(), x18->get_dqs_bin());
+    EXPECT_EQ(x9->get_dqsb_bin(), x18->get_dqsb_bin());
+    EXPECT_EQ(x9->get_dqs_bin()->get_gid(), pad[0]);
+    EXPECT_EQ(x9->get_dqs_bin()->get_pin_name(), "Pin_P0");
+    EXPECT_EQ(x9->get_dqsb_bin()->get_gid(), pad[1]);
+    EXPECT_EQ(qxb_gids_of(x9->get_dq_bins()), (std::vector<int>{pad[2], pad[3]}));
+    EXPECT_EQ(qxb_gids_of(x9->get_dm_bins()), std::vector<int>{pad[4]});
+    EXPECT_TRUE(x9->get_dm_bins()[0]->is_dm_pad());
+    EXPECT_EQ(x18->get_dq_bins(), std::vector<FHULM_QX_IO_BIN*>{x9->get_dq_bins()[0]});
+    EXPECT_EQ(other->get_dqs_bin()->get_gid(), pad[5]);
+    EXPECT_EQ(other->get_dqsb_bin(), nullptr);
+    EXPECT_EQ(qxb_gids_of(other->get_dq_bins()), std::vector<int>{pad[6]});
+    EXPECT_EQ(qxb_gids_of(util.get_dqs_bins()), (std::vector<int>{pad[0], pad[5]}));
+    EXPECT_EQ(qxb_gids_of(util.get_dqsb_bins()), std::vector<int>{pad[1]});
+    EXPECT_EQ(util.get_gid_io_bin_map().size(), std::size(qxb_pads));  // one IO bin per pad gid
+    EXPECT_EQ(util.get_phyclk_pad_gids_map()[static_cast<int>(device.clkbuf_gid)].size(), std::size(qxb_pads));
+
+    // The divider beside the DQSB pad serves both sizes; the one beside the DM pad the x9 group.
+    ASSERT_EQ(x9->get_io_clkdiv_bins().size(), 2u);
+    FHULM_QX_IO_CLKDIV_BIN* beside_dqsb = x9->get_io_clkdiv_bins()[0];
+    FHULM_QX_IO_CLKDIV_BIN* beside_dm = x9->get_io_clkdiv_bins()[1];
+    EXPECT_EQ(beside_dqsb->get_gid(), device.clkdiv_gids[0]);
+    EXPECT_TRUE(beside_dqsb->is_adj_to_dqs());
+    EXPECT_TRUE(beside_dqsb->is_fixed_input_at_pad());
+    EXPECT_EQ(beside_dqsb->get_io_bin(), x9->get_dqsb_bin());
+    EXPECT_EQ(beside_dm->get_gid(), device.clkdiv_gids[1]);
+    EXPECT_FALSE(beside_dm->is_adj_to_dqs());
+    EXPECT_FALSE(beside_dm->is_fixed_input_at_pad());
+    EXPECT_EQ(x18->get_io_clkdiv_bins(), std::vector<FHULM_QX_IO_CLKDIV_BIN*>{beside_dqsb});
+    EXPECT_TRUE(other->get_io_clkdiv_bins().empty());
+    EXPECT_EQ(util.get_gid_io_clkdiv_map().size(), 2u);
+}
+
+TEST(FhulmQxDqBins, UnreachablePadsOfAGroupAreTracedThenFatal)
+{
+    // The DQ pad 3 and the CK pad lack their DQS clock lines: the CK pad is no group's and
+    // is not checked; group 2 (no DQSB pad) is checked without one.
+    QxbDeviceFit device({3, 7});
+    FHULM_QX_DQ_PLACEMENT_UTIL util(device.env());
+    EXPECT_FATAL_INTERNAL_ERROR(util.build_bins({}), "!missing_mcf_routing", "FHULM");
+    EXPECT_TRUE(device.fit().has_trace("Error: Missing MCF routing from PHY_CLKBUF to DQ IO X3_Y2_N1"));
+    int missing = 0;
+    for (const std::string& trace : device.fit().traces())
+        missing += trace.rfind("Error: Missing MCF routing", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(missing, 1);  // in the x9 group; the x18 group does not hold pad 3
+}
+
+TEST(FhulmQxDqBins, BinsAndCellsDumpsAndTheirLocationLines)
+{
+    cfg_set_on("fhulm_qx_dq_placement_debug_mode");
+    QxbDeviceFit device;
+    QxbScratchFolder folder;
+    FHULM_QX_DQ_PLACEMENT_UTIL util(device.env());
+    util.dump_bins();
+    util.dump_cells();
+    EXPECT_FALSE(QxbScratchFolder::exists("fhulm_qx_dq_placement_bins_debug.out"));
+    EXPECT_FALSE(QxbScratchFolder::exists("fhulm_qx_dq_placement_cells_debug.out"));
+
+    util.build_bins({});
+    util.dump_bins();
+    const FHULM_QX_EDGE_GROUPS_BIN* edge = util.get_edge_groups_bin_vec()[0];
+    const FHULM_QX_DQS_GROUP_BIN* x18 = edge->get_dqs_group_bins()[1];
+    const FHULM_QX_DQS_GROUP_BIN* other = edge->get_dqs_group_bins()[2];
+    const auto io_line = [](const char* kind, const FHULM_QX_IO_BIN* bin) {
+        return std::string("\t") + kind + "\t[id=" + std::to_string(bin->get_id()) +
+               ", gid=" + std::to_string(bin->get_gid()) + "]\t[" + bin->get_pin_name() + "]\t[" +
+               bin->get_location().get_descriptive_location_string() + "]\n";
+    };
+    const FHULM_QX_IO_CLKDIV_BIN* clkdiv = x18->get_io_clkdiv_bins()[0];
+    const std::string bins_tail =
+        "\tDQS_GROUP[id=" + std::to_string(x18->get_id()) + "]\n" + io_line("DQS_BIN", x18->get_dqs_bin()) +
+        io_line("DQSB_BIN", x18->get_dqsb_bin()) + io_line("DQ_BIN", x18->get_dq_bins()[0]) + "\tIO_CLKDIV_BIN\t[id=" +
+        std::to_string(clkdiv->get_id()) + ", gid=" + std::to_string(clkdiv->get_gid()) + ", adj_to_dqs=true]\t[X2_Y2_N2]\n\n" +
+        "\tDQS_GROUP[id=" + std::to_string(other->get_id()) + "]\n" + io_line("DQS_BIN", other->get_dqs_bin()) +
+        io_line("DQ_BIN", other->get_dq_bins()[0]) + "\n";
+    const std::string bins = QxbScratchFolder::read("fhulm_qx_dq_placement_bins_debug.out");
+    EXPECT_EQ(bins.rfind("-------------------------------------------------\n"
+                         "--            DQS/DQ bin groups       -----------\n"
+                         "-------------------------------------------------\n\n"
+                         "PLL Edge Group[id=" + std::to_string(edge->get_id()) + "]\nPHY_CLKBUF_BIN\t[id=" +
+                             std::to_string(edge->get_phy_clkbuf_bin()->get_id()) + ", gid=" +
+                             std::to_string(device.clkbuf_gid) + "]\t[]\t[X0_Y0_N0]\n",
+                         0),
+              0u)
+        << bins;
+    ASSERT_GE(bins.size(), bins_tail.size());
+    EXPECT_EQ(bins.substr(bins.size() - bins_tail.size()), bins_tail) << bins;
+
+    // Cells: a user-placed buffer, a placer-placed PLL, a DQS pin placed in its bin, a DQ pin
+    // assigned to a region (no location), an unplaced DQ pin with no constraint.
+    FHULM_TEST_FIT& fit = device.fit();
+    CDB_ATOM_NODE* clkbuf = fit.add_atom(CDB_ATOM_QUILLSTOKE_PHY_CLKBUF_ENUM, "buf%d");
+    CDB_ATOM_NODE* pll = fit.add_atom(CDB_ATOM_HULM_PLL_ENUM, "pll");
+    CDB_ATOM_NODE* dqs = fit.add_atom(CDB_ATOM_HULM_IO_PAD_ENUM, "dqs");
+    CDB_ATOM_NODE* dq_region = fit.add_atom(CDB_ATOM_HULM_IO_PAD_ENUM, "dq_region");
+    FITCC_DESIGN* design = device.env()->get_design();
+    design->set_atom_location_constraint(
+        clkbuf->get_id(), FMAIN_LOCATION_CONSTRAINT(FMAIN_LOCKED_CONSTRAINT(0, 0, 0), FMAIN_CONSTRAINT_SOURCE(0x2000)));
+    design->set_atom_location_constraint(
+        dq_region->get_id(),
+        FMAIN_LOCATION_CONSTRAINT(FMAIN_LOCKED_CONSTRAINT::make_region(1, 1, 4, 4), FMAIN_CONSTRAINT_SOURCE(0x2000)));
+    // The PLL's constraint reaches the director as its current one.
+    design->set_atom_location_constraint(
+        pll->get_id(), FMAIN_LOCATION_CONSTRAINT(FMAIN_LOCKED_CONSTRAINT(5, 6, 3), FMAIN_CONSTRAINT_SOURCE(0x400)));
+    FITCC_PLACEMENT_DIRECTOR::destroy_director();
+    FITCC_PLACEMENT_DIRECTOR::create_director(device.env());
+    FHULM_QX_DQ_PLACEMENT_UTIL::clear_device_handles();
+
+    auto* clkbuf_cell = util.make<FHULM_QX_PHY_CLKBUF_CELL>(clkbuf, pll, true);
+    auto* edge_cell = util.make<FHULM_QX_EDGE_GROUPS_CELL>(&util, clkbuf_cell);
+    auto* group = util.make<FHULM_QX_DQS_GROUP_CELL>(&util, 9);
+    FHULM_QX_IO_CELL* dqs_cell = group->create_dqs_cell(dqs, 9, false);
+    dqs_cell->set_placed_bin(x18->get_dqs_bin());
+    FHULM_QX_IO_CELL* region_cell = group->add_dq_cell(dq_region, 9, true);
+    FHULM_QX_IO_CELL* dm_cell = group->add_dm_cell(fit.add_atom(CDB_ATOM_HULM_IO_PAD_ENUM, "dm"), 9, false);
+    (void)dm_cell;  // DM pins are not dumped
+    edge_cell->add_dqs_group_cell(group);
+    util.get_edge_groups_cell_vec().push_back(edge_cell);
+    util.dump_cells();
+
+    const auto cell_lines = [](const char* kind, const FHULM_QX_IO_CELL* cell, const std::string& placed) {
+        return std::string("\t") + kind + "[id=" + std::to_string(cell->get_id()) + "], Atom[id=" +
+               std::to_string(cell->get_atom()->get_id()) + "]:" + cell->get_atom()->get_string_hpath() +
+               "\n\t   loc=(" + placed + ")\n\n";
+    };
+    const std::string expected_cells =
+        "-------------------------------------------------\n"
+        "--            DQS/DQ cell groups      -----------\n"
+        "-------------------------------------------------\n\n"
+        "PLL Edge Group[id=" + std::to_string(edge_cell->get_id()) + "]\n" +
+        "PHY_CLKBUF_CELL[id=" + std::to_string(clkbuf_cell->get_id()) + "],\tAtom[id=" +
+        std::to_string(clkbuf->get_id()) + "]:buf%d\n" + " loc=(0,0,0) <USER_ASSIGNMENT>\n" +
+        "                       \tPLL Atom[id=" + std::to_string(pll->get_id()) + "]:pll\n" +
+        " loc=(5,6,3) <AUTO_PLACEMENT>\n" + "\tDQS_GROUP[id=" + std::to_string(group->get_id()) + "]\n" +
+        cell_lines("DQS_CELL", dqs_cell, "Pin_P0") + cell_lines("DQ_CELL", region_cell, "");
+    EXPECT_EQ(QxbScratchFolder::read("fhulm_qx_dq_placement_cells_debug.out"), expected_cells);
+
+    // The location line of an atom without any constraint, and of a region assignment.
+    std::string line;
+    util.dump_location(line, dqs->get_id(), 0x2000, 0x20000000);
+    util.dump_location(line, dq_region->get_id(), 0x2000, 0x20000000);
+    EXPECT_EQ(line, " loc=(,,)\n\n");
+}
+
+TEST(FhulmQxDqBins, GeneralDebugOutputGoesToTheFileOrTheValueStore)
+{
+    QxbDeviceFit device;
+    QxbScratchFolder folder;
+    FHULM_QX_DQ_PLACEMENT_UTIL util(device.env());
+    util.build_bins({});
+    const FHULM_QX_EDGE_GROUPS_BIN* edge_bin = util.get_edge_groups_bin_vec()[0];
+    const FHULM_QX_DQS_GROUP_BIN* x9 = edge_bin->get_dqs_group_bins()[0];
+    FHULM_TEST_FIT& fit = device.fit();
+
+    // Two edge groups: the first with a group (DQSB, a DM pin) and a divider, the second with
+    // a group of a DQS and a DQ pin only; both placed.
+    const auto pin = [&](FHULM_QX_IO_CELL* cell, FHULM_QX_IO_BIN* bin) { cell->set_placed_bin(bin); };
+    auto* buf_a = util.make<FHULM_QX_PHY_CLKBUF_CELL>(fit.add_atom(CDB_ATOM_QUILLSTOKE_PHY_CLKBUF_ENUM, "buf_a"),
+                                                      nullptr, false);
+    buf_a->set_placed_bin(edge_bin->get_phy_clkbuf_bin());
+    auto* edge_a = util.make<FHULM_QX_EDGE_GROUPS_CELL>(&util, buf_a);
+    auto* group_a = util.make<FHULM_QX_DQS_GROUP_CELL>(&util, 9);
+    pin(group_a->create_dqs_cell(fit.add_atom(CDB_ATOM_HULM_IO_PAD_ENUM, "dqs_a%s"), 9, false), x9->get_dqs_bin());
+    pin(group_a->create_dqsb_cell(fit.add_atom(CDB_ATOM_HULM_IO_PAD_ENUM, "dqsb_a"), 9, false), x9->get_dqsb_bin());
+    pin(group_a->add_dm_cell(fit.add_atom(CDB_ATOM_HULM_IO_PAD_ENUM, "dm_a"), 9, false), x9->get_dm_bins()[0]);
+    auto* div = util.make<FHULM_QX_IO_CLKDIV_CELL>(fit.add_atom(CDB_ATOM_QUILLSTOKE_IO_CLOCK_DIVIDER_ENUM, "div"), true,
+                                                   false, group_a);
+    div->set_placed_bin(x9->get_io_clkdiv_bins()[0]);
+    group_a->add_io_clkdiv_cell(div);
+    edge_a->add_dqs_group_cell(group_a);
+    auto* buf_b = util.make<FHULM_QX_PHY_CLKBUF_CELL>(fit.add_atom(CDB_ATOM_QUILLSTOKE_PHY_CLKBUF_ENUM, "buf_b"),
+                                                      nullptr, false);
+    buf_b->set_placed_bin(edge_bin->get_phy_clkbuf_bin());
+    auto* edge_b = util.make<FHULM_QX_EDGE_GROUPS_CELL>(&util, buf_b);
+    auto* group_b = util.make<FHULM_QX_DQS_GROUP_CELL>(&util, 9);
+    const FHULM_QX_DQS_GROUP_BIN* other = edge_bin->get_dqs_group_bins()[2];
+    pin(group_b->create_dqs_cell(fit.add_atom(CDB_ATOM_HULM_IO_PAD_ENUM, "dqs_b"), 9, false), other->get_dqs_bin());
+    pin(group_b->add_dq_cell(fit.add_atom(CDB_ATOM_HULM_IO_PAD_ENUM, "dq_b"), 9, false), other->get_dq_bins()[0]);
+    edge_b->add_dqs_group_cell(group_b);
+    util.get_edge_groups_cell_vec() = {edge_a, edge_b};
+
+    const std::string expected =
+        "\nPHYCLK (buf_a) [location (X0_Y0_N0)]\n"
+        "DQS Group (0)\n=================\n"
+        "IO_CLOCK_DIVIDER (div) [location (X2_Y2_N2)]\n"
+        "DQS Pin (dqs_a%s) [PAD_ID = 0 , PIN_NAME = P0 , PAD_IC_DESIGN_NAME =  , LOCATION = X2_Y1_N1]\n"
+        "DQSB Pin (dqsb_a) [PAD_ID = 1 , PIN_NAME = P1 , PAD_IC_DESIGN_NAME =  , LOCATION = X2_Y2_N1]\n"
+        "DM Pin (dm_a) [PAD_ID = 4 , PIN_NAME = P4 , PAD_IC_DESIGN_NAME =  , LOCATION = X4_Y1_N1]\n"
+        "\nPHYCLK (buf_b) [location (X0_Y0_N0)]\n"
+        "DQS Group (0)\n=================\n"
+        "DQS Pin (dqs_b) [PAD_ID = 5 , PIN_NAME = P5 , PAD_IC_DESIGN_NAME =  , LOCATION = X6_Y1_N1]\n"
+        "DQ Pin (dq_b) [PAD_ID = 6 , PIN_NAME = P6 , PAD_IC_DESIGN_NAME =  , LOCATION = X6_Y2_N1]\n";
+
+    // Switched off: nothing at all.
+    util.generate_debug_output();
+    EXPECT_FALSE(QxbScratchFolder::exists("fhulm_qx_dq_placement_debug.txt"));
+
+    // To the file, also in regression mode with another test value; then to the value store.
+    cfg_set_on("fhulm_qx_generate_debug_output");
+    tst_set_regtest_mode(true);
+    tst_set_value("General Section", "FHULM_QX_DQ_PLACEMENT_OP", "on");
+    util.generate_debug_output();
+    EXPECT_EQ(QxbScratchFolder::read("fhulm_qx_dq_placement_debug.txt"), expected);
+    ASSERT_FALSE(fit.traces().empty());
+    EXPECT_EQ(fit.traces().back() + "\n", expected);  // the trace keeps no final line end
+    unlink("fhulm_qx_dq_placement_debug.txt");
+    tst_set_value("General Section", "FHULM_QX_DQ_PLACEMENT_OP", "ON");
+    util.generate_debug_output();
+    EXPECT_FALSE(QxbScratchFolder::exists("fhulm_qx_dq_placement_debug.txt"));
+    std::string stored;
+    EXPECT_TRUE(tst_get_value("General Section", "FHULM_QX_DQ_PLACEMENT_OP", stored));
+    EXPECT_EQ(stored, expected);
+    tst_set_regtest_mode(false);
+}
