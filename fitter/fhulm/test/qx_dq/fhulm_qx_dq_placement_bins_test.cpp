@@ -12,6 +12,7 @@
 
 #include "cdb_atom_netlist.h"
 #include "cfg_test.h"
+#include "dev_part_manager.h"
 #include "dev_test.h"
 #include "dmgr_test.h"
 #include "dygr_test.h"
@@ -56,11 +57,22 @@ const QxbPad qxb_pads[] = {
 // of the pads above (but for the pads in `unrouted`), with I/O clock dividers beside the DQSB
 // pad and the DM pad, and one phase detector.  Package pins: one per DQ or DM pad (all in
 // the x9 group of their DQS pad; pad 2 also in the x18 group), one per CK and CKn pad.
+struct QxbOptions
+{
+    std::vector<int> unrouted;  // pads without a DQS clock line
+    int part = DEV_PART_GENERIC;
+    int migration_part = DEV_PART_GENERIC;  // a migration target when not generic
+    bool phy_clkbuf_block = false;          // the placement grid lists the buffer's block
+    int kept_pad = -1;                      // its package pin is kept from memory use
+    int unbonded_pad = -1;
+};
+
 class QxbDeviceFit
 {
 public:
-    explicit QxbDeviceFit(const std::vector<int>& unrouted = {})
+    explicit QxbDeviceFit(const QxbOptions& options = {})
     {
+        const std::vector<int>& unrouted = options.unrouted;
         m_env = m_fit.install();
         DYGR_TEST_DIE_BUILDER die;
         die.set_grid(10, 10);
@@ -90,6 +102,8 @@ public:
             add_site(static_cast<unsigned>(clkdiv), QXB_IO_CLKDIV, qxb_pads[pad].x, qxb_pads[pad].y, 2);
             clkdiv_gids.push_back(clkdiv);
         }
+        if (options.phy_clkbuf_block)
+            add_site(static_cast<unsigned>(die.add_block(QXB_PHY_CLKBUF, 0, 9, 0, "phy_clkbuf")), QXB_PHY_CLKBUF, 0, 9, 0);
         phase_detector_gid = die.add_block(QXB_PHASE_DETECTOR, 9, 9, 0, "pd");
         add_site(static_cast<unsigned>(phase_detector_gid), QXB_PHASE_DETECTOR, 9, 9, 0);
         std::string error;
@@ -98,7 +112,15 @@ public:
         dygr->load_data(DYGR_DATA_LOCATIONS | DYGR_DATA_ROUTE | DYGR_DATA_PLACE, nullptr);
 
         DEV_TEST_DEVICE_BUILDER device;
-        device.create_basic_info(static_cast<DEV_FAMILY_ENUM>(61), static_cast<DEV_DEVICE_ENUM>(1), DEV_PART_GENERIC);
+        device.create_basic_info(static_cast<DEV_FAMILY_ENUM>(61),
+                                 options.part == DEV_PART_GENERIC ? static_cast<DEV_DEVICE_ENUM>(1)
+                                                                  : DEV_PART_MANAGER::get_device_of(options.part),
+                                 options.part);
+        if (options.migration_part != DEV_PART_GENERIC)
+        {
+            device.create_migration_info();
+            device.add_migratable_part(options.migration_part);
+        }
         device.create_pad_info();
         device.create_pkg_info(static_cast<DEV_PKG_ENUM>(1));
         device.create_die_info();
@@ -114,7 +136,7 @@ public:
             const QxbRole role = qxb_pads[pad].role;
             device.add_pad(pad);
             device.set_pad_int(pad, DEV_PAD_INT_GLOBAL_ID, pad_gids[static_cast<std::size_t>(pad)]);
-            device.set_pad_bool(pad, DEV_PAD_BOOL_IS_BONDED, true);
+            device.set_pad_bool(pad, DEV_PAD_BOOL_IS_BONDED, pad != options.unbonded_pad);
             device.set_pad_string(pad, static_cast<DEV_PAD_STRING_DATA_ENUM>(0), "P" + std::to_string(pad));
             device.set_pad_bool(pad, DEV_PAD_BOOL_IS_DQS_PAD, role == QXB_DQS);
             device.set_pad_bool(pad, static_cast<DEV_PAD_BOOL_DATA_ENUM>(27), role == QXB_DQSB);
@@ -126,6 +148,7 @@ public:
                 device.set_pad_int(pad, static_cast<DEV_PAD_INT_DATA_ENUM>(14), pad == 0 ? 1 : -1);
             const int pin = device.add_pin({pad});
             device.set_pad_int(pad, static_cast<DEV_PAD_INT_DATA_ENUM>(1), pin);
+            device.set_pin_bool(pin, static_cast<DEV_PIN_BOOL_DATA_ENUM>(1), pad == options.kept_pad);
             if (role == QXB_DQ || role == QXB_DM)
             {
                 device.set_pin_bool(pin, static_cast<DEV_PIN_BOOL_DATA_ENUM>(0), true);
@@ -178,6 +201,20 @@ private:
     FITCC_ENV* m_env = nullptr;
     std::map<unsigned, QxbSite> m_sites;
 };
+
+// Two catalogue parts (generic when the catalogue has fewer).
+std::vector<int> qxb_catalogue_parts()
+{
+    std::vector<int> parts;
+    std::vector<int> found;
+    if (DEV_PART_MANAGER::filter_part_list("ANY", "ANY", "ANY", "ANY", false, false, found))
+        for (int part : found)
+            if (part != DEV_PART_GENERIC && static_cast<int>(DEV_PART_MANAGER::get_device_of(part)) >= 0 &&
+                parts.size() < 2)
+                parts.push_back(part);
+    parts.resize(2, DEV_PART_GENERIC);
+    return parts;
+}
 
 std::vector<int> qxb_gids_of(const std::vector<FHULM_QX_IO_BIN*>& bins)
 {
@@ -280,7 +317,7 @@ TEST(FhulmQxDqBins, UnreachablePadsOfAGroupAreTracedThenFatal)
 {
     // The DQ pad 3 and the CK pad lack their DQS clock lines: the CK pad is no group's and
     // is not checked; group 2 (no DQSB pad) is checked without one.
-    QxbDeviceFit device({3, 7});
+    QxbDeviceFit device(QxbOptions{{3, 7}});
     FHULM_QX_DQ_PLACEMENT_UTIL util(device.env());
     EXPECT_FATAL_INTERNAL_ERROR(util.build_bins({}), "!missing_mcf_routing", "FHULM");
     EXPECT_TRUE(device.fit().has_trace("Error: Missing MCF routing from PHY_CLKBUF to DQ IO X3_Y2_N1"));
@@ -456,4 +493,67 @@ TEST(FhulmQxDqBins, GeneralDebugOutputGoesToTheFileOrTheValueStore)
     EXPECT_TRUE(tst_get_value("General Section", "FHULM_QX_DQ_PLACEMENT_OP", stored));
     EXPECT_EQ(stored, expected);
     tst_set_regtest_mode(false);
+}
+
+TEST(FhulmQxDqBins, UsablePadsOnly)
+{
+    const struct
+    {
+        const char* name;
+        int kept_pad;
+        int unbonded_pad;
+        bool ignore_flag;
+        std::size_t other_dq_bins;  // of group 2, whose only DQ pad is pad 6
+    } cases[] = {
+        {"all_usable", -1, -1, false, 1},
+        {"kept_from_memory", 6, -1, false, 0},
+        {"kept_but_ignored", 6, -1, true, 1},
+        {"unbonded_even_when_ignored", -1, 6, true, 0},
+    };
+    for (const auto& c : cases)
+    {
+        if (c.ignore_flag)
+            cfg_set_on("fhulm_qx_dqs_ignore_ddr_migratable_flag");
+        QxbOptions options;
+        options.kept_pad = c.kept_pad;
+        options.unbonded_pad = c.unbonded_pad;
+        QxbDeviceFit device(options);
+        FHULM_QX_DQ_PLACEMENT_UTIL util(device.env());
+        util.build_bins({});
+        ASSERT_EQ(util.get_edge_groups_bin_vec_size(), 1) << c.name;
+        EXPECT_EQ(util.get_edge_groups_bin_vec()[0]->get_dqs_group_bins()[2]->get_dq_bins().size(), c.other_dq_bins)
+            << c.name;
+    }
+}
+
+TEST(FhulmQxDqBins, ADeviceForTheInterfaceMustOfferAnEdgeGroupUnlessAMigrationTargetCannot)
+{
+    const std::vector<int> parts = qxb_catalogue_parts();
+    ASSERT_NE(parts[1], DEV_PART_GENERIC);
+    dev_test_rename_part(parts[0], "8QV16F35C2");
+    dev_test_rename_part(parts[1], "8QX16F35C2");
+    const std::vector<int> no_routing{0, 1, 2, 3, 4, 5, 6, 7, 8};
+    {
+        // Without the buffer's block the device does not support the interface.
+        QxbDeviceFit device(QxbOptions{no_routing, parts[0]});
+        EXPECT_FALSE(FHULM_QX_DQ_PLACEMENT_UTIL::device_supports_memory_interface());
+        FHULM_QX_DQ_PLACEMENT_UTIL util(device.env());
+        util.build_bins({});
+        EXPECT_EQ(util.get_edge_groups_bin_vec_size(), 0);
+    }
+    {
+        QxbDeviceFit device(QxbOptions{no_routing, parts[0], DEV_PART_GENERIC, true});
+        EXPECT_TRUE(FHULM_QX_DQ_PLACEMENT_UTIL::device_supports_memory_interface());
+        EXPECT_FALSE(FHULM_QX_DQ_PLACEMENT_UTIL::has_migration_target_without_dq_groups());
+        FHULM_QX_DQ_PLACEMENT_UTIL util(device.env());
+        EXPECT_FATAL_INTERNAL_ERROR(util.build_bins({}), "this->get_edge_groups_bin_vec_size() > 0", "FHULM");
+    }
+    {
+        QxbDeviceFit device(QxbOptions{no_routing, parts[0], parts[1], true});
+        EXPECT_TRUE(FHULM_QX_DQ_PLACEMENT_UTIL::has_migration_target_without_dq_groups());
+        FHULM_QX_DQ_PLACEMENT_UTIL util(device.env());
+        util.build_bins({});
+        EXPECT_EQ(util.get_edge_groups_bin_vec_size(), 0);
+    }
+    dev_test_clear_part_renames();
 }
