@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "fitcc_placement_director.h"
 #include "fmain_constraint.h"
 
 class CDB_ATOM_NODE;
@@ -48,6 +49,8 @@ struct FHULM_QX_ATOM_ID_LESS
 };
 template <typename VALUE>
 using FHULM_QX_ATOM_MAP = std::map<CDB_ATOM_NODE*, VALUE, FHULM_QX_ATOM_ID_LESS>;
+// DQS pad -> its (DQ pad, DQ group value) pairs, in assignment order.
+using FHULM_QX_DQ_GROUP_MAP = FHULM_QX_ATOM_MAP<std::vector<std::pair<CDB_ATOM_NODE*, int>>>;
 
 // What the netlist asks of the memory-pin placement: the I/O atoms, the clocking atoms and
 // the user's DQ group, DM pin and memory clock assignments.
@@ -58,8 +61,7 @@ struct FHULM_QX_DQ_NETLIST_SURVEY
     std::vector<CDB_ATOM_NODE*> io_clkdivs;
     std::vector<CDB_ATOM_NODE*> phy_clkbufs;
     std::vector<CDB_ATOM_NODE*> phase_detectors;
-    // DQS pad -> its (DQ pad, DQ group value) pairs, in assignment order.
-    FHULM_QX_ATOM_MAP<std::vector<std::pair<CDB_ATOM_NODE*, int>>> dq_group_map;
+    FHULM_QX_DQ_GROUP_MAP dq_group_map;
     std::vector<CDB_ATOM_NODE*> dm_pads;
     FHULM_QX_ATOM_MAP<std::vector<CDB_ATOM_NODE*>> ck_ckn_map;  // CK pad -> CKn pads
     FHULM_QX_ATOM_MAP<std::vector<CDB_ATOM_NODE*>> dqsb_map;    // DQS pad -> DQSB pads
@@ -456,6 +458,31 @@ public:
     bool allows_orphan_io_clock_divider() const { return m_allow_orphan_io_clock_divider; }
     bool allows_standalone_phy_clkbuf() const { return m_allow_standalone_phy_clkbuf; }
 
+    // The checks of the user's DQ group and DM pin assignments, each reported through a check
+    // group of its own (its messages wrapped under the placement's error, or its warning).
+    bool check_dm_pins_in_dq_groups(const std::vector<CDB_ATOM_NODE*>& dm_pads,
+                                    const FHULM_QX_DQ_GROUP_MAP& dq_group_map) const;
+    bool check_io_clock_divider_without_dq_group(const std::vector<CDB_ATOM_NODE*>& io_clkdivs) const;
+    bool check_dq_group_assignments(const FHULM_QX_DQ_GROUP_MAP& dq_group_map) const;
+    bool check_phy_clkbuf_exists(const std::vector<CDB_ATOM_NODE*>& phy_clkbufs) const;
+    // The group checks; they add their messages to the caller's messenger.
+    bool check_duplicate_dq_group_assignments(const FHULM_QX_DQ_GROUP_MAP& dq_group_map, FITCC_MSGR* msgr) const;
+    bool check_dq_group_values(const FHULM_QX_DQ_GROUP_MAP& dq_group_map, FITCC_MSGR* msgr) const;
+    bool check_common_dq_group_value(const FHULM_QX_DQ_GROUP_MAP& dq_group_map, FITCC_MSGR* msgr) const;
+    bool check_dq_group_bus_width(const FHULM_QX_DQ_GROUP_MAP& dq_group_map, FITCC_MSGR* msgr) const;
+    bool check_supported_io_standards(const FHULM_QX_DQ_GROUP_MAP& dq_group_map, FITCC_MSGR* msgr) const;
+    bool check_matching_io_standards(const FHULM_QX_DQ_GROUP_MAP& dq_group_map, FITCC_MSGR* msgr) const;
+    // False on an error; a warning only clears `all_pins_connected`.
+    bool check_dq_group_ddio_connections(const FHULM_QX_DQ_GROUP_MAP& dq_group_map, bool* all_pins_connected,
+                                         FITCC_MSGR* msgr) const;
+    bool check_single_io_clock_divider_per_group(const FHULM_QX_DQ_GROUP_MAP& dq_group_map, FITCC_MSGR* msgr) const;
+
+    // The checks of the built model against the device (before placement).
+    bool run_legality_checks() const;
+    bool check_memory_interface_supported(FITCC_MSGR* msgr) const;
+    bool check_device_supports_dq_groups(FITCC_MSGR* msgr) const;
+    bool check_dq_group_locations(FITCC_MSGR* msgr) const;
+
 private:
     FHULM_QX_DQ_PLACEMENT_UTIL* m_util;
     bool m_disable_checks;
@@ -607,6 +634,12 @@ public:
     void dump_netlist(const char* suffix) const;
     void generate_debug_output() const;
     static void set_test_value(const char* key, const std::string& value);
+    // The I/O standard of a pad (DEV_IO_STANDARD_ENUM).
+    static int get_io_standard(const CDB_ATOM_NODE* io_pad);
+
+    // The model of the design: the survey, the assignment checks, then the cells and bins; the
+    // trees are dumped in debug mode whatever the result.
+    bool build_model();
 
 private:
     // DQS pad gid -> the DQS group bins of that pad (size 9 and 18), in creation order.
@@ -644,4 +677,72 @@ private:
     bool m_enable_test_mode_placement;
     bool m_dump_netlist;
     std::vector<std::unique_ptr<FHULM_QX_DQ_MODEL_ITEM>> m_items;  // every bin and cell, owned
+};
+
+// ------------------------------------------------------------------------------ manager and op
+
+// The placement search of the model.
+class FHULM_QX_DQ_PLACER
+{
+public:
+    FHULM_QX_DQ_PLACER(FITCC_ENV* env, FHULM_QX_DQ_PLACEMENT_UTIL* util);
+
+    bool is_placement_disabled() const { return m_disable_placement; }
+    bool placement_op();
+
+private:
+    FITCC_ENV* m_env;
+    FHULM_QX_DQ_PLACEMENT_UTIL* m_util;
+    bool m_disable_placement;
+};
+
+// The op owns the model and the placer.
+class FHULM_QX_DQ_PLACEMENT_OP
+{
+public:
+    explicit FHULM_QX_DQ_PLACEMENT_OP(FITCC_ENV* env);
+
+    FHULM_QX_DQ_PLACEMENT_UTIL* get_util() const { return m_util.get(); }
+    FHULM_QX_DQ_PLACER* get_placer() const { return m_placer.get(); }
+    // The netlist dump, the model and the checks of the model against the device.
+    bool prepare();
+    bool placement_op();
+    bool post_placement_op();
+    // Whether the pin may take the proposed location (the director's question).
+    bool check_pin_location(CDB_ATOM_NODE* atom, const FMAIN_LOCATION_CONSTRAINT* constraint,
+                            FITCC_FAIL_REASON_ENUM* fail_reason, FITCC_MSGR* msgr);
+
+private:
+    FITCC_ENV* m_env;
+    std::unique_ptr<FHULM_QX_DQ_PLACEMENT_UTIL> m_util;
+    std::unique_ptr<FHULM_QX_DQ_PLACER> m_placer;
+};
+
+// The placement manager of the QX memory pins: one per compile, answering the director's
+// location questions through its op.  Destroying it frees the op with its model.
+class FHULM_QX_DQ_PLACEMENT_MANAGER : public FITCC_PLACEMENT_MANAGER
+{
+public:
+    // The manager of the compile, made (with its op) on the first call.
+    static FHULM_QX_DQ_PLACEMENT_MANAGER* create(FITCC_ENV* env);
+    static void destroy();
+    static FHULM_QX_DQ_PLACEMENT_MANAGER* get_manager();
+    static FHULM_QX_DQ_PLACEMENT_OP* create_dqs_op(FITCC_ENV* env);
+
+    FHULM_QX_DQ_PLACEMENT_OP* get_op() const { return m_dqs_op.get(); }
+
+    bool is_legal_location(int atom_id, const FMAIN_LOCATION_CONSTRAINT* constraint,
+                           FITCC_FAIL_REASON_ENUM* fail_reason, FITCC_MSGR* msgr) override;
+    bool is_legal_new_atom(int atom_id, FITCC_FAIL_REASON_ENUM* fail_reason, FITCC_MSGR* msgr) override;
+    bool are_refreshed_constraints_legal(FITCC_MSGR* msgr) override;
+    void location_constraint_added(int atom_id, const FMAIN_LOCATION_CONSTRAINT* constraint) override;
+    void snapshot_restored() override;
+    bool may_apply_constraints_permanently() override;
+
+private:
+    explicit FHULM_QX_DQ_PLACEMENT_MANAGER(FITCC_ENV* env);
+    ~FHULM_QX_DQ_PLACEMENT_MANAGER() override;
+
+    FITCC_ENV* m_env;
+    std::unique_ptr<FHULM_QX_DQ_PLACEMENT_OP> m_dqs_op;
 };
