@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "acf_test.h"
 #include "cfg_test.h"
 #include "cga_interface.h"
 #include "cut_atom_io.h"
@@ -305,5 +306,61 @@ TEST(FhulmQxDqChecks, CheckGroupsWrapFailuresAndWarningsAndDropPasses)
         ASSERT_EQ(posted.size(), 2u) << c.name;
         EXPECT_TRUE(qxk_ends_with(posted[0], "FHULM_DQ_PLACEMENT_OP_ERROR")) << c.name;
         EXPECT_TRUE(qxk_ends_with(posted[1], c.sub)) << c.name << " " << posted[1];
+    }
+}
+
+TEST(FhulmQxDqManager, OneManagerPerCompileAndTheModelBehindTheChecks)
+{
+    QxkCheckFit qx;
+    FITCC_ENV* env = FITCC_ENV::get_env();
+    FHULM_QX_DQ_PLACEMENT_MANAGER* manager = FHULM_QX_DQ_PLACEMENT_MANAGER::create(env);
+    ASSERT_NE(manager, nullptr);
+    FHULM_QX_DQ_PLACEMENT_OP* op = manager->get_op();
+    EXPECT_EQ(FHULM_QX_DQ_PLACEMENT_MANAGER::create(env), manager);
+    EXPECT_EQ(manager->get_op(), op);
+    // Not a pin: legal without asking the model.
+    EXPECT_TRUE(manager->is_legal_location(qx.clkbuf->get_id(), nullptr, nullptr, nullptr));
+    FHULM_QX_DQ_PLACEMENT_MANAGER::destroy();
+    EXPECT_EQ(FHULM_QX_DQ_PLACEMENT_MANAGER::get_manager(), nullptr);
+    FHULM_QX_DQ_PLACEMENT_MANAGER::destroy();  // none left: nothing happens
+}
+
+TEST(FhulmQxDqManager, BuildModelRunsTheChecksItsDesignNeeds)
+{
+    {
+        // PHY clock buffer, phase detector and a divider, no DQ group: only the divider check,
+        // which fails; in debug mode the empty trees give no dump files.
+        cfg_set_on("fhulm_qx_dq_placement_debug_mode");
+        QxkCheckFit qx;
+        qx.fit().add_atom(CDB_ATOM_QUILLSTOKE_PHASE_DETECTOR_ENUM, "pd");
+        qx.fit().add_atom(CDB_ATOM_QUILLSTOKE_IO_CLOCK_DIVIDER_ENUM, "div");
+        FHULM_QX_DQ_PLACEMENT_UTIL util(FITCC_ENV::get_env());
+        msg_test_clear_messages();
+        EXPECT_FALSE(util.build_model());
+        const std::vector<std::string> posted = qxk_posted();
+        ASSERT_EQ(posted.size(), 2u);
+        EXPECT_TRUE(qxk_ends_with(posted[1], "FHULM_MISSING_DQ_GROUP_ASSIGNMENT")) << posted[1];
+        EXPECT_TRUE(util.get_edge_groups_cell_vec().empty());
+    }
+    {
+        // The design passes the checks but forms no cell tree (an input-only DQS pin): the
+        // build fails and says so.
+        QxkCheckFit qx;
+        CDB_ATOM_NODE* dqs = qx.pin("dqs");
+        qx.ddio_in(dqs, qx.clkbuf);
+        CDB_ATOM_NODE* dq = qx.pin("dq");
+        qx.ddio_in(dq, qx.clkbuf);
+        acf_test_reset();
+        acf_test_set_project_open(true);
+        acf_test_add_assignment_from(949, "dqs", "dq", "9");
+        FHULM_QX_DQ_PLACEMENT_UTIL util(FITCC_ENV::get_env());
+        msg_test_clear_messages();
+        EXPECT_FALSE(util.build_model());
+        const std::vector<std::string> posted = qxk_posted();
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_TRUE(qxk_ends_with(posted[0], "FHULM_DQ_PLACEMENT_OP_ERROR")) << posted[0];
+        EXPECT_TRUE(qx.fit().has_trace(
+            "Error: DQS pin dqs is not driven by a DDIO output register clocked by a PHY clock buffer"));
+        acf_test_reset();
     }
 }
