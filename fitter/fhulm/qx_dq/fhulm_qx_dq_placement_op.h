@@ -482,6 +482,11 @@ public:
     bool check_memory_interface_supported(FITCC_MSGR* msgr) const;
     bool check_device_supports_dq_groups(FITCC_MSGR* msgr) const;
     bool check_dq_group_locations(FITCC_MSGR* msgr) const;
+    bool check_dqs_pin_locations(const std::vector<FHULM_QX_DQS_GROUP_CELL*>& cells, FITCC_MSGR* msgr) const;
+    bool check_dq_pin_locations(const std::vector<FHULM_QX_DQS_GROUP_CELL*>& cells, FITCC_MSGR* msgr) const;
+    bool check_dqsn_pin_locations(const std::vector<FHULM_QX_DQS_GROUP_CELL*>& cells, FITCC_MSGR* msgr) const;
+    bool check_io_clock_dividers(FITCC_MSGR* msgr) const;
+    bool check_phy_clkbufs_have_dq_groups(FITCC_MSGR* msgr) const;
 
 private:
     FHULM_QX_DQ_PLACEMENT_UTIL* m_util;

@@ -522,15 +522,3 @@ bool FHULM_QX_DQ_PLACEMENT_CHECKER::check_memory_interface_supported(FITCC_MSGR*
     msgr->add_msg(FHULM_MEMORY_INTERFACE_NOT_SUPPORTED_ON_DEVICE(name == nullptr ? "" : name));
     return false;
 }
-
-bool FHULM_QX_DQ_PLACEMENT_CHECKER::check_device_supports_dq_groups(FITCC_MSGR*) const
-{
-    FHULM_INTERNAL_ERROR("not available: FHULM_QX_DQ_PLACEMENT_CHECKER::check_device_supports_dq_groups");
-    return false;
-}
-
-bool FHULM_QX_DQ_PLACEMENT_CHECKER::check_dq_group_locations(FITCC_MSGR*) const
-{
-    FHULM_INTERNAL_ERROR("not available: FHULM_QX_DQ_PLACEMENT_CHECKER::check_dq_group_locations");
-    return false;
-}
