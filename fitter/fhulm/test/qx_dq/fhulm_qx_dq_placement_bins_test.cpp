@@ -557,3 +557,169 @@ TEST(FhulmQxDqBins, ADeviceForTheInterfaceMustOfferAnEdgeGroupUnlessAMigrationTa
     }
     dev_test_clear_part_renames();
 }
+
+namespace
+{
+// A design over QxbDeviceFit: DQS groups of pins, some of them located by the user at a pad of
+// the device, in one edge group.
+class QxbDesign
+{
+public:
+    explicit QxbDesign(QxbDeviceFit& device) : m_device(device)
+    {
+        device.env()->get_device()->set_element_of_type(CDB_ATOM_HULM_IO_PAD_ENUM, QXB_IO_PAD);
+    }
+
+    // A pin, at the pad when `pad` is not -1.
+    CDB_ATOM_NODE* pin(const std::string& name, int pad = -1)
+    {
+        CDB_ATOM_NODE* atom = m_device.fit().add_atom(CDB_ATOM_HULM_IO_PAD_ENUM, name);
+        if (pad >= 0)
+            m_device.env()->get_design()->set_atom_location_constraint(
+                atom->get_id(),
+                FMAIN_LOCATION_CONSTRAINT(FMAIN_LOCKED_CONSTRAINT(qxb_pads[pad].x, qxb_pads[pad].y, 1),
+                                          FMAIN_CONSTRAINT_SOURCE(0x2000)));
+        return atom;
+    }
+    // A DQS group cell of the value with these pins.
+    FHULM_QX_DQS_GROUP_CELL* group(FHULM_QX_DQ_PLACEMENT_UTIL& util, int value, CDB_ATOM_NODE* dqs,
+                                   const std::vector<CDB_ATOM_NODE*>& dqs_pins)
+    {
+        auto* cell = util.make<FHULM_QX_DQS_GROUP_CELL>(&util, value);
+        cell->create_dqs_cell(dqs, value, util.is_user_assigned(dqs));
+        for (CDB_ATOM_NODE* dq : dqs_pins)
+            cell->add_dq_cell(dq, value, util.is_user_assigned(dq));
+        m_groups.push_back(cell);
+        return cell;
+    }
+    // The edge group of the groups; the director then sees the design's locations.
+    void finish(FHULM_QX_DQ_PLACEMENT_UTIL& util)
+    {
+        auto* edge = util.make<FHULM_QX_EDGE_GROUPS_CELL>(
+            &util, util.make<FHULM_QX_PHY_CLKBUF_CELL>(
+                       m_device.fit().add_atom(CDB_ATOM_QUILLSTOKE_PHY_CLKBUF_ENUM, "buf"), nullptr, false));
+        for (FHULM_QX_DQS_GROUP_CELL* cell : m_groups)
+            edge->add_dqs_group_cell(cell);
+        util.get_edge_groups_cell_vec().push_back(edge);
+        FITCC_PLACEMENT_DIRECTOR::destroy_director();
+        FITCC_PLACEMENT_DIRECTOR::create_director(m_device.env());
+        FHULM_QX_DQ_PLACEMENT_UTIL::clear_device_handles();
+    }
+
+private:
+    QxbDeviceFit& m_device;
+    std::vector<FHULM_QX_DQS_GROUP_CELL*> m_groups;
+};
+
+std::vector<std::pair<std::string, std::size_t>> qxb_queued(const FITCC_MSGR& msgr)
+{
+    std::vector<std::pair<std::string, std::size_t>> summary;
+    for (const MSG_POST* message : msgr.get_messages())
+        summary.emplace_back(message->get_name().substr(message->get_name().find("FHULM_")),
+                             message->get_sub_msgs().size());
+    return summary;
+}
+}  // namespace
+
+TEST(FhulmQxDqLocations, DesignGroupsAgainstTheDeviceGroups)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<int> values;
+        std::vector<std::pair<std::string, std::size_t>> expected;
+    } cases[] = {
+        {"fits", {9, 9}, {}},
+        // Three x9 groups against two: the counts, then three design and two device lines.
+        {"three_x9_against_two", {9, 9, 9}, {{"FHULM_DEVICE_SUPPORTS_DQ_GROUPS_IN_DESIGN_ERROR", 5}}},
+        // The x9 group is matched first and takes the x18 group's pads with it.
+        {"x9_before_x18", {18, 9}, {{"FHULM_NOT_ENOUGH_DQ_PINS_IN_DEVICE_FOR_DESIGN_ERROR", 2}}},
+    };
+    for (const auto& c : cases)
+    {
+        QxbDeviceFit device;
+        QxbDesign design(device);
+        FHULM_QX_DQ_PLACEMENT_UTIL util(device.env());
+        util.build_bins({});
+        int index = 0;
+        for (int value : c.values)
+        {
+            const std::string name = "g" + std::to_string(index++);
+            design.group(util, value, design.pin(name + "_dqs"), {design.pin(name + "_dq")});
+        }
+        design.finish(util);
+        FITCC_MSGR msgr(device.env());
+        EXPECT_EQ(util.get_checker()->check_device_supports_dq_groups(&msgr), c.expected.empty()) << c.name;
+        EXPECT_EQ(qxb_queued(msgr), c.expected) << c.name;
+    }
+}
+
+TEST(FhulmQxDqLocations, UserLocatedPinsOutsideTheirGroups)
+{
+    QxbDeviceFit device;
+    QxbDesign design(device);
+    FHULM_QX_DQ_PLACEMENT_UTIL util(device.env());
+    util.build_bins({});
+    // Group a: its DQS pin on a DQ pad.  Group b: free DQS pin, DQ pins in two device groups.
+    // Group c: a DQ pin on the CK pad, in no device group.  Group d: no locations at all.
+    design.group(util, 9, design.pin("a_dqs", 2), {design.pin("a_dq")});
+    design.group(util, 9, design.pin("b_dqs"), {design.pin("b_dq1", 3), design.pin("b_dq2", 6)});
+    design.group(util, 9, design.pin("c_dqs"), {design.pin("c_dq", 7)});
+    design.group(util, 18, design.pin("d_dqs"), {design.pin("d_dq")});
+    design.finish(util);
+
+    FITCC_MSGR msgr(device.env());
+    EXPECT_FALSE(util.get_checker()->check_dq_group_locations(&msgr));
+    // The DQS pin: both x9 DQS pads with enough DQ pads.  The conflict lists both DQ pins.
+    // The pin on the CK pad may go to any DQ pad of an x9 group (3 of them).
+    EXPECT_EQ(qxb_queued(msgr),
+              (std::vector<std::pair<std::string, std::size_t>>{{"FHULM_DQS_PIN_PLACED_ON_CORRECT_DQS_PAD_ERROR", 2},
+                                                                {"FHULM_DQ_PIN_DQ_GROUP_CONFLICT_ERROR", 2},
+                                                                {"FHULM_DQ_PIN_PLACED_ON_CORRECT_DQ_PAD_ERROR", 3}}));
+}
+
+TEST(FhulmQxDqLocations, LegalityRunAndItsSwitch)
+{
+    {
+        // The generic part cannot hold the interface; with the checks switched off that alone
+        // decides, and the message names the device.
+        cfg_set_on("fhulm_qx_disable_dq_group_placement_checks");
+        QxbDeviceFit device;
+        QxbDesign design(device);
+        FHULM_QX_DQ_PLACEMENT_UTIL util(device.env());
+        EXPECT_TRUE(util.get_checker()->run_legality_checks());  // no edge group: nothing to check
+        util.build_bins({});
+        design.group(util, 9, design.pin("dqs", 2), {design.pin("dq")});
+        design.finish(util);
+        msg_test_clear_messages();
+        EXPECT_FALSE(util.get_checker()->run_legality_checks());
+        std::vector<std::string> names;
+        for (const MSG_TEST_RECORD& record : msg_test_get_messages())
+            if (record.kind == MSG_TEST_ERROR)
+                names.push_back(record.name.substr(record.name.find("FHULM_")));
+        EXPECT_EQ(names, (std::vector<std::string>{"FHULM_DQ_PLACEMENT_OP_ERROR",
+                                                   "FHULM_MEMORY_INTERFACE_NOT_SUPPORTED_ON_DEVICE"}));
+    }
+    {
+        // A PHY clock buffer without groups and a stand-alone divider fail unless allowed.
+        for (bool allowed : {false, true})
+        {
+            if (allowed)
+            {
+                cfg_set_on("fhulm_qx_dqs_allow_standalone_phy_clkbuf");
+                cfg_set_on("fhulm_qx_allow_orphan_io_clock_divider");
+            }
+            QxbDeviceFit device;
+            FHULM_QX_DQ_PLACEMENT_UTIL util(device.env());
+            auto* edge = util.make<FHULM_QX_EDGE_GROUPS_CELL>(
+                &util, util.make<FHULM_QX_PHY_CLKBUF_CELL>(
+                           device.fit().add_atom(CDB_ATOM_QUILLSTOKE_PHY_CLKBUF_ENUM, "lone_buf"), nullptr, false));
+            edge->add_io_clkdiv_cell(util.make<FHULM_QX_IO_CLKDIV_CELL>(
+                device.fit().add_atom(CDB_ATOM_QUILLSTOKE_IO_CLOCK_DIVIDER_ENUM, "lone_div"), false, false, nullptr));
+            util.get_edge_groups_cell_vec().push_back(edge);
+            FITCC_MSGR msgr(device.env());
+            EXPECT_EQ(util.get_checker()->check_dq_group_locations(&msgr), allowed);
+            EXPECT_EQ(msgr.get_msg_count(), allowed ? 0 : 2);
+        }
+    }
+}
