@@ -11,6 +11,7 @@
 // cells and bins; reset_placement clears it, except for phase detectors and CK/CKn pairs.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -686,19 +687,59 @@ private:
 
 // ------------------------------------------------------------------------------ manager and op
 
-// The placement search of the model.
+// The placement search of the model: greedy per PLL edge group, under director snapshots.
+// The placed references written during a trial are journalled with the snapshot that was
+// current, and undone when the director returns to a snapshot taken before them.
 class FHULM_QX_DQ_PLACER
 {
 public:
     FHULM_QX_DQ_PLACER(FITCC_ENV* env, FHULM_QX_DQ_PLACEMENT_UTIL* util);
 
     bool is_placement_disabled() const { return m_disable_placement; }
-    bool placement_op();
+    // One timed search under an outer snapshot; `msgr` collects the director's refusals.
+    bool run_search(FITCC_MSGR* msgr);
+    // The edge groups cells in search order (the last search's).
+    const std::vector<FHULM_QX_EDGE_GROUPS_CELL*>& get_edge_groups_order() const { return m_edge_groups_order; }
+    // Internal error for a cell without placement.
+    static void assert_all_placed(FHULM_QX_DQ_PLACEMENT_UTIL* util);
 
 private:
+    bool search_edge_groups(FITCC_MSGR* msgr);
+    void order_edge_groups_cells();
+    int weigh_dqs_group_cell(FHULM_QX_DQS_GROUP_CELL* cell);
+    bool place_phy_clkbuf(FHULM_QX_EDGE_GROUPS_CELL* cell, FHULM_QX_EDGE_GROUPS_BIN* bin, FITCC_MSGR* msgr);
+    bool place_phase_detector(FHULM_QX_EDGE_GROUPS_CELL* cell, FHULM_QX_EDGE_GROUPS_BIN* bin, FITCC_MSGR* msgr);
+    bool place_dqs_groups(FHULM_QX_EDGE_GROUPS_CELL* cell, FHULM_QX_EDGE_GROUPS_BIN* bin, FITCC_MSGR* msgr);
+    bool place_ck_ckn(FHULM_QX_EDGE_GROUPS_CELL* cell, FHULM_QX_EDGE_GROUPS_BIN* bin, FITCC_MSGR* msgr);
+    bool place_standalone_io_clkdivs(FHULM_QX_EDGE_GROUPS_CELL* cell, FHULM_QX_EDGE_GROUPS_BIN* bin, FITCC_MSGR* msgr);
+    bool place_dqs_group(FHULM_QX_DQS_GROUP_CELL* cell, FHULM_QX_DQS_GROUP_BIN* bin, FITCC_MSGR* msgr);
+    bool place_pins(const std::vector<FHULM_QX_IO_CELL*>& cells, const std::vector<FHULM_QX_IO_BIN*>& bins, bool dq,
+                    FITCC_MSGR* msgr);
+    bool place_io_cell(FHULM_QX_IO_CELL* cell, FHULM_QX_IO_BIN* bin, FITCC_MSGR* msgr);
+    bool place_io_clkdiv_cell(FHULM_QX_IO_CLKDIV_CELL* cell, FHULM_QX_IO_CLKDIV_BIN* bin, FITCC_MSGR* msgr);
+    // Asks the director for the atom at the location and adds the constraint when it agrees.
+    bool constrain(const CDB_ATOM_NODE* atom, const FMAIN_LOCATION_CONSTRAINT& location, const char* success,
+                   const char* failure, const char* add_failure, FITCC_MSGR* msgr);
+
+    // Snapshots with the journal of placed references.
+    int save_snapshot();
+    void restore_snapshot(int snapshot);
+    void pop_snapshot(int snapshot);
+    template <typename BIN, typename CELL>
+    void record_placed_cell(BIN* bin, CELL* cell);
+    template <typename CELL, typename BIN>
+    void record_placed_bin(CELL* cell, BIN* bin);
+
     FITCC_ENV* m_env;
     FHULM_QX_DQ_PLACEMENT_UTIL* m_util;
     bool m_disable_placement;
+    std::vector<FHULM_QX_EDGE_GROUPS_CELL*> m_edge_groups_order;
+    std::map<const FHULM_QX_EDGE_GROUPS_CELL*, std::vector<FHULM_QX_DQS_GROUP_CELL*>> m_dqs_group_order;
+    std::map<const FHULM_QX_EDGE_GROUPS_CELL*, std::vector<FHULM_QX_IO_CLKDIV_CELL*>> m_io_clkdiv_order;
+    std::map<const FHULM_QX_DQS_GROUP_CELL*, std::vector<FHULM_QX_IO_CELL*>> m_dq_order;
+    std::map<const FHULM_QX_DQS_GROUP_CELL*, std::vector<FHULM_QX_IO_CELL*>> m_dm_order;
+    std::vector<std::function<void()>> m_journal;            // undo steps, oldest first
+    std::vector<std::pair<int, std::size_t>> m_snapshots;    // open snapshots and their journal marks
 };
 
 // The op owns the model and the placer.

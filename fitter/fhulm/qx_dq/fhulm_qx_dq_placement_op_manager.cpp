@@ -4,6 +4,7 @@
 
 #include "cdb_atom_netlist.h"
 #include "cfg.h"
+#include "fhulm_main_module.h"
 #include "fhulm_main_msg.h"
 #include "fhulm_qx_dq_placement_op.h"
 #include "fitcc_env.h"
@@ -59,18 +60,7 @@ bool FHULM_QX_DQ_PLACEMENT_UTIL::build_model()
     return ok;
 }
 
-// --------------------------------------------------------------------------------------- placer
 
-FHULM_QX_DQ_PLACER::FHULM_QX_DQ_PLACER(FITCC_ENV* env, FHULM_QX_DQ_PLACEMENT_UTIL* util)
-    : m_env(env), m_util(util), m_disable_placement(cfg_is_on("fhulm_qx_disable_dq_group_placement", false))
-{
-}
-
-bool FHULM_QX_DQ_PLACER::placement_op()
-{
-    FHULM_INTERNAL_ERROR("not available: FHULM_QX_DQ_PLACER::placement_op");
-    return false;
-}
 
 // ------------------------------------------------------------------------------------------- op
 
@@ -91,8 +81,38 @@ bool FHULM_QX_DQ_PLACEMENT_OP::prepare()
 
 bool FHULM_QX_DQ_PLACEMENT_OP::placement_op()
 {
-    FHULM_INTERNAL_ERROR("not available: FHULM_QX_DQ_PLACEMENT_OP::placement_op");
-    return false;
+    FITCC_MSGR msgr(FITCC_ENV::get_env());
+    const bool ok = m_placer->run_search(nullptr);
+    if (!ok)
+    {
+        // Again, with the messenger, so that the director explains each refusal.
+        fhulm_debug_print("Placement failed, rerun placer to collect error messages");
+        if (!m_util->get_edge_groups_cell_vec().empty() && !m_placer->is_placement_disabled())
+            m_util->reset_placement();
+        m_placer->run_search(&msgr);
+        MSG_POST* error = FHULM_DQ_PLACEMENT_OP_ERROR();
+        if (!msgr.is_empty())
+        {
+            std::vector<MSG_POST*> messages;
+            msgr.take_all_messages(messages);
+            for (MSG_POST* message : messages)
+                error->add_msg(message);
+            msgr.add_msg(error);
+        }
+        else
+        {
+            delete error;
+        }
+    }
+    if (!msgr.is_empty())
+        msgr.post();
+    // With placement switched off nothing was placed: nothing to assert or to show.
+    if (ok && !m_placer->is_placement_disabled())
+    {
+        FHULM_QX_DQ_PLACER::assert_all_placed(m_util.get());
+        m_util->generate_debug_output();
+    }
+    return ok;
 }
 
 bool FHULM_QX_DQ_PLACEMENT_OP::post_placement_op()
