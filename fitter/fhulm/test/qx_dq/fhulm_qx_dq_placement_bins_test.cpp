@@ -723,3 +723,157 @@ TEST(FhulmQxDqLocations, LegalityRunAndItsSwitch)
         }
     }
 }
+
+namespace
+{
+// An op over QxbDeviceFit with the device's bins and one edge group of cells.
+class QxbPlacerFit
+{
+public:
+    QxbPlacerFit() : design(device)
+    {
+        op = std::make_unique<FHULM_QX_DQ_PLACEMENT_OP>(device.env());
+        util().build_bins({});
+        edge = util().make<FHULM_QX_EDGE_GROUPS_CELL>(
+            &util(), util().make<FHULM_QX_PHY_CLKBUF_CELL>(
+                         device.fit().add_atom(CDB_ATOM_QUILLSTOKE_PHY_CLKBUF_ENUM, "buf"), nullptr, false));
+        util().get_phy_clkbuf_cells().push_back(edge->get_phy_clkbuf_cell());
+        util().get_edge_groups_cell_vec().push_back(edge);
+    }
+    ~QxbPlacerFit() { FHULM_QX_DQ_PLACEMENT_UTIL::clear_device_handles(); }
+
+    FHULM_QX_DQ_PLACEMENT_UTIL& util() { return *op->get_util(); }
+    // A group of the value in the edge group: a DQS pin and DQ pins (at pads when given).
+    FHULM_QX_DQS_GROUP_CELL* group(const std::string& name, const std::vector<int>& dq_pads)
+    {
+        auto* cell = util().make<FHULM_QX_DQS_GROUP_CELL>(&util(), 9);
+        cell->create_dqs_cell(design.pin(name + "_dqs"), 9, false);
+        int index = 0;
+        for (int pad : dq_pads)
+        {
+            CDB_ATOM_NODE* atom = design.pin(name + "_dq" + std::to_string(index++), pad);
+            cell->add_dq_cell(atom, 9, pad >= 0);
+        }
+        edge->add_dqs_group_cell(cell);
+        return cell;
+    }
+    // The director sees the design's constraints from here on.
+    void ready()
+    {
+        FITCC_PLACEMENT_DIRECTOR::destroy_director();
+        FITCC_PLACEMENT_DIRECTOR::create_director(device.env());
+        FHULM_QX_DQ_PLACEMENT_UTIL::clear_device_handles();
+    }
+    FHULM_QX_IO_BIN* pad_bin(int pad) { return util().find_io_bin(device.pad_gids[static_cast<std::size_t>(pad)]); }
+
+    QxbDeviceFit device;
+    QxbDesign design;
+    std::unique_ptr<FHULM_QX_DQ_PLACEMENT_OP> op;
+    FHULM_QX_EDGE_GROUPS_CELL* edge = nullptr;
+};
+}  // namespace
+
+TEST(FhulmQxDqPlacer, AFailedSearchLeavesNothingBehind)
+{
+    QxbPlacerFit fit;
+    // Three groups for two device groups (one of them the only one with a DQSB pad).
+    FHULM_QX_DQS_GROUP_CELL* a = fit.group("a", {-1});
+    a->create_dqsb_cell(fit.design.pin("a_dqsb"), 9, false);
+    fit.group("b", {-1});
+    fit.group("c", {-1});
+    fit.ready();
+
+    FITCC_PLACEMENT_DIRECTOR* director = FHULM_QX_DQ_PLACEMENT_UTIL::get_placement_director();
+    const int depth = director->get_snapshot_depth();
+    msg_test_clear_messages();
+    EXPECT_FALSE(fit.op->placement_op());
+    EXPECT_EQ(director->get_snapshot_depth(), depth);
+    EXPECT_TRUE(fit.device.fit().has_trace("Placement failed, rerun placer to collect error messages"));
+    // Nothing of either search stays: no record, no constraint; the director had nothing to
+    // say, so nothing is posted.
+    EXPECT_FALSE(a->get_dqs_cell()->is_placed());
+    EXPECT_EQ(fit.pad_bin(0)->get_placed_cell(), nullptr);
+    EXPECT_EQ(director->get_location_constraint(a->get_dqs_cell()->get_atom()->get_id())->get_effective_locked_constraint(),
+              nullptr);
+    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 0u);
+}
+
+TEST(FhulmQxDqPlacer, ARolledBackPadIsOfferedAgain)
+{
+    QxbPlacerFit fit;
+    // b (heavier: its DQ pin is the user's at pad 3) first tries the tighter second device
+    // group, places its DQS pin at pad 5, fails on its DQ pin and rolls back; a then takes
+    // the second device group, pad 5 included.
+    FHULM_QX_DQS_GROUP_CELL* a = fit.group("a", {-1});
+    FHULM_QX_DQS_GROUP_CELL* b = fit.group("b", {3});
+    fit.ready();
+    ASSERT_TRUE(fit.op->placement_op());
+    EXPECT_EQ(b->get_dqs_cell()->get_placed_bin(), fit.pad_bin(0));
+    EXPECT_EQ(b->get_dq_cells()[0]->get_placed_bin(), fit.pad_bin(3));
+    EXPECT_EQ(a->get_dqs_cell()->get_placed_bin(), fit.pad_bin(5));
+    EXPECT_EQ(fit.pad_bin(5)->get_placed_cell(), a->get_dqs_cell());
+    EXPECT_EQ(a->get_dq_cells()[0]->get_placed_bin(), fit.pad_bin(6));
+    EXPECT_TRUE(fit.device.fit().has_trace("DQS GROUP BIN " +
+                                           std::to_string(fit.util().get_edge_groups_bin_vec()[0]->get_dqs_group_bins()[1]->get_id()) +
+                                           " (x18)"));
+    EXPECT_TRUE(fit.device.fit().has_trace("  Invalid (Group value mismatch Expected:9 Found:18)"));
+}
+
+TEST(FhulmQxDqPlacer, GroupWithDqsbDmAndDividerAndTheMemoryClock)
+{
+    QxbPlacerFit fit;
+    FHULM_QX_DQS_GROUP_CELL* a = fit.group("a", {-1, -1});
+    FHULM_QX_IO_CELL* dqsb = a->create_dqsb_cell(fit.design.pin("a_dqsb"), 9, false);
+    FHULM_QX_IO_CELL* dm = a->add_dm_cell(fit.design.pin("a_dm"), 9, false);
+    auto* divider = fit.util().make<FHULM_QX_IO_CLKDIV_CELL>(
+        fit.device.fit().add_atom(CDB_ATOM_QUILLSTOKE_IO_CLOCK_DIVIDER_ENUM, "div"), true, false, a);
+    a->add_io_clkdiv_cell(divider);
+    fit.util().get_io_clkdiv_cells().push_back(divider);
+    auto* ck_ckn = fit.util().make<FHULM_QX_CK_CKN_CELL>(&fit.util());
+    FHULM_QX_IO_CELL* ck = ck_ckn->create_ck_cell(fit.design.pin("ck"), false);
+    FHULM_QX_IO_CELL* ckn = ck_ckn->create_ckn_cell(fit.design.pin("ckn"), false);
+    fit.edge->set_ck_ckn_cell(ck_ckn);
+    auto* phase_detector = fit.util().make<FHULM_QX_PHASE_DETECTOR_CELL>(
+        fit.device.fit().add_atom(CDB_ATOM_QUILLSTOKE_PHASE_DETECTOR_ENUM, "pd"), false);
+    fit.edge->set_phase_detector_cell(phase_detector);
+    fit.util().get_phase_detector_cells().push_back(phase_detector);
+    fit.ready();
+
+    // Without the memory clock pads in the edge group the trial fails.
+    FHULM_QX_EDGE_GROUPS_BIN* edge_bin = fit.util().get_edge_groups_bin_vec()[0];
+    FHULM_QX_CK_CKN_BIN* ck_ckn_bin = edge_bin->get_ck_ckn_bin();
+    edge_bin->set_ck_ckn_bin(nullptr);
+    EXPECT_FALSE(fit.op->placement_op());
+    EXPECT_FALSE(a->get_dqs_cell()->is_placed());
+
+    edge_bin->set_ck_ckn_bin(ck_ckn_bin);
+    ASSERT_TRUE(fit.op->placement_op());
+    EXPECT_EQ(a->get_dqs_cell()->get_placed_bin(), fit.pad_bin(0));
+    EXPECT_EQ(dqsb->get_placed_bin(), fit.pad_bin(1));
+    EXPECT_EQ(a->get_dq_cells()[0]->get_placed_bin(), fit.pad_bin(2));
+    EXPECT_EQ(a->get_dq_cells()[1]->get_placed_bin(), fit.pad_bin(3));
+    EXPECT_EQ(dm->get_placed_bin(), fit.pad_bin(4));
+    EXPECT_EQ(divider->get_placed_bin()->get_gid(), fit.device.clkdiv_gids[0]);  // beside the DQSB pad
+    EXPECT_EQ(ck->get_placed_bin(), fit.pad_bin(7));
+    EXPECT_EQ(ckn->get_placed_bin(), fit.pad_bin(8));
+    EXPECT_EQ(phase_detector->get_placed_bin(), edge_bin->get_phase_detector_bin());
+    EXPECT_EQ(fit.edge->get_phy_clkbuf_cell()->get_placed_bin(), edge_bin->get_phy_clkbuf_bin());
+}
+
+TEST(FhulmQxDqPlacer, NothingToPlaceOrPlacementSwitchedOff)
+{
+    {
+        QxbPlacerFit fit;
+        fit.util().get_edge_groups_cell_vec().clear();
+        fit.util().get_phy_clkbuf_cells().clear();
+        fit.ready();
+        EXPECT_TRUE(fit.op->placement_op());
+        EXPECT_FALSE(fit.device.fit().has_trace("DQS placement succeeded (spent 0 seconds)"));
+    }
+    cfg_set_on("fhulm_qx_disable_dq_group_placement");
+    QxbPlacerFit fit;
+    FHULM_QX_DQS_GROUP_CELL* a = fit.group("a", {-1});
+    fit.ready();
+    EXPECT_TRUE(fit.op->placement_op());  // no assertion on the unplaced cells
+    EXPECT_FALSE(a->get_dqs_cell()->is_placed());
+}
