@@ -115,18 +115,6 @@ bool FHULM_QX_DQ_PLACEMENT_OP::placement_op()
     return ok;
 }
 
-bool FHULM_QX_DQ_PLACEMENT_OP::post_placement_op()
-{
-    FHULM_INTERNAL_ERROR("not available: FHULM_QX_DQ_PLACEMENT_OP::post_placement_op");
-    return false;
-}
-
-bool FHULM_QX_DQ_PLACEMENT_OP::check_pin_location(CDB_ATOM_NODE*, const FMAIN_LOCATION_CONSTRAINT*,
-                                                  FITCC_FAIL_REASON_ENUM*, FITCC_MSGR*)
-{
-    FHULM_INTERNAL_ERROR("not available: FHULM_QX_DQ_PLACEMENT_OP::check_pin_location");
-    return false;
-}
 
 // -------------------------------------------------------------------------------------- manager
 
