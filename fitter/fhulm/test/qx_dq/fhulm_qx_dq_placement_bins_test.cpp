@@ -12,6 +12,7 @@
 
 #include "cdb_atom_netlist.h"
 #include "cfg_test.h"
+#include "cga_interface.h"
 #include "dev_part_manager.h"
 #include "dev_test.h"
 #include "dmgr_test.h"
@@ -130,7 +131,10 @@ public:
                                  {static_cast<DEV_LOCATION_ENUM>(14), site.y},
                                  {static_cast<DEV_LOCATION_ENUM>(15), site.sub}});
         for (DEV_ELEMENT_ENUM kind : {QXB_PHY_CLKBUF, QXB_DQS_CLK, QXB_IO, QXB_IO_PAD, QXB_IO_CLKDIV, QXB_PHASE_DETECTOR})
+        {
             device.set_element_desc_int(kind, static_cast<DEV_ELEMENT_DESC_INT_DATA_ENUM>(0), 1);
+            device.add_element(kind);
+        }
         for (int pad = 0; pad < static_cast<int>(std::size(qxb_pads)); ++pad)
         {
             const QxbRole role = qxb_pads[pad].role;
@@ -876,4 +880,67 @@ TEST(FhulmQxDqPlacer, NothingToPlaceOrPlacementSwitchedOff)
     fit.ready();
     EXPECT_TRUE(fit.op->placement_op());  // no assertion on the unplaced cells
     EXPECT_FALSE(a->get_dqs_cell()->is_placed());
+}
+
+TEST(FhulmQxDqPlacer, PinLocationsAtAHeldClockDivider)
+{
+    QxbPlacerFit fit;
+    FHULM_QX_DQS_GROUP_CELL* a = fit.group("a", {-1});
+    a->create_dqsb_cell(fit.design.pin("a_dqsb"), 9, false);
+    CDB_ATOM_NODE* divider_atom = fit.device.fit().add_atom(CDB_ATOM_QUILLSTOKE_IO_CLOCK_DIVIDER_ENUM, "div");
+    auto* divider = fit.util().make<FHULM_QX_IO_CLKDIV_CELL>(divider_atom, true, false, a);
+    a->add_io_clkdiv_cell(divider);
+    fit.util().get_io_clkdiv_cells().push_back(divider);
+    cga_current_interface()->set_enum_data(divider_atom, CGA_ENUM_SYNC_MODE, 0);
+
+    // Pins: input only, output with a DDIO output (sync mode 0, then 1), bidirectional.
+    FHULM_TEST_FIT& netlist = fit.device.fit();
+    const auto with_input = [&](CDB_ATOM_NODE* pad) {
+        FHULM_TEST_FIT::connect(pad, 116, netlist.add_atom(CDB_ATOM_QUILLSTOKE_IO_IBUF_ENUM, pad->get_string_hpath() + "_ibuf"), 10);
+    };
+    const auto with_ddio_out = [&](CDB_ATOM_NODE* pad, int sync_mode) {
+        CDB_ATOM_NODE* obuf = netlist.add_atom(CDB_ATOM_HULM_IO_OBUF_ENUM, pad->get_string_hpath() + "_obuf");
+        FHULM_TEST_FIT::connect(obuf, 114, pad, 25);
+        CDB_ATOM_NODE* ddio = netlist.add_atom(CDB_ATOM_QUILLSTOKE_DDIO_OUT_ENUM, pad->get_string_hpath() + "_ddio");
+        FHULM_TEST_FIT::connect(ddio, 3, obuf, 9);
+        cga_current_interface()->set_enum_data(ddio, CGA_ENUM_DDIO_SYNCH_MODE, sync_mode);
+    };
+    CDB_ATOM_NODE* input = fit.design.pin("input");
+    with_input(input);
+    CDB_ATOM_NODE* output_in_step = fit.design.pin("output_in_step");
+    with_ddio_out(output_in_step, 0);
+    CDB_ATOM_NODE* output_out_of_step = fit.design.pin("output_out_of_step");
+    with_ddio_out(output_out_of_step, 1);
+    CDB_ATOM_NODE* bidir = fit.design.pin("bidir");
+    with_input(bidir);
+    with_ddio_out(bidir, 0);
+    fit.ready();
+
+    // Before placement no divider is held: every location passes.
+    const FMAIN_LOCATION_CONSTRAINT at_dqsb_pad(FMAIN_LOCKED_CONSTRAINT(2, 2, 1), FMAIN_CONSTRAINT_SOURCE(0x20000000));
+    EXPECT_TRUE(fit.op->check_pin_location(input, &at_dqsb_pad, nullptr, nullptr));
+    ASSERT_TRUE(fit.op->placement_op());
+    ASSERT_EQ(divider->get_placed_bin()->get_io_bin(), fit.pad_bin(1));
+
+    const struct
+    {
+        CDB_ATOM_NODE* pin;
+        bool legal;
+    } cases[] = {{input, false}, {output_in_step, true}, {output_out_of_step, false}, {bidir, true}};
+    for (const auto& c : cases)
+    {
+        FITCC_MSGR msgr(fit.device.env());
+        FITCC_FAIL_REASON_ENUM reason = FITCC_FAIL_REASON_NONE;
+        EXPECT_EQ(fit.op->check_pin_location(c.pin, &at_dqsb_pad, &reason, &msgr), c.legal) << c.pin->get_string_hpath();
+        EXPECT_EQ(reason, c.legal ? FITCC_FAIL_REASON_NONE : static_cast<FITCC_FAIL_REASON_ENUM>(1));
+        EXPECT_EQ(msgr.get_msg_count(), c.legal ? 0 : 1);
+    }
+    // Without a messenger only the answer; elsewhere, or not exactly, no divider is in the way.
+    EXPECT_FALSE(fit.op->check_pin_location(input, &at_dqsb_pad, nullptr, nullptr));
+    const FMAIN_LOCATION_CONSTRAINT elsewhere(FMAIN_LOCKED_CONSTRAINT(6, 2, 1), FMAIN_CONSTRAINT_SOURCE(0x20000000));
+    EXPECT_TRUE(fit.op->check_pin_location(input, &elsewhere, nullptr, nullptr));
+    const FMAIN_LOCATION_CONSTRAINT column(FMAIN_LOCKED_CONSTRAINT(2, 2), FMAIN_CONSTRAINT_SOURCE(0x20000000));
+    EXPECT_TRUE(fit.op->check_pin_location(input, &column, nullptr, nullptr));
+    EXPECT_FATAL_INTERNAL_ERROR(fit.op->check_pin_location(divider_atom, &at_dqsb_pad, nullptr, nullptr),
+                                "atom != NULL && atom->is_pin()", "FHULM");
 }
