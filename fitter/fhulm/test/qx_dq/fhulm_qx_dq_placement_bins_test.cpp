@@ -944,3 +944,24 @@ TEST(FhulmQxDqPlacer, PinLocationsAtAHeldClockDivider)
     EXPECT_FATAL_INTERNAL_ERROR(fit.op->check_pin_location(divider_atom, &at_dqsb_pad, nullptr, nullptr),
                                 "atom != NULL && atom->is_pin()", "FHULM");
 }
+
+TEST(FhulmQxDqPlacer, HeavierEdgeGroupsAreSearchedFirst)
+{
+    QxbPlacerFit fit;
+    fit.group("light", {-1});
+    // A second edge group, listed later, whose DQ pin the user placed.
+    auto* heavy = fit.util().make<FHULM_QX_EDGE_GROUPS_CELL>(
+        &fit.util(), fit.util().make<FHULM_QX_PHY_CLKBUF_CELL>(
+                         fit.device.fit().add_atom(CDB_ATOM_QUILLSTOKE_PHY_CLKBUF_ENUM, "heavy_buf"), nullptr, false));
+    auto* group = fit.util().make<FHULM_QX_DQS_GROUP_CELL>(&fit.util(), 9);
+    group->create_dqs_cell(fit.design.pin("heavy_dqs"), 9, false);
+    group->add_dq_cell(fit.design.pin("heavy_dq", 6), 9, true);
+    heavy->add_dqs_group_cell(group);
+    fit.util().get_edge_groups_cell_vec().push_back(heavy);
+    fit.ready();
+
+    EXPECT_FALSE(fit.op->placement_op());  // one PHY clock buffer in the device for two
+    ASSERT_EQ(fit.op->get_placer()->get_edge_groups_order().size(), 2u);
+    EXPECT_EQ(fit.op->get_placer()->get_edge_groups_order()[0], heavy);
+    EXPECT_EQ(fit.op->get_placer()->get_edge_groups_order()[1], fit.edge);
+}
