@@ -673,23 +673,3 @@ bool FHULM_QX_DQ_PLACEMENT_UTIL::is_dqs_bin(const FHULM_QX_IO_BIN* bin) const
 {
     return std::find(m_dqs_bins.begin(), m_dqs_bins.end(), bin) != m_dqs_bins.end();
 }
-
-// ------------------------------------------------------------------------------------- builders
-
-bool FHULM_QX_DQ_PLACEMENT_UTIL::build_cells()
-{
-    FHULM_INTERNAL_ERROR("not available: FHULM_QX_DQ_PLACEMENT_UTIL::build_cells");
-    return false;
-}
-
-bool FHULM_QX_DQ_PLACEMENT_UTIL::build_bins()
-{
-    FHULM_INTERNAL_ERROR("not available: FHULM_QX_DQ_PLACEMENT_UTIL::build_bins");
-    return false;
-}
-
-FHULM_QX_IO_BIN* FHULM_QX_DQ_PLACEMENT_UTIL::get_or_create_io_bin(int)
-{
-    FHULM_INTERNAL_ERROR("not available: FHULM_QX_DQ_PLACEMENT_UTIL::get_or_create_io_bin");
-    return nullptr;
-}

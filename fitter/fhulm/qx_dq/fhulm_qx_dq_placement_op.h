@@ -11,12 +11,14 @@
 // cells and bins; reset_placement clears it, except for phase detectors and CK/CKn pairs.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "fitcc_placement_director.h"
 #include "fmain_constraint.h"
 
 class CDB_ATOM_NODE;
@@ -39,6 +41,32 @@ class FHULM_QX_PHY_CLKBUF_CELL;
 class FHULM_QX_PHASE_DETECTOR_CELL;
 class FHULM_QX_CK_CKN_CELL;
 class FHULM_QX_EDGE_GROUPS_CELL;
+class CDB_ATOM_OTERM;
+
+// Orders atoms by id, so that maps keyed by atoms are walked the same way in every run.
+struct FHULM_QX_ATOM_ID_LESS
+{
+    bool operator()(const CDB_ATOM_NODE* a, const CDB_ATOM_NODE* b) const;
+};
+template <typename VALUE>
+using FHULM_QX_ATOM_MAP = std::map<CDB_ATOM_NODE*, VALUE, FHULM_QX_ATOM_ID_LESS>;
+// DQS pad -> its (DQ pad, DQ group value) pairs, in assignment order.
+using FHULM_QX_DQ_GROUP_MAP = FHULM_QX_ATOM_MAP<std::vector<std::pair<CDB_ATOM_NODE*, int>>>;
+
+// What the netlist asks of the memory-pin placement: the I/O atoms, the clocking atoms and
+// the user's DQ group, DM pin and memory clock assignments.
+struct FHULM_QX_DQ_NETLIST_SURVEY
+{
+    std::vector<CDB_ATOM_OTERM*> io_terms;  // of every pad, input and output buffer, by atom id
+    std::vector<CDB_ATOM_NODE*> pads;       // every I/O pad, by atom id
+    std::vector<CDB_ATOM_NODE*> io_clkdivs;
+    std::vector<CDB_ATOM_NODE*> phy_clkbufs;
+    std::vector<CDB_ATOM_NODE*> phase_detectors;
+    FHULM_QX_DQ_GROUP_MAP dq_group_map;
+    std::vector<CDB_ATOM_NODE*> dm_pads;
+    FHULM_QX_ATOM_MAP<std::vector<CDB_ATOM_NODE*>> ck_ckn_map;  // CK pad -> CKn pads
+    FHULM_QX_ATOM_MAP<std::vector<CDB_ATOM_NODE*>> dqsb_map;    // DQS pad -> DQSB pads
+};
 
 // The common root of the model's objects, so that the holder can own them all in one list.
 class FHULM_QX_DQ_MODEL_ITEM
@@ -288,6 +316,7 @@ public:
 
     int get_id() const { return m_id; }
     int get_group_value() const { return m_group_value; }
+    void set_group_value(int group_value) { m_group_value = group_value; }
     FHULM_QX_IO_CELL* get_dqs_cell() const { return m_dqs_cell; }
     FHULM_QX_IO_CELL* get_dqsb_cell() const { return m_dqsb_cell; }
     // The DQS and DQSB cells are set once.
@@ -430,6 +459,36 @@ public:
     bool allows_orphan_io_clock_divider() const { return m_allow_orphan_io_clock_divider; }
     bool allows_standalone_phy_clkbuf() const { return m_allow_standalone_phy_clkbuf; }
 
+    // The checks of the user's DQ group and DM pin assignments, each reported through a check
+    // group of its own (its messages wrapped under the placement's error, or its warning).
+    bool check_dm_pins_in_dq_groups(const std::vector<CDB_ATOM_NODE*>& dm_pads,
+                                    const FHULM_QX_DQ_GROUP_MAP& dq_group_map) const;
+    bool check_io_clock_divider_without_dq_group(const std::vector<CDB_ATOM_NODE*>& io_clkdivs) const;
+    bool check_dq_group_assignments(const FHULM_QX_DQ_GROUP_MAP& dq_group_map) const;
+    bool check_phy_clkbuf_exists(const std::vector<CDB_ATOM_NODE*>& phy_clkbufs) const;
+    // The group checks; they add their messages to the caller's messenger.
+    bool check_duplicate_dq_group_assignments(const FHULM_QX_DQ_GROUP_MAP& dq_group_map, FITCC_MSGR* msgr) const;
+    bool check_dq_group_values(const FHULM_QX_DQ_GROUP_MAP& dq_group_map, FITCC_MSGR* msgr) const;
+    bool check_common_dq_group_value(const FHULM_QX_DQ_GROUP_MAP& dq_group_map, FITCC_MSGR* msgr) const;
+    bool check_dq_group_bus_width(const FHULM_QX_DQ_GROUP_MAP& dq_group_map, FITCC_MSGR* msgr) const;
+    bool check_supported_io_standards(const FHULM_QX_DQ_GROUP_MAP& dq_group_map, FITCC_MSGR* msgr) const;
+    bool check_matching_io_standards(const FHULM_QX_DQ_GROUP_MAP& dq_group_map, FITCC_MSGR* msgr) const;
+    // False on an error; a warning only clears `all_pins_connected`.
+    bool check_dq_group_ddio_connections(const FHULM_QX_DQ_GROUP_MAP& dq_group_map, bool* all_pins_connected,
+                                         FITCC_MSGR* msgr) const;
+    bool check_single_io_clock_divider_per_group(const FHULM_QX_DQ_GROUP_MAP& dq_group_map, FITCC_MSGR* msgr) const;
+
+    // The checks of the built model against the device (before placement).
+    bool run_legality_checks() const;
+    bool check_memory_interface_supported(FITCC_MSGR* msgr) const;
+    bool check_device_supports_dq_groups(FITCC_MSGR* msgr) const;
+    bool check_dq_group_locations(FITCC_MSGR* msgr) const;
+    bool check_dqs_pin_locations(const std::vector<FHULM_QX_DQS_GROUP_CELL*>& cells, FITCC_MSGR* msgr) const;
+    bool check_dq_pin_locations(const std::vector<FHULM_QX_DQS_GROUP_CELL*>& cells, FITCC_MSGR* msgr) const;
+    bool check_dqsn_pin_locations(const std::vector<FHULM_QX_DQS_GROUP_CELL*>& cells, FITCC_MSGR* msgr) const;
+    bool check_io_clock_dividers(FITCC_MSGR* msgr) const;
+    bool check_phy_clkbufs_have_dq_groups(FITCC_MSGR* msgr) const;
+
 private:
     FHULM_QX_DQ_PLACEMENT_UTIL* m_util;
     bool m_disable_checks;
@@ -557,12 +616,51 @@ public:
     // The PHY clock buffer that clocks the I/O clock divider; none as above.
     static CDB_ATOM_NODE* get_phy_clkbuf_of_io_clock_divider(const CDB_ATOM_NODE* io_clkdiv_atom);
 
-    // The model builders.
-    bool build_cells();
-    bool build_bins();
-    FHULM_QX_IO_BIN* get_or_create_io_bin(int gid);
+    // The model builders.  The survey reads the netlist and the user's assignments (and makes
+    // the PHY clock buffers' nets global); build_cells turns it into the cell tree and answers
+    // false, with the cause on the debug trace, when the user's design cannot form one.
+    void survey_netlist(FHULM_QX_DQ_NETLIST_SURVEY& survey) const;
+    bool build_cells(const FHULM_QX_DQ_NETLIST_SURVEY& survey);
+    // The pads of input pins whose current constraint allows exactly one location.
+    void collect_fixed_input_pad_gids(const std::vector<CDB_ATOM_NODE*>& pads, std::vector<int>& out) const;
+    // The bin tree from the current device; the device's broken invariants are internal errors.
+    void build_bins(const std::vector<int>& fixed_input_pad_gids);
+    // The IO bin of the pad's gid, made on first request; `created` tells which.
+    FHULM_QX_IO_BIN* get_or_create_io_bin(DEV_PAD* pad, bool* created = nullptr);
+    // A new PHY clock buffer cell of the edge group, with the PLL that feeds the buffer; null
+    // when the buffer is fed by no PLL or by several (the user's design).
+    FHULM_QX_PHY_CLKBUF_CELL* create_phy_clkbuf_cell(CDB_ATOM_NODE* phy_clkbuf_atom);
+
+    // Debug aids.  The dumps of the two trees (debug mode; no file for an empty tree), the
+    // location line of an atom in the cells dump, the netlist dump before placement and the
+    // general debug output after it.
+    void dump_bins() const;
+    void dump_cells() const;
+    void dump_location(std::string& text, int atom_id, unsigned user_source, unsigned placer_source) const;
+    void dump_netlist(const char* suffix) const;
+    void generate_debug_output() const;
+    static void set_test_value(const char* key, const std::string& value);
+    // The I/O standard of a pad (DEV_IO_STANDARD_ENUM).
+    static int get_io_standard(const CDB_ATOM_NODE* io_pad);
+
+    // The model of the design: the survey, the assignment checks, then the cells and bins; the
+    // trees are dumped in debug mode whatever the result.
+    bool build_model();
 
 private:
+    // DQS pad gid -> the DQS group bins of that pad (size 9 and 18), in creation order.
+    using DQS_GROUP_BIN_MAP = std::multimap<int, FHULM_QX_DQS_GROUP_BIN*>;
+
+    FHULM_QX_EDGE_GROUPS_CELL* create_edge_groups_cell(CDB_ATOM_NODE* phy_clkbuf_atom);
+    FHULM_QX_IO_CLKDIV_CELL* create_io_clkdiv_cell(CDB_ATOM_NODE* io_clkdiv_atom, bool in_dqs_group,
+                                                   FHULM_QX_DQS_GROUP_CELL* owner);
+    FHULM_QX_DQS_GROUP_BIN* get_or_create_dqs_group_bin(DQS_GROUP_BIN_MAP& dqs_group_bin_map, DEV_PAD* dqs_pad,
+                                                        DEV_PAD* dqsb_pad, int size);
+    FHULM_QX_CK_CKN_BIN* create_ck_ckn_bin(DEV_PAD* ck_pad, DEV_PAD* ckn_pad);
+    void build_edge_groups_bins(const DQS_GROUP_BIN_MAP& dqs_group_bin_map, FHULM_QX_CK_CKN_BIN* ck_ckn_bin);
+    void build_io_clkdiv_bins(const DQS_GROUP_BIN_MAP& dqs_group_bin_map, const std::vector<int>& fixed_input_pad_gids);
+    std::string pin_line(const char* kind, const FHULM_QX_IO_CELL* cell) const;
+
     std::map<int, FHULM_QX_IO_BIN*> m_gid_io_bin_map;
     std::map<int, FHULM_QX_IO_CLKDIV_BIN*> m_gid_io_clkdiv_map;
     std::vector<FHULM_QX_EDGE_GROUPS_CELL*> m_edge_groups_cell_vec;
@@ -585,4 +683,112 @@ private:
     bool m_enable_test_mode_placement;
     bool m_dump_netlist;
     std::vector<std::unique_ptr<FHULM_QX_DQ_MODEL_ITEM>> m_items;  // every bin and cell, owned
+};
+
+// ------------------------------------------------------------------------------ manager and op
+
+// The placement search of the model: greedy per PLL edge group, under director snapshots.
+// The placed references written during a trial are journalled with the snapshot that was
+// current, and undone when the director returns to a snapshot taken before them.
+class FHULM_QX_DQ_PLACER
+{
+public:
+    FHULM_QX_DQ_PLACER(FITCC_ENV* env, FHULM_QX_DQ_PLACEMENT_UTIL* util);
+
+    bool is_placement_disabled() const { return m_disable_placement; }
+    // One timed search under an outer snapshot; `msgr` collects the director's refusals.
+    bool run_search(FITCC_MSGR* msgr);
+    // The edge groups cells in search order (the last search's).
+    const std::vector<FHULM_QX_EDGE_GROUPS_CELL*>& get_edge_groups_order() const { return m_edge_groups_order; }
+    // Internal error for a cell without placement.
+    static void assert_all_placed(FHULM_QX_DQ_PLACEMENT_UTIL* util);
+
+private:
+    bool search_edge_groups(FITCC_MSGR* msgr);
+    void order_edge_groups_cells();
+    int weigh_dqs_group_cell(FHULM_QX_DQS_GROUP_CELL* cell);
+    bool place_phy_clkbuf(FHULM_QX_EDGE_GROUPS_CELL* cell, FHULM_QX_EDGE_GROUPS_BIN* bin, FITCC_MSGR* msgr);
+    bool place_phase_detector(FHULM_QX_EDGE_GROUPS_CELL* cell, FHULM_QX_EDGE_GROUPS_BIN* bin, FITCC_MSGR* msgr);
+    bool place_dqs_groups(FHULM_QX_EDGE_GROUPS_CELL* cell, FHULM_QX_EDGE_GROUPS_BIN* bin, FITCC_MSGR* msgr);
+    bool place_ck_ckn(FHULM_QX_EDGE_GROUPS_CELL* cell, FHULM_QX_EDGE_GROUPS_BIN* bin, FITCC_MSGR* msgr);
+    bool place_standalone_io_clkdivs(FHULM_QX_EDGE_GROUPS_CELL* cell, FHULM_QX_EDGE_GROUPS_BIN* bin, FITCC_MSGR* msgr);
+    bool place_dqs_group(FHULM_QX_DQS_GROUP_CELL* cell, FHULM_QX_DQS_GROUP_BIN* bin, FITCC_MSGR* msgr);
+    bool place_pins(const std::vector<FHULM_QX_IO_CELL*>& cells, const std::vector<FHULM_QX_IO_BIN*>& bins, bool dq,
+                    FITCC_MSGR* msgr);
+    bool place_io_cell(FHULM_QX_IO_CELL* cell, FHULM_QX_IO_BIN* bin, FITCC_MSGR* msgr);
+    bool place_io_clkdiv_cell(FHULM_QX_IO_CLKDIV_CELL* cell, FHULM_QX_IO_CLKDIV_BIN* bin, FITCC_MSGR* msgr);
+    // Asks the director for the atom at the location and adds the constraint when it agrees.
+    bool constrain(const CDB_ATOM_NODE* atom, const FMAIN_LOCATION_CONSTRAINT& location, const char* success,
+                   const char* failure, const char* add_failure, FITCC_MSGR* msgr);
+
+    // Snapshots with the journal of placed references.
+    int save_snapshot();
+    void restore_snapshot(int snapshot);
+    void pop_snapshot(int snapshot);
+    template <typename BIN, typename CELL>
+    void record_placed_cell(BIN* bin, CELL* cell);
+    template <typename CELL, typename BIN>
+    void record_placed_bin(CELL* cell, BIN* bin);
+
+    FITCC_ENV* m_env;
+    FHULM_QX_DQ_PLACEMENT_UTIL* m_util;
+    bool m_disable_placement;
+    std::vector<FHULM_QX_EDGE_GROUPS_CELL*> m_edge_groups_order;
+    std::map<const FHULM_QX_EDGE_GROUPS_CELL*, std::vector<FHULM_QX_DQS_GROUP_CELL*>> m_dqs_group_order;
+    std::map<const FHULM_QX_EDGE_GROUPS_CELL*, std::vector<FHULM_QX_IO_CLKDIV_CELL*>> m_io_clkdiv_order;
+    std::map<const FHULM_QX_DQS_GROUP_CELL*, std::vector<FHULM_QX_IO_CELL*>> m_dq_order;
+    std::map<const FHULM_QX_DQS_GROUP_CELL*, std::vector<FHULM_QX_IO_CELL*>> m_dm_order;
+    std::vector<std::function<void()>> m_journal;            // undo steps, oldest first
+    std::vector<std::pair<int, std::size_t>> m_snapshots;    // open snapshots and their journal marks
+};
+
+// The op owns the model and the placer.
+class FHULM_QX_DQ_PLACEMENT_OP
+{
+public:
+    explicit FHULM_QX_DQ_PLACEMENT_OP(FITCC_ENV* env);
+
+    FHULM_QX_DQ_PLACEMENT_UTIL* get_util() const { return m_util.get(); }
+    FHULM_QX_DQ_PLACER* get_placer() const { return m_placer.get(); }
+    // The netlist dump, the model and the checks of the model against the device.
+    bool prepare();
+    bool placement_op();
+    bool post_placement_op();
+    // Whether the pin may take the proposed location (the director's question).
+    bool check_pin_location(CDB_ATOM_NODE* atom, const FMAIN_LOCATION_CONSTRAINT* constraint,
+                            FITCC_FAIL_REASON_ENUM* fail_reason, FITCC_MSGR* msgr);
+
+private:
+    FITCC_ENV* m_env;
+    std::unique_ptr<FHULM_QX_DQ_PLACEMENT_UTIL> m_util;
+    std::unique_ptr<FHULM_QX_DQ_PLACER> m_placer;
+};
+
+// The placement manager of the QX memory pins: one per compile, answering the director's
+// location questions through its op.  Destroying it frees the op with its model.
+class FHULM_QX_DQ_PLACEMENT_MANAGER : public FITCC_PLACEMENT_MANAGER
+{
+public:
+    // The manager of the compile, made (with its op) on the first call.
+    static FHULM_QX_DQ_PLACEMENT_MANAGER* create(FITCC_ENV* env);
+    static void destroy();
+    static FHULM_QX_DQ_PLACEMENT_MANAGER* get_manager();
+    static FHULM_QX_DQ_PLACEMENT_OP* create_dqs_op(FITCC_ENV* env);
+
+    FHULM_QX_DQ_PLACEMENT_OP* get_op() const { return m_dqs_op.get(); }
+
+    bool is_legal_location(int atom_id, const FMAIN_LOCATION_CONSTRAINT* constraint,
+                           FITCC_FAIL_REASON_ENUM* fail_reason, FITCC_MSGR* msgr) override;
+    bool is_legal_new_atom(int atom_id, FITCC_FAIL_REASON_ENUM* fail_reason, FITCC_MSGR* msgr) override;
+    bool are_refreshed_constraints_legal(FITCC_MSGR* msgr) override;
+    void location_constraint_added(int atom_id, const FMAIN_LOCATION_CONSTRAINT* constraint) override;
+    void snapshot_restored() override;
+    bool may_apply_constraints_permanently() override;
+
+private:
+    explicit FHULM_QX_DQ_PLACEMENT_MANAGER(FITCC_ENV* env);
+    ~FHULM_QX_DQ_PLACEMENT_MANAGER() override;
+
+    FITCC_ENV* m_env;
+    std::unique_ptr<FHULM_QX_DQ_PLACEMENT_OP> m_dqs_op;
 };
