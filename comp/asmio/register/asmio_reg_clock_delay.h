@@ -230,6 +230,16 @@ private:
 // an unlisted code or type is fatal.
 int asmio_cdatain_value(int type, int code);
 
+// The configuration value ids of a static delay chain's setting for group `type`: the pad's
+// `preferred` value when it carries one, else `fallback` (the same id for most types).  An
+// unlisted type is fatal.
+struct ASMIO_STATIC_DELAY_VALUE_ID
+{
+    int preferred;
+    int fallback;
+};
+ASMIO_STATIC_DELAY_VALUE_ID asmio_static_delay_value_id(int type);
+
 // ---- I/O clock divider, PHY clock and PIA sleep line ----
 
 ASMIO_REG_GROUP_CLASS(ASMIO_MIO_QX_EXISTS_ATOM);
