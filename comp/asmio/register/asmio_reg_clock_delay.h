@@ -60,6 +60,7 @@ std::vector<CDB_RE_NODE*> output_routing_fanouts(const CDB_ATOM_NODE* atom, int 
         int query_atom() override { return 1; }                                          \
                                                                                          \
     private:                                                                             \
+        friend struct ASMIO_REG_TEST_ACCESS;                                             \
         DEV_PHYS_IMPL_ENUM m_reg_kind;                                                   \
     }
 

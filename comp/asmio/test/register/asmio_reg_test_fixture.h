@@ -42,6 +42,12 @@ struct ASMIO_REG_TEST_ACCESS
     static int lab_port(const ASMIO_MIO_LABLINE_TO_INPUT& s) { return s.m_port; }
     static int lab_port(const ASMIO_MIO_LABLINE_TO_OE& s) { return s.m_port; }
     static int lab_port(const ASMIO_MIO_LABLINE_TO_OUTPUT& s) { return s.m_port; }
+    // The register kind of a class that configures one.
+    template <typename SETTING>
+    static int reg_kind(const SETTING& s)
+    {
+        return static_cast<int>(s.m_reg_kind);
+    }
 };
 
 namespace asmio_reg_test
