@@ -239,3 +239,274 @@ TEST(AsmioRegJebrov, OutputEnableInversionByDevice)
     f.c.set_families(51, 51);
     EXPECT_FATAL_INTERNAL_ERROR(ASMIO_MIO_RB_OE0_INV{&group}, "Unknown Family", "ASMIO");
 }
+
+namespace
+{
+
+constexpr int JEBROV_EL_DESERIALIZER = 2571;
+
+enum JEBROV_SOURCE
+{
+    JEBROV_NO_SOURCE,
+    JEBROV_DPA,
+    JEBROV_PLL_LVDS,
+    JEBROV_PLAIN,
+};
+
+// An atom that drives input (port, literal) of `to`: a plain atom, or one of the given kind.
+CDB_ATOM_NODE* jebrov_drive(REG_COMPILE& f, CDB_ATOM_NODE* to, int port, JEBROV_SOURCE kind, int literal = 0)
+{
+    if (kind == JEBROV_NO_SOURCE)
+        return nullptr;
+    CDB_ATOM_NODE* source = f.c.netlist.add_atom(static_cast<CDB_ATOM_TYPE>(898));
+    if (kind == JEBROV_DPA)
+        NB::add_kind(source, CDB_ATOM_KIND_SERDES_DPA);
+    else if (kind == JEBROV_PLL_LVDS)
+        NB::add_kind(source, CDB_ATOM_KIND_PLL_LVDS_OUTPUT);
+    NB::connect(NB::add_oterm(source, reg_out(1)), NB::add_iterm(to, reg_in(port), literal));
+    return source;
+}
+
+// One phase of a setting of group `type` over `atom` at I/O 0.
+template <typename SETTING, typename... ARGS>
+REG_WRITES jebrov_run(REG_COMPILE& f, CDB_ATOM_NODE* atom, int type, ARGS... args)
+{
+    const ASMDB_ARCH_GROUP_BASE group = reg_group(type);
+    SETTING setting(&group, args...);
+    return f.run(setting, {atom});
+}
+
+}  // namespace
+
+// The FIFO mode of a deserializer: 0 and 1 at once, 2 to 4 (written 2, 3, 5) after checking
+// that its clock comes from a PLL LVDS output (user family 18) or a DPA SERDES (otherwise).
+TEST(AsmioRegJebrov, FifoModeByClockSource)
+{
+    struct CASE
+    {
+        int mode;  // -1: no mode
+        JEBROV_SOURCE clock;
+        int user_family;
+        REG_WRITES expected;
+        const char* fatal;
+    };
+    const CASE cases[] = {
+        {0, JEBROV_NO_SOURCE, 8, {{0, 0}}, nullptr},
+        {1, JEBROV_NO_SOURCE, 8, {{0, 1}}, nullptr},
+        {2, JEBROV_DPA, 8, {{0, 2}}, nullptr},
+        {3, JEBROV_DPA, 8, {{0, 3}}, nullptr},
+        {4, JEBROV_DPA, 8, {{0, 5}}, nullptr},
+        {2, JEBROV_PLL_LVDS, 18, {{0, 2}}, nullptr},
+        {2, JEBROV_DPA, 18, {}, "lvds_atom->is_pll_lvds_output()"},
+        {2, JEBROV_PLL_LVDS, 8, {}, "lvds_atom->is_serdes_dpa()"},
+        {4, JEBROV_NO_SOURCE, 8, {}, "cdb_is_connected(iterm) && !iterm->is_vcc_or_gnd()"},
+        {5, JEBROV_DPA, 8, {}, "Unhandled fifo mode"},
+        {-1, JEBROV_DPA, 8, {}, "Illegal FIFO atom state"},
+    };
+    for (const CASE& c : cases)
+    {
+        REG_COMPILE f;
+        CDB_ATOM_NODE* des = f.atom(CDB_ATOM_KIND_IR_FIFO_USERDES, JEBROV_EL_DESERIALIZER);
+        f.build(8, c.user_family);
+        ASSERT_EQ(static_cast<int>(asmio_reg::usage_of(des)), 42);
+        f.io(0, {42});
+        if (c.mode != -1)
+            NB::set_enum_setting(des, 5051, c.mode);
+        jebrov_drive(f, des, 6913, c.clock);
+        if (c.fatal != nullptr)
+            EXPECT_FATAL_INTERNAL_ERROR(jebrov_run<ASMIO_MIO_FIFO_MODE_SEL>(f, des, 4508), c.fatal, "ASMIO");
+        else
+            EXPECT_EQ(jebrov_run<ASMIO_MIO_FIFO_MODE_SEL>(f, des, 4508), c.expected) << c.mode << " " << c.clock;
+    }
+}
+
+// The deserializer's configuration values: bit slip and the dynamic FIFO mode must be there,
+// the transmitter clock select counts as off without a value, the clock-enable bit follows the
+// enable input; none of them writes for an input register.
+TEST(AsmioRegJebrov, DeserializerValues)
+{
+    for (const bool with_values : {true, false})
+    {
+        REG_COMPILE f;
+        CDB_ATOM_NODE* des = f.atom(CDB_ATOM_KIND_IR_FIFO_USERDES, JEBROV_EL_DESERIALIZER);
+        CDB_ATOM_NODE* reg = f.ff(REG_IN_FF);
+        f.build(8, 8);
+        f.io(0, {42});
+        if (with_values)
+        {
+            NB::set_uint_setting(des, 524, 3);
+            NB::set_bool_setting(des, 677, true);
+            NB::set_bool_setting(des, 679, true);
+            jebrov_drive(f, des, 6903, JEBROV_PLAIN);
+            EXPECT_EQ(jebrov_run<ASMIO_MIO_BITSLIP_CFG>(f, des, 4496), (REG_WRITES{{0, 3}}));
+            EXPECT_EQ(jebrov_run<ASMIO_MIO_IP_SC_OR_FIFO_MODE_SEL>(f, des, 4507), (REG_WRITES{{0, 1}}));
+        }
+        else
+        {
+            EXPECT_FATAL_INTERNAL_ERROR(jebrov_run<ASMIO_MIO_BITSLIP_CFG>(f, des, 4496), "Illegal FIFO atom state",
+                                        "ASMIO");
+            EXPECT_FATAL_INTERNAL_ERROR(
+                jebrov_run<ASMIO_MIO_IP_SC_OR_FIFO_MODE_SEL>(f, des, 4507),
+                "s_cga_interface->get_bool_data(atom, CGA_BOOL_IR_FIFO_USERDES_A_USE_DYNAMIC_FIFO_MODE, "
+                "&use_dynamic_fifo_mode)",
+                "ASMIO");
+        }
+        const int on = with_values ? 1 : 0;
+        EXPECT_EQ(jebrov_run<ASMIO_MIO_TXOUT_FCLK_SELECT>(f, des, 4497), (REG_WRITES{{0, on}}));
+        EXPECT_EQ(jebrov_run<ASMIO_MIO_INPUT_PATH_CE_EN>(f, des, 4498), (REG_WRITES{{0, on}}));
+        EXPECT_EQ(jebrov_run<ASMIO_MIO_BITSLIP_CFG>(f, reg, 4496), REG_WRITES{});
+        EXPECT_EQ(jebrov_run<ASMIO_MIO_TXOUT_FCLK_SELECT>(f, reg, 4497), REG_WRITES{});
+    }
+}
+
+// The T1/T3 bypass: only deserializers of user family 8 clocked by a DPA SERDES whose value 572
+// is clear write 1.
+TEST(AsmioRegJebrov, InputRegisterBypassForDpaClocks)
+{
+    struct CASE
+    {
+        bool flag;
+        JEBROV_SOURCE clock;
+        int dpa_value;  // -1: absent
+        REG_WRITES expected;
+        const char* fatal;
+    };
+    const CASE cases[] = {
+        {true, JEBROV_DPA, 0, {{0, 1}}, nullptr},
+        {true, JEBROV_DPA, 1, {}, nullptr},
+        {false, JEBROV_DPA, 0, {}, nullptr},
+        {true, JEBROV_PLL_LVDS, 0, {}, nullptr},
+        {true, JEBROV_NO_SOURCE, 0, {}, nullptr},
+        {true, JEBROV_DPA, -1, {}, "Illegal serdes dpa atom"},
+    };
+    for (const CASE& c : cases)
+    {
+        REG_COMPILE f;
+        CDB_ATOM_NODE* des = f.atom(CDB_ATOM_KIND_IR_FIFO_USERDES, JEBROV_EL_DESERIALIZER);
+        f.build(8, 8);
+        f.io(0, {42});
+        CDB_ATOM_NODE* source = jebrov_drive(f, des, 6913, c.clock);
+        if (source != nullptr && c.dpa_value != -1)
+            NB::set_bool_setting(source, 572, c.dpa_value != 0);
+        if (c.fatal != nullptr)
+            EXPECT_FATAL_INTERNAL_ERROR(jebrov_run<ASMIO_MIO_RB_IREG_T1T3_BYPASS>(f, des, 4536, c.flag), c.fatal,
+                                        "ASMIO");
+        else
+            EXPECT_EQ(jebrov_run<ASMIO_MIO_RB_IREG_T1T3_BYPASS>(f, des, 4536, c.flag), c.expected)
+                << c.flag << " " << c.clock << " " << c.dpa_value;
+    }
+}
+
+// The clock enable of the input path: a missing enable writes 0, a driven one or a tie to
+// ground 1, a tie to VCC on a port that floats high nothing.
+TEST(AsmioRegJebrov, InputPathClockEnable)
+{
+    enum
+    {
+        MISSING,
+        DRIVEN,
+        TIED_GND,
+        TIED_VCC,
+    };
+    struct CASE
+    {
+        int enable;
+        bool floats_high;
+        REG_WRITES expected;
+    };
+    const CASE cases[] = {
+        {MISSING, true, {{0, 0}}}, {DRIVEN, true, {{0, 1}}},   {TIED_GND, true, {{0, 1}}},
+        {TIED_VCC, true, {}},      {TIED_VCC, false, {{0, 1}}},
+    };
+    for (const CASE& c : cases)
+    {
+        REG_COMPILE f;
+        CDB_ATOM_NODE* reg = f.ff(REG_IN_FF);
+        f.build(8, 8);
+        ASSERT_EQ(static_cast<int>(asmio_reg::usage_of(reg)), 5);
+        f.io(0, {5});
+        NB::set_floats_high(reg, reg_in(8), c.floats_high);
+        if (c.enable == DRIVEN)
+            f.drive(reg, 8);
+        else if (c.enable != MISSING)
+            REG_COMPILE::tie(reg, 8, c.enable == TIED_VCC);
+        EXPECT_EQ(jebrov_run<ASMIO_MIO_INPUT_PATH_CE_EN>(f, reg, 4498), c.expected) << c.enable;
+    }
+}
+
+// Half-rate outputs: the bypass mux writes 0 only for a VCC tie of input 75, the core-or-PHY
+// clock select 1 when both clock inputs come from a PHY clock buffer, and the existence bit
+// whether input 75 is driven.  The double-rate registers enable their clock and copy its
+// inversion.
+TEST(AsmioRegJebrov, HalfRateAndDoubleRateClocks)
+{
+    enum
+    {
+        MISSING,
+        DRIVEN,
+        TIED_GND,
+        TIED_VCC,
+    };
+    for (int input_75 : {MISSING, DRIVEN, TIED_GND, TIED_VCC})
+    {
+        REG_COMPILE f;
+        CDB_ATOM_NODE* ddio = f.atom(CDB_ATOM_KIND_DDIO_OUT, EL_DDIO_OUT, 440);
+        f.build(8, 8);
+        const int usage = static_cast<int>(asmio_reg::usage_of(ddio));
+        ASSERT_EQ(usage, 34);
+        f.io(0, {usage});
+        if (input_75 == DRIVEN)
+            f.drive(ddio, 75);
+        else if (input_75 != MISSING)
+            REG_COMPILE::tie(ddio, 75, input_75 == TIED_VCC);
+        EXPECT_EQ(jebrov_run<ASMIO_MIO_OE_HALF_RATE_BYP_MUX>(f, ddio, 4520),
+                  (REG_WRITES{{0, input_75 == TIED_VCC ? 0 : 1}}))
+            << input_75;
+        EXPECT_EQ(jebrov_run<ASMIO_MIO_JEBROV_EXISTS_ATOM>(f, ddio, 4521), (REG_WRITES{{0, input_75 == DRIVEN ? 1 : 0}}))
+            << input_75;
+        EXPECT_EQ(jebrov_run<ASMIO_MIO_HALF_RATE_CORE_OR_PHY_CLK_MUX_SELECT>(f, ddio, 2587), (REG_WRITES{{0, 0}}));
+    }
+    // Clock input 582: 0 missing, 1 driven by another atom, 2 by the PHY clock buffer of 581.
+    for (int lo : {0, 1, 2})
+    {
+        REG_COMPILE f;
+        CDB_ATOM_NODE* ddio = f.atom(CDB_ATOM_KIND_DDIO_OUT, EL_DDIO_OUT, 440);
+        f.build(8, 8);
+        f.io(0, {34});
+        CDB_ATOM_NODE* clock = f.c.netlist.add_atom(static_cast<CDB_ATOM_TYPE>(898));
+        NB::add_kind(clock, CDB_ATOM_KIND_PHY_CLKBUF);
+        CDB_ATOM_OTERM* out = NB::add_oterm(clock, reg_out(1));
+        NB::connect(out, NB::add_iterm(ddio, reg_in(581)));
+        if (lo == 1)
+            jebrov_drive(f, ddio, 582, JEBROV_PLAIN);
+        else if (lo == 2)
+            NB::connect(out, NB::add_iterm(ddio, reg_in(582)));
+        if (lo == 0)
+            EXPECT_FATAL_INTERNAL_ERROR(jebrov_run<ASMIO_MIO_HALF_RATE_CORE_OR_PHY_CLK_MUX_SELECT>(f, ddio, 2587),
+                                        "cdb_is_connected(iterm_lo) && !iterm_lo->is_vcc_or_gnd()", "ASMIO");
+        else if (lo == 1)
+            EXPECT_FATAL_INTERNAL_ERROR(jebrov_run<ASMIO_MIO_HALF_RATE_CORE_OR_PHY_CLK_MUX_SELECT>(f, ddio, 2587),
+                                        "source_atom_hi == source_atom_lo", "ASMIO");
+        else
+        {
+            EXPECT_EQ(jebrov_run<ASMIO_MIO_HALF_RATE_CORE_OR_PHY_CLK_MUX_SELECT>(f, ddio, 2587), (REG_WRITES{{0, 1}}));
+            // Without the mask bit of its kind the atom is no half-rate output.
+            f.model->m_index_to_atom[REG_BLOCK][0].clear(reg_usage(34));
+            EXPECT_EQ(jebrov_run<ASMIO_MIO_HALF_RATE_CORE_OR_PHY_CLK_MUX_SELECT>(f, ddio, 2587), REG_WRITES{});
+        }
+    }
+    for (const bool inverted : {false, true})
+    {
+        REG_COMPILE f;
+        CDB_ATOM_NODE* oe_2x = f.atom(CDB_ATOM_KIND_FF, EL_FF, 398);
+        f.c.on_path(oe_2x, 850);
+        f.build(8, 8);
+        ASSERT_EQ(static_cast<int>(asmio_reg::usage_of(oe_2x)), 66);
+        EXPECT_EQ(jebrov_run<ASMIO_MIO_OE_2X_CLK_EN>(f, oe_2x, 4518), (REG_WRITES{{0, 1}}));
+        f.drive(oe_2x, 7, inverted);
+        f.io(0, {65});
+        EXPECT_EQ(jebrov_run<ASMIO_MIO_OE_2X_CLK_INV>(f, oe_2x, 4519), REG_WRITES{});
+        f.io(0, {66});
+        EXPECT_EQ(jebrov_run<ASMIO_MIO_OE_2X_CLK_INV>(f, oe_2x, 4519), (REG_WRITES{{0, inverted ? 1 : 0}}));
+    }
+}
