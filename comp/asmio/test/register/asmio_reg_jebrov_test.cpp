@@ -510,3 +510,232 @@ TEST(AsmioRegJebrov, HalfRateAndDoubleRateClocks)
         EXPECT_EQ(jebrov_run<ASMIO_MIO_OE_2X_CLK_INV>(f, oe_2x, 4519), (REG_WRITES{{0, inverted ? 1 : 0}}));
     }
 }
+
+namespace
+{
+
+// Routing behind input `port` of `atom` through elements of the (type, line name) pairs,
+// farthest first.
+void jebrov_route_lines(REG_COMPILE& f, CDB_ATOM_NODE* atom, int port,
+                        const std::vector<std::pair<int, const char*>>& lines)
+{
+    std::vector<CDB_RE_NODE*> nodes;
+    if (lines.empty())
+        return;
+    std::vector<int> types;
+    for (const auto& line : lines)
+        types.push_back(line.first);
+    switch (types.size())
+    {
+    case 1: nodes = f.route(atom, port, {types[0]}, 0); break;
+    case 2: nodes = f.route(atom, port, {types[0], types[1]}, 0); break;
+    default: nodes = f.route(atom, port, {types[0], types[1], types[2]}, 0); break;
+    }
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        f.rb.set_blc_names(nodes[i], static_cast<DEV_ELEMENT_ENUM>(1), "re", lines[i].second, 0);
+}
+
+}  // namespace
+
+// The FIFO write clock: exactly one of "CLKIN0", "DQS_BUS" and "FCLK" (or all three) must feed
+// the clock; "FCLK" writes nothing, "CLKIN0" 0 and the DQS bus 1.
+TEST(AsmioRegJebrov, FifoWriteClockByLine)
+{
+    struct CASE
+    {
+        std::vector<std::pair<int, const char*>> lines;
+        REG_WRITES expected;
+        bool fatal;
+    };
+    const CASE cases[] = {
+        {{{591, "CLKIN0"}}, {{0, 0}}, false},
+        {{{592, "DQS_BUS"}}, {{0, 1}}, false},
+        {{{591, "FCLK"}}, {}, false},
+        {{{591, "CLKIN0"}, {592, "DQS_BUS"}, {591, "FCLK"}}, {}, false},
+        {{{591, "CLKIN0"}, {592, "DQS_BUS"}}, {}, true},
+        {{{592, "CLKIN0"}}, {}, true},
+        {{}, {}, true},
+    };
+    for (const CASE& c : cases)
+        for (const bool deserializer : {false, true})
+        {
+            REG_COMPILE f;
+            CDB_ATOM_NODE* atom = deserializer ? f.atom(CDB_ATOM_KIND_IR_FIFO_USERDES, JEBROV_EL_DESERIALIZER)
+                                               : f.atom(CDB_ATOM_KIND_DDIO_IN, EL_MP_DDIO_IN);
+            f.build(8, 8);
+            f.io(0, {deserializer ? 42 : 9});
+            jebrov_route_lines(f, atom, deserializer ? 6913 : 7, c.lines);
+            if (c.fatal)
+                EXPECT_FATAL_INTERNAL_ERROR(jebrov_run<ASMIO_MIO_FIFO_WCLK_SELECT>(f, atom, 4512),
+                                            "found_clkin0 ^ found_dqsbus ^ found_fclk", "ASMIO");
+            else
+                EXPECT_EQ(jebrov_run<ASMIO_MIO_FIFO_WCLK_SELECT>(f, atom, 4512), c.expected)
+                    << c.lines.size() << " " << deserializer;
+        }
+}
+
+// The FIFO read clock: a tie writes 3 whatever the lines; else "CLKIN1" 0, "DQS_CLK" 1,
+// "SEQ_HR_CLK" 2; a read-clock select driven by an I/O configuration atom writes nothing, any
+// other source stops the run.
+TEST(AsmioRegJebrov, FifoReadClockByLine)
+{
+    enum
+    {
+        LINES,
+        TIED,
+        SELECT_FROM_CONFIG,
+        SELECT_UNDRIVEN,
+        PLAIN_SOURCE,
+    };
+    struct CASE
+    {
+        int kind;
+        std::vector<std::pair<int, const char*>> lines;
+        REG_WRITES expected;
+        const char* fatal;
+    };
+    const CASE cases[] = {
+        {LINES, {{591, "CLKIN1"}}, {{0, 0}}, nullptr},
+        {LINES, {{779, "DQS_CLK"}}, {{0, 1}}, nullptr},
+        {LINES, {{779, "SEQ_HR_CLK"}, {779, "DQS_CLK"}}, {{0, 1}}, nullptr},
+        {LINES, {{779, "SEQ_HR_CLK"}}, {{0, 2}}, nullptr},
+        {TIED, {}, {{0, 3}}, nullptr},
+        {SELECT_FROM_CONFIG, {}, {}, nullptr},
+        {SELECT_UNDRIVEN, {}, {}, "cdb_is_connected(dest_atom_iterm)"},
+        {PLAIN_SOURCE, {}, {}, "unknown clock source for MIO_FIFO_RCLK_SEL_MUX archgroup"},
+    };
+    for (const CASE& c : cases)
+    {
+        REG_COMPILE f;
+        CDB_ATOM_NODE* des = f.atom(CDB_ATOM_KIND_IR_FIFO_USERDES, JEBROV_EL_DESERIALIZER);
+        f.build(8, 8);
+        f.io(0, {42});
+        if (c.kind == LINES)
+            jebrov_route_lines(f, des, 6908, c.lines);
+        else if (c.kind == TIED)
+            REG_COMPILE::tie(des, 6908, false);
+        else if (c.kind == PLAIN_SOURCE)
+            jebrov_drive(f, des, 6908, JEBROV_PLAIN);
+        else
+        {
+            CDB_ATOM_NODE* select = jebrov_drive(f, des, 6908, JEBROV_PLAIN);
+            NB::add_kind(select, CDB_ATOM_KIND_READ_FIFO_READ_CLOCK_SELECT);
+            if (c.kind == SELECT_FROM_CONFIG)
+            {
+                CDB_ATOM_NODE* config = jebrov_drive(f, select, 3407, JEBROV_PLAIN);
+                NB::add_kind(config, CDB_ATOM_KIND_IO_CONFIG);
+            }
+        }
+        if (c.fatal != nullptr)
+            EXPECT_FATAL_INTERNAL_ERROR(jebrov_run<ASMIO_MIO_FIFO_RCLK_SEL_MUX>(f, des, 4522), c.fatal, "ASMIO");
+        else
+            EXPECT_EQ(jebrov_run<ASMIO_MIO_FIFO_RCLK_SEL_MUX>(f, des, 4522), c.expected) << c.kind;
+    }
+}
+
+// Delay chains: the dynamic control of T1 and T9 chains needs five control literals from the
+// expected configuration output; the power-saving bit is written when the I/O uses none of the
+// chains; the deskew values of the pad by group type.
+TEST(AsmioRegJebrov, DelayChainSettings)
+{
+    struct CASE
+    {
+        int type;
+        const char* name;
+        int path;
+        int usage;
+        bool in_mask;
+        int source;
+        int literals;  // wired
+        REG_WRITES expected;
+        const char* fatal;
+    };
+    const CASE cases[] = {
+        {4537, "DELAY_CHAIN_T1", 852, 46, true, 528, 5, {{0, 1}}, nullptr},
+        {4539, "DELAY_CHAIN_T9", 851, 47, true, 4676, 5, {{0, 1}}, nullptr},
+        {4541, "DELAY_CHAIN_T9", 850, 48, true, 4675, 5, {{0, 1}}, nullptr},
+        {4539, "DELAY_CHAIN_T1", 852, 46, true, 528, 5, {}, nullptr},
+        {4537, "DELAY_CHAIN_T1", 852, 46, false, 528, 5, {}, "set_bit"},
+        {4537, "DELAY_CHAIN_T1", 852, 46, true, 4676, 5, {}, "port_type == dynamic_src_type"},
+        {4537, "DELAY_CHAIN_T1", 852, 46, true, 528, 2, {}, "cdb_is_connected(iterm) && !iterm->is_vcc_or_gnd()"},
+        {4538, "DELAY_CHAIN_T1", 852, 46, true, 528, 5, {}, "Unsupported Dynamic Delay Chain in IO register detected."},
+    };
+    for (const CASE& c : cases)
+    {
+        REG_COMPILE f;
+        CDB_ATOM_NODE* chain = f.c.atom(CDB_ATOM_KIND_DELAY_CHAIN, static_cast<DEV_ELEMENT_ENUM>(EL_DELAY_CHAIN), 1,
+                                        c.name);
+        f.c.on_path(chain, c.path);
+        CDB_ATOM_NODE* config = f.c.netlist.add_atom(static_cast<CDB_ATOM_TYPE>(898));
+        NB::add_kind(config, CDB_ATOM_KIND_IO_CONFIG);
+        f.build(8, 8);
+        ASSERT_EQ(static_cast<int>(asmio_reg::usage_of(chain)), c.usage) << c.name;
+        f.io(0, {c.in_mask ? c.usage : 3});
+        for (int literal = 0; literal < c.literals; ++literal)
+        {
+            CDB_ATOM_OTERM* out = NB::add_oterm(config, reg_out(c.source), literal);
+            NB::set_usage(out, reg_out(c.source));
+            NB::connect(out, NB::add_iterm(chain, reg_in(271), literal));
+        }
+        if (c.fatal != nullptr)
+            EXPECT_FATAL_INTERNAL_ERROR(jebrov_run<ASMIO_MIO_DELAY_CHAIN_IPSC_CONTROL_ENABLE>(f, chain, c.type),
+                                        c.fatal, "ASMIO");
+        else
+            EXPECT_EQ(jebrov_run<ASMIO_MIO_DELAY_CHAIN_IPSC_CONTROL_ENABLE>(f, chain, c.type), c.expected)
+                << c.type << " " << c.name;
+        // Power saving: 1 only while the I/O uses none of the T1 and T9 chains.
+        EXPECT_EQ(jebrov_run<ASMIO_MIO_JEBROV_IOREG_DELAY_CHAIN_POWER_SAVING>(f, chain, 4530),
+                  c.in_mask ? REG_WRITES{} : (REG_WRITES{{0, 1}}));
+    }
+    REG_COMPILE f;
+    CDB_ATOM_NODE* chain = f.atom(CDB_ATOM_KIND_DELAY_CHAIN, EL_DELAY_CHAIN, 1);
+    CDB_ATOM_NODE* pad = f.pad();
+    f.build(8, 8);
+    f.io(0, {2}, pad);
+    EXPECT_FATAL_INTERNAL_ERROR(jebrov_run<ASMIO_MIO_JEBROV_IOREG_DELAY_CHAIN_POWER_SAVING>(f, chain, 4531),
+                                "Unsupported Power Saving attribute in IO register detected.", "ASMIO");
+    NB::set_uint_setting(pad, 144, 1);
+    NB::set_uint_setting(pad, 152, 2);
+    NB::set_uint_setting(pad, 298, 3);
+    EXPECT_EQ(jebrov_run<ASMIO_MIO_DESKEW_DELAY_CHAIN_CFF_SETTING>(f, pad, 4538), (REG_WRITES{{0, 1}}));
+    EXPECT_EQ(jebrov_run<ASMIO_MIO_DESKEW_DELAY_CHAIN_CFF_SETTING>(f, pad, 4540), (REG_WRITES{{0, 2}}));
+    EXPECT_EQ(jebrov_run<ASMIO_MIO_DESKEW_DELAY_CHAIN_CFF_SETTING>(f, pad, 4542), (REG_WRITES{{0, 3}}));
+    EXPECT_EQ(jebrov_run<ASMIO_MIO_DESKEW_DELAY_CHAIN_CFF_SETTING>(f, chain, 4542), REG_WRITES{});
+    EXPECT_FATAL_INTERNAL_ERROR(jebrov_run<ASMIO_MIO_DESKEW_DELAY_CHAIN_CFF_SETTING>(f, pad, 4539),
+                                "Unknown delay chain arch group detected.", "ASMIO");
+}
+
+// Existence bits and the DQS-input inversion by usage.
+TEST(AsmioRegJebrov, ExistenceAndInversionByUsage)
+{
+    REG_COMPILE f;
+    CDB_ATOM_NODE* reg = f.ff(REG_IN_FF);
+    CDB_ATOM_NODE* des = f.atom(CDB_ATOM_KIND_IR_FIFO_USERDES, JEBROV_EL_DESERIALIZER);
+    CDB_ATOM_NODE* ibuf = f.ibuf();
+    CDB_ATOM_NODE* select = f.atom(CDB_ATOM_KIND_READ_FIFO_READ_CLOCK_SELECT, 1120);
+    f.build(8, 8);
+    ASSERT_EQ(static_cast<int>(asmio_reg::usage_of(select)), 43);
+    f.io(0, {5, 42, 3, 43});
+    EXPECT_EQ(jebrov_run<ASMIO_MIO_JEBROV_EXISTS_ATOM>(f, reg, 4510), (REG_WRITES{{0, 1}}));
+    EXPECT_EQ(jebrov_run<ASMIO_MIO_JEBROV_EXISTS_ATOM>(f, des, 4510), (REG_WRITES{{0, 1}}));
+    EXPECT_EQ(jebrov_run<ASMIO_MIO_JEBROV_EXISTS_ATOM>(f, ibuf, 4510), REG_WRITES{});
+    EXPECT_EQ(jebrov_run<ASMIO_MIO_JEBROV_EXISTS_ATOM>(f, select, 4523), (REG_WRITES{{0, 0}}));
+    jebrov_drive(f, select, 3407, JEBROV_PLAIN);
+    EXPECT_EQ(jebrov_run<ASMIO_MIO_JEBROV_EXISTS_ATOM>(f, select, 4523), (REG_WRITES{{0, 1}}));
+    EXPECT_FATAL_INTERNAL_ERROR(jebrov_run<ASMIO_MIO_JEBROV_EXISTS_ATOM>(f, reg, 4522),
+                                "unknown arch_type for MIO_DQS_EXISTS_ATOM archgroup", "ASMIO");
+
+    EXPECT_FATAL_INTERNAL_ERROR(jebrov_run<ASMIO_MIO_JEBROV_PROGRAMMABLE_INVERT>(f, reg, 4511),
+                                "atom->implements(input_port)", "ASMIO");
+    f.drive(reg, 7, true);
+    EXPECT_EQ(jebrov_run<ASMIO_MIO_JEBROV_PROGRAMMABLE_INVERT>(f, reg, 4511), (REG_WRITES{{0, 1}}));
+    EXPECT_EQ(jebrov_run<ASMIO_MIO_JEBROV_PROGRAMMABLE_INVERT>(f, reg, 4535), REG_WRITES{});
+    NB::set_floats_high(des, reg_in(6908), true);
+    REG_COMPILE::tie(des, 6908, false);
+    EXPECT_EQ(jebrov_run<ASMIO_MIO_JEBROV_PROGRAMMABLE_INVERT>(f, des, 4535), (REG_WRITES{{0, 1}}));
+    NB::add_iterm(des, reg_in(6913));
+    EXPECT_EQ(jebrov_run<ASMIO_MIO_JEBROV_PROGRAMMABLE_INVERT>(f, des, 4511), REG_WRITES{});
+    EXPECT_FATAL_INTERNAL_ERROR(jebrov_run<ASMIO_MIO_JEBROV_PROGRAMMABLE_INVERT>(f, des, 4512),
+                                "don't know how to process this archgroup in get_jebrov_dqs_input_port_status",
+                                "ASMIO");
+}
