@@ -1,0 +1,254 @@
+#include "../../dqs/asmio_leveling.h"
+#include "../register/asmio_reg_test_fixture.h"
+#include "dbs_translator.h"
+
+#include <string>
+
+using namespace asmio_reg_test;
+
+namespace
+{
+
+constexpr int LEVELING_EL_CHAIN = 752;
+constexpr int LEVELING_CLOCK_SOURCE = 144;
+
+// A compile for the leveling classes: the I/O-atom proxy that reads the clock sources, and a
+// phase over atoms at the leveling, PHY-clock, receiver and transmitter indices given.
+struct LEVELING_COMPILE
+{
+    LEVELING_COMPILE() = default;
+    ~LEVELING_COMPILE() { ASM_MODEL::s_io_atom_proxy = nullptr; }
+
+    // A leveling delay chain with clock source `source` (-1: none).
+    CDB_ATOM_NODE* chain(int source)
+    {
+        CDB_ATOM_NODE* a = f.c.netlist.add_atom(static_cast<CDB_ATOM_TYPE>(898));
+        NB::add_kind(a, CDB_ATOM_KIND_LEVELING_DELAY_CHAIN);
+        if (source != -1)
+            NB::set_enum_setting(a, LEVELING_CLOCK_SOURCE, source);
+        return a;
+    }
+    // An atom of netlist type `type` driving the chain's clock input.
+    CDB_ATOM_NODE* clock_source(CDB_ATOM_NODE* to, int type)
+    {
+        CDB_ATOM_NODE* source = f.c.netlist.add_atom(static_cast<CDB_ATOM_TYPE>(type));
+        NB::connect(NB::add_oterm(source, reg_out(1)), NB::add_iterm(to, reg_in(3081)));
+        return source;
+    }
+    // A die site at (x, y, z) of element kind `element`; the atom `a`, when given, sits there.
+    unsigned site(int element, int x, int y, int z, CDB_ATOM_NODE* a = nullptr)
+    {
+        const unsigned gid = m_next_gid++;
+        f.c.device().add_die_site(gid, static_cast<DEV_ELEMENT_ENUM>(element), "site",
+                                  {{DEV_LOCATION_X, x}, {DEV_LOCATION_Y, y}, {DEV_LOCATION_Z, z}});
+        if (a != nullptr)
+            NB::set_location(a, static_cast<int>(gid), static_cast<DEV_ELEMENT_ENUM>(element));
+        return gid;
+    }
+    void build(int base_family, bool soc_device = false)
+    {
+        f.c.m_chip.user_family = base_family;
+        f.model = f.c.build(14, soc_device);
+        f.c.set_families(base_family, base_family);
+        ASM_MODEL::s_re_proxy = nullptr;
+        ASM_MODEL::s_io_atom_proxy = &m_proxy;
+    }
+    REG_WRITES run(ASM_MODEL& setting, CDB_ATOM_NODE* atom, const ASM_TEST_PLACEMENT& placement)
+    {
+        ASM_TEST_PHASE_RUNNER runner;
+        runner.add_model(&setting);
+        runner.add_atom(atom, placement);
+        ASMDB_SETTING_STREAMS streams;
+        runner.run(streams);
+        REG_WRITES writes;
+        for (const ASMDB_SETTING_RECORD& record : streams.get_records())
+            writes.emplace_back(record.refused ? -1 : record.index, record.value);
+        return writes;
+    }
+    template <typename SETTING, typename... ARGS>
+    REG_WRITES run_group(CDB_ATOM_NODE* atom, int type, int index, const ASM_TEST_PLACEMENT& placement,
+                         ARGS... args)
+    {
+        const ASMDB_ARCH_GROUP_BASE group = reg_group(type, index);
+        SETTING setting(&group, args...);
+        return run(setting, atom, placement);
+    }
+
+    REG_COMPILE f;
+
+private:
+    ASM_IO_ATOM_PROXY m_proxy;
+    unsigned m_next_gid = 90000;
+};
+
+ASM_TEST_PLACEMENT leveling_at(long leveling_index)
+{
+    ASM_TEST_PLACEMENT placement;
+    placement.leveling_index = leveling_index;
+    return placement;
+}
+
+}  // namespace
+
+// The group a chain's clock source belongs to, by the base-family-8 rule and the generic rule;
+// a source outside a rule stops every class of that rule, also the one that records nothing.
+TEST(AsmioLeveling, ClockSourceIndexByRule)
+{
+    struct CASE
+    {
+        int source;
+        int jebrov;   // -1: fatal
+        int generic;  // -1: fatal
+    };
+    const CASE cases[] = {{0, 1, 0}, {1, -1, 3}, {2, 2, 1}, {3, 3, 2}, {4, 0, -1}, {5, -1, -1}, {-1, -1, -1}};
+    const char* unexpected = "Unexpected LEVELING_DELAY_CHAIN_CLOCK_SOURCE";
+    for (const CASE& c : cases)
+        for (int group = 0; group < 4; ++group)
+        {
+            LEVELING_COMPILE l;
+            CDB_ATOM_NODE* chain = l.chain(c.source);
+            l.build(8);
+            if (c.jebrov == -1)
+                EXPECT_FATAL_INTERNAL_ERROR(
+                    l.run_group<ASMIO_MIO_LEVELING_CLK_ENA>(chain, 2704, group, leveling_at(6), true), unexpected,
+                    "ASMIO");
+            else
+                EXPECT_EQ(l.run_group<ASMIO_MIO_LEVELING_CLK_ENA>(chain, 2704, group, leveling_at(6), true),
+                          c.jebrov == group ? (REG_WRITES{{6, 1}}) : REG_WRITES{})
+                    << c.source << " " << group;
+            if (c.generic == -1)
+            {
+                EXPECT_FATAL_INTERNAL_ERROR(
+                    l.run_group<ASMIO_LEVELING_DELAY_CHAIN_POWER_SVG>(chain, 2784, group, leveling_at(6)), unexpected,
+                    "ASMIO");
+                EXPECT_FATAL_INTERNAL_ERROR(
+                    l.run_group<ASMIO_LEVELING_DELAY_CHAIN_INPUT_DELAY>(chain, 2783, group, leveling_at(6)),
+                    unexpected, "ASMIO");
+            }
+            else
+            {
+                EXPECT_EQ(l.run_group<ASMIO_LEVELING_DELAY_CHAIN_POWER_SVG>(chain, 2784, group, leveling_at(6)),
+                          c.generic == group ? (REG_WRITES{{6, 0}}) : REG_WRITES{})
+                    << c.source << " " << group;
+                EXPECT_EQ(l.run_group<ASMIO_LEVELING_DELAY_CHAIN_INPUT_DELAY>(chain, 2783, group, leveling_at(6)),
+                          REG_WRITES{});
+            }
+            // Without a leveling index nothing is looked at.
+            EXPECT_EQ(l.run_group<ASMIO_LEVELING_DELAY_CHAIN_INPUT_DELAY>(chain, 2783, group, leveling_at(-1)),
+                      REG_WRITES{});
+        }
+}
+
+// The clock select by the kind of atom feeding the chain: PHY-clock kinds 1, core kinds 0, no
+// (or a tied) source 0, another kind stops the run with its name.
+TEST(AsmioLeveling, ClockSelectBySourceType)
+{
+    struct CASE
+    {
+        int family;
+        int type;  // -1: no source, -2: tied
+        int expected;  // -1: fatal
+    };
+    const CASE cases[] = {
+        {51, 215, 1}, {51, 185, 0}, {51, 192, 0}, {51, 227, 0}, {51, 398, -1}, {51, -1, 0}, {51, -2, 0},
+        {8, 398, 1},  {8, 405, 1},  {8, 579, 1},  {8, 368, 0},  {8, 377, 0},   {8, 215, -1}, {8, -1, 0},
+    };
+    for (const CASE& c : cases)
+    {
+        LEVELING_COMPILE l;
+        CDB_ATOM_NODE* chain = l.chain(0);  // group 1 by the family-8 rule, 0 by the generic one
+        if (c.type >= 0)
+            l.clock_source(chain, c.type);
+        else if (c.type == -2)
+            REG_COMPILE::tie(chain, 3081, true);
+        l.build(c.family);
+        const auto run = [&] {
+            return c.family == 8
+                       ? l.run_group<ASMIO_JEBROV_LEVELING_DELAY_CHAIN_CLK_SEL>(chain, 2715, 1, leveling_at(2), true)
+                       : l.run_group<ASMIO_LEVELING_DELAY_CHAIN_CLK_SEL>(chain, 2781, 0, leveling_at(2));
+        };
+        if (c.expected == -1)
+        {
+            const std::string text = "Unknown atom feeding the leveling delay chain: " +
+                                     DBS_TRANSLATOR::get_debug_string_name(static_cast<CDB_ATOM_TYPE>(c.type));
+            EXPECT_FATAL_INTERNAL_ERROR(run(), text.c_str(), "ASMIO");
+        }
+        else
+            EXPECT_EQ(run(), (REG_WRITES{{2, c.expected}})) << c.family << " " << c.type;
+    }
+}
+
+// Duty-cycle correction: the DQS class writes for clock source 0 and the DQ class for 1, in
+// every group of their type, the inverse of the chain's correction switch.
+TEST(AsmioLeveling, DutyCycleCorrectionByClockSource)
+{
+    struct CASE
+    {
+        int source;  // generic index: 0 -> 0, 2 -> 1
+        int use_dcc;  // -1: absent
+        REG_WRITES dqs;
+        REG_WRITES dq;
+        bool fatal;
+    };
+    const CASE cases[] = {
+        {0, 0, {{4, 1}}, {}, false},
+        {0, 1, {{4, 0}}, {}, false},
+        {2, 0, {}, {{4, 1}}, false},
+        {3, 0, {}, {}, false},
+        {0, -1, {}, {}, true},
+    };
+    for (const CASE& c : cases)
+        for (int group = 0; group < 4; ++group)
+        {
+            LEVELING_COMPILE l;
+            CDB_ATOM_NODE* chain = l.chain(c.source);
+            if (c.use_dcc != -1)
+                NB::set_bool_setting(chain, 570, c.use_dcc != 0);
+            l.build(51);
+            if (c.fatal)
+            {
+                EXPECT_FATAL_INTERNAL_ERROR(
+                    l.run_group<ASMIO_LEVELING_DELAY_CHAIN_DQS_DCC>(chain, 2788, group, leveling_at(4)),
+                    "s_cga_interface->get_bool_data(atom, CGA_BOOL_USE_DUTY_CYCLE_CORRECTION, &use_DCC)", "ASMIO");
+                continue;
+            }
+            EXPECT_EQ(l.run_group<ASMIO_LEVELING_DELAY_CHAIN_DQS_DCC>(chain, 2788, group, leveling_at(4)), c.dqs)
+                << c.source << " " << group;
+            EXPECT_EQ(l.run_group<ASMIO_LEVELING_DELAY_CHAIN_DQ_DCC>(chain, 2789, group, leveling_at(4)), c.dq)
+                << c.source << " " << group;
+        }
+}
+
+// On a system-on-chip device, a family-8 chain at one of the HPS locations with clock source 0
+// also writes at the chain that duplicates it; elsewhere, or without the flag, only at its own.
+TEST(AsmioLeveling, HpsDuplicateLeveling)
+{
+    struct CASE
+    {
+        int x, y, z;
+        int dx, dy, dz;  // the duplicate's location
+        bool soc;
+        bool duplicated;
+    };
+    const CASE cases[] = {
+        {89, 69, 4, 89, 42, 112, true, true},   {183, 125, 4, 183, 97, 4, true, true},
+        {68, 49, 4, 68, 21, 4, true, true},     {89, 69, 4, 89, 42, 112, false, false},
+        {89, 69, 5, 89, 42, 112, true, false},
+    };
+    for (const CASE& c : cases)
+    {
+        LEVELING_COMPILE l;
+        CDB_ATOM_NODE* chain = l.chain(0);
+        l.site(LEVELING_EL_CHAIN, 1, 1, 1);
+        l.site(LEVELING_EL_CHAIN, c.x, c.y, c.z, chain);
+        l.site(LEVELING_EL_CHAIN, c.dx, c.dy, c.dz);  // internal index 2
+        l.clock_source(chain, 398);
+        l.build(8, c.soc);
+        const REG_WRITES expected = c.duplicated ? REG_WRITES{{7, 1}, {2, 1}} : REG_WRITES{{7, 1}};
+        EXPECT_EQ(l.run_group<ASMIO_JEBROV_LEVELING_DELAY_CHAIN_CLK_SEL>(chain, 2715, 1, leveling_at(7), true),
+                  expected)
+            << c.x << " " << c.soc;
+        EXPECT_EQ(l.run_group<ASMIO_MIO_LEVELING_CLK_ENA>(chain, 2704, 1, leveling_at(7), true), expected)
+            << c.x << " " << c.soc;
+    }
+}
