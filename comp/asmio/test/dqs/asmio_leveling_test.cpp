@@ -252,3 +252,109 @@ TEST(AsmioLeveling, HpsDuplicateLeveling)
             << c.x << " " << c.soc;
     }
 }
+
+namespace
+{
+
+enum LEVELING_PHYCLK_TAIL
+{
+    PHYCLK_TAIL_END,         // the multiplexer leads to the leveling group element
+    PHYCLK_TAIL_NO_FANOUT,   // the multiplexer's output drives nothing
+    PHYCLK_TAIL_LOOP,        // the multiplexer leads back to the first stage
+    PHYCLK_TAIL_NOT_BUFFER,  // the clock output does not reach a PHY clock buffer output
+};
+
+// The PHY-clock 2x1 multiplexer of group `group` over an atom at X = `x` whose clock output 0
+// passes the PHY clock buffer output, a stage of element kind `stage` and a multiplexer of
+// kind `mux`.
+REG_WRITES leveling_phyclk_run(int x, int stage, int mux, int group, long phyclk_index,
+                               LEVELING_PHYCLK_TAIL tail = PHYCLK_TAIL_END)
+{
+    LEVELING_COMPILE l;
+    CDB_ATOM_NODE* atom = l.f.c.netlist.add_atom(static_cast<CDB_ATOM_TYPE>(898));
+    l.site(1092, 0, 0, 0);  // gives the buffer output a description
+    l.site(1000, x, 1, 0, atom);
+    l.f.c.device().set_element_desc_int(static_cast<DEV_ELEMENT_ENUM>(1000),
+                                        static_cast<DEV_ELEMENT_DESC_INT_DATA_ENUM>(0), 1);
+    const unsigned buffer_gid = l.site(tail == PHYCLK_TAIL_NOT_BUFFER ? 1093 : 1092, x, 2, 0);
+    const unsigned stage_gid = l.site(stage, x, 3, 0);
+    const unsigned mux_gid = l.site(mux, x, 4, 0);
+    const unsigned group_gid = l.site(1048, x, 5, 0);
+    CDB_ATOM_OTERM* clock = NB::add_oterm(atom, reg_out(22), 0);
+    NB::connect(clock, NB::add_iterm(l.f.c.netlist.add_atom(static_cast<CDB_ATOM_TYPE>(898)), reg_in(1)));
+    l.build(51);
+    auto& rb = l.f.rb;
+    CDB_RE_OBJECT* out = rb.add_output(rb.add_node(80000, static_cast<CDB_RE_TYPE>(14), atom), reg_out(22), 0);
+    CDB_RE_NODE* buffer = rb.add_node(buffer_gid, static_cast<CDB_RE_TYPE>(1));
+    CDB_RE_NODE* first = rb.add_node(stage_gid, static_cast<CDB_RE_TYPE>(1));
+    CDB_RE_NODE* select = rb.add_node(mux_gid, static_cast<CDB_RE_TYPE>(1));
+    rb.connect(out, buffer, reg_in(1));
+    rb.connect(rb.add_single_output(buffer, reg_out(1)), first, reg_in(1));
+    rb.connect(rb.add_single_output(first, reg_out(1)), select, reg_in(1));
+    CDB_RE_OBJECT* select_out = rb.add_single_output(select, reg_out(1));
+    if (tail == PHYCLK_TAIL_LOOP)
+        rb.connect(select_out, first, reg_in(2));
+    else if (tail != PHYCLK_TAIL_NO_FANOUT)
+        rb.connect(select_out, rb.add_node(group_gid, static_cast<CDB_RE_TYPE>(1)), reg_in(1));
+    ASM_TEST_PLACEMENT placement;
+    placement.phyclk_index = phyclk_index;
+    return l.run_group<ASMIO_PHYCLK_2X1_MUX>(atom, 3208, group, placement);
+}
+
+}  // namespace
+
+// The PHY-clock 2x1 multiplexers: by the atom's X and the multiplexer's kind the group that
+// writes the stage's value (fast 0, slow 1) at the PHY-clock index modulo 2; kinds a side does
+// not have, unknown X and broken paths stop the run.
+TEST(AsmioLeveling, PhyClock2x1MuxByLocation)
+{
+    struct CASE
+    {
+        int x;
+        int stage;
+        int mux;
+        int group;
+        long phyclk_index;
+        REG_WRITES expected;
+        const char* fatal;
+    };
+    const CASE cases[] = {
+        {0, 1049, 1051, 0, 2, {{0, 0}}, nullptr},
+        {2, 1050, 1051, 0, 3, {{1, 1}}, nullptr},
+        {0, 1052, 1054, 4, 0, {{0, 0}}, nullptr},
+        {0, 1052, 1054, 0, 0, {}, nullptr},
+        {0, 1049, 1051, 8, 0, {}, nullptr},
+        {0, 1049, 1051, 2, 0, {}, nullptr},
+        {0, 1049, 1051, 0, -1, {}, nullptr},
+        {84, 1056, 1057, 4, 1, {{1, 1}}, nullptr},
+        {109, 1058, 1060, 16, 0, {{0, 0}}, nullptr},
+        {183, 1049, 1051, 12, 0, {{0, 0}}, nullptr},
+        {225, 1053, 1054, 16, 0, {{0, 1}}, nullptr},
+        {0, 1055, 1057, 4, 0, {}, "elem_type != DEV_ELEMENT_PHYCLK_L2AMUX"},
+        {2, 1058, 1060, 16, 0, {}, "elem_type != DEV_ELEMENT_PHYCLK_L2BMUX"},
+        {94, 1049, 1051, 0, 0, {}, "elem_type != DEV_ELEMENT_PHYCLK_L1MUX"},
+        {96, 1052, 1054, 4, 0, {}, "elem_type != DEV_ELEMENT_PHYCLK_L2MUX"},
+        {195, 1058, 1060, 16, 0, {}, "elem_type != DEV_ELEMENT_PHYCLK_L2BMUX"},
+        {5, 1049, 1051, 0, 0, {}, "Unexpected phyclk Location"},
+        {0, 1051, 1051, 0, 0, {},
+         "(elem_type == DEV_ELEMENT_PHYCLK_L1FAST) || (elem_type == DEV_ELEMENT_PHYCLK_L2FAST) || (elem_type == "
+         "DEV_ELEMENT_PHYCLK_L2AFAST) || (elem_type == DEV_ELEMENT_PHYCLK_L2BFAST)"},
+        {0, 1049, 1049, 0, 0, {},
+         "(elem_type == DEV_ELEMENT_PHYCLK_L1MUX) || (elem_type == DEV_ELEMENT_PHYCLK_L2MUX) || (elem_type == "
+         "DEV_ELEMENT_PHYCLK_L2AMUX) || (elem_type == DEV_ELEMENT_PHYCLK_L2BMUX)"},
+    };
+    for (const CASE& c : cases)
+    {
+        if (c.fatal != nullptr)
+            EXPECT_FATAL_INTERNAL_ERROR(leveling_phyclk_run(c.x, c.stage, c.mux, c.group, c.phyclk_index), c.fatal,
+                                        "ASMIO");
+        else
+            EXPECT_EQ(leveling_phyclk_run(c.x, c.stage, c.mux, c.group, c.phyclk_index), c.expected)
+                << c.x << " " << c.mux << " " << c.group;
+    }
+    EXPECT_FATAL_INTERNAL_ERROR(leveling_phyclk_run(0, 1049, 1051, 0, 0, PHYCLK_TAIL_NO_FANOUT), "fanout != NULL",
+                                "ASMIO");
+    EXPECT_FATAL_INTERNAL_ERROR(leveling_phyclk_run(0, 1049, 1051, 0, 0, PHYCLK_TAIL_LOOP), "routing loop", "ASMIO");
+    EXPECT_FATAL_INTERNAL_ERROR(leveling_phyclk_run(0, 1049, 1051, 0, 0, PHYCLK_TAIL_NOT_BUFFER),
+                                "elem_type == DEV_ELEMENT_PHY_CLKBUF_OUTPUT", "ASMIO");
+}
