@@ -358,3 +358,135 @@ TEST(AsmioLeveling, PhyClock2x1MuxByLocation)
     EXPECT_FATAL_INTERNAL_ERROR(leveling_phyclk_run(0, 1049, 1051, 0, 0, PHYCLK_TAIL_NOT_BUFFER),
                                 "elem_type == DEV_ELEMENT_PHY_CLKBUF_OUTPUT", "ASMIO");
 }
+
+namespace
+{
+
+// Routing into input `port` of `atom` through elements whose line names are `lines`, farthest
+// first, each of block index `block`; the elements in that order.
+std::vector<CDB_RE_NODE*> leveling_route(LEVELING_COMPILE& l, CDB_ATOM_NODE* atom, int port,
+                                         const std::vector<const char*>& lines, int block = 0)
+{
+    std::vector<CDB_RE_NODE*> nodes;
+    switch (lines.size())
+    {
+    case 1: nodes = l.f.route(atom, port, {1}, 0); break;
+    case 2: nodes = l.f.route(atom, port, {1, 1}, 0); break;
+    default: nodes = l.f.route(atom, port, {1, 1, 1}, 0); break;
+    }
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        l.f.rb.set_blc_names(nodes[i], static_cast<DEV_ELEMENT_ENUM>(1), "re", lines[i], block);
+    return nodes;
+}
+
+}  // namespace
+
+// The PLL select writes the index in the name of the FFPLL element behind the clock input (or
+// of the last element named; 0 without routing), for PHY-clock sources only.
+TEST(AsmioLeveling, PllSelectThroughFfpll)
+{
+    struct CASE
+    {
+        int source_type;
+        std::vector<const char*> lines;  // empty: no routing
+        int group;
+        REG_WRITES expected;
+    };
+    const CASE cases[] = {
+        {215, {"FFPLL3", "LINE7"}, 0, {{5, 3}}},
+        {215, {"LINE4", "LINE7"}, 0, {{5, 4}}},
+        {215, {}, 0, {{5, 0}}},
+        {215, {"FFPLL1"}, 2, {{5, 1}}},
+        {215, {"FFPLL1"}, 1, {}},
+        {185, {"FFPLL1"}, 0, {}},
+    };
+    for (const CASE& c : cases)
+    {
+        LEVELING_COMPILE l;
+        CDB_ATOM_NODE* chain = l.chain(0);
+        l.clock_source(chain, c.source_type);
+        l.build(51);
+        if (!c.lines.empty())
+        {
+            // The routing replaces the direct connection of the clock input.
+            chain->get_input_term_by_type(reg_in(3081))->disconnect();
+            leveling_route(l, chain, 3081, c.lines);
+            CDB_ATOM_NODE* source = l.f.c.netlist.add_atom(static_cast<CDB_ATOM_TYPE>(c.source_type));
+            NB::connect(NB::add_oterm(source, reg_out(1)), chain->get_input_term_by_type(reg_in(3081)));
+        }
+        EXPECT_EQ(l.run_group<ASMIO_LEVELING_DELAY_CHAIN_PLL_SEL>(chain, 2782, c.group, leveling_at(5)), c.expected)
+            << c.source_type << " " << c.lines.size() << " " << c.group;
+    }
+    // Family 8: an HPS SDRAM PLL selects 1; a PHY-clock source the FFPLL's index.
+    for (const bool hps : {true, false})
+    {
+        LEVELING_COMPILE l;
+        CDB_ATOM_NODE* chain = l.chain(0);
+        CDB_ATOM_NODE* source = l.clock_source(chain, 405);
+        if (hps)
+            NB::add_kind(source, CDB_ATOM_KIND_HPS_SDRAM_PLL);
+        l.build(8);
+        EXPECT_EQ(l.run_group<ASMIO_JEBROV_LEVELING_DELAY_CHAIN_PLL_SEL>(chain, 2717, 1, leveling_at(5), true),
+                  (REG_WRITES{{5, hps ? 1 : 0}}));
+    }
+}
+
+// The LVDS clock step: a receiver clock input whose routing passes an FFPLL element of the
+// group's block writes at the leveling delay chain the FFPLL belongs to; an unconnected input is
+// skipped, a connected one without an FFPLL stops the run.
+TEST(AsmioLeveling, LvdsClockStep)
+{
+    enum
+    {
+        FFPLL_IN_GROUP,
+        FFPLL_OTHER_BLOCK,
+        NO_FFPLL,
+        UNCONNECTED,
+        LOOP,
+    };
+    for (int kind : {FFPLL_IN_GROUP, FFPLL_OTHER_BLOCK, NO_FFPLL, UNCONNECTED, LOOP})
+    {
+        LEVELING_COMPILE l;
+        CDB_ATOM_NODE* receiver = l.f.c.netlist.add_atom(static_cast<CDB_ATOM_TYPE>(898));
+        l.site(LEVELING_EL_CHAIN, 1, 1, 1);
+        const unsigned chain_gid = l.site(LEVELING_EL_CHAIN, 2, 2, 2);  // internal index 1
+        l.build(8);
+        if (kind != UNCONNECTED)
+        {
+            const std::vector<CDB_RE_NODE*> nodes = leveling_route(
+                l, receiver, 3369, {kind == NO_FFPLL ? "LINE2" : "FFPLL2", "LINE0"}, kind == FFPLL_OTHER_BLOCK ? 3 : 1);
+            l.f.c.chip_model.enclose(nodes[0]->get_global_id(), LEVELING_EL_CHAIN, static_cast<int>(chain_gid));
+            if (kind == LOOP)
+            {
+                l.f.rb.set_blc_names(nodes[0], static_cast<DEV_ELEMENT_ENUM>(1), "re", "LINE2", 1);
+                l.f.rb.connect(nodes[1]->get_single_oterm(), nodes[0], reg_in(1));
+            }
+        }
+        else
+            NB::add_iterm(receiver, reg_in(3369));
+        ASM_TEST_PLACEMENT placement;
+        placement.rx_index = 0;
+        const auto run_enable = [&] {
+            return l.run_group<ASMIO_MIO_LEVELING_CLK_ENA>(receiver, 2704, 1, placement, true);
+        };
+        const auto run_pll = [&] {
+            return l.run_group<ASMIO_JEBROV_LEVELING_DELAY_CHAIN_PLL_SEL>(receiver, 2717, 1, placement, true);
+        };
+        switch (kind)
+        {
+        case FFPLL_IN_GROUP:
+            EXPECT_EQ(run_enable(), (REG_WRITES{{1, 1}}));
+            EXPECT_EQ(run_pll(), (REG_WRITES{{1, 2}}));
+            break;
+        case FFPLL_OTHER_BLOCK:
+        case UNCONNECTED:
+            EXPECT_EQ(run_enable(), REG_WRITES{}) << kind;
+            EXPECT_EQ(run_pll(), REG_WRITES{}) << kind;
+            break;
+        case NO_FFPLL: EXPECT_FATAL_INTERNAL_ERROR(run_enable(), "re_is_useful", "ASMIO"); break;
+        default: EXPECT_FATAL_INTERNAL_ERROR(run_enable(), "routing loop", "ASMIO"); break;
+        }
+        // Without a receiver or transmitter index the step is skipped.
+        EXPECT_EQ(l.run_group<ASMIO_MIO_LEVELING_CLK_ENA>(receiver, 2704, 1, ASM_TEST_PLACEMENT{}, true), REG_WRITES{});
+    }
+}
