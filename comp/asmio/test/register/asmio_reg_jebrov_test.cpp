@@ -10,6 +10,7 @@
 #include "dev_test.h"
 #include "dmgr_test.h"
 #include "dmgr_utility.h"
+#include "tollandry_test.h"
 
 #include <memory>
 #include <typeinfo>
@@ -738,4 +739,220 @@ TEST(AsmioRegJebrov, ExistenceAndInversionByUsage)
     EXPECT_FATAL_INTERNAL_ERROR(jebrov_run<ASMIO_MIO_JEBROV_PROGRAMMABLE_INVERT>(f, des, 4512),
                                 "don't know how to process this archgroup in get_jebrov_dqs_input_port_status",
                                 "ASMIO");
+}
+
+namespace
+{
+
+enum CDATAIN_ATOM
+{
+    CDATAIN_IN_FF,
+    CDATAIN_DDIO_IN,
+    CDATAIN_IBUF,
+    CDATAIN_DESERIALIZER,
+};
+
+// The core data line of group `type` over an atom of `kind` at I/O 0 with `usages`, whose
+// output (port, literal) reaches a routing element of `re_type` on line `line`.
+REG_WRITES cdatain_register_run(CDATAIN_ATOM kind, const std::vector<int>& usages, int type, int port, int literal,
+                                const char* line, int re_type = 591)
+{
+    REG_COMPILE f;
+    CDB_ATOM_NODE* a = kind == CDATAIN_IN_FF         ? f.ff(REG_IN_FF)
+                       : kind == CDATAIN_DDIO_IN     ? f.atom(CDB_ATOM_KIND_DDIO_IN, EL_MP_DDIO_IN)
+                       : kind == CDATAIN_IBUF        ? f.ibuf()
+                                                     : f.atom(CDB_ATOM_KIND_IR_FIFO_USERDES, JEBROV_EL_DESERIALIZER);
+    f.build(8, 8);
+    for (int usage : usages)
+        f.io(0, {usage});
+    NB::connect(NB::add_oterm(a, reg_out(port), literal),
+                NB::add_iterm(f.c.netlist.add_atom(static_cast<CDB_ATOM_TYPE>(898)), reg_in(1)));
+    CDB_RE_OBJECT* out = f.rb.add_output(f.rb.add_node(70000, static_cast<CDB_RE_TYPE>(14), a), reg_out(port), literal);
+    CDB_RE_NODE* node = f.rb.add_node(70001, static_cast<CDB_RE_TYPE>(re_type));
+    f.rb.set_blc_names(node, static_cast<DEV_ELEMENT_ENUM>(1), "re", line, 0);
+    f.rb.connect(out, node, reg_in(1));
+    return jebrov_run<ASMIO_MIO_SELECT_CDATAIN_INPUT_REGISTER>(f, a, type, true);
+}
+
+}  // namespace
+
+// The register path: the candidate of the I/O's usage writes its value when its output reaches
+// the core data line of the group's index; input buffers serve only lines 0 and 1.
+TEST(AsmioRegJebrov, CdatainRegisterPathByLine)
+{
+    struct CASE
+    {
+        CDATAIN_ATOM kind;
+        std::vector<int> usages;
+        int type;
+        int port;
+        int literal;
+        const char* line;
+        int re_type;
+        REG_WRITES expected;
+    };
+    const CASE cases[] = {
+        {CDATAIN_IN_FF, {5}, 4501, 10, 0, "CDATA2IN", 591, {{0, 2}}},
+        {CDATAIN_IN_FF, {5}, 4501, 10, 0, "CDATA1IN", 591, {}},
+        {CDATAIN_IN_FF, {5}, 4501, 10, 0, "CDATA2IN", 592, {}},
+        {CDATAIN_IN_FF, {5}, 4503, 10, 0, "CDATA4IN", 591, {}},
+        {CDATAIN_IBUF, {3}, 4500, 114, 0, "CDATA1IN", 591, {{0, 0}}},
+        {CDATAIN_IBUF, {3}, 4502, 114, 0, "CDATA3IN", 591, {}},
+        {CDATAIN_DDIO_IN, {9}, 4499, 510, 0, "CDATA0IN", 591, {{0, 2}}},
+        {CDATAIN_DDIO_IN, {9}, 4500, 509, 0, "CDATA1IN", 591, {{0, 2}}},
+        {CDATAIN_DDIO_IN, {9}, 4500, 510, 0, "CDATA1IN", 591, {}},
+        {CDATAIN_DESERIALIZER, {42}, 4502, 4198, 3, "CDATA3IN", 591, {{0, 12}}},
+        {CDATAIN_DESERIALIZER, {42}, 4499, 4198, 1, "CDATA0IN", 591, {{0, 8}}},
+        {CDATAIN_IN_FF, {42}, 4499, 10, 0, "CDATA0IN", 591, {}},
+    };
+    for (const CASE& c : cases)
+        EXPECT_EQ(cdatain_register_run(c.kind, c.usages, c.type, c.port, c.literal, c.line, c.re_type), c.expected)
+            << c.kind << " " << c.type << " " << c.line;
+    EXPECT_FATAL_INTERNAL_ERROR(cdatain_register_run(CDATAIN_IN_FF, {5, 9}, 4499, 10, 0, "CDATA0IN"),
+                                "!(mask.test(ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_DDIO_IN))", "ASMIO");
+}
+
+namespace
+{
+
+enum CDATAIN_TEST_SOURCE
+{
+    TEST_SOURCE_MISSING,
+    TEST_SOURCE_TIED,
+    TEST_SOURCE_PLAIN,
+    TEST_SOURCE_DFT,
+    TEST_SOURCE_NO_DFT,
+    TEST_SOURCE_DFT_NO_PAD_DESC,
+};
+
+// The test path of the fifth input (group 4503) on an output buffer at I/O 0: its data input
+// missing, tied, driven by a plain atom, or driven by a DQS delay chain through routing whose
+// farthest element (named "DFT_PATH" or not) lies in the I/O element of the I/O pad at index 3.
+REG_WRITES cdatain_test_path_run(CDATAIN_TEST_SOURCE source)
+{
+    REG_COMPILE f;
+    CDB_ATOM_NODE* obuf = f.obuf();
+    CDB_ATOM_NODE* chain = f.atom(CDB_ATOM_KIND_DQS_DELAY_CHAIN, 635);
+    const unsigned io_gid = 91000;
+    const unsigned pad_gid = 91001;
+    f.c.device().add_die_site(io_gid, static_cast<DEV_ELEMENT_ENUM>(163), "io", {});
+    f.c.device().add_die_site(pad_gid, static_cast<DEV_ELEMENT_ENUM>(610), "pad", {});
+    if (source != TEST_SOURCE_DFT_NO_PAD_DESC)
+        f.c.device().add_element(static_cast<DEV_ELEMENT_ENUM>(610));
+    f.c.gid_map(5, {1, 2, 3, pad_gid});
+    f.build(8, 8);
+    f.io(0, {4});
+    switch (source)
+    {
+    case TEST_SOURCE_MISSING: break;
+    case TEST_SOURCE_TIED: REG_COMPILE::tie(obuf, 9, false); break;
+    case TEST_SOURCE_PLAIN: f.drive(obuf, 9); break;
+    default:
+    {
+        NB::connect(NB::add_oterm(chain, reg_out(1)), NB::add_iterm(obuf, reg_in(9)));
+        const std::vector<CDB_RE_NODE*> nodes = f.route(obuf, 9, {1, 1}, 0);
+        f.rb.set_blc_names(nodes[0], static_cast<DEV_ELEMENT_ENUM>(1), "re",
+                           source == TEST_SOURCE_NO_DFT ? "PATH" : "DFT_PATH", 0);
+        f.rb.set_blc_names(nodes[1], static_cast<DEV_ELEMENT_ENUM>(1), "re", "LINE", 0);
+        f.c.chip_model.enclose(nodes[0]->get_global_id(), 163, static_cast<int>(io_gid));
+    }
+    }
+    return jebrov_run<ASMIO_MIO_SELECT_CDATAIN_INPUT_REGISTER>(f, obuf, 4503, true);
+}
+
+}  // namespace
+
+// The test path: a tied data input writes 36 at the buffer's I/O; a DQS delay chain whose
+// routing passes a DFT element writes 36 at the I/O of that element's pad.
+TEST(AsmioRegJebrov, CdatainTestPath)
+{
+    EXPECT_EQ(cdatain_test_path_run(TEST_SOURCE_MISSING), REG_WRITES{});
+    EXPECT_EQ(cdatain_test_path_run(TEST_SOURCE_TIED), (REG_WRITES{{0, 36}}));
+    EXPECT_EQ(cdatain_test_path_run(TEST_SOURCE_PLAIN), REG_WRITES{});
+    EXPECT_EQ(cdatain_test_path_run(TEST_SOURCE_DFT), (REG_WRITES{{3, 36}}));
+    EXPECT_FATAL_INTERNAL_ERROR(cdatain_test_path_run(TEST_SOURCE_NO_DFT), "re_is_useful", "ASMIO");
+    EXPECT_FATAL_INTERNAL_ERROR(cdatain_test_path_run(TEST_SOURCE_DFT_NO_PAD_DESC), "io_pad_desc != NULL", "ASMIO");
+}
+
+namespace
+{
+
+struct CDATAIN_MODULE_CASE
+{
+    int type;
+    bool user_family_8;
+    const char* pin;  // pad string 8 of the receiving deserializer
+    int mode;         // its FIFO mode
+    int module;       // of the GPIO index in the first map; -1: no map answers
+};
+
+// A deserializer of a four-I/O module (GPIO index 12, sub-index 0) outside the group's block
+// whose output 7878 drives a deserializer at a pad named `pin`; that deserializer's outputs 7888
+// (0 to 9) drive something; the die maps 4 × module + j of "io_4iomodule_to_gpio_a" to 100 + j.
+REG_WRITES cdatain_deserializer_run(const CDATAIN_MODULE_CASE& c)
+{
+    REG_COMPILE f;
+    CDB_ATOM_NODE* des = f.atom(CDB_ATOM_KIND_IR_FIFO_USERDES, JEBROV_EL_DESERIALIZER);
+    CDB_ATOM_NODE* target = f.atom(CDB_ATOM_KIND_IR_FIFO_USERDES, JEBROV_EL_DESERIALIZER);
+    const int pad = f.device_pad(target);
+    f.c.device().set_pad_string(pad, static_cast<DEV_PAD_STRING_DATA_ENUM>(8), c.pin);
+    f.build(8, 8);
+    if (c.module >= 0)
+    {
+        ASMDB_TEST_BUILDER::set_die_table_entry(&f.c.m_die, "cdatain_module", 12, c.module);
+        f.model->add_conversion(132, 269, "cdatain_module", 12);
+        for (int j = 0; j < 4; ++j)
+            ASMDB_TEST_BUILDER::set_die_table_entry(&f.c.m_die, "io_4iomodule_to_gpio_a", 4L * c.module + j, 100 + j);
+    }
+    ASMDB_TEST_BUILDER::set_die_table_entry(&f.c.m_die, "cdatain_subindex", 12, 0);
+    f.model->add_conversion(132, 270, "cdatain_subindex", 12);
+    NB::set_enum_setting(target, 5051, c.mode);
+    NB::connect(NB::add_oterm(des, reg_out(7878)), NB::add_iterm(target, reg_in(1)));
+    for (int literal = 0; literal < 10; ++literal)
+        NB::connect(NB::add_oterm(target, reg_out(7888), literal),
+                    NB::add_iterm(f.c.netlist.add_atom(static_cast<CDB_ATOM_TYPE>(898)), reg_in(1)));
+    const ASMDB_ARCH_GROUP_BASE group = reg_group(c.type);
+    ASMIO_MIO_SELECT_CDATAIN_INPUT_REGISTER setting(&group, c.user_family_8);
+    ASM_TEST_PHASE_RUNNER runner;
+    runner.add_model(&setting);
+    ASM_TEST_PLACEMENT placement;
+    placement.at(132, 12);
+    runner.add_atom(des, placement);
+    ASMDB_SETTING_STREAMS streams;
+    runner.run(streams);
+    REG_WRITES writes;
+    for (const ASMDB_SETTING_RECORD& record : streams.get_records())
+        writes.emplace_back(record.refused ? -1 : record.index, record.value);
+    return writes;
+}
+
+}  // namespace
+
+// A deserializer in a four-I/O module (user family 18) writes the group's direct value at the
+// register its pad names and the partner value at the partner register.
+TEST(AsmioRegJebrov, CdatainDeserializerModule)
+{
+    const char* mode_check = "atom_node->is_ir_fifo_userdes() && fifo_mode_enum ==CDB_A_RB_FIFO_MODE_DESERIALIZER_MODE";
+    struct CASE
+    {
+        CDATAIN_MODULE_CASE run;
+        REG_WRITES expected;
+        const char* fatal;
+    };
+    const CASE cases[] = {
+        {{4499, false, "B1", 3, 2}, {{103, 26}, {102, 31}}, nullptr},
+        {{4501, false, "A0", 3, 0}, {{100, 28}, {101, 33}}, nullptr},
+        {{4503, false, "A1", 3, 1}, {{101, 30}, {100, 35}}, nullptr},
+        {{4499, true, "B1", 3, 2}, {}, nullptr},
+        {{4499, false, "B1", 2, 2}, {}, mode_check},
+        {{4499, false, "C0", 3, 2}, {}, "Unknown io4moudle pin name"},
+        {{4499, false, "B1", 3, -1}, {}, "Bad Io index"},
+    };
+    for (const CASE& c : cases)
+    {
+        if (c.fatal != nullptr)
+            EXPECT_FATAL_INTERNAL_ERROR(cdatain_deserializer_run(c.run), c.fatal, "ASMIO");
+        else
+            EXPECT_EQ(cdatain_deserializer_run(c.run), c.expected) << c.run.type << " " << c.run.pin;
+    }
 }
