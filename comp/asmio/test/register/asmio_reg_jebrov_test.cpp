@@ -956,3 +956,60 @@ TEST(AsmioRegJebrov, CdatainDeserializerModule)
             EXPECT_EQ(cdatain_deserializer_run(c.run), c.expected) << c.run.type << " " << c.run.pin;
     }
 }
+
+namespace
+{
+
+// A receiver atom without an I/O index (receiver index 0 → high-speed I/O 12 → module
+// `module`, -1: the pin model has none) whose output 4627 drives an atom whose output 7878
+// drives a deserializer at a pad named "A0"; that deserializer's outputs 7888 drive something.
+REG_WRITES cdatain_receiver_run(int module)
+{
+    REG_COMPILE f;
+    CDB_ATOM_NODE* rx = f.c.netlist.add_atom(static_cast<CDB_ATOM_TYPE>(898));
+    CDB_ATOM_NODE* middle = f.c.netlist.add_atom(static_cast<CDB_ATOM_TYPE>(898));
+    CDB_ATOM_NODE* target = f.atom(CDB_ATOM_KIND_IR_FIFO_USERDES, JEBROV_EL_DESERIALIZER);
+    const int pad = f.device_pad(target);
+    f.c.device().set_pad_string(pad, static_cast<DEV_PAD_STRING_DATA_ENUM>(8), "A0");
+    f.build(8, 8);
+    f.c.chip_model.conversion(355, 132, 0, 12);
+    if (module >= 0)
+    {
+        ASMDB_TEST_BUILDER::set_die_table_entry(&f.c.m_die, "cdatain_rx_module", 12, module);
+        f.model->add_conversion(132, 269, "cdatain_rx_module", 12);
+        for (int j = 0; j < 4; ++j)
+            ASMDB_TEST_BUILDER::set_die_table_entry(&f.c.m_die, "io_4iomodule_to_gpio", 4L * module + j, 100 + j);
+    }
+    ASMDB_TEST_BUILDER::set_die_table_entry(&f.c.m_die, "cdatain_rx_subindex", 12, 0);
+    f.model->add_conversion(132, 270, "cdatain_rx_subindex", 12);
+    NB::set_enum_setting(target, 5051, 3);
+    NB::connect(NB::add_oterm(rx, reg_out(4627)), NB::add_iterm(middle, reg_in(1)));
+    NB::connect(NB::add_oterm(middle, reg_out(7878)), NB::add_iterm(target, reg_in(1)));
+    for (int literal = 0; literal < 10; ++literal)
+        NB::connect(NB::add_oterm(target, reg_out(7888), literal),
+                    NB::add_iterm(f.c.netlist.add_atom(static_cast<CDB_ATOM_TYPE>(898)), reg_in(1)));
+    const ASMDB_ARCH_GROUP_BASE group = reg_group(4500);
+    ASMIO_MIO_SELECT_CDATAIN_INPUT_REGISTER setting(&group, true);
+    ASM_TEST_PHASE_RUNNER runner;
+    runner.add_model(&setting);
+    ASM_TEST_PLACEMENT placement;
+    placement.rx_index = 0;
+    runner.add_atom(rx, placement);
+    ASMDB_SETTING_STREAMS streams;
+    runner.run(streams);
+    REG_WRITES writes;
+    for (const ASMDB_SETTING_RECORD& record : streams.get_records())
+        writes.emplace_back(record.refused ? -1 : record.index, record.value);
+    return writes;
+}
+
+}  // namespace
+
+// The receiver path writes the direct and partner values at the module's registers; a module
+// of -1 gives negative register numbers, which the die answers with -1 and the framework
+// refuses.
+TEST(AsmioRegJebrov, CdatainReceiverPath)
+{
+    EXPECT_EQ(cdatain_receiver_run(1), (REG_WRITES{{100, 27}, {101, 32}}));
+    EXPECT_EQ(cdatain_receiver_run(-1), (REG_WRITES{{-1, 27}, {-1, 32}}));
+}
