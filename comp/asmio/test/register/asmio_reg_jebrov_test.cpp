@@ -1013,3 +1013,98 @@ TEST(AsmioRegJebrov, CdatainReceiverPath)
     EXPECT_EQ(cdatain_receiver_run(1), (REG_WRITES{{100, 27}, {101, 32}}));
     EXPECT_EQ(cdatain_receiver_run(-1), (REG_WRITES{{-1, 27}, {-1, 32}}));
 }
+
+// HPS DDR pins (pads with data 8 and 157 on a system-on-chip device) get no output-enable
+// inversion; at the end of the phase, with the switch on, every such pin of the block is
+// written 0.
+TEST(AsmioRegJebrov, OutputEnableInversionOfHpsDdrPins)
+{
+    struct CASE
+    {
+        bool soc;
+        bool hps_pad;
+        bool overrides;
+        REG_WRITES expected;
+    };
+    const CASE cases[] = {
+        {true, true, true, {{0, 0}, {1, 0}}},  {true, true, false, {{0, 0}}},  {true, false, true, {{0, 1}}},
+        {false, true, true, {{0, 1}}},
+    };
+    for (const CASE& c : cases)
+    {
+        REG_COMPILE f;
+        CDB_ATOM_NODE* plain = f.obuf();
+        CDB_ATOM_NODE* hps = f.obuf();
+        f.device_pad(plain);
+        const int pad = f.device_pad(hps);
+        f.c.device().set_pad_bool(pad, static_cast<DEV_PAD_BOOL_DATA_ENUM>(8), true);
+        f.c.device().set_pad_bool(pad, static_cast<DEV_PAD_BOOL_DATA_ENUM>(157), c.hps_pad);
+        f.c.gid_map(REG_BLOCK, {static_cast<std::uint32_t>(plain->get_location_index()),
+                                static_cast<std::uint32_t>(hps->get_location_index())});
+        f.build(8, 8, c.soc);
+        f.io(0, {4});
+        f.io(1, {4});
+        f.model->m_pin_type_list[REG_BLOCK][0] = static_cast<ASMIO_MODULAR_IO_PIN_MODEL::IO_PIN_TYPE>(0);
+        f.model->m_pin_type_list[REG_BLOCK][1] = static_cast<ASMIO_MODULAR_IO_PIN_MODEL::IO_PIN_TYPE>(0);
+        cfg_set_on("enable_cs_and_cke_overides_for_soc", c.overrides);
+        JEBROV_CURRENT_DEVICE device(38, DEV_PART_GENERIC);
+        EXPECT_EQ(jebrov_run<ASMIO_MIO_RB_OE0_INV>(f, hps, 4569), c.expected) << c.soc << c.hps_pad << c.overrides;
+    }
+}
+
+namespace
+{
+
+// The loopback enable of an input buffer at GPIO index 12 with value 526 `loopback` (-1:
+// absent), for a group of block type `block`; the pin model maps 12 to `module_468` in block
+// 468 and to `module_470` in block 470 (-1: no entry).
+REG_WRITES jebrov_loopback_run(int loopback, int block, int module_468, int module_470, bool ibuf = true)
+{
+    REG_COMPILE f;
+    CDB_ATOM_NODE* atom = ibuf ? f.ibuf() : f.obuf();
+    f.build(8, 8);
+    if (module_468 != -1)
+    {
+        ASMDB_TEST_BUILDER::set_die_table_entry(&f.c.m_die, "loopback_468", 12, module_468);
+        f.model->add_conversion(132, 468, "loopback_468", 12);
+    }
+    if (module_470 != -1)
+    {
+        ASMDB_TEST_BUILDER::set_die_table_entry(&f.c.m_die, "loopback_470", 12, module_470);
+        f.model->add_conversion(132, 470, "loopback_470", 12);
+    }
+    if (loopback != -1)
+        NB::set_bool_setting(atom, 526, loopback != 0);
+    const ASMDB_ARCH_GROUP_BASE group = reg_group(4640, 0, block);
+    ASMIO_ZENNOCKV_RX_ENABLE_LOOPBACK_PATH setting(&group);
+    ASM_TEST_PHASE_RUNNER runner;
+    runner.add_model(&setting);
+    ASM_TEST_PLACEMENT placement;
+    placement.at(132, 12);
+    runner.add_atom(atom, placement);
+    ASMDB_SETTING_STREAMS streams;
+    runner.run(streams);
+    REG_WRITES writes;
+    for (const ASMDB_SETTING_RECORD& record : streams.get_records())
+        writes.emplace_back(record.refused ? -1 : record.index, record.value);
+    return writes;
+}
+
+}  // namespace
+
+// The receiver loopback of an input buffer writes 1 at its four-I/O module, found in block 468
+// or, when that answers -2, in block 470, for the group of that block only.
+TEST(AsmioRegJebrov, ReceiverLoopbackByModuleBlock)
+{
+    EXPECT_EQ(jebrov_loopback_run(1, 468, 5, -1), (REG_WRITES{{5, 1}}));
+    EXPECT_EQ(jebrov_loopback_run(1, 470, 5, 7), REG_WRITES{});
+    EXPECT_EQ(jebrov_loopback_run(1, 470, -2, 7), (REG_WRITES{{7, 1}}));
+    EXPECT_EQ(jebrov_loopback_run(1, 468, -2, 7), REG_WRITES{});
+    EXPECT_EQ(jebrov_loopback_run(0, 468, 5, -1), REG_WRITES{});
+    EXPECT_EQ(jebrov_loopback_run(-1, 468, 5, -1), REG_WRITES{});
+    EXPECT_EQ(jebrov_loopback_run(1, 468, 5, -1, false), REG_WRITES{});
+    const char* invalid =
+        "(io_4iomodule_index != static_cast<DWORD>(-2)) && (io_4iomodule_index != static_cast<DWORD>(-1))";
+    EXPECT_FATAL_INTERNAL_ERROR(jebrov_loopback_run(1, 468, -1, -1), invalid, "ASMIO");
+    EXPECT_FATAL_INTERNAL_ERROR(jebrov_loopback_run(1, 470, -2, -2), invalid, "ASMIO");
+}
