@@ -171,8 +171,8 @@ namespace
 
 [[noreturn]] void unknown_leveling_source(const CDB_ATOM_NODE* source)
 {
-    const std::string text =
-        "Unknown atom feeding the leveling delay chain: " + DBS_TRANSLATOR::get_debug_string_name(source->get_atom_type());
+    const std::string text = "Unknown atom feeding the leveling delay chain: " +
+                             DBS_TRANSLATOR::get_debug_string_name(source->get_atom_type());
     ASMIO_INTERNAL_ERROR(text.c_str());
 }
 
@@ -585,7 +585,10 @@ void ASMIO_MIO_LEVELING_CLK_ENA::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING
 namespace
 {
 
-int element_of(const CDB_RE_NODE* node) { return static_cast<int>(die_info()->get_element_enum(node->get_global_id())); }
+int element_of(const CDB_RE_NODE* node)
+{
+    return static_cast<int>(die_info()->get_element_enum(node->get_global_id()));
+}
 
 // The first fan-out element of an element's single output.
 const CDB_RE_NODE* first_fanout_of(const CDB_RE_NODE* node)

@@ -46,7 +46,8 @@ const DEV_DIE_INFO* die_info()
 
 void require_io_pad_desc()
 {
-    const DEV_BASIC_INFO* basic = ASM_MODEL::s_ddb_proxy != nullptr ? ASM_MODEL::s_ddb_proxy->get_basic_info() : nullptr;
+    const DEV_BASIC_INFO* basic =
+        ASM_MODEL::s_ddb_proxy != nullptr ? ASM_MODEL::s_ddb_proxy->get_basic_info() : nullptr;
     if (basic == nullptr || basic->get_element_by_enum(IO_PAD_ELEMENT) == nullptr)
         ASMIO_INTERNAL_ERROR("io_pad_desc != NULL");
 }
@@ -94,7 +95,8 @@ std::array<long, 4> module_registers(std::int64_t module, const char* map)
     ASMIO_ASSERT(ASM_MODEL::s_die != nullptr);
     std::array<long, 4> registers{};
     for (int j = 0; j < 4; ++j)
-        registers[static_cast<std::size_t>(j)] = ASM_MODEL::s_die->convert_index(static_cast<long>(4 * module + j), map);
+        registers[static_cast<std::size_t>(j)] =
+            ASM_MODEL::s_die->convert_index(static_cast<long>(4 * module + j), map);
     return registers;
 }
 
@@ -179,7 +181,8 @@ void ASMIO_MIO_SELECT_CDATAIN_INPUT_REGISTER::process_register_atom(CDB_ATOM_NOD
         std::set<const CDB_RE_NODE*> met;
         while (re_iterm != nullptr)
         {
-            const CDB_RE_NODE* node = re_iterm->get_source() != nullptr ? re_iterm->get_source()->get_re_node() : nullptr;
+            const CDB_RE_OBJECT* source_oterm = re_iterm->get_source();
+            const CDB_RE_NODE* node = source_oterm != nullptr ? source_oterm->get_re_node() : nullptr;
             if (node == nullptr)
                 ASMIO_INTERNAL_ERROR("re_source != NULL");
             meet(met, node);

@@ -26,7 +26,7 @@ REG_WRITES delay_run_pad(int family, std::initializer_list<int> usages,
 
 // A delay chain of family 51, told apart by its design name, on the path of `path` (852
 // input, 851 output, 850 output enable).
-CDB_ATOM_NODE* delay_chain_named(REG_COMPILE& f, const char* name, int path)
+CDB_ATOM_NODE* delay_test_named_chain(REG_COMPILE& f, const char* name, int path)
 {
     CDB_ATOM_NODE* chain = f.c.atom(CDB_ATOM_KIND_DELAY_CHAIN, static_cast<DEV_ELEMENT_ENUM>(EL_DELAY_CHAIN), 1, name);
     f.c.on_path(chain, path);
@@ -477,7 +477,7 @@ TEST(AsmioRegDelayChain, W5DynamicControlOfNamedChains)
     for (const CASE& c : cases)
     {
         REG_COMPILE f;
-        CDB_ATOM_NODE* chain = delay_chain_named(f, c.name, c.path);
+        CDB_ATOM_NODE* chain = delay_test_named_chain(f, c.name, c.path);
         CDB_ATOM_NODE* config = f.c.netlist.add_atom(static_cast<CDB_ATOM_TYPE>(898));
         NB::add_kind(config, CDB_ATOM_KIND_IO_CONFIG);
         f.build(51, 51);
@@ -532,7 +532,7 @@ TEST(AsmioRegDelayChain, W5PvtCompensation)
     for (const CASE& c : cases)
     {
         REG_COMPILE f;
-        CDB_ATOM_NODE* chain = delay_chain_named(f, c.name, c.path);
+        CDB_ATOM_NODE* chain = delay_test_named_chain(f, c.name, c.path);
         CDB_ATOM_NODE* pad = f.pad();
         f.build(51, 51);
         for (int usage : c.mask)

@@ -463,7 +463,8 @@ TEST(AsmioRegJebrov, HalfRateAndDoubleRateClocks)
         EXPECT_EQ(jebrov_run<ASMIO_MIO_OE_HALF_RATE_BYP_MUX>(f, ddio, 4520),
                   (REG_WRITES{{0, input_75 == TIED_VCC ? 0 : 1}}))
             << input_75;
-        EXPECT_EQ(jebrov_run<ASMIO_MIO_JEBROV_EXISTS_ATOM>(f, ddio, 4521), (REG_WRITES{{0, input_75 == DRIVEN ? 1 : 0}}))
+        EXPECT_EQ(jebrov_run<ASMIO_MIO_JEBROV_EXISTS_ATOM>(f, ddio, 4521),
+                  (REG_WRITES{{0, input_75 == DRIVEN ? 1 : 0}}))
             << input_75;
         EXPECT_EQ(jebrov_run<ASMIO_MIO_HALF_RATE_CORE_OR_PHY_CLK_MUX_SELECT>(f, ddio, 2587), (REG_WRITES{{0, 0}}));
     }
@@ -817,12 +818,12 @@ namespace
 
 enum CDATAIN_TEST_SOURCE
 {
-    TEST_SOURCE_MISSING,
-    TEST_SOURCE_TIED,
-    TEST_SOURCE_PLAIN,
-    TEST_SOURCE_DFT,
-    TEST_SOURCE_NO_DFT,
-    TEST_SOURCE_DFT_NO_PAD_DESC,
+    CDATAIN_SOURCE_MISSING,
+    CDATAIN_SOURCE_TIED,
+    CDATAIN_SOURCE_PLAIN,
+    CDATAIN_SOURCE_DFT,
+    CDATAIN_SOURCE_NO_DFT,
+    CDATAIN_SOURCE_DFT_NO_PAD_DESC,
 };
 
 // The test path of the fifth input (group 4503) on an output buffer at I/O 0: its data input
@@ -837,22 +838,22 @@ REG_WRITES cdatain_test_path_run(CDATAIN_TEST_SOURCE source)
     const unsigned pad_gid = 91001;
     f.c.device().add_die_site(io_gid, static_cast<DEV_ELEMENT_ENUM>(163), "io", {});
     f.c.device().add_die_site(pad_gid, static_cast<DEV_ELEMENT_ENUM>(610), "pad", {});
-    if (source != TEST_SOURCE_DFT_NO_PAD_DESC)
+    if (source != CDATAIN_SOURCE_DFT_NO_PAD_DESC)
         f.c.device().add_element(static_cast<DEV_ELEMENT_ENUM>(610));
     f.c.gid_map(5, {1, 2, 3, pad_gid});
     f.build(8, 8);
     f.io(0, {4});
     switch (source)
     {
-    case TEST_SOURCE_MISSING: break;
-    case TEST_SOURCE_TIED: REG_COMPILE::tie(obuf, 9, false); break;
-    case TEST_SOURCE_PLAIN: f.drive(obuf, 9); break;
+    case CDATAIN_SOURCE_MISSING: break;
+    case CDATAIN_SOURCE_TIED: REG_COMPILE::tie(obuf, 9, false); break;
+    case CDATAIN_SOURCE_PLAIN: f.drive(obuf, 9); break;
     default:
     {
         NB::connect(NB::add_oterm(chain, reg_out(1)), NB::add_iterm(obuf, reg_in(9)));
         const std::vector<CDB_RE_NODE*> nodes = f.route(obuf, 9, {1, 1}, 0);
         f.rb.set_blc_names(nodes[0], static_cast<DEV_ELEMENT_ENUM>(1), "re",
-                           source == TEST_SOURCE_NO_DFT ? "PATH" : "DFT_PATH", 0);
+                           source == CDATAIN_SOURCE_NO_DFT ? "PATH" : "DFT_PATH", 0);
         f.rb.set_blc_names(nodes[1], static_cast<DEV_ELEMENT_ENUM>(1), "re", "LINE", 0);
         f.c.chip_model.enclose(nodes[0]->get_global_id(), 163, static_cast<int>(io_gid));
     }
@@ -866,12 +867,12 @@ REG_WRITES cdatain_test_path_run(CDATAIN_TEST_SOURCE source)
 // routing passes a DFT element writes 36 at the I/O of that element's pad.
 TEST(AsmioRegJebrov, CdatainTestPath)
 {
-    EXPECT_EQ(cdatain_test_path_run(TEST_SOURCE_MISSING), REG_WRITES{});
-    EXPECT_EQ(cdatain_test_path_run(TEST_SOURCE_TIED), (REG_WRITES{{0, 36}}));
-    EXPECT_EQ(cdatain_test_path_run(TEST_SOURCE_PLAIN), REG_WRITES{});
-    EXPECT_EQ(cdatain_test_path_run(TEST_SOURCE_DFT), (REG_WRITES{{3, 36}}));
-    EXPECT_FATAL_INTERNAL_ERROR(cdatain_test_path_run(TEST_SOURCE_NO_DFT), "re_is_useful", "ASMIO");
-    EXPECT_FATAL_INTERNAL_ERROR(cdatain_test_path_run(TEST_SOURCE_DFT_NO_PAD_DESC), "io_pad_desc != NULL", "ASMIO");
+    EXPECT_EQ(cdatain_test_path_run(CDATAIN_SOURCE_MISSING), REG_WRITES{});
+    EXPECT_EQ(cdatain_test_path_run(CDATAIN_SOURCE_TIED), (REG_WRITES{{0, 36}}));
+    EXPECT_EQ(cdatain_test_path_run(CDATAIN_SOURCE_PLAIN), REG_WRITES{});
+    EXPECT_EQ(cdatain_test_path_run(CDATAIN_SOURCE_DFT), (REG_WRITES{{3, 36}}));
+    EXPECT_FATAL_INTERNAL_ERROR(cdatain_test_path_run(CDATAIN_SOURCE_NO_DFT), "re_is_useful", "ASMIO");
+    EXPECT_FATAL_INTERNAL_ERROR(cdatain_test_path_run(CDATAIN_SOURCE_DFT_NO_PAD_DESC), "io_pad_desc != NULL", "ASMIO");
 }
 
 namespace
