@@ -16,12 +16,6 @@ ASM_ARCH_GROUP* asmio_search_for_mio_arch_groups(const ASMDB_ARCH_GROUP_BASE*, c
     ASMIO_INTERNAL_ERROR("not available: asmio_search_for_mio_arch_groups");
 }
 
-ASM_ARCH_GROUP* asmio_search_for_jebrov_mio_arch_groups(const ASMDB_ARCH_GROUP_BASE*, const CDB_CHIP_DB_ENTRY*,
-                                                        const FIO_PATH*, bool)
-{
-    ASMIO_INTERNAL_ERROR("not available: asmio_search_for_jebrov_mio_arch_groups");
-}
-
 ASM_ARCH_GROUP* asmio_search_for_jebrov_dqs_arch_groups(const ASMDB_ARCH_GROUP_BASE*, const CDB_CHIP_DB_ENTRY*,
                                                         const FIO_PATH*, bool)
 {

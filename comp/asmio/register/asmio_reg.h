@@ -382,6 +382,7 @@ public:
     int query_atom() override { return 1; }
 
 private:
+    friend struct ASMIO_REG_TEST_ACCESS;
     DEV_PHYS_IMPL_ENUM m_reg_kind;
 };
 

@@ -60,6 +60,7 @@ std::vector<CDB_RE_NODE*> output_routing_fanouts(const CDB_ATOM_NODE* atom, int 
         int query_atom() override { return 1; }                                          \
                                                                                          \
     private:                                                                             \
+        friend struct ASMIO_REG_TEST_ACCESS;                                             \
         DEV_PHYS_IMPL_ENUM m_reg_kind;                                                   \
     }
 
@@ -229,6 +230,16 @@ private:
 // The value of core data line multiplexer group `type` (240 to 245) for output code `code`;
 // an unlisted code or type is fatal.
 int asmio_cdatain_value(int type, int code);
+
+// The configuration value ids of a static delay chain's setting for group `type`: the pad's
+// `preferred` value when it carries one, else `fallback` (the same id for most types).  An
+// unlisted type is fatal.
+struct ASMIO_STATIC_DELAY_VALUE_ID
+{
+    int preferred;
+    int fallback;
+};
+ASMIO_STATIC_DELAY_VALUE_ID asmio_static_delay_value_id(int type);
 
 // ---- I/O clock divider, PHY clock and PIA sleep line ----
 

@@ -263,30 +263,14 @@ void ASMIO_MIO_STATIC_DELAY_SETTING::process_atom(CDB_ATOM_NODE* atom, ASMDB_SET
     const long io_index = resolve_io_index_for_block();
     if (io_index == -1 || !atom->is_io_pad())
         return;
-    int item = 0;
-    switch (static_cast<int>(get_arch_group()->get_type()))
-    {
-    case 201: item = 144; break;
-    case 204: item = 300; break;
-    case 211:
-    case 2617: item = 153; break;
-    case 212: item = 301; break;
-    case 215:
+    const ASMIO_STATIC_DELAY_VALUE_ID ids = asmio_static_delay_value_id(static_cast<int>(get_arch_group()->get_type()));
+    int item = ids.fallback;
+    if (ids.preferred != ids.fallback)
     {
         unsigned carried = 0;
         ASMIO_ASSERT(ASM_MODEL::s_cga_interface != nullptr);
-        item = ASM_MODEL::s_cga_interface->get_uint_data(atom, static_cast<CGA_UINT_DATA_ENUM>(299), &carried) ? 299
-                                                                                                               : 153;
-        break;
-    }
-    case 216: item = 303; break;
-    case 219: item = 152; break;
-    case 220: item = 305; break;
-    case 226: item = 306; break;
-    case 2588: item = 299; break;
-    case 2635: item = 151; break;
-    case 2636: item = 150; break;
-    default: ASMIO_INTERNAL_ERROR("unknown arch_type for MIO_STATIC_DELAY_CHAIN archgroup");
+        if (ASM_MODEL::s_cga_interface->get_uint_data(atom, static_cast<CGA_UINT_DATA_ENUM>(ids.preferred), &carried))
+            item = ids.preferred;
     }
     mux_select(io_index, static_cast<int>(read_uint(atom, item, "Illegal io pad atom")), streams);
 }

@@ -24,6 +24,56 @@ REG_WRITES delay_run_pad(int family, std::initializer_list<int> usages,
     return f.run(setting, {pad});
 }
 
+// A delay chain of family 51, told apart by its design name, on the path of `path` (852
+// input, 851 output, 850 output enable).
+CDB_ATOM_NODE* delay_test_named_chain(REG_COMPILE& f, const char* name, int path)
+{
+    CDB_ATOM_NODE* chain = f.c.atom(CDB_ATOM_KIND_DELAY_CHAIN, static_cast<DEV_ELEMENT_ENUM>(EL_DELAY_CHAIN), 1, name);
+    f.c.on_path(chain, path);
+    return chain;
+}
+
+enum DUAL_FUNC_ATOM
+{
+    DUAL_IN_FF,
+    DUAL_DDIO_IN,
+    DUAL_IBUF,
+};
+
+// The dual-function delay of an atom of `kind` at I/O 0 (with `usages` and a pad carrying
+// values 12 = 5 and 13 = 6) under a group of index `index`, whose output `port` reaches, in
+// the routing, elements of the (type, line index) pairs in order.
+REG_WRITES dual_func_run(DUAL_FUNC_ATOM kind, const std::vector<int>& usages, int index, int port,
+                         const std::vector<std::pair<int, int>>& fanouts, bool pad_values = true)
+{
+    REG_COMPILE f;
+    CDB_ATOM_NODE* a = kind == DUAL_IN_FF     ? f.ff(REG_IN_FF)
+                       : kind == DUAL_DDIO_IN ? f.atom(CDB_ATOM_KIND_DDIO_IN, EL_MP_DDIO_IN)
+                                              : f.ibuf();
+    CDB_ATOM_NODE* pad = f.pad();
+    f.build(45, 14);
+    for (int usage : usages)
+        f.io(0, {usage}, pad);
+    if (pad_values)
+    {
+        NB::set_uint_setting(pad, 12, 5);
+        NB::set_uint_setting(pad, 13, 6);
+    }
+    NB::connect(NB::add_oterm(a, reg_out(port)),
+                NB::add_iterm(f.c.netlist.add_atom(static_cast<CDB_ATOM_TYPE>(898)), reg_in(1)));
+    unsigned gid = 61000;
+    CDB_RE_OBJECT* out = f.rb.add_output(f.rb.add_node(gid++, static_cast<CDB_RE_TYPE>(14), a), reg_out(port), 0);
+    for (const auto& [type, line] : fanouts)
+    {
+        CDB_RE_NODE* node = f.rb.add_node(gid++, static_cast<CDB_RE_TYPE>(type));
+        f.rb.set_index(node, line);
+        f.rb.connect(out, node, reg_in(1));
+    }
+    const ASMDB_ARCH_GROUP_BASE group = reg_group(1, index);
+    ASMIO_MIO_SET_PAD_TO_CORE_DUAL_FUNC_DELAY setting(&group);
+    return f.run(setting, {a});
+}
+
 }  // namespace
 
 TEST(AsmioRegDelayChain, PadValues)
@@ -97,13 +147,21 @@ TEST(AsmioRegDelayChain, OutputEnableDelayPerFamily)
                                 "Unsupported Family", "ASMIO");
 }
 
+// The value id of a static delay chain by group type: a pad carrying every id (each holding
+// its own number) shows which one is read; 215 falls back to 153 without 299.
 TEST(AsmioRegDelayChain, StaticDelayIds)
 {
-    EXPECT_EQ(delay_run_pad<ASMIO_MIO_STATIC_DELAY_SETTING>(51, {2}, {{299, 4}, {153, 9}}, 215), (REG_WRITES{{0, 4}}));
+    const std::initializer_list<std::pair<int, unsigned>> every_id = {
+        {144, 144}, {150, 150}, {151, 151}, {152, 152}, {153, 153}, {299, 299},
+        {300, 300}, {301, 301}, {303, 303}, {305, 305}, {306, 306}};
+    const std::pair<int, int> cases[] = {{201, 144},  {204, 300},  {211, 153},  {2617, 153}, {212, 301},
+                                         {215, 299},  {216, 303},  {219, 152},  {220, 305},  {226, 306},
+                                         {2588, 299}, {2635, 151}, {2636, 150}};
+    for (const auto& [type, id] : cases)
+        EXPECT_EQ(delay_run_pad<ASMIO_MIO_STATIC_DELAY_SETTING>(51, {2}, every_id, type), (REG_WRITES{{0, id}}))
+            << type;
     EXPECT_EQ(delay_run_pad<ASMIO_MIO_STATIC_DELAY_SETTING>(51, {2}, {{153, 9}}, 215), (REG_WRITES{{0, 9}}));
-    EXPECT_EQ(delay_run_pad<ASMIO_MIO_STATIC_DELAY_SETTING>(51, {2}, {{144, 2}}, 201), (REG_WRITES{{0, 2}}));
-    EXPECT_EQ(delay_run_pad<ASMIO_MIO_STATIC_DELAY_SETTING>(51, {2}, {{150, 6}}, 2636), (REG_WRITES{{0, 6}}));
-    EXPECT_FATAL_INTERNAL_ERROR(delay_run_pad<ASMIO_MIO_STATIC_DELAY_SETTING>(51, {2}, {{144, 2}}, 205),
+    EXPECT_FATAL_INTERNAL_ERROR(delay_run_pad<ASMIO_MIO_STATIC_DELAY_SETTING>(51, {2}, every_id, 205),
                                 "unknown arch_type for MIO_STATIC_DELAY_CHAIN archgroup", "ASMIO");
     EXPECT_FATAL_INTERNAL_ERROR(delay_run_pad<ASMIO_MIO_STATIC_DELAY_SETTING>(51, {2}, {}, 216),
                                 "Illegal io pad atom", "ASMIO");
@@ -345,5 +403,149 @@ TEST(AsmioRegDelayChain, T10SharingWithOutputEnable)
             EXPECT_FATAL_INTERNAL_ERROR(f.run(setting, {chain}), c.fatal, "ASMIO");
         else
             EXPECT_EQ(f.run(setting, {chain}), c.expected) << c.family << " " << c.source << " " << c.fine;
+    }
+}
+
+// The dual-function delay: a register's output reaching a line of its group's index sets 7, an
+// input buffer's sets the pad's delay of that index; passed-over types are skipped, others stop.
+TEST(AsmioRegDelayChain, DualFunctionDelayByRouting)
+{
+    struct CASE
+    {
+        DUAL_FUNC_ATOM kind;
+        std::vector<int> usages;
+        int index;
+        int port;
+        std::vector<std::pair<int, int>> fanouts;
+        REG_WRITES expected;
+    };
+    const CASE cases[] = {
+        {DUAL_IN_FF, {5}, 0, 10, {{231, 0}}, {{0, 7}}},
+        {DUAL_IN_FF, {5}, 1, 10, {{215, 1}, {2043, 1}, {2221, 1}}, {{0, 7}}},
+        {DUAL_IN_FF, {5}, 1, 10, {{231, 0}}, {}},
+        {DUAL_DDIO_IN, {9}, 0, 509, {{231, 0}}, {{0, 7}}},
+        {DUAL_DDIO_IN, {9}, 1, 510, {{2226, 0}, {231, 1}}, {{0, 7}}},
+        {DUAL_DDIO_IN, {9}, 0, 510, {{231, 0}}, {}},
+        {DUAL_IBUF, {3}, 0, 114, {{231, 0}}, {{0, 5}}},
+        {DUAL_IBUF, {3, 5}, 1, 114, {{232, 1}, {1771, 0}, {2237, 1}, {231, 1}}, {{0, 6}}},
+        {DUAL_IBUF, {3}, 1, 114, {}, {}},
+        {DUAL_IBUF, {2}, 0, 114, {{231, 0}}, {}},
+    };
+    for (const CASE& c : cases)
+        EXPECT_EQ(dual_func_run(c.kind, c.usages, c.index, c.port, c.fanouts), c.expected)
+            << c.kind << " index " << c.index << " port " << c.port;
+    EXPECT_FATAL_INTERNAL_ERROR(dual_func_run(DUAL_IN_FF, {5}, 0, 10, {{1914, 0}, {231, 0}}), "Unable to handle RE.",
+                                "ASMIO");
+    EXPECT_FATAL_INTERNAL_ERROR(dual_func_run(DUAL_DDIO_IN, {9}, 2, 509, {{231, 2}}), "Invalid I/O index", "ASMIO");
+    EXPECT_FATAL_INTERNAL_ERROR(dual_func_run(DUAL_IBUF, {3}, 2, 114, {{231, 2}}), "Invalid I/O index", "ASMIO");
+    EXPECT_FATAL_INTERNAL_ERROR(dual_func_run(DUAL_IBUF, {3}, 0, 114, {{231, 0}}, false), "Illegal delay value",
+                                "ASMIO");
+    EXPECT_FATAL_INTERNAL_ERROR(dual_func_run(DUAL_IBUF, {46}, 0, 114, {{231, 0}}), "Unknown I/O mask state",
+                                "ASMIO");
+}
+
+// Dynamic control of the T8 and B chains, which family 51 tells apart by name: T8A and T8B
+// check two control literals from their own configuration outputs, the B chains six.
+TEST(AsmioRegDelayChain, W5DynamicControlOfNamedChains)
+{
+    struct CASE
+    {
+        int type;
+        const char* name;
+        int path;
+        int usage;
+        std::vector<int> mask;
+        int source;
+        int literals;  // wired
+        REG_WRITES expected;
+        const char* fatal;
+    };
+    const CASE cases[] = {
+        {2643, "delay_chain_t8a", 852, 51, {51}, 4523, 2, {{0, 1}}, nullptr},
+        {2643, "delay_chain_t8b", 852, 52, {52}, 4525, 2, {{0, 1}}, nullptr},
+        {2643, "delay_chain_t8a", 852, 51, {52}, 4523, 2, {}, nullptr},
+        {2643, "delay_chain_t8b", 852, 52, {52}, 4523, 2, {}, "port_type == dynamic_src_type"},
+        {2643, "delay_chain_t8a", 852, 51, {51}, 4523, 1, {}, "cdb_is_connected(iterm) && !iterm->is_vcc_or_gnd()"},
+        {2646, "delay_chain_t1_b", 852, 82, {46, 82}, 4524, 6, {{0, 1}}, nullptr},
+        {2646, "delay_chain_t1_b", 852, 82, {46, 82}, 528, 6, {}, "port_type == dynamic_src_type"},
+        {2646, "delay_chain_t1_b", 852, 82, {82}, 4524, 6, {},
+         "Found only one T1 delay chain in the input path of IO register."},
+        {2647, "delay_chain_t9_b", 851, 83, {47, 83}, 530, 6, {{0, 1}}, nullptr},
+        {2647, "delay_chain_t9_b", 850, 84, {48, 84}, 530, 6, {{0, 1}}, nullptr},
+        {2647, "delay_chain_t9_b", 851, 83, {83}, 530, 6, {}, nullptr},
+    };
+    for (const CASE& c : cases)
+    {
+        REG_COMPILE f;
+        CDB_ATOM_NODE* chain = delay_test_named_chain(f, c.name, c.path);
+        CDB_ATOM_NODE* config = f.c.netlist.add_atom(static_cast<CDB_ATOM_TYPE>(898));
+        NB::add_kind(config, CDB_ATOM_KIND_IO_CONFIG);
+        f.build(51, 51);
+        ASSERT_EQ(static_cast<int>(asmio_reg::usage_of(chain)), c.usage) << c.name;
+        for (int usage : c.mask)
+            f.io(0, {usage});
+        for (int literal = 0; literal < c.literals; ++literal)
+        {
+            CDB_ATOM_OTERM* out = NB::add_oterm(config, reg_out(c.source), literal);
+            NB::set_usage(out, reg_out(c.source));
+            NB::connect(out, NB::add_iterm(chain, reg_in(271), literal));
+        }
+        const ASMDB_ARCH_GROUP_BASE group = reg_group(c.type);
+        ASMIO_MIO_W5_DELAY_CHAIN_DYNAMIC_CONTROL setting(&group);
+        if (c.fatal != nullptr)
+            EXPECT_FATAL_INTERNAL_ERROR(f.run(setting, {chain}), c.fatal, "ASMIO");
+        else
+            EXPECT_EQ(f.run(setting, {chain}), c.expected) << c.type << " " << c.name << " " << c.path;
+    }
+}
+
+// PVT compensation: with boolean 496 set, 1 is written for a T1 chain (2598) or a T9 chain
+// (2627) whose pair the I/O has, the A and B chain alike.
+TEST(AsmioRegDelayChain, W5PvtCompensation)
+{
+    struct CASE
+    {
+        int type;
+        const char* name;
+        int path;
+        std::vector<int> mask;
+        int pvt;  // boolean 496: -1 absent
+        REG_WRITES expected;
+        const char* fatal;
+    };
+    const CASE cases[] = {
+        {2598, "delay_chain_t1", 852, {46, 82}, 1, {{0, 1}}, nullptr},
+        {2598, "delay_chain_t1_b", 852, {46, 82}, 1, {{0, 1}}, nullptr},
+        {2598, "delay_chain_t1", 852, {46}, 1, {}, nullptr},
+        {2598, "delay_chain_t1", 852, {46, 82}, 0, {}, nullptr},
+        {2598, "delay_chain_t9", 851, {47, 83}, 1, {}, nullptr},
+        {2627, "delay_chain_t9", 851, {47, 83}, 1, {{0, 1}}, nullptr},
+        {2627, "delay_chain_t9_b", 851, {47, 83}, 1, {{0, 1}}, nullptr},
+        {2627, "delay_chain_t9", 850, {48, 84}, 1, {{0, 1}}, nullptr},
+        {2627, "delay_chain_t9_b", 850, {48, 83}, 1, {}, nullptr},
+        {2627, "delay_chain_t9", 851, {47, 84}, 1, {}, nullptr},
+        {2627, "delay_chain_t1", 852, {46, 82}, 1, {}, nullptr},
+        {2598, "delay_chain_t1", 852, {46, 82}, -1, {}, "Not able to fetch use pvt compensation parameter."},
+        {2599, "delay_chain_t1", 852, {46, 82}, 1, {}, "Unsupported arch group encountered for pvt compensation."},
+        {2599, "delay_chain_t1", 852, {46, 82}, 0, {}, nullptr},
+    };
+    for (const CASE& c : cases)
+    {
+        REG_COMPILE f;
+        CDB_ATOM_NODE* chain = delay_test_named_chain(f, c.name, c.path);
+        CDB_ATOM_NODE* pad = f.pad();
+        f.build(51, 51);
+        for (int usage : c.mask)
+            f.io(0, {usage});
+        if (c.pvt != -1)
+            NB::set_bool_setting(chain, 496, c.pvt != 0);
+        NB::set_bool_setting(pad, 496, true);
+        const ASMDB_ARCH_GROUP_BASE group = reg_group(c.type);
+        ASMIO_MIO_W5_PVT_DELAY_SETTING setting(&group);
+        EXPECT_EQ(f.run(setting, {pad}), REG_WRITES{});
+        if (c.fatal != nullptr)
+            EXPECT_FATAL_INTERNAL_ERROR(f.run(setting, {chain}), c.fatal, "ASMIO");
+        else
+            EXPECT_EQ(f.run(setting, {chain}), c.expected) << c.type << " " << c.name << " " << c.path;
     }
 }

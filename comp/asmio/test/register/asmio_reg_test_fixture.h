@@ -42,6 +42,12 @@ struct ASMIO_REG_TEST_ACCESS
     static int lab_port(const ASMIO_MIO_LABLINE_TO_INPUT& s) { return s.m_port; }
     static int lab_port(const ASMIO_MIO_LABLINE_TO_OE& s) { return s.m_port; }
     static int lab_port(const ASMIO_MIO_LABLINE_TO_OUTPUT& s) { return s.m_port; }
+    // The register kind of a class that configures one.
+    template <typename SETTING>
+    static int reg_kind(const SETTING& s)
+    {
+        return static_cast<int>(s.m_reg_kind);
+    }
 };
 
 namespace asmio_reg_test
@@ -141,10 +147,10 @@ public:
 
     // Builds the device and the pin model (with the conversion maps of family 14), then takes
     // the families the test asks for.
-    void build(int base_family, int user_family = 14)
+    void build(int base_family, int user_family = 14, bool soc_device = false)
     {
         c.m_chip.user_family = user_family;
-        model = c.build(14);
+        model = c.build(14, soc_device);
         c.set_families(base_family, user_family);
         m_cut_io.reset(CUT_ATOM_IO::create_util(static_cast<DEV_FAMILY_ENUM>(base_family)));
         ASM_MODEL::s_cut_io_util = m_cut_io.get();

@@ -1,15 +1,37 @@
-// Maintained by hand.
-//
-// The value tables of the register classes: the value a core data line multiplexer of the
-// input register takes for the code of the output that reaches its line, by group type.
+// The value tables of the register classes: the configuration value id that holds a static
+// delay chain's setting, and the value a core data line multiplexer of the input register takes
+// for the code of the output that reaches its line, by group type.  Generated from the tables of
+// the delay-chain and input-register settings; do not edit by hand.
 #include "asmio_reg_clock_delay.h"
 
 #include "quessa_internal_error.h"
 
-#include <iterator>
-
 namespace
 {
+
+struct STATIC_DELAY_ROW
+{
+    int type;
+    ASMIO_STATIC_DELAY_VALUE_ID ids;
+};
+
+// clang-format off
+constexpr STATIC_DELAY_ROW static_delay_rows[] = {
+    {201, {144, 144}},
+    {204, {300, 300}},
+    {211, {153, 153}},
+    {212, {301, 301}},
+    {215, {299, 153}},
+    {216, {303, 303}},
+    {219, {152, 152}},
+    {220, {305, 305}},
+    {226, {306, 306}},
+    {2588, {299, 299}},
+    {2617, {153, 153}},
+    {2635, {151, 151}},
+    {2636, {150, 150}},
+};
+// clang-format on
 
 constexpr int CDATAIN_CODES = 17;
 constexpr int UNLISTED = -1;
@@ -39,6 +61,14 @@ constexpr CDATAIN_ROW cdatain_rows[] = {
 // clang-format on
 
 }  // namespace
+
+ASMIO_STATIC_DELAY_VALUE_ID asmio_static_delay_value_id(int type)
+{
+    for (const STATIC_DELAY_ROW& row : static_delay_rows)
+        if (row.type == type)
+            return row.ids;
+    ASMIO_INTERNAL_ERROR("unknown arch_type for MIO_STATIC_DELAY_CHAIN archgroup");
+}
 
 int asmio_cdatain_value(int type, int code)
 {
