@@ -325,9 +325,8 @@ struct GROUP
     const char* ini;                   // the user's INI file, or null
     enum
     {
-        ENCRYPTS,      // the family has bitstream encryption
-        REFUSES_KEYS,  // it has none and says so
-        NOT_CHECKED    // the family description has no option-bit fields of the IV
+        ENCRYPTS,     // the family has bitstream encryption
+        REFUSES_KEYS  // it has none and says so
     } encryption;
 };
 
@@ -335,7 +334,7 @@ const GROUP k_groups[] = {
     {"28nm", "TK2ZVST25", "ZPDS64", nullptr, GROUP::ENCRYPTS},
     {"lane_bit8", "TK3ZLGXB250", "ZPDS64", nullptr, GROUP::REFUSES_KEYS},
     // A family that the frame generator serves when the INI asks for it.
-    {"frame_generator", "TK2WV15", "ZPDS64", "PGM_FORCE_USE_FBGEN_FLOW=on\n", GROUP::NOT_CHECKED},
+    {"frame_generator", "TK2WV15", "ZPDS64", "PGM_FORCE_USE_FBGEN_FLOW=on\n", GROUP::ENCRYPTS},
 };
 
 void PrintTo(const GROUP& row, std::ostream* out)
@@ -573,8 +572,16 @@ TEST_P(E2eConversion, JtagFilesCarryTheConfigurationData)
     std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, folder + "/design.pof");
     ASSERT_NE(setup, nullptr) << joined(capture.messages());
     ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
-    const std::string bitstream = bit_string(read_bytes(folder + "/design.rbf"));
-    ASSERT_FALSE(bitstream.empty());
+    // A frame-generator device configured through JTAG gets the generator's option block for
+    // JTAG configuration, which leaves the decryption bit and the AES counter as the generator
+    // made them where the RBF's block sets them: its files are compared from past the head of
+    // the stream, where the configuration frames are.
+    std::string rbf = read_bytes(folder + "/design.rbf");
+    ASSERT_GT(rbf.size(), 1024u);
+    if (design.device->get_fbgen_flow())
+        rbf.erase(0, 256);
+    std::ofstream(folder + "/configuration_frames.bin", std::ios::binary) << rbf;
+    const std::string bitstream = bit_string(rbf);
 
     std::vector<PGM_CHAIN_ELEMENT*> chain = setup->get_device_chain(0, 0);
     PGMIO_CMD_LN_INTERFACE jtag;
@@ -589,7 +596,7 @@ TEST_P(E2eConversion, JtagFilesCarryTheConfigurationData)
             << joined(isc_capture.messages());
         EXPECT_FALSE(fs::exists(folder + "/design.isc"));
     }
-    pof_check({"--jam", folder + "/design.jam", "--bitstream", folder + "/design.rbf"});
+    pof_check({"--jam", folder + "/design.jam", "--bitstream", folder + "/configuration_frames.bin"});
     const std::string jam = read_bytes(folder + "/design.jam");
     EXPECT_EQ(jam.find("no programming file"), std::string::npos);
 
@@ -1152,11 +1159,6 @@ TEST_P(E2eConversion, CompressedBitstreamIsSmallerAndGzipRbfUnpacks)
 TEST_P(E2eConversion, EncryptedBitstreamHidesTheConfigurationData)
 {
     const GROUP& row = GetParam();
-    if (row.encryption == GROUP::NOT_CHECKED)
-    {
-        std::printf("%s: no encrypted bitstream (its family description has no IV fields)\n", row.device);
-        return;
-    }
     MSG_TEST_CAPTURE capture;
     DESIGN design;
     make_design(design, row.device, std::string(row.group) + "_encrypted");

@@ -120,7 +120,13 @@ bool encrypt_element(PGMIO_F2P& f2p, PGM_CHAIN_ELEMENT* element, std::deque<PGMI
         post_no_encryption(element, scheme);
         return false;
     }
-    if (mode == 3 && !(element->get_cvp_pcie_enabled_flag() && chain_size == 1))
+    if (mode == 3 && element->get_device()->get_fbgen_flow())
+    {
+        // The generator's option block carries the element's IV as it is (its AES counter
+        // field, written with the block); there is no option register to mix into it.
+        iv = f2p.get_iv(element, nullptr);
+    }
+    else if (mode == 3 && !(element->get_cvp_pcie_enabled_flag() && chain_size == 1))
     {
         if (element->import_iv() && element->get_imported_swizzled_iv() != nullptr)
         {

@@ -568,6 +568,51 @@ TEST(PgmioF2pChain, EncryptionOfAFamilyWithoutModeIsRefused)
         << messages.back().text;
 }
 
+// A frame-generator device of a family that encrypts with the counter mode: the generator's
+// option block carries the element's IV itself, so nothing is read back from option bits;
+// the blocks before the CRAM stay plain and the CRAM frames become one encrypted frame.
+TEST(PgmioF2pChain, FrameGeneratorDeviceEncryptsWithTheElementsIv)
+{
+    for (int family : {8, 18})
+    {
+        SCOPED_TRACE(family);
+        CHAIN_FIXTURE fx;
+        CHAIN_TEST_DEVICE d;
+        d.name = "TKW" + std::to_string(family);
+        d.user_family = family;
+        d.fbgen = true;
+        const ZUR_UROICE* device = fx.world.add(d);
+        auto owned = std::make_unique<PGM_CHAIN_ELEMENT>(device);
+        PGM_CHAIN_ELEMENT* element = owned.get();
+        element->set_device(device);
+        PGMIO_BITFIELD image("t", 64);
+        PGM_CHAIN_ELEMENT::create_chain_element(element, device, &image, false);
+        element->init_bv_list();
+        fx.chain.push_back(element);
+        fx.owned.push_back(std::move(owned));
+        element->set_n_key_bits(256);
+        const unsigned char key[32] = {7, 1, 2, 3};
+        element->set_key_for_pr(key, PGM_AES_KEY_TYPE(0));
+        ASSERT_TRUE(element->encrypt_bitstream());
+
+        std::deque<PGMIO_BIT_VECTOR*> out;
+        ASSERT_TRUE(fx.run(out, 0)) << (msg_test_get_messages().empty() ? "" : msg_test_get_messages().back().text);
+        // Stream order from the deque's back: the option block as generated, then the cipher
+        // (post-chain padding aside).
+        std::vector<const PGMIO_BIT_VECTOR*> stream;
+        for (auto it = out.rbegin(); it != out.rend(); ++it)
+            if ((*it)->get_type() != PGMIO_PADDING_FRAME)
+                stream.push_back(*it);
+        ASSERT_EQ(stream.size(), 2u);
+        EXPECT_EQ(stream[0]->get_bit_size(), 64u);
+        EXPECT_EQ(stream[0]->get_base_address()[0], 1u);
+        EXPECT_EQ(stream[1]->get_type(), PGMIO_CORE_FRAME);
+        EXPECT_TRUE(stream[1]->is_encrypted_only());
+        EXPECT_EQ(element->get_swizzled_iv(), nullptr) << "no option bits were mixed into the IV";
+        clear(out);
+    }
+}
+
 TEST(PgmioF2pJm5es2, WriteLastFrameCommandIsFoundBeforeTheFirstEramFrame)
 {
     auto frame = [](std::uint32_t bytes, std::uint32_t block) {
