@@ -345,7 +345,9 @@ bool PGMIO_F2P::create_concatenated_bitstream(const std::vector<PGM_CHAIN_ELEMEN
         }
 
         const bool wants_cmp = image->is_on_chip_cmp() && !m_turn_off_nibble_cmp && !prevent;
-        const bool per_device = element->encrypt_bitstream() || wants_cmp;
+        // JTAG configuration shifts the image's own bitstream into the device: a key or an
+        // on-chip compression request is for the programming files, not for this stream.
+        const bool per_device = !jtag_mode && (element->encrypt_bitstream() || wants_cmp);
         if (!per_device)
         {
             if (is_last)

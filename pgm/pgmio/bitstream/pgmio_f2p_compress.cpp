@@ -200,7 +200,14 @@ void PGMIO_F2P::compress_bitstream(bool& not_compressed, std::deque<PGMIO_BIT_VE
     std::unique_ptr<PGMIO_BITFIELD> compressed(output);
     const bool plain = compressed->get_bit_size() == input.get_bit_size();
     if (plain)
+    {
+        // The data stays as it was: no frame of the device may say it is compressed.
         not_compressed = true;
+        for (PGMIO_BIT_VECTOR* copy : head)
+            copy->set_dev_cfg_encrypted_compressed(false), copy->set_dev_cfg_compressed_only(false);
+        for (PGMIO_BIT_VECTOR* copy : tail)
+            copy->set_dev_cfg_encrypted_compressed(false), copy->set_dev_cfg_compressed_only(false);
+    }
 
     // End padding.
     const std::uint32_t a = info->cmp_end_padding_alignement;

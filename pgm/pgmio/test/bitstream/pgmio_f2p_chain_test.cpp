@@ -389,6 +389,9 @@ TEST(PgmioF2pCompress, ByteAdjustmentAndNotCompressedFallback)
         EXPECT_TRUE(not_compressed);
         const PGMIO_BIT_VECTOR* core = fx.frames.back();
         EXPECT_FALSE(core->is_encrypted_compressed());
+        for (const PGMIO_BIT_VECTOR* frame : fx.frames)
+            EXPECT_FALSE(frame->is_dev_cfg_compressed_only() || frame->is_dev_cfg_encrypted_compressed())
+                << "a head frame says the plain data is compressed";
         EXPECT_EQ(core->get_n_valid_last_cmp_bits(), 0u);
         EXPECT_EQ(std::vector<unsigned char>(core->get_base_address(), core->get_base_address() + 64), fx.body);
     }
@@ -609,6 +612,39 @@ TEST(PgmioF2pChain, FrameGeneratorDeviceEncryptsWithTheElementsIv)
         EXPECT_EQ(stream[1]->get_type(), PGMIO_CORE_FRAME);
         EXPECT_TRUE(stream[1]->is_encrypted_only());
         EXPECT_EQ(element->get_swizzled_iv(), nullptr) << "no option bits were mixed into the IV";
+        clear(out);
+    }
+}
+
+// JTAG configuration takes the image's own frames even when the element carries a key or its
+// image asks for on-chip compression (both are for programming files).
+TEST(PgmioF2pChain, JtagConfigurationKeepsThePlainFramesOfAKeyOrCompression)
+{
+    for (const char* request : {"key", "compression"})
+    {
+        SCOPED_TRACE(request);
+        CHAIN_FIXTURE fx;
+        PGM_CHAIN_ELEMENT* element = fx.add("TKJ", 7);
+        if (std::string(request) == "key")
+        {
+            element->set_n_key_bits(256);
+            const unsigned char key[32] = {9, 8, 7};
+            element->set_key_for_pr(key, PGM_AES_KEY_TYPE(0));
+            ASSERT_TRUE(element->encrypt_bitstream());
+        }
+        else
+            element->get_bitfield()->set_on_chip_cmp(true);
+        std::deque<PGMIO_BIT_VECTOR*> out;
+        ASSERT_TRUE(fx.run(out, 0, true));
+        std::vector<std::uint32_t> sizes;
+        for (auto it = out.rbegin(); it != out.rend(); ++it)
+            if ((*it)->get_type() != PGMIO_PADDING_FRAME)
+            {
+                sizes.push_back((*it)->get_bit_size());
+                EXPECT_EQ((*it)->get_base_address()[0], sizes.size()) << "frame " << sizes.size() << " as generated";
+                EXPECT_FALSE((*it)->is_encrypted_only());
+            }
+        EXPECT_EQ(sizes, (std::vector<std::uint32_t>{64, 32, 32}));
         clear(out);
     }
 }
