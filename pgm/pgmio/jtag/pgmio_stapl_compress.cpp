@@ -22,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -35,8 +36,8 @@ class BIT_WRITER
 public:
     BIT_WRITER(unsigned char* out, std::uint32_t limit) : m_out(out), m_limit(limit) {}
 
-    // False (and nothing written) when the field would pass the output limit.  The output
-    // was cleared, so bits are or-ed in a byte at a time.
+    // False (and nothing written) when the field would pass the output limit.  Whole bytes go
+    // out as they fill; the last partial byte with `finish`.
     bool put(std::uint32_t value, unsigned n_bits)
     {
         const std::uint64_t end = m_bit + n_bits;
@@ -45,17 +46,22 @@ public:
             m_overflow = true;
             return false;
         }
-        std::uint64_t v = n_bits < 32 ? (value & ((1u << n_bits) - 1u)) : value;
-        while (n_bits > 0)
+        const std::uint64_t v = n_bits < 32 ? (value & ((1u << n_bits) - 1u)) : value;
+        m_pending |= v << m_n_pending;  // fewer than 8 bits wait, so 40 bits fit
+        m_n_pending += n_bits;
+        m_bit = end;
+        while (m_n_pending >= 8)
         {
-            const unsigned offset = static_cast<unsigned>(m_bit & 7);
-            const unsigned chunk = std::min(n_bits, 8 - offset);
-            m_out[m_bit >> 3] |= static_cast<unsigned char>((v & ((1u << chunk) - 1u)) << offset);
-            v >>= chunk;
-            n_bits -= chunk;
-            m_bit += chunk;
+            m_out[m_byte++] = static_cast<unsigned char>(m_pending);
+            m_pending >>= 8;
+            m_n_pending -= 8;
         }
         return true;
+    }
+    void finish()
+    {
+        if (m_n_pending > 0)
+            m_out[m_byte] = static_cast<unsigned char>(m_pending);
     }
     bool overflow() const { return m_overflow; }
     std::uint32_t bytes_used() const { return static_cast<std::uint32_t>((m_bit + 7) / 8); }
@@ -64,6 +70,9 @@ private:
     unsigned char* m_out;
     std::uint32_t m_limit;
     std::uint64_t m_bit = 0;
+    std::uint64_t m_pending = 0;
+    unsigned m_n_pending = 0;
+    std::uint32_t m_byte = 0;
     bool m_overflow = false;
 };
 
@@ -126,6 +135,7 @@ public:
                 p += 3;
             }
         }
+        writer.finish();
         return writer.overflow() ? 0xFFFFFFFFu : writer.bytes_used();
     }
 
@@ -254,29 +264,43 @@ void pgmio_stapl_write_hex_digits(std::ostream& out, const unsigned char* data, 
 
 void pgmio_stapl_write_six_bit(std::ostream& out, const unsigned char* data, std::uint32_t n_bytes)
 {
-    const std::uint64_t n_bits = std::uint64_t(n_bytes) * 8;
-    unsigned value = 0;
+    // Bits in order, least significant first, six to a character: four characters for every
+    // three bytes; a line break after every 64 characters.  Written a block of lines at a time.
+    constexpr std::size_t BLOCK = 65 * 1024;
+    std::string text;
+    text.reserve(BLOCK + 130);
     unsigned column = 0;
     auto emit = [&](unsigned v) {
-        out.put(SIX_BIT_CHARS[v & 63u]);
+        text += SIX_BIT_CHARS[v & 63u];
         if (++column == 64)
         {
-            out.put('\n');
+            text += '\n';
             column = 0;
+            if (text.size() >= BLOCK)
+            {
+                out.write(text.data(), static_cast<std::streamsize>(text.size()));
+                text.clear();
+            }
         }
     };
-    for (std::uint64_t i = 0; i < n_bits; ++i)
+    std::uint32_t i = 0;
+    for (; n_bytes - i >= 3; i += 3)
     {
-        if ((data[i >> 3] >> (i & 7)) & 1u)
-            value |= 1u << (i % 6);
-        if (i % 6 == 5)
-        {
-            emit(value);
-            value = 0;
-        }
+        const unsigned v = unsigned(data[i]) | unsigned(data[i + 1]) << 8 | unsigned(data[i + 2]) << 16;
+        emit(v);
+        emit(v >> 6);
+        emit(v >> 12);
+        emit(v >> 18);
     }
-    if (n_bits % 6 != 0)
-        emit(value);
+    // The last one or two bytes: as many characters as their bits begin.
+    const unsigned rest = n_bytes - i;
+    if (rest > 0)
+    {
+        const unsigned v = unsigned(data[i]) | (rest > 1 ? unsigned(data[i + 1]) << 8 : 0u);
+        for (unsigned bit = 0; bit < rest * 8; bit += 6)
+            emit(v >> bit);
+    }
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 bool pgmio_stapl_write_array(std::ostream& out, const std::string& name, const unsigned char* data,
