@@ -19,6 +19,7 @@
 #include "pgmio_stapl_array.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -161,6 +162,27 @@ private:
         return byte_at(a) == byte_at(b) && byte_at(a + 1ull) == byte_at(b + 1ull) && byte_at(a + 2ull) == byte_at(b + 2ull);
     }
 
+    // The number of equal bytes at the start of a and b, at most n.
+    static std::uint64_t matching_bytes(const unsigned char* a, const unsigned char* b, std::uint64_t n)
+    {
+        std::uint64_t i = 0;
+        for (; n - i >= 8; i += 8)
+        {
+            std::uint64_t x = 0, y = 0;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y)
+            {
+                if constexpr (std::endian::native == std::endian::little)
+                    return i + static_cast<std::uint64_t>(std::countr_zero(x ^ y) / 8);
+                break;
+            }
+        }
+        while (i < n && a[i] == b[i])
+            ++i;
+        return i;
+    }
+
     std::uint32_t window_start(std::uint32_t p) const { return p > m_window ? p - m_window : 0; }
 
     // Enters positions up to p + 255 (or the end of the input).
@@ -200,21 +222,22 @@ private:
             const std::uint32_t q = chain.positions[i];
             if (q < start || q > p || p - q >= m_window || !same3(q, p))
                 continue;
-            std::uint32_t length = 3;
-            std::uint64_t cq = q;
-            std::uint64_t cp = p;
-            while (cq < p && cp + 3 <= newest)
+            // Grown three bytes at a time: step j compares the three bytes from q + 3j and p + 3j,
+            // while q + 3(j - 1) < p and p + 3j <= newest.
+            const std::uint64_t steps =
+                std::min<std::uint64_t>((p - q + 2) / 3, newest >= p ? (newest - p) / 3 : 0);
+            std::uint64_t grown = 0;
+            if (p + 3 * steps + 2 < m_length)
+                grown = matching_bytes(m_in + q + 3, m_in + p + 3, 3 * steps) / 3;
+            else
+                while (grown < steps && same3(static_cast<std::uint32_t>(q + 3 * (grown + 1)),
+                                              static_cast<std::uint32_t>(p + 3 * (grown + 1))))
+                    ++grown;
+            const std::uint64_t length = 3 + 3 * grown;
+            if (grown > 0 && length > best)
             {
-                cq += 3;
-                cp += 3;
-                if (!same3(static_cast<std::uint32_t>(cq), static_cast<std::uint32_t>(cp)))
-                    break;
-                length += 3;
-                if (length > best)
-                {
-                    best = length;
-                    *best_pos = q;
-                }
+                best = static_cast<std::uint32_t>(length);
+                *best_pos = q;
             }
             if (best >= MAX_LENGTH)
                 break;
