@@ -98,6 +98,27 @@ void PGMIO_F2P::compress_bitstream(bool& not_compressed, std::deque<PGMIO_BIT_VE
             if (type == info->cmp_fbgen_end_block)
                 last_end = i;
         }
+        // A stream without the end block after its start block (an older configuration device
+        // takes the last block off the chain's last device), or with an end block before it,
+        // has no stretch to compress: it stays as it is.
+        for (std::size_t i = 0; i < list.size(); ++i)
+        {
+            const std::uint32_t type = list[i]->get_fbgen_block_type();
+            if (type == info->cmp_fbgen_start_block)
+            {
+                if (last_end == list.size() || last_end < i)
+                {
+                    not_compressed = true;
+                    return;
+                }
+                break;
+            }
+            if (type == info->cmp_fbgen_end_block)
+            {
+                not_compressed = true;
+                return;
+            }
+        }
         int state = 0;  // 0 head, 1 body, 2 tail
         for (std::size_t i = 0; i < list.size(); ++i)
         {

@@ -406,6 +406,59 @@ TEST(PgmioF2pCompress, ByteAdjustmentAndNotCompressedFallback)
     }
 }
 
+// Frame-generator streams are compressed from the start block (37) through the last end block
+// (39); a stream whose end block is gone (or comes first) stays as it is.
+TEST(PgmioF2pCompress, FrameGeneratorStreamWithoutItsEndBlockStaysPlain)
+{
+    struct ROW
+    {
+        const char* name;
+        std::vector<std::uint32_t> blocks;
+        bool compressed;
+    } rows[] = {
+        {"start to end", {33, 37, 37, 39}, true},
+        {"end block dropped", {33, 37, 37}, false},
+        {"end before start", {39, 33, 37}, false},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        CMP_FIXTURE fx;
+        CHAIN_TEST_DEVICE d;
+        d.name = "CMPFB";
+        d.user_family = 51;
+        d.fbgen = true;
+        d.info.cmp_end_padding_alignement = 32;
+        d.info.cmp_fbgen_start_block = 37;
+        d.info.cmp_fbgen_end_block = 39;
+        const ZUR_UROICE* device = fx.world.add(d);
+        std::vector<const PGMIO_BIT_VECTOR*> before;
+        for (std::uint32_t block : row.blocks)
+        {
+            auto* frame = new PGMIO_BIT_VECTOR(256, false, PGMIO_CORE_FRAME);  // all zero: compresses
+            frame->set_fbgen_block_type(block);
+            fx.frames.push_back(frame);
+            before.push_back(frame);
+        }
+        bool not_compressed = false;
+        PGMIO_F2P::compress_bitstream(not_compressed, fx.frames, device, false, PGMIO_CONFIG_SCHEME(0), false);
+        EXPECT_EQ(not_compressed, !row.compressed);
+        if (row.compressed)
+        {
+            // The head's copy, then the start through the end block packed into one frame.
+            ASSERT_EQ(fx.frames.size(), 2u);
+            EXPECT_TRUE(fx.frames[1]->is_compressed_only());
+            EXPECT_LT(fx.frames[1]->get_bit_size(), 3 * 256u);
+        }
+        else
+        {
+            EXPECT_EQ(std::vector<const PGMIO_BIT_VECTOR*>(fx.frames.begin(), fx.frames.end()), before);
+            for (const PGMIO_BIT_VECTOR* frame : fx.frames)
+                EXPECT_FALSE(frame->is_dev_cfg_compressed_only() || frame->is_compressed_only());
+        }
+    }
+}
+
 TEST(PgmioF2pCompress, RatioOfAnEmptyDequeOrWithoutImageIsZero)
 {
     CHAIN_TEST_WORLD world;
