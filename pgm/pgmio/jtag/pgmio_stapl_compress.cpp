@@ -31,6 +31,12 @@ namespace {
 constexpr std::uint32_t N_CHAINS = 4001;
 constexpr std::uint32_t READ_AHEAD = 255;
 constexpr std::uint32_t MAX_LENGTH = 255;
+constexpr std::uint32_t NONE = 0xFFFFFFFFu;
+// Links of the chains by position modulo RING.  A chain keeps entries from at most two windows
+// and read-aheads back (its newest is inside the window, and its entries were inside the window
+// when the newest came), so a live link is never overwritten.
+constexpr std::uint32_t RING = 32768;
+constexpr std::uint32_t RING_MASK = RING - 1;
 
 class BIT_WRITER
 {
@@ -77,29 +83,12 @@ private:
     bool m_overflow = false;
 };
 
-// A chain of positions, oldest first; entries before `m_head` are gone.
-struct CHAIN
-{
-    std::vector<std::uint32_t> positions;
-    std::size_t head = 0;
-
-    void drop_before(std::uint32_t window_start)
-    {
-        while (head < positions.size() && positions[head] < window_start)
-            ++head;
-        if (head > 64 && head * 2 > positions.size())
-        {
-            positions.erase(positions.begin(), positions.begin() + static_cast<std::ptrdiff_t>(head));
-            head = 0;
-        }
-    }
-};
-
 class COMPRESSOR
 {
 public:
     COMPRESSOR(const unsigned char* in, std::uint32_t length, std::uint32_t window)
-        : m_in(in), m_length(length), m_window(window), m_chains(N_CHAINS)
+        : m_in(in), m_length(length), m_window(window), m_first(N_CHAINS, NONE), m_last(N_CHAINS, NONE),
+          m_next(RING, NONE), m_hash(RING, 0)
     {
     }
 
@@ -185,16 +174,30 @@ private:
 
     std::uint32_t window_start(std::uint32_t p) const { return p > m_window ? p - m_window : 0; }
 
-    // Enters positions up to p + 255 (or the end of the input).
+    // Enters positions up to p + 255 (or the end of the input), each at the end of its chain
+    // after the chain's entries before the window are dropped.
     void enter_up_to(std::uint32_t p)
     {
         const std::uint64_t last = std::min<std::uint64_t>(std::uint64_t(p) + READ_AHEAD, m_length - 1ull);
         const std::uint32_t start = window_start(p);
         while (m_entered <= last)
         {
-            CHAIN& chain = m_chains[hash_at(static_cast<std::uint32_t>(m_entered))];
-            chain.drop_before(start);
-            chain.positions.push_back(static_cast<std::uint32_t>(m_entered));
+            const std::uint32_t pos = static_cast<std::uint32_t>(m_entered);
+            const std::uint32_t h = hash_at(pos);
+            std::uint32_t& first = m_first[h];
+            std::uint32_t& newest = m_last[h];
+            if (newest == NONE || newest < start)
+                first = newest = NONE;  // all of it before the window: no link is followed
+            else
+                while (first < start)
+                    first = m_next[first & RING_MASK];
+            if (newest == NONE)
+                first = pos;
+            else
+                m_next[newest & RING_MASK] = pos;
+            newest = pos;
+            m_next[pos & RING_MASK] = NONE;
+            m_hash[pos & RING_MASK] = static_cast<std::uint16_t>(h);
             ++m_entered;
         }
     }
@@ -213,13 +216,11 @@ private:
 
     std::uint32_t find_match(std::uint32_t p, std::uint32_t* best_pos) const
     {
-        const CHAIN& chain = m_chains[hash_at(p)];
         const std::uint32_t start = window_start(p);
         const std::uint64_t newest = m_entered - 1;  // newest entered position
         std::uint32_t best = 0;
-        for (std::size_t i = chain.head; i < chain.positions.size(); ++i)
+        for (std::uint32_t q = m_first[m_hash[p & RING_MASK]]; q != NONE; q = m_next[q & RING_MASK])
         {
-            const std::uint32_t q = chain.positions[i];
             if (q < start || q > p || p - q >= m_window || !same3(q, p))
                 continue;
             // Grown three bytes at a time: step j compares the three bytes from q + 3j and p + 3j,
@@ -248,7 +249,10 @@ private:
     const unsigned char* m_in;
     std::uint32_t m_length;
     std::uint32_t m_window;
-    std::vector<CHAIN> m_chains;
+    std::vector<std::uint32_t> m_first;  // oldest entry of each chain, or NONE
+    std::vector<std::uint32_t> m_last;   // newest entry of each chain, or NONE
+    std::vector<std::uint32_t> m_next;   // by position modulo RING: the next entry of its chain
+    std::vector<std::uint16_t> m_hash;   // by position modulo RING: its chain
     std::uint64_t m_entered = 0;  // positions entered so far
 };
 
