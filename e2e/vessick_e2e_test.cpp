@@ -325,9 +325,8 @@ struct GROUP
     const char* ini;                   // the user's INI file, or null
     enum
     {
-        ENCRYPTS,      // the family has bitstream encryption
-        REFUSES_KEYS,  // it has none and says so
-        NOT_CHECKED    // the family description has no option-bit fields of the IV
+        ENCRYPTS,     // the family has bitstream encryption
+        REFUSES_KEYS  // it has none and says so
     } encryption;
 };
 
@@ -335,7 +334,7 @@ const GROUP k_groups[] = {
     {"28nm", "TK2ZVST25", "ZPDS64", nullptr, GROUP::ENCRYPTS},
     {"lane_bit8", "TK3ZLGXB250", "ZPDS64", nullptr, GROUP::REFUSES_KEYS},
     // A family that the frame generator serves when the INI asks for it.
-    {"frame_generator", "TK2WV15", "ZPDS64", "PGM_FORCE_USE_FBGEN_FLOW=on\n", GROUP::NOT_CHECKED},
+    {"frame_generator", "TK2WV15", "ZPDS64", "PGM_FORCE_USE_FBGEN_FLOW=on\n", GROUP::ENCRYPTS},
 };
 
 void PrintTo(const GROUP& row, std::ostream* out)
@@ -377,6 +376,22 @@ void make_design(DESIGN& design, const std::string& device_name, const std::stri
     const PGMIO_POFIO sof_io(design.device, "sof");
     ASSERT_TRUE(sof_io.write_pof_file(FIO_PATH(design.sof), design.image.get(), design.device->get_name(), nullptr,
                                       nullptr, nullptr, nullptr, 0, false, gzip, 0));
+}
+
+// The part of an RBF that JTAG configuration of the same image shifts unchanged, written to
+// `file` as well; empty when the RBF is missing.  A frame-generator device configured through
+// JTAG gets the generator's option block for JTAG configuration, which leaves the decryption
+// bit and the AES counter as the generator made them where the RBF's block sets them: its
+// stream is compared from past the head, where the configuration frames are.
+std::string jtag_configuration_frames(const DESIGN& design, const std::string& rbf_path, const std::string& file)
+{
+    std::string rbf = read_bytes(rbf_path);
+    if (rbf.size() <= 1024)
+        return std::string();
+    if (design.device->get_fbgen_flow())
+        rbf.erase(0, 256);
+    std::ofstream(file, std::ios::binary) << rbf;
+    return rbf;
 }
 
 // Passive serial, no configuration-device POF; the RBF, and the TTF when asked.
@@ -573,7 +588,8 @@ TEST_P(E2eConversion, JtagFilesCarryTheConfigurationData)
     std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, folder + "/design.pof");
     ASSERT_NE(setup, nullptr) << joined(capture.messages());
     ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
-    const std::string bitstream = bit_string(read_bytes(folder + "/design.rbf"));
+    const std::string bitstream =
+        bit_string(jtag_configuration_frames(design, folder + "/design.rbf", folder + "/configuration_frames.bin"));
     ASSERT_FALSE(bitstream.empty());
 
     std::vector<PGM_CHAIN_ELEMENT*> chain = setup->get_device_chain(0, 0);
@@ -589,7 +605,7 @@ TEST_P(E2eConversion, JtagFilesCarryTheConfigurationData)
             << joined(isc_capture.messages());
         EXPECT_FALSE(fs::exists(folder + "/design.isc"));
     }
-    pof_check({"--jam", folder + "/design.jam", "--bitstream", folder + "/design.rbf"});
+    pof_check({"--jam", folder + "/design.jam", "--bitstream", folder + "/configuration_frames.bin"});
     const std::string jam = read_bytes(folder + "/design.jam");
     EXPECT_EQ(jam.find("no programming file"), std::string::npos);
 
@@ -1147,40 +1163,45 @@ TEST_P(E2eConversion, CompressedBitstreamIsSmallerAndGzipRbfUnpacks)
 }
 
 // An encrypted bitstream (a 256-bit key typed into the chain element): where the family
-// encrypts, the RBF is written and no stretch of the plain RBF's configuration data is left in
-// it; a family without bitstream encryption refuses the key by name and writes nothing.
+// encrypts, the RBF is written, also compressed, and no stretch of the plain RBF's
+// configuration data is left in either; JTAG configuration of the same chain shifts the plain
+// configuration data.  A family without bitstream encryption refuses the key by name and
+// writes nothing.
 TEST_P(E2eConversion, EncryptedBitstreamHidesTheConfigurationData)
 {
     const GROUP& row = GetParam();
-    if (row.encryption == GROUP::NOT_CHECKED)
-    {
-        std::printf("%s: no encrypted bitstream (its family description has no IV fields)\n", row.device);
-        return;
-    }
     MSG_TEST_CAPTURE capture;
     DESIGN design;
     make_design(design, row.device, std::string(row.group) + "_encrypted");
     if (HasFatalFailure())
         return;
-    std::string rbfs[2];
-    for (bool encrypted : {false, true})
+    // Its first quarter cleared, so that the compressor has runs to pack.
+    std::memset(design.image->get_base_address(), 0, design.image->get_byte_size() / 4);
+    ASSERT_TRUE(PGMIO_POFIO(design.device, "sof").write_pof_file(FIO_PATH(design.sof), design.image.get(),
+                                                                 design.device->get_name(), nullptr, nullptr, nullptr,
+                                                                 nullptr, 0, false, false, 0));
+    const char* const names[] = {"plain", "encrypted", "compressed_encrypted"};
+    std::string rbfs[3];
+    for (int variant = 0; variant < 3; ++variant)
     {
+        SCOPED_TRACE(names[variant]);
         PGMIO_FILE_OPTIONS options;
         ask_raw_outputs(options, false);
-        const std::string name = encrypted ? "encrypted" : "plain";
+        const std::string name = names[variant];
         std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, design.folder + "/" + name + ".pof");
         ASSERT_NE(setup, nullptr) << joined(capture.messages());
-        if (encrypted)
+        PGM_CHAIN_ELEMENT* element = setup->get_device_chain(0, 0).front();
+        if (variant > 0)
         {
-            PGM_CHAIN_ELEMENT* element = setup->get_device_chain(0, 0).front();
             const char* key = "0123456789abcdef0f1e2d3c4b5a69788796a5b4c3d2e1f0fedcba9876543210";
             // Typed digit by digit, the first at position 1.
             for (unsigned i = 0; key[i] != '\0'; ++i)
                 ASSERT_TRUE(element->set_key_char(PGM_AES_KEY_TYPE(0), i + 1, static_cast<unsigned char>(key[i])));
             ASSERT_TRUE(element->encrypt_bitstream());
         }
+        element->set_compress_bitstream(variant == 2);
         const bool ok = PGMIO_F2P::convert_sram_files(*setup);
-        if (encrypted && row.encryption == GROUP::REFUSES_KEYS)
+        if (variant > 0 && row.encryption == GROUP::REFUSES_KEYS)
         {
             EXPECT_FALSE(ok);
             EXPECT_NE(joined(capture.messages()).find(std::string("Device ") + row.device +
@@ -1191,14 +1212,32 @@ TEST_P(E2eConversion, EncryptedBitstreamHidesTheConfigurationData)
             return;
         }
         ASSERT_TRUE(ok) << joined(capture.messages());
-        rbfs[encrypted] = read_bytes(design.folder + "/" + name + ".rbf");
-        ASSERT_FALSE(rbfs[encrypted].empty());
+        rbfs[variant] = read_bytes(design.folder + "/" + name + ".rbf");
+        ASSERT_FALSE(rbfs[variant].empty());
+        if (variant == 1)
+        {
+            // The key is for the programming files: the JAM of this chain carries the plain
+            // configuration data.
+            std::vector<PGM_CHAIN_ELEMENT*> chain = setup->get_device_chain(0, 0);
+            PGMIO_CMD_LN_INTERFACE jtag;
+            ASSERT_TRUE(jtag.create_output_file(&chain, FIO_PATH(design.folder + "/encrypted.jam")))
+                << joined(capture.messages());
+            ASSERT_FALSE(jtag_configuration_frames(design, design.folder + "/plain.rbf",
+                                                   design.folder + "/plain_frames.bin")
+                             .empty());
+            pof_check({"--jam", design.folder + "/encrypted.jam", "--bitstream", design.folder + "/plain_frames.bin"});
+        }
     }
-    EXPECT_NE(rbfs[1], rbfs[0]);
-    // Stretches of 32 bytes from the middle of the plain bitstream, where configuration data is.
-    for (std::size_t at = rbfs[0].size() / 4; at < rbfs[0].size() * 3 / 4; at += rbfs[0].size() / 16)
-        EXPECT_EQ(rbfs[1].find(rbfs[0].substr(at, 32)), std::string::npos)
-            << "the encrypted RBF holds the plain bytes from " << at;
+    EXPECT_LT(rbfs[2].size(), rbfs[1].size()) << "the compressed bitstream is not smaller";
+    for (int variant = 1; variant < 3; ++variant)
+    {
+        SCOPED_TRACE(names[variant]);
+        EXPECT_NE(rbfs[variant], rbfs[0]);
+        // Stretches of 32 bytes from the random part of the plain bitstream.
+        for (std::size_t at = rbfs[0].size() * 3 / 8; at < rbfs[0].size() * 7 / 8; at += rbfs[0].size() / 16)
+            EXPECT_EQ(rbfs[variant].find(rbfs[0].substr(at, 32)), std::string::npos)
+                << "the encrypted RBF holds the plain bytes from " << at;
+    }
 }
 
 // Bad input: each row gives false, one error message, no new file in the output folder, and

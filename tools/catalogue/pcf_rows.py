@@ -171,9 +171,9 @@ def frame_generator_families():
 FRAME_GENERATOR_FAMILIES = {'JOSTLEMAR', 'MARBECK', 'LARKSPUR', 'SOLLAN', 'GGX', 'GORSE', 'WOLMERKV', 'QUILLSTOKE'}
 
 # The frame generator's description of a family: the configuration bus of its form, a header,
-# the option-bit block (the JTAG user code in a group of its own, the option bits with the
-# decompression bit on every data line), the CRAM block cut into frames of 420 columns, and a
-# postamble.
+# the option-bit block (the JTAG user code in a group of its own, the option bits: the
+# decompression and decryption bits and the 64-bit AES counter of an encrypted bitstream), the
+# CRAM block cut into frames of 420 columns, and a postamble.
 NPCF_CRAM_FRAMES = 420
 NPCF_OPTION_WORDS = 8
 
@@ -192,6 +192,8 @@ def npcf_descriptions():
                 'ob JTAG_ID 32 0',
                 'dyn OPTION_BITS %d 1' % (width * NPCF_OPTION_WORDS),
                 'ob DECOMPRESSION 1 0',
+                'ob DECRYPTION 1 1',
+                'ob INIT_AES_COUNTER 64 8',
                 'block CRAM 1',
                 'block POSTAMBLE 2']
     return '\n'.join(out) + '\n'

@@ -120,7 +120,13 @@ bool encrypt_element(PGMIO_F2P& f2p, PGM_CHAIN_ELEMENT* element, std::deque<PGMI
         post_no_encryption(element, scheme);
         return false;
     }
-    if (mode == 3 && !(element->get_cvp_pcie_enabled_flag() && chain_size == 1))
+    if (mode == 3 && element->get_device()->get_fbgen_flow())
+    {
+        // The generator's option block carries the element's IV as it is (its AES counter
+        // field, written with the block); there is no option register to mix into it.
+        iv = f2p.get_iv(element, nullptr);
+    }
+    else if (mode == 3 && !(element->get_cvp_pcie_enabled_flag() && chain_size == 1))
     {
         if (element->import_iv() && element->get_imported_swizzled_iv() != nullptr)
         {
@@ -339,7 +345,9 @@ bool PGMIO_F2P::create_concatenated_bitstream(const std::vector<PGM_CHAIN_ELEMEN
         }
 
         const bool wants_cmp = image->is_on_chip_cmp() && !m_turn_off_nibble_cmp && !prevent;
-        const bool per_device = element->encrypt_bitstream() || wants_cmp;
+        // JTAG configuration shifts the image's own bitstream into the device: a key or an
+        // on-chip compression request is for the programming files, not for this stream.
+        const bool per_device = !jtag_mode && (element->encrypt_bitstream() || wants_cmp);
         if (!per_device)
         {
             if (is_last)

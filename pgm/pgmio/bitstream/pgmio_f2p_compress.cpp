@@ -98,6 +98,27 @@ void PGMIO_F2P::compress_bitstream(bool& not_compressed, std::deque<PGMIO_BIT_VE
             if (type == info->cmp_fbgen_end_block)
                 last_end = i;
         }
+        // A stream without the end block after its start block (an older configuration device
+        // takes the last block off the chain's last device), or with an end block before it,
+        // has no stretch to compress: it stays as it is.
+        for (std::size_t i = 0; i < list.size(); ++i)
+        {
+            const std::uint32_t type = list[i]->get_fbgen_block_type();
+            if (type == info->cmp_fbgen_start_block)
+            {
+                if (last_end == list.size() || last_end < i)
+                {
+                    not_compressed = true;
+                    return;
+                }
+                break;
+            }
+            if (type == info->cmp_fbgen_end_block)
+            {
+                not_compressed = true;
+                return;
+            }
+        }
         int state = 0;  // 0 head, 1 body, 2 tail
         for (std::size_t i = 0; i < list.size(); ++i)
         {
@@ -200,7 +221,14 @@ void PGMIO_F2P::compress_bitstream(bool& not_compressed, std::deque<PGMIO_BIT_VE
     std::unique_ptr<PGMIO_BITFIELD> compressed(output);
     const bool plain = compressed->get_bit_size() == input.get_bit_size();
     if (plain)
+    {
+        // The data stays as it was: no frame of the device may say it is compressed.
         not_compressed = true;
+        for (PGMIO_BIT_VECTOR* copy : head)
+            copy->set_dev_cfg_encrypted_compressed(false), copy->set_dev_cfg_compressed_only(false);
+        for (PGMIO_BIT_VECTOR* copy : tail)
+            copy->set_dev_cfg_encrypted_compressed(false), copy->set_dev_cfg_compressed_only(false);
+    }
 
     // End padding.
     const std::uint32_t a = info->cmp_end_padding_alignement;

@@ -19,9 +19,11 @@
 #include "pgmio_stapl_array.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -29,14 +31,20 @@ namespace {
 constexpr std::uint32_t N_CHAINS = 4001;
 constexpr std::uint32_t READ_AHEAD = 255;
 constexpr std::uint32_t MAX_LENGTH = 255;
+constexpr std::uint32_t NONE = 0xFFFFFFFFu;
+// Links of the chains by position modulo RING.  A chain keeps entries from at most two windows
+// and read-aheads back (its newest is inside the window, and its entries were inside the window
+// when the newest came), so a live link is never overwritten.
+constexpr std::uint32_t RING = 32768;
+constexpr std::uint32_t RING_MASK = RING - 1;
 
 class BIT_WRITER
 {
 public:
     BIT_WRITER(unsigned char* out, std::uint32_t limit) : m_out(out), m_limit(limit) {}
 
-    // False (and nothing written) when the field would pass the output limit.  The output
-    // was cleared, so bits are or-ed in a byte at a time.
+    // False (and nothing written) when the field would pass the output limit.  Whole bytes go
+    // out as they fill; the last partial byte with `finish`.
     bool put(std::uint32_t value, unsigned n_bits)
     {
         const std::uint64_t end = m_bit + n_bits;
@@ -45,17 +53,22 @@ public:
             m_overflow = true;
             return false;
         }
-        std::uint64_t v = n_bits < 32 ? (value & ((1u << n_bits) - 1u)) : value;
-        while (n_bits > 0)
+        const std::uint64_t v = n_bits < 32 ? (value & ((1u << n_bits) - 1u)) : value;
+        m_pending |= v << m_n_pending;  // fewer than 8 bits wait, so 40 bits fit
+        m_n_pending += n_bits;
+        m_bit = end;
+        while (m_n_pending >= 8)
         {
-            const unsigned offset = static_cast<unsigned>(m_bit & 7);
-            const unsigned chunk = std::min(n_bits, 8 - offset);
-            m_out[m_bit >> 3] |= static_cast<unsigned char>((v & ((1u << chunk) - 1u)) << offset);
-            v >>= chunk;
-            n_bits -= chunk;
-            m_bit += chunk;
+            m_out[m_byte++] = static_cast<unsigned char>(m_pending);
+            m_pending >>= 8;
+            m_n_pending -= 8;
         }
         return true;
+    }
+    void finish()
+    {
+        if (m_n_pending > 0)
+            m_out[m_byte] = static_cast<unsigned char>(m_pending);
     }
     bool overflow() const { return m_overflow; }
     std::uint32_t bytes_used() const { return static_cast<std::uint32_t>((m_bit + 7) / 8); }
@@ -64,32 +77,18 @@ private:
     unsigned char* m_out;
     std::uint32_t m_limit;
     std::uint64_t m_bit = 0;
+    std::uint64_t m_pending = 0;
+    unsigned m_n_pending = 0;
+    std::uint32_t m_byte = 0;
     bool m_overflow = false;
-};
-
-// A chain of positions, oldest first; entries before `m_head` are gone.
-struct CHAIN
-{
-    std::vector<std::uint32_t> positions;
-    std::size_t head = 0;
-
-    void drop_before(std::uint32_t window_start)
-    {
-        while (head < positions.size() && positions[head] < window_start)
-            ++head;
-        if (head > 64 && head * 2 > positions.size())
-        {
-            positions.erase(positions.begin(), positions.begin() + static_cast<std::ptrdiff_t>(head));
-            head = 0;
-        }
-    }
 };
 
 class COMPRESSOR
 {
 public:
     COMPRESSOR(const unsigned char* in, std::uint32_t length, std::uint32_t window)
-        : m_in(in), m_length(length), m_window(window), m_chains(N_CHAINS)
+        : m_in(in), m_length(length), m_window(window), m_first(N_CHAINS, NONE), m_last(N_CHAINS, NONE),
+          m_next(RING, NONE), m_hash(RING, 0)
     {
     }
 
@@ -126,6 +125,7 @@ public:
                 p += 3;
             }
         }
+        writer.finish();
         return writer.overflow() ? 0xFFFFFFFFu : writer.bytes_used();
     }
 
@@ -151,18 +151,53 @@ private:
         return byte_at(a) == byte_at(b) && byte_at(a + 1ull) == byte_at(b + 1ull) && byte_at(a + 2ull) == byte_at(b + 2ull);
     }
 
+    // The number of equal bytes at the start of a and b, at most n.
+    static std::uint64_t matching_bytes(const unsigned char* a, const unsigned char* b, std::uint64_t n)
+    {
+        std::uint64_t i = 0;
+        for (; n - i >= 8; i += 8)
+        {
+            std::uint64_t x = 0, y = 0;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y)
+            {
+                if constexpr (std::endian::native == std::endian::little)
+                    return i + static_cast<std::uint64_t>(std::countr_zero(x ^ y) / 8);
+                break;
+            }
+        }
+        while (i < n && a[i] == b[i])
+            ++i;
+        return i;
+    }
+
     std::uint32_t window_start(std::uint32_t p) const { return p > m_window ? p - m_window : 0; }
 
-    // Enters positions up to p + 255 (or the end of the input).
+    // Enters positions up to p + 255 (or the end of the input), each at the end of its chain
+    // after the chain's entries before the window are dropped.
     void enter_up_to(std::uint32_t p)
     {
         const std::uint64_t last = std::min<std::uint64_t>(std::uint64_t(p) + READ_AHEAD, m_length - 1ull);
         const std::uint32_t start = window_start(p);
         while (m_entered <= last)
         {
-            CHAIN& chain = m_chains[hash_at(static_cast<std::uint32_t>(m_entered))];
-            chain.drop_before(start);
-            chain.positions.push_back(static_cast<std::uint32_t>(m_entered));
+            const std::uint32_t pos = static_cast<std::uint32_t>(m_entered);
+            const std::uint32_t h = hash_at(pos);
+            std::uint32_t& first = m_first[h];
+            std::uint32_t& newest = m_last[h];
+            if (newest == NONE || newest < start)
+                first = newest = NONE;  // all of it before the window: no link is followed
+            else
+                while (first < start)
+                    first = m_next[first & RING_MASK];
+            if (newest == NONE)
+                first = pos;
+            else
+                m_next[newest & RING_MASK] = pos;
+            newest = pos;
+            m_next[pos & RING_MASK] = NONE;
+            m_hash[pos & RING_MASK] = static_cast<std::uint16_t>(h);
             ++m_entered;
         }
     }
@@ -181,30 +216,29 @@ private:
 
     std::uint32_t find_match(std::uint32_t p, std::uint32_t* best_pos) const
     {
-        const CHAIN& chain = m_chains[hash_at(p)];
         const std::uint32_t start = window_start(p);
         const std::uint64_t newest = m_entered - 1;  // newest entered position
         std::uint32_t best = 0;
-        for (std::size_t i = chain.head; i < chain.positions.size(); ++i)
+        for (std::uint32_t q = m_first[m_hash[p & RING_MASK]]; q != NONE; q = m_next[q & RING_MASK])
         {
-            const std::uint32_t q = chain.positions[i];
             if (q < start || q > p || p - q >= m_window || !same3(q, p))
                 continue;
-            std::uint32_t length = 3;
-            std::uint64_t cq = q;
-            std::uint64_t cp = p;
-            while (cq < p && cp + 3 <= newest)
+            // Grown three bytes at a time: step j compares the three bytes from q + 3j and p + 3j,
+            // while q + 3(j - 1) < p and p + 3j <= newest.
+            const std::uint64_t steps =
+                std::min<std::uint64_t>((p - q + 2) / 3, newest >= p ? (newest - p) / 3 : 0);
+            std::uint64_t grown = 0;
+            if (p + 3 * steps + 2 < m_length)
+                grown = matching_bytes(m_in + q + 3, m_in + p + 3, 3 * steps) / 3;
+            else
+                while (grown < steps && same3(static_cast<std::uint32_t>(q + 3 * (grown + 1)),
+                                              static_cast<std::uint32_t>(p + 3 * (grown + 1))))
+                    ++grown;
+            const std::uint64_t length = 3 + 3 * grown;
+            if (grown > 0 && length > best)
             {
-                cq += 3;
-                cp += 3;
-                if (!same3(static_cast<std::uint32_t>(cq), static_cast<std::uint32_t>(cp)))
-                    break;
-                length += 3;
-                if (length > best)
-                {
-                    best = length;
-                    *best_pos = q;
-                }
+                best = static_cast<std::uint32_t>(length);
+                *best_pos = q;
             }
             if (best >= MAX_LENGTH)
                 break;
@@ -215,7 +249,10 @@ private:
     const unsigned char* m_in;
     std::uint32_t m_length;
     std::uint32_t m_window;
-    std::vector<CHAIN> m_chains;
+    std::vector<std::uint32_t> m_first;  // oldest entry of each chain, or NONE
+    std::vector<std::uint32_t> m_last;   // newest entry of each chain, or NONE
+    std::vector<std::uint32_t> m_next;   // by position modulo RING: the next entry of its chain
+    std::vector<std::uint16_t> m_hash;   // by position modulo RING: its chain
     std::uint64_t m_entered = 0;  // positions entered so far
 };
 
@@ -254,29 +291,43 @@ void pgmio_stapl_write_hex_digits(std::ostream& out, const unsigned char* data, 
 
 void pgmio_stapl_write_six_bit(std::ostream& out, const unsigned char* data, std::uint32_t n_bytes)
 {
-    const std::uint64_t n_bits = std::uint64_t(n_bytes) * 8;
-    unsigned value = 0;
+    // Bits in order, least significant first, six to a character: four characters for every
+    // three bytes; a line break after every 64 characters.  Written a block of lines at a time.
+    constexpr std::size_t BLOCK = 65 * 1024;
+    std::string text;
+    text.reserve(BLOCK + 130);
     unsigned column = 0;
     auto emit = [&](unsigned v) {
-        out.put(SIX_BIT_CHARS[v & 63u]);
+        text += SIX_BIT_CHARS[v & 63u];
         if (++column == 64)
         {
-            out.put('\n');
+            text += '\n';
             column = 0;
+            if (text.size() >= BLOCK)
+            {
+                out.write(text.data(), static_cast<std::streamsize>(text.size()));
+                text.clear();
+            }
         }
     };
-    for (std::uint64_t i = 0; i < n_bits; ++i)
+    std::uint32_t i = 0;
+    for (; n_bytes - i >= 3; i += 3)
     {
-        if ((data[i >> 3] >> (i & 7)) & 1u)
-            value |= 1u << (i % 6);
-        if (i % 6 == 5)
-        {
-            emit(value);
-            value = 0;
-        }
+        const unsigned v = unsigned(data[i]) | unsigned(data[i + 1]) << 8 | unsigned(data[i + 2]) << 16;
+        emit(v);
+        emit(v >> 6);
+        emit(v >> 12);
+        emit(v >> 18);
     }
-    if (n_bits % 6 != 0)
-        emit(value);
+    // The last one or two bytes: as many characters as their bits begin.
+    const unsigned rest = n_bytes - i;
+    if (rest > 0)
+    {
+        const unsigned v = unsigned(data[i]) | (rest > 1 ? unsigned(data[i + 1]) << 8 : 0u);
+        for (unsigned bit = 0; bit < rest * 8; bit += 6)
+            emit(v >> bit);
+    }
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 bool pgmio_stapl_write_array(std::ostream& out, const std::string& name, const unsigned char* data,

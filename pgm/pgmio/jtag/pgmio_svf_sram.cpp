@@ -385,10 +385,7 @@ void PGMIO_SVF::generate_plov_data()
         std::vector<unsigned char> scan = scan_buffer(t);
         for (std::uint64_t k = 0; k < h; ++k)
             pgmio_svf_set_bit(scan.data(), i + k, true);
-        const unsigned char* bits = stream->get_base_address();
-        for (std::uint64_t k = 0; k < b; ++k)
-            if (pgmio_svf_get_bit(bits, k))
-                pgmio_svf_set_bit(scan.data(), i + h + k, true);
+        pgmio_svf_copy_bits(scan.data(), i + h, stream->get_base_address(), b);
         stream.reset();
 
         const PGMIO_DEVICE_INFO* plov = device->get_info();

@@ -17,6 +17,7 @@
 #include "msg.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -152,6 +153,11 @@ bool read_line(const std::vector<std::string>& f, OPEN_FAMILY& open, std::string
         if ((f.size() != 4 && f.size() != 5) || open.groups.empty() || open.groups.back().empty() ||
             !kind_value(NPCF_ENUM_TYPE_OB_DATA, f[1], kind) || !number(f[2], k_max_length, a) ||
             !number(f[3], k_max_length, b) || (f.size() == 5 && !number(f[4], k_max_length, c)))
+            return false;
+        // A field lies inside its group and inside the data lines of its block's words.
+        const std::uint64_t end = std::uint64_t(a) + b + c;
+        if (b >= open.groups.back().back().get_length() || end > open.groups.back().back().get_length() ||
+            end > std::uint64_t(open.blocks.back().get_length()) * open.info->get_cb_data_width())
             return false;
         open.groups.back().back().add_ob_data(NPCF_OB_DATA(static_cast<NPCF_OB_DATA_TYPE>(kind), unsigned(a),
                                                            unsigned(b), unsigned(c)));

@@ -105,6 +105,8 @@ TEST(NewholmeNpcfDataFile, MalformedFilesGiveNoDescription)
         {"group_outside_block", "family fam_c 32\ndyn JTAG_ID 32 0"},
         {"bad_xflip", "dyn OPTION_BITS 8 2"},
         {"field_outside_group", "family fam_c 32\nblock CRAM 1\nob JTAG_ID 32 0"},
+        {"field_past_its_group", "family fam_c 32\nblock OPTION_BITS 8\ndyn OPTION_BITS 16 1\nob CHECK_ID 3 14"},
+        {"field_past_its_block", "family fam_c 32\nblock OPTION_BITS 1\ndyn OPTION_BITS 256 1\nob CHECK_ID 8 30"},
         {"empty_value", "arg SOF_TO_EDCRC_MAP ALL 1,,2"},
         {"trailing_comma", "arg SOF_TO_EDCRC_MAP ALL 1,2,"},
         {"empty_array", "arg SOF_TO_EDCRC_MAP 37 1;;2"},

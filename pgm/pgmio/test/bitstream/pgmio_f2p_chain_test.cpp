@@ -389,6 +389,9 @@ TEST(PgmioF2pCompress, ByteAdjustmentAndNotCompressedFallback)
         EXPECT_TRUE(not_compressed);
         const PGMIO_BIT_VECTOR* core = fx.frames.back();
         EXPECT_FALSE(core->is_encrypted_compressed());
+        for (const PGMIO_BIT_VECTOR* frame : fx.frames)
+            EXPECT_FALSE(frame->is_dev_cfg_compressed_only() || frame->is_dev_cfg_encrypted_compressed())
+                << "a head frame says the plain data is compressed";
         EXPECT_EQ(core->get_n_valid_last_cmp_bits(), 0u);
         EXPECT_EQ(std::vector<unsigned char>(core->get_base_address(), core->get_base_address() + 64), fx.body);
     }
@@ -400,6 +403,59 @@ TEST(PgmioF2pCompress, ByteAdjustmentAndNotCompressedFallback)
         EXPECT_FATAL_INTERNAL_ERROR(PGMIO_F2P::compress_bitstream(not_compressed, fx.frames, device, false,
                                                                   PGMIO_CONFIG_SCHEME(7), false),
                                     "Device doesn't support compression", "PGMIO");
+    }
+}
+
+// Frame-generator streams are compressed from the start block (37) through the last end block
+// (39); a stream whose end block is gone (or comes first) stays as it is.
+TEST(PgmioF2pCompress, FrameGeneratorStreamWithoutItsEndBlockStaysPlain)
+{
+    struct ROW
+    {
+        const char* name;
+        std::vector<std::uint32_t> blocks;
+        bool compressed;
+    } rows[] = {
+        {"start to end", {33, 37, 37, 39}, true},
+        {"end block dropped", {33, 37, 37}, false},
+        {"end before start", {39, 33, 37}, false},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        CMP_FIXTURE fx;
+        CHAIN_TEST_DEVICE d;
+        d.name = "CMPFB";
+        d.user_family = 51;
+        d.fbgen = true;
+        d.info.cmp_end_padding_alignement = 32;
+        d.info.cmp_fbgen_start_block = 37;
+        d.info.cmp_fbgen_end_block = 39;
+        const ZUR_UROICE* device = fx.world.add(d);
+        std::vector<const PGMIO_BIT_VECTOR*> before;
+        for (std::uint32_t block : row.blocks)
+        {
+            auto* frame = new PGMIO_BIT_VECTOR(256, false, PGMIO_CORE_FRAME);  // all zero: compresses
+            frame->set_fbgen_block_type(block);
+            fx.frames.push_back(frame);
+            before.push_back(frame);
+        }
+        bool not_compressed = false;
+        PGMIO_F2P::compress_bitstream(not_compressed, fx.frames, device, false, PGMIO_CONFIG_SCHEME(0), false);
+        EXPECT_EQ(not_compressed, !row.compressed);
+        if (row.compressed)
+        {
+            // The head's copy, then the start through the end block packed into one frame.
+            ASSERT_EQ(fx.frames.size(), 2u);
+            EXPECT_TRUE(fx.frames[1]->is_compressed_only());
+            EXPECT_LT(fx.frames[1]->get_bit_size(), 3 * 256u);
+        }
+        else
+        {
+            EXPECT_EQ(std::vector<const PGMIO_BIT_VECTOR*>(fx.frames.begin(), fx.frames.end()), before);
+            for (const PGMIO_BIT_VECTOR* frame : fx.frames)
+                EXPECT_FALSE(frame->is_dev_cfg_compressed_only() || frame->is_compressed_only());
+        }
     }
 }
 
@@ -566,6 +622,84 @@ TEST(PgmioF2pChain, EncryptionOfAFamilyWithoutModeIsRefused)
     EXPECT_NE(messages.back().text.find("Device TKE does not support using bitstream encryption during 1-bit Passive Serial mode"),
               std::string::npos)
         << messages.back().text;
+}
+
+// A frame-generator device of a family that encrypts with the counter mode: the generator's
+// option block carries the element's IV itself, so nothing is read back from option bits;
+// the blocks before the CRAM stay plain and the CRAM frames become one encrypted frame.
+TEST(PgmioF2pChain, FrameGeneratorDeviceEncryptsWithTheElementsIv)
+{
+    for (int family : {8, 18})
+    {
+        SCOPED_TRACE(family);
+        CHAIN_FIXTURE fx;
+        CHAIN_TEST_DEVICE d;
+        d.name = "TKW" + std::to_string(family);
+        d.user_family = family;
+        d.fbgen = true;
+        const ZUR_UROICE* device = fx.world.add(d);
+        auto owned = std::make_unique<PGM_CHAIN_ELEMENT>(device);
+        PGM_CHAIN_ELEMENT* element = owned.get();
+        element->set_device(device);
+        PGMIO_BITFIELD image("t", 64);
+        PGM_CHAIN_ELEMENT::create_chain_element(element, device, &image, false);
+        element->init_bv_list();
+        fx.chain.push_back(element);
+        fx.owned.push_back(std::move(owned));
+        element->set_n_key_bits(256);
+        const unsigned char key[32] = {7, 1, 2, 3};
+        element->set_key_for_pr(key, PGM_AES_KEY_TYPE(0));
+        ASSERT_TRUE(element->encrypt_bitstream());
+
+        std::deque<PGMIO_BIT_VECTOR*> out;
+        ASSERT_TRUE(fx.run(out, 0)) << (msg_test_get_messages().empty() ? "" : msg_test_get_messages().back().text);
+        // Stream order from the deque's back: the option block as generated, then the cipher
+        // (post-chain padding aside).
+        std::vector<const PGMIO_BIT_VECTOR*> stream;
+        for (auto it = out.rbegin(); it != out.rend(); ++it)
+            if ((*it)->get_type() != PGMIO_PADDING_FRAME)
+                stream.push_back(*it);
+        ASSERT_EQ(stream.size(), 2u);
+        EXPECT_EQ(stream[0]->get_bit_size(), 64u);
+        EXPECT_EQ(stream[0]->get_base_address()[0], 1u);
+        EXPECT_EQ(stream[1]->get_type(), PGMIO_CORE_FRAME);
+        EXPECT_TRUE(stream[1]->is_encrypted_only());
+        EXPECT_EQ(element->get_swizzled_iv(), nullptr) << "no option bits were mixed into the IV";
+        clear(out);
+    }
+}
+
+// JTAG configuration takes the image's own frames even when the element carries a key or its
+// image asks for on-chip compression (both are for programming files).
+TEST(PgmioF2pChain, JtagConfigurationKeepsThePlainFramesOfAKeyOrCompression)
+{
+    for (const char* request : {"key", "compression"})
+    {
+        SCOPED_TRACE(request);
+        CHAIN_FIXTURE fx;
+        PGM_CHAIN_ELEMENT* element = fx.add("TKJ", 7);
+        if (std::string(request) == "key")
+        {
+            element->set_n_key_bits(256);
+            const unsigned char key[32] = {9, 8, 7};
+            element->set_key_for_pr(key, PGM_AES_KEY_TYPE(0));
+            ASSERT_TRUE(element->encrypt_bitstream());
+        }
+        else
+            element->get_bitfield()->set_on_chip_cmp(true);
+        std::deque<PGMIO_BIT_VECTOR*> out;
+        ASSERT_TRUE(fx.run(out, 0, true));
+        std::vector<std::uint32_t> sizes;
+        for (auto it = out.rbegin(); it != out.rend(); ++it)
+            if ((*it)->get_type() != PGMIO_PADDING_FRAME)
+            {
+                sizes.push_back((*it)->get_bit_size());
+                EXPECT_EQ((*it)->get_base_address()[0], sizes.size()) << "frame " << sizes.size() << " as generated";
+                EXPECT_FALSE((*it)->is_encrypted_only());
+            }
+        EXPECT_EQ(sizes, (std::vector<std::uint32_t>{64, 32, 32}));
+        clear(out);
+    }
 }
 
 TEST(PgmioF2pJm5es2, WriteLastFrameCommandIsFoundBeforeTheFirstEramFrame)
