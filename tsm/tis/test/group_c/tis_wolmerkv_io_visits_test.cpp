@@ -18,6 +18,7 @@
 #include "dygr_test.h"
 #include "msg_test.h"
 #include "sin_test.h"
+#include "tis_common_util.h"
 #include "tis_manager_impl.h"
 #include "tis_pll_info_provider.h"
 #include "tis_wolmerkv_atom_calculator.h"
@@ -287,6 +288,39 @@ TEST_F(WolmerkvIoVisits, InputMessagesInVisitOrderWithAnyPinName)
     EXPECT_NE(messages[1].text.find("\"rise\" assignment of \"0\" ps on \"pin0\""), std::string::npos);
     EXPECT_NE(messages[2].text.find("\"fall\" assignment of \"1\" ps on \"pin0\""), std::string::npos);
     EXPECT_NE(messages[3].text.find("\"fall\" assignment of \"-1\" ps on \"pin\x01|\"1\""), std::string::npos);
+}
+
+TEST_F(WolmerkvIoVisits, FixedPinDelayFromTheProjectOption)
+{
+    DTM_NODE root;
+    WIV_CALCULATOR calc(&root, &m_store, nullptr, true);
+    const CDB_ATOM_NODE* reference = add_pad(1);
+    const int pad_delay = TIS_COMMON_UTIL::get_pin_delay(reference);
+    ASSERT_NE(pad_delay, 39);
+    const struct
+    {
+        const char* option;  // null: none
+        int pin_delay;
+    } cases[] = {{"on", 39}, {"off", pad_delay}, {"\x01garbage", pad_delay}, {nullptr, pad_delay}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.option != nullptr ? c.option : "none");
+        acf_test_reset();
+        acf_test_set_project_open(true);
+        if (c.option != nullptr)
+            acf_test_add_assignment(297, "pin0", c.option);
+        CDB_ATOM_NODE* pad = add_pad(0);
+        TIS_WOLMERKV_IO_IBUF_UTIL in;
+        in.set_manager(&m_store);
+        calc.set_io_ibuf_state(&in, add_ibuf(pad));
+        EXPECT_EQ(in.get_pin_delay(), c.pin_delay);
+        TIS_WOLMERKV_IO_OBUF_UTIL out;
+        out.set_manager(&m_store);
+        calc.set_io_obuf_state(&out, add_obuf(pad));
+        EXPECT_EQ(out.get_pin_delay(), c.pin_delay);
+    }
+    EXPECT_FATAL_INTERNAL_ERROR(calc.set_io_ibuf_state(nullptr, m_netlist.add_atom(CDB_ATOM_WOLMERKV_IO_IBUF_ENUM)),
+                                "iname != NULL", "TIS");
 }
 
 // With the switch off, a family-9 buffer whose data reaches a DDIO input through a delay chain
