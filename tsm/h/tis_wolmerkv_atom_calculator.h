@@ -22,7 +22,10 @@
 // own timing models and netlists.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -76,6 +79,36 @@ public:
     // From the RAM flags of port 0: read-only (1), true dual port (30), simple dual port (3),
     // single port (4), in that order; else the illegal mode.
     TIS_WOLMERKV_RAM_UTIL::TIS_RAM_MODE get_ram_mode(const CDB_ATOM_NODE* ram_atom) const;
+
+    // --- Block RAM, I/O and memory-interface state ---------------------------------------------
+    // Physical port, mode (a simple-dual-port RAM whose ports 90 and 102 are absent or tied high
+    // reads only from port B), write mode and ECC of a RAM atom.
+    void set_ram_state(TIS_WOLMERKV_RAM_UTIL* util, CDB_ATOM_NODE* atom);
+    // Whether a read on the port (or port A, port B) flows through from the write; a port whose
+    // flags say both "new data" and "old data" is a fatal internal error.
+    bool get_ram_same_port_flow_thru(const CDB_ATOM_NODE* atom, int port) const;
+    bool get_ram_porta_flow_thru(const CDB_ATOM_NODE* atom) const;
+    bool get_ram_portb_flow_thru(const CDB_ATOM_NODE* atom) const;
+    // Whether the three routing elements nearest to the clock input are 826, 606 and 448.
+    bool is_ram_clock_locally_routed(const CDB_ATOM_NODE* atom, const CDB_ATOM_ITERM* clock) const;
+    // Fills the input-buffer util from its pad and the user's transition-time assignments;
+    // illegal times leave the default slew rate 1.0 and a held message.
+    void set_io_ibuf_state(TIS_WOLMERKV_IO_IBUF_UTIL* util, CDB_ATOM_NODE* buffer);
+    void invalid_input_trans_time_message(const TIS_WOLMERKV_IO_IBUF_UTIL* util, const CDB_ATOM_NODE* pad, int time,
+                                          const std::string& edge);
+    void set_io_obuf_state(TIS_WOLMERKV_IO_OBUF_UTIL* util, CDB_ATOM_NODE* buffer);
+    void set_ddio_out_state(TIS_WOLMERKV_DDIO_OUT_UTIL* util, CDB_ATOM_NODE* atom);
+    // Whether the clock of a DDIO output, FF, output alignment or DDIO output enable comes from a
+    // PHY clock buffer (through a clock phase select and a leveling delay chain).
+    bool is_clk_port_driven_by_phy_clkbuf(const CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE port,
+                                          std::int16_t index) const;
+    // Whether the input is driven by a DDIO output in half-rate mode.
+    bool is_input_port_driven_by_half_rate_ddio_out(const CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE port,
+                                                    std::int16_t index) const;
+    void set_mac_state(TIS_WOLMERKV_MAC_UTIL* util, CDB_ATOM_NODE* atom);
+    void set_serdes_dpa_state(TIS_JEBROV_SERDES_DPA_UTIL* util, CDB_ATOM_NODE* atom);
+    void set_dqs_delay_chain_state(TIS_WOLMERKV_DQS_DELAY_CHAIN_UTIL* util, CDB_ATOM_NODE* atom);
+    void set_output_alignment_state(TIS_WOLMERKV_OUTPUT_ALIGNMENT_UTIL* util, CDB_ATOM_NODE* atom);
 
     // --- Atom visits handed to their style visit -------------------------------------------
     void visit_atom_wolmerkv_pll(CDB_ATOM_WOLMERKV_PLL* atom) override;
@@ -272,6 +305,28 @@ protected:
     // `util` from the call on.
     void annotate(CDB_ATOM_NODE* atom, TIS_UTIL* util, TIS_WOLMERKV_UTIL_TYPE type, std::initializer_list<int> path,
                   const BLOCK_TEXTS& texts);
+    // The same flow with a template found by the caller (null: the block's missing-node error,
+    // raised only on a miss); `graft` adds subtrees to the linked clone before its MIN subtree
+    // is looked up.
+    void annotate_node(CDB_ATOM_NODE* atom, TIS_UTIL* util, TIS_WOLMERKV_UTIL_TYPE type, DTM_NODE* temp_node,
+                       const BLOCK_TEXTS& texts, const std::function<void(DTM_NODE*)>& graft = {});
+    // A block keyed by an I/O side below `block`: the node (block, side), else (block) with the
+    // side 0; `set_side` stores the side used before the search.
+    void annotate_side_keyed(CDB_ATOM_NODE* atom, TIS_UTIL* util, TIS_WOLMERKV_UTIL_TYPE type, int block,
+                             DTM_NODE_ENUM side, const std::function<void(DTM_NODE_ENUM)>& set_side,
+                             const BLOCK_TEXTS& texts);
+    // The u, u, -u, -u clock uncertainty (adder type 5) of an input or output term; nothing
+    // for a missing term.
+    void set_clock_uncertainty(CDB_ATOM_ITERM* iterm, int uncertainty);
+    void set_clock_uncertainty(CDB_ATOM_OTERM* oterm, int uncertainty);
+    // The clock uncertainty of the I/O visits by the base device, then the family.
+    enum IO_UNCERTAINTY_KIND : int
+    {
+        IO_UNCERTAINTY_IBUF,
+        IO_UNCERTAINTY_OBUF,
+        IO_UNCERTAINTY_DDIO
+    };
+    int get_io_clock_uncertainty(IO_UNCERTAINTY_KIND kind, const CDB_ATOM_NODE* atom) const;
 
     CGA_INTERFACE* m_cga_interface;
     TIS_PLL_UTIL* m_pll_util;
