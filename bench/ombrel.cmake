@@ -5,10 +5,14 @@
 # beside the delay computation alone, with 50 and with 20,000 configurations; the group-B
 # calculator's walk over 100,000 lcell_comb atoms of 100 configurations beside their state fills
 # alone (goal: within 3x); the group-C IC-table index beside std::unordered_map<uint64_t, int>
-# lookups, and its IP-to-IP delays on one core and on all cores.
+# lookups, and its IP-to-IP delays on one core and on all cores; the group-C calculator's walk
+# over 200,000 LUT cells and registers of 65 configurations beside building, filling and deleting
+# their utils alone (goal: within 2x), and 100,000 unsupported atoms beside 10,000 (goal: the time
+# per atom within 1.5x).  It links the library's objects: the group-C benches put a PLL-information
+# double in place.
 suite_bench(ombrel_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ombrel_bench.cpp
-  LINK ombrel ardwynne pewthorn tamselt kollardy scarlowe aylwarth)
+  LINK ombrel_objects ardwynne pewthorn tamselt kollardy scarlowe aylwarth)
 
 # ombrel's hard-block delay cache: cell-delay lookups over a million atoms beside an
 # std::unordered_map of arc vectors.

@@ -45,7 +45,12 @@
 #include "tis_hulm_util.h"
 #include "tis_manager_impl.h"
 #include "tis_re_delay_tree_netlist.h"
+#include "tis_pll_info_provider.h"
+#include "tis_wolmerkv_atom_calculator.h"
+#include "tis_wolmerkv_device.h"
 #include "tis_wolmerkv_info_manager.h"
+#include "tis_wolmerkv_le_util.h"
+#include "tis_zeroed.h"
 
 namespace
 {
@@ -756,3 +761,201 @@ void BM_gorse_lcell_state_fills_alone(benchmark::State& state)
 
 BENCHMARK(BM_gorse_lcell_state_fills_alone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_gorse_lcell_walk_100_configurations)->Unit(benchmark::kMillisecond);
+
+// --- Group C: logic-element walk and unsupported atoms ---------------------------------------------
+
+namespace
+{
+constexpr unsigned WOLMERKV_LE_ATOM_COUNT = 200000;
+constexpr int WOLMERKV_LE_LABS = 32;
+
+// A calculator whose mux-loading counts the bench sets.
+class WOLMERKV_BENCH_CALCULATOR : public TIS_WOLMERKV_ATOM_CALCULATOR
+{
+public:
+    using TIS_WOLMERKV_ATOM_CALCULATOR::m_le_mux_loading_count;
+    using TIS_WOLMERKV_ATOM_CALCULATOR::set_ff_state;
+    using TIS_WOLMERKV_ATOM_CALCULATOR::set_lcell_comb_state;
+    using TIS_WOLMERKV_ATOM_CALCULATOR::TIS_WOLMERKV_ATOM_CALCULATOR;
+};
+
+class WOLMERKV_BENCH_NO_PLL_INFO : public TIS_PLL_INFO_PROVIDER
+{
+public:
+    TIS_PLL_INFO* create_pll_info(DEV_FAMILY_ENUM, const DTM_NODE*, TIS_MANAGER_IMPL*) override { return nullptr; }
+};
+
+// Family 51 with 32 LABs in a row; half of the atoms are LUT cells at (x, 1, z 0 or 2) of LAB x
+// in 64 configurations (mux loading x mod 16 + 1, extended LUT for x >= 16, BLE 0 or 1), the
+// other half LE registers of one configuration.
+struct WOLMERKV_LE_BENCH
+{
+    WOLMERKV_LE_BENCH()
+    {
+        gorse_bench_lcell_node(tree, {161, 96});
+        gorse_bench_lcell_node(tree, {161, 96, 170});
+        // The SUMOUT arcs the group-C cells rewrite.
+        const int pairs[][2] = {{61, 61}, {61, 60}, {60, 61}, {60, 60}, {0, 0}};
+        for (std::initializer_list<int> path : {std::initializer_list<int>{161, 96}, {161, 96, 170}})
+        {
+            tree.at(path);
+            for (const auto& t : pairs)
+                for (int input : {12, 13, 14, 17, 2, 273})
+                    tree.arc(DTM_TEST_INPUT_OUTPUT, input, 8, 10, 0, t[0], t[1]);
+        }
+        tree.at({161, 97});
+        tree.at({161, 97, 170});
+        for (unsigned i = 0; i < WOLMERKV_LE_ATOM_COUNT; ++i)
+        {
+            const int lab = static_cast<int>(i / 2 % WOLMERKV_LE_LABS);
+            const int ble = static_cast<int>(i / 2 / WOLMERKV_LE_LABS % 2);
+            const bool cell = i % 2 == 0;
+            CDB_ATOM_NODE* atom = netlist.add_atom(cell ? CDB_ATOM_WOLMERKV_LCELL_COMB_ENUM : CDB_ATOM_WOLMERKV_FF_ENUM);
+            CDB_TEST_NETLIST_BUILDER::set_location(atom, lab * 2 + ble, static_cast<DEV_ELEMENT_ENUM>(605));
+            if (cell && lab >= WOLMERKV_LE_LABS / 2)
+                CDB_TEST_NETLIST_BUILDER::set_bit(atom, 44);
+            if (!cell)
+                CDB_TEST_NETLIST_BUILDER::set_physical_implementation(atom, static_cast<DEV_PHYS_IMPL_ENUM>(392));
+            atoms.push_back(atom);
+        }
+        for (unsigned i = 0; i < 100000; ++i)
+            unsupported.push_back(netlist.add_atom(CDB_ATOM_HULM_FF_ENUM));
+    }
+
+    // The device, die and model every group-C bench reads (other benches install theirs).
+    void install()
+    {
+        tis_register_pll_info_provider(&no_pll_info);
+        DEV_TEST_DEVICE_BUILDER device;
+        device.create_basic_info(static_cast<DEV_FAMILY_ENUM>(51), DEV_DEVICE_HULM6, DEV_PART_GENERIC);
+        device.set_basic_int(DEV_BASIC_INFO_INT_SUB_LOCATION_COMPONENT, DEV_LOCATION_Z);
+        device.create_die_info();
+        for (unsigned gid = 0; gid < 2 * WOLMERKV_LE_LABS; ++gid)
+            device.add_die_site(gid, static_cast<DEV_ELEMENT_ENUM>(605), "LAB", {});
+        dmgr_test_set_current_device(device.build());
+        DYGR_TEST_DIE_BUILDER die;
+        die.set_grid(WOLMERKV_LE_LABS + 2, 3);
+        blocks.clear();
+        for (int x = 1; x <= WOLMERKV_LE_LABS; ++x)
+        {
+            for (int z : {0, 2})
+            {
+                DEV_LOCATION location;
+                location.set_data(DEV_LOCATION_X, x);
+                location.set_data(DEV_LOCATION_Y, 1);
+                location.set_data(DEV_LOCATION_Z, z);
+                die.add_location(location);
+            }
+            blocks.push_back(die.add_block(static_cast<DEV_ELEMENT_ENUM>(0), x, 1, 0));
+        }
+        std::string error;
+        dygr_test_install_die(die.build(&error));
+        DTM_TEST_TREE_BUILDER model_root;
+        dmgr_test_set_dtm_root_node(static_cast<dat_timing_models>(0), model_root.take());
+        dmgr_test_set_loaded_timing_model_enum(static_cast<dat_timing_models>(0), DEV_TIMING_MODEL_1100MV_85C);
+        sin_test_add_process_model(static_cast<dat_timing_models>(0), DEV_TIMING_MODEL_1100MV_85C);
+        sin_test_set_dag("ddb_wolmerkvf5es_ip_to_ip_delays_tt_85c", static_cast<DEV_FAMILY_ENUM>(51), {});
+    }
+
+    std::unique_ptr<WOLMERKV_BENCH_CALCULATOR> new_calculator(TIS_MANAGER_IMPL* store)
+    {
+        auto calc = std::make_unique<WOLMERKV_BENCH_CALCULATOR>(tree.root(), store, nullptr, true);
+        for (int lab = 0; lab < WOLMERKV_LE_LABS; ++lab)
+            calc->m_le_mux_loading_count[static_cast<unsigned>(blocks[lab])] = lab % 16 + 1;
+        return calc;
+    }
+
+    DTM_TEST_TREE_BUILDER tree;
+    CDB_TEST_NETLIST_BUILDER netlist{static_cast<DEV_FAMILY_ENUM>(51)};
+    WOLMERKV_BENCH_NO_PLL_INFO no_pll_info;
+    std::vector<int> blocks;
+    std::vector<CDB_ATOM_NODE*> atoms;
+    std::vector<CDB_ATOM_NODE*> unsupported;
+};
+
+WOLMERKV_LE_BENCH& wolmerkv_le_bench()
+{
+    static WOLMERKV_LE_BENCH bench;
+    bench.install();
+    return bench;
+}
+
+std::unique_ptr<TIS_MANAGER_IMPL> wolmerkv_bench_store()
+{
+    auto store = std::make_unique<TIS_MANAGER_IMPL>(0);
+    store->set_timing_model(static_cast<dat_timing_models>(0));
+    store->set_device(new TIS_WOLMERKV_DEVICE(4));
+    return store;
+}
+
+// The walk: state fill, search among the registered configurations of the type, node bound.
+void BM_wolmerkv_le_walk_64_configurations(benchmark::State& state)
+{
+    WOLMERKV_LE_BENCH& bench = wolmerkv_le_bench();
+    std::unique_ptr<TIS_MANAGER_IMPL> store = wolmerkv_bench_store();
+    std::unique_ptr<WOLMERKV_BENCH_CALCULATOR> calc = bench.new_calculator(store.get());
+    for (auto _ : state)
+        for (CDB_ATOM_NODE* atom : bench.atoms)
+            atom->accept(calc.get());
+    auto* device = dynamic_cast<TIS_WOLMERKV_DEVICE*>(store->get_device());
+    state.counters["configurations"] =
+        device->get_num_utils(TIS_WOLMERKV_LCELL_COMB_UTIL_ENUM) + device->get_num_utils(TIS_WOLMERKV_FF_UTIL_ENUM);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * WOLMERKV_LE_ATOM_COUNT);
+}
+
+// The baseline: the same atoms' utils built, filled and deleted (goal: the walk within 2x).
+void BM_wolmerkv_le_state_fills_alone(benchmark::State& state)
+{
+    WOLMERKV_LE_BENCH& bench = wolmerkv_le_bench();
+    std::unique_ptr<TIS_MANAGER_IMPL> store = wolmerkv_bench_store();
+    std::unique_ptr<WOLMERKV_BENCH_CALCULATOR> calc = bench.new_calculator(store.get());
+    for (auto _ : state)
+        for (CDB_ATOM_NODE* atom : bench.atoms)
+        {
+            if (atom->is_lcell_comb())
+            {
+                auto* util = tis_create_zeroed<TIS_WOLMERKV_LCELL_COMB_UTIL>();
+                calc->set_lcell_comb_state(util, atom);
+                benchmark::DoNotOptimize(util);
+                delete util;
+            }
+            else
+            {
+                auto* util = tis_create_zeroed<TIS_WOLMERKV_FF_UTIL>();
+                calc->set_ff_state(util, atom);
+                benchmark::DoNotOptimize(util);
+                delete util;
+            }
+        }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * WOLMERKV_LE_ATOM_COUNT);
+}
+
+// Unsupported atoms, each with a plain util of its own: the time per atom must not grow with
+// their number (goal: 100,000 within 1.5x of 10,000 per atom).
+void BM_wolmerkv_unsupported_atoms(benchmark::State& state)
+{
+    WOLMERKV_LE_BENCH& bench = wolmerkv_le_bench();
+    const auto count = static_cast<std::size_t>(state.range(0));
+    // Every pass fills a store of its own; the stores are freed after the timing, so that the
+    // heap handing memory back to the system between passes is not what is measured.
+    std::vector<std::unique_ptr<TIS_MANAGER_IMPL>> stores;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        stores.push_back(wolmerkv_bench_store());
+        std::unique_ptr<WOLMERKV_BENCH_CALCULATOR> calc = bench.new_calculator(stores.back().get());
+        state.ResumeTiming();
+        for (std::size_t i = 0; i < count; ++i)
+            bench.unsupported[i]->accept(calc.get());
+        state.PauseTiming();
+        calc.reset();
+        state.ResumeTiming();
+    }
+    stores.clear();
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(count));
+}
+}  // namespace
+
+BENCHMARK(BM_wolmerkv_le_state_fills_alone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_wolmerkv_le_walk_64_configurations)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_wolmerkv_unsupported_atoms)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

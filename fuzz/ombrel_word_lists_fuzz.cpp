@@ -25,6 +25,7 @@
 #include "tis_gorse_util.h"
 #include "tis_hulm_util.h"
 #include "tis_util.h"
+#include "tis_wolmerkv_le_util.h"
 #include "tis_wolmerkv_util.h"
 #include "tis_word.h"
 
@@ -160,6 +161,9 @@ const std::vector<std::function<TIS_UTIL*()>> s_classes = {
     make<TIS_GGX_HSSI_TX_PMA_UTIL>(),                   // 118
     make<TIS_GGX_HSSI_RX_PMA_UTIL>(),                   // 119
     make<TIS_GGX_HSSI_PLL_UTIL>(),                      // 120
+    make<TIS_WOLMERKV_LCELL_COMB_UTIL>(),               // 121
+    make<TIS_WOLMERKV_FF_UTIL>(),                       // 122
+    make<TIS_WOLMERKV_LUTRAM_UTIL>(),                   // 123
 };
 
 // The fixture model: the block nodes the set-ups take, and at each the values that "DONE" reads,
@@ -240,6 +244,15 @@ DTM_NODE* fixture_root()
                 for (int output : {41, 42, 419, 513, 876, 878})
                     t->at(ram).arc(DTM_TEST_INPUT_OUTPUT, mode_input, output, 1000);
         }
+
+        // Group C, I/O registers: the clock and data arcs of the input register of each side.
+        for (int side : {46, 47})
+            for (int p = 0; p < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++p)
+            {
+                const int in = DTM_NODE::m_input_condition[p];
+                const int out = DTM_NODE::m_output_condition[p];
+                t->at({8, side, 29, 165}).arc(DTM_TEST_INPUT_BURIED, 7, 28, 100, 0, in, out).arc(DTM_TEST_INPUT_BURIED, 20, 28, 100, 0, in, out);
+            }
 
         // Group B, lcell_comb: both speeds' cells with the variant subtrees the words can select
         // and the chain arcs of every chain mode.

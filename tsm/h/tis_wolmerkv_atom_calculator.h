@@ -41,6 +41,9 @@ class TIS_COMMON_UTIL;
 class TIS_FAMILY_INFO_MANAGER;
 class TIS_PLL_UTIL;
 class TIS_UTIL;
+class TIS_WOLMERKV_FF_UTIL;
+class TIS_WOLMERKV_LCELL_COMB_UTIL;
+class TIS_WOLMERKV_LUTRAM_UTIL;
 
 class OMBREL_EXPORT TIS_WOLMERKV_ATOM_CALCULATOR : public TIS_ATOM_CALCULATOR
 {
@@ -327,6 +330,54 @@ protected:
         IO_UNCERTAINTY_DDIO
     };
     int get_io_clock_uncertainty(IO_UNCERTAINTY_KIND kind, const CDB_ATOM_NODE* atom) const;
+
+    // --- Logic elements ----------------------------------------------------------------------
+    // The LAB input types of a logic element.
+    enum TIS_ALE_LEIM_TYPE : int
+    {
+        TIS_ALE_LEIM_NONE = 0,
+        TIS_ALE_LEIM_A = 1,
+        TIS_ALE_LEIM_B = 2,
+        TIS_ALE_LEIM_C = 3,
+        TIS_ALE_LEIM_DC1 = 4,
+        TIS_ALE_LEIM_E0 = 5,
+        TIS_ALE_LEIM_E1 = 6,
+        TIS_ALE_LEIM_F0 = 7,
+        TIS_ALE_LEIM_F1 = 8
+    };
+
+    // Fills a LUT cell's util from its connections and, after the fit, its placement and the
+    // mux-loading counts.
+    void set_lcell_comb_state(TIS_WOLMERKV_LCELL_COMB_UTIL* util, CDB_ATOM_NODE* atom) const;
+    // The chain crossing mode from `source` to `destination` (both LUT cells); 0 when either
+    // has no location.  A chain the device cannot build is a fatal internal error.
+    DTM_ENUM get_lcell_comb_chain_mode(CDB_ATOM_NODE* source, CDB_ATOM_NODE* destination) const;
+    // The chain mode towards the first fan-out of the cell's chain output; 0 before the fit or
+    // without one.
+    DTM_ENUM get_lcell_comb_output_chain_mode(CDB_ATOM_NODE* atom, bool is_post_fit) const;
+    // Fills a register's util: implementation, input mode, clock inversion, speed and the I/O
+    // registers' chain settings and flags.
+    void set_ff_state(TIS_WOLMERKV_FF_UTIL* util, CDB_ATOM_NODE* atom) const;
+    // Whether the first fan-out of the output is an I/O resync register.
+    bool is_output_port_driving_resync_ff_only(const CDB_ATOM_NODE* atom, DB_OUTPUT_PORT_TYPE port,
+                                               unsigned short index) const;
+    // The LAB input type of a fitter LAB input number 0 .. 79.
+    TIS_ALE_LEIM_TYPE translate_fitter_leim_numbering(int leim_number) const;
+    // Whether the clock reaches the term through the LAB's local routing (types 601, 606, 448).
+    bool is_ff_clock_locally_routed(const CDB_ATOM_NODE* atom, const CDB_ATOM_ITERM* term) const;
+    void set_lutram_state(TIS_WOLMERKV_LUTRAM_UTIL* util, CDB_ATOM_NODE* atom) const;
+    // Whether a LUT RAM of families 9 and 51 is used 16 words deep: the instance's option 1041
+    // and a 16-deep slice.
+    bool is_sixteen_deep_lutram(CDB_ATOM_NODE* atom) const;
+    // The global id of BLE 0 of the atom's LAB; 0xFFFFFFFF without a location.
+    unsigned get_ble0_global_id(const CDB_ATOM_NODE* atom) const;
+    // The clock uncertainty of a register or LUT RAM with a locally routed clock, and of an I/O
+    // register.
+    void set_ff_clock_uncertainty(CDB_ATOM_NODE* atom, bool phy_clkbuf) const;
+    void set_lutram_clock_uncertainty(CDB_ATOM_NODE* atom) const;
+    // Whether the current device is of base device 77 (or the netlist of family 18): the parts
+    // whose LAB-local clock routing adds jitter.
+    bool has_local_routing_jitter(const CDB_ATOM_NODE* atom) const;
 
     CGA_INTERFACE* m_cga_interface;
     TIS_PLL_UTIL* m_pll_util;

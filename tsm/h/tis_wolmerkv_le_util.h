@@ -10,19 +10,39 @@
 
 #include "tis_wolmerkv_util.h"
 
+// Where a register's data comes from.
 enum TIS_WOLMERKV_FF_INPUT_MODE : int
 {
-    TIS_WOLMERKV_FF_INPUT_MODE_NONE = 0
+    TIS_WOLMERKV_FF_INPUT_MODE_NONE = 0,
+    TIS_WOLMERKV_FF_INPUT_COMBOUT = 1,
+    TIS_WOLMERKV_FF_INPUT_SUMOUT = 2,
+    TIS_WOLMERKV_FF_INPUT_REG_CASC_NO_LCB = 3,
+    TIS_WOLMERKV_FF_INPUT_REG_CASC_THRU_LCB = 4,
+    TIS_WOLMERKV_FF_INPUT_PACKED_E0 = 5,
+    TIS_WOLMERKV_FF_INPUT_PACKED_E1 = 6,
+    TIS_WOLMERKV_FF_INPUT_PACKED_F0 = 7,
+    TIS_WOLMERKV_FF_INPUT_PACKED_F1 = 8
 };
 
+// Which register of the device an FF atom is.
 enum TIS_WOLMERKV_FF_PHYS_IMPL : int
 {
-    TIS_WOLMERKV_FF_PHYS_IMPL_NONE = 0
+    TIS_WOLMERKV_FF_PHYS_IMPL_NONE = 0,
+    TIS_WOLMERKV_FF_PHYS_LE_FF = 1,
+    TIS_WOLMERKV_FF_PHYS_IO_IN = 2,
+    TIS_WOLMERKV_FF_PHYS_IO_OUT = 3,
+    TIS_WOLMERKV_FF_PHYS_IO_OE = 4,
+    TIS_WOLMERKV_FF_PHYS_IO_RESYNC = 5
 };
 
 enum TIS_LUTRAM_MODE : int
 {
-    TIS_LUTRAM_MODE_NONE = 0
+    TIS_LUTRAM_MODE_NONE = 0,  // not set: a LUT RAM util without mode cannot compute
+    TIS_LUTRAM_MODE_DUAL_PORT_X32_X64 = 1,
+    TIS_LUTRAM_MODE_DUAL_PORT_X16 = 2,
+    TIS_LUTRAM_MODE_READ_ONLY = 3,
+    TIS_LUTRAM_MODE_WRITE_BEFORE_READ = 4,
+    TIS_LUTRAM_MODE_FEED_THROUGH_DEFAULT = 5
 };
 
 class OMBREL_EXPORT TIS_WOLMERKV_LCELL_COMB_UTIL : public TIS_UTIL
@@ -42,8 +62,6 @@ public:
     virtual DEV_ELEMENT_ENUM get_dev_element() const { return m_dev_element; }
     virtual void set_mux_loading(int loading) { m_mux_loading = loading; }
     virtual void set_ble_index(int index) { m_ble_index = index; }
-    virtual void adjust_chain_delay(DTM_NODE_ENUM input_transition, DTM_NODE_ENUM output_transition);
-    virtual void add_base_offset(DTM_NODE_ENUM input_transition, DTM_NODE_ENUM output_transition);
 
     bool get_is_fractured_mode() const { return m_is_fractured_mode; }
     void set_is_fractured_mode(bool value) { m_is_fractured_mode = value; }
@@ -64,6 +82,17 @@ public:
 
 private:
     void initialize();
+    virtual void adjust_chain_delay();
+    // Writes the arc (from -> to) of the chain mode `chain_mode`, raised by `offset`, as the
+    // untagged arc.
+    virtual void add_base_offset(int offset, DB_INPUT_PORT_TYPE from, DB_OUTPUT_PORT_TYPE to, DTM_ENUM chain_mode);
+    void adjust_lut_delay();
+    // The arc that add_base_offset raises, for the BLE and the element; illegal when the node
+    // has none.
+    int chain_base_delay(DB_INPUT_PORT_TYPE from, DB_OUTPUT_PORT_TYPE to, DTM_ENUM chain_mode, DTM_NODE_ENUM in,
+                         DTM_NODE_ENUM out) const;
+    // True when every chain arc that the five transition pairs read is there.
+    bool has_chain_arcs() const;
 
     bool m_is_fractured_mode;
     bool m_is_datad_reg_feedback;
@@ -91,7 +120,6 @@ public:
     bool util_equals(const TIS_UTIL* util) const override;
     bool push_string_set(DTM_TCL_REPORT* report, const std::vector<std::string*>* str_vector,
                          DTM_NODE* node) override;
-    virtual void modify_sdata_delay(DTM_NODE_ENUM input_transition, DTM_NODE_ENUM output_transition);
 
     DTM_NODE* get_root_dtm_node() const { return m_root_dtm_node; }
     void set_root_dtm_node(DTM_NODE* root) { m_root_dtm_node = root; }
@@ -115,6 +143,14 @@ public:
 
 private:
     void initialize();
+    virtual void modify_sdata_delay();
+    void adjust_le_ff();
+    void adjust_io_input_ff();
+    void adjust_io_output_ff();
+    void apply_hold();
+    void lump_lab_clock();
+    // True when the arcs that "DONE" reads for the implementation are there.
+    bool has_arcs_to_compute() const;
 
     DTM_NODE* m_root_dtm_node;  // transient: the calculator's root node, not owned
     TIS_WOLMERKV_FF_INPUT_MODE m_input_mode;

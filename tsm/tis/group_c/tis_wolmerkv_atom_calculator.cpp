@@ -100,11 +100,6 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::post_all_messages()
 
 // --- LE mux loading ----------------------------------------------------------------------------
 
-void TIS_WOLMERKV_ATOM_CALCULATOR::add_le_mux_loading(CDB_ATOM_NODE*)
-{
-    tis_not_available("TIS_WOLMERKV_ATOM_CALCULATOR::add_le_mux_loading");
-}
-
 void TIS_WOLMERKV_ATOM_CALCULATOR::initialize_le_mux_loading_count()
 {
     m_le_mux_loading_count.clear();
