@@ -272,6 +272,10 @@ protected:
     // `util` from the call on.
     void annotate(CDB_ATOM_NODE* atom, TIS_UTIL* util, TIS_WOLMERKV_UTIL_TYPE type, std::initializer_list<int> path,
                   const BLOCK_TEXTS& texts);
+    // The flow of a transceiver block: as annotate, with the node enum's block name in the
+    // missing-node error and the tree's in the clone and MIN errors.
+    void annotate_hssi_block(CDB_ATOM_NODE* atom, TIS_UTIL* util, TIS_WOLMERKV_UTIL_TYPE type, int node_enum,
+                             const char* node_block, const char* tree_block);
 
     CGA_INTERFACE* m_cga_interface;
     TIS_PLL_UTIL* m_pll_util;
