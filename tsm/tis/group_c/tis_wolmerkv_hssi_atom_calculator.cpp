@@ -7,6 +7,7 @@
 #include "tis_common.h"
 #include "tis_common_util.h"
 #include "tis_family_classes.h"
+#include "tis_hulm_util_common.h"
 #include "tis_manager_impl.h"
 #include "tis_wolmerkv_atom_calculator.h"
 #include "tis_wolmerkv_hssi_util.h"
