@@ -527,12 +527,12 @@ TEST_F(TisPllChainTimes, LvdsCompensationSide)
                                         "TIS");
             continue;
         }
+        const std::string trace = "FFPLL: LVDS_COMPENSATION: location: pll_column:|2| pll_row:|3| VCO:|0| m_coarse:|" +
+                                  std::to_string(row.coarse) + "| m_fine:|" + std::to_string(row.fine) + "|";
+        const std::size_t traced = traces_starting(trace).size();
         util.get_pll_delay_chain_settings_vector(&map, fpll, bt(0), md(0));
         EXPECT_EQ(times(map), (std::vector<int>{0, row.fine, row.coarse, 0, 0, 0}));
-        EXPECT_EQ(traces_starting("FFPLL: LVDS_COMPENSATION: location: pll_column:|2| pll_row:|3| VCO:|0| m_coarse:|" +
-                                  std::to_string(row.coarse) + "| m_fine:|" + std::to_string(row.fine) + "|")
-                      .size(),
-                  1u);
+        EXPECT_EQ(traces_starting(trace).size(), traced + 1);
     }
 }
 

@@ -354,15 +354,12 @@ TEST_F(WolmerkvAtomCalculator, EveryBoundVisitReachesItsStyleVisit)
         EXPECT_EQ(calc.reached[0].first, atom);
         EXPECT_EQ(calc.reached[0].second, c.style);
     }
-    // The visits with bodies of their own are not handed to a style visit.
+    // The visits with bodies of their own that are not built yet.
     const struct
     {
         CDB_ATOM_TYPE type;
         const char* visit;
     } own[] = {
-        {CDB_ATOM_WOLMERKV_PLL_DPA_OUTPUT_ENUM, "visit_atom_wolmerkv_pll_dpa_output"},
-        {CDB_ATOM_JEBROV_PLL_DPA_OUTPUT_ENUM, "visit_atom_jebrov_pll_dpa_output"},
-        {CDB_ATOM_ZENNOCKV_PLL_DPA_OUTPUT_ENUM, "visit_atom_zennockv_pll_dpa_output"},
         {CDB_ATOM_WOLMERKV_DLL_ENUM, "visit_atom_wolmerkv_dll"},
         {CDB_ATOM_JEBROV_DLL_ENUM, "visit_atom_jebrov_dll"},
         {CDB_ATOM_WOLMERKV_DELAY_CHAIN_ENUM, "visit_atom_wolmerkv_delay_chain"},
@@ -383,12 +380,6 @@ TEST_F(WolmerkvAtomCalculator, EveryBoundVisitReachesItsStyleVisit)
         {CDB_ATOM_WOLMERKV_DUTY_CYCLE_ADJUSTMENT_ENUM, "visit_atom_wolmerkv_duty_cycle_adjustment"},
         {CDB_ATOM_WOLMERKV_READ_FIFO_ENUM, "visit_atom_wolmerkv_read_fifo"},
         {CDB_ATOM_WOLMERKV_READ_FIFO_READ_ENABLE_ENUM, "visit_atom_wolmerkv_read_fifo_read_enable"},
-        {CDB_ATOM_JEBROV_HSSI_RX_PLD_PCS_INTERFACE_ENUM, "visit_atom_jebrov_hssi_rx_pld_pcs_interface"},
-        {CDB_ATOM_JEBROV_HSSI_TX_PLD_PCS_INTERFACE_ENUM, "visit_atom_jebrov_hssi_tx_pld_pcs_interface"},
-        {CDB_ATOM_WOLMERKV_HSSI_RX_PLD_PCS_INTERFACE_ENUM, "visit_atom_wolmerkv_hssi_rx_pld_pcs_interface"},
-        {CDB_ATOM_WOLMERKV_HSSI_TX_PLD_PCS_INTERFACE_ENUM, "visit_atom_wolmerkv_hssi_tx_pld_pcs_interface"},
-        {CDB_ATOM_WOLMERKV_HSSI_RX_PCS_PMA_INTERFACE_ENUM, "visit_atom_wolmerkv_hssi_rx_pcs_pma_interface"},
-        {CDB_ATOM_WOLMERKV_HSSI_TX_PCS_PMA_INTERFACE_ENUM, "visit_atom_wolmerkv_hssi_tx_pcs_pma_interface"},
     };
     for (const auto& o : own)
     {

@@ -52,8 +52,10 @@ TEST(WolmerkvLvdsCompensation, FamilyTable)
                 EXPECT_EQ(get_lvds_compensation_m_counter_delay_by_family(9, column, row, speed),
                           get_lvds_compensation_m_counter_delay_by_family(51, column, row, speed));
                 if (get_lvds_compensation_speed_bucket(speed) == 0)
+                {
                     for (int family : {8, 9, 18, 51})
                         EXPECT_EQ(get_lvds_compensation_m_counter_delay_by_family(family, column, row, speed), -1);
+                }
             }
 }
 
