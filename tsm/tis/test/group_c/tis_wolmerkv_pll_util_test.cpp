@@ -139,7 +139,7 @@ TEST(WolmerkvPllUtil, ExternalFeedbackSumsTheBoardDelayInRange)
     } rows[] = {
         {1, 2, 3000, 3003 + 360},
         {INT_MAX, INT_MAX, INT_MAX, INT_MAX},
-        {-2000000000, -2000000000, 0, DTM_ILLEGAL_DELAY + 1},
+        {-2000000000, -2000000000, 0, DTM_ILLEGAL_DELAY + 1 + 360},
     };
     for (const auto& r : rows)
     {

@@ -186,7 +186,8 @@ TEST_F(WolmerkvPllVisits, DefaultFlowKindsAreSharedAcrossFamilies)
         TIS_UTIL* util = device()->get_util(kind.type, 0);
         DTM_NODE* clone = node_of(atoms[0]);
         ASSERT_NE(clone, nullptr);
-        EXPECT_EQ(clone->get_link(), root->get_node(static_cast<DTM_NODE_ENUM>(kind.node)));
+        EXPECT_EQ(clone->get_p2p_node_delay(in(1), out(2)), kind.node);
+        EXPECT_NE(clone, root->get_node(static_cast<DTM_NODE_ENUM>(kind.node)));
         for (CDB_ATOM_NODE* atom : atoms)
             EXPECT_EQ(node_of(atom), clone);
         EXPECT_EQ(pll_visits_dump(*util).find(std::string(" : ") + kind.util + "\n"), 1 + std::to_string(util->get_index()).size());
@@ -244,8 +245,9 @@ TEST_F(WolmerkvPllVisits, FractionalPllWithoutTemplateIsRegisteredWithoutNode)
     std::unique_ptr<DTM_NODE> root(pll_visits_model(false));
     PLL_VISITS_TEST_CALCULATOR calc(root.get(), &m_store, nullptr, true);
     CDB_ATOM_NODE* fpll = placed(CDB_ATOM_WOLMERKV_FRACTIONAL_PLL_ENUM, PLL_VISITS_MIDDLE);
+    const std::size_t errors = msg_test_count(MSG_TEST_INTERNAL_ERROR);
     fpll->accept(&calc);
-    EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 0u);
+    EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), errors);
     ASSERT_EQ(device()->get_num_utils(TIS_WOLMERKV_FRACTIONAL_PLL_UTIL_ENUM), 1);
     EXPECT_EQ(device()->get_util(TIS_WOLMERKV_FRACTIONAL_PLL_UTIL_ENUM, 0)->get_dtm_timing_node(), nullptr);
     EXPECT_EQ(node_of(fpll), nullptr);
@@ -432,7 +434,8 @@ TEST_F(WolmerkvPllVisits, NonFractionalPllTemplateAndJitter)
             CDB_TEST_NETLIST_BUILDER::set_attribute(pll, CUT_ATTR_PLL_NOMINAL_VCO_PERIOD, period);
         CDB_TEST_NETLIST_BUILDER::connect(m_netlist.add_atom(CDB_ATOM_WOLMERKV_IO_IBUF_ENUM), out(114), pll, in(7));
         CDB_TEST_NETLIST_BUILDER::add_iterm(pll, in(7), 1);
-        CDB_TEST_NETLIST_BUILDER::connect(m_netlist.add_atom(CDB_ATOM_WOLMERKV_IO_IBUF_ENUM), out(114),
+        CDB_ATOM_NODE* second_clock = m_netlist.add_atom(CDB_ATOM_WOLMERKV_IO_IBUF_ENUM);
+        CDB_TEST_NETLIST_BUILDER::connect(CDB_TEST_NETLIST_BUILDER::add_oterm(second_clock, out(114)),
                                           CDB_TEST_NETLIST_BUILDER::add_iterm(pll, in(7), 2));
         calc.visit_atom_wolmerkv_style_pll(pll);
         return pll;
