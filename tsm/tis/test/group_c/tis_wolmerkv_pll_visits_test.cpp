@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "acf_test.h"
 #include "big_time.h"
 #include "cdb_atom_test.h"
 #include "cut_attributes.h"
@@ -33,6 +34,30 @@ public:
     using TIS_WOLMERKV_ATOM_CALCULATOR::set_fractional_pll_state;
     using TIS_WOLMERKV_ATOM_CALCULATOR::set_pll_cascade_counters;
     using TIS_WOLMERKV_ATOM_CALCULATOR::set_pll_compensation_type_and_is_corner_pll;
+    using TIS_WOLMERKV_ATOM_CALCULATOR::set_pll_extfbk_param;
+};
+
+// Fixed delays around a PLL: input cell 30, input routing 20, output cell 40, output routing 10.
+class PLL_VISITS_BOARD_INFO : public TIS_PLL_INFO
+{
+public:
+    using TIS_PLL_INFO::TIS_PLL_INFO;
+    int get_atom_input_delay(CDB_ATOM_NODE*, TIS_PLL_BLOCK_TYPE_ENUM, bool) override { return 30; }
+    int get_input_routing_delay(CDB_ATOM_NODE*, DB_INPUT_PORT_TYPE, bool, TIS_PLL_BLOCK_TYPE_ENUM) override
+    {
+        return 20;
+    }
+    int get_atom_output_delay(CDB_ATOM_NODE*, bool) override { return 40; }
+    int get_output_routing_delay(const CDB_ATOM_ITERM*, bool) override { return 10; }
+};
+
+class PLL_VISITS_BOARD_PROVIDER : public TIS_PLL_INFO_PROVIDER
+{
+public:
+    TIS_PLL_INFO* create_pll_info(DEV_FAMILY_ENUM, const DTM_NODE* node, TIS_MANAGER_IMPL* manager) override
+    {
+        return new PLL_VISITS_BOARD_INFO(node, manager);
+    }
 };
 
 class PLL_VISITS_TEST_NO_PLL_INFO : public TIS_PLL_INFO_PROVIDER
@@ -493,4 +518,56 @@ TEST_F(WolmerkvPllVisits, MissingNonFractionalTemplateIsFatal)
     CDB_TEST_NETLIST_BUILDER::set_attribute(pll, CUT_ATTR_PLL_TYPE, 0);
     CDB_TEST_NETLIST_BUILDER::set_attribute(pll, CUT_ATTR_PLL_COMPENSATE_CLOCK, 10);
     EXPECT_FATAL_INTERNAL_ERROR(calc.visit_atom_wolmerkv_style_pll(pll), "Can't find the PLL timing node", "TIS");
+}
+
+// The user's board delay of an external-feedback PLL is stored whatever its size; one above the
+// model's limit (value 503 under 24, 27) is warned with the limit in whole nanoseconds.
+TEST_F(WolmerkvPllVisits, ExternalFeedbackBoardDelay)
+{
+    PLL_VISITS_BOARD_PROVIDER provider;
+    tis_register_pll_info_provider(&provider);
+    DTM_TEST_TREE_BUILDER tree;
+    tree.at({}).value(503, {24, 27}, 2500);
+    std::unique_ptr<DTM_NODE> root(tree.take());
+    PLL_VISITS_TEST_CALCULATOR calc(root.get(), &m_store, nullptr, true);
+    const struct
+    {
+        const char* board;
+        int delay;
+        bool warned;
+    } rows[] = {{"3 ns", 3000, true}, {"2.5 ns", 2500, false}, {"100 ps", 100, false}};
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE(r.board);
+        acf_test_reset();
+        acf_test_add_assignment(239, "fb_pad", r.board);
+        CDB_ATOM_NODE* pll = m_netlist.add_atom(CDB_ATOM_WOLMERKV_PLL_ENUM);
+        CDB_ATOM_NODE* pad = m_netlist.add_atom(CDB_ATOM_WOLMERKV_IO_PAD_ENUM, "fb_pad");
+        CDB_TEST_NETLIST_BUILDER::add_kind(pad, CDB_ATOM_KIND_IO_PAD);
+        CDB_ATOM_NODE* ibuf = m_netlist.add_atom(CDB_ATOM_WOLMERKV_IO_IBUF_ENUM);
+        CDB_TEST_NETLIST_BUILDER::add_kind(ibuf, CDB_ATOM_KIND_IO_IBUF);
+        CDB_TEST_NETLIST_BUILDER::connect(pad, out(1), ibuf, in(10));
+        CDB_TEST_NETLIST_BUILDER::connect(ibuf, out(114), pll, in(57));
+        TIS_WOLMERKV_PLL_UTIL util;
+        util.set_operation_mode(static_cast<TIS_PLL_MODE_ENUM>(3));
+        util.set_fbin_ibuf_atom_id(7);
+        const std::size_t warnings = msg_test_count(MSG_TEST_WARNING, 337000);
+        calc.set_pll_extfbk_param(&util, pll);
+        EXPECT_EQ(util.get_board_delay(), r.delay);
+        EXPECT_EQ(msg_test_count(MSG_TEST_WARNING, 337000), warnings + (r.warned ? 1 : 0));
+        EXPECT_EQ(util.get_fbin_ibuf_atom_id(), -1);
+        EXPECT_EQ(util.get_fbout_obuf_atom_id(), -1);
+        EXPECT_NE(util.get_fbin_delay(), DTM_ILLEGAL_DELAY);
+        EXPECT_NE(util.get_extclk_delay(), DTM_ILLEGAL_DELAY);
+        if (r.warned)
+        {
+            const auto messages = msg_test_get_messages();
+            EXPECT_NE(messages.back().text.find("larger than 2 ns"), std::string::npos) << messages.back().text;
+        }
+    }
+    acf_test_reset();
+    TIS_WOLMERKV_PLL_UTIL normal;
+    normal.set_operation_mode(static_cast<TIS_PLL_MODE_ENUM>(1));
+    EXPECT_FATAL_INTERNAL_ERROR(calc.set_pll_extfbk_param(&normal, m_netlist.add_atom(CDB_ATOM_WOLMERKV_PLL_ENUM)),
+                                "Must be in External feedback mode", "TIS");
 }
