@@ -10,6 +10,7 @@
 #include "acf_test.h"
 #include "big_time.h"
 #include "cdb_atom_test.h"
+#include "cdb_re_test.h"
 #include "cut_attributes.h"
 #include "dev_test.h"
 #include "dmgr_test.h"
@@ -540,8 +541,10 @@ TEST_F(WolmerkvPllVisits, ExternalFeedbackBoardDelay)
     {
         SCOPED_TRACE(r.board);
         acf_test_reset();
+        acf_test_set_project_open(true);
         acf_test_add_assignment(239, "fb_pad", r.board);
         CDB_ATOM_NODE* pll = m_netlist.add_atom(CDB_ATOM_WOLMERKV_PLL_ENUM);
+        CDB_TEST_NETLIST_BUILDER::set_bit(pll, 20);  // external feedback
         CDB_ATOM_NODE* pad = m_netlist.add_atom(CDB_ATOM_WOLMERKV_IO_PAD_ENUM, "fb_pad");
         CDB_TEST_NETLIST_BUILDER::add_kind(pad, CDB_ATOM_KIND_IO_PAD);
         CDB_ATOM_NODE* ibuf = m_netlist.add_atom(CDB_ATOM_WOLMERKV_IO_IBUF_ENUM);
@@ -570,4 +573,53 @@ TEST_F(WolmerkvPllVisits, ExternalFeedbackBoardDelay)
     normal.set_operation_mode(static_cast<TIS_PLL_MODE_ENUM>(1));
     EXPECT_FATAL_INTERNAL_ERROR(calc.set_pll_extfbk_param(&normal, m_netlist.add_atom(CDB_ATOM_WOLMERKV_PLL_ENUM)),
                                 "Must be in External feedback mode", "TIS");
+}
+
+// The compensation clock from the routing behind input 3310: the first global (495) or regional
+// (494) element decides; a terminal element or a dead end falls back to the mimic setting.
+TEST_F(WolmerkvPllVisits, FractionalCompensationClockWalk)
+{
+    std::unique_ptr<DTM_NODE> root(pll_visits_model(true));
+    PLL_VISITS_TEST_CALCULATOR calc(root.get(), &m_store, nullptr, true);
+    const struct
+    {
+        const char* name;
+        std::vector<int> chain;  // element types from the driver backwards; a negative type is a terminal
+        int mimic;               // -1: absent
+        int expected;
+    } rows[] = {
+        {"global driver", {495}, 3, 1},
+        {"regional behind a wire", {100, 494}, -1, 2},
+        {"global behind two wires", {100, 101, 495}, 4, 1},
+        {"terminal first", {100, -102, 494}, 4, 2},
+        {"terminal without mimic", {100, -102, 495}, -1, 1},
+        {"dead end", {100}, 6, 1},
+    };
+    unsigned gid = 1;
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        CDB_TEST_RE_NETLIST_BUILDER routing;
+        CDB_ATOM_NODE* fpll = placed(CDB_ATOM_WOLMERKV_FRACTIONAL_PLL_ENUM, PLL_VISITS_MIDDLE);
+        if (r.mimic >= 0)
+            CDB_TEST_NETLIST_BUILDER::set_enum_setting(fpll, 3551, r.mimic);
+        CDB_ATOM_ITERM* compensation = CDB_TEST_NETLIST_BUILDER::add_iterm(fpll, in(3310));
+        routing.add_node(gid++, re(90), fpll);
+        CDB_RE_NODE* sink = routing.add_node(gid++, re(91), nullptr, true);
+        // Elements from the PLL's side backwards: each drives the one before it.
+        std::vector<CDB_RE_NODE*> elements;
+        for (int type : r.chain)
+            elements.push_back(routing.add_node(gid++, re(type < 0 ? -type : type), nullptr, type < 0));
+        for (std::size_t i = 0; i < elements.size(); ++i)
+        {
+            CDB_RE_OBJECT* output = routing.add_single_output(elements[i], out(1));
+            if (i == 0)
+                routing.connect(output, sink, in(3310), 0, compensation);
+            else
+                routing.connect(output, elements[i - 1], in(2));
+        }
+        TIS_WOLMERKV_FRACTIONAL_PLL_UTIL state;
+        calc.set_fractional_pll_state(&state, fpll);
+        EXPECT_EQ(state.get_compensation_clk_type(), r.expected);
+    }
 }
