@@ -44,6 +44,8 @@ class TIS_UTIL;
 class TIS_WOLMERKV_FF_UTIL;
 class TIS_WOLMERKV_LCELL_COMB_UTIL;
 class TIS_WOLMERKV_LUTRAM_UTIL;
+class TIS_WOLMERKV_FRACTIONAL_PLL_UTIL;
+class TIS_WOLMERKV_PLL_UTIL;
 
 class OMBREL_EXPORT TIS_WOLMERKV_ATOM_CALCULATOR : public TIS_ATOM_CALCULATOR
 {
@@ -378,6 +380,28 @@ protected:
     // Whether the current device is of base device 77 (or the netlist of family 18): the parts
     // whose LAB-local clock routing adds jitter.
     bool has_local_routing_jitter(const CDB_ATOM_NODE* atom) const;
+    // The PLL states: each fills its util from the atom (the fields of tis_wolmerkv_pll_util.h).
+    void set_fractional_pll_state(TIS_WOLMERKV_FRACTIONAL_PLL_UTIL* util, CDB_ATOM_NODE* atom) const;
+    void set_pll_eng_delay_chain(TIS_WOLMERKV_FRACTIONAL_PLL_UTIL* util, CDB_ATOM_NODE* atom) const;
+    void set_pll_state(TIS_WOLMERKV_PLL_UTIL* util, CDB_ATOM_NODE* atom) const;
+    void set_pll_block_type(TIS_WOLMERKV_PLL_UTIL* util, CDB_ATOM_NODE* atom) const;
+    void set_pll_operation_mode(TIS_WOLMERKV_PLL_UTIL* util, CDB_ATOM_NODE* atom) const;
+    void set_pll_output_compensation(TIS_WOLMERKV_PLL_UTIL* util, CDB_ATOM_NODE* atom) const;
+    // A PLL with more than 10 clock outputs is the fatal internal error "PLL has more than 10
+    // clock outputs".
+    void set_pll_cascade_counters(TIS_WOLMERKV_PLL_UTIL* util, CDB_ATOM_NODE* atom) const;
+    void set_pll_extfbk_param(TIS_WOLMERKV_PLL_UTIL* util, CDB_ATOM_NODE* atom) const;
+    void set_pll_compensation_type_and_is_corner_pll(TIS_WOLMERKV_PLL_UTIL* util, CDB_ATOM_NODE* atom) const;
+    // 2 when the compensating output feeds regional clock buffers and no global one, else 1.
+    int get_pll_compensation_clk_type(TIS_WOLMERKV_PLL_UTIL* util, CDB_ATOM_NODE* atom, DB_OUTPUT_PORT_TYPE port,
+                                      short index) const;
+    // The clock jitter of a non-fractional PLL on each connected reference-clock input.
+    void set_pll_jitter_uncertainty(CDB_ATOM_NODE* atom);
+
+    // The flow of a transceiver block: as annotate, with the node enum's block name in the
+    // missing-node error and the tree's in the clone and MIN errors.
+    void annotate_hssi_block(CDB_ATOM_NODE* atom, TIS_UTIL* util, TIS_WOLMERKV_UTIL_TYPE type, int node_enum,
+                             const char* node_block, const char* tree_block);
 
     CGA_INTERFACE* m_cga_interface;
     TIS_PLL_UTIL* m_pll_util;

@@ -34,6 +34,8 @@
 #include "tis_wolmerkv_device.h"
 #include "tis_wolmerkv_info_manager.h"
 #include "tis_wolmerkv_le_util.h"
+#include "tis_wolmerkv_lvds_compensation.h"
+#include "tis_wolmerkv_pll_info.h"
 #include "tis_wolmerkv_util.h"
 
 class CDB_CHIP_DB_ENTRY;
@@ -53,18 +55,9 @@ public:
 };
 
 
-// --- Devices, calculators, PLL information, information managers ---------------------------
+// --- Devices, calculators, PLL information, information managers: their own headers --------
 
-class TIS_WOLMERKV_PLL_INFO : public TIS_PLL_INFO
-{
-public:
-    TIS_WOLMERKV_PLL_INFO(const DTM_NODE* node, TIS_MANAGER_IMPL* manager);
-};
+// --- LVDS-compensation M-counter delays of group C: tis_wolmerkv_lvds_compensation.h -----------
 
 // --- Routing-delay interfaces: tis_advanced_spice_rc_interface.h ------------------------------
 
-// --- LVDS-compensation M-counter delays of group C (picoseconds; -1: no entry) -----------------
-
-int get_lvds_compensation_m_counter_delay_by_device(int device, int pll_column, int pll_row, int speed);
-int get_lvds_compensation_m_counter_delay_by_family(int family, int pll_column, int pll_row, int speed);
-int get_lvds_compensation_m_counter_delay_by_location(int pll_column, int pll_row, int speed);

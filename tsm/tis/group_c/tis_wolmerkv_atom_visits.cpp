@@ -96,37 +96,3 @@ TIS_WOLMERKV_FORWARD(visit_atom_zennockv_pll_lvds_output, CDB_ATOM_ZENNOCKV_PLL_
 TIS_WOLMERKV_FORWARD(visit_atom_jebrov_serdes_dpa, CDB_ATOM_JEBROV_SERDES_DPA, visit_atom_jebrov_style_serdes_dpa)
 TIS_WOLMERKV_FORWARD(visit_atom_jebrov_ir_fifo_userdes, CDB_ATOM_JEBROV_IR_FIFO_USERDES, visit_atom_jebrov_style_ir_fifo_userdes)
 #undef TIS_WOLMERKV_FORWARD
-
-// Visits with bodies of their own, and the style visits, that are not built yet.
-#define TIS_WOLMERKV_NOT_AVAILABLE_VISIT(VISIT, ATOM)                               \
-    void TIS_WOLMERKV_ATOM_CALCULATOR::VISIT(ATOM*)                                 \
-    {                                                                               \
-        tis_not_available("TIS_WOLMERKV_ATOM_CALCULATOR::" #VISIT);                 \
-    }
-TIS_WOLMERKV_NOT_AVAILABLE_VISIT(visit_atom_wolmerkv_pll_dpa_output, CDB_ATOM_WOLMERKV_PLL_DPA_OUTPUT)
-TIS_WOLMERKV_NOT_AVAILABLE_VISIT(visit_atom_jebrov_pll_dpa_output, CDB_ATOM_JEBROV_PLL_DPA_OUTPUT)
-TIS_WOLMERKV_NOT_AVAILABLE_VISIT(visit_atom_zennockv_pll_dpa_output, CDB_ATOM_ZENNOCKV_PLL_DPA_OUTPUT)
-TIS_WOLMERKV_NOT_AVAILABLE_VISIT(visit_atom_jebrov_hssi_rx_pld_pcs_interface, CDB_ATOM_JEBROV_HSSI_RX_PLD_PCS_INTERFACE)
-TIS_WOLMERKV_NOT_AVAILABLE_VISIT(visit_atom_jebrov_hssi_tx_pld_pcs_interface, CDB_ATOM_JEBROV_HSSI_TX_PLD_PCS_INTERFACE)
-TIS_WOLMERKV_NOT_AVAILABLE_VISIT(visit_atom_wolmerkv_hssi_rx_pld_pcs_interface, CDB_ATOM_WOLMERKV_HSSI_RX_PLD_PCS_INTERFACE)
-TIS_WOLMERKV_NOT_AVAILABLE_VISIT(visit_atom_wolmerkv_hssi_tx_pld_pcs_interface, CDB_ATOM_WOLMERKV_HSSI_TX_PLD_PCS_INTERFACE)
-TIS_WOLMERKV_NOT_AVAILABLE_VISIT(visit_atom_wolmerkv_hssi_rx_pcs_pma_interface, CDB_ATOM_WOLMERKV_HSSI_RX_PCS_PMA_INTERFACE)
-TIS_WOLMERKV_NOT_AVAILABLE_VISIT(visit_atom_wolmerkv_hssi_tx_pcs_pma_interface, CDB_ATOM_WOLMERKV_HSSI_TX_PCS_PMA_INTERFACE)
-TIS_WOLMERKV_NOT_AVAILABLE_VISIT(visit_atom_wolmerkv_generic_pll, CDB_ATOM_NODE)
-TIS_WOLMERKV_NOT_AVAILABLE_VISIT(visit_atom_wolmerkv_style_pll, CDB_ATOM_NODE)
-TIS_WOLMERKV_NOT_AVAILABLE_VISIT(visit_atom_wolmerkv_style_fractional_pll, CDB_ATOM_NODE)
-TIS_WOLMERKV_NOT_AVAILABLE_VISIT(visit_atom_wolmerkv_style_pll_dll_output, CDB_ATOM_NODE)
-TIS_WOLMERKV_NOT_AVAILABLE_VISIT(visit_atom_wolmerkv_style_pll_extclk_output, CDB_ATOM_NODE)
-TIS_WOLMERKV_NOT_AVAILABLE_VISIT(visit_atom_wolmerkv_style_pll_lvds_output, CDB_ATOM_NODE)
-TIS_WOLMERKV_NOT_AVAILABLE_VISIT(visit_atom_wolmerkv_style_pll_output_counter, CDB_ATOM_NODE)
-TIS_WOLMERKV_NOT_AVAILABLE_VISIT(visit_atom_wolmerkv_style_pll_refclk_select, CDB_ATOM_NODE)
-TIS_WOLMERKV_NOT_AVAILABLE_VISIT(visit_atom_wolmerkv_style_pll_reconfig, CDB_ATOM_NODE)
-TIS_WOLMERKV_NOT_AVAILABLE_VISIT(visit_atom_wolmerkv_style_hssi_8g_tx_pcs, CDB_ATOM_NODE)
-TIS_WOLMERKV_NOT_AVAILABLE_VISIT(visit_atom_wolmerkv_style_hssi_8g_rx_pcs, CDB_ATOM_NODE)
-TIS_WOLMERKV_NOT_AVAILABLE_VISIT(visit_atom_wolmerkv_style_hssi_10g_tx_pcs, CDB_ATOM_NODE)
-TIS_WOLMERKV_NOT_AVAILABLE_VISIT(visit_atom_wolmerkv_style_hssi_10g_rx_pcs, CDB_ATOM_NODE)
-TIS_WOLMERKV_NOT_AVAILABLE_VISIT(visit_atom_wolmerkv_style_hssi_gen3_pcie_hip, CDB_ATOM_NODE)
-TIS_WOLMERKV_NOT_AVAILABLE_VISIT(visit_atom_wolmerkv_style_hssi_pma_ser_att, CDB_ATOM_NODE)
-TIS_WOLMERKV_NOT_AVAILABLE_VISIT(visit_atom_wolmerkv_style_hssi_pma_deser_att, CDB_ATOM_NODE)
-TIS_WOLMERKV_NOT_AVAILABLE_VISIT(visit_atom_jebrov_style_pll_lvds_output, CDB_ATOM_NODE)
-#undef TIS_WOLMERKV_NOT_AVAILABLE_VISIT

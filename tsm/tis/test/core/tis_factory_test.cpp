@@ -17,6 +17,7 @@
 #include "tis_manager_impl.h"
 #include "tis_util.h"
 #include "tis_wolmerkv_device.h"
+#include "tis_wolmerkv_pll_info.h"
 
 namespace
 {
@@ -217,8 +218,13 @@ TEST(TisFactory, OtherCreationsByFamily)
         }
         if (c.pll_info != nullptr)
         {
-            EXPECT_FATAL_INTERNAL_ERROR(factory.create_pll_info(&root, nullptr), na(c.pll_info), "TIS");
-            // Group C's information manager is built: the base checks run.
+            // Group C's PLL information and information manager are built: the base checks run.
+            TIS_MANAGER_IMPL store(0);
+            TIS_PLL_INFO* info = factory.create_pll_info(&root, &store);
+            EXPECT_NE(dynamic_cast<TIS_WOLMERKV_PLL_INFO*>(info), nullptr);
+            delete info;
+            EXPECT_FATAL_INTERNAL_ERROR(factory.create_pll_info(&root, nullptr),
+                                        "Must supply a TIS_MANAGER_IMPL to TIS_PLL_INFO", "TIS");
             EXPECT_FATAL_INTERNAL_ERROR(factory.create_family_info_manager(nullptr, static_cast<dat_timing_models>(0)),
                                         "m_device != 0", "TIS");
         }

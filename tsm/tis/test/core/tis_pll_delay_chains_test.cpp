@@ -455,8 +455,10 @@ TEST_F(TisPllChainTimes, FixedTimesPerFamily)
                                 "Time delay chain settings are only used with fractional plls", "TIS");
 }
 
-// LVDS compensation (setting 199 = 2) of a family-18 PLL on the right: the pads of its LVDS
-// receivers decide the side; mixed sides are an error of the netlist.
+// LVDS compensation (setting 199 = 2) of a family-18 PLL at column 2, row 3 of a part of speed 26
+// (bucket 6): the pads of its LVDS receivers decide the side; mixed sides are an error of the
+// netlist.  On the flagged side the location table answers 50 (or the switch 150); elsewhere the
+// device table has no entry for device 1 and the family table answers 450.
 TEST_F(TisPllChainTimes, LvdsCompensationSide)
 {
     const int top_right = place(9, 8);
@@ -464,13 +466,14 @@ TEST_F(TisPllChainTimes, LvdsCompensationSide)
     {
         std::vector<bool> on_side;  // per receiver pad: has side flag 4
         bool fix_switch;
-        const char* fatal;  // null: coarse 0, fine 150
+        const char* fatal;  // null: coarse and fine as given
+        int coarse, fine;
     } rows[] = {
-        {{true, true}, true, nullptr},
-        {{true, true}, false, "not available: get_lvds_compensation_m_counter_delay_by_location"},
-        {{false, false}, true, "not available: get_lvds_compensation_m_counter_delay_by_device"},
-        {{}, true, "not available: get_lvds_compensation_m_counter_delay_by_device"},
-        {{true, false}, true, "LVDS channels cannot be placed on VIO and HIO at the same time."},
+        {{true, true}, true, nullptr, 0, 150},
+        {{true, true}, false, nullptr, 0, 50},
+        {{false, false}, true, nullptr, 400, 50},
+        {{}, true, nullptr, 400, 50},
+        {{true, false}, true, "LVDS channels cannot be placed on VIO and HIO at the same time.", 0, 0},
     };
     for (const auto& row : rows)
     {
@@ -482,7 +485,7 @@ TEST_F(TisPllChainTimes, LvdsCompensationSide)
         std::vector<std::pair<int, bool>> pads;
         for (std::size_t i = 0; i < row.on_side.size(); ++i)
             pads.push_back({500 + static_cast<int>(i), row.on_side[i]});
-        install(18, 1, DEV_PART_GENERIC, pads);
+        install(18, 1, part_with_speed(26), pads);
         TIS_PLL_UTIL util(&m_root, &m_manager);
         CDB_TEST_NETLIST_BUILDER n(static_cast<DEV_FAMILY_ENUM>(18));
         CDB_ATOM_NODE* fpll = add_fpll(n);
@@ -524,12 +527,12 @@ TEST_F(TisPllChainTimes, LvdsCompensationSide)
                                         "TIS");
             continue;
         }
+        const std::string trace = "FFPLL: LVDS_COMPENSATION: location: pll_column:|2| pll_row:|3| VCO:|0| m_coarse:|" +
+                                  std::to_string(row.coarse) + "| m_fine:|" + std::to_string(row.fine) + "|";
+        const std::size_t traced = traces_starting(trace).size();
         util.get_pll_delay_chain_settings_vector(&map, fpll, bt(0), md(0));
-        EXPECT_EQ(times(map), (std::vector<int>{0, 150, 0, 0, 0, 0}));
-        EXPECT_EQ(traces_starting("FFPLL: LVDS_COMPENSATION: location: pll_column:|2| pll_row:|3| VCO:|0| "
-                                  "m_coarse:|0| m_fine:|150|")
-                      .size(),
-                  1u);
+        EXPECT_EQ(times(map), (std::vector<int>{0, row.fine, row.coarse, 0, 0, 0}));
+        EXPECT_EQ(traces_starting(trace).size(), traced + 1);
     }
 }
 

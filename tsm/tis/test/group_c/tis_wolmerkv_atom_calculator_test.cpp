@@ -354,29 +354,6 @@ TEST_F(WolmerkvAtomCalculator, EveryBoundVisitReachesItsStyleVisit)
         EXPECT_EQ(calc.reached[0].first, atom);
         EXPECT_EQ(calc.reached[0].second, c.style);
     }
-    // The visits with bodies of their own are not handed to a style visit.
-    const struct
-    {
-        CDB_ATOM_TYPE type;
-        const char* visit;
-    } own[] = {
-        {CDB_ATOM_WOLMERKV_PLL_DPA_OUTPUT_ENUM, "visit_atom_wolmerkv_pll_dpa_output"},
-        {CDB_ATOM_JEBROV_PLL_DPA_OUTPUT_ENUM, "visit_atom_jebrov_pll_dpa_output"},
-        {CDB_ATOM_ZENNOCKV_PLL_DPA_OUTPUT_ENUM, "visit_atom_zennockv_pll_dpa_output"},
-        {CDB_ATOM_JEBROV_HSSI_RX_PLD_PCS_INTERFACE_ENUM, "visit_atom_jebrov_hssi_rx_pld_pcs_interface"},
-        {CDB_ATOM_JEBROV_HSSI_TX_PLD_PCS_INTERFACE_ENUM, "visit_atom_jebrov_hssi_tx_pld_pcs_interface"},
-        {CDB_ATOM_WOLMERKV_HSSI_RX_PLD_PCS_INTERFACE_ENUM, "visit_atom_wolmerkv_hssi_rx_pld_pcs_interface"},
-        {CDB_ATOM_WOLMERKV_HSSI_TX_PLD_PCS_INTERFACE_ENUM, "visit_atom_wolmerkv_hssi_tx_pld_pcs_interface"},
-        {CDB_ATOM_WOLMERKV_HSSI_RX_PCS_PMA_INTERFACE_ENUM, "visit_atom_wolmerkv_hssi_rx_pcs_pma_interface"},
-        {CDB_ATOM_WOLMERKV_HSSI_TX_PCS_PMA_INTERFACE_ENUM, "visit_atom_wolmerkv_hssi_tx_pcs_pma_interface"},
-    };
-    for (const auto& o : own)
-    {
-        CDB_ATOM_NODE* atom = m_netlist.add_atom(o.type);
-        const std::string expected = std::string("not available: TIS_WOLMERKV_ATOM_CALCULATOR::") + o.visit;
-        SCOPED_TRACE(expected);
-        EXPECT_FATAL_INTERNAL_ERROR(atom->accept(&calc), expected, "TIS");
-    }
     EXPECT_EQ(device()->get_num_utils(TIS_WOLMERKV_GENERIC_UTIL_ENUM), 0);
 }
 

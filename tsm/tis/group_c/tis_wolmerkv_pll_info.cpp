@@ -1,0 +1,125 @@
+#include "tis_wolmerkv_pll_info.h"
+
+#include "cfg.h"
+#include "cut_pll_util.h"
+#include "ombrel_internal_error.h"
+#include "tis_common_util.h"
+#include "tis_hulm_util_common.h"
+#include "tis_manager_impl.h"
+
+namespace
+{
+constexpr int WOLMERKV_CLOCK_BUFFER_ATOM_TYPE = 192;
+
+int wolmerkv_zero_if_illegal(int value)
+{
+    return value == DTM_ILLEGAL_DELAY ? 0 : value;
+}
+}  // namespace
+
+TIS_WOLMERKV_PLL_INFO::TIS_WOLMERKV_PLL_INFO(const DTM_NODE* node, TIS_MANAGER_IMPL* manager)
+    : TIS_PLL_INFO(node, manager)
+{
+}
+
+TIS_WOLMERKV_PLL_INFO::~TIS_WOLMERKV_PLL_INFO() = default;
+
+const DTM_NODE* TIS_WOLMERKV_PLL_INFO::stored_node(const CDB_ATOM_NODE* atom) const
+{
+    if (atom == nullptr)
+        return nullptr;
+    return m_manager->get_dtm_node(static_cast<unsigned>(atom->get_id()));
+}
+
+int TIS_WOLMERKV_PLL_INFO::get_atom_input_delay(CDB_ATOM_NODE* atom, TIS_PLL_BLOCK_TYPE_ENUM block_type,
+                                                bool estimated)
+{
+    return TIS_PLL_INFO::get_atom_input_delay(atom, block_type, estimated);
+}
+
+int TIS_WOLMERKV_PLL_INFO::get_atom_output_delay(CDB_ATOM_NODE* atom, bool estimated)
+{
+    if (estimated)
+        return TIS_PLL_INFO::get_atom_output_delay(atom, true);
+    const DTM_NODE* node = stored_node(atom);
+    if (node == nullptr)
+        return DTM_ILLEGAL_DELAY;
+    return node->get_p2p_node_delay(tis_in(9), tis_out(114));
+}
+
+int TIS_WOLMERKV_PLL_INFO::get_input_routing_delay(CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE port, bool estimated,
+                                                   TIS_PLL_BLOCK_TYPE_ENUM block_type)
+{
+    if (estimated)
+    {
+        int value = 0;
+        if (port == 7 && block_type == 1)
+            value = m_dtm_node->get_node_delay(tis_dtm_enum(215), tis_node_enum(259), tis_node_enum(397));
+        else if (port == 7 && block_type == 2)
+        {
+            int x = 0, y = 0, sub_location = 0, nx = 0, ny = 0;
+            const bool placed = TIS_COMMON_UTIL::get_atom_location(atom, &x, &y, &sub_location, &nx, &ny);
+            if (placed && (y < ny / 4 || y > (3 * ny) / 4))
+                value = m_dtm_node->get_node_delay(tis_dtm_enum(232), tis_node_enum(259));
+            else
+                value = m_dtm_node->get_node_delay(tis_dtm_enum(215), tis_node_enum(259), tis_node_enum(396));
+        }
+        else if (port == 57)
+            value = m_dtm_node->get_node_delay(tis_dtm_enum(242), tis_node_enum(260));
+        return wolmerkv_zero_if_illegal(value);
+    }
+    if (atom == nullptr)
+        return DTM_ILLEGAL_DELAY;
+    const int literal = port == 7 ? CUT_PLL_UTIL::get_primary_clock(atom) : 0;
+    const CDB_ATOM_ITERM* term = atom->get_input_term_by_type(port, literal);
+    if (term == nullptr)
+        return DTM_ILLEGAL_DELAY;
+    return m_manager->get_worst_iterm_delay(term);
+}
+
+int TIS_WOLMERKV_PLL_INFO::get_output_routing_delay(const CDB_ATOM_ITERM* term, bool estimated)
+{
+    static const bool ie_when_no_clkbuf = cfg_is_on("TAPI_IE_WHEN_NO_CLKBUF", false);
+    if (estimated)
+        return wolmerkv_zero_if_illegal(m_dtm_node->get_node_delay(tis_dtm_enum(431), tis_node_enum(233)));
+    if (term == nullptr)
+    {
+        if (ie_when_no_clkbuf)
+            TIS_INTERNAL_ERROR("DAT get_output_routing_delay()'s iterm cannot be NULL");
+        return DTM_ILLEGAL_DELAY;
+    }
+    // Without a routing delay into the term there is nothing to add the buffer's delays to.
+    const int routing = m_manager->get_worst_iterm_delay(term);
+    if (routing == DTM_ILLEGAL_DELAY)
+        return DTM_ILLEGAL_DELAY;
+    const CDB_ATOM_OTERM* source = term->get_source(1);
+    const CDB_ATOM_NODE* buffer = source != nullptr ? source->get_my_node() : nullptr;
+    if (buffer == nullptr || buffer->get_atom_type() != WOLMERKV_CLOCK_BUFFER_ATOM_TYPE)
+        return routing;
+    long long sum = routing;
+    const DTM_NODE* node = stored_node(buffer);
+    const int cell = node != nullptr ? node->get_p2p_node_delay(tis_in(71), tis_out(22)) : DTM_ILLEGAL_DELAY;
+    if (cell != DTM_ILLEGAL_DELAY)
+        sum += cell;
+    const CDB_ATOM_ITERM* buffer_input = buffer->get_input_term_by_type(tis_in(71), 0);
+    const int input = buffer_input != nullptr ? m_manager->get_worst_iterm_delay(buffer_input) : DTM_ILLEGAL_DELAY;
+    if (input != DTM_ILLEGAL_DELAY)
+        sum += input;
+    return tis_hulm_delay(sum);
+}
+
+int TIS_WOLMERKV_PLL_INFO::get_pad_to_inreg_delay_chain_delay(CDB_ATOM_NODE* atom)
+{
+    const DTM_NODE* node = stored_node(atom);
+    if (node == nullptr)
+        return DTM_ILLEGAL_DELAY;
+    long long sum = 0;
+    for (int kind : {825, 826, 827})
+    {
+        const int value = node->get_delay_chain_node_delay(tis_dtm_enum(kind), 0);
+        if (value == DTM_ILLEGAL_DELAY)
+            return DTM_ILLEGAL_DELAY;
+        sum += value;
+    }
+    return tis_hulm_delay(sum);
+}
