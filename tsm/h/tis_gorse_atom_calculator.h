@@ -29,6 +29,7 @@
 
 #include "tis_atom_calculator_export.h"
 #include "tis_gorse_device.h"
+#include "tis_gorse_ec_util.h"
 
 class CDB_CHIP_DB_ENTRY;
 class CGA_INTERFACE;
@@ -146,6 +147,30 @@ public:
     // Whether a data input of either multiplier that feeds the output stage is unregistered;
     // a missing multiplier is a fatal internal error.
     bool is_mac_mult_input_register_skipped(CDB_ATOM_NODE* mac_out) const;
+
+    // --- Embedded RAMs ----------------------------------------------------------------------
+    // The RAM block's configuration: block type, port, width, mode (a true dual port RAM
+    // without its port-B write inputs is read-only on port B outside family 55), write mode,
+    // ECC, CRC, byte enables, compatibility option and duty-cycle dependence.
+    void set_ec_state(TIS_GORSE_EC_UTIL* util, CDB_ATOM_NODE* atom) const;
+    TIS_GORSE_EC_UTIL::TIS_EC_BLOCK_TYPE get_ec_block_type(CDB_ATOM_NODE* atom) const;
+    TIS_GORSE_EC_UTIL::TIS_EC_PHYSICAL_PORT get_ec_physical_port(CDB_ATOM_NODE* atom) const;
+    // The width of port A, or of port B when port A has none; 0 without either.
+    int get_ec_physical_width(CDB_ATOM_NODE* atom) const;
+    TIS_GORSE_EC_UTIL::TIS_EC_RAM_MODE get_ram_mode(CDB_ATOM_NODE* atom) const;
+    TIS_GORSE_EC_UTIL::TIS_EC_RAM_WRITE_MODE get_ram_write_mode(CDB_ATOM_NODE* atom) const;
+    bool get_ec_byte_enable_used(CDB_ATOM_NODE* atom) const;
+    // The project's compatibility option: the chip's derived option, else the default text of
+    // the option ("on" in any case turns it on).  No option manager is a fatal internal error.
+    bool get_compatibility_on() const;
+    // The atom's clock duty-cycle dependence setting: 0 no, 1 or 2 yes; another value is a
+    // fatal internal error.
+    bool get_duty_cycle_dependent(CDB_ATOM_NODE* atom) const;
+    // Read-during-write flow-through of one port, and of ports A and B by the RAM's mode.
+    // Contradicting flags of a port are fatal internal errors.
+    bool get_ec_same_port_flow_thru(CDB_ATOM_NODE* atom, CDB_RAM_PORT_ENUM port) const;
+    bool get_ec_porta_flow_thru(CDB_ATOM_NODE* atom) const;
+    bool get_ec_portb_flow_thru(CDB_ATOM_NODE* atom) const;
 
     // --- Atom visits ------------------------------------------------------------------------
     void visit_atom_gorse_jtag(CDB_ATOM_GORSE_JTAG* atom) override;
@@ -356,6 +381,9 @@ private:
     };
 
     void check_visit_arguments(const CDB_ATOM_NODE* atom) const;
+    // A project option of the chip: its derived option, else the option's default text ("on"
+    // in any case turns it on).  No option manager is a fatal internal error.
+    bool is_project_option_on(int option) const;
     TIS_GORSE_DEVICE* device() const;
     // Binds the atom to the node of an equal registered util and deletes `util`; false, util
     // untouched, when there is none.

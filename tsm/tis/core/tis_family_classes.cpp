@@ -10,11 +10,6 @@ void tis_not_available(const char* what)
     TIS_INTERNAL_ERROR(text.c_str());
 }
 
-TIS_GORSE_EC_UTIL::TIS_GORSE_EC_UTIL()
-{
-    tis_not_available("TIS_GORSE_EC_UTIL::TIS_GORSE_EC_UTIL");
-}
-
 TIS_WOLMERKV_PLL_INFO::TIS_WOLMERKV_PLL_INFO(const DTM_NODE* node, TIS_MANAGER_IMPL* manager) : TIS_PLL_INFO((tis_not_available("TIS_WOLMERKV_PLL_INFO::TIS_WOLMERKV_PLL_INFO"), node), manager)
 {
 }

@@ -552,6 +552,5 @@ TIS_GORSE_FORWARD(visit_atom_ggx_hssi_clock_divider, CDB_ATOM_GGX_HSSI_CLOCK_DIV
         tis_not_available("TIS_GORSE_ATOM_CALCULATOR::" #VISIT); \
     }
 TIS_GORSE_VISIT_NOT_AVAILABLE(visit_atom_ggx_pll, CDB_ATOM_GGX_PLL)
-TIS_GORSE_VISIT_NOT_AVAILABLE(visit_atom_gorse_style_ec, CDB_ATOM_NODE)
 TIS_GORSE_VISIT_NOT_AVAILABLE(visit_atom_gorse_style_pll, CDB_ATOM_NODE)
 #undef TIS_GORSE_VISIT_NOT_AVAILABLE
