@@ -32,6 +32,7 @@
 #include "tis_gorse_ec_util.h"
 
 class CDB_CHIP_DB_ENTRY;
+enum TIS_PLL_COMPENSATION_ENUM : int;
 class CGA_INTERFACE;
 class CUT_ATOM_IO;
 class MSG_POST;
@@ -42,6 +43,7 @@ class TIS_GORSE_LCELL_COMB_UTIL;
 class TIS_GORSE_LUTRAM_UTIL;
 class TIS_GORSE_MAC_MULT_UTIL;
 class TIS_GORSE_MAC_OUT_UTIL;
+class TIS_GORSE_PLL_UTIL;
 class TIS_PLL_UTIL;
 class TIS_UTIL;
 class TIS_GORSE_IO_IBUF_UTIL;
@@ -171,6 +173,28 @@ public:
     bool get_ec_same_port_flow_thru(CDB_ATOM_NODE* atom, CDB_RAM_PORT_ENUM port) const;
     bool get_ec_porta_flow_thru(CDB_ATOM_NODE* atom) const;
     bool get_ec_portb_flow_thru(CDB_ATOM_NODE* atom) const;
+
+    // --- PLLs -------------------------------------------------------------------------------
+    // The PLL's configuration: block type, operation mode, compensation and corner placement,
+    // cascade counts, the external-feedback path (warning 337000 when the user's board delay
+    // exceeds the model's limit; the user's value is kept), engineering delay chains and the
+    // zero-delay buffer's feedback buffers.  set_ggx_pll_state is the same fill with the
+    // external-feedback buffers taken on every device.
+    void set_pll_state(TIS_GORSE_PLL_UTIL* util, CDB_ATOM_NODE* atom);
+    void set_ggx_pll_state(TIS_GORSE_PLL_UTIL* util, CDB_ATOM_NODE* atom);
+    void set_pll_operation_mode(TIS_GORSE_PLL_UTIL* util, CDB_ATOM_NODE* atom) const;
+    void set_pll_compensation_type_and_is_corner_pll(TIS_GORSE_PLL_UTIL* util, CDB_ATOM_NODE* atom) const;
+    // 2 (local) when the compensated output drives local clock buffers only, else 1 (global).
+    TIS_PLL_COMPENSATION_ENUM get_pll_compensation_clk_type(TIS_GORSE_PLL_UTIL* util, CDB_ATOM_NODE* atom,
+                                                            DB_OUTPUT_PORT_TYPE port, int index) const;
+    // More than ten output clocks is the fatal internal error "invalid vector<T> subscript".
+    void set_pll_cascade_counters(TIS_GORSE_PLL_UTIL* util, CDB_ATOM_NODE* atom) const;
+    void set_pll_extfbk_param(TIS_GORSE_PLL_UTIL* util, CDB_ATOM_NODE* atom);
+    void set_ggx_pll_extfbk_param(TIS_GORSE_PLL_UTIL* util, CDB_ATOM_NODE* atom);
+    void set_pll_eng_delay_chain(TIS_GORSE_PLL_UTIL* util, CDB_ATOM_NODE* atom) const;
+    void set_pll_output_compensation(TIS_GORSE_PLL_UTIL* util) const;
+    // Dedup, or clone, compute and register the PLL's node; then the input-clock uncertainty.
+    void annotate_atom_gorse_style_pll(CDB_ATOM_NODE* atom, TIS_GORSE_PLL_UTIL* util);
 
     // --- Atom visits ------------------------------------------------------------------------
     void visit_atom_gorse_jtag(CDB_ATOM_GORSE_JTAG* atom) override;
@@ -397,6 +421,12 @@ private:
                              const BLOCK_TEXTS& texts);
     // The clock uncertainties below the clock-buffer node, stored for the atom's output 22.
     void set_clock_buffer_uncertainties(CDB_ATOM_NODE* atom);
+
+    // PLLs: the state fill of both vocabularies, the external-feedback buffers with or without
+    // the device test, and the input-clock uncertainty J.
+    void fill_pll_state(TIS_GORSE_PLL_UTIL* util, CDB_ATOM_NODE* atom, bool ggx);
+    void set_extfbk_param(TIS_GORSE_PLL_UTIL* util, CDB_ATOM_NODE* atom, bool device_test);
+    void set_pll_input_clock_uncertainty(CDB_ATOM_NODE* atom);
 
     // --- I/O blocks (tis_gorse_io_visits.cpp) -------------------------------------------------
     void annotate_atom_gorse_style_io_ibuf(CDB_ATOM_NODE* buffer, TIS_GORSE_IO_IBUF_UTIL* util);
