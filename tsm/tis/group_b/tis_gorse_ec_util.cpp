@@ -108,10 +108,9 @@ bool TIS_GORSE_EC_UTIL::find_width_of_list(DTM_NODE_ENUM in, DTM_NODE_ENUM out, 
         return false;
     // Entries past the last width the model can name all read the untagged value.
     const int entries = count < DTM_NODE::DTM_INDEX_ENUM_COUNT ? count : DTM_NODE::DTM_INDEX_ENUM_COUNT;
-    int entry = 0;
     for (int i = 0; i < entries; ++i)
     {
-        entry = m_dtm_node->get_node_delay(mode, DTM_NODE::get_dtm_enum_for_index(i));
+        const int entry = m_dtm_node->get_node_delay(mode, DTM_NODE::get_dtm_enum_for_index(i));
         if (entry >= m_physical_width)
         {
             if (entry != 0)

@@ -24,7 +24,7 @@
 
 namespace
 {
-using EC = TIS_GORSE_EC_UTIL;
+using GORSE_EC = TIS_GORSE_EC_UTIL;
 
 constexpr int EC_TAG_BASE = 0x10000;
 constexpr int EC_PAIRS[][2] = {{61, 61}, {61, 60}, {60, 61}, {60, 60}, {0, 0}};
@@ -57,12 +57,12 @@ void ec_width_list(DTM_TEST_TREE_BUILDER& tree, const std::vector<int>& widths)
 }
 
 // A MEAB util in simple dual port, read-before-write mode on `node`.
-EC ec_meab(DTM_NODE* node, int width)
+GORSE_EC ec_meab(DTM_NODE* node, int width)
 {
-    EC util(node, 0);
-    util.set_ec_block_type(EC::TIS_MEAB);
-    util.set_ec_mode(EC::TIS_EC_SIMPLE_DUAL_PORT);
-    util.set_ec_write_mode(EC::TIS_EC_READ_BEFORE_WRITE);
+    GORSE_EC util(node, 0);
+    util.set_ec_block_type(GORSE_EC::TIS_MEAB);
+    util.set_ec_mode(GORSE_EC::TIS_EC_SIMPLE_DUAL_PORT);
+    util.set_ec_write_mode(GORSE_EC::TIS_EC_READ_BEFORE_WRITE);
     util.set_ec_physical_width(width);
     return util;
 }
@@ -91,7 +91,7 @@ TEST(GorseEcUtil, WidthListPicksTheCycleArcOfTheNearestWidth)
         SCOPED_TRACE(std::to_string(c.width) + (c.ecc ? " ecc" : ""));
         DTM_TEST_TREE_BUILDER tree;
         ec_width_list(tree, c.widths);
-        EC util = ec_meab(tree.root(), c.width);
+        GORSE_EC util = ec_meab(tree.root(), c.width);
         util.set_ec_ecc(c.ecc);
         util.calc_util(ec_ne(61), ec_ne(61));
         EXPECT_EQ(ec_reg(tree.root(), 88, 24), c.tmin);
@@ -105,7 +105,7 @@ TEST(GorseEcUtil, CycleTimeGoesToEveryRegisterAndTheDerivedValues)
     tree.arc(DTM_TEST_INPUT_OUTPUT, 898, 876, 2000, EC_TAG_BASE + 18, 61, 61);
     tree.reg(88, 7, 300, 61, 61).arc(DTM_TEST_INPUT_BURIED, 35, 88, 200, 0, 61, 61);
     tree.value(540, {61, 61}, 7);
-    EC util = ec_meab(tree.root(), 18);
+    GORSE_EC util = ec_meab(tree.root(), 18);
     util.calc_util(ec_ne(61), ec_ne(61));
     for (int reg : {88, 87, 86, 89, 90, 93, 92, 91, 94, 95, 157})
         EXPECT_EQ(ec_reg(tree.root(), reg, 24), 2000) << reg;
@@ -120,7 +120,7 @@ TEST(GorseEcUtil, CycleTimeGoesToEveryRegisterAndTheDerivedValues)
         DTM_TEST_TREE_BUILDER quiet;
         if (count != DTM_ILLEGAL_DELAY)
             quiet.value(581, {237, 61, 61}, count);
-        EC none = ec_meab(quiet.root(), 18);
+        GORSE_EC none = ec_meab(quiet.root(), 18);
         none.calc_util(ec_ne(61), ec_ne(61));
         EXPECT_EQ(quiet.root()->get_node_delay(ec_de(540), ec_ne(61), ec_ne(61)), DTM_ILLEGAL_DELAY);
         EXPECT_EQ(ec_reg(quiet.root(), 88, 24), DTM_ILLEGAL_DELAY);
@@ -139,9 +139,9 @@ TEST(GorseEcUtil, BlockConditionsDutyCycleAndPortBCorrection)
     for (int reg : {93, 91, 94})
         tree.arc(DTM_TEST_BURIED_BURIED, reg, 95, 100, 0, 61, 61).arc(DTM_TEST_BURIED_OUTPUT, reg, 42, 200, 0, 61, 61);
 
-    EC mram(tree.root(), 0);
-    mram.set_ec_block_type(EC::TIS_MRAM);
-    mram.set_ec_mode(EC::TIS_EC_SIMPLE_DUAL_PORT);
+    GORSE_EC mram(tree.root(), 0);
+    mram.set_ec_block_type(GORSE_EC::TIS_MRAM);
+    mram.set_ec_mode(GORSE_EC::TIS_EC_SIMPLE_DUAL_PORT);
     mram.set_ec_physical_width(36);
     mram.set_ec_ecc(true);
     mram.set_ec_byte_enable_used(true);
@@ -158,16 +158,16 @@ TEST(GorseEcUtil, BlockConditionsDutyCycleAndPortBCorrection)
                                               DTM_NONE, ec_ne(61), ec_ne(61)),
               230);
 
-    EC plain(tree.root(), 0);
-    plain.set_ec_block_type(EC::TIS_MRAM);
-    plain.set_ec_mode(EC::TIS_EC_SIMPLE_DUAL_PORT);
-    plain.set_ec_write_mode(EC::TIS_EC_FAST_WRITE);
+    GORSE_EC plain(tree.root(), 0);
+    plain.set_ec_block_type(GORSE_EC::TIS_MRAM);
+    plain.set_ec_mode(GORSE_EC::TIS_EC_SIMPLE_DUAL_PORT);
+    plain.set_ec_write_mode(GORSE_EC::TIS_EC_FAST_WRITE);
     plain.set_ec_physical_width(36);
     plain.set_ec_compatibility_on(false);
     plain.calc_util(ec_ne(61), ec_ne(61));
     EXPECT_EQ(ec_reg(tree.root(), 88, 24), 2870);
 
-    EC crc = ec_meab(tree.root(), 36);
+    GORSE_EC crc = ec_meab(tree.root(), 36);
     crc.set_ec_crc_enabled(true);
     crc.calc_util(ec_ne(61), ec_ne(61));
     EXPECT_EQ(ec_reg(tree.root(), 88, 24), 1680);
@@ -178,20 +178,20 @@ TEST(GorseEcUtil, BrokenModelsAreInternalErrors)
     DTM_TEST_TREE_BUILDER tree;
     ec_width_list(tree, {36});
     tree.arc(DTM_TEST_INPUT_OUTPUT, 898, 876, 0, EC_TAG_BASE + 9, 61, 61);
-    EC blockless(tree.root(), 0);
+    GORSE_EC blockless(tree.root(), 0);
     EXPECT_FATAL_INTERNAL_ERROR(blockless.calc_util(ec_ne(61), ec_ne(61)),
                                 "m_block_type == TIS_MEAB || m_block_type == TIS_MRAM", "TIS");
-    EC dcd = ec_meab(tree.root(), 36);
+    GORSE_EC dcd = ec_meab(tree.root(), 36);
     dcd.set_ec_duty_cycle_dependent(true);
     EXPECT_FATAL_INTERNAL_ERROR(dcd.calc_util(ec_ne(61), ec_ne(61)), "tclkh_dcd_on != DTM_ILLEGAL_DELAY", "TIS");
-    EC missing = ec_meab(tree.root(), 36);
+    GORSE_EC missing = ec_meab(tree.root(), 36);
     missing.set_ec_crc_enabled(true);
     EXPECT_FATAL_INTERNAL_ERROR(missing.calc_util(ec_ne(61), ec_ne(61)), "tmin != DTM_ILLEGAL_DELAY", "TIS");
 
     DTM_TEST_TREE_BUILDER zero;
     zero.value(581, {237, 61, 61}, 1).value(581, {EC_TAG_BASE}, 9);
     zero.arc(DTM_TEST_INPUT_OUTPUT, 898, 876, 0, EC_TAG_BASE + 9, 61, 61);
-    EC zero_util = ec_meab(zero.root(), 9);
+    GORSE_EC zero_util = ec_meab(zero.root(), 9);
     EXPECT_FATAL_INTERNAL_ERROR(zero_util.calc_util(ec_ne(61), ec_ne(61)), "tmin != 0", "TIS");
 }
 
@@ -222,7 +222,7 @@ TEST(GorseEcUtil, AnalyserWordsAndDump)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.words.empty() ? "(none)" : c.words[0]);
-        EC util;
+        GORSE_EC util;
         std::vector<std::string> storage = c.words;
         std::vector<std::string*> words;
         for (std::string& w : storage)
@@ -233,22 +233,22 @@ TEST(GorseEcUtil, AnalyserWordsAndDump)
         EXPECT_EQ(report.get_status(), c.accepted ? 0 : 3);
     }
 
-    EC util;
+    GORSE_EC util;
     std::string meab = "MEAB", done = "DONE";
     std::vector<std::string*> select = {&meab}, compute = {&done};
     DTM_TCL_REPORT report;
     ASSERT_TRUE(util.push_string_set(&report, &select, model.root()));
     ASSERT_TRUE(util.push_string_set(&report, &compute, model.root()));
     EXPECT_EQ(ec_reg(model.root()->get_node(ec_ne(6), ec_ne(79)), 88, 24), 3009);
-    EC nodeless;
+    GORSE_EC nodeless;
     EXPECT_FALSE(nodeless.push_string_set(&report, &select, bare.root()));
     EXPECT_EQ(report.get_msg(), "m_dtm_node != 0\n");
     EXPECT_FATAL_INTERNAL_ERROR(nodeless.push_string_set(nullptr, &select, bare.root()),
                                 "(report != 0) && (str_vector != 0) && (node != 0)", "TIS");
 
     std::ostringstream dump;
-    util.set_ec_write_mode(EC::TIS_EC_DELAYED_WRITE);
-    util.set_ec_physical_port(static_cast<EC::TIS_EC_PHYSICAL_PORT>(7));
+    util.set_ec_write_mode(GORSE_EC::TIS_EC_DELAYED_WRITE);
+    util.set_ec_physical_port(static_cast<GORSE_EC::TIS_EC_PHYSICAL_PORT>(7));
     util.dump_util(dump);
     EXPECT_EQ(dump.str(), "\n-1 :TIS_GORSE_EC_UTIL\n\tm_block_type = MEAB\n\tm_mode = ILLEGAL\n"
                           "\tm_physical_port = Unknown\n\tm_physical_width = 0\n\tm_write_mode = DELAYED_WRITE\n"
@@ -309,9 +309,9 @@ protected:
             CUT_RAM_UTIL::set_ram_mode(atom, 1, f);
         return atom;
     }
-    EC state_of(EC_CALCULATOR& calc, CDB_ATOM_NODE* atom)
+    GORSE_EC state_of(EC_CALCULATOR& calc, CDB_ATOM_NODE* atom)
     {
-        EC util;
+        GORSE_EC util;
         calc.set_ec_state(&util, atom);
         return util;
     }
@@ -331,17 +331,17 @@ TEST_F(GorseEcCalculator, StateFillFromTheRamFlags)
         int block_type;
         std::vector<int> flags;
         std::vector<int> b_flags;
-        EC::TIS_EC_BLOCK_TYPE block;
-        EC::TIS_EC_RAM_MODE mode;
-        EC::TIS_EC_RAM_WRITE_MODE write;
+        GORSE_EC::TIS_EC_BLOCK_TYPE block;
+        GORSE_EC::TIS_EC_RAM_MODE mode;
+        GORSE_EC::TIS_EC_RAM_WRITE_MODE write;
         int width;
         bool ecc;
     } cases[] = {
-        {1, {4, 15, 79}, {}, EC::TIS_MEAB, EC::TIS_EC_SINGLE_PORT, EC::TIS_EC_FAST_WRITE, 2, false},
-        {2, {3, 44, 80, 81}, {}, EC::TIS_MRAM, EC::TIS_EC_SIMPLE_DUAL_PORT, EC::TIS_EC_DELAYED_WRITE, 144, false},
-        {3, {3, 82, 81}, {43}, EC::TIS_MRAM, EC::TIS_EC_SIMPLE_DUAL_PORT, EC::TIS_EC_READ_BEFORE_WRITE, 72, true},
-        {3, {1, 4, 40, 18}, {}, EC::TIS_MEAB, EC::TIS_EC_READ_ONLY, EC::TIS_EC_ILLEGAL_WRITE_MODE, 9, false},
-        {7, {}, {}, EC::TIS_EC_ILLEGAL_BLOCK, EC::TIS_EC_ILLEGAL_MODE, EC::TIS_EC_ILLEGAL_WRITE_MODE, 0, false},
+        {1, {4, 15, 79}, {}, GORSE_EC::TIS_MEAB, GORSE_EC::TIS_EC_SINGLE_PORT, GORSE_EC::TIS_EC_FAST_WRITE, 2, false},
+        {2, {3, 44, 80, 81}, {}, GORSE_EC::TIS_MRAM, GORSE_EC::TIS_EC_SIMPLE_DUAL_PORT, GORSE_EC::TIS_EC_DELAYED_WRITE, 144, false},
+        {3, {3, 82, 81}, {43}, GORSE_EC::TIS_MRAM, GORSE_EC::TIS_EC_SIMPLE_DUAL_PORT, GORSE_EC::TIS_EC_READ_BEFORE_WRITE, 72, true},
+        {3, {1, 4, 40, 18}, {}, GORSE_EC::TIS_MEAB, GORSE_EC::TIS_EC_READ_ONLY, GORSE_EC::TIS_EC_ILLEGAL_WRITE_MODE, 9, false},
+        {7, {}, {}, GORSE_EC::TIS_EC_ILLEGAL_BLOCK, GORSE_EC::TIS_EC_ILLEGAL_MODE, GORSE_EC::TIS_EC_ILLEGAL_WRITE_MODE, 0, false},
     };
     for (const auto& c : cases)
     {
@@ -352,7 +352,7 @@ TEST_F(GorseEcCalculator, StateFillFromTheRamFlags)
             CUT_RAM_UTIL::set_ram_mode(atom, 0, f);
         for (int f : c.b_flags)
             CUT_RAM_UTIL::set_ram_mode(atom, 1, f);
-        const EC util = state_of(calc, atom);
+        const GORSE_EC util = state_of(calc, atom);
         EXPECT_EQ(util.get_ec_block_type(), c.block);
         EXPECT_EQ(util.get_ec_ram_mode(), c.mode);
         EXPECT_EQ(util.get_ec_ram_write_mode(), c.write);
@@ -362,10 +362,10 @@ TEST_F(GorseEcCalculator, StateFillFromTheRamFlags)
     // The physical port is read only for single-port and read-only RAMs.
     CDB_ATOM_NODE* single = ram(1, {4});
     CDB_TEST_NETLIST_BUILDER::set_attribute(single, CUT_ATTR_RAM_PHYSICAL_PORT, 1);
-    EXPECT_EQ(state_of(calc, single).get_ec_physical_port(), EC::TIS_EC_PORT_B);
+    EXPECT_EQ(state_of(calc, single).get_ec_physical_port(), GORSE_EC::TIS_EC_PORT_B);
     CDB_ATOM_NODE* dual = ram(1, {3});
     CDB_TEST_NETLIST_BUILDER::set_attribute(dual, CUT_ATTR_RAM_PHYSICAL_PORT, 1);
-    EXPECT_EQ(state_of(calc, dual).get_ec_physical_port(), EC::TIS_EC_ILLEGAL_PORT);
+    EXPECT_EQ(state_of(calc, dual).get_ec_physical_port(), GORSE_EC::TIS_EC_ILLEGAL_PORT);
 }
 
 TEST_F(GorseEcCalculator, TrueDualPortWithoutPortBWritesIsReadOnlyOutsideFamily55)
@@ -375,15 +375,15 @@ TEST_F(GorseEcCalculator, TrueDualPortWithoutPortBWritesIsReadOnlyOutsideFamily5
     CDB_ATOM_NODE* unwritten = ram(1, {30});
     CDB_TEST_NETLIST_BUILDER::tie(CDB_TEST_NETLIST_BUILDER::add_iterm(unwritten, static_cast<DB_INPUT_PORT_TYPE>(90)),
                                   false);
-    const EC read_only = state_of(calc, unwritten);
-    EXPECT_EQ(read_only.get_ec_ram_mode(), EC::TIS_EC_READ_ONLY);
-    EXPECT_EQ(read_only.get_ec_physical_port(), EC::TIS_EC_PORT_B);
+    const GORSE_EC read_only = state_of(calc, unwritten);
+    EXPECT_EQ(read_only.get_ec_ram_mode(), GORSE_EC::TIS_EC_READ_ONLY);
+    EXPECT_EQ(read_only.get_ec_physical_port(), GORSE_EC::TIS_EC_PORT_B);
 
     CDB_ATOM_NODE* written = ram(1, {30});
     CDB_ATOM_NODE* driver = m_netlist.add_atom(CDB_ATOM_GGX_LCELL_COMB_ENUM);
     CDB_TEST_NETLIST_BUILDER::connect(driver, static_cast<DB_OUTPUT_PORT_TYPE>(9), written,
                                       static_cast<DB_INPUT_PORT_TYPE>(102));
-    EXPECT_EQ(state_of(calc, written).get_ec_ram_mode(), EC::TIS_EC_TRUE_DUAL_PORT);
+    EXPECT_EQ(state_of(calc, written).get_ec_ram_mode(), GORSE_EC::TIS_EC_TRUE_DUAL_PORT);
 
     cdb_test_open_revision("top");
     CDB_TEST_CHIP_ENTRY entry;
@@ -392,8 +392,8 @@ TEST_F(GorseEcCalculator, TrueDualPortWithoutPortBWritesIsReadOnlyOutsideFamily5
     cdb_test_set_chip_entry(entry);
     CDB_CHIP_DB_ENTRY* chip = hdb_get_current_name_mgr()->get_cmp_entry()->get_db_entries()->get_chip_db_entry();
     EC_CALCULATOR gorse(root.root(), &m_store, chip, false);
-    const EC kept = state_of(gorse, unwritten);
-    EXPECT_EQ(kept.get_ec_ram_mode(), EC::TIS_EC_TRUE_DUAL_PORT);
+    const GORSE_EC kept = state_of(gorse, unwritten);
+    EXPECT_EQ(kept.get_ec_ram_mode(), GORSE_EC::TIS_EC_TRUE_DUAL_PORT);
     EXPECT_TRUE(kept.get_ec_crc_enabled());
     EXPECT_TRUE(kept.get_ec_duty_cycle_dependent());
 }
