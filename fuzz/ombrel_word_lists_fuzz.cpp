@@ -18,6 +18,7 @@
 #include "tis_export_util.h"
 #include "tis_gorse_io_util.h"
 #include "tis_ggx_hssi_util.h"
+#include "tis_gorse_ec_util.h"
 #include "tis_gorse_ff_util.h"
 #include "tis_gorse_lcell_comb_util.h"
 #include "tis_gorse_lutram_util.h"
@@ -164,6 +165,7 @@ const std::vector<std::function<TIS_UTIL*()>> s_classes = {
     make<TIS_WOLMERKV_LCELL_COMB_UTIL>(),               // 121
     make<TIS_WOLMERKV_FF_UTIL>(),                       // 122
     make<TIS_WOLMERKV_LUTRAM_UTIL>(),                   // 123
+    make<TIS_GORSE_EC_UTIL>(),                          // 124
 };
 
 // The fixture model: the block nodes the set-ups take, and at each the values that "DONE" reads,
@@ -253,6 +255,32 @@ DTM_NODE* fixture_root()
                 const int out = DTM_NODE::m_output_condition[p];
                 t->at({8, side, 29, 165}).arc(DTM_TEST_INPUT_BURIED, 7, 28, 100, 0, in, out).arc(DTM_TEST_INPUT_BURIED, 20, 28, 100, 0, in, out);
             }
+        // Group B, embedded RAMs: the width lists of the four modes (9 and 36 wide) and the cycle
+        // arcs of those widths and of ECC, at the MEAB and at the MRAM's compatibility child,
+        // with the MRAM's port-B clock-to-output arcs.
+        for (int p = 0; p < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++p)
+        {
+            const int in = DTM_NODE::m_input_condition[p];
+            const int out = DTM_NODE::m_output_condition[p];
+            for (const std::initializer_list<int>& ram :
+                 {std::initializer_list<int>{6, 79}, std::initializer_list<int>{6, 80}})
+            {
+                for (int mode = 579; mode <= 582; ++mode)
+                    t->at(ram).value(mode, {237, in, out}, 2);
+                for (int reg : {93, 91, 94})
+                    t->at(ram).arc(DTM_TEST_BURIED_BURIED, reg, 95, 50, 0, in, out).arc(DTM_TEST_BURIED_OUTPUT, reg, 42, 50, 0, in, out);
+            }
+            for (const std::initializer_list<int>& arcs :
+                 {std::initializer_list<int>{6, 79}, std::initializer_list<int>{6, 80, 287, 121}})
+                for (int width : {9, 36, 64})
+                    for (int mode_input = 896; mode_input <= 899; ++mode_input)
+                        for (int output : {41, 42, 513, 876, 878})
+                            t->at(arcs).arc(DTM_TEST_INPUT_OUTPUT, mode_input, output, 1000,
+                                            DTM_NODE::get_dtm_enum_for_index(width), in, out);
+        }
+        for (const std::initializer_list<int>& ram : {std::initializer_list<int>{6, 79}, std::initializer_list<int>{6, 80}})
+            for (int mode = 579; mode <= 582; ++mode)
+                t->at(ram).value(mode, {DTM_NODE::get_dtm_enum_for_index(0)}, 9).value(mode, {DTM_NODE::get_dtm_enum_for_index(1)}, 36);
 
         // Group B, lcell_comb: both speeds' cells with the variant subtrees the words can select
         // and the chain arcs of every chain mode.

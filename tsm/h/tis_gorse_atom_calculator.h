@@ -29,8 +29,10 @@
 
 #include "tis_atom_calculator_export.h"
 #include "tis_gorse_device.h"
+#include "tis_gorse_ec_util.h"
 
 class CDB_CHIP_DB_ENTRY;
+enum TIS_PLL_COMPENSATION_ENUM : int;
 class CGA_INTERFACE;
 class CUT_ATOM_IO;
 class MSG_POST;
@@ -41,6 +43,7 @@ class TIS_GORSE_LCELL_COMB_UTIL;
 class TIS_GORSE_LUTRAM_UTIL;
 class TIS_GORSE_MAC_MULT_UTIL;
 class TIS_GORSE_MAC_OUT_UTIL;
+class TIS_GORSE_PLL_UTIL;
 class TIS_PLL_UTIL;
 class TIS_UTIL;
 class TIS_GORSE_IO_IBUF_UTIL;
@@ -146,6 +149,52 @@ public:
     // Whether a data input of either multiplier that feeds the output stage is unregistered;
     // a missing multiplier is a fatal internal error.
     bool is_mac_mult_input_register_skipped(CDB_ATOM_NODE* mac_out) const;
+
+    // --- Embedded RAMs ----------------------------------------------------------------------
+    // The RAM block's configuration: block type, port, width, mode (a true dual port RAM
+    // without its port-B write inputs is read-only on port B outside family 55), write mode,
+    // ECC, CRC, byte enables, compatibility option and duty-cycle dependence.
+    void set_ec_state(TIS_GORSE_EC_UTIL* util, CDB_ATOM_NODE* atom) const;
+    TIS_GORSE_EC_UTIL::TIS_EC_BLOCK_TYPE get_ec_block_type(CDB_ATOM_NODE* atom) const;
+    TIS_GORSE_EC_UTIL::TIS_EC_PHYSICAL_PORT get_ec_physical_port(CDB_ATOM_NODE* atom) const;
+    // The width of port A, or of port B when port A has none; 0 without either.
+    int get_ec_physical_width(CDB_ATOM_NODE* atom) const;
+    TIS_GORSE_EC_UTIL::TIS_EC_RAM_MODE get_ram_mode(CDB_ATOM_NODE* atom) const;
+    TIS_GORSE_EC_UTIL::TIS_EC_RAM_WRITE_MODE get_ram_write_mode(CDB_ATOM_NODE* atom) const;
+    bool get_ec_byte_enable_used(CDB_ATOM_NODE* atom) const;
+    // The project's compatibility option: the chip's derived option, else the default text of
+    // the option ("on" in any case turns it on).  No option manager is a fatal internal error.
+    bool get_compatibility_on() const;
+    // The atom's clock duty-cycle dependence setting: 0 no, 1 or 2 yes; another value is a
+    // fatal internal error.
+    bool get_duty_cycle_dependent(CDB_ATOM_NODE* atom) const;
+    // Read-during-write flow-through of one port, and of ports A and B by the RAM's mode.
+    // Contradicting flags of a port are fatal internal errors.
+    bool get_ec_same_port_flow_thru(CDB_ATOM_NODE* atom, CDB_RAM_PORT_ENUM port) const;
+    bool get_ec_porta_flow_thru(CDB_ATOM_NODE* atom) const;
+    bool get_ec_portb_flow_thru(CDB_ATOM_NODE* atom) const;
+
+    // --- PLLs -------------------------------------------------------------------------------
+    // The PLL's configuration: block type, operation mode, compensation and corner placement,
+    // cascade counts, the external-feedback path (warning 337000 when the user's board delay
+    // exceeds the model's limit; the user's value is kept), engineering delay chains and the
+    // zero-delay buffer's feedback buffers.  set_ggx_pll_state is the same fill with the
+    // external-feedback buffers taken on every device.
+    void set_pll_state(TIS_GORSE_PLL_UTIL* util, CDB_ATOM_NODE* atom);
+    void set_ggx_pll_state(TIS_GORSE_PLL_UTIL* util, CDB_ATOM_NODE* atom);
+    void set_pll_operation_mode(TIS_GORSE_PLL_UTIL* util, CDB_ATOM_NODE* atom) const;
+    void set_pll_compensation_type_and_is_corner_pll(TIS_GORSE_PLL_UTIL* util, CDB_ATOM_NODE* atom) const;
+    // 2 (local) when the compensated output drives local clock buffers only, else 1 (global).
+    TIS_PLL_COMPENSATION_ENUM get_pll_compensation_clk_type(TIS_GORSE_PLL_UTIL* util, CDB_ATOM_NODE* atom,
+                                                            DB_OUTPUT_PORT_TYPE port, int index) const;
+    // More than ten output clocks is the fatal internal error "invalid vector<T> subscript".
+    void set_pll_cascade_counters(TIS_GORSE_PLL_UTIL* util, CDB_ATOM_NODE* atom) const;
+    void set_pll_extfbk_param(TIS_GORSE_PLL_UTIL* util, CDB_ATOM_NODE* atom);
+    void set_ggx_pll_extfbk_param(TIS_GORSE_PLL_UTIL* util, CDB_ATOM_NODE* atom);
+    void set_pll_eng_delay_chain(TIS_GORSE_PLL_UTIL* util, CDB_ATOM_NODE* atom) const;
+    void set_pll_output_compensation(TIS_GORSE_PLL_UTIL* util) const;
+    // Dedup, or clone, compute and register the PLL's node; then the input-clock uncertainty.
+    void annotate_atom_gorse_style_pll(CDB_ATOM_NODE* atom, TIS_GORSE_PLL_UTIL* util);
 
     // --- Atom visits ------------------------------------------------------------------------
     void visit_atom_gorse_jtag(CDB_ATOM_GORSE_JTAG* atom) override;
@@ -356,6 +405,9 @@ private:
     };
 
     void check_visit_arguments(const CDB_ATOM_NODE* atom) const;
+    // A project option of the chip: its derived option, else the option's default text ("on"
+    // in any case turns it on).  No option manager is a fatal internal error.
+    bool is_project_option_on(int option) const;
     TIS_GORSE_DEVICE* device() const;
     // Binds the atom to the node of an equal registered util and deletes `util`; false, util
     // untouched, when there is none.
@@ -369,6 +421,12 @@ private:
                              const BLOCK_TEXTS& texts);
     // The clock uncertainties below the clock-buffer node, stored for the atom's output 22.
     void set_clock_buffer_uncertainties(CDB_ATOM_NODE* atom);
+
+    // PLLs: the state fill of both vocabularies, the external-feedback buffers with or without
+    // the device test, and the input-clock uncertainty J.
+    void fill_pll_state(TIS_GORSE_PLL_UTIL* util, CDB_ATOM_NODE* atom, bool ggx);
+    void set_extfbk_param(TIS_GORSE_PLL_UTIL* util, CDB_ATOM_NODE* atom, bool device_test);
+    void set_pll_input_clock_uncertainty(CDB_ATOM_NODE* atom);
 
     // --- I/O blocks (tis_gorse_io_visits.cpp) -------------------------------------------------
     void annotate_atom_gorse_style_io_ibuf(CDB_ATOM_NODE* buffer, TIS_GORSE_IO_IBUF_UTIL* util);

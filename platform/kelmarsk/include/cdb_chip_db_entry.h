@@ -141,6 +141,8 @@ public:
     // The configuration of an unused pad; 0 for a pad without one.
     DEV_UNUSED_PAD_CONFIG_ENUM get_config_at_unused_pad(int pad_id) const;
     const HDB_CHIP* get_chip() const;
+    // Whether the chip's CRC error detection is on.
+    bool is_crc_error() const;
 
     int get_part_enum_for_timing() const;
     // Millivolts and degrees Celsius.

@@ -27,6 +27,7 @@ struct CDB_TEST_CHIP_ENTRY
     std::map<int, int> voltage_at_pin;          // pin id -> DEV_VOLTAGE_ENUM
     std::map<int, int> config_at_unused_pad;    // pad id -> DEV_UNUSED_PAD_CONFIG_ENUM
     std::string chip_name;
+    bool crc_error = false;
 };
 
 // Opens a revision of that name, with database entries and no chip entry.

@@ -128,6 +128,7 @@ DEV_UNUSED_PAD_CONFIG_ENUM CDB_CHIP_DB_ENTRY::get_config_at_unused_pad(int pad_i
 }
 
 const HDB_CHIP* CDB_CHIP_DB_ENTRY::get_chip() const { return &s_chip; }
+bool CDB_CHIP_DB_ENTRY::is_crc_error() const { return db().chip.crc_error; }
 
 const std::string& HDB_CHIP::get_name() const { return db().chip.chip_name; }
 

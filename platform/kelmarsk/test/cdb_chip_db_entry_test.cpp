@@ -73,6 +73,7 @@ TEST_F(CompilerDatabase, ChipEntryBehindTheDatabaseEntries)
     chip.voltage_at_pin = {{7, 1}, {9, 12}};
     chip.config_at_unused_pad = {{3, 2}};
     chip.chip_name = "top_chip";
+    chip.crc_error = true;
     cdb_test_set_chip_entry(chip);
     const CDB_CHIP_DB_ENTRY* c = entry->get_db_entries()->get_chip_db_entry();
     ASSERT_NE(c, nullptr);
@@ -90,6 +91,7 @@ TEST_F(CompilerDatabase, ChipEntryBehindTheDatabaseEntries)
     EXPECT_EQ(c->get_config_at_unused_pad(3), 2);
     EXPECT_EQ(c->get_config_at_unused_pad(4), 0);
     EXPECT_EQ(c->get_chip()->get_name(), "top_chip");
+    EXPECT_TRUE(c->is_crc_error());
     cdb_test_set_db_entries_present(false);
     EXPECT_EQ(entry->get_db_entries(), nullptr);
 }

@@ -9,8 +9,3 @@ void tis_not_available(const char* what)
     const std::string text = std::string("not available: ") + what;
     TIS_INTERNAL_ERROR(text.c_str());
 }
-
-TIS_GORSE_EC_UTIL::TIS_GORSE_EC_UTIL()
-{
-    tis_not_available("TIS_GORSE_EC_UTIL::TIS_GORSE_EC_UTIL");
-}

@@ -16,6 +16,7 @@
 #include "tis_ggx_info_manager.h"
 #include "tis_gorse_atom_calculator.h"
 #include "tis_gorse_device.h"
+#include "tis_gorse_ec_util.h"
 #include "tis_gorse_info_manager.h"
 #include "tis_gorse_ff_util.h"
 #include "tis_gorse_io_util.h"
@@ -47,12 +48,6 @@ class TIS_MANAGER;
 [[noreturn]] void tis_not_available(const char* what);
 
 // --- Utils -----------------------------------------------------------------------------------
-
-class TIS_GORSE_EC_UTIL : public TIS_UTIL
-{
-public:
-    TIS_GORSE_EC_UTIL();
-};
 
 
 // --- Devices, calculators, PLL information, information managers: their own headers --------

@@ -543,15 +543,3 @@ TIS_GORSE_FORWARD(visit_atom_ggx_hssi_calibration_block, CDB_ATOM_GGX_HSSI_CALIB
 TIS_GORSE_FORWARD(visit_atom_ggx_hssi_refclk_divider, CDB_ATOM_GGX_HSSI_REFCLK_DIVIDER, visit_atom_ggx_style_hssi_refclk_divider)
 TIS_GORSE_FORWARD(visit_atom_ggx_hssi_clock_divider, CDB_ATOM_GGX_HSSI_CLOCK_DIVIDER, visit_atom_ggx_style_hssi_clock_divider)
 #undef TIS_GORSE_FORWARD
-
-// --- Visits of blocks that are not built yet ---------------------------------------------------
-
-#define TIS_GORSE_VISIT_NOT_AVAILABLE(VISIT, ATOM)              \
-    void TIS_GORSE_ATOM_CALCULATOR::VISIT(ATOM*)                \
-    {                                                           \
-        tis_not_available("TIS_GORSE_ATOM_CALCULATOR::" #VISIT); \
-    }
-TIS_GORSE_VISIT_NOT_AVAILABLE(visit_atom_ggx_pll, CDB_ATOM_GGX_PLL)
-TIS_GORSE_VISIT_NOT_AVAILABLE(visit_atom_gorse_style_ec, CDB_ATOM_NODE)
-TIS_GORSE_VISIT_NOT_AVAILABLE(visit_atom_gorse_style_pll, CDB_ATOM_NODE)
-#undef TIS_GORSE_VISIT_NOT_AVAILABLE

@@ -208,10 +208,14 @@ int TIS_GORSE_ATOM_CALCULATOR::get_mux_loading(CDB_ATOM_NODE* atom) const
 
 bool TIS_GORSE_ATOM_CALCULATOR::get_lutab_slowdown() const
 {
+    return is_project_option_on(LUTAB_SLOWDOWN_OPTION);
+}
+
+bool TIS_GORSE_ATOM_CALCULATOR::is_project_option_on(int option) const
+{
     const HDB_CHIP* chip = m_chip_db_entry != nullptr ? m_chip_db_entry->get_chip() : nullptr;
     std::string text;
-    if (chip != nullptr &&
-        HDB_DERIVED_OPTION::get_single_option(LUTAB_SLOWDOWN_OPTION, HDB_INSTANCE_NAME(chip->get_name()), true, text))
+    if (chip != nullptr && HDB_DERIVED_OPTION::get_single_option(option, HDB_INSTANCE_NAME(chip->get_name()), true, text))
     {
         // A text that reads as neither on nor off leaves the option off.
         bool on = false;
@@ -221,7 +225,7 @@ bool TIS_GORSE_ATOM_CALCULATOR::get_lutab_slowdown() const
     if (acf_mgr == nullptr)
         TIS_INTERNAL_ERROR("acf_mgr != NULL");
     text.clear();
-    if (!acf_mgr->get_default_value_text(static_cast<ACF_VARIABLE_TYPE_ENUM>(LUTAB_SLOWDOWN_OPTION), nullptr, false,
+    if (!acf_mgr->get_default_value_text(static_cast<ACF_VARIABLE_TYPE_ENUM>(option), nullptr, false,
                                          OPTION_DEFAULTS_FAMILY, text))
         return false;
     return is_on_ignoring_case(text);

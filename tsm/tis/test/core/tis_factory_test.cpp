@@ -105,8 +105,7 @@ TEST(TisFactory, UtilDispatchByFamilyAndElement)
         const TIS_FACTORY factory(family(c.family));
         EXPECT_EQ(factory.is_util_supported(element(c.element)), c.cls != nullptr);
         const std::string cls = c.cls != nullptr ? c.cls : "";
-        if (cls.rfind("TIS_HULM_", 0) == 0 || cls.rfind("TIS_WOLMERKV_", 0) == 0 ||
-            (cls.rfind("TIS_GORSE_", 0) == 0 && cls != "TIS_GORSE_EC_UTIL"))
+        if (cls.rfind("TIS_HULM_", 0) == 0 || cls.rfind("TIS_WOLMERKV_", 0) == 0 || cls.rfind("TIS_GORSE_", 0) == 0)
         {
             TIS_UTIL* util = factory.create_util(element(c.element));
             ASSERT_NE(util, nullptr);
@@ -116,13 +115,6 @@ TEST(TisFactory, UtilDispatchByFamilyAndElement)
             util->dump_util(dump);
             EXPECT_NE(dump.str().find(c.cls), std::string::npos) << dump.str();
             delete util;
-        }
-        else if (c.cls != nullptr)
-        {
-            EXPECT_TRUE(capture.messages().empty());
-            EXPECT_FATAL_INTERNAL_ERROR_IN(factory.create_util(element(c.element)),
-                                           std::string("not available: ") + c.cls + "::" + c.cls, "TIS",
-                                           "tsm/tis/core/tis_family_classes.cpp");
         }
         else
         {
