@@ -6,6 +6,8 @@
 #include "cdb_atom_netlist.h"
 #include "cdb_chip_db_entry.h"
 #include "cut_atom_io.h"
+#include "cut_lcell_util.h"
+#include "bpm_boundary_port_manager.h"
 #include "dev_device.h"
 #include "dev_die_info.h"
 #include "dmgr_utility.h"
@@ -34,6 +36,24 @@ constexpr int DDIO_INPUT_REGISTER_WITH_LATCH = 75;
 constexpr auto PORT_FF_DATA_IN = static_cast<DB_INPUT_PORT_TYPE>(20);
 constexpr auto PORT_FF_DATA_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(10);
 constexpr auto PORT_IBUF_DATA_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(114);
+constexpr auto PORT_FF_CLOCK = static_cast<DB_INPUT_PORT_TYPE>(7);
+constexpr auto PORT_CLKBUF_ENABLE = static_cast<DB_INPUT_PORT_TYPE>(8);
+constexpr auto PORT_CLKBUF_CLOCK = static_cast<DB_INPUT_PORT_TYPE>(71);
+constexpr auto PORT_CLKBUF_CONTROL = static_cast<DB_INPUT_PORT_TYPE>(274);
+constexpr int PORT_LUT_DATA_A = 12;
+constexpr int PORT_LUT_DATA_D = 15;
+constexpr int SELECT_DELAY_CHAIN = 8;
+
+bool is_ddio_register_cell(const FSAC_DDIO_CELL* cell)
+{
+    return FSAC_DDIO_CELL::is_fsac_ddio_lcell_ff(cell->get_atom_type()) || cell->get_atom_type() == FSAC_DDIO_ATOM_FF;
+}
+
+// Unconnected, or tied to the level that leaves the buffer running.
+bool is_open_or_tied(const CDB_ATOM_ITERM* iterm, bool vcc)
+{
+    return iterm == nullptr || !iterm->is_connected() || (vcc ? iterm->is_vcc() : iterm->is_gnd());
+}
 
 // The user's value of an assignment on the atom's instance: false when the instance carries
 // none; `value` is -1 when the text is no integer.
@@ -348,4 +368,197 @@ bool FHULM_DDIO_PLACEMENT_OP_FHULM::try_place_cell_group_in_bin_group(FSAC_DDIO_
         }
     }
     return false;
+}
+
+bool FHULM_DDIO_PLACEMENT_OP_FHULM::finish_ddio_placement()
+{
+    update_ddio_clock_sources();
+    if (m_report)
+        return report_ddio_placement();
+    return true;
+}
+
+void FHULM_DDIO_PLACEMENT_OP_FHULM::update_ddio_clock_sources()
+{
+    int num_updated = 0;
+    int num_groups = 0;
+    for (const auto& owned_group : get_cell_groups()) {
+        const FSAC_DDIO_CELL_GROUP* cell_group = owned_group.get();
+        FHULM_ASSERT(cell_group != 0);
+        ++num_groups;
+        if (cell_group->get_group_type() != FSAC_DDIO_GROUP_OUTPUT)
+            continue;
+        const CDB_ATOM_NODE* atom_ff = nullptr;
+        for (const auto& cell : cell_group->get_cells())
+            if (is_ddio_register_cell(cell.get()))
+                atom_ff = m_design->get_cdb_atom_node(cell->get_atom_id());
+        FHULM_ASSERT(atom_ff != 0);
+        const CDB_ATOM_ITERM* first_clock_iterm = atom_ff->get_input_term_by_type(PORT_FF_CLOCK);
+        FHULM_ASSERT(::cdb_is_connected(first_clock_iterm));
+        if (first_clock_iterm->is_vcc_or_gnd())
+            continue;
+        CDB_ATOM_OTERM* clock_source = first_clock_iterm->get_source();
+        const CDB_ATOM_NODE* clock_node = clock_source->get_my_node();
+        if (!clock_node->is_clkbuf() || !is_open_or_tied(clock_node->get_input_term_by_type(PORT_CLKBUF_ENABLE), true) ||
+            !is_open_or_tied(clock_node->get_input_term_by_type(PORT_CLKBUF_CONTROL), false))
+            continue;
+        const CDB_ATOM_ITERM* second_clock_iterm = clock_node->get_input_term_by_type(PORT_CLKBUF_CLOCK);
+        FHULM_ASSERT(::cdb_is_connected(second_clock_iterm));
+        if (second_clock_iterm->is_vcc_or_gnd())
+            continue;
+        const CDB_ATOM_OTERM* buffer_source = second_clock_iterm->get_source();
+
+        CDB_ATOM_ITERM* comb_select_iterm = nullptr;
+        const CDB_ATOM_OTERM* select_source = nullptr;
+        const CDB_ATOM_NODE* wire_lut = nullptr;
+        find_comb_select_source(cell_group, &comb_select_iterm, &select_source, &wire_lut);
+        if (select_source != buffer_source || wire_lut != nullptr)
+            continue;
+        comb_select_iterm->disconnect();
+        comb_select_iterm->set_connected_to_delay_chain(SELECT_DELAY_CHAIN, false);
+        clock_source->insert_fanout(comb_select_iterm);
+        if (BPM_BOUNDARY_PORT_MANAGER* ports = m_env->get_boundary_port_manager(); ports != nullptr)
+            ports->notify_source_changed(comb_select_iterm, buffer_source, clock_source);
+        ++num_updated;
+    }
+    fhulm_debug_print("FHULM_DDIO: %d of %d DDIO cell groups required a clock source update", num_updated, num_groups);
+}
+
+void FHULM_DDIO_PLACEMENT_OP_FHULM::find_comb_select_source(const FSAC_DDIO_CELL_GROUP* cell_group,
+                                                            CDB_ATOM_ITERM** comb_select_iterm,
+                                                            const CDB_ATOM_OTERM** select_source,
+                                                            const CDB_ATOM_NODE** wire_lut) const
+{
+    const CDB_ATOM_NODE* atom_comb = nullptr;
+    const CDB_ATOM_NODE* ff1 = nullptr;
+    const CDB_ATOM_NODE* ff2 = nullptr;
+    for (const auto& cell : cell_group->get_cells()) {
+        const CDB_ATOM_NODE* atom = m_design->get_cdb_atom_node(cell->get_atom_id());
+        if (cell->get_atom_type() == FSAC_DDIO_ATOM_MUX_LUT) {
+            if (atom_comb != 0)
+                FHULM_INTERNAL_ERROR("Unexpected DDIO cell group structure");
+            atom_comb = atom;
+        } else if (is_ddio_register_cell(cell.get())) {
+            if (ff2 != 0)
+                FHULM_INTERNAL_ERROR("Unexpected DDIO cell group structure");
+            (ff1 == 0 ? ff1 : ff2) = atom;
+        }
+    }
+    FHULM_ASSERT(atom_comb != 0);
+    FHULM_ASSERT((ff1 != 0) && (ff2 != 0));
+
+    bool found_select_iterm = false;
+    *comb_select_iterm = 0;
+    for (int port = PORT_LUT_DATA_A; port <= PORT_LUT_DATA_D; ++port) {
+        CDB_ATOM_ITERM* iterm = atom_comb->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(port));
+        if (iterm == nullptr || !iterm->is_connected() || iterm->is_vcc_or_gnd())
+            continue;
+        const CDB_ATOM_NODE* driver = iterm->get_source()->get_my_node();
+        if (driver == ff1 || driver == ff2)
+            continue;
+        FHULM_ASSERT(!found_select_iterm && (*comb_select_iterm == 0));
+        found_select_iterm = true;
+        *comb_select_iterm = iterm;
+    }
+    FHULM_ASSERT(found_select_iterm);
+
+    *select_source = (*comb_select_iterm)->get_source();
+    *wire_lut = nullptr;
+    const CDB_ATOM_NODE* driver = (*select_source)->get_my_node();
+    if (!CUT_LCELL_UTIL::atom_is_wire_lut(driver))
+        return;
+    *wire_lut = driver;
+    bool found_wire_lut_data_iterm = false;
+    for (int port = PORT_LUT_DATA_A; port <= PORT_LUT_DATA_D; ++port) {
+        const CDB_ATOM_ITERM* iterm = driver->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(port));
+        if (iterm == nullptr || !iterm->is_connected())
+            continue;
+        FHULM_ASSERT(!found_wire_lut_data_iterm);
+        found_wire_lut_data_iterm = true;
+        *select_source = iterm->get_source();
+    }
+}
+
+FHULM_DDIO_PLAIN_CLOCK_SIGNAL FHULM_DDIO_PLACEMENT_OP_FHULM::get_plain_clock_signal(
+    const FSAC_DDIO_CELL_GROUP* cell_group) const
+{
+    const CDB_ATOM_OTERM* shared_source = nullptr;
+    bool shared_inversion = false;
+    bool first = true;
+    bool plain = true;
+    for (const auto& cell : cell_group->get_cells()) {
+        if (!is_ddio_register_cell(cell.get()))
+            continue;
+        const CDB_ATOM_NODE* atom_ff = m_design->get_cdb_atom_node(cell->get_atom_id());
+        FHULM_ASSERT(atom_ff != 0);
+        const CDB_ATOM_ITERM* ff_clock_iterm = atom_ff->get_input_term_by_type(PORT_FF_CLOCK);
+        FHULM_ASSERT(::cdb_is_connected(ff_clock_iterm) && !ff_clock_iterm->is_vcc_or_gnd());
+        const CDB_ATOM_OTERM* ff_clock_source = ff_clock_iterm->get_source();
+        FHULM_ASSERT(::cdb_is_connected(ff_clock_source));
+        if (first) {
+            shared_source = ff_clock_source;
+            shared_inversion = ff_clock_iterm->is_inverted();
+            first = false;
+        } else if (ff_clock_source != shared_source || ff_clock_iterm->is_inverted() != shared_inversion) {
+            plain = false;
+        }
+    }
+    CDB_ATOM_ITERM* comb_select_iterm = nullptr;
+    const CDB_ATOM_OTERM* select_source = nullptr;
+    const CDB_ATOM_NODE* wire_lut = nullptr;
+    find_comb_select_source(cell_group, &comb_select_iterm, &select_source, &wire_lut);
+    FHULM_DDIO_PLAIN_CLOCK_SIGNAL signal;
+    if (plain && shared_source != nullptr && select_source == shared_source) {
+        signal.clock_oterm = shared_source;
+        signal.is_inverted = shared_inversion;
+    }
+    return signal;
+}
+
+bool FHULM_DDIO_PLACEMENT_OP_FHULM::does_ddio_cell_group_exist_in_ddio_cell_group_plain_clock_signal_pair(
+    const CELL_GROUP_CLOCK_PAIR& pair, const FSAC_DDIO_CELL_GROUP* cell_group)
+{
+    for (const FSAC_DDIO_CELL_GROUP* filed : pair.first)
+        if (filed == cell_group)
+            return true;
+    return false;
+}
+
+bool FHULM_DDIO_PLACEMENT_OP_FHULM::report_ddio_placement()
+{
+    FITCC_MSGR msgr(m_env);
+    for (const auto& owned_group : get_cell_groups()) {
+        const FSAC_DDIO_CELL_GROUP* cell_group = owned_group.get();
+        if (cell_group->get_group_type() != FSAC_DDIO_GROUP_OUTPUT)
+            continue;
+        const FSAC_DDIO_BIN_GROUP* bin_group = cell_group->get_locked_bin_group();
+        if (bin_group == nullptr) {
+            fhulm_debug_print("DDIO placer did not place (or does not care about placement of) DDIO cell group %d",
+                              cell_group->get_id());
+            continue;
+        }
+        fhulm_debug_print("DDIO placer locked (or cares about placement of) DDIO cell group %d to DDIO bin group %d",
+                          cell_group->get_id(), bin_group->get_lab_gid());
+        const FHULM_DDIO_PLAIN_CLOCK_SIGNAL signal = get_plain_clock_signal(cell_group);
+        const FHULM_DDIO_PLAIN_CLOCK_SIGNAL* clock_signal = &signal;
+        FHULM_ASSERT(clock_signal->clock_oterm != 0);
+
+        std::vector<CELL_GROUP_CLOCK_PAIR>& pairs = m_bin_group_clock_map[static_cast<unsigned>(bin_group->get_lab_gid())];
+        CELL_GROUP_CLOCK_PAIR* filing = nullptr;
+        for (CELL_GROUP_CLOCK_PAIR& pair : pairs)
+            if (pair.second == signal)
+                filing = &pair;
+        if (filing == nullptr) {
+            pairs.emplace_back(std::vector<const FSAC_DDIO_CELL_GROUP*>{}, signal);
+            filing = &pairs.back();
+        }
+        const FHULM_DDIO_PLAIN_CLOCK_SIGNAL& old_clock_signal = filing->second;
+        FHULM_ASSERT(old_clock_signal.clock_oterm != 0);
+        if (does_ddio_cell_group_exist_in_ddio_cell_group_plain_clock_signal_pair(*filing, cell_group))
+            FHULM_INTERNAL_ERROR(
+                "!does_ddio_cell_group_exist_in_ddio_cell_group_plain_clock_signal_pair(pair, cell_group)");
+        filing->first.push_back(cell_group);
+    }
+    m_bin_group_clock_map.clear();
+    return true;
 }

@@ -10,11 +10,28 @@
 
 #include "fsac_ddio.h"
 
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+class CDB_ATOM_ITERM;
 class CDB_ATOM_NODE;
+class CDB_ATOM_OTERM;
 class FITCC_ENV;
 class FITCC_PLACEMENT_DIRECTOR;
+
+// The clock of the registers of one output cell group: their shared clock source and whether
+// their clock inputs are inverted; (null, false) when they do not share one.
+struct FHULM_DDIO_PLAIN_CLOCK_SIGNAL
+{
+    const CDB_ATOM_OTERM* clock_oterm = nullptr;
+    bool is_inverted = false;
+
+    bool operator==(const FHULM_DDIO_PLAIN_CLOCK_SIGNAL& other) const
+    {
+        return clock_oterm == other.clock_oterm && is_inverted == other.is_inverted;
+    }
+};
 
 class FHULM_DDIO_PLACEMENT_OP_FHULM : public FSAC_DDIO_PLACEMENT_OP_BASE
 {
@@ -35,7 +52,24 @@ public:
     bool try_place_cell_group_in_bin_group(FSAC_DDIO_BIN_GROUP* bin_group, FSAC_DDIO_CELL_GROUP* cell_group,
                                            MSG_I* msg) override;
 
+    // After placement: the output groups' multiplexer selects that the clock buffer's input
+    // drives are driven by the buffer instead; then the debug report when the base asks for it.
+    bool finish_ddio_placement();
+
 private:
+    using CELL_GROUP_CLOCK_PAIR = std::pair<std::vector<const FSAC_DDIO_CELL_GROUP*>, FHULM_DDIO_PLAIN_CLOCK_SIGNAL>;
+
+    void update_ddio_clock_sources();
+    // The multiplexer LUT's select input (the one data input that is driven, not constant and
+    // not fed by the group's registers), its source and, when a wire LUT lies between, the wire
+    // LUT (the source is then that of the wire LUT's input).
+    void find_comb_select_source(const FSAC_DDIO_CELL_GROUP* cell_group, CDB_ATOM_ITERM** comb_select_iterm,
+                                 const CDB_ATOM_OTERM** select_source, const CDB_ATOM_NODE** wire_lut) const;
+    FHULM_DDIO_PLAIN_CLOCK_SIGNAL get_plain_clock_signal(const FSAC_DDIO_CELL_GROUP* cell_group) const;
+    bool report_ddio_placement();
+    static bool does_ddio_cell_group_exist_in_ddio_cell_group_plain_clock_signal_pair(
+        const CELL_GROUP_CLOCK_PAIR& pair, const FSAC_DDIO_CELL_GROUP* cell_group);
+
     int get_lab_gid(int x, int y) const;
     void add_io_bins_of_neighbour(FSAC_DDIO_BIN_GROUP* group, int x, int y);
     void warn_obsolete_ddio_flags(int max_atom_id) const;
@@ -43,4 +77,7 @@ private:
     bool collect_ddio_input_registers(const CDB_ATOM_NODE* buffer, std::vector<CDB_ATOM_NODE*>& atoms) const;
 
     FITCC_PLACEMENT_DIRECTOR* m_placement_director;
+    // Output groups by the LAB id of their bin group, one list per plain clock signal; filled
+    // and emptied by the debug report.
+    std::unordered_map<unsigned, std::vector<CELL_GROUP_CLOCK_PAIR>> m_bin_group_clock_map;
 };

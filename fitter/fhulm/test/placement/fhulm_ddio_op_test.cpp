@@ -29,6 +29,13 @@ constexpr auto DDIO_TEST_FF_D = static_cast<DB_INPUT_PORT_TYPE>(20);
 constexpr auto DDIO_TEST_FF_Q = static_cast<DB_OUTPUT_PORT_TYPE>(10);
 constexpr unsigned DDIO_TEST_SOURCE = 0x20000000;
 
+// The op with the base's debug report switched on.
+class DdioReportingOp : public FHULM_DDIO_PLACEMENT_OP_FHULM
+{
+public:
+    explicit DdioReportingOp(FITCC_ENV* env) : FHULM_DDIO_PLACEMENT_OP_FHULM(env) { m_report = true; }
+};
+
 // A fit whose device grid is built by the test (`grid`, then install); the current device
 // carries a die with a LAB description.
 class DdioOpFixture
@@ -93,7 +100,7 @@ public:
         return reg;
     }
 
-    FHULM_DDIO_PLACEMENT_OP_FHULM& install(bool checker = false)
+    FHULM_DDIO_PLACEMENT_OP_FHULM& install(bool checker = false, bool report = false)
     {
         m_env.set_family(static_cast<DEV_FAMILY_ENUM>(14));
         m_env.set_netlist(netlist.get_netlist());
@@ -104,7 +111,10 @@ public:
         FITCC_PLACEMENT_DIRECTOR::create_director(env);
         msg_test_start_capture();
         msg_test_set_debug_level(2);
-        op = std::make_unique<FHULM_DDIO_PLACEMENT_OP_FHULM>(env);
+        if (report)
+            op = std::make_unique<DdioReportingOp>(env);
+        else
+            op = std::make_unique<FHULM_DDIO_PLACEMENT_OP_FHULM>(env);
         return *op;
     }
 
@@ -392,6 +402,135 @@ TEST(FhulmDdioOpTest, GroupWithoutRoomOrCheckerIsHandled)
         ASSERT_TRUE(fit.try_place());
         EXPECT_EQ(fit.placed_cells(), 4);
         EXPECT_EQ(fmain_test_call_count("FSAC_CLOCK_REGION_CHECKER", "may_add_atom_location_constraint"), 0);
+    }
+}
+
+constexpr auto DDIO_TEST_CLOCK = static_cast<DB_INPUT_PORT_TYPE>(7);
+constexpr auto DDIO_TEST_CLKBUF_ENABLE = static_cast<DB_INPUT_PORT_TYPE>(8);
+constexpr auto DDIO_TEST_CLKBUF_IN = static_cast<DB_INPUT_PORT_TYPE>(71);
+constexpr auto DDIO_TEST_CLKBUF_CONTROL = static_cast<DB_INPUT_PORT_TYPE>(274);
+constexpr auto DDIO_TEST_CLKBUF_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(0);
+constexpr auto DDIO_TEST_LUT_SUM = static_cast<DB_OUTPUT_PORT_TYPE>(CDB_ATOM_HULM_LCELL_COMB::SUM_OUTPUT_PORT);
+constexpr auto DDIO_TEST_LUT_A = static_cast<DB_INPUT_PORT_TYPE>(12);
+constexpr auto DDIO_TEST_LUT_C = static_cast<DB_INPUT_PORT_TYPE>(14);
+
+// An output group: registers "hi" and "lo" clocked through a clock buffer fed by the clock
+// pin's buffer, and a multiplexer LUT reading both registers (A, B) and, as its select (C), the
+// clock pin's buffer as well.
+class DdioClockFixture : public DdioOpFixture
+{
+public:
+    DdioClockFixture()
+    {
+        grid().add_location(4, 4, 0, DDIO_TEST_PAD);
+        clock_pin = add_input_pin("top|clk");
+        clkbuf = netlist.add_atom(CDB_ATOM_HULM_CLKBUF_ENUM, "top|clk~buf");
+        CDB_TEST_NETLIST_BUILDER::connect(clock_pin, DDIO_TEST_IBUF_OUT, clkbuf, DDIO_TEST_CLKBUF_IN);
+        CDB_TEST_NETLIST_BUILDER::add_oterm(clkbuf, DDIO_TEST_CLKBUF_OUT);
+        mux = netlist.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "top|mux");
+        CDB_TEST_NETLIST_BUILDER::add_oterm(mux, DDIO_TEST_LUT_SUM);
+        for (const char* name : {"top|hi", "top|lo"}) {
+            CDB_ATOM_NODE* reg = netlist.add_atom(CDB_ATOM_HULM_FF_ENUM, name);
+            CDB_TEST_NETLIST_BUILDER::connect(clkbuf, DDIO_TEST_CLKBUF_OUT, reg, DDIO_TEST_CLOCK);
+            CDB_TEST_NETLIST_BUILDER::connect(reg, DDIO_TEST_FF_Q, mux,
+                                              static_cast<DB_INPUT_PORT_TYPE>(DDIO_TEST_LUT_A + registers.size()));
+            registers.push_back(reg);
+        }
+        CDB_TEST_NETLIST_BUILDER::connect(clock_pin, DDIO_TEST_IBUF_OUT, mux, DDIO_TEST_LUT_C);
+    }
+
+    // Installs the fit with `groups` output groups of the registers and the LUT, locks the
+    // first to a bin group of LAB id 5 and finishes the placement.
+    bool finish(int groups = 1, bool report = false)
+    {
+        FHULM_DDIO_PLACEMENT_OP_FHULM& placer = install(false, report);
+        for (int i = 0; i < groups; ++i)
+            placer.construct_cell_group_for_ddio_atoms({registers[0]->get_id(), registers[1]->get_id(), mux->get_id()},
+                                                       FSAC_DDIO_IO_OUTPUT, FSAC_DDIO_GROUP_OUTPUT);
+        FSAC_DDIO_BIN_GROUP* bin_group = placer.create_ddio_bin_group();
+        bin_group->set_lab_gid(5);
+        placer.get_cell_groups().front()->lock_to_bin_group(bin_group);
+        return placer.finish_ddio_placement();
+    }
+
+    const CDB_ATOM_NODE* select_driver() const
+    {
+        return mux->get_input_term_by_type(DDIO_TEST_LUT_C)->get_source()->get_my_node();
+    }
+
+    CDB_ATOM_NODE* clock_pin = nullptr;
+    CDB_ATOM_NODE* clkbuf = nullptr;
+    CDB_ATOM_NODE* mux = nullptr;
+    std::vector<CDB_ATOM_NODE*> registers;
+};
+
+TEST(FhulmDdioOpTest, MultiplexerSelectMovesToTheClockBufferOnlyWhenItRunsFreely)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change)(DdioClockFixture&);
+        bool updated;
+    };
+    const std::vector<Case> cases = {
+        {"plain", [](DdioClockFixture&) {}, true},
+        {"enable tied high",
+         [](DdioClockFixture& fit) {
+             CDB_TEST_NETLIST_BUILDER::tie(CDB_TEST_NETLIST_BUILDER::add_iterm(fit.clkbuf, DDIO_TEST_CLKBUF_ENABLE), true);
+         },
+         true},
+        {"enable driven",
+         [](DdioClockFixture& fit) {
+             CDB_TEST_NETLIST_BUILDER::connect(fit.add_input_pin("top|ena"), DDIO_TEST_IBUF_OUT, fit.clkbuf,
+                                               DDIO_TEST_CLKBUF_ENABLE);
+         },
+         false},
+        {"control tied high",
+         [](DdioClockFixture& fit) {
+             CDB_TEST_NETLIST_BUILDER::tie(CDB_TEST_NETLIST_BUILDER::add_iterm(fit.clkbuf, DDIO_TEST_CLKBUF_CONTROL), true);
+         },
+         false},
+        {"register clock constant",
+         [](DdioClockFixture& fit) { fit.registers[1]->get_input_term_by_type(DDIO_TEST_CLOCK)->set_gnd(); }, false},
+        {"select through a wire LUT",
+         [](DdioClockFixture& fit) {
+             CDB_ATOM_NODE* wire = fit.netlist.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "top|wire");
+             wire->cast_to_hulm_lcell_comb()->set_lutmask(CDB_LUTMASK(0xAAAA));
+             CDB_TEST_NETLIST_BUILDER::connect(fit.clock_pin, DDIO_TEST_IBUF_OUT, wire, DDIO_TEST_LUT_A);
+             fit.mux->get_input_term_by_type(DDIO_TEST_LUT_C)->disconnect();
+             CDB_TEST_NETLIST_BUILDER::connect(CDB_TEST_NETLIST_BUILDER::add_oterm(wire, DDIO_TEST_LUT_SUM),
+                                               fit.mux->get_input_term_by_type(DDIO_TEST_LUT_C));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DdioClockFixture fit;
+        c.change(fit);
+        const CDB_ATOM_NODE* before = fit.select_driver();
+        EXPECT_TRUE(fit.finish());
+        EXPECT_EQ(fit.select_driver(), c.updated ? fit.clkbuf : before);
+        EXPECT_TRUE(DdioOpFixture::traced(std::string("FHULM_DDIO: ") + (c.updated ? "1" : "0") +
+                                          " of 1 DDIO cell groups required a clock source update"));
+    }
+}
+
+TEST(FhulmDdioOpTest, ReportFilesLockedOutputGroupsByTheirClock)
+{
+    {
+        DdioClockFixture fit;
+        EXPECT_TRUE(fit.finish(2, true));
+        EXPECT_TRUE(DdioOpFixture::traced("FHULM_DDIO: 1 of 2 DDIO cell groups required a clock source update"));
+        EXPECT_TRUE(DdioOpFixture::traced(
+            "DDIO placer locked (or cares about placement of) DDIO cell group 0 to DDIO bin group 5"));
+        EXPECT_TRUE(DdioOpFixture::traced(
+            "DDIO placer did not place (or does not care about placement of) DDIO cell group 1"));
+    }
+    {
+        // Registers clocked on opposite edges have no plain clock.
+        DdioClockFixture fit;
+        fit.registers[1]->get_input_term_by_type(DDIO_TEST_CLOCK)->set_inverted(true);
+        EXPECT_FATAL_INTERNAL_ERROR(fit.finish(1, true), "clock_signal->clock_oterm != 0", "FHULM");
     }
 }
 
