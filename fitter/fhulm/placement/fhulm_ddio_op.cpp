@@ -129,7 +129,8 @@ bool FHULM_DDIO_PLACEMENT_OP_FHULM::build_ddio_bin_groups()
                     group->insert_ddio_lcell_bin(bin);
                     m_ddio_bin_vec.push_back(bin);
                     insert_ddio_bin_into_hash(bin, gid);
-                    fhulm_debug_print("FHULM_DDIO: Created bin of type %s at GID %d", dstr_get_debug_string(loc_type), gid);
+                    fhulm_debug_print("FHULM_DDIO: Created bin of type %s at GID %d", dstr_get_debug_string(loc_type),
+                                      gid);
                 }
             }
             add_io_bins_of_neighbour(group, x - 1, y);
@@ -304,7 +305,8 @@ bool FHULM_DDIO_PLACEMENT_OP_FHULM::try_place_cell_group_in_bin_group(FSAC_DDIO_
             continue;
         const FSAC_DDIO_ATOM_TYPE type = cell->get_atom_type();
         const DEV_ELEMENT_ENUM bin_type = FSAC_DDIO_BIN::atom_type_to_bin_type(type);
-        fhulm_debug_print("Trying to Place Unplaced Cell %d of type %d", cell->get_atom_id(), static_cast<int>(bin_type));
+        fhulm_debug_print("Trying to Place Unplaced Cell %d of type %d", cell->get_atom_id(),
+                          static_cast<int>(bin_type));
         const CDB_ATOM_NODE* atom = m_design->get_cdb_atom_node(cell->get_atom_id());
         FHULM_ASSERT(atom != 0);
 
@@ -399,7 +401,9 @@ void FHULM_DDIO_PLACEMENT_OP_FHULM::update_ddio_clock_sources()
             continue;
         CDB_ATOM_OTERM* clock_source = first_clock_iterm->get_source();
         const CDB_ATOM_NODE* clock_node = clock_source->get_my_node();
-        if (!clock_node->is_clkbuf() || !is_open_or_tied(clock_node->get_input_term_by_type(PORT_CLKBUF_ENABLE), true) ||
+        if (!clock_node->is_clkbuf())
+            continue;
+        if (!is_open_or_tied(clock_node->get_input_term_by_type(PORT_CLKBUF_ENABLE), true) ||
             !is_open_or_tied(clock_node->get_input_term_by_type(PORT_CLKBUF_CONTROL), false))
             continue;
         const CDB_ATOM_ITERM* second_clock_iterm = clock_node->get_input_term_by_type(PORT_CLKBUF_CLOCK);
@@ -543,7 +547,8 @@ bool FHULM_DDIO_PLACEMENT_OP_FHULM::report_ddio_placement()
         const FHULM_DDIO_PLAIN_CLOCK_SIGNAL* clock_signal = &signal;
         FHULM_ASSERT(clock_signal->clock_oterm != 0);
 
-        std::vector<CELL_GROUP_CLOCK_PAIR>& pairs = m_bin_group_clock_map[static_cast<unsigned>(bin_group->get_lab_gid())];
+        const unsigned lab_gid = static_cast<unsigned>(bin_group->get_lab_gid());
+        std::vector<CELL_GROUP_CLOCK_PAIR>& pairs = m_bin_group_clock_map[lab_gid];
         CELL_GROUP_CLOCK_PAIR* filing = nullptr;
         for (CELL_GROUP_CLOCK_PAIR& pair : pairs)
             if (pair.second == signal)

@@ -147,7 +147,8 @@ void FITCC_FSDA_UTILITY::add_ddio_cell_group(const std::vector<CDB_ATOM_NODE*>& 
     std::string ids;
     for (const CDB_ATOM_NODE* atom : atoms)
         ids += (ids.empty() ? "" : " ") + std::to_string(atom == nullptr ? -1 : atom->get_id());
-    FMAIN_CALL_RECORDER::record_void("FITCC_FSDA_UTILITY", "add_ddio_cell_group", ids + ", " + FMAIN_CALL_RECORDER::arg(input));
+    FMAIN_CALL_RECORDER::record_void("FITCC_FSDA_UTILITY", "add_ddio_cell_group",
+                                     ids + ", " + FMAIN_CALL_RECORDER::arg(input));
 }
 
 FITCC_STRICT_PRESERVATION_UTILITY* FITCC_STRICT_PRESERVATION_UTILITY::get_instance()

@@ -49,7 +49,8 @@ public:
         DEV_TEST_DEVICE_BUILDER device;
         device.create_basic_info(static_cast<DEV_FAMILY_ENUM>(14), static_cast<DEV_DEVICE_ENUM>(701), 1);
         device.create_die_info();
-        device.set_element_desc_int(static_cast<DEV_ELEMENT_ENUM>(227), static_cast<DEV_ELEMENT_DESC_INT_DATA_ENUM>(0), 1);
+        device.set_element_desc_int(static_cast<DEV_ELEMENT_ENUM>(227), static_cast<DEV_ELEMENT_DESC_INT_DATA_ENUM>(0),
+                                    1);
         dmgr_test_set_current_device(device.build());
         m_atom_io.reset(CUT_ATOM_IO::create_util(static_cast<DEV_FAMILY_ENUM>(14)));
     }
@@ -163,7 +164,8 @@ TEST(FhulmDdioOpTest, BinGroupsCoverTheTwoRingsInsideTheIoRing)
 {
     // (nx, ny) -> bin groups: the positions 1 .. max - 1 within two of an inner edge; all of
     // them once a side has at most five inner positions.
-    const std::vector<std::tuple<int, int, int>> cases = {{9, 9, 49 - 9}, {6, 6, 16}, {9, 6, 7 * 4}, {10, 9, 56 - 4 * 3}};
+    const std::vector<std::tuple<int, int, int>> cases = {
+        {9, 9, 49 - 9}, {6, 6, 16}, {9, 6, 7 * 4}, {10, 9, 56 - 4 * 3}};
     for (const auto& [nx, ny, groups] : cases) {
         DdioOpFixture fit;
         fit.grid().add_location(nx - 1, ny - 1, 0, DDIO_TEST_PAD);
@@ -476,7 +478,8 @@ TEST(FhulmDdioOpTest, MultiplexerSelectMovesToTheClockBufferOnlyWhenItRunsFreely
         {"plain", [](DdioClockFixture&) {}, true},
         {"enable tied high",
          [](DdioClockFixture& fit) {
-             CDB_TEST_NETLIST_BUILDER::tie(CDB_TEST_NETLIST_BUILDER::add_iterm(fit.clkbuf, DDIO_TEST_CLKBUF_ENABLE), true);
+             CDB_ATOM_ITERM* enable = CDB_TEST_NETLIST_BUILDER::add_iterm(fit.clkbuf, DDIO_TEST_CLKBUF_ENABLE);
+             CDB_TEST_NETLIST_BUILDER::tie(enable, true);
          },
          true},
         {"enable driven",
@@ -487,7 +490,8 @@ TEST(FhulmDdioOpTest, MultiplexerSelectMovesToTheClockBufferOnlyWhenItRunsFreely
          false},
         {"control tied high",
          [](DdioClockFixture& fit) {
-             CDB_TEST_NETLIST_BUILDER::tie(CDB_TEST_NETLIST_BUILDER::add_iterm(fit.clkbuf, DDIO_TEST_CLKBUF_CONTROL), true);
+             CDB_ATOM_ITERM* control = CDB_TEST_NETLIST_BUILDER::add_iterm(fit.clkbuf, DDIO_TEST_CLKBUF_CONTROL);
+             CDB_TEST_NETLIST_BUILDER::tie(control, true);
          },
          false},
         {"register clock constant",
