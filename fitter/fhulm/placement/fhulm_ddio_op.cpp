@@ -67,7 +67,7 @@ bool ddio_read_assignment(const CDB_ATOM_NODE* atom, int assignment, int& value)
     return true;
 }
 
-bool is_ddio_register_fed_by(const CDB_ATOM_ITERM* fanout)
+bool is_register_data_input(const CDB_ATOM_ITERM* fanout)
 {
     return fanout != nullptr && fanout->get_port_type() == PORT_FF_DATA_IN && fanout->get_my_node()->is_ff();
 }
@@ -144,8 +144,6 @@ bool FHULM_DDIO_PLACEMENT_OP_FHULM::build_ddio_bin_groups()
 
     m_num_ddio_bins = static_cast<int>(m_ddio_bin_vec.size());
     m_num_ddio_bin_groups = static_cast<int>(m_ddio_bin_group_vec.size());
-    FHULM_ASSERT(m_num_ddio_bins == static_cast<int>(this->m_ddio_bin_vec.size()));
-    FHULM_ASSERT(m_num_ddio_bin_groups == static_cast<int>(this->m_ddio_bin_group_vec.size()));
     fhulm_debug_print("FHULM_DDIO: DDIO Placement Op created %d Bin groups and %d Bins", m_num_ddio_bin_groups,
                       m_num_ddio_bins);
     return true;
@@ -217,7 +215,7 @@ bool FHULM_DDIO_PLACEMENT_OP_FHULM::collect_ddio_input_registers(const CDB_ATOM_
     if (data_out == nullptr || !data_out->is_connected())
         return false;
     for (const CDB_ATOM_ITERM* fanout : data_out->get_fanouts()) {
-        if (!is_ddio_register_fed_by(fanout))
+        if (!is_register_data_input(fanout))
             continue;
         CDB_ATOM_NODE* reg = fanout->get_my_node();
         int value = 0;
@@ -233,7 +231,7 @@ bool FHULM_DDIO_PLACEMENT_OP_FHULM::collect_ddio_input_registers(const CDB_ATOM_
         if (reg_out == nullptr)
             continue;
         for (const CDB_ATOM_ITERM* latch_in : reg_out->get_fanouts())
-            if (is_ddio_register_fed_by(latch_in))
+            if (is_register_data_input(latch_in))
                 atoms.push_back(latch_in->get_my_node());
     }
     return marked;
