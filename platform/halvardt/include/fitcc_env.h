@@ -253,6 +253,11 @@ public:
     static FITCC_FSDA_UTILITY* get_instance(bool create);
     bool check_all_assignments(bool report);
     bool is_fsda_atom(int atom_id) const;
+    // Whether the utility follows the DDIO placement (recorded, default false), and the atoms
+    // of one DDIO cell group handed to it with the director that places them (recorded with
+    // the atom ids).
+    bool is_ddio_tracking_enabled() const;
+    void add_ddio_cell_group(const std::vector<CDB_ATOM_NODE*>& atoms, bool input, FITCC_PLACEMENT_DIRECTOR* director);
 };
 
 class HALVARDT_EXPORT FITCC_STRICT_PRESERVATION_UTILITY

@@ -136,6 +136,21 @@ bool FITCC_FSDA_UTILITY::is_fsda_atom(int atom_id) const
     return FMAIN_CALL_RECORDER::record("FITCC_FSDA_UTILITY", "is_fsda_atom", FMAIN_CALL_RECORDER::arg(atom_id), 0) != 0;
 }
 
+bool FITCC_FSDA_UTILITY::is_ddio_tracking_enabled() const
+{
+    return FMAIN_CALL_RECORDER::record("FITCC_FSDA_UTILITY", "is_ddio_tracking_enabled", "", 0) != 0;
+}
+
+void FITCC_FSDA_UTILITY::add_ddio_cell_group(const std::vector<CDB_ATOM_NODE*>& atoms, bool input,
+                                             FITCC_PLACEMENT_DIRECTOR*)
+{
+    std::string ids;
+    for (const CDB_ATOM_NODE* atom : atoms)
+        ids += (ids.empty() ? "" : " ") + std::to_string(atom == nullptr ? -1 : atom->get_id());
+    FMAIN_CALL_RECORDER::record_void("FITCC_FSDA_UTILITY", "add_ddio_cell_group",
+                                     ids + ", " + FMAIN_CALL_RECORDER::arg(input));
+}
+
 FITCC_STRICT_PRESERVATION_UTILITY* FITCC_STRICT_PRESERVATION_UTILITY::get_instance()
 {
     static FITCC_STRICT_PRESERVATION_UTILITY instance;
