@@ -51,6 +51,36 @@ constexpr FLASH_REGION FLASH_REGIONS[] = {
     {688, 10, 11, 25, 10, 1, 9},  {701, 10, 8, 16, 7, 1, 10},   {705, 25, 18, 29, 17, 1, 25},
     {711, 25, 21, 35, 21, 1, 25}, {717, 44, 39, 53, 39, 1, 43},
 };
+
+// Brings the conditional sub-nodes of the logic cell's kinds in `source` back to those of `root`,
+// kind by kind and pair by pair. The node of each transition pair is found once in both trees
+// and serves the three kinds (a visit resyncs after every logic cell).
+void resync_lcell_comb_kinds(DTM_NODE* root, DTM_NODE* source)
+{
+    constexpr int PAIRS = DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE;
+    DTM_NODE* root_pairs[PAIRS];
+    DTM_NODE* source_pairs[PAIRS];
+    for (int k = 0; k < PAIRS; ++k)
+    {
+        const DTM_NODE_ENUM in = DTM_NODE::m_input_condition[k];
+        const DTM_NODE_ENUM out = DTM_NODE::m_output_condition[k];
+        const bool conditioned = in != DTM_NODE_NONE || out != DTM_NODE_NONE;
+        root_pairs[k] = conditioned ? root->get_node(in, out) : root;
+        source_pairs[k] = conditioned ? source->get_node(in, out) : source;
+    }
+    for (int kind : LCELL_COMB_KINDS)
+    {
+        for (int k = 0; k < PAIRS; ++k)
+        {
+            DTM_NODE* root_node = root_pairs[k] != nullptr ? root_pairs[k]->get_node(tis_node_enum(kind)) : nullptr;
+            TIS_ASSERT(root_node != 0);
+            DTM_NODE* source_node =
+                source_pairs[k] != nullptr ? source_pairs[k]->get_node(tis_node_enum(kind)) : nullptr;
+            TIS_ASSERT(source_node != 0);
+            source_node->resync_source_with_root(root_node, source_node);
+        }
+    }
+}
 }  // namespace
 
 // --- Construction ------------------------------------------------------------------------------
@@ -572,10 +602,8 @@ void TIS_HULM_ATOM_CALCULATOR::visit_atom_hulm_lcell_comb(CDB_ATOM_HULM_LCELL_CO
         util->set_dtm_timing_node(clone);
         add_hash_util_and_timing_node(util, TIS_HULM_LCELL_COMB_UTIL_ENUM, clone, atom);
     }
-    for (int kind : LCELL_COMB_KINDS)
-        resync_source_with_root(root_node, working, tis_node_enum(kind), false);
-    for (int kind : LCELL_COMB_KINDS)
-        resync_source_with_root(root_min, working_min, tis_node_enum(kind), false);
+    resync_lcell_comb_kinds(root_node, working);
+    resync_lcell_comb_kinds(root_min, working_min);
 }
 
 // --- Register ------------------------------------------------------------------------------------

@@ -67,13 +67,14 @@ void TIS_HULM_LCELL_COMB_UTIL::serialize(PDB_SEGMENT&)
 unsigned TIS_HULM_LCELL_COMB_UTIL::generate_key() const
 {
     unsigned h = 0;
+    const DTM_NODE* const min_node = m_dtm_node != nullptr ? m_dtm_node->get_node(DTM_MT_MIN) : nullptr;
     for (const DB_INPUT_PORT_TYPE input : m_lut_input)
     {
         for (int k = 0; k < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++k)
         {
             const DTM_NODE_ENUM in = DTM_NODE::m_input_condition[k];
             const DTM_NODE_ENUM out = DTM_NODE::m_output_condition[k];
-            const unsigned dmin = static_cast<unsigned>(lut_arc(m_dtm_node, input, in, out, true));
+            const unsigned dmin = static_cast<unsigned>(lut_arc(min_node, input, in, out, false));
             const unsigned dmax = static_cast<unsigned>(lut_arc(m_dtm_node, input, in, out, false));
             h = rotl(h, 3) ^ (dmin & 31u);
             h = rotl(h, 3) ^ (dmax & 31u);
@@ -272,13 +273,23 @@ bool TIS_HULM_LCELL_COMB_UTIL::are_util_lut_input_to_combout_delays_equal(
     const TIS_HULM_LCELL_COMB_UTIL* target_util) const
 {
     TIS_ASSERT(target_util != 0);
+    // The MIN subtrees are found once for all the arcs: a missing one reads as an illegal delay
+    // for every arc, as lut_arc would read it.
+    const DTM_NODE* const mine[2] = {m_dtm_node, m_dtm_node != nullptr ? m_dtm_node->get_node(DTM_MT_MIN) : nullptr};
+    const DTM_NODE* const theirs[2] = {target_util->m_dtm_node, target_util->m_dtm_node != nullptr
+                                                                     ? target_util->m_dtm_node->get_node(DTM_MT_MIN)
+                                                                     : nullptr};
     for (int k = 0; k < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++k)
     {
+        const DTM_NODE_ENUM in = DTM_NODE::m_input_condition[k];
+        const DTM_NODE_ENUM out = DTM_NODE::m_output_condition[k];
         for (const DB_INPUT_PORT_TYPE input : m_lut_input)
         {
-            if (!is_util_lut_input_to_combout_delay_equal(target_util, input, DTM_NODE::m_input_condition[k],
-                                                          DTM_NODE::m_output_condition[k]))
-                return false;
+            for (int subtree = 0; subtree < 2; ++subtree)
+            {
+                if (lut_arc(mine[subtree], input, in, out, false) != lut_arc(theirs[subtree], input, in, out, false))
+                    return false;
+            }
         }
     }
     return true;
@@ -288,8 +299,9 @@ bool TIS_HULM_LCELL_COMB_UTIL::util_equals(const TIS_UTIL* util) const
 {
     TIS_ASSERT(util != 0);
     const auto* other = static_cast<const TIS_HULM_LCELL_COMB_UTIL*>(util);
-    return are_util_lut_input_to_combout_delays_equal(other) && m_is_reg_feedback == other->m_is_reg_feedback &&
-           m_output_chain_mode == other->m_output_chain_mode && m_is_inverting_carry == other->m_is_inverting_carry;
+    // The flags first: they are cheap, and the delays are compared only when they agree.
+    return m_is_reg_feedback == other->m_is_reg_feedback && m_output_chain_mode == other->m_output_chain_mode &&
+           m_is_inverting_carry == other->m_is_inverting_carry && are_util_lut_input_to_combout_delays_equal(other);
 }
 
 void TIS_HULM_LCELL_COMB_UTIL::dump_util(std::ostream& out)
