@@ -6,6 +6,7 @@
 #include "tis_common_util.h"
 #include "tis_hulm_util_common.h"
 #include "tis_manager_impl.h"
+#include "tis_pll_info_routing.h"
 
 namespace
 {
@@ -49,30 +50,8 @@ int TIS_GORSE_PLL_INFO::get_input_routing_delay(CDB_ATOM_NODE* atom, DB_INPUT_PO
                                                 TIS_PLL_BLOCK_TYPE_ENUM block_type)
 {
     if (estimated)
-    {
-        int value = 0;
-        if (port == 7 && block_type == 1)
-            value = m_dtm_node->get_node_delay(tis_dtm_enum(215), tis_node_enum(259), tis_node_enum(397));
-        else if (port == 7 && block_type == 2)
-        {
-            int x = 0, y = 0, sub_location = 0, nx = 0, ny = 0;
-            const bool placed = TIS_COMMON_UTIL::get_atom_location(atom, &x, &y, &sub_location, &nx, &ny);
-            if (placed && (y < ny / 4 || y > (3 * ny) / 4))
-                value = m_dtm_node->get_node_delay(tis_dtm_enum(232), tis_node_enum(259));
-            else
-                value = m_dtm_node->get_node_delay(tis_dtm_enum(215), tis_node_enum(259), tis_node_enum(396));
-        }
-        else if (port == 57)
-            value = m_dtm_node->get_node_delay(tis_dtm_enum(242), tis_node_enum(260));
-        return zero_if_illegal(value);
-    }
-    if (atom == nullptr)
-        return DTM_ILLEGAL_DELAY;
-    const int literal = port == 7 ? CUT_PLL_UTIL::get_primary_clock(atom) : 0;
-    const CDB_ATOM_ITERM* term = atom->get_input_term_by_type(port, literal);
-    if (term == nullptr)
-        return DTM_ILLEGAL_DELAY;
-    return m_manager->get_worst_iterm_delay(term);
+        return tis_pll_estimated_input_routing_delay(m_dtm_node, atom, port, block_type);
+    return tis_pll_measured_input_routing_delay(m_manager, atom, port);
 }
 
 int TIS_GORSE_PLL_INFO::get_output_routing_delay(const CDB_ATOM_ITERM* term, bool estimated)
@@ -94,16 +73,7 @@ int TIS_GORSE_PLL_INFO::get_output_routing_delay(const CDB_ATOM_ITERM* term, boo
     const CDB_ATOM_NODE* buffer = source != nullptr ? source->get_my_node() : nullptr;
     if (buffer == nullptr || buffer->get_atom_type() != CLOCK_BUFFER_ATOM_TYPE)
         return routing;
-    long long sum = routing;
-    const DTM_NODE* node = stored_node(buffer);
-    const int cell = node != nullptr ? node->get_p2p_node_delay(tis_in(71), tis_out(22)) : DTM_ILLEGAL_DELAY;
-    if (cell != DTM_ILLEGAL_DELAY)
-        sum += cell;
-    const CDB_ATOM_ITERM* buffer_input = buffer->get_input_term_by_type(tis_in(71), 0);
-    const int input = buffer_input != nullptr ? m_manager->get_worst_iterm_delay(buffer_input) : DTM_ILLEGAL_DELAY;
-    if (input != DTM_ILLEGAL_DELAY)
-        sum += input;
-    return tis_hulm_delay(sum);
+    return tis_pll_output_routing_through_clock_buffer(m_manager, routing, buffer);
 }
 
 int TIS_GORSE_PLL_INFO::get_pad_to_inreg_delay_chain_delay(CDB_ATOM_NODE* atom)
