@@ -1130,3 +1130,104 @@ TEST(FhulmQxDqPlacer, PostPlacementRoutingOfThePlacedPads)
                           "Error: PAD unassigned placed at IO location with no routing to PHYCLK",
                       }));
 }
+
+namespace
+{
+// The queued top messages, each with the names of its sub-messages.
+std::vector<std::string> qxb_queued_names(const FITCC_MSGR& msgr)
+{
+    std::vector<std::string> names;
+    const auto short_name = [](const MSG_POST* message) {
+        return message->get_name().substr(message->get_name().find("FHULM_"));
+    };
+    for (const MSG_POST* message : msgr.get_messages())
+    {
+        names.push_back(short_name(message));
+        for (const MSG_POST* sub : message->get_sub_msgs())
+            names.push_back(" " + short_name(sub));
+    }
+    return names;
+}
+}  // namespace
+
+TEST(FhulmQxDqLocations, UserPlacedDqsbPinsAgainstTheirDqsPads)
+{
+    // Only the device group of DQS pad 0 has a DQSB pad (pad 1).
+    const struct
+    {
+        int dqs_pad;
+        int dqsb_pad;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {0, 1, {}},
+        {-1, 1, {}},
+        {-1, -1, {}},
+        {0, 2, {"FHULM_DQSN_PIN_PLACED_ON_CORRECT_DQSN_PAD_ERROR", " FHULM_DQSN_PIN_PLACED_ON_CORRECT_DQSN_PAD_INFO"}},
+        {-1, 3, {"FHULM_DQSN_PIN_PLACED_ON_CORRECT_DQSN_PAD_ERROR", " FHULM_DQSN_PIN_PLACED_ON_CORRECT_DQSN_PAD_INFO"}},
+        {5, 1, {"FHULM_DQSN_PIN_PLACED_ON_CORRECT_DQSN_PAD_ERROR", " FHULM_DQSN_PIN_PLACED_ON_CORRECT_DQSN_PAD_NO_INFO"}},
+    };
+    for (const auto& c : cases)
+    {
+        QxbDeviceFit device;
+        QxbDesign design(device);
+        FHULM_QX_DQ_PLACEMENT_UTIL util(device.env());
+        util.build_bins({});
+        FHULM_QX_DQS_GROUP_CELL* cell = design.group(util, 9, design.pin("dqs", c.dqs_pad), {});
+        cell->create_dqsb_cell(design.pin("dqsb", c.dqsb_pad), 9, c.dqsb_pad >= 0);
+        design.finish(util);
+        std::vector<FHULM_QX_DQS_GROUP_CELL*> cells{cell};
+        FITCC_MSGR msgr(device.env());
+        EXPECT_EQ(util.get_checker()->check_dqsn_pin_locations(cells, &msgr), c.expected.empty())
+            << c.dqs_pad << " " << c.dqsb_pad;
+        EXPECT_EQ(qxb_queued_names(msgr), c.expected) << c.dqs_pad << " " << c.dqsb_pad;
+    }
+}
+
+TEST(FhulmQxDqLocations, UserPlacedClockDividersAgainstTheirGroups)
+{
+    // The divider bins beside pad 1 (DQSB; adjacent to the DQS pad) and beside pad 4 (DM; not
+    // adjacent), both in the device group of DQS pad 0; pad 5's group has none.
+    const struct
+    {
+        int dqs_pad;
+        int divider_pad;  // -1: not the user's
+        bool in_dqs_group;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {-1, -1, true, {}},
+        {0, 1, true, {}},
+        {-1, 1, true, {}},
+        {0, 4, false, {}},
+        {-1, 4, false, {}},
+        {0, 4, true,
+         {"FHULM_IO_CLKDIV_PLACED_ON_CORRECT_DQS_GROUP_ERROR", " FHULM_IO_CLKDIV_PLACED_ON_CORRECT_DQS_GROUP_INFO"}},
+        {-1, 1, false,
+         {"FHULM_IO_CLKDIV_PLACED_ON_CORRECT_DQS_GROUP_ERROR", " FHULM_IO_CLKDIV_PLACED_ON_CORRECT_DQS_GROUP_INFO"}},
+        {5, 1, true,
+         {"FHULM_IO_CLKDIV_PLACED_ON_CORRECT_DQS_GROUP_ERROR", " FHULM_IO_CLKDIV_PLACED_ON_CORRECT_DQS_GROUP_NO_INFO"}},
+    };
+    for (const auto& c : cases)
+    {
+        QxbDeviceFit device;
+        QxbDesign design(device);
+        device.env()->get_device()->set_element_of_type(CDB_ATOM_QUILLSTOKE_IO_CLOCK_DIVIDER_ENUM, QXB_IO_CLKDIV);
+        FHULM_QX_DQ_PLACEMENT_UTIL util(device.env());
+        util.build_bins({});
+        FHULM_QX_DQS_GROUP_CELL* cell = design.group(util, 9, design.pin("dqs", c.dqs_pad), {});
+        CDB_ATOM_NODE* divider_atom = device.fit().add_atom(CDB_ATOM_QUILLSTOKE_IO_CLOCK_DIVIDER_ENUM, "div");
+        if (c.divider_pad >= 0)
+            device.env()->get_design()->set_atom_location_constraint(
+                divider_atom->get_id(),
+                FMAIN_LOCATION_CONSTRAINT(
+                    FMAIN_LOCKED_CONSTRAINT(qxb_pads[c.divider_pad].x, qxb_pads[c.divider_pad].y, 2),
+                    FMAIN_CONSTRAINT_SOURCE(0x2000)));
+        cell->add_io_clkdiv_cell(
+            util.make<FHULM_QX_IO_CLKDIV_CELL>(divider_atom, c.in_dqs_group, c.divider_pad >= 0, cell));
+        design.finish(util);
+        FITCC_MSGR msgr(device.env());
+        const std::string label = std::to_string(c.dqs_pad) + " " + std::to_string(c.divider_pad) + " " +
+                                  std::to_string(c.in_dqs_group);
+        EXPECT_EQ(util.get_checker()->check_io_clock_dividers(&msgr), c.expected.empty()) << label;
+        EXPECT_EQ(qxb_queued_names(msgr), c.expected) << label;
+    }
+}
