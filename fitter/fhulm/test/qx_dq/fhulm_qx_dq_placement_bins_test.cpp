@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "cdb_atom_netlist.h"
 #include "cfg_test.h"
 #include "cga_interface.h"
+#include "cut_atom_io.h"
 #include "dev_part_manager.h"
 #include "dev_test.h"
 #include "dmgr_test.h"
@@ -63,7 +65,7 @@ struct QxbOptions
     std::vector<int> unrouted;  // pads without a DQS clock line
     int part = DEV_PART_GENERIC;
     int migration_part = DEV_PART_GENERIC;  // a migration target when not generic
-    bool phy_clkbuf_block = false;          // the placement grid lists the buffer's block
+    bool phy_clkbuf_block = false;          // the placement grid lists the buffer's block at its site
     int kept_pad = -1;                      // its package pin is kept from memory use
     int unbonded_pad = -1;
 };
@@ -74,6 +76,7 @@ public:
     explicit QxbDeviceFit(const QxbOptions& options = {})
     {
         const std::vector<int>& unrouted = options.unrouted;
+        m_fit.env_builder().set_cut_atom_io(m_atom_io.get());
         m_env = m_fit.install();
         DYGR_TEST_DIE_BUILDER die;
         die.set_grid(10, 10);
@@ -104,7 +107,7 @@ public:
             clkdiv_gids.push_back(clkdiv);
         }
         if (options.phy_clkbuf_block)
-            add_site(static_cast<unsigned>(die.add_block(QXB_PHY_CLKBUF, 0, 9, 0, "phy_clkbuf")), QXB_PHY_CLKBUF, 0, 9, 0);
+            clkbuf_block_gid = die.add_block(QXB_PHY_CLKBUF, 0, 0, 0, "phy_clkbuf");
         phase_detector_gid = die.add_block(QXB_PHASE_DETECTOR, 9, 9, 0, "pd");
         add_site(static_cast<unsigned>(phase_detector_gid), QXB_PHASE_DETECTOR, 9, 9, 0);
         std::string error;
@@ -182,6 +185,7 @@ public:
     FITCC_ENV* env() const { return m_env; }
 
     unsigned clkbuf_gid = 0;
+    int clkbuf_block_gid = -1;
     int phase_detector_gid = -1;
     std::vector<int> pad_gids;     // by pad id
     std::vector<int> clkdiv_gids;  // beside pad 1, beside pad 4
@@ -201,6 +205,7 @@ private:
         return gid;
     }
 
+    std::unique_ptr<CUT_ATOM_IO> m_atom_io{CUT_ATOM_IO::create_util(static_cast<DEV_FAMILY_ENUM>(61))};
     FHULM_TEST_FIT m_fit{61};
     FITCC_ENV* m_env = nullptr;
     std::map<unsigned, QxbSite> m_sites;
@@ -734,7 +739,7 @@ namespace
 class QxbPlacerFit
 {
 public:
-    QxbPlacerFit() : design(device)
+    explicit QxbPlacerFit(const QxbOptions& options = {}) : device(options), design(device)
     {
         op = std::make_unique<FHULM_QX_DQ_PLACEMENT_OP>(device.env());
         util().build_bins({});
@@ -964,4 +969,265 @@ TEST(FhulmQxDqPlacer, HeavierEdgeGroupsAreSearchedFirst)
     ASSERT_EQ(fit.op->get_placer()->get_edge_groups_order().size(), 2u);
     EXPECT_EQ(fit.op->get_placer()->get_edge_groups_order()[0], heavy);
     EXPECT_EQ(fit.op->get_placer()->get_edge_groups_order()[1], fit.edge);
+}
+
+namespace
+{
+// A placed PHY clock buffer whose block reaches every pad but 3 and 6.  The die lists the
+// buffer at one site as a routing element (whose fan-outs give the reached pads) and as a
+// placement block; the stand-in numbers the two apart, so the block's gid is given the routing
+// element's pads here.
+class QxbRoutingFit : public QxbPlacerFit
+{
+public:
+    QxbRoutingFit() : QxbPlacerFit(qxb_routing_options()) {}
+
+private:
+    static QxbOptions qxb_routing_options()
+    {
+        QxbOptions options;
+        options.phy_clkbuf_block = true;
+        return options;
+    }
+
+public:
+
+    CDB_ATOM_NODE* buf() const { return edge->get_phy_clkbuf_cell()->get_atom(); }
+    // A pin (the user's at `user_pad` when not -1) with a DDIO input or output clocked by the buffer.
+    CDB_ATOM_NODE* clocked_pin(const std::string& name, bool input, int user_pad = -1)
+    {
+        CDB_ATOM_NODE* pad = design.pin(name, user_pad);
+        FHULM_TEST_FIT& netlist = device.fit();
+        if (input)
+        {
+            CDB_ATOM_NODE* ibuf = netlist.add_atom(CDB_ATOM_QUILLSTOKE_IO_IBUF_ENUM, name + "_ibuf");
+            FHULM_TEST_FIT::connect(pad, 116, ibuf, 10);
+            CDB_ATOM_NODE* ddio = netlist.add_atom(CDB_ATOM_QUILLSTOKE_DDIO_IN_ENUM, name + "_in");
+            FHULM_TEST_FIT::connect(ibuf, 114, ddio, 20);
+            FHULM_TEST_FIT::connect(buf(), 22, ddio, 7);
+        }
+        else
+        {
+            CDB_ATOM_NODE* obuf = netlist.add_atom(CDB_ATOM_HULM_IO_OBUF_ENUM, name + "_obuf");
+            FHULM_TEST_FIT::connect(obuf, 114, pad, 25);
+            CDB_ATOM_NODE* ddio = netlist.add_atom(CDB_ATOM_QUILLSTOKE_DDIO_OUT_ENUM, name + "_out");
+            FHULM_TEST_FIT::connect(ddio, 3, obuf, 9);
+            FHULM_TEST_FIT::connect(buf(), 22, ddio, 581);
+            cga_current_interface()->set_enum_data(ddio, CGA_ENUM_DDIO_SYNCH_MODE, 0);
+        }
+        return pad;
+    }
+    void ready_and_route()
+    {
+        ready();
+        std::vector<int> reached = util().get_phyclk_pad_gids_map().at(static_cast<int>(device.clkbuf_gid));
+        for (int pad : {3, 6})
+            reached.erase(std::find(reached.begin(), reached.end(), device.pad_gids[static_cast<std::size_t>(pad)]));
+        util().get_phyclk_pad_gids_map()[device.clkbuf_block_gid] = reached;
+    }
+    // The director places the atom exactly at (x, y, sub) under the source.
+    static void place(const CDB_ATOM_NODE* atom, int x, int y, int sub, unsigned source)
+    {
+        const FMAIN_CONSTRAINT_SOURCE from(source);
+        const FMAIN_LOCATION_CONSTRAINT at(FMAIN_LOCKED_CONSTRAINT(x, y, sub), from);
+        ASSERT_TRUE(FHULM_QX_DQ_PLACEMENT_UTIL::get_placement_director()->add_location_constraint(
+            atom->get_id(), &at, &from, nullptr, nullptr));
+    }
+    static void place_at_pad(const CDB_ATOM_NODE* atom, int pad, unsigned source)
+    {
+        place(atom, qxb_pads[pad].x, qxb_pads[pad].y, 1, source);
+    }
+};
+
+std::vector<std::string> qxb_posted()
+{
+    std::vector<std::string> names;
+    for (const MSG_TEST_RECORD& record : msg_test_get_messages())
+        if (record.kind == MSG_TEST_ERROR || record.kind == MSG_TEST_WARNING || record.kind == MSG_TEST_INFO)
+            names.push_back(std::string(static_cast<std::size_t>(record.depth), ' ') +
+                            record.name.substr(record.name.find("FHULM_")));
+    return names;
+}
+}  // namespace
+
+TEST(FhulmQxDqPlacer, PinLocationsAgainstThePlacedPhyClockRouting)
+{
+    QxbRoutingFit fit;
+    fit.group("a", {-1});
+    CDB_ATOM_NODE* input = fit.clocked_pin("input", true);
+    CDB_ATOM_NODE* output = fit.clocked_pin("output", false);
+    CDB_ATOM_NODE* plain = fit.design.pin("plain");
+    fit.ready_and_route();
+
+    const auto at_pad = [](int pad) {
+        return FMAIN_LOCATION_CONSTRAINT(FMAIN_LOCKED_CONSTRAINT(qxb_pads[pad].x, qxb_pads[pad].y, 1),
+                                         FMAIN_CONSTRAINT_SOURCE(0x20000000));
+    };
+    // Before the buffer is placed, every pad passes.
+    const FMAIN_LOCATION_CONSTRAINT unreached = at_pad(3);
+    EXPECT_TRUE(fit.op->check_pin_location(input, &unreached, nullptr, nullptr));
+    QxbRoutingFit::place(fit.buf(), 0, 0, 0, 0x20000000);
+
+    const struct
+    {
+        CDB_ATOM_NODE* pin;
+        int pad;
+        bool legal;
+    } cases[] = {
+        {input, 3, false}, {input, 2, true}, {output, 6, false}, {output, 5, true}, {plain, 3, true},
+    };
+    for (const auto& c : cases)
+    {
+        const FMAIN_LOCATION_CONSTRAINT proposed = at_pad(c.pad);
+        FITCC_MSGR msgr(fit.device.env());
+        FITCC_FAIL_REASON_ENUM reason = FITCC_FAIL_REASON_NONE;
+        EXPECT_EQ(fit.op->check_pin_location(c.pin, &proposed, &reason, &msgr), c.legal)
+            << c.pin->get_string_hpath() << " at pad " << c.pad;
+        EXPECT_EQ(reason, c.legal ? FITCC_FAIL_REASON_NONE : static_cast<FITCC_FAIL_REASON_ENUM>(1));
+        const std::vector<std::pair<std::string, std::size_t>> expected_messages =
+            c.legal ? std::vector<std::pair<std::string, std::size_t>>{}
+                    : std::vector<std::pair<std::string, std::size_t>>{{"FHULM_PIN_PLACEMENT_RESTRICTED_BY_PHY_CLOCK_ROUTING", 0}};
+        EXPECT_EQ(qxb_queued(msgr), expected_messages);
+    }
+}
+
+TEST(FhulmQxDqPlacer, PostPlacementRoutingOfThePlacedPads)
+{
+    QxbRoutingFit fit;
+    fit.group("a", {-1});
+    // Pads of the buffer: the user's at an unreached pad, a placed one the user did not
+    // assign, the user's at a reached pad, and one not placed by the fitter.
+    CDB_ATOM_NODE* unreached = fit.clocked_pin("unreached", true, 3);
+    CDB_ATOM_NODE* unassigned = fit.clocked_pin("unassigned", false);
+    CDB_ATOM_NODE* good = fit.clocked_pin("good", true, 2);
+    fit.clocked_pin("unplaced", false);
+    fit.ready_and_route();
+
+    // The buffer not placed by the placer: nothing is checked.
+    msg_test_clear_messages();
+    EXPECT_TRUE(fit.op->post_placement_op());
+
+    QxbRoutingFit::place(fit.buf(), 0, 0, 0, 0x20000000);
+    QxbRoutingFit::place_at_pad(unreached, 3, 0x100000);
+    QxbRoutingFit::place_at_pad(unassigned, 5, 0x100000);
+    QxbRoutingFit::place_at_pad(good, 2, 0x100000);
+    cfg_set_on("fhulm_qx_dq_show_info");
+    msg_test_clear_messages();
+    EXPECT_FALSE(fit.op->post_placement_op());
+    EXPECT_EQ(qxb_posted(), (std::vector<std::string>{
+                                "FHULM_DQ_PLACEMENT_OP_ERROR",
+                                " FHULM_PIN_PLACEMENT_RESTRICTED_BY_PHY_CLOCK_ROUTING",
+                                "FHULM_DQ_PLACEMENT_OP_ERROR",
+                                " FHULM_PIN_PLACEMENT_RESTRICTED_BY_PHY_CLOCK_ROUTING",
+                            }));
+    EXPECT_TRUE(fit.device.fit().has_trace("  Pads driven by PHYCLK buffer"));
+    std::vector<std::string> errors;
+    for (const std::string& trace : fit.device.fit().traces())
+        if (trace.rfind("Error: PAD ", 0) == 0)
+            errors.push_back(trace);
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          "Error: PAD unreached placed at IO location with no routing to PHYCLK",
+                          "Error: PAD unassigned placed at IO location with no routing to PHYCLK",
+                      }));
+}
+
+namespace
+{
+// The queued top messages, each with the names of its sub-messages.
+std::vector<std::string> qxb_queued_names(const FITCC_MSGR& msgr)
+{
+    std::vector<std::string> names;
+    const auto short_name = [](const MSG_POST* message) {
+        return message->get_name().substr(message->get_name().find("FHULM_"));
+    };
+    for (const MSG_POST* message : msgr.get_messages())
+    {
+        names.push_back(short_name(message));
+        for (const MSG_POST* sub : message->get_sub_msgs())
+            names.push_back(" " + short_name(sub));
+    }
+    return names;
+}
+}  // namespace
+
+TEST(FhulmQxDqLocations, UserPlacedDqsbPinsAgainstTheirDqsPads)
+{
+    // Only the device group of DQS pad 0 has a DQSB pad (pad 1).
+    const struct
+    {
+        int dqs_pad;
+        int dqsb_pad;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {0, 1, {}},
+        {-1, 1, {}},
+        {-1, -1, {}},
+        {0, 2, {"FHULM_DQSN_PIN_PLACED_ON_CORRECT_DQSN_PAD_ERROR", " FHULM_DQSN_PIN_PLACED_ON_CORRECT_DQSN_PAD_INFO"}},
+        {-1, 3, {"FHULM_DQSN_PIN_PLACED_ON_CORRECT_DQSN_PAD_ERROR", " FHULM_DQSN_PIN_PLACED_ON_CORRECT_DQSN_PAD_INFO"}},
+        {5, 1, {"FHULM_DQSN_PIN_PLACED_ON_CORRECT_DQSN_PAD_ERROR", " FHULM_DQSN_PIN_PLACED_ON_CORRECT_DQSN_PAD_NO_INFO"}},
+    };
+    for (const auto& c : cases)
+    {
+        QxbDeviceFit device;
+        QxbDesign design(device);
+        FHULM_QX_DQ_PLACEMENT_UTIL util(device.env());
+        util.build_bins({});
+        FHULM_QX_DQS_GROUP_CELL* cell = design.group(util, 9, design.pin("dqs", c.dqs_pad), {});
+        cell->create_dqsb_cell(design.pin("dqsb", c.dqsb_pad), 9, c.dqsb_pad >= 0);
+        design.finish(util);
+        std::vector<FHULM_QX_DQS_GROUP_CELL*> cells{cell};
+        FITCC_MSGR msgr(device.env());
+        EXPECT_EQ(util.get_checker()->check_dqsn_pin_locations(cells, &msgr), c.expected.empty())
+            << c.dqs_pad << " " << c.dqsb_pad;
+        EXPECT_EQ(qxb_queued_names(msgr), c.expected) << c.dqs_pad << " " << c.dqsb_pad;
+    }
+}
+
+TEST(FhulmQxDqLocations, UserPlacedClockDividersAgainstTheirGroups)
+{
+    // The divider bins beside pad 1 (DQSB; adjacent to the DQS pad) and beside pad 4 (DM; not
+    // adjacent), both in the device group of DQS pad 0; pad 5's group has none.
+    const struct
+    {
+        int dqs_pad;
+        int divider_pad;  // -1: not the user's
+        bool in_dqs_group;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {-1, -1, true, {}},
+        {0, 1, true, {}},
+        {-1, 1, true, {}},
+        {0, 4, false, {}},
+        {-1, 4, false, {}},
+        {0, 4, true,
+         {"FHULM_IO_CLKDIV_PLACED_ON_CORRECT_DQS_GROUP_ERROR", " FHULM_IO_CLKDIV_PLACED_ON_CORRECT_DQS_GROUP_INFO"}},
+        {-1, 1, false,
+         {"FHULM_IO_CLKDIV_PLACED_ON_CORRECT_DQS_GROUP_ERROR", " FHULM_IO_CLKDIV_PLACED_ON_CORRECT_DQS_GROUP_INFO"}},
+        {5, 1, true,
+         {"FHULM_IO_CLKDIV_PLACED_ON_CORRECT_DQS_GROUP_ERROR", " FHULM_IO_CLKDIV_PLACED_ON_CORRECT_DQS_GROUP_NO_INFO"}},
+    };
+    for (const auto& c : cases)
+    {
+        QxbDeviceFit device;
+        QxbDesign design(device);
+        device.env()->get_device()->set_element_of_type(CDB_ATOM_QUILLSTOKE_IO_CLOCK_DIVIDER_ENUM, QXB_IO_CLKDIV);
+        FHULM_QX_DQ_PLACEMENT_UTIL util(device.env());
+        util.build_bins({});
+        FHULM_QX_DQS_GROUP_CELL* cell = design.group(util, 9, design.pin("dqs", c.dqs_pad), {});
+        CDB_ATOM_NODE* divider_atom = device.fit().add_atom(CDB_ATOM_QUILLSTOKE_IO_CLOCK_DIVIDER_ENUM, "div");
+        if (c.divider_pad >= 0)
+            device.env()->get_design()->set_atom_location_constraint(
+                divider_atom->get_id(),
+                FMAIN_LOCATION_CONSTRAINT(
+                    FMAIN_LOCKED_CONSTRAINT(qxb_pads[c.divider_pad].x, qxb_pads[c.divider_pad].y, 2),
+                    FMAIN_CONSTRAINT_SOURCE(0x2000)));
+        cell->add_io_clkdiv_cell(
+            util.make<FHULM_QX_IO_CLKDIV_CELL>(divider_atom, c.in_dqs_group, c.divider_pad >= 0, cell));
+        design.finish(util);
+        FITCC_MSGR msgr(device.env());
+        const std::string label = std::to_string(c.dqs_pad) + " " + std::to_string(c.divider_pad) + " " +
+                                  std::to_string(c.in_dqs_group);
+        EXPECT_EQ(util.get_checker()->check_io_clock_dividers(&msgr), c.expected.empty()) << label;
+        EXPECT_EQ(qxb_queued_names(msgr), c.expected) << label;
+    }
 }
