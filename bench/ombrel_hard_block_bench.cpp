@@ -138,7 +138,8 @@ public:
     {
         for (int type : HARD_BLOCK_BENCH_TYPES)
         {
-            world.add_arc(type, tis_test_arc(HARD_BLOCK_BENCH_P_D, HARD_BLOCK_BENCH_P_Q, 1e-10f * static_cast<float>(type)));
+            const float base = 1e-10f * static_cast<float>(type);
+            m_world.add_arc(type, tis_test_arc(HARD_BLOCK_BENCH_P_D, HARD_BLOCK_BENCH_P_Q, base));
         }
         for (int block = 0; block < HARD_BLOCK_BENCH_BLOCKS; ++block)
         {
@@ -147,10 +148,10 @@ public:
             std::vector<unsigned> ids;
             for (int atom_type : {187, 188})
             {
-                content.push_back(world.add_atom(atom_type, "blk" + std::to_string(block), {type}));
+                content.push_back(m_world.add_atom(atom_type, "blk" + std::to_string(block), {type}));
                 ids.push_back(static_cast<unsigned>(content.back()->get_id()));
             }
-            blocks.add_block(std::make_unique<U2B_BCM_CONTENT>(type, "block"), content, ids);
+            m_blocks.add_block(std::make_unique<U2B_BCM_CONTENT>(type, "block"), content, ids);
             if (block < static_cast<int>(std::size(HARD_BLOCK_BENCH_TYPES)))
             {
                 B2T_TEST_TRANSLATOR translator;
@@ -166,7 +167,7 @@ public:
     double annotate()
     {
         TIS_PHYSICAL_TIMING_API api(nullptr, TIS_TEST_HARD_BLOCK::MODEL, TIS_TEST_HARD_BLOCK::CORNER);
-        CDB_CHIP_DB_ENTRY* entry = world.chip(nullptr, &blocks);
+        CDB_CHIP_DB_ENTRY* entry = m_world.chip(nullptr, &m_blocks);
         const auto start = std::chrono::steady_clock::now();
         if (!api.annotate_bcm_netlist(entry, true))
             std::abort();
@@ -174,8 +175,8 @@ public:
     }
 
 private:
-    TIS_TEST_HARD_BLOCK world;
-    U2B_BCM_NETLIST blocks;
+    TIS_TEST_HARD_BLOCK m_world;
+    U2B_BCM_NETLIST m_blocks;
 };
 
 // A child process that annotates its own copy of the netlist with the parallel switch off, once
