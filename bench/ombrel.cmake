@@ -14,11 +14,16 @@ suite_bench(ombrel_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ombrel_bench.cpp
   LINK ombrel_objects ardwynne pewthorn tamselt kollardy scarlowe aylwarth)
 
-# ombrel's hard-block delay cache: cell-delay lookups over a million atoms beside an
-# std::unordered_map of arc vectors.
+# ombrel's hard-block timing: cell-delay lookups over a million atoms beside an
+# std::unordered_map of arc vectors, and 20,000 hard blocks annotated on all cores beside the
+# parallel switch off (goal: a speed-up of 0.6 x the processors).
 suite_bench(ombrel_hard_block_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ombrel_hard_block_bench.cpp
+          ${CMAKE_SOURCE_DIR}/tsm/tis/test/fixtures/tis_test_hard_block.cpp
   LINK ombrel_objects)
+if(TARGET ombrel_hard_block_bench)
+  target_include_directories(ombrel_hard_block_bench PRIVATE ${CMAKE_SOURCE_DIR}/tsm/tis/test/fixtures)
+endif()
 
 # ombrel's RC simulation: a 50-node delay tree annotated over and over with a warm pool and free
 # list, beside the same circuits simulated directly on the simulator (goal: within 1.25x).

@@ -1,12 +1,32 @@
 // The hard-block delay cache's cell-delay lookup over 1,000,000 atoms of 4 arcs each, beside a
 // std::unordered_map of arc vectors searched the same way (goal: within 1.5x of it).
+//
+// The annotation of 20,000 hard blocks of the base annotator's types (a logic cell and its
+// register each, so every block is a parallel list) on all cores, beside the same netlist
+// annotated with the parallel switch off in the same run (goal: a speed-up of at least
+// 0.6 x the processors; the run on all cores reports it as "speed_up").  The switch is read once
+// per process, so the switch-off runs are made by a child forked before this process annotates
+// anything.  The translator of a type maps the ports of its first block only: every block
+// builds, configures and maps its physical netlist, the first block of each type also stores
+// its arc (a routing element's delay is set once per run, so the blocks have none).
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "b2t_translator.h"
+#include "bcm_timing_test.h"
+#include "cfg.h"
+#include "par.h"
+#include "tis_physical_timing_api.h"
 #include "tis_physical_timing_delay_cache.h"
+#include "tis_test_hard_block.h"
 
 namespace
 {
@@ -104,7 +124,143 @@ void BM_unordered_map_of_arc_vectors(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * ATOMS);
 }
+constexpr int HARD_BLOCK_BENCH_BLOCKS = 20000;
+constexpr std::uint64_t HARD_BLOCK_BENCH_P_D = 0x11;
+constexpr std::uint64_t HARD_BLOCK_BENCH_P_Q = 0x12;
+const int HARD_BLOCK_BENCH_TYPES[] = {41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56,
+                                      57, 58, 59, 60, 61, 62, 63, 64, 71, 73, 74, 75, 76, 77, 78, 79};
+
+// The netlist: blocks of every base type in turn, each type with the arc D -> Q.
+class HARD_BLOCK_BENCH_WORLD
+{
+public:
+    HARD_BLOCK_BENCH_WORLD()
+    {
+        for (int type : HARD_BLOCK_BENCH_TYPES)
+        {
+            const float base = 1e-10f * static_cast<float>(type);
+            m_world.add_arc(type, tis_test_arc(HARD_BLOCK_BENCH_P_D, HARD_BLOCK_BENCH_P_Q, base));
+        }
+        for (int block = 0; block < HARD_BLOCK_BENCH_BLOCKS; ++block)
+        {
+            const int type = HARD_BLOCK_BENCH_TYPES[block % std::size(HARD_BLOCK_BENCH_TYPES)];
+            U2B_ATOM_CONTENT content;
+            std::vector<unsigned> ids;
+            for (int atom_type : {187, 188})
+            {
+                content.push_back(m_world.add_atom(atom_type, "blk" + std::to_string(block), {type}));
+                ids.push_back(static_cast<unsigned>(content.back()->get_id()));
+            }
+            m_blocks.add_block(std::make_unique<U2B_BCM_CONTENT>(type, "block"), content, ids);
+            if (block < static_cast<int>(std::size(HARD_BLOCK_BENCH_TYPES)))
+            {
+                B2T_TEST_TRANSLATOR translator;
+                translator.port_map = {
+                    {HARD_BLOCK_BENCH_P_D, U2B_PORT(ids.front(), tis_test_port(0, 7)), 0},
+                    {HARD_BLOCK_BENCH_P_Q, U2B_PORT(ids.front(), tis_test_port(1, 3)), 0}};
+                b2t_test_set_translator(static_cast<TINFO_NETLIST_ENUM>(type), translator);
+            }
+        }
+    }
+
+    // Seconds of one full annotation after fitting.
+    double annotate()
+    {
+        TIS_PHYSICAL_TIMING_API api(nullptr, TIS_TEST_HARD_BLOCK::MODEL, TIS_TEST_HARD_BLOCK::CORNER);
+        CDB_CHIP_DB_ENTRY* entry = m_world.chip(nullptr, &m_blocks);
+        const auto start = std::chrono::steady_clock::now();
+        if (!api.annotate_bcm_netlist(entry, true))
+            std::abort();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+private:
+    TIS_TEST_HARD_BLOCK m_world;
+    U2B_BCM_NETLIST m_blocks;
+};
+
+// A child process that annotates its own copy of the netlist with the parallel switch off, once
+// per byte it reads, and answers with the seconds it took.  It ends when its pipe closes.
+class HARD_BLOCK_BENCH_SWITCH_OFF_CHILD
+{
+public:
+    HARD_BLOCK_BENCH_SWITCH_OFF_CHILD()
+    {
+        int requests[2];
+        int answers[2];
+        if (pipe(requests) != 0 || pipe(answers) != 0)
+            std::abort();
+        m_pid = fork();
+        if (m_pid < 0)
+            std::abort();
+        if (m_pid == 0)
+        {
+            close(requests[1]);
+            close(answers[0]);
+            cfg_set_value("TIS_ENABLE_PARALLEL_BCM_ANNOTATION", "off");
+            HARD_BLOCK_BENCH_WORLD world;
+            world.annotate();  // warm: the first run loads the corners and the annotators
+            char request = 0;
+            while (read(requests[0], &request, 1) == 1)
+            {
+                const double seconds = world.annotate();
+                if (write(answers[1], &seconds, sizeof seconds) != static_cast<ssize_t>(sizeof seconds))
+                    break;
+            }
+            _exit(0);
+        }
+        close(requests[0]);
+        close(answers[1]);
+        m_requests = requests[1];
+        m_answers = answers[0];
+    }
+    ~HARD_BLOCK_BENCH_SWITCH_OFF_CHILD()
+    {
+        close(m_requests);
+        close(m_answers);
+        waitpid(m_pid, nullptr, 0);
+    }
+    HARD_BLOCK_BENCH_SWITCH_OFF_CHILD(const HARD_BLOCK_BENCH_SWITCH_OFF_CHILD&) = delete;
+    HARD_BLOCK_BENCH_SWITCH_OFF_CHILD& operator=(const HARD_BLOCK_BENCH_SWITCH_OFF_CHILD&) = delete;
+
+    double annotate()
+    {
+        const char request = 1;
+        double seconds = 0.0;
+        if (write(m_requests, &request, 1) != 1 || read(m_answers, &seconds, sizeof seconds) != sizeof seconds)
+            std::abort();
+        return seconds;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_requests = -1;
+    int m_answers = -1;
+};
+
+void BM_hard_block_annotation_all_cores(benchmark::State& state)
+{
+    // The child first: this process must not have read the switch yet.
+    static HARD_BLOCK_BENCH_SWITCH_OFF_CHILD switch_off;
+    static HARD_BLOCK_BENCH_WORLD world;
+    world.annotate();
+    double switch_off_seconds = 0.0;
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        switch_off_seconds += switch_off.annotate();
+        state.ResumeTiming();
+        seconds += world.annotate();
+    }
+    state.counters["processors"] = PUT_PROCESSOR_MANAGER::get_num_processors();
+    state.counters["switch_off_ms"] = 1e3 * switch_off_seconds / static_cast<double>(state.iterations());
+    if (seconds > 0.0)
+        state.counters["speed_up"] = switch_off_seconds / seconds;
+    state.SetItemsProcessed(state.iterations() * HARD_BLOCK_BENCH_BLOCKS);
+}
 }  // namespace
 
+BENCHMARK(BM_hard_block_annotation_all_cores)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_delay_cache_get_cell_delay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_unordered_map_of_arc_vectors)->Unit(benchmark::kMillisecond);
