@@ -36,8 +36,6 @@ constexpr CGA_UINT_DATA_ENUM CGA_UINT_ADC_TYPE = static_cast<CGA_UINT_DATA_ENUM>
 constexpr CGA_UINT_DATA_ENUM CGA_UINT_ADC_MODE = static_cast<CGA_UINT_DATA_ENUM>(443);
 constexpr CGA_BOOL_DATA_ENUM CGA_BOOL_ADC_DUMMY_ATOM = static_cast<CGA_BOOL_DATA_ENUM>(634);
 constexpr DEV_PKG_STRING_DATA_ENUM PKG_RESTRICTED_ADC_LOCATIONS = static_cast<DEV_PKG_STRING_DATA_ENUM>(2);
-constexpr std::uint32_t ADC_NAME_FLAG_SYNTHESIZED = 0x4000;
-constexpr std::uint32_t ADC_NAME_FLAG_AUTO_INSERTED = 0x2000000;
 constexpr unsigned ADC_CONSTRAINT_SOURCE = 16;
 
 // The ADC type the atom asks for; 0 when it has none.
@@ -203,35 +201,9 @@ CDB_ATOM_NODE* FHULM_QX_ADCBLOCK_PLACE_OP::insert_dummy_adcblock_atom(int adc_ty
 
 CDB_ATOM_NODE* FHULM_QX_ADCBLOCK_PLACE_OP::create_dummy_adcblock_atom(int adc_type)
 {
-    CDB_CHIP_DB_ENTRY* chip = m_env->get_chip_db_entry();
-    FHULM_ASSERT(chip != NULL);
-    CDB_ATOM_NETLIST* netlist = m_env->get_atom_netlist();
-    FHULM_ASSERT(netlist != NULL);
-    CMP_FACADE* facade = m_env->get_cmp();
-    const HDB_NAME_SPACE* cap_inst = facade != nullptr ? facade->get_name_space() : nullptr;
-    FHULM_ASSERT(cap_inst != NULL);
-    FHULM_ASSERT(facade != NULL);
-
     char leaf[64];
     std::snprintf(leaf, sizeof leaf, "~TORVANE_CREATED_ADC%d~", adc_type);
-    const std::unique_ptr<HDB_INSTANCE_NAME> adc_name(
-        HDB_INSTANCE_NAME::create_name(cap_inst->get_root(), cap_inst->get_source_components(), leaf));
-    FHULM_ASSERT(adc_name != NULL);
-    adc_name->get_name_flags().set_flag(ADC_NAME_FLAG_SYNTHESIZED);
-    adc_name->get_name_flags().set_flag(ADC_NAME_FLAG_AUTO_INSERTED);
-
-    CDB_ATOM_NODE* adc_atom = CDB_ATOM_FACTORY::create_node(ADC_ATOM_TYPE, false);
-    FHULM_ASSERT(adc_atom != NULL);
-    auto first = netlist->begin_node_list();
-    const CDB_ATOM_NODE* first_atom = first != netlist->end_node_list() ? *first : nullptr;
-    if (first_atom == nullptr) {
-        delete adc_atom;
-        FHULM_INTERNAL_ERROR("first_atom != NULL");
-    }
-    adc_atom->create_atom_info();
-    adc_atom->set_hierarchy(first_atom->get_hierarchy().get_root());
-    adc_atom->set_instance_name(*adc_name);
-    adc_atom->set_chip_db_entry(chip);
+    CDB_ATOM_NODE* adc_atom = fhulm_create_dummy_atom(m_env, static_cast<CDB_ATOM_TYPE>(ADC_ATOM_TYPE), leaf);
 
     for (int index = 0; index < 5; ++index) {
         CDB_ATOM_ITERM* iterm = adc_atom->create_unordered_fanin(ADC_CHANNEL_INPUT);
@@ -243,7 +215,7 @@ CDB_ATOM_NODE* FHULM_QX_ADCBLOCK_PLACE_OP::create_dummy_adcblock_atom(int adc_ty
     }
     CDB_ATOM_OTERM* oterm = adc_atom->create_oterm_if_necessary(ADC_OUTPUT);
     FHULM_ASSERT(oterm != NULL);
-    oterm->set_instance_name(*adc_name);
+    oterm->set_instance_name(adc_atom->get_instance_name());
 
     CGA_INTERFACE* cga_iface = cga_current_interface();
     FHULM_ASSERT(cga_iface != 0);

@@ -35,8 +35,6 @@ constexpr DB_OUTPUT_PORT_TYPE UNVM_OUTPUT = static_cast<DB_OUTPUT_PORT_TYPE>(342
 constexpr CGA_STRING_DATA_ENUM CGA_STRING_CREATOR = static_cast<CGA_STRING_DATA_ENUM>(26);
 constexpr CGA_STRING_DATA_ENUM CGA_STRING_CREATED_NAME = static_cast<CGA_STRING_DATA_ENUM>(25);
 constexpr CGA_BOOL_DATA_ENUM CGA_BOOL_DUMMY_ATOM = static_cast<CGA_BOOL_DATA_ENUM>(634);
-constexpr std::uint32_t NAME_FLAG_SYNTHESIZED = 0x4000;
-constexpr std::uint32_t NAME_FLAG_AUTO_INSERTED = 0x2000000;
 constexpr unsigned UNVM_CONSTRAINT_SOURCE = 0x40000000u;
 constexpr const char* UNVM_DUMMY_NAME = "~TORVANE_CREATED_UNVM~";
 
@@ -151,33 +149,7 @@ CDB_ATOM_NODE* FHULM_UNVM_PLACE_OP::insert_dummy_unvm_atom()
 
 CDB_ATOM_NODE* FHULM_UNVM_PLACE_OP::create_dummy_unvm_atom(bool extra_ports)
 {
-    CDB_CHIP_DB_ENTRY* chip = m_env->get_chip_db_entry();
-    FHULM_ASSERT(chip != NULL);
-    CDB_ATOM_NETLIST* netlist = m_env->get_atom_netlist();
-    FHULM_ASSERT(netlist != NULL);
-    CMP_FACADE* facade = m_env->get_cmp();
-    const HDB_NAME_SPACE* cap_inst = facade != nullptr ? facade->get_name_space() : nullptr;
-    FHULM_ASSERT(cap_inst != NULL);
-    FHULM_ASSERT(facade != NULL);
-
-    const std::unique_ptr<HDB_INSTANCE_NAME> unvm_name(
-        HDB_INSTANCE_NAME::create_name(cap_inst->get_root(), cap_inst->get_source_components(), UNVM_DUMMY_NAME));
-    FHULM_ASSERT(unvm_name != NULL);
-    unvm_name->get_name_flags().set_flag(NAME_FLAG_SYNTHESIZED);
-    unvm_name->get_name_flags().set_flag(NAME_FLAG_AUTO_INSERTED);
-
-    CDB_ATOM_NODE* unvm_atom = CDB_ATOM_FACTORY::create_node(UNVM_ATOM_TYPE, false);
-    FHULM_ASSERT(unvm_atom != NULL);
-    auto first = netlist->begin_node_list();
-    const CDB_ATOM_NODE* first_atom = first != netlist->end_node_list() ? *first : nullptr;
-    if (first_atom == nullptr) {
-        delete unvm_atom;
-        FHULM_INTERNAL_ERROR("first_atom != NULL");
-    }
-    unvm_atom->create_atom_info();
-    unvm_atom->set_hierarchy(first_atom->get_hierarchy().get_root());
-    unvm_atom->set_instance_name(*unvm_name);
-    unvm_atom->set_chip_db_entry(chip);
+    CDB_ATOM_NODE* unvm_atom = fhulm_create_dummy_atom(m_env, UNVM_ATOM_TYPE, UNVM_DUMMY_NAME);
 
     unvm_atom->create_iterm_if_necessary(UNVM_INPUT);
     if (extra_ports) {
@@ -186,7 +158,7 @@ CDB_ATOM_NODE* FHULM_UNVM_PLACE_OP::create_dummy_unvm_atom(bool extra_ports)
     }
     CDB_ATOM_OTERM* oterm = unvm_atom->create_oterm_if_necessary(UNVM_OUTPUT);
     FHULM_ASSERT(oterm != NULL);
-    oterm->set_instance_name(*unvm_name);
+    oterm->set_instance_name(unvm_atom->get_instance_name());
 
     CGA_INTERFACE* cga_iface = cga_current_interface();
     FHULM_ASSERT(cga_iface != 0);
