@@ -109,8 +109,9 @@ endfunction()
 # Test sources are compiled in batches of this many, each batch one translation unit (a unity
 # build): the framework's and the libraries' headers are parsed once per batch instead of once
 # per source.  A compiler message still names the source and line it is about.  1 compiles every
-# source on its own.
-set(SUITE_TEST_UNITY_BATCH 8 CACHE STRING "Test sources compiled together as one translation unit (1: each alone)")
+# source on its own.  Sixteen halves the batches of eight and saves a quarter of the tests'
+# compile time, while the largest executables keep six or more batches to compile side by side.
+set(SUITE_TEST_UNITY_BATCH 16 CACHE STRING "Test sources compiled together as one translation unit (1: each alone)")
 
 # How test code is compiled (tests, race tests, corpus drivers): in the optimized builds for build
 # time, not for speed (-O0; the code under test, the libraries and their objects, keeps the
