@@ -25,8 +25,8 @@ endif()
 #   white-box tests link instead.
 # TSAN: a copy of the library's objects built with ThreadSanitizer, the object library
 #   <name>_tsan, which race tests (suite_tsan_test) link as white-box tests link
-#   <name>_objects.  Built only when SUITE_TSAN_COPIES is on; the base libraries it links
-#   stay as they are.
+#   <name>_objects.  Built only when SUITE_TSAN_COPIES is on and a race test links it; the base
+#   libraries it links stay as they are.
 # Every library declared here is a candidate for installation (suite_install_package): its
 # public include folders are those its exported headers are read from, its LINK libraries those
 # its exported headers need, and an installed library finds the others beside itself.
@@ -52,7 +52,8 @@ function(suite_library name)
   set_target_properties(${name} PROPERTIES SUITE_PUBLIC_INCLUDE "${ARG_PUBLIC_INCLUDE}" INSTALL_RPATH "$ORIGIN")
 
   if(ARG_TSAN AND SUITE_TSAN_COPIES)
-    add_library(${name}_tsan OBJECT ${ARG_SOURCES})
+    # Built only for the race tests that link it (and whatever names it), not by default.
+    add_library(${name}_tsan OBJECT EXCLUDE_FROM_ALL ${ARG_SOURCES})
     suite_library_setup(${name}_tsan ${upper} PUBLIC "${ARG_PUBLIC_INCLUDE}" "${ARG_LINK}" "${ARG_PRIVATE_LINK}")
     target_include_directories(${name}_tsan PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_compile_options(${name}_tsan PUBLIC -fsanitize=thread)
@@ -109,8 +110,9 @@ endfunction()
 # Test sources are compiled in batches of this many, each batch one translation unit (a unity
 # build): the framework's and the libraries' headers are parsed once per batch instead of once
 # per source.  A compiler message still names the source and line it is about.  1 compiles every
-# source on its own.
-set(SUITE_TEST_UNITY_BATCH 8 CACHE STRING "Test sources compiled together as one translation unit (1: each alone)")
+# source on its own.  Sixteen halves the batches of eight and saves a quarter of the tests'
+# compile time, while the largest executables keep six or more batches to compile side by side.
+set(SUITE_TEST_UNITY_BATCH 16 CACHE STRING "Test sources compiled together as one translation unit (1: each alone)")
 
 # How test code is compiled (tests, race tests, corpus drivers): in the optimized builds for build
 # time, not for speed (-O0; the code under test, the libraries and their objects, keeps the

@@ -948,7 +948,7 @@ TEST(AsmioPinModelConversionMaps, MissingDieEntriesStopEachFamily)
 namespace
 {
 
-constexpr const char* IO_STANDARD_SOURCE = "comp/asmio/pin_model/asmio_pin_model_io_standard.cpp";
+constexpr const char* PIN_MODEL_IO_STANDARD_SOURCE = "comp/asmio/pin_model/asmio_pin_model_io_standard.cpp";
 
 DEV_IO_STANDARD_ENUM standard(int value) { return static_cast<DEV_IO_STANDARD_ENUM>(value); }
 
@@ -1010,7 +1010,7 @@ TEST(AsmioPinModelIoStandards, TablesOverEveryStandard)
         else
         {
             EXPECT_FATAL_INTERNAL_ERROR_IN(model->get_lvttl_io_standard(io_standard),
-                                           "UNKNOWN XSTL IOST FOR BOUNDARY SCAN", "ASMIO", IO_STANDARD_SOURCE);
+                                           "UNKNOWN XSTL IOST FOR BOUNDARY SCAN", "ASMIO", PIN_MODEL_IO_STANDARD_SOURCE);
         }
 
         for (int family : {8, 51})
@@ -1024,11 +1024,11 @@ TEST(AsmioPinModelIoStandards, TablesOverEveryStandard)
             if (group == nullptr)
             {
                 EXPECT_FATAL_INTERNAL_ERROR_IN(model->get_io_input_buffer_control_setting(standard(value)),
-                                               "Unknown I/O Standard", "ASMIO", IO_STANDARD_SOURCE);
+                                               "Unknown I/O Standard", "ASMIO", PIN_MODEL_IO_STANDARD_SOURCE);
                 EXPECT_FATAL_INTERNAL_ERROR_IN(model->get_PCI_switch_control_setting(standard(value)),
-                                               "Unknown I/O Standard", "ASMIO", IO_STANDARD_SOURCE);
+                                               "Unknown I/O Standard", "ASMIO", PIN_MODEL_IO_STANDARD_SOURCE);
                 EXPECT_FATAL_INTERNAL_ERROR_IN(model->get_LVDS_SSTL_input_option_setting(standard(value), block(7)),
-                                               "Unknown I/O Standard", "ASMIO", IO_STANDARD_SOURCE);
+                                               "Unknown I/O Standard", "ASMIO", PIN_MODEL_IO_STANDARD_SOURCE);
                 continue;
             }
             SCOPED_TRACE(::testing::Message() << "group " << group->name);
@@ -1047,11 +1047,11 @@ TEST(AsmioPinModelIoStandards, TablesOverEveryStandard)
         SCOPED_TRACE(::testing::Message() << "base family " << family);
         ASM_MODEL::s_base_family = static_cast<DEV_FAMILY_ENUM>(family);
         EXPECT_FATAL_INTERNAL_ERROR_IN(model->get_io_input_buffer_control_setting(standard(4)),
-                                       "unknown family get_input_buffer_cff_sttings", "ASMIO", IO_STANDARD_SOURCE);
+                                       "unknown family get_input_buffer_cff_sttings", "ASMIO", PIN_MODEL_IO_STANDARD_SOURCE);
         EXPECT_FATAL_INTERNAL_ERROR_IN(model->get_PCI_switch_control_setting(standard(16)),
-                                       "unknown family get_input_buffer_cff_sttings", "ASMIO", IO_STANDARD_SOURCE);
+                                       "unknown family get_input_buffer_cff_sttings", "ASMIO", PIN_MODEL_IO_STANDARD_SOURCE);
         EXPECT_FATAL_INTERNAL_ERROR_IN(model->get_LVDS_SSTL_input_option_setting(standard(55), block(180)),
-                                       "unknown family get_input_buffer_cff_sttings", "ASMIO", IO_STANDARD_SOURCE);
+                                       "unknown family get_input_buffer_cff_sttings", "ASMIO", PIN_MODEL_IO_STANDARD_SOURCE);
     }
 }
 
@@ -1131,7 +1131,7 @@ TEST(AsmioPinModelIoStandards, SingleEndedFallbackOfADifferentialInput)
         if (k.to == -1)
         {
             EXPECT_FATAL_INTERNAL_ERROR_IN(model->get_correct_io_standard(pad, io_standard), k.fatal, "ASMIO",
-                                           IO_STANDARD_SOURCE);
+                                           PIN_MODEL_IO_STANDARD_SOURCE);
         }
         else
         {

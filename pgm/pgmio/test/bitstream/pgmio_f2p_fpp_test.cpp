@@ -14,7 +14,7 @@
 
 namespace
 {
-bool bit_at(const unsigned char* b, std::uint64_t i)
+bool f2p_fpp_bit_at(const unsigned char* b, std::uint64_t i)
 {
     return ((b[i / 8] >> (i % 8)) & 1) != 0;
 }
@@ -41,7 +41,7 @@ TEST(PgmioF2pFpp, InterleaverPutsLaneIInBitI)
     EXPECT_EQ(padding, 28u);
     for (unsigned j = 0; j < 16; ++j)
         for (unsigned i = 0; i < 8; ++i)
-            EXPECT_EQ(bit_at(frame->get_base_address(), 8 * j + i), bit_at(lanes[i].front()->get_base_address(), j))
+            EXPECT_EQ(f2p_fpp_bit_at(frame->get_base_address(), 8 * j + i), f2p_fpp_bit_at(lanes[i].front()->get_base_address(), j))
                 << j << " " << i;
     for (auto& lane : lanes)
     {
@@ -78,19 +78,19 @@ TEST(PgmioF2pFpp, YurniiLanesAreWholeBytes)
             ASSERT_EQ(frames[f]->get_bit_size(), 8 * lane_bits);
             // Lane 7 (no phantom bits) carries image bit 3 (F - j mod F) - f - 1 at lane bit j + 1.
             for (std::uint32_t j = 0; j < P; ++j)
-                EXPECT_EQ(bit_at(b, 8 * (j + 1) + 7),
-                          bit_at(element.element.get_bitfield()->get_base_address(), 3 * (F - j % F) - f - 1));
+                EXPECT_EQ(f2p_fpp_bit_at(b, 8 * (j + 1) + 7),
+                          f2p_fpp_bit_at(element.element.get_bitfield()->get_base_address(), 3 * (F - j % F) - f - 1));
             // Its CRC follows the data: CRC-8 of lane bits 1 .. P at lane bit P + 1.
             unsigned char lane[16] = {};
             for (std::uint32_t j = 0; j < lane_bits; ++j)
-                if (bit_at(b, 8 * j + 7))
+                if (f2p_fpp_bit_at(b, 8 * j + 7))
                     set_at(lane, j);
             std::uint32_t stored = 0;
             for (unsigned i = 0; i < 8; ++i)
-                stored |= std::uint32_t(bit_at(lane, P + 1 + i)) << i;
+                stored |= std::uint32_t(f2p_fpp_bit_at(lane, P + 1 + i)) << i;
             EXPECT_EQ(stored, f2p.calculate_crc(lane, 1, P, PGMIO_CRC_FRAME));
             for (std::uint32_t j = P + 9; j < lane_bits; ++j)
-                EXPECT_TRUE(bit_at(lane, j)) << j;
+                EXPECT_TRUE(f2p_fpp_bit_at(lane, j)) << j;
         }
     }
 }
@@ -122,8 +122,8 @@ TEST(PgmioF2pFpp, LaneFormBuildsOneFramePerFrameOfImage)
     // Line 7, first row: image bit 3 F - f - 1 at frame bit 7 + 8 (ph + 1).
     const std::uint32_t ph = f2p.get_parallel_padding_bits(7);
     for (std::uint32_t f = 0; f < 3; ++f)
-        EXPECT_EQ(bit_at(frames[f]->get_base_address(), 7 + 8 * (ph + 1)),
-                  bit_at(element.element.get_bitfield()->get_base_address(), 3 * std::uint64_t(F) - f - 1));
+        EXPECT_EQ(f2p_fpp_bit_at(frames[f]->get_base_address(), 7 + 8 * (ph + 1)),
+                  f2p_fpp_bit_at(element.element.get_bitfield()->get_base_address(), 3 * std::uint64_t(F) - f - 1));
     EXPECT_EQ(f2p_form_frames(element.element, PGMIO_OPTION_FRAME).size(), 1u);
     EXPECT_EQ(f2p_form_frames(element.element, PGMIO_CFF_FRAME).size(), 1u);
 }
@@ -317,7 +317,7 @@ TEST(PgmioF2pRedundancy, SerialFormReplacesTheFrameOfAStageList)
             EXPECT_EQ(w4[0]->get_bit_size(), 2 * (f2p.get_frame_padding_bits() + F) - 16 - 8);
             std::uint32_t stored = 0;
             for (unsigned i = 0; i < 16; ++i)
-                stored |= std::uint32_t(bit_at(w4[0]->get_base_address(), 2 * F + 2 * Ph + S + i)) << i;
+                stored |= std::uint32_t(f2p_fpp_bit_at(w4[0]->get_base_address(), 2 * F + 2 * Ph + S + i)) << i;
             EXPECT_EQ(stored, f2p.calculate_crc(w4[0]->get_base_address(), S, 2 * (Ph + F), PGMIO_CRC_FRAME));
         }
     }
@@ -379,12 +379,12 @@ TEST(PgmioF2pDlnEs, PlacementAndCffFramesOfTheEngineeringSampleForm)
             ASSERT_TRUE(b[4 * w] == b[4 * w + 1] && b[4 * w] == b[4 * w + 2] && b[4 * w] == b[4 * w + 3]) << i << " " << w;
     }
     // The last CFF line bit (line 0, bit 2994) is CFF section bit 13645: frame 8, word 115.
-    EXPECT_EQ(bit_at(list[9]->get_base_address(), 8 * 4 * (2994 - 8 * 360 + 1)),
-              bit_at(element.element.get_bitfield()->get_cff_base_address(), 13645));
+    EXPECT_EQ(f2p_fpp_bit_at(list[9]->get_base_address(), 8 * 4 * (2994 - 8 * 360 + 1)),
+              f2p_fpp_bit_at(element.element.get_bitfield()->get_cff_base_address(), 13645));
     // Line 7, first row, goes to word o + 1 = 181 bit 7, from image bit 1440 n - 1 - f.
     for (std::uint32_t f = 0; f < n; ++f)
-        EXPECT_EQ(bit_at(list[13 + f]->get_base_address(), 8 * 181 + 7),
-                  bit_at(element.element.get_bitfield()->get_base_address(), 1440 * n - 1 - f));
+        EXPECT_EQ(f2p_fpp_bit_at(list[13 + f]->get_base_address(), 8 * 181 + 7),
+                  f2p_fpp_bit_at(element.element.get_bitfield()->get_base_address(), 1440 * n - 1 - f));
     EXPECT_EQ(list[13 + n]->get_type(), PGMIO_POSTAMBLE);
 }
 

@@ -23,15 +23,15 @@ PGMIO_BIT_VECTOR* frame_of(const BYTES& bytes, PGMIO_BIT_VECTOR_TYPE type = PGMI
     return frame;
 }
 
-BYTES bytes_of(const PGMIO_BIT_VECTOR* frame)
+BYTES f2p_packets_bytes_of(const PGMIO_BIT_VECTOR* frame)
 {
     return BYTES(frame->get_base_address(), frame->get_base_address() + (frame->get_bit_size() + 7) / 8);
 }
 
-struct FRAMES
+struct F2P_PACKETS_FRAMES
 {
     std::deque<PGMIO_BIT_VECTOR*> list;
-    ~FRAMES()
+    ~F2P_PACKETS_FRAMES()
     {
         for (PGMIO_BIT_VECTOR* f : list)
             delete f;
@@ -45,7 +45,7 @@ struct FRAMES
 
 TEST(PgmioF2pPackets, PacketizesFrames)
 {
-    FRAMES f;
+    F2P_PACKETS_FRAMES f;
     f.list.push_back(frame_of({0xAA, 0xBB, 0xCC}, PGMIO_CORE_FRAME));
     f.list[0]->set_encrypted_compressed(true);
     f.list[0]->set_padding(5);
@@ -58,19 +58,19 @@ TEST(PgmioF2pPackets, PacketizesFrames)
     PGMIO_F2P::packetize_bitstream(f.list);
     ASSERT_EQ(f.list.size(), 4u);
 
-    EXPECT_EQ(bytes_of(f.list[0]), (BYTES{0x01, 0x01, 0x03, 0x00, 0xAA, 0xBB, 0xCC, 0xFF}));
+    EXPECT_EQ(f2p_packets_bytes_of(f.list[0]), (BYTES{0x01, 0x01, 0x03, 0x00, 0xAA, 0xBB, 0xCC, 0xFF}));
     EXPECT_EQ(f.list[0]->get_bit_size(), 64u);
     EXPECT_EQ(f.list[0]->get_type(), PGMIO_CORE_FRAME);
     EXPECT_EQ(f.list[0]->get_padding(), 5u);
     EXPECT_TRUE(f.list[0]->is_encrypted_compressed());
     EXPECT_EQ(f.list[0]->get_fbgen_block_type(), 0u);
 
-    const BYTES one = bytes_of(f.list[1]);
+    const BYTES one = f2p_packets_bytes_of(f.list[1]);
     ASSERT_EQ(f.list[1]->get_bit_size(), 65536u + 32u);
     EXPECT_EQ(BYTES(one.begin(), one.begin() + 4), (BYTES{0x01, 0x00, 0x00, 0x20}));
     EXPECT_EQ(BYTES(one.begin() + 4, one.end()), exact);
 
-    const BYTES two = bytes_of(f.list[2]);
+    const BYTES two = f2p_packets_bytes_of(f.list[2]);
     ASSERT_EQ(f.list[2]->get_bit_size(), 65544u + 64u + 8u);
     EXPECT_EQ(BYTES(two.begin() + 8196, two.end()), (BYTES{0x01, 0x00, 0x01, 0x00, 0x6B, 0xFF}));
 
@@ -100,7 +100,7 @@ TEST(PgmioF2pPackets, TypeCodeFollowsTheFlags)
     for (const CASE& c : cases)
     {
         SCOPED_TRACE(c.name);
-        FRAMES f;
+        F2P_PACKETS_FRAMES f;
         f.list.push_back(frame_of({0x12, 0x34}));
         PGMIO_BIT_VECTOR* frame = f.list[0];
         frame->set_advanced_family(c.advanced);
@@ -111,7 +111,7 @@ TEST(PgmioF2pPackets, TypeCodeFollowsTheFlags)
         frame->set_compressed_only(c.cmp_only);
         frame->set_dev_cfg_compressed_only(c.dev_cmp_only);
         PGMIO_F2P::packetize_bitstream(f.list);
-        const BYTES out = bytes_of(f.list[0]);
+        const BYTES out = f2p_packets_bytes_of(f.list[0]);
         EXPECT_EQ(out[0] | out[1] << 8, c.code);
         EXPECT_FALSE(f.list[0]->is_advanced_family());
         EXPECT_EQ(f.list[0]->is_compressed_only(), c.cmp_only);
@@ -121,7 +121,7 @@ TEST(PgmioF2pPackets, TypeCodeFollowsTheFlags)
 
 TEST(PgmioF2pPackets, FrameOfPartialBytesIsFatal)
 {
-    FRAMES f;
+    F2P_PACKETS_FRAMES f;
     f.list.push_back(new PGMIO_BIT_VECTOR(12ul, false, PGMIO_CORE_FRAME));
     EXPECT_FATAL_INTERNAL_ERROR(PGMIO_F2P::packetize_bitstream(f.list), "(num_bits % 8) == 0", "PGMIO");
 }
@@ -132,34 +132,34 @@ TEST(PgmioF2pPackets, FrameOfPartialBytesIsFatal)
 
 TEST(PgmioF2pPackets, WordWideSplice)
 {
-    FRAMES hb, lb, out;
+    F2P_PACKETS_FRAMES hb, lb, out;
     hb.list = {frame_of({0x12, 0x34}), frame_of({0x01, 0x02})};
     lb.list = {frame_of({0x56, 0x78}), frame_of({0x0A})};
     PGMIO_F2P::word_wide_splice(hb.list, lb.list, out.list);
     ASSERT_EQ(out.list.size(), 3u);
-    EXPECT_EQ(bytes_of(out.list[0]), (BYTES{0x12, 0x56}));
-    EXPECT_EQ(bytes_of(out.list[1]), (BYTES{0x34, 0x78}));
-    EXPECT_EQ(bytes_of(out.list[2]), (BYTES{0x01, 0x0A, 0x02, 0xFF}));
+    EXPECT_EQ(f2p_packets_bytes_of(out.list[0]), (BYTES{0x12, 0x56}));
+    EXPECT_EQ(f2p_packets_bytes_of(out.list[1]), (BYTES{0x34, 0x78}));
+    EXPECT_EQ(f2p_packets_bytes_of(out.list[2]), (BYTES{0x01, 0x0A, 0x02, 0xFF}));
 
     // Data frames from the last back to the second.
-    FRAMES hb2, out2;
+    F2P_PACKETS_FRAMES hb2, out2;
     hb2.list = {frame_of({0x12, 0x34}), frame_of({0x01}), frame_of({0x02, 0x03})};
     PGMIO_F2P::word_wide_splice(hb2.list, {}, out2.list);
     ASSERT_EQ(out2.list.size(), 3u);
-    EXPECT_EQ(bytes_of(out2.list[0]), (BYTES{0x12, 0xFF}));
-    EXPECT_EQ(bytes_of(out2.list[1]), (BYTES{0x34, 0xFF}));
-    EXPECT_EQ(bytes_of(out2.list[2]), (BYTES{0x02, 0xFF, 0x03, 0xFF, 0x01, 0xFF}));
+    EXPECT_EQ(f2p_packets_bytes_of(out2.list[0]), (BYTES{0x12, 0xFF}));
+    EXPECT_EQ(f2p_packets_bytes_of(out2.list[1]), (BYTES{0x34, 0xFF}));
+    EXPECT_EQ(f2p_packets_bytes_of(out2.list[2]), (BYTES{0x02, 0xFF, 0x03, 0xFF, 0x01, 0xFF}));
 
-    FRAMES out3;
+    F2P_PACKETS_FRAMES out3;
     PGMIO_F2P::word_wide_splice({}, {}, out3.list);
     ASSERT_EQ(out3.list.size(), 3u);
-    EXPECT_EQ(bytes_of(out3.list[0]), (BYTES{0xFF, 0xFF}));
+    EXPECT_EQ(f2p_packets_bytes_of(out3.list[0]), (BYTES{0xFF, 0xFF}));
     EXPECT_EQ(out3.list[2]->get_bit_size(), 0u);
 }
 
 TEST(PgmioF2pPackets, WordWideSpliceRefusesBadFudgeFrames)
 {
-    FRAMES wide, padded, partial, out;
+    F2P_PACKETS_FRAMES wide, padded, partial, out;
     wide.list = {frame_of({0x12, 0x34, 0x56})};
     padded.list = {frame_of({0x12, 0x34})};
     padded.list[0]->set_padding(1);
@@ -192,14 +192,14 @@ TEST(PgmioF2pPackets, ActiveParallelStitch)
         const std::deque<PGMIO_BIT_VECTOR*> lane = page->get_lane(0);
         const bool half_word = master_bytes == 3;
         ASSERT_EQ(lane.size(), half_word ? 6u : 5u);
-        EXPECT_EQ(bytes_of(lane[0]), (BYTES{0x12, 0x56}));
-        EXPECT_EQ(bytes_of(lane[2]), (BYTES{0x01, 0x0A}));
+        EXPECT_EQ(f2p_packets_bytes_of(lane[0]), (BYTES{0x12, 0x56}));
+        EXPECT_EQ(f2p_packets_bytes_of(lane[2]), (BYTES{0x01, 0x0A}));
         if (half_word)
         {
-            EXPECT_EQ(bytes_of(lane[3]), (BYTES{0xFF}));
+            EXPECT_EQ(f2p_packets_bytes_of(lane[3]), (BYTES{0xFF}));
         }
-        EXPECT_EQ(bytes_of(lane[lane.size() - 2]), BYTES(master_bytes - 1, 0x77));
-        EXPECT_EQ(bytes_of(lane.back()), (BYTES{0x88}));
+        EXPECT_EQ(f2p_packets_bytes_of(lane[lane.size() - 2]), BYTES(master_bytes - 1, 0x77));
+        EXPECT_EQ(f2p_packets_bytes_of(lane.back()), (BYTES{0x88}));
         delete page;
     }
 }
@@ -219,7 +219,7 @@ struct ORDER_CASE
 {
     F2P_TEST_WORLD world;
     std::unique_ptr<PGMIO_F2P> f2p;
-    FRAMES frames;
+    F2P_PACKETS_FRAMES frames;
     std::vector<PGMIO_BIT_VECTOR*> original;
     ORDER_CASE(const std::vector<PGMIO_ERAM_LOCATIONS>& eram, std::size_t n_frames, std::size_t c0,
                const std::vector<std::int32_t>& lutram_map = {})

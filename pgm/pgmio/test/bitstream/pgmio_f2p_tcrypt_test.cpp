@@ -170,7 +170,7 @@ TEST(PgmioF2pTcrypt, KeyFileHoldsOneLineWithMode0600)
 
 constexpr unsigned CORE_BLOCK = 37;
 
-struct ELEMENT_FIXTURE
+struct F2P_TCRYPT_ELEMENT_FIXTURE
 {
     TOOL_WORLD tools;
     F2P_TEST_WORLD world;
@@ -180,7 +180,7 @@ struct ELEMENT_FIXTURE
     std::vector<std::vector<unsigned char>> prepared;  // the element's frames before the call
     std::unique_ptr<PGMIO_CCF> ccf;                    // asks for the HPS I/O file: a split run
 
-    explicit ELEMENT_FIXTURE(std::uint32_t hps_core_block = 0)
+    explicit F2P_TCRYPT_ELEMENT_FIXTURE(std::uint32_t hps_core_block = 0)
     {
         fulbecka_test_reset();
         fbgen_test_register_family("tcryptfam", 8, 16,
@@ -246,7 +246,7 @@ struct OWNED
 
 TEST(PgmioF2pTcrypt, OneRunEncryptsTheElementsFramesAndLeavesNoFile)
 {
-    ELEMENT_FIXTURE fx;
+    F2P_TCRYPT_ELEMENT_FIXTURE fx;
     fx.standard_frames();
     OWNED frames;
     frames.list.push_back(new PGMIO_BIT_VECTOR(8, false, PGMIO_CORE_FRAME));
@@ -276,7 +276,7 @@ TEST(PgmioF2pTcrypt, ProgramLengthCountsDataBlocksAndActiveSerialX4)
     for (bool x4 : {false, true})
     {
         SCOPED_TRACE(x4);
-        ELEMENT_FIXTURE fx;
+        F2P_TCRYPT_ELEMENT_FIXTURE fx;
         // 1000 bytes in all, 630 of them in CRAM, ERAM and DYN_OB_PAD blocks.
         fx.add(33, 18, 0);
         fx.add(CORE_BLOCK, 300, 1);
@@ -304,7 +304,7 @@ TEST(PgmioF2pTcrypt, SplitRunIsLockedToTheFirstAndRestoresEveryPreparedByte)
     {
         const bool disable_lockto = c.disable_lockto;
         SCOPED_TRACE(testing::Message() << disable_lockto << " " << int(c.emode1) << " " << int(c.emode2));
-        ELEMENT_FIXTURE fx(CORE_BLOCK);
+        F2P_TCRYPT_ELEMENT_FIXTURE fx(CORE_BLOCK);
         cfg_set_on("PGMIO_DISABLE_LOCK_TO_OPTION", disable_lockto);
         fx.standard_frames();
         fx.element->get_bv_list()->at(1)->get_base_address()[12] = c.emode1;  // EMODE1
@@ -362,7 +362,7 @@ TEST(PgmioF2pTcrypt, FailuresKeepTheFramesAndLeaveNoFile)
     for (const CASE& c : cases)
     {
         SCOPED_TRACE(c.label);
-        ELEMENT_FIXTURE fx(CORE_BLOCK);
+        F2P_TCRYPT_ELEMENT_FIXTURE fx(CORE_BLOCK);
         fx.standard_frames();
         fx.ccf->set_create_hps_iocsr_file(c.split);
         // A first run writes the length fields, which stay; the snapshot follows it.
@@ -388,7 +388,7 @@ TEST(PgmioF2pTcrypt, KeyLockCopyAndItsTwoMessages)
     for (bool tool_writes_it : {true, false})
     {
         SCOPED_TRACE(tool_writes_it);
-        ELEMENT_FIXTURE fx;
+        F2P_TCRYPT_ELEMENT_FIXTURE fx;
         fx.standard_frames();
         fx.element->set_gen_tcrypt_lockto(true);
         fx.element->set_gen_tcrypt_tlk_path(FIO_PATH(fx.tools.root.file("design.tlk")));

@@ -15,7 +15,7 @@
 
 namespace
 {
-typedef std::array<unsigned char, 16> HEADER;
+typedef std::array<unsigned char, 16> CHAIN_ELEMENT_CHECKS_HEADER;
 
 // CRC-16 with the reflected polynomial 0xA001, register from 0xFFFF, no final XOR, one bit at a
 // time: the plain form of what the header check must compute.
@@ -31,7 +31,7 @@ unsigned short reference_crc(const std::vector<unsigned char>& bytes)
     return crc;
 }
 
-std::vector<unsigned char> covered(const HEADER& h)
+std::vector<unsigned char> covered(const CHAIN_ELEMENT_CHECKS_HEADER& h)
 {
     std::vector<unsigned char> bytes(h.begin(), h.begin() + 12);
     bytes.push_back(h[13]);
@@ -40,9 +40,9 @@ std::vector<unsigned char> covered(const HEADER& h)
 }
 
 // A header with the magic, the given data bytes (1, 3, ..., 11, 13, 15) and its CRC.
-HEADER header(unsigned char seed)
+CHAIN_ELEMENT_CHECKS_HEADER header(unsigned char seed)
 {
-    HEADER h{};
+    CHAIN_ELEMENT_CHECKS_HEADER h{};
     const char* magic = "PGMICB";
     for (int i = 0; i < 6; ++i)
     {
@@ -83,12 +83,12 @@ TEST(PgmChainElementChecks, IcbHeadersAsATable)
         for (const CASE& c : cases)
         {
             SCOPED_TRACE(std::string(c.what) + " seed " + std::to_string(seed));
-            HEADER h = header(seed);
+            CHAIN_ELEMENT_CHECKS_HEADER h = header(seed);
             h[c.byte] ^= c.value;
             EXPECT_EQ(PGM_CHAIN_ELEMENT::check_icb_backup_integrity(h.data()), c.good);
         }
     // Only the even bytes 0 to 10 are compared as characters: any odd bytes pass with their CRC.
-    HEADER odd = header(0x80);
+    CHAIN_ELEMENT_CHECKS_HEADER odd = header(0x80);
     EXPECT_TRUE(PGM_CHAIN_ELEMENT::check_icb_backup_integrity(odd.data()));
     EXPECT_FATAL_INTERNAL_ERROR(PGM_CHAIN_ELEMENT::check_icb_backup_integrity(nullptr), "data != NULL", "PGMIO");
 }
@@ -131,7 +131,7 @@ TEST(PgmChainElementChecks, IcbHeaderCrcMatchesAnIndependentModbusCrc)
 {
     // The catalogued check value first, then the covered bytes of three headers.
     std::vector<std::string> hex = {"313233343536373839"};
-    std::vector<HEADER> headers;
+    std::vector<CHAIN_ELEMENT_CHECKS_HEADER> headers;
     for (unsigned char seed : {0x00, 0x42, 0xC3})
     {
         headers.push_back(header(seed));
@@ -151,7 +151,7 @@ TEST(PgmChainElementChecks, IcbHeaderCrcMatchesAnIndependentModbusCrc)
     for (std::size_t i = 0; i < headers.size(); ++i)
     {
         SCOPED_TRACE(i);
-        HEADER h = headers[i];
+        CHAIN_ELEMENT_CHECKS_HEADER h = headers[i];
         h[12] = static_cast<unsigned char>(crcs[i + 1] & 0xFF);
         h[14] = static_cast<unsigned char>(crcs[i + 1] >> 8);
         EXPECT_TRUE(PGM_CHAIN_ELEMENT::check_icb_backup_integrity(h.data()));
@@ -205,7 +205,7 @@ struct INTEGRITY_FIXTURE
             mapping->add_block(2, data);
             if (b.header_seed >= 0)
             {
-                const HEADER h = header(static_cast<unsigned char>(b.header_seed));
+                const CHAIN_ELEMENT_CHECKS_HEADER h = header(static_cast<unsigned char>(b.header_seed));
                 const std::size_t n = std::min<std::size_t>(16, BYTES - std::min<std::size_t>(b.address, BYTES));
                 std::memcpy(image->get_base_address() + b.address, h.data(), n);
             }

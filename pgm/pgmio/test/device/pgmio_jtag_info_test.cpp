@@ -34,7 +34,7 @@ void ref_set(unsigned char* p, uint64_t i, bool v)
         p[i / 8] &= static_cast<unsigned char>(~(1u << (i % 8)));
 }
 
-std::vector<unsigned char> random_bytes(std::mt19937& rng, size_t n)
+std::vector<unsigned char> jtag_info_random_bytes(std::mt19937& rng, size_t n)
 {
     std::vector<unsigned char> v(n);
     for (auto& b : v)
@@ -58,7 +58,7 @@ TEST(PgmBitArray, CopiesAtAnyOffsetMatchBitByBitReference)
     for (int round = 0; round < 400; ++round)
     {
         const unsigned src_bits = rng() % 1500;
-        const std::vector<unsigned char> src_bytes = random_bytes(rng, (src_bits + 7) / 8 + 1);
+        const std::vector<unsigned char> src_bytes = jtag_info_random_bytes(rng, (src_bits + 7) / 8 + 1);
         const PGM_BIT_ARRAY src(src_bits, const_cast<unsigned char*>(src_bytes.data()));
         const unsigned start = src_bits == 0 ? 0 : rng() % (src_bits + 1);
         const unsigned n = rng() % (src_bits - start + 1);
@@ -76,7 +76,7 @@ TEST(PgmBitArray, CopiesAtAnyOffsetMatchBitByBitReference)
 
         // Concatenation onto an array with random contents and a random length.
         const unsigned head_bits = rng() % 300;
-        const std::vector<unsigned char> head_bytes = random_bytes(rng, (head_bits + 7) / 8);
+        const std::vector<unsigned char> head_bytes = jtag_info_random_bytes(rng, (head_bits + 7) / 8);
         PGM_BIT_ARRAY cat;
         cat.init_array(head_bytes.data(), head_bits);
         cat.cat(src, start, n);
@@ -89,7 +89,7 @@ TEST(PgmBitArray, CopiesAtAnyOffsetMatchBitByBitReference)
 
         // Placement at a destination offset keeps the bits around it.
         const unsigned dst_start = rng() % 200;
-        std::vector<unsigned char> dst_bytes = random_bytes(rng, (dst_start + n + 7) / 8 + 2);
+        std::vector<unsigned char> dst_bytes = jtag_info_random_bytes(rng, (dst_start + n + 7) / 8 + 2);
         PGM_BIT_ARRAY placed;
         placed.init_array(dst_bytes.data(), dst_start + n + 9);
         std::vector<unsigned char> expected_bytes = bytes_of(placed);

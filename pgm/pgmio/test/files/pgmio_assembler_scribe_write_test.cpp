@@ -16,7 +16,7 @@
 namespace
 {
 constexpr unsigned FILE_IO_ERROR = 210006;
-constexpr unsigned UNSUPPORTED_DEVICE = 210009;
+constexpr unsigned ASSEMBLER_SCRIBE_WRITE_UNSUPPORTED_DEVICE = 210009;
 
 std::string path_of(const std::string& line)
 {
@@ -171,7 +171,7 @@ TEST_F(PgmioWriteAllFiles, UnsupportedKindsAndConfigurationDevices)
     options.set_hps_file_names("boot.hex");
     run(device);
     // The unknown configuration device stops before the bitstreams; the HPS files follow OK.
-    EXPECT_EQ(world.posted_ids(), std::vector<unsigned>{UNSUPPORTED_DEVICE});
+    EXPECT_EQ(world.posted_ids(), std::vector<unsigned>{ASSEMBLER_SCRIBE_WRITE_UNSUPPORTED_DEVICE});
     EXPECT_EQ(services.calls, std::vector<std::string>{"programming_files top plain sof ''"});
 
     msg_test_clear_messages();

@@ -19,7 +19,7 @@
 
 namespace
 {
-constexpr unsigned CUR = 0xFFFFFFFFu;
+constexpr unsigned HASH_SIGNATURE_CUR = 0xFFFFFFFFu;
 
 struct CONVERSION
 {
@@ -35,7 +35,7 @@ struct CONVERSION
         auto* e = new PGM_CHAIN_ELEMENT(nullptr);
         e->set_path(FIO_PATH(path));
         e->set_bitfield(new PGMIO_BITFIELD("t", 64));
-        setup.add_chain_element(e, CUR, 0, 0);
+        setup.add_chain_element(e, HASH_SIGNATURE_CUR, 0, 0);
     }
     std::string rbf, sof;
     PGMIO_CCF setup;

@@ -15,7 +15,7 @@
 
 namespace
 {
-constexpr unsigned FILE_IO_ERROR = 210006;
+constexpr unsigned HPS_IOCSR_FILE_FILE_IO_ERROR = 210006;
 constexpr unsigned CRC_ERROR = 210026;
 
 // Alignment 4, enum count 6, `count` segments.
@@ -197,9 +197,9 @@ TEST(PgmioHpsIocsrFile, DamagedFilesAreRefused)
          CRC_ERROR, {"1/32/4/0/1: 17 17 17 17"}},
         {"length past the end", hiof({{2, name}}).substr(0, 12) + pof_le(0x7FFFFFFF, 4) + std::string(8, '\0'),
          CRC_ERROR, {}},
-        {"flags bit 0 clear", std::string("HIOF\0\0", 6) + pof_le(2, 4) + std::string(20, '\0'), FILE_IO_ERROR, {}},
-        {"another kind", std::string("HIOX\0\0", 6) + pof_le(1, 4) + std::string(20, '\0'), FILE_IO_ERROR, {}},
-        {"shorter than 19 bytes", std::string("HIOF\0\0", 6) + pof_le(1, 4) + std::string(8, '\0'), FILE_IO_ERROR, {}},
+        {"flags bit 0 clear", std::string("HIOF\0\0", 6) + pof_le(2, 4) + std::string(20, '\0'), HPS_IOCSR_FILE_FILE_IO_ERROR, {}},
+        {"another kind", std::string("HIOX\0\0", 6) + pof_le(1, 4) + std::string(20, '\0'), HPS_IOCSR_FILE_FILE_IO_ERROR, {}},
+        {"shorter than 19 bytes", std::string("HIOF\0\0", 6) + pof_le(1, 4) + std::string(8, '\0'), HPS_IOCSR_FILE_FILE_IO_ERROR, {}},
     };
     for (const ROW& row : rows)
     {
@@ -310,7 +310,7 @@ TEST(PgmioHpsIocsrFile, CallerContractsAndWriteFailures)
     std::filesystem::create_directories(folder.file("taken.hiof"));
     EXPECT_FALSE(writer.write_file(FIO_PATH(folder.file("taken.hiof")), "HQ5", records.list, info_word(3)));
     EXPECT_FALSE(writer.write_file(FIO_PATH(folder.file("no/such/x.hiof")), "HQ5", records.list, info_word(3)));
-    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, FILE_IO_ERROR), 2u);
+    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, HPS_IOCSR_FILE_FILE_IO_ERROR), 2u);
     EXPECT_TRUE(std::filesystem::is_directory(folder.file("taken.hiof")));
 
     const std::string path = folder.file("ok.hiof");
@@ -320,5 +320,5 @@ TEST(PgmioHpsIocsrFile, CallerContractsAndWriteFailures)
     EXPECT_FATAL_INTERNAL_ERROR(writer.read_file(FIO_PATH(path), &none, &name, nullptr),
                                 "info_list != NULL && *info_list != NULL", "PGMIO");
     EXPECT_FALSE(writer.read_file(FIO_PATH(folder.file("missing.hiof")), nullptr, nullptr, nullptr));
-    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, FILE_IO_ERROR), 3u);
+    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, HPS_IOCSR_FILE_FILE_IO_ERROR), 3u);
 }

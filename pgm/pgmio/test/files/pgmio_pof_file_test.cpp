@@ -29,7 +29,7 @@ namespace
 constexpr unsigned POF_CRC_ERROR_ID = 210026;
 constexpr unsigned POF_FILE_IO_ERROR_ID = 210006;
 
-const std::deque<std::uint16_t> SOF_TAGS = {1, 2, 3, 17, 18, 19, 21, 23, 59, 47, 8};
+const std::deque<std::uint16_t> POF_FILE_SOF_TAGS = {1, 2, 3, 17, 18, 19, 21, 23, 59, 47, 8};
 
 POF_TEST_DEVICE sof_device(const std::string& name = "ZQ10", int family = 20)
 {
@@ -38,7 +38,7 @@ POF_TEST_DEVICE sof_device(const std::string& name = "ZQ10", int family = 20)
     d.family = family;
     d.bits = 256;
     d.option_bits = 32;
-    d.tags["sof"] = SOF_TAGS;
+    d.tags["sof"] = POF_FILE_SOF_TAGS;
     d.tags["pof"] = {1, 2, 3, 17, 18, 19, 8};
     d.tags["msf"] = {1, 2, 32, 33, 48, 8};
     d.tags["pmsf"] = {1, 2, 32, 8};
@@ -47,7 +47,7 @@ POF_TEST_DEVICE sof_device(const std::string& name = "ZQ10", int family = 20)
     return d;
 }
 
-std::unique_ptr<PGMIO_BITFIELD> sample_image(std::uint32_t bits = 256)
+std::unique_ptr<PGMIO_BITFIELD> pof_file_sample_image(std::uint32_t bits = 256)
 {
     auto image = std::make_unique<PGMIO_BITFIELD>("Assembler", bits);
     for (std::uint32_t i = 0; i < image->get_byte_size(); ++i)
@@ -121,7 +121,7 @@ TEST(PgmioPofCrc, CheckValueAndResidueOfAWrittenFile)
     TEST_FOLDER folder;
     POF_TEST_WORLD world;
     const ZUR_UROICE* device = world.add(sof_device());
-    const auto image = sample_image();
+    const auto image = pof_file_sample_image();
     ASSERT_TRUE(write(device, "sof", folder.file("a.sof"), *image));
     const std::string bytes = read_pof_bytes(folder.file("a.sof"));
     EXPECT_EQ(pof_test_crc_register(bytes), 0xF0B8);
@@ -139,7 +139,7 @@ TEST(PgmioPofWriter, HeaderPerKind)
     TEST_FOLDER folder;
     POF_TEST_WORLD world;
     const ZUR_UROICE* device = world.add(sof_device());
-    const auto image = sample_image();
+    const auto image = pof_file_sample_image();
     const struct
     {
         const char* kind;
@@ -188,7 +188,7 @@ TEST(PgmioPofWriter, PacketCountFollowsOmissionRules)
         POF_TEST_DEVICE d = sof_device();
         d.tags["sof"] = row.tags;
         const ZUR_UROICE* device = world.add(d);
-        auto image = sample_image();
+        auto image = pof_file_sample_image();
         row.prepare(*image);
         PGMIO_PR_MASK mask("region", 48, 0);
         ASSERT_TRUE(write(device, "sof", folder.file("c.sof"), *image, &mask));
@@ -209,7 +209,7 @@ TEST(PgmioPofWriter, MaskFormAtTheSparseBoundary)
     d.option_bits = 0;  // the kind carries no option register
     d.tags["pmsf"] = {2, 17, 32, 8};
     const ZUR_UROICE* device = world.add(d);
-    const auto image = sample_image();
+    const auto image = pof_file_sample_image();
     const struct
     {
         std::size_t bytes;
@@ -246,7 +246,7 @@ TEST(PgmioPofWriter, SummaryLines)
     TEST_FOLDER folder;
     POF_TEST_WORLD world;
     const ZUR_UROICE* device = world.add(sof_device());
-    auto image = sample_image();
+    auto image = pof_file_sample_image();
     image->set_prpof_id(9);
     PGMIO_PR_MASK mask("r", 32, 0);
     std::vector<std::string> receipt;
@@ -273,7 +273,7 @@ TEST(PgmioPofFile, RoundTripKeepsImageFields)
     TEST_FOLDER folder;
     POF_TEST_WORLD world;
     const ZUR_UROICE* device = world.add(sof_device());
-    auto image = sample_image();
+    auto image = pof_file_sample_image();
     image->set_remote_update(true);
     image->set_pfl_flag(true);
     image->set_sfl_flag(true);
@@ -321,7 +321,7 @@ TEST(PgmioPofFile, OptionRegisterForms)
         d.option_bits = row.option_bits;
         d.tags["sof"] = {2, 17, row.tag, 8};
         const ZUR_UROICE* device = world.add(d);
-        auto image = sample_image();
+        auto image = pof_file_sample_image();
         image->set_option_reg_bit_size(row.option_bits);
         for (std::uint32_t i = 0; i < row.option_bits / 8; ++i)
         {
@@ -374,7 +374,7 @@ TEST(PgmioPofFile, CompressedFileIsTheGzipOfThePlainOne)
     TEST_FOLDER folder;
     POF_TEST_WORLD world;
     const ZUR_UROICE* device = world.add(sof_device());
-    const auto image = sample_image();
+    const auto image = pof_file_sample_image();
     ASSERT_TRUE(write(device, "pof", folder.file("plain.pof"), *image));
     ASSERT_TRUE(write(device, "pof", folder.file("packed.pof"), *image, nullptr, nullptr, true));
     const std::string packed = read_pof_bytes(folder.file("packed.pof"));
@@ -399,7 +399,7 @@ TEST(PgmioPofFile, FailedWriteKeepsThePreviousFile)
     const ZUR_UROICE* device = world.add(d);
     const std::string target = folder.file("keep.sof");
     ASSERT_TRUE(test_write_file(target, std::string("previous")));
-    const auto image = sample_image(d.bits);
+    const auto image = pof_file_sample_image(d.bits);
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit old_limit{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
@@ -544,7 +544,7 @@ TEST(PgmioPofPrecheck, FindsTheDeviceOrSaysWhy)
     TEST_FOLDER folder;
     POF_TEST_WORLD world;
     const ZUR_UROICE* device = world.add(sof_device());
-    const auto image = sample_image();
+    const auto image = pof_file_sample_image();
     ASSERT_TRUE(write(device, "sof", folder.file("p.sof"), *image, nullptr, nullptr, true));
     MSG_TEST_CAPTURE capture;
     const ZUR_UROICE* found = nullptr;
@@ -636,7 +636,7 @@ TEST(PgmioMeabRamColumns, MirroredSofReadAndRewrittenIsByteIdentical)
     d.frame_bits = 16;
     d.meab_entries = {{3, 0, 2, 4, 9, 0, 2}};
     const ZUR_UROICE* device = world.add(d);
-    const auto image = sample_image();
+    const auto image = pof_file_sample_image();
     ASSERT_TRUE(write(device, "sof", folder.file("m.sof"), *image));
     const std::string first = read_pof_bytes(folder.file("m.sof"));
     const auto back = read(device, "sof", folder.file("m.sof"));
@@ -696,7 +696,7 @@ TEST(PgmioPofFile, JicWithCatalogueAndDatabaseFlash)
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.flash);
-        auto image = sample_image();
+        auto image = pof_file_sample_image();
         auto* sec = new PGMIO_SEC_BITFIELD(row.bits, false);
         sec->get_base_address()[0] = 0x3C;
         sec->get_base_address()[sec->get_byte_size() - 1] = 0xC3;
@@ -721,7 +721,7 @@ TEST(PgmioPofFile, JicWithCatalogueAndDatabaseFlash)
     }
 
     // A flash of the wrong size, or one nobody knows, is not read.
-    auto image = sample_image();
+    auto image = pof_file_sample_image();
     auto* sec = new PGMIO_SEC_BITFIELD(72, false);
     sec->set_device_name("CFG8");
     sec->set_jic_scheme_tag_data(0x0201);
@@ -751,7 +751,7 @@ TEST(PgmioPofFile, SensitivityMapTravelsAsItsFirstBlock)
     d.option_bits = 0;
     d.tags["sof"] = {2, 17, 31, 8};
     const ZUR_UROICE* device = world.add(d);
-    const auto image = sample_image();
+    const auto image = pof_file_sample_image();
     PGMIO_POFIO pofio(device, "sof");
     struct CASE
     {
@@ -877,7 +877,7 @@ TEST(PgmioPofWriter, MissingPrMaskIsACallerError)
     TEST_FOLDER folder;
     POF_TEST_WORLD world;
     const ZUR_UROICE* device = world.add(sof_device());
-    const auto image = sample_image();
+    const auto image = pof_file_sample_image();
     // A PMSF lists PR_MASK: without a mask set the writer must stop, not read through null.
     EXPECT_FATAL_INTERNAL_ERROR(write(device, "pmsf", folder.file("n.pmsf"), *image), "pr_mask != NULL", "PGMIO");
 }
@@ -908,7 +908,7 @@ TEST(PgmioPofWriter, DevicesWithoutUsableConstantSetsAreRefusedAsTheReaderRefuse
         d.pcf = row.pcf;
         d.has_sets = row.has_sets;
         const ZUR_UROICE* device = row.in_catalogue ? world.add(d) : nullptr;
-        const auto image = sample_image();
+        const auto image = pof_file_sample_image();
         MSG_TEST_CAPTURE capture;
         for (const char* kind : {"sof", "pof"})
         {

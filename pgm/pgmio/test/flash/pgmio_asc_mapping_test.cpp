@@ -19,7 +19,7 @@
 
 namespace
 {
-constexpr unsigned CUR = 0xFFFFFFFFu;
+constexpr unsigned ASC_MAPPING_CUR = 0xFFFFFFFFu;
 typedef PGMIO_FLASH_MAPPING MAP;
 
 // Plain bitwise CRC-16 (reflected 0xA001, initial 0xFFFF): the reference for the header.
@@ -73,7 +73,7 @@ struct ASC_WORLD
             auto* e = new PGM_CHAIN_ELEMENT(f);
             e->set_path(FIO_PATH("/tmp/in/a.sof"));
             e->set_bitfield(new PGMIO_BITFIELD("t", 64));
-            setup->add_chain_element(e, CUR, 0, p);
+            setup->add_chain_element(e, ASC_MAPPING_CUR, 0, p);
         }
     }
     void given(unsigned p, std::uint32_t start, std::uint32_t end)

@@ -113,7 +113,7 @@ struct BRANNOW_WORLD
     }
 };
 
-std::uint32_t bits_at(const unsigned char* data, std::uint64_t first, unsigned n)
+std::uint32_t brannow_mapping_bits_at(const unsigned char* data, std::uint64_t first, unsigned n)
 {
     std::uint32_t v = 0;
     for (unsigned i = 0; i < n; ++i)
@@ -140,12 +140,12 @@ TEST(PgmioBrannowMapping, PageRunningPastTheEndWrapsBelowTheRegister)
     // The page table: start / 2, length in nibbles of the data less the 16-bit postamble,
     // slot 0 enabled, its code the page's code byte - 1.
     const std::uint64_t reg = 0x1000 * 8;
-    EXPECT_EQ(bits_at(image, reg, 23), 0x1040u / 2);
-    EXPECT_EQ(bits_at(image, reg + 23, 25), (0x1000u * 8 - 16) / 16 * 4);
-    EXPECT_EQ(bits_at(image, reg + 384, 8), 0xFEu);
-    EXPECT_EQ(bits_at(image, reg + 392, 8), 2u);
-    EXPECT_EQ(bits_at(image, reg + 400, 8), 0u);  // slot 1 unused
-    EXPECT_EQ(bits_at(image, reg + 48, 23), 0u);
+    EXPECT_EQ(brannow_mapping_bits_at(image, reg, 23), 0x1040u / 2);
+    EXPECT_EQ(brannow_mapping_bits_at(image, reg + 23, 25), (0x1000u * 8 - 16) / 16 * 4);
+    EXPECT_EQ(brannow_mapping_bits_at(image, reg + 384, 8), 0xFEu);
+    EXPECT_EQ(brannow_mapping_bits_at(image, reg + 392, 8), 2u);
+    EXPECT_EQ(brannow_mapping_bits_at(image, reg + 400, 8), 0u);  // slot 1 unused
+    EXPECT_EQ(brannow_mapping_bits_at(image, reg + 48, 23), 0u);
 
     const std::string map = w.map_text();
     EXPECT_NE(map.find("Page_0\t\t0x00001040\t\t0x0000003F\t(wrapped around)\n"), std::string::npos) << map;

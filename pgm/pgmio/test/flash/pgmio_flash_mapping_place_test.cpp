@@ -21,10 +21,10 @@
 namespace
 {
 typedef PGMIO_FLASH_MAPPING MAP;
-constexpr std::uint32_t NONE = 0xFFFFFFFFu;
+constexpr std::uint32_t FLASH_MAPPING_PLACE_NONE = 0xFFFFFFFFu;
 
 PGMIO_LOGICAL_ADDR_DATA* block(const char* name, std::uint32_t start, std::uint32_t bits,
-                               std::uint32_t reserved_end = NONE, unsigned char fill = 0xA5)
+                               std::uint32_t reserved_end = FLASH_MAPPING_PLACE_NONE, unsigned char fill = 0xA5)
 {
     std::vector<unsigned char> data((bits + 7) / 8, fill);
     return new PGMIO_LOGICAL_ADDR_DATA(start, reserved_end, data.data(), bits, bits, name, 0, 0, false, false,
@@ -63,7 +63,7 @@ TEST(PgmioFlashPlacement, BlocksFitOrAreSkipped)
     const auto info = device(32768);
     MAP mapping(info.get());
     std::vector<unsigned char> image(4096, 0xFF);
-    std::uint32_t highest = NONE;
+    std::uint32_t highest = FLASH_MAPPING_PLACE_NONE;
     std::vector<std::uint32_t> address_info;
     MAP::BLOCK_LIST list{block("whole", 0, 4096 * 8)};
     EXPECT_EQ(mapping.map_blocks(list, highest, image.data(), false, 1, &address_info), 0);
@@ -73,14 +73,14 @@ TEST(PgmioFlashPlacement, BlocksFitOrAreSkipped)
 
     // A block one byte too far is skipped; the next block is still copied.
     std::fill(image.begin(), image.end(), 0xFF);
-    MAP::BLOCK_LIST two{block("late", 1, 4096 * 8), block("small", 0x10, 16, NONE, 0x3C)};
-    highest = NONE;
+    MAP::BLOCK_LIST two{block("late", 1, 4096 * 8), block("small", 0x10, 16, FLASH_MAPPING_PLACE_NONE, 0x3C)};
+    highest = FLASH_MAPPING_PLACE_NONE;
     EXPECT_EQ(mapping.map_blocks(two, highest, image.data(), false, 1, nullptr), 1);
     EXPECT_EQ(image[0], 0xFF);
     EXPECT_EQ(image[0x10], 0x3C);
     EXPECT_EQ(highest, 0x11u);
     // Three cascaded flashes count three times the device.
-    highest = NONE;
+    highest = FLASH_MAPPING_PLACE_NONE;
     EXPECT_EQ(mapping.map_blocks(list, highest, std::vector<unsigned char>(3 * 4096).data(), false, 3, nullptr), 0);
     EXPECT_FATAL_INTERNAL_ERROR(mapping.map_blocks(list, highest, image.data(), false, 4, nullptr),
                                 "duplicate_flash_count > 0 && duplicate_flash_count <= "
@@ -99,7 +99,7 @@ TEST(PgmioFlashPlacement, PagesAutomaticGivenAndRepeated)
     for (std::uint32_t bits : {9u, 16u, 8u})
         mapping.add_block(MAP::PGMIO_MAIN_BLOCK, block("p", 77, bits));
     PGMIO_CCF setup(FIO_PATH("/tmp/out/design.pof"), "", nullptr, 1, 3);
-    EXPECT_EQ(mapping.assign_page_addresses(&setup, NONE), 0);
+    EXPECT_EQ(mapping.assign_page_addresses(&setup, FLASH_MAPPING_PLACE_NONE), 0);
     for (unsigned i = 0; i < 3; ++i)
         EXPECT_EQ(mapping.get_block_start_address(MAP::PGMIO_MAIN_BLOCK, i), 2 * i);
 
@@ -107,12 +107,12 @@ TEST(PgmioFlashPlacement, PagesAutomaticGivenAndRepeated)
     setup.set_addr_scheme(1, PGMIO_PAGE_ADDRESS_MODE(1));
     setup.set_start_address(0x100, 1);
     setup.set_end_address(0x100, 1);
-    EXPECT_EQ(mapping.assign_page_addresses(&setup, NONE), 1);
+    EXPECT_EQ(mapping.assign_page_addresses(&setup, FLASH_MAPPING_PLACE_NONE), 1);
 
     PGMIO_LOGICAL_ADDR_DATA* cmf = block("boot", 0x100000, 0x1000 * 8);
     mapping.set_cmf_data_ptr(cmf);
     std::vector<unsigned char> image(0x200000, 0xFF);
-    std::uint32_t highest = NONE;
+    std::uint32_t highest = FLASH_MAPPING_PLACE_NONE;
     std::vector<std::uint32_t> info_pairs;
     EXPECT_EQ(mapping.map_repeated_block(4, 0x40000, 0x1FFFFF, &setup, highest, image.data(), false, &info_pairs), 0);
     for (std::uint32_t at : {0x100000u, 0x140000u, 0x180000u, 0x1C0000u})
@@ -186,7 +186,7 @@ TEST(PgmioFlashMapFile, RowsAndNotesByteExact)
         updated->set_updated(true);
         mapping.add_block(MAP::PGMIO_HEX_BLOCK, updated);
         std::vector<unsigned char> image(0x40000, 0xFF);
-        std::uint32_t highest = NONE;
+        std::uint32_t highest = FLASH_MAPPING_PLACE_NONE;
         EXPECT_EQ(mapping.map_blocks(mapping.get_block_list(MAP::PGMIO_MAIN_BLOCK), highest, image.data(), true, 1,
                                      nullptr),
                   0);
@@ -453,7 +453,7 @@ TEST(PgmioFlashHexOutput, AutomaticFileOrdersRangesAndRefusesBadRows)
     {
         MAP mapping(info.get());
         MAP::BLOCK_LIST list{block("high", 0x100000, 16), block("low", 0x20000, 16)};
-        std::uint32_t highest = NONE;
+        std::uint32_t highest = FLASH_MAPPING_PLACE_NONE;
         ASSERT_EQ(mapping.map_blocks(list, highest, image.data(), false, 1, nullptr), 0);
         EXPECT_EQ(mapping.get_auto_hex_text(),
                   "high\t\t0x00100000\t\t0x00100001\nlow\t\t0x00020000\t\t0x00020001\n");
@@ -468,7 +468,7 @@ TEST(PgmioFlashHexOutput, AutomaticFileOrdersRangesAndRefusesBadRows)
     {
         MAP mapping(info.get());
         MAP::BLOCK_LIST list{block("good", 0x0, 16), block("single", 0x100, 8)};
-        std::uint32_t highest = NONE;
+        std::uint32_t highest = FLASH_MAPPING_PLACE_NONE;
         ASSERT_EQ(mapping.map_blocks(list, highest, image.data(), false, 1, nullptr), 0);
         EXPECT_TRUE(mapping.write_auto_cfi_hex_file(&setup, image.data(), image.size()));
         EXPECT_EQ(folder.names(), std::vector<std::string>{});

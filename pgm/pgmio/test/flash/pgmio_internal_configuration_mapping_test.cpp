@@ -25,7 +25,7 @@ namespace
 {
 typedef PGMIO_FLASH_MAPPING MAP;
 typedef PGMIO_INTERNAL_CONFIGURATION_MAPPING::REGION REGION;
-constexpr unsigned CUR = 0xFFFFFFFFu;
+constexpr unsigned INTERNAL_CONFIGURATION_MAPPING_CUR = 0xFFFFFFFFu;
 
 // Byte layout: ICB 0x000 (128 bytes), UFM1 0x080 and UFM0 0x180 (0x100 each), CFM2 0x280 and
 // CFM1 0x480 (0x200 each), CFM0 0x680 (0x400); 64-bit flash words.
@@ -152,7 +152,7 @@ struct ICM_WORLD
             sof->set_unvm_available_bit_size(unvm_bytes * 8);
             sof->set_unvm_base_address(unvm, true);
             e->set_bitfield(sof);
-            setup->add_chain_element(e, CUR, 0, p);
+            setup->add_chain_element(e, INTERNAL_CONFIGURATION_MAPPING_CUR, 0, p);
             elements.push_back(e);
             const std::vector<unsigned char> data(page_bytes[p], static_cast<unsigned char>(0xF0 + p));
             mapping->add_block(MAP::PGMIO_MAIN_BLOCK,

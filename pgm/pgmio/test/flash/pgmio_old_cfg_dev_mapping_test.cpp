@@ -22,7 +22,7 @@ namespace
 typedef PGMIO_FLASH_MAPPING MAP;
 constexpr std::uint32_t DEVICE_BITS = 256;
 
-struct RECORD
+struct OLD_CFG_DEV_MAPPING_RECORD
 {
     int kind;
     std::int32_t addr;
@@ -32,7 +32,7 @@ struct RECORD
     std::uint32_t n_default_bits = 0;
 };
 
-PGMIO_PCF_OPTIONS* make_record(const RECORD& r)
+PGMIO_PCF_OPTIONS* make_record(const OLD_CFG_DEV_MAPPING_RECORD& r)
 {
     if (r.default_data.empty())
         return new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(r.kind), r.addr, r.size, r.polarity, 0xFF, 0);
@@ -45,7 +45,7 @@ PGMIO_PCF_OPTIONS* make_record(const RECORD& r)
 
 // Bytes 0-2 and 4-7 of the register are written by records, byte 3 by none: a first device
 // keeps 0x00 there, a later one 0x01.  Bit 2 of byte 2 and bit 3 carry option 5 inverted.
-std::vector<RECORD> standard_records()
+std::vector<OLD_CFG_DEV_MAPPING_RECORD> standard_records()
 {
     return {
         {1, 0, 8},
@@ -68,7 +68,7 @@ struct OLD_WORLD
     PGMIO_PCF_FILE_INFO* info = nullptr;
     std::unique_ptr<PGMIO_CCF> setup;
 
-    explicit OLD_WORLD(std::vector<RECORD> records, int die = 1, std::uint32_t bits = DEVICE_BITS)
+    explicit OLD_WORLD(std::vector<OLD_CFG_DEV_MAPPING_RECORD> records, int die = 1, std::uint32_t bits = DEVICE_BITS)
     {
         CHAIN_TEST_DEVICE device;
         device.name = "ZPC4";
@@ -76,7 +76,7 @@ struct OLD_WORLD
         device.die = die;
         const ZUR_UROICE* added = world.add(device);
         std::vector<PGMIO_PCF_OPTIONS*> list;
-        for (const RECORD& r : records)
+        for (const OLD_CFG_DEV_MAPPING_RECORD& r : records)
             list.push_back(make_record(r));
         info = world.give(added, bits, 0, true, std::move(list));
         options.set_configuration_eprom("ZPC4");
@@ -85,9 +85,9 @@ struct OLD_WORLD
     }
 };
 
-std::vector<RECORD> wide_records()
+std::vector<OLD_CFG_DEV_MAPPING_RECORD> wide_records()
 {
-    std::vector<RECORD> records = standard_records();
+    std::vector<OLD_CFG_DEV_MAPPING_RECORD> records = standard_records();
     records.push_back({13, 64, 32, true, {0xFF, 0xFF, 0xFF, 0xFF}, 32});
     return records;
 }
@@ -155,7 +155,7 @@ TEST(PgmioOldCfgDevMapping, OptionRecordsByKind)
     struct ROW
     {
         const char* what;
-        std::vector<RECORD> records;
+        std::vector<OLD_CFG_DEV_MAPPING_RECORD> records;
         bool first_device;
         int option_id;  // 0: none given
         unsigned long option_value;
@@ -319,7 +319,7 @@ TEST(PgmioOldCfgDevMapping, SlicesWithCounter)
 TEST(PgmioOldCfgDevMapping, BitCountOptionIsMirrored)
 {
     // A 32-bit field shows the whole mirrored count on the first device.
-    std::vector<RECORD> records = {{9, 0, 32}, {11, 32, 32}};
+    std::vector<OLD_CFG_DEV_MAPPING_RECORD> records = {{9, 0, 32}, {11, 32, 32}};
     OLD_WORLD w(records);
     PGMIO_OLD_CFG_DEV_MAPPING mapping(w.info);
     PGMIO_LOGICAL_ADDR_DATA* p = page(DEVICE_BITS - 64);
@@ -411,7 +411,7 @@ TEST(PgmioOldCfgDevMapping, Refusals)
     }
     {
         SCOPED_TRACE("option records outside the register");
-        const std::vector<RECORD> bad[] = {
+        const std::vector<OLD_CFG_DEV_MAPPING_RECORD> bad[] = {
             {{10, 0, 8}, {11, 12, 8}},  // 12 + 8 > 16
             {{10, 0, 8}, {11, -1, 8}},  // below bit 0
             {{10, 0, 8}, {171, 16, 8}},

@@ -14,7 +14,7 @@ namespace
 {
 typedef std::vector<unsigned char> BYTES;
 
-BYTES bytes_of(const PGMIO_BIT_VECTOR& v)
+BYTES bit_vector_bytes_of(const PGMIO_BIT_VECTOR& v)
 {
     return BYTES(v.get_base_address(), v.get_base_address() + (v.get_bit_size() + 7) / 8);
 }
@@ -28,22 +28,22 @@ bool vector_bit(const unsigned char* data, std::size_t i)
 TEST(PgmioBitVector, Constructors)
 {
     const PGMIO_BIT_VECTOR ones(12, true, PGMIO_CORE_FRAME);
-    EXPECT_EQ(bytes_of(ones), (BYTES{0xFF, 0xFF}));
+    EXPECT_EQ(bit_vector_bytes_of(ones), (BYTES{0xFF, 0xFF}));
     EXPECT_EQ(ones.get_type(), PGMIO_CORE_FRAME);
     EXPECT_EQ(ones.get_padding(), 0u);
 
     const PGMIO_BIT_VECTOR value(5, 99, 0x16, PGMIO_OPTION_FRAME);
-    EXPECT_EQ(bytes_of(value), BYTES{0x16});
+    EXPECT_EQ(bit_vector_bytes_of(value), BYTES{0x16});
     EXPECT_FATAL_INTERNAL_ERROR(PGMIO_BIT_VECTOR(33, 0, 0, PGMIO_OPTION_FRAME), "m_bit_size <= 32", "PGMIO");
 
     const PGMIO_BIT_VECTOR text(4, std::string("0011"), PGMIO_GENERAL_BV_FRAME);
-    EXPECT_EQ(bytes_of(text), BYTES{0x0C});
+    EXPECT_EQ(bit_vector_bytes_of(text), BYTES{0x0C});
     EXPECT_FATAL_INTERNAL_ERROR(PGMIO_BIT_VECTOR(5, std::string("0011"), PGMIO_GENERAL_BV_FRAME),
                                 "binary_string.length() == m_bit_size", "PGMIO");
     {
         MSG_TEST_CAPTURE capture;
         const PGMIO_BIT_VECTOR stopped(6, std::string("11x111"), PGMIO_GENERAL_BV_FRAME);
-        EXPECT_EQ(bytes_of(stopped), BYTES{0x03});
+        EXPECT_EQ(bit_vector_bytes_of(stopped), BYTES{0x03});
         ASSERT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 1u);
         EXPECT_EQ(msg_test_get_messages()[0].text, "ch == '0'");
         EXPECT_FALSE(msg_test_get_messages()[0].fatal);
@@ -55,7 +55,7 @@ TEST(PgmioBitVector, Constructors)
     marked.set_compressed_only(true);
     marked.get_base_address()[1] = 0x42;
     const PGMIO_BIT_VECTOR copy(marked);
-    EXPECT_EQ(bytes_of(copy), (BYTES{0, 0x42}));
+    EXPECT_EQ(bit_vector_bytes_of(copy), (BYTES{0, 0x42}));
     EXPECT_NE(copy.get_base_address(), marked.get_base_address());
     EXPECT_EQ(copy.get_padding(), 3u);
     EXPECT_EQ(copy.get_fbgen_block_type(), 33u);
@@ -97,20 +97,20 @@ TEST(PgmioBitVector, StitchesKeepDequeOrder)
     std::unique_ptr<PGMIO_BIT_VECTOR> bits(PGMIO_BIT_VECTOR::bit_stitch({&a, &b}));
     EXPECT_EQ(bits->get_bit_size(), 9u);
     EXPECT_EQ(bits->get_type(), PGMIO_GENERAL_BV_FRAME);
-    EXPECT_EQ(bytes_of(*bits), (BYTES{0x9D, 0x01}));  // bit 3 is bit 0 of b
+    EXPECT_EQ(bit_vector_bytes_of(*bits), (BYTES{0x9D, 0x01}));  // bit 3 is bit 0 of b
 
     PGMIO_BIT_VECTOR w(16, 0, 0x2211, PGMIO_CORE_FRAME);
     PGMIO_BIT_VECTOR x(8, 0, 0x33, PGMIO_CORE_FRAME);
     std::unique_ptr<PGMIO_BIT_VECTOR> bytes(PGMIO_BIT_VECTOR::byte_stitch({&w, &x}, true));
-    EXPECT_EQ(bytes_of(*bytes), (BYTES{0x18, 0, 0, 0, 0x11, 0x22, 0x33}));
+    EXPECT_EQ(bit_vector_bytes_of(*bytes), (BYTES{0x18, 0, 0, 0, 0x11, 0x22, 0x33}));
     EXPECT_EQ(bytes->get_bit_size(), 56u);
     std::unique_ptr<PGMIO_BIT_VECTOR> reversed(PGMIO_BIT_VECTOR::reverse_byte_stitch({&w, &x}, false));
-    EXPECT_EQ(bytes_of(*reversed), (BYTES{0x33, 0x11, 0x22}));
+    EXPECT_EQ(bit_vector_bytes_of(*reversed), (BYTES{0x33, 0x11, 0x22}));
 
     std::unique_ptr<PGMIO_BIT_VECTOR> empty(PGMIO_BIT_VECTOR::bit_stitch({}));
     EXPECT_EQ(empty->get_bit_size(), 0u);
     std::unique_ptr<PGMIO_BIT_VECTOR> empty_length(PGMIO_BIT_VECTOR::byte_stitch({}, true));
-    EXPECT_EQ(bytes_of(*empty_length), (BYTES{0, 0, 0, 0}));
+    EXPECT_EQ(bit_vector_bytes_of(*empty_length), (BYTES{0, 0, 0, 0}));
 
     EXPECT_FATAL_INTERNAL_ERROR(PGMIO_BIT_VECTOR::byte_stitch({&w, &a}, false), "buffer_bit_size % 8 == 0", "PGMIO");
 }

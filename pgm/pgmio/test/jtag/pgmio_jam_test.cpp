@@ -491,7 +491,7 @@ struct TEMPLATE_DIR
     ~TEMPLATE_DIR() { pgmio_jam_set_template_dir(""); }
 };
 
-const char PROGRAM[] =
+const char JAM_PROGRAM[] =
     "#GENERATE LEGAL\n"
     "NOTE \"JAM_VERSION\" \"2.0\";\n"
     "ACTION PROGRAM = DO_IT;\n"
@@ -509,7 +509,7 @@ const char PROGRAM[] =
 TEST(PgmioJamCompose, FileEndsWithItsCrcAndCompiles)
 {
     cfg_set_on("pgmio_regtest", true);
-    TEMPLATE_DIR dir(PROGRAM);
+    TEMPLATE_DIR dir(JAM_PROGRAM);
     TEST_FOLDER out("jam_out_");
     PGMIO_JAM jam;
     jam.m_file_name = out.file("chain.jam");
@@ -730,7 +730,7 @@ namespace {
 struct DRIVER_FIXTURE
 {
     SCRIPTED_CATALOGUE catalogue;
-    TEMPLATE_DIR templates{PROGRAM};
+    TEMPLATE_DIR templates{JAM_PROGRAM};
     TEST_FOLDER out{"jam_out_"};
     TEST_FOLDER temp{"jam_tmp_"};
     std::vector<std::unique_ptr<PGM_CHAIN_ELEMENT>> owned;

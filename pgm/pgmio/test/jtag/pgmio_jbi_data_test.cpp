@@ -21,7 +21,7 @@
 
 namespace
 {
-constexpr unsigned INVALID_FILE_ID = 210001;
+constexpr unsigned JBI_DATA_INVALID_FILE_ID = 210001;
 
 struct LOADED
 {
@@ -59,7 +59,7 @@ protected:
         return result;
     }
 
-    static std::size_t invalid_files() { return msg_test_count(MSG_TEST_ERROR, INVALID_FILE_ID); }
+    static std::size_t invalid_files() { return msg_test_count(MSG_TEST_ERROR, JBI_DATA_INVALID_FILE_ID); }
 
     MSG_TEST_CAPTURE m_capture;
     TEST_FOLDER m_folder{"jbi_"};

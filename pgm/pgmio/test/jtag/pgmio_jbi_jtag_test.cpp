@@ -58,7 +58,7 @@ DATA data(const JBC& f, const char* name, unsigned long length = 0)
     return d;
 }
 
-std::vector<unsigned char> sample_file()
+std::vector<unsigned char> jbi_jtag_sample_file()
 {
     return JBC_BUILDER(2)
         .note("DEVICE", "QV100")
@@ -250,7 +250,7 @@ TEST(PgmioJbiReader, HeaderLengths)
 // Copies end inside their capacity; jbi_strncpy keeps its own form.
 TEST(PgmioJbiReader, CopiesEndInsideTheirCapacity)
 {
-    const JBC f(sample_file());
+    const JBC f(jbi_jtag_sample_file());
     char value[4] = {'x', 'x', 'x', 'x'};
     EXPECT_EQ(PGMIO_JBI_JTAG::jbi_get_note(f.data(), f.size(), nullptr, const_cast<char*>("device"), value, 4), 0);
     EXPECT_STREQ(value, "QV1");
@@ -304,7 +304,7 @@ TEST(PgmioJbiReader, ArraysWithoutDataAndTheirLimits)
     EXPECT_EQ(data(f, "empty").rc, 5);
 
     // In place: a pointer into the file at the array's data; none for an array without data.
-    const JBC g(sample_file());
+    const JBC g(jbi_jtag_sample_file());
     PGMIO_JBI_JTAG jtag;
     unsigned long* values = nullptr;
     unsigned long size = 0;

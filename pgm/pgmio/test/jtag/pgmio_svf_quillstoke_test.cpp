@@ -25,7 +25,7 @@
 
 namespace {
 
-struct BLOCK
+struct SVF_QUILLSTOKE_BLOCK
 {
     std::uint32_t number, bits, address;
 };
@@ -74,7 +74,7 @@ struct QX_CHAIN
     void plain(const std::string& name) { element(device(name, 7), "", nullptr); }
 
     // An on-chip-flash device with `blocks` and an image of `bytes` bytes (`fill` each).
-    PGM_CHAIN_ELEMENT* flash_device(const std::string& name, std::vector<BLOCK> blocks, std::size_t bytes,
+    PGM_CHAIN_ELEMENT* flash_device(const std::string& name, std::vector<SVF_QUILLSTOKE_BLOCK> blocks, std::size_t bytes,
                                     unsigned char fill = 0x5A, const std::string& extension = "pof",
                                     std::uint16_t variant = 0)
     {
@@ -190,7 +190,7 @@ std::vector<unsigned> instructions(const std::string& text, unsigned device)
     return codes;
 }
 
-const std::vector<BLOCK> SMALL_BLOCKS = {{2, 1024, 0}, {5, 1024, 128}, {6, 64, 256}, {8, 64, 264}};
+const std::vector<SVF_QUILLSTOKE_BLOCK> SMALL_BLOCKS = {{2, 1024, 0}, {5, 1024, 128}, {6, 64, 256}, {8, 64, 264}};
 
 }  // namespace
 
@@ -298,7 +298,7 @@ TEST(PgmioSvfQuillstoke, BlockTablesThatAreRefused)
     struct ROW
     {
         const char* name;
-        std::vector<BLOCK> blocks;
+        std::vector<SVF_QUILLSTOKE_BLOCK> blocks;
     };
     const ROW rows[] = {
         {"no done bits", {{2, 1024, 0}, {6, 64, 256}}},

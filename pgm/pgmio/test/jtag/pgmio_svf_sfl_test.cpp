@@ -154,7 +154,7 @@ struct SFL_SCRATCH
     std::string take(bool play = true) { return s->take(play); }
 };
 
-std::vector<unsigned char> pattern(std::size_t bytes, unsigned seed = 0)
+std::vector<unsigned char> svf_sfl_pattern(std::size_t bytes, unsigned seed = 0)
 {
     std::vector<unsigned char> data(bytes);
     for (std::size_t i = 0; i < bytes; ++i)
@@ -273,7 +273,7 @@ TEST(PgmioSvfSfl, StandardProgramRunEndToEnd)
 {
     SFL_CHAIN c;
     c.plain("tkp0");
-    c.loader("tka", {8192}, pattern(1024));
+    c.loader("tka", {8192}, svf_sfl_pattern(1024));
     cfg_set_on("USER_INI_81");  // unprotect instead of the block-protect check
     ASSERT_TRUE(c.write("program.svf", 0, true));
     const std::string text = c.text("program.svf");
@@ -312,8 +312,8 @@ TEST(PgmioSvfSfl, StandardProgramRunEndToEnd)
 TEST(PgmioSvfSfl, LoadersOfDifferentSizesShrinkTheCounters)
 {
     SFL_CHAIN c;
-    c.loader("tka", {4096}, pattern(512, 1));
-    c.loader("tkb", {8192}, pattern(1024, 2));
+    c.loader("tka", {4096}, svf_sfl_pattern(512, 1));
+    c.loader("tkb", {8192}, svf_sfl_pattern(1024, 2));
     ASSERT_TRUE(c.write("verify.svf", 3));
     const std::string text = c.text("verify.svf");
     expect_player_accepts(c.out.file("verify.svf"));
@@ -568,9 +568,9 @@ TEST(PgmioSvfSflEnhanced, DieEraseAndFlagStatus)
 TEST(PgmioSvfSflEnhanced, TwoLoadersProgramWithTheRepeatAndSkipBlankPages)
 {
     ENHANCED e;
-    std::vector<unsigned char> b = pattern(1024 * 256, 5);
+    std::vector<unsigned char> b = svf_sfl_pattern(1024 * 256, 5);
     std::fill(b.begin() + 700 * 256, b.begin() + 701 * 256, 0xFF);
-    e.c.loader("tka", {512 * 2048}, pattern(512 * 256, 3));
+    e.c.loader("tka", {512 * 2048}, svf_sfl_pattern(512 * 256, 3));
     e.c.loader("tkb", {1024 * 2048}, b);
     ASSERT_TRUE(e.c.write("enhanced.svf"));
     const std::string text = e.c.text("enhanced.svf");
@@ -599,7 +599,7 @@ TEST(PgmioSvfSflEnhanced, CrcVerifyInGroupsOf512Pages)
 {
     ENHANCED e;
     cfg_set_on("USER_INI_80");
-    const std::vector<unsigned char> data = pattern(1024 * 256, 9);
+    const std::vector<unsigned char> data = svf_sfl_pattern(1024 * 256, 9);
     e.c.loader("tka", {1024 * 2048}, data);
     ASSERT_TRUE(e.c.write("crc.svf", 3));
     const std::string text = e.c.text("crc.svf");
@@ -643,7 +643,7 @@ TEST(PgmioSvfSflEnhanced, CrcVerifyInGroupsOf512Pages)
 TEST(PgmioSvfSflEnhanced, BlankCrcWordsAreEqualAndReadVerifyComparesPages)
 {
     ENHANCED e;
-    e.c.loader("tka", {4 * 2048}, pattern(1024, 1));
+    e.c.loader("tka", {4 * 2048}, svf_sfl_pattern(1024, 1));
     SFL_SCRATCH s(e.c);
     ASSERT_TRUE(s.svf().determine_sfl_file_version());
     PGM_BIT_ARRAY words(8192, 0);
@@ -734,7 +734,7 @@ TEST(PgmioSvfSflEnhanced, EightMegabitSupportNeedsABlankSecondHalf)
 TEST(PgmioSvfSflEnhanced, CascadedFlashesChangeTheChipSelect)
 {
     ENHANCED e;
-    e.c.loader("tka", {8 * 2048}, pattern(8 * 256, 4), 7, 2, 2);  // two flashes of four pages
+    e.c.loader("tka", {8 * 2048}, svf_sfl_pattern(8 * 256, 4), 7, 2, 2);  // two flashes of four pages
     ASSERT_TRUE(e.c.write("cascade.svf", 3));
     const std::string text = e.c.text("cascade.svf");
     expect_player_accepts(e.c.out.file("cascade.svf"));

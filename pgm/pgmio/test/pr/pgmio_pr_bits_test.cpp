@@ -114,10 +114,10 @@ std::deque<PGMIO_BIT_VECTOR*> frames(unsigned n, unsigned bytes, unsigned char f
     return out;
 }
 
-struct OWNED
+struct PR_BITS_OWNED
 {
     PGMIO_PR_BV_LIST list;
-    explicit OWNED(std::deque<PGMIO_BIT_VECTOR*> frames) { list.m_bv_list = std::move(frames); }
+    explicit PR_BITS_OWNED(std::deque<PGMIO_BIT_VECTOR*> frames) { list.m_bv_list = std::move(frames); }
 };
 
 }  // namespace
@@ -255,8 +255,8 @@ TEST(PgmioPrBits, EramFrameSets)
 
 TEST(PgmioPrBits, FrameListOperations)
 {
-    OWNED a(frames(3, 8, 0x0F, {}));
-    OWNED b(frames(3, 8, 0x3C, {}));
+    PR_BITS_OWNED a(frames(3, 8, 0x0F, {}));
+    PR_BITS_OWNED b(frames(3, 8, 0x3C, {}));
     a.list.bitwise_op(&a.list, BITWISE_AND);
     EXPECT_EQ(a.list.m_bv_list[0]->get_base_address()[0], 0x0F);
     a.list.bitwise_op(&b.list, BITWISE_OR);
@@ -266,7 +266,7 @@ TEST(PgmioPrBits, FrameListOperations)
     EXPECT_EQ(b.list.m_bv_list[1]->get_base_address()[3], 0x3C);
     a.list.bitwise_op(&inverted, BITWISE_AND);
     EXPECT_EQ(a.list.m_bv_list[0]->get_base_address()[5], 0x03);
-    OWNED four(frames(4, 8, 0, {}));
+    PR_BITS_OWNED four(frames(4, 8, 0, {}));
     EXPECT_FATAL_INTERNAL_ERROR(a.list.bitwise_op(&four.list, BITWISE_OR), "m_bv_list.size() == rhs.m_bv_list.size()",
                                 "PGMIO");
     EXPECT_FATAL_INTERNAL_ERROR(a.list.bitwise_op(&b.list, NUM_BITWISE_OPS), "op < NUM_BITWISE_OPS", "PGMIO");
@@ -384,12 +384,12 @@ TEST(PgmioPrBits, SkippableFramesIgnoreLeadAndEdcrcBytes)
     for (const auto& r : rows)
     {
         SCOPED_TRACE(r.poke);
-        OWNED f(frames(1, 32, r.fill, {}));
+        PR_BITS_OWNED f(frames(1, 32, r.fill, {}));
         if (r.poke >= 0)
             f.list.m_bv_list[0]->get_base_address()[r.poke] ^= 0x01;
         EXPECT_EQ(bits.is_frame_skippable(f.list.m_bv_list[0], r.inst), r.skippable);
     }
-    OWNED f(frames(1, 32, 0, {}));
+    PR_BITS_OWNED f(frames(1, 32, 0, {}));
     EXPECT_FATAL_INTERNAL_ERROR(bits.is_frame_skippable(f.list.m_bv_list[0], INST_SCRUB), "and_or != INST_SCRUB",
                                 "PGMIO");
 }
@@ -407,7 +407,7 @@ TEST(PgmioPrBits, CompressFriendlyAndChoosesAndNotWhenOnesDominate)
     for (const auto& r : rows)
     {
         SCOPED_TRACE(r.n_ff);
-        OWNED f(frames(1, B, 0, {}));
+        PR_BITS_OWNED f(frames(1, B, 0, {}));
         std::memset(f.list.m_bv_list[0]->get_base_address() + 28, 0xFF, r.n_ff);
         bits.m_pr_inst_list.clear();
         bits.do_f2p_data_instruction(f.list.m_bv_list[0], SINGLE, INST_AND, 4);
@@ -429,7 +429,7 @@ TEST(PgmioPrBits, F2pListForCareFrames3459Of12)
 {
     PR_FIXTURE fx(8);
     PGMIO_PR_BITS bits(fx.element.get(), fx.ccf.get());
-    OWNED f(frames(12, f2p_frame_bytes(), 0, {}));
+    PR_BITS_OWNED f(frames(12, f2p_frame_bytes(), 0, {}));
     for (unsigned c : {3u, 4u, 5u, 9u})
         f.list.m_bv_list[c]->get_base_address()[28] = 1;
     bits.build_f2p_inst_list(f.list.m_bv_list, {}, INST_OR);
@@ -439,7 +439,7 @@ TEST(PgmioPrBits, F2pListForCareFrames3459Of12)
                                         "WRITE_LAST"}));
     // No care frame: nothing at all.
     bits.m_pr_inst_list.clear();
-    OWNED none(frames(12, f2p_frame_bytes(), 0, {}));
+    PR_BITS_OWNED none(frames(12, f2p_frame_bytes(), 0, {}));
     bits.build_f2p_inst_list(none.list.m_bv_list, {}, INST_OR);
     EXPECT_TRUE(bits.m_pr_inst_list.empty());
 }
@@ -449,7 +449,7 @@ TEST(PgmioPrBits, F2pSkipWorkaroundAndLutramBackOff)
     PR_FIXTURE fx(8);
     PGMIO_PR_BITS bits(fx.element.get(), fx.ccf.get());
     // Frame 64 follows the ERAM frames 62..63 of the fixture's block-RAM location.
-    OWNED f(frames(70, f2p_frame_bytes(), 0, {}));
+    PR_BITS_OWNED f(frames(70, f2p_frame_bytes(), 0, {}));
     f.list.m_bv_list[64]->get_base_address()[28] = 1;
     bits.build_f2p_inst_list(f.list.m_bv_list, {}, INST_OR);
     EXPECT_EQ(codes_of(bits.m_pr_inst_list),
@@ -460,7 +460,7 @@ TEST(PgmioPrBits, F2pSkipWorkaroundAndLutramBackOff)
     // skip, no skip is written and the run starts at frame 0; frames after a LUTRAM frame join.
     bits.m_eram_frame_sets->m_lutram_frames = {0, 1, 2, 3};
     bits.m_pr_inst_list.clear();
-    OWNED g(frames(10, f2p_frame_bytes(), 0, {}));
+    PR_BITS_OWNED g(frames(10, f2p_frame_bytes(), 0, {}));
     g.list.m_bv_list[3]->get_base_address()[28] = 1;
     bits.build_f2p_inst_list(g.list.m_bv_list, {}, INST_OR);
     EXPECT_EQ(codes_of(bits.m_pr_inst_list),
@@ -494,7 +494,7 @@ struct FBGEN_LISTS
         bits->m_pr_inst_list.clear();
         bits->m_tmp_w4_bv_list.clear();
         bits->m_tmp_w4_bv_list.m_bv_list = frames(n, k_cram_frame_bytes, 0, {}, PGMIO_CORE_W4_FRAME);
-        OWNED f(frames(n, k_cram_frame_bytes, 0, care));
+        PR_BITS_OWNED f(frames(n, k_cram_frame_bytes, 0, care));
         bits->build_fbgen_inst_list(f.list.m_bv_list, {}, INST_OR, false);
         return codes_of(bits->m_pr_inst_list);
     }
@@ -559,7 +559,7 @@ TEST(PgmioPrBits, FbgenEramSkipsCountIn512s)
 {
     FBGEN_LISTS t(12);
     const unsigned n = 512 * 129 + 1;
-    OWNED f(frames(n, 16, 0, {}));
+    PR_BITS_OWNED f(frames(n, 16, 0, {}));
     f.list.m_bv_list[n - 1]->get_base_address()[8] = 1;
     const std::vector<DWORD> care = {n - 1};
     t.bits->build_fbgen_inst_list(f.list.m_bv_list, care, INST_SCRUB, true);
@@ -568,7 +568,7 @@ TEST(PgmioPrBits, FbgenEramSkipsCountIn512s)
                                         "ERAM_DATA FIRST " + std::to_string(n - 1), "ERAM_WRITE_LAST"}));
     // A skip of 100 frames cannot be made: the build is refused with a message.
     t.bits->m_pr_inst_list.clear();
-    OWNED g(frames(101, 16, 0, {}));
+    PR_BITS_OWNED g(frames(101, 16, 0, {}));
     MSG_TEST_CAPTURE capture;
     t.bits->build_fbgen_inst_list(g.list.m_bv_list, {100}, INST_SCRUB, true);
     EXPECT_TRUE(t.bits->m_input_refused);
@@ -595,7 +595,7 @@ TEST(PgmioPrBits, DummyCareFrames)
     for (const auto& r : rows)
     {
         SCOPED_TRACE(r.care.back());
-        OWNED f(frames(40, k_cram_frame_bytes, 0, r.care));
+        PR_BITS_OWNED f(frames(40, k_cram_frame_bytes, 0, r.care));
         std::set<DWORD> set;
         t.bits->m_pr_fail_to_write_last_frame = r.care.size() == 6;
         t.bits->create_dummy_care_frame_set(set, f.list.m_bv_list, {}, INST_OR, r.care.back());
@@ -765,7 +765,7 @@ TEST(PgmioPrBits, EdcrcFieldsSavedAndRestored)
 {
     PR_FIXTURE fx(44);
     PGMIO_PR_BITS bits(fx.element.get(), fx.ccf.get());
-    OWNED w4(frames(2, 100, 0, {}, PGMIO_CORE_W4_FRAME));
+    PR_BITS_OWNED w4(frames(2, 100, 0, {}, PGMIO_CORE_W4_FRAME));
     for (unsigned i = 0; i < 100; ++i)
     {
         w4.list.m_bv_list[0]->get_base_address()[i] = static_cast<unsigned char>(i);
@@ -781,7 +781,7 @@ TEST(PgmioPrBits, EdcrcFieldsSavedAndRestored)
     EXPECT_EQ(saved.m_bv_list[1]->get_bit_size(), 32u);
     EXPECT_EQ(saved.m_bv_list[1]->get_base_address()[0], 92);
 
-    OWNED target(frames(2, 100, 0, {}, PGMIO_CORE_W4_FRAME));
+    PR_BITS_OWNED target(frames(2, 100, 0, {}, PGMIO_CORE_W4_FRAME));
     target.list.m_bv_list[0]->get_base_address()[8] = 0x01;
     bits.insert_edcrc_words(&target.list, saved.m_bv_list);
     EXPECT_EQ(target.list.m_bv_list[0]->get_base_address()[88], 88);
@@ -792,10 +792,10 @@ TEST(PgmioPrBits, EdcrcFieldsSavedAndRestored)
 
     // Lists of different lengths: the walk stops at the end of either and reports it.
     MSG_TEST_CAPTURE capture;
-    OWNED three(frames(3, 100, 0, {}, PGMIO_CORE_W4_FRAME));
+    PR_BITS_OWNED three(frames(3, 100, 0, {}, PGMIO_CORE_W4_FRAME));
     three.list.m_bv_list[0]->get_base_address()[8] = 0x01;
     bits.insert_edcrc_words(&three.list, saved.m_bv_list);
-    OWNED one(frames(1, 100, 0, {}, PGMIO_CORE_W4_FRAME));
+    PR_BITS_OWNED one(frames(1, 100, 0, {}, PGMIO_CORE_W4_FRAME));
     one.list.m_bv_list[0]->get_base_address()[8] = 0x01;
     bits.insert_edcrc_words(&one.list, saved.m_bv_list);
     std::vector<std::string> reports;
@@ -985,7 +985,7 @@ TEST(PgmioPrBits, RedundancyFramesBecomeW4Instructions)
     PGMIO_PR_BITS bits(fx.element.get(), fx.ccf.get());
     ASSERT_NE(bits.m_redund, nullptr);
     const unsigned P = f2p_geometry().parallel_frame_size;
-    OWNED f(frames(6, f2p_frame_bytes(), 0, {}));
+    PR_BITS_OWNED f(frames(6, f2p_frame_bytes(), 0, {}));
     const std::uint32_t w4_bits = bits.get_w4_frame_bit_size(f.list.m_bv_list[5]);
     EXPECT_EQ(w4_bits, 32u * (1 + 1 + 1 + 4) + 2 * 32 * P);
 

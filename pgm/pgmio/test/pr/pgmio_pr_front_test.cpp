@@ -26,12 +26,12 @@ namespace
 {
 // The encryption tool's test double installed in a test installation, a private temporary
 // folder and an output folder.
-struct TOOL_WORLD
+struct PR_FRONT_TOOL_WORLD
 {
     TEST_FOLDER root{"pr_tool_root_"};
     TEST_FOLDER temp{"pr_tool_tmp_"};
     TEST_FOLDER out{"pr_tool_out_"};
-    TOOL_WORLD()
+    PR_FRONT_TOOL_WORLD()
     {
         std::filesystem::create_directories(root.file("bin"));
         std::filesystem::copy_file(PGMIO_TCRYPT_DOUBLE, root.file("bin/tcrypt"));
@@ -39,7 +39,7 @@ struct TOOL_WORLD
         ::setenv("TCRYPT_RECORD", root.file("record").c_str(), 1);
         gen_test_set_temp_path(temp.path());
     }
-    ~TOOL_WORLD()
+    ~PR_FRONT_TOOL_WORLD()
     {
         for (const char* name : {"TORVANE_ROOTDIR", "TCRYPT_RECORD", "TCRYPT_STATUS", "TCRYPT_NO_OUTPUT"})
             ::unsetenv(name);
@@ -150,7 +150,7 @@ TEST(PgmioPrFront, ChainShapeIsTheCallersDuty)
 
 TEST(PgmioPrFront, HpsDataWithoutHeaderGoesThroughTheToolUnchanged)
 {
-    TOOL_WORLD tool;
+    PR_FRONT_TOOL_WORLD tool;
     PR_FIXTURE fx(44);
     give_key(*fx.element);
     fx.element->set_add_header_to_hps_data(false);
@@ -199,7 +199,7 @@ TEST(PgmioPrFront, PmsfInputSetsCompression)
 
 TEST(PgmioPrFront, JostlemarWithKeyGoesThroughTheTool)
 {
-    TOOL_WORLD tool;
+    PR_FRONT_TOOL_WORLD tool;
     PR_FIXTURE fx(44);
     fx.options.set_create_rbf_file(true);
     give_key(*fx.element);
@@ -227,7 +227,7 @@ TEST(PgmioPrFront, JostlemarWithKeyGoesThroughTheTool)
 
 TEST(PgmioPrFront, HpsDataWithHeaderKeepsTheDebugFbinBesideTheOutput)
 {
-    TOOL_WORLD tool;
+    PR_FRONT_TOOL_WORLD tool;
     PR_FIXTURE fx(44);
     give_key(*fx.element);
     fx.element->set_add_header_to_hps_data(true);

@@ -14,10 +14,10 @@ using namespace pr_test;
 namespace
 {
 // A one-device setup whose element's image holds `n_bytes` bytes of counting data.
-struct HPS_FIXTURE
+struct PR_HPS_HPS_FIXTURE
 {
     PR_FIXTURE fx{8};
-    explicit HPS_FIXTURE(unsigned n_bytes)
+    explicit PR_HPS_HPS_FIXTURE(unsigned n_bytes)
     {
         auto* image = new PGMIO_BITFIELD("test", 8ul * n_bytes);
         for (unsigned i = 0; i < n_bytes; ++i)
@@ -47,7 +47,7 @@ TEST(PgmioPrHps, FrameSplitAndDraWords)
     for (const CASE& c : cases)
     {
         SCOPED_TRACE(c.words);
-        HPS_FIXTURE h(4 * c.words);
+        PR_HPS_HPS_FIXTURE h(4 * c.words);
         PGMIO_PR_BITS bits(h.fx.ccf.get());
         ASSERT_TRUE(bits.process_hps_data());
         const auto frames = data_instructions(bits);
@@ -80,7 +80,7 @@ TEST(PgmioPrHps, DataTheFramesCannotCarryIsRefused)
     for (unsigned bytes : {4u * 30, 4u * 33, 14u, 0u})
     {
         SCOPED_TRACE(bytes);
-        HPS_FIXTURE h(bytes);
+        PR_HPS_HPS_FIXTURE h(bytes);
         PGMIO_PR_BITS bits(h.fx.ccf.get());
         MSG_TEST_CAPTURE capture;
         EXPECT_FALSE(bits.process_hps_data());

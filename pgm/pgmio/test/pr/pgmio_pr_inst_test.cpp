@@ -32,7 +32,7 @@ std::uint16_t modbus(const unsigned char* data, std::size_t n)
 
 // The instruction CRC word of the words, by the reference: the words as little-endian bytes
 // plus two zero bytes, shifted left by 16.
-std::uint32_t reference_crc(const WORDS& words)
+std::uint32_t pr_inst_reference_crc(const WORDS& words)
 {
     std::vector<unsigned char> bytes;
     for (std::uint32_t w : words)
@@ -72,7 +72,7 @@ TEST(PgmioPrCrc, InstructionCrcIsModbusOfWordsAndLowHalfOfZeroWord)
         SCOPED_TRACE(words.size());
         WORDS with_zero = words;
         with_zero.push_back(0);
-        EXPECT_EQ(pgmio_pr_calculate_crc(with_zero.data(), unsigned(with_zero.size())), reference_crc(words));
+        EXPECT_EQ(pgmio_pr_calculate_crc(with_zero.data(), unsigned(with_zero.size())), pr_inst_reference_crc(words));
     }
     // A long run through the chunked path.
     WORDS many(1000);
@@ -80,7 +80,7 @@ TEST(PgmioPrCrc, InstructionCrcIsModbusOfWordsAndLowHalfOfZeroWord)
         many[i] = std::uint32_t(i * 2654435761u);
     WORDS with_zero = many;
     with_zero.push_back(0);
-    EXPECT_EQ(pgmio_pr_calculate_crc(with_zero.data(), unsigned(with_zero.size())), reference_crc(many));
+    EXPECT_EQ(pgmio_pr_calculate_crc(with_zero.data(), unsigned(with_zero.size())), pr_inst_reference_crc(many));
 }
 
 TEST(PgmioPrCrc, FullChangeSwitchMakesEveryCrcFfff0000)
@@ -147,14 +147,14 @@ TEST(PgmioPrInst, WordLayoutsOfEveryKind)
 {
     PGMIO_PR_INST skip = inst(INST_SKIP_DOWN);
     skip.encode_ar(3);
-    EXPECT_EQ(serialized(skip), (WORDS{0x0AD34, 3, reference_crc({0x0AD34, 3}), 0, 0, 0}));
+    EXPECT_EQ(serialized(skip), (WORDS{0x0AD34, 3, pr_inst_reference_crc({0x0AD34, 3}), 0, 0, 0}));
 
     for (std::uint32_t fillers : {4u, 10u, 36u})
     {
         SCOPED_TRACE(fillers);
         PGMIO_PR_INST done = inst(INST_PR_DONE, NONE, NO_SIZE, PR_FILLER);
         done.encode_cb_count(0, fillers);
-        WORDS expected = {0x0FBAE, 0, reference_crc({0x0FBAE, 0})};
+        WORDS expected = {0x0FBAE, 0, pr_inst_reference_crc({0x0FBAE, 0})};
         expected.resize(3 + fillers, 0);
         EXPECT_EQ(serialized(done), expected);
     }
@@ -167,40 +167,40 @@ TEST(PgmioPrInst, WordLayoutsOfEveryKind)
 
     PGMIO_PR_INST write_last = inst(INST_WRITE_LAST);
     write_last.encode_cb_count(3, 4);
-    EXPECT_EQ(serialized(write_last), (WORDS{0x064EC, 0, 0, 0, reference_crc({0x064EC, 0, 0, 0})}));
+    EXPECT_EQ(serialized(write_last), (WORDS{0x064EC, 0, 0, 0, pr_inst_reference_crc({0x064EC, 0, 0, 0})}));
     PGMIO_PR_INST write_last_value = inst(INST_WRITE_LAST_VALUE);
     write_last_value.encode_cb_value(3, 0);
-    EXPECT_EQ(serialized(write_last_value), (WORDS{0x064EC, 3, reference_crc({0x064EC, 3}), 0, 0, 0}));
+    EXPECT_EQ(serialized(write_last_value), (WORDS{0x064EC, 3, pr_inst_reference_crc({0x064EC, 3}), 0, 0, 0}));
 
     PGMIO_PR_INST read_frame = inst(INST_READ_FRAME);
     read_frame.encode_cb_value(2, 688);
     const std::uint32_t value = 688u << 16 | 2;
-    EXPECT_EQ(serialized(read_frame), (WORDS{0x1C52A, value, reference_crc({0x1C52A, value}), 0, 0}));
+    EXPECT_EQ(serialized(read_frame), (WORDS{0x1C52A, value, pr_inst_reference_crc({0x1C52A, value}), 0, 0}));
 
     PGMIO_PR_INST clear = inst(INST_CLEAR_AR, NONE, NO_SIZE, 0x55);
     clear.encode_ar(0xFFFFFFFF);
-    EXPECT_EQ(serialized(clear), (WORDS{0x193B0, 0x55, reference_crc({0x193B0, 0x55})}));
+    EXPECT_EQ(serialized(clear), (WORDS{0x193B0, 0x55, pr_inst_reference_crc({0x193B0, 0x55})}));
 
     PGMIO_PR_INST eram_done = inst(INST_ERAM_CONFIG_DONE);
     eram_done.encode_eram_done();
-    EXPECT_EQ(serialized(eram_done), (WORDS{0x02B4D, reference_crc({0x02B4D})}));
+    EXPECT_EQ(serialized(eram_done), (WORDS{0x02B4D, pr_inst_reference_crc({0x02B4D})}));
 
     const unsigned char bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     PGMIO_PR_INST data = inst(INST_OR, NON_W4, SINGLE);
     data.encode_data(bytes, 8, 9);
-    EXPECT_EQ(serialized(data), (WORDS{0x31516, 0x04030201, 0x08070605, reference_crc({0x31516, 0x04030201, 0x08070605})}));
+    EXPECT_EQ(serialized(data), (WORDS{0x31516, 0x04030201, 0x08070605, pr_inst_reference_crc({0x31516, 0x04030201, 0x08070605})}));
     EXPECT_EQ(data.m_frame_number, 9u);
 
     PGMIO_PR_INST ext = inst(INST_AND_EXT, W4, REG);
     ext.encode_data_with_op(bytes, 4, 1, 0x1234);
     const std::uint32_t op = 0x1234u << 4 | 0x8;
-    EXPECT_EQ(serialized(ext), (WORDS{0x00000, op, 0x04030201, reference_crc({0x00000, op, 0x04030201})}));
+    EXPECT_EQ(serialized(ext), (WORDS{0x00000, op, 0x04030201, pr_inst_reference_crc({0x00000, op, 0x04030201})}));
 
     unsigned char hps[12] = {0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0};
     PGMIO_PR_INST hps_inst = inst(INST_SCRUB_EXT, NON_W4, FIRST);
     hps_inst.encode_hps_data(hps, 12, 1, 3, 0);
     const std::uint32_t dra = 1u << 18 | 3u << 4;
-    EXPECT_EQ(serialized(hps_inst), (WORDS{0x1A1C6, 0xC, dra, 1, 2, reference_crc({0x1A1C6, 0xC, dra, 1, 2})}));
+    EXPECT_EQ(serialized(hps_inst), (WORDS{0x1A1C6, 0xC, dra, 1, 2, pr_inst_reference_crc({0x1A1C6, 0xC, dra, 1, 2})}));
 }
 
 TEST(PgmioPrInst, FixedBlocksSerialiseAsTheirTables)

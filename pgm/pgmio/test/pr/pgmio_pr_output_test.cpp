@@ -41,7 +41,7 @@ struct OUTPUT_FIXTURE
     }
 };
 
-std::vector<unsigned char> bytes_of(const PGMIO_BIT_VECTOR* bv)
+std::vector<unsigned char> pr_output_bytes_of(const PGMIO_BIT_VECTOR* bv)
 {
     return std::vector<unsigned char>(bv->get_base_address(), bv->get_base_address() + bv->get_bit_size() / 8);
 }
@@ -145,7 +145,7 @@ TEST(PgmioPrOutput, IdAndEnhancedHeaderBytes)
     b.m_prpof_id = 0x12;
     b.insert_prpof_id();
     ASSERT_EQ(b.m_vec_of_bv_list[0].size(), 1u);
-    EXPECT_EQ(bytes_of(b.m_vec_of_bv_list[0].m_bv_list[0]),
+    EXPECT_EQ(pr_output_bytes_of(b.m_vec_of_bv_list[0].m_bv_list[0]),
               (std::vector<unsigned char>{0, 2, 0, 0, 0x12, 0, 0, 0, 0, 0, 0, 0}));
     b.mark_enhanced_compression_header();
     EXPECT_EQ(b.m_vec_of_bv_list[0].m_bv_list[0]->get_base_address()[2], 0x01);

@@ -90,7 +90,7 @@ BYTES le32(std::uint32_t v)
     return {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
 }
 
-BYTES cat(std::initializer_list<BYTES> parts)
+BYTES sensitivity_cat(std::initializer_list<BYTES> parts)
 {
     BYTES all;
     for (const BYTES& p : parts)
@@ -635,7 +635,7 @@ TEST(PgmioSensitivityImage, ThreeLayoutsByteForByte)
         def->set_device(world.device(DEV_FAMILY_WICKENDER, "tinyp"));
         auto data = map_data({{1, BYTES{0x01, 0x00}}});
         ASSERT_TRUE(def->create_asd_data(data.get(), id));
-        EXPECT_EQ(image_of(*data), cat({le32(0x00445341), le32(20), le32(32), le32(48), le32(8), TINY_TABLE_4,
+        EXPECT_EQ(image_of(*data), sensitivity_cat({le32(0x00445341), le32(20), le32(32), le32(48), le32(8), TINY_TABLE_4,
                                         TINY_MAPS, TINY_DATA_1}));
         EXPECT_NE(text_of("IPGMIO_ADV_SEU_DETECTION_DATA_SIZE").find("52 bytes"), std::string::npos);
     }
@@ -646,7 +646,7 @@ TEST(PgmioSensitivityImage, ThreeLayoutsByteForByte)
         def->set_device(world.device(DEV_FAMILY_JEBROIIGZ, "tinyp"));
         auto data = map_data({{1, BYTES{0x01, 0x00}}});
         ASSERT_TRUE(def->create_asd_data(data.get(), id));
-        EXPECT_EQ(image_of(*data), cat({le32(0x12445341), le32(32), le32(44), le32(60), le32(8), le32(1), le32(64),
+        EXPECT_EQ(image_of(*data), sensitivity_cat({le32(0x12445341), le32(32), le32(44), le32(60), le32(8), le32(1), le32(64),
                                         le32(id), TINY_TABLE_4, TINY_MAPS, TINY_DATA_1, tag_map_1}));
     }
     {
@@ -669,7 +669,7 @@ TEST(PgmioSensitivityImage, ThreeLayoutsByteForByte)
         auto data = map_data({{1, BYTES{0x01, 0x00}}});
         ASSERT_TRUE(def->create_asd_data(data.get(), id));
         const BYTES table = {1, 0, 1, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-        EXPECT_EQ(image_of(*data), cat({le32(0x16445341), le32(32), le32(52), le32(68), le32(8), le32(1), le32(72),
+        EXPECT_EQ(image_of(*data), sensitivity_cat({le32(0x16445341), le32(32), le32(52), le32(68), le32(8), le32(1), le32(72),
                                         le32(id), table, TINY_MAPS, TINY_DATA_1, tag_map_1}));
     }
 }

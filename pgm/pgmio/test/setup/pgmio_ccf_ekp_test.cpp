@@ -28,7 +28,7 @@ namespace
 const char* const KEY_256 = "0123456789ABCDEFFEDCBA9876543210A5A5A5A55A5A5A5A00112233445566FF";
 const char* const KEY_128 = "00112233445566778899AABBCCDDEEFF";
 
-std::string read_text(const std::string& path)
+std::string ccf_ekp_read_text(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -62,7 +62,7 @@ unsigned x25(const std::string& text)
 }
 
 // The text with its CRC line, as the key file's text must end.
-std::string with_crc(const std::string& text)
+std::string ccf_ekp_with_crc(const std::string& text)
 {
     char line[16];
     std::snprintf(line, sizeof line, "CRC %04X;\n", x25(text));
@@ -79,7 +79,7 @@ bool has_message(const std::string& text)
 
 std::string golden(const std::string& name)
 {
-    return read_text(std::string(PGMIO_TEST_SOURCE_DIR) + "/setup/ekp_golden/" + name);
+    return ccf_ekp_read_text(std::string(PGMIO_TEST_SOURCE_DIR) + "/setup/ekp_golden/" + name);
 }
 
 
@@ -131,7 +131,7 @@ struct EKP_BENCH
         return e;
     }
     // The STAPL text that the element's file compiles from: kept beside it.
-    std::string text(const std::string& name) const { return read_text(out.file(name + ".jam")); }
+    std::string text(const std::string& name) const { return ccf_ekp_read_text(out.file(name + ".jam")); }
 };
 
 PGMIO_DEVICE_INFO info_of(std::uint32_t ekp_family, std::uint32_t key_bits)
@@ -272,14 +272,14 @@ TEST(PgmioCcfEkp, SollanFileIsTheVolatileProgramWithItsCrcAndCompressedByteCode)
     std::string expected = SOLLAN_TEXT;
     const std::string id = "COMPARE $02A150DD";
     expected.replace(expected.find(id), id.size(), "COMPARE $F2A150DD");
-    EXPECT_EQ(text, with_crc(expected));
+    EXPECT_EQ(text, ccf_ekp_with_crc(expected));
     std::string svf = SOLLAN_SVF;
     svf.replace(svf.find("TDO (02A150DD)"), 14, "TDO (F2A150DD)");
-    EXPECT_EQ(read_text(bench.out.file("k53.ekp.cfg.svf")), svf);
+    EXPECT_EQ(ccf_ekp_read_text(bench.out.file("k53.ekp.cfg.svf")), svf);
     EXPECT_FALSE(exists(bench.out.file("k53.ekp.pgm.svf")));
 
     // The EKP is the zlib stream of the text's byte code.
-    EXPECT_EQ(inflate(read_text(bench.out.file("k53.ekp"))), compiled(text));
+    EXPECT_EQ(inflate(ccf_ekp_read_text(bench.out.file("k53.ekp"))), compiled(text));
     for (const char* name : {"k53.ekp", "k53.ekp.jam", "k53.ekp.cfg.svf"})
     {
         SCOPED_TRACE(name);
@@ -353,11 +353,11 @@ TEST(PgmioCcfEkp, FamiliesWriteTheirTextAndSvfFilesByteForByte)
         EXPECT_EQ(text, golden(std::string(c.what) + ".jam"));
         // Uncompressed: the file is the byte code itself.
         const std::vector<unsigned char> code = compiled(text);
-        EXPECT_EQ(read_text(bench.out.file("k.ekp")), std::string(code.begin(), code.end()));
+        EXPECT_EQ(ccf_ekp_read_text(bench.out.file("k.ekp")), std::string(code.begin(), code.end()));
         std::vector<std::string> names = {"k.ekp", "k.ekp.jam"};
         for (const std::string& suffix : c.svf)
         {
-            EXPECT_EQ(read_text(bench.out.file("k.ekp" + suffix)), golden(std::string(c.what) + suffix));
+            EXPECT_EQ(ccf_ekp_read_text(bench.out.file("k.ekp" + suffix)), golden(std::string(c.what) + suffix));
             EXPECT_EQ(mode_of(bench.out.file("k.ekp" + suffix)), 0600u);
             names.push_back("k.ekp" + suffix);
         }
@@ -416,8 +416,8 @@ TEST(PgmioCcfEkp, WolmerkvPartialReconfigurationImageCarriesBothIvs)
     // An element of user family 51 that is no engineering sample skips the key-secure checks.
     EXPECT_NE(text.find("\tPRINT \"... Warning : Skip non-volatile key-secure bit verification\";\n\tcompare_status = 1;\n"),
               std::string::npos);
-    EXPECT_EQ(read_text(bench.out.file("k.ekp.cfg.svf")), golden("wolmerkv_pr.cfg.svf"));
-    EXPECT_EQ(read_text(bench.out.file("k.ekp.pgm.svf")), golden("wolmerkv_pr.pgm.svf"));
+    EXPECT_EQ(ccf_ekp_read_text(bench.out.file("k.ekp.cfg.svf")), golden("wolmerkv_pr.cfg.svf"));
+    EXPECT_EQ(ccf_ekp_read_text(bench.out.file("k.ekp.pgm.svf")), golden("wolmerkv_pr.pgm.svf"));
 }
 
 // ---- On-chip-flash family: the configuration block from the POF
@@ -428,7 +428,7 @@ constexpr std::uint32_t QX_BACKUP = 0x200;
 constexpr unsigned QX_IMAGE_BYTES = 0x400;
 
 // CRC-16 "modbus" bit by bit.
-unsigned modbus(const std::vector<unsigned char>& bytes)
+unsigned ccf_ekp_modbus(const std::vector<unsigned char>& bytes)
 {
     unsigned crc = 0xFFFF;
     for (unsigned char c : bytes)
@@ -456,7 +456,7 @@ PGMIO_BITFIELD* qx_image(unsigned bytes, std::uint32_t backup, bool sound = true
         std::vector<unsigned char> covered(h, h + 12);
         covered.push_back(h[13]);
         covered.push_back(h[15]);
-        const unsigned crc = modbus(covered);
+        const unsigned crc = ccf_ekp_modbus(covered);
         h[12] = static_cast<unsigned char>(crc & 0xFF);
         h[14] = static_cast<unsigned char>((crc >> 8) ^ (sound ? 0 : 1));
     }
@@ -522,9 +522,9 @@ TEST(PgmioCcfEkp, QuillstokeProgramsTheConfigurationBlockReadFromThePof)
         EXPECT_NE(text.find("NOTE \"QX_ICB_BACKUP_ADDRESS\" \"008000\";\n"), std::string::npos);
         const std::string name = "quillstoke_" + std::to_string(c.width);
         EXPECT_EQ(text, golden(name + ".jam"));
-        EXPECT_EQ(read_text(bench.out.file("k.ekp.pgm.svf")), golden(name + ".pgm.svf"));
+        EXPECT_EQ(ccf_ekp_read_text(bench.out.file("k.ekp.pgm.svf")), golden(name + ".pgm.svf"));
         EXPECT_FALSE(exists(bench.out.file("k.ekp.cfg.svf")));
-        EXPECT_EQ(inflate(read_text(bench.out.file("k.ekp"))), compiled(text));
+        EXPECT_EQ(inflate(ccf_ekp_read_text(bench.out.file("k.ekp"))), compiled(text));
     }
 }
 
@@ -675,7 +675,7 @@ TEST(PgmioCcfEkp, PythonZlibInflatesTheFileToTheCompiledByteCode)
     if (std::system(command.c_str()) != 0)
         GTEST_SKIP() << "python3 could not run";
     const std::vector<unsigned char> code = compiled(bench.text("k.ekp"));
-    EXPECT_EQ(read_text(inflated), std::string(code.begin(), code.end()));
+    EXPECT_EQ(ccf_ekp_read_text(inflated), std::string(code.begin(), code.end()));
 #endif
 }
 
@@ -705,7 +705,7 @@ TEST(PgmioCcfEkp, SvfFilesPassTheSvfPlayerDryRun)
                                     " -c \"adapter driver dummy\" -c \"transport select jtag\" -c \"jtag newtap chip tap "
                                     "-irlen 10\" -c init -c \"svf " +
                                     bench.out.file(name) + " -nil -ignore_error\" -c shutdown >" + log + " 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0) << read_text(log);
-        EXPECT_EQ(read_text(log).find("fail to run command"), std::string::npos) << read_text(log);
+        EXPECT_EQ(std::system(command.c_str()), 0) << ccf_ekp_read_text(log);
+        EXPECT_EQ(ccf_ekp_read_text(log).find("fail to run command"), std::string::npos) << ccf_ekp_read_text(log);
     }
 }

@@ -18,7 +18,7 @@
 
 namespace
 {
-constexpr unsigned CUR = 0xFFFFFFFFu;
+constexpr unsigned CCF_PRECHECK_CUR = 0xFFFFFFFFu;
 constexpr std::uint32_t ALL = 0xFFFFFFFFu;
 
 unsigned char key_a[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
@@ -106,7 +106,7 @@ struct CTX
         auto* image = new PGMIO_BITFIELD("t", 64);
         image->set_prog_mode(PGMIO_CONFIG_SCHEME(prog_mode));
         e->set_bitfield(image);
-        EXPECT_TRUE(ccf->add_chain_element(e, CUR, chain, page));
+        EXPECT_TRUE(ccf->add_chain_element(e, CCF_PRECHECK_CUR, chain, page));
         return e;
     }
 };
@@ -262,7 +262,7 @@ TEST(PgmioCcfPrecheck, DevicesAgainstTheScheme)
                  "bare", false, false, false, true, false, new PGMIO_DEVICE_INFO(), 0, 0, 0, 0, 0));
              auto* e = new PGM_CHAIN_ELEMENT(bare.get());
              e->set_path(FIO_PATH("/tmp/in/a.sof"));
-             c.ccf->add_chain_element(e, CUR, 0, 0);
+             c.ccf->add_chain_element(e, CCF_PRECHECK_CUR, 0, 0);
          },
          9, MSG_TEST_PROMPT, 16051},
         {"device that lacks the scheme",

@@ -23,10 +23,10 @@
 
 namespace
 {
-constexpr unsigned CUR = 0xFFFFFFFFu;
+constexpr unsigned CCF_CUR = 0xFFFFFFFFu;
 
 // A setup of `pages` pages over `options` (null allowed) for the device `device`.
-std::unique_ptr<PGMIO_CCF> setup(PGMIO_FILE_OPTIONS* options, unsigned pages = 2, const std::string& device = "",
+std::unique_ptr<PGMIO_CCF> ccf_setup(PGMIO_FILE_OPTIONS* options, unsigned pages = 2, const std::string& device = "",
                                  const std::string& output = "/tmp/out/design.pof")
 {
     return std::make_unique<PGMIO_CCF>(FIO_PATH(output), device, options, 1, pages);
@@ -73,9 +73,9 @@ TEST(PgmioCcf, ConstructionDefaultsAndDeviceName)
 {
     CHAIN_TEST_WORLD world;
     PGMIO_FILE_OPTIONS options;
-    auto ccf = setup(&options, 2);
+    auto ccf = ccf_setup(&options, 2);
     EXPECT_EQ(*ccf->get_device(), "NONE");
-    EXPECT_EQ(*setup(&options, 2, "zpd16")->get_device(), "zpd16");
+    EXPECT_EQ(*ccf_setup(&options, 2, "zpd16")->get_device(), "zpd16");
     EXPECT_TRUE(ccf->get_rpd_little_endian());
     EXPECT_TRUE(ccf->get_ignore_zpds_id_check());
     EXPECT_FALSE(ccf->is_tcpf_flow());
@@ -84,7 +84,7 @@ TEST(PgmioCcf, ConstructionDefaultsAndDeviceName)
     EXPECT_EQ(ccf->get_nrb_addr(), 0xFFFFFFFFu);
     EXPECT_EQ(ccf->get_final_cascaded_asc_count(), 1u);
     cfg_set_on("pgmw_no_cpf_limits", true);
-    EXPECT_TRUE(setup(&options)->get_no_cpf_limits());
+    EXPECT_TRUE(ccf_setup(&options)->get_no_cpf_limits());
     cfg_test_clear_overrides();
 }
 
@@ -99,12 +99,12 @@ TEST(PgmioCcf, PageOperationsByIndexWithTwoPages)
     };
     // Current page 1: 0xFFFFFFFF stands for it.
     const ROW rows[] = {{0, true, 0xAB, true},  {5, false, 0, true},      {8, true, 0, false},
-                        {9, false, 0, false},   {CUR, true, 0xAB, true}};
+                        {9, false, 0, false},   {CCF_CUR, true, 0xAB, true}};
     for (const ROW& row : rows)
     {
         SCOPED_TRACE(row.page);
         CHAIN_TEST_WORLD world;
-        auto ccf = setup(nullptr, 2);
+        auto ccf = ccf_setup(nullptr, 2);
         ASSERT_TRUE(ccf->set_page(1));
         ccf->set_start_address(0x100, row.page);
         ccf->set_end_address(0x200, row.page);
@@ -121,7 +121,7 @@ TEST(PgmioCcf, PageOperationsByIndexWithTwoPages)
         EXPECT_EQ(ccf->get_page_table(row.page), row.flags ? 7u : 0u);
     }
     CHAIN_TEST_WORLD world;
-    auto ccf = setup(nullptr, 2);
+    auto ccf = ccf_setup(nullptr, 2);
     // A page number past 8 sets no flag; clearing it changes nothing.
     EXPECT_TRUE(ccf->set_page_number(12, 0));
     EXPECT_EQ(ccf->get_page_flags(0), 0u);
@@ -136,7 +136,7 @@ TEST(PgmioCcf, PageOperationsByIndexWithTwoPages)
 TEST(PgmioCcf, CurrentPageMovesAndCounts)
 {
     CHAIN_TEST_WORLD world;
-    auto ccf = setup(nullptr, 3);
+    auto ccf = ccf_setup(nullptr, 3);
     ccf->set_prev_page();
     EXPECT_EQ(ccf->get_page(), 7u);
     ASSERT_TRUE(ccf->set_page(2));
@@ -162,7 +162,7 @@ TEST(PgmioCcf, ForwardedSettingsWithAndWithoutFileOptions)
 {
     CHAIN_TEST_WORLD world;
     PGMIO_FILE_OPTIONS options;
-    auto ccf = setup(&options);
+    auto ccf = ccf_setup(&options);
     ccf->set_freq_div(2.0);
     EXPECT_DOUBLE_EQ(ccf->get_freq_div(), 3.0);
     ccf->set_freq_div(0.0);
@@ -185,7 +185,7 @@ TEST(PgmioCcf, ForwardedSettingsWithAndWithoutFileOptions)
 
     // Without options the getters answer as defaults and the setters change nothing.
     const PGMIO_FILE_OPTIONS defaults;
-    auto bare = setup(nullptr);
+    auto bare = ccf_setup(nullptr);
     bare->set_freq_div(2.0);
     bare->set_user_code(5);
     bare->set_hex_address_count_down(false);
@@ -211,7 +211,7 @@ TEST(PgmioCcf, ListMovesBlocksOneNeighbourAtATime)
         SCOPED_TRACE(std::to_string(row.first) + "," + std::to_string(row.count) + "," + std::to_string(row.direction));
         PGMIO_LIST<char> list;
         for (char c : std::string("ABCDE"))
-            list.add_item(c, CUR);
+            list.add_item(c, CCF_CUR);
         const bool moved = list.move(row.first, row.count, row.direction);
         EXPECT_EQ(moved, row.after[0] != '\0');
         EXPECT_EQ(std::string(list.begin(), list.end()), moved ? row.after : "ABCDE");
@@ -221,21 +221,21 @@ TEST(PgmioCcf, ListMovesBlocksOneNeighbourAtATime)
 TEST(PgmioCcf, HexFilesFollowThePositionRuleAndRankEveryAdd)
 {
     CHAIN_TEST_WORLD world;
-    auto ccf = setup(nullptr, 2);
+    auto ccf = ccf_setup(nullptr, 2);
     HEX_FILE f(FIO_PATH("/tmp/in/a.hex"), 0x20, true);
-    EXPECT_TRUE(ccf->add_hex_file(&f, CUR, 0x1000));
+    EXPECT_TRUE(ccf->add_hex_file(&f, CCF_CUR, 0x1000));
     EXPECT_EQ(ccf->get_hex_file(0).m_offset, 0x20u);
     EXPECT_TRUE(ccf->add_hex_file(&f, 0, 0x1000));
     EXPECT_EQ(ccf->get_hex_file(0).m_offset, 0x1000u);
     EXPECT_TRUE(ccf->get_hex_file(0).m_absolute);
     EXPECT_FALSE(ccf->add_hex_file(&f, 5, 0));
-    EXPECT_TRUE(ccf->add_top_boot_file(&f, CUR, 0));
+    EXPECT_TRUE(ccf->add_top_boot_file(&f, CCF_CUR, 0));
     EXPECT_TRUE(ccf->add_main_block_file(&f, 0, 0));
-    EXPECT_TRUE(ccf->add_bottom_boot_file(&f, CUR, 0));
+    EXPECT_TRUE(ccf->add_bottom_boot_file(&f, CCF_CUR, 0));
     // Each entry names where its file landed; the insert at 0 moved the first HEX file up.
     EXPECT_EQ(ranks(*ccf), (std::vector<std::pair<unsigned, unsigned>>{{4, 0}, {4, 1}, {0, 0}, {0, 0}, {3, 0}}));
     EXPECT_FALSE(ccf->del_main_block_file(1));
-    EXPECT_TRUE(ccf->del_main_block_file(CUR));
+    EXPECT_TRUE(ccf->del_main_block_file(CCF_CUR));
     EXPECT_FALSE(ccf->del_main_block_file(0));
 
     // A miss answers a default entry, also after a caller wrote through an earlier one.
@@ -250,14 +250,14 @@ TEST(PgmioCcf, ReverseRankingsKeepsBootDataInFrontAndHexAtTheBack)
 {
     CHAIN_TEST_WORLD world;
     const ZUR_UROICE* fpga = world.add("TKFPGA", 7);
-    auto ccf = setup(nullptr, 3);
+    auto ccf = ccf_setup(nullptr, 3);
     HEX_FILE f(FIO_PATH("/tmp/in/a.hex"), 0, false);
-    ccf->add_chain_element(element(fpga), CUR, 0, 0);    // (2,0)
-    ccf->add_top_boot_file(&f, CUR, 0);                 // (0,0)
+    ccf->add_chain_element(element(fpga), CCF_CUR, 0, 0);    // (2,0)
+    ccf->add_top_boot_file(&f, CCF_CUR, 0);                 // (0,0)
     ccf->add_hex_file(&f, 0, 0);                        // (4,0)
-    ccf->add_chain_element(element(fpga), CUR, 0, 1);    // (2,1)
+    ccf->add_chain_element(element(fpga), CCF_CUR, 0, 1);    // (2,1)
     ccf->add_main_block_file(&f, 0, 0);                 // (0,0)
-    ccf->add_bottom_boot_file(&f, CUR, 0);              // (3,0)
+    ccf->add_bottom_boot_file(&f, CCF_CUR, 0);              // (3,0)
     ccf->reverse_rankings();
     const std::vector<std::pair<unsigned, unsigned>> expected = {{0, 0}, {0, 0}, {2, 1}, {2, 0}, {3, 0}, {4, 0}};
     EXPECT_EQ(ranks(*ccf), expected);
@@ -278,16 +278,16 @@ TEST(PgmioCcf, SofFilesReadThroughTheReaderRankTheirPageOnce)
     script.device_name = "TKFPGA";
     reader.script("/tmp/in/a.sof", script);
     PGMIO_FILE_OPTIONS options;
-    auto ccf = setup(&options, 2);
+    auto ccf = ccf_setup(&options, 2);
     FIO_PATH a("/tmp/in/a.sof");
     FIO_PATH missing("/tmp/in/missing.sof");
-    EXPECT_TRUE(ccf->add_sof_file(&a, CUR, 0, 0));
+    EXPECT_TRUE(ccf->add_sof_file(&a, CCF_CUR, 0, 0));
     EXPECT_TRUE(ccf->add_sof_file(&a, 0, 0, 0));
-    EXPECT_FALSE(ccf->add_sof_file(&missing, CUR, 0, 0));
+    EXPECT_FALSE(ccf->add_sof_file(&missing, CCF_CUR, 0, 0));
     EXPECT_FALSE(ccf->add_sof_file(&a, 5, 0, 1));
-    EXPECT_FALSE(ccf->add_sof_file(&a, CUR, 0, 2));
-    EXPECT_FALSE(ccf->add_sof_file(&a, CUR, 1, 0));
-    EXPECT_TRUE(ccf->add_sof_file(&a, CUR, 0, 1));
+    EXPECT_FALSE(ccf->add_sof_file(&a, CCF_CUR, 0, 2));
+    EXPECT_FALSE(ccf->add_sof_file(&a, CCF_CUR, 1, 0));
+    EXPECT_TRUE(ccf->add_sof_file(&a, CCF_CUR, 0, 1));
     EXPECT_EQ(ranks(*ccf), (std::vector<std::pair<unsigned, unsigned>>{{2, 0}, {2, 1}}));
     EXPECT_EQ(ccf->get_n_sof_files(0, 0), 2u);
     EXPECT_EQ(ccf->get_sof_file(1, 0, 0).fullpath(), "/tmp/in/a.sof");
@@ -296,7 +296,7 @@ TEST(PgmioCcf, SofFilesReadThroughTheReaderRankTheirPageOnce)
     EXPECT_TRUE(ccf->get_device_chain(0, 0).front()->get_skip_eram_if_necessary());
     // Deleting elements one by one keeps the rank entry; the removed element is the caller's.
     std::unique_ptr<PGM_CHAIN_ELEMENT> removed(ccf->get_device_chain(0, 1).front());
-    EXPECT_TRUE(ccf->del_sof_file(CUR, 0, 1));
+    EXPECT_TRUE(ccf->del_sof_file(CCF_CUR, 0, 1));
     EXPECT_FALSE(ccf->del_sof_file(0, 0, 1));
     EXPECT_EQ(ranks(*ccf).size(), 2u);
 }
@@ -306,11 +306,11 @@ TEST(PgmioCcf, ClearChainUnderFastPassiveParallelEmptiesOnlyTheNamedChain)
     CHAIN_TEST_WORLD world;
     const ZUR_UROICE* fpga = world.add("TKFPGA", 7);
     PGMIO_FILE_OPTIONS options;
-    auto ccf = setup(&options, 1);
+    auto ccf = ccf_setup(&options, 1);
     ASSERT_TRUE(ccf->set_width(2));
     PGM_CHAIN_ELEMENT* on0 = element(fpga);
-    ccf->add_chain_element(on0, CUR, 0, 0);
-    ccf->add_chain_element(element(fpga), CUR, 1, 0);
+    ccf->add_chain_element(on0, CCF_CUR, 0, 0);
+    ccf->add_chain_element(element(fpga), CCF_CUR, 1, 0);
     ccf->set_passive_prog_mode(PGMIO_CONFIG_SCHEME(6));
     // Fast passive parallel: every chain index reads chain 0.
     EXPECT_EQ(ccf->get_device_chain(1, 0).front(), on0);
@@ -330,14 +330,14 @@ TEST(PgmioCcf, PageDestructorSparesKeyedElementsThatClearChainDeletes)
     keyed->set_key_for_pr(key_bytes, PGM_AES_KEY_TYPE(0));
     ASSERT_TRUE(keyed->encrypt_bitstream());
     {
-        auto ccf = setup(nullptr, 1);
-        ccf->add_chain_element(element(fpga), CUR, 0, 0);
-        ccf->add_chain_element(keyed, CUR, 0, 0);
+        auto ccf = ccf_setup(nullptr, 1);
+        ccf->add_chain_element(element(fpga), CCF_CUR, 0, 0);
+        ccf->add_chain_element(keyed, CCF_CUR, 0, 0);
     }
     // Still alive: the caller deletes it.
     EXPECT_EQ(keyed->get_device(), fpga);
-    auto ccf = setup(nullptr, 1);
-    ccf->add_chain_element(keyed, CUR, 0, 0);
+    auto ccf = ccf_setup(nullptr, 1);
+    ccf->add_chain_element(keyed, CCF_CUR, 0, 0);
     EXPECT_TRUE(ccf->clear_chain(0, 0));
     EXPECT_EQ(ccf->get_n_sof_files(0, 0), 0u);
 }
@@ -345,8 +345,8 @@ TEST(PgmioCcf, PageDestructorSparesKeyedElementsThatClearChainDeletes)
 TEST(PgmioCcf, BrokenCallsAreFatal)
 {
     CHAIN_TEST_WORLD world;
-    auto ccf = setup(nullptr, 1);
-    EXPECT_FATAL_INTERNAL_ERROR(ccf->add_chain_element(nullptr, CUR, 0, 0), "chain_element != NULL", "PGMIO");
+    auto ccf = ccf_setup(nullptr, 1);
+    EXPECT_FATAL_INTERNAL_ERROR(ccf->add_chain_element(nullptr, CCF_CUR, 0, 0), "chain_element != NULL", "PGMIO");
     EXPECT_TRUE(ccf->add_cmf_data(3));
     EXPECT_EQ(static_cast<unsigned>(ccf->get_addr_scheme(8)), 2u);
     EXPECT_EQ(ranks(*ccf), (std::vector<std::pair<unsigned, unsigned>>{{7, 3}}));
@@ -359,8 +359,8 @@ TEST(PgmioCcf, ElementSettingsOfMissingElements)
 {
     CHAIN_TEST_WORLD world;
     const ZUR_UROICE* fpga = world.add("TKFPGA", 7);
-    auto ccf = setup(nullptr, 2);
-    ccf->add_chain_element(element(fpga), CUR, 0, 0);
+    auto ccf = ccf_setup(nullptr, 2);
+    ccf->add_chain_element(element(fpga), CCF_CUR, 0, 0);
     struct ROW
     {
         unsigned p, c, g;
@@ -391,11 +391,11 @@ TEST(PgmioCcf, VolatileKeyStorageForEveryElement)
 {
     CHAIN_TEST_WORLD world;
     const ZUR_UROICE* fpga = world.add("TKFPGA", 7);
-    auto ccf = setup(nullptr, 2);
+    auto ccf = ccf_setup(nullptr, 2);
     ASSERT_TRUE(ccf->set_width(2));
     for (unsigned g = 0; g < 2; ++g)
         for (unsigned c = 0; c < 2; ++c)
-            ccf->add_chain_element(element(fpga), CUR, c, g);
+            ccf->add_chain_element(element(fpga), CCF_CUR, c, g);
     ccf->set_volatile_encryption(false);
     for (unsigned g = 0; g < 2; ++g)
         for (unsigned c = 0; c < 2; ++c)
@@ -439,7 +439,7 @@ TEST(PgmioCcf, AddressModesByTargetFamily)
     for (const ROW& row : rows)
     {
         SCOPED_TRACE(row.device);
-        auto ccf = setup(nullptr, 2, row.device);
+        auto ccf = ccf_setup(nullptr, 2, row.device);
         ccf->set_addr_scheme(0, PGMIO_PAGE_ADDRESS_MODE(2));
         ccf->set_addr_scheme(1, PGMIO_PAGE_ADDRESS_MODE(1));
         EXPECT_EQ(static_cast<unsigned>(ccf->get_addr_scheme(0)), row.page0);
@@ -478,9 +478,9 @@ TEST(PgmioCcf, DefaultSchemeOfTheChain)
         msg_test_clear_messages();
         PGMIO_FILE_OPTIONS options;
         options.set_mode(PGMIO_CONFIG_SCHEME(3));
-        auto ccf = setup(&options, 1);
+        auto ccf = ccf_setup(&options, 1);
         for (const ZUR_UROICE* d : row.chain)
-            ccf->add_chain_element(element(d), CUR, 0, 0);
+            ccf->add_chain_element(element(d), CCF_CUR, 0, 0);
         ccf->set_default_prog_mode();
         EXPECT_EQ(static_cast<int>(options.get_mode()), row.scheme < 0 ? 3 : row.scheme);
         const auto messages = msg_test_get_messages();
@@ -489,7 +489,7 @@ TEST(PgmioCcf, DefaultSchemeOfTheChain)
         EXPECT_EQ(reported, row.error[0] != '\0');
     }
     msg_test_clear_messages();
-    auto empty = setup(nullptr, 0);
+    auto empty = ccf_setup(nullptr, 0);
     empty->set_default_prog_mode();
     EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 1u);
 }
@@ -521,11 +521,11 @@ TEST(PgmioCcf, ClockSettingsOfConfigurationFlashDevices)
             ASSERT_TRUE(options.set_clock_frequency(std::string(row.text)));
         else
             options.set_clock_frequency(row.mhz);
-        auto ccf = setup(&options);
+        auto ccf = ccf_setup(&options);
         EXPECT_EQ(ccf->check_file_options(zpd), row.ok);
         EXPECT_EQ(chain_test_count("WPGMIO_ILLEGAL_FREQ_SETTINGS"), row.ok ? 0u : 1u);
     }
-    auto ccf = setup(nullptr);
+    auto ccf = ccf_setup(nullptr);
     ccf->set_base_remote_update(true);
     EXPECT_TRUE(ccf->check_file_options(asc));
     EXPECT_EQ(chain_test_count("WPGMIO_CFG_DEV_DO_NOT_SUPPORT_UPDATE"), 1u);
@@ -546,9 +546,9 @@ TEST(PgmioCcf, CascadedSerialFlashCount)
     const ZUR_UROICE* d3 = world.add(three);
     PGMIO_FILE_OPTIONS options;
     options.set_mode(PGMIO_CONFIG_SCHEME(7));
-    auto ccf = setup(&options, 2, "TKASC");
-    ccf->add_chain_element(element(d2), CUR, 0, 0);
-    ccf->add_chain_element(element(d3), CUR, 0, 1);
+    auto ccf = ccf_setup(&options, 2, "TKASC");
+    ccf->add_chain_element(element(d2), CCF_CUR, 0, 0);
+    ccf->add_chain_element(element(d3), CCF_CUR, 0, 1);
     EXPECT_EQ(ccf->get_cascaded_asc_count(), 3u);
     options.set_mode(PGMIO_CONFIG_SCHEME(0));
     EXPECT_EQ(ccf->get_cascaded_asc_count(), 1u);
@@ -858,11 +858,11 @@ TEST(PgmioCcf, WritersGoThroughTheirProviders)
     TEST_FOLDER folder;
     const ZUR_UROICE* fpga = world.add("TKFPGA", 7);
     const std::string smh = folder.file("design.hexout");
-    auto ccf = setup(nullptr, 1, "", smh);
+    auto ccf = ccf_setup(nullptr, 1, "", smh);
     EXPECT_FALSE(ccf->write_smh());
     EXPECT_EQ(prompts(210020), 1u);
     PGM_CHAIN_ELEMENT* e = element(fpga);
-    ccf->add_chain_element(e, CUR, 0, 0);
+    ccf->add_chain_element(e, CCF_CUR, 0, 0);
     EXPECT_FALSE(ccf->write_smh());
     EXPECT_EQ(chain_test_count("EPGMIO_SOF_NO_ADV_SEU_DETECTION"), 1u);
     // A map without a device definition carries no data to write.
@@ -876,8 +876,8 @@ TEST(PgmioCcf, WritersGoThroughTheirProviders)
     // positions.
     EXPECT_EQ(test_read_file<std::string>(smh).substr(0, 57),
               ":020000040000FA\n:3000000041534412200000002400000028000000");
-    auto unwritable = setup(nullptr, 1, "", folder.file("missing/design.hexout"));
-    unwritable->add_chain_element(element(fpga), CUR, 0, 0);
+    auto unwritable = ccf_setup(nullptr, 1, "", folder.file("missing/design.hexout"));
+    unwritable->add_chain_element(element(fpga), CCF_CUR, 0, 0);
     unwritable->get_device_chain(0, 0).front()->set_sensitivity_map(new CCF_TEST_SEU_MAP(fpga));
     EXPECT_FALSE(unwritable->write_smh());
 

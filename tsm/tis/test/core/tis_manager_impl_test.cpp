@@ -28,7 +28,7 @@ tis_delay_adder_types adder(int n)
     return static_cast<tis_delay_adder_types>(n);
 }
 
-void make_current_device(int family)
+void manager_impl_make_current_device(int family)
 {
     DEV_TEST_DEVICE_BUILDER builder;
     builder.create_basic_info(static_cast<DEV_FAMILY_ENUM>(family), static_cast<DEV_DEVICE_ENUM>(1), 1);
@@ -497,7 +497,7 @@ TEST(TisManagerImplBcm, GateRefusesOtherFamiliesAndPassingFamiliesReachTheInterf
     for (int family : {14, 7, 45})
     {
         SCOPED_TRACE(family);
-        make_current_device(family);
+        manager_impl_make_current_device(family);
         EXPECT_FALSE(store.annotate_bcm_netlist(nullptr, true));
         EXPECT_FALSE(store.incremental_annotate_timing(nullptr, atoms, false));
     }
@@ -507,7 +507,7 @@ TEST(TisManagerImplBcm, GateRefusesOtherFamiliesAndPassingFamiliesReachTheInterf
     for (int family : {51, 8, 9, 18, 12})
     {
         SCOPED_TRACE(family);
-        make_current_device(family);
+        manager_impl_make_current_device(family);
         // The gate opens: the interface refuses a run without chip entry.
         EXPECT_FATAL_INTERNAL_ERROR(store.annotate_bcm_netlist(nullptr, true), "chip_entry != 0", "TIS");
     }
@@ -520,9 +520,9 @@ TEST(TisManagerImplBcm, SwitchesCloseTheGate)
     TIS_MANAGER_IMPL store;
     cfg_set_value("tis_use_zv_bcm_timing_flow", "off");
     cfg_set_value("TIS_ENABLE_PREFIT_BCM_TIMING_FLOW", "off");
-    make_current_device(18);
+    manager_impl_make_current_device(18);
     EXPECT_FALSE(store.annotate_bcm_netlist(nullptr, true));
-    make_current_device(51);
+    manager_impl_make_current_device(51);
     EXPECT_FALSE(store.annotate_bcm_netlist(nullptr, false));
     EXPECT_FALSE(store.incremental_annotate_timing(nullptr, atoms, false));
     cfg_set_value("TIS_ENABLE_BCM_TIMING_FLOW", "off");

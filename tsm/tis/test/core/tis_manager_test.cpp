@@ -100,7 +100,7 @@ TEST(TisBitSet, RefusesUseBeforeInitialisation)
                                 "The SRAM timing database must be initialised first", "TIS");
 }
 
-const CDB_RE_TYPE WIRE = static_cast<CDB_RE_TYPE>(3);
+const CDB_RE_TYPE MANAGER_WIRE = static_cast<CDB_RE_TYPE>(3);
 const DB_INPUT_PORT_TYPE DATA_IN = static_cast<DB_INPUT_PORT_TYPE>(7);
 const DB_OUTPUT_PORT_TYPE OUT = static_cast<DB_OUTPUT_PORT_TYPE>(22);
 
@@ -130,10 +130,10 @@ TEST(TisManagerHops, WalkBackThroughTheRouting)
         // a -> b -> c -> sink (the register's data input); a uses literals.  Undriven: b has
         // no input.  Circle: a is driven by c instead.
         CDB_TEST_RE_NETLIST_BUILDER re;
-        CDB_RE_NODE* a = re.add_node(1, WIRE);
-        CDB_RE_NODE* b = re.add_node(2, WIRE);
-        CDB_RE_NODE* c = re.add_node(3, WIRE);
-        CDB_RE_NODE* sink = re.add_node(4, WIRE, reg, true);
+        CDB_RE_NODE* a = re.add_node(1, MANAGER_WIRE);
+        CDB_RE_NODE* b = re.add_node(2, MANAGER_WIRE);
+        CDB_RE_NODE* c = re.add_node(3, MANAGER_WIRE);
+        CDB_RE_NODE* sink = re.add_node(4, MANAGER_WIRE, reg, true);
         re.set_declares_literals(a, row.shape == TO_LITERALS);
         CDB_RE_OBJECT* a_out = re.add_single_output(a, OUT);
         CDB_RE_OBJECT* c_out = re.add_output(c, OUT);

@@ -20,8 +20,8 @@ namespace
 constexpr DB_INPUT_PORT_TYPE IN = static_cast<DB_INPUT_PORT_TYPE>(12);
 constexpr DB_OUTPUT_PORT_TYPE UTIL_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(9);
 constexpr DB_BURIED_PORT_TYPE BURIED = static_cast<DB_BURIED_PORT_TYPE>(4);
-constexpr DTM_NODE_ENUM RISE = static_cast<DTM_NODE_ENUM>(61);
-constexpr DTM_NODE_ENUM FALL = static_cast<DTM_NODE_ENUM>(60);
+constexpr DTM_NODE_ENUM UTIL_RISE = static_cast<DTM_NODE_ENUM>(61);
+constexpr DTM_NODE_ENUM UTIL_FALL = static_cast<DTM_NODE_ENUM>(60);
 
 // Reaches the protected arc operations.
 class ARC_UTIL : public TIS_UTIL
@@ -44,34 +44,34 @@ std::vector<std::string*> words(std::vector<std::string>& storage)
 TEST(TisUtilArcs, AddOffsetChangesAnExistingArcOnly)
 {
     DTM_TEST_TREE_BUILDER tree(DTM_MT_LCELL_COMB);
-    tree.arc(DTM_TEST_INPUT_OUTPUT, IN, UTIL_OUT, 100, 0, RISE, FALL);
-    tree.arc(DTM_TEST_BURIED_BURIED, BURIED, BURIED, 7, 0, RISE, RISE);
+    tree.arc(DTM_TEST_INPUT_OUTPUT, IN, UTIL_OUT, 100, 0, UTIL_RISE, UTIL_FALL);
+    tree.arc(DTM_TEST_BURIED_BURIED, BURIED, BURIED, 7, 0, UTIL_RISE, UTIL_RISE);
     ARC_UTIL util(tree.root());
-    util.add_offset(25, IN, UTIL_OUT, RISE, FALL);
-    EXPECT_EQ(tree.root()->get_p2p_node_delay(IN, UTIL_OUT, DTM_NONE, RISE, FALL), 125);
-    util.add_offset(0, IN, UTIL_OUT, RISE, FALL);
-    EXPECT_EQ(tree.root()->get_p2p_node_delay(IN, UTIL_OUT, DTM_NONE, RISE, FALL), 125);
-    util.add_offset(-10, BURIED, BURIED, RISE, RISE);
-    EXPECT_EQ(tree.root()->get_p2p_node_delay(BURIED, BURIED, DTM_NONE, RISE, RISE), -3);
-    EXPECT_FATAL_INTERNAL_ERROR(util.add_offset(5, IN, UTIL_OUT, FALL, FALL), "base != DTM_ILLEGAL_DELAY", "TIS");
+    util.add_offset(25, IN, UTIL_OUT, UTIL_RISE, UTIL_FALL);
+    EXPECT_EQ(tree.root()->get_p2p_node_delay(IN, UTIL_OUT, DTM_NONE, UTIL_RISE, UTIL_FALL), 125);
+    util.add_offset(0, IN, UTIL_OUT, UTIL_RISE, UTIL_FALL);
+    EXPECT_EQ(tree.root()->get_p2p_node_delay(IN, UTIL_OUT, DTM_NONE, UTIL_RISE, UTIL_FALL), 125);
+    util.add_offset(-10, BURIED, BURIED, UTIL_RISE, UTIL_RISE);
+    EXPECT_EQ(tree.root()->get_p2p_node_delay(BURIED, BURIED, DTM_NONE, UTIL_RISE, UTIL_RISE), -3);
+    EXPECT_FATAL_INTERNAL_ERROR(util.add_offset(5, IN, UTIL_OUT, UTIL_FALL, UTIL_FALL), "base != DTM_ILLEGAL_DELAY", "TIS");
 
     ARC_UTIL without_node(nullptr);
-    without_node.add_offset(5, IN, UTIL_OUT, RISE, FALL);  // nothing to change
+    without_node.add_offset(5, IN, UTIL_OUT, UTIL_RISE, UTIL_FALL);  // nothing to change
 }
 
 TEST(TisUtilArcs, ReplaceWritesOrAddsAndIgnoresIllegalDelays)
 {
     DTM_TEST_TREE_BUILDER tree(DTM_MT_LCELL_COMB);
-    tree.arc(DTM_TEST_INPUT_OUTPUT, IN, UTIL_OUT, 100, 0, RISE, FALL);
+    tree.arc(DTM_TEST_INPUT_OUTPUT, IN, UTIL_OUT, 100, 0, UTIL_RISE, UTIL_FALL);
     ARC_UTIL util(tree.root());
-    util.replace_p2p_delay(DTM_ILLEGAL_DELAY, IN, UTIL_OUT, RISE, FALL);
-    EXPECT_EQ(tree.root()->get_p2p_node_delay(IN, UTIL_OUT, DTM_NONE, RISE, FALL), 100);
-    util.replace_p2p_delay(80, IN, UTIL_OUT, RISE, FALL);
-    EXPECT_EQ(tree.root()->get_p2p_node_delay(IN, UTIL_OUT, DTM_NONE, RISE, FALL), 80);
-    util.replace_p2p_delay(33, IN, BURIED, FALL, FALL);
-    EXPECT_EQ(tree.root()->get_p2p_node_delay(IN, BURIED, DTM_NONE, FALL, FALL), 33);
-    util.replace_p2p_delay(44, BURIED, UTIL_OUT, FALL, RISE);
-    EXPECT_EQ(tree.root()->get_p2p_node_delay(BURIED, UTIL_OUT, DTM_NONE, FALL, RISE), 44);
+    util.replace_p2p_delay(DTM_ILLEGAL_DELAY, IN, UTIL_OUT, UTIL_RISE, UTIL_FALL);
+    EXPECT_EQ(tree.root()->get_p2p_node_delay(IN, UTIL_OUT, DTM_NONE, UTIL_RISE, UTIL_FALL), 100);
+    util.replace_p2p_delay(80, IN, UTIL_OUT, UTIL_RISE, UTIL_FALL);
+    EXPECT_EQ(tree.root()->get_p2p_node_delay(IN, UTIL_OUT, DTM_NONE, UTIL_RISE, UTIL_FALL), 80);
+    util.replace_p2p_delay(33, IN, BURIED, UTIL_FALL, UTIL_FALL);
+    EXPECT_EQ(tree.root()->get_p2p_node_delay(IN, BURIED, DTM_NONE, UTIL_FALL, UTIL_FALL), 33);
+    util.replace_p2p_delay(44, BURIED, UTIL_OUT, UTIL_FALL, UTIL_RISE);
+    EXPECT_EQ(tree.root()->get_p2p_node_delay(BURIED, UTIL_OUT, DTM_NONE, UTIL_FALL, UTIL_RISE), 44);
 }
 
 TEST(TisUtilDelayChains, SettingsReplaceAndCompareBothWaysRound)

@@ -13,14 +13,14 @@
 
 namespace
 {
-DEV_ROUTING_SWITCH_ENUM sw(int value)
+DEV_ROUTING_SWITCH_ENUM advanced_loading_info_sw(int value)
 {
     return static_cast<DEV_ROUTING_SWITCH_ENUM>(value);
 }
 
 void insert(TIS_ADVANCED_LOADING_INFO& loading, int position, int load_number)
 {
-    loading.create_and_insert_load(false, 5u, position, 0, sw(3), TIS_SWITCH_OFF, 0.5, load_number, -1, -1, -1, false,
+    loading.create_and_insert_load(false, 5u, position, 0, advanced_loading_info_sw(3), TIS_SWITCH_OFF, 0.5, load_number, -1, -1, -1, false,
                                    nullptr, 0, DTM_NODE_NONE, -1.0);
 }
 
@@ -32,7 +32,7 @@ TEST(TisAdvancedLoadingInfo, FreshListAndRecordsAsGiven)
     EXPECT_EQ(loading.get_gid(), ~0u);
     EXPECT_EQ(loading.get_length(), 0u);
 
-    loading.create_and_insert_load(true, 77u, 120, 4, sw(9), TIS_SWITCH_ON, 0.7, 3, 11, 21, 22, true, nullptr, 6,
+    loading.create_and_insert_load(true, 77u, 120, 4, advanced_loading_info_sw(9), TIS_SWITCH_ON, 0.7, 3, 11, 21, 22, true, nullptr, 6,
                                    static_cast<DTM_NODE_ENUM>(162), 2e-15);
     ASSERT_EQ(loading.get_load_vector_size(), 1);
     const TIS_LOAD* load = loading.get_load(0);
@@ -89,7 +89,7 @@ TEST(TisAdvancedLoadingInfo, SortsByPositionKeepingTheOrderOfEqualPositions)
 void insert_load(TIS_ADVANCED_LOADING_INFO& loading, unsigned gid, int switch_type, TIS_SWITCH_MODE_ENUM mode,
                  double capacitance, bool second_part = false)
 {
-    loading.create_and_insert_load(false, gid, 0, 0, sw(switch_type), mode, 0.0, -1, -1, -1, -1, second_part, nullptr,
+    loading.create_and_insert_load(false, gid, 0, 0, advanced_loading_info_sw(switch_type), mode, 0.0, -1, -1, -1, -1, second_part, nullptr,
                                    0, DTM_NODE_NONE, capacitance);
 }
 
@@ -196,9 +196,9 @@ TEST_F(TisAdvancedLoadingInfoDump, DriverAndLoadLines)
     loading.set_wire_C(1e-15);
     loading.set_length(40);
     loading.set_driver_position(3);
-    loading.create_and_insert_load(false, ~0u, 7, 0, sw(0), TIS_SWITCH_OFF, 0.0, -1, -1, -1, -1, false, nullptr, 0,
+    loading.create_and_insert_load(false, ~0u, 7, 0, advanced_loading_info_sw(0), TIS_SWITCH_OFF, 0.0, -1, -1, -1, -1, false, nullptr, 0,
                                    DTM_NODE_NONE, 2e-15);
-    loading.create_and_insert_load(false, TIS_TEST_WIRE_1, 9, 0, sw(1), TIS_SWITCH_ON, 0.0, -1, -1, -1, -1, false,
+    loading.create_and_insert_load(false, TIS_TEST_WIRE_1, 9, 0, advanced_loading_info_sw(1), TIS_SWITCH_ON, 0.0, -1, -1, -1, -1, false,
                                    nullptr, 0, DTM_NODE_NONE, -1.0);
     loading.get_load(1)->m_on_delay_1 = 12.4e-12;
     loading.get_load(1)->m_on_delay_2 = 30.6e-12;

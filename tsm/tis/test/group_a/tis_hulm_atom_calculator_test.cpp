@@ -19,7 +19,7 @@
 
 namespace
 {
-DTM_NODE_ENUM ne(int value)
+DTM_NODE_ENUM hulm_atom_calculator_ne(int value)
 {
     return static_cast<DTM_NODE_ENUM>(value);
 }
@@ -98,10 +98,10 @@ void add_lcell(DTM_TEST_TREE_BUILDER& tree)
                 DTM_NODE* node = tree.root();
                 for (int e : path)
                 {
-                    DTM_NODE* child = node->get_node(ne(e));
+                    DTM_NODE* child = node->get_node(hulm_atom_calculator_ne(e));
                     if (child == nullptr)
                     {
-                        child = new DTM_NODE(ne(e));
+                        child = new DTM_NODE(hulm_atom_calculator_ne(e));
                         node->add_node(child);
                     }
                     node = child;
@@ -137,9 +137,9 @@ TEST_F(HulmAtomCalculator, EqualUtilsShareOneClonedNode)
     DTM_NODE* shared = node_of(first);
     ASSERT_NE(shared, nullptr);
     EXPECT_EQ(node_of(second), shared);
-    EXPECT_NE(shared, root->get_node(ne(23)));
-    EXPECT_EQ(shared->get_link(), root->get_node(ne(23)));
-    ASSERT_NE(shared->get_node(ne(170)), nullptr);
+    EXPECT_NE(shared, root->get_node(hulm_atom_calculator_ne(23)));
+    EXPECT_EQ(shared->get_link(), root->get_node(hulm_atom_calculator_ne(23)));
+    ASSERT_NE(shared->get_node(hulm_atom_calculator_ne(170)), nullptr);
     EXPECT_EQ(device()->get_util(TIS_HULM_JTAG_UTIL_ENUM, 0)->get_dtm_timing_node(), shared);
 }
 
@@ -269,7 +269,7 @@ TEST_F(HulmAtomCalculator, FlashRegionOfTheQuillstokeDevices)
 
     // Family 14: never across.
     EXPECT_FALSE(calc.is_io_across_from_flash_region(at[0]));
-    EXPECT_EQ(calc.get_io_enum_to_use_considering_flash(at[0], ne(172)), 172);
+    EXPECT_EQ(calc.get_io_enum_to_use_considering_flash(at[0], hulm_atom_calculator_ne(172)), 172);
 
     set_device(61, static_cast<DEV_DEVICE_ENUM>(701));
     const struct
@@ -282,10 +282,10 @@ TEST_F(HulmAtomCalculator, FlashRegionOfTheQuillstokeDevices)
     {
         SCOPED_TRACE(c.atom->get_id());
         EXPECT_EQ(calc.is_io_across_from_flash_region(c.atom), c.across);
-        EXPECT_EQ(calc.get_io_enum_to_use_considering_flash(c.atom, ne(8)), c.across ? 403 : 8);
-        EXPECT_EQ(calc.get_io_enum_to_use_considering_flash(c.atom, ne(172)), c.across ? 404 : 172);
+        EXPECT_EQ(calc.get_io_enum_to_use_considering_flash(c.atom, hulm_atom_calculator_ne(8)), c.across ? 403 : 8);
+        EXPECT_EQ(calc.get_io_enum_to_use_considering_flash(c.atom, hulm_atom_calculator_ne(172)), c.across ? 404 : 172);
     }
-    EXPECT_FATAL_INTERNAL_ERROR(calc.get_io_enum_to_use_considering_flash(at[0], ne(7)), "Unsupported DTM_NODE_ENUM 7",
+    EXPECT_FATAL_INTERNAL_ERROR(calc.get_io_enum_to_use_considering_flash(at[0], hulm_atom_calculator_ne(7)), "Unsupported DTM_NODE_ENUM 7",
                                 "TIS");
     set_device(61, DEV_DEVICE_HULM6);
     EXPECT_FATAL_INTERNAL_ERROR(

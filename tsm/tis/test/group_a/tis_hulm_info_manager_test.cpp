@@ -20,7 +20,7 @@
 
 namespace
 {
-DEV_ROUTING_SWITCH_ENUM sw(int value)
+DEV_ROUTING_SWITCH_ENUM hulm_info_manager_sw(int value)
 {
     return static_cast<DEV_ROUTING_SWITCH_ENUM>(value);
 }
@@ -311,9 +311,9 @@ TEST_F(HulmInfoManager, SwitchListsAndSwitch46To47)
 
     MANAGER manager(14);
     TIS_ADVANCED_LOADING_INFO loading;
-    loading.set_driver_type(sw(46));
+    loading.set_driver_type(hulm_info_manager_sw(46));
     for (int s : {46, 5, 46})
-        loading.create_and_insert_load(false, 1, 0, 0, sw(s), TIS_SWITCH_OFF, 0.5, 0, 0, 0, 0, false, nullptr, 0,
+        loading.create_and_insert_load(false, 1, 0, 0, hulm_info_manager_sw(s), TIS_SWITCH_OFF, 0.5, 0, 0, 0, 0, false, nullptr, 0,
                                        DTM_NODE_NONE, -1.0);
     manager.optionally_modify_loads(re(49), &loading);
     manager.optionally_modify_driver(re(0), &loading, re(49));
@@ -345,7 +345,7 @@ TEST_F(HulmInfoManager, LeimAndInputPortMatching)
     {
         SCOPED_TRACE(::testing::Message() << c.load_leim << " " << c.child_leim << " " << c.switch_type << " "
                                           << c.port);
-        EXPECT_EQ(manager.are_leim_and_input_port_matching(c.load_leim, c.child_leim, sw(c.switch_type), in(c.port)),
+        EXPECT_EQ(manager.are_leim_and_input_port_matching(c.load_leim, c.child_leim, hulm_info_manager_sw(c.switch_type), in(c.port)),
                   c.match);
     }
 }
@@ -356,13 +356,13 @@ TEST_F(HulmInfoManager, DestinationLoads)
     NODE node(0x80000000u | 5, 191);
     auto load = [](TIS_ADVANCED_LOADING_INFO& loading, bool secondary, int switch_type, int leim,
                    TIS_SWITCH_MODE_ENUM mode = TIS_SWITCH_OFF) {
-        loading.create_and_insert_load(secondary, 1, 0, 0, sw(switch_type), mode, 0.5, 0, 0, 0, 0, false, nullptr, leim,
+        loading.create_and_insert_load(secondary, 1, 0, 0, hulm_info_manager_sw(switch_type), mode, 0.5, 0, 0, 0, 0, false, nullptr, leim,
                                        DTM_NODE_NONE, -1.0);
     };
 
     // Not a LAB-line driver: the first load kept for the circuit, else the last.
     TIS_ADVANCED_LOADING_INFO plain;
-    plain.set_driver_type(sw(7));
+    plain.set_driver_type(hulm_info_manager_sw(7));
     NODE child(1, 448, 7, 13);
     EXPECT_EQ(manager.find_destination_load(&node, &child, &plain), -1);
     load(plain, false, 77, 3);
@@ -374,7 +374,7 @@ TEST_F(HulmInfoManager, DestinationLoads)
 
     // LAB-line driver: primary loads by LEIM and port.
     TIS_ADVANCED_LOADING_INFO lab;
-    lab.set_driver_type(sw(61));
+    lab.set_driver_type(hulm_info_manager_sw(61));
     load(lab, true, 77, 3);    // secondary: skipped for a child with a LEIM
     load(lab, false, 74, 3);   // port 12 wanted
     load(lab, false, 77, 3);   // the match
@@ -385,7 +385,7 @@ TEST_F(HulmInfoManager, DestinationLoads)
 
     // LAB-line driver: secondary loads by the child's element index (5).
     TIS_ADVANCED_LOADING_INFO sec;
-    sec.set_driver_type(sw(5));
+    sec.set_driver_type(hulm_info_manager_sw(5));
     load(sec, false, 77, 5);
     load(sec, true, 77, 4);
     load(sec, true, 77, 5);
@@ -407,9 +407,9 @@ TEST_F(HulmInfoManager, LabLineRuleFollowsTheProperLablineSwitch)
     NODE node(5, 191);
     NODE child(1, 448, 7, 13);
     TIS_ADVANCED_LOADING_INFO lab;
-    lab.set_driver_type(sw(62));
+    lab.set_driver_type(hulm_info_manager_sw(62));
     for (int leim : {3, 9})
-        lab.create_and_insert_load(false, 1, 0, 0, sw(77), TIS_SWITCH_OFF, 0.5, 0, 0, 0, 0, false, nullptr, leim,
+        lab.create_and_insert_load(false, 1, 0, 0, hulm_info_manager_sw(77), TIS_SWITCH_OFF, 0.5, 0, 0, 0, 0, false, nullptr, leim,
                                    DTM_NODE_NONE, -1.0);
     lab.get_load(1)->m_is_valid = true;
     EXPECT_EQ(manager.find_destination_load(&node, &child, &lab), 1);
@@ -425,9 +425,9 @@ TEST_F(HulmInfoManager, LabLineRuleWithTheProperLablineSwitchOn)
     NODE node(5, 191);
     NODE child(1, 448, 7, 13);
     TIS_ADVANCED_LOADING_INFO lab;
-    lab.set_driver_type(sw(62));
+    lab.set_driver_type(hulm_info_manager_sw(62));
     for (int leim : {9, 3})
-        lab.create_and_insert_load(false, 1, 0, 0, sw(77), TIS_SWITCH_OFF, 0.5, 0, 0, 0, 0, false, nullptr, leim,
+        lab.create_and_insert_load(false, 1, 0, 0, hulm_info_manager_sw(77), TIS_SWITCH_OFF, 0.5, 0, 0, 0, 0, false, nullptr, leim,
                                    DTM_NODE_NONE, -1.0);
     EXPECT_EQ(manager.find_destination_load(&node, &child, &lab), 1);
     ASSERT_FALSE(capture.messages().empty());

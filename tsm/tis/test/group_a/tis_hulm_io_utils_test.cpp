@@ -20,8 +20,8 @@
 
 namespace
 {
-constexpr DTM_NODE_ENUM RISE = static_cast<DTM_NODE_ENUM>(61);
-constexpr DTM_NODE_ENUM FALL = static_cast<DTM_NODE_ENUM>(60);
+constexpr DTM_NODE_ENUM HULM_IO_UTILS_RISE = static_cast<DTM_NODE_ENUM>(61);
+constexpr DTM_NODE_ENUM HULM_IO_UTILS_FALL = static_cast<DTM_NODE_ENUM>(60);
 constexpr DTM_NODE_ENUM NONE = DTM_NODE_NONE;
 constexpr auto STANDARD = static_cast<DEV_IO_STANDARD_ENUM>(3);
 constexpr auto BUFFER_IN = static_cast<DB_INPUT_PORT_TYPE>(9);
@@ -88,22 +88,22 @@ TEST_F(TisHulmIo, OutputBufferCases)
         int model;
         int data, enable, rate;
     } cases[] = {
-        {"loads, family 14 without offset", 14, 10, 8, 3, -1, 0, 0, RISE, RISE, false, false, -1, 0, 520, 0, 300},
-        {"equal loads skip the per-load value", 14, 10, 3, 3, -1, 0, 0, RISE, RISE, false, false, -1, 0, 510, 0, 300},
-        {"family 61 adds the offset", 61, 10, 8, 3, -1, 0, 0, RISE, RISE, false, false, -1, 0, 527, 0, 300},
-        {"decoder register: no offset", 61, 10, 8, 3, -1, 0, 0, RISE, RISE, false, true, -1, 0, 520, 0, 300},
-        {"family 53 never adds it", 53, 10, 8, 3, -1, 0, 0, RISE, RISE, false, false, -1, 0, 520, 0, 300},
-        {"simulated rise", 61, 0, 8, 3, -1, 300, 320, RISE, FALL, false, false, -1, 0, 307, 0, 300},
-        {"simulated fall", 61, 0, 8, 3, -1, 300, 320, FALL, RISE, false, false, -1, 0, 327, 0, 300},
+        {"loads, family 14 without offset", 14, 10, 8, 3, -1, 0, 0, HULM_IO_UTILS_RISE, HULM_IO_UTILS_RISE, false, false, -1, 0, 520, 0, 300},
+        {"equal loads skip the per-load value", 14, 10, 3, 3, -1, 0, 0, HULM_IO_UTILS_RISE, HULM_IO_UTILS_RISE, false, false, -1, 0, 510, 0, 300},
+        {"family 61 adds the offset", 61, 10, 8, 3, -1, 0, 0, HULM_IO_UTILS_RISE, HULM_IO_UTILS_RISE, false, false, -1, 0, 527, 0, 300},
+        {"decoder register: no offset", 61, 10, 8, 3, -1, 0, 0, HULM_IO_UTILS_RISE, HULM_IO_UTILS_RISE, false, true, -1, 0, 520, 0, 300},
+        {"family 53 never adds it", 53, 10, 8, 3, -1, 0, 0, HULM_IO_UTILS_RISE, HULM_IO_UTILS_RISE, false, false, -1, 0, 520, 0, 300},
+        {"simulated rise", 61, 0, 8, 3, -1, 300, 320, HULM_IO_UTILS_RISE, HULM_IO_UTILS_FALL, false, false, -1, 0, 307, 0, 300},
+        {"simulated fall", 61, 0, 8, 3, -1, 300, 320, HULM_IO_UTILS_FALL, HULM_IO_UTILS_RISE, false, false, -1, 0, 327, 0, 300},
         {"no transition, slow model", 61, 0, 8, 3, -1, 300, 320, NONE, NONE, false, false, -1, 0, 327, 0, 300},
         {"no transition, fast model", 61, 0, 8, 3, -1, 300, 320, NONE, NONE, false, false, -1, 1, 307, 0, 300},
-        {"simulated with pin delay 100", 61, 100, 8, 3, -1, 300, 320, RISE, FALL, false, false, -1, 0, 346, 0, 300},
-        {"TCO chain", 14, 10, 3, 3, -1, 0, 0, RISE, RISE, false, false, 2, 0, 521, 0, 300},
-        {"rate derating", 14, 10, 3, 3, 8, 0, 0, RISE, RISE, false, false, -1, 0, 510, 0, 360},
-        {"derating below the threshold", 14, 10, 3, 3, 4, 0, 0, RISE, RISE, false, false, -1, 0, 510, 0, 300},
-        {"hulm-style enable", 14, 10, 8, 3, -1, 0, 0, RISE, RISE, true, false, -1, 0, 520, 60, 300},
-        {"larkspur-style enable", 15, 0, 3, 3, -1, 0, 0, RISE, RISE, true, false, -1, 0, 507, 999948, 300},
-        {"larkspur-style enable, pin delay", 17, 5, 3, 3, -1, 0, 0, RISE, RISE, true, false, -1, 0, 512, 1000009, 300},
+        {"simulated with pin delay 100", 61, 100, 8, 3, -1, 300, 320, HULM_IO_UTILS_RISE, HULM_IO_UTILS_FALL, false, false, -1, 0, 346, 0, 300},
+        {"TCO chain", 14, 10, 3, 3, -1, 0, 0, HULM_IO_UTILS_RISE, HULM_IO_UTILS_RISE, false, false, 2, 0, 521, 0, 300},
+        {"rate derating", 14, 10, 3, 3, 8, 0, 0, HULM_IO_UTILS_RISE, HULM_IO_UTILS_RISE, false, false, -1, 0, 510, 0, 360},
+        {"derating below the threshold", 14, 10, 3, 3, 4, 0, 0, HULM_IO_UTILS_RISE, HULM_IO_UTILS_RISE, false, false, -1, 0, 510, 0, 300},
+        {"hulm-style enable", 14, 10, 8, 3, -1, 0, 0, HULM_IO_UTILS_RISE, HULM_IO_UTILS_RISE, true, false, -1, 0, 520, 60, 300},
+        {"larkspur-style enable", 15, 0, 3, 3, -1, 0, 0, HULM_IO_UTILS_RISE, HULM_IO_UTILS_RISE, true, false, -1, 0, 507, 999948, 300},
+        {"larkspur-style enable, pin delay", 17, 5, 3, 3, -1, 0, 0, HULM_IO_UTILS_RISE, HULM_IO_UTILS_RISE, true, false, -1, 0, 512, 1000009, 300},
     };
     for (const auto& c : cases)
     {
@@ -158,12 +158,12 @@ TEST_F(TisHulmIo, OutputBufferFallbacksAndFaults)
     util.set_pin_delay(0);
     // Standard 16 becomes 17 for good; 17 has no table of its own: standard 1 at strength 235.
     util.set_io_standard(static_cast<DEV_IO_STANDARD_ENUM>(16));
-    util.calc_util(RISE, RISE);
+    util.calc_util(HULM_IO_UTILS_RISE, HULM_IO_UTILS_RISE);
     EXPECT_EQ(util.get_io_standard(), 17);
-    EXPECT_EQ(tree.root()->get_p2p_node_delay(BUFFER_IN, BUFFER_OUT, DTM_NONE, RISE, RISE), 900);
+    EXPECT_EQ(tree.root()->get_p2p_node_delay(BUFFER_IN, BUFFER_OUT, DTM_NONE, HULM_IO_UTILS_RISE, HULM_IO_UTILS_RISE), 900);
     // A TCO setting the table does not know.
     util.set_delay_chain_setting(static_cast<CGA_UINT_DATA_ENUM>(14), 3);
-    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(RISE, RISE), "Invalid delay chain. Chain: TCO\tSetting: 3", "TIS");
+    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(HULM_IO_UTILS_RISE, HULM_IO_UTILS_RISE), "Invalid delay chain. Chain: TCO\tSetting: 3", "TIS");
 }
 
 TEST_F(TisHulmIo, OutputRateIgnored)
@@ -175,7 +175,7 @@ TEST_F(TisHulmIo, OutputRateIgnored)
     TIS_HULM_IO_OBUF_UTIL util(tree.root(), 0);
     util.set_io_standard(STANDARD);
     util.set_pin_delay(0);
-    util.calc_util(RISE, RISE);
+    util.calc_util(HULM_IO_UTILS_RISE, HULM_IO_UTILS_RISE);
     EXPECT_EQ(tree.root()->get_node_delay(static_cast<DTM_ENUM>(23)), 0);
 }
 
@@ -261,7 +261,7 @@ TEST_F(TisHulmIo, OutputBufferScriptedSetUp)
     EXPECT_EQ(util.get_io_standard(), STANDARD);
     EXPECT_EQ(util.get_pin_delay(), 0);
     EXPECT_EQ(tree.root()->get_node(static_cast<DTM_NODE_ENUM>(8), static_cast<DTM_NODE_ENUM>(46))
-                  ->get_p2p_node_delay(OUTPUT_ENABLE, BUFFER_OUT, DTM_NONE, RISE, RISE),
+                  ->get_p2p_node_delay(OUTPUT_ENABLE, BUFFER_OUT, DTM_NONE, HULM_IO_UTILS_RISE, HULM_IO_UTILS_RISE),
               40);  // equal loads, family 14: the enable delay at pin delay 0
 }
 
@@ -295,16 +295,16 @@ TEST_F(TisHulmIo, InputBufferCases)
         DTM_NODE_ENUM in, out;
         int expected;
     } cases[] = {
-        {"transition time, slew 1", 14, false, false, 1.0f, 1.0f, 0, 0, RISE, RISE, 175 + 5},
-        {"slew 4: 50/2 + 100 + 25/4", 53, false, false, 4.0f, 1.0f, 0, 0, RISE, RISE, 131 + 5},
+        {"transition time, slew 1", 14, false, false, 1.0f, 1.0f, 0, 0, HULM_IO_UTILS_RISE, HULM_IO_UTILS_RISE, 175 + 5},
+        {"slew 4: 50/2 + 100 + 25/4", 53, false, false, 4.0f, 1.0f, 0, 0, HULM_IO_UTILS_RISE, HULM_IO_UTILS_RISE, 131 + 5},
         {"no transition takes the larger", 14, false, false, 4.0f, 1.0f, 0, 0, NONE, NONE, 175 + 5},
-        {"a slew that is no positive number counts as 1", 14, false, false, -3.0f, 1.0f, 0, 0, RISE, RISE, 175 + 5},
-        {"differential takes the table", 53, true, false, 1.0f, 1.0f, 0, 0, RISE, RISE, 400 + 5},
-        {"simulated rise", 61, false, false, 1.0f, 1.0f, 200, 230, FALL, RISE, 200 + 5},
-        {"simulated fall", 61, false, false, 1.0f, 1.0f, 200, 230, RISE, FALL, 230 + 5},
+        {"a slew that is no positive number counts as 1", 14, false, false, -3.0f, 1.0f, 0, 0, HULM_IO_UTILS_RISE, HULM_IO_UTILS_RISE, 175 + 5},
+        {"differential takes the table", 53, true, false, 1.0f, 1.0f, 0, 0, HULM_IO_UTILS_RISE, HULM_IO_UTILS_RISE, 400 + 5},
+        {"simulated rise", 61, false, false, 1.0f, 1.0f, 200, 230, HULM_IO_UTILS_FALL, HULM_IO_UTILS_RISE, 200 + 5},
+        {"simulated fall", 61, false, false, 1.0f, 1.0f, 200, 230, HULM_IO_UTILS_RISE, HULM_IO_UTILS_FALL, 230 + 5},
         {"simulated, no transition", 61, false, false, 1.0f, 1.0f, 200, 230, NONE, NONE, 230 + 5},
-        {"negative delay adds only the pin", 61, false, false, 1.0f, 1.0f, -50, -60, RISE, RISE, 5},
-        {"HSSI takes the table", 15, false, true, 1.0f, 1.0f, 0, 0, RISE, RISE, 400 + 5},
+        {"negative delay adds only the pin", 61, false, false, 1.0f, 1.0f, -50, -60, HULM_IO_UTILS_RISE, HULM_IO_UTILS_RISE, 5},
+        {"HSSI takes the table", 15, false, true, 1.0f, 1.0f, 0, 0, HULM_IO_UTILS_RISE, HULM_IO_UTILS_RISE, 400 + 5},
     };
     for (const auto& c : cases)
     {
@@ -341,10 +341,10 @@ TEST_F(TisHulmIo, InputBufferTransitionTimeSwitchOffAndFaults)
     ibuf_node(tree);
     TIS_HULM_IO_IBUF_UTIL util(tree.root(), 0);
     util.set_io_standard(STANDARD);
-    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(RISE, RISE), "m_pin_delay != DTM_ILLEGAL_DELAY", "TIS");
+    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(HULM_IO_UTILS_RISE, HULM_IO_UTILS_RISE), "m_pin_delay != DTM_ILLEGAL_DELAY", "TIS");
     util.set_pin_delay(0);
-    util.calc_util(RISE, RISE);
-    EXPECT_EQ(tree.root()->get_p2p_node_delay(static_cast<DB_INPUT_PORT_TYPE>(10), BUFFER_OUT, DTM_NONE, RISE, RISE),
+    util.calc_util(HULM_IO_UTILS_RISE, HULM_IO_UTILS_RISE);
+    EXPECT_EQ(tree.root()->get_p2p_node_delay(static_cast<DB_INPUT_PORT_TYPE>(10), BUFFER_OUT, DTM_NONE, HULM_IO_UTILS_RISE, HULM_IO_UTILS_RISE),
               400);
     // Equality ignores the simulated delays; a NaN slew is never equal.
     TIS_HULM_IO_IBUF_UTIL a;
@@ -358,7 +358,7 @@ TEST_F(TisHulmIo, InputBufferTransitionTimeSwitchOffAndFaults)
     set_family(61);
     TIS_HULM_IO_IBUF_UTIL simulated(tree.root(), 0);
     simulated.set_pin_delay(0);
-    EXPECT_FATAL_INTERNAL_ERROR(simulated.calc_util(RISE, RISE),
+    EXPECT_FATAL_INTERNAL_ERROR(simulated.calc_util(HULM_IO_UTILS_RISE, HULM_IO_UTILS_RISE),
                                 "m_input_rise_delay != DTM_ILLEGAL_DELAY && m_input_fall_delay != DTM_ILLEGAL_DELAY",
                                 "TIS");
     // The scripted "DONE" of a buffer that needs simulated delays is refused instead.

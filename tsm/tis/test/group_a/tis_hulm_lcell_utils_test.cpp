@@ -40,7 +40,7 @@ void fill_lut_table(TIS_MANAGER_IMPL& manager)
     manager.populate_lut_input_to_combout_index_delays(tree.root());
 }
 
-std::vector<std::string*> words(std::vector<std::string>& storage)
+std::vector<std::string*> hulm_lcell_utils_words(std::vector<std::string>& storage)
 {
     std::vector<std::string*> list;
     for (std::string& w : storage)
@@ -248,7 +248,7 @@ TEST(TisHulmLcellComb, ScriptedSetUp)
     {
         SCOPED_TRACE(c.words.empty() ? "(none)" : c.words[0]);
         std::vector<std::string> storage = c.words;
-        const std::vector<std::string*> list = words(storage);
+        const std::vector<std::string*> list = hulm_lcell_utils_words(storage);
         DTM_TCL_REPORT report;
         TIS_HULM_LCELL_COMB_UTIL util;
         EXPECT_EQ(util.push_string_set(&report, &list, tree.root()), c.result);
@@ -259,7 +259,7 @@ TEST(TisHulmLcellComb, ScriptedSetUp)
     // A root without a logic-cell node is refused; null arguments stay fatal.
     DTM_NODE empty;
     std::vector<std::string> storage{"DONE"};
-    const std::vector<std::string*> list = words(storage);
+    const std::vector<std::string*> list = hulm_lcell_utils_words(storage);
     DTM_TCL_REPORT report;
     TIS_HULM_LCELL_COMB_UTIL util;
     EXPECT_FALSE(util.push_string_set(&report, &list, &empty));

@@ -21,12 +21,12 @@
 
 namespace
 {
-DTM_NODE_ENUM ne(int value)
+DTM_NODE_ENUM gorse_atom_calculator_ne(int value)
 {
     return static_cast<DTM_NODE_ENUM>(value);
 }
 
-class CALCULATOR : public TIS_GORSE_ATOM_CALCULATOR
+class GORSE_ATOM_CALCULATOR_CALCULATOR : public TIS_GORSE_ATOM_CALCULATOR
 {
 public:
     using TIS_GORSE_ATOM_CALCULATOR::TIS_GORSE_ATOM_CALCULATOR;
@@ -47,7 +47,7 @@ private:
 };
 
 // Places on a 10 x 10 grid: location index i is PLACES[i].
-constexpr int PLACES[][2] = {{0, 5}, {5, 9}, {5, 5}, {0, 0}, {9, 3}};
+constexpr int GORSE_ATOM_CALCULATOR_PLACES[][2] = {{0, 5}, {5, 9}, {5, 5}, {0, 0}, {9, 3}};
 constexpr int LEFT_EDGE = 0;
 constexpr int TOP_EDGE = 1;
 constexpr int INTERIOR = 2;
@@ -105,7 +105,7 @@ protected:
         b.create_die_info();
         dmgr_test_set_current_device(b.build());
         DYGR_TEST_DIE_BUILDER die;
-        for (const auto& place : PLACES)
+        for (const auto& place : GORSE_ATOM_CALCULATOR_PLACES)
             die.add_location(place[0], place[1], 0);
         die.set_grid(10, 10);
         std::string error;
@@ -146,7 +146,7 @@ protected:
 TEST_F(GorseAtomCalculator, ControlBlocksShareTheFirstAtomsClone)
 {
     std::unique_ptr<DTM_NODE> root(model_root());
-    CALCULATOR calc(root.get(), &m_store, nullptr, true);
+    GORSE_ATOM_CALCULATOR_CALCULATOR calc(root.get(), &m_store, nullptr, true);
     const struct
     {
         std::vector<CDB_ATOM_TYPE> atoms;
@@ -181,8 +181,8 @@ TEST_F(GorseAtomCalculator, ControlBlocksShareTheFirstAtomsClone)
         DTM_NODE* clone = node_of(atoms.front());
         ASSERT_NE(clone, nullptr);
         EXPECT_EQ(util->get_dtm_timing_node(), clone);
-        EXPECT_NE(clone, root->get_node(ne(c.block)));
-        EXPECT_EQ(clone->get_link(), root->get_node(ne(c.block)));
+        EXPECT_NE(clone, root->get_node(gorse_atom_calculator_ne(c.block)));
+        EXPECT_EQ(clone->get_link(), root->get_node(gorse_atom_calculator_ne(c.block)));
         for (CDB_ATOM_NODE* atom : atoms)
             EXPECT_EQ(node_of(atom), clone);
         clones.push_back(clone);
@@ -197,7 +197,7 @@ TEST_F(GorseAtomCalculator, DefaultFlowBlocksWithoutANode)
 {
     // Termination logic and the SPI block take whatever the model has for enum 0: no node.
     std::unique_ptr<DTM_NODE> root(model_root());
-    CALCULATOR calc(root.get(), &m_store, nullptr, true);
+    GORSE_ATOM_CALCULATOR_CALCULATOR calc(root.get(), &m_store, nullptr, true);
     CDB_ATOM_NODE* logic[] = {m_netlist.add_atom(CDB_ATOM_GORSE_TERMINATION_LOGIC_ENUM),
                               m_netlist.add_atom(CDB_ATOM_MARBECK_TERMINATION_LOGIC_ENUM)};
     CDB_ATOM_NODE* spi[] = {m_netlist.add_atom(CDB_ATOM_GGX_SPIBLOCK_ENUM), m_netlist.add_atom(CDB_ATOM_BFX_SPIBLOCK_ENUM)};
@@ -215,7 +215,7 @@ TEST_F(GorseAtomCalculator, DefaultFlowBlocksWithoutANode)
 TEST_F(GorseAtomCalculator, UnsupportedAtomsGetAGenericUtilEach)
 {
     std::unique_ptr<DTM_NODE> root(model_root());
-    CALCULATOR calc(root.get(), &m_store, nullptr, true);
+    GORSE_ATOM_CALCULATOR_CALCULATOR calc(root.get(), &m_store, nullptr, true);
     msg_test_set_debug_level(2);
     msg_test_clear_messages();
     const CDB_ATOM_TYPE types[] = {static_cast<CDB_ATOM_TYPE>(1), CDB_ATOM_WOLMERKV_MAC_ENUM,
@@ -240,7 +240,7 @@ TEST_F(GorseAtomCalculator, FlowFailuresAreInternalErrors)
     DTM_TEST_TREE_BUILDER tree;
     tree.at({23});  // a JTAG node without its MIN subtree
     std::unique_ptr<DTM_NODE> root(tree.take());
-    CALCULATOR calc(root.get(), &m_store, nullptr, true);
+    GORSE_ATOM_CALCULATOR_CALCULATOR calc(root.get(), &m_store, nullptr, true);
     EXPECT_FATAL_INTERNAL_ERROR(m_netlist.add_atom(CDB_ATOM_GORSE_JTAG_ENUM)->accept(&calc),
                                 "Can't find the JTAG MIN timing tree", "TIS");
     EXPECT_FATAL_INTERNAL_ERROR(m_netlist.add_atom(CDB_ATOM_GORSE_TERMINATION_ENUM)->accept(&calc),
@@ -249,7 +249,7 @@ TEST_F(GorseAtomCalculator, FlowFailuresAreInternalErrors)
                                 "(node != 0) && (m_dtm_root_node != 0) && (m_manager != 0)", "TIS");
     TIS_MANAGER_IMPL without_device(0);
     without_device.set_timing_model(static_cast<dat_timing_models>(0));
-    CALCULATOR lost(root.get(), &without_device, nullptr, true);
+    GORSE_ATOM_CALCULATOR_CALCULATOR lost(root.get(), &without_device, nullptr, true);
     EXPECT_FATAL_INTERNAL_ERROR(m_netlist.add_atom(CDB_ATOM_GORSE_SPIBLOCK_ENUM)->accept(&lost),
                                 "Can't find TIS_GORSE_DEVICE", "TIS");
     EXPECT_FATAL_INTERNAL_ERROR(m_netlist.add_atom(CDB_ATOM_GORSE_LCELL_COMB_ENUM)->accept(&calc),
@@ -263,7 +263,7 @@ TEST_F(GorseAtomCalculator, PostingTheGatheredMessages)
     std::unique_ptr<DTM_NODE> root(model_root());
     int deleted = 0;
     {
-        CALCULATOR calc(root.get(), &m_store, nullptr, true);
+        GORSE_ATOM_CALCULATOR_CALCULATOR calc(root.get(), &m_store, nullptr, true);
         calc.post_all_messages();
         EXPECT_EQ(msg_test_count(MSG_TEST_WARNING), 0u);
 
@@ -302,7 +302,7 @@ TEST_F(GorseAtomCalculator, PostingTheGatheredMessages)
 TEST_F(GorseAtomCalculator, GgxClockBuffersByClockKindAndSide)
 {
     std::unique_ptr<DTM_NODE> root(model_root());
-    CALCULATOR calc(root.get(), &m_store, nullptr, true);
+    GORSE_ATOM_CALCULATOR_CALCULATOR calc(root.get(), &m_store, nullptr, true);
     const struct
     {
         int place;
@@ -335,7 +335,7 @@ TEST_F(GorseAtomCalculator, GgxClockBuffersByClockKindAndSide)
         const auto& c = cases[i];
         DTM_NODE* model = root.get();
         for (int e : c.node)
-            model = model->get_node(ne(e));
+            model = model->get_node(gorse_atom_calculator_ne(e));
         DTM_NODE* clone = node_of(atoms[i]);
         ASSERT_NE(clone, nullptr);
         EXPECT_EQ(clone->get_link(), model);
@@ -344,8 +344,8 @@ TEST_F(GorseAtomCalculator, GgxClockBuffersByClockKindAndSide)
             auto* util = dynamic_cast<TIS_GORSE_CLK_BUF_UTIL*>(device()->get_util(TIS_GORSE_CLK_BUF_UTIL_ENUM, u));
             if (util->get_dtm_timing_node() != clone)
                 continue;
-            EXPECT_EQ(util->get_clock_type(), ne(c.clock_kind));
-            EXPECT_EQ(util->get_io_type(), ne(c.side));
+            EXPECT_EQ(util->get_clock_type(), gorse_atom_calculator_ne(c.clock_kind));
+            EXPECT_EQ(util->get_io_type(), gorse_atom_calculator_ne(c.side));
         }
         expect_uncertainty(atoms[i]);
     }
@@ -361,15 +361,15 @@ TEST_F(GorseAtomCalculator, GgxClockBuffersByClockKindAndSide)
 TEST_F(GorseAtomCalculator, ClockSelectsAndTheGorseStyle)
 {
     std::unique_ptr<DTM_NODE> root(model_root());
-    CALCULATOR calc(root.get(), &m_store, nullptr, true);
+    GORSE_ATOM_CALCULATOR_CALCULATOR calc(root.get(), &m_store, nullptr, true);
     CDB_ATOM_NODE* top = placed(CDB_ATOM_GGX_CLKSELECT_ENUM, TOP_EDGE);
     CDB_ATOM_NODE* inside = placed(CDB_ATOM_GGX_CLKSELECT_ENUM, INTERIOR);
     CDB_ATOM_NODE* left = placed(CDB_ATOM_GGX_CLKSELECT_ENUM, LEFT_EDGE);  // no variant 46: plain, side 0
     for (CDB_ATOM_NODE* atom : {top, inside, left})
         atom->accept(&calc);
     EXPECT_EQ(device()->get_num_utils(TIS_GORSE_CLK_SELECT_UTIL_ENUM), 2);
-    EXPECT_EQ(node_of(top)->get_link(), root->get_node(ne(160), ne(47)));
-    EXPECT_EQ(node_of(inside)->get_link(), root->get_node(ne(160)));
+    EXPECT_EQ(node_of(top)->get_link(), root->get_node(gorse_atom_calculator_ne(160), gorse_atom_calculator_ne(47)));
+    EXPECT_EQ(node_of(inside)->get_link(), root->get_node(gorse_atom_calculator_ne(160)));
     EXPECT_EQ(node_of(left), node_of(inside));
 
     // The gorse style takes the plain nodes for every atom: one util each, one node each, but
@@ -402,7 +402,7 @@ TEST_F(GorseAtomCalculator, BfxClockBlocksFollowTheDevicesFamily)
         SCOPED_TRACE(c.family);
         set_family(c.family);
         m_store.set_device(new TIS_GORSE_DEVICE(0));
-        CALCULATOR calc(root.get(), &m_store, nullptr, true);
+        GORSE_ATOM_CALCULATOR_CALCULATOR calc(root.get(), &m_store, nullptr, true);
         CDB_ATOM_NODE* a = placed(CDB_ATOM_BFX_CLKBUF_ENUM, LEFT_EDGE);
         CDB_ATOM_NODE* b = placed(CDB_ATOM_BFX_CLKBUF_ENUM, LEFT_EDGE);
         CDB_TEST_NETLIST_BUILDER::set_enum_setting(a, CGA_ENUM_CLKBUF_CLOCK_TYPE, 2);
@@ -414,7 +414,7 @@ TEST_F(GorseAtomCalculator, BfxClockBlocksFollowTheDevicesFamily)
         EXPECT_EQ(device()->get_num_utils(TIS_GORSE_CLK_SELECT_UTIL_ENUM), 1);
     }
     set_family(45);
-    CALCULATOR calc(root.get(), &m_store, nullptr, true);
+    GORSE_ATOM_CALCULATOR_CALCULATOR calc(root.get(), &m_store, nullptr, true);
     EXPECT_FATAL_INTERNAL_ERROR(placed(CDB_ATOM_BFX_CLKBUF_ENUM, LEFT_EDGE)->accept(&calc), "Should not get here.",
                                 "TIS");
     EXPECT_FATAL_INTERNAL_ERROR(placed(CDB_ATOM_BFX_CLKSELECT_ENUM, LEFT_EDGE)->accept(&calc), "Should not get here.",
@@ -424,7 +424,7 @@ TEST_F(GorseAtomCalculator, BfxClockBlocksFollowTheDevicesFamily)
 TEST_F(GorseAtomCalculator, HalfRateDriverAndResyncLoadQueries)
 {
     std::unique_ptr<DTM_NODE> root(model_root());
-    CALCULATOR calc(root.get(), &m_store, nullptr, true);
+    GORSE_ATOM_CALCULATOR_CALCULATOR calc(root.get(), &m_store, nullptr, true);
     const auto data = static_cast<DB_INPUT_PORT_TYPE>(551);
     const auto regout = static_cast<DB_OUTPUT_PORT_TYPE>(510);
     CDB_ATOM_NODE* driver = m_netlist.add_atom(CDB_ATOM_GORSE_DDIO_OUT_ENUM);
@@ -464,10 +464,10 @@ TEST_F(GorseAtomCalculator, DeduplicationReachesPastSixteenBitPositions)
     m_store.set_device(registry);
     for (int i = 0; i < 39999; ++i)
         registry->add_util(TIS_GORSE_JTAG_UTIL_ENUM, new NEVER_EQUAL());
-    DTM_NODE* shared = new DTM_NODE(ne(23));
+    DTM_NODE* shared = new DTM_NODE(gorse_atom_calculator_ne(23));
     m_store.add_dtm_node(shared, 1000000, nullptr);
     registry->add_util(TIS_GORSE_JTAG_UTIL_ENUM, new TIS_GORSE_JTAG_UTIL(shared, 0));
-    CALCULATOR calc(root.get(), &m_store, nullptr, true);
+    GORSE_ATOM_CALCULATOR_CALCULATOR calc(root.get(), &m_store, nullptr, true);
     CDB_ATOM_NODE* jtag = m_netlist.add_atom(CDB_ATOM_GGX_JTAG_ENUM);
     jtag->accept(&calc);
     EXPECT_EQ(registry->get_num_utils(TIS_GORSE_JTAG_UTIL_ENUM), 40000);

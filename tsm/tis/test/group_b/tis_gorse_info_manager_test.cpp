@@ -23,11 +23,11 @@
 
 namespace
 {
-DEV_ROUTING_SWITCH_ENUM sw(int value)
+DEV_ROUTING_SWITCH_ENUM gorse_info_manager_sw(int value)
 {
     return static_cast<DEV_ROUTING_SWITCH_ENUM>(value);
 }
-DEV_FAMILY_ENUM fam(int value)
+DEV_FAMILY_ENUM gorse_info_manager_fam(int value)
 {
     return static_cast<DEV_FAMILY_ENUM>(value);
 }
@@ -39,7 +39,7 @@ DEV_ELEMENT_ENUM el(int value)
 class GORSE : public TIS_GORSE_INFO_MANAGER
 {
 public:
-    explicit GORSE(int family = 55) : TIS_GORSE_INFO_MANAGER(fam(family), nullptr, DAT_TIMING_MODEL_SLOW, true) {}
+    explicit GORSE(int family = 55) : TIS_GORSE_INFO_MANAGER(gorse_info_manager_fam(family), nullptr, DAT_TIMING_MODEL_SLOW, true) {}
     using TIS_GORSE_INFO_MANAGER::get_default_driver_type;
     DEV_ROUTING_SWITCH_ENUM base_driver(int type)
     {
@@ -50,7 +50,7 @@ public:
 class GGX : public TIS_GGX_INFO_MANAGER
 {
 public:
-    explicit GGX(int family = 54) : TIS_GGX_INFO_MANAGER(fam(family), nullptr, DAT_TIMING_MODEL_SLOW, true) {}
+    explicit GGX(int family = 54) : TIS_GGX_INFO_MANAGER(gorse_info_manager_fam(family), nullptr, DAT_TIMING_MODEL_SLOW, true) {}
     using TIS_GGX_INFO_MANAGER::get_default_driver_type;
     using TIS_GGX_INFO_MANAGER::wiv_get_dtm_enum_for_index;
 };
@@ -139,7 +139,7 @@ protected:
     void set_device(int family)
     {
         DEV_TEST_DEVICE_BUILDER d;
-        d.create_basic_info(fam(family), DEV_DEVICE_HULM6, DEV_PART_GENERIC);
+        d.create_basic_info(gorse_info_manager_fam(family), DEV_DEVICE_HULM6, DEV_PART_GENERIC);
         d.create_die_info();
         auto site = [&d](unsigned gid, int x, int y, int sub = 0, int element = 300) {
             d.add_die_site(gid, el(element), "S" + std::to_string(gid),
@@ -284,7 +284,7 @@ TEST_F(GorseInfoManagers, DestinationLoads)
     auto secondary_child = node(m_element, 300);      // no sub-location: its element's index 5
     TIS_ADVANCED_LOADING_INFO loads;
     auto add = [&loads](bool secondary, int switch_type, int leim, TIS_SWITCH_MODE_ENUM mode = TIS_SWITCH_OFF) {
-        loads.create_and_insert_load(secondary, 0, 0, 0, sw(switch_type), mode, 0.0, 0, 0, 0, 0, false, nullptr, leim,
+        loads.create_and_insert_load(secondary, 0, 0, 0, gorse_info_manager_sw(switch_type), mode, 0.0, 0, 0, 0, 0, false, nullptr, leim,
                                      DTM_NODE_NONE, -1.0);
     };
     EXPECT_EQ(gorse.find_destination_load(driver.get(), leim_child.get(), &loads), -1);  // no loads
@@ -293,14 +293,14 @@ TEST_F(GorseInfoManagers, DestinationLoads)
     add(true, 74, 5);
     add(false, 74, 2);
     add(false, 77, 2);
-    loads.set_driver_type(sw(46));
+    loads.set_driver_type(gorse_info_manager_sw(46));
     EXPECT_EQ(gorse.find_destination_load(driver.get(), leim_child.get(), &loads), 2);
     EXPECT_EQ(gorse.find_destination_load(driver.get(), secondary_child.get(), &loads), 1);
     auto unmatched = node(INFO_INTERIOR, 300, 13, -1, 0);
     EXPECT_EQ(gorse.find_destination_load(driver.get(), unmatched.get(), &loads), 3);  // none: the last
 
     // Outside the LEIM set: the first marked load that is switched off, else the last.
-    loads.set_driver_type(sw(48));  // LEIM for families 7, 45, 54; not for 55 with the switch off
+    loads.set_driver_type(gorse_info_manager_sw(48));  // LEIM for families 7, 45, 54; not for 55 with the switch off
     EXPECT_EQ(gorse.find_destination_load(driver.get(), leim_child.get(), &loads), 3);
     EXPECT_EQ(ggx.find_destination_load(driver.get(), leim_child.get(), &loads), 2);
     loads.get_load(1)->m_is_valid = true;
@@ -309,7 +309,7 @@ TEST_F(GorseInfoManagers, DestinationLoads)
     EXPECT_EQ(gorse.find_destination_load(driver.get(), leim_child.get(), &loads), 2);
 
     // A secondary load that is switched on is a broken invariant.
-    loads.set_driver_type(sw(5));
+    loads.set_driver_type(gorse_info_manager_sw(5));
     EXPECT_FATAL_INTERNAL_ERROR(gorse.find_destination_load(driver.get(), secondary_child.get(), &loads),
                                 "load_ptr->m_switch_mode == TIS_SWITCH_OFF", "TIS");
     auto unrouted = node(INFO_INTERIOR, 300);
@@ -336,7 +336,7 @@ TEST_F(GorseInfoManagers, LeimAndInputPortMatching)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(::testing::Message() << c.switch_type << " " << c.port);
-        EXPECT_EQ(gorse.are_leim_and_input_port_matching(c.leim, c.sub_location, sw(c.switch_type), in(c.port)),
+        EXPECT_EQ(gorse.are_leim_and_input_port_matching(c.leim, c.sub_location, gorse_info_manager_sw(c.switch_type), in(c.port)),
                   c.match);
     }
 }
@@ -559,8 +559,8 @@ TEST_F(GorseInfoManagers, SidesDriversAndFixedAnswers)
     {
         SCOPED_TRACE(d.type);
         const int base = static_cast<int>(gorse.base_driver(d.type));
-        EXPECT_EQ(gorse.get_default_driver_type(re(d.type), re(0), in(0)), sw(d.gorse < 0 ? base : d.gorse));
-        EXPECT_EQ(ggx.get_default_driver_type(re(d.type), re(0), in(0)), sw(d.ggx < 0 ? base : d.ggx));
+        EXPECT_EQ(gorse.get_default_driver_type(re(d.type), re(0), in(0)), gorse_info_manager_sw(d.gorse < 0 ? base : d.gorse));
+        EXPECT_EQ(ggx.get_default_driver_type(re(d.type), re(0), in(0)), gorse_info_manager_sw(d.ggx < 0 ? base : d.ggx));
     }
 
     EXPECT_EQ(gorse.get_dtm_node_enum_from_cdb_re_type(re(2015)), static_cast<DTM_NODE_ENUM>(96));
@@ -570,11 +570,11 @@ TEST_F(GorseInfoManagers, SidesDriversAndFixedAnswers)
     EXPECT_THROW(gorse.get_dtm_node_enum_from_cdb_re_type(re(1946)), MSG_FATAL_INTERNAL_ERROR);
 
     std::unique_ptr<std::vector<DEV_ROUTING_SWITCH_ENUM>> list(gorse.get_switch_type_vector_for_re_type(re(488), re(489)));
-    EXPECT_EQ(*list, (std::vector<DEV_ROUTING_SWITCH_ENUM>{sw(361), sw(362), sw(363), sw(287)}));
+    EXPECT_EQ(*list, (std::vector<DEV_ROUTING_SWITCH_ENUM>{gorse_info_manager_sw(361), gorse_info_manager_sw(362), gorse_info_manager_sw(363), gorse_info_manager_sw(287)}));
     list.reset(ggx.get_switch_type_vector_for_re_type(re(488), re(12)));
     EXPECT_TRUE(list->empty());
     list.reset(gorse.get_switch_type_vector_for_re_type(re(220), re(0)));
-    EXPECT_EQ(*list, (std::vector<DEV_ROUTING_SWITCH_ENUM>{sw(306), sw(309)}));
+    EXPECT_EQ(*list, (std::vector<DEV_ROUTING_SWITCH_ENUM>{gorse_info_manager_sw(306), gorse_info_manager_sw(309)}));
     list.reset(gorse.get_switch_type_vector_for_re_type(re(100), re(0)));
     EXPECT_TRUE(list->empty());
 
@@ -597,14 +597,14 @@ TEST_F(GorseInfoManagers, SidesDriversAndFixedAnswers)
 
     TIS_ADVANCED_LOADING_INFO loads;
     for (int type : {287, 74, 287})
-        loads.create_and_insert_load(false, 0, 0, 0, sw(type), TIS_SWITCH_OFF, 0.0, 0, 0, 0, 0, false, nullptr, 0,
+        loads.create_and_insert_load(false, 0, 0, 0, gorse_info_manager_sw(type), TIS_SWITCH_OFF, 0.0, 0, 0, 0, 0, false, nullptr, 0,
                                      DTM_NODE_NONE, -1.0);
     gorse.optionally_modify_loads(re(488), &loads);
-    EXPECT_EQ(loads.get_load(0)->m_switch_type, sw(287));
+    EXPECT_EQ(loads.get_load(0)->m_switch_type, gorse_info_manager_sw(287));
     ggx.optionally_modify_loads(re(489), &loads);
-    EXPECT_EQ(loads.get_load(0)->m_switch_type, sw(361));
-    EXPECT_EQ(loads.get_load(1)->m_switch_type, sw(74));
-    EXPECT_EQ(loads.get_load(2)->m_switch_type, sw(361));
+    EXPECT_EQ(loads.get_load(0)->m_switch_type, gorse_info_manager_sw(361));
+    EXPECT_EQ(loads.get_load(1)->m_switch_type, gorse_info_manager_sw(74));
+    EXPECT_EQ(loads.get_load(2)->m_switch_type, gorse_info_manager_sw(361));
 
     DYGR_ROUTE_BLOCK_INTERFACE_NODE leim;
     leim.m_sub_location = 7;

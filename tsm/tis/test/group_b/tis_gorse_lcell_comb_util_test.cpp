@@ -14,8 +14,8 @@
 
 namespace
 {
-constexpr int LCELL_RISE = 61;
-constexpr int LCELL_FALL = 60;
+constexpr int GORSE_LCELL_COMB_UTIL_LCELL_RISE = 61;
+constexpr int GORSE_LCELL_COMB_UTIL_LCELL_FALL = 60;
 constexpr int LCELL_SLOWDOWN = 40;
 constexpr int LCELL_CHAIN_MODE = 803;
 
@@ -37,7 +37,7 @@ void lcell_lut_arcs(DTM_TEST_TREE_BUILDER& tree, std::initializer_list<int> path
 {
     tree.at(path);
     for (int k = 0; k < 7; ++k)
-        tree.arc(DTM_TEST_INPUT_OUTPUT, 12 + k, 9, base + k, 0, LCELL_RISE, LCELL_RISE);
+        tree.arc(DTM_TEST_INPUT_OUTPUT, 12 + k, 9, base + k, 0, GORSE_LCELL_COMB_UTIL_LCELL_RISE, GORSE_LCELL_COMB_UTIL_LCELL_RISE);
 }
 
 // An lcell_comb node (96) with its variant subtrees, each with LUT arcs of its own number, the
@@ -54,13 +54,13 @@ DTM_NODE* lcell_model(int id = 96)
     for (std::initializer_list<int> path : {std::initializer_list<int>{236}, {34, 236}, {237, 236}})
     {
         tree.at(path);
-        tree.arc(DTM_TEST_INPUT_OUTPUT, 14, 9, 3614, 0, LCELL_RISE, LCELL_RISE);
-        tree.arc(DTM_TEST_INPUT_OUTPUT, 15, 9, 3615, 0, LCELL_RISE, LCELL_RISE);
+        tree.arc(DTM_TEST_INPUT_OUTPUT, 14, 9, 3614, 0, GORSE_LCELL_COMB_UTIL_LCELL_RISE, GORSE_LCELL_COMB_UTIL_LCELL_RISE);
+        tree.arc(DTM_TEST_INPUT_OUTPUT, 15, 9, 3615, 0, GORSE_LCELL_COMB_UTIL_LCELL_RISE, GORSE_LCELL_COMB_UTIL_LCELL_RISE);
     }
     tree.at({});
     for (int kind : {616, 812, 615, 651, 811, 813, 614})
-        tree.value(kind, {LCELL_RISE, LCELL_RISE}, kind * 10);
-    tree.value(1040, {LCELL_RISE, LCELL_RISE}, LCELL_SLOWDOWN);
+        tree.value(kind, {GORSE_LCELL_COMB_UTIL_LCELL_RISE, GORSE_LCELL_COMB_UTIL_LCELL_RISE}, kind * 10);
+    tree.value(1040, {GORSE_LCELL_COMB_UTIL_LCELL_RISE, GORSE_LCELL_COMB_UTIL_LCELL_RISE}, LCELL_SLOWDOWN);
     // The chain arcs exist for every transition pair that a computation visits.
     const int pairs[][2] = {{61, 61}, {61, 60}, {60, 61}, {60, 60}, {0, 0}};
     for (const auto& t : pairs)
@@ -73,16 +73,16 @@ DTM_NODE* lcell_model(int id = 96)
             }
     tree.at({237});
     for (int input : {12, 13, 14, 15, 17, 2, 273})
-        tree.arc(DTM_TEST_INPUT_OUTPUT, input, 0, 7000 + input, LCELL_CHAIN_MODE, LCELL_RISE, LCELL_RISE);
+        tree.arc(DTM_TEST_INPUT_OUTPUT, input, 0, 7000 + input, LCELL_CHAIN_MODE, GORSE_LCELL_COMB_UTIL_LCELL_RISE, GORSE_LCELL_COMB_UTIL_LCELL_RISE);
     tree.at({236});
-    tree.arc(DTM_TEST_INPUT_OUTPUT, 12, 0, 8012, LCELL_CHAIN_MODE, LCELL_RISE, LCELL_RISE);
+    tree.arc(DTM_TEST_INPUT_OUTPUT, 12, 0, 8012, LCELL_CHAIN_MODE, GORSE_LCELL_COMB_UTIL_LCELL_RISE, GORSE_LCELL_COMB_UTIL_LCELL_RISE);
     return tree.take();
 }
 
 int lcell_arc(const DTM_NODE* node, int from, int to)
 {
-    return node->get_p2p_node_delay(lcell_in(from), lcell_out(to), DTM_NONE, lcell_ne(LCELL_RISE),
-                                    lcell_ne(LCELL_RISE));
+    return node->get_p2p_node_delay(lcell_in(from), lcell_out(to), DTM_NONE, lcell_ne(GORSE_LCELL_COMB_UTIL_LCELL_RISE),
+                                    lcell_ne(GORSE_LCELL_COMB_UTIL_LCELL_RISE));
 }
 
 struct LCELL_WORDS
@@ -151,12 +151,12 @@ TEST(TisGorseLcellCombUtil, LutArcsFollowTheConfiguration)
         util.set_dev_element(static_cast<DEV_ELEMENT_ENUM>(c.element));
         util.set_output_chain_mode(DTM_NONE);
         util.set_lutab_slowdown(true);
-        util.calc_util(lcell_ne(LCELL_RISE), lcell_ne(LCELL_RISE));
+        util.calc_util(lcell_ne(GORSE_LCELL_COMB_UTIL_LCELL_RISE), lcell_ne(GORSE_LCELL_COMB_UTIL_LCELL_RISE));
         for (int k = 0; k < 7; ++k)
             EXPECT_EQ(lcell_arc(node.get(), 12 + k, 9), c.lut[k]) << "input " << 12 + k;
         EXPECT_EQ(lcell_arc(node.get(), 15, 8), c.sumout);
         // The other transition pairs have no values in the model and stay untouched.
-        util.calc_util(lcell_ne(LCELL_FALL), lcell_ne(LCELL_FALL));
+        util.calc_util(lcell_ne(GORSE_LCELL_COMB_UTIL_LCELL_FALL), lcell_ne(GORSE_LCELL_COMB_UTIL_LCELL_FALL));
         EXPECT_EQ(lcell_arc(node.get(), 12, 9), c.lut[0]);
     }
 }
@@ -181,7 +181,7 @@ TEST(TisGorseLcellCombUtil, SlowdownOnlyOnTheMaximumTreeOfTheSlowModels)
         util.set_manager(&manager);
         util.set_lutab_slowdown(c.option);
         util.set_output_chain_mode(DTM_NONE);
-        util.calc_util(lcell_ne(LCELL_RISE), lcell_ne(LCELL_RISE));
+        util.calc_util(lcell_ne(GORSE_LCELL_COMB_UTIL_LCELL_RISE), lcell_ne(GORSE_LCELL_COMB_UTIL_LCELL_RISE));
         EXPECT_EQ(lcell_arc(node.get(), 12, 9), c.expected);
         EXPECT_EQ(lcell_arc(node.get(), 13, 9), c.expected + 1);
     }
@@ -193,7 +193,7 @@ TEST(TisGorseLcellCombUtil, ChainArcsTakeTheirCrossingVariantAndTheFeedbackOffse
     TIS_GORSE_LCELL_COMB_UTIL util(node.get(), 0);
     util.set_output_chain_mode(static_cast<DTM_ENUM>(LCELL_CHAIN_MODE));
     util.set_is_datad_reg_feedback(true);
-    util.calc_util(lcell_ne(LCELL_RISE), lcell_ne(LCELL_RISE));
+    util.calc_util(lcell_ne(GORSE_LCELL_COMB_UTIL_LCELL_RISE), lcell_ne(GORSE_LCELL_COMB_UTIL_LCELL_RISE));
     // Offset: value 615 (6150) minus value 614 (6140) on the DATAD arcs.
     for (int input : {12, 13, 14, 17, 2, 273})
         EXPECT_EQ(lcell_arc(node.get(), input, 0), 5000 + input) << input;
@@ -206,9 +206,9 @@ TEST(TisGorseLcellCombUtil, ChainArcsTakeTheirCrossingVariantAndTheFeedbackOffse
 
     // A chain arc the model lacks is a broken model.
     DTM_TEST_TREE_BUILDER bare(96);
-    bare.at({}).arc(DTM_TEST_INPUT_OUTPUT, 12, 9, 1, 0, LCELL_RISE, LCELL_RISE);
+    bare.at({}).arc(DTM_TEST_INPUT_OUTPUT, 12, 9, 1, 0, GORSE_LCELL_COMB_UTIL_LCELL_RISE, GORSE_LCELL_COMB_UTIL_LCELL_RISE);
     TIS_GORSE_LCELL_COMB_UTIL broken(bare.root(), 0);
-    EXPECT_FATAL_INTERNAL_ERROR(broken.calc_util(lcell_ne(LCELL_RISE), lcell_ne(LCELL_RISE)), "Bad IE!", "TIS");
+    EXPECT_FATAL_INTERNAL_ERROR(broken.calc_util(lcell_ne(GORSE_LCELL_COMB_UTIL_LCELL_RISE), lcell_ne(GORSE_LCELL_COMB_UTIL_LCELL_RISE)), "Bad IE!", "TIS");
 }
 
 TEST(TisGorseLcellCombUtil, GgxChainArcsPreferTheBleAndMemoryLabVariants)
@@ -235,7 +235,7 @@ TEST(TisGorseLcellCombUtil, GgxChainArcsPreferTheBleAndMemoryLabVariants)
         util.set_dev_element(static_cast<DEV_ELEMENT_ENUM>(c.element));
         util.set_output_chain_mode(static_cast<DTM_ENUM>(LCELL_CHAIN_MODE));
         util.set_mux_loading(1);
-        util.calc_util(lcell_ne(LCELL_RISE), lcell_ne(LCELL_RISE));
+        util.calc_util(lcell_ne(GORSE_LCELL_COMB_UTIL_LCELL_RISE), lcell_ne(GORSE_LCELL_COMB_UTIL_LCELL_RISE));
         EXPECT_EQ(lcell_arc(node.get(), 12, 0), c.arc_12_to_0);
         EXPECT_EQ(lcell_arc(node.get(), 13, 0), c.arc_13_to_0);
         // The adder output takes the untagged arcs: they stay as they were.
@@ -249,16 +249,16 @@ TEST(TisGorseLcellCombUtil, MissingVariantSubtreeIsABrokenModel)
     lcell_lut_arcs(tree, {}, 100);
     TIS_GORSE_LCELL_COMB_UTIL util(tree.root(), 0);
     util.set_is_fractured_mode(true);
-    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(lcell_ne(LCELL_RISE), lcell_ne(LCELL_RISE)),
+    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(lcell_ne(GORSE_LCELL_COMB_UTIL_LCELL_RISE), lcell_ne(GORSE_LCELL_COMB_UTIL_LCELL_RISE)),
                                 "Can't find the LCELL_COMB subtree 238", "TIS");
     TIS_GORSE_LCELL_COMB_UTIL light(tree.root(), 0);
     light.set_mux_loading(0);
-    EXPECT_FATAL_INTERNAL_ERROR(light.calc_util(lcell_ne(LCELL_RISE), lcell_ne(LCELL_RISE)),
+    EXPECT_FATAL_INTERNAL_ERROR(light.calc_util(lcell_ne(GORSE_LCELL_COMB_UTIL_LCELL_RISE), lcell_ne(GORSE_LCELL_COMB_UTIL_LCELL_RISE)),
                                 "Can't find the LCELL_COMB subtree 34", "TIS");
     // Without a node nothing is computed.
     TIS_GORSE_LCELL_COMB_UTIL unbound;
     unbound.set_is_fractured_mode(true);
-    unbound.calc_util(lcell_ne(LCELL_RISE), lcell_ne(LCELL_RISE));
+    unbound.calc_util(lcell_ne(GORSE_LCELL_COMB_UTIL_LCELL_RISE), lcell_ne(GORSE_LCELL_COMB_UTIL_LCELL_RISE));
 }
 
 TEST(TisGorseLcellCombUtil, EqualityCoversThePersistedMembers)
@@ -293,7 +293,7 @@ TEST(TisGorseLcellCombUtil, EqualityCoversThePersistedMembers)
     }
     // The transitions in progress are not part of the configuration.
     TIS_GORSE_LCELL_COMB_UTIL computed;
-    computed.calc_util(lcell_ne(LCELL_FALL), lcell_ne(LCELL_RISE));
+    computed.calc_util(lcell_ne(GORSE_LCELL_COMB_UTIL_LCELL_FALL), lcell_ne(GORSE_LCELL_COMB_UTIL_LCELL_RISE));
     EXPECT_TRUE(computed.util_equals(&a));
     EXPECT_FATAL_INTERNAL_ERROR(a.util_equals(nullptr), "util != 0", "TIS");
     EXPECT_FATAL_INTERNAL_ERROR(a.serialize(*static_cast<PDB_SEGMENT*>(nullptr)),

@@ -19,7 +19,7 @@
 
 namespace
 {
-TIS_PLL_BLOCK_TYPE_ENUM bt(int value)
+TIS_PLL_BLOCK_TYPE_ENUM gorse_pll_info_bt(int value)
 {
     return static_cast<TIS_PLL_BLOCK_TYPE_ENUM>(value);
 }
@@ -79,13 +79,13 @@ TEST_F(GorsePllInfo, EstimatedInputAndOutputDelays)
         CDB_ATOM_NODE* pll = m_netlist.add_atom(CDB_ATOM_GORSE_PLL_ENUM);
         if (r.place >= 0)
             CDB_TEST_NETLIST_BUILDER::set_location(pll, r.place, static_cast<DEV_ELEMENT_ENUM>(161));
-        EXPECT_EQ(info.get_input_routing_delay(pll, in(7), true, bt(2)), r.expected);
+        EXPECT_EQ(info.get_input_routing_delay(pll, in(7), true, gorse_pll_info_bt(2)), r.expected);
     }
-    EXPECT_EQ(info.get_input_routing_delay(nullptr, in(7), true, bt(1)), 12);
-    EXPECT_EQ(info.get_input_routing_delay(nullptr, in(7), true, bt(3)), 0);
-    EXPECT_EQ(info.get_input_routing_delay(nullptr, in(57), true, bt(1)), 42);
-    EXPECT_EQ(info.get_input_routing_delay(nullptr, in(20), true, bt(1)), 0);
-    EXPECT_EQ(bare.get_input_routing_delay(nullptr, in(7), true, bt(1)), 0);
+    EXPECT_EQ(info.get_input_routing_delay(nullptr, in(7), true, gorse_pll_info_bt(1)), 12);
+    EXPECT_EQ(info.get_input_routing_delay(nullptr, in(7), true, gorse_pll_info_bt(3)), 0);
+    EXPECT_EQ(info.get_input_routing_delay(nullptr, in(57), true, gorse_pll_info_bt(1)), 42);
+    EXPECT_EQ(info.get_input_routing_delay(nullptr, in(20), true, gorse_pll_info_bt(1)), 0);
+    EXPECT_EQ(bare.get_input_routing_delay(nullptr, in(7), true, gorse_pll_info_bt(1)), 0);
     EXPECT_EQ(info.get_output_routing_delay(nullptr, true), 9);
     EXPECT_EQ(bare.get_output_routing_delay(nullptr, true), 0);
 
@@ -106,8 +106,8 @@ TEST_F(GorsePllInfo, MeasuredDelaysFromTheStore)
     CDB_TEST_NETLIST_BUILDER::add_iterm(pll, in(7), 1);
     set_term_delay(store, pll, 7, 0, 5);
     set_term_delay(store, pll, 7, 1, 300);
-    EXPECT_EQ(info.get_input_routing_delay(pll, in(7), false, bt(1)), 300);
-    EXPECT_EQ(info.get_input_routing_delay(pll, in(57), false, bt(1)), DTM_ILLEGAL_DELAY);
+    EXPECT_EQ(info.get_input_routing_delay(pll, in(7), false, gorse_pll_info_bt(1)), 300);
+    EXPECT_EQ(info.get_input_routing_delay(pll, in(57), false, gorse_pll_info_bt(1)), DTM_ILLEGAL_DELAY);
 
     DTM_TEST_TREE_BUILDER pll_node;
     pll_node.at({}).arc(DTM_TEST_INPUT_OUTPUT, 9, 114, 55);

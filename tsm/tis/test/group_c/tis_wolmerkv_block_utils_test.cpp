@@ -17,7 +17,7 @@
 namespace
 {
 template <class T>
-std::function<TIS_UTIL*()> make()
+std::function<TIS_UTIL*()> wolmerkv_block_utils_make()
 {
     return [] { return new T(); };
 }
@@ -42,14 +42,14 @@ std::string dump(TIS_UTIL& util)
     return out.str();
 }
 
-void set_family(int family)
+void wolmerkv_block_utils_set_family(int family)
 {
     DEV_TEST_DEVICE_BUILDER d;
     d.create_basic_info(static_cast<DEV_FAMILY_ENUM>(family), DEV_DEVICE_HULM6, DEV_PART_GENERIC);
     dmgr_test_set_current_device(d.build());
 }
 
-struct CLASS_CASE
+struct WOLMERKV_BLOCK_UTILS_CLASS_CASE
 {
     const char* name;
     std::function<TIS_UTIL*()> create;
@@ -63,84 +63,84 @@ std::function<void(TIS_UTIL*)> change(std::function<void(T*)> f)
     return [f](TIS_UTIL* u) { f(static_cast<T*>(u)); };
 }
 
-const std::vector<CLASS_CASE>& classes()
+const std::vector<WOLMERKV_BLOCK_UTILS_CLASS_CASE>& wolmerkv_block_utils_classes()
 {
-    static const std::vector<CLASS_CASE> cases = {
-        {"JTAG", make<TIS_WOLMERKV_JTAG_UTIL>(), "\n7 :TIS_WOLMERKV_JTAG_UTIL\n", nullptr},
-        {"CRC", make<TIS_WOLMERKV_CRCBLOCK_UTIL>(), "\n7 :TIS_WOLMERKV_CRCBLOCK_UTIL\n", nullptr},
-        {"RU", make<TIS_WOLMERKV_RUBLOCK_UTIL>(), "\n7 :TIS_WOLMERKV_RUBLOCK_UTIL\n", nullptr},
-        {"TSD", make<TIS_WOLMERKV_TSDBLOCK_UTIL>(), "\n7 :TIS_WOLMERKV_TSDBLOCK_UTIL\n", nullptr},
-        {"BIAS", make<TIS_WOLMERKV_BIAS_BLOCK_UTIL>(), "\n7 :TIS_WOLMERKV_BIAS_BLOCK_UTIL\n", nullptr},
-        {"TERMINATION", make<TIS_WOLMERKV_TERMINATION_UTIL>(), "\n7 :TIS_WOLMERKV_TERMINATION_UTIL\n", nullptr},
-        {"OSC", make<TIS_WOLMERKV_OSC_UTIL>(), "\n7 :TIS_WOLMERKV_OSC_UTIL\n", nullptr},
-        {"TERMINATION_LOGIC", make<TIS_WOLMERKV_TERMINATION_LOGIC_UTIL>(),
+    static const std::vector<WOLMERKV_BLOCK_UTILS_CLASS_CASE> cases = {
+        {"JTAG", wolmerkv_block_utils_make<TIS_WOLMERKV_JTAG_UTIL>(), "\n7 :TIS_WOLMERKV_JTAG_UTIL\n", nullptr},
+        {"CRC", wolmerkv_block_utils_make<TIS_WOLMERKV_CRCBLOCK_UTIL>(), "\n7 :TIS_WOLMERKV_CRCBLOCK_UTIL\n", nullptr},
+        {"RU", wolmerkv_block_utils_make<TIS_WOLMERKV_RUBLOCK_UTIL>(), "\n7 :TIS_WOLMERKV_RUBLOCK_UTIL\n", nullptr},
+        {"TSD", wolmerkv_block_utils_make<TIS_WOLMERKV_TSDBLOCK_UTIL>(), "\n7 :TIS_WOLMERKV_TSDBLOCK_UTIL\n", nullptr},
+        {"BIAS", wolmerkv_block_utils_make<TIS_WOLMERKV_BIAS_BLOCK_UTIL>(), "\n7 :TIS_WOLMERKV_BIAS_BLOCK_UTIL\n", nullptr},
+        {"TERMINATION", wolmerkv_block_utils_make<TIS_WOLMERKV_TERMINATION_UTIL>(), "\n7 :TIS_WOLMERKV_TERMINATION_UTIL\n", nullptr},
+        {"OSC", wolmerkv_block_utils_make<TIS_WOLMERKV_OSC_UTIL>(), "\n7 :TIS_WOLMERKV_OSC_UTIL\n", nullptr},
+        {"TERMINATION_LOGIC", wolmerkv_block_utils_make<TIS_WOLMERKV_TERMINATION_LOGIC_UTIL>(),
          "\n7 : TIS_WOLMERKV_TERMINATION_LOGIC_UTIL\n", nullptr},
-        {"SPI", make<TIS_WOLMERKV_SPIBLOCK_UTIL>(), "\n7 : TIS_WOLMERKV_SPIBLOCK_UTIL\n", nullptr},
-        {"PAD", make<TIS_WOLMERKV_IO_PAD_UTIL>(), "\n7 : TIS_WOLMERKV_IO_PAD_UTIL\n", nullptr},
-        {"DLL", make<TIS_WOLMERKV_DLL_UTIL>(), "\n7 : TIS_WOLMERKV_DLL_UTIL\n", nullptr},
-        {"DLL_OFFSET", make<TIS_WOLMERKV_DLL_OFFSET_CTRL_UTIL>(), "\n7 : TIS_WOLMERKV_DLL_OFFSET_CTRL_UTIL\n", nullptr},
-        {"DELAY_CHAIN", make<TIS_WOLMERKV_DELAY_CHAIN_UTIL>(), "\n7 : TIS_WOLMERKV_DELAY_CHAIN_UTIL\n", nullptr},
-        {"IO_CONFIG", make<TIS_WOLMERKV_IO_CONFIG_UTIL>(), "\n7 : TIS_WOLMERKV_IO_CONFIG_UTIL\n", nullptr},
-        {"DQS_CONFIG", make<TIS_WOLMERKV_DQS_CONFIG_UTIL>(), "\n7 : TIS_WOLMERKV_DQS_CONFIG_UTIL\n", nullptr},
-        {"LEVELING", make<TIS_WOLMERKV_LEVELING_DELAY_CHAIN_UTIL>(), "\n7 : TIS_WOLMERKV_LEVELING_DELAY_CHAIN_UTIL\n",
+        {"SPI", wolmerkv_block_utils_make<TIS_WOLMERKV_SPIBLOCK_UTIL>(), "\n7 : TIS_WOLMERKV_SPIBLOCK_UTIL\n", nullptr},
+        {"PAD", wolmerkv_block_utils_make<TIS_WOLMERKV_IO_PAD_UTIL>(), "\n7 : TIS_WOLMERKV_IO_PAD_UTIL\n", nullptr},
+        {"DLL", wolmerkv_block_utils_make<TIS_WOLMERKV_DLL_UTIL>(), "\n7 : TIS_WOLMERKV_DLL_UTIL\n", nullptr},
+        {"DLL_OFFSET", wolmerkv_block_utils_make<TIS_WOLMERKV_DLL_OFFSET_CTRL_UTIL>(), "\n7 : TIS_WOLMERKV_DLL_OFFSET_CTRL_UTIL\n", nullptr},
+        {"DELAY_CHAIN", wolmerkv_block_utils_make<TIS_WOLMERKV_DELAY_CHAIN_UTIL>(), "\n7 : TIS_WOLMERKV_DELAY_CHAIN_UTIL\n", nullptr},
+        {"IO_CONFIG", wolmerkv_block_utils_make<TIS_WOLMERKV_IO_CONFIG_UTIL>(), "\n7 : TIS_WOLMERKV_IO_CONFIG_UTIL\n", nullptr},
+        {"DQS_CONFIG", wolmerkv_block_utils_make<TIS_WOLMERKV_DQS_CONFIG_UTIL>(), "\n7 : TIS_WOLMERKV_DQS_CONFIG_UTIL\n", nullptr},
+        {"LEVELING", wolmerkv_block_utils_make<TIS_WOLMERKV_LEVELING_DELAY_CHAIN_UTIL>(), "\n7 : TIS_WOLMERKV_LEVELING_DELAY_CHAIN_UTIL\n",
          nullptr},
-        {"CLK_PHASE", make<TIS_WOLMERKV_CLK_PHASE_SELECT_UTIL>(), "\n7 : TIS_WOLMERKV_CLK_PHASE_SELECT_UTIL\n", nullptr},
-        {"DUTY", make<TIS_WOLMERKV_DUTY_CYCLE_ADJUSTMENT_UTIL>(), "\n7 : TIS_WOLMERKV_DUTY_CYCLE_ADJUSTMENT_UTIL\n",
+        {"CLK_PHASE", wolmerkv_block_utils_make<TIS_WOLMERKV_CLK_PHASE_SELECT_UTIL>(), "\n7 : TIS_WOLMERKV_CLK_PHASE_SELECT_UTIL\n", nullptr},
+        {"DUTY", wolmerkv_block_utils_make<TIS_WOLMERKV_DUTY_CYCLE_ADJUSTMENT_UTIL>(), "\n7 : TIS_WOLMERKV_DUTY_CYCLE_ADJUSTMENT_UTIL\n",
          nullptr},
-        {"READ_FIFO", make<TIS_WOLMERKV_READ_FIFO_UTIL>(), "\n7 : TIS_WOLMERKV_READ_FIFO_UTIL\n", nullptr},
-        {"READ_FIFO_RE", make<TIS_WOLMERKV_READ_FIFO_READ_ENABLE_UTIL>(),
+        {"READ_FIFO", wolmerkv_block_utils_make<TIS_WOLMERKV_READ_FIFO_UTIL>(), "\n7 : TIS_WOLMERKV_READ_FIFO_UTIL\n", nullptr},
+        {"READ_FIFO_RE", wolmerkv_block_utils_make<TIS_WOLMERKV_READ_FIFO_READ_ENABLE_UTIL>(),
          "\n7 : TIS_WOLMERKV_READ_FIFO_READ_ENABLE_UTIL\n", nullptr},
-        {"CLKBUF", make<TIS_WOLMERKV_CLKBUF_UTIL>(),
+        {"CLKBUF", wolmerkv_block_utils_make<TIS_WOLMERKV_CLKBUF_UTIL>(),
          "\n7 : TIS_WOLMERKV_CLKBUF_UTIL\n\tm_dtm_io_type = {N}\n\tm_dtm_clock_type = {N}\n",
          change<TIS_WOLMERKV_CLKBUF_UTIL>([](auto* u) { u->set_clock_type(static_cast<DTM_NODE_ENUM>(111)); })},
-        {"CLKSELECT", make<TIS_WOLMERKV_CLKSELECT_UTIL>(), "\n7 : TIS_WOLMERKV_CLKSELECT_UTIL\n\tm_dtm_io_type = {N}\n",
+        {"CLKSELECT", wolmerkv_block_utils_make<TIS_WOLMERKV_CLKSELECT_UTIL>(), "\n7 : TIS_WOLMERKV_CLKSELECT_UTIL\n\tm_dtm_io_type = {N}\n",
          change<TIS_WOLMERKV_CLKSELECT_UTIL>([](auto* u) { u->set_io_type(static_cast<DTM_NODE_ENUM>(46)); })},
-        {"LVDS_RX", make<TIS_WOLMERKV_LVDS_RX_UTIL>(), "\n7 :TIS_WOLMERKV_LVDS_RX_UTIL\n\tm_delay_chain_setting = 0\n",
+        {"LVDS_RX", wolmerkv_block_utils_make<TIS_WOLMERKV_LVDS_RX_UTIL>(), "\n7 :TIS_WOLMERKV_LVDS_RX_UTIL\n\tm_delay_chain_setting = 0\n",
          change<TIS_WOLMERKV_LVDS_RX_UTIL>([](auto* u) { u->set_delay_chain_setting(3); })},
-        {"LVDS_TX", make<TIS_WOLMERKV_LVDS_TX_UTIL>(), "\n7 :TIS_WOLMERKV_LVDS_TX_UTIL\n\tm_delay_chain_setting = 0\n",
+        {"LVDS_TX", wolmerkv_block_utils_make<TIS_WOLMERKV_LVDS_TX_UTIL>(), "\n7 :TIS_WOLMERKV_LVDS_TX_UTIL\n\tm_delay_chain_setting = 0\n",
          change<TIS_WOLMERKV_LVDS_TX_UTIL>([](auto* u) { u->set_delay_chain_setting(3); })},
-        {"PSEUDO_DIFF", make<TIS_WOLMERKV_PSEUDO_DIFF_OUT_UTIL>(),
+        {"PSEUDO_DIFF", wolmerkv_block_utils_make<TIS_WOLMERKV_PSEUDO_DIFF_OUT_UTIL>(),
          "\n7 : TIS_WOLMERKV_PSEUDO_DIFF_OUT_UTIL\n\tm_dtm_io_type = {N}\n",
          change<TIS_WOLMERKV_PSEUDO_DIFF_OUT_UTIL>([](auto* u) { u->set_io_type(static_cast<DTM_NODE_ENUM>(47)); })},
-        {"SERDES", make<TIS_JEBROV_SERDES_DPA_UTIL>(),
+        {"SERDES", wolmerkv_block_utils_make<TIS_JEBROV_SERDES_DPA_UTIL>(),
          "\n7 :TIS_JEBROV_SERDES_DPA_UTIL\n\tm_rx_delay_chain_setting = 0\n\tm_tx_delay_chain_setting = 0\n",
          change<TIS_JEBROV_SERDES_DPA_UTIL>([](auto* u) { u->set_tx_delay_chain_setting(2); })},
-        {"FIFO", make<TIS_JEBROV_IR_FIFO_USERDES_UTIL>(), "\n7 :TIS_JEBROV_IR_FIFO_USERDES_UTIL\n", nullptr},
-        {"DDIO_IN", make<TIS_WOLMERKV_DDIO_IN_UTIL>(),
+        {"FIFO", wolmerkv_block_utils_make<TIS_JEBROV_IR_FIFO_USERDES_UTIL>(), "\n7 :TIS_JEBROV_IR_FIFO_USERDES_UTIL\n", nullptr},
+        {"DDIO_IN", wolmerkv_block_utils_make<TIS_WOLMERKV_DDIO_IN_UTIL>(),
          "\n7 :TIS_WOLMERKV_DDIO_IN_UTIL\n\tm_dtm_io_type = {N}\n\tm_is_clk_from_dqs = 0\n\tDelay Chain Settings:\n",
          change<TIS_WOLMERKV_DDIO_IN_UTIL>([](auto* u) { u->set_is_clk_from_dqs(true); })},
-        {"DDIO_OUT", make<TIS_WOLMERKV_DDIO_OUT_UTIL>(),
+        {"DDIO_OUT", wolmerkv_block_utils_make<TIS_WOLMERKV_DDIO_OUT_UTIL>(),
          "\n7 :TIS_WOLMERKV_DDIO_OUT_UTIL\n\tm_dtm_io_type = {N}\n\tm_dtm_ddio_out_type = {N}\n"
          "\tm_is_datain_driven_by_half_rate_ddio_out = 0\n\tm_is_clk_port_driven_by_phy_clkbuf = 0\n",
          change<TIS_WOLMERKV_DDIO_OUT_UTIL>([](auto* u) { u->set_is_clk_port_driven_by_phy_clkbuf(true); })},
-        {"DDIO_OE", make<TIS_WOLMERKV_DDIO_OE_UTIL>(),
+        {"DDIO_OE", wolmerkv_block_utils_make<TIS_WOLMERKV_DDIO_OE_UTIL>(),
          "\n7 :TIS_WOLMERKV_DDIO_OE_UTIL\n\tm_dtm_io_type = {N}\n"
          "\tm_is_datain_driven_by_half_rate_ddio_out = 0\n\tm_is_clk_port_driven_by_phy_clkbuf = 0\n",
          change<TIS_WOLMERKV_DDIO_OE_UTIL>([](auto* u) { u->set_is_clk_port_driven_by_phy_clkbuf(true); })},
-        {"DQS_DELAY_CHAIN", make<TIS_WOLMERKV_DQS_DELAY_CHAIN_UTIL>(),
+        {"DQS_DELAY_CHAIN", wolmerkv_block_utils_make<TIS_WOLMERKV_DQS_DELAY_CHAIN_UTIL>(),
          "\n7 : TIS_WOLMERKV_DQS_DELAY_CHAIN_UTIL\n\tm_dtm_io_type = {N}\n\tDelay Chain Settings:\n",
          change<TIS_WOLMERKV_DQS_DELAY_CHAIN_UTIL>([](auto* u) { u->set_io_type(static_cast<DTM_NODE_ENUM>(46)); })},
-        {"OUTPUT_ALIGNMENT", make<TIS_WOLMERKV_OUTPUT_ALIGNMENT_UTIL>(),
+        {"OUTPUT_ALIGNMENT", wolmerkv_block_utils_make<TIS_WOLMERKV_OUTPUT_ALIGNMENT_UTIL>(),
          "\n7 : TIS_WOLMERKV_OUTPUT_ALIGNMENT_UTIL\n\tm_mode_enum = {N}\n\tm_driver_enum = {D}\n"
          "\tm_dtm_io_type = {N}\n\tm_input_ff_clk_enum = {D}\n\tDelay Chain Settings:\n",
          change<TIS_WOLMERKV_OUTPUT_ALIGNMENT_UTIL>([](auto* u) { u->set_driver_enum(static_cast<DTM_ENUM>(9)); })},
-        {"DQS_ENABLE_CTRL", make<TIS_WOLMERKV_DQS_ENABLE_CTRL_UTIL>(),
+        {"DQS_ENABLE_CTRL", wolmerkv_block_utils_make<TIS_WOLMERKV_DQS_ENABLE_CTRL_UTIL>(),
          "\n7 : TIS_WOLMERKV_DQS_ENABLE_CTRL_UTIL\n\tm_dtm_io_type = {N}\n",
          change<TIS_WOLMERKV_DQS_ENABLE_CTRL_UTIL>([](auto* u) { u->set_io_type(static_cast<DTM_NODE_ENUM>(46)); })},
-        {"IO_CLOCK_DIVIDER", make<TIS_WOLMERKV_IO_CLOCK_DIVIDER_UTIL>(),
+        {"IO_CLOCK_DIVIDER", wolmerkv_block_utils_make<TIS_WOLMERKV_IO_CLOCK_DIVIDER_UTIL>(),
          "\n7 : TIS_WOLMERKV_IO_CLOCK_DIVIDER_UTIL\n\tm_dtm_io_type = {N}\n",
          change<TIS_WOLMERKV_IO_CLOCK_DIVIDER_UTIL>([](auto* u) { u->set_io_type(static_cast<DTM_NODE_ENUM>(46)); })},
-        {"INPUT_PHASE_ALIGNMENT", make<TIS_WOLMERKV_INPUT_PHASE_ALIGNMENT_UTIL>(),
+        {"INPUT_PHASE_ALIGNMENT", wolmerkv_block_utils_make<TIS_WOLMERKV_INPUT_PHASE_ALIGNMENT_UTIL>(),
          "\n7 : TIS_WOLMERKV_INPUT_PHASE_ALIGNMENT_UTIL\n\tm_dtm_io_type = {N}\n",
          change<TIS_WOLMERKV_INPUT_PHASE_ALIGNMENT_UTIL>([](auto* u) { u->set_io_type(static_cast<DTM_NODE_ENUM>(46)); })},
-        {"HALF_RATE_INPUT", make<TIS_WOLMERKV_HALF_RATE_INPUT_UTIL>(),
+        {"HALF_RATE_INPUT", wolmerkv_block_utils_make<TIS_WOLMERKV_HALF_RATE_INPUT_UTIL>(),
          "\n7 : TIS_WOLMERKV_HALF_RATE_INPUT_UTIL\n\tm_dtm_io_type = {N}\n",
          change<TIS_WOLMERKV_HALF_RATE_INPUT_UTIL>([](auto* u) { u->set_io_type(static_cast<DTM_NODE_ENUM>(46)); })},
-        {"RAM", make<TIS_WOLMERKV_RAM_UTIL>(),
+        {"RAM", wolmerkv_block_utils_make<TIS_WOLMERKV_RAM_UTIL>(),
          "\n7 :TIS_WOLMERKV_RAM_UTIL\n\tm_mode = ILLEGAL\n\tm_physical_port = ILLEGAL\n\tm_write_mode = ILLEGAL\n"
          "\tm_ecc = FALSE\n\tm_ecc_pipeline_stage_enabled = FALSE\n",
          change<TIS_WOLMERKV_RAM_UTIL>([](auto* u) { u->set_ram_ecc_pipeline_stage_enabled(true); })},
-        {"MAC", make<TIS_WOLMERKV_MAC_UTIL>(),
+        {"MAC", wolmerkv_block_utils_make<TIS_WOLMERKV_MAC_UTIL>(),
          "\n7 : TIS_WOLMERKV_MAC_UTIL\n\tm_is_for_fitter = false\n\tm_mac_mode_enum = {N}\n\tm_sub_location = {N}\n"
          "\tm_preadder_coeff_mode = {N}\n\tm_acc_chain_mode = {N}\n\tm_cascade_mode = {N}\n",
          change<TIS_WOLMERKV_MAC_UTIL>([](auto* u) { u->set_sub_location(static_cast<DTM_NODE_ENUM>(2)); })},
@@ -148,7 +148,7 @@ const std::vector<CLASS_CASE>& classes()
     return cases;
 }
 
-std::vector<std::string*> pointers(std::vector<std::string>& storage)
+std::vector<std::string*> wolmerkv_block_utils_pointers(std::vector<std::string>& storage)
 {
     std::vector<std::string*> list;
     for (std::string& w : storage)
@@ -156,16 +156,16 @@ std::vector<std::string*> pointers(std::vector<std::string>& storage)
     return list;
 }
 
-bool push(TIS_UTIL& util, DTM_NODE* root, std::vector<std::string> words, DTM_TCL_REPORT& report)
+bool wolmerkv_block_utils_push(TIS_UTIL& util, DTM_NODE* root, std::vector<std::string> words, DTM_TCL_REPORT& report)
 {
-    const std::vector<std::string*> list = pointers(words);
+    const std::vector<std::string*> list = wolmerkv_block_utils_pointers(words);
     return util.push_string_set(&report, &list, root);
 }
 }  // namespace
 
 TEST(TisWolmerkvBlockUtils, DumpAndEqualityPerClass)
 {
-    for (const CLASS_CASE& c : classes())
+    for (const WOLMERKV_BLOCK_UTILS_CLASS_CASE& c : wolmerkv_block_utils_classes())
     {
         SCOPED_TRACE(c.name);
         std::unique_ptr<TIS_UTIL> a(c.create());
@@ -217,7 +217,7 @@ TEST(TisWolmerkvBlockUtils, NullComparisonsAreFatal)
 // The scripted set-up of every class: what it accepts, and refusals that leave the util as it was.
 TEST(TisWolmerkvBlockUtils, ScriptedSetUpPerClass)
 {
-    set_family(9);
+    wolmerkv_block_utils_set_family(9);
     DTM_TEST_TREE_BUILDER tree;
     for (int kind : {23, 168, 95, 203, 204, 83, 206, 14, 15, 16, 17, 6, 1})
         tree.at({kind});
@@ -251,41 +251,41 @@ TEST(TisWolmerkvBlockUtils, ScriptedSetUpPerClass)
         std::vector<int> node;  // the path of the node taken below the root (empty: none)
         const char* message;  // of a refusal
     } cases[] = {
-        {"JTAG DONE", make<TIS_WOLMERKV_JTAG_UTIL>(), {"DONE"}, true, {23}, ""},
-        {"JTAG other word", make<TIS_WOLMERKV_JTAG_UTIL>(), {"DONEX"}, false, {}, "Could not perform requested action.\n"},
-        {"JTAG empty", make<TIS_WOLMERKV_JTAG_UTIL>(), {}, false, {}, ""},
-        {"OSC DONE", make<TIS_WOLMERKV_OSC_UTIL>(), {"DONE"}, true, {206}, ""},
-        {"TERMINATION DONE", make<TIS_WOLMERKV_TERMINATION_UTIL>(), {"DONE"}, true, {83}, ""},
-        {"BIAS DONE", make<TIS_WOLMERKV_BIAS_BLOCK_UTIL>(), {"DONE"}, true, {204}, ""},
-        {"SPI refuses", make<TIS_WOLMERKV_SPIBLOCK_UTIL>(), {"DONE"}, false, {}, ""},
-        {"DLL refuses", make<TIS_WOLMERKV_DLL_UTIL>(), {"DONE"}, false, {}, ""},
-        {"READ_FIFO accepts", make<TIS_WOLMERKV_READ_FIFO_UTIL>(), {"ANY"}, true, {}, ""},
-        {"CLKBUF SIDE", make<TIS_WOLMERKV_CLKBUF_UTIL>(), {"SIDE", "HPAD"}, true, {}, ""},
-        {"LVDS_RX DONE", make<TIS_WOLMERKV_LVDS_RX_UTIL>(), {"DONE"}, true, {14}, ""},
-        {"LVDS_RX other", make<TIS_WOLMERKV_LVDS_RX_UTIL>(), {"MODE"}, false, {}, "Could not perform requested action.\n"},
-        {"LVDS_TX other word", make<TIS_WOLMERKV_LVDS_TX_UTIL>(), {"X"}, false, {},
+        {"JTAG DONE", wolmerkv_block_utils_make<TIS_WOLMERKV_JTAG_UTIL>(), {"DONE"}, true, {23}, ""},
+        {"JTAG other word", wolmerkv_block_utils_make<TIS_WOLMERKV_JTAG_UTIL>(), {"DONEX"}, false, {}, "Could not perform requested action.\n"},
+        {"JTAG empty", wolmerkv_block_utils_make<TIS_WOLMERKV_JTAG_UTIL>(), {}, false, {}, ""},
+        {"OSC DONE", wolmerkv_block_utils_make<TIS_WOLMERKV_OSC_UTIL>(), {"DONE"}, true, {206}, ""},
+        {"TERMINATION DONE", wolmerkv_block_utils_make<TIS_WOLMERKV_TERMINATION_UTIL>(), {"DONE"}, true, {83}, ""},
+        {"BIAS DONE", wolmerkv_block_utils_make<TIS_WOLMERKV_BIAS_BLOCK_UTIL>(), {"DONE"}, true, {204}, ""},
+        {"SPI refuses", wolmerkv_block_utils_make<TIS_WOLMERKV_SPIBLOCK_UTIL>(), {"DONE"}, false, {}, ""},
+        {"DLL refuses", wolmerkv_block_utils_make<TIS_WOLMERKV_DLL_UTIL>(), {"DONE"}, false, {}, ""},
+        {"READ_FIFO accepts", wolmerkv_block_utils_make<TIS_WOLMERKV_READ_FIFO_UTIL>(), {"ANY"}, true, {}, ""},
+        {"CLKBUF SIDE", wolmerkv_block_utils_make<TIS_WOLMERKV_CLKBUF_UTIL>(), {"SIDE", "HPAD"}, true, {}, ""},
+        {"LVDS_RX DONE", wolmerkv_block_utils_make<TIS_WOLMERKV_LVDS_RX_UTIL>(), {"DONE"}, true, {14}, ""},
+        {"LVDS_RX other", wolmerkv_block_utils_make<TIS_WOLMERKV_LVDS_RX_UTIL>(), {"MODE"}, false, {}, "Could not perform requested action.\n"},
+        {"LVDS_TX other word", wolmerkv_block_utils_make<TIS_WOLMERKV_LVDS_TX_UTIL>(), {"X"}, false, {},
          "Could not perform requested action.\n"},
-        {"SERDES DONE", make<TIS_JEBROV_SERDES_DPA_UTIL>(), {"DONE"}, true, {16}, ""},
-        {"FIFO DONE", make<TIS_JEBROV_IR_FIFO_USERDES_UTIL>(), {"DONE"}, true, {17}, ""},
-        {"PSEUDO_DIFF accepts", make<TIS_WOLMERKV_PSEUDO_DIFF_OUT_UTIL>(), {"ANY"}, true, {}, ""},
-        {"DDIO_IN PADTYPE", make<TIS_WOLMERKV_DDIO_IN_UTIL>(), {"PADTYPE", "HPAD"}, true, {172, 165}, ""},
-        {"DDIO_OUT PADTYPE unknown side", make<TIS_WOLMERKV_DDIO_OUT_UTIL>(), {"PADTYPE", "NOWHERE"}, false, {},
+        {"SERDES DONE", wolmerkv_block_utils_make<TIS_JEBROV_SERDES_DPA_UTIL>(), {"DONE"}, true, {16}, ""},
+        {"FIFO DONE", wolmerkv_block_utils_make<TIS_JEBROV_IR_FIFO_USERDES_UTIL>(), {"DONE"}, true, {17}, ""},
+        {"PSEUDO_DIFF accepts", wolmerkv_block_utils_make<TIS_WOLMERKV_PSEUDO_DIFF_OUT_UTIL>(), {"ANY"}, true, {}, ""},
+        {"DDIO_IN PADTYPE", wolmerkv_block_utils_make<TIS_WOLMERKV_DDIO_IN_UTIL>(), {"PADTYPE", "HPAD"}, true, {172, 165}, ""},
+        {"DDIO_OUT PADTYPE unknown side", wolmerkv_block_utils_make<TIS_WOLMERKV_DDIO_OUT_UTIL>(), {"PADTYPE", "NOWHERE"}, false, {},
          "Could not perform requested action.\n"},
-        {"DDIO_OE PADTYPE alone", make<TIS_WOLMERKV_DDIO_OE_UTIL>(), {"PADTYPE"}, false, {},
+        {"DDIO_OE PADTYPE alone", wolmerkv_block_utils_make<TIS_WOLMERKV_DDIO_OE_UTIL>(), {"PADTYPE"}, false, {},
          "Could not perform requested action.\n"},
-        {"DDIO_OE DONE without node", make<TIS_WOLMERKV_DDIO_OE_UTIL>(), {"DONE"}, false, {},
+        {"DDIO_OE DONE without node", wolmerkv_block_utils_make<TIS_WOLMERKV_DDIO_OE_UTIL>(), {"DONE"}, false, {},
          "Could not perform requested action.\n"},
-        {"DDIO_IN DELAYCHAIN beyond 32 bits", make<TIS_WOLMERKV_DDIO_IN_UTIL>(),
+        {"DDIO_IN DELAYCHAIN beyond 32 bits", wolmerkv_block_utils_make<TIS_WOLMERKV_DDIO_IN_UTIL>(),
          {"DELAYCHAIN", "CGA_UINT_DQS_LOCAL_CLOCK_DELAY_CHAIN", "99999999999"}, false, {}, ""},
-        {"DQS_DELAY_CHAIN unknown chain", make<TIS_WOLMERKV_DQS_DELAY_CHAIN_UTIL>(), {"DELAYCHAIN", "NO_SUCH", "1"},
+        {"DQS_DELAY_CHAIN unknown chain", wolmerkv_block_utils_make<TIS_WOLMERKV_DQS_DELAY_CHAIN_UTIL>(), {"DELAYCHAIN", "NO_SUCH", "1"},
          false, {}, ""},
-        {"OUTPUT_ALIGNMENT accepts", make<TIS_WOLMERKV_OUTPUT_ALIGNMENT_UTIL>(), {"ANY"}, true, {}, ""},
-        {"RAM MODE", make<TIS_WOLMERKV_RAM_UTIL>(), {"MODE", "SIMPLE_DUAL_PORT"}, true, {6}, ""},
-        {"RAM MODE alone", make<TIS_WOLMERKV_RAM_UTIL>(), {"MODE"}, false, {}, "Please supply the 2nd string for mode\n"},
-        {"RAM MODE unknown", make<TIS_WOLMERKV_RAM_UTIL>(), {"MODE", "DUAL"}, false, {}, "Unknown MODE \"DUAL\"\n"},
-        {"RAM MRAM", make<TIS_WOLMERKV_RAM_UTIL>(), {"MRAM"}, false, {}, "Could not perform requested action.\n"},
-        {"RAM MEAB", make<TIS_WOLMERKV_RAM_UTIL>(), {"MEAB"}, true, {}, ""},
-        {"RAM DONE", make<TIS_WOLMERKV_RAM_UTIL>(), {"DONE"}, true, {6}, ""},
+        {"OUTPUT_ALIGNMENT accepts", wolmerkv_block_utils_make<TIS_WOLMERKV_OUTPUT_ALIGNMENT_UTIL>(), {"ANY"}, true, {}, ""},
+        {"RAM MODE", wolmerkv_block_utils_make<TIS_WOLMERKV_RAM_UTIL>(), {"MODE", "SIMPLE_DUAL_PORT"}, true, {6}, ""},
+        {"RAM MODE alone", wolmerkv_block_utils_make<TIS_WOLMERKV_RAM_UTIL>(), {"MODE"}, false, {}, "Please supply the 2nd string for mode\n"},
+        {"RAM MODE unknown", wolmerkv_block_utils_make<TIS_WOLMERKV_RAM_UTIL>(), {"MODE", "DUAL"}, false, {}, "Unknown MODE \"DUAL\"\n"},
+        {"RAM MRAM", wolmerkv_block_utils_make<TIS_WOLMERKV_RAM_UTIL>(), {"MRAM"}, false, {}, "Could not perform requested action.\n"},
+        {"RAM MEAB", wolmerkv_block_utils_make<TIS_WOLMERKV_RAM_UTIL>(), {"MEAB"}, true, {}, ""},
+        {"RAM DONE", wolmerkv_block_utils_make<TIS_WOLMERKV_RAM_UTIL>(), {"DONE"}, true, {6}, ""},
         {"RAM DONE without its cycle arc",
          [] {
              auto* ram = new TIS_WOLMERKV_RAM_UTIL();
@@ -293,12 +293,12 @@ TEST(TisWolmerkvBlockUtils, ScriptedSetUpPerClass)
              return ram;
          },
          {"DONE"}, false, {}, "Could not perform requested action.\n"},
-        {"MAC DONE without its mode node", make<TIS_WOLMERKV_MAC_UTIL>(), {"DONE"}, false, {},
+        {"MAC DONE without its mode node", wolmerkv_block_utils_make<TIS_WOLMERKV_MAC_UTIL>(), {"DONE"}, false, {},
          "Could not perform requested action.\n"},
-        {"MAC MODE known", make<TIS_WOLMERKV_MAC_UTIL>(), {"MODE", "HIGH_SPEED"}, true, {}, ""},
-        {"MAC MODE unknown", make<TIS_WOLMERKV_MAC_UTIL>(), {"MODE", "72"}, false, {},
+        {"MAC MODE known", wolmerkv_block_utils_make<TIS_WOLMERKV_MAC_UTIL>(), {"MODE", "HIGH_SPEED"}, true, {}, ""},
+        {"MAC MODE unknown", wolmerkv_block_utils_make<TIS_WOLMERKV_MAC_UTIL>(), {"MODE", "72"}, false, {},
          "Could not perform requested action - may not be supported yet.\n"},
-        {"MAC other", make<TIS_WOLMERKV_MAC_UTIL>(), {"RUN"}, false, {},
+        {"MAC other", wolmerkv_block_utils_make<TIS_WOLMERKV_MAC_UTIL>(), {"RUN"}, false, {},
          "Could not perform requested action - may not be supported yet.\n"},
     };
     for (const auto& c : cases)
@@ -307,7 +307,7 @@ TEST(TisWolmerkvBlockUtils, ScriptedSetUpPerClass)
         std::unique_ptr<TIS_UTIL> util(c.create());
         const std::string before = dump(*util);
         DTM_TCL_REPORT report;
-        EXPECT_EQ(push(*util, root, c.words, report), c.accepted);
+        EXPECT_EQ(wolmerkv_block_utils_push(*util, root, c.words, report), c.accepted);
         if (c.accepted)
         {
             EXPECT_EQ(report.get_status(), 0);
@@ -334,11 +334,11 @@ TEST(TisWolmerkvBlockUtils, MissingBlockNodeIsRefused)
 {
     DTM_NODE empty;
     std::vector<std::function<TIS_UTIL*()>> creators = {
-        make<TIS_WOLMERKV_JTAG_UTIL>(),          make<TIS_WOLMERKV_OSC_UTIL>(),
-        make<TIS_WOLMERKV_LVDS_RX_UTIL>(),       make<TIS_WOLMERKV_LVDS_TX_UTIL>(),
-        make<TIS_JEBROV_SERDES_DPA_UTIL>(),      make<TIS_JEBROV_IR_FIFO_USERDES_UTIL>(),
-        make<TIS_WOLMERKV_RAM_UTIL>(),           make<TIS_WOLMERKV_MAC_UTIL>(),
-        make<TIS_WOLMERKV_DDIO_IN_UTIL>(),
+        wolmerkv_block_utils_make<TIS_WOLMERKV_JTAG_UTIL>(),          wolmerkv_block_utils_make<TIS_WOLMERKV_OSC_UTIL>(),
+        wolmerkv_block_utils_make<TIS_WOLMERKV_LVDS_RX_UTIL>(),       wolmerkv_block_utils_make<TIS_WOLMERKV_LVDS_TX_UTIL>(),
+        wolmerkv_block_utils_make<TIS_JEBROV_SERDES_DPA_UTIL>(),      wolmerkv_block_utils_make<TIS_JEBROV_IR_FIFO_USERDES_UTIL>(),
+        wolmerkv_block_utils_make<TIS_WOLMERKV_RAM_UTIL>(),           wolmerkv_block_utils_make<TIS_WOLMERKV_MAC_UTIL>(),
+        wolmerkv_block_utils_make<TIS_WOLMERKV_DDIO_IN_UTIL>(),
     };
     for (const auto& create : creators)
     {
@@ -349,7 +349,7 @@ TEST(TisWolmerkvBlockUtils, MissingBlockNodeIsRefused)
               std::vector<std::string>{"MEAB"}})
         {
             DTM_TCL_REPORT report;
-            EXPECT_FALSE(push(*util, &empty, words, report));
+            EXPECT_FALSE(wolmerkv_block_utils_push(*util, &empty, words, report));
             EXPECT_EQ(report.get_status(), 3);
             EXPECT_EQ(util->get_dtm_timing_node(), nullptr);
         }
@@ -365,7 +365,7 @@ TEST(TisWolmerkvBlockUtils, MissingBlockNodeIsRefused)
 // The scripted "DONE" computes over the five transition pairs.
 TEST(TisWolmerkvBlockUtils, DoneRunsTheFivePairs)
 {
-    set_family(9);
+    wolmerkv_block_utils_set_family(9);
     DTM_TEST_TREE_BUILDER tree;
     for (int p = 0; p < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++p)
     {
@@ -377,7 +377,7 @@ TEST(TisWolmerkvBlockUtils, DoneRunsTheFivePairs)
     TIS_WOLMERKV_LVDS_RX_UTIL util;
     util.set_delay_chain_setting(2);
     DTM_TCL_REPORT report;
-    ASSERT_TRUE(push(util, tree.root(), {"DONE"}, report));
+    ASSERT_TRUE(wolmerkv_block_utils_push(util, tree.root(), {"DONE"}, report));
     const DTM_NODE* node = tree.root()->get_node(static_cast<DTM_NODE_ENUM>(14));
     for (int p = 0; p < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++p)
     {

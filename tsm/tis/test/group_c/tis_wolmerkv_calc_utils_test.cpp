@@ -13,9 +13,9 @@
 
 namespace
 {
-constexpr DTM_NODE_ENUM RISE = static_cast<DTM_NODE_ENUM>(61);
-constexpr DTM_NODE_ENUM FALL = static_cast<DTM_NODE_ENUM>(60);
-constexpr DTM_NODE_ENUM NONE = DTM_NODE_NONE;
+constexpr DTM_NODE_ENUM WOLMERKV_CALC_UTILS_RISE = static_cast<DTM_NODE_ENUM>(61);
+constexpr DTM_NODE_ENUM WOLMERKV_CALC_UTILS_FALL = static_cast<DTM_NODE_ENUM>(60);
+constexpr DTM_NODE_ENUM WOLMERKV_CALC_UTILS_NONE = DTM_NODE_NONE;
 
 DB_INPUT_PORT_TYPE calc_in(int port)
 {
@@ -43,53 +43,53 @@ void calc_set_family(int family)
 
 int ib(const DTM_NODE* n, int from, int to, int condition = 0)
 {
-    return n->get_p2p_node_delay(calc_in(from), buried(to), static_cast<DTM_ENUM>(condition), RISE, RISE);
+    return n->get_p2p_node_delay(calc_in(from), buried(to), static_cast<DTM_ENUM>(condition), WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE);
 }
 int io(const DTM_NODE* n, int from, int to, int condition = 0)
 {
-    return n->get_p2p_node_delay(calc_in(from), calc_out(to), static_cast<DTM_ENUM>(condition), RISE, RISE);
+    return n->get_p2p_node_delay(calc_in(from), calc_out(to), static_cast<DTM_ENUM>(condition), WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE);
 }
 int bo(const DTM_NODE* n, int from, int to)
 {
-    return n->get_p2p_node_delay(buried(from), calc_out(to), DTM_NONE, RISE, RISE);
+    return n->get_p2p_node_delay(buried(from), calc_out(to), DTM_NONE, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE);
 }
 int reg(const DTM_NODE* n, int port, int kind)
 {
-    return n->get_ff_node_delay(buried(port), static_cast<DTM_ENUM>(kind), RISE, RISE);
+    return n->get_ff_node_delay(buried(port), static_cast<DTM_ENUM>(kind), WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE);
 }
 }  // namespace
 
 TEST(TisWolmerkvCalcUtils, LvdsTransmitterAddsTheChainTwiceToTheInputArc)
 {
     DTM_TEST_TREE_BUILDER tree(15);
-    tree.value(602, {setting(4), RISE, RISE}, 50)
-        .arc(DTM_TEST_BURIED_OUTPUT, 21, 3, 300, 0, RISE, RISE)
-        .arc(DTM_TEST_BURIED_OUTPUT, 96, 3, 100, 0, RISE, RISE);
+    tree.value(602, {setting(4), WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE}, 50)
+        .arc(DTM_TEST_BURIED_OUTPUT, 21, 3, 300, 0, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE)
+        .arc(DTM_TEST_BURIED_OUTPUT, 96, 3, 100, 0, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE);
     TIS_WOLMERKV_LVDS_TX_UTIL util(tree.root(), 0);
     util.set_delay_chain_setting(4);
-    util.calc_util(RISE, RISE);
+    util.calc_util(WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE);
     EXPECT_EQ(bo(tree.root(), 21, 3), 350);
     EXPECT_EQ(bo(tree.root(), 96, 3), 150);
     EXPECT_EQ(io(tree.root(), 35, 3), 400);
 
     util.set_delay_chain_setting(5);
-    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(RISE, RISE), "Cannot find delay for the LVDS_TX delay chain setting 5",
+    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE), "Cannot find delay for the LVDS_TX delay chain setting 5",
                                 "TIS");
 }
 
 TEST(TisWolmerkvCalcUtils, SerdesAddsBothChains)
 {
     DTM_TEST_TREE_BUILDER tree(16);
-    tree.value(601, {setting(1), RISE, RISE}, 15)
-        .value(602, {setting(22), RISE, RISE}, 40)
-        .arc(DTM_TEST_INPUT_BURIED, 3377, 161, 100, 0, RISE, RISE)
-        .arc(DTM_TEST_INPUT_BURIED, 3377, 162, 110, 0, RISE, RISE)
-        .arc(DTM_TEST_BURIED_OUTPUT, 22, 4631, 200, 0, RISE, RISE)
-        .arc(DTM_TEST_INPUT_OUTPUT, 3376, 4631, 60, 0, RISE, RISE);
+    tree.value(601, {setting(1), WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE}, 15)
+        .value(602, {setting(22), WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE}, 40)
+        .arc(DTM_TEST_INPUT_BURIED, 3377, 161, 100, 0, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE)
+        .arc(DTM_TEST_INPUT_BURIED, 3377, 162, 110, 0, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE)
+        .arc(DTM_TEST_BURIED_OUTPUT, 22, 4631, 200, 0, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE)
+        .arc(DTM_TEST_INPUT_OUTPUT, 3376, 4631, 60, 0, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE);
     TIS_JEBROV_SERDES_DPA_UTIL util(tree.root(), 0);
     util.set_rx_delay_chain_setting(1);
     util.set_tx_delay_chain_setting(22);
-    util.calc_util(RISE, RISE);
+    util.calc_util(WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE);
     EXPECT_EQ(ib(tree.root(), 3377, 161), 115);
     EXPECT_EQ(ib(tree.root(), 3377, 162), 125);
     EXPECT_EQ(bo(tree.root(), 22, 4631), 240);
@@ -97,7 +97,7 @@ TEST(TisWolmerkvCalcUtils, SerdesAddsBothChains)
     EXPECT_EQ(io(tree.root(), 3368, 4631), 280);
 
     util.set_rx_delay_chain_setting(9);
-    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(RISE, RISE), "Cannot find delay for the LVDS_RX delay chain setting 9",
+    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE), "Cannot find delay for the LVDS_RX delay chain setting 9",
                                 "TIS");
 }
 
@@ -114,46 +114,46 @@ TEST(TisWolmerkvCalcUtils, DqsDelayChainByFamily)
         SCOPED_TRACE(c.family);
         calc_set_family(c.family);
         DTM_TEST_TREE_BUILDER tree(24);
-        tree.value(831, {setting(6), RISE, RISE}, 30).arc(DTM_TEST_INPUT_OUTPUT, 558, 260, 500, 0, RISE, RISE);
+        tree.value(831, {setting(6), WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE}, 30).arc(DTM_TEST_INPUT_OUTPUT, 558, 260, 500, 0, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE);
         TIS_WOLMERKV_DQS_DELAY_CHAIN_UTIL util(tree.root(), 0);
         util.set_delay_chain_setting(static_cast<CGA_UINT_DATA_ENUM>(149), 6);
-        util.calc_util(RISE, RISE);
+        util.calc_util(WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE);
         EXPECT_EQ(io(tree.root(), 558, 260), c.expected);
     }
 
     // The arc qualified by the util's side wins; an unknown chain setting stops.
     calc_set_family(51);
     DTM_TEST_TREE_BUILDER tree(24);
-    tree.arc(DTM_TEST_INPUT_OUTPUT, 558, 260, 500, 0, RISE, RISE).arc(DTM_TEST_INPUT_OUTPUT, 558, 260, 700, 46, RISE, RISE);
+    tree.arc(DTM_TEST_INPUT_OUTPUT, 558, 260, 500, 0, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE).arc(DTM_TEST_INPUT_OUTPUT, 558, 260, 700, 46, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE);
     TIS_WOLMERKV_DQS_DELAY_CHAIN_UTIL util(tree.root(), 0);
     util.set_io_type(static_cast<DTM_NODE_ENUM>(46));
-    util.calc_util(RISE, RISE);
+    util.calc_util(WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE);
     EXPECT_EQ(io(tree.root(), 558, 260), 700);
     util.set_delay_chain_setting(static_cast<CGA_UINT_DATA_ENUM>(149), 2);
-    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(RISE, RISE), "Invalid delay chain. Chain: T7\tSetting: 2", "TIS");
+    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE), "Invalid delay chain. Chain: T7\tSetting: 2", "TIS");
 }
 
 TEST(TisWolmerkvCalcUtils, OutputAlignmentTurnsConditionedArcsPlain)
 {
     DTM_TEST_TREE_BUILDER tree(848);
-    tree.arc(DTM_TEST_INPUT_BURIED, 20, 18, 10, 0, RISE, RISE)
-        .arc(DTM_TEST_INPUT_BURIED, 20, 18, 70, 901, RISE, RISE)
-        .arc(DTM_TEST_INPUT_OUTPUT, 20, 3, 80, 901, RISE, RISE)
-        .arc(DTM_TEST_INPUT_BURIED, 7, 19, 20, 0, RISE, RISE)
-        .arc(DTM_TEST_INPUT_BURIED, 7, 19, 90, 902, RISE, RISE)
-        .value(1016, {setting(1), RISE, RISE}, 5);
+    tree.arc(DTM_TEST_INPUT_BURIED, 20, 18, 10, 0, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE)
+        .arc(DTM_TEST_INPUT_BURIED, 20, 18, 70, 901, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE)
+        .arc(DTM_TEST_INPUT_OUTPUT, 20, 3, 80, 901, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE)
+        .arc(DTM_TEST_INPUT_BURIED, 7, 19, 20, 0, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE)
+        .arc(DTM_TEST_INPUT_BURIED, 7, 19, 90, 902, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE)
+        .value(1016, {setting(1), WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE}, 5);
     TIS_WOLMERKV_OUTPUT_ALIGNMENT_UTIL util(tree.root(), 0);
     util.set_delay_chain_setting(static_cast<CGA_UINT_DATA_ENUM>(306), 1);
 
     // Zero enums write nothing, even with a chain setting.
-    util.calc_util(RISE, RISE);
+    util.calc_util(WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE);
     EXPECT_EQ(ib(tree.root(), 20, 18), 10);
     EXPECT_EQ(ib(tree.root(), 7, 19), 20);
     EXPECT_EQ(io(tree.root(), 20, 3), DTM_ILLEGAL_DELAY);
 
     util.set_driver_enum(static_cast<DTM_ENUM>(901));
     util.set_input_ff_clk_enum(static_cast<DTM_ENUM>(902));
-    util.calc_util(RISE, RISE);
+    util.calc_util(WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE);
     EXPECT_EQ(ib(tree.root(), 20, 18), 70);
     EXPECT_EQ(io(tree.root(), 20, 3), 80);
     EXPECT_EQ(ib(tree.root(), 7, 19), 90);
@@ -165,12 +165,12 @@ namespace
 // A DDIO input node: clock arcs, DQS-bus arcs, the minimum period and, optionally, t8 delays.
 void ddio_in_node(DTM_TEST_TREE_BUILDER& tree, bool t8)
 {
-    tree.arc(DTM_TEST_INPUT_BURIED, 7, 28, 100, 0, RISE, RISE)
-        .arc(DTM_TEST_INPUT_BURIED, 7, 158, 110, 0, RISE, RISE)
-        .arc(DTM_TEST_INPUT_BURIED, 7, 159, 120, 0, RISE, RISE)
-        .arc(DTM_TEST_INPUT_BURIED, 552, 28, 130, 0, RISE, RISE)
-        .arc(DTM_TEST_INPUT_BURIED, 377, 158, 300, 0, RISE, RISE)
-        .value(129, {24, RISE, RISE}, 1500);
+    tree.arc(DTM_TEST_INPUT_BURIED, 7, 28, 100, 0, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE)
+        .arc(DTM_TEST_INPUT_BURIED, 7, 158, 110, 0, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE)
+        .arc(DTM_TEST_INPUT_BURIED, 7, 159, 120, 0, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE)
+        .arc(DTM_TEST_INPUT_BURIED, 552, 28, 130, 0, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE)
+        .arc(DTM_TEST_INPUT_BURIED, 377, 158, 300, 0, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE)
+        .value(129, {24, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE}, 1500);
     if (t8)
         tree.value(832, {setting(2)}, 7).value(832, {setting(3)}, 9);
 }
@@ -203,7 +203,7 @@ TEST(TisWolmerkvCalcUtils, DdioInputByFamily)
         util.set_is_clk_from_dqs(c.from_dqs);
         util.set_delay_chain_setting(static_cast<CGA_UINT_DATA_ENUM>(150), 2);
         util.set_delay_chain_setting(static_cast<CGA_UINT_DATA_ENUM>(151), 3);
-        util.calc_util(RISE, RISE);
+        util.calc_util(WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE);
         EXPECT_EQ(ib(tree.root(), 7, 158), c.clock_158);
         EXPECT_EQ(ib(tree.root(), 7, 28), c.clock_28);
         EXPECT_EQ(reg(tree.root(), 158, 24), c.min_period);
@@ -218,13 +218,13 @@ TEST(TisWolmerkvCalcUtils, DdioInputByFamily)
         ddio_in_node(tree, true);
         TIS_WOLMERKV_DDIO_IN_UTIL util(tree.root(), 0);
         util.set_delay_chain_setting(static_cast<CGA_UINT_DATA_ENUM>(150), 2);
-        EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(RISE, RISE), "t8_0_delay == DTM_ILLEGAL_DELAY", "TIS");
+        EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE), "t8_0_delay == DTM_ILLEGAL_DELAY", "TIS");
     }
     calc_set_family(9);
     DTM_TEST_TREE_BUILDER tree(165);
     ddio_in_node(tree, false);
     TIS_WOLMERKV_DDIO_IN_UTIL util(tree.root(), 0);
-    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(RISE, RISE), "t8_0_delay != DTM_ILLEGAL_DELAY", "TIS");
+    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE), "t8_0_delay != DTM_ILLEGAL_DELAY", "TIS");
 }
 
 TEST(TisWolmerkvCalcUtils, DdioOutputAndOutputEnable)
@@ -248,15 +248,15 @@ TEST(TisWolmerkvCalcUtils, DdioOutputAndOutputEnable)
         SCOPED_TRACE(c.name);
         calc_set_family(c.family);
         DTM_TEST_TREE_BUILDER tree(166);
-        tree.arc(DTM_TEST_INPUT_BURIED, 7, 158, 110, 0, RISE, RISE)
-            .arc(DTM_TEST_INPUT_BURIED, 7, 159, 120, 0, RISE, RISE)
-            .arc(DTM_TEST_INPUT_BURIED, 7, 160, 130, 0, RISE, RISE)
-            .arc(DTM_TEST_INPUT_BURIED, 581, 158, 10, 0, RISE, RISE)
-            .arc(DTM_TEST_INPUT_BURIED, 582, 159, 10, 0, RISE, RISE)
-            .arc(DTM_TEST_INPUT_OUTPUT, 583, 3, 10, 0, RISE, RISE)
-            .arc(DTM_TEST_INPUT_OUTPUT, 7, 3, 10, 0, RISE, RISE)
-            .value(1016, {setting(1), RISE, RISE}, 15)
-            .value(129, {24, RISE, RISE}, 800);
+        tree.arc(DTM_TEST_INPUT_BURIED, 7, 158, 110, 0, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE)
+            .arc(DTM_TEST_INPUT_BURIED, 7, 159, 120, 0, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE)
+            .arc(DTM_TEST_INPUT_BURIED, 7, 160, 130, 0, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE)
+            .arc(DTM_TEST_INPUT_BURIED, 581, 158, 10, 0, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE)
+            .arc(DTM_TEST_INPUT_BURIED, 582, 159, 10, 0, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE)
+            .arc(DTM_TEST_INPUT_OUTPUT, 583, 3, 10, 0, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE)
+            .arc(DTM_TEST_INPUT_OUTPUT, 7, 3, 10, 0, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE)
+            .value(1016, {setting(1), WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE}, 15)
+            .value(129, {24, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE}, 800);
         TIS_WOLMERKV_DDIO_OUT_UTIL ddio_out(tree.root(), 0);
         TIS_WOLMERKV_DDIO_OE_UTIL ddio_oe(tree.root(), 0);
         for (TIS_UTIL_WITH_DELAY_CHAIN_INFO* u : {static_cast<TIS_UTIL_WITH_DELAY_CHAIN_INFO*>(&ddio_out),
@@ -268,10 +268,10 @@ TEST(TisWolmerkvCalcUtils, DdioOutputAndOutputEnable)
         ddio_out.set_is_clk_port_driven_by_phy_clkbuf(c.phy_clkbuf);
         ddio_oe.set_is_clk_port_driven_by_phy_clkbuf(c.phy_clkbuf);
 
-        ddio_out.calc_util(RISE, RISE);
+        ddio_out.calc_util(WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE);
         EXPECT_EQ(ib(tree.root(), 7, 158), c.clock_158);
         EXPECT_EQ(reg(tree.root(), 159, 24), c.min_period);
-        ddio_oe.calc_util(RISE, RISE);
+        ddio_oe.calc_util(WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE);
         const int added = c.clock_158 - 110;
         EXPECT_EQ(ib(tree.root(), 7, 158), c.clock_158 + added);
         EXPECT_EQ(ib(tree.root(), 7, 160), 130 + added);
@@ -280,20 +280,20 @@ TEST(TisWolmerkvCalcUtils, DdioOutputAndOutputEnable)
     // Half-rate data inputs take the arcs of condition 958; the output register needs them.
     calc_set_family(12);
     DTM_TEST_TREE_BUILDER tree(166);
-    tree.arc(DTM_TEST_INPUT_BURIED, 551, 158, 44, 958, RISE, RISE).arc(DTM_TEST_INPUT_BURIED, 550, 159, 55, 958, RISE, RISE);
+    tree.arc(DTM_TEST_INPUT_BURIED, 551, 158, 44, 958, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE).arc(DTM_TEST_INPUT_BURIED, 550, 159, 55, 958, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE);
     TIS_WOLMERKV_DDIO_OUT_UTIL half_rate(tree.root(), 0);
     half_rate.set_is_datain_driven_by_half_rate_ddio_out(true);
-    half_rate.calc_util(RISE, RISE);
+    half_rate.calc_util(WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE);
     EXPECT_EQ(ib(tree.root(), 551, 158), 44);
     EXPECT_EQ(ib(tree.root(), 550, 159), 55);
     TIS_WOLMERKV_DDIO_OE_UTIL half_rate_oe(tree.root(), 0);
     half_rate_oe.set_is_datain_driven_by_half_rate_ddio_out(true);
-    half_rate_oe.calc_util(RISE, RISE);  // no condition-958 arc: the plain one stays absent
+    half_rate_oe.calc_util(WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE);  // no condition-958 arc: the plain one stays absent
     EXPECT_EQ(ib(tree.root(), 22, 158), DTM_ILLEGAL_DELAY);
     DTM_TEST_TREE_BUILDER bare(166);
     TIS_WOLMERKV_DDIO_OUT_UTIL missing(bare.root(), 0);
     missing.set_is_datain_driven_by_half_rate_ddio_out(true);
-    EXPECT_FATAL_INTERNAL_ERROR(missing.calc_util(RISE, RISE), "Cannot find DATAINHI DDIO delay", "TIS");
+    EXPECT_FATAL_INTERNAL_ERROR(missing.calc_util(WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE), "Cannot find DATAINHI DDIO delay", "TIS");
 }
 
 namespace
@@ -304,14 +304,14 @@ void ram_node(DTM_TEST_TREE_BUILDER& tree)
     tree.arc(DTM_TEST_INPUT_OUTPUT, 898, 419, 2000, 0, 0, 0)
         .arc(DTM_TEST_INPUT_OUTPUT, 898, 513, 2500, 0, 0, 0)
         .arc(DTM_TEST_INPUT_OUTPUT, 898, 876, 4000, 0, 0, 0)
-        .value(809, {RISE, RISE}, 90)
-        .value(774, {RISE, RISE}, 60)
-        .reg(88, 7, 100, RISE, RISE)
-        .arc(DTM_TEST_INPUT_BURIED, 35, 88, 50, 0, RISE, RISE);
+        .value(809, {WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE}, 90)
+        .value(774, {WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE}, 60)
+        .reg(88, 7, 100, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE)
+        .arc(DTM_TEST_INPUT_BURIED, 35, 88, 50, 0, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE);
     for (int r : {88, 87, 86, 89, 90, 93, 92, 91, 94, 95, 157})
-        tree.reg(r, 24, 1, RISE, RISE);
+        tree.reg(r, 24, 1, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE);
     for (int r : {93, 91, 94})
-        tree.arc(DTM_TEST_BURIED_BURIED, r, 95, 300, 0, RISE, RISE).arc(DTM_TEST_BURIED_OUTPUT, r, 42, 400, 0, RISE, RISE);
+        tree.arc(DTM_TEST_BURIED_BURIED, r, 95, 300, 0, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE).arc(DTM_TEST_BURIED_OUTPUT, r, 42, 400, 0, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE);
 }
 }  // namespace
 
@@ -339,7 +339,7 @@ TEST(TisWolmerkvCalcUtils, RamCycleTimeAndPortBCorrection)
         util.set_ram_write_mode(TIS_WOLMERKV_RAM_UTIL::TIS_RAM_DELAYED_WRITE);
         util.set_ram_ecc(c.ecc);
         util.set_ram_ecc_pipeline_stage_enabled(c.pipeline);
-        util.calc_util(RISE, RISE);
+        util.calc_util(WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE);
         const DTM_NODE* n = tree.root();
         EXPECT_EQ(reg(n, 157, 24), c.tmin);
         EXPECT_EQ(reg(n, 88, 24), c.tmin);
@@ -347,21 +347,21 @@ TEST(TisWolmerkvCalcUtils, RamCycleTimeAndPortBCorrection)
         EXPECT_EQ(n->get_node_delay(static_cast<DTM_ENUM>(770)), 1000000 / c.tmin);
         EXPECT_EQ(n->get_node_delay(static_cast<DTM_ENUM>(769)), c.tmin - 150);
         EXPECT_EQ(bo(n, 93, 42), c.port_b);
-        EXPECT_EQ(n->get_p2p_node_delay(buried(94), buried(95), DTM_NONE, RISE, RISE), c.port_b - 100);
+        EXPECT_EQ(n->get_p2p_node_delay(buried(94), buried(95), DTM_NONE, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE), c.port_b - 100);
     }
 
     // A cycle arc the model lacks stops.
     DTM_TEST_TREE_BUILDER tree(80);
     TIS_WOLMERKV_RAM_UTIL util(tree.root(), 0);
-    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(RISE, RISE), "tmin != DTM_ILLEGAL_DELAY", "TIS");
+    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE), "tmin != DTM_ILLEGAL_DELAY", "TIS");
 }
 
 TEST(TisWolmerkvCalcUtils, MacMinimumPeriodFromTheNarrowedModeNode)
 {
     DTM_TEST_TREE_BUILDER tree(1);
-    tree.at({72}).reg(28, 24, 900, RISE, RISE);
-    tree.at({72, 363}).reg(28, 24, 800, RISE, RISE);
-    tree.at({72, 363, 176}).reg(28, 24, 700, RISE, RISE);
+    tree.at({72}).reg(28, 24, 900, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE);
+    tree.at({72, 363}).reg(28, 24, 800, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE);
+    tree.at({72, 363, 176}).reg(28, 24, 700, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE);
     const struct
     {
         const char* name;
@@ -383,20 +383,20 @@ TEST(TisWolmerkvCalcUtils, MacMinimumPeriodFromTheNarrowedModeNode)
         util.set_preadder_coeff_mode(static_cast<DTM_NODE_ENUM>(c.preadder));
         util.set_acc_chain_mode(static_cast<DTM_NODE_ENUM>(c.acc_chain));
         util.set_cascade_mode(static_cast<DTM_NODE_ENUM>(c.cascade));
-        util.calc_util(RISE, RISE);
+        util.calc_util(WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE);
         EXPECT_EQ(reg(tree.root(), 28, 24), c.expected);
     }
 
     // Pre-adder 362 without child 363: the mode node itself.
     DTM_TEST_TREE_BUILDER flat(1);
-    flat.at({73}).reg(28, 24, 650, RISE, RISE);
+    flat.at({73}).reg(28, 24, 650, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE);
     TIS_WOLMERKV_MAC_UTIL util(flat.root(), 0);
     util.set_mac_mode_enum(static_cast<DTM_NODE_ENUM>(73));
     util.set_preadder_coeff_mode(static_cast<DTM_NODE_ENUM>(362));
-    util.calc_util(RISE, RISE);
+    util.calc_util(WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE);
     EXPECT_EQ(reg(flat.root(), 28, 24), 650);
     util.set_mac_mode_enum(static_cast<DTM_NODE_ENUM>(74));
-    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(RISE, RISE), "mode_dependent_dtm_node != 0", "TIS");
+    EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_RISE), "mode_dependent_dtm_node != 0", "TIS");
 }
 
 TEST(TisWolmerkvCalcUtils, MacFitterScaling)
@@ -414,25 +414,25 @@ TEST(TisWolmerkvCalcUtils, MacFitterScaling)
     DTM_TEST_TREE_BUILDER tree(1);
     for (int p : ports)
     {
-        tree.at({}).arc(DTM_TEST_INPUT_BURIED, 7, p, 100, 0, RISE, FALL);
-        tree.at({170}).arc(DTM_TEST_INPUT_BURIED, 7, p, 100, 0, RISE, FALL);
+        tree.at({}).arc(DTM_TEST_INPUT_BURIED, 7, p, 100, 0, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_FALL);
+        tree.at({170}).arc(DTM_TEST_INPUT_BURIED, 7, p, 100, 0, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_FALL);
     }
     TIS_WOLMERKV_MAC_UTIL max_util(tree.root(), 0);
     max_util.set_for_fitter(true);
     TIS_WOLMERKV_MAC_UTIL min_util(tree.root()->get_node(DTM_MT_MIN), 0);
     min_util.set_for_fitter(true);
-    min_util.calc_util(RISE, FALL);
-    max_util.calc_util(RISE, FALL);
+    min_util.calc_util(WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_FALL);
+    max_util.calc_util(WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_FALL);
     for (int p : ports)
     {
-        EXPECT_EQ(tree.root()->get_p2p_node_delay(calc_in(7), buried(p), DTM_NONE, RISE, FALL), 185) << p;
-        EXPECT_EQ(tree.root()->get_node(DTM_MT_MIN)->get_p2p_node_delay(calc_in(7), buried(p), DTM_NONE, RISE, FALL), 100)
+        EXPECT_EQ(tree.root()->get_p2p_node_delay(calc_in(7), buried(p), DTM_NONE, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_FALL), 185) << p;
+        EXPECT_EQ(tree.root()->get_node(DTM_MT_MIN)->get_p2p_node_delay(calc_in(7), buried(p), DTM_NONE, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_FALL), 100)
             << p;
     }
     // Without the fitter flag nothing is rescaled; a missing arc stops the fitter's run.
     TIS_WOLMERKV_MAC_UTIL plain(tree.root(), 0);
-    plain.calc_util(RISE, FALL);
-    EXPECT_EQ(tree.root()->get_p2p_node_delay(calc_in(7), buried(240), DTM_NONE, RISE, FALL), 185);
-    EXPECT_FATAL_INTERNAL_ERROR(max_util.calc_util(FALL, FALL), "new_p2p_delay != DTM_ILLEGAL_DELAY", "TIS");
-    (void)NONE;
+    plain.calc_util(WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_FALL);
+    EXPECT_EQ(tree.root()->get_p2p_node_delay(calc_in(7), buried(240), DTM_NONE, WOLMERKV_CALC_UTILS_RISE, WOLMERKV_CALC_UTILS_FALL), 185);
+    EXPECT_FATAL_INTERNAL_ERROR(max_util.calc_util(WOLMERKV_CALC_UTILS_FALL, WOLMERKV_CALC_UTILS_FALL), "new_p2p_delay != DTM_ILLEGAL_DELAY", "TIS");
+    (void)WOLMERKV_CALC_UTILS_NONE;
 }

@@ -18,11 +18,11 @@
 namespace
 {
 constexpr DTM_NODE_ENUM WIO_RISE = static_cast<DTM_NODE_ENUM>(61);
-constexpr auto BUFFER_IN = static_cast<DB_INPUT_PORT_TYPE>(9);
+constexpr auto WOLMERKV_IO_UTILS_BUFFER_IN = static_cast<DB_INPUT_PORT_TYPE>(9);
 constexpr auto PAD_IN = static_cast<DB_INPUT_PORT_TYPE>(10);
-constexpr auto OUTPUT_ENABLE = static_cast<DB_INPUT_PORT_TYPE>(22);
-constexpr auto BUFFER_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(114);
-constexpr auto BUFFER_OUTN = static_cast<DB_OUTPUT_PORT_TYPE>(115);
+constexpr auto WOLMERKV_IO_UTILS_OUTPUT_ENABLE = static_cast<DB_INPUT_PORT_TYPE>(22);
+constexpr auto WOLMERKV_IO_UTILS_BUFFER_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(114);
+constexpr auto WOLMERKV_IO_UTILS_BUFFER_OUTN = static_cast<DB_OUTPUT_PORT_TYPE>(115);
 
 // A device of the family (device 0: the family alone; the input buffer needs a device).
 void set_device(int family, int device)
@@ -39,7 +39,7 @@ int wio_setting(int index)
 
 // An output buffer's node: offsets (235, 140) 20, (239, 140) 30, (1039, 140) 7; chains T9 (833)
 // of setting 1 = 11 and T10 (834) of setting 2 = 13.
-void obuf_node(DTM_TEST_TREE_BUILDER& tree)
+void wolmerkv_io_utils_obuf_node(DTM_TEST_TREE_BUILDER& tree)
 {
     tree.value(235, {140}, 20).value(239, {140}, 30).value(1039, {140}, 7);
     tree.value(833, {wio_setting(1), WIO_RISE, WIO_RISE}, 11).value(834, {wio_setting(2), WIO_RISE, WIO_RISE}, 13);
@@ -67,7 +67,7 @@ TEST(TisWolmerkvIo, OutputBufferByFamily)
         SCOPED_TRACE(c.name);
         set_device(c.family, 0);
         DTM_TEST_TREE_BUILDER tree(8);
-        obuf_node(tree);
+        wolmerkv_io_utils_obuf_node(tree);
         TIS_WOLMERKV_IO_OBUF_UTIL util(tree.root(), 0);
         util.set_pin_delay(0);
         util.set_slew_rate(1);
@@ -78,10 +78,10 @@ TEST(TisWolmerkvIo, OutputBufferByFamily)
         util.set_delay_chain_setting(static_cast<CGA_UINT_DATA_ENUM>(153), 2);
         util.calc_util(WIO_RISE, WIO_RISE);
         const DTM_NODE* n = tree.root();
-        EXPECT_EQ(n->get_p2p_node_delay(BUFFER_IN, BUFFER_OUT, DTM_NONE, WIO_RISE, WIO_RISE), c.data);
-        EXPECT_EQ(n->get_p2p_node_delay(BUFFER_IN, BUFFER_OUTN, DTM_NONE, WIO_RISE, WIO_RISE), c.data);
-        EXPECT_EQ(n->get_p2p_node_delay(OUTPUT_ENABLE, BUFFER_OUT, DTM_NONE, WIO_RISE, WIO_RISE), c.enable);
-        EXPECT_EQ(n->get_p2p_node_delay(OUTPUT_ENABLE, BUFFER_OUTN, DTM_NONE, WIO_RISE, WIO_RISE), c.enable);
+        EXPECT_EQ(n->get_p2p_node_delay(WOLMERKV_IO_UTILS_BUFFER_IN, WOLMERKV_IO_UTILS_BUFFER_OUT, DTM_NONE, WIO_RISE, WIO_RISE), c.data);
+        EXPECT_EQ(n->get_p2p_node_delay(WOLMERKV_IO_UTILS_BUFFER_IN, WOLMERKV_IO_UTILS_BUFFER_OUTN, DTM_NONE, WIO_RISE, WIO_RISE), c.data);
+        EXPECT_EQ(n->get_p2p_node_delay(WOLMERKV_IO_UTILS_OUTPUT_ENABLE, WOLMERKV_IO_UTILS_BUFFER_OUT, DTM_NONE, WIO_RISE, WIO_RISE), c.enable);
+        EXPECT_EQ(n->get_p2p_node_delay(WOLMERKV_IO_UTILS_OUTPUT_ENABLE, WOLMERKV_IO_UTILS_BUFFER_OUTN, DTM_NONE, WIO_RISE, WIO_RISE), c.enable);
         // No output rate in the model: the value says so.
         EXPECT_EQ(n->get_node_delay(static_cast<DTM_ENUM>(23)), DTM_ILLEGAL_DELAY);
     }
@@ -89,7 +89,7 @@ TEST(TisWolmerkvIo, OutputBufferByFamily)
     // A chain setting without a delay in the model stops with the chain's name.
     set_device(9, 0);
     DTM_TEST_TREE_BUILDER tree(8);
-    obuf_node(tree);
+    wolmerkv_io_utils_obuf_node(tree);
     TIS_WOLMERKV_IO_OBUF_UTIL util(tree.root(), 0);
     util.set_pin_delay(0);
     util.set_slew_rate(1);
@@ -129,7 +129,7 @@ namespace
 {
 // An input buffer's node: offsets (234, 140) 40 and (1038, 140) 5, input T9 chain (827) of
 // setting 3 = 17, the HSSI table delay of standard 1 = 90.
-void ibuf_node(DTM_TEST_TREE_BUILDER& tree)
+void wolmerkv_io_utils_ibuf_node(DTM_TEST_TREE_BUILDER& tree)
 {
     tree.value(234, {140}, 40).value(1038, {140}, 5).value(827, {wio_setting(3), WIO_RISE, WIO_RISE}, 17);
     tree.value(DTM_NODE::get_io_standard_dtm_enum_from_dev_enum(static_cast<DEV_IO_STANDARD_ENUM>(1)),
@@ -140,7 +140,7 @@ int ibuf_arc(int family, int device, bool driving_core, int buffer_type)
 {
     set_device(family, device);
     DTM_TEST_TREE_BUILDER tree(8);
-    ibuf_node(tree);
+    wolmerkv_io_utils_ibuf_node(tree);
     TIS_WOLMERKV_IO_IBUF_UTIL util(tree.root(), 0);
     util.set_pin_delay(1000);
     util.set_input_rise_delay(200);
@@ -149,7 +149,7 @@ int ibuf_arc(int family, int device, bool driving_core, int buffer_type)
     util.set_io_buffer_type(static_cast<DTM_NODE_ENUM>(buffer_type));
     util.set_delay_chain_setting(static_cast<CGA_UINT_DATA_ENUM>(146), 3);
     util.calc_util(WIO_RISE, WIO_RISE);
-    return tree.root()->get_p2p_node_delay(PAD_IN, BUFFER_OUT, DTM_NONE, WIO_RISE, WIO_RISE);
+    return tree.root()->get_p2p_node_delay(PAD_IN, WOLMERKV_IO_UTILS_BUFFER_OUT, DTM_NONE, WIO_RISE, WIO_RISE);
 }
 }  // namespace
 
@@ -187,13 +187,13 @@ TEST(TisWolmerkvIo, InputBufferHssiTableFallsBackToStandard1)
     MSG_TEST_CAPTURE capture;
     msg_test_set_debug_level(2);
     DTM_TEST_TREE_BUILDER tree(8);
-    ibuf_node(tree);
+    wolmerkv_io_utils_ibuf_node(tree);
     TIS_WOLMERKV_IO_IBUF_UTIL util(tree.root(), 0);
     util.set_pin_delay(0);
     util.set_io_standard(static_cast<DEV_IO_STANDARD_ENUM>(3));
     util.set_is_hssi_differential(true);
     util.calc_util(WIO_RISE, WIO_RISE);
-    EXPECT_EQ(tree.root()->get_p2p_node_delay(PAD_IN, BUFFER_OUT, DTM_NONE, WIO_RISE, WIO_RISE), 90);
+    EXPECT_EQ(tree.root()->get_p2p_node_delay(PAD_IN, WOLMERKV_IO_UTILS_BUFFER_OUT, DTM_NONE, WIO_RISE, WIO_RISE), 90);
 
     // Without simulated delays a buffer that is not HSSI differential cannot compute.
     TIS_WOLMERKV_IO_IBUF_UTIL plain(tree.root(), 0);

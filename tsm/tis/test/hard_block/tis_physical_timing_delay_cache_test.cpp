@@ -137,24 +137,24 @@ TEST(TisEdgeDelays, ScalingKeepsMissingValuesMissing)
 
 const DB_PORT_ID IN_A = tis_test_port(0, 7, 0);
 const DB_PORT_ID IN_B = tis_test_port(0, 7, 1);
-const DB_PORT_ID OUT = tis_test_port(1, 3, 0);
+const DB_PORT_ID PHYSICAL_TIMING_DELAY_CACHE_OUT = tis_test_port(1, 3, 0);
 
 TEST(TisCellArcTable, ReplaceAnswersFalseAndAbsentKeysLeaveOutputs)
 {
     TIS_CELL_ARC_TABLE table;
-    EXPECT_TRUE(table.set_delay(4, IN_A, OUT, values({1, 1, 1, 1, 1, 1, 1, 1}), 0));
-    EXPECT_FALSE(table.set_delay(4, IN_A, OUT, values({2, 2, 2, 2, 2, 2, 2, 2}), 1));
-    EXPECT_TRUE(table.set_delay(4, IN_B, OUT, values({3, 3, 3, 3, 3, 3, 3, 3}), 0));
+    EXPECT_TRUE(table.set_delay(4, IN_A, PHYSICAL_TIMING_DELAY_CACHE_OUT, values({1, 1, 1, 1, 1, 1, 1, 1}), 0));
+    EXPECT_FALSE(table.set_delay(4, IN_A, PHYSICAL_TIMING_DELAY_CACHE_OUT, values({2, 2, 2, 2, 2, 2, 2, 2}), 1));
+    EXPECT_TRUE(table.set_delay(4, IN_B, PHYSICAL_TIMING_DELAY_CACHE_OUT, values({3, 3, 3, 3, 3, 3, 3, 3}), 0));
     TAPI_TIMING_EDGE_DELAYS d;
     int unateness = -5;
-    ASSERT_TRUE(table.get_delay(4, IN_A, OUT, &d, &unateness));
+    ASSERT_TRUE(table.get_delay(4, IN_A, PHYSICAL_TIMING_DELAY_CACHE_OUT, &d, &unateness));
     EXPECT_EQ(d.m_delays[0], 2);
     EXPECT_EQ(unateness, 1);
 
     d = values({9, 9, 9, 9, 9, 9, 9, 9});
     unateness = -5;
-    EXPECT_FALSE(table.get_delay(4, OUT, IN_A, &d, &unateness));  // arcs, not this pair
-    EXPECT_FALSE(table.get_delay(5, IN_A, OUT, &d, &unateness));   // no arcs
+    EXPECT_FALSE(table.get_delay(4, PHYSICAL_TIMING_DELAY_CACHE_OUT, IN_A, &d, &unateness));  // arcs, not this pair
+    EXPECT_FALSE(table.get_delay(5, IN_A, PHYSICAL_TIMING_DELAY_CACHE_OUT, &d, &unateness));   // no arcs
     EXPECT_EQ(d.m_delays[0], 9);
     EXPECT_EQ(unateness, -5);
 }
@@ -164,7 +164,7 @@ TEST(TisCellArcTable, GrowthKeepsEveryArc)
     TIS_CELL_ARC_TABLE table;
     for (int atom = 0; atom < 300; ++atom)
         for (int index = 0; index < 70; index += 7)
-            table.set_delay(static_cast<unsigned>(atom), tis_test_port(0, 7, index), OUT,
+            table.set_delay(static_cast<unsigned>(atom), tis_test_port(0, 7, index), PHYSICAL_TIMING_DELAY_CACHE_OUT,
                             values({float(atom), float(index), 0, 0, 0, 0, 0, 0}), 0);
     TIS_PHYSICAL_TIMING_DELAY_CACHE cache;
     cache.store_cell_arcs(table);
@@ -176,7 +176,7 @@ TEST(TisCellArcTable, GrowthKeepsEveryArc)
         for (int index = 0; index < 70; index += 7)
         {
             TAPI_TIMING_EDGE_DELAYS d;
-            ASSERT_TRUE(cache.get_cell_delay(static_cast<unsigned>(atom), tis_test_port(0, 7, index), OUT, &d));
+            ASSERT_TRUE(cache.get_cell_delay(static_cast<unsigned>(atom), tis_test_port(0, 7, index), PHYSICAL_TIMING_DELAY_CACHE_OUT, &d));
             EXPECT_EQ(d.m_delays[0], float(atom));
             EXPECT_EQ(d.m_delays[1], float(index));
         }
@@ -188,12 +188,12 @@ TEST(TisDelayCache, StoredListsAreReplacedWholeAndOtherAtomsKeepTheirs)
     TIS_PHYSICAL_TIMING_DELAY_CACHE cache;
     TIS_CELL_ARC_TABLE first;
     for (int i = 0; i < 5; ++i)
-        first.set_delay(1, tis_test_port(0, 7, i), OUT, values({1, 1, 1, 1, 1, 1, 1, 1}), 0);
-    first.set_delay(2, IN_A, OUT, values({2, 2, 2, 2, 2, 2, 2, 2}), 0);
+        first.set_delay(1, tis_test_port(0, 7, i), PHYSICAL_TIMING_DELAY_CACHE_OUT, values({1, 1, 1, 1, 1, 1, 1, 1}), 0);
+    first.set_delay(2, IN_A, PHYSICAL_TIMING_DELAY_CACHE_OUT, values({2, 2, 2, 2, 2, 2, 2, 2}), 0);
     cache.store_cell_arcs(first);
     TIS_CELL_ARC_TABLE second;
     for (int i = 10; i < 13; ++i)
-        second.set_delay(1, tis_test_port(0, 7, i), OUT, values({3, 3, 3, 3, 3, 3, 3, 3}), 0);
+        second.set_delay(1, tis_test_port(0, 7, i), PHYSICAL_TIMING_DELAY_CACHE_OUT, values({3, 3, 3, 3, 3, 3, 3, 3}), 0);
     cache.store_cell_arcs(second);
 
     std::vector<TAPI_TIMING_EDGE_ARC> arcs(1);
@@ -202,10 +202,10 @@ TEST(TisDelayCache, StoredListsAreReplacedWholeAndOtherAtomsKeepTheirs)
     for (const TAPI_TIMING_EDGE_ARC& arc : arcs)
         EXPECT_GE(arc.m_source.m_index, 10);
     TAPI_TIMING_EDGE_DELAYS d = values({9, 9, 9, 9, 9, 9, 9, 9});
-    EXPECT_FALSE(cache.get_cell_delay(1, IN_A, OUT, &d));
-    EXPECT_FALSE(cache.get_cell_delay(3, IN_A, OUT, &d));
+    EXPECT_FALSE(cache.get_cell_delay(1, IN_A, PHYSICAL_TIMING_DELAY_CACHE_OUT, &d));
+    EXPECT_FALSE(cache.get_cell_delay(3, IN_A, PHYSICAL_TIMING_DELAY_CACHE_OUT, &d));
     EXPECT_EQ(d.m_delays[0], 9);
-    EXPECT_TRUE(cache.get_cell_delay(2, IN_A, OUT, &d));
+    EXPECT_TRUE(cache.get_cell_delay(2, IN_A, PHYSICAL_TIMING_DELAY_CACHE_OUT, &d));
     EXPECT_EQ(d.m_delays[0], 2);
     arcs.assign(2, TAPI_TIMING_EDGE_ARC());
     EXPECT_FALSE(cache.get_cell_arcs(3, arcs));
@@ -214,7 +214,7 @@ TEST(TisDelayCache, StoredListsAreReplacedWholeAndOtherAtomsKeepTheirs)
     cache.clear();
     EXPECT_FALSE(cache.get_cell_arcs(2, arcs));
     cache.store_cell_arcs(first);  // usable again after clear
-    EXPECT_TRUE(cache.get_cell_delay(2, IN_A, OUT, &d));
+    EXPECT_TRUE(cache.get_cell_delay(2, IN_A, PHYSICAL_TIMING_DELAY_CACHE_OUT, &d));
 }
 
 TEST(TisDelayCache, RoutingDelaysWithAndWithoutOverwrite)

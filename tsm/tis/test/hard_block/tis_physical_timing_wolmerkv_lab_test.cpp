@@ -39,8 +39,8 @@ const DB_PORT_ID CLK = tis_test_port(0, 7);
 const DB_PORT_ID CLR = tis_test_port(0, 6);
 const DB_PORT_ID SLOAD = tis_test_port(0, 33);
 const DB_PORT_ID DATA = tis_test_port(0, 20);
-const DB_PORT_ID FF = tis_test_port(2, 28);
-const DB_PORT_ID COMBOUT = tis_test_port(1, 9);
+const DB_PORT_ID PHYSICAL_TIMING_WOLMERKV_LAB_FF = tis_test_port(2, 28);
+const DB_PORT_ID PHYSICAL_TIMING_WOLMERKV_LAB_COMBOUT = tis_test_port(1, 9);
 
 std::vector<std::string> lab_debug_traces(const MSG_TEST_CAPTURE& capture)
 {
@@ -134,7 +134,7 @@ TEST_F(TisLabAnnotatorTest, ClockEnableIntoTheClockBecomesAnEnableToRegisterArc)
     m_world.add_arc(69, clock);
     ASSERT_TRUE(annotate());
     TAPI_TIMING_EDGE_DELAYS got;
-    ASSERT_TRUE(stored(CE, FF, &got));
+    ASSERT_TRUE(stored(CE, PHYSICAL_TIMING_WOLMERKV_LAB_FF, &got));
     expect_lab_delays(got, tis_add_edge_delays_in_series(enable.m_delays, clock.m_delays));
     EXPECT_EQ(got.m_delays[TAPI_DELAY_MIN_RR], 130 * LAB_PS);
 
@@ -144,7 +144,7 @@ TEST_F(TisLabAnnotatorTest, ClockEnableIntoTheClockBecomesAnEnableToRegisterArc)
     MSG_TEST_CAPTURE capture;
     msg_test_set_debug_level(2);
     ASSERT_TRUE(annotate(true));
-    EXPECT_FALSE(stored(CE, FF, &got));
+    EXPECT_FALSE(stored(CE, PHYSICAL_TIMING_WOLMERKV_LAB_FF, &got));
     const std::vector<std::string> traces = lab_debug_traces(capture);
     const std::vector<std::string> want = {
         "Could not create cell arcs between: lab|ena {", "\t" + std::to_string(id()) + "-" + tis_get_port_type_name(CE),
@@ -172,10 +172,10 @@ TEST_F(TisLabAnnotatorTest, ClockEnableIntoClearOrLoadGoesInFrontOfTheirRegister
         m_world.add_arc(69, tis_test_arc(row.pin == P_CLR ? P_SLOAD : P_CLR, P_FF, 70 * LAB_PS));
         ASSERT_TRUE(annotate());
         TAPI_TIMING_EDGE_DELAYS got;
-        EXPECT_FALSE(stored(CE, FF, &got));
-        ASSERT_TRUE(stored(row.port, FF, &got));
+        EXPECT_FALSE(stored(CE, PHYSICAL_TIMING_WOLMERKV_LAB_FF, &got));
+        ASSERT_TRUE(stored(row.port, PHYSICAL_TIMING_WOLMERKV_LAB_FF, &got));
         expect_lab_delays(got, tis_add_edge_delays_in_series(enable.m_delays, gated.m_delays));
-        ASSERT_TRUE(stored(row.other, FF, &got));
+        ASSERT_TRUE(stored(row.other, PHYSICAL_TIMING_WOLMERKV_LAB_FF, &got));
         EXPECT_FLOAT_EQ(got.m_delays[TAPI_DELAY_MIN_RR], 70 * LAB_PS);  // the other input keeps its arc
     }
 
@@ -184,7 +184,7 @@ TEST_F(TisLabAnnotatorTest, ClockEnableIntoClearOrLoadGoesInFrontOfTheirRegister
     m_world.add_arc(69, tis_test_arc(P_CE, P_CLR, 30 * LAB_PS));
     ASSERT_TRUE(annotate());
     TAPI_TIMING_EDGE_DELAYS got;
-    EXPECT_FALSE(stored(CLR, FF, &got));
+    EXPECT_FALSE(stored(CLR, PHYSICAL_TIMING_WOLMERKV_LAB_FF, &got));
 }
 
 TEST_F(TisLabAnnotatorTest, ClockEnableIntoAnotherInputOrTwoPortsStops)
@@ -238,7 +238,7 @@ protected:
         B::connect(q, B::add_iterm(fanout, static_cast<DB_INPUT_PORT_TYPE>(21)));
         // The feedback arc: the register to the LUT output of the same atom.
         m_translator.port_map.push_back({LAB_P_Q, U2B_PORT(id(), 28, 1), 0});
-        map(P_LUT, COMBOUT);
+        map(P_LUT, PHYSICAL_TIMING_WOLMERKV_LAB_COMBOUT);
         m_world.add_arc(69, tis_test_arc(LAB_P_Q, P_LUT, 10 * LAB_PS));
     }
     void TearDown() override { dygr_test_reset(); }
@@ -248,7 +248,7 @@ protected:
     {
         EXPECT_TRUE(annotate());
         TAPI_TIMING_EDGE_DELAYS got;
-        EXPECT_TRUE(stored(tis_test_port(2, 28, 1), COMBOUT, &got));
+        EXPECT_TRUE(stored(tis_test_port(2, 28, 1), PHYSICAL_TIMING_WOLMERKV_LAB_COMBOUT, &got));
         return got;
     }
 };
@@ -318,7 +318,7 @@ struct TisLabJitterBlock
         CDB_ATOM_ITERM* clock = B::add_iterm(ff, static_cast<DB_INPUT_PORT_TYPE>(7));
         B::set_flags(clock, 0x40u);
         B::connect(B::add_oterm(driver, static_cast<DB_OUTPUT_PORT_TYPE>(1)), clock);
-        table.set_delay(static_cast<unsigned>(ff->get_id()), CLK, FF,
+        table.set_delay(static_cast<unsigned>(ff->get_id()), CLK, PHYSICAL_TIMING_WOLMERKV_LAB_FF,
                         tis_test_delays({{TAPI_DELAY_MIN_RR, 30 * LAB_PS},
                                          {TAPI_DELAY_MIN_FR, -5 * LAB_PS},
                                          {TAPI_DELAY_MAX_RR, 100 * LAB_PS}}),
@@ -334,7 +334,7 @@ struct TisLabJitterBlock
         lab->annotate_atom_delay_hacks(atoms, table);
         TAPI_TIMING_EDGE_DELAYS got;
         int unateness = -1;
-        EXPECT_TRUE(table.get_delay(static_cast<unsigned>(ff->get_id()), CLK, FF, &got, &unateness));
+        EXPECT_TRUE(table.get_delay(static_cast<unsigned>(ff->get_id()), CLK, PHYSICAL_TIMING_WOLMERKV_LAB_FF, &got, &unateness));
         return got;
     }
 
@@ -456,7 +456,7 @@ protected:
     // Every arc the block needs (none from input 273), but `skip`, with a 50 ps maximum.
     std::vector<ARC> arcs() const
     {
-        return {{m_lut, tis_test_port(0, 21), COMBOUT}, {m_ff, CLK, FF}, {m_ff, DATA, FF}, {m_ff, SLOAD, FF},
+        return {{m_lut, tis_test_port(0, 21), PHYSICAL_TIMING_WOLMERKV_LAB_COMBOUT}, {m_ff, CLK, PHYSICAL_TIMING_WOLMERKV_LAB_FF}, {m_ff, DATA, PHYSICAL_TIMING_WOLMERKV_LAB_FF}, {m_ff, SLOAD, PHYSICAL_TIMING_WOLMERKV_LAB_FF},
                 {m_lut, tis_test_port(0, 2), tis_test_port(1, 0)}};
     }
     void fill(int skip = -1)
@@ -520,10 +520,10 @@ TEST_F(TisLabValidationTest, CompleteBlockPassesAndEachMissingArcStopsWithDump)
 
     // A maximum of exactly 1 ps, or none at all, is too small.
     fill();
-    m_table->set_delay(static_cast<unsigned>(m_ff->get_id()), DATA, FF, tis_test_delays({{TAPI_DELAY_MAX_RR, 1e-12f}}), 0);
+    m_table->set_delay(static_cast<unsigned>(m_ff->get_id()), DATA, PHYSICAL_TIMING_WOLMERKV_LAB_FF, tis_test_delays({{TAPI_DELAY_MAX_RR, 1e-12f}}), 0);
     EXPECT_FATAL_INTERNAL_ERROR(validate(), "delays.get_max_delay() > 1e-12", "TIS");
     fill();
-    m_table->set_delay(static_cast<unsigned>(m_lut->get_id()), tis_test_port(0, 21), COMBOUT, TAPI_TIMING_EDGE_DELAYS{}, 0);
+    m_table->set_delay(static_cast<unsigned>(m_lut->get_id()), tis_test_port(0, 21), PHYSICAL_TIMING_WOLMERKV_LAB_COMBOUT, TAPI_TIMING_EDGE_DELAYS{}, 0);
     EXPECT_FATAL_INTERNAL_ERROR(validate(), "delays.get_max_delay() > 1e-12", "TIS");
 }
 

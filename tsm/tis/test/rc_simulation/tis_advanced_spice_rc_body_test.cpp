@@ -20,7 +20,7 @@
 
 namespace
 {
-std::vector<std::string> debug_lines()
+std::vector<std::string> advanced_spice_rc_body_debug_lines()
 {
     std::vector<std::string> lines;
     for (const MSG_TEST_RECORD& record : msg_test_get_messages())
@@ -224,7 +224,7 @@ TEST_F(RcBody, DefaultFlowWarnsOnlyWhenAsked)
     MSG_TEST_CAPTURE capture;
     std::unique_ptr<TIS_RE_DELAY_TREE_NODE> root = net();
     annotate(root.get());
-    EXPECT_EQ(count_lines(debug_lines(), "WARNING!!!  Default case was used in get_flow_vector on " +
+    EXPECT_EQ(count_lines(advanced_spice_rc_body_debug_lines(), "WARNING!!!  Default case was used in get_flow_vector on " +
                                              DBS_TRANSLATOR::get_debug_string_name(
                                                  static_cast<CDB_RE_TYPE>(TIS_RC_WIRE_TYPE))),
               1);
@@ -381,7 +381,7 @@ TEST_F(RcBody, StatisticsArePrintedForOneThreadOnly)
         MSG_TEST_CAPTURE capture;
         root.reset();
         body.reset();
-        const std::vector<std::string> lines = debug_lines();
+        const std::vector<std::string> lines = advanced_spice_rc_body_debug_lines();
         EXPECT_EQ(count_lines(lines, "Stats on parasitic loading are available only in single threaded operation."),
                   threads == 1 ? 0 : 1);
         EXPECT_EQ(count_lines(lines, "This instance of the Advanced Spice RC found 0 fdim drivers on V4 wires."),
@@ -449,7 +449,7 @@ TEST_F(RcBody, ChildWithoutALoadIsReportedWhenConnectivityIsStringent)
         const std::string type = DBS_TRANSLATOR::get_debug_string_name(static_cast<CDB_RE_TYPE>(TIS_RC_WIRE_TYPE));
         const std::string child_type =
             DBS_TRANSLATOR::get_debug_string_name(static_cast<CDB_RE_TYPE>(TIS_RC_LOAD_TYPE));
-        EXPECT_EQ(count_lines(debug_lines(), "Bad connection faning out of node gid=0 (type=" + type +
+        EXPECT_EQ(count_lines(advanced_spice_rc_body_debug_lines(), "Bad connection faning out of node gid=0 (type=" + type +
                                                  ") to node gid=42 (type=" + child_type + ")."),
                   stringent ? 1 : 0);
         pool.give_back(slot, &free_list);
@@ -629,7 +629,7 @@ TEST_F(RcBody, LeimWithTwoDestinationsIsReportedAndTheFirstIsSimulated)
     manager->flows[448] = tis_test_flow({7});
     MSG_TEST_CAPTURE capture;
     annotate(root.get());
-    EXPECT_EQ(count_lines(debug_lines(), "BAD BAD BAD!!!  There is more than 1 children for LEIM which is bad!!!"), 1);
+    EXPECT_EQ(count_lines(advanced_spice_rc_body_debug_lines(), "BAD BAD BAD!!!  There is more than 1 children for LEIM which is bad!!!"), 1);
     const TIS_DELAY_WRAPPER d = stored(leim);
     EXPECT_GT(d.m_rise_delay, 0.0f);
     EXPECT_GT(d.m_fall_delay, 0.0f);
@@ -915,7 +915,7 @@ TEST_F(RcTables, PrototypingBannerIsPrintedOncePerType)
         EXPECT_FLOAT_EQ(slots[1]->m_max_fall_delay, 1e-9f);
         release(slots);
     }
-    EXPECT_EQ(count_lines(debug_lines(), "=== Critical Warning:  This code MUST NOT ==="), 1);
+    EXPECT_EQ(count_lines(advanced_spice_rc_body_debug_lines(), "=== Critical Warning:  This code MUST NOT ==="), 1);
 }
 
 TEST_F(RcTables, ChainedDspsGetDelaysByRowDistance)

@@ -42,7 +42,7 @@ struct VPR_NET
     s_tim_delay_tree_node* children[2];
 };
 
-std::string read_file(const std::string& path)
+std::string advanced_spice_rc_read_file(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
@@ -295,7 +295,7 @@ TEST_F(RcHolder, AnnotatedTreesAreDumpedWhenAsked)
                                             nullptr));
         holder->annotate_delay_tree(root.get(), &pool, &free_list, nullptr, &info);
     }
-    const std::string dump = read_file("annotated_delay_tree_from_dat.dump");
+    const std::string dump = advanced_spice_rc_read_file("annotated_delay_tree_from_dat.dump");
     EXPECT_NE(dump.find("(0)"), std::string::npos);
     EXPECT_NE(dump.find("(0)", dump.find("(0)") + 1), std::string::npos);  // appended, not replaced
     EXPECT_EQ(pool.get_num_free(), 1);
@@ -311,9 +311,9 @@ TEST_F(RcHolder, EarlyUnloadKeepsTheWrittenCache)
     VPR_NET net;
     holder->annotate_vpr_delay_tree(&net.wire);
     holder->unload_nlspc_engine();
-    const std::string written = read_file(cache);
+    const std::string written = advanced_spice_rc_read_file(cache);
     ASSERT_FALSE(written.empty());
     holder.reset();
-    EXPECT_EQ(read_file(cache), written);
+    EXPECT_EQ(advanced_spice_rc_read_file(cache), written);
 }
 }  // namespace
