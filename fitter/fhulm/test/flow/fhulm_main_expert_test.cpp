@@ -6,7 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "cdb_atom_netlist.h"
 #include "cfg.h"
+#include "cut_atom_util.h"
+#include "msg_test.h"
 #include "fhulm_dq_placement_op.h"
 #include "fhulm_execute.h"
 #include "fhulm_main_flow_fit.h"
@@ -197,6 +200,23 @@ TEST(FhulmMainExpert, ConstantQueryAndIoRules)
     ASSERT_TRUE(FSAC_IO_MANAGER::create_manager(env));
     slots.report_io_rules();
     EXPECT_EQ(FHULM_FLOW_TEST_FIT::calls_of("FIOMGR_IO_MANAGER"), std::vector<std::string>{"report_io_rules(true)"});
+    expert.release_family_utilities();
+}
+
+TEST(FhulmMainExpert, IoSmartRecompileIsRefusedWithItsSummary)
+{
+    FHULM_FLOW_TEST_FIT flow;
+    FITCC_ENV* env = flow.install();
+    CDB_ATOM_HULM_FF::set_location_listener(nullptr);
+    FHULM_EXPERT expert(env);
+    EXPECT_FALSE(expert.prepare_io_smart_recompile());
+    EXPECT_EQ(CDB_ATOM_HULM_FF::get_location_listener(), &cut_modal_update_mode_on_location_set);
+    std::vector<MSG_TEST_RECORD> infos;
+    for (const MSG_TEST_RECORD& record : msg_test_get_messages())
+        if (record.kind == MSG_TEST_INFO && record.id == 165000u)
+            infos.push_back(record);
+    ASSERT_EQ(infos.size(), 1u);
+    EXPECT_EQ(infos[0].depth, 0);
     expert.release_family_utilities();
 }
 

@@ -236,3 +236,28 @@ TEST(FhulmMainPrefit, EarlyPhysicalSynthesisAndTheClockRegionRecheck)
 }
 
 }  // namespace
+
+namespace
+{
+
+TEST(FhulmMainPrefit, QxFamilyRunsItsOwnPlacementSteps)
+{
+    FHULM_FLOW_TEST_FIT flow(61, 705, 1);
+    flow.facade_answers().has_name_space = true;
+    flow.facade_answers().name_space_root = "top";
+    flow.install();
+    prefit_test_only_preparation();
+    cfg_set_on("fhulm_skip_dummy_unvm_atom_insertion");
+    // The memory-pin and clock-pin placements have tests of their own with the device data
+    // they need.
+    cfg_set_on("fhulm_qx_enable_dqs_placement", false);
+    cfg_set_on("fhulm_enable_qx_pci_placement", false);
+    EXPECT_TRUE(fhulm_execute(flow.facade()));
+    // The LVDS manager places flexible LVDS, but never the CK/CKn pairs.
+    EXPECT_EQ(fmain_test_call_count("FSAC_LVDS_MGR", "place_flexible_lvds"), 1);
+    EXPECT_EQ(fmain_test_call_count("FSAC_LVDS_MGR", "place_ck_ckn"), 0);
+    EXPECT_EQ(FHULM_FLOW_TEST_FIT::filled_slots(), std::vector<std::string>{});
+    EXPECT_EQ(fmain_test_call_count("FIOMGR_IO_MANAGER", "lock_all_phyclk_driven_ios"), 1);
+}
+
+}  // namespace
