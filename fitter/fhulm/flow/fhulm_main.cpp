@@ -47,13 +47,39 @@ class FHULM_FIT
 public:
     explicit FHULM_FIT(CMP_FACADE* facade) : m_uncaught(std::uncaught_exceptions())
     {
+        try {
+            install(facade);
+        } catch (...) {
+            // Nothing of a fit that could not be set up stays installed.
+            abandon();
+            tear_down();
+            throw;
+        }
+    }
+
+    ~FHULM_FIT()
+    {
+        if (std::uncaught_exceptions() > m_uncaught)
+            abandon();
+        tear_down();
+    }
+
+    bool run() { return m_driver->invoke_fitter(); }
+
+    FHULM_FIT(const FHULM_FIT&) = delete;
+    FHULM_FIT& operator=(const FHULM_FIT&) = delete;
+
+private:
+    void install(CMP_FACADE* facade)
+    {
         FITCC_ENV::set_fitcc_device_factory_fn(fsac_device_factory_fn);
         m_driver.emplace(facade, 0);
         m_env = FITCC_ENV::get_env();
         m_expert.emplace(m_env);
         FITCC_ENV::set_family_expert(&*m_expert);
         FITCC_ENV::set_atom_dup_util(new FSAC_ATOM_DUP_UTILITY());
-        FMAIN_ENV::set_delay_chain_util(new FSAC_DELAY_CHAIN_UTIL_BODY(facade->get_device_family()));
+        FMAIN_ENV::set_delay_chain_util(new FSAC_DELAY_CHAIN_UTIL_BODY(
+            facade != nullptr ? facade->get_device_family() : m_env->get_internal_family_code()));
         FMAIN_ENV::set_clock_skew_util(new FSAC_CLOCK_SKEW_UTIL(FITCC_ENV::get_env()));
         m_lcell_atom_util = new FHULM_LCELL_ATOM_UTIL();
         m_env->get_design()->set_lcell_atom_util(m_lcell_atom_util);
@@ -64,16 +90,20 @@ public:
         FMAIN_ENV::set_vpr20k_facade();
     }
 
-    ~FHULM_FIT()
+    // The fit ended in a fatal internal error: whatever it left goes before the slots are
+    // cleared.  A second error here must not replace the first one.
+    void abandon()
     {
-        if (std::uncaught_exceptions() > m_uncaught && m_expert) {
-            // The fit ended in a fatal internal error: whatever it left goes before the
-            // slots are cleared.  A second error here must not replace the first one.
-            try {
-                m_expert->abandon_fit();
-            } catch (...) {
-            }
+        if (!m_expert)
+            return;
+        try {
+            m_expert->abandon_fit();
+        } catch (...) {
         }
+    }
+
+    void tear_down()
+    {
         delete FITCC_ENV::get_atom_dup_util();
         FITCC_ENV::set_atom_dup_util(nullptr);
         // The fitter may have replaced these utilities during the fit: the ones installed now
@@ -91,6 +121,7 @@ public:
             FMAIN_ENV::clear_vpr_facade();
         }
         delete m_lcell_atom_util;
+        m_lcell_atom_util = nullptr;
         FITCC_ENV::set_family_expert(nullptr);
         FITCC_ENV::set_fitcc_device_factory_fn(nullptr);
         FITCC_CLOCK_REGION_CHECKER_ATOM_UTIL::set_atom_util(nullptr);
@@ -101,12 +132,6 @@ public:
         m_driver.reset();
     }
 
-    bool run() { return m_driver->invoke_fitter(); }
-
-    FHULM_FIT(const FHULM_FIT&) = delete;
-    FHULM_FIT& operator=(const FHULM_FIT&) = delete;
-
-private:
     int m_uncaught;
     FITCC_ENV* m_env = nullptr;
     std::optional<FITCC_EXPERT> m_driver;

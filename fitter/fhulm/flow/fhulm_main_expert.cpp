@@ -98,6 +98,12 @@ void FHULM_EXPERT::release_family_utilities()
     if (m_env->get_register_packing_hints_for_vpr() != nullptr)
         m_env->free_register_packing_hints_for_vpr();
     FSAC_COMPOSITE_IO_MGR::destroy();
+    // The director that the post-fit operations set up for their managers goes with them: left
+    // behind it would hold this fit's design in the next one.
+    if (m_made_post_fit_director) {
+        FITCC_PLACEMENT_DIRECTOR::destroy_director();
+        m_made_post_fit_director = false;
+    }
 }
 
 bool FHULM_EXPERT::forward_to_fitter_preparation() { return fitter_preparation(); }

@@ -53,4 +53,6 @@ private:
     FITCC_ENV* m_env;
     // Whether this fit made the transceiver managers (their tear-down follows).
     bool m_made_hssi_managers = false;
+    // Whether the post-fit operations made a placement director (the release frees it).
+    bool m_made_post_fit_director = false;
 };

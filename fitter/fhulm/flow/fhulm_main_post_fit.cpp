@@ -103,6 +103,7 @@ void FHULM_EXPERT::fitter_post_operations()
     const CMP_FACADE* facade = m_env->get_cmp();
     if (facade != nullptr && facade->needs_post_fit_setup()) {
         FITCC_PLACEMENT_DIRECTOR::create_director(m_env);
+        m_made_post_fit_director = true;
         FITCC_PLACEMENT_DIRECTOR* director = FITCC_PLACEMENT_DIRECTOR::get_director();
         if (FIOMGR_IO_MANAGER::get_manager() == nullptr) {
             FSAC_IO_MANAGER::create_manager(m_env);

@@ -108,6 +108,18 @@ TEST(FhulmMainEntry, TrueAndFalseFitsLeaveEverySlotEmpty)
     EXPECT_EQ(fmain_test_live_objects(), live_before);
 }
 
+TEST(FhulmMainEntry, PostFitSetUpOfTheDirectorAndManagersIsRemovedToo)
+{
+    FHULM_FLOW_TEST_FIT flow;
+    flow.facade_answers().post_fit_setup = true;
+    flow.install();
+    const auto live_before = fmain_test_live_objects();
+    EXPECT_TRUE(fhulm_execute(flow.facade()));
+    EXPECT_THAT(FHULM_FLOW_TEST_FIT::filled_slots(), IsEmpty());
+    EXPECT_EQ(fmain_test_live_objects(), live_before);
+    EXPECT_TRUE(fhulm_execute(flow.facade()));
+}
+
 TEST(FhulmMainEntry, FatalErrorInTheManagerSetUpLeavesNothingBehindAndTheNextFitRuns)
 {
     FHULM_FLOW_TEST_FIT flow;
