@@ -189,6 +189,8 @@ public:
     // The single manager of the compile, made on the first call.
     static FHULM_DQ_PLACEMENT_MANAGER* create();
     static void destroy();
+    // The manager of the compile; null outside create .. destroy.
+    static FHULM_DQ_PLACEMENT_MANAGER* get_manager() { return s_manager; }
 
     bool initialize();
     bool placement_op();

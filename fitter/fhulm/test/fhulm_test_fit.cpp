@@ -7,12 +7,12 @@
 #include "dmgr_test.h"
 #include "pemberlyn_test.h"
 
-FHULM_TEST_FIT::FHULM_TEST_FIT(int family) : m_netlist(static_cast<DEV_FAMILY_ENUM>(family))
+FHULM_TEST_FIT::FHULM_TEST_FIT(int family, int device, int part) : m_netlist(static_cast<DEV_FAMILY_ENUM>(family))
 {
     fmain_test_reset();
     msg_test_set_debug_level(2);
     m_env.set_family(static_cast<DEV_FAMILY_ENUM>(family));
-    m_device.create_basic_info(static_cast<DEV_FAMILY_ENUM>(family), static_cast<DEV_DEVICE_ENUM>(1), 1);
+    m_device.create_basic_info(static_cast<DEV_FAMILY_ENUM>(family), static_cast<DEV_DEVICE_ENUM>(device), part);
     m_device.create_die_info();
 }
 

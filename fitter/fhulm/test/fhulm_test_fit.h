@@ -21,7 +21,8 @@ public:
     static constexpr DEV_ELEMENT_ENUM LE_COMB = static_cast<DEV_ELEMENT_ENUM>(516);
     static constexpr DEV_ELEMENT_ENUM LE_FF = static_cast<DEV_ELEMENT_ENUM>(517);
 
-    explicit FHULM_TEST_FIT(int family = 14);
+    // The current device is `device` of the family, of the catalogue's part `part`.
+    explicit FHULM_TEST_FIT(int family = 14, int device = 1, int part = 1);
     ~FHULM_TEST_FIT();
     FHULM_TEST_FIT(const FHULM_TEST_FIT&) = delete;
     FHULM_TEST_FIT& operator=(const FHULM_TEST_FIT&) = delete;

@@ -205,6 +205,10 @@ class HALVARDT_EXPORT FITCC_NETLIST_REUSE_UTILITY
 {
 public:
     bool create_postfit_rcf();  // recorded
+    // Whether the compile reuses the whole netlist unchanged (recorded, default false), and
+    // the atoms that such a compile hides from the fit (recorded).
+    bool is_empty_flow_enabled();
+    void determine_hide_set(FITCC_MSGR* msgr);
 };
 
 // Logic-cell atoms of the family: made by the family's utility.
@@ -272,6 +276,8 @@ public:
     bool check_all_assignments();
     bool insert_boundary_logic(DIRECTION direction);
     void finish_boundary_logic();
+    // The boundary logic of the fitted netlist (after finish_boundary_logic).
+    void apply_post_fit_boundary_logic();
 };
 
 // The power data utility of the fitter.

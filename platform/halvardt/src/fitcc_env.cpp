@@ -98,6 +98,16 @@ bool FITCC_NETLIST_REUSE_UTILITY::create_postfit_rcf()
     return FMAIN_CALL_RECORDER::record_bool("FITCC_NETLIST_REUSE_UTILITY", "create_postfit_rcf", "");
 }
 
+bool FITCC_NETLIST_REUSE_UTILITY::is_empty_flow_enabled()
+{
+    return FMAIN_CALL_RECORDER::record("FITCC_NETLIST_REUSE_UTILITY", "is_empty_flow_enabled", "", 0) != 0;
+}
+
+void FITCC_NETLIST_REUSE_UTILITY::determine_hide_set(FITCC_MSGR* msgr)
+{
+    fitcc_record_call("FITCC_NETLIST_REUSE_UTILITY", "determine_hide_set", "", msgr);
+}
+
 FITCC_LCELL_ATOM_UTIL::FITCC_LCELL_ATOM_UTIL() = default;
 FITCC_LCELL_ATOM_UTIL::~FITCC_LCELL_ATOM_UTIL() = default;
 CDB_ATOM_NODE* FITCC_LCELL_ATOM_UTIL::create_lcell_atom() { return nullptr; }
@@ -171,6 +181,11 @@ bool FITCC_STRICT_PRESERVATION_UTILITY::insert_boundary_logic(DIRECTION directio
 void FITCC_STRICT_PRESERVATION_UTILITY::finish_boundary_logic()
 {
     FMAIN_CALL_RECORDER::record_void("FITCC_STRICT_PRESERVATION_UTILITY", "finish_boundary_logic", "");
+}
+
+void FITCC_STRICT_PRESERVATION_UTILITY::apply_post_fit_boundary_logic()
+{
+    FMAIN_CALL_RECORDER::record_void("FITCC_STRICT_PRESERVATION_UTILITY", "apply_post_fit_boundary_logic", "");
 }
 
 FITCC_FAMILY_EXPERT::FITCC_FAMILY_EXPERT() = default;

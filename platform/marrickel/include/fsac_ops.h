@@ -371,6 +371,7 @@ public:
     ~FSAC_GND_LCELL_MANAGER() override;
     CDB_ATOM_NODE* get_gnd_lcell(int atom_id) const override;
     void find_or_create_gnd_lcell() override;
+    void delete_gnd_lcell_if_not_used() override;
 
 private:
     FITCC_ENV* m_env;

@@ -19,15 +19,19 @@ void post_error(const std::string& text)
 
 FSAC_GND_LCELL_MANAGER::FSAC_GND_LCELL_MANAGER(FITCC_ENV* env) : m_env(env) { MARRICKEL_ASSERT(env != nullptr); }
 
-FSAC_GND_LCELL_MANAGER::~FSAC_GND_LCELL_MANAGER()
+// A ground cell that nothing uses leaves the design with its manager.
+FSAC_GND_LCELL_MANAGER::~FSAC_GND_LCELL_MANAGER() { delete_gnd_lcell_if_not_used(); }
+
+void FSAC_GND_LCELL_MANAGER::delete_gnd_lcell_if_not_used()
 {
-    // A ground cell that nothing uses leaves the design with its manager.
     CDB_ATOM_NODE* cell = get_gnd_lcell(0);
     if (cell == nullptr)
         return;
     const CDB_ATOM_OTERM* out = cell->get_output_term_by_type(LCELL_COMBOUT);
-    if (out == nullptr || !out->has_fanout())
+    if (out == nullptr || !out->has_fanout()) {
         m_env->get_design()->delete_atom(cell, true);
+        m_gnd_lcell_id = -1;
+    }
 }
 
 CDB_ATOM_NODE* FSAC_GND_LCELL_MANAGER::get_gnd_lcell(int) const

@@ -50,6 +50,8 @@ public:
     virtual CDB_ATOM_NODE* get_gnd_lcell(int atom_id) const = 0;
     // Makes the ground cell when it does not exist.
     virtual void find_or_create_gnd_lcell() = 0;
+    // After the fit: removes a ground cell that nothing uses (the base keeps every cell).
+    virtual void delete_gnd_lcell_if_not_used() {}
 
 private:
     FMAIN_LIVE_OBJECT m_live;
