@@ -1,5 +1,6 @@
 // Page images: pgmio_create_bitslice_page_data on one lane of 128 MB and on eight lanes of
-// 16 MB each, beside memcpy of the same bytes in the same run.
+// 16 MB each, beside memcpy of the same bytes in the same run: a floor (the bytes moved once,
+// no reordering), not a peer.
 #include "pgmio_bit_vector.h"
 #include "pgmio_ccf.h"
 #include "pgmio_conversion_writer.h"
