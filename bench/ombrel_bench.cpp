@@ -92,12 +92,20 @@ void BM_store_add_and_get_dtm_node(benchmark::State& state)
 void BM_unordered_map_add_and_get(benchmark::State& state)
 {
     const std::vector<DTM_NODE*> nodes = new_nodes();
-    for (auto _ : state)
+    struct STORE_BASELINE
     {
-        state.PauseTiming();
         std::vector<DTM_NODE*> vector;
         std::unordered_map<const DTM_NODE*, int> node_index;
         std::unordered_map<unsigned, int> director;
+    };
+    for (auto _ : state)
+    {
+        // Filling with the nodes and the teardown stay outside the timing, as for the store.
+        state.PauseTiming();
+        auto store = std::make_unique<STORE_BASELINE>();
+        auto& vector = store->vector;
+        auto& node_index = store->node_index;
+        auto& director = store->director;
         for (unsigned i = 0; i < NODE_COUNT; ++i)
         {
             node_index.emplace(nodes[i], static_cast<int>(vector.size()));
@@ -127,6 +135,9 @@ void BM_unordered_map_add_and_get(benchmark::State& state)
             sum += found == director.end() ? 0 : reinterpret_cast<std::uintptr_t>(vector[found->second]);
         }
         benchmark::DoNotOptimize(sum);
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
     }
     for (DTM_NODE* node : nodes)
         delete node;

@@ -1,7 +1,8 @@
 // Saving and loading 5 million small records (three members each, held by value in
 // one collection) through a persistence archive, plain and zlib level 1, beside the
-// same archive bytes written with fwrite and read with fread (each write flushed to
-// disk, as the archive writer does) and compressed or expanded by zlib level 1.
+// same archive bytes written with fwrite and read with fread into a reused buffer (each
+// write flushed to disk, as the archive writer does), and compressed by zlib level 1 and
+// written the same way, or read back and expanded.
 // A further pair stores one million records each behind its own pointer, the cost
 // of the object table.
 #include <benchmark/benchmark.h>
@@ -184,8 +185,9 @@ void BM_fread_same_bytes(benchmark::State& state)
     write(f.path("plain"), &f.table, CLW_COMPRESSION_NONE);
     const std::size_t size = std::filesystem::file_size(f.path("plain"));
     const std::string path = f.path("plain");
+    // One buffer for every repetition: the archive reader fills no fresh buffer of the file's size.
+    std::vector<char> bytes(size);
     for (auto _ : state) {
-        std::vector<char> bytes(size);
         FILE* in = std::fopen(path.c_str(), "rb");
         if (in == nullptr || std::fread(bytes.data(), 1, size, in) != size)
             std::abort();
@@ -195,18 +197,24 @@ void BM_fread_same_bytes(benchmark::State& state)
     set_counters(state, RECORDS, size);
 }
 
-// zlib level 1 over the same (uncompressed archive) bytes, in memory.
+// zlib level 1 over the same (uncompressed archive) bytes, the result written and flushed to disk
+// as the zlib archive is; and the compressed file read back and expanded.
 void BM_zlib1_compress_same_bytes(benchmark::State& state)
 {
     FIXTURE& f = fixture();
     write(f.path("plain"), &f.table, CLW_COMPRESSION_NONE);
     const std::vector<char> src = file_bytes(f.path("plain"));
     std::vector<Bytef> dst(compressBound(src.size()));
+    const std::string path = f.path("zlib1");
     for (auto _ : state) {
         uLongf n = dst.size();
         if (compress2(dst.data(), &n, reinterpret_cast<const Bytef*>(src.data()), src.size(), 1) != Z_OK)
             std::abort();
-        benchmark::DoNotOptimize(dst.data());
+        FILE* out = std::fopen(path.c_str(), "wb");
+        if (out == nullptr || std::fwrite(dst.data(), 1, n, out) != n || std::fflush(out) != 0 ||
+            fsync(fileno(out)) != 0)
+            std::abort();
+        std::fclose(out);
     }
     set_counters(state, RECORDS, src.size());
 }
@@ -219,8 +227,18 @@ void BM_zlib1_uncompress_same_bytes(benchmark::State& state)
     std::vector<Bytef> packed(compressBound(src.size()));
     uLongf packed_size = packed.size();
     compress2(packed.data(), &packed_size, reinterpret_cast<const Bytef*>(src.data()), src.size(), 1);
+    const std::string path = f.path("zlib1");
+    {
+        FILE* out = std::fopen(path.c_str(), "wb");
+        if (out == nullptr || std::fwrite(packed.data(), 1, packed_size, out) != packed_size || std::fclose(out) != 0)
+            std::abort();
+    }
     std::vector<Bytef> dst(src.size());
     for (auto _ : state) {
+        FILE* in = std::fopen(path.c_str(), "rb");
+        if (in == nullptr || std::fread(packed.data(), 1, packed_size, in) != packed_size)
+            std::abort();
+        std::fclose(in);
         uLongf n = dst.size();
         if (uncompress(dst.data(), &n, packed.data(), packed_size) != Z_OK)
             std::abort();

@@ -1,5 +1,6 @@
 // The device string translator: the first-use build of the all-in-one translator and of the 43
-// per-enumeration translators, and their lookups, each beside std::unordered_map with the same keys.
+// per-enumeration translators (in a fresh process, and at steady state), and their lookups, each
+// beside std::unordered_map with the same keys.
 #include "dstr_enums.h"
 #include "dstr_translator_auto.h"
 #include "dstr_translator_internals.h"
@@ -11,11 +12,20 @@
 #include <benchmark/benchmark.h>
 
 #include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -89,18 +99,110 @@ std::vector<std::pair<std::string, int>> all_table_keys()
     return keys;
 }
 
-// The 43 per-enumeration translators are built once per process, on their first use: this
-// benchmark runs first and times that single build of all of them.
-void BM_enum_translators_first_use(benchmark::State& state)
+// First use in a fresh process.  The translators are built once per process, so each timed
+// iteration starts this program again with SORBICE_BENCH_FIRST_USE naming what to time; the
+// child times that first use alone, prints the nanoseconds and ends before the benchmarks run.
+enum class FIRST_USE
 {
-    for (auto _ : state)
+    enum_translators,  // the 43 per-enumeration translators
+    translator,        // the all-in-one translator
+    hash_map           // baseline: the all-in-one translator's keys into a std::unordered_map
+};
+const char* const k_first_use_names[] = {"enum_translators", "translator", "hash_map"};
+
+std::int64_t sorbice_bench_time_first_use(FIRST_USE what)
+{
+    std::vector<std::pair<std::string, int>> keys;
+    if (what == FIRST_USE::hash_map)
+        keys = all_table_keys();
+    const auto start = std::chrono::steady_clock::now();
+    switch (what)
     {
+    case FIRST_USE::enum_translators:
 #define DSTR_QTL_FIRST_USE(TYPE, lower, count, has_user) benchmark::DoNotOptimize(qtl_get_translator(TYPE{}));
         DSTR_QTL_ENUMS(DSTR_QTL_FIRST_USE)
 #undef DSTR_QTL_FIRST_USE
+        break;
+    case FIRST_USE::translator:
+        benchmark::DoNotOptimize(DSTR_TRANSLATOR::get_instance());
+        break;
+    case FIRST_USE::hash_map:
+    {
+        std::unordered_map<std::string, int> map;
+        for (const auto& k : keys)
+            map.emplace(k.first, k.second);
+        benchmark::DoNotOptimize(map.size());
+        break;
     }
+    }
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
 }
-BENCHMARK(BM_enum_translators_first_use)->Iterations(1)->Unit(benchmark::kMicrosecond);
+
+// In the child: time what the environment names and leave before main.
+const bool k_first_use_child = [] {
+    const char* what = std::getenv("SORBICE_BENCH_FIRST_USE");
+    if (what == nullptr)
+        return false;
+    for (int i = 0; i < 3; ++i)
+        if (std::strcmp(what, k_first_use_names[i]) == 0)
+        {
+            std::printf("%lld\n", static_cast<long long>(sorbice_bench_time_first_use(static_cast<FIRST_USE>(i))));
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
+    std::_Exit(2);
+}();
+
+// In the parent: one fresh child per iteration, its own figure as the iteration's time.
+void BM_first_use_in_fresh_process(benchmark::State& state)
+{
+    const char* name = k_first_use_names[state.range(0)];
+    const std::string setting = std::string("SORBICE_BENCH_FIRST_USE=") + name;
+    std::vector<char*> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "SORBICE_BENCH_FIRST_USE=", 24) != 0)
+            env.push_back(*e);
+    env.push_back(const_cast<char*>(setting.c_str()));
+    env.push_back(nullptr);
+    char program[] = "/proc/self/exe";
+    char* argv[] = {program, nullptr};
+    for (auto _ : state)
+    {
+        int out[2];
+        if (pipe(out) != 0)
+        {
+            state.SkipWithError("no pipe");
+            break;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        pid_t child = -1;
+        const int spawned = posix_spawn(&child, program, &actions, nullptr, argv, env.data());
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        std::string text;
+        char buffer[64];
+        for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(n));
+        close(out[0]);
+        int status = 0;
+        if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+            text.empty())
+        {
+            state.SkipWithError("the child did not report");
+            break;
+        }
+        state.SetIterationTime(std::strtod(text.c_str(), nullptr) * 1e-9);
+    }
+    state.SetLabel(name);
+}
+BENCHMARK(BM_first_use_in_fresh_process)
+    ->DenseRange(0, 2)
+    ->Iterations(15)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Baseline: one std::unordered_map per enumeration, filled with the same keys (debug and
 // user strings, upper-cased).

@@ -7,12 +7,12 @@ suite_bench(vessick_bench
 suite_bench(vessick_image_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/vessick_image_bench.cpp
   LINK vessick)
-# Bitstream CRCs of a 64 Mbit device: frame and 8-bit CRCs beside memcpy; the lane-major
-# CRC-32 and the CRAM CRC beside a plain bit-by-bit loop.
+# Bitstream CRCs of a 64 Mbit device beside zlib's crc32 (their peer) and memcpy (a floor); the
+# lane-major CRC-32 and the CRAM CRC beside a plain bit-by-bit loop as well.
 suite_bench(vessick_f2p_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/vessick_f2p_bench.cpp
-  LINK vessick_objects)
-# Packet compression of a 64 MB page beside zlib level 1 and zlib's decompression; the
+  LINK vessick_objects ZLIB::ZLIB)
+# Packet compression of pages of 1 to 256 MB beside zlib level 1 and zlib's decompression; the
 # flash-loader packetizer beside memcpy; compression of input without runs beside the scans
 # the compressor used to make on it (an internal function, hence the objects).
 suite_bench(vessick_cmp_bench
@@ -72,7 +72,7 @@ suite_bench(vessick_bitslice_bench
 suite_bench(vessick_pr_bits_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/vessick_pr_bits_bench.cpp
           ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/pgmio_pcf_fixtures.cpp
-  LINK vessick_objects fulbecka)
+  LINK vessick_objects fulbecka ZLIB::ZLIB)
 if(TARGET vessick_pr_bits_bench)
   target_include_directories(vessick_pr_bits_bench PRIVATE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/pr)
 endif()

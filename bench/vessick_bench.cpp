@@ -1,5 +1,6 @@
 // Bit-array copies of 100 Mbit: a sub-array taken at bit offset 3 and a concatenation
-// at an odd bit position, each beside memcpy of the same number of bytes.
+// at an odd bit position, each beside memcpy of the same number of bytes: a floor (no shift), not
+// a peer.
 #include "pgmio_jtag_info.h"
 
 #include <benchmark/benchmark.h>

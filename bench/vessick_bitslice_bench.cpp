@@ -1,5 +1,7 @@
 // Page images: pgmio_create_bitslice_page_data on one lane of 128 MB and on eight lanes of
-// 16 MB each, beside memcpy of the same bytes in the same run.
+// 16 MB each, beside memcpy of the same bytes in the same run, into a reused buffer and into a
+// fresh one (the floor of a new page image): floors (the bytes moved once, no reordering), not
+// peers.
 #include "pgmio_bit_vector.h"
 #include "pgmio_ccf.h"
 #include "pgmio_conversion_writer.h"
@@ -64,11 +66,28 @@ void copy(benchmark::State& state, std::size_t bytes)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
 }
 
+// The floor of a new page image: a fresh buffer, its pages faulted in by the copy.
+void BM_fresh_buffer_memcpy_128mb(benchmark::State& state)
+{
+    const std::size_t bytes = 128 * MB;
+    std::vector<unsigned char> src(bytes, 0x5A);
+    for (auto _ : state)
+    {
+        std::unique_ptr<unsigned char[]> dst(new unsigned char[bytes]);
+        std::memcpy(dst.get(), src.data(), bytes);
+        benchmark::DoNotOptimize(dst.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
+}
+
 void BM_bitslice_one_lane_128mb(benchmark::State& state) { bitslice(state, 1, 128 * MB); }
 void BM_bitslice_eight_lanes_16mb(benchmark::State& state) { bitslice(state, 8, 16 * MB); }
 void BM_memcpy_128mb(benchmark::State& state) { copy(state, 128 * MB); }
 }  // namespace
 
-BENCHMARK(BM_bitslice_one_lane_128mb)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_bitslice_eight_lanes_16mb)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_memcpy_128mb)->Unit(benchmark::kMillisecond);
+// The warm-up keeps the first touch of the page's frames out of the repetitions.
+BENCHMARK(BM_bitslice_one_lane_128mb)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
+BENCHMARK(BM_bitslice_eight_lanes_16mb)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
+BENCHMARK(BM_memcpy_128mb)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
+BENCHMARK(BM_fresh_buffer_memcpy_128mb)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);

@@ -60,6 +60,7 @@ const ZUR_UROICE* device()
 void BM_compress_bitstream_64Mbit(benchmark::State& state)
 {
     const std::vector<unsigned char>& data = body();
+    const auto* target = device();  // made before the timing, not in its first iteration
     std::uint64_t out_bits = 0;
     for (auto _ : state)
     {
@@ -74,7 +75,7 @@ void BM_compress_bitstream_64Mbit(benchmark::State& state)
         }
         state.ResumeTiming();
         bool not_compressed = false;
-        PGMIO_F2P::compress_bitstream(not_compressed, frames, device(), false, PGMIO_CONFIG_SCHEME(7), false);
+        PGMIO_F2P::compress_bitstream(not_compressed, frames, target, false, PGMIO_CONFIG_SCHEME(7), false);
         out_bits = frames.back()->get_bit_size();
         state.PauseTiming();
         for (PGMIO_BIT_VECTOR* frame : frames)
@@ -84,7 +85,7 @@ void BM_compress_bitstream_64Mbit(benchmark::State& state)
     state.counters["ratio"] = double(out_bits) / double(data.size() * 8);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(data.size()));
 }
-BENCHMARK(BM_compress_bitstream_64Mbit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_compress_bitstream_64Mbit)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
 
 void BM_zlib_level1_64Mbit(benchmark::State& state)
 {
@@ -100,5 +101,5 @@ void BM_zlib_level1_64Mbit(benchmark::State& state)
     state.counters["ratio"] = double(n) / double(data.size());
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(data.size()));
 }
-BENCHMARK(BM_zlib_level1_64Mbit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_zlib_level1_64Mbit)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
 }  // namespace

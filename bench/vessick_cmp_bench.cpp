@@ -1,5 +1,6 @@
-// Packet compression of a 64 MB synthetic page beside zlib level 1 on the same bytes, its
-// decompression beside zlib's, and flash-loader packetizing of the page beside memcpy.  On
+// Packet compression of a synthetic page of 1 to 256 MB beside zlib level 1 on the same bytes (its
+// peer), its decompression beside zlib's, and flash-loader packetizing of a 64 MB page beside
+// memcpy into a reused and into a new buffer (floors, not peers).  On
 // input without runs (literal-class and nibble-class blocks in turn) the compressor beside the
 // byte walk from every segment start that finding each next run used to take.
 #include "pgmio_adv_dynamic_cmp.h"
@@ -17,7 +18,8 @@
 
 namespace
 {
-constexpr std::size_t PAGE_BYTES = 64u << 20;
+constexpr std::size_t PAGE_BYTES = 256u << 20;
+constexpr std::size_t PACKETIZED_BYTES = 64u << 20;
 
 // Zero and 0xFF runs, sparse-nibble frames, repeated values and some random spans.
 const std::vector<unsigned char>& page()
@@ -50,55 +52,73 @@ const std::vector<unsigned char>& page()
     return bytes;
 }
 
+// The first 1, 4, 16, 64 or 256 MB of the page, so that a step away from linear shows; the
+// warm-up keeps the first touch of the buffers out of the repetitions.
+std::size_t page_bytes(const benchmark::State& state)
+{
+    return std::size_t(state.range(0)) << 20;
+}
+
+void cmp_bench_sizes(benchmark::internal::Benchmark* b)
+{
+    for (int mb : {1, 4, 16, 64, 256})
+        b->Arg(mb);
+    b->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
+}
+
 void BM_zlib_compress2_level1(benchmark::State& state)
 {
     const auto& src = page();
-    std::vector<unsigned char> dst(compressBound(src.size()));
+    const std::size_t n = page_bytes(state);
+    std::vector<unsigned char> dst(compressBound(n));
     for (auto _ : state)
     {
-        uLongf n = dst.size();
-        compress2(dst.data(), &n, src.data(), src.size(), 1);
+        uLongf out_n = dst.size();
+        compress2(dst.data(), &out_n, src.data(), n, 1);
         benchmark::DoNotOptimize(dst.data());
     }
-    state.SetBytesProcessed(state.iterations() * int64_t(src.size()));
+    state.SetBytesProcessed(state.iterations() * int64_t(n));
 }
-BENCHMARK(BM_zlib_compress2_level1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_zlib_compress2_level1)->Apply(cmp_bench_sizes);
 
 void BM_packet_compress(benchmark::State& state, bool four_byte)
 {
     const auto& src = page();
+    const std::size_t n = page_bytes(state);
     for (auto _ : state)
     {
-        PGMIO_ADV_DYNAMIC_CMP cmp(src.data(), static_cast<std::uint32_t>(src.size()), four_byte);
+        PGMIO_ADV_DYNAMIC_CMP cmp(src.data(), static_cast<std::uint32_t>(n), four_byte);
         cmp.compress_data();
         benchmark::DoNotOptimize(cmp.get_output_data());
     }
-    state.SetBytesProcessed(state.iterations() * int64_t(src.size()));
+    state.SetBytesProcessed(state.iterations() * int64_t(n));
 }
-BENCHMARK_CAPTURE(BM_packet_compress, byte_mode, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_packet_compress, four_byte_mode, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_packet_compress, byte_mode, false)->Apply(cmp_bench_sizes);
+BENCHMARK_CAPTURE(BM_packet_compress, four_byte_mode, true)->Apply(cmp_bench_sizes);
 
 void BM_zlib_uncompress(benchmark::State& state)
 {
     const auto& src = page();
-    std::vector<unsigned char> packed(compressBound(src.size()));
+    const std::size_t n = page_bytes(state);
+    std::vector<unsigned char> packed(compressBound(n));
     uLongf packed_size = packed.size();
-    compress2(packed.data(), &packed_size, src.data(), src.size(), 1);
-    std::vector<unsigned char> out(src.size());
+    compress2(packed.data(), &packed_size, src.data(), n, 1);
+    std::vector<unsigned char> out(n);
     for (auto _ : state)
     {
-        uLongf n = out.size();
-        uncompress(out.data(), &n, packed.data(), packed_size);
+        uLongf out_n = out.size();
+        uncompress(out.data(), &out_n, packed.data(), packed_size);
         benchmark::DoNotOptimize(out.data());
     }
-    state.SetBytesProcessed(state.iterations() * int64_t(src.size()));
+    state.SetBytesProcessed(state.iterations() * int64_t(n));
 }
-BENCHMARK(BM_zlib_uncompress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_zlib_uncompress)->Apply(cmp_bench_sizes);
 
 void BM_packet_decompress(benchmark::State& state)
 {
     const auto& src = page();
-    PGMIO_ADV_DYNAMIC_CMP packer(src.data(), static_cast<std::uint32_t>(src.size()), false);
+    const std::size_t n = page_bytes(state);
+    PGMIO_ADV_DYNAMIC_CMP packer(src.data(), static_cast<std::uint32_t>(n), false);
     packer.compress_data();
     PGMIO_ADV_DYNAMIC_CMP cmp(packer.get_output_data(), packer.get_output_data_size(), false);
     for (auto _ : state)
@@ -106,39 +126,41 @@ void BM_packet_decompress(benchmark::State& state)
         cmp.decompress_data();
         benchmark::DoNotOptimize(cmp.get_output_data());
     }
-    state.SetBytesProcessed(state.iterations() * int64_t(src.size()));
+    state.SetBytesProcessed(state.iterations() * int64_t(n));
 }
-BENCHMARK(BM_packet_decompress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_packet_decompress)->Apply(cmp_bench_sizes);
 
 void BM_memcpy_page(benchmark::State& state)
 {
     const auto& src = page();
-    std::vector<unsigned char> dst(src.size());
+    const std::size_t n = page_bytes(state);
+    std::vector<unsigned char> dst(n);
     for (auto _ : state)
     {
-        std::memcpy(dst.data(), src.data(), src.size());
+        std::memcpy(dst.data(), src.data(), n);
         benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() * int64_t(src.size()));
+    state.SetBytesProcessed(state.iterations() * int64_t(n));
 }
-BENCHMARK(BM_memcpy_page)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_memcpy_page)->Apply(cmp_bench_sizes);
 
 // memcpy into a buffer allocated (and first touched) in the loop, as every new frame is.
 void BM_memcpy_page_new_buffer(benchmark::State& state)
 {
     const auto& src = page();
+    const std::size_t n = page_bytes(state);
     for (auto _ : state)
     {
-        auto* dst = new unsigned char[src.size()];
-        std::memcpy(dst, src.data(), src.size());
+        auto* dst = new unsigned char[n];
+        std::memcpy(dst, src.data(), n);
         benchmark::DoNotOptimize(dst);
         benchmark::ClobberMemory();
         delete[] dst;
     }
-    state.SetBytesProcessed(state.iterations() * int64_t(src.size()));
+    state.SetBytesProcessed(state.iterations() * int64_t(n));
 }
-BENCHMARK(BM_memcpy_page_new_buffer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_memcpy_page_new_buffer)->Apply(cmp_bench_sizes);
 
 // The page as one frame, packetized (a new frame of the page plus its headers).
 void BM_packetize_page(benchmark::State& state)
@@ -148,8 +170,8 @@ void BM_packetize_page(benchmark::State& state)
     {
         state.PauseTiming();
         std::deque<PGMIO_BIT_VECTOR*> list;
-        auto* frame = new PGMIO_BIT_VECTOR(static_cast<unsigned long>(src.size() * 8), false, PGMIO_CORE_FRAME);
-        std::memcpy(frame->get_base_address(), src.data(), src.size());
+        auto* frame = new PGMIO_BIT_VECTOR(static_cast<unsigned long>(PACKETIZED_BYTES * 8), false, PGMIO_CORE_FRAME);
+        std::memcpy(frame->get_base_address(), src.data(), PACKETIZED_BYTES);
         list.push_back(frame);
         state.ResumeTiming();
         PGMIO_F2P::packetize_bitstream(list);
@@ -158,7 +180,7 @@ void BM_packetize_page(benchmark::State& state)
         delete list.front();
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(state.iterations() * int64_t(src.size()));
+    state.SetBytesProcessed(state.iterations() * int64_t(PACKETIZED_BYTES));
 }
 BENCHMARK(BM_packetize_page)->Unit(benchmark::kMillisecond);
 

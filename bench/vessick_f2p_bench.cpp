@@ -1,7 +1,9 @@
-// Bitstream CRCs over the frames of a 64 Mbit synthetic device.  The frame and 8-bit CRCs run
-// beside memcpy of the same bytes (byte-aligned frames and frames at bit offset 3); the
-// lane-major CRC-32 of 32-bit parallel frames and the CRAM CRC of 8-bit frames run beside a
-// plain bit-by-bit loop over the same bits.
+// Bitstream CRCs over the frames of a 64 Mbit synthetic device.  memcpy of the same bytes is a
+// floor (no CRC can be faster than reading the bytes), not a peer; the peer of every CRC here is
+// zlib's crc32 over the same bytes.  The frame and 8-bit CRCs run beside both (byte-aligned
+// frames and frames at bit offset 3); the lane-major CRC-32 of 32-bit parallel frames and the
+// CRAM CRC of 8-bit frames run beside zlib's crc32 and beside a plain bit-by-bit loop over the
+// same bits, which is what the code must beat, not a limit.
 #include "pgmio_f2p.h"
 
 #include "dstr_enums.h"
@@ -12,6 +14,7 @@
 #include "zur_uroice_provider.h"
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <map>
@@ -118,6 +121,16 @@ void BM_memcpy_64Mbit(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * int64_t(DEVICE_BYTES));
 }
 BENCHMARK(BM_memcpy_64Mbit)->Unit(benchmark::kMillisecond);
+
+// The peer: zlib's crc32 over the same bytes.
+void BM_zlib_crc32_64Mbit(benchmark::State& state)
+{
+    const std::vector<unsigned char>& src = device_bytes();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(crc32(0L, src.data(), uInt(src.size())));
+    state.SetBytesProcessed(state.iterations() * int64_t(DEVICE_BYTES));
+}
+BENCHMARK(BM_zlib_crc32_64Mbit)->Unit(benchmark::kMillisecond);
 
 void frame_crcs(benchmark::State& state, const PGMIO_F2P& f2p, std::uint32_t offset)
 {

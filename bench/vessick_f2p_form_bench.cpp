@@ -1,7 +1,8 @@
-// The serial bitstream form of a synthetic 28 nm device (32-bit bus, about 64 Mbit of image):
+// The serial bitstream form of synthetic 28 nm devices (32-bit bus, images of 1 to 256 MB):
 // the whole bitstream (placement, start and pad words, EDCRC, frame CRC, option and CFF frames,
 // postamble) beside a plain bit-by-bit placement loop over the same image (one bit copy per
-// image bit into the same frame positions) and memcpy of the image.
+// image bit into the same frame positions: what the code must beat, not a limit) and memcpy of
+// the image (the floor).
 #include "pgm_chain_element.h"
 #include "pgmio_bit_vector.h"
 #include "pgmio_bitfield.h"
@@ -15,34 +16,51 @@
 
 namespace
 {
-constexpr std::uint32_t k_frames = 21184;  // 21184 x 3168 bits: about 64 Mbit
+constexpr std::uint32_t k_frames_per_mb = 2648;  // frames of 3168 bits: 2648 to a megabyte
 
+// One device per image size: 1, 4, 16, 64 and 256 MB, so that a step away from linear shows.  A
+// size's device is made before its first timed iteration and dropped when the next size is asked
+// for, so that one is resident at a time.
 struct FORM_BENCH
 {
-    FORM_BENCH()
+    explicit FORM_BENCH(int megabytes) : mb(megabytes)
     {
         PGMIO_TEST_F2P_SET geometry = pgmio_test_family_f2p_geometry(9, 32);
-        geometry.n_frames = k_frames;
+        geometry.n_frames = k_frames_per_mb * std::uint32_t(megabytes);
         geometry.eram = {PGMIO_ERAM_LOCATIONS(60000, 0, 0, 0, 0, 0, 0, 0, 0, 0, true, PGMIO_MEMORY_TYPE_ENUM(0))};
         device = world.add_geometry(9, geometry);
         element = std::make_unique<F2P_FORM_ELEMENT>(device, 0x300);
         f2p = std::make_unique<PGMIO_F2P>(device, "bench");
     }
+    int mb;
     F2P_FORM_WORLD world;
     const ZUR_UROICE* device = nullptr;
     std::unique_ptr<F2P_FORM_ELEMENT> element;
     std::unique_ptr<PGMIO_F2P> f2p;
 };
 
-FORM_BENCH& bench()
+FORM_BENCH& bench(const benchmark::State& state)
 {
-    static FORM_BENCH b;
-    return b;
+    static std::unique_ptr<FORM_BENCH> b;
+    const int mb = int(state.range(0));
+    if (b == nullptr || b->mb != mb)
+    {
+        b.reset();
+        b = std::make_unique<FORM_BENCH>(mb);
+    }
+    return *b;
+}
+
+void form_bench_sizes(benchmark::internal::Benchmark* b)
+{
+    for (int mb : {1, 4, 16, 64, 256})
+        b->Arg(mb);
+    b->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
 }
 
 void BM_create_serial_bitstream(benchmark::State& state)
 {
-    FORM_BENCH& b = bench();
+    FORM_BENCH& b = bench(state);
     PGM_CHAIN_ELEMENT& element = b.element->element;
     for (auto _ : state)
     {
@@ -52,12 +70,12 @@ void BM_create_serial_bitstream(benchmark::State& state)
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * element.get_bitfield()->get_byte_size());
 }
-BENCHMARK(BM_create_serial_bitstream)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_create_serial_bitstream)->Apply(form_bench_sizes);
 
 // The same placement as the 28 nm form, one bit copy per image bit.
 void BM_plain_bit_placement(benchmark::State& state)
 {
-    FORM_BENCH& b = bench();
+    FORM_BENCH& b = bench(state);
     const PGMIO_F2P& f2p = *b.f2p;
     const unsigned char* image = b.element->element.get_bitfield()->get_base_address();
     const std::uint32_t W = 32, P = f2p.get_parallel_frame_size(), M = f2p.get_n_frames();
@@ -84,11 +102,11 @@ void BM_plain_bit_placement(benchmark::State& state)
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * b.element->element.get_bitfield()->get_byte_size());
 }
-BENCHMARK(BM_plain_bit_placement)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_plain_bit_placement)->Apply(form_bench_sizes);
 
 void BM_memcpy_image(benchmark::State& state)
 {
-    FORM_BENCH& b = bench();
+    FORM_BENCH& b = bench(state);
     const PGMIO_BITFIELD* image = b.element->element.get_bitfield();
     std::vector<unsigned char> copy(image->get_byte_size());
     for (auto _ : state)
@@ -98,5 +116,5 @@ void BM_memcpy_image(benchmark::State& state)
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * image->get_byte_size());
 }
-BENCHMARK(BM_memcpy_image)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_memcpy_image)->Apply(form_bench_sizes);
 }  // namespace

@@ -1,6 +1,6 @@
 // Programming images and flash-map blocks beside memcpy of the same bytes: the checksum of a
 // 256 MB image, pair swapping of a 256 MB block, and the bit stitch of about 100 Mbit of frames
-// of odd bit sizes.
+// of odd bit sizes.  memcpy is the floor of each (the bytes moved once), not a peer.
 #include "pgmio_bit_vector.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_logical_addr_data.h"

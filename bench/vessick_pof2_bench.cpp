@@ -1,7 +1,8 @@
 // SOF files of the packet container with a 256 MB CRAM section: reading one with the I/O
 // reader (CRC, checks, the image built) and copying one through the packet writer (parse,
-// CRC both ways, temporary file and rename), beside memcpy of the same bytes and fwrite of
-// them to a file in the same folder.
+// CRC both ways, temporary file and rename), beside memcpy of the same bytes (into a reused
+// buffer, and into a fresh one: the floor of the reader's new section) and fwrite of them to a
+// file in the same folder.  The world is made before the first timed iteration.
 #include "fio.h"
 #include "pgmio_pof2_sys.h"
 #include "pgmio_pof2_test_support.h"
@@ -67,7 +68,7 @@ void BM_pof2_read_sof_256MB(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * int64_t(CRAM_BYTES));
 }
-BENCHMARK(BM_pof2_read_sof_256MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_pof2_read_sof_256MB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.3);
 
 void BM_pof2_copy_sof_256MB(benchmark::State& state)
 {
@@ -81,7 +82,7 @@ void BM_pof2_copy_sof_256MB(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * int64_t(CRAM_BYTES));
 }
-BENCHMARK(BM_pof2_copy_sof_256MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_pof2_copy_sof_256MB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.3);
 
 void BM_pof2_memcpy_256MB(benchmark::State& state)
 {
@@ -95,7 +96,22 @@ void BM_pof2_memcpy_256MB(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * int64_t(CRAM_BYTES));
 }
-BENCHMARK(BM_pof2_memcpy_256MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_pof2_memcpy_256MB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.3);
+
+// The floor of the reader's new CRAM section: a fresh buffer, its pages faulted in by the copy.
+void BM_pof2_fresh_buffer_memcpy_256MB(benchmark::State& state)
+{
+    const unsigned char* src = bench().cram();
+    for (auto _ : state)
+    {
+        std::unique_ptr<unsigned char[]> dst(new unsigned char[CRAM_BYTES]);
+        std::memcpy(dst.get(), src, CRAM_BYTES);
+        benchmark::DoNotOptimize(dst.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(CRAM_BYTES));
+}
+BENCHMARK(BM_pof2_fresh_buffer_memcpy_256MB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.3);
 
 void BM_pof2_fwrite_256MB(benchmark::State& state)
 {

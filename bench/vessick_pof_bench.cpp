@@ -1,6 +1,9 @@
-// POF-family files of a device with a 256 MB CRAM image: the writer (uncompressed, CRC and
-// temporary file included) and the reader (CRC, checks and the image built) beside memcpy of
-// the same bytes and fwrite of them to a file in the same folder.
+// POF-family files of a device with a CRAM image of 1 to 256 MB: the writer (uncompressed, CRC,
+// temporary file, syncs) beside fwrite of the same bytes to a file of the same folder with the
+// same syncs; the reader (CRC, checks and a new image built) beside the floor of a new image, a
+// fresh buffer and memcpy.  memcpy into a reused buffer is the floor once memory is reused.
+// Benchmarks of one size run one after the other; a short warm-up keeps the first file write
+// and page-cache fill out of the repetitions.
 #include "fio.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_pof_test_world.h"
@@ -8,39 +11,43 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
 namespace
 {
-constexpr std::uint32_t IMAGE_BYTES = 256u << 20;
-
+// One device and image per size: 1, 4, 16, 64 and 256 MB, so that a step away from linear shows.
 struct BENCH_WORLD
 {
     POF_TEST_WORLD world;
     const ZUR_UROICE* device = nullptr;
     std::unique_ptr<PGMIO_BITFIELD> image;
+    std::uint32_t bytes = 0;
     std::string folder;
 
-    BENCH_WORLD()
+    explicit BENCH_WORLD(std::uint32_t image_bytes) : bytes(image_bytes)
     {
         POF_TEST_DEVICE d;
-        d.name = "BENCH256";
+        d.name = "BENCH" + std::to_string(image_bytes >> 20);
         d.family = 20;
-        d.bits = IMAGE_BYTES * 8;
+        d.bits = image_bytes * 8;
         d.option_bits = 32;
         d.tags["pof"] = {1, 2, 3, 17, 18, 19, 8};
         device = world.add(d);
         image = std::make_unique<PGMIO_BITFIELD>("bench", d.bits);
         std::mt19937_64 rng(5);
         unsigned char* p = image->get_base_address();
-        for (std::uint32_t i = 0; i < IMAGE_BYTES; i += 8)
+        for (std::uint32_t i = 0; i < image_bytes; i += 8)
         {
             const std::uint64_t v = rng();
             std::memcpy(p + i, &v, 8);
@@ -61,35 +68,70 @@ struct BENCH_WORLD
     std::string pof() const { return folder + "/bench.pof"; }
 };
 
-BENCH_WORLD& bench()
+// Made before the first timed iteration of a size, kept for the other benchmarks of that size;
+// a size's world is dropped when the next size is asked for, so that at most one is resident.
+BENCH_WORLD& bench(const benchmark::State& state)
 {
-    static BENCH_WORLD world;
-    return world;
+    static std::unique_ptr<BENCH_WORLD> world;
+    const std::uint32_t bytes = std::uint32_t(state.range(0)) << 20;
+    if (world == nullptr || world->bytes != bytes)
+    {
+        world.reset();
+        world = std::make_unique<BENCH_WORLD>(bytes);
+    }
+    return *world;
 }
 
-bool write_pof()
+bool write_pof(BENCH_WORLD& b)
 {
-    BENCH_WORLD& b = bench();
     PGMIO_POFIO pofio(b.device, "pof");
     return pofio.write_pof_file(FIO_PATH(b.pof()), b.image.get(), b.device->get_name(), nullptr, nullptr, nullptr,
                                 nullptr, 0, false, false, 0);
 }
 
-void BM_pof_write_256MB(benchmark::State& state)
+// Minor page faults of the process so far: their count per iteration shows what a fresh buffer
+// costs (one fault per 4 KB page, one per 2 MB in huge pages).
+long pof_bench_faults()
 {
-    for (auto _ : state)
-        if (!write_pof())
-            state.SkipWithError("write failed");
-    state.SetBytesProcessed(state.iterations() * int64_t(IMAGE_BYTES));
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
-BENCHMARK(BM_pof_write_256MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_pof_read_256MB(benchmark::State& state)
+void pof_bench_count_faults(benchmark::State& state, long before)
 {
-    BENCH_WORLD& b = bench();
-    if (!write_pof())
+    state.counters["faults"] =
+        benchmark::Counter(double(pof_bench_faults() - before), benchmark::Counter::kAvgIterations);
+}
+
+void pof_bench_sizes(benchmark::internal::Benchmark* b)
+{
+    for (int mb : {1, 4, 16, 64, 256})
+        b->Arg(mb);
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.3);
+}
+
+void BM_pof_write(benchmark::State& state)
+{
+    BENCH_WORLD& b = bench(state);
+    const long faults = pof_bench_faults();
+    for (auto _ : state)
+        if (!write_pof(b))
+            state.SkipWithError("write failed");
+    pof_bench_count_faults(state, faults);
+    state.SetBytesProcessed(state.iterations() * int64_t(b.bytes));
+}
+BENCHMARK(BM_pof_write)->Apply(pof_bench_sizes);
+
+// The reader builds a new image each time: the peer is the floor of any new image, a fresh
+// buffer of the image's size with the bytes copied in.
+void BM_pof_read(benchmark::State& state)
+{
+    BENCH_WORLD& b = bench(state);
+    if (!write_pof(b))
         state.SkipWithError("write failed");
     PGMIO_POFIO pofio(b.device, "pof");
+    const long faults = pof_bench_faults();
     for (auto _ : state)
     {
         PGMIO_BITFIELD* image = nullptr;
@@ -98,36 +140,89 @@ void BM_pof_read_256MB(benchmark::State& state)
         benchmark::DoNotOptimize(image);
         delete image;
     }
-    state.SetBytesProcessed(state.iterations() * int64_t(IMAGE_BYTES));
+    pof_bench_count_faults(state, faults);
+    state.SetBytesProcessed(state.iterations() * int64_t(b.bytes));
 }
-BENCHMARK(BM_pof_read_256MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_pof_read)->Apply(pof_bench_sizes);
 
-void BM_memcpy_256MB(benchmark::State& state)
+// Floor of a new image: a fresh buffer (its pages faulted in by the copy) and memcpy.
+void BM_fresh_buffer_memcpy(benchmark::State& state)
 {
-    const unsigned char* src = bench().image->get_base_address();
-    std::vector<unsigned char> dst(IMAGE_BYTES);
+    BENCH_WORLD& b = bench(state);
+    const unsigned char* src = b.image->get_base_address();
+    const long faults = pof_bench_faults();
     for (auto _ : state)
     {
-        std::memcpy(dst.data(), src, IMAGE_BYTES);
+        std::unique_ptr<unsigned char[]> dst(new unsigned char[b.bytes]);
+        std::memcpy(dst.get(), src, b.bytes);
+        benchmark::DoNotOptimize(dst.get());
+        benchmark::ClobberMemory();
+    }
+    pof_bench_count_faults(state, faults);
+    state.SetBytesProcessed(state.iterations() * int64_t(b.bytes));
+}
+BENCHMARK(BM_fresh_buffer_memcpy)->Apply(pof_bench_sizes);
+
+// The same floor with the fresh buffer asked for in transparent huge pages before the copy, as
+// the library asks for its new images.
+void BM_fresh_huge_buffer_memcpy(benchmark::State& state)
+{
+    BENCH_WORLD& b = bench(state);
+    const unsigned char* src = b.image->get_base_address();
+    const long faults = pof_bench_faults();
+    for (auto _ : state)
+    {
+        std::unique_ptr<unsigned char[]> dst(new unsigned char[b.bytes]);
+        const std::uintptr_t huge = std::uintptr_t(2) << 20;
+        const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(dst.get()) + huge - 1) & ~(huge - 1);
+        const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(dst.get()) + b.bytes) & ~(huge - 1);
+        if (end > begin)
+            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+        std::memcpy(dst.get(), src, b.bytes);
+        benchmark::DoNotOptimize(dst.get());
+        benchmark::ClobberMemory();
+    }
+    pof_bench_count_faults(state, faults);
+    state.SetBytesProcessed(state.iterations() * int64_t(b.bytes));
+}
+BENCHMARK(BM_fresh_huge_buffer_memcpy)->Apply(pof_bench_sizes);
+
+// Floor with memory reused: memcpy into one buffer kept across iterations.
+void BM_memcpy(benchmark::State& state)
+{
+    BENCH_WORLD& b = bench(state);
+    const unsigned char* src = b.image->get_base_address();
+    std::vector<unsigned char> dst(b.bytes);
+    for (auto _ : state)
+    {
+        std::memcpy(dst.data(), src, b.bytes);
         benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() * int64_t(IMAGE_BYTES));
+    state.SetBytesProcessed(state.iterations() * int64_t(b.bytes));
 }
-BENCHMARK(BM_memcpy_256MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_memcpy)->Apply(pof_bench_sizes);
 
-void BM_fwrite_256MB(benchmark::State& state)
+// Peer of the writer: the image bytes written by fwrite to a file of the same folder, synced
+// (file and folder) as the POF file is.
+void BM_fwrite(benchmark::State& state)
 {
-    BENCH_WORLD& b = bench();
+    BENCH_WORLD& b = bench(state);
     const std::string path = b.folder + "/plain.bin";
     for (auto _ : state)
     {
         FILE* out = std::fopen(path.c_str(), "wb");
-        if (out == nullptr || std::fwrite(b.image->get_base_address(), 1, IMAGE_BYTES, out) != IMAGE_BYTES ||
-            std::fclose(out) != 0)
+        bool ok = out != nullptr && std::fwrite(b.image->get_base_address(), 1, b.bytes, out) == b.bytes &&
+                  std::fflush(out) == 0 && fsync(fileno(out)) == 0;
+        ok = out != nullptr && std::fclose(out) == 0 && ok;
+        const int dir = open(b.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ok = dir >= 0 && fsync(dir) == 0 && ok;
+        if (dir >= 0)
+            close(dir);
+        if (!ok)
             state.SkipWithError("fwrite failed");
     }
-    state.SetBytesProcessed(state.iterations() * int64_t(IMAGE_BYTES));
+    state.SetBytesProcessed(state.iterations() * int64_t(b.bytes));
 }
-BENCHMARK(BM_fwrite_256MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_fwrite)->Apply(pof_bench_sizes);
 }  // namespace

@@ -1,12 +1,14 @@
 // PR bitstream generator hot paths beside memcpy of the same bytes: the serialisation of 64 MB
 // of data instructions into one bit vector, the AND of two 64 MB frame lists, the skippable test
-// over a 64 MB frame list, and the instruction CRC over 4 KB frames.
+// over a 64 MB frame list, and the instruction CRC over 4 KB frames.  memcpy is a floor, not a
+// peer (the 4 KB copy stays in the L1 cache); the CRC's peer is zlib's crc32 of the same frame.
 #include "pgmio_bit_vector.h"
 #include "pgmio_pr_bits.h"
 #include "pgmio_pr_test_world.h"
 #include "pgmio_pr_util.h"
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <memory>
@@ -105,6 +107,15 @@ void BM_pr_calculate_crc_4KB(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * int64_t(k_frame));
 }
 BENCHMARK(BM_pr_calculate_crc_4KB);
+
+void BM_pr_zlib_crc32_4KB(benchmark::State& state)
+{
+    std::vector<std::uint32_t> words(k_frame / 4 + 1, 0x12345678);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(crc32(0L, reinterpret_cast<const Bytef*>(words.data()), uInt(k_frame)));
+    state.SetBytesProcessed(state.iterations() * int64_t(k_frame));
+}
+BENCHMARK(BM_pr_zlib_crc32_4KB);
 
 void BM_pr_memcpy_4KB(benchmark::State& state)
 {

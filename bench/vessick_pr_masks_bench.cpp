@@ -1,6 +1,7 @@
-// PR mask work over 128 MB beside memcpy of the same bytes: the byte merge of two mask
-// buffers, the image merge of two PMSF images under their change masks, and the AND of a
-// strict-preservation mask into an image.
+// PR mask work over 128 MB beside memcpy of the same bytes into a reused buffer (the floor once
+// memory is reused): the byte merge of two mask buffers into a kept output, the image merge of
+// two PMSF images under their change masks (a new image each time, so beside the floor of a
+// fresh buffer and memcpy as well), and the AND of a strict-preservation mask into an image.
 #include "pgmio_bitfield.h"
 #include "pgmio_pr_interface.h"
 #include "pgmio_pr_mask.h"
@@ -71,7 +72,9 @@ void BM_pr_memcpy_128MB(benchmark::State& state)
 void BM_pr_merge_byte_array_128MB(benchmark::State& state)
 {
     BENCH_MASKS& b = bench();
-    auto* merged = new std::vector<unsigned char>();
+    // The output vector is made once, as a caller merging many pairs keeps it; the timing is
+    // of the merge into memory already in use.
+    auto* merged = new std::vector<unsigned char>(k_total);
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(PGMIO_PR_INTERFACE_TEST_ACCESS::merge_byte_array(&b.a, &b.b, &merged));
@@ -93,6 +96,20 @@ void BM_pr_merge_pr_bitfields_128MB(benchmark::State& state)
     state.SetBytesProcessed(static_cast<long long>(state.iterations()) * k_total);
 }
 
+// The floor of a new merged image: a fresh buffer, its pages faulted in by the copy.
+void BM_fresh_buffer_memcpy_128MB(benchmark::State& state)
+{
+    BENCH_MASKS& b = bench();
+    for (auto _ : state)
+    {
+        std::unique_ptr<unsigned char[]> dst(new unsigned char[k_total]);
+        std::memcpy(dst.get(), b.src.data(), k_total);
+        benchmark::DoNotOptimize(dst.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<long long>(state.iterations()) * k_total);
+}
+
 void BM_sp_apply_and_mask_128MB(benchmark::State& state)
 {
     BENCH_MASKS& b = bench();
@@ -105,7 +122,9 @@ void BM_sp_apply_and_mask_128MB(benchmark::State& state)
 }
 }  // namespace
 
-BENCHMARK(BM_pr_memcpy_128MB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_pr_merge_byte_array_128MB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_pr_merge_pr_bitfields_128MB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_sp_apply_and_mask_128MB)->Unit(benchmark::kMillisecond);
+// The warm-up keeps the first touch of the shared buffers out of every repetition.
+BENCHMARK(BM_pr_memcpy_128MB)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
+BENCHMARK(BM_pr_merge_byte_array_128MB)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
+BENCHMARK(BM_pr_merge_pr_bitfields_128MB)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
+BENCHMARK(BM_fresh_buffer_memcpy_128MB)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
+BENCHMARK(BM_sp_apply_and_mask_128MB)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);

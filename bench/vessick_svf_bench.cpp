@@ -1,5 +1,5 @@
-// A 100-Mbit SDR with TDI, TDO and MASK through PGMIO_SVF::create_statement beside a plain
-// byte-to-hex loop of the same bytes; both write to /dev/null through a std::ofstream.
+// A 100-Mbit SDR with TDI, TDO and MASK through PGMIO_SVF::create_statement beside its peer, a
+// chunked hex writer of the same bytes; both write to /dev/null through a std::ofstream.
 #include "pgmio_svf.h"
 
 #include <benchmark/benchmark.h>
@@ -39,27 +39,37 @@ void BM_SvfSdrStatement(benchmark::State& state)
 }
 BENCHMARK(BM_SvfSdrStatement)->Unit(benchmark::kMillisecond);
 
-// The baseline: every byte as two hexadecimal digits, most significant byte first.
-void BM_PlainHexLoop(benchmark::State& state)
+// The peer: a chunked hex writer, every byte as two hexadecimal digits (last byte first, as an
+// SDR clause holds them) formatted into one reused 64 KB buffer and written to the same stream,
+// once for each of the three clauses.
+void BM_ChunkedHexWriter(benchmark::State& state)
 {
     static const char digits[] = "0123456789ABCDEF";
     const std::vector<unsigned char>& bytes = data();
     std::ofstream out("/dev/null");
+    char chunk[0x10000];
     for (auto _ : state)
     {
-        std::string text;
-        text.reserve(3 * 2 * BYTES);
         for (int clause = 0; clause < 3; ++clause)
+        {
+            std::size_t used = 0;
             for (std::size_t i = BYTES; i-- > 0;)
             {
-                text += digits[bytes[i] >> 4];
-                text += digits[bytes[i] & 0xF];
+                chunk[used] = digits[bytes[i] >> 4];
+                chunk[used + 1] = digits[bytes[i] & 0xF];
+                used += 2;
+                if (used == sizeof chunk || i == 0)
+                {
+                    out.write(chunk, std::streamsize(used));
+                    used = 0;
+                }
             }
-        out << text;
-        benchmark::DoNotOptimize(text.data());
+            out << '\n';
+        }
+        benchmark::DoNotOptimize(chunk);
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * 3 * std::int64_t(BYTES));
 }
-BENCHMARK(BM_PlainHexLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChunkedHexWriter)->Unit(benchmark::kMillisecond);
 
 }  // namespace

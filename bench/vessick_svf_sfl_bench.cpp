@@ -1,8 +1,8 @@
 // The SVF program file of a 32-MiB serial flash behind an enhanced serial flash loader (whole
-// file: silicon ID, erase, 131072 program pages, verify) beside the plain byte-to-hex loop over
-// the image bytes as often as the file carries them: once in the program scans' TDI and twice
-// in the verify scans (TDI with the next read command, TDO with the page), like the three
-// clauses of the writer core's statement benchmark.
+// file: silicon ID, erase, 131072 program pages, verify) beside its peer, a chunked hex writer
+// putting the image bytes into a file of the same folder as often as the SVF file carries them
+// (once in the program scans' TDI and twice in the verify scans: TDI with the next read command,
+// TDO with the page) and syncing it as the SVF file is synced.
 #include "cfg.h"
 #include "fio.h"
 #include "pgm_chain_element.h"
@@ -18,7 +18,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -105,28 +104,20 @@ void BM_svf_enhanced_loader_program_32MiB(benchmark::State& state)
 }
 BENCHMARK(BM_svf_enhanced_loader_program_32MiB)->Unit(benchmark::kMillisecond);
 
-// The baseline: every image byte as two hexadecimal digits, most significant byte first, for
-// each of the three page clauses.
-void BM_plain_hex_loop_3x32MiB(benchmark::State& state)
+// The peer: a chunked hex writer putting every image byte as two hexadecimal digits, once for
+// each of the three page clauses, into a file of the same folder, synced as the SVF file is.
+void BM_chunked_hex_writer_3x32MiB(benchmark::State& state)
 {
-    static const char digits[] = "0123456789ABCDEF";
-    const std::vector<unsigned char>& bytes = source();
-    std::ofstream out("/dev/null");
+    BENCH_FOLDER folder;
+    const std::string path = folder.path + "/plain.svf";
     for (auto _ : state)
-    {
-        std::string text;
-        text.reserve(3 * 2 * bytes.size());
-        for (int clause = 0; clause < 3; ++clause)
-            for (std::size_t i = bytes.size(); i-- > 0;)
-            {
-                text += digits[bytes[i] >> 4];
-                text += digits[bytes[i] & 0xF];
-            }
-        out << text;
-        benchmark::DoNotOptimize(text.data());
-    }
+        if (folder.path.empty() || !bench_write_hex_file(path, source().data(), source().size(), 3))
+        {
+            state.SkipWithError("the write failed");
+            break;
+        }
     state.SetBytesProcessed(state.iterations() * std::int64_t(IMAGE_BYTES));
 }
-BENCHMARK(BM_plain_hex_loop_3x32MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_chunked_hex_writer_3x32MiB)->Unit(benchmark::kMillisecond);
 
 }  // namespace

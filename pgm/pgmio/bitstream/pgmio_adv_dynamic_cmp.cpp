@@ -2,6 +2,7 @@
 #include "pgmio_adv_dynamic_cmp.h"
 
 #include "pgmio_adv_dynamic_cmp_scan.h"
+#include "pgmio_image_memory.h"
 #include "vessick_internal_error.h"
 
 #include <algorithm>
@@ -218,6 +219,12 @@ bool PGMIO_ADV_DYNAMIC_CMP::decompress_data()
     }
 
     // Second pass: expand.
+    if (m_output.capacity() < total)
+    {
+        m_output.clear();
+        m_output.reserve(static_cast<std::size_t>(total));
+        pgmio_advise_huge_pages(m_output.data(), static_cast<std::size_t>(total));
+    }
     m_output.resize(static_cast<std::size_t>(total));
     unsigned char* out = m_output.data();
     for (std::uint32_t pos = 4; pos < m_input_size;)
@@ -523,7 +530,13 @@ bool PGMIO_ADV_DYNAMIC_CMP::compress_data()
     m_zero_run_pending = false;
     m_pending_header_position = 0;
     close_multiple_variable();
-    m_output.reserve(std::size_t(m_input_size) + m_input_size / 8 + 64);
+    const std::size_t most = std::size_t(m_input_size) + m_input_size / 8 + 64;
+    if (m_output.capacity() < most)
+    {
+        m_output.clear();
+        m_output.reserve(most);
+        pgmio_advise_huge_pages(m_output.data(), most);
+    }
     m_output.assign(k_stream_header, k_stream_header + 4);
 
     const std::uint32_t n = m_input_size;

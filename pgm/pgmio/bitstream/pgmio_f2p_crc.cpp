@@ -97,8 +97,9 @@ private:
 
 // Lane-major layout of a parallel frame of `n_words` words of `bytes_per_word` bytes: lane l
 // (bit l % 8 of byte l / 8 of each word) becomes bits (W - 1 - l) * n_words ... of the stream.
-// First each lane's bits are gathered into bytes (eight words at a time, by an 8 x 8 bit
-// transpose), then the lanes are written one after another from the highest.
+// Each lane's bits are gathered into bytes (eight words at a time, by an 8 x 8 bit transpose);
+// with whole groups of eight words they go straight to their place, else the lanes are then
+// written one after another from the highest, bit-packed.
 template <unsigned BPW>
 void gather_lanes(const unsigned char* words, std::uint32_t bytes_per_word_any, std::uint32_t n_words,
                   unsigned char* stream, std::vector<unsigned char>& lanes)
@@ -106,7 +107,14 @@ void gather_lanes(const unsigned char* words, std::uint32_t bytes_per_word_any, 
     const std::uint32_t bytes_per_word = BPW != 0 ? BPW : bytes_per_word_any;
     const std::uint32_t W = 8 * bytes_per_word;
     const std::uint32_t groups = (n_words + 7) / 8;
-    lanes.resize(std::size_t(W) * groups);
+    // Whole groups only: each lane's bytes land straight at the lane's place in the stream.
+    const bool whole_groups = n_words % 8 == 0;
+    unsigned char* out_bytes = stream;
+    if (!whole_groups)
+    {
+        lanes.resize(std::size_t(W) * groups);
+        out_bytes = lanes.data();
+    }
     for (std::uint32_t g = 0; g < groups; ++g)
     {
         const std::uint32_t in_group = (g + 1) * 8 <= n_words ? 8 : n_words - g * 8;
@@ -126,9 +134,15 @@ void gather_lanes(const unsigned char* words, std::uint32_t bytes_per_word_any, 
             }
             x = transpose8(x);
             for (unsigned b = 0; b < 8; ++b)
-                lanes[std::size_t(c * 8 + b) * groups + g] = static_cast<unsigned char>(x >> (8 * b));
+            {
+                const std::uint32_t lane = c * 8 + b;
+                const std::uint32_t place = whole_groups ? W - 1 - lane : lane;
+                out_bytes[std::size_t(place) * groups + g] = static_cast<unsigned char>(x >> (8 * b));
+            }
         }
     }
+    if (whole_groups)
+        return;
     BIT_WRITER out(stream);
     const unsigned last_bits = n_words % 8 == 0 ? 8 : n_words % 8;
     for (std::uint32_t lane = W; lane-- > 0;)

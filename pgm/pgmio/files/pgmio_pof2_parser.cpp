@@ -6,6 +6,7 @@
 
 #include "fio.h"
 #include "pgmio_crc_file.h"
+#include "pgmio_image_memory.h"
 #include "pgmio_msg.h"
 #include "pgmio_ptags.h"
 #include "qtl.h"
@@ -79,7 +80,13 @@ public:
         if (fits_file(n))
         {
             // Every byte comes from the file: no fill first.
-            out.reset(n == size ? new unsigned char[size == 0 ? 1 : size] : new unsigned char[size]());
+            if (n == size)
+            {
+                out.reset(new unsigned char[size == 0 ? 1 : size]);
+                pgmio_advise_huge_pages(out.get(), size);
+            }
+            else
+                out.reset(new unsigned char[size]());
             return n == 0 || in.read(out.get(), static_cast<std::uint32_t>(n));
         }
         // A compressed file: the bytes are read in growing steps before the buffer is made.

@@ -2,6 +2,7 @@
 #include "pgmio_logical_addr_data.h"
 
 #include "pgmio_bit_ops.h"
+#include "pgmio_image_memory.h"
 #include "vessick_internal_error.h"
 
 #include <algorithm>
@@ -14,7 +15,17 @@ unsigned char* pgmio_block_alloc(std::uint64_t n_bytes, int fill)
     if (n_bytes == 0)
         return nullptr;
     unsigned char* data = new unsigned char[n_bytes];
+    pgmio_advise_huge_pages(data, n_bytes);
     std::memset(data, fill, n_bytes);
+    return data;
+}
+
+// A new block holding a copy of `source`: one pass over the new memory.
+unsigned char* pgmio_block_copy(const unsigned char* source, std::uint64_t n_bytes)
+{
+    unsigned char* data = new unsigned char[n_bytes];
+    pgmio_advise_huge_pages(data, n_bytes);
+    std::memcpy(data, source, n_bytes);
     return data;
 }
 }  // namespace
@@ -41,11 +52,7 @@ PGMIO_LOGICAL_ADDR_DATA::PGMIO_LOGICAL_ADDR_DATA(std::uint32_t page_start_addres
 {
     PGMIO_ASSERT(n_bits_used <= size);
     if (size != 0)
-    {
-        m_data = pgmio_block_alloc(n_bytes(), 0xFF);
-        if (data != nullptr)
-            std::memcpy(m_data, data, n_bytes());
-    }
+        m_data = data != nullptr ? pgmio_block_copy(data, n_bytes()) : pgmio_block_alloc(n_bytes(), 0xFF);
 }
 
 PGMIO_LOGICAL_ADDR_DATA::PGMIO_LOGICAL_ADDR_DATA(const PGMIO_LOGICAL_ADDR_DATA& other)

@@ -2,6 +2,7 @@
 #include "pgmio_bit_vector.h"
 
 #include "pgmio_bit_ops.h"
+#include "pgmio_image_memory.h"
 #include "vessick_internal_error.h"
 
 #include <cstring>
@@ -28,6 +29,7 @@ unsigned char* pgmio_bv_alloc(std::uint64_t bits, int fill)
     if (n == 0)
         return nullptr;
     unsigned char* data = new unsigned char[n];
+    pgmio_advise_huge_pages(data, n);
     std::memset(data, fill, n);
     return data;
 }

@@ -5,6 +5,7 @@
 #include "pgmio_bit_ops.h"
 #include "pgmio_bitfield_internal.h"
 #include "pgmio_flash_mapping.h"
+#include "pgmio_image_memory.h"
 #include "pgmio_image_sources.h"
 #include "pgmio_msg.h"
 #include "pgmio_pcf_info_export.h"
@@ -58,11 +59,12 @@ unsigned char* pgmio_new_section(std::uint64_t n_bits, bool fill)
 // ===========================================================================
 
 PGMIO_SEC_BITFIELD::PGMIO_SEC_BITFIELD(unsigned long bit_size, bool fill)
-    : m_data(pgmio_section_bytes(bit_size), fill ? 0xFF : 0), m_bit_size(static_cast<std::uint32_t>(bit_size)),
+    : m_bit_size(static_cast<std::uint32_t>(bit_size)),
       m_flash_mapping(nullptr), m_fl_ver(0), m_sfl(false), m_pfl(false), m_pfl_ip_version(0), m_checksum(0),
       m_pfl_dual_cfi(false), m_pfl_dual_cfi_lower_word(true), m_nand_pof_file(false), m_asc_mode_info(0)
 {
     PGMIO_ASSERT(bit_size <= 0xFFFFFFFFul);
+    pgmio_fill_new_image(m_data, pgmio_section_bytes(bit_size), fill ? 0xFF : 0);
     if (fill)
         m_checksum = static_cast<std::uint32_t>((std::uint64_t(bit_size) / 8) * 255 + (1u << (bit_size % 8)) - 1);
 }
@@ -192,9 +194,9 @@ PGMIO_BITFIELD::PGMIO_BITFIELD(const std::string& creator, unsigned long bit_siz
 {
     PGMIO_ASSERT(bit_size <= 0xFFFFFFFFul && cff_bit_size <= 0xFFFFFFFFul && unvm_bit_size <= 0xFFFFFFFFul &&
                  option_reg_bit_size <= 0xFFFFFFFFul);
-    m_data.resize(pgmio_section_bytes(bit_size));
-    if (!m_data.empty())
-        pgmio_fill_section(m_data.data(), bit_size, fill);
+    pgmio_fill_new_image(m_data, pgmio_section_bytes(bit_size), fill ? 0xFF : 0);
+    if (fill && bit_size % 8 != 0)
+        m_data.back() = static_cast<unsigned char>((1u << (bit_size % 8)) - 1);
     m_cff_data = pgmio_new_section(cff_bit_size, cff_fill);
     m_unvm_data = pgmio_new_section(unvm_bit_size, unvm_fill);
 
@@ -231,10 +233,7 @@ PGMIO_BITFIELD::PGMIO_BITFIELD(const PGMIO_BITFIELD& bf, unsigned long bit_size)
     m_n_fuse_bits = bf.m_n_fuse_bits;
     m_n_iv_bits = bf.m_n_iv_bits;
     m_tck_freq = bf.m_tck_freq;
-    m_data.assign(pgmio_section_bytes(m_bit_size), 0);
-    const std::size_t common = std::min(m_data.size(), bf.m_data.size());
-    if (common != 0)
-        std::memcpy(m_data.data(), bf.m_data.data(), common);
+    pgmio_copy_new_image(m_data, pgmio_section_bytes(m_bit_size), bf.m_data.data(), bf.m_data.size());
 
     m_project_hash = bf.m_project_hash;
     m_icd_device_name = bf.m_icd_device_name;

@@ -6,10 +6,13 @@
 #include "pgmio_msg.h"
 #include "vessick_internal_error.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -31,6 +34,65 @@ void append_comment(std::string& line, unsigned column, char* comment)
     line += comment;
     comment[0] = '\0';
 }
+
+// A chunk of output in front of a stream: text is gathered here and written a chunk at a time.
+class SVF_CHUNK_OUT
+{
+public:
+    explicit SVF_CHUNK_OUT(std::ostream& out) : m_out(out) {}
+    SVF_CHUNK_OUT(const SVF_CHUNK_OUT&) = delete;
+    SVF_CHUNK_OUT& operator=(const SVF_CHUNK_OUT&) = delete;
+
+    void put(char c)
+    {
+        if (m_used == sizeof m_chunk)
+            flush();
+        m_chunk[m_used++] = c;
+    }
+    void put(const char* text, std::size_t n)
+    {
+        while (n > 0)
+        {
+            if (m_used == sizeof m_chunk)
+                flush();
+            const std::size_t step = std::min(n, sizeof m_chunk - m_used);
+            std::memcpy(m_chunk + m_used, text, step);
+            m_used += step;
+            text += step;
+            n -= step;
+        }
+    }
+    // The n bytes at `data` as two hexadecimal digits each, the last byte first.
+    void put_hex_reversed(const unsigned char* data, std::size_t n)
+    {
+        while (n > 0)
+        {
+            if (m_used + 2 > sizeof m_chunk)
+                flush();
+            const std::size_t step = std::min(n, (sizeof m_chunk - m_used) / 2);
+            char* at = m_chunk + m_used;
+            for (std::size_t i = 0; i < step; ++i)
+            {
+                const unsigned value = data[n - 1 - i];
+                at[2 * i] = HEX_DIGITS[value >> 4];
+                at[2 * i + 1] = HEX_DIGITS[value & 0xF];
+            }
+            m_used += 2 * step;
+            n -= step;
+        }
+    }
+    void flush()
+    {
+        if (m_used != 0)
+            m_out.write(m_chunk, std::streamsize(m_used));
+        m_used = 0;
+    }
+
+private:
+    std::ostream& m_out;
+    char m_chunk[1u << 14];
+    std::size_t m_used = 0;
+};
 
 }  // namespace
 
@@ -96,15 +158,16 @@ void PGMIO_SVF::create_statement(SVFE_STATEMENT kind, unsigned length, const cha
         }
     }
 
-    std::string line;
-    line.reserve(16 + (tdi ? n_bytes * 2 : 0) + (tdo ? n_bytes * 2 : 0) + (mask ? n_bytes * 2 : 0) +
-                 (smask ? n_bytes * 2 : 0) + n_bytes / 64);
-    line = keywords[kind];
-    line += ' ';
-    line += std::to_string(length);
-    unsigned column = unsigned(line.size());
+    // The statement goes straight into one chunk that is written out whenever it fills: a scan
+    // of many megabits needs no buffer of its own size.
+    SVF_CHUNK_OUT out(m_svf_file);
+    std::string head = keywords[kind];
+    head += ' ';
+    head += std::to_string(length);
+    out.put(head.data(), head.size());
+    unsigned column = unsigned(head.size());
     auto new_line = [&]() {
-        line += "\n\t";
+        out.put("\n\t", 2);
         column = 1;
     };
     const unsigned top_bits = length % 8;
@@ -112,7 +175,7 @@ void PGMIO_SVF::create_statement(SVFE_STATEMENT kind, unsigned length, const cha
         const unsigned opener_length = unsigned(std::strlen(opener));
         if (column > SVF_LINE_LIMIT - opener_length)
             new_line();
-        line += opener;
+        out.put(opener, opener_length);
         column += opener_length;
         std::size_t byte = n_bytes;
         if (top_bits != 0)
@@ -123,22 +186,23 @@ void PGMIO_SVF::create_statement(SVFE_STATEMENT kind, unsigned length, const cha
             if (column > SVF_LINE_LIMIT - width)
                 new_line();
             if (width == 2)
-                line += HEX_DIGITS[value >> 4];
-            line += HEX_DIGITS[value & 0xF];
+                out.put(HEX_DIGITS[value >> 4]);
+            out.put(HEX_DIGITS[value & 0xF]);
             column += width;
         }
+        // Whole bytes, last first, as many as the line takes at a time.
         while (byte > 0)
         {
-            --byte;
             if (column > SVF_LINE_LIMIT - 2)
                 new_line();
-            line += HEX_DIGITS[data[byte] >> 4];
-            line += HEX_DIGITS[data[byte] & 0xF];
-            column += 2;
+            const std::size_t fit = std::min<std::size_t>(byte, (SVF_LINE_LIMIT - 2 - column) / 2 + 1);
+            out.put_hex_reversed(data + byte - fit, fit);
+            byte -= fit;
+            column += unsigned(2 * fit);
         }
         if (column >= SVF_LINE_LIMIT)
             new_line();
-        line += ')';
+        out.put(')');
         ++column;
     };
     if (tdi != nullptr)
@@ -151,11 +215,12 @@ void PGMIO_SVF::create_statement(SVFE_STATEMENT kind, unsigned length, const cha
         clause(" SMASK (", reinterpret_cast<const unsigned char*>(smask));
     if (column >= SVF_LINE_LIMIT)
         new_line();
-    line += ';';
+    std::string tail = ";";
     ++column;
-    append_comment(line, column, comment);
-    line += '\n';
-    m_svf_file << line;
+    append_comment(tail, column, comment);
+    tail += '\n';
+    out.put(tail.data(), tail.size());
+    out.flush();
 }
 
 void PGMIO_SVF::create_statement(SVFE_STATEMENT kind, char* comment)

@@ -91,6 +91,86 @@ TEST(PgmioSvfStatement, LongScansBreakAtColumn256)
     EXPECT_EQ(svf_clause_bits(text, 0, "TDO (", 2000), expected);
 }
 
+namespace
+{
+// A plain scan formatter, one character at a time: the keyword and length, each clause's digits
+// with a break ("\n\t", then column 1) before any item that would pass column 256, ";" and the
+// comment (on a line of its own when it would pass the limit).
+std::string svf_statement_reference_scan(const char* keyword, unsigned length,
+                                         const std::vector<const unsigned char*>& clauses, const std::string& comment)
+{
+    static const char* const openers[] = {" TDI (", " TDO (", " MASK (", " SMASK ("};
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text = std::string(keyword) + " " + std::to_string(length);
+    std::size_t column = text.size();
+    auto item = [&](const std::string& piece) {
+        if (column + piece.size() > 256)
+        {
+            text += "\n\t";
+            column = 1;
+        }
+        text += piece;
+        column += piece.size();
+    };
+    const std::size_t n_bytes = (length + 7) / 8;
+    for (std::size_t c = 0; c < clauses.size(); ++c)
+    {
+        if (clauses[c] == nullptr)
+            continue;
+        item(openers[c]);
+        std::size_t byte = n_bytes;
+        if (length % 8 != 0)
+        {
+            const unsigned value = clauses[c][--byte] & ((1u << (length % 8)) - 1);
+            item(length % 8 <= 4 ? std::string(1, digits[value]) : std::string{digits[value >> 4], digits[value & 0xF]});
+        }
+        while (byte-- > 0)
+            item(std::string{digits[clauses[c][byte] >> 4], digits[clauses[c][byte] & 0xF]});
+        item(")");
+    }
+    item(";");
+    if (!comment.empty())
+    {
+        if (column + 1 + comment.size() > 256)
+            text += "\n\t";
+        text += " !" + comment;
+    }
+    return text + "\n";
+}
+}  // namespace
+
+// The formatter writes through a chunk of its own: scans of every length (short, across line
+// breaks, longer than a chunk), with and without each clause and comment, match the plain form.
+TEST(PgmioSvfStatement, ScansMatchThePlainFormatter)
+{
+    SVF_SCRATCH s;
+    s.svf.m_reuse_sdr_mask = false;
+    std::mt19937 rng(31);
+    const unsigned lengths[] = {1, 4, 5, 8, 9, 1000, 1004, 1005, 2047, 8 * 8191 + 3, 8 * 20000, 8 * 70001 + 6};
+    int round = 0;
+    for (unsigned length : lengths)
+        for (int shape = 0; shape < 4; ++shape, ++round)
+        {
+            SCOPED_TRACE(testing::Message() << "length " << length << " shape " << shape);
+            std::vector<std::vector<unsigned char>> data(4, std::vector<unsigned char>((length + 7) / 8));
+            for (auto& bytes : data)
+                for (unsigned char& byte : bytes)
+                    byte = static_cast<unsigned char>(rng());
+            std::vector<const unsigned char*> clauses = {data[0].data(), data[1].data(), data[2].data(),
+                                                         data[3].data()};
+            if (shape & 1)
+                clauses[1] = clauses[3] = nullptr;
+            std::string comment = shape & 2 ? std::string(1 + rng() % 250, 'k') : std::string();
+            std::string passed = comment;
+            const SVFE_STATEMENT kind = round % 3 == 0 ? SVF_SIR : SVF_SDR;
+            auto as_text = [](const unsigned char* p) { return reinterpret_cast<const char*>(p); };
+            s.svf.create_statement(kind, length, as_text(clauses[0]), as_text(clauses[1]), as_text(clauses[2]),
+                                   as_text(clauses[3]), passed.empty() ? nullptr : passed.data());
+            EXPECT_EQ(s.take(false),
+                      svf_statement_reference_scan(kind == SVF_SIR ? "SIR" : "SDR", length, clauses, comment));
+        }
+}
+
 TEST(PgmioSvfStatement, OtherKindsAndComments)
 {
     SVF_SCRATCH s;

@@ -1,0 +1,20 @@
+// Memory of image-sized buffers.  A new image of many megabytes is fresh memory from the
+// kernel (the allocator maps blocks that large on their own and unmaps them when freed), and
+// filling it costs one page fault per 4 KB.  Asked for in transparent huge pages before its
+// first touch, it faults in 2 MB at a time.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+// Advises the whole 2 MB pages inside [data, data + size) for huge pages; smaller buffers and
+// systems without them are left as they are.
+void pgmio_advise_huge_pages(void* data, std::size_t size);
+
+// `data` (empty) made `size` bytes of `value` in one pass, its memory advised before it is filled.
+void pgmio_fill_new_image(std::vector<unsigned char>& data, std::size_t size, unsigned char value);
+
+// `data` (empty) made a copy of the first min(size, n) bytes of `source`, zero beyond, in one
+// pass over the new memory, advised before it is filled.
+void pgmio_copy_new_image(std::vector<unsigned char>& data, std::size_t size, const unsigned char* source,
+                          std::size_t n);
