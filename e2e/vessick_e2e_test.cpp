@@ -350,6 +350,36 @@ std::string joined(const std::vector<MSG_TEST_RECORD>& messages)
     return text;
 }
 
+// Where the frame generator's CRAM frames of an image stand in a stream, one after another:
+// frame j holds column j of the image read as rows of 420 columns (row 0 first), then a 16-bit
+// CRC.  Empty when they are all there, else what is missing.
+std::string generator_frames_in(const PGMIO_BITFIELD& image, const std::string& stream)
+{
+    const std::uint32_t bits = image.get_bit_size();
+    const unsigned n_frames = 420, rows = (bits + n_frames - 1) / n_frames, frame_bytes = (rows + 16 + 7) / 8;
+    const unsigned char* data = image.get_base_address();
+    std::string frames;
+    for (unsigned j = 0; j < n_frames; ++j)
+    {
+        std::string frame((rows + 7) / 8, '\0');
+        for (unsigned r = 0; r < rows; ++r)
+        {
+            const std::uint64_t k = std::uint64_t(r) * n_frames + j;
+            if (k < bits && ((data[k / 8] >> (k % 8)) & 1) != 0)
+                frame[r / 8] = static_cast<char>(frame[r / 8] | (1 << (r % 8)));
+        }
+        frames += frame;
+    }
+    const std::size_t first = stream.find(frames.substr(0, (rows + 7) / 8));
+    if (first == std::string::npos)
+        return "the stream holds no frame of the frame generator";
+    for (unsigned j = 0; j < n_frames; ++j)
+        if (stream.compare(first + std::size_t(j) * frame_bytes, (rows + 7) / 8, frames, std::size_t(j) * ((rows + 7) / 8),
+                           (rows + 7) / 8) != 0)
+            return "frame " + std::to_string(j) + " is not column " + std::to_string(j) + " of the image";
+    return std::string();
+}
+
 // A design of one catalogue device: its compiled image written as a SOF by the library.
 struct DESIGN
 {
@@ -511,28 +541,7 @@ TEST_P(E2eConversion, EveryOutputOfTheSetupCheckedAndReadBack)
     EXPECT_EQ(design.device->get_fbgen_flow(), row.ini != nullptr);
     if (design.device->get_fbgen_flow())
     {
-        // The frame generator's CRAM frames, one after another: frame j holds column j of the
-        // image read as rows of 420 columns (row 0 first), then a 16-bit CRC.
-        const unsigned n_frames = 420, rows = (bits + n_frames - 1) / n_frames, frame_bytes = (rows + 16 + 7) / 8;
-        const unsigned char* image = design.image->get_base_address();
-        std::string frames;
-        for (unsigned j = 0; j < n_frames; ++j)
-        {
-            std::string frame((rows + 7) / 8, '\0');
-            for (unsigned r = 0; r < rows; ++r)
-            {
-                const std::uint64_t k = std::uint64_t(r) * n_frames + j;
-                if (k < bits && ((image[k / 8] >> (k % 8)) & 1) != 0)
-                    frame[r / 8] = static_cast<char>(frame[r / 8] | (1 << (r % 8)));
-            }
-            frames += frame;
-        }
-        const std::size_t first = rbf.find(frames.substr(0, (rows + 7) / 8));
-        ASSERT_NE(first, std::string::npos) << "the RBF holds no frame of the frame generator";
-        for (unsigned j = 0; j < n_frames; ++j)
-            ASSERT_TRUE(rbf.compare(first + std::size_t(j) * frame_bytes, (rows + 7) / 8, frames,
-                                    std::size_t(j) * ((rows + 7) / 8), (rows + 7) / 8) == 0)
-                << "frame " << j << " is not column " << j << " of the image";
+        EXPECT_EQ(generator_frames_in(*design.image, rbf), "");
     }
     const std::string ttf = read_bytes(folder + "/design.ttf");
     std::size_t numbers = ttf.empty() ? 0 : 1;
@@ -1361,6 +1370,147 @@ TEST(E2eBadInput, DeviceWithoutProgrammingFileIsRefusedByName)
             << joined(capture.messages());
         EXPECT_TRUE(files_in(folder).empty());
     }
+}
+
+// The words of an on-chip flash region read back into the data written there: data bit k
+// stands at bit width - 1 - (k mod width) of the little-endian word k / width.
+std::string flash_words_read(const unsigned char* region, std::size_t n_bytes, unsigned width)
+{
+    std::string data(n_bytes, '\0');
+    for (std::size_t k = 0; k < n_bytes * 8; ++k)
+    {
+        const std::size_t bit = (k / width) * width + (width - 1 - (k % width));
+        if ((region[bit / 8] >> (bit % 8)) & 1)
+            data[k / 8] = static_cast<char>(data[k / 8] | (1 << (k % 8)));
+    }
+    return data;
+}
+
+// CRC-16 of the on-chip flash image headers: reflected 0xA001, from 0xFFFF, no final xor.
+std::uint16_t image_header_crc(const unsigned char* header)
+{
+    std::uint16_t crc = 0xFFFF;
+    for (unsigned i = 0; i < 16; ++i)
+    {
+        if (i == 12 || i == 14)
+            continue;
+        crc ^= header[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = static_cast<std::uint16_t>(crc & 1 ? (crc >> 1) ^ 0xA001 : crc >> 1);
+    }
+    return crc;
+}
+
+// A device with on-chip flash, configured from it (internal configuration, one uncompressed
+// image): its SOF carries the user flash data and is read back whole; the POF holds the whole
+// flash, walked by the independent reader and read back through the library: the configuration
+// image in the configuration sectors CFM1 and CFM0 (a header with its CRC, then the frame
+// generator's frames of the image), the SOF's user flash data in the user sectors, the rest of
+// the sectors erased.
+TEST(E2eOnChipFlash, InternalConfigurationPofHoldsImageAndUserFlash)
+{
+    MSG_TEST_CAPTURE capture;
+    const std::string folder = case_folder("on_chip_flash");
+    const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device("TK3QX8DA");
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->get_fbgen_flow());
+    const PGMIO_PCF_FILE_INFO* set = constant_set(*device);
+    ASSERT_TRUE(set != nullptr && set->get_f2p_constants() != nullptr) << joined(capture.messages());
+    std::string set_name = device->get_pcf();
+    std::transform(set_name.begin(), set_name.end(), set_name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::vector<PGMIO_PCF_FILE_INFO*>* sets = device->get_pcf_info()->get_pcf_file_info(set_name);
+    ASSERT_TRUE(sets != nullptr && sets->size() == 2 && (*sets)[1]->get_internal_flash_constants() != nullptr);
+    const PGMIO_INTERNAL_FLASH_CONSTANTS& flash = *(*sets)[1]->get_internal_flash_constants();
+    struct SECTOR
+    {
+        unsigned bits = 0, address = 0;
+    } ufm1, ufm0, cfm1, cfm0, width;
+    flash.get_block_info(1, ufm1.bits, ufm1.address);
+    flash.get_block_info(2, ufm0.bits, ufm0.address);
+    flash.get_block_info(4, cfm1.bits, cfm1.address);
+    flash.get_block_info(5, cfm0.bits, cfm0.address);
+    flash.get_block_info(8, width.bits, width.address);
+    ASSERT_TRUE(ufm1.bits != 0 && ufm0.address == ufm1.address + ufm1.bits / 8 && cfm1.bits != 0 &&
+                cfm0.address == cfm1.address + cfm1.bits / 8 && (width.bits == 64 || width.bits == 128));
+
+    // The compiled image: configuration data as for any device, user flash data filling both
+    // user sectors, one uncompressed image (programming mode 15).
+    const std::uint32_t ufm_bits = ufm1.bits + ufm0.bits;
+    const std::unique_ptr<PGMIO_BITFIELD> plain = compiled_image(*set, 0x5EED0000u + device->get_die_type());
+    auto image = std::make_unique<PGMIO_BITFIELD>("e2e", plain->get_bit_size(), false, 0, false, ufm_bits, false,
+                                                  set->get_n_options_bits());
+    std::copy(plain->get_base_address(), plain->get_base_address() + plain->get_byte_size(), image->get_base_address());
+    std::string user_flash(ufm_bits / 8, '\0');
+    for (std::size_t i = 0; i < user_flash.size(); ++i)
+        user_flash[i] = static_cast<char>(i * 7 + i / 251);
+    std::copy(user_flash.begin(), user_flash.end(), image->get_unvm_base_address());
+    image->set_unvm_available_bit_size(ufm_bits);
+    image->set_prog_mode(PGMIO_CONFIG_SCHEME(15));
+    image->set_jtag_user_code(0x0C0FFEE0u);
+    image->set_option_reg(0x100u);
+    const std::string sof = folder + "/design.sof";
+    ASSERT_TRUE(PGMIO_POFIO(device, "sof").write_pof_file(FIO_PATH(sof), image.get(), device->get_name(), nullptr,
+                                                          nullptr, nullptr, nullptr, 0, false, false, 0))
+        << joined(capture.messages());
+    pof_check({sof});
+    {
+        PGMIO_BITFIELD* read = nullptr;
+        ASSERT_TRUE(PGMIO_POFIO(device, "sof").read_pof_file(FIO_PATH(sof), &read, nullptr, nullptr, nullptr))
+            << joined(capture.messages());
+        const std::unique_ptr<PGMIO_BITFIELD> back(read);
+        ASSERT_EQ(back->get_unvm_bit_size(), ufm_bits);
+        EXPECT_EQ(back->get_unvm_available_bit_size(), ufm_bits);
+        EXPECT_EQ(static_cast<int>(back->get_prog_mode()), 15);
+        EXPECT_TRUE(std::equal(user_flash.begin(), user_flash.end(),
+                               reinterpret_cast<const char*>(back->get_unvm_base_address())));
+        EXPECT_TRUE(std::equal(image->get_base_address(), image->get_base_address() + image->get_byte_size(),
+                               back->get_base_address()));
+    }
+
+    // Internal configuration: the POF of the device itself.
+    PGMIO_FILE_OPTIONS options;
+    options.set_mode(PGMIO_CONFIG_SCHEME(14));
+    options.set_create_pof_file(true);
+    options.set_configuration_eprom(device->get_name());
+    PGMIO_CCF setup(FIO_PATH(folder + "/design.pof"), device->get_name(), &options, 1, 1);
+    auto* element = new PGM_CHAIN_ELEMENT();
+    element->set_path(FIO_PATH(sof));
+    FIO_PATH search(folder);
+    ASSERT_TRUE(PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(14), false,
+                                                        false))
+        << joined(capture.messages());
+    setup.add_chain_element(element, 0xFFFFFFFFu, 0, 0);
+    setup.set_page_number(0, 0);
+    setup.set_page_user_name("Page_0", 0);
+    setup.set_internal_configuration_option(options.get_internal_configuration_option());
+    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(setup)) << joined(capture.messages());
+    for (const MSG_TEST_RECORD& m : capture.messages())
+        EXPECT_NE(m.kind, MSG_TEST_ERROR) << m.text;
+    pof_check({folder + "/design.pof"});
+
+    PGMIO_BITFIELD* read = nullptr;
+    ASSERT_TRUE(PGMIO_POFIO(device, "pof").read_pof_file(FIO_PATH(folder + "/design.pof"), &read, nullptr, nullptr,
+                                                         nullptr))
+        << joined(capture.messages());
+    const std::unique_ptr<PGMIO_BITFIELD> pof(read);
+    ASSERT_GE(pof->get_byte_size(), cfm0.address + cfm0.bits / 8);
+    EXPECT_EQ(pof->get_jtag_user_code(), 0x0C0FFEE0u);
+    const unsigned char* bytes = pof->get_base_address();
+
+    // The configuration image: the header ("P", "G", "M", "I", "C", "B" at the even offsets,
+    // the CRC at 12 and 14) over its first 16 bytes, then the generator's frames.
+    const unsigned char* header = bytes + cfm1.address;
+    EXPECT_EQ(std::string({char(header[0]), char(header[2]), char(header[4]), char(header[6]), char(header[8]),
+                           char(header[10])}),
+              "PGMICB");
+    EXPECT_EQ(header[12] | header[14] << 8, image_header_crc(header));
+    const std::string configuration = flash_words_read(bytes + cfm1.address, (cfm1.bits + cfm0.bits) / 8, width.bits);
+    EXPECT_EQ(generator_frames_in(*image, configuration.substr(16)), "");
+
+    // The user flash: the SOF's data, in 32-bit words.
+    EXPECT_TRUE(flash_words_read(bytes + ufm1.address, ufm_bits / 8, 32) == user_flash)
+        << "the user sectors do not hold the SOF's user flash data";
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, E2eConversion, ::testing::ValuesIn(k_groups),
