@@ -1401,82 +1401,76 @@ std::uint16_t image_header_crc(const unsigned char* header)
     return crc;
 }
 
-// A device with on-chip flash, configured from it (internal configuration, one uncompressed
-// image): its SOF carries the user flash data and is read back whole; the POF holds the whole
-// flash, walked by the independent reader and read back through the library: the configuration
-// image in the configuration sectors CFM1 and CFM0 (a header with its CRC, then the frame
-// generator's frames of the image), the SOF's user flash data in the user sectors, the rest of
-// the sectors erased.
-TEST(E2eOnChipFlash, InternalConfigurationPofHoldsImageAndUserFlash)
+// A design of a device with on-chip flash, configured from it (internal configuration, one
+// uncompressed image): its compiled image with user flash data filling both user sectors, its
+// SOF, and the POF of its flash written by the library from that SOF.
+struct FLASH_DESIGN
 {
-    MSG_TEST_CAPTURE capture;
-    const std::string folder = case_folder("on_chip_flash");
-    const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device("TK3QX8DA");
-    ASSERT_NE(device, nullptr);
-    ASSERT_TRUE(device->get_fbgen_flow());
-    const PGMIO_PCF_FILE_INFO* set = constant_set(*device);
-    ASSERT_TRUE(set != nullptr && set->get_f2p_constants() != nullptr) << joined(capture.messages());
-    std::string set_name = device->get_pcf();
-    std::transform(set_name.begin(), set_name.end(), set_name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const std::vector<PGMIO_PCF_FILE_INFO*>* sets = device->get_pcf_info()->get_pcf_file_info(set_name);
-    ASSERT_TRUE(sets != nullptr && sets->size() == 2 && (*sets)[1]->get_internal_flash_constants() != nullptr);
-    const PGMIO_INTERNAL_FLASH_CONSTANTS& flash = *(*sets)[1]->get_internal_flash_constants();
     struct SECTOR
     {
         unsigned bits = 0, address = 0;
-    } ufm1, ufm0, cfm1, cfm0, width;
-    flash.get_block_info(1, ufm1.bits, ufm1.address);
-    flash.get_block_info(2, ufm0.bits, ufm0.address);
-    flash.get_block_info(4, cfm1.bits, cfm1.address);
-    flash.get_block_info(5, cfm0.bits, cfm0.address);
-    flash.get_block_info(8, width.bits, width.address);
-    ASSERT_TRUE(ufm1.bits != 0 && ufm0.address == ufm1.address + ufm1.bits / 8 && cfm1.bits != 0 &&
-                cfm0.address == cfm1.address + cfm1.bits / 8 && (width.bits == 64 || width.bits == 128));
+    };
+    const ZUR_UROICE* device = nullptr;
+    std::unique_ptr<PGMIO_BITFIELD> image;
+    std::string user_flash;
+    SECTOR ufm1, ufm0, cfm1, cfm0, width;
+    std::string folder, sof, pof;
+};
 
-    // The compiled image: configuration data as for any device, user flash data filling both
-    // user sectors, one uncompressed image (programming mode 15).
-    const std::uint32_t ufm_bits = ufm1.bits + ufm0.bits;
-    const std::unique_ptr<PGMIO_BITFIELD> plain = compiled_image(*set, 0x5EED0000u + device->get_die_type());
-    auto image = std::make_unique<PGMIO_BITFIELD>("e2e", plain->get_bit_size(), false, 0, false, ufm_bits, false,
-                                                  set->get_n_options_bits());
-    std::copy(plain->get_base_address(), plain->get_base_address() + plain->get_byte_size(), image->get_base_address());
-    std::string user_flash(ufm_bits / 8, '\0');
-    for (std::size_t i = 0; i < user_flash.size(); ++i)
-        user_flash[i] = static_cast<char>(i * 7 + i / 251);
-    std::copy(user_flash.begin(), user_flash.end(), image->get_unvm_base_address());
-    image->set_unvm_available_bit_size(ufm_bits);
-    image->set_prog_mode(PGMIO_CONFIG_SCHEME(15));
-    image->set_jtag_user_code(0x0C0FFEE0u);
-    image->set_option_reg(0x100u);
-    const std::string sof = folder + "/design.sof";
-    ASSERT_TRUE(PGMIO_POFIO(device, "sof").write_pof_file(FIO_PATH(sof), image.get(), device->get_name(), nullptr,
-                                                          nullptr, nullptr, nullptr, 0, false, false, 0))
+void make_flash_design(FLASH_DESIGN& design, const std::string& case_name)
+{
+    MSG_TEST_CAPTURE capture;
+    design.folder = case_folder(case_name);
+    design.device = ZUR_UROICE_INDEX::lookup_device("TK3QX8DA");
+    ASSERT_NE(design.device, nullptr);
+    ASSERT_TRUE(design.device->get_fbgen_flow());
+    const PGMIO_PCF_FILE_INFO* set = constant_set(*design.device);
+    ASSERT_TRUE(set != nullptr && set->get_f2p_constants() != nullptr) << joined(capture.messages());
+    std::string set_name = design.device->get_pcf();
+    std::transform(set_name.begin(), set_name.end(), set_name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::vector<PGMIO_PCF_FILE_INFO*>* sets = design.device->get_pcf_info()->get_pcf_file_info(set_name);
+    ASSERT_TRUE(sets != nullptr && sets->size() == 2 && (*sets)[1]->get_internal_flash_constants() != nullptr);
+    const PGMIO_INTERNAL_FLASH_CONSTANTS& flash = *(*sets)[1]->get_internal_flash_constants();
+    flash.get_block_info(1, design.ufm1.bits, design.ufm1.address);
+    flash.get_block_info(2, design.ufm0.bits, design.ufm0.address);
+    flash.get_block_info(4, design.cfm1.bits, design.cfm1.address);
+    flash.get_block_info(5, design.cfm0.bits, design.cfm0.address);
+    flash.get_block_info(8, design.width.bits, design.width.address);
+    ASSERT_TRUE(design.ufm1.bits != 0 && design.ufm0.address == design.ufm1.address + design.ufm1.bits / 8 &&
+                design.cfm1.bits != 0 && design.cfm0.address == design.cfm1.address + design.cfm1.bits / 8 &&
+                (design.width.bits == 64 || design.width.bits == 128));
+
+    const std::uint32_t ufm_bits = design.ufm1.bits + design.ufm0.bits;
+    const std::unique_ptr<PGMIO_BITFIELD> plain = compiled_image(*set, 0x5EED0000u + design.device->get_die_type());
+    design.image = std::make_unique<PGMIO_BITFIELD>("e2e", plain->get_bit_size(), false, 0, false, ufm_bits, false,
+                                                    set->get_n_options_bits());
+    std::copy(plain->get_base_address(), plain->get_base_address() + plain->get_byte_size(),
+              design.image->get_base_address());
+    design.user_flash.assign(ufm_bits / 8, '\0');
+    for (std::size_t i = 0; i < design.user_flash.size(); ++i)
+        design.user_flash[i] = static_cast<char>(i * 7 + i / 251);
+    std::copy(design.user_flash.begin(), design.user_flash.end(), design.image->get_unvm_base_address());
+    design.image->set_unvm_available_bit_size(ufm_bits);
+    design.image->set_prog_mode(PGMIO_CONFIG_SCHEME(15));
+    design.image->set_jtag_user_code(0x0C0FFEE0u);
+    design.image->set_option_reg(0x100u);
+    design.sof = design.folder + "/design.sof";
+    ASSERT_TRUE(PGMIO_POFIO(design.device, "sof")
+                    .write_pof_file(FIO_PATH(design.sof), design.image.get(), design.device->get_name(), nullptr,
+                                    nullptr, nullptr, nullptr, 0, false, false, 0))
         << joined(capture.messages());
-    pof_check({sof});
-    {
-        PGMIO_BITFIELD* read = nullptr;
-        ASSERT_TRUE(PGMIO_POFIO(device, "sof").read_pof_file(FIO_PATH(sof), &read, nullptr, nullptr, nullptr))
-            << joined(capture.messages());
-        const std::unique_ptr<PGMIO_BITFIELD> back(read);
-        ASSERT_EQ(back->get_unvm_bit_size(), ufm_bits);
-        EXPECT_EQ(back->get_unvm_available_bit_size(), ufm_bits);
-        EXPECT_EQ(static_cast<int>(back->get_prog_mode()), 15);
-        EXPECT_TRUE(std::equal(user_flash.begin(), user_flash.end(),
-                               reinterpret_cast<const char*>(back->get_unvm_base_address())));
-        EXPECT_TRUE(std::equal(image->get_base_address(), image->get_base_address() + image->get_byte_size(),
-                               back->get_base_address()));
-    }
 
     // Internal configuration: the POF of the device itself.
     PGMIO_FILE_OPTIONS options;
     options.set_mode(PGMIO_CONFIG_SCHEME(14));
     options.set_create_pof_file(true);
-    options.set_configuration_eprom(device->get_name());
-    PGMIO_CCF setup(FIO_PATH(folder + "/design.pof"), device->get_name(), &options, 1, 1);
+    options.set_configuration_eprom(design.device->get_name());
+    design.pof = design.folder + "/design.pof";
+    PGMIO_CCF setup(FIO_PATH(design.pof), design.device->get_name(), &options, 1, 1);
     auto* element = new PGM_CHAIN_ELEMENT();
-    element->set_path(FIO_PATH(sof));
-    FIO_PATH search(folder);
+    element->set_path(FIO_PATH(design.sof));
+    FIO_PATH search(design.folder);
     ASSERT_TRUE(PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(14), false,
                                                         false))
         << joined(capture.messages());
@@ -1487,30 +1481,127 @@ TEST(E2eOnChipFlash, InternalConfigurationPofHoldsImageAndUserFlash)
     ASSERT_TRUE(PGMIO_F2P::convert_sram_files(setup)) << joined(capture.messages());
     for (const MSG_TEST_RECORD& m : capture.messages())
         EXPECT_NE(m.kind, MSG_TEST_ERROR) << m.text;
-    pof_check({folder + "/design.pof"});
+}
 
+// The flash design's SOF is read back whole; its POF holds the whole flash, walked by the
+// independent reader and read back through the library: the configuration image in the
+// configuration sectors CFM1 and CFM0 (a header with its CRC, then the frame generator's frames
+// of the image), the SOF's user flash data in the user sectors.
+TEST(E2eOnChipFlash, InternalConfigurationPofHoldsImageAndUserFlash)
+{
+    FLASH_DESIGN design;
+    make_flash_design(design, "on_chip_flash");
+    if (HasFatalFailure())
+        return;
+    MSG_TEST_CAPTURE capture;
+    const std::uint32_t ufm_bits = design.ufm1.bits + design.ufm0.bits;
+    pof_check({design.sof});
+    {
+        PGMIO_BITFIELD* read = nullptr;
+        ASSERT_TRUE(PGMIO_POFIO(design.device, "sof").read_pof_file(FIO_PATH(design.sof), &read, nullptr, nullptr,
+                                                                    nullptr))
+            << joined(capture.messages());
+        const std::unique_ptr<PGMIO_BITFIELD> back(read);
+        ASSERT_EQ(back->get_unvm_bit_size(), ufm_bits);
+        EXPECT_EQ(back->get_unvm_available_bit_size(), ufm_bits);
+        EXPECT_EQ(static_cast<int>(back->get_prog_mode()), 15);
+        EXPECT_TRUE(std::equal(design.user_flash.begin(), design.user_flash.end(),
+                               reinterpret_cast<const char*>(back->get_unvm_base_address())));
+        EXPECT_TRUE(std::equal(design.image->get_base_address(),
+                               design.image->get_base_address() + design.image->get_byte_size(),
+                               back->get_base_address()));
+    }
+
+    pof_check({design.pof});
     PGMIO_BITFIELD* read = nullptr;
-    ASSERT_TRUE(PGMIO_POFIO(device, "pof").read_pof_file(FIO_PATH(folder + "/design.pof"), &read, nullptr, nullptr,
-                                                         nullptr))
+    ASSERT_TRUE(PGMIO_POFIO(design.device, "pof").read_pof_file(FIO_PATH(design.pof), &read, nullptr, nullptr, nullptr))
         << joined(capture.messages());
     const std::unique_ptr<PGMIO_BITFIELD> pof(read);
-    ASSERT_GE(pof->get_byte_size(), cfm0.address + cfm0.bits / 8);
+    ASSERT_GE(pof->get_byte_size(), design.cfm0.address + design.cfm0.bits / 8);
     EXPECT_EQ(pof->get_jtag_user_code(), 0x0C0FFEE0u);
     const unsigned char* bytes = pof->get_base_address();
 
     // The configuration image: the header ("P", "G", "M", "I", "C", "B" at the even offsets,
     // the CRC at 12 and 14) over its first 16 bytes, then the generator's frames.
-    const unsigned char* header = bytes + cfm1.address;
+    const unsigned char* header = bytes + design.cfm1.address;
     EXPECT_EQ(std::string({char(header[0]), char(header[2]), char(header[4]), char(header[6]), char(header[8]),
                            char(header[10])}),
               "PGMICB");
     EXPECT_EQ(header[12] | header[14] << 8, image_header_crc(header));
-    const std::string configuration = flash_words_read(bytes + cfm1.address, (cfm1.bits + cfm0.bits) / 8, width.bits);
-    EXPECT_EQ(generator_frames_in(*image, configuration.substr(16)), "");
+    const std::string configuration = flash_words_read(bytes + design.cfm1.address,
+                                                       (design.cfm1.bits + design.cfm0.bits) / 8, design.width.bits);
+    EXPECT_EQ(generator_frames_in(*design.image, configuration.substr(16)), "");
 
     // The user flash: the SOF's data, in 32-bit words.
-    EXPECT_TRUE(flash_words_read(bytes + ufm1.address, ufm_bits / 8, 32) == user_flash)
+    EXPECT_TRUE(flash_words_read(bytes + design.ufm1.address, ufm_bits / 8, 32) == design.user_flash)
         << "the user sectors do not hold the SOF's user flash data";
+}
+
+// The JTAG files of the flash design: of its SOF (configuring the device) and of its POF
+// (programming the flash). Each JAM's CRC is checked by the independent reader, each JBC's by
+// the library's byte-code reader, each SVF is played by openocd. The SOF's SVF shifts the frame
+// generator's frames of the image; the POF's programs the flash word by word, its 32-bit scans
+// carrying the user sectors' words as the POF holds them.
+TEST(E2eOnChipFlash, JtagFilesConfigureTheDeviceAndProgramTheFlash)
+{
+    FLASH_DESIGN design;
+    make_flash_design(design, "on_chip_flash_jtag");
+    if (HasFatalFailure())
+        return;
+    MSG_TEST_CAPTURE capture;
+    for (const std::string& file : {design.sof, design.pof})
+    {
+        SCOPED_TRACE(file);
+        PGMIO_FILE_OPTIONS options;
+        ask_raw_outputs(options, false);
+        PGMIO_CCF setup(FIO_PATH(design.folder + "/unused.pof"), "NONE", &options, 1, 1);
+        auto* element = new PGM_CHAIN_ELEMENT();
+        element->set_path(FIO_PATH(file));
+        FIO_PATH search(design.folder);
+        ASSERT_TRUE(PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(0),
+                                                            false, false))
+            << joined(capture.messages());
+        setup.add_chain_element(element, 0xFFFFFFFFu, 0, 0);
+        std::vector<PGM_CHAIN_ELEMENT*> chain = setup.get_device_chain(0, 0);
+        const std::string base = file.substr(0, file.size() - 4) + "_" + file.substr(file.size() - 3);
+        PGMIO_CMD_LN_INTERFACE jtag;
+        ASSERT_TRUE(jtag.create_output_file(&chain, FIO_PATH(base + ".jam"))) << joined(capture.messages());
+        ASSERT_TRUE(jtag.create_output_file(&chain, FIO_PATH(base + ".jbc"))) << joined(capture.messages());
+        ASSERT_TRUE(jtag.create_output_file(&chain, "10MHz", "3.3v", FIO_PATH(base + ".svf"), false, 0))
+            << joined(capture.messages());
+        pof_check({"--jam", base + ".jam"});
+        const std::string jbc = read_bytes(base + ".jbc");
+        PGMIO_JBI_JTAG reader;
+        EXPECT_EQ(reader.jbi_check_crc(jbc.data(), jbc.size(), nullptr, nullptr), 0);
+        svf_play(base + ".svf", {design.device->ir_length()});
+
+        const std::vector<std::string> scans = sdr_bits(read_bytes(base + ".svf"));
+        if (file == design.sof)
+        {
+            std::string longest;
+            for (const std::string& scan : scans)
+                if (scan.size() > longest.size())
+                    longest = scan;
+            std::string shifted(longest.size() / 8, '\0');
+            for (std::size_t i = 0; i < shifted.size() * 8; ++i)
+                if (longest[i] == '1')
+                    shifted[i / 8] = static_cast<char>(shifted[i / 8] | (1 << (i % 8)));
+            EXPECT_EQ(generator_frames_in(*design.image, shifted), "");
+            continue;
+        }
+        std::string words;
+        for (const std::string& scan : scans)
+            if (scan.size() == 32)
+                words += scan;
+        PGMIO_BITFIELD* read = nullptr;
+        ASSERT_TRUE(PGMIO_POFIO(design.device, "pof").read_pof_file(FIO_PATH(design.pof), &read, nullptr, nullptr,
+                                                                    nullptr));
+        const std::unique_ptr<PGMIO_BITFIELD> pof(read);
+        const std::size_t ufm_bytes = (design.ufm1.bits + design.ufm0.bits) / 8;
+        EXPECT_NE(words.find(bit_string(pof->get_base_address() + design.ufm1.address, ufm_bytes * 8)),
+                  std::string::npos)
+            << "the SVF's words do not program the user sectors";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, E2eConversion, ::testing::ValuesIn(k_groups),

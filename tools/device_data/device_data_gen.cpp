@@ -399,7 +399,7 @@ bool parse_qx_row(const std::string& line, QX_ROW& row)
 // CFM0, and the flash word width as kind 8), the flash as the data field, the fields of the
 // internal configuration block (the key, the image and boot choices, the power-on delays and
 // the pull-ups; each with its backup bits where it has them), the JTAG constants (the user
-// code's size) and the packet tags of its POF
+// code's size), the device constants of its JTAG programming and the packet tags of its POF
 // (creator, device name, comment, flash image, the device's option register, user code,
 // terminator).
 std::vector<PGMIO_PCF_FILE_INFO*> qx_sets(const QX_ROW& row)
@@ -462,7 +462,10 @@ std::vector<PGMIO_PCF_FILE_INFO*> qx_sets(const QX_ROW& row)
     flash->set_options_list(icb);
     const PGMIO_JTAG_CONSTANTS jtag = jtag_constants();
     flash->set_jtag_constants(&jtag);
-    flash->set_ptag_list({{"pof", {1, 2, 3, 17, 18, 19, 8}}});
+    // Programmed through JTAG by the on-chip flash algorithm (mode 1024), also configurable.
+    const PGMIO_DEVICE_CONSTANTS programming(1024, 0, true, true, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+    flash->set_device_constants(&programming);
+    flash->set_ptag_list({{"pof", {1, 2, 3, 17, 18, 19, 26, 8}}});
     flash->set_prog_mode_mask(image_schemes, device_schemes);
     return {device, flash};
 }
