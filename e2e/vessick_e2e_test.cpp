@@ -1535,6 +1535,32 @@ TEST(E2eOnChipFlash, InternalConfigurationPofHoldsImageAndUserFlash)
     // The user flash: the SOF's data, in 32-bit words.
     EXPECT_TRUE(flash_words_read(bytes + design.ufm1.address, ufm_bits / 8, 32) == design.user_flash)
         << "the user sectors do not hold the SOF's user flash data";
+
+    // The POF as HEX (a setup of the POF alone), read back by srec_cat: the flash's bytes at
+    // their addresses.
+    PGMIO_FILE_OPTIONS hex_options;
+    hex_options.set_hex_address_count_up(true);
+    PGMIO_CCF hex_setup(FIO_PATH(design.folder + "/design_pof.hex"), design.device->get_name(), &hex_options, 1, 1);
+    auto* element = new PGM_CHAIN_ELEMENT();
+    element->set_path(FIO_PATH(design.pof));
+    FIO_PATH search(design.folder);
+    ASSERT_TRUE(PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(14), false,
+                                                        false))
+        << joined(capture.messages());
+    hex_setup.add_chain_element(element, 0xFFFFFFFFu, 0, 0);
+    hex_setup.set_pof_hex(true);
+    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(hex_setup)) << joined(capture.messages());
+    if (::access("/usr/bin/srec_cat", X_OK) != 0)
+    {
+        std::printf("srec_cat not found: the POF's HEX is not checked\n");
+        return;
+    }
+    ASSERT_EQ(run({"/usr/bin/srec_cat", design.folder + "/design_pof.hex", "-I", "-o",
+                   design.folder + "/design_pof_from_hex.bin", "-Binary"}),
+              0);
+    EXPECT_TRUE(read_bytes(design.folder + "/design_pof_from_hex.bin") ==
+                std::string(reinterpret_cast<const char*>(bytes), pof->get_byte_size()))
+        << "the POF's HEX does not hold the flash's bytes";
 }
 
 // The JTAG files of the flash design: of its SOF (configuring the device) and of its POF
