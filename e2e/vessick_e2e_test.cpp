@@ -1413,7 +1413,7 @@ struct FLASH_DESIGN
     const ZUR_UROICE* device = nullptr;
     std::unique_ptr<PGMIO_BITFIELD> image;
     std::string user_flash;
-    SECTOR ufm1, ufm0, cfm1, cfm0, width;
+    SECTOR ufm1, ufm0, cfm2, cfm1, cfm0, width;
     std::string folder, sof, pof;
 };
 
@@ -1434,11 +1434,13 @@ void make_flash_design(FLASH_DESIGN& design, const std::string& case_name)
     const PGMIO_INTERNAL_FLASH_CONSTANTS& flash = *(*sets)[1]->get_internal_flash_constants();
     flash.get_block_info(1, design.ufm1.bits, design.ufm1.address);
     flash.get_block_info(2, design.ufm0.bits, design.ufm0.address);
+    flash.get_block_info(3, design.cfm2.bits, design.cfm2.address);
     flash.get_block_info(4, design.cfm1.bits, design.cfm1.address);
     flash.get_block_info(5, design.cfm0.bits, design.cfm0.address);
     flash.get_block_info(8, design.width.bits, design.width.address);
     ASSERT_TRUE(design.ufm1.bits != 0 && design.ufm0.address == design.ufm1.address + design.ufm1.bits / 8 &&
-                design.cfm1.bits != 0 && design.cfm0.address == design.cfm1.address + design.cfm1.bits / 8 &&
+                design.cfm1.bits != 0 && design.cfm1.address == design.cfm2.address + design.cfm2.bits / 8 &&
+                design.cfm0.address == design.cfm1.address + design.cfm1.bits / 8 &&
                 (design.width.bits == 64 || design.width.bits == 128));
 
     const std::uint32_t ufm_bits = design.ufm1.bits + design.ufm0.bits;
@@ -1628,6 +1630,76 @@ TEST(E2eOnChipFlash, JtagFilesConfigureTheDeviceAndProgramTheFlash)
                   std::string::npos)
             << "the SVF's words do not program the user sectors";
     }
+}
+
+// Two compressed images of a dual-boot design (programming mode 19, each SOF with its update
+// flag): the first image goes to CFM0, the second to CFM2 and CFM1, each behind its own header
+// with a good CRC; the user flash data of the first SOF to the user sectors.
+TEST(E2eOnChipFlash, DualImagesTakeTheirOwnSectors)
+{
+    FLASH_DESIGN design;
+    make_flash_design(design, "on_chip_flash_dual");
+    if (HasFatalFailure())
+        return;
+    MSG_TEST_CAPTURE capture;
+    design.image->set_prog_mode(PGMIO_CONFIG_SCHEME(19));
+    design.image->set_remote_update(true);
+    const std::string sofs[2] = {design.folder + "/factory.sof", design.folder + "/application.sof"};
+    for (int k = 0; k < 2; ++k)
+    {
+        design.image->get_base_address()[7] = static_cast<unsigned char>(0xA0 + k);
+        ASSERT_TRUE(PGMIO_POFIO(design.device, "sof")
+                        .write_pof_file(FIO_PATH(sofs[k]), design.image.get(), design.device->get_name(), nullptr,
+                                        nullptr, nullptr, nullptr, 0, false, false, 0))
+            << joined(capture.messages());
+    }
+    PGMIO_FILE_OPTIONS options;
+    options.set_mode(PGMIO_CONFIG_SCHEME(14));
+    options.set_create_pof_file(true);
+    options.set_configuration_eprom(design.device->get_name());
+    const std::string pof_path = design.folder + "/dual.pof";
+    PGMIO_CCF setup(FIO_PATH(pof_path), design.device->get_name(), &options, 1, 2);
+    for (int k = 0; k < 2; ++k)
+    {
+        auto* element = new PGM_CHAIN_ELEMENT();
+        element->set_path(FIO_PATH(sofs[k]));
+        FIO_PATH search(design.folder);
+        ASSERT_TRUE(PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(14),
+                                                            false, false))
+            << joined(capture.messages());
+        element->set_compress_bitstream(true);
+        setup.add_chain_element(element, 0xFFFFFFFFu, 0, unsigned(k));
+        setup.set_page_number(unsigned(k), unsigned(k));
+        setup.set_page_user_name(k == 0 ? "Page_0" : "Page_1", unsigned(k));
+    }
+    setup.set_internal_configuration_option(options.get_internal_configuration_option());
+    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(setup)) << joined(capture.messages());
+    pof_check({pof_path});
+
+    PGMIO_BITFIELD* read = nullptr;
+    ASSERT_TRUE(PGMIO_POFIO(design.device, "pof").read_pof_file(FIO_PATH(pof_path), &read, nullptr, nullptr, nullptr))
+        << joined(capture.messages());
+    const std::unique_ptr<PGMIO_BITFIELD> pof(read);
+    ASSERT_GE(pof->get_byte_size(), design.cfm0.address + design.cfm0.bits / 8);
+    const unsigned char* bytes = pof->get_base_address();
+    for (const unsigned address : {design.cfm0.address, design.cfm2.address})
+    {
+        SCOPED_TRACE(address);
+        const unsigned char* header = bytes + address;
+        EXPECT_EQ(std::string({char(header[0]), char(header[2]), char(header[4]), char(header[6]), char(header[8]),
+                               char(header[10])}),
+                  "PGMICB");
+        EXPECT_EQ(header[12] | header[14] << 8, image_header_crc(header));
+        EXPECT_NE(std::string(reinterpret_cast<const char*>(header) + 16, 4096).find_first_not_of('\xFF'),
+                  std::string::npos)
+            << "no configuration data behind the header";
+    }
+    EXPECT_FALSE(std::equal(bytes + design.cfm0.address, bytes + design.cfm0.address + design.cfm0.bits / 8,
+                            bytes + design.cfm2.address))
+        << "the two images are the same";
+    EXPECT_TRUE(flash_words_read(bytes + design.ufm1.address, (design.ufm1.bits + design.ufm0.bits) / 8, 32) ==
+                design.user_flash)
+        << "the user sectors do not hold the first SOF's user flash data";
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, E2eConversion, ::testing::ValuesIn(k_groups),
