@@ -1354,7 +1354,7 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
 // written for it, with nothing left behind.
 TEST(E2eBadInput, DeviceWithoutProgrammingFileIsRefusedByName)
 {
-    for (const char* name : {"TK1WK16", "TK2ZV15"})
+    for (const char* name : {"TK1WK16", "TK2ZV15", "TK3QX8SA"})
     {
         SCOPED_TRACE(name);
         const std::string folder = case_folder(std::string("bad_device_without_programming_file_") + name);
