@@ -237,8 +237,8 @@ function(suite_fuzz name)
 endfunction()
 
 # suite_library_data(<library> FILES ...)
-# Data files that a library reads beside itself: copied next to the library when it is built,
-# and installed next to it.
+# Data files that a library reads beside itself: copied next to the library when it is built or
+# when a file changes, and installed next to it.
 function(suite_library_data library)
   cmake_parse_arguments(ARG "" "" "FILES" ${ARGN})
   foreach(file IN LISTS ARG_FILES)
@@ -246,6 +246,15 @@ function(suite_library_data library)
     add_custom_command(TARGET ${library} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} $<TARGET_FILE_DIR:${library}>/${file_name}
       VERBATIM)
+    set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${library}_data_${file_name}.stamp)
+    add_custom_command(OUTPUT ${stamp}
+      COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:${library}>
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} $<TARGET_FILE_DIR:${library}>/${file_name}
+      COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+      DEPENDS ${file}
+      VERBATIM)
+    add_custom_target(${library}_data_${file_name} DEPENDS ${stamp})
+    add_dependencies(${library} ${library}_data_${file_name})
   endforeach()
   install(FILES ${ARG_FILES} DESTINATION ${SUITE_INSTALL_LIBDIR} COMPONENT runtime)
 endfunction()

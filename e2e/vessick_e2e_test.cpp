@@ -350,6 +350,36 @@ std::string joined(const std::vector<MSG_TEST_RECORD>& messages)
     return text;
 }
 
+// Where the frame generator's CRAM frames of an image stand in a stream, one after another:
+// frame j holds column j of the image read as rows of 420 columns (row 0 first), then a 16-bit
+// CRC.  Empty when they are all there, else what is missing.
+std::string generator_frames_in(const PGMIO_BITFIELD& image, const std::string& stream)
+{
+    const std::uint32_t bits = image.get_bit_size();
+    const unsigned n_frames = 420, rows = (bits + n_frames - 1) / n_frames, frame_bytes = (rows + 16 + 7) / 8;
+    const unsigned char* data = image.get_base_address();
+    std::string frames;
+    for (unsigned j = 0; j < n_frames; ++j)
+    {
+        std::string frame((rows + 7) / 8, '\0');
+        for (unsigned r = 0; r < rows; ++r)
+        {
+            const std::uint64_t k = std::uint64_t(r) * n_frames + j;
+            if (k < bits && ((data[k / 8] >> (k % 8)) & 1) != 0)
+                frame[r / 8] = static_cast<char>(frame[r / 8] | (1 << (r % 8)));
+        }
+        frames += frame;
+    }
+    const std::size_t first = stream.find(frames.substr(0, (rows + 7) / 8));
+    if (first == std::string::npos)
+        return "the stream holds no frame of the frame generator";
+    for (unsigned j = 0; j < n_frames; ++j)
+        if (stream.compare(first + std::size_t(j) * frame_bytes, (rows + 7) / 8, frames, std::size_t(j) * ((rows + 7) / 8),
+                           (rows + 7) / 8) != 0)
+            return "frame " + std::to_string(j) + " is not column " + std::to_string(j) + " of the image";
+    return std::string();
+}
+
 // A design of one catalogue device: its compiled image written as a SOF by the library.
 struct DESIGN
 {
@@ -511,28 +541,7 @@ TEST_P(E2eConversion, EveryOutputOfTheSetupCheckedAndReadBack)
     EXPECT_EQ(design.device->get_fbgen_flow(), row.ini != nullptr);
     if (design.device->get_fbgen_flow())
     {
-        // The frame generator's CRAM frames, one after another: frame j holds column j of the
-        // image read as rows of 420 columns (row 0 first), then a 16-bit CRC.
-        const unsigned n_frames = 420, rows = (bits + n_frames - 1) / n_frames, frame_bytes = (rows + 16 + 7) / 8;
-        const unsigned char* image = design.image->get_base_address();
-        std::string frames;
-        for (unsigned j = 0; j < n_frames; ++j)
-        {
-            std::string frame((rows + 7) / 8, '\0');
-            for (unsigned r = 0; r < rows; ++r)
-            {
-                const std::uint64_t k = std::uint64_t(r) * n_frames + j;
-                if (k < bits && ((image[k / 8] >> (k % 8)) & 1) != 0)
-                    frame[r / 8] = static_cast<char>(frame[r / 8] | (1 << (r % 8)));
-            }
-            frames += frame;
-        }
-        const std::size_t first = rbf.find(frames.substr(0, (rows + 7) / 8));
-        ASSERT_NE(first, std::string::npos) << "the RBF holds no frame of the frame generator";
-        for (unsigned j = 0; j < n_frames; ++j)
-            ASSERT_TRUE(rbf.compare(first + std::size_t(j) * frame_bytes, (rows + 7) / 8, frames,
-                                    std::size_t(j) * ((rows + 7) / 8), (rows + 7) / 8) == 0)
-                << "frame " << j << " is not column " << j << " of the image";
+        EXPECT_EQ(generator_frames_in(*design.image, rbf), "");
     }
     const std::string ttf = read_bytes(folder + "/design.ttf");
     std::size_t numbers = ttf.empty() ? 0 : 1;
@@ -1345,7 +1354,7 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
 // written for it, with nothing left behind.
 TEST(E2eBadInput, DeviceWithoutProgrammingFileIsRefusedByName)
 {
-    for (const char* name : {"TK1WK16", "TK2ZV15"})
+    for (const char* name : {"TK1WK16", "TK2ZV15", "TK3QX8SA"})
     {
         SCOPED_TRACE(name);
         const std::string folder = case_folder(std::string("bad_device_without_programming_file_") + name);
@@ -1361,6 +1370,336 @@ TEST(E2eBadInput, DeviceWithoutProgrammingFileIsRefusedByName)
             << joined(capture.messages());
         EXPECT_TRUE(files_in(folder).empty());
     }
+}
+
+// The words of an on-chip flash region read back into the data written there: data bit k
+// stands at bit width - 1 - (k mod width) of the little-endian word k / width.
+std::string flash_words_read(const unsigned char* region, std::size_t n_bytes, unsigned width)
+{
+    std::string data(n_bytes, '\0');
+    for (std::size_t k = 0; k < n_bytes * 8; ++k)
+    {
+        const std::size_t bit = (k / width) * width + (width - 1 - (k % width));
+        if ((region[bit / 8] >> (bit % 8)) & 1)
+            data[k / 8] = static_cast<char>(data[k / 8] | (1 << (k % 8)));
+    }
+    return data;
+}
+
+// CRC-16 of the on-chip flash image headers: reflected 0xA001, from 0xFFFF, no final xor.
+std::uint16_t image_header_crc(const unsigned char* header)
+{
+    std::uint16_t crc = 0xFFFF;
+    for (unsigned i = 0; i < 16; ++i)
+    {
+        if (i == 12 || i == 14)
+            continue;
+        crc ^= header[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = static_cast<std::uint16_t>(crc & 1 ? (crc >> 1) ^ 0xA001 : crc >> 1);
+    }
+    return crc;
+}
+
+// A design of a device with on-chip flash, configured from it (internal configuration, one
+// uncompressed image): its compiled image with user flash data filling both user sectors, its
+// SOF, and the POF of its flash written by the library from that SOF.
+struct FLASH_DESIGN
+{
+    struct SECTOR
+    {
+        unsigned bits = 0, address = 0;
+    };
+    const ZUR_UROICE* device = nullptr;
+    std::unique_ptr<PGMIO_BITFIELD> image;
+    std::string user_flash;
+    SECTOR ufm1, ufm0, cfm2, cfm1, cfm0, width;
+    std::string folder, sof, pof;
+};
+
+void make_flash_design(FLASH_DESIGN& design, const std::string& case_name)
+{
+    MSG_TEST_CAPTURE capture;
+    design.folder = case_folder(case_name);
+    design.device = ZUR_UROICE_INDEX::lookup_device("TK3QX8DA");
+    ASSERT_NE(design.device, nullptr);
+    ASSERT_TRUE(design.device->get_fbgen_flow());
+    const PGMIO_PCF_FILE_INFO* set = constant_set(*design.device);
+    ASSERT_TRUE(set != nullptr && set->get_f2p_constants() != nullptr) << joined(capture.messages());
+    std::string set_name = design.device->get_pcf();
+    std::transform(set_name.begin(), set_name.end(), set_name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::vector<PGMIO_PCF_FILE_INFO*>* sets = design.device->get_pcf_info()->get_pcf_file_info(set_name);
+    ASSERT_TRUE(sets != nullptr && sets->size() == 2 && (*sets)[1]->get_internal_flash_constants() != nullptr);
+    const PGMIO_INTERNAL_FLASH_CONSTANTS& flash = *(*sets)[1]->get_internal_flash_constants();
+    flash.get_block_info(1, design.ufm1.bits, design.ufm1.address);
+    flash.get_block_info(2, design.ufm0.bits, design.ufm0.address);
+    flash.get_block_info(3, design.cfm2.bits, design.cfm2.address);
+    flash.get_block_info(4, design.cfm1.bits, design.cfm1.address);
+    flash.get_block_info(5, design.cfm0.bits, design.cfm0.address);
+    flash.get_block_info(8, design.width.bits, design.width.address);
+    ASSERT_TRUE(design.ufm1.bits != 0 && design.ufm0.address == design.ufm1.address + design.ufm1.bits / 8 &&
+                design.cfm1.bits != 0 && design.cfm1.address == design.cfm2.address + design.cfm2.bits / 8 &&
+                design.cfm0.address == design.cfm1.address + design.cfm1.bits / 8 &&
+                (design.width.bits == 64 || design.width.bits == 128));
+
+    const std::uint32_t ufm_bits = design.ufm1.bits + design.ufm0.bits;
+    const std::unique_ptr<PGMIO_BITFIELD> plain = compiled_image(*set, 0x5EED0000u + design.device->get_die_type());
+    design.image = std::make_unique<PGMIO_BITFIELD>("e2e", plain->get_bit_size(), false, 0, false, ufm_bits, false,
+                                                    set->get_n_options_bits());
+    std::copy(plain->get_base_address(), plain->get_base_address() + plain->get_byte_size(),
+              design.image->get_base_address());
+    design.user_flash.assign(ufm_bits / 8, '\0');
+    for (std::size_t i = 0; i < design.user_flash.size(); ++i)
+        design.user_flash[i] = static_cast<char>(i * 7 + i / 251);
+    std::copy(design.user_flash.begin(), design.user_flash.end(), design.image->get_unvm_base_address());
+    design.image->set_unvm_available_bit_size(ufm_bits);
+    design.image->set_prog_mode(PGMIO_CONFIG_SCHEME(15));
+    design.image->set_jtag_user_code(0x0C0FFEE0u);
+    design.image->set_option_reg(0x100u);
+    design.sof = design.folder + "/design.sof";
+    ASSERT_TRUE(PGMIO_POFIO(design.device, "sof")
+                    .write_pof_file(FIO_PATH(design.sof), design.image.get(), design.device->get_name(), nullptr,
+                                    nullptr, nullptr, nullptr, 0, false, false, 0))
+        << joined(capture.messages());
+
+    // Internal configuration: the POF of the device itself.
+    PGMIO_FILE_OPTIONS options;
+    options.set_mode(PGMIO_CONFIG_SCHEME(14));
+    options.set_create_pof_file(true);
+    options.set_configuration_eprom(design.device->get_name());
+    design.pof = design.folder + "/design.pof";
+    PGMIO_CCF setup(FIO_PATH(design.pof), design.device->get_name(), &options, 1, 1);
+    auto* element = new PGM_CHAIN_ELEMENT();
+    element->set_path(FIO_PATH(design.sof));
+    FIO_PATH search(design.folder);
+    ASSERT_TRUE(PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(14), false,
+                                                        false))
+        << joined(capture.messages());
+    setup.add_chain_element(element, 0xFFFFFFFFu, 0, 0);
+    setup.set_page_number(0, 0);
+    setup.set_page_user_name("Page_0", 0);
+    setup.set_internal_configuration_option(options.get_internal_configuration_option());
+    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(setup)) << joined(capture.messages());
+    for (const MSG_TEST_RECORD& m : capture.messages())
+        EXPECT_NE(m.kind, MSG_TEST_ERROR) << m.text;
+}
+
+// The flash design's SOF is read back whole; its POF holds the whole flash, walked by the
+// independent reader and read back through the library: the configuration image in the
+// configuration sectors CFM1 and CFM0 (a header with its CRC, then the frame generator's frames
+// of the image), the SOF's user flash data in the user sectors.
+TEST(E2eOnChipFlash, InternalConfigurationPofHoldsImageAndUserFlash)
+{
+    FLASH_DESIGN design;
+    make_flash_design(design, "on_chip_flash");
+    if (HasFatalFailure())
+        return;
+    MSG_TEST_CAPTURE capture;
+    const std::uint32_t ufm_bits = design.ufm1.bits + design.ufm0.bits;
+    pof_check({design.sof});
+    {
+        PGMIO_BITFIELD* read = nullptr;
+        ASSERT_TRUE(PGMIO_POFIO(design.device, "sof").read_pof_file(FIO_PATH(design.sof), &read, nullptr, nullptr,
+                                                                    nullptr))
+            << joined(capture.messages());
+        const std::unique_ptr<PGMIO_BITFIELD> back(read);
+        ASSERT_EQ(back->get_unvm_bit_size(), ufm_bits);
+        EXPECT_EQ(back->get_unvm_available_bit_size(), ufm_bits);
+        EXPECT_EQ(static_cast<int>(back->get_prog_mode()), 15);
+        EXPECT_TRUE(std::equal(design.user_flash.begin(), design.user_flash.end(),
+                               reinterpret_cast<const char*>(back->get_unvm_base_address())));
+        EXPECT_TRUE(std::equal(design.image->get_base_address(),
+                               design.image->get_base_address() + design.image->get_byte_size(),
+                               back->get_base_address()));
+    }
+
+    pof_check({design.pof});
+    PGMIO_BITFIELD* read = nullptr;
+    ASSERT_TRUE(PGMIO_POFIO(design.device, "pof").read_pof_file(FIO_PATH(design.pof), &read, nullptr, nullptr, nullptr))
+        << joined(capture.messages());
+    const std::unique_ptr<PGMIO_BITFIELD> pof(read);
+    ASSERT_GE(pof->get_byte_size(), design.cfm0.address + design.cfm0.bits / 8);
+    EXPECT_EQ(pof->get_jtag_user_code(), 0x0C0FFEE0u);
+    const unsigned char* bytes = pof->get_base_address();
+
+    // The configuration image: the header ("P", "G", "M", "I", "C", "B" at the even offsets,
+    // the CRC at 12 and 14) over its first 16 bytes, then the generator's frames.
+    const unsigned char* header = bytes + design.cfm1.address;
+    EXPECT_EQ(std::string({char(header[0]), char(header[2]), char(header[4]), char(header[6]), char(header[8]),
+                           char(header[10])}),
+              "PGMICB");
+    EXPECT_EQ(header[12] | header[14] << 8, image_header_crc(header));
+    const std::string configuration = flash_words_read(bytes + design.cfm1.address,
+                                                       (design.cfm1.bits + design.cfm0.bits) / 8, design.width.bits);
+    EXPECT_EQ(generator_frames_in(*design.image, configuration.substr(16)), "");
+
+    // The user flash: the SOF's data, in 32-bit words.
+    EXPECT_TRUE(flash_words_read(bytes + design.ufm1.address, ufm_bits / 8, 32) == design.user_flash)
+        << "the user sectors do not hold the SOF's user flash data";
+
+    // The POF as HEX (a setup of the POF alone), read back by srec_cat: the flash's bytes at
+    // their addresses.
+    PGMIO_FILE_OPTIONS hex_options;
+    hex_options.set_hex_address_count_up(true);
+    PGMIO_CCF hex_setup(FIO_PATH(design.folder + "/design_pof.hex"), design.device->get_name(), &hex_options, 1, 1);
+    auto* element = new PGM_CHAIN_ELEMENT();
+    element->set_path(FIO_PATH(design.pof));
+    FIO_PATH search(design.folder);
+    ASSERT_TRUE(PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(14), false,
+                                                        false))
+        << joined(capture.messages());
+    hex_setup.add_chain_element(element, 0xFFFFFFFFu, 0, 0);
+    hex_setup.set_pof_hex(true);
+    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(hex_setup)) << joined(capture.messages());
+    if (::access("/usr/bin/srec_cat", X_OK) != 0)
+    {
+        std::printf("srec_cat not found: the POF's HEX is not checked\n");
+        return;
+    }
+    ASSERT_EQ(run({"/usr/bin/srec_cat", design.folder + "/design_pof.hex", "-I", "-o",
+                   design.folder + "/design_pof_from_hex.bin", "-Binary"}),
+              0);
+    EXPECT_TRUE(read_bytes(design.folder + "/design_pof_from_hex.bin") ==
+                std::string(reinterpret_cast<const char*>(bytes), pof->get_byte_size()))
+        << "the POF's HEX does not hold the flash's bytes";
+}
+
+// The JTAG files of the flash design: of its SOF (configuring the device) and of its POF
+// (programming the flash). Each JAM's CRC is checked by the independent reader, each JBC's by
+// the library's byte-code reader, each SVF is played by openocd. The SOF's SVF shifts the frame
+// generator's frames of the image; the POF's programs the flash word by word, its 32-bit scans
+// carrying the user sectors' words as the POF holds them.
+TEST(E2eOnChipFlash, JtagFilesConfigureTheDeviceAndProgramTheFlash)
+{
+    FLASH_DESIGN design;
+    make_flash_design(design, "on_chip_flash_jtag");
+    if (HasFatalFailure())
+        return;
+    MSG_TEST_CAPTURE capture;
+    for (const std::string& file : {design.sof, design.pof})
+    {
+        SCOPED_TRACE(file);
+        PGMIO_FILE_OPTIONS options;
+        ask_raw_outputs(options, false);
+        PGMIO_CCF setup(FIO_PATH(design.folder + "/unused.pof"), "NONE", &options, 1, 1);
+        auto* element = new PGM_CHAIN_ELEMENT();
+        element->set_path(FIO_PATH(file));
+        FIO_PATH search(design.folder);
+        ASSERT_TRUE(PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(0),
+                                                            false, false))
+            << joined(capture.messages());
+        setup.add_chain_element(element, 0xFFFFFFFFu, 0, 0);
+        std::vector<PGM_CHAIN_ELEMENT*> chain = setup.get_device_chain(0, 0);
+        const std::string base = file.substr(0, file.size() - 4) + "_" + file.substr(file.size() - 3);
+        PGMIO_CMD_LN_INTERFACE jtag;
+        ASSERT_TRUE(jtag.create_output_file(&chain, FIO_PATH(base + ".jam"))) << joined(capture.messages());
+        ASSERT_TRUE(jtag.create_output_file(&chain, FIO_PATH(base + ".jbc"))) << joined(capture.messages());
+        ASSERT_TRUE(jtag.create_output_file(&chain, "10MHz", "3.3v", FIO_PATH(base + ".svf"), false, 0))
+            << joined(capture.messages());
+        pof_check({"--jam", base + ".jam"});
+        const std::string jbc = read_bytes(base + ".jbc");
+        PGMIO_JBI_JTAG reader;
+        EXPECT_EQ(reader.jbi_check_crc(jbc.data(), jbc.size(), nullptr, nullptr), 0);
+        svf_play(base + ".svf", {design.device->ir_length()});
+
+        const std::vector<std::string> scans = sdr_bits(read_bytes(base + ".svf"));
+        if (file == design.sof)
+        {
+            std::string longest;
+            for (const std::string& scan : scans)
+                if (scan.size() > longest.size())
+                    longest = scan;
+            std::string shifted(longest.size() / 8, '\0');
+            for (std::size_t i = 0; i < shifted.size() * 8; ++i)
+                if (longest[i] == '1')
+                    shifted[i / 8] = static_cast<char>(shifted[i / 8] | (1 << (i % 8)));
+            EXPECT_EQ(generator_frames_in(*design.image, shifted), "");
+            continue;
+        }
+        std::string words;
+        for (const std::string& scan : scans)
+            if (scan.size() == 32)
+                words += scan;
+        PGMIO_BITFIELD* read = nullptr;
+        ASSERT_TRUE(PGMIO_POFIO(design.device, "pof").read_pof_file(FIO_PATH(design.pof), &read, nullptr, nullptr,
+                                                                    nullptr));
+        const std::unique_ptr<PGMIO_BITFIELD> pof(read);
+        const std::size_t ufm_bytes = (design.ufm1.bits + design.ufm0.bits) / 8;
+        EXPECT_NE(words.find(bit_string(pof->get_base_address() + design.ufm1.address, ufm_bytes * 8)),
+                  std::string::npos)
+            << "the SVF's words do not program the user sectors";
+    }
+}
+
+// Two compressed images of a dual-boot design (programming mode 19, each SOF with its update
+// flag): the first image goes to CFM0, the second to CFM2 and CFM1, each behind its own header
+// with a good CRC; the user flash data of the first SOF to the user sectors.
+TEST(E2eOnChipFlash, DualImagesTakeTheirOwnSectors)
+{
+    FLASH_DESIGN design;
+    make_flash_design(design, "on_chip_flash_dual");
+    if (HasFatalFailure())
+        return;
+    MSG_TEST_CAPTURE capture;
+    design.image->set_prog_mode(PGMIO_CONFIG_SCHEME(19));
+    design.image->set_remote_update(true);
+    const std::string sofs[2] = {design.folder + "/factory.sof", design.folder + "/application.sof"};
+    for (int k = 0; k < 2; ++k)
+    {
+        design.image->get_base_address()[7] = static_cast<unsigned char>(0xA0 + k);
+        ASSERT_TRUE(PGMIO_POFIO(design.device, "sof")
+                        .write_pof_file(FIO_PATH(sofs[k]), design.image.get(), design.device->get_name(), nullptr,
+                                        nullptr, nullptr, nullptr, 0, false, false, 0))
+            << joined(capture.messages());
+    }
+    PGMIO_FILE_OPTIONS options;
+    options.set_mode(PGMIO_CONFIG_SCHEME(14));
+    options.set_create_pof_file(true);
+    options.set_configuration_eprom(design.device->get_name());
+    const std::string pof_path = design.folder + "/dual.pof";
+    PGMIO_CCF setup(FIO_PATH(pof_path), design.device->get_name(), &options, 1, 2);
+    for (int k = 0; k < 2; ++k)
+    {
+        auto* element = new PGM_CHAIN_ELEMENT();
+        element->set_path(FIO_PATH(sofs[k]));
+        FIO_PATH search(design.folder);
+        ASSERT_TRUE(PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(14),
+                                                            false, false))
+            << joined(capture.messages());
+        element->set_compress_bitstream(true);
+        setup.add_chain_element(element, 0xFFFFFFFFu, 0, unsigned(k));
+        setup.set_page_number(unsigned(k), unsigned(k));
+        setup.set_page_user_name(k == 0 ? "Page_0" : "Page_1", unsigned(k));
+    }
+    setup.set_internal_configuration_option(options.get_internal_configuration_option());
+    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(setup)) << joined(capture.messages());
+    pof_check({pof_path});
+
+    PGMIO_BITFIELD* read = nullptr;
+    ASSERT_TRUE(PGMIO_POFIO(design.device, "pof").read_pof_file(FIO_PATH(pof_path), &read, nullptr, nullptr, nullptr))
+        << joined(capture.messages());
+    const std::unique_ptr<PGMIO_BITFIELD> pof(read);
+    ASSERT_GE(pof->get_byte_size(), design.cfm0.address + design.cfm0.bits / 8);
+    const unsigned char* bytes = pof->get_base_address();
+    for (const unsigned address : {design.cfm0.address, design.cfm2.address})
+    {
+        SCOPED_TRACE(address);
+        const unsigned char* header = bytes + address;
+        EXPECT_EQ(std::string({char(header[0]), char(header[2]), char(header[4]), char(header[6]), char(header[8]),
+                               char(header[10])}),
+                  "PGMICB");
+        EXPECT_EQ(header[12] | header[14] << 8, image_header_crc(header));
+        EXPECT_NE(std::string(reinterpret_cast<const char*>(header) + 16, 4096).find_first_not_of('\xFF'),
+                  std::string::npos)
+            << "no configuration data behind the header";
+    }
+    EXPECT_FALSE(std::equal(bytes + design.cfm0.address, bytes + design.cfm0.address + design.cfm0.bits / 8,
+                            bytes + design.cfm2.address))
+        << "the two images are the same";
+    EXPECT_TRUE(flash_words_read(bytes + design.ufm1.address, (design.ufm1.bits + design.ufm0.bits) / 8, 32) ==
+                design.user_flash)
+        << "the user sectors do not hold the first SOF's user flash data";
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, E2eConversion, ::testing::ValuesIn(k_groups),

@@ -81,7 +81,11 @@ COLUMNS = [
 assert len(COLUMNS) == 78
 
 # Family groups by the traits they share.
-SDM_FAMILIES = {'QUILLSTOKE'}
+# No family of the catalogue has its bitstream made by the bitstream assembler (secure device
+# manager); the on-chip flash family takes the frame generator, whatever the INI says (it has no
+# converter form).
+SDM_FAMILIES = set()
+ON_CHIP_FLASH_FAMILIES = {'QUILLSTOKE'}
 FRAME_GENERATOR_FAMILIES = pcf_rows.FRAME_GENERATOR_FAMILIES
 SERIAL_CONFIG_FAMILIES = FRAME_GENERATOR_FAMILIES | {'JEBROV', 'JEBROVGZ', 'JEBROIIGZ', 'ZENNOCKV', 'ZENNOCKIVE',
                                                      'ZENNOCK10LP', 'ZENNOCKII', 'HULM', 'WICKENDER', 'PILSETT',
@@ -111,7 +115,7 @@ def _family_row(family: str) -> dict:
     row['support_ob'] = 'TRUE' if fbgen else ''
     row['support_ba_flow'] = 'TRUE' if family in SDM_FAMILIES else ''
     row['use_sdm'] = 'TRUE' if family in SDM_FAMILIES else ''
-    row['ini_fbgen_flow'] = 'TRUE' if fbgen else ''
+    row['ini_fbgen_flow'] = 'TRUE' if fbgen and family not in ON_CHIP_FLASH_FAMILIES else ''
     row['jtag_program_initialize_microsec'] = '200' if fbgen else ''
     row['jtag_program_startup_tck'] = '0x7D0' if fbgen else '128'
     row['jtag_configuration_prepad_bits'] = '1<<4' if fbgen else ''

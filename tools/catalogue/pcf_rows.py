@@ -24,6 +24,9 @@ Row kinds (fields separated by one space, '#' starts a comment line):
 
     brannow NAME BITS
 
+    qx NAME FRAME_BITS N_FRAMES PARALLEL_FRAME_SIZE WIDTH LINE_PAD DEVICE_ID UFM1 UFM0 CFM2 CFM1 CFM0
+        FLASH_WIDTH
+
 A serial configuration device: BITS its size in bits (the megabits of its name), PAGE_SIZE
 bytes a program page, SECTOR_SIZE kilobytes an erase sector, SIID its silicon ID; its flag
 word is zero (no dummy-clock values, not withheld).
@@ -36,6 +39,15 @@ USER_CODE 1 when it keeps a JTAG user code (the ZPD2 family) in its option regis
 A configuration-flash device (family BRANNOW): BITS its size in bits (the megabits of its name);
 the generator gives it the option register with its page table after an 8 KiB boot area and a
 block table of 64 KiB flash blocks.
+
+An on-chip flash FPGA (family QUILLSTOKE, served by the frame generator): the frame geometry
+of its configuration data as for a converter FPGA (the lane forms' 8-bit bus), DEVICE_ID its
+software ID, and its flash: the sizes in bits of the user flash sectors UFM1 and UFM0 and of the
+configuration flash sectors CFM2, CFM1 and CFM0 (laid out in that order after the 128-byte
+internal configuration block and an 8 KiB boot area, each on an 8 KiB boundary), and the bits
+of a flash word.  Each configuration sector holds the device's uncompressed configuration data
+with room to spare, so that every internal-configuration scheme fits; the user flash is 32 KiB
+a sector.
 
 A bitstream-converter FPGA: FAMILY is its family value, FORM the family's bitstream form (the
 converter's form group), FRAME_BITS x N_FRAMES its configuration bits, PARALLEL_FRAME_SIZE
@@ -161,6 +173,11 @@ def frame_generator_families():
         if part == 'NONE' or pcf_family == 'NONE' or family not in FORMS or FORMS[family] not in GEOMETRY:
             continue
         out.setdefault(pcf_family, family)
+    for d in catalogue.devices():
+        if d.kind == 'fpga' and d.family == QX_FAMILY and d.debug in pcfs:
+            part, pcf_family = pcfs[d.debug]
+            if part != 'NONE' and pcf_family != 'NONE':
+                out.setdefault(pcf_family, families[d.family])
     return out
 
 
@@ -173,9 +190,10 @@ FRAME_GENERATOR_FAMILIES = {'JOSTLEMAR', 'MARBECK', 'LARKSPUR', 'SOLLAN', 'GGX',
 # The frame generator's description of a family: the configuration bus of its form, a header,
 # the option-bit block (the JTAG user code in a group of its own, the option bits: the
 # decompression and decryption bits and the 64-bit AES counter of an encrypted bitstream), the
-# CRAM block cut into frames of 420 columns, and a postamble.
+# CRAM block cut into frames of 420 columns, and a postamble.  The option-bit block holds 256
+# bits whatever the bus width.
 NPCF_CRAM_FRAMES = 420
-NPCF_OPTION_WORDS = 8
+NPCF_OPTION_BITS = 256
 
 
 def npcf_descriptions():
@@ -183,14 +201,15 @@ def npcf_descriptions():
            '# family NAME WIDTH / const PARAMETER VALUE / block BLOCK WORDS / dyn DYN_DATA BITS XFLIP /'
            ' ob OB_DATA BITS INDEX [OFFSET]']
     for name, family in sorted(frame_generator_families().items()):
-        width = GEOMETRY[FORMS[family]][3]
+        width = QX_GEOMETRY[3] if family not in FORMS else GEOMETRY[FORMS[family]][3]
+        words = NPCF_OPTION_BITS // width
         out += ['family %s %d' % (name, width),
                 'const CRAM_FRAME_COUNT %d' % NPCF_CRAM_FRAMES,
                 'block CB_HEADER1 2',
-                'block OPTION_BITS %d' % NPCF_OPTION_WORDS,
+                'block OPTION_BITS %d' % words,
                 'dyn JTAG_ID 32 0',
                 'ob JTAG_ID 32 0',
-                'dyn OPTION_BITS %d 1' % (width * NPCF_OPTION_WORDS),
+                'dyn OPTION_BITS %d 1' % (width * words),
                 'ob DECOMPRESSION 1 0',
                 'ob DECRYPTION 1 1',
                 'ob INIT_AES_COUNTER 64 8',
@@ -253,6 +272,53 @@ def brannow_sets():
     return sorted(out.items())
 
 
+# On-chip flash devices: configuration bits from 420 frames (lane geometry) up to 12 Mbit, the
+# flash sectors as described above.
+QX_FAMILY = 'QUILLSTOKE'
+QX_GEOMETRY = GEOMETRY['lane_bit8']
+QX_LARGEST_BITS = 12 * 1024 * 1024
+QX_BOOT_BYTES = 0x2000
+QX_SECTOR_ALIGN = 0x2000
+QX_UFM_BYTES = 0x8000
+QX_FLASH_WIDTH = 64
+
+
+def qx_sets():
+    """{PCF name: [device values]} of the on-chip flash devices that name a constant set."""
+    pcfs = pgm_parts_rows.die_pcfs()
+    sets = {}
+    for d in catalogue.devices():
+        if d.kind != 'fpga' or d.family != QX_FAMILY or d.debug not in pcfs:
+            continue
+        part, pcf_family = pcfs[d.debug]
+        if part == 'NONE' or pcf_family == 'NONE':
+            continue
+        sets.setdefault(part.lower(), []).append(d.value)
+    return sets
+
+
+def qx_rows():
+    """The qx rows: sizes grow through the names in the order of their first device."""
+    frame_bits, p, pad, width = QX_GEOMETRY
+    sets = qx_sets()
+    names = [name for _first, name in sorted((min(v), name) for name, v in sets.items())]
+    last = -(-QX_LARGEST_BITS // frame_bits)
+    out = []
+    for i, name in enumerate(names):
+        frames = FIRST_FRAMES if len(names) == 1 else \
+            round(FIRST_FRAMES * (last / FIRST_FRAMES) ** (i / (len(names) - 1)))
+        if i == len(names) - 1:
+            frames = last
+        config_bytes = -(-frame_bits * frames // 8)
+        cfm = -(-(config_bytes + config_bytes // 16 + 0x1000) // QX_SECTOR_ALIGN) * QX_SECTOR_ALIGN
+        fields = ['qx', name, str(frame_bits), str(frames), str(p), str(width), str(pad),
+                  '0x%08X' % pgm_parts_rows.idcode_of(min(sets[name]))]
+        fields += [str(8 * QX_UFM_BYTES)] * 2 + [str(8 * cfm)] * 3 + [str(QX_FLASH_WIDTH)]
+        assert QX_BOOT_BYTES + 2 * QX_UFM_BYTES + 3 * cfm < 1 << 29
+        out.append(' '.join(fields))
+    return out
+
+
 def f2p_rows(sets):
     """The f2p rows of a set of PCF names: sizes grow through each family's names."""
     out = []
@@ -295,6 +361,9 @@ def rows():
     out.append('# brannow name bits')
     for name, bits in brannow_sets():
         out.append('brannow %s %d' % (name, bits))
+    out.append('# qx name frame_bits n_frames parallel_frame_size width line_pad device_id ufm1 ufm0 cfm2 cfm1 cfm0'
+               ' flash_width')
+    out += qx_rows()
     return '\n'.join(out) + '\n'
 
 

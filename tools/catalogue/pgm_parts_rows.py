@@ -11,7 +11,10 @@ Built on the catalogue core (catalogue.py) and the programmer catalogue's die-na
 Record fields: name, die, family, user family, package, pin count, PCF[:FAMILY_PCF],
 microprocessor, flags, IR length, allow none, IDCODE count, IDCODE/mask pairs, server flags,
 IR capture/mask, SWID count, SWIDs, information word ("0x" + 20 hexadecimal digits, the last
-pair is byte 0: family variant, family traits, device traits, part traits, POF id).
+pair is byte 0: family variant, family traits, device traits, part traits, POF id).  The family
+variant tells the on-chip flash (QUILLSTOKE) devices apart by their feature set, the last letter
+of the name (A analog 31, F and L flash 32, C compact 33; 3 more with a voltage regulator); the
+other devices have 0.
 
 Names are the devices' user strings, dies and families their enumeration values, PCF names those
 of the die-name map. Devices with a JTAG port (FPGAs, CPLDs, configuration devices) carry one
@@ -55,6 +58,15 @@ def idcode_of(value: int) -> int:
     return (value << 12) | 0x0DD
 
 
+def family_variant(device) -> int:
+    if device.family != 'QUILLSTOKE':
+        return 0
+    words = device.debug.split('_')
+    regulator = any(w == 'VR' and (i == 0 or words[i - 1] != 'NON') for i, w in enumerate(words))
+    kind = {'A': 31, 'C': 33}.get(device.user[-1:].upper(), 32)
+    return kind + (3 if regulator else 0)
+
+
 def record(device, family_value: int, pcfs) -> str:
     part, pcf_family = pcfs.get(device.debug, ('NONE', 'NONE'))
     pcf = part if pcf_family == 'NONE' else '%s:%s' % (part, pcf_family)
@@ -62,7 +74,7 @@ def record(device, family_value: int, pcfs) -> str:
     package = 0 if jtag else GENERIC_PACKAGE
     idcodes = ['0x%08X 0x0FFFFFFF' % idcode_of(device.value)] if jtag else []
     swids = [str(idcode_of(device.value))] if pcf_family != 'NONE' else []
-    info = '0x%04X%04X%06X%02X%04X' % (0, 0, 0, 0, device.value)
+    info = '0x%04X%04X%06X%02X%04X' % (family_variant(device), 0, 0, 0, device.value)
     fields = [device.user, str(device.value), str(family_value), str(family_value), str(package), '0', pcf, '0', '0',
               '10', '0' if jtag else '1', str(len(idcodes))] + idcodes + ['0', '1/3', str(len(swids))] + swids + [info]
     return ' '.join(fields)

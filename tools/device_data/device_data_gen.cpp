@@ -4,7 +4,8 @@
 //   device_data_gen devinfo SOURCE_CSV OUTPUT   the device-information database (the parts list
 //                                               is read from "<TORVANE_ROOTDIR>/h/pgm_parts.txt")
 //   device_data_gen sets ROWS DEVICE_DB         the constant set of each row (a converter FPGA,
-//                                               a serial, older or flash configuration device),
+//                                               a serial, older or flash configuration device,
+//                                               an on-chip flash FPGA),
 //                                               as the archive "<name>_pcf" of
 //                                               DEVICE_DB/programmer (archives of no row are
 //                                               removed)
@@ -349,6 +350,126 @@ PGMIO_PCF_FILE_INFO* brannow_set(const BRANNOW_ROW& row)
     return info;
 }
 
+// One on-chip flash FPGA: qx name frame_bits n_frames parallel_frame_size width line_pad
+// device_id ufm1 ufm0 cfm2 cfm1 cfm0 flash_width (sector sizes in bits).
+struct QX_ROW
+{
+    F2P_ROW frames;
+    std::uint32_t sectors[5] = {};  // UFM1, UFM0, CFM2, CFM1, CFM0
+    std::uint32_t flash_width = 0;
+};
+
+bool parse_qx_row(const std::string& line, QX_ROW& row)
+{
+    std::istringstream in(line);
+    std::vector<std::string> f;
+    for (std::string token; in >> token;)
+        f.push_back(token);
+    if (f.size() != 14 || f[0] != "qx")
+        return false;
+    F2P_ROW& frames = row.frames;
+    frames.name = f[1];
+    frames.family = 61;
+    frames.cfg_dev = "NONE";  // configured from its own flash
+    frames.option_bits = 32;
+    if (!parse_u32(f[2], frames.frame_bits) || !parse_u32(f[3], frames.n_frames) ||
+        !parse_u32(f[4], frames.parallel_frame_size) || !parse_u32(f[5], frames.width) ||
+        !parse_u32(f[6], frames.line_pad) || !parse_u32(f[7], frames.device_id) || !parse_u32(f[13], row.flash_width))
+        return false;
+    std::uint64_t flash_bits = 0;
+    for (unsigned i = 0; i < 5; ++i)
+    {
+        // Whole 8 KiB sectors.
+        if (!parse_u32(f[8 + i], row.sectors[i]) || row.sectors[i] == 0 || row.sectors[i] % (8u << 13) != 0)
+            return false;
+        flash_bits += row.sectors[i];
+    }
+    const std::uint64_t bits = std::uint64_t(frames.frame_bits) * frames.n_frames;
+    return PGMIO_PCF_DATA_SERVER::is_plain_name(frames.name) && frames.width != 0 && frames.width <= 32 &&
+           frames.line_pad <= frames.parallel_frame_size && bits != 0 && bits < (std::uint64_t(1) << 32) &&
+           flash_bits + (8u << 13) < (std::uint64_t(1) << 32) && (row.flash_width == 64 || row.flash_width == 128);
+}
+
+// The sets of an on-chip flash FPGA.  The first is the device's own, as a converter FPGA's but
+// configured from its flash by internal configuration (scheme 14) or through JTAG, with the
+// packet tags of its SOF (creator, device name, comment, configuration data, option register,
+// user code, user flash data, programming mode, user flash size, internal configuration bits,
+// terminator).  The second describes the flash for its POF: the sector table (the 128-byte
+// internal configuration block at 0, then after the 8 KiB boot area UFM1, UFM0, CFM2, CFM1 and
+// CFM0, and the flash word width as kind 8), the flash as the data field, the fields of the
+// internal configuration block (the key, the image and boot choices, the power-on delays and
+// the pull-ups; each with its backup bits where it has them), the JTAG constants (the user
+// code's size), the device constants of its JTAG programming and the packet tags of its POF
+// (creator, device name, comment, flash image, the device's option register, user code,
+// terminator).
+std::vector<PGMIO_PCF_FILE_INFO*> qx_sets(const QX_ROW& row)
+{
+    PGMIO_PCF_FILE_INFO* device = f2p_set(row.frames);
+    const std::deque<std::uint16_t> sof_tags = {1, 2, 3, 17, 18, 19, 24, 52, 53, 56, 8};
+    device->set_ptag_list({{"pof", sof_tags}, {"sof", sof_tags}});
+    // Internal configuration (14), from one image (15 to 18: plain or compressed, with or
+    // without memory initialisation) or two compressed images (19).
+    const std::uint32_t image_schemes = 0x1Fu << 15;
+    const std::uint32_t device_schemes = 1u << 14;
+    device->set_prog_mode_mask(image_schemes, device_schemes);
+
+    auto* flash = new PGMIO_PCF_FILE_INFO();
+    static const std::uint32_t kinds[] = {1, 2, 3, 4, 5};
+    auto* enums = new std::uint32_t[7];
+    auto* sizes = new std::uint32_t[7];
+    auto* addresses = new std::uint32_t[7];
+    enums[0] = 6;
+    sizes[0] = 1024;
+    addresses[0] = 0;
+    std::uint32_t at = 0x2000;
+    for (unsigned i = 0; i < 5; ++i)
+    {
+        enums[1 + i] = kinds[i];
+        sizes[1 + i] = row.sectors[i];
+        addresses[1 + i] = at;
+        at += row.sectors[i] / 8;
+    }
+    enums[6] = 8;
+    sizes[6] = row.flash_width;
+    addresses[6] = 0;
+    flash->set_internal_flash_constants(new PGMIO_INTERNAL_FLASH_CONSTANTS(7, enums, sizes, addresses));
+    const std::uint32_t bits = at * 8;
+    flash->set_pcf_field_list(new std::vector<PGMIO_PCF_FIELD*>{
+        new PGMIO_PCF_FIELD(0, 0, std::uint16_t(bits & 0xFFFF), std::uint16_t(bits >> 16), 0xFFFFFFFFu, 0, 0)});
+    flash->set_n_fields(1);
+    // Field (kind, ICB bit, bits, backup bits, backup position, default).
+    struct ICB_FIELD
+    {
+        unsigned kind;
+        std::int32_t addr;
+        std::uint16_t size;
+        std::uint8_t backup_bits;
+        std::uint16_t backup_position;
+        std::uint8_t fill;
+    };
+    static const ICB_FIELD icb_fields[] = {
+        {21, 0, 128, 0, 0, 0},    {36, 128, 2, 2, 0, 0},   {37, 130, 1, 1, 2, 0},   {23, 132, 4, 1, 3, 1},
+        {30, 136, 4, 1, 4, 1},    {38, 140, 1, 1, 5, 1},   {39, 141, 1, 1, 6, 1},   {40, 142, 1, 1, 7, 1},
+        {41, 143, 1, 1, 8, 1},    {42, 144, 1, 1, 9, 1},   {28, 148, 4, 0, 0, 1},   {29, 152, 8, 0, 0, 1}};
+    auto* icb = new std::vector<PGMIO_PCF_OPTIONS*>;
+    for (const ICB_FIELD& field : icb_fields)
+    {
+        auto* data = new std::uint8_t[(field.size + 7) / 8];
+        std::fill(data, data + (field.size + 7) / 8, std::uint8_t(field.fill != 0 ? 0xFF : 0));
+        icb->push_back(new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(field.kind), field.addr, field.size, true, data,
+                                             field.backup_bits, field.backup_position));
+    }
+    flash->set_options_list(icb);
+    const PGMIO_JTAG_CONSTANTS jtag = jtag_constants();
+    flash->set_jtag_constants(&jtag);
+    // Programmed through JTAG by the on-chip flash algorithm (mode 1024), also configurable.
+    const PGMIO_DEVICE_CONSTANTS programming(1024, 0, true, true, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
+    flash->set_device_constants(&programming);
+    flash->set_ptag_list({{"pof", {1, 2, 3, 17, 18, 19, 26, 8}}});
+    flash->set_prog_mode_mask(image_schemes, device_schemes);
+    return {device, flash};
+}
+
 int write_sets(const std::string& rows_path, const std::string& device_db)
 {
     std::ifstream in(rows_path);
@@ -377,7 +498,9 @@ int write_sets(const std::string& rows_path, const std::string& device_db)
         ASC_ROW asc;
         ZPD_ROW zpd;
         BRANNOW_ROW brannow;
+        QX_ROW qx;
         std::string name;
+        std::vector<PGMIO_PCF_FILE_INFO*> sets;
         PGMIO_PCF_FILE_INFO* set = nullptr;
         if (parse_f2p_row(line, row))
         {
@@ -399,6 +522,11 @@ int write_sets(const std::string& rows_path, const std::string& device_db)
             name = brannow.name;
             set = brannow_set(brannow);
         }
+        else if (parse_qx_row(line, qx))
+        {
+            name = qx.frames.name;
+            sets = qx_sets(qx);
+        }
         else
         {
             std::fprintf(stderr, "%s:%lu: not a constant-set row\n", rows_path.c_str(), number);
@@ -408,7 +536,9 @@ int write_sets(const std::string& rows_path, const std::string& device_db)
         // A set written before is replaced as a whole.
         FIO_FILE_SYSTEM::remove_if_exists(PGMIO_PCF_DATA_SERVER::get_archive_path(name));
         PGMIO_PCF_ENTRY* entry = nullptr;
-        PGMIO_PCF_DATA_SERVER::insert_pcf_file_info(name, new std::vector<PGMIO_PCF_FILE_INFO*>{set}, &entry);
+        if (set != nullptr)
+            sets.push_back(set);
+        PGMIO_PCF_DATA_SERVER::insert_pcf_file_info(name, new std::vector<PGMIO_PCF_FILE_INFO*>(sets), &entry);
         if (!PGMIO_PCF_DATA_SERVER::end_write(entry))
         {
             std::fprintf(stderr, "device_data_gen: cannot write the constant set %s\n", name.c_str());
