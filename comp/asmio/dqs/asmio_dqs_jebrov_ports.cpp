@@ -171,7 +171,12 @@ void ASMIO_MIO_JEBROV_DQS_EXISTS_ATOM::process_atom(CDB_ATOM_NODE* atom, ASMDB_S
     const long dqs_index = resolve_jebrov_dqs_io_index();
     if (dqs_index == -1)
         return;
-    asmio_read_phys_impl(atom);
+    const DEV_DIE_INFO* die = s_ddb_proxy != nullptr ? s_ddb_proxy->get_die_info() : nullptr;
+    const int gid = atom->get_location_index();
+    int phys_impl_temp = 0;
+    if (die == nullptr || gid < 0 ||
+        !die->get_int_data(static_cast<unsigned>(gid), DEV_DIE_INFO_INT_PHYS_IMPL_ENUM, &phys_impl_temp))
+        ASMIO_INTERNAL_ERROR("s_ddb_proxy->get_die_info()->get_int_data(gid, DEV_DIE_INFO_INT_PHYS_IMPL_ENUM, &phys_impl_temp)");
     const int u = jebrov_io_usage(atom);
     const int type = group_type();
 

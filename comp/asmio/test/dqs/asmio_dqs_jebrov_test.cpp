@@ -104,18 +104,18 @@ const std::pair<int, const std::type_info*> JEBROV_DQS_FACTORY_TABLE[] = {
     {4531, &typeid(ASMIO_MIO_JEBROV_DELAY_CHAIN_POWER_SAVING)},
 };
 
-constexpr int JEBROV_EL_DQS_DELAY_CHAIN = 635;
-constexpr int JEBROV_EL_DQS_ENABLE_CTRL = 637;
-constexpr int JEBROV_EL_DELAY_CHAIN = 638;
-constexpr int JEBROV_EL_OBUF = 608;
-constexpr int JEBROV_EL_CLK_PHASE_SELECT = 844;
-constexpr int JEBROV_EL_LFIFO = 1127;
-constexpr int JEBROV_EL_MP_DDIO_OE = 616;
-constexpr int JEBROV_PATH_DYNAMIC_OCT = 853;
+constexpr int DQSJ_EL_DQS_DELAY_CHAIN = 635;
+constexpr int DQSJ_EL_DQS_ENABLE_CTRL = 637;
+constexpr int DQSJ_EL_DELAY_CHAIN = 638;
+constexpr int DQSJ_EL_OBUF = 608;
+constexpr int DQSJ_EL_CLK_PHASE_SELECT = 844;
+constexpr int DQSJ_EL_LFIFO = 1127;
+constexpr int DQSJ_EL_MP_DDIO_OE = 616;
+constexpr int DQSJ_PATH_DYNAMIC_OCT = 853;
 
-CDB_ATOM_NODE* jebrov_dqs_delay_chain(JEBROV_DQS_COMPILE& d)
+CDB_ATOM_NODE* dqsj_delay_chain(JEBROV_DQS_COMPILE& d)
 {
-    return d.jebrov_atom(CDB_ATOM_KIND_DQS_DELAY_CHAIN, JEBROV_EL_DQS_DELAY_CHAIN);
+    return d.jebrov_atom(CDB_ATOM_KIND_DQS_DELAY_CHAIN, DQSJ_EL_DQS_DELAY_CHAIN);
 }
 
 }  // namespace
@@ -158,7 +158,7 @@ TEST(AsmioDqsJebrovFactory, EveryRowGivesItsClassAndOtherTypesNone)
 TEST(AsmioDqsJebrovGroup, IndexResolution)
 {
     JEBROV_DQS_COMPILE d;
-    CDB_ATOM_NODE* chain = jebrov_dqs_delay_chain(d);
+    CDB_ATOM_NODE* chain = dqsj_delay_chain(d);
     d.build8();
     d.dqs_io({}, 4);
     d.convert(132, 52, 7, 4);
@@ -190,18 +190,18 @@ TEST(AsmioDqsJebrovCga, ValuesByTypeAndUsage)
         const char* fatal;
     };
     const ROW rows[] = {
-        {342, CDB_ATOM_KIND_DQS_DELAY_CHAIN, JEBROV_EL_DQS_DELAY_CHAIN, "", {}, 500, 1, {{0, 1}}, nullptr},
-        {346, CDB_ATOM_KIND_DQS_DELAY_CHAIN, JEBROV_EL_DQS_DELAY_CHAIN, "", {}, 498, 0, {{0, 0}}, nullptr},
-        {487, CDB_ATOM_KIND_CLK_PHASE_SELECT, JEBROV_EL_CLK_PHASE_SELECT, "PST_SELECT", {}, 242, 1, {{0, 1}}, nullptr},
-        {487, CDB_ATOM_KIND_CLK_PHASE_SELECT, JEBROV_EL_CLK_PHASE_SELECT, "ADDR_SELECT", {}, 242, 1, {}, nullptr},
-        {2688, CDB_ATOM_KIND_CLK_PHASE_SELECT, JEBROV_EL_CLK_PHASE_SELECT, "PST_0PHASE_SELECT", {}, 568, 1, {{0, 1}},
+        {342, CDB_ATOM_KIND_DQS_DELAY_CHAIN, DQSJ_EL_DQS_DELAY_CHAIN, "", {}, 500, 1, {{0, 1}}, nullptr},
+        {346, CDB_ATOM_KIND_DQS_DELAY_CHAIN, DQSJ_EL_DQS_DELAY_CHAIN, "", {}, 498, 0, {{0, 0}}, nullptr},
+        {487, CDB_ATOM_KIND_CLK_PHASE_SELECT, DQSJ_EL_CLK_PHASE_SELECT, "PST_SELECT", {}, 242, 1, {{0, 1}}, nullptr},
+        {487, CDB_ATOM_KIND_CLK_PHASE_SELECT, DQSJ_EL_CLK_PHASE_SELECT, "ADDR_SELECT", {}, 242, 1, {}, nullptr},
+        {2688, CDB_ATOM_KIND_CLK_PHASE_SELECT, DQSJ_EL_CLK_PHASE_SELECT, "PST_0PHASE_SELECT", {}, 568, 1, {{0, 1}},
          nullptr},
         // Usage 19 copies bool 579, usage 20 is always in use.
-        {911, CDB_ATOM_KIND_DDIO_OE, JEBROV_EL_MP_DDIO_OE, "", {JEBROV_PATH_DYNAMIC_OCT}, 579, 0, {{0, 0}}, nullptr},
-        {911, CDB_ATOM_KIND_FF, JEBROV_EL_MP_DDIO_OE, "", {JEBROV_PATH_DYNAMIC_OCT}, -1, 0, {{0, 1}}, nullptr},
-        {342, CDB_ATOM_KIND_DQS_DELAY_CHAIN, JEBROV_EL_DQS_DELAY_CHAIN, "", {}, -1, 0, {}, "Illegal DQS atom state"},
-        {2684, CDB_ATOM_KIND_LFIFO, JEBROV_EL_LFIFO, "", {}, 400, -5, {{0, -5}}, nullptr},
-        {2684, CDB_ATOM_KIND_LFIFO, JEBROV_EL_LFIFO, "", {}, -1, 0, {}, "Illegal DQS atom state"},
+        {911, CDB_ATOM_KIND_DDIO_OE, DQSJ_EL_MP_DDIO_OE, "", {DQSJ_PATH_DYNAMIC_OCT}, 579, 0, {{0, 0}}, nullptr},
+        {911, CDB_ATOM_KIND_FF, DQSJ_EL_MP_DDIO_OE, "", {DQSJ_PATH_DYNAMIC_OCT}, -1, 0, {{0, 1}}, nullptr},
+        {342, CDB_ATOM_KIND_DQS_DELAY_CHAIN, DQSJ_EL_DQS_DELAY_CHAIN, "", {}, -1, 0, {}, "Illegal DQS atom state"},
+        {2684, CDB_ATOM_KIND_LFIFO, DQSJ_EL_LFIFO, "", {}, 400, -5, {{0, -5}}, nullptr},
+        {2684, CDB_ATOM_KIND_LFIFO, DQSJ_EL_LFIFO, "", {}, -1, 0, {}, "Illegal DQS atom state"},
     };
     for (const ROW& row : rows)
     {
@@ -243,7 +243,7 @@ TEST(AsmioDqsJebrovCga, UnsignedValuesFromThePads)
     for (const ROW& row : rows)
     {
         JEBROV_DQS_COMPILE d;
-        CDB_ATOM_NODE* a = row.obuf ? d.jebrov_atom(CDB_ATOM_KIND_IO_OBUF, JEBROV_EL_OBUF) : jebrov_dqs_delay_chain(d);
+        CDB_ATOM_NODE* a = row.obuf ? d.jebrov_atom(CDB_ATOM_KIND_IO_OBUF, DQSJ_EL_OBUF) : dqsj_delay_chain(d);
         CDB_ATOM_NODE* group_pad = d.atom(CDB_ATOM_KIND_IO_PAD);
         CDB_ATOM_NODE* own_pad = d.atom(CDB_ATOM_KIND_IO_PAD);
         NB::set_uint_setting(group_pad, 157, 57);
@@ -261,7 +261,7 @@ TEST(AsmioDqsJebrovCga, UnsignedValuesFromThePads)
     }
     // The group's I/O must exist.
     JEBROV_DQS_COMPILE d;
-    CDB_ATOM_NODE* chain = jebrov_dqs_delay_chain(d);
+    CDB_ATOM_NODE* chain = dqsj_delay_chain(d);
     d.build8();
     EXPECT_FATAL_INTERNAL_ERROR_IN(d.run_type(2690, chain, dqs_at(0)), "dqs_io_index != -1", "ASMIO", JEBROV_DQS_SOURCE);
 }
@@ -293,7 +293,7 @@ TEST(AsmioDqsJebrovClock, PhaseCodeByClockSource)
     for (const ROW& row : rows)
     {
         JEBROV_DQS_COMPILE d;
-        CDB_ATOM_NODE* cps = d.jebrov_atom(CDB_ATOM_KIND_CLK_PHASE_SELECT, JEBROV_EL_CLK_PHASE_SELECT, row.name);
+        CDB_ATOM_NODE* cps = d.jebrov_atom(CDB_ATOM_KIND_CLK_PHASE_SELECT, DQSJ_EL_CLK_PHASE_SELECT, row.name);
         NB::set_int_setting(cps, 324, row.phase);
         NB::connect(d.atom(-1), port_out(1), cps, port_in(3081), 0);
         if (row.clock_source != -1)
@@ -350,7 +350,7 @@ TEST(AsmioDqsJebrovDll, DelayChainInputSelect)
     for (const ROW& row : rows)
     {
         JEBROV_DQS_COMPILE d;
-        CDB_ATOM_NODE* chain = jebrov_dqs_delay_chain(d);
+        CDB_ATOM_NODE* chain = dqsj_delay_chain(d);
         const int port = row.type == 349 ? 76 : 271;
         int index = 0;
         for (const INPUT input : row.inputs)
@@ -387,7 +387,7 @@ TEST(AsmioDqsJebrovDll, WalkStopsOnLoopsAndAtoms)
 {
     {
         JEBROV_DQS_COMPILE d;
-        CDB_ATOM_NODE* chain = jebrov_dqs_delay_chain(d);
+        CDB_ATOM_NODE* chain = dqsj_delay_chain(d);
         NB::connect(d.atom(CDB_ATOM_KIND_DLL), port_out(1), chain, port_in(76), 0);
         CDB_RE_NODE* a = d.rb.add_node(96001, static_cast<CDB_RE_TYPE>(777));
         CDB_RE_NODE* b = d.rb.add_node(96002, static_cast<CDB_RE_TYPE>(777));
@@ -404,7 +404,7 @@ TEST(AsmioDqsJebrovDll, WalkStopsOnLoopsAndAtoms)
     }
     {
         JEBROV_DQS_COMPILE d;
-        CDB_ATOM_NODE* chain = jebrov_dqs_delay_chain(d);
+        CDB_ATOM_NODE* chain = dqsj_delay_chain(d);
         CDB_ATOM_NODE* dll = d.atom(CDB_ATOM_KIND_DLL);
         NB::connect(dll, port_out(1), chain, port_in(76), 0);
         CDB_RE_NODE* own = d.rb.add_node(96011, static_cast<CDB_RE_TYPE>(1), dll);
@@ -496,11 +496,11 @@ TEST(AsmioDqsJebrovSelect, EnableDelayTestModeAndPowerSaving)
         JEBROV_DQS_COMPILE d;
         CDB_ATOM_NODE* a = nullptr;
         if (row.enable_ctrl)
-            a = d.jebrov_atom(CDB_ATOM_KIND_DQS_ENABLE_CTRL, JEBROV_EL_DQS_ENABLE_CTRL);
+            a = d.jebrov_atom(CDB_ATOM_KIND_DQS_ENABLE_CTRL, DQSJ_EL_DQS_ENABLE_CTRL);
         else if (row.type == 4531)
-            a = d.jebrov_atom(CDB_ATOM_KIND_DELAY_CHAIN, JEBROV_EL_DELAY_CHAIN, "DELAY_CHAIN_T7", {856});
+            a = d.jebrov_atom(CDB_ATOM_KIND_DELAY_CHAIN, DQSJ_EL_DELAY_CHAIN, "DELAY_CHAIN_T7", {856});
         else
-            a = jebrov_dqs_delay_chain(d);
+            a = dqsj_delay_chain(d);
         if (row.setting != -1)
             NB::set_enum_setting(a, row.type == 377 ? 98 : 227, row.setting);
         d.build8();
@@ -536,7 +536,7 @@ TEST(AsmioDqsJebrovSelect, TerminationBypass)
     for (const ROW& row : rows)
     {
         JEBROV_DQS_COMPILE d;
-        CDB_ATOM_NODE* obuf = d.jebrov_atom(CDB_ATOM_KIND_IO_OBUF, JEBROV_EL_OBUF);
+        CDB_ATOM_NODE* obuf = d.jebrov_atom(CDB_ATOM_KIND_IO_OBUF, DQSJ_EL_OBUF);
         if (row.driven)
             NB::connect(d.atom(-1), port_out(1), obuf, port_in(569), 0);
         else
@@ -550,7 +550,7 @@ TEST(AsmioDqsJebrovSelect, TerminationBypass)
             EXPECT_EQ(d.run_type(2666, obuf, dqs_at(0).at(5, 2)), row.expected);
     }
     JEBROV_DQS_COMPILE d;
-    CDB_ATOM_NODE* obuf = d.jebrov_atom(CDB_ATOM_KIND_IO_OBUF, JEBROV_EL_OBUF);
+    CDB_ATOM_NODE* obuf = d.jebrov_atom(CDB_ATOM_KIND_IO_OBUF, DQSJ_EL_OBUF);
     d.build8();
     d.dqs_io({});
     EXPECT_FATAL_INTERNAL_ERROR_IN(d.run_type(2666, obuf, dqs_at(0)), "local_io_index != -1", "ASMIO", JEBROV_DQS_SOURCE);
