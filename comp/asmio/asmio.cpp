@@ -72,7 +72,8 @@ ASM_ARCH_GROUP* asmio_search_for_arch_groups(const ASMDB_ARCH_GROUP_BASE* group,
 
     if (family == 8)
     {
-        if (ASM_ARCH_GROUP* object = asmio_search_for_jebrov_mio_arch_groups(group, chip, path, asmio_check_user_family(chip)))
+        ASM_ARCH_GROUP* object = asmio_search_for_jebrov_mio_arch_groups(group, chip, path, asmio_check_user_family(chip));
+        if (object != nullptr)
             return object;
         return asmio_search_for_jebrov_dqs_arch_groups(group, chip, path, asmio_check_user_family(chip));
     }
