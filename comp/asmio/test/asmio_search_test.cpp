@@ -18,10 +18,12 @@
 #include <set>
 #include <typeinfo>
 
-using namespace asmio_reg_test;
-
 namespace
 {
+
+using asmio_reg_test::REG_BLOCK;
+using asmio_reg_test::REG_COMPILE;
+using asmio_reg_test::reg_group;
 
 constexpr const char* SEARCH_SOURCE = "comp/asmio/asmio.cpp";
 
