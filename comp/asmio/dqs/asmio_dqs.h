@@ -69,6 +69,14 @@ protected:
     // The index of an I/O configuration atom from its sub-block name.
     int get_w5_io_config_index(const CDB_ATOM_NODE* atom) const;
 
+    // Operations of the base-family-8 (JEBROV) DQS classes.
+    // The current atom's DQS index by the JEBROV rules; -1 when none.
+    long resolve_jebrov_dqs_io_index() const;
+    // Which DLL (0 or 1) feeds input `port` of `atom` from `source`: the first name on the
+    // routing back from the input that names a DLL decides.
+    int get_jebrov_dll_source(const CDB_ATOM_NODE* source, const CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE port,
+                              int port_index = 0) const;
+
     bool m_is_engineering_sample;
 };
 
