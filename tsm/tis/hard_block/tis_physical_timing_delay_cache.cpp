@@ -1,6 +1,8 @@
 // The hard-block delay cache, the per-task-list arc table and the edge-delay record accessors.
 #include "tis_physical_timing_delay_cache.h"
 
+#include <algorithm>
+
 #include "ombrel_internal_error.h"
 
 namespace
@@ -158,6 +160,9 @@ void TIS_PHYSICAL_TIMING_DELAY_CACHE::store_cell_arcs(const TIS_CELL_ARC_TABLE& 
     atoms.reserve(table.get_atoms().size());
     table.get_atoms().for_each(
         [&atoms](unsigned atom_id, const TIS_CELL_ARC_TABLE::ARC_TABLE* arcs) { atoms.emplace_back(atom_id, arcs); });
+    // New entries are made in atom order, so that a walk over the atoms by id reads the cache
+    // front to back instead of in the table's chain order.
+    std::sort(atoms.begin(), atoms.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [atom_id, arcs] : atoms)
     {
         thr_mutex_lock(m_cell_arcs_mutex);
@@ -180,9 +185,13 @@ bool TIS_PHYSICAL_TIMING_DELAY_CACHE::get_cell_delay(unsigned atom_id, const DB_
                                                      TAPI_TIMING_EDGE_DELAYS* delays) const
 {
     TIS_TIMING_CELL_ARCS* const* entry = m_cell_arcs.find(atom_id);
-    if (entry == nullptr)
-        return false;
-    for (const TAPI_TIMING_EDGE_ARC& arc : (*entry)->m_cell_delays)
+    return entry != nullptr && find_cell_delay(**entry, source, destination, delays);
+}
+
+bool TIS_PHYSICAL_TIMING_DELAY_CACHE::find_cell_delay(const TIS_TIMING_CELL_ARCS& arcs, const DB_PORT_ID& source,
+                                                      const DB_PORT_ID& destination, TAPI_TIMING_EDGE_DELAYS* delays)
+{
+    for (const TAPI_TIMING_EDGE_ARC& arc : arcs.m_cell_delays)
     {
         if (arc.m_source == source && arc.m_destination == destination)
         {
