@@ -1,8 +1,6 @@
 // The hard-block delay cache, the per-task-list arc table and the edge-delay record accessors.
 #include "tis_physical_timing_delay_cache.h"
 
-#include <algorithm>
-
 #include "ombrel_internal_error.h"
 
 namespace
@@ -160,9 +158,6 @@ void TIS_PHYSICAL_TIMING_DELAY_CACHE::store_cell_arcs(const TIS_CELL_ARC_TABLE& 
     atoms.reserve(table.get_atoms().size());
     table.get_atoms().for_each(
         [&atoms](unsigned atom_id, const TIS_CELL_ARC_TABLE::ARC_TABLE* arcs) { atoms.emplace_back(atom_id, arcs); });
-    // New entries are made in atom order, so that a walk over the atoms by id reads the cache
-    // front to back instead of in the table's chain order.
-    std::sort(atoms.begin(), atoms.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [atom_id, arcs] : atoms)
     {
         thr_mutex_lock(m_cell_arcs_mutex);
