@@ -16,9 +16,10 @@
 // on the first IP-to-IP query; the core-to-periphery switches come from tis_get_load_switches().
 //
 // Threads: construction, copy and destruction belong to one thread.  Afterwards the engine's
-// workers query one manager at once: every query reads tables complete after construction,
-// except the HMC crossing cache, a concurrent table filled on first need from the chip entry's
-// routing netlist, so that an answer never depends on the order of the queries.
+// workers query one manager at once: every query reads tables complete after construction (the
+// die locations of the gids among them), except the HMC crossing cache, a concurrent table filled
+// on first need from the chip entry's routing netlist, so that an answer never depends on the
+// order of the queries.
 #pragma once
 
 #include <memory>
@@ -33,6 +34,7 @@ enum DEV_SPEED_ENUM : int;
 class SIN_MICRO_TNODES_DAG;
 class SIN_MICRO_TNODES_TREE;
 class TIS_GORSE_ROUTING_RULES;
+class TIS_WOLMERKV_GID_LOCATIONS;
 struct TIS_WOLMERKV_HMC_CROSSINGS;
 
 class OMBREL_EXPORT TIS_WOLMERKV_INFO_MANAGER : public TIS_FAMILY_INFO_MANAGER
@@ -162,6 +164,8 @@ private:
     int m_temperature;
     CDB_CHIP_DB_ENTRY* m_chip_entry;
     std::shared_ptr<TIS_GORSE_ROUTING_RULES> m_rules;
+    // The die locations of the gids, gathered at construction (see location_of).
+    std::shared_ptr<const TIS_WOLMERKV_GID_LOCATIONS> m_gid_locations;
     // The transceiver channel of each row of the die (-1: none), counted at construction.
     std::vector<int> m_hssi_channel_of_row;
 };

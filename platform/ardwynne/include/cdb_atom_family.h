@@ -1,6 +1,6 @@
-// The atom classes of the logic-cell family that carry members of their own: the logic cell
-// with its LUT masks, the register with its per-implementation port polarities, and the two
-// blocks of the multiplier.  Included by cdb_atom_netlist.h; include that instead.
+// The atom classes that carry members of their own: the logic cell with its LUT masks, the
+// register with its per-implementation port polarities, the two blocks of the multiplier, and
+// the LUT RAM with its slice.  Included by cdb_atom_netlist.h; include that instead.
 #pragma once
 
 #include <cstdint>
@@ -134,4 +134,39 @@ private:
     friend class CDB_ATOM_NETLIST;
     friend class CDB_ATOM_FACTORY;
     using CDB_ATOM_NODE::CDB_ATOM_NODE;
+};
+
+// The part of a logical RAM that one RAM atom implements: its depth in words (0: unknown).
+class ARDWYNNE_EXPORT CDB_RAM_SLICE_INFO
+{
+public:
+    CDB_RAM_SLICE_INFO() = default;
+    explicit CDB_RAM_SLICE_INFO(int logical_depth) : m_logical_depth(logical_depth) {}
+
+    int get_logical_depth() const { return m_logical_depth; }
+
+private:
+    int m_logical_depth = 0;
+};
+
+// The LUT RAM of the WOLMERKV family: the slice that it implements, and whether its
+// configuration offers the 16-word deep mode.  The compilation sets both (in tests:
+// CDB_TEST_NETLIST_BUILDER::set_lutram_slice); an atom without them has a slice of unknown
+// depth and no deep mode.
+class ARDWYNNE_EXPORT CDB_ATOM_WOLMERKV_LUTRAM final : public CDB_ATOM_NODE
+{
+public:
+    void accept(CDB_ATOM_VISITOR* visitor) override;
+
+    const CDB_RAM_SLICE_INFO& get_slice_info() const { return m_slice_info; }
+    bool supports_16_bit_deep_mode() const { return m_supports_16_bit_deep_mode; }
+
+private:
+    friend class CDB_ATOM_NETLIST;
+    friend class CDB_ATOM_FACTORY;
+    friend class CDB_TEST_NETLIST_BUILDER;
+    using CDB_ATOM_NODE::CDB_ATOM_NODE;
+
+    CDB_RAM_SLICE_INFO m_slice_info;
+    bool m_supports_16_bit_deep_mode = false;
 };

@@ -72,6 +72,10 @@ public:
     // (CDB_ATOM_HULM_FF::port_is_active_high).
     static void set_port_active_high_in(CDB_ATOM_HULM_FF* ff, DB_INPUT_PORT_TYPE port,
                                         DEV_PHYS_IMPL_ENUM implementation, bool active_high);
+    // The slice of a LUT RAM and whether it offers the 16-word deep mode
+    // (CDB_ATOM_WOLMERKV_LUTRAM::get_slice_info, supports_16_bit_deep_mode).
+    static void set_lutram_slice(CDB_ATOM_WOLMERKV_LUTRAM* lutram, const CDB_RAM_SLICE_INFO& slice,
+                                 bool supports_16_bit_deep_mode);
     // A bit the atom does not have (CDB_ATOM_NODE::bit_is_legal).
     static void set_bit_illegal(CDB_ATOM_NODE* atom, int bit);
 

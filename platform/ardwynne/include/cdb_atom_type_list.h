@@ -13,7 +13,8 @@
     X(2, HULM_LCELL_COMB, hulm_lcell_comb, CDB_ATOM_KIND_BIT(LCELL_COMB)) \
     X(3, HULM_FF, hulm_ff, CDB_ATOM_KIND_BIT(FF)) \
     X(278, HULM_MAC_MULT, hulm_mac_mult, 0) \
-    X(279, HULM_MAC_OUT, hulm_mac_out, 0)
+    X(279, HULM_MAC_OUT, hulm_mac_out, 0) \
+    X(754, WOLMERKV_LUTRAM, wolmerkv_lutram, 0)
 
 // Types whose classes are nothing but their visit.
 #define CDB_ATOM_TYPE_LIST_PLAIN(X) \
@@ -215,7 +216,6 @@
     X(751, WOLMERKV_JTAG, wolmerkv_jtag, 0) \
     X(752, WOLMERKV_LCELL_COMB, wolmerkv_lcell_comb, CDB_ATOM_KIND_BIT(LCELL_COMB)) \
     X(753, WOLMERKV_LEVELING_DELAY_CHAIN, wolmerkv_leveling_delay_chain, CDB_ATOM_KIND_BIT(LEVELING_DELAY_CHAIN)) \
-    X(754, WOLMERKV_LUTRAM, wolmerkv_lutram, 0) \
     X(755, WOLMERKV_LVDS_RX, wolmerkv_lvds_rx, 0) \
     X(756, WOLMERKV_LVDS_TX, wolmerkv_lvds_tx, 0) \
     X(757, WOLMERKV_MAC, wolmerkv_mac, 0) \

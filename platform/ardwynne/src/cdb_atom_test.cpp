@@ -220,6 +220,14 @@ void CDB_TEST_NETLIST_BUILDER::set_port_active_high_in(CDB_ATOM_HULM_FF* ff, DB_
     ff->m_active_high_in[{implementation, port}] = active_high;
 }
 
+void CDB_TEST_NETLIST_BUILDER::set_lutram_slice(CDB_ATOM_WOLMERKV_LUTRAM* lutram, const CDB_RAM_SLICE_INFO& slice,
+                                                bool supports_16_bit_deep_mode)
+{
+    ARDWYNNE_ASSERT(lutram != nullptr);
+    lutram->m_slice_info = slice;
+    lutram->m_supports_16_bit_deep_mode = supports_16_bit_deep_mode;
+}
+
 void CDB_TEST_NETLIST_BUILDER::set_bit_illegal(CDB_ATOM_NODE* atom, int bit)
 {
     ARDWYNNE_ASSERT(atom != nullptr && bit >= 0 && bit <= MAX_BIT);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 
 struct B2T_GENERIC_ATOM_TRANSLATOR::DATA
 {
@@ -14,7 +15,8 @@ struct STATE
 {
     std::map<int, std::unique_ptr<B2T_GENERIC_ATOM_TRANSLATOR::DATA>> data;
     std::map<int, std::unique_ptr<B2T_GENERIC_ATOM_TRANSLATOR>> loaded;
-    std::map<const CDB_ATOM_NODE*, std::vector<TINFO_NETLIST_ENUM>> types;
+    // Asked once per atom of every annotation: hashed.
+    std::unordered_map<const CDB_ATOM_NODE*, std::vector<TINFO_NETLIST_ENUM>> types;
 };
 
 STATE& state()

@@ -17,6 +17,7 @@
 #include "tis_common.h"
 #include "tis_gorse_routing_rules.h"
 #include "tis_re_delay_tree.h"
+#include "tis_wolmerkv_gid_locations.h"
 #include "tis_wolmerkv_info_manager.h"
 
 namespace
@@ -112,6 +113,8 @@ DTM_ENUM TIS_WOLMERKV_INFO_MANAGER::wv_get_dtm_enum_for_index(int index)
 
 bool TIS_WOLMERKV_INFO_MANAGER::location_of(unsigned gid, int* x, int* y, int* z, int* element_index) const
 {
+    if (m_gid_locations != nullptr && m_gid_locations->find(gid & DYGR_GID_MASK, x, y, z, element_index))
+        return true;
     DEV_LOCATION found;
     if (!m_device->get_die_info()->get_location(gid & DYGR_GID_MASK, found))
         return false;
@@ -365,7 +368,17 @@ int TIS_WOLMERKV_INFO_MANAGER::ic_index(TIS_RE_DELAY_TREE_NODE* root, TIS_RE_DEL
             return y < ny / 2 ? 3 : 0;
         return y < ny / 2 ? 2 : 1;
     };
-    auto pll_type = [this](TIS_RE_DELAY_TREE_NODE* n) { return static_cast<int>(get_pll_type_enum(n->get_gid())); };
+    // The PLL kind of get_pll_type_enum, from the gathered locations where they hold the gid.
+    auto pll_type = [&](TIS_RE_DELAY_TREE_NODE* n) {
+        const unsigned gid = n->get_gid();
+        int x = 0, y = 0, z = 0, element_index = 0;
+        if ((gid & DYGR_GID_MASK) != gid || m_gid_locations == nullptr ||
+            !m_gid_locations->find(gid, &x, &y, &z, &element_index))
+            return static_cast<int>(get_pll_type_enum(gid));
+        if ((y == 0 || y == ny - 1) && x != 0 && x != nx - 1)
+            return 0;
+        return y > 3 * ny / 4 || y < ny / 4 ? 2 : 1;
+    };
     auto clock_control_rule = [&](const char* pattern) {
         if (root == nullptr)
             TIS_INTERNAL_ERROR("root != NULL");

@@ -21,6 +21,7 @@
 #include "tis_common.h"
 #include "tis_common_util.h"
 #include "tis_gorse_routing_rules.h"
+#include "tis_wolmerkv_gid_locations.h"
 #include "tis_hulm_info_manager.h"
 #include "tis_re_delay_tree.h"
 #include "tis_wolmerkv_info_manager_tables.h"
@@ -109,6 +110,7 @@ TIS_WOLMERKV_INFO_MANAGER::TIS_WOLMERKV_INFO_MANAGER(DEV_FAMILY_ENUM family, CDB
 
     m_rules = std::make_shared<TIS_GORSE_ROUTING_RULES>(m_device, m_place_info, m_route_info, m_dtm_root_node,
                                                         family_value, m_redundancy_option_read);
+    m_gid_locations = std::make_shared<const TIS_WOLMERKV_GID_LOCATIONS>(m_device->get_die_info());
     count_hssi_channels();
     read_micro_tnodes_dag(model, static_cast<int>(timing_model_enum));
     if (m_load_ip_to_ip_data)
@@ -146,6 +148,7 @@ TIS_WOLMERKV_INFO_MANAGER::TIS_WOLMERKV_INFO_MANAGER(const TIS_WOLMERKV_INFO_MAN
       m_temperature(other.m_temperature),
       m_chip_entry(other.m_chip_entry),
       m_rules(other.m_rules),
+      m_gid_locations(other.m_gid_locations),
       m_hssi_channel_of_row(other.m_hssi_channel_of_row)
 {
 }
@@ -169,6 +172,7 @@ TIS_WOLMERKV_INFO_MANAGER& TIS_WOLMERKV_INFO_MANAGER::operator=(const TIS_WOLMER
     m_temperature = other.m_temperature;
     m_chip_entry = other.m_chip_entry;
     m_rules = other.m_rules;
+    m_gid_locations = other.m_gid_locations;
     m_hssi_channel_of_row = other.m_hssi_channel_of_row;
     return *this;
 }

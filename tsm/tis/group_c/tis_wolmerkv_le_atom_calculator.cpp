@@ -667,14 +667,17 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::set_lutram_state(TIS_WOLMERKV_LUTRAM_UTIL* ut
 
 bool TIS_WOLMERKV_ATOM_CALCULATOR::is_sixteen_deep_lutram(CDB_ATOM_NODE* atom) const
 {
-    // The instance's option comes first: without it no slice is examined.
+    // Only the family's own LUT RAM describes its slice; any other has no deep mode.
+    if (atom->get_atom_type() != CDB_ATOM_WOLMERKV_LUTRAM_ENUM)
+        return false;
+    const auto* lutram = static_cast<const CDB_ATOM_WOLMERKV_LUTRAM*>(atom);
+    if (lutram->get_slice_info().get_logical_depth() != 16 || !lutram->supports_16_bit_deep_mode())
+        return false;
     const HDB_INSTANCE_NAME& iname = atom->get_instance_name();
     if (iname.get_hierarchy_path().empty())
         TIS_INTERNAL_ERROR("iname != 0");
     std::string text;
     bool on = false;
-    if (!HDB_DERIVED_OPTION::get_single_option(SIXTEEN_DEEP_OPTION, iname, true, text) ||
-        !acf_read_bool_value(text, &on) || !on)
-        return false;
-    tis_not_available("TIS_WOLMERKV_ATOM_CALCULATOR::is_sixteen_deep_lutram");
+    return HDB_DERIVED_OPTION::get_single_option(SIXTEEN_DEEP_OPTION, iname, true, text) &&
+           acf_read_bool_value(text, &on) && on;
 }

@@ -180,9 +180,13 @@ bool TIS_PHYSICAL_TIMING_DELAY_CACHE::get_cell_delay(unsigned atom_id, const DB_
                                                      TAPI_TIMING_EDGE_DELAYS* delays) const
 {
     TIS_TIMING_CELL_ARCS* const* entry = m_cell_arcs.find(atom_id);
-    if (entry == nullptr)
-        return false;
-    for (const TAPI_TIMING_EDGE_ARC& arc : (*entry)->m_cell_delays)
+    return entry != nullptr && find_cell_delay(**entry, source, destination, delays);
+}
+
+bool TIS_PHYSICAL_TIMING_DELAY_CACHE::find_cell_delay(const TIS_TIMING_CELL_ARCS& arcs, const DB_PORT_ID& source,
+                                                      const DB_PORT_ID& destination, TAPI_TIMING_EDGE_DELAYS* delays)
+{
+    for (const TAPI_TIMING_EDGE_ARC& arc : arcs.m_cell_delays)
     {
         if (arc.m_source == source && arc.m_destination == destination)
         {

@@ -132,6 +132,9 @@ private:
     friend class TIS_ADVANCED_SPICE_RC_BODY;
 
     void delete_values();
+    // The delays of the first arc between the two ports among an atom's arcs.
+    static bool find_cell_delay(const TIS_TIMING_CELL_ARCS& arcs, const DB_PORT_ID& source,
+                                const DB_PORT_ID& destination, TAPI_TIMING_EDGE_DELAYS* delays);
 
     CELL_ARC_TABLE m_cell_arcs;
     RE_DELAY_TABLE m_re_delay_db;

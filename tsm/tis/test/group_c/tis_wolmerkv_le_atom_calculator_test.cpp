@@ -1,7 +1,7 @@
 // Group-C calculator, logic elements: the LE mux-loading count, the LUT cell state before and
 // after placement, the chain crossing modes, the register input modes and clock inversion, the
-// LAB input types, the clock uncertainties, the locally routed clocks, the LUT RAM modes and the
-// three visits.
+// LAB input types, the clock uncertainties, the locally routed clocks, the LUT RAM modes (with the
+// 16-deep slices) and the three visits.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "acf_test.h"
 #include "cdb_atom_test.h"
 #include "cdb_re_test.h"
 #include "dev_part_manager.h"
@@ -611,6 +612,61 @@ TEST_F(WolmerkvLeAtomCalculator, LutRamModesPerFamily)
     set_device(14, DEV_DEVICE_HULM6);
     EXPECT_FATAL_INTERNAL_ERROR(mode_of(lutram(false, -1)),
                                 "Unsupported device family in wolmerkv lutram atom calculator", "TIS");
+}
+
+// A clocked, writable LUT RAM of families 9 and 51 is 16 deep only when its slice is 16 words
+// deep, it offers the deep mode and its instance has option 1041 on (inherited or its own).
+TEST_F(WolmerkvLeAtomCalculator, SixteenDeepLutRamBySliceAndOption)
+{
+    WOLMERKV_LE_CALCULATOR calc(m_root.get(), &m_store, nullptr, true);
+    acf_test_set_project_open(true);
+    acf_test_add_assignment(1041, "top|on", "On");
+    acf_test_add_assignment(1041, "top|off", "off");
+    acf_test_add_assignment(1041, "top|bad", "16");
+    CDB_ATOM_NODE* driver = ff(392);
+    auto mode_of = [&](const std::string& instance, int depth, bool deep_mode, bool clocked) {
+        auto* ram = static_cast<CDB_ATOM_WOLMERKV_LUTRAM*>(
+            m_netlist.add_atom(CDB_ATOM_WOLMERKV_LUTRAM_ENUM, instance));
+        if (clocked)
+            CDB_TEST_NETLIST_BUILDER::connect(driver, wle_out(10), ram, wle_in(35));
+        CDB_TEST_NETLIST_BUILDER::set_lutram_slice(ram, CDB_RAM_SLICE_INFO(depth), deep_mode);
+        TIS_WOLMERKV_LUTRAM_UTIL util;
+        calc.set_lutram_state(&util, ram);
+        return static_cast<int>(util.get_mode());
+    };
+    const struct
+    {
+        int depth;
+        bool deep_mode;
+        const char* instance;
+        int mode;
+    } cases[] = {
+        {16, true, "top|on|ram", 2},  {16, true, "top|on", 2},      {16, true, "top|off|ram", 1},
+        {16, true, "top|bad|ram", 1}, {16, true, "top|none", 1},    {32, true, "top|on|ram", 1},
+        {0, true, "top|on|ram", 1},   {16, false, "top|on|ram", 1}, {64, false, "top|on|ram", 1},
+    };
+    for (int family : {51, 9})
+    {
+        set_device(family, DEV_DEVICE_HULM6);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(::testing::Message() << "family " << family << " depth " << c.depth << " deep "
+                                              << c.deep_mode << " " << c.instance);
+            EXPECT_EQ(mode_of(c.instance, c.depth, c.deep_mode, true), c.mode);
+            // Without a clock the slice does not matter: read only.
+            EXPECT_EQ(mode_of(c.instance, c.depth, c.deep_mode, false), 3);
+        }
+    }
+    // A 16-deep slice without instance name is a broken netlist; a shallower one needs no name.
+    EXPECT_EQ(mode_of("", 32, true, true), 1);
+    EXPECT_FATAL_INTERNAL_ERROR(mode_of("", 16, true, true), "iname != 0", "TIS");
+    // Another family's LUT RAM describes no slice.
+    CDB_ATOM_NODE* other = m_netlist.add_atom(CDB_ATOM_JEBROV_LUTRAM_ENUM, "top|on|other");
+    CDB_TEST_NETLIST_BUILDER::connect(driver, wle_out(10), other, wle_in(35));
+    TIS_WOLMERKV_LUTRAM_UTIL util;
+    calc.set_lutram_state(&util, other);
+    EXPECT_EQ(static_cast<int>(util.get_mode()), 1);
+    acf_test_reset();
 }
 
 TEST_F(WolmerkvLeAtomCalculator, VisitsShareEqualConfigurationsAndPickTheirTemplates)
