@@ -14,6 +14,7 @@
 #include "pgmio_dev_info_manager.h"
 #include "pgmio_image_sources.h"
 #include "pgmio_pcf_info_export.h"
+#include "test_folder.h"
 #include "zur_uroice.h"
 #include "zur_uroice_provider.h"
 
