@@ -4,10 +4,6 @@
 // test family's root, a shape through its abstract base, a bit array, a tree that
 // nests itself by value).  Every input must read into a graph or be refused with
 // PDB_DATABASE_EXCEPTION.
-//
-// A refused read releases the objects it created without running their
-// destructors, so memory those objects had taken while being read stays
-// allocated: leak detection is off here.
 #include <unistd.h>
 
 #include <cstdint>
@@ -19,11 +15,6 @@
 #include "pdb.h"
 #include "pdb_test_classes.h"
 #include "pdb_test_util.h"
-
-extern "C" const char* __lsan_default_options()
-{
-    return "detect_leaks=0";
-}
 
 namespace {
 

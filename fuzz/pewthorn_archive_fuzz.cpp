@@ -3,9 +3,6 @@
 // header (so that the checksums do not stop the input). Every input must read into a node
 // graph or be refused with PDB_DATABASE_EXCEPTION. A graph that is read must dump, save and
 // read back to the same dump.
-//
-// A refused read releases the nodes it created without running their destructors, so memory
-// those nodes had taken while being read stays allocated: leak detection is off here.
 #include <unistd.h>
 
 #include <cstdint>
@@ -18,11 +15,6 @@
 #include "dtm.h"
 #include "pdb.h"
 #include "pdb_test_util.h"
-
-extern "C" const char* __lsan_default_options()
-{
-    return "detect_leaks=0";
-}
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "dev_test.h"
 #include "dmgr_test.h"
 #include "dstr_translator_enums_auto.h"
+#include "fuzz_scratch_folder.h"
 #include "msg_test.h"
 #include "pgm_chain_element.h"
 #include "pgm_fuzz_world.h"
@@ -16,7 +17,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -46,14 +46,8 @@ struct FUZZ_WORLD final : PGM_FUZZ_WORLD
         builder.add_pin("B2", {1});
         dmgr_test_set_current_device(builder.build());
 
-        const char* tmp = std::getenv("TMPDIR");
-        path = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/pgm_ips_fuzz_XXXXXX";
-        const int fd = mkstemp(path.data());
-        if (fd < 0)
-            std::abort();
-        close(fd);
+        path = fuzz_scratch_folder("pgm_ips_fuzz") + "/input";
     }
-    ~FUZZ_WORLD() { unlink(path.c_str()); }
 };
 
 FUZZ_WORLD& world()

@@ -5,6 +5,7 @@
 #include "pgmio_cdf.h"
 
 #include "fio.h"
+#include "fuzz_scratch_folder.h"
 #include "gen.h"
 #include "msg_test.h"
 #include "pgm_chain_element.h"
@@ -82,13 +83,13 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static CDF_FUZZ_WORLD* world = new CDF_FUZZ_WORLD();
-    static TEST_FOLDER* folder = new TEST_FOLDER("cdf_fuzz_");
+    static const std::string& folder = fuzz_scratch_folder("cdf_fuzz");
     (void)world;
     if (size == 0)
         return 0;
     static const char* const EXTENSIONS[] = {"cdf", "jcf", "fcf", "cdf"};
     const unsigned dialect = data[0] % 4;
-    const std::string path = folder->file(std::string("chain.") + EXTENSIONS[dialect]);
+    const std::string path = folder + "/chain." + EXTENSIONS[dialect];
     if (!test_write_file(path, std::string_view(reinterpret_cast<const char*>(data + 1), size - 1)))
         std::abort();
     msg_test_clear_messages();

@@ -1,11 +1,11 @@
-// Shared setup of the vessick fuzz targets that read the programmer databases: a private
-// folder /tmp/<prefix>_XXXXXX with an empty "programmer" folder inside, made on the first call
-// and set as the device-database path, with messages captured rather than printed.  The folder
-// and everything in it are removed at exit.  The path is kept for the life of the process
-// (never destroyed), so that the clean-up at exit can use it.  Not thread-safe beyond the
-// first call's static initialisation; fuzz targets run one input at a time.
+// Shared setup of the vessick fuzz targets that read the programmer databases: the target's
+// private folder (fuzz_scratch_folder, removed at exit) with an empty "programmer" folder
+// inside, made on the first call and set as the device-database path, with messages captured
+// rather than printed.  Not thread-safe beyond the first call's static initialisation; fuzz
+// targets run one input at a time.
 #pragma once
 
+#include "fuzz_scratch_folder.h"
 #include "gen.h"
 #include "msg_test.h"
 
@@ -19,22 +19,15 @@
 // The folder; `prefix` names it on the first call and is ignored afterwards.
 inline const std::string& pgmio_fuzz_db_folder(const char* prefix)
 {
-    static const std::string* const dir = [prefix] {
-        std::string templ = std::string("/tmp/") + prefix + "_XXXXXX";
-        if (::mkdtemp(templ.data()) == nullptr)
-            std::abort();
+    static const std::string& dir = [prefix]() -> const std::string& {
+        const std::string& folder = fuzz_scratch_folder(prefix);
         std::error_code ec;
-        std::filesystem::create_directory(templ + "/programmer", ec);
-        gen_set_device_db_fullpath(templ);
+        std::filesystem::create_directory(folder + "/programmer", ec);
+        gen_set_device_db_fullpath(folder);
         msg_test_start_capture();
-        auto* path = new std::string(templ);
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(*dir, ignored);
-        });
-        return path;
+        return folder;
     }();
-    return *dir;
+    return dir;
 }
 
 // Writes `size` bytes as the whole file at `path`; aborts when it cannot.

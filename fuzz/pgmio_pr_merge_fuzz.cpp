@@ -5,6 +5,7 @@
 // an internal error or crash.
 #include "cfg.h"
 #include "cfg_test.h"
+#include "fuzz_scratch_folder.h"
 #include "msg_test.h"
 #include "pgmio_pr_file_doubles.h"
 #include "pgmio_pr_interface.h"
@@ -46,10 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t n2 = std::min<std::size_t>(rest - n1, data[3] | (data[4] << 8));
     std::size_t n3 = rest - n1 - n2;
 
-    static const std::string dir = [] {
-        std::string templ = (std::filesystem::temp_directory_path() / "pr_merge_fuzz_XXXXXX").string();
-        return std::string(::mkdtemp(templ.data()));
-    }();
+    static const std::string& dir = fuzz_scratch_folder("pr_merge_fuzz");
     const std::string a = dir + "/a" + ext, b = dir + "/b" + ext, c = dir + "/c.sof";
     write(a, p, n1);
     write(b, p + n1, n2);

@@ -2,6 +2,7 @@
 // files named in the setup go to a reader that opens nothing: "/f/a.sof" is a small image of
 // the one catalogue device, every other name is missing.  A read may fail with a message; it may
 // not stop with an internal error or crash, and a chain may hold only elements.
+#include "fuzz_scratch_folder.h"
 #include "gen.h"
 #include "msg.h"
 #include "msg_test.h"
@@ -25,7 +26,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -49,14 +49,8 @@ struct FUZZ_WORLD final : ZUR_UROICE_PROVIDER, PGMIO_PCF_SOURCE, PGMIO_FILE_READ
         pgmio_register_pcf_source(this);
         pgmio_register_file_reader(this);
         msg_test_start_capture();
-        const char* tmp = std::getenv("TMPDIR");
-        path = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/pgmio_cof_fuzz_XXXXXX";
-        const int fd = mkstemp(path.data());
-        if (fd < 0)
-            std::abort();
-        close(fd);
+        path = fuzz_scratch_folder("pgmio_cof_fuzz") + "/input";
     }
-    ~FUZZ_WORLD() { unlink(path.c_str()); }
     const ZUR_UROICE* lookup_device(const std::string& name, bool* nand) const override
     {
         if (nand != nullptr)

@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the SEU sensitivity definition loaders as a device's ".seu" archive,
 // then builds a design's map on a definition that loads.  The first byte picks the loader (bit
 // 0: option-bit definition), the device family (bit 1: a family that reads the tagged layouts)
-// and the map-data switches (bit 2: compression, bit 3: always-rectangles ignored).  The map
+// and the map-data switches (bit 2: compression, bit 3: always-rectangles ignored); bit 4 makes
+// the rest the payload of an archive whose header (lengths and checksums) is written for it, so
+// that mutated definitions get past the checksums to the loader's own checks.  The map
 // has two regions whose masks cover the CRAM for CRAMs up to 64 Kibit, and a 16-byte mask
 // otherwise, which the map data must refuse.
 #include "pgmio_pr_mask.h"
@@ -13,6 +15,7 @@
 #include "cfg.h"
 #include "dstr_translator_enums_auto.h"
 #include "msg_test.h"
+#include "pdb_test_util.h"
 #include "pgmio_fuzz_db_folder.h"
 
 #include <cstddef>
@@ -21,6 +24,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -62,7 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         data += 1;
         size -= 1;
     }
-    pgmio_fuzz_write_file(path, data, size);
+    if (selector & 16)
+    {
+        const std::vector<unsigned char> file = test_segment_file(std::vector<unsigned char>(data, data + size));
+        pgmio_fuzz_write_file(path, file.data(), file.size());
+    }
+    else
+    {
+        pgmio_fuzz_write_file(path, data, size);
+    }
     msg_test_clear_messages();
     cfg_set_on("pgmio_asd_compress_smh_data", (selector & 4) != 0);
     cfg_set_on("pgmio_asd_ignore_always_regions", (selector & 8) != 0);

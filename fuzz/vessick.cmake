@@ -147,7 +147,8 @@ suite_fuzz(pgmio_cdf_read
 # design built on what they load.
 suite_fuzz(pgmio_sensitivity_archive
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_sensitivity_archive_fuzz.cpp
-  LINK vessick_objects)
+  LINK vessick_objects ZLIB::ZLIB
+  INCLUDE ${CMAKE_SOURCE_DIR}/platform/pelgrith/test)
 
 # vessick: the device file reader on raw, compressed byte-code and POF-family bytes; the HPS I/O
 # segment file reader in fill and print modes; the in-memory POF image writer.

@@ -49,10 +49,15 @@
 // the collection's element count: begin_group refuses a count larger than the
 // bytes left, before the serialiser sizes its container.  (So an enumeration
 // item is never directly followed by a group unless it counts it.)  When a
-// read fails after objects were created, their storage is released without
-// running their destructors (a half-read graph may not own its parts the way a
-// whole one does); memory that the objects themselves acquired while being read
-// is not returned.
+// read fails after objects were created, a half-read graph may not own its parts
+// the way a whole one does, so no destructor runs through it: a class that
+// declares `void pdb_unlink() noexcept` (public; a derived class inherits it) has
+// it called on every such object first, to forget the pointers to other objects
+// of the graph that its destructor would release, and then its destructor runs
+// (as do those of element types, whose values release no object of the graph).
+// Objects of the other classes have their storage released without their
+// destructors, so memory they acquired while being read is not returned.  (Objects
+// of a chunk allocator are left to it, destructors not run.)
 #pragma once
 
 #include <cstddef>
@@ -117,6 +122,7 @@ public:
     typedef void* (*THIS_PTR_FUNC)(void* p);
     typedef PDB_VIRTUAL_OBJECT* (*TO_VIRTUAL_FUNC)(void* p);
     typedef void* (*FROM_VIRTUAL_FUNC)(PDB_VIRTUAL_OBJECT* p);
+    typedef void (*UNLINK_FUNC)(void* p);
 
     // Removes the record from the framework's class list.
     ~PDB_THUNK_INFO();
@@ -163,6 +169,9 @@ public:
     // The class's current record when this one reads an older layout of it, else null.
     const PDB_THUNK_INFO* get_current() const { return m_current; }
 
+    // T::pdb_unlink of a class that declares it (see Failures above), else null.
+    UNLINK_FUNC get_unlink() const { return m_unlink; }
+
 protected:
     // root: the record of the topmost persistent base (a root names itself).
     PDB_THUNK_INFO(const PDB_THUNK_INFO* root, unsigned int class_id, ALLOCATE_FUNC allocate,
@@ -173,6 +182,7 @@ protected:
 
     void set_abstract() { m_abstract = true; }
     void set_current(const PDB_THUNK_INFO* current) { m_current = current; }
+    void set_unlink(UNLINK_FUNC unlink) { m_unlink = unlink; }
     void set_virtual_casts(TO_VIRTUAL_FUNC to, FROM_VIRTUAL_FUNC from)
     {
         m_to_virtual = to;
@@ -202,6 +212,7 @@ private:
     TO_VIRTUAL_FUNC m_to_virtual;
     FROM_VIRTUAL_FUNC m_from_virtual;
     const PDB_THUNK_INFO* m_current;
+    UNLINK_FUNC m_unlink;
 };
 
 // ---------------------------------------------------------------------------
@@ -312,6 +323,18 @@ void pdb_destroy(void* p)
 template <class T>
 void pdb_serialize(PDB_BASE_SEGMENT& seg, void* p);
 
+// Classes whose objects a refused read destroys (see Failures above).
+template <class T>
+inline constexpr bool pdb_has_unlink = requires(T& object) {
+    { object.pdb_unlink() } noexcept;
+};
+
+template <class T>
+void pdb_unlink_object(void* p)
+{
+    static_cast<T*>(p)->pdb_unlink();
+}
+
 template <class T>
 const PDB_VIRTUAL_THUNK_INFO* pdb_static_thunk_info(void*)
 {
@@ -355,6 +378,11 @@ template <class T>
 void* pdb_element_allocate_array(const PDB_THUNK_INFO*, unsigned n, MEM_UTILS_CHUNK_ALLOC*)
 {
     return new (pdb_zeroed) T[n]();
+}
+
+template <class T>
+void pdb_element_unlink(void*)
+{
 }
 
 template <class T>
@@ -411,6 +439,8 @@ public:
     {
         if constexpr (pdb_is_virtual_class<T>)
             set_virtual_casts(&pdb_to_virtual_object<T>, &pdb_from_virtual_object<T>);
+        if constexpr (pdb_has_unlink<T>)
+            set_unlink(&pdb_unlink_object<T>);
     }
 
 private:
@@ -460,6 +490,8 @@ public:
     {
         static_assert(!pdb_is_virtual_class<T>, "older layouts are kept for plain classes");
         set_current(current);
+        if constexpr (pdb_has_unlink<T>)
+            set_unlink(&pdb_unlink_object<T>);
     }
 };
 
@@ -506,6 +538,7 @@ public:
                          &pdb_this_ptr_plain, false, false, typeid(T), sizeof(T), module, file, line)
     {
         pdb_element_record<T> = this;
+        set_unlink(&pdb_element_unlink<T>);
     }
 
     ~PDB_ELEMENT_THUNK()

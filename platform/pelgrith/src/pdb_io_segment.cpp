@@ -594,8 +594,19 @@ void PDB_IO_SEGMENT::read_pointer(void** pp, const PDB_THUNK_INFO* declared, boo
 void PDB_IO_SEGMENT::release_created() noexcept
 {
     if (m_alloc == nullptr) {
-        for (std::uint32_t index : m_created)
-            pdb_free_object(m_objects[index].object);
+        // Every object forgets the others before any destructor runs, so that no destructor
+        // reaches an object that is released on its own, before or after it.
+        for (std::uint32_t index : m_created) {
+            const OBJECT& o = m_objects[index];
+            if (o.record->get_unlink() != nullptr)
+                o.record->get_unlink()(o.object);
+        }
+        for (std::uint32_t index : m_created) {
+            const OBJECT& o = m_objects[index];
+            if (o.record->get_unlink() != nullptr)
+                o.record->destroy(o.object);
+            pdb_free_object(o.object);
+        }
     }
     m_created.clear();
 }

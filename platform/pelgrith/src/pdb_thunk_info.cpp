@@ -64,7 +64,8 @@ PDB_THUNK_INFO::PDB_THUNK_INFO(const PDB_THUNK_INFO* root, unsigned int class_id
       m_line(line),
       m_to_virtual(nullptr),
       m_from_virtual(nullptr),
-      m_current(nullptr)
+      m_current(nullptr),
+      m_unlink(nullptr)
 {
     PDB_CLASS_LIST& list = class_list();
     std::lock_guard<std::mutex> lock(list.mutex);

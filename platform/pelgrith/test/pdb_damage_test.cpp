@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "pdb.h"
 #include "pdb_test_classes.h"
@@ -202,6 +203,80 @@ TEST(PdbDamage, SegmentFileUnderAnotherSegmentNameIsRefused)
 
 // Every byte of the payload replaced by other values, with the checksums made
 // right again: the reader either reads a graph or refuses the file.
+namespace {
+
+// A chain whose objects own the next one and can forget it; a negative value is refused
+// when read, as a reader's own check would refuse it.
+struct DAMAGE_CHAIN
+{
+    int m_value = 0;
+    DAMAGE_CHAIN* m_next = nullptr;  // owned
+
+    static inline int s_destroyed = 0;
+    static inline int s_unlinked = 0;
+
+    DAMAGE_CHAIN() = default;
+    DAMAGE_CHAIN(const DAMAGE_CHAIN&) = delete;
+    DAMAGE_CHAIN& operator=(const DAMAGE_CHAIN&) = delete;
+    ~DAMAGE_CHAIN()
+    {
+        ++s_destroyed;
+        delete m_next;
+    }
+    void pdb_unlink() noexcept
+    {
+        ++s_unlinked;
+        m_next = nullptr;
+    }
+
+    void operator<<(TEST_SEG& seg)
+    {
+        seg.begin_object(&s_thunk, this);
+        seg.m_member_name = "m_value";
+        seg.value_u32(m_value);
+        if (seg.m_is_reading && m_value < 0)
+            pdb_internal_error("a chain value is negative");
+        seg.m_member_name = "m_next";
+        seg.subrecord_pointer(m_next, &s_thunk);
+        seg.end_object();
+    }
+    static PDB_CLASS_THUNK<DAMAGE_CHAIN> s_thunk;
+};
+PDB_CLASS_THUNK<DAMAGE_CHAIN> DAMAGE_CHAIN::s_thunk(0x1A2B3C50, TEST_MODULE, TEST_FILE, 120);
+
+}  // namespace
+
+// A read refused after objects were read destroys each of them once, after every one forgot
+// the others: the owner does not delete what is released on its own.
+TEST(PdbDamage, ARefusedReadDestroysTheObjectsOfClassesThatUnlink)
+{
+    for (int refused_at : {0, 1, 2}) {
+        SCOPED_TRACE(refused_at);
+        auto chain = std::make_unique<DAMAGE_CHAIN>();
+        DAMAGE_CHAIN* last = chain.get();
+        for (int i = 1; i < 3; ++i) {
+            last->m_next = new DAMAGE_CHAIN;
+            last = last->m_next;
+        }
+        DAMAGE_CHAIN* bad = chain.get();
+        for (int i = 0; i < refused_at; ++i)
+            bad = bad->m_next;
+        bad->m_value = -1;
+        const std::vector<unsigned char> file = written(chain.get(), CLW_COMPRESSION_NONE);
+        chain.reset();
+
+        TEST_FOLDER dir("pdbtest");
+        ASSERT_TRUE(test_write_file(dir.file("db"), file));
+        DAMAGE_CHAIN::s_destroyed = 0;
+        DAMAGE_CHAIN::s_unlinked = 0;
+        EXPECT_THROW(std::unique_ptr<DAMAGE_CHAIN>(read_file_as<DAMAGE_CHAIN>(dir.file("db"))), PDB_DATABASE_EXCEPTION);
+        // An object is created when the pointer to it is read: the refused one and those before.
+        const int created = refused_at + 1;
+        EXPECT_EQ(DAMAGE_CHAIN::s_unlinked, created);
+        EXPECT_EQ(DAMAGE_CHAIN::s_destroyed, created);
+    }
+}
+
 TEST(PdbDamage, ChangedPayloadBytesNeverCrash)
 {
     std::unique_ptr<TEST_ROOT> root(test_make_root());

@@ -206,6 +206,8 @@ public:
     ~TEST_BITS() { delete[] m_data; }
     TEST_BITS(const TEST_BITS&) = delete;
     TEST_BITS& operator=(const TEST_BITS&) = delete;
+    // Holds no other object of a graph.
+    void pdb_unlink() noexcept {}
 
     void operator<<(TEST_SEG& seg)
     {
@@ -235,6 +237,9 @@ struct TEST_TREE
 {
     std::vector<TEST_TREE> m_children;
 
+    // Holds its children by value.
+    void pdb_unlink() noexcept {}
+
     void operator<<(TEST_SEG& seg)
     {
         seg.begin_object(&s_thunk, this);
@@ -258,6 +263,7 @@ public:
     TEST_SHAPE* m_next = nullptr;  // not owned
 
     ~TEST_SHAPE() override = default;
+    void pdb_unlink() noexcept { m_next = nullptr; }
     void serialize(PDB_SEGMENT& seg) override { *this << static_cast<TEST_SEG&>(seg); }
     const PDB_VIRTUAL_THUNK_INFO* pdb_thunk_info() const override { return &s_thunk; }
     void* pdb_this_ptr() const override { return const_cast<TEST_SHAPE*>(this); }
@@ -418,6 +424,15 @@ public:
     }
     TEST_ROOT(const TEST_ROOT&) = delete;
     TEST_ROOT& operator=(const TEST_ROOT&) = delete;
+    // The arrays are the root's own; the objects it points at are released on their own.
+    void pdb_unlink() noexcept
+    {
+        m_shapes.clear();
+        m_by_id.clear();
+        m_numbers = nullptr;
+        m_bits = nullptr;
+        m_self = nullptr;
+    }
 
     void operator<<(TEST_SEG& seg)
     {

@@ -102,6 +102,9 @@ public:
     void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
     const PDB_STATIC_THUNK_INFO* operator<<(PDB_MAGIC) const;
     static PDB_CLASS_THUNK<DTM_NODE> s_thunk;
+    // Forgets the other nodes of a refused read (children, parent, link, link holders)
+    // without deleting them: the persistence framework releases each of them on its own.
+    void pdb_unlink() noexcept;
 
     // --- Tree -------------------------------------------------------------------------------
     DTM_NODE_ENUM get_id() const { return m_id; }

@@ -36,6 +36,18 @@ const PDB_STATIC_THUNK_INFO* DTM_NODE::operator<<(PDB_MAGIC) const
     return &s_thunk;
 }
 
+void DTM_NODE::pdb_unlink() noexcept
+{
+    m_children.clear();
+    m_child_index.clear();
+    m_indexed = 0;
+    m_parent = nullptr;
+    m_link = nullptr;
+    m_link_holds = false;
+    m_link_holders.clear();
+    m_shared_by_links = false;
+}
+
 namespace
 {
 // Passes a count; while reading it must leave room for at least one byte per element (the

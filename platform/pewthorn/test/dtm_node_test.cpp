@@ -765,9 +765,9 @@ bool reads(const std::string& base, const BYTES& bytes, std::string* detail = nu
 }  // namespace
 
 // Saved nodes come from outside: every cut of a good archive and archives whose nodes break the
-// tree's rules are refused, never trusted. (No fixture: a refused read releases its half-read
-// nodes without their destructors, so the live count does not come back.)
-TEST(DtmArchive, DamagedArchivesAreRefused)
+// tree's rules are refused, never trusted, and a refusal after nodes were read (children,
+// links, data) deletes each of them once: the fixture finds no node left alive.
+TEST_F(DtmNode, DamagedArchivesAreRefusedAndLeaveNoNodeAlive)
 {
     TEST_FOLDER folder;
     constexpr std::uint32_t child_a = 0x13572461, child_b = 0x13572462;
