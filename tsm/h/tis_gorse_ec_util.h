@@ -56,7 +56,7 @@ public:
     TIS_GORSE_EC_UTIL();
     TIS_GORSE_EC_UTIL(DTM_NODE* node, short index);
     ~TIS_GORSE_EC_UTIL() override;
-    void serialize(PDB_SEGMENT& seg) override;
+    TIS_PDB_PERSISTENT_CLASS(TIS_GORSE_EC_UTIL)
     // A block type other than MEAB or MRAM, a missing duty-cycle value of a duty-cycle
     // dependent block and a missing or zero cycle time are fatal internal errors.
     void calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_ENUM output_transition) override;

@@ -55,7 +55,7 @@ public:
     TIS_GORSE_FF_UTIL();
     TIS_GORSE_FF_UTIL(DTM_NODE* node, short index);
     ~TIS_GORSE_FF_UTIL() override;
-    void serialize(PDB_SEGMENT& seg) override;
+    TIS_PDB_PERSISTENT_CLASS(TIS_GORSE_FF_UTIL)
 
     void calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_ENUM output_transition) override;
     void dump_util(std::ostream& out) override;

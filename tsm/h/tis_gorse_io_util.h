@@ -37,7 +37,7 @@ class CDB_ATOM_NODE;
 
 #define TIS_GORSE_IO_UTIL_PERSISTENCE(NAME) \
     ~NAME() override;                        \
-    void serialize(PDB_SEGMENT& seg) override;
+    TIS_PDB_PERSISTENT_CLASS(NAME)
 
 // The scripted set-up's word lists.
 #define TIS_GORSE_IO_PUSH_STRING_SET                                                          \

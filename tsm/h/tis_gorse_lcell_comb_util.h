@@ -35,7 +35,7 @@ public:
     TIS_GORSE_LCELL_COMB_UTIL();
     TIS_GORSE_LCELL_COMB_UTIL(DTM_NODE* node, short index);
     ~TIS_GORSE_LCELL_COMB_UTIL() override;
-    void serialize(PDB_SEGMENT& seg) override;
+    TIS_PDB_PERSISTENT_CLASS(TIS_GORSE_LCELL_COMB_UTIL)
 
     void calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_ENUM output_transition) override;
     void dump_util(std::ostream& out) override;
@@ -100,7 +100,7 @@ class OMBREL_EXPORT TIS_GGX_LCELL_COMB_UTIL : public TIS_GORSE_LCELL_COMB_UTIL
 public:
     TIS_GGX_LCELL_COMB_UTIL();
     ~TIS_GGX_LCELL_COMB_UTIL() override;
-    void serialize(PDB_SEGMENT& seg) override;
+    TIS_PDB_PERSISTENT_CLASS(TIS_GGX_LCELL_COMB_UTIL)
 
 protected:
     void adjust_chain_delay() override;

@@ -36,7 +36,7 @@ public:
     TIS_GORSE_LUTRAM_UTIL();
     TIS_GORSE_LUTRAM_UTIL(DTM_NODE* node, short index);
     ~TIS_GORSE_LUTRAM_UTIL() override;
-    void serialize(PDB_SEGMENT& seg) override;
+    TIS_PDB_PERSISTENT_CLASS(TIS_GORSE_LUTRAM_UTIL)
 
     void calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_ENUM output_transition) override;
     void dump_util(std::ostream& out) override;

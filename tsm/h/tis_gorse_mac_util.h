@@ -28,7 +28,7 @@ public:
     TIS_GORSE_MAC_MULT_UTIL();
     TIS_GORSE_MAC_MULT_UTIL(DTM_NODE* node, short index);
     ~TIS_GORSE_MAC_MULT_UTIL() override;
-    void serialize(PDB_SEGMENT& seg) override;
+    TIS_PDB_PERSISTENT_CLASS(TIS_GORSE_MAC_MULT_UTIL)
     void calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_ENUM output_transition) override;
     void dump_util(std::ostream& out) override;
     // All members equal; a null util is a fatal internal error.
@@ -55,7 +55,7 @@ public:
     TIS_GORSE_MAC_OUT_UTIL();
     TIS_GORSE_MAC_OUT_UTIL(DTM_NODE* node, short index);
     ~TIS_GORSE_MAC_OUT_UTIL() override;
-    void serialize(PDB_SEGMENT& seg) override;
+    TIS_PDB_PERSISTENT_CLASS(TIS_GORSE_MAC_OUT_UTIL)
     // A util without a mode is a fatal internal error.
     void calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_ENUM output_transition) override;
     void dump_util(std::ostream& out) override;

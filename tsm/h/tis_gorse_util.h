@@ -30,7 +30,7 @@
 
 #define TIS_GORSE_UTIL_PERSISTENCE(NAME) \
     ~NAME() override;                     \
-    void serialize(PDB_SEGMENT& seg) override;
+    TIS_PDB_PERSISTENT_CLASS(NAME)
 
 // A control block cloned by the full visit: equal to every util of its kind; "DONE" recomputes.
 #define TIS_GORSE_CONTROL_BLOCK_UTIL(NAME)                                                        \

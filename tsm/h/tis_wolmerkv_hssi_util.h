@@ -26,7 +26,7 @@
         NAME();                                                                                  \
         NAME(DTM_NODE* node, short index);                                                       \
         ~NAME() override;                                                                        \
-        void serialize(PDB_SEGMENT& seg) override;                                               \
+        TIS_PDB_PERSISTENT_CLASS(NAME)                                                           \
         void calc_util(DTM_NODE_ENUM in, DTM_NODE_ENUM out) override;                            \
         void dump_util(std::ostream& out) override;                                              \
         bool util_equals(const TIS_UTIL* util) const override;                                   \

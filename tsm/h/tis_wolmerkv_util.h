@@ -32,7 +32,7 @@
 // What every group-C util class declares besides its own operations.
 #define TIS_WOLMERKV_UTIL_PERSISTENCE(NAME) \
     ~NAME() override;                        \
-    void serialize(PDB_SEGMENT& seg) override;
+    TIS_PDB_PERSISTENT_CLASS(NAME)
 
 // --- Control blocks ----------------------------------------------------------------------------
 
