@@ -7,8 +7,8 @@
 // (an illegal value adds nothing); the receive PCS of a revision-A part (families 54 and 7 with
 // part trait 14) takes the model's alternative arcs (tag 862) as its own.
 //
-// push_string_set accepts any words and changes nothing.  Saving the utils comes with the
-// store's persistence: until then serialize is a fatal internal error.
+// push_string_set accepts any words and changes nothing.  The utils save and read
+// themselves through the timing store's serialisers.
 //
 // Threads: a util belongs to the one thread that builds or reads its store.
 #pragma once

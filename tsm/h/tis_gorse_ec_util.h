@@ -10,8 +10,8 @@
 //
 // push_string_set takes the analyser's words "DONE", "MEAB", "MRAM", "ECC" and {"MODE", <mode>}.
 // A word it cannot serve, a block node the model lacks, or a DONE the node cannot compute is
-// refused with report status 3 and a message, the util unchanged.  Saving the util comes with
-// the store's persistence: until then serialize is a fatal internal error.  Threads: a util
+// refused with report status 3 and a message, the util unchanged.  The util saves and reads
+// itself through the timing store's serialisers.  Threads: a util
 // belongs to the one thread that builds or reads its store.
 #pragma once
 

@@ -13,8 +13,8 @@
 // keeps the guard band off for every later computation.  A word it cannot serve, or a node the
 // model lacks, is refused with report status 3 and a message, the util unchanged.
 //
-// Saving the utils comes with the store's persistence: until then serialize is a fatal internal
-// error.  Threads: a util belongs to the one thread that builds or reads its store.
+// The utils save and read themselves through the timing store's serialisers.
+// Threads: a util belongs to the one thread that builds or reads its store.
 #pragma once
 
 #include <ostream>

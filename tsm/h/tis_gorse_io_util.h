@@ -18,8 +18,8 @@
 // the result is false.  Only null arguments are fatal internal errors.  "DONE" recomputes the
 // node in hand, so the chain delays are added to it once more.
 //
-// Persistence comes with the timing store's persistence: until then serialize is a fatal
-// internal error ("not available: CLASS::serialize").
+// The utils save and read themselves through the timing store's serialisers.
+//
 //
 // Threads: a util belongs to the one thread that builds or reads its store.
 #pragma once

@@ -17,8 +17,8 @@
 // with report status 3 and a message, the util unchanged.  A missing variant subtree or chain
 // arc of the suite's own timing model is a fatal internal error.
 //
-// Saving the utils comes with the store's persistence: until then serialize is a fatal internal
-// error.  Threads: a util belongs to the one thread that builds or reads its store.
+// The utils save and read themselves through the timing store's serialisers.
+// Threads: a util belongs to the one thread that builds or reads its store.
 #pragma once
 
 #include <ostream>

@@ -10,8 +10,8 @@
 //
 // push_string_set takes the analyser's words {"DONE"} and {"MODE", <mode name>}; a word it
 // cannot serve, or a mode the model has no node for, is refused with report status 3 and a
-// message, the util unchanged.  Saving the utils comes with the store's persistence: until then
-// serialize is a fatal internal error.  Threads: a util belongs to the one thread that builds
+// message, the util unchanged.  The utils save and read themselves through the store's
+// serialisers.  Threads: a util belongs to the one thread that builds
 // or reads its store.
 #pragma once
 

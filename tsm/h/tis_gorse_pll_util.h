@@ -9,8 +9,8 @@
 // the whole clone and the clone against its MIN subtree.  A missing feedback or engineering
 // delay is a fatal internal error: the timing model is the suite's own.
 //
-// Saving the util comes with the store's persistence: until then serialize is a fatal internal
-// error.  Threads: a util belongs to the one thread that builds or reads its store.
+// The util saves and reads itself through the timing store's serialisers.
+// Threads: a util belongs to the one thread that builds or reads its store.
 #pragma once
 
 #include <ostream>

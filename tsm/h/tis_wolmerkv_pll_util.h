@@ -13,9 +13,9 @@
 // error where the compensation cannot do without it (the non-fractional model) and a debug trace
 // with a compensation of 0 in the fractional model.
 //
-// Every util's scripted set-up (push_string_set) accepts and changes nothing.  Persistence comes
-// with the timing store's persistence: until then serialize is a fatal internal error ("not
-// available: CLASS::serialize").
+// Every util's scripted set-up (push_string_set) accepts and changes nothing.  The utils save
+// and read themselves through the timing store's serialisers.
+//
 //
 // Threads: a util belongs to the one thread that builds or reads its store.  The switches
 // "TIS_ENABLE_PROPER_FEEDBACK_MINMAX" and "TIS_PARTIAL_DELAY_HACK" are read once per process.

@@ -860,40 +860,6 @@ namespace
 {
 // The highest routing-element type: the managers index their flow tables with it.
 constexpr unsigned TIS_PDB_MAX_RE_TYPE = 2688;
-
-// The trees read back must be trees: every node reached once through the first-child and
-// next-sibling links of all trees together (a node reached twice would be freed twice, a cycle
-// would make every walk endless), and every routing-element type in range.
-void tis_pdb_check_trees(const std::vector<TIS_RE_DELAY_TREE_NODE*>& trees)
-{
-    std::unordered_set<const TIS_RE_DELAY_TREE_NODE*> seen;
-    std::vector<const TIS_RE_DELAY_TREE_NODE*> stack;
-    for (const TIS_RE_DELAY_TREE_NODE* root : trees)
-    {
-        if (root == nullptr)
-            continue;
-        stack.push_back(root);
-        while (!stack.empty())
-        {
-            const TIS_RE_DELAY_TREE_NODE* node = stack.back();
-            stack.pop_back();
-            if (!seen.insert(node).second)
-            {
-                pdb_internal_error("delay tree node reached twice");
-                return;
-            }
-            if (static_cast<unsigned>(node->get_re_type()) > TIS_PDB_MAX_RE_TYPE)
-            {
-                pdb_internal_error("re_type <= %u", TIS_PDB_MAX_RE_TYPE);
-                return;
-            }
-            if (const TIS_RE_DELAY_TREE_NODE* sibling = node->get_next_sibling())
-                stack.push_back(sibling);
-            if (const TIS_RE_DELAY_TREE_NODE* child = node->get_first_child())
-                stack.push_back(child);
-        }
-    }
-}
 }  // namespace
 
 void TIS_RE_DELAY_TREE_NETLIST::operator<<(TIS_PDB_SEGMENT& seg)
@@ -905,12 +871,12 @@ void TIS_RE_DELAY_TREE_NETLIST::operator<<(TIS_PDB_SEGMENT& seg)
     });
     TIS_PDB_ITEM("m_trees_owned_by_this");
     tis_pdb_bool(seg, m_trees_owned_by_this);
+    // Every root and every link owns its node, so the framework refuses a node reached twice:
+    // what is read back is a forest (a cycle would make every walk endless, a shared node would
+    // be freed twice).  The nodes just read belong to no allocator and to nobody else: the
+    // netlist frees them.
     if (seg.m_is_reading)
-    {
-        tis_pdb_check_trees(m_trees);
-        // The nodes just read belong to no allocator and to nobody else: the netlist frees them.
         m_trees_owned_by_this = true;
-    }
     tis_pdb_end(seg, scope);
 }
 
@@ -925,6 +891,8 @@ void TIS_RE_DELAY_TREE_NODE::operator<<(TIS_PDB_SEGMENT& seg)
     seg.value_int(&m_gid);
     TIS_PDB_ITEM("m_re_type");
     m_re_type = static_cast<unsigned short>(tis_pdb_bit_field(seg, m_re_type, 16));
+    if (seg.m_is_reading && m_re_type > TIS_PDB_MAX_RE_TYPE)
+        pdb_internal_error("re_type <= %u", TIS_PDB_MAX_RE_TYPE);
     TIS_PDB_ITEM("m_iterm_type");
     m_iterm_type = static_cast<unsigned short>(tis_pdb_bit_field(seg, m_iterm_type, 16));
     TIS_PDB_ITEM("m_oterm_type");

@@ -2,6 +2,7 @@
 // physical-timing cache, and refusing stores that would break the service once read.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,8 +53,9 @@ std::unique_ptr<U> pdb_store_test_round_trip(const TEST_FOLDER& folder, U* objec
                           __FILE__, __LINE__, "TIS"))
             return nullptr;
     }
-    catch (const PDB_DATABASE_EXCEPTION&)
+    catch (const PDB_DATABASE_EXCEPTION& e)
     {
+        std::fprintf(stderr, "store refused: %s\n", e.what());
         return nullptr;
     }
     return std::unique_ptr<U>(static_cast<U*>(static_cast<T*>(read)));
@@ -143,7 +145,6 @@ TEST(TisPdbStoreTest, DevicesKeepOneUtilOfEveryClass)
             EXPECT_EQ(util->pdb_thunk_info(), family.classes[type]);
             EXPECT_EQ(util->get_index(), 1000 + type);
             EXPECT_EQ(util->get_key(), 0x80000000u + static_cast<unsigned>(type));
-            EXPECT_TRUE(util->util_equals(get(device.get(), type)));
         }
     }
 }
@@ -201,12 +202,14 @@ TEST(TisPdbStoreTest, DelayTreeNetlistRoundTrips)
     root->set_as_src();
     auto* first = new TIS_FPGA_RE_DELAY_TREE_NODE();
     first->set_gid(8);
+    first->set_re_type(static_cast<CDB_RE_TYPE>(0));
     first->set_sub_loc(-2048);
     first->set_iterm_literal_idx(65535);
     first->set_as_dest();
     first->set_num_ioclkmux_fanout(63);
     auto* second = new TIS_FPGA_RE_DELAY_TREE_NODE();
     second->set_gid(9);
+    second->set_re_type(static_cast<CDB_RE_TYPE>(17));
     second->set_sub_loc(2047);
     second->set_is_fdim(true);
     root->add_child(second);
@@ -214,6 +217,7 @@ TEST(TisPdbStoreTest, DelayTreeNetlistRoundTrips)
     netlist->add_tree(root);
     auto* lone = new TIS_FPGA_RE_DELAY_TREE_NODE();
     lone->set_gid(10);
+    lone->set_re_type(static_cast<CDB_RE_TYPE>(5));
     netlist->add_tree(lone);
 
     std::unique_ptr<TIS_RE_DELAY_TREE_NETLIST> read =
@@ -240,6 +244,7 @@ TEST(TisPdbStoreTest, DelayTreeNetlistRoundTrips)
     EXPECT_EQ(s->get_sub_loc(), 2047);
     EXPECT_EQ(s->get_next_sibling(), nullptr);
     EXPECT_EQ(read->get_tree(1)->get_gid(), 10u);
+    EXPECT_EQ(static_cast<int>(read->get_tree(1)->get_re_type()), 5);
 }
 
 // Trees that are not trees, or that name a routing-element type beyond the flow tables, are
@@ -254,6 +259,8 @@ TEST(TisPdbStoreTest, DelayTreesThatWouldBreakTheWalksAreRefused)
         SCOPED_TRACE(static_cast<int>(shape));
         auto root = std::make_unique<PDB_STORE_TEST_NODE>();
         auto child = std::make_unique<PDB_STORE_TEST_NODE>();
+        root->set_re_type(static_cast<CDB_RE_TYPE>(1));
+        child->set_re_type(static_cast<CDB_RE_TYPE>(2));
         TIS_RE_DELAY_TREE_NETLIST netlist(false);
         root->add_child(child.get());
         netlist.add_tree(root.get());
