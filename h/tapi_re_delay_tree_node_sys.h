@@ -70,7 +70,7 @@ public:
     virtual TIS_RE_DELAY_TREE_NODE* cast_to_tis_re_delay_tree_node() { return nullptr; }
     virtual TAPI_RE_DELAY_TREE_NODE* cast_to_bf_tapi_re_delay_tree_node() { return nullptr; }
 
-    static PDB_ABSTRACT_CLASS_THUNK<TAPI_RE_DELAY_TREE_NODE> s_thunk;
+    OMBREL_HIDDEN static PDB_ABSTRACT_CLASS_THUNK<TAPI_RE_DELAY_TREE_NODE> s_thunk;
 
 protected:
     TAPI_RE_DELAY_TREE_NODE() = default;

@@ -21,7 +21,13 @@
 #include "tis_db_manager_impl.h"
 #include "tis_manager.h"
 #include "tis_test_store.h"
+#include "tis_fpga_re_delay_tree.h"
+#include "tis_gorse_device.h"
+#include "tis_hulm_device.h"
+#include "tis_pdb_io.h"
+#include "tis_re_delay_tree_netlist.h"
 #include "tis_util.h"
+#include "tis_wolmerkv_device.h"
 
 #include "cfg_test.h"
 #include "gen_test.h"
@@ -745,6 +751,47 @@ void ombrel_fill(TIS_MANAGER* manager, DEV_TIMING_MODEL_ENUM corner)
     tis_test_fill_store(manager, corner)->set_sram_bit(3, 2);
 }
 
+// A util of every class of one family group in its device, by the util classes of its types.
+template <class DEVICE, class TYPE, std::size_t N>
+TIS_DEVICE* ombrel_device_of_every_util(const PDB_THUNK_INFO* const (&classes)[N])
+{
+    auto* device = new DEVICE(1);
+    for (std::size_t type = 0; type < N; ++type)
+        if (const PDB_THUNK_INFO* record = classes[type]) {
+            void* storage = record->allocate_object(nullptr);
+            record->construct(storage);
+            auto* util = dynamic_cast<TIS_UTIL*>(record->get_to_virtual()(storage));
+            util->set_index(static_cast<int>(type));
+            device->add_util(static_cast<TYPE>(type), util);
+        }
+    return device;
+}
+
+// Two delay trees: a root with two children (the widest RE type, negative sub-locations, the
+// widest literal index) and a lone node.
+TIS_RE_DELAY_TREE_NETLIST* ombrel_trees()
+{
+    auto* netlist = new TIS_RE_DELAY_TREE_NETLIST(true);
+    auto* root = new TIS_FPGA_RE_DELAY_TREE_NODE();
+    root->set_gid(7);
+    root->set_re_type(static_cast<CDB_RE_TYPE>(2688));
+    root->set_sub_loc(-1);
+    auto* child = new TIS_FPGA_RE_DELAY_TREE_NODE();
+    child->set_gid(8);
+    child->set_sub_loc(-2048);
+    child->set_iterm_literal_idx(65535);
+    child->set_re_type(static_cast<CDB_RE_TYPE>(0));
+    root->add_child(child);
+    auto* leaf = new TIS_FPGA_RE_DELAY_TREE_NODE();
+    leaf->set_re_type(static_cast<CDB_RE_TYPE>(12));
+    root->add_child(leaf);
+    netlist->add_tree(root);
+    auto* lone = new TIS_FPGA_RE_DELAY_TREE_NODE();
+    lone->set_re_type(static_cast<CDB_RE_TYPE>(3));
+    netlist->add_tree(lone);
+    return netlist;
+}
+
 // Files with the 32-bit values 1 to 64 of the payload, one at a time (up to `limit` of them),
 // made to claim nearly 2^30.
 std::vector<BYTES> ombrel_count_claims(const BYTES& file, std::size_t limit)
@@ -786,13 +833,33 @@ void ombrel_store()
             db->segment_file_name(TIS_DB_MANAGER_IMPL::get_tis_manager_type_name(slow, corner)));
     };
     const BYTES store = store_of(nominal, true);
+    // Stores holding a util of every class of one group, and delay trees.
+    auto store_with = [&](TIS_DEVICE* device) {
+        db->create_tis_manager(4, slow);
+        TIS_MANAGER* manager = db->get_tis_manager(slow);
+        ombrel_fill(manager, nominal);
+        manager->set_device(device);
+        manager->set_tis_re_delay_tree_netlist(ombrel_trees());
+        db->set_valid_in_memory(slow, nominal);
+        db->write_tis_manager(slow);
+        db->delete_tis_manager(slow);
+        return test_read_file<BYTES>(
+            db->segment_file_name(TIS_DB_MANAGER_IMPL::get_tis_manager_type_name(slow, nominal)));
+    };
+    const BYTES group_a =
+        store_with(ombrel_device_of_every_util<TIS_HULM_DEVICE, TIS_HULM_UTIL_TYPE>(TIS_PDB_HULM_UTIL_CLASSES));
+    const BYTES group_b =
+        store_with(ombrel_device_of_every_util<TIS_GORSE_DEVICE, TIS_GORSE_UTIL_TYPE>(TIS_PDB_GORSE_UTIL_CLASSES));
+    const BYTES group_c = store_with(
+        ombrel_device_of_every_util<TIS_WOLMERKV_DEVICE, TIS_WOLMERKV_UTIL_TYPE>(TIS_PDB_WOLMERKV_UTIL_CLASSES));
     const BYTES empty = store_of(nominal, false);
     const BYTES other_corner = store_of(other, true);
     const std::string list_archive = gen_generate_pdb_filename("fuzz", "tis_db_list", "");
     tis_release_db_manager_instance();
     const BYTES list =
         test_read_file<BYTES>(PDB_BASE_SEGMENT::filename(list_archive.c_str(), "", PDB_DDB_SEG_BASE::extension()));
-    if (store.empty() || empty.empty() || other_corner.empty() || list.empty()) {
+    if (store.empty() || empty.empty() || other_corner.empty() || list.empty() || group_a.empty() ||
+        group_b.empty() || group_c.empty()) {
         std::fprintf(stderr, "fuzz_seed_writer: the store database wrote no files\n");
         g_ok = false;
         return;
@@ -805,6 +872,13 @@ void ombrel_store()
     put(target, "store_payload.bin", with_mode(PLAIN, payload_of(store)));
     put(target, "store_empty_payload.bin", with_mode(PLAIN, payload_of(empty)));
     put(target, "store_of_another_corner.pdb", with_mode(FILE, other_corner));
+    put(target, "store_group_a_utils_and_trees.pdb", with_mode(FILE, group_a));
+    put(target, "store_group_b_utils_and_trees.pdb", with_mode(FILE, group_b));
+    put(target, "store_group_c_utils_and_trees.pdb", with_mode(FILE, group_c));
+    const BYTES group_c_payload = payload_of(group_c);
+    for (std::uint32_t seed = 1; seed <= 2; ++seed)
+        put(target, "store_group_c_payload_flipped_" + std::to_string(seed) + ".bin",
+            with_mode(PLAIN, flipped(group_c_payload, 0, 2, seed)));
     put(target, "list_as_store_payload.bin", with_mode(PLAIN, payload_of(list)));
     for (std::size_t size : {std::size_t(0), std::size_t(40), store.size() / 3, store.size() - 1})
         put(target, "store_cut_at_" + std::to_string(size) + ".pdb", with_mode(FILE, cut(store, size)));

@@ -99,6 +99,9 @@ struct OMBREL_EXPORT TIS_DELAY_WRAPPER
     float m_min_rise_delay = DTM_ILLEGAL_FLOAT_DELAY;
     float m_min_fall_delay = DTM_ILLEGAL_FLOAT_DELAY;
     float m_delay_modification_factor = 1.0f;
+
+    void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
+    OMBREL_HIDDEN static PDB_CLASS_THUNK<TIS_DELAY_WRAPPER> s_thunk;
 };
 
 // A power record as passed in and out.
@@ -107,6 +110,9 @@ struct OMBREL_EXPORT TIS_POWER_INFO_WRAPPER
     double m_rise_slope = DTM_ILLEGAL_FLOAT;
     double m_fall_slope = DTM_ILLEGAL_FLOAT;
     double m_output_cap = DTM_ILLEGAL_FLOAT;
+
+    void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
+    OMBREL_HIDDEN static PDB_CLASS_THUNK<TIS_POWER_INFO_WRAPPER> s_thunk;
 };
 
 // What the private payload copies of both table kinds carry.
@@ -122,9 +128,13 @@ struct TIS_RE_INFO_PAYLOAD
     double m_output_cap;
 };
 
-// A persistent class without members.
+// A persistent class without members: it stores nothing.
 class OMBREL_EXPORT TIS_RE_MAP_NODE
 {
+public:
+    void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
+    const PDB_STATIC_THUNK_INFO* pdb_thunk_info() const;
+    static PDB_CLASS_THUNK<TIS_RE_MAP_NODE> s_thunk;
 };
 
 // A stored delay record.
@@ -145,6 +155,10 @@ public:
     float m_min_rise_delay = DTM_ILLEGAL_FLOAT_DELAY;
     float m_min_fall_delay = DTM_ILLEGAL_FLOAT_DELAY;
     float m_delay_modification_factor = 1.0f;
+
+    void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
+    const PDB_STATIC_THUNK_INFO* pdb_thunk_info() const;
+    static PDB_CLASS_THUNK<TIS_KEY_TO_DELAY_MAP_NODE> s_thunk;
 };
 
 // A stored power record: floats; unset fields read back as DTM_ILLEGAL_FLOAT.
@@ -161,6 +175,10 @@ public:
     float m_rise_slope = static_cast<float>(DTM_ILLEGAL_FLOAT);
     float m_fall_slope = static_cast<float>(DTM_ILLEGAL_FLOAT);
     float m_output_cap = static_cast<float>(DTM_ILLEGAL_FLOAT);
+
+    void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
+    const PDB_STATIC_THUNK_INFO* pdb_thunk_info() const;
+    static PDB_CLASS_THUNK<TIS_KEY_TO_POWER_INFO_MAP_4_NODE> s_thunk;
 };
 
 // One table of delay records.

@@ -7,8 +7,8 @@
 // (an illegal value adds nothing); the receive PCS of a revision-A part (families 54 and 7 with
 // part trait 14) takes the model's alternative arcs (tag 862) as its own.
 //
-// push_string_set accepts any words and changes nothing.  Saving the utils comes with the
-// store's persistence: until then serialize is a fatal internal error.
+// push_string_set accepts any words and changes nothing.  The utils save and read
+// themselves through the timing store's serialisers.
 //
 // Threads: a util belongs to the one thread that builds or reads its store.
 #pragma once
@@ -26,7 +26,7 @@
     public:                                                                                       \
         NAME();                                                                                   \
         ~NAME() override;                                                                         \
-        void serialize(PDB_SEGMENT& seg) override;                                                \
+        TIS_PDB_PERSISTENT_CLASS(NAME)                                                            \
         void dump_util(std::ostream& out) override;                                               \
         bool util_equals(const TIS_UTIL* util) const override;                                    \
         bool push_string_set(DTM_TCL_REPORT* report, const std::vector<std::string*>* str_vector, \
@@ -46,7 +46,7 @@ public:
     TIS_GGX_HSSI_TX_PMA_UTIL();
     TIS_GGX_HSSI_TX_PMA_UTIL(DTM_NODE* node, short index);
     ~TIS_GGX_HSSI_TX_PMA_UTIL() override;
-    void serialize(PDB_SEGMENT& seg) override;
+    TIS_PDB_PERSISTENT_CLASS(TIS_GGX_HSSI_TX_PMA_UTIL)
     void calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_ENUM output_transition) override;
     void dump_util(std::ostream& out) override;
     // The delay-link flags equal; a null util is a fatal internal error.
@@ -70,7 +70,7 @@ public:
     TIS_GGX_HSSI_RX_PCS_UTIL();
     TIS_GGX_HSSI_RX_PCS_UTIL(DTM_NODE* node, short index);
     ~TIS_GGX_HSSI_RX_PCS_UTIL() override;
-    void serialize(PDB_SEGMENT& seg) override;
+    TIS_PDB_PERSISTENT_CLASS(TIS_GGX_HSSI_RX_PCS_UTIL)
     void calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_ENUM output_transition) override;
     void dump_util(std::ostream& out) override;
     // The revision-A flags equal; a null util is a fatal internal error.

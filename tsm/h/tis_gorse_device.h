@@ -94,7 +94,7 @@ public:
     TIS_GORSE_DEVICE& operator=(const TIS_GORSE_DEVICE&) = delete;
 
     // Saving and reading the registry come with the store's persistence.
-    void serialize(PDB_SEGMENT& seg) override;
+    TIS_PDB_PERSISTENT_CLASS(TIS_GORSE_DEVICE)
 
     // "\nDumping TIS_UTILs...\n", then every util by type and position.
     void dump_tis_utils(std::ostream& out) override;

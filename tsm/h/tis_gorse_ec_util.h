@@ -10,8 +10,8 @@
 //
 // push_string_set takes the analyser's words "DONE", "MEAB", "MRAM", "ECC" and {"MODE", <mode>}.
 // A word it cannot serve, a block node the model lacks, or a DONE the node cannot compute is
-// refused with report status 3 and a message, the util unchanged.  Saving the util comes with
-// the store's persistence: until then serialize is a fatal internal error.  Threads: a util
+// refused with report status 3 and a message, the util unchanged.  The util saves and reads
+// itself through the timing store's serialisers.  Threads: a util
 // belongs to the one thread that builds or reads its store.
 #pragma once
 
@@ -56,7 +56,7 @@ public:
     TIS_GORSE_EC_UTIL();
     TIS_GORSE_EC_UTIL(DTM_NODE* node, short index);
     ~TIS_GORSE_EC_UTIL() override;
-    void serialize(PDB_SEGMENT& seg) override;
+    TIS_PDB_PERSISTENT_CLASS(TIS_GORSE_EC_UTIL)
     // A block type other than MEAB or MRAM, a missing duty-cycle value of a duty-cycle
     // dependent block and a missing or zero cycle time are fatal internal errors.
     void calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_ENUM output_transition) override;

@@ -13,8 +13,8 @@
 // keeps the guard band off for every later computation.  A word it cannot serve, or a node the
 // model lacks, is refused with report status 3 and a message, the util unchanged.
 //
-// Saving the utils comes with the store's persistence: until then serialize is a fatal internal
-// error.  Threads: a util belongs to the one thread that builds or reads its store.
+// The utils save and read themselves through the timing store's serialisers.
+// Threads: a util belongs to the one thread that builds or reads its store.
 #pragma once
 
 #include <ostream>
@@ -55,7 +55,7 @@ public:
     TIS_GORSE_FF_UTIL();
     TIS_GORSE_FF_UTIL(DTM_NODE* node, short index);
     ~TIS_GORSE_FF_UTIL() override;
-    void serialize(PDB_SEGMENT& seg) override;
+    TIS_PDB_PERSISTENT_CLASS(TIS_GORSE_FF_UTIL)
 
     void calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_ENUM output_transition) override;
     void dump_util(std::ostream& out) override;

@@ -18,8 +18,8 @@
 // the result is false.  Only null arguments are fatal internal errors.  "DONE" recomputes the
 // node in hand, so the chain delays are added to it once more.
 //
-// Persistence comes with the timing store's persistence: until then serialize is a fatal
-// internal error ("not available: CLASS::serialize").
+// The utils save and read themselves through the timing store's serialisers.
+//
 //
 // Threads: a util belongs to the one thread that builds or reads its store.
 #pragma once
@@ -37,7 +37,7 @@ class CDB_ATOM_NODE;
 
 #define TIS_GORSE_IO_UTIL_PERSISTENCE(NAME) \
     ~NAME() override;                        \
-    void serialize(PDB_SEGMENT& seg) override;
+    TIS_PDB_PERSISTENT_CLASS(NAME)
 
 // The scripted set-up's word lists.
 #define TIS_GORSE_IO_PUSH_STRING_SET                                                          \

@@ -17,8 +17,8 @@
 // with report status 3 and a message, the util unchanged.  A missing variant subtree or chain
 // arc of the suite's own timing model is a fatal internal error.
 //
-// Saving the utils comes with the store's persistence: until then serialize is a fatal internal
-// error.  Threads: a util belongs to the one thread that builds or reads its store.
+// The utils save and read themselves through the timing store's serialisers.
+// Threads: a util belongs to the one thread that builds or reads its store.
 #pragma once
 
 #include <ostream>
@@ -35,7 +35,7 @@ public:
     TIS_GORSE_LCELL_COMB_UTIL();
     TIS_GORSE_LCELL_COMB_UTIL(DTM_NODE* node, short index);
     ~TIS_GORSE_LCELL_COMB_UTIL() override;
-    void serialize(PDB_SEGMENT& seg) override;
+    TIS_PDB_PERSISTENT_CLASS(TIS_GORSE_LCELL_COMB_UTIL)
 
     void calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_ENUM output_transition) override;
     void dump_util(std::ostream& out) override;
@@ -100,7 +100,7 @@ class OMBREL_EXPORT TIS_GGX_LCELL_COMB_UTIL : public TIS_GORSE_LCELL_COMB_UTIL
 public:
     TIS_GGX_LCELL_COMB_UTIL();
     ~TIS_GGX_LCELL_COMB_UTIL() override;
-    void serialize(PDB_SEGMENT& seg) override;
+    TIS_PDB_PERSISTENT_CLASS(TIS_GGX_LCELL_COMB_UTIL)
 
 protected:
     void adjust_chain_delay() override;

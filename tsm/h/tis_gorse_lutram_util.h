@@ -11,8 +11,8 @@
 // push_string_set takes the analyser's words {"SPEED", <speed>} and {"DONE"}; a word it cannot
 // serve, or a node the model lacks, is refused with report status 3 and a message.
 //
-// Saving the utils comes with the store's persistence: until then serialize is a fatal internal
-// error.  Threads: a util belongs to the one thread that builds or reads its store.
+// The utils save and read themselves through the timing store's serialisers.
+// Threads: a util belongs to the one thread that builds or reads its store.
 #pragma once
 
 #include <ostream>
@@ -36,7 +36,7 @@ public:
     TIS_GORSE_LUTRAM_UTIL();
     TIS_GORSE_LUTRAM_UTIL(DTM_NODE* node, short index);
     ~TIS_GORSE_LUTRAM_UTIL() override;
-    void serialize(PDB_SEGMENT& seg) override;
+    TIS_PDB_PERSISTENT_CLASS(TIS_GORSE_LUTRAM_UTIL)
 
     void calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_ENUM output_transition) override;
     void dump_util(std::ostream& out) override;

@@ -10,8 +10,8 @@
 //
 // push_string_set takes the analyser's words {"DONE"} and {"MODE", <mode name>}; a word it
 // cannot serve, or a mode the model has no node for, is refused with report status 3 and a
-// message, the util unchanged.  Saving the utils comes with the store's persistence: until then
-// serialize is a fatal internal error.  Threads: a util belongs to the one thread that builds
+// message, the util unchanged.  The utils save and read themselves through the store's
+// serialisers.  Threads: a util belongs to the one thread that builds
 // or reads its store.
 #pragma once
 
@@ -28,7 +28,7 @@ public:
     TIS_GORSE_MAC_MULT_UTIL();
     TIS_GORSE_MAC_MULT_UTIL(DTM_NODE* node, short index);
     ~TIS_GORSE_MAC_MULT_UTIL() override;
-    void serialize(PDB_SEGMENT& seg) override;
+    TIS_PDB_PERSISTENT_CLASS(TIS_GORSE_MAC_MULT_UTIL)
     void calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_ENUM output_transition) override;
     void dump_util(std::ostream& out) override;
     // All members equal; a null util is a fatal internal error.
@@ -55,7 +55,7 @@ public:
     TIS_GORSE_MAC_OUT_UTIL();
     TIS_GORSE_MAC_OUT_UTIL(DTM_NODE* node, short index);
     ~TIS_GORSE_MAC_OUT_UTIL() override;
-    void serialize(PDB_SEGMENT& seg) override;
+    TIS_PDB_PERSISTENT_CLASS(TIS_GORSE_MAC_OUT_UTIL)
     // A util without a mode is a fatal internal error.
     void calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_ENUM output_transition) override;
     void dump_util(std::ostream& out) override;

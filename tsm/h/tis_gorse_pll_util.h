@@ -9,8 +9,8 @@
 // the whole clone and the clone against its MIN subtree.  A missing feedback or engineering
 // delay is a fatal internal error: the timing model is the suite's own.
 //
-// Saving the util comes with the store's persistence: until then serialize is a fatal internal
-// error.  Threads: a util belongs to the one thread that builds or reads its store.
+// The util saves and reads itself through the timing store's serialisers.
+// Threads: a util belongs to the one thread that builds or reads its store.
 #pragma once
 
 #include <ostream>
@@ -21,15 +21,6 @@
 #include "tis_pll_info.h"
 #include "tis_util.h"
 
-// The compensated clock network of a PLL.
-enum TIS_PLL_COMPENSATION_ENUM : int
-{
-    TIS_PLL_COMPENSATION_NONE = 0,
-    TIS_PLL_COMPENSATION_GLOBAL = 1,
-    TIS_PLL_COMPENSATION_LOCAL = 2,
-    TIS_PLL_COMPENSATION_LVDS = 3
-};
-
 class OMBREL_EXPORT TIS_GORSE_PLL_UTIL : public TIS_UTIL
 {
 public:
@@ -38,7 +29,7 @@ public:
     TIS_GORSE_PLL_UTIL();
     TIS_GORSE_PLL_UTIL(DTM_NODE* node, short index);
     ~TIS_GORSE_PLL_UTIL() override;
-    void serialize(PDB_SEGMENT& seg) override;
+    TIS_PDB_PERSISTENT_CLASS(TIS_GORSE_PLL_UTIL)
     void calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_ENUM output_transition) override;
     void dump_util(std::ostream& out) override;
     // The configuration members equal (not the output compensation, the feedback source or

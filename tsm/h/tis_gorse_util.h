@@ -15,8 +15,8 @@
 // serve (a node the model lacks, a word that names no action) is refused with report status 3
 // and "Could not perform requested action.\n"; only null arguments are a broken invariant.
 //
-// Saving the utils comes with the store's persistence: until then serialize is a fatal internal
-// error rather than saving a util without its own members.
+// The utils save and read themselves through the timing store's serialisers; a util without
+// members of its own stores its base only.
 //
 // Threads: a util belongs to the one thread that builds or reads its store.
 #pragma once
@@ -30,7 +30,7 @@
 
 #define TIS_GORSE_UTIL_PERSISTENCE(NAME) \
     ~NAME() override;                     \
-    void serialize(PDB_SEGMENT& seg) override;
+    TIS_PDB_PERSISTENT_CLASS(NAME)
 
 // A control block cloned by the full visit: equal to every util of its kind; "DONE" recomputes.
 #define TIS_GORSE_CONTROL_BLOCK_UTIL(NAME)                                                        \

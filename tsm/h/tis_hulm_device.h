@@ -113,9 +113,8 @@ public:
     TIS_HULM_DEVICE(const TIS_HULM_DEVICE&) = delete;
     TIS_HULM_DEVICE& operator=(const TIS_HULM_DEVICE&) = delete;
 
-    // Saving and reading the registry come with the store's persistence.
-    void serialize(PDB_SEGMENT& seg) override;
-    static PDB_CLASS_THUNK<TIS_HULM_DEVICE> s_thunk;
+    // Saving and reading the registry: the timing store's serialisers.
+    TIS_PDB_PERSISTENT_CLASS(TIS_HULM_DEVICE)
 
     // "\nDumping TIS_UTILs...\n", then every util by type; type 6 through dump_hash_tis_utils.
     void dump_tis_utils(std::ostream& out) override;

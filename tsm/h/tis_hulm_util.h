@@ -13,8 +13,7 @@
 // status 3 and a message, the result is false, and the util is unchanged.  Only null arguments
 // are fatal internal errors.
 //
-// Persistence comes with the timing store's persistence: until then serialize is a fatal
-// internal error ("not available: CLASS::serialize").
+// Persistence: every util saves and reads itself through the timing store's serialisers.
 //
 // Threads: a util belongs to the one thread that builds or reads its store.
 #pragma once
@@ -35,8 +34,7 @@ class TIS_MANAGER_IMPL;
 // What every group-A util class declares besides its own operations.
 #define TIS_HULM_UTIL_PERSISTENCE(NAME)        \
     ~NAME() override;                           \
-    void serialize(PDB_SEGMENT& seg) override;  \
-    static PDB_CLASS_THUNK<NAME> s_thunk;
+    TIS_PDB_PERSISTENT_CLASS(NAME)
 
 // --- Logic element -----------------------------------------------------------------------------
 

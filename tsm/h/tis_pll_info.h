@@ -19,6 +19,16 @@
 
 class TIS_MANAGER_IMPL;
 
+// PLL compensation (the PLL utils of groups B and C): 0 none, 1 global feedback, 2 local
+// feedback, 3 LVDS feedback.
+enum TIS_PLL_COMPENSATION_ENUM : int
+{
+    TIS_PLL_COMPENSATION_NONE = 0,
+    TIS_PLL_COMPENSATION_GLOBAL = 1,
+    TIS_PLL_COMPENSATION_LOCAL = 2,
+    TIS_PLL_COMPENSATION_LVDS = 3
+};
+
 // PLL block types 0 .. 7 (0: not yet known).
 enum TIS_PLL_BLOCK_TYPE_ENUM : int
 {

@@ -31,6 +31,14 @@ enum CGA_UINT_DATA_ENUM : int;
 
 class TIS_MANAGER_IMPL;
 
+// The persistence members of a family util or device class: its serialiser (reached through
+// serialize), its record and the record of its objects.
+#define TIS_PDB_PERSISTENT_CLASS(NAME)                                 \
+    void serialize(PDB_SEGMENT& seg) override;                         \
+    const PDB_VIRTUAL_THUNK_INFO* pdb_thunk_info() const override;     \
+    void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);      \
+    static PDB_CLASS_THUNK<NAME> s_thunk;
+
 // True for a value in the closed band -123456790.0 .. -123456789.8 (the unset power value);
 // false for every other value, NaN included.
 OMBREL_EXPORT bool tis_is_illegal_float(double value);

@@ -113,7 +113,7 @@ public:
     TIS_WOLMERKV_DEVICE& operator=(const TIS_WOLMERKV_DEVICE&) = delete;
 
     // Saving and reading the registry come with the store's persistence.
-    void serialize(PDB_SEGMENT& seg) override;
+    TIS_PDB_PERSISTENT_CLASS(TIS_WOLMERKV_DEVICE)
 
     // "\nDumping TIS_UTILs...\n", then every util, sequence by sequence in type order.
     void dump_tis_utils(std::ostream& out) override;

@@ -5,8 +5,8 @@
 // calc_util only records the transition pair it was given (406, DTM_NODE_ENUM's "none yet",
 // until the first call); the pair is not saved.
 //
-// Persistence comes with the timing store's persistence: until then serialize is a fatal
-// internal error ("not available: CLASS::serialize").
+// The utils save and read themselves through the timing store's serialisers.
+//
 //
 // Threads: a util belongs to the one thread that builds or reads its store.
 #pragma once
@@ -26,7 +26,7 @@
         NAME();                                                                                  \
         NAME(DTM_NODE* node, short index);                                                       \
         ~NAME() override;                                                                        \
-        void serialize(PDB_SEGMENT& seg) override;                                               \
+        TIS_PDB_PERSISTENT_CLASS(NAME)                                                           \
         void calc_util(DTM_NODE_ENUM in, DTM_NODE_ENUM out) override;                            \
         void dump_util(std::ostream& out) override;                                              \
         bool util_equals(const TIS_UTIL* util) const override;                                   \

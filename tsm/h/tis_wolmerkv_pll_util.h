@@ -13,9 +13,9 @@
 // error where the compensation cannot do without it (the non-fractional model) and a debug trace
 // with a compensation of 0 in the fractional model.
 //
-// Every util's scripted set-up (push_string_set) accepts and changes nothing.  Persistence comes
-// with the timing store's persistence: until then serialize is a fatal internal error ("not
-// available: CLASS::serialize").
+// Every util's scripted set-up (push_string_set) accepts and changes nothing.  The utils save
+// and read themselves through the timing store's serialisers.
+//
 //
 // Threads: a util belongs to the one thread that builds or reads its store.  The switches
 // "TIS_ENABLE_PROPER_FEEDBACK_MINMAX" and "TIS_PARTIAL_DELAY_HACK" are read once per process.
@@ -31,15 +31,6 @@
 #include "tis_pll_info.h"
 #include "tis_util.h"
 
-// PLL compensation: 0 none, 1 global feedback, 2 local feedback, 3 LVDS feedback.
-enum TIS_PLL_COMPENSATION_ENUM : int
-{
-    TIS_PLL_COMPENSATION_NONE = 0,
-    TIS_PLL_COMPENSATION_GLOBAL = 1,
-    TIS_PLL_COMPENSATION_LOCAL = 2,
-    TIS_PLL_COMPENSATION_LVDS = 3
-};
-
 // Where a fractional PLL sits: 1 top or bottom of the die, 2 elsewhere (0: not yet known).
 enum TIS_WOLMERKV_FRACTIONAL_PLL_LOCATION_TYPE : int
 {
@@ -54,7 +45,7 @@ constexpr int TIS_WOLMERKV_PLL_CLOCK_OUTPUTS = 10;
 #define TIS_WOLMERKV_PLL_UTIL_COMMON(NAME)                                                      \
     NAME();                                                                                     \
     ~NAME() override;                                                                           \
-    void serialize(PDB_SEGMENT& seg) override;                                                  \
+    TIS_PDB_PERSISTENT_CLASS(NAME)                                                              \
     void dump_util(std::ostream& out) override;                                                 \
     bool util_equals(const TIS_UTIL* util) const override;                                      \
     bool push_string_set(DTM_TCL_REPORT* report, const std::vector<std::string*>* str_vector, \

@@ -14,8 +14,8 @@
 // gets status 3 and a message, the result is false, and the util is unchanged.  Only null
 // arguments are fatal internal errors.
 //
-// Persistence comes with the timing store's persistence: until then serialize is a fatal
-// internal error ("not available: CLASS::serialize").
+// The utils save and read themselves through the timing store's serialisers.
+//
 //
 // Threads: a util belongs to the one thread that builds or reads its store.
 #pragma once
@@ -32,7 +32,7 @@
 // What every group-C util class declares besides its own operations.
 #define TIS_WOLMERKV_UTIL_PERSISTENCE(NAME) \
     ~NAME() override;                        \
-    void serialize(PDB_SEGMENT& seg) override;
+    TIS_PDB_PERSISTENT_CLASS(NAME)
 
 // --- Control blocks ----------------------------------------------------------------------------
 

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "dstr_enums_fwd.h"
+#include "ombrel_export.h"
 #include "pdb_fwd.h"
 
 class DYGR_DIE_INFO;
@@ -67,7 +68,7 @@ public:
     void serialize(PDB_SEGMENT& seg);
     const PDB_STATIC_THUNK_INFO* pdb_thunk_info() const;
     void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
-    static PDB_CLASS_THUNK<TIS_GENERAL_INTERCONNECT_ENABLED_BIT_SET> s_thunk;
+    OMBREL_EXPORT static PDB_CLASS_THUNK<TIS_GENERAL_INTERCONNECT_ENABLED_BIT_SET> s_thunk;
 
     // Sizes the set from the current device's die.
     void initialise(bool build_fanin, bool build_special);
@@ -164,7 +165,7 @@ public:
     void serialize(PDB_SEGMENT& seg);
     const PDB_STATIC_THUNK_INFO* pdb_thunk_info() const;
     void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
-    static PDB_CLASS_THUNK<TIS_ADVANCED_PARASITIC_DATA> s_thunk;
+    OMBREL_EXPORT static PDB_CLASS_THUNK<TIS_ADVANCED_PARASITIC_DATA> s_thunk;
 
     void set_die_info(DYGR_DIE_INFO* die_info);
     TIS_GENERAL_INTERCONNECT_ENABLED_BIT_SET* get_general_interconnect_enabled_bit_set() const

@@ -83,7 +83,7 @@ TIS_HULM_SPECIAL_BLOCK_UTIL_BODY(TIS_HULM_OSC_UTIL, 206)
 // --- Termination, pad, multiplier output ---------------------------------------------------------
 
 TIS_HULM_TERMINATION_UTIL::TIS_HULM_TERMINATION_UTIL() = default;
-TIS_UTIL_NOT_SAVED(TIS_HULM_TERMINATION_UTIL)
+TIS_UTIL_DESTRUCTOR(TIS_HULM_TERMINATION_UTIL)
 
 void TIS_HULM_TERMINATION_UTIL::dump_util(std::ostream& out)
 {
@@ -91,7 +91,7 @@ void TIS_HULM_TERMINATION_UTIL::dump_util(std::ostream& out)
 }
 
 TIS_HULM_IO_PAD_UTIL::TIS_HULM_IO_PAD_UTIL() = default;
-TIS_UTIL_NOT_SAVED(TIS_HULM_IO_PAD_UTIL)
+TIS_UTIL_DESTRUCTOR(TIS_HULM_IO_PAD_UTIL)
 
 void TIS_HULM_IO_PAD_UTIL::dump_util(std::ostream& out)
 {
@@ -104,7 +104,7 @@ bool TIS_HULM_IO_PAD_UTIL::util_equals(const TIS_UTIL*) const
 }
 
 TIS_HULM_MAC_OUT_UTIL::TIS_HULM_MAC_OUT_UTIL() = default;
-TIS_UTIL_NOT_SAVED(TIS_HULM_MAC_OUT_UTIL)
+TIS_UTIL_DESTRUCTOR(TIS_HULM_MAC_OUT_UTIL)
 
 void TIS_HULM_MAC_OUT_UTIL::dump_util(std::ostream& out)
 {
@@ -137,7 +137,7 @@ bool TIS_HULM_MAC_OUT_UTIL::push_string_set(DTM_TCL_REPORT* report, const std::v
     NAME::NAME(DTM_NODE* node, short index) : TIS_UTIL(node, index, nullptr, 0), m_dtm_io_type(DTM_NODE_NONE) \
     {                                                                                                  \
     }                                                                                                  \
-    TIS_UTIL_NOT_SAVED(NAME)                                                                           \
+    TIS_UTIL_DESTRUCTOR(NAME)                                                                           \
     void NAME::dump_util(std::ostream& out)                                                            \
     {                                                                                                  \
         out << "\n" << get_index() << " :" #NAME "\n";                                                 \
@@ -161,7 +161,7 @@ TIS_HULM_DDIO_UTIL_BODY(TIS_HULM_DDIO_OE_UTIL, 167)
 #define TIS_HULM_ACCEPTING_UTIL_BODY(NAME)                                                  \
     NAME::NAME() = default;                                                                 \
     NAME::NAME(DTM_NODE* node, short index) : TIS_UTIL(node, index, nullptr, 0) {}         \
-    TIS_UTIL_NOT_SAVED(NAME)                                                                \
+    TIS_UTIL_DESTRUCTOR(NAME)                                                                \
     void NAME::dump_util(std::ostream& out)                                                 \
     {                                                                                       \
         out << "\n" << get_index() << " : " #NAME "\n";                                     \
@@ -191,7 +191,7 @@ TIS_HULM_ACCEPTING_UTIL_BODY(TIS_QUILLSTOKE_ADCBLOCK_UTIL)
     NAME::NAME(DTM_NODE* node, short index) : TIS_UTIL(node, index, nullptr, 0), m_dtm_io_type(DTM_NODE_NONE) \
     {                                                                                                  \
     }                                                                                                  \
-    TIS_UTIL_NOT_SAVED(NAME)                                                                           \
+    TIS_UTIL_DESTRUCTOR(NAME)                                                                           \
     void NAME::dump_util(std::ostream& out)                                                            \
     {                                                                                                  \
         out << "\n" << get_index() << " : " #NAME "\n";                                                \
@@ -215,7 +215,7 @@ TIS_QUILLSTOKE_DDIO_IN_UTIL::TIS_QUILLSTOKE_DDIO_IN_UTIL(DTM_NODE* node, short i
 {
 }
 
-TIS_UTIL_NOT_SAVED(TIS_QUILLSTOKE_DDIO_IN_UTIL)
+TIS_UTIL_DESTRUCTOR(TIS_QUILLSTOKE_DDIO_IN_UTIL)
 
 void TIS_QUILLSTOKE_DDIO_IN_UTIL::calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_ENUM output_transition)
 {

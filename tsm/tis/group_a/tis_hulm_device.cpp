@@ -81,11 +81,6 @@ TIS_HULM_DEVICE::~TIS_HULM_DEVICE()
     }
 }
 
-void TIS_HULM_DEVICE::serialize(PDB_SEGMENT&)
-{
-    tis_not_available("TIS_HULM_DEVICE::serialize");
-}
-
 const TIS_HULM_DEVICE::UTIL_VECTOR& TIS_HULM_DEVICE::utils_of(TIS_HULM_UTIL_TYPE util_enum) const
 {
     check_util_enum(util_enum);

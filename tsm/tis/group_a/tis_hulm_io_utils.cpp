@@ -89,11 +89,6 @@ TIS_HULM_IO_OBUF_UTIL::TIS_HULM_IO_OBUF_UTIL(DTM_NODE* node, short index)
 
 TIS_HULM_IO_OBUF_UTIL::~TIS_HULM_IO_OBUF_UTIL() = default;
 
-void TIS_HULM_IO_OBUF_UTIL::serialize(PDB_SEGMENT&)
-{
-    tis_not_available("TIS_HULM_IO_OBUF_UTIL::serialize");
-}
-
 void TIS_HULM_IO_OBUF_UTIL::initialize()
 {
     m_rise_or_fall_input = tis_node_enum(406);
@@ -546,11 +541,6 @@ TIS_HULM_IO_IBUF_UTIL::TIS_HULM_IO_IBUF_UTIL(DTM_NODE* node, short index) : TIS_
 }
 
 TIS_HULM_IO_IBUF_UTIL::~TIS_HULM_IO_IBUF_UTIL() = default;
-
-void TIS_HULM_IO_IBUF_UTIL::serialize(PDB_SEGMENT&)
-{
-    tis_not_available("TIS_HULM_IO_IBUF_UTIL::serialize");
-}
 
 void TIS_HULM_IO_IBUF_UTIL::initialize()
 {

@@ -59,11 +59,6 @@ TIS_HULM_LCELL_COMB_UTIL::TIS_HULM_LCELL_COMB_UTIL(TIS_MANAGER_IMPL* manager, DT
 
 TIS_HULM_LCELL_COMB_UTIL::~TIS_HULM_LCELL_COMB_UTIL() = default;
 
-void TIS_HULM_LCELL_COMB_UTIL::serialize(PDB_SEGMENT&)
-{
-    tis_not_available("TIS_HULM_LCELL_COMB_UTIL::serialize");
-}
-
 unsigned TIS_HULM_LCELL_COMB_UTIL::generate_key() const
 {
     unsigned h = 0;
@@ -374,11 +369,6 @@ TIS_HULM_FF_UTIL::TIS_HULM_FF_UTIL(DTM_NODE* node, short index)
 }
 
 TIS_HULM_FF_UTIL::~TIS_HULM_FF_UTIL() = default;
-
-void TIS_HULM_FF_UTIL::serialize(PDB_SEGMENT&)
-{
-    tis_not_available("TIS_HULM_FF_UTIL::serialize");
-}
 
 void TIS_HULM_FF_UTIL::calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_ENUM output_transition)
 {

@@ -39,11 +39,6 @@ TIS_HULM_PLL_UTIL::TIS_HULM_PLL_UTIL(DTM_NODE* node, short index) : TIS_UTIL(nod
 
 TIS_HULM_PLL_UTIL::~TIS_HULM_PLL_UTIL() = default;
 
-void TIS_HULM_PLL_UTIL::serialize(PDB_SEGMENT&)
-{
-    tis_not_available("TIS_HULM_PLL_UTIL::serialize");
-}
-
 void TIS_HULM_PLL_UTIL::initialize()
 {
     m_block_type = TIS_PLL_BLOCK_TYPE_NONE;
@@ -229,11 +224,6 @@ TIS_HULM_EC_UTIL::TIS_HULM_EC_UTIL(DTM_NODE* node, short index)
 
 TIS_HULM_EC_UTIL::~TIS_HULM_EC_UTIL() = default;
 
-void TIS_HULM_EC_UTIL::serialize(PDB_SEGMENT&)
-{
-    tis_not_available("TIS_HULM_EC_UTIL::serialize");
-}
-
 DTM_ENUM TIS_HULM_EC_UTIL::get_mode_dtm_enum(TIS_EC_RAM_MODE mode)
 {
     switch (mode)
@@ -370,11 +360,6 @@ TIS_HULM_MAC_MULT_UTIL::TIS_HULM_MAC_MULT_UTIL(DTM_NODE* node, short index)
 
 TIS_HULM_MAC_MULT_UTIL::~TIS_HULM_MAC_MULT_UTIL() = default;
 
-void TIS_HULM_MAC_MULT_UTIL::serialize(PDB_SEGMENT&)
-{
-    tis_not_available("TIS_HULM_MAC_MULT_UTIL::serialize");
-}
-
 bool TIS_HULM_MAC_MULT_UTIL::util_equals(const TIS_UTIL* util) const
 {
     TIS_ASSERT(util != 0);
@@ -466,11 +451,6 @@ TIS_HULM_CLK_BUF_UTIL::TIS_HULM_CLK_BUF_UTIL()
 }
 
 TIS_HULM_CLK_BUF_UTIL::~TIS_HULM_CLK_BUF_UTIL() = default;
-
-void TIS_HULM_CLK_BUF_UTIL::serialize(PDB_SEGMENT&)
-{
-    tis_not_available("TIS_HULM_CLK_BUF_UTIL::serialize");
-}
 
 bool TIS_HULM_CLK_BUF_UTIL::util_equals(const TIS_UTIL* util) const
 {

@@ -7,7 +7,7 @@
 
 #define TIS_GGX_HSSI_FIXED_UTIL_BODY(NAME)                                                              \
     NAME::NAME() = default;                                                                             \
-    TIS_UTIL_NOT_SAVED(NAME)                                                                            \
+    TIS_UTIL_DESTRUCTOR(NAME)                                                                            \
     void NAME::dump_util(std::ostream& out)                                                             \
     {                                                                                                   \
         out << "\n" << get_index() << " : " #NAME "\n";                                                 \
@@ -40,7 +40,7 @@ TIS_GGX_HSSI_TX_PMA_UTIL::TIS_GGX_HSSI_TX_PMA_UTIL(DTM_NODE* node, short index) 
     m_index = index;
 }
 
-TIS_UTIL_NOT_SAVED(TIS_GGX_HSSI_TX_PMA_UTIL)
+TIS_UTIL_DESTRUCTOR(TIS_GGX_HSSI_TX_PMA_UTIL)
 
 void TIS_GGX_HSSI_TX_PMA_UTIL::calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_ENUM output_transition)
 {
@@ -90,7 +90,7 @@ TIS_GGX_HSSI_RX_PCS_UTIL::TIS_GGX_HSSI_RX_PCS_UTIL(DTM_NODE* node, short index) 
     m_index = index;
 }
 
-TIS_UTIL_NOT_SAVED(TIS_GGX_HSSI_RX_PCS_UTIL)
+TIS_UTIL_DESTRUCTOR(TIS_GGX_HSSI_RX_PCS_UTIL)
 
 void TIS_GGX_HSSI_RX_PCS_UTIL::calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_ENUM output_transition)
 {

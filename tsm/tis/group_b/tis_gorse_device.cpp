@@ -29,11 +29,6 @@ TIS_GORSE_DEVICE::~TIS_GORSE_DEVICE()
     m_utils.reset();
 }
 
-void TIS_GORSE_DEVICE::serialize(PDB_SEGMENT&)
-{
-    tis_not_available("TIS_GORSE_DEVICE::serialize");
-}
-
 const TIS_GORSE_DEVICE::UTIL_VECTOR& TIS_GORSE_DEVICE::utils_of(TIS_GORSE_UTIL_TYPE util_enum) const
 {
     TIS_ASSERT(util_enum >= 0 && util_enum < TIS_GORSE_UTIL_TYPE_MAX);

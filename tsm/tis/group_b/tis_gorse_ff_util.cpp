@@ -139,7 +139,7 @@ TIS_GORSE_FF_UTIL::TIS_GORSE_FF_UTIL(DTM_NODE* node, short index) : TIS_GORSE_FF
     m_index = index;
 }
 
-TIS_UTIL_NOT_SAVED(TIS_GORSE_FF_UTIL)
+TIS_UTIL_DESTRUCTOR(TIS_GORSE_FF_UTIL)
 
 // --- Delays ------------------------------------------------------------------------------------
 

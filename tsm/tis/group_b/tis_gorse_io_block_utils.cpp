@@ -64,7 +64,7 @@ int lvds_chain_delay(const DTM_NODE* node, int kind, const char* block, int sett
         : TIS_UTIL(node, index, nullptr, 0), m_tcl_flow(false), m_delay_chain_setting(0)            \
     {                                                                                               \
     }                                                                                               \
-    TIS_UTIL_NOT_SAVED(NAME)                                                                        \
+    TIS_UTIL_DESTRUCTOR(NAME)                                                                        \
     void NAME::dump_util(std::ostream& out)                                                         \
     {                                                                                               \
         out << "\n" << get_index() << " :" #NAME "\n";                                              \
@@ -117,7 +117,7 @@ void TIS_GORSE_LVDS_TX_UTIL::calc_util(DTM_NODE_ENUM in, DTM_NODE_ENUM out)
 // --- Pseudo-differential output ------------------------------------------------------------------
 
 TIS_GORSE_PSEUDO_DIFF_OUT_UTIL::TIS_GORSE_PSEUDO_DIFF_OUT_UTIL() : m_dtm_io_type(DTM_NODE_NONE) {}
-TIS_UTIL_NOT_SAVED(TIS_GORSE_PSEUDO_DIFF_OUT_UTIL)
+TIS_UTIL_DESTRUCTOR(TIS_GORSE_PSEUDO_DIFF_OUT_UTIL)
 
 void TIS_GORSE_PSEUDO_DIFF_OUT_UTIL::dump_util(std::ostream& out)
 {
@@ -157,7 +157,7 @@ TIS_GORSE_OUTPUT_PHASE_ALIGNMENT_UTIL::TIS_GORSE_OUTPUT_PHASE_ALIGNMENT_UTIL(DTM
 {
 }
 
-TIS_UTIL_NOT_SAVED(TIS_GORSE_OUTPUT_PHASE_ALIGNMENT_UTIL)
+TIS_UTIL_DESTRUCTOR(TIS_GORSE_OUTPUT_PHASE_ALIGNMENT_UTIL)
 
 void TIS_GORSE_OUTPUT_PHASE_ALIGNMENT_UTIL::dump_util(std::ostream& out)
 {
@@ -249,7 +249,7 @@ void TIS_GORSE_OUTPUT_PHASE_ALIGNMENT_UTIL::calc_util(DTM_NODE_ENUM in, DTM_NODE
 
 #define TIS_GORSE_SIDE_ONLY_UTIL_BODY(NAME)                                                           \
     NAME::NAME() : m_dtm_io_type(DTM_NODE_NONE) {}                                                    \
-    TIS_UTIL_NOT_SAVED(NAME)                                                                          \
+    TIS_UTIL_DESTRUCTOR(NAME)                                                                          \
     void NAME::dump_util(std::ostream& out)                                                           \
     {                                                                                                 \
         out << "\n" << get_index() << " : " #NAME "\n";                                               \

@@ -104,7 +104,7 @@ bool tco_assertion_disabled()
 // --- TIS_GORSE_IO_PAD_UTIL -------------------------------------------------------------------------
 
 TIS_GORSE_IO_PAD_UTIL::TIS_GORSE_IO_PAD_UTIL() = default;
-TIS_UTIL_NOT_SAVED(TIS_GORSE_IO_PAD_UTIL)
+TIS_UTIL_DESTRUCTOR(TIS_GORSE_IO_PAD_UTIL)
 
 void TIS_GORSE_IO_PAD_UTIL::dump_util(std::ostream& out)
 {
@@ -128,7 +128,7 @@ TIS_GORSE_IO_IBUF_UTIL::TIS_GORSE_IO_IBUF_UTIL(DTM_NODE* node, short index) : TI
     initialize();
 }
 
-TIS_UTIL_NOT_SAVED(TIS_GORSE_IO_IBUF_UTIL)
+TIS_UTIL_DESTRUCTOR(TIS_GORSE_IO_IBUF_UTIL)
 
 void TIS_GORSE_IO_IBUF_UTIL::initialize()
 {
@@ -384,7 +384,7 @@ TIS_GORSE_IO_OBUF_UTIL::TIS_GORSE_IO_OBUF_UTIL(DTM_NODE* node, short index)
     initialize();
 }
 
-TIS_UTIL_NOT_SAVED(TIS_GORSE_IO_OBUF_UTIL)
+TIS_UTIL_DESTRUCTOR(TIS_GORSE_IO_OBUF_UTIL)
 
 void TIS_GORSE_IO_OBUF_UTIL::initialize()
 {

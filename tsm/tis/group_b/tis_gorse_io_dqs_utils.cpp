@@ -35,7 +35,7 @@ TIS_GORSE_DQS_DELAY_CHAIN_UTIL::TIS_GORSE_DQS_DELAY_CHAIN_UTIL(DTM_NODE* node, s
 {
 }
 
-TIS_UTIL_NOT_SAVED(TIS_GORSE_DQS_DELAY_CHAIN_UTIL)
+TIS_UTIL_DESTRUCTOR(TIS_GORSE_DQS_DELAY_CHAIN_UTIL)
 
 void TIS_GORSE_DQS_DELAY_CHAIN_UTIL::calc_util(DTM_NODE_ENUM in, DTM_NODE_ENUM out)
 {
@@ -74,7 +74,7 @@ TIS_GORSE_DQS_ENABLE_UTIL::TIS_GORSE_DQS_ENABLE_UTIL(DTM_NODE* node, short index
 {
 }
 
-TIS_UTIL_NOT_SAVED(TIS_GORSE_DQS_ENABLE_UTIL)
+TIS_UTIL_DESTRUCTOR(TIS_GORSE_DQS_ENABLE_UTIL)
 
 void TIS_GORSE_DQS_ENABLE_UTIL::calc_util(DTM_NODE_ENUM in, DTM_NODE_ENUM out)
 {
@@ -105,7 +105,7 @@ bool TIS_GORSE_DQS_ENABLE_UTIL::util_equals(const TIS_UTIL* util) const
     NAME::NAME(DTM_NODE* node, short index) : TIS_UTIL_WITH_IO_TYPE(node, index, nullptr, 0) \
     {                                                                                         \
     }                                                                                         \
-    TIS_UTIL_NOT_SAVED(NAME)                                                                  \
+    TIS_UTIL_DESTRUCTOR(NAME)                                                                  \
     void NAME::dump_util(std::ostream& out)                                                   \
     {                                                                                         \
         out << "\n" << get_index() << " : " #NAME "\n";                                       \
@@ -128,7 +128,7 @@ TIS_GORSE_SIDE_BLOCK_UTIL_BODY(TIS_GORSE_IO_CLOCK_DIVIDER_UTIL)
 
 #define TIS_GORSE_SHARED_BLOCK_UTIL_BODY(NAME, ACCEPT)                                       \
     NAME::NAME() = default;                                                                  \
-    TIS_UTIL_NOT_SAVED(NAME)                                                                 \
+    TIS_UTIL_DESTRUCTOR(NAME)                                                                 \
     void NAME::dump_util(std::ostream& out)                                                  \
     {                                                                                        \
         out << "\n" << get_index() << " : " #NAME "\n";                                      \

@@ -83,11 +83,11 @@ TIS_GORSE_LCELL_COMB_UTIL::TIS_GORSE_LCELL_COMB_UTIL(DTM_NODE* node, short index
     m_index = index;
 }
 
-TIS_UTIL_NOT_SAVED(TIS_GORSE_LCELL_COMB_UTIL)
+TIS_UTIL_DESTRUCTOR(TIS_GORSE_LCELL_COMB_UTIL)
 
 TIS_GGX_LCELL_COMB_UTIL::TIS_GGX_LCELL_COMB_UTIL() = default;
 
-TIS_UTIL_NOT_SAVED(TIS_GGX_LCELL_COMB_UTIL)
+TIS_UTIL_DESTRUCTOR(TIS_GGX_LCELL_COMB_UTIL)
 
 // --- Delays ------------------------------------------------------------------------------------
 

@@ -73,7 +73,7 @@ TIS_GORSE_LUTRAM_UTIL::TIS_GORSE_LUTRAM_UTIL(DTM_NODE* node, short index) : TIS_
     m_index = index;
 }
 
-TIS_UTIL_NOT_SAVED(TIS_GORSE_LUTRAM_UTIL)
+TIS_UTIL_DESTRUCTOR(TIS_GORSE_LUTRAM_UTIL)
 
 void TIS_GORSE_LUTRAM_UTIL::set_ble_index_from_z_coordinate(int z)
 {

@@ -77,7 +77,7 @@ TIS_GORSE_MAC_MULT_UTIL::TIS_GORSE_MAC_MULT_UTIL(DTM_NODE* node, short index) : 
     m_index = index;
 }
 
-TIS_UTIL_NOT_SAVED(TIS_GORSE_MAC_MULT_UTIL)
+TIS_UTIL_DESTRUCTOR(TIS_GORSE_MAC_MULT_UTIL)
 
 void TIS_GORSE_MAC_MULT_UTIL::calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_ENUM output_transition)
 {
@@ -139,7 +139,7 @@ TIS_GORSE_MAC_OUT_UTIL::TIS_GORSE_MAC_OUT_UTIL(DTM_NODE* node, short index) : TI
     m_index = index;
 }
 
-TIS_UTIL_NOT_SAVED(TIS_GORSE_MAC_OUT_UTIL)
+TIS_UTIL_DESTRUCTOR(TIS_GORSE_MAC_OUT_UTIL)
 
 void TIS_GORSE_MAC_OUT_UTIL::calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_ENUM output_transition)
 {

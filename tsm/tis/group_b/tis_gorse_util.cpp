@@ -49,7 +49,7 @@ TIS_GORSE_CONTROL_BLOCK_UTIL_BODY(TIS_MARBECK_OSCILLATOR_UTIL, 206)
 
 #define TIS_GORSE_DEFAULT_BLOCK_UTIL_BODY(NAME)      \
     NAME::NAME() = default;                          \
-    TIS_UTIL_NOT_SAVED(NAME)                        \
+    TIS_UTIL_DESTRUCTOR(NAME)                        \
     void NAME::dump_util(std::ostream& out)          \
     {                                                \
         out << "\n" << get_index() << " : " #NAME "\n"; \
@@ -71,7 +71,7 @@ TIS_GORSE_CLK_BUF_UTIL::TIS_GORSE_CLK_BUF_UTIL(DTM_NODE* node, short index)
 {
 }
 
-TIS_UTIL_NOT_SAVED(TIS_GORSE_CLK_BUF_UTIL)
+TIS_UTIL_DESTRUCTOR(TIS_GORSE_CLK_BUF_UTIL)
 
 void TIS_GORSE_CLK_BUF_UTIL::dump_util(std::ostream& out)
 {
@@ -90,7 +90,7 @@ bool TIS_GORSE_CLK_BUF_UTIL::util_equals(const TIS_UTIL* util) const
 
 TIS_GORSE_CLK_SELECT_UTIL::TIS_GORSE_CLK_SELECT_UTIL() = default;
 
-TIS_UTIL_NOT_SAVED(TIS_GORSE_CLK_SELECT_UTIL)
+TIS_UTIL_DESTRUCTOR(TIS_GORSE_CLK_SELECT_UTIL)
 
 void TIS_GORSE_CLK_SELECT_UTIL::dump_util(std::ostream& out)
 {

@@ -38,7 +38,7 @@ enum PLAIN_PUSH
 
 #define TIS_WOLMERKV_PLAIN_UTIL_BODY(NAME, PUSH)                                                     \
     NAME::NAME() = default;                                                                         \
-    TIS_UTIL_NOT_SAVED(NAME)                                                                    \
+    TIS_UTIL_DESTRUCTOR(NAME)                                                                    \
     void NAME::dump_util(std::ostream& out)                                                         \
     {                                                                                               \
         out << "\n" << get_index() << " : " #NAME "\n";                                             \
@@ -74,7 +74,7 @@ TIS_WOLMERKV_CLKBUF_UTIL::TIS_WOLMERKV_CLKBUF_UTIL(DTM_NODE* node, short index)
 {
 }
 
-TIS_UTIL_NOT_SAVED(TIS_WOLMERKV_CLKBUF_UTIL)
+TIS_UTIL_DESTRUCTOR(TIS_WOLMERKV_CLKBUF_UTIL)
 
 void TIS_WOLMERKV_CLKBUF_UTIL::dump_util(std::ostream& out)
 {
@@ -90,7 +90,7 @@ bool TIS_WOLMERKV_CLKBUF_UTIL::util_equals(const TIS_UTIL* util) const
 }
 
 TIS_WOLMERKV_CLKSELECT_UTIL::TIS_WOLMERKV_CLKSELECT_UTIL() = default;
-TIS_UTIL_NOT_SAVED(TIS_WOLMERKV_CLKSELECT_UTIL)
+TIS_UTIL_DESTRUCTOR(TIS_WOLMERKV_CLKSELECT_UTIL)
 
 void TIS_WOLMERKV_CLKSELECT_UTIL::dump_util(std::ostream& out)
 {
@@ -147,7 +147,7 @@ std::string chain_delay_missing(const char* block, int setting)
         : TIS_UTIL(node, index, nullptr, 0), m_tcl_flow(false), m_delay_chain_setting(0)            \
     {                                                                                               \
     }                                                                                               \
-    TIS_UTIL_NOT_SAVED(NAME)                                                                    \
+    TIS_UTIL_DESTRUCTOR(NAME)                                                                    \
     void NAME::dump_util(std::ostream& out)                                                         \
     {                                                                                               \
         out << "\n" << get_index() << " :" #NAME "\n";                                              \
@@ -203,7 +203,7 @@ void TIS_WOLMERKV_LVDS_TX_UTIL::calc_util(DTM_NODE_ENUM in, DTM_NODE_ENUM out)
 // --- Pseudo-differential output ------------------------------------------------------------------
 
 TIS_WOLMERKV_PSEUDO_DIFF_OUT_UTIL::TIS_WOLMERKV_PSEUDO_DIFF_OUT_UTIL() : m_dtm_io_type(DTM_NODE_NONE) {}
-TIS_UTIL_NOT_SAVED(TIS_WOLMERKV_PSEUDO_DIFF_OUT_UTIL)
+TIS_UTIL_DESTRUCTOR(TIS_WOLMERKV_PSEUDO_DIFF_OUT_UTIL)
 
 void TIS_WOLMERKV_PSEUDO_DIFF_OUT_UTIL::dump_util(std::ostream& out)
 {
@@ -233,7 +233,7 @@ TIS_JEBROV_SERDES_DPA_UTIL::TIS_JEBROV_SERDES_DPA_UTIL(DTM_NODE* node, short ind
 {
 }
 
-TIS_UTIL_NOT_SAVED(TIS_JEBROV_SERDES_DPA_UTIL)
+TIS_UTIL_DESTRUCTOR(TIS_JEBROV_SERDES_DPA_UTIL)
 
 void TIS_JEBROV_SERDES_DPA_UTIL::calc_util(DTM_NODE_ENUM in, DTM_NODE_ENUM out)
 {
@@ -293,7 +293,7 @@ TIS_JEBROV_IR_FIFO_USERDES_UTIL::TIS_JEBROV_IR_FIFO_USERDES_UTIL(DTM_NODE* node,
     : TIS_UTIL(node, index, nullptr, 0)
 {
 }
-TIS_UTIL_NOT_SAVED(TIS_JEBROV_IR_FIFO_USERDES_UTIL)
+TIS_UTIL_DESTRUCTOR(TIS_JEBROV_IR_FIFO_USERDES_UTIL)
 
 void TIS_JEBROV_IR_FIFO_USERDES_UTIL::dump_util(std::ostream& out)
 {
@@ -320,7 +320,7 @@ TIS_WOLMERKV_DQS_DELAY_CHAIN_UTIL::TIS_WOLMERKV_DQS_DELAY_CHAIN_UTIL(DTM_NODE* n
 {
 }
 
-TIS_UTIL_NOT_SAVED(TIS_WOLMERKV_DQS_DELAY_CHAIN_UTIL)
+TIS_UTIL_DESTRUCTOR(TIS_WOLMERKV_DQS_DELAY_CHAIN_UTIL)
 
 void TIS_WOLMERKV_DQS_DELAY_CHAIN_UTIL::calc_util(DTM_NODE_ENUM in, DTM_NODE_ENUM out)
 {
@@ -377,7 +377,7 @@ TIS_WOLMERKV_OUTPUT_ALIGNMENT_UTIL::TIS_WOLMERKV_OUTPUT_ALIGNMENT_UTIL(DTM_NODE*
 {
 }
 
-TIS_UTIL_NOT_SAVED(TIS_WOLMERKV_OUTPUT_ALIGNMENT_UTIL)
+TIS_UTIL_DESTRUCTOR(TIS_WOLMERKV_OUTPUT_ALIGNMENT_UTIL)
 
 namespace
 {
@@ -437,7 +437,7 @@ bool TIS_WOLMERKV_OUTPUT_ALIGNMENT_UTIL::push_string_set(DTM_TCL_REPORT*, const 
 #define TIS_WOLMERKV_IO_TYPE_UTIL_BODY(NAME)                                                        \
     NAME::NAME() = default;                                                                         \
     NAME::NAME(DTM_NODE* node, short index) : TIS_UTIL_WITH_IO_TYPE(node, index, nullptr, 0) {}    \
-    TIS_UTIL_NOT_SAVED(NAME)                                                                    \
+    TIS_UTIL_DESTRUCTOR(NAME)                                                                    \
     void NAME::dump_util(std::ostream& out)                                                         \
     {                                                                                               \
         out << "\n" << get_index() << " : " #NAME "\n";                                             \
@@ -458,7 +458,7 @@ TIS_WOLMERKV_IO_TYPE_UTIL_BODY(TIS_WOLMERKV_IO_CLOCK_DIVIDER_UTIL)
 
 #define TIS_WOLMERKV_SIDE_UTIL_BODY(NAME)                                                           \
     NAME::NAME() : m_dtm_io_type(DTM_NODE_NONE) {}                                                  \
-    TIS_UTIL_NOT_SAVED(NAME)                                                                    \
+    TIS_UTIL_DESTRUCTOR(NAME)                                                                    \
     void NAME::dump_util(std::ostream& out)                                                         \
     {                                                                                               \
         out << "\n" << get_index() << " : " #NAME "\n";                                             \

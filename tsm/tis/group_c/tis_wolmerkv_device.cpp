@@ -30,11 +30,6 @@ TIS_WOLMERKV_DEVICE::~TIS_WOLMERKV_DEVICE()
     }
 }
 
-void TIS_WOLMERKV_DEVICE::serialize(PDB_SEGMENT&)
-{
-    tis_not_available("TIS_WOLMERKV_DEVICE::serialize");
-}
-
 TIS_WOLMERKV_DEVICE::UTIL_VECTOR& TIS_WOLMERKV_DEVICE::utils_of(TIS_WOLMERKV_UTIL_TYPE util_enum) const
 {
     TIS_ASSERT(util_enum >= 0 && util_enum < TIS_WOLMERKV_UTIL_TYPE_MAX);

@@ -33,10 +33,6 @@ constexpr int HSSI_MIN_SUBTREE = 170;
     {                                                                                                   \
     }                                                                                                   \
     NAME::~NAME() = default;                                                                            \
-    void NAME::serialize(PDB_SEGMENT&)                                                                  \
-    {                                                                                                   \
-        tis_not_available(#NAME "::serialize");                                                         \
-    }                                                                                                   \
     void NAME::calc_util(DTM_NODE_ENUM in, DTM_NODE_ENUM out)                                           \
     {                                                                                                   \
         m_last_in_transition = in;                                                                      \

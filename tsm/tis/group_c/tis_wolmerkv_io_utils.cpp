@@ -117,11 +117,6 @@ TIS_WOLMERKV_IO_OBUF_UTIL::TIS_WOLMERKV_IO_OBUF_UTIL(DTM_NODE* node, short index
 
 TIS_WOLMERKV_IO_OBUF_UTIL::~TIS_WOLMERKV_IO_OBUF_UTIL() = default;
 
-void TIS_WOLMERKV_IO_OBUF_UTIL::serialize(PDB_SEGMENT&)
-{
-    tis_not_available("TIS_WOLMERKV_IO_OBUF_UTIL::serialize");
-}
-
 void TIS_WOLMERKV_IO_OBUF_UTIL::initialize()
 {
     m_rise_or_fall_input = DTM_NODE_NONE;
@@ -556,11 +551,6 @@ TIS_WOLMERKV_IO_IBUF_UTIL::TIS_WOLMERKV_IO_IBUF_UTIL(DTM_NODE* node, short index
 }
 
 TIS_WOLMERKV_IO_IBUF_UTIL::~TIS_WOLMERKV_IO_IBUF_UTIL() = default;
-
-void TIS_WOLMERKV_IO_IBUF_UTIL::serialize(PDB_SEGMENT&)
-{
-    tis_not_available("TIS_WOLMERKV_IO_IBUF_UTIL::serialize");
-}
 
 void TIS_WOLMERKV_IO_IBUF_UTIL::initialize()
 {

@@ -119,11 +119,6 @@ void TIS_WOLMERKV_PLL_UTIL::initialize()
     m_rise_or_fall_output = DTM_NODE_NONE;
 }
 
-void TIS_WOLMERKV_PLL_UTIL::serialize(PDB_SEGMENT&)
-{
-    tis_not_available("TIS_WOLMERKV_PLL_UTIL::serialize");
-}
-
 void TIS_WOLMERKV_PLL_UTIL::set_num_extra_casc_counters(int index, short value)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= m_num_extra_casc_counters.size())
@@ -384,11 +379,6 @@ void TIS_WOLMERKV_FRACTIONAL_PLL_UTIL::initialize()
     m_location_type = TIS_WOLMERKV_FRACTIONAL_PLL_LOCATION_NONE;
 }
 
-void TIS_WOLMERKV_FRACTIONAL_PLL_UTIL::serialize(PDB_SEGMENT&)
-{
-    tis_not_available("TIS_WOLMERKV_FRACTIONAL_PLL_UTIL::serialize");
-}
-
 void TIS_WOLMERKV_FRACTIONAL_PLL_UTIL::set_eng_delay_chain_bit_setting(int index, short value)
 {
     pll_check_eng_index(index);
@@ -536,10 +526,6 @@ void TIS_WOLMERKV_FRACTIONAL_PLL_UTIL::calc_util(DTM_NODE_ENUM input, DTM_NODE_E
     {                                                                                               \
     }                                                                                               \
     NAME::~NAME() = default;                                                                        \
-    void NAME::serialize(PDB_SEGMENT&)                                                              \
-    {                                                                                               \
-        tis_not_available(#NAME "::serialize");                                                     \
-    }                                                                                               \
     bool NAME::push_string_set(DTM_TCL_REPORT*, const std::vector<std::string*>*, DTM_NODE*)        \
     {                                                                                               \
         return pll_push_accepts();                                                                  \
@@ -634,10 +620,6 @@ void TIS_WOLMERKV_PLL_OUTPUT_COUNTER_UTIL::calc_util(DTM_NODE_ENUM input, DTM_NO
 #define TIS_WOLMERKV_PLL_PLAIN_UTIL_BODY(NAME)                                                   \
     NAME::NAME() = default;                                                                      \
     NAME::~NAME() = default;                                                                     \
-    void NAME::serialize(PDB_SEGMENT&)                                                           \
-    {                                                                                            \
-        tis_not_available(#NAME "::serialize");                                                  \
-    }                                                                                            \
     void NAME::dump_util(std::ostream& out)                                                      \
     {                                                                                            \
         out << "\n" << get_index() << " : " #NAME "\n";                                          \

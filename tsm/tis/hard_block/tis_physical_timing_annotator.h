@@ -32,6 +32,9 @@ struct TIS_LOGICAL_ATOM_PORT_KEY
     {
         return m_atom_id == other.m_atom_id && m_port_id == other.m_port_id && m_port_index == other.m_port_index;
     }
+
+    void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
+    static PDB_CLASS_THUNK<TIS_LOGICAL_ATOM_PORT_KEY> s_thunk;
 };
 
 struct TIS_LOGICAL_ATOM_PORT_KEY_HASH

@@ -19,6 +19,7 @@
 
 #include "bcm_timing.h"
 #include "db_port_id.h"
+#include "pdb_fwd.h"
 #include "qtl_hash_lite.h"
 #include "thr.h"
 
@@ -39,12 +40,18 @@ struct TAPI_TIMING_EDGE_ARC
     DB_PORT_ID m_destination;
     TAPI_TIMING_EDGE_DELAYS m_delays;
     std::uint8_t m_unateness = 0;  // 0 positive, 1 negative, else none
+
+    void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
+    static PDB_CLASS_THUNK<TAPI_TIMING_EDGE_ARC> s_thunk;
 };
 
 // The cached arcs of one atom, at most one per (source, destination).
 struct TIS_TIMING_CELL_ARCS
 {
     std::vector<TAPI_TIMING_EDGE_ARC> m_cell_delays;
+
+    void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
+    static PDB_CLASS_THUNK<TIS_TIMING_CELL_ARCS> s_thunk;
 };
 
 // Key of an arc within one atom.
@@ -124,6 +131,10 @@ public:
     // Replaces `arcs` by a copy of the atom's arcs; false, `arcs` untouched, for an atom
     // without entry.  No lock.
     bool get_cell_arcs(unsigned atom_id, std::vector<TAPI_TIMING_EDGE_ARC>& arcs) const;
+
+    // Saves or reads the two tables (not the mutexes).
+    void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
+    static PDB_CLASS_THUNK<TIS_PHYSICAL_TIMING_DELAY_CACHE> s_thunk;
 
 private:
     // The timing store and the routing-delay engine look entries up directly (no lock).

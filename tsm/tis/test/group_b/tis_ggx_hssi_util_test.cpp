@@ -220,6 +220,4 @@ TEST(TisGgxHssiUtil, DumpsAndEquality)
     EXPECT_FATAL_INTERNAL_ERROR(a.util_equals(nullptr), "util != 0", "TIS");
     TIS_GGX_HSSI_CMU_UTIL cmu;
     EXPECT_TRUE(cmu.util_equals(nullptr));
-    EXPECT_FATAL_INTERNAL_ERROR(cmu.serialize(*static_cast<PDB_SEGMENT*>(nullptr)),
-                                "not available: TIS_GGX_HSSI_CMU_UTIL::serialize", "TIS");
 }

@@ -386,8 +386,6 @@ TEST(TisGorseLutramUtil, ModesEqualityDumpAndWords)
     EXPECT_TRUE(a.util_equals(&b));
     b.set_lutab_slowdown(true);
     EXPECT_FALSE(a.util_equals(&b));
-    EXPECT_FATAL_INTERNAL_ERROR(a.serialize(*static_cast<PDB_SEGMENT*>(nullptr)),
-                                "not available: TIS_GORSE_LUTRAM_UTIL::serialize", "TIS");
     b.set_index(2);
     b.set_ble_index_from_z_coordinate(3);
     std::ostringstream out;

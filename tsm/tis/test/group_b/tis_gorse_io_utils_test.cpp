@@ -720,9 +720,6 @@ TEST_F(GorseIoUtils, DumpLinesAndUnsavedUtils)
     std::ostringstream ibuf;
     TIS_GORSE_IO_IBUF_UTIL().dump_util(ibuf);
     EXPECT_NE(ibuf.str().find("\tm_enable_port_rate_report = 1\n"), std::string::npos);
-    TIS_GORSE_IO_OBUF_UTIL obuf;
-    EXPECT_FATAL_INTERNAL_ERROR(obuf.serialize(*static_cast<PDB_SEGMENT*>(nullptr)),
-                                "not available: TIS_GORSE_IO_OBUF_UTIL::serialize", "TIS");
 }
 
 TEST_F(GorseIoUtils, ChainAssertionSwitchesOff)

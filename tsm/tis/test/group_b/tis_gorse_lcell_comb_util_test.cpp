@@ -296,8 +296,6 @@ TEST(TisGorseLcellCombUtil, EqualityCoversThePersistedMembers)
     computed.calc_util(lcell_ne(GORSE_LCELL_COMB_UTIL_LCELL_FALL), lcell_ne(GORSE_LCELL_COMB_UTIL_LCELL_RISE));
     EXPECT_TRUE(computed.util_equals(&a));
     EXPECT_FATAL_INTERNAL_ERROR(a.util_equals(nullptr), "util != 0", "TIS");
-    EXPECT_FATAL_INTERNAL_ERROR(a.serialize(*static_cast<PDB_SEGMENT*>(nullptr)),
-                                "not available: TIS_GORSE_LCELL_COMB_UTIL::serialize", "TIS");
 }
 
 TEST(TisGorseLcellCombUtil, DumpLines)

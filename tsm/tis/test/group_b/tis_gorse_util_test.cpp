@@ -51,8 +51,6 @@ TEST(TisGorseUtil, ControlBlocksEqualEveryUtilOfTheirKind)
     EXPECT_EQ(jtag.get_dtm_timing_node(), nullptr);
     EXPECT_EQ(jtag.get_key(), 0u);
     EXPECT_EQ(jtag.get_manager(), nullptr);
-    EXPECT_FATAL_INTERNAL_ERROR(jtag.serialize(*static_cast<PDB_SEGMENT*>(nullptr)),
-                                "not available: TIS_GORSE_JTAG_UTIL::serialize", "TIS");
 }
 
 TEST(TisGorseUtil, DumpLines)

@@ -156,8 +156,6 @@ TEST(WolmerkvHssiUtil, FreshUtilRecordsNothingAndEqualsAnyUtil)
     placed.calc_util(static_cast<DTM_NODE_ENUM>(61), static_cast<DTM_NODE_ENUM>(60));
     EXPECT_EQ(static_cast<int>(placed.get_last_in_transition()), 61);
     EXPECT_EQ(static_cast<int>(placed.get_last_out_transition()), 60);
-    EXPECT_FATAL_INTERNAL_ERROR(placed.serialize(*static_cast<PDB_SEGMENT*>(nullptr)),
-                                "not available: TIS_WOLMERKV_HSSI_PMA_SER_ATT_UTIL::serialize", "TIS");
 }
 
 // Every kind, visited twice: one util of its type, of its class, on one clone of its node whose

@@ -418,8 +418,6 @@ TEST(WolmerkvPllUtil, EqualityAccessorsAndDumps)
                                 "TIS");
     EXPECT_FATAL_INTERNAL_ERROR(a.get_num_extra_casc_counters(10), "invalid vector<T> subscript", "TIS");
     EXPECT_FATAL_INTERNAL_ERROR(a.set_num_extra_casc_counters(-1, 1), "invalid vector<T> subscript", "TIS");
-    EXPECT_FATAL_INTERNAL_ERROR(a.serialize(*static_cast<PDB_SEGMENT*>(nullptr)),
-                                "not available: TIS_WOLMERKV_PLL_UTIL::serialize", "TIS");
 
     EXPECT_EQ(pll_test_dump(plain), "\n-1 : TIS_WOLMERKV_PLL_RECONFIG_UTIL\n");
     TIS_WOLMERKV_PLL_OUTPUT_COUNTER_UTIL counter(nullptr, 6);

@@ -1,0 +1,203 @@
+// Saving and loading a timing store's util registry and delay trees: a group-B device holding
+// 100,000 utils of all its classes and a netlist of 100,000 delay-tree nodes, beside the
+// persistence framework's test record (three members) stored as the same number of objects,
+// each behind its own pointer (goal: within 1.5x).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdb.h"
+#include "pdb_test_classes.h"
+#include "tis_fpga_re_delay_tree.h"
+#include "tis_gorse_device.h"
+#include "tis_pdb_io.h"
+#include "tis_re_delay_tree_netlist.h"
+#include "tis_util.h"
+
+namespace
+{
+constexpr std::size_t STORE_UTILS = 100'000;
+constexpr std::size_t STORE_NODES = 100'000;
+constexpr std::size_t STORE_TREE_SIZE = 100;
+
+struct STORE_BENCH_POINTS
+{
+    std::vector<TEST_POINT*> m_records;
+
+    ~STORE_BENCH_POINTS()
+    {
+        for (TEST_POINT* p : m_records)
+            delete p;
+    }
+    void operator<<(TEST_SEG& seg)
+    {
+        seg.begin_object(&s_thunk, this);
+        seg.m_member_name = "m_records";
+        test_vector(seg, m_records, [](TEST_SEG& s, TEST_POINT*& p) { s.object_pointer(p, &TEST_POINT::s_thunk); });
+        seg.end_object();
+    }
+    static PDB_CLASS_THUNK<STORE_BENCH_POINTS> s_thunk;
+};
+PDB_CLASS_THUNK<STORE_BENCH_POINTS> STORE_BENCH_POINTS::s_thunk(0x5BE0C0A1, "BENCH", "ombrel_store_bench", 1);
+
+template <class T>
+void store_bench_root(PDB_BASE_SEGMENT& seg, void*& root)
+{
+    auto& s = static_cast<TIS_PDB_SEGMENT&>(seg);
+    s.m_member_name = "ptr";
+    s.m_line = 151;
+    s.value_ptr(&root, &T::s_thunk);
+}
+
+struct STORE_BENCH_FIXTURE
+{
+    std::string dir;
+    std::unique_ptr<TIS_GORSE_DEVICE> device = std::make_unique<TIS_GORSE_DEVICE>(1);
+    std::unique_ptr<TIS_RE_DELAY_TREE_NETLIST> netlist = std::make_unique<TIS_RE_DELAY_TREE_NETLIST>(true);
+    STORE_BENCH_POINTS points;
+
+    STORE_BENCH_FIXTURE()
+    {
+        std::string templ = (std::filesystem::temp_directory_path() / "tisstorebenchXXXXXX").string();
+        if (mkdtemp(templ.data()) == nullptr)
+            std::abort();
+        dir = templ;
+        std::vector<int> types;
+        for (int type = 0; type < TIS_GORSE_UTIL_TYPE_MAX; ++type)
+            if (TIS_PDB_GORSE_UTIL_CLASSES[type] != nullptr)
+                types.push_back(type);
+        for (std::size_t i = 0; i < STORE_UTILS; ++i)
+        {
+            const int type = types[i % types.size()];
+            const PDB_THUNK_INFO* record = TIS_PDB_GORSE_UTIL_CLASSES[type];
+            void* storage = record->allocate_object(nullptr);
+            record->construct(storage);
+            auto* util = dynamic_cast<TIS_UTIL*>(record->get_to_virtual()(storage));
+            util->set_index(static_cast<int>(i));
+            device->add_util(static_cast<TIS_GORSE_UTIL_TYPE>(type), util);
+        }
+        for (std::size_t tree = 0; tree < STORE_NODES / STORE_TREE_SIZE; ++tree)
+        {
+            auto* root = new TIS_FPGA_RE_DELAY_TREE_NODE();
+            root->set_gid(static_cast<unsigned>(tree));
+            root->set_re_type(static_cast<CDB_RE_TYPE>(tree % 2689));
+            for (std::size_t k = 1; k < STORE_TREE_SIZE; ++k)
+            {
+                auto* node = new TIS_FPGA_RE_DELAY_TREE_NODE();
+                node->set_gid(static_cast<unsigned>(tree * STORE_TREE_SIZE + k));
+                node->set_sub_loc(static_cast<int>(k % 64) - 32);
+                node->set_re_type(static_cast<CDB_RE_TYPE>(k));
+                root->add_child(node);
+            }
+            netlist->add_tree(root);
+        }
+        std::uint32_t x = 2463534242u;
+        for (std::size_t i = 0; i < STORE_UTILS + STORE_NODES; ++i)
+        {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            points.m_records.push_back(new TEST_POINT{static_cast<int>(x % 100000), static_cast<short>(x >> 20),
+                                                      static_cast<float>(x & 0xFFF) * 0.25f});
+        }
+    }
+    ~STORE_BENCH_FIXTURE()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::string path(const char* name) const { return dir + "/" + name; }
+};
+
+STORE_BENCH_FIXTURE& store_bench_fixture()
+{
+    static STORE_BENCH_FIXTURE f;
+    return f;
+}
+
+template <class T, class ROOT>
+void store_bench_write(const std::string& path, T* root, void (*root_fn)(PDB_BASE_SEGMENT&, void*&))
+{
+    PDB_ARCHIVE archive(path.c_str());
+    void* p = static_cast<ROOT*>(root);
+    if (!pdb_write_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), root_fn, &p, 1, CLW_COMPRESSION_NONE))
+        std::abort();
+}
+
+void* store_bench_read(const std::string& path, void (*root_fn)(PDB_BASE_SEGMENT&, void*&))
+{
+    PDB_ARCHIVE archive(path.c_str());
+    void* p = nullptr;
+    if (!pdb_read_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), root_fn, &p, nullptr, __FILE__, __LINE__, "BENCH"))
+        std::abort();
+    return p;
+}
+
+void store_bench_items(benchmark::State& state)
+{
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * (STORE_UTILS + STORE_NODES)));
+}
+
+void BM_tis_store_save(benchmark::State& state)
+{
+    STORE_BENCH_FIXTURE& f = store_bench_fixture();
+    for (auto _ : state)
+    {
+        store_bench_write<TIS_GORSE_DEVICE, TIS_DEVICE>(f.path("device"), f.device.get(),
+                                                        &store_bench_root<TIS_DEVICE>);
+        store_bench_write<TIS_RE_DELAY_TREE_NETLIST, TIS_RE_DELAY_TREE_NETLIST>(
+            f.path("trees"), f.netlist.get(), &store_bench_root<TIS_RE_DELAY_TREE_NETLIST>);
+    }
+    store_bench_items(state);
+}
+
+void BM_tis_store_load(benchmark::State& state)
+{
+    STORE_BENCH_FIXTURE& f = store_bench_fixture();
+    store_bench_write<TIS_GORSE_DEVICE, TIS_DEVICE>(f.path("device"), f.device.get(), &store_bench_root<TIS_DEVICE>);
+    store_bench_write<TIS_RE_DELAY_TREE_NETLIST, TIS_RE_DELAY_TREE_NETLIST>(
+        f.path("trees"), f.netlist.get(), &store_bench_root<TIS_RE_DELAY_TREE_NETLIST>);
+    for (auto _ : state)
+    {
+        std::unique_ptr<TIS_DEVICE> device(
+            static_cast<TIS_DEVICE*>(store_bench_read(f.path("device"), &store_bench_root<TIS_DEVICE>)));
+        std::unique_ptr<TIS_RE_DELAY_TREE_NETLIST> netlist(static_cast<TIS_RE_DELAY_TREE_NETLIST*>(
+            store_bench_read(f.path("trees"), &store_bench_root<TIS_RE_DELAY_TREE_NETLIST>)));
+        benchmark::DoNotOptimize(netlist->get_num_trees());
+    }
+    store_bench_items(state);
+}
+
+void BM_test_points_save_same_count(benchmark::State& state)
+{
+    STORE_BENCH_FIXTURE& f = store_bench_fixture();
+    for (auto _ : state)
+        store_bench_write<STORE_BENCH_POINTS, STORE_BENCH_POINTS>(f.path("points"), &f.points,
+                                                                  &store_bench_root<STORE_BENCH_POINTS>);
+    store_bench_items(state);
+}
+
+void BM_test_points_load_same_count(benchmark::State& state)
+{
+    STORE_BENCH_FIXTURE& f = store_bench_fixture();
+    store_bench_write<STORE_BENCH_POINTS, STORE_BENCH_POINTS>(f.path("points"), &f.points,
+                                                              &store_bench_root<STORE_BENCH_POINTS>);
+    for (auto _ : state)
+    {
+        std::unique_ptr<STORE_BENCH_POINTS> points(static_cast<STORE_BENCH_POINTS*>(
+            store_bench_read(f.path("points"), &store_bench_root<STORE_BENCH_POINTS>)));
+        benchmark::DoNotOptimize(points->m_records.data());
+    }
+    store_bench_items(state);
+}
+}  // namespace
+
+BENCHMARK(BM_tis_store_save)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_test_points_save_same_count)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_tis_store_load)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_test_points_load_same_count)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,138 @@
+// The building blocks of the timing store's serialisers: object scopes, items, counted
+// collections, fixed arrays and bit fields.  Each serialiser makes the same calls when it writes
+// and when it reads; the segment decides the direction.
+//
+// A store file comes from outside: every check on what was read goes through
+// pdb_internal_error, which refuses the file as damaged while reading (and, while writing,
+// makes the write fail without a file).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+#include "pdb.h"
+
+using TIS_PDB_SEGMENT = PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>;
+
+// Names the next item: its member (or base) name and its line in the serialiser's source.
+#define TIS_PDB_ITEM(name)          \
+    do                              \
+    {                               \
+        seg.m_line = __LINE__;      \
+        seg.m_member_name = (name); \
+    } while (0)
+
+struct TIS_PDB_SCOPE
+{
+    std::uint64_t context;
+    std::int64_t displacement;
+};
+
+inline TIS_PDB_SCOPE tis_pdb_begin(TIS_PDB_SEGMENT& seg, const PDB_THUNK_INFO* record, void* object)
+{
+    TIS_PDB_SCOPE scope{seg.m_context, seg.m_displacement};
+    seg.begin_object(record, object);
+    return scope;
+}
+
+inline void tis_pdb_end(TIS_PDB_SEGMENT& seg, const TIS_PDB_SCOPE& scope)
+{
+    seg.m_displacement = scope.displacement;
+    seg.m_context = scope.context;
+    seg.end_object();
+}
+
+// A pointer to an object that its holder alone owns and frees.  It is stored as any pointer;
+// when reading, the framework is told that no other pointer may reach the object, so a file
+// that makes two owners share one is refused instead of freeing it twice.
+template <class T>
+void tis_pdb_owned_ptr(TIS_PDB_SEGMENT& seg, T** pointer, const PDB_THUNK_INFO* record)
+{
+    if (seg.m_is_reading)
+        seg.value_object_ptr(pointer, record);
+    else
+        seg.value_ptr(pointer, record);
+}
+
+// A bool in its value form: the segment answers the value to keep.
+inline void tis_pdb_bool(TIS_PDB_SEGMENT& seg, bool& value)
+{
+    value = seg.value_bool(value);
+}
+
+// Element count of a collection, checked against the framework's bound.
+inline std::uint32_t tis_pdb_count(TIS_PDB_SEGMENT& seg, std::size_t size)
+{
+    if (!seg.m_is_reading && size > 0xFFFFFFFFull)
+        pdb_internal_error("stsize <= UINT_MAX");
+    std::uint32_t count = static_cast<std::uint32_t>(size);
+    seg.count_u32(count);
+    if (count >= PDB_MAX_COLLECTION_SIZE)
+        pdb_internal_error("size < PDB_MAX_COLLECTION_SIZE");
+    return count;
+}
+
+// A fixed array embedded in the object: one item per element, the count not stored.
+template <class T, std::size_t N, class ITEM>
+void tis_pdb_fixed_array(TIS_PDB_SEGMENT& seg, T (&array)[N], ITEM&& item)
+{
+    const std::int64_t displacement = seg.m_displacement;
+    seg.m_element_index = 0;
+    for (std::size_t i = 0; i < N; ++i)
+    {
+        item(&array[i]);
+        ++seg.m_element_index;
+        seg.m_displacement = -static_cast<std::int64_t>(sizeof(T));
+    }
+    seg.m_element_index = -1;
+    seg.m_displacement = displacement;
+}
+
+// A vector of plain items (count, then one item per element under "Val").
+template <class T, class ITEM>
+void tis_pdb_vector(TIS_PDB_SEGMENT& seg, std::vector<T>& vector, ITEM&& item)
+{
+    const std::int64_t displacement = seg.m_displacement;
+    const std::uint32_t count = tis_pdb_count(seg, vector.size());
+    seg.begin_collection();
+    if (seg.m_is_reading)
+    {
+        vector.clear();
+        vector.resize(count);
+    }
+    seg.m_member_name = "Val";
+    seg.m_element_index = 0;
+    for (std::size_t i = 0; i < vector.size(); ++i)
+    {
+        seg.m_displacement = i == 0 ? 0 : -static_cast<std::int64_t>(sizeof(T));
+        item(vector[i]);
+        ++seg.m_element_index;
+    }
+    seg.m_displacement = displacement;
+    seg.m_element_index = -1;
+    seg.end_collection();
+}
+
+// One bit field of `width` bits: the value to store, widened to 32 bits (sign-extended when the
+// field is signed); answers the value read back, cut to the width and, for a signed field,
+// sign-extended again.
+inline unsigned tis_pdb_bit_field(TIS_PDB_SEGMENT& seg, unsigned value, unsigned width)
+{
+    const unsigned mask = width >= 32 ? 0xFFFFFFFFu : ((1u << width) - 1u);
+    return seg.value_bit_field(value, width, value) & mask;
+}
+
+inline int tis_pdb_signed_bit_field(TIS_PDB_SEGMENT& seg, int value, unsigned width)
+{
+    const unsigned field = tis_pdb_bit_field(seg, static_cast<unsigned>(value), width);
+    const unsigned sign = 1u << (width - 1);
+    return static_cast<int>((field ^ sign)) - static_cast<int>(sign);
+}
+
+// The util class that each util type of a family device holds: the record of its class, null
+// for a type that holds no util.
+extern const PDB_THUNK_INFO* const TIS_PDB_HULM_UTIL_CLASSES[42];
+extern const PDB_THUNK_INFO* const TIS_PDB_GORSE_UTIL_CLASSES[53];
+extern const PDB_THUNK_INFO* const TIS_PDB_WOLMERKV_UTIL_CLASSES[105];
