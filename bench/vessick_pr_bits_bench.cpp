@@ -31,7 +31,7 @@ struct BENCH_PR
         std::vector<unsigned char> body(k_frame, 0xA5);
         for (std::size_t i = 0; i < k_frames; ++i)
         {
-            PGMIO_PR_INST inst({INST_OR, NON_W4, REG}, 0);
+            PGMIO_PR_INST inst({INST_OR, NON_W4, REG}, 0, false);
             inst.encode_data(body.data(), k_frame, std::uint32_t(i));
             bits->m_pr_inst_list.push_back(inst);
             ones.m_bv_list.push_back(new PGMIO_BIT_VECTOR(8ul * k_frame, true, PGMIO_CORE_FRAME));
@@ -103,7 +103,7 @@ void BM_pr_calculate_crc_4KB(benchmark::State& state)
     std::vector<std::uint32_t> words(k_frame / 4 + 1, 0x12345678);
     words.back() = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(pgmio_pr_calculate_crc(words.data(), unsigned(words.size())));
+        benchmark::DoNotOptimize(pgmio_pr_calculate_crc(words.data(), unsigned(words.size()), false));
     state.SetBytesProcessed(state.iterations() * int64_t(k_frame));
 }
 BENCHMARK(BM_pr_calculate_crc_4KB);

@@ -61,98 +61,91 @@ inline std::uint64_t transpose8(std::uint64_t x)
     return x;
 }
 
-// Appends bits to a byte buffer, least significant first.
-class BIT_WRITER
+// Bytes of m[0..7] transposed in place: byte c of m[r] becomes byte r of m[c].
+inline void transpose8x8_bytes(std::uint64_t m[8])
 {
-public:
-    explicit BIT_WRITER(unsigned char* out) : m_out(out) {}
-    // The low `n` (at most 8) bits of `byte`; the bits above them are zero.
-    void put(unsigned byte, unsigned n)
+    constexpr std::uint64_t k_masks[3] = {0x00FF00FF00FF00FFull, 0x0000FFFF0000FFFFull, 0x00000000FFFFFFFFull};
+    for (unsigned stage = 0; stage < 3; ++stage)
     {
-        m_acc |= std::uint64_t(byte) << m_n;
-        m_n += n;
-        if (m_n >= 56)
+        const unsigned d = 1u << stage;
+        const unsigned shift = 8u << stage;
+        const std::uint64_t mask = k_masks[stage];
+        for (unsigned r = 0; r < 8; ++r)
         {
-            if constexpr (std::endian::native == std::endian::little)
-                std::memcpy(m_out, &m_acc, 7);
-            else
-                for (unsigned i = 0; i < 7; ++i)
-                    m_out[i] = static_cast<unsigned char>(m_acc >> (8 * i));
-            m_out += 7;
-            m_acc >>= 56;
-            m_n -= 56;
+            if ((r & d) != 0)
+                continue;
+            const std::uint64_t a = m[r];
+            const std::uint64_t b = m[r + d];
+            m[r] = (a & mask) | ((b & mask) << shift);
+            m[r + d] = ((a >> shift) & mask) | (b & ~mask);
         }
     }
-    void finish()
-    {
-        for (unsigned i = 0; i < (m_n + 7) / 8; ++i)
-            *m_out++ = static_cast<unsigned char>(m_acc >> (8 * i));
-    }
+}
 
-private:
-    unsigned char* m_out;
-    std::uint64_t m_acc = 0;
-    unsigned m_n = 0;
-};
+// ORs the 64 bits of `bits` into the zeroed stream from bit `at` on (first bit in bit 0).
+inline void or_bits64(unsigned char* stream, std::uint64_t at, std::uint64_t bits)
+{
+    unsigned char* p = stream + at / 8;
+    const unsigned s = static_cast<unsigned>(at % 8);
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        std::uint64_t old;
+        std::memcpy(&old, p, 8);
+        old |= bits << s;
+        std::memcpy(p, &old, 8);
+    }
+    else
+    {
+        for (unsigned i = 0; i < 8; ++i)
+            p[i] |= static_cast<unsigned char>((bits << s) >> (8 * i));
+    }
+    if (s != 0)
+        p[8] |= static_cast<unsigned char>(bits >> (64 - s));
+}
 
 // Lane-major layout of a parallel frame of `n_words` words of `bytes_per_word` bytes: lane l
 // (bit l % 8 of byte l / 8 of each word) becomes bits (W - 1 - l) * n_words ... of the stream.
-// Each lane's bits are gathered into bytes (eight words at a time, by an 8 x 8 bit transpose);
-// with whole groups of eight words they go straight to their place, else the lanes are then
-// written one after another from the highest, bit-packed.
+// Sixty-four words at a time, each byte column's eight lanes are gathered by 8 x 8 bit
+// transposes of eight words each, then one 8 x 8 byte transpose, into one 64-bit word a lane,
+// which is ORed into the lane's place.  The stream is
+// zeroed and has at least 9 bytes to spare behind its last bit.
 template <unsigned BPW>
 void gather_lanes(const unsigned char* words, std::uint32_t bytes_per_word_any, std::uint32_t n_words,
-                  unsigned char* stream, std::vector<unsigned char>& lanes)
+                  unsigned char* stream)
 {
     const std::uint32_t bytes_per_word = BPW != 0 ? BPW : bytes_per_word_any;
     const std::uint32_t W = 8 * bytes_per_word;
-    const std::uint32_t groups = (n_words + 7) / 8;
-    // Whole groups only: each lane's bytes land straight at the lane's place in the stream.
-    const bool whole_groups = n_words % 8 == 0;
-    unsigned char* out_bytes = stream;
-    if (!whole_groups)
+    for (std::uint32_t first = 0; first < n_words; first += 64)
     {
-        lanes.resize(std::size_t(W) * groups);
-        out_bytes = lanes.data();
-    }
-    for (std::uint32_t g = 0; g < groups; ++g)
-    {
-        const std::uint32_t in_group = (g + 1) * 8 <= n_words ? 8 : n_words - g * 8;
-        const unsigned char* word = words + std::size_t(g) * 8 * bytes_per_word;
+        const std::uint32_t in_block = n_words - first < 64 ? n_words - first : 64;
+        const unsigned char* block = words + std::size_t(first) * bytes_per_word;
         for (std::uint32_t c = 0; c < bytes_per_word; ++c)
         {
-            std::uint64_t x = 0;
-            if (in_group == 8)
+            std::uint64_t lane_bits[8] = {};  // one 8-word group's lane bytes a word, then lanes
+            for (std::uint32_t k = 0; k * 8 < in_block; ++k)
             {
-                for (unsigned k = 0; k < 8; ++k)
-                    x |= std::uint64_t(word[k * bytes_per_word + c]) << (8 * k);
+                const unsigned char* word = block + std::size_t(k) * 8 * bytes_per_word + c;
+                std::uint64_t x = 0;
+                if (in_block - k * 8 >= 8)
+                {
+                    for (unsigned j = 0; j < 8; ++j)
+                        x |= std::uint64_t(word[j * bytes_per_word]) << (8 * j);
+                }
+                else
+                {
+                    for (std::uint32_t j = 0; j < in_block - k * 8; ++j)
+                        x |= std::uint64_t(word[j * bytes_per_word]) << (8 * j);
+                }
+                lane_bits[k] = transpose8(x);
             }
-            else
-            {
-                for (std::uint32_t k = 0; k < in_group; ++k)
-                    x |= std::uint64_t(word[k * bytes_per_word + c]) << (8 * k);
-            }
-            x = transpose8(x);
+            transpose8x8_bytes(lane_bits);
             for (unsigned b = 0; b < 8; ++b)
             {
                 const std::uint32_t lane = c * 8 + b;
-                const std::uint32_t place = whole_groups ? W - 1 - lane : lane;
-                out_bytes[std::size_t(place) * groups + g] = static_cast<unsigned char>(x >> (8 * b));
+                or_bits64(stream, std::uint64_t(W - 1 - lane) * n_words + first, lane_bits[b]);
             }
         }
     }
-    if (whole_groups)
-        return;
-    BIT_WRITER out(stream);
-    const unsigned last_bits = n_words % 8 == 0 ? 8 : n_words % 8;
-    for (std::uint32_t lane = W; lane-- > 0;)
-    {
-        const unsigned char* bytes = &lanes[std::size_t(lane) * groups];
-        for (std::uint32_t g = 0; g + 1 < groups; ++g)
-            out.put(bytes[g], 8);
-        out.put(bytes[groups - 1], last_bits);
-    }
-    out.finish();
 }
 
 inline bool get_bit(const unsigned char* data, std::uint64_t bit)
@@ -251,23 +244,22 @@ std::uint32_t PGMIO_F2P::calculate_crc32_reverse(const unsigned char* data, std:
             }
         return crc;
     }
-    // Gather each lane's bits into bytes, eight words at a time, and lay the lanes out one
-    // after another from the highest, so that the whole frame is fed in one run.
+    // Gather each lane's bits and lay the lanes out one after another from the highest, so
+    // that the whole frame is fed in one run.
     const std::uint64_t total_bits = std::uint64_t(W) * F;
     thread_local std::vector<unsigned char> stream;
-    stream.resize(static_cast<std::size_t>((total_bits + 7) / 8 + 8));
+    stream.assign(static_cast<std::size_t>((total_bits + 7) / 8 + 16), 0);
     const unsigned char* base = data + w0 * (W / 8);
-    thread_local std::vector<unsigned char> lanes;
     switch (W)
     {
     case 8:
-        gather_lanes<1>(base, 1, F, stream.data(), lanes);
+        gather_lanes<1>(base, 1, F, stream.data());
         break;
     case 32:
-        gather_lanes<4>(base, 4, F, stream.data(), lanes);
+        gather_lanes<4>(base, 4, F, stream.data());
         break;
     default:
-        gather_lanes<0>(base, W / 8, F, stream.data(), lanes);
+        gather_lanes<0>(base, W / 8, F, stream.data());
         break;
     }
     return engine.update_bits(crc, stream.data(), 0, total_bits);

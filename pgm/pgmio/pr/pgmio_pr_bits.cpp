@@ -178,7 +178,9 @@ void PGMIO_PR_BITS::read_prpof_id(bool trace_prefix)
         post(msg_IPGMIO_DISPLAY_PRPOF_ID(int(m_prpof_id)));
 }
 
-PGMIO_PR_BITS::PGMIO_PR_BITS(PGM_CHAIN_ELEMENT* element, PGMIO_CCF* setup) : m_element(element), m_ccf_options(setup)
+PGMIO_PR_BITS::PGMIO_PR_BITS(PGM_CHAIN_ELEMENT* element, PGMIO_CCF* setup)
+    : m_element(element), m_ccf_options(setup),
+      m_crc_full_change_mask(cfg_is_on("pgm_gen_full_change_mask_pr_bitstream", false))
 {
     PGMIO_ASSERT(m_element != nullptr);
     PGMIO_ASSERT(m_ccf_options != nullptr);
@@ -313,7 +315,7 @@ PGMIO_PR_BITS::PGMIO_PR_BITS(PGM_CHAIN_ELEMENT* element, PGMIO_CCF* setup) : m_e
     if (m_use_encryption)
         pgmio_debug_print("PR INSTRUCTIONS: ENCRYPT BITSTREAM");
     m_freeze_mask_only = cfg_is_on("pgm_gen_freeze_mask_pr_bitstream", false);
-    m_full_change_mask = cfg_is_on("pgm_gen_full_change_mask_pr_bitstream", false);
+    m_full_change_mask = m_crc_full_change_mask;
     m_clear_before_scrub =
         m_ccf_options->get_use_clearset_scrub() ? true : cfg_is_on("pgm_do_clear_before_scrub", false);
     m_use_enhanced_compression = cfg_is_on("PGM_CREATE_PR_ADV_DYN_CMP_RBF", m_ccf_options->get_dynamic_cmp());
@@ -325,7 +327,8 @@ PGMIO_PR_BITS::PGMIO_PR_BITS(PGM_CHAIN_ELEMENT* element, PGMIO_CCF* setup) : m_e
     m_vec_of_bv_list.reserve(3);
 }
 
-PGMIO_PR_BITS::PGMIO_PR_BITS(PGMIO_CCF* setup) : m_ccf_options(setup)
+PGMIO_PR_BITS::PGMIO_PR_BITS(PGMIO_CCF* setup)
+    : m_ccf_options(setup), m_crc_full_change_mask(cfg_is_on("pgm_gen_full_change_mask_pr_bitstream", false))
 {
     PGMIO_ASSERT(m_ccf_options != nullptr);
     m_output_file = m_ccf_options->get_output_file();

@@ -325,6 +325,8 @@ public:
     bool m_pr_debug_encryption = false;
     bool m_freeze_mask_only = false;
     bool m_full_change_mask = false;
+    // "pgm_gen_full_change_mask_pr_bitstream" read once for the CRC words of every instruction.
+    bool m_crc_full_change_mask = false;
     bool m_clear_before_scrub = false;
     bool m_volatile_key = true;
 

@@ -69,7 +69,7 @@ bool PGMIO_PR_BITS::add_hps_data_instructions()
     do_hps_data_instruction(data, (n - 1) * a, l, LAST, n - 1);
 
     add_write_last_value();
-    PGMIO_PR_INST done({INST_CRAM_CONFIG_DONE, NONE, NO_SIZE}, 0);
+    PGMIO_PR_INST done({INST_CRAM_CONFIG_DONE, NONE, NO_SIZE}, 0, m_crc_full_change_mask);
     done.encode_cb_value(4, 0);
     m_pr_inst_list.push_back(done);
     add_eram_write_last();
@@ -90,7 +90,7 @@ void PGMIO_PR_BITS::do_hps_data_instruction(const unsigned char* data, std::uint
     pgmio_debug_print("dra1_2_3_length is %d", dra1_2_3_length);
     std::vector<unsigned char> body(4u * n_words + 4u, 0);
     std::copy(data + 4u * word_offset, data + 4u * (word_offset + n_words), body.begin() + 4);
-    PGMIO_PR_INST inst({INST_SCRUB_EXT, NON_W4, frame_size}, 0);
+    PGMIO_PR_INST inst({INST_SCRUB_EXT, NON_W4, frame_size}, 0, m_crc_full_change_mask);
     inst.encode_hps_data(body.data(), static_cast<std::uint32_t>(body.size()), dra0_length, dra1_2_3_length,
                          frame_number);
     m_pr_inst_list.push_back(inst);

@@ -41,10 +41,10 @@ const char* pgmio_pr_inst_code_name(std::uint32_t code)
     return code < sizeof(k_code_names) / sizeof(k_code_names[0]) ? k_code_names[code] : "UNKNOWN";
 }
 
-PGMIO_PR_INST::PGMIO_PR_INST(const PGMIO_PR_INST_DESC& desc, std::uint32_t filler)
+PGMIO_PR_INST::PGMIO_PR_INST(const PGMIO_PR_INST_DESC& desc, std::uint32_t filler, bool crc_full_change_mask)
     : m_instruction_code{desc.code}, m_w4_type(desc.w4_type), m_frame_size(desc.frame_size),
       m_filler(PR_ILLEGAL_VALUE), m_value(PR_ILLEGAL_VALUE), m_op_word(0), m_crc(PR_ILLEGAL_VALUE),
-      m_frame_number(PR_ILLEGAL_VALUE)
+      m_frame_number(PR_ILLEGAL_VALUE), m_crc_full_change_mask(crc_full_change_mask)
 {
     if (m_instruction_code.has_filler_word())
         m_filler = filler;
@@ -130,11 +130,16 @@ void PGMIO_PR_INST::pack_body(const unsigned char* bytes, std::uint32_t size)
 
 void PGMIO_PR_INST::set_crc(std::initializer_list<std::uint32_t> head, bool with_body)
 {
+    if (m_crc_full_change_mask)
+    {
+        m_crc = pgmio_pr_calculate_crc(nullptr, 0, true);
+        return;
+    }
     std::vector<std::uint32_t> words(head);
     if (with_body)
         words.insert(words.end(), m_pr_body.begin(), m_pr_body.end());
     words.push_back(0);
-    m_crc = pgmio_pr_calculate_crc(words.data(), static_cast<unsigned>(words.size()));
+    m_crc = pgmio_pr_calculate_crc(words.data(), static_cast<unsigned>(words.size()), false);
 }
 
 void PGMIO_PR_INST::encode_data(const unsigned char* bytes, std::uint32_t size, std::uint32_t frame_number)

@@ -9,6 +9,8 @@
 //     internal error with the failed condition as text.  None has a recoverable failure.
 //   - The CRC word covers exactly the words that serialize() writes before it plus the low
 //     half of one zero word (pgmio_pr_calculate_crc); blocks and ERAM_WRITE_LAST carry none.
+//     An instruction of a full-change-mask bitstream (crc_full_change_mask, the bitstream's switch
+//     read once by its generator) carries 0xFFFF0000 instead.
 //   - An instruction is a plain copyable value.  Threading: none.
 #pragma once
 
@@ -119,7 +121,7 @@ struct PGMIO_PR_INST_DESC
 class PGMIO_PR_INST
 {
 public:
-    PGMIO_PR_INST(const PGMIO_PR_INST_DESC& desc, std::uint32_t filler);
+    PGMIO_PR_INST(const PGMIO_PR_INST_DESC& desc, std::uint32_t filler, bool crc_full_change_mask);
 
     std::uint32_t get_code_word() const;
     std::uint32_t get_op_word(std::uint32_t parameter) const;
@@ -165,6 +167,8 @@ public:
     std::uint32_t m_frame_number;
 
 private:
+    bool m_crc_full_change_mask;
+
     void pack_body(const unsigned char* bytes, std::uint32_t size);
     void set_crc(std::initializer_list<std::uint32_t> head, bool with_body);
 };

@@ -2,7 +2,6 @@
 #include "pgmio_pr_util.h"
 
 #include "asherbyl_crc.h"
-#include "cfg.h"
 #include "vessick_internal_error.h"
 
 #include <bit>
@@ -33,8 +32,10 @@ unsigned count_ones(const unsigned char* data, std::size_t length)
 
 }  // namespace
 
-std::uint32_t pgmio_pr_calculate_crc(const std::uint32_t* words, unsigned count)
+std::uint32_t pgmio_pr_calculate_crc(const std::uint32_t* words, unsigned count, bool full_change_mask)
 {
+    if (full_change_mask)
+        return 0xFFFF0000u;
     std::uint32_t crc = 0xFFFF;
     if (count > 0 && std::endian::native == std::endian::little)
         crc = crc16_engine().update(crc, reinterpret_cast<const unsigned char*>(words), std::size_t(count) * 4 - 2);
@@ -53,8 +54,6 @@ std::uint32_t pgmio_pr_calculate_crc(const std::uint32_t* words, unsigned count)
             done += n;
         }
     }
-    if (cfg_is_on("pgm_gen_full_change_mask_pr_bitstream", false))
-        crc = 0xFFFF;
     return (crc & 0xFFFFu) << 16;
 }
 

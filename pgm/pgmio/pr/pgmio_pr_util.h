@@ -3,14 +3,15 @@
 //
 // Contract: words become bytes least significant byte first.  The instruction CRC is the
 // reflected CRC-16 (start 0xFFFF, polynomial 0xA001) of the words' bytes without the last two,
-// shifted into the upper half; with "pgm_gen_full_change_mask_pr_bitstream" on it is
+// shifted into the upper half; with full_change_mask (the bitstream's
+// "pgm_gen_full_change_mask_pr_bitstream", read once where the bitstream starts) it is
 // 0xFFFF0000 whatever the words.  Threading: the functions keep no state.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-std::uint32_t pgmio_pr_calculate_crc(const std::uint32_t* words, unsigned count);
+std::uint32_t pgmio_pr_calculate_crc(const std::uint32_t* words, unsigned count, bool full_change_mask);
 unsigned pgmio_pr_count_ones(const unsigned char* data, unsigned length);
 unsigned pgmio_pr_count_mask_ones(const std::vector<unsigned char>* mask);
 // Null pointers ("(byte_arr != 0) && (dword_arr != 0)") and a size that is not a multiple of 4

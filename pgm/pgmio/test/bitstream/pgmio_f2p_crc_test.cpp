@@ -179,6 +179,36 @@ TEST(PgmioF2pCrc, LaneMajorCrcAndTheWideEdcrc)
     }
 }
 
+TEST(PgmioF2pCrc, LaneMajorCrcOfEveryWidthAndFrameSizeMatchesTheBitLoop)
+{
+    // Frame sizes at every remainder that matters to the gather's 8- and 64-word steps (and
+    // large enough for a frame to hold the header fields at W = 8).
+    const std::uint32_t sizes[] = {961, 1000, 1001, 1007, 1024, 1025, 1087};
+    std::mt19937 rng(98);
+    const std::vector<unsigned char> data = random_bytes(rng, 4 * 1087 * 2 + 64);
+    for (std::uint32_t width : {8u, 32u})
+        for (std::uint32_t size : sizes)
+        {
+            SCOPED_TRACE(std::to_string(width) + " bits x " + std::to_string(size) + " words");
+            F2P_TEST_WORLD world;
+            PGMIO_TEST_F2P_SET geometry = pgmio_test_family_f2p_geometry(18, width);
+            geometry.parallel_frame_size = size;
+            geometry.pad = 0;
+            geometry.frame_bits = size * width + 32;  // no phantom bits beside the 32-bit EDCRC
+            F2P_TEST_DEVICE described;
+            described.family = 18;
+            const PGMIO_F2P f2p(world.add(described, pgmio_test_make_f2p_set(geometry)), "p");
+            ASSERT_EQ(f2p.get_parallel_frame_size(), size);
+            ASSERT_EQ(f2p.get_cb_data_width(), width);
+            for (std::uint32_t word : {0u, 1u, 7u, size})
+            {
+                const std::uint32_t start = rng();
+                ASSERT_EQ(f2p.calculate_crc32_reverse(data.data(), word * width + 3, 0, start),
+                          lane_major(f2p, data.data(), word * width + 3, start));
+            }
+        }
+}
+
 TEST(PgmioF2pCrc, CramCrcMasksMemoryRowsAndLastWordPadding)
 {
     F2P_TEST_WORLD world;

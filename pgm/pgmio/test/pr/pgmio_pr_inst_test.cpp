@@ -51,9 +51,9 @@ WORDS serialized(const PGMIO_PR_INST& inst)
 }
 
 PGMIO_PR_INST inst(PGMIO_PR_INST_CODE code, PGMIO_PR_W4_TYPE w4 = NONE, PGMIO_PR_FRAME_SIZE size = NO_SIZE,
-                   std::uint32_t filler = 0)
+                   std::uint32_t filler = 0, bool crc_full_change_mask = false)
 {
-    return PGMIO_PR_INST({code, w4, size}, filler);
+    return PGMIO_PR_INST({code, w4, size}, filler, crc_full_change_mask);
 }
 
 }  // namespace
@@ -72,7 +72,8 @@ TEST(PgmioPrCrc, InstructionCrcIsModbusOfWordsAndLowHalfOfZeroWord)
         SCOPED_TRACE(words.size());
         WORDS with_zero = words;
         with_zero.push_back(0);
-        EXPECT_EQ(pgmio_pr_calculate_crc(with_zero.data(), unsigned(with_zero.size())), pr_inst_reference_crc(words));
+        EXPECT_EQ(pgmio_pr_calculate_crc(with_zero.data(), unsigned(with_zero.size()), false),
+                  pr_inst_reference_crc(words));
     }
     // A long run through the chunked path.
     WORDS many(1000);
@@ -80,17 +81,22 @@ TEST(PgmioPrCrc, InstructionCrcIsModbusOfWordsAndLowHalfOfZeroWord)
         many[i] = std::uint32_t(i * 2654435761u);
     WORDS with_zero = many;
     with_zero.push_back(0);
-    EXPECT_EQ(pgmio_pr_calculate_crc(with_zero.data(), unsigned(with_zero.size())), pr_inst_reference_crc(many));
+    EXPECT_EQ(pgmio_pr_calculate_crc(with_zero.data(), unsigned(with_zero.size()), false), pr_inst_reference_crc(many));
 }
 
-TEST(PgmioPrCrc, FullChangeSwitchMakesEveryCrcFfff0000)
+TEST(PgmioPrCrc, FullChangeMaskMakesEveryCrcFfff0000AndOnlyIt)
 {
-    cfg_set_on("pgm_gen_full_change_mask_pr_bitstream");
     const WORDS words = {0x1234, 0};
-    EXPECT_EQ(pgmio_pr_calculate_crc(words.data(), 2), 0xFFFF0000u);
-    PGMIO_PR_INST skip = inst(INST_SKIP_DOWN);
+    EXPECT_EQ(pgmio_pr_calculate_crc(words.data(), 2, true), 0xFFFF0000u);
+    PGMIO_PR_INST skip = inst(INST_SKIP_DOWN, NONE, NO_SIZE, 0, true);
     skip.encode_ar(3);
     EXPECT_EQ(skip.m_crc, 0xFFFF0000u);
+    // The switch is the generator's to read once: an instruction made without the mask keeps
+    // its real CRC whatever the switch says by now.
+    cfg_set_on("pgm_gen_full_change_mask_pr_bitstream");
+    PGMIO_PR_INST plain = inst(INST_SKIP_DOWN);
+    plain.encode_ar(3);
+    EXPECT_EQ(plain.m_crc, pr_inst_reference_crc({plain.get_code_word(), 3}));
     cfg_test_clear_overrides();
 }
 
