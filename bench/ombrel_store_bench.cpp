@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pdb.h"
+#include "pdb_bench_records.h"
 #include "pdb_test_classes.h"
 #include "tis_fpga_re_delay_tree.h"
 #include "tis_gorse_device.h"
@@ -24,26 +25,6 @@ namespace
 constexpr std::size_t STORE_UTILS = 100'000;
 constexpr std::size_t STORE_NODES = 100'000;
 constexpr std::size_t STORE_TREE_SIZE = 100;
-
-struct STORE_BENCH_POINTS
-{
-    std::vector<TEST_POINT*> m_records;
-
-    ~STORE_BENCH_POINTS()
-    {
-        for (TEST_POINT* p : m_records)
-            delete p;
-    }
-    void operator<<(TEST_SEG& seg)
-    {
-        seg.begin_object(&s_thunk, this);
-        seg.m_member_name = "m_records";
-        test_vector(seg, m_records, [](TEST_SEG& s, TEST_POINT*& p) { s.object_pointer(p, &TEST_POINT::s_thunk); });
-        seg.end_object();
-    }
-    static PDB_CLASS_THUNK<STORE_BENCH_POINTS> s_thunk;
-};
-PDB_CLASS_THUNK<STORE_BENCH_POINTS> STORE_BENCH_POINTS::s_thunk(0x5BE0C0A1, "BENCH", "ombrel_store_bench", 1);
 
 template <class T>
 void store_bench_root(PDB_BASE_SEGMENT& seg, void*& root)
@@ -59,7 +40,7 @@ struct STORE_BENCH_FIXTURE
     std::string dir;
     std::unique_ptr<TIS_GORSE_DEVICE> device = std::make_unique<TIS_GORSE_DEVICE>(1);
     std::unique_ptr<TIS_RE_DELAY_TREE_NETLIST> netlist = std::make_unique<TIS_RE_DELAY_TREE_NETLIST>(true);
-    STORE_BENCH_POINTS points;
+    PDB_BENCH_POINTERS points;
 
     STORE_BENCH_FIXTURE()
     {
@@ -177,20 +158,20 @@ void BM_test_points_save_same_count(benchmark::State& state)
 {
     STORE_BENCH_FIXTURE& f = store_bench_fixture();
     for (auto _ : state)
-        store_bench_write<STORE_BENCH_POINTS, STORE_BENCH_POINTS>(f.path("points"), &f.points,
-                                                                  &store_bench_root<STORE_BENCH_POINTS>);
+        store_bench_write<PDB_BENCH_POINTERS, PDB_BENCH_POINTERS>(f.path("points"), &f.points,
+                                                                  &store_bench_root<PDB_BENCH_POINTERS>);
     store_bench_items(state);
 }
 
 void BM_test_points_load_same_count(benchmark::State& state)
 {
     STORE_BENCH_FIXTURE& f = store_bench_fixture();
-    store_bench_write<STORE_BENCH_POINTS, STORE_BENCH_POINTS>(f.path("points"), &f.points,
-                                                              &store_bench_root<STORE_BENCH_POINTS>);
+    store_bench_write<PDB_BENCH_POINTERS, PDB_BENCH_POINTERS>(f.path("points"), &f.points,
+                                                              &store_bench_root<PDB_BENCH_POINTERS>);
     for (auto _ : state)
     {
-        std::unique_ptr<STORE_BENCH_POINTS> points(static_cast<STORE_BENCH_POINTS*>(
-            store_bench_read(f.path("points"), &store_bench_root<STORE_BENCH_POINTS>)));
+        std::unique_ptr<PDB_BENCH_POINTERS> points(static_cast<PDB_BENCH_POINTERS*>(
+            store_bench_read(f.path("points"), &store_bench_root<PDB_BENCH_POINTERS>)));
         benchmark::DoNotOptimize(points->m_records.data());
     }
     store_bench_items(state);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "pdb.h"
+#include "pdb_bench_records.h"
 #include "pdb_test_classes.h"
 
 namespace {
@@ -39,26 +40,6 @@ struct BENCH_TABLE
 };
 PDB_CLASS_THUNK<BENCH_TABLE> BENCH_TABLE::s_thunk(0x5BE0C001, "BENCH", "pelgrith_bench", 1);
 
-struct BENCH_POINTERS
-{
-    std::vector<TEST_POINT*> m_records;
-
-    ~BENCH_POINTERS()
-    {
-        for (TEST_POINT* p : m_records)
-            delete p;
-    }
-    void operator<<(TEST_SEG& seg)
-    {
-        seg.begin_object(&s_thunk, this);
-        seg.m_member_name = "m_records";
-        test_vector(seg, m_records, [](TEST_SEG& s, TEST_POINT*& p) { s.object_pointer(p, &TEST_POINT::s_thunk); });
-        seg.end_object();
-    }
-    static PDB_CLASS_THUNK<BENCH_POINTERS> s_thunk;
-};
-PDB_CLASS_THUNK<BENCH_POINTERS> BENCH_POINTERS::s_thunk(0x5BE0C002, "BENCH", "pelgrith_bench", 2);
-
 TEST_POINT record(std::uint32_t& x)
 {
     x ^= x << 13;
@@ -71,7 +52,7 @@ struct FIXTURE
 {
     std::string dir;
     BENCH_TABLE table;
-    BENCH_POINTERS pointers;
+    PDB_BENCH_POINTERS pointers;
 
     FIXTURE()
     {
@@ -261,7 +242,7 @@ void BM_pdb_load_pointed(benchmark::State& state)
     FIXTURE& f = fixture();
     write(f.path("pointed"), &f.pointers, CLW_COMPRESSION_NONE);
     for (auto _ : state) {
-        std::unique_ptr<BENCH_POINTERS> t(read<BENCH_POINTERS>(f.path("pointed")));
+        std::unique_ptr<PDB_BENCH_POINTERS> t(read<PDB_BENCH_POINTERS>(f.path("pointed")));
         benchmark::DoNotOptimize(t->m_records.data());
     }
     set_counters(state, POINTED_RECORDS, std::filesystem::file_size(f.path("pointed")));
