@@ -1,9 +1,7 @@
-// Classes of the family groups that the family factory and the PLL util create.  Those not built
-// yet are declared here with a constructor that reports the fatal internal error
-// "not available: CLASS::CLASS"; each gets its body with its family group.  The group-A utils
-// and device are built (tis_hulm_util.h, tis_hulm_device.h), and so are the group-B registry,
-// calculator, PLL information and information managers (tis_gorse_*.h, tis_ggx_info_manager.h)
-// and the group-C block utils and device (tis_wolmerkv_util.h, tis_wolmerkv_device.h).
+// Classes of the family groups that the family factory and the PLL util create, in one
+// include: the utils, devices, calculators, PLL information and information managers of groups
+// A (tis_hulm_*.h), B (tis_gorse_*.h, tis_ggx_info_manager.h) and C (tis_wolmerkv_*.h), the
+// group-C LVDS-compensation M-counter delays and the routing-delay interfaces.
 #pragma once
 
 #include <ostream>
@@ -43,16 +41,3 @@ class CDB_CHIP_DB_ENTRY;
 class CMP_FACADE;
 class TIS_ADVANCED_PARASITIC_DATA;
 class TIS_MANAGER;
-
-// Reports the fatal internal error "not available: <what>".
-[[noreturn]] void tis_not_available(const char* what);
-
-// --- Utils -----------------------------------------------------------------------------------
-
-
-// --- Devices, calculators, PLL information, information managers: their own headers --------
-
-// --- LVDS-compensation M-counter delays of group C: tis_wolmerkv_lvds_compensation.h -----------
-
-// --- Routing-delay interfaces: tis_advanced_spice_rc_interface.h ------------------------------
-
