@@ -121,6 +121,8 @@ inline CDB_ATOM_ITERM* asmio_driven_input(const CDB_ATOM_NODE* atom, int port, i
     return iterm != nullptr && iterm->get_source() != nullptr ? iterm : nullptr;
 }
 
+// A DQS setting class of one group type: constructor, destructor and the per-atom pass; every
+// family's DQS headers declare theirs with it.
 #define ASMIO_DQS_SETTING_CLASS(NAME)                                          \
     class NAME : public ASMIO_MIO_DQS_ARCH_GROUP                               \
     {                                                                          \
@@ -154,7 +156,6 @@ ASMIO_DQS_SETTING_CLASS(ASMIO_MIO_DQS_BUS_SELECT)
 ASMIO_DQS_SETTING_CLASS(ASMIO_MIO_PD_PROG_INV)
 ASMIO_DQS_SETTING_CLASS(ASMIO_MIO_QX_PD_PHY_CLK)
 
-#undef ASMIO_DQS_SETTING_CLASS
 
 class ASMIO_MIO_SHIFT_REGISTER_LENGTH_SELECTION : public ASMIO_MIO_DQS_ARCH_GROUP
 {
