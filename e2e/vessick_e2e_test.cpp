@@ -1101,19 +1101,56 @@ std::string device_bits_of_scans(const std::string& scans, std::size_t scan_leng
     return bits;
 }
 
-// The POF of an older configuration device (ZPD2) made for a design, in a chain before the
-// FPGA's SOF: the JAM, JBC and SVF of the chain program the device's word lines with the POF's
-// data and configure the FPGA with its bitstream.  A word line goes through the device's
-// column data register in sixteen scans; with the FPGA after it in the chain (nearer TDO) each
-// scan starts with the FPGA's bypass bit.  The independent reader finds the device's data in
-// the scans of a JAM array and the FPGA's bitstream in another; the JBC's arrays read back
-// through the library carry the same; openocd plays the SVF on two TAPs, whose first word-line
-// scans shift the device's data in order.  An ISC file is for one device only.
-TEST(E2eConfigurationDeviceChain, JtagFilesProgramTheDeviceAndConfigureTheFpga)
+// A configuration device programmed through JTAG, in a chain before the FPGA it configures.
+struct CONFIGURATION_DEVICE_CHAIN
 {
+    const char* device;
+    const char* ini;                // the user's INI file, or null
+    std::size_t word_line_bytes;    // the device's bytes on one word line
+    bool skips_erased_word_lines;   // word lines left erased are not programmed
+    std::size_t jam_header_bits;    // bits of the JAM program array before its first scan
+};
+
+const CONFIGURATION_DEVICE_CHAIN k_configuration_device_chains[] = {
+    {"ZPD2", nullptr, 128, false, 0},
+    // The configuration-flash devices of the older names count as discontinued unless an INI
+    // switch allows them.  Their JAM program array starts with the count of its bits and a
+    // block header (the first word line's address and the block's bit count).
+    {"ZPD4", "PGM_ALLOW_BRANNOW_DEVICE=on\n", 4096, true, 96},
+};
+
+void PrintTo(const CONFIGURATION_DEVICE_CHAIN& row, std::ostream* out)
+{
+    *out << row.device;
+}
+
+class E2eConfigurationDeviceChain : public ::testing::TestWithParam<CONFIGURATION_DEVICE_CHAIN>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam().ini == nullptr)
+            return;
+        const std::string ini = case_folder(std::string("chain_") + GetParam().device + "_ini") + "/torvane.ini";
+        std::ofstream(ini) << GetParam().ini;
+        ASSERT_EQ(::setenv("TORVANE_INI", ini.c_str(), 1), 0);
+    }
+};
+
+// The device's POF made for a design, in a chain before the FPGA's SOF: the JAM, JBC and SVF
+// of the chain program the device's word lines with the POF's data and configure the FPGA with
+// its bitstream.  A word line goes through the device's column data register in scans of its
+// length; with the FPGA after the device in the chain (nearer TDO) each scan starts with the
+// FPGA's bypass bit.  The independent reader finds the device's data in the scans of a JAM
+// array and the FPGA's bitstream in another; the JBC's arrays read back through the library
+// carry the same; openocd plays the SVF on two TAPs, whose first word-line scans shift the
+// device's data in order.  An ISC file is for one device only.
+TEST_P(E2eConfigurationDeviceChain, JtagFilesProgramTheDeviceAndConfigureTheFpga)
+{
+    const CONFIGURATION_DEVICE_CHAIN& row = GetParam();
     MSG_TEST_CAPTURE capture;
     DESIGN design;
-    make_design(design, "TK2ZVST25", "configuration_device_chain");
+    make_design(design, "TK2ZVST25", std::string("configuration_device_chain_") + row.device);
     if (HasFatalFailure())
         return;
     const std::string& folder = design.folder;
@@ -1128,22 +1165,31 @@ TEST(E2eConfigurationDeviceChain, JtagFilesProgramTheDeviceAndConfigureTheFpga)
     PGMIO_FILE_OPTIONS options;
     options.set_mode(PGMIO_CONFIG_SCHEME(0));
     options.set_create_pof_file(true);
-    options.set_configuration_eprom("ZPD2");
+    options.set_configuration_eprom(row.device);
     options.set_eprom_jtag_code(0x600DC0DEul);
     std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, folder + "/device.pof");
     ASSERT_NE(setup, nullptr) << joined(capture.messages());
-    setup->set_device("ZPD2");
+    setup->set_device(row.device);
     ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
-    const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device("ZPD2");
+    const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device(row.device);
     ASSERT_NE(device, nullptr);
     PGMIO_BITFIELD* read = nullptr;
     ASSERT_TRUE(PGMIO_POFIO(device, "pof").read_pof_file(FIO_PATH(folder + "/device.pof"), &read, nullptr, nullptr,
                                                            nullptr))
         << joined(capture.messages());
     const std::unique_ptr<PGMIO_BITFIELD> image(read);
+    // The data of the word lines that are programmed, in order.
     const std::string device_data(reinterpret_cast<const char*>(image->get_base_address()), image->get_byte_size());
-    std::ofstream(folder + "/device_data.bin", std::ios::binary) << device_data;
-    const std::string device_bits = bit_string(device_data);
+    std::string programmed;
+    for (std::size_t at = 0; at < device_data.size(); at += row.word_line_bytes)
+    {
+        const std::string word_line = device_data.substr(at, row.word_line_bytes);
+        if (!row.skips_erased_word_lines || word_line.find_first_not_of('\xFF') != std::string::npos)
+            programmed += word_line;
+    }
+    std::ofstream(folder + "/programmed.bin", std::ios::binary) << programmed;
+    const std::string programmed_bits = bit_string(programmed);
+    ASSERT_GT(programmed.size(), read_bytes(folder + "/raw.rbf").size());
 
     PGMIO_FILE_OPTIONS chain_options;
     ask_raw_outputs(chain_options, false);
@@ -1171,10 +1217,11 @@ TEST(E2eConfigurationDeviceChain, JtagFilesProgramTheDeviceAndConfigureTheFpga)
     ASSERT_GT(column_bits, 1u);
     const std::size_t scan_bits = column_bits + 1;
     pof_check({"--jam", folder + "/chain.jam", "--bitstream", folder + "/raw.rbf"});
-    pof_check({"--jam", folder + "/chain.jam", "--bitstream", folder + "/device_data.bin", "--scans",
-               std::to_string(scan_bits) + ":1:" + std::to_string(column_bits)});
+    pof_check({"--jam", folder + "/chain.jam", "--bitstream", folder + "/programmed.bin", "--scans",
+               std::to_string(scan_bits) + ":1:" + std::to_string(column_bits) + ":" +
+                   std::to_string(row.jam_header_bits)});
     const std::string jam = read_bytes(folder + "/chain.jam");
-    EXPECT_NE(jam.find("ZPD2"), std::string::npos);
+    EXPECT_NE(jam.find(row.device), std::string::npos);
 
     const std::string jbc = read_bytes(folder + "/chain.jbc");
     PGMIO_JBI_JTAG reader;
@@ -1194,25 +1241,32 @@ TEST(E2eConfigurationDeviceChain, JtagFilesProgramTheDeviceAndConfigureTheFpga)
         if (is_integer)
             continue;
         configures = configures || bits.find(bitstream) != std::string::npos;
-        programs = programs || device_bits_of_scans(bits, scan_bits, 1, column_bits).find(device_bits) != std::string::npos;
+        if (bits.size() > row.jam_header_bits)
+            programs = programs ||
+                       device_bits_of_scans(bits.substr(row.jam_header_bits), scan_bits, 1, column_bits) == programmed_bits;
     }
     EXPECT_TRUE(configures) << "no array of the JBC carries the FPGA's bitstream";
-    EXPECT_TRUE(programs) << "no array of the JBC programs the device's data";
+    EXPECT_TRUE(programs) << "no array of the JBC programs the device's word lines";
 
     svf_play(folder + "/chain.svf", {device->ir_length(), design.device->ir_length()});
     EXPECT_TRUE(svf_shifts(folder + "/chain.svf", bitstream)) << "no scan of the SVF carries the FPGA's bitstream";
     // Programming comes before verification: the first word-line scans shift the data.
     std::string word_lines;
     for (const std::string& scan : sdr_bits(read_bytes(folder + "/chain.svf")))
-        if (scan.size() == scan_bits && word_lines.size() < device_bits.size() / column_bits * scan_bits)
+        if (scan.size() == scan_bits && word_lines.size() < programmed_bits.size() / column_bits * scan_bits)
             word_lines += scan;
-    EXPECT_TRUE(device_bits_of_scans(word_lines, scan_bits, 1, column_bits) == device_bits)
+    EXPECT_TRUE(device_bits_of_scans(word_lines, scan_bits, 1, column_bits) == programmed_bits)
         << "the SVF's word-line scans do not shift the device's data";
 }
 
+INSTANTIATE_TEST_SUITE_P(Devices, E2eConfigurationDeviceChain, ::testing::ValuesIn(k_configuration_device_chains),
+                         [](const ::testing::TestParamInfo<CONFIGURATION_DEVICE_CHAIN>& info) {
+                             return std::string(info.param.device);
+                         });
+
 // A configuration device that has no JTAG programming (ZPD1) in a chain: every JTAG file is
 // refused with the device's name, and none is left behind.
-TEST(E2eConfigurationDeviceChain, DeviceWithoutJtagProgrammingIsRefusedByName)
+TEST(E2eConfigurationDeviceChainRefused, DeviceWithoutJtagProgrammingIsRefusedByName)
 {
     MSG_TEST_CAPTURE capture;
     DESIGN design;

@@ -2,7 +2,7 @@
 """An independent reader of POF and SOF files, written from the file layout alone.
 
     pof_check.py FILE [--image RAW] [--flash RAW]
-    pof_check.py --jam FILE [--bitstream RBF [--scans LENGTH:FIRST:COUNT]]
+    pof_check.py --jam FILE [--bitstream RBF [--scans LENGTH:FIRST:COUNT[:SKIP]]]
 
 Walks every packet: a 6-byte kind ("POF", "SOF" or "JIC", NUL-padded), a 16-bit version word
 and a 32-bit packet count, then packets of a 16-bit tag, a 32-bit length and the payload, all
@@ -18,9 +18,10 @@ hexadecimal digits, the X-25 CRC of every character before the statement's keywo
 byte least significant bit first, in array order), whether the array is written in hexadecimal
 ("$", the last digit holding elements 0 to 3) or packed ("@": six bits a character, then a
 32-bit length and runs of three literal bytes or back-references into the last 8191 bytes).
-With --scans, the arrays are read as data scans of a chain, LENGTH bits each, of which COUNT
-bits from bit FIRST on are one device's: the device's bits of every scan, in order, must carry
-the bits of RBF (the programming data of a device that takes part in a chain).
+With --scans, the arrays are read as data scans of a chain, LENGTH bits each from bit SKIP of
+the array on (0 when not given: the bits before are a header), of which COUNT bits from bit
+FIRST on are one device's: the device's bits of every scan, in order, must carry the bits of
+RBF (the programming data of a device that takes part in a chain).
 
 Prints one line per fault; exit status 0 when there is none, 1 when there are faults or a file
 cannot be read, 2 when the checker cannot run.
@@ -192,9 +193,9 @@ def jam_arrays(text):
 
 
 def device_bits(bits, scans):
-    """The bits of one device in an array of chain scans (LENGTH, FIRST, COUNT)."""
-    length, first, count = scans
-    return ''.join(bits[at + first:at + first + count] for at in range(0, len(bits) - length + 1, length))
+    """The bits of one device in an array of chain scans (LENGTH, FIRST, COUNT, SKIP)."""
+    length, first, count, skip = scans
+    return ''.join(bits[at + first:at + first + count] for at in range(skip, len(bits) - length + 1, length))
 
 
 def check_bitstream(text, bitstream, scans=None):
@@ -218,8 +219,8 @@ def main(argv):
     parser.add_argument('--flash', help='raw bytes that the flash data of a JIC file must equal')
     parser.add_argument('--jam', action='store_true', help='FILE is a JAM text')
     parser.add_argument('--bitstream', help='raw bitstream that a data array of the JAM text must carry')
-    parser.add_argument('--scans', help='LENGTH:FIRST:COUNT: the arrays are chain scans of LENGTH bits, '
-                                        'COUNT bits from bit FIRST on the device\'s')
+    parser.add_argument('--scans', help='LENGTH:FIRST:COUNT[:SKIP]: the arrays are chain scans of LENGTH bits '
+                                        'after SKIP bits, COUNT bits from bit FIRST on the device\'s')
     args = parser.parse_args(argv)
     scans = None
     if args.scans is not None:
@@ -227,8 +228,11 @@ def main(argv):
             scans = tuple(int(v) for v in args.scans.split(':'))
         except ValueError:
             scans = ()
-        if len(scans) != 3 or scans[0] < 1 or scans[1] < 0 or scans[2] < 1 or scans[1] + scans[2] > scans[0]:
-            parser.error('--scans takes LENGTH:FIRST:COUNT with FIRST + COUNT <= LENGTH')
+        if len(scans) == 3:
+            scans += (0,)
+        if len(scans) != 4 or scans[0] < 1 or scans[1] < 0 or scans[2] < 1 or scans[1] + scans[2] > scans[0] or \
+                scans[3] < 0:
+            parser.error('--scans takes LENGTH:FIRST:COUNT[:SKIP] with FIRST + COUNT <= LENGTH')
     try:
         with open(args.file, 'rb') as f:
             data = f.read()

@@ -422,6 +422,76 @@ PGMIO_PCF_FILE_INFO* brannow_set(const BRANNOW_ROW& row)
     return info;
 }
 
+// The word lines of a configuration-flash device programmed through JTAG: each column is a
+// word line of 4 KiB, 1024 array words of two 16-bit halves, each half shifted through the
+// 16-bit column data register.
+constexpr std::uint32_t BRANNOW_COLUMN_BITS = 32768;
+
+// The word lines as the data field of a set and the JEDEC records that move the device's bits
+// into them in order: column c, word w, bit b holds bit c x BRANNOW_COLUMN_BITS + 32 w + b.
+void add_brannow_word_lines(PGMIO_PCF_FILE_INFO& info, std::vector<PGMIO_PCF_FIELD*>& fields, std::uint32_t bits)
+{
+    const std::uint32_t n_columns = bits / BRANNOW_COLUMN_BITS;
+    fields.push_back(
+        new PGMIO_PCF_FIELD(0, 0, std::uint16_t(n_columns), BRANNOW_COLUMN_BITS / 32, 0xFFFFFFFFu, 0, 0));
+    auto* records = new std::vector<PGMIO_PCF_JEDEC*>;
+    for (std::uint32_t c = 0; c < n_columns; ++c)
+        records->push_back(new PGMIO_PCF_JEDEC(std::uint16_t(c), 0, 1, std::uint16_t(BRANNOW_COLUMN_BITS), 0xFFFFFFFFu, 4));
+    info.set_pcf_jedec_list(records);
+    info.set_n_jedec_fields(std::uint16_t(records->size()));
+}
+
+// The JTAG programming of a configuration-flash device (mode 32): the register lengths
+// (word-line address 23, column data 16, data register 32, status 8), programmable.
+PGMIO_DEVICE_CONSTANTS brannow_device_constants()
+{
+    return PGMIO_DEVICE_CONSTANTS(32, 0, false, true, 0, 0, 0, 0, 0, 16, 23, 32, 8, 0, 0, nullptr);
+}
+
+// The second set of a configuration-flash device, the one its silicon-ID check finds: the
+// silicon-ID positions on word line 0 (list A, four bytes) first, then the word lines as in
+// the first set; one programming-parameter record that names the silicon ID.
+PGMIO_PCF_FILE_INFO* brannow_jtag_set(const BRANNOW_ROW& row)
+{
+    auto* info = new PGMIO_PCF_FILE_INFO();
+    info->set_flags(1);
+    auto* fields = new std::vector<PGMIO_PCF_FIELD*>{new PGMIO_PCF_FIELD(0, 0, 1, 4, 0xFFu, 16, 0)};
+    add_brannow_word_lines(*info, *fields, row.bits);
+    info->set_n_fields(std::uint16_t(fields->size()));
+    info->set_pcf_field_list(fields);
+    info->set_sid_length(4);
+    info->set_n_sid_values(1);
+    info->set_sid_values(new std::uint16_t[4]{0x20, 0xBB, 0x00, 0x00});
+    auto* parameters = new PGMIO_PCF_PARAMETERS[1];
+    parameters[0].flags = 0x20000u;
+    info->set_parameters(parameters);
+    const PGMIO_JTAG_CONSTANTS jtag = jtag_constants();
+    info->set_jtag_constants(&jtag);
+    const PGMIO_DEVICE_CONSTANTS device = brannow_device_constants();
+    info->set_device_constants(&device);
+    return info;
+}
+
+// The sets of a configuration-flash device, programmed through JTAG: its first set gets the
+// JTAG and device constants and the word lines after its size field, and a second set
+// describes its silicon ID.
+std::vector<PGMIO_PCF_FILE_INFO*> brannow_sets(const BRANNOW_ROW& row)
+{
+    PGMIO_PCF_FILE_INFO* info = brannow_set(row);
+    if (row.bits % BRANNOW_COLUMN_BITS != 0 || row.bits / BRANNOW_COLUMN_BITS > 0xFFFF)
+        return {info};
+    auto* fields = new std::vector<PGMIO_PCF_FIELD*>{new PGMIO_PCF_FIELD(
+        0, 0, std::uint16_t(row.bits & 0xFFFF), std::uint16_t(row.bits >> 16), 0xFFFFFFFFu, 0, 0)};
+    add_brannow_word_lines(*info, *fields, row.bits);
+    info->set_n_fields(std::uint16_t(fields->size()));
+    info->set_pcf_field_list(fields);
+    const PGMIO_JTAG_CONSTANTS jtag = jtag_constants();
+    info->set_jtag_constants(&jtag);
+    const PGMIO_DEVICE_CONSTANTS device = brannow_device_constants();
+    info->set_device_constants(&device);
+    return {info, brannow_jtag_set(row)};
+}
+
 // One on-chip flash FPGA: qx name frame_bits n_frames parallel_frame_size width line_pad
 // device_id ufm1 ufm0 cfm2 cfm1 cfm0 flash_width (sector sizes in bits).
 struct QX_ROW
@@ -592,7 +662,7 @@ int write_sets(const std::string& rows_path, const std::string& device_db)
         else if (parse_brannow_row(line, brannow))
         {
             name = brannow.name;
-            set = brannow_set(brannow);
+            sets = brannow_sets(brannow);
         }
         else if (parse_qx_row(line, qx))
         {
