@@ -1069,15 +1069,18 @@ TEST(E2eConfigurationFlash, RemoteUpdateImageHoldsFactoryAndApplicationPages)
     EXPECT_EQ(bits_at(96 + 96, 48), 0xFFFFFFFFFFFFull) << "slot 2 stays empty";
 }
 
-// A setup of the chain of the given programming files, first to last, from one folder.
+// A setup of the chain of the given programming files, first to last, from one folder; each
+// element knows its position in the chain.
 std::unique_ptr<PGMIO_CCF> make_chain_setup(const std::vector<std::string>& files, const std::string& folder,
                                             PGMIO_FILE_OPTIONS& options)
 {
     auto setup = std::make_unique<PGMIO_CCF>(FIO_PATH(folder + "/chain.pof"), "NONE", &options, 1, 1);
-    for (const std::string& file : files)
+    for (std::size_t k = 0; k < files.size(); ++k)
     {
+        const std::string& file = files[k];
         auto* element = new PGM_CHAIN_ELEMENT();
         element->set_path(FIO_PATH(file));
+        element->set_position(static_cast<int>(k));
         FIO_PATH search(folder);
         if (!PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(0), false,
                                                      false))
