@@ -668,10 +668,12 @@ TEST(E2eChain, TwoDeviceJtagFilesCarryBothBitstreams)
     }
     const std::string folder = case_folder("chain");
     PGMIO_CCF setup(FIO_PATH(folder + "/chain.pof"), "NONE", &options, 1, 1);
-    for (const DESIGN& design : designs)
+    for (int k = 0; k < 2; ++k)
     {
+        const DESIGN& design = designs[k];
         auto* element = new PGM_CHAIN_ELEMENT();
         element->set_path(FIO_PATH(design.sof));
+        element->set_position(k);
         FIO_PATH search(design.folder);
         ASSERT_TRUE(PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(0),
                                                             false, false))
