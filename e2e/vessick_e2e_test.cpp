@@ -1109,6 +1109,7 @@ std::string device_bits_of_scans(const std::string& scans, std::size_t scan_leng
 // A configuration device programmed through JTAG, in a chain before the FPGA it configures.
 struct CONFIGURATION_DEVICE_CHAIN
 {
+    const char* name;
     const char* device;
     const char* ini;                // the user's INI file, or null
     std::size_t word_line_bytes;    // the device's bytes on one word line
@@ -1117,16 +1118,19 @@ struct CONFIGURATION_DEVICE_CHAIN
 };
 
 const CONFIGURATION_DEVICE_CHAIN k_configuration_device_chains[] = {
-    {"ZPD2", nullptr, 128, false, 0},
+    {"ZPD2", "ZPD2", nullptr, 128, false, 0},
     // The configuration-flash devices of the older names count as discontinued unless an INI
     // switch allows them.  Their JAM program array starts with the count of its bits and a
     // block header (the first word line's address and the block's bit count).
-    {"ZPD4", "PGM_ALLOW_BRANNOW_DEVICE=on\n", 4096, true, 96},
+    {"ZPD4", "ZPD4", "PGM_ALLOW_BRANNOW_DEVICE=on\n", 4096, true, 96},
+    // The same device reached through a virtual instruction register (the chain position of the
+    // hollerd kind named by the user's INI file).
+    {"ZPD4_bridged", "ZPD4", "PGM_ALLOW_BRANNOW_DEVICE=on\npgm_hlr_brannow_position=1\n", 4096, true, 96},
 };
 
 void PrintTo(const CONFIGURATION_DEVICE_CHAIN& row, std::ostream* out)
 {
-    *out << row.device;
+    *out << row.name;
 }
 
 class E2eConfigurationDeviceChain : public ::testing::TestWithParam<CONFIGURATION_DEVICE_CHAIN>
@@ -1136,7 +1140,7 @@ protected:
     {
         if (GetParam().ini == nullptr)
             return;
-        const std::string ini = case_folder(std::string("chain_") + GetParam().device + "_ini") + "/torvane.ini";
+        const std::string ini = case_folder(std::string("chain_") + GetParam().name + "_ini") + "/torvane.ini";
         std::ofstream(ini) << GetParam().ini;
         ASSERT_EQ(::setenv("TORVANE_INI", ini.c_str(), 1), 0);
     }
@@ -1155,7 +1159,7 @@ TEST_P(E2eConfigurationDeviceChain, JtagFilesProgramTheDeviceAndConfigureTheFpga
     const CONFIGURATION_DEVICE_CHAIN& row = GetParam();
     MSG_TEST_CAPTURE capture;
     DESIGN design;
-    make_design(design, "TK2ZVST25", std::string("configuration_device_chain_") + row.device);
+    make_design(design, "TK2ZVST25", std::string("configuration_device_chain_") + row.name);
     if (HasFatalFailure())
         return;
     const std::string& folder = design.folder;
@@ -1266,7 +1270,7 @@ TEST_P(E2eConfigurationDeviceChain, JtagFilesProgramTheDeviceAndConfigureTheFpga
 
 INSTANTIATE_TEST_SUITE_P(Devices, E2eConfigurationDeviceChain, ::testing::ValuesIn(k_configuration_device_chains),
                          [](const ::testing::TestParamInfo<CONFIGURATION_DEVICE_CHAIN>& info) {
-                             return std::string(info.param.device);
+                             return std::string(info.param.name);
                          });
 
 // A configuration device that has no JTAG programming (ZPD1) in a chain: every JTAG file is
