@@ -668,10 +668,12 @@ TEST(E2eChain, TwoDeviceJtagFilesCarryBothBitstreams)
     }
     const std::string folder = case_folder("chain");
     PGMIO_CCF setup(FIO_PATH(folder + "/chain.pof"), "NONE", &options, 1, 1);
-    for (const DESIGN& design : designs)
+    for (int k = 0; k < 2; ++k)
     {
+        const DESIGN& design = designs[k];
         auto* element = new PGM_CHAIN_ELEMENT();
         element->set_path(FIO_PATH(design.sof));
+        element->set_position(k);
         FIO_PATH search(design.folder);
         ASSERT_TRUE(PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(0),
                                                             false, false))
@@ -1067,6 +1069,248 @@ TEST(E2eConfigurationFlash, RemoteUpdateImageHoldsFactoryAndApplicationPages)
             << "the page does not hold its RBF at " << start;
     }
     EXPECT_EQ(bits_at(96 + 96, 48), 0xFFFFFFFFFFFFull) << "slot 2 stays empty";
+}
+
+// A setup of the chain of the given programming files, first to last, from one folder; each
+// element knows its position in the chain.
+std::unique_ptr<PGMIO_CCF> make_chain_setup(const std::vector<std::string>& files, const std::string& folder,
+                                            PGMIO_FILE_OPTIONS& options)
+{
+    auto setup = std::make_unique<PGMIO_CCF>(FIO_PATH(folder + "/chain.pof"), "NONE", &options, 1, 1);
+    for (std::size_t k = 0; k < files.size(); ++k)
+    {
+        const std::string& file = files[k];
+        auto* element = new PGM_CHAIN_ELEMENT();
+        element->set_path(FIO_PATH(file));
+        element->set_position(static_cast<int>(k));
+        FIO_PATH search(folder);
+        if (!PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(0), false,
+                                                     false))
+        {
+            delete element;
+            return nullptr;
+        }
+        setup->add_chain_element(element, 0xFFFFFFFFu, 0, 0);
+    }
+    return setup;
+}
+
+// One device's bits of a run of chain data scans of `scan_length` bits each: `count` bits from
+// bit `first` of every scan, in order.
+std::string device_bits_of_scans(const std::string& scans, std::size_t scan_length, std::size_t first,
+                                 std::size_t count)
+{
+    std::string bits;
+    for (std::size_t at = 0; at + scan_length <= scans.size(); at += scan_length)
+        bits.append(scans, at + first, count);
+    return bits;
+}
+
+// A configuration device programmed through JTAG, in a chain before the FPGA it configures.
+struct CONFIGURATION_DEVICE_CHAIN
+{
+    const char* name;
+    const char* device;
+    const char* ini;                // the user's INI file, or null
+    std::size_t word_line_bytes;    // the device's bytes on one word line
+    bool skips_erased_word_lines;   // word lines left erased are not programmed
+    std::size_t jam_header_bits;    // bits of the JAM program array before its first scan
+};
+
+const CONFIGURATION_DEVICE_CHAIN k_configuration_device_chains[] = {
+    {"ZPD2", "ZPD2", nullptr, 128, false, 0},
+    // The configuration-flash devices of the older names count as discontinued unless an INI
+    // switch allows them.  Their JAM program array starts with the count of its bits and a
+    // block header (the first word line's address and the block's bit count).
+    {"ZPD4", "ZPD4", "PGM_ALLOW_BRANNOW_DEVICE=on\n", 4096, true, 96},
+    // The same device reached through a virtual instruction register (the chain position of the
+    // hollerd kind named by the user's INI file).
+    {"ZPD4_bridged", "ZPD4", "PGM_ALLOW_BRANNOW_DEVICE=on\npgm_hlr_brannow_position=1\n", 4096, true, 96},
+};
+
+void PrintTo(const CONFIGURATION_DEVICE_CHAIN& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class E2eConfigurationDeviceChain : public ::testing::TestWithParam<CONFIGURATION_DEVICE_CHAIN>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam().ini == nullptr)
+            return;
+        const std::string ini = case_folder(std::string("chain_") + GetParam().name + "_ini") + "/torvane.ini";
+        std::ofstream(ini) << GetParam().ini;
+        ASSERT_EQ(::setenv("TORVANE_INI", ini.c_str(), 1), 0);
+    }
+};
+
+// The device's POF made for a design, in a chain before the FPGA's SOF: the JAM, JBC and SVF
+// of the chain program the device's word lines with the POF's data and configure the FPGA with
+// its bitstream.  A word line goes through the device's column data register in scans of its
+// length; with the FPGA after the device in the chain (nearer TDO) each scan starts with the
+// FPGA's bypass bit.  The independent reader finds the device's data in the scans of a JAM
+// array and the FPGA's bitstream in another; the JBC's arrays read back through the library
+// carry the same; openocd plays the SVF on two TAPs, whose first word-line scans shift the
+// device's data in order.  An ISC file is for one device only.
+TEST_P(E2eConfigurationDeviceChain, JtagFilesProgramTheDeviceAndConfigureTheFpga)
+{
+    const CONFIGURATION_DEVICE_CHAIN& row = GetParam();
+    MSG_TEST_CAPTURE capture;
+    DESIGN design;
+    make_design(design, "TK2ZVST25", std::string("configuration_device_chain_") + row.name);
+    if (HasFatalFailure())
+        return;
+    const std::string& folder = design.folder;
+    PGMIO_FILE_OPTIONS raw_options;
+    ask_raw_outputs(raw_options, false);
+    std::unique_ptr<PGMIO_CCF> raw_setup = make_setup(design, raw_options, folder + "/raw.pof");
+    ASSERT_NE(raw_setup, nullptr) << joined(capture.messages());
+    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*raw_setup)) << joined(capture.messages());
+    const std::string bitstream = bit_string(read_bytes(folder + "/raw.rbf"));
+    ASSERT_FALSE(bitstream.empty());
+
+    PGMIO_FILE_OPTIONS options;
+    options.set_mode(PGMIO_CONFIG_SCHEME(0));
+    options.set_create_pof_file(true);
+    options.set_configuration_eprom(row.device);
+    options.set_eprom_jtag_code(0x600DC0DEul);
+    std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, folder + "/device.pof");
+    ASSERT_NE(setup, nullptr) << joined(capture.messages());
+    setup->set_device(row.device);
+    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
+    const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device(row.device);
+    ASSERT_NE(device, nullptr);
+    PGMIO_BITFIELD* read = nullptr;
+    ASSERT_TRUE(PGMIO_POFIO(device, "pof").read_pof_file(FIO_PATH(folder + "/device.pof"), &read, nullptr, nullptr,
+                                                           nullptr))
+        << joined(capture.messages());
+    const std::unique_ptr<PGMIO_BITFIELD> image(read);
+    // The data of the word lines that are programmed, in order.
+    const std::string device_data(reinterpret_cast<const char*>(image->get_base_address()), image->get_byte_size());
+    std::string programmed;
+    for (std::size_t at = 0; at < device_data.size(); at += row.word_line_bytes)
+    {
+        const std::string word_line = device_data.substr(at, row.word_line_bytes);
+        if (!row.skips_erased_word_lines || word_line.find_first_not_of('\xFF') != std::string::npos)
+            programmed += word_line;
+    }
+    std::ofstream(folder + "/programmed.bin", std::ios::binary) << programmed;
+    const std::string programmed_bits = bit_string(programmed);
+    ASSERT_GT(programmed.size(), read_bytes(folder + "/raw.rbf").size());
+
+    PGMIO_FILE_OPTIONS chain_options;
+    ask_raw_outputs(chain_options, false);
+    std::unique_ptr<PGMIO_CCF> chain_setup = make_chain_setup({folder + "/device.pof", design.sof}, folder, chain_options);
+    ASSERT_NE(chain_setup, nullptr) << joined(capture.messages());
+    std::vector<PGM_CHAIN_ELEMENT*> chain = chain_setup->get_device_chain(0, 0);
+    ASSERT_EQ(chain.size(), 2u);
+    PGMIO_CMD_LN_INTERFACE jtag;
+    ASSERT_TRUE(jtag.create_output_file(&chain, FIO_PATH(folder + "/chain.jam"))) << joined(capture.messages());
+    ASSERT_TRUE(jtag.create_output_file(&chain, FIO_PATH(folder + "/chain.jbc"))) << joined(capture.messages());
+    ASSERT_TRUE(jtag.create_output_file(&chain, "10MHz", "3.3v", FIO_PATH(folder + "/chain.svf"), false, 0))
+        << joined(capture.messages());
+    {
+        MSG_TEST_CAPTURE isc_capture;
+        EXPECT_FALSE(jtag.create_output_file(&chain, FIO_PATH(folder + "/chain.isc")));
+        EXPECT_NE(joined(isc_capture.messages()).find("more than one programming file"), std::string::npos)
+            << joined(isc_capture.messages());
+        EXPECT_FALSE(fs::exists(folder + "/chain.isc"));
+    }
+
+    // The word-line scans: the FPGA's bypass bit, then the device's column data register.
+    const PGMIO_PCF_FILE_INFO* set = constant_set(*device);
+    ASSERT_TRUE(set != nullptr && set->get_device_constants() != nullptr);
+    const std::size_t column_bits = std::size_t(set->get_device_constants()->m_n_mcsc_bits);
+    ASSERT_GT(column_bits, 1u);
+    const std::size_t scan_bits = column_bits + 1;
+    pof_check({"--jam", folder + "/chain.jam", "--bitstream", folder + "/raw.rbf"});
+    pof_check({"--jam", folder + "/chain.jam", "--bitstream", folder + "/programmed.bin", "--scans",
+               std::to_string(scan_bits) + ":1:" + std::to_string(column_bits) + ":" +
+                   std::to_string(row.jam_header_bits)});
+    const std::string jam = read_bytes(folder + "/chain.jam");
+    EXPECT_NE(jam.find(row.device), std::string::npos);
+
+    const std::string jbc = read_bytes(folder + "/chain.jbc");
+    PGMIO_JBI_JTAG reader;
+    EXPECT_EQ(reader.jbi_check_crc(jbc.data(), jbc.size(), nullptr, nullptr), 0);
+    bool configures = false, programs = false;
+    for (const std::string& name : jam_array_names(jam))
+    {
+        int is_integer = 0;
+        unsigned long size = 0;
+        unsigned long* values = nullptr;
+        if (reader.jbi_get_data(jbc.data(), jbc.size(), nullptr, 0, name.c_str(), &is_integer, &size, &values) != 0)
+            continue;
+        std::string bits(size, '0');
+        for (unsigned long i = 0; i < size; ++i)
+            bits[i] = (values[i / 32] >> (i % 32)) & 1 ? '1' : '0';
+        PGMIO_JBI_JTAG::jbi_free(values);
+        if (is_integer)
+            continue;
+        configures = configures || bits.find(bitstream) != std::string::npos;
+        if (bits.size() > row.jam_header_bits)
+            programs = programs ||
+                       device_bits_of_scans(bits.substr(row.jam_header_bits), scan_bits, 1, column_bits) == programmed_bits;
+    }
+    EXPECT_TRUE(configures) << "no array of the JBC carries the FPGA's bitstream";
+    EXPECT_TRUE(programs) << "no array of the JBC programs the device's word lines";
+
+    svf_play(folder + "/chain.svf", {device->ir_length(), design.device->ir_length()});
+    EXPECT_TRUE(svf_shifts(folder + "/chain.svf", bitstream)) << "no scan of the SVF carries the FPGA's bitstream";
+    // Programming comes before verification: the first word-line scans shift the data.
+    std::string word_lines;
+    for (const std::string& scan : sdr_bits(read_bytes(folder + "/chain.svf")))
+        if (scan.size() == scan_bits && word_lines.size() < programmed_bits.size() / column_bits * scan_bits)
+            word_lines += scan;
+    EXPECT_TRUE(device_bits_of_scans(word_lines, scan_bits, 1, column_bits) == programmed_bits)
+        << "the SVF's word-line scans do not shift the device's data";
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, E2eConfigurationDeviceChain, ::testing::ValuesIn(k_configuration_device_chains),
+                         [](const ::testing::TestParamInfo<CONFIGURATION_DEVICE_CHAIN>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A configuration device that has no JTAG programming (ZPD1) in a chain: every JTAG file is
+// refused with the device's name, and none is left behind.
+TEST(E2eConfigurationDeviceChainRefused, DeviceWithoutJtagProgrammingIsRefusedByName)
+{
+    MSG_TEST_CAPTURE capture;
+    DESIGN design;
+    make_design(design, "TK2ZVST25", "configuration_device_chain_refused");
+    if (HasFatalFailure())
+        return;
+    const std::string& folder = design.folder;
+    PGMIO_FILE_OPTIONS options;
+    options.set_mode(PGMIO_CONFIG_SCHEME(0));
+    options.set_create_pof_file(true);
+    options.set_configuration_eprom("ZPD1");
+    std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, folder + "/device.pof");
+    ASSERT_NE(setup, nullptr) << joined(capture.messages());
+    setup->set_device("ZPD1");
+    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
+    PGMIO_FILE_OPTIONS chain_options;
+    ask_raw_outputs(chain_options, false);
+    std::unique_ptr<PGMIO_CCF> chain_setup = make_chain_setup({folder + "/device.pof", design.sof}, folder, chain_options);
+    ASSERT_NE(chain_setup, nullptr) << joined(capture.messages());
+    std::vector<PGM_CHAIN_ELEMENT*> chain = chain_setup->get_device_chain(0, 0);
+    PGMIO_CMD_LN_INTERFACE jtag;
+    for (const char* file : {"chain.jam", "chain.jbc", "chain.svf"})
+    {
+        SCOPED_TRACE(file);
+        MSG_TEST_CAPTURE refused;
+        const FIO_PATH path(folder + "/" + file);
+        const bool written = std::string(file) == "chain.svf"
+                                 ? jtag.create_output_file(&chain, "10MHz", "3.3v", path, false, 0)
+                                 : jtag.create_output_file(&chain, path);
+        EXPECT_FALSE(written);
+        EXPECT_NE(joined(refused.messages()).find("ZPD1"), std::string::npos)
+            << joined(refused.messages());
+    }
+    for (const std::string& name : files_in(folder))
+        EXPECT_EQ(name.find("chain"), std::string::npos) << name << " is left behind";
 }
 
 // The JIC of the family's serial configuration device (programmed through the FPGA): the

@@ -2,7 +2,7 @@
 """An independent reader of POF and SOF files, written from the file layout alone.
 
     pof_check.py FILE [--image RAW] [--flash RAW]
-    pof_check.py --jam FILE [--bitstream RBF]
+    pof_check.py --jam FILE [--bitstream RBF [--scans LENGTH:FIRST:COUNT[:SKIP]]]
 
 Walks every packet: a 6-byte kind ("POF", "SOF" or "JIC", NUL-padded), a 16-bit version word
 and a 32-bit packet count, then packets of a 16-bit tag, a 32-bit length and the payload, all
@@ -18,6 +18,10 @@ hexadecimal digits, the X-25 CRC of every character before the statement's keywo
 byte least significant bit first, in array order), whether the array is written in hexadecimal
 ("$", the last digit holding elements 0 to 3) or packed ("@": six bits a character, then a
 32-bit length and runs of three literal bytes or back-references into the last 8191 bytes).
+With --scans, the arrays are read as data scans of a chain, LENGTH bits each from bit SKIP of
+the array on (0 when not given: the bits before are a header), of which COUNT bits from bit
+FIRST on are one device's: the device's bits of every scan, in order, must carry the bits of
+RBF (the programming data of a device that takes part in a chain).
 
 Prints one line per fault; exit status 0 when there is none, 1 when there are faults or a file
 cannot be read, 2 when the checker cannot run.
@@ -188,13 +192,21 @@ def jam_arrays(text):
     return arrays
 
 
-def check_bitstream(text, bitstream):
+def device_bits(bits, scans):
+    """The bits of one device in an array of chain scans (LENGTH, FIRST, COUNT, SKIP)."""
+    length, first, count, skip = scans
+    return ''.join(bits[at + first:at + first + count] for at in range(skip, len(bits) - length + 1, length))
+
+
+def check_bitstream(text, bitstream, scans=None):
     """Faults when no data array of the JAM text carries the bitstream's bits."""
     wanted = ''.join(format(byte, '08b')[::-1] for byte in bitstream)
     try:
         arrays = jam_arrays(text)
     except ValueError as e:
         return [str(e)]
+    if scans is not None:
+        arrays = {name: device_bits(bits, scans) for name, bits in arrays.items()}
     if not wanted or not any(wanted in bits for bits in arrays.values()):
         return ['no data array carries the %d bits of the bitstream (%d arrays)' % (len(wanted), len(arrays))]
     return []
@@ -207,7 +219,20 @@ def main(argv):
     parser.add_argument('--flash', help='raw bytes that the flash data of a JIC file must equal')
     parser.add_argument('--jam', action='store_true', help='FILE is a JAM text')
     parser.add_argument('--bitstream', help='raw bitstream that a data array of the JAM text must carry')
+    parser.add_argument('--scans', help='LENGTH:FIRST:COUNT[:SKIP]: the arrays are chain scans of LENGTH bits '
+                                        'after SKIP bits, COUNT bits from bit FIRST on the device\'s')
     args = parser.parse_args(argv)
+    scans = None
+    if args.scans is not None:
+        try:
+            scans = tuple(int(v) for v in args.scans.split(':'))
+        except ValueError:
+            scans = ()
+        if len(scans) == 3:
+            scans += (0,)
+        if len(scans) != 4 or scans[0] < 1 or scans[1] < 0 or scans[2] < 1 or scans[1] + scans[2] > scans[0] or \
+                scans[3] < 0:
+            parser.error('--scans takes LENGTH:FIRST:COUNT[:SKIP] with FIRST + COUNT <= LENGTH')
     try:
         with open(args.file, 'rb') as f:
             data = f.read()
@@ -222,7 +247,7 @@ def main(argv):
         print('pof_check: %s' % e)
         return 1
     if args.jam:
-        faults = check_jam(data) + (check_bitstream(data, image) if image is not None else [])
+        faults = check_jam(data) + (check_bitstream(data, image, scans) if image is not None else [])
     else:
         faults = check(data, image, flash)
     for fault in faults:

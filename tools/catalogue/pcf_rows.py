@@ -35,10 +35,13 @@ An older configuration device (families ZPD1 and ZPD2): BITS its size in bits (t
 one-digit name, the kilobits of a longer one; a device of the ZPD1 family has 4 bits more, the
 half byte after its data that holds its low-voltage flag, so that its data stays whole bytes),
 USER_CODE 1 when it keeps a JTAG user code (the ZPD2 family) in its option register, else 0.
+The data generator gives a ZPD2-family device its JTAG programming: word lines of 128 bytes in
+its first set and a second set with its silicon ID (a ZPD1-family device has none).
 
 A configuration-flash device (family BRANNOW): BITS its size in bits (the megabits of its name);
 the generator gives it the option register with its page table after an 8 KiB boot area and a
-block table of 64 KiB flash blocks.
+block table of 64 KiB flash blocks, and its JTAG programming: word lines of 4 KiB in its first
+set and a second set with its silicon ID.
 
 An on-chip flash FPGA (family QUILLSTOKE, served by the frame generator): the frame geometry
 of its configuration data as for a converter FPGA (the lane forms' 8-bit bus), DEVICE_ID its

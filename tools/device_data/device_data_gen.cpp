@@ -289,6 +289,78 @@ PGMIO_PCF_FILE_INFO* zpd_set(const ZPD_ROW& row)
     return info;
 }
 
+// The word lines of a configuration device programmed through JTAG: each column is one word
+// line of ZPD_COLUMN_WORDS 16-bit words, shifted through the column data register in sixteen
+// steps of ZPD_COLUMN_WORDS bits.
+constexpr std::uint16_t ZPD_COLUMN_WORDS = 64;
+constexpr std::uint32_t ZPD_COLUMN_BITS = 16u * ZPD_COLUMN_WORDS;
+
+// The word lines as the data field of a set (16 bits of each array word) and the JEDEC records
+// that move the device's bits into them in order: column c, word w, bit b holds bit
+// c x ZPD_COLUMN_BITS + 16 w + b of the device.
+void add_zpd_word_lines(PGMIO_PCF_FILE_INFO& info, std::vector<PGMIO_PCF_FIELD*>& fields, std::uint32_t bits)
+{
+    const std::uint32_t n_columns = bits / ZPD_COLUMN_BITS;
+    fields.push_back(new PGMIO_PCF_FIELD(0, 0, std::uint16_t(n_columns), ZPD_COLUMN_WORDS, 0xFFFFu, 0, 0));
+    auto* records = new std::vector<PGMIO_PCF_JEDEC*>;
+    for (std::uint32_t c = 0; c < n_columns; ++c)
+        records->push_back(new PGMIO_PCF_JEDEC(std::uint16_t(c), 0, 1, std::uint16_t(ZPD_COLUMN_BITS), 0xFFFFu, 4));
+    info.set_pcf_jedec_list(records);
+    info.set_n_jedec_fields(std::uint16_t(records->size()));
+}
+
+// The JTAG programming of a configuration device (the word-line algorithm of these devices,
+// mode 16): the register lengths (address 64, word-line select 16, column data
+// ZPD_COLUMN_WORDS, silicon ID 32, status 8), programmable.
+PGMIO_DEVICE_CONSTANTS zpd_device_constants()
+{
+    return PGMIO_DEVICE_CONSTANTS(16, 0, false, true, 0, 0, 0, 64, 0, ZPD_COLUMN_WORDS, 16, 32, 8, 0, 0, nullptr);
+}
+
+// The second set of a configuration device programmed through JTAG, the one its silicon-ID
+// check finds: the silicon-ID field (three bytes compared) first, then the word lines as in
+// the first set; one programming-parameter record that names the silicon ID.
+PGMIO_PCF_FILE_INFO* zpd_jtag_set(const ZPD_ROW& row)
+{
+    auto* info = new PGMIO_PCF_FILE_INFO();
+    info->set_flags(1);
+    auto* fields = new std::vector<PGMIO_PCF_FIELD*>{new PGMIO_PCF_FIELD(0, 0, 1, 4, 0x00FFFFFFu, 1656, 0)};
+    add_zpd_word_lines(*info, *fields, row.bits);
+    info->set_n_fields(std::uint16_t(fields->size()));
+    info->set_pcf_field_list(fields);
+    info->set_sid_length(4);
+    info->set_n_sid_values(1);
+    info->set_sid_values(new std::uint16_t[4]{0x4E, 0x02, 0x01, 0x00});
+    auto* parameters = new PGMIO_PCF_PARAMETERS[1];
+    parameters[0].flags = 0x20000u;
+    info->set_parameters(parameters);
+    const PGMIO_JTAG_CONSTANTS jtag = jtag_constants();
+    info->set_jtag_constants(&jtag);
+    const PGMIO_DEVICE_CONSTANTS device = zpd_device_constants();
+    info->set_device_constants(&device);
+    return info;
+}
+
+// The sets of an older configuration device.  A device that keeps a JTAG user code (the ZPD2
+// family) is also programmed through JTAG: its first set gets the JTAG and device constants
+// and the word lines after its size field, and a second set describes its silicon ID.
+std::vector<PGMIO_PCF_FILE_INFO*> zpd_sets(const ZPD_ROW& row)
+{
+    PGMIO_PCF_FILE_INFO* info = zpd_set(row);
+    if (row.user_code == 0 || row.bits % ZPD_COLUMN_BITS != 0 || row.bits / ZPD_COLUMN_BITS > 0xFFFF)
+        return {info};
+    auto* fields = new std::vector<PGMIO_PCF_FIELD*>{new PGMIO_PCF_FIELD(
+        0, 0, std::uint16_t(row.bits & 0xFFFF), std::uint16_t(row.bits >> 16), 0xFFFFFFFFu, 0, 0)};
+    add_zpd_word_lines(*info, *fields, row.bits);
+    info->set_n_fields(std::uint16_t(fields->size()));
+    info->set_pcf_field_list(fields);
+    const PGMIO_JTAG_CONSTANTS jtag = jtag_constants();
+    info->set_jtag_constants(&jtag);
+    const PGMIO_DEVICE_CONSTANTS device = zpd_device_constants();
+    info->set_device_constants(&device);
+    return {info, zpd_jtag_set(row)};
+}
+
 // One configuration-flash device: brannow name bits.
 struct BRANNOW_ROW
 {
@@ -348,6 +420,76 @@ PGMIO_PCF_FILE_INFO* brannow_set(const BRANNOW_ROW& row)
     const std::uint32_t schemes = (1u << 0) | (1u << 6);
     info->set_prog_mode_mask(schemes, schemes);
     return info;
+}
+
+// The word lines of a configuration-flash device programmed through JTAG: each column is a
+// word line of 4 KiB, 1024 array words of two 16-bit halves, each half shifted through the
+// 16-bit column data register.
+constexpr std::uint32_t BRANNOW_COLUMN_BITS = 32768;
+
+// The word lines as the data field of a set and the JEDEC records that move the device's bits
+// into them in order: column c, word w, bit b holds bit c x BRANNOW_COLUMN_BITS + 32 w + b.
+void add_brannow_word_lines(PGMIO_PCF_FILE_INFO& info, std::vector<PGMIO_PCF_FIELD*>& fields, std::uint32_t bits)
+{
+    const std::uint32_t n_columns = bits / BRANNOW_COLUMN_BITS;
+    fields.push_back(
+        new PGMIO_PCF_FIELD(0, 0, std::uint16_t(n_columns), BRANNOW_COLUMN_BITS / 32, 0xFFFFFFFFu, 0, 0));
+    auto* records = new std::vector<PGMIO_PCF_JEDEC*>;
+    for (std::uint32_t c = 0; c < n_columns; ++c)
+        records->push_back(new PGMIO_PCF_JEDEC(std::uint16_t(c), 0, 1, std::uint16_t(BRANNOW_COLUMN_BITS), 0xFFFFFFFFu, 4));
+    info.set_pcf_jedec_list(records);
+    info.set_n_jedec_fields(std::uint16_t(records->size()));
+}
+
+// The JTAG programming of a configuration-flash device (mode 32): the register lengths
+// (word-line address 23, column data 16, data register 32, status 8), programmable.
+PGMIO_DEVICE_CONSTANTS brannow_device_constants()
+{
+    return PGMIO_DEVICE_CONSTANTS(32, 0, false, true, 0, 0, 0, 0, 0, 16, 23, 32, 8, 0, 0, nullptr);
+}
+
+// The second set of a configuration-flash device, the one its silicon-ID check finds: the
+// silicon-ID positions on word line 0 (list A, four bytes) first, then the word lines as in
+// the first set; one programming-parameter record that names the silicon ID.
+PGMIO_PCF_FILE_INFO* brannow_jtag_set(const BRANNOW_ROW& row)
+{
+    auto* info = new PGMIO_PCF_FILE_INFO();
+    info->set_flags(1);
+    auto* fields = new std::vector<PGMIO_PCF_FIELD*>{new PGMIO_PCF_FIELD(0, 0, 1, 4, 0xFFu, 16, 0)};
+    add_brannow_word_lines(*info, *fields, row.bits);
+    info->set_n_fields(std::uint16_t(fields->size()));
+    info->set_pcf_field_list(fields);
+    info->set_sid_length(4);
+    info->set_n_sid_values(1);
+    info->set_sid_values(new std::uint16_t[4]{0x20, 0xBB, 0x00, 0x00});
+    auto* parameters = new PGMIO_PCF_PARAMETERS[1];
+    parameters[0].flags = 0x20000u;
+    info->set_parameters(parameters);
+    const PGMIO_JTAG_CONSTANTS jtag = jtag_constants();
+    info->set_jtag_constants(&jtag);
+    const PGMIO_DEVICE_CONSTANTS device = brannow_device_constants();
+    info->set_device_constants(&device);
+    return info;
+}
+
+// The sets of a configuration-flash device, programmed through JTAG: its first set gets the
+// JTAG and device constants and the word lines after its size field, and a second set
+// describes its silicon ID.
+std::vector<PGMIO_PCF_FILE_INFO*> brannow_sets(const BRANNOW_ROW& row)
+{
+    PGMIO_PCF_FILE_INFO* info = brannow_set(row);
+    if (row.bits % BRANNOW_COLUMN_BITS != 0 || row.bits / BRANNOW_COLUMN_BITS > 0xFFFF)
+        return {info};
+    auto* fields = new std::vector<PGMIO_PCF_FIELD*>{new PGMIO_PCF_FIELD(
+        0, 0, std::uint16_t(row.bits & 0xFFFF), std::uint16_t(row.bits >> 16), 0xFFFFFFFFu, 0, 0)};
+    add_brannow_word_lines(*info, *fields, row.bits);
+    info->set_n_fields(std::uint16_t(fields->size()));
+    info->set_pcf_field_list(fields);
+    const PGMIO_JTAG_CONSTANTS jtag = jtag_constants();
+    info->set_jtag_constants(&jtag);
+    const PGMIO_DEVICE_CONSTANTS device = brannow_device_constants();
+    info->set_device_constants(&device);
+    return {info, brannow_jtag_set(row)};
 }
 
 // One on-chip flash FPGA: qx name frame_bits n_frames parallel_frame_size width line_pad
@@ -515,12 +657,12 @@ int write_sets(const std::string& rows_path, const std::string& device_db)
         else if (parse_zpd_row(line, zpd))
         {
             name = zpd.name;
-            set = zpd_set(zpd);
+            sets = zpd_sets(zpd);
         }
         else if (parse_brannow_row(line, brannow))
         {
             name = brannow.name;
-            set = brannow_set(brannow);
+            sets = brannow_sets(brannow);
         }
         else if (parse_qx_row(line, qx))
         {
