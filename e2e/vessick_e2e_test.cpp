@@ -92,13 +92,14 @@ std::string python3()
     return !python.empty() && ::access(python.c_str(), X_OK) == 0 ? python : std::string();
 }
 
-// Runs the independent POF/SOF/JAM reader; skipped with a line when python3 or crcmod is missing.
+// Runs the independent POF/SOF/JAM reader; skipped with a line when python3 or crcmod is missing
+// (the reader's status 3).  Wrong arguments (its status 2) fail like a fault.
 void pof_check(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> argv = {python3(), E2E_POF_CHECK};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const int status = argv[0].empty() ? 2 : run(argv);
-    if (status == 2)
+    const int status = argv[0].empty() ? 3 : run(argv);
+    if (status == 3)
         std::printf("python3 with crcmod not found: %s is not checked by the independent reader\n",
                     arguments.back().c_str());
     else

@@ -24,7 +24,7 @@ FIRST on are one device's: the device's bits of every scan, in order, must carry
 RBF (the programming data of a device that takes part in a chain).
 
 Prints one line per fault; exit status 0 when there is none, 1 when there are faults or a file
-cannot be read, 2 when the checker cannot run.
+cannot be read, 2 when the arguments are wrong, 3 when the checker cannot run (crcmod missing).
 """
 
 import argparse
@@ -36,7 +36,7 @@ try:
     import crcmod.predefined
 except ImportError:  # the caller skips the check
     print('pof_check: python3 module crcmod not found', file=sys.stderr)
-    sys.exit(2)
+    sys.exit(3)
 
 TAG_CRAM_DATA = 17
 TAG_FLASH_DATA = 28
