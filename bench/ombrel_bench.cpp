@@ -1,7 +1,9 @@
 // The timing store's hot paths beside plain standard-library maps doing the same work.
 //
 // Registry: 50,000 distinct nodes, then 1,000,000 atoms each mapped onto one of them
-// (add_dtm_node) and looked up again (get_dtm_node).  Baseline: std::unordered_map<unsigned, int>
+// (add_dtm_node, the director sized for the atoms first as a run sizes it from its netlist) and
+// looked up again (get_dtm_node).  Goal: at least 5 M atoms per second, also in the first
+// (cold) repetition.  Baseline: std::unordered_map<unsigned, int>
 // from atom id to index plus a pointer-to-index map, the same two steps.
 // Records: 200,000 delay records inserted into one table and found again, beside
 // std::unordered_map<uint64_t, TIS_DELAY_WRAPPER> keyed by the same packed keys.
@@ -76,6 +78,8 @@ void BM_store_add_and_get_dtm_node(benchmark::State& state)
         for (unsigned i = 0; i < NODE_COUNT; ++i)
             store->add_dtm_node(nodes[i], 0x80000000u + i, nullptr);
         state.ResumeTiming();
+        // As a run does: it knows how many atoms it maps.
+        store->reserve_atoms(ATOM_COUNT);
         for (unsigned atom = 0; atom < ATOM_COUNT; ++atom)
             store->add_dtm_node(nodes[(atom * 7919u) % NODE_COUNT], atom, nullptr);
         std::uintptr_t sum = 0;

@@ -85,6 +85,9 @@ public:
     int get_tree_index(unsigned atom_id) const;
     // Removes every entry; the buckets stay.
     void clear_director();
+    // Grows the table at once to hold atom_count entries without growing again, so that a run
+    // that knows how many atoms it maps does not relink them step by step.  Never shrinks.
+    void reserve(unsigned atom_count) { atom_hash.reserve(atom_count); }
     unsigned get_num_entries() const { return atom_hash.get_entry_count(); }
     const QTL_HASH<unsigned, int>& get_hash() const { return atom_hash; }
 
@@ -113,6 +116,8 @@ public:
     // Takes ownership of the node (null is registered like any other pointer).
     void add_dtm_node(DTM_NODE* node, unsigned atom_id, TIS_UTIL* util);
     DTM_NODE* get_dtm_node(unsigned atom_id) const;
+    // Sizes the director for a run that maps atom_count atoms (TIS_DIRECTOR::reserve).
+    void reserve_atoms(unsigned atom_count) { m_tis_director.reserve(atom_count); }
     int get_tree_index_from_tis_director(unsigned atom_id) const;
     unsigned get_dtm_nodes_size() const { return static_cast<unsigned>(m_dtm_nodes.size()); }
     DTM_NODE* get_dtm_node_by_enum(DTM_NODE_ENUM e1, DTM_NODE_ENUM e2 = DTM_NODE_NONE,
@@ -347,8 +352,32 @@ private:
     bool m_is_advanced_io_timing_data_loaded;
     bool m_adjust_tbff;
     TIS_PHYSICAL_TIMING_API* m_physical_api;
-    // Not persisted: node pointer -> index in m_dtm_nodes.
-    std::unordered_map<const DTM_NODE*, int> m_dtm_node_index;
+    // Not persisted: node pointer -> index in m_dtm_nodes, kept for the first index of a pointer.
+    // Every registration looks its node up here, so the table is open-addressed: a power of two
+    // of slots, at most half full, probed linearly; a free slot holds index -1.
+    class NODE_INDEX
+    {
+    public:
+        // The node's index, -1 when absent.
+        int find(const DTM_NODE* node) const;
+        // Maps the node to the index unless it is there already.
+        void insert(const DTM_NODE* node, int index);
+        void reserve(std::size_t count);
+        void clear();
+
+    private:
+        struct SLOT
+        {
+            const DTM_NODE* m_node;
+            int m_index;
+        };
+        static std::size_t home_slot(const DTM_NODE* node, std::size_t mask);
+        void grow(std::size_t slot_count);
+
+        std::vector<SLOT> m_slots;
+        std::size_t m_count = 0;
+    };
+    NODE_INDEX m_dtm_node_index;
 
     static TIS_DELAY_MAP s_fpll_fb_ic_delays;
 };

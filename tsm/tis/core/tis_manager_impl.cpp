@@ -2,6 +2,7 @@
 // I/O timing data, interconnect RC parameters and the LUT-input table.
 #include "tis_manager_impl.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -86,18 +87,13 @@ void TIS_MANAGER_IMPL::delete_root_unless_lent()
 
 void TIS_MANAGER_IMPL::add_dtm_node(DTM_NODE* node, unsigned atom_id, TIS_UTIL* util)
 {
-    int index;
-    const auto found = m_dtm_node_index.find(node);
-    if (found != m_dtm_node_index.end())
-    {
-        index = found->second;
-    }
-    else
+    int index = m_dtm_node_index.find(node);
+    if (index < 0)
     {
         TIS_ASSERT(m_dtm_nodes.size() < static_cast<std::size_t>(INT_MAX));
         index = static_cast<int>(m_dtm_nodes.size());
         m_dtm_nodes.push_back(node);
-        m_dtm_node_index.emplace(node, index);
+        m_dtm_node_index.insert(node, index);
     }
     m_tis_director.insert_pair(atom_id, index);
     if (util != nullptr)
@@ -145,8 +141,78 @@ void TIS_MANAGER_IMPL::clear_dtm_nodes()
 void TIS_MANAGER_IMPL::rebuild_dtm_node_index()
 {
     m_dtm_node_index.clear();
+    m_dtm_node_index.reserve(m_dtm_nodes.size());
     for (std::size_t i = 0; i < m_dtm_nodes.size(); ++i)
-        m_dtm_node_index.emplace(m_dtm_nodes[i], static_cast<int>(i));
+        m_dtm_node_index.insert(m_dtm_nodes[i], static_cast<int>(i));
+}
+
+// --- Node index ------------------------------------------------------------------------------
+
+std::size_t TIS_MANAGER_IMPL::NODE_INDEX::home_slot(const DTM_NODE* node, std::size_t mask)
+{
+    // Nodes are heap blocks: the low bits of their addresses are alike, the product's top bits
+    // mix all of them.
+    const std::uint64_t bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(node));
+    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
+int TIS_MANAGER_IMPL::NODE_INDEX::find(const DTM_NODE* node) const
+{
+    if (m_slots.empty())
+        return -1;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = home_slot(node, mask);; i = (i + 1) & mask)
+    {
+        const SLOT& slot = m_slots[i];
+        if (slot.m_index < 0)
+            return -1;
+        if (slot.m_node == node)
+            return slot.m_index;
+    }
+}
+
+void TIS_MANAGER_IMPL::NODE_INDEX::insert(const DTM_NODE* node, int index)
+{
+    if ((m_count + 1) * 2 > m_slots.size())
+        grow(std::max<std::size_t>(16, m_slots.size() * 2));
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = home_slot(node, mask);; i = (i + 1) & mask)
+    {
+        SLOT& slot = m_slots[i];
+        if (slot.m_index < 0)
+        {
+            slot = SLOT{node, index};
+            ++m_count;
+            return;
+        }
+        if (slot.m_node == node)
+            return;
+    }
+}
+
+void TIS_MANAGER_IMPL::NODE_INDEX::reserve(std::size_t count)
+{
+    std::size_t slot_count = 16;
+    while (slot_count < count * 2)
+        slot_count *= 2;
+    if (slot_count > m_slots.size())
+        grow(slot_count);
+}
+
+void TIS_MANAGER_IMPL::NODE_INDEX::clear()
+{
+    m_slots.clear();
+    m_count = 0;
+}
+
+void TIS_MANAGER_IMPL::NODE_INDEX::grow(std::size_t slot_count)
+{
+    std::vector<SLOT> old(slot_count, SLOT{nullptr, -1});
+    old.swap(m_slots);
+    m_count = 0;
+    for (const SLOT& slot : old)
+        if (slot.m_index >= 0)
+            insert(slot.m_node, slot.m_index);
 }
 
 int TIS_MANAGER_IMPL::dump_dtm_nodes(std::ostream& out, short indent) const

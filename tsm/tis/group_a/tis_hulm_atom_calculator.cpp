@@ -23,6 +23,7 @@
 #include "tis_db_manager.h"
 #include "tis_export_util.h"
 #include "tis_family_classes.h"
+#include "tis_hulm_lcell_lut_delays.h"
 #include "tis_hulm_util.h"
 #include "tis_hulm_util_common.h"
 #include "tis_manager_impl.h"
@@ -170,27 +171,38 @@ bool TIS_HULM_ATOM_CALCULATOR::util_exist(TIS_UTIL* util, TIS_HULM_UTIL_TYPE typ
     return false;
 }
 
-bool TIS_HULM_ATOM_CALCULATOR::hash_util_exist(TIS_UTIL* util, TIS_HULM_UTIL_TYPE type, TIS_UTIL** found)
+namespace
 {
-    TIS_HULM_DEVICE* hulm_device = device();
-    const unsigned key = util->get_key();
+// The first util stored under the util's key that `equals` accepts; a key without one counts as a
+// hash conflict when utils are stored under it.
+template <class EQUALS>
+bool tis_hulm_find_hashed_util(TIS_HULM_ATOM_CALCULATOR* calc, TIS_HULM_DEVICE* device, const TIS_UTIL* util,
+                               TIS_HULM_UTIL_TYPE type, TIS_UTIL** found, EQUALS&& equals)
+{
     if (type != TIS_HULM_LCELL_COMB_UTIL_ENUM)
         TIS_INTERNAL_ERROR("util_enum == TIS_HULM_LCELL_COMB_UTIL_ENUM");
-    const TIS_HULM_DEVICE::HASH_UTIL_RANGE range = hulm_device->get_hash_util_range(type, key);
+    const TIS_HULM_DEVICE::HASH_UTIL_RANGE range = device->get_hash_util_range(type, util->get_key());
     if (range.first == range.second)
         return false;
     for (auto it = range.first; it != range.second; ++it)
     {
         if (it->first != util->get_key())
             TIS_INTERNAL_ERROR("util_elem.first == target_util->get_key()");
-        if (it->second->util_equals(util))
+        if (equals(it->second))
         {
             *found = it->second;
             return true;
         }
     }
-    increment_hash_conflict_counter();
+    calc->increment_hash_conflict_counter();
     return false;
+}
+}  // namespace
+
+bool TIS_HULM_ATOM_CALCULATOR::hash_util_exist(TIS_UTIL* util, TIS_HULM_UTIL_TYPE type, TIS_UTIL** found)
+{
+    return tis_hulm_find_hashed_util(this, device(), util, type, found,
+                                     [util](const TIS_UTIL* stored) { return stored->util_equals(util); });
 }
 
 void TIS_HULM_ATOM_CALCULATOR::add_util_and_timing_node(TIS_UTIL* util, TIS_HULM_UTIL_TYPE type, DTM_NODE* node,
@@ -213,6 +225,10 @@ void TIS_HULM_ATOM_CALCULATOR::check_visit_arguments(const CDB_ATOM_NODE* atom) 
 {
     if (atom == nullptr || m_dtm_root_node == nullptr || m_manager == nullptr)
         TIS_INTERNAL_ERROR("(node != 0) && (m_dtm_root_node != 0) && (m_manager != 0)");
+    // The visits map every atom of the netlist in the store: its director is sized for all of them
+    // at the first visit instead of growing step by step (later visits find it large enough).
+    if (const CDB_ATOM_NETLIST* netlist = atom->get_netlist())
+        m_manager->reserve_atoms(static_cast<unsigned>(netlist->get_num_atoms()));
 }
 
 void TIS_HULM_ATOM_CALCULATOR::annotate(CDB_ATOM_NODE* atom, TIS_UTIL* util, TIS_HULM_UTIL_TYPE type,
@@ -585,10 +601,17 @@ void TIS_HULM_ATOM_CALCULATOR::visit_atom_hulm_lcell_comb(CDB_ATOM_HULM_LCELL_CO
     TIS_COMMON_UTIL::calc_util_all_transitions(util);
     util->set_dtm_timing_node(working);
     TIS_COMMON_UTIL::calc_util_all_transitions(util);
-    util->set_key(util->generate_key());
+    // The working copy's LUT-input delays, read once for the key and for the equal-util search.
+    TIS_HULM_LUT_DELAYS delays;
+    tis_hulm_read_lut_delays(working, &delays);
+    util->set_key(tis_hulm_lcell_comb_key(delays, *util));
 
     TIS_UTIL* equal = nullptr;
-    if (hash_util_exist(util, TIS_HULM_LCELL_COMB_UTIL_ENUM, &equal))
+    if (tis_hulm_find_hashed_util(this, device(), util, TIS_HULM_LCELL_COMB_UTIL_ENUM, &equal,
+                                  [util, &delays](const TIS_UTIL* stored) {
+                                      return tis_hulm_lcell_comb_equals(
+                                          *static_cast<const TIS_HULM_LCELL_COMB_UTIL*>(stored), *util, delays);
+                                  }))
     {
         m_manager->add_dtm_node(equal->get_dtm_timing_node(), static_cast<unsigned>(atom->get_id()), nullptr);
         delete util;

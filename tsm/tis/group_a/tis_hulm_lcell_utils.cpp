@@ -1,5 +1,6 @@
 // The logic-element utils of group A: the combinational part of a logic cell and the register.
 #include <algorithm>
+#include <iterator>
 
 #include "cfg.h"
 #include "dbs_translator.h"
@@ -7,6 +8,7 @@
 #include "tis_common_util.h"
 #include "tis_family_classes.h"
 #include "tis_hulm_util.h"
+#include "tis_hulm_lcell_lut_delays.h"
 #include "tis_hulm_util_common.h"
 #include "tis_lut_input_to_combout_index_delays.h"
 #include "tis_manager_impl.h"
@@ -45,6 +47,59 @@ bool bit_matches(unsigned long long bits, int row, DTM_NODE_ENUM condition)
 }
 }  // namespace
 
+// --- LUT-input delays ----------------------------------------------------------------------------
+
+void tis_hulm_read_lut_delays(const DTM_NODE* node, TIS_HULM_LUT_DELAYS* delays)
+{
+    // The MIN subtree is found once for all the arcs: a missing one reads as an illegal delay for
+    // every arc, as lut_arc would read it.
+    const DTM_NODE* const min_node = node != nullptr ? node->get_node(DTM_MT_MIN) : nullptr;
+    int* delay = delays->m_delays;
+    for (const DB_INPUT_PORT_TYPE input : TIS_HULM_LCELL_COMB_UTIL::m_lut_input)
+    {
+        for (int k = 0; k < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++k)
+        {
+            const DTM_NODE_ENUM in = DTM_NODE::m_input_condition[k];
+            const DTM_NODE_ENUM out = DTM_NODE::m_output_condition[k];
+            *delay++ = lut_arc(min_node, input, in, out, false);
+            *delay++ = lut_arc(node, input, in, out, false);
+        }
+    }
+}
+
+unsigned tis_hulm_lcell_comb_key(const TIS_HULM_LUT_DELAYS& delays, const TIS_HULM_LCELL_COMB_UTIL& util)
+{
+    unsigned h = 0;
+    for (int i = 0; i < TIS_HULM_LUT_DELAYS::COUNT; i += 2)
+    {
+        const unsigned dmin = static_cast<unsigned>(delays.m_delays[i]);
+        const unsigned dmax = static_cast<unsigned>(delays.m_delays[i + 1]);
+        h = rotl(h, 3) ^ (dmin & 31u);
+        h = rotl(h, 3) ^ (dmax & 31u);
+        h = rotl(h, (dmin ^ dmax) & 31u);
+    }
+    h ^= static_cast<unsigned>(util.get_output_chain_mode());
+    if (util.get_is_reg_feedback())
+        h ^= 0xAF07u;
+    if (util.get_is_inverting_carry())
+        h ^= 0xE0F5u;
+    return h;
+}
+
+bool tis_hulm_lcell_comb_equals(const TIS_HULM_LCELL_COMB_UTIL& stored, const TIS_HULM_LCELL_COMB_UTIL& util,
+                                const TIS_HULM_LUT_DELAYS& delays)
+{
+    if (stored.get_is_reg_feedback() != util.get_is_reg_feedback() ||
+        stored.get_output_chain_mode() != util.get_output_chain_mode() ||
+        stored.get_is_inverting_carry() != util.get_is_inverting_carry())
+        return false;
+    // All the stored node's delays are read before any is compared: the reads do not wait on one
+    // another, and a hit, the common case, needs every one of them anyway.
+    TIS_HULM_LUT_DELAYS stored_delays;
+    tis_hulm_read_lut_delays(stored.get_dtm_timing_node(), &stored_delays);
+    return std::equal(std::begin(stored_delays.m_delays), std::end(stored_delays.m_delays), delays.m_delays);
+}
+
 // --- TIS_HULM_LCELL_COMB_UTIL ------------------------------------------------------------------
 
 const DB_INPUT_PORT_TYPE TIS_HULM_LCELL_COMB_UTIL::m_lut_input[TIS_HULM_LCELL_COMB_UTIL::NUM_LUT_INPUTS] = {
@@ -61,27 +116,9 @@ TIS_HULM_LCELL_COMB_UTIL::~TIS_HULM_LCELL_COMB_UTIL() = default;
 
 unsigned TIS_HULM_LCELL_COMB_UTIL::generate_key() const
 {
-    unsigned h = 0;
-    const DTM_NODE* const min_node = m_dtm_node != nullptr ? m_dtm_node->get_node(DTM_MT_MIN) : nullptr;
-    for (const DB_INPUT_PORT_TYPE input : m_lut_input)
-    {
-        for (int k = 0; k < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++k)
-        {
-            const DTM_NODE_ENUM in = DTM_NODE::m_input_condition[k];
-            const DTM_NODE_ENUM out = DTM_NODE::m_output_condition[k];
-            const unsigned dmin = static_cast<unsigned>(lut_arc(min_node, input, in, out, false));
-            const unsigned dmax = static_cast<unsigned>(lut_arc(m_dtm_node, input, in, out, false));
-            h = rotl(h, 3) ^ (dmin & 31u);
-            h = rotl(h, 3) ^ (dmax & 31u);
-            h = rotl(h, (dmin ^ dmax) & 31u);
-        }
-    }
-    h ^= static_cast<unsigned>(m_output_chain_mode);
-    if (m_is_reg_feedback)
-        h ^= 0xAF07u;
-    if (m_is_inverting_carry)
-        h ^= 0xE0F5u;
-    return h;
+    TIS_HULM_LUT_DELAYS delays;
+    tis_hulm_read_lut_delays(m_dtm_node, &delays);
+    return tis_hulm_lcell_comb_key(delays, *this);
 }
 
 void TIS_HULM_LCELL_COMB_UTIL::calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_ENUM output_transition)

@@ -125,6 +125,29 @@ TEST(TisDirector, GrowsAndCopiesInBucketOrder)
     EXPECT_EQ(director.get_hash().get_bucket_count(), copy.get_hash().get_bucket_count());
 }
 
+TEST(TisDirector, ReserveSizesTheTableOnceForTheAtomsOfARun)
+{
+    TIS_MANAGER_IMPL store(0);
+    DTM_NODE* shared = new DTM_NODE(DTM_MT_LCELL_COMB);
+    store.add_dtm_node(shared, 5, nullptr);
+    store.add_dtm_node(nullptr, 6, nullptr);  // a null node is registered like any other
+    store.reserve_atoms(1000);
+    const TIS_DIRECTOR& director = store.get_tis_director();
+    const unsigned buckets = director.get_hash().get_bucket_count();
+    EXPECT_GE(buckets, (1000u / 4) * 5);
+    EXPECT_EQ(store.get_dtm_node(5), shared);
+    EXPECT_EQ(store.get_tree_index_from_tis_director(6), 1);
+
+    for (unsigned id = 0; id < 1000; ++id)
+        store.add_dtm_node(id % 2 == 0 ? shared : nullptr, 100 + id, nullptr);
+    EXPECT_EQ(director.get_hash().get_bucket_count(), buckets);
+    EXPECT_EQ(store.get_dtm_nodes_size(), 2u);
+    EXPECT_EQ(store.get_tree_index_from_tis_director(1099), 1);
+    EXPECT_EQ(store.get_dtm_node(1098), shared);
+    store.reserve_atoms(10);  // never shrinks
+    EXPECT_EQ(director.get_hash().get_bucket_count(), buckets);
+}
+
 TEST(TisManagerImplNodes, ClearsKeepALentRootAndDeleteAnOwnedOne)
 {
     const int before = dtm_test_live_node_count();

@@ -143,6 +143,21 @@ TEST_F(HulmAtomCalculator, EqualUtilsShareOneClonedNode)
     EXPECT_EQ(device()->get_util(TIS_HULM_JTAG_UTIL_ENUM, 0)->get_dtm_timing_node(), shared);
 }
 
+TEST_F(HulmAtomCalculator, FirstVisitSizesTheStoreForTheNetlistsAtoms)
+{
+    std::unique_ptr<DTM_NODE> root(block_root(23));
+    CALCULATOR calc(root.get(), &m_store, false);
+    CDB_ATOM_NODE* first = m_netlist.add_atom(CDB_ATOM_HULM_JTAG_ENUM);
+    for (int i = 0; i < 999; ++i)
+        m_netlist.add_atom(CDB_ATOM_HULM_JTAG_ENUM);
+    first->accept(&calc);
+    const QTL_HASH<unsigned, int>& atoms = m_store.get_tis_director().get_hash();
+    const unsigned buckets = atoms.get_bucket_count();
+    EXPECT_GE(buckets, (1000u / 4) * 5);
+    EXPECT_NE(node_of(first), nullptr);
+    EXPECT_EQ(atoms.get_entry_count(), 1u);
+}
+
 TEST_F(HulmAtomCalculator, MissingBlockNodes)
 {
     CDB_ATOM_NODE* osc = m_netlist.add_atom(CDB_ATOM_HULM_OSCILLATOR_ENUM);

@@ -10,6 +10,7 @@
 #include "dbs_translator.h"
 #include "dtm_test.h"
 #include "msg_test.h"
+#include "tis_hulm_lcell_lut_delays.h"
 #include "tis_hulm_util.h"
 #include "tis_manager_impl.h"
 #include "tis_test_enums.h"
@@ -165,6 +166,66 @@ TEST(TisHulmLcellComb, KeyFlagsAndEqualityIgnoringTheMask)
     TIS_HULM_LCELL_COMB_UTIL c(nullptr, other.root(), 2);
     EXPECT_FALSE(b.util_equals(&c));
     EXPECT_FATAL_INTERNAL_ERROR(b.util_equals(nullptr), "util != 0", "TIS");
+}
+
+// A logic visit reads its working copy's LUT-input delays once and derives the key and the
+// search for an equal util from them: they answer as generate_key and util_equals do.
+TEST(TisHulmLcellComb, DelaysReadOnceGiveTheKeyAndTheEqualityOfTheUtil)
+{
+    enum class LCELL_SHARED_TREE
+    {
+        SAME,
+        MAX_ARC_APART,
+        MIN_ARC_APART,
+        WITHOUT_MIN,
+        NONE
+    };
+    const auto build = [](DTM_TEST_TREE_BUILDER& tree, LCELL_SHARED_TREE shape) {
+        tree.at({}).arc(DTM_TEST_INPUT_OUTPUT, 12, 9, shape == LCELL_SHARED_TREE::MAX_ARC_APART ? 124 : 123, 0, 61, 61);
+        tree.at({}).arc(DTM_TEST_INPUT_OUTPUT, 15, 9, 77, 0, 0, 0);
+        if (shape != LCELL_SHARED_TREE::WITHOUT_MIN)
+            tree.at({DTM_MT_MIN}).arc(DTM_TEST_INPUT_OUTPUT, 14, 9, shape == LCELL_SHARED_TREE::MIN_ARC_APART ? 46 : 45, 0,
+                                      60, 61);
+    };
+    const struct
+    {
+        LCELL_SHARED_TREE stored;
+        LCELL_SHARED_TREE fresh;
+        bool feedback_apart, carry_apart, chain_apart;
+        bool equal;
+    } cases[] = {
+        {LCELL_SHARED_TREE::SAME, LCELL_SHARED_TREE::SAME, false, false, false, true},
+        {LCELL_SHARED_TREE::SAME, LCELL_SHARED_TREE::MAX_ARC_APART, false, false, false, false},
+        {LCELL_SHARED_TREE::MIN_ARC_APART, LCELL_SHARED_TREE::SAME, false, false, false, false},
+        {LCELL_SHARED_TREE::WITHOUT_MIN, LCELL_SHARED_TREE::SAME, false, false, false, false},
+        {LCELL_SHARED_TREE::WITHOUT_MIN, LCELL_SHARED_TREE::WITHOUT_MIN, false, false, false, true},
+        {LCELL_SHARED_TREE::NONE, LCELL_SHARED_TREE::SAME, false, false, false, false},
+        {LCELL_SHARED_TREE::NONE, LCELL_SHARED_TREE::NONE, false, false, false, true},
+        {LCELL_SHARED_TREE::SAME, LCELL_SHARED_TREE::SAME, true, false, false, false},
+        {LCELL_SHARED_TREE::SAME, LCELL_SHARED_TREE::SAME, false, true, false, false},
+        {LCELL_SHARED_TREE::SAME, LCELL_SHARED_TREE::SAME, false, false, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.stored) << " / " << static_cast<int>(c.fresh) << " "
+                                        << c.feedback_apart << c.carry_apart << c.chain_apart);
+        DTM_TEST_TREE_BUILDER stored_tree(DTM_MT_LCELL_COMB);
+        DTM_TEST_TREE_BUILDER fresh_tree(DTM_MT_LCELL_COMB);
+        build(stored_tree, c.stored);
+        build(fresh_tree, c.fresh);
+        TIS_HULM_LCELL_COMB_UTIL stored(nullptr, c.stored == LCELL_SHARED_TREE::NONE ? nullptr : stored_tree.root(), 0);
+        TIS_HULM_LCELL_COMB_UTIL fresh(nullptr, c.fresh == LCELL_SHARED_TREE::NONE ? nullptr : fresh_tree.root(), 1);
+        fresh.set_is_reg_feedback(c.feedback_apart);
+        fresh.set_is_inverting_carry(c.carry_apart);
+        fresh.set_output_chain_mode(c.chain_apart ? static_cast<DTM_ENUM>(798) : DTM_NONE);
+        stored.set_lutmask(0xAAAA);
+
+        TIS_HULM_LUT_DELAYS delays;
+        tis_hulm_read_lut_delays(fresh.get_dtm_timing_node(), &delays);
+        EXPECT_EQ(tis_hulm_lcell_comb_key(delays, fresh), fresh.generate_key());
+        EXPECT_EQ(stored.util_equals(&fresh), c.equal);
+        EXPECT_EQ(tis_hulm_lcell_comb_equals(stored, fresh, delays), c.equal);
+    }
 }
 
 TEST(TisHulmLcellComb, ChainAndFeedbackAdjustments)
