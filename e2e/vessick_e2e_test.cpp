@@ -575,7 +575,11 @@ TEST_P(E2eConversion, EveryOutputOfTheSetupCheckedAndReadBack)
         << joined(capture.messages());
     ASSERT_TRUE(read_setup.write_cof(FIO_PATH(folder + "/design_again.cof")));
     EXPECT_EQ(read_bytes(folder + "/design_again.cof"), read_bytes(folder + "/design.cof"));
-
+    // Converted, it writes the same HEX: start address and counting come from the file.
+    const std::string hex = read_bytes(folder + "/design.hex");
+    ASSERT_TRUE(fs::remove(folder + "/design.hex"));
+    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(read_setup)) << joined(capture.messages());
+    EXPECT_TRUE(read_bytes(folder + "/design.hex") == hex) << "the setup file's HEX differs";
 }
 
 // The JTAG files of the chain, each carrying the device's configuration data, the raw
@@ -697,6 +701,64 @@ TEST(E2eChain, TwoDeviceJtagFilesCarryBothBitstreams)
     svf_play(folder + "/chain.svf", {designs[0].device->ir_length(), designs[1].device->ir_length()});
 }
 
+// The POF of `folder` as HEX, asked for the way a user's tools ask for it: a conversion setup
+// file (COF) of the POF alone with the POF-as-HEX option and a HEX start address.  The COF is
+// well-formed XML by xmllint, the library reads it into a setup of its own, which writes the
+// same COF again and converts; srec_cat turns the HEX back into the device's bytes, found from
+// the start address on.
+void pof_hex_through_cof(const std::string& folder, const char* configuration_device, int scheme,
+                         const std::string& device_bytes)
+{
+    MSG_TEST_CAPTURE capture;
+    const std::uint32_t hex_address = 0x20000u;
+    PGMIO_FILE_OPTIONS options;
+    options.set_mode(PGMIO_CONFIG_SCHEME(scheme));
+    options.set_hex_start_address(hex_address);
+    options.set_hex_address_count_up(true);
+    PGMIO_CCF setup(FIO_PATH(folder + "/design_pof.hex"), configuration_device, &options, 1, 1);
+    auto* element = new PGM_CHAIN_ELEMENT();
+    element->set_path(FIO_PATH(folder + "/design.pof"));
+    FIO_PATH search(folder);
+    ASSERT_TRUE(PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(scheme),
+                                                        false, false))
+        << joined(capture.messages());
+    setup.add_chain_element(element, 0xFFFFFFFFu, 0, 0);
+    setup.set_passive_prog_mode(PGMIO_CONFIG_SCHEME(scheme));
+    setup.set_page_number(0, 0);
+    setup.set_page_user_name("Page_0", 0);
+    setup.set_pof_hex(true);
+    const std::string cof = folder + "/design_pof_hex.cof";
+    ASSERT_TRUE(setup.write_cof(FIO_PATH(cof))) << joined(capture.messages());
+    if (::access("/usr/bin/xmllint", X_OK) == 0)
+        EXPECT_EQ(run({"/usr/bin/xmllint", "--noout", "--nonet", cof}), 0);
+    else
+        std::printf("xmllint not found: %s is not checked\n", cof.c_str());
+
+    // Nothing but the file decides: a setup of another output, with the options' defaults.
+    PGMIO_FILE_OPTIONS read_options;
+    PGMIO_CCF read_setup(FIO_PATH(folder + "/unused.pof"), "NONE", &read_options, 1, 1);
+    ASSERT_TRUE(PGMIO_CCF::read_cof(FIO_PATH(cof), &read_setup, nullptr, false)) << joined(capture.messages());
+    EXPECT_TRUE(read_setup.get_pof_hex());
+    EXPECT_EQ(read_setup.get_hex_start_address(), hex_address);
+    EXPECT_EQ(int(read_options.get_mode()), scheme);
+    ASSERT_TRUE(read_setup.write_cof(FIO_PATH(folder + "/design_pof_hex_again.cof")));
+    EXPECT_EQ(read_bytes(folder + "/design_pof_hex_again.cof"), read_bytes(cof));
+    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(read_setup)) << joined(capture.messages());
+    EXPECT_FALSE(fs::exists(folder + "/unused.pof"));
+    if (::access("/usr/bin/srec_cat", X_OK) != 0)
+    {
+        std::printf("srec_cat not found: the POF's HEX is not checked\n");
+        return;
+    }
+    char offset[16];
+    std::snprintf(offset, sizeof offset, "-0x%X", unsigned(hex_address));
+    ASSERT_EQ(run({"/usr/bin/srec_cat", folder + "/design_pof.hex", "-I", "-offset", offset, "-o",
+                   folder + "/design_pof_from_hex.bin", "-Binary"}),
+              0);
+    EXPECT_TRUE(read_bytes(folder + "/design_pof_from_hex.bin") == device_bytes)
+        << "the POF's HEX does not hold the device's bytes";
+}
+
 // The POF of the family's serial configuration device in active-serial mode, with a HEX data
 // page, its raw programming data (RPD) and the POF's HEX: the independent reader walks the
 // POF, the library reads it back, srec_cat turns the HEX back into the device's bytes.
@@ -750,30 +812,7 @@ TEST_P(E2eConversion, ConfigurationDevicePofWithHexPageRpdAndHex)
     EXPECT_EQ(flash_bytes.find_first_not_of('\xFF', std::max(rpd.size(), user_address + user_data.size())),
               std::string::npos);
 
-    // The POF as HEX (a setup of the POF alone), read back by srec_cat: the device's bytes at
-    // their addresses.
-    PGMIO_FILE_OPTIONS hex_options;
-    hex_options.set_hex_address_count_up(true);
-    PGMIO_CCF hex_setup(FIO_PATH(folder + "/design_pof.hex"), row.configuration_device, &hex_options, 1, 1);
-    auto* element = new PGM_CHAIN_ELEMENT();
-    element->set_path(FIO_PATH(folder + "/design.pof"));
-    FIO_PATH search(folder);
-    ASSERT_TRUE(PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(7), false,
-                                                        false))
-        << joined(capture.messages());
-    hex_setup.add_chain_element(element, 0xFFFFFFFFu, 0, 0);
-    hex_setup.set_pof_hex(true);
-    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(hex_setup)) << joined(capture.messages());
-    if (::access("/usr/bin/srec_cat", X_OK) != 0)
-    {
-        std::printf("srec_cat not found: the POF's HEX is not checked\n");
-        return;
-    }
-    ASSERT_EQ(run({"/usr/bin/srec_cat", folder + "/design_pof.hex", "-I", "-o", folder + "/design_pof_from_hex.bin",
-                   "-Binary"}),
-              0);
-    EXPECT_TRUE(read_bytes(folder + "/design_pof_from_hex.bin") == flash_bytes)
-        << "the POF's HEX does not hold the device's bytes";
+    pof_hex_through_cof(folder, row.configuration_device, 7, flash_bytes);
 }
 
 // The POFs of the older configuration devices: one POF a device when the bitstream needs
@@ -954,29 +993,7 @@ TEST(E2eConfigurationFlash, PofHoldsOptionRegisterPageTableAndBitstream)
     EXPECT_EQ(bytes.find_first_not_of('\xFF', page_at + rbf.size()), user_address);
     EXPECT_EQ(bytes.find_first_not_of('\xFF', user_address + user_data.size()), std::string::npos);
 
-    // The POF as HEX, read back by srec_cat.
-    PGMIO_FILE_OPTIONS hex_options;
-    hex_options.set_hex_address_count_up(true);
-    PGMIO_CCF hex_setup(FIO_PATH(folder + "/design_pof.hex"), "ZPD4", &hex_options, 1, 1);
-    auto* element = new PGM_CHAIN_ELEMENT();
-    element->set_path(FIO_PATH(folder + "/design.pof"));
-    FIO_PATH search(folder);
-    ASSERT_TRUE(PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(0), false,
-                                                        false))
-        << joined(capture.messages());
-    hex_setup.add_chain_element(element, 0xFFFFFFFFu, 0, 0);
-    hex_setup.set_pof_hex(true);
-    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(hex_setup)) << joined(capture.messages());
-    if (::access("/usr/bin/srec_cat", X_OK) != 0)
-    {
-        std::printf("srec_cat not found: the POF's HEX is not checked\n");
-        return;
-    }
-    ASSERT_EQ(run({"/usr/bin/srec_cat", folder + "/design_pof.hex", "-I", "-o", folder + "/design_pof_from_hex.bin",
-                   "-Binary"}),
-              0);
-    EXPECT_TRUE(read_bytes(folder + "/design_pof_from_hex.bin") == bytes)
-        << "the POF's HEX does not hold the device's bytes";
+    pof_hex_through_cof(folder, "ZPD4", 0, bytes);
 }
 
 // A remote-update image of a configuration-flash device (ZPD8): the factory design on page 0
