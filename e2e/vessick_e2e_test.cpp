@@ -1649,56 +1649,82 @@ TEST(E2eOnChipFlash, JtagFilesConfigureTheDeviceAndProgramTheFlash)
     }
 }
 
-// Two compressed images of a dual-boot design (programming mode 19, each SOF with its update
-// flag): the first image goes to CFM0, the second to CFM2 and CFM1, each behind its own header
-// with a good CRC; the user flash data of the first SOF to the user sectors.
+// The SOF of the flash design as one image of a dual-boot design (programming mode 19, with
+// its update flag), told apart from the others by its byte 7.
+void write_dual_image_sof(FLASH_DESIGN& design, const std::string& sof, unsigned char tell)
+{
+    MSG_TEST_CAPTURE capture;
+    design.image->set_prog_mode(PGMIO_CONFIG_SCHEME(19));
+    design.image->set_remote_update(true);
+    design.image->get_base_address()[7] = tell;
+    ASSERT_TRUE(PGMIO_POFIO(design.device, "sof")
+                    .write_pof_file(FIO_PATH(sof), design.image.get(), design.device->get_name(), nullptr, nullptr,
+                                    nullptr, nullptr, 0, false, false, 0))
+        << joined(capture.messages());
+}
+
+// A setup of the flash device in internal configuration writing `pof`, one element a page.
+// `update` makes it the update of the POF on page 0 with the SOF on page 1.
+void convert_flash_pages(const FLASH_DESIGN& design, const std::vector<std::string>& files, const std::string& pof,
+                         bool update)
+{
+    MSG_TEST_CAPTURE capture;
+    PGMIO_FILE_OPTIONS options;
+    options.set_mode(PGMIO_CONFIG_SCHEME(14));
+    options.set_create_pof_file(true);
+    options.set_configuration_eprom(design.device->get_name());
+    PGMIO_CCF setup(FIO_PATH(pof), design.device->get_name(), &options, 1, unsigned(files.size()));
+    for (unsigned k = 0; k < files.size(); ++k)
+    {
+        auto* element = new PGM_CHAIN_ELEMENT();
+        element->set_path(FIO_PATH(files[k]));
+        FIO_PATH search(design.folder);
+        ASSERT_TRUE(PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(14),
+                                                            false, false))
+            << joined(capture.messages());
+        element->set_compress_bitstream(true);
+        setup.add_chain_element(element, 0xFFFFFFFFu, 0, k);
+        setup.set_page_number(k, k);
+        setup.set_page_user_name("Page_" + std::to_string(k), k);
+    }
+    setup.set_apnd_remote_update(update);
+    setup.set_internal_configuration_option(options.get_internal_configuration_option());
+    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(setup)) << joined(capture.messages());
+}
+
+std::string flash_pof_bytes(const FLASH_DESIGN& design, const std::string& pof)
+{
+    MSG_TEST_CAPTURE capture;
+    PGMIO_BITFIELD* read = nullptr;
+    EXPECT_TRUE(PGMIO_POFIO(design.device, "pof").read_pof_file(FIO_PATH(pof), &read, nullptr, nullptr, nullptr))
+        << joined(capture.messages());
+    const std::unique_ptr<PGMIO_BITFIELD> image(read);
+    return image == nullptr ? std::string()
+                            : std::string(reinterpret_cast<const char*>(image->get_base_address()),
+                                          image->get_byte_size());
+}
+
+// Two compressed images of a dual-boot design: the first image goes to CFM0, the second to CFM2
+// and CFM1, each behind its own header with a good CRC; the user flash data of the first SOF to
+// the user sectors.
 TEST(E2eOnChipFlash, DualImagesTakeTheirOwnSectors)
 {
     FLASH_DESIGN design;
     make_flash_design(design, "on_chip_flash_dual");
     if (HasFatalFailure())
         return;
-    MSG_TEST_CAPTURE capture;
-    design.image->set_prog_mode(PGMIO_CONFIG_SCHEME(19));
-    design.image->set_remote_update(true);
     const std::string sofs[2] = {design.folder + "/factory.sof", design.folder + "/application.sof"};
     for (int k = 0; k < 2; ++k)
-    {
-        design.image->get_base_address()[7] = static_cast<unsigned char>(0xA0 + k);
-        ASSERT_TRUE(PGMIO_POFIO(design.device, "sof")
-                        .write_pof_file(FIO_PATH(sofs[k]), design.image.get(), design.device->get_name(), nullptr,
-                                        nullptr, nullptr, nullptr, 0, false, false, 0))
-            << joined(capture.messages());
-    }
-    PGMIO_FILE_OPTIONS options;
-    options.set_mode(PGMIO_CONFIG_SCHEME(14));
-    options.set_create_pof_file(true);
-    options.set_configuration_eprom(design.device->get_name());
+        write_dual_image_sof(design, sofs[k], static_cast<unsigned char>(0xA0 + k));
     const std::string pof_path = design.folder + "/dual.pof";
-    PGMIO_CCF setup(FIO_PATH(pof_path), design.device->get_name(), &options, 1, 2);
-    for (int k = 0; k < 2; ++k)
-    {
-        auto* element = new PGM_CHAIN_ELEMENT();
-        element->set_path(FIO_PATH(sofs[k]));
-        FIO_PATH search(design.folder);
-        ASSERT_TRUE(PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(14),
-                                                            false, false))
-            << joined(capture.messages());
-        element->set_compress_bitstream(true);
-        setup.add_chain_element(element, 0xFFFFFFFFu, 0, unsigned(k));
-        setup.set_page_number(unsigned(k), unsigned(k));
-        setup.set_page_user_name(k == 0 ? "Page_0" : "Page_1", unsigned(k));
-    }
-    setup.set_internal_configuration_option(options.get_internal_configuration_option());
-    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(setup)) << joined(capture.messages());
+    convert_flash_pages(design, {sofs[0], sofs[1]}, pof_path, false);
+    if (HasFatalFailure())
+        return;
     pof_check({pof_path});
 
-    PGMIO_BITFIELD* read = nullptr;
-    ASSERT_TRUE(PGMIO_POFIO(design.device, "pof").read_pof_file(FIO_PATH(pof_path), &read, nullptr, nullptr, nullptr))
-        << joined(capture.messages());
-    const std::unique_ptr<PGMIO_BITFIELD> pof(read);
-    ASSERT_GE(pof->get_byte_size(), design.cfm0.address + design.cfm0.bits / 8);
-    const unsigned char* bytes = pof->get_base_address();
+    const std::string pof = flash_pof_bytes(design, pof_path);
+    ASSERT_GE(pof.size(), design.cfm0.address + design.cfm0.bits / 8);
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(pof.data());
     for (const unsigned address : {design.cfm0.address, design.cfm2.address})
     {
         SCOPED_TRACE(address);
@@ -1717,6 +1743,40 @@ TEST(E2eOnChipFlash, DualImagesTakeTheirOwnSectors)
     EXPECT_TRUE(flash_words_read(bytes + design.ufm1.address, (design.ufm1.bits + design.ufm0.bits) / 8, 32) ==
                 design.user_flash)
         << "the user sectors do not hold the first SOF's user flash data";
+}
+
+// The update image of a dual-boot device: the device's POF (factory and first application) on
+// page 0, a new application's SOF on page 1.  Walked by the independent reader and read back,
+// it is the flash that a dual POF of the factory and the new application would program: the
+// factory image, the ICB settings and the user flash kept, the new application in CFM2 and
+// CFM1; the old application is gone.
+TEST(E2eOnChipFlash, UpdateImageReplacesTheSecondImage)
+{
+    FLASH_DESIGN design;
+    make_flash_design(design, "on_chip_flash_update");
+    if (HasFatalFailure())
+        return;
+    const std::string factory = design.folder + "/factory.sof", first = design.folder + "/application.sof",
+                      second = design.folder + "/new_application.sof";
+    write_dual_image_sof(design, factory, 0xA0);
+    write_dual_image_sof(design, first, 0xA1);
+    write_dual_image_sof(design, second, 0xA2);
+    convert_flash_pages(design, {factory, first}, design.folder + "/device.pof", false);
+    convert_flash_pages(design, {factory, second}, design.folder + "/expected.pof", false);
+    convert_flash_pages(design, {design.folder + "/device.pof", second}, design.folder + "/update.pof", true);
+    if (HasFatalFailure())
+        return;
+    pof_check({design.folder + "/update.pof"});
+
+    const std::string device = flash_pof_bytes(design, design.folder + "/device.pof");
+    const std::string expected = flash_pof_bytes(design, design.folder + "/expected.pof");
+    const std::string update = flash_pof_bytes(design, design.folder + "/update.pof");
+    ASSERT_GE(update.size(), design.cfm0.address + design.cfm0.bits / 8);
+    ASSERT_EQ(update.size(), expected.size());
+    const std::size_t second_image = design.cfm2.address, second_bytes = (design.cfm2.bits + design.cfm1.bits) / 8;
+    EXPECT_NE(device.compare(second_image, second_bytes, expected, second_image, second_bytes), 0)
+        << "the two applications are the same";
+    EXPECT_TRUE(update == expected) << "the update does not program the flash of the new dual image";
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, E2eConversion, ::testing::ValuesIn(k_groups),
