@@ -1614,6 +1614,15 @@ TEST(E2eOnChipFlash, JtagFilesConfigureTheDeviceAndProgramTheFlash)
         ASSERT_TRUE(jtag.create_output_file(&chain, FIO_PATH(base + ".jbc"))) << joined(capture.messages());
         ASSERT_TRUE(jtag.create_output_file(&chain, "10MHz", "3.3v", FIO_PATH(base + ".svf"), false, 0))
             << joined(capture.messages());
+        {
+            // The family has no ISC file: refused by name, nothing written.
+            MSG_TEST_CAPTURE isc_capture;
+            EXPECT_FALSE(jtag.create_output_file(&chain, FIO_PATH(base + ".isc")));
+            EXPECT_NE(joined(isc_capture.messages()).find(design.device->get_name() + " is not IEEE-1532 compliant"),
+                      std::string::npos)
+                << joined(isc_capture.messages());
+            EXPECT_FALSE(fs::exists(base + ".isc"));
+        }
         pof_check({"--jam", base + ".jam"});
         const std::string jbc = read_bytes(base + ".jbc");
         PGMIO_JBI_JTAG reader;
@@ -1663,10 +1672,11 @@ void write_dual_image_sof(FLASH_DESIGN& design, const std::string& sof, unsigned
         << joined(capture.messages());
 }
 
-// A setup of the flash device in internal configuration writing `pof`, one element a page.
+// A setup of the flash device in internal configuration writing `pof`, one element a page,
+// each compressing its bitstream when asked and encrypting it with `key` when given.
 // `update` makes it the update of the POF on page 0 with the SOF on page 1.
 void convert_flash_pages(const FLASH_DESIGN& design, const std::vector<std::string>& files, const std::string& pof,
-                         bool update)
+                         bool update, bool compress = true, const char* key = nullptr)
 {
     MSG_TEST_CAPTURE capture;
     PGMIO_FILE_OPTIONS options;
@@ -1682,7 +1692,10 @@ void convert_flash_pages(const FLASH_DESIGN& design, const std::vector<std::stri
         ASSERT_TRUE(PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(14),
                                                             false, false))
             << joined(capture.messages());
-        element->set_compress_bitstream(true);
+        element->set_compress_bitstream(compress);
+        // Typed digit by digit, the first at position 1.
+        for (unsigned i = 0; key != nullptr && key[i] != '\0'; ++i)
+            ASSERT_TRUE(element->set_key_char(PGM_AES_KEY_TYPE(0), i + 1, static_cast<unsigned char>(key[i])));
         setup.add_chain_element(element, 0xFFFFFFFFu, 0, k);
         setup.set_page_number(k, k);
         setup.set_page_user_name("Page_" + std::to_string(k), k);
@@ -1777,6 +1790,87 @@ TEST(E2eOnChipFlash, UpdateImageReplacesTheSecondImage)
     EXPECT_NE(device.compare(second_image, second_bytes, expected, second_image, second_bytes), 0)
         << "the two applications are the same";
     EXPECT_TRUE(update == expected) << "the update does not program the flash of the new dual image";
+}
+
+// A single image, plain, compressed (programming mode 17), encrypted with a 128-bit key and
+// both, of a design whose first half compresses.  Each POF is walked by the independent
+// reader and read back: a header with a good CRC in front of each image; the compressed images
+// take less of the configuration sectors than the plain one, the encrypted ones hold none of
+// the generator's frames of the image and no stretch of the plain image's flash.
+TEST(E2eOnChipFlash, CompressedAndEncryptedImages)
+{
+    FLASH_DESIGN design;
+    make_flash_design(design, "on_chip_flash_secure");
+    if (HasFatalFailure())
+        return;
+    MSG_TEST_CAPTURE capture;
+    std::memset(design.image->get_base_address(), 0, design.image->get_byte_size() / 2);
+    const char* key = "00112233445566778899aabbccddeeff";
+    struct VARIANT
+    {
+        const char* name;
+        int mode;
+        bool compress, encrypt;
+    } variants[] = {{"plain", 15, false, false},
+                    {"compressed", 17, true, false},
+                    {"encrypted", 15, false, true},
+                    {"compressed_encrypted", 17, true, true}};
+    std::string configuration[4];
+    std::size_t used[4] = {};
+    for (int v = 0; v < 4; ++v)
+    {
+        SCOPED_TRACE(variants[v].name);
+        const std::string sof = design.folder + "/" + variants[v].name + ".sof",
+                          pof = design.folder + "/" + variants[v].name + ".pof";
+        design.image->set_prog_mode(PGMIO_CONFIG_SCHEME(variants[v].mode));
+        ASSERT_TRUE(PGMIO_POFIO(design.device, "sof")
+                        .write_pof_file(FIO_PATH(sof), design.image.get(), design.device->get_name(), nullptr,
+                                        nullptr, nullptr, nullptr, 0, false, false, 0))
+            << joined(capture.messages());
+        convert_flash_pages(design, {sof}, pof, false, variants[v].compress, variants[v].encrypt ? key : nullptr);
+        if (HasFatalFailure())
+            return;
+        pof_check({pof});
+        const std::string bytes = flash_pof_bytes(design, pof);
+        const unsigned start = variants[v].mode == 17 ? design.cfm0.address : design.cfm1.address;
+        ASSERT_GE(bytes.size(), design.cfm0.address + design.cfm0.bits / 8);
+        const unsigned char* header = reinterpret_cast<const unsigned char*>(bytes.data()) + start;
+        EXPECT_EQ(std::string({char(header[0]), char(header[2]), char(header[4]), char(header[6]), char(header[8]),
+                               char(header[10])}),
+                  "PGMICB");
+        EXPECT_EQ(header[12] | header[14] << 8, image_header_crc(header));
+        configuration[v] = bytes.substr(start, design.cfm0.address + design.cfm0.bits / 8 - start);
+        used[v] = configuration[v].find_last_not_of('\xFF') + 1;
+        const std::string frames_found = generator_frames_in(
+            *design.image, flash_words_read(header, configuration[v].size(), design.width.bits).substr(16));
+        if (v == 0)
+        {
+            EXPECT_EQ(frames_found, "");
+        }
+        else if (variants[v].encrypt)
+        {
+            EXPECT_NE(frames_found, "");
+        }
+    }
+    EXPECT_LT(used[1], used[0]) << "the compressed image is not smaller";
+    EXPECT_LT(used[3], used[2]) << "the compressed encrypted image is not smaller";
+    for (int v : {2, 3})
+    {
+        SCOPED_TRACE(variants[v].name);
+        // Stretches of 32 bytes of the plain image's flash that are not one byte repeated (its
+        // frames hold a run of zeros each).
+        bool compared = false;
+        for (std::size_t at = used[0] / 8; at < used[0] * 7 / 8; at += used[0] / 16)
+        {
+            const std::string stretch = configuration[0].substr(at, 32);
+            if (stretch.find_first_not_of(stretch[0]) == std::string::npos)
+                continue;
+            compared = true;
+            EXPECT_EQ(configuration[v].find(stretch), std::string::npos)
+                << "the encrypted image holds the plain image's flash from " << at;
+        }
+        EXPECT_TRUE(compared);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, E2eConversion, ::testing::ValuesIn(k_groups),
