@@ -210,7 +210,8 @@ const PGMIO_PCF_FILE_INFO* constant_set(const ZUR_UROICE& device)
 
 // A deterministic compiled image of the device, as its constant set sizes it (frame bits x
 // frames, the option register): a fixed pseudo-random sequence, the user code and an option
-// register with CRC error detection off (bit 8 set).
+// register with CRC error detection off (bit 8 set, bit 9 for the forms that keep the flag
+// there).
 std::unique_ptr<PGMIO_BITFIELD> compiled_image(const PGMIO_PCF_FILE_INFO& set, std::uint32_t seed)
 {
     const PGMIO_F2P_CONSTANTS& f2p = *set.get_f2p_constants();
@@ -226,7 +227,7 @@ std::unique_ptr<PGMIO_BITFIELD> compiled_image(const PGMIO_PCF_FILE_INFO& set, s
     if (bits % 8 != 0)
         data[bits / 8] &= static_cast<unsigned char>((1u << (bits % 8)) - 1);
     image->set_jtag_user_code(seed);
-    image->set_option_reg(0x100u);
+    image->set_option_reg(0x300u);
     return image;
 }
 
@@ -328,13 +329,20 @@ struct GROUP
         ENCRYPTS,     // the family has bitstream encryption
         REFUSES_KEYS  // it has none and says so
     } encryption;
+    // Bytes at the head of its RBF that JTAG configuration shifts in another form: the header
+    // of the form with the CBI word, which JTAG configuration leaves out; the frame generator's
+    // option block, which JTAG configuration gets as the generator made it (decryption bit and
+    // AES counter).
+    unsigned jtag_other_head;
 };
 
 const GROUP k_groups[] = {
-    {"28nm", "TK2ZVST25", "ZPDS64", nullptr, GROUP::ENCRYPTS},
-    {"lane_bit8", "TK3ZLGXB250", "ZPDS64", nullptr, GROUP::REFUSES_KEYS},
+    {"28nm", "TK2ZVST25", "ZPDS64", nullptr, GROUP::ENCRYPTS, 0},
+    {"lane_bit8", "TK3ZLGXB250", "ZPDS64", nullptr, GROUP::REFUSES_KEYS, 0},
+    {"lane_no_crc", "TK1WKGX45", "ZPDS64", nullptr, GROUP::ENCRYPTS, 0},
+    {"lane_cbi", "TK1ZPGX35", "ZPDS64", nullptr, GROUP::REFUSES_KEYS, 44},
     // A family that the frame generator serves when the INI asks for it.
-    {"frame_generator", "TK2WV15", "ZPDS64", "PGM_FORCE_USE_FBGEN_FLOW=on\n", GROUP::ENCRYPTS},
+    {"frame_generator", "TK2WV15", "ZPDS64", "PGM_FORCE_USE_FBGEN_FLOW=on\n", GROUP::ENCRYPTS, 256},
 };
 
 void PrintTo(const GROUP& row, std::ostream* out)
@@ -408,18 +416,15 @@ void make_design(DESIGN& design, const std::string& device_name, const std::stri
                                       nullptr, nullptr, nullptr, 0, false, gzip, 0));
 }
 
-// The part of an RBF that JTAG configuration of the same image shifts unchanged, written to
-// `file` as well; empty when the RBF is missing.  A frame-generator device configured through
-// JTAG gets the generator's option block for JTAG configuration, which leaves the decryption
-// bit and the AES counter as the generator made them where the RBF's block sets them: its
-// stream is compared from past the head, where the configuration frames are.
-std::string jtag_configuration_frames(const DESIGN& design, const std::string& rbf_path, const std::string& file)
+// The part of an RBF that JTAG configuration of the same image shifts unchanged (all of it
+// past the group's head of another form), written to `file` as well; empty when the RBF is
+// missing.
+std::string jtag_configuration_frames(const GROUP& row, const std::string& rbf_path, const std::string& file)
 {
     std::string rbf = read_bytes(rbf_path);
     if (rbf.size() <= 1024)
         return std::string();
-    if (design.device->get_fbgen_flow())
-        rbf.erase(0, 256);
+    rbf.erase(0, row.jtag_other_head);
     std::ofstream(file, std::ios::binary) << rbf;
     return rbf;
 }
@@ -602,7 +607,7 @@ TEST_P(E2eConversion, JtagFilesCarryTheConfigurationData)
     ASSERT_NE(setup, nullptr) << joined(capture.messages());
     ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
     const std::string bitstream =
-        bit_string(jtag_configuration_frames(design, folder + "/design.rbf", folder + "/configuration_frames.bin"));
+        bit_string(jtag_configuration_frames(row, folder + "/design.rbf", folder + "/configuration_frames.bin"));
     ASSERT_FALSE(bitstream.empty());
 
     std::vector<PGM_CHAIN_ELEMENT*> chain = setup->get_device_chain(0, 0);
@@ -779,11 +784,11 @@ TEST_P(E2eConversion, ConfigurationDevicePofWithHexPageRpdAndHex)
     ASSERT_NE(setup, nullptr) << joined(capture.messages());
     setup->set_device(row.configuration_device);
     setup->set_auto_create_rpd(true);
-    // A page of user data from a HEX file at 4 MiB.
+    // A page of user data from a HEX file at 6 MiB, past the largest bitstream of the groups.
     std::string user_data;
     for (int i = 0; i < 300; ++i)
         user_data += static_cast<char>(i * 7 + 3);
-    const std::uint32_t user_address = 0x400000u;
+    const std::uint32_t user_address = 0x600000u;
     std::ofstream(folder + "/user.hex", std::ios::binary) << ulvek_hex(user_address, user_data);
     auto* user_hex = new HEX_FILE(FIO_PATH(folder + "/user.hex"), 0, true);
     ASSERT_TRUE(setup->add_hex_file(user_hex, 0, 0));
@@ -1201,8 +1206,9 @@ TEST_P(E2eConversion, EncryptedBitstreamHidesTheConfigurationData)
     make_design(design, row.device, std::string(row.group) + "_encrypted");
     if (HasFatalFailure())
         return;
-    // Its first quarter cleared, so that the compressor has runs to pack.
-    std::memset(design.image->get_base_address(), 0, design.image->get_byte_size() / 4);
+    // Its first half cleared, so that the compressor has runs to pack in every form (the lane
+    // forms spread a frame over its data lines).
+    std::memset(design.image->get_base_address(), 0, design.image->get_byte_size() / 2);
     ASSERT_TRUE(PGMIO_POFIO(design.device, "sof").write_pof_file(FIO_PATH(design.sof), design.image.get(),
                                                                  design.device->get_name(), nullptr, nullptr, nullptr,
                                                                  nullptr, 0, false, false, 0));
@@ -1248,7 +1254,7 @@ TEST_P(E2eConversion, EncryptedBitstreamHidesTheConfigurationData)
             PGMIO_CMD_LN_INTERFACE jtag;
             ASSERT_TRUE(jtag.create_output_file(&chain, FIO_PATH(design.folder + "/encrypted.jam")))
                 << joined(capture.messages());
-            ASSERT_FALSE(jtag_configuration_frames(design, design.folder + "/plain.rbf",
+            ASSERT_FALSE(jtag_configuration_frames(row, design.folder + "/plain.rbf",
                                                    design.folder + "/plain_frames.bin")
                              .empty());
             pof_check({"--jam", design.folder + "/encrypted.jam", "--bitstream", design.folder + "/plain_frames.bin"});
@@ -1259,10 +1265,18 @@ TEST_P(E2eConversion, EncryptedBitstreamHidesTheConfigurationData)
     {
         SCOPED_TRACE(names[variant]);
         EXPECT_NE(rbfs[variant], rbfs[0]);
-        // Stretches of 32 bytes from the random part of the plain bitstream.
-        for (std::size_t at = rbfs[0].size() * 3 / 8; at < rbfs[0].size() * 7 / 8; at += rbfs[0].size() / 16)
-            EXPECT_EQ(rbfs[variant].find(rbfs[0].substr(at, 32)), std::string::npos)
+        // Stretches of 32 bytes of the plain bitstream that are not one byte repeated.
+        bool compared = false;
+        for (std::size_t at = rbfs[0].size() / 8; at < rbfs[0].size() * 7 / 8; at += rbfs[0].size() / 16)
+        {
+            const std::string stretch = rbfs[0].substr(at, 32);
+            if (stretch.find_first_not_of(stretch[0]) == std::string::npos)
+                continue;
+            compared = true;
+            EXPECT_EQ(rbfs[variant].find(stretch), std::string::npos)
                 << "the encrypted RBF holds the plain bytes from " << at;
+        }
+        EXPECT_TRUE(compared);
     }
 }
 
