@@ -334,16 +334,29 @@ struct GROUP
     // option block, which JTAG configuration gets as the generator made it (decryption bit and
     // AES counter).
     unsigned jtag_other_head;
+    // Whether the serial configuration device configures it (POF and JIC in active serial) and
+    // whether it decompresses a bitstream; a legacy family does neither and says so.
+    bool serial_configuration, compresses;
 };
 
 const GROUP k_groups[] = {
-    {"28nm", "TK2ZVST25", "ZPDS64", nullptr, GROUP::ENCRYPTS, 0},
-    {"lane_bit8", "TK3ZLGXB250", "ZPDS64", nullptr, GROUP::REFUSES_KEYS, 0},
-    {"lane_no_crc", "TK1WKGX45", "ZPDS64", nullptr, GROUP::ENCRYPTS, 0},
-    {"lane_cbi", "TK1ZPGX35", "ZPDS64", nullptr, GROUP::REFUSES_KEYS, 44},
+    {"28nm", "TK2ZVST25", "ZPDS64", nullptr, GROUP::ENCRYPTS, 0, true, true},
+    {"lane_bit8", "TK3ZLGXB250", "ZPDS64", nullptr, GROUP::REFUSES_KEYS, 0, true, true},
+    {"lane_no_crc", "TK1WKGX45", "ZPDS64", nullptr, GROUP::ENCRYPTS, 0, true, true},
+    {"lane_cbi", "TK1ZPGX35", "ZPDS64", nullptr, GROUP::REFUSES_KEYS, 44, true, true},
+    {"legacy_reversed", "TK1YKGXM55", "ZPDS64", nullptr, GROUP::REFUSES_KEYS, 0, false, false},
     // A family that the frame generator serves when the INI asks for it.
-    {"frame_generator", "TK2WV15", "ZPDS64", "PGM_FORCE_USE_FBGEN_FLOW=on\n", GROUP::ENCRYPTS, 256},
+    {"frame_generator", "TK2WV15", "ZPDS64", "PGM_FORCE_USE_FBGEN_FLOW=on\n", GROUP::ENCRYPTS, 256, true, true},
 };
+
+// A request that the group's family does not take: false, a message that names the device, no
+// file written.
+void expect_refused(bool converted, const std::string& messages, const std::string& message, const std::string& file)
+{
+    EXPECT_FALSE(converted);
+    EXPECT_NE(messages.find(message), std::string::npos) << messages;
+    EXPECT_FALSE(fs::exists(file)) << file;
+}
 
 void PrintTo(const GROUP& row, std::ostream* out)
 {
@@ -792,7 +805,16 @@ TEST_P(E2eConversion, ConfigurationDevicePofWithHexPageRpdAndHex)
     std::ofstream(folder + "/user.hex", std::ios::binary) << ulvek_hex(user_address, user_data);
     auto* user_hex = new HEX_FILE(FIO_PATH(folder + "/user.hex"), 0, true);
     ASSERT_TRUE(setup->add_hex_file(user_hex, 0, 0));
-    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
+    const bool converted = PGMIO_F2P::convert_sram_files(*setup);
+    if (!row.serial_configuration)
+    {
+        expect_refused(converted, joined(capture.messages()),
+                       std::string("Configuration device ") + row.configuration_device + " cannot configure device " +
+                           row.device,
+                       folder + "/design.pof");
+        return;
+    }
+    ASSERT_TRUE(converted) << joined(capture.messages());
     std::printf("files: %s\n", ::testing::PrintToString(files_in(folder)).c_str());
 
     // The POF holds the whole device: the RPD's bytes (the used part) first, the user data at
@@ -1116,7 +1138,16 @@ TEST_P(E2eConversion, JicCarriesTheConfigurationDeviceImage)
         setup->set_device(row.configuration_device);
         if (jic)
             setup->set_hlpr_device(row.device);
-        ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
+        const bool converted = PGMIO_F2P::convert_sram_files(*setup);
+        if (!row.serial_configuration)
+        {
+            expect_refused(converted, joined(capture.messages()),
+                           std::string("Configuration device ") + row.configuration_device +
+                               " cannot configure device " + row.device,
+                           folder + (jic ? "/design.jic" : "/design.pof"));
+            continue;
+        }
+        ASSERT_TRUE(converted) << joined(capture.messages());
         if (jic)
             break;
         const ZUR_UROICE* flash = ZUR_UROICE_INDEX::lookup_device(row.configuration_device);
@@ -1129,6 +1160,8 @@ TEST_P(E2eConversion, JicCarriesTheConfigurationDeviceImage)
         flash_bytes.assign(reinterpret_cast<const char*>(image->get_base_address()), image->get_byte_size());
         std::ofstream(folder + "/flash.bin", std::ios::binary) << flash_bytes;
     }
+    if (!row.serial_configuration)
+        return;
     std::printf("files: %s\n", ::testing::PrintToString(files_in(folder)).c_str());
     pof_check({folder + "/design.jic", "--flash", folder + "/flash.bin"});
 
@@ -1169,11 +1202,21 @@ TEST_P(E2eConversion, CompressedBitstreamIsSmallerAndGzipRbfUnpacks)
         std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, design.folder + name);
         ASSERT_NE(setup, nullptr);
         setup->get_device_chain(0, 0).front()->set_compress_bitstream(compressed);
-        ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
+        const bool converted = PGMIO_F2P::convert_sram_files(*setup);
+        if (compressed && !row.compresses)
+        {
+            expect_refused(converted, joined(capture.messages()), std::string("Device ") + row.device + " is not supported",
+                           design.folder + "/compressed.rbf");
+            continue;
+        }
+        ASSERT_TRUE(converted) << joined(capture.messages());
         sizes[compressed] = read_bytes(design.folder + (compressed ? "/compressed.rbf" : "/plain.rbf"));
     }
     ASSERT_FALSE(sizes[0].empty());
-    EXPECT_LT(sizes[1].size(), sizes[0].size());
+    if (row.compresses)
+    {
+        EXPECT_LT(sizes[1].size(), sizes[0].size());
+    }
 
     // The plain RBF again, gzip-compressed; zcat gives back the same bytes.
     PGMIO_FILE_OPTIONS options;

@@ -60,8 +60,8 @@ DEV_NONE_PART_ROWS = 36
 DEV_SELF_OLDER = 32         # older devices and dies named after their own PCF part name
 # Families of the bitstream converter's older forms whose one record is named by its device's die
 # rather than after itself, so that the programmer's parts file gives that device a programming
-# file: WICKENDER (form without CRC), PILSETT (form with the CBI word).
-DIE_NAMED_FAMILIES = ('WICKENDER', 'PILSETT')
+# file: WICKENDER (form without CRC), PILSETT (form with the CBI word), YOSK (reversed legacy form).
+DIE_NAMED_FAMILIES = ('WICKENDER', 'PILSETT', 'YOSK')
 DEV_SINGLE_PARTS = 201
 DEV_MOST_SHARED = 20
 DEV_ONLY_DIES = 10
@@ -510,11 +510,17 @@ def dev_pcf_rows(pgm_rows: List[Tuple[str, str, str]], names: List[PgmName], par
     singles_in_order = [p for p, count in zip(others, share) if count == 1]
     first = singles_in_order[:DEV_SELF_OLDER]
     self_named_parts = [p for p in first if die_family.get(own_die(p)) not in DIE_NAMED_FAMILIES]
+    # The record that takes each free die: the first in order that is not named after itself.
+    claimed: Dict[str, str] = {}
+    for p in others:
+        die = own_die(p)
+        if die and die != p and die not in keys.used and p not in first:
+            claimed.setdefault(die, p)
     for p in singles_in_order[DEV_SELF_OLDER:]:
         if len(self_named_parts) == DEV_SELF_OLDER:
             break
         die = own_die(p)
-        if (die is None or die == p or die in keys.used) and p not in die_family:
+        if (die is None or die == p or die in keys.used or claimed.get(die, p) != p) and p not in die_family:
             self_named_parts.append(p)
     self_named_parts = set(self_named_parts)
     self_named = 0

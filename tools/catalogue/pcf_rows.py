@@ -110,6 +110,9 @@ GEOMETRY = {
     'lane_bit9': (4776, 600, 3, 8),
     'lane_cbi': (4776, 600, 3, 8),
     '28nm': (3168, 100, 2, 32),
+    # Legacy frames are contiguous blocks of the image; the line geometry only has to be
+    # well-formed.
+    'legacy_reversed': (4776, 600, 3, 8),
 }
 EDCRC16_FAMILIES = (7, 45, 54, 55)
 OPTION_REG_160_FAMILIES = (7, 8, 9, 18, 45, 51, 54, 55)
