@@ -211,7 +211,8 @@ const PGMIO_PCF_FILE_INFO* constant_set(const ZUR_UROICE& device)
 
 // A deterministic compiled image of the device, as its constant set sizes it (frame bits x
 // frames, the option register): a fixed pseudo-random sequence, the user code and an option
-// register with CRC error detection off (bit 8 set).
+// register with CRC error detection off (bit 8 set, bit 9 for the forms that keep the flag
+// there).
 std::unique_ptr<PGMIO_BITFIELD> compiled_image(const PGMIO_PCF_FILE_INFO& set, std::uint32_t seed)
 {
     const PGMIO_F2P_CONSTANTS& f2p = *set.get_f2p_constants();
@@ -227,7 +228,7 @@ std::unique_ptr<PGMIO_BITFIELD> compiled_image(const PGMIO_PCF_FILE_INFO& set, s
     if (bits % 8 != 0)
         data[bits / 8] &= static_cast<unsigned char>((1u << (bits % 8)) - 1);
     image->set_jtag_user_code(seed);
-    image->set_option_reg(0x100u);
+    image->set_option_reg(0x300u);
     return image;
 }
 
@@ -329,14 +330,34 @@ struct GROUP
         ENCRYPTS,     // the family has bitstream encryption
         REFUSES_KEYS  // it has none and says so
     } encryption;
+    // Bytes at the head of its RBF that JTAG configuration shifts in another form: the header
+    // of the form with the CBI word, which JTAG configuration leaves out; the frame generator's
+    // option block, which JTAG configuration gets as the generator made it (decryption bit and
+    // AES counter).
+    unsigned jtag_other_head;
+    // Whether the serial configuration device configures it (POF and JIC in active serial) and
+    // whether it decompresses a bitstream; a legacy family does neither and says so.
+    bool serial_configuration, compresses;
 };
 
 const GROUP k_groups[] = {
-    {"28nm", "TK2ZVST25", "ZPDS64", nullptr, GROUP::ENCRYPTS},
-    {"lane_bit8", "TK3ZLGXB250", "ZPDS64", nullptr, GROUP::REFUSES_KEYS},
+    {"28nm", "TK2ZVST25", "ZPDS64", nullptr, GROUP::ENCRYPTS, 0, true, true},
+    {"lane_bit8", "TK3ZLGXB250", "ZPDS64", nullptr, GROUP::REFUSES_KEYS, 0, true, true},
+    {"lane_no_crc", "TK1WKGX45", "ZPDS64", nullptr, GROUP::ENCRYPTS, 0, true, true},
+    {"lane_cbi", "TK1ZPGX35", "ZPDS64", nullptr, GROUP::REFUSES_KEYS, 44, true, true},
+    {"legacy_reversed", "TK1YKGXM55", "ZPDS64", nullptr, GROUP::REFUSES_KEYS, 0, false, false},
     // A family that the frame generator serves when the INI asks for it.
-    {"frame_generator", "TK2WV15", "ZPDS64", "PGM_FORCE_USE_FBGEN_FLOW=on\n", GROUP::ENCRYPTS},
+    {"frame_generator", "TK2WV15", "ZPDS64", "PGM_FORCE_USE_FBGEN_FLOW=on\n", GROUP::ENCRYPTS, 256, true, true},
 };
+
+// A request that the group's family does not take: false, a message that names the device, no
+// file written.
+void expect_refused(bool converted, const std::string& messages, const std::string& message, const std::string& file)
+{
+    EXPECT_FALSE(converted);
+    EXPECT_NE(messages.find(message), std::string::npos) << messages;
+    EXPECT_FALSE(fs::exists(file)) << file;
+}
 
 void PrintTo(const GROUP& row, std::ostream* out)
 {
@@ -409,18 +430,15 @@ void make_design(DESIGN& design, const std::string& device_name, const std::stri
                                       nullptr, nullptr, nullptr, 0, false, gzip, 0));
 }
 
-// The part of an RBF that JTAG configuration of the same image shifts unchanged, written to
-// `file` as well; empty when the RBF is missing.  A frame-generator device configured through
-// JTAG gets the generator's option block for JTAG configuration, which leaves the decryption
-// bit and the AES counter as the generator made them where the RBF's block sets them: its
-// stream is compared from past the head, where the configuration frames are.
-std::string jtag_configuration_frames(const DESIGN& design, const std::string& rbf_path, const std::string& file)
+// The part of an RBF that JTAG configuration of the same image shifts unchanged (all of it
+// past the group's head of another form), written to `file` as well; empty when the RBF is
+// missing.
+std::string jtag_configuration_frames(const GROUP& row, const std::string& rbf_path, const std::string& file)
 {
     std::string rbf = read_bytes(rbf_path);
     if (rbf.size() <= 1024)
         return std::string();
-    if (design.device->get_fbgen_flow())
-        rbf.erase(0, 256);
+    rbf.erase(0, row.jtag_other_head);
     std::ofstream(file, std::ios::binary) << rbf;
     return rbf;
 }
@@ -576,7 +594,11 @@ TEST_P(E2eConversion, EveryOutputOfTheSetupCheckedAndReadBack)
         << joined(capture.messages());
     ASSERT_TRUE(read_setup.write_cof(FIO_PATH(folder + "/design_again.cof")));
     EXPECT_EQ(read_bytes(folder + "/design_again.cof"), read_bytes(folder + "/design.cof"));
-
+    // Converted, it writes the same HEX: start address and counting come from the file.
+    const std::string hex = read_bytes(folder + "/design.hex");
+    ASSERT_TRUE(fs::remove(folder + "/design.hex"));
+    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(read_setup)) << joined(capture.messages());
+    EXPECT_TRUE(read_bytes(folder + "/design.hex") == hex) << "the setup file's HEX differs";
 }
 
 // The JTAG files of the chain, each carrying the device's configuration data, the raw
@@ -599,7 +621,7 @@ TEST_P(E2eConversion, JtagFilesCarryTheConfigurationData)
     ASSERT_NE(setup, nullptr) << joined(capture.messages());
     ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
     const std::string bitstream =
-        bit_string(jtag_configuration_frames(design, folder + "/design.rbf", folder + "/configuration_frames.bin"));
+        bit_string(jtag_configuration_frames(row, folder + "/design.rbf", folder + "/configuration_frames.bin"));
     ASSERT_FALSE(bitstream.empty());
 
     std::vector<PGM_CHAIN_ELEMENT*> chain = setup->get_device_chain(0, 0);
@@ -700,6 +722,64 @@ TEST(E2eChain, TwoDeviceJtagFilesCarryBothBitstreams)
     svf_play(folder + "/chain.svf", {designs[0].device->ir_length(), designs[1].device->ir_length()});
 }
 
+// The POF of `folder` as HEX, asked for the way a user's tools ask for it: a conversion setup
+// file (COF) of the POF alone with the POF-as-HEX option and a HEX start address.  The COF is
+// well-formed XML by xmllint, the library reads it into a setup of its own, which writes the
+// same COF again and converts; srec_cat turns the HEX back into the device's bytes, found from
+// the start address on.
+void pof_hex_through_cof(const std::string& folder, const char* configuration_device, int scheme,
+                         const std::string& device_bytes)
+{
+    MSG_TEST_CAPTURE capture;
+    const std::uint32_t hex_address = 0x20000u;
+    PGMIO_FILE_OPTIONS options;
+    options.set_mode(PGMIO_CONFIG_SCHEME(scheme));
+    options.set_hex_start_address(hex_address);
+    options.set_hex_address_count_up(true);
+    PGMIO_CCF setup(FIO_PATH(folder + "/design_pof.hex"), configuration_device, &options, 1, 1);
+    auto* element = new PGM_CHAIN_ELEMENT();
+    element->set_path(FIO_PATH(folder + "/design.pof"));
+    FIO_PATH search(folder);
+    ASSERT_TRUE(PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(scheme),
+                                                        false, false))
+        << joined(capture.messages());
+    setup.add_chain_element(element, 0xFFFFFFFFu, 0, 0);
+    setup.set_passive_prog_mode(PGMIO_CONFIG_SCHEME(scheme));
+    setup.set_page_number(0, 0);
+    setup.set_page_user_name("Page_0", 0);
+    setup.set_pof_hex(true);
+    const std::string cof = folder + "/design_pof_hex.cof";
+    ASSERT_TRUE(setup.write_cof(FIO_PATH(cof))) << joined(capture.messages());
+    if (::access("/usr/bin/xmllint", X_OK) == 0)
+        EXPECT_EQ(run({"/usr/bin/xmllint", "--noout", "--nonet", cof}), 0);
+    else
+        std::printf("xmllint not found: %s is not checked\n", cof.c_str());
+
+    // Nothing but the file decides: a setup of another output, with the options' defaults.
+    PGMIO_FILE_OPTIONS read_options;
+    PGMIO_CCF read_setup(FIO_PATH(folder + "/unused.pof"), "NONE", &read_options, 1, 1);
+    ASSERT_TRUE(PGMIO_CCF::read_cof(FIO_PATH(cof), &read_setup, nullptr, false)) << joined(capture.messages());
+    EXPECT_TRUE(read_setup.get_pof_hex());
+    EXPECT_EQ(read_setup.get_hex_start_address(), hex_address);
+    EXPECT_EQ(int(read_options.get_mode()), scheme);
+    ASSERT_TRUE(read_setup.write_cof(FIO_PATH(folder + "/design_pof_hex_again.cof")));
+    EXPECT_EQ(read_bytes(folder + "/design_pof_hex_again.cof"), read_bytes(cof));
+    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(read_setup)) << joined(capture.messages());
+    EXPECT_FALSE(fs::exists(folder + "/unused.pof"));
+    if (::access("/usr/bin/srec_cat", X_OK) != 0)
+    {
+        std::printf("srec_cat not found: the POF's HEX is not checked\n");
+        return;
+    }
+    char offset[16];
+    std::snprintf(offset, sizeof offset, "-0x%X", unsigned(hex_address));
+    ASSERT_EQ(run({"/usr/bin/srec_cat", folder + "/design_pof.hex", "-I", "-offset", offset, "-o",
+                   folder + "/design_pof_from_hex.bin", "-Binary"}),
+              0);
+    EXPECT_TRUE(read_bytes(folder + "/design_pof_from_hex.bin") == device_bytes)
+        << "the POF's HEX does not hold the device's bytes";
+}
+
 // The POF of the family's serial configuration device in active-serial mode, with a HEX data
 // page, its raw programming data (RPD) and the POF's HEX: the independent reader walks the
 // POF, the library reads it back, srec_cat turns the HEX back into the device's bytes.
@@ -720,15 +800,24 @@ TEST_P(E2eConversion, ConfigurationDevicePofWithHexPageRpdAndHex)
     ASSERT_NE(setup, nullptr) << joined(capture.messages());
     setup->set_device(row.configuration_device);
     setup->set_auto_create_rpd(true);
-    // A page of user data from a HEX file at 4 MiB.
+    // A page of user data from a HEX file at 6 MiB, past the largest bitstream of the groups.
     std::string user_data;
     for (int i = 0; i < 300; ++i)
         user_data += static_cast<char>(i * 7 + 3);
-    const std::uint32_t user_address = 0x400000u;
+    const std::uint32_t user_address = 0x600000u;
     std::ofstream(folder + "/user.hex", std::ios::binary) << ulvek_hex(user_address, user_data);
     auto* user_hex = new HEX_FILE(FIO_PATH(folder + "/user.hex"), 0, true);
     ASSERT_TRUE(setup->add_hex_file(user_hex, 0, 0));
-    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
+    const bool converted = PGMIO_F2P::convert_sram_files(*setup);
+    if (!row.serial_configuration)
+    {
+        expect_refused(converted, joined(capture.messages()),
+                       std::string("Configuration device ") + row.configuration_device + " cannot configure device " +
+                           row.device,
+                       folder + "/design.pof");
+        return;
+    }
+    ASSERT_TRUE(converted) << joined(capture.messages());
     std::printf("files: %s\n", ::testing::PrintToString(files_in(folder)).c_str());
 
     // The POF holds the whole device: the RPD's bytes (the used part) first, the user data at
@@ -753,30 +842,7 @@ TEST_P(E2eConversion, ConfigurationDevicePofWithHexPageRpdAndHex)
     EXPECT_EQ(flash_bytes.find_first_not_of('\xFF', std::max(rpd.size(), user_address + user_data.size())),
               std::string::npos);
 
-    // The POF as HEX (a setup of the POF alone), read back by srec_cat: the device's bytes at
-    // their addresses.
-    PGMIO_FILE_OPTIONS hex_options;
-    hex_options.set_hex_address_count_up(true);
-    PGMIO_CCF hex_setup(FIO_PATH(folder + "/design_pof.hex"), row.configuration_device, &hex_options, 1, 1);
-    auto* element = new PGM_CHAIN_ELEMENT();
-    element->set_path(FIO_PATH(folder + "/design.pof"));
-    FIO_PATH search(folder);
-    ASSERT_TRUE(PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(7), false,
-                                                        false))
-        << joined(capture.messages());
-    hex_setup.add_chain_element(element, 0xFFFFFFFFu, 0, 0);
-    hex_setup.set_pof_hex(true);
-    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(hex_setup)) << joined(capture.messages());
-    if (::access("/usr/bin/srec_cat", X_OK) != 0)
-    {
-        std::printf("srec_cat not found: the POF's HEX is not checked\n");
-        return;
-    }
-    ASSERT_EQ(run({"/usr/bin/srec_cat", folder + "/design_pof.hex", "-I", "-o", folder + "/design_pof_from_hex.bin",
-                   "-Binary"}),
-              0);
-    EXPECT_TRUE(read_bytes(folder + "/design_pof_from_hex.bin") == flash_bytes)
-        << "the POF's HEX does not hold the device's bytes";
+    pof_hex_through_cof(folder, row.configuration_device, 7, flash_bytes);
 }
 
 // The POFs of the older configuration devices: one POF a device when the bitstream needs
@@ -957,29 +1023,7 @@ TEST(E2eConfigurationFlash, PofHoldsOptionRegisterPageTableAndBitstream)
     EXPECT_EQ(bytes.find_first_not_of('\xFF', page_at + rbf.size()), user_address);
     EXPECT_EQ(bytes.find_first_not_of('\xFF', user_address + user_data.size()), std::string::npos);
 
-    // The POF as HEX, read back by srec_cat.
-    PGMIO_FILE_OPTIONS hex_options;
-    hex_options.set_hex_address_count_up(true);
-    PGMIO_CCF hex_setup(FIO_PATH(folder + "/design_pof.hex"), "ZPD4", &hex_options, 1, 1);
-    auto* element = new PGM_CHAIN_ELEMENT();
-    element->set_path(FIO_PATH(folder + "/design.pof"));
-    FIO_PATH search(folder);
-    ASSERT_TRUE(PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(0), false,
-                                                        false))
-        << joined(capture.messages());
-    hex_setup.add_chain_element(element, 0xFFFFFFFFu, 0, 0);
-    hex_setup.set_pof_hex(true);
-    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(hex_setup)) << joined(capture.messages());
-    if (::access("/usr/bin/srec_cat", X_OK) != 0)
-    {
-        std::printf("srec_cat not found: the POF's HEX is not checked\n");
-        return;
-    }
-    ASSERT_EQ(run({"/usr/bin/srec_cat", folder + "/design_pof.hex", "-I", "-o", folder + "/design_pof_from_hex.bin",
-                   "-Binary"}),
-              0);
-    EXPECT_TRUE(read_bytes(folder + "/design_pof_from_hex.bin") == bytes)
-        << "the POF's HEX does not hold the device's bytes";
+    pof_hex_through_cof(folder, "ZPD4", 0, bytes);
 }
 
 // A remote-update image of a configuration-flash device (ZPD8): the factory design on page 0
@@ -1339,7 +1383,16 @@ TEST_P(E2eConversion, JicCarriesTheConfigurationDeviceImage)
         setup->set_device(row.configuration_device);
         if (jic)
             setup->set_hlpr_device(row.device);
-        ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
+        const bool converted = PGMIO_F2P::convert_sram_files(*setup);
+        if (!row.serial_configuration)
+        {
+            expect_refused(converted, joined(capture.messages()),
+                           std::string("Configuration device ") + row.configuration_device +
+                               " cannot configure device " + row.device,
+                           folder + (jic ? "/design.jic" : "/design.pof"));
+            continue;
+        }
+        ASSERT_TRUE(converted) << joined(capture.messages());
         if (jic)
             break;
         const ZUR_UROICE* flash = ZUR_UROICE_INDEX::lookup_device(row.configuration_device);
@@ -1352,6 +1405,8 @@ TEST_P(E2eConversion, JicCarriesTheConfigurationDeviceImage)
         flash_bytes.assign(reinterpret_cast<const char*>(image->get_base_address()), image->get_byte_size());
         std::ofstream(folder + "/flash.bin", std::ios::binary) << flash_bytes;
     }
+    if (!row.serial_configuration)
+        return;
     std::printf("files: %s\n", ::testing::PrintToString(files_in(folder)).c_str());
     pof_check({folder + "/design.jic", "--flash", folder + "/flash.bin"});
 
@@ -1392,11 +1447,21 @@ TEST_P(E2eConversion, CompressedBitstreamIsSmallerAndGzipRbfUnpacks)
         std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, design.folder + name);
         ASSERT_NE(setup, nullptr);
         setup->get_device_chain(0, 0).front()->set_compress_bitstream(compressed);
-        ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
+        const bool converted = PGMIO_F2P::convert_sram_files(*setup);
+        if (compressed && !row.compresses)
+        {
+            expect_refused(converted, joined(capture.messages()), std::string("Device ") + row.device + " is not supported",
+                           design.folder + "/compressed.rbf");
+            continue;
+        }
+        ASSERT_TRUE(converted) << joined(capture.messages());
         sizes[compressed] = read_bytes(design.folder + (compressed ? "/compressed.rbf" : "/plain.rbf"));
     }
     ASSERT_FALSE(sizes[0].empty());
-    EXPECT_LT(sizes[1].size(), sizes[0].size());
+    if (row.compresses)
+    {
+        EXPECT_LT(sizes[1].size(), sizes[0].size());
+    }
 
     // The plain RBF again, gzip-compressed; zcat gives back the same bytes.
     PGMIO_FILE_OPTIONS options;
@@ -1429,8 +1494,9 @@ TEST_P(E2eConversion, EncryptedBitstreamHidesTheConfigurationData)
     make_design(design, row.device, std::string(row.group) + "_encrypted");
     if (HasFatalFailure())
         return;
-    // Its first quarter cleared, so that the compressor has runs to pack.
-    std::memset(design.image->get_base_address(), 0, design.image->get_byte_size() / 4);
+    // Its first half cleared, so that the compressor has runs to pack in every form (the lane
+    // forms spread a frame over its data lines).
+    std::memset(design.image->get_base_address(), 0, design.image->get_byte_size() / 2);
     ASSERT_TRUE(PGMIO_POFIO(design.device, "sof").write_pof_file(FIO_PATH(design.sof), design.image.get(),
                                                                  design.device->get_name(), nullptr, nullptr, nullptr,
                                                                  nullptr, 0, false, false, 0));
@@ -1476,7 +1542,7 @@ TEST_P(E2eConversion, EncryptedBitstreamHidesTheConfigurationData)
             PGMIO_CMD_LN_INTERFACE jtag;
             ASSERT_TRUE(jtag.create_output_file(&chain, FIO_PATH(design.folder + "/encrypted.jam")))
                 << joined(capture.messages());
-            ASSERT_FALSE(jtag_configuration_frames(design, design.folder + "/plain.rbf",
+            ASSERT_FALSE(jtag_configuration_frames(row, design.folder + "/plain.rbf",
                                                    design.folder + "/plain_frames.bin")
                              .empty());
             pof_check({"--jam", design.folder + "/encrypted.jam", "--bitstream", design.folder + "/plain_frames.bin"});
@@ -1487,10 +1553,18 @@ TEST_P(E2eConversion, EncryptedBitstreamHidesTheConfigurationData)
     {
         SCOPED_TRACE(names[variant]);
         EXPECT_NE(rbfs[variant], rbfs[0]);
-        // Stretches of 32 bytes from the random part of the plain bitstream.
-        for (std::size_t at = rbfs[0].size() * 3 / 8; at < rbfs[0].size() * 7 / 8; at += rbfs[0].size() / 16)
-            EXPECT_EQ(rbfs[variant].find(rbfs[0].substr(at, 32)), std::string::npos)
+        // Stretches of 32 bytes of the plain bitstream that are not one byte repeated.
+        bool compared = false;
+        for (std::size_t at = rbfs[0].size() / 8; at < rbfs[0].size() * 7 / 8; at += rbfs[0].size() / 16)
+        {
+            const std::string stretch = rbfs[0].substr(at, 32);
+            if (stretch.find_first_not_of(stretch[0]) == std::string::npos)
+                continue;
+            compared = true;
+            EXPECT_EQ(rbfs[variant].find(stretch), std::string::npos)
                 << "the encrypted RBF holds the plain bytes from " << at;
+        }
+        EXPECT_TRUE(compared);
     }
 }
 
@@ -1842,6 +1916,15 @@ TEST(E2eOnChipFlash, JtagFilesConfigureTheDeviceAndProgramTheFlash)
         ASSERT_TRUE(jtag.create_output_file(&chain, FIO_PATH(base + ".jbc"))) << joined(capture.messages());
         ASSERT_TRUE(jtag.create_output_file(&chain, "10MHz", "3.3v", FIO_PATH(base + ".svf"), false, 0))
             << joined(capture.messages());
+        {
+            // The family has no ISC file: refused by name, nothing written.
+            MSG_TEST_CAPTURE isc_capture;
+            EXPECT_FALSE(jtag.create_output_file(&chain, FIO_PATH(base + ".isc")));
+            EXPECT_NE(joined(isc_capture.messages()).find(design.device->get_name() + " is not IEEE-1532 compliant"),
+                      std::string::npos)
+                << joined(isc_capture.messages());
+            EXPECT_FALSE(fs::exists(base + ".isc"));
+        }
         pof_check({"--jam", base + ".jam"});
         const std::string jbc = read_bytes(base + ".jbc");
         PGMIO_JBI_JTAG reader;
@@ -1877,56 +1960,86 @@ TEST(E2eOnChipFlash, JtagFilesConfigureTheDeviceAndProgramTheFlash)
     }
 }
 
-// Two compressed images of a dual-boot design (programming mode 19, each SOF with its update
-// flag): the first image goes to CFM0, the second to CFM2 and CFM1, each behind its own header
-// with a good CRC; the user flash data of the first SOF to the user sectors.
+// The SOF of the flash design as one image of a dual-boot design (programming mode 19, with
+// its update flag), told apart from the others by its byte 7.
+void write_dual_image_sof(FLASH_DESIGN& design, const std::string& sof, unsigned char tell)
+{
+    MSG_TEST_CAPTURE capture;
+    design.image->set_prog_mode(PGMIO_CONFIG_SCHEME(19));
+    design.image->set_remote_update(true);
+    design.image->get_base_address()[7] = tell;
+    ASSERT_TRUE(PGMIO_POFIO(design.device, "sof")
+                    .write_pof_file(FIO_PATH(sof), design.image.get(), design.device->get_name(), nullptr, nullptr,
+                                    nullptr, nullptr, 0, false, false, 0))
+        << joined(capture.messages());
+}
+
+// A setup of the flash device in internal configuration writing `pof`, one element a page,
+// each compressing its bitstream when asked and encrypting it with `key` when given.
+// `update` makes it the update of the POF on page 0 with the SOF on page 1.
+void convert_flash_pages(const FLASH_DESIGN& design, const std::vector<std::string>& files, const std::string& pof,
+                         bool update, bool compress = true, const char* key = nullptr)
+{
+    MSG_TEST_CAPTURE capture;
+    PGMIO_FILE_OPTIONS options;
+    options.set_mode(PGMIO_CONFIG_SCHEME(14));
+    options.set_create_pof_file(true);
+    options.set_configuration_eprom(design.device->get_name());
+    PGMIO_CCF setup(FIO_PATH(pof), design.device->get_name(), &options, 1, unsigned(files.size()));
+    for (unsigned k = 0; k < files.size(); ++k)
+    {
+        auto* element = new PGM_CHAIN_ELEMENT();
+        element->set_path(FIO_PATH(files[k]));
+        FIO_PATH search(design.folder);
+        ASSERT_TRUE(PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(14),
+                                                            false, false))
+            << joined(capture.messages());
+        element->set_compress_bitstream(compress);
+        // Typed digit by digit, the first at position 1.
+        for (unsigned i = 0; key != nullptr && key[i] != '\0'; ++i)
+            ASSERT_TRUE(element->set_key_char(PGM_AES_KEY_TYPE(0), i + 1, static_cast<unsigned char>(key[i])));
+        setup.add_chain_element(element, 0xFFFFFFFFu, 0, k);
+        setup.set_page_number(k, k);
+        setup.set_page_user_name("Page_" + std::to_string(k), k);
+    }
+    setup.set_apnd_remote_update(update);
+    setup.set_internal_configuration_option(options.get_internal_configuration_option());
+    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(setup)) << joined(capture.messages());
+}
+
+std::string flash_pof_bytes(const FLASH_DESIGN& design, const std::string& pof)
+{
+    MSG_TEST_CAPTURE capture;
+    PGMIO_BITFIELD* read = nullptr;
+    EXPECT_TRUE(PGMIO_POFIO(design.device, "pof").read_pof_file(FIO_PATH(pof), &read, nullptr, nullptr, nullptr))
+        << joined(capture.messages());
+    const std::unique_ptr<PGMIO_BITFIELD> image(read);
+    return image == nullptr ? std::string()
+                            : std::string(reinterpret_cast<const char*>(image->get_base_address()),
+                                          image->get_byte_size());
+}
+
+// Two compressed images of a dual-boot design: the first image goes to CFM0, the second to CFM2
+// and CFM1, each behind its own header with a good CRC; the user flash data of the first SOF to
+// the user sectors.
 TEST(E2eOnChipFlash, DualImagesTakeTheirOwnSectors)
 {
     FLASH_DESIGN design;
     make_flash_design(design, "on_chip_flash_dual");
     if (HasFatalFailure())
         return;
-    MSG_TEST_CAPTURE capture;
-    design.image->set_prog_mode(PGMIO_CONFIG_SCHEME(19));
-    design.image->set_remote_update(true);
     const std::string sofs[2] = {design.folder + "/factory.sof", design.folder + "/application.sof"};
     for (int k = 0; k < 2; ++k)
-    {
-        design.image->get_base_address()[7] = static_cast<unsigned char>(0xA0 + k);
-        ASSERT_TRUE(PGMIO_POFIO(design.device, "sof")
-                        .write_pof_file(FIO_PATH(sofs[k]), design.image.get(), design.device->get_name(), nullptr,
-                                        nullptr, nullptr, nullptr, 0, false, false, 0))
-            << joined(capture.messages());
-    }
-    PGMIO_FILE_OPTIONS options;
-    options.set_mode(PGMIO_CONFIG_SCHEME(14));
-    options.set_create_pof_file(true);
-    options.set_configuration_eprom(design.device->get_name());
+        write_dual_image_sof(design, sofs[k], static_cast<unsigned char>(0xA0 + k));
     const std::string pof_path = design.folder + "/dual.pof";
-    PGMIO_CCF setup(FIO_PATH(pof_path), design.device->get_name(), &options, 1, 2);
-    for (int k = 0; k < 2; ++k)
-    {
-        auto* element = new PGM_CHAIN_ELEMENT();
-        element->set_path(FIO_PATH(sofs[k]));
-        FIO_PATH search(design.folder);
-        ASSERT_TRUE(PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(14),
-                                                            false, false))
-            << joined(capture.messages());
-        element->set_compress_bitstream(true);
-        setup.add_chain_element(element, 0xFFFFFFFFu, 0, unsigned(k));
-        setup.set_page_number(unsigned(k), unsigned(k));
-        setup.set_page_user_name(k == 0 ? "Page_0" : "Page_1", unsigned(k));
-    }
-    setup.set_internal_configuration_option(options.get_internal_configuration_option());
-    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(setup)) << joined(capture.messages());
+    convert_flash_pages(design, {sofs[0], sofs[1]}, pof_path, false);
+    if (HasFatalFailure())
+        return;
     pof_check({pof_path});
 
-    PGMIO_BITFIELD* read = nullptr;
-    ASSERT_TRUE(PGMIO_POFIO(design.device, "pof").read_pof_file(FIO_PATH(pof_path), &read, nullptr, nullptr, nullptr))
-        << joined(capture.messages());
-    const std::unique_ptr<PGMIO_BITFIELD> pof(read);
-    ASSERT_GE(pof->get_byte_size(), design.cfm0.address + design.cfm0.bits / 8);
-    const unsigned char* bytes = pof->get_base_address();
+    const std::string pof = flash_pof_bytes(design, pof_path);
+    ASSERT_GE(pof.size(), design.cfm0.address + design.cfm0.bits / 8);
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(pof.data());
     for (const unsigned address : {design.cfm0.address, design.cfm2.address})
     {
         SCOPED_TRACE(address);
@@ -1945,6 +2058,121 @@ TEST(E2eOnChipFlash, DualImagesTakeTheirOwnSectors)
     EXPECT_TRUE(flash_words_read(bytes + design.ufm1.address, (design.ufm1.bits + design.ufm0.bits) / 8, 32) ==
                 design.user_flash)
         << "the user sectors do not hold the first SOF's user flash data";
+}
+
+// The update image of a dual-boot device: the device's POF (factory and first application) on
+// page 0, a new application's SOF on page 1.  Walked by the independent reader and read back,
+// it is the flash that a dual POF of the factory and the new application would program: the
+// factory image, the ICB settings and the user flash kept, the new application in CFM2 and
+// CFM1; the old application is gone.
+TEST(E2eOnChipFlash, UpdateImageReplacesTheSecondImage)
+{
+    FLASH_DESIGN design;
+    make_flash_design(design, "on_chip_flash_update");
+    if (HasFatalFailure())
+        return;
+    const std::string factory = design.folder + "/factory.sof", first = design.folder + "/application.sof",
+                      second = design.folder + "/new_application.sof";
+    write_dual_image_sof(design, factory, 0xA0);
+    write_dual_image_sof(design, first, 0xA1);
+    write_dual_image_sof(design, second, 0xA2);
+    convert_flash_pages(design, {factory, first}, design.folder + "/device.pof", false);
+    convert_flash_pages(design, {factory, second}, design.folder + "/expected.pof", false);
+    convert_flash_pages(design, {design.folder + "/device.pof", second}, design.folder + "/update.pof", true);
+    if (HasFatalFailure())
+        return;
+    pof_check({design.folder + "/update.pof"});
+
+    const std::string device = flash_pof_bytes(design, design.folder + "/device.pof");
+    const std::string expected = flash_pof_bytes(design, design.folder + "/expected.pof");
+    const std::string update = flash_pof_bytes(design, design.folder + "/update.pof");
+    ASSERT_GE(update.size(), design.cfm0.address + design.cfm0.bits / 8);
+    ASSERT_EQ(update.size(), expected.size());
+    const std::size_t second_image = design.cfm2.address, second_bytes = (design.cfm2.bits + design.cfm1.bits) / 8;
+    EXPECT_NE(device.compare(second_image, second_bytes, expected, second_image, second_bytes), 0)
+        << "the two applications are the same";
+    EXPECT_TRUE(update == expected) << "the update does not program the flash of the new dual image";
+}
+
+// A single image, plain, compressed (programming mode 17), encrypted with a 128-bit key and
+// both, of a design whose first half compresses.  Each POF is walked by the independent
+// reader and read back: a header with a good CRC in front of each image; the compressed images
+// take less of the configuration sectors than the plain one, the encrypted ones hold none of
+// the generator's frames of the image and no stretch of the plain image's flash.
+TEST(E2eOnChipFlash, CompressedAndEncryptedImages)
+{
+    FLASH_DESIGN design;
+    make_flash_design(design, "on_chip_flash_secure");
+    if (HasFatalFailure())
+        return;
+    MSG_TEST_CAPTURE capture;
+    std::memset(design.image->get_base_address(), 0, design.image->get_byte_size() / 2);
+    const char* key = "00112233445566778899aabbccddeeff";
+    struct VARIANT
+    {
+        const char* name;
+        int mode;
+        bool compress, encrypt;
+    } variants[] = {{"plain", 15, false, false},
+                    {"compressed", 17, true, false},
+                    {"encrypted", 15, false, true},
+                    {"compressed_encrypted", 17, true, true}};
+    std::string configuration[4];
+    std::size_t used[4] = {};
+    for (int v = 0; v < 4; ++v)
+    {
+        SCOPED_TRACE(variants[v].name);
+        const std::string sof = design.folder + "/" + variants[v].name + ".sof",
+                          pof = design.folder + "/" + variants[v].name + ".pof";
+        design.image->set_prog_mode(PGMIO_CONFIG_SCHEME(variants[v].mode));
+        ASSERT_TRUE(PGMIO_POFIO(design.device, "sof")
+                        .write_pof_file(FIO_PATH(sof), design.image.get(), design.device->get_name(), nullptr,
+                                        nullptr, nullptr, nullptr, 0, false, false, 0))
+            << joined(capture.messages());
+        convert_flash_pages(design, {sof}, pof, false, variants[v].compress, variants[v].encrypt ? key : nullptr);
+        if (HasFatalFailure())
+            return;
+        pof_check({pof});
+        const std::string bytes = flash_pof_bytes(design, pof);
+        const unsigned start = variants[v].mode == 17 ? design.cfm0.address : design.cfm1.address;
+        ASSERT_GE(bytes.size(), design.cfm0.address + design.cfm0.bits / 8);
+        const unsigned char* header = reinterpret_cast<const unsigned char*>(bytes.data()) + start;
+        EXPECT_EQ(std::string({char(header[0]), char(header[2]), char(header[4]), char(header[6]), char(header[8]),
+                               char(header[10])}),
+                  "PGMICB");
+        EXPECT_EQ(header[12] | header[14] << 8, image_header_crc(header));
+        configuration[v] = bytes.substr(start, design.cfm0.address + design.cfm0.bits / 8 - start);
+        used[v] = configuration[v].find_last_not_of('\xFF') + 1;
+        const std::string frames_found = generator_frames_in(
+            *design.image, flash_words_read(header, configuration[v].size(), design.width.bits).substr(16));
+        if (v == 0)
+        {
+            EXPECT_EQ(frames_found, "");
+        }
+        else if (variants[v].encrypt)
+        {
+            EXPECT_NE(frames_found, "");
+        }
+    }
+    EXPECT_LT(used[1], used[0]) << "the compressed image is not smaller";
+    EXPECT_LT(used[3], used[2]) << "the compressed encrypted image is not smaller";
+    for (int v : {2, 3})
+    {
+        SCOPED_TRACE(variants[v].name);
+        // Stretches of 32 bytes of the plain image's flash that are not one byte repeated (its
+        // frames hold a run of zeros each).
+        bool compared = false;
+        for (std::size_t at = used[0] / 8; at < used[0] * 7 / 8; at += used[0] / 16)
+        {
+            const std::string stretch = configuration[0].substr(at, 32);
+            if (stretch.find_first_not_of(stretch[0]) == std::string::npos)
+                continue;
+            compared = true;
+            EXPECT_EQ(configuration[v].find(stretch), std::string::npos)
+                << "the encrypted image holds the plain image's flash from " << at;
+        }
+        EXPECT_TRUE(compared);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, E2eConversion, ::testing::ValuesIn(k_groups),

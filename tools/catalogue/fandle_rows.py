@@ -58,6 +58,10 @@ DEV_FAMILY_ROWS = collections.OrderedDict([('NONE', 379), ('JEBROV_FAMILY', 124)
 DEV_ROWS = 667
 DEV_NONE_PART_ROWS = 36
 DEV_SELF_OLDER = 32         # older devices and dies named after their own PCF part name
+# Families of the bitstream converter's older forms whose one record is named by its device's die
+# rather than after itself, so that the programmer's parts file gives that device a programming
+# file: WICKENDER (form without CRC), PILSETT (form with the CBI word), YOSK (reversed legacy form).
+DIE_NAMED_FAMILIES = ('WICKENDER', 'PILSETT', 'YOSK')
 DEV_SINGLE_PARTS = 201
 DEV_MOST_SHARED = 20
 DEV_ONLY_DIES = 10
@@ -494,12 +498,37 @@ def dev_pcf_rows(pgm_rows: List[Tuple[str, str, str]], names: List[PgmName], par
     if multi:
         base, rem = divmod(multi_rows, multi)
         share += [base + (1 if k < rem else 0) for k in range(multi)]
+    # The records named after themselves: the first DEV_SELF_OLDER single-row records, but those of
+    # a device of DIE_NAMED_FAMILIES, which its die names; in their place the next single-row
+    # records that no free die of their own would name and that name no die by their own name
+    # (so that no other device changes its programming file).
+    def own_die(p: str):
+        info = name_info.get(p)
+        return info.device.debug if info and info.device else None
+
+    die_family = {d.debug: d.family for d in devs}
+    singles_in_order = [p for p, count in zip(others, share) if count == 1]
+    first = singles_in_order[:DEV_SELF_OLDER]
+    self_named_parts = [p for p in first if die_family.get(own_die(p)) not in DIE_NAMED_FAMILIES]
+    # The record that takes each free die: the first in order that is not named after itself.
+    claimed: Dict[str, str] = {}
+    for p in others:
+        die = own_die(p)
+        if die and die != p and die not in keys.used and p not in first:
+            claimed.setdefault(die, p)
+    for p in singles_in_order[DEV_SELF_OLDER:]:
+        if len(self_named_parts) == DEV_SELF_OLDER:
+            break
+        die = own_die(p)
+        if (die is None or die == p or die in keys.used or claimed.get(die, p) != p) and p not in die_family:
+            self_named_parts.append(p)
+    self_named_parts = set(self_named_parts)
     self_named = 0
     for p, count in zip(others, share):
         info = name_info.get(p)
         dev_name = info.device.debug if info and info.device else None
         ks = []
-        if count == 1 and self_named < DEV_SELF_OLDER:
+        if count == 1 and self_named < DEV_SELF_OLDER and p in self_named_parts:
             ks.append(p)
             self_named += 1
         elif dev_name and dev_name != p and keys.take(dev_name):

@@ -60,12 +60,14 @@ the default configuration device, OPTION_BITS the size of the option register (1
 is the one MEAB RAM column entry of the families whose images mirror those columns.  The
 geometry meets the converter's equation of the form:
 
-    lane forms:   FRAME_BITS == WIDTH * (PARALLEL_FRAME_SIZE - LINE_PAD), WIDTH 8
+    lane forms:   FRAME_BITS == WIDTH * (PARALLEL_FRAME_SIZE - LINE_PAD), WIDTH 8 (also kept by
+                  the reversed legacy form, whose frames are contiguous blocks of the image)
     28 nm form:   FRAME_BITS == WIDTH * (PARALLEL_FRAME_SIZE - LINE_PAD) + 32 (the EDCRC word),
                   WIDTH 32 (the postamble is sized in 32-bit words)
 
 Sizes grow through the PCF names of a family, from 420 frames to the family's largest: 64 Mbit
-for the 28 nm form, 32 Mbit for the lane forms.  Only PCF names that a device of the parts file
+for the 28 nm form, 32 Mbit for the lane and legacy forms (a family of one PCF name has the
+largest).  Only PCF names that a device of the parts file
 names get a row ("NONE" means the device has no programming file); the names of devices with a
 frame-generator family grow in size among themselves, after the others.
 
@@ -113,6 +115,9 @@ GEOMETRY = {
     'lane_bit9': (4776, 600, 3, 8),
     'lane_cbi': (4776, 600, 3, 8),
     '28nm': (3168, 100, 2, 32),
+    # Legacy frames are contiguous blocks of the image; the line geometry only has to be
+    # well-formed.
+    'legacy_reversed': (4776, 600, 3, 8),
 }
 EDCRC16_FAMILIES = (7, 45, 54, 55)
 OPTION_REG_160_FAMILIES = (7, 8, 9, 18, 45, 51, 54, 55)
