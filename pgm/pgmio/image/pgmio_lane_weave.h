@@ -1,5 +1,6 @@
-// Eight lanes of a bit-slice page image woven into one stream.  Output bit i + 8 * k is bit k
-// of lane i: each output word is an 8 x 8 bit transpose of one byte from every lane.
+// Eight lanes of bits woven into one stream (bit-slice page images, the bytes of 64 frames
+// at once).  Output bit i + 8 * k is bit k of lane i: each output word is an 8 x 8 bit
+// transpose of one byte from every lane.
 //
 // The lanes' words come side by side: word w of lane i is words[8 * w + i], for w below
 // `count`; the result is 64 * count bytes at `out` (words read least significant byte first).
