@@ -148,6 +148,15 @@ void gather_lanes(const unsigned char* words, std::uint32_t bytes_per_word_any, 
     }
 }
 
+// Bit k of x becomes bit 31 - k.
+inline std::uint32_t reverse_bits32(std::uint32_t x)
+{
+    x = ((x >> 1) & 0x55555555u) | ((x & 0x55555555u) << 1);
+    x = ((x >> 2) & 0x33333333u) | ((x & 0x33333333u) << 2);
+    x = ((x >> 4) & 0x0F0F0F0Fu) | ((x & 0x0F0F0F0Fu) << 4);
+    return __builtin_bswap32(x);
+}
+
 inline bool get_bit(const unsigned char* data, std::uint64_t bit)
 {
     return ((data[bit / 8] >> (bit % 8)) & 1) != 0;
@@ -195,12 +204,9 @@ std::uint32_t PGMIO_F2P::calculate_crc(const unsigned char* data, std::uint32_t 
     if (crc32_family && type == PGMIO_CRC_EDCRC)
     {
         const std::uint32_t reg = calculate_crc32_reverse(data, first_bit, n_bits, edcrc_start_value());
+        // The register's low `width` bits in reverse order.
         const std::uint32_t width = m_cb_data_width > 32 ? 32 : m_cb_data_width;
-        std::uint32_t result = 0;
-        for (std::uint32_t i = 0; i < width; ++i)
-            if ((reg >> (width - 1 - i)) & 1)
-                result |= 1u << i;
-        return result;
+        return width == 0 ? 0u : reverse_bits32(reg) >> (32 - width);
     }
     if (crc32_family ||
         is_family(family, {6, 7, 11, 14, 15, 16, 17, 45, 47, 49, 50, 53, 54, 55, 56, 60}))

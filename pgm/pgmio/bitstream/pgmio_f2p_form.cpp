@@ -106,6 +106,7 @@ void pgmio_f2p_place_batch(const std::vector<PGMIO_F2P_PLACEMENT>& table, bool a
     const auto start = [&](const PLACEMENT& p) { return ascending ? p.src_base + f0 : p.src_base - f0 - n; };
 
     constexpr std::size_t k_bytes = 32;
+    constexpr std::size_t k_prefetch = 64;
     std::uint64_t words[8 * k_bytes] = {};
     std::uint32_t at[k_bytes];
     unsigned char woven[64 * k_bytes];
@@ -125,6 +126,10 @@ void pgmio_f2p_place_batch(const std::vector<PGMIO_F2P_PLACEMENT>& table, bool a
     const std::size_t size = table.size();
     for (std::size_t t = 0; t < size;)
     {
+        // The image bits of a later byte are fetched while this one is placed.
+        if (t + k_prefetch + 8 <= size)
+            for (unsigned b = 0; b < 8; ++b)
+                __builtin_prefetch(image + start(table[t + k_prefetch + b]) / 8);
         if (t + 8 <= size && fills_a_byte(&table[t]))
         {
             for (unsigned b = 0; b < 8; ++b)

@@ -126,18 +126,19 @@ std::uint32_t pgmio_f2p_option_reg_bits(const PGMIO_BITFIELD* image, std::uint32
 
 void pgmio_f2p_put_bits(unsigned char* data, std::uint64_t pos, std::uint32_t n, std::uint32_t value)
 {
-    // The value's bits one at a time, the zeros past its 32 bits a byte at a time.
+    // The value's bits as many to a byte as fit, the zeros past its 32 bits a byte at a time.
     const std::uint32_t n_value = n < 32 ? n : 32;
-    for (std::uint32_t i = 0; i < n_value; ++i)
+    std::uint64_t from = pos;
+    for (std::uint32_t i = 0; i < n_value;)
     {
-        const std::uint64_t b = pos + i;
-        const unsigned char m = static_cast<unsigned char>(1u << (b % 8));
-        if ((value >> i) & 1)
-            data[b / 8] |= m;
-        else
-            data[b / 8] &= static_cast<unsigned char>(~m);
+        const unsigned shift = static_cast<unsigned>(from % 8);
+        const unsigned k = std::min(8 - shift, n_value - i);
+        const unsigned mask = ((1u << k) - 1u) << shift;
+        const unsigned bits = ((value >> i) << shift) & mask;
+        data[from / 8] = static_cast<unsigned char>((data[from / 8] & ~mask) | bits);
+        i += k;
+        from += k;
     }
-    std::uint64_t from = pos + n_value;
     const std::uint64_t to = pos + n;
     for (; from < to && from % 8 != 0; ++from)
         data[from / 8] &= static_cast<unsigned char>(~(1u << (from % 8)));
