@@ -15,3 +15,9 @@
 void pgmio_weave_eight_lanes(unsigned char* out, const std::uint64_t* words, std::size_t count);
 // 64-bit shifts and masks only: an 8 x 8 byte transpose, then an 8 x 8 bit transpose per word.
 void pgmio_weave_eight_lanes_plain(unsigned char* out, const std::uint64_t* words, std::size_t count);
+
+// The reverse for words of 32 bits: lanes[l] bit m = bit l % 8 of byte l / 8 of word m, for the
+// 64 words of 4 bytes at `words` (lane l of the words side by side in one 64-bit word).
+void pgmio_lanes_of_64_words32(const unsigned char* words, std::uint64_t lanes[32]);
+// The same with 64-bit shifts and masks only.
+void pgmio_lanes_of_64_words32_plain(const unsigned char* words, std::uint64_t lanes[32]);
