@@ -49,6 +49,18 @@ public:
                             const unsigned char* data, std::uint32_t size, std::uint32_t n_bits_used,
                             std::string name, std::uint8_t kind, std::uint32_t offset, bool locked,
                             bool auto_placed, bool updated);
+    // The tag of the constructor that leaves a new block's bytes unset.
+    struct UNFILLED_T
+    {
+        explicit UNFILLED_T() = default;
+    };
+    static constexpr UNFILLED_T UNFILLED{};
+    // A block of `size` bits whose (size + 7) / 8 bytes are not set: the caller writes every
+    // one of them before the block is read, copied or handed on.  For builders that fill a
+    // large image in place (one pass over new memory instead of two).  The other fields are
+    // those of the constructor above with page start 0, page end 0xFFFFFFFF, no bits used,
+    // no name, kind 0, offset 0 and the three flags false.
+    PGMIO_LOGICAL_ADDR_DATA(UNFILLED_T, std::uint32_t size);
     // Every field but the placed range, which becomes 0, 0.
     PGMIO_LOGICAL_ADDR_DATA(const PGMIO_LOGICAL_ADDR_DATA& other);
     // Size, page start, bits used, kind, offset, the three byte-order modes, name, locked flag

@@ -12,6 +12,7 @@
 #include "pgmio_bitfield.h"
 #include "pgmio_f2p_internal.h"
 #include "pgmio_image_sources.h"
+#include "pgmio_lane_weave.h"
 #include "pgmio_pcf_info_export.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
@@ -148,6 +149,37 @@ void gather_lanes(const unsigned char* words, std::uint32_t bytes_per_word_any, 
     }
 }
 
+// Bit k of x becomes bit 31 - k.
+inline std::uint32_t reverse_bits32(std::uint32_t x)
+{
+    x = ((x >> 1) & 0x55555555u) | ((x & 0x55555555u) << 1);
+    x = ((x >> 2) & 0x33333333u) | ((x & 0x33333333u) << 2);
+    x = ((x >> 4) & 0x0F0F0F0Fu) | ((x & 0x0F0F0F0Fu) << 4);
+    return __builtin_bswap32(x);
+}
+
+// gather_lanes for words of 32 bits: each block of 64 words to its 32 lane words at once (a short
+// last block from a zero-padded copy).
+void gather_lanes32(const unsigned char* words, std::uint32_t n_words, unsigned char* stream)
+{
+    std::uint64_t lanes[32];
+    for (std::uint32_t first = 0; first < n_words; first += 64)
+    {
+        const std::uint32_t in_block = n_words - first < 64 ? n_words - first : 64;
+        const unsigned char* block = words + std::size_t(first) * 4;
+        unsigned char padded[256];
+        if (in_block < 64)
+        {
+            std::memset(padded, 0, sizeof padded);
+            std::memcpy(padded, block, std::size_t(in_block) * 4);
+            block = padded;
+        }
+        pgmio_lanes_of_64_words32(block, lanes);
+        for (std::uint32_t lane = 0; lane < 32; ++lane)
+            or_bits64(stream, std::uint64_t(31 - lane) * n_words + first, lanes[lane]);
+    }
+}
+
 inline bool get_bit(const unsigned char* data, std::uint64_t bit)
 {
     return ((data[bit / 8] >> (bit % 8)) & 1) != 0;
@@ -195,12 +227,9 @@ std::uint32_t PGMIO_F2P::calculate_crc(const unsigned char* data, std::uint32_t 
     if (crc32_family && type == PGMIO_CRC_EDCRC)
     {
         const std::uint32_t reg = calculate_crc32_reverse(data, first_bit, n_bits, edcrc_start_value());
+        // The register's low `width` bits in reverse order.
         const std::uint32_t width = m_cb_data_width > 32 ? 32 : m_cb_data_width;
-        std::uint32_t result = 0;
-        for (std::uint32_t i = 0; i < width; ++i)
-            if ((reg >> (width - 1 - i)) & 1)
-                result |= 1u << i;
-        return result;
+        return width == 0 ? 0u : reverse_bits32(reg) >> (32 - width);
     }
     if (crc32_family ||
         is_family(family, {6, 7, 11, 14, 15, 16, 17, 45, 47, 49, 50, 53, 54, 55, 56, 60}))
@@ -256,7 +285,7 @@ std::uint32_t PGMIO_F2P::calculate_crc32_reverse(const unsigned char* data, std:
         gather_lanes<1>(base, 1, F, stream.data());
         break;
     case 32:
-        gather_lanes<4>(base, 4, F, stream.data());
+        gather_lanes32(base, F, stream.data());
         break;
     default:
         gather_lanes<0>(base, W / 8, F, stream.data());

@@ -18,6 +18,7 @@
 #include "pgmio_f2p_form_internal.h"
 #include "pgmio_f2p_internal.h"
 #include "pgmio_image_sources.h"
+#include "pgmio_lane_weave.h"
 #include "pgmio_msg.h"
 #include "pgmio_pcf_info_export.h"
 #include "vessick_internal_error.h"
@@ -48,8 +49,13 @@ constexpr unsigned k_batch = k_pgmio_f2p_batch;
 // n (at most 64) bits from bit pos, reading only the bytes that hold them.
 std::uint64_t read_bits64(const unsigned char* image, std::uint64_t pos, unsigned n)
 {
-    if (n == 64 && (pos % 8) == 0)
-        return pgmio_load64(image + pos / 8);
+    if (n == 64)
+    {
+        // Nine bytes hold the bits when they do not start on a byte.
+        const unsigned shift = static_cast<unsigned>(pos % 8);
+        const std::uint64_t low = pgmio_load64(image + pos / 8);
+        return shift == 0 ? low : (low >> shift) | (std::uint64_t(image[pos / 8 + 8]) << (64 - shift));
+    }
     std::uint64_t v = 0;
     for (unsigned got = 0; got < n;)
     {
@@ -67,24 +73,81 @@ void add_placement(std::vector<PLACEMENT>& table, std::uint64_t dst_bit, std::ui
 
 }  // namespace
 
+void pgmio_f2p_order_placements(std::vector<PGMIO_F2P_PLACEMENT>& table)
+{
+    std::stable_sort(table.begin(), table.end(), [](const PGMIO_F2P_PLACEMENT& a, const PGMIO_F2P_PLACEMENT& b) {
+        return a.dst_byte != b.dst_byte ? a.dst_byte < b.dst_byte : a.dst_shift < b.dst_shift;
+    });
+}
+
+namespace
+{
+// Whether the eight placements from p fill bits 0 .. 7 of one frame byte, in order.
+bool fills_a_byte(const PLACEMENT* p)
+{
+    for (unsigned b = 0; b < 8; ++b)
+        if (p[b].dst_byte != p[0].dst_byte || p[b].dst_shift != b)
+            return false;
+    return true;
+}
+}  // namespace
+
 // Fills the data bits of frames f0 .. f0 + n - 1 (n at most k_batch), without branches on the
 // data.  One read serves a position of every frame of the batch, so each image cache line is
-// fetched a few times per bitstream rather than once per frame.
+// fetched a few times per bitstream rather than once per frame.  Eight positions that make a
+// whole frame byte are woven together (the byte of every frame at once); other positions are
+// placed bit by bit.
 void pgmio_f2p_place_batch(const std::vector<PGMIO_F2P_PLACEMENT>& table, bool ascending, const unsigned char* image, std::uint32_t f0,
                             unsigned n, unsigned char* const* frames)
 {
     unsigned char* ordered[k_pgmio_f2p_batch];
     for (unsigned j = 0; j < n; ++j)
         ordered[j] = frames[ascending ? j : n - 1 - j];
-    for (const PGMIO_F2P_PLACEMENT& p : table)
+    const auto start = [&](const PLACEMENT& p) { return ascending ? p.src_base + f0 : p.src_base - f0 - n; };
+
+    constexpr std::size_t k_bytes = 32;
+    constexpr std::size_t k_prefetch = 64;
+    std::uint64_t words[8 * k_bytes] = {};
+    std::uint32_t at[k_bytes];
+    unsigned char woven[64 * k_bytes];
+    std::size_t pending = 0;
+    const auto flush = [&]() {
+        pgmio_weave_eight_lanes(woven, words, pending);
+        for (std::size_t k = 0; k < pending; ++k)
+        {
+            const unsigned char* bytes = woven + 64 * k;
+            const std::uint32_t a = at[k];
+            for (unsigned j = 0; j < n; ++j)
+                ordered[j][a] = static_cast<unsigned char>(ordered[j][a] | bytes[j]);
+        }
+        pending = 0;
+    };
+
+    const std::size_t size = table.size();
+    for (std::size_t t = 0; t < size;)
     {
-        const std::uint64_t start = ascending ? p.src_base + f0 : p.src_base - f0 - n;
-        const std::uint64_t v = read_bits64(image, start, n);
+        // The image bits of a later byte are fetched while this one is placed.
+        if (t + k_prefetch + 8 <= size)
+            for (unsigned b = 0; b < 8; ++b)
+                __builtin_prefetch(image + start(table[t + k_prefetch + b]) / 8);
+        if (t + 8 <= size && fills_a_byte(&table[t]))
+        {
+            for (unsigned b = 0; b < 8; ++b)
+                words[8 * pending + b] = read_bits64(image, start(table[t + b]), n);
+            at[pending] = table[t].dst_byte;
+            if (++pending == k_bytes)
+                flush();
+            t += 8;
+            continue;
+        }
+        const PLACEMENT& p = table[t++];
+        const std::uint64_t v = read_bits64(image, start(p), n);
         const unsigned shift = p.dst_shift;
-        const std::uint32_t at = p.dst_byte;
+        const std::uint32_t a = p.dst_byte;
         for (unsigned j = 0; j < n; ++j)
-            ordered[j][at] = static_cast<unsigned char>(ordered[j][at] | (((v >> j) & 1u) << shift));
+            ordered[j][a] = static_cast<unsigned char>(ordered[j][a] | (((v >> j) & 1u) << shift));
     }
+    flush();
 }
 
 void pgmio_f2p_lane_placements(std::vector<PGMIO_F2P_PLACEMENT>& table, std::uint32_t lines, std::uint32_t P,
@@ -368,6 +431,8 @@ void PGMIO_F2P::create_serial_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<
         }
         ascending = true;
     }
+
+    pgmio_f2p_order_placements(table);
 
     const std::uint64_t frame_bits = std::uint64_t(Pad) + F + TW;
     const bool flips = !m_flipped_bits.empty() && group != PGMIO_FORM_LEGACY_STRAIGHT &&

@@ -47,7 +47,7 @@ std::uint64_t pgmio_f2p_option_reg_storage_bits(const PGMIO_BITFIELD* image);
 // inside the storage.
 std::uint32_t pgmio_f2p_option_reg_bits(const PGMIO_BITFIELD* image, std::uint32_t pos, std::uint32_t n);
 
-// Writes n (at most 32) bits of value, least significant first, from bit pos.
+// Writes n bits from bit pos: those of value, least significant first, and zeros past its 32.
 void pgmio_f2p_put_bits(unsigned char* data, std::uint64_t pos, std::uint32_t n, std::uint32_t value);
 // Sets bits from .. to - 1.
 void pgmio_f2p_set_ones(unsigned char* data, std::uint64_t from, std::uint64_t to);
@@ -79,7 +79,10 @@ constexpr unsigned k_pgmio_f2p_batch = 64;
 // phantom words, F' = frame bits less the EDCRC bits, M image frames.
 void pgmio_f2p_lane_placements(std::vector<PGMIO_F2P_PLACEMENT>& table, std::uint32_t lines, std::uint32_t P,
                                const std::uint32_t* ph, std::uint32_t Fp, std::uint64_t M);
+// Puts a table in frame-bit order (what it fills is the same in any order; in this order the
+// positions of a whole frame byte are placed together).
+void pgmio_f2p_order_placements(std::vector<PGMIO_F2P_PLACEMENT>& table);
 // Fills the data bits of frames f0 .. f0 + n - 1 (n at most k_pgmio_f2p_batch) from the image;
-// `frames` holds their bytes in frame order.
+// `frames` holds their bytes in frame order.  Each placement ORs its bit into its frame byte.
 void pgmio_f2p_place_batch(const std::vector<PGMIO_F2P_PLACEMENT>& table, bool ascending, const unsigned char* image,
                            std::uint32_t f0, unsigned n, unsigned char* const* frames);

@@ -199,6 +199,7 @@ void PGMIO_F2P::create_fpp_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<std
     {
         table.reserve(F);
         pgmio_f2p_lane_placements(table, 8, P, m_parallel_padding_bits.get(), F - E, Mp);
+        pgmio_f2p_order_placements(table);
     }
     PGMIO_BIT_VECTOR* batch[k_pgmio_f2p_batch] = {};
     const auto free_batch = [&]() {

@@ -126,15 +126,29 @@ std::uint32_t pgmio_f2p_option_reg_bits(const PGMIO_BITFIELD* image, std::uint32
 
 void pgmio_f2p_put_bits(unsigned char* data, std::uint64_t pos, std::uint32_t n, std::uint32_t value)
 {
-    for (std::uint32_t i = 0; i < n; ++i)
+    // The value's bits as many to a byte as fit, the zeros past its 32 bits a byte at a time.
+    const std::uint32_t n_value = n < 32 ? n : 32;
+    std::uint64_t from = pos;
+    for (std::uint32_t i = 0; i < n_value;)
     {
-        const std::uint64_t b = pos + i;
-        const unsigned char m = static_cast<unsigned char>(1u << (b % 8));
-        if (i < 32 && ((value >> i) & 1))
-            data[b / 8] |= m;
-        else
-            data[b / 8] &= static_cast<unsigned char>(~m);
+        const unsigned shift = static_cast<unsigned>(from % 8);
+        const unsigned k = std::min(8 - shift, n_value - i);
+        const unsigned mask = ((1u << k) - 1u) << shift;
+        const unsigned bits = ((value >> i) << shift) & mask;
+        data[from / 8] = static_cast<unsigned char>((data[from / 8] & ~mask) | bits);
+        i += k;
+        from += k;
     }
+    const std::uint64_t to = pos + n;
+    for (; from < to && from % 8 != 0; ++from)
+        data[from / 8] &= static_cast<unsigned char>(~(1u << (from % 8)));
+    if (to - from >= 8)
+    {
+        std::memset(data + from / 8, 0, static_cast<std::size_t>((to - from) / 8));
+        from += (to - from) / 8 * 8;
+    }
+    for (; from < to; ++from)
+        data[from / 8] &= static_cast<unsigned char>(~(1u << (from % 8)));
 }
 
 void pgmio_f2p_set_ones(unsigned char* data, std::uint64_t from, std::uint64_t to)

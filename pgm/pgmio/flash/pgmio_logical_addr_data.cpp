@@ -10,13 +10,20 @@
 
 namespace
 {
-unsigned char* pgmio_block_alloc(std::uint64_t n_bytes, int fill)
+unsigned char* pgmio_block_alloc_unset(std::uint64_t n_bytes)
 {
     if (n_bytes == 0)
         return nullptr;
     unsigned char* data = new unsigned char[n_bytes];
     pgmio_advise_huge_pages(data, n_bytes);
-    std::memset(data, fill, n_bytes);
+    return data;
+}
+
+unsigned char* pgmio_block_alloc(std::uint64_t n_bytes, int fill)
+{
+    unsigned char* data = pgmio_block_alloc_unset(n_bytes);
+    if (data != nullptr)
+        std::memset(data, fill, n_bytes);
     return data;
 }
 
@@ -53,6 +60,13 @@ PGMIO_LOGICAL_ADDR_DATA::PGMIO_LOGICAL_ADDR_DATA(std::uint32_t page_start_addres
     PGMIO_ASSERT(n_bits_used <= size);
     if (size != 0)
         m_data = data != nullptr ? pgmio_block_copy(data, n_bytes()) : pgmio_block_alloc(n_bytes(), 0xFF);
+}
+
+PGMIO_LOGICAL_ADDR_DATA::PGMIO_LOGICAL_ADDR_DATA(UNFILLED_T, std::uint32_t size)
+    : PGMIO_LOGICAL_ADDR_DATA(0, 0xFFFFFFFFu, nullptr, 0, 0, std::string(), 0, 0, false, false, false)
+{
+    m_size = size;
+    m_data = pgmio_block_alloc_unset(n_bytes());
 }
 
 PGMIO_LOGICAL_ADDR_DATA::PGMIO_LOGICAL_ADDR_DATA(const PGMIO_LOGICAL_ADDR_DATA& other)

@@ -15,6 +15,7 @@
 #include "pgmio_conversion_services.h"
 #include "pgmio_dev_info_manager.h"
 #include "pgmio_image_sources.h"
+#include "pgmio_lane_weave.h"
 #include "pgmio_logical_addr_data.h"
 #include "pgmio_msg.h"
 #include "pgmio_nibble_compress.h"
@@ -135,6 +136,44 @@ public:
         return out;
     }
 
+    // The next `count` words (as next_word gives them) to out[0], out[stride], ...; whole
+    // words of a frame in one run.
+    void next_words(std::uint64_t* out, std::size_t count, std::size_t stride)
+    {
+        while (count > 0)
+        {
+            const std::uint64_t whole =
+                m_pre == 0 && m_count < 64 && m_frame < m_frames.size() ? (m_frame_bits - 8 * m_byte) / 64 : 0;
+            if (whole == 0)
+            {
+                *out = next_word();
+                out += stride;
+                --count;
+                continue;
+            }
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, whole));
+            const unsigned char* data = m_frames[m_frame]->get_base_address() + m_byte;
+            if (m_count == 0)
+                for (std::size_t k = 0; k < n; ++k, out += stride)
+                    std::memcpy(out, data + 8 * k, 8);
+            else
+                for (std::size_t k = 0; k < n; ++k, out += stride)
+                {
+                    std::uint64_t word;
+                    std::memcpy(&word, data + 8 * k, 8);
+                    *out = m_acc | (word << m_count);
+                    m_acc = word >> (64 - m_count);
+                }
+            m_byte += 8 * n;
+            count -= n;
+            if (8 * m_byte == m_frame_bits)
+            {
+                ++m_frame;
+                open_frame();
+            }
+        }
+    }
+
 private:
     void open_frame()
     {
@@ -210,43 +249,9 @@ private:
     unsigned m_count = 0;
 };
 
-// Byte j of word i trades places with byte i of word j.
-void transpose_bytes(std::array<std::uint64_t, 8>& w)
-{
-    for (unsigned i : {0u, 2u, 4u, 6u})
-    {
-        const std::uint64_t t = ((w[i] >> 8) ^ w[i + 1]) & 0x00FF00FF00FF00FFull;
-        w[i + 1] ^= t;
-        w[i] ^= t << 8;
-    }
-    for (unsigned i : {0u, 1u, 4u, 5u})
-    {
-        const std::uint64_t t = ((w[i] >> 16) ^ w[i + 2]) & 0x0000FFFF0000FFFFull;
-        w[i + 2] ^= t;
-        w[i] ^= t << 16;
-    }
-    for (unsigned i : {0u, 1u, 2u, 3u})
-    {
-        const std::uint64_t t = ((w[i] >> 32) ^ w[i + 4]) & 0x00000000FFFFFFFFull;
-        w[i + 4] ^= t;
-        w[i] ^= t << 32;
-    }
-}
-
-// Bit k of byte i trades places with bit i of byte k.
-std::uint64_t transpose_bits(std::uint64_t x)
-{
-    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
-    x ^= t ^ (t << 7);
-    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
-    x ^= t ^ (t << 14);
-    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
-    x ^= t ^ (t << 28);
-    return x;
-}
-
 // Several lanes of `lane_bits` bits each, interleaved: output bit lane + n * k is bit k of
 // the lane's stream.  Eight bits of every lane make n whole output bytes, spread by table.
+// Every one of the out_bytes bytes is written (the block may come unset).
 void interleave_lanes(unsigned char* out, std::uint64_t out_bytes, const std::vector<std::vector<PGMIO_BIT_VECTOR*>>& frames,
                       const std::vector<std::uint64_t>& pre, bool pre_ones, std::uint64_t lane_bits)
 {
@@ -260,25 +265,32 @@ void interleave_lanes(unsigned char* out, std::uint64_t out_bytes, const std::ve
         readers.emplace_back(frames[i], pre[i], pre_ones);
     const std::uint64_t groups = (lane_bits + 7) / 8;
     PGMIO_ASSERT((n * lane_bits + 7) / 8 <= out_bytes);
-    // Eight groups at a time from a word of every lane.
     std::uint64_t g = 0;
+    if (n == 8)
+    {
+        // Eight lanes: runs of words of every lane side by side (16 KB, kept in the cache),
+        // then woven; each word of every lane makes 64 output bytes.
+        constexpr std::size_t k_run = 256;
+        std::vector<std::uint64_t> run(8 * k_run);
+        for (;;)
+        {
+            const std::uint64_t left = std::min(groups - g, out_bytes / 8 - g) / 8;
+            const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(left, k_run));
+            if (count == 0)
+                break;
+            for (unsigned i = 0; i < 8; ++i)
+                readers[i].next_words(run.data() + i, count, 8);
+            pgmio_weave_eight_lanes(out + g * 8, run.data(), count);
+            g += 8 * count;
+        }
+    }
+    // Eight groups at a time from a word of every lane.
     std::array<std::uint64_t, 8> words{};
-    for (; g + 8 <= groups && (g + 8) * n + 8 <= out_bytes; g += 8)
+    for (; n < 8 && g + 8 <= groups && (g + 8) * n + 8 <= out_bytes; g += 8)
     {
         for (unsigned i = 0; i < n; ++i)
             words[i] = readers[i].next_word();
         unsigned char* at = out + g * n;
-        if (n == 8)
-        {
-            // Eight lanes: an 8 x 8 transpose of the bytes, then of the bits of each word.
-            transpose_bytes(words);
-            for (unsigned j = 0; j < 8; ++j, at += 8)
-            {
-                const std::uint64_t value = transpose_bits(words[j]);
-                std::memcpy(at, &value, 8);
-            }
-            continue;
-        }
         for (unsigned j = 0; j < 8; ++j, at += n)
         {
             std::uint64_t value = 0;
@@ -299,6 +311,9 @@ void interleave_lanes(unsigned char* out, std::uint64_t out_bytes, const std::ve
             for (std::uint64_t k = 0; k < n && at + k < out_bytes; ++k, value >>= 8)
                 out[at + k] = static_cast<unsigned char>(value);
     }
+    // Bytes past the last group (none when the page is a whole number of groups) are ones.
+    if (groups * n < out_bytes)
+        std::memset(out + groups * n, 0xFF, static_cast<std::size_t>(out_bytes - groups * n));
 }
 
 bool get_bit(const unsigned char* data, std::uint64_t bit)
@@ -703,7 +718,11 @@ bool pgmio_create_bitslice_page_data(const std::vector<std::deque<PGMIO_BIT_VECT
         return std::make_unique<PGMIO_LOGICAL_ADDR_DATA>(0, 0xFFFFFFFFu, nullptr, static_cast<std::uint32_t>(bits), 0,
                                                          std::string(), 0, 0, false, false, false);
     };
-    std::unique_ptr<PGMIO_LOGICAL_ADDR_DATA> image = make_block(allocated);
+    // Several lanes fill every byte of their block: it is made without the fill.
+    std::unique_ptr<PGMIO_LOGICAL_ADDR_DATA> image =
+        msel_mode > 1 ? std::make_unique<PGMIO_LOGICAL_ADDR_DATA>(PGMIO_LOGICAL_ADDR_DATA::UNFILLED,
+                                                                  static_cast<std::uint32_t>(allocated))
+                      : make_block(allocated);
     auto image_bytes = [&]() { return (allocated + 7) / 8; };
     const int pre_padding = cfg_get_int_value("PGMIO_BITSLICE_PRE_PADDING", 1);
 

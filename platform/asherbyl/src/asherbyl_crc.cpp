@@ -1,5 +1,6 @@
 // Reflected CRCs over bytes and bit ranges: carry-less multiplication where the processor
-// has it, slicing by 16 otherwise.
+// has it (512 bits at a time on long runs where it has the wide form), slicing by 16
+// otherwise.
 //
 // Both paths use the same algebra.  Data bit k of a range is the coefficient of
 // x^(N-1-k) of the message polynomial M (N bits), and feeding M into register R gives
@@ -44,6 +45,12 @@ constexpr ASHERBYL_CRC_KERNEL make_kernel(std::uint32_t polynomial)
     k.fold512_high = static_cast<std::uint64_t>(x_power(polynomial, 512 - 1)) << 32;
     k.fold128_low = static_cast<std::uint64_t>(x_power(polynomial, 128 + 64 - 1)) << 32;
     k.fold128_high = static_cast<std::uint64_t>(x_power(polynomial, 128 - 1)) << 32;
+    k.fold2048_low = static_cast<std::uint64_t>(x_power(polynomial, 2048 + 64 - 1)) << 32;
+    k.fold2048_high = static_cast<std::uint64_t>(x_power(polynomial, 2048 - 1)) << 32;
+    k.fold384_low = static_cast<std::uint64_t>(x_power(polynomial, 384 + 64 - 1)) << 32;
+    k.fold384_high = static_cast<std::uint64_t>(x_power(polynomial, 384 - 1)) << 32;
+    k.fold256_low = static_cast<std::uint64_t>(x_power(polynomial, 256 + 64 - 1)) << 32;
+    k.fold256_high = static_cast<std::uint64_t>(x_power(polynomial, 256 - 1)) << 32;
     for (std::uint32_t b = 0; b < 256; ++b) {
         std::uint32_t r = b;
         for (int i = 0; i < 8; ++i)
@@ -81,6 +88,14 @@ bool detect_clmul()
     return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
 }
 const bool s_clmul_available = detect_clmul();
+// Whether long runs go through 512-bit carry-less multiplication (four blocks at once).
+bool detect_wide_clmul()
+{
+    __builtin_cpu_init();
+    return detect_clmul() && __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx512f") &&
+           __builtin_cpu_supports("avx512bw");
+}
+const bool s_wide_clmul_available = detect_wide_clmul();
 #else
 const bool s_clmul_available = false;
 #endif
@@ -88,6 +103,8 @@ std::atomic<bool> s_tables_only{false};
 
 // Below this many bytes the tables are as fast as folding.
 constexpr std::size_t CLMUL_MIN_BYTES = 64;
+// From this many bytes on, the wide folding pays for its set-up.
+constexpr std::size_t WIDE_CLMUL_MIN_BYTES = 256;
 
 inline std::uint64_t load_le64(const unsigned char* p)
 {
@@ -205,6 +222,87 @@ __attribute__((target("pclmul,sse4.1"))) std::uint32_t update_clmul(const ASHERB
     return update_tables<SHIFTED>(k, crc, p, n, shift);
 }
 
+// A 64-byte block of data (data_block four times).
+template <bool SHIFTED>
+__attribute__((target("pclmul,sse4.1,avx512f,avx512bw,vpclmulqdq"))) inline __m512i
+wide_data_block(const unsigned char* p, unsigned shift)
+{
+    const __m512i w = _mm512_loadu_si512(p);
+    if constexpr (SHIFTED) {
+        const __m512i next = _mm512_loadu_si512(p + 1);
+        return _mm512_or_si512(_mm512_maskz_srl_epi64(0xFF, w, _mm_cvtsi32_si128(static_cast<int>(shift))),
+                               _mm512_maskz_sll_epi64(0xFF, next, _mm_cvtsi32_si128(static_cast<int>(8 - shift))));
+    }
+    return w;
+}
+
+// fold, on four blocks at once.
+__attribute__((target("pclmul,sse4.1,avx512f,avx512bw,vpclmulqdq"))) inline __m512i wide_fold(__m512i x, __m512i k)
+{
+    return _mm512_xor_si512(_mm512_clmulepi64_epi128(x, k, 0x00), _mm512_clmulepi64_epi128(x, k, 0x11));
+}
+
+// As update_clmul, four 128-bit blocks to a register: four 512-bit accumulators each advance
+// by 2048 bits per step; they are folded into one, which takes the remaining whole 64-byte
+// blocks; its four blocks are folded into one 128-bit accumulator, which update_clmul's tail
+// finishes.  n >= 256.
+template <bool SHIFTED>
+__attribute__((target("pclmul,sse4.1,avx512f,avx512bw,vpclmulqdq"))) std::uint32_t
+update_wide_clmul(const ASHERBYL_CRC_KERNEL& k, std::uint32_t crc, const unsigned char* p, std::size_t n, unsigned shift)
+{
+    alignas(64) const std::uint64_t c2048[8] = {k.fold2048_low, k.fold2048_high, k.fold2048_low, k.fold2048_high,
+                                                k.fold2048_low, k.fold2048_high, k.fold2048_low, k.fold2048_high};
+    alignas(64) const std::uint64_t c512[8] = {k.fold512_low, k.fold512_high, k.fold512_low, k.fold512_high,
+                                               k.fold512_low, k.fold512_high, k.fold512_low, k.fold512_high};
+    const __m512i k2048 = _mm512_load_si512(c2048);
+    const __m512i k512 = _mm512_load_si512(c512);
+
+    // The register enters as the first 32 data bits.
+    __m512i x0 = _mm512_xor_si512(wide_data_block<SHIFTED>(p, shift),
+                                  _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(crc))));
+    __m512i x1 = wide_data_block<SHIFTED>(p + 64, shift);
+    __m512i x2 = wide_data_block<SHIFTED>(p + 128, shift);
+    __m512i x3 = wide_data_block<SHIFTED>(p + 192, shift);
+    p += 256;
+    n -= 256;
+    while (n >= 256) {
+        x0 = _mm512_xor_si512(wide_fold(x0, k2048), wide_data_block<SHIFTED>(p, shift));
+        x1 = _mm512_xor_si512(wide_fold(x1, k2048), wide_data_block<SHIFTED>(p + 64, shift));
+        x2 = _mm512_xor_si512(wide_fold(x2, k2048), wide_data_block<SHIFTED>(p + 128, shift));
+        x3 = _mm512_xor_si512(wide_fold(x3, k2048), wide_data_block<SHIFTED>(p + 192, shift));
+        p += 256;
+        n -= 256;
+    }
+    __m512i x = _mm512_xor_si512(wide_fold(x0, k512), x1);
+    x = _mm512_xor_si512(wide_fold(x, k512), x2);
+    x = _mm512_xor_si512(wide_fold(x, k512), x3);
+    while (n >= 64) {
+        x = _mm512_xor_si512(wide_fold(x, k512), wide_data_block<SHIFTED>(p, shift));
+        p += 64;
+        n -= 64;
+    }
+    // The register's four blocks, earliest first, brought to the last one.
+    const __m128i k384 = _mm_set_epi64x(static_cast<long long>(k.fold384_high), static_cast<long long>(k.fold384_low));
+    const __m128i k256 = _mm_set_epi64x(static_cast<long long>(k.fold256_high), static_cast<long long>(k.fold256_low));
+    const __m128i k128 = _mm_set_epi64x(static_cast<long long>(k.fold128_high), static_cast<long long>(k.fold128_low));
+    alignas(64) unsigned char blocks[64];
+    _mm512_store_si512(blocks, x);
+    const auto block = [&](int b) { return _mm_load_si128(reinterpret_cast<const __m128i*>(blocks + 16 * b)); };
+    __m128i y = block(3);
+    y = _mm_xor_si128(y, fold(block(0), k384));
+    y = _mm_xor_si128(y, fold(block(1), k256));
+    y = _mm_xor_si128(y, fold(block(2), k128));
+    while (n >= 16) {
+        y = _mm_xor_si128(fold(y, k128), data_block<SHIFTED>(p, shift));
+        p += 16;
+        n -= 16;
+    }
+    unsigned char bytes[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), y);
+    crc = update_tables<false>(k, 0, bytes, sizeof bytes, 0);
+    return update_tables<SHIFTED>(k, crc, p, n, shift);
+}
+
 #endif
 
 template <bool SHIFTED>
@@ -213,7 +311,8 @@ std::uint32_t update_whole_bytes(const ASHERBYL_CRC_KERNEL& k, std::uint32_t crc
 {
 #if defined(ASHERBYL_CRC_CLMUL)
     if (n >= CLMUL_MIN_BYTES && s_clmul_available && !s_tables_only.load(std::memory_order_relaxed))
-        return update_clmul<SHIFTED>(k, crc, p, n, shift);
+        return n >= WIDE_CLMUL_MIN_BYTES && s_wide_clmul_available ? update_wide_clmul<SHIFTED>(k, crc, p, n, shift)
+                                                                   : update_clmul<SHIFTED>(k, crc, p, n, shift);
 #endif
     return update_tables<SHIFTED>(k, crc, p, n, shift);
 }

@@ -14,8 +14,10 @@ struct ASHERBYL_CRC_KERNEL
     std::uint32_t polynomial;
     // Fold constants of the carry-less path: (x^e mod P) in reflected form, placed in the
     // upper half of a 64-bit lane, for e = 575, 511 (a 512-bit fold) and 191, 127 (a
-    // 128-bit fold).
+    // 128-bit fold); for the wide path also 2111, 2047 (2048 bits), 447, 383 (384 bits) and
+    // 319, 255 (256 bits).
     std::uint64_t fold512_low, fold512_high, fold128_low, fold128_high;
+    std::uint64_t fold2048_low, fold2048_high, fold384_low, fold384_high, fold256_low, fold256_high;
     // t[0][b]: the register after feeding byte b into a zero register; t[k][b]: after
     // feeding byte b followed by k zero bytes.
     std::array<std::array<std::uint32_t, 256>, 16> t;

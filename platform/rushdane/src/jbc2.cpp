@@ -343,11 +343,23 @@ private:
     }
     TOKEN next()
     {
-        TOKEN t = peek();
+        peek();
+        TOKEN t = std::move(m_ahead.front());
         m_ahead.pop_front();
-        m_statement_text += (m_statement_text.empty() ? "" : " ") + render(t);
+        // A statement's text is used up to its first k_statement_text_kept characters: a long
+        // token (an array's data) is taken only that far.
+        if (m_statement_text.size() < k_statement_text_kept)
+        {
+            if (!m_statement_text.empty())
+                m_statement_text += ' ';
+            if (t.text.size() <= k_statement_text_kept)
+                m_statement_text += render(t);
+            else
+                m_statement_text += render(TOKEN{t.kind, t.text.substr(0, k_statement_text_kept), t.line, t.offset});
+        }
         return t;
     }
+    static constexpr std::size_t k_statement_text_kept = 0xFFFF;
     static std::string render(const TOKEN& t)
     {
         switch (t.kind)
@@ -615,7 +627,7 @@ private:
         code.push_back(opcode);
         for (int i = 3; i >= 0; --i)
             code.push_back(static_cast<unsigned char>(static_cast<std::uint32_t>(line) >> (8 * i)));
-        const std::string text = m_statement_text.substr(0, 0xFFFF);
+        const std::string text = m_statement_text.substr(0, k_statement_text_kept);
         code.push_back(static_cast<unsigned char>(text.size() >> 8));
         code.push_back(static_cast<unsigned char>(text.size()));
         code.insert(code.end(), text.begin(), text.end());
@@ -754,12 +766,11 @@ private:
 
     void array_data(SYMBOL* s, bool is_integer, std::uint64_t size)
     {
-        const TOKEN t = peek();
-        if (t.kind == T_HEX || t.kind == T_BIN || t.kind == T_ACA)
+        if (peek().kind == T_HEX || peek().kind == T_BIN || peek().kind == T_ACA)
         {
             if (is_integer)
                 fail("an INTEGER array takes a list of numbers");
-            next();
+            const TOKEN t = next();
             if (t.kind == T_ACA)
             {
                 compressed_data(s, t, size);
@@ -828,7 +839,10 @@ private:
     void compressed_data(SYMBOL* s, const TOKEN& t, std::uint64_t size)
     {
         std::vector<unsigned char> bytes(t.text.size() * 6 / 8, 0);
-        std::uint64_t bit = 0;
+        // Whole bytes as they fill; the bits of a last partial byte are dropped.
+        std::size_t out = 0;
+        std::uint32_t acc = 0;
+        unsigned n_acc = 0;
         for (char c : t.text)
         {
             unsigned v = 0;
@@ -837,9 +851,15 @@ private:
             else if (c >= 'a' && c <= 'z') v = unsigned(c - 'a' + 36);
             else if (c == '_') v = 62;
             else v = 63;
-            for (int b = 0; b < 6; ++b, ++bit)
-                if (((v >> b) & 1) && bit / 8 < bytes.size())
-                    bytes[bit / 8] |= static_cast<unsigned char>(1u << (bit % 8));
+            acc |= v << n_acc;
+            n_acc += 6;
+            if (n_acc >= 8)
+            {
+                if (out < bytes.size())
+                    bytes[out++] = static_cast<unsigned char>(acc);
+                acc >>= 8;
+                n_acc -= 8;
+            }
         }
         if (bytes.size() < 4)
             throw COMPILE_ERROR{t.line, "compressed array too short"};

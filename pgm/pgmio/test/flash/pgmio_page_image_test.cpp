@@ -142,6 +142,36 @@ TEST(PgmioPageImage, InterleaveEqualsBitByBitDefinition)
     }
 }
 
+// Eight lanes of many whole words take the run-wise weave: frames of a few KB, lanes of
+// different lengths (so that most start a few bits late), odd sizes and paddings at the end.
+TEST(PgmioPageImage, EightLongLanesEqualBitByBitDefinition)
+{
+    std::mt19937 rng(20261215);
+    for (int round = 0; round < 6; ++round)
+    {
+        const bool pre_padding = round % 2 == 0;
+        cfg_set_value("PGMIO_BITSLICE_PRE_PADDING", pre_padding ? "1" : "0");
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        LANES l(8);
+        for (unsigned i = 0; i < 8; ++i)
+        {
+            const unsigned frames = 1 + rng() % 3;
+            for (unsigned f = 0; f < frames; ++f)
+                l.add(i, round < 2 ? 8 * 2048 : 8 * (512 + rng() % 1024) + rng() % 8, rng, 0);
+            if (round >= 2)
+                l.lanes[i].front()->set_padding(rng() % 200);
+        }
+        SETUP s(8);
+        auto block = build(l, *s.ccf);
+        ASSERT_NE(block, nullptr);
+        std::uint64_t used = 0;
+        const std::vector<unsigned char> expected = reference(l, pre_padding, used);
+        EXPECT_EQ(block->get_n_bits_used(), used);
+        ASSERT_EQ((block->get_size() + 7) / 8, expected.size());
+        EXPECT_EQ(std::vector<unsigned char>(block->get_data(), block->get_data() + expected.size()), expected);
+    }
+}
+
 TEST(PgmioPageImage, ShorterLanesStartLaterAndEndTogether)
 {
     for (const bool pre_padding : {true, false})
