@@ -6,9 +6,9 @@
 // annotated with the parallel switch off in the same run (goal: a speed-up of at least
 // 0.6 x the processors; the run on all cores reports it as "speed_up").  The switch is read once
 // per process, so the switch-off runs are made by a child forked before this process annotates
-// anything.  The translator of a type maps the ports of its first block only: every block
-// builds, configures and maps its physical netlist, the first block of each type also stores
-// its arc (a routing element's delay is set once per run, so the blocks have none).
+// anything.  The translator of a type maps the arc's ports onto the logic cell of each block:
+// every block builds, configures and maps its physical netlist and stores the arc of its own
+// logic cell (a routing element's delay is set once per run, so the blocks have none).
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -140,6 +140,11 @@ public:
         {
             const float base = 1e-10f * static_cast<float>(type);
             m_world.add_arc(type, tis_test_arc(HARD_BLOCK_BENCH_P_D, HARD_BLOCK_BENCH_P_Q, base));
+            B2T_TEST_TRANSLATOR translator;
+            translator.atom_ports_by_position = true;
+            translator.port_map = {{HARD_BLOCK_BENCH_P_D, U2B_PORT(0, tis_test_port(0, 7)), 0},
+                                   {HARD_BLOCK_BENCH_P_Q, U2B_PORT(0, tis_test_port(1, 3)), 0}};
+            b2t_test_set_translator(static_cast<TINFO_NETLIST_ENUM>(type), translator);
         }
         for (int block = 0; block < HARD_BLOCK_BENCH_BLOCKS; ++block)
         {
@@ -152,14 +157,6 @@ public:
                 ids.push_back(static_cast<unsigned>(content.back()->get_id()));
             }
             m_blocks.add_block(std::make_unique<U2B_BCM_CONTENT>(type, "block"), content, ids);
-            if (block < static_cast<int>(std::size(HARD_BLOCK_BENCH_TYPES)))
-            {
-                B2T_TEST_TRANSLATOR translator;
-                translator.port_map = {
-                    {HARD_BLOCK_BENCH_P_D, U2B_PORT(ids.front(), tis_test_port(0, 7)), 0},
-                    {HARD_BLOCK_BENCH_P_Q, U2B_PORT(ids.front(), tis_test_port(1, 3)), 0}};
-                b2t_test_set_translator(static_cast<TINFO_NETLIST_ENUM>(type), translator);
-            }
         }
     }
 

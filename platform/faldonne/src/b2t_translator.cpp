@@ -89,13 +89,22 @@ bool B2T_GENERIC_ATOM_TRANSLATOR::get_settings(const U2B_ATOM_CONTENT&, const U2
     return true;
 }
 
-bool B2T_GENERIC_ATOM_TRANSLATOR::get_port_map(const U2B_ATOM_CONTENT&, const U2B_BCM_CONTENT*,
+bool B2T_GENERIC_ATOM_TRANSLATOR::get_port_map(const U2B_ATOM_CONTENT& atoms, const U2B_BCM_CONTENT*,
                                                B2T_PORT_MAP_DATA& map) const
 {
-    if (!m_data->test.port_map_ok)
+    const B2T_TEST_TRANSLATOR& test = m_data->test;
+    if (!test.port_map_ok)
         return false;
-    for (const auto& m : m_data->test.port_map)
-        map.add_mapping(m.physical, m.logical, m.group);
+    for (const auto& m : test.port_map) {
+        if (!test.atom_ports_by_position || m.logical.get_port_meta_type() != U2B_PORT_TYPE_ATOM_PORT) {
+            map.add_mapping(m.physical, m.logical, m.group);
+            continue;
+        }
+        const unsigned position = m.logical.get_atom_id();
+        if (position < atoms.size())
+            map.add_mapping(m.physical, U2B_PORT(static_cast<unsigned>(atoms[position]->get_id()), m.logical.get_db_port()),
+                            m.group);
+    }
     return true;
 }
 
