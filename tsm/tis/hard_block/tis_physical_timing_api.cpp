@@ -228,7 +228,8 @@ void TIS_PHYSICAL_TIMING_API::load_timing_corners(CDB_CHIP_DB_ENTRY* chip_entry,
 }
 
 template <class ITERATOR>
-std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(ITERATOR first, ITERATOR end)
+std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(
+    ITERATOR first, ITERATOR end, std::vector<std::vector<TINFO_NETLIST_ENUM>>* atom_types)
 {
     std::vector<TINFO_NETLIST_ENUM> result;
     B2T_GENERIC_TRANSLATOR_MANAGER* translators = B2T_GENERIC_TRANSLATOR_MANAGER::get_translator_manager();
@@ -237,9 +238,12 @@ std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(ITERATOR 
         const CDB_ATOM_NODE* atom = *it;
         if (atom == nullptr)
             TIS_INTERNAL_ERROR("atom != NULL");
-        for (TINFO_NETLIST_ENUM type : translators->get_bcm_ip_type(atom))
+        std::vector<TINFO_NETLIST_ENUM> types = translators->get_bcm_ip_type(atom);
+        for (TINFO_NETLIST_ENUM type : types)
             if (m_seen_netlist_types.insert(type, true))
                 result.push_back(type);
+        if (atom_types != nullptr)
+            atom_types->push_back(std::move(types));
     }
     return result;
 }

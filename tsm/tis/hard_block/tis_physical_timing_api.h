@@ -177,8 +177,10 @@ private:
     template <class ITERATOR>
     bool run_annotation(TIS_U2B_PROXY* proxy, ITERATOR first, ITERATOR end, int mode, bool incremental,
                         bool parallel_switch);
+    // collect_new_netlist_types; with `atom_types`, also each atom's types, in range order.
     template <class ITERATOR>
-    std::vector<TINFO_NETLIST_ENUM> collect_types(ITERATOR first, ITERATOR end);
+    std::vector<TINFO_NETLIST_ENUM> collect_types(ITERATOR first, ITERATOR end,
+                                                  std::vector<std::vector<TINFO_NETLIST_ENUM>>* atom_types = nullptr);
     template <class ITERATOR>
     void write_dot_file(ITERATOR first, ITERATOR end, const std::string& file_name) const;
     void delete_transient_info();
