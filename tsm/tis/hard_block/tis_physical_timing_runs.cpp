@@ -1,6 +1,7 @@
 // Annotation runs: the atoms of a range turned into task lists, the serial lists run on the
 // calling thread, the others as one job of the base library's job service, then the optional
 // dumps (the netlist information dump and the DOT file of the range).
+#include <algorithm>
 #include <memory>
 
 #include "cfg.h"
@@ -20,6 +21,7 @@ namespace
 {
 constexpr int MAX_SHORT_VALUE = 32767;
 constexpr unsigned PROFILE_LEVEL = 2147483647u;
+constexpr std::size_t MAX_HANDLED_BUCKETS = 1u << 30;
 
 // What an atom of a task's block does to its list: the atom types that may run in parallel
 // are marked handled and keep the list parallel; the memory-controller and PHY atoms make it
@@ -114,8 +116,8 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
         CDB_CHIP_DB_ENTRY* chip_entry = proxy->get_chip_entry();
         if (chip_entry == nullptr)
             TIS_INTERNAL_ERROR("chip_entry != 0");
-        // The types of every atom of the range, in order: asked of the translators once.
-        std::vector<std::vector<TINFO_NETLIST_ENUM>> atom_types;
+        // The types of every atom of the range: asked of the translators once.
+        ATOM_TYPES atom_types;
         const std::vector<TINFO_NETLIST_ENUM> new_types = collect_types(first, end, &atom_types);
         if (!m_transient_info_initialized)
             initialize_transient_info(chip_entry, new_types);
@@ -126,7 +128,10 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
                          ? device->get_basic_info()->get_family_enum()
                          : static_cast<DEV_FAMILY_ENUM>(0));
 
+        // Sized for every atom of the range at once: it never grows.
         QTL_HASH_LITE<unsigned, bool> handled;
+        const std::size_t atom_count = atom_types.m_bounds.size() - 1;
+        handled.rehash(static_cast<int>(std::min<std::size_t>(atom_count + atom_count / 4 + 1, MAX_HANDLED_BUCKETS)));
         std::size_t position = 0;
         for (ITERATOR it = first; it != end; ++it, ++position)
         {
@@ -137,8 +142,9 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
                 continue;
             auto task_list = std::make_unique<TIS_ANNOTATION_TASK_LIST>();
             bool serial = false;
-            for (const TINFO_NETLIST_ENUM type : atom_types[position])
+            for (std::size_t t = atom_types.m_bounds[position]; t < atom_types.m_bounds[position + 1]; ++t)
             {
+                const TINFO_NETLIST_ENUM type = atom_types.m_types[t];
                 auto task = std::make_unique<TIS_ANNOTATION_TASK>();
                 task->m_netlist_type = type;
                 task->m_is_incremental = incremental;
