@@ -6,15 +6,16 @@
 // annotated with the parallel switch off in the same run (goal: a speed-up of at least
 // 0.6 x the processors; the run on all cores reports it as "speed_up").  The switch is read once
 // per process, so the switch-off runs are made by a child forked before this process annotates
-// anything.  The translator of a type maps the ports of its first block only: every block
-// builds, configures and maps its physical netlist, the first block of each type also stores
-// its arc (a routing element's delay is set once per run, so the blocks have none).
+// anything.  The translator of a type maps the arc's ports onto the logic cell of each block:
+// every block builds, configures and maps its physical netlist and stores the arc of its own
+// logic cell (a routing element's delay is set once per run, so the blocks have none).
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <memory>
 #include <unordered_map>
@@ -130,6 +131,19 @@ constexpr std::uint64_t HARD_BLOCK_BENCH_P_Q = 0x12;
 const int HARD_BLOCK_BENCH_TYPES[] = {41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56,
                                       57, 58, 59, 60, 61, 62, 63, 64, 71, 73, 74, 75, 76, 77, 78, 79};
 
+struct HARD_BLOCK_BENCH_TIMES
+{
+    double wall = 0.0;
+    double cpu = 0.0;
+};
+
+double hard_block_bench_process_seconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
 // The netlist: blocks of every base type in turn, each type with the arc D -> Q.
 class HARD_BLOCK_BENCH_WORLD
 {
@@ -140,6 +154,11 @@ public:
         {
             const float base = 1e-10f * static_cast<float>(type);
             m_world.add_arc(type, tis_test_arc(HARD_BLOCK_BENCH_P_D, HARD_BLOCK_BENCH_P_Q, base));
+            B2T_TEST_TRANSLATOR translator;
+            translator.atom_ports_by_position = true;
+            translator.port_map = {{HARD_BLOCK_BENCH_P_D, U2B_PORT(0, tis_test_port(0, 7)), 0},
+                                   {HARD_BLOCK_BENCH_P_Q, U2B_PORT(0, tis_test_port(1, 3)), 0}};
+            b2t_test_set_translator(static_cast<TINFO_NETLIST_ENUM>(type), translator);
         }
         for (int block = 0; block < HARD_BLOCK_BENCH_BLOCKS; ++block)
         {
@@ -152,26 +171,21 @@ public:
                 ids.push_back(static_cast<unsigned>(content.back()->get_id()));
             }
             m_blocks.add_block(std::make_unique<U2B_BCM_CONTENT>(type, "block"), content, ids);
-            if (block < static_cast<int>(std::size(HARD_BLOCK_BENCH_TYPES)))
-            {
-                B2T_TEST_TRANSLATOR translator;
-                translator.port_map = {
-                    {HARD_BLOCK_BENCH_P_D, U2B_PORT(ids.front(), tis_test_port(0, 7)), 0},
-                    {HARD_BLOCK_BENCH_P_Q, U2B_PORT(ids.front(), tis_test_port(1, 3)), 0}};
-                b2t_test_set_translator(static_cast<TINFO_NETLIST_ENUM>(type), translator);
-            }
         }
     }
 
-    // Seconds of one full annotation after fitting.
-    double annotate()
+    // Seconds of one full annotation after fitting: wall time, and processor time of the
+    // whole process.
+    HARD_BLOCK_BENCH_TIMES annotate()
     {
         TIS_PHYSICAL_TIMING_API api(nullptr, TIS_TEST_HARD_BLOCK::MODEL, TIS_TEST_HARD_BLOCK::CORNER);
         CDB_CHIP_DB_ENTRY* entry = m_world.chip(nullptr, &m_blocks);
+        const double cpu_start = hard_block_bench_process_seconds();
         const auto start = std::chrono::steady_clock::now();
         if (!api.annotate_bcm_netlist(entry, true))
             std::abort();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                hard_block_bench_process_seconds() - cpu_start};
     }
 
 private:
@@ -180,7 +194,7 @@ private:
 };
 
 // A child process that annotates its own copy of the netlist with the parallel switch off, once
-// per byte it reads, and answers with the seconds it took.  It ends when its pipe closes.
+// per byte it reads, and answers with the times it took.  It ends when its pipe closes.
 class HARD_BLOCK_BENCH_SWITCH_OFF_CHILD
 {
 public:
@@ -203,8 +217,8 @@ public:
             char request = 0;
             while (read(requests[0], &request, 1) == 1)
             {
-                const double seconds = world.annotate();
-                if (write(answers[1], &seconds, sizeof seconds) != static_cast<ssize_t>(sizeof seconds))
+                const HARD_BLOCK_BENCH_TIMES times = world.annotate();
+                if (write(answers[1], &times, sizeof times) != static_cast<ssize_t>(sizeof times))
                     break;
             }
             _exit(0);
@@ -223,13 +237,13 @@ public:
     HARD_BLOCK_BENCH_SWITCH_OFF_CHILD(const HARD_BLOCK_BENCH_SWITCH_OFF_CHILD&) = delete;
     HARD_BLOCK_BENCH_SWITCH_OFF_CHILD& operator=(const HARD_BLOCK_BENCH_SWITCH_OFF_CHILD&) = delete;
 
-    double annotate()
+    HARD_BLOCK_BENCH_TIMES annotate()
     {
         const char request = 1;
-        double seconds = 0.0;
-        if (write(m_requests, &request, 1) != 1 || read(m_answers, &seconds, sizeof seconds) != sizeof seconds)
+        HARD_BLOCK_BENCH_TIMES times;
+        if (write(m_requests, &request, 1) != 1 || read(m_answers, &times, sizeof times) != sizeof times)
             std::abort();
-        return seconds;
+        return times;
     }
 
 private:
@@ -244,19 +258,28 @@ void BM_hard_block_annotation_all_cores(benchmark::State& state)
     static HARD_BLOCK_BENCH_SWITCH_OFF_CHILD switch_off;
     static HARD_BLOCK_BENCH_WORLD world;
     world.annotate();
-    double switch_off_seconds = 0.0;
-    double seconds = 0.0;
+    HARD_BLOCK_BENCH_TIMES switch_off_total;
+    HARD_BLOCK_BENCH_TIMES total;
     for (auto _ : state)
     {
         state.PauseTiming();
-        switch_off_seconds += switch_off.annotate();
+        const HARD_BLOCK_BENCH_TIMES switch_off_times = switch_off.annotate();
+        switch_off_total.wall += switch_off_times.wall;
+        switch_off_total.cpu += switch_off_times.cpu;
         state.ResumeTiming();
-        seconds += world.annotate();
+        const HARD_BLOCK_BENCH_TIMES times = world.annotate();
+        total.wall += times.wall;
+        total.cpu += times.cpu;
     }
     state.counters["processors"] = PUT_PROCESSOR_MANAGER::get_num_processors();
-    state.counters["switch_off_ms"] = 1e3 * switch_off_seconds / static_cast<double>(state.iterations());
-    if (seconds > 0.0)
-        state.counters["speed_up"] = switch_off_seconds / seconds;
+    state.counters["switch_off_ms"] = 1e3 * switch_off_total.wall / static_cast<double>(state.iterations());
+    if (total.wall > 0.0)
+        state.counters["speed_up"] = switch_off_total.wall / total.wall;
+    // Processor time of the run on all cores over that of the switch-off run: the work that
+    // parallelism adds (1 when none).  On a machine whose processors are all busy, the wall-time
+    // speed-up is bounded by the processor share the scheduler gives this process, not by it.
+    if (switch_off_total.cpu > 0.0)
+        state.counters["cpu_cost"] = total.cpu / switch_off_total.cpu;
     state.SetItemsProcessed(state.iterations() * HARD_BLOCK_BENCH_BLOCKS);
 }
 }  // namespace

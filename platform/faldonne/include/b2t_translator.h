@@ -93,6 +93,10 @@ struct B2T_TEST_TRANSLATOR
         int group;
     };
     std::vector<MAPPING> port_map;
+    // With it, the id of an atom port of `port_map` is the position of its atom among the
+    // block's atoms, so that one translator maps every block of its type alike; a position
+    // past the block's last atom leaves the port out.
+    bool atom_ports_by_position = false;
     std::map<std::uint64_t, std::string> port_names;
 };
 

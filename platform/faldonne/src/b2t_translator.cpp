@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <memory>
-#include <unordered_map>
+#include <cstddef>
+#include <cstdint>
 
 struct B2T_GENERIC_ATOM_TRANSLATOR::DATA
 {
@@ -11,12 +12,81 @@ struct B2T_GENERIC_ATOM_TRANSLATOR::DATA
 
 namespace
 {
+// The netlist types of atoms, asked once per atom of every annotation.  Open addressing on the
+// atom's address, so that atoms made one after another sit in neighbouring slots and a walk
+// over a netlist's atoms reads the table in order; the types of all atoms share one list.
+class ATOM_TYPES_TABLE
+{
+public:
+    void set(const CDB_ATOM_NODE* atom, const std::vector<TINFO_NETLIST_ENUM>& types)
+    {
+        if (2 * (m_used + 1) > m_slots.size())
+            grow();
+        SLOT& slot = m_slots[find_slot(atom)];
+        if (slot.atom == nullptr) {
+            slot.atom = atom;
+            ++m_used;
+        }
+        slot.first = m_types.size();
+        slot.count = types.size();
+        m_types.insert(m_types.end(), types.begin(), types.end());
+    }
+
+    std::vector<TINFO_NETLIST_ENUM> get(const CDB_ATOM_NODE* atom) const
+    {
+        if (m_slots.empty())
+            return {};
+        const SLOT& slot = m_slots[find_slot(atom)];
+        if (slot.atom == nullptr)
+            return {};
+        const auto first = m_types.begin() + static_cast<std::ptrdiff_t>(slot.first);
+        return std::vector<TINFO_NETLIST_ENUM>(first, first + static_cast<std::ptrdiff_t>(slot.count));
+    }
+
+    void clear()
+    {
+        m_slots.clear();
+        m_types.clear();
+        m_used = 0;
+    }
+
+private:
+    struct SLOT
+    {
+        const CDB_ATOM_NODE* atom = nullptr;
+        std::size_t first = 0;
+        std::size_t count = 0;
+    };
+
+    // The atom's slot, or the empty slot where it would go; the table is never full.
+    std::size_t find_slot(const CDB_ATOM_NODE* atom) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t i = (reinterpret_cast<std::uintptr_t>(atom) >> 4) & mask;
+        while (m_slots[i].atom != nullptr && m_slots[i].atom != atom)
+            i = (i + 1) & mask;
+        return i;
+    }
+
+    void grow()
+    {
+        std::vector<SLOT> old(m_slots.empty() ? 64 : 2 * m_slots.size());
+        old.swap(m_slots);
+        for (const SLOT& slot : old)
+            if (slot.atom != nullptr)
+                m_slots[find_slot(slot.atom)] = slot;
+    }
+
+    std::vector<SLOT> m_slots;  // a power of two in size, at most half used
+    std::vector<TINFO_NETLIST_ENUM> m_types;
+    std::size_t m_used = 0;
+};
+
 struct STATE
 {
     std::map<int, std::unique_ptr<B2T_GENERIC_ATOM_TRANSLATOR::DATA>> data;
     std::map<int, std::unique_ptr<B2T_GENERIC_ATOM_TRANSLATOR>> loaded;
-    // Asked once per atom of every annotation: hashed.
-    std::unordered_map<const CDB_ATOM_NODE*, std::vector<TINFO_NETLIST_ENUM>> types;
+    ATOM_TYPES_TABLE types;
 };
 
 STATE& state()
@@ -89,13 +159,22 @@ bool B2T_GENERIC_ATOM_TRANSLATOR::get_settings(const U2B_ATOM_CONTENT&, const U2
     return true;
 }
 
-bool B2T_GENERIC_ATOM_TRANSLATOR::get_port_map(const U2B_ATOM_CONTENT&, const U2B_BCM_CONTENT*,
+bool B2T_GENERIC_ATOM_TRANSLATOR::get_port_map(const U2B_ATOM_CONTENT& atoms, const U2B_BCM_CONTENT*,
                                                B2T_PORT_MAP_DATA& map) const
 {
-    if (!m_data->test.port_map_ok)
+    const B2T_TEST_TRANSLATOR& test = m_data->test;
+    if (!test.port_map_ok)
         return false;
-    for (const auto& m : m_data->test.port_map)
-        map.add_mapping(m.physical, m.logical, m.group);
+    for (const auto& m : test.port_map) {
+        if (!test.atom_ports_by_position || m.logical.get_port_meta_type() != U2B_PORT_TYPE_ATOM_PORT) {
+            map.add_mapping(m.physical, m.logical, m.group);
+            continue;
+        }
+        const unsigned position = m.logical.get_atom_id();
+        if (position < atoms.size())
+            map.add_mapping(m.physical, U2B_PORT(static_cast<unsigned>(atoms[position]->get_id()), m.logical.get_db_port()),
+                            m.group);
+    }
     return true;
 }
 
@@ -125,8 +204,7 @@ B2T_GENERIC_TRANSLATOR_MANAGER* B2T_GENERIC_TRANSLATOR_MANAGER::get_translator_m
 
 std::vector<TINFO_NETLIST_ENUM> B2T_GENERIC_TRANSLATOR_MANAGER::get_bcm_ip_type(const CDB_ATOM_NODE* atom) const
 {
-    const auto it = state().types.find(atom);
-    return it != state().types.end() ? it->second : std::vector<TINFO_NETLIST_ENUM>();
+    return state().types.get(atom);
 }
 
 bool B2T_GENERIC_TRANSLATOR_MANAGER::load_atom_translator(TINFO_NETLIST_ENUM type)
@@ -156,7 +234,7 @@ void b2t_test_set_translator(TINFO_NETLIST_ENUM type, const B2T_TEST_TRANSLATOR&
 
 void b2t_test_set_atom_types(const CDB_ATOM_NODE* atom, const std::vector<TINFO_NETLIST_ENUM>& types)
 {
-    state().types[atom] = types;
+    state().types.set(atom, types);
 }
 
 void b2t_test_reset()

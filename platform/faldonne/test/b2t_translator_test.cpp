@@ -119,4 +119,30 @@ TEST_F(B2tTest, TranslatorsExistOnlyOnceLoaded)
     EXPECT_FALSE(manager->get_atom_translator(TINFO_NETLIST_ENUM(120))->get_port_map(atoms, nullptr, map));
 }
 
+TEST_F(B2tTest, PortsByPositionMapEachBlockOntoItsOwnAtoms)
+{
+    B2T_TEST_TRANSLATOR t;
+    t.atom_ports_by_position = true;
+    const U2B_PORT re = U2B_PORT::make_re_port(1234, DEV_ELEMENT_LOCAL, 2);
+    t.port_map = {{1, U2B_PORT(0, input(35, 0)), 0}, {2, U2B_PORT(1, 12, 3), 0}, {3, re, 1},
+                  {4, U2B_PORT(2, input(6, 0)), 0}};  // no third atom in either block
+    b2t_test_set_translator(RAM, t);
+    B2T_GENERIC_TRANSLATOR_MANAGER* manager = B2T_GENERIC_TRANSLATOR_MANAGER::get_translator_manager();
+    ASSERT_TRUE(manager->load_atom_translator(RAM));
+
+    for (int first : {2, 5})
+    {
+        U2B_ATOM_CONTENT atoms;
+        atoms.push_back(atom(first));
+        atoms.push_back(atom(first + 1));
+        B2T_PORT_MAP_DATA map;
+        ASSERT_TRUE(manager->get_atom_translator(RAM)->get_port_map(atoms, nullptr, map));
+        const unsigned a = static_cast<unsigned>(atom(first)->get_id());
+        const unsigned b = static_cast<unsigned>(atom(first + 1)->get_id());
+        EXPECT_EQ(map.get_all_logical_ports(), (std::vector<U2B_PORT>{U2B_PORT(a, input(35, 0)), U2B_PORT(b, 12, 3), re}))
+            << first;
+        EXPECT_EQ(map.get_all_physical_ports(), (std::vector<std::uint64_t>{1, 2, 3}));
+    }
+}
+
 }  // namespace

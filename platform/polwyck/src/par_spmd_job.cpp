@@ -1,6 +1,9 @@
 #include "par.h"
 
 #include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include <oneapi/tbb/task_arena.h>
@@ -26,6 +29,22 @@ void mark_release(void* address)
 {
     if (&__tsan_release != nullptr)
         __tsan_release(address);
+}
+
+// The arena of the jobs of `threads` threads, made by the first such run and kept for the life
+// of the process: its workers stay attached between runs, so that a run does not wait for the
+// threading library to hand it workers (a fresh arena per run often got its first worker only
+// after the calling thread had taken every item).  Never freed: an arena must not outlive the
+// threading library, whose teardown at exit comes in no known order with this library's.
+tbb::task_arena& arena_of(int threads)
+{
+    static std::mutex s_arenas_mutex;
+    static auto* const s_arenas = new std::map<int, std::unique_ptr<tbb::task_arena>>;
+    const std::lock_guard<std::mutex> lock(s_arenas_mutex);
+    std::unique_ptr<tbb::task_arena>& arena = (*s_arenas)[threads];
+    if (arena == nullptr)
+        arena = std::make_unique<tbb::task_arena>(threads);
+    return *arena;
 }
 }  // namespace
 
@@ -118,8 +137,7 @@ void PUT_SPMD_JOB_VOID_PTR::run()
     char started = 0;
     char finished = 0;
     mark_release(&started);
-    tbb::task_arena arena(threads);
-    arena.execute([&impl, &next, &started, &finished, threads] {
+    arena_of(threads).execute([&impl, &next, &started, &finished, threads] {
         tbb::task_group group;
         for (int t = 0; t < threads; ++t)
             group.run([&impl, &next, &started, &finished, t] {

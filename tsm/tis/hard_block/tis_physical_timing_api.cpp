@@ -228,7 +228,8 @@ void TIS_PHYSICAL_TIMING_API::load_timing_corners(CDB_CHIP_DB_ENTRY* chip_entry,
 }
 
 template <class ITERATOR>
-std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(ITERATOR first, ITERATOR end)
+std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(ITERATOR first, ITERATOR end,
+                                                                       ATOM_TYPES* atom_types)
 {
     std::vector<TINFO_NETLIST_ENUM> result;
     B2T_GENERIC_TRANSLATOR_MANAGER* translators = B2T_GENERIC_TRANSLATOR_MANAGER::get_translator_manager();
@@ -237,12 +238,24 @@ std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(ITERATOR 
         const CDB_ATOM_NODE* atom = *it;
         if (atom == nullptr)
             TIS_INTERNAL_ERROR("atom != NULL");
-        for (TINFO_NETLIST_ENUM type : translators->get_bcm_ip_type(atom))
+        const std::vector<TINFO_NETLIST_ENUM> types = translators->get_bcm_ip_type(atom);
+        for (TINFO_NETLIST_ENUM type : types)
             if (m_seen_netlist_types.insert(type, true))
                 result.push_back(type);
+        if (atom_types != nullptr)
+        {
+            atom_types->m_types.insert(atom_types->m_types.end(), types.begin(), types.end());
+            atom_types->m_bounds.push_back(atom_types->m_types.size());
+        }
     }
     return result;
 }
+
+// The runs (tis_physical_timing_runs.cpp) collect through both forms.
+template std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(CDB_ATOM_NODE_ITERATOR,
+                                                                                CDB_ATOM_NODE_ITERATOR, ATOM_TYPES*);
+template std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(
+    std::list<CDB_ATOM_NODE*>::const_iterator, std::list<CDB_ATOM_NODE*>::const_iterator, ATOM_TYPES*);
 
 std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_new_netlist_types(CDB_ATOM_NODE_ITERATOR first,
                                                                                    CDB_ATOM_NODE_ITERATOR end)

@@ -177,8 +177,16 @@ private:
     template <class ITERATOR>
     bool run_annotation(TIS_U2B_PROXY* proxy, ITERATOR first, ITERATOR end, int mode, bool incremental,
                         bool parallel_switch);
+    // The types of every atom of a range, in range order: atom i's types are m_types from
+    // m_bounds[i] up to m_bounds[i + 1].
+    struct ATOM_TYPES
+    {
+        std::vector<TINFO_NETLIST_ENUM> m_types;
+        std::vector<std::size_t> m_bounds{0};
+    };
+    // collect_new_netlist_types; with `atom_types`, also each atom's types.
     template <class ITERATOR>
-    std::vector<TINFO_NETLIST_ENUM> collect_types(ITERATOR first, ITERATOR end);
+    std::vector<TINFO_NETLIST_ENUM> collect_types(ITERATOR first, ITERATOR end, ATOM_TYPES* atom_types = nullptr);
     template <class ITERATOR>
     void write_dot_file(ITERATOR first, ITERATOR end, const std::string& file_name) const;
     void delete_transient_info();

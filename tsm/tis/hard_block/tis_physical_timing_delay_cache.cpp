@@ -154,12 +154,8 @@ bool TIS_PHYSICAL_TIMING_DELAY_CACHE::get_re_delay(unsigned gid, TAPI_TIMING_EDG
 
 void TIS_PHYSICAL_TIMING_DELAY_CACHE::store_cell_arcs(const TIS_CELL_ARC_TABLE& table)
 {
-    std::vector<std::pair<unsigned, const TIS_CELL_ARC_TABLE::ARC_TABLE*>> atoms;
-    atoms.reserve(table.get_atoms().size());
-    table.get_atoms().for_each(
-        [&atoms](unsigned atom_id, const TIS_CELL_ARC_TABLE::ARC_TABLE* arcs) { atoms.emplace_back(atom_id, arcs); });
-    for (const auto& [atom_id, arcs] : atoms)
-    {
+    // The table stays as it is meanwhile: its atoms are walked in place, in its order.
+    table.get_atoms().for_each([this](unsigned atom_id, const TIS_CELL_ARC_TABLE::ARC_TABLE* arcs) {
         thr_mutex_lock(m_cell_arcs_mutex);
         TIS_TIMING_CELL_ARCS*& entry = m_cell_arcs.find_or_insert(atom_id);
         if (entry == nullptr)
@@ -172,7 +168,7 @@ void TIS_PHYSICAL_TIMING_DELAY_CACHE::store_cell_arcs(const TIS_CELL_ARC_TABLE& 
         arcs->for_each([cached, &i](const TIS_PORT_PAIR_KEY&, const TAPI_TIMING_EDGE_ARC& arc) {
             cached->m_cell_delays[i++] = arc;
         });
-    }
+    });
 }
 
 bool TIS_PHYSICAL_TIMING_DELAY_CACHE::get_cell_delay(unsigned atom_id, const DB_PORT_ID& source,

@@ -1,6 +1,7 @@
 // Annotation runs: the atoms of a range turned into task lists, the serial lists run on the
 // calling thread, the others as one job of the base library's job service, then the optional
 // dumps (the netlist information dump and the DOT file of the range).
+#include <algorithm>
 #include <memory>
 
 #include "cfg.h"
@@ -10,6 +11,7 @@
 #include "gen.h"
 #include "ombrel_internal_error.h"
 #include "par.h"
+#include "qtl_hash_lite.h"
 #include "suite_file_replace.h"
 #include "tis_common.h"
 #include "tis_physical_timing_api.h"
@@ -19,11 +21,12 @@ namespace
 {
 constexpr int MAX_SHORT_VALUE = 32767;
 constexpr unsigned PROFILE_LEVEL = 2147483647u;
+constexpr std::size_t MAX_HANDLED_BUCKETS = 1u << 30;
 
 // What an atom of a task's block does to its list: the atom types that may run in parallel
 // are marked handled and keep the list parallel; the memory-controller and PHY atoms make it
 // serial and stay unhandled (they get lists of their own); every other atom does both.
-void apply_atom_type(const CDB_ATOM_NODE* atom, QTL_HASH<unsigned, bool>& handled, bool& serial)
+void apply_atom_type(const CDB_ATOM_NODE* atom, QTL_HASH_LITE<unsigned, bool>& handled, bool& serial)
 {
     switch (static_cast<int>(atom->get_atom_type()))
     {
@@ -113,7 +116,9 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
         CDB_CHIP_DB_ENTRY* chip_entry = proxy->get_chip_entry();
         if (chip_entry == nullptr)
             TIS_INTERNAL_ERROR("chip_entry != 0");
-        const std::vector<TINFO_NETLIST_ENUM> new_types = collect_new_netlist_types(first, end);
+        // The types of every atom of the range: asked of the translators once.
+        ATOM_TYPES atom_types;
+        const std::vector<TINFO_NETLIST_ENUM> new_types = collect_types(first, end, &atom_types);
         if (!m_transient_info_initialized)
             initialize_transient_info(chip_entry, new_types);
         else if (!new_types.empty())
@@ -123,18 +128,23 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
                          ? device->get_basic_info()->get_family_enum()
                          : static_cast<DEV_FAMILY_ENUM>(0));
 
-        QTL_HASH<unsigned, bool> handled;
-        for (ITERATOR it = first; it != end; ++it)
+        // Sized for every atom of the range at once: it never grows.
+        QTL_HASH_LITE<unsigned, bool> handled;
+        const std::size_t atom_count = atom_types.m_bounds.size() - 1;
+        handled.rehash(static_cast<int>(std::min<std::size_t>(atom_count + atom_count / 4 + 1, MAX_HANDLED_BUCKETS)));
+        std::size_t position = 0;
+        for (ITERATOR it = first; it != end; ++it, ++position)
         {
             const CDB_ATOM_NODE* atom = *it;
             if (atom == nullptr)
                 TIS_INTERNAL_ERROR("atom != NULL");
-            if (handled.contains(static_cast<unsigned>(atom->get_id())))
+            if (handled.find(static_cast<unsigned>(atom->get_id())) != nullptr)
                 continue;
             auto task_list = std::make_unique<TIS_ANNOTATION_TASK_LIST>();
             bool serial = false;
-            for (const TINFO_NETLIST_ENUM type : m_translator_manager->get_bcm_ip_type(atom))
+            for (std::size_t t = atom_types.m_bounds[position]; t < atom_types.m_bounds[position + 1]; ++t)
             {
+                const TINFO_NETLIST_ENUM type = atom_types.m_types[t];
                 auto task = std::make_unique<TIS_ANNOTATION_TASK>();
                 task->m_netlist_type = type;
                 task->m_is_incremental = incremental;
