@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -155,9 +156,13 @@ std::unique_ptr<TIS_MANAGER> pdb_refused_store(bool foreign_util, bool re_type_2
     auto* child = new PDB_REFUSED_NODE();
     child->set_re_type(static_cast<CDB_RE_TYPE>(re_type_2689 ? 2689 : 2));
     root->add_child(child);
-    root->add_child(new PDB_REFUSED_NODE());
+    auto* leaf = new PDB_REFUSED_NODE();
+    leaf->set_re_type(static_cast<CDB_RE_TYPE>(3));
+    root->add_child(leaf);
     netlist->add_tree(root);
-    netlist->add_tree(new PDB_REFUSED_NODE());
+    auto* lone = new PDB_REFUSED_NODE();
+    lone->set_re_type(static_cast<CDB_RE_TYPE>(4));
+    netlist->add_tree(lone);
     manager->set_tis_re_delay_tree_netlist(netlist);
     return manager;
 }
@@ -193,8 +198,9 @@ bool pdb_refused_reads(const TEST_FOLDER& folder, const PDB_REFUSED_BYTES& file)
                           __LINE__, "TIS"))
             return false;
     }
-    catch (const PDB_DATABASE_EXCEPTION&)
+    catch (const PDB_DATABASE_EXCEPTION& e)
     {
+        std::fprintf(stderr, "store refused: %s\n", e.what());
         return false;
     }
     delete static_cast<TIS_MANAGER*>(read);
@@ -350,6 +356,8 @@ TEST(TisPdbRefusedStoreTest, ChangedStoresAreRefusedAndLeaveNoObjectBehind)
             EXPECT_EQ(PDB_REFUSED_UTIL::s_counts.unlinked, PDB_REFUSED_UTIL::s_counts.constructed);
         }
         if (c.foreign_util)
+        {
             EXPECT_EQ(PDB_REFUSED_UTIL::s_counts.constructed, 3);
+        }
     }
 }
