@@ -1,6 +1,7 @@
 // Memory initialisation file reader on arbitrary text.  Files whose header asks for more than
 // 2^20 bits are left out: the reader takes up to 2^30 bits of zeros (a legal file of forty
-// bytes) and 2^32 bits of range fills, a second and more per input.
+// bytes, three seconds to read).  The seed fault_overlapping_full_range_fills is one of them;
+// the reader's own tests hold its limit on range fills.
 #include "pgmio_mif_reader.h"
 
 #include "msg_test.h"
