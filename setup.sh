@@ -20,5 +20,7 @@ if ((${#missing[@]})); then
 fi
 
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# FUZZ_SANITIZED_REPLAY: ctest replays every fuzz seed folder under the address, leak and
+# undefined-behaviour sanitizers as well (fuzz/README.md).
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ_SANITIZED_REPLAY=ON
 cmake --build build -j "$jobs"
