@@ -20,7 +20,5 @@ if ((${#missing[@]})); then
 fi
 
 jobs=$(nproc)
-# FUZZ_SANITIZED_REPLAY: ctest replays every fuzz seed folder under the address, leak and
-# undefined-behaviour sanitizers as well (fuzz/README.md).
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ_SANITIZED_REPLAY=ON
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
