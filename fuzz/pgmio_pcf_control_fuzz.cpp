@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the control-file reader as a whole file.  The sets read are marked
 // programmable and built into a mapped tree with the format word taken from the flags of the
 // first record (0 and above 4096 both reached), then the JEDEC buffer is mapped into the first set's
-// array, back, and into the others.
+// array, back, and into the others.  Sets whose fields ask for a large fuse array are only read.
 #include "pgmio_pcf_data_server.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pcf_tree.h"
@@ -12,6 +12,24 @@
 #include <cstdint>
 #include <vector>
 
+namespace
+{
+// A set's tree may hold 2^24 words per array and its JEDEC buffer 2^31 bits, sizes that a control
+// file of a hundred bytes may ask for (a quarter of a GiB and a second per input before the
+// walk refuses it).  Trees of more than 2^20 words are left out; every field is counted at the
+// rows from the column's first one to its own end, as the tree allocates them.
+bool pcf_control_fuzz_tree_is_small(const std::vector<PGMIO_PCF_FILE_INFO*>& sets)
+{
+    std::uint64_t words = 0;
+    for (const PGMIO_PCF_FILE_INFO* info : sets)
+        if (info != nullptr && info->m_data_fields != nullptr)
+            for (const PGMIO_PCF_FIELD* field : *info->m_data_fields)
+                if (field != nullptr)
+                    words += std::uint64_t(field->m_n_cols) * (std::uint64_t(field->m_start_row) + field->m_n_rows);
+    return words <= (std::uint64_t(1) << 20);
+}
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const bool capture = (msg_test_start_capture(), true);
@@ -21,8 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (sets == nullptr)
         return 0;
     const PGMIO_DEVICE_CONSTANTS programmable(1, 0, true, true, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr);
-    sets->front()->set_device_constants(&programmable);
+    if (pcf_control_fuzz_tree_is_small(*sets))
     {
+        sets->front()->set_device_constants(&programmable);
         PGMIO_PCF_INFO tree;
         tree.set_tree(sets);
         tree.set_format_word(static_cast<std::int16_t>(size > 27 ? data[26] | (data[27] << 8) : 0));

@@ -67,14 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             {&PGMIO_PR_MASK::set_eram_mask_buffer, k_eram_bytes},
             {&PGMIO_PR_MASK::set_initialized_block_ram, k_eram_bytes},
         };
-        for (unsigned i = 0; i < 8; ++i)
+        const std::uint8_t* size_byte = data + 1;
+        for (const auto& mask : masks)
         {
-            const unsigned n = data[1 + i] < 0x80 ? masks[i].right : (data[1 + i] - 0x80u) * 3;
+            const unsigned n = *size_byte < 0x80 ? mask.right : (*size_byte - 0x80u) * 3;
+            ++size_byte;
             auto* bytes = new std::vector<unsigned char>(n);
             for (unsigned char& b : *bytes)
                 b = next();
             // Setters take the buffer and free the one they replace.
-            (m->*masks[i].set)(bytes);
+            (m->*mask.set)(bytes);
         }
         PGMIO_PR_BITS bits(fx.element.get(), fx.ccf.get());
         const bool built = bits.create_pr_bitstream();

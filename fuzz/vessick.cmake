@@ -1,9 +1,14 @@
-# vessick: the reader of the device-information database (raw files, and payloads wrapped in
-# a well-formed file so that the parser is reached), and the generator's reader of the source
-# table.
+# vessick: the reader of the device-information database (raw files, payloads wrapped in a
+# well-formed file so that the parser is reached, changes to the generated database), and the
+# generator's reader of the source table.
 suite_fuzz(pgmio_dev_info
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_dev_info_fuzz.cpp
   LINK vessick sorbice garrowy moltarn asherbyl ZLIB::ZLIB)
+foreach(exe pgmio_dev_info_corpus pgmio_dev_info_fuzz)
+  if(TARGET ${exe})
+    target_compile_definitions(${exe} PRIVATE PGMIO_DATA_DIR="${CMAKE_SOURCE_DIR}/pgm/pgmio/data")
+  endif()
+endforeach()
 suite_fuzz(pgmio_dev_info_csv
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_dev_info_csv_fuzz.cpp
   LINK vessick sorbice garrowy moltarn fennock asherbyl)
