@@ -1228,3 +1228,8 @@ void TIS_WOLMERKV_DEVICE::operator<<(TIS_PDB_SEGMENT& seg)
         tis_pdb_check_device(m_utils, TIS_PDB_WOLMERKV_UTIL_CLASSES);
     tis_pdb_end(seg, scope);
 }
+
+#undef TIS_PDB_FILE
+#undef TIS_PDB_ELEMENT
+#undef TIS_PDB_PLAIN_HOOKS
+#undef TIS_PDB_VIRTUAL_HOOKS
