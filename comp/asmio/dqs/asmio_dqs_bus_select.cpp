@@ -244,8 +244,8 @@ void ASMIO_MIO_DQS_LOCAL_DQS_BUS_SELECT::process_atom(CDB_ATOM_NODE* atom, ASMDB
             ASMIO_INTERNAL_ERROR("error locating DQS pin in MIO_DQS_LOCAL_DQS_BUS_SELECT archgroup");
         check_dqs_pad(pin);
         const int io_bank_orientation = get_dqs_io_bank_orientation(static_cast<unsigned>(pin));
-        ASMIO_ASSERT((io_bank_orientation == DQS_BUS_SELECT_ASMIO_DQS_IO_BANK_ORIENTATION_CASE_A) ||
-                     (io_bank_orientation == DQS_BUS_SELECT_ASMIO_DQS_IO_BANK_ORIENTATION_CASE_B));
+        SUITE_ASSERT_TEXT(ASMIO_MODULE_TAG, (io_bank_orientation == DQS_BUS_SELECT_ASMIO_DQS_IO_BANK_ORIENTATION_CASE_A) ||
+                     (io_bank_orientation == DQS_BUS_SELECT_ASMIO_DQS_IO_BANK_ORIENTATION_CASE_B), "(io_bank_orientation == ASMIO_DQS_IO_BANK_ORIENTATION_CASE_A) || (io_bank_orientation == ASMIO_DQS_IO_BANK_ORIENTATION_CASE_B)");
         long new_dqs_index = advanced_dqs_index(pin);
         const long pin_dqs_index = new_dqs_index;
         if (m_locate_pin_at_z1)

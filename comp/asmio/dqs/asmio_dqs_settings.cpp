@@ -1068,7 +1068,7 @@ void ASMIO_MIO_DQS_CLOCK_DIVIDER_INPUT_SELECT::process_atom(CDB_ATOM_NODE* atom,
     const long io_index = resolve_dqs_io_index();
     ASMIO_ASSERT(io_index != -1);
     const int result = get_io_clock_divider_input_select(atom);
-    ASMIO_ASSERT(result != DQS_SETTINGS_ASM_DDR_IO_CLK_DIVIDER_INPUT_SELECT_MAX);
+    SUITE_ASSERT_TEXT(ASMIO_MODULE_TAG, result != DQS_SETTINGS_ASM_DDR_IO_CLK_DIVIDER_INPUT_SELECT_MAX, "result != ASM_DDR_IO_CLK_DIVIDER_INPUT_SELECT_MAX");
     mux_select(io_index, result, streams);
 }
 
@@ -1222,7 +1222,7 @@ void ASMIO_MIO_DQS_CONFIG_DFT_OUTPUT_SELECT::process_atom(CDB_ATOM_NODE* atom, A
     }
     if (out_port_type == -1)
         return;
-    ASMIO_ASSERT(atom->implements(dqs_settings_out_port(out_port_type)));
+    SUITE_ASSERT_TEXT(ASMIO_MODULE_TAG, atom->implements(dqs_settings_out_port(out_port_type)), "atom->implements(out_port(out_port_type))");
     for (const CDB_ATOM_ITERM* fanout : atom->get_output_term_by_type(dqs_settings_out_port(out_port_type))->get_fanouts())
     {
         const CDB_ATOM_NODE* destination = fanout->get_my_node();

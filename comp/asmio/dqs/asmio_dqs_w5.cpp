@@ -402,7 +402,7 @@ int ASMIO_MIO_W5_DLL_SELECTION::get_w5_dll_source(const CDB_ATOM_NODE* source_dl
     }
     if (static_cast<int>(out_port) == DB_OFFSET_CTRL_OUT && static_cast<int>(dqs_w5_in_port) == DQS_W5_DB_OFFSET_CTRL_IN)
     {
-        ASMIO_ASSERT((result == DQS_W5_ASM_DDR_INPUT_SELECT_DLL1) || (result == DQS_W5_ASM_DDR_INPUT_SELECT_DLL2));
+        SUITE_ASSERT_TEXT(ASMIO_MODULE_TAG, (result == DQS_W5_ASM_DDR_INPUT_SELECT_DLL1) || (result == DQS_W5_ASM_DDR_INPUT_SELECT_DLL2), "(result == ASM_DDR_INPUT_SELECT_DLL1) || (result == ASM_DDR_INPUT_SELECT_DLL2)");
         result = result == DQS_W5_ASM_DDR_INPUT_SELECT_DLL1 ? ASM_DDR_INPUT_SELECT_OFFSET_DLL1 : ASM_DDR_INPUT_SELECT_OFFSET_DLL2;
     }
     return result;
@@ -498,7 +498,7 @@ void ASMIO_MIO_W5_LEVELING_DLL_SELECT::process_atom(CDB_ATOM_NODE* atom, ASMDB_S
         const CDB_ATOM_NODE* source = oterm->get_my_node();
         ASMIO_ASSERT(source != NULL);
         const int out_type = static_cast<int>(oterm->get_any_usage_as());
-        ASMIO_ASSERT(out_type == DQS_W5_DB_DELAY_CTRL_OUT);
+        SUITE_ASSERT_TEXT(ASMIO_MODULE_TAG, out_type == DQS_W5_DB_DELAY_CTRL_OUT, "out_type == DB_DELAY_CTRL_OUT");
         ASMIO_ASSERT(source->is_dll());
         const int value = get_w5_dll_source(source, atom, dqs_w5_in_port(DQS_W5_DB_DELAY_CTRL_IN),
                                             static_cast<DB_OUTPUT_PORT_TYPE>(DQS_W5_DB_DELAY_CTRL_OUT));
@@ -750,7 +750,7 @@ void ASMIO_MIO_W5_DQS_CLOCK_DIVIDER_INPUT_SELECT::process_atom(CDB_ATOM_NODE* at
     const long io_index = resolve_dqs_io_index();
     ASMIO_ASSERT(io_index != -1);
     const int result = get_w5_io_clock_divider_input_select(atom);
-    ASMIO_ASSERT(result != DQS_W5_ASM_DDR_IO_CLK_DIVIDER_INPUT_SELECT_MAX);
+    SUITE_ASSERT_TEXT(ASMIO_MODULE_TAG, result != DQS_W5_ASM_DDR_IO_CLK_DIVIDER_INPUT_SELECT_MAX, "result != ASM_DDR_IO_CLK_DIVIDER_INPUT_SELECT_MAX");
     mux_select(io_index, result, streams);
 }
 
@@ -903,8 +903,8 @@ void ASMIO_MIO_W5_DQS_EXISTS_ATOM::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTI
                 const int opa_mode = dqs_w5_read_enum(atom, 94,
                                                "s_cga_interface->get_enum_data(atom, "
                                                "CGA_ENUM_OUTPUT_PHASE_ALIGNMENT_OPERATION_MODE, &opa_mode)");
-                ASMIO_ASSERT((opa_mode == DQS_W5_CDB_ATOM_OUTPUT_PHASE_ALIGNMENT_OPERATION_MODE_RTENA) ||
-                             (opa_mode == DQS_W5_CDB_ATOM_OUTPUT_PHASE_ALIGNMENT_OPERATION_MODE_EXTENDED_RTENA));
+                SUITE_ASSERT_TEXT(ASMIO_MODULE_TAG, (opa_mode == DQS_W5_CDB_ATOM_OUTPUT_PHASE_ALIGNMENT_OPERATION_MODE_RTENA) ||
+                             (opa_mode == DQS_W5_CDB_ATOM_OUTPUT_PHASE_ALIGNMENT_OPERATION_MODE_EXTENDED_RTENA), "(opa_mode == CDB_ATOM_OUTPUT_PHASE_ALIGNMENT_OPERATION_MODE_RTENA) || (opa_mode == CDB_ATOM_OUTPUT_PHASE_ALIGNMENT_OPERATION_MODE_EXTENDED_RTENA)");
                 value = opa_mode == DQS_W5_CDB_ATOM_OUTPUT_PHASE_ALIGNMENT_OPERATION_MODE_EXTENDED_RTENA ? 1 : 0;
             }
         }

@@ -158,16 +158,16 @@ void ASMIO_MIO_W5_DQS_LOCAL_DQS_BUS_SELECT::process_atom(CDB_ATOM_NODE* atom, AS
     // Delay-chain output, delay-chain path, DQS logic, local bus, then the bus-mode element.
     const CDB_RE_NODE* node = dqs_w5_bus_single_fanout(oterm->get_equivalent_re_oterm());
     int re_type = static_cast<int>(node->get_re_type());
-    ASMIO_ASSERT((re_type == DQS_W5_BUS_CDB_RE_DQS_DELAY_CHAIN_OUTPUT_ENUM) || (re_type == DQS_W5_BUS_CDB_RE_DELAY_CHAIN_OUTPUT_ENUM));
+    SUITE_ASSERT_TEXT(ASMIO_MODULE_TAG, (re_type == DQS_W5_BUS_CDB_RE_DQS_DELAY_CHAIN_OUTPUT_ENUM) || (re_type == DQS_W5_BUS_CDB_RE_DELAY_CHAIN_OUTPUT_ENUM), "(re_type == CDB_RE_DQS_DELAY_CHAIN_OUTPUT_ENUM) || (re_type == CDB_RE_DELAY_CHAIN_OUTPUT_ENUM)");
     node = dqs_w5_bus_single_fanout(node->get_single_oterm());
     re_type = static_cast<int>(node->get_re_type());
-    ASMIO_ASSERT(re_type == DQS_W5_BUS_CDB_RE_DQS_DELAY_CHAIN_PATH_RE_ENUM);
+    SUITE_ASSERT_TEXT(ASMIO_MODULE_TAG, re_type == DQS_W5_BUS_CDB_RE_DQS_DELAY_CHAIN_PATH_RE_ENUM, "re_type == CDB_RE_DQS_DELAY_CHAIN_PATH_RE_ENUM");
     node = dqs_w5_bus_single_fanout(node->get_single_oterm());
     re_type = static_cast<int>(node->get_re_type());
     ASMIO_ASSERT(re_type == CDB_RE_DQS_LOGIC_RE_ENUM);
     node = dqs_w5_bus_single_fanout(node->get_single_oterm());
     re_type = static_cast<int>(node->get_re_type());
-    ASMIO_ASSERT(re_type == DQS_W5_BUS_CDB_RE_DQS_LOCAL_BUS_ENUM);
+    SUITE_ASSERT_TEXT(ASMIO_MODULE_TAG, re_type == DQS_W5_BUS_CDB_RE_DQS_LOCAL_BUS_ENUM, "re_type == CDB_RE_DQS_LOCAL_BUS_ENUM");
     const CDB_RE_NODE* bus_node = dqs_w5_bus_single_fanout(node->get_single_oterm());
     int mode = 0;
     bool is_ndqs = false;

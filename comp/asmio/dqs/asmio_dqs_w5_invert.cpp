@@ -316,7 +316,7 @@ bool ASMIO_MIO_W5_DQS_PROGRAMMABLE_INVERT::get_w5_dqs_input_port_status(CDB_ATOM
         }
         const CDB_RE_NODE* src_re_node = source_node_of(iterm->get_equivalent_re_iterm());
         const int src_re_type = static_cast<int>(src_re_node->get_re_type());
-        ASMIO_ASSERT(src_re_type == DQS_W5_INVERT_CDB_RE_DQS_DELAYCTRL_ENUM || (src_re_type == DQS_W5_INVERT_CDB_RE_DQS_DELAY_CHAIN_INPUT_ENUM));
+        SUITE_ASSERT_TEXT(ASMIO_MODULE_TAG, src_re_type == DQS_W5_INVERT_CDB_RE_DQS_DELAYCTRL_ENUM || (src_re_type == DQS_W5_INVERT_CDB_RE_DQS_DELAY_CHAIN_INPUT_ENUM), "src_re_type == CDB_RE_DQS_DELAYCTRL_ENUM || (src_re_type == CDB_RE_DQS_DELAY_CHAIN_INPUT_ENUM)");
         const CDB_RE_NODE* path_node = source_node_of(src_re_node->get_single_iterm());
         if (static_cast<int>(path_node->get_re_type()) != DQS_W5_INVERT_CDB_RE_DQS_DELAY_CHAIN_PATH_RE_ENUM)
             ASMIO_INTERNAL_ERROR("unknown DELAYCTRLIN source");

@@ -269,7 +269,7 @@ void POF_WRITER::jic_scheme(std::uint32_t first, std::uint32_t second)
 
 void POF_WRITER::unvm_data(std::uint32_t n_bits, std::string data)
 {
-    PGMIO_ASSERT(pof2_writer_n_bytes(n_bits) == data.size());
+    SUITE_ASSERT_TEXT(PGMIO_MODULE_TAG, pof2_writer_n_bytes(n_bits) == data.size(), "n_bytes(n_bits) == data.size()");
     m_impl->block(PGMIO_PTAG_UNVM_DATA, 0, 0, n_bits, 1, data.data(), data.size());
 }
 

@@ -51,7 +51,7 @@ int PGMIO_FLASH_MAPPING::map_blocks(BLOCK_LIST& blocks, std::uint32_t& highest_e
                                     bool write_map, unsigned duplicate_flash_count,
                                     std::vector<std::uint32_t>* address_info)
 {
-    PGMIO_ASSERT(duplicate_flash_count > 0 && duplicate_flash_count <= FLASH_MAPPING_PLACE_PGM_MAX_AS_SUPPORTED_CASCADED_FLASH_COUNT);
+    SUITE_ASSERT_TEXT(PGMIO_MODULE_TAG, duplicate_flash_count > 0 && duplicate_flash_count <= FLASH_MAPPING_PLACE_PGM_MAX_AS_SUPPORTED_CASCADED_FLASH_COUNT, "duplicate_flash_count > 0 && duplicate_flash_count <= PGM_MAX_AS_SUPPORTED_CASCADED_FLASH_COUNT");
     PGMIO_ASSERT(m_pcf_file_info != NULL);
     // Image bytes in 64 bits: three cascaded flashes of 2 Gbit pass 32 bits.
     const std::uint64_t image_bytes =
