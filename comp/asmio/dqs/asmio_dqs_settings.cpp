@@ -12,38 +12,38 @@
 namespace
 {
 
-using DQS_SETTINGS_PIN_MODEL = ASMIO_MODULAR_IO_PIN_MODEL;
-using DQS_SETTINGS_USAGE = DQS_SETTINGS_PIN_MODEL::ASMIO_IO_USAGE_ENUM;
+using PIN_MODEL = ASMIO_MODULAR_IO_PIN_MODEL;
+using USAGE = PIN_MODEL::ASMIO_IO_USAGE_ENUM;
 
-constexpr auto dqs_settings_in_port(int port) { return static_cast<DB_INPUT_PORT_TYPE>(port); }
-constexpr auto dqs_settings_out_port(int port) { return static_cast<DB_OUTPUT_PORT_TYPE>(port); }
+constexpr auto in_port(int port) { return static_cast<DB_INPUT_PORT_TYPE>(port); }
+constexpr auto out_port(int port) { return static_cast<DB_OUTPUT_PORT_TYPE>(port); }
 
 // Ports of the atom netlist.
-constexpr int DQS_SETTINGS_DB_DATA_OUT = 3;
-constexpr int DQS_SETTINGS_DB_CLOCK = 7;
+constexpr int DB_DATA_OUT = 3;
+constexpr int DB_CLOCK = 7;
 constexpr int DB_CLOCK_ENABLE = 8;
 constexpr int DB_REG_OUT = 10;
 constexpr int DB_DATA_IN = 20;
 constexpr int DB_OUTPUT_ENABLE = 22;
 constexpr int DB_ARESET = 73;
 constexpr int DB_SRESET = 74;
-constexpr int DQS_SETTINGS_DB_DELAY_CTRL_IN = 271;
+constexpr int DB_DELAY_CTRL_IN = 271;
 constexpr int DB_OFFSET_CTRL_IN = 272;
 constexpr int DB_DQS_ENABLE_OUT = 525;
 constexpr int DB_DQS_ENABLE = 560;
 constexpr int DB_DQS_ENABLE_IN = 562;
-constexpr int DQS_SETTINGS_DB_DYNAMIC_TERMINATION_CONTROL = 569;
+constexpr int DB_DYNAMIC_TERMINATION_CONTROL = 569;
 constexpr int DB_MASTER_IN = 571;
-constexpr int DQS_SETTINGS_DB_CLKHI = 581;
+constexpr int DB_CLKHI = 581;
 constexpr int DB_SLAVE_OUT = 549;
 constexpr int DB_DIVIDER_PHASE_SETTING = 531;
-constexpr int DQS_SETTINGS_DB_DELAY_CTRL_OUT = 251;
-constexpr int DQS_SETTINGS_DB_LEVELING_CLOCK_IN = 3081;
+constexpr int DB_DELAY_CTRL_OUT = 251;
+constexpr int DB_LEVELING_CLOCK_IN = 3081;
 
 // Physical implementations.
 constexpr int HALF_RATE_RTENA = 442;
 constexpr int HALF_RATE_DQSENA = 443;
-constexpr int DQS_SETTINGS_T7 = 449;
+constexpr int T7 = 449;
 constexpr int T9_RTENA = 454;
 constexpr int T10_RTENA = 458;
 constexpr int T11 = 459;
@@ -51,8 +51,8 @@ constexpr int T11 = 459;
 constexpr int MP_OCT_CONTROL_REG = 646;
 
 // Input selects and DLL selections.
-constexpr int DQS_SETTINGS_ASM_DDR_IO_CLK_DIVIDER_INPUT_SELECT_MAX = 3;
-constexpr int DQS_SETTINGS_ASM_DDR_INPUT_SELECT_OTHER = 2;
+constexpr int ASM_DDR_IO_CLK_DIVIDER_INPUT_SELECT_MAX = 3;
+constexpr int ASM_DDR_INPUT_SELECT_OTHER = 2;
 constexpr int ASM_DDR_INPUT_SELECT_VCC = 3;
 constexpr int ASM_DDR_INPUT_SELECT_GND = 4;
 
@@ -69,7 +69,7 @@ const CGA_INTERFACE* cga()
     return ASM_MODEL::s_cga_interface;
 }
 
-bool has(const ASMIO_IO_USAGE_MASK& mask, int usage) { return mask.is_set(static_cast<DQS_SETTINGS_USAGE>(usage)); }
+bool has(const ASMIO_IO_USAGE_MASK& mask, int usage) { return mask.is_set(static_cast<USAGE>(usage)); }
 
 bool at_oct_control_reg(const CDB_ATOM_NODE* atom)
 {
@@ -152,8 +152,8 @@ void check_dynamic_sources(const CDB_ATOM_NODE* atom, int port, int count, int u
 #define CHECK_SINGLE_DIRECT_CONNECT(atom, out, usage, in)                                                         \
     do                                                                                                            \
     {                                                                                                             \
-        if (!asmio_get_pin_model()->is_single_direct_connect(atom, dqs_settings_out_port(out), 0, DQS_SETTINGS_PIN_MODEL::usage, dqs_settings_in_port(in), \
-                                                             0, DQS_SETTINGS_PIN_MODEL::ASMIO_INV_POS))                        \
+        if (!asmio_get_pin_model()->is_single_direct_connect(atom, out_port(out), 0, PIN_MODEL::usage, in_port(in), \
+                                                             0, PIN_MODEL::ASMIO_INV_POS))                        \
             ASMIO_INTERNAL_ERROR("s_modular_io_pin_model->is_single_direct_connect(atom, " #out ", 0, " #usage ", " #in \
                                  ", 0, ASMIO_INV_POS)");                                                          \
     } while (false)
@@ -242,11 +242,11 @@ bool ASMIO_MIO_DQS_ARCH_GROUP::get_dqs_input_port_status(CDB_ATOM_NODE* atom, DB
                 req(15, "exists_ddio_out");
                 chosen = 550;
                 if (m(14))
-                    CHECK_SINGLE_DIRECT_CONNECT(atom, DQS_SETTINGS_DB_DATA_OUT, ASMIO_DQS_ENABLE_CTRL, DB_DQS_ENABLE_IN);
+                    CHECK_SINGLE_DIRECT_CONNECT(atom, DB_DATA_OUT, ASMIO_DQS_ENABLE_CTRL, DB_DQS_ENABLE_IN);
                 else if (!m(13))
-                    CHECK_SINGLE_DIRECT_CONNECT(atom, DQS_SETTINGS_DB_DATA_OUT, ASMIO_DQS_ENABLE, DB_DQS_ENABLE);
+                    CHECK_SINGLE_DIRECT_CONNECT(atom, DB_DATA_OUT, ASMIO_DQS_ENABLE, DB_DQS_ENABLE);
                 else
-                    CHECK_SINGLE_DIRECT_CONNECT(atom, DQS_SETTINGS_DB_DATA_OUT, ASMIO_DQS_T11_DELAY_CHAIN, DB_DATA_IN);
+                    CHECK_SINGLE_DIRECT_CONNECT(atom, DB_DATA_OUT, ASMIO_DQS_T11_DELAY_CHAIN, DB_DATA_IN);
             }
             else if (atom->is_dqs_enable_ctrl())
             {
@@ -263,7 +263,7 @@ bool ASMIO_MIO_DQS_ARCH_GROUP::get_dqs_input_port_status(CDB_ATOM_NODE* atom, DB
                 req(13, "exists_delay_chain");
                 if (!m(15) && !m(14))
                     chosen = DB_DATA_IN;
-                CHECK_SINGLE_DIRECT_CONNECT(atom, DQS_SETTINGS_DB_DATA_OUT, ASMIO_DQS_ENABLE, DB_DQS_ENABLE);
+                CHECK_SINGLE_DIRECT_CONNECT(atom, DB_DATA_OUT, ASMIO_DQS_ENABLE, DB_DQS_ENABLE);
             }
             else if (atom->is_dqs_enable())
             {
@@ -292,13 +292,13 @@ bool ASMIO_MIO_DQS_ARCH_GROUP::get_dqs_input_port_status(CDB_ATOM_NODE* atom, DB
                 req(18, "exists_ddio_out");
                 chosen = 550;
                 if (m(21))
-                    CHECK_SINGLE_DIRECT_CONNECT(atom, DQS_SETTINGS_DB_DATA_OUT, ASMIO_DQS_OUTPUT_PHASE_ALIGN_RTENA, DB_DATA_IN);
+                    CHECK_SINGLE_DIRECT_CONNECT(atom, DB_DATA_OUT, ASMIO_DQS_OUTPUT_PHASE_ALIGN_RTENA, DB_DATA_IN);
                 else if (m(19))
-                    CHECK_SINGLE_DIRECT_CONNECT(atom, DQS_SETTINGS_DB_DATA_OUT, ASMIO_DQS_DDIO_OE_RTENA, DB_OUTPUT_ENABLE);
+                    CHECK_SINGLE_DIRECT_CONNECT(atom, DB_DATA_OUT, ASMIO_DQS_DDIO_OE_RTENA, DB_OUTPUT_ENABLE);
                 else if (m(20))
-                    CHECK_SINGLE_DIRECT_CONNECT(atom, DQS_SETTINGS_DB_DATA_OUT, ASMIO_DQS_FF_RTENA, DB_DATA_IN);
+                    CHECK_SINGLE_DIRECT_CONNECT(atom, DB_DATA_OUT, ASMIO_DQS_FF_RTENA, DB_DATA_IN);
                 else
-                    t_check(DQS_SETTINGS_DB_DATA_OUT);
+                    t_check(DB_DATA_OUT);
             }
             else if (atom->is_ff() && at_oct_control_reg(atom))
             {
@@ -312,14 +312,14 @@ bool ASMIO_MIO_DQS_ARCH_GROUP::get_dqs_input_port_status(CDB_ATOM_NODE* atom, DB
                 req(21, "exists_out_phase_align");
                 if (!m(18))
                     chosen = DB_DATA_IN;
-                t_check(DQS_SETTINGS_DB_DATA_OUT);
+                t_check(DB_DATA_OUT);
             }
             else if (atom->is_ddio_oe() && at_oct_control_reg(atom))
             {
                 req(19, "exists_ddio_oe");
                 if (!m(18))
                     chosen = DB_OUTPUT_ENABLE;
-                t_check(DQS_SETTINGS_DB_DATA_OUT);
+                t_check(DB_DATA_OUT);
             }
             else if (atom->is_delay_chain() && phys_impl_is(atom, T9_RTENA))
             {
@@ -327,7 +327,7 @@ bool ASMIO_MIO_DQS_ARCH_GROUP::get_dqs_input_port_status(CDB_ATOM_NODE* atom, DB
                 if (rest_clear)
                     chosen = DB_DATA_IN;
                 if (m(24))
-                    CHECK_SINGLE_DIRECT_CONNECT(atom, DQS_SETTINGS_DB_DATA_OUT, ASMIO_DQS_T10_DELAY_RTENA, DB_DATA_IN);
+                    CHECK_SINGLE_DIRECT_CONNECT(atom, DB_DATA_OUT, ASMIO_DQS_T10_DELAY_RTENA, DB_DATA_IN);
             }
             else if (atom->is_delay_chain() && phys_impl_is(atom, T10_RTENA))
             {
@@ -339,11 +339,11 @@ bool ASMIO_MIO_DQS_ARCH_GROUP::get_dqs_input_port_status(CDB_ATOM_NODE* atom, DB
             {
                 if (rest_clear && !m(23) && !m(24))
                 {
-                    chosen = DQS_SETTINGS_DB_DYNAMIC_TERMINATION_CONTROL;
+                    chosen = DB_DYNAMIC_TERMINATION_CONTROL;
                 }
                 else
                 {
-                    const CDB_ATOM_ITERM* dyn_term_ctrl = asmio_driven_input(atom, DQS_SETTINGS_DB_DYNAMIC_TERMINATION_CONTROL);
+                    const CDB_ATOM_ITERM* dyn_term_ctrl = asmio_driven_input(atom, DB_DYNAMIC_TERMINATION_CONTROL);
                     if (dyn_term_ctrl != nullptr)
                         ASMIO_ASSERT(!dyn_term_ctrl->is_inverted());
                 }
@@ -358,7 +358,7 @@ bool ASMIO_MIO_DQS_ARCH_GROUP::get_dqs_input_port_status(CDB_ATOM_NODE* atom, DB
     {
         if (!atom->is_dqs_delay_chain())
             break;
-        const CDB_ATOM_ITERM* iterm = asmio_driven_input(atom, DQS_SETTINGS_DB_DELAY_CTRL_IN, index);
+        const CDB_ATOM_ITERM* iterm = asmio_driven_input(atom, DB_DELAY_CTRL_IN, index);
         if (iterm == nullptr)
             break;
         const CDB_RE_OBJECT* re_iterm = iterm->get_equivalent_re_iterm();
@@ -375,7 +375,7 @@ bool ASMIO_MIO_DQS_ARCH_GROUP::get_dqs_input_port_status(CDB_ATOM_NODE* atom, DB
         switch (static_cast<int>(delayctrl_iterm->get_source()->get_re_node()->get_re_type()))
         {
         case 398: case 448:
-            chosen = DQS_SETTINGS_DB_DELAY_CTRL_IN;
+            chosen = DB_DELAY_CTRL_IN;
             port_index = index;
             break;
         case 523:
@@ -430,24 +430,24 @@ bool ASMIO_MIO_DQS_ARCH_GROUP::get_dqs_input_port_status(CDB_ATOM_NODE* atom, DB
             req(15, "exists_ddio_out_dqsena");
             if (type != 437)
             {
-                chosen = DQS_SETTINGS_DB_CLKHI;
+                chosen = DB_CLKHI;
                 check_divider = true;
             }
         }
         else if (atom->is_half_rate_input())
         {
-            chosen = DQS_SETTINGS_DB_CLOCK;
+            chosen = DB_CLOCK;
             check_divider = true;
         }
         else if (atom->is_ff() && at_oct_control_reg(atom))
         {
             req(20, "exists_ff_rtena");
-            chosen = DQS_SETTINGS_DB_CLOCK;
+            chosen = DB_CLOCK;
         }
         else if (atom->is_ddio_oe() && at_oct_control_reg(atom))
         {
             req(19, "exists_ddio_oe_rtena");
-            chosen = DQS_SETTINGS_DB_CLOCK;
+            chosen = DB_CLOCK;
         }
         if (check_divider && !at_oct_control_reg(atom))
         {
@@ -455,7 +455,7 @@ bool ASMIO_MIO_DQS_ARCH_GROUP::get_dqs_input_port_status(CDB_ATOM_NODE* atom, DB
             if (iterm != nullptr && fed_directly_by_divider(iterm))
             {
                 req(22, "exists_io_clock_divider");
-                if (chosen == DQS_SETTINGS_DB_CLOCK)
+                if (chosen == DB_CLOCK)
                     ASMIO_ASSERT(!iterm->is_inverted());
                 chosen = -1;
             }
@@ -464,30 +464,30 @@ bool ASMIO_MIO_DQS_ARCH_GROUP::get_dqs_input_port_status(CDB_ATOM_NODE* atom, DB
     }
     case 329: case 335: case 438:
         if (atom->is_ddio_out() && phys_impl_is(atom, HALF_RATE_RTENA))
-            chosen = DQS_SETTINGS_DB_CLKHI;
+            chosen = DB_CLKHI;
         break;
     case 330: case 336: case 433:
         if (atom->is_io_config() || atom->is_dqs_config())
-            chosen = DQS_SETTINGS_DB_CLOCK;
+            chosen = DB_CLOCK;
         break;
     case 331: case 337: case 502:
     {
         ASMIO_ASSERT(s_io_atom_proxy != NULL);
         if (atom->is_leveling_delay_chain() && s_io_atom_proxy->get_leveling_delay_clock_source(atom) == 1)
         {
-            chosen = DQS_SETTINGS_DB_LEVELING_CLOCK_IN;
+            chosen = DB_LEVELING_CLOCK_IN;
         }
         else if (atom->is_dqs_enable_ctrl() || atom->is_input_phase_alignment())
         {
             if (atom->is_dqs_enable_ctrl())
                 req(14, "exists_dqs_ena_ctrl");
-            chosen = DQS_SETTINGS_DB_CLOCK;
+            chosen = DB_CLOCK;
         }
         else if (atom->is_io_clock_divider())
         {
             req(22, "exists_io_clock_divider");
             if (type != 502 && get_io_clock_divider_input_select(atom) != 0)
-                chosen = DQS_SETTINGS_DB_CLOCK;
+                chosen = DB_CLOCK;
         }
         break;
     }
@@ -498,7 +498,7 @@ bool ASMIO_MIO_DQS_ARCH_GROUP::get_dqs_input_port_status(CDB_ATOM_NODE* atom, DB
             if (!at_oct_control_reg(atom))
             {
                 if (!use_primary_clock)
-                    chosen = DQS_SETTINGS_DB_CLOCK;
+                    chosen = DB_CLOCK;
             }
             else
             {
@@ -509,32 +509,32 @@ bool ASMIO_MIO_DQS_ARCH_GROUP::get_dqs_input_port_status(CDB_ATOM_NODE* atom, DB
         {
             ASMIO_ASSERT(s_io_atom_proxy != NULL);
             if (s_io_atom_proxy->get_leveling_delay_clock_source(atom) == 2)
-                chosen = DQS_SETTINGS_DB_LEVELING_CLOCK_IN;
+                chosen = DB_LEVELING_CLOCK_IN;
         }
         break;
     case 333: case 339: case 504:
         if (atom->is_output_phase_alignment())
         {
             if (read_bool(atom, 246, USE_PRIMARY_CLOCK_CALL))
-                chosen = DQS_SETTINGS_DB_CLOCK;
+                chosen = DB_CLOCK;
         }
         else if (atom->is_leveling_delay_chain())
         {
             ASMIO_ASSERT(s_io_atom_proxy != NULL);
             if (s_io_atom_proxy->get_leveling_delay_clock_source(atom) == 0)
-                chosen = DQS_SETTINGS_DB_LEVELING_CLOCK_IN;
+                chosen = DB_LEVELING_CLOCK_IN;
         }
         break;
     case 440: case 441: case 442:
         if (atom->is_dqs_enable_ctrl())
-            chosen = DQS_SETTINGS_DB_CLOCK;
+            chosen = DB_CLOCK;
         break;
     default:
         ASMIO_INTERNAL_ERROR("don't know how to process this archgroup in get_dqs_input_port_status");
     }
     if (chosen == -1)
         return false;
-    port = dqs_settings_in_port(chosen);
+    port = in_port(chosen);
     return true;
 }
 
@@ -876,7 +876,7 @@ void ASMIO_MIO_DQS_CGA_UINT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STR
         break;
     case 409: case 411:
     {
-        if (!atom->is_io_obuf() || asmio_driven_input(atom, DQS_SETTINGS_DB_DYNAMIC_TERMINATION_CONTROL) == nullptr)
+        if (!atom->is_io_obuf() || asmio_driven_input(atom, DB_DYNAMIC_TERMINATION_CONTROL) == nullptr)
             return;
         ASMIO_IO_USAGE_MASK mask;
         get_dqs_io_mask(io_index, mask);
@@ -925,7 +925,7 @@ int enhanced_mode_value(const CDB_ATOM_NODE* atom, int usage)
 {
     if (!read_bool(atom, 440, ILLEGAL_DQS_ATOM_STATE))
         return 0;
-    const CDB_ATOM_ITERM* iterm = atom->get_input_term_by_type(dqs_settings_in_port(929));
+    const CDB_ATOM_ITERM* iterm = atom->get_input_term_by_type(in_port(929));
     if (!(iterm != nullptr && cdb_is_connected(iterm) && !iterm->is_vcc_or_gnd()))
         ASMIO_INTERNAL_ERROR("cdb_is_connected(iterm) && !iterm->is_vcc_or_gnd()");
     const CDB_ATOM_OTERM* oterm = iterm->get_source();
@@ -943,15 +943,15 @@ int enhanced_mode_value(const CDB_ATOM_NODE* atom, int usage)
 void check_register_controls(const CDB_ATOM_NODE* atom)
 {
     if (const CDB_ATOM_ITERM* iterm = asmio_connected_input(atom, DB_CLOCK_ENABLE))
-        if (!(iterm->is_vcc_or_gnd() && (iterm->is_vcc() == atom->is_active_high(dqs_settings_in_port(DB_CLOCK_ENABLE)))))
+        if (!(iterm->is_vcc_or_gnd() && (iterm->is_vcc() == atom->is_active_high(in_port(DB_CLOCK_ENABLE)))))
             ASMIO_INTERNAL_ERROR("!cdb_is_connected(iterm) || (iterm->is_vcc_or_gnd() && (iterm->is_vcc() == "
                                  "atom->is_active_high(DB_CLOCK_ENABLE)))");
     if (const CDB_ATOM_ITERM* iterm = asmio_connected_input(atom, DB_ARESET))
-        if (!(iterm->is_vcc_or_gnd() && (iterm->is_gnd() == atom->is_active_high(dqs_settings_in_port(DB_ARESET)))))
+        if (!(iterm->is_vcc_or_gnd() && (iterm->is_gnd() == atom->is_active_high(in_port(DB_ARESET)))))
             ASMIO_INTERNAL_ERROR("!cdb_is_connected(iterm) || (iterm->is_vcc_or_gnd() && (iterm->is_gnd() == "
                                  "atom->is_active_high(DB_ARESET)))");
     if (const CDB_ATOM_ITERM* iterm = asmio_connected_input(atom, DB_SRESET))
-        if (!(iterm->is_vcc_or_gnd() && (iterm->is_gnd() == atom->is_active_high(dqs_settings_in_port(DB_SRESET)))))
+        if (!(iterm->is_vcc_or_gnd() && (iterm->is_gnd() == atom->is_active_high(in_port(DB_SRESET)))))
             ASMIO_INTERNAL_ERROR("!cdb_is_connected(iterm) || (iterm->is_vcc_or_gnd() && (iterm->is_gnd() == "
                                  "atom->is_active_high(DB_SRESET)))");
     if (atom->is_ddio_out())
@@ -982,28 +982,28 @@ void ASMIO_MIO_DQS_EXISTS_ATOM::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_
             return;
         break;
     case 358:
-        if (!delay_chain_in(atom, DQS_SETTINGS_T7))
+        if (!delay_chain_in(atom, T7))
             return;
-        check_dynamic_sources(atom, DQS_SETTINGS_DB_DELAY_CTRL_IN, 4, 536, DELAY_CTRL_MISSING, "source_type == dyn_source");
+        check_dynamic_sources(atom, DB_DELAY_CTRL_IN, 4, 536, DELAY_CTRL_MISSING, "source_type == dyn_source");
         break;
     case 403:
         if (!delay_chain_in(atom, T11))
             return;
-        check_dynamic_sources(atom, DQS_SETTINGS_DB_DELAY_CTRL_IN, 3, 542, DELAY_CTRL_MISSING, "source_type == dyn_source");
+        check_dynamic_sources(atom, DB_DELAY_CTRL_IN, 3, 542, DELAY_CTRL_MISSING, "source_type == dyn_source");
         break;
     case 408:
         if (!delay_chain_in(atom, T10_RTENA))
             return;
-        check_dynamic_sources(atom, DQS_SETTINGS_DB_DELAY_CTRL_IN, 3, 544, DELAY_CTRL_MISSING, "source_type == dyn_source");
+        check_dynamic_sources(atom, DB_DELAY_CTRL_IN, 3, 544, DELAY_CTRL_MISSING, "source_type == dyn_source");
         break;
     case 410:
         if (!delay_chain_in(atom, T9_RTENA))
             return;
-        check_dynamic_sources(atom, DQS_SETTINGS_DB_DELAY_CTRL_IN, 4, 543, DELAY_CTRL_MISSING, "source_type == dyn_source");
+        check_dynamic_sources(atom, DB_DELAY_CTRL_IN, 4, 543, DELAY_CTRL_MISSING, "source_type == dyn_source");
         break;
     case 404:
     case 444:
-        if (!delay_chain_in(atom, group_type() == 404 ? T11 : DQS_SETTINGS_T7))
+        if (!delay_chain_in(atom, group_type() == 404 ? T11 : T7))
             return;
         value = enhanced_mode_value(atom, group_type() == 404 ? 932 : 931);
         break;
@@ -1068,7 +1068,7 @@ void ASMIO_MIO_DQS_CLOCK_DIVIDER_INPUT_SELECT::process_atom(CDB_ATOM_NODE* atom,
     const long io_index = resolve_dqs_io_index();
     ASMIO_ASSERT(io_index != -1);
     const int result = get_io_clock_divider_input_select(atom);
-    SUITE_ASSERT_TEXT(ASMIO_MODULE_TAG, result != DQS_SETTINGS_ASM_DDR_IO_CLK_DIVIDER_INPUT_SELECT_MAX, "result != ASM_DDR_IO_CLK_DIVIDER_INPUT_SELECT_MAX");
+    ASMIO_ASSERT(result != ASM_DDR_IO_CLK_DIVIDER_INPUT_SELECT_MAX);
     mux_select(io_index, result, streams);
 }
 
@@ -1106,7 +1106,7 @@ void ASMIO_MIO_DQS_CLOCK_DIVIDER_CLK_INVERT::process_atom(CDB_ATOM_NODE* atom, A
     const auto group = static_cast<std::size_t>(dqs_index);
     if (divider && get_io_clock_divider_input_select(atom) == 0)
         m_divider_fed_by_dqs_bus[group] = true;
-    if (const CDB_ATOM_ITERM* iterm = asmio_connected_input(atom, DQS_SETTINGS_DB_CLOCK))
+    if (const CDB_ATOM_ITERM* iterm = asmio_connected_input(atom, DB_CLOCK))
         (divider ? m_divider_clock_inverted : m_other_clock_inverted)[group] = asmio_input_inverted(atom, iterm);
 }
 
@@ -1141,7 +1141,7 @@ void ASMIO_MIO_DQS_DDIO_OUT_DQSENA_CLK_INVERT::process_atom(CDB_ATOM_NODE* atom,
     if (!(dqs_index >= 0 && static_cast<unsigned long>(dqs_index) < m_num_dqs_groups))
         ASMIO_INTERNAL_ERROR("dqs_index < m_num_dqs_groups");
     const auto group = static_cast<std::size_t>(dqs_index);
-    const CDB_ATOM_ITERM* iterm = asmio_connected_input(atom, register_clock ? DQS_SETTINGS_DB_CLOCK : DQS_SETTINGS_DB_CLKHI);
+    const CDB_ATOM_ITERM* iterm = asmio_connected_input(atom, register_clock ? DB_CLOCK : DB_CLKHI);
     if (iterm == nullptr)
         return;
     if (register_clock)
@@ -1203,7 +1203,7 @@ void ASMIO_MIO_DQS_CONFIG_DFT_OUTPUT_SELECT::process_atom(CDB_ATOM_NODE* atom, A
     if (has(mask, 24))
     {
         if (atom->is_delay_chain() && phys_impl_is(atom, T10_RTENA))
-            out_port_type = DQS_SETTINGS_DB_DATA_OUT;
+            out_port_type = DB_DATA_OUT;
     }
     else if (!has(mask, 23))
     {
@@ -1212,21 +1212,21 @@ void ASMIO_MIO_DQS_CONFIG_DFT_OUTPUT_SELECT::process_atom(CDB_ATOM_NODE* atom, A
         if (atom->is_ff())
             out_port_type = DB_REG_OUT;
         else if (atom->is_ddio_oe() || atom->is_output_phase_alignment())
-            out_port_type = DQS_SETTINGS_DB_DATA_OUT;
+            out_port_type = DB_DATA_OUT;
         else
             ASMIO_INTERNAL_ERROR("unknown atom in MP_OCT_CONTROL_REG");
     }
     else if (atom->is_delay_chain() && phys_impl_is(atom, T9_RTENA))
     {
-        out_port_type = DQS_SETTINGS_DB_DATA_OUT;
+        out_port_type = DB_DATA_OUT;
     }
     if (out_port_type == -1)
         return;
-    SUITE_ASSERT_TEXT(ASMIO_MODULE_TAG, atom->implements(dqs_settings_out_port(out_port_type)), "atom->implements(out_port(out_port_type))");
-    for (const CDB_ATOM_ITERM* fanout : atom->get_output_term_by_type(dqs_settings_out_port(out_port_type))->get_fanouts())
+    ASMIO_ASSERT(atom->implements(out_port(out_port_type)));
+    for (const CDB_ATOM_ITERM* fanout : atom->get_output_term_by_type(out_port(out_port_type))->get_fanouts())
     {
         const CDB_ATOM_NODE* destination = fanout->get_my_node();
-        const bool to_dynamic_termination = static_cast<int>(fanout->get_port_type()) == DQS_SETTINGS_DB_DYNAMIC_TERMINATION_CONTROL &&
+        const bool to_dynamic_termination = static_cast<int>(fanout->get_port_type()) == DB_DYNAMIC_TERMINATION_CONTROL &&
                                             destination->is_io_obuf() && asm_is_direct_connection(atom, fanout);
         if (!to_dynamic_termination)
         {
@@ -1260,10 +1260,10 @@ void ASMIO_MIO_DQS_DELAY_CHAIN_INPUT_SELECT::process_atom(CDB_ATOM_NODE* atom, A
         port = 76, count = 1;
         break;
     case 350:
-        port = DQS_SETTINGS_DB_DELAY_CTRL_IN;
+        port = DB_DELAY_CTRL_IN;
         break;
     case 351:
-        port = dqs_offsetctrl_enable ? DB_OFFSET_CTRL_IN : DQS_SETTINGS_DB_DELAY_CTRL_IN;
+        port = dqs_offsetctrl_enable ? DB_OFFSET_CTRL_IN : DB_DELAY_CTRL_IN;
         break;
     default:
         ASMIO_INTERNAL_ERROR("unknown arch_type for MIO_DQS_DELAY_CHAIN_INPUT_SELECT");
@@ -1275,13 +1275,13 @@ void ASMIO_MIO_DQS_DELAY_CHAIN_INPUT_SELECT::process_atom(CDB_ATOM_NODE* atom, A
         const CDB_ATOM_ITERM* iterm = asmio_connected_input(atom, port, index);
         if (iterm == nullptr)
             continue;
-        int temp_result = DQS_SETTINGS_ASM_DDR_INPUT_SELECT_OTHER;
+        int temp_result = ASM_DDR_INPUT_SELECT_OTHER;
         if (iterm->is_vcc_or_gnd())
         {
             if (port == DB_OFFSET_CTRL_IN)
                 ASMIO_INTERNAL_ERROR("dqs_delay_chain error:  dqs_offsetctrl_enable==true but offsetctrlin is connected "
                                      "to vcc/gnd");
-            temp_result = atom->is_active_high(dqs_settings_in_port(port)) == iterm->is_vcc() ? ASM_DDR_INPUT_SELECT_VCC
+            temp_result = atom->is_active_high(in_port(port)) == iterm->is_vcc() ? ASM_DDR_INPUT_SELECT_VCC
                                                                                  : ASM_DDR_INPUT_SELECT_GND;
         }
         else
@@ -1292,7 +1292,7 @@ void ASMIO_MIO_DQS_DELAY_CHAIN_INPUT_SELECT::process_atom(CDB_ATOM_NODE* atom, A
             ASMIO_ASSERT(source != NULL);
             if (source->is_dll() || source->is_dll_offset_ctrl())
             {
-                temp_result = get_dll_source(source, atom, dqs_settings_in_port(port), static_cast<int>(oterm->get_any_usage_as()));
+                temp_result = get_dll_source(source, atom, in_port(port), static_cast<int>(oterm->get_any_usage_as()));
                 ASMIO_ASSERT(!iterm->is_inverted());
             }
         }
@@ -1395,9 +1395,9 @@ void ASMIO_MIO_DQS_HALF_RATE_RESYNC_CLOCK_SELECT::process_atom(CDB_ATOM_NODE* at
         return;
     int port = -1;
     if (atom->is_ddio_out() && phys_impl_is(atom, HALF_RATE_DQSENA))
-        port = DQS_SETTINGS_DB_CLKHI;
+        port = DB_CLKHI;
     else if (atom->is_half_rate_input())
-        port = DQS_SETTINGS_DB_CLOCK;
+        port = DB_CLOCK;
     const CDB_ATOM_ITERM* iterm = port != -1 ? asmio_connected_input(atom, port) : nullptr;
     if (iterm == nullptr)
         return;
@@ -1436,7 +1436,7 @@ ASMIO_MIO_DQS_OCTRT_OUTPUT_SELECT::~ASMIO_MIO_DQS_OCTRT_OUTPUT_SELECT() = defaul
 void ASMIO_MIO_DQS_OCTRT_OUTPUT_SELECT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STREAMS& streams)
 {
     const long io_index = resolve_dqs_io_index();
-    if (io_index == -1 || !atom->is_io_obuf() || asmio_driven_input(atom, DQS_SETTINGS_DB_DYNAMIC_TERMINATION_CONTROL) == nullptr)
+    if (io_index == -1 || !atom->is_io_obuf() || asmio_driven_input(atom, DB_DYNAMIC_TERMINATION_CONTROL) == nullptr)
         return;
     int local_block = 0;
     const long local_io_index = asmio_first_io_index(&local_block);
@@ -1509,8 +1509,8 @@ void ASMIO_MIO_DQS_USE_MASTERIN::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING
     if (m_skip_clk_div_identical_clocks_check)
         return;
 
-    const CDB_ATOM_ITERM* master_clk = source->get_input_term_by_type(dqs_settings_in_port(DQS_SETTINGS_DB_CLOCK));
-    const CDB_ATOM_ITERM* slave_clk = atom->get_input_term_by_type(dqs_settings_in_port(DQS_SETTINGS_DB_CLOCK));
+    const CDB_ATOM_ITERM* master_clk = source->get_input_term_by_type(in_port(DB_CLOCK));
+    const CDB_ATOM_ITERM* slave_clk = atom->get_input_term_by_type(in_port(DB_CLOCK));
     if (!(master_clk != nullptr && cdb_is_connected(master_clk) && slave_clk != nullptr && cdb_is_connected(slave_clk)))
         ASMIO_INTERNAL_ERROR("cdb_is_connected(master_clk) && cdb_is_connected(slave_clk)");
     const int master_input_type = get_io_clock_divider_input_select(source);
@@ -1568,7 +1568,7 @@ void ASMIO_MIO_LEVELING_DLL_SELECT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETT
     int dll_loc = -1;
     for (int index = 0; index < 6; ++index)
     {
-        const CDB_ATOM_ITERM* iterm = asmio_driven_input(atom, DQS_SETTINGS_DB_DELAY_CTRL_IN, index);
+        const CDB_ATOM_ITERM* iterm = asmio_driven_input(atom, DB_DELAY_CTRL_IN, index);
         if (iterm == nullptr)
             continue;
         const CDB_ATOM_OTERM* oterm = iterm->get_source();
@@ -1576,10 +1576,10 @@ void ASMIO_MIO_LEVELING_DLL_SELECT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETT
         const CDB_ATOM_NODE* source = oterm->get_my_node();
         ASMIO_ASSERT(source != NULL);
         const int out_type = static_cast<int>(oterm->get_any_usage_as());
-        if (out_type != DQS_SETTINGS_DB_DELAY_CTRL_OUT)
+        if (out_type != DB_DELAY_CTRL_OUT)
             ASMIO_INTERNAL_ERROR("out_type == DB_DELAY_CTRL_OUT");
         ASMIO_ASSERT(source->is_dll());
-        const int location = get_dll_source(source, atom, dqs_settings_in_port(DQS_SETTINGS_DB_DELAY_CTRL_IN), DQS_SETTINGS_DB_DELAY_CTRL_OUT);
+        const int location = get_dll_source(source, atom, in_port(DB_DELAY_CTRL_IN), DB_DELAY_CTRL_OUT);
         if (dll_loc == -1)
             dll_loc = location;
         else if (dll_loc != location)
