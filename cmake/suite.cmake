@@ -30,6 +30,9 @@ endif()
 # Every library declared here is a candidate for installation (suite_install_package): its
 # public include folders are those its exported headers are read from, its LINK libraries those
 # its exported headers need, and an installed library finds the others beside itself.
+#
+# The sources of each of these targets are compiled in batches of SUITE_LIBRARY_UNITY_BATCH (see
+# suite_unity_batches).
 function(suite_library name)
   cmake_parse_arguments(ARG "OBJECTS;MODULE;TSAN" "" "SOURCES;PUBLIC_INCLUDE;LINK;PRIVATE_LINK" ${ARGN})
   string(TOUPPER ${name} upper)
@@ -44,9 +47,11 @@ function(suite_library name)
     suite_library_setup(${name}_objects ${upper} PUBLIC "${ARG_PUBLIC_INCLUDE}" "${ARG_LINK}" "${ARG_PRIVATE_LINK}")
     # What white-box tests need besides the exported headers: the source folder's headers.
     target_include_directories(${name}_objects PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    suite_unity_batches(${name}_objects ${SUITE_LIBRARY_UNITY_BATCH})
     add_library(${name} ${kind} $<TARGET_OBJECTS:${name}_objects>)
   else()
     add_library(${name} ${kind} ${ARG_SOURCES})
+    suite_unity_batches(${name} ${SUITE_LIBRARY_UNITY_BATCH})
   endif()
   suite_library_setup(${name} ${upper} PRIVATE "${ARG_PUBLIC_INCLUDE}" "${ARG_LINK}" "${ARG_PRIVATE_LINK}")
   set_target_properties(${name} PROPERTIES SUITE_PUBLIC_INCLUDE "${ARG_PUBLIC_INCLUDE}" INSTALL_RPATH "$ORIGIN")
@@ -60,6 +65,7 @@ function(suite_library name)
     # The level the sanitizer is meant for, and half the compile time of -O2.
     target_compile_options(${name}_tsan PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
     target_link_options(${name}_tsan PUBLIC -fsanitize=thread)
+    suite_unity_batches(${name}_tsan ${SUITE_LIBRARY_UNITY_BATCH})
   endif()
 endfunction()
 
@@ -88,6 +94,53 @@ function(suite_library_setup target upper private_scope public_include link priv
   if(relative_root AND NOT IS_ABSOLUTE relative_root)
     target_compile_options(${target} PRIVATE -fmacro-prefix-map=${relative_root}/=)
   endif()
+endfunction()
+
+# Library sources (the deliverables, the stand-ins and their ThreadSanitizer copies) are compiled
+# in batches of up to this many sources of one folder, as the tests are: the headers that a
+# stage's sources share are parsed once per batch.  Eight keeps a rebuild after a one-file change
+# and a compiler message's context small.  1 compiles every source on its own.
+set(SUITE_LIBRARY_UNITY_BATCH 8 CACHE STRING "Library sources of one folder compiled together as one translation unit (1: each alone)")
+
+# suite_unity_batches(<target> <batch size>)
+# The target's sources are compiled in batches, each batch one translation unit made of up to
+# <batch size> sources of one folder (a stage of a library), in the order they are listed.  The
+# sources of a folder share their names at namespace scope: file-local names (static, or in an
+# unnamed namespace) are distinct across them and distinct from the names of the headers they
+# include or of namespaces they use, and a macro that a source defines for itself is #undef'd at
+# its end.  A source that cannot share a translation unit is marked SKIP_UNITY_BUILD_INCLUSION,
+# with its reason, where it is listed.  A batch size of 1 leaves every source on its own.
+function(suite_unity_batches target size)
+  if(size LESS_EQUAL 1)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # A source included into a batch counts as a header to the compiler, which then warns of every
+  # class with a member or base from the unnamed namespace; in a source that is as meant.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  get_target_property(sources ${target} SOURCES)
+  set(folders)
+  foreach(source IN LISTS sources)
+    get_source_file_property(skip ${source} SKIP_UNITY_BUILD_INCLUSION)
+    if(skip OR NOT source MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    get_filename_component(folder ${source} DIRECTORY)
+    if(IS_ABSOLUTE "${folder}")
+      file(RELATIVE_PATH folder ${CMAKE_CURRENT_SOURCE_DIR} ${folder})
+    endif()
+    if(folder STREQUAL "")
+      set(folder top)
+    endif()
+    string(MAKE_C_IDENTIFIER "${folder}" key)
+    if(NOT key IN_LIST folders)
+      list(APPEND folders ${key})
+      set(count_${key} 0)
+    endif()
+    math(EXPR batch "${count_${key}} / ${size}")
+    math(EXPR count_${key} "${count_${key}} + 1")
+    set_source_files_properties(${source} PROPERTIES UNITY_GROUP ${key}_${batch})
+  endforeach()
 endfunction()
 
 # suite_precompile(<target> <header> <minimum sources>)

@@ -28,7 +28,7 @@ constexpr int DIRT_IO_GID_MAPS = 23;  // the index cache of the I/O GID maps, on
 
 constexpr DEV_DEVICE_ENUM ENGINEERING_SAMPLE_BASE_DEVICE = static_cast<DEV_DEVICE_ENUM>(580);
 
-constexpr int DB_CLOCK = 7;
+constexpr int DQS_DB_CLOCK = 7;
 constexpr int DB_DQS_OFFSET_CTRL_IN = 272;
 constexpr int DQS_DELAY_CHAIN_OFFSET_USAGE = 345;
 
@@ -375,7 +375,7 @@ int ASMIO_MIO_DQS_ARCH_GROUP::get_io_clock_divider_input_select(const CDB_ATOM_N
     if (!cga->get_enum_data(atom, CGA_ENUM_INVERT_PHASE, &invert_phase))
         ASMIO_INTERNAL_ERROR("s_cga_interface->get_enum_data(atom, CGA_ENUM_INVERT_PHASE, &invert_phase)");
 
-    const CDB_ATOM_ITERM* iterm = asmio_connected_input(atom, DB_CLOCK);
+    const CDB_ATOM_ITERM* iterm = asmio_connected_input(atom, DQS_DB_CLOCK);
     if (iterm == nullptr)
         return ASM_DDR_IO_CLK_DIVIDER_INPUT_SELECT_MAX;
     if (!iterm->is_vcc_or_gnd())
@@ -443,3 +443,6 @@ int ASMIO_MIO_DQS_ARCH_GROUP::get_dqs_io_bank_orientation(unsigned location_id) 
         ASMIO_INTERNAL_ERROR(DQS_PAD_CHECK);
     }
 }
+
+#undef DQS_PAD_CHECK
+#undef DLL_SOURCE_CHECK

@@ -28,26 +28,26 @@ constexpr int ASMDB_AT_MIO_DQS_BUS_A_MODE_SELECT = 445;
 constexpr int ASMDB_AT_MIO_DQS_BUS_B_MODE_SELECT = 446;
 
 constexpr int ASM_DDR_DQS_BUS_MODE_X4 = 0;
-constexpr int ASMIO_DQS_IO_BANK_ORIENTATION_CASE_A = 0;
-constexpr int ASMIO_DQS_IO_BANK_ORIENTATION_CASE_B = 1;
+constexpr int DQS_BUS_SELECT_ASMIO_DQS_IO_BANK_ORIENTATION_CASE_A = 0;
+constexpr int DQS_BUS_SELECT_ASMIO_DQS_IO_BANK_ORIENTATION_CASE_B = 1;
 
 constexpr int DB_DQS_BUS_OUT = 260;
 constexpr int DB_DATA_OUT = 3;
 constexpr int DB_CLK_OUT = 384;
 constexpr int T7 = 449;
-constexpr int BLOCK_DQS = 52;
+constexpr int DQS_BUS_SELECT_BLOCK_DQS = 52;
 
-const DEV_DIE_INFO* die_info()
+const DEV_DIE_INFO* dqs_bus_select_die_info()
 {
     const DEV_DIE_INFO* die = ASM_MODEL::s_ddb_proxy != nullptr ? ASM_MODEL::s_ddb_proxy->get_die_info() : nullptr;
     ASMIO_ASSERT(die != NULL);
     return die;
 }
 
-DEV_LOCATION location_of(unsigned gid)
+DEV_LOCATION dqs_bus_select_location_of(unsigned gid)
 {
     DEV_LOCATION location;
-    const bool found = die_info()->get_location(gid, location);
+    const bool found = dqs_bus_select_die_info()->get_location(gid, location);
     ASMIO_ASSERT(found);
     return location;
 }
@@ -56,7 +56,7 @@ DEV_LOCATION location_of(unsigned gid)
 // there is none.
 int io_pad_at(const DEV_LOCATION& location)
 {
-    const DEV_DIE_INFO* die = die_info();
+    const DEV_DIE_INFO* die = dqs_bus_select_die_info();
     const int count = die->get_num_elements(DEV_ELEMENT_IO_PAD);
     for (int i = 0; i < count; ++i)
     {
@@ -147,7 +147,7 @@ void check_dqs_pad(int pin)
 long advanced_dqs_index(int pin)
 {
     const std::uint32_t index =
-        asmio_get_pin_model()->look_up_advanced_io_index(static_cast<std::uint32_t>(pin), static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(BLOCK_DQS));
+        asmio_get_pin_model()->look_up_advanced_io_index(static_cast<std::uint32_t>(pin), static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(DQS_BUS_SELECT_BLOCK_DQS));
     return index == static_cast<std::uint32_t>(-1) ? -1 : static_cast<long>(index);
 }
 
@@ -223,7 +223,7 @@ void ASMIO_MIO_DQS_LOCAL_DQS_BUS_SELECT::process_atom(CDB_ATOM_NODE* atom, ASMDB
         return;
     }
 
-    const DEV_ELEMENT_DESC* io_pad_desc = die_info()->get_element_desc_by_enum(DEV_ELEMENT_IO_PAD);
+    const DEV_ELEMENT_DESC* io_pad_desc = dqs_bus_select_die_info()->get_element_desc_by_enum(DEV_ELEMENT_IO_PAD);
     ASMIO_ASSERT(io_pad_desc != NULL);
     ASMIO_ASSERT(atom->implements(out_port(output_port)));
     const CDB_ATOM_OTERM* oterm = atom->get_output_term_by_type(out_port(output_port));
@@ -236,7 +236,7 @@ void ASMIO_MIO_DQS_LOCAL_DQS_BUS_SELECT::process_atom(CDB_ATOM_NODE* atom, ASMDB
     {
         const CDB_RE_NODE* mux = mux_fanout.next;
         check_local_bus_mux(mux, bus.is_ndqs);
-        DEV_LOCATION location = location_of(mux->get_global_id());
+        DEV_LOCATION location = dqs_bus_select_location_of(mux->get_global_id());
         if (m_locate_pin_at_z1)
             location.set_data(DEV_LOCATION_Z, 1);
         const int pin = io_pad_at(location);
@@ -244,14 +244,14 @@ void ASMIO_MIO_DQS_LOCAL_DQS_BUS_SELECT::process_atom(CDB_ATOM_NODE* atom, ASMDB
             ASMIO_INTERNAL_ERROR("error locating DQS pin in MIO_DQS_LOCAL_DQS_BUS_SELECT archgroup");
         check_dqs_pad(pin);
         const int io_bank_orientation = get_dqs_io_bank_orientation(static_cast<unsigned>(pin));
-        ASMIO_ASSERT((io_bank_orientation == ASMIO_DQS_IO_BANK_ORIENTATION_CASE_A) ||
-                     (io_bank_orientation == ASMIO_DQS_IO_BANK_ORIENTATION_CASE_B));
+        SUITE_ASSERT_TEXT(ASMIO_MODULE_TAG, (io_bank_orientation == DQS_BUS_SELECT_ASMIO_DQS_IO_BANK_ORIENTATION_CASE_A) ||
+                     (io_bank_orientation == DQS_BUS_SELECT_ASMIO_DQS_IO_BANK_ORIENTATION_CASE_B), "(io_bank_orientation == ASMIO_DQS_IO_BANK_ORIENTATION_CASE_A) || (io_bank_orientation == ASMIO_DQS_IO_BANK_ORIENTATION_CASE_B)");
         long new_dqs_index = advanced_dqs_index(pin);
         const long pin_dqs_index = new_dqs_index;
         if (m_locate_pin_at_z1)
         {
             if (block_type != 163)
-                new_dqs_index = asmio_convert_index(new_dqs_index, BLOCK_DQS, 55);
+                new_dqs_index = asmio_convert_index(new_dqs_index, DQS_BUS_SELECT_BLOCK_DQS, 55);
             ASMIO_ASSERT(new_dqs_index != -1);
             ASMIO_ASSERT((arch_type == ASMDB_AT_MIO_DQS_LOCAL_DQS_BUS_A_SELECT) ||
                          (arch_type == ASMDB_AT_MIO_DQS_LOCAL_DQS_BUS_B_SELECT) ||
@@ -265,16 +265,16 @@ void ASMIO_MIO_DQS_LOCAL_DQS_BUS_SELECT::process_atom(CDB_ATOM_NODE* atom, ASMDB
         // Blocks 160 and 135 take only the pins of their own clock-tree entry.
         auto in_block = [&]() {
             if (block_type == 160)
-                return asmio_convert_index(pin_dqs_index, BLOCK_DQS, 160) == group_index();
+                return asmio_convert_index(pin_dqs_index, DQS_BUS_SELECT_BLOCK_DQS, 160) == group_index();
             if (block_type == 135)
-                return asmio_convert_index(pin_dqs_index, BLOCK_DQS, 160) == 12;
+                return asmio_convert_index(pin_dqs_index, DQS_BUS_SELECT_BLOCK_DQS, 160) == 12;
             return true;
         };
 
         if (arch_type == ASMDB_AT_MIO_DQS_LOCAL_DQS_BUS_A_SELECT || arch_type == ASMDB_AT_MIO_DQS_LOCAL_DQS_BUS_B_SELECT)
         {
-            const bool bus_a = bus.is_ndqs ? io_bank_orientation == ASMIO_DQS_IO_BANK_ORIENTATION_CASE_B
-                                           : io_bank_orientation == ASMIO_DQS_IO_BANK_ORIENTATION_CASE_A;
+            const bool bus_a = bus.is_ndqs ? io_bank_orientation == DQS_BUS_SELECT_ASMIO_DQS_IO_BANK_ORIENTATION_CASE_B
+                                           : io_bank_orientation == DQS_BUS_SELECT_ASMIO_DQS_IO_BANK_ORIENTATION_CASE_A;
             if (bus_a != (arch_type == ASMDB_AT_MIO_DQS_LOCAL_DQS_BUS_A_SELECT) || !in_block())
                 continue;
             if (block_type == 135)
@@ -299,8 +299,8 @@ void ASMIO_MIO_DQS_LOCAL_DQS_BUS_SELECT::process_atom(CDB_ATOM_NODE* atom, ASMDB
                 {
                     if (!in_block())
                         break;
-                    const bool inverted = bus.is_ndqs ? io_bank_orientation == ASMIO_DQS_IO_BANK_ORIENTATION_CASE_A
-                                                      : io_bank_orientation == ASMIO_DQS_IO_BANK_ORIENTATION_CASE_B;
+                    const bool inverted = bus.is_ndqs ? io_bank_orientation == DQS_BUS_SELECT_ASMIO_DQS_IO_BANK_ORIENTATION_CASE_A
+                                                      : io_bank_orientation == DQS_BUS_SELECT_ASMIO_DQS_IO_BANK_ORIENTATION_CASE_B;
                     mux_select(new_dqs_index, inverted ? 1 : 0, streams);
                 }
                 else if (arch_type == ASMDB_AT_MIO_DQS_CLOCK_DIVIDER_DQS_BUS_SELECT &&
@@ -332,7 +332,7 @@ void ASMIO_MIO_DQS_BUS_SELECT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_S
     if (!((atom->is_dqs_delay_chain() && !mask.is_set(PIN_MODEL::ASMIO_T7) && !mask.is_set(PIN_MODEL::ASMIO_DQS_ENABLE)) ||
           atom->is_dqs_enable()))
         return;
-    const DEV_ELEMENT_DESC* io_pad_desc = die_info()->get_element_desc_by_enum(DEV_ELEMENT_IO_PAD);
+    const DEV_ELEMENT_DESC* io_pad_desc = dqs_bus_select_die_info()->get_element_desc_by_enum(DEV_ELEMENT_IO_PAD);
     ASMIO_ASSERT(io_pad_desc != NULL);
     const auto output_port = out_port(DB_DQS_BUS_OUT);
     ASMIO_ASSERT(atom->implements(output_port));
@@ -347,7 +347,7 @@ void ASMIO_MIO_DQS_BUS_SELECT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_S
     auto pad_below = [&](const CDB_RE_NODE* element, bool check_ndqs, long& io_index) {
         const int gid2 = static_cast<int>(element->get_global_id());
         ASMIO_ASSERT(gid2 != DEV_ILLEGAL_GLOBAL_ID);
-        DEV_LOCATION location = location_of(element->get_global_id());
+        DEV_LOCATION location = dqs_bus_select_location_of(element->get_global_id());
         const int dqindex = location.get_data(DEV_LOCATION_INDEX);
         ASMIO_ASSERT((dqindex == 1) || (dqindex == 0));
         if (check_ndqs)
@@ -368,7 +368,7 @@ void ASMIO_MIO_DQS_BUS_SELECT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_S
     {
         const CDB_RE_NODE* mux = mux_fanout.next;
         check_local_bus_mux(mux, bus.is_ndqs);
-        DEV_LOCATION location = location_of(mux->get_global_id());
+        DEV_LOCATION location = dqs_bus_select_location_of(mux->get_global_id());
         location.set_data(DEV_LOCATION_Z, 31);
         const int pin = io_pad_at(location);
         if (pin == -1)

@@ -18,10 +18,10 @@ using USAGE = ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_IO_USAGE_ENUM;
 
 constexpr auto jebrov_in_port(int port) { return static_cast<DB_INPUT_PORT_TYPE>(port); }
 
-constexpr int BLOCK_H_IO = 5;
-constexpr int BLOCK_V_IO = 6;
-constexpr int BLOCK_HSIO = 132;
-constexpr int BLOCK_DQS = 52;
+constexpr int DQS_JEBROV_BLOCK_H_IO = 5;
+constexpr int DQS_JEBROV_BLOCK_V_IO = 6;
+constexpr int DQS_JEBROV_BLOCK_HSIO = 132;
+constexpr int DQS_JEBROV_BLOCK_DQS = 52;
 
 // Ports.
 constexpr int DB_DQS_DELAY_CHAIN_IN = 76;
@@ -53,8 +53,8 @@ constexpr int ASMIO_DQS_T11_ENABLE = 64;
 constexpr int ASMIO_OCT_2X_FF = 67;
 
 // DLL selections.
-constexpr int ASM_DDR_INPUT_SELECT_DLL1 = 0;
-constexpr int ASM_DDR_INPUT_SELECT_DLL2 = 1;
+constexpr int DQS_JEBROV_ASM_DDR_INPUT_SELECT_DLL1 = 0;
+constexpr int DQS_JEBROV_ASM_DDR_INPUT_SELECT_DLL2 = 1;
 constexpr int ASM_DDR_INPUT_SELECT_OTHER = 2;
 
 #define ILLEGAL_DQS_ATOM_STATE "Illegal DQS atom state"
@@ -158,7 +158,7 @@ long ASMIO_MIO_DQS_ARCH_GROUP::resolve_jebrov_dqs_io_index() const
         if (s_dqs_index != -1)
             index = s_dqs_index;
         else if (s_hsio_index != -1)
-            index = asmio_convert_index(s_hsio_index, BLOCK_HSIO, BLOCK_DQS);
+            index = asmio_convert_index(s_hsio_index, DQS_JEBROV_BLOCK_HSIO, DQS_JEBROV_BLOCK_DQS);
         // Conversion maps hold -2 for "no counterpart".
         return index == -2 ? -1 : index;
     }
@@ -209,10 +209,10 @@ int ASMIO_MIO_DQS_ARCH_GROUP::get_jebrov_dll_source(const CDB_ATOM_NODE* source_
             continue;
         int result = -1;
         if (line_name.find("CTL_DLL2") != std::string::npos || line_name.find("DELAY_CTRL_IN_2") != std::string::npos)
-            result = ASM_DDR_INPUT_SELECT_DLL2;
+            result = DQS_JEBROV_ASM_DDR_INPUT_SELECT_DLL2;
         else if (line_name.find("CTL_DLL1") != std::string::npos ||
                  line_name.find("DELAY_CTRL_IN_1") != std::string::npos)
-            result = ASM_DDR_INPUT_SELECT_DLL1;
+            result = DQS_JEBROV_ASM_DDR_INPUT_SELECT_DLL1;
         else
             continue;
         const int re_type = static_cast<int>(re_node->get_re_type());
@@ -303,9 +303,9 @@ void ASMIO_MIO_JEBROV_DQS_CGA_UINT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETT
     const long oct_local_index = asmio_first_io_index(&local_block);
     int dqs_io_block = 0;
     long dqs_io_index = -1;
-    for (int block : {BLOCK_H_IO, BLOCK_V_IO, BLOCK_HSIO})
+    for (int block : {DQS_JEBROV_BLOCK_H_IO, DQS_JEBROV_BLOCK_V_IO, DQS_JEBROV_BLOCK_HSIO})
     {
-        dqs_io_index = asmio_convert_index(dqs_index, BLOCK_DQS, block);
+        dqs_io_index = asmio_convert_index(dqs_index, DQS_JEBROV_BLOCK_DQS, block);
         dqs_io_block = block;
         if (dqs_io_index != -1)
             break;
@@ -576,3 +576,5 @@ void ASMIO_MIO_RB_BYP_SEL_OCT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_S
         ASMIO_INTERNAL_ERROR("!usage_flag.test(ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_DQS_DDIO_OUT_RTENA)");
     mux_select(dqs_index, value, streams);
 }
+
+#undef ILLEGAL_DQS_ATOM_STATE

@@ -18,13 +18,13 @@
 namespace
 {
 
-using USAGE = ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_IO_USAGE_ENUM;
+using DQS_JEBROV_PORTS_USAGE = ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_IO_USAGE_ENUM;
 
 constexpr auto jebrov_port_in(int port) { return static_cast<DB_INPUT_PORT_TYPE>(port); }
 constexpr auto jebrov_port_out(int port) { return static_cast<DB_OUTPUT_PORT_TYPE>(port); }
 
-constexpr int BLOCK_HSIO = 132;
-constexpr int BLOCK_DQS = 52;
+constexpr int DQS_JEBROV_PORTS_BLOCK_HSIO = 132;
+constexpr int DQS_JEBROV_PORTS_BLOCK_DQS = 52;
 constexpr int BLOCK_DQS_PIN = 62;
 constexpr int BLOCK_HC = 355;
 constexpr int BLOCK_IO4_MODULE = 472;
@@ -37,22 +37,22 @@ constexpr int DQS_LOGIC = 845;
 constexpr int SERDES_DPA_WRAPPER = 1128;
 
 // Ports.
-constexpr int DB_DATA_OUT = 3;
-constexpr int DB_DQS_BUS_OUT = 260;
-constexpr int DB_DELAY_CTRL_IN = 271;
-constexpr int DB_DYNAMIC_TERMINATION_CONTROL = 569;
+constexpr int DQS_JEBROV_PORTS_DB_DATA_OUT = 3;
+constexpr int DQS_JEBROV_PORTS_DB_DQS_BUS_OUT = 260;
+constexpr int DQS_JEBROV_PORTS_DB_DELAY_CTRL_IN = 271;
+constexpr int DQS_JEBROV_PORTS_DB_DYNAMIC_TERMINATION_CONTROL = 569;
 constexpr int DB_OPORT_DQS_HALF_RATE_BYPASS = 4673;
 constexpr int DB_OPORT_OCT_LFIFO = 4681;
 
 // Routing types.
-constexpr int CDB_RE_DQS_LOCAL_BUS_ENUM = 305;
-constexpr int CDB_RE_DQS_LOCAL_BUS_MUX_ENUM = 313;
-constexpr int CDB_RE_NDQS_LOCAL_BUS_MUX_ENUM = 320;
+constexpr int DQS_JEBROV_PORTS_CDB_RE_DQS_LOCAL_BUS_ENUM = 305;
+constexpr int DQS_JEBROV_PORTS_CDB_RE_DQS_LOCAL_BUS_MUX_ENUM = 313;
+constexpr int DQS_JEBROV_PORTS_CDB_RE_NDQS_LOCAL_BUS_MUX_ENUM = 320;
 constexpr int CDB_RE_DELAY_CHAIN_OUTPUT_ENUM = 668;
 constexpr int CDB_RE_DQS_DELAYCTRL_ENUM = 439;
 constexpr int CDB_RE_DQS_DELAY_CHAIN_INPUT_ENUM = 759;
 constexpr int CDB_RE_DQS_DELAY_CHAIN_OUTPUT_ENUM = 760;
-constexpr int CDB_RE_DQS_DELAY_CHAIN_PATH_RE_ENUM = 777;
+constexpr int DQS_JEBROV_PORTS_CDB_RE_DQS_DELAY_CHAIN_PATH_RE_ENUM = 777;
 
 // Die strings: the name of a DQS group's logic and of a SERDES or I/O container.
 constexpr auto DEV_DIE_INFO_STRING_DQS_NAME = static_cast<DEV_DIE_INFO_STRING_DATA_ENUM>(11);
@@ -60,7 +60,7 @@ constexpr auto DEV_DIE_INFO_STRING_ICD_NAME = static_cast<DEV_DIE_INFO_STRING_DA
 
 constexpr auto DEV_PAD_BOOL_IS_HMI_DQS_PAD = static_cast<DEV_PAD_BOOL_DATA_ENUM>(153);
 
-constexpr int CGA_INT_LFIFO_SETTING = 400;
+constexpr int DQS_JEBROV_PORTS_CGA_INT_LFIFO_SETTING = 400;
 
 const DEV_DIE_INFO* jebrov_die_info()
 {
@@ -72,11 +72,11 @@ const DEV_DIE_INFO* jebrov_die_info()
 
 bool jebrov_is_soc_device() { return ASM_MODEL::s_ddb_proxy != nullptr && ASM_MODEL::s_ddb_proxy->is_soc_device(); }
 
-bool jebrov_mask_has(const ASMIO_IO_USAGE_MASK& mask, int usage) { return mask.is_set(static_cast<USAGE>(usage)); }
+bool jebrov_mask_has(const ASMIO_IO_USAGE_MASK& mask, int usage) { return mask.is_set(static_cast<DQS_JEBROV_PORTS_USAGE>(usage)); }
 
 int jebrov_io_usage(CDB_ATOM_NODE* atom)
 {
-    USAGE usage = ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_USAGE_END;
+    DQS_JEBROV_PORTS_USAGE usage = ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_USAGE_END;
     asmio_get_pin_model()->get_io_type(atom, usage);
     return static_cast<int>(usage);
 }
@@ -292,7 +292,7 @@ void ASMIO_MIO_JEBROV_DQS_EXISTS_ATOM::process_atom(CDB_ATOM_NODE* atom, ASMDB_S
                     ASMIO_INTERNAL_ERROR("port_type == DB_OPORT_OCT_LFIFO");
                 ASMIO_ASSERT(s_cga_interface != NULL);
                 int setting = 0;
-                if (!s_cga_interface->get_int_data(lfifo, static_cast<CGA_INT_DATA_ENUM>(CGA_INT_LFIFO_SETTING), &setting))
+                if (!s_cga_interface->get_int_data(lfifo, static_cast<CGA_INT_DATA_ENUM>(DQS_JEBROV_PORTS_CGA_INT_LFIFO_SETTING), &setting))
                     ASMIO_INTERNAL_ERROR("Illegal DQS atom state");
                 value = setting != 0 ? 1 : 0;
             }
@@ -317,7 +317,7 @@ void ASMIO_MIO_JEBROV_DQS_EXISTS_ATOM::process_atom(CDB_ATOM_NODE* atom, ASMDB_S
             return;
         for (int index = 0; index < 5; ++index)
         {
-            const CDB_ATOM_OTERM* oterm = jebrov_required_source(atom, DB_DELAY_CTRL_IN, index);
+            const CDB_ATOM_OTERM* oterm = jebrov_required_source(atom, DQS_JEBROV_PORTS_DB_DELAY_CTRL_IN, index);
             const CDB_ATOM_NODE* config = oterm->get_my_node();
             if (config == nullptr)
                 ASMIO_INTERNAL_ERROR("config != NULL");
@@ -382,7 +382,7 @@ bool ASMIO_MIO_JEBROV_DQS_PROGRAMMABLE_INVERT::get_jebrov_dqs_input_port_status(
     long dqs_index = s_dqs_index;
     if (dqs_index == -1)
     {
-        dqs_index = s_hsio_index != -1 ? asmio_convert_index(s_hsio_index, BLOCK_HSIO, BLOCK_DQS) : s_leveling_index;
+        dqs_index = s_hsio_index != -1 ? asmio_convert_index(s_hsio_index, DQS_JEBROV_PORTS_BLOCK_HSIO, DQS_JEBROV_PORTS_BLOCK_DQS) : s_leveling_index;
         if (dqs_index == -1)
             ASMIO_INTERNAL_ERROR("dqs_index != -1");
     }
@@ -406,7 +406,7 @@ bool ASMIO_MIO_JEBROV_DQS_PROGRAMMABLE_INVERT::get_jebrov_dqs_input_port_status(
     {
         if (!atom->is_dqs_delay_chain())
             return false;
-        port = jebrov_port_in(DB_DELAY_CTRL_IN);
+        port = jebrov_port_in(DQS_JEBROV_PORTS_DB_DELAY_CTRL_IN);
         port_index = index;
         const CDB_ATOM_ITERM* iterm = atom->get_input_term_by_type(port, port_index);
         ASMIO_ASSERT(iterm != NULL);
@@ -430,7 +430,7 @@ bool ASMIO_MIO_JEBROV_DQS_PROGRAMMABLE_INVERT::get_jebrov_dqs_input_port_status(
         ASMIO_ASSERT(src_re_oterm != NULL);
         src_re_node = src_re_oterm->get_re_node();
         ASMIO_ASSERT(src_re_node != NULL);
-        if (static_cast<int>(src_re_node->get_re_type()) != CDB_RE_DQS_DELAY_CHAIN_PATH_RE_ENUM)
+        if (static_cast<int>(src_re_node->get_re_type()) != DQS_JEBROV_PORTS_CDB_RE_DQS_DELAY_CHAIN_PATH_RE_ENUM)
             ASMIO_INTERNAL_ERROR("unknown DELAYCTRLIN source");
         return asmcc_find_core_res_to_input(atom, port, port_index);
     }
@@ -478,12 +478,12 @@ bool ASMIO_MIO_JEBROV_DQS_PROGRAMMABLE_INVERT::get_jebrov_dqs_input_port_status(
         {
             if (!atom->is_io_obuf())
                 return false;
-            const CDB_ATOM_ITERM* dyn_term_ctrl = jebrov_driven(atom, DB_DYNAMIC_TERMINATION_CONTROL);
+            const CDB_ATOM_ITERM* dyn_term_ctrl = jebrov_driven(atom, DQS_JEBROV_PORTS_DB_DYNAMIC_TERMINATION_CONTROL);
             if (dyn_term_ctrl != nullptr && dyn_term_ctrl->is_inverted())
                 ASMIO_INTERNAL_ERROR("!dyn_term_ctrl->is_inverted()");
             if (jebrov_mask_has(mask, 18) || jebrov_mask_has(mask, 19) || jebrov_mask_has(mask, 23))
                 return false;
-            return dyn_term_ctrl != nullptr && answer(DB_DYNAMIC_TERMINATION_CONTROL);
+            return dyn_term_ctrl != nullptr && answer(DQS_JEBROV_PORTS_DB_DYNAMIC_TERMINATION_CONTROL);
         }
         }
     case 2662:
@@ -580,9 +580,9 @@ void ASMIO_MIO_JEBROV_DQS_LOCAL_DQS_BUS_SELECT::process_atom(CDB_ATOM_NODE* atom
     const int u = jebrov_io_usage(atom);
     int output_port = -1;
     if (atom->is_dqs_delay_chain() && !jebrov_mask_has(mask, 11))
-        output_port = DB_DQS_BUS_OUT;
+        output_port = DQS_JEBROV_PORTS_DB_DQS_BUS_OUT;
     else if (u == 11)
-        output_port = DB_DATA_OUT;
+        output_port = DQS_JEBROV_PORTS_DB_DATA_OUT;
     else
         return;
 
@@ -605,13 +605,13 @@ void ASMIO_MIO_JEBROV_DQS_LOCAL_DQS_BUS_SELECT::process_atom(CDB_ATOM_NODE* atom
     if (!((re_type == CDB_RE_DQS_DELAY_CHAIN_OUTPUT_ENUM) || (re_type == CDB_RE_DELAY_CHAIN_OUTPUT_ENUM)))
         ASMIO_INTERNAL_ERROR("(re_type == CDB_RE_DQS_DELAY_CHAIN_OUTPUT_ENUM) || (re_type == CDB_RE_DELAY_CHAIN_OUTPUT_ENUM)");
     node = jebrov_single_fanout(node->get_single_oterm());
-    if (static_cast<int>(node->get_re_type()) != CDB_RE_DQS_DELAY_CHAIN_PATH_RE_ENUM)
+    if (static_cast<int>(node->get_re_type()) != DQS_JEBROV_PORTS_CDB_RE_DQS_DELAY_CHAIN_PATH_RE_ENUM)
         ASMIO_INTERNAL_ERROR("re_type == CDB_RE_DQS_DELAY_CHAIN_PATH_RE_ENUM");
     node = jebrov_single_fanout(node->get_single_oterm());
     if (static_cast<int>(node->get_re_type()) != CDB_RE_DQS_LOGIC_RE_ENUM)
         ASMIO_INTERNAL_ERROR("re_type == CDB_RE_DQS_LOGIC_RE_ENUM");
     node = jebrov_single_fanout(node->get_single_oterm());
-    if (static_cast<int>(node->get_re_type()) != CDB_RE_DQS_LOCAL_BUS_ENUM)
+    if (static_cast<int>(node->get_re_type()) != DQS_JEBROV_PORTS_CDB_RE_DQS_LOCAL_BUS_ENUM)
         ASMIO_INTERNAL_ERROR("re_type == CDB_RE_DQS_LOCAL_BUS_ENUM");
     const CDB_RE_NODE* bus_line = jebrov_single_fanout(node->get_single_oterm());
     int value = 0;
@@ -637,7 +637,7 @@ void ASMIO_MIO_JEBROV_DQS_LOCAL_DQS_BUS_SELECT::process_atom(CDB_ATOM_NODE* atom
     {
         const CDB_RE_NODE* mux = fanout.next;
         re_type = static_cast<int>(mux->get_re_type());
-        if (!(is_ndqs ? (re_type == CDB_RE_NDQS_LOCAL_BUS_MUX_ENUM) : (re_type == CDB_RE_DQS_LOCAL_BUS_MUX_ENUM)))
+        if (!(is_ndqs ? (re_type == DQS_JEBROV_PORTS_CDB_RE_NDQS_LOCAL_BUS_MUX_ENUM) : (re_type == DQS_JEBROV_PORTS_CDB_RE_DQS_LOCAL_BUS_MUX_ENUM)))
             ASMIO_INTERNAL_ERROR("is_ndqs ? (re_type == CDB_RE_NDQS_LOCAL_BUS_MUX_ENUM) : (re_type == "
                                  "CDB_RE_DQS_LOCAL_BUS_MUX_ENUM)");
         const unsigned gid = mux->get_global_id();
@@ -647,7 +647,7 @@ void ASMIO_MIO_JEBROV_DQS_LOCAL_DQS_BUS_SELECT::process_atom(CDB_ATOM_NODE* atom
         // The DQS pin that the multiplexer serves: the pad of the DQS logic around it.
         const int dqs_gid = s_chip_model->get_enclosing_element_gid(gid, static_cast<DEV_ELEMENT_ENUM>(DQS_LOGIC));
         const long dqs_element_index = dqs_gid < 0 ? -1 : die->get_internal_index(static_cast<unsigned>(dqs_gid));
-        const long pin_index = asmio_convert_index(dqs_element_index, BLOCK_DQS, BLOCK_DQS_PIN);
+        const long pin_index = asmio_convert_index(dqs_element_index, DQS_JEBROV_PORTS_BLOCK_DQS, BLOCK_DQS_PIN);
         const int pad_gid = pin_index < 0 ? -1
                                           : die->get_global_id_of_element(static_cast<DEV_ELEMENT_ENUM>(IO_PAD),
                                                                           static_cast<int>(pin_index));
@@ -667,7 +667,7 @@ void ASMIO_MIO_JEBROV_DQS_LOCAL_DQS_BUS_SELECT::process_atom(CDB_ATOM_NODE* atom
                                  "pad->get_bool_data(DEV_PAD_BOOL_IS_DQS_PAD)) ||(pad->is_valid_bool_enum(DEV_PAD_BOOL_IS_"
                                  "HMI_DQS_PAD) && pad->get_bool_data(DEV_PAD_BOOL_IS_HMI_DQS_PAD))");
         const std::uint32_t advanced = asmio_get_pin_model()->look_up_advanced_io_index(
-            static_cast<std::uint32_t>(pad_gid), static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(BLOCK_DQS));
+            static_cast<std::uint32_t>(pad_gid), static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(DQS_JEBROV_PORTS_BLOCK_DQS));
         mux_select(advanced == static_cast<std::uint32_t>(-1) ? -1 : static_cast<long>(advanced), value, streams);
     }
 }
@@ -724,8 +724,8 @@ void ASMIO_MIO_JEBROV_SERDES_LOADEN_FCLK_SELECT::process_receiver(CDB_ATOM_NODE*
         ASMIO_INTERNAL_ERROR("cdb_is_connected(atom_iterm)");
     ASMIO_ASSERT(s_chip_model != NULL);
     const long hsio_index = s_chip_model->convert_index(s_hc_index, static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(BLOCK_HC),
-                                                        static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(BLOCK_HSIO));
-    const long dqs_index = jebrov_raw_convert(hsio_index, BLOCK_HSIO, BLOCK_DQS);
+                                                        static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(DQS_JEBROV_PORTS_BLOCK_HSIO));
+    const long dqs_index = jebrov_raw_convert(hsio_index, DQS_JEBROV_PORTS_BLOCK_HSIO, DQS_JEBROV_PORTS_BLOCK_DQS);
     if (dqs_index == -2)
         ASMIO_INTERNAL_ERROR("dqs_index != static_cast<DWORD>(-2)");
     if (atom->get_location_index() == DEV_ILLEGAL_GLOBAL_ID)
@@ -765,13 +765,13 @@ void ASMIO_MIO_JEBROV_SERDES_LOADEN_FCLK_SELECT::process_deserializer(CDB_ATOM_N
     const std::string io_name = jebrov_container_name(atom, IO_ELEMENT);
 
     int module_block = BLOCK_IO4_MODULE;
-    long module = jebrov_raw_convert(s_gpio_index, BLOCK_HSIO, module_block);
+    long module = jebrov_raw_convert(s_gpio_index, DQS_JEBROV_PORTS_BLOCK_HSIO, module_block);
     if (module == -2)
     {
         module_block = BLOCK_IO4_MODULE_ALT;
-        module = jebrov_raw_convert(s_gpio_index, BLOCK_HSIO, module_block);
+        module = jebrov_raw_convert(s_gpio_index, DQS_JEBROV_PORTS_BLOCK_HSIO, module_block);
     }
-    const long dqs_index = module < 0 ? module : jebrov_raw_convert(module, module_block, BLOCK_DQS);
+    const long dqs_index = module < 0 ? module : jebrov_raw_convert(module, module_block, DQS_JEBROV_PORTS_BLOCK_DQS);
     if (!(dqs_index != -2 && dqs_index != -1))
         ASMIO_INTERNAL_ERROR("dqs_index != static_cast<DWORD>(-2) && dqs_index != static_cast<DWORD>(-1)");
 

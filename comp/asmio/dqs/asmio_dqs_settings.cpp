@@ -1616,3 +1616,9 @@ void ASMIO_MIO_SHIFT_REGISTER_LENGTH_SELECTION::process_atom(CDB_ATOM_NODE* atom
     ASMIO_ASSERT(m_is_enhanced_mode_valid);
     mux_select(io_index, 1, streams);
 }
+
+#undef USE_PHASECTRL_CLOCK_CALL
+#undef USE_PRIMARY_CLOCK_CALL
+#undef BYPASS_INPUT_REGISTER_CALL
+#undef USE_PHASECTRLIN_CALL
+#undef CHECK_SINGLE_DIRECT_CONNECT

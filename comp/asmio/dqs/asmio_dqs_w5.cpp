@@ -15,50 +15,50 @@
 namespace
 {
 
-using USAGE = ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_IO_USAGE_ENUM;
+using DQS_W5_USAGE = ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_IO_USAGE_ENUM;
 
-constexpr auto in_port(int port) { return static_cast<DB_INPUT_PORT_TYPE>(port); }
+constexpr auto dqs_w5_in_port(int port) { return static_cast<DB_INPUT_PORT_TYPE>(port); }
 
-constexpr int BLOCK_H_IO = 5;
-constexpr int BLOCK_V_IO = 6;
-constexpr int BLOCK_HSIO = 132;
-constexpr int BLOCK_DQS = 52;
-constexpr int BLOCK_DQS_IO = 58;  // the DQS group that an I/O belongs to
+constexpr int DQS_W5_BLOCK_H_IO = 5;
+constexpr int DQS_W5_BLOCK_V_IO = 6;
+constexpr int DQS_W5_BLOCK_HSIO = 132;
+constexpr int DQS_W5_BLOCK_DQS = 52;
+constexpr int DQS_W5_BLOCK_DQS_IO = 58;  // the DQS group that an I/O belongs to
 
 // Ports.
-constexpr int DB_CLOCK = 7;
-constexpr int DB_CLOCK_ENABLE = 8;
-constexpr int DB_ARESET = 73;
-constexpr int DB_SRESET = 74;
-constexpr int DB_DELAY_CTRL_OUT = 251;
-constexpr int DB_DELAY_CTRL_IN = 271;
-constexpr int DB_OFFSET_CTRL_IN = 272;
+constexpr int DQS_W5_DB_CLOCK = 7;
+constexpr int DQS_W5_DB_CLOCK_ENABLE = 8;
+constexpr int DQS_W5_DB_ARESET = 73;
+constexpr int DQS_W5_DB_SRESET = 74;
+constexpr int DQS_W5_DB_DELAY_CTRL_OUT = 251;
+constexpr int DQS_W5_DB_DELAY_CTRL_IN = 271;
+constexpr int DQS_W5_DB_OFFSET_CTRL_IN = 272;
 constexpr int DB_OFFSET_CTRL_OUT = 345;
 constexpr int DB_OPORT_DQS_ENABLE_DELAY_SETTING = 542;
-constexpr int DB_DYNAMIC_TERMINATION_CONTROL = 569;
-constexpr int DB_CLKHI = 581;
-constexpr int DB_LEVELING_CLOCK_IN = 3081;
+constexpr int DQS_W5_DB_DYNAMIC_TERMINATION_CONTROL = 569;
+constexpr int DQS_W5_DB_CLKHI = 581;
+constexpr int DQS_W5_DB_LEVELING_CLOCK_IN = 3081;
 constexpr int DB_DQS_UPDATE_SOURCE = 3381;
 constexpr int DB_RANK_SELECT_WRITE = 3398;
 constexpr int DB_OPORT_DQS_DISABLE_DELAY_SETTING = 4639;
 
 constexpr int DLL_GROUP = 401;
 constexpr int IO_CLOCK_DIVIDER = 639;
-constexpr int MP_OCT_CONTROL_REG = 646;
+constexpr int DQS_W5_MP_OCT_CONTROL_REG = 646;
 constexpr int OUTPUT_ALIGNMENT = 848;
-constexpr int T11 = 459;
+constexpr int DQS_W5_T11 = 459;
 
 constexpr auto NAMING_LEVEL_CONTAINER = static_cast<DEV_LOCATION_NAME_LEVEL>(1);
 constexpr auto NAMING_LEVEL_SUB_BLOCK = static_cast<DEV_LOCATION_NAME_LEVEL>(13);
 
 // DLL selections.
-constexpr int ASM_DDR_INPUT_SELECT_DLL1 = 0;
-constexpr int ASM_DDR_INPUT_SELECT_DLL2 = 1;
-constexpr int ASM_DDR_INPUT_SELECT_OTHER = 2;
+constexpr int DQS_W5_ASM_DDR_INPUT_SELECT_DLL1 = 0;
+constexpr int DQS_W5_ASM_DDR_INPUT_SELECT_DLL2 = 1;
+constexpr int DQS_W5_ASM_DDR_INPUT_SELECT_OTHER = 2;
 constexpr int ASM_DDR_INPUT_SELECT_OFFSET_DLL1 = 5;
 constexpr int ASM_DDR_INPUT_SELECT_OFFSET_DLL2 = 6;
 
-constexpr int ASM_DDR_IO_CLK_DIVIDER_INPUT_SELECT_MAX = 3;
+constexpr int DQS_W5_ASM_DDR_IO_CLK_DIVIDER_INPUT_SELECT_MAX = 3;
 
 // Clock-phase-select types by sub-block name; ASM_DQS_CLK_PHASE_TYPE_MAX: none.
 constexpr const char* CLK_PHASE_SELECT_NAMES[] = {
@@ -67,17 +67,17 @@ constexpr const char* CLK_PHASE_SELECT_NAMES[] = {
     "pst_select",        "rsc_0phase_select", "rsc_select"};
 constexpr int ASM_DQS_CLK_PHASE_TYPE_MAX = 13;
 
-constexpr int CDB_ATOM_OUTPUT_PHASE_ALIGNMENT_OPERATION_MODE_RTENA = 4;
-constexpr int CDB_ATOM_OUTPUT_PHASE_ALIGNMENT_OPERATION_MODE_EXTENDED_RTENA = 5;
+constexpr int DQS_W5_CDB_ATOM_OUTPUT_PHASE_ALIGNMENT_OPERATION_MODE_RTENA = 4;
+constexpr int DQS_W5_CDB_ATOM_OUTPUT_PHASE_ALIGNMENT_OPERATION_MODE_EXTENDED_RTENA = 5;
 
 
-const CGA_INTERFACE* cga()
+const CGA_INTERFACE* dqs_w5_cga()
 {
     ASMIO_ASSERT(ASM_MODEL::s_cga_interface != NULL);
     return ASM_MODEL::s_cga_interface;
 }
 
-const DEV_DIE_INFO* die_info()
+const DEV_DIE_INFO* dqs_w5_die_info()
 {
     const DEV_DIE_INFO* die = ASM_MODEL::s_ddb_proxy != nullptr ? ASM_MODEL::s_ddb_proxy->get_die_info() : nullptr;
     ASMIO_ASSERT(die != NULL);
@@ -89,31 +89,31 @@ std::string location_name(int location_index, DEV_LOCATION_NAME_LEVEL level)
 {
     std::string name;
     if (location_index >= 0)
-        die_info()->get_location_name(static_cast<unsigned>(location_index), level, name);
+        dqs_w5_die_info()->get_location_name(static_cast<unsigned>(location_index), level, name);
     return name;
 }
 
-bool has(const ASMIO_IO_USAGE_MASK& mask, int usage) { return mask.is_set(static_cast<USAGE>(usage)); }
+bool dqs_w5_has(const ASMIO_IO_USAGE_MASK& mask, int usage) { return mask.is_set(static_cast<DQS_W5_USAGE>(usage)); }
 
 int usage_of(CDB_ATOM_NODE* atom)
 {
-    USAGE usage = ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_USAGE_END;
+    DQS_W5_USAGE usage = ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_USAGE_END;
     asmio_get_pin_model()->get_io_type(atom, usage);
     return static_cast<int>(usage);
 }
 
-bool read_bool(const CDB_ATOM_NODE* atom, int key, const char* text)
+bool dqs_w5_read_bool(const CDB_ATOM_NODE* atom, int key, const char* text)
 {
     bool value = false;
-    if (!cga()->get_bool_data(atom, static_cast<CGA_BOOL_DATA_ENUM>(key), &value))
+    if (!dqs_w5_cga()->get_bool_data(atom, static_cast<CGA_BOOL_DATA_ENUM>(key), &value))
         ASMIO_INTERNAL_ERROR(text);
     return value;
 }
 
-int read_enum(const CDB_ATOM_NODE* atom, int key, const char* text)
+int dqs_w5_read_enum(const CDB_ATOM_NODE* atom, int key, const char* text)
 {
     int value = -1;
-    if (!cga()->get_enum_data(atom, static_cast<CGA_ENUM_DATA_ENUM>(key), &value))
+    if (!dqs_w5_cga()->get_enum_data(atom, static_cast<CGA_ENUM_DATA_ENUM>(key), &value))
         ASMIO_INTERNAL_ERROR(text);
     return value;
 }
@@ -121,15 +121,15 @@ int read_enum(const CDB_ATOM_NODE* atom, int key, const char* text)
 int read_int(const CDB_ATOM_NODE* atom, int key, const char* text)
 {
     int value = 0;
-    if (!cga()->get_int_data(atom, static_cast<CGA_INT_DATA_ENUM>(key), &value))
+    if (!dqs_w5_cga()->get_int_data(atom, static_cast<CGA_INT_DATA_ENUM>(key), &value))
         ASMIO_INTERNAL_ERROR(text);
     return value;
 }
 
-unsigned read_uint(const CDB_ATOM_NODE* atom, int key, const char* text)
+unsigned dqs_w5_read_uint(const CDB_ATOM_NODE* atom, int key, const char* text)
 {
     unsigned value = 0;
-    if (!cga()->get_uint_data(atom, static_cast<CGA_UINT_DATA_ENUM>(key), &value))
+    if (!dqs_w5_cga()->get_uint_data(atom, static_cast<CGA_UINT_DATA_ENUM>(key), &value))
         ASMIO_INTERNAL_ERROR(text);
     return value;
 }
@@ -168,7 +168,7 @@ long ASMIO_MIO_DQS_ARCH_GROUP::resolve_w5_dqs_io_index() const
 {
     // The DQS group of an I/O, as an index of block `to`.
     auto io_group = [](long index, int from, int to) {
-        return asmio_convert_index(asmio_convert_index(index, from, BLOCK_DQS_IO), BLOCK_DQS, to);
+        return asmio_convert_index(asmio_convert_index(index, from, DQS_W5_BLOCK_DQS_IO), DQS_W5_BLOCK_DQS, to);
     };
     const int block_type = static_cast<int>(get_block_type());
     switch (block_type)
@@ -177,19 +177,19 @@ long ASMIO_MIO_DQS_ARCH_GROUP::resolve_w5_dqs_io_index() const
     case 172: case 173: case 174: case 175: case 176: case 195:
         if (s_dqs_index != -1)
             return s_dqs_index;
-        return asmio_convert_index(s_hsio_index, BLOCK_HSIO, BLOCK_DQS);
+        return asmio_convert_index(s_hsio_index, DQS_W5_BLOCK_HSIO, DQS_W5_BLOCK_DQS);
     case 53:
         if (s_dqs_index != -1)
-            return asmio_convert_index(s_dqs_index, BLOCK_DQS, 53);
-        return io_group(s_hio_index, BLOCK_H_IO, 53);
+            return asmio_convert_index(s_dqs_index, DQS_W5_BLOCK_DQS, 53);
+        return io_group(s_hio_index, DQS_W5_BLOCK_H_IO, 53);
     case 54:
         if (s_dqs_index != -1)
-            return asmio_convert_index(s_dqs_index, BLOCK_DQS, 54);
-        return io_group(s_vio_index, BLOCK_V_IO, 54);
+            return asmio_convert_index(s_dqs_index, DQS_W5_BLOCK_DQS, 54);
+        return io_group(s_vio_index, DQS_W5_BLOCK_V_IO, 54);
     case 55: case 135: case 160:
     {
         if (s_dqs_index != -1)
-            return asmio_convert_index(s_dqs_index, BLOCK_DQS, 55);
+            return asmio_convert_index(s_dqs_index, DQS_W5_BLOCK_DQS, 55);
         int io_block = 0;
         const long io_index = asmio_first_io_index(&io_block);
         return io_group(io_index, io_block, 55);
@@ -199,11 +199,11 @@ long ASMIO_MIO_DQS_ARCH_GROUP::resolve_w5_dqs_io_index() const
     {
         long index_55 = -1;
         if (s_dqs_index != -1)
-            index_55 = asmio_convert_index(s_dqs_index, BLOCK_DQS, 55);
+            index_55 = asmio_convert_index(s_dqs_index, DQS_W5_BLOCK_DQS, 55);
         else if (block_type == 56)
-            index_55 = io_group(s_hio_index, BLOCK_H_IO, 55);
+            index_55 = io_group(s_hio_index, DQS_W5_BLOCK_H_IO, 55);
         else
-            index_55 = io_group(s_vio_index, BLOCK_V_IO, 55);
+            index_55 = io_group(s_vio_index, DQS_W5_BLOCK_V_IO, 55);
         return asmio_convert_index(index_55, 55, block_type);
     }
     case 156:
@@ -248,14 +248,14 @@ int ASMIO_MIO_DQS_ARCH_GROUP::get_w5_clk_phase_select_setting(const CDB_ATOM_NOD
     const CDB_ATOM_NODE* leveling_delay_chain_atom = nullptr;
     for (int index = 0; index < 4 && leveling_delay_chain_atom == nullptr; ++index)
     {
-        const CDB_ATOM_ITERM* iterm = asmio_driven_input(cps_atom, DB_LEVELING_CLOCK_IN, index);
+        const CDB_ATOM_ITERM* iterm = asmio_driven_input(cps_atom, DQS_W5_DB_LEVELING_CLOCK_IN, index);
         const CDB_ATOM_NODE* source = iterm != nullptr ? iterm->get_source()->get_my_node() : nullptr;
         if (source != nullptr && source->is_leveling_delay_chain())
             leveling_delay_chain_atom = source;
     }
     int clk_source = -1;
     if (leveling_delay_chain_atom == nullptr ||
-        !cga()->get_enum_data(leveling_delay_chain_atom, static_cast<CGA_ENUM_DATA_ENUM>(144), &clk_source))
+        !dqs_w5_cga()->get_enum_data(leveling_delay_chain_atom, static_cast<CGA_ENUM_DATA_ENUM>(144), &clk_source))
         ASMIO_INTERNAL_ERROR("s_cga_interface->get_enum_data(leveling_delay_chain_atom, CGA_ENUM_PHYSICAL_CLOCK_SOURCE, "
                              "&clk_source)");
     const int phase = read_int(cps_atom, 324, ILLEGAL_DQS_ATOM_STATE);
@@ -323,9 +323,9 @@ bool ASMIO_MIO_DQS_ARCH_GROUP::has_named_re_on_input_path(const CDB_ATOM_NODE* a
 int ASMIO_MIO_DQS_ARCH_GROUP::get_w5_io_clock_divider_input_select(const CDB_ATOM_NODE* atom) const
 {
     ASMIO_ASSERT((atom != NULL) && atom->is_io_clock_divider());
-    const bool found_dqs_bus = has_named_re_on_input_path(atom, DB_CLOCK, 0, "DQS_BUS");
-    const bool found_resync = has_named_re_on_input_path(atom, DB_CLOCK, 0, "RSC_CLK");
-    const bool found_resync_0phase = has_named_re_on_input_path(atom, DB_CLOCK, 0, "RSC_0PHASE_CLK");
+    const bool found_dqs_bus = has_named_re_on_input_path(atom, DQS_W5_DB_CLOCK, 0, "DQS_BUS");
+    const bool found_resync = has_named_re_on_input_path(atom, DQS_W5_DB_CLOCK, 0, "RSC_CLK");
+    const bool found_resync_0phase = has_named_re_on_input_path(atom, DQS_W5_DB_CLOCK, 0, "RSC_0PHASE_CLK");
     ASMIO_ASSERT(found_dqs_bus ^ found_resync ^ found_resync_0phase);
     ASMIO_ASSERT(!(found_dqs_bus & found_resync & found_resync_0phase));
     if (found_dqs_bus)
@@ -366,7 +366,7 @@ ASMIO_MIO_W5_DLL_SELECTION::ASMIO_MIO_W5_DLL_SELECTION(const ASMDB_ARCH_GROUP_BA
 ASMIO_MIO_W5_DLL_SELECTION::~ASMIO_MIO_W5_DLL_SELECTION() = default;
 
 int ASMIO_MIO_W5_DLL_SELECTION::get_w5_dll_source(const CDB_ATOM_NODE* source_dll, const CDB_ATOM_NODE* atom,
-                                                  DB_INPUT_PORT_TYPE in_port, DB_OUTPUT_PORT_TYPE out_port) const
+                                                  DB_INPUT_PORT_TYPE dqs_w5_in_port, DB_OUTPUT_PORT_TYPE out_port) const
 {
     ASMIO_ASSERT(atom != NULL);
     if (!((source_dll != NULL) && (source_dll->is_dll() || source_dll->is_dll_offset_ctrl())))
@@ -381,29 +381,29 @@ int ASMIO_MIO_W5_DLL_SELECTION::get_w5_dll_source(const CDB_ATOM_NODE* source_dl
     const std::string name = location_name(container_gid, NAMING_LEVEL_CONTAINER);
     auto named = [&](const char* part) { return name.find(part) != std::string::npos; };
 
-    int result = ASM_DDR_INPUT_SELECT_DLL2;
+    int result = DQS_W5_ASM_DDR_INPUT_SELECT_DLL2;
     if (m_alternate_dll_naming)
     {
         if (named("dll_l1") || named("dll_l0"))
-            result = ASM_DDR_INPUT_SELECT_DLL1;
+            result = DQS_W5_ASM_DDR_INPUT_SELECT_DLL1;
         else if (named("dll_t0") || named("dll_b0"))
-            result = ASM_DDR_INPUT_SELECT_DLL2;
+            result = DQS_W5_ASM_DDR_INPUT_SELECT_DLL2;
         else
             ASMIO_INTERNAL_ERROR("Unknown DLL icd string location");
     }
     else
     {
         if (named("dll_l") || named("dll_t0") || named("dll_b0"))
-            result = ASM_DDR_INPUT_SELECT_DLL1;
+            result = DQS_W5_ASM_DDR_INPUT_SELECT_DLL1;
         else if (named("dll_r") || named("dll_t1") || named("dll_b1"))
-            result = ASM_DDR_INPUT_SELECT_DLL2;
+            result = DQS_W5_ASM_DDR_INPUT_SELECT_DLL2;
         else
             ASMIO_INTERNAL_ERROR("Unknown DLL icd string location");
     }
-    if (static_cast<int>(out_port) == DB_OFFSET_CTRL_OUT && static_cast<int>(in_port) == DB_OFFSET_CTRL_IN)
+    if (static_cast<int>(out_port) == DB_OFFSET_CTRL_OUT && static_cast<int>(dqs_w5_in_port) == DQS_W5_DB_OFFSET_CTRL_IN)
     {
-        ASMIO_ASSERT((result == ASM_DDR_INPUT_SELECT_DLL1) || (result == ASM_DDR_INPUT_SELECT_DLL2));
-        result = result == ASM_DDR_INPUT_SELECT_DLL1 ? ASM_DDR_INPUT_SELECT_OFFSET_DLL1 : ASM_DDR_INPUT_SELECT_OFFSET_DLL2;
+        SUITE_ASSERT_TEXT(ASMIO_MODULE_TAG, (result == DQS_W5_ASM_DDR_INPUT_SELECT_DLL1) || (result == DQS_W5_ASM_DDR_INPUT_SELECT_DLL2), "(result == ASM_DDR_INPUT_SELECT_DLL1) || (result == ASM_DDR_INPUT_SELECT_DLL2)");
+        result = result == DQS_W5_ASM_DDR_INPUT_SELECT_DLL1 ? ASM_DDR_INPUT_SELECT_OFFSET_DLL1 : ASM_DDR_INPUT_SELECT_OFFSET_DLL2;
     }
     return result;
 }
@@ -418,32 +418,32 @@ void ASMIO_MIO_W5_DQS_DELAY_CHAIN_INPUT_SELECT::process_atom(CDB_ATOM_NODE* atom
 {
     if (!atom->is_dqs_delay_chain())
         return;
-    const bool dqs_offsetctrl_enable = read_bool(
+    const bool dqs_offsetctrl_enable = dqs_w5_read_bool(
         atom, 421, "s_cga_interface->get_bool_data(atom, CGA_BOOL_DQS_OFFSETCTRL_ENABLE, &dqs_offsetctrl_enable)");
-    int port = DB_DELAY_CTRL_IN;
+    int port = DQS_W5_DB_DELAY_CTRL_IN;
     switch (static_cast<int>(get_arch_group()->get_type()))
     {
     case 349:
-        port = DB_DELAY_CTRL_IN;
+        port = DQS_W5_DB_DELAY_CTRL_IN;
         break;
     case 352:
-        port = dqs_offsetctrl_enable ? DB_OFFSET_CTRL_IN : DB_DELAY_CTRL_IN;
+        port = dqs_offsetctrl_enable ? DQS_W5_DB_OFFSET_CTRL_IN : DQS_W5_DB_DELAY_CTRL_IN;
         break;
     default:
         ASMIO_INTERNAL_ERROR("unknown arch_type for MIO_DQS_DELAY_CHAIN_INPUT_SELECT");
     }
 
     bool found = false;
-    int result = ASM_DDR_INPUT_SELECT_OTHER;
+    int result = DQS_W5_ASM_DDR_INPUT_SELECT_OTHER;
     for (int index = 0; index < 7; ++index)
     {
         const CDB_ATOM_ITERM* iterm = asmio_connected_input(atom, port, index);
         if (iterm == nullptr)
             continue;
-        int temp_result = ASM_DDR_INPUT_SELECT_OTHER;
+        int temp_result = DQS_W5_ASM_DDR_INPUT_SELECT_OTHER;
         if (iterm->is_vcc_or_gnd())
         {
-            if (port == DB_OFFSET_CTRL_IN)
+            if (port == DQS_W5_DB_OFFSET_CTRL_IN)
                 ASMIO_INTERNAL_ERROR("dqs_delay_chain error:  dqs_offsetctrl_enable==true but offsetctrlin is connected "
                                      "to vcc/gnd");
         }
@@ -454,11 +454,11 @@ void ASMIO_MIO_W5_DQS_DELAY_CHAIN_INPUT_SELECT::process_atom(CDB_ATOM_NODE* atom
             const CDB_ATOM_NODE* source = oterm->get_my_node();
             ASMIO_ASSERT(source != NULL);
             const DB_OUTPUT_PORT_TYPE usage = oterm->get_any_usage_as();
-            const bool core_routed = asmcc_find_core_res_to_input(atom, in_port(port), index);
+            const bool core_routed = asmcc_find_core_res_to_input(atom, dqs_w5_in_port(port), index);
             if (!core_routed && (source->is_dll() || source->is_dll_offset_ctrl()))
             {
                 ASMIO_ASSERT(!iterm->is_inverted());
-                temp_result = get_w5_dll_source(source, atom, in_port(port), usage);
+                temp_result = get_w5_dll_source(source, atom, dqs_w5_in_port(port), usage);
             }
         }
         if (!found)
@@ -490,7 +490,7 @@ void ASMIO_MIO_W5_LEVELING_DLL_SELECT::process_atom(CDB_ATOM_NODE* atom, ASMDB_S
     int dll_loc = 0;
     for (int index = 0; index < 6; ++index)
     {
-        const CDB_ATOM_ITERM* iterm = signal_input(atom, DB_DELAY_CTRL_IN, index);
+        const CDB_ATOM_ITERM* iterm = signal_input(atom, DQS_W5_DB_DELAY_CTRL_IN, index);
         if (iterm == nullptr)
             continue;
         const CDB_ATOM_OTERM* oterm = iterm->get_source();
@@ -498,10 +498,10 @@ void ASMIO_MIO_W5_LEVELING_DLL_SELECT::process_atom(CDB_ATOM_NODE* atom, ASMDB_S
         const CDB_ATOM_NODE* source = oterm->get_my_node();
         ASMIO_ASSERT(source != NULL);
         const int out_type = static_cast<int>(oterm->get_any_usage_as());
-        ASMIO_ASSERT(out_type == DB_DELAY_CTRL_OUT);
+        SUITE_ASSERT_TEXT(ASMIO_MODULE_TAG, out_type == DQS_W5_DB_DELAY_CTRL_OUT, "out_type == DB_DELAY_CTRL_OUT");
         ASMIO_ASSERT(source->is_dll());
-        const int value = get_w5_dll_source(source, atom, in_port(DB_DELAY_CTRL_IN),
-                                            static_cast<DB_OUTPUT_PORT_TYPE>(DB_DELAY_CTRL_OUT));
+        const int value = get_w5_dll_source(source, atom, dqs_w5_in_port(DQS_W5_DB_DELAY_CTRL_IN),
+                                            static_cast<DB_OUTPUT_PORT_TYPE>(DQS_W5_DB_DELAY_CTRL_OUT));
         if (!found)
         {
             dll_loc = value;
@@ -559,7 +559,7 @@ void ASMIO_MIO_W5_DQS_CGA_BOOL::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_
     }
     if (!condition)
         return;
-    const int value = read_bool(atom, key, ILLEGAL_DQS_ATOM_STATE) ? 1 : 0;
+    const int value = dqs_w5_read_bool(atom, key, ILLEGAL_DQS_ATOM_STATE) ? 1 : 0;
     if (complementary)
         write_with_complementary(index, value, streams);
     else
@@ -625,7 +625,7 @@ void ASMIO_MIO_W5_DQS_CGA_ENUM::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_
     }
     if (!condition)
         return;
-    const int value = read_enum(atom, row->key, ILLEGAL_DQS_ATOM_STATE);
+    const int value = dqs_w5_read_enum(atom, row->key, ILLEGAL_DQS_ATOM_STATE);
     const int setting = row->is_cff ? (value == 0 ? 1 : 0) : (value == 4 ? 1 : 0);
     if (row->complementary)
         write_with_complementary(index, setting, streams);
@@ -641,11 +641,11 @@ void ASMIO_MIO_W5_DQS_CGA_INT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_S
     const long index = resolve_w5_dqs_io_index();
     if (index == -1)
         return;
-    long dqs_io_index = asmio_convert_index(index, BLOCK_DQS, BLOCK_H_IO);
+    long dqs_io_index = asmio_convert_index(index, DQS_W5_BLOCK_DQS, DQS_W5_BLOCK_H_IO);
     if (dqs_io_index == -1)
-        dqs_io_index = asmio_convert_index(index, BLOCK_DQS, BLOCK_V_IO);
+        dqs_io_index = asmio_convert_index(index, DQS_W5_BLOCK_DQS, DQS_W5_BLOCK_V_IO);
     if (dqs_io_index == -1)
-        dqs_io_index = asmio_convert_index(index, BLOCK_DQS, BLOCK_HSIO);
+        dqs_io_index = asmio_convert_index(index, DQS_W5_BLOCK_DQS, DQS_W5_BLOCK_HSIO);
     ASMIO_ASSERT(dqs_io_index != -1);
 
     bool condition = false;
@@ -655,7 +655,7 @@ void ASMIO_MIO_W5_DQS_CGA_INT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_S
         condition = atom->is_dqs_delay_chain();
         break;
     case 379:
-        condition = atom->is_dqs_delay_chain() && !read_bool(atom, 242, USE_PHASECTRLIN_CALL);
+        condition = atom->is_dqs_delay_chain() && !dqs_w5_read_bool(atom, 242, USE_PHASECTRLIN_CALL);
         break;
     default:
         ASMIO_INTERNAL_ERROR("unknown arch_type for MIO_DQS_CGA_INT archgroup");
@@ -681,14 +681,14 @@ void ASMIO_MIO_W5_DQS_CGA_UINT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_
     {
     case 392:
         if (atom->is_dqs_enable_ctrl())
-            mux_select(index, static_cast<int>(read_uint(atom, 423, ILLEGAL_DQS_ATOM_STATE)), streams);
+            mux_select(index, static_cast<int>(dqs_w5_read_uint(atom, 423, ILLEGAL_DQS_ATOM_STATE)), streams);
         break;
     case 904:
-        if (atom->is_io_obuf() && signal_input(atom, DB_DYNAMIC_TERMINATION_CONTROL) != nullptr && !has(mask, 24))
+        if (atom->is_io_obuf() && signal_input(atom, DQS_W5_DB_DYNAMIC_TERMINATION_CONTROL) != nullptr && !dqs_w5_has(mask, 24))
         {
             ASMIO_ASSERT(oct_local_index != -1);
             const CDB_ATOM_NODE* result_atom = pad_atom_of(oct_block, oct_local_index, "result_atom != NULL");
-            mux_select(index, static_cast<int>(read_uint(result_atom, 155, ILLEGAL_DQS_ATOM_STATE)), streams);
+            mux_select(index, static_cast<int>(dqs_w5_read_uint(result_atom, 155, ILLEGAL_DQS_ATOM_STATE)), streams);
         }
         break;
     default:
@@ -750,7 +750,7 @@ void ASMIO_MIO_W5_DQS_CLOCK_DIVIDER_INPUT_SELECT::process_atom(CDB_ATOM_NODE* at
     const long io_index = resolve_dqs_io_index();
     ASMIO_ASSERT(io_index != -1);
     const int result = get_w5_io_clock_divider_input_select(atom);
-    ASMIO_ASSERT(result != ASM_DDR_IO_CLK_DIVIDER_INPUT_SELECT_MAX);
+    SUITE_ASSERT_TEXT(ASMIO_MODULE_TAG, result != DQS_W5_ASM_DDR_IO_CLK_DIVIDER_INPUT_SELECT_MAX, "result != ASM_DDR_IO_CLK_DIVIDER_INPUT_SELECT_MAX");
     mux_select(io_index, result, streams);
 }
 
@@ -771,12 +771,12 @@ void ASMIO_MIO_W5_DQS_DELAY_DQS_ENABLE_SELECTION::process_atom(CDB_ATOM_NODE* at
     if (atom->is_dqs_enable_ctrl())
     {
         const bool delay_dqs_enable_by_half_cycle =
-            read_bool(atom, 249,
+            dqs_w5_read_bool(atom, 249,
                       "s_cga_interface->get_bool_data(atom, CGA_BOOL_DELAY_DQS_ENABLE_BY_HALF_CYCLE, "
                       "&delay_dqs_enable_by_half_cycle)");
         mux_select(index, delay_dqs_enable_by_half_cycle ? 2 : 1, streams);
     }
-    else if (atom->is_dqs_delay_chain() && !has(mask, 14))
+    else if (atom->is_dqs_delay_chain() && !dqs_w5_has(mask, 14))
     {
         mux_select(index, 0, streams);
     }
@@ -791,23 +791,23 @@ void check_free_running_register(const CDB_ATOM_NODE* atom)
 {
     const bool is_register =
         atom->is_ddio_out() ||
-        (atom->is_output_phase_alignment() && static_cast<int>(atom->get_location_element()) == MP_OCT_CONTROL_REG) ||
+        (atom->is_output_phase_alignment() && static_cast<int>(atom->get_location_element()) == DQS_W5_MP_OCT_CONTROL_REG) ||
         (atom->is_output_alignment() && static_cast<int>(atom->get_location_element()) == OUTPUT_ALIGNMENT);
     if (!is_register)
         return;
-    const CDB_ATOM_ITERM* iterm = atom->get_input_term_by_type(in_port(DB_CLOCK_ENABLE));
+    const CDB_ATOM_ITERM* iterm = atom->get_input_term_by_type(dqs_w5_in_port(DQS_W5_DB_CLOCK_ENABLE));
     if (!(!cdb_is_connected(iterm) ||
-          (iterm->is_vcc_or_gnd() && (iterm->is_vcc() == atom->is_active_high(in_port(DB_CLOCK_ENABLE))))))
+          (iterm->is_vcc_or_gnd() && (iterm->is_vcc() == atom->is_active_high(dqs_w5_in_port(DQS_W5_DB_CLOCK_ENABLE))))))
         ASMIO_INTERNAL_ERROR("!cdb_is_connected(iterm) || (iterm->is_vcc_or_gnd() && (iterm->is_vcc() == "
                              "atom->is_active_high(DB_CLOCK_ENABLE)))");
-    iterm = atom->get_input_term_by_type(in_port(DB_ARESET));
+    iterm = atom->get_input_term_by_type(dqs_w5_in_port(DQS_W5_DB_ARESET));
     if (!(!cdb_is_connected(iterm) ||
-          (iterm->is_vcc_or_gnd() && (iterm->is_gnd() == atom->is_active_high(in_port(DB_ARESET))))))
+          (iterm->is_vcc_or_gnd() && (iterm->is_gnd() == atom->is_active_high(dqs_w5_in_port(DQS_W5_DB_ARESET))))))
         ASMIO_INTERNAL_ERROR("!cdb_is_connected(iterm) || (iterm->is_vcc_or_gnd() && (iterm->is_gnd() == "
                              "atom->is_active_high(DB_ARESET)))");
-    iterm = atom->get_input_term_by_type(in_port(DB_SRESET));
+    iterm = atom->get_input_term_by_type(dqs_w5_in_port(DQS_W5_DB_SRESET));
     if (!(!cdb_is_connected(iterm) ||
-          (iterm->is_vcc_or_gnd() && (iterm->is_gnd() == atom->is_active_high(in_port(DB_SRESET))))))
+          (iterm->is_vcc_or_gnd() && (iterm->is_gnd() == atom->is_active_high(dqs_w5_in_port(DQS_W5_DB_SRESET))))))
         ASMIO_INTERNAL_ERROR("!cdb_is_connected(iterm) || (iterm->is_vcc_or_gnd() && (iterm->is_gnd() == "
                              "atom->is_active_high(DB_SRESET)))");
 }
@@ -830,7 +830,7 @@ void ASMIO_MIO_W5_DQS_EXISTS_ATOM::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTI
         bool usage_fits = false;
         for (int usage : usages)
             usage_fits = usage_fits || u == usage;
-        return usage_fits && static_cast<int>(asmio_read_phys_impl(atom)) == T11;
+        return usage_fits && static_cast<int>(asmio_read_phys_impl(atom)) == DQS_W5_T11;
     };
 
     bool write = false;
@@ -851,7 +851,7 @@ void ASMIO_MIO_W5_DQS_EXISTS_ATOM::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTI
     case 386:
         if (t11_chain_of({63, 64}))
         {
-            const CDB_ATOM_ITERM* iterm = atom->get_input_term_by_type(in_port(DB_DELAY_CTRL_IN));
+            const CDB_ATOM_ITERM* iterm = atom->get_input_term_by_type(dqs_w5_in_port(DQS_W5_DB_DELAY_CTRL_IN));
             if (!(cdb_is_connected(iterm) && !iterm->is_vcc_or_gnd()))
                 ASMIO_INTERNAL_ERROR("cdb_is_connected(iterm) && !iterm->is_vcc_or_gnd()");
             const CDB_ATOM_OTERM* oterm = iterm->get_source();
@@ -877,13 +877,13 @@ void ASMIO_MIO_W5_DQS_EXISTS_ATOM::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTI
         break;
     case 498:
         if (u == 15)
-            write = has_named_re_on_input_path(atom, DB_CLKHI, 0, "IOEHR_RSC_CLK");
+            write = has_named_re_on_input_path(atom, DQS_W5_DB_CLKHI, 0, "IOEHR_RSC_CLK");
         else if (u == 30)
             write = true;
         else if (u == 59)
-            write = has_named_re_on_input_path(atom, DB_CLKHI, 0, "IOEHR_RSC_CLK"), register_check = false;
+            write = has_named_re_on_input_path(atom, DQS_W5_DB_CLKHI, 0, "IOEHR_RSC_CLK"), register_check = false;
         else if (u == 60)
-            write = has_named_re_on_input_path(atom, DB_CLOCK, 0, "IOEHR_RSC_CLK"), register_check = false;
+            write = has_named_re_on_input_path(atom, DQS_W5_DB_CLOCK, 0, "IOEHR_RSC_CLK"), register_check = false;
         break;
     case 911:
         if (u == 19 || u == 20 || u == 87 || u == 88)
@@ -900,12 +900,12 @@ void ASMIO_MIO_W5_DQS_EXISTS_ATOM::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTI
             else
             {
                 ASMIO_ASSERT(atom->is_output_alignment());
-                const int opa_mode = read_enum(atom, 94,
+                const int opa_mode = dqs_w5_read_enum(atom, 94,
                                                "s_cga_interface->get_enum_data(atom, "
                                                "CGA_ENUM_OUTPUT_PHASE_ALIGNMENT_OPERATION_MODE, &opa_mode)");
-                ASMIO_ASSERT((opa_mode == CDB_ATOM_OUTPUT_PHASE_ALIGNMENT_OPERATION_MODE_RTENA) ||
-                             (opa_mode == CDB_ATOM_OUTPUT_PHASE_ALIGNMENT_OPERATION_MODE_EXTENDED_RTENA));
-                value = opa_mode == CDB_ATOM_OUTPUT_PHASE_ALIGNMENT_OPERATION_MODE_EXTENDED_RTENA ? 1 : 0;
+                SUITE_ASSERT_TEXT(ASMIO_MODULE_TAG, (opa_mode == DQS_W5_CDB_ATOM_OUTPUT_PHASE_ALIGNMENT_OPERATION_MODE_RTENA) ||
+                             (opa_mode == DQS_W5_CDB_ATOM_OUTPUT_PHASE_ALIGNMENT_OPERATION_MODE_EXTENDED_RTENA), "(opa_mode == CDB_ATOM_OUTPUT_PHASE_ALIGNMENT_OPERATION_MODE_RTENA) || (opa_mode == CDB_ATOM_OUTPUT_PHASE_ALIGNMENT_OPERATION_MODE_EXTENDED_RTENA)");
+                value = opa_mode == DQS_W5_CDB_ATOM_OUTPUT_PHASE_ALIGNMENT_OPERATION_MODE_EXTENDED_RTENA ? 1 : 0;
             }
         }
         break;
@@ -964,19 +964,19 @@ void ASMIO_MIO_W5_DQS_OCTRT_OUT_SEL::process_atom(CDB_ATOM_NODE* atom, ASMDB_SET
         int local_block = 0;
         const long local_io_index = asmio_first_io_index(&local_block);
         ASMIO_ASSERT(local_io_index != -1);
-        if (signal_input(atom, DB_DYNAMIC_TERMINATION_CONTROL) != nullptr)
+        if (signal_input(atom, DQS_W5_DB_DYNAMIC_TERMINATION_CONTROL) != nullptr)
         {
             ASMIO_IO_USAGE_MASK usage_flag;
             get_dqs_io_mask(index, usage_flag);
             int value = 4;
-            if (has(usage_flag, 20) || has(usage_flag, 19) || has(usage_flag, 21) || has(usage_flag, 67))
+            if (dqs_w5_has(usage_flag, 20) || dqs_w5_has(usage_flag, 19) || dqs_w5_has(usage_flag, 21) || dqs_w5_has(usage_flag, 67))
             {
                 const CDB_ATOM_NODE* pad_atom = pad_atom_of(local_block, local_io_index, "pad_atom != NULL");
-                const unsigned t4_delay = read_uint(
+                const unsigned t4_delay = dqs_w5_read_uint(
                     pad_atom, 148, "s_cga_interface->get_uint_data(pad_atom, CGA_UINT_T4_DELAY_CHAIN, &t4_delay)");
-                value = has(usage_flag, 67) ? 5 : (t4_delay == 0 ? 3 : 2);
+                value = dqs_w5_has(usage_flag, 67) ? 5 : (t4_delay == 0 ? 3 : 2);
             }
-            else if (has(usage_flag, 18))
+            else if (dqs_w5_has(usage_flag, 18))
             {
                 ASMIO_INTERNAL_ERROR("!usage_flag.test(ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_DQS_DDIO_OUT_RTENA)");
             }
@@ -988,12 +988,12 @@ void ASMIO_MIO_W5_DQS_OCTRT_OUT_SEL::process_atom(CDB_ATOM_NODE* atom, ASMDB_SET
         ASMIO_IO_USAGE_MASK usage_flag;
         get_dqs_io_mask(index, usage_flag);
         // Only a group without a single-rank OCT path takes the multi-rank select.
-        if (!has(usage_flag, 20) && !has(usage_flag, 19) && !has(usage_flag, 21) && !has(usage_flag, 67))
+        if (!dqs_w5_has(usage_flag, 20) && !dqs_w5_has(usage_flag, 19) && !dqs_w5_has(usage_flag, 21) && !dqs_w5_has(usage_flag, 67))
         {
-            int value = has(usage_flag, 92) ? 5 : 3;
-            if (!has(usage_flag, 87) && !has(usage_flag, 88) && !has(usage_flag, 89) && !has(usage_flag, 92))
+            int value = dqs_w5_has(usage_flag, 92) ? 5 : 3;
+            if (!dqs_w5_has(usage_flag, 87) && !dqs_w5_has(usage_flag, 88) && !dqs_w5_has(usage_flag, 89) && !dqs_w5_has(usage_flag, 92))
             {
-                if (has(usage_flag, 86))
+                if (dqs_w5_has(usage_flag, 86))
                     ASMIO_INTERNAL_ERROR("!usage_flag.test(ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_DQS_DDIO_OUT_MRANK)");
                 value = 4;
             }
@@ -1013,7 +1013,7 @@ void ASMIO_MIO_W5_DQS_PSTAMBLE_EXTRA_DELAY::process_atom(CDB_ATOM_NODE* atom, AS
     const long index = resolve_w5_dqs_io_index();
     if (index == -1 || !atom->is_dqs_enable_ctrl())
         return;
-    const unsigned delay = read_uint(atom, 422, ILLEGAL_DQS_ATOM_STATE);
+    const unsigned delay = dqs_w5_read_uint(atom, 422, ILLEGAL_DQS_ATOM_STATE);
     switch (group_type())
     {
     case 388: mux_select(index, delay == 0 ? 1 : 0, streams); break;
@@ -1034,12 +1034,12 @@ void ASMIO_MIO_W5_DQS_PST_HALF_RATE_RESYNC_CLOCK_SELECT::process_atom(CDB_ATOM_N
                                                                        ASMDB_SETTING_STREAMS& streams)
 {
     const long index = resolve_w5_dqs_io_index();
-    if (index == -1 || usage_of(atom) != 15 || !has_named_re_on_input_path(atom, DB_CLKHI, 0, "HR_RSC_CLK_PST"))
+    if (index == -1 || usage_of(atom) != 15 || !has_named_re_on_input_path(atom, DQS_W5_DB_CLKHI, 0, "HR_RSC_CLK_PST"))
         return;
-    const bool found_rsc_clk = has_named_re_on_input_path(atom, DB_CLKHI, 0, "IOEHR_RSC_CLK");
-    const bool found_hr_clkin = has_named_re_on_input_path(atom, DB_CLKHI, 0, "HR_CLK_IN");
+    const bool found_rsc_clk = has_named_re_on_input_path(atom, DQS_W5_DB_CLKHI, 0, "IOEHR_RSC_CLK");
+    const bool found_hr_clkin = has_named_re_on_input_path(atom, DQS_W5_DB_CLKHI, 0, "HR_CLK_IN");
     DEV_ELEMENT_ENUM block_clkdiv = static_cast<DEV_ELEMENT_ENUM>(0);
-    const bool found_clkdiv = has_named_re_on_input_path(atom, DB_CLKHI, 0, "CLK_OUT", 0, block_clkdiv);
+    const bool found_clkdiv = has_named_re_on_input_path(atom, DQS_W5_DB_CLKHI, 0, "CLK_OUT", 0, block_clkdiv);
     if (found_clkdiv && static_cast<int>(block_clkdiv) != IO_CLOCK_DIVIDER)
         ASMIO_INTERNAL_ERROR("block_clkdiv == DEV_ELEMENT_IO_CLOCK_DIVIDER");
     ASMIO_ASSERT(found_rsc_clk ^ found_hr_clkin ^ found_clkdiv);
@@ -1057,7 +1057,7 @@ void ASMIO_MIO_W5_DQS_USE_MASTER_IN::process_atom(CDB_ATOM_NODE* atom, ASMDB_SET
 {
     if (!atom->is_io_clock_divider())
         return;
-    const bool use_master_in = read_bool(atom, 243, "Illegal IO_CLOCK_DIVIDER atom state");
+    const bool use_master_in = dqs_w5_read_bool(atom, 243, "Illegal IO_CLOCK_DIVIDER atom state");
     // The framework's own DQS index: the framework refuses a divider outside every DQS group.
     mux_select(s_dqs_index, use_master_in ? 1 : 0, streams);
 }
@@ -1074,9 +1074,9 @@ void ASMIO_MIO_W5_DYN_OCT_HR_CLK_SOURCE_SEL::process_atom(CDB_ATOM_NODE* atom, A
         return;
     const auto re_type = CDB_RE_DQS_LOGIC_RE_ENUM;
     const bool found_oct_hr_clk =
-        asmcc_check_for_specific_re_on_input_path(atom, in_port(DB_CLKHI), 0, re_type, "OCT_HR_CLK", 0, true, nullptr);
+        asmcc_check_for_specific_re_on_input_path(atom, dqs_w5_in_port(DQS_W5_DB_CLKHI), 0, re_type, "OCT_HR_CLK", 0, true, nullptr);
     const bool found_hr_clk_in =
-        asmcc_check_for_specific_re_on_input_path(atom, in_port(DB_CLKHI), 0, re_type, "HR_CLK_IN", 0, true, nullptr);
+        asmcc_check_for_specific_re_on_input_path(atom, dqs_w5_in_port(DQS_W5_DB_CLKHI), 0, re_type, "HR_CLK_IN", 0, true, nullptr);
     ASMIO_ASSERT(found_oct_hr_clk ^ found_hr_clk_in);
     mux_select(s_dqs_index, found_oct_hr_clk ? 0 : 1, streams);
 }
@@ -1094,8 +1094,8 @@ void ASMIO_MIO_W5_DYN_OCT_LVL_CLK_SOURCE_SEL::process_atom(CDB_ATOM_NODE* atom, 
     const int u = usage_of(atom);
     if (u != 19 && u != 20)
         return;
-    const bool found_dqsclk = has_named_re_on_input_path(atom, DB_CLOCK, 0, "DQS_CLK");
-    const bool found_ioehr_rsc_clk = has_named_re_on_input_path(atom, DB_CLOCK, 0, "IOEHR_RSC_CLK");
+    const bool found_dqsclk = has_named_re_on_input_path(atom, DQS_W5_DB_CLOCK, 0, "DQS_CLK");
+    const bool found_ioehr_rsc_clk = has_named_re_on_input_path(atom, DQS_W5_DB_CLOCK, 0, "IOEHR_RSC_CLK");
     ASMIO_ASSERT(found_ioehr_rsc_clk ^ found_dqsclk);
     mux_select(s_dqs_index, found_dqsclk ? 0 : 1, streams);
 }
@@ -1110,7 +1110,7 @@ void ASMIO_MIO_W5_OCT_OUT_CYCLE_DLY_SELECT::process_atom(CDB_ATOM_NODE* atom, AS
 {
     if (!atom->is_output_alignment() || s_dqs_index == -1)
         return;
-    const int delay_mode = read_enum(atom, 96, "Illegal IO_CLOCK_DIVIDER atom state");
+    const int delay_mode = dqs_w5_read_enum(atom, 96, "Illegal IO_CLOCK_DIVIDER atom state");
     switch (delay_mode)
     {
     case 0: mux_select(s_dqs_index, 1, streams); break;
@@ -1122,3 +1122,7 @@ void ASMIO_MIO_W5_OCT_OUT_CYCLE_DLY_SELECT::process_atom(CDB_ATOM_NODE* atom, AS
         ASMIO_INTERNAL_ERROR("Unknown delay mode");
     }
 }
+
+#undef ILLEGAL_DQS_ATOM_STATE
+#undef USE_PHASECTRLIN_CALL
+#undef DLL_SOURCE_CHECK

@@ -19,33 +19,33 @@
 namespace
 {
 
-using USAGE = ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_IO_USAGE_ENUM;
+using DQS_W5_BUS_USAGE = ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_IO_USAGE_ENUM;
 
-constexpr auto out_port(int port) { return static_cast<DB_OUTPUT_PORT_TYPE>(port); }
+constexpr auto dqs_w5_bus_out_port(int port) { return static_cast<DB_OUTPUT_PORT_TYPE>(port); }
 
-constexpr int BLOCK_DQS = 52;
-constexpr int BLOCK_DQS_PIN = 62;
+constexpr int DQS_W5_BUS_BLOCK_DQS = 52;
+constexpr int DQS_W5_BUS_BLOCK_DQS_PIN = 62;
 constexpr int BLOCK_DQS_SUB_INDEX = 281;
 
-constexpr int DB_DATA_OUT = 3;
-constexpr int DB_DQS_BUS_OUT = 260;
-constexpr int DB_CLK_OUT = 384;
+constexpr int DQS_W5_BUS_DB_DATA_OUT = 3;
+constexpr int DQS_W5_BUS_DB_DQS_BUS_OUT = 260;
+constexpr int DQS_W5_BUS_DB_CLK_OUT = 384;
 
 // Routing types.
-constexpr int CDB_RE_DQS_LOCAL_BUS_ENUM = 305;
-constexpr int CDB_RE_DQS_LOCAL_BUS_MUX_ENUM = 313;
-constexpr int CDB_RE_NDQS_LOCAL_BUS_MUX_ENUM = 320;
-constexpr int CDB_RE_DELAY_CHAIN_OUTPUT_ENUM = 668;
-constexpr int CDB_RE_DQS_DELAY_CHAIN_OUTPUT_ENUM = 760;
-constexpr int CDB_RE_DQS_DELAY_CHAIN_PATH_RE_ENUM = 777;
+constexpr int DQS_W5_BUS_CDB_RE_DQS_LOCAL_BUS_ENUM = 305;
+constexpr int DQS_W5_BUS_CDB_RE_DQS_LOCAL_BUS_MUX_ENUM = 313;
+constexpr int DQS_W5_BUS_CDB_RE_NDQS_LOCAL_BUS_MUX_ENUM = 320;
+constexpr int DQS_W5_BUS_CDB_RE_DELAY_CHAIN_OUTPUT_ENUM = 668;
+constexpr int DQS_W5_BUS_CDB_RE_DQS_DELAY_CHAIN_OUTPUT_ENUM = 760;
+constexpr int DQS_W5_BUS_CDB_RE_DQS_DELAY_CHAIN_PATH_RE_ENUM = 777;
 
 // Elements.
 constexpr int DQS_LOCAL_BUS_9 = 384;
 constexpr int DQS_LOCAL_BUS_18 = 386;
 constexpr int DQS_LOCAL_BUS_36 = 388;
 constexpr int DQS_LOCAL_BUS_MUX = 389;
-constexpr int IO_PAD = 610;
-constexpr int DQS_LOGIC = 845;
+constexpr int DQS_W5_BUS_IO_PAD = 610;
+constexpr int DQS_W5_BUS_DQS_LOGIC = 845;
 
 constexpr int ASMDB_AT_MIO_DQS_LOCAL_DQS_BUS_A2_SELECT = 418;
 constexpr int ASMDB_AT_MIO_DQS_LOCAL_DQS_BUS_B2_SELECT = 419;
@@ -53,7 +53,7 @@ constexpr int ASMDB_AT_MIO_DQS_LOCAL_DQS_BUS_B2_SELECT = 419;
 constexpr int ENGINEERING_SAMPLE_FIRST_DEVICE = 572;
 constexpr int ENGINEERING_SAMPLE_LAST_DEVICE = 582;
 
-const DEV_DIE_INFO* die_info()
+const DEV_DIE_INFO* dqs_w5_bus_die_info()
 {
     const DEV_DIE_INFO* die = ASM_MODEL::s_ddb_proxy != nullptr ? ASM_MODEL::s_ddb_proxy->get_die_info() : nullptr;
     ASMIO_ASSERT(die != NULL);
@@ -63,7 +63,7 @@ const DEV_DIE_INFO* die_info()
 // The device routing graph, its routing data loaded; null when the device has none.
 const DYGR_ROUTE_INFO* device_route_info()
 {
-    DYGR_DIE_INFO* graph = die_info()->get_dygr_die_info();
+    DYGR_DIE_INFO* graph = dqs_w5_bus_die_info()->get_dygr_die_info();
     if (graph == nullptr)
         return nullptr;
     if (!graph->is_data_loaded(DYGR_DATA_ROUTE) && !graph->load_data(DYGR_DATA_ROUTE, ""))
@@ -80,14 +80,14 @@ int element_of(const DYGR_ROUTE_INFO* route_info, unsigned gid)
 
 void check_element_descriptions()
 {
-    const DEV_ELEMENT_DESC* io_pad_desc = die_info()->get_element_desc_by_enum(static_cast<DEV_ELEMENT_ENUM>(IO_PAD));
+    const DEV_ELEMENT_DESC* io_pad_desc = dqs_w5_bus_die_info()->get_element_desc_by_enum(static_cast<DEV_ELEMENT_ENUM>(DQS_W5_BUS_IO_PAD));
     ASMIO_ASSERT(io_pad_desc != NULL);
-    const DEV_ELEMENT_DESC* dqs_desc = die_info()->get_element_desc_by_enum(static_cast<DEV_ELEMENT_ENUM>(DQS_LOGIC));
+    const DEV_ELEMENT_DESC* dqs_desc = dqs_w5_bus_die_info()->get_element_desc_by_enum(static_cast<DEV_ELEMENT_ENUM>(DQS_W5_BUS_DQS_LOGIC));
     ASMIO_ASSERT(dqs_desc != NULL);
 }
 
 // The single fan-out of a routing output, checked.
-const CDB_RE_NODE* single_fanout(const CDB_RE_OBJECT* re_oterm)
+const CDB_RE_NODE* dqs_w5_bus_single_fanout(const CDB_RE_OBJECT* re_oterm)
 {
     ASMIO_ASSERT(re_oterm != NULL);
     if (re_oterm->get_fanouts().size() != 1)
@@ -95,7 +95,7 @@ const CDB_RE_NODE* single_fanout(const CDB_RE_OBJECT* re_oterm)
     return re_oterm->get_fanouts().front().next;
 }
 
-bool has(const ASMIO_IO_USAGE_MASK& mask, int usage) { return mask.is_set(static_cast<USAGE>(usage)); }
+bool dqs_w5_bus_has(const ASMIO_IO_USAGE_MASK& mask, int usage) { return mask.is_set(static_cast<DQS_W5_BUS_USAGE>(usage)); }
 
 }  // namespace
 
@@ -113,19 +113,19 @@ void ASMIO_MIO_W5_DQS_LOCAL_DQS_BUS_SELECT::process_atom(CDB_ATOM_NODE* atom, AS
     const int arch_type = group_type();
     ASMIO_IO_USAGE_MASK mask;
     get_dqs_io_mask(s_dqs_index, mask);
-    USAGE usage = ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_USAGE_END;
+    DQS_W5_BUS_USAGE usage = ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_USAGE_END;
     asmio_get_pin_model()->get_io_type(atom, usage);
     const int u = static_cast<int>(usage);
 
     int output_port = -1;
-    if (atom->is_dqs_delay_chain() && !has(mask, 57) && !has(mask, 58))
+    if (atom->is_dqs_delay_chain() && !dqs_w5_bus_has(mask, 57) && !dqs_w5_bus_has(mask, 58))
     {
-        output_port = DB_DQS_BUS_OUT;
+        output_port = DQS_W5_BUS_DB_DQS_BUS_OUT;
     }
     else if (atom->is_delay_chain())
     {
-        if ((u == 57 && !has(mask, 58)) || u == 58)
-            output_port = DB_DATA_OUT;
+        if ((u == 57 && !dqs_w5_bus_has(mask, 58)) || u == 58)
+            output_port = DQS_W5_BUS_DB_DATA_OUT;
         else
             return;
     }
@@ -133,7 +133,7 @@ void ASMIO_MIO_W5_DQS_LOCAL_DQS_BUS_SELECT::process_atom(CDB_ATOM_NODE* atom, AS
     {
         std::vector<CDB_RE_NODE*> found;
         std::vector<CDB_RE_NODE*> ends;
-        asmio_get_pin_model()->find_res_from_output(atom, out_port(DB_CLK_OUT), 0, found, ends);
+        asmio_get_pin_model()->find_res_from_output(atom, dqs_w5_bus_out_port(DQS_W5_BUS_DB_CLK_OUT), 0, found, ends);
         DEV_ELEMENT_ENUM element = static_cast<DEV_ELEMENT_ENUM>(0);
         std::string name;
         std::string line_name;
@@ -149,26 +149,26 @@ void ASMIO_MIO_W5_DQS_LOCAL_DQS_BUS_SELECT::process_atom(CDB_ATOM_NODE* atom, AS
     }
 
     check_element_descriptions();
-    if (!atom->implements(out_port(output_port)))
+    if (!atom->implements(dqs_w5_bus_out_port(output_port)))
         ASMIO_INTERNAL_ERROR("atom->implements(output_port)");
-    const CDB_ATOM_OTERM* oterm = atom->get_output_term_by_type(out_port(output_port));
+    const CDB_ATOM_OTERM* oterm = atom->get_output_term_by_type(dqs_w5_bus_out_port(output_port));
     if (!asm_is_connected(oterm))
         return;
 
     // Delay-chain output, delay-chain path, DQS logic, local bus, then the bus-mode element.
-    const CDB_RE_NODE* node = single_fanout(oterm->get_equivalent_re_oterm());
+    const CDB_RE_NODE* node = dqs_w5_bus_single_fanout(oterm->get_equivalent_re_oterm());
     int re_type = static_cast<int>(node->get_re_type());
-    ASMIO_ASSERT((re_type == CDB_RE_DQS_DELAY_CHAIN_OUTPUT_ENUM) || (re_type == CDB_RE_DELAY_CHAIN_OUTPUT_ENUM));
-    node = single_fanout(node->get_single_oterm());
+    SUITE_ASSERT_TEXT(ASMIO_MODULE_TAG, (re_type == DQS_W5_BUS_CDB_RE_DQS_DELAY_CHAIN_OUTPUT_ENUM) || (re_type == DQS_W5_BUS_CDB_RE_DELAY_CHAIN_OUTPUT_ENUM), "(re_type == CDB_RE_DQS_DELAY_CHAIN_OUTPUT_ENUM) || (re_type == CDB_RE_DELAY_CHAIN_OUTPUT_ENUM)");
+    node = dqs_w5_bus_single_fanout(node->get_single_oterm());
     re_type = static_cast<int>(node->get_re_type());
-    ASMIO_ASSERT(re_type == CDB_RE_DQS_DELAY_CHAIN_PATH_RE_ENUM);
-    node = single_fanout(node->get_single_oterm());
+    SUITE_ASSERT_TEXT(ASMIO_MODULE_TAG, re_type == DQS_W5_BUS_CDB_RE_DQS_DELAY_CHAIN_PATH_RE_ENUM, "re_type == CDB_RE_DQS_DELAY_CHAIN_PATH_RE_ENUM");
+    node = dqs_w5_bus_single_fanout(node->get_single_oterm());
     re_type = static_cast<int>(node->get_re_type());
     ASMIO_ASSERT(re_type == CDB_RE_DQS_LOGIC_RE_ENUM);
-    node = single_fanout(node->get_single_oterm());
+    node = dqs_w5_bus_single_fanout(node->get_single_oterm());
     re_type = static_cast<int>(node->get_re_type());
-    ASMIO_ASSERT(re_type == CDB_RE_DQS_LOCAL_BUS_ENUM);
-    const CDB_RE_NODE* bus_node = single_fanout(node->get_single_oterm());
+    SUITE_ASSERT_TEXT(ASMIO_MODULE_TAG, re_type == DQS_W5_BUS_CDB_RE_DQS_LOCAL_BUS_ENUM, "re_type == CDB_RE_DQS_LOCAL_BUS_ENUM");
+    const CDB_RE_NODE* bus_node = dqs_w5_bus_single_fanout(node->get_single_oterm());
     int mode = 0;
     bool is_ndqs = false;
     switch (static_cast<int>(bus_node->get_re_type()))
@@ -193,7 +193,7 @@ void ASMIO_MIO_W5_DQS_LOCAL_DQS_BUS_SELECT::process_atom(CDB_ATOM_NODE* atom, AS
     {
         const CDB_RE_NODE* mux = fanout.next;
         re_type = static_cast<int>(mux->get_re_type());
-        if (!(is_ndqs ? (re_type == CDB_RE_NDQS_LOCAL_BUS_MUX_ENUM) : (re_type == CDB_RE_DQS_LOCAL_BUS_MUX_ENUM)))
+        if (!(is_ndqs ? (re_type == DQS_W5_BUS_CDB_RE_NDQS_LOCAL_BUS_MUX_ENUM) : (re_type == DQS_W5_BUS_CDB_RE_DQS_LOCAL_BUS_MUX_ENUM)))
             ASMIO_INTERNAL_ERROR("is_ndqs ? (re_type == CDB_RE_NDQS_LOCAL_BUS_MUX_ENUM) : (re_type == "
                                  "CDB_RE_DQS_LOCAL_BUS_MUX_ENUM)");
         const unsigned gid = mux->get_global_id();
@@ -206,13 +206,13 @@ void ASMIO_MIO_W5_DQS_LOCAL_DQS_BUS_SELECT::process_atom(CDB_ATOM_NODE* atom, AS
         case 486:
             break;
         case 512:
-            if (has(mask, 14))
+            if (dqs_w5_bus_has(mask, 14))
                 mux_select(new_dqs_index, 1, streams);
             break;
         case 513:
-            if (mode == 0 && has(mask, 14))
+            if (mode == 0 && dqs_w5_bus_has(mask, 14))
                 mux_select(new_dqs_index, 1, streams);
-            else if (mode == 2 && has(mask, 14))
+            else if (mode == 2 && dqs_w5_bus_has(mask, 14))
                 mux_select(new_dqs_index, new_dqs_index == s_dqs_index ? 1 : 0, streams);
             break;
         case 936:
@@ -233,7 +233,7 @@ void ASMIO_MIO_W5_DQS_LOCAL_DQS_BUS_SELECT::process_atom(CDB_ATOM_NODE* atom, AS
                     std::string dqsbus_name;
                     int block_index = -1;
                     asmcc_get_blc_re_string_name(mux_fanout.next, dqsbus_block, name, dqsbus_name, block_index);
-                    if (static_cast<int>(dqsbus_block) != DQS_LOGIC)
+                    if (static_cast<int>(dqsbus_block) != DQS_W5_BUS_DQS_LOGIC)
                         ASMIO_INTERNAL_ERROR("dqsbus_block == DEV_ELEMENT_DQS_LOGIC");
                     ASMIO_ASSERT((dqsbus_name == "DQS_BUS") || (dqsbus_name == "NDQS_BUS"));
                     if (dqs_sub_index == arch_index)
@@ -263,12 +263,12 @@ void ASMIO_MIO_W5_DQS_LOCAL_DQS_BUS_SELECT::process_atom(CDB_ATOM_NODE* atom, AS
 std::pair<long, long> ASMIO_MIO_W5_DQS_LOCAL_DQS_BUS_SELECT::locate_dqs_pin(unsigned gid) const
 {
     ASMIO_ASSERT(s_chip_model != NULL);
-    const DEV_DIE_INFO* die = die_info();
-    const int dqs_gid = s_chip_model->get_enclosing_element_gid(gid, static_cast<DEV_ELEMENT_ENUM>(DQS_LOGIC));
+    const DEV_DIE_INFO* die = dqs_w5_bus_die_info();
+    const int dqs_gid = s_chip_model->get_enclosing_element_gid(gid, static_cast<DEV_ELEMENT_ENUM>(DQS_W5_BUS_DQS_LOGIC));
     const long dqs_element_index = dqs_gid < 0 ? -1 : die->get_internal_index(static_cast<unsigned>(dqs_gid));
-    const long pin_index = asmio_convert_index(dqs_element_index, BLOCK_DQS, BLOCK_DQS_PIN);
+    const long pin_index = asmio_convert_index(dqs_element_index, DQS_W5_BUS_BLOCK_DQS, DQS_W5_BUS_BLOCK_DQS_PIN);
     const int pad_gid =
-        pin_index < 0 ? -1 : die->get_global_id_of_element(static_cast<DEV_ELEMENT_ENUM>(IO_PAD), static_cast<int>(pin_index));
+        pin_index < 0 ? -1 : die->get_global_id_of_element(static_cast<DEV_ELEMENT_ENUM>(DQS_W5_BUS_IO_PAD), static_cast<int>(pin_index));
     if (pad_gid == -1)
         ASMIO_INTERNAL_ERROR("error locating DQS pin in MIO_DQS_LOCAL_DQS_BUS_SELECT archgroup");
     const DEV_PAD_INFO* pad_info = s_ddb_proxy->get_pad_info();
@@ -276,10 +276,10 @@ std::pair<long, long> ASMIO_MIO_W5_DQS_LOCAL_DQS_BUS_SELECT::locate_dqs_pin(unsi
     ASMIO_ASSERT(pad != NULL);
     ASMIO_ASSERT(pad->is_valid_bool_enum(DEV_PAD_BOOL_IS_DQS_PAD) && pad->get_bool_data(DEV_PAD_BOOL_IS_DQS_PAD));
     const std::uint32_t advanced = asmio_get_pin_model()->look_up_advanced_io_index(
-        static_cast<std::uint32_t>(pad_gid), static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(BLOCK_DQS));
+        static_cast<std::uint32_t>(pad_gid), static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(DQS_W5_BUS_BLOCK_DQS));
     const long new_dqs_index = advanced == static_cast<std::uint32_t>(-1) ? -1 : static_cast<long>(advanced);
     ASMIO_ASSERT(new_dqs_index != -1);
-    const long dqs_sub_index = asmio_convert_index(new_dqs_index, BLOCK_DQS, BLOCK_DQS_SUB_INDEX);
+    const long dqs_sub_index = asmio_convert_index(new_dqs_index, DQS_W5_BUS_BLOCK_DQS, BLOCK_DQS_SUB_INDEX);
     if (dqs_sub_index == -1)
         ASMIO_INTERNAL_ERROR("static_cast<SDWORD>(dqs_sub_index) != -1");
     return {new_dqs_index, dqs_sub_index};
@@ -401,7 +401,7 @@ void ASMIO_MIO_W5_DQS_LOCAL_DQS_BUS_SELECT::get_route_element_debug_name(unsigne
     ASMIO_ASSERT(basic_info);
     const DYGR_ROUTE_ELEMENT* route_element = route_info->get_route_element(gid);
     ASMIO_ASSERT(route_element != NULL);
-    const DEV_ELEMENT_DESC* element_desc = die_info()->get_element_desc_by_enum(route_element->get_element_type());
+    const DEV_ELEMENT_DESC* element_desc = dqs_w5_bus_die_info()->get_element_desc_by_enum(route_element->get_element_type());
     if (element_desc == nullptr || !element_desc->is_valid_string_enum(DEV_ELEMENT_DESC_STRING_LOC_PREFIX))
         ASMIO_INTERNAL_ERROR("element_desc->is_valid_string_enum(DEV_ELEMENT_DESC_STRING_LOC_PREFIX)");
     const std::string& prefix = element_desc->get_string_data(DEV_ELEMENT_DESC_STRING_LOC_PREFIX);

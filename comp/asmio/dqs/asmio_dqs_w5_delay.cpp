@@ -10,42 +10,42 @@
 namespace
 {
 
-using USAGE = ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_IO_USAGE_ENUM;
+using DQS_W5_DELAY_USAGE = ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_IO_USAGE_ENUM;
 
-constexpr int BLOCK_DQS = 52;
-constexpr int BLOCK_HSIO = 132;
+constexpr int DQS_W5_DELAY_BLOCK_DQS = 52;
+constexpr int DQS_W5_DELAY_BLOCK_HSIO = 132;
 
-constexpr int DB_DELAY_CTRL_IN = 271;
-constexpr int DB_DYNAMIC_TERMINATION_CONTROL = 569;
+constexpr int DQS_W5_DELAY_DB_DELAY_CTRL_IN = 271;
+constexpr int DQS_W5_DELAY_DB_DYNAMIC_TERMINATION_CONTROL = 569;
 constexpr int DB_DQS_CONFIG_TEST_OUT = 566;
 
-const CGA_INTERFACE* cga()
+const CGA_INTERFACE* dqs_w5_delay_cga()
 {
     ASMIO_ASSERT(ASM_MODEL::s_cga_interface != NULL);
     return ASM_MODEL::s_cga_interface;
 }
 
-bool has(const ASMIO_IO_USAGE_MASK& mask, int usage) { return mask.is_set(static_cast<USAGE>(usage)); }
+bool dqs_w5_delay_has(const ASMIO_IO_USAGE_MASK& mask, int usage) { return mask.is_set(static_cast<DQS_W5_DELAY_USAGE>(usage)); }
 
-int usage_of(CDB_ATOM_NODE* atom)
+int dqs_w5_delay_usage_of(CDB_ATOM_NODE* atom)
 {
-    USAGE usage = ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_USAGE_END;
+    DQS_W5_DELAY_USAGE usage = ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_USAGE_END;
     asmio_get_pin_model()->get_io_type(atom, usage);
     return static_cast<int>(usage);
 }
 
-bool read_bool(const CDB_ATOM_NODE* atom, int key, const char* text)
+bool dqs_w5_delay_read_bool(const CDB_ATOM_NODE* atom, int key, const char* text)
 {
     bool value = false;
-    if (!cga()->get_bool_data(atom, static_cast<CGA_BOOL_DATA_ENUM>(key), &value))
+    if (!dqs_w5_delay_cga()->get_bool_data(atom, static_cast<CGA_BOOL_DATA_ENUM>(key), &value))
         ASMIO_INTERNAL_ERROR(text);
     return value;
 }
 
-unsigned read_uint(const CDB_ATOM_NODE* atom, int key, const char* text)
+unsigned dqs_w5_delay_read_uint(const CDB_ATOM_NODE* atom, int key, const char* text)
 {
     unsigned value = 0;
-    if (!cga()->get_uint_data(atom, static_cast<CGA_UINT_DATA_ENUM>(key), &value))
+    if (!dqs_w5_delay_cga()->get_uint_data(atom, static_cast<CGA_UINT_DATA_ENUM>(key), &value))
         ASMIO_INTERNAL_ERROR(text);
     return value;
 }
@@ -54,7 +54,7 @@ unsigned read_uint(const CDB_ATOM_NODE* atom, int key, const char* text)
 const CDB_ATOM_NODE* hsio_pad_atom(long pad_index)
 {
     ASMIO_MODULAR_IO_PIN_MODEL* model = asmio_get_pin_model();
-    const auto block = static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(BLOCK_HSIO);
+    const auto block = static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(DQS_W5_DELAY_BLOCK_HSIO);
     const CDB_ATOM_NODE* result_atom =
         pad_index != -1 && model->exists_io_pad_pointer(block, static_cast<std::int32_t>(pad_index))
             ? model->get_io_pad_pointer(block, static_cast<std::int32_t>(pad_index))
@@ -74,7 +74,7 @@ ASMIO_MIO_DQS_DFT_RDFT2_ITG::~ASMIO_MIO_DQS_DFT_RDFT2_ITG() = default;
 void ASMIO_MIO_DQS_DFT_RDFT2_ITG::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STREAMS& streams)
 {
     const long index = resolve_dqs_io_index();
-    if (index == -1 || usage_of(atom) != 25)
+    if (index == -1 || dqs_w5_delay_usage_of(atom) != 25)
         return;
     int value = 0;
     for (int i = 0; i < 7 && value == 0; ++i)
@@ -109,7 +109,7 @@ void ASMIO_MIO_DQS_RBL_PHYCLK_PWR_SVG_N::process_atom(CDB_ATOM_NODE*, ASMDB_SETT
     if (s_gpio_index == -1)
         return;
     ASMIO_MODULAR_IO_PIN_MODEL* model = asmio_get_pin_model();
-    const auto block = static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(BLOCK_HSIO);
+    const auto block = static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(DQS_W5_DELAY_BLOCK_HSIO);
     const auto gpio = static_cast<std::int32_t>(s_gpio_index);
     // A GPIO without a usage mask has no read FIFO.
     if (!model->exists_io_mask(block, gpio))
@@ -118,8 +118,8 @@ void ASMIO_MIO_DQS_RBL_PHYCLK_PWR_SVG_N::process_atom(CDB_ATOM_NODE*, ASMDB_SETT
     model->get_io_mask(block, gpio, mask);
     // The converted index goes to the framework as it is: it refuses a GPIO outside every DQS
     // group.
-    if (has(mask, 40))
-        mux_select(asmio_convert_index(s_gpio_index, BLOCK_HSIO, BLOCK_DQS), 1, streams);
+    if (dqs_w5_delay_has(mask, 40))
+        mux_select(asmio_convert_index(s_gpio_index, DQS_W5_DELAY_BLOCK_HSIO, DQS_W5_DELAY_BLOCK_DQS), 1, streams);
 }
 
 ASMIO_MIO_DQS_W5_DYNAMIC_DCC::ASMIO_MIO_DQS_W5_DYNAMIC_DCC(const ASMDB_ARCH_GROUP_BASE* group) : ASMIO_MIO_DQS_ARCH_GROUP(group) {}
@@ -131,7 +131,7 @@ void ASMIO_MIO_DQS_W5_DYNAMIC_DCC::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTI
     if (index == -1 || !atom->is_dqs_config())
         return;
     int select = 0;
-    if (!cga()->get_int_data(atom, static_cast<CGA_INT_DATA_ENUM>(409), &select) || static_cast<unsigned>(select) > 12)
+    if (!dqs_w5_delay_cga()->get_int_data(atom, static_cast<CGA_INT_DATA_ENUM>(409), &select) || static_cast<unsigned>(select) > 12)
         ASMIO_INTERNAL_ERROR("Illegal DCA calibration input select value");
     switch (group_type())
     {
@@ -153,7 +153,7 @@ void ASMIO_MIO_DQS_W5_DYNAMIC_DELAY_SETTING::process_atom(CDB_ATOM_NODE* atom, A
     const long index = resolve_dqs_io_index();
     if (index == -1 || !atom->is_delay_chain())
         return;
-    const int u = usage_of(atom);
+    const int u = dqs_w5_delay_usage_of(atom);
     const int arch_type = group_type();
     int dynamic_src_type = -1;
     int alt_dynamic_src_type_for_t11 = -1;
@@ -172,17 +172,17 @@ void ASMIO_MIO_DQS_W5_DYNAMIC_DELAY_SETTING::process_atom(CDB_ATOM_NODE* atom, A
     switch (arch_type)
     {
     case 475:
-        if (u != 63 || !has(mask, 63))
+        if (u != 63 || !dqs_w5_delay_has(mask, 63))
             return;
         break;
     case 476:
-        if (u != 64 || !has(mask, 64))
+        if (u != 64 || !dqs_w5_delay_has(mask, 64))
             return;
         break;
     case 972:
         if (u != 57 && u != 58)
             return;
-        if (!has(mask, 57) || !has(mask, 58))
+        if (!dqs_w5_delay_has(mask, 57) || !dqs_w5_delay_has(mask, 58))
         {
             asmio_debug_print("Found only one T7 delay chain in the DQS delay chain path.\n");
             return;
@@ -191,7 +191,7 @@ void ASMIO_MIO_DQS_W5_DYNAMIC_DELAY_SETTING::process_atom(CDB_ATOM_NODE* atom, A
     default:
         if (u != 23 && u != 85)
             return;
-        if (!has(mask, 23) || !has(mask, 85))
+        if (!dqs_w5_delay_has(mask, 23) || !dqs_w5_delay_has(mask, 85))
         {
             asmio_debug_print("Found only one T9 delay chain in the OCT path.\n");
             return;
@@ -201,7 +201,7 @@ void ASMIO_MIO_DQS_W5_DYNAMIC_DELAY_SETTING::process_atom(CDB_ATOM_NODE* atom, A
     const bool t11 = arch_type == 475 || arch_type == 476;
     for (int i = 0; i < inputs; ++i)
     {
-        const CDB_ATOM_ITERM* iterm = atom->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(DB_DELAY_CTRL_IN), i);
+        const CDB_ATOM_ITERM* iterm = atom->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(DQS_W5_DELAY_DB_DELAY_CTRL_IN), i);
         if (!(cdb_is_connected(iterm) && !iterm->is_vcc_or_gnd()))
             ASMIO_INTERNAL_ERROR("cdb_is_connected(iterm) && !iterm->is_vcc_or_gnd()");
         const CDB_ATOM_OTERM* oterm = iterm->get_source();
@@ -234,7 +234,7 @@ void ASMIO_MIO_DQS_W5_ENABLE_VT_TRACKING::process_atom(CDB_ATOM_NODE* atom, ASMD
     const long index = resolve_w5_dqs_io_index();
     if (index == -1 || !atom->is_io_config() || get_w5_io_config_index(atom) != group_index())
         return;
-    if (read_bool(atom, 497, "Illegal IO_CONFIG atom found"))
+    if (dqs_w5_delay_read_bool(atom, 497, "Illegal IO_CONFIG atom found"))
         mux_select(index, 1, streams);
 }
 
@@ -260,7 +260,7 @@ void ASMIO_MIO_DQS_W5_POWER_SAVING_SETTING::process_atom(CDB_ATOM_NODE* atom, AS
     }
     ASMIO_IO_USAGE_MASK mask;
     get_dqs_io_mask(index, mask);
-    if (has(mask, first) && has(mask, second))
+    if (dqs_w5_delay_has(mask, first) && dqs_w5_delay_has(mask, second))
         mux_select(index, 0, streams);
 }
 
@@ -275,7 +275,7 @@ void ASMIO_MIO_DQS_W5_PVT_COMP_RECONFIG::process_atom(CDB_ATOM_NODE* atom, ASMDB
     const long index = resolve_dqs_io_index();
     if (index == -1 || !(atom->is_dqs_config() || atom->is_io_config()))
         return;
-    if (read_bool(atom, 496, USE_PVT_COMPENSATION_TEXT))
+    if (dqs_w5_delay_read_bool(atom, 496, USE_PVT_COMPENSATION_TEXT))
         mux_select(index, 0, streams);
 }
 
@@ -290,7 +290,7 @@ void ASMIO_MIO_DQS_W5_PVT_DELAY_SETTING::process_atom(CDB_ATOM_NODE* atom, ASMDB
     const long index = resolve_dqs_io_index();
     if (index == -1 || !atom->is_delay_chain())
         return;
-    if (!read_bool(atom, 496, USE_PVT_COMPENSATION_TEXT))
+    if (!dqs_w5_delay_read_bool(atom, 496, USE_PVT_COMPENSATION_TEXT))
         return;
     int first = 0;
     int second = 0;
@@ -301,10 +301,10 @@ void ASMIO_MIO_DQS_W5_PVT_DELAY_SETTING::process_atom(CDB_ATOM_NODE* atom, ASMDB
     default:
         ASMIO_INTERNAL_ERROR("Unsupported arch group encountered for pvt compensation.");
     }
-    const int u = usage_of(atom);
+    const int u = dqs_w5_delay_usage_of(atom);
     ASMIO_IO_USAGE_MASK mask;
     get_dqs_io_mask(index, mask);
-    if ((u == first || u == second) && has(mask, first) && has(mask, second))
+    if ((u == first || u == second) && dqs_w5_delay_has(mask, first) && dqs_w5_delay_has(mask, second))
         mux_select(index, 1, streams);
 }
 
@@ -319,24 +319,24 @@ void ASMIO_MIO_DQS_STATIC_DESKEW_DELAY_SETTING::process_atom(CDB_ATOM_NODE* atom
     const long index = resolve_dqs_io_index();
     if (index == -1 || !(atom->is_dqs_delay_chain() || atom->is_io_buf()))
         return;
-    const long pad_index = asmio_convert_index(index, BLOCK_DQS, BLOCK_HSIO);
+    const long pad_index = asmio_convert_index(index, DQS_W5_DELAY_BLOCK_DQS, DQS_W5_DELAY_BLOCK_HSIO);
     ASMIO_IO_USAGE_MASK mask;
     get_dqs_io_mask(index, mask);
     int key = 0;
     if (atom->is_dqs_delay_chain())
     {
-        if (has(mask, 57) || has(mask, 58))
+        if (dqs_w5_delay_has(mask, 57) || dqs_w5_delay_has(mask, 58))
             return;
         key = 149;
     }
     else
     {
-        const CDB_ATOM_ITERM* iterm = asmio_connected_input(atom, DB_DYNAMIC_TERMINATION_CONTROL);
-        if (!atom->is_io_obuf() || iterm == nullptr || iterm->is_vcc_or_gnd() || has(mask, 23))
+        const CDB_ATOM_ITERM* iterm = asmio_connected_input(atom, DQS_W5_DELAY_DB_DYNAMIC_TERMINATION_CONTROL);
+        if (!atom->is_io_obuf() || iterm == nullptr || iterm->is_vcc_or_gnd() || dqs_w5_delay_has(mask, 23))
             return;
         key = 152;
     }
-    const unsigned value = read_uint(hsio_pad_atom(pad_index), key, ILLEGAL_DQS_ATOM_STATE);
+    const unsigned value = dqs_w5_delay_read_uint(hsio_pad_atom(pad_index), key, ILLEGAL_DQS_ATOM_STATE);
     switch (group_type())
     {
     case 976: case 994: mux_select(index, static_cast<int>(value & 3u), streams); break;
@@ -358,9 +358,9 @@ void ASMIO_MIO_DQS_STATIC_T11_DELAY_SETTING::process_atom(CDB_ATOM_NODE* atom, A
     const long index = resolve_dqs_io_index();
     if (index == -1 || !atom->is_dqs_enable_ctrl())
         return;
-    const long io_index = asmio_convert_index(index, BLOCK_DQS, BLOCK_HSIO);
+    const long io_index = asmio_convert_index(index, DQS_W5_DELAY_BLOCK_DQS, DQS_W5_DELAY_BLOCK_HSIO);
     ASMIO_ASSERT(io_index != -1);
-    const unsigned value = read_uint(hsio_pad_atom(io_index), 156, ILLEGAL_DQS_ATOM_STATE);
+    const unsigned value = dqs_w5_delay_read_uint(hsio_pad_atom(io_index), 156, ILLEGAL_DQS_ATOM_STATE);
     switch (group_type())
     {
     case 382: case 383: mux_select(index, static_cast<int>((value >> 5) & 7u), streams); break;
@@ -378,3 +378,6 @@ ASMIO_MIO_DQS_DELAY_CHAIN_RB_CO::~ASMIO_MIO_DQS_DELAY_CHAIN_RB_CO() = default;
 
 // The group has no setting of its own.
 void ASMIO_MIO_DQS_DELAY_CHAIN_RB_CO::process_atom(CDB_ATOM_NODE*, ASMDB_SETTING_STREAMS&) {}
+
+#undef ILLEGAL_DQS_ATOM_STATE
+#undef USE_PVT_COMPENSATION_TEXT

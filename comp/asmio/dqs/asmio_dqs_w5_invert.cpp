@@ -12,43 +12,43 @@
 namespace
 {
 
-using PIN_MODEL = ASMIO_MODULAR_IO_PIN_MODEL;
-using USAGE = PIN_MODEL::ASMIO_IO_USAGE_ENUM;
+using DQS_W5_INVERT_PIN_MODEL = ASMIO_MODULAR_IO_PIN_MODEL;
+using DQS_W5_INVERT_USAGE = DQS_W5_INVERT_PIN_MODEL::ASMIO_IO_USAGE_ENUM;
 
-constexpr auto in_port(int port) { return static_cast<DB_INPUT_PORT_TYPE>(port); }
-constexpr auto out_port(int port) { return static_cast<DB_OUTPUT_PORT_TYPE>(port); }
+constexpr auto dqs_w5_invert_in_port(int port) { return static_cast<DB_INPUT_PORT_TYPE>(port); }
+constexpr auto dqs_w5_invert_out_port(int port) { return static_cast<DB_OUTPUT_PORT_TYPE>(port); }
 
 constexpr int NO_PORT = 14177;
 
 // Ports.
-constexpr int DB_DATA_OUT = 3;
-constexpr int DB_CLOCK = 7;
-constexpr int DB_REG_OUT = 10;
-constexpr int DB_DATA_IN = 20;
-constexpr int DB_OUTPUT_ENABLE = 22;
+constexpr int DQS_W5_INVERT_DB_DATA_OUT = 3;
+constexpr int DQS_W5_INVERT_DB_CLOCK = 7;
+constexpr int DQS_W5_INVERT_DB_REG_OUT = 10;
+constexpr int DQS_W5_INVERT_DB_DATA_IN = 20;
+constexpr int DQS_W5_INVERT_DB_OUTPUT_ENABLE = 22;
 constexpr int DB_DQS_UPDATE_ENABLE = 76;
-constexpr int DB_DELAY_CTRL_IN = 271;
-constexpr int DB_DQS_ENABLE_OUT = 525;
-constexpr int DB_DYNAMIC_TERMINATION_CONTROL = 569;
-constexpr int DB_CLKHI = 581;
-constexpr int DB_LEVELING_CLOCK_IN = 3081;
-constexpr int DB_RANK_SELECT_WRITE = 3398;
+constexpr int DQS_W5_INVERT_DB_DELAY_CTRL_IN = 271;
+constexpr int DQS_W5_INVERT_DB_DQS_ENABLE_OUT = 525;
+constexpr int DQS_W5_INVERT_DB_DYNAMIC_TERMINATION_CONTROL = 569;
+constexpr int DQS_W5_INVERT_DB_CLKHI = 581;
+constexpr int DQS_W5_INVERT_DB_LEVELING_CLOCK_IN = 3081;
+constexpr int DQS_W5_INVERT_DB_RANK_SELECT_WRITE = 3398;
 
-constexpr int CDB_RE_DQS_DELAYCTRL_ENUM = 439;
-constexpr int CDB_RE_DQS_DELAY_CHAIN_INPUT_ENUM = 759;
-constexpr int CDB_RE_DQS_DELAY_CHAIN_PATH_RE_ENUM = 777;
-constexpr int MP_OCT_CONTROL_REG = 646;
+constexpr int DQS_W5_INVERT_CDB_RE_DQS_DELAYCTRL_ENUM = 439;
+constexpr int DQS_W5_INVERT_CDB_RE_DQS_DELAY_CHAIN_INPUT_ENUM = 759;
+constexpr int DQS_W5_INVERT_CDB_RE_DQS_DELAY_CHAIN_PATH_RE_ENUM = 777;
+constexpr int DQS_W5_INVERT_MP_OCT_CONTROL_REG = 646;
 
 // The names of the ports and usages that the fan-out checks' reports write out.
 const char* port_name(int port)
 {
     switch (port)
     {
-    case DB_DATA_OUT: return "DB_DATA_OUT";
-    case DB_REG_OUT: return "DB_REG_OUT";
-    case DB_DQS_ENABLE_OUT: return "DB_DQS_ENABLE_OUT";
-    case DB_DATA_IN: return "DB_DATA_IN";
-    case DB_OUTPUT_ENABLE: return "DB_OUTPUT_ENABLE";
+    case DQS_W5_INVERT_DB_DATA_OUT: return "DB_DATA_OUT";
+    case DQS_W5_INVERT_DB_REG_OUT: return "DB_REG_OUT";
+    case DQS_W5_INVERT_DB_DQS_ENABLE_OUT: return "DB_DQS_ENABLE_OUT";
+    case DQS_W5_INVERT_DB_DATA_IN: return "DB_DATA_IN";
+    case DQS_W5_INVERT_DB_OUTPUT_ENABLE: return "DB_OUTPUT_ENABLE";
     default: return "DB_PORT_TYPE";
     }
 }
@@ -77,8 +77,8 @@ std::string fanout_call_text(int out, int usage, int in)
 
 bool single_or_2_fanout(CDB_ATOM_NODE* atom, int out, int usage, int in)
 {
-    return asmio_get_pin_model()->is_single_or_2_fanout(atom, out_port(out), 0, static_cast<USAGE>(usage), in_port(in), 0,
-                                                        PIN_MODEL::ASMIO_INV_POS);
+    return asmio_get_pin_model()->is_single_or_2_fanout(atom, dqs_w5_invert_out_port(out), 0, static_cast<DQS_W5_INVERT_USAGE>(usage), dqs_w5_invert_in_port(in), 0,
+                                                        DQS_W5_INVERT_PIN_MODEL::ASMIO_INV_POS);
 }
 
 // Output `out` of the atom must feed input `in` of an atom of `usage`, and only that.
@@ -88,17 +88,17 @@ void check_fanout(CDB_ATOM_NODE* atom, int out, int usage, int in)
         ASMIO_INTERNAL_ERROR(fanout_call_text(out, usage, in).c_str());
 }
 
-bool has(const ASMIO_IO_USAGE_MASK& mask, int usage) { return mask.is_set(static_cast<USAGE>(usage)); }
+bool dqs_w5_invert_has(const ASMIO_IO_USAGE_MASK& mask, int usage) { return mask.is_set(static_cast<DQS_W5_INVERT_USAGE>(usage)); }
 
-int usage_of(CDB_ATOM_NODE* atom)
+int dqs_w5_invert_usage_of(CDB_ATOM_NODE* atom)
 {
-    USAGE usage = PIN_MODEL::ASMIO_USAGE_END;
+    DQS_W5_INVERT_USAGE usage = DQS_W5_INVERT_PIN_MODEL::ASMIO_USAGE_END;
     asmio_get_pin_model()->get_io_type(atom, usage);
     return static_cast<int>(usage);
 }
 
 // The input (port, index) when it is connected to a signal, not tied to a constant.
-const CDB_ATOM_ITERM* signal_input(const CDB_ATOM_NODE* atom, int port, int index = 0)
+const CDB_ATOM_ITERM* dqs_w5_invert_signal_input(const CDB_ATOM_NODE* atom, int port, int index = 0)
 {
     const CDB_ATOM_ITERM* iterm = asmio_connected_input(atom, port, index);
     return iterm != nullptr && !iterm->is_vcc_or_gnd() ? iterm : nullptr;
@@ -153,7 +153,7 @@ bool oct_chain_input(CDB_ATOM_NODE* atom, int u, const ASMIO_IO_USAGE_MASK& m, c
     auto check_first = [&](int out, std::initializer_list<std::pair<int, int>> candidates) {
         for (const auto& [usage, in] : candidates)
         {
-            if (has(m, usage))
+            if (dqs_w5_invert_has(m, usage))
             {
                 check_fanout(atom, out, usage, in);
                 return;
@@ -162,54 +162,54 @@ bool oct_chain_input(CDB_ATOM_NODE* atom, int u, const ASMIO_IO_USAGE_MASK& m, c
     };
     if (u == c.ddio_out)
     {
-        if (!has(m, c.ddio_out))
+        if (!dqs_w5_invert_has(m, c.ddio_out))
             ASMIO_INTERNAL_ERROR("exists_ddio_out");
-        check_first(DB_DATA_OUT, {{c.out_phase_align, DB_DATA_IN}, {c.ddio_oe, DB_OUTPUT_ENABLE}, {c.ff, DB_DATA_IN},
-                                  {c.t9_delay, DB_DATA_IN}, {c.t10_delay, DB_DATA_IN}});
+        check_first(DQS_W5_INVERT_DB_DATA_OUT, {{c.out_phase_align, DQS_W5_INVERT_DB_DATA_IN}, {c.ddio_oe, DQS_W5_INVERT_DB_OUTPUT_ENABLE}, {c.ff, DQS_W5_INVERT_DB_DATA_IN},
+                                  {c.t9_delay, DQS_W5_INVERT_DB_DATA_IN}, {c.t10_delay, DQS_W5_INVERT_DB_DATA_IN}});
         port = 551;
         return true;
     }
     if (u == c.ddio_oe)
     {
-        if (!has(m, c.ddio_oe))
+        if (!dqs_w5_invert_has(m, c.ddio_oe))
             ASMIO_INTERNAL_ERROR("exists_ddio_oe");
-        check_first(DB_DATA_OUT, {{c.oct_2x_ff, DB_DATA_IN}, {c.t9_delay, DB_DATA_IN}, {c.t10_delay, DB_DATA_IN}});
-        port = DB_OUTPUT_ENABLE;
-        return !has(m, c.ddio_out);
+        check_first(DQS_W5_INVERT_DB_DATA_OUT, {{c.oct_2x_ff, DQS_W5_INVERT_DB_DATA_IN}, {c.t9_delay, DQS_W5_INVERT_DB_DATA_IN}, {c.t10_delay, DQS_W5_INVERT_DB_DATA_IN}});
+        port = DQS_W5_INVERT_DB_OUTPUT_ENABLE;
+        return !dqs_w5_invert_has(m, c.ddio_out);
     }
     if (u == c.ff)
     {
-        if (!has(m, c.ff))
+        if (!dqs_w5_invert_has(m, c.ff))
             ASMIO_INTERNAL_ERROR("exists_ff");
-        check_first(DB_REG_OUT, {{c.oct_2x_ff, DB_DATA_IN}, {c.t9_delay, DB_DATA_IN}, {c.t10_delay, DB_DATA_IN}});
-        port = DB_DATA_IN;
-        return !has(m, c.ddio_out);
+        check_first(DQS_W5_INVERT_DB_REG_OUT, {{c.oct_2x_ff, DQS_W5_INVERT_DB_DATA_IN}, {c.t9_delay, DQS_W5_INVERT_DB_DATA_IN}, {c.t10_delay, DQS_W5_INVERT_DB_DATA_IN}});
+        port = DQS_W5_INVERT_DB_DATA_IN;
+        return !dqs_w5_invert_has(m, c.ddio_out);
     }
     if (u == c.out_phase_align)
     {
-        if (!has(m, c.out_phase_align))
+        if (!dqs_w5_invert_has(m, c.out_phase_align))
             ASMIO_INTERNAL_ERROR("exists_out_phase_align");
-        check_first(DB_DATA_OUT, {{c.ff, DB_DATA_IN}, {c.ddio_oe, DB_OUTPUT_ENABLE}, {c.t9_delay, DB_DATA_IN},
-                                  {c.t10_delay, DB_DATA_IN}});
-        port = DB_DATA_IN;
-        return !has(m, c.ddio_out);
+        check_first(DQS_W5_INVERT_DB_DATA_OUT, {{c.ff, DQS_W5_INVERT_DB_DATA_IN}, {c.ddio_oe, DQS_W5_INVERT_DB_OUTPUT_ENABLE}, {c.t9_delay, DQS_W5_INVERT_DB_DATA_IN},
+                                  {c.t10_delay, DQS_W5_INVERT_DB_DATA_IN}});
+        port = DQS_W5_INVERT_DB_DATA_IN;
+        return !dqs_w5_invert_has(m, c.ddio_out);
     }
     if (u == c.t9_delay)
     {
-        if (!has(m, c.t9_delay))
+        if (!dqs_w5_invert_has(m, c.t9_delay))
             ASMIO_INTERNAL_ERROR("exists_t9_delay");
-        if (has(m, c.t10_delay))
-            check_fanout(atom, DB_DATA_OUT, c.t10_delay, DB_DATA_IN);
-        port = DB_DATA_IN;
-        return !has(m, c.ddio_out) && !has(m, c.ddio_oe) && !has(m, c.ff) && !has(m, c.out_phase_align);
+        if (dqs_w5_invert_has(m, c.t10_delay))
+            check_fanout(atom, DQS_W5_INVERT_DB_DATA_OUT, c.t10_delay, DQS_W5_INVERT_DB_DATA_IN);
+        port = DQS_W5_INVERT_DB_DATA_IN;
+        return !dqs_w5_invert_has(m, c.ddio_out) && !dqs_w5_invert_has(m, c.ddio_oe) && !dqs_w5_invert_has(m, c.ff) && !dqs_w5_invert_has(m, c.out_phase_align);
     }
     if (u == c.t10_delay)
     {
-        if (!has(m, c.t10_delay))
+        if (!dqs_w5_invert_has(m, c.t10_delay))
             ASMIO_INTERNAL_ERROR("exists_t10_delay");
-        port = DB_DATA_IN;
-        return !has(m, c.ddio_out) && !has(m, c.ddio_oe) && !has(m, c.ff) && !has(m, c.out_phase_align) &&
-               !has(m, c.t9_delay);
+        port = DQS_W5_INVERT_DB_DATA_IN;
+        return !dqs_w5_invert_has(m, c.ddio_out) && !dqs_w5_invert_has(m, c.ddio_oe) && !dqs_w5_invert_has(m, c.ff) && !dqs_w5_invert_has(m, c.out_phase_align) &&
+               !dqs_w5_invert_has(m, c.t9_delay);
     }
 
     // The atom that starts the chain: the output buffer's termination control, or the rank
@@ -217,10 +217,10 @@ bool oct_chain_input(CDB_ATOM_NODE* atom, int u, const ASMIO_IO_USAGE_MASK& m, c
     const bool starts_chain = multi_rank ? (atom->is_io_config() || atom->is_dqs_config()) : atom->is_io_obuf();
     if (!starts_chain)
         return false;
-    const int input = multi_rank ? DB_RANK_SELECT_WRITE : DB_DYNAMIC_TERMINATION_CONTROL;
-    const CDB_ATOM_ITERM* control = signal_input(atom, input);
-    const bool chain_used = has(m, c.ddio_out) || has(m, c.ddio_oe) || has(m, c.ff) || has(m, c.out_phase_align) ||
-                            has(m, c.t9_delay) || has(m, c.t10_delay);
+    const int input = multi_rank ? DQS_W5_INVERT_DB_RANK_SELECT_WRITE : DQS_W5_INVERT_DB_DYNAMIC_TERMINATION_CONTROL;
+    const CDB_ATOM_ITERM* control = dqs_w5_invert_signal_input(atom, input);
+    const bool chain_used = dqs_w5_invert_has(m, c.ddio_out) || dqs_w5_invert_has(m, c.ddio_oe) || dqs_w5_invert_has(m, c.ff) || dqs_w5_invert_has(m, c.out_phase_align) ||
+                            dqs_w5_invert_has(m, c.t9_delay) || dqs_w5_invert_has(m, c.t10_delay);
     if (!chain_used && control != nullptr)
     {
         port = input;
@@ -248,7 +248,7 @@ void ASMIO_MIO_W5_DQS_PROGRAMMABLE_INVERT::process_atom(CDB_ATOM_NODE* atom, ASM
     const long index = resolve_w5_dqs_io_index();
     if (index == -1)
         return;
-    DB_INPUT_PORT_TYPE input_port = in_port(NO_PORT);
+    DB_INPUT_PORT_TYPE input_port = dqs_w5_invert_in_port(NO_PORT);
     int port_index = 0;
     if (!get_w5_dqs_input_port_status(atom, input_port, port_index))
         return;
@@ -290,13 +290,13 @@ bool ASMIO_MIO_W5_DQS_PROGRAMMABLE_INVERT::get_w5_dqs_input_port_status(CDB_ATOM
     {
         if (!atom->is_dqs_delay_chain())
             break;
-        const CDB_ATOM_ITERM* iterm = signal_input(atom, DB_DQS_UPDATE_ENABLE);
+        const CDB_ATOM_ITERM* iterm = dqs_w5_invert_signal_input(atom, DB_DQS_UPDATE_ENABLE);
         if (iterm == nullptr)
             break;
         const CDB_RE_NODE* src_re_node = source_node_of(iterm->get_equivalent_re_iterm());
-        if (static_cast<int>(src_re_node->get_re_type()) != CDB_RE_DQS_DELAY_CHAIN_INPUT_ENUM)
+        if (static_cast<int>(src_re_node->get_re_type()) != DQS_W5_INVERT_CDB_RE_DQS_DELAY_CHAIN_INPUT_ENUM)
             ASMIO_INTERNAL_ERROR("unknown DQS UPDATE_ENABLE source");
-        result = asmcc_find_core_res_to_input(atom, in_port(DB_DQS_UPDATE_ENABLE), 0);
+        result = asmcc_find_core_res_to_input(atom, dqs_w5_invert_in_port(DB_DQS_UPDATE_ENABLE), 0);
         result_port = DB_DQS_UPDATE_ENABLE;
         break;
     }
@@ -304,10 +304,10 @@ bool ASMIO_MIO_W5_DQS_PROGRAMMABLE_INVERT::get_w5_dqs_input_port_status(CDB_ATOM
     {
         if (!atom->is_dqs_delay_chain())
             break;
-        const CDB_ATOM_ITERM* iterm = asmio_connected_input(atom, DB_DELAY_CTRL_IN, group);
+        const CDB_ATOM_ITERM* iterm = asmio_connected_input(atom, DQS_W5_INVERT_DB_DELAY_CTRL_IN, group);
         if (iterm == nullptr)
             break;
-        result_port = DB_DELAY_CTRL_IN;
+        result_port = DQS_W5_INVERT_DB_DELAY_CTRL_IN;
         result_index = group;
         if (iterm->is_vcc_or_gnd())
         {
@@ -316,38 +316,38 @@ bool ASMIO_MIO_W5_DQS_PROGRAMMABLE_INVERT::get_w5_dqs_input_port_status(CDB_ATOM
         }
         const CDB_RE_NODE* src_re_node = source_node_of(iterm->get_equivalent_re_iterm());
         const int src_re_type = static_cast<int>(src_re_node->get_re_type());
-        ASMIO_ASSERT(src_re_type == CDB_RE_DQS_DELAYCTRL_ENUM || (src_re_type == CDB_RE_DQS_DELAY_CHAIN_INPUT_ENUM));
+        SUITE_ASSERT_TEXT(ASMIO_MODULE_TAG, src_re_type == DQS_W5_INVERT_CDB_RE_DQS_DELAYCTRL_ENUM || (src_re_type == DQS_W5_INVERT_CDB_RE_DQS_DELAY_CHAIN_INPUT_ENUM), "src_re_type == CDB_RE_DQS_DELAYCTRL_ENUM || (src_re_type == CDB_RE_DQS_DELAY_CHAIN_INPUT_ENUM)");
         const CDB_RE_NODE* path_node = source_node_of(src_re_node->get_single_iterm());
-        if (static_cast<int>(path_node->get_re_type()) != CDB_RE_DQS_DELAY_CHAIN_PATH_RE_ENUM)
+        if (static_cast<int>(path_node->get_re_type()) != DQS_W5_INVERT_CDB_RE_DQS_DELAY_CHAIN_PATH_RE_ENUM)
             ASMIO_INTERNAL_ERROR("unknown DELAYCTRLIN source");
-        result = asmcc_find_core_res_to_input(atom, in_port(DB_DELAY_CTRL_IN), group);
+        result = asmcc_find_core_res_to_input(atom, dqs_w5_invert_in_port(DQS_W5_INVERT_DB_DELAY_CTRL_IN), group);
         break;
     }
     case 397:
-        result = atom->is_io_config() || atom->is_dqs_config(), result_port = DB_DATA_IN;
+        result = atom->is_io_config() || atom->is_dqs_config(), result_port = DQS_W5_INVERT_DB_DATA_IN;
         break;
     case 426:
     {
-        const int u = usage_of(atom);
+        const int u = dqs_w5_invert_usage_of(atom);
         if (group == 0)
         {
-            const bool t11 = has(m, 63) || has(m, 64);
+            const bool t11 = dqs_w5_invert_has(m, 63) || dqs_w5_invert_has(m, 64);
             if (u == 14)
             {
-                if (!has(m, 14))
+                if (!dqs_w5_invert_has(m, 14))
                     ASMIO_INTERNAL_ERROR("exists_enable_ctrl");
-                if (t11 && !(single_or_2_fanout(atom, DB_DQS_ENABLE_OUT, 63, DB_DATA_IN) &&
-                             single_or_2_fanout(atom, DB_DQS_ENABLE_OUT, 64, DB_DATA_IN)))
+                if (t11 && !(single_or_2_fanout(atom, DQS_W5_INVERT_DB_DQS_ENABLE_OUT, 63, DQS_W5_INVERT_DB_DATA_IN) &&
+                             single_or_2_fanout(atom, DQS_W5_INVERT_DB_DQS_ENABLE_OUT, 64, DQS_W5_INVERT_DB_DATA_IN)))
                 {
-                    const std::string text = "(" + fanout_call_text(DB_DQS_ENABLE_OUT, 63, DB_DATA_IN) + ") && (" +
-                                             fanout_call_text(DB_DQS_ENABLE_OUT, 64, DB_DATA_IN) + ")";
+                    const std::string text = "(" + fanout_call_text(DQS_W5_INVERT_DB_DQS_ENABLE_OUT, 63, DQS_W5_INVERT_DB_DATA_IN) + ") && (" +
+                                             fanout_call_text(DQS_W5_INVERT_DB_DQS_ENABLE_OUT, 64, DQS_W5_INVERT_DB_DATA_IN) + ")";
                     ASMIO_INTERNAL_ERROR(text.c_str());
                 }
-                result = !has(m, 15), result_port = 562;
+                result = !dqs_w5_invert_has(m, 15), result_port = 562;
             }
             else if (u == 15)
             {
-                if (!has(m, 15))
+                if (!dqs_w5_invert_has(m, 15))
                     ASMIO_INTERNAL_ERROR("exists_ddio_out");
                 result = true, result_port = 551;
             }
@@ -355,7 +355,7 @@ bool ASMIO_MIO_W5_DQS_PROGRAMMABLE_INVERT::get_w5_dqs_input_port_status(CDB_ATOM
             {
                 if (!t11)
                     ASMIO_INTERNAL_ERROR("exists_delay_chain");
-                result = !has(m, 15) && !has(m, 14), result_port = DB_DATA_IN;
+                result = !dqs_w5_invert_has(m, 15) && !dqs_w5_invert_has(m, 14), result_port = DQS_W5_INVERT_DB_DATA_IN;
             }
         }
         else if (group == 1)
@@ -369,7 +369,7 @@ bool ASMIO_MIO_W5_DQS_PROGRAMMABLE_INVERT::get_w5_dqs_input_port_status(CDB_ATOM
         break;
     }
     case 433:
-        result = atom->is_io_config() || atom->is_dqs_config(), result_port = DB_CLOCK;
+        result = atom->is_io_config() || atom->is_dqs_config(), result_port = DQS_W5_INVERT_DB_CLOCK;
         break;
     case 434:
         result = atom->is_io_config() || atom->is_dqs_config(), result_port = 567;
@@ -388,31 +388,31 @@ bool ASMIO_MIO_W5_DQS_PROGRAMMABLE_INVERT::get_w5_dqs_input_port_status(CDB_ATOM
         result_port = 179;
         break;
     case 449:
-        result = usage_of(atom) == 18 && has_named_re_on_input_path(atom, DB_CLKHI, 0, "OCT_HR_CLK");
-        result_port = DB_CLKHI;
+        result = dqs_w5_invert_usage_of(atom) == 18 && has_named_re_on_input_path(atom, DQS_W5_INVERT_DB_CLKHI, 0, "OCT_HR_CLK");
+        result_port = DQS_W5_INVERT_DB_CLKHI;
         break;
     case 482:
-        result = atom->is_io_clock_divider(), result_port = DB_CLOCK;
+        result = atom->is_io_clock_divider(), result_port = DQS_W5_INVERT_DB_CLOCK;
         break;
     case 502:
         if (atom->is_leveling_delay_chain())
         {
-            result = leveling_clock_source(atom) == 1, result_port = DB_LEVELING_CLOCK_IN;
+            result = leveling_clock_source(atom) == 1, result_port = DQS_W5_INVERT_DB_LEVELING_CLOCK_IN;
         }
         else if (atom->is_dqs_enable_ctrl())
         {
-            if (!has(m, 14))
+            if (!dqs_w5_invert_has(m, 14))
                 ASMIO_INTERNAL_ERROR("exists_dqs_ena_ctrl");
-            result = true, result_port = DB_CLOCK;
+            result = true, result_port = DQS_W5_INVERT_DB_CLOCK;
         }
         else if (atom->is_input_phase_alignment())
         {
-            result = true, result_port = DB_CLOCK;
+            result = true, result_port = DQS_W5_INVERT_DB_CLOCK;
         }
         else if (atom->is_io_clock_divider())
         {
             // The group takes nothing from a divider; its usage flag must still be there.
-            if (!has(m, 22))
+            if (!dqs_w5_invert_has(m, 22))
                 ASMIO_INTERNAL_ERROR("exists_io_clock_divider");
         }
         break;
@@ -420,41 +420,41 @@ bool ASMIO_MIO_W5_DQS_PROGRAMMABLE_INVERT::get_w5_dqs_input_port_status(CDB_ATOM
         if (atom->is_output_phase_alignment())
         {
             const bool use_primary_clock = use_primary_clock_of(atom);
-            if (static_cast<int>(atom->get_location_element()) == MP_OCT_CONTROL_REG)
+            if (static_cast<int>(atom->get_location_element()) == DQS_W5_INVERT_MP_OCT_CONTROL_REG)
                 ASMIO_ASSERT(use_primary_clock);
             else
-                result = !use_primary_clock, result_port = DB_CLOCK;
+                result = !use_primary_clock, result_port = DQS_W5_INVERT_DB_CLOCK;
         }
         else if (atom->is_leveling_delay_chain())
         {
-            result = leveling_clock_source(atom) == 2, result_port = DB_LEVELING_CLOCK_IN;
+            result = leveling_clock_source(atom) == 2, result_port = DQS_W5_INVERT_DB_LEVELING_CLOCK_IN;
         }
         break;
     case 504:
         if (atom->is_output_phase_alignment())
-            result = use_primary_clock_of(atom), result_port = DB_CLOCK;
+            result = use_primary_clock_of(atom), result_port = DQS_W5_INVERT_DB_CLOCK;
         else if (atom->is_leveling_delay_chain())
-            result = leveling_clock_source(atom) == 0, result_port = DB_LEVELING_CLOCK_IN;
+            result = leveling_clock_source(atom) == 0, result_port = DQS_W5_INVERT_DB_LEVELING_CLOCK_IN;
         break;
     case 517:
         result = atom->is_dqs_enable_ctrl(), result_port = 3382;
         break;
     case 909:
-        result = usage_of(atom) == 18, result_port = 550;
+        result = dqs_w5_invert_usage_of(atom) == 18, result_port = 550;
         break;
     case 919:
-        result = oct_chain_input(atom, usage_of(atom), m, OCT_CHAIN_RTENA, result_port, false);
+        result = oct_chain_input(atom, dqs_w5_invert_usage_of(atom), m, OCT_CHAIN_RTENA, result_port, false);
         break;
     case 932:
     {
-        const int u = usage_of(atom);
+        const int u = dqs_w5_invert_usage_of(atom);
         if (u == 15)
         {
-            result = has_named_re_on_input_path(atom, DB_CLKHI, 0, "IOEHR_RSC_CLK"), result_port = DB_CLKHI;
+            result = has_named_re_on_input_path(atom, DQS_W5_INVERT_DB_CLKHI, 0, "IOEHR_RSC_CLK"), result_port = DQS_W5_INVERT_DB_CLKHI;
         }
         else if (u == 30)
         {
-            if (has_named_re_on_input_path(atom, DB_CLOCK, 0, "IOEHR_RSC_CLK"))
+            if (has_named_re_on_input_path(atom, DQS_W5_INVERT_DB_CLOCK, 0, "IOEHR_RSC_CLK"))
                 ASMIO_INTERNAL_ERROR("Half rate input not supported in register input path");
         }
         break;
@@ -465,13 +465,13 @@ bool ASMIO_MIO_W5_DQS_PROGRAMMABLE_INVERT::get_w5_dqs_input_port_status(CDB_ATOM
     case 975:
         if (group == 0)
         {
-            DB_INPUT_PORT_TYPE mrank_port = in_port(NO_PORT);
+            DB_INPUT_PORT_TYPE mrank_port = dqs_w5_invert_in_port(NO_PORT);
             result = get_w5_mrank_input_port_status(atom, dqs_index, mrank_port);
             result_port = static_cast<int>(mrank_port);
         }
-        else if (group == 1 && usage_of(atom) == 86)
+        else if (group == 1 && dqs_w5_invert_usage_of(atom) == 86)
         {
-            if (!has(m, 86))
+            if (!dqs_w5_invert_has(m, 86))
                 ASMIO_INTERNAL_ERROR("exists_mrank_ddio_out");
             result = true, result_port = 550;
         }
@@ -484,7 +484,7 @@ bool ASMIO_MIO_W5_DQS_PROGRAMMABLE_INVERT::get_w5_dqs_input_port_status(CDB_ATOM
     }
     if (result)
     {
-        port = in_port(result_port);
+        port = dqs_w5_invert_in_port(result_port);
         port_index = result_index;
     }
     return result;
@@ -497,7 +497,7 @@ bool ASMIO_MIO_W5_DQS_PROGRAMMABLE_INVERT::get_w5_mrank_input_port_status(CDB_AT
     ASMIO_IO_USAGE_MASK m;
     get_dqs_io_mask(dqs_index, m);
     int result_port = NO_PORT;
-    const bool result = oct_chain_input(atom, usage_of(atom), m, OCT_CHAIN_MRANK, result_port, true);
-    port = in_port(result_port);
+    const bool result = oct_chain_input(atom, dqs_w5_invert_usage_of(atom), m, OCT_CHAIN_MRANK, result_port, true);
+    port = dqs_w5_invert_in_port(result_port);
     return result;
 }

@@ -8,23 +8,23 @@
 namespace
 {
 
-using PIN_MODEL = ASMIO_MODULAR_IO_PIN_MODEL;
+using FIFO_PIN_MODEL = ASMIO_MODULAR_IO_PIN_MODEL;
 
 constexpr int BLOCK_GPIO = 132;
-constexpr int BLOCK_DQS = 52;
+constexpr int FIFO_BLOCK_DQS = 52;
 
 // The pin model's usage kind of an atom; ASMIO_USAGE_END when no rule gives one.
 int io_type_of(CDB_ATOM_NODE* atom)
 {
-    PIN_MODEL::ASMIO_IO_USAGE_ENUM usage = PIN_MODEL::ASMIO_USAGE_END;
+    FIFO_PIN_MODEL::ASMIO_IO_USAGE_ENUM usage = FIFO_PIN_MODEL::ASMIO_USAGE_END;
     asmio_get_pin_model()->get_io_type(atom, usage);
     return static_cast<int>(usage);
 }
 
-bool is_fifo_ddio_out(CDB_ATOM_NODE* atom) { return atom->is_ddio_out() && io_type_of(atom) == PIN_MODEL::ASMIO_DDIO_OUT_FIFO_CTRL; }
-bool is_fifo_register(CDB_ATOM_NODE* atom) { return atom->is_ff() && io_type_of(atom) == PIN_MODEL::ASMIO_FF_FIFO_CTRL; }
+bool is_fifo_ddio_out(CDB_ATOM_NODE* atom) { return atom->is_ddio_out() && io_type_of(atom) == FIFO_PIN_MODEL::ASMIO_DDIO_OUT_FIFO_CTRL; }
+bool is_fifo_register(CDB_ATOM_NODE* atom) { return atom->is_ff() && io_type_of(atom) == FIFO_PIN_MODEL::ASMIO_FF_FIFO_CTRL; }
 
-bool read_bool(const CDB_ATOM_NODE* atom, int key, const char* text)
+bool fifo_read_bool(const CDB_ATOM_NODE* atom, int key, const char* text)
 {
     const CGA_INTERFACE* cga = ASM_MODEL::s_cga_interface;
     ASMIO_ASSERT(cga != NULL);
@@ -57,7 +57,7 @@ void ASM_FIFO_CTRL_DDIO_OUT_DLY_CNTRL::process_atom(CDB_ATOM_NODE* atom, ASMDB_S
         return;
     ASMIO_IO_USAGE_MASK mask;
     get_dqs_io_mask(s_dqs_index, mask);
-    if (mask.is_set(PIN_MODEL::ASMIO_DDIO_OUT_FIFO_CTRL))
+    if (mask.is_set(FIFO_PIN_MODEL::ASMIO_DDIO_OUT_FIFO_CTRL))
         mux_select(s_dqs_index, 0, streams);
 }
 
@@ -73,9 +73,9 @@ void ASM_FIFO_CTRL_READ_EN_REG_BYPASS::process_atom(CDB_ATOM_NODE* atom, ASMDB_S
         return;
     ASMIO_IO_USAGE_MASK mask;
     get_dqs_io_mask(s_dqs_index, mask);
-    if (!mask.is_set(PIN_MODEL::ASMIO_READ_FIFO_READ_ENABLE))
+    if (!mask.is_set(FIFO_PIN_MODEL::ASMIO_READ_FIFO_READ_ENABLE))
         return;
-    const bool use_stalled_read_enable = read_bool(
+    const bool use_stalled_read_enable = fifo_read_bool(
         atom, CGA_BOOL_USE_STALLED_READ_ENABLE,
         "s_cga_interface->get_bool_data(atom, CGA_BOOL_USE_STALLED_READ_ENABLE, &use_stalled_read_enable)");
     mux_select(s_dqs_index, use_stalled_read_enable ? 0 : 1, streams);
@@ -91,14 +91,14 @@ void ASM_FIFO_CTRL_WRITE_EN_HALF_RATE::process_atom(CDB_ATOM_NODE* atom, ASMDB_S
 {
     if (s_gpio_index == -1 || !atom->is_read_fifo())
         return;
-    const bool use_half_rate_read = read_bool(atom, 492, "Illegal use half rate read value");
+    const bool use_half_rate_read = fifo_read_bool(atom, 492, "Illegal use half rate read value");
     // A GPIO outside every DQS group has no group to configure.
-    const long group = asmio_convert_index(s_gpio_index, BLOCK_GPIO, BLOCK_DQS);
+    const long group = asmio_convert_index(s_gpio_index, BLOCK_GPIO, FIFO_BLOCK_DQS);
     if (group == -1)
         return;
     ASMIO_IO_USAGE_MASK mask;
     get_dqs_io_mask(group, mask);
-    if (mask.is_set(PIN_MODEL::ASMIO_DDIO_OUT_FIFO_CTRL) || mask.is_set(PIN_MODEL::ASMIO_FF_FIFO_CTRL))
+    if (mask.is_set(FIFO_PIN_MODEL::ASMIO_DDIO_OUT_FIFO_CTRL) || mask.is_set(FIFO_PIN_MODEL::ASMIO_FF_FIFO_CTRL))
         mux_select(group, use_half_rate_read ? 1 : 0, streams);
 }
 
@@ -112,17 +112,17 @@ void ASM_FIFO_CTRL_PROGRAMMABLE_INVERT::process_atom(CDB_ATOM_NODE* atom, ASMDB_
 {
     long group = s_dqs_index;
     if (group == -1 && s_gpio_index != -1 && atom->is_read_fifo())
-        group = asmio_convert_index(s_gpio_index, BLOCK_GPIO, BLOCK_DQS);
+        group = asmio_convert_index(s_gpio_index, BLOCK_GPIO, FIFO_BLOCK_DQS);
     if (group == -1)
         return;
     ASMIO_IO_USAGE_MASK mask;
     get_dqs_io_mask(group, mask);
-    if (!mask.is_set(PIN_MODEL::ASMIO_READ_FIFO_READ_ENABLE) && !mask.is_set(PIN_MODEL::ASMIO_DDIO_OUT_FIFO_CTRL) &&
-        !mask.is_set(PIN_MODEL::ASMIO_FF_FIFO_CTRL))
+    if (!mask.is_set(FIFO_PIN_MODEL::ASMIO_READ_FIFO_READ_ENABLE) && !mask.is_set(FIFO_PIN_MODEL::ASMIO_DDIO_OUT_FIFO_CTRL) &&
+        !mask.is_set(FIFO_PIN_MODEL::ASMIO_FF_FIFO_CTRL))
         return;
     const int io_type = io_type_of(atom);
-    const bool fifo_register = atom->is_ff() && io_type == PIN_MODEL::ASMIO_FF_FIFO_CTRL;
-    const bool fifo_ddio_out = atom->is_ddio_out() && io_type == PIN_MODEL::ASMIO_DDIO_OUT_FIFO_CTRL;
+    const bool fifo_register = atom->is_ff() && io_type == FIFO_PIN_MODEL::ASMIO_FF_FIFO_CTRL;
+    const bool fifo_ddio_out = atom->is_ddio_out() && io_type == FIFO_PIN_MODEL::ASMIO_DDIO_OUT_FIFO_CTRL;
     const bool read_enable = atom->is_read_fifo_read_enable();
 
     const int arch_type = group_type();
@@ -161,7 +161,7 @@ void ASM_FIFO_CTRL_PROGRAMMABLE_INVERT::process_atom(CDB_ATOM_NODE* atom, ASMDB_
     bool value = asmio_input_inverted(atom, iterm);
     if (arch_type == 490)
     {
-        PIN_MODEL::ASMIO_W5_LEVELING_MUX_USAGE* usage = nullptr;
+        FIFO_PIN_MODEL::ASMIO_W5_LEVELING_MUX_USAGE* usage = nullptr;
         asmio_get_pin_model()->get_w5_leveling_mux_usage(group, usage);
         ASMIO_ASSERT(usage != NULL);
         if (usage->hr_rsc_clock_core_routed && usage->dqsena_clock_inverted && !usage->fifo_clock_not_hr_rsc)

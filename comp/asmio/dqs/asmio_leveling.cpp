@@ -14,8 +14,8 @@
 namespace
 {
 
-constexpr auto in_port(int number) { return static_cast<DB_INPUT_PORT_TYPE>(number); }
-constexpr auto out_port(int number) { return static_cast<DB_OUTPUT_PORT_TYPE>(number); }
+constexpr auto leveling_in_port(int number) { return static_cast<DB_INPUT_PORT_TYPE>(number); }
+constexpr auto leveling_out_port(int number) { return static_cast<DB_OUTPUT_PORT_TYPE>(number); }
 
 constexpr int PORT_LEVELING_CLOCK = 3081;
 constexpr int PORT_MEM_PHY_CLOCK = 6987;
@@ -26,17 +26,17 @@ constexpr int LEVELING_DELAY_CHAIN_GROUP_RE = 1048;
 constexpr int PHY_CLKBUF_OUTPUT = 1092;
 constexpr int CGA_BOOL_USE_DUTY_CYCLE_CORRECTION = 570;
 
-const DEV_DIE_INFO* die_info()
+const DEV_DIE_INFO* leveling_die_info()
 {
     const DEV_DIE_INFO* die = ASM_MODEL::s_ddb_proxy != nullptr ? ASM_MODEL::s_ddb_proxy->get_die_info() : nullptr;
     ASMIO_ASSERT(die != nullptr);
     return die;
 }
 
-bool location_of(unsigned gid, int& x, int& y, int& z)
+bool leveling_location_of(unsigned gid, int& x, int& y, int& z)
 {
     DEV_LOCATION location;
-    if (!die_info()->get_location(gid, location))
+    if (!leveling_die_info()->get_location(gid, location))
         return false;
     x = location.get_data(DEV_LOCATION_X);
     y = location.get_data(DEV_LOCATION_Y);
@@ -47,7 +47,7 @@ bool location_of(unsigned gid, int& x, int& y, int& z)
 // The internal index of the leveling delay chain at (x, y, z); -1 when there is none.
 int leveling_chain_at(int x, int y, int z)
 {
-    const DEV_DIE_INFO* die = die_info();
+    const DEV_DIE_INFO* die = leveling_die_info();
     const int count = die->get_num_elements(LEVELING_DELAY_CHAIN);
     for (int i = 0; i < count; ++i)
     {
@@ -55,7 +55,7 @@ int leveling_chain_at(int x, int y, int z)
         int gx = 0;
         int gy = 0;
         int gz = 0;
-        if (gid != DEV_ILLEGAL_GLOBAL_ID && location_of(static_cast<unsigned>(gid), gx, gy, gz) && gx == x &&
+        if (gid != DEV_ILLEGAL_GLOBAL_ID && leveling_location_of(static_cast<unsigned>(gid), gx, gy, gz) && gx == x &&
             gy == y && gz == z)
             return die->get_internal_index(static_cast<unsigned>(gid));
     }
@@ -156,7 +156,7 @@ int ASMIO_LEVELING_DELAY_ARCH_GROUP::get_clock_source_index(const CDB_ATOM_NODE*
 CDB_ATOM_NODE* ASMIO_LEVELING_DELAY_ARCH_GROUP::get_leveling_source_atom(const CDB_ATOM_NODE* atom, int port,
                                                                          int port_index)
 {
-    const CDB_ATOM_ITERM* term = atom->get_input_term_by_type(in_port(port), port_index);
+    const CDB_ATOM_ITERM* term = atom->get_input_term_by_type(leveling_in_port(port), port_index);
     if (!cdb_is_connected(term) || term->is_vcc_or_gnd())
         return nullptr;
     const CDB_ATOM_OTERM* source = term->get_source();
@@ -207,7 +207,7 @@ int ASMIO_LEVELING_DELAY_ARCH_GROUP::get_hps_duplicate_leveling_index(unsigned l
     int x = 0;
     int y = 0;
     int z = 0;
-    if (!location_of(location_id, x, y, z))
+    if (!leveling_location_of(location_id, x, y, z))
         return -1;
     if (x == 89 && y == 69 && z == 4)
         return leveling_chain_at(89, 42, 112);
@@ -228,7 +228,7 @@ bool ASMIO_LEVELING_DELAY_ARCH_GROUP::find_named_re_in_fanout(const CDB_RE_OBJEC
 bool ASMIO_LEVELING_DELAY_ARCH_GROUP::find_ffpll_on_input_path(const CDB_ATOM_NODE* atom, int port, int& block_index,
                                                                int& name_index, int& chain_index)
 {
-    const CDB_ATOM_ITERM* term = atom->get_input_term_by_type(in_port(port), 0);
+    const CDB_ATOM_ITERM* term = atom->get_input_term_by_type(leveling_in_port(port), 0);
     if (!cdb_is_connected(term))
         return false;
     const CDB_RE_OBJECT* re_iterm = term->get_equivalent_re_iterm();
@@ -252,7 +252,7 @@ bool ASMIO_LEVELING_DELAY_ARCH_GROUP::find_ffpll_on_input_path(const CDB_ATOM_NO
             ASMIO_ASSERT(ASM_MODEL::s_chip_model != nullptr);
             const int chain_gid = ASM_MODEL::s_chip_model->get_enclosing_element_gid(gid, LEVELING_DELAY_CHAIN);
             chain_index = chain_gid == DEV_ILLEGAL_GLOBAL_ID ? -1
-                                                             : die_info()->get_internal_index(
+                                                             : leveling_die_info()->get_internal_index(
                                                                    static_cast<unsigned>(chain_gid));
             return true;
         }
@@ -262,7 +262,7 @@ bool ASMIO_LEVELING_DELAY_ARCH_GROUP::find_ffpll_on_input_path(const CDB_ATOM_NO
 
 int ASMIO_LEVELING_DELAY_ARCH_GROUP::ffpll_index(const CDB_ATOM_NODE* atom)
 {
-    const CDB_ATOM_ITERM* term = atom->get_input_term_by_type(in_port(PORT_LEVELING_CLOCK), 0);
+    const CDB_ATOM_ITERM* term = atom->get_input_term_by_type(leveling_in_port(PORT_LEVELING_CLOCK), 0);
     const CDB_RE_OBJECT* re_iterm = term != nullptr ? term->get_equivalent_re_iterm() : nullptr;
     std::string last_name;
     std::set<const CDB_RE_NODE*> met;
@@ -295,7 +295,7 @@ void ASMIO_LEVELING_DELAY_ARCH_GROUP::write_lvds_clock_step(const CDB_ATOM_NODE*
         ports.insert(ports.end(), {3374, 3368});
     if (atom->is_ir_fifo_userdes())
     {
-        const CDB_ATOM_ITERM* pll_clock = atom->get_input_term_by_type(in_port(6907), 0);
+        const CDB_ATOM_ITERM* pll_clock = atom->get_input_term_by_type(leveling_in_port(6907), 0);
         const CDB_ATOM_OTERM* source = cdb_is_connected(pll_clock) ? pll_clock->get_source() : nullptr;
         if (source != nullptr && source->get_my_node() != nullptr && source->get_my_node()->is_pll_lvds_output())
             ports.insert(ports.end(), {6913, 6907});
@@ -332,12 +332,12 @@ void ASMIO_LEVELING_DELAY_CHAIN_PLL_SEL::process_atom(CDB_ATOM_NODE* atom, ASMDB
     if (ASM_MODEL::s_phyclk_index != -1 && group_index() == 2)
     {
         const auto fanout_count = [atom](int literal) {
-            const CDB_ATOM_OTERM* oterm = atom->get_output_term_by_type(out_port(PORT_PHY_CLOCK_OUT), literal);
+            const CDB_ATOM_OTERM* oterm = atom->get_output_term_by_type(leveling_out_port(PORT_PHY_CLOCK_OUT), literal);
             return oterm != nullptr ? oterm->get_number_of_fanout() : 0;
         };
         if (fanout_count(2) > 0 && fanout_count(0) == 0 && fanout_count(1) == 0 && fanout_count(3) == 0)
         {
-            const CDB_ATOM_OTERM* oterm = atom->get_output_term_by_type(out_port(PORT_PHY_CLOCK_OUT), 2);
+            const CDB_ATOM_OTERM* oterm = atom->get_output_term_by_type(leveling_out_port(PORT_PHY_CLOCK_OUT), 2);
             int gid = DEV_ILLEGAL_GLOBAL_ID;
             int name_index = 0;
             find_named_re_in_fanout(oterm->get_equivalent_re_oterm(), "FFPLL", gid, name_index);
@@ -346,7 +346,7 @@ void ASMIO_LEVELING_DELAY_CHAIN_PLL_SEL::process_atom(CDB_ATOM_NODE* atom, ASMDB
             int x = 0;
             int y = 0;
             int z = 0;
-            const int chain = location_of(static_cast<unsigned>(gid), x, y, z) ? leveling_chain_at(x, y, z) : -1;
+            const int chain = leveling_location_of(static_cast<unsigned>(gid), x, y, z) ? leveling_chain_at(x, y, z) : -1;
             mux_select(chain, name_index, streams);
         }
     }
@@ -440,14 +440,14 @@ CDB_ATOM_NODE* leveling_phy_atom(const CDB_ATOM_NODE* atom, int& output_index)
     CDB_ATOM_NODE* phy = nullptr;
     for (int literal = 0; literal < 4; ++literal)
     {
-        const CDB_ATOM_OTERM* oterm = atom->get_output_term_by_type(out_port(PORT_LEVELING_CLOCK_OUT), literal);
+        const CDB_ATOM_OTERM* oterm = atom->get_output_term_by_type(leveling_out_port(PORT_LEVELING_CLOCK_OUT), literal);
         if (!cdb_is_connected(oterm))
             continue;
         for (const CDB_ATOM_ITERM* fanout : oterm->get_fanouts())
         {
             if (fanout == nullptr || fanout->get_my_node() == nullptr)
                 ASMIO_INTERNAL_ERROR("fanout != NULL");
-            if (fanout->get_my_node()->is_mem_phy() && fanout->is_used_as(in_port(PORT_MEM_PHY_CLOCK)))
+            if (fanout->get_my_node()->is_mem_phy() && fanout->is_used_as(leveling_in_port(PORT_MEM_PHY_CLOCK)))
             {
                 phy = fanout->get_my_node();
                 output_index = literal;
@@ -470,7 +470,7 @@ void ASMIO_JEBROV_LEVELING_DELAY_CHAIN_AC_CLK_INVERT::process_atom(CDB_ATOM_NODE
     const CDB_ATOM_NODE* phy = leveling_phy_atom(atom, output_index);
     if (phy == nullptr)
         return;
-    const CDB_ATOM_ITERM* clock = phy->get_input_term_by_type(in_port(PORT_MEM_PHY_CLOCK), 0);
+    const CDB_ATOM_ITERM* clock = phy->get_input_term_by_type(leveling_in_port(PORT_MEM_PHY_CLOCK), 0);
     if (cdb_is_connected(clock))
         mux_select(ASM_MODEL::s_leveling_index, input_inversion(phy, clock), streams);
 }
@@ -508,7 +508,7 @@ void ASMIO_MIO_LEVELING_PROGRAMMABLE_INVERT::process_atom(CDB_ATOM_NODE* atom, A
         ASMIO_INTERNAL_ERROR("don't know how to process this archgroup in get_jebrov_dqs_input_port_status");
     if (code != group_index())
         return;
-    const CDB_ATOM_ITERM* clock = atom->get_input_term_by_type(in_port(PORT_LEVELING_CLOCK), 0);
+    const CDB_ATOM_ITERM* clock = atom->get_input_term_by_type(leveling_in_port(PORT_LEVELING_CLOCK), 0);
     if (clock == nullptr)
         ASMIO_INTERNAL_ERROR("atom->implements(input_port)");
     if (cdb_is_connected(clock))
@@ -585,9 +585,9 @@ void ASMIO_MIO_LEVELING_CLK_ENA::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING
 namespace
 {
 
-int element_of(const CDB_RE_NODE* node)
+int leveling_element_of(const CDB_RE_NODE* node)
 {
-    return static_cast<int>(die_info()->get_element_enum(node->get_global_id()));
+    return static_cast<int>(leveling_die_info()->get_element_enum(node->get_global_id()));
 }
 
 // The first fan-out element of an element's single output.
@@ -655,23 +655,23 @@ void ASMIO_PHYCLK_2X1_MUX::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STREA
         return;
     for (int literal = 0; literal < 4; ++literal)
     {
-        const CDB_ATOM_OTERM* oterm = atom->get_output_term_by_type(out_port(PORT_PHY_CLOCK_OUT), literal);
+        const CDB_ATOM_OTERM* oterm = atom->get_output_term_by_type(leveling_out_port(PORT_PHY_CLOCK_OUT), literal);
         if (!cdb_is_connected(oterm))
             continue;
         const unsigned location_id = static_cast<unsigned>(atom->get_location_index());
-        if (die_info()->get_element_desc(location_id) == nullptr)
+        if (leveling_die_info()->get_element_desc(location_id) == nullptr)
             ASMIO_INTERNAL_ERROR("elem_desc != NULL");
         int x = 0;
         int y = 0;
         int z = 0;
-        location_of(location_id, x, y, z);
+        leveling_location_of(location_id, x, y, z);
         const CDB_RE_OBJECT* re_oterm = oterm->get_equivalent_re_oterm();
         if (re_oterm == nullptr)
             ASMIO_INTERNAL_ERROR("re_oterm != NULL");
         if (re_oterm->get_fanouts().empty() || re_oterm->get_fanouts().front().next == nullptr)
             ASMIO_INTERNAL_ERROR("fanout != NULL");
         const CDB_RE_NODE* buffer_output = re_oterm->get_fanouts().front().next;
-        if (element_of(buffer_output) != PHY_CLKBUF_OUTPUT)
+        if (leveling_element_of(buffer_output) != PHY_CLKBUF_OUTPUT)
             ASMIO_INTERNAL_ERROR("elem_type == DEV_ELEMENT_PHY_CLKBUF_OUTPUT");
         const CDB_RE_OBJECT* buffer_oterm = buffer_output->get_single_oterm();
         if (buffer_oterm == nullptr)
@@ -682,11 +682,11 @@ void ASMIO_PHYCLK_2X1_MUX::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STREA
             const CDB_RE_NODE* node = fanout.next;
             if (node == nullptr)
                 ASMIO_INTERNAL_ERROR("fanout != NULL");
-            while (element_of(node) != LEVELING_DELAY_CHAIN_GROUP_RE)
+            while (leveling_element_of(node) != LEVELING_DELAY_CHAIN_GROUP_RE)
             {
                 meet(met, node);
                 int value = 0;
-                switch (element_of(node))
+                switch (leveling_element_of(node))
                 {
                 case 1049: case 1052: case 1055: case 1058: value = 0; break;
                 case 1050: case 1053: case 1056: case 1059: value = 1; break;
@@ -697,7 +697,7 @@ void ASMIO_PHYCLK_2X1_MUX::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STREA
                 }
                 const CDB_RE_NODE* mux = first_fanout_of(node);
                 meet(met, mux);
-                const int mux_kind = element_of(mux);
+                const int mux_kind = leveling_element_of(mux);
                 if (mux_kind != 1051 && mux_kind != 1054 && mux_kind != 1057 && mux_kind != 1060)
                     ASMIO_INTERNAL_ERROR("(elem_type == DEV_ELEMENT_PHYCLK_L1MUX) || (elem_type == "
                                          "DEV_ELEMENT_PHYCLK_L2MUX) || (elem_type == DEV_ELEMENT_PHYCLK_L2AMUX) || "

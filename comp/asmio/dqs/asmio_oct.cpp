@@ -17,15 +17,15 @@
 namespace
 {
 
-constexpr auto in_port(int port) { return static_cast<DB_INPUT_PORT_TYPE>(port); }
-constexpr auto out_port(int port) { return static_cast<DB_OUTPUT_PORT_TYPE>(port); }
+constexpr auto oct_in_port(int port) { return static_cast<DB_INPUT_PORT_TYPE>(port); }
+constexpr auto oct_out_port(int port) { return static_cast<DB_OUTPUT_PORT_TYPE>(port); }
 
 // Ports of buffers and pads.
 constexpr int DB_PAD_IN = 10;         // buffer input from the pad
 constexpr int DB_PAD_FROM_OBUF = 25;  // pad input from the output buffer
 constexpr int DB_BUFFER_OUT = 114;    // output buffer to pad
 constexpr int DB_PAD_OUT = 116;       // pad to input buffer
-constexpr int DB_DYNAMIC_TERMINATION_CONTROL = 569;
+constexpr int OCT_DB_DYNAMIC_TERMINATION_CONTROL = 569;
 constexpr int DB_SERIES_TERMINATION_CONTROL_IN = 392;
 
 // Usages of termination inputs and outputs.
@@ -59,7 +59,7 @@ bool ibuf_with_rt(int value) { return in_set(value, {23, 37, 38, 39, 41, 43}); }
 bool obuf_uncalibrated(int value) { return in_set(value, {1, 24, 25, 26, 27, 28, 29, 30, 32, 33, 34, 35, 36}); }
 bool obuf_calibrated(int value) { return in_set(value, {14, 15, 16, 17, 18, 20, 21, 22}); }
 
-const CGA_INTERFACE* cga()
+const CGA_INTERFACE* oct_cga()
 {
     ASMIO_ASSERT(ASM_MODEL::s_cga_interface != NULL);
     return ASM_MODEL::s_cga_interface;
@@ -68,7 +68,7 @@ const CGA_INTERFACE* cga()
 int impedance_of(const CDB_ATOM_NODE* buffer)
 {
     int value = 0;
-    if (!cga()->get_enum_data(buffer, CGA_ENUM_OCT_IMPEDANCE_MATCHING, &value))
+    if (!oct_cga()->get_enum_data(buffer, CGA_ENUM_OCT_IMPEDANCE_MATCHING, &value))
         ASMIO_INTERNAL_ERROR("Illegal pin state");
     return value;
 }
@@ -76,7 +76,7 @@ int impedance_of(const CDB_ATOM_NODE* buffer)
 DEV_IO_STANDARD_ENUM io_standard_of(const CDB_ATOM_NODE* atom)
 {
     int value = 0;
-    if (!cga()->get_enum_data(atom, CGA_ENUM_IO_STANDARD, &value))
+    if (!oct_cga()->get_enum_data(atom, CGA_ENUM_IO_STANDARD, &value))
         ASMIO_INTERNAL_ERROR("Illegal I/O Standard");
     return static_cast<DEV_IO_STANDARD_ENUM>(value);
 }
@@ -188,14 +188,14 @@ int count_control_inputs(const CDB_ATOM_NODE* obuf, bool from_control_select, bo
 // input buffer on it unless the check is skipped.
 void check_dynamic_oct_pad(const CDB_ATOM_NODE* obuf, bool skip_ibuf_existence_check)
 {
-    const CDB_ATOM_OTERM* buffer_out = obuf->get_output_term_by_type(out_port(DB_BUFFER_OUT));
+    const CDB_ATOM_OTERM* buffer_out = obuf->get_output_term_by_type(oct_out_port(DB_BUFFER_OUT));
     const CDB_ATOM_ITERM* first = buffer_out != nullptr ? buffer_out->get_first_fanout() : nullptr;
     const CDB_ATOM_NODE* pad_atom = first != nullptr ? first->get_my_node() : nullptr;
     if (pad_atom == nullptr || !pad_atom->is_io_pad())
         ASMIO_INTERNAL_ERROR("pad_atom->is_io_pad()");
     if (skip_ibuf_existence_check)
         return;
-    const CDB_ATOM_OTERM* pad_out = pad_atom->get_output_term_by_type(out_port(DB_PAD_OUT));
+    const CDB_ATOM_OTERM* pad_out = pad_atom->get_output_term_by_type(oct_out_port(DB_PAD_OUT));
     if (pad_out == nullptr || !pad_out->is_connected())
         ASMIO_INTERNAL_ERROR("dynamic OCT is connected to OBUF, but no IBUF exists");
 }
@@ -216,10 +216,10 @@ const CDB_ATOM_NODE* obuf_of_pad(const CDB_ATOM_NODE* pad_atom)
 // it, tied inactive or driven clears it.
 bool rt_after_dynamic_control(const CDB_ATOM_NODE* obuf_atom, bool use_rt_calibration)
 {
-    const CDB_ATOM_ITERM* control = asmio_connected_input(obuf_atom, DB_DYNAMIC_TERMINATION_CONTROL);
+    const CDB_ATOM_ITERM* control = asmio_connected_input(obuf_atom, OCT_DB_DYNAMIC_TERMINATION_CONTROL);
     if (control == nullptr)
         return use_rt_calibration;
-    if (control->is_vcc_or_gnd() && obuf_atom->is_active_high(in_port(DB_DYNAMIC_TERMINATION_CONTROL)) == control->is_vcc())
+    if (control->is_vcc_or_gnd() && obuf_atom->is_active_high(oct_in_port(OCT_DB_DYNAMIC_TERMINATION_CONTROL)) == control->is_vcc())
     {
         ASMIO_ASSERT(use_rt_calibration);
         return use_rt_calibration;
@@ -345,7 +345,7 @@ void ASMIO_MIO_TERMINATION_CONTROL_SHIFT::process_atom(CDB_ATOM_NODE* atom, ASMD
     if (index == -1 || !atom->is_io_obuf())
         return;
     bool shift = false;
-    if (!cga()->get_bool_data(atom, CGA_BOOL_SHIFT_SERIES_TERMINATION_CONTROL, &shift))
+    if (!oct_cga()->get_bool_data(atom, CGA_BOOL_SHIFT_SERIES_TERMINATION_CONTROL, &shift))
         ASMIO_INTERNAL_ERROR("Cannot read shift series termination control flag enum.");
     mux_select(index, shift ? 1 : 0, streams);
 }
@@ -369,7 +369,7 @@ void ASMIO_MIO_TERMINATION_MODE::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING
     // The input side.
     bool found_buffer = false;
     bool rt = false;
-    if (const CDB_ATOM_OTERM* pad_out = atom->get_output_term_by_type(out_port(DB_PAD_OUT));
+    if (const CDB_ATOM_OTERM* pad_out = atom->get_output_term_by_type(oct_out_port(DB_PAD_OUT));
         pad_out != nullptr && pad_out->is_connected())
     {
         const CDB_ATOM_NODE* io_ibuf = pad_out->get_first_fanout()->get_my_node();
@@ -398,7 +398,7 @@ void ASMIO_MIO_TERMINATION_MODE::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING
             series = 1;
         else if (!obuf_uncalibrated(impedance))
             report_impedance("Invalid obuf impedance matching enum: ", impedance);
-        dynamic = asmio_driven_input(obuf_atom, DB_DYNAMIC_TERMINATION_CONTROL) != nullptr;
+        dynamic = asmio_driven_input(obuf_atom, OCT_DB_DYNAMIC_TERMINATION_CONTROL) != nullptr;
         if (dynamic)
             check_dynamic_oct_pad(obuf_atom, m_skip_ibuf_existence_check);
     }
@@ -447,7 +447,7 @@ void ASMIO_MIO_TERMINATION_MODE::process_dynamic_termination_control(CDB_ATOM_NO
     const long index = resolve_io_index_for_block();
     if (index == -1 || !atom->is_io_obuf())
         return;
-    if (asmio_driven_input(atom, DB_DYNAMIC_TERMINATION_CONTROL) == nullptr)
+    if (asmio_driven_input(atom, OCT_DB_DYNAMIC_TERMINATION_CONTROL) == nullptr)
     {
         mux_select(index, 0, streams);
         return;

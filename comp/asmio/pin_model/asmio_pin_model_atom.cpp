@@ -17,7 +17,7 @@ using namespace asmio_atom_facts;
 namespace
 {
 
-using PIN_MODEL = ASMIO_MODULAR_IO_PIN_MODEL;
+using PIN_MODEL_ATOM_PIN_MODEL = ASMIO_MODULAR_IO_PIN_MODEL;
 
 constexpr auto BLOCK_DQS_GROUP = static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(52);
 constexpr auto BLOCK_GPIO_IO = static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(132);
@@ -28,7 +28,7 @@ ASMDB_ARCH_GROUP_BLOCK_TYPE block(int type) { return static_cast<ASMDB_ARCH_GROU
 
 const CGA_INTERFACE* cga()
 {
-    const CGA_INTERFACE* cga_interface = PIN_MODEL::s_cga_interface;
+    const CGA_INTERFACE* cga_interface = PIN_MODEL_ATOM_PIN_MODEL::s_cga_interface;
     SUITE_ASSERT_TEXT(ASMIO_MODULE_TAG, cga_interface != nullptr, "s_cga_interface != NULL");
     return cga_interface;
 }
@@ -125,7 +125,7 @@ bool is_single_fanout_dqs_config_output(int port)
 void check_config_atom(const CDB_ATOM_NODE* atom)
 {
     bool enhanced_mode_allowed = false;
-    switch (static_cast<int>(PIN_MODEL::s_base_family))
+    switch (static_cast<int>(PIN_MODEL_ATOM_PIN_MODEL::s_base_family))
     {
     case 8:
     case 51:

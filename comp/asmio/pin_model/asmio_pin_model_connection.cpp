@@ -15,13 +15,13 @@ using namespace asmio_atom_facts;
 namespace
 {
 
-using PIN_MODEL = ASMIO_MODULAR_IO_PIN_MODEL;
+using PIN_MODEL_CONNECTION_PIN_MODEL = ASMIO_MODULAR_IO_PIN_MODEL;
 
-bool polarity_accepted(const CDB_ATOM_ITERM* iterm, PIN_MODEL::ASMIO_INVERSION_STATUS polarity)
+bool polarity_accepted(const CDB_ATOM_ITERM* iterm, PIN_MODEL_CONNECTION_PIN_MODEL::ASMIO_INVERSION_STATUS polarity)
 {
     if (iterm->is_inverted())
-        return polarity == PIN_MODEL::ASMIO_INV_ANY || polarity == PIN_MODEL::ASMIO_INV_NEG;
-    return polarity == PIN_MODEL::ASMIO_INV_ANY || polarity == PIN_MODEL::ASMIO_INV_POS;
+        return polarity == PIN_MODEL_CONNECTION_PIN_MODEL::ASMIO_INV_ANY || polarity == PIN_MODEL_CONNECTION_PIN_MODEL::ASMIO_INV_NEG;
+    return polarity == PIN_MODEL_CONNECTION_PIN_MODEL::ASMIO_INV_ANY || polarity == PIN_MODEL_CONNECTION_PIN_MODEL::ASMIO_INV_POS;
 }
 
 // The output term a query starts from; null when the atom has none.

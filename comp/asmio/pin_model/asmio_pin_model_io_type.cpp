@@ -20,8 +20,8 @@ using namespace asmio_atom_facts;
 namespace
 {
 
-using PIN_MODEL = ASMIO_MODULAR_IO_PIN_MODEL;
-using USAGE = PIN_MODEL::ASMIO_IO_USAGE_ENUM;
+using PIN_MODEL_IO_TYPE_PIN_MODEL = ASMIO_MODULAR_IO_PIN_MODEL;
+using USAGE = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_IO_USAGE_ENUM;
 
 constexpr DEV_FAMILY_ENUM FAMILY_WOLMERKV = static_cast<DEV_FAMILY_ENUM>(51);
 constexpr DEV_FAMILY_ENUM FAMILY_JEBROV = static_cast<DEV_FAMILY_ENUM>(8);
@@ -55,7 +55,7 @@ void classify_resync_register(CDB_ATOM_NODE* atom, USAGE& usage)
 
     DEV_LOCATION location;
     int index = -1;
-    const DEV_DIE_INFO* die_info = PIN_MODEL::s_ddb_proxy != nullptr ? PIN_MODEL::s_ddb_proxy->get_die_info() : nullptr;
+    const DEV_DIE_INFO* die_info = PIN_MODEL_IO_TYPE_PIN_MODEL::s_ddb_proxy != nullptr ? PIN_MODEL_IO_TYPE_PIN_MODEL::s_ddb_proxy->get_die_info() : nullptr;
     if (die_info != nullptr && die_info->get_location(gid2, location))
         index = location.get_data(DEV_LOCATION_INDEX);
     ASMIO_ASSERT((index == 1) || (index == 0));
@@ -79,7 +79,7 @@ void classify_resync_register(CDB_ATOM_NODE* atom, USAGE& usage)
                             back.literal == re_iterm->get_literal_index();
     SUITE_ASSERT_TEXT(ASMIO_MODULE_TAG, same_input, "re_iterm == dst_re_iterm");
 
-    usage = index == 1 ? PIN_MODEL::ASMIO_IN_RESYNC_LO : PIN_MODEL::ASMIO_IN_RESYNC_HI;
+    usage = index == 1 ? PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_IN_RESYNC_LO : PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_IN_RESYNC_HI;
 }
 
 void classify_ff(CDB_ATOM_NODE* atom, DEV_ELEMENT_ENUM elem_type, DEV_PHYS_IMPL_ENUM phys_impl, USAGE& usage)
@@ -90,7 +90,7 @@ void classify_ff(CDB_ATOM_NODE* atom, DEV_ELEMENT_ENUM elem_type, DEV_PHYS_IMPL_
         if (phys_impl == DEV_PHYS_IMPL_IO_IN_FF)
         {
             require_mode(atom, DEV_PHYS_IMPL_IO_IN_FF);
-            usage = PIN_MODEL::ASMIO_IN_FF;
+            usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_IN_FF;
         }
         else if (phys_impl == DEV_PHYS_IMPL_IO_RESYNC_FF)
             classify_resync_register(atom, usage);
@@ -98,22 +98,22 @@ void classify_ff(CDB_ATOM_NODE* atom, DEV_ELEMENT_ENUM elem_type, DEV_PHYS_IMPL_
     case DEV_ELEMENT_MP_DDIO_IN:
         require_mode(atom, DEV_PHYS_IMPL_IO_IN_FF);
         require_phys_impl(phys_impl, DEV_PHYS_IMPL_DEFAULT);
-        usage = PIN_MODEL::ASMIO_IN_FF;
+        usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_IN_FF;
         break;
     case DEV_ELEMENT_MP_DDIO_OUT:
         require_mode(atom, DEV_PHYS_IMPL_IO_OUT_FF);
         require_phys_impl(phys_impl, DEV_PHYS_IMPL_DEFAULT);
-        usage = PIN_MODEL::ASMIO_OUT_FF;
+        usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_OUT_FF;
         break;
     case DEV_ELEMENT_MP_DDIO_OE:
         require_mode(atom, DEV_PHYS_IMPL_IO_OE_FF);
         require_phys_impl(phys_impl, DEV_PHYS_IMPL_DEFAULT);
-        usage = PIN_MODEL::ASMIO_OE_FF;
+        usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_OE_FF;
         break;
     case DEV_ELEMENT_MP_OCT_CONTROL_REG:
         require_mode(atom, DEV_PHYS_IMPL_IO_OCT_FF);
         require_phys_impl(phys_impl, DEV_PHYS_IMPL_DEFAULT);
-        usage = PIN_MODEL::ASMIO_DQS_FF_RTENA;
+        usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DQS_FF_RTENA;
         break;
     default:
         break;
@@ -125,17 +125,17 @@ void classify_ddio_out(DEV_ELEMENT_ENUM elem_type, DEV_PHYS_IMPL_ENUM phys_impl,
     if (elem_type == DEV_ELEMENT_MP_DDIO_OUT)
     {
         require_phys_impl(phys_impl, DEV_PHYS_IMPL_DEFAULT);
-        usage = PIN_MODEL::ASMIO_DDIO_OUT;
+        usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DDIO_OUT;
         return;
     }
     USAGE half_rate;
     switch (phys_impl)
     {
-    case DEV_PHYS_IMPL_HALF_RATE_OUTPUT_LO: half_rate = PIN_MODEL::ASMIO_DDIO_OUT_HR_LO; break;
-    case DEV_PHYS_IMPL_HALF_RATE_OUTPUT_HI: half_rate = PIN_MODEL::ASMIO_DDIO_OUT_HR_HI; break;
-    case DEV_PHYS_IMPL_HALF_RATE_OE: half_rate = PIN_MODEL::ASMIO_DDIO_OUT_HR_OE; break;
-    case DEV_PHYS_IMPL_HALF_RATE_RTENA: half_rate = PIN_MODEL::ASMIO_DQS_DDIO_OUT_RTENA; break;
-    case DEV_PHYS_IMPL_HALF_RATE_DQSENA: half_rate = PIN_MODEL::ASMIO_DDIO_OUT_DQSENA; break;
+    case DEV_PHYS_IMPL_HALF_RATE_OUTPUT_LO: half_rate = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DDIO_OUT_HR_LO; break;
+    case DEV_PHYS_IMPL_HALF_RATE_OUTPUT_HI: half_rate = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DDIO_OUT_HR_HI; break;
+    case DEV_PHYS_IMPL_HALF_RATE_OE: half_rate = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DDIO_OUT_HR_OE; break;
+    case DEV_PHYS_IMPL_HALF_RATE_RTENA: half_rate = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DQS_DDIO_OUT_RTENA; break;
+    case DEV_PHYS_IMPL_HALF_RATE_DQSENA: half_rate = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DDIO_OUT_DQSENA; break;
     default: return;
     }
     require_element(elem_type, DEV_ELEMENT_DDIO_OUT);
@@ -146,15 +146,15 @@ void classify_delay_chain(DEV_PHYS_IMPL_ENUM phys_impl, USAGE& usage)
 {
     switch (phys_impl)
     {
-    case DEV_PHYS_IMPL_T1: usage = PIN_MODEL::ASMIO_T1_DELAY; break;
-    case DEV_PHYS_IMPL_T7: usage = PIN_MODEL::ASMIO_T7; break;
-    case DEV_PHYS_IMPL_T9_OUT: usage = PIN_MODEL::ASMIO_T9_DELAY_OUT; break;
-    case DEV_PHYS_IMPL_T9_OE: usage = PIN_MODEL::ASMIO_T9_DELAY_OE; break;
-    case DEV_PHYS_IMPL_T9_RTENA: usage = PIN_MODEL::ASMIO_DQS_T9_DELAY_RTENA; break;
-    case DEV_PHYS_IMPL_T10_OUT: usage = PIN_MODEL::ASMIO_T10_DELAY_OUT; break;
-    case DEV_PHYS_IMPL_T10_OE: usage = PIN_MODEL::ASMIO_T10_DELAY_OE; break;
-    case DEV_PHYS_IMPL_T10_RTENA: usage = PIN_MODEL::ASMIO_DQS_T10_DELAY_RTENA; break;
-    case DEV_PHYS_IMPL_T11: usage = PIN_MODEL::ASMIO_DQS_T11_DELAY_CHAIN; break;
+    case DEV_PHYS_IMPL_T1: usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_T1_DELAY; break;
+    case DEV_PHYS_IMPL_T7: usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_T7; break;
+    case DEV_PHYS_IMPL_T9_OUT: usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_T9_DELAY_OUT; break;
+    case DEV_PHYS_IMPL_T9_OE: usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_T9_DELAY_OE; break;
+    case DEV_PHYS_IMPL_T9_RTENA: usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DQS_T9_DELAY_RTENA; break;
+    case DEV_PHYS_IMPL_T10_OUT: usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_T10_DELAY_OUT; break;
+    case DEV_PHYS_IMPL_T10_OE: usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_T10_DELAY_OE; break;
+    case DEV_PHYS_IMPL_T10_RTENA: usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DQS_T10_DELAY_RTENA; break;
+    case DEV_PHYS_IMPL_T11: usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DQS_T11_DELAY_CHAIN; break;
     default: break;
     }
 }
@@ -179,7 +179,7 @@ struct DELAY_CHAIN_PATH
 void classify_delay_chain_by_paths(unsigned location_id, const std::string& name,
                                    std::initializer_list<DELAY_CHAIN_PATH> paths, bool final_check, USAGE& usage)
 {
-    usage = PIN_MODEL::ASMIO_USAGE_END;
+    usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_USAGE_END;
     for (const DELAY_CHAIN_PATH& path : paths)
     {
         if (!on_path(location_id, path.path))
@@ -190,7 +190,7 @@ void classify_delay_chain_by_paths(unsigned location_id, const std::string& name
             ASMIO_INTERNAL_ERROR(path.unknown);
         usage = match->usage;
     }
-    if (final_check && usage == PIN_MODEL::ASMIO_USAGE_END)
+    if (final_check && usage == PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_USAGE_END)
         ASMIO_INTERNAL_ERROR("Unknown Delay Chain");
 }
 
@@ -213,7 +213,7 @@ namespace asmio_atom_facts
 
 DEV_PHYS_IMPL_ENUM read_phys_impl(unsigned gid)
 {
-    const DEV_DIE_INFO* die_info = PIN_MODEL::s_ddb_proxy != nullptr ? PIN_MODEL::s_ddb_proxy->get_die_info() : nullptr;
+    const DEV_DIE_INFO* die_info = PIN_MODEL_IO_TYPE_PIN_MODEL::s_ddb_proxy != nullptr ? PIN_MODEL_IO_TYPE_PIN_MODEL::s_ddb_proxy->get_die_info() : nullptr;
     int phys_impl_temp = 0;
     SUITE_ASSERT_TEXT(ASMIO_MODULE_TAG,
                       die_info != nullptr && die_info->get_int_data(gid, DEV_DIE_INFO_INT_PHYS_IMPL_ENUM, &phys_impl_temp),
@@ -223,7 +223,7 @@ DEV_PHYS_IMPL_ENUM read_phys_impl(unsigned gid)
 
 DEV_PHYS_IMPL_ENUM read_dest_phys_impl(unsigned dest_gid)
 {
-    const DEV_DIE_INFO* die_info = PIN_MODEL::s_ddb_proxy != nullptr ? PIN_MODEL::s_ddb_proxy->get_die_info() : nullptr;
+    const DEV_DIE_INFO* die_info = PIN_MODEL_IO_TYPE_PIN_MODEL::s_ddb_proxy != nullptr ? PIN_MODEL_IO_TYPE_PIN_MODEL::s_ddb_proxy->get_die_info() : nullptr;
     int phys_impl_temp = 0;
     SUITE_ASSERT_TEXT(
         ASMIO_MODULE_TAG,
@@ -234,7 +234,7 @@ DEV_PHYS_IMPL_ENUM read_dest_phys_impl(unsigned dest_gid)
 
 bool on_path(unsigned gid, DEV_ELEMENT_ENUM path)
 {
-    const ASMCC_CHIP_MODEL* chip_model = PIN_MODEL::s_chip_model;
+    const ASMCC_CHIP_MODEL* chip_model = PIN_MODEL_IO_TYPE_PIN_MODEL::s_chip_model;
     ASMIO_ASSERT(chip_model != NULL);
     return chip_model->get_enclosing_element_gid(gid, path) != -1;
 }
@@ -431,7 +431,7 @@ public:
         : m_steps(std::move(steps)), m_atom(atom), m_jebrov(jebrov),
           m_gid(static_cast<unsigned>(atom->get_location_index())), m_elem_type(atom->get_location_element()),
           m_phys_impl(read_phys_impl(m_gid)),
-          m_soc(jebrov && PIN_MODEL::s_ddb_proxy != nullptr && PIN_MODEL::s_ddb_proxy->is_soc_device())
+          m_soc(jebrov && PIN_MODEL_IO_TYPE_PIN_MODEL::s_ddb_proxy != nullptr && PIN_MODEL_IO_TYPE_PIN_MODEL::s_ddb_proxy->is_soc_device())
     {
     }
 
@@ -471,9 +471,9 @@ void FAMILY_CLASSIFIER::input_phase_alignment(USAGE& usage) const
     require_element(m_elem_type, DEV_ELEMENT_INPUT_PHASE_ALIGNMENT);
     const std::string name = lower_name();
     if (name == "input_phase_alignment0")
-        usage = PIN_MODEL::ASMIO_INPUT_PHASE_ALIGN_LO;
+        usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_INPUT_PHASE_ALIGN_LO;
     else if (name == "input_phase_alignment1")
-        usage = PIN_MODEL::ASMIO_INPUT_PHASE_ALIGN_HI;
+        usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_INPUT_PHASE_ALIGN_HI;
     else
         ASMIO_INTERNAL_ERROR("Unknown input phase alignment");
 }
@@ -486,17 +486,17 @@ void FAMILY_CLASSIFIER::ddio_out(USAGE& usage) const
         if (name == (m_jebrov ? "DDIO_OUT0" : "ddio_out0"))
         {
             require_element(m_elem_type, DEV_ELEMENT_DDIO_OUT);
-            usage = PIN_MODEL::ASMIO_DDIO_OUT_HR_LO;
+            usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DDIO_OUT_HR_LO;
         }
         else if (name == (m_jebrov ? "DDIO_OUT1" : "ddio_out1"))
         {
             require_element(m_elem_type, DEV_ELEMENT_DDIO_OUT);
-            usage = PIN_MODEL::ASMIO_DDIO_OUT_HR_HI;
+            usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DDIO_OUT_HR_HI;
         }
         else if (name == (m_jebrov ? "MP_DDIO_OUT0" : "mp_ddio_out0"))
         {
             require_element(m_elem_type, DEV_ELEMENT_MP_DDIO_OUT);
-            usage = PIN_MODEL::ASMIO_DDIO_OUT;
+            usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DDIO_OUT;
         }
         else
             ASMIO_INTERNAL_ERROR("Unknown DDIO OUT element in the io output path");
@@ -504,15 +504,15 @@ void FAMILY_CLASSIFIER::ddio_out(USAGE& usage) const
     if (on(DEV_ELEMENT_IO_OUTPUT_ENABLE_PATH))
     {
         require_element(m_elem_type, DEV_ELEMENT_DDIO_OUT);
-        usage = PIN_MODEL::ASMIO_DDIO_OUT_HR_OE;
+        usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DDIO_OUT_HR_OE;
     }
     if (on(DEV_ELEMENT_FIFO_CONTROL_PATH))
     {
         require_element(m_elem_type, DEV_ELEMENT_MP_DDIO_OUT);
-        usage = PIN_MODEL::ASMIO_DDIO_OUT_FIFO_CTRL;
+        usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DDIO_OUT_FIFO_CTRL;
     }
     if (on(DEV_ELEMENT_DYNAMIC_OCT_CONTROL_PATH))
-        usage = PIN_MODEL::ASMIO_DQS_DDIO_OUT_RTENA;
+        usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DQS_DDIO_OUT_RTENA;
     if (m_jebrov)
     {
         // On the postamble and LFIFO paths name 0 is the high half.
@@ -520,9 +520,9 @@ void FAMILY_CLASSIFIER::ddio_out(USAGE& usage) const
         {
             const std::string name = stored_name();
             if (name == "DDIO_OUT0")
-                usage = PIN_MODEL::ASMIO_DQS_DDIO_OUT_DQSENA_HI;
+                usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DQS_DDIO_OUT_DQSENA_HI;
             else if (name == "DDIO_OUT1")
-                usage = PIN_MODEL::ASMIO_DQS_DDIO_OUT_DQSENA_LO;
+                usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DQS_DDIO_OUT_DQSENA_LO;
             else
                 ASMIO_INTERNAL_ERROR("Unknown DDIO OUT element in the DQS postamble path");
             require_element(m_elem_type, DEV_ELEMENT_DDIO_OUT);
@@ -533,21 +533,21 @@ void FAMILY_CLASSIFIER::ddio_out(USAGE& usage) const
             if (name == "DDIO_OUT0" || name == "DDIO_OUT1")
             {
                 require_element(m_elem_type, DEV_ELEMENT_DDIO_OUT);
-                usage = name == "DDIO_OUT0" ? PIN_MODEL::ASMIO_DDIO_OUT_LFIFO_HR_HI : PIN_MODEL::ASMIO_DDIO_OUT_LFIFO_HR_LO;
+                usage = name == "DDIO_OUT0" ? PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DDIO_OUT_LFIFO_HR_HI : PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DDIO_OUT_LFIFO_HR_LO;
             }
         }
     }
     else
     {
         if (on(DEV_ELEMENT_DQS_POSTAMBLE_PATH))
-            usage = PIN_MODEL::ASMIO_DDIO_OUT_DQSENA;
+            usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DDIO_OUT_DQSENA;
         if (on(DEV_ELEMENT_MRANK_WRITE_CONTROL_PATH))
         {
-            usage = PIN_MODEL::ASMIO_DQS_DDIO_OUT_MRANK;
+            usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DQS_DDIO_OUT_MRANK;
             return;
         }
     }
-    if (usage == PIN_MODEL::ASMIO_USAGE_END)
+    if (usage == PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_USAGE_END)
         ASMIO_INTERNAL_ERROR("Unknown DDIO OUT element");
 }
 
@@ -557,26 +557,26 @@ void FAMILY_CLASSIFIER::output_alignment(USAGE& usage) const
     {
         const std::string name = lower_name();
         if (name == "output_alignment0")
-            usage = PIN_MODEL::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO;
+            usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO;
         else if (name == "output_alignment1")
-            usage = PIN_MODEL::ASMIO_OUTPUT_PHASE_ALIGN_OUT_HI;
+            usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_OUTPUT_PHASE_ALIGN_OUT_HI;
         else
             ASMIO_INTERNAL_ERROR("Unknown phase alignment type in the io output path");
     }
     if (on(DEV_ELEMENT_IO_OUTPUT_ENABLE_PATH))
-        usage = PIN_MODEL::ASMIO_OUTPUT_PHASE_ALIGN_OE;
+        usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_OUTPUT_PHASE_ALIGN_OE;
     if (on(DEV_ELEMENT_DYNAMIC_OCT_CONTROL_PATH))
     {
-        usage = PIN_MODEL::ASMIO_DQS_OUTPUT_PHASE_ALIGN_RTENA;
+        usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DQS_OUTPUT_PHASE_ALIGN_RTENA;
         if (m_jebrov)
             return;
     }
     if (!m_jebrov && on(DEV_ELEMENT_MRANK_WRITE_CONTROL_PATH))
     {
-        usage = PIN_MODEL::ASMIO_DQS_OUTPUT_PHASE_ALIGN_MRANK;
+        usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DQS_OUTPUT_PHASE_ALIGN_MRANK;
         return;
     }
-    if (usage == PIN_MODEL::ASMIO_USAGE_END)
+    if (usage == PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_USAGE_END)
         ASMIO_INTERNAL_ERROR("Unknown output phase alignment");
 }
 
@@ -585,21 +585,21 @@ void FAMILY_CLASSIFIER::ddio_oe(USAGE& usage) const
     if (on(DEV_ELEMENT_IO_OUTPUT_ENABLE_PATH))
     {
         require_phys_impl(m_phys_impl, DEV_PHYS_IMPL_DEFAULT);
-        usage = PIN_MODEL::ASMIO_DDIO_OE;
+        usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DDIO_OE;
     }
     if (on(DEV_ELEMENT_DYNAMIC_OCT_CONTROL_PATH))
     {
         require_phys_impl(m_phys_impl, DEV_PHYS_IMPL_DEFAULT);
-        usage = PIN_MODEL::ASMIO_DQS_DDIO_OE_RTENA;
+        usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DQS_DDIO_OE_RTENA;
         if (m_jebrov)
             return;
     }
     if (!m_jebrov && on(DEV_ELEMENT_MRANK_WRITE_CONTROL_PATH))
     {
-        usage = PIN_MODEL::ASMIO_DQS_DDIO_OE_MRANK;
+        usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DQS_DDIO_OE_MRANK;
         return;
     }
-    if (usage == PIN_MODEL::ASMIO_USAGE_END)
+    if (usage == PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_USAGE_END)
         ASMIO_INTERNAL_ERROR("Unknown DDIO_OE element type");
 }
 
@@ -610,17 +610,17 @@ void FAMILY_CLASSIFIER::ff(USAGE& usage) const
         if (m_elem_type != DEV_ELEMENT_MP_DDIO_IN)
             ASMIO_INTERNAL_ERROR("Unknown FF element in the io input path");
         require_mode(m_atom, DEV_PHYS_IMPL_IO_IN_FF);
-        usage = PIN_MODEL::ASMIO_IN_FF;
+        usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_IN_FF;
     }
     if (on(DEV_ELEMENT_IO_OUTPUT_PATH))
     {
         if (m_elem_type == DEV_ELEMENT_FF)
         {
             require_phys_impl(m_phys_impl, DEV_PHYS_IMPL_IO_OUT_FF);
-            usage = PIN_MODEL::ASMIO_OUT_2X_FF;
+            usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_OUT_2X_FF;
         }
         else if (m_elem_type == DEV_ELEMENT_MP_DDIO_OUT)
-            usage = PIN_MODEL::ASMIO_OUT_FF;
+            usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_OUT_FF;
         else
             ASMIO_INTERNAL_ERROR("Unknown FF element in the io output path");
     }
@@ -629,10 +629,10 @@ void FAMILY_CLASSIFIER::ff(USAGE& usage) const
         if (m_elem_type == DEV_ELEMENT_FF)
         {
             require_phys_impl(m_phys_impl, DEV_PHYS_IMPL_IO_OE_FF);
-            usage = PIN_MODEL::ASMIO_OE_2X_FF;
+            usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_OE_2X_FF;
         }
         else if (m_elem_type == DEV_ELEMENT_MP_DDIO_OE)
-            usage = PIN_MODEL::ASMIO_OE_FF;
+            usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_OE_FF;
         else
             ASMIO_INTERNAL_ERROR("Unknown FF element in the io output enable path");
     }
@@ -642,10 +642,10 @@ void FAMILY_CLASSIFIER::ff(USAGE& usage) const
         if (m_elem_type == DEV_ELEMENT_FF)
         {
             require_phys_impl(m_phys_impl, DEV_PHYS_IMPL_IO_OE_FF);
-            usage = PIN_MODEL::ASMIO_OCT_2X_FF;
+            usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_OCT_2X_FF;
         }
         else if (m_elem_type == DEV_ELEMENT_MP_DDIO_OE)
-            usage = PIN_MODEL::ASMIO_DQS_FF_RTENA;
+            usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DQS_FF_RTENA;
         else
             ASMIO_INTERNAL_ERROR("Unknown FF element in the Dynamic OCT path");
     }
@@ -653,12 +653,12 @@ void FAMILY_CLASSIFIER::ff(USAGE& usage) const
     {
         if (m_jebrov && stored_name() != "FF0")
             ASMIO_INTERNAL_ERROR("Unknown FF element in the DQS postamble path");
-        usage = PIN_MODEL::ASMIO_DQS_FF_DQSENA;
+        usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DQS_FF_DQSENA;
     }
     if (on(DEV_ELEMENT_FIFO_CONTROL_PATH))
     {
         require_element(m_elem_type, DEV_ELEMENT_MP_DDIO_OUT);
-        usage = PIN_MODEL::ASMIO_FF_FIFO_CTRL;
+        usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_FF_FIFO_CTRL;
         if (m_jebrov)
             return;
     }
@@ -667,36 +667,36 @@ void FAMILY_CLASSIFIER::ff(USAGE& usage) const
         if (m_elem_type == DEV_ELEMENT_FF)
         {
             require_phys_impl(m_phys_impl, DEV_PHYS_IMPL_IO_OE_FF);
-            usage = PIN_MODEL::ASMIO_MRANK_2X_FF;
+            usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_MRANK_2X_FF;
         }
         else if (m_elem_type == DEV_ELEMENT_MP_DDIO_OE)
-            usage = PIN_MODEL::ASMIO_DQS_FF_MRANK;
+            usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DQS_FF_MRANK;
         else
             ASMIO_INTERNAL_ERROR("Unknown FF element in the multi rank write control path");
         return;
     }
-    if (usage == PIN_MODEL::ASMIO_USAGE_END)
+    if (usage == PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_USAGE_END)
         ASMIO_INTERNAL_ERROR("Unknown FF element");
 }
 
 void FAMILY_CLASSIFIER::classify(USAGE& usage)
 {
-    usage = PIN_MODEL::ASMIO_USAGE_END;
+    usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_USAGE_END;
     CDB_ATOM_NODE* atom = m_atom;
     if (atom->is_io_ibuf())
-        simple(DEV_ELEMENT_IO_INPUT_BUFFER, true, PIN_MODEL::ASMIO_IBUF, usage);
+        simple(DEV_ELEMENT_IO_INPUT_BUFFER, true, PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_IBUF, usage);
     else if (atom->is_io_obuf())
-        simple(DEV_ELEMENT_IO_OUTPUT_BUFFER, true, PIN_MODEL::ASMIO_OBUF, usage);
+        simple(DEV_ELEMENT_IO_OUTPUT_BUFFER, true, PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_OBUF, usage);
     else if (atom->is_io_pad())
-        simple(DEV_ELEMENT_IO_PAD, true, PIN_MODEL::ASMIO_PAD, usage);
+        simple(DEV_ELEMENT_IO_PAD, true, PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_PAD, usage);
     else if (atom->is_pseudo_diff_out())
-        simple(DEV_ELEMENT_PSEUDO_DIFF_OUT, false, PIN_MODEL::ASMIO_PSEUDO_DIFF_OUT, usage);
+        simple(DEV_ELEMENT_PSEUDO_DIFF_OUT, false, PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_PSEUDO_DIFF_OUT, usage);
     else if (atom->is_ddio_in())
-        simple(DEV_ELEMENT_MP_DDIO_IN, true, PIN_MODEL::ASMIO_DDIO_IN, usage);
+        simple(DEV_ELEMENT_MP_DDIO_IN, true, PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DDIO_IN, usage);
     else if (atom->is_read_fifo())
-        simple(DEV_ELEMENT_READ_FIFO, true, PIN_MODEL::ASMIO_READ_FIFO, usage);
+        simple(DEV_ELEMENT_READ_FIFO, true, PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_READ_FIFO, usage);
     else if (m_jebrov && atom->is_ir_fifo_userdes())
-        simple(DEV_ELEMENT_IR_FIFO_USERDES, true, PIN_MODEL::ASMIO_IR_FIFO_USERDES, usage);
+        simple(DEV_ELEMENT_IR_FIFO_USERDES, true, PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_IR_FIFO_USERDES, usage);
     else if (atom->is_input_phase_alignment())
         input_phase_alignment(usage);
     else if (atom->is_delay_chain())
@@ -705,7 +705,7 @@ void FAMILY_CLASSIFIER::classify(USAGE& usage)
         m_steps.delay_chain_type(m_gid, usage);
     }
     else if (atom->is_half_rate_input())
-        simple(DEV_ELEMENT_HALF_RATE_INPUT, false, PIN_MODEL::ASMIO_HALF_RATE_INPUT, usage);
+        simple(DEV_ELEMENT_HALF_RATE_INPUT, false, PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_HALF_RATE_INPUT, usage);
     else if (atom->is_ddio_out())
         ddio_out(usage);
     else if (atom->is_output_alignment())
@@ -717,19 +717,19 @@ void FAMILY_CLASSIFIER::classify(USAGE& usage)
     else if (m_jebrov && atom->is_vfifo())
     {
         if (on(DEV_ELEMENT_DQS_POSTAMBLE_PATH) && stored_name() == "VFIFO0")
-            usage = PIN_MODEL::ASMIO_DQS_VFF_DQSENA;
+            usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DQS_VFF_DQSENA;
     }
     else if (atom->is_duty_cycle_adjustment())
     {
         require_element(m_elem_type, DEV_ELEMENT_DUTY_CYCLE_ADJUSTMENT);
-        usage = PIN_MODEL::ASMIO_OUT_ENA_DUTY_CYCLE_ADJ;
+        usage = PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_OUT_ENA_DUTY_CYCLE_ADJ;
     }
     else if (atom->is_dqs_delay_chain())
-        simple(DEV_ELEMENT_DQS_DELAY_CHAIN, false, PIN_MODEL::ASMIO_DQS_DELAY_CHAIN, usage);
+        simple(DEV_ELEMENT_DQS_DELAY_CHAIN, false, PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DQS_DELAY_CHAIN, usage);
     else if (atom->is_read_fifo_read_enable())
-        simple(DEV_ELEMENT_READ_FIFO_READ_ENABLE, false, PIN_MODEL::ASMIO_READ_FIFO_READ_ENABLE, usage);
+        simple(DEV_ELEMENT_READ_FIFO_READ_ENABLE, false, PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_READ_FIFO_READ_ENABLE, usage);
     else if (atom->is_dqs_enable_ctrl())
-        simple(DEV_ELEMENT_DQS_ENABLE_CTRL, false, PIN_MODEL::ASMIO_DQS_ENABLE_CTRL, usage);
+        simple(DEV_ELEMENT_DQS_ENABLE_CTRL, false, PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DQS_ENABLE_CTRL, usage);
     else if (atom->is_clk_phase_select())
     {
         require_element(m_elem_type, DEV_ELEMENT_CLK_PHASE_SELECT);
@@ -737,15 +737,15 @@ void FAMILY_CLASSIFIER::classify(USAGE& usage)
         m_steps.clk_phase_select_type(m_gid, usage);
     }
     else if (atom->is_dqs_config())
-        simple(DEV_ELEMENT_DQS_CONFIG, false, PIN_MODEL::ASMIO_DQS_CONFIG, usage);
+        simple(DEV_ELEMENT_DQS_CONFIG, false, PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DQS_CONFIG, usage);
     else if (atom->is_io_config())
-        simple(DEV_ELEMENT_IO_CONFIG, false, PIN_MODEL::ASMIO_IO_CONFIG, usage);
+        simple(DEV_ELEMENT_IO_CONFIG, false, PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_IO_CONFIG, usage);
     else if (atom->is_io_clock_divider())
-        simple(DEV_ELEMENT_IO_CLOCK_DIVIDER, false, PIN_MODEL::ASMIO_IO_CLK_DIV, usage);
+        simple(DEV_ELEMENT_IO_CLOCK_DIVIDER, false, PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_IO_CLK_DIV, usage);
     else if (m_jebrov && atom->is_lfifo())
-        simple(DEV_ELEMENT_LFIFO, false, PIN_MODEL::ASMIO_DQS_LFIFO, usage);
+        simple(DEV_ELEMENT_LFIFO, false, PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_DQS_LFIFO, usage);
     else if (m_jebrov && atom->is_read_fifo_read_clock_select())
-        simple(DEV_ELEMENT_READ_FIFO_READ_CLOCK_SELECT, false, PIN_MODEL::ASMIO_READ_FIFO_READ_CLOCK_SELECT, usage);
+        simple(DEV_ELEMENT_READ_FIFO_READ_CLOCK_SELECT, false, PIN_MODEL_IO_TYPE_PIN_MODEL::ASMIO_READ_FIFO_READ_CLOCK_SELECT, usage);
 }
 
 }  // namespace

@@ -14,15 +14,15 @@ using namespace asmio_atom_facts;
 namespace
 {
 
-using PIN_MODEL = ASMIO_MODULAR_IO_PIN_MODEL;
-using CLOCK_USAGE = PIN_MODEL::ASMIO_OUTPUT_PHASE_ALIGNMENT_CLOCK_USAGE;
+using PIN_MODEL_OPA_CLOCK_PIN_MODEL = ASMIO_MODULAR_IO_PIN_MODEL;
+using CLOCK_USAGE = PIN_MODEL_OPA_CLOCK_PIN_MODEL::ASMIO_OUTPUT_PHASE_ALIGNMENT_CLOCK_USAGE;
 
 // The invert-phase mode that takes its inversion from a DQS configuration atom.
 constexpr int INVERT_PHASE_DYNAMIC = 4;
 
-const CGA_INTERFACE* cga()
+const CGA_INTERFACE* pin_model_opa_clock_cga()
 {
-    const CGA_INTERFACE* cga_interface = PIN_MODEL::s_cga_interface;
+    const CGA_INTERFACE* cga_interface = PIN_MODEL_OPA_CLOCK_PIN_MODEL::s_cga_interface;
     SUITE_ASSERT_TEXT(ASMIO_MODULE_TAG, cga_interface != nullptr, "s_cga_interface != NULL");
     return cga_interface;
 }
@@ -112,11 +112,11 @@ void ASMIO_MODULAR_IO_PIN_MODEL::create_opa_clock_profile(CDB_ATOM_NODE* atom,
     const CDB_ATOM_NODE* pad_atom = get_pad_atom_for_output_phase_alignment(atom);
     bool using_dqs_pad = false;
     if (pad_atom != nullptr)
-        SUITE_ASSERT_TEXT(ASMIO_MODULE_TAG, cga()->get_bool_data(pad_atom, CGA_BOOL_IS_DQS, &using_dqs_pad),
+        SUITE_ASSERT_TEXT(ASMIO_MODULE_TAG, pin_model_opa_clock_cga()->get_bool_data(pad_atom, CGA_BOOL_IS_DQS, &using_dqs_pad),
                           "s_cga_interface->get_bool_data(pad_atom, CGA_BOOL_IS_DQS, &using_dqs_pad)");
     const bool on_oct_path = elem_type == DEV_ELEMENT_MP_OCT_CONTROL_REG;
 
-    const CGA_INTERFACE* cga_interface = cga();
+    const CGA_INTERFACE* cga_interface = pin_model_opa_clock_cga();
     bool use_primary_clock = false;
     bool use_phasectrlin = false;
     bool use_delayed_clock = false;

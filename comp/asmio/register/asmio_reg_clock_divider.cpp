@@ -13,7 +13,7 @@ using namespace asmio_reg;
 namespace
 {
 
-using PM = ASMIO_MODULAR_IO_PIN_MODEL;
+using REG_CLOCK_DIVIDER_PM = ASMIO_MODULAR_IO_PIN_MODEL;
 
 constexpr DEV_PAD_INT_DATA_ENUM PAD_IO_NUMBER = static_cast<DEV_PAD_INT_DATA_ENUM>(2);
 
@@ -44,13 +44,13 @@ void ASMIO_MIO_QX_PHY_CLK::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STREA
     switch (static_cast<int>(get_arch_group()->get_type()))
     {
     case 4601:
-        applies = usage == PM::ASMIO_DDIO_OE || usage == PM::ASMIO_DDIO_OUT;
+        applies = usage == REG_CLOCK_DIVIDER_PM::ASMIO_DDIO_OE || usage == REG_CLOCK_DIVIDER_PM::ASMIO_DDIO_OUT;
         clock_port = PORT_DDIO_CLOCK_HI;
         min_port_index = 0;
         max_port_index = 1;
         break;
     case 4602:
-        applies = usage == PM::ASMIO_DDIO_IN;
+        applies = usage == REG_CLOCK_DIVIDER_PM::ASMIO_DDIO_IN;
         min_port_index = 2;
         max_port_index = 3;
         break;

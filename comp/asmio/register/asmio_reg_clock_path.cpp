@@ -66,7 +66,7 @@ using namespace asmio_reg;
 namespace
 {
 
-using PM = ASMIO_MODULAR_IO_PIN_MODEL;
+using REG_CLOCK_PATH_PM = ASMIO_MODULAR_IO_PIN_MODEL;
 
 constexpr DB_INPUT_PORT_TYPE PORT_DDIO_CLOCK_LO = port(582);
 
@@ -87,9 +87,9 @@ void ASMIO_MIO_INREG_CLK_FAST_MUX::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTI
     {
         const MASK mask = io_mask(*this, io_index);
         bool selected = false;
-        if (mask.is_set(PM::ASMIO_IN_FF))
+        if (mask.is_set(REG_CLOCK_PATH_PM::ASMIO_IN_FF))
             selected = matches_ff(mask, atom, IO_IN_FF);
-        if (!selected && mask.is_set(PM::ASMIO_DDIO_IN))
+        if (!selected && mask.is_set(REG_CLOCK_PATH_PM::ASMIO_DDIO_IN))
             selected = atom->is_ddio_in();
         if (!selected)
             selected = matches_resync_ff(mask, atom);
@@ -139,36 +139,36 @@ void ASMIO_MIO_OUTREG_CLK_FAST_MUX::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETT
     bool half_rate = false;
 
     bool to_step_3 = false;
-    if (mask.is_set(PM::ASMIO_DDIO_OUT_HR_LO))
+    if (mask.is_set(REG_CLOCK_PATH_PM::ASMIO_DDIO_OUT_HR_LO))
     {
-        assert_any(mask, {PM::ASMIO_DDIO_OUT, PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT});
-        if (usage == PM::ASMIO_DDIO_OUT_HR_LO && group_index == 1)
+        assert_any(mask, {REG_CLOCK_PATH_PM::ASMIO_DDIO_OUT, REG_CLOCK_PATH_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT});
+        if (usage == REG_CLOCK_PATH_PM::ASMIO_DDIO_OUT_HR_LO && group_index == 1)
         {
             clock_port = PORT_DDIO_CLOCK_HI;
             half_rate = true;
             to_step_3 = true;
         }
     }
-    if (!to_step_3 && mask.is_set(PM::ASMIO_DDIO_OUT_HR_HI))
+    if (!to_step_3 && mask.is_set(REG_CLOCK_PATH_PM::ASMIO_DDIO_OUT_HR_HI))
     {
-        assert_any(mask, {PM::ASMIO_DDIO_OUT, PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT});
-        if (usage == PM::ASMIO_DDIO_OUT_HR_HI && group_index == 1)
+        assert_any(mask, {REG_CLOCK_PATH_PM::ASMIO_DDIO_OUT, REG_CLOCK_PATH_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT});
+        if (usage == REG_CLOCK_PATH_PM::ASMIO_DDIO_OUT_HR_HI && group_index == 1)
         {
             clock_port = PORT_DDIO_CLOCK_HI;
             half_rate = true;
         }
     }
-    else if (!to_step_3 && mask.is_set(PM::ASMIO_DDIO_OUT_HR_OE) && group_index == 1)
+    else if (!to_step_3 && mask.is_set(REG_CLOCK_PATH_PM::ASMIO_DDIO_OUT_HR_OE) && group_index == 1)
     {
-        half_rate = usage == PM::ASMIO_DDIO_OUT_HR_OE;
+        half_rate = usage == REG_CLOCK_PATH_PM::ASMIO_DDIO_OUT_HR_OE;
         if (half_rate)
             clock_port = PORT_DDIO_CLOCK_HI;
     }
 
     bool trace = false;
-    if (mask.is_set(PM::ASMIO_OUT_FF))
+    if (mask.is_set(REG_CLOCK_PATH_PM::ASMIO_OUT_FF))
     {
-        assert_absent(mask, PM::ASMIO_DDIO_OUT);
+        assert_absent(mask, REG_CLOCK_PATH_PM::ASMIO_DDIO_OUT);
         trace = ASM_MODEL::atom_is_a_ff_in_mode(atom, IO_OUT_FF) && first_register;
     }
     else
@@ -200,7 +200,7 @@ void ASMIO_MIO_OE_2X_CLK::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STREAM
     if (io_index == -1)
         return;
     const USAGE usage = usage_of(atom);
-    if (usage != PM::ASMIO_OUT_2X_FF && usage != PM::ASMIO_OE_2X_FF)
+    if (usage != REG_CLOCK_PATH_PM::ASMIO_OUT_2X_FF && usage != REG_CLOCK_PATH_PM::ASMIO_OE_2X_FF)
         return;
     const bool dq_2x = line_on_input_path(atom, PORT_CLOCK, 591, "DQ_2X_CLK");
     const bool dqs_2x = line_on_input_path(atom, PORT_CLOCK, 591, "DQS_2X_CLK");
@@ -229,9 +229,9 @@ void ASMIO_MIO_HALF_RATE_CORE_OR_PHY_CLK_SELECT::process_atom(CDB_ATOM_NODE* ato
         return;
     const MASK mask = io_mask(*this, io_index);
     const USAGE usage = usage_of(atom);
-    const bool qualifies = (m_reg_kind == IO_OE_FF && matches_usage(mask, usage, PM::ASMIO_DDIO_OUT_HR_OE)) ||
-                           (m_reg_kind == IO_OUT_FF && (matches_usage(mask, usage, PM::ASMIO_DDIO_OUT_HR_LO) ||
-                                                        matches_usage(mask, usage, PM::ASMIO_DDIO_OUT_HR_HI)));
+    const bool qualifies = (m_reg_kind == IO_OE_FF && matches_usage(mask, usage, REG_CLOCK_PATH_PM::ASMIO_DDIO_OUT_HR_OE)) ||
+                           (m_reg_kind == IO_OUT_FF && (matches_usage(mask, usage, REG_CLOCK_PATH_PM::ASMIO_DDIO_OUT_HR_LO) ||
+                                                        matches_usage(mask, usage, REG_CLOCK_PATH_PM::ASMIO_DDIO_OUT_HR_HI)));
     if (!qualifies)
         return;
     int value = 0;
@@ -273,8 +273,8 @@ void ASMIO_MIO_DQS_CLK_SELECTION_MUX_ENA::process_atom(CDB_ATOM_NODE* atom, ASMD
     const long io_index = resolve_io_index_for_block();
     if (io_index == -1)
         return;
-    if (usage_is(usage_of(atom), {PM::ASMIO_OUTPUT_PHASE_ALIGN_OE, PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO,
-                                  PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_HI}))
+    if (usage_is(usage_of(atom), {REG_CLOCK_PATH_PM::ASMIO_OUTPUT_PHASE_ALIGN_OE, REG_CLOCK_PATH_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO,
+                                  REG_CLOCK_PATH_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_HI}))
         mux_select(io_index, 1, streams);
 }
 
@@ -284,7 +284,7 @@ void ASMIO_MIO_DQS_OPA_CLK_SELECTION_MUX::process_atom(CDB_ATOM_NODE* atom, ASMD
     if (io_index == -1)
         return;
     if (m_reg_kind == IO_OUT_FF &&
-        matches_usage(io_mask(*this, io_index), usage_of(atom), PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT))
+        matches_usage(io_mask(*this, io_index), usage_of(atom), REG_CLOCK_PATH_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT))
         mux_select(io_index, 1, streams);
 }
 
@@ -293,7 +293,7 @@ void ASMIO_MIO_OPA_OE_CLK_SELECTION::process_atom(CDB_ATOM_NODE* atom, ASMDB_SET
     const long io_index = resolve_io_index_for_block();
     if (io_index == -1)
         return;
-    if (matches_usage(io_mask(*this, io_index), usage_of(atom), PM::ASMIO_OUTPUT_PHASE_ALIGN_OE))
+    if (matches_usage(io_mask(*this, io_index), usage_of(atom), REG_CLOCK_PATH_PM::ASMIO_OUTPUT_PHASE_ALIGN_OE))
         mux_select(io_index, 1, streams);
 }
 
@@ -302,8 +302,8 @@ void ASMIO_MIO_OEREG_CLK_INVERT_ENA::process_atom(CDB_ATOM_NODE* atom, ASMDB_SET
     const long io_index = resolve_io_index_for_block();
     if (io_index == -1)
         return;
-    if (usage_is(usage_of(atom), {PM::ASMIO_OUT_FF, PM::ASMIO_OE_FF, PM::ASMIO_DDIO_OUT_HR_OE,
-                                  PM::ASMIO_DDIO_OUT_HR_LO, PM::ASMIO_DDIO_OUT_HR_HI}))
+    if (usage_is(usage_of(atom), {REG_CLOCK_PATH_PM::ASMIO_OUT_FF, REG_CLOCK_PATH_PM::ASMIO_OE_FF, REG_CLOCK_PATH_PM::ASMIO_DDIO_OUT_HR_OE,
+                                  REG_CLOCK_PATH_PM::ASMIO_DDIO_OUT_HR_LO, REG_CLOCK_PATH_PM::ASMIO_DDIO_OUT_HR_HI}))
         mux_select(io_index, 1, streams);
 }
 
@@ -312,7 +312,7 @@ void ASMIO_MIO_IN_PATH_SELECT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_S
     const long io_index = resolve_io_index_for_block();
     if (io_index == -1)
         return;
-    if (usage_of(atom) == PM::ASMIO_IN_FF)
+    if (usage_of(atom) == REG_CLOCK_PATH_PM::ASMIO_IN_FF)
         mux_select(io_index, 1, streams);
 }
 
@@ -326,7 +326,7 @@ void ASMIO_MIO_CGA_BOOL::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STREAMS
     if (static_cast<int>(get_arch_group()->get_type()) != 4599)
         ASMIO_INTERNAL_ERROR("unknown arch_type for ASMIO_MIO_CGA_BOOL archgroup");
     const USAGE usage = usage_of(atom);
-    if (usage == PM::ASMIO_DDIO_OE || usage == PM::ASMIO_DDIO_OUT)
+    if (usage == REG_CLOCK_PATH_PM::ASMIO_DDIO_OE || usage == REG_CLOCK_PATH_PM::ASMIO_DDIO_OUT)
         mux_select(io_index, read_bool(atom, 586, "Illegal atom state") ? 1 : 0, streams);
 }
 

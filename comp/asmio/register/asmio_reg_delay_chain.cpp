@@ -36,20 +36,20 @@ using namespace asmio_reg;
 namespace
 {
 
-using PM = ASMIO_MODULAR_IO_PIN_MODEL;
+using REG_DELAY_CHAIN_PM = ASMIO_MODULAR_IO_PIN_MODEL;
 
 constexpr DB_INPUT_PORT_TYPE PORT_DYNAMIC_CONTROL = port(271);
 constexpr DB_INPUT_PORT_TYPE PORT_SECOND_CONTROL = port(929);
 constexpr int DELAY_CHAIN_FINE_CONTROL = 440;
 // The B partners of the delay chains that come in pairs (usage kinds 82 to 84).
-constexpr USAGE T1B_DELAY = PM::ASMIO_T1B;
-constexpr USAGE T9B_DELAY_OUT = PM::ASMIO_T9B_OUT;
-constexpr USAGE T9B_DELAY_OE = PM::ASMIO_T9B_OE;
+constexpr USAGE T1B_DELAY = REG_DELAY_CHAIN_PM::ASMIO_T1B;
+constexpr USAGE T9B_DELAY_OUT = REG_DELAY_CHAIN_PM::ASMIO_T9B_OUT;
+constexpr USAGE T9B_DELAY_OE = REG_DELAY_CHAIN_PM::ASMIO_T9B_OE;
 
 bool pair_present(const MASK& mask, USAGE a, USAGE b) { return mask.is_set(a) && mask.is_set(b); }
-bool t1_pair(const MASK& mask) { return pair_present(mask, PM::ASMIO_T1_DELAY, T1B_DELAY); }
-bool t9_out_pair(const MASK& mask) { return pair_present(mask, PM::ASMIO_T9_DELAY_OUT, T9B_DELAY_OUT); }
-bool t9_oe_pair(const MASK& mask) { return pair_present(mask, PM::ASMIO_T9_DELAY_OE, T9B_DELAY_OE); }
+bool t1_pair(const MASK& mask) { return pair_present(mask, REG_DELAY_CHAIN_PM::ASMIO_T1_DELAY, T1B_DELAY); }
+bool t9_out_pair(const MASK& mask) { return pair_present(mask, REG_DELAY_CHAIN_PM::ASMIO_T9_DELAY_OUT, T9B_DELAY_OUT); }
+bool t9_oe_pair(const MASK& mask) { return pair_present(mask, REG_DELAY_CHAIN_PM::ASMIO_T9_DELAY_OE, T9B_DELAY_OE); }
 
 }  // namespace
 
@@ -82,9 +82,9 @@ void ASMIO_MIO_SET_T4_DELAY_CHAIN::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTI
         return;
     const MASK mask = io_mask(*this, io_index);
     const bool output_registered =
-        mask.is_set(PM::ASMIO_DDIO_OUT) || mask.is_set(PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT) ||
-        mask.is_set(PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO) || mask.is_set(PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_HI) ||
-        mask.is_set(PM::ASMIO_OUTPUT_PHASE_ALIGN_OE);
+        mask.is_set(REG_DELAY_CHAIN_PM::ASMIO_DDIO_OUT) || mask.is_set(REG_DELAY_CHAIN_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT) ||
+        mask.is_set(REG_DELAY_CHAIN_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO) || mask.is_set(REG_DELAY_CHAIN_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_HI) ||
+        mask.is_set(REG_DELAY_CHAIN_PM::ASMIO_OUTPUT_PHASE_ALIGN_OE);
     if (!output_registered && !is_neg_pin)
         ASMIO_INTERNAL_ERROR("(mask.test(ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_DDIO_OUT)) || "
                              "(mask.test(ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_OUTPUT_PHASE_ALIGN_OUT)) || "
@@ -100,8 +100,8 @@ void ASMIO_MIO_USE_T4_DELAY_OE::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_
     if (io_index == -1)
         return;
     const MASK mask = io_mask(*this, io_index);
-    const bool oe_registered = mask.is_set(PM::ASMIO_OE_FF) || mask.is_set(PM::ASMIO_DDIO_OE) ||
-                               mask.is_set(PM::ASMIO_OUTPUT_PHASE_ALIGN_OE);
+    const bool oe_registered = mask.is_set(REG_DELAY_CHAIN_PM::ASMIO_OE_FF) || mask.is_set(REG_DELAY_CHAIN_PM::ASMIO_DDIO_OE) ||
+                               mask.is_set(REG_DELAY_CHAIN_PM::ASMIO_OUTPUT_PHASE_ALIGN_OE);
     if (atom->is_io_pad() && read_uint(atom, CGA_UINT_T4_DELAY_CHAIN, "Illegal T4 delay setting") != 0 &&
         oe_registered)
         mux_select(io_index, 1, streams);
@@ -113,7 +113,7 @@ void ASMIO_MIO_SET_IO_DATAIN_DELAY::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETT
     if (io_index == -1 || !atom->is_io_pad())
         return;
     const MASK mask = io_mask(*this, io_index);
-    const bool registered = mask.is_set(PM::ASMIO_IN_FF) || mask.is_set(PM::ASMIO_DDIO_IN);
+    const bool registered = mask.is_set(REG_DELAY_CHAIN_PM::ASMIO_IN_FF) || mask.is_set(REG_DELAY_CHAIN_PM::ASMIO_DDIO_IN);
     int item = 0;
     switch (get_arch_group()->get_index())
     {
@@ -137,7 +137,7 @@ void ASMIO_MIO_SET_PAD_TO_INPUT_REG_DELAY::process_atom(CDB_ATOM_NODE* atom, ASM
     if (io_index == -1)
         return;
     const MASK mask = io_mask(*this, io_index);
-    if ((!mask.is_set(PM::ASMIO_IN_FF) && !mask.is_set(PM::ASMIO_DDIO_IN)) || !atom->is_io_pad())
+    if ((!mask.is_set(REG_DELAY_CHAIN_PM::ASMIO_IN_FF) && !mask.is_set(REG_DELAY_CHAIN_PM::ASMIO_DDIO_IN)) || !atom->is_io_pad())
         return;
     const unsigned delay_value = read_uint(atom, 15, "Illegal delay value");
     if (!(delay_value < m_max_delay_value))
@@ -153,9 +153,9 @@ void ASMIO_MIO_TCO_DELAY_SELECT::process_atom(CDB_ATOM_NODE* /*atom*/, ASMDB_SET
     const MASK mask = io_mask(*this, io_index);
     const CDB_ATOM_NODE* pad = io_pad(*this, io_index);
     ASMIO_ASSERT(pad != nullptr);
-    if (mask.is_set(PM::ASMIO_DDIO_OUT))
-        assert_absent(mask, PM::ASMIO_OUT_FF);
-    const bool reg_exists = mask.is_set(PM::ASMIO_DDIO_OUT) || mask.is_set(PM::ASMIO_OUT_FF);
+    if (mask.is_set(REG_DELAY_CHAIN_PM::ASMIO_DDIO_OUT))
+        assert_absent(mask, REG_DELAY_CHAIN_PM::ASMIO_OUT_FF);
+    const bool reg_exists = mask.is_set(REG_DELAY_CHAIN_PM::ASMIO_DDIO_OUT) || mask.is_set(REG_DELAY_CHAIN_PM::ASMIO_OUT_FF);
     const unsigned delay = read_uint(pad, CGA_UINT_TCO_DELAY_CHAIN, "Illegal delay value");
     if (delay > 1 && !reg_exists)
         ASMIO_INTERNAL_ERROR("reg_exists");
@@ -175,25 +175,25 @@ void ASMIO_MIO_SET_PAD_TO_CORE_DUAL_FUNC_DELAY::process_atom(CDB_ATOM_NODE* atom
     bool ff = false;
     bool ddio = false;
     bool ibuf = false;
-    if (mask.is_set(PM::ASMIO_IN_FF))
+    if (mask.is_set(REG_DELAY_CHAIN_PM::ASMIO_IN_FF))
     {
         ff = true;
         applies = ASM_MODEL::atom_is_a_ff_in_mode(atom, IO_IN_FF);
     }
-    if (!applies && mask.is_set(PM::ASMIO_DDIO_IN))
+    if (!applies && mask.is_set(REG_DELAY_CHAIN_PM::ASMIO_DDIO_IN))
     {
         ddio = true;
         applies = atom->is_ddio_in();
     }
     if (!applies)
     {
-        if (mask.is_set(PM::ASMIO_IBUF))
+        if (mask.is_set(REG_DELAY_CHAIN_PM::ASMIO_IBUF))
         {
             applies = atom->is_io_ibuf();
             ibuf = true;
             ff = false;
         }
-        else if (!mask.is_set(PM::ASMIO_OBUF) && !mask.is_set(PM::ASMIO_PAD))
+        else if (!mask.is_set(REG_DELAY_CHAIN_PM::ASMIO_OBUF) && !mask.is_set(REG_DELAY_CHAIN_PM::ASMIO_PAD))
             ASMIO_INTERNAL_ERROR("Unknown I/O mask state");
     }
     if (!applies)
@@ -366,7 +366,7 @@ void ASMIO_MIO_T10_OUTPUT_SETTINGS_SHARED_WITH_OE_SETTINGS::check_oe_fine_settin
         ASMIO_INTERNAL_ERROR("pad_atom != NULL");
     if (read_uint(pad_atom, 301, "Illegal io pad atom") != read_uint(pad_atom, 303, "Illegal io pad atom"))
         ASMIO_INTERNAL_ERROR("T10 output fine setting must match T10 output enable fine setting in this case");
-    if (!io_mask(*this, io_index).is_set(PM::ASMIO_T10_DELAY_OE))
+    if (!io_mask(*this, io_index).is_set(REG_DELAY_CHAIN_PM::ASMIO_T10_DELAY_OE))
         return;
     const CDB_ATOM_ITERM* pad_in = driven_term(pad_atom, port(25));
     if (pad_in == nullptr)
@@ -407,40 +407,40 @@ void ASMIO_MIO_W5_DELAY_CHAIN_DYNAMIC_CONTROL::process_atom(CDB_ATOM_NODE* atom,
     switch (type)
     {
     case 2643:
-        if (matches_usage(mask, usage, PM::ASMIO_T8A_IN))
+        if (matches_usage(mask, usage, REG_DELAY_CHAIN_PM::ASMIO_T8A_IN))
             dynamic_src_type = 4523;
-        else if (matches_usage(mask, usage, PM::ASMIO_T8B_IN))
+        else if (matches_usage(mask, usage, REG_DELAY_CHAIN_PM::ASMIO_T8B_IN))
             dynamic_src_type = 4525;
         else
             return;
         count = 2;
         break;
     case 2646:
-        if (usage != PM::ASMIO_T1_DELAY && usage != T1B_DELAY)
+        if (usage != REG_DELAY_CHAIN_PM::ASMIO_T1_DELAY && usage != T1B_DELAY)
             return;
         if (!t1_pair(mask))
             ASMIO_INTERNAL_ERROR("Found only one T1 delay chain in the input path of IO register.");
-        dynamic_src_type = usage == PM::ASMIO_T1_DELAY ? 528 : 4524;
+        dynamic_src_type = usage == REG_DELAY_CHAIN_PM::ASMIO_T1_DELAY ? 528 : 4524;
         count = 6;
         break;
     case 2647:
-        if (usage == PM::ASMIO_T9_DELAY_OUT || usage == T9B_DELAY_OUT)
+        if (usage == REG_DELAY_CHAIN_PM::ASMIO_T9_DELAY_OUT || usage == T9B_DELAY_OUT)
         {
             if (!t9_out_pair(mask))
             {
                 asmio_debug_print("Found only one T9 delay chain in the output path of IO register.\n");
                 return;
             }
-            dynamic_src_type = usage == PM::ASMIO_T9_DELAY_OUT ? 529 : 530;
+            dynamic_src_type = usage == REG_DELAY_CHAIN_PM::ASMIO_T9_DELAY_OUT ? 529 : 530;
         }
-        else if (usage == PM::ASMIO_T9_DELAY_OE || usage == T9B_DELAY_OE)
+        else if (usage == REG_DELAY_CHAIN_PM::ASMIO_T9_DELAY_OE || usage == T9B_DELAY_OE)
         {
             if (!t9_oe_pair(mask))
             {
                 asmio_debug_print("Found only one T9 delay chain in the output enable path of IO register.\n");
                 return;
             }
-            dynamic_src_type = usage == PM::ASMIO_T9_DELAY_OE ? 529 : 530;
+            dynamic_src_type = usage == REG_DELAY_CHAIN_PM::ASMIO_T9_DELAY_OE ? 529 : 530;
         }
         else
             return;
@@ -475,8 +475,8 @@ void ASMIO_MIO_W5_DELAY_CHAIN_POWER_SAVING::process_atom(CDB_ATOM_NODE* atom, AS
     case 2593: write = t9_oe_pair(mask); break;
     case 2606:
     case 2607: write = t1_pair(mask); break;
-    case 2610: write = mask.is_set(PM::ASMIO_T8B_IN); break;
-    case 2611: write = mask.is_set(PM::ASMIO_T8A_IN); break;
+    case 2610: write = mask.is_set(REG_DELAY_CHAIN_PM::ASMIO_T8B_IN); break;
+    case 2611: write = mask.is_set(REG_DELAY_CHAIN_PM::ASMIO_T8A_IN); break;
     case 2621:
     case 2622: write = t9_out_pair(mask); break;
     default: ASMIO_INTERNAL_ERROR_NON_FATAL("Unsupported Power Saving attribute in IO register detected."); break;
@@ -497,10 +497,10 @@ void ASMIO_MIO_W5_PVT_DELAY_SETTING::process_atom(CDB_ATOM_NODE* atom, ASMDB_SET
     bool write = false;
     switch (static_cast<int>(get_arch_group()->get_type()))
     {
-    case 2598: write = (usage == PM::ASMIO_T1_DELAY || usage == T1B_DELAY) && t1_pair(mask); break;
+    case 2598: write = (usage == REG_DELAY_CHAIN_PM::ASMIO_T1_DELAY || usage == T1B_DELAY) && t1_pair(mask); break;
     case 2627:
-        write = ((usage == PM::ASMIO_T9_DELAY_OUT || usage == T9B_DELAY_OUT) && t9_out_pair(mask)) ||
-                ((usage == PM::ASMIO_T9_DELAY_OE || usage == T9B_DELAY_OE) && t9_oe_pair(mask));
+        write = ((usage == REG_DELAY_CHAIN_PM::ASMIO_T9_DELAY_OUT || usage == T9B_DELAY_OUT) && t9_out_pair(mask)) ||
+                ((usage == REG_DELAY_CHAIN_PM::ASMIO_T9_DELAY_OE || usage == T9B_DELAY_OE) && t9_oe_pair(mask));
         break;
     default: ASMIO_INTERNAL_ERROR("Unsupported arch group encountered for pvt compensation.");
     }

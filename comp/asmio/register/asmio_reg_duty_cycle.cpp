@@ -13,16 +13,16 @@ using namespace asmio_reg;
 namespace
 {
 
-using PM = ASMIO_MODULAR_IO_PIN_MODEL;
+using REG_DUTY_CYCLE_PM = ASMIO_MODULAR_IO_PIN_MODEL;
 
-constexpr DB_INPUT_PORT_TYPE PORT_DYNAMIC_CONTROL = port(271);
+constexpr DB_INPUT_PORT_TYPE REG_DUTY_CYCLE_PORT_DYNAMIC_CONTROL = port(271);
 constexpr int DUTY_CYCLE_DELAY_MODE = 133;
 constexpr int DB_DUTY_CYCLE_DELAY_SETTINGS = 930;
 
 // The source atom of a driven input (port, literal) of a duty-cycle adjustment.
 CDB_ATOM_NODE* dca_control_source(const CDB_ATOM_NODE* atom, int literal, const CDB_ATOM_OTERM** oterm_out = nullptr)
 {
-    const CDB_ATOM_ITERM* iterm = driven_term(atom, PORT_DYNAMIC_CONTROL, literal);
+    const CDB_ATOM_ITERM* iterm = driven_term(atom, REG_DUTY_CYCLE_PORT_DYNAMIC_CONTROL, literal);
     if (iterm == nullptr)
         ASMIO_INTERNAL_ERROR("cdb_is_connected(iterm) && !iterm->is_vcc_or_gnd()");
     const CDB_ATOM_OTERM* oterm = iterm->get_source();
@@ -159,10 +159,10 @@ void ASMIO_MIO_SELECT_NEG_EDGE_OUT_REG::process_atom(CDB_ATOM_NODE* atom, ASMDB_
         return;
     const MASK mask = io_mask(*this, io_index);
     const USAGE usage = usage_of(atom);
-    if (!matches_usage(mask, usage, PM::ASMIO_OUTPUT_PHASE_ALIGN_OE) &&
-        !matches_usage(mask, usage, PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT) &&
-        !matches_usage(mask, usage, PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO) &&
-        !matches_usage(mask, usage, PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_HI))
+    if (!matches_usage(mask, usage, REG_DUTY_CYCLE_PM::ASMIO_OUTPUT_PHASE_ALIGN_OE) &&
+        !matches_usage(mask, usage, REG_DUTY_CYCLE_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT) &&
+        !matches_usage(mask, usage, REG_DUTY_CYCLE_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO) &&
+        !matches_usage(mask, usage, REG_DUTY_CYCLE_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_HI))
         return;
     switch (read_enum(atom, CGA_ENUM_ADD_PHASE_TRANSFER_REG, "Illegal delay state"))
     {
@@ -179,8 +179,8 @@ void ASMIO_MIO_SET_DYNAMIC_OUTPUT_CYCLE_DELAY::process_atom(CDB_ATOM_NODE* atom,
     if (io_index == -1)
         return;
     if (!is_expected_alignment(io_mask(*this, io_index), usage_of(atom),
-                               {PM::ASMIO_OUTPUT_PHASE_ALIGN_OE, PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT,
-                                PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO, PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_HI}))
+                               {REG_DUTY_CYCLE_PM::ASMIO_OUTPUT_PHASE_ALIGN_OE, REG_DUTY_CYCLE_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT,
+                                REG_DUTY_CYCLE_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO, REG_DUTY_CYCLE_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_HI}))
         return;
     int value = 0;
     if (dqs_config_input_value(atom, 563, 534, {532, 4643}, "OUTPUT CYCLE DELAY BEING FED BY ILLEGAL DQS CONFIG PORT!",
@@ -194,8 +194,8 @@ void ASMIO_MIO_SET_DYNAMIC_PHASE_TRANSFER_REG::process_atom(CDB_ATOM_NODE* atom,
     if (io_index == -1)
         return;
     if (!is_expected_alignment(io_mask(*this, io_index), usage_of(atom),
-                               {PM::ASMIO_OUTPUT_PHASE_ALIGN_OE, PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT,
-                                PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_HI, PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO}))
+                               {REG_DUTY_CYCLE_PM::ASMIO_OUTPUT_PHASE_ALIGN_OE, REG_DUTY_CYCLE_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT,
+                                REG_DUTY_CYCLE_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_HI, REG_DUTY_CYCLE_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO}))
         return;
     int value = 0;
     if (dqs_config_input_value(atom, 572, 551, {558, 4638}, "PHASE TRANSFER REG BEING FED BY ILLEGAL DQS CONFIG PORT!",

@@ -16,19 +16,19 @@ using namespace asmio_reg;
 namespace
 {
 
-using PM = ASMIO_MODULAR_IO_PIN_MODEL;
+using REG_DYNAMIC_DELAY_PM = ASMIO_MODULAR_IO_PIN_MODEL;
 
 constexpr int INPUT_CYCLE_DELAY_MODE = 95;
 constexpr int OUTPUT_CYCLE_DELAY_MODE = 96;
-constexpr int DELAY_CHAIN_FINE_CONTROL = 440;
-constexpr DB_INPUT_PORT_TYPE PORT_DYNAMIC_CONTROL = port(271);
+constexpr int REG_DYNAMIC_DELAY_DELAY_CHAIN_FINE_CONTROL = 440;
+constexpr DB_INPUT_PORT_TYPE REG_DYNAMIC_DELAY_PORT_DYNAMIC_CONTROL = port(271);
 constexpr DEV_PHYS_IMPL_ENUM PHYS_T1 = phys(448);
 constexpr int CGA_UINT_DQS_LOCAL_CLOCK_DELAY_CHAIN = 17;
 constexpr int CGA_UINT_NDQS_LOCAL_CLOCK_DELAY_CHAIN = 18;
 // The device's numbers of DQS and negative-DQS local clock delay settings.
 constexpr auto DEV_BASIC_INFO_INT_NUM_OF_DQS_LOCAL_CLOCK_DELAY_SETTING = static_cast<DEV_BASIC_INFO_INT_DATA_ENUM>(57);
 constexpr auto DEV_BASIC_INFO_INT_NUM_OF_NDQS_LOCAL_CLOCK_DELAY_SETTING = static_cast<DEV_BASIC_INFO_INT_DATA_ENUM>(58);
-constexpr DB_INPUT_PORT_TYPE PORT_SECOND_CONTROL = port(929);
+constexpr DB_INPUT_PORT_TYPE REG_DYNAMIC_DELAY_PORT_SECOND_CONTROL = port(929);
 
 // The input phase alignment of the I/O, strict form: either kind that matches.
 bool strict_ipa(const MASK& mask, const CDB_ATOM_NODE* atom)
@@ -39,9 +39,9 @@ bool strict_ipa(const MASK& mask, const CDB_ATOM_NODE* atom)
 // Exclusive form: the LO alignment when the I/O has one, else the HI alignment.
 bool exclusive_ipa(const MASK& mask, const CDB_ATOM_NODE* atom)
 {
-    if (mask.is_set(PM::ASMIO_INPUT_PHASE_ALIGN_LO))
+    if (mask.is_set(REG_DYNAMIC_DELAY_PM::ASMIO_INPUT_PHASE_ALIGN_LO))
         return matches_ipa(mask, atom, false);
-    if (mask.is_set(PM::ASMIO_INPUT_PHASE_ALIGN_HI))
+    if (mask.is_set(REG_DYNAMIC_DELAY_PM::ASMIO_INPUT_PHASE_ALIGN_HI))
         return matches_ipa(mask, atom, true);
     return false;
 }
@@ -119,7 +119,7 @@ void ASMIO_MIO_DYNAMIC_OE_CYCLE_DELAY_SELECTION::process_atom(CDB_ATOM_NODE* ato
     if (io_index == -1)
         return;
     int value = 0;
-    if (usage_of(atom) == PM::ASMIO_OUTPUT_PHASE_ALIGN_OE &&
+    if (usage_of(atom) == REG_DYNAMIC_DELAY_PM::ASMIO_OUTPUT_PHASE_ALIGN_OE &&
         dynamic_selection_value(atom, OUTPUT_CYCLE_DELAY_MODE, false, value))
         mux_select(io_index, value, streams);
 }
@@ -130,8 +130,8 @@ void ASMIO_MIO_DYNAMIC_OUTPUT_CYCLE_DELAY_SELECTION::process_atom(CDB_ATOM_NODE*
     if (io_index == -1)
         return;
     int value = 0;
-    if (usage_in(usage_of(atom), {PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT, PM::ASMIO_OUTPUT_PHASE_ALIGN_OE,
-                                  PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_HI, PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO}) &&
+    if (usage_in(usage_of(atom), {REG_DYNAMIC_DELAY_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT, REG_DYNAMIC_DELAY_PM::ASMIO_OUTPUT_PHASE_ALIGN_OE,
+                                  REG_DYNAMIC_DELAY_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_HI, REG_DYNAMIC_DELAY_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO}) &&
         dynamic_selection_value(atom, OUTPUT_CYCLE_DELAY_MODE, false, value))
         mux_select(io_index, value, streams);
 }
@@ -151,8 +151,8 @@ void ASMIO_MIO_DYNAMIC_PHASE_TRANSFER_SELECTION::process_atom(CDB_ATOM_NODE* ato
     else if (m_reg_kind == IO_OUT_FF)
     {
         const USAGE usage = usage_of(atom);
-        for (USAGE kind : {PM::ASMIO_OUTPUT_PHASE_ALIGN_OE, PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT,
-                           PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_HI, PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO})
+        for (USAGE kind : {REG_DYNAMIC_DELAY_PM::ASMIO_OUTPUT_PHASE_ALIGN_OE, REG_DYNAMIC_DELAY_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT,
+                           REG_DYNAMIC_DELAY_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_HI, REG_DYNAMIC_DELAY_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO})
             if (mask.is_set(kind))
             {
                 qualifies = usage == kind;
@@ -208,7 +208,7 @@ void ASMIO_MIO_DELAY_CHAIN_DYNAMIC_CONTROL::process_atom(CDB_ATOM_NODE* atom, AS
     const DEV_PHYS_IMPL_ENUM impl = phys_impl_of(atom);
     bool value = true;
     bool check_enhanced = false;
-    DB_INPUT_PORT_TYPE control_port = PORT_DYNAMIC_CONTROL;
+    DB_INPUT_PORT_TYPE control_port = REG_DYNAMIC_DELAY_PORT_DYNAMIC_CONTROL;
     int literals = 0;
     int dynamic_ctrl_type = 0;
     bool reads_fine_control = false;
@@ -218,7 +218,7 @@ void ASMIO_MIO_DELAY_CHAIN_DYNAMIC_CONTROL::process_atom(CDB_ATOM_NODE* atom, AS
     case 202:
         if (impl != PHYS_T1)
             return;
-        if (!mask.is_set(PM::ASMIO_T1_DELAY))
+        if (!mask.is_set(REG_DYNAMIC_DELAY_PM::ASMIO_T1_DELAY))
             ASMIO_INTERNAL_ERROR("mask.test(ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_T1_DELAY)");
         literals = 4;
         dynamic_ctrl_type = 528;
@@ -226,15 +226,15 @@ void ASMIO_MIO_DELAY_CHAIN_DYNAMIC_CONTROL::process_atom(CDB_ATOM_NODE* atom, AS
     case 214:
         if (impl == PHYS_T10_OE)
         {
-            if (!mask.is_set(PM::ASMIO_T10_DELAY_OE))
+            if (!mask.is_set(REG_DYNAMIC_DELAY_PM::ASMIO_T10_DELAY_OE))
                 ASMIO_INTERNAL_ERROR("mask.test(ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_T10_DELAY_OE)");
             dynamic_ctrl_type = 530;
         }
         else if (impl == PHYS_T10_OUT)
         {
-            if (!mask.is_set(PM::ASMIO_T10_DELAY_OUT))
+            if (!mask.is_set(REG_DYNAMIC_DELAY_PM::ASMIO_T10_DELAY_OUT))
                 ASMIO_INTERNAL_ERROR("mask.test(ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_T10_DELAY_OUT)");
-            dynamic_ctrl_type = driven_source_type(atom, PORT_DYNAMIC_CONTROL);
+            dynamic_ctrl_type = driven_source_type(atom, REG_DYNAMIC_DELAY_PORT_DYNAMIC_CONTROL);
             check_enhanced = dynamic_ctrl_type == 929;
         }
         else
@@ -244,7 +244,7 @@ void ASMIO_MIO_DELAY_CHAIN_DYNAMIC_CONTROL::process_atom(CDB_ATOM_NODE* atom, AS
     case 218:
         if (impl != PHYS_T9_OUT && impl != PHYS_T9_OE)
             return;
-        if (!mask.is_set(PM::ASMIO_T9_DELAY_OUT) && !mask.is_set(PM::ASMIO_T9_DELAY_OE))
+        if (!mask.is_set(REG_DYNAMIC_DELAY_PM::ASMIO_T9_DELAY_OUT) && !mask.is_set(REG_DYNAMIC_DELAY_PM::ASMIO_T9_DELAY_OE))
             ASMIO_INTERNAL_ERROR("mask.test(ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_T9_DELAY_OUT) || "
                                  "mask.test(ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_T9_DELAY_OE)");
         literals = 4;
@@ -263,16 +263,16 @@ void ASMIO_MIO_DELAY_CHAIN_DYNAMIC_CONTROL::process_atom(CDB_ATOM_NODE* atom, AS
         else if (type == 213 && impl == PHYS_T10_OE)
             applies = true;
         else if (impl == PHYS_T10_OUT &&
-                 read_bool(atom, DELAY_CHAIN_FINE_CONTROL, "Illegal DELAY_CHAIN atom found"))
+                 read_bool(atom, REG_DYNAMIC_DELAY_DELAY_CHAIN_FINE_CONTROL, "Illegal DELAY_CHAIN atom found"))
         {
-            const int source_type = driven_source_type(atom, PORT_SECOND_CONTROL);
+            const int source_type = driven_source_type(atom, REG_DYNAMIC_DELAY_PORT_SECOND_CONTROL);
             if (source_type != 925 && source_type != 927)
                 ASMIO_INTERNAL_ERROR("unknown control source for T10 output delay chain");
             applies = (type == 210 && source_type == 927) || (type == 213 && source_type == 925);
         }
         if (!applies)
             return;
-        control_port = PORT_SECOND_CONTROL;
+        control_port = REG_DYNAMIC_DELAY_PORT_SECOND_CONTROL;
         literals = 1;
         dynamic_ctrl_type = type == 203 ? 926 : type == 217 ? 924 : type == 210 ? 927 : 925;
         reads_fine_control = true;
@@ -310,7 +310,7 @@ void ASMIO_MIO_DELAY_CHAIN_DYNAMIC_CONTROL::process_atom(CDB_ATOM_NODE* atom, AS
         ASMIO_INTERNAL_ERROR("atom->is_delay_chain()");
     if (reads_fine_control)
     {
-        value = read_bool(atom, DELAY_CHAIN_FINE_CONTROL, "Illegal DELAY_CHAIN atom found");
+        value = read_bool(atom, REG_DYNAMIC_DELAY_DELAY_CHAIN_FINE_CONTROL, "Illegal DELAY_CHAIN atom found");
         check_enhanced = true;
     }
     if (value)
@@ -387,12 +387,12 @@ void ASMIO_MIO_OE_DELAY_SELECT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_
     const CDB_ATOM_NODE* pad = io_pad(*this, io_index);
     ASMIO_ASSERT(pad != nullptr);
     bool reg_exists = false;
-    if (mask.is_set(PM::ASMIO_DDIO_OE))
+    if (mask.is_set(REG_DYNAMIC_DELAY_PM::ASMIO_DDIO_OE))
     {
-        assert_absent(mask, PM::ASMIO_OE_FF);
+        assert_absent(mask, REG_DYNAMIC_DELAY_PM::ASMIO_OE_FF);
         reg_exists = true;
     }
-    else if (mask.is_set(PM::ASMIO_OE_FF))
+    else if (mask.is_set(REG_DYNAMIC_DELAY_PM::ASMIO_OE_FF))
         reg_exists = true;
 
     const unsigned tcoe_delay = read_uint(pad, CGA_UINT_TCOE_DELAY_CHAIN, "Illegal delay value");

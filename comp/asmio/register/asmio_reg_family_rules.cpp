@@ -11,7 +11,7 @@ using namespace asmio_reg;
 namespace
 {
 
-using PM = ASMIO_MODULAR_IO_PIN_MODEL;
+using REG_FAMILY_RULES_PM = ASMIO_MODULAR_IO_PIN_MODEL;
 
 constexpr DB_INPUT_PORT_TYPE PORT_DUTY_CYCLE_CLOCK = port(3081);
 
@@ -71,7 +71,7 @@ void asmio_clk_selection_rule_a(ASM_ARCH_GROUP* object, CDB_ATOM_NODE* atom, ASM
     const auto* setting = static_cast<const ASMIO_MIO_DQS_CLK_SELECTION_MUX*>(object);
     const MASK mask = io_mask(*object, io_index);
     const USAGE u = usage_of(atom);
-    if (!matches_usage(mask, u, PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT) && !matches_usage(mask, u, PM::ASMIO_OUTPUT_PHASE_ALIGN_OE))
+    if (!matches_usage(mask, u, REG_FAMILY_RULES_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT) && !matches_usage(mask, u, REG_FAMILY_RULES_PM::ASMIO_OUTPUT_PHASE_ALIGN_OE))
         return;
     const bool phasectrl_clock = read_bool(atom, CGA_BOOL_USE_PHASECTRL_CLOCK, "Illegal Phasectrl Clock value");
     // An I/O without a DQS group converts to -1, which the pin model does not know.
@@ -93,10 +93,10 @@ void asmio_clk_selection_rule_b(ASM_ARCH_GROUP* object, CDB_ATOM_NODE* atom, ASM
     const DEV_ELEMENT_ENUM e = atom->get_location_element();
 
     DB_INPUT_PORT_TYPE clk_port = NO_PORT;
-    if (mask.is_set(PM::ASMIO_OUT_ENA_DUTY_CYCLE_ADJ))
+    if (mask.is_set(REG_FAMILY_RULES_PM::ASMIO_OUT_ENA_DUTY_CYCLE_ADJ))
     {
-        if (!mask.is_set(PM::ASMIO_DDIO_OE) && !mask.is_set(PM::ASMIO_OE_FF) && !mask.is_set(PM::ASMIO_OUT_FF) &&
-            !mask.is_set(PM::ASMIO_DDIO_OUT))
+        if (!mask.is_set(REG_FAMILY_RULES_PM::ASMIO_DDIO_OE) && !mask.is_set(REG_FAMILY_RULES_PM::ASMIO_OE_FF) && !mask.is_set(REG_FAMILY_RULES_PM::ASMIO_OUT_FF) &&
+            !mask.is_set(REG_FAMILY_RULES_PM::ASMIO_DDIO_OUT))
             ASMIO_INTERNAL_ERROR("(mask.test(ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_DDIO_OE) || "
                                  "mask.test(ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_OE_FF) || "
                                  "mask.test(ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_OUT_FF) || "
@@ -107,26 +107,26 @@ void asmio_clk_selection_rule_b(ASM_ARCH_GROUP* object, CDB_ATOM_NODE* atom, ASM
     }
     else
     {
-        if (mask.is_set(PM::ASMIO_OE_FF))
+        if (mask.is_set(REG_FAMILY_RULES_PM::ASMIO_OE_FF))
         {
-            assert_absent(mask, PM::ASMIO_DDIO_OE);
+            assert_absent(mask, REG_FAMILY_RULES_PM::ASMIO_DDIO_OE);
             if (ASM_MODEL::atom_is_a_ff_in_mode(atom, IO_OE_FF))
                 clk_port = PORT_CLOCK;
         }
-        else if (mask.is_set(PM::ASMIO_OUT_FF))
+        else if (mask.is_set(REG_FAMILY_RULES_PM::ASMIO_OUT_FF))
         {
-            assert_absent(mask, PM::ASMIO_DDIO_OUT);
+            assert_absent(mask, REG_FAMILY_RULES_PM::ASMIO_DDIO_OUT);
             if (ASM_MODEL::atom_is_a_ff_in_mode(atom, IO_OUT_FF))
                 clk_port = PORT_CLOCK;
         }
-        else if (!mask.is_set(PM::ASMIO_DDIO_OE))
+        else if (!mask.is_set(REG_FAMILY_RULES_PM::ASMIO_DDIO_OE))
         {
-            if (mask.is_set(PM::ASMIO_DDIO_OUT) && atom->is_ddio_out() && e == MP_DDIO_OUT)
+            if (mask.is_set(REG_FAMILY_RULES_PM::ASMIO_DDIO_OUT) && atom->is_ddio_out() && e == MP_DDIO_OUT)
                 clk_port = PORT_DDIO_CLOCK_HI;
         }
         else if (atom->is_ddio_oe() && e == MP_DDIO_OE)
             clk_port = PORT_CLOCK;
-        if (clk_port == NO_PORT || u == PM::ASMIO_OUT_2X_FF || u == PM::ASMIO_OE_2X_FF)
+        if (clk_port == NO_PORT || u == REG_FAMILY_RULES_PM::ASMIO_OUT_2X_FF || u == REG_FAMILY_RULES_PM::ASMIO_OE_2X_FF)
             return;
     }
 
@@ -192,20 +192,20 @@ void asmio_rate_selection_rule_a(ASM_ARCH_GROUP* object, CDB_ATOM_NODE* atom, AS
     const DEV_PHYS_IMPL_ENUM k = setting->get_reg_kind();
     const MASK mask = io_mask(*object, io_index);
     const USAGE u = usage_of(atom);
-    const bool h = (mask.is_set(PM::ASMIO_DDIO_OUT_HR_OE) && k == IO_OE_FF) ||
-                   ((mask.is_set(PM::ASMIO_DDIO_OUT_HR_LO) || mask.is_set(PM::ASMIO_DDIO_OUT_HR_HI)) && k == IO_OUT_FF);
+    const bool h = (mask.is_set(REG_FAMILY_RULES_PM::ASMIO_DDIO_OUT_HR_OE) && k == IO_OE_FF) ||
+                   ((mask.is_set(REG_FAMILY_RULES_PM::ASMIO_DDIO_OUT_HR_LO) || mask.is_set(REG_FAMILY_RULES_PM::ASMIO_DDIO_OUT_HR_HI)) && k == IO_OUT_FF);
     bool other_phase_alignment = false;
     bool phase_alignment_atom = false;
-    if (mask.is_set(PM::ASMIO_OUTPUT_PHASE_ALIGN_OE) && k == IO_OE_FF)
+    if (mask.is_set(REG_FAMILY_RULES_PM::ASMIO_OUTPUT_PHASE_ALIGN_OE) && k == IO_OE_FF)
     {
-        phase_alignment_atom = u == PM::ASMIO_OUTPUT_PHASE_ALIGN_OE;
+        phase_alignment_atom = u == REG_FAMILY_RULES_PM::ASMIO_OUTPUT_PHASE_ALIGN_OE;
         other_phase_alignment = !phase_alignment_atom;
     }
     if (!phase_alignment_atom)
     {
-        if (mask.is_set(PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT) && k == IO_OUT_FF)
+        if (mask.is_set(REG_FAMILY_RULES_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT) && k == IO_OUT_FF)
         {
-            if (u != PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT)
+            if (u != REG_FAMILY_RULES_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT)
                 return;
         }
         else
@@ -237,11 +237,11 @@ void asmio_rate_selection_rule_b(ASM_ARCH_GROUP* object, CDB_ATOM_NODE* atom, AS
     const auto* setting = static_cast<const ASMIO_MIO_HALF_RATE_SELECTION_MUX*>(object);
     const USAGE u = usage_of(atom);
     const MASK mask = io_mask(*object, io_index);
-    const bool h = mask.is_set(PM::ASMIO_DDIO_OUT_HR_OE) || mask.is_set(PM::ASMIO_DDIO_OUT_HR_LO) ||
-                   mask.is_set(PM::ASMIO_DDIO_OUT_HR_HI);
+    const bool h = mask.is_set(REG_FAMILY_RULES_PM::ASMIO_DDIO_OUT_HR_OE) || mask.is_set(REG_FAMILY_RULES_PM::ASMIO_DDIO_OUT_HR_LO) ||
+                   mask.is_set(REG_FAMILY_RULES_PM::ASMIO_DDIO_OUT_HR_HI);
     bool other_phase_alignment = false;
     bool phase_alignment_atom = false;
-    for (USAGE kind : {PM::ASMIO_OUTPUT_PHASE_ALIGN_OE, PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_HI})
+    for (USAGE kind : {REG_FAMILY_RULES_PM::ASMIO_OUTPUT_PHASE_ALIGN_OE, REG_FAMILY_RULES_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_HI})
     {
         if (!phase_alignment_atom && mask.is_set(kind))
         {
@@ -251,9 +251,9 @@ void asmio_rate_selection_rule_b(ASM_ARCH_GROUP* object, CDB_ATOM_NODE* atom, AS
     }
     if (!phase_alignment_atom)
     {
-        if (mask.is_set(PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO))
+        if (mask.is_set(REG_FAMILY_RULES_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO))
         {
-            if (u != PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO)
+            if (u != REG_FAMILY_RULES_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO)
                 return;
         }
         else
@@ -309,14 +309,14 @@ void asmio_ce_tie_off_rule_a(ASM_ARCH_GROUP* object, CDB_ATOM_NODE* atom, ASMDB_
     bool applies = false;
     if (k == IO_OE_FF)
         applies = matches_ff(mask, atom, IO_OE_FF) || matches_ddio_oe(mask, atom) ||
-                  (mask.is_set(PM::ASMIO_OUTPUT_PHASE_ALIGN_OE) && atom->is_output_phase_alignment() && e == MP_DDIO_OE);
+                  (mask.is_set(REG_FAMILY_RULES_PM::ASMIO_OUTPUT_PHASE_ALIGN_OE) && atom->is_output_phase_alignment() && e == MP_DDIO_OE);
     else if (k == IO_OUT_FF)
     {
         applies = matches_ff(mask, atom, IO_OUT_FF) || matches_ddio_out(mask, atom);
-        if (!applies && mask.is_set(PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT))
+        if (!applies && mask.is_set(REG_FAMILY_RULES_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT))
         {
-            assert_absent(mask, PM::ASMIO_DDIO_OUT);
-            assert_absent(mask, PM::ASMIO_OUT_FF);
+            assert_absent(mask, REG_FAMILY_RULES_PM::ASMIO_DDIO_OUT);
+            assert_absent(mask, REG_FAMILY_RULES_PM::ASMIO_OUT_FF);
             applies = atom->is_output_phase_alignment() && e == MP_DDIO_OUT;
         }
     }
@@ -339,12 +339,12 @@ void asmio_ce_tie_off_rule_b(ASM_ARCH_GROUP* object, CDB_ATOM_NODE* atom, ASMDB_
     switch (static_cast<int>(object->get_arch_group()->get_type()))
     {
     case 276:
-        ff_kind = PM::ASMIO_OE_FF;
-        ddio_kind = PM::ASMIO_DDIO_OE;
+        ff_kind = REG_FAMILY_RULES_PM::ASMIO_OE_FF;
+        ddio_kind = REG_FAMILY_RULES_PM::ASMIO_DDIO_OE;
         break;
     case 509:
-        ff_kind = PM::ASMIO_OUT_FF;
-        ddio_kind = PM::ASMIO_DDIO_OUT;
+        ff_kind = REG_FAMILY_RULES_PM::ASMIO_OUT_FF;
+        ddio_kind = REG_FAMILY_RULES_PM::ASMIO_DDIO_OUT;
         break;
     default:
         ASMIO_INTERNAL_ERROR_NON_FATAL("unknown archtype in ASMIO_MIO_SET_CE_TO_TIE_OFF::process_atom_w5");

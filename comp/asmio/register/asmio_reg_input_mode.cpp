@@ -14,7 +14,7 @@ using namespace asmio_reg;
 namespace
 {
 
-using PM = ASMIO_MODULAR_IO_PIN_MODEL;
+using REG_INPUT_MODE_PM = ASMIO_MODULAR_IO_PIN_MODEL;
 
 constexpr USAGE USAGE_26 = static_cast<USAGE>(26);
 constexpr int CDB_RE_IO_RE_ENUM = 591;
@@ -89,45 +89,45 @@ void ASMIO_MIO_SELECT_INPUT_REGISTER_MODE::process_atom(CDB_ATOM_NODE* atom, ASM
     int output = 0;
     int literal = 0;
     int value = 0;
-    if (mask.is_set(PM::ASMIO_INPUT_PHASE_ALIGN_LO) || mask.is_set(PM::ASMIO_INPUT_PHASE_ALIGN_HI))
+    if (mask.is_set(REG_INPUT_MODE_PM::ASMIO_INPUT_PHASE_ALIGN_LO) || mask.is_set(REG_INPUT_MODE_PM::ASMIO_INPUT_PHASE_ALIGN_HI))
     {
         applies = atom->is_input_phase_alignment() &&
                   ((impl == PHYS_HI && (r == 0 || r == 3)) || (impl == PHYS_LO && r == 1));
         output = 3;
         value = 2;
     }
-    else if (mask.is_set(PM::ASMIO_IN_RESYNC_HI) || mask.is_set(PM::ASMIO_IN_RESYNC_LO))
+    else if (mask.is_set(REG_INPUT_MODE_PM::ASMIO_IN_RESYNC_HI) || mask.is_set(REG_INPUT_MODE_PM::ASMIO_IN_RESYNC_LO))
     {
         applies = ASM_MODEL::atom_is_a_ff_in_mode(atom, IO_RESYNC_FF) &&
-                  ((r == 0 && mask.is_set(PM::ASMIO_IN_RESYNC_HI)) || (r == 1 && mask.is_set(PM::ASMIO_IN_RESYNC_LO)));
+                  ((r == 0 && mask.is_set(REG_INPUT_MODE_PM::ASMIO_IN_RESYNC_HI)) || (r == 1 && mask.is_set(REG_INPUT_MODE_PM::ASMIO_IN_RESYNC_LO)));
         output = 10;
         value = 2;
     }
-    else if (mask.is_set(PM::ASMIO_IN_FF))
+    else if (mask.is_set(REG_INPUT_MODE_PM::ASMIO_IN_FF))
     {
-        assert_absent(mask, PM::ASMIO_DDIO_IN);
+        assert_absent(mask, REG_INPUT_MODE_PM::ASMIO_DDIO_IN);
         applies = ASM_MODEL::atom_is_a_ff_in_mode(atom, IO_IN_FF) && (r == 0 || r == 3);
         output = 10;
         value = 3;
     }
-    else if (mask.is_set(PM::ASMIO_DDIO_IN))
+    else if (mask.is_set(REG_INPUT_MODE_PM::ASMIO_DDIO_IN))
     {
         applies = atom->is_ddio_in();
         output = r == 0 || r == 3 ? 510 : r == 1 || r == 2 ? 509 : 15141;
         value = 3;
     }
-    else if (mask.is_set(PM::ASMIO_IBUF))
+    else if (mask.is_set(REG_INPUT_MODE_PM::ASMIO_IBUF))
     {
         applies = atom->is_io_ibuf();
         output = 114;
         value = 0;
     }
-    else if (!mask.is_set(PM::ASMIO_OBUF) && !mask.is_set(PM::ASMIO_PAD))
+    else if (!mask.is_set(REG_INPUT_MODE_PM::ASMIO_OBUF) && !mask.is_set(REG_INPUT_MODE_PM::ASMIO_PAD))
         ASMIO_INTERNAL_ERROR("Unknown I/O mask state");
 
-    if (mask.is_set(PM::ASMIO_HALF_RATE_INPUT))
+    if (mask.is_set(REG_INPUT_MODE_PM::ASMIO_HALF_RATE_INPUT))
     {
-        assert_any(mask, {PM::ASMIO_DDIO_IN});
+        assert_any(mask, {REG_INPUT_MODE_PM::ASMIO_DDIO_IN});
         applies = atom->is_half_rate_input();
         output = 3;
         literal = r == 0 ? 3 : r == 1 ? 2 : r == 2 ? 1 : 0;
@@ -197,34 +197,34 @@ void ASMIO_MIO_SELECT_CDATAIN_INPUT_REGISTER_MODE::process_atom(CDB_ATOM_NODE* a
 
     bool examine = false;
     std::vector<CANDIDATE> candidates;
-    if (mask.is_set(PM::ASMIO_READ_FIFO))
+    if (mask.is_set(REG_INPUT_MODE_PM::ASMIO_READ_FIFO))
     {
         examine = atom->is_read_fifo();
         candidates = {{6, 3, 0}, {8, 3, 1}, {10, 3, 2}, {12, 3, 3}};
     }
-    else if (mask.is_set(PM::ASMIO_HALF_RATE_INPUT))
+    else if (mask.is_set(REG_INPUT_MODE_PM::ASMIO_HALF_RATE_INPUT))
     {
-        assert_any(mask, {PM::ASMIO_DDIO_IN});
+        assert_any(mask, {REG_INPUT_MODE_PM::ASMIO_DDIO_IN});
         ASMIO_INTERNAL_ERROR("Half rate input to cdata#in connections are not supported");
     }
     else if (mask.is_set(USAGE_26))
         return;
-    else if (mask.is_set(PM::ASMIO_INPUT_PHASE_ALIGN_LO) || mask.is_set(PM::ASMIO_INPUT_PHASE_ALIGN_HI))
+    else if (mask.is_set(REG_INPUT_MODE_PM::ASMIO_INPUT_PHASE_ALIGN_LO) || mask.is_set(REG_INPUT_MODE_PM::ASMIO_INPUT_PHASE_ALIGN_HI))
         ASMIO_INTERNAL_ERROR("IPA connections to cdatain are not supported");
-    else if (mask.is_set(PM::ASMIO_IO_CLK_DIV))
+    else if (mask.is_set(REG_INPUT_MODE_PM::ASMIO_IO_CLK_DIV))
         return;
-    else if (mask.is_set(PM::ASMIO_IN_FF))
+    else if (mask.is_set(REG_INPUT_MODE_PM::ASMIO_IN_FF))
     {
-        assert_absent(mask, PM::ASMIO_DDIO_IN);
+        assert_absent(mask, REG_INPUT_MODE_PM::ASMIO_DDIO_IN);
         examine = ASM_MODEL::atom_is_a_ff_in_mode(atom, IO_IN_FF);
         candidates = {{2, 10, 0}};
     }
-    else if (mask.is_set(PM::ASMIO_DDIO_IN))
+    else if (mask.is_set(REG_INPUT_MODE_PM::ASMIO_DDIO_IN))
     {
         examine = atom->is_ddio_in();
         candidates = {{2, k == 0 || k == 3 ? 510 : 509, 0}};
     }
-    else if (mask.is_set(PM::ASMIO_IBUF))
+    else if (mask.is_set(REG_INPUT_MODE_PM::ASMIO_IBUF))
     {
         examine = atom->is_io_ibuf() && (k == 0 || k == 1);
         candidates = {{0, 114, 0}};

@@ -11,7 +11,7 @@ using namespace asmio_reg;
 namespace
 {
 
-using PM = ASMIO_MODULAR_IO_PIN_MODEL;
+using REG_INVERSION_PM = ASMIO_MODULAR_IO_PIN_MODEL;
 
 constexpr DB_INPUT_PORT_TYPE PORT_NEG_CLOCK = port(552);
 constexpr DB_INPUT_PORT_TYPE PORT_FIFO_CLOCK_ENABLE = port(6903);
@@ -55,7 +55,7 @@ void ASMIO_MIO_CE_INVERT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STREAM
     else if (m_reg_kind == IO_IN_FF)
     {
         matched = matches_ff(mask, atom, IO_IN_FF, false) || matches_ddio_in(mask, atom);
-        if (!matched && mask.is_set(PM::ASMIO_IR_FIFO_USERDES))
+        if (!matched && mask.is_set(REG_INVERSION_PM::ASMIO_IR_FIFO_USERDES))
         {
             ce_port = PORT_FIFO_CLOCK_ENABLE;
             matched = atom->is_ir_fifo_userdes() && atom->get_location_element() == IR_FIFO_USERDES;
@@ -99,7 +99,7 @@ void ASMIO_MIO_CLK_INVERT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STREA
     if (m_reg_kind == IO_OE_FF)
     {
         matched = (matches_ff(mask, atom, IO_OE_FF) && allowed) || (matches_ddio_oe(mask, atom) && allowed);
-        if (!matched && matches_usage(mask, usage, PM::ASMIO_DDIO_OUT_HR_OE) && i == 1)
+        if (!matched && matches_usage(mask, usage, REG_INVERSION_PM::ASMIO_DDIO_OUT_HR_OE) && i == 1)
         {
             matched = true;
             clk_port = PORT_DDIO_CLOCK_HI;
@@ -116,15 +116,15 @@ void ASMIO_MIO_CLK_INVERT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STREA
         }
         else
         {
-            if (mask.is_set(PM::ASMIO_DDIO_OUT_HR_LO))
+            if (mask.is_set(REG_INVERSION_PM::ASMIO_DDIO_OUT_HR_LO))
             {
                 assert_half_rate_lo_companion(mask);
-                matched = usage == PM::ASMIO_DDIO_OUT_HR_LO && i == 1;
+                matched = usage == REG_INVERSION_PM::ASMIO_DDIO_OUT_HR_LO && i == 1;
             }
-            if (!matched && mask.is_set(PM::ASMIO_DDIO_OUT_HR_HI))
+            if (!matched && mask.is_set(REG_INVERSION_PM::ASMIO_DDIO_OUT_HR_HI))
             {
                 assert_half_rate_hi_companion(mask);
-                matched = usage == PM::ASMIO_DDIO_OUT_HR_HI && i == 1;
+                matched = usage == REG_INVERSION_PM::ASMIO_DDIO_OUT_HR_HI && i == 1;
             }
             if (matched)
                 clk_port = PORT_DDIO_CLOCK_HI;
@@ -133,9 +133,9 @@ void ASMIO_MIO_CLK_INVERT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STREA
     else if (m_reg_kind == IO_IN_FF)
     {
         matched = matches_ff(mask, atom, IO_IN_FF) && allowed;
-        if (!matched && mask.is_set(PM::ASMIO_DDIO_IN))
+        if (!matched && mask.is_set(REG_INVERSION_PM::ASMIO_DDIO_IN))
         {
-            assert_absent(mask, PM::ASMIO_IN_FF);
+            assert_absent(mask, REG_INVERSION_PM::ASMIO_IN_FF);
             matched = atom->is_ddio_in() && allowed;
             if (matched && static_cast<int>(ASM_MODEL::s_user_family) != 61)
                 check_neg_clock = read_bool(atom, 237, "Illegal DQS value");
@@ -204,7 +204,7 @@ void ASMIO_MIO_DATA_INVERT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STRE
     const long i = get_arch_group()->get_index();
     const USAGE usage = usage_of(atom);
     const DEV_ELEMENT_ENUM location_element = atom->get_location_element();
-    const bool half_rate = mask.is_set(PM::ASMIO_DDIO_OUT_HR_HI) || mask.is_set(PM::ASMIO_DDIO_OUT_HR_LO);
+    const bool half_rate = mask.is_set(REG_INVERSION_PM::ASMIO_DDIO_OUT_HR_HI) || mask.is_set(REG_INVERSION_PM::ASMIO_DDIO_OUT_HR_LO);
     const bool swap = m_swap_data_ports;
 
     DB_INPUT_PORT_TYPE data_port = NO_PORT;
@@ -215,23 +215,23 @@ void ASMIO_MIO_DATA_INVERT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STRE
             mux_select(io_index, value, streams);
     };
 
-    if (mask.is_set(PM::ASMIO_DDIO_OUT_HR_LO))
+    if (mask.is_set(REG_INVERSION_PM::ASMIO_DDIO_OUT_HR_LO))
     {
         assert_half_rate_lo_companion(mask);
         data_port = half_rate_data_port(i, swap, false);
-        if (data_port != NO_PORT && usage == PM::ASMIO_DDIO_OUT_HR_LO)
+        if (data_port != NO_PORT && usage == REG_INVERSION_PM::ASMIO_DDIO_OUT_HR_LO)
             return write_inversion();
     }
-    if (mask.is_set(PM::ASMIO_DDIO_OUT_HR_HI))
+    if (mask.is_set(REG_INVERSION_PM::ASMIO_DDIO_OUT_HR_HI))
     {
         assert_half_rate_hi_companion(mask);
         data_port = half_rate_data_port(i, swap, true);
-        if (data_port != NO_PORT && usage == PM::ASMIO_DDIO_OUT_HR_HI)
+        if (data_port != NO_PORT && usage == REG_INVERSION_PM::ASMIO_DDIO_OUT_HR_HI)
             return write_inversion();
     }
 
-    const USAGE opa_kinds[] = {PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT, PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO,
-                               PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_HI};
+    const USAGE opa_kinds[] = {REG_INVERSION_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT, REG_INVERSION_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO,
+                               REG_INVERSION_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_HI};
     for (USAGE kind : opa_kinds)
     {
         if (!mask.is_set(kind))
@@ -247,10 +247,10 @@ void ASMIO_MIO_DATA_INVERT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STRE
         return write_inversion();
     }
 
-    if (mask.is_set(PM::ASMIO_OUT_FF))
+    if (mask.is_set(REG_INVERSION_PM::ASMIO_OUT_FF))
     {
-        assert_absent(mask, PM::ASMIO_DDIO_OUT);
-        assert_absent(mask, PM::ASMIO_DDIO_OUT_HR_LO);
+        assert_absent(mask, REG_INVERSION_PM::ASMIO_DDIO_OUT);
+        assert_absent(mask, REG_INVERSION_PM::ASMIO_DDIO_OUT_HR_LO);
         if (ASM_MODEL::atom_is_a_ff_in_mode(atom, IO_OUT_FF) && i == 0 && !half_rate)
         {
             data_port = PORT_DATA;
@@ -260,7 +260,7 @@ void ASMIO_MIO_DATA_INVERT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STRE
             check_obuf_data_port(atom);
         return;
     }
-    if (mask.is_set(PM::ASMIO_DDIO_OUT))
+    if (mask.is_set(REG_INVERSION_PM::ASMIO_DDIO_OUT))
     {
         if (!atom->is_ddio_out() || location_element != MP_DDIO_OUT || half_rate)
             return;
@@ -274,7 +274,7 @@ void ASMIO_MIO_DATA_INVERT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STRE
             ASMIO_INTERNAL_ERROR("Illegal Data Index!");
         return write_inversion();
     }
-    if (mask.is_set(PM::ASMIO_PSEUDO_DIFF_OUT))
+    if (mask.is_set(REG_INVERSION_PM::ASMIO_PSEUDO_DIFF_OUT))
     {
         if (atom->is_pseudo_diff_out() && i == 0)
         {
@@ -283,7 +283,7 @@ void ASMIO_MIO_DATA_INVERT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STRE
         }
         return;
     }
-    if (mask.is_set(PM::ASMIO_OBUF) && atom->is_io_obuf() && i == 0)
+    if (mask.is_set(REG_INVERSION_PM::ASMIO_OBUF) && atom->is_io_obuf() && i == 0)
     {
         data_port = PORT_OBUF_DATA;
         write_inversion();
@@ -295,19 +295,19 @@ int ASMIO_MIO_DATA_INVERT::query_end_of_phase() { return asmio_query_end_of_phas
 void ASMIO_MIO_DATA_INVERT::process_end_of_phase(ASMDB_SETTING_STREAMS& streams)
 {
     const int default_value = m_data_invert_default ? 1 : 0;
-    asmio_walk_pin_types(m_io_block_type, [&](std::uint32_t io_index, PM::IO_PIN_TYPE pin_type) {
+    asmio_walk_pin_types(m_io_block_type, [&](std::uint32_t io_index, REG_INVERSION_PM::IO_PIN_TYPE pin_type) {
         switch (pin_type)
         {
-        case PM::UNBONDED: mux_select(io_index, default_value, streams); return true;
-        case PM::UNUSED:
+        case REG_INVERSION_PM::UNBONDED: mux_select(io_index, default_value, streams); return true;
+        case REG_INVERSION_PM::UNUSED:
             switch (pin_model().get_unused_pin_mode())
             {
             case ASM_IO_PIN_MODE_INPUT: mux_select(io_index, !default_value, streams); return true;
             case ASM_IO_PIN_MODE_OUTPUT: mux_select(io_index, default_value, streams); return true;
             default: ASMIO_INTERNAL_ERROR_NON_FATAL("Unsupported unused pin mode"); return false;
             }
-        case PM::USED:
-        case PM::VREF: return true;
+        case REG_INVERSION_PM::USED:
+        case REG_INVERSION_PM::VREF: return true;
         }
         ASMIO_INTERNAL_ERROR("Unhandled pin type");
     });
@@ -343,17 +343,17 @@ void ASMIO_MIO_CLR_SELECT_DDIO_OE::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTI
     bool value = false;
     if (m_use_ddio_oe_mode && atom->is_ddio_oe())
         value = read_bool(atom, 587, "Illegal Operation Mode");
-    else if (!m_use_ddio_oe_mode && mask.is_set(PM::ASMIO_DDIO_OE))
+    else if (!m_use_ddio_oe_mode && mask.is_set(REG_INVERSION_PM::ASMIO_DDIO_OE))
     {
-        assert_absent(mask, PM::ASMIO_OE_FF);
+        assert_absent(mask, REG_INVERSION_PM::ASMIO_OE_FF);
         value = true;
     }
     else
     {
-        if (m_skip_opa_case || !mask.is_set(PM::ASMIO_OUTPUT_PHASE_ALIGN_OE))
+        if (m_skip_opa_case || !mask.is_set(REG_INVERSION_PM::ASMIO_OUTPUT_PHASE_ALIGN_OE))
             return;
-        assert_absent(mask, PM::ASMIO_OE_FF);
-        assert_absent(mask, PM::ASMIO_DDIO_OE);
+        assert_absent(mask, REG_INVERSION_PM::ASMIO_OE_FF);
+        assert_absent(mask, REG_INVERSION_PM::ASMIO_DDIO_OE);
         if (!atom->is_output_phase_alignment() || atom->get_location_element() != MP_DDIO_OE)
             return;
         switch (read_enum(atom, 94, "Illegal Operation Mode"))
@@ -404,13 +404,13 @@ bool has_block_clear(const CDB_ATOM_NODE* atom, USAGE usage, bool phase_alignmen
     if ((atom->is_ddio_oe() && e == MP_DDIO_OE) || (atom->is_ddio_out() && e == MP_DDIO_OUT) ||
         (atom->is_ddio_in() && e == MP_DDIO_IN))
         return true;
-    if (usage == PM::ASMIO_DDIO_OUT_HR_OE || usage == PM::ASMIO_DDIO_OUT_HR_LO || usage == PM::ASMIO_DDIO_OUT_HR_HI ||
+    if (usage == REG_INVERSION_PM::ASMIO_DDIO_OUT_HR_OE || usage == REG_INVERSION_PM::ASMIO_DDIO_OUT_HR_LO || usage == REG_INVERSION_PM::ASMIO_DDIO_OUT_HR_HI ||
         atom->is_half_rate_input())
         return true;
     return phase_alignment &&
-           (atom->is_input_phase_alignment() || usage == PM::ASMIO_OUTPUT_PHASE_ALIGN_OE ||
-            usage == PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT || usage == PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO ||
-            usage == PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_HI);
+           (atom->is_input_phase_alignment() || usage == REG_INVERSION_PM::ASMIO_OUTPUT_PHASE_ALIGN_OE ||
+            usage == REG_INVERSION_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT || usage == REG_INVERSION_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO ||
+            usage == REG_INVERSION_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_HI);
 }
 
 void clr_invert_rule(ASM_ARCH_GROUP* object, CDB_ATOM_NODE* atom, ASMDB_SETTING_STREAMS& streams, bool rule_b)
@@ -444,8 +444,8 @@ void sclr_invert_rule(ASM_ARCH_GROUP* object, CDB_ATOM_NODE* atom, ASMDB_SETTING
         bool block_clear = false;
         if (rule_b)
             block_clear = atom->is_ddio_oe() || (atom->is_ddio_out() && e == MP_DDIO_OUT) || atom->is_ddio_in() ||
-                          usage == PM::ASMIO_OUTPUT_PHASE_ALIGN_OE || usage == PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT ||
-                          usage == PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO || usage == PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_HI;
+                          usage == REG_INVERSION_PM::ASMIO_OUTPUT_PHASE_ALIGN_OE || usage == REG_INVERSION_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT ||
+                          usage == REG_INVERSION_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO || usage == REG_INVERSION_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_HI;
         else
             block_clear = has_block_clear(atom, usage, false);
         if (block_clear)

@@ -16,7 +16,7 @@ using namespace asmio_reg;
 namespace
 {
 
-using PM = ASMIO_MODULAR_IO_PIN_MODEL;
+using REG_JEBROV_PM = ASMIO_MODULAR_IO_PIN_MODEL;
 
 constexpr int USAGE_IBUF = 3;
 constexpr int USAGE_IN_FF = 5;

@@ -17,20 +17,20 @@ using namespace asmio_reg;
 namespace
 {
 
-using PM = ASMIO_MODULAR_IO_PIN_MODEL;
+using REG_JEBROV_CDATAIN_PM = ASMIO_MODULAR_IO_PIN_MODEL;
 
 constexpr DEV_ELEMENT_ENUM IO_ELEMENT = static_cast<DEV_ELEMENT_ENUM>(163);
 constexpr DEV_ELEMENT_ENUM IO_PAD_ELEMENT = static_cast<DEV_ELEMENT_ENUM>(610);
 constexpr int TEST_PATH_VALUE = 36;
 constexpr int FIFO_MODE_DESERIALIZER = 3;
 
-constexpr auto block(int type) { return static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(type); }
+constexpr auto reg_jebrov_cdatain_block(int type) { return static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(type); }
 constexpr auto out(int number) { return static_cast<DB_OUTPUT_PORT_TYPE>(number); }
 
 const char* const DESERIALIZER_MODE_CHECK =
     "atom_node->is_ir_fifo_userdes() && fifo_mode_enum ==CDB_A_RB_FIFO_MODE_DESERIALIZER_MODE";
 
-struct CANDIDATE
+struct REG_JEBROV_CDATAIN_CANDIDATE
 {
     int value;
     int port;
@@ -213,24 +213,24 @@ void ASMIO_MIO_SELECT_CDATAIN_INPUT_REGISTER::process_register_atom(CDB_ATOM_NOD
         return;
 
     bool use = false;
-    std::vector<CANDIDATE> candidates;
+    std::vector<REG_JEBROV_CDATAIN_CANDIDATE> candidates;
     if (mask.is_set(static_cast<USAGE>(42)))
     {
         use = atom->is_ir_fifo_userdes();
         candidates = {{6, 4198, 0}, {8, 4198, 1}, {10, 4198, 2}, {12, 4198, 3}};
     }
-    else if (mask.is_set(PM::ASMIO_IN_FF))
+    else if (mask.is_set(REG_JEBROV_CDATAIN_PM::ASMIO_IN_FF))
     {
-        assert_absent(mask, PM::ASMIO_DDIO_IN);
+        assert_absent(mask, REG_JEBROV_CDATAIN_PM::ASMIO_DDIO_IN);
         use = ASM_MODEL::atom_is_a_ff_in_mode(atom, IO_IN_FF);
         candidates = {{2, 10, 0}};
     }
-    else if (mask.is_set(PM::ASMIO_DDIO_IN))
+    else if (mask.is_set(REG_JEBROV_CDATAIN_PM::ASMIO_DDIO_IN))
     {
         use = atom->is_ddio_in();
         candidates = {{2, k == 0 || k == 3 ? 510 : 509, 0}};
     }
-    else if (mask.is_set(PM::ASMIO_IBUF))
+    else if (mask.is_set(REG_JEBROV_CDATAIN_PM::ASMIO_IBUF))
     {
         use = atom->is_io_ibuf() && (k == 0 || k == 1);
         candidates = {{0, 114, 0}};
@@ -238,7 +238,7 @@ void ASMIO_MIO_SELECT_CDATAIN_INPUT_REGISTER::process_register_atom(CDB_ATOM_NOD
     if (!use)
         return;
     const std::string wanted = "CDATA" + std::to_string(k) + "IN";
-    for (const CANDIDATE& candidate : candidates)
+    for (const REG_JEBROV_CDATAIN_CANDIDATE& candidate : candidates)
     {
         if (!cdb_is_connected(atom->get_output_term_by_type(out(candidate.port), candidate.literal)))
             continue;
@@ -265,15 +265,15 @@ void ASMIO_MIO_SELECT_CDATAIN_INPUT_REGISTER::process_rx_atom(CDB_ATOM_NODE* ato
 {
     ASMIO_ASSERT(ASM_MODEL::s_chip_model != nullptr);
     const auto hsio = static_cast<std::int32_t>(
-        ASM_MODEL::s_chip_model->convert_index(ASM_MODEL::s_rx_index, block(355), block(132)));
+        ASM_MODEL::s_chip_model->convert_index(ASM_MODEL::s_rx_index, reg_jebrov_cdatain_block(355), reg_jebrov_cdatain_block(132)));
     const char* map = "io_4iomodule_to_gpio";
-    std::int64_t module = pin_model().convert_index(hsio, block(132), block(269));
+    std::int64_t module = pin_model().convert_index(hsio, reg_jebrov_cdatain_block(132), reg_jebrov_cdatain_block(269));
     if (module == -2)
     {
         map = "io_4iomodule_vref_to_gpio_vref";
-        module = pin_model().convert_index(hsio, block(132), block(273));
+        module = pin_model().convert_index(hsio, reg_jebrov_cdatain_block(132), reg_jebrov_cdatain_block(273));
     }
-    if (pin_model().convert_index(hsio, block(132), block(270)) != 0)
+    if (pin_model().convert_index(hsio, reg_jebrov_cdatain_block(132), reg_jebrov_cdatain_block(270)) != 0)
         ASMIO_INTERNAL_ERROR("io_4iomodule_subindex == 0");
     const std::array<long, 4> registers = module_registers(module, map);
     const auto [direct, partner] = cdatain_value_pair(static_cast<int>(get_arch_group()->get_type()));
@@ -358,7 +358,7 @@ void ASMIO_MIO_SELECT_CDATAIN_INPUT_REGISTER::process_deserializer_atom(CDB_ATOM
     std::int64_t module = -1;
     for (const MODULE_MAP& m : maps)
     {
-        const std::int32_t index = pin_model().convert_index(gpio, block(132), block(m.block));
+        const std::int32_t index = pin_model().convert_index(gpio, reg_jebrov_cdatain_block(132), reg_jebrov_cdatain_block(m.block));
         if (static_cast<std::uint32_t>(index) < 0xFFFFFFF8u)
         {
             found = &m;
@@ -368,7 +368,7 @@ void ASMIO_MIO_SELECT_CDATAIN_INPUT_REGISTER::process_deserializer_atom(CDB_ATOM
     }
     if (found == nullptr)
         ASMIO_INTERNAL_ERROR("Bad Io index");
-    if (pin_model().convert_index(gpio, block(132), block(found->sub_block)) != 0)
+    if (pin_model().convert_index(gpio, reg_jebrov_cdatain_block(132), reg_jebrov_cdatain_block(found->sub_block)) != 0)
         return;
     const std::array<long, 4> registers = module_registers(module, found->map);
     const auto [direct, partner] = cdatain_value_pair(static_cast<int>(get_arch_group()->get_type()));

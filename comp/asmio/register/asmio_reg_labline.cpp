@@ -12,7 +12,7 @@ using namespace asmio_reg;
 namespace
 {
 
-using PM = ASMIO_MODULAR_IO_PIN_MODEL;
+using REG_LABLINE_PM = ASMIO_MODULAR_IO_PIN_MODEL;
 
 constexpr DB_INPUT_PORT_TYPE PORT_DATA_550 = port(550);
 constexpr DB_INPUT_PORT_TYPE PORT_DATA_551 = port(551);
@@ -98,14 +98,14 @@ void ASMIO_MIO_LABLINE_TO_CLR::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_S
     auto half_rate_output = [&](USAGE kind, DEV_PHYS_IMPL_ENUM required) {
         if (!mask.is_set(kind))
             return false;
-        assert_any(mask, {PM::ASMIO_DDIO_OUT, PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT});
+        assert_any(mask, {REG_LABLINE_PM::ASMIO_DDIO_OUT, REG_LABLINE_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT});
         return atom->is_ddio_out() && phys_impl == required;
     };
     if (matches_ddio_oe(mask, atom) || matches_ddio_out(mask, atom) || matches_ddio_in(mask, atom) ||
-        half_rate_output(PM::ASMIO_DDIO_OUT_HR_LO, HALF_RATE_OUTPUT_LO) ||
-        half_rate_output(PM::ASMIO_DDIO_OUT_HR_HI, HALF_RATE_OUTPUT_HI) ||
-        (mask.is_set(PM::ASMIO_DDIO_OUT_HR_OE) && atom->is_ddio_out() && phys_impl == HALF_RATE_OE) ||
-        (mask.is_set(PM::ASMIO_HALF_RATE_INPUT) && atom->is_half_rate_input()) || matches_ipa(mask, atom, true) ||
+        half_rate_output(REG_LABLINE_PM::ASMIO_DDIO_OUT_HR_LO, HALF_RATE_OUTPUT_LO) ||
+        half_rate_output(REG_LABLINE_PM::ASMIO_DDIO_OUT_HR_HI, HALF_RATE_OUTPUT_HI) ||
+        (mask.is_set(REG_LABLINE_PM::ASMIO_DDIO_OUT_HR_OE) && atom->is_ddio_out() && phys_impl == HALF_RATE_OE) ||
+        (mask.is_set(REG_LABLINE_PM::ASMIO_HALF_RATE_INPUT) && atom->is_half_rate_input()) || matches_ipa(mask, atom, true) ||
         matches_ipa(mask, atom, false) || matches_opa_out(mask, atom) || matches_opa_oe(mask, atom))
         return trace(PORT_CLEAR);
 }
@@ -128,8 +128,8 @@ void ASMIO_MIO_LABLINE_TO_SCLR::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_
         if (lab_line_value(atom, line_port, 0, clear_table, line_index))
             mux_select(io_index, line_index, streams);
     };
-    if (mask.is_set(PM::ASMIO_OE_FF))
-        assert_absent(mask, PM::ASMIO_DDIO_OE);
+    if (mask.is_set(REG_LABLINE_PM::ASMIO_OE_FF))
+        assert_absent(mask, REG_LABLINE_PM::ASMIO_DDIO_OE);
     if (matches_ff(mask, atom, IO_OE_FF) || matches_ff(mask, atom, IO_OUT_FF) || matches_ff(mask, atom, IO_IN_FF))
         return trace(connected_term(atom, port(33)) != nullptr ? port(33) : port(30));
     if (matches_ddio_oe(mask, atom) || matches_ddio_out(mask, atom) || matches_ddio_in(mask, atom) ||
@@ -178,7 +178,7 @@ void ASMIO_MIO_LABLINE_TO_INPUT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING
         if (lab_line_value(atom, line_port, 0, input_table, line_index))
             mux_select(io_index, line_index, streams);
     };
-    if (matches_ff(mask, atom, IO_IN_FF) || (mask.is_set(PM::ASMIO_DDIO_IN) && atom->is_ddio_in()) ||
+    if (matches_ff(mask, atom, IO_IN_FF) || (mask.is_set(REG_LABLINE_PM::ASMIO_DDIO_IN) && atom->is_ddio_in()) ||
         matches_resync_ff(mask, atom))
         return trace(m_port);
 }
@@ -216,53 +216,53 @@ void ASMIO_MIO_LABLINE_TO_OUTPUT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTIN
             m_port = PORT_DDIO_CLOCK_HI;
     };
 
-    if (mask.is_set(PM::ASMIO_OUT_FF))
+    if (mask.is_set(REG_LABLINE_PM::ASMIO_OUT_FF))
     {
-        for (USAGE kind : {PM::ASMIO_DDIO_OUT, PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT, PM::ASMIO_DDIO_OUT_HR_HI,
-                           PM::ASMIO_DDIO_OUT_HR_LO})
+        for (USAGE kind : {REG_LABLINE_PM::ASMIO_DDIO_OUT, REG_LABLINE_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT, REG_LABLINE_PM::ASMIO_DDIO_OUT_HR_HI,
+                           REG_LABLINE_PM::ASMIO_DDIO_OUT_HR_LO})
             assert_absent(mask, kind);
         if (ASM_MODEL::atom_is_a_ff_in_mode(atom, IO_OUT_FF) && allowed)
             return trace(m_port);
     }
-    if (mask.is_set(PM::ASMIO_OE_FF))
+    if (mask.is_set(REG_LABLINE_PM::ASMIO_OE_FF))
     {
-        assert_absent(mask, PM::ASMIO_DDIO_OE);
-        assert_absent(mask, PM::ASMIO_OUTPUT_PHASE_ALIGN_OE);
+        assert_absent(mask, REG_LABLINE_PM::ASMIO_DDIO_OE);
+        assert_absent(mask, REG_LABLINE_PM::ASMIO_OUTPUT_PHASE_ALIGN_OE);
         if (ASM_MODEL::atom_is_a_ff_in_mode(atom, IO_OE_FF) && allowed)
             return trace(m_port);
     }
-    if (mask.is_set(PM::ASMIO_DDIO_OUT))
+    if (mask.is_set(REG_LABLINE_PM::ASMIO_DDIO_OUT))
     {
-        assert_absent(mask, PM::ASMIO_OUT_FF);
-        assert_absent(mask, PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT);
+        assert_absent(mask, REG_LABLINE_PM::ASMIO_OUT_FF);
+        assert_absent(mask, REG_LABLINE_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT);
         if (atom->is_ddio_out() && atom->get_location_element() == MP_DDIO_OUT && allowed)
         {
             second_clock();
             return trace(m_port);
         }
     }
-    if (mask.is_set(PM::ASMIO_DDIO_OE))
+    if (mask.is_set(REG_LABLINE_PM::ASMIO_DDIO_OE))
     {
-        assert_absent(mask, PM::ASMIO_OE_FF);
-        assert_absent(mask, PM::ASMIO_OUTPUT_PHASE_ALIGN_OE);
+        assert_absent(mask, REG_LABLINE_PM::ASMIO_OE_FF);
+        assert_absent(mask, REG_LABLINE_PM::ASMIO_OUTPUT_PHASE_ALIGN_OE);
         if (atom->is_ddio_oe() && atom->get_location_element() == MP_DDIO_OE && allowed)
             return trace(m_port);
     }
     auto half_rate = [&](DEV_PHYS_IMPL_ENUM required) {
         return atom->is_ddio_out() && phys_impl_of(atom) == required && m_port != PORT_CLOCK_ENABLE && i == 1;
     };
-    if (mask.is_set(PM::ASMIO_DDIO_OUT_HR_LO))
+    if (mask.is_set(REG_LABLINE_PM::ASMIO_DDIO_OUT_HR_LO))
     {
-        assert_any(mask, {PM::ASMIO_DDIO_OUT, PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT});
+        assert_any(mask, {REG_LABLINE_PM::ASMIO_DDIO_OUT, REG_LABLINE_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT});
         if (half_rate(HALF_RATE_OUTPUT_LO))
         {
             second_clock();
             return trace(m_port);
         }
     }
-    if (mask.is_set(PM::ASMIO_DDIO_OUT_HR_HI))
+    if (mask.is_set(REG_LABLINE_PM::ASMIO_DDIO_OUT_HR_HI))
     {
-        assert_any(mask, {PM::ASMIO_DDIO_OUT, PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT});
+        assert_any(mask, {REG_LABLINE_PM::ASMIO_DDIO_OUT, REG_LABLINE_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT});
         const bool m = half_rate(HALF_RATE_OUTPUT_HI);
         // Unlike the other half-rate cases this one switches to the second clock for the
         // cases that follow, whether or not it traces.
@@ -270,7 +270,7 @@ void ASMIO_MIO_LABLINE_TO_OUTPUT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTIN
         if (m)
             return trace(m_port);
     }
-    if (mask.is_set(PM::ASMIO_DDIO_OUT_HR_OE) && half_rate(HALF_RATE_OE))
+    if (mask.is_set(REG_LABLINE_PM::ASMIO_DDIO_OUT_HR_OE) && half_rate(HALF_RATE_OE))
     {
         second_clock();
         return trace(m_port);
@@ -301,7 +301,7 @@ void ASMIO_MIO_LABLINE_TO_DATA::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_
     const MASK mask = io_mask(*this, io_index);
     const long i = get_arch_group()->get_index();
     const bool neg_pin = read_bool(io_pad(*this, io_index), 20, "Illegal neg pin setting");
-    const bool half_rate = mask.is_set(PM::ASMIO_DDIO_OUT_HR_HI) || mask.is_set(PM::ASMIO_DDIO_OUT_HR_LO);
+    const bool half_rate = mask.is_set(REG_LABLINE_PM::ASMIO_DDIO_OUT_HR_HI) || mask.is_set(REG_LABLINE_PM::ASMIO_DDIO_OUT_HR_LO);
 
     // Traces the port it chose (kept for the next atom), looking through a block boundary to
     // the line behind it.
@@ -312,13 +312,13 @@ void ASMIO_MIO_LABLINE_TO_DATA::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_
             mux_select(io_index, line_index, streams);
     };
 
-    const USAGE half_rate_kinds[] = {PM::ASMIO_DDIO_OUT_HR_LO, PM::ASMIO_DDIO_OUT_HR_HI};
+    const USAGE half_rate_kinds[] = {REG_LABLINE_PM::ASMIO_DDIO_OUT_HR_LO, REG_LABLINE_PM::ASMIO_DDIO_OUT_HR_HI};
     for (USAGE kind : half_rate_kinds)
     {
         if (!mask.is_set(kind))
             continue;
-        assert_any(mask, {PM::ASMIO_DDIO_OUT, PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT});
-        const bool low = kind == PM::ASMIO_DDIO_OUT_HR_LO;
+        assert_any(mask, {REG_LABLINE_PM::ASMIO_DDIO_OUT, REG_LABLINE_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT});
+        const bool low = kind == REG_LABLINE_PM::ASMIO_DDIO_OUT_HR_LO;
         const bool m = atom->is_ddio_out() && phys_impl_of(atom) == (low ? HALF_RATE_OUTPUT_LO : HALF_RATE_OUTPUT_HI);
         const long first = low ? 0 : 1;
         if (i < 0 || i > 3)
@@ -326,7 +326,7 @@ void ASMIO_MIO_LABLINE_TO_DATA::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_
         if ((i == first || i == first + 2) && m)
             return trace(i == first ? PORT_DATA_550 : PORT_DATA_551, 0);
     }
-    if (mask.is_set(PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT))
+    if (mask.is_set(REG_LABLINE_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT))
     {
         const bool m = matches_opa_out(mask, atom) && !half_rate;
         if (i < 0 || i > 3)
@@ -334,31 +334,31 @@ void ASMIO_MIO_LABLINE_TO_DATA::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_
         if (i <= 1 && m)
             return trace(PORT_DATA, static_cast<int>(i));
     }
-    if (mask.is_set(PM::ASMIO_OUT_FF))
+    if (mask.is_set(REG_LABLINE_PM::ASMIO_OUT_FF))
     {
-        for (USAGE kind : {PM::ASMIO_DDIO_OUT, PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT, PM::ASMIO_DDIO_OUT_HR_HI,
-                           PM::ASMIO_DDIO_OUT_HR_LO})
+        for (USAGE kind : {REG_LABLINE_PM::ASMIO_DDIO_OUT, REG_LABLINE_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT, REG_LABLINE_PM::ASMIO_DDIO_OUT_HR_HI,
+                           REG_LABLINE_PM::ASMIO_DDIO_OUT_HR_LO})
             assert_absent(mask, kind);
         if (ASM_MODEL::atom_is_a_ff_in_mode(atom, IO_OUT_FF) && i == 0)
             return trace(PORT_DATA, 0);
     }
-    if (mask.is_set(PM::ASMIO_DDIO_OUT))
+    if (mask.is_set(REG_LABLINE_PM::ASMIO_DDIO_OUT))
     {
-        assert_absent(mask, PM::ASMIO_OUT_FF);
-        assert_absent(mask, PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT);
+        assert_absent(mask, REG_LABLINE_PM::ASMIO_OUT_FF);
+        assert_absent(mask, REG_LABLINE_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT);
         const bool m = atom->is_ddio_out() && atom->get_location_element() == MP_DDIO_OUT && !half_rate;
         if (i != 0 && i != 1 && i != 2 && i != 3)
             ASMIO_INTERNAL_ERROR("Illegal Data Index!");
         if (i <= 1 && m)
             return trace(i == 1 ? PORT_DATA_551 : PORT_DATA_550, 0);
     }
-    if (mask.is_set(PM::ASMIO_PSEUDO_DIFF_OUT) && atom->is_pseudo_diff_out() && i == 0)
+    if (mask.is_set(REG_LABLINE_PM::ASMIO_PSEUDO_DIFF_OUT) && atom->is_pseudo_diff_out() && i == 0)
         return trace(PORT_PSEUDO_DIFF_IN, 0);
-    if (mask.is_set(PM::ASMIO_T9_DELAY_OUT) && atom->is_delay_chain() && i == 0 && phys_impl_of(atom) == PHYS_T9_OUT)
+    if (mask.is_set(REG_LABLINE_PM::ASMIO_T9_DELAY_OUT) && atom->is_delay_chain() && i == 0 && phys_impl_of(atom) == PHYS_T9_OUT)
         return trace(PORT_DATA, 0);
-    if (mask.is_set(PM::ASMIO_T10_DELAY_OUT) && atom->is_delay_chain() && i == 0 && phys_impl_of(atom) == PHYS_T10_OUT)
+    if (mask.is_set(REG_LABLINE_PM::ASMIO_T10_DELAY_OUT) && atom->is_delay_chain() && i == 0 && phys_impl_of(atom) == PHYS_T10_OUT)
         return trace(PORT_DATA, 0);
-    if (mask.is_set(PM::ASMIO_OBUF) && atom->is_io_obuf() && i == 0 && !neg_pin)
+    if (mask.is_set(REG_LABLINE_PM::ASMIO_OBUF) && atom->is_io_obuf() && i == 0 && !neg_pin)
         return trace(PORT_OBUF_DATA, 0);
 }
 
@@ -382,7 +382,7 @@ void ASMIO_MIO_LABLINE_TO_OE::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_ST
     const long i = get_arch_group()->get_index();
     const bool allowed = i == -1 || i == 0;
     const bool data_group = static_cast<int>(get_arch_group()->get_type()) == 259;
-    const bool half_rate = mask.is_set(PM::ASMIO_DDIO_OUT_HR_OE);
+    const bool half_rate = mask.is_set(REG_LABLINE_PM::ASMIO_DDIO_OUT_HR_OE);
     bool kind_found = false;
 
     auto trace = [&](DB_INPUT_PORT_TYPE oe_port) {
@@ -408,9 +408,9 @@ void ASMIO_MIO_LABLINE_TO_OE::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_ST
                 return trace(i == 0 ? PORT_DATA_550 : PORT_DATA_551);
         }
     }
-    if (mask.is_set(PM::ASMIO_OE_FF))
+    if (mask.is_set(REG_LABLINE_PM::ASMIO_OE_FF))
     {
-        assert_absent(mask, PM::ASMIO_DDIO_OE);
+        assert_absent(mask, REG_LABLINE_PM::ASMIO_DDIO_OE);
         kind_found = true;
         const bool f = ASM_MODEL::atom_is_a_ff_in_mode(atom, IO_OE_FF);
         if (data_group)
@@ -425,9 +425,9 @@ void ASMIO_MIO_LABLINE_TO_OE::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_ST
                 return trace(m_port);
         }
     }
-    if (mask.is_set(PM::ASMIO_DDIO_OE))
+    if (mask.is_set(REG_LABLINE_PM::ASMIO_DDIO_OE))
     {
-        assert_absent(mask, PM::ASMIO_OE_FF);
+        assert_absent(mask, REG_LABLINE_PM::ASMIO_OE_FF);
         kind_found = true;
         const bool d = atom->is_ddio_oe();
         if (data_group)
@@ -442,10 +442,10 @@ void ASMIO_MIO_LABLINE_TO_OE::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_ST
                 return trace(m_port);
         }
     }
-    if (mask.is_set(PM::ASMIO_OUTPUT_PHASE_ALIGN_OE))
+    if (mask.is_set(REG_LABLINE_PM::ASMIO_OUTPUT_PHASE_ALIGN_OE))
     {
-        assert_absent(mask, PM::ASMIO_OE_FF);
-        assert_absent(mask, PM::ASMIO_DDIO_OE);
+        assert_absent(mask, REG_LABLINE_PM::ASMIO_OE_FF);
+        assert_absent(mask, REG_LABLINE_PM::ASMIO_DDIO_OE);
         const bool o = atom->is_output_phase_alignment() && atom->get_location_element() == MP_DDIO_OE;
         if (data_group)
         {
@@ -456,14 +456,14 @@ void ASMIO_MIO_LABLINE_TO_OE::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_ST
             trace(PORT_CLOCK_ENABLE);
         return;
     }
-    if (kind_found || !mask.is_set(PM::ASMIO_OBUF) || !data_group)
+    if (kind_found || !mask.is_set(REG_LABLINE_PM::ASMIO_OBUF) || !data_group)
         return;
-    if (mask.is_set(PM::ASMIO_T9_DELAY_OE))
+    if (mask.is_set(REG_LABLINE_PM::ASMIO_T9_DELAY_OE))
     {
         if (atom->is_delay_chain() && phys_impl_of(atom) == PHYS_T9_OE)
             trace(PORT_DATA);
     }
-    else if (mask.is_set(PM::ASMIO_T10_DELAY_OE))
+    else if (mask.is_set(REG_LABLINE_PM::ASMIO_T10_DELAY_OE))
     {
         if (atom->is_delay_chain() && phys_impl_of(atom) == PHYS_T10_OE)
             trace(PORT_DATA);

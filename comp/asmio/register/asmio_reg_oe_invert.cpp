@@ -19,7 +19,7 @@ using namespace asmio_reg;
 namespace
 {
 
-using PM = ASMIO_MODULAR_IO_PIN_MODEL;
+using REG_OE_INVERT_PM = ASMIO_MODULAR_IO_PIN_MODEL;
 
 constexpr DB_INPUT_PORT_TYPE PORT_PAD_OBUF_IN = port(25);  // a pad's input from its output buffer
 constexpr DB_INPUT_PORT_TYPE PORT_PSEUDO_DIFF_OE = port(842);
@@ -159,12 +159,12 @@ void ASMIO_MIO_OE_INVERT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STREAM
     const bool is_diff_xstl_io_standard = pin_model().check_for_diff_xstl_standard(xstl_standard);
 
     // The checks of the differential standards, for every atom of the I/O.
-    if (use_differential && mask.is_set(PM::ASMIO_OBUF))
+    if (use_differential && mask.is_set(REG_OE_INVERT_PM::ASMIO_OBUF))
     {
         ASMIO_ASSERT(is_differential);
         ASMIO_ASSERT(dev_pad->is_valid_bool_enum(DEV_PAD_BOOL_HAS_TRUE_DIFFERENTIAL_OUT_BUFFER) && dev_pad->get_bool_data(DEV_PAD_BOOL_HAS_TRUE_DIFFERENTIAL_OUT_BUFFER));
     }
-    if (diff_in && mask.is_set(PM::ASMIO_IBUF))
+    if (diff_in && mask.is_set(REG_OE_INVERT_PM::ASMIO_IBUF))
     {
         ASMIO_ASSERT(is_differential);
         const asmio_buf::ASSIGNMENT_821 pad_option = asmio_buf::read_option_821(pad_atom);
@@ -190,9 +190,9 @@ void ASMIO_MIO_OE_INVERT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STREAM
     int v = 0;
     bool done = false;  // an earlier step settled the value
 
-    if (mask.is_set(PM::ASMIO_DDIO_OUT_HR_OE))
+    if (mask.is_set(REG_OE_INVERT_PM::ASMIO_DDIO_OUT_HR_OE))
     {
-        m = u == PM::ASMIO_DDIO_OUT_HR_OE;
+        m = u == REG_OE_INVERT_PM::ASMIO_DDIO_OUT_HR_OE;
         no_override = true;
         if (i == 0)
             oe_port = port(550);
@@ -201,31 +201,31 @@ void ASMIO_MIO_OE_INVERT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STREAM
         else
             ASMIO_INTERNAL_ERROR("Invalid Index");
     }
-    else if (mask.is_set(PM::ASMIO_OUTPUT_PHASE_ALIGN_OE))
+    else if (mask.is_set(REG_OE_INVERT_PM::ASMIO_OUTPUT_PHASE_ALIGN_OE))
     {
         if (m_oe_flag_g)
         {
-            assert_absent(mask, PM::ASMIO_OE_FF);
-            assert_absent(mask, PM::ASMIO_DDIO_OE);
+            assert_absent(mask, REG_OE_INVERT_PM::ASMIO_OE_FF);
+            assert_absent(mask, REG_OE_INVERT_PM::ASMIO_DDIO_OE);
         }
         oe_port = PORT_DATA;
-        m = u == PM::ASMIO_OUTPUT_PHASE_ALIGN_OE;
+        m = u == REG_OE_INVERT_PM::ASMIO_OUTPUT_PHASE_ALIGN_OE;
     }
-    else if (mask.is_set(PM::ASMIO_OE_FF))
+    else if (mask.is_set(REG_OE_INVERT_PM::ASMIO_OE_FF))
     {
-        assert_absent(mask, PM::ASMIO_DDIO_OE);
+        assert_absent(mask, REG_OE_INVERT_PM::ASMIO_DDIO_OE);
         oe_port = PORT_DATA;
         m = ASM_MODEL::atom_is_a_ff_in_mode(atom, IO_OE_FF);
         check_obuf = atom->is_io_obuf();
         no_override = m_oe_flag_f;
     }
-    else if (mask.is_set(PM::ASMIO_DDIO_OE))
+    else if (mask.is_set(REG_OE_INVERT_PM::ASMIO_DDIO_OE))
     {
         oe_port = PORT_OUTPUT_ENABLE;
         m = atom->is_ddio_oe();
         no_override = m_oe_flag_f;
     }
-    else if (mask.is_set(PM::ASMIO_PSEUDO_DIFF_OUT))
+    else if (mask.is_set(REG_OE_INVERT_PM::ASMIO_PSEUDO_DIFF_OUT))
     {
         ASMIO_ASSERT(is_differential);
         ASMIO_ASSERT(!use_differential);
@@ -243,13 +243,13 @@ void ASMIO_MIO_OE_INVERT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STREAM
         if (m_oe_flag_h && atom->is_pseudo_diff_out() && i == 1)
             next = NEXT::PATH_CHECK;
     }
-    else if (mask.is_set(PM::ASMIO_T9_DELAY_OE) || mask.is_set(PM::ASMIO_T10_DELAY_OE))
+    else if (mask.is_set(REG_OE_INVERT_PM::ASMIO_T9_DELAY_OE) || mask.is_set(REG_OE_INVERT_PM::ASMIO_T10_DELAY_OE))
     {
-        const DEV_PHYS_IMPL_ENUM required = mask.is_set(PM::ASMIO_T9_DELAY_OE) ? PHYS_T9_OE : PHYS_T10_OE;
+        const DEV_PHYS_IMPL_ENUM required = mask.is_set(REG_OE_INVERT_PM::ASMIO_T9_DELAY_OE) ? PHYS_T9_OE : PHYS_T10_OE;
         oe_port = PORT_DATA;
         m = atom->is_delay_chain() && phys_impl_of(atom) == required;
     }
-    else if (mask.is_set(PM::ASMIO_OBUF) && !mask.is_set(PM::ASMIO_IR_FIFO_USERDES))
+    else if (mask.is_set(REG_OE_INVERT_PM::ASMIO_OBUF) && !mask.is_set(REG_OE_INVERT_PM::ASMIO_IR_FIFO_USERDES))
     {
         oe_port = PORT_OUTPUT_ENABLE;
         m = atom->is_io_obuf();
@@ -257,13 +257,13 @@ void ASMIO_MIO_OE_INVERT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STREAM
         if (m_oe_flag_h && atom->is_io_obuf() && i == 1)
             next = NEXT::PATH_CHECK;
     }
-    else if (mask.is_set(PM::ASMIO_IBUF) || mask.is_set(PM::ASMIO_IN_FF))
+    else if (mask.is_set(REG_OE_INVERT_PM::ASMIO_IBUF) || mask.is_set(REG_OE_INVERT_PM::ASMIO_IN_FF))
     {
         v = m_oe_flag_e ? 1 : 0;
         flip = true;
         next = NEXT::FINAL;
     }
-    else if (mask.is_set(PM::ASMIO_IR_FIFO_USERDES) && m_oe_flag_h)
+    else if (mask.is_set(REG_OE_INVERT_PM::ASMIO_IR_FIFO_USERDES) && m_oe_flag_h)
     {
         if (atom->is_ir_fifo_userdes() && i == 1)
             next = NEXT::PATH_CHECK;
@@ -282,7 +282,7 @@ void ASMIO_MIO_OE_INVERT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STREAM
     }
     else
     {
-        if (!mask.is_set(PM::ASMIO_PAD))
+        if (!mask.is_set(REG_OE_INVERT_PM::ASMIO_PAD))
             ASMIO_INTERNAL_ERROR("Unknown I/O mask state");
         ASMIO_ASSERT(atom->is_io_pad());
         next = NEXT::PAIR;
@@ -449,14 +449,14 @@ void ASMIO_MIO_OE_INVERT::check_pair_output_enables(const CDB_ATOM_NODE* pad_ato
         static_cast<std::uint32_t>(comp_pad->get_location_index()), comp_block_type));
     MASK comp_mask;
     pin_model().get_io_mask(comp_block_type, comp_index, comp_mask);
-    for (USAGE kind : {PM::ASMIO_OE_FF, PM::ASMIO_DDIO_OE, PM::ASMIO_DDIO_OUT_HR_OE, PM::ASMIO_OUTPUT_PHASE_ALIGN_OE,
-                       PM::ASMIO_T9_DELAY_OE, PM::ASMIO_T10_DELAY_OE})
+    for (USAGE kind : {REG_OE_INVERT_PM::ASMIO_OE_FF, REG_OE_INVERT_PM::ASMIO_DDIO_OE, REG_OE_INVERT_PM::ASMIO_DDIO_OUT_HR_OE, REG_OE_INVERT_PM::ASMIO_OUTPUT_PHASE_ALIGN_OE,
+                       REG_OE_INVERT_PM::ASMIO_T9_DELAY_OE, REG_OE_INVERT_PM::ASMIO_T10_DELAY_OE})
     {
         if (mask.is_set(kind) == comp_mask.is_set(kind))
             continue;
         const std::string text =
             "(mask.test(" + usage_name(kind) + ")) == (comp_mask.test(" + usage_name(kind) + "))";
-        if (kind == PM::ASMIO_T10_DELAY_OE)
+        if (kind == REG_OE_INVERT_PM::ASMIO_T10_DELAY_OE)
             ASMIO_INTERNAL_ERROR_NON_FATAL(text.c_str());
         else
             ASMIO_INTERNAL_ERROR(text.c_str());
@@ -470,7 +470,7 @@ void ASMIO_MIO_OE_INVERT::process_end_of_phase(ASMDB_SETTING_STREAMS& streams)
     const int block_type = static_cast<int>(get_block_type());
     const bool weak_pull_up = cfg_is_on("asm_pe_force_weak_pull_up", false) && block_type != 60 && block_type != 61;
     const bool flip = get_arch_group()->get_index() == 0 && m_invert_oe0;
-    asmio_walk_pin_types(m_io_block_type, [&](std::uint32_t io_index, PM::IO_PIN_TYPE pin_type) {
+    asmio_walk_pin_types(m_io_block_type, [&](std::uint32_t io_index, REG_OE_INVERT_PM::IO_PIN_TYPE pin_type) {
         std::uint32_t pad_gid = static_cast<std::uint32_t>(-1);
         pin_model().look_up_io_gid(m_io_block_type, static_cast<std::int32_t>(io_index), pad_gid);
         if (pad_gid == static_cast<std::uint32_t>(-1))
@@ -484,13 +484,13 @@ void ASMIO_MIO_OE_INVERT::process_end_of_phase(ASMDB_SETTING_STREAMS& streams)
         bool c = false;
         switch (pin_type)
         {
-        case PM::UNBONDED:
+        case REG_OE_INVERT_PM::UNBONDED:
             c = !weak_pull_up;
             if (pad != nullptr && pad->is_valid_int_enum(DEV_PAD_INT_FORCE_VREF) &&
                 pad->get_int_data(DEV_PAD_INT_FORCE_VREF) == 0)
                 c = !m_unused_oe_invert;
             break;
-        case PM::UNUSED:
+        case REG_OE_INVERT_PM::UNUSED:
         {
             const int unused_mode = pin_model().get_unused_pin_mode();
             const int pad_config = static_cast<int>(ASM_MODEL::s_chip->get_config_at_unused_pad(pad_id));
@@ -502,8 +502,8 @@ void ASMIO_MIO_OE_INVERT::process_end_of_phase(ASMDB_SETTING_STREAMS& streams)
                 c = m_unused_oe_invert;
             break;
         }
-        case PM::USED: return true;
-        case PM::VREF: c = !m_unused_oe_invert; break;
+        case REG_OE_INVERT_PM::USED: return true;
+        case REG_OE_INVERT_PM::VREF: c = !m_unused_oe_invert; break;
         default: ASMIO_INTERNAL_ERROR("Unhandled pin type");
         }
         if (flip)

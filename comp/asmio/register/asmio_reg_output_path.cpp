@@ -15,7 +15,7 @@ using namespace asmio_reg;
 namespace
 {
 
-using PM = ASMIO_MODULAR_IO_PIN_MODEL;
+using REG_OUTPUT_PATH_PM = ASMIO_MODULAR_IO_PIN_MODEL;
 
 constexpr int CGA_BOOL_NEG_PIN = 20;
 constexpr int CGA_BOOL_OPEN_DRAIN = 24;
@@ -31,7 +31,7 @@ bool opa_mode_uses_ddio(const CDB_ATOM_NODE* atom)
     }
 }
 
-ASMDB_ARCH_GROUP_BLOCK_TYPE block(int type) { return static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(type); }
+ASMDB_ARCH_GROUP_BLOCK_TYPE reg_output_path_block(int type) { return static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(type); }
 
 }  // namespace
 
@@ -43,16 +43,16 @@ void ASMIO_MIO_DDIO_SELECT_REG::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_
     if (io_index == -1)
         return;
     const MASK mask = io_mask(*this, io_index);
-    if (mask.is_set(PM::ASMIO_DDIO_OUT))
+    if (mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_DDIO_OUT))
     {
-        assert_absent(mask, PM::ASMIO_OUT_FF);
-        assert_absent(mask, PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT);
+        assert_absent(mask, REG_OUTPUT_PATH_PM::ASMIO_OUT_FF);
+        assert_absent(mask, REG_OUTPUT_PATH_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT);
         mux_select(io_index, 1, streams);
     }
-    else if (mask.is_set(PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT))
+    else if (mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT))
     {
-        assert_absent(mask, PM::ASMIO_OUT_FF);
-        if (usage_of(atom) == PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT)
+        assert_absent(mask, REG_OUTPUT_PATH_PM::ASMIO_OUT_FF);
+        if (usage_of(atom) == REG_OUTPUT_PATH_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT)
             mux_select(io_index, opa_mode_uses_ddio(atom) ? 1 : 0, streams);
     }
 }
@@ -72,20 +72,20 @@ void ASMIO_MIO_REG_FEEDS_PIN_OUT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTIN
         return;
     const MASK mask = io_mask(*this, io_index);
     bool registered = false;
-    if (mask.is_set(PM::ASMIO_OUT_FF))
+    if (mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_OUT_FF))
     {
-        assert_absent(mask, PM::ASMIO_DDIO_OUT);
+        assert_absent(mask, REG_OUTPUT_PATH_PM::ASMIO_DDIO_OUT);
         registered = ASM_MODEL::atom_is_a_ff_in_mode(atom, IO_OUT_FF);
     }
-    else if (mask.is_set(PM::ASMIO_DDIO_OUT))
+    else if (mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_DDIO_OUT))
         registered = atom->is_ddio_out();
-    else if (mask.is_set(PM::ASMIO_OBUF))
+    else if (mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_OBUF))
     {
         if (atom->is_io_obuf())
             mux_select(io_index, 0, streams);
         return;
     }
-    else if (!mask.is_set(PM::ASMIO_IBUF) && !mask.is_set(PM::ASMIO_PAD))
+    else if (!mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_IBUF) && !mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_PAD))
         ASMIO_INTERNAL_ERROR("Unknown I/O mask state");
     if (!registered)
         return;
@@ -109,21 +109,21 @@ void ASMIO_MIO_REG_FEEDS_PIN_OUT_GORSE::process_atom(CDB_ATOM_NODE* atom, ASMDB_
     bool registered = false;
     bool out_buf = false;
     bool fast = false;
-    if (mask.is_set(PM::ASMIO_OUT_FF))
+    if (mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_OUT_FF))
     {
-        assert_absent(mask, PM::ASMIO_DDIO_OUT);
+        assert_absent(mask, REG_OUTPUT_PATH_PM::ASMIO_DDIO_OUT);
         registered = ASM_MODEL::atom_is_a_ff_in_mode(atom, IO_OUT_FF);
     }
-    else if (mask.is_set(PM::ASMIO_DDIO_OUT))
+    else if (mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_DDIO_OUT))
         fast = atom->is_ddio_out() && atom->get_location_element() == MP_DDIO_OUT;
-    else if (mask.is_set(PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT))
+    else if (mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT))
     {
         if (atom->is_output_phase_alignment() && atom->get_location_element() == MP_DDIO_OUT)
             (opa_mode_uses_ddio(atom) ? fast : registered) = true;
     }
-    else if (mask.is_set(PM::ASMIO_OBUF))
+    else if (mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_OBUF))
         out_buf = atom->is_io_obuf();
-    else if (!mask.is_set(PM::ASMIO_IBUF) && !mask.is_set(PM::ASMIO_PAD))
+    else if (!mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_IBUF) && !mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_PAD))
         ASMIO_INTERNAL_ERROR("Unknown I/O mask state");
 
     const CDB_ATOM_NODE* pad = io_pad(*this, io_index);
@@ -151,24 +151,24 @@ void ASMIO_MIO_REG_OUTREG_SELECT_OUTPUT::process_atom(CDB_ATOM_NODE* atom, ASMDB
         return;
     const MASK mask = io_mask(*this, io_index);
     const USAGE usage = usage_of(atom);
-    if (mask.is_set(PM::ASMIO_OUT_2X_FF))
+    if (mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_OUT_2X_FF))
     {
-        if (usage == PM::ASMIO_OUT_2X_FF)
-            mux_select(io_index, mask.is_set(PM::ASMIO_DDIO_OUT) ? 4 : 3, streams);
+        if (usage == REG_OUTPUT_PATH_PM::ASMIO_OUT_2X_FF)
+            mux_select(io_index, mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_DDIO_OUT) ? 4 : 3, streams);
     }
-    else if (mask.is_set(PM::ASMIO_OUT_FF))
+    else if (mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_OUT_FF))
     {
         if (matches_ff(mask, atom, IO_OUT_FF))
             mux_select(io_index, 1, streams);
     }
-    else if (mask.is_set(PM::ASMIO_DDIO_OUT))
+    else if (mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_DDIO_OUT))
     {
         if (matches_ddio_out(mask, atom))
             mux_select(io_index, 2, streams);
     }
-    else if (usage == PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO || usage == PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_HI)
+    else if (usage == REG_OUTPUT_PATH_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO || usage == REG_OUTPUT_PATH_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_HI)
         mux_select(io_index, opa_mode_uses_ddio(atom) ? 2 : 1, streams);
-    else if (mask.is_set(PM::ASMIO_PSEUDO_DIFF_OUT))
+    else if (mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_PSEUDO_DIFF_OUT))
     {
         if (!atom->is_pseudo_diff_out())
             return;
@@ -178,12 +178,12 @@ void ASMIO_MIO_REG_OUTREG_SELECT_OUTPUT::process_atom(CDB_ATOM_NODE* atom, ASMDB
             mux_select(io_index, 5, streams);
         else
         {
-            if (!mask.is_set(PM::ASMIO_OBUF))
+            if (!mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_OBUF))
                 ASMIO_INTERNAL_ERROR("mask.test(ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_OBUF)");
             mux_select(io_index, 0, streams);
         }
     }
-    else if (mask.is_set(PM::ASMIO_OBUF) && atom->is_io_obuf())
+    else if (mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_OBUF) && atom->is_io_obuf())
         mux_select(io_index, 0, streams);
 }
 
@@ -223,29 +223,29 @@ void oereg_select_rule(ASM_ARCH_GROUP* object, CDB_ATOM_NODE* atom, ASMDB_SETTIN
     auto delayed = [&]() {
         if (rule_b)
             return read_uint(pad, CGA_UINT_T4_DELAY_CHAIN, "Illegal T4 delay setting") != 0;
-        if (mask.is_set(PM::ASMIO_DDIO_OUT))
-            assert_absent(mask, PM::ASMIO_OUT_FF);
-        return mask.is_set(PM::ASMIO_DDIO_OUT);
+        if (mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_DDIO_OUT))
+            assert_absent(mask, REG_OUTPUT_PATH_PM::ASMIO_OUT_FF);
+        return mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_DDIO_OUT);
     };
 
-    if (mask.is_set(PM::ASMIO_OE_2X_FF))
+    if (mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_OE_2X_FF))
     {
-        if (usage == PM::ASMIO_OE_2X_FF)
+        if (usage == REG_OUTPUT_PATH_PM::ASMIO_OE_2X_FF)
             setting->write(io_index, 4, streams);
         return;
     }
     bool applies = false;
     int value = 0;
-    if (mask.is_set(PM::ASMIO_OE_FF))
+    if (mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_OE_FF))
     {
-        assert_absent(mask, PM::ASMIO_DDIO_OE);
+        assert_absent(mask, REG_OUTPUT_PATH_PM::ASMIO_DDIO_OE);
         applies = ASM_MODEL::atom_is_a_ff_in_mode(atom, IO_OE_FF);
         if (applies)
             require_connected(atom, PORT_DATA);
         if (applies || rule_b)
             value = oe_register_value(delayed());
     }
-    else if (mask.is_set(PM::ASMIO_DDIO_OE))
+    else if (mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_DDIO_OE))
     {
         applies = atom->is_ddio_oe() && e == MP_DDIO_OE;
         if (applies)
@@ -253,14 +253,14 @@ void oereg_select_rule(ASM_ARCH_GROUP* object, CDB_ATOM_NODE* atom, ASMDB_SETTIN
         if (applies || rule_b)
             value = oe_register_value(delayed());
     }
-    else if (rule_b && mask.is_set(PM::ASMIO_OUTPUT_PHASE_ALIGN_OE))
+    else if (rule_b && mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_OUTPUT_PHASE_ALIGN_OE))
     {
-        applies = usage == PM::ASMIO_OUTPUT_PHASE_ALIGN_OE;
+        applies = usage == REG_OUTPUT_PATH_PM::ASMIO_OUTPUT_PHASE_ALIGN_OE;
         if (applies)
             require_connected(atom, PORT_DATA);
         value = oe_register_value(delayed());
     }
-    else if (mask.is_set(PM::ASMIO_OBUF))
+    else if (mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_OBUF))
         applies = atom->is_io_obuf();
     if (applies)
         setting->write(io_index, value, streams);
@@ -293,30 +293,30 @@ void ASMIO_MIO_POWERS_UP_HIGH::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_S
     bool matched = false;
     if (k == IO_OE_FF)
         matched = matches_ff(mask, atom, IO_OE_FF) || matches_ddio_oe(mask, atom) ||
-                  matches_usage(mask, u, PM::ASMIO_DDIO_OUT_HR_OE) || matches_usage(mask, u, PM::ASMIO_OUTPUT_PHASE_ALIGN_OE);
+                  matches_usage(mask, u, REG_OUTPUT_PATH_PM::ASMIO_DDIO_OUT_HR_OE) || matches_usage(mask, u, REG_OUTPUT_PATH_PM::ASMIO_OUTPUT_PHASE_ALIGN_OE);
     else if (k == IO_OUT_FF)
     {
         matched = matches_ff(mask, atom, IO_OUT_FF) || matches_ddio_out(mask, atom);
-        if (!matched && mask.is_set(PM::ASMIO_DDIO_OUT_HR_LO))
+        if (!matched && mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_DDIO_OUT_HR_LO))
         {
             assert_half_rate_lo_companion(mask);
-            matched = u == PM::ASMIO_DDIO_OUT_HR_LO;
+            matched = u == REG_OUTPUT_PATH_PM::ASMIO_DDIO_OUT_HR_LO;
         }
-        if (!matched && mask.is_set(PM::ASMIO_DDIO_OUT_HR_HI))
+        if (!matched && mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_DDIO_OUT_HR_HI))
         {
             assert_half_rate_hi_companion(mask);
-            matched = u == PM::ASMIO_DDIO_OUT_HR_HI;
+            matched = u == REG_OUTPUT_PATH_PM::ASMIO_DDIO_OUT_HR_HI;
         }
-        matched = matched || matches_usage(mask, u, PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT) ||
-                  matches_usage(mask, u, PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO) ||
-                  matches_usage(mask, u, PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_HI);
+        matched = matched || matches_usage(mask, u, REG_OUTPUT_PATH_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT) ||
+                  matches_usage(mask, u, REG_OUTPUT_PATH_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO) ||
+                  matches_usage(mask, u, REG_OUTPUT_PATH_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_HI);
     }
     else if (k == IO_IN_FF)
     {
         matched = matches_ff(mask, atom, IO_IN_FF) || matches_resync_ff(mask, atom) || matches_ddio_in(mask, atom) ||
-                  (mask.is_set(PM::ASMIO_HALF_RATE_INPUT) && atom->is_half_rate_input()) ||
+                  (mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_HALF_RATE_INPUT) && atom->is_half_rate_input()) ||
                   matches_ipa(mask, atom, true) || matches_ipa(mask, atom, false);
-        if (!matched && mask.is_set(PM::ASMIO_IR_FIFO_USERDES) && atom->is_ir_fifo_userdes() &&
+        if (!matched && mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_IR_FIFO_USERDES) && atom->is_ir_fifo_userdes() &&
             connected_term(atom, port(5931)) != nullptr)
         {
             const int fifo_mode = read_enum(atom, 5051, "Illegal FIFO atom state");
@@ -344,9 +344,9 @@ ASMIO_MIO_PIN_MODE::ASMIO_MIO_PIN_MODE(const ASMDB_ARCH_GROUP_BASE* group) : ASM
     switch (static_cast<int>(group->get_block_type()))
     {
     case 143:
-    case 146: m_io_block_type = block(132); break;
-    case 144: m_io_block_type = block(60); break;
-    case 145: m_io_block_type = block(61); break;
+    case 146: m_io_block_type = reg_output_path_block(132); break;
+    case 144: m_io_block_type = reg_output_path_block(60); break;
+    case 145: m_io_block_type = reg_output_path_block(61); break;
     default: ASMIO_INTERNAL_ERROR("Unknown Blek Form Block Type");
     }
 }
@@ -359,31 +359,31 @@ void ASMIO_MIO_PIN_MODE::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STREAMS
     const MASK mask = io_mask(*this, io_index);
     bool is_reg = false;
     bool in_only = false;
-    if (mask.is_set(PM::ASMIO_OUTPUT_PHASE_ALIGN_OE))
+    if (mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_OUTPUT_PHASE_ALIGN_OE))
     {
         is_reg = true;
-        if (usage_of(atom) == PM::ASMIO_OUTPUT_PHASE_ALIGN_OE)
+        if (usage_of(atom) == REG_OUTPUT_PATH_PM::ASMIO_OUTPUT_PHASE_ALIGN_OE)
             require_connected(atom, PORT_DATA);
     }
-    else if (mask.is_set(PM::ASMIO_OE_FF))
+    else if (mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_OE_FF))
     {
-        assert_absent(mask, PM::ASMIO_DDIO_OE);
+        assert_absent(mask, REG_OUTPUT_PATH_PM::ASMIO_DDIO_OE);
         is_reg = true;
         if (ASM_MODEL::atom_is_a_ff_in_mode(atom, IO_OE_FF))
             require_connected(atom, PORT_DATA);
     }
-    else if (mask.is_set(PM::ASMIO_DDIO_OE))
+    else if (mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_DDIO_OE))
     {
         is_reg = true;
         if (atom->is_ddio_oe() && atom->get_location_element() == MP_DDIO_OE)
             require_connected(atom, PORT_OUTPUT_ENABLE);
     }
     else
-        in_only = mask.is_set(PM::ASMIO_IBUF) && !mask.is_set(PM::ASMIO_OBUF);
-    const bool is_bidir = mask.is_set(PM::ASMIO_IBUF) && mask.is_set(PM::ASMIO_OBUF);
+        in_only = mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_IBUF) && !mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_OBUF);
+    const bool is_bidir = mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_IBUF) && mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_OBUF);
     bool obuf = false;
     bool is_open_drain = false;
-    if (mask.is_set(PM::ASMIO_OBUF))
+    if (mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_OBUF))
     {
         obuf = atom->is_io_obuf();
         if (obuf)
@@ -424,13 +424,13 @@ void ASMIO_MIO_PIN_MODE::process_end_of_phase(ASMDB_SETTING_STREAMS& streams)
     const int unbonded_mode = pin_model().get_unbonded_pin_mode();
     const int unused_mode = pin_model().get_unused_pin_mode();
     const bool weak_pull_up = cfg_is_on("asm_pe_force_weak_pull_up", false);
-    asmio_walk_pin_types(m_io_block_type, [&](std::uint32_t io_index, PM::IO_PIN_TYPE pin_type) {
+    asmio_walk_pin_types(m_io_block_type, [&](std::uint32_t io_index, REG_OUTPUT_PATH_PM::IO_PIN_TYPE pin_type) {
         switch (pin_type)
         {
-        case PM::UNBONDED: mux_select(io_index, weak_pull_up ? 0 : unbonded_mode, streams); return true;
-        case PM::UNUSED: mux_select(io_index, weak_pull_up ? 0 : unused_mode, streams); return true;
-        case PM::USED: return true;
-        case PM::VREF: mux_select(io_index, 0, streams); return true;
+        case REG_OUTPUT_PATH_PM::UNBONDED: mux_select(io_index, weak_pull_up ? 0 : unbonded_mode, streams); return true;
+        case REG_OUTPUT_PATH_PM::UNUSED: mux_select(io_index, weak_pull_up ? 0 : unused_mode, streams); return true;
+        case REG_OUTPUT_PATH_PM::USED: return true;
+        case REG_OUTPUT_PATH_PM::VREF: mux_select(io_index, 0, streams); return true;
         }
         ASMIO_INTERNAL_ERROR_NON_FATAL("Unhandled pin type");
         return false;
@@ -445,7 +445,7 @@ void ASMIO_MIO_CFF_SCAN_CHAIN_SELECTION::process_atom(CDB_ATOM_NODE* atom, ASMDB
     if (io_index == -1)
         return;
     const MASK mask = io_mask(*this, io_index);
-    if (mask.is_set(PM::ASMIO_HALF_RATE_INPUT) && atom->is_half_rate_input())
+    if (mask.is_set(REG_OUTPUT_PATH_PM::ASMIO_HALF_RATE_INPUT) && atom->is_half_rate_input())
         mux_select(io_index, read_bool(atom, 252, "Illegal dataout bypass value") ? 1 : 0, streams);
 }
 
@@ -458,24 +458,24 @@ ASMIO_MIO_BF_SCAN_CHAIN_BYPASS::ASMIO_MIO_BF_SCAN_CHAIN_BYPASS(const ASMDB_ARCH_
     switch (static_cast<int>(group->get_block_type()))
     {
     case 182:
-    case 186: m_io_block_type = block(60); break;
+    case 186: m_io_block_type = reg_output_path_block(60); break;
     case 183:
-    case 187: m_io_block_type = block(61); break;
+    case 187: m_io_block_type = reg_output_path_block(61); break;
     case 184:
-    case 188: m_io_block_type = block(132); break;
+    case 188: m_io_block_type = reg_output_path_block(132); break;
     default: ASMIO_INTERNAL_ERROR("Unknown Blek Form Block Type");
     }
 }
 
 void ASMIO_MIO_BF_SCAN_CHAIN_BYPASS::process_end_of_phase(ASMDB_SETTING_STREAMS& streams)
 {
-    asmio_walk_pin_types(m_io_block_type, [&](std::uint32_t io_index, PM::IO_PIN_TYPE pin_type) {
+    asmio_walk_pin_types(m_io_block_type, [&](std::uint32_t io_index, REG_OUTPUT_PATH_PM::IO_PIN_TYPE pin_type) {
         switch (pin_type)
         {
-        case PM::UNBONDED:
-        case PM::UNUSED:
-        case PM::VREF: mux_select(io_index, 1, streams); return true;
-        case PM::USED: return true;
+        case REG_OUTPUT_PATH_PM::UNBONDED:
+        case REG_OUTPUT_PATH_PM::UNUSED:
+        case REG_OUTPUT_PATH_PM::VREF: mux_select(io_index, 1, streams); return true;
+        case REG_OUTPUT_PATH_PM::USED: return true;
         }
         ASMIO_INTERNAL_ERROR_NON_FATAL("Unhandled pin type");
         return false;

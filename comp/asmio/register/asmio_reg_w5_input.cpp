@@ -12,9 +12,9 @@ using namespace asmio_reg;
 namespace
 {
 
-using PM = ASMIO_MODULAR_IO_PIN_MODEL;
+using REG_W5_INPUT_PM = ASMIO_MODULAR_IO_PIN_MODEL;
 
-constexpr DB_INPUT_PORT_TYPE PORT_NEG_CLOCK = port(552);
+constexpr DB_INPUT_PORT_TYPE REG_W5_INPUT_PORT_NEG_CLOCK = port(552);
 constexpr int LINE_RE_TYPE = 591;
 constexpr int USE_NEG_CLOCK = 237;
 
@@ -27,7 +27,7 @@ bool uses_neg_clock(const CDB_ATOM_NODE* atom)
 // Exactly one of the input register and the input DDIO.
 void check_ddio_xor_ff(const MASK& mask)
 {
-    if (mask.is_set(PM::ASMIO_IN_FF) == mask.is_set(PM::ASMIO_DDIO_IN))
+    if (mask.is_set(REG_W5_INPUT_PM::ASMIO_IN_FF) == mask.is_set(REG_W5_INPUT_PM::ASMIO_DDIO_IN))
         ASMIO_INTERNAL_ERROR("ddio^ff");
 }
 
@@ -41,9 +41,9 @@ void for_clock_ports(ASM_ARCH_GROUP* group, CDB_ATOM_NODE* atom, const MASK& mas
     DB_INPUT_PORT_TYPE clock_port = PORT_CLOCK;
     if (applies(group, atom, clock_port) && connected_term(atom, clock_port) != nullptr)
         write(clock_port);
-    if (!mask.is_set(PM::ASMIO_DDIO_IN) || !uses_neg_clock(atom))
+    if (!mask.is_set(REG_W5_INPUT_PM::ASMIO_DDIO_IN) || !uses_neg_clock(atom))
         return;
-    clock_port = PORT_NEG_CLOCK;
+    clock_port = REG_W5_INPUT_PORT_NEG_CLOCK;
     if (applies(group, atom, clock_port) && connected_term(atom, clock_port) != nullptr)
         write(clock_port);
 }
@@ -82,14 +82,14 @@ void ASMIO_MIO_W5_INPUT_REGISTER_CLOCK_SELECT::process_atom(CDB_ATOM_NODE* atom,
     const int type = static_cast<int>(get_arch_group()->get_type());
     const USAGE usage = usage_of(atom);
     bool selected = false;
-    if (mask.is_set(PM::ASMIO_IN_FF))
+    if (mask.is_set(REG_W5_INPUT_PM::ASMIO_IN_FF))
     {
-        assert_absent_bare(mask, PM::ASMIO_DDIO_IN);
-        selected = usage == PM::ASMIO_IN_FF;
+        assert_absent_bare(mask, REG_W5_INPUT_PM::ASMIO_DDIO_IN);
+        selected = usage == REG_W5_INPUT_PM::ASMIO_IN_FF;
     }
-    if (!selected && mask.is_set(PM::ASMIO_DDIO_IN))
+    if (!selected && mask.is_set(REG_W5_INPUT_PM::ASMIO_DDIO_IN))
     {
-        assert_absent(mask, PM::ASMIO_IN_FF);
+        assert_absent(mask, REG_W5_INPUT_PM::ASMIO_IN_FF);
         selected = atom->is_ddio_in();
     }
     if (!selected)
@@ -99,7 +99,7 @@ void ASMIO_MIO_W5_INPUT_REGISTER_CLOCK_SELECT::process_atom(CDB_ATOM_NODE* atom,
     if (type == 2563)
     {
         if (uses_neg_clock(atom))
-            clock_port = PORT_NEG_CLOCK;
+            clock_port = REG_W5_INPUT_PORT_NEG_CLOCK;
         if (!atom->is_ddio_in())
             return;
     }
@@ -138,15 +138,15 @@ void ASMIO_MIO_W5_INPUT_REGISTER_FIFO_DATAIN_SELECT::process_atom(CDB_ATOM_NODE*
     if (io_index == -1)
         return;
     const MASK mask = io_mask(*this, io_index);
-    if (mask.is_set(PM::ASMIO_READ_FIFO))
+    if (mask.is_set(REG_W5_INPUT_PM::ASMIO_READ_FIFO))
     {
         check_ddio_xor_ff(mask);
-        assert_absent_bare(mask, PM::ASMIO_INPUT_PHASE_ALIGN_HI);
-        assert_absent_bare(mask, PM::ASMIO_INPUT_PHASE_ALIGN_LO);
+        assert_absent_bare(mask, REG_W5_INPUT_PM::ASMIO_INPUT_PHASE_ALIGN_HI);
+        assert_absent_bare(mask, REG_W5_INPUT_PM::ASMIO_INPUT_PHASE_ALIGN_LO);
         if (atom->is_read_fifo())
             mux_select(io_index, 1, streams);
     }
-    else if (mask.is_set(PM::ASMIO_INPUT_PHASE_ALIGN_HI) || mask.is_set(PM::ASMIO_INPUT_PHASE_ALIGN_LO))
+    else if (mask.is_set(REG_W5_INPUT_PM::ASMIO_INPUT_PHASE_ALIGN_HI) || mask.is_set(REG_W5_INPUT_PM::ASMIO_INPUT_PHASE_ALIGN_LO))
         ASMIO_INTERNAL_ERROR_NON_FATAL("Input phase alignment to fifo connections are not supported");
 }
 
@@ -155,7 +155,7 @@ void ASMIO_MIO_W5_INPUT_REGISTER_FIFO_HALF_RATE_MODE::process_atom(CDB_ATOM_NODE
     const long io_index = resolve_io_index_for_block();
     if (io_index == -1)
         return;
-    if (io_mask(*this, io_index).is_set(PM::ASMIO_READ_FIFO) && atom->is_read_fifo())
+    if (io_mask(*this, io_index).is_set(REG_W5_INPUT_PM::ASMIO_READ_FIFO) && atom->is_read_fifo())
         mux_select(io_index, read_bool(atom, 492, "Illegal use half rate read value") ? 1 : 0, streams);
 }
 
@@ -165,9 +165,9 @@ void ASMIO_MIO_W5_INPUT_REGISTER_FIFO_RCLK_EN::process_atom(CDB_ATOM_NODE* atom,
     if (io_index == -1)
         return;
     const MASK mask = io_mask(*this, io_index);
-    if (!mask.is_set(PM::ASMIO_READ_FIFO) && !mask.is_set(PM::ASMIO_IR_FIFO_USERDES))
+    if (!mask.is_set(REG_W5_INPUT_PM::ASMIO_READ_FIFO) && !mask.is_set(REG_W5_INPUT_PM::ASMIO_IR_FIFO_USERDES))
         return;
-    if (!mask.is_set(PM::ASMIO_IR_FIFO_USERDES))
+    if (!mask.is_set(REG_W5_INPUT_PM::ASMIO_IR_FIFO_USERDES))
         check_ddio_xor_ff(mask);
     const bool userdes = atom->is_ir_fifo_userdes();
     if (!atom->is_read_fifo() && !userdes)
@@ -181,13 +181,13 @@ void ASMIO_MIO_W5_INPUT_REGISTER_FIFO_SELECT::process_atom(CDB_ATOM_NODE* atom, 
     if (io_index == -1)
         return;
     const MASK mask = io_mask(*this, io_index);
-    if (mask.is_set(PM::ASMIO_READ_FIFO))
+    if (mask.is_set(REG_W5_INPUT_PM::ASMIO_READ_FIFO))
     {
         check_ddio_xor_ff(mask);
         if (atom->is_read_fifo())
             mux_select(io_index, 1, streams);
     }
-    else if (mask.is_set(PM::ASMIO_HALF_RATE_INPUT))
+    else if (mask.is_set(REG_W5_INPUT_PM::ASMIO_HALF_RATE_INPUT))
         ASMIO_INTERNAL_ERROR_NON_FATAL("Half rate input to cdata#in connections are not supported");
 }
 
@@ -198,7 +198,7 @@ void ASMIO_MIO_W5_INPUT_REGISTER_FIFO_WRITE_CLK_SELECT_RSC_0PHASE_CLK::process_a
     if (io_index == -1)
         return;
     constexpr DB_INPUT_PORT_TYPE PORT_WRITE_CLOCK = port(3202);
-    if (io_mask(*this, io_index).is_set(PM::ASMIO_READ_FIFO) && atom->is_read_fifo() &&
+    if (io_mask(*this, io_index).is_set(REG_W5_INPUT_PM::ASMIO_READ_FIFO) && atom->is_read_fifo() &&
         driven_term(atom, PORT_WRITE_CLOCK) != nullptr)
         mux_select(io_index, line_on_input_path(atom, PORT_WRITE_CLOCK, 592, "RSC_0PHASE_CLK") ? 1 : 0, streams);
 }
@@ -212,14 +212,14 @@ void ASMIO_MIO_SELECT_DQS_INPUT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING
         return;
     const MASK mask = io_mask(*this, io_index);
     bool ddio_case = false;
-    if (mask.is_set(PM::ASMIO_DDIO_IN))
+    if (mask.is_set(REG_W5_INPUT_PM::ASMIO_DDIO_IN))
     {
-        assert_absent(mask, PM::ASMIO_IN_FF);
+        assert_absent(mask, REG_W5_INPUT_PM::ASMIO_IN_FF);
         if (!atom->is_ddio_in())
             return;
         ddio_case = true;
     }
-    else if (!mask.is_set(PM::ASMIO_IN_FF) || atom->get_location_element() != MP_DDIO_IN)
+    else if (!mask.is_set(REG_W5_INPUT_PM::ASMIO_IN_FF) || atom->get_location_element() != MP_DDIO_IN)
         return;
 
     int value = 0;
@@ -252,9 +252,9 @@ void ASMIO_MIO_SELECT_NDQS_CLK_INPUT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SE
     if (io_index == -1)
         return;
     const MASK mask = io_mask(*this, io_index);
-    if (!mask.is_set(PM::ASMIO_DDIO_IN))
+    if (!mask.is_set(REG_W5_INPUT_PM::ASMIO_DDIO_IN))
         return;
-    assert_absent(mask, PM::ASMIO_IN_FF);
+    assert_absent(mask, REG_W5_INPUT_PM::ASMIO_IN_FF);
     if (atom->is_ddio_in())
         mux_select(io_index, read_bool(atom, USE_NEG_CLOCK, "Illegal DQS value") ? 1 : 0, streams);
 }
@@ -266,9 +266,9 @@ void ASM_MIO_OE_0PHASE_CLK::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STRE
         return;
     const MASK mask = io_mask(*this, io_index);
     const USAGE usage = usage_of(atom);
-    if (!matches_usage(mask, usage, PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_HI) &&
-        !matches_usage(mask, usage, PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO) &&
-        !matches_usage(mask, usage, PM::ASMIO_OUTPUT_PHASE_ALIGN_OE))
+    if (!matches_usage(mask, usage, REG_W5_INPUT_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_HI) &&
+        !matches_usage(mask, usage, REG_W5_INPUT_PM::ASMIO_OUTPUT_PHASE_ALIGN_OUT_LO) &&
+        !matches_usage(mask, usage, REG_W5_INPUT_PM::ASMIO_OUTPUT_PHASE_ALIGN_OE))
         return;
     const bool dq_0phs = line_on_input_path(atom, PORT_CLOCK, LINE_RE_TYPE, "DQ_0PHASE_CLK");
     const bool dqs_0phs = line_on_input_path(atom, PORT_CLOCK, LINE_RE_TYPE, "DQS_0PHASE_CLK");

@@ -19,7 +19,7 @@
 namespace {
 
 constexpr unsigned PCI_CONSTRAINT_SOURCE = 0x100000u;
-constexpr DEV_PIN_BOOL_DATA_ENUM PIN_BOOL_IS_USER_IO = static_cast<DEV_PIN_BOOL_DATA_ENUM>(0);
+constexpr DEV_PIN_BOOL_DATA_ENUM QX_PCI_PLACEMENT_OP_PIN_BOOL_IS_USER_IO = static_cast<DEV_PIN_BOOL_DATA_ENUM>(0);
 constexpr DEV_PAD_BOOL_DATA_ENUM PAD_BOOL_HAS_PCI_CLOCK_DELAY_CHAIN = static_cast<DEV_PAD_BOOL_DATA_ENUM>(55);
 constexpr DEV_LOCATION_ENUM PCI_LOCATION_X = static_cast<DEV_LOCATION_ENUM>(13);
 constexpr DEV_LOCATION_ENUM PCI_LOCATION_Y = static_cast<DEV_LOCATION_ENUM>(14);
@@ -246,8 +246,8 @@ void FHULM_QX_PCI_PLACEMENT_MANAGER::collect_dual_purpose_clock_pin_gids(std::ve
     const DEV_PAD_INFO* pad_info = device->get_pad_info();
     FHULM_ASSERT(pkg_info != NULL && pad_info != NULL);
     for (int pin = 0; pin < pkg_info->get_number_of_pins(); ++pin) {
-        if (!pkg_info->is_valid_pin_bool_enum(pin, PIN_BOOL_IS_USER_IO) ||
-            !pkg_info->get_pin_bool_data(pin, PIN_BOOL_IS_USER_IO))
+        if (!pkg_info->is_valid_pin_bool_enum(pin, QX_PCI_PLACEMENT_OP_PIN_BOOL_IS_USER_IO) ||
+            !pkg_info->get_pin_bool_data(pin, QX_PCI_PLACEMENT_OP_PIN_BOOL_IS_USER_IO))
             continue;
         const std::vector<int>& pad_ids = pkg_info->get_list_of_pad_ids(pin);
         if (pad_ids.size() != 1)

@@ -21,9 +21,9 @@ constexpr auto DQ_GROUP_ASSIGNMENT = static_cast<ACF_VARIABLE_TYPE_ENUM>(949);
 constexpr auto DM_PIN_ASSIGNMENT = static_cast<ACF_VARIABLE_TYPE_ENUM>(951);
 constexpr auto MEMORY_CLOCK_PAIR_ASSIGNMENT = static_cast<ACF_VARIABLE_TYPE_ENUM>(997);
 constexpr auto IN_PHY_CLKBUF_CLK = static_cast<DB_INPUT_PORT_TYPE>(71);
-constexpr auto IN_PAD_DATA = static_cast<DB_INPUT_PORT_TYPE>(25);
+constexpr auto QX_DQ_PLACEMENT_OP_CELLS_IN_PAD_DATA = static_cast<DB_INPUT_PORT_TYPE>(25);
 constexpr auto OUT_PLL_CLK = static_cast<DB_OUTPUT_PORT_TYPE>(22);
-constexpr auto OUT_BUFFER = static_cast<DB_OUTPUT_PORT_TYPE>(114);
+constexpr auto QX_DQ_PLACEMENT_OP_CELLS_OUT_BUFFER = static_cast<DB_OUTPUT_PORT_TYPE>(114);
 
 const char* fhulm_qx_cells_name_of(const CDB_ATOM_NODE* atom)
 {
@@ -34,10 +34,10 @@ const char* fhulm_qx_cells_name_of(const CDB_ATOM_NODE* atom)
 // Whether an output buffer drives the pad, so that a complement leg can be looked for.
 bool fhulm_qx_cells_has_output_buffer(const CDB_ATOM_NODE* pad)
 {
-    const CDB_ATOM_ITERM* iterm = pad->get_input_term_by_type(IN_PAD_DATA);
+    const CDB_ATOM_ITERM* iterm = pad->get_input_term_by_type(QX_DQ_PLACEMENT_OP_CELLS_IN_PAD_DATA);
     if (iterm == nullptr)
         return false;
-    const CDB_ATOM_NODE* driver = CUT_ATOM_UTIL::get_atom_via_iterm_oterm(iterm, OUT_BUFFER);
+    const CDB_ATOM_NODE* driver = CUT_ATOM_UTIL::get_atom_via_iterm_oterm(iterm, QX_DQ_PLACEMENT_OP_CELLS_OUT_BUFFER);
     return driver != nullptr && driver->is_io_obuf();
 }
 

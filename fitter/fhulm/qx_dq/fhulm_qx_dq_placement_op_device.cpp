@@ -26,7 +26,7 @@ namespace
 constexpr int QX_FAMILY = 61;
 constexpr int NO_MEMORY_INTERFACE_TRAIT = 20;
 constexpr int PHY_CLKBUF_ELEMENT = 1063;
-constexpr unsigned PLACER_SOURCE = 0x20000000;
+constexpr unsigned QX_DQ_PLACEMENT_OP_DEVICE_PLACER_SOURCE = 0x20000000;
 constexpr DEV_PAD_INT_DATA_ENUM PAD_GLOBAL_ID = static_cast<DEV_PAD_INT_DATA_ENUM>(0);
 constexpr DEV_PAD_INT_DATA_ENUM PAD_PIN_ID = static_cast<DEV_PAD_INT_DATA_ENUM>(1);
 constexpr DEV_PIN_BOOL_DATA_ENUM PIN_KEPT_FROM_MEMORY = static_cast<DEV_PIN_BOOL_DATA_ENUM>(1);
@@ -160,7 +160,7 @@ void FHULM_QX_DQ_PLACEMENT_UTIL::make_location_constraint(FMAIN_LOCATION_CONSTRA
     int y = -1;
     int sub_location = -1;
     FHULM_ASSERT(die_info->get_gid_location(static_cast<unsigned>(global_id), &x, &y, &sub_location));
-    out = FMAIN_LOCATION_CONSTRAINT(FMAIN_LOCKED_CONSTRAINT(x, y, sub_location), FMAIN_CONSTRAINT_SOURCE(PLACER_SOURCE));
+    out = FMAIN_LOCATION_CONSTRAINT(FMAIN_LOCKED_CONSTRAINT(x, y, sub_location), FMAIN_CONSTRAINT_SOURCE(QX_DQ_PLACEMENT_OP_DEVICE_PLACER_SOURCE));
 }
 
 int FHULM_QX_DQ_PLACEMENT_UTIL::get_pad_gid(const DEV_PAD* pad)

@@ -23,12 +23,12 @@ namespace
 {
 constexpr int IO_PAD_ELEMENT = 610;
 constexpr int PHY_CLKBUF_ELEMENT_KIND = 1063;
-constexpr unsigned PLACER_SOURCE = 0x20000000;
+constexpr unsigned QX_DQ_PLACEMENT_OP_PINS_PLACER_SOURCE = 0x20000000;
 constexpr unsigned PLACED_PAD_SOURCE = 0x100000;
 constexpr auto IN_SCLR = static_cast<DB_INPUT_PORT_TYPE>(74);
 constexpr auto IN_DDIO_IN_CLK = static_cast<DB_INPUT_PORT_TYPE>(7);
-constexpr auto IN_DDIO_OUT_CLK = static_cast<DB_INPUT_PORT_TYPE>(581);
-constexpr auto OUT_PHY_CLKBUF = static_cast<DB_OUTPUT_PORT_TYPE>(22);
+constexpr auto QX_DQ_PLACEMENT_OP_PINS_IN_DDIO_OUT_CLK = static_cast<DB_INPUT_PORT_TYPE>(581);
+constexpr auto QX_DQ_PLACEMENT_OP_PINS_OUT_PHY_CLKBUF = static_cast<DB_OUTPUT_PORT_TYPE>(22);
 
 std::string fhulm_qx_pins_name(const CDB_ATOM_NODE* atom)
 {
@@ -62,12 +62,12 @@ bool fhulm_qx_pins_same_sclr(const CDB_ATOM_NODE* ddio, const CDB_ATOM_NODE* div
 const CDB_ATOM_NODE* fhulm_qx_pins_clkbuf_of(const CDB_ATOM_NODE* pin)
 {
     for (const auto& [ddio, port] : {std::pair{CUT_ATOM_IO::get_ddio_in_from_pad(pin), IN_DDIO_IN_CLK},
-                                     std::pair{CUT_ATOM_IO::get_ddio_out_from_pad(pin), IN_DDIO_OUT_CLK}})
+                                     std::pair{CUT_ATOM_IO::get_ddio_out_from_pad(pin), QX_DQ_PLACEMENT_OP_PINS_IN_DDIO_OUT_CLK}})
     {
         if (ddio == nullptr)
             continue;
         const CDB_ATOM_ITERM* iterm = ddio->get_input_term_by_type(port);
-        const CDB_ATOM_NODE* driver = iterm == nullptr ? nullptr : CUT_ATOM_UTIL::get_atom_via_iterm_oterm(iterm, OUT_PHY_CLKBUF);
+        const CDB_ATOM_NODE* driver = iterm == nullptr ? nullptr : CUT_ATOM_UTIL::get_atom_via_iterm_oterm(iterm, QX_DQ_PLACEMENT_OP_PINS_OUT_PHY_CLKBUF);
         if (driver != nullptr && driver->is_phy_clkbuf())
             return driver;
     }
@@ -80,7 +80,7 @@ const std::vector<int>* fhulm_qx_pins_reached_pads(FHULM_QX_DQ_PLACEMENT_UTIL* u
 {
     const FMAIN_LOCATION_CONSTRAINT* constraint =
         FHULM_QX_DQ_PLACEMENT_UTIL::get_placement_director()->get_location_constraint(clkbuf->get_id());
-    const FMAIN_LOCKED_CONSTRAINT* locked = fhulm_qx_pins_exact(constraint, PLACER_SOURCE);
+    const FMAIN_LOCKED_CONSTRAINT* locked = fhulm_qx_pins_exact(constraint, QX_DQ_PLACEMENT_OP_PINS_PLACER_SOURCE);
     if (locked == nullptr)
         return nullptr;
     const int phyclk_gid = FHULM_QX_DQ_PLACEMENT_UTIL::get_element_gid_at(

@@ -17,7 +17,7 @@
 
 namespace
 {
-constexpr unsigned PLACER_SOURCE = 0x20000000;
+constexpr unsigned QX_DQ_PLACEMENT_OP_PLACER_PLACER_SOURCE = 0x20000000;
 
 const char* fhulm_qx_placer_name(const CDB_ATOM_NODE* atom)
 {
@@ -244,7 +244,7 @@ bool FHULM_QX_DQ_PLACER::constrain(const CDB_ATOM_NODE* atom, const FMAIN_LOCATI
                                    const char* success, const char* failure, const char* add_failure, FITCC_MSGR* msgr)
 {
     FITCC_PLACEMENT_DIRECTOR* director = fhulm_qx_placer_director();
-    const FMAIN_CONSTRAINT_SOURCE loc_src(PLACER_SOURCE);
+    const FMAIN_CONSTRAINT_SOURCE loc_src(QX_DQ_PLACEMENT_OP_PLACER_PLACER_SOURCE);
     FITCC_FAIL_REASON_ENUM fail_reason_enum = FITCC_FAIL_REASON_NONE;
     const std::string where = location.get_descriptive_location_string();
     if (!director->may_add_location_constraint(atom->get_id(), &location, &loc_src, &fail_reason_enum, msgr))

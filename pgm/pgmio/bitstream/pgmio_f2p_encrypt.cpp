@@ -42,7 +42,7 @@ const PGMIO_IV_OPTION_MAP_ROW pgmio_iv_option_map[PGMIO_IV_OPTION_MAP_ROWS + 1] 
 namespace
 {
 
-constexpr std::uint32_t NPCF_BLOCK_CRAM = 37;
+constexpr std::uint32_t F2P_ENCRYPT_NPCF_BLOCK_CRAM = 37;
 
 unsigned aes_mode_code(PGMIO_AES_MODE mode)
 {
@@ -74,7 +74,7 @@ PGMIO_BIT_VECTOR* copy_as_leading_frame(const PGMIO_BIT_VECTOR* frame)
     return copy;
 }
 
-void delete_frames(std::deque<PGMIO_BIT_VECTOR*>& frames)
+void f2p_encrypt_delete_frames(std::deque<PGMIO_BIT_VECTOR*>& frames)
 {
     for (PGMIO_BIT_VECTOR* frame : frames)
         delete frame;
@@ -166,7 +166,7 @@ void PGMIO_F2P::encrypt(PGMIO_AES_MODE mode, unsigned char* key_ptr, unsigned ke
         bool in_data = false;
         for (PGMIO_BIT_VECTOR* frame : frames)
         {
-            if (frame->get_fbgen_block_type() == NPCF_BLOCK_CRAM)
+            if (frame->get_fbgen_block_type() == F2P_ENCRYPT_NPCF_BLOCK_CRAM)
                 in_data = true;
             if (in_data)
                 temp_list.push_back(frame);
@@ -185,7 +185,7 @@ void PGMIO_F2P::encrypt(PGMIO_AES_MODE mode, unsigned char* key_ptr, unsigned ke
                 temp_list.push_back(frame);
             else
             {
-                delete_frames(encrypted_list);
+                f2p_encrypt_delete_frames(encrypted_list);
                 PGMIO_INTERNAL_ERROR(
                     "(type == PGMIO_POSTAMBLE) || (type == PGMIO_CORE_FRAME) || (type == PGMIO_CORE_W4_FRAME)");
             }
@@ -193,7 +193,7 @@ void PGMIO_F2P::encrypt(PGMIO_AES_MODE mode, unsigned char* key_ptr, unsigned ke
     }
     if (!(temp_list.size() > 0))
     {
-        delete_frames(encrypted_list);
+        f2p_encrypt_delete_frames(encrypted_list);
         PGMIO_INTERNAL_ERROR("temp_list.size() > 0");
     }
     if (!(encrypted_list.size() > 0))
@@ -236,9 +236,9 @@ void PGMIO_F2P::encrypt(PGMIO_AES_MODE mode, unsigned char* key_ptr, unsigned ke
     }
     else
     {
-        delete_frames(encrypted_list);
+        f2p_encrypt_delete_frames(encrypted_list);
     }
-    delete_frames(frames);
+    f2p_encrypt_delete_frames(frames);
     frames = std::move(encrypted_list);
 }
 

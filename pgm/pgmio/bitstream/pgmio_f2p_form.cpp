@@ -34,7 +34,7 @@
 
 namespace
 {
-void post(MSG_POST* raw)
+void f2p_form_post(MSG_POST* raw)
 {
     std::unique_ptr<MSG_POST> msg(raw);
     if (msg)
@@ -197,7 +197,7 @@ void pgmio_f2p_refuse_image(PGM_CHAIN_ELEMENT* element, std::size_t keep)
         delete list->back();
         list->pop_back();
     }
-    post(msg_EPGMIO_UNSUPPORTED_CONFIG_FILE(element->get_path().fullpath()));
+    f2p_form_post(msg_EPGMIO_UNSUPPORTED_CONFIG_FILE(element->get_path().fullpath()));
 }
 
 bool PGMIO_F2P::check_form_input(const PGM_CHAIN_ELEMENT* element, bool fpp) const
@@ -213,7 +213,7 @@ bool PGMIO_F2P::check_form_input(const PGM_CHAIN_ELEMENT* element, bool fpp) con
         supported = false;
     if (!supported)
     {
-        post(msg_EPGMIO_UNSUPPORTED_DEVICE(m_device->get_name()));
+        f2p_form_post(msg_EPGMIO_UNSUPPORTED_DEVICE(m_device->get_name()));
         return false;
     }
 

@@ -25,7 +25,7 @@
 
 namespace
 {
-void post(MSG_POST* raw)
+void f2p_fpp_post(MSG_POST* raw)
 {
     std::unique_ptr<MSG_POST> msg(raw);
     if (msg)
@@ -136,7 +136,7 @@ void PGMIO_F2P::create_fpp_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<std
     {
         if ((OR & 1u) == 0 && m_create_pgm_bitstream && !use_clkusr)
         {
-            post(msg_WPGMIO_CANT_USE_CLKUSR_IN_PGMR());
+            f2p_fpp_post(msg_WPGMIO_CANT_USE_CLKUSR_IN_PGMR());
             OR |= 1u;
         }
         std::deque<PGMIO_BIT_VECTOR*> fields;
@@ -330,7 +330,7 @@ void PGMIO_F2P::create_dln1es_adjusted_bitstream(PGM_CHAIN_ELEMENT* element, std
     const ZUR_UROICE* production = ZUR_UROICE_INDEX::lookup_device(dln1es_production_part_name());
     if (production == nullptr)
     {
-        post(msg_EPGMIO_UNSUPPORTED_DEVICE(m_device->get_name()));
+        f2p_fpp_post(msg_EPGMIO_UNSUPPORTED_DEVICE(m_device->get_name()));
         return;
     }
     PGMIO_F2P converter(production, dln1es_part_name());

@@ -28,7 +28,7 @@
 
 namespace
 {
-void post(MSG_POST* raw)
+void f2p_option_post(MSG_POST* raw)
 {
     std::unique_ptr<MSG_POST> msg(raw);
     if (msg)
@@ -366,7 +366,7 @@ void PGMIO_F2P::make_option_frame(PGMIO_BIT_VECTOR* bit_vector, PGM_CHAIN_ELEMEN
         OR &= ~0x100u;
     if ((OR & 1u) == 0 && m_create_pgm_bitstream && !use_clkusr)
     {
-        post(msg_WPGMIO_CANT_USE_CLKUSR_IN_PGMR());
+        f2p_option_post(msg_WPGMIO_CANT_USE_CLKUSR_IN_PGMR());
         OR |= 1u;
     }
     std::uint32_t user_code = bitfield->get_jtag_user_code();
@@ -598,7 +598,7 @@ void PGMIO_F2P::make_option_frame(PGMIO_BIT_VECTOR* bit_vector, PGM_CHAIN_ELEMEN
                     const std::uint32_t current = value == 0 ? 1 : 2 * value;
                     if (current < minimum)
                     {
-                        post(msg_WPGMIO_ED_CLK_DIV_UPDATED(int(current), int(minimum)));
+                        f2p_option_post(msg_WPGMIO_ED_CLK_DIV_UPDATED(int(current), int(minimum)));
                         value = minimum / 2;
                     }
                 }
@@ -718,7 +718,7 @@ void PGMIO_F2P::make_option_frame(PGMIO_BIT_VECTOR* bit_vector, PGM_CHAIN_ELEMEN
                 value = 1;
             if (value != 0 && cfg_is_on("PGMIO_DISABLE_JV_ZV_CVP", false) && (family == 8 || family == 18))
             {
-                post(msg_WPGMIO_DISABLE_UNSUPPORTED_FEATURE("CvP"));
+                f2p_option_post(msg_WPGMIO_DISABLE_UNSUPPORTED_FEATURE("CvP"));
                 value = 0;
             }
             cvp_state = value;
@@ -754,7 +754,7 @@ void PGMIO_F2P::make_option_frame(PGMIO_BIT_VECTOR* bit_vector, PGM_CHAIN_ELEMEN
                     value = 0;
                     if (cfg_is_on("PGMIO_DISABLE_JV_ZV_AUTONOMOUS", false) && (family == 8 || family == 18))
                     {
-                        post(msg_WPGMIO_DISABLE_UNSUPPORTED_FEATURE("Autonomous PCIe HIP mode"));
+                        f2p_option_post(msg_WPGMIO_DISABLE_UNSUPPORTED_FEATURE("Autonomous PCIe HIP mode"));
                         value = 1;
                     }
                 }
@@ -804,9 +804,9 @@ void PGMIO_F2P::make_option_frame(PGMIO_BIT_VECTOR* bit_vector, PGM_CHAIN_ELEMEN
     if (count != 0xFFFFFFFFu)
     {
         if (crc_record_written && error_detection_on && cram_crc_override)
-            post(msg_IPGMIO_USING_INI_SPECIFIED_CRAM_CRC_VALUE(cram_override_value, element->get_bv_list_crc_value()));
+            f2p_option_post(msg_IPGMIO_USING_INI_SPECIFIED_CRAM_CRC_VALUE(cram_override_value, element->get_bv_list_crc_value()));
         if (condone_notice)
-            post(msg_IPGMIO_CONDONE_ERROR_CHECKS_DISABLED());
+            f2p_option_post(msg_IPGMIO_CONDONE_ERROR_CHECKS_DISABLED());
     }
     write_option_frame_crc(*this, frame_base_address, crc_field, W);
 }
@@ -998,7 +998,7 @@ void PGMIO_F2P::make_cbi_header_frame(PGMIO_BITFIELD* image, unsigned char* fram
             n_total_option_bits += record->m_size;
     }
     if (condone_notice && count != 0xFFFFFFFFu)
-        post(msg_IPGMIO_CONDONE_ERROR_CHECKS_DISABLED());
+        f2p_option_post(msg_IPGMIO_CONDONE_ERROR_CHECKS_DISABLED());
     PGMIO_ASSERT((n_total_option_bits % 8) == 0);
     const std::uint32_t first = header_bits / 8;
     const std::uint32_t n = n_total_option_bits / 8;

@@ -22,7 +22,7 @@ constexpr std::uint32_t k_packet_header_bytes = 4;
 constexpr int k_active_parallel_scheme = 8;
 constexpr int k_cfi_flash_family = 34;
 
-void delete_frames(std::deque<PGMIO_BIT_VECTOR*>& frames)
+void f2p_packets_delete_frames(std::deque<PGMIO_BIT_VECTOR*>& frames)
 {
     for (PGMIO_BIT_VECTOR* frame : frames)
         delete frame;
@@ -99,7 +99,7 @@ bool PGMIO_F2P::adv_dynamic_compress_bitstream(std::deque<PGMIO_BIT_VECTOR*>& li
                 compressed = frame.release();
         }
     }
-    delete_frames(list);
+    f2p_packets_delete_frames(list);
     if (compressed == nullptr)
         return false;
     list.push_back(compressed);
@@ -159,7 +159,7 @@ void PGMIO_F2P::packetize_bitstream(std::deque<PGMIO_BIT_VECTOR*>& list)
         }
         packets.push_back(out.release());
     }
-    delete_frames(list);
+    f2p_packets_delete_frames(list);
     list = std::move(packets);
 }
 

@@ -43,21 +43,21 @@
 namespace
 {
 
-constexpr std::uint32_t NPCF_BLOCK_EMODE1 = 20;
-constexpr std::uint32_t NPCF_BLOCK_EMODE2 = 21;
-constexpr std::uint32_t NPCF_BLOCK_PAD5 = 26;
-constexpr std::uint32_t NPCF_BLOCK_OPTION_BITS = 33;
-constexpr std::uint32_t NPCF_BLOCK_CRAM = 37;
-constexpr std::uint32_t NPCF_BLOCK_ERAM = 38;
-constexpr std::uint32_t NPCF_BLOCK_DYN_OB_PAD = 40;
-constexpr std::uint32_t NPCF_BLOCK_MAX = 73;
+constexpr std::uint32_t F2P_TCRYPT_NPCF_BLOCK_EMODE1 = 20;
+constexpr std::uint32_t F2P_TCRYPT_NPCF_BLOCK_EMODE2 = 21;
+constexpr std::uint32_t F2P_TCRYPT_NPCF_BLOCK_PAD5 = 26;
+constexpr std::uint32_t F2P_TCRYPT_NPCF_BLOCK_OPTION_BITS = 33;
+constexpr std::uint32_t F2P_TCRYPT_NPCF_BLOCK_CRAM = 37;
+constexpr std::uint32_t F2P_TCRYPT_NPCF_BLOCK_ERAM = 38;
+constexpr std::uint32_t F2P_TCRYPT_NPCF_BLOCK_DYN_OB_PAD = 40;
+constexpr std::uint32_t F2P_TCRYPT_NPCF_BLOCK_MAX = 73;
 constexpr unsigned OB_POF_LENGTH = 51;
 constexpr unsigned OB_CHECK_ID = 53;
 constexpr unsigned OB_SPI_X4_OPBIT = 94;
 constexpr int OPTION_AUX_CVP = 107;
 constexpr int SCHEME_ACTIVE_SERIAL_X4 = 13;
 
-void post_file_error(const std::string& path)
+void f2p_tcrypt_post_file_error(const std::string& path)
 {
     pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(path));
 }
@@ -160,7 +160,7 @@ bool run_tool_in(const std::string& folder, const std::string& tool, const std::
     const std::string program = tool_program(tool);
     if (program.empty())
     {
-        post_file_error(tool);
+        f2p_tcrypt_post_file_error(tool);
         return false;
     }
     std::string key_file;
@@ -237,7 +237,7 @@ void PGMIO_F2P::gen_temp_key_file(const std::string& key, std::string& key_file,
     explicit_bzero(line.data(), line.size());
     if (!ok)
     {
-        post_file_error(path);
+        f2p_tcrypt_post_file_error(path);
         return;
     }
     key_file = path;
@@ -271,7 +271,7 @@ bool PGMIO_F2P::run_encryption_tool(const std::string& tool, const std::string& 
     PRIVATE_FOLDER folder("KEY");
     if (!folder.ok())
     {
-        post_file_error(gen_get_temp_path());
+        f2p_tcrypt_post_file_error(gen_get_temp_path());
         return false;
     }
     return run_tool_in(folder.path(), tool, input, output, lockto_file, key, keystore_battery, lockto, no_pr,
@@ -289,7 +289,7 @@ bool PGMIO_F2P::encrypt_with_external_tool(const std::string& tool, PGM_CHAIN_EL
     PRIVATE_FOLDER folder("RBF");
     if (!folder.ok())
     {
-        post_file_error(gen_get_temp_path());
+        f2p_tcrypt_post_file_error(gen_get_temp_path());
         return false;
     }
     const std::string rbf = folder.file("RBF.rbf");
@@ -305,7 +305,7 @@ bool PGMIO_F2P::encrypt_with_external_tool(const std::string& tool, PGM_CHAIN_EL
     if (const PGMIO_DEVICE_INFO* info = device->get_info())
         core_block = cvp ? info->fbgen_cvp_core_start_block : info->fbgen_hps_core_start_block;
     const bool split = (cvp || (ccf != nullptr && ccf->get_create_hps_iocsr_file())) && core_block > 0 &&
-                       core_block < NPCF_BLOCK_MAX;
+                       core_block < F2P_TCRYPT_NPCF_BLOCK_MAX;
     const bool lockto_switch = !cfg_is_on("PGMIO_DISABLE_LOCK_TO_OPTION", false);
 
     PGMIO_BIT_VECTOR* option_bits = nullptr;
@@ -317,17 +317,17 @@ bool PGMIO_F2P::encrypt_with_external_tool(const std::string& tool, PGM_CHAIN_EL
     for (PGMIO_BIT_VECTOR* frame : *bv_list)
     {
         const std::uint32_t block = frame->get_fbgen_block_type();
-        if (block == NPCF_BLOCK_OPTION_BITS)
+        if (block == F2P_TCRYPT_NPCF_BLOCK_OPTION_BITS)
             option_bits = frame;
-        else if (block == NPCF_BLOCK_EMODE1)
+        else if (block == F2P_TCRYPT_NPCF_BLOCK_EMODE1)
             emode1 = frame;
-        else if (block == NPCF_BLOCK_EMODE2)
+        else if (block == F2P_TCRYPT_NPCF_BLOCK_EMODE2)
             emode2 = frame;
-        else if (block == NPCF_BLOCK_PAD5)
+        else if (block == F2P_TCRYPT_NPCF_BLOCK_PAD5)
             pad5 = frame;
         const std::uint64_t n_bytes = frame->get_bit_size() / 8;
         total += n_bytes;
-        if (block == NPCF_BLOCK_CRAM || block == NPCF_BLOCK_ERAM || block == NPCF_BLOCK_DYN_OB_PAD)
+        if (block == F2P_TCRYPT_NPCF_BLOCK_CRAM || block == F2P_TCRYPT_NPCF_BLOCK_ERAM || block == F2P_TCRYPT_NPCF_BLOCK_DYN_OB_PAD)
             data += n_bytes;
     }
     PGMIO_ASSERT(option_bits != nullptr);
@@ -427,7 +427,7 @@ bool PGMIO_F2P::encrypt_with_external_tool(const std::string& tool, PGM_CHAIN_EL
         explicit_bzero(file->bytes.data(), file->bytes.size());
         if (!written)
         {
-            post_file_error(file->path);
+            f2p_tcrypt_post_file_error(file->path);
             return false;
         }
     }
@@ -445,7 +445,7 @@ bool PGMIO_F2P::encrypt_with_external_tool(const std::string& tool, PGM_CHAIN_EL
             FIO_FILE_SYSTEM::copy(tlk.fullpath(), destination, true) && FIO_FILE_SYSTEM::exists(destination))
             pgmio_post_message(msg_IPGMIO_TLK_FILE_CREATED(destination));
         else
-            post_file_error(destination);
+            f2p_tcrypt_post_file_error(destination);
     }
     if (ok && split)
         ok = run_tool_in(folder.path(), tool, rbfc, rbfi, rbfe, key, keystore_battery, lockto_switch, no_pr,
@@ -458,7 +458,7 @@ bool PGMIO_F2P::encrypt_with_external_tool(const std::string& tool, PGM_CHAIN_EL
     std::unique_ptr<PGMIO_BIT_VECTOR> periphery_out(create_bv_from_file(rbfe));
     if (!periphery_out)
     {
-        post_file_error(rbfe);
+        f2p_tcrypt_post_file_error(rbfe);
         return false;
     }
     periphery_out->set_encrypted_only(true);
@@ -469,7 +469,7 @@ bool PGMIO_F2P::encrypt_with_external_tool(const std::string& tool, PGM_CHAIN_EL
         core_out.reset(create_bv_from_file(rbfi));
         if (!core_out)
         {
-            post_file_error(rbfi);
+            f2p_tcrypt_post_file_error(rbfi);
             return false;
         }
         core_out->set_encrypted_only(true);

@@ -203,9 +203,9 @@ public:
     }
 };
 
-const PGMIO_PCF_SERVER_PROVIDER s_pcf_server_provider;
+const PGMIO_PCF_SERVER_PROVIDER pcf_data_server_s_pcf_server_provider;
 const PGM_PCF_SERVER_PROVIDER* const s_pcf_server_registered =
-    (pgm_pcf_register_server_provider(&s_pcf_server_provider), &s_pcf_server_provider);
+    (pgm_pcf_register_server_provider(&pcf_data_server_s_pcf_server_provider), &pcf_data_server_s_pcf_server_provider);
 }  // namespace
 
 // ---------------------------------------------------------------------------

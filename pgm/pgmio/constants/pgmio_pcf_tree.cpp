@@ -548,7 +548,7 @@ bool pgmio_build_mapped(PGMIO_PCF_MAPPED_DATA& m, const char*& error)
     return true;
 }
 
-void pgmio_post_crc_error(const std::string& name)
+void pcf_tree_pgmio_post_crc_error(const std::string& name)
 {
     std::unique_ptr<MSG_E> message(msg_EPGMIO_CRC_ERROR(name));
     message->post();
@@ -658,7 +658,7 @@ bool PGMIO_PCF_INFO::examine_control_file()
         if (error != nullptr)
         {
             clear_mapped_tree();
-            pgmio_post_crc_error(m_pcf_name.empty() ? std::string(error) : m_pcf_name);
+            pcf_tree_pgmio_post_crc_error(m_pcf_name.empty() ? std::string(error) : m_pcf_name);
             return false;
         }
         m_mapped_tree.push_back(mapped.release());

@@ -1593,3 +1593,10 @@ void PGM_BIT_ARRAY::operator<<(PGMIO_PDB_SEGMENT& seg)
     }
     pgmio_pdb_end(seg, scope);
 }
+
+#undef PGMIO_PDB_ITEM
+#undef PGMIO_PDB_ELEMENT
+#undef PGMIO_PDB_RECORD
+#undef PGMIO_PDB_PLAIN_HOOKS
+#undef PGMIO_PDB_PARAM
+#undef PGMIO_PDB_SENSITIVITY_SUBCLASS

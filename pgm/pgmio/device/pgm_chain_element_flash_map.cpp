@@ -22,9 +22,9 @@ namespace
 {
 constexpr int FAMILY_ZENNOCKII = 16;
 constexpr int FAMILY_TELLAMORE_ARM = 23;
-constexpr int FAMILY_ULVEK_CFI = 34;
+constexpr int CHAIN_ELEMENT_FLASH_MAP_FAMILY_ULVEK_CFI = 34;
 constexpr int FAMILY_PILSETT = 56;
-constexpr int FAMILY_QUILLSTOKE = 61;
+constexpr int CHAIN_ELEMENT_FLASH_MAP_FAMILY_QUILLSTOKE = 61;
 constexpr std::uint32_t OPTION_AREA_BYTES = 129;
 
 void post_out_of_order()
@@ -53,7 +53,7 @@ PGMIO_LOGICAL_ADDR_DATA* make_page(unsigned page, std::uint32_t start, const uns
 bool names_cfi_flash(const std::string& name)
 {
     const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device(name);
-    return device != nullptr && static_cast<int>(device->get_user_family_type()) == FAMILY_ULVEK_CFI;
+    return device != nullptr && static_cast<int>(device->get_user_family_type()) == CHAIN_ELEMENT_FLASH_MAP_FAMILY_ULVEK_CFI;
 }
 
 int first_cfi_main_block(const PGMIO_FLASH_MAPPING* mapping)
@@ -248,7 +248,7 @@ PGM_FLASH_BLOCK_TYPE PGM_CHAIN_ELEMENT::get_icb_backup_block(unsigned long* addr
                                                              PGMIO_CONFIG_SCHEME* scheme)
 {
     if (m_bitfield == nullptr || m_device == nullptr ||
-        static_cast<int>(m_device->get_user_family_type()) != FAMILY_QUILLSTOKE)
+        static_cast<int>(m_device->get_user_family_type()) != CHAIN_ELEMENT_FLASH_MAP_FAMILY_QUILLSTOKE)
         return PGM_FLASH_BLOCK_INVALID;
     if (!pgmio_device_has_pcf_info(*m_device))
         PGMIO_INTERNAL_ERROR("m_device->get_pcf_info() != NULL");

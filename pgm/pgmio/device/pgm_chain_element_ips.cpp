@@ -29,8 +29,8 @@
 
 namespace
 {
-constexpr int DEV_DEVICE_MAX = 731;
-constexpr std::uint32_t BLOCK_OPTION_BITS = 33;
+constexpr int CHAIN_ELEMENT_IPS_DEV_DEVICE_MAX = 731;
+constexpr std::uint32_t CHAIN_ELEMENT_IPS_BLOCK_OPTION_BITS = 33;
 constexpr unsigned OB_POF_LENGTH = 51;
 constexpr unsigned OB_HPS_IO_RELEASE_EN = 128;
 // Padding words of a periphery stream taken from the setting at most (4 MiB).
@@ -105,7 +105,7 @@ std::string escape_xml(const char* text)
 // The device's segment table, or null when the device has none or it is inconsistent.
 const std::vector<PGMIO_SOC_IOCSR_INFO*>* segment_table(const ZUR_UROICE* device)
 {
-    if (device == nullptr || static_cast<int>(device->get_die_type()) >= DEV_DEVICE_MAX ||
+    if (device == nullptr || static_cast<int>(device->get_die_type()) >= CHAIN_ELEMENT_IPS_DEV_DEVICE_MAX ||
         static_cast<int>(device->get_die_type()) < 0 || !pgmio_device_has_pcf_info(*device))
         return nullptr;
     const std::vector<PGMIO_PCF_FILE_INFO*>* list = pgmio_device_pcf_file_info(*device);
@@ -309,7 +309,7 @@ bool PGM_CHAIN_ELEMENT::write_periphery_stream(std::uint32_t padding_words, bool
             core_found = true;
             break;
         }
-        if (!option_found && frame->get_fbgen_block_type() == BLOCK_OPTION_BITS)
+        if (!option_found && frame->get_fbgen_block_type() == CHAIN_ELEMENT_IPS_BLOCK_OPTION_BITS)
         {
             option_found = true;
             option_bit_index = total_size;

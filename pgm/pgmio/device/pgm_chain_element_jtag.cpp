@@ -24,11 +24,11 @@ constexpr int FAMILY_HULM = 14;
 constexpr int FAMILY_QEVV = 41;
 constexpr int FAMILY_GORSE = 55;
 constexpr int FAMILY_HOLLERD = 57;
-constexpr int FAMILY_QUILLSTOKE = 61;
+constexpr int CHAIN_ELEMENT_JTAG_FAMILY_QUILLSTOKE = 61;
 
 bool reversed_family(int family)
 {
-    return family == FAMILY_QEVV || family == FAMILY_HOLLERD || family == FAMILY_QUILLSTOKE;
+    return family == FAMILY_QEVV || family == FAMILY_HOLLERD || family == CHAIN_ELEMENT_JTAG_FAMILY_QUILLSTOKE;
 }
 
 int find_part(int family, int pkg, unsigned n_pins, DEV_DEVICE_ENUM die)

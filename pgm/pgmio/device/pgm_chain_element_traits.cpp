@@ -25,10 +25,10 @@ namespace
 {
 constexpr int FAMILY_JEBROV = 8;
 constexpr int FAMILY_ZENNOCKV = 18;
-constexpr int FAMILY_QEVV = 41;
-constexpr int FAMILY_JOSTLEMAR = 44;
-constexpr int FAMILY_HOLLERD = 57;
-constexpr int FAMILY_QUILLSTOKE = 61;
+constexpr int CHAIN_ELEMENT_TRAITS_FAMILY_QEVV = 41;
+constexpr int CHAIN_ELEMENT_TRAITS_FAMILY_JOSTLEMAR = 44;
+constexpr int CHAIN_ELEMENT_TRAITS_FAMILY_HOLLERD = 57;
+constexpr int CHAIN_ELEMENT_TRAITS_FAMILY_QUILLSTOKE = 61;
 
 int user_family(const ZUR_UROICE* device)
 {
@@ -152,7 +152,7 @@ bool PGM_CHAIN_ELEMENT::supports_ekp() const
 
 bool PGM_CHAIN_ELEMENT::supports_tlk() const
 {
-    return user_family(m_device) == FAMILY_JOSTLEMAR;
+    return user_family(m_device) == CHAIN_ELEMENT_TRAITS_FAMILY_JOSTLEMAR;
 }
 
 bool PGM_CHAIN_ELEMENT::has_pr_regions_vertically_overlapped() const
@@ -211,13 +211,13 @@ bool PGM_CHAIN_ELEMENT::is_ekp(bool any_family) const
     if (!is_kind(FIO_EKP_EXT))
         return false;
     if (!any_family && m_device != nullptr)
-        return user_family(m_device) != FAMILY_QUILLSTOKE;
+        return user_family(m_device) != CHAIN_ELEMENT_TRAITS_FAMILY_QUILLSTOKE;
     return true;
 }
 
 bool PGM_CHAIN_ELEMENT::is_ekp_quillstoke(bool* is_family) const
 {
-    if (user_family(m_device) != FAMILY_QUILLSTOKE)
+    if (user_family(m_device) != CHAIN_ELEMENT_TRAITS_FAMILY_QUILLSTOKE)
         return false;
     if (is_family != nullptr)
         *is_family = true;
@@ -226,7 +226,7 @@ bool PGM_CHAIN_ELEMENT::is_ekp_quillstoke(bool* is_family) const
 
 bool PGM_CHAIN_ELEMENT::is_sram_quillstoke(bool* is_family) const
 {
-    if (user_family(m_device) != FAMILY_QUILLSTOKE)
+    if (user_family(m_device) != CHAIN_ELEMENT_TRAITS_FAMILY_QUILLSTOKE)
         return false;
     if (is_family != nullptr)
         *is_family = true;
@@ -236,7 +236,7 @@ bool PGM_CHAIN_ELEMENT::is_sram_quillstoke(bool* is_family) const
 
 bool PGM_CHAIN_ELEMENT::is_quillstoke(bool check_pof) const
 {
-    if (is_sram_quillstoke(nullptr) || user_family(m_device) != FAMILY_QUILLSTOKE || is_ekp(true) ||
+    if (is_sram_quillstoke(nullptr) || user_family(m_device) != CHAIN_ELEMENT_TRAITS_FAMILY_QUILLSTOKE || is_ekp(true) ||
         m_has_sfl_child || has_sfl_jic_child())
         return false;
     if (!check_pof)
@@ -282,7 +282,7 @@ bool PGM_CHAIN_ELEMENT::jv_zv_special_treat(unsigned kind) const
 bool PGM_CHAIN_ELEMENT::unobscure_qev_pof_compatible_ini() const
 {
     const int family = user_family(m_device);
-    if (family != FAMILY_QEVV && family != FAMILY_HOLLERD)
+    if (family != CHAIN_ELEMENT_TRAITS_FAMILY_QEVV && family != CHAIN_ELEMENT_TRAITS_FAMILY_HOLLERD)
         return false;
     return cfg_is_on("PGMIO_ENABLE_QEV_POF_COMPATIBLE_JAM_DATA", false);
 }

@@ -16,8 +16,8 @@
 namespace
 {
 // The stems of the configuration-flash and user-flash sector names.
-const std::string PGMIO_CFM_NAME = "CFM";
-const std::string PGMIO_UFM_NAME = "UFM";
+const std::string BSDL_PGMIO_CFM_NAME = "CFM";
+const std::string BSDL_PGMIO_UFM_NAME = "UFM";
 
 const char PGMIO_BSDL_SEPARATORS[] = "; \t";
 
@@ -97,7 +97,7 @@ bool signed_decimal(const std::string& text, std::int64_t& value)
 
 bool pgmio_is_dovrel_device_name(const std::string& name)
 {
-    if (name == PGMIO_UFM_NAME || name == PGMIO_CFM_NAME)
+    if (name == BSDL_PGMIO_UFM_NAME || name == BSDL_PGMIO_CFM_NAME)
         return true;
     const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device(name);
     return device != nullptr && device->is_dovrel_provided();

@@ -31,7 +31,7 @@ constexpr DEV_DEVICE_ENUM ZUR_UROICE_CFI_4G_DIE = static_cast<DEV_DEVICE_ENUM>(3
 // Nested "2*CFI_" conversions look the inner name up once more at most.
 constexpr int ZUR_UROICE_MAX_NESTING = 1;
 
-bool contains(const std::string& text, const char* part)
+bool zur_uroice_index_contains(const std::string& text, const char* part)
 {
     return text.find(part) != std::string::npos;
 }
@@ -70,13 +70,13 @@ const ZUR_UROICE* lookup_by_name(const std::string& name, bool* is_nand, int nes
 // Step 1: "2*CFI_<n><unit>", a pair of CFI flashes, is the CFI flash of twice the size.
 bool convert_cfi_pair(const std::string& c, std::string& t, int nesting)
 {
-    if (!contains(c, "2*CFI_") || t.size() < 2 || nesting >= ZUR_UROICE_MAX_NESTING)
+    if (!zur_uroice_index_contains(c, "2*CFI_") || t.size() < 2 || nesting >= ZUR_UROICE_MAX_NESTING)
         return false;
     std::string work = t.substr(2);
     if (lookup_by_name(work, nullptr, nesting + 1) == nullptr || work.size() < 6)
         return false;
     work.erase(0, 4);
-    const bool gb = contains(work, "GB");
+    const bool gb = zur_uroice_index_contains(work, "GB");
     work.resize(work.size() - 2);
     std::uint64_t n = 0, size = 0;
     if (!leading_number(work, n))
@@ -92,13 +92,13 @@ bool convert_cfi_pair(const std::string& c, std::string& t, int nesting)
 // Step 2: "QSPI_<n><unit>[*k]" is the CFI flash of k times the size.
 bool convert_qspi(const std::string& c, std::string& t)
 {
-    if (!contains(c, "QSPI_"))
+    if (!zur_uroice_index_contains(c, "QSPI_"))
         return false;
-    const bool gb = contains(c, "GB");
+    const bool gb = zur_uroice_index_contains(c, "GB");
     std::uint64_t multiplier = 1;
     std::string work = t;
     for (const auto& [text, value] : {std::pair{"*8", 8}, std::pair{"*4", 4}, std::pair{"*2", 2}})
-        if (contains(c, text))
+        if (zur_uroice_index_contains(c, text))
         {
             multiplier = std::uint64_t(value);
             if (work.size() < 2)
@@ -136,7 +136,7 @@ bool convert_asc_cascade(const std::string& c, std::string& t)
     const std::size_t star = c.find('*', first);
     if (star == std::string::npos)
         return false;
-    const std::string stem = contains(c, "ZPDQL") ? "ZPDQL" : "ZPDQ";
+    const std::string stem = zur_uroice_index_contains(c, "ZPDQL") ? "ZPDQL" : "ZPDQ";
     const std::size_t stem_end = c.find(stem) + stem.size();
     if (stem_end > star)
         return false;
@@ -227,7 +227,7 @@ const ZUR_UROICE* lookup_by_name(const std::string& name, bool* is_nand, int nes
 
     converted = convert_cfi_pair(c, t, nesting);
     converted = convert_qspi(c, t) || converted;
-    if (contains(c, "NAND") && t.size() >= 4)
+    if (zur_uroice_index_contains(c, "NAND") && t.size() >= 4)
     {
         converted = true;
         t.replace(0, 4, "CFI");
@@ -239,7 +239,7 @@ const ZUR_UROICE* lookup_by_name(const std::string& name, bool* is_nand, int nes
         converted = true;
         t = "ZPDQ256";
     }
-    if (contains(c, "ZPDQ"))
+    if (zur_uroice_index_contains(c, "ZPDQ"))
     {
         std::string cascade = t;
         if (convert_asc_cascade(c, cascade))

@@ -38,7 +38,7 @@ constexpr std::uint64_t RAW_BYTES_LIMIT = 1ull << 29;
 constexpr std::uint64_t EKP_EXPANSION = 100;
 constexpr std::uint64_t BYTE_CODE_LIMIT = (512ull << 20) - 1;
 
-std::string lower(std::string text)
+std::string device_file_reader_lower(std::string text)
 {
     gen_tolower(text);
     return text;
@@ -64,9 +64,9 @@ struct CLASSIFIED
 
 CLASSIFIED classify(const FIO_PATH& path)
 {
-    std::string ext = "." + lower(path.extension());
+    std::string ext = "." + device_file_reader_lower(path.extension());
     if (ext == ".gz")
-        ext = "." + lower(FIO_PATH(path.full_directory() + path.base()).extension());
+        ext = "." + device_file_reader_lower(FIO_PATH(path.full_directory() + path.base()).extension());
     static const struct
     {
         FIO_EXTENSION_TYPE type;
@@ -182,7 +182,7 @@ bool read_pof_family(const FIO_PATH& path, const CLASSIFIED& kind, std::int64_t*
 {
     if (!pgmio_precheck_pof_file(path, device, name, quiet))
         return false;
-    if (lower((*device)->get_pcf()) == "none")
+    if (device_file_reader_lower((*device)->get_pcf()) == "none")
     {
         pgmio_post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(*name));
         return false;

@@ -27,7 +27,7 @@ constexpr std::uint16_t TAG_SEGMENT = 40;
 constexpr std::uint64_t MIN_FILE_SIZE = 19;
 constexpr unsigned MAX_SEGMENTS = 255;
 
-std::string lower(std::string text)
+std::string hps_iocsr_file_lower(std::string text)
 {
     gen_tolower(text);
     return text;
@@ -196,7 +196,7 @@ void print_file(const std::string& full, std::uint16_t crc, const std::string& d
 bool pgmio_write_hps_iocsr_file(const FIO_PATH& path, const std::string& device_name,
                                 const std::vector<HPS_IOCSR_INFO*>& segments, std::uint32_t info_word)
 {
-    const std::string ext = "." + lower(path.extension());
+    const std::string ext = "." + hps_iocsr_file_lower(path.extension());
     if (!((ext.size() > 0) && (ext.compare(hiof_extension()) == 0)))
         PGMIO_INTERNAL_ERROR("(ext.size() > 0) && "
                              "(ext.compare(FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_HIOF_EXT).c_str()) == 0)");
@@ -266,7 +266,7 @@ bool pgmio_read_hps_iocsr_file(const FIO_PATH& path, std::vector<HPS_IOCSR_INFO*
     std::uint32_t flags = 0;
     in.read_string(kind, 6);
     in >> flags;
-    if (!stream.good() || !in.good() || lower("." + kind) != hiof_extension() || (flags & 1) == 0)
+    if (!stream.good() || !in.good() || hps_iocsr_file_lower("." + kind) != hiof_extension() || (flags & 1) == 0)
     {
         pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(full));
         return false;

@@ -460,3 +460,5 @@ PGMIO_IPOF2_METADATA* PGMIO_POF2_SENSITIVITY::create_metadata()
 {
     return new PGMIO_POF2_METADATA();
 }
+
+#undef PGMIO_POF2_REJECT

@@ -15,7 +15,7 @@
 namespace
 {
 template <typename MESSAGE>
-void post(MESSAGE* message)
+void pof2_readers_post(MESSAGE* message)
 {
     std::unique_ptr<MESSAGE> owned(message);
     if (owned)
@@ -65,7 +65,7 @@ public:
         const bool good = m_kind == METADATA_READER ? kind == "SOF" || kind == "MSF" || kind == "PMSF" : kind == expected;
         if (!good)
         {
-            post(msg_EPGMIO_INVALID_FILE(m_path, expected));
+            pof2_readers_post(msg_EPGMIO_INVALID_FILE(m_path, expected));
             refuse();
         }
         else if (version != 0)
@@ -221,7 +221,7 @@ public:
     void unknown_tag(std::uint16_t tag, std::uint32_t) override
     {
         if (!named_tag(tag))
-            post(msg_IPGMIO_UNKNOWN_TAG_ENCOUNTERED("tag " + std::to_string(tag), m_path));
+            pof2_readers_post(msg_IPGMIO_UNKNOWN_TAG_ENCOUNTERED("tag " + std::to_string(tag), m_path));
     }
 
 private:
@@ -233,7 +233,7 @@ private:
     {
         if (refused())
             return;
-        post(msg_EPGMIO_CRC_ERROR(m_path));
+        pof2_readers_post(msg_EPGMIO_CRC_ERROR(m_path));
         refuse();
     }
 

@@ -20,14 +20,14 @@
 
 namespace
 {
-void post(MSG_E* message)
+void pof2_writer_post(MSG_E* message)
 {
     std::unique_ptr<MSG_E> owned(message);
     if (owned)
         owned->post();
 }
 
-std::uint64_t n_bytes(std::uint64_t n_bits)
+std::uint64_t pof2_writer_n_bytes(std::uint64_t n_bits)
 {
     return (n_bits + 7) / 8;
 }
@@ -104,7 +104,7 @@ public:
     }
     void mask(std::uint16_t tag, const std::string& name, std::uint16_t flags, std::uint32_t n_bits, const void* data)
     {
-        const std::uint64_t nb = n_bytes(n_bits);
+        const std::uint64_t nb = pof2_writer_n_bytes(n_bits);
         head(tag, name.size() + nb + 9);
         u16(static_cast<std::uint16_t>(packet_length(name.size() + 1) & 0xFFFF));
         PGMIO_ASSERT(name.size() < 0xFFFF);
@@ -193,19 +193,19 @@ void POF_WRITER::options(std::uint8_t selector, std::uint32_t n, unsigned char* 
 
 void POF_WRITER::cram_data(std::uint16_t flags, std::uint32_t n_bits, unsigned char* buffer)
 {
-    m_impl->block(PGMIO_PTAG_CRAM_DATA, 0, 0, n_bits, flags, buffer, n_bytes(n_bits));
+    m_impl->block(PGMIO_PTAG_CRAM_DATA, 0, 0, n_bits, flags, buffer, pof2_writer_n_bytes(n_bits));
 }
 void POF_WRITER::cff_data(std::uint16_t flags, std::uint32_t n_bits, unsigned char* buffer)
 {
-    m_impl->block(PGMIO_PTAG_CFF_DATA, 0, 0, n_bits, flags, buffer, n_bytes(n_bits));
+    m_impl->block(PGMIO_PTAG_CFF_DATA, 0, 0, n_bits, flags, buffer, pof2_writer_n_bytes(n_bits));
 }
 void POF_WRITER::eram_data(std::uint16_t flags, std::uint32_t n_bits, unsigned char* buffer)
 {
-    m_impl->block(PGMIO_PTAG_ERAM_DATA, 0, 0, n_bits, flags, buffer, n_bytes(n_bits));
+    m_impl->block(PGMIO_PTAG_ERAM_DATA, 0, 0, n_bits, flags, buffer, pof2_writer_n_bytes(n_bits));
 }
 void POF_WRITER::mcu_data(std::uint16_t flags, std::uint32_t n_bits, unsigned char* buffer)
 {
-    m_impl->block(PGMIO_PTAG_MCU_DATA, 0, 0, n_bits, flags, buffer, n_bytes(n_bits));
+    m_impl->block(PGMIO_PTAG_MCU_DATA, 0, 0, n_bits, flags, buffer, pof2_writer_n_bytes(n_bits));
 }
 
 void POF_WRITER::pr_cram_mask_data(std::string name, std::uint16_t flags, std::uint32_t n_bits, unsigned char* buffer)
@@ -269,7 +269,7 @@ void POF_WRITER::jic_scheme(std::uint32_t first, std::uint32_t second)
 
 void POF_WRITER::unvm_data(std::uint32_t n_bits, std::string data)
 {
-    PGMIO_ASSERT(n_bytes(n_bits) == data.size());
+    SUITE_ASSERT_TEXT(PGMIO_MODULE_TAG, pof2_writer_n_bytes(n_bits) == data.size(), "n_bytes(n_bits) == data.size()");
     m_impl->block(PGMIO_PTAG_UNVM_DATA, 0, 0, n_bits, 1, data.data(), data.size());
 }
 
@@ -315,7 +315,7 @@ void POF_WRITER::unknown_tag(std::uint16_t, std::uint32_t)
 {
     // A packet this writer has no layout for: the copy would not be the file.
     if (m_impl->ok())
-        post(msg_EPGMIO_FILE_IO_ERROR(m_impl->path()));
+        pof2_writer_post(msg_EPGMIO_FILE_IO_ERROR(m_impl->path()));
     m_impl->fail();
 }
 
@@ -421,7 +421,7 @@ bool finish(POF_WRITER& w, const FIO_PATH& path)
     w.terminator();
     if (w.committed())
         return true;
-    post(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
+    pof2_writer_post(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
     return false;
 }
 
@@ -510,7 +510,7 @@ std::uint32_t PGMIO_POF2_SENSITIVITY::write_sensitivity_map(const FIO_PATH& path
         device == nullptr ? nullptr : PGMIO_SENSITIVITY_DEFINITION_NPCF::load_definition(device));
     if (definition == nullptr)
     {
-        post(msg_EPGMIO_UNSUPPORTED_DEVICE(name));
+        pof2_writer_post(msg_EPGMIO_UNSUPPORTED_DEVICE(name));
         return id;
     }
     std::unique_ptr<PGMIO_SENSITIVITY_MAP_DATA> map(pgmio_create_npcf_sensitivity_map_data(sensitivity_data));

@@ -18,7 +18,7 @@ namespace
 constexpr std::uint32_t MAX_PACKETS = 128;
 constexpr std::uint16_t MAX_TAG = 59;
 
-std::string lower(std::string text)
+std::string pof_image_writer_lower(std::string text)
 {
     gen_tolower(text);
     return text;
@@ -67,9 +67,9 @@ FIO_EXTENSION_TYPE PGMIO_POF_IMAGE_WRITER::get_pof_image_type(const char* image,
     // Four characters, or a kind text that the image does not end, is no kind of ours.
     if (n == 4 || n == size)
         return FIO_NO_EXT;
-    const std::string ext = lower("." + std::string(image, n));
+    const std::string ext = pof_image_writer_lower("." + std::string(image, n));
     for (const FIO_EXTENSION_TYPE type : {FIO_SOF_EXT, FIO_POF_EXT, FIO_JIC_EXT})
-        if (ext == lower(FIO_EXTENSION_TYPE_INFO::get_extension_string(type)))
+        if (ext == pof_image_writer_lower(FIO_EXTENSION_TYPE_INFO::get_extension_string(type)))
             return type;
     return FIO_NO_EXT;
 }
@@ -113,7 +113,7 @@ extern "C" bool pgmio_export_sld_data(FIO_PATH* path, unsigned* sld_data_size, s
         PGMIO_INTERNAL_ERROR("sld_data_size != NULL");
     if (sld_data == nullptr)
         PGMIO_INTERNAL_ERROR("sld_data_ptr != NULL");
-    if (path == nullptr || "." + lower(path->extension()) != FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_SOF_EXT))
+    if (path == nullptr || "." + pof_image_writer_lower(path->extension()) != FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_SOF_EXT))
         return false;
     std::int64_t filetime = 0;
     PGMIO_BITFIELD* read = nullptr;

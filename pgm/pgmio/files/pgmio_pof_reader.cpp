@@ -38,14 +38,14 @@ namespace
 using BYTES = std::vector<unsigned char>;
 
 // Bytes read from the stream per step while a buffer grows: the first step, and the largest.
-constexpr std::uint64_t FIRST_STEP = 64u << 10;
-constexpr std::uint64_t GROWTH_STEP = 64u << 20;
+constexpr std::uint64_t POF_READER_FIRST_STEP = 64u << 10;
+constexpr std::uint64_t POF_READER_GROWTH_STEP = 64u << 20;
 // The largest sparse mask taken when the device's own size is smaller: a sparse mask is made
 // of zero bytes that the file does not hold.
 constexpr std::uint64_t MIN_SPARSE_MASK_LIMIT = 1u << 20;
 
 template <typename MESSAGE>
-void post(MESSAGE* message)
+void pof_reader_post(MESSAGE* message)
 {
     std::unique_ptr<MESSAGE> owned(message);
     if (owned)
@@ -93,7 +93,7 @@ public:
         {
             // Each step at most doubles what was read, so memory stays within twice the data.
             const std::uint64_t step =
-                std::min({n, GROWTH_STEP, std::max<std::uint64_t>(FIRST_STEP, out.size())});
+                std::min({n, POF_READER_GROWTH_STEP, std::max<std::uint64_t>(POF_READER_FIRST_STEP, out.size())});
             const std::size_t at = out.size();
             out.resize(at + step);
             if (!m_in.read(out.data() + at, static_cast<std::uint32_t>(step)))
@@ -542,7 +542,7 @@ void old_compiler_advisory(const ZUR_UROICE* device, const std::string& creator,
     const std::int64_t version =
         (static_cast<std::int64_t>(major) * 256 + minor) * 65536 + static_cast<std::int64_t>(build);
     if (version < 0x070200CD)
-        post(msg_WPGMIO_WIII_SOF_ADVISORY(path.fullpath(), device->get_name()));
+        pof_reader_post(msg_WPGMIO_WIII_SOF_ADVISORY(path.fullpath(), device->get_name()));
 }
 }  // namespace
 
@@ -553,7 +553,7 @@ bool pgmio_precheck_pof_file(const FIO_PATH& path, const ZUR_UROICE** device, st
     FIO_BIN_IFILE file;
     if (!file.open(full.c_str()) && !quiet)
     {
-        post(msg_EPGMIO_FILE_IO_ERROR(full));
+        pof_reader_post(msg_EPGMIO_FILE_IO_ERROR(full));
         return false;
     }
     PGMIO_CRC_IFILE in(file);
@@ -597,11 +597,11 @@ bool pgmio_precheck_pof_file(const FIO_PATH& path, const ZUR_UROICE** device, st
             *device = named;
         if (named != nullptr)
             return true;
-        post(msg_EPGMIO_UNSUPPORTED_DEVICE(name));
+        pof_reader_post(msg_EPGMIO_UNSUPPORTED_DEVICE(name));
         return false;
     }
     if (!quiet)
-        post(msg_EPGMIO_INVALID_FILE(full, kind));
+        pof_reader_post(msg_EPGMIO_INVALID_FILE(full, kind));
     return false;
 }
 
@@ -614,13 +614,13 @@ bool PGMIO_POFIO::read_pof_file(const FIO_PATH& path, PGMIO_BITFIELD** bitfield,
     FIO_BIN_IFILE file;
     if (!file.open(full.c_str()))
     {
-        post(msg_EPGMIO_FILE_IO_ERROR(full));
+        pof_reader_post(msg_EPGMIO_FILE_IO_ERROR(full));
         return false;
     }
     const std::vector<PGMIO_PCF_FILE_INFO*>* tree_list = pgmio_pof_tree_list(m_device);
     if (tree_list == nullptr || m_tree_index >= tree_list->size() || (*tree_list)[m_tree_index] == nullptr)
     {
-        post(msg_EPGMIO_UNSUPPORTED_DEVICE(m_device != nullptr ? m_device->get_name() : std::string()));
+        pof_reader_post(msg_EPGMIO_UNSUPPORTED_DEVICE(m_device != nullptr ? m_device->get_name() : std::string()));
         return false;
     }
     const PGMIO_PCF_FILE_INFO* tree = (*tree_list)[m_tree_index];
@@ -700,7 +700,7 @@ bool PGMIO_POFIO::read_pof_file(const FIO_PATH& path, PGMIO_BITFIELD** bitfield,
     const ZUR_UROICE* named = ok ? ZUR_UROICE_INDEX::lookup_device(r.device_name, &is_nand) : nullptr;
     ok = ok && named != nullptr && named == m_device;
     if (ok && static_cast<int>(m_device->get_die_type()) == 121 && !r.asc_present)
-        post(msg_WPGMIO_WIII_SOF_ADVISORY(full, m_device->get_name()));
+        pof_reader_post(msg_WPGMIO_WIII_SOF_ADVISORY(full, m_device->get_name()));
 
     const PGMIO_PCF_FILE_INFO* flash_tree = nullptr;
     bool flash_from_db = false;
@@ -733,15 +733,15 @@ bool PGMIO_POFIO::read_pof_file(const FIO_PATH& path, PGMIO_BITFIELD** bitfield,
         if (ok && flash == nullptr)
         {
             if (r.is_jic)
-                post(msg_EPGMIO_UNRECOGNIZED_CONFIGURATION_DEVICE(r.flash_device_name));
+                pof_reader_post(msg_EPGMIO_UNRECOGNIZED_CONFIGURATION_DEVICE(r.flash_device_name));
             else
-                post(msg_EPGMIO_UNSUPPORTED_DEVICE(r.flash_device_name));
+                pof_reader_post(msg_EPGMIO_UNSUPPORTED_DEVICE(r.flash_device_name));
             ok = false;
         }
         if (ok)
         {
             if (static_cast<int>(flash->get_die_type()) == 121 && !r.asc_present)
-                post(msg_WPGMIO_WIII_SOF_ADVISORY(full, r.flash_device_name));
+                pof_reader_post(msg_WPGMIO_WIII_SOF_ADVISORY(full, r.flash_device_name));
             r.sec->set_device_name(r.flash_device_name);
             if (!flash_from_db)
             {
@@ -909,7 +909,7 @@ bool PGMIO_POFIO::read_pof_file(const FIO_PATH& path, PGMIO_BITFIELD** bitfield,
     }
     if (!ok)
     {
-        post(msg_EPGMIO_CRC_ERROR(full));
+        pof_reader_post(msg_EPGMIO_CRC_ERROR(full));
         return false;
     }
     const std::string pof_id_value = cfg_get_value("pgm_pof_id_value", "");

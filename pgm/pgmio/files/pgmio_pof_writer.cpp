@@ -33,15 +33,15 @@ namespace
 {
 PGMIO_POFIO_ENGINE* s_pofio_engine = nullptr;
 
-std::string upper(std::string text)
+std::string pof_writer_upper(std::string text)
 {
     for (char& c : text)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
 }
 
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...)
+std::string pof_writer_format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string pof_writer_format(const char* fmt, ...)
 {
     va_list args;
     va_start(args, fmt);
@@ -84,10 +84,10 @@ bool asc_info_suppressed(const ZUR_UROICE* device)
 }
 
 // The packet writer of one file.
-class POF_WRITER
+class POF_WRITER_POF_WRITER
 {
 public:
-    POF_WRITER(PGMIO_CRC_OFILE& out) : m_out(out) {}
+    POF_WRITER_POF_WRITER(PGMIO_CRC_OFILE& out) : m_out(out) {}
 
     void head(std::uint16_t tag, std::uint64_t length)
     {
@@ -236,7 +236,7 @@ bool PGMIO_POFIO::write_pof_file(const FIO_PATH& path, const PGMIO_BITFIELD* bit
     const PGMIO_PCF_FILE_INFO* tree = (*list)[m_tree_index];
     const PGMIO_PCF_FILE_INFO* first = list->front();
     const std::uint64_t pcf_bit_count = tree->get_device_bit_count();
-    const std::string kind_upper = upper(m_kind);
+    const std::string kind_upper = pof_writer_upper(m_kind);
     PGMIO_SEC_BITFIELD* sec = bitfield->get_sec_bitfield();
 
     auto option_length = [&]() {
@@ -279,7 +279,7 @@ bool PGMIO_POFIO::write_pof_file(const FIO_PATH& path, const PGMIO_BITFIELD* bit
     {
         FIO_BIN_OFILE record(stream);
         PGMIO_CRC_OFILE crc(record);
-        POF_WRITER out(crc);
+        POF_WRITER_POF_WRITER out(crc);
         char header_ext[6] = {0, 0, 0, 0, 0, 0};
         for (std::size_t i = 0; i < kind_upper.size() && i < 5; ++i)
             header_ext[i] = kind_upper[i];
@@ -630,14 +630,14 @@ bool PGMIO_POFIO::write_pof_file(const FIO_PATH& path, const PGMIO_BITFIELD* bit
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         summary = lower.find(".static.msf") != std::string::npos
                       ? "; " + full
-                      : format("PR bitstream ID = %d ; ", static_cast<int>(bitfield->get_prpof_id())) + full;
+                      : pof_writer_format("PR bitstream ID = %d ; ", static_cast<int>(bitfield->get_prpof_id())) + full;
     }
     else if (kind_upper == "PSM")
         summary = "; " + full;
     else if (compression_ratio == 0)
-        summary = format("JTAG usercode = 0x%08X,Checksum = 0x%08X ; ", bitfield->get_jtag_user_code(), checksum) + full;
+        summary = pof_writer_format("JTAG usercode = 0x%08X,Checksum = 0x%08X ; ", bitfield->get_jtag_user_code(), checksum) + full;
     else
-        summary = format("JTAG usercode = 0x%08X,Checksum = 0x%08X,Compression Ratio = %u ; ",
+        summary = pof_writer_format("JTAG usercode = 0x%08X,Checksum = 0x%08X,Compression Ratio = %u ; ",
                          bitfield->get_jtag_user_code(), checksum, compression_ratio) +
                   full;
     if (asm_receipt != nullptr)

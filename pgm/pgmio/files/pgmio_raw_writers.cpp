@@ -18,7 +18,7 @@
 
 namespace
 {
-void post_file_error(const FIO_PATH& path)
+void raw_writers_post_file_error(const FIO_PATH& path)
 {
     std::unique_ptr<MSG_E> msg(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
     msg->post();
@@ -60,7 +60,7 @@ bool pgmio_write_rbf_file(const FIO_PATH& path, PGMIO_BIT_VECTOR* bitstream, boo
     QTL_ZOFSTREAM out;
     if (!out.open(target.fullpath().c_str(), std::ios::out | std::ios::binary, gzip, nullptr, 32))
     {
-        post_file_error(target);
+        raw_writers_post_file_error(target);
         return false;
     }
     const char* bytes = reinterpret_cast<const char*>(bitstream->get_base_address());
@@ -79,7 +79,7 @@ bool pgmio_write_rbf_file(const FIO_PATH& path, PGMIO_BIT_VECTOR* bitstream, boo
         out.discard();
     if (!written || !out.close())
     {
-        post_file_error(target);
+        raw_writers_post_file_error(target);
         return false;
     }
     return true;
@@ -113,7 +113,7 @@ bool pgmio_write_ttf_file(const FIO_PATH& path, PGMIO_BIT_VECTOR* bitstream)
         if (file.close())
             return true;
     }
-    post_file_error(target);
+    raw_writers_post_file_error(target);
     return false;
 }
 
@@ -150,6 +150,6 @@ bool pgmio_write_rpd_file(const FIO_PATH& path, const unsigned char* bytes, unsi
         if (file.close())
             return true;
     }
-    post_file_error(target);
+    raw_writers_post_file_error(target);
     return false;
 }

@@ -47,7 +47,7 @@ bool wrap_switch_on()
     return cfg_is_on("PGM_ALLOW_MEMORY_WRAP_AROUND", true);
 }
 
-std::string format_range(std::uint32_t start, std::uint32_t end)
+std::string brannow_mapping_format_range(std::uint32_t start, std::uint32_t end)
 {
     char buf[32];
     std::snprintf(buf, sizeof buf, "0x%08X - 0x%08X", start, end);
@@ -373,9 +373,9 @@ int PGMIO_BRANNOW_MAPPING::check_data_overlap(bool include_option_register)
     if (first == nullptr)
         return 0;
     pgmio_ccf_prompt(msg_OPGMIO_DATA_OVERLAP(first->get_name(),
-                                             format_range(first->get_start_address(), first->get_end_address()),
+                                             brannow_mapping_format_range(first->get_start_address(), first->get_end_address()),
                                              second->get_name(),
-                                             format_range(second->get_start_address(), second->get_end_address())));
+                                             brannow_mapping_format_range(second->get_start_address(), second->get_end_address())));
     return 7;
 }
 

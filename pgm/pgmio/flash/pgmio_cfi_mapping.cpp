@@ -25,7 +25,7 @@
 
 namespace
 {
-constexpr std::uint32_t NOTHING = 0xFFFFFFFFu;
+constexpr std::uint32_t CFI_MAPPING_NOTHING = 0xFFFFFFFFu;
 constexpr std::uint32_t DEFAULT_SECTOR = 0x20000;
 constexpr std::uint32_t NAND_TABLE_OFFSET = 120;
 constexpr std::uint32_t VERSION_OFFSET = 128;
@@ -33,7 +33,7 @@ constexpr char NAND_MARKER[] = "DOVPGMNAND";
 constexpr std::uint32_t NAND_MARKER_BYTES = sizeof NAND_MARKER - 1;
 constexpr std::uint64_t ADDRESS_LIMIT = std::uint64_t(1) << 32;
 
-std::string format_range(std::uint64_t start, std::uint64_t end)
+std::string cfi_mapping_format_range(std::uint64_t start, std::uint64_t end)
 {
     char buf[48];
     std::snprintf(buf, sizeof buf, "0x%08X - 0x%08X", unsigned(start), unsigned(end));
@@ -70,7 +70,7 @@ std::uint16_t pof_version(PGMIO_CCF* setup)
 }  // namespace
 
 PGMIO_CFI_MAPPING::PGMIO_CFI_MAPPING(const PGMIO_PCF_FILE_INFO* pcf)
-    : PGMIO_FLASH_MAPPING(pcf), m_last_end_address(NOTHING), m_prev_page_addr_mode(0)
+    : PGMIO_FLASH_MAPPING(pcf), m_last_end_address(CFI_MAPPING_NOTHING), m_prev_page_addr_mode(0)
 {
 }
 
@@ -132,7 +132,7 @@ int PGMIO_CFI_MAPPING::assign_cfi_page_address(PGMIO_CCF* setup, unsigned i, std
     if (i == boot_page && active_parallel(setup))
         c = 0x20000;
     else
-        c = m_last_end_address == NOTHING ? 0 : (std::uint64_t(m_last_end_address) + sector) / sector * sector;
+        c = m_last_end_address == CFI_MAPPING_NOTHING ? 0 : (std::uint64_t(m_last_end_address) + sector) / sector * sector;
     c = round_up(c, unit);
 
     const std::uint64_t p = (std::uint64_t(page->get_size()) + 15) / 16 * 2;
@@ -155,7 +155,7 @@ int PGMIO_CFI_MAPPING::assign_cfi_page_address(PGMIO_CCF* setup, unsigned i, std
         const bool collide = (c >= n && c < nz) || (e >= n && e < nz) || (n >= c && n < e) || (nz >= c && nz < e);
         if (collide && (mode == 1 || mode == 2))
         {
-            pgmio_ccf_prompt(msg_OPGMIO_BAD_NRB_ADDRESS(format_range(n, nz), setup->get_page_user_name(i), format_range(c, e),
+            pgmio_ccf_prompt(msg_OPGMIO_BAD_NRB_ADDRESS(cfi_mapping_format_range(n, nz), setup->get_page_user_name(i), cfi_mapping_format_range(c, e),
                                             "SRAM Object File"));
             return 4;
         }
@@ -211,13 +211,13 @@ int PGMIO_CFI_MAPPING::check_page_overlap(PGMIO_CCF* setup)
                 continue;
             if (m_end_address[i] < m_start_address[j] || m_end_address[j] < m_start_address[i])
                 continue;
-            const std::string page_range = format_range(m_start_address[j], m_end_address[j]);
+            const std::string page_range = cfi_mapping_format_range(m_start_address[j], m_end_address[j]);
             if (i == n)
-                pgmio_ccf_prompt(msg_OPGMIO_BAD_OPTION_ADDRESS(format_range(m_start_address[n], m_end_address[n]),
+                pgmio_ccf_prompt(msg_OPGMIO_BAD_OPTION_ADDRESS(cfi_mapping_format_range(m_start_address[n], m_end_address[n]),
                                                    setup->get_page_user_name(j), page_range, "SRAM Object File"));
             else
                 pgmio_ccf_prompt(msg_OPGMIO_DATA_OVERLAP(setup->get_page_user_name(i),
-                                             format_range(m_start_address[i], m_end_address[i]),
+                                             cfi_mapping_format_range(m_start_address[i], m_end_address[i]),
                                              setup->get_page_user_name(j), page_range));
             return 7;
         }
@@ -269,8 +269,8 @@ int PGMIO_CFI_MAPPING::copy_block_addresses(int kind, PGMIO_FLASH_MAPPING* targe
         const auto inside = [&](std::uint64_t a) { return a >= start && a <= end; };
         if (result == 0 && (inside(option) || inside(option + OPTION_BYTES - 1)))
         {
-            pgmio_ccf_prompt(msg_OPGMIO_BAD_OPTION_ADDRESS(format_range(option, option + OPTION_BYTES - 1), block->get_name(),
-                                               format_range(start, end), "Ulvek HEX File"));
+            pgmio_ccf_prompt(msg_OPGMIO_BAD_OPTION_ADDRESS(cfi_mapping_format_range(option, option + OPTION_BYTES - 1), block->get_name(),
+                                               cfi_mapping_format_range(start, end), "Ulvek HEX File"));
             result = 7;
         }
     }
@@ -347,7 +347,7 @@ bool PGMIO_CFI_MAPPING::create_flash_image(std::vector<PGMIO_BITFIELD*>& pof_bit
     if ((eprom_bit_count % 8) != 0)
         PGMIO_INTERNAL_ERROR("(eprom_bit_count % 8) == 0");
     const std::uint32_t flash_bytes = std::uint32_t(eprom_bit_count / 8);
-    std::uint32_t last_end = NOTHING;
+    std::uint32_t last_end = CFI_MAPPING_NOTHING;
 
     if (ZUR_UROICE_INDEX::lookup_device(device_name) == nullptr)
         PGMIO_INTERNAL_ERROR("eprom_device != NULL");
@@ -389,7 +389,7 @@ bool PGMIO_CFI_MAPPING::create_flash_image(std::vector<PGMIO_BITFIELD*>& pof_bit
             else
             {
                 setup->set_is_option_reg_used(true);
-                if (last_end == NOTHING && setup->get_option_start_address() == 0)
+                if (last_end == CFI_MAPPING_NOTHING && setup->get_option_start_address() == 0)
                     last_end = m_last_end_address = 0x80;
             }
             PGMIO_ASSERT(rank.second < n_pages);

@@ -16,10 +16,10 @@
 
 namespace
 {
-constexpr unsigned PGM_MAX_AS_SUPPORTED_CASCADED_FLASH_COUNT = 3;
-constexpr std::uint32_t NOTHING_PLACED = 0xFFFFFFFFu;
+constexpr unsigned FLASH_MAPPING_PLACE_PGM_MAX_AS_SUPPORTED_CASCADED_FLASH_COUNT = 3;
+constexpr std::uint32_t FLASH_MAPPING_PLACE_NOTHING_PLACED = 0xFFFFFFFFu;
 
-std::string format_range(std::uint32_t start, std::uint32_t end)
+std::string flash_mapping_place_format_range(std::uint32_t start, std::uint32_t end)
 {
     char buf[32];
     std::snprintf(buf, sizeof buf, "0x%08X - 0x%08X", start, end);
@@ -29,10 +29,10 @@ std::string format_range(std::uint32_t start, std::uint32_t end)
 // True when something is placed past the last usable byte.
 bool past_end(std::uint32_t last_usable_address, std::uint32_t highest_end)
 {
-    return highest_end != NOTHING_PLACED && last_usable_address < highest_end;
+    return highest_end != FLASH_MAPPING_PLACE_NOTHING_PLACED && last_usable_address < highest_end;
 }
 
-unsigned cascade_count(PGMIO_CCF* setup)
+unsigned flash_mapping_place_cascade_count(PGMIO_CCF* setup)
 {
     const unsigned count = setup->get_cascaded_asc_count();
     return count == 0 ? 1 : count;
@@ -51,7 +51,7 @@ int PGMIO_FLASH_MAPPING::map_blocks(BLOCK_LIST& blocks, std::uint32_t& highest_e
                                     bool write_map, unsigned duplicate_flash_count,
                                     std::vector<std::uint32_t>* address_info)
 {
-    PGMIO_ASSERT(duplicate_flash_count > 0 && duplicate_flash_count <= PGM_MAX_AS_SUPPORTED_CASCADED_FLASH_COUNT);
+    SUITE_ASSERT_TEXT(PGMIO_MODULE_TAG, duplicate_flash_count > 0 && duplicate_flash_count <= FLASH_MAPPING_PLACE_PGM_MAX_AS_SUPPORTED_CASCADED_FLASH_COUNT, "duplicate_flash_count > 0 && duplicate_flash_count <= PGM_MAX_AS_SUPPORTED_CASCADED_FLASH_COUNT");
     PGMIO_ASSERT(m_pcf_file_info != NULL);
     // Image bytes in 64 bits: three cascaded flashes of 2 Gbit pass 32 bits.
     const std::uint64_t image_bytes =
@@ -90,7 +90,7 @@ int PGMIO_FLASH_MAPPING::map_blocks(BLOCK_LIST& blocks, std::uint32_t& highest_e
             const char* mark = block->is_updated() ? "\t(updated)" : "";
             std::string row(block->get_name());
             char buf[96];
-            if (reserved_end == NOTHING_PLACED)
+            if (reserved_end == FLASH_MAPPING_PLACE_NOTHING_PLACED)
                 std::snprintf(buf, sizeof buf, "\t\t0x%.8X\t\t0x%.8X%s\n", unsigned(pos), end, mark);
             else
             {
@@ -101,7 +101,7 @@ int PGMIO_FLASH_MAPPING::map_blocks(BLOCK_LIST& blocks, std::uint32_t& highest_e
             write_map_row(row + buf, write_map);
         }
         block->set_address_range(std::uint32_t(pos), recorded_end);
-        if (highest_end == NOTHING_PLACED || recorded_end > highest_end)
+        if (highest_end == FLASH_MAPPING_PLACE_NOTHING_PLACED || recorded_end > highest_end)
             highest_end = recorded_end;
         PGMIO_ASSERT(block->change_endian(PGMIO_LOGICAL_ADDR_DATA::PGMIO_INTERNAL_ENDIAN));
     }
@@ -148,7 +148,7 @@ int PGMIO_FLASH_MAPPING::map_block_list(int kind, std::uint32_t default_start_ad
     if (loaded != 0)
         return loaded;
     const int mapped = map_blocks(get_block_list(kind, hex_block_index), highest_end, image, write_map,
-                                  cascade_count(setup), address_info);
+                                  flash_mapping_place_cascade_count(setup), address_info);
     if (mapped != 0)
         return mapped;
     return past_end(last_usable_address, highest_end) ? 1 : 0;
@@ -164,7 +164,7 @@ int PGMIO_FLASH_MAPPING::map_single_block(int kind, std::uint32_t last_usable_ad
         BLOCK_LIST& list = kind == PGMIO_HEX_BLOCK ? get_block_list(kind, 0) : get_block_list(kind);
         PGMIO_ASSERT(page_index < list.size());
         BLOCK_LIST one(1, list[page_index]);
-        result = map_blocks(one, highest_end, image, write_map, cascade_count(setup), address_info);
+        result = map_blocks(one, highest_end, image, write_map, flash_mapping_place_cascade_count(setup), address_info);
     }
     if (result == 4)
         return 4;
@@ -185,7 +185,7 @@ int PGMIO_FLASH_MAPPING::map_repeated_block(unsigned repeat_count, std::uint32_t
     for (unsigned i = 0; result == 0 && i < repeat_count; ++i)
     {
         m_cmf_data->set_page_start_address(std::uint32_t(start + std::uint64_t(i) * stride));
-        result = map_blocks(one, highest_end, image, write_map, cascade_count(setup), address_info);
+        result = map_blocks(one, highest_end, image, write_map, flash_mapping_place_cascade_count(setup), address_info);
         if (result != 4 && past_end(last_usable_address, highest_end))
             result = 1;
     }
@@ -222,8 +222,8 @@ int PGMIO_FLASH_MAPPING::check_data_overlap(bool include_option_register)
             if (placed[j]->get_start_address() <= placed[i]->get_end_address())
             {
                 std::unique_ptr<MSG_O> prompt(msg_OPGMIO_DATA_OVERLAP(
-                    placed[j]->get_name(), format_range(placed[j]->get_start_address(), placed[j]->get_end_address()),
-                    placed[i]->get_name(), format_range(placed[i]->get_start_address(), placed[i]->get_end_address())));
+                    placed[j]->get_name(), flash_mapping_place_format_range(placed[j]->get_start_address(), placed[j]->get_end_address()),
+                    placed[i]->get_name(), flash_mapping_place_format_range(placed[i]->get_start_address(), placed[i]->get_end_address())));
                 prompt->prompt();
                 return 7;
             }

@@ -31,7 +31,7 @@ void append_entry(std::string& text, char letter, const std::string& name, std::
     text += buf;
 }
 
-bool contains(const std::string& text, const char* part)
+bool flash_mapping_text_contains(const std::string& text, const char* part)
 {
     return text.find(part) != std::string::npos;
 }
@@ -144,15 +144,15 @@ std::size_t PGMIO_FLASH_MAPPING::create_flash_map_text(std::string* text, int fa
         char letter = 'm';
         if (family == FAMILY_PARALLEL_FLASH)
         {
-            const bool sized = contains(name, "MB") || contains(name, "Mb") || contains(name, "GB") ||
-                               contains(name, "Gb");
-            if (contains(name, "CFI_") && sized && m_option_data != nullptr &&
+            const bool sized = flash_mapping_text_contains(name, "MB") || flash_mapping_text_contains(name, "Mb") || flash_mapping_text_contains(name, "GB") ||
+                               flash_mapping_text_contains(name, "Gb");
+            if (flash_mapping_text_contains(name, "CFI_") && sized && m_option_data != nullptr &&
                 m_option_data->is_nand_reserved_block_in_use() && name.size() > 3)
             {
                 name = "NAND" + name.substr(3);
                 name.back() = 'b';
             }
-            if ((contains(name, "CFI_") || contains(name, "NAND_")) && (contains(name, "MB") || contains(name, "GB")))
+            if ((flash_mapping_text_contains(name, "CFI_") || flash_mapping_text_contains(name, "NAND_")) && (flash_mapping_text_contains(name, "MB") || flash_mapping_text_contains(name, "GB")))
                 name.back() = 'b';
         }
         else if (family == FAMILY_ON_CHIP_FLASH && block->get_map_data_type() == 8)

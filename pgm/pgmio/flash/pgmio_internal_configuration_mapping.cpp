@@ -50,12 +50,12 @@ constexpr unsigned PGMIO_DUAL_COMP_INTERNAL_IMAGES = 19;
 constexpr std::uint64_t MIN_PAGE_BITS = (32 + 1 + 38 + 1 + 4) * 32;
 constexpr unsigned HEADER_BYTES = 16;
 constexpr unsigned USER_WORD_BITS = 32;
-constexpr std::uint32_t NONE = 0xFFFFFFFFu;
+constexpr std::uint32_t INTERNAL_CONFIGURATION_MAPPING_NONE = 0xFFFFFFFFu;
 
 struct SECTOR
 {
     unsigned size = 0;
-    unsigned address = NONE;
+    unsigned address = INTERNAL_CONFIGURATION_MAPPING_NONE;
 };
 
 SECTOR sector(const PGMIO_INTERNAL_FLASH_CONSTANTS* constants, unsigned kind)
@@ -100,7 +100,7 @@ PGMIO_LOGICAL_ADDR_DATA* descriptor(const std::string& name, std::uint32_t addre
 // The region of a sector table entry must be whole bytes inside the image.
 void check_region(std::uint64_t bits, std::uint32_t address, std::uint64_t byte_count)
 {
-    if (!(bits != 0 && address != NONE && (bits % 8) == 0))
+    if (!(bits != 0 && address != INTERNAL_CONFIGURATION_MAPPING_NONE && (bits % 8) == 0))
         PGMIO_INTERNAL_ERROR("block_bit_size != 0 && block_addr != UINT(-1) && ((block_bit_size % 8) == 0)");
     if (!(address < byte_count))
         PGMIO_INTERNAL_ERROR("block_addr < byte_count");
@@ -265,7 +265,7 @@ void PGMIO_INTERNAL_CONFIGURATION_MAPPING::get_ufm_region(const PGMIO_PCF_FILE_I
     {
         const SECTOR cfm2 = sector(flash, SECTOR_CFM2);
         gap.bits = cfm2.size;
-        gap.address = cfm2.size != 0 ? cfm2.address : NONE;
+        gap.address = cfm2.size != 0 ? cfm2.address : INTERNAL_CONFIGURATION_MAPPING_NONE;
     }
     else if (die == 700)
     {
@@ -523,7 +523,7 @@ bool PGMIO_INTERNAL_CONFIGURATION_MAPPING::create_flash_image(std::vector<PGMIO_
             mode == PGMIO_DUAL_COMP_INTERNAL_IMAGES)
             PGMIO_INTERNAL_ERROR("mode != PGMIO_SINGLE_INTERNAL_IMAGE_WITH_ERAM && mode != "
                                  "PGMIO_SINGLE_COMP_INTERNAL_IMAGE_WITH_ERAM && mode != PGMIO_DUAL_COMP_INTERNAL_IMAGES");
-        if (cfm1.address != NONE)
+        if (cfm1.address != INTERNAL_CONFIGURATION_MAPPING_NONE)
             PGMIO_INTERNAL_ERROR("cfm1_block_addr == UINT(-1)");
     }
 
@@ -657,7 +657,7 @@ bool PGMIO_INTERNAL_CONFIGURATION_MAPPING::create_flash_image(std::vector<PGMIO_
             {
                 if ((gap.bits % 32) != 0)
                     PGMIO_INTERNAL_ERROR("(gap_bit_size % 32) == 0");
-                if (!(gap.address != 0 && gap.address != NONE && gap.address > a))
+                if (!(gap.address != 0 && gap.address != INTERNAL_CONFIGURATION_MAPPING_NONE && gap.address > a))
                     PGMIO_INTERNAL_ERROR("gap_addr != 0 && gap_addr != UINT(-1) && gap_addr > block_addr");
                 // Data ending at or before the gap are written in one piece.
                 split = a + v / 8 > gap.address;
@@ -710,9 +710,9 @@ bool PGMIO_INTERNAL_CONFIGURATION_MAPPING::create_update_image(std::vector<PGMIO
     const SECTOR cfm2 = sector(target.flash, SECTOR_CFM2);
     const SECTOR cfm1 = sector(target.flash, SECTOR_CFM1);
     const SECTOR cfm0 = sector(target.flash, SECTOR_CFM0);
-    if (!(cfm2.size != 0 && cfm2.address != NONE))
+    if (!(cfm2.size != 0 && cfm2.address != INTERNAL_CONFIGURATION_MAPPING_NONE))
         PGMIO_INTERNAL_ERROR("update_block_size != 0 && update_block_addr != UINT(-1)");
-    if (!(cfm1.size != 0 && cfm1.address != NONE && cfm0.size != 0 && cfm0.address != NONE))
+    if (!(cfm1.size != 0 && cfm1.address != INTERNAL_CONFIGURATION_MAPPING_NONE && cfm0.size != 0 && cfm0.address != INTERNAL_CONFIGURATION_MAPPING_NONE))
         PGMIO_INTERNAL_ERROR("block_size != 0 && block_addr != UINT(-1)");
     const std::uint64_t update_bits = std::uint64_t(cfm2.size) + cfm1.size;
     if ((update_bits % 32) != 0)
@@ -762,9 +762,9 @@ bool PGMIO_INTERNAL_CONFIGURATION_MAPPING::create_update_image(std::vector<PGMIO
     update->set_size(std::uint32_t(update_bits));
     const SECTOR ufm1 = sector(target.flash, SECTOR_UFM1);
     const SECTOR ufm0 = sector(target.flash, SECTOR_UFM0);
-    if (!(ufm1.size != 0 && ufm1.address != NONE))
+    if (!(ufm1.size != 0 && ufm1.address != INTERNAL_CONFIGURATION_MAPPING_NONE))
         PGMIO_INTERNAL_ERROR("update_block_size != 0 && update_block_addr != UINT(-1)");
-    if (!(ufm0.size != 0 && ufm0.address != NONE))
+    if (!(ufm0.size != 0 && ufm0.address != INTERNAL_CONFIGURATION_MAPPING_NONE))
         PGMIO_INTERNAL_ERROR("block_size != 0 && block_addr != UINT(-1)");
     add_block(PGMIO_HEX_BLOCK, descriptor("UFM", ufm1.address, ufm1.size + ufm0.size));
 

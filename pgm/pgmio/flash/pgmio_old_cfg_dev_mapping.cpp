@@ -99,7 +99,7 @@ std::uint32_t mirror_25(std::uint32_t value)
     return mirrored;
 }
 
-void post_unsupported(const std::string& device_name)
+void old_cfg_dev_mapping_post_unsupported(const std::string& device_name)
 {
     std::unique_ptr<MSG_E> message(msg_EPGMIO_UNSUPPORTED_DEVICE(device_name));
     message->post();
@@ -122,7 +122,7 @@ std::uint32_t PGMIO_OLD_CFG_DEV_MAPPING::build_option_bits(PGMIO_CCF* setup, boo
     for (const PGMIO_PCF_OPTIONS* record : *records)
         if (record != nullptr && !record_fits(*record, n_bits))
         {
-            post_unsupported(options->get_configuration_eprom());
+            old_cfg_dev_mapping_post_unsupported(options->get_configuration_eprom());
             return 0;
         }
     if (n_bits == 0)
@@ -235,7 +235,7 @@ bool PGMIO_OLD_CFG_DEV_MAPPING::create_flash_image(std::vector<PGMIO_BITFIELD*>&
     // An unknown device, or one whose register leaves no room for data, cannot hold a page.
     if (device == nullptr || reserved_bits >= device_bits)
     {
-        post_unsupported(device_name);
+        old_cfg_dev_mapping_post_unsupported(device_name);
         return false;
     }
     const std::uint32_t data_bits = device_bits - std::uint32_t(reserved_bits);

@@ -316,7 +316,7 @@ void interleave_lanes(unsigned char* out, std::uint64_t out_bytes, const std::ve
         std::memset(out + groups * n, 0xFF, static_cast<std::size_t>(out_bytes - groups * n));
 }
 
-bool get_bit(const unsigned char* data, std::uint64_t bit)
+bool page_image_get_bit(const unsigned char* data, std::uint64_t bit)
 {
     return ((data[bit / 8] >> (bit % 8)) & 1u) != 0;
 }
@@ -504,7 +504,7 @@ bool build_padded_image(std::unique_ptr<PGMIO_LOGICAL_ADDR_DATA>& image, std::ui
     long long dest = std::max(f0, 0ll);
     auto copy_zero_bits = [&](long long src_end) {
         for (; src < src_end; ++src, ++dest)
-            if (!get_bit(source, static_cast<std::uint64_t>(src)))
+            if (!page_image_get_bit(source, static_cast<std::uint64_t>(src)))
                 padded[static_cast<std::size_t>(dest / 8)] =
                     static_cast<unsigned char>(padded[static_cast<std::size_t>(dest / 8)] & ~(1u << (dest % 8)));
     };

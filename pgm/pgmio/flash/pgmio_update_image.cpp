@@ -32,7 +32,7 @@ using namespace pgmio_conversion_families;
 
 namespace
 {
-typedef std::deque<PGMIO_BIT_VECTOR*> LANE;
+typedef std::deque<PGMIO_BIT_VECTOR*> UPDATE_IMAGE_LANE;
 
 
 void post_invalid_existing(const PGM_CHAIN_ELEMENT& element)
@@ -172,7 +172,7 @@ bool pgmio_write_update_image_files(const std::vector<PGMIO_LOGICAL_PAGE*>& page
         }
     }
 
-    const std::vector<LANE> new_lanes = pgmio_page_lanes(pages[1]);
+    const std::vector<UPDATE_IMAGE_LANE> new_lanes = pgmio_page_lanes(pages[1]);
     if (mode == 14)
     {
         setup.set_page(1);

@@ -26,7 +26,7 @@
 namespace {
 
 template <class T>
-T* new_zeroed(std::uint64_t n)
+T* svf_new_zeroed(std::uint64_t n)
 {
     return new (std::nothrow) T[n ? n : 1]();
 }
@@ -227,9 +227,9 @@ bool PGMIO_SVF::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, std::
     std::uint64_t total_dr = 0;
     if (ok)
     {
-        m_end_state = new_zeroed<char>(257);
+        m_end_state = svf_new_zeroed<char>(257);
         delete[] m_hollerd_security_p;
-        m_hollerd_security_p = new_zeroed<unsigned char>(n);
+        m_hollerd_security_p = svf_new_zeroed<unsigned char>(n);
         ok = allocate_device_arrays(n) && m_end_state && m_hollerd_security_p;
         if (!ok)
             pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
@@ -478,8 +478,8 @@ bool PGMIO_SVF::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, std::
         }
         dr_bits[i] = dr;
         total_dr += dr;
-        m_device_data[i] = new_zeroed<unsigned char>((dr + 7) / 8);
-        m_device_mask[i] = new_zeroed<unsigned char>((dr + 7) / 8);
+        m_device_data[i] = svf_new_zeroed<unsigned char>((dr + 7) / 8);
+        m_device_mask[i] = svf_new_zeroed<unsigned char>((dr + 7) / 8);
         if (m_device_data[i] == nullptr || m_device_mask[i] == nullptr)
         {
             fail_device_data(device->get_name());

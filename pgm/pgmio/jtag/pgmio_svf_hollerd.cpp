@@ -18,7 +18,7 @@
 namespace {
 
 
-int family_of(const PGM_CHAIN_ELEMENT* element)
+int svf_hollerd_family_of(const PGM_CHAIN_ELEMENT* element)
 {
     return static_cast<int>(element->get_device()->get_user_family_type());
 }
@@ -35,7 +35,7 @@ const PGMIO_PCF_FILE_INFO* first_set(const PGM_CHAIN_ELEMENT* element)
 const PGMIO_BITFIELD* hollerd_image(PGM_CHAIN_ELEMENT* element)
 {
     element->set_operation_mask(0);
-    const int family = family_of(element);
+    const int family = svf_hollerd_family_of(element);
     return family == 57 || family == 41 ? element->get_bitfield() : nullptr;
 }
 
@@ -254,7 +254,7 @@ bool PGMIO_SVF::generate_hollerd_siid()
             fail_device_data(device->get_name());
             return true;
         }
-        const int family = family_of(element);
+        const int family = svf_hollerd_family_of(element);
         const int die = static_cast<int>(device->get_die_type());
         unsigned entry = 0;
         if (family == 41)

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr unsigned ALL = 0xFFFFFFFFu;
+constexpr unsigned SVF_QEV7K_ALL = 0xFFFFFFFFu;
 
 PGMIO_PCF_MAPPED_DATA* mapped_of(PGMIO_PCF_INFO* info)
 {
@@ -205,8 +205,8 @@ void PGMIO_SVF::flood_bulk_erase(unsigned flood, unsigned erase, unsigned erase_
 {
     const std::uint32_t n = m_n_devices;
     PGMIO_SVF_SCAN scan(n);
-    load_ir(flood, 5, nullptr, ALL, true);
-    load_ir(30, 5, nullptr, ALL, true);
+    load_ir(flood, 5, nullptr, SVF_QEV7K_ALL, true);
+    load_ir(30, 5, nullptr, SVF_QEV7K_ALL, true);
     for (std::uint32_t d = 0; d < n; ++d)
     {
         const unsigned length = get_register_length(d, -1, 0);
@@ -215,11 +215,11 @@ void PGMIO_SVF::flood_bulk_erase(unsigned flood, unsigned erase, unsigned erase_
             scan.set(d, b, true);
     }
     pgmio_svf_shift(*this, scan, false);
-    load_ir(6, 5, nullptr, ALL, true);
-    load_ir(erase, 5, nullptr, ALL, true);
-    load_ir(10, unsigned(std::min<std::uint64_t>(std::uint64_t(erase_ms) * 1000, 0xFFFFFFFFu)), nullptr, ALL, true);
-    load_ir(flood, 5, nullptr, ALL, true);
-    load_ir(30, 5, nullptr, ALL, true);
+    load_ir(6, 5, nullptr, SVF_QEV7K_ALL, true);
+    load_ir(erase, 5, nullptr, SVF_QEV7K_ALL, true);
+    load_ir(10, unsigned(std::min<std::uint64_t>(std::uint64_t(erase_ms) * 1000, 0xFFFFFFFFu)), nullptr, SVF_QEV7K_ALL, true);
+    load_ir(flood, 5, nullptr, SVF_QEV7K_ALL, true);
+    load_ir(30, 5, nullptr, SVF_QEV7K_ALL, true);
     for (std::uint32_t d = 0; d < n; ++d)
         scan.reset(d, get_register_length(d, -1, 0));
     pgmio_svf_shift(*this, scan, false);
@@ -257,9 +257,9 @@ void PGMIO_SVF::svf_7k_select_wl(unsigned column)
         else
             scan.set(d, length - 1 - (column - 20), true);
     }
-    load_ir(30, 5, nullptr, ALL, true);
+    load_ir(30, 5, nullptr, SVF_QEV7K_ALL, true);
     pgmio_svf_shift(*this, scan, false);
-    load_ir(18, 5, nullptr, ALL, true);
+    load_ir(18, 5, nullptr, SVF_QEV7K_ALL, true);
 }
 
 bool PGMIO_SVF::svf_7k_program_wl(std::uint32_t** data, const std::uint32_t* counts)
@@ -293,12 +293,12 @@ bool PGMIO_SVF::svf_7k_program_wl(std::uint32_t** data, const std::uint32_t* cou
                     scan.set(d, slot * 80 + 79 - unsigned(w) * step, (data[d][w] >> ((i * h + k) % 32)) & 1u);
             }
         }
-        load_ir(i == 0 ? 22 : 26, 5, nullptr, ALL, true);
+        load_ir(i == 0 ? 22 : 26, 5, nullptr, SVF_QEV7K_ALL, true);
         pgmio_svf_shift(*this, scan, false);
     }
-    load_ir(6, 5, nullptr, ALL, true);
-    load_ir(10, m_program_pulse * 1000, nullptr, ALL, true);
-    load_ir(18, 5, nullptr, ALL, true);
+    load_ir(6, 5, nullptr, SVF_QEV7K_ALL, true);
+    load_ir(10, m_program_pulse * 1000, nullptr, SVF_QEV7K_ALL, true);
+    load_ir(18, 5, nullptr, SVF_QEV7K_ALL, true);
     return true;
 }
 
@@ -340,9 +340,9 @@ bool PGMIO_SVF::svf_7k_read_wl(std::uint32_t** expected, std::uint32_t** masks, 
         }
         pgmio_svf_shift(*this, scan, false);
     };
-    load_ir(22, 5, nullptr, ALL, true);
+    load_ir(22, 5, nullptr, SVF_QEV7K_ALL, true);
     preload(0);
-    load_ir(26, 5, nullptr, ALL, true);
+    load_ir(26, 5, nullptr, SVF_QEV7K_ALL, true);
     preload(0);
     PGMIO_SVF_SCAN scan(n);
     for (unsigned i = 0; i < 2; ++i)
@@ -368,18 +368,18 @@ bool PGMIO_SVF::svf_7k_read_wl(std::uint32_t** expected, std::uint32_t** masks, 
                     }
                 }
             }
-            load_ir(margin, 15, nullptr, ALL, true);
-            load_ir(i == 0 ? 34 : 38, 5, nullptr, ALL, true);
+            load_ir(margin, 15, nullptr, SVF_QEV7K_ALL, true);
+            load_ir(i == 0 ? 34 : 38, 5, nullptr, SVF_QEV7K_ALL, true);
             pgmio_svf_shift(*this, scan, true);
             if (m_single_verify_pass)
             {
-                load_ir(50, 15, nullptr, ALL, true);
-                load_ir(i == 0 ? 34 : 38, 5, nullptr, ALL, true);
+                load_ir(50, 15, nullptr, SVF_QEV7K_ALL, true);
+                load_ir(i == 0 ? 34 : 38, 5, nullptr, SVF_QEV7K_ALL, true);
                 pgmio_svf_shift(*this, scan, true);
             }
             if (!special && p < 4)
             {
-                load_ir(i == 0 ? 22 : 26, 5, nullptr, ALL, true);
+                load_ir(i == 0 ? 22 : 26, 5, nullptr, SVF_QEV7K_ALL, true);
                 preload((p + 1) % 5);
             }
         }

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr unsigned ALL = 0xFFFFFFFFu;
+constexpr unsigned SVF_QEV7KAE_ALL = 0xFFFFFFFFu;
 
 bool is_512(int die)
 {
@@ -76,13 +76,13 @@ unsigned gia_run(std::uint32_t mask, std::uint32_t& previous, unsigned& run)
     return run;
 }
 
-PGMIO_PCF_MAPPED_DATA* mapped_of(PGMIO_PCF_INFO* info)
+PGMIO_PCF_MAPPED_DATA* svf_qev7kae_mapped_of(PGMIO_PCF_INFO* info)
 {
     std::vector<PGMIO_PCF_MAPPED_DATA*>* mapped = info->get_mapped_tree();
     return info->get_device_tree() < mapped->size() ? (*mapped)[info->get_device_tree()] : nullptr;
 }
 
-const PGMIO_PCF_FILE_INFO* first_set(PGMIO_PCF_INFO* info)
+const PGMIO_PCF_FILE_INFO* svf_qev7kae_first_set(PGMIO_PCF_INFO* info)
 {
     const auto* tree = info != nullptr ? info->get_tree() : nullptr;
     return tree != nullptr && !tree->empty() ? (*tree)[0] : nullptr;
@@ -92,7 +92,7 @@ const PGMIO_PCF_FILE_INFO* first_set(PGMIO_PCF_INFO* info)
 
 void PGMIO_SVF::svf_7kae_bulk_erase(unsigned erase_ms)
 {
-    load_ir(10, erase_ms * 1000u, nullptr, ALL, true);
+    load_ir(10, erase_ms * 1000u, nullptr, SVF_QEV7KAE_ALL, true);
     m_column = 0;
 }
 
@@ -118,7 +118,7 @@ void PGMIO_SVF::svf_7kae_select_wl(unsigned column)
         }
         scan.set(d, length - 1 - column, true);
     }
-    load_ir(14, 5, nullptr, ALL, true);
+    load_ir(14, 5, nullptr, SVF_QEV7KAE_ALL, true);
     pgmio_svf_shift(*this, scan, false);
 }
 
@@ -138,7 +138,7 @@ bool PGMIO_SVF::svf_generate_7kae_data(std::uint32_t** data, std::uint32_t** mas
         mcsc[d] = get_register_length(d, int(c), 6);
         if (mcsc[d] < 2)
             continue;
-        const PGMIO_PCF_FILE_INFO* set = first_set(m_pcf_info[d]);
+        const PGMIO_PCF_FILE_INFO* set = svf_qev7kae_first_set(m_pcf_info[d]);
         const PGMIO_DEVICE_CONSTANTS* constants = set != nullptr ? set->get_device_constants() : nullptr;
         const unsigned labs = constants != nullptr ? constants->m_n_labs_in_device : 0;
         const int die = static_cast<int>(element_of(d)->get_device()->get_die_type());
@@ -167,13 +167,13 @@ bool PGMIO_SVF::svf_generate_7kae_data(std::uint32_t** data, std::uint32_t** mas
         if (program && m_qev7kae_rev0_algorithm)
         {
             m_skip_ir_wait = true;
-            load_ir(18, 5, nullptr, ALL, true);
+            load_ir(18, 5, nullptr, SVF_QEV7KAE_ALL, true);
             m_skip_ir_wait = false;
         }
         else
         {
             m_sequence_op = true;
-            load_ir(m_verify_margin == 2 ? 26 : m_verify_margin == 1 ? 22 : 30, 5, nullptr, ALL, true);
+            load_ir(m_verify_margin == 2 ? 26 : m_verify_margin == 1 ? 22 : 30, 5, nullptr, SVF_QEV7KAE_ALL, true);
             m_sequence_op = false;
         }
     }
@@ -191,7 +191,7 @@ bool PGMIO_SVF::svf_generate_7kae_data(std::uint32_t** data, std::uint32_t** mas
             continue;
         }
         scan.reset(d, mcsc[d]);
-        const PGMIO_PCF_FILE_INFO* set = first_set(m_pcf_info[d]);
+        const PGMIO_PCF_FILE_INFO* set = svf_qev7kae_first_set(m_pcf_info[d]);
         const unsigned labs = set->get_device_constants()->m_n_labs_in_device;
         const unsigned h = labs / 2;
         const unsigned g_bits = gia[d];
@@ -226,7 +226,7 @@ bool PGMIO_SVF::svf_generate_7kae_data(std::uint32_t** data, std::uint32_t** mas
         if (m_qev7000b_no_ai)
             create_statement(SVF_RUNTEST, "IDLE", compute_n_tcks(1000), "IDLE", nullptr);
         m_skip_ir_wait = true;
-        load_ir(18, 5, nullptr, ALL, true);
+        load_ir(18, 5, nullptr, SVF_QEV7KAE_ALL, true);
         m_skip_ir_wait = false;
     }
     create_statement(SVF_RUNTEST, "IDLE", compute_n_tcks(m_program_pulse * 1000u), "IDLE", nullptr);
@@ -262,8 +262,8 @@ bool PGMIO_SVF::svf_7kae_create_silicon_id_vectors(std::uint16_t** ids, const un
                 words[d] = 1;
                 continue;
             }
-            PGMIO_PCF_MAPPED_DATA* mapped = mapped_of(m_pcf_info[d]);
-            const PGMIO_PCF_FILE_INFO* set = first_set(m_pcf_info[d]);
+            PGMIO_PCF_MAPPED_DATA* mapped = svf_qev7kae_mapped_of(m_pcf_info[d]);
+            const PGMIO_PCF_FILE_INFO* set = svf_qev7kae_first_set(m_pcf_info[d]);
             const PGMIO_DEVICE_CONSTANTS* constants = set != nullptr ? set->get_device_constants() : nullptr;
             const unsigned labs = constants != nullptr ? constants->m_n_labs_in_device : 0;
             if (mapped == nullptr || mapped->m_info == nullptr || mapped->m_info->get_flags() != 2 ||
@@ -336,7 +336,7 @@ bool PGMIO_SVF::svf_7kae_security_eeprom()
         data[d] = arrays[d].data();
         if (counts[d] < 2)
             continue;
-        PGMIO_PCF_MAPPED_DATA* mapped = mapped_of(m_pcf_info[d]);
+        PGMIO_PCF_MAPPED_DATA* mapped = svf_qev7kae_mapped_of(m_pcf_info[d]);
         std::uint64_t sum = 0;
         for (const PGMIO_PCF_COLUMN& entry : mapped != nullptr ? mapped->m_list_b : std::vector<PGMIO_PCF_COLUMN>())
         {

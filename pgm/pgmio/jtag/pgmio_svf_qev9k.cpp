@@ -18,10 +18,10 @@
 
 namespace {
 
-constexpr unsigned ALL = 0xFFFFFFFFu;
+constexpr unsigned SVF_QEV9K_ALL = 0xFFFFFFFFu;
 constexpr unsigned WLSR_PATTERN_BITS = 800;
 
-const PGMIO_DEVICE_CONSTANTS* constants_of(PGMIO_PCF_INFO* info)
+const PGMIO_DEVICE_CONSTANTS* svf_qev9k_constants_of(PGMIO_PCF_INFO* info)
 {
     const auto* tree = info != nullptr ? info->get_tree() : nullptr;
     return tree != nullptr && !tree->empty() && (*tree)[0] != nullptr ? (*tree)[0]->get_device_constants() : nullptr;
@@ -102,9 +102,9 @@ void PGMIO_SVF::svf_9k_select_wl(unsigned row)
             if (b < length)
                 scan.set(d, b, true);
     }
-    load_ir(30, 5, nullptr, ALL, true);
+    load_ir(30, 5, nullptr, SVF_QEV9K_ALL, true);
     pgmio_svf_shift(*this, scan, false);
-    load_ir(914, 5, nullptr, ALL, true);
+    load_ir(914, 5, nullptr, SVF_QEV9K_ALL, true);
 }
 
 // The largest row count of the devices with a GH register at row `a`.
@@ -114,7 +114,7 @@ static unsigned gh_row_count(PGMIO_SVF& svf, unsigned a)
     for (std::uint32_t d = 0; d < svf.m_n_devices; ++d)
         if (svf.get_register_length(d, int(a), 3) > 1)
         {
-            const PGMIO_DEVICE_CONSTANTS* constants = constants_of(svf.m_pcf_info[d]);
+            const PGMIO_DEVICE_CONSTANTS* constants = svf_qev9k_constants_of(svf.m_pcf_info[d]);
             rows = std::max(rows, constants != nullptr ? constants->m_n_rows_in_device : 0u);
         }
     return rows;
@@ -123,9 +123,9 @@ static unsigned gh_row_count(PGMIO_SVF& svf, unsigned a)
 // The programming pulse of every program step.
 static void qev9k_pulse(PGMIO_SVF& svf)
 {
-    svf.load_ir(6, 5, nullptr, ALL, true);
-    svf.load_ir(10, svf.m_program_pulse * 1000u, nullptr, ALL, true);
-    svf.load_ir(914, 5, nullptr, ALL, true);
+    svf.load_ir(6, 5, nullptr, SVF_QEV9K_ALL, true);
+    svf.load_ir(10, svf.m_program_pulse * 1000u, nullptr, SVF_QEV9K_ALL, true);
+    svf.load_ir(914, 5, nullptr, SVF_QEV9K_ALL, true);
 }
 
 bool PGMIO_SVF::svf_9k_program_wl(std::uint32_t** data, const std::uint32_t* counts)
@@ -153,7 +153,7 @@ bool PGMIO_SVF::svf_9k_program_wl(std::uint32_t** data, const std::uint32_t* cou
                 fail_device_data(device_name_of(d));
                 return false;
             }
-            const PGMIO_DEVICE_CONSTANTS* constants = constants_of(m_pcf_info[d]);
+            const PGMIO_DEVICE_CONSTANTS* constants = svf_qev9k_constants_of(m_pcf_info[d]);
             const unsigned rows = constants != nullptr ? constants->m_n_rows_in_device : 0;
             for (unsigned e = 0; e < length; ++e)
                 scan.set(d, e, gh && bit >= rows ? true : ((data[d][length - 1 - e] >> (bit % 32)) & 1u));
@@ -173,7 +173,7 @@ bool PGMIO_SVF::svf_9k_program_wl(std::uint32_t** data, const std::uint32_t* cou
             {
                 if (!build(1, k, false, scan))
                     return false;
-                load_ir(22 + 128 * k, 5, nullptr, ALL, true);
+                load_ir(22 + 128 * k, 5, nullptr, SVF_QEV9K_ALL, true);
                 pgmio_svf_shift(*this, scan, false);
             }
             qev9k_pulse(*this);
@@ -184,7 +184,7 @@ bool PGMIO_SVF::svf_9k_program_wl(std::uint32_t** data, const std::uint32_t* cou
             {
                 if (!build(1, k + 8, false, scan))
                     return false;
-                load_ir(26 + 128 * k, 5, nullptr, ALL, true);
+                load_ir(26 + 128 * k, 5, nullptr, SVF_QEV9K_ALL, true);
                 pgmio_svf_shift(*this, scan, false);
             }
             qev9k_pulse(*this);
@@ -197,7 +197,7 @@ bool PGMIO_SVF::svf_9k_program_wl(std::uint32_t** data, const std::uint32_t* cou
         {
             if (!build(3, g, true, scan))
                 return false;
-            load_ir(42 + 128 * g, 5, nullptr, ALL, true);
+            load_ir(42 + 128 * g, 5, nullptr, SVF_QEV9K_ALL, true);
             pgmio_svf_shift(*this, scan, false);
             qev9k_pulse(*this);
         }
@@ -209,7 +209,7 @@ bool PGMIO_SVF::svf_9k_program_wl(std::uint32_t** data, const std::uint32_t* cou
         const bool ghio = (a & 0xFC00u) == 4096;
         if (!build(ghio ? 4 : 5, 0, false, scan))
             return false;
-        load_ir(ghio ? 50 : 46, 5, nullptr, ALL, true);
+        load_ir(ghio ? 50 : 46, 5, nullptr, SVF_QEV9K_ALL, true);
         pgmio_svf_shift(*this, scan, false);
         qev9k_pulse(*this);
         break;
@@ -239,7 +239,7 @@ bool PGMIO_SVF::build_9k_compare(int kind, unsigned bit, unsigned first, unsigne
             fail_device_data(device_name_of(d));
             return false;
         }
-        const PGMIO_DEVICE_CONSTANTS* constants = constants_of(m_pcf_info[d]);
+        const PGMIO_DEVICE_CONSTANTS* constants = svf_qev9k_constants_of(m_pcf_info[d]);
         const unsigned rows = constants != nullptr ? constants->m_n_rows_in_device : 0;
         if (gh && bit >= rows)
             continue;  // no such GH register: not compared
@@ -260,13 +260,13 @@ bool PGMIO_SVF::svf_9k_read_wl(std::uint32_t** expected, std::uint32_t** masks, 
     const std::uint32_t n = m_n_devices;
     PGMIO_SVF_SCAN scan(n);
     auto read = [&](unsigned margin, unsigned high, unsigned select) {
-        load_ir(m_verify_margin != 0 ? high : margin, 15, nullptr, ALL, true);
-        load_ir(select, 5, nullptr, ALL, true);
+        load_ir(m_verify_margin != 0 ? high : margin, 15, nullptr, SVF_QEV9K_ALL, true);
+        load_ir(select, 5, nullptr, SVF_QEV9K_ALL, true);
         pgmio_svf_shift(*this, scan, true);
         if (m_single_verify_pass)
         {
-            load_ir(high, 15, nullptr, ALL, true);
-            load_ir(select, 5, nullptr, ALL, true);
+            load_ir(high, 15, nullptr, SVF_QEV9K_ALL, true);
+            load_ir(select, 5, nullptr, SVF_QEV9K_ALL, true);
             pgmio_svf_shift(*this, scan, true);
         }
     };
@@ -307,7 +307,7 @@ bool PGMIO_SVF::svf_9k_read_wl(std::uint32_t** expected, std::uint32_t** masks, 
         if (ghio ? a < 4097 || a > 4886 : a > 8982)
             break;
         if (a == 8192)
-            load_ir(78, 5, nullptr, ALL, true);
+            load_ir(78, 5, nullptr, SVF_QEV9K_ALL, true);
         if (!build_9k_compare(ghio ? 4 : 5, 0, 0, 1, 1, expected, masks, counts, false, scan))
             return false;
         read(74, 70, ghio ? 50 : 46);
@@ -347,7 +347,7 @@ bool PGMIO_SVF::svf_9k_read_array(std::uint32_t** expected, std::uint32_t** mask
         pgmio_svf_shift(*this, scan, false);
         return true;
     };
-    load_ir(918, 5, nullptr, ALL, true);
+    load_ir(918, 5, nullptr, SVF_QEV9K_ALL, true);
     if (!preload(0))
         return false;
     PGMIO_SVF_SCAN scan(n);
@@ -357,23 +357,23 @@ bool PGMIO_SVF::svf_9k_read_array(std::uint32_t** expected, std::uint32_t** mask
             {
                 if (!build_9k_compare(6, side == 0 ? b : b + 8, p, 5, 5, expected, masks, counts, false, scan))
                     return false;
-                load_ir(m_verify_margin != 0 ? 62 : 66, 15, nullptr, ALL, true);
-                load_ir((side == 0 ? 34 : 38) + 128 * b, 5, nullptr, ALL, true);
+                load_ir(m_verify_margin != 0 ? 62 : 66, 15, nullptr, SVF_QEV9K_ALL, true);
+                load_ir((side == 0 ? 34 : 38) + 128 * b, 5, nullptr, SVF_QEV9K_ALL, true);
                 pgmio_svf_shift(*this, scan, true);
                 if (m_single_verify_pass)
                 {
-                    load_ir(62, 15, nullptr, ALL, true);
-                    load_ir((side == 0 ? 34 : 38) + 128 * b, 5, nullptr, ALL, true);
+                    load_ir(62, 15, nullptr, SVF_QEV9K_ALL, true);
+                    load_ir((side == 0 ? 34 : 38) + 128 * b, 5, nullptr, SVF_QEV9K_ALL, true);
                     pgmio_svf_shift(*this, scan, true);
                 }
                 const unsigned same = side == 0 ? 22 : 26;
                 const unsigned other = side == 0 ? 26 : 22;
-                load_ir((p < 4 ? same : other) | (128 * b), 5, nullptr, ALL, true);
+                load_ir((p < 4 ? same : other) | (128 * b), 5, nullptr, SVF_QEV9K_ALL, true);
                 if (!preload((p + 1) % 5))
                     return false;
             }
     if (a == 1172)
-        load_ir(914, 5, nullptr, ALL, true);
+        load_ir(914, 5, nullptr, SVF_QEV9K_ALL, true);
     return !m_failed;
 }
 
@@ -394,8 +394,8 @@ bool PGMIO_SVF::svf_9k_create_silicon_id_vectors(std::uint16_t** ids, const unsi
         k_p[d] = masks[d].data();
     }
     m_column = 8192;
-    load_ir(914, 5, nullptr, ALL, true);
-    load_ir(30, 5, nullptr, ALL, true);
+    load_ir(914, 5, nullptr, SVF_QEV9K_ALL, true);
+    load_ir(30, 5, nullptr, SVF_QEV9K_ALL, true);
     PGMIO_SVF_SCAN scan(n);
     for (std::uint32_t d = 0; d < n; ++d)
         scan.reset(d, get_register_length(d, -1, 0));

@@ -32,7 +32,7 @@ const char* const pgmio_internal_flash_block_names[9] = {"",    "UFM1", "UFM0", 
 
 namespace {
 
-constexpr unsigned ALL_DEVICES = 0xFFFFFFFFu;
+constexpr unsigned SVF_QUILLSTOKE_ALL_DEVICES = 0xFFFFFFFFu;
 constexpr std::uint32_t DONE_WORD = 0x6C48A50Fu;
 constexpr unsigned WINDOW_BITS = 16384;  // 512 words of 32 bits
 constexpr unsigned BLOCK_DSM = 6;
@@ -176,9 +176,9 @@ bool PGMIO_SVF::create_quillstoke_vectors()
     if (m_action == 0)
     {
         banner(*this, "Qev 10 DSM Clear");
-        load_ir(515, 1, nullptr, ALL_DEVICES, true);
+        load_ir(515, 1, nullptr, SVF_QUILLSTOKE_ALL_DEVICES, true);
         sdr(*this, g, zeros.data(), nullptr, nullptr);
-        load_ir(1010, 350000, nullptr, ALL_DEVICES, true);
+        load_ir(1010, 350000, nullptr, SVF_QUILLSTOKE_ALL_DEVICES, true);
         clear(work);
         create_quillstoke_dsm_verify_vector(work.data());
     }
@@ -213,7 +213,7 @@ bool PGMIO_SVF::create_quillstoke_vectors()
             banner(*this, k == 0 ? "Qev 10 Program Done Bit" : "Qev 10 ICB Program Success");
             clear(work);
             create_quillstoke_address_vector(addresses.data(), 0, n, work.data());
-            load_ir(1012, 1, nullptr, ALL_DEVICES, true);
+            load_ir(1012, 1, nullptr, SVF_QUILLSTOKE_ALL_DEVICES, true);
             sdr(*this, scan_bits, done.data(), nullptr, nullptr);
             create_statement(SVF_RUNTEST, "IDLE", compute_n_tcks(320), "IDLE", nullptr);
             clear(work);
@@ -245,7 +245,7 @@ void PGMIO_SVF::create_quillstoke_operation_vector(unsigned long operation, std:
         {
             std::memset(work, 0, buffer_bytes);
             create_quillstoke_address_vector(addresses, d, n, work);
-            load_ir(instruction, 1, nullptr, ALL_DEVICES, true);
+            load_ir(instruction, 1, nullptr, SVF_QUILLSTOKE_ALL_DEVICES, true);
         }
         bool reload = true;
         const std::uint64_t words = std::min<std::uint64_t>(WINDOW_BITS, largest_size - d + 31) / 32;
@@ -283,7 +283,7 @@ void PGMIO_SVF::create_quillstoke_operation_vector(unsigned long operation, std:
                 {
                     std::vector<unsigned char> address(buffer_bytes, 0);
                     create_quillstoke_address_vector(addresses, d + f, n, address.data());
-                    load_ir(instruction, 1, nullptr, ALL_DEVICES, true);
+                    load_ir(instruction, 1, nullptr, SVF_QUILLSTOKE_ALL_DEVICES, true);
                     reload = false;
                 }
                 sdr(*this, k, work, nullptr, nullptr);
@@ -353,7 +353,7 @@ void PGMIO_SVF::create_quillstoke_start_up_vector()
                     }
         };
         set_pairs(false);
-        load_ir(15, 1, nullptr, ALL_DEVICES, true);
+        load_ir(15, 1, nullptr, SVF_QUILLSTOKE_ALL_DEVICES, true);
         load_dr(m_n_clamp_bits, m_clamp_vector, nullptr);
         create_statement(SVF_RUNTEST, "IDLE", compute_n_tcks(150000), "IDLE", nullptr);
         set_pairs(true);

@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr unsigned ALL_DEVICES = 0xFFFFFFFFu;
+constexpr unsigned SVF_SFL_ALL_DEVICES = 0xFFFFFFFFu;
 constexpr int FAMILY_ASC = 10;
 
 }  // namespace
@@ -170,7 +170,7 @@ PGMIO_SVF_SLD_NODE pgmio_svf_sld_node(bool enhanced, bool any_loader)
 
 void PGMIO_SVF::load_asc_instruction(unsigned code)
 {
-    load_ir(14, 1, nullptr, ALL_DEVICES, true);
+    load_ir(14, 1, nullptr, SVF_SFL_ALL_DEVICES, true);
     std::vector<PGM_BIT_ARRAY> arrays;
     for (const PGM_CHAIN_ELEMENT* element : *m_chain)
     {
@@ -217,7 +217,7 @@ void PGMIO_SVF::load_counter_value(const std::vector<const PGM_BIT_ARRAY*>& arra
         counters.emplace_back(27, 0);
         pgmio_svf_put_lsb(counters.back(), 0, counter & 0x7FFFFFFu, 27);
     }
-    load_ir(12, 1, nullptr, ALL_DEVICES, true);
+    load_ir(12, 1, nullptr, SVF_SFL_ALL_DEVICES, true);
     pgmio_svf_sfl_sdr(*this, counters, nullptr, nullptr);
 }
 
@@ -260,7 +260,7 @@ void stream_command(PGMIO_SVF& svf, std::vector<PGM_BIT_ARRAY>& arrays)
 {
     std::vector<const PGM_BIT_ARRAY*> list = pgmio_svf_pointers(arrays);
     svf.load_data_shift_instruction(list);
-    svf.load_ir(12, 1, nullptr, ALL_DEVICES, true);
+    svf.load_ir(12, 1, nullptr, SVF_SFL_ALL_DEVICES, true);
     list.push_back(svf.m_sfl_prepad);
     unsigned char* stream = nullptr;
     const unsigned n = svf.make_first_to_last_shift_stream(list, &stream);
@@ -367,11 +367,11 @@ void PGMIO_SVF::sfl_checking_ip_version()
     for (PGM_CHAIN_ELEMENT* element : *m_chain)
         element->set_operation_mask(element->is_sfl() ? 1 : 0);
     const std::vector<PGM_BIT_ARRAY> zeros32 = registers(32);
-    load_ir(6, 1, nullptr, ALL_DEVICES, true);
+    load_ir(6, 1, nullptr, SVF_SFL_ALL_DEVICES, true);
     pgmio_svf_sfl_sdr(*this, zeros32, nullptr, nullptr);
-    load_ir(14, 1, nullptr, ALL_DEVICES, true);
+    load_ir(14, 1, nullptr, SVF_SFL_ALL_DEVICES, true);
     pgmio_svf_sfl_sdr(*this, zeros32, nullptr, nullptr);
-    load_ir(12, 1, nullptr, ALL_DEVICES, true);
+    load_ir(12, 1, nullptr, SVF_SFL_ALL_DEVICES, true);
 
     const PGMIO_SVF_SLD_NODE node = pgmio_svf_sld_node(m_sfl_enhanced_ip, false);
     const unsigned active = node.valid ? node.address : 1;
@@ -417,7 +417,7 @@ void standard_loader_scan(PGMIO_SVF& svf, std::vector<PGM_BIT_ARRAY>& tdi, std::
     if (preamble)
     {
         svf.load_data_shift_instruction(tdi_list);
-        svf.load_ir(12, 1, nullptr, ALL_DEVICES, true);
+        svf.load_ir(12, 1, nullptr, SVF_SFL_ALL_DEVICES, true);
     }
     tdi_list.push_back(svf.m_sfl_prepad);
     unsigned char* tdi_stream = nullptr;

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr unsigned ALL_DEVICES = 0xFFFFFFFFu;
+constexpr unsigned SVF_SFL_ENHANCED_ALL_DEVICES = 0xFFFFFFFFu;
 
 // 16-bit reflection.
 std::uint16_t reflect16(std::uint32_t value)
@@ -51,7 +51,7 @@ void PGMIO_SVF::reset_sfl_enhanced_multi_device()
 
 void PGMIO_SVF::sfl_enhanced_load_asc_instruction(unsigned code)
 {
-    load_ir(14, 1, nullptr, ALL_DEVICES, true);
+    load_ir(14, 1, nullptr, SVF_SFL_ENHANCED_ALL_DEVICES, true);
     // The node parameters are read at each load: a changed setting takes effect at once.
     const PGMIO_SVF_SLD_NODE node = pgmio_svf_sld_node(true, true);
     std::vector<PGM_BIT_ARRAY> arrays;
@@ -74,10 +74,10 @@ void PGMIO_SVF::sfl_enhanced_load_asc_instruction(unsigned code)
 // loader takes the command on the first scan and runs it on the second.
 void PGMIO_SVF::sfl_enhanced_command_pair(const std::vector<PGM_BIT_ARRAY>& arrays, unsigned execute)
 {
-    load_ir(12, 1, nullptr, ALL_DEVICES, true);
+    load_ir(12, 1, nullptr, SVF_SFL_ENHANCED_ALL_DEVICES, true);
     pgmio_svf_sfl_sdr(*this, arrays, nullptr, nullptr);
     sfl_enhanced_load_asc_instruction(execute);
-    load_ir(12, 1, nullptr, ALL_DEVICES, true);
+    load_ir(12, 1, nullptr, SVF_SFL_ENHANCED_ALL_DEVICES, true);
     pgmio_svf_sfl_sdr(*this, arrays, nullptr, nullptr);
 }
 
@@ -152,13 +152,13 @@ void PGMIO_SVF::read_flag_status()
     {
         sfl_enhanced_load_asc_instruction(256);
         const std::vector<PGM_BIT_ARRAY> arrays = opcode_registers(*m_chain, 0x0E, 16);
-        load_ir(12, 1, nullptr, ALL_DEVICES, true);
+        load_ir(12, 1, nullptr, SVF_SFL_ENHANCED_ALL_DEVICES, true);
         pgmio_svf_sfl_sdr(*this, arrays, nullptr, nullptr);
         sfl_enhanced_load_asc_instruction(512);
-        load_ir(12, 1, nullptr, ALL_DEVICES, true);
+        load_ir(12, 1, nullptr, SVF_SFL_ENHANCED_ALL_DEVICES, true);
         pgmio_svf_sfl_sdr(*this, arrays, nullptr, nullptr);
         sfl_enhanced_load_asc_instruction(65);
-        load_ir(12, 1, nullptr, ALL_DEVICES, true);
+        load_ir(12, 1, nullptr, SVF_SFL_ENHANCED_ALL_DEVICES, true);
     }
     for (std::size_t k = 0; k < n; ++k)
         if (m_backup_active[k] != 0)
@@ -192,7 +192,7 @@ void PGMIO_SVF::load_enhanced_poll_blockprotect(unsigned device)
     select_only_loader(device, 128);
     const std::vector<PGM_BIT_ARRAY> arrays = opcode_registers(*m_chain, 0xA0, 16);
     sfl_enhanced_load_asc_instruction(256);
-    load_ir(12, 1, nullptr, ALL_DEVICES, true);
+    load_ir(12, 1, nullptr, SVF_SFL_ENHANCED_ALL_DEVICES, true);
     pgmio_svf_sfl_sdr(*this, arrays, nullptr, nullptr);
 }
 
@@ -211,7 +211,7 @@ void PGMIO_SVF::enhanced_flash_read(unsigned device, const ZUR_UROICE* flash, st
         if ((*m_chain)[k]->get_operation_mask() != 0)
             code = build(regs, k, *asc);
     sfl_enhanced_load_asc_instruction(code);
-    load_ir(12, 1, nullptr, ALL_DEVICES, true);
+    load_ir(12, 1, nullptr, SVF_SFL_ENHANCED_ALL_DEVICES, true);
     pgmio_svf_sfl_sdr(*this, regs.tdi, &regs.tdo, &regs.mask);
 }
 
@@ -232,7 +232,7 @@ void PGMIO_SVF::generate_sfl_enhanced_siid(unsigned device, const ZUR_UROICE* fl
     const bool jedec = (asc->m_asc_info & 0x2000u) != 0;
     const std::vector<PGM_BIT_ARRAY> arrays = opcode_registers(*m_chain, jedec ? 0xF9 : 0xD5, jedec ? 32 : 40);
     sfl_enhanced_load_asc_instruction(jedec ? 1024 : 2);
-    load_ir(12, 1, nullptr, ALL_DEVICES, true);
+    load_ir(12, 1, nullptr, SVF_SFL_ENHANCED_ALL_DEVICES, true);
     pgmio_svf_sfl_sdr(*this, arrays, nullptr, nullptr);
 }
 
@@ -400,7 +400,7 @@ void PGMIO_SVF::sfl_enhanced_verify_crc(unsigned start_offset, unsigned page_byt
         pgmio_svf_set_ones(regs.mask[k], 0, PGMIO_CRC_VERIFIED_BITS);
     }
     sfl_enhanced_load_asc_instruction(137);
-    load_ir(12, 1, nullptr, ALL_DEVICES, true);
+    load_ir(12, 1, nullptr, SVF_SFL_ENHANCED_ALL_DEVICES, true);
     pgmio_svf_sfl_sdr(*this, regs.tdi, &regs.tdo, &regs.mask);
 }
 
@@ -434,14 +434,14 @@ void PGMIO_SVF::read_sfl_enhanced_verify(unsigned device, unsigned word, unsigne
         pgmio_svf_set_ones(regs.mask[k], 33, data_bits);
     }
     sfl_enhanced_load_asc_instruction(8);
-    load_ir(12, 1, nullptr, ALL_DEVICES, true);
+    load_ir(12, 1, nullptr, SVF_SFL_ENHANCED_ALL_DEVICES, true);
     unsigned char* stream = nullptr;
     const unsigned n = make_last_to_first_shift_stream(pgmio_svf_pointers(regs.tdi), &stream);
     if (n > 1)
         create_statement(SVF_SDR, n - 1, reinterpret_cast<const char*>(stream), nullptr, nullptr, nullptr, nullptr);
     delete[] stream;
     sfl_enhanced_load_asc_instruction(128);
-    load_ir(12, 1, nullptr, ALL_DEVICES, true);
+    load_ir(12, 1, nullptr, SVF_SFL_ENHANCED_ALL_DEVICES, true);
     pgmio_svf_sfl_sdr(*this, regs.tdi, &regs.tdo, &regs.mask);
 }
 
@@ -523,7 +523,7 @@ void PGMIO_SVF::generate_sfl_ncs(unsigned device, unsigned chip_select)
             pgmio_svf_put_lsb(arrays.back(), 0, chip_select < 8 ? (1u << chip_select) : 0xA5u, 8);
     }
     sfl_enhanced_load_asc_instruction(2560);
-    load_ir(12, 1, nullptr, ALL_DEVICES, true);
+    load_ir(12, 1, nullptr, SVF_SFL_ENHANCED_ALL_DEVICES, true);
     pgmio_svf_sfl_sdr(*this, arrays, nullptr, nullptr);
     for (std::size_t k = 0; k < n; ++k)
         (*m_chain)[k]->set_operation_mask(saved[k]);
@@ -558,7 +558,7 @@ void PGMIO_SVF::enable_en4b_in_ip(bool enable)
     for (PGM_BIT_ARRAY& a : arrays)
         if (a.data()[0] != 0)
             a.data()[0] = 1;
-    load_ir(12, 1, nullptr, ALL_DEVICES, true);
+    load_ir(12, 1, nullptr, SVF_SFL_ENHANCED_ALL_DEVICES, true);
     pgmio_svf_sfl_sdr(*this, arrays, nullptr, nullptr);
     sfl_enhanced_load_asc_instruction(4095);
 }
@@ -587,10 +587,10 @@ void PGMIO_SVF::enhanced_sfl_adjust_dummy_clock(unsigned device, bool four_byte,
         if ((*m_chain)[k]->get_operation_mask() != 0)
             pgmio_svf_put_msb(arrays[k], 8, word, 16);
     sfl_enhanced_load_asc_instruction(11);
-    load_ir(12, 1, nullptr, ALL_DEVICES, true);
+    load_ir(12, 1, nullptr, SVF_SFL_ENHANCED_ALL_DEVICES, true);
     pgmio_svf_sfl_sdr(*this, arrays, nullptr, nullptr);
     sfl_enhanced_load_asc_instruction(27);
-    load_ir(12, 1, nullptr, ALL_DEVICES, true);
+    load_ir(12, 1, nullptr, SVF_SFL_ENHANCED_ALL_DEVICES, true);
     pgmio_svf_sfl_sdr(*this, arrays, nullptr, nullptr);
     create_statement(SVF_RUNTEST, "IDLE", compute_n_tcks(1000000), "IDLE", nullptr);
 }
@@ -601,7 +601,7 @@ void PGMIO_SVF::enhanced_sfl_ip_reset()
     {
         sfl_enhanced_load_asc_instruction(1);
         const std::vector<PGM_BIT_ARRAY> arrays = opcode_registers(*m_chain, value);
-        load_ir(12, 1, nullptr, ALL_DEVICES, true);
+        load_ir(12, 1, nullptr, SVF_SFL_ENHANCED_ALL_DEVICES, true);
         pgmio_svf_sfl_sdr(*this, arrays, nullptr, nullptr);
     }
 }
@@ -701,7 +701,7 @@ void PGMIO_SVF::generate_sfl_enhanced_scan_data(unsigned long n_pages, const uns
             return;
     enhanced_sfl_ip_reset();
     sfl_enhanced_load_asc_instruction(65);
-    load_ir(12, 1, nullptr, ALL_DEVICES, true);
+    load_ir(12, 1, nullptr, SVF_SFL_ENHANCED_ALL_DEVICES, true);
 
     auto page_of = [&](std::size_t k, std::uint64_t offset) {
         return pgmio_svf_loader_page((*m_chain)[k], offset, page_bytes);
@@ -778,14 +778,14 @@ void PGMIO_SVF::generate_sfl_enhanced_scan_data(unsigned long n_pages, const uns
                 (*m_chain)[k]->set_operation_mask(p < counts[k] ? 1 : 0);
             pending = false;
             sfl_enhanced_load_asc_instruction(65);
-            load_ir(12, 1, nullptr, ALL_DEVICES, true);
+            load_ir(12, 1, nullptr, SVF_SFL_ENHANCED_ALL_DEVICES, true);
             repeat = false;
             continue;
         }
         if (changed)
         {
             sfl_enhanced_load_asc_instruction(65);
-            load_ir(12, 1, nullptr, ALL_DEVICES, true);
+            load_ir(12, 1, nullptr, SVF_SFL_ENHANCED_ALL_DEVICES, true);
         }
         ++p;
         offset += page_bytes;
@@ -823,10 +823,10 @@ void PGMIO_SVF::sfl_enhanced_verify_pages(unsigned n_positions, const unsigned* 
         regs.reset(d, g.register_bits);
         pgmio_svf_put_lsb(regs.tdi[d], 0, 0xC0, 8);
         sfl_enhanced_load_asc_instruction(9);
-        load_ir(12, 1, nullptr, ALL_DEVICES, true);
+        load_ir(12, 1, nullptr, SVF_SFL_ENHANCED_ALL_DEVICES, true);
         pgmio_svf_sfl_sdr(*this, regs.tdi, nullptr, nullptr);
         sfl_enhanced_load_asc_instruction(129);
-        load_ir(12, 1, nullptr, ALL_DEVICES, true);
+        load_ir(12, 1, nullptr, SVF_SFL_ENHANCED_ALL_DEVICES, true);
         bool first = true;
         const unsigned char* image = pgmio_svf_loader_page((*m_chain)[d], 0, std::uint64_t(counts[d]) * page_bytes);
         std::uint64_t group_start = 0;
@@ -870,7 +870,7 @@ void PGMIO_SVF::sfl_enhanced_verify_pages(unsigned n_positions, const unsigned* 
             if (reload)
             {
                 sfl_enhanced_load_asc_instruction(129);
-                load_ir(12, 1, nullptr, ALL_DEVICES, true);
+                load_ir(12, 1, nullptr, SVF_SFL_ENHANCED_ALL_DEVICES, true);
                 first = true;
             }
         }

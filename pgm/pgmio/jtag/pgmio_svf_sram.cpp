@@ -37,7 +37,7 @@ std::vector<unsigned char> scan_buffer(std::uint64_t bits)
     return std::vector<unsigned char>(bits / 8 + 1, 0);
 }
 
-void put_word(std::vector<unsigned char>& buffer, std::uint64_t at, std::uint32_t value)
+void svf_sram_put_word(std::vector<unsigned char>& buffer, std::uint64_t at, std::uint32_t value)
 {
     for (unsigned b = 0; b < 32; ++b)
         pgmio_svf_set_bit(buffer.data(), at + b, (value >> b) & 1u);
@@ -63,7 +63,7 @@ bool quillstoke_flash_block(const ZUR_UROICE* device, std::uint32_t* width, std:
     return true;
 }
 
-void banner(PGMIO_SVF& svf, const char* title)
+void svf_sram_banner(PGMIO_SVF& svf, const char* title)
 {
     char empty[1] = "";
     std::string text = title;
@@ -89,7 +89,7 @@ void PGMIO_SVF::read_quillstoke_idcode()
     }
     if (!(a > 0 && n > 0 && a <= n))
         PGMIO_INTERNAL_ERROR("active_count > 0 && device_count > 0 && active_count <= device_count");
-    banner(*this, "Qev 10 IDCODE");
+    svf_sram_banner(*this, "Qev 10 IDCODE");
     load_ir(6, 1, nullptr, 0xFFFFFFFFu, true);
     const std::uint64_t bits = std::uint64_t(n) + 31ull * a;
     std::vector<unsigned char> expected = scan_buffer(bits), mask = scan_buffer(bits), zeros = scan_buffer(bits);
@@ -103,8 +103,8 @@ void PGMIO_SVF::read_quillstoke_idcode()
             continue;
         }
         const PGM_IDCODE id = element->get_device()->jtag_info()->idcode(0);
-        put_word(expected, at, id.m_idcode);
-        put_word(mask, at, id.m_mask);
+        svf_sram_put_word(expected, at, id.m_idcode);
+        svf_sram_put_word(mask, at, id.m_mask);
         at += 32;
     }
     create_statement(SVF_SDR, unsigned(bits), reinterpret_cast<const char*>(zeros.data()),
@@ -159,8 +159,8 @@ void PGMIO_SVF::verify_qx_fid(bool, unsigned long active_count)
         const int die = static_cast<int>(device->get_die_type());
         if ((die == 688 || die == 691) && device->test_part_trait(DEV_PART_TRAIT_ENUM(14)))
             compare = 0;
-        put_word(expected, at, value);
-        put_word(mask, at, compare);
+        svf_sram_put_word(expected, at, value);
+        svf_sram_put_word(mask, at, compare);
         at += 32;
     }
     std::vector<unsigned char> address_buffer = scan_buffer(std::uint64_t(n) + 22ull * n);
@@ -195,7 +195,7 @@ void PGMIO_SVF::create_quillstoke_address_vector(const unsigned* addresses, unsi
 void PGMIO_SVF::create_quillstoke_dsm_verify_vector(unsigned char* buffer)
 {
     PGMIO_ASSERT(buffer != nullptr);
-    banner(*this, "Qev 10 DSM Verify");
+    svf_sram_banner(*this, "Qev 10 DSM Verify");
     load_ir(775, 1, nullptr, 0xFFFFFFFFu, true);
     const std::size_t n = m_chain->size();
     std::vector<unsigned char> zeros = scan_buffer(n);
@@ -238,17 +238,17 @@ void PGMIO_SVF::program_qx_plov_data()
             fail_device_data(device->get_name());
             return;
         }
-        put_word(p, at, 0x6C48A50Fu);
-        put_word(q, at, ~(1u << 19));
+        svf_sram_put_word(p, at, 0x6C48A50Fu);
+        svf_sram_put_word(q, at, ~(1u << 19));
         at += 32;
     }
     std::vector<unsigned char> zeros = scan_buffer(std::uint64_t(n) + 22ull * a);
-    banner(*this, "Qev 10 Enable ISP");
+    svf_sram_banner(*this, "Qev 10 Enable ISP");
     load_ir(716, 350000, nullptr, 0xFFFFFFFFu, true);
     verify_qx_fid(true, a);
     if (m_failed)
         return;
-    banner(*this, "Qev 10 DSM Clear");
+    svf_sram_banner(*this, "Qev 10 DSM Clear");
     load_ir(515, 1, nullptr, 0xFFFFFFFFu, true);
     create_statement(SVF_SDR, unsigned(std::uint64_t(n) + 22ull * a), reinterpret_cast<const char*>(zeros.data()),
                      nullptr, nullptr, nullptr, nullptr);
@@ -258,7 +258,7 @@ void PGMIO_SVF::program_qx_plov_data()
     std::vector<unsigned> addresses(n, 0);
     for (int pass = 0; pass < 4; ++pass)
     {
-        banner(*this, "Qev 10 Program ICB");
+        svf_sram_banner(*this, "Qev 10 Program ICB");
         for (std::uint32_t k = 0; k < n; ++k)
         {
             const std::uint32_t w = widths[k];
@@ -281,7 +281,7 @@ void PGMIO_SVF::program_qx_plov_data()
         std::fill(verify.begin(), verify.end(), 0);
         create_quillstoke_dsm_verify_vector(verify.data());
     }
-    banner(*this, "Qev 10 Disable ISP");
+    svf_sram_banner(*this, "Qev 10 Disable ISP");
     load_ir(513, 350000, nullptr, 0xFFFFFFFFu, true);
 }
 

@@ -51,7 +51,7 @@ void pgmio_svf_shift(PGMIO_SVF& svf, const PGMIO_SVF_SCAN& scan, bool compare, c
 
 namespace {
 
-void banner(std::ofstream& out, const std::string& title)
+void svf_vectors_banner(std::ofstream& out, const std::string& title)
 {
     out << "!\n!\n!\n!" << title << "\n!\n!\n!\n";
 }
@@ -85,7 +85,7 @@ bool PGMIO_SVF::create_vectors()
     case 4:
         return true;
     case 3:
-        banner(m_svf_file, "VERIFY");
+        svf_vectors_banner(m_svf_file, "VERIFY");
         if (m_algorithm == SVF_BRANNOW_MODE)
             return brannow_passes([this] { return create_verify_vectors(); }, true, true);
         m_verify_margin = 1;
@@ -110,11 +110,11 @@ bool PGMIO_SVF::create_silicon_id_vectors()
             m_silicon_id_op = false;
             return false;
         }
-        banner(m_svf_file, "CHECKING SFL IP VERSION");
+        svf_vectors_banner(m_svf_file, "CHECKING SFL IP VERSION");
         sfl_checking_ip_version();
         sfl_checking_asmi_granted();
     }
-    banner(m_svf_file, "CHECKING SILICON ID");
+    svf_vectors_banner(m_svf_file, "CHECKING SILICON ID");
 
     const std::uint32_t n = m_n_devices;
     std::vector<std::uint16_t*> ids(n, nullptr);
@@ -488,13 +488,13 @@ bool PGMIO_SVF::create_program_vectors()
     {
         if (enhanced && cfg_is_on("PGM_SFL_ATMEL_DEVICE", false))
         {
-            banner(m_svf_file, "UNPROTECT ZPDS DEVICES");
+            svf_vectors_banner(m_svf_file, "UNPROTECT ZPDS DEVICES");
             reset_sfl_enhanced_multi_device();
             unprotect_sfl_atmel();
         }
         if (cfg_user_ini_is_on(81, false))
         {
-            banner(m_svf_file, "UNPROTECT ZPDS DEVICES");
+            svf_vectors_banner(m_svf_file, "UNPROTECT ZPDS DEVICES");
             if (enhanced)
             {
                 generate_sfl_ncs_for_chain(true, 8);
@@ -509,7 +509,7 @@ bool PGMIO_SVF::create_program_vectors()
         }
         else
         {
-            banner(m_svf_file, "POLL BLOCK PROTECT BITS");
+            svf_vectors_banner(m_svf_file, "POLL BLOCK PROTECT BITS");
             if (enhanced)
             {
                 reset_sfl_enhanced_multi_device();
@@ -520,7 +520,7 @@ bool PGMIO_SVF::create_program_vectors()
         }
     }
 
-    banner(m_svf_file, "BULK ERASE");
+    svf_vectors_banner(m_svf_file, "BULK ERASE");
     bulk_erase(m_erase_pulse);
     if (m_failed)
         return false;
@@ -528,14 +528,14 @@ bool PGMIO_SVF::create_program_vectors()
     bool b = true;
     if (m_blank_check)
     {
-        banner(m_svf_file, "BLANK CHECK");
+        svf_vectors_banner(m_svf_file, "BLANK CHECK");
         m_verify_margin = m_algorithm == SVF_ZPD_MODE || m_algorithm == SVF_BRANNOW_MODE ? 1 : 2;
         b = checked_read_pass([this] { return create_blank_check_vectors(); });
     }
     if (m_failed)
         return false;
 
-    banner(m_svf_file, "PROGRAM");
+    svf_vectors_banner(m_svf_file, "PROGRAM");
     m_programming = true;
     if (m_algorithm == SVF_SFL_MODE)
     {
@@ -569,7 +569,7 @@ bool PGMIO_SVF::create_program_vectors()
 
     if (b && m_algorithm != SVF_ZPD_MODE && m_algorithm != SVF_BRANNOW_MODE)
     {
-        banner(m_svf_file, m_algorithm == SVF_QEV7KAE_MODE ? "VERIFY LOW" : "VERIFY");
+        svf_vectors_banner(m_svf_file, m_algorithm == SVF_QEV7KAE_MODE ? "VERIFY LOW" : "VERIFY");
         m_verify_margin = 0;
         m_single_verify_pass = m_algorithm != SVF_QEV7KAE_MODE;
         b = create_verify_vectors();
@@ -578,7 +578,7 @@ bool PGMIO_SVF::create_program_vectors()
     if (b && !m_failed &&
         (m_algorithm == SVF_QEV7KAE_MODE || m_algorithm == SVF_ZPD_MODE || m_algorithm == SVF_BRANNOW_MODE))
     {
-        banner(m_svf_file, m_algorithm == SVF_QEV7KAE_MODE ? "VERIFY HIGH" : "VERIFY");
+        svf_vectors_banner(m_svf_file, m_algorithm == SVF_QEV7KAE_MODE ? "VERIFY HIGH" : "VERIFY");
         m_verify_margin = m_algorithm == SVF_QEV7KAE_MODE ? 2 : 1;
         b = checked_read_pass([this] { return create_verify_vectors(); });
     }
@@ -593,7 +593,7 @@ bool PGMIO_SVF::create_program_vectors()
             security_ran = true;
     if (security_ran)
     {
-        banner(m_svf_file, "PROGRAMMING SECURITY BIT");
+        svf_vectors_banner(m_svf_file, "PROGRAMMING SECURITY BIT");
         security = m_algorithm == SVF_QEV7KAE_MODE ? svf_7kae_security_eeprom() : security_eeprom();
     }
     program_done();
@@ -786,7 +786,7 @@ bool PGMIO_SVF::program_done()
     }
     for (std::uint32_t i = 0; i < n; ++i)
         data[i] = buffers[i].empty() ? nullptr : buffers[i].data();
-    banner(m_svf_file, "PROGRAMMING DONE BIT");
+    svf_vectors_banner(m_svf_file, "PROGRAMMING DONE BIT");
     m_program_done_op = true;
     m_single_pulse = true;
     switch (m_algorithm)

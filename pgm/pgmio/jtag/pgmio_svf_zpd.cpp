@@ -11,14 +11,14 @@
 
 namespace {
 
-constexpr unsigned ALL = 0xFFFFFFFFu;
+constexpr unsigned SVF_ZPD_ALL = 0xFFFFFFFFu;
 constexpr std::uint16_t ZPD_SILICON_ID_FIELD = 1656;
 
 }  // namespace
 
 void PGMIO_SVF::zpd_bulk_erase(unsigned erase_ms)
 {
-    load_ir(402, erase_ms * 1000u, nullptr, ALL, true);
+    load_ir(402, erase_ms * 1000u, nullptr, SVF_ZPD_ALL, true);
     zpd_check_status();
     m_column = 0xFFFFFFFFu;
 }
@@ -34,14 +34,14 @@ void PGMIO_SVF::zpd_check_status()
         for (unsigned b = 0; length > 1 && b < length; ++b)
             scan.set_mask(d, b, true);
     }
-    load_ir(62, 20, nullptr, ALL, true);
+    load_ir(62, 20, nullptr, SVF_ZPD_ALL, true);
     pgmio_svf_shift(*this, scan, true);
 }
 
 bool PGMIO_SVF::zpd_create_silicon_id_vectors(std::uint16_t** ids, const unsigned* counts)
 {
     const std::uint32_t n = m_n_devices;
-    load_ir(66, 5, nullptr, ALL, true);
+    load_ir(66, 5, nullptr, SVF_ZPD_ALL, true);
     PGMIO_SVF_SCAN scan(n);
     const int kind = m_algorithm == SVF_PLOV_MODE ? 8 : 0;
     for (std::uint32_t d = 0; d < n; ++d)
@@ -88,7 +88,7 @@ void PGMIO_SVF::zpd_select_wl(unsigned column)
         return;  // the devices step to the next word line by themselves
     if (column == 0)
     {
-        load_ir(266, 5, nullptr, ALL, true);
+        load_ir(266, 5, nullptr, SVF_ZPD_ALL, true);
         return;
     }
     const std::uint32_t n = m_n_devices;
@@ -100,7 +100,7 @@ void PGMIO_SVF::zpd_select_wl(unsigned column)
         for (unsigned j = 0; length > 1 && j < length; ++j)
             scan.set(d, j, (column >> (j % 32)) & 1u);
     }
-    load_ir(270, 5, nullptr, ALL, true);
+    load_ir(270, 5, nullptr, SVF_ZPD_ALL, true);
     pgmio_svf_shift(*this, scan, false);
 }
 
@@ -122,7 +122,7 @@ void PGMIO_SVF::generate_zpd_data(std::uint32_t** data, std::uint32_t** masks, c
         }
     }
     if (!program && c == 0)
-        load_ir(m_verify_margin == 0 ? 410 : m_verify_margin == 1 ? 290 : 414, 20, nullptr, ALL, true);
+        load_ir(m_verify_margin == 0 ? 410 : m_verify_margin == 1 ? 290 : 414, 20, nullptr, SVF_ZPD_ALL, true);
     PGMIO_SVF_SCAN scan(n);
     for (unsigned t = 0; t < 16; ++t)
     {
@@ -140,14 +140,14 @@ void PGMIO_SVF::generate_zpd_data(std::uint32_t** data, std::uint32_t** masks, c
             }
         }
         if (program && c == 0 && t == 0)
-            load_ir(6, 5, nullptr, ALL, true);
+            load_ir(6, 5, nullptr, SVF_ZPD_ALL, true);
         pgmio_svf_shift(*this, scan, masks != nullptr);
         if (!program)
             continue;
         if (c == 0 && t == 0)
         {
             set_column_address(0);
-            load_ir(406, m_program_pulse, nullptr, ALL, true);
+            load_ir(406, m_program_pulse, nullptr, SVF_ZPD_ALL, true);
         }
         else
             create_statement(SVF_RUNTEST, "IDLE", compute_n_tcks(m_program_pulse), "IDLE", nullptr);

@@ -13,12 +13,12 @@
 
 namespace
 {
-typedef std::vector<PGMIO_FIF_PR_INST_COMPONENT> COMPONENTS;
-const COMPONENTS k_data = {{FIF_PR_INST_COMPONENT_OPCODE, 32},
+typedef std::vector<PGMIO_FIF_PR_INST_COMPONENT> FIF_CONTENTS_FOR_28NM_COMPONENTS;
+const FIF_CONTENTS_FOR_28NM_COMPONENTS fif_contents_for_28nm_k_data = {{FIF_PR_INST_COMPONENT_OPCODE, 32},
                            {FIF_PR_INST_COMPONENT_DATA, 0x4000},
                            {FIF_PR_INST_COMPONENT_FILLER_0, 16},
                            {FIF_PR_INST_COMPONENT_CRC_16, 16}};
-constexpr std::uint64_t k_max_address = 0xFFFFFFFFull;
+constexpr std::uint64_t fif_contents_for_28nm_k_max_address = 0xFFFFFFFFull;
 }  // namespace
 
 bool PGMIO_FIF_CONTENTS_28NM::create_contents()
@@ -40,7 +40,7 @@ std::vector<PGMIO_FIF_PR_INST_COMPONENT> PGMIO_FIF_CONTENTS_28NM::get_pr_inst_co
         return skip_right_components();
     if (type != FIF_PR_INST_DATA)
         PGMIO_INTERNAL_ERROR_NON_FATAL((std::string("Invalid or non static pr inst: ") + pgmio_fif_pr_inst_name(type)).c_str());
-    return k_data;
+    return fif_contents_for_28nm_k_data;
 }
 
 PGMIO_BIT_VECTOR* PGMIO_FIF_CONTENTS_28NM::create_static_pr_inst_bitstream(FIF_PR_INST_TYPE pr_inst_type,
@@ -99,7 +99,7 @@ bool PGMIO_FIF_CONTENTS_28NM::build_cram_frame_body()
             bool bad = false;
             if (translate_frame(k, e, bad))
             {
-                if (s + 4 > k_max_address)
+                if (s + 4 > fif_contents_for_28nm_k_max_address)
                     return data_error();
                 PGMIO_FIF_CRAM_FRAME record;
                 record.frame = e;

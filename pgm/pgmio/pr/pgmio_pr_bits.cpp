@@ -606,3 +606,5 @@ unsigned PGMIO_PR_BITS::get_inst_list_dword_count() const
         n += inst.dword_count_without_blocks();
     return static_cast<unsigned>(n);
 }
+
+#undef PR_REQUIRE

@@ -445,3 +445,5 @@ void PGMIO_PR_BITS::create_dummy_care_frame_set(std::set<DWORD>& dummy_care_fram
         }
     }
 }
+
+#undef PR_REQUIRE

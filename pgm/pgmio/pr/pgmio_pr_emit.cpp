@@ -619,3 +619,7 @@ PGMIO_BIT_VECTOR* PGMIO_PR_BITS::create_tail_data_bv()
     }
     return create_bv_from_inst_list(m_pr_inst_list.begin(), m_pr_inst_list.end());
 }
+
+#undef PR_REQUIRE
+#undef PR_FBGEN_ONLY
+#undef PR_F2P_ONLY

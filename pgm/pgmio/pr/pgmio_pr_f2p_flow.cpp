@@ -371,3 +371,5 @@ void PGMIO_PR_BITS::keep_m20k_eram_frames(PGMIO_PR_BV_LIST* list)
         if (m_eram_frame_sets->m_m20k_eram_frames.count(unsigned(i)) == 0)
             zero_frame(list->m_bv_list[i]);
 }
+
+#undef PR_REQUIRE

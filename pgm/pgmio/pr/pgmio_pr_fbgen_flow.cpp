@@ -473,3 +473,5 @@ void PGMIO_PR_BITS::insert_edcrc_words(PGMIO_PR_BV_LIST* w4_bv_list, std::deque<
     }
     PGMIO_CHECK(edcrc_bv_list_iter == edcrc_bv_list.end());
 }
+
+#undef PR_REQUIRE

@@ -398,3 +398,5 @@ void PGMIO_PR_INST::get_debug_string(std::string& debug_buf) const
         debug_buf += text;
     }
 }
+
+#undef PR_REQUIRE

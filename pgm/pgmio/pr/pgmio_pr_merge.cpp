@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-typedef std::vector<unsigned char> BYTES;
+typedef std::vector<unsigned char> PR_MERGE_BYTES;
 
 // ---------------------------------------------------------------------------------------------
 // File access: the library's provider and the registration
@@ -86,8 +86,8 @@ enum BUFFER_NEED
 
 struct BUFFER_DESC
 {
-    BYTES* (PGMIO_PR_MASK::*get)();
-    void (PGMIO_PR_MASK::*set)(BYTES*);
+    PR_MERGE_BYTES* (PGMIO_PR_MASK::*get)();
+    void (PGMIO_PR_MASK::*set)(PR_MERGE_BYTES*);
     const char* trace_name;
     BUFFER_NEED need;
     const char* absent_text;  // the invariant text when a required buffer is absent
@@ -114,7 +114,7 @@ const BUFFER_DESC k_buffers[] = {
 constexpr int k_n_buffers = sizeof(k_buffers) / sizeof(k_buffers[0]);
 
 // Buffer `index` of a set, null when absent (the change and freeze getters insist on theirs).
-BYTES* buffer_of(PGMIO_PR_MASK* set, int index)
+PR_MERGE_BYTES* buffer_of(PGMIO_PR_MASK* set, int index)
 {
     if ((index == 0 && !set->has_mask_buffer()) || (index == 1 && !set->has_freeze_high_buffer()))
         return nullptr;
@@ -190,12 +190,12 @@ std::string kind_lower(FIO_EXTENSION_TYPE kind)
 // Small helpers
 // ---------------------------------------------------------------------------------------------
 
-int PGMIO_PR_INTERFACE::get_mask_size(BYTES* mask)
+int PGMIO_PR_INTERFACE::get_mask_size(PR_MERGE_BYTES* mask)
 {
     return mask != nullptr ? static_cast<int>(mask->size()) : 0;
 }
 
-bool PGMIO_PR_INTERFACE::have_same_mask_size(BYTES* first, BYTES* second)
+bool PGMIO_PR_INTERFACE::have_same_mask_size(PR_MERGE_BYTES* first, PR_MERGE_BYTES* second)
 {
     return get_mask_size(first) == get_mask_size(second);
 }
@@ -255,7 +255,7 @@ unsigned char take_block(const unsigned char* __restrict m1, const unsigned char
 }
 }  // namespace
 
-bool PGMIO_PR_INTERFACE::merge_byte_array(BYTES* first, BYTES* second, BYTES** merged)
+bool PGMIO_PR_INTERFACE::merge_byte_array(PR_MERGE_BYTES* first, PR_MERGE_BYTES* second, PR_MERGE_BYTES** merged)
 {
     if (first == nullptr)
         PGMIO_INTERNAL_ERROR("byte_array_f1 != 0");
@@ -265,7 +265,7 @@ bool PGMIO_PR_INTERFACE::merge_byte_array(BYTES* first, BYTES* second, BYTES** m
         PGMIO_INTERNAL_ERROR("byte_array_f1->size() == byte_array_f2->size()");
     PGMIO_ASSERT(merged != nullptr && *merged != nullptr);
     const bool debug_mismatch = cfg_is_on("pgmio_debug_pr_merge_bit_mismatch", false);
-    BYTES& out = **merged;
+    PR_MERGE_BYTES& out = **merged;
     out.resize(first->size());  // every byte is written below
     bool result = true;
     const unsigned char* a = first->data();
@@ -305,16 +305,16 @@ bool PGMIO_PR_INTERFACE::merge_byte_array(BYTES* first, BYTES* second, BYTES** m
 namespace
 {
 // The merge of buffer `index` of two sets, shared by the nine named merges.
-bool merge_buffer(PGMIO_PR_MASK* first, PGMIO_PR_MASK* second, BYTES** merged, int index,
-                  bool (*byte_merge)(BYTES*, BYTES*, BYTES**))
+bool merge_buffer(PGMIO_PR_MASK* first, PGMIO_PR_MASK* second, PR_MERGE_BYTES** merged, int index,
+                  bool (*byte_merge)(PR_MERGE_BYTES*, PR_MERGE_BYTES*, PR_MERGE_BYTES**))
 {
     if (first == nullptr)
         PGMIO_INTERNAL_ERROR("pr_mask_f1 != 0");
     if (second == nullptr)
         PGMIO_INTERNAL_ERROR("pr_mask_f2 != 0");
     const BUFFER_DESC& desc = k_buffers[index];
-    BYTES* mask_f1 = buffer_of(first, index);
-    BYTES* mask_f2 = buffer_of(second, index);
+    PR_MERGE_BYTES* mask_f1 = buffer_of(first, index);
+    PR_MERGE_BYTES* mask_f2 = buffer_of(second, index);
     if (desc.need == NEED_OPTIONAL && mask_f1 == nullptr)
     {
         if (mask_f2 != nullptr)
@@ -336,7 +336,7 @@ bool merge_buffer(PGMIO_PR_MASK* first, PGMIO_PR_MASK* second, BYTES** merged, i
 }  // namespace
 
 #define PGMIO_PR_BUFFER_MERGE(function, index)                                                       \
-    bool PGMIO_PR_INTERFACE::function(PGMIO_PR_MASK* first, PGMIO_PR_MASK* second, BYTES** merged) \
+    bool PGMIO_PR_INTERFACE::function(PGMIO_PR_MASK* first, PGMIO_PR_MASK* second, PR_MERGE_BYTES** merged) \
     {                                                                                                \
         return merge_buffer(first, second, merged, index, &PGMIO_PR_INTERFACE::merge_byte_array);   \
     }
@@ -359,17 +359,17 @@ bool PGMIO_PR_INTERFACE::merge_pr_masks(PGMIO_PR_MASK* first, PGMIO_PR_MASK* sec
     if (second == nullptr)
         PGMIO_INTERNAL_ERROR("pr_mask_f2 != 0");
     PGMIO_ASSERT(merged != nullptr);
-    typedef bool (*MERGE)(PGMIO_PR_MASK*, PGMIO_PR_MASK*, BYTES**);
+    typedef bool (*MERGE)(PGMIO_PR_MASK*, PGMIO_PR_MASK*, PR_MERGE_BYTES**);
     static const MERGE merges[k_n_buffers] = {
         &merge_change_masks,        &merge_freeze_masks, &merge_freeze_ram_masks,
         &merge_initialized_eram_masks, &merge_ram_powerdown_masks, &merge_eram_masks,
         &merge_lutram_masks,        &merge_lutram_prev_masks, &merge_v27_masks};
     // A bit owned by both inputs is a conflict; the switch lets a merge go on regardless.
     const bool enforce = cfg_is_on("pgm_enforce_merge_pr_masks", false);
-    std::unique_ptr<BYTES> buffers[k_n_buffers];
+    std::unique_ptr<PR_MERGE_BYTES> buffers[k_n_buffers];
     for (int i = 0; i < k_n_buffers; ++i)
     {
-        BYTES* out = new BYTES();
+        PR_MERGE_BYTES* out = new PR_MERGE_BYTES();
         const bool ok = merges[i](first, second, &out);
         buffers[i].reset(out);
         if (!ok && !enforce)
@@ -396,8 +396,8 @@ bool PGMIO_PR_INTERFACE::merge_pr_bitfields(PGMIO_PR_MASK* first_masks, PGMIO_PR
         PGMIO_INTERNAL_ERROR("bitfield_f1 != 0");
     if (second == nullptr)
         PGMIO_INTERNAL_ERROR("bitfield_f2 != 0");
-    const BYTES* change_f1 = first_masks->get_mask_buffer_ptr();
-    const BYTES* change_f2 = second_masks->get_mask_buffer_ptr();
+    const PR_MERGE_BYTES* change_f1 = first_masks->get_mask_buffer_ptr();
+    const PR_MERGE_BYTES* change_f2 = second_masks->get_mask_buffer_ptr();
     PGMIO_ASSERT(change_f1 != nullptr && change_f2 != nullptr);
     if (change_f1->size() != change_f2->size())
         PGMIO_INTERNAL_ERROR("change_f1->size() == change_f2->size()");
@@ -494,8 +494,8 @@ bool PGMIO_PR_INTERFACE::merge_pr_files(const FIO_PATH& first, const FIO_PATH& s
     bool sizes_match = f1.image->get_bit_size() == f2.image->get_bit_size();
     for (int i = 0; sizes_match && i < k_n_buffers; ++i)
     {
-        BYTES* a = buffer_of(f1.mask.get(), i);
-        BYTES* b = buffer_of(f2.mask.get(), i);
+        PR_MERGE_BYTES* a = buffer_of(f1.mask.get(), i);
+        PR_MERGE_BYTES* b = buffer_of(f2.mask.get(), i);
         sizes_match = (a == nullptr) == (b == nullptr) && have_same_mask_size(a, b);
     }
     if (!sizes_match)
@@ -659,7 +659,7 @@ bool PGMIO_PR_INTERFACE::pgmio_pr_verify_invariance(const FIO_PATH& mask_file, c
     }
     PR_FILE files[2];
     const FIO_PATH* paths[2] = {&base_sof, &pr_sof};
-    const BYTES& change = *mask.mask->get_mask_buffer_ptr();
+    const PR_MERGE_BYTES& change = *mask.mask->get_mask_buffer_ptr();
     for (int k = 0; k < 2; ++k)
     {
         if (!read_pr_file(*paths[k], files[k], nullptr) || !check_sof_file(*paths[k], files[k]))

@@ -19,7 +19,7 @@
 
 namespace
 {
-constexpr std::uint32_t NO_FRAME = 0xFFFFFFFFu;
+constexpr std::uint32_t SENSITIVITY_GENERATOR_NO_FRAME = 0xFFFFFFFFu;
 // A frame of more bit positions than this is taken as broken device data: every offset map
 // holds one entry per position.
 constexpr std::uint64_t MAX_FRAME_BITS = std::uint64_t(1) << 24;
@@ -62,7 +62,7 @@ std::uint64_t count_from_max(const std::vector<std::uint32_t>& values)
 {
     std::uint64_t top = 0;
     for (std::uint32_t v : values)
-        if (v != NO_FRAME)
+        if (v != SENSITIVITY_GENERATOR_NO_FRAME)
             top = std::max<std::uint64_t>(top, v);
     return top + 1;
 }
@@ -124,7 +124,7 @@ bool PGMIO_SENSITIVITY_DEFINITION::build_offset_maps(bool pcf)
     };
     for (unsigned a = 0; a < frames; ++a)
     {
-        if (pcf ? bool(scheme.get_skip_columns_map()[a]) : m_badd_to_asd_frame[a] == NO_FRAME)
+        if (pcf ? bool(scheme.get_skip_columns_map()[a]) : m_badd_to_asd_frame[a] == SENSITIVITY_GENERATOR_NO_FRAME)
             continue;
         std::vector<PGMIO_SENSITIVITY_RECT*>& list = lists[a];
         // Stable, so that equal keys keep the list's order and a second run gives the same tables.
@@ -155,7 +155,7 @@ bool PGMIO_SENSITIVITY_DEFINITION::build_offset_maps(bool pcf)
                 if (b < 0 || b >= std::int64_t(bdata_width))
                     return refuse_device_data(pcf ? PCF_SOURCE : "device data", pcf ? "row < cram_rows" : "bdata < bdata_width");
                 const std::uint32_t boffset = m_bdata_to_boffset[std::size_t(b)];
-                if (boffset != NO_FRAME)
+                if (boffset != SENSITIVITY_GENERATOR_NO_FRAME)
                     layout[boffset] = std::int32_t(k + 1);
                 cursor = b + 1;
             }
@@ -202,7 +202,7 @@ unsigned PGMIO_SENSITIVITY_DEFINITION_PCF::create_asd_frames_reorder(std::vector
         return 0;
     const bool eight_bit = f2p->m_cb_data_width == 8;
     const unsigned frames = eight_bit ? cols : cols - skipped;
-    m_badd_to_asd_frame.assign(cols, NO_FRAME);
+    m_badd_to_asd_frame.assign(cols, SENSITIVITY_GENERATOR_NO_FRAME);
     unsigned n = 0;
     for (unsigned c = 0; c < cols; ++c)
     {
@@ -230,7 +230,7 @@ void PGMIO_SENSITIVITY_DEFINITION_PCF::create_offset_map_reorder(std::vector<PGM
     const std::uint64_t g = (w + h - 1) / w;
     const unsigned rows = m_sensitivity_scheme->m_rows;
     m_frame_bits = std::uint32_t(w * (p + g));
-    m_bdata_to_boffset.assign(rows, NO_FRAME);
+    m_bdata_to_boffset.assign(rows, SENSITIVITY_GENERATOR_NO_FRAME);
     if (w == 8)
     {
         std::uint64_t j = 0;
@@ -254,7 +254,7 @@ void PGMIO_SENSITIVITY_DEFINITION_PCF::create_offset_map_reorder(std::vector<PGM
                 lane = (k - c) / g;
                 word = p + 1 - (k - c) % g;
             }
-            m_bdata_to_boffset[k] = std::uint32_t(std::min<std::uint64_t>(w * word + lane, NO_FRAME));
+            m_bdata_to_boffset[k] = std::uint32_t(std::min<std::uint64_t>(w * word + lane, SENSITIVITY_GENERATOR_NO_FRAME));
         }
         return;
     }
@@ -281,7 +281,7 @@ void PGMIO_SENSITIVITY_DEFINITION_PCF::create_offset_map_reorder(std::vector<PGM
             lane = i;
             word = pad[i] + k - e;
         }
-        m_bdata_to_boffset[k] = std::uint32_t(std::min<std::uint64_t>(w * word + lane, NO_FRAME));
+        m_bdata_to_boffset[k] = std::uint32_t(std::min<std::uint64_t>(w * word + lane, SENSITIVITY_GENERATOR_NO_FRAME));
     }
 }
 

@@ -35,7 +35,7 @@
 
 namespace
 {
-constexpr std::uint32_t NO_FRAME = 0xFFFFFFFFu;
+constexpr std::uint32_t SENSITIVITY_MAP_NO_FRAME = 0xFFFFFFFFu;
 
 void post_invalid_definition(const std::string& path)
 {
@@ -377,7 +377,7 @@ unsigned PGMIO_SENSITIVITY_DEFINITION::get_bdata_width() const
 unsigned PGMIO_SENSITIVITY_DEFINITION::get_frame_for_skipped_badd(unsigned badd) const
 {
     if (m_num_skip_frames == 0)
-        return NO_FRAME;
+        return SENSITIVITY_MAP_NO_FRAME;
     PGMIO_ASSERT(m_sensitivity_scheme != nullptr);
     return m_sensitivity_scheme->m_cols - badd - 1;
 }
@@ -559,7 +559,7 @@ bool PGMIO_SENSITIVITY_CHECK::definition_is_valid(const PGMIO_SENSITIVITY_DEFINI
     if (def.m_frame_bits == 0 || def.m_frames == 0 || def.m_frames > badd_width || def.m_num_skip_frames > def.m_frames)
         return fail("frame counts");
     for (std::uint32_t boffset : def.m_bdata_to_boffset)
-        if (boffset != NO_FRAME && boffset >= def.m_frame_bits)
+        if (boffset != SENSITIVITY_MAP_NO_FRAME && boffset >= def.m_frame_bits)
             return fail("frame bit positions");
     const std::size_t maps = def.m_offset_map.size();
     if (maps == 0 || def.m_offset_map_entries.size() != maps)
@@ -585,7 +585,7 @@ bool PGMIO_SENSITIVITY_CHECK::definition_is_valid(const PGMIO_SENSITIVITY_DEFINI
     for (std::size_t badd = 0; badd < badd_width; ++badd)
     {
         const std::uint32_t frame = def.m_badd_to_asd_frame[badd];
-        if (frame == NO_FRAME)
+        if (frame == SENSITIVITY_MAP_NO_FRAME)
         {
             if (def.m_num_skip_frames != 0 &&
                 (badd >= scheme.m_cols || scheme.m_cols - badd - 1 >= def.m_frames))

@@ -19,7 +19,7 @@
 
 namespace
 {
-constexpr std::uint32_t NO_FRAME = 0xFFFFFFFFu;
+constexpr std::uint32_t SENSITIVITY_SCRIBE_NO_FRAME = 0xFFFFFFFFu;
 
 std::uint64_t round_up4(std::uint64_t n)
 {
@@ -207,7 +207,7 @@ unsigned PGMIO_SENSITIVITY_SCRIBE::assign_data_offsets()
     unsigned count = 0;
     for (unsigned badd = 0; badd < m_badd_width; ++badd)
     {
-        if (m_def->m_badd_to_asd_frame[badd] == NO_FRAME)
+        if (m_def->m_badd_to_asd_frame[badd] == SENSITIVITY_SCRIBE_NO_FRAME)
             continue;
         const std::int32_t d = m_def->m_badd_to_data_offset[badd];
         if (!(d >= 0 && unsigned(d) <= count))
@@ -235,7 +235,7 @@ void PGMIO_SENSITIVITY_SCRIBE::fill_frame_data(unsigned char* block, unsigned ba
     for (unsigned b = 0; b < m_bdata_width; ++b)
     {
         const std::uint32_t boffset = m_def->m_bdata_to_boffset[b];
-        if (boffset == NO_FRAME)
+        if (boffset == SENSITIVITY_SCRIBE_NO_FRAME)
             continue;
         const unsigned tag = m_data->get_bit_tag(b, badd);
         if (tag == 0)
@@ -258,7 +258,7 @@ bool PGMIO_SENSITIVITY_SCRIBE::write_frames(unsigned char* table, unsigned char*
     for (unsigned badd = 0; badd < m_badd_width; ++badd)
     {
         const std::uint32_t frame = m_def->m_badd_to_asd_frame[badd];
-        if (frame == NO_FRAME)
+        if (frame == SENSITIVITY_SCRIBE_NO_FRAME)
         {
             write_skipped_frame(table, badd);
             continue;
@@ -287,7 +287,7 @@ bool PGMIO_SENSITIVITY_SCRIBE::write_frames_compressed(unsigned char* table, uns
     for (unsigned badd = 0; badd < m_badd_width && ok; ++badd)
     {
         const std::uint32_t frame = m_def->m_badd_to_asd_frame[badd];
-        if (frame == NO_FRAME)
+        if (frame == SENSITIVITY_SCRIBE_NO_FRAME)
         {
             write_skipped_frame(table, badd);
             continue;

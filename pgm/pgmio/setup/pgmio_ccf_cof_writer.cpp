@@ -101,7 +101,7 @@ std::string addr(std::uint32_t v)
     return buf;
 }
 
-void post_file_error(const FIO_PATH& path)
+void ccf_cof_writer_post_file_error(const FIO_PATH& path)
 {
     std::unique_ptr<MSG_E> msg(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
     msg->post();
@@ -495,13 +495,13 @@ bool PGMIO_CCF::write_cof(FIO_PATH path)
     std::ostringstream out;
     if (!write_cof_body(out))
     {
-        post_file_error(path);
+        ccf_cof_writer_post_file_error(path);
         return false;
     }
     const std::string text = out.str();
     if (path.fullpath().empty() || !suite_replace_file(path.fullpath(), text.data(), text.size()))
     {
-        post_file_error(path);
+        ccf_cof_writer_post_file_error(path);
         return false;
     }
     return true;

@@ -195,7 +195,7 @@ struct EKP_TEXTS
     }
 };
 
-void post_file_error(const std::string& path)
+void ccf_ekp_post_file_error(const std::string& path)
 {
     std::unique_ptr<MSG_E> msg(msg_EPGMIO_FILE_IO_ERROR(path));
     msg->post();
@@ -835,7 +835,7 @@ bool write_private_file(const std::string& path, const void* data, std::size_t s
     permissions.keep_existing = false;
     if (suite_replace_file(path, data, size, permissions))
         return true;
-    post_file_error(path);
+    ccf_ekp_post_file_error(path);
     return false;
 }
 
@@ -1000,7 +1000,7 @@ bool make_key_file(PGM_CHAIN_ELEMENT& element, const FIO_PATH& pof_file, const P
         !writer.write_body(FANDLE_DEVICE_GRAMMAR_MGR::get_pgm_name(device_name, false, false)))
     {
         // A name that would break out of its STAPL string.
-        post_file_error(output);
+        ccf_ekp_post_file_error(output);
         return false;
     }
     unsigned short crc = 0xFFFF;
@@ -1014,7 +1014,7 @@ bool make_key_file(PGM_CHAIN_ELEMENT& element, const FIO_PATH& pof_file, const P
     GEN_TEMP_FILE jam(gen_create_temp_file_with_extension(gen_get_temp_path(), "JAM", "jam"));
     if (jam.empty() || !write_temporary(jam.path(), text.str()))
     {
-        post_file_error(jam.empty() ? gen_get_temp_path() : jam.path());
+        ccf_ekp_post_file_error(jam.empty() ? gen_get_temp_path() : jam.path());
         return false;
     }
     if (setup.is_ekp_keep_text() &&
@@ -1026,7 +1026,7 @@ bool make_key_file(PGM_CHAIN_ELEMENT& element, const FIO_PATH& pof_file, const P
     GEN_TEMP_FILE code_file(gen_create_temp_file(folder_of(output), "ekp"));
     if (code_file.empty())
     {
-        post_file_error(output);
+        ccf_ekp_post_file_error(output);
         return false;
     }
     {
@@ -1037,7 +1037,7 @@ bool make_key_file(PGM_CHAIN_ELEMENT& element, const FIO_PATH& pof_file, const P
         jam.remove();
         if (compiled != 0)
         {
-            post_file_error(output);
+            ccf_ekp_post_file_error(output);
             return false;
         }
     }
@@ -1046,7 +1046,7 @@ bool make_key_file(PGM_CHAIN_ELEMENT& element, const FIO_PATH& pof_file, const P
     code_file.remove();
     if (!read)
     {
-        post_file_error(output);
+        ccf_ekp_post_file_error(output);
         return false;
     }
     if (setup.is_ekp_uncompressed())
@@ -1062,7 +1062,7 @@ bool make_key_file(PGM_CHAIN_ELEMENT& element, const FIO_PATH& pof_file, const P
         if (zlib_compress(zipped.bytes.data(), &zipped_length, code.bytes.data(),
                           static_cast<unsigned long>(code.bytes.size())) != ZLIB_OK)
         {
-            post_file_error(output);
+            ccf_ekp_post_file_error(output);
             return false;
         }
         if (zipped_length == 0)

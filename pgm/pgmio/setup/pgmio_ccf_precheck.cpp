@@ -28,7 +28,7 @@ namespace
 {
 std::string ext_of(int type) { return FIO_EXTENSION_TYPE_INFO::get_extension_string(type); }
 
-std::string lower(std::string text)
+std::string ccf_precheck_lower(std::string text)
 {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z')
@@ -36,7 +36,7 @@ std::string lower(std::string text)
     return text;
 }
 
-bool iequal(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
+bool iequal(const std::string& a, const std::string& b) { return ccf_precheck_lower(a) == ccf_precheck_lower(b); }
 
 std::string device_name(const PGM_CHAIN_ELEMENT* element)
 {
@@ -106,7 +106,7 @@ PGMIO_SRAM_ERROR_CODE PGMIO_CCF::precheck_list()
             pgmio_ccf_prompt(msg_OPGMIO_NO_FILE_NAME());
             r = 5;
         }
-        std::string x = "." + lower(m_output_file.extension());
+        std::string x = "." + ccf_precheck_lower(m_output_file.extension());
         if (x == ext_of(94))
         {
             fo.set_create_ppb_file(true);
@@ -272,7 +272,7 @@ PGMIO_SRAM_ERROR_CODE PGMIO_CCF::precheck_pld_mode()
                 const long long f = scheme == 8 && !ap_master ? 6 : scheme;
                 if (!m_compiler_flow)
                 {
-                    const std::string x = "." + lower(element->get_path().extension());
+                    const std::string x = "." + ccf_precheck_lower(element->get_path().extension());
                     if (x != ext_of(83) && x != ext_of(84) &&
                         (fo.create_hexpof_file() || fo.create_zpds_bin_file() || m_apnd_remote_update ||
                          m_apnd_local_update))

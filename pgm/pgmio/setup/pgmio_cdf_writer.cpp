@@ -28,7 +28,7 @@
 
 namespace
 {
-constexpr int FAMILY_ULVEK_CFI = 34;
+constexpr int CDF_WRITER_FAMILY_ULVEK_CFI = 34;
 
 // Text built for a file; `ok` turns false when a piece cannot be written as the format needs.
 struct CDF_TEXT
@@ -78,7 +78,7 @@ bool write_whole(const FIO_PATH& path, const CDF_TEXT& out)
 bool is_cfi_child(const PGM_CHAIN_ELEMENT& element, unsigned index)
 {
     const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device(element.get_child_user_display_name(index));
-    return device != nullptr && static_cast<int>(device->get_user_family_type()) == FAMILY_ULVEK_CFI;
+    return device != nullptr && static_cast<int>(device->get_user_family_type()) == CDF_WRITER_FAMILY_ULVEK_CFI;
 }
 
 std::string child_path(const PGM_CHAIN_ELEMENT& element, unsigned index)

@@ -421,3 +421,5 @@ void asherbyl_test_crc_tables_only(bool on)
 {
     s_tables_only.store(on, std::memory_order_relaxed);
 }
+
+#undef ASHERBYL_CRC_CLMUL

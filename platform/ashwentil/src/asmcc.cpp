@@ -287,3 +287,5 @@ long asmcc_calculate_io_index(const CDB_ATOM_NODE* atom, int, const ASM_DDB_PROX
         pin_model->look_up_io_block_type_and_index(static_cast<std::uint32_t>(pad->get_location_index()), block_type);
     return index == static_cast<std::uint32_t>(-1) ? -1 : static_cast<long>(index);
 }
+
+#undef ASHWENTIL_ASSERT

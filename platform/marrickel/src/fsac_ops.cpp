@@ -3,7 +3,7 @@
 
 namespace {
 
-bool recorded(const char* class_name, const char* operation, const std::string& arguments = "",
+bool fsac_ops_recorded(const char* class_name, const char* operation, const std::string& arguments = "",
               FITCC_MSGR* msgr = nullptr)
 {
     return fitcc_record_call(class_name, operation, arguments, msgr) != 0;
@@ -22,7 +22,7 @@ bool s_family_has_multipliers = false;
 
 #define FSAC_RECORDED_OP(NAME)                                        \
     NAME::NAME(FITCC_ENV* env) : m_env(checked(env)) {}               \
-    bool NAME::work() { return recorded(#NAME, "work"); }
+    bool NAME::work() { return fsac_ops_recorded(#NAME, "work"); }
 FSAC_RECORDED_OP(FSAC_PRE_FIT_NETLIST_ADJUST_OP)
 FSAC_RECORDED_OP(FSAC_JTAG_PLACE_OP)
 FSAC_RECORDED_OP(FSAC_CONFIG_PLACE_OP)
@@ -40,16 +40,16 @@ FSAC_RECORDED_OP(FSAC_PLL_DELAY_CHAIN_OP)
 #undef FSAC_RECORDED_OP
 
 FSAC_DEVICE_OPT_OP::FSAC_DEVICE_OPT_OP(FITCC_ENV* env) : m_env(checked(env)) {}
-bool FSAC_DEVICE_OPT_OP::work() { return recorded("FSAC_DEVICE_OPT_OP", "work"); }
+bool FSAC_DEVICE_OPT_OP::work() { return fsac_ops_recorded("FSAC_DEVICE_OPT_OP", "work"); }
 bool FSAC_DEVICE_OPT_OP::reserve_configure_as_input_pins()
 {
-    return recorded("FSAC_DEVICE_OPT_OP", "reserve_configure_as_input_pins");
+    return fsac_ops_recorded("FSAC_DEVICE_OPT_OP", "reserve_configure_as_input_pins");
 }
 
 FSAC_PIN_ASSIGNMENT_CHECK::FSAC_PIN_ASSIGNMENT_CHECK(FITCC_ENV* env, CUT_ATOM_IO* cut) : m_env(checked(env)), m_cut(cut) {}
 bool FSAC_PIN_ASSIGNMENT_CHECK::work()
 {
-    return recorded("FSAC_PIN_ASSIGNMENT_CHECK", "work", m_cut == nullptr ? "no I/O utility" : "I/O utility");
+    return fsac_ops_recorded("FSAC_PIN_ASSIGNMENT_CHECK", "work", m_cut == nullptr ? "no I/O utility" : "I/O utility");
 }
 
 FSAC_MAC_LOCATION_CHECK::FSAC_MAC_LOCATION_CHECK(FITCC_ENV* env, const char* pass)
@@ -59,7 +59,7 @@ FSAC_MAC_LOCATION_CHECK::FSAC_MAC_LOCATION_CHECK(FITCC_ENV* env, const char* pas
 
 bool FSAC_MAC_LOCATION_CHECK::work()
 {
-    return recorded("FSAC_MAC_LOCATION_CHECK", "work",
+    return fsac_ops_recorded("FSAC_MAC_LOCATION_CHECK", "work",
                     FMAIN_CALL_RECORDER::args({m_pass, FMAIN_CALL_RECORDER::arg(m_check_only),
                                                FMAIN_CALL_RECORDER::arg(m_dump_debug_only),
                                                FMAIN_CALL_RECORDER::arg(m_abort_on_error)}));
@@ -68,43 +68,43 @@ bool FSAC_MAC_LOCATION_CHECK::work()
 FSAC_RAM_LOCATION_CHECK::FSAC_RAM_LOCATION_CHECK(FITCC_ENV* env, bool post_fit) : m_env(checked(env)), m_post_fit(post_fit) {}
 bool FSAC_RAM_LOCATION_CHECK::work()
 {
-    return recorded("FSAC_RAM_LOCATION_CHECK", "work", FMAIN_CALL_RECORDER::arg(m_post_fit));
+    return fsac_ops_recorded("FSAC_RAM_LOCATION_CHECK", "work", FMAIN_CALL_RECORDER::arg(m_post_fit));
 }
 
 FSAC_DELAY_CHAIN_OP::FSAC_DELAY_CHAIN_OP(FITCC_ENV* env) : m_env(checked(env)) {}
 bool FSAC_DELAY_CHAIN_OP::work(FSAC_DELAY_CHAIN_STEP step)
 {
-    return recorded("FSAC_DELAY_CHAIN_OP", "work", FMAIN_CALL_RECORDER::arg(static_cast<int>(step)));
+    return fsac_ops_recorded("FSAC_DELAY_CHAIN_OP", "work", FMAIN_CALL_RECORDER::arg(static_cast<int>(step)));
 }
 
 FSAC_PLL_MERGE_OP::FSAC_PLL_MERGE_OP(FITCC_ENV* env) : m_env(checked(env)) {}
-bool FSAC_PLL_MERGE_OP::work() { return recorded("FSAC_PLL_MERGE_OP", "work"); }
+bool FSAC_PLL_MERGE_OP::work() { return fsac_ops_recorded("FSAC_PLL_MERGE_OP", "work"); }
 bool FSAC_PLL_MERGE_OP::merge_pll_clocks_marked_for_forced_merge()
 {
-    return recorded("FSAC_PLL_MERGE_OP", "merge_pll_clocks_marked_for_forced_merge");
+    return fsac_ops_recorded("FSAC_PLL_MERGE_OP", "merge_pll_clocks_marked_for_forced_merge");
 }
 
 FSAC_PLL_PLACER::FSAC_PLL_PLACER(FITCC_ENV* env, FITCC_MSGR* msgr) : m_env(checked(env)), m_msgr(msgr) {}
-bool FSAC_PLL_PLACER::work() { return recorded("FSAC_PLL_PLACER", "work", "", m_msgr); }
+bool FSAC_PLL_PLACER::work() { return fsac_ops_recorded("FSAC_PLL_PLACER", "work", "", m_msgr); }
 
 FSAC_PLL_COUNTER_REMAP_LUT_OP::FSAC_PLL_COUNTER_REMAP_LUT_OP(FITCC_ENV* env) : m_env(checked(env)) {}
-void FSAC_PLL_COUNTER_REMAP_LUT_OP::collect_plls() { recorded("FSAC_PLL_COUNTER_REMAP_LUT_OP", "collect_plls"); }
+void FSAC_PLL_COUNTER_REMAP_LUT_OP::collect_plls() { fsac_ops_recorded("FSAC_PLL_COUNTER_REMAP_LUT_OP", "collect_plls"); }
 bool FSAC_PLL_COUNTER_REMAP_LUT_OP::configure_all_plls()
 {
-    return recorded("FSAC_PLL_COUNTER_REMAP_LUT_OP", "configure_all_plls");
+    return fsac_ops_recorded("FSAC_PLL_COUNTER_REMAP_LUT_OP", "configure_all_plls");
 }
 
 FSAC_FF_POWER_UP_OP::FSAC_FF_POWER_UP_OP(FITCC_ENV* env) : m_env(checked(env)) {}
-bool FSAC_FF_POWER_UP_OP::work(int step) { return recorded("FSAC_FF_POWER_UP_OP", "work", FMAIN_CALL_RECORDER::arg(step)); }
+bool FSAC_FF_POWER_UP_OP::work(int step) { return fsac_ops_recorded("FSAC_FF_POWER_UP_OP", "work", FMAIN_CALL_RECORDER::arg(step)); }
 
 FSAC_CLKBUF_POST_FIT_NETLIST_ADJUST_OP::FSAC_CLKBUF_POST_FIT_NETLIST_ADJUST_OP(FITCC_ENV* env) : m_env(checked(env)) {}
 bool FSAC_CLKBUF_POST_FIT_NETLIST_ADJUST_OP::work(FITCC_MSGR* msgr)
 {
-    return recorded("FSAC_CLKBUF_POST_FIT_NETLIST_ADJUST_OP", "work", "", msgr);
+    return fsac_ops_recorded("FSAC_CLKBUF_POST_FIT_NETLIST_ADJUST_OP", "work", "", msgr);
 }
 
 FSAC_TRACEPICKER_OP::FSAC_TRACEPICKER_OP(FITCC_ENV* env) : m_env(checked(env)) {}
-bool FSAC_TRACEPICKER_OP::work(bool report) { return recorded("FSAC_TRACEPICKER_OP", "work", FMAIN_CALL_RECORDER::arg(report)); }
+bool FSAC_TRACEPICKER_OP::work(bool report) { return fsac_ops_recorded("FSAC_TRACEPICKER_OP", "work", FMAIN_CALL_RECORDER::arg(report)); }
 
 FSAC_POST_FIT_GLOBAL_CHECKER_OP::FSAC_POST_FIT_GLOBAL_CHECKER_OP(FITCC_ENV* env, int pattern)
     : m_env(checked(env)), m_pattern(pattern)
@@ -112,12 +112,12 @@ FSAC_POST_FIT_GLOBAL_CHECKER_OP::FSAC_POST_FIT_GLOBAL_CHECKER_OP(FITCC_ENV* env,
 }
 bool FSAC_POST_FIT_GLOBAL_CHECKER_OP::work()
 {
-    return recorded("FSAC_POST_FIT_GLOBAL_CHECKER_OP", "work", FMAIN_CALL_RECORDER::arg(m_pattern));
+    return fsac_ops_recorded("FSAC_POST_FIT_GLOBAL_CHECKER_OP", "work", FMAIN_CALL_RECORDER::arg(m_pattern));
 }
 
 void FSAC_RP_UTIL::sweep_inverters_and_wire_luts_at_packable_boundaries()
 {
-    recorded("FSAC_RP_UTIL", "sweep_inverters_and_wire_luts_at_packable_boundaries");
+    fsac_ops_recorded("FSAC_RP_UTIL", "sweep_inverters_and_wire_luts_at_packable_boundaries");
 }
 
 void FSAC_RP_UTIL::set_family_has_multipliers_instead_of_dsps(bool multipliers)
@@ -129,13 +129,13 @@ bool FSAC_RP_UTIL::family_has_multipliers_instead_of_dsps() { return s_family_ha
 
 void FSAC_POWER_OPT_DSP::optimize_power_in_dsp_after_regpacking()
 {
-    recorded("FSAC_POWER_OPT_DSP", "optimize_power_in_dsp_after_regpacking");
+    fsac_ops_recorded("FSAC_POWER_OPT_DSP", "optimize_power_in_dsp_after_regpacking");
 }
 
 bool FSAC_CLOCK_REGION_CHECKER_OP::says_ok(FITCC_ENV* env, bool report)
 {
     MARRICKEL_ASSERT(env != nullptr);
-    return recorded("FSAC_CLOCK_REGION_CHECKER_OP", "says_ok", FMAIN_CALL_RECORDER::arg(report));
+    return fsac_ops_recorded("FSAC_CLOCK_REGION_CHECKER_OP", "says_ok", FMAIN_CALL_RECORDER::arg(report));
 }
 
 FSAC_CLOCK_REGION_CHECKER::FSAC_CLOCK_REGION_CHECKER(FITCC_ENV* env) : m_env(checked(env)) {}
@@ -146,7 +146,7 @@ bool FSAC_CLOCK_REGION_CHECKER::may_add_atom_location_constraint(const CDB_ATOM_
                                                                  const FMAIN_CONSTRAINT_SOURCE&)
 {
     MARRICKEL_ASSERT(atom != nullptr);
-    return recorded("FSAC_CLOCK_REGION_CHECKER", "may_add_atom_location_constraint",
+    return fsac_ops_recorded("FSAC_CLOCK_REGION_CHECKER", "may_add_atom_location_constraint",
                     FMAIN_CALL_RECORDER::args({FMAIN_CALL_RECORDER::arg(atom->get_id()), FMAIN_CALL_RECORDER::arg(constraint)}));
 }
 
@@ -196,7 +196,7 @@ FSAC_VPR_CLKBUF_UTILITY* FSAC_VPR_CLKBUF_UTILITY::get_instance()
 
 void FSAC_VPR_CLKBUF_UTILITY::destroy_instance()
 {
-    recorded("FSAC_VPR_CLKBUF_UTILITY", "destroy_instance");
+    fsac_ops_recorded("FSAC_VPR_CLKBUF_UTILITY", "destroy_instance");
     delete s_vpr_clkbuf_utility;
     s_vpr_clkbuf_utility = nullptr;
 }
@@ -204,13 +204,13 @@ void FSAC_VPR_CLKBUF_UTILITY::destroy_instance()
 FITCC_DEVICE* fsac_device_factory_fn(FITCC_ENV* env)
 {
     MARRICKEL_ASSERT(env != nullptr);
-    recorded("fsac_device_factory_fn", "fsac_device_factory_fn");
+    fsac_ops_recorded("fsac_device_factory_fn", "fsac_device_factory_fn");
     return new FITCC_DEVICE();
 }
 
 void fsac_bin_set_env(FITCC_ENV* env)
 {
-    recorded("fsac_bin_set_env", "fsac_bin_set_env");
+    fsac_ops_recorded("fsac_bin_set_env", "fsac_bin_set_env");
     s_bin_env = env;
 }
 

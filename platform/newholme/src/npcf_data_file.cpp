@@ -101,7 +101,7 @@ struct OPEN_FAMILY
     }
 };
 
-std::string upper(std::string s)
+std::string npcf_data_file_upper(std::string s)
 {
     for (char& c : s)
         if (c >= 'a' && c <= 'z')
@@ -121,7 +121,7 @@ bool read_line(const std::vector<std::string>& f, OPEN_FAMILY& open, std::string
             return false;
         if (open.info)
             open.close(families, open_key);
-        open_key = upper(f[1]);
+        open_key = npcf_data_file_upper(f[1]);
         if (families.count(open_key) != 0)
             return false;
         open.info = std::make_unique<NPCF_DEVICE_INFO>(f[1], static_cast<unsigned>(a));

@@ -662,3 +662,7 @@ void DTM_NODE::dump_lines(std::ostream& out, int depth, int indent, double int_s
         child->dump_lines(out, depth + 1, indent, int_scale, float_scale);
     }
 }
+
+#undef DTM_PATH
+#undef DTM_QUALIFIERS
+#undef DTM_ARC_FORMS

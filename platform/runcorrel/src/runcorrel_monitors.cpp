@@ -526,3 +526,5 @@ RUNCORREL_MONITOR_RUN runcorrel_run_monitor(RUNCORREL_TARGET& target, const KIVO
     default: return {RUNCORREL_MONITOR_RUN::FAILED, m.t};
     }
 }
+
+#undef STEP_OR_RETURN

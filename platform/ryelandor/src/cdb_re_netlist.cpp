@@ -218,3 +218,6 @@ void CDB_TEST_RE_NETLIST_BUILDER::set_blc_names(CDB_RE_NODE* node, DEV_ELEMENT_E
     RYELANDOR_ASSERT(node != nullptr);
     node->m_blc_names.reset(new CDB_RE_BLC_NAMES{element, name, line_name, block_index});
 }
+
+#undef RYELANDOR_INTERNAL_ERROR
+#undef RYELANDOR_ASSERT

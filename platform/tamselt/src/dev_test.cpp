@@ -7,13 +7,13 @@
 namespace
 {
 
-constexpr const char* TAG = "TAMSELT";
+constexpr const char* DEV_TAG = "TAMSELT";
 constexpr int MAX_PAD_ID = (1 << 20) - 1;
 
 void check(bool condition, const char* text, int line)
 {
     if (!condition)
-        MSG_INTERNAL_ERROR::report(text, TAG, __FILE__, line);
+        MSG_INTERNAL_ERROR::report(text, DEV_TAG, __FILE__, line);
 }
 
 #define DEV_TEST_CHECK(condition) check((condition), #condition, __LINE__)
@@ -330,3 +330,5 @@ void dev_test_clear_device_data()
 {
     dev_device_store_clear();
 }
+
+#undef DEV_TEST_CHECK

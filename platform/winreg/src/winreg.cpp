@@ -52,7 +52,7 @@ struct OPEN_KEY
     REGSAM access;
 };
 
-std::mutex s_mutex;
+std::mutex winreg_s_mutex;
 std::string s_store_override;
 std::set<OPEN_KEY*> s_open_keys;
 std::atomic<bool> s_folder_sync_fails{false};
@@ -356,7 +356,7 @@ bool allowed(const OPEN_KEY* open, REGSAM right)
 template <class OP>
 LONG with_key(HKEY key, LPCSTR subkey, REGSAM right, bool may_write, OP op)
 {
-    std::lock_guard<std::mutex> guard(s_mutex);
+    std::lock_guard<std::mutex> guard(winreg_s_mutex);
     std::string path;
     OPEN_KEY* open = nullptr;
     if (const LONG rc = resolve(key, subkey, &path, &open); rc != ERROR_SUCCESS)
@@ -370,7 +370,7 @@ LONG with_key(HKEY key, LPCSTR subkey, REGSAM right, bool may_write, OP op)
 
 void winreg_test_set_store_file(const std::string& path)
 {
-    std::lock_guard<std::mutex> guard(s_mutex);
+    std::lock_guard<std::mutex> guard(winreg_s_mutex);
     s_store_override = path;
 }
 
@@ -381,7 +381,7 @@ void winreg_test_fail_folder_sync(bool fail)
 
 std::string winreg_test_get_store_file()
 {
-    std::lock_guard<std::mutex> guard(s_mutex);
+    std::lock_guard<std::mutex> guard(winreg_s_mutex);
     return store_path();
 }
 
@@ -565,7 +565,7 @@ LONG RegCloseKey(HKEY key)
 {
     if (root_name(key) != nullptr)
         return ERROR_SUCCESS;
-    std::lock_guard<std::mutex> guard(s_mutex);
+    std::lock_guard<std::mutex> guard(winreg_s_mutex);
     auto* k = reinterpret_cast<OPEN_KEY*>(key);
     if (key == nullptr || s_open_keys.erase(k) == 0)
         return ERROR_INVALID_HANDLE;

@@ -683,3 +683,5 @@ void TIS_ADVANCED_PARASITIC_INFO::get_set_clr_enabled_bits_on_lab_line_by_gid(un
         }
     }
 }
+
+#undef TIS_REQUIRE

@@ -10,7 +10,7 @@
 
 namespace
 {
-const DEV_PAD_INFO* current_pad_info()
+const DEV_PAD_INFO* export_util_current_pad_info()
 {
     const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
     TIS_ASSERT(device != 0);
@@ -21,7 +21,7 @@ const DEV_PAD_INFO* current_pad_info()
 
 const DEV_IO_STANDARD_DESC* default_desc(DEV_IO_STANDARD_ENUM standard)
 {
-    return current_pad_info()->get_default_desc_for_io_standard(standard);
+    return export_util_current_pad_info()->get_default_desc_for_io_standard(standard);
 }
 
 int default_desc_int(DEV_IO_STANDARD_ENUM standard, DEV_IO_STANDARD_DESC_INT_DATA_ENUM item, int missing)

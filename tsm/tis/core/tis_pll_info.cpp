@@ -11,7 +11,7 @@
 
 namespace
 {
-DTM_NODE_ENUM ne(int value)
+DTM_NODE_ENUM pll_info_ne(int value)
 {
     return static_cast<DTM_NODE_ENUM>(value);
 }
@@ -33,7 +33,7 @@ DB_BURIED_PORT_TYPE bur(int port)
 }
 
 constexpr int PLL_BLOCKS = 24;
-constexpr int IO_PAD = 8;
+constexpr int PLL_INFO_IO_PAD = 8;
 constexpr int DEFAULT_IO_STANDARD = 5;
 constexpr int IBUF_INPUT = 10;
 constexpr int IBUF_OUTPUT = 114;
@@ -95,7 +95,7 @@ DTM_NODE_ENUM TIS_PLL_INFO::get_dtm_node_enum_from_tis_pll_block_type_enum(TIS_P
     static constexpr int NODE_OF_BLOCK_TYPE[TIS_PLL_BLOCK_TYPE_MAX] = {0, 27, 28, 28, 94, 20, 276, 277};
     if (block_type < 0 || block_type >= TIS_PLL_BLOCK_TYPE_MAX)
         TIS_INTERNAL_ERROR("Unknown block type");
-    return ne(NODE_OF_BLOCK_TYPE[block_type]);
+    return pll_info_ne(NODE_OF_BLOCK_TYPE[block_type]);
 }
 
 const DTM_NODE* TIS_PLL_INFO::get_block_node(TIS_PLL_BLOCK_TYPE_ENUM block_type) const
@@ -103,7 +103,7 @@ const DTM_NODE* TIS_PLL_INFO::get_block_node(TIS_PLL_BLOCK_TYPE_ENUM block_type)
     const DTM_NODE_ENUM kind = get_dtm_node_enum_from_tis_pll_block_type_enum(block_type);
     if (kind == DTM_NODE_NONE)
         return nullptr;
-    return m_dtm_node->get_node(ne(PLL_BLOCKS), kind);
+    return m_dtm_node->get_node(pll_info_ne(PLL_BLOCKS), kind);
 }
 
 // --- Cell and routing delays --------------------------------------------------------------------
@@ -113,7 +113,7 @@ int TIS_PLL_INFO::get_atom_input_delay(CDB_ATOM_NODE* atom, TIS_PLL_BLOCK_TYPE_E
     if (estimated)
     {
         const int standard = standard_of_driving_pad(atom, DEFAULT_IO_STANDARD);
-        return io_standard_value(m_dtm_node->get_node(ne(IO_PAD), ne(48), ne(100)), 234, standard);
+        return io_standard_value(m_dtm_node->get_node(pll_info_ne(PLL_INFO_IO_PAD), pll_info_ne(48), pll_info_ne(100)), 234, standard);
     }
     const DTM_NODE* node = atom != nullptr ? m_manager->get_dtm_node(static_cast<unsigned>(atom->get_id())) : nullptr;
     if (node == nullptr)
@@ -125,8 +125,8 @@ int TIS_PLL_INFO::get_atom_output_delay(CDB_ATOM_NODE* atom, bool estimated)
 {
     if (estimated)
     {
-        const int standard = io_standard_value(m_dtm_node->get_node(ne(IO_PAD), ne(47), ne(101)), 263, 4);
-        const DTM_NODE* side = m_dtm_node->get_node(ne(IO_PAD), ne(47));
+        const int standard = io_standard_value(m_dtm_node->get_node(pll_info_ne(PLL_INFO_IO_PAD), pll_info_ne(47), pll_info_ne(101)), 263, 4);
+        const DTM_NODE* side = m_dtm_node->get_node(pll_info_ne(PLL_INFO_IO_PAD), pll_info_ne(47));
         const int buffer = side != nullptr ? side->get_p2p_node_delay(in(DATA_IN), bur(121)) : DTM_ILLEGAL_DELAY;
         return sum_or_illegal(standard, buffer);
     }
@@ -145,12 +145,12 @@ int TIS_PLL_INFO::get_input_routing_delay(CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYP
         if (port == 7)
         {
             if (block_type == 1)
-                value = m_dtm_node->get_node_delay(de(215), ne(259), ne(397));
+                value = m_dtm_node->get_node_delay(de(215), pll_info_ne(259), pll_info_ne(397));
             else if (block_type == 2)
                 TIS_INTERNAL_ERROR("Unknown family for TIS_PLL_INFO");
         }
         else if (port == 57)
-            value = m_dtm_node->get_node_delay(de(50), ne(57));
+            value = m_dtm_node->get_node_delay(de(50), pll_info_ne(57));
         return zero_if_illegal(value);
     }
     if (atom == nullptr)
@@ -166,7 +166,7 @@ int TIS_PLL_INFO::get_output_routing_delay(const CDB_ATOM_ITERM* iterm, bool est
 {
     static const bool ie_when_no_clkbuf = cfg_is_on("TAPI_IE_WHEN_NO_CLKBUF", false);
     if (estimated)
-        return zero_if_illegal(m_dtm_node->get_node_delay(de(431), ne(233)));
+        return zero_if_illegal(m_dtm_node->get_node_delay(de(431), pll_info_ne(233)));
     if (iterm == nullptr)
     {
         if (ie_when_no_clkbuf)
@@ -189,8 +189,8 @@ int TIS_PLL_INFO::get_estimated_data_delay(CDB_ATOM_NODE* atom, TIS_PLL_BLOCK_TY
             TIS_INTERNAL_ERROR("IBUF should be driven by IOPAD");
         standard = standard_of_driving_pad(atom, DEFAULT_IO_STANDARD);
     }
-    const int buffer = io_standard_value(m_dtm_node->get_node(ne(IO_PAD), ne(side), ne(100)), 234, standard);
-    const DTM_NODE* reg = m_dtm_node->get_node(ne(IO_PAD), ne(29));
+    const int buffer = io_standard_value(m_dtm_node->get_node(pll_info_ne(PLL_INFO_IO_PAD), pll_info_ne(side), pll_info_ne(100)), 234, standard);
+    const DTM_NODE* reg = m_dtm_node->get_node(pll_info_ne(PLL_INFO_IO_PAD), pll_info_ne(29));
     const int reg_delay = reg != nullptr ? reg->get_p2p_node_delay(in(DATA_IN), bur(28)) : DTM_ILLEGAL_DELAY;
     return sum_or_illegal(buffer, reg_delay);
 }

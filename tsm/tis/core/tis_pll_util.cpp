@@ -19,11 +19,11 @@ namespace
 {
 TIS_PLL_INFO_PROVIDER* g_pll_info_provider = nullptr;
 
-DB_INPUT_PORT_TYPE in(int port)
+DB_INPUT_PORT_TYPE pll_util_in(int port)
 {
     return static_cast<DB_INPUT_PORT_TYPE>(port);
 }
-DB_OUTPUT_PORT_TYPE out(int port)
+DB_OUTPUT_PORT_TYPE pll_util_out(int port)
 {
     return static_cast<DB_OUTPUT_PORT_TYPE>(port);
 }
@@ -45,7 +45,7 @@ bool pll_debug()
             tis_debug_printf(__VA_ARGS__); \
     } while (false)
 
-int zero_if_illegal(int value)
+int pll_util_zero_if_illegal(int value)
 {
     return value == DTM_ILLEGAL_DELAY ? 0 : value;
 }
@@ -168,12 +168,12 @@ void TIS_PLL_UTIL::get_pll_clock_port_and_index(CDB_PLL_CLOCK_TYPE_ENUM clock, D
 {
     if (clock >= 0 && clock <= 9)
     {
-        *port = out(22);
+        *port = pll_util_out(22);
         *index = static_cast<short>(clock);
     }
     else if (clock >= 13 && clock <= 16)
     {
-        *port = out(37);
+        *port = pll_util_out(37);
         *index = static_cast<short>(clock - 13);
     }
     else
@@ -263,7 +263,7 @@ void TIS_PLL_UTIL::get_pll_compensation_clk_type_from_flag(CDB_ATOM_NODE* atom, 
 
 int TIS_PLL_UTIL::get_user_board_delay(CDB_ATOM_NODE* atom) const
 {
-    const CDB_ATOM_NODE* buffer = driver_of(atom, in(57), 0);
+    const CDB_ATOM_NODE* buffer = driver_of(atom, pll_util_in(57), 0);
     if (buffer == nullptr)
         return 0;
     CUT_ATOM_IO* io = CUT_ATOM_IO::create_util(m_family, nullptr, false);
@@ -287,7 +287,7 @@ bool TIS_PLL_UTIL::is_pll_fbin_driven_by_ibuf(CDB_ATOM_NODE* atom) const
 {
     if (atom == nullptr)
         TIS_INTERNAL_ERROR("PLL CDB_ATOM should not be null in is_pll_fbout_driving_bidir_io()");
-    const CDB_ATOM_NODE* driver = driver_of(atom, in(57), 0);
+    const CDB_ATOM_NODE* driver = driver_of(atom, pll_util_in(57), 0);
     if (driver == nullptr)
         TIS_INTERNAL_ERROR("PLL FBIN is not driven by anything");
     return driver->is_io_ibuf();
@@ -297,7 +297,7 @@ bool TIS_PLL_UTIL::get_ext_fb_io_atom_id(CDB_ATOM_NODE* atom, int* fbin_id, int*
 {
     if (atom == nullptr)
         TIS_INTERNAL_ERROR("PLL node cannot be NULL to get the FB bidir pin");
-    const CDB_ATOM_NODE* fbin = driver_of(atom, in(57), 0);
+    const CDB_ATOM_NODE* fbin = driver_of(atom, pll_util_in(57), 0);
     const CDB_ATOM_ITERM* extclk = get_extclk_output_iterm(atom);
     const CDB_ATOM_NODE* fbout = extclk != nullptr ? extclk->get_my_node() : nullptr;
     *fbin_id = fbin != nullptr ? fbin->get_id() : -1;
@@ -309,7 +309,7 @@ bool TIS_PLL_UTIL::get_fb_bidir_atom_id(CDB_ATOM_NODE* atom, int* in_id, int* ou
 {
     if (atom == nullptr)
         TIS_INTERNAL_ERROR("PLL node cannot be NULL to get the FB bidir pin");
-    const CDB_ATOM_NODE* ibuf = driver_of(atom, in(57), 0);
+    const CDB_ATOM_NODE* ibuf = driver_of(atom, pll_util_in(57), 0);
     const CDB_ATOM_NODE* obuf = nullptr;
     if (ibuf != nullptr)
     {
@@ -334,7 +334,7 @@ CDB_ATOM_OTERM* TIS_PLL_UTIL::get_compensated_output_oterm(const CDB_ATOM_NODE* 
 {
     const TIS_PLL_MODE_ENUM mode = get_pll_operation_mode(atom);
     if (mode == 3)
-        return atom->get_output_term_by_type(out(486), 0);
+        return atom->get_output_term_by_type(pll_util_out(486), 0);
     const int clock = CUT_PLL_UTIL::get_compensate_clock(atom);
     if (clock > 16 || clock < 0)
         TIS_INTERNAL_ERROR("Unknown clock type");
@@ -348,7 +348,7 @@ CDB_ATOM_OTERM* TIS_PLL_UTIL::get_compensated_output_oterm(const CDB_ATOM_NODE* 
     }
     if (clock >= 13)
         TIS_INTERNAL_ERROR("EXTCLK is not supported in Wickender");
-    DB_OUTPUT_PORT_TYPE port = out(0);
+    DB_OUTPUT_PORT_TYPE port = pll_util_out(0);
     short index = 0;
     get_pll_clock_port_and_index(static_cast<CDB_PLL_CLOCK_TYPE_ENUM>(clock), &port, &index);
     return atom->get_output_term_by_type(port, index);
@@ -373,7 +373,7 @@ CDB_ATOM_ITERM* TIS_PLL_UTIL::get_compensated_output_iterm_from_oterm(const CDB_
         }
         if (!i_clkbuf_atom->is_clkbuf())
             continue;
-        const CDB_ATOM_OTERM* clkbuf_out = i_clkbuf_atom->get_output_term_by_type(out(22), 0);
+        const CDB_ATOM_OTERM* clkbuf_out = i_clkbuf_atom->get_output_term_by_type(pll_util_out(22), 0);
         if (clkbuf_out == nullptr)
             continue;
         for (CDB_ATOM_ITERM* t : clkbuf_out->get_fanouts())
@@ -382,7 +382,7 @@ CDB_ATOM_ITERM* TIS_PLL_UTIL::get_compensated_output_iterm_from_oterm(const CDB_
             const CDB_ATOM_NODE* pad = nullptr;
             if (n->is_ff() || n->is_io_reg() || n->is_ddio_in())
             {
-                const CDB_ATOM_NODE* data_source = driver_of(n, in(20), 0);
+                const CDB_ATOM_NODE* data_source = driver_of(n, pll_util_in(20), 0);
                 if (data_source == nullptr || !data_source->is_io_ibuf())
                     continue;
                 pad = io->get_pad_from_buffer(data_source, true);
@@ -407,40 +407,40 @@ CDB_ATOM_ITERM* TIS_PLL_UTIL::get_compensated_output_iterm_from_oterm(const CDB_
 
 CDB_ATOM_ITERM* TIS_PLL_UTIL::get_extclk_output_iterm(const CDB_ATOM_NODE* atom) const
 {
-    return get_compensated_output_iterm_from_oterm(get_compensated_output_oterm(atom), nullptr, in(20));
+    return get_compensated_output_iterm_from_oterm(get_compensated_output_oterm(atom), nullptr, pll_util_in(20));
 }
 
 void TIS_PLL_UTIL::get_srcsync_data_iterms(const CDB_ATOM_NODE* atom, std::vector<CDB_ATOM_ITERM*>* iterms) const
 {
     if (const CDB_ATOM_OTERM* compensated = get_compensated_output_oterm(atom))
     {
-        get_compensated_output_iterm_from_oterm(compensated, iterms, in(7));
+        get_compensated_output_iterm_from_oterm(compensated, iterms, pll_util_in(7));
         return;
     }
     const int clocks = CUT_PLL_UTIL::get_num_of_clk(atom);
     for (int index = 0; index < clocks; ++index)
-        if (const CDB_ATOM_OTERM* oterm = atom->get_output_term_by_type(out(22), index))
-            get_compensated_output_iterm_from_oterm(oterm, iterms, in(7));
+        if (const CDB_ATOM_OTERM* oterm = atom->get_output_term_by_type(pll_util_out(22), index))
+            get_compensated_output_iterm_from_oterm(oterm, iterms, pll_util_in(7));
 }
 
 // --- Delays -------------------------------------------------------------------------------------
 
 int TIS_PLL_UTIL::get_pll_inclk_delay(CDB_ATOM_NODE* atom, TIS_PLL_BLOCK_TYPE_ENUM block_type, bool) const
 {
-    CDB_ATOM_NODE* source = get_clk_input_atom(atom, in(7));
+    CDB_ATOM_NODE* source = get_clk_input_atom(atom, pll_util_in(7));
     bool estimated = false;
     if (source != nullptr && !source->is_io_ibuf())
     {
         estimated = true;
         if (source->is_clkbuf())
         {
-            source = driver_of(source, in(71), 0);
+            source = driver_of(source, pll_util_in(71), 0);
             if (source == nullptr || !source->is_io_pin())
                 TIS_INTERNAL_ERROR("ZDB/External Feedback PLL is not driven by an IO");
         }
     }
     const int cell = m_pll_info->get_atom_input_delay(source, block_type, estimated);
-    const int routing = m_pll_info->get_input_routing_delay(atom, in(7), true, block_type);
+    const int routing = m_pll_info->get_input_routing_delay(atom, pll_util_in(7), true, block_type);
     PLL_DEBUG("PLL_DEBUG: input_cell_delay: %d", cell);
     PLL_DEBUG("PLL_DEBUG: input_routing_delay: %d", routing);
     if (cell == DTM_ILLEGAL_DELAY || routing == DTM_ILLEGAL_DELAY)
@@ -450,11 +450,11 @@ int TIS_PLL_UTIL::get_pll_inclk_delay(CDB_ATOM_NODE* atom, TIS_PLL_BLOCK_TYPE_EN
 
 int TIS_PLL_UTIL::get_pll_fbin_delay(CDB_ATOM_NODE* atom, TIS_PLL_BLOCK_TYPE_ENUM block_type, bool) const
 {
-    CDB_ATOM_NODE* fbin = driver_of(atom, in(57), 0);
+    CDB_ATOM_NODE* fbin = driver_of(atom, pll_util_in(57), 0);
     if (fbin == nullptr || !fbin->is_io_ibuf())
         TIS_INTERNAL_ERROR("Input of External Feedback PLL is not an IBUF");
     const int cell = m_pll_info->get_atom_input_delay(fbin, block_type, false);
-    const int routing = m_pll_info->get_input_routing_delay(atom, in(57), true, block_type);
+    const int routing = m_pll_info->get_input_routing_delay(atom, pll_util_in(57), true, block_type);
     PLL_DEBUG("PLL_DEBUG: fbin_cell_delay: %d", cell);
     PLL_DEBUG("PLL_DEBUG: fbin_routing_delay: %d", routing);
     if (cell == DTM_ILLEGAL_DELAY || routing == DTM_ILLEGAL_DELAY)
@@ -535,11 +535,11 @@ bool any_missing(std::initializer_list<int> parts)
 int TIS_PLL_UTIL::get_normal_input_compensation_delay(CDB_ATOM_NODE* atom, TIS_PLL_BLOCK_TYPE_ENUM block_type) const
 {
     PLL_DEBUG("PLL_DEBUG: get_normal_input_compensation_delay(), PLL atom id = %d", atom->get_id());
-    CDB_ATOM_NODE* source = get_clk_input_atom(atom, in(7));
+    CDB_ATOM_NODE* source = get_clk_input_atom(atom, pll_util_in(7));
     if (source == nullptr || !source->is_io_ibuf())
         return 0;
     const int input_cell_delay = m_pll_info->get_atom_input_delay(source, block_type, false);
-    const int input_routing_delay = m_pll_info->get_input_routing_delay(atom, in(7), true, block_type);
+    const int input_routing_delay = m_pll_info->get_input_routing_delay(atom, pll_util_in(7), true, block_type);
     const int clkin_to_pfd_delay = m_pll_info->get_clkin_mux_to_pfd_delay(block_type);
     const int clock_minus_fb_delay = m_pll_info->get_normal_io_clock_minus_fb_delay(atom, block_type);
     if (any_missing({input_cell_delay, input_routing_delay, clkin_to_pfd_delay, clock_minus_fb_delay}))
@@ -563,7 +563,7 @@ int TIS_PLL_UTIL::get_zdb_input_compensation_delay(CDB_ATOM_NODE* atom, TIS_PLL_
     CDB_ATOM_NODE* io = term != nullptr ? term->get_my_node() : nullptr;
     const int output_cell_delay = m_pll_info->get_atom_output_delay(io, false);
     int zdb_feedback = 0;
-    CDB_ATOM_NODE* fbin = driver_of(atom, in(57), 0);
+    CDB_ATOM_NODE* fbin = driver_of(atom, pll_util_in(57), 0);
     if (fbin != nullptr && fbin->is_io_ibuf())
     {
         PLL_DEBUG("PLL_DEBUG: ZDB using BIDIR");
@@ -618,7 +618,7 @@ int TIS_PLL_UTIL::get_srcsync_input_data_delay(CDB_ATOM_NODE* atom, CDB_ATOM_NOD
 int TIS_PLL_UTIL::get_srcsync_input_compensation_delay(CDB_ATOM_NODE* atom, TIS_PLL_BLOCK_TYPE_ENUM block_type) const
 {
     PLL_DEBUG("PLL_DEBUG: get_srcsync_input_compensation_delay(), PLL atom id = %d", atom->get_id());
-    CDB_ATOM_NODE* source = get_clk_input_atom(atom, in(7));
+    CDB_ATOM_NODE* source = get_clk_input_atom(atom, pll_util_in(7));
     const int input_data_delay = get_srcsync_input_data_delay(atom, source, block_type, false);
     if (source == nullptr || !source->is_io_ibuf())
     {
@@ -629,7 +629,7 @@ int TIS_PLL_UTIL::get_srcsync_input_compensation_delay(CDB_ATOM_NODE* atom, TIS_
     }
     PLL_DEBUG("PLL_DEBUG: input clk is IOIBUF");
     const int input_clk_cell_delay = m_pll_info->get_atom_input_delay(source, block_type, false);
-    const int input_clk_routing_delay = m_pll_info->get_input_routing_delay(atom, in(7), true, block_type);
+    const int input_clk_routing_delay = m_pll_info->get_input_routing_delay(atom, pll_util_in(7), true, block_type);
     const int clkin_to_pfd_delay = m_pll_info->get_clkin_mux_to_pfd_delay(block_type);
     const int clock_minus_fb_delay = m_pll_info->get_srcsync_io_clock_minus_fb_delay(atom, block_type);
     if (any_missing({input_data_delay, input_clk_cell_delay, input_clk_routing_delay, clkin_to_pfd_delay,
@@ -655,9 +655,9 @@ void TIS_PLL_UTIL::scale_p2p_delay(CDB_ATOM_NODE* atom, TIS_PLL_BLOCK_TYPE_ENUM 
         return;
     }
     auto clock_cell = [&]() {
-        CDB_ATOM_NODE* source = get_clk_input_atom(atom, in(7));
+        CDB_ATOM_NODE* source = get_clk_input_atom(atom, pll_util_in(7));
         return source != nullptr && source->is_io_ibuf()
-                   ? zero_if_illegal(m_pll_info->get_atom_input_delay(source, block_type, false))
+                   ? pll_util_zero_if_illegal(m_pll_info->get_atom_input_delay(source, block_type, false))
                    : 0;
     };
     auto scaled = [&](int base, int offset) {
@@ -672,13 +672,13 @@ void TIS_PLL_UTIL::scale_p2p_delay(CDB_ATOM_NODE* atom, TIS_PLL_BLOCK_TYPE_ENUM 
         break;
     case 2:
     case 3: {
-        CDB_ATOM_NODE* source = get_clk_input_atom(atom, in(7));
+        CDB_ATOM_NODE* source = get_clk_input_atom(atom, pll_util_in(7));
         bool estimated = source != nullptr && !source->is_io_ibuf();
         if (estimated && source->is_clkbuf())
-            source = driver_of(source, in(71), 0);
-        const int g = zero_if_illegal(m_pll_info->get_atom_input_delay(source, block_type, estimated));
+            source = driver_of(source, pll_util_in(71), 0);
+        const int g = pll_util_zero_if_illegal(m_pll_info->get_atom_input_delay(source, block_type, estimated));
         const CDB_ATOM_ITERM* term = get_extclk_output_iterm(atom);
-        const int h = zero_if_illegal(m_pll_info->get_atom_output_delay(term != nullptr ? term->get_my_node() : nullptr, false));
+        const int h = pll_util_zero_if_illegal(m_pll_info->get_atom_output_delay(term != nullptr ? term->get_my_node() : nullptr, false));
         const int b = mode == 3 ? get_user_board_delay(atom) : 0;
         scaled(delay, g + h + b);
         break;
@@ -687,7 +687,7 @@ void TIS_PLL_UTIL::scale_p2p_delay(CDB_ATOM_NODE* atom, TIS_PLL_BLOCK_TYPE_ENUM 
         if (block_type != 3)
         {
             const int c = clock_cell();
-            const int m = zero_if_illegal(get_srcsync_input_data_delay(atom, get_clk_input_atom(atom, in(7)), block_type, true));
+            const int m = pll_util_zero_if_illegal(get_srcsync_input_data_delay(atom, get_clk_input_atom(atom, pll_util_in(7)), block_type, true));
             first = m + m_pll_info->scale_clock_ocv(delay + c - m, true) - c;
             second = m + m_pll_info->scale_clock_ocv(delay + c - m, false) - c;
         }
@@ -696,3 +696,5 @@ void TIS_PLL_UTIL::scale_p2p_delay(CDB_ATOM_NODE* atom, TIS_PLL_BLOCK_TYPE_ENUM 
         break;
     }
 }
+
+#undef PLL_DEBUG

@@ -28,7 +28,7 @@ CGA_TIME_DATA_ENUM time_key(int value)
 {
     return static_cast<CGA_TIME_DATA_ENUM>(value);
 }
-DTM_ENUM de(int value)
+DTM_ENUM pll_util_delay_chains_de(int value)
 {
     return static_cast<DTM_ENUM>(value);
 }
@@ -164,9 +164,9 @@ void TIS_PLL_UTIL::get_pll_delay_chain_settings_vector(std::map<CGA_INT_DATA_ENU
         int diff = DTM_ILLEGAL_DELAY;
         if (comp <= 0)
         {
-            const int chain = m_pll_info->find_closest_setting(block_type, de(910), true, -comp, &diff);
+            const int chain = m_pll_info->find_closest_setting(block_type, pll_util_delay_chains_de(910), true, -comp, &diff);
             // No qualifying setting: both chains stay at 0 and no M-counter search runs.
-            const int m = chain < 0 ? 0 : m_pll_info->find_closest_setting(block_type, de(689), false, diff, nullptr);
+            const int m = chain < 0 ? 0 : m_pll_info->find_closest_setting(block_type, pll_util_delay_chains_de(689), false, diff, nullptr);
             map[setting(146)] = chain < 0 ? 0 : chain;
             map[setting(163)] = m < 0 ? 0 : m;
             map[setting(147)] = 0;
@@ -174,8 +174,8 @@ void TIS_PLL_UTIL::get_pll_delay_chain_settings_vector(std::map<CGA_INT_DATA_ENU
         }
         else
         {
-            const int chain = m_pll_info->find_closest_setting(block_type, de(911), true, comp, &diff);
-            int m = chain < 0 ? 0 : m_pll_info->find_closest_setting(block_type, de(689), false, diff, nullptr);
+            const int chain = m_pll_info->find_closest_setting(block_type, pll_util_delay_chains_de(911), true, comp, &diff);
+            int m = chain < 0 ? 0 : m_pll_info->find_closest_setting(block_type, pll_util_delay_chains_de(689), false, diff, nullptr);
             if (m < 0)
                 m = 0;
             if (static_cast<int>(m_family) == 61 && mode == 5)

@@ -20,7 +20,7 @@
 namespace
 {
 constexpr int RE_TYPE_COUNT = 2689;  // CDB_RE_ILLEGAL_TYPE
-constexpr int QUILLSTOKE_FAMILY = 61;
+constexpr int HULM_INFO_MANAGER_QUILLSTOKE_FAMILY = 61;
 constexpr int MEAB_FAMILY = 47;
 constexpr int RENAMED_DRIVER_FAMILY = 14;
 constexpr int SWITCH_LOAD_46 = 46;
@@ -107,7 +107,7 @@ TIS_HULM_INFO_MANAGER::TIS_HULM_INFO_MANAGER(DEV_FAMILY_ENUM family, CDB_CHIP_DB
             }
             for (int i = 0; i < row.count; ++i)
                 flows.push_back(static_cast<TIS_RC_FLOW_ENUM>(row.flows[i]));
-            if (row.kind == TIS_HULM_FLOW_EXTRA_15_ON_61 && device_family == QUILLSTOKE_FAMILY)
+            if (row.kind == TIS_HULM_FLOW_EXTRA_15_ON_61 && device_family == HULM_INFO_MANAGER_QUILLSTOKE_FAMILY)
                 flows.push_back(static_cast<TIS_RC_FLOW_ENUM>(15));
         }
     }
@@ -231,7 +231,7 @@ int TIS_HULM_INFO_MANAGER::get_sec_leim_index(const DYGR_ROUTE_BLOCK_INTERFACE_N
 
 bool TIS_HULM_INFO_MANAGER::does_it_support_statistical_local_variation()
 {
-    return current_device_with_basic_info()->get_basic_info()->get_family_enum() != QUILLSTOKE_FAMILY;
+    return current_device_with_basic_info()->get_basic_info()->get_family_enum() != HULM_INFO_MANAGER_QUILLSTOKE_FAMILY;
 }
 
 DEV_ROUTING_SWITCH_ENUM TIS_HULM_INFO_MANAGER::get_lab_driver_enum(const char* name)

@@ -14,7 +14,7 @@ namespace
 {
 using EC = TIS_GORSE_EC_UTIL;
 
-constexpr int GORSE_FAMILY = 55;
+constexpr int GORSE_ATOM_CALCULATOR_EC_GORSE_FAMILY = 55;
 constexpr int RAM_NODE = 6;
 constexpr int COMPATIBILITY_OPTION = 1009;
 constexpr int DUTY_CYCLE_SETTING = 134;
@@ -73,7 +73,7 @@ void TIS_GORSE_ATOM_CALCULATOR::set_ec_state(TIS_GORSE_EC_UTIL* util, CDB_ATOM_N
                                                                                     : EC::TIS_EC_ILLEGAL_PORT);
     util->set_ec_physical_width(get_ec_physical_width(atom));
     util->set_ec_mode(get_ram_mode(atom));
-    if (family != GORSE_FAMILY && util->get_ec_ram_mode() == EC::TIS_EC_TRUE_DUAL_PORT &&
+    if (family != GORSE_ATOM_CALCULATOR_EC_GORSE_FAMILY && util->get_ec_ram_mode() == EC::TIS_EC_TRUE_DUAL_PORT &&
         ec_input_absent_or_tied(atom, 90) && ec_input_absent_or_tied(atom, 102))
     {
         util->set_ec_mode(EC::TIS_EC_READ_ONLY);
@@ -84,7 +84,7 @@ void TIS_GORSE_ATOM_CALCULATOR::set_ec_state(TIS_GORSE_EC_UTIL* util, CDB_ATOM_N
     util->set_ec_crc_enabled(m_chip_db_entry != nullptr && m_chip_db_entry->is_crc_error());
     util->set_ec_byte_enable_used(get_ec_byte_enable_used(atom));
     util->set_ec_compatibility_on(get_compatibility_on());
-    util->set_ec_duty_cycle_dependent(family == GORSE_FAMILY || get_duty_cycle_dependent(atom));
+    util->set_ec_duty_cycle_dependent(family == GORSE_ATOM_CALCULATOR_EC_GORSE_FAMILY || get_duty_cycle_dependent(atom));
 }
 
 TIS_GORSE_EC_UTIL::TIS_EC_BLOCK_TYPE TIS_GORSE_ATOM_CALCULATOR::get_ec_block_type(CDB_ATOM_NODE* atom) const

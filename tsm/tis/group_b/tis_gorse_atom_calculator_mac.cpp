@@ -16,7 +16,7 @@ namespace
 {
 constexpr int MULTIPLIER_BLOCK = 1;
 constexpr int OUTPUT_STAGE_BLOCK = 2;
-constexpr int MIN_SUBTREE = 170;
+constexpr int GORSE_ATOM_CALCULATOR_MAC_MIN_SUBTREE = 170;
 constexpr int VARIANT = 35;
 constexpr int P2P_NODE = 50;
 constexpr int MICRO_NODE = 58;
@@ -130,7 +130,7 @@ void TIS_GORSE_ATOM_CALCULATOR::assemble_mac_tree(DTM_NODE* block_copy, int bloc
 
     // A port-to-port and a register piece per transition pair.
     const DTM_NODE_ENUM b = ne(block);
-    const DTM_NODE_ENUM m170 = ne(MIN_SUBTREE);
+    const DTM_NODE_ENUM m170 = ne(GORSE_ATOM_CALCULATOR_MAC_MIN_SUBTREE);
     for (const auto& pair : PAIRS)
     {
         const bool plain = pair[0] == 0 && pair[1] == 0;
@@ -196,7 +196,7 @@ namespace
 // Builds the block copy of `block` (the MIN copy when `min`); a null copy is the error text.
 DTM_NODE* copy_block(const DTM_NODE* root, int block, bool min, const std::string& text)
 {
-    const DTM_NODE* source = min ? root->get_node(ne(block), ne(MIN_SUBTREE)) : root->get_node(ne(block));
+    const DTM_NODE* source = min ? root->get_node(ne(block), ne(GORSE_ATOM_CALCULATOR_MAC_MIN_SUBTREE)) : root->get_node(ne(block));
     DTM_NODE* copy = source != nullptr ? source->clone(MEM_MANAGER::get_default_segment(), false, true) : nullptr;
     if (copy == nullptr)
         mac_error(text);
@@ -215,8 +215,8 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_mac_mult(CDB_ATOM_NODE* a
     const bool variant = util->get_multiplier_z_coordinate() == 0 && (mode == 72 || mode == 177);
     const DTM_NODE_ENUM b = ne(MULTIPLIER_BLOCK);
     const DTM_NODE* max_mode = variant ? m_dtm_root_node->get_node(b, mode, ne(VARIANT)) : m_dtm_root_node->get_node(b, mode);
-    const DTM_NODE* min_mode = variant ? m_dtm_root_node->get_node(b, ne(MIN_SUBTREE), mode, ne(VARIANT))
-                                       : m_dtm_root_node->get_node(b, ne(MIN_SUBTREE), mode);
+    const DTM_NODE* min_mode = variant ? m_dtm_root_node->get_node(b, ne(GORSE_ATOM_CALCULATOR_MAC_MIN_SUBTREE), mode, ne(VARIANT))
+                                       : m_dtm_root_node->get_node(b, ne(GORSE_ATOM_CALCULATOR_MAC_MIN_SUBTREE), mode);
     DTM_NODE* mac_mult = copy_block(m_dtm_root_node, MULTIPLIER_BLOCK, false, "mac_mult != 0");
     std::unique_ptr<DTM_NODE> owned(mac_mult);
     assemble_mac_tree(mac_mult, MULTIPLIER_BLOCK, mode, max_mode, false, true);
@@ -225,7 +225,7 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_mac_mult(CDB_ATOM_NODE* a
     assemble_mac_tree(min_mac_mult, MULTIPLIER_BLOCK, mode, min_mode, true, true);
     if (!mac_mult->add_node(owned_min.release()))
         TIS_INTERNAL_ERROR("mac_mult->add_node(min_mac_mult)");
-    DTM_NODE* min = mac_mult->get_node(ne(MIN_SUBTREE));
+    DTM_NODE* min = mac_mult->get_node(ne(GORSE_ATOM_CALCULATOR_MAC_MIN_SUBTREE));
     if (min == nullptr)
         TIS_INTERNAL_ERROR("mac_mult->get_node(DTM_MT_MIN) != 0");
     util->set_dtm_timing_node(min);
@@ -246,8 +246,8 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_mac_out(CDB_ATOM_NODE* at
     const bool variant = mode == 174 && is_mac_mult_input_register_skipped(atom);
     const DTM_NODE_ENUM b = ne(OUTPUT_STAGE_BLOCK);
     const DTM_NODE* max_mode = variant ? m_dtm_root_node->get_node(b, mode, ne(VARIANT)) : m_dtm_root_node->get_node(b, mode);
-    const DTM_NODE* min_mode = variant ? m_dtm_root_node->get_node(b, ne(MIN_SUBTREE), mode, ne(VARIANT))
-                                       : m_dtm_root_node->get_node(b, ne(MIN_SUBTREE), mode);
+    const DTM_NODE* min_mode = variant ? m_dtm_root_node->get_node(b, ne(GORSE_ATOM_CALCULATOR_MAC_MIN_SUBTREE), mode, ne(VARIANT))
+                                       : m_dtm_root_node->get_node(b, ne(GORSE_ATOM_CALCULATOR_MAC_MIN_SUBTREE), mode);
     DTM_NODE* mac_out = copy_block(m_dtm_root_node, OUTPUT_STAGE_BLOCK, false, "mac_out != 0");
     std::unique_ptr<DTM_NODE> owned(mac_out);
     assemble_mac_tree(mac_out, OUTPUT_STAGE_BLOCK, mode, max_mode, false, false);
@@ -256,7 +256,7 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_mac_out(CDB_ATOM_NODE* at
     assemble_mac_tree(min_mac_out, OUTPUT_STAGE_BLOCK, mode, min_mode, true, false);
     if (!mac_out->add_node(owned_min.release()))
         TIS_INTERNAL_ERROR("mac_out->add_node(min_mac_out)");
-    DTM_NODE* min = mac_out->get_node(ne(MIN_SUBTREE));
+    DTM_NODE* min = mac_out->get_node(ne(GORSE_ATOM_CALCULATOR_MAC_MIN_SUBTREE));
     if (min == nullptr)
         TIS_INTERNAL_ERROR("mac_out->get_node(DTM_MT_MIN) != 0");
     util->set_dtm_timing_node(min);

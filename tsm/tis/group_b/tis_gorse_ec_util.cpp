@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr int RAM_NODE = 6;
+constexpr int GORSE_EC_UTIL_RAM_NODE = 6;
 constexpr int MEAB_NODE = 79;
 constexpr int MRAM_NODE = 80;
 constexpr int WIDTH_COUNT_CONDITION = 237;
@@ -276,7 +276,7 @@ bool TIS_GORSE_EC_UTIL::push_string_set(DTM_TCL_REPORT* report, const std::vecto
         TIS_INTERNAL_ERROR("(report != 0) && (str_vector != 0) && (node != 0)");
     if (m_dtm_node == nullptr)
     {
-        DTM_NODE* ram = node->get_node(tis_node_enum(RAM_NODE));
+        DTM_NODE* ram = node->get_node(tis_node_enum(GORSE_EC_UTIL_RAM_NODE));
         if (ram == nullptr)
             return tis_hulm_refuse(report, "m_dtm_node != 0\n");
         m_dtm_node = ram;
@@ -295,7 +295,7 @@ bool TIS_GORSE_EC_UTIL::push_string_set(DTM_TCL_REPORT* report, const std::vecto
     if (*first == "MEAB" || *first == "MRAM")
     {
         const bool meab = *first == "MEAB";
-        DTM_NODE* block = node->get_node(tis_node_enum(RAM_NODE), tis_node_enum(meab ? MEAB_NODE : MRAM_NODE));
+        DTM_NODE* block = node->get_node(tis_node_enum(GORSE_EC_UTIL_RAM_NODE), tis_node_enum(meab ? MEAB_NODE : MRAM_NODE));
         if (block == nullptr)
             return tis_hulm_refuse(report, "m_dtm_node != 0\n");
         m_dtm_node = block;

@@ -13,14 +13,14 @@
 
 namespace
 {
-bool lump_labclk_delay_to_ff()
+bool gorse_info_manager_lump_labclk_delay_to_ff()
 {
     static const bool lumped = cfg_is_on("tis_lump_labclk_delay_to_ff", false);
     return lumped;
 }
 
 // The driver switches whose loads are searched by LEIM.
-bool is_leim_driver(int driver)
+bool gorse_info_manager_is_leim_driver(int driver)
 {
     static const bool proper_labline = cfg_is_on("gorse_enable_proper_labline", false);
     switch (driver)
@@ -41,7 +41,7 @@ bool is_leim_driver(int driver)
 }
 
 // PLL position 0 gives `zero`, 1 gives `one`, 2 gives `two`; anything else -1.
-int by_pll_type(int type, int zero, int one, int two)
+int gorse_info_manager_by_pll_type(int type, int zero, int one, int two)
 {
     switch (type)
     {
@@ -65,7 +65,7 @@ TIS_GORSE_INFO_MANAGER::TIS_GORSE_INFO_MANAGER(DEV_FAMILY_ENUM family, CDB_CHIP_
 {
     TIS_GORSE_ROUTING_RULES::load_gid_data(m_die_info);
     TIS_GORSE_FLOW_SWITCHES switches;
-    switches.lump_labclk_delay_to_ff = lump_labclk_delay_to_ff();
+    switches.lump_labclk_delay_to_ff = gorse_info_manager_lump_labclk_delay_to_ff();
     m_flow_vector_table = TIS_GORSE_ROUTING_RULES::build_flow_table(TIS_GORSE_FLOW_ROWS, TIS_GORSE_FLOW_ROWS_COUNT,
                                                                     switches, m_output_no_flow_routing_elements);
     m_rules = std::make_unique<TIS_GORSE_ROUTING_RULES>(m_device, m_place_info, m_route_info, m_dtm_root_node,
@@ -109,7 +109,7 @@ int TIS_GORSE_INFO_MANAGER::find_destination_load(TIS_RE_DELAY_TREE_NODE* node, 
                                                   TIS_ADVANCED_LOADING_INFO* loading_info)
 {
     const bool leim_driver =
-        loading_info != nullptr && is_leim_driver(static_cast<int>(loading_info->get_driver_type()));
+        loading_info != nullptr && gorse_info_manager_is_leim_driver(static_cast<int>(loading_info->get_driver_type()));
     return m_rules->find_destination_load(node, child, loading_info, leim_driver,
                                           m_stringent_block_connectivity_checking);
 }
@@ -138,14 +138,14 @@ int TIS_GORSE_INFO_MANAGER::get_ic_index(TIS_RE_DELAY_TREE_NODE* root, TIS_RE_DE
     {
     case 259:
         if (t == 215)
-            return by_pll_type(get_pll_type_enum(child->get_gid()), 1, 0, 2);
+            return gorse_info_manager_by_pll_type(get_pll_type_enum(child->get_gid()), 1, 0, 2);
         if (t == 436)
-            return by_pll_type(get_pll_type_enum(child->get_gid()), 1, 0, 0);
+            return gorse_info_manager_by_pll_type(get_pll_type_enum(child->get_gid()), 1, 0, 0);
         if (t == 37)
-            return by_pll_type(get_pll_type_enum(child->get_gid()), 1, 0, -1);
+            return gorse_info_manager_by_pll_type(get_pll_type_enum(child->get_gid()), 1, 0, -1);
         return -1;
     case 260:
-        return t == 493 ? by_pll_type(get_pll_type_enum(child->get_gid()), 1, 0, 0) : -1;
+        return t == 493 ? gorse_info_manager_by_pll_type(get_pll_type_enum(child->get_gid()), 1, 0, 0) : -1;
     case 429:
     case 497:
         if (t == 215 || t == 216)

@@ -19,7 +19,7 @@
 
 namespace
 {
-constexpr int GORSE_FAMILY = 55;
+constexpr int GORSE_IO_BUFFER_UTILS_GORSE_FAMILY = 55;
 constexpr DB_INPUT_PORT_TYPE DB_BUFFER_IN = static_cast<DB_INPUT_PORT_TYPE>(9);
 constexpr DB_INPUT_PORT_TYPE DB_PAD_IN = static_cast<DB_INPUT_PORT_TYPE>(10);
 constexpr DB_INPUT_PORT_TYPE DB_OUTPUT_ENABLE = static_cast<DB_INPUT_PORT_TYPE>(22);
@@ -29,7 +29,7 @@ constexpr DTM_NODE_ENUM DEFAULT_STRENGTH = static_cast<DTM_NODE_ENUM>(235);
 constexpr DTM_NODE_ENUM DEFAULT_RATE_STRENGTH = static_cast<DTM_NODE_ENUM>(242);
 constexpr DEV_IO_STANDARD_ENUM FALLBACK_STANDARD = static_cast<DEV_IO_STANDARD_ENUM>(1);
 constexpr float ILLEGAL_FLOAT = static_cast<float>(DTM_ILLEGAL_FLOAT);
-constexpr int MIN_SUBTREE = 170;
+constexpr int GORSE_IO_BUFFER_UTILS_MIN_SUBTREE = 170;
 
 // The enum lookup of a key pair without transitions (the combinational-path offsets).
 int offset_lookup(const DTM_NODE* node, int key)
@@ -160,7 +160,7 @@ bool TIS_GORSE_IO_IBUF_UTIL::util_equals(const TIS_UTIL* util) const
                       m_dtm_io_buffer_type == other->m_dtm_io_buffer_type &&
                       m_dtm_io_pad_dqs_type == other->m_dtm_io_pad_dqs_type &&
                       m_enable_port_rate_reporting == other->m_enable_port_rate_reporting;
-    if (!same || tis_gorse_io_family() == GORSE_FAMILY)
+    if (!same || tis_gorse_io_family() == GORSE_IO_BUFFER_UTILS_GORSE_FAMILY)
         return same;
     return m_input_rise_delay == other->m_input_rise_delay && m_input_fall_delay == other->m_input_fall_delay;
 }
@@ -169,7 +169,7 @@ bool TIS_GORSE_IO_IBUF_UTIL::buffer_delay(DTM_NODE_ENUM in, DTM_NODE_ENUM out, b
 {
     static const bool debug = cfg_is_on("TIS_DEBUG_INPUT_TRANSITION_TIME", false);
     const bool trace = computing && debug;
-    const bool gorse = tis_gorse_io_family() == GORSE_FAMILY;
+    const bool gorse = tis_gorse_io_family() == GORSE_IO_BUFFER_UTILS_GORSE_FAMILY;
     const bool true_differential = m_standard >= 2 && SIN_VALUE_UTILS::is_true_differential(m_standard);
     if (gorse && !true_differential)
     {
@@ -251,7 +251,7 @@ void TIS_GORSE_IO_IBUF_UTIL::calc_util(DTM_NODE_ENUM in, DTM_NODE_ENUM out)
     if (!buffer_delay(in, out, true, &delay))
     {
         // Say which value is missing, as the family's computation names it.
-        const bool gorse = tis_gorse_io_family() == GORSE_FAMILY;
+        const bool gorse = tis_gorse_io_family() == GORSE_IO_BUFFER_UTILS_GORSE_FAMILY;
         if (gorse || m_is_hssi_differential)
             TIS_INTERNAL_ERROR("buffer_input_delay != DTM_ILLEGAL_DELAY");
         if (m_input_rise_delay == DTM_ILLEGAL_DELAY || m_input_fall_delay == DTM_ILLEGAL_DELAY)
@@ -494,7 +494,7 @@ void TIS_GORSE_IO_OBUF_UTIL::calc_util(DTM_NODE_ENUM in, DTM_NODE_ENUM out)
                     *time = tcl_flow_aiot_value();
             }
         }
-        if (tis_gorse_io_family() == GORSE_FAMILY)
+        if (tis_gorse_io_family() == GORSE_IO_BUFFER_UTILS_GORSE_FAMILY)
             gorse_style_annotate_oe_path_delay(in, out);
         else
             ggx_style_annotate_oe_path_delay(in, out);
@@ -525,7 +525,7 @@ void TIS_GORSE_IO_OBUF_UTIL::gorse_style_annotate_oe_path_delay(DTM_NODE_ENUM in
     else
         TIS_INTERNAL_ERROR("Unknown delay annotation parameters");
     TIS_ASSERT(!m_oe_connected || (buffer_output_enable_delay != DTM_ILLEGAL_DELAY && buffer_output_disable_delay != DTM_ILLEGAL_DELAY));
-    const int selected = m_dtm_node->get_id() == MIN_SUBTREE
+    const int selected = m_dtm_node->get_id() == GORSE_IO_BUFFER_UTILS_MIN_SUBTREE
                              ? std::min(buffer_output_enable_delay, buffer_output_disable_delay)
                              : std::max(buffer_output_enable_delay, buffer_output_disable_delay);
 
@@ -770,7 +770,7 @@ void TIS_GORSE_IO_OBUF_UTIL::conduct_aiot_simulations(CDB_ATOM_NODE* obuf_node)
         TIS_IO_SIMULATION_RESULTS oe{simulation.m_sin_manager, simulation.m_sin_manager->simulate_output_enable(obuf_node)};
         if (oe.m_results != nullptr)
         {
-            const double scale = tis_gorse_io_family() == GORSE_FAMILY ? 1.0 : 1e12;
+            const double scale = tis_gorse_io_family() == GORSE_IO_BUFFER_UTILS_GORSE_FAMILY ? 1.0 : 1e12;
             const int first = endpoint ? 8 : 4;
             m_aiot_tzh = rounded_time(oe.m_results->get_value(first), scale);
             m_aiot_tzl = rounded_time(oe.m_results->get_value(first + 1), scale);

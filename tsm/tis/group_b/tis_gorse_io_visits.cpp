@@ -27,8 +27,8 @@
 
 namespace
 {
-constexpr int GORSE_FAMILY = 55;
-constexpr int MIN_SUBTREE = 170;
+constexpr int GORSE_IO_VISITS_GORSE_FAMILY = 55;
+constexpr int GORSE_IO_VISITS_MIN_SUBTREE = 170;
 constexpr int CLOCK_PAD_BUFFER = 48;
 constexpr int DQS_PAD_TYPE = 1029;
 
@@ -146,7 +146,7 @@ void TIS_GORSE_ATOM_CALCULATOR::annotate_io_block(CDB_ATOM_NODE* atom, TIS_UTIL*
         io_internal_error(std::string(texts.name) + "->link_clone(temp_node)");
     if (graft)
         graft(clone);
-    DTM_NODE* min = clone->get_node(tis_node_enum(MIN_SUBTREE));
+    DTM_NODE* min = clone->get_node(tis_node_enum(GORSE_IO_VISITS_MIN_SUBTREE));
     if (min == nullptr)
         io_internal_error("Can't find the " + block + " MIN timing tree");
     util->set_dtm_timing_node(min);
@@ -178,7 +178,7 @@ void TIS_GORSE_ATOM_CALCULATOR::invalid_input_trans_time_message(const TIS_GORSE
 {
     const std::string pin = pad != nullptr ? pad->get_instance_name().get_hierarchy_path() : std::string();
     const DEV_IO_STANDARD_ENUM standard = util->get_io_standard();
-    if (tis_gorse_io_family() == GORSE_FAMILY && SIN_VALUE_UTILS::is_true_differential(standard))
+    if (tis_gorse_io_family() == GORSE_IO_VISITS_GORSE_FAMILY && SIN_VALUE_UTILS::is_true_differential(standard))
     {
         m_input_transition_time_messages.push_back(
             tis_create_unsupported_io_std_for_transition_time_msg(pin, tis_gorse_io_standard_name(standard), time));
@@ -202,7 +202,7 @@ void TIS_GORSE_ATOM_CALCULATOR::set_io_ibuf_state(TIS_GORSE_IO_IBUF_UTIL* util, 
     util->set_io_pad_type(get_io_pad_mode(pad));
     const int rise_time = CUT_ATOM_IO::get_io_input_transition_time(pad, true);
     const int fall_time = CUT_ATOM_IO::get_io_input_transition_time(pad, false);
-    const bool gorse = tis_gorse_io_family() == GORSE_FAMILY;
+    const bool gorse = tis_gorse_io_family() == GORSE_IO_VISITS_GORSE_FAMILY;
 
     if (standard == 0 || standard == 1)
     {
@@ -282,10 +282,10 @@ DTM_NODE* TIS_GORSE_ATOM_CALCULATOR::clone_io_buffer_node(DTM_NODE* block, bool 
     DTM_NODE* clk_dtm_node = main_clk_dtm_node->clone(segment, true, false);
     TIS_ASSERT(clk_dtm_node != 0);
     TIS_ASSERT(clk_dtm_node->link_clone(main_clk_dtm_node));
-    DTM_NODE* block_min = block->get_node(tis_node_enum(MIN_SUBTREE));
+    DTM_NODE* block_min = block->get_node(tis_node_enum(GORSE_IO_VISITS_MIN_SUBTREE));
     if (block_min == nullptr)
         io_internal_error(std::string("Can't find the ") + kind + " MIN timing tree");
-    DTM_NODE* clk_min = clk_dtm_node->get_node(tis_node_enum(MIN_SUBTREE));
+    DTM_NODE* clk_min = clk_dtm_node->get_node(tis_node_enum(GORSE_IO_VISITS_MIN_SUBTREE));
     if (clk_min == nullptr)
         TIS_INTERNAL_ERROR("Can't find the CLKPAD MIN timing tree");
     for (int child : grafts)
@@ -326,7 +326,7 @@ void TIS_GORSE_ATOM_CALCULATOR::set_io_buffer_uncertainties(CDB_ATOM_OTERM* oter
                                                tis_node_enum(216), q[0], q[1]);
     };
     set_uncertainty_by_oterm(oterm, static_cast<tis_delay_adder_types>(3), value({61}), value({60}),
-                             value({MIN_SUBTREE, 61}), value({MIN_SUBTREE, 60}));
+                             value({GORSE_IO_VISITS_MIN_SUBTREE, 61}), value({GORSE_IO_VISITS_MIN_SUBTREE, 60}));
 }
 
 void TIS_GORSE_ATOM_CALCULATOR::annotate_atom_gorse_style_io_ibuf(CDB_ATOM_NODE* buffer, TIS_GORSE_IO_IBUF_UTIL* util)
@@ -338,7 +338,7 @@ void TIS_GORSE_ATOM_CALCULATOR::annotate_atom_gorse_style_io_ibuf(CDB_ATOM_NODE*
             TIS_INTERNAL_ERROR("Can't find the IO_IBUF timing node");
         DTM_NODE* node = clone_io_buffer_node(block, util->get_io_buffer_type() == CLOCK_PAD_BUFFER, {100, 219},
                                               false, "IO_IBUF");
-        DTM_NODE* min = node->get_node(tis_node_enum(MIN_SUBTREE));
+        DTM_NODE* min = node->get_node(tis_node_enum(GORSE_IO_VISITS_MIN_SUBTREE));
         if (min == nullptr)
             TIS_INTERNAL_ERROR("Can't find the IO_IBUF MIN timing tree");
         util->set_dtm_timing_node(min);
@@ -480,7 +480,7 @@ void TIS_GORSE_ATOM_CALCULATOR::annotate_atom_gorse_style_io_obuf(CDB_ATOM_NODE*
             TIS_INTERNAL_ERROR("Can't find the IO_OBUF timing node");
         DTM_NODE* node =
             clone_io_buffer_node(block, util->get_io_buffer_type() == CLOCK_PAD_BUFFER, {102}, true, "IO_OBUF");
-        DTM_NODE* min = node->get_node(tis_node_enum(MIN_SUBTREE));
+        DTM_NODE* min = node->get_node(tis_node_enum(GORSE_IO_VISITS_MIN_SUBTREE));
         if (min == nullptr)
             TIS_INTERNAL_ERROR("Can't find the IO_OBUF MIN timing tree");
         util->set_dtm_timing_node(min);

@@ -22,7 +22,7 @@ constexpr int CHAIN_OUT = 0;
 constexpr int SECOND_CHAIN_OUT = 252;
 constexpr int CHAIN_IN = 2;
 constexpr int SECOND_CHAIN_IN = 273;
-constexpr int MIN_SUBTREE = 170;
+constexpr int GORSE_LCELL_COMB_UTIL_MIN_SUBTREE = 170;
 constexpr int BLE1_SUBTREE = 237;
 constexpr int MEMORY_LAB = 236;
 constexpr int MEMORY_LAB_ELEMENT = 606;
@@ -52,7 +52,7 @@ DTM_NODE* lcell_subtree(const DTM_NODE* node, int kind)
     return subtree;
 }
 
-bool legal(int delay)
+bool gorse_lcell_comb_util_legal(int delay)
 {
     return delay != DTM_ILLEGAL_DELAY;
 }
@@ -175,15 +175,15 @@ void TIS_GORSE_LCELL_COMB_UTIL::adjust_lut_delay()
 
     // The slowdown belongs to the maximum delays only, and never to the fast model.
     const bool fast_model = m_manager != nullptr && m_manager->get_timing_model() == FAST_MODEL;
-    if (!m_lutab_slowdown || fast_model || n->get_id() == MIN_SUBTREE)
+    if (!m_lutab_slowdown || fast_model || n->get_id() == GORSE_LCELL_COMB_UTIL_MIN_SUBTREE)
         return;
     const int slowdown = n->get_node_delay(tis_dtm_enum(1040), in, out);
-    if (!legal(slowdown))
+    if (!gorse_lcell_comb_util_legal(slowdown))
         return;
     for (int input : {12, 13})
     {
         const int arc = n->get_p2p_node_delay(tis_in(input), tis_out(COMBOUT), DTM_NONE, in, out);
-        if (legal(arc))
+        if (gorse_lcell_comb_util_legal(arc))
             replace_p2p_delay(tis_hulm_delay(static_cast<long long>(arc) + slowdown), tis_in(input), tis_out(COMBOUT),
                               in, out);
     }
@@ -195,7 +195,7 @@ void TIS_GORSE_LCELL_COMB_UTIL::adjust_chain_delay()
     const int b = m_dtm_node->get_node_delay(tis_dtm_enum(614), m_rise_or_fall_input, m_rise_or_fall_output);
     int offset = 0;
     if (m_is_datad_reg_feedback)
-        offset = legal(a) && legal(b) ? tis_hulm_delay(static_cast<long long>(a) - b) : DTM_ILLEGAL_DELAY;
+        offset = gorse_lcell_comb_util_legal(a) && gorse_lcell_comb_util_legal(b) ? tis_hulm_delay(static_cast<long long>(a) - b) : DTM_ILLEGAL_DELAY;
     const DTM_ENUM mode = m_output_chain_mode;
     for (int input : {12, 13, 14, 15, 17, CHAIN_IN, SECOND_CHAIN_IN})
         add_base_offset(input == 15 ? offset : 0, tis_in(input), tis_out(CHAIN_OUT), mode);
@@ -208,7 +208,7 @@ void TIS_GORSE_LCELL_COMB_UTIL::write_chain_arc(int base, int offset, DB_INPUT_P
 {
     const int delay = tis_hulm_delay(static_cast<long long>(base) + offset);
     if (!m_dtm_node->set_p2p_node_delay(delay, input, output, m_rise_or_fall_input, m_rise_or_fall_output) &&
-        legal(m_dtm_node->get_p2p_node_delay(input, output, DTM_NONE, m_rise_or_fall_input, m_rise_or_fall_output)))
+        gorse_lcell_comb_util_legal(m_dtm_node->get_p2p_node_delay(input, output, DTM_NONE, m_rise_or_fall_input, m_rise_or_fall_output)))
         m_dtm_node->add_p2p_node_delay(delay, input, output, DTM_NONE, m_rise_or_fall_input, m_rise_or_fall_output);
 }
 
@@ -217,9 +217,9 @@ void TIS_GORSE_LCELL_COMB_UTIL::add_base_offset(int offset, DB_INPUT_PORT_TYPE i
 {
     const int base =
         m_dtm_node->get_p2p_node_delay(input, output, chain_mode, m_rise_or_fall_input, m_rise_or_fall_output);
-    if (!legal(base))
+    if (!gorse_lcell_comb_util_legal(base))
         TIS_INTERNAL_ERROR("Bad IE!");
-    if (!legal(offset))
+    if (!gorse_lcell_comb_util_legal(offset))
         return;
     write_chain_arc(base, offset, input, output);
 }
@@ -230,7 +230,7 @@ void TIS_GGX_LCELL_COMB_UTIL::adjust_chain_delay()
     const int b = m_dtm_node->get_node_delay(tis_dtm_enum(614), m_rise_or_fall_input, m_rise_or_fall_output);
     int offset = 0;
     if (m_is_datad_reg_feedback)
-        offset = legal(a) && legal(b) ? tis_hulm_delay(static_cast<long long>(a) - b) : DTM_ILLEGAL_DELAY;
+        offset = gorse_lcell_comb_util_legal(a) && gorse_lcell_comb_util_legal(b) ? tis_hulm_delay(static_cast<long long>(a) - b) : DTM_ILLEGAL_DELAY;
     const DTM_ENUM mode = m_output_chain_mode;
     for (int input : {12, 13, 14, 15, 17, CHAIN_IN, SECOND_CHAIN_IN})
         add_base_offset(input == 15 ? offset : 0, tis_in(input), tis_out(CHAIN_OUT), mode);
@@ -261,14 +261,14 @@ void TIS_GGX_LCELL_COMB_UTIL::add_base_offset(int offset, DB_INPUT_PORT_TYPE inp
     {
         if (m_ble_index == 1)
             base = variant_arc(m_dtm_node->get_node(tis_node_enum(BLE1_SUBTREE), tis_node_enum(MEMORY_LAB)));
-        if (!legal(base))
+        if (!gorse_lcell_comb_util_legal(base))
             base = variant_arc(m_dtm_node->get_node(tis_node_enum(MEMORY_LAB)));
     }
-    if (!legal(base))
+    if (!gorse_lcell_comb_util_legal(base))
         base = own;
-    if (!legal(base))
+    if (!gorse_lcell_comb_util_legal(base))
         TIS_INTERNAL_ERROR("Bad IE!");
-    if (!legal(offset))
+    if (!gorse_lcell_comb_util_legal(offset))
         return;
     write_chain_arc(base, offset, input, output);
 }

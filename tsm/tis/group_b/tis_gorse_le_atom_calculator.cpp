@@ -25,7 +25,7 @@
 namespace
 {
 constexpr int LCELL_COMB_NODE = 96;
-constexpr int COMBOUT = 9;
+constexpr int GORSE_LE_ATOM_CALCULATOR_COMBOUT = 9;
 constexpr int DATAD = 15;
 constexpr int DATAE = 16;
 constexpr int FRACTURED_SETTING = 98;
@@ -33,8 +33,8 @@ constexpr int EXTENDED_LUT_BIT = 44;
 constexpr int LUTAB_SLOWDOWN_OPTION = 1010;
 constexpr int OPTION_DEFAULTS_FAMILY = 62;
 constexpr int MLAB_ELEMENT = 603;
-constexpr int PLAIN_LAB_ELEMENT = 605;
-constexpr int MEMORY_LAB_ELEMENT = 606;
+constexpr int GORSE_LE_ATOM_CALCULATOR_PLAIN_LAB_ELEMENT = 605;
+constexpr int GORSE_LE_ATOM_CALCULATOR_MEMORY_LAB_ELEMENT = 606;
 constexpr unsigned NO_LOCATION = 0xFFFFFFFFu;
 
 bool is_on_ignoring_case(const std::string& text)
@@ -90,7 +90,7 @@ void TIS_GORSE_ATOM_CALCULATOR::set_lcell_comb_state(TIS_GORSE_LCELL_COMB_UTIL* 
     util->set_output_chain_mode(
         static_cast<DTM_ENUM>(TIS_COMMON_UTIL::get_chain_crossing_enum_of_fanout(atom, m_use_placement)));
     util->set_extended_lut(is_lcell_comb_extended_lut(atom));
-    DEV_ELEMENT_ENUM element = static_cast<DEV_ELEMENT_ENUM>(PLAIN_LAB_ELEMENT);
+    DEV_ELEMENT_ENUM element = static_cast<DEV_ELEMENT_ENUM>(GORSE_LE_ATOM_CALCULATOR_PLAIN_LAB_ELEMENT);
     DTM_NODE_ENUM speed = tis_node_enum(161);
     int ble_index = 0;
     get_lab_physical_location_information(atom, element, speed, ble_index);
@@ -144,7 +144,7 @@ DTM_NODE_ENUM TIS_GORSE_ATOM_CALCULATOR::get_lab_atom_speed(CDB_ATOM_NODE* atom)
 void TIS_GORSE_ATOM_CALCULATOR::get_lab_physical_location_information(CDB_ATOM_NODE* atom, DEV_ELEMENT_ENUM& element,
                                                                       DTM_NODE_ENUM& speed, int& ble_index) const
 {
-    element = static_cast<DEV_ELEMENT_ENUM>(PLAIN_LAB_ELEMENT);
+    element = static_cast<DEV_ELEMENT_ENUM>(GORSE_LE_ATOM_CALCULATOR_PLAIN_LAB_ELEMENT);
     speed = get_lab_atom_speed(atom);
     ble_index = 0;
     if (!m_use_placement)
@@ -157,8 +157,8 @@ void TIS_GORSE_ATOM_CALCULATOR::get_lab_physical_location_information(CDB_ATOM_N
         if (die_info == nullptr)
             TIS_INTERNAL_ERROR("dev_die_info != 0");
         const int kind = die_info->get_element_enum(static_cast<unsigned>(location_index));
-        if (kind == MEMORY_LAB_ELEMENT || kind == MLAB_ELEMENT)
-            element = static_cast<DEV_ELEMENT_ENUM>(MEMORY_LAB_ELEMENT);
+        if (kind == GORSE_LE_ATOM_CALCULATOR_MEMORY_LAB_ELEMENT || kind == MLAB_ELEMENT)
+            element = static_cast<DEV_ELEMENT_ENUM>(GORSE_LE_ATOM_CALCULATOR_MEMORY_LAB_ELEMENT);
     }
     int x = 0, y = 0, z = 0;
     if (TIS_COMMON_UTIL::get_atom_location(atom, &x, &y, &z))
@@ -172,7 +172,7 @@ void TIS_GORSE_ATOM_CALCULATOR::add_le_mux_loading(CDB_ATOM_NODE* atom)
     TIS_ASSERT(atom != nullptr);
     if (!atom->is_lcell_comb())
         TIS_INTERNAL_ERROR("atom_node->is_lcell_comb()");
-    const CDB_ATOM_OTERM* combout = atom->get_output_term_by_type(tis_out(COMBOUT), 0);
+    const CDB_ATOM_OTERM* combout = atom->get_output_term_by_type(tis_out(GORSE_LE_ATOM_CALCULATOR_COMBOUT), 0);
     if (combout == nullptr || combout->get_number_of_fanout(1) <= 0)
         return;
     const unsigned key = get_ble0_global_id(atom);

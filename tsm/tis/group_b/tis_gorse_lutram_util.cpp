@@ -18,10 +18,10 @@ constexpr int WADDR_REG = 148;
 constexpr int BE_REG = 146;
 constexpr int VIR_REG = 145;
 constexpr int MODE_REG = 160;
-constexpr int FF_TH = 9;
+constexpr int GORSE_LUTRAM_UTIL_FF_TH = 9;
 constexpr int LUTRAM_NODE = 159;
 
-bool legal(int delay)
+bool gorse_lutram_util_legal(int delay)
 {
     return delay != DTM_ILLEGAL_DELAY;
 }
@@ -37,7 +37,7 @@ struct LUTRAM_WRITE_SIDE
 
 LUTRAM_WRITE_SIDE write_side(const DTM_NODE* node, DTM_NODE_ENUM in, DTM_NODE_ENUM out)
 {
-    const DTM_ENUM hold = tis_dtm_enum(FF_TH);
+    const DTM_ENUM hold = tis_dtm_enum(GORSE_LUTRAM_UTIL_FF_TH);
     return {node->get_ff_node_delay(tis_buried(WADDR_REG), hold, in, out),
             node->get_ff_node_delay(tis_buried(BE_REG), hold, in, out),
             node->get_ff_node_delay(tis_buried(VIR_REG), hold, in, out),
@@ -126,7 +126,7 @@ void TIS_GORSE_LUTRAM_UTIL::calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_E
     const std::pair<int, int> holds[] = {{WADDR_REG, waddr_th}, {BE_REG, be_th}, {VIR_REG, vir_th}};
     for (const auto& [reg, th] : holds)
         tis_hulm_write_register_value(n, tis_hulm_delay(static_cast<long long>(th) + write_pw), tis_buried(reg),
-                                      tis_dtm_enum(FF_TH), in, out);
+                                      tis_dtm_enum(GORSE_LUTRAM_UTIL_FF_TH), in, out);
 
     if (m_ble_index == 1)
     {
@@ -136,21 +136,21 @@ void TIS_GORSE_LUTRAM_UTIL::calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_E
             const DTM_ENUM ble1_tag = tis_dtm_enum(406 + k);
             const int to_out = n->get_p2p_node_delay(tis_in(READ_ADDRESS), tis_out(DATA_OUT), ble1_tag, in, out);
             const int to_vir = n->get_p2p_node_delay(tis_in(READ_ADDRESS), tis_buried(VIR_REG), ble1_tag, in, out);
-            if (legal(to_out))
+            if (gorse_lutram_util_legal(to_out))
                 write_tagged(n, to_out, tis_out(DATA_OUT), tag, in, out);
-            if (legal(to_vir))
+            if (gorse_lutram_util_legal(to_vir))
                 write_tagged(n, to_vir, tis_buried(VIR_REG), tag, in, out);
         }
         for (int reg : {WADDR_REG, BE_REG, VIR_REG})
         {
             const int delay = n->get_p2p_node_delay(tis_buried(reg), tis_out(DATA_OUT), tis_dtm_enum(397), in, out);
-            if (legal(delay) && !n->set_p2p_node_delay(delay, tis_buried(reg), tis_out(DATA_OUT), in, out))
+            if (gorse_lutram_util_legal(delay) && !n->set_p2p_node_delay(delay, tis_buried(reg), tis_out(DATA_OUT), in, out))
                 n->add_p2p_node_delay(delay, tis_buried(reg), tis_out(DATA_OUT), DTM_NONE, in, out);
         }
     }
 
     const int mode_value = n->get_node_delay(tis_dtm_enum(24), get_dtm_lutram_mode());
-    if (legal(mode_value))
+    if (gorse_lutram_util_legal(mode_value))
         for (int reg : {WADDR_REG, BE_REG, VIR_REG, MODE_REG})
             tis_hulm_write_register_value(n, mode_value, tis_buried(reg), tis_dtm_enum(24), in, out);
 
@@ -163,13 +163,13 @@ void TIS_GORSE_LUTRAM_UTIL::calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_E
     if (!m_lutab_slowdown || fast_model || n->get_id() == 170)
         return;
     const int slowdown = n->get_node_delay(tis_dtm_enum(1040), in, out);
-    if (!legal(slowdown))
+    if (!gorse_lutram_util_legal(slowdown))
         return;
     for (int first_tag : {396, 397})
         for (int tag : {first_tag, first_tag + 10})
         {
             const int delay = n->get_p2p_node_delay(tis_in(READ_ADDRESS), tis_out(DATA_OUT), tis_dtm_enum(tag), in, out);
-            if (legal(delay))
+            if (gorse_lutram_util_legal(delay))
                 write_tagged(n, tis_hulm_delay(static_cast<long long>(delay) + slowdown), tis_out(DATA_OUT),
                              tis_dtm_enum(tag), in, out);
         }
@@ -231,7 +231,7 @@ bool TIS_GORSE_LUTRAM_UTIL::push_string_set(DTM_TCL_REPORT* report, const std::v
         {
             const LUTRAM_WRITE_SIDE w =
                 write_side(m_dtm_node, DTM_NODE::m_input_condition[i], DTM_NODE::m_output_condition[i]);
-            if (!legal(w.waddr_th) || !legal(w.be_th) || !legal(w.vir_th) || !legal(w.write_pw))
+            if (!gorse_lutram_util_legal(w.waddr_th) || !gorse_lutram_util_legal(w.be_th) || !gorse_lutram_util_legal(w.vir_th) || !gorse_lutram_util_legal(w.write_pw))
                 return tis_hulm_refuse(report, TIS_HULM_ACTION_REFUSED);
         }
         TIS_COMMON_UTIL::calc_util_all_transitions(this);

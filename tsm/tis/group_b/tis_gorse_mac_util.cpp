@@ -10,8 +10,8 @@
 
 namespace
 {
-constexpr int MULTIPLIER_BLOCK = 1;
-constexpr int OUTPUT_STAGE_BLOCK = 2;
+constexpr int GORSE_MAC_UTIL_MULTIPLIER_BLOCK = 1;
+constexpr int GORSE_MAC_UTIL_OUTPUT_STAGE_BLOCK = 2;
 constexpr int PLAIN_MODE = 71;
 
 // The register delay of kind 24 becomes `value` for each register.
@@ -124,7 +124,7 @@ bool TIS_GORSE_MAC_MULT_UTIL::util_equals(const TIS_UTIL* util) const
 bool TIS_GORSE_MAC_MULT_UTIL::push_string_set(DTM_TCL_REPORT* report, const std::vector<std::string*>* str_vector,
                                               DTM_NODE* node)
 {
-    return push_mac_words(this, m_mac_mode_enum, MULTIPLIER_BLOCK,
+    return push_mac_words(this, m_mac_mode_enum, GORSE_MAC_UTIL_MULTIPLIER_BLOCK,
                           "Please specify MAC_MULT mode (OUTPUT_ONLY, OUTPUT_ONLY_12B, etc).\n", report, str_vector,
                           node);
 }
@@ -200,7 +200,7 @@ bool TIS_GORSE_MAC_OUT_UTIL::util_equals(const TIS_UTIL* util) const
 bool TIS_GORSE_MAC_OUT_UTIL::push_string_set(DTM_TCL_REPORT* report, const std::vector<std::string*>* str_vector,
                                              DTM_NODE* node)
 {
-    return push_mac_words(this, m_mac_out_mode_enum, OUTPUT_STAGE_BLOCK,
+    return push_mac_words(this, m_mac_out_mode_enum, GORSE_MAC_UTIL_OUTPUT_STAGE_BLOCK,
                           "Please specify MAC_OUT mode (OUTPUT_ONLY, 36_BIT_MULTIPLY, ONE_LEVEL_ADDER, etc).\n",
                           report, str_vector, node);
 }

@@ -22,8 +22,8 @@
 
 namespace
 {
-constexpr int GORSE_FAMILY = 55;
-constexpr int MIN_SUBTREE = 170;
+constexpr int GORSE_PLL_ATOM_CALCULATOR_GORSE_FAMILY = 55;
+constexpr int GORSE_PLL_ATOM_CALCULATOR_MIN_SUBTREE = 170;
 constexpr int FIRST_OUTPUT_COUNTER = 10;
 constexpr int LAST_OUTPUT_COUNTER = 19;
 constexpr int CLOCK_OUTPUT_PORT = 22;
@@ -99,7 +99,7 @@ void TIS_GORSE_ATOM_CALCULATOR::annotate_atom_gorse_style_pll(CDB_ATOM_NODE* ato
             TIS_INTERNAL_ERROR("Can't clone the PLL timing tree");
         if (!clone->link_clone(const_cast<DTM_NODE*>(node)))
             TIS_INTERNAL_ERROR("pll_dtm_node->link_clone(temp_node)");
-        DTM_NODE* min = clone->get_node(tis_node_enum(MIN_SUBTREE));
+        DTM_NODE* min = clone->get_node(tis_node_enum(GORSE_PLL_ATOM_CALCULATOR_MIN_SUBTREE));
         if (min == nullptr)
             TIS_INTERNAL_ERROR("Can't find the PLL MIN timing tree");
         util->set_dtm_timing_node(min);
@@ -210,7 +210,7 @@ void TIS_GORSE_ATOM_CALCULATOR::set_pll_compensation_type_and_is_corner_pll(TIS_
         TIS_INTERNAL_ERROR("EXTCLK compensation is not supported in Gorse");
     else if (clock >= 0 && clock <= 9)
     {
-        if (tis_hulm_current_family() == GORSE_FAMILY && util->get_is_corner_pll())
+        if (tis_hulm_current_family() == GORSE_PLL_ATOM_CALCULATOR_GORSE_FAMILY && util->get_is_corner_pll())
             compensation = TIS_PLL_COMPENSATION_LOCAL;
         else
         {

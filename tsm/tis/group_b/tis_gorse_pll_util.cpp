@@ -16,7 +16,7 @@ namespace
 constexpr DB_INPUT_PORT_TYPE PLL_CLOCK_IN = static_cast<DB_INPUT_PORT_TYPE>(7);
 constexpr DB_BURIED_PORT_TYPE PLL_COMPENSATED = static_cast<DB_BURIED_PORT_TYPE>(194);
 constexpr DB_OUTPUT_PORT_TYPE PLL_CLOCK_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(22);
-constexpr int MIN_SUBTREE = 170;
+constexpr int GORSE_PLL_UTIL_MIN_SUBTREE = 170;
 
 long long pll_or_zero(int delay)
 {
@@ -116,8 +116,8 @@ bool TIS_GORSE_PLL_UTIL::util_equals(const TIS_UTIL* util) const
 int TIS_GORSE_PLL_UTIL::get_feedback_buffer_delay(const DTM_NODE* buffer, int from, DTM_NODE_ENUM in,
                                                   DTM_NODE_ENUM out) const
 {
-    if (buffer != nullptr && m_fb_dtm_node->get_id() == tis_node_enum(MIN_SUBTREE))
-        buffer = buffer->get_node(tis_node_enum(MIN_SUBTREE));
+    if (buffer != nullptr && m_fb_dtm_node->get_id() == tis_node_enum(GORSE_PLL_UTIL_MIN_SUBTREE))
+        buffer = buffer->get_node(tis_node_enum(GORSE_PLL_UTIL_MIN_SUBTREE));
     return buffer != nullptr ? buffer->get_p2p_node_delay(tis_in(from), tis_out(114), DTM_NONE, in, out)
                              : DTM_ILLEGAL_DELAY;
 }

@@ -23,7 +23,7 @@
 
 namespace
 {
-constexpr int MIN_SUBTREE = 170;
+constexpr int WOLMERKV_BLOCK_VISITS_MIN_SUBTREE = 170;
 constexpr int RAM_LOCAL_CLOCK_UNCERTAINTY = 135;
 constexpr int CLKBUF_UNCERTAINTY = 30;
 
@@ -80,7 +80,7 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::annotate_node(CDB_ATOM_NODE* atom, TIS_UTIL* 
     }
     if (graft)
         graft(clone);
-    DTM_NODE* min = clone->get_node(tis_node_enum(MIN_SUBTREE));
+    DTM_NODE* min = clone->get_node(tis_node_enum(WOLMERKV_BLOCK_VISITS_MIN_SUBTREE));
     if (min == nullptr)
     {
         delete util;

@@ -30,7 +30,7 @@
 
 namespace
 {
-constexpr int MIN_SUBTREE = 170;
+constexpr int WOLMERKV_IO_VISITS_MIN_SUBTREE = 170;
 constexpr int CLOCK_PAD_BUFFER = 48;
 constexpr int DQS_PAD_TYPE = 1029;
 constexpr int FIXED_PIN_DELAY_OPTION = 297;
@@ -103,7 +103,7 @@ const DEV_BASIC_INFO* current_basic_info(const char* device_text, const char* ba
     return basic_info;
 }
 
-int base_device_of(const DEV_BASIC_INFO* basic_info)
+int wolmerkv_io_visits_base_device_of(const DEV_BASIC_INFO* basic_info)
 {
     const DEV_DEVICE_ENUM device = basic_info->get_device_enum();
     const DEV_DEVICE_ENUM base = DEV_PART_MANAGER::get_base_device_of(device);
@@ -132,10 +132,10 @@ DTM_NODE* clone_io_buffer_node(DTM_NODE* root, DTM_NODE* block, bool clock_pad, 
     DTM_NODE* clk_dtm_node = main_clk_dtm_node->clone(segment, true, false);
     TIS_ASSERT(clk_dtm_node != 0);
     TIS_ASSERT(clk_dtm_node->link_clone(main_clk_dtm_node));
-    DTM_NODE* block_min = block->get_node(tis_node_enum(MIN_SUBTREE));
+    DTM_NODE* block_min = block->get_node(tis_node_enum(WOLMERKV_IO_VISITS_MIN_SUBTREE));
     if (block_min == nullptr)
         io_internal_error("Can't find the " + kind + " MIN timing tree");
-    if (clk_dtm_node->get_node(tis_node_enum(MIN_SUBTREE)) == nullptr)
+    if (clk_dtm_node->get_node(tis_node_enum(WOLMERKV_IO_VISITS_MIN_SUBTREE)) == nullptr)
         TIS_INTERNAL_ERROR("Can't find the CLKPAD MIN timing tree");
     for (int child : grafts)
     {
@@ -173,7 +173,7 @@ int TIS_WOLMERKV_ATOM_CALCULATOR::get_io_clock_uncertainty(IO_UNCERTAINTY_KIND k
     // Columns: base device 77, base device 251 or 271, family 8, family 9 or 51, family 12 or 18.
     static const int table[3][5] = {{50, 80, 25, 15, 40}, {120, 180, 60, 25, 90}, {30, 30, 15, 20, 15}};
     const DEV_BASIC_INFO* basic_info = current_basic_info("device != NULL", "device_basic_info != NULL");
-    const int base_device = base_device_of(basic_info);
+    const int base_device = wolmerkv_io_visits_base_device_of(basic_info);
     const int family = static_cast<int>(atom->get_device_family());
     int column = 0;
     if (base_device == 77)
@@ -226,7 +226,7 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::set_io_ibuf_state(TIS_WOLMERKV_IO_IBUF_UTIL* 
     if (basic_info == nullptr || basic_info->get_device_enum() == DEV_DEVICE_INVALID)
         TIS_INTERNAL_ERROR("device_enum != DEV_DEVICE_INVALID");
     const int family = static_cast<int>(basic_info->get_family_enum());
-    const int base_device = base_device_of(basic_info);
+    const int base_device = wolmerkv_io_visits_base_device_of(basic_info);
     const bool switchable_base = base_device == 35 || base_device == 47 || base_device == 64;
     const CDB_ATOM_OTERM* data_out = buffer->get_output_term_by_type(tis_out(114), 0);
 
@@ -345,7 +345,7 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::visit_atom_wolmerkv_style_io_ibuf(CDB_ATOM_NO
             TIS_INTERNAL_ERROR("Can't find the IO_IBUF timing node");
         DTM_NODE* node = clone_io_buffer_node(m_dtm_root_node, block, util->get_io_buffer_type() == CLOCK_PAD_BUFFER,
                                               {100, 219}, false, "IO_IBUF", "io_ibuf_dtm_node");
-        DTM_NODE* min = node->get_node(tis_node_enum(MIN_SUBTREE));
+        DTM_NODE* min = node->get_node(tis_node_enum(WOLMERKV_IO_VISITS_MIN_SUBTREE));
         if (min == nullptr)
             TIS_INTERNAL_ERROR("Can't find the IO_IBUF MIN timing tree");
         util->set_dtm_timing_node(min);
@@ -444,7 +444,7 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::visit_atom_wolmerkv_style_io_obuf(CDB_ATOM_NO
             TIS_INTERNAL_ERROR("Can't find the IO_OBUF timing node");
         DTM_NODE* node = clone_io_buffer_node(m_dtm_root_node, block, util->get_io_buffer_type() == CLOCK_PAD_BUFFER,
                                               {102}, true, "IO_OBUF", "io_obuf_dtm_node");
-        DTM_NODE* min = node->get_node(tis_node_enum(MIN_SUBTREE));
+        DTM_NODE* min = node->get_node(tis_node_enum(WOLMERKV_IO_VISITS_MIN_SUBTREE));
         if (min == nullptr)
             TIS_INTERNAL_ERROR("Can't find the IO_OBUF MIN timing tree");
         util->set_dtm_timing_node(min);

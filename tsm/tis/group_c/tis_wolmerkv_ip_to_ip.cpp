@@ -46,7 +46,7 @@ constexpr int LEIM = 540;
 constexpr int IO_RE = 860;
 constexpr int IO_INPUT_PATH_RE = 861;
 constexpr int GLOBAL_LOCAL_SEL = 874;
-constexpr int CLKBUFBLOCK_OUTPUT = 877;
+constexpr int WOLMERKV_IP_TO_IP_CLKBUFBLOCK_OUTPUT = 877;
 constexpr int LVDS_TX_INPUT = 881;
 constexpr int FF_PLL_RE = 888;
 constexpr int LVDS_RX_WITH_DPA_RE = 965;
@@ -54,7 +54,7 @@ constexpr int DQS_LOGIC_RE = 1011;
 constexpr int CLKBUF_CLUSTER_RE = 1033;
 constexpr int LEVELING_DELAY_CHAIN_GROUP_RE = 1048;
 constexpr int PHY_CLKBUF_INPUT = 1091;
-constexpr int MEM_PHY_OUTPUT = 1139;
+constexpr int WOLMERKV_IP_TO_IP_MEM_PHY_OUTPUT = 1139;
 constexpr int HMCPHY_RE = 1161;
 constexpr int ELEMENT_MAX = 2716;
 
@@ -163,7 +163,7 @@ bool is_ip_element(int type)
     {
     case IO_RE:
     case IO_INPUT_PATH_RE:
-    case CLKBUFBLOCK_OUTPUT:
+    case WOLMERKV_IP_TO_IP_CLKBUFBLOCK_OUTPUT:
     case LVDS_TX_INPUT:
     case FF_PLL_RE:
     case LVDS_RX_WITH_DPA_RE:
@@ -184,7 +184,7 @@ const char* prefix_of(int type)
     {
     case IO_RE:
         return "io";
-    case CLKBUFBLOCK_OUTPUT:
+    case WOLMERKV_IP_TO_IP_CLKBUFBLOCK_OUTPUT:
     case CLKBUF_CLUSTER_RE:
         return "clkmux";
     case LVDS_TX_INPUT:
@@ -550,7 +550,7 @@ void TIS_WOLMERKV_INFO_MANAGER::get_ip_to_ip_delay(unsigned re_gid, unsigned fan
                     dump_c2p("HMC_RE:HMC PATH");
                     return;
                 }
-                if (fanin_type == MEM_PHY_OUTPUT)
+                if (fanin_type == WOLMERKV_IP_TO_IP_MEM_PHY_OUTPUT)
                     remember_hmc_crossing(re_gid);
             }
         }

@@ -23,22 +23,22 @@ constexpr int NO_OUTPUT_CHAIN = 638;
 constexpr int DEFAULT_ELEMENT = 605;
 constexpr int DEFAULT_MUX_LOADING = 2;
 
-constexpr int LCELL_COMB_NODE = 96;
-constexpr int LE_FF_NODE = 97;
-constexpr int LUTRAM_NODE = 159;
-constexpr int HIGH_SPEED = 161;
+constexpr int WOLMERKV_LE_UTILS_LCELL_COMB_NODE = 96;
+constexpr int WOLMERKV_LE_UTILS_LE_FF_NODE = 97;
+constexpr int WOLMERKV_LE_UTILS_LUTRAM_NODE = 159;
+constexpr int WOLMERKV_LE_UTILS_HIGH_SPEED = 161;
 constexpr int LOW_SPEED = 162;
 
 // Ports.
 constexpr int CHAIN_IN = 2;
 constexpr int SECOND_CHAIN_IN = 273;
-constexpr int CLOCK = 7;
-constexpr int DATA_IN = 20;
-constexpr int SDATA = 32;
-constexpr int CHAIN_OUT = 0;
-constexpr int SUMOUT = 8;
-constexpr int COMBOUT = 9;
-constexpr int REG_OUT = 10;
+constexpr int WOLMERKV_LE_UTILS_CLOCK = 7;
+constexpr int WOLMERKV_LE_UTILS_DATA_IN = 20;
+constexpr int WOLMERKV_LE_UTILS_SDATA = 32;
+constexpr int WOLMERKV_LE_UTILS_CHAIN_OUT = 0;
+constexpr int WOLMERKV_LE_UTILS_SUMOUT = 8;
+constexpr int WOLMERKV_LE_UTILS_COMBOUT = 9;
+constexpr int WOLMERKV_LE_UTILS_REG_OUT = 10;
 constexpr int SECOND_CHAIN_OUT = 252;
 constexpr int FF = 28;
 constexpr int FF_TH = 9;
@@ -47,7 +47,7 @@ constexpr int FF_TMIN = 24;
 // Variant subtrees of a LUT cell: the second BLE, and the memory-LAB element.
 constexpr int BLE1_SUBTREE = 237;
 constexpr int MEMORY_LAB_SUBTREE = 236;
-constexpr int MEMORY_LAB_ELEMENT = 606;
+constexpr int WOLMERKV_LE_UTILS_MEMORY_LAB_ELEMENT = 606;
 
 // The chain settings of the I/O registers (CGA data enumerations).
 constexpr int T8_CHAIN = 150;
@@ -126,7 +126,7 @@ bool take_speed_word(DTM_TCL_REPORT* report, const std::string* word, DTM_NODE* 
     return true;
 }
 
-const char* speed_name(DTM_NODE_ENUM speed)
+const char* wolmerkv_le_utils_speed_name(DTM_NODE_ENUM speed)
 {
     switch (static_cast<int>(speed))
     {
@@ -222,13 +222,13 @@ void TIS_WOLMERKV_LCELL_COMB_UTIL::adjust_lut_delay()
 
     int d[7];  // inputs 12 .. 18 to COMBOUT
     for (int i = 0; i < 7; ++i)
-        d[i] = lookup->get_p2p_node_delay(tis_in(12 + i), tis_out(COMBOUT), DTM_NONE, in, out);
-    if (m_dev_element == MEMORY_LAB_ELEMENT)
+        d[i] = lookup->get_p2p_node_delay(tis_in(12 + i), tis_out(WOLMERKV_LE_UTILS_COMBOUT), DTM_NONE, in, out);
+    if (m_dev_element == WOLMERKV_LE_UTILS_MEMORY_LAB_ELEMENT)
     {
         const DTM_NODE* memory_lab = lookup->get_node(tis_node_enum(MEMORY_LAB_SUBTREE));
         for (int i : {2, 3})
             d[i] = memory_lab != nullptr
-                       ? memory_lab->get_p2p_node_delay(tis_in(12 + i), tis_out(COMBOUT), DTM_NONE, in, out)
+                       ? memory_lab->get_p2p_node_delay(tis_in(12 + i), tis_out(WOLMERKV_LE_UTILS_COMBOUT), DTM_NONE, in, out)
                        : DTM_ILLEGAL_DELAY;
         changed = true;
     }
@@ -263,8 +263,8 @@ void TIS_WOLMERKV_LCELL_COMB_UTIL::adjust_lut_delay()
     if (!changed)
         return;
     for (int i = 0; i < 7; ++i)
-        replace_p2p_delay(d[i], tis_in(12 + i), tis_out(COMBOUT), in, out);
-    replace_p2p_delay(sumout, tis_in(15), tis_out(SUMOUT), in, out);
+        replace_p2p_delay(d[i], tis_in(12 + i), tis_out(WOLMERKV_LE_UTILS_COMBOUT), in, out);
+    replace_p2p_delay(sumout, tis_in(15), tis_out(WOLMERKV_LE_UTILS_SUMOUT), in, out);
 }
 
 void TIS_WOLMERKV_LCELL_COMB_UTIL::adjust_chain_delay()
@@ -280,9 +280,9 @@ void TIS_WOLMERKV_LCELL_COMB_UTIL::adjust_chain_delay()
     }
     const DTM_ENUM mode = m_output_chain_mode;
     for (int from : {12, 13, 14, 15, 17, CHAIN_IN, SECOND_CHAIN_IN})
-        add_base_offset(from == 15 ? offset : 0, tis_in(from), tis_out(CHAIN_OUT), mode);
+        add_base_offset(from == 15 ? offset : 0, tis_in(from), tis_out(WOLMERKV_LE_UTILS_CHAIN_OUT), mode);
     for (int from : {12, 13, 14, 17, CHAIN_IN, SECOND_CHAIN_IN})
-        add_base_offset(0, tis_in(from), tis_out(SUMOUT), DTM_NONE);
+        add_base_offset(0, tis_in(from), tis_out(WOLMERKV_LE_UTILS_SUMOUT), DTM_NONE);
     for (int from : {12, 13, 14, 15})
         add_base_offset(from == 15 ? offset : 0, tis_in(from), tis_out(SECOND_CHAIN_OUT), mode);
 }
@@ -295,7 +295,7 @@ int TIS_WOLMERKV_LCELL_COMB_UTIL::chain_base_delay(DB_INPUT_PORT_TYPE from, DB_O
     };
     const int own = variant_arc(m_dtm_node);
     int base = DTM_ILLEGAL_DELAY;
-    if (m_dev_element != MEMORY_LAB_ELEMENT)
+    if (m_dev_element != WOLMERKV_LE_UTILS_MEMORY_LAB_ELEMENT)
     {
         base = own;
         if (m_ble_index == 1)
@@ -341,10 +341,10 @@ bool TIS_WOLMERKV_LCELL_COMB_UTIL::has_chain_arcs() const
             return legal(chain_base_delay(tis_in(from), tis_out(to), mode, in, out));
         };
         for (int from : {12, 13, 14, 15, 17, CHAIN_IN, SECOND_CHAIN_IN})
-            if (!has(from, CHAIN_OUT, m_output_chain_mode))
+            if (!has(from, WOLMERKV_LE_UTILS_CHAIN_OUT, m_output_chain_mode))
                 return false;
         for (int from : {12, 13, 14, 17, CHAIN_IN, SECOND_CHAIN_IN})
-            if (!has(from, SUMOUT, DTM_NONE))
+            if (!has(from, WOLMERKV_LE_UTILS_SUMOUT, DTM_NONE))
                 return false;
         for (int from : {12, 13, 14, 15})
             if (!has(from, SECOND_CHAIN_OUT, m_output_chain_mode))
@@ -365,7 +365,7 @@ void TIS_WOLMERKV_LCELL_COMB_UTIL::dump_util(std::ostream& out)
     out << "\tm_dev_element = " << dstr_get_debug_string(m_dev_element) << "\n";
     out << "\tm_mux_loading = " << m_mux_loading << "\n";
     out << "\tm_ble_index = " << m_ble_index << "\n";
-    out << "\tm_speed = " << speed_name(m_speed) << "\n";
+    out << "\tm_speed = " << wolmerkv_le_utils_speed_name(m_speed) << "\n";
 }
 
 bool TIS_WOLMERKV_LCELL_COMB_UTIL::push_string_set(DTM_TCL_REPORT* report, const std::vector<std::string*>* str_vector,
@@ -374,11 +374,11 @@ bool TIS_WOLMERKV_LCELL_COMB_UTIL::push_string_set(DTM_TCL_REPORT* report, const
     TIS_ASSERT((report != 0) && (str_vector != 0) && (node != 0));
     if (m_dtm_node == nullptr)
     {
-        DTM_NODE* block = node->get_node(tis_node_enum(HIGH_SPEED), tis_node_enum(LCELL_COMB_NODE));
+        DTM_NODE* block = node->get_node(tis_node_enum(WOLMERKV_LE_UTILS_HIGH_SPEED), tis_node_enum(WOLMERKV_LE_UTILS_LCELL_COMB_NODE));
         if (block == nullptr)
             return tis_gorse_refuse_missing_node(report);
         m_dtm_node = block;
-        m_speed = tis_node_enum(HIGH_SPEED);
+        m_speed = tis_node_enum(WOLMERKV_LE_UTILS_HIGH_SPEED);
     }
     const std::string* first = tis_hulm_word(*str_vector, 0);
     if (first == nullptr)
@@ -386,7 +386,7 @@ bool TIS_WOLMERKV_LCELL_COMB_UTIL::push_string_set(DTM_TCL_REPORT* report, const
     const std::string* second = tis_hulm_word(*str_vector, 1);
     const std::string& action = *first;
     if (action == "SPEED")
-        return take_speed_word(report, second, node, LCELL_COMB_NODE, &m_speed, &m_dtm_node);
+        return take_speed_word(report, second, node, WOLMERKV_LE_UTILS_LCELL_COMB_NODE, &m_speed, &m_dtm_node);
     const std::pair<const char*, bool TIS_WOLMERKV_LCELL_COMB_UTIL::*> flags[] = {
         {"IS_FRACTURED_MODE", &TIS_WOLMERKV_LCELL_COMB_UTIL::m_is_fractured_mode},
         {"IS_DATAD_REG_FEEDBACK", &TIS_WOLMERKV_LCELL_COMB_UTIL::m_is_datad_reg_feedback},
@@ -533,16 +533,16 @@ void TIS_WOLMERKV_FF_UTIL::adjust_le_ff()
     if (kind != 0)
     {
         const int delay = m_dtm_node->get_node_delay(tis_dtm_enum(kind), in, out);
-        if (legal(delay) && !m_dtm_node->set_p2p_node_delay(delay, tis_in(DATA_IN), tis_buried(FF), in, out) &&
-            legal(m_dtm_node->get_p2p_node_delay(tis_in(DATA_IN), tis_buried(FF), DTM_NONE, in, out)))
-            m_dtm_node->add_p2p_node_delay(delay, tis_in(DATA_IN), tis_buried(FF), DTM_NONE, in, out);
+        if (legal(delay) && !m_dtm_node->set_p2p_node_delay(delay, tis_in(WOLMERKV_LE_UTILS_DATA_IN), tis_buried(FF), in, out) &&
+            legal(m_dtm_node->get_p2p_node_delay(tis_in(WOLMERKV_LE_UTILS_DATA_IN), tis_buried(FF), DTM_NONE, in, out)))
+            m_dtm_node->add_p2p_node_delay(delay, tis_in(WOLMERKV_LE_UTILS_DATA_IN), tis_buried(FF), DTM_NONE, in, out);
     }
     if (m_clock_inversion == DTM_NONE)
         return;
-    const int new_p2p_delay = m_dtm_node->get_p2p_node_delay(tis_in(CLOCK), tis_buried(FF), m_clock_inversion, in, out);
+    const int new_p2p_delay = m_dtm_node->get_p2p_node_delay(tis_in(WOLMERKV_LE_UTILS_CLOCK), tis_buried(FF), m_clock_inversion, in, out);
     if (!legal(new_p2p_delay))
         TIS_INTERNAL_ERROR("new_p2p_delay != DTM_ILLEGAL_DELAY");
-    tis_gorse_write_arc(m_dtm_node, new_p2p_delay, tis_in(CLOCK), tis_buried(FF), in, out,
+    tis_gorse_write_arc(m_dtm_node, new_p2p_delay, tis_in(WOLMERKV_LE_UTILS_CLOCK), tis_buried(FF), in, out,
                         "m_dtm_node->add_p2p_node_delay(new_p2p_delay, ::DB_CLOCK, ::DB_FF, DTM_NONE, "
                         "m_rise_or_fall_input, m_rise_or_fall_output) == true");
 }
@@ -555,11 +555,11 @@ void TIS_WOLMERKV_FF_UTIL::modify_sdata_delay()
     const DTM_NODE_ENUM in = m_rise_or_fall_input;
     const DTM_NODE_ENUM out = m_rise_or_fall_output;
     // Without the packed mode's arc the SDATA arc stays as it is.
-    const int delay = m_dtm_node->get_p2p_node_delay(tis_in(SDATA), tis_buried(FF), condition, in, out);
+    const int delay = m_dtm_node->get_p2p_node_delay(tis_in(WOLMERKV_LE_UTILS_SDATA), tis_buried(FF), condition, in, out);
     if (!legal(delay))
         return;
-    if (!m_dtm_node->set_p2p_node_delay(delay, tis_in(SDATA), tis_buried(FF), condition, in, out))
-        m_dtm_node->add_p2p_node_delay(delay, tis_in(SDATA), tis_buried(FF), DTM_NONE, in, out);
+    if (!m_dtm_node->set_p2p_node_delay(delay, tis_in(WOLMERKV_LE_UTILS_SDATA), tis_buried(FF), condition, in, out))
+        m_dtm_node->add_p2p_node_delay(delay, tis_in(WOLMERKV_LE_UTILS_SDATA), tis_buried(FF), DTM_NONE, in, out);
 }
 
 void TIS_WOLMERKV_FF_UTIL::adjust_io_input_ff()
@@ -571,10 +571,10 @@ void TIS_WOLMERKV_FF_UTIL::adjust_io_input_ff()
     const int t8_setting = get_delay_chain_setting(chain_setting(T8_CHAIN));
     const int t8_0_delay =
         t8_setting == -1 ? 0 : or_zero(m_dtm_node->get_delay_chain_node_delay(tis_dtm_enum(832), t8_setting));
-    const int p2p_delay = m_dtm_node->get_p2p_node_delay(tis_in(CLOCK), tis_buried(FF), DTM_NONE, in, out);
+    const int p2p_delay = m_dtm_node->get_p2p_node_delay(tis_in(WOLMERKV_LE_UTILS_CLOCK), tis_buried(FF), DTM_NONE, in, out);
     if (!legal(p2p_delay))
         TIS_INTERNAL_ERROR("p2p_delay != DTM_ILLEGAL_DELAY");
-    tis_gorse_write_arc(m_dtm_node, tis_hulm_delay(static_cast<long long>(p2p_delay) + t8_0_delay), tis_in(CLOCK),
+    tis_gorse_write_arc(m_dtm_node, tis_hulm_delay(static_cast<long long>(p2p_delay) + t8_0_delay), tis_in(WOLMERKV_LE_UTILS_CLOCK),
                         tis_buried(FF), in, out,
                         "m_dtm_node->add_p2p_node_delay(p2p_delay+t8_0_delay, ::DB_CLOCK, ::DB_FF, DTM_NONE, "
                         "m_rise_or_fall_input, m_rise_or_fall_output) == true");
@@ -585,28 +585,28 @@ void TIS_WOLMERKV_FF_UTIL::adjust_io_input_ff()
         return index == DTM_NONE ? 0 : or_zero(m_dtm_node->get_delay_chain_delay(tis_dtm_enum(kind), index));
     };
     const int dqsclk_delay = chain_delay(DQS_CLOCK_CHAIN, 285);
-    const int dqsclk_p2p_delay = m_dtm_node->get_p2p_node_delay(tis_in(CLOCK), tis_buried(FF), DTM_NONE, in, out);
+    const int dqsclk_p2p_delay = m_dtm_node->get_p2p_node_delay(tis_in(WOLMERKV_LE_UTILS_CLOCK), tis_buried(FF), DTM_NONE, in, out);
     if (!legal(dqsclk_p2p_delay))
         TIS_INTERNAL_ERROR("dqsclk_p2p_delay != DTM_ILLEGAL_DELAY");
     tis_gorse_write_arc(m_dtm_node, tis_hulm_delay(static_cast<long long>(dqsclk_p2p_delay) + dqsclk_delay),
-                        tis_in(CLOCK), tis_buried(FF), in, out,
+                        tis_in(WOLMERKV_LE_UTILS_CLOCK), tis_buried(FF), in, out,
                         "m_dtm_node->add_p2p_node_delay(dqsclk_p2p_delay+dqsclk_delay, ::DB_CLOCK, ::DB_FF, DTM_NONE, "
                         "m_rise_or_fall_input, m_rise_or_fall_output) == true");
 
     const int datain_delay = chain_delay(DATA_IN_CHAIN, 277);
-    const int datain_p2p_delay = m_dtm_node->get_p2p_node_delay(tis_in(DATA_IN), tis_buried(FF), DTM_NONE, in, out);
+    const int datain_p2p_delay = m_dtm_node->get_p2p_node_delay(tis_in(WOLMERKV_LE_UTILS_DATA_IN), tis_buried(FF), DTM_NONE, in, out);
     if (!legal(datain_p2p_delay))
         TIS_INTERNAL_ERROR("datain_p2p_delay != DTM_ILLEGAL_DELAY");
     tis_gorse_write_arc(m_dtm_node, tis_hulm_delay(static_cast<long long>(datain_p2p_delay) + datain_delay),
-                        tis_in(DATA_IN), tis_buried(FF), in, out,
+                        tis_in(WOLMERKV_LE_UTILS_DATA_IN), tis_buried(FF), in, out,
                         "m_dtm_node->add_p2p_node_delay(datain_p2p_delay+datain_delay, ::DB_DATA_IN, ::DB_FF, DTM_NONE, "
                         "m_rise_or_fall_input, m_rise_or_fall_output) == true");
 
     const DTM_ENUM regout_condition = tis_dtm_enum(m_is_regout_driving_resync_ff_only ? 958 : 957);
     const int regout_delay =
-        m_dtm_node->get_p2p_node_delay(tis_buried(FF), tis_out(REG_OUT), regout_condition, in, out);
+        m_dtm_node->get_p2p_node_delay(tis_buried(FF), tis_out(WOLMERKV_LE_UTILS_REG_OUT), regout_condition, in, out);
     if (legal(regout_delay))
-        tis_gorse_write_arc(m_dtm_node, regout_delay, tis_buried(FF), tis_out(REG_OUT), in, out,
+        tis_gorse_write_arc(m_dtm_node, regout_delay, tis_buried(FF), tis_out(WOLMERKV_LE_UTILS_REG_OUT), in, out,
                             "m_dtm_node->add_p2p_node_delay(regout_delay, ::DB_FF, ::DB_REG_OUT, DTM_NONE, "
                             "m_rise_or_fall_input, m_rise_or_fall_output) == true");
 }
@@ -618,10 +618,10 @@ void TIS_WOLMERKV_FF_UTIL::adjust_io_output_ff()
     if (m_is_datain_driven_by_half_rate_ddio_out)
     {
         const int ddio_delay =
-            m_dtm_node->get_p2p_node_delay(tis_in(DATA_IN), tis_buried(FF), tis_dtm_enum(958), in, out);
+            m_dtm_node->get_p2p_node_delay(tis_in(WOLMERKV_LE_UTILS_DATA_IN), tis_buried(FF), tis_dtm_enum(958), in, out);
         if (!legal(ddio_delay))
             TIS_INTERNAL_ERROR("Cannot find DATAINHI DDIO delay");
-        tis_gorse_write_arc(m_dtm_node, ddio_delay, tis_in(DATA_IN), tis_buried(FF), in, out,
+        tis_gorse_write_arc(m_dtm_node, ddio_delay, tis_in(WOLMERKV_LE_UTILS_DATA_IN), tis_buried(FF), in, out,
                             "m_dtm_node->add_p2p_node_delay(ddio_delay, DB_DATA_IN, DB_FF, DTM_NONE, "
                             "dtm_rise_or_fall_input, dtm_rise_or_fall_output)");
     }
@@ -639,10 +639,10 @@ void TIS_WOLMERKV_FF_UTIL::adjust_io_output_ff()
     const int dc_delay = tis_wolmerkv_chain_delay(m_dtm_node, 1016, setting, in, out);
     if (!legal(dc_delay))
         return;
-    const int clk_delay = m_dtm_node->get_p2p_node_delay(tis_in(CLOCK), tis_buried(FF), DTM_NONE, in, out);
+    const int clk_delay = m_dtm_node->get_p2p_node_delay(tis_in(WOLMERKV_LE_UTILS_CLOCK), tis_buried(FF), DTM_NONE, in, out);
     if (!legal(clk_delay))
         TIS_INTERNAL_ERROR("Cannot find one of the clock delays of FF");
-    tis_gorse_write_arc(m_dtm_node, tis_hulm_delay(static_cast<long long>(clk_delay) + dc_delay), tis_in(CLOCK),
+    tis_gorse_write_arc(m_dtm_node, tis_hulm_delay(static_cast<long long>(clk_delay) + dc_delay), tis_in(WOLMERKV_LE_UTILS_CLOCK),
                         tis_buried(FF), in, out,
                         "m_dtm_node->add_p2p_node_delay(clk_delay+dc_delay, iport[i], bport[i], DTM_NONE, "
                         "dtm_rise_or_fall_input, dtm_rise_or_fall_output)");
@@ -684,14 +684,14 @@ bool TIS_WOLMERKV_FF_UTIL::has_arcs_to_compute() const
         switch (m_phys_impl)
         {
         case TIS_WOLMERKV_FF_PHYS_IO_IN:
-            if (!has(CLOCK, DTM_NONE) || !has(DATA_IN, DTM_NONE))
+            if (!has(WOLMERKV_LE_UTILS_CLOCK, DTM_NONE) || !has(WOLMERKV_LE_UTILS_DATA_IN, DTM_NONE))
                 return false;
             break;
         case TIS_WOLMERKV_FF_PHYS_IO_OUT:
         case TIS_WOLMERKV_FF_PHYS_IO_OE:
-            if (m_is_datain_driven_by_half_rate_ddio_out && !has(DATA_IN, tis_dtm_enum(958)))
+            if (m_is_datain_driven_by_half_rate_ddio_out && !has(WOLMERKV_LE_UTILS_DATA_IN, tis_dtm_enum(958)))
                 return false;
-            if (get_delay_chain_setting(chain_setting(OUTPUT_CLOCK_CHAIN)) >= 0 && !has(CLOCK, DTM_NONE))
+            if (get_delay_chain_setting(chain_setting(OUTPUT_CLOCK_CHAIN)) >= 0 && !has(WOLMERKV_LE_UTILS_CLOCK, DTM_NONE))
                 return false;
             break;
         default:
@@ -742,7 +742,7 @@ void TIS_WOLMERKV_FF_UTIL::dump_util(std::ostream& out)
     out << "\tm_phys_impl = "
         << (implementation >= 1 && implementation <= 5 ? implementations[implementation - 1] : "Unknown") << "\n";
     out << "\tm_clock_inversion = " << inversion << "\n";
-    out << "\tm_speed = " << speed_name(m_speed) << "\n";
+    out << "\tm_speed = " << wolmerkv_le_utils_speed_name(m_speed) << "\n";
     out << "\tm_dtm_io_type = " << DBS_TRANSLATOR::get_debug_string_name(m_dtm_io_type) << "\n";
     out << "\tm_is_regout_driving_resync_ff_only" << int{m_is_regout_driving_resync_ff_only} << "\n";
     dump_delay_chain_info(out);
@@ -755,7 +755,7 @@ bool TIS_WOLMERKV_FF_UTIL::push_string_set(DTM_TCL_REPORT* report, const std::ve
     m_is_set_from_report = true;
     if (m_dtm_node == nullptr)
     {
-        DTM_NODE* block = node->get_node(tis_node_enum(HIGH_SPEED), tis_node_enum(LE_FF_NODE));
+        DTM_NODE* block = node->get_node(tis_node_enum(WOLMERKV_LE_UTILS_HIGH_SPEED), tis_node_enum(WOLMERKV_LE_UTILS_LE_FF_NODE));
         if (block == nullptr)
             return tis_gorse_refuse_missing_node(report);
         m_dtm_node = block;
@@ -767,7 +767,7 @@ bool TIS_WOLMERKV_FF_UTIL::push_string_set(DTM_TCL_REPORT* report, const std::ve
     const std::string* third = tis_hulm_word(*str_vector, 2);
     const std::string& action = *first;
     if (action == "SPEED")
-        return take_speed_word(report, second, node, LE_FF_NODE, &m_speed, &m_dtm_node);
+        return take_speed_word(report, second, node, WOLMERKV_LE_UTILS_LE_FF_NODE, &m_speed, &m_dtm_node);
     if (action == "PHYS_IMPL")
     {
         if (second == nullptr)
@@ -789,8 +789,8 @@ bool TIS_WOLMERKV_FF_UTIL::push_string_set(DTM_TCL_REPORT* report, const std::ve
             DTM_NODE* block =
                 io_kind != 0
                     ? node->get_node(tis_node_enum(8), tis_node_enum(pad), tis_node_enum(29), tis_node_enum(io_kind))
-                    : node->get_node(tis_node_enum(m_speed == LOW_SPEED ? LOW_SPEED : HIGH_SPEED),
-                                     tis_node_enum(LE_FF_NODE));
+                    : node->get_node(tis_node_enum(m_speed == LOW_SPEED ? LOW_SPEED : WOLMERKV_LE_UTILS_HIGH_SPEED),
+                                     tis_node_enum(WOLMERKV_LE_UTILS_LE_FF_NODE));
             if (block == nullptr)
                 return tis_gorse_refuse_missing_node(report);
             m_dtm_node = block;
@@ -897,7 +897,7 @@ void TIS_WOLMERKV_LUTRAM_UTIL::dump_util(std::ostream& out)
     static const char* const mode_names[] = {"ILLEGAL",   "DUAL PORT X32/X64", "DUAL PORT X16", "READ ONLY",
                                              "JEBROV/ZENNOCKV WRITE BEFORE READ", "JEBROV/ZENNOCKV DEFAULT"};
     out << "\n" << static_cast<short>(get_index()) << " : TIS_WOLMERKV_LUTRAM_UTIL\n";
-    out << "\tm_speed = " << speed_name(m_speed) << "\n";
+    out << "\tm_speed = " << wolmerkv_le_utils_speed_name(m_speed) << "\n";
     const int mode = static_cast<int>(m_mode);
     out << "\tm_mode = " << (mode >= 0 && mode <= 5 ? mode_names[mode] : "Unknown") << "\n";
 }
@@ -908,7 +908,7 @@ bool TIS_WOLMERKV_LUTRAM_UTIL::push_string_set(DTM_TCL_REPORT* report, const std
     TIS_ASSERT((report != 0) && (str_vector != 0) && (node != 0));
     if (m_dtm_node == nullptr)
     {
-        DTM_NODE* block = node->get_node(tis_node_enum(HIGH_SPEED), tis_node_enum(LUTRAM_NODE));
+        DTM_NODE* block = node->get_node(tis_node_enum(WOLMERKV_LE_UTILS_HIGH_SPEED), tis_node_enum(WOLMERKV_LE_UTILS_LUTRAM_NODE));
         if (block == nullptr)
             return tis_gorse_refuse_missing_node(report);
         m_dtm_node = block;
@@ -918,7 +918,7 @@ bool TIS_WOLMERKV_LUTRAM_UTIL::push_string_set(DTM_TCL_REPORT* report, const std
         return false;
     const std::string& action = *first;
     if (action == "SPEED")
-        return take_speed_word(report, tis_hulm_word(*str_vector, 1), node, LUTRAM_NODE, &m_speed, &m_dtm_node);
+        return take_speed_word(report, tis_hulm_word(*str_vector, 1), node, WOLMERKV_LE_UTILS_LUTRAM_NODE, &m_speed, &m_dtm_node);
     if (action == "DONE")
     {
         // No command sets the mode: a util that no visit filled cannot compute.

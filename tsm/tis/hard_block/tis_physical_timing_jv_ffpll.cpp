@@ -30,7 +30,7 @@
 
 namespace
 {
-constexpr int MAX_SHORT_VALUE = 32767;
+constexpr int PHYSICAL_TIMING_JV_FFPLL_MAX_SHORT_VALUE = 32767;
 constexpr unsigned ITERM_USED = 0x40u;  // bit 6 of an input term's flags
 
 // Atom types of the three atom sets.
@@ -56,7 +56,7 @@ constexpr int FEEDBACK_END = 3;  // DB_SIGN_B_DFF
 
 DB_PORT_ID port_id(DB_PORT_DIRECTION direction, int port, int index = 0)
 {
-    if (index >= MAX_SHORT_VALUE)
+    if (index >= PHYSICAL_TIMING_JV_FFPLL_MAX_SHORT_VALUE)
         TIS_INTERNAL_ERROR("index < MAX_SHORT_VALUE");
     DB_PORT_ID id;
     id.m_port_type = static_cast<std::uint8_t>(direction);

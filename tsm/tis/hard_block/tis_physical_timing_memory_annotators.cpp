@@ -162,7 +162,7 @@ const char* const HPS_TOLERATED_DESTINATIONS[] = {
 };
 const char* const M10K_WRITE_ENABLE_SOURCE = "mm_m10k/xcore_mux/xcore/xbotctl_xa_we_xreg_";
 
-constexpr int PHYSICAL_ATOM_GROUP = 0;
+constexpr int PHYSICAL_TIMING_MEMORY_ANNOTATORS_PHYSICAL_ATOM_GROUP = 0;
 constexpr int RAM_MODE_4 = 4;
 constexpr int RAM_MODE_1 = 1;
 constexpr int RAM_FLAG_32 = 32;
@@ -170,7 +170,7 @@ constexpr int READ_FIFO_ATOM_TYPE = 573;  // CDB_ATOM_JEBROV_IR_FIFO_USERDES
 constexpr int READ_FIFO_CLOCK_USAGE = 6908;
 constexpr int PHYCLK_INPUT_USAGE = 71;
 constexpr int PHYCLK_OUTPUT_USAGE = 22;
-constexpr unsigned ITERM_USED = 0x40u;  // bit 6 of an input term's flags
+constexpr unsigned PHYSICAL_TIMING_MEMORY_ANNOTATORS_ITERM_USED = 0x40u;  // bit 6 of an input term's flags
 
 template <std::size_t N>
 bool contains_any(const std::string& name, const char* const (&texts)[N])
@@ -179,9 +179,9 @@ bool contains_any(const std::string& name, const char* const (&texts)[N])
                        [&](const char* text) { return name.find(text) != std::string::npos; });
 }
 
-bool is_used(const CDB_ATOM_ITERM& iterm)
+bool physical_timing_memory_annotators_is_used(const CDB_ATOM_ITERM& iterm)
 {
-    return (iterm.get_flags() & ITERM_USED) != 0;
+    return (iterm.get_flags() & PHYSICAL_TIMING_MEMORY_ANNOTATORS_ITERM_USED) != 0;
 }
 }  // namespace
 
@@ -205,7 +205,7 @@ bool TIS_JV_M10K_PHYSICAL_TIMING_ANNOTATOR::process_unknown_arcs(BCM_TIMING_NETL
     for (const BCM_TIMING_ARC& arc : unmapped)
     {
         // A source without atom port names no atom to ask: such an arc is not expected.
-        port_map.get_logical_ports(arc.m_source, ports, PHYSICAL_ATOM_GROUP);
+        port_map.get_logical_ports(arc.m_source, ports, PHYSICAL_TIMING_MEMORY_ANNOTATORS_PHYSICAL_ATOM_GROUP);
         bool expected = false;
         if (!ports.empty())
         {
@@ -288,7 +288,7 @@ void TIS_JV_IR_IOREGDQS16_TIMING_ANNOTATOR::annotate_clock_uncertainty(const U2B
         if (static_cast<int>(atom->get_atom_type()) != READ_FIFO_ATOM_TYPE)
             continue;
         for (const auto& iterm : atom->get_iterms())
-            if (is_used(*iterm) && static_cast<int>(iterm->get_any_usage_as()) == READ_FIFO_CLOCK_USAGE)
+            if (physical_timing_memory_annotators_is_used(*iterm) && static_cast<int>(iterm->get_any_usage_as()) == READ_FIFO_CLOCK_USAGE)
                 m_physical_timing_api->set_uncertainty_by_iterm(iterm.get(), static_cast<tis_delay_adder_types>(5),
                                                                 uncertainty, uncertainty, -uncertainty,
                                                                 -uncertainty);
@@ -370,7 +370,7 @@ void TIS_PHYCLK_TIMING_ANNOTATOR::annotate_clock_uncertainty(const U2B_ATOM_CONT
     for (const CDB_ATOM_NODE* atom : atoms)
     {
         for (const auto& iterm : atom->get_iterms())
-            if (is_used(*iterm) && static_cast<int>(iterm->get_any_usage_as()) == PHYCLK_INPUT_USAGE)
+            if (physical_timing_memory_annotators_is_used(*iterm) && static_cast<int>(iterm->get_any_usage_as()) == PHYCLK_INPUT_USAGE)
                 m_physical_timing_api->set_uncertainty_by_iterm(iterm.get(), static_cast<tis_delay_adder_types>(3),
                                                                 20, 20, -20, -20);
         for (const auto& oterm : atom->get_oterms())

@@ -20,17 +20,17 @@
 
 namespace
 {
-constexpr int MAX_SHORT_VALUE = 32767;
+constexpr int PHYSICAL_TIMING_PLL_ANNOTATORS_MAX_SHORT_VALUE = 32767;
 constexpr int FRACTIONAL_PLL_NODE = 291;
 constexpr int OUTPUT_COUNTER_NODE = 297;
-constexpr int REFERENCE_INPUT = 3261;
+constexpr int PHYSICAL_TIMING_PLL_ANNOTATORS_REFERENCE_INPUT = 3261;
 constexpr int FIRST_INTERNAL_POINT = 1;
 constexpr int SECOND_INTERNAL_POINT = 2;
-constexpr int PLL_OUTPUT_FIRST_KIND = 4350;
-constexpr int PLL_OUTPUT_SECOND_KIND = 4516;
-constexpr unsigned ITERM_USED = 0x40u;  // bit 6 of an input term's flags
+constexpr int PHYSICAL_TIMING_PLL_ANNOTATORS_PLL_OUTPUT_FIRST_KIND = 4350;
+constexpr int PHYSICAL_TIMING_PLL_ANNOTATORS_PLL_OUTPUT_SECOND_KIND = 4516;
+constexpr unsigned PHYSICAL_TIMING_PLL_ANNOTATORS_ITERM_USED = 0x40u;  // bit 6 of an input term's flags
 
-DB_PORT_ID port_id(DB_PORT_DIRECTION direction, int port, int index)
+DB_PORT_ID physical_timing_pll_annotators_port_id(DB_PORT_DIRECTION direction, int port, int index)
 {
     DB_PORT_ID id;
     id.m_port_type = static_cast<std::uint8_t>(direction);
@@ -102,14 +102,14 @@ void widen_output_arcs(const U2B_ATOM_CONTENT& atoms, TIS_CELL_ARC_TABLE& table,
             const int j = oterm->get_literal_index();
             for (const auto& iterm : atom->get_iterms())
             {
-                if ((iterm->get_flags() & ITERM_USED) == 0)
+                if ((iterm->get_flags() & PHYSICAL_TIMING_PLL_ANNOTATORS_ITERM_USED) == 0)
                     continue;
                 const int i = iterm->get_literal_index();
-                if (j >= MAX_SHORT_VALUE || i >= MAX_SHORT_VALUE)
+                if (j >= PHYSICAL_TIMING_PLL_ANNOTATORS_MAX_SHORT_VALUE || i >= PHYSICAL_TIMING_PLL_ANNOTATORS_MAX_SHORT_VALUE)
                     TIS_INTERNAL_ERROR("index < MAX_SHORT_VALUE");
                 const DB_PORT_ID source =
-                    port_id(DB_PORT_DIRECTION_INPUT, static_cast<int>(iterm->get_any_usage_as()), i);
-                const DB_PORT_ID destination = port_id(DB_PORT_DIRECTION_OUTPUT, setting.output_usage, j);
+                    physical_timing_pll_annotators_port_id(DB_PORT_DIRECTION_INPUT, static_cast<int>(iterm->get_any_usage_as()), i);
+                const DB_PORT_ID destination = physical_timing_pll_annotators_port_id(DB_PORT_DIRECTION_OUTPUT, setting.output_usage, j);
                 TAPI_TIMING_EDGE_DELAYS delays;
                 int unateness = 0;
                 if (!table.get_delay(atom_id, source, destination, &delays, &unateness))
@@ -209,7 +209,7 @@ void PL_FPLL_TIMING_ANNOTATOR::annotate_clock_uncertainty(const U2B_ATOM_CONTENT
         if (!integer_mode)
             jitter += 27;
         for (const auto& iterm : atom->get_iterms())
-            if ((iterm->get_flags() & ITERM_USED) != 0 && static_cast<int>(iterm->get_any_usage_as()) == REFERENCE_INPUT)
+            if ((iterm->get_flags() & PHYSICAL_TIMING_PLL_ANNOTATORS_ITERM_USED) != 0 && static_cast<int>(iterm->get_any_usage_as()) == PHYSICAL_TIMING_PLL_ANNOTATORS_REFERENCE_INPUT)
                 m_physical_timing_api->set_uncertainty_by_iterm(iterm.get(), static_cast<tis_delay_adder_types>(6), jitter,
                                                                 jitter, -jitter, -jitter);
     }
@@ -217,9 +217,9 @@ void PL_FPLL_TIMING_ANNOTATOR::annotate_clock_uncertainty(const U2B_ATOM_CONTENT
 
 void PL_FPLL_TIMING_ANNOTATOR::annotate_atom_delay_hacks(const U2B_ATOM_CONTENT& atoms, TIS_CELL_ARC_TABLE& table)
 {
-    const DB_PORT_ID reference = port_id(DB_PORT_DIRECTION_INPUT, REFERENCE_INPUT, 0);
-    const DB_PORT_ID first_point = port_id(DB_PORT_DIRECTION_BURIED, FIRST_INTERNAL_POINT, 0);
-    const DB_PORT_ID second_point = port_id(DB_PORT_DIRECTION_BURIED, SECOND_INTERNAL_POINT, 0);
+    const DB_PORT_ID reference = physical_timing_pll_annotators_port_id(DB_PORT_DIRECTION_INPUT, PHYSICAL_TIMING_PLL_ANNOTATORS_REFERENCE_INPUT, 0);
+    const DB_PORT_ID first_point = physical_timing_pll_annotators_port_id(DB_PORT_DIRECTION_BURIED, FIRST_INTERNAL_POINT, 0);
+    const DB_PORT_ID second_point = physical_timing_pll_annotators_port_id(DB_PORT_DIRECTION_BURIED, SECOND_INTERNAL_POINT, 0);
     for (const CDB_ATOM_NODE* atom : atoms)
     {
         // The model's PLL node gets the reference-to-output delay of the PLL's clock source
@@ -242,15 +242,15 @@ void PL_FPLL_TIMING_ANNOTATOR::annotate_atom_delay_hacks(const U2B_ATOM_CONTENT&
             if (!cdb_is_connected(oterm.get(), 1))
                 continue;
             const int i = oterm->get_literal_index();
-            if (i >= MAX_SHORT_VALUE)
+            if (i >= PHYSICAL_TIMING_PLL_ANNOTATORS_MAX_SHORT_VALUE)
                 TIS_INTERNAL_ERROR("index < MAX_SHORT_VALUE");
             const int usage = static_cast<int>(oterm->get_any_usage_as());
-            const DB_PORT_ID output = port_id(DB_PORT_DIRECTION_OUTPUT, usage, i);
+            const DB_PORT_ID output = physical_timing_pll_annotators_port_id(DB_PORT_DIRECTION_OUTPUT, usage, i);
             TAPI_TIMING_EDGE_DELAYS delays;
-            if (usage == PLL_OUTPUT_FIRST_KIND)
+            if (usage == PHYSICAL_TIMING_PLL_ANNOTATORS_PLL_OUTPUT_FIRST_KIND)
                 delays = tis_add_edge_delays_in_series(
                     a, tis_subtract_edge_delays(required_arc(table, atom_id, reference, output), b));
-            else if (usage == PLL_OUTPUT_SECOND_KIND)
+            else if (usage == PHYSICAL_TIMING_PLL_ANNOTATORS_PLL_OUTPUT_SECOND_KIND)
                 delays = tis_add_edge_delays_in_series(a, required_arc(table, atom_id, first_point, output));
             else
                 continue;

@@ -19,7 +19,7 @@
 
 namespace
 {
-constexpr int MAX_SHORT_VALUE = 32767;
+constexpr int PHYSICAL_TIMING_RUNS_MAX_SHORT_VALUE = 32767;
 constexpr unsigned PROFILE_LEVEL = 2147483647u;
 constexpr std::size_t MAX_HANDLED_BUCKETS = 1u << 30;
 
@@ -78,7 +78,7 @@ std::string dot_text(const std::string& text)
 
 std::string dot_port_label(const std::string& path, const std::string& port_name, int index)
 {
-    if (index >= MAX_SHORT_VALUE)
+    if (index >= PHYSICAL_TIMING_RUNS_MAX_SHORT_VALUE)
         TIS_INTERNAL_ERROR("index < MAX_SHORT_VALUE");
     return tis_format("%s~%s[%d]", path.c_str(), port_name.c_str(), index);
 }

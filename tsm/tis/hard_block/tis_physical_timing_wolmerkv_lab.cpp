@@ -23,9 +23,9 @@
 
 namespace
 {
-constexpr int PHYSICAL_ATOM_GROUP = 0;
-constexpr int PHYSICAL_RE_GROUP = 1;
-constexpr int MAX_SHORT_VALUE = 32767;
+constexpr int PHYSICAL_TIMING_WOLMERKV_LAB_PHYSICAL_ATOM_GROUP = 0;
+constexpr int PHYSICAL_TIMING_WOLMERKV_LAB_PHYSICAL_RE_GROUP = 1;
+constexpr int PHYSICAL_TIMING_WOLMERKV_LAB_MAX_SHORT_VALUE = 32767;
 
 constexpr int DB_CIN = 2;
 constexpr int DB_CLEAR = 6;
@@ -43,10 +43,10 @@ constexpr int DB_FF = 28;
 constexpr int LE_REGISTER_LOCATION = 392;
 constexpr int WOLMERKV_CLKBUF = 192;
 constexpr int JEBROV_CLKBUF = 377;
-constexpr unsigned ITERM_USED = 0x40u;  // bit 6 of an input term's flags
+constexpr unsigned PHYSICAL_TIMING_WOLMERKV_LAB_ITERM_USED = 0x40u;  // bit 6 of an input term's flags
 constexpr float MIN_CHECKED_DELAY = 1e-12f;
 
-DB_PORT_ID port_id(DB_PORT_DIRECTION direction, int port, int index = 0)
+DB_PORT_ID physical_timing_wolmerkv_lab_port_id(DB_PORT_DIRECTION direction, int port, int index = 0)
 {
     DB_PORT_ID id;
     id.m_port_type = static_cast<std::uint8_t>(direction);
@@ -55,16 +55,16 @@ DB_PORT_ID port_id(DB_PORT_DIRECTION direction, int port, int index = 0)
     return id;
 }
 
-const DB_PORT_ID REGISTER = port_id(DB_PORT_DIRECTION_BURIED, DB_FF);
+const DB_PORT_ID REGISTER = physical_timing_wolmerkv_lab_port_id(DB_PORT_DIRECTION_BURIED, DB_FF);
 
-bool is_used(const CDB_ATOM_ITERM* iterm)
+bool physical_timing_wolmerkv_lab_is_used(const CDB_ATOM_ITERM* iterm)
 {
-    return iterm != nullptr && (iterm->get_flags() & ITERM_USED) != 0;
+    return iterm != nullptr && (iterm->get_flags() & PHYSICAL_TIMING_WOLMERKV_LAB_ITERM_USED) != 0;
 }
 
 bool is_used_and_driven(const CDB_ATOM_ITERM* iterm)
 {
-    return is_used(iterm) && iterm->get_source() != nullptr;
+    return physical_timing_wolmerkv_lab_is_used(iterm) && iterm->get_source() != nullptr;
 }
 
 bool output_is_connected(const CDB_ATOM_NODE* atom, int port)
@@ -73,25 +73,25 @@ bool output_is_connected(const CDB_ATOM_NODE* atom, int port)
     return oterm != nullptr && cdb_is_connected(oterm, 1);
 }
 
-const CDB_ATOM_ITERM* input(const CDB_ATOM_NODE* atom, int port)
+const CDB_ATOM_ITERM* physical_timing_wolmerkv_lab_input(const CDB_ATOM_NODE* atom, int port)
 {
     return atom->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(port));
 }
 
 std::string input_name(int usage)
 {
-    return tis_get_port_type_name(port_id(DB_PORT_DIRECTION_INPUT, usage));
+    return tis_get_port_type_name(physical_timing_wolmerkv_lab_port_id(DB_PORT_DIRECTION_INPUT, usage));
 }
 
 // The debug lines of a physical port's logical ports: atom ports, then routing-element ports.
 void list_logical_ports(const B2T_PORT_MAP_DATA& port_map, std::uint64_t physical, const char* word)
 {
     std::vector<U2B_PORT> ports;
-    port_map.get_logical_ports(physical, ports, PHYSICAL_ATOM_GROUP);
+    port_map.get_logical_ports(physical, ports, PHYSICAL_TIMING_WOLMERKV_LAB_PHYSICAL_ATOM_GROUP);
     for (const U2B_PORT& p : ports)
         tis_debug_printf("DB %s: GID=%d, %s[%d]", word, static_cast<int>(p.get_atom_id()),
                          tis_get_port_type_name(p.get_db_port()).c_str(), p.get_db_port().m_index);
-    port_map.get_logical_ports(physical, ports, PHYSICAL_RE_GROUP);
+    port_map.get_logical_ports(physical, ports, PHYSICAL_TIMING_WOLMERKV_LAB_PHYSICAL_RE_GROUP);
     for (const U2B_PORT& p : ports)
         tis_debug_printf("RE %s:\t%s[%d]", word, dstr_get_debug_string(p.get_re_port_type()), p.get_index());
 }
@@ -132,7 +132,7 @@ bool LAB_TIMING_ANNOTATOR::process_unknown_arcs(BCM_TIMING_NETLIST* netlist, con
         bool made_arc = false;
         bool clear_seen = false;
         bool load_seen = false;
-        port_map.get_logical_ports(arc.m_source, sources, PHYSICAL_ATOM_GROUP);
+        port_map.get_logical_ports(arc.m_source, sources, PHYSICAL_TIMING_WOLMERKV_LAB_PHYSICAL_ATOM_GROUP);
         for (const U2B_PORT& enable : sources)
         {
             if (enable.get_db_input_port_type() != DB_CLOCK_ENABLE)
@@ -140,7 +140,7 @@ bool LAB_TIMING_ANNOTATOR::process_unknown_arcs(BCM_TIMING_NETLIST* netlist, con
             const unsigned atom_id = enable.get_atom_id();
             if (atom_lookup.find(atom_id) == nullptr)
                 TIS_INTERNAL_ERROR("iter != atom_lookup.end()");
-            port_map.get_logical_ports(arc.m_destination, destinations, PHYSICAL_ATOM_GROUP, atom_id);
+            port_map.get_logical_ports(arc.m_destination, destinations, PHYSICAL_TIMING_WOLMERKV_LAB_PHYSICAL_ATOM_GROUP, atom_id);
             if (destinations.size() > 1)
             {
                 tis_debug_printf("Invalid clock enable arc: %s to %s, for atom GID=%d",
@@ -166,7 +166,7 @@ bool LAB_TIMING_ANNOTATOR::process_unknown_arcs(BCM_TIMING_NETLIST* netlist, con
                 TAPI_TIMING_EDGE_DELAYS clock_path;
                 if (netlist->get_path_delay(arc.m_destination, ff, clock_path, 2))
                 {
-                    table.set_delay(atom_id, port_id(DB_PORT_DIRECTION_INPUT, DB_CLOCK_ENABLE), REGISTER,
+                    table.set_delay(atom_id, physical_timing_wolmerkv_lab_port_id(DB_PORT_DIRECTION_INPUT, DB_CLOCK_ENABLE), REGISTER,
                                     tis_add_edge_delays_in_series(arc.m_delays, clock_path), 0);
                     made_arc = true;
                 }
@@ -183,13 +183,13 @@ bool LAB_TIMING_ANNOTATOR::process_unknown_arcs(BCM_TIMING_NETLIST* netlist, con
         // their register arcs.
         if (clear_seen || load_seen)
         {
-            port_map.get_logical_ports(arc.m_destination, destinations, PHYSICAL_ATOM_GROUP);
+            port_map.get_logical_ports(arc.m_destination, destinations, PHYSICAL_TIMING_WOLMERKV_LAB_PHYSICAL_ATOM_GROUP);
             for (const U2B_PORT& port : destinations)
             {
                 const int type = port.get_db_input_port_type();
                 if (!((clear_seen && type == DB_CLEAR) || (load_seen && type == DB_SYNCH_LOAD)))
                     continue;
-                const DB_PORT_ID source = port_id(DB_PORT_DIRECTION_INPUT, type);
+                const DB_PORT_ID source = physical_timing_wolmerkv_lab_port_id(DB_PORT_DIRECTION_INPUT, type);
                 TAPI_TIMING_EDGE_DELAYS delays;
                 int unateness = 0;
                 if (table.get_delay(port.get_atom_id(), source, REGISTER, &delays, &unateness))
@@ -200,12 +200,12 @@ bool LAB_TIMING_ANNOTATOR::process_unknown_arcs(BCM_TIMING_NETLIST* netlist, con
 
         if (m_debug && !made_arc)
         {
-            port_map.get_logical_ports(arc.m_source, sources, PHYSICAL_ATOM_GROUP);
+            port_map.get_logical_ports(arc.m_source, sources, PHYSICAL_TIMING_WOLMERKV_LAB_PHYSICAL_ATOM_GROUP);
             tis_debug_printf("Could not create cell arcs between: %s {", physical_port_name(arc.m_source).c_str());
             for (const U2B_PORT& p : sources)
                 tis_debug_printf("\t%d-%s", static_cast<int>(p.get_atom_id()),
                                  tis_get_port_type_name(p.get_db_port()).c_str());
-            port_map.get_logical_ports(arc.m_destination, destinations, PHYSICAL_ATOM_GROUP);
+            port_map.get_logical_ports(arc.m_destination, destinations, PHYSICAL_TIMING_WOLMERKV_LAB_PHYSICAL_ATOM_GROUP);
             tis_debug_printf("} and %s {", physical_port_name(arc.m_destination).c_str());
             for (const U2B_PORT& p : destinations)
                 tis_debug_printf("\t%d-%s", static_cast<int>(p.get_atom_id()),
@@ -288,7 +288,7 @@ bool LAB_TIMING_ANNOTATOR::tis_lab_ff_has_local_routed_clock(const CDB_ATOM_NODE
         TIS_INTERNAL_ERROR("node != NULL");
     if (!atom->is_ff())
         TIS_INTERNAL_ERROR("node->is_ff()");
-    if (!is_used(input(atom, DB_CLOCK)))
+    if (!physical_timing_wolmerkv_lab_is_used(physical_timing_wolmerkv_lab_input(atom, DB_CLOCK)))
         return false;
     const CDB_ATOM_NODE* driver =
         CUT_ATOM_UTIL::get_atom_via_atom_iterm(atom, static_cast<DB_INPUT_PORT_TYPE>(DB_CLOCK), 0);
@@ -304,12 +304,12 @@ void LAB_TIMING_ANNOTATOR::tis_lab_add_local_routed_clock_jitter(const CDB_ATOM_
     const unsigned atom_id = static_cast<unsigned>(atom->get_id());
     for (const auto& iterm : atom->get_iterms())
     {
-        if (!is_used(iterm.get()) || static_cast<int>(iterm->get_any_usage_as()) != DB_CLOCK)
+        if (!physical_timing_wolmerkv_lab_is_used(iterm.get()) || static_cast<int>(iterm->get_any_usage_as()) != DB_CLOCK)
             continue;
         const int index = iterm->get_literal_index();
-        if (index >= MAX_SHORT_VALUE)
+        if (index >= PHYSICAL_TIMING_WOLMERKV_LAB_MAX_SHORT_VALUE)
             TIS_INTERNAL_ERROR("index < MAX_SHORT_VALUE");
-        const DB_PORT_ID clock = port_id(DB_PORT_DIRECTION_INPUT, DB_CLOCK, index);
+        const DB_PORT_ID clock = physical_timing_wolmerkv_lab_port_id(DB_PORT_DIRECTION_INPUT, DB_CLOCK, index);
         TAPI_TIMING_EDGE_DELAYS delays;
         int unateness = 0;
         if (!table.get_delay(atom_id, clock, REGISTER, &delays, &unateness))
@@ -360,13 +360,13 @@ void LAB_TIMING_ANNOTATOR::validate_block_delays(const U2B_ATOM_CONTENT& atoms, 
 
         if (output_is_connected(atom, DB_COMBOUT))
         {
-            const DB_PORT_ID combout = port_id(DB_PORT_DIRECTION_OUTPUT, DB_COMBOUT);
+            const DB_PORT_ID combout = physical_timing_wolmerkv_lab_port_id(DB_PORT_DIRECTION_OUTPUT, DB_COMBOUT);
             for (const auto& iterm : atom->get_iterms())
             {
                 const int usage = static_cast<int>(iterm->get_any_usage_as());
                 if (!is_used_and_driven(iterm.get()) || usage == DB_CIN || usage == DB_NO_COMBOUT_ARC)
                     continue;
-                if (!table.get_delay(atom_id, port_id(DB_PORT_DIRECTION_INPUT, usage), combout, &delays, &unateness))
+                if (!table.get_delay(atom_id, physical_timing_wolmerkv_lab_port_id(DB_PORT_DIRECTION_INPUT, usage), combout, &delays, &unateness))
                 {
                     tis_debug_printf("Missing timing arc between %s->COMBOUT for atom GID=%d at location X=%d, "
                                      "Y=%d, SUB=%d",
@@ -379,20 +379,20 @@ void LAB_TIMING_ANNOTATOR::validate_block_delays(const U2B_ATOM_CONTENT& atoms, 
             }
         }
 
-        if (output_is_connected(atom, DB_REG_OUT) && is_used_and_driven(input(atom, DB_CLOCK)) &&
-            (is_used_and_driven(input(atom, DB_DATA_IN)) || is_used_and_driven(input(atom, DB_SECOND_DATA_IN))))
+        if (output_is_connected(atom, DB_REG_OUT) && is_used_and_driven(physical_timing_wolmerkv_lab_input(atom, DB_CLOCK)) &&
+            (is_used_and_driven(physical_timing_wolmerkv_lab_input(atom, DB_DATA_IN)) || is_used_and_driven(physical_timing_wolmerkv_lab_input(atom, DB_SECOND_DATA_IN))))
         {
             // A synchronous load tied active loads on every clock: the data input reaches no register.
-            const CDB_ATOM_ITERM* load = input(atom, DB_SYNCH_LOAD);
+            const CDB_ATOM_ITERM* load = physical_timing_wolmerkv_lab_input(atom, DB_SYNCH_LOAD);
             const bool load_tied_active =
-                is_used(load) && load->get_source() == nullptr && load->is_vcc_or_gnd() &&
+                physical_timing_wolmerkv_lab_is_used(load) && load->get_source() == nullptr && load->is_vcc_or_gnd() &&
                 load->is_vcc() == atom->is_active_high(static_cast<DB_INPUT_PORT_TYPE>(DB_SYNCH_LOAD));
             for (const auto& iterm : atom->get_iterms())
             {
                 const int usage = static_cast<int>(iterm->get_any_usage_as());
                 if (!is_used_and_driven(iterm.get()) || (load_tied_active && usage == DB_DATA_IN))
                     continue;
-                if (!table.get_delay(atom_id, port_id(DB_PORT_DIRECTION_INPUT, usage), REGISTER, &delays, &unateness))
+                if (!table.get_delay(atom_id, physical_timing_wolmerkv_lab_port_id(DB_PORT_DIRECTION_INPUT, usage), REGISTER, &delays, &unateness))
                 {
                     tis_debug_printf("Missing timing arc between %s->FF for atom GID=%d at location X=%d, Y=%d, "
                                      "SUB=%d\n",
@@ -405,13 +405,13 @@ void LAB_TIMING_ANNOTATOR::validate_block_delays(const U2B_ATOM_CONTENT& atoms, 
             }
         }
 
-        const CDB_ATOM_ITERM* cin = input(atom, DB_CIN);
+        const CDB_ATOM_ITERM* cin = physical_timing_wolmerkv_lab_input(atom, DB_CIN);
         if (cin != nullptr && atom->get_output_term_by_type(static_cast<DB_OUTPUT_PORT_TYPE>(DB_COUT)) != nullptr &&
             is_used_and_driven(cin) && output_is_connected(atom, DB_COUT))
         {
             const int usage = static_cast<int>(cin->get_any_usage_as());
-            if (!table.get_delay(atom_id, port_id(DB_PORT_DIRECTION_INPUT, usage),
-                                 port_id(DB_PORT_DIRECTION_OUTPUT, DB_COUT), &delays, &unateness))
+            if (!table.get_delay(atom_id, physical_timing_wolmerkv_lab_port_id(DB_PORT_DIRECTION_INPUT, usage),
+                                 physical_timing_wolmerkv_lab_port_id(DB_PORT_DIRECTION_OUTPUT, DB_COUT), &delays, &unateness))
             {
                 tis_debug_printf("Missing timing arc between CIN->COUT for atom GID=%d at location X=%d, Y=%d, SUB=%d",
                                  static_cast<int>(atom_id), x, y, sub);

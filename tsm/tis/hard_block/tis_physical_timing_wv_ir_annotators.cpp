@@ -20,9 +20,9 @@
 
 namespace
 {
-constexpr int READ_FIFO_ATOM_TYPE = 214;  // CDB_ATOM_WOLMERKV_READ_FIFO
+constexpr int PHYSICAL_TIMING_WV_IR_ANNOTATORS_READ_FIFO_ATOM_TYPE = 214;  // CDB_ATOM_WOLMERKV_READ_FIFO
 constexpr int READ_FIFO_READ_CLOCK_USAGE = 3206;
-constexpr unsigned ITERM_USED = 0x40u;  // bit 6 of an input term's flags
+constexpr unsigned PHYSICAL_TIMING_WV_IR_ANNOTATORS_ITERM_USED = 0x40u;  // bit 6 of an input term's flags
 
 // Which physical port of an arc names the rule.
 enum class TIS_WV_IR_NAME_SIDE
@@ -31,7 +31,7 @@ enum class TIS_WV_IR_NAME_SIDE
     DESTINATION
 };
 
-DB_PORT_ID port_id(std::uint8_t direction, int port, int index)
+DB_PORT_ID physical_timing_wv_ir_annotators_port_id(std::uint8_t direction, int port, int index)
 {
     DB_PORT_ID id;
     id.m_port_type = direction;
@@ -150,9 +150,9 @@ void apply_wv_ir_rules(TIS_PHYSICAL_TIMING_ANNOTATOR& annotator, const TIS_WV_IR
             for (std::size_t k = 0; k < rule.m_arc_count; ++k)
             {
                 const TIS_WV_IR_CELL_ARC& arc = rule.m_arcs[k];
-                const DB_PORT_ID source = port_id(arc.m_source_direction, arc.m_source_port, arc.m_source_index);
+                const DB_PORT_ID source = physical_timing_wv_ir_annotators_port_id(arc.m_source_direction, arc.m_source_port, arc.m_source_index);
                 const DB_PORT_ID destination =
-                    port_id(arc.m_destination_direction, arc.m_destination_port, arc.m_destination_index);
+                    physical_timing_wv_ir_annotators_port_id(arc.m_destination_direction, arc.m_destination_port, arc.m_destination_index);
                 if (rule.m_derivation == 'W')
                 {
                     // The output register's arc takes the physical arc's slowest fall for every edge.
@@ -208,10 +208,10 @@ void WV_IR_IREG_ANNOTATOR::annotate_clock_uncertainty(const U2B_ATOM_CONTENT& at
 {
     for (const CDB_ATOM_NODE* atom : atoms)
     {
-        if (static_cast<int>(atom->get_atom_type()) != READ_FIFO_ATOM_TYPE)
+        if (static_cast<int>(atom->get_atom_type()) != PHYSICAL_TIMING_WV_IR_ANNOTATORS_READ_FIFO_ATOM_TYPE)
             continue;
         for (const auto& iterm : atom->get_iterms())
-            if ((iterm->get_flags() & ITERM_USED) != 0 &&
+            if ((iterm->get_flags() & PHYSICAL_TIMING_WV_IR_ANNOTATORS_ITERM_USED) != 0 &&
                 static_cast<int>(iterm->get_any_usage_as()) == READ_FIFO_READ_CLOCK_USAGE)
                 m_physical_timing_api->set_uncertainty_by_iterm(iterm.get(), static_cast<tis_delay_adder_types>(5), 20,
                                                                 20, -20, -20);

@@ -1336,3 +1336,8 @@ void TIS_WOLMERKV_DEVICE::pdb_unlink() noexcept
 {
     tis_pdb_unlink_utils<TIS_WOLMERKV_UTIL_TYPE_MAX>(m_utils);
 }
+
+#undef TIS_PDB_FILE
+#undef TIS_PDB_ELEMENT
+#undef TIS_PDB_PLAIN_HOOKS
+#undef TIS_PDB_VIRTUAL_HOOKS

@@ -13,8 +13,8 @@
 
 namespace
 {
-constexpr DEV_ROUTING_SWITCH_ENUM DEV_ROUTING_SWITCH_NONE = static_cast<DEV_ROUTING_SWITCH_ENUM>(0);
-constexpr DTM_NODE_ENUM LOW_POWER = static_cast<DTM_NODE_ENUM>(162);
+constexpr DEV_ROUTING_SWITCH_ENUM ADVANCED_SPICE_RC_BODY_SIMULATION_DEV_ROUTING_SWITCH_NONE = static_cast<DEV_ROUTING_SWITCH_ENUM>(0);
+constexpr DTM_NODE_ENUM ADVANCED_SPICE_RC_BODY_SIMULATION_LOW_POWER = static_cast<DTM_NODE_ENUM>(162);
 constexpr double SETTLE_TIME_CONSTANTS = 20.0;
 constexpr double NUM_STEPS = 200.0;
 constexpr double MIN_STEP_PS = 0.1;
@@ -135,7 +135,7 @@ void TIS_ADVANCED_SPICE_RC_BODY::add_basic_info_and_loads_to_nlspc_circuit(TIS_R
     else
         circuit->set_engine(engine);
     circuit->reset_circuit();
-    circuit->set_driver_type(static_cast<int>(info->get_driver_type()), node->get_power_state() == LOW_POWER);
+    circuit->set_driver_type(static_cast<int>(info->get_driver_type()), node->get_power_state() == ADVANCED_SPICE_RC_BODY_SIMULATION_LOW_POWER);
     circuit->m_driver_position = static_cast<double>(info->get_driver_position());
     circuit->m_driver_gid = info->get_gid();
     circuit->m_vthresh = m_info_manager->get_vthresh_at_load();
@@ -150,7 +150,7 @@ void TIS_ADVANCED_SPICE_RC_BODY::add_basic_info_and_loads_to_nlspc_circuit(TIS_R
             continue;
         circuit->set_iload_info(load->m_load_index, static_cast<int>(load->m_switch_type),
                                 static_cast<int>(load->m_switch_mode), static_cast<double>(load->m_position),
-                                load->m_count, load->m_power_mode == LOW_POWER, load->m_capacitance);
+                                load->m_count, load->m_power_mode == ADVANCED_SPICE_RC_BODY_SIMULATION_LOW_POWER, load->m_capacitance);
     }
 }
 
@@ -307,7 +307,7 @@ void TIS_ADVANCED_SPICE_RC_BODY::load_simple_loading_info_for_switch(TIS_ADVANCE
     info->set_wire_R(0.0);
     info->set_length(0);
     info->set_driver_position(0);
-    if (load != DEV_ROUTING_SWITCH_NONE)
+    if (load != ADVANCED_SPICE_RC_BODY_SIMULATION_DEV_ROUTING_SWITCH_NONE)
         info->create_and_insert_load(false, 0, 0, 0, load, TIS_SWITCH_ON, m_info_manager->get_vthresh_at_load(), -1, -1,
                                      -1, -1, false, nullptr, 0, DTM_NODE_NONE, -1.0);
     info->sort_loading();
@@ -337,7 +337,7 @@ bool TIS_ADVANCED_SPICE_RC_BODY::simulate_list_of_switches_as_load(
     double min_rise_sum = 0.0;
     double min_fall_sum = 0.0;
     DEV_ROUTING_SWITCH_ENUM driver = (*switches)[0];
-    if (driver != DEV_ROUTING_SWITCH_NONE)
+    if (driver != ADVANCED_SPICE_RC_BODY_SIMULATION_DEV_ROUTING_SWITCH_NONE)
     {
         NLSPC_ENGINE* engine = get_engine();
         TIS_ADVANCED_LOADING_INFO temp;
@@ -349,20 +349,20 @@ bool TIS_ADVANCED_SPICE_RC_BODY::simulate_list_of_switches_as_load(
             load_simple_loading_info_for_switch(&temp, node, driver, load);
             temp.prepare_for_nlspc_circuit_conversion();
             add_basic_info_and_loads_to_nlspc_circuit(node, &temp, circuit);
-            const int load_index = load != DEV_ROUTING_SWITCH_NONE ? 0 : -1;
+            const int load_index = load != ADVANCED_SPICE_RC_BODY_SIMULATION_DEV_ROUTING_SWITCH_NONE ? 0 : -1;
             double t1 = 0.0;
             double t2 = 0.0;
             setup_and_run_nlspc_simulation(circuit, engine, load_index, &a, *new_fall, free_list, t1, rise_sum,
                                            min_rise_sum, with_min);
             setup_and_run_nlspc_simulation(circuit, engine, load_index, &b, *new_rise, free_list, t2, fall_sum,
                                            min_fall_sum, with_min);
-            if (load != DEV_ROUTING_SWITCH_NONE)
+            if (load != ADVANCED_SPICE_RC_BODY_SIMULATION_DEV_ROUTING_SWITCH_NONE)
             {
                 temp.get_load(0)->m_on_delay_1 = t1;
                 temp.get_load(0)->m_on_delay_2 = t2;
             }
             dump_loading(&temp, t1, t2);
-            if (load == DEV_ROUTING_SWITCH_NONE)
+            if (load == ADVANCED_SPICE_RC_BODY_SIMULATION_DEV_ROUTING_SWITCH_NONE)
                 ended = true;
             else
                 driver = load;
@@ -432,7 +432,7 @@ void TIS_ADVANCED_SPICE_RC_BODY::add_leim_delay(TIS_RE_DELAY_TREE_NODE* node, NL
             temp.set_driver_power_mode(load->m_power_mode);
         }
         temp.prepare_for_nlspc_circuit_conversion();
-        if (temp.get_driver_type() == DEV_ROUTING_SWITCH_NONE)
+        if (temp.get_driver_type() == ADVANCED_SPICE_RC_BODY_SIMULATION_DEV_ROUTING_SWITCH_NONE)
             TIS_INTERNAL_ERROR("child_loading_info.get_driver_type() != DEV_ROUTING_SWITCH_NONE");
         destination->set_power_state(m_info_manager->get_vbb_speed_of_implicit_leim(destination, node->get_gid()));
         add_basic_info_and_loads_to_nlspc_circuit(destination, &temp, circuit);

@@ -20,13 +20,13 @@ constexpr DTM_NODE_ENUM DTM_RISE = static_cast<DTM_NODE_ENUM>(61);
 constexpr DTM_NODE_ENUM DTM_FALL = static_cast<DTM_NODE_ENUM>(60);
 constexpr DTM_NODE_ENUM DTM_MIN = static_cast<DTM_NODE_ENUM>(170);
 constexpr DTM_NODE_ENUM HIGH_SPEED = static_cast<DTM_NODE_ENUM>(161);
-constexpr DTM_NODE_ENUM LOW_POWER = static_cast<DTM_NODE_ENUM>(162);
+constexpr DTM_NODE_ENUM ADVANCED_SPICE_RC_BODY_TABLES_LOW_POWER = static_cast<DTM_NODE_ENUM>(162);
 constexpr DTM_ENUM DTM_IOCLKMUX_BASE = static_cast<DTM_ENUM>(669);
 constexpr DTM_ENUM DTM_FANOUT_TABLE = static_cast<DTM_ENUM>(139);
 constexpr DTM_ENUM DTM_FANOUT_TABLE_PORT_10 = static_cast<DTM_ENUM>(990);
 constexpr DTM_NODE_ENUM SELECTOR_IOCLKMUX = static_cast<DTM_NODE_ENUM>(8);
 constexpr DTM_NODE_ENUM SELECTOR_FANOUT = static_cast<DTM_NODE_ENUM>(3);
-constexpr unsigned NO_GID = ~0u;
+constexpr unsigned ADVANCED_SPICE_RC_BODY_TABLES_NO_GID = ~0u;
 
 DTM_NODE_ENUM node_enum(int value)
 {
@@ -44,7 +44,7 @@ int or_zero(int value)
     return value == DTM_ILLEGAL_DELAY ? 0 : value;
 }
 
-void min_add(float& minimum, float increment)
+void advanced_spice_rc_body_tables_min_add(float& minimum, float increment)
 {
     if (minimum == TIS_RC_ILLEGAL_FLOAT)
         minimum = increment;
@@ -59,14 +59,14 @@ void add_delays(TIS_RE_DELAY_TREE_TRANSIENT_NODE* slot, int rise, int fall, int 
     slot->m_max_fall_delay += ps(fall);
     if (min_max)
     {
-        min_add(slot->m_min_rise_delay, ps(min_rise));
-        min_add(slot->m_min_fall_delay, ps(min_fall));
+        advanced_spice_rc_body_tables_min_add(slot->m_min_rise_delay, ps(min_rise));
+        advanced_spice_rc_body_tables_min_add(slot->m_min_fall_delay, ps(min_fall));
         slot->m_is_simulated_min = false;
     }
     else if (slot->m_is_simulated_min)
     {
-        min_add(slot->m_min_rise_delay, ps(min_rise));
-        min_add(slot->m_min_fall_delay, ps(min_fall));
+        advanced_spice_rc_body_tables_min_add(slot->m_min_rise_delay, ps(min_rise));
+        advanced_spice_rc_body_tables_min_add(slot->m_min_fall_delay, ps(min_fall));
     }
 }
 
@@ -102,7 +102,7 @@ int TIS_ADVANCED_SPICE_RC_BODY::get_cell_re_delay(CDB_RE_TYPE type, CDB_RE_TYPE 
                                                   DTM_NODE_ENUM sub_tree, DTM_NODE_ENUM power)
 {
     TAPI_TIMING_EDGE_DELAYS record;
-    if (gid != NO_GID && m_tis_manager != nullptr && m_tis_manager->get_re_delay(gid, &record))
+    if (gid != ADVANCED_SPICE_RC_BODY_TABLES_NO_GID && m_tis_manager != nullptr && m_tis_manager->get_re_delay(gid, &record))
     {
         const bool min = sub_tree == DTM_MIN;
         if (transition == DTM_RISE)
@@ -128,7 +128,7 @@ int TIS_ADVANCED_SPICE_RC_BODY::get_constant_atom_oterm_delay(CDB_RE_TYPE type, 
                                                               DTM_NODE_ENUM second)
 {
     TAPI_TIMING_EDGE_DELAYS record;
-    if (gid != NO_GID && m_tis_manager != nullptr && m_tis_manager->get_re_delay(gid, &record))
+    if (gid != ADVANCED_SPICE_RC_BODY_TABLES_NO_GID && m_tis_manager != nullptr && m_tis_manager->get_re_delay(gid, &record))
     {
         int element = -1;
         if (first == DTM_RISE && second == DTM_RISE)
@@ -352,7 +352,7 @@ void TIS_ADVANCED_SPICE_RC_BODY::add_ic_table_rise_fall_high_speed_low_power_del
 {
     const DTM_NODE* root = dtm_root();
     const DTM_NODE_ENUM power = node->get_power_state();
-    const bool with_power = power == HIGH_SPEED || power == LOW_POWER;
+    const bool with_power = power == HIGH_SPEED || power == ADVANCED_SPICE_RC_BODY_TABLES_LOW_POWER;
     int i = 0;
     for (TIS_RE_DELAY_TREE_NODE* child = node->get_first_child(); child != nullptr;
          child = child->get_next_sibling(), ++i)
@@ -463,7 +463,7 @@ void TIS_ADVANCED_SPICE_RC_BODY::add_dsp_to_dsp_rise_fall_min_max_delay(TIS_RE_D
         return;
     int node_x = 0, node_y = 0;
     const bool node_located = gid_location(node->get_gid(), &node_x, &node_y);
-    unsigned last_gid = NO_GID;
+    unsigned last_gid = ADVANCED_SPICE_RC_BODY_TABLES_NO_GID;
     bool have_last = false;
     int i = 0;
     for (TIS_RE_DELAY_TREE_NODE* child = node->get_first_child(); child != nullptr;

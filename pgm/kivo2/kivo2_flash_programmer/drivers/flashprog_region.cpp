@@ -20,7 +20,7 @@ namespace
 {
 const MEM_INITIALIZER s_flashprog_region_mem_initializer(KIVO2_MODULE_TAG);
 
-constexpr std::uint32_t PIECE = 4096;
+constexpr std::uint32_t FLASHPROG_REGION_PIECE = 4096;
 
 using CLOCK = std::chrono::steady_clock;
 
@@ -133,12 +133,12 @@ std::uint32_t REGION_PROGRAMMER::block_start_at_or_before(std::uint32_t address)
 // (the fill ends there).
 bool REGION_PROGRAMMER::fill_bytes(std::uint32_t address, std::uint32_t length, bool erased)
 {
-    std::uint8_t buffer[PIECE];
+    std::uint8_t buffer[FLASHPROG_REGION_PIECE];
     std::memset(buffer, 0xFF, sizeof(buffer));
     while (length != 0 && !kivo2_user_stop()) {
-        std::uint32_t n = std::min(PIECE, length);
+        std::uint32_t n = std::min(FLASHPROG_REGION_PIECE, length);
         if (!erased) {
-            if (address % 4 != 0 && n == PIECE)
+            if (address % 4 != 0 && n == FLASHPROG_REGION_PIECE)
                 n -= address % 4;
             const int got = m_driver->read(address, buffer, n);
             m_bytes_read += got > 0 ? static_cast<std::uint32_t>(got) : 0;
@@ -335,11 +335,11 @@ bool REGION_PROGRAMMER::preserve_contents()
                                                      static_cast<std::uint32_t>(block_end - cursor), run_address,
                                                      run_length, data);
             const std::uint64_t gap_end = found ? run_address : block_end;
-            std::uint8_t buffer[PIECE];
+            std::uint8_t buffer[FLASHPROG_REGION_PIECE];
             while (cursor < gap_end && !kivo2_user_stop()) {
-                std::uint64_t n = std::min<std::uint64_t>(PIECE, gap_end - cursor);
-                if (n == PIECE && cursor % 4 != 0)
-                    n = ((cursor + PIECE) & ~std::uint64_t(3)) - cursor;
+                std::uint64_t n = std::min<std::uint64_t>(FLASHPROG_REGION_PIECE, gap_end - cursor);
+                if (n == FLASHPROG_REGION_PIECE && cursor % 4 != 0)
+                    n = ((cursor + FLASHPROG_REGION_PIECE) & ~std::uint64_t(3)) - cursor;
                 const std::uint32_t at = static_cast<std::uint32_t>(cursor);
                 const int got = m_driver->read(at, buffer, static_cast<std::uint32_t>(n));
                 m_bytes_read += got > 0 ? static_cast<std::uint32_t>(got) : 0;

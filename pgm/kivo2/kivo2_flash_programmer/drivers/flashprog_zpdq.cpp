@@ -15,7 +15,7 @@ namespace
 {
 const MEM_INITIALIZER s_flashprog_zpdq_mem_initializer(KIVO2_MODULE_TAG);
 
-constexpr std::uint32_t SECTOR = 65536;
+constexpr std::uint32_t FLASHPROG_ZPDQ_SECTOR = 65536;
 // More sectors would take the device past the 32-bit offsets.
 constexpr std::uint32_t MAX_SECTORS = 65535;
 
@@ -103,14 +103,14 @@ int FLASHPROG_ZPDQ::identify()
     std::uint32_t count = 0;
     if (!find_zpdq_layout(name, count))
         return 8;
-    m_regions = {ERASE_REGION{0, count, SECTOR}};
+    m_regions = {ERASE_REGION{0, count, FLASHPROG_ZPDQ_SECTOR}};
     m_device_size = layout_regions();
     select_zpdq_monitor(m_session);
 
     trace_device_size();
     KIVO2_PROGRAMMER_ENGINE::print_debug_msg("Erase regions are:");
     KIVO2_PROGRAMMER_ENGINE::print_debug_msg("  offset  0: %d x %dK", static_cast<int>(count),
-                                             static_cast<int>(SECTOR / 1024));
+                                             static_cast<int>(FLASHPROG_ZPDQ_SECTOR / 1024));
 
     std::uint32_t status = 0;
     if (!read_csr(m_csr_address, RD_STATUS, status)) {

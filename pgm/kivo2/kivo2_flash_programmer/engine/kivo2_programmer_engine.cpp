@@ -50,7 +50,7 @@ void install_interrupt_handler()
     sigaction(SIGINT, &action, nullptr);
 }
 
-bool is_space(char c)
+bool programmer_engine_is_space(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
@@ -242,7 +242,7 @@ bool KIVO2_PROGRAMMER_ENGINE::decode_int_option(int& value, const char* text, in
     if (text == nullptr)
         return false;
     const char* p = text;
-    while (is_space(*p))
+    while (programmer_engine_is_space(*p))
         ++p;
     // Read exactly: a number that does not fit in 64 bits fails, as does one outside [min, max].
     const std::uint64_t limit = std::uint64_t(1) << 40;
