@@ -174,3 +174,5 @@ void pgmio_weave_eight_lanes(unsigned char* out, const std::uint64_t* words, std
 #endif
     pgmio_weave_eight_lanes_plain(out, words, count);
 }
+
+#undef PGMIO_LANE_WEAVE_WIDE
