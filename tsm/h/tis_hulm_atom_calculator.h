@@ -19,6 +19,7 @@
 // own timing models and netlists.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <vector>
 
@@ -187,4 +188,16 @@ private:
     std::vector<MSG_POST*> m_output_pin_load_msgs;
     std::vector<MSG_POST*> m_input_transition_time_msgs;
     bool m_check_chain_column;
+    // The logic cell's kind nodes in the root and in the working copy, with their stamps
+    // (DTM_NODE::get_version) right after they were last brought in line: a pair whose nodes and
+    // stamps are unchanged is still in line. One entry per tree (node, MIN subtree), kind and
+    // transition pair.
+    struct LCELL_RESYNC_MARK
+    {
+        const DTM_NODE* m_root = nullptr;
+        std::uint64_t m_root_version = 0;
+        const DTM_NODE* m_source = nullptr;
+        std::uint64_t m_source_version = 0;
+    };
+    std::vector<LCELL_RESYNC_MARK> m_lcell_resync_marks;
 };

@@ -18,6 +18,7 @@
 // Threads: a util belongs to the one thread that builds or reads its store.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -49,6 +50,9 @@ public:
     static constexpr int NUM_LUT_INPUTS = 4;
     // The LUT input port types 12, 13, 14, 15.
     static const DB_INPUT_PORT_TYPE m_lut_input[NUM_LUT_INPUTS];
+    // The delays to COMBOUT of every LUT input and transition pair, in the MIN subtree and in the
+    // node itself.
+    static constexpr int NUM_LUT_INPUT_DELAYS = NUM_LUT_INPUTS * DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE * 2;
 
     explicit TIS_HULM_LCELL_COMB_UTIL(TIS_MANAGER_IMPL* manager = nullptr, DTM_NODE* node = nullptr,
                                       short index = -1);
@@ -71,6 +75,11 @@ public:
     bool is_util_lut_input_to_combout_delay_equal(const TIS_HULM_LCELL_COMB_UTIL* target_util,
                                                   DB_INPUT_PORT_TYPE input, DTM_NODE_ENUM input_condition,
                                                   DTM_NODE_ENUM output_condition) const;
+    // The NUM_LUT_INPUT_DELAYS LUT-input delays of the node (DTM_ILLEGAL_DELAY where the node,
+    // its MIN subtree or the arc is missing). They are kept with the node's stamp
+    // (DTM_NODE::get_version) and read again only once the node or a node below it has changed
+    // or the util has another node; valid until the next call.
+    const int* get_lut_input_delays() const;
 
     bool get_is_reg_feedback() const { return m_is_reg_feedback; }
     void set_is_reg_feedback(bool value) { m_is_reg_feedback = value; }
@@ -97,6 +106,10 @@ private:
     unsigned long long m_mask;
     DTM_NODE_ENUM m_rise_or_fall_input;
     DTM_NODE_ENUM m_rise_or_fall_output;
+    // What get_lut_input_delays read last, of which node, at which stamp of it.
+    mutable const DTM_NODE* m_lut_delays_node;
+    mutable std::uint64_t m_lut_delays_version;
+    mutable int m_lut_delays[NUM_LUT_INPUT_DELAYS];
 };
 
 enum TIS_HULM_FF_INPUT_MODE : int

@@ -117,6 +117,13 @@ public:
     // Child number i in order; i outside 0 .. get_child_count() - 1 is a fatal internal error.
     DTM_NODE* get_child(int i) const;
     DTM_NODE* get_parent() const { return m_parent; }
+    // A stamp of the data of the subtree: it changes whenever a value, arc or register value of
+    // this node or of a node below it is written (also with the value it had), a child is added
+    // below it, removed or moved, and when a read fills the node. No two changes of any node in
+    // the process get the same stamp, so a stamp kept beside a node's address never matches a
+    // node made later at that address. A reader may keep what it read of a subtree together
+    // with the stamp and use it again while the stamp is unchanged.
+    std::uint64_t get_version() const { return m_version; }
 
     // A copy in the segment (null: the default segment): with `deep` the whole subtree, else
     // the node with its own data only. The copy carries `flag` (get_clone_flag) and no link.
@@ -405,9 +412,12 @@ private:
     void index_child(DTM_NODE* child);
     void put_index(int id, DTM_NODE* node);
     void dump_lines(std::ostream& out, int depth, int indent, double int_scale, double float_scale) const;
+    // Gives this node and every node above it a new stamp (get_version).
+    void touch();
 
     // Read by every walk and every datum lookup, so kept together at the front.
     DTM_NODE_ENUM m_id;
+    std::uint64_t m_version;
     // Open-addressing table of the children by id (a power of two of slots, at most half full).
     std::vector<CHILD_INDEX> m_child_index;
     DATA m_data;

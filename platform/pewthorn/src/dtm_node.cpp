@@ -5,6 +5,7 @@
 #include "pewthorn_internal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 const DTM_NODE_ENUM DTM_NODE::m_condition[M_CONDITION_ARRAY_SIZE] = {static_cast<DTM_NODE_ENUM>(61),
@@ -46,6 +47,23 @@ void diff_entries(const DTM_NODE::DATA_TABLE<KEY, VALUE, INLINE>& root,
     }
 }
 
+// Stamps of get_version: each thread takes blocks of stamps from one process-wide counter, so
+// that no two changes share a stamp and threads changing their own trees do not contend.
+std::atomic<std::uint64_t> dtm_version_blocks{0};
+constexpr std::uint64_t DTM_VERSION_BLOCK = 4096;
+
+std::uint64_t dtm_next_version()
+{
+    thread_local std::uint64_t next = 0;
+    thread_local std::uint64_t end = 0;
+    if (next == end)
+    {
+        next = dtm_version_blocks.fetch_add(1, std::memory_order_relaxed) * DTM_VERSION_BLOCK + 1;
+        end = next + DTM_VERSION_BLOCK;
+    }
+    return next++;
+}
+
 // The path as one array, initialised in place and read element by element.
 #define DTM_PATH const int path[DTM_NODE::MAX_PATH_LENGTH] = {e0, e1, e2, e3, e4, e5, e6, e7, e8, e9}
 
@@ -54,7 +72,7 @@ void diff_entries(const DTM_NODE::DATA_TABLE<KEY, VALUE, INLINE>& root,
 }  // namespace
 
 DTM_NODE::DTM_NODE(DTM_NODE_ENUM id)
-    : m_id(id), m_clone_flag(false), m_shared_by_links(false), m_link_holds(false), m_read_done(false), m_dying(false),
+    : m_id(id), m_version(dtm_next_version()), m_clone_flag(false), m_shared_by_links(false), m_link_holds(false), m_read_done(false), m_dying(false),
       m_indexed(0), m_parent(nullptr), m_link(nullptr)
 {
     dtm_count_node(1);
@@ -86,6 +104,15 @@ DTM_NODE::~DTM_NODE()
         holder->m_link_holds = false;
     }
     dtm_count_node(-1);
+}
+
+void DTM_NODE::touch()
+{
+    const std::uint64_t stamp = dtm_next_version();
+    for (DTM_NODE* node = this; node != nullptr; node = node->m_parent)
+    {
+        node->m_version = stamp;
+    }
 }
 
 void DTM_NODE::drop_link()
@@ -220,6 +247,7 @@ void DTM_NODE::attach(DTM_NODE* child)
     child->m_shared_by_links = false;
     m_children.push_back(child);
     index_child(child);
+    touch();
 }
 
 void DTM_NODE::detach(int position)
@@ -234,6 +262,7 @@ void DTM_NODE::detach(int position)
         index_child(stay);
     }
     child->m_parent = nullptr;
+    touch();
 }
 
 bool DTM_NODE::add_node(DTM_NODE* child, DTM_NODE_ENUM e0, DTM_NODE_ENUM e1, DTM_NODE_ENUM e2, DTM_NODE_ENUM e3,
@@ -322,6 +351,8 @@ void DTM_NODE::move_children(DTM_NODE* dest)
         old->m_parent = nullptr;
         delete old;
     }
+    touch();
+    dest->touch();
 }
 
 // ---------------------------------------------------------------------------
@@ -378,6 +409,7 @@ void DTM_NODE::diff_clone_node_data(DTM_NODE* root, DTM_NODE* source, DTM_NODE* 
     diff_entries(root->m_data.m_floats, source->m_data.m_floats, target->m_data.m_floats);
     diff_entries(root->m_data.m_arcs, source->m_data.m_arcs, target->m_data.m_arcs);
     diff_entries(root->m_data.m_registers, source->m_data.m_registers, target->m_data.m_registers);
+    target->touch();
 }
 
 void DTM_NODE::resync_source_with_root(DTM_NODE* root, DTM_NODE* source)
@@ -387,6 +419,7 @@ void DTM_NODE::resync_source_with_root(DTM_NODE* root, DTM_NODE* source)
     {
         source->m_data = root->m_data;
     }
+    source->touch();
 }
 
 // ---------------------------------------------------------------------------
@@ -431,6 +464,7 @@ bool DTM_NODE::write_int(int value, DTM_ENUM kind, const int* qualifiers, bool a
     }
     VALUE_KEY key;
     DTM_NODE* node = const_cast<DTM_NODE*>(key_value(kind, qualifiers, key));
+    node->touch();
     return node->m_data.m_ints.put(key, value, add);
 }
 
@@ -442,6 +476,7 @@ bool DTM_NODE::write_float(double value, DTM_ENUM kind, const int* qualifiers, b
     }
     VALUE_KEY key;
     DTM_NODE* node = const_cast<DTM_NODE*>(key_value(kind, qualifiers, key));
+    node->touch();
     return node->m_data.m_floats.put(key, value, add);
 }
 
@@ -544,6 +579,7 @@ bool DTM_NODE::write_arc(int delay, int pair, int from, int to, int condition, i
     {
         return false;
     }
+    touch();
     return m_data.m_arcs.put(ARC_KEY{pair, from, to, condition, e0, e1}, delay, add);
 }
 
@@ -582,6 +618,7 @@ int DTM_NODE::get_ff_node_delay(DB_BURIED_PORT_TYPE reg, DTM_ENUM kind, DTM_NODE
 bool DTM_NODE::set_ff_node_delay(int delay, DB_BURIED_PORT_TYPE reg, DTM_ENUM kind, DTM_NODE_ENUM e0,
                                  DTM_NODE_ENUM e1)
 {
+    touch();
     return m_data.m_registers.put(REGISTER_KEY{reg, kind, e0, e1}, delay, false);
 }
 
@@ -592,6 +629,7 @@ bool DTM_NODE::add_ff_node_delay(int delay, DB_BURIED_PORT_TYPE reg, DTM_ENUM ki
     {
         return false;
     }
+    touch();
     return m_data.m_registers.put(REGISTER_KEY{reg, kind, e0, e1}, delay, true);
 }
 

@@ -46,6 +46,7 @@ void DTM_NODE::pdb_unlink() noexcept
     m_link_holds = false;
     m_link_holders.clear();
     m_shared_by_links = false;
+    touch();
 }
 
 namespace
@@ -272,6 +273,7 @@ void DTM_NODE::operator<<(DTM_PDB_SEGMENT& seg)
     if (reading)
     {
         m_read_done = true;
+        touch();
         if (m_parent != nullptr)
         {
             if (m_parent->find_child(m_id) != nullptr)

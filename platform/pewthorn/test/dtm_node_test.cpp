@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -818,5 +819,97 @@ TEST_F(DtmNode, DamagedArchivesAreRefusedAndLeaveNoNodeAlive)
         std::string detail;
         EXPECT_FALSE(reads(base, c.file, &detail));
         EXPECT_NE(detail.find(c.refusal), std::string::npos) << detail;
+    }
+}
+
+namespace
+{
+// A change of the tree of dtm_version_tree(), made through the node it is given
+// (root 0 -> 1 -> 2 -> 170, and 0 -> 3 beside them).
+struct DTM_VERSION_CASE
+{
+    const char* m_name;
+    // The node the change is made at, as a path from the root.
+    std::vector<int> m_at;
+    void (*m_change)(DTM_NODE* root, DTM_NODE* at);
+};
+
+void dtm_version_tree(DTM_TEST_TREE_BUILDER& b)
+{
+    b.at({1, 2}).value(5, {}, 50).float_value(6, {}, 0.5).arc(DTM_TEST_INPUT_OUTPUT, 12, 9, 100, 0, 61, 61).reg(28, 9, 3);
+    b.at({1, 2, 170}).value(5, {}, 40).arc(DTM_TEST_INPUT_OUTPUT, 12, 9, 90, 0, 61, 61);
+    b.at({3}).value(5, {}, 7).at({3, 4});
+}
+}  // namespace
+
+// The stamp of a node changes with every change of its own data or of a node below it, also
+// when a write keeps the value, and stays while the subtree is only read; the stamps of the
+// nodes above change along, those beside them do not.
+TEST_F(DtmNode, TheStampOfASubtreeMovesWithEveryChangeBelowIt)
+{
+    const DTM_VERSION_CASE cases[] = {
+        {"value set", {1, 2}, [](DTM_NODE*, DTM_NODE* at) { EXPECT_TRUE(at->set_node_delay(51, k(5))); }},
+        {"value set to what it was", {1, 2}, [](DTM_NODE*, DTM_NODE* at) { EXPECT_TRUE(at->set_node_delay(50, k(5))); }},
+        {"value added", {1, 2, 170}, [](DTM_NODE*, DTM_NODE* at) { EXPECT_TRUE(at->add_node_delay(1, k(8))); }},
+        {"value through a path", {1}, [](DTM_NODE*, DTM_NODE* at) { EXPECT_TRUE(at->set_node_delay(41, k(5), n(2), n(170))); }},
+        {"float set", {1, 2}, [](DTM_NODE*, DTM_NODE* at) { EXPECT_TRUE(at->set_node_float(0.75, k(6))); }},
+        {"float added", {1, 2}, [](DTM_NODE*, DTM_NODE* at) { EXPECT_TRUE(at->add_node_float(0.25, k(7))); }},
+        {"arc set", {1, 2, 170},
+         [](DTM_NODE*, DTM_NODE* at) { EXPECT_TRUE(at->set_p2p_node_delay(91, in(12), out(9), n(61), n(61))); }},
+        {"arc added", {1, 2},
+         [](DTM_NODE*, DTM_NODE* at) { EXPECT_TRUE(at->add_p2p_node_delay(80, in(13), out(9), DTM_NONE, n(61), n(60))); }},
+        {"register set", {1, 2}, [](DTM_NODE*, DTM_NODE* at) { EXPECT_TRUE(at->set_ff_node_delay(4, bur(28), k(9))); }},
+        {"register added", {1, 2}, [](DTM_NODE*, DTM_NODE* at) { EXPECT_TRUE(at->add_ff_node_delay(4, bur(29), k(9))); }},
+        {"child added", {1, 2, 170}, [](DTM_NODE*, DTM_NODE* at) { EXPECT_TRUE(at->add_node(new DTM_NODE(n(9)))); }},
+        {"child removed", {1, 2}, [](DTM_NODE*, DTM_NODE* at) { delete at->remove_node(n(170)); }},
+        {"children moved in", {1, 2, 170},
+         [](DTM_NODE* root, DTM_NODE* at) { root->get_node(n(3))->move_children(at); }},
+        {"children moved out", {1, 2},
+         [](DTM_NODE* root, DTM_NODE* at) { at->move_children(root->get_node(n(3))); }},
+        {"diff taken", {1, 2, 170},
+         [](DTM_NODE* root, DTM_NODE* at) { at->diff_clone_node_data(at, root->get_node(n(3)), at); }},
+        {"resynced", {1, 2},
+         [](DTM_NODE* root, DTM_NODE* at) { at->resync_source_with_root(root->get_node(n(3)), at); }},
+    };
+    for (const DTM_VERSION_CASE& c : cases)
+    {
+        SCOPED_TRACE(c.m_name);
+        DTM_TEST_TREE_BUILDER b(0);
+        dtm_version_tree(b);
+        DTM_NODE* root = b.root();
+        DTM_NODE* at = root;
+        for (int id : c.m_at)
+            at = at->get_node(n(id));
+        ASSERT_NE(at, nullptr);
+        const DTM_NODE* const beside = root->get_node(n(3), n(4));
+        const std::uint64_t at_before = at->get_version();
+        const std::uint64_t root_before = root->get_version();
+        const std::uint64_t beside_before = beside->get_version();
+
+        // Reads and copies change nothing.
+        EXPECT_EQ(root->get_node_delay(k(5), n(1), n(2), n(170)), 40);
+        (void)at->get_p2p_node_delay(in(12), out(9), DTM_NONE, n(61), n(61));
+        delete root->get_node(n(1))->clone(nullptr, true, false);
+        (void)dump_of(root);
+        EXPECT_EQ(at->get_version(), at_before);
+        EXPECT_EQ(root->get_version(), root_before);
+
+        c.m_change(root, at);
+        EXPECT_NE(at->get_version(), at_before);
+        EXPECT_NE(root->get_version(), root_before);
+        EXPECT_EQ(beside->get_version(), beside_before);
+    }
+}
+
+// No two nodes share a stamp: a node made where another was deleted does not take its stamp.
+TEST_F(DtmNode, NoTwoNodesShareAStamp)
+{
+    std::set<std::uint64_t> seen;
+    for (int i = 0; i < 100; ++i)
+    {
+        auto node = std::make_unique<DTM_NODE>(n(1));
+        EXPECT_TRUE(seen.insert(node->get_version()).second);
+        ASSERT_TRUE(node->add_node_delay(i, k(5)));
+        EXPECT_TRUE(seen.insert(node->get_version()).second);
     }
 }

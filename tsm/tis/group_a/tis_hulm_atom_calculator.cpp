@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -55,8 +56,11 @@ constexpr FLASH_REGION FLASH_REGIONS[] = {
 
 // Brings the conditional sub-nodes of the logic cell's kinds in `source` back to those of `root`,
 // kind by kind and pair by pair. The node of each transition pair is found once in both trees
-// and serves the three kinds (a visit resyncs after every logic cell).
-void resync_lcell_comb_kinds(DTM_NODE* root, DTM_NODE* source)
+// and serves the three kinds (a visit resyncs after every logic cell). `marks` (one per kind and
+// pair) remember each pair of nodes and their stamps as they were once in line: a pair that
+// neither side has changed since is left as it is.
+template <class MARK>
+void resync_lcell_comb_kinds(DTM_NODE* root, DTM_NODE* source, MARK* marks)
 {
     constexpr int PAIRS = DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE;
     DTM_NODE* root_pairs[PAIRS];
@@ -78,7 +82,12 @@ void resync_lcell_comb_kinds(DTM_NODE* root, DTM_NODE* source)
             DTM_NODE* source_node =
                 source_pairs[k] != nullptr ? source_pairs[k]->get_node(tis_node_enum(kind)) : nullptr;
             TIS_ASSERT(source_node != 0);
+            MARK& mark = *marks++;
+            if (mark.m_root == root_node && mark.m_source == source_node &&
+                mark.m_root_version == root_node->get_version() && mark.m_source_version == source_node->get_version())
+                continue;
             source_node->resync_source_with_root(root_node, source_node);
+            mark = MARK{root_node, root_node->get_version(), source_node, source_node->get_version()};
         }
     }
 }
@@ -625,8 +634,11 @@ void TIS_HULM_ATOM_CALCULATOR::visit_atom_hulm_lcell_comb(CDB_ATOM_HULM_LCELL_CO
         util->set_dtm_timing_node(clone);
         add_hash_util_and_timing_node(util, TIS_HULM_LCELL_COMB_UTIL_ENUM, clone, atom);
     }
-    resync_lcell_comb_kinds(root_node, working);
-    resync_lcell_comb_kinds(root_min, working_min);
+    constexpr std::size_t MARKS_PER_TREE =
+        std::size(LCELL_COMB_KINDS) * DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE;
+    m_lcell_resync_marks.resize(2 * MARKS_PER_TREE);
+    resync_lcell_comb_kinds(root_node, working, m_lcell_resync_marks.data());
+    resync_lcell_comb_kinds(root_min, working_min, m_lcell_resync_marks.data() + MARKS_PER_TREE);
 }
 
 // --- Register ------------------------------------------------------------------------------------

@@ -51,10 +51,15 @@ bool bit_matches(unsigned long long bits, int row, DTM_NODE_ENUM condition)
 
 void tis_hulm_read_lut_delays(const DTM_NODE* node, TIS_HULM_LUT_DELAYS* delays)
 {
+    tis_hulm_read_lut_delays(node, delays->m_delays);
+}
+
+void tis_hulm_read_lut_delays(const DTM_NODE* node, int (&delays)[TIS_HULM_LUT_DELAYS::COUNT])
+{
     // The MIN subtree is found once for all the arcs: a missing one reads as an illegal delay for
     // every arc, as lut_arc would read it.
     const DTM_NODE* const min_node = node != nullptr ? node->get_node(DTM_MT_MIN) : nullptr;
-    int* delay = delays->m_delays;
+    int* delay = delays;
     for (const DB_INPUT_PORT_TYPE input : TIS_HULM_LCELL_COMB_UTIL::m_lut_input)
     {
         for (int k = 0; k < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++k)
@@ -93,11 +98,8 @@ bool tis_hulm_lcell_comb_equals(const TIS_HULM_LCELL_COMB_UTIL& stored, const TI
         stored.get_output_chain_mode() != util.get_output_chain_mode() ||
         stored.get_is_inverting_carry() != util.get_is_inverting_carry())
         return false;
-    // All the stored node's delays are read before any is compared: the reads do not wait on one
-    // another, and a hit, the common case, needs every one of them anyway.
-    TIS_HULM_LUT_DELAYS stored_delays;
-    tis_hulm_read_lut_delays(stored.get_dtm_timing_node(), &stored_delays);
-    return std::equal(std::begin(stored_delays.m_delays), std::end(stored_delays.m_delays), delays.m_delays);
+    const int* const stored_delays = stored.get_lut_input_delays();
+    return std::equal(stored_delays, stored_delays + TIS_HULM_LUT_DELAYS::COUNT, delays.m_delays);
 }
 
 // --- TIS_HULM_LCELL_COMB_UTIL ------------------------------------------------------------------
@@ -108,11 +110,25 @@ const DB_INPUT_PORT_TYPE TIS_HULM_LCELL_COMB_UTIL::m_lut_input[TIS_HULM_LCELL_CO
 TIS_HULM_LCELL_COMB_UTIL::TIS_HULM_LCELL_COMB_UTIL(TIS_MANAGER_IMPL* manager, DTM_NODE* node, short index)
     : TIS_UTIL(node, index, manager, 0), m_is_reg_feedback(false), m_output_chain_mode(DTM_NONE),
       m_is_inverting_carry(false), m_mask(0), m_rise_or_fall_input(tis_node_enum(406)),
-      m_rise_or_fall_output(tis_node_enum(406))
+      m_rise_or_fall_output(tis_node_enum(406)), m_lut_delays_node(nullptr), m_lut_delays_version(0)
 {
 }
 
 TIS_HULM_LCELL_COMB_UTIL::~TIS_HULM_LCELL_COMB_UTIL() = default;
+
+const int* TIS_HULM_LCELL_COMB_UTIL::get_lut_input_delays() const
+{
+    // A node's stamp is never given to another node, also not to one made later at the same
+    // address: an unchanged pair of node and stamp means unchanged delays.
+    if (m_dtm_node == nullptr || m_dtm_node != m_lut_delays_node || m_dtm_node->get_version() != m_lut_delays_version)
+    {
+        // All the delays are read before any is used: the reads do not wait on one another.
+        tis_hulm_read_lut_delays(m_dtm_node, m_lut_delays);
+        m_lut_delays_node = m_dtm_node;
+        m_lut_delays_version = m_dtm_node != nullptr ? m_dtm_node->get_version() : 0;
+    }
+    return m_lut_delays;
+}
 
 unsigned TIS_HULM_LCELL_COMB_UTIL::generate_key() const
 {

@@ -320,6 +320,23 @@ TEST_F(HulmAtomVisits, EqualLogicCellsShareANodeAndTheWorkingCopiesReturnToTheRo
     ASSERT_NE(copied, nullptr);
     EXPECT_EQ(copied->get_p2p_node_delay(visit_in(1), visit_out(2)),
               root->get_node(visits_ne(96), visits_ne(170), visits_ne(60), visits_ne(61), visits_ne(50))->get_p2p_node_delay(visit_in(1), visit_out(2)));
+
+    // Between later visits, a change of the working copy is put back again, and a change of the
+    // root reaches the working copy (also in the MIN subtree).
+    DTM_NODE* root_kind = root->get_node(visits_ne(96), visits_ne(61), visits_ne(61), visits_ne(58));
+    DTM_NODE* root_min_kind = root->get_node(visits_ne(96), visits_ne(170), visits_ne(60), visits_ne(61), visits_ne(50));
+    DTM_NODE* working_min_kind =
+        calc.scrap()->get_node(visits_ne(96), visits_ne(170), visits_ne(60), visits_ne(61), visits_ne(50));
+    ASSERT_NE(working_min_kind, nullptr);
+    const int root_delay = root_kind->get_p2p_node_delay(visit_in(1), visit_out(2));
+    working->set_p2p_node_delay(23456, visit_in(1), visit_out(2));
+    add_lcell_atom()->accept(&calc);
+    EXPECT_EQ(working->get_p2p_node_delay(visit_in(1), visit_out(2)), root_delay);
+    ASSERT_TRUE(root_kind->add_p2p_node_delay(777, visit_in(3), visit_out(2)));
+    ASSERT_TRUE(root_min_kind->add_p2p_node_delay(666, visit_in(3), visit_out(2)));
+    add_lcell_atom()->accept(&calc);
+    EXPECT_EQ(working->get_p2p_node_delay(visit_in(3), visit_out(2)), 777);
+    EXPECT_EQ(working_min_kind->get_p2p_node_delay(visit_in(3), visit_out(2)), 666);
 }
 
 TEST_F(HulmAtomVisits, LutMaskOfTheCombinationalOutput)

@@ -2,6 +2,8 @@
 // adjustments, register modes and the scripted set-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -226,6 +228,66 @@ TEST(TisHulmLcellComb, DelaysReadOnceGiveTheKeyAndTheEqualityOfTheUtil)
         EXPECT_EQ(stored.util_equals(&fresh), c.equal);
         EXPECT_EQ(tis_hulm_lcell_comb_equals(stored, fresh, delays), c.equal);
     }
+}
+
+// A stored util keeps its node's LUT-input delays for the searches of later visits: every change
+// of the node or below it, another node, and a new node where a deleted one was are seen.
+TEST(TisHulmLcellComb, KeptDelaysOfAStoredUtilFollowEveryChangeOfItsNode)
+{
+    const auto lcell_kept_tree = [](DTM_TEST_TREE_BUILDER& tree, int max_delay) {
+        tree.at({}).arc(DTM_TEST_INPUT_OUTPUT, 12, 9, max_delay, 0, 61, 61);
+        tree.at({DTM_MT_MIN}).arc(DTM_TEST_INPUT_OUTPUT, 14, 9, 45, 0, 60, 61);
+    };
+    DTM_TEST_TREE_BUILDER fresh_tree(DTM_MT_LCELL_COMB);
+    lcell_kept_tree(fresh_tree, 123);
+    TIS_HULM_LCELL_COMB_UTIL fresh(nullptr, fresh_tree.root(), 1);
+    TIS_HULM_LUT_DELAYS delays;
+    tis_hulm_read_lut_delays(fresh_tree.root(), &delays);
+    const auto kept_equal = [&](const TIS_HULM_LCELL_COMB_UTIL& stored) {
+        TIS_HULM_LUT_DELAYS now;
+        tis_hulm_read_lut_delays(stored.get_dtm_timing_node(), &now);
+        EXPECT_TRUE(std::equal(now.m_delays, now.m_delays + TIS_HULM_LUT_DELAYS::COUNT, stored.get_lut_input_delays()));
+        return tis_hulm_lcell_comb_equals(stored, fresh, delays);
+    };
+
+    auto stored_tree = std::make_unique<DTM_TEST_TREE_BUILDER>(DTM_MT_LCELL_COMB);
+    lcell_kept_tree(*stored_tree, 123);
+    DTM_NODE* node = stored_tree->root();
+    TIS_HULM_LCELL_COMB_UTIL stored(nullptr, node, 0);
+    EXPECT_TRUE(kept_equal(stored));
+    EXPECT_TRUE(kept_equal(stored));
+
+    // A delay of the MIN subtree, then of the node itself, changed and changed back.
+    DTM_NODE* min = node->get_node(DTM_MT_MIN);
+    ASSERT_TRUE(min->set_p2p_node_delay(46, in(14), COMBOUT, LCELL_FALL, LCELL_RISE));
+    EXPECT_FALSE(kept_equal(stored));
+    ASSERT_TRUE(min->set_p2p_node_delay(45, in(14), COMBOUT, LCELL_FALL, LCELL_RISE));
+    EXPECT_TRUE(kept_equal(stored));
+    ASSERT_TRUE(node->set_p2p_node_delay(124, in(12), COMBOUT, LCELL_RISE, LCELL_RISE));
+    EXPECT_FALSE(kept_equal(stored));
+    ASSERT_TRUE(node->set_p2p_node_delay(123, in(12), COMBOUT, LCELL_RISE, LCELL_RISE));
+    EXPECT_TRUE(kept_equal(stored));
+
+    // The MIN subtree taken away and put back.
+    DTM_NODE* taken = node->remove_node(DTM_MT_MIN);
+    EXPECT_FALSE(kept_equal(stored));
+    ASSERT_TRUE(node->add_node(taken));
+    EXPECT_TRUE(kept_equal(stored));
+
+    // Another node, no node, and a new tree (perhaps where the deleted one was) with other delays.
+    DTM_TEST_TREE_BUILDER apart_tree(DTM_MT_LCELL_COMB);
+    lcell_kept_tree(apart_tree, 7);
+    stored.set_dtm_timing_node(apart_tree.root());
+    EXPECT_FALSE(kept_equal(stored));
+    stored.set_dtm_timing_node(nullptr);
+    EXPECT_FALSE(kept_equal(stored));
+    stored.set_dtm_timing_node(node);
+    EXPECT_TRUE(kept_equal(stored));
+    stored_tree.reset();
+    stored_tree = std::make_unique<DTM_TEST_TREE_BUILDER>(DTM_MT_LCELL_COMB);
+    lcell_kept_tree(*stored_tree, 8);
+    stored.set_dtm_timing_node(stored_tree->root());
+    EXPECT_FALSE(kept_equal(stored));
 }
 
 TEST(TisHulmLcellComb, ChainAndFeedbackAdjustments)
