@@ -2,10 +2,6 @@
 // through the store database, with the list of saved stores recording the file as existing
 // and valid.  Every input must end as nothing read or as a whole store, which is then dumped
 // and freed.
-//
-// A refused file releases the objects read so far without running their destructors, so
-// memory that those objects had taken while being read stays allocated: leak detection is
-// off here.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -20,11 +16,6 @@
 #include "pdb_test_util.h"
 #include "tis_db_manager_impl.h"
 #include "tis_manager.h"
-
-extern "C" const char* __lsan_default_options()
-{
-    return "detect_leaks=0";
-}
 
 namespace
 {

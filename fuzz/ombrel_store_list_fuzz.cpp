@@ -2,10 +2,6 @@
 // asks it about every pair it lists and invalidates them all.  Every input must end as an
 // empty list or a whole one.  The database is ended after each input in the mode that leaves
 // the files alone, so the list is not written back.
-//
-// A refused file releases the objects read so far without running their destructors, so
-// memory that those objects had taken while being read stays allocated: leak detection is
-// off here.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -18,11 +14,6 @@
 #include "pdb.h"
 #include "pdb_test_util.h"
 #include "tis_db_manager_impl.h"
-
-extern "C" const char* __lsan_default_options()
-{
-    return "detect_leaks=0";
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -102,6 +102,8 @@ struct OMBREL_EXPORT TIS_DELAY_WRAPPER
 
     void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
     OMBREL_HIDDEN static PDB_CLASS_THUNK<TIS_DELAY_WRAPPER> s_thunk;
+    // A refused read destroys the object: it holds no other object of the store.
+    void pdb_unlink() noexcept {}
 };
 
 // A power record as passed in and out.
@@ -113,6 +115,8 @@ struct OMBREL_EXPORT TIS_POWER_INFO_WRAPPER
 
     void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
     OMBREL_HIDDEN static PDB_CLASS_THUNK<TIS_POWER_INFO_WRAPPER> s_thunk;
+    // A refused read destroys the object: it holds no other object of the store.
+    void pdb_unlink() noexcept {}
 };
 
 // What the private payload copies of both table kinds carry.
@@ -135,6 +139,8 @@ public:
     void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
     const PDB_STATIC_THUNK_INFO* pdb_thunk_info() const;
     static PDB_CLASS_THUNK<TIS_RE_MAP_NODE> s_thunk;
+    // A refused read destroys the object: it holds no other object of the store.
+    void pdb_unlink() noexcept {}
 };
 
 // A stored delay record.
@@ -159,6 +165,8 @@ public:
     void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
     const PDB_STATIC_THUNK_INFO* pdb_thunk_info() const;
     static PDB_CLASS_THUNK<TIS_KEY_TO_DELAY_MAP_NODE> s_thunk;
+    // A refused read destroys the object: it holds no other object of the store.
+    void pdb_unlink() noexcept {}
 };
 
 // A stored power record: floats; unset fields read back as DTM_ILLEGAL_FLOAT.
@@ -179,6 +187,8 @@ public:
     void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
     const PDB_STATIC_THUNK_INFO* pdb_thunk_info() const;
     static PDB_CLASS_THUNK<TIS_KEY_TO_POWER_INFO_MAP_4_NODE> s_thunk;
+    // A refused read destroys the object: it holds no other object of the store.
+    void pdb_unlink() noexcept {}
 };
 
 // One table of delay records.
@@ -211,6 +221,8 @@ public:
     const PDB_STATIC_THUNK_INFO* pdb_thunk_info() const;
     void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
     static PDB_CLASS_THUNK<TIS_KEY_TO_DELAY_MAP> s_thunk;
+    // A refused read destroys the object: it holds no other object of the store.
+    void pdb_unlink() noexcept {}
 
 private:
     void get_re_info(const TIS_KEY_TO_DELAY_MAP_NODE& node, TIS_RE_INFO_PAYLOAD& payload) const;
@@ -244,6 +256,8 @@ public:
     const PDB_STATIC_THUNK_INFO* pdb_thunk_info() const;
     void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
     static PDB_CLASS_THUNK<TIS_KEY_TO_POWER_INFO_MAP_4> s_thunk;
+    // A refused read destroys the object: it holds no other object of the store.
+    void pdb_unlink() noexcept {}
 
 private:
     void get_re_info(const TIS_KEY_TO_POWER_INFO_MAP_4_NODE& node, TIS_RE_INFO_PAYLOAD& payload) const;
@@ -291,6 +305,9 @@ public:
     const PDB_STATIC_THUNK_INFO* pdb_thunk_info() const;
     void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
     static PDB_CLASS_THUNK<TIS_DELAY_MAP> s_thunk;
+    // A refused read: forgets the store's objects that the destructor would free (the
+    // framework releases each of them on its own), then the destructor runs.
+    void pdb_unlink() noexcept;
 
 private:
     friend class TIS_MANAGER_IMPL;
@@ -325,6 +342,9 @@ public:
     const PDB_STATIC_THUNK_INFO* pdb_thunk_info() const;
     void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
     static PDB_CLASS_THUNK<TIS_KEY_TO_POWER_INFO_MAP> s_thunk;
+    // A refused read: forgets the store's objects that the destructor would free (the
+    // framework releases each of them on its own), then the destructor runs.
+    void pdb_unlink() noexcept;
 
 private:
     friend class TIS_MANAGER_IMPL;

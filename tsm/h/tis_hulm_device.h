@@ -115,6 +115,9 @@ public:
 
     // Saving and reading the registry: the timing store's serialisers.
     TIS_PDB_PERSISTENT_CLASS(TIS_HULM_DEVICE)
+    // A refused read: forgets the store's objects that the destructor would free (the
+    // framework releases each of them on its own), then the destructor runs.
+    void pdb_unlink() noexcept;
 
     // "\nDumping TIS_UTILs...\n", then every util by type; type 6 through dump_hash_tis_utils.
     void dump_tis_utils(std::ostream& out) override;

@@ -58,6 +58,8 @@ public:
     const PDB_STATIC_THUNK_INFO* pdb_thunk_info() const;
     void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
     static PDB_CLASS_THUNK<TIS_LUT_INPUT_TO_COMBOUT_INDEX_DELAYS> s_thunk;
+    // A refused read destroys the object: it holds no other object of the store.
+    void pdb_unlink() noexcept {}
 
 private:
     static constexpr int TIS_MAX_LUT_BITS = 16;

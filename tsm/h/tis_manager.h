@@ -69,6 +69,9 @@ public:
     void* pdb_this_ptr() const { return const_cast<TIS_MANAGER*>(this); }
     void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
     static PDB_CLASS_THUNK<TIS_MANAGER> s_thunk;
+    // A refused read: forgets the store's objects that the destructor would free (the
+    // framework releases each of them on its own), then the destructor runs.
+    void pdb_unlink() noexcept;
 
     TIS_MANAGER_IMPL* get_tis_manager_impl() const { return m_tis_manager_impl; }
     void set_tis_re_delay_tree_netlist(TIS_RE_DELAY_TREE_NETLIST* netlist) { m_tis_re_netlist = netlist; }

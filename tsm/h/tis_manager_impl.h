@@ -95,6 +95,8 @@ public:
     const PDB_STATIC_THUNK_INFO* pdb_thunk_info() const;
     void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
     static PDB_CLASS_THUNK<TIS_DIRECTOR> s_thunk;
+    // A refused read destroys the object: it holds no other object of the store.
+    void pdb_unlink() noexcept {}
 
 private:
     QTL_HASH<unsigned, int> atom_hash;
@@ -310,6 +312,9 @@ public:
     const PDB_STATIC_THUNK_INFO* pdb_thunk_info() const;
     void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
     static PDB_CLASS_THUNK<TIS_MANAGER_IMPL> s_thunk;
+    // A refused read: forgets the store's objects that the destructor would free (the
+    // framework releases each of them on its own), then the destructor runs.
+    void pdb_unlink() noexcept;
 
 private:
     // The routing-delay engine and the facade read the root and the record grids directly:

@@ -84,6 +84,12 @@ public:
     void* pdb_this_ptr() const override;
     void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
     static PDB_ABSTRACT_CLASS_THUNK<TIS_RE_DELAY_TREE_NODE> s_thunk;
+    // A refused read destroys every node on its own: each forgets its links first.
+    void pdb_unlink() noexcept
+    {
+        m_first_child = nullptr;
+        m_next_sibling = nullptr;
+    }
 
     // --- Child list ------------------------------------------------------------------------
     void add_child(TAPI_RE_DELAY_TREE_NODE* child) override;

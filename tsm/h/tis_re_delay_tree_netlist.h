@@ -92,6 +92,9 @@ public:
     void serialize(PDB_SEGMENT& seg);
     const PDB_STATIC_THUNK_INFO* pdb_thunk_info() const;
     static PDB_CLASS_THUNK<TIS_RE_DELAY_TREE_NETLIST> s_thunk;
+    // A refused read: forgets the store's objects that the destructor would free (the
+    // framework releases each of them on its own), then the destructor runs.
+    void pdb_unlink() noexcept;
 
     static THR_MUTEX_OBJ m_mutex;
 

@@ -56,6 +56,12 @@ public:
     const PDB_VIRTUAL_THUNK_INFO* pdb_thunk_info() const override;
     void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
     static PDB_CLASS_THUNK<TIS_UTIL> s_thunk;
+    // A refused read destroys the util; it forgets its node and its store, which it never frees.
+    void pdb_unlink() noexcept
+    {
+        m_dtm_node = nullptr;
+        m_manager = nullptr;
+    }
     void* pdb_this_ptr() const override;
 
     virtual void set_dtm_timing_node(DTM_NODE* node) { m_dtm_node = node; }
@@ -168,6 +174,8 @@ public:
     const PDB_VIRTUAL_THUNK_INFO* pdb_thunk_info() const override;
     void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
     static PDB_CLASS_THUNK<TIS_DEVICE> s_thunk;
+    // A refused read destroys the object: it holds no other object of the store.
+    void pdb_unlink() noexcept {}
     void* pdb_this_ptr() const override;
     virtual void dump_tis_utils(std::ostream& out);
     virtual void dump_hash_tis_utils(std::ostream& out);

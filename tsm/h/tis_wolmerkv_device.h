@@ -114,6 +114,9 @@ public:
 
     // Saving and reading the registry come with the store's persistence.
     TIS_PDB_PERSISTENT_CLASS(TIS_WOLMERKV_DEVICE)
+    // A refused read: forgets the store's objects that the destructor would free (the
+    // framework releases each of them on its own), then the destructor runs.
+    void pdb_unlink() noexcept;
 
     // "\nDumping TIS_UTILs...\n", then every util, sequence by sequence in type order.
     void dump_tis_utils(std::ostream& out) override;

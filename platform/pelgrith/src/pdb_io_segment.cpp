@@ -393,6 +393,9 @@ std::uint32_t PDB_IO_SEGMENT::get_u32()
 
 std::uint64_t PDB_IO_SEGMENT::get_varint()
 {
+    // Most numbers (object numbers, class indices, small lengths) take one byte.
+    if (m_cur != m_end && *m_cur < 0x80)
+        return *m_cur++;
     std::uint64_t v = 0;
     for (unsigned shift = 0;; shift += 7) {
         const unsigned b = get_u8();
@@ -547,7 +550,23 @@ void PDB_IO_SEGMENT::create_object(std::uint32_t index, const PDB_THUNK_INFO* de
 
 void* PDB_IO_SEGMENT::convert_object(const OBJECT& o, const PDB_THUNK_INFO* declared)
 {
-    if (o.record == declared || o.record->same_class(declared) || o.record->get_current() == declared)
+    if (o.record == declared)
+        return o.object;
+    // The address of a base part lies at a fixed distance from the complete object for each pair
+    // of object class and declared class: found once, then reused.
+    CONVERSION& known = m_conversions[conversion_slot(o.record, declared)];
+    if (known.from == o.record && known.to == declared)
+        return static_cast<char*>(o.object) + known.offset;
+    void* p = find_conversion(o, declared);
+    known.from = o.record;
+    known.to = declared;
+    known.offset = static_cast<char*>(p) - static_cast<char*>(o.object);
+    return p;
+}
+
+void* PDB_IO_SEGMENT::find_conversion(const OBJECT& o, const PDB_THUNK_INFO* declared)
+{
+    if (o.record->same_class(declared) || o.record->get_current() == declared)
         return o.object;
     auto wrong = [&]() {
         damaged("a pointer to class " + display(declared->get_type_name()) + " reaches an object of class " +

@@ -18,6 +18,7 @@
 // varint class.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -158,6 +159,7 @@ private:
     void read_pointer(void** pp, const PDB_THUNK_INFO* record, bool owned);
     void create_object(std::uint32_t index, const PDB_THUNK_INFO* declared);
     void* convert_object(const OBJECT& o, const PDB_THUNK_INFO* declared);
+    void* find_conversion(const OBJECT& o, const PDB_THUNK_INFO* declared);
     void charge(std::uint64_t bytes);
     void release_created() noexcept;
     std::string where() const;
@@ -188,6 +190,20 @@ private:
     std::uint64_t m_root_length = 0;
 
     // Reading
+    // Conversions found from an object's class to a declared class: the distance from the
+    // complete object to the declared part.  Direct-mapped by the pair.
+    struct CONVERSION
+    {
+        const PDB_THUNK_INFO* from = nullptr;
+        const PDB_THUNK_INFO* to = nullptr;
+        std::ptrdiff_t offset = 0;
+    };
+    static constexpr std::size_t CONVERSION_SLOTS = 256;
+    static std::size_t conversion_slot(const PDB_THUNK_INFO* from, const PDB_THUNK_INFO* to)
+    {
+        return slot_hash(from, to) & (CONVERSION_SLOTS - 1);
+    }
+    CONVERSION m_conversions[CONVERSION_SLOTS];
     std::vector<CLASS> m_read_classes;
     const unsigned char* m_data = nullptr;
     const unsigned char* m_cur = nullptr;

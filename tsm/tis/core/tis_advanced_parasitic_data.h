@@ -69,6 +69,8 @@ public:
     const PDB_STATIC_THUNK_INFO* pdb_thunk_info() const;
     void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
     OMBREL_EXPORT static PDB_CLASS_THUNK<TIS_GENERAL_INTERCONNECT_ENABLED_BIT_SET> s_thunk;
+    // A refused read destroys the object: it holds no other object of the store.
+    void pdb_unlink() noexcept {}
 
     // Sizes the set from the current device's die.
     void initialise(bool build_fanin, bool build_special);
@@ -166,6 +168,9 @@ public:
     const PDB_STATIC_THUNK_INFO* pdb_thunk_info() const;
     void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
     OMBREL_EXPORT static PDB_CLASS_THUNK<TIS_ADVANCED_PARASITIC_DATA> s_thunk;
+    // A refused read: forgets the store's objects that the destructor would free (the
+    // framework releases each of them on its own), then the destructor runs.
+    void pdb_unlink() noexcept;
 
     void set_die_info(DYGR_DIE_INFO* die_info);
     TIS_GENERAL_INTERCONNECT_ENABLED_BIT_SET* get_general_interconnect_enabled_bit_set() const

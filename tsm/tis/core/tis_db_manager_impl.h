@@ -25,6 +25,8 @@ public:
     public:
         void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
         static PDB_CLASS_THUNK<MANAGER_ENTRY_MAP_PAYLOAD> s_thunk;
+        // A refused read destroys the object: it holds no other object of the store.
+        void pdb_unlink() noexcept {}
 
         bool m_exists_on_disk = false;
         bool m_is_valid_on_disk = false;
@@ -34,6 +36,8 @@ public:
 
     void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
     static PDB_CLASS_THUNK<TIS_DB_MANAGER_PERSISTENT_INFO> s_thunk;
+    // A refused read destroys the object: it holds no other object of the store.
+    void pdb_unlink() noexcept {}
 
     MANAGER_ENTRY_MAP_PAYLOAD& entry(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
     {

@@ -35,6 +35,8 @@ struct TIS_LOGICAL_ATOM_PORT_KEY
 
     void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
     static PDB_CLASS_THUNK<TIS_LOGICAL_ATOM_PORT_KEY> s_thunk;
+    // A refused read destroys the object: it holds no other object of the store.
+    void pdb_unlink() noexcept {}
 };
 
 struct TIS_LOGICAL_ATOM_PORT_KEY_HASH

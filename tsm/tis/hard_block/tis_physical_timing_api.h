@@ -125,6 +125,9 @@ public:
     TIS_PHYSICAL_TIMING_API& operator=(const TIS_PHYSICAL_TIMING_API&) = delete;
     void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
     static PDB_CLASS_THUNK<TIS_PHYSICAL_TIMING_API> s_thunk;
+    // A refused read: forgets the store's objects that the destructor would free (the
+    // framework releases each of them on its own), then the destructor runs.
+    void pdb_unlink() noexcept;
 
     // The whole netlist of the chip, after emptying the cache.  Always true.
     bool annotate_bcm_netlist(CDB_CHIP_DB_ENTRY* chip_entry, bool post_fit);

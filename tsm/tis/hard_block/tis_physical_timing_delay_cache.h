@@ -43,6 +43,8 @@ struct TAPI_TIMING_EDGE_ARC
 
     void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
     static PDB_CLASS_THUNK<TAPI_TIMING_EDGE_ARC> s_thunk;
+    // A refused read destroys the object: it holds no other object of the store.
+    void pdb_unlink() noexcept {}
 };
 
 // The cached arcs of one atom, at most one per (source, destination).  The cache holds them in
@@ -56,6 +58,8 @@ struct TIS_TIMING_CELL_ARCS
 
     void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
     static PDB_CLASS_THUNK<TIS_TIMING_CELL_ARCS> s_thunk;
+    // A refused read destroys the object: it holds no other object of the store.
+    void pdb_unlink() noexcept {}
 };
 
 // Key of an arc within one atom.
@@ -142,6 +146,9 @@ public:
     // kept until the cache is cleared or destroyed.
     void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
     static PDB_CLASS_THUNK<TIS_PHYSICAL_TIMING_DELAY_CACHE> s_thunk;
+    // A refused read: forgets the store's objects that the destructor would free (the
+    // framework releases each of them on its own), then the destructor runs.
+    void pdb_unlink() noexcept;
 
 private:
     // The timing store and the routing-delay engine look entries up directly (no lock).

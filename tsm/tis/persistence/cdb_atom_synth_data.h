@@ -11,4 +11,6 @@ struct CDB_ATOM_SYNTH_DATA
 
     void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
     static PDB_CLASS_THUNK<CDB_ATOM_SYNTH_DATA> s_thunk;
+    // A refused read destroys the object: it holds no other object of the store.
+    void pdb_unlink() noexcept {}
 };

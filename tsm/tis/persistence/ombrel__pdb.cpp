@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -780,7 +781,7 @@ void tis_pdb_counted_array(TIS_PDB_SEGMENT& seg, T*& array, int& count, const PD
         pdb_internal_error("count >= 0");
         return;
     }
-    seg.value_array(&array, element, static_cast<unsigned>(count), false);
+    tis_pdb_array(seg, array, element, static_cast<unsigned>(count));
 }
 
 int tis_pdb_bytes(int bits)
@@ -1170,14 +1171,23 @@ void tis_pdb_device_array(TIS_PDB_SEGMENT& seg, std::unique_ptr<T[]>& array, con
         pdb_internal_error("n == cn");
         return;
     }
-    T* items = array.get();
-    if (!seg.m_is_reading && items == nullptr)
+    if (!seg.m_is_reading && array == nullptr)
     {
         // A device made for reading and never filled: its types are all empty.
         array = std::make_unique<T[]>(N);
-        items = array.get();
     }
-    seg.value_array(&items, element, static_cast<unsigned>(N), false);
+    T* items = array.get();
+    try
+    {
+        tis_pdb_array(seg, items, element, static_cast<unsigned>(N));
+    }
+    catch (...)
+    {
+        // A refused read: the device frees what was read of the array.
+        if (items != nullptr && items != array.get())
+            array.reset(items);
+        throw;
+    }
     if (seg.m_is_reading && items != array.get())
     {
         array.reset(items);
@@ -1237,4 +1247,102 @@ void TIS_WOLMERKV_DEVICE::operator<<(TIS_PDB_SEGMENT& seg)
     if (seg.m_is_reading)
         tis_pdb_check_device(m_utils, TIS_PDB_WOLMERKV_UTIL_CLASSES);
     tis_pdb_end(seg, scope);
+}
+
+// --- Release of a refused read -------------------------------------------------------------
+// A refused read destroys every object it created, each on its own.  First each object forgets
+// the objects of the store that its destructor would free; then the destructors run.  The
+// outside library's port and edge-delay records hold plain values: their storage is freed
+// without a destructor.
+
+static_assert(std::is_trivially_destructible_v<DB_PORT_ID> &&
+              std::is_trivially_destructible_v<TAPI_TIMING_EDGE_DELAYS>);
+
+void TIS_MANAGER::pdb_unlink() noexcept
+{
+    m_tis_manager_impl = nullptr;
+    m_tis_re_netlist = nullptr;
+    m_parasitic_data = nullptr;
+}
+
+void TIS_MANAGER_IMPL::pdb_unlink() noexcept
+{
+    m_dtm_persistent_root_node = nullptr;
+    m_dtm_nodes.clear();
+    m_dtm_node_index.clear();
+    m_device = nullptr;
+    m_clock_uncertainties.pdb_unlink();
+    m_iterm_delays.pdb_unlink();
+    m_input_transition_times.pdb_unlink();
+    m_re_delays.pdb_unlink();
+    m_power_info.pdb_unlink();
+    m_lut_input_to_combout_index_delays = nullptr;
+    m_physical_api = nullptr;
+}
+
+void TIS_DELAY_MAP::pdb_unlink() noexcept
+{
+    for (auto& row : m_delay_map_4)
+        for (TIS_KEY_TO_DELAY_MAP*& table : row)
+            table = nullptr;
+    m_delay_map_re_id = nullptr;
+}
+
+void TIS_KEY_TO_POWER_INFO_MAP::pdb_unlink() noexcept
+{
+    for (auto& row : m_power_info_map_4)
+        for (TIS_KEY_TO_POWER_INFO_MAP_4*& table : row)
+            table = nullptr;
+}
+
+void TIS_ADVANCED_PARASITIC_DATA::pdb_unlink() noexcept
+{
+    m_general_interconnect_enabled_bit_set = nullptr;
+}
+
+void TIS_RE_DELAY_TREE_NETLIST::pdb_unlink() noexcept
+{
+    m_trees.clear();
+}
+
+void TIS_PHYSICAL_TIMING_API::pdb_unlink() noexcept
+{
+    m_delay_cache = nullptr;
+    m_manager_impl = nullptr;
+}
+
+void TIS_PHYSICAL_TIMING_DELAY_CACHE::pdb_unlink() noexcept
+{
+    m_cell_arcs.for_each([](unsigned, TIS_TIMING_CELL_ARCS*& arcs) { arcs = nullptr; });
+    m_re_delay_db.for_each([](unsigned, TAPI_TIMING_EDGE_DELAYS*& delays) { delays = nullptr; });
+}
+
+namespace
+{
+template <std::size_t N>
+void tis_pdb_unlink_utils(std::unique_ptr<std::vector<TIS_UTIL*>[]>& utils) noexcept
+{
+    if (utils != nullptr)
+        for (std::size_t type = 0; type < N; ++type)
+            utils[type].clear();
+}
+}  // namespace
+
+void TIS_HULM_DEVICE::pdb_unlink() noexcept
+{
+    tis_pdb_unlink_utils<TIS_HULM_UTIL_TYPE_MAX>(m_utils);
+    if (m_hash_utils != nullptr)
+        for (int type = 0; type < TIS_HULM_UTIL_TYPE_MAX; ++type)
+            for (auto& element : m_hash_utils[type])
+                element.second = nullptr;
+}
+
+void TIS_GORSE_DEVICE::pdb_unlink() noexcept
+{
+    tis_pdb_unlink_utils<TIS_GORSE_UTIL_TYPE_MAX>(m_utils);
+}
+
+void TIS_WOLMERKV_DEVICE::pdb_unlink() noexcept
+{
+    tis_pdb_unlink_utils<TIS_WOLMERKV_UTIL_TYPE_MAX>(m_utils);
 }
