@@ -1313,7 +1313,8 @@ void TIS_PHYSICAL_TIMING_API::pdb_unlink() noexcept
 
 void TIS_PHYSICAL_TIMING_DELAY_CACHE::pdb_unlink() noexcept
 {
-    m_cell_arcs.for_each([](unsigned, TIS_TIMING_CELL_ARCS*& arcs) { arcs = nullptr; });
+    // The cell arcs lie in the table; the records they were read from are the store's.
+    m_read_records.clear();
     m_re_delay_db.for_each([](unsigned, TAPI_TIMING_EDGE_DELAYS*& delays) { delays = nullptr; });
 }
 
