@@ -2,6 +2,7 @@
 // physical-timing cache, and refusing stores that would break the service once read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "pdb.h"
+#include "pdb_test_util.h"
 #include "test_folder.h"
 #include "tis_fpga_re_delay_tree.h"
 #include "tis_gorse_device.h"
@@ -35,18 +37,10 @@ void pdb_store_test_root(PDB_BASE_SEGMENT& seg, void*& root)
     s.value_ptr(&root, &T::s_thunk);
 }
 
-// Writes `object` as the root of a store file in `folder` and reads it back: null when the
-// file is refused.
-template <class T, class U>
-std::unique_ptr<U> pdb_store_test_round_trip(const TEST_FOLDER& folder, U* object)
+// Reads the store file at `path`: null when it is refused.
+template <class T, class U = T>
+std::unique_ptr<U> pdb_store_test_round_trip_read(const std::string& path)
 {
-    const std::string path = folder.path() + "/store";
-    {
-        PDB_ARCHIVE archive(path.c_str());
-        void* root = static_cast<T*>(object);
-        EXPECT_TRUE(pdb_write_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &pdb_store_test_root<T>, &root, -1,
-                                  CLW_COMPRESSION_NONE));
-    }
     PDB_ARCHIVE archive(path.c_str());
     void* read = nullptr;
     try
@@ -61,6 +55,21 @@ std::unique_ptr<U> pdb_store_test_round_trip(const TEST_FOLDER& folder, U* objec
         return nullptr;
     }
     return std::unique_ptr<U>(static_cast<U*>(static_cast<T*>(read)));
+}
+
+// Writes `object` as the root of a store file in `folder` and reads it back: null when the
+// file is refused.
+template <class T, class U>
+std::unique_ptr<U> pdb_store_test_round_trip(const TEST_FOLDER& folder, U* object)
+{
+    const std::string path = folder.path() + "/store";
+    {
+        PDB_ARCHIVE archive(path.c_str());
+        void* root = static_cast<T*>(object);
+        EXPECT_TRUE(pdb_write_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &pdb_store_test_root<T>, &root, -1,
+                                  CLW_COMPRESSION_NONE));
+    }
+    return pdb_store_test_round_trip_read<T, U>(path);
 }
 
 // A new util of the class of a record, as the reader makes one.
@@ -386,12 +395,9 @@ TEST(TisPdbStoreTest, PhysicalTimingCacheSavesItsFileLayout)
         "05b006080004000100e0b006080004000100e0b003ffe6db2effe65b2f3feda42fffe6db2f5f7009303fed24301f6a40"
         "30ffe65b30e00802e0e1e0b003ffe6db2effe65b2f3feda42fffe6db2f5f7009303fed24301f6a4030ffe65b30e0");
 
-    PDB_ARCHIVE archive((folder.path() + "/first").c_str());
-    void* read = nullptr;
-    ASSERT_TRUE(pdb_read_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(),
-                             &pdb_store_test_root<TIS_PHYSICAL_TIMING_DELAY_CACHE>, &read, nullptr, __FILE__,
-                             __LINE__, "TIS"));
-    std::unique_ptr<TIS_PHYSICAL_TIMING_DELAY_CACHE> loaded(static_cast<TIS_PHYSICAL_TIMING_DELAY_CACHE*>(read));
+    std::unique_ptr<TIS_PHYSICAL_TIMING_DELAY_CACHE> loaded =
+        pdb_store_test_round_trip_read<TIS_PHYSICAL_TIMING_DELAY_CACHE>(folder.path() + "/first");
+    ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(pdb_store_test_saved_bytes(folder, "second", loaded.get()), saved);
     TAPI_TIMING_EDGE_DELAYS got;
     ASSERT_TRUE(loaded->get_cell_delay(3, out, in, &got));
@@ -400,6 +406,16 @@ TEST(TisPdbStoreTest, PhysicalTimingCacheSavesItsFileLayout)
     ASSERT_TRUE(loaded->get_cell_arcs(5, arcs));
     ASSERT_EQ(arcs.size(), 1u);
     EXPECT_EQ(arcs[0].m_unateness, 2);
+
+    // Routing element 8 made a second 7: refused after the arc records were made, each of which
+    // the reader then frees once.
+    std::vector<unsigned char> payload(saved.begin() + TEST_HEADER_SIZE, saved.end());
+    const unsigned char gid_8[] = {0x04, 0x08, 0x00, 0x00, 0x00, 0x00};
+    const auto at = std::search(payload.begin(), payload.end(), std::begin(gid_8), std::end(gid_8));
+    ASSERT_NE(at, payload.end());
+    at[1] = 0x07;
+    ASSERT_TRUE(test_write_file(folder.path() + "/refused", test_segment_file(payload)));
+    EXPECT_EQ(pdb_store_test_round_trip_read<TIS_PHYSICAL_TIMING_DELAY_CACHE>(folder.path() + "/refused"), nullptr);
 }
 
 // The interface keeps its model and corner.
