@@ -320,10 +320,10 @@ bool TIS_PHYSICAL_TIMING_API::get_cell_delay(TAPI_TIMING_EDGE_DELAYS* delays, CD
 {
     if (atom == nullptr || m_delay_cache == nullptr)
         return false;
-    TIS_TIMING_CELL_ARCS* const* entry = m_delay_cache->m_cell_arcs.find(static_cast<unsigned>(atom->get_id()));
+    const TIS_TIMING_CELL_ARCS* entry = m_delay_cache->m_cell_arcs.find(static_cast<unsigned>(atom->get_id()));
     if (entry == nullptr)
         return false;
-    const bool found = TIS_PHYSICAL_TIMING_DELAY_CACHE::find_cell_delay(**entry, from, to, delays);
+    const bool found = TIS_PHYSICAL_TIMING_DELAY_CACHE::find_cell_delay(*entry, from, to, delays);
     tis_merge_edge_delays_by_output_edge(delays);
     return found;
 }

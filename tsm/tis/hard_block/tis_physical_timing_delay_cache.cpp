@@ -104,7 +104,9 @@ TIS_PHYSICAL_TIMING_DELAY_CACHE::~TIS_PHYSICAL_TIMING_DELAY_CACHE()
 
 void TIS_PHYSICAL_TIMING_DELAY_CACHE::delete_values()
 {
-    m_cell_arcs.for_each([](unsigned, TIS_TIMING_CELL_ARCS* arcs) { delete arcs; });
+    for (TIS_TIMING_CELL_ARCS* record : m_read_records)
+        delete record;
+    m_read_records.clear();
     m_re_delay_db.for_each([](unsigned, TAPI_TIMING_EDGE_DELAYS* delays) { delete delays; });
 }
 
@@ -157,10 +159,7 @@ void TIS_PHYSICAL_TIMING_DELAY_CACHE::store_cell_arcs(const TIS_CELL_ARC_TABLE& 
     // The table stays as it is meanwhile: its atoms are walked in place, in its order.
     table.get_atoms().for_each([this](unsigned atom_id, const TIS_CELL_ARC_TABLE::ARC_TABLE* arcs) {
         thr_mutex_lock(m_cell_arcs_mutex);
-        TIS_TIMING_CELL_ARCS*& entry = m_cell_arcs.find_or_insert(atom_id);
-        if (entry == nullptr)
-            entry = new TIS_TIMING_CELL_ARCS();
-        TIS_TIMING_CELL_ARCS* cached = entry;
+        TIS_TIMING_CELL_ARCS* cached = &m_cell_arcs.find_or_insert(atom_id);
         thr_mutex_unlock(m_cell_arcs_mutex);
 
         cached->m_cell_delays.resize(arcs->size());
@@ -175,8 +174,8 @@ bool TIS_PHYSICAL_TIMING_DELAY_CACHE::get_cell_delay(unsigned atom_id, const DB_
                                                      const DB_PORT_ID& destination,
                                                      TAPI_TIMING_EDGE_DELAYS* delays) const
 {
-    TIS_TIMING_CELL_ARCS* const* entry = m_cell_arcs.find(atom_id);
-    return entry != nullptr && find_cell_delay(**entry, source, destination, delays);
+    const TIS_TIMING_CELL_ARCS* entry = m_cell_arcs.find(atom_id);
+    return entry != nullptr && find_cell_delay(*entry, source, destination, delays);
 }
 
 bool TIS_PHYSICAL_TIMING_DELAY_CACHE::find_cell_delay(const TIS_TIMING_CELL_ARCS& arcs, const DB_PORT_ID& source,
@@ -195,9 +194,9 @@ bool TIS_PHYSICAL_TIMING_DELAY_CACHE::find_cell_delay(const TIS_TIMING_CELL_ARCS
 
 bool TIS_PHYSICAL_TIMING_DELAY_CACHE::get_cell_arcs(unsigned atom_id, std::vector<TAPI_TIMING_EDGE_ARC>& arcs) const
 {
-    TIS_TIMING_CELL_ARCS* const* entry = m_cell_arcs.find(atom_id);
+    const TIS_TIMING_CELL_ARCS* entry = m_cell_arcs.find(atom_id);
     if (entry == nullptr)
         return false;
-    arcs = (*entry)->m_cell_delays;
+    arcs = entry->m_cell_delays;
     return true;
 }

@@ -47,10 +47,14 @@ struct TAPI_TIMING_EDGE_ARC
     void pdb_unlink() noexcept {}
 };
 
-// The cached arcs of one atom, at most one per (source, destination).
+// The cached arcs of one atom, at most one per (source, destination).  The cache holds them in
+// its table; a store file keeps them as a record of their own per atom.
 struct TIS_TIMING_CELL_ARCS
 {
     std::vector<TAPI_TIMING_EDGE_ARC> m_cell_delays;
+    // Set on a record read from a store: the table entry that takes its arcs once they are read.
+    // Not stored.
+    TIS_TIMING_CELL_ARCS* m_read_into = nullptr;
 
     void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
     static PDB_CLASS_THUNK<TIS_TIMING_CELL_ARCS> s_thunk;
@@ -108,7 +112,8 @@ private:
 class TIS_PHYSICAL_TIMING_DELAY_CACHE
 {
 public:
-    using CELL_ARC_TABLE = QTL_HASH_LITE<unsigned, TIS_TIMING_CELL_ARCS*>;
+    // An atom's arcs lie in its entry (one load less per lookup than a pointer to them).
+    using CELL_ARC_TABLE = QTL_HASH_LITE<unsigned, TIS_TIMING_CELL_ARCS>;
     using RE_DELAY_TABLE = QTL_HASH_LITE<unsigned, TAPI_TIMING_EDGE_DELAYS*>;
 
     TIS_PHYSICAL_TIMING_DELAY_CACHE();
@@ -136,7 +141,9 @@ public:
     // without entry.  No lock.
     bool get_cell_arcs(unsigned atom_id, std::vector<TAPI_TIMING_EDGE_ARC>& arcs) const;
 
-    // Saves or reads the two tables (not the mutexes).
+    // Saves or reads the two tables (not the mutexes).  An atom's arcs are saved as a record of
+    // their own; a record read back hands its arcs to the atom's entry, and its emptied shell is
+    // kept until the cache is cleared or destroyed.
     void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
     static PDB_CLASS_THUNK<TIS_PHYSICAL_TIMING_DELAY_CACHE> s_thunk;
     // A refused read: forgets the store's objects that the destructor would free (the
@@ -156,6 +163,8 @@ private:
 
     CELL_ARC_TABLE m_cell_arcs;
     RE_DELAY_TABLE m_re_delay_db;
+    // The records read from a store, emptied into m_cell_arcs; owned.
+    std::vector<TIS_TIMING_CELL_ARCS*> m_read_records;
     THR_MUTEX_OBJ m_cell_arcs_mutex;
     THR_MUTEX_OBJ m_re_delay_db_mutex;
 };

@@ -975,6 +975,8 @@ void TIS_TIMING_CELL_ARCS::operator<<(TIS_PDB_SEGMENT& seg)
     const TIS_PDB_SCOPE scope = tis_pdb_begin(seg, &s_thunk, this);
     TIS_PDB_ITEM("m_cell_delays");
     tis_pdb_vector(seg, m_cell_delays, [&seg](TAPI_TIMING_EDGE_ARC& arc) { arc << seg; });
+    if (seg.m_is_reading && m_read_into != nullptr)
+        m_read_into->m_cell_delays.swap(m_cell_delays);
     tis_pdb_end(seg, scope);
 }
 
@@ -987,9 +989,17 @@ void TIS_PHYSICAL_TIMING_DELAY_CACHE::operator<<(TIS_PDB_SEGMENT& seg)
         return value;
     };
     TIS_PDB_ITEM("m_cell_arcs");
+    // Each atom's arcs are a record of their own in the file.  A record read is filled later,
+    // and then hands its arcs to the atom's entry (entries never move); the cache keeps it.
     tis_pdb_hash(seg, m_cell_arcs, m_cell_arcs.size(), &s_int_thunk, key_io,
-                 [](TIS_PDB_SEGMENT& s, TIS_TIMING_CELL_ARCS*& arcs) {
-                     tis_pdb_owned_ptr(s, &arcs, &TIS_TIMING_CELL_ARCS::s_thunk);
+                 [this](TIS_PDB_SEGMENT& s, TIS_TIMING_CELL_ARCS& arcs) {
+                     TIS_TIMING_CELL_ARCS* record = s.m_is_reading ? nullptr : &arcs;
+                     tis_pdb_owned_ptr(s, &record, &TIS_TIMING_CELL_ARCS::s_thunk);
+                     if (s.m_is_reading && record != nullptr)
+                     {
+                         record->m_read_into = &arcs;
+                         m_read_records.push_back(record);
+                     }
                  });
     TIS_PDB_ITEM("m_re_delay_db");
     tis_pdb_hash(seg, m_re_delay_db, m_re_delay_db.size(), &s_unsigned_thunk, key_io,
@@ -1303,7 +1313,8 @@ void TIS_PHYSICAL_TIMING_API::pdb_unlink() noexcept
 
 void TIS_PHYSICAL_TIMING_DELAY_CACHE::pdb_unlink() noexcept
 {
-    m_cell_arcs.for_each([](unsigned, TIS_TIMING_CELL_ARCS*& arcs) { arcs = nullptr; });
+    // The cell arcs lie in the table; the records they were read from are the store's.
+    m_read_records.clear();
     m_re_delay_db.for_each([](unsigned, TAPI_TIMING_EDGE_DELAYS*& delays) { delays = nullptr; });
 }
 

@@ -2,12 +2,16 @@
 // physical-timing cache, and refusing stores that would break the service once read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "pdb.h"
+#include "pdb_test_util.h"
 #include "test_folder.h"
 #include "tis_fpga_re_delay_tree.h"
 #include "tis_gorse_device.h"
@@ -33,18 +37,10 @@ void pdb_store_test_root(PDB_BASE_SEGMENT& seg, void*& root)
     s.value_ptr(&root, &T::s_thunk);
 }
 
-// Writes `object` as the root of a store file in `folder` and reads it back: null when the
-// file is refused.
-template <class T, class U>
-std::unique_ptr<U> pdb_store_test_round_trip(const TEST_FOLDER& folder, U* object)
+// Reads the store file at `path`: null when it is refused.
+template <class T, class U = T>
+std::unique_ptr<U> pdb_store_test_round_trip_read(const std::string& path)
 {
-    const std::string path = folder.path() + "/store";
-    {
-        PDB_ARCHIVE archive(path.c_str());
-        void* root = static_cast<T*>(object);
-        EXPECT_TRUE(pdb_write_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &pdb_store_test_root<T>, &root, -1,
-                                  CLW_COMPRESSION_NONE));
-    }
     PDB_ARCHIVE archive(path.c_str());
     void* read = nullptr;
     try
@@ -59,6 +55,21 @@ std::unique_ptr<U> pdb_store_test_round_trip(const TEST_FOLDER& folder, U* objec
         return nullptr;
     }
     return std::unique_ptr<U>(static_cast<U*>(static_cast<T*>(read)));
+}
+
+// Writes `object` as the root of a store file in `folder` and reads it back: null when the
+// file is refused.
+template <class T, class U>
+std::unique_ptr<U> pdb_store_test_round_trip(const TEST_FOLDER& folder, U* object)
+{
+    const std::string path = folder.path() + "/store";
+    {
+        PDB_ARCHIVE archive(path.c_str());
+        void* root = static_cast<T*>(object);
+        EXPECT_TRUE(pdb_write_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &pdb_store_test_root<T>, &root, -1,
+                                  CLW_COMPRESSION_NONE));
+    }
+    return pdb_store_test_round_trip_read<T, U>(path);
 }
 
 // A new util of the class of a record, as the reader makes one.
@@ -315,6 +326,96 @@ TEST(TisPdbStoreTest, PhysicalTimingCacheRoundTrips)
     EXPECT_TRUE(arcs[0].m_destination == destination);
     EXPECT_EQ(arcs[0].m_unateness, 1);
     EXPECT_EQ(arcs[0].m_delays.m_delays[7], 2.5e-10f);
+}
+
+// The bytes of the store file that `object` is saved to as the root (empty when not written).
+template <class T>
+std::string pdb_store_test_saved_bytes(const TEST_FOLDER& folder, const std::string& name, T* object)
+{
+    const std::string path = folder.path() + "/" + name;
+    {
+        PDB_ARCHIVE archive(path.c_str());
+        void* root = object;
+        EXPECT_TRUE(pdb_write_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &pdb_store_test_root<T>, &root, -1,
+                                  CLW_COMPRESSION_NONE));
+    }
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string pdb_store_test_hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes)
+    {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+// A cache file keeps its layout: a cache of atoms with two arcs and one arc and of routing
+// elements with and without delays is saved as the bytes below, and the cache read back from
+// them saves the same bytes again.
+TEST(TisPdbStoreTest, PhysicalTimingCacheSavesItsFileLayout)
+{
+    TEST_FOLDER folder;
+    TIS_PHYSICAL_TIMING_DELAY_CACHE cache;
+    TAPI_TIMING_EDGE_DELAYS delays;
+    for (int i = 0; i < TAPI_DELAY_ENUM_MAX; ++i)
+        delays.m_delays[i] = 1.0e-10f * static_cast<float>(i + 1);
+    cache.add_re_gid(7);
+    cache.set_re_delay(7, delays, true);
+    cache.add_re_gid(8);
+    DB_PORT_ID in;
+    in.m_port_type = 0;
+    in.m_port_enum = 4;
+    in.m_index = 1;
+    DB_PORT_ID out;
+    out.m_port_type = 1;
+    out.m_port_enum = 9;
+    out.m_index = 0;
+    TIS_CELL_ARC_TABLE table;
+    table.set_delay(3, in, out, delays, 0);
+    table.set_delay(3, out, in, delays, 1);
+    table.set_delay(5, in, in, delays, 2);
+    cache.store_cell_arcs(table);
+
+    const std::string saved = pdb_store_test_saved_bytes(folder, "first", &cache);
+    EXPECT_EQ(pdb_store_test_hex(saved),
+        "504442415243481a0100000000000000b601000000000000b6010000000000002e4366a0a8703520000007d35071bb00"
+        "2133315449535f504859534943414c5f54494d494e475f44454c41595f4341434845520f2388001632305449535f5449"
+        "4d494e475f43454c4c5f4152435300000000000169ba53aad100193233544150495f54494d494e475f454447455f4445"
+        "4c4159530000000000016abb1a7d7300163230544150495f54494d494e475f454447455f4152439af8fc30000c313044"
+        "425f504f52545f4944040027017d014303230101b00002000000b103000000020500000003c102e102000000b1070000"
+        "00040800000000c104e1e0b00102000000b1b005b006080109000000e0b006080004000100e0b003ffe6db2effe65b2f"
+        "3feda42fffe6db2f5f7009303fed24301f6a4030ffe65b30e00801e0b005b006080004000100e0b006080109000000e0"
+        "b003ffe6db2effe65b2f3feda42fffe6db2f5f7009303fed24301f6a4030ffe65b30e00800e0e1e0b00101000000b1b0"
+        "05b006080004000100e0b006080004000100e0b003ffe6db2effe65b2f3feda42fffe6db2f5f7009303fed24301f6a40"
+        "30ffe65b30e00802e0e1e0b003ffe6db2effe65b2f3feda42fffe6db2f5f7009303fed24301f6a4030ffe65b30e0");
+
+    std::unique_ptr<TIS_PHYSICAL_TIMING_DELAY_CACHE> loaded =
+        pdb_store_test_round_trip_read<TIS_PHYSICAL_TIMING_DELAY_CACHE>(folder.path() + "/first");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(pdb_store_test_saved_bytes(folder, "second", loaded.get()), saved);
+    TAPI_TIMING_EDGE_DELAYS got;
+    ASSERT_TRUE(loaded->get_cell_delay(3, out, in, &got));
+    EXPECT_EQ(got.m_delays[7], 8.0e-10f);
+    std::vector<TAPI_TIMING_EDGE_ARC> arcs;
+    ASSERT_TRUE(loaded->get_cell_arcs(5, arcs));
+    ASSERT_EQ(arcs.size(), 1u);
+    EXPECT_EQ(arcs[0].m_unateness, 2);
+
+    // Routing element 8 made a second 7: refused after the arc records were made, each of which
+    // the reader then frees once.
+    std::vector<unsigned char> payload(saved.begin() + TEST_HEADER_SIZE, saved.end());
+    const unsigned char gid_8[] = {0x04, 0x08, 0x00, 0x00, 0x00, 0x00};
+    const auto at = std::search(payload.begin(), payload.end(), std::begin(gid_8), std::end(gid_8));
+    ASSERT_NE(at, payload.end());
+    at[1] = 0x07;
+    ASSERT_TRUE(test_write_file(folder.path() + "/refused", test_segment_file(payload)));
+    EXPECT_EQ(pdb_store_test_round_trip_read<TIS_PHYSICAL_TIMING_DELAY_CACHE>(folder.path() + "/refused"), nullptr);
 }
 
 // The interface keeps its model and corner.
