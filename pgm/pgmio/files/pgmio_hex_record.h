@@ -8,39 +8,54 @@
 #include "vessick_internal_error.h"
 
 #include <cstddef>
+#include <cstring>
 
 // Room for the longest line (255 data bytes).
 constexpr std::size_t PGMIO_HEX_RECORD_LINE_MAX = 1 + 2 * (4 + 255 + 1) + 1;
 
 // Writes the record into `out` (PGMIO_HEX_RECORD_LINE_MAX characters of room) and returns the end
 // of the line.  More than 255 data bytes is a caller error.
+// The two upper-case hexadecimal digits of every byte value, one pair per value.
+struct PGMIO_HEX_BYTE_DIGITS
+{
+    char pairs[2 * 256];
+    constexpr PGMIO_HEX_BYTE_DIGITS() : pairs()
+    {
+        const char digits[] = "0123456789ABCDEF";
+        for (unsigned v = 0; v < 256; ++v)
+        {
+            pairs[2 * v] = digits[v >> 4];
+            pairs[2 * v + 1] = digits[v & 0xF];
+        }
+    }
+};
+inline constexpr PGMIO_HEX_BYTE_DIGITS PGMIO_HEX_DIGIT_PAIRS{};
+
 inline char* pgmio_hex_record(char* out, unsigned address16, unsigned type, const unsigned char* data,
                               unsigned length)
 {
-    static const char digits[] = "0123456789ABCDEF";
     if (!(length < 256))
         PGMIO_INTERNAL_ERROR("data_length < 256");
-    const auto put = [&out](unsigned value) {
-        out[0] = digits[(value >> 4) & 0xF];
-        out[1] = digits[value & 0xF];
-        out += 2;
-    };
+    const char* const pairs = PGMIO_HEX_DIGIT_PAIRS.pairs;
+    const auto put = [pairs](char* at, unsigned value) { std::memcpy(at, pairs + 2 * (value & 0xFF), 2); };
     const unsigned high = (address16 >> 8) & 0xFF;
     const unsigned low = address16 & 0xFF;
     unsigned sum = length + high + low + type;
-    *out++ = ':';
-    put(length);
-    put(high);
-    put(low);
-    put(type);
+    out[0] = ':';
+    put(out + 1, length);
+    put(out + 3, high);
+    put(out + 5, low);
+    put(out + 7, type);
+    out += 9;
     for (unsigned i = 0; i < length; ++i)
     {
         sum += data[i];
-        put(data[i]);
+        put(out + 2 * i, data[i]);
     }
-    put((0x100 - (sum & 0xFF)) & 0xFF);
-    *out++ = '\n';
-    return out;
+    out += 2 * length;
+    put(out, (0x100 - (sum & 0xFF)) & 0xFF);
+    out[2] = '\n';
+    return out + 3;
 }
 
 // The extended linear address record of a 64 KiB segment (the upper 16 address bits).

@@ -23,11 +23,12 @@ constexpr std::uint64_t ADDRESS_SPACE = 0x100000000ull;
 constexpr std::size_t BRANNOW_FLAG_INDEX = 0x10001;
 constexpr unsigned char BRANNOW_FLAG_MASK = 0x20;
 
-// Formats records into a line buffer and hands each line to the file.
+// Formats records straight into one reused chunk and hands the file whole chunks; `finish`
+// hands over the rest.
 class HEX_RECORDS
 {
 public:
-    explicit HEX_RECORDS(PGMIO_OUTPUT_FILE& file) : m_file(file) {}
+    explicit HEX_RECORDS(PGMIO_OUTPUT_FILE& file) : m_file(file), m_chunk(new char[CHUNK]) {}
 
     // `data` is read ascending, or descending from data[length - 1] when `reverse`; the byte at
     // block index `patch_index` (when inside) is written with `patch_mask` cleared.
@@ -49,21 +50,38 @@ public:
             }
             data = m_data;
         }
-        put(pgmio_hex_record(m_line, address16, type, data, length));
+        m_used = std::size_t(pgmio_hex_record(line(), address16, type, data, length) - m_chunk.get());
     }
 
     void extended_address(std::uint64_t address)
     {
-        put(pgmio_hex_extended_address_record(m_line, unsigned(address >> 16)));
+        m_used = std::size_t(pgmio_hex_extended_address_record(line(), unsigned(address >> 16)) - m_chunk.get());
     }
 
     void end_of_file() { record(0, 1, nullptr, 0); }
 
+    // A failed write is kept by the file and reported by its close.
+    void finish()
+    {
+        if (m_used > 0)
+            m_file.write(m_chunk.get(), m_used);
+        m_used = 0;
+    }
+
 private:
-    void put(const char* end) { m_file.write(m_line, std::size_t(end - m_line)); }
+    static constexpr std::size_t CHUNK = 256 * 1024;
+
+    // Room for one more line at the end of the chunk.
+    char* line()
+    {
+        if (CHUNK - m_used < PGMIO_HEX_RECORD_LINE_MAX)
+            finish();
+        return m_chunk.get() + m_used;
+    }
 
     PGMIO_OUTPUT_FILE& m_file;
-    char m_line[PGMIO_HEX_RECORD_LINE_MAX];
+    std::unique_ptr<char[]> m_chunk;
+    std::size_t m_used = 0;
     unsigned char m_data[255];
 };
 
@@ -145,6 +163,7 @@ bool write_block(const FIO_PATH& path, const HEX_BLOCK& block, bool append)
     {
         HEX_RECORDS records(file);
         emit_block(records, block);
+        records.finish();
         if (file.close())
             return true;
     }

@@ -70,6 +70,8 @@ public:
         if (m_n_pending > 0)
             m_out[m_byte] = static_cast<unsigned char>(m_pending);
     }
+    // Bytes stored so far (every one of them assigned, none or'ed); valid after `finish`.
+    std::uint32_t bytes_stored() const { return m_byte + (m_n_pending > 0 ? 1u : 0u); }
     bool overflow() const { return m_overflow; }
     std::uint32_t bytes_used() const { return static_cast<std::uint32_t>((m_bit + 7) / 8); }
 
@@ -92,9 +94,20 @@ public:
     {
     }
 
+    // The output from out[0] on; the rest of the `limit` bytes are cleared.
     std::uint32_t run(unsigned char* out, std::uint32_t limit)
     {
         BIT_WRITER writer(out, limit);
+        const std::uint32_t result = encode(writer);
+        const std::uint32_t stored = writer.bytes_stored();
+        if (stored < limit)
+            std::memset(out + stored, 0, limit - stored);
+        return result;
+    }
+
+private:
+    std::uint32_t encode(BIT_WRITER& writer)
+    {
         if (!writer.put(m_length, 32))
             return 0xFFFFFFFFu;
         std::uint32_t p = 0;
@@ -129,7 +142,6 @@ public:
         return writer.overflow() ? 0xFFFFFFFFu : writer.bytes_used();
     }
 
-private:
     std::uint32_t byte_at(std::uint64_t pos) const { return pos < m_length ? m_in[pos] : 0xFFu; }
 
     static std::uint32_t hash(std::uint32_t c0, std::uint32_t c1, std::uint32_t c2)
@@ -214,30 +226,51 @@ private:
         return bits ? bits : 1;
     }
 
+    // Bytes [at, at + 3) of a and b equal; both inside the input.
+    bool same3_inside(std::uint64_t a, std::uint64_t b) const
+    {
+        return m_in[a] == m_in[b] && m_in[a + 1] == m_in[b + 1] && m_in[a + 2] == m_in[b + 2];
+    }
+
+    // A candidate wins only by growing more steps than the best so far (`best_grown`), so one
+    // whose steps are fewer, or whose three bytes of the deciding step differ, is passed over
+    // before it is grown; the walk order and the winner are those of growing every candidate.
     std::uint32_t find_match(std::uint32_t p, std::uint32_t* best_pos) const
     {
         const std::uint32_t start = window_start(p);
         const std::uint64_t newest = m_entered - 1;  // newest entered position
+        const std::uint64_t step_cap = newest >= p ? (newest - p) / 3 : 0;
+        // Every step up to the cap reads inside the input.
+        const bool inside = p + 3 * step_cap + 2 < m_length;
         std::uint32_t best = 0;
+        std::uint64_t best_grown = 0;
         for (std::uint32_t q = m_first[m_hash[p & RING_MASK]]; q != NONE; q = m_next[q & RING_MASK])
         {
-            if (q < start || q > p || p - q >= m_window || !same3(q, p))
+            if (q > p)
+                break;  // a chain is in position order: the rest were entered ahead
+            if (q < start || p - q >= m_window)
                 continue;
             // Grown three bytes at a time: step j compares the three bytes from q + 3j and p + 3j,
             // while q + 3(j - 1) < p and p + 3j <= newest.
-            const std::uint64_t steps =
-                std::min<std::uint64_t>((p - q + 2) / 3, newest >= p ? (newest - p) / 3 : 0);
+            const std::uint64_t steps = std::min<std::uint64_t>((p - q + 2) / 3, step_cap);
+            if (steps <= best_grown || !same3(q, p))
+                continue;
             std::uint64_t grown = 0;
-            if (p + 3 * steps + 2 < m_length)
+            if (inside)
+            {
+                const std::uint64_t deciding = 3 * (best_grown + 1);
+                if (!same3_inside(q + deciding, p + deciding))
+                    continue;
                 grown = matching_bytes(m_in + q + 3, m_in + p + 3, 3 * steps) / 3;
+            }
             else
                 while (grown < steps && same3(static_cast<std::uint32_t>(q + 3 * (grown + 1)),
                                               static_cast<std::uint32_t>(p + 3 * (grown + 1))))
                     ++grown;
-            const std::uint64_t length = 3 + 3 * grown;
-            if (grown > 0 && length > best)
+            if (grown > best_grown)
             {
-                best = static_cast<std::uint32_t>(length);
+                best_grown = grown;
+                best = static_cast<std::uint32_t>(3 + 3 * grown);
                 *best_pos = q;
             }
             if (best >= MAX_LENGTH)
@@ -263,8 +296,6 @@ const char SIX_BIT_CHARS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn
 unsigned pgmio_stapl_compress(const unsigned char* in, unsigned in_length, unsigned char* out, unsigned out_limit,
                               SVFE_CONVERSION_MODE mode)
 {
-    if (out_limit > 0)
-        std::memset(out, 0, out_limit);
     const std::uint32_t window = (mode == SVF_JAM_2 || mode == SVF_JBC_2) ? 8191u : 8192u;
     COMPRESSOR compressor(in, in_length, window);
     return compressor.run(out, out_limit);

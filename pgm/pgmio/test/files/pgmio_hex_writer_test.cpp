@@ -7,15 +7,19 @@
 #include "msg_test.h"
 #include "pgmio_bit_vector.h"
 #include "pgmio_flash_mapping.h"
+#include "pgmio_hex_record.h"
 #include "pgmio_hex_test_parse.h"
 #include "pgmio_options.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -287,5 +291,38 @@ TEST(PgmioHexWriter, OutsideReaderAgreesAndRejectsABadChecksum)
         text[checksum] = text[checksum] == '0' ? '1' : '0';
         ASSERT_TRUE(test_write_file(hex, text));
         EXPECT_NE(std::system(command.c_str()), 0);
+    }
+}
+
+// The table-driven record against the record spelled out digit by digit with printf, for
+// every length, every byte value and addresses and types across their range.
+TEST(PgmioHexRecord, TableFormattingEqualsPlainDigits)
+{
+    std::mt19937 hex_record_random(98);
+    std::vector<unsigned char> data(255);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<unsigned char>(i);  // every value once, shuffled per length below
+    char line[PGMIO_HEX_RECORD_LINE_MAX + 8];
+    for (unsigned length = 0; length < 256; ++length)
+    {
+        std::shuffle(data.begin(), data.end(), hex_record_random);
+        const unsigned address16 = hex_record_random() & 0xFFFF;
+        const unsigned type = length % 6;
+        std::string plain;
+        char pair[16];
+        unsigned sum = length + (address16 >> 8) + (address16 & 0xFF) + type;
+        std::snprintf(pair, sizeof pair, ":%02X%04X%02X", length, address16, type);
+        plain += pair;
+        for (unsigned i = 0; i < length; ++i)
+        {
+            std::snprintf(pair, sizeof pair, "%02X", data[i]);
+            plain += pair;
+            sum += data[i];
+        }
+        std::snprintf(pair, sizeof pair, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
+        plain += pair;
+        const char* end = pgmio_hex_record(line, address16, type, data.data(), length);
+        ASSERT_EQ(std::string(line, std::size_t(end - line)), plain) << "length " << length;
+        ASSERT_LE(std::size_t(end - line), PGMIO_HEX_RECORD_LINE_MAX);
     }
 }

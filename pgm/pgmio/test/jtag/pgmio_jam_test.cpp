@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 
@@ -198,6 +199,114 @@ TEST(PgmioStaplCompress, OverflowIsReported)
     std::vector<unsigned char> out(random.size(), 0xEE);
     EXPECT_EQ(pgmio_stapl_compress(random.data(), 1000, out.data(), 1000, SVF_JAM_2), 0xFFFFFFFFu);
     EXPECT_EQ(pgmio_stapl_compress(random.data(), 1000, out.data(), 3, SVF_JAM_2), 0xFFFFFFFFu);
+}
+
+namespace {
+
+// The compressor by its definition: at each position every earlier position in the window is
+// tried, oldest first, with the three-byte steps, the 0xFF past the end and the cut-offs of the
+// library's stream; the output buffer is cleared past what was written.
+unsigned stapl_plain_compress(const std::vector<unsigned char>& in, std::vector<unsigned char>& out,
+                              std::uint32_t window)
+{
+    const std::uint64_t n = in.size();
+    const auto at = [&](std::uint64_t i) -> unsigned { return i < n ? in[i] : 0xFFu; };
+    const auto same3 = [&](std::uint64_t a, std::uint64_t b) {
+        return at(a) == at(b) && at(a + 1) == at(b + 1) && at(a + 2) == at(b + 2);
+    };
+    std::fill(out.begin(), out.end(), 0);
+    std::uint64_t bit = 0;
+    bool overflow = false;
+    const auto put = [&](std::uint32_t value, unsigned bits) {
+        if (overflow || bit + bits > out.size() * 8)
+            return !(overflow = true);
+        for (unsigned i = 0; i < bits; ++i, ++bit)
+            out[bit / 8] |= static_cast<unsigned char>(((value >> i) & 1u) << (bit % 8));
+        return true;
+    };
+    if (!put(static_cast<std::uint32_t>(n), 32))
+        return 0xFFFFFFFFu;
+    std::uint64_t p = 0;
+    while (p < n)
+    {
+        const std::uint64_t newest = std::min<std::uint64_t>(p + 255, n - 1);
+        const std::uint64_t start = p >= window ? p - window + 1 : 0;  // distances below the window
+        std::uint64_t best = 0, best_pos = 0;
+        for (std::uint64_t q = start; q < p && best < 255; ++q)
+        {
+            if (!same3(q, p))
+                continue;
+            const std::uint64_t steps = std::min<std::uint64_t>((p - q + 2) / 3, (newest - p) / 3);
+            std::uint64_t grown = 0;
+            while (grown < steps && same3(q + 3 * (grown + 1), p + 3 * (grown + 1)))
+                ++grown;
+            if (grown > 0 && 3 + 3 * grown > best)
+            {
+                best = 3 + 3 * grown;
+                best_pos = q;
+            }
+        }
+        best = std::min<std::uint64_t>({best, p - best_pos, 255});
+        unsigned distance_bits = 0;
+        for (std::uint64_t v = std::min<std::uint64_t>(p, window); v; v >>= 1)
+            ++distance_bits;
+        const bool ok = best > 0 ? put(1, 1) && put(static_cast<std::uint32_t>(p - best_pos),
+                                                     std::max(distance_bits, 1u)) &&
+                                       put(static_cast<std::uint32_t>(best), 8)
+                                 : put(0, 1) && put(at(p), 8) && put(at(p + 1), 8) && put(at(p + 2), 8);
+        if (!ok)
+            break;
+        p += best > 0 ? best : 3;
+    }
+    return overflow ? 0xFFFFFFFFu : static_cast<unsigned>((bit + 7) / 8);
+}
+
+}  // namespace
+
+// Random, frame-like, sparse, periodic and constant arrays, some ending inside a match, give the
+// same result and the same output bytes (the cleared rest too) as the definition, with room to
+// spare and with too little.
+TEST(PgmioStaplCompress, OutputEqualsTheExhaustiveSearch)
+{
+    std::mt19937 stapl_plain_random(98);
+    for (int kind = 0; kind < 6; ++kind)
+    {
+        for (std::size_t size : {5u, 300u, 9001u, 17011u})
+        {
+            std::vector<unsigned char> data(size);
+            for (std::size_t i = 0; i < size; ++i)
+            {
+                const unsigned r = stapl_plain_random();
+                data[i] = kind == 0   ? static_cast<unsigned char>(r)
+                        : kind == 1   ? static_cast<unsigned char>(r % 16 == 0 ? 1u << (r % 8) : 0)
+                        : kind == 2   ? static_cast<unsigned char>(i % 7 == 0 ? 0x5A : (i / 97) & 3)
+                        : kind == 3   ? static_cast<unsigned char>(0)
+                        : kind == 4   ? static_cast<unsigned char>(r % 3 == 0 ? r & 1 : 0)
+                                      : static_cast<unsigned char>(i >= 2000 ? data[i - 1999 + (r % 5 == 0)] : r);
+            }
+            if (kind == 5 && size > 16000)
+                data = frames(size, kind);
+            for (SVFE_CONVERSION_MODE mode : {SVF_JAM_2, SVF_ISC})
+            {
+                const std::uint32_t window = mode == SVF_ISC ? 8192 : 8191;
+                for (std::size_t limit : {size + 100 + size / 10, size / 3 + 4})
+                {
+                    SCOPED_TRACE("kind " + std::to_string(kind) + " size " + std::to_string(size) + " mode " +
+                                 std::to_string(mode) + " limit " + std::to_string(limit));
+                    std::vector<unsigned char> plain(limit), fast(limit, 0xEE);
+                    const unsigned expected = stapl_plain_compress(data, plain, window);
+                    ASSERT_EQ(pgmio_stapl_compress(data.data(), static_cast<unsigned>(size), fast.data(),
+                                                   static_cast<unsigned>(limit), mode),
+                              expected);
+                    ASSERT_EQ(fast, plain);
+                    if (expected != 0xFFFFFFFFu)
+                    {
+                        ASSERT_EQ(decode({fast.begin(), fast.begin() + expected}, window), data);
+                    }
+                }
+            }
+        }
+    }
 }
 
 namespace {
