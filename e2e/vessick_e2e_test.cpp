@@ -36,6 +36,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -195,6 +196,29 @@ std::vector<std::string> jam_array_names(const std::string& jam)
         names.push_back(jam.substr(at + 8, open - at - 8));
     }
     return names;
+}
+
+// The bits of every Boolean array of the JAM text that the byte code holds, each as '0'/'1'
+// from its first bit on; integer arrays are left out.
+std::vector<std::string> jbc_boolean_arrays(const std::string& jbc, const std::string& jam)
+{
+    std::vector<std::string> arrays;
+    PGMIO_JBI_JTAG reader;
+    for (const std::string& name : jam_array_names(jam))
+    {
+        int is_integer = 0;
+        unsigned long size = 0;
+        unsigned long* values = nullptr;
+        if (reader.jbi_get_data(jbc.data(), jbc.size(), nullptr, 0, name.c_str(), &is_integer, &size, &values) != 0)
+            continue;
+        std::string bits(size, '0');
+        for (unsigned long i = 0; i < size; ++i)
+            bits[i] = (values[i / 32] >> (i % 32)) & 1 ? '1' : '0';
+        PGMIO_JBI_JTAG::jbi_free(values);
+        if (!is_integer)
+            arrays.push_back(std::move(bits));
+    }
+    return arrays;
 }
 
 // The device's first constant set, or null.
@@ -647,19 +671,8 @@ TEST_P(E2eConversion, JtagFilesCarryTheConfigurationData)
     PGMIO_JBI_JTAG reader;
     EXPECT_EQ(reader.jbi_check_crc(jbc.data(), jbc.size(), nullptr, nullptr), 0);
     bool carried = false;
-    for (const std::string& name : jam_array_names(jam))
-    {
-        int is_integer = 0;
-        unsigned long size = 0;
-        unsigned long* values = nullptr;
-        if (reader.jbi_get_data(jbc.data(), jbc.size(), nullptr, 0, name.c_str(), &is_integer, &size, &values) != 0)
-            continue;
-        std::string bits(size, '0');
-        for (unsigned long i = 0; i < size; ++i)
-            bits[i] = (values[i / 32] >> (i % 32)) & 1 ? '1' : '0';
-        PGMIO_JBI_JTAG::jbi_free(values);
-        carried = carried || (!is_integer && bits.find(bitstream) != std::string::npos);
-    }
+    for (const std::string& bits : jbc_boolean_arrays(jbc, jam))
+        carried = carried || bits.find(bitstream) != std::string::npos;
     EXPECT_TRUE(carried) << "no array of the JBC carries the bitstream";
 
     // SVF of the chain, played by openocd; one of its scans is the configuration data.
@@ -1281,19 +1294,8 @@ TEST_P(E2eConfigurationDeviceChain, JtagFilesProgramTheDeviceAndConfigureTheFpga
     PGMIO_JBI_JTAG reader;
     EXPECT_EQ(reader.jbi_check_crc(jbc.data(), jbc.size(), nullptr, nullptr), 0);
     bool configures = false, programs = false;
-    for (const std::string& name : jam_array_names(jam))
+    for (const std::string& bits : jbc_boolean_arrays(jbc, jam))
     {
-        int is_integer = 0;
-        unsigned long size = 0;
-        unsigned long* values = nullptr;
-        if (reader.jbi_get_data(jbc.data(), jbc.size(), nullptr, 0, name.c_str(), &is_integer, &size, &values) != 0)
-            continue;
-        std::string bits(size, '0');
-        for (unsigned long i = 0; i < size; ++i)
-            bits[i] = (values[i / 32] >> (i % 32)) & 1 ? '1' : '0';
-        PGMIO_JBI_JTAG::jbi_free(values);
-        if (is_integer)
-            continue;
         configures = configures || bits.find(bitstream) != std::string::npos;
         if (bits.size() > row.jam_header_bits)
             programs = programs ||
