@@ -5,22 +5,12 @@
 # runs, so a later run builds only what changed.
 #   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DC_COMPILER=... -DCXX_COMPILER=...
 #         -DCTEST_COMMAND=... -DJOBS=... -P replay_seeds.cmake
-foreach(variable SOURCE_DIR WORK_DIR GENERATOR C_COMPILER CXX_COMPILER CTEST_COMMAND JOBS)
-  if(NOT DEFINED ${variable})
-    message(FATAL_ERROR "replay_seeds.cmake: ${variable} is not set")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/suite_script_steps.cmake)
+suite_script_require(replay_seeds.cmake SOURCE_DIR WORK_DIR GENERATOR C_COMPILER CXX_COMPILER CTEST_COMMAND JOBS)
 
-function(step what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${result})")
-  endif()
-endfunction()
-
-step("configuring the sanitized build" ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR} -G ${GENERATOR}
-     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
-     -DSANITIZE_ADDRESS=ON -DBUILD_BENCH=OFF -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
-step("building the corpus runners" ${CMAKE_COMMAND} --build ${WORK_DIR} --target fuzz_corpora -j ${JOBS})
-step("replaying the seeds" ${CTEST_COMMAND} --test-dir ${WORK_DIR} -R "^fuzz_corpus" -j ${JOBS}
-     --output-on-failure)
+suite_script_step("configuring the sanitized build" ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR} -G ${GENERATOR}
+                  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
+                  -DSANITIZE_ADDRESS=ON -DBUILD_BENCH=OFF -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
+suite_script_step("building the corpus runners" ${CMAKE_COMMAND} --build ${WORK_DIR} --target fuzz_corpora -j ${JOBS})
+suite_script_step("replaying the seeds" ${CTEST_COMMAND} --test-dir ${WORK_DIR} -R "^fuzz_corpus" -j ${JOBS}
+                  --output-on-failure)

@@ -7,30 +7,20 @@
 # library, and run.
 #   cmake -DSOURCE_DIR=... -DBUILD_DIR=... -DCONSUMER_SOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=...
 #         -DCXX_COMPILER=... -DPKG_CONFIG=... -P consumer_test.cmake
-foreach(variable SOURCE_DIR BUILD_DIR CONSUMER_SOURCE_DIR WORK_DIR GENERATOR CXX_COMPILER PKG_CONFIG)
-  if(NOT DEFINED ${variable})
-    message(FATAL_ERROR "consumer_test.cmake: ${variable} is not set")
-  endif()
-endforeach()
-
-function(step what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${result})")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/suite_script_steps.cmake)
+suite_script_require(consumer_test.cmake SOURCE_DIR BUILD_DIR CONSUMER_SOURCE_DIR WORK_DIR GENERATOR CXX_COMPILER PKG_CONFIG)
 
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
-step("configuring without tests" ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/libraries_only -G ${GENERATOR}
-     -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DBUILD_TESTING=OFF -DBUILD_BENCH=OFF
-     -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
-step("installing the build" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-step("configuring the consumer" ${CMAKE_COMMAND} -S ${CONSUMER_SOURCE_DIR} -B ${WORK_DIR}/build -G ${GENERATOR}
-     -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
-step("building the consumer" ${CMAKE_COMMAND} --build ${WORK_DIR}/build)
+suite_script_step("configuring without tests" ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/libraries_only -G ${GENERATOR}
+                  -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DBUILD_TESTING=OFF -DBUILD_BENCH=OFF
+                  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
+suite_script_step("installing the build" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+suite_script_step("configuring the consumer" ${CMAKE_COMMAND} -S ${CONSUMER_SOURCE_DIR} -B ${WORK_DIR}/build -G ${GENERATOR}
+                  -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
+suite_script_step("building the consumer" ${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 file(MAKE_DIRECTORY ${WORK_DIR}/out)
-step("running the consumer" ${WORK_DIR}/build/torvane_consumer ${WORK_DIR}/out)
+suite_script_step("running the consumer" ${WORK_DIR}/build/torvane_consumer ${WORK_DIR}/out)
 
 set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
 execute_process(COMMAND ${PKG_CONFIG} --cflags --libs vessick
@@ -39,7 +29,7 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "pkg-config --cflags --libs vessick failed (${result})")
 endif()
 separate_arguments(flags UNIX_COMMAND "${flags}")
-step("building the consumer with pkg-config" ${CXX_COMPILER} ${CONSUMER_SOURCE_DIR}/torvane_consumer.cpp
-     -o ${WORK_DIR}/torvane_consumer_pc ${flags})
+suite_script_step("building the consumer with pkg-config" ${CXX_COMPILER} ${CONSUMER_SOURCE_DIR}/torvane_consumer.cpp
+                  -o ${WORK_DIR}/torvane_consumer_pc ${flags})
 file(MAKE_DIRECTORY ${WORK_DIR}/out_pc)
-step("running the consumer built with pkg-config" ${WORK_DIR}/torvane_consumer_pc ${WORK_DIR}/out_pc)
+suite_script_step("running the consumer built with pkg-config" ${WORK_DIR}/torvane_consumer_pc ${WORK_DIR}/out_pc)
