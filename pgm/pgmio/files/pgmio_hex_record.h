@@ -13,8 +13,6 @@
 // Room for the longest line (255 data bytes).
 constexpr std::size_t PGMIO_HEX_RECORD_LINE_MAX = 1 + 2 * (4 + 255 + 1) + 1;
 
-// Writes the record into `out` (PGMIO_HEX_RECORD_LINE_MAX characters of room) and returns the end
-// of the line.  More than 255 data bytes is a caller error.
 // The two upper-case hexadecimal digits of every byte value, one pair per value.
 struct PGMIO_HEX_BYTE_DIGITS
 {
@@ -31,6 +29,8 @@ struct PGMIO_HEX_BYTE_DIGITS
 };
 inline constexpr PGMIO_HEX_BYTE_DIGITS PGMIO_HEX_DIGIT_PAIRS{};
 
+// Writes the record into `out` (PGMIO_HEX_RECORD_LINE_MAX characters of room) and returns the end
+// of the line.  More than 255 data bytes is a caller error.
 inline char* pgmio_hex_record(char* out, unsigned address16, unsigned type, const unsigned char* data,
                               unsigned length)
 {
