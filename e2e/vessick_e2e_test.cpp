@@ -360,7 +360,8 @@ struct GROUP
     // AES counter).
     unsigned jtag_other_head;
     // Whether the serial configuration device configures it (POF and JIC in active serial) and
-    // whether it decompresses a bitstream; a legacy family does neither and says so.
+    // whether it decompresses a bitstream; the legacy families and those with the CRC flag in
+    // option bit 9 do neither and say so.
     bool serial_configuration, compresses;
 };
 
@@ -368,8 +369,10 @@ const GROUP k_groups[] = {
     {"28nm", "TK2ZVST25", "ZPDS64", nullptr, GROUP::ENCRYPTS, 0, true, true},
     {"lane_bit8", "TK3ZLGXB250", "ZPDS64", nullptr, GROUP::REFUSES_KEYS, 0, true, true},
     {"lane_no_crc", "TK1WKGX45", "ZPDS64", nullptr, GROUP::ENCRYPTS, 0, true, true},
+    {"lane_bit9", "TK1WG9", "ZPDS64", nullptr, GROUP::REFUSES_KEYS, 0, false, false},
     {"lane_cbi", "TK1ZPGX35", "ZPDS64", nullptr, GROUP::REFUSES_KEYS, 44, true, true},
     {"legacy_reversed", "TK1YKGXM55", "ZPDS64", nullptr, GROUP::REFUSES_KEYS, 0, false, false},
+    {"legacy_straight", "PLOV10K01bi", "ZPDS64", nullptr, GROUP::REFUSES_KEYS, 0, false, false},
     // A family that the frame generator serves when the INI asks for it.
     {"frame_generator", "TK2WV15", "ZPDS64", "PGM_FORCE_USE_FBGEN_FLOW=on\n", GROUP::ENCRYPTS, 256, true, true},
 };
@@ -656,8 +659,10 @@ TEST_P(E2eConversion, JtagFilesCarryTheConfigurationData)
     {
         MSG_TEST_CAPTURE isc_capture;
         EXPECT_FALSE(jtag.create_output_file(&chain, FIO_PATH(folder + "/design.isc")));
-        EXPECT_NE(joined(isc_capture.messages()).find(std::string(row.device) + " is not IEEE-1532 compliant"),
-                  std::string::npos)
+        // The message names the device in capitals, as the JTAG files do.
+        std::string name = row.device;
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+        EXPECT_NE(joined(isc_capture.messages()).find(name + " is not IEEE-1532 compliant"), std::string::npos)
             << joined(isc_capture.messages());
         EXPECT_FALSE(fs::exists(folder + "/design.isc"));
     }
