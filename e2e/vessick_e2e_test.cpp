@@ -360,7 +360,8 @@ struct GROUP
     // AES counter).
     unsigned jtag_other_head;
     // Whether the serial configuration device configures it (POF and JIC in active serial) and
-    // whether it decompresses a bitstream; a legacy family does neither and says so.
+    // whether it decompresses a bitstream; the legacy families and those with the CRC flag in
+    // option bit 9 do neither and say so.
     bool serial_configuration, compresses;
 };
 
@@ -368,8 +369,10 @@ const GROUP k_groups[] = {
     {"28nm", "TK2ZVST25", "ZPDS64", nullptr, GROUP::ENCRYPTS, 0, true, true},
     {"lane_bit8", "TK3ZLGXB250", "ZPDS64", nullptr, GROUP::REFUSES_KEYS, 0, true, true},
     {"lane_no_crc", "TK1WKGX45", "ZPDS64", nullptr, GROUP::ENCRYPTS, 0, true, true},
+    {"lane_bit9", "TK1WG9", "ZPDS64", nullptr, GROUP::REFUSES_KEYS, 0, false, false},
     {"lane_cbi", "TK1ZPGX35", "ZPDS64", nullptr, GROUP::REFUSES_KEYS, 44, true, true},
     {"legacy_reversed", "TK1YKGXM55", "ZPDS64", nullptr, GROUP::REFUSES_KEYS, 0, false, false},
+    {"legacy_straight", "PLOV10K01bi", "ZPDS64", nullptr, GROUP::REFUSES_KEYS, 0, false, false},
     // A family that the frame generator serves when the INI asks for it.
     {"frame_generator", "TK2WV15", "ZPDS64", "PGM_FORCE_USE_FBGEN_FLOW=on\n", GROUP::ENCRYPTS, 256, true, true},
 };
@@ -656,8 +659,10 @@ TEST_P(E2eConversion, JtagFilesCarryTheConfigurationData)
     {
         MSG_TEST_CAPTURE isc_capture;
         EXPECT_FALSE(jtag.create_output_file(&chain, FIO_PATH(folder + "/design.isc")));
-        EXPECT_NE(joined(isc_capture.messages()).find(std::string(row.device) + " is not IEEE-1532 compliant"),
-                  std::string::npos)
+        // The message names the device in capitals, as the JTAG files do.
+        std::string name = row.device;
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+        EXPECT_NE(joined(isc_capture.messages()).find(name + " is not IEEE-1532 compliant"), std::string::npos)
             << joined(isc_capture.messages());
         EXPECT_FALSE(fs::exists(folder + "/design.isc"));
     }
@@ -862,26 +867,31 @@ TEST_P(E2eConversion, ConfigurationDevicePofWithHexPageRpdAndHex)
 // several. Each is walked by the independent reader and
 // read back by the library: the option register first (the passive-serial scheme in byte 0, on
 // the ZPD2 the JTAG user code of the setup), then the device's slice of the bitstream (on the
-// ZPD1 a byte of the low-voltage flag after it); the slices in turn hold the RBF's bytes.
+// ZPD1 a byte of the low-voltage flag after it); the slices in turn hold the RBF's bytes.  The
+// families that no serial configuration device configures (straight legacy form, lane form
+// with the CRC flag in bit 9) have their POFs here.
 TEST(E2eOlderConfigurationDevices, PofOfEachDeviceHoldsItsSliceOfTheBitstream)
 {
     struct ROW
     {
+        const char* case_name;
         const char* device;
         const char* fpga;
         std::size_t n_pofs;
         std::size_t option_bytes;
         bool flag_byte;  // the last byte holds the low-voltage flag (0xFF: off)
     } rows[] = {
-        {"ZPD2", "TK2ZVST25", 1, 10, false},
-        {"ZPD1", "TK2ZVST25", 2, 5, true},
+        {"older_ZPD2", "ZPD2", "TK2ZVST25", 1, 10, false},
+        {"older_ZPD1", "ZPD1", "TK2ZVST25", 2, 5, true},
+        {"older_ZPD2_legacy_straight", "ZPD2", "PLOV10K01bi", 1, 10, false},
+        {"older_ZPD2_lane_bit9", "ZPD2", "TK1WG9", 17, 10, false},
     };
     for (const ROW& row : rows)
     {
-        SCOPED_TRACE(row.device);
+        SCOPED_TRACE(row.case_name);
         MSG_TEST_CAPTURE capture;
         DESIGN design;
-        make_design(design, row.fpga, std::string("older_") + row.device);
+        make_design(design, row.fpga, row.case_name);
         if (HasFatalFailure())
             return;
         const std::string& folder = design.folder;
@@ -900,11 +910,15 @@ TEST(E2eOlderConfigurationDevices, PofOfEachDeviceHoldsItsSliceOfTheBitstream)
 
         const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device(row.device);
         ASSERT_NE(device, nullptr);
+        // The devices' POFs in chain order: design.pof, then design_1.pof, design_2.pof, ...
         std::vector<std::string> pofs;
         for (const std::string& name : files)
             if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pof") == 0)
                 pofs.push_back(folder + "/" + name);
         ASSERT_EQ(pofs.size(), row.n_pofs);
+        for (std::size_t k = 1; k < pofs.size(); ++k)
+            pofs[k] = folder + "/design_" + std::to_string(k) + ".pof";
+        ASSERT_TRUE(std::all_of(pofs.begin(), pofs.end(), [](const std::string& pof) { return fs::exists(pof); }));
         std::vector<std::string> slices;
         for (std::size_t k = 0; k < pofs.size(); ++k)
         {

@@ -62,6 +62,11 @@ DEV_SELF_OLDER = 32         # older devices and dies named after their own PCF p
 # rather than after itself, so that the programmer's parts file gives that device a programming
 # file: WICKENDER (form without CRC), PILSETT (form with the CBI word), YOSK (reversed legacy form).
 DIE_NAMED_FAMILIES = ('WICKENDER', 'PILSETT', 'YOSK')
+# Families of the converter's forms that own no record at all: the first device of each names,
+# by its die, the first single-row record of another FPGA that only a revision of its own name
+# would name otherwise (its own die names another record), so that the counts stay as they are:
+# PEMLIN (the form with the CRC flag in option bit 9).
+SPARE_RECORD_FAMILIES = ('PEMLIN',)
 DEV_SINGLE_PARTS = 201
 DEV_MOST_SHARED = 20
 DEV_ONLY_DIES = 10
@@ -523,6 +528,7 @@ def dev_pcf_rows(pgm_rows: List[Tuple[str, str, str]], names: List[PgmName], par
         if (die is None or die == p or die in keys.used or claimed.get(die, p) != p) and p not in die_family:
             self_named_parts.append(p)
     self_named_parts = set(self_named_parts)
+    spare_dies = [next(d.debug for d in devs if d.family == f and d.kind == 'fpga') for f in SPARE_RECORD_FAMILIES]
     self_named = 0
     for p, count in zip(others, share):
         info = name_info.get(p)
@@ -534,6 +540,8 @@ def dev_pcf_rows(pgm_rows: List[Tuple[str, str, str]], names: List[PgmName], par
         elif dev_name and dev_name != p and keys.take(dev_name):
             keys.used.discard(dev_name)
             ks.append(dev_name)
+        elif count == 1 and spare_dies and dev_name and info.device.kind == 'fpga' and spare_dies[0] not in keys.used:
+            ks.append(spare_dies.pop(0))
         for k in ks:
             add(k, p, NONE)
         for k in keys.revisions(p, count - len(ks)):

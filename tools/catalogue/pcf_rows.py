@@ -61,7 +61,7 @@ is the one MEAB RAM column entry of the families whose images mirror those colum
 geometry meets the converter's equation of the form:
 
     lane forms:   FRAME_BITS == WIDTH * (PARALLEL_FRAME_SIZE - LINE_PAD), WIDTH 8 (also kept by
-                  the reversed legacy form, whose frames are contiguous blocks of the image)
+                  the two legacy forms, whose frames are contiguous blocks of the image)
     28 nm form:   FRAME_BITS == WIDTH * (PARALLEL_FRAME_SIZE - LINE_PAD) + 32 (the EDCRC word),
                   WIDTH 32 (the postamble is sized in 32-bit words)
 
@@ -118,6 +118,7 @@ GEOMETRY = {
     # Legacy frames are contiguous blocks of the image; the line geometry only has to be
     # well-formed.
     'legacy_reversed': (4776, 600, 3, 8),
+    'legacy_straight': (4776, 600, 3, 8),
 }
 EDCRC16_FAMILIES = (7, 45, 54, 55)
 OPTION_REG_160_FAMILIES = (7, 8, 9, 18, 45, 51, 54, 55)
@@ -152,7 +153,7 @@ def converter_sets(frame_generator=False):
     pcfs = pgm_parts_rows.die_pcfs()
     sets = {}
     for d in catalogue.devices():
-        if d.kind != 'fpga' or d.debug not in pcfs:
+        if not (d.kind == 'fpga' or pgm_parts_rows.is_older_fpga(d, pcfs)) or d.debug not in pcfs:
             continue
         part, pcf_family = pcfs[d.debug]
         family = families[d.family]

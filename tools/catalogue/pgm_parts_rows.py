@@ -8,6 +8,10 @@ Built on the catalogue core (catalogue.py) and the programmer catalogue's die-na
                                         CPLDs, configuration devices, serial and CFI flashes),
                                         in device order
 
+The devices of the older FPGA families that the core keeps as kind 'other' (the families of
+the straight legacy bitstream form) are programmable FPGAs when the die-name map gives them a
+record; they are in the file then, with a JTAG port.
+
 Record fields: name, die, family, user family, package, pin count, PCF[:FAMILY_PCF],
 microprocessor, flags, IR length, allow none, IDCODE count, IDCODE/mask pairs, server flags,
 IR capture/mask, SWID count, SWIDs, information word ("0x" + 20 hexadecimal digits, the last
@@ -41,6 +45,9 @@ PARTS_PATH = os.path.join(ROOT, 'pgm', 'pgmio', 'catalogue', 'pgm_parts.txt')
 
 KINDS = ('fpga', 'cpld', 'config', 'asc', 'cfi')
 JTAG_KINDS = ('fpga', 'cpld', 'config')
+# The older FPGA families of the straight legacy bitstream form, kept by the core as kind
+# 'other': their devices that the die-name map gives a record are programmable FPGAs too.
+OLDER_FPGA_FAMILIES = ('IRVO1K', 'PLOV10K', 'PLOV10KA', 'PLOV10KB', 'PLOV10KE', 'PLOV6K')
 GENERIC_PACKAGE = 20   # the package of serial configuration devices and flashes
 
 
@@ -67,10 +74,15 @@ def family_variant(device) -> int:
     return kind + (3 if regulator else 0)
 
 
+def is_older_fpga(device, pcfs) -> bool:
+    return device.kind == 'other' and device.family in OLDER_FPGA_FAMILIES and \
+        pcfs.get(device.debug, ('NONE',))[0] != 'NONE'
+
+
 def record(device, family_value: int, pcfs) -> str:
     part, pcf_family = pcfs.get(device.debug, ('NONE', 'NONE'))
     pcf = part if pcf_family == 'NONE' else '%s:%s' % (part, pcf_family)
-    jtag = device.kind in JTAG_KINDS
+    jtag = device.kind in JTAG_KINDS or is_older_fpga(device, pcfs)
     package = 0 if jtag else GENERIC_PACKAGE
     idcodes = ['0x%08X 0x0FFFFFFF' % idcode_of(device.value)] if jtag else []
     swids = [str(idcode_of(device.value))] if pcf_family != 'NONE' else []
@@ -89,11 +101,11 @@ def rows():
     names = set()
     idcodes = set()
     for d in catalogue.devices():
-        if d.kind not in KINDS:
+        if d.kind not in KINDS and not is_older_fpga(d, pcfs):
             continue
         assert d.user.upper() not in names, d.user
         names.add(d.user.upper())
-        if d.kind in JTAG_KINDS:
+        if d.kind in JTAG_KINDS or is_older_fpga(d, pcfs):
             assert idcode_of(d.value) not in idcodes
             idcodes.add(idcode_of(d.value))
         out.append(record(d, families[d.family], pcfs))
