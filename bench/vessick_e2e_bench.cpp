@@ -5,16 +5,32 @@
 // processed are the configuration data's, so the rates compare with the goal of 200 MB of
 // configuration data a second; the text outputs (TTF, JAM, SVF) are set beside fwrite of their
 // own text.
+//
+// A single-output conversion is mostly its front end, so the front end and each output's own
+// stage are measured apart as well:
+// - BM_FrontEnd/sof: the SOF read into the chain element, shared by every output;
+//   BM_FrontEnd/bitstream: that read and the single bitstream that RBF, TTF and HEX are written
+//   from, built as the conversion builds it (the bench checks that its outputs match);
+// - BM_Stage/<output>: what the output adds given the front end: RBF, TTF and HEX written from
+//   the built bitstream, JAM, JBC and SVF from the chain element already read (they make their
+//   own JTAG bitstream, which is their stage's);
+// - BM_StageFwrite/<output>: the peer of a stage, fwrite of the output's bytes with the syncs
+//   of a whole-file write.
+// The front end and stage rows take their rates from wall time, since a stage's file sync is not
+// CPU time; both times are printed.
 #include "fio.h"
 #include "pgm_chain_element.h"
 #include "pgm_pcf_container.h"
+#include "pgmio_bit_vector.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_ccf.h"
 #include "pgmio_command_line_interface.h"
 #include "pgmio_f2p.h"
+#include "pgmio_hex_writer.h"
 #include "pgmio_options.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pofio.h"
+#include "pgmio_raw_writers.h"
 #include "zur_uroice.h"
 #include "zur_uroice_index.h"
 
@@ -22,6 +38,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -55,6 +72,7 @@ struct DESIGN
     std::size_t image_bytes = 0;
     std::string files[N_OUTPUTS];  // by output; ALL unused
     bool ok = false;
+    bool stages_ok = false;  // each stage wrote what the whole conversion wrote
 
     std::string path(int output) const { return folder.path + "/design." + k_names[output]; }
 };
@@ -70,16 +88,19 @@ bool wants(int outputs, int output)
     return outputs == ALL || outputs == output;
 }
 
-bool convert(const DESIGN& design, int outputs)
+void set_outputs(PGMIO_FILE_OPTIONS& options, int outputs)
 {
-    PGMIO_FILE_OPTIONS options;
     options.set_mode(PGMIO_CONFIG_SCHEME(0));
     options.set_create_pof_file(false);
     options.set_create_rbf_file(wants(outputs, RBF));
     options.set_create_ttf_file(wants(outputs, TTF));
     options.set_create_hex_file(wants(outputs, HEX));
     options.set_hex_address_count_up(true);  // from address 0 up
-    PGMIO_CCF setup(FIO_PATH(design.path(HEX)), "NONE", &options, 1, 1);
+}
+
+// The SOF read into a chain element of `setup`.
+bool read_sof(const DESIGN& design, PGMIO_CCF& setup)
+{
     auto* element = new PGM_CHAIN_ELEMENT();
     element->set_path(FIO_PATH(design.sof));
     FIO_PATH search(design.folder.path);
@@ -89,17 +110,90 @@ bool convert(const DESIGN& design, int outputs)
         return false;
     }
     setup.add_chain_element(element, 0xFFFFFFFFu, 0, 0);
-    bool ok = true;
-    if (wants(outputs, RBF) || wants(outputs, TTF) || wants(outputs, HEX))
-        ok = PGMIO_F2P::convert_sram_files(setup);
+    return true;
+}
+
+// The JTAG outputs of the chain.
+bool write_jtag_outputs(const DESIGN& design, PGMIO_CCF& setup, int outputs)
+{
     std::vector<PGM_CHAIN_ELEMENT*> chain = setup.get_device_chain(0, 0);
     PGMIO_CMD_LN_INTERFACE jtag;
+    bool ok = true;
     for (int output : {JAM, JBC})
         if (ok && wants(outputs, output))
             ok = jtag.create_output_file(&chain, FIO_PATH(design.path(output)));
     if (ok && wants(outputs, SVF))
         ok = jtag.create_output_file(&chain, "10MHz", "3.3v", FIO_PATH(design.path(SVF)), false, 0);
     return ok;
+}
+
+bool convert(const DESIGN& design, int outputs)
+{
+    PGMIO_FILE_OPTIONS options;
+    set_outputs(options, outputs);
+    PGMIO_CCF setup(FIO_PATH(design.path(HEX)), "NONE", &options, 1, 1);
+    if (!read_sof(design, setup))
+        return false;
+    bool ok = true;
+    if (wants(outputs, RBF) || wants(outputs, TTF) || wants(outputs, HEX))
+        ok = PGMIO_F2P::convert_sram_files(setup);
+    return ok && write_jtag_outputs(design, setup, outputs);
+}
+
+// The front end of a conversion of every output: the SOF read and, when asked, the single
+// bitstream of the chain's frames, last frame first, as the conversion stitches it.
+struct FRONT_END
+{
+    PGMIO_FILE_OPTIONS options;
+    std::unique_ptr<PGMIO_CCF> setup;
+    std::unique_ptr<PGMIO_BIT_VECTOR> stream;
+    bool ok = false;
+
+    FRONT_END(const DESIGN& design, bool with_bitstream)
+    {
+        set_outputs(options, ALL);
+        setup = std::make_unique<PGMIO_CCF>(FIO_PATH(design.path(HEX)), "NONE", &options, 1, 1);
+        ok = read_sof(design, *setup);
+        if (!ok || !with_bitstream)
+            return;
+        std::vector<PGM_CHAIN_ELEMENT*> chain = setup->get_device_chain(0, 0);
+        std::deque<PGMIO_BIT_VECTOR*> frames;
+        ok = PGMIO_F2P::create_concatenated_bitstream(&chain, frames, false, false, PGMIO_CONFIG_SCHEME(0),
+                                                      setup.get());
+        if (ok)
+            stream.reset(PGMIO_BIT_VECTOR::reverse_byte_stitch(frames, false));
+        for (PGMIO_BIT_VECTOR* frame : frames)
+            delete frame;
+        ok = ok && stream != nullptr;
+    }
+};
+
+std::string stage_path(const DESIGN& design, int output)
+{
+    return design.folder.path + "/stage." + k_names[output];
+}
+
+// One output written given the front end.
+bool write_stage(const DESIGN& design, FRONT_END& front, int output)
+{
+    const FIO_PATH path(stage_path(design, output));
+    switch (output)
+    {
+    case RBF:
+        return pgmio_write_rbf_file(path, front.stream.get(), false, 0, 16);
+    case TTF:
+        return pgmio_write_ttf_file(path, front.stream.get());
+    case HEX:
+        return pgmio_write_bitstream_hex_file(path, front.stream.get(), &front.options);
+    default:
+    {
+        std::vector<PGM_CHAIN_ELEMENT*> chain = front.setup->get_device_chain(0, 0);
+        PGMIO_CMD_LN_INTERFACE jtag;
+        if (output == SVF)
+            return jtag.create_output_file(&chain, "10MHz", "3.3v", path, false, 0);
+        return jtag.create_output_file(&chain, path);
+    }
+    }
 }
 
 const DESIGN& design()
@@ -132,6 +226,10 @@ const DESIGN& design()
             d->files[output] = read_bytes(d->path(output));
             d->ok = d->ok && !d->files[output].empty();
         }
+        FRONT_END front(*d, true);
+        d->stages_ok = d->ok && front.ok;
+        for (int output = RBF; output < N_OUTPUTS && d->stages_ok; ++output)
+            d->stages_ok = write_stage(*d, front, output) && read_bytes(stage_path(*d, output)) == d->files[output];
         return d;
     }();
     return *made;
@@ -191,4 +289,67 @@ void BM_Fwrite(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.image_bytes));
 }
 BENCHMARK(BM_Fwrite)->DenseRange(ALL, N_OUTPUTS - 1)->Unit(benchmark::kMillisecond);
+// The shared front end: 0 the SOF read, 1 the SOF read and the bitstream.
+void BM_FrontEnd(benchmark::State& state)
+{
+    const DESIGN& d = design();
+    const bool with_bitstream = state.range(0) != 0;
+    state.SetLabel(with_bitstream ? "bitstream" : "sof");
+    if (!d.stages_ok)
+    {
+        state.SkipWithError("the design could not be made or a stage wrote other bytes than the conversion");
+        return;
+    }
+    for (auto _ : state)
+    {
+        FRONT_END front(d, with_bitstream);
+        if (!front.ok)
+        {
+            state.SkipWithError("front end failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.image_bytes));
+}
+BENCHMARK(BM_FrontEnd)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Stage(benchmark::State& state)
+{
+    const DESIGN& d = design();
+    const int output = static_cast<int>(state.range(0));
+    state.SetLabel(k_names[output]);
+    if (!d.stages_ok)
+    {
+        state.SkipWithError("the design could not be made or a stage wrote other bytes than the conversion");
+        return;
+    }
+    FRONT_END front(d, output == RBF || output == TTF || output == HEX);
+    for (auto _ : state)
+        if (!front.ok || !write_stage(d, front, output))
+        {
+            state.SkipWithError("stage failed");
+            return;
+        }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.image_bytes));
+}
+BENCHMARK(BM_Stage)->DenseRange(RBF, N_OUTPUTS - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A stage's peer: the output's bytes written with fwrite and synced.
+void BM_StageFwrite(benchmark::State& state)
+{
+    const DESIGN& d = design();
+    const int output = static_cast<int>(state.range(0));
+    if (!ready(state, d, output))
+        return;
+    const std::string path = d.folder.path + "/plain.out";
+    const std::string& bytes = d.files[output];
+    for (auto _ : state)
+        if (!bench_fwrite_file(path, bytes.data(), bytes.size(), bytes.size(), true))
+        {
+            state.SkipWithError("fwrite failed");
+            return;
+        }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.image_bytes));
+}
+BENCHMARK(BM_StageFwrite)->DenseRange(RBF, N_OUTPUTS - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace

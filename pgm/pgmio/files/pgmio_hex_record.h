@@ -5,29 +5,13 @@
 // Internal to vessick; no state.
 #pragma once
 
+#include "pgmio_hex_digits.h"
 #include "vessick_internal_error.h"
 
 #include <cstddef>
-#include <cstring>
 
 // Room for the longest line (255 data bytes).
 constexpr std::size_t PGMIO_HEX_RECORD_LINE_MAX = 1 + 2 * (4 + 255 + 1) + 1;
-
-// The two upper-case hexadecimal digits of every byte value, one pair per value.
-struct PGMIO_HEX_BYTE_DIGITS
-{
-    char pairs[2 * 256];
-    constexpr PGMIO_HEX_BYTE_DIGITS() : pairs()
-    {
-        const char digits[] = "0123456789ABCDEF";
-        for (unsigned v = 0; v < 256; ++v)
-        {
-            pairs[2 * v] = digits[v >> 4];
-            pairs[2 * v + 1] = digits[v & 0xF];
-        }
-    }
-};
-inline constexpr PGMIO_HEX_BYTE_DIGITS PGMIO_HEX_DIGIT_PAIRS{};
 
 // Writes the record into `out` (PGMIO_HEX_RECORD_LINE_MAX characters of room) and returns the end
 // of the line.  More than 255 data bytes is a caller error.
@@ -36,8 +20,7 @@ inline char* pgmio_hex_record(char* out, unsigned address16, unsigned type, cons
 {
     if (!(length < 256))
         PGMIO_INTERNAL_ERROR("data_length < 256");
-    const char* const pairs = PGMIO_HEX_DIGIT_PAIRS.pairs;
-    const auto put = [pairs](char* at, unsigned value) { std::memcpy(at, pairs + 2 * (value & 0xFF), 2); };
+    const auto put = [](char* at, unsigned value) { PGMIO_HEX_DIGIT_PAIRS.put(at, value); };
     const unsigned high = (address16 >> 8) & 0xFF;
     const unsigned low = address16 & 0xFF;
     unsigned sum = length + high + low + type;

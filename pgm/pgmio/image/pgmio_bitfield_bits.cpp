@@ -7,6 +7,7 @@
 #include "pgmio_bit_ops.h"
 #include "pgmio_bitfield_internal.h"
 #include "pgmio_dev_info_manager.h"
+#include "pgmio_hex_digits.h"
 #include "pgmio_image_sources.h"
 #include "pgmio_msg.h"
 #include "pgmio_options.h"
@@ -582,13 +583,11 @@ void PGMIO_BITFIELD::write_pr_options_bits_for_sof(const ZUR_UROICE* device)
 
 std::string PGMIO_BITFIELD::get_project_hash_string() const
 {
-    static const char digits[] = "0123456789abcdef";
-    std::string text = "0x";
-    for (unsigned char c : m_project_hash)
-    {
-        text += digits[c >> 4];
-        text += digits[c & 0xF];
-    }
+    std::string text(2 + 2 * m_project_hash.size(), '\0');
+    text[0] = '0';
+    text[1] = 'x';
+    for (std::size_t i = 0; i < m_project_hash.size(); ++i)
+        PGMIO_HEX_DIGIT_PAIRS_LOWER.put(&text[2 + 2 * i], static_cast<unsigned char>(m_project_hash[i]));
     return text;
 }
 
@@ -638,12 +637,34 @@ void pgmio_dump_bytes(std::ostream& out, const unsigned char* data, std::uint64_
 {
     out << "\tbyte address\tb7 b6 b5 b4 b3 b2 b1 b0\n";
     out << "\t____________\t_______________________\n\n";
-    char line[48];
+    // A line a byte: a tab, the byte's index (32 bits) right-aligned in eight columns, a tab, its
+    // two lower-case digits; written a block of lines at a time.
+    constexpr std::size_t DUMP_LINE_ROOM = 1 + 10 + 1 + 2 + 1;
+    std::string block(64 * 1024, '\0');
+    std::size_t used = 0;
     for (std::uint64_t i = 0; i < n; ++i)
     {
-        std::snprintf(line, sizeof line, "\t%8u\t%02x\n", static_cast<unsigned>(i), data[i]);
-        out << line;
+        if (block.size() - used < DUMP_LINE_ROOM)
+        {
+            out.write(block.data(), std::streamsize(used));
+            used = 0;
+        }
+        char* at = block.data() + used;
+        *at++ = '\t';
+        char decimal[10];
+        unsigned n_digits = 0;
+        for (unsigned index = static_cast<unsigned>(i); n_digits == 0 || index != 0; index /= 10)
+            decimal[n_digits++] = static_cast<char>('0' + index % 10);
+        for (unsigned pad = n_digits; pad < 8; ++pad)
+            *at++ = ' ';
+        while (n_digits > 0)
+            *at++ = decimal[--n_digits];
+        *at++ = '\t';
+        PGMIO_HEX_DIGIT_PAIRS_LOWER.put(at, data[i]);
+        at[2] = '\n';
+        used = std::size_t(at + 3 - block.data());
     }
+    out.write(block.data(), std::streamsize(used));
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 #include "pgmio_svf.h"
 
 #include "cfg.h"
+#include "pgmio_hex_digits.h"
 #include "pgmio_jam_internal.h"
 #include "pgmio_msg.h"
 #include "vessick_internal_error.h"
@@ -18,8 +19,6 @@ namespace {
 
 constexpr unsigned SVF_LINE_LIMIT = 256;
 constexpr std::uint64_t SVF_MAX_RUNTEST = 2147483647u;
-
-const char HEX_DIGITS[] = "0123456789ABCDEF";
 
 // Appends the comment (" !" and its text) and clears it; a line break first when the comment
 // would pass the line limit.
@@ -72,11 +71,7 @@ public:
             const std::size_t step = std::min(n, (sizeof m_chunk - m_used) / 2);
             char* at = m_chunk + m_used;
             for (std::size_t i = 0; i < step; ++i)
-            {
-                const unsigned value = data[n - 1 - i];
-                at[2 * i] = HEX_DIGITS[value >> 4];
-                at[2 * i + 1] = HEX_DIGITS[value & 0xF];
-            }
+                PGMIO_HEX_DIGIT_PAIRS.put(at + 2 * i, data[n - 1 - i]);
             m_used += 2 * step;
             n -= step;
         }
@@ -186,8 +181,8 @@ void PGMIO_SVF::create_statement(SVFE_STATEMENT kind, unsigned length, const cha
             if (column > SVF_LINE_LIMIT - width)
                 new_line();
             if (width == 2)
-                out.put(HEX_DIGITS[value >> 4]);
-            out.put(HEX_DIGITS[value & 0xF]);
+                out.put(PGMIO_HEX_DIGIT_PAIRS.digit(value >> 4));
+            out.put(PGMIO_HEX_DIGIT_PAIRS.digit(value));
             column += width;
         }
         // Whole bytes, last first, as many as the line takes at a time.

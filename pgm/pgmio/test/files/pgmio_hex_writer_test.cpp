@@ -25,7 +25,7 @@
 
 namespace
 {
-std::vector<unsigned char> counting_bytes(std::size_t n)
+std::vector<unsigned char> hex_writer_counting_bytes(std::size_t n)
 {
     std::vector<unsigned char> bytes(n);
     for (std::size_t i = 0; i < n; ++i)
@@ -33,14 +33,15 @@ std::vector<unsigned char> counting_bytes(std::size_t n)
     return bytes;
 }
 
-void set(PGMIO_FILE_OPTIONS& o, std::uint32_t start, bool up)
+void hex_writer_set_addresses(PGMIO_FILE_OPTIONS& o, std::uint32_t start, bool up)
 {
     o.set_hex_start_address(start);
     o.set_hex_address_count_up(up);
 }
 
 // Expected image: byte k at start + k (up) or start - k (down).
-std::map<std::uint64_t, unsigned char> placed(const std::vector<unsigned char>& bytes, std::uint64_t start, bool up)
+std::map<std::uint64_t, unsigned char> hex_writer_placed(const std::vector<unsigned char>& bytes, std::uint64_t start,
+                                                         bool up)
 {
     std::map<std::uint64_t, unsigned char> out;
     for (std::size_t k = 0; k < bytes.size(); ++k)
@@ -52,7 +53,7 @@ std::map<std::uint64_t, unsigned char> placed(const std::vector<unsigned char>& 
 TEST(PgmioHexWriter, RecordsAtSegmentEdgesAreExact)
 {
     TEST_FOLDER folder;
-    const auto data = counting_bytes(40);
+    const auto data = hex_writer_counting_bytes(40);
     struct CASE
     {
         const char* name;
@@ -73,7 +74,7 @@ TEST(PgmioHexWriter, RecordsAtSegmentEdgesAreExact)
         SCOPED_TRACE(c.name);
         const std::string path = folder.file("case.hex");
         PGMIO_FILE_OPTIONS o;
-        set(o, c.start, c.up);
+        hex_writer_set_addresses(o, c.start, c.up);
         ASSERT_TRUE(pgmio_write_hex_file(FIO_PATH(path), data.data(), unsigned(8 * c.n), &o, false, true, false));
         const std::string text = test_read_file<std::string>(path);
         std::vector<std::string> lines;
@@ -82,13 +83,13 @@ TEST(PgmioHexWriter, RecordsAtSegmentEdgesAreExact)
         ASSERT_EQ(lines.size(), c.lines.size()) << text;
         for (std::size_t i = 0; i < lines.size(); ++i)
             EXPECT_EQ(lines[i].substr(0, c.lines[i].size()), c.lines[i]) << text;
-        EXPECT_EQ(hex_test_parse(text).bytes, placed(std::vector<unsigned char>(data.begin(), data.begin() + long(c.n)),
-                                            c.start, c.up));
+        EXPECT_EQ(hex_test_parse(text).bytes,
+                  hex_writer_placed(std::vector<unsigned char>(data.begin(), data.begin() + long(c.n)), c.start, c.up));
     }
     // Counting down the first record holds data byte 15 first and data byte 0 last; the second
     // holds bytes 19, 18, 17, 16.
     PGMIO_FILE_OPTIONS down;
-    set(down, 0x1000F, false);
+    hex_writer_set_addresses(down, 0x1000F, false);
     ASSERT_TRUE(pgmio_write_hex_file(FIO_PATH(folder.file("down.hex")), data.data(), 160, &down, false, true, false));
     const std::string down_text = test_read_file<std::string>(folder.file("down.hex"));
     EXPECT_NE(down_text.find(":10000000" "6C655E575049423B342D261F18110A03"), std::string::npos) << down_text;
@@ -97,7 +98,7 @@ TEST(PgmioHexWriter, RecordsAtSegmentEdgesAreExact)
     // An empty bitstream still gets its extended address record.
     PGMIO_BIT_VECTOR empty(0, false, PGMIO_GENERAL_BV_FRAME);
     PGMIO_FILE_OPTIONS o;
-    set(o, 0x120000, true);
+    hex_writer_set_addresses(o, 0x120000, true);
     ASSERT_TRUE(pgmio_write_bitstream_hex_file(FIO_PATH(folder.file("empty.hex")), &empty, &o));
     EXPECT_EQ(test_read_file<std::string>(folder.file("empty.hex")), ":020000040012E8\n:00000001FF\n");
 }
@@ -105,7 +106,7 @@ TEST(PgmioHexWriter, RecordsAtSegmentEdgesAreExact)
 TEST(PgmioHexWriter, RoundTripPlacesEveryByteAtItsAddress)
 {
     TEST_FOLDER folder;
-    const auto data = counting_bytes(70000);
+    const auto data = hex_writer_counting_bytes(70000);
     struct CASE
     {
         std::uint32_t start;
@@ -123,10 +124,10 @@ TEST(PgmioHexWriter, RoundTripPlacesEveryByteAtItsAddress)
         const std::vector<unsigned char> block(data.begin(), data.begin() + long(c.n));
         const std::string path = folder.file("rt.hex");
         PGMIO_FILE_OPTIONS o;
-        set(o, c.start, c.up);
+        hex_writer_set_addresses(o, c.start, c.up);
         ASSERT_TRUE(pgmio_write_hex_file(FIO_PATH(path), block.data(), unsigned(8 * c.n), &o, false, true, false));
         const HEX_TEST_PARSED parsed = hex_test_parse(test_read_file<std::string>(path));
-        EXPECT_EQ(parsed.bytes, placed(block, c.start, c.up));
+        EXPECT_EQ(parsed.bytes, hex_writer_placed(block, c.start, c.up));
         EXPECT_EQ(parsed.end_records, 1);
         EXPECT_TRUE(parsed.ends_with_eof);
         for (unsigned length : parsed.data_lengths)
@@ -135,10 +136,10 @@ TEST(PgmioHexWriter, RoundTripPlacesEveryByteAtItsAddress)
         PGMIO_BIT_VECTOR stream(8 * c.n, false, PGMIO_GENERAL_BV_FRAME);
         stream.reset_data(8 * c.n, block.data());
         ASSERT_TRUE(pgmio_write_bitstream_hex_file(FIO_PATH(path), &stream, &o));
-        EXPECT_EQ(hex_test_parse(test_read_file<std::string>(path)).bytes, placed(block, c.start, c.up));
+        EXPECT_EQ(hex_test_parse(test_read_file<std::string>(path)).bytes, hex_writer_placed(block, c.start, c.up));
     }
     PGMIO_FILE_OPTIONS o;
-    set(o, 0, true);
+    hex_writer_set_addresses(o, 0, true);
     ASSERT_TRUE(pgmio_write_hex_file(FIO_PATH(folder.file("n.hex")), data.data(), 300 * 8, &o, false, true, false));
     EXPECT_EQ(hex_test_parse(test_read_file<std::string>(folder.file("n.hex"))).data_lengths,
               (std::vector<unsigned>{128, 128, 44}));
@@ -149,12 +150,12 @@ TEST(PgmioHexWriter, FlashImageRecordsAreTheSameForRecordAlignedBlocks)
     // The flash image writer cuts records at 128-byte addresses; from such a start both writers
     // cut alike and must write the same lines.
     TEST_FOLDER folder;
-    const auto data = counting_bytes(70000);
+    const auto data = hex_writer_counting_bytes(70000);
     for (const auto& [start, n] : {std::pair<std::uint32_t, std::uint32_t>{0x1FF80, 300}, {0, 70000}, {0xFF00, 1}})
     {
         SCOPED_TRACE(testing::Message() << std::hex << start << std::dec << " " << n);
         PGMIO_FILE_OPTIONS o;
-        set(o, start, true);
+        hex_writer_set_addresses(o, start, true);
         const std::string path = folder.file("same.hex");
         ASSERT_TRUE(pgmio_write_hex_file(FIO_PATH(path), data.data(), 8 * n, &o, false, false, true));
         std::string text;
@@ -166,7 +167,7 @@ TEST(PgmioHexWriter, FlashImageRecordsAreTheSameForRecordAlignedBlocks)
 TEST(PgmioHexWriter, BlocksThatWrapTheAddressSpaceAreRefused)
 {
     TEST_FOLDER folder;
-    const auto data = counting_bytes(64);
+    const auto data = hex_writer_counting_bytes(64);
     struct CASE
     {
         std::uint32_t start;
@@ -180,7 +181,7 @@ TEST(PgmioHexWriter, BlocksThatWrapTheAddressSpaceAreRefused)
         SCOPED_TRACE(testing::Message() << std::hex << c.start << (c.up ? " up " : " down ") << std::dec << c.n);
         MSG_TEST_CAPTURE capture;
         PGMIO_FILE_OPTIONS o;
-        set(o, c.start, c.up);
+        hex_writer_set_addresses(o, c.start, c.up);
         const std::string path = folder.file("wrap.hex");
         EXPECT_FALSE(pgmio_write_hex_file(FIO_PATH(path), data.data(), unsigned(8 * c.n), &o, false, true, false));
         PGMIO_BIT_VECTOR stream(8 * c.n, true, PGMIO_GENERAL_BV_FRAME);
@@ -195,20 +196,20 @@ TEST(PgmioHexWriter, BlocksThatWrapTheAddressSpaceAreRefused)
 TEST(PgmioHexWriter, AppendBuildsOneFileWithOneEndRecord)
 {
     TEST_FOLDER folder;
-    const auto data = counting_bytes(48);
+    const auto data = hex_writer_counting_bytes(48);
     const std::string path = folder.file("diff");
     PGMIO_FILE_OPTIONS first;
-    set(first, 0, true);
+    hex_writer_set_addresses(first, 0, true);
     PGMIO_FILE_OPTIONS second;
-    set(second, 0x30000, true);
+    hex_writer_set_addresses(second, 0x30000, true);
     ASSERT_TRUE(pgmio_write_hex_file(FIO_PATH(path), data.data(), 16 * 8, &first, false, false, true));
     // Without extension the file is named .hexout.
     ASSERT_EQ(folder.names(), std::vector<std::string>{"diff.hexout"});
     ASSERT_TRUE(
         pgmio_write_hex_file(FIO_PATH(path + ".hexout"), data.data() + 16, 32 * 8, &second, true, true, true));
     const HEX_TEST_PARSED parsed = hex_test_parse(test_read_file<std::string>(path + ".hexout"));
-    auto expected = placed(std::vector<unsigned char>(data.begin(), data.begin() + 16), 0, true);
-    expected.merge(placed(std::vector<unsigned char>(data.begin() + 16, data.end()), 0x30000, true));
+    auto expected = hex_writer_placed(std::vector<unsigned char>(data.begin(), data.begin() + 16), 0, true);
+    expected.merge(hex_writer_placed(std::vector<unsigned char>(data.begin() + 16, data.end()), 0x30000, true));
     EXPECT_EQ(parsed.bytes, expected);
     EXPECT_EQ(parsed.end_records, 1);
     EXPECT_TRUE(parsed.ends_with_eof);
@@ -223,17 +224,17 @@ TEST(PgmioHexWriter, BrannowFlagBitIsClearedInTheFileOnly)
     TEST_FOLDER folder;
     std::vector<unsigned char> data(0x10010, 0xFF);
     PGMIO_FILE_OPTIONS o;
-    set(o, 0, false);  // brannow forces ascending addresses
+    hex_writer_set_addresses(o, 0, false);  // brannow forces ascending addresses
     o.set_create_brannow_hex(true);
     const std::string path = folder.file("b.hex");
     ASSERT_TRUE(pgmio_write_hex_file(FIO_PATH(path), data.data(), unsigned(8 * data.size()), &o, false, true, false));
     EXPECT_EQ(data[0x10001], 0xFF);
-    auto expected = placed(data, 0, true);
+    auto expected = hex_writer_placed(data, 0, true);
     expected[0x10001] = 0xDF;
     EXPECT_EQ(hex_test_parse(test_read_file<std::string>(path)).bytes, expected);
 
     ASSERT_TRUE(pgmio_write_hex_file(FIO_PATH(path), data.data(), unsigned(8 * data.size()), &o, false, true, true));
-    EXPECT_EQ(hex_test_parse(test_read_file<std::string>(path)).bytes, placed(data, 0, true));
+    EXPECT_EQ(hex_test_parse(test_read_file<std::string>(path)).bytes, hex_writer_placed(data, 0, true));
 
     EXPECT_FATAL_INTERNAL_ERROR(pgmio_write_hex_file(FIO_PATH(path), data.data(), 0x10001 * 8, &o, false, true, false),
                                 "bit_count/8 > 65537", "PGMIO");
@@ -244,9 +245,9 @@ TEST(PgmioHexWriter, BrannowFlagBitIsClearedInTheFileOnly)
 TEST(PgmioHexWriter, UnwritableFolderFailsWithTheFileError)
 {
     TEST_FOLDER folder;
-    const auto data = counting_bytes(4);
+    const auto data = hex_writer_counting_bytes(4);
     PGMIO_FILE_OPTIONS o;
-    set(o, 0, true);
+    hex_writer_set_addresses(o, 0, true);
     MSG_TEST_CAPTURE capture;
     const std::string path = folder.file("missing/x.hex");
     EXPECT_FALSE(pgmio_write_hex_file(FIO_PATH(path), data.data(), 32, &o, false, true, false));
@@ -261,7 +262,7 @@ TEST(PgmioHexWriter, OutsideReaderAgreesAndRejectsABadChecksum)
     if (std::system("command -v srec_cat >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "srec_cat is not installed";
     TEST_FOLDER folder;
-    const auto data = counting_bytes(1000);
+    const auto data = hex_writer_counting_bytes(1000);
     struct CASE
     {
         std::uint32_t start;
@@ -273,7 +274,7 @@ TEST(PgmioHexWriter, OutsideReaderAgreesAndRejectsABadChecksum)
         const std::string hex = folder.file("o.hex");
         const std::string bin = folder.file("o.bin");
         PGMIO_FILE_OPTIONS o;
-        set(o, c.start, c.up);
+        hex_writer_set_addresses(o, c.start, c.up);
         ASSERT_TRUE(pgmio_write_hex_file(FIO_PATH(hex), data.data(), 8000, &o, false, true, false));
         // srec_cat's binary output starts at address 0: the bytes land at their addresses.
         const std::string lowest = std::to_string(c.up ? c.start : c.start - 999);

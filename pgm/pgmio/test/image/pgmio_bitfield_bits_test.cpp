@@ -589,3 +589,27 @@ TEST(PgmioBitfieldDump, ToAFileBesideThePath)
     EXPECT_NE(msg_test_get_messages()[0].text.find("missing/design.poftxt"), std::string::npos);
     EXPECT_EQ(msg_test_get_messages()[0].name, "EPGMIO_FILE_IO_ERROR");
 }
+
+// The dump's byte lines against the same lines spelled out with printf, over enough bytes for
+// indices of one to six digits and many blocks of output.
+TEST(PgmioBitfieldDump, ByteLinesEqualPrintfFormatting)
+{
+    const std::uint32_t n_bytes = 150001;
+    PGMIO_BITFIELD image("quartz", 8 * n_bytes);
+    std::mt19937 bitfield_dump_random(98);
+    for (std::uint32_t i = 0; i < n_bytes; ++i)
+        image.get_base_address()[i] = static_cast<unsigned char>(bitfield_dump_random());
+    std::ostringstream text;
+    image.dump(text, nullptr, true);
+    const std::string header = "\tbyte address\tb7 b6 b5 b4 b3 b2 b1 b0\n\t____________\t_______________________\n\n";
+    std::string expected = header;
+    char line[32];
+    for (std::uint32_t i = 0; i < n_bytes; ++i)
+    {
+        std::snprintf(line, sizeof line, "\t%8u\t%02x\n", i, image.get_base_address()[i]);
+        expected += line;
+    }
+    const std::size_t at = text.str().find(header);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_TRUE(text.str().compare(at, std::string::npos, expected) == 0);
+}
