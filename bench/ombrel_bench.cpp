@@ -3,7 +3,7 @@
 // Registry: 50,000 distinct nodes, then 1,000,000 atoms each mapped onto one of them
 // (add_dtm_node, the director sized for the atoms first as a run sizes it from its netlist) and
 // looked up again (get_dtm_node).  Goal: at least 5 M atoms per second, at steady state and
-// cold (BM_store_cold_in_fresh_process: the first pass of a fresh process, wall time).
+// cold (BM_store_cold_in_fresh_process: the first pass of a fresh process, CPU time).
 // Baseline: std::unordered_map<unsigned, int> from atom id to index, sized the same way, plus a
 // pointer-to-index map: the same two steps.
 // Records: 200,000 delay records inserted into one table and found again, beside
@@ -22,6 +22,7 @@
 // times the one-core run.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -178,10 +179,20 @@ void BM_unordered_map_add_and_get(benchmark::State& state)
 }
 
 // The cold figure: the same timed part, the first thing a fresh process does after building
-// its nodes.  Each iteration starts this program again with OMBREL_BENCH_COLD_STORE naming the
-// store ("store") or the baseline ("map"); the child times that one pass, prints the
-// nanoseconds and ends before the benchmarks run.
+// its nodes (CPU time of that pass, as the other rows count items per CPU second).  Each
+// iteration starts this program again with OMBREL_BENCH_COLD_STORE naming the store ("store")
+// or the baseline ("map"); the child times that one pass, prints the nanoseconds and ends
+// before the benchmarks run.
 const char* const k_store_cold_names[] = {"store", "map"};
+
+// CPU time of the calling thread, page faults included: on a loaded machine the wall time
+// of a child mostly shows how long it waited for a processor.
+std::int64_t store_cold_thread_ns()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 const bool k_store_cold_child = [] {
     const char* what = std::getenv("OMBREL_BENCH_COLD_STORE");
@@ -192,16 +203,16 @@ const bool k_store_cold_child = [] {
     if (std::strcmp(what, k_store_cold_names[0]) == 0)
     {
         TIS_MANAGER_IMPL* store = store_bench_new_store(nodes);
-        const auto start = std::chrono::steady_clock::now();
+        const std::int64_t start = store_cold_thread_ns();
         benchmark::DoNotOptimize(store_bench_map_atoms(*store, nodes));
-        ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+        ns = store_cold_thread_ns() - start;
     }
     else if (std::strcmp(what, k_store_cold_names[1]) == 0)
     {
         STORE_BASELINE store(nodes);
-        const auto start = std::chrono::steady_clock::now();
+        const std::int64_t start = store_cold_thread_ns();
         benchmark::DoNotOptimize(store.map_atoms(nodes));
-        ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+        ns = store_cold_thread_ns() - start;
     }
     else
         std::_Exit(2);
