@@ -2,9 +2,10 @@
 //
 // Registry: 50,000 distinct nodes, then 1,000,000 atoms each mapped onto one of them
 // (add_dtm_node, the director sized for the atoms first as a run sizes it from its netlist) and
-// looked up again (get_dtm_node).  Goal: at least 5 M atoms per second, also in the first
-// (cold) repetition.  Baseline: std::unordered_map<unsigned, int>
-// from atom id to index plus a pointer-to-index map, the same two steps.
+// looked up again (get_dtm_node).  Goal: at least 5 M atoms per second, at steady state and
+// cold (BM_store_cold_in_fresh_process: the first pass of a fresh process, CPU time).
+// Baseline: std::unordered_map<unsigned, int> from atom id to index, sized the same way, plus a
+// pointer-to-index map: the same two steps.
 // Records: 200,000 delay records inserted into one table and found again, beside
 // std::unordered_map<uint64_t, TIS_DELAY_WRAPPER> keyed by the same packed keys.
 // Netlist difference: two netlists of 200,000 trees (a root and one destination each) in
@@ -20,9 +21,17 @@
 // and by one per core on one manager; goal: items per second on all cores at least 0.8 x cores
 // times the one-core run.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <set>
@@ -68,55 +77,47 @@ std::vector<DTM_NODE*> new_nodes()
     return nodes;
 }
 
-void BM_store_add_and_get_dtm_node(benchmark::State& state)
+// The registry's work on a store already holding the nodes: as a run does, it knows how many
+// atoms it maps and sizes the director first.
+std::uintptr_t store_bench_map_atoms(TIS_MANAGER_IMPL& store, const std::vector<DTM_NODE*>& nodes)
 {
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        const std::vector<DTM_NODE*> nodes = new_nodes();
-        auto* store = new TIS_MANAGER_IMPL(0);
-        for (unsigned i = 0; i < NODE_COUNT; ++i)
-            store->add_dtm_node(nodes[i], 0x80000000u + i, nullptr);
-        state.ResumeTiming();
-        // As a run does: it knows how many atoms it maps.
-        store->reserve_atoms(ATOM_COUNT);
-        for (unsigned atom = 0; atom < ATOM_COUNT; ++atom)
-            store->add_dtm_node(nodes[(atom * 7919u) % NODE_COUNT], atom, nullptr);
-        std::uintptr_t sum = 0;
-        for (unsigned atom = 0; atom < ATOM_COUNT; ++atom)
-            sum += reinterpret_cast<std::uintptr_t>(store->get_dtm_node(atom));
-        benchmark::DoNotOptimize(sum);
-        state.PauseTiming();
-        delete store;  // and its nodes
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * ATOM_COUNT);
+    store.reserve_atoms(ATOM_COUNT);
+    for (unsigned atom = 0; atom < ATOM_COUNT; ++atom)
+        store.add_dtm_node(nodes[(atom * 7919u) % NODE_COUNT], atom, nullptr);
+    std::uintptr_t sum = 0;
+    for (unsigned atom = 0; atom < ATOM_COUNT; ++atom)
+        sum += reinterpret_cast<std::uintptr_t>(store.get_dtm_node(atom));
+    return sum;
 }
 
-void BM_unordered_map_add_and_get(benchmark::State& state)
+TIS_MANAGER_IMPL* store_bench_new_store(const std::vector<DTM_NODE*>& nodes)
 {
-    const std::vector<DTM_NODE*> nodes = new_nodes();
-    struct STORE_BASELINE
+    auto* store = new TIS_MANAGER_IMPL(0);
+    for (unsigned i = 0; i < NODE_COUNT; ++i)
+        store->add_dtm_node(nodes[i], 0x80000000u + i, nullptr);
+    return store;
+}
+
+// Baseline: the same two steps with standard-library maps, the director sized the same way.
+struct STORE_BASELINE
+{
+    std::vector<DTM_NODE*> vector;
+    std::unordered_map<const DTM_NODE*, int> node_index;
+    std::unordered_map<unsigned, int> director;
+
+    explicit STORE_BASELINE(const std::vector<DTM_NODE*>& nodes)
     {
-        std::vector<DTM_NODE*> vector;
-        std::unordered_map<const DTM_NODE*, int> node_index;
-        std::unordered_map<unsigned, int> director;
-    };
-    for (auto _ : state)
-    {
-        // Filling with the nodes and the teardown stay outside the timing, as for the store.
-        state.PauseTiming();
-        auto store = std::make_unique<STORE_BASELINE>();
-        auto& vector = store->vector;
-        auto& node_index = store->node_index;
-        auto& director = store->director;
         for (unsigned i = 0; i < NODE_COUNT; ++i)
         {
             node_index.emplace(nodes[i], static_cast<int>(vector.size()));
             vector.push_back(nodes[i]);
             director[0x80000000u + i] = static_cast<int>(i);
         }
-        state.ResumeTiming();
+    }
+
+    std::uintptr_t map_atoms(const std::vector<DTM_NODE*>& nodes)
+    {
+        director.reserve(NODE_COUNT + ATOM_COUNT);
         for (unsigned atom = 0; atom < ATOM_COUNT; ++atom)
         {
             DTM_NODE* node = nodes[(atom * 7919u) % NODE_COUNT];
@@ -138,7 +139,36 @@ void BM_unordered_map_add_and_get(benchmark::State& state)
             auto found = director.find(atom);
             sum += found == director.end() ? 0 : reinterpret_cast<std::uintptr_t>(vector[found->second]);
         }
-        benchmark::DoNotOptimize(sum);
+        return sum;
+    }
+};
+
+void BM_store_add_and_get_dtm_node(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        const std::vector<DTM_NODE*> nodes = new_nodes();
+        TIS_MANAGER_IMPL* store = store_bench_new_store(nodes);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(store_bench_map_atoms(*store, nodes));
+        state.PauseTiming();
+        delete store;  // and its nodes
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * ATOM_COUNT);
+}
+
+void BM_unordered_map_add_and_get(benchmark::State& state)
+{
+    const std::vector<DTM_NODE*> nodes = new_nodes();
+    for (auto _ : state)
+    {
+        // Filling with the nodes and the teardown stay outside the timing, as for the store.
+        state.PauseTiming();
+        auto store = std::make_unique<STORE_BASELINE>(nodes);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(store->map_atoms(nodes));
         state.PauseTiming();
         store.reset();
         state.ResumeTiming();
@@ -146,6 +176,96 @@ void BM_unordered_map_add_and_get(benchmark::State& state)
     for (DTM_NODE* node : nodes)
         delete node;
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * ATOM_COUNT);
+}
+
+// The cold figure: the same timed part, the first thing a fresh process does after building
+// its nodes (CPU time of that pass, as the other rows count items per CPU second).  Each
+// iteration starts this program again with OMBREL_BENCH_COLD_STORE naming the store ("store")
+// or the baseline ("map"); the child times that one pass, prints the nanoseconds and ends
+// before the benchmarks run.
+const char* const k_store_cold_names[] = {"store", "map"};
+
+// CPU time of the calling thread, page faults included: on a loaded machine the wall time
+// of a child mostly shows how long it waited for a processor.
+std::int64_t store_cold_thread_ns()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+const bool k_store_cold_child = [] {
+    const char* what = std::getenv("OMBREL_BENCH_COLD_STORE");
+    if (what == nullptr)
+        return false;
+    const std::vector<DTM_NODE*> nodes = new_nodes();
+    std::int64_t ns = 0;
+    if (std::strcmp(what, k_store_cold_names[0]) == 0)
+    {
+        TIS_MANAGER_IMPL* store = store_bench_new_store(nodes);
+        const std::int64_t start = store_cold_thread_ns();
+        benchmark::DoNotOptimize(store_bench_map_atoms(*store, nodes));
+        ns = store_cold_thread_ns() - start;
+    }
+    else if (std::strcmp(what, k_store_cold_names[1]) == 0)
+    {
+        STORE_BASELINE store(nodes);
+        const std::int64_t start = store_cold_thread_ns();
+        benchmark::DoNotOptimize(store.map_atoms(nodes));
+        ns = store_cold_thread_ns() - start;
+    }
+    else
+        std::_Exit(2);
+    std::printf("%lld\n", static_cast<long long>(ns));
+    std::fflush(stdout);
+    std::_Exit(0);
+}();
+
+// In the parent: one fresh child per iteration, its own figure as the iteration's time.
+void BM_store_cold_in_fresh_process(benchmark::State& state)
+{
+    const char* name = k_store_cold_names[state.range(0)];
+    const std::string setting = std::string("OMBREL_BENCH_COLD_STORE=") + name;
+    std::vector<char*> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "OMBREL_BENCH_COLD_STORE=", 24) != 0)
+            env.push_back(*e);
+    env.push_back(const_cast<char*>(setting.c_str()));
+    env.push_back(nullptr);
+    char program[] = "/proc/self/exe";
+    char* argv[] = {program, nullptr};
+    for (auto _ : state)
+    {
+        int out[2];
+        if (pipe(out) != 0)
+        {
+            state.SkipWithError("no pipe");
+            break;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        pid_t child = -1;
+        const int spawned = posix_spawn(&child, program, &actions, nullptr, argv, env.data());
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        std::string text;
+        char buffer[64];
+        for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(n));
+        close(out[0]);
+        int status = 0;
+        if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+            text.empty())
+        {
+            state.SkipWithError("the child did not report");
+            break;
+        }
+        state.SetIterationTime(std::strtod(text.c_str(), nullptr) * 1e-9);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * ATOM_COUNT);
+    state.SetLabel(name);
 }
 
 void BM_delay_table_insert_and_find(benchmark::State& state)
@@ -611,6 +731,11 @@ BENCHMARK(BM_lcell_visits_20000_configurations)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_store_add_and_get_dtm_node)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_unordered_map_add_and_get)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_store_cold_in_fresh_process)
+    ->DenseRange(0, 1)
+    ->Iterations(7)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_delay_table_insert_and_find)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_unordered_map_records_insert_and_find)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_netlist_differ)->Unit(benchmark::kMillisecond);
