@@ -1,9 +1,11 @@
 #include "par.h"
+#include "par_test.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -33,6 +35,8 @@ void mark_release(void* address)
     if (&__tsan_release != nullptr)
         __tsan_release(address);
 }
+
+std::atomic<double> s_last_run_seconds{0.0};
 
 // The most threads the pool keeps; the shares of a larger job that find no helper run on the
 // job's calling thread.
@@ -273,6 +277,16 @@ int PUT_SPMD_JOB_VOID_PTR::get_num_threads() const
 
 void PUT_SPMD_JOB_VOID_PTR::run()
 {
+    // Times the run for the test interface, also when a share fails.
+    struct TIMER
+    {
+        const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+        ~TIMER()
+        {
+            s_last_run_seconds.store(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count());
+        }
+    } timer;
     IMPL& impl = *m_impl;
     IMPL::SHARED shared{&impl, 1};
 
@@ -297,4 +311,9 @@ void PUT_SPMD_JOB_VOID_PTR::run()
     run.m_context = &shared;
     run.m_shares = threads;
     PAR_POOL::get().run(run);
+}
+
+double par_test_get_last_run_seconds()
+{
+    return s_last_run_seconds.load();
 }
