@@ -57,9 +57,9 @@ struct PAR_RUN
 
 // The helper threads of every job of the process, started when a job first needs them and kept
 // for the life of the process, asleep while there is no share to take.  A run wakes them all at
-// once (the threading library's arenas woke their workers one after another, so that on a busy
-// machine the last ones came after the work was done), takes nothing from them but their time,
-// and never waits for a helper that has not started a share.  Never freed: a helper may still be
+// once (not one after another, each woken helper waking the next: on a busy machine the last
+// ones would come after the work is done), and never waits for a helper that has not started a
+// share.  Never freed: a helper may still be
 // waiting when the process ends.  A forked child makes a pool of its own (the parent's helpers do
 // not exist there).
 class PAR_POOL

@@ -2,9 +2,7 @@
 // calling thread, the others as one job of the base library's job service, then the optional
 // dumps (the netlist information dump and the DOT file of the range).
 #include <algorithm>
-#include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "cfg.h"
 #include "cga_interface.h"
@@ -25,65 +23,10 @@ constexpr int PHYSICAL_TIMING_RUNS_MAX_SHORT_VALUE = 32767;
 constexpr unsigned PROFILE_LEVEL = 2147483647u;
 constexpr std::size_t MAX_HANDLED_BUCKETS = 1u << 30;
 
-// The ids of the atoms handled by a run's set-up.  Atom ids lie close together, so the ids
-// between the least and the greatest of the range's atoms are a bit each; the ids of block
-// members beyond them (a range need not hold every atom of a block) are in a light hash table,
-// and so are all ids of a range whose ids lie far apart (the table then sized for the range at
-// once).
-class PHYSICAL_TIMING_RUNS_HANDLED_ATOMS
-{
-public:
-    explicit PHYSICAL_TIMING_RUNS_HANDLED_ATOMS(const std::vector<const CDB_ATOM_NODE*>& atoms)
-    {
-        if (atoms.empty())
-            return;
-        unsigned least = static_cast<unsigned>(atoms.front()->get_id());
-        unsigned greatest = least;
-        for (const CDB_ATOM_NODE* atom : atoms)
-        {
-            least = std::min(least, static_cast<unsigned>(atom->get_id()));
-            greatest = std::max(greatest, static_cast<unsigned>(atom->get_id()));
-        }
-        const std::size_t span = std::size_t{greatest} - least + 1;
-        if (span / 64 <= atoms.size())
-        {
-            m_first = least;
-            m_bits.assign((span + 63) / 64, 0);
-        }
-        else
-        {
-            m_others.rehash(static_cast<int>(std::min<std::size_t>(atoms.size() + atoms.size() / 4 + 1,
-                                                                   MAX_HANDLED_BUCKETS)));
-        }
-    }
-
-    bool contains(unsigned id) const
-    {
-        const std::size_t bit = std::size_t{id} - m_first;
-        if (id >= m_first && bit < 64 * m_bits.size())
-            return (m_bits[bit / 64] >> (bit % 64) & 1) != 0;
-        return m_others.find(id) != nullptr;
-    }
-
-    void insert(unsigned id)
-    {
-        const std::size_t bit = std::size_t{id} - m_first;
-        if (id >= m_first && bit < 64 * m_bits.size())
-            m_bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
-        else
-            m_others.find_or_insert(id);
-    }
-
-private:
-    unsigned m_first = 0;
-    std::vector<std::uint64_t> m_bits;
-    QTL_HASH_LITE<unsigned, bool> m_others;
-};
-
 // What an atom of a task's block does to its list: the atom types that may run in parallel
 // are marked handled and keep the list parallel; the memory-controller and PHY atoms make it
 // serial and stay unhandled (they get lists of their own); every other atom does both.
-void apply_atom_type(const CDB_ATOM_NODE* atom, PHYSICAL_TIMING_RUNS_HANDLED_ATOMS& handled, bool& serial)
+void apply_atom_type(const CDB_ATOM_NODE* atom, QTL_HASH_LITE<unsigned, bool>& handled, bool& serial)
 {
     switch (static_cast<int>(atom->get_atom_type()))
     {
@@ -94,7 +37,7 @@ void apply_atom_type(const CDB_ATOM_NODE* atom, PHYSICAL_TIMING_RUNS_HANDLED_ATO
     case 373:  // jebrov_lcell_comb
     case 374:  // jebrov_ff
     case 375:  // jebrov_lutram
-        handled.insert(static_cast<unsigned>(atom->get_id()));
+        handled.find_or_insert(static_cast<unsigned>(atom->get_id()));
         break;
     case 528:  // jebrov_hmc
     case 574:  // jebrov_mem_phy
@@ -102,7 +45,7 @@ void apply_atom_type(const CDB_ATOM_NODE* atom, PHYSICAL_TIMING_RUNS_HANDLED_ATO
         serial = true;
         break;
     default:
-        handled.insert(static_cast<unsigned>(atom->get_id()));
+        handled.find_or_insert(static_cast<unsigned>(atom->get_id()));
         serial = true;
         break;
     }
@@ -185,13 +128,15 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
                          ? device->get_basic_info()->get_family_enum()
                          : static_cast<DEV_FAMILY_ENUM>(0));
 
-        PHYSICAL_TIMING_RUNS_HANDLED_ATOMS handled(atom_types.m_atoms);
-        const std::size_t atom_count = atom_types.m_atoms.size();
+        // Sized for every atom of the range at once: it never grows.
+        QTL_HASH_LITE<unsigned, bool> handled;
+        const std::size_t atom_count = atom_types.m_bounds.size() - 1;
+        handled.rehash(static_cast<int>(std::min<std::size_t>(atom_count + atom_count / 4 + 1, MAX_HANDLED_BUCKETS)));
         // The range once more, as collected (every atom is there and none is null).
         for (std::size_t position = 0; position < atom_count; ++position)
         {
             const CDB_ATOM_NODE* atom = atom_types.m_atoms[position];
-            if (handled.contains(static_cast<unsigned>(atom->get_id())))
+            if (handled.find(static_cast<unsigned>(atom->get_id())) != nullptr)
                 continue;
             auto task_list = std::make_unique<TIS_ANNOTATION_TASK_LIST>();
             bool serial = false;

@@ -99,35 +99,28 @@ std::vector<int> block_types(const TIS_TEST_ANNOTATOR_PROVIDER& provider)
 
 TEST(TisAnnotationRuns, LogicBlockIsAnnotatedOnceAndControllerBlocksRunSerially)
 {
-    // Atom ids close together, and far apart (the second block's atoms made after a jump of the
-    // id counter), which the set-up keeps apart.
-    for (const unsigned id_gap : {0u, 50000000u})
+    TIS_TEST_ANNOTATOR_PROVIDER provider;
+    RUN_WORLD w;
+    w.add_block(41, {187, 188});  // a logic cell and its register: one parallel list
+    w.add_block(42, {187, 528});  // with a memory controller: serial
+    TIS_PHYSICAL_TIMING_API api(nullptr, TIS_TEST_HARD_BLOCK::MODEL, TIS_TEST_HARD_BLOCK::CORNER);
+    MSG_TEST_CAPTURE capture;
+    msg_test_set_debug_level(2);
+    EXPECT_TRUE(api.annotate_bcm_netlist(w.chip(), true));
+    // The controller is not marked handled: it starts a list of its own.
+    EXPECT_EQ(list_counts(capture), "BCM annotation processing 2 serial tasks and 1 parallel tasks");
+    EXPECT_EQ(block_types(provider), (std::vector<int>{41, 42, 42}));
+    for (const auto& block : provider.blocks())
     {
-        SCOPED_TRACE(id_gap);
-        TIS_TEST_ANNOTATOR_PROVIDER provider;
-        RUN_WORLD w;
-        w.add_block(41, {187, 188});  // a logic cell and its register: one parallel list
-        CDB_ATOM_NODE::reset_next_id(CDB_ATOM_NODE::s_next_id + id_gap);
-        w.add_block(42, {187, 528});  // with a memory controller: serial
-        TIS_PHYSICAL_TIMING_API api(nullptr, TIS_TEST_HARD_BLOCK::MODEL, TIS_TEST_HARD_BLOCK::CORNER);
-        MSG_TEST_CAPTURE capture;
-        msg_test_set_debug_level(2);
-        EXPECT_TRUE(api.annotate_bcm_netlist(w.chip(), true));
-        // The controller is not marked handled: it starts a list of its own.
-        EXPECT_EQ(list_counts(capture), "BCM annotation processing 2 serial tasks and 1 parallel tasks");
-        EXPECT_EQ(block_types(provider), (std::vector<int>{41, 42, 42}));
-        for (const auto& block : provider.blocks())
+        EXPECT_EQ(block.atom_ids.size(), 2u);
+        EXPECT_FALSE(block.incremental);
+        EXPECT_TRUE(block.post_fit);
+        if (block.netlist_type == 42)
         {
-            EXPECT_EQ(block.atom_ids.size(), 2u);
-            EXPECT_FALSE(block.incremental);
-            EXPECT_TRUE(block.post_fit);
-            if (block.netlist_type == 42)
-            {
-                EXPECT_TRUE(block.on_calling_thread);
-            }
+            EXPECT_TRUE(block.on_calling_thread);
         }
-        EXPECT_EQ(cga_test_get_init_family(), static_cast<DEV_FAMILY_ENUM>(51));
     }
+    EXPECT_EQ(cga_test_get_init_family(), static_cast<DEV_FAMILY_ENUM>(51));
 }
 
 TEST(TisAnnotationRuns, DisabledTypesAndPreFitDisabledTasksGetNoList)
