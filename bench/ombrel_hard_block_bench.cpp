@@ -4,7 +4,11 @@
 // The annotation of 20,000 hard blocks of the base annotator's types (a logic cell and its
 // register each, so every block is a parallel list) on all cores, beside the same netlist
 // annotated with the parallel switch off in the same run (goal: a speed-up of at least
-// 0.6 x the processors; the run on all cores reports it as "speed_up").  The switch is read once
+// 0.6 x the processors; the run on all cores reports it as "speed_up" beside the goal as
+// "goal_speed_up").  It also reports where its time goes: "job_ms" in the job service's run of
+// the parallel lists, "serial_ms" everything else (set-up on the calling thread), and
+// "amdahl_limit", the speed-up that this serial time allows at most on these processors were the
+// switch-off run's other work spread over all of them without loss.  The switch is read once
 // per process, so the switch-off runs are made by a child forked before this process annotates
 // anything.  The translator of a type maps the arc's ports onto the logic cell of each block:
 // every block builds, configures and maps its physical netlist and stores the arc of its own
@@ -25,6 +29,7 @@
 #include "bcm_timing_test.h"
 #include "cfg.h"
 #include "par.h"
+#include "par_test.h"
 #include "tis_physical_timing_api.h"
 #include "tis_physical_timing_delay_cache.h"
 #include "tis_test_hard_block.h"
@@ -135,6 +140,7 @@ struct HARD_BLOCK_BENCH_TIMES
 {
     double wall = 0.0;
     double cpu = 0.0;
+    double job = 0.0;  // wall seconds of the job service's run (0 with the switch off)
 };
 
 double hard_block_bench_process_seconds()
@@ -182,10 +188,13 @@ public:
         CDB_CHIP_DB_ENTRY* entry = m_world.chip(nullptr, &m_blocks);
         const double cpu_start = hard_block_bench_process_seconds();
         const auto start = std::chrono::steady_clock::now();
+        const double job_before = par_test_get_last_run_seconds();
         if (!api.annotate_bcm_netlist(entry, true))
             std::abort();
-        return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-                hard_block_bench_process_seconds() - cpu_start};
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double cpu = hard_block_bench_process_seconds() - cpu_start;
+        const double job = par_test_get_last_run_seconds();
+        return {wall, cpu, job != job_before ? job : 0.0};
     }
 
 private:
@@ -270,9 +279,19 @@ void BM_hard_block_annotation_all_cores(benchmark::State& state)
         const HARD_BLOCK_BENCH_TIMES times = world.annotate();
         total.wall += times.wall;
         total.cpu += times.cpu;
+        total.job += times.job;
     }
-    state.counters["processors"] = PUT_PROCESSOR_MANAGER::get_num_processors();
-    state.counters["switch_off_ms"] = 1e3 * switch_off_total.wall / static_cast<double>(state.iterations());
+    const double processors = PUT_PROCESSOR_MANAGER::get_num_processors();
+    const double iterations = static_cast<double>(state.iterations());
+    const double switch_off_ms = 1e3 * switch_off_total.wall / iterations;
+    const double serial_ms = 1e3 * (total.wall - total.job) / iterations;
+    state.counters["processors"] = processors;
+    state.counters["goal_speed_up"] = 0.6 * processors;
+    state.counters["switch_off_ms"] = switch_off_ms;
+    state.counters["serial_ms"] = serial_ms;
+    state.counters["job_ms"] = 1e3 * total.job / iterations;
+    if (switch_off_ms > serial_ms)
+        state.counters["amdahl_limit"] = switch_off_ms / (serial_ms + (switch_off_ms - serial_ms) / processors);
     if (total.wall > 0.0)
         state.counters["speed_up"] = switch_off_total.wall / total.wall;
     // Processor time of the run on all cores over that of the switch-off run: the work that

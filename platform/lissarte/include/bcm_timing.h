@@ -94,6 +94,7 @@ public:
     std::string to_text() const;
 
 private:
+    friend class BCM_TIMING_NETLIST_MANAGER;  // numbers a netlist when it enters the list
     friend const std::vector<std::vector<std::string>>& bcm_test_get_debug_records(const BCM_TIMING_NETLIST&);
     int m_id;
     TINFO_NETLIST_ENUM m_type;

@@ -293,10 +293,13 @@ BCM_TIMING_NETLIST* BCM_TIMING_NETLIST_MANAGER::generate_netlist(TINFO_NETLIST_E
     const auto it = m_impl->loaded.find(type);
     if (it == m_impl->loaded.end())
         return nullptr;
+    // Made outside the lock, which covers only the numbering and the list of made netlists.
+    auto netlist = std::make_unique<BCM_TIMING_NETLIST>(0, type, keep_debug, it->second);
+    BCM_TIMING_NETLIST* made = netlist.get();
     const std::lock_guard<std::mutex> lock(m_impl->netlists_mutex);
-    const int id = static_cast<int>(m_impl->netlists.size());
-    m_impl->netlists.push_back(std::make_unique<BCM_TIMING_NETLIST>(id, type, keep_debug, it->second));
-    return m_impl->netlists.back().get();
+    made->m_id = static_cast<int>(m_impl->netlists.size());
+    m_impl->netlists.push_back(std::move(netlist));
+    return made;
 }
 
 bool BCM_TIMING_NETLIST_MANAGER::dump_netlists(const std::string& path) const

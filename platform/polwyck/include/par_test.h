@@ -10,3 +10,6 @@ POLWYCK_EXPORT void par_test_set_num_processors(int num_processors);
 POLWYCK_EXPORT void par_test_set_max_grant(int max_grant);
 // The threads held by all claims now.
 POLWYCK_EXPORT int par_test_get_num_claimed_threads();
+// Wall seconds of the job run (PUT_SPMD_JOB_VOID_PTR::run) that ended last in this process; 0
+// before the first.
+POLWYCK_EXPORT double par_test_get_last_run_seconds();

@@ -1,19 +1,24 @@
 #include "par.h"
+#include "par_test.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
-#include <map>
-#include <memory>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <list>
 #include <mutex>
+#include <thread>
 #include <vector>
 
-#include <oneapi/tbb/task_arena.h>
-#include <oneapi/tbb/task_group.h>
-
-// The thread sanitizer's hand-off marks; present only in a process that runs under it.  Neither
-// this library nor the threading library is built for the sanitizer, so the hand-offs of a run
-// are marked here as they happen: the start of a run (what the caller did before it is seen by
-// every share), the taking of an item (an acquire-release step on the shared counter) and the
-// end of a share (what it did is seen by the caller after the run).
+// The thread sanitizer's hand-off marks; present only in a process that runs under it.  This
+// library is not built for the sanitizer, so the hand-offs of a run that go through plain atomics
+// are marked here as they happen: the taking of items (an acquire-release step on the shared
+// counter).  The start and the end of every share go through the pool's mutex, which the
+// sanitizer sees by itself.
 extern "C" void __tsan_acquire(void* address) __attribute__((weak));
 extern "C" void __tsan_release(void* address) __attribute__((weak));
 
@@ -31,21 +36,137 @@ void mark_release(void* address)
         __tsan_release(address);
 }
 
-// The arena of the jobs of `threads` threads, made by the first such run and kept for the life
-// of the process: its workers stay attached between runs, so that a run does not wait for the
-// threading library to hand it workers (a fresh arena per run often got its first worker only
-// after the calling thread had taken every item).  Never freed: an arena must not outlive the
-// threading library, whose teardown at exit comes in no known order with this library's.
-tbb::task_arena& arena_of(int threads)
+std::atomic<double> s_last_run_seconds{0.0};
+
+// The most threads the pool keeps; the shares of a larger job that find no helper run on the
+// job's calling thread.
+constexpr std::size_t PAR_POOL_MAX_HELPERS = 256;
+
+// One run of a job as the pool sees it: shares 1 to m_shares - 1 are handed to helpers (share 0
+// is the calling thread's own), each taken once, by a helper or, when none came in time, by the
+// calling thread after its own share.
+struct PAR_RUN
 {
-    static std::mutex s_arenas_mutex;
-    static auto* const s_arenas = new std::map<int, std::unique_ptr<tbb::task_arena>>;
-    const std::lock_guard<std::mutex> lock(s_arenas_mutex);
-    std::unique_ptr<tbb::task_arena>& arena = (*s_arenas)[threads];
-    if (arena == nullptr)
-        arena = std::make_unique<tbb::task_arena>(threads);
-    return *arena;
-}
+    void (*m_share)(const void* context, int share) = nullptr;
+    const void* m_context = nullptr;
+    int m_shares = 1;
+    int m_taken = 1;    // shares handed out so far (share 0 at once); guarded by the pool's mutex
+    int m_running = 0;  // shares that helpers are running; guarded by the pool's mutex
+    std::exception_ptr m_failure;  // the first exception a share ended with; guarded likewise
+};
+
+// The helper threads of every job of the process, started when a job first needs them and kept
+// for the life of the process, asleep while there is no share to take.  A run wakes them all at
+// once (not one after another, each woken helper waking the next: on a busy machine the last
+// ones would come after the work is done), and never waits for a helper that has not started a
+// share.  Never freed: a helper may still be
+// waiting when the process ends.  A forked child makes a pool of its own (the parent's helpers do
+// not exist there).
+class PAR_POOL
+{
+public:
+    static PAR_POOL& get()
+    {
+        static std::mutex s_pool_mutex;
+        static PAR_POOL* s_pool = nullptr;
+        const std::lock_guard<std::mutex> lock(s_pool_mutex);
+        const pid_t pid = getpid();
+        if (s_pool == nullptr || s_pool->m_pid != pid)
+            s_pool = new PAR_POOL(pid);
+        return *s_pool;
+    }
+
+    // Runs every share of `run`: share 0 on the calling thread, the others on helpers that are
+    // free, the rest on the calling thread after its own; returns when every share has returned.
+    void run(PAR_RUN& run)
+    {
+        const int helpers_wanted = run.m_shares - 1;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(helpers_wanted),
+                                                             PAR_POOL_MAX_HELPERS);
+            while (m_helpers < wanted)
+            {
+                std::thread(&PAR_POOL::serve, this).detach();
+                ++m_helpers;
+            }
+            m_runs.push_back(&run);
+        }
+        m_work.notify_all();
+
+        std::exception_ptr failure = run_share(run, 0);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_runs.remove(&run);  // no helper starts a share of it from now on
+        while (run.m_taken < run.m_shares)
+        {
+            const int share = run.m_taken++;
+            lock.unlock();
+            std::exception_ptr share_failure = run_share(run, share);
+            lock.lock();
+            if (failure == nullptr)
+                failure = share_failure;
+        }
+        m_done.wait(lock, [&run] { return run.m_running == 0; });
+        if (failure == nullptr)
+            failure = run.m_failure;
+        lock.unlock();
+        // Every share has returned: the run may go, and a failure goes on to the caller.
+        if (failure != nullptr)
+            std::rethrow_exception(failure);
+    }
+
+private:
+    explicit PAR_POOL(pid_t pid) : m_pid(pid) {}
+
+    static std::exception_ptr run_share(const PAR_RUN& run, int share)
+    {
+        try
+        {
+            run.m_share(run.m_context, share);
+        }
+        catch (...)
+        {
+            return std::current_exception();
+        }
+        return nullptr;
+    }
+
+    // A helper: takes the next share of any run that has one left, runs it, and sleeps when
+    // there is none.
+    void serve()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;)
+        {
+            PAR_RUN* run = nullptr;
+            m_work.wait(lock, [this, &run] {
+                for (PAR_RUN* r : m_runs)
+                    if (r->m_taken < r->m_shares)
+                    {
+                        run = r;
+                        return true;
+                    }
+                return false;
+            });
+            const int share = run->m_taken++;
+            ++run->m_running;
+            lock.unlock();
+            std::exception_ptr failure = run_share(*run, share);
+            lock.lock();
+            if (run->m_failure == nullptr)
+                run->m_failure = failure;
+            if (--run->m_running == 0)
+                m_done.notify_all();
+        }
+    }
+
+    const pid_t m_pid;
+    std::mutex m_mutex;
+    std::condition_variable m_work;  // a run has shares for helpers
+    std::condition_variable m_done;  // a helper finished a share
+    std::list<PAR_RUN*> m_runs;      // runs that may still hand out shares
+    std::size_t m_helpers = 0;
+};
 }  // namespace
 
 struct PUT_SPMD_JOB_VOID_PTR::IMPL
@@ -59,23 +180,65 @@ struct PUT_SPMD_JOB_VOID_PTR::IMPL
     std::vector<void*> m_items;
     int m_last_num_threads = 0;
 
-    static std::size_t take(std::atomic<std::size_t>& next)
+    // The items of one run, taken by the threads in blocks from a shared counter: a block is an
+    // even part of what is left, at most 16 items (so that a thread the system holds back keeps
+    // few items from the others, and items of unequal cost still spread) and at least one.
+    struct SHARED
     {
-        mark_release(&next);
-        const std::size_t item = next.fetch_add(1);
-        mark_acquire(&next);
-        return item;
+        const IMPL* m_impl;
+        int m_threads;
+        std::atomic<std::size_t> m_next{0};
+    };
+
+    // The first item of the next block in [*first, *end), false when none is left.
+    bool take(SHARED& shared, std::size_t* first, std::size_t* end) const
+    {
+        const std::size_t count = m_items.size();
+        const std::size_t parts = 4 * static_cast<std::size_t>(shared.m_threads);
+        mark_release(&shared.m_next);
+        std::size_t next = shared.m_next.load(std::memory_order_relaxed);
+        std::size_t block = 1;
+        do
+        {
+            if (next >= count)
+            {
+                mark_acquire(&shared.m_next);
+                return false;
+            }
+            block = std::clamp<std::size_t>((count - next) / parts, 1, 16);
+        } while (!shared.m_next.compare_exchange_weak(next, next + block, std::memory_order_acq_rel));
+        mark_acquire(&shared.m_next);
+        *first = next;
+        *end = next + block;
+        return true;
     }
 
-    // One thread's share of a run: items taken one at a time from `next`.
-    void run_thread(int thread_index, std::atomic<std::size_t>& next) const
+    // One thread's share of a run.
+    void run_thread(int thread_index, SHARED& shared) const
     {
         if (m_thread_start != nullptr)
             m_thread_start(thread_index);
-        for (std::size_t i = take(next); i < m_items.size(); i = take(next))
-            m_work(m_items[i]);
+        std::size_t first = 0;
+        std::size_t end = 0;
+        try
+        {
+            while (m_work != nullptr && take(shared, &first, &end))
+                for (std::size_t i = first; i < end; ++i)
+                    m_work(m_items[i]);
+        }
+        catch (...)
+        {
+            shared.m_next.store(m_items.size());  // the other threads take no further item
+            throw;
+        }
         if (m_thread_end != nullptr)
             m_thread_end(thread_index);
+    }
+
+    static void run_share(const void* context, int share)
+    {
+        SHARED& shared = *static_cast<SHARED*>(const_cast<void*>(context));
+        shared.m_impl->run_thread(share, shared);
     }
 };
 
@@ -114,38 +277,43 @@ int PUT_SPMD_JOB_VOID_PTR::get_num_threads() const
 
 void PUT_SPMD_JOB_VOID_PTR::run()
 {
+    // Times the run for the test interface, also when a share fails.
+    struct TIMER
+    {
+        const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+        ~TIMER()
+        {
+            s_last_run_seconds.store(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count());
+        }
+    } timer;
     IMPL& impl = *m_impl;
-    std::atomic<std::size_t> next{0};
-    if (impl.m_work == nullptr)
-        next = impl.m_items.size();  // nothing to call: the threads take no item
+    IMPL::SHARED shared{&impl, 1};
 
     if (impl.m_in_order)
     {
         impl.m_last_num_threads = 1;
-        impl.run_thread(0, next);
+        impl.run_thread(0, shared);
         return;
     }
 
     PUT_SCOPED_PARALLEL_CLAIM claim(false, impl.m_requested_threads, impl.m_policy);
     const int threads = claim.get_num_threads();
     impl.m_last_num_threads = threads;
+    shared.m_threads = threads;
     if (threads == 1)
     {
-        impl.run_thread(0, next);
+        impl.run_thread(0, shared);
         return;
     }
-    char started = 0;
-    char finished = 0;
-    mark_release(&started);
-    arena_of(threads).execute([&impl, &next, &started, &finished, threads] {
-        tbb::task_group group;
-        for (int t = 0; t < threads; ++t)
-            group.run([&impl, &next, &started, &finished, t] {
-                mark_acquire(&started);
-                impl.run_thread(t, next);
-                mark_release(&finished);
-            });
-        group.wait();
-    });
-    mark_acquire(&finished);
+    PAR_RUN run;
+    run.m_share = &IMPL::run_share;
+    run.m_context = &shared;
+    run.m_shares = threads;
+    PAR_POOL::get().run(run);
+}
+
+double par_test_get_last_run_seconds()
+{
+    return s_last_run_seconds.load();
 }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <oneapi/tbb/global_control.h>
 
 #include <algorithm>
@@ -10,6 +13,7 @@
 #include <climits>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -170,6 +174,118 @@ TEST(PutSpmdJob, InOrderRunsOnTheCallerAndEmptyJobsRun)
     empty->run();
     EXPECT_EQ(empty->get_num_work_items(), 0u);
     EXPECT_EQ(s_order.size(), 8u);
+}
+
+
+// ---------------------------------------------------------------- the pool behind the jobs
+
+std::atomic<int> s_par_calls_in_flight{0};
+
+void par_failing_item(void* item)
+{
+    s_par_calls_in_flight.fetch_add(1);
+    const int value = *static_cast<int*>(item);
+    s_par_calls_in_flight.fetch_sub(1);
+    if (value == 7)
+        throw std::runtime_error("item 7");
+}
+
+TEST(PutSpmdJob, AFailingItemReachesTheCallerAfterEveryShareReturned)
+{
+    std::vector<int> values(2000);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<int>(i % 1000);
+    for (int round = 0; round < 2; ++round)
+    {
+        std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(PUT_SPMD_JOB_VOID_PTR::create_job(
+            par_failing_item, 4, PUT_THREAD_POLICY_EXACT, false, nullptr, nullptr));
+        for (int& v : values)
+            job->add_work_item(&v);
+        EXPECT_THROW(job->run(), std::runtime_error);
+        EXPECT_EQ(s_par_calls_in_flight.load(), 0);
+        EXPECT_EQ(par_test_get_num_claimed_threads(), 0);
+    }
+    // The helpers serve later jobs as before.
+    std::vector<std::atomic<int>> counts(500);
+    std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(
+        PUT_SPMD_JOB_VOID_PTR::create_job(count_item, 4, PUT_THREAD_POLICY_EXACT, false, nullptr, nullptr));
+    for (auto& count : counts)
+        job->add_work_item(&count);
+    job->run();
+    for (const auto& count : counts)
+        ASSERT_EQ(count.load(), 1);
+}
+
+// An item of the outer jobs runs a job of its own over the inner counts it points to.
+struct PAR_NESTED_ITEM
+{
+    std::atomic<int> m_count{0};
+    std::vector<std::atomic<int>> m_inner = std::vector<std::atomic<int>>(20);
+};
+
+void par_nested_item(void* item)
+{
+    PAR_NESTED_ITEM& nested = *static_cast<PAR_NESTED_ITEM*>(item);
+    nested.m_count.fetch_add(1);
+    std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(
+        PUT_SPMD_JOB_VOID_PTR::create_job(count_item, 3, PUT_THREAD_POLICY_EXACT, false, nullptr, nullptr));
+    for (auto& count : nested.m_inner)
+        job->add_work_item(&count);
+    job->run();
+}
+
+TEST(PutSpmdJob, JobsOfSeveralCallersAndJobsInsideItemsRunEveryItemOnce)
+{
+    constexpr int CALLERS = 3;
+    std::vector<std::vector<PAR_NESTED_ITEM>> items(CALLERS);
+    for (auto& list : items)
+        list = std::vector<PAR_NESTED_ITEM>(60);
+    std::vector<std::thread> callers;
+    for (int c = 0; c < CALLERS; ++c)
+        callers.emplace_back([&list = items[static_cast<std::size_t>(c)]] {
+            std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(PUT_SPMD_JOB_VOID_PTR::create_job(
+                par_nested_item, 4, PUT_THREAD_POLICY_EXACT, false, nullptr, nullptr));
+            for (PAR_NESTED_ITEM& item : list)
+                job->add_work_item(&item);
+            job->run();
+        });
+    for (std::thread& caller : callers)
+        caller.join();
+    for (const auto& list : items)
+        for (const PAR_NESTED_ITEM& item : list)
+        {
+            ASSERT_EQ(item.m_count.load(), 1);
+            for (const auto& count : item.m_inner)
+                ASSERT_EQ(count.load(), 1);
+        }
+}
+
+TEST(PutSpmdJob, AForkedChildRunsJobsWithHelpersOfItsOwn)
+{
+    std::vector<std::atomic<int>> counts(300);
+    auto run_job = [&counts] {
+        std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(
+            PUT_SPMD_JOB_VOID_PTR::create_job(count_item, 4, PUT_THREAD_POLICY_EXACT, false, on_start, on_end));
+        for (auto& count : counts)
+            job->add_work_item(&count);
+        job->run();
+    };
+    run_job();  // the parent's helpers exist now
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        s_started.clear();
+        run_job();
+        bool ok = s_started.size() == 4;
+        for (const auto& count : counts)
+            ok = ok && count.load() == 2;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and services for the annotators; and the per-run proxy of the chip's block data.
 #include "tis_physical_timing_api.h"
 
+#include <bitset>
 #include <cctype>
 #include <memory>
 
@@ -233,6 +234,8 @@ std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(ITERATOR 
 {
     std::vector<TINFO_NETLIST_ENUM> result;
     B2T_GENERIC_TRANSLATOR_MANAGER* translators = B2T_GENERIC_TRANSLATOR_MANAGER::get_translator_manager();
+    // The types of this range met already (a range holds few types over many atoms).
+    std::bitset<TINFO_NETLIST_MAX> met;
     for (ITERATOR it = first; it != end; ++it)
     {
         const CDB_ATOM_NODE* atom = *it;
@@ -240,10 +243,18 @@ std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(ITERATOR 
             TIS_INTERNAL_ERROR("atom != NULL");
         const std::vector<TINFO_NETLIST_ENUM> types = translators->get_bcm_ip_type(atom);
         for (TINFO_NETLIST_ENUM type : types)
+        {
+            const bool numbered = type >= 0 && type < TINFO_NETLIST_MAX;
+            if (numbered && met.test(static_cast<std::size_t>(type)))
+                continue;
+            if (numbered)
+                met.set(static_cast<std::size_t>(type));
             if (m_seen_netlist_types.insert(type, true))
                 result.push_back(type);
+        }
         if (atom_types != nullptr)
         {
+            atom_types->m_atoms.push_back(atom);
             atom_types->m_types.insert(atom_types->m_types.end(), types.begin(), types.end());
             atom_types->m_bounds.push_back(atom_types->m_types.size());
         }

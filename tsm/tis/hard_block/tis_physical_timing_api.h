@@ -180,10 +180,11 @@ private:
     template <class ITERATOR>
     bool run_annotation(TIS_U2B_PROXY* proxy, ITERATOR first, ITERATOR end, int mode, bool incremental,
                         bool parallel_switch);
-    // The types of every atom of a range, in range order: atom i's types are m_types from
-    // m_bounds[i] up to m_bounds[i + 1].
+    // The atoms of a range and their types, in range order: atom i is m_atoms[i], its types are
+    // m_types from m_bounds[i] up to m_bounds[i + 1].
     struct ATOM_TYPES
     {
+        std::vector<const CDB_ATOM_NODE*> m_atoms;
         std::vector<TINFO_NETLIST_ENUM> m_types;
         std::vector<std::size_t> m_bounds{0};
     };

@@ -132,12 +132,10 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
         QTL_HASH_LITE<unsigned, bool> handled;
         const std::size_t atom_count = atom_types.m_bounds.size() - 1;
         handled.rehash(static_cast<int>(std::min<std::size_t>(atom_count + atom_count / 4 + 1, MAX_HANDLED_BUCKETS)));
-        std::size_t position = 0;
-        for (ITERATOR it = first; it != end; ++it, ++position)
+        // The range once more, as collected (every atom is there and none is null).
+        for (std::size_t position = 0; position < atom_count; ++position)
         {
-            const CDB_ATOM_NODE* atom = *it;
-            if (atom == nullptr)
-                TIS_INTERNAL_ERROR("atom != NULL");
+            const CDB_ATOM_NODE* atom = atom_types.m_atoms[position];
             if (handled.find(static_cast<unsigned>(atom->get_id())) != nullptr)
                 continue;
             auto task_list = std::make_unique<TIS_ANNOTATION_TASK_LIST>();
