@@ -830,9 +830,12 @@ unsigned int PDB_IO_SEGMENT::value_bit_field(unsigned int value, unsigned int wi
         const unsigned bytes = (width + 7) / 8;
         if (static_cast<std::size_t>(m_end - m_cur) > bytes && m_cur[0] == width) {
             unsigned int v = m_cur[1];
-            for (unsigned i = 1; i < bytes; ++i)
-                v |= unsigned(m_cur[1 + i]) << (8 * i);
-            if (width == 32 || (v >> width) == 0) {
+            if (bytes == 2)
+                v |= unsigned(m_cur[2]) << 8;
+            else
+                for (unsigned i = 1; i < bytes; ++i)
+                    v |= unsigned(m_cur[1 + i]) << (8 * i);
+            if ((std::uint64_t(v) >> width) == 0) {
                 m_cur += 1 + bytes;
                 m_last_was_count = false;
                 return v;
