@@ -464,6 +464,7 @@ void PDB_IO_SEGMENT::read_tables(const unsigned char* payload, std::size_t size,
     if (n_classes > std::uint64_t(m_end - m_cur) / 6)
         damaged("the class table is larger than the file");
     m_read_classes.resize(n_classes);
+    m_class_count = m_read_classes.size();
     for (CLASS& c : m_read_classes) {
         c.id = get_u32();
         const unsigned flags = get_u8();
@@ -541,15 +542,19 @@ void* PDB_IO_SEGMENT::convert_object(const OBJECT& o, const PDB_THUNK_INFO* decl
     if (o.record == declared)
         return o.object;
     // The address of a base part lies at a fixed distance from the complete object for each pair
-    // of object class and declared class: found once, then reused.
+    // of object class and declared class: found once, then reused.  Pointers come in runs of one
+    // pair (the elements of a collection, the links of a tree), so the last pair is tried first.
+    if (m_last_conversion.from == o.record && m_last_conversion.to == declared)
+        return static_cast<char*>(o.object) + m_last_conversion.offset;
     CONVERSION& known = m_conversions[conversion_slot(o.record, declared)];
-    if (known.from == o.record && known.to == declared)
-        return static_cast<char*>(o.object) + known.offset;
-    void* p = find_conversion(o, declared);
-    known.from = o.record;
-    known.to = declared;
-    known.offset = static_cast<char*>(p) - static_cast<char*>(o.object);
-    return p;
+    if (known.from != o.record || known.to != declared) {
+        void* p = find_conversion(o, declared);
+        known.from = o.record;
+        known.to = declared;
+        known.offset = static_cast<char*>(p) - static_cast<char*>(o.object);
+    }
+    m_last_conversion = known;
+    return static_cast<char*>(o.object) + known.offset;
 }
 
 void* PDB_IO_SEGMENT::find_conversion(const OBJECT& o, const PDB_THUNK_INFO* declared)
@@ -879,7 +884,7 @@ void* PDB_IO_SEGMENT::begin_object(const PDB_THUNK_INFO* record, void* object)
     // Most scopes name a class of the table by a one-byte index that was found to be the
     // record's before; the others go through the full checks.
     if (m_is_reading && m_end - m_cur >= 2 && m_cur[0] == MARK_BEGIN_OBJECT && m_cur[1] < 0x80 &&
-        m_cur[1] < m_read_classes.size() && record != nullptr && m_read_classes[m_cur[1]].matched == record &&
+        m_cur[1] < m_class_count && record != nullptr && m_read_classes[m_cur[1]].matched == record &&
         m_scope_depth < MAX_NESTING && m_scope_depth < m_scopes.size()) {
         m_cur += 2;
         m_last_was_count = false;

@@ -230,7 +230,9 @@ private:
         return slot_hash(from, to) & (CONVERSION_SLOTS - 1);
     }
     CONVERSION m_conversions[CONVERSION_SLOTS];
+    CONVERSION m_last_conversion;
     std::vector<CLASS> m_read_classes;
+    std::size_t m_class_count = 0;  // m_read_classes.size()
     const unsigned char* m_data = nullptr;
     const unsigned char* m_cur = nullptr;
     const unsigned char* m_end = nullptr;
