@@ -829,6 +829,20 @@ void PDB_IO_SEGMENT::value_bool_ref(bool* p)
 
 unsigned int PDB_IO_SEGMENT::value_bit_field(unsigned int value, unsigned int width, unsigned int)
 {
+    // Writing a field of a valid width into room the block has: its width byte, then its bytes.
+    if (!m_is_reading) {
+        if (width - 1 < 32 && m_wend - m_wcur >= 5) {
+            const std::uint32_t v = value & static_cast<std::uint32_t>((std::uint64_t(1) << width) - 1);
+            const unsigned bytes = (width + 7) / 8;
+            m_wcur[0] = static_cast<unsigned char>(width);
+            for (unsigned i = 0; i < bytes; ++i)
+                m_wcur[1 + i] = static_cast<unsigned char>(v >> (8 * i));
+            m_wcur += 1 + bytes;
+            m_last_was_count = false;
+            return value;
+        }
+        return bit_field_item(value, width);
+    }
     // Reading a field as it is written: its width byte, then its bytes, no bit above the width.
     // Anything else is left to the checks below, which name what is wrong.
     if (m_is_reading && width - 1 < 32) {
@@ -912,6 +926,12 @@ void* PDB_IO_SEGMENT::begin_object_item(const PDB_THUNK_INFO* record, void* obje
 
 void PDB_IO_SEGMENT::end_object()
 {
+    if (!m_is_reading && m_wcur != m_wend && m_scope_depth != 0 && m_scopes[m_scope_depth - 1] == 'o') {
+        *m_wcur++ = MARK_END_OBJECT;
+        m_last_was_count = false;
+        --m_scope_depth;
+        return;
+    }
     if (m_is_reading && m_cur != m_end && *m_cur == MARK_END_OBJECT && m_scope_depth != 0 &&
         m_scopes[m_scope_depth - 1] == 'o') {
         ++m_cur;
