@@ -172,24 +172,26 @@ void PDB_IO_SEGMENT::open_scope(char kind)
 {
     // Objects held by value and collections nest only as deep as their classes;
     // an archive that nests deeper would take the reader's stack with it.
-    if (m_is_reading && m_scopes.size() >= MAX_NESTING)
+    if (m_is_reading && m_scope_depth >= MAX_NESTING)
         damaged("objects and collections are nested more than " + std::to_string(MAX_NESTING) + " deep");
-    m_scopes.push_back(kind);
+    if (m_scope_depth == m_scopes.size())
+        m_scopes.resize(std::max<std::size_t>(16, 2 * m_scopes.size()));
+    m_scopes[m_scope_depth++] = kind;
 }
 
 void PDB_IO_SEGMENT::close_scope(char kind, const char* what)
 {
-    if (m_scopes.empty() || m_scopes.back() != kind) {
+    if (m_scope_depth == 0 || m_scopes[m_scope_depth - 1] != kind) {
         internal_error(std::string(what) + " without its begin");
         return;
     }
-    m_scopes.pop_back();
+    --m_scope_depth;
 }
 
 void PDB_IO_SEGMENT::check_scopes_closed(const PDB_THUNK_INFO* record)
 {
-    if (!m_scopes.empty()) {
-        m_scopes.clear();
+    if (m_scope_depth != 0) {
+        m_scope_depth = 0;
         internal_error((record != nullptr ? display(record->get_type_name()) : std::string("the root item")) +
                        " leaves an object or collection open");
     }
@@ -367,23 +369,9 @@ void PDB_IO_SEGMENT::write_tables(std::vector<unsigned char>& out, const char* n
 // ---------------------------------------------------------------------------
 // Reading helpers
 
-void PDB_IO_SEGMENT::need(std::size_t n) const
+void PDB_IO_SEGMENT::data_ends() const
 {
-    if (static_cast<std::size_t>(m_end - m_cur) < n)
-        damaged("the data ends before the item");
-}
-
-const unsigned char* PDB_IO_SEGMENT::take(std::size_t n)
-{
-    need(n);
-    const unsigned char* p = m_cur;
-    m_cur += n;
-    return p;
-}
-
-unsigned PDB_IO_SEGMENT::get_u8()
-{
-    return *take(1);
+    damaged("the data ends before the item");
 }
 
 std::uint32_t PDB_IO_SEGMENT::get_u32()
@@ -476,6 +464,7 @@ void PDB_IO_SEGMENT::read_tables(const unsigned char* payload, std::size_t size,
     if (n_classes > std::uint64_t(m_end - m_cur) / 6)
         damaged("the class table is larger than the file");
     m_read_classes.resize(n_classes);
+    m_class_count = m_read_classes.size();
     for (CLASS& c : m_read_classes) {
         c.id = get_u32();
         const unsigned flags = get_u8();
@@ -553,15 +542,19 @@ void* PDB_IO_SEGMENT::convert_object(const OBJECT& o, const PDB_THUNK_INFO* decl
     if (o.record == declared)
         return o.object;
     // The address of a base part lies at a fixed distance from the complete object for each pair
-    // of object class and declared class: found once, then reused.
+    // of object class and declared class: found once, then reused.  Pointers come in runs of one
+    // pair (the elements of a collection, the links of a tree), so the last pair is tried first.
+    if (m_last_conversion.from == o.record && m_last_conversion.to == declared)
+        return static_cast<char*>(o.object) + m_last_conversion.offset;
     CONVERSION& known = m_conversions[conversion_slot(o.record, declared)];
-    if (known.from == o.record && known.to == declared)
-        return static_cast<char*>(o.object) + known.offset;
-    void* p = find_conversion(o, declared);
-    known.from = o.record;
-    known.to = declared;
-    known.offset = static_cast<char*>(p) - static_cast<char*>(o.object);
-    return p;
+    if (known.from != o.record || known.to != declared) {
+        void* p = find_conversion(o, declared);
+        known.from = o.record;
+        known.to = declared;
+        known.offset = static_cast<char*>(p) - static_cast<char*>(o.object);
+    }
+    m_last_conversion = known;
+    return static_cast<char*>(o.object) + known.offset;
 }
 
 void* PDB_IO_SEGMENT::find_conversion(const OBJECT& o, const PDB_THUNK_INFO* declared)
@@ -634,6 +627,7 @@ void* PDB_IO_SEGMENT::read_graph(const unsigned char* payload, std::size_t size,
                                  const char* extension, PDB_ROOT_FUNC root, MEM_UTILS_CHUNK_ALLOC* alloc)
 {
     m_alloc = alloc;
+    m_scopes.resize(MAX_NESTING);
     try {
         read_tables(payload, size, name, extension);
         m_member_name = nullptr;
@@ -673,19 +667,27 @@ void* PDB_IO_SEGMENT::read_graph(const unsigned char* payload, std::size_t size,
 void PDB_IO_SEGMENT::value_object_ptr(void** pp, const PDB_THUNK_INFO* record)
 {
     m_last_was_count = false;
-    if (m_is_reading)
+    if (m_is_reading && m_cur != m_end && *m_cur == 0) {
+        ++m_cur;
+        *pp = nullptr;
+    } else if (m_is_reading) {
         read_pointer(pp, record, true);
-    else
+    } else {
         write_pointer(*pp, record, true);
+    }
 }
 
 void PDB_IO_SEGMENT::value_ptr(void** pp, const PDB_THUNK_INFO* record)
 {
     m_last_was_count = false;
-    if (m_is_reading)
+    if (m_is_reading && m_cur != m_end && *m_cur == 0) {
+        ++m_cur;
+        *pp = nullptr;
+    } else if (m_is_reading) {
         read_pointer(pp, record, false);
-    else
+    } else {
         write_pointer(*pp, record, false);
+    }
 }
 
 void PDB_IO_SEGMENT::value_array(void** pp, const PDB_THUNK_INFO* element, unsigned count, bool)
@@ -754,7 +756,9 @@ void PDB_IO_SEGMENT::value_scalar(T* p)
 {
     m_last_was_count = false;
     if (m_is_reading) {
-        *p = load_le<T>(take(sizeof(T)));
+        need(sizeof(T));
+        *p = load_le<T>(m_cur);
+        m_cur += sizeof(T);
     } else {
         unsigned char b[sizeof(T)];
         store_le(b, *p);
@@ -779,10 +783,13 @@ void PDB_IO_SEGMENT::value_uint64(unsigned long long* p)
 
 void PDB_IO_SEGMENT::value_enum(unsigned int* p)
 {
-    if (m_is_reading)
-        *p = get_u32();
-    else
+    if (m_is_reading) {
+        need(4);
+        *p = load_le<std::uint32_t>(m_cur);
+        m_cur += 4;
+    } else {
         put_u32(*p);
+    }
     m_last_count = *p;
     m_last_was_count = true;
 }
@@ -806,8 +813,13 @@ bool PDB_IO_SEGMENT::value_bool(bool value)
     }
     const unsigned b = get_u8();
     if (b > 1)
-        damaged("a bool item is damaged");
+        damaged_bool();
     return b != 0;
+}
+
+void PDB_IO_SEGMENT::damaged_bool() const
+{
+    damaged("a bool item is damaged");
 }
 
 void PDB_IO_SEGMENT::value_bool_ref(bool* p)
@@ -816,6 +828,43 @@ void PDB_IO_SEGMENT::value_bool_ref(bool* p)
 }
 
 unsigned int PDB_IO_SEGMENT::value_bit_field(unsigned int value, unsigned int width, unsigned int)
+{
+    // Writing a field of a valid width into room the block has: its width byte, then its bytes.
+    if (!m_is_reading) {
+        if (width - 1 < 32 && m_wend - m_wcur >= 5) {
+            const std::uint32_t v = value & static_cast<std::uint32_t>((std::uint64_t(1) << width) - 1);
+            const unsigned bytes = (width + 7) / 8;
+            m_wcur[0] = static_cast<unsigned char>(width);
+            for (unsigned i = 0; i < bytes; ++i)
+                m_wcur[1 + i] = static_cast<unsigned char>(v >> (8 * i));
+            m_wcur += 1 + bytes;
+            m_last_was_count = false;
+            return value;
+        }
+        return bit_field_item(value, width);
+    }
+    // Reading a field as it is written: its width byte, then its bytes, no bit above the width.
+    // Anything else is left to the checks below, which name what is wrong.
+    if (m_is_reading && width - 1 < 32) {
+        const unsigned bytes = (width + 7) / 8;
+        if (static_cast<std::size_t>(m_end - m_cur) > bytes && m_cur[0] == width) {
+            unsigned int v = m_cur[1];
+            if (bytes == 2)
+                v |= unsigned(m_cur[2]) << 8;
+            else
+                for (unsigned i = 1; i < bytes; ++i)
+                    v |= unsigned(m_cur[1 + i]) << (8 * i);
+            if ((std::uint64_t(v) >> width) == 0) {
+                m_cur += 1 + bytes;
+                m_last_was_count = false;
+                return v;
+            }
+        }
+    }
+    return bit_field_item(value, width);
+}
+
+unsigned int PDB_IO_SEGMENT::bit_field_item(unsigned int value, unsigned int width)
 {
     m_last_was_count = false;
     if (width == 0 || width > 32) {
@@ -846,6 +895,21 @@ unsigned int PDB_IO_SEGMENT::value_bit_field(unsigned int value, unsigned int wi
 
 void* PDB_IO_SEGMENT::begin_object(const PDB_THUNK_INFO* record, void* object)
 {
+    // Most scopes name a class of the table by a one-byte index that was found to be the
+    // record's before; the others go through the full checks.
+    if (m_is_reading && m_end - m_cur >= 2 && m_cur[0] == MARK_BEGIN_OBJECT && m_cur[1] < 0x80 &&
+        m_cur[1] < m_class_count && record != nullptr && m_read_classes[m_cur[1]].matched == record &&
+        m_scope_depth < MAX_NESTING && m_scope_depth < m_scopes.size()) {
+        m_cur += 2;
+        m_last_was_count = false;
+        m_scopes[m_scope_depth++] = 'o';
+        return object;
+    }
+    return begin_object_item(record, object);
+}
+
+void* PDB_IO_SEGMENT::begin_object_item(const PDB_THUNK_INFO* record, void* object)
+{
     m_last_was_count = false;
     if (m_is_reading) {
         expect_marker(MARK_BEGIN_OBJECT, marker_name(MARK_BEGIN_OBJECT));
@@ -862,6 +926,24 @@ void* PDB_IO_SEGMENT::begin_object(const PDB_THUNK_INFO* record, void* object)
 
 void PDB_IO_SEGMENT::end_object()
 {
+    if (!m_is_reading && m_wcur != m_wend && m_scope_depth != 0 && m_scopes[m_scope_depth - 1] == 'o') {
+        *m_wcur++ = MARK_END_OBJECT;
+        m_last_was_count = false;
+        --m_scope_depth;
+        return;
+    }
+    if (m_is_reading && m_cur != m_end && *m_cur == MARK_END_OBJECT && m_scope_depth != 0 &&
+        m_scopes[m_scope_depth - 1] == 'o') {
+        ++m_cur;
+        m_last_was_count = false;
+        --m_scope_depth;
+        return;
+    }
+    end_object_item();
+}
+
+void PDB_IO_SEGMENT::end_object_item()
+{
     m_last_was_count = false;
     if (m_is_reading)
         expect_marker(MARK_END_OBJECT, marker_name(MARK_END_OBJECT));
@@ -871,6 +953,20 @@ void PDB_IO_SEGMENT::end_object()
 }
 
 void PDB_IO_SEGMENT::begin_group()
+{
+    // A collection that the count before it (if any) fits in the data left.
+    if (m_is_reading && m_cur != m_end && *m_cur == MARK_BEGIN_GROUP &&
+        (!m_last_was_count || m_last_count <= std::uint64_t(m_end - m_cur - 1)) && m_scope_depth < MAX_NESTING &&
+        m_scope_depth < m_scopes.size()) {
+        ++m_cur;
+        m_last_was_count = false;
+        m_scopes[m_scope_depth++] = 'g';
+        return;
+    }
+    begin_group_item();
+}
+
+void PDB_IO_SEGMENT::begin_group_item()
 {
     if (m_is_reading) {
         expect_marker(MARK_BEGIN_GROUP, marker_name(MARK_BEGIN_GROUP));
@@ -885,6 +981,18 @@ void PDB_IO_SEGMENT::begin_group()
 }
 
 void PDB_IO_SEGMENT::end_group()
+{
+    if (m_is_reading && m_cur != m_end && *m_cur == MARK_END_GROUP && m_scope_depth != 0 &&
+        m_scopes[m_scope_depth - 1] == 'g') {
+        ++m_cur;
+        m_last_was_count = false;
+        --m_scope_depth;
+        return;
+    }
+    end_group_item();
+}
+
+void PDB_IO_SEGMENT::end_group_item()
 {
     m_last_was_count = false;
     if (m_is_reading)

@@ -147,9 +147,25 @@ private:
     void value_scalar(T* p);
 
     // Reading
-    void need(std::size_t n) const;
-    const unsigned char* take(std::size_t n);
-    unsigned get_u8();
+    void need(std::size_t n) const
+    {
+        if (static_cast<std::size_t>(m_end - m_cur) < n)
+            data_ends();
+    }
+    const unsigned char* take(std::size_t n)
+    {
+        need(n);
+        const unsigned char* p = m_cur;
+        m_cur += n;
+        return p;
+    }
+    unsigned get_u8()
+    {
+        need(1);
+        return *m_cur++;
+    }
+    [[noreturn, gnu::cold, gnu::noinline]] void data_ends() const;
+    [[noreturn, gnu::cold, gnu::noinline]] void damaged_bool() const;
     std::uint32_t get_u32();
     std::uint64_t get_varint();
     void expect_marker(unsigned marker, const char* what);
@@ -166,13 +182,23 @@ private:
 
     // Names the object of `record` (the root item when null) when a scope is left open.
     void check_scopes_closed(const PDB_THUNK_INFO* record);
+    // The item operations whose usual case, read as it is written, is answered inline:
+    // everything else, with every check.
+    [[gnu::noinline]] unsigned int bit_field_item(unsigned int value, unsigned int width);
+    [[gnu::noinline]] void* begin_object_item(const PDB_THUNK_INFO* record, void* object);
+    [[gnu::noinline]] void end_object_item();
+    [[gnu::noinline]] void begin_group_item();
+    [[gnu::noinline]] void end_group_item();
     void open_scope(char kind);
     void close_scope(char kind, const char* what);
 
     std::string m_filename;
     bool m_failed = false;
 
+    // The kinds of the scopes open ('o' an object, 'g' a collection), innermost last: the first
+    // m_scope_depth entries.
     std::vector<char> m_scopes;
+    std::size_t m_scope_depth = 0;
     std::vector<OBJECT> m_objects;
 
     // Writing: the data in blocks; the last one is being filled.
@@ -204,7 +230,9 @@ private:
         return slot_hash(from, to) & (CONVERSION_SLOTS - 1);
     }
     CONVERSION m_conversions[CONVERSION_SLOTS];
+    CONVERSION m_last_conversion;
     std::vector<CLASS> m_read_classes;
+    std::size_t m_class_count = 0;  // m_read_classes.size()
     const unsigned char* m_data = nullptr;
     const unsigned char* m_cur = nullptr;
     const unsigned char* m_end = nullptr;

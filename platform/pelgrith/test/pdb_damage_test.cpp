@@ -628,6 +628,81 @@ TEST(PdbDamage, HostileItemsAreRefused)
     }
 }
 
+// A record with one bit field of every width from 1 to 32.
+struct PDB_DAMAGE_BIT_FIELDS
+{
+    unsigned m_fields[32] = {};
+
+    void operator<<(TEST_SEG& seg)
+    {
+        seg.begin_object(&s_thunk, this);
+        seg.m_member_name = "m_fields";
+        for (unsigned width = 1; width <= 32; ++width)
+            m_fields[width - 1] = seg.value_bit_field(m_fields[width - 1], width, 0);
+        seg.end_object();
+    }
+
+    static PDB_CLASS_THUNK<PDB_DAMAGE_BIT_FIELDS> s_thunk;
+};
+PDB_CLASS_THUNK<PDB_DAMAGE_BIT_FIELDS> PDB_DAMAGE_BIT_FIELDS::s_thunk(0x1A2B3CB1, TEST_MODULE, TEST_FILE, 900);
+
+// The archive of one PDB_DAMAGE_BIT_FIELDS whose fields hold `values`, stored as the writer
+// stores them; field `bad` (1-based, 0 for none) instead holds the bit just above its width,
+// or, when `cut`, ends the data right after its width byte.
+std::vector<unsigned char> pdb_damage_bit_fields_file(const std::uint32_t (&values)[32], unsigned bad, bool cut)
+{
+    TEST_PAYLOAD d;
+    d.u8(0xB0).varint(0);
+    for (unsigned width = 1; width <= 32; ++width) {
+        d.u8(width);
+        if (width == bad && cut)
+            break;
+        const std::uint64_t v = width == bad ? std::uint64_t(1) << width : values[width - 1];
+        for (unsigned i = 0; i < (width + 7) / 8; ++i)
+            d.u8(static_cast<unsigned>(v >> (8 * i)) & 0xFF);
+    }
+    if (!cut)
+        d.u8(0xE0);
+    TEST_PAYLOAD p;
+    p.text("").text("").varint(1).class_entry(PDB_DAMAGE_BIT_FIELDS::s_thunk);
+    p.varint(1).varint(0).varint(d.bytes.size()).varint(1).u8(0x01).append(d.bytes);
+    return test_segment_file(p.bytes);
+}
+
+// Every width reads back every value it can hold, whether the field's bytes run to the end of
+// the data or not; a bit above the width, or bytes the data does not hold, refuse the archive.
+TEST(PdbDamage, BitFieldsOfEveryWidthReadBackAndRefuseWhatTheirWidthCannotHold)
+{
+    TEST_FOLDER dir("pdbtest");
+    for (const std::uint32_t pattern : {0xFFFFFFFFu, 0xA5C3E187u, 0x80000001u, 0u}) {
+        std::uint32_t values[32];
+        PDB_DAMAGE_BIT_FIELDS fields;
+        for (unsigned width = 1; width <= 32; ++width) {
+            values[width - 1] = width == 32 ? pattern : pattern & ((1u << width) - 1);
+            fields.m_fields[width - 1] = values[width - 1];
+        }
+        // As the writer stores them, and as built here: the two agree, so the cases below
+        // differ from a good archive only where they say.
+        EXPECT_EQ(payload_of(written(&fields, CLW_COMPRESSION_NONE)),
+                  payload_of(pdb_damage_bit_fields_file(values, 0, false)));
+        EXPECT_TRUE(test_write_file(dir.file("db"), pdb_damage_bit_fields_file(values, 0, false)));
+        std::unique_ptr<PDB_DAMAGE_BIT_FIELDS> read(read_file_as<PDB_DAMAGE_BIT_FIELDS>(dir.file("db")));
+        ASSERT_NE(read, nullptr);
+        for (unsigned width = 1; width <= 32; ++width)
+            EXPECT_EQ(read->m_fields[width - 1], values[width - 1]) << "width " << width;
+
+        for (unsigned width = 1; width <= 32; ++width) {
+            const std::string label = "width " + std::to_string(width);
+            if (width % 8 != 0) {
+                EXPECT_TRUE(test_write_file(dir.file("db"), pdb_damage_bit_fields_file(values, width, false)));
+                expect_refused<PDB_DAMAGE_BIT_FIELDS>(dir.file("db"), DAMAGED, label + ", a bit above it");
+            }
+            EXPECT_TRUE(test_write_file(dir.file("db"), pdb_damage_bit_fields_file(values, width, true)));
+            expect_refused<PDB_DAMAGE_BIT_FIELDS>(dir.file("db"), DAMAGED, label + ", its bytes cut off");
+        }
+    }
+}
+
 TEST(PdbDamage, NestingDeeperThanAnyClassIsRefused)
 {
     // levels nested trees of one child each, as the writer lays them out.
