@@ -4,7 +4,8 @@
 // beside each, fwrite of the same bytes to the same folder (BM_Fwrite/<output>).  Bytes
 // processed are the configuration data's, so the rates compare with the goal of 200 MB of
 // configuration data a second; the text outputs (TTF, JAM, SVF) are set beside fwrite of their
-// own text.
+// own text.  BM_FrontEnd times the SOF read that every conversion row includes, and
+// BM_JtagStage the JAM and JBC files alone, from a setup read outside the timed part.
 #include "fio.h"
 #include "pgm_chain_element.h"
 #include "pgm_pcf_container.h"
@@ -70,25 +71,50 @@ bool wants(int outputs, int output)
     return outputs == ALL || outputs == output;
 }
 
-bool convert(const DESIGN& design, int outputs)
+// The conversion's front end: the setup, with the SOF read into its chain element.
+struct FRONT_END
 {
     PGMIO_FILE_OPTIONS options;
-    options.set_mode(PGMIO_CONFIG_SCHEME(0));
-    options.set_create_pof_file(false);
-    options.set_create_rbf_file(wants(outputs, RBF));
-    options.set_create_ttf_file(wants(outputs, TTF));
-    options.set_create_hex_file(wants(outputs, HEX));
-    options.set_hex_address_count_up(true);  // from address 0 up
-    PGMIO_CCF setup(FIO_PATH(design.path(HEX)), "NONE", &options, 1, 1);
-    auto* element = new PGM_CHAIN_ELEMENT();
-    element->set_path(FIO_PATH(design.sof));
-    FIO_PATH search(design.folder.path);
-    if (!PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(0), false, false))
+    std::unique_ptr<PGMIO_CCF> setup;
+    bool ok = false;
+
+    FRONT_END(const DESIGN& design, int outputs)
     {
-        delete element;
-        return false;
+        options.set_mode(PGMIO_CONFIG_SCHEME(0));
+        options.set_create_pof_file(false);
+        options.set_create_rbf_file(wants(outputs, RBF));
+        options.set_create_ttf_file(wants(outputs, TTF));
+        options.set_create_hex_file(wants(outputs, HEX));
+        options.set_hex_address_count_up(true);  // from address 0 up
+        setup = std::make_unique<PGMIO_CCF>(FIO_PATH(design.path(HEX)), "NONE", &options, 1, 1);
+        auto* element = new PGM_CHAIN_ELEMENT();
+        element->set_path(FIO_PATH(design.sof));
+        FIO_PATH search(design.folder.path);
+        if (!PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(0), false,
+                                                     false))
+        {
+            delete element;
+            return;
+        }
+        setup->add_chain_element(element, 0xFFFFFFFFu, 0, 0);
+        ok = true;
     }
-    setup.add_chain_element(element, 0xFFFFFFFFu, 0, 0);
+};
+
+// The JAM or JBC file of the setup's one-device chain.
+bool write_jtag_file(const DESIGN& design, PGMIO_CCF& setup, int output)
+{
+    std::vector<PGM_CHAIN_ELEMENT*> chain = setup.get_device_chain(0, 0);
+    PGMIO_CMD_LN_INTERFACE jtag;
+    return jtag.create_output_file(&chain, FIO_PATH(design.path(output)));
+}
+
+bool convert(const DESIGN& design, int outputs)
+{
+    FRONT_END front(design, outputs);
+    if (!front.ok)
+        return false;
+    PGMIO_CCF& setup = *front.setup;
     bool ok = true;
     if (wants(outputs, RBF) || wants(outputs, TTF) || wants(outputs, HEX))
         ok = PGMIO_F2P::convert_sram_files(setup);
@@ -96,7 +122,7 @@ bool convert(const DESIGN& design, int outputs)
     PGMIO_CMD_LN_INTERFACE jtag;
     for (int output : {JAM, JBC})
         if (ok && wants(outputs, output))
-            ok = jtag.create_output_file(&chain, FIO_PATH(design.path(output)));
+            ok = write_jtag_file(design, setup, output);
     if (ok && wants(outputs, SVF))
         ok = jtag.create_output_file(&chain, "10MHz", "3.3v", FIO_PATH(design.path(SVF)), false, 0);
     return ok;
@@ -161,6 +187,54 @@ void BM_Conversion(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.image_bytes));
 }
 BENCHMARK(BM_Conversion)->DenseRange(ALL, N_OUTPUTS - 1)->Unit(benchmark::kMillisecond);
+
+// The front end alone (the SOF read into a chain element), the part of every BM_Conversion row
+// that is not an output's own.
+void BM_FrontEnd(benchmark::State& state)
+{
+    const DESIGN& d = design();
+    state.SetLabel("front end");
+    if (!d.ok)
+    {
+        state.SkipWithError("the 64 Mbit device or its data files are missing");
+        return;
+    }
+    for (auto _ : state)
+        if (!FRONT_END(d, JAM).ok)
+        {
+            state.SkipWithError("the SOF could not be read");
+            return;
+        }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.image_bytes));
+}
+BENCHMARK(BM_FrontEnd)->Unit(benchmark::kMillisecond);
+
+// A JTAG output's own stage: the JAM or JBC file (bitstream, arrays, and for JBC the byte code)
+// written from a setup whose SOF was read outside the timed part.  The rate is configuration
+// data a second, against the goal of 200 MB/s (JBC; JAM is text, set beside BM_Fwrite/4).
+void BM_JtagStage(benchmark::State& state)
+{
+    const DESIGN& d = design();
+    const int output = static_cast<int>(state.range(0));
+    if (!ready(state, d, output))
+        return;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto front = std::make_unique<FRONT_END>(d, output);
+        state.ResumeTiming();
+        if (!front->ok || !write_jtag_file(d, *front->setup, output))
+        {
+            state.SkipWithError("conversion failed");
+            return;
+        }
+        state.PauseTiming();
+        front.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.image_bytes));
+}
+BENCHMARK(BM_JtagStage)->Arg(JAM)->Arg(JBC)->Unit(benchmark::kMillisecond);
 
 // The baseline: the SOF's bytes read and the outputs' bytes written with fwrite, each file
 // synced as the library's whole-file writes are.

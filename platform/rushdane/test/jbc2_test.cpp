@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,73 @@ TEST(Jbc2, AcceptedStatements)
     std::vector<unsigned char> bytes;
     std::string message;
     EXPECT_EQ(jbc2_test_compile_text(with_crc(text), &bytes, &message), 0) << message;
+}
+
+namespace
+{
+// The data section of compiled byte code: from the offset in the header's eighth field.
+std::vector<unsigned char> jbc2_literal_data_section(const std::vector<unsigned char>& code, std::size_t n)
+{
+    if (code.size() < 68)
+        return {};
+    const std::size_t at = std::size_t(code[28]) << 24 | std::size_t(code[29]) << 16 | std::size_t(code[30]) << 8 |
+                           code[31];
+    if (at + n > code.size())
+        return {};
+    return {code.begin() + static_cast<std::ptrdiff_t>(at), code.begin() + static_cast<std::ptrdiff_t>(at + n)};
+}
+}  // namespace
+
+// Hex and binary literals of any length against the array's size (fewer digits, leading zeros,
+// digits over several lines): the data holds bit i of the array in bit i % 8 of byte i / 8,
+// padded with zeros to whole 32-bit words; a set bit at or past the size is refused.
+TEST(Jbc2, LiteralArraysHoldTheirBitsInOrder)
+{
+    std::mt19937 jbc2_literal_random(58);
+    for (int round = 0; round < 300; ++round)
+    {
+        const bool hex = round % 3 != 0;
+        const unsigned per_digit = hex ? 4 : 1;
+        const std::uint64_t size = 1 + jbc2_literal_random() % (round < 200 ? 70 : 5000);
+        const std::uint64_t n_digits = 1 + jbc2_literal_random() % ((size + per_digit - 1) / per_digit + 6);
+        const bool one_too_many = round % 5 == 4;  // a set bit at or past the size
+        std::vector<unsigned> digits(n_digits);  // digits[k]: the k-th digit from the end
+        for (std::uint64_t k = 0; k < n_digits; ++k)
+            for (unsigned b = 0; b < per_digit; ++b)
+                if (k * per_digit + b < size && jbc2_literal_random() % 2)
+                    digits[k] |= 1u << b;
+        if (one_too_many && n_digits * per_digit > size)
+        {
+            const std::uint64_t bit = size + jbc2_literal_random() % (n_digits * per_digit - size);
+            digits[bit / per_digit] |= 1u << (bit % per_digit);
+        }
+        const bool refused = one_too_many && n_digits * per_digit > size;
+        std::string literal;
+        for (std::uint64_t k = n_digits; k-- > 0;)
+        {
+            literal += "0123456789ABCDEF"[digits[k]];
+            if (k % 7 == 3 && k > 0)
+                literal += '\n';
+        }
+        const std::string text = "DATA D;\nBOOLEAN X[" + std::to_string(size) + "] = " + (hex ? "$" : "#") + literal +
+                                 ";\nENDDATA;\n";
+        SCOPED_TRACE(text);
+        std::vector<unsigned char> code;
+        std::string message;
+        const int result = jbc2_test_compile_text(with_crc(text), &code, &message);
+        if (refused)
+        {
+            EXPECT_EQ(result, 2);
+            EXPECT_EQ(message, "ERROR,2,0,0,more data than the array's " + std::to_string(size) + " bits");
+            continue;
+        }
+        ASSERT_EQ(result, 0) << message;
+        std::vector<unsigned char> expected((size + 31) / 32 * 4, 0);
+        for (std::uint64_t bit = 0; bit < size; ++bit)
+            if (bit / per_digit < n_digits && (digits[bit / per_digit] >> (bit % per_digit)) & 1u)
+                expected[bit / 8] |= static_cast<unsigned char>(1u << (bit % 8));
+        ASSERT_EQ(jbc2_literal_data_section(code, expected.size()), expected);
+    }
 }
 
 // Files: a refused text writes nothing (an older target stays as it was), the others are
