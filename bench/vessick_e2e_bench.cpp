@@ -130,7 +130,8 @@ bool convert(const DESIGN& design, int outputs)
 
 const DESIGN& design()
 {
-    static DESIGN* made = [] {
+    // Destroyed at exit, which removes the folder and its files.
+    static const std::unique_ptr<DESIGN> made([] {
         auto* d = new DESIGN;
         d->device = ZUR_UROICE_INDEX::lookup_device(k_device);
         if (d->folder.path.empty() || d->device == nullptr || d->device->get_pcf_info() == nullptr)
@@ -159,7 +160,7 @@ const DESIGN& design()
             d->ok = d->ok && !d->files[output].empty();
         }
         return d;
-    }();
+    }());
     return *made;
 }
 
