@@ -86,8 +86,19 @@ struct CHAR_CLASSES
 {
     unsigned char of[256] = {};
     unsigned char hex_value[256] = {};
+    unsigned char six_bit_value[256] = {};  // of a compressed array's character
     constexpr CHAR_CLASSES()
     {
+        for (int c = 0; c < 256; ++c)
+            six_bit_value[c] = 63;
+        for (int c = 0; c < 10; ++c)
+            six_bit_value['0' + c] = static_cast<unsigned char>(c);
+        for (int c = 0; c < 26; ++c)
+        {
+            six_bit_value['A' + c] = static_cast<unsigned char>(10 + c);
+            six_bit_value['a' + c] = static_cast<unsigned char>(36 + c);
+        }
+        six_bit_value['_'] = 62;
         for (int c = '0'; c <= '9'; ++c)
         {
             of[c] = C_HEX | C_ACA;
@@ -900,15 +911,22 @@ private:
         std::size_t out = 0;
         std::uint32_t acc = 0;
         unsigned n_acc = 0;
-        for (char c : t.text)
+        const auto value = [](char c) { return k_char_classes.six_bit_value[static_cast<unsigned char>(c)]; };
+        // Four characters make three whole bytes.
+        const std::size_t n_chars = t.text.size();
+        const char* chars = t.text.data();
+        std::size_t i = 0;
+        for (; n_chars - i >= 4; i += 4, out += 3)
         {
-            unsigned v = 0;
-            if (c >= '0' && c <= '9') v = unsigned(c - '0');
-            else if (c >= 'A' && c <= 'Z') v = unsigned(c - 'A' + 10);
-            else if (c >= 'a' && c <= 'z') v = unsigned(c - 'a' + 36);
-            else if (c == '_') v = 62;
-            else v = 63;
-            acc |= v << n_acc;
+            const std::uint32_t v = std::uint32_t(value(chars[i])) | std::uint32_t(value(chars[i + 1])) << 6 |
+                                    std::uint32_t(value(chars[i + 2])) << 12 | std::uint32_t(value(chars[i + 3])) << 18;
+            bytes[out] = static_cast<unsigned char>(v);
+            bytes[out + 1] = static_cast<unsigned char>(v >> 8);
+            bytes[out + 2] = static_cast<unsigned char>(v >> 16);
+        }
+        for (; i < n_chars; ++i)
+        {
+            acc |= std::uint32_t(value(chars[i])) << n_acc;
             n_acc += 6;
             if (n_acc >= 8)
             {
@@ -1115,6 +1133,10 @@ private:
         };
 
         std::vector<unsigned char> symbol_table, data;
+        std::size_t data_size = 0;
+        for (const SYMBOL& s : m_symbols)
+            data_size += s.data.size();
+        data.reserve(data_size);
         for (const SYMBOL& s : m_symbols)
         {
             symbol_table.push_back(static_cast<unsigned char>(s.attributes));
@@ -1161,6 +1183,8 @@ private:
         }
 
         std::vector<unsigned char> out(68, 0);
+        out.reserve(out.size() + strings.size() + note_strings.size() + note_table.size() + action_table.size() +
+                    procedure_table.size() + symbol_table.size() + data.size() + code.size() + 2);
         std::uint32_t fields[17] = {};
         auto place = [&](int field, const std::vector<unsigned char>& part) {
             fields[field] = static_cast<std::uint32_t>(out.size());

@@ -241,6 +241,40 @@ TEST(Jbc2, LiteralArraysHoldTheirBitsInOrder)
     }
 }
 
+// A compressed array keeps its stream as written: six bits a character, least significant
+// first, the bits of a last partial byte dropped, over several lines.
+TEST(Jbc2, CompressedArraysKeepTheirStream)
+{
+    static const char jbc2_six_bit_chars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_@";
+    std::mt19937 jbc2_stream_random(59);
+    for (std::size_t n_chars = 6; n_chars < 90; n_chars += 1 + jbc2_stream_random() % 5)
+    {
+        const std::uint32_t stated = 1 + jbc2_stream_random() % 200;  // bytes; the stream's first 32 bits
+        std::vector<unsigned> values(n_chars);
+        for (std::size_t i = 0; i < n_chars; ++i)
+            values[i] = jbc2_stream_random() % 64;
+        for (unsigned b = 0; b < 32; ++b)  // the stated length in the first 32 bits
+            values[b / 6] = (values[b / 6] & ~(1u << (b % 6))) | ((stated >> b) & 1u) << (b % 6);
+        std::vector<unsigned char> expected(n_chars * 6 / 8, 0);
+        for (std::size_t bit = 0; bit < expected.size() * 8; ++bit)
+            if ((values[bit / 6] >> (bit % 6)) & 1u)
+                expected[bit / 8] |= static_cast<unsigned char>(1u << (bit % 8));
+        std::string literal;
+        for (std::size_t i = 0; i < n_chars; ++i)
+            literal += std::string(i % 16 == 15 ? "\n" : "") + jbc2_six_bit_chars[values[i]];
+        const std::string text = "DATA D;\nBOOLEAN X[" + std::to_string(stated * 8) + "] = @" + literal + ";\nENDDATA;\n";
+        SCOPED_TRACE(text);
+        std::vector<unsigned char> code;
+        std::string message;
+        const bool long_enough = stated <= ((expected.size() - 4) * 8 + 9) / 10 * 255;
+        ASSERT_EQ(jbc2_test_compile_text(with_crc(text), &code, &message), long_enough ? 0 : 2) << message;
+        if (long_enough)
+        {
+            EXPECT_EQ(jbc2_literal_data_section(code, expected.size()), expected);
+        }
+    }
+}
+
 // Files: a refused text writes nothing (an older target stays as it was), the others are
 // written whole; unreadable sources and unwritable targets are named.
 TEST(Jbc2, Files)
