@@ -227,22 +227,18 @@ private:
         return byte_at(a) == byte_at(b) && byte_at(a + 1ull) == byte_at(b + 1ull) && byte_at(a + 2ull) == byte_at(b + 2ull);
     }
 
-    // Bytes [at, at + 3) of a and b equal; both inside the input.
-    bool same3_inside(std::uint64_t a, std::uint64_t b) const
-    {
-        return m_in[a] == m_in[b] && m_in[a + 1] == m_in[b + 1] && m_in[a + 2] == m_in[b + 2];
-    }
-
     // A candidate wins only by growing more steps than the best so far (`best_grown`), so one
-    // whose steps are fewer, or whose three bytes of the deciding step differ, is passed over
-    // before it is grown; the walk order and the winner are those of growing every candidate.
-    // p was just entered into `chain`, which therefore holds nothing before the window.
+    // whose steps are fewer, or (away from the end) whose three bytes of the deciding step
+    // differ, is passed over before it is grown; the walk order and the winner are those of
+    // growing every candidate.  p was just entered into `chain`, which therefore holds nothing
+    // before the window.
     std::uint32_t find_match(std::uint32_t p, std::uint32_t chain, std::uint32_t* best_pos) const
     {
         const std::uint64_t newest = std::min<std::uint64_t>(std::uint64_t(p) + LOOK_AHEAD, m_length - 1ull);
         const std::uint64_t step_cap = (newest - p) / 3;
         // Every step up to the cap reads inside the input.
-        const bool inside = p + 3 * step_cap + 2 < m_length;
+        if (p + 3 * step_cap + 2 < m_length)
+            return find_match_inside(p, chain, step_cap, best_pos);
         std::uint32_t best = 0;
         std::uint64_t best_grown = 0;
         for (std::uint32_t q = m_chains[chain].first; q < p; q = m_next[q & RING_MASK])
@@ -255,17 +251,9 @@ private:
             if (steps <= best_grown || !same3(q, p))
                 continue;
             std::uint64_t grown = 0;
-            if (inside)
-            {
-                const std::uint64_t deciding = 3 * (best_grown + 1);
-                if (!same3_inside(q + deciding, p + deciding))
-                    continue;
-                grown = matching_bytes(m_in + q + 3, m_in + p + 3, 3 * steps) / 3;
-            }
-            else
-                while (grown < steps && same3(static_cast<std::uint32_t>(q + 3 * (grown + 1)),
-                                              static_cast<std::uint32_t>(p + 3 * (grown + 1))))
-                    ++grown;
+            while (grown < steps && same3(static_cast<std::uint32_t>(q + 3 * (grown + 1)),
+                                          static_cast<std::uint32_t>(p + 3 * (grown + 1))))
+                ++grown;
             if (grown > best_grown)
             {
                 best_grown = grown;
@@ -274,6 +262,38 @@ private:
             }
             if (best >= MAX_LENGTH)
                 break;
+        }
+        return best;
+    }
+
+    // The same walk where every step up to `step_cap` reads inside the input: the current
+    // position's first three bytes and those of the deciding step are read once and compared
+    // with a candidate's as values; the walk ends as soon as no later candidate can win.
+    std::uint32_t find_match_inside(std::uint32_t p, std::uint32_t chain, std::uint64_t step_cap,
+                                    std::uint32_t* best_pos) const
+    {
+        const std::uint32_t first3 = load3(p);
+        std::uint32_t deciding3 = step_cap > 0 ? load3(p + 3) : 0;
+        std::uint32_t best = 0;
+        std::uint64_t best_grown = 0;
+        for (std::uint32_t q = m_chains[chain].first; q < p; q = m_next[q & RING_MASK])
+        {
+            if (p - q >= m_window)
+                continue;
+            const std::uint64_t steps = std::min<std::uint64_t>((p - q + 2) / 3, step_cap);
+            if (steps <= best_grown || load3(q) != first3 ||
+                load3(static_cast<std::uint32_t>(q + 3 * (best_grown + 1))) != deciding3)
+                continue;
+            const std::uint64_t grown = matching_bytes(m_in + q + 3, m_in + p + 3, 3 * steps) / 3;
+            if (grown > best_grown)
+            {
+                best_grown = grown;
+                best = static_cast<std::uint32_t>(3 + 3 * grown);
+                *best_pos = q;
+                if (best >= MAX_LENGTH || best_grown >= step_cap)
+                    break;
+                deciding3 = load3(static_cast<std::uint32_t>(p + 3 * (best_grown + 1)));
+            }
         }
         return best;
     }

@@ -870,14 +870,17 @@ private:
         bool past = false;  // a set bit past the data's bytes
         if (t.kind == T_HEX)
         {
+            // The value of the k-th digit from the end.
+            const auto from_end = [digits, n_digits](std::size_t k) -> unsigned {
+                return k_char_classes.hex_value[static_cast<unsigned char>(digits[n_digits - 1 - k])];
+            };
             // Two digits to a byte, the later one in the low half.
             const std::size_t whole = std::min(n_digits / 2, n_bytes);
             for (std::size_t j = 0; j < whole; ++j)
-                data[j] = static_cast<unsigned char>(k_char_classes.hex_value[static_cast<unsigned char>(digits[n_digits - 1 - 2 * j])] |
-                                                     k_char_classes.hex_value[static_cast<unsigned char>(digits[n_digits - 2 - 2 * j])] << 4);
+                data[j] = static_cast<unsigned char>(from_end(2 * j) | from_end(2 * j + 1) << 4);
             for (std::size_t k = 2 * whole; k < n_digits; ++k)
             {
-                const unsigned v = k_char_classes.hex_value[static_cast<unsigned char>(digits[n_digits - 1 - k])];
+                const unsigned v = from_end(k);
                 if (k / 2 < n_bytes)
                     data[k / 2] |= static_cast<unsigned char>(v << (4 * (k % 2)));
                 else
