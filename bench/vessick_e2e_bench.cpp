@@ -198,7 +198,8 @@ bool write_stage(const DESIGN& design, FRONT_END& front, int output)
 
 const DESIGN& design()
 {
-    static DESIGN* made = [] {
+    // Destroyed at exit, which removes the folder and its files.
+    static const std::unique_ptr<DESIGN> made([] {
         auto* d = new DESIGN;
         d->device = ZUR_UROICE_INDEX::lookup_device(k_device);
         if (d->folder.path.empty() || d->device == nullptr || d->device->get_pcf_info() == nullptr)
@@ -231,7 +232,7 @@ const DESIGN& design()
         for (int output = RBF; output < N_OUTPUTS && d->stages_ok; ++output)
             d->stages_ok = write_stage(*d, front, output) && read_bytes(stage_path(*d, output)) == d->files[output];
         return d;
-    }();
+    }());
     return *made;
 }
 

@@ -5,14 +5,16 @@
 // significant bits, and the length in 8 bits; a literal is bit 0 and three bytes (0xFF past
 // the end).  Fields go least significant bit first into consecutive bits of the output.
 //
-// Match search: each position is entered, by the hash of its three bytes, into one of 4001
-// chains in position order; a chain drops the entries that fell out of the window when it
-// gets a new one.  Input is entered up to 255 positions ahead of the one being encoded.  The
-// chain of the current position is walked from its oldest entry; a candidate inside the
-// window with the same three bytes is grown three bytes at a time, and it becomes the best
-// match only when its grown length exceeds the best so far (so the oldest of equal lengths
-// wins, and a three-byte match alone is never used).  The walk stops after a candidate that
-// took the best length to 255.  The best length is then cut to the distance and to 255.
+// Match search: each position is entered, by a hash of its three bytes, into one of 32768
+// chains in position order; a chain drops the entries that fell out of the window when it gets
+// a new one.  Positions are entered up to the one being encoded.  The chain of the current
+// position is walked from its oldest entry; a candidate inside the window with the same three
+// bytes is grown three bytes at a time (while the candidate's steps stay before the current
+// position and the current position's stay within the 255 bytes ahead of it), and it becomes
+// the best match only when its grown length exceeds the best so far (so the oldest of equal
+// lengths wins, and a three-byte match alone is never used).  The walk stops after a
+// candidate that took the best length to 255.  The best length is then cut to the distance
+// and to 255.
 //
 // The state lives in one call; the function may be called from several threads.
 #include "pgmio_jam.h"
@@ -28,27 +30,27 @@
 
 namespace {
 
-constexpr std::uint32_t N_CHAINS = 4001;
-constexpr std::uint32_t READ_AHEAD = 255;
+constexpr unsigned CHAIN_BITS = 15;
+constexpr std::uint32_t N_CHAINS = 1u << CHAIN_BITS;
+constexpr std::uint32_t LOOK_AHEAD = 255;
 constexpr std::uint32_t MAX_LENGTH = 255;
 constexpr std::uint32_t NONE = 0xFFFFFFFFu;
-// Links of the chains by position modulo RING.  A chain keeps entries from at most two windows
-// and read-aheads back (its newest is inside the window, and its entries were inside the window
-// when the newest came), so a live link is never overwritten.
+// Links of the chains by position modulo RING.  When a chain gets an entry its entries before
+// the window are dropped, so a chain whose newest entry is inside the window holds nothing
+// older than two windows, and a live link is never overwritten.
 constexpr std::uint32_t RING = 32768;
 constexpr std::uint32_t RING_MASK = RING - 1;
 
 class BIT_WRITER
 {
 public:
-    BIT_WRITER(unsigned char* out, std::uint32_t limit) : m_out(out), m_limit(limit) {}
+    BIT_WRITER(unsigned char* out, std::uint32_t limit) : m_out(out), m_limit_bits(std::uint64_t(limit) * 8) {}
 
     // False (and nothing written) when the field would pass the output limit.  Whole bytes go
-    // out as they fill; the last partial byte with `finish`.
+    // out as they fill; the last partial byte with `finish`.  At most 32 bits.
     bool put(std::uint32_t value, unsigned n_bits)
     {
-        const std::uint64_t end = m_bit + n_bits;
-        if (end > std::uint64_t(m_limit) * 8)
+        if (m_bit + n_bits > m_limit_bits)
         {
             m_overflow = true;
             return false;
@@ -56,7 +58,7 @@ public:
         const std::uint64_t v = n_bits < 32 ? (value & ((1u << n_bits) - 1u)) : value;
         m_pending |= v << m_n_pending;  // fewer than 8 bits wait, so 40 bits fit
         m_n_pending += n_bits;
-        m_bit = end;
+        m_bit += n_bits;
         while (m_n_pending >= 8)
         {
             m_out[m_byte++] = static_cast<unsigned char>(m_pending);
@@ -65,6 +67,8 @@ public:
         }
         return true;
     }
+    // True when `n_bits` more bits fit.
+    bool room(unsigned n_bits) const { return m_bit + n_bits <= m_limit_bits; }
     void finish()
     {
         if (m_n_pending > 0)
@@ -77,7 +81,7 @@ public:
 
 private:
     unsigned char* m_out;
-    std::uint32_t m_limit;
+    std::uint64_t m_limit_bits;
     std::uint64_t m_bit = 0;
     std::uint64_t m_pending = 0;
     unsigned m_n_pending = 0;
@@ -89,9 +93,10 @@ class COMPRESSOR
 {
 public:
     COMPRESSOR(const unsigned char* in, std::uint32_t length, std::uint32_t window)
-        : m_in(in), m_length(length), m_window(window), m_first(N_CHAINS, NONE), m_last(N_CHAINS, NONE),
-          m_next(RING, NONE), m_hash(RING, 0)
+        : m_in(in), m_length(length), m_window(window), m_chains(new CHAIN[N_CHAINS]),
+          m_next(new std::uint32_t[RING])
     {
+        std::fill_n(m_chains.get(), N_CHAINS, CHAIN{NONE, NONE});
     }
 
     // The output from out[0] on; the rest of the `limit` bytes are cleared.
@@ -106,6 +111,12 @@ public:
     }
 
 private:
+    struct CHAIN
+    {
+        std::uint32_t first;   // oldest entry, or NONE
+        std::uint32_t newest;  // newest entry, or NONE
+    };
+
     std::uint32_t encode(BIT_WRITER& writer)
     {
         if (!writer.put(m_length, 32))
@@ -113,27 +124,27 @@ private:
         std::uint32_t p = 0;
         while (p < m_length)
         {
-            enter_up_to(p);
+            const std::uint32_t chain = enter_up_to(p);
             std::uint32_t best_pos = 0;
-            std::uint32_t best_len = find_match(p, &best_pos);
+            std::uint32_t best_len = find_match(p, chain, &best_pos);
             if (best_len > 0)
             {
                 const std::uint32_t distance = p - best_pos;
-                if (best_pos + best_len > p)
-                    best_len = distance;
-                if (best_len > MAX_LENGTH)
-                    best_len = MAX_LENGTH;
-            }
-            if (best_len > 0)
-            {
-                if (!writer.put(1, 1) || !writer.put(p - best_pos, distance_bits(p)) || !writer.put(best_len, 8))
+                best_len = std::min({best_len, distance, MAX_LENGTH});
+                const unsigned d_bits = distance_bits(p);
+                if (writer.room(9 + d_bits))  // the token in one field: flag, distance, length
+                    writer.put(1u | distance << 1 | best_len << (1 + d_bits), 9 + d_bits);
+                else if (!writer.put(1, 1) || !writer.put(distance, d_bits) || !writer.put(best_len, 8))
                     break;
                 p += best_len;
             }
             else
             {
-                if (!writer.put(0, 1) || !writer.put(byte_at(p), 8) || !writer.put(byte_at(p + 1), 8) ||
-                    !writer.put(byte_at(p + 2), 8))
+                const std::uint32_t bytes = p + 3 <= m_length ? load3(p) : tail3(p);
+                if (writer.room(25))
+                    writer.put(bytes << 1, 25);
+                else if (!writer.put(0, 1) || !writer.put(bytes & 0xFFu, 8) || !writer.put(bytes >> 8 & 0xFFu, 8) ||
+                         !writer.put(bytes >> 16, 8))
                     break;
                 p += 3;
             }
@@ -144,24 +155,18 @@ private:
 
     std::uint32_t byte_at(std::uint64_t pos) const { return pos < m_length ? m_in[pos] : 0xFFu; }
 
-    static std::uint32_t hash(std::uint32_t c0, std::uint32_t c1, std::uint32_t c2)
+    // The three bytes from pos, the first in the low bits; pos + 3 <= the length.
+    std::uint32_t load3(std::uint32_t pos) const
     {
-        std::uint32_t h0 = c0 | 0x1696800u;
-        if (c0 & 1u)
-            h0 ^= 0xA5A5u;
-        std::uint32_t h1 = (h0 << (h0 & 15u)) | c1;
-        if (c1 & 1u)
-            h1 ^= 0xA5A5u;
-        std::uint32_t h2 = ((h1 << (h1 & 15u)) | c2) ^ ((c2 & 1u) ? 0xA5A5u : 0u);
-        return h2 % N_CHAINS;
+        return std::uint32_t(m_in[pos]) | std::uint32_t(m_in[pos + 1]) << 8 | std::uint32_t(m_in[pos + 2]) << 16;
+    }
+    // The same near the end, 0xFF past it.
+    std::uint32_t tail3(std::uint64_t pos) const
+    {
+        return byte_at(pos) | byte_at(pos + 1) << 8 | byte_at(pos + 2) << 16;
     }
 
-    std::uint32_t hash_at(std::uint32_t pos) const { return hash(byte_at(pos), byte_at(pos + 1ull), byte_at(pos + 2ull)); }
-
-    bool same3(std::uint32_t a, std::uint32_t b) const
-    {
-        return byte_at(a) == byte_at(b) && byte_at(a + 1ull) == byte_at(b + 1ull) && byte_at(a + 2ull) == byte_at(b + 2ull);
-    }
+    static std::uint32_t hash(std::uint32_t three_bytes) { return (three_bytes * 0x9E3779B1u) >> (32 - CHAIN_BITS); }
 
     // The number of equal bytes at the start of a and b, at most n.
     static std::uint64_t matching_bytes(const unsigned char* a, const unsigned char* b, std::uint64_t n)
@@ -186,69 +191,59 @@ private:
 
     std::uint32_t window_start(std::uint32_t p) const { return p > m_window ? p - m_window : 0; }
 
-    // Enters positions up to p + 255 (or the end of the input), each at the end of its chain
-    // after the chain's entries before the window are dropped.
-    void enter_up_to(std::uint32_t p)
+    // Enters positions up to p, each at the end of its chain after the chain's entries before
+    // the window are dropped; returns p's chain.
+    std::uint32_t enter_up_to(std::uint32_t p)
     {
-        const std::uint64_t last = std::min<std::uint64_t>(std::uint64_t(p) + READ_AHEAD, m_length - 1ull);
         const std::uint32_t start = window_start(p);
-        while (m_entered <= last)
+        std::uint32_t h = 0;
+        do
         {
-            const std::uint32_t pos = static_cast<std::uint32_t>(m_entered);
-            const std::uint32_t h = hash_at(pos);
-            std::uint32_t& first = m_first[h];
-            std::uint32_t& newest = m_last[h];
-            if (newest == NONE || newest < start)
-                first = newest = NONE;  // all of it before the window: no link is followed
+            const std::uint32_t pos = m_entered;
+            h = hash(pos + 3 <= m_length ? load3(pos) : tail3(pos));
+            CHAIN& chain = m_chains[h];
+            if (chain.newest == NONE || chain.newest < start)
+                chain.first = pos;  // all of it before the window: no link is followed
             else
-                while (first < start)
-                    first = m_next[first & RING_MASK];
-            if (newest == NONE)
-                first = pos;
-            else
-                m_next[newest & RING_MASK] = pos;
-            newest = pos;
+            {
+                while (chain.first < start)
+                    chain.first = m_next[chain.first & RING_MASK];
+                m_next[chain.newest & RING_MASK] = pos;
+            }
+            chain.newest = pos;
             m_next[pos & RING_MASK] = NONE;
-            m_hash[pos & RING_MASK] = static_cast<std::uint16_t>(h);
-            ++m_entered;
-        }
+        } while (m_entered++ < p);
+        return h;
     }
 
     unsigned distance_bits(std::uint32_t p) const
     {
-        std::uint32_t v = std::min(p, m_window);
-        unsigned bits = 0;
-        while (v)
-        {
-            ++bits;
-            v >>= 1;
-        }
+        const unsigned bits = static_cast<unsigned>(std::bit_width(std::min(p, m_window)));
         return bits ? bits : 1;
     }
 
-    // Bytes [at, at + 3) of a and b equal; both inside the input.
-    bool same3_inside(std::uint64_t a, std::uint64_t b) const
+    bool same3(std::uint32_t a, std::uint32_t b) const
     {
-        return m_in[a] == m_in[b] && m_in[a + 1] == m_in[b + 1] && m_in[a + 2] == m_in[b + 2];
+        return byte_at(a) == byte_at(b) && byte_at(a + 1ull) == byte_at(b + 1ull) && byte_at(a + 2ull) == byte_at(b + 2ull);
     }
 
     // A candidate wins only by growing more steps than the best so far (`best_grown`), so one
-    // whose steps are fewer, or whose three bytes of the deciding step differ, is passed over
-    // before it is grown; the walk order and the winner are those of growing every candidate.
-    std::uint32_t find_match(std::uint32_t p, std::uint32_t* best_pos) const
+    // whose steps are fewer, or (away from the end) whose three bytes of the deciding step
+    // differ, is passed over before it is grown; the walk order and the winner are those of
+    // growing every candidate.  p was just entered into `chain`, which therefore holds nothing
+    // before the window.
+    std::uint32_t find_match(std::uint32_t p, std::uint32_t chain, std::uint32_t* best_pos) const
     {
-        const std::uint32_t start = window_start(p);
-        const std::uint64_t newest = m_entered - 1;  // newest entered position
-        const std::uint64_t step_cap = newest >= p ? (newest - p) / 3 : 0;
+        const std::uint64_t newest = std::min<std::uint64_t>(std::uint64_t(p) + LOOK_AHEAD, m_length - 1ull);
+        const std::uint64_t step_cap = (newest - p) / 3;
         // Every step up to the cap reads inside the input.
-        const bool inside = p + 3 * step_cap + 2 < m_length;
+        if (p + 3 * step_cap + 2 < m_length)
+            return find_match_inside(p, chain, step_cap, best_pos);
         std::uint32_t best = 0;
         std::uint64_t best_grown = 0;
-        for (std::uint32_t q = m_first[m_hash[p & RING_MASK]]; q != NONE; q = m_next[q & RING_MASK])
+        for (std::uint32_t q = m_chains[chain].first; q < p; q = m_next[q & RING_MASK])
         {
-            if (q > p)
-                break;  // a chain is in position order: the rest were entered ahead
-            if (q < start || p - q >= m_window)
+            if (p - q >= m_window)
                 continue;
             // Grown three bytes at a time: step j compares the three bytes from q + 3j and p + 3j,
             // while q + 3(j - 1) < p and p + 3j <= newest.
@@ -256,17 +251,9 @@ private:
             if (steps <= best_grown || !same3(q, p))
                 continue;
             std::uint64_t grown = 0;
-            if (inside)
-            {
-                const std::uint64_t deciding = 3 * (best_grown + 1);
-                if (!same3_inside(q + deciding, p + deciding))
-                    continue;
-                grown = matching_bytes(m_in + q + 3, m_in + p + 3, 3 * steps) / 3;
-            }
-            else
-                while (grown < steps && same3(static_cast<std::uint32_t>(q + 3 * (grown + 1)),
-                                              static_cast<std::uint32_t>(p + 3 * (grown + 1))))
-                    ++grown;
+            while (grown < steps && same3(static_cast<std::uint32_t>(q + 3 * (grown + 1)),
+                                          static_cast<std::uint32_t>(p + 3 * (grown + 1))))
+                ++grown;
             if (grown > best_grown)
             {
                 best_grown = grown;
@@ -279,14 +266,44 @@ private:
         return best;
     }
 
+    // The same walk where every step up to `step_cap` reads inside the input: the current
+    // position's first three bytes and those of the deciding step are read once and compared
+    // with a candidate's as values; the walk ends as soon as no later candidate can win.
+    std::uint32_t find_match_inside(std::uint32_t p, std::uint32_t chain, std::uint64_t step_cap,
+                                    std::uint32_t* best_pos) const
+    {
+        const std::uint32_t first3 = load3(p);
+        std::uint32_t deciding3 = step_cap > 0 ? load3(p + 3) : 0;
+        std::uint32_t best = 0;
+        std::uint64_t best_grown = 0;
+        for (std::uint32_t q = m_chains[chain].first; q < p; q = m_next[q & RING_MASK])
+        {
+            if (p - q >= m_window)
+                continue;
+            const std::uint64_t steps = std::min<std::uint64_t>((p - q + 2) / 3, step_cap);
+            if (steps <= best_grown || load3(q) != first3 ||
+                load3(static_cast<std::uint32_t>(q + 3 * (best_grown + 1))) != deciding3)
+                continue;
+            const std::uint64_t grown = matching_bytes(m_in + q + 3, m_in + p + 3, 3 * steps) / 3;
+            if (grown > best_grown)
+            {
+                best_grown = grown;
+                best = static_cast<std::uint32_t>(3 + 3 * grown);
+                *best_pos = q;
+                if (best >= MAX_LENGTH || best_grown >= step_cap)
+                    break;
+                deciding3 = load3(static_cast<std::uint32_t>(p + 3 * (best_grown + 1)));
+            }
+        }
+        return best;
+    }
+
     const unsigned char* m_in;
     std::uint32_t m_length;
     std::uint32_t m_window;
-    std::vector<std::uint32_t> m_first;  // oldest entry of each chain, or NONE
-    std::vector<std::uint32_t> m_last;   // newest entry of each chain, or NONE
-    std::vector<std::uint32_t> m_next;   // by position modulo RING: the next entry of its chain
-    std::vector<std::uint16_t> m_hash;   // by position modulo RING: its chain
-    std::uint64_t m_entered = 0;  // positions entered so far
+    std::unique_ptr<CHAIN[]> m_chains;
+    std::unique_ptr<std::uint32_t[]> m_next;  // by position modulo RING: the next entry of its chain
+    std::uint32_t m_entered = 0;              // the next position to enter
 };
 
 const char SIX_BIT_CHARS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_@";

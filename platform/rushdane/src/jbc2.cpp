@@ -75,10 +75,53 @@ std::string upper(std::string s)
     return s;
 }
 
-bool is_aca_char(char c)
+// Character classes of literal digits (those of the "C" locale), by character.
+enum : unsigned char
 {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '@';
-}
+    C_HEX = 1,  // 0-9, A-F, a-f
+    C_BIN = 2,  // 0, 1
+    C_ACA = 4   // letters, digits, '_', '@'
+};
+struct CHAR_CLASSES
+{
+    unsigned char of[256] = {};
+    unsigned char hex_value[256] = {};
+    unsigned char six_bit_value[256] = {};  // of a compressed array's character
+    constexpr CHAR_CLASSES()
+    {
+        for (int c = 0; c < 256; ++c)
+            six_bit_value[c] = 63;
+        for (int c = 0; c < 10; ++c)
+            six_bit_value['0' + c] = static_cast<unsigned char>(c);
+        for (int c = 0; c < 26; ++c)
+        {
+            six_bit_value['A' + c] = static_cast<unsigned char>(10 + c);
+            six_bit_value['a' + c] = static_cast<unsigned char>(36 + c);
+        }
+        six_bit_value['_'] = 62;
+        for (int c = '0'; c <= '9'; ++c)
+        {
+            of[c] = C_HEX | C_ACA;
+            hex_value[c] = static_cast<unsigned char>(c - '0');
+        }
+        of['0'] |= C_BIN;
+        of['1'] |= C_BIN;
+        for (int c = 'A'; c <= 'Z'; ++c)
+        {
+            of[c] = C_ACA;
+            of[c + 'a' - 'A'] = C_ACA;
+        }
+        for (int c = 0; c < 6; ++c)
+        {
+            of['A' + c] |= C_HEX;
+            of['a' + c] |= C_HEX;
+            hex_value['A' + c] = hex_value['a' + c] = static_cast<unsigned char>(10 + c);
+        }
+        of['_'] = C_ACA;
+        of['@'] = C_ACA;
+    }
+};
+constexpr CHAR_CLASSES k_char_classes;
 
 // ---------------------------------------------------------------------------
 // Tokens
@@ -132,14 +175,7 @@ public:
             {
                 t.kind = c == '$' ? T_HEX : c == '#' ? T_BIN : T_ACA;
                 ++m_pos;
-                auto allowed = [&](char ch) {
-                    if (t.kind == T_HEX)
-                        return std::isxdigit(static_cast<unsigned char>(ch)) != 0;
-                    if (t.kind == T_BIN)
-                        return ch == '0' || ch == '1';
-                    return is_aca_char(ch);
-                };
-                literal(&t, allowed);
+                literal(&t, t.kind == T_HEX ? C_HEX : t.kind == T_BIN ? C_BIN : C_ACA);
                 if (t.text.empty())
                     throw COMPILE_ERROR{t.line, std::string("no digits after '") + c + "'"};
             }
@@ -184,9 +220,11 @@ private:
 
     // Digits of a literal: blanks and line ends before the first; between digits only a
     // break that holds a line end (long literals are written over several lines).
-    template <typename ALLOWED>
-    void literal(TOKEN* t, ALLOWED allowed)
+    void literal(TOKEN* t, unsigned char digit_class)
     {
+        const auto allowed = [digit_class](char ch) {
+            return (k_char_classes.of[static_cast<unsigned char>(ch)] & digit_class) != 0;
+        };
         std::size_t p = m_pos;
         int lines = 0;
         while (p < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[p])))
@@ -197,8 +235,10 @@ private:
         m_line += lines;
         for (;;)
         {
+            const std::size_t from = m_pos;
             while (m_pos < m_text.size() && allowed(m_text[m_pos]))
-                t->text += m_text[m_pos++];
+                ++m_pos;
+            t->text.append(m_text, from, m_pos - from);
             p = m_pos;
             lines = 0;
             while (p < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[p])))
@@ -778,24 +818,7 @@ private:
             }
             if (size > MAX_INITIALISED_BITS)
                 throw COMPILE_ERROR{t.line, "array too large"};
-            std::vector<std::uint32_t> words((size + 31) / 32, 0);
-            const int per_digit = t.kind == T_HEX ? 4 : 1;
-            // The last digit holds bits 0 and up; digits go towards the first.
-            std::uint64_t bit = 0;
-            for (auto it = t.text.rbegin(); it != t.text.rend(); ++it, bit += per_digit)
-            {
-                const unsigned digit = static_cast<unsigned>(std::stoul(std::string(1, *it), nullptr, 16));
-                for (int b = 0; b < per_digit; ++b)
-                    if ((digit >> b) & 1)
-                    {
-                        if (bit + b >= size)
-                            throw COMPILE_ERROR{t.line, "more data than the array's " + std::to_string(size) + " bits"};
-                        words[(bit + b) / 32] |= 1u << ((bit + b) % 32);
-                    }
-            }
-            for (std::uint32_t w : words)
-                for (int i = 0; i < 4; ++i)
-                    s->data.push_back(static_cast<unsigned char>(w >> (8 * i)));
+            literal_data(s, t, size);
             return;
         }
         // A list of numbers, element 0 first.
@@ -834,6 +857,54 @@ private:
                 s->data.push_back(static_cast<unsigned char>(w >> (8 * i)));
     }
 
+    // The bits of a hex or binary literal: the last digit holds bits 0 and up, digits go
+    // towards the first.  Stored as 32-bit words, each least significant byte first, which is
+    // the bits in order, eight to a byte.  A set bit at or past `size` is refused.
+    static void literal_data(SYMBOL* s, const TOKEN& t, std::uint64_t size)
+    {
+        const std::size_t n_bytes = static_cast<std::size_t>((size + 31) / 32 * 4);
+        s->data.assign(n_bytes, 0);
+        unsigned char* data = s->data.data();
+        const char* digits = t.text.data();
+        const std::size_t n_digits = t.text.size();
+        bool past = false;  // a set bit past the data's bytes
+        if (t.kind == T_HEX)
+        {
+            // The value of the k-th digit from the end.
+            const auto from_end = [digits, n_digits](std::size_t k) -> unsigned {
+                return k_char_classes.hex_value[static_cast<unsigned char>(digits[n_digits - 1 - k])];
+            };
+            // Two digits to a byte, the later one in the low half.
+            const std::size_t whole = std::min(n_digits / 2, n_bytes);
+            for (std::size_t j = 0; j < whole; ++j)
+                data[j] = static_cast<unsigned char>(from_end(2 * j) | from_end(2 * j + 1) << 4);
+            for (std::size_t k = 2 * whole; k < n_digits; ++k)
+            {
+                const unsigned v = from_end(k);
+                if (k / 2 < n_bytes)
+                    data[k / 2] |= static_cast<unsigned char>(v << (4 * (k % 2)));
+                else
+                    past = past || v != 0;
+            }
+        }
+        else
+            for (std::size_t k = 0; k < n_digits; ++k)
+                if (digits[n_digits - 1 - k] == '1')
+                {
+                    if (k / 8 < n_bytes)
+                        data[k / 8] |= static_cast<unsigned char>(1u << (k % 8));
+                    else
+                        past = true;
+                }
+        // Bits from `size` up to the end of the last word.
+        const std::size_t first = static_cast<std::size_t>(size / 8);
+        bool beyond = past || (size % 8 != 0 && (data[first] >> (size % 8)) != 0);
+        for (std::size_t j = first + (size % 8 != 0 ? 1 : 0); j < n_bytes && !beyond; ++j)
+            beyond = data[j] != 0;
+        if (beyond)
+            throw COMPILE_ERROR{t.line, "more data than the array's " + std::to_string(size) + " bits"};
+    }
+
     // Six bits per character, least significant first; the stream's first 32 bits give the
     // expanded byte count, which must be the array's.
     void compressed_data(SYMBOL* s, const TOKEN& t, std::uint64_t size)
@@ -843,15 +914,22 @@ private:
         std::size_t out = 0;
         std::uint32_t acc = 0;
         unsigned n_acc = 0;
-        for (char c : t.text)
+        const auto value = [](char c) { return k_char_classes.six_bit_value[static_cast<unsigned char>(c)]; };
+        // Four characters make three whole bytes.
+        const std::size_t n_chars = t.text.size();
+        const char* chars = t.text.data();
+        std::size_t i = 0;
+        for (; n_chars - i >= 4; i += 4, out += 3)
         {
-            unsigned v = 0;
-            if (c >= '0' && c <= '9') v = unsigned(c - '0');
-            else if (c >= 'A' && c <= 'Z') v = unsigned(c - 'A' + 10);
-            else if (c >= 'a' && c <= 'z') v = unsigned(c - 'a' + 36);
-            else if (c == '_') v = 62;
-            else v = 63;
-            acc |= v << n_acc;
+            const std::uint32_t v = std::uint32_t(value(chars[i])) | std::uint32_t(value(chars[i + 1])) << 6 |
+                                    std::uint32_t(value(chars[i + 2])) << 12 | std::uint32_t(value(chars[i + 3])) << 18;
+            bytes[out] = static_cast<unsigned char>(v);
+            bytes[out + 1] = static_cast<unsigned char>(v >> 8);
+            bytes[out + 2] = static_cast<unsigned char>(v >> 16);
+        }
+        for (; i < n_chars; ++i)
+        {
+            acc |= std::uint32_t(value(chars[i])) << n_acc;
             n_acc += 6;
             if (n_acc >= 8)
             {
@@ -1058,6 +1136,10 @@ private:
         };
 
         std::vector<unsigned char> symbol_table, data;
+        std::size_t data_size = 0;
+        for (const SYMBOL& s : m_symbols)
+            data_size += s.data.size();
+        data.reserve(data_size);
         for (const SYMBOL& s : m_symbols)
         {
             symbol_table.push_back(static_cast<unsigned char>(s.attributes));
@@ -1104,6 +1186,8 @@ private:
         }
 
         std::vector<unsigned char> out(68, 0);
+        out.reserve(out.size() + strings.size() + note_strings.size() + note_table.size() + action_table.size() +
+                    procedure_table.size() + symbol_table.size() + data.size() + code.size() + 2);
         std::uint32_t fields[17] = {};
         auto place = [&](int field, const std::vector<unsigned char>& part) {
             fields[field] = static_cast<std::uint32_t>(out.size());
@@ -1246,6 +1330,11 @@ int jbc2_compile(const char* source, const char* target, int, int, int, std::str
         return 3;
     }
     std::string text;
+    in.seekg(0, std::ios::end);
+    const std::streamoff source_size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (source_size > 0 && static_cast<std::uint64_t>(source_size) <= MAX_SOURCE_BYTES)
+        text.reserve(static_cast<std::size_t>(source_size));
     char buffer[65536];
     while (in.read(buffer, sizeof(buffer)) || in.gcount() > 0)
     {

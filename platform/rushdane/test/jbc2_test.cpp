@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,107 @@ TEST(Jbc2, AcceptedStatements)
     std::vector<unsigned char> bytes;
     std::string message;
     EXPECT_EQ(jbc2_test_compile_text(with_crc(text), &bytes, &message), 0) << message;
+}
+
+namespace
+{
+// The data section of compiled byte code: from the offset in the header's eighth field.
+std::vector<unsigned char> jbc2_literal_data_section(const std::vector<unsigned char>& code, std::size_t n)
+{
+    if (code.size() < 68)
+        return {};
+    const std::size_t at = std::size_t(code[28]) << 24 | std::size_t(code[29]) << 16 | std::size_t(code[30]) << 8 |
+                           code[31];
+    if (at + n > code.size())
+        return {};
+    return {code.begin() + static_cast<std::ptrdiff_t>(at), code.begin() + static_cast<std::ptrdiff_t>(at + n)};
+}
+}  // namespace
+
+// Hex and binary literals of any length against the array's size (fewer digits, leading zeros,
+// digits over several lines): the data holds bit i of the array in bit i % 8 of byte i / 8,
+// padded with zeros to whole 32-bit words; a set bit at or past the size is refused.
+TEST(Jbc2, LiteralArraysHoldTheirBitsInOrder)
+{
+    std::mt19937 jbc2_literal_random(58);
+    for (int round = 0; round < 300; ++round)
+    {
+        const bool hex = round % 3 != 0;
+        const unsigned per_digit = hex ? 4 : 1;
+        const std::uint64_t size = 1 + jbc2_literal_random() % (round < 200 ? 70 : 5000);
+        const std::uint64_t n_digits = 1 + jbc2_literal_random() % ((size + per_digit - 1) / per_digit + 6);
+        const bool one_too_many = round % 5 == 4;  // a set bit at or past the size
+        std::vector<unsigned> digits(n_digits);  // digits[k]: the k-th digit from the end
+        for (std::uint64_t k = 0; k < n_digits; ++k)
+            for (unsigned b = 0; b < per_digit; ++b)
+                if (k * per_digit + b < size && jbc2_literal_random() % 2)
+                    digits[k] |= 1u << b;
+        if (one_too_many && n_digits * per_digit > size)
+        {
+            const std::uint64_t bit = size + jbc2_literal_random() % (n_digits * per_digit - size);
+            digits[bit / per_digit] |= 1u << (bit % per_digit);
+        }
+        const bool refused = one_too_many && n_digits * per_digit > size;
+        std::string literal;
+        for (std::uint64_t k = n_digits; k-- > 0;)
+        {
+            literal += "0123456789ABCDEF"[digits[k]];
+            if (k % 7 == 3 && k > 0)
+                literal += '\n';
+        }
+        const std::string text = "DATA D;\nBOOLEAN X[" + std::to_string(size) + "] = " + (hex ? "$" : "#") + literal +
+                                 ";\nENDDATA;\n";
+        SCOPED_TRACE(text);
+        std::vector<unsigned char> code;
+        std::string message;
+        const int result = jbc2_test_compile_text(with_crc(text), &code, &message);
+        if (refused)
+        {
+            EXPECT_EQ(result, 2);
+            EXPECT_EQ(message, "ERROR,2,0,0,more data than the array's " + std::to_string(size) + " bits");
+            continue;
+        }
+        ASSERT_EQ(result, 0) << message;
+        std::vector<unsigned char> expected((size + 31) / 32 * 4, 0);
+        for (std::uint64_t bit = 0; bit < size; ++bit)
+            if (bit / per_digit < n_digits && (digits[bit / per_digit] >> (bit % per_digit)) & 1u)
+                expected[bit / 8] |= static_cast<unsigned char>(1u << (bit % 8));
+        ASSERT_EQ(jbc2_literal_data_section(code, expected.size()), expected);
+    }
+}
+
+// A compressed array keeps its stream as written: six bits a character, least significant
+// first, the bits of a last partial byte dropped, over several lines.
+TEST(Jbc2, CompressedArraysKeepTheirStream)
+{
+    static const char jbc2_six_bit_chars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_@";
+    std::mt19937 jbc2_stream_random(59);
+    for (std::size_t n_chars = 6; n_chars < 90; n_chars += 1 + jbc2_stream_random() % 5)
+    {
+        const std::uint32_t stated = 1 + jbc2_stream_random() % 200;  // bytes; the stream's first 32 bits
+        std::vector<unsigned> values(n_chars);
+        for (std::size_t i = 0; i < n_chars; ++i)
+            values[i] = jbc2_stream_random() % 64;
+        for (unsigned b = 0; b < 32; ++b)  // the stated length in the first 32 bits
+            values[b / 6] = (values[b / 6] & ~(1u << (b % 6))) | ((stated >> b) & 1u) << (b % 6);
+        std::vector<unsigned char> expected(n_chars * 6 / 8, 0);
+        for (std::size_t bit = 0; bit < expected.size() * 8; ++bit)
+            if ((values[bit / 6] >> (bit % 6)) & 1u)
+                expected[bit / 8] |= static_cast<unsigned char>(1u << (bit % 8));
+        std::string literal;
+        for (std::size_t i = 0; i < n_chars; ++i)
+            literal += std::string(i % 16 == 15 ? "\n" : "") + jbc2_six_bit_chars[values[i]];
+        const std::string text = "DATA D;\nBOOLEAN X[" + std::to_string(stated * 8) + "] = @" + literal + ";\nENDDATA;\n";
+        SCOPED_TRACE(text);
+        std::vector<unsigned char> code;
+        std::string message;
+        const bool long_enough = stated <= ((expected.size() - 4) * 8 + 9) / 10 * 255;
+        ASSERT_EQ(jbc2_test_compile_text(with_crc(text), &code, &message), long_enough ? 0 : 2) << message;
+        if (long_enough)
+        {
+            EXPECT_EQ(jbc2_literal_data_section(code, expected.size()), expected);
+        }
+    }
 }
 
 // Files: a refused text writes nothing (an older target stays as it was), the others are

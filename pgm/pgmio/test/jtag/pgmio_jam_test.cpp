@@ -263,15 +263,15 @@ unsigned stapl_plain_compress(const std::vector<unsigned char>& in, std::vector<
 
 }  // namespace
 
-// Random, frame-like, sparse, periodic and constant arrays, some ending inside a match, give the
-// same result and the same output bytes (the cleared rest too) as the definition, with room to
-// spare and with too little.
+// Random, frame-like, sparse, periodic and constant arrays, some ending inside a match, some
+// longer than the compressor's link ring (32768 positions), give the same result and the same
+// output bytes (the cleared rest too) as the definition, with room to spare and with too little.
 TEST(PgmioStaplCompress, OutputEqualsTheExhaustiveSearch)
 {
     std::mt19937 stapl_plain_random(98);
     for (int kind = 0; kind < 6; ++kind)
     {
-        for (std::size_t size : {5u, 300u, 9001u, 17011u})
+        for (std::size_t size : {5u, 300u, 9001u, 17011u, 70001u})
         {
             std::vector<unsigned char> data(size);
             for (std::size_t i = 0; i < size; ++i)
@@ -289,6 +289,8 @@ TEST(PgmioStaplCompress, OutputEqualsTheExhaustiveSearch)
             for (SVFE_CONVERSION_MODE mode : {SVF_JAM_2, SVF_ISC})
             {
                 const std::uint32_t window = mode == SVF_ISC ? 8192 : 8191;
+                if (size > 60000 && window != 8192)
+                    continue;  // the long arrays with the wider window only: the plain search is slow
                 for (std::size_t limit : {size + 100 + size / 10, size / 3 + 4})
                 {
                     SCOPED_TRACE("kind " + std::to_string(kind) + " size " + std::to_string(size) + " mode " +
