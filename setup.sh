@@ -20,5 +20,6 @@ if ((${#missing[@]})); then
 fi
 
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The tests also replay every fuzz seed in a sanitized build of the corpus runners (see fuzz/README.md).
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ_SANITIZED_REPLAY=ON -DFUZZ_SANITIZED_JOBS="$jobs"
 cmake --build build -j "$jobs"

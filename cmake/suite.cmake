@@ -115,9 +115,9 @@ function(suite_unity_batches target size)
     return()
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-  # A source included into a batch counts as a header to the compiler, which then warns of every
-  # class with a member or base from the unnamed namespace; in a source that is as meant.
-  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  # A source included into a batch counts as a header to GCC, which then warns of every class
+  # with a member or base from the unnamed namespace; in a source that is as meant.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   get_target_property(sources ${target} SOURCES)
   set(folders)
   foreach(source IN LISTS sources)
@@ -182,9 +182,9 @@ function(suite_test_code target)
   endif()
   if(SUITE_TEST_UNITY_BATCH GREATER 1)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${SUITE_TEST_UNITY_BATCH})
-    # A source included into a batch counts as a header to the compiler, which then warns of every
-    # test whose fixture is a class in the unnamed namespace; in a source that is as meant.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    # A source included into a batch counts as a header to GCC, which then warns of every test
+    # whose fixture is a class in the unnamed namespace; in a source that is as meant.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     math(EXPR minimum "2 * ${SUITE_TEST_UNITY_BATCH} + 1")
   else()
     set(minimum 4)

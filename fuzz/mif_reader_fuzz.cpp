@@ -1,7 +1,8 @@
 // Memory initialisation file reader on arbitrary text.  Files whose header asks for more than
 // 2^20 bits are left out: the reader takes up to 2^30 bits of zeros (a legal file of forty
-// bytes, three seconds to read).  The seed fault_overlapping_full_range_fills is one of them;
-// the reader's own tests hold its limit on range fills.
+// bytes, three seconds to read).  The seed fault_overlapping_full_range_fills fills a memory of
+// 2^20 bits eighty times over; the reader's refusal of more work than 2^32 bits takes half a
+// gigabyte of copying before it, so the reader's own tests hold that limit.
 #include "pgmio_mif_reader.h"
 
 #include "msg_test.h"

@@ -11,11 +11,13 @@
 #include "pgmio_pr_mask.h"
 #include "pgmio_sensitivity_map.h"
 #include "fio.h"
+#include "fuzz_scratch_folder.h"
 
 #include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -23,31 +25,34 @@
 
 namespace
 {
-struct FUZZ_FILES
+const char* const k_pof_fuzz_kinds[] = {"pof", "sof", "msf", "pmsf", "psm", "jic"};
+
+// One plain and one gzip file in the target's private folder, each under the name of every
+// kind as hard links made once: an input is written twice, not twelve times.
+struct POF_FUZZ_FILES
 {
-    std::string folder;
-    FUZZ_FILES()
+    std::string plain, packed;
+    POF_FUZZ_FILES()
     {
-        char name[] = "/tmp/pof_fuzz_XXXXXX";
-        if (mkdtemp(name) == nullptr)
-            std::abort();
-        folder = name;
-        msg_test_start_capture();
-    }
-    ~FUZZ_FILES()
-    {
-        for (const char* kind : {"pof", "sof", "msf", "pmsf", "psm", "jic"})
+        const std::string& folder = fuzz_scratch_folder("pof_fuzz");
+        plain = folder + "/in";
+        packed = folder + "/gz";
+        for (const std::string& path : {plain, packed})
         {
-            unlink((folder + "/in." + kind).c_str());
-            unlink((folder + "/gz." + kind).c_str());
+            FILE* out = std::fopen(path.c_str(), "wb");
+            if (out == nullptr || std::fclose(out) != 0)
+                std::abort();
+            for (const char* kind : k_pof_fuzz_kinds)
+                if (link(path.c_str(), (path + "." + kind).c_str()) != 0)
+                    std::abort();
         }
-        rmdir(folder.c_str());
+        msg_test_start_capture();
     }
 };
 
-FUZZ_FILES& files()
+const POF_FUZZ_FILES& pof_fuzz_files()
 {
-    static FUZZ_FILES f;
+    static const POF_FUZZ_FILES f;
     return f;
 }
 
@@ -74,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size > (1u << 20))
         return 0;
-    FUZZ_FILES& f = files();
+    const POF_FUZZ_FILES& f = pof_fuzz_files();
     static POF_TEST_WORLD* world = nullptr;
     static const ZUR_UROICE* device = nullptr;
     if (world == nullptr)
@@ -96,13 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         device = world->add(d);
     }
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    for (const char* kind : {"pof", "sof", "msf", "pmsf", "psm", "jic"})
+    // Rewritten in place, so every kind's name sees the new bytes.
+    if (!write_file(f.plain, bytes) || !write_gzip(f.packed, bytes))
+        std::abort();
+    for (const char* kind : k_pof_fuzz_kinds)
     {
-        const std::string plain = f.folder + "/in." + kind;
-        const std::string packed = f.folder + "/gz." + kind;
-        if (!write_file(plain, bytes) || !write_gzip(packed, bytes))
-            std::abort();
-        for (const std::string& path : {plain, packed})
+        for (const std::string& path : {f.plain + "." + kind, f.packed + "." + kind})
         {
             msg_test_clear_messages();
             const ZUR_UROICE* found = nullptr;
