@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 // The head of a slab's allocation: the holds on it (the slab's own and one per vector made and
@@ -24,47 +23,20 @@ constexpr std::uint64_t k_slab_head_bytes = 64;
 constexpr std::uint64_t k_slab_alignment = 8;
 static_assert(sizeof(PGMIO_BIT_VECTOR_SLAB_MEMORY) <= k_slab_head_bytes);
 static_assert(alignof(PGMIO_BIT_VECTOR) <= k_slab_alignment);
-// Allocations of this size and more are kept for the next slab when given up.
-constexpr std::uint64_t k_slab_kept_from = std::uint64_t(4) << 20;
 
 std::uint64_t slab_round_up(std::uint64_t n)
 {
     return (n + k_slab_alignment - 1) & ~(k_slab_alignment - 1);
 }
 
-// The one allocation given up and kept for the next slab that fits in it.
-std::atomic<PGMIO_BIT_VECTOR_SLAB_MEMORY*> s_kept_slab_memory{nullptr};
-
-// Frees the kept allocation when the library is unloaded.
-struct SLAB_MEMORY_KEEPER
-{
-    ~SLAB_MEMORY_KEEPER() { std::free(s_kept_slab_memory.exchange(nullptr)); }
-} s_slab_memory_keeper;
-
-// An allocation of `size` bytes (at least the head), every byte past the head 0: the kept one
-// when it is large enough, else a new one.
+// A new allocation of `size` bytes (at least the head), every byte past the head 0.
 PGMIO_BIT_VECTOR_SLAB_MEMORY* slab_memory(std::uint64_t size)
 {
-    PGMIO_BIT_VECTOR_SLAB_MEMORY* kept = size >= k_slab_kept_from ? s_kept_slab_memory.exchange(nullptr) : nullptr;
-    void* block = nullptr;
-    if (kept != nullptr && kept->size >= size)
-    {
-        block = kept;
-        std::memset(static_cast<unsigned char*>(block) + k_slab_head_bytes, 0,
-                    static_cast<std::size_t>(size - k_slab_head_bytes));
-        size = kept->size;
-        kept->~PGMIO_BIT_VECTOR_SLAB_MEMORY();
-    }
-    else
-    {
-        std::free(kept);  // too small: not kept beside the new one
-        // calloc leaves memory that is new from the kernel as it comes (zero) instead of
-        // writing it.
-        block = std::calloc(1, static_cast<std::size_t>(size));
-        if (block == nullptr)
-            throw std::bad_alloc();
-        pgmio_advise_huge_pages(block, static_cast<std::size_t>(size));
-    }
+    // calloc leaves memory that is new from the kernel as it comes (zero) instead of writing it.
+    void* block = std::calloc(1, static_cast<std::size_t>(size));
+    if (block == nullptr)
+        throw std::bad_alloc();
+    pgmio_advise_huge_pages(block, static_cast<std::size_t>(size));
     return new (block) PGMIO_BIT_VECTOR_SLAB_MEMORY{{1}, size};
 }
 }  // namespace
@@ -98,11 +70,6 @@ void PGMIO_BIT_VECTOR_SLAB::release(PGMIO_BIT_VECTOR_SLAB_MEMORY* memory)
 {
     if (memory->holds.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
-    if (memory->size >= k_slab_kept_from)
-        memory = s_kept_slab_memory.exchange(memory);
-    if (memory != nullptr)
-    {
-        memory->~PGMIO_BIT_VECTOR_SLAB_MEMORY();
-        std::free(memory);
-    }
+    memory->~PGMIO_BIT_VECTOR_SLAB_MEMORY();
+    std::free(memory);
 }

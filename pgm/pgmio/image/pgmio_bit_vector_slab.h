@@ -6,10 +6,8 @@
 // on any thread, or replaces its buffer (reset_data).  The allocation goes when the slab and
 // every vector made from it are gone.  Slices not taken when the slab goes are given up with it.
 //
-// Memory.  An image-sized allocation is advised for huge pages before its first touch.  The
-// last one given up is kept for the next slab that fits in it (cleared again, a pass at memory
-// speed instead of a fault per page of new memory), so a process keeps at most one unused
-// allocation, of the size of the frames of the largest recent bitstream.
+// Memory.  An image-sized allocation is advised for huge pages before its first touch, and is
+// given back when the slab and its last vector are gone: nothing is kept between bitstreams.
 //
 // Threading: the slab belongs to one thread; the vectors it made may be freed on others, and
 // slabs may be made on several threads at once.

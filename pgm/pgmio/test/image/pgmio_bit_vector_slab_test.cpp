@@ -66,8 +66,8 @@ TEST(PgmioBitVectorSlab, VectorsBehaveAsVectorsWithTheirOwnBuffers)
     }
 }
 
-// Image-sized slabs one after another, the later ones in the memory the earlier ones gave up:
-// every vector starts all 0 whatever its slice held before.
+// Image-sized slabs one after another, where the allocator may hand a later one the memory an
+// earlier one gave up: every vector starts all 0 whatever its slice held before.
 TEST(PgmioBitVectorSlab, LaterSlabsStartCleared)
 {
     for (std::uint32_t count : {12000u, 11000u, 12000u, 9000u})
