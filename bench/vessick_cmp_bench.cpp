@@ -1,5 +1,6 @@
 // Packet compression of a synthetic page of 1 to 256 MB beside zlib level 1 on the same bytes (its
-// peer), its decompression beside zlib's, and flash-loader packetizing of a 64 MB page beside
+// peer), its decompression beside zlib's, each with a new object per page (fresh output memory)
+// and with one object reused, and flash-loader packetizing of a 64 MB page beside
 // memcpy into a reused and into a new buffer (floors, not peers).  On
 // input without runs (literal-class and nibble-class blocks in turn) the compressor beside the
 // byte walk from every segment start that finding each next run used to take.
@@ -13,7 +14,9 @@
 
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <random>
+#include <sys/resource.h>
 #include <vector>
 
 namespace
@@ -66,6 +69,53 @@ void cmp_bench_sizes(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
 }
 
+// Minor page faults of the process so far: their count per iteration shows what fresh output
+// memory costs (one fault per 4 KB page, one per 2 MB in huge pages).
+long cmp_bench_faults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+void cmp_bench_count_faults(benchmark::State& state, long before)
+{
+    state.counters["faults"] = benchmark::Counter(double(cmp_bench_faults() - before), benchmark::Counter::kAvgIterations);
+}
+
+// The objects of one page size that the reused figures keep across repetitions (the library
+// warms up only a run's first repetition, and one iteration of 256 MB fills a repetition): the
+// page packed, a compressor of the page and a decompressor of the packed page, each made and
+// run once before its first timed call.  Dropped when the next size is asked for.
+struct CMP_BENCH_SIZE
+{
+    explicit CMP_BENCH_SIZE(std::size_t n)
+        : bytes(n), compressor(page().data(), static_cast<std::uint32_t>(n), false),
+          decompressor(nullptr, 0, false)
+    {
+        compressor.compress_data();
+        packed.assign(compressor.get_output_data(), compressor.get_output_data() + compressor.get_output_data_size());
+        decompressor.set_input_data_and_size(packed.data(), static_cast<std::uint32_t>(packed.size()));
+        decompressor.decompress_data();
+    }
+    std::size_t bytes;
+    std::vector<unsigned char> packed;
+    PGMIO_ADV_DYNAMIC_CMP compressor;
+    PGMIO_ADV_DYNAMIC_CMP decompressor;
+};
+
+CMP_BENCH_SIZE& cmp_bench_size(const benchmark::State& state)
+{
+    static std::unique_ptr<CMP_BENCH_SIZE> current;
+    const std::size_t n = page_bytes(state);
+    if (current == nullptr || current->bytes != n)
+    {
+        current.reset();
+        current = std::make_unique<CMP_BENCH_SIZE>(n);
+    }
+    return *current;
+}
+
 void BM_zlib_compress2_level1(benchmark::State& state)
 {
     const auto& src = page();
@@ -85,16 +135,34 @@ void BM_packet_compress(benchmark::State& state, bool four_byte)
 {
     const auto& src = page();
     const std::size_t n = page_bytes(state);
+    const long faults = cmp_bench_faults();
     for (auto _ : state)
     {
         PGMIO_ADV_DYNAMIC_CMP cmp(src.data(), static_cast<std::uint32_t>(n), four_byte);
         cmp.compress_data();
         benchmark::DoNotOptimize(cmp.get_output_data());
     }
+    cmp_bench_count_faults(state, faults);
     state.SetBytesProcessed(state.iterations() * int64_t(n));
 }
 BENCHMARK_CAPTURE(BM_packet_compress, byte_mode, false)->Apply(cmp_bench_sizes);
 BENCHMARK_CAPTURE(BM_packet_compress, four_byte_mode, true)->Apply(cmp_bench_sizes);
+
+// One compressor for every page: its output memory is reused (BM_packet_compress makes a new
+// one per page, whose output is fresh memory).
+void BM_packet_compress_reused(benchmark::State& state)
+{
+    PGMIO_ADV_DYNAMIC_CMP& cmp = cmp_bench_size(state).compressor;
+    const long faults = cmp_bench_faults();
+    for (auto _ : state)
+    {
+        cmp.compress_data();
+        benchmark::DoNotOptimize(cmp.get_output_data());
+    }
+    cmp_bench_count_faults(state, faults);
+    state.SetBytesProcessed(state.iterations() * int64_t(page_bytes(state)));
+}
+BENCHMARK(BM_packet_compress_reused)->Apply(cmp_bench_sizes);
 
 void BM_zlib_uncompress(benchmark::State& state)
 {
@@ -114,21 +182,37 @@ void BM_zlib_uncompress(benchmark::State& state)
 }
 BENCHMARK(BM_zlib_uncompress)->Apply(cmp_bench_sizes);
 
+// One decompressor for every page: its output memory is reused.
 void BM_packet_decompress(benchmark::State& state)
 {
-    const auto& src = page();
-    const std::size_t n = page_bytes(state);
-    PGMIO_ADV_DYNAMIC_CMP packer(src.data(), static_cast<std::uint32_t>(n), false);
-    packer.compress_data();
-    PGMIO_ADV_DYNAMIC_CMP cmp(packer.get_output_data(), packer.get_output_data_size(), false);
+    PGMIO_ADV_DYNAMIC_CMP& cmp = cmp_bench_size(state).decompressor;
+    const long faults = cmp_bench_faults();
     for (auto _ : state)
     {
         cmp.decompress_data();
         benchmark::DoNotOptimize(cmp.get_output_data());
     }
-    state.SetBytesProcessed(state.iterations() * int64_t(n));
+    cmp_bench_count_faults(state, faults);
+    state.SetBytesProcessed(state.iterations() * int64_t(page_bytes(state)));
 }
 BENCHMARK(BM_packet_decompress)->Apply(cmp_bench_sizes);
+
+// A new decompressor per page: its output is fresh memory every time (beside
+// BM_memcpy_page_new_buffer, the floor of a fresh buffer).
+void BM_packet_decompress_new_object(benchmark::State& state)
+{
+    const std::vector<unsigned char>& packed = cmp_bench_size(state).packed;
+    const long faults = cmp_bench_faults();
+    for (auto _ : state)
+    {
+        PGMIO_ADV_DYNAMIC_CMP cmp(packed.data(), static_cast<std::uint32_t>(packed.size()), false);
+        cmp.decompress_data();
+        benchmark::DoNotOptimize(cmp.get_output_data());
+    }
+    cmp_bench_count_faults(state, faults);
+    state.SetBytesProcessed(state.iterations() * int64_t(page_bytes(state)));
+}
+BENCHMARK(BM_packet_decompress_new_object)->Apply(cmp_bench_sizes);
 
 void BM_memcpy_page(benchmark::State& state)
 {

@@ -26,8 +26,10 @@
 //     a malformed stream makes it return false with the output empty.  It never writes past
 //     the output it allocated.
 //   - The input is not owned and must stay valid during a call; the output is owned by the
-//     object and replaced by each call.  Copies (construction and assignment) copy the output
-//     too, so every object owns its own.
+//     object and replaced by each call.  Its memory is kept for the next call, which builds
+//     its output in place when it fits (one object per stream of images pays for fresh memory
+//     once); reset_all frees it.  Copies (construction and assignment) copy the output too, so
+//     every object owns its own.
 //
 // Threading: an object belongs to one thread.
 #pragma once

@@ -7,14 +7,23 @@
 // owns every vector a stitch returns.  Stitches run in two passes (sizes, then one allocation
 // and word-at-a-time copies).
 //
-// Threading: none; a vector is used by one thread at a time.
+// The library makes the frames of a bitstream, with their buffers, side by side in one
+// allocation; such a vector is owned, deleted (the class's own operator delete tells the two
+// kinds apart) and changed as any other.
+//
+// Threading: none; a vector is used by one thread at a time (vectors of one allocation may be
+// deleted on different threads).
 #pragma once
 
 #include "vessick_export.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <new>
 #include <string>
+
+struct PGMIO_BIT_VECTOR_SLAB_MEMORY;
 
 enum PGMIO_BIT_VECTOR_TYPE : int
 {
@@ -57,6 +66,12 @@ public:
     // Every byte 0xFF when `ones`, else 0.
     PGMIO_BIT_VECTOR(unsigned long bit_size, bool ones, PGMIO_BIT_VECTOR_TYPE type);
     ~PGMIO_BIT_VECTOR();
+    // `new` takes the memory of one vector from the free store; `delete` of any vector, made by
+    // `new` or by the library in a shared allocation, destroys it and gives its memory back to
+    // where it came from.  The second form frees the memory of a vector whose constructor failed.
+    static void* operator new(std::size_t size);
+    static void operator delete(PGMIO_BIT_VECTOR* vector, std::destroying_delete_t);
+    static void operator delete(void* memory);
 
     std::uint32_t get_bit_size() const { return m_bit_size; }
     unsigned char* get_base_address() { return m_data; }
@@ -110,14 +125,21 @@ public:
     static PGMIO_BIT_VECTOR* reverse_byte_stitch(const std::deque<PGMIO_BIT_VECTOR*>& vectors, bool with_length);
 
 private:
+    friend class PGMIO_BIT_VECTOR_SLAB;
+
     PGMIO_BIT_VECTOR& operator=(const PGMIO_BIT_VECTOR&);
     // An empty vector of the given size: (bit_size + 7) / 8 bytes, all 0.
     PGMIO_BIT_VECTOR(std::uint32_t bit_size, PGMIO_BIT_VECTOR_TYPE type);
+    // A vector placed in a slab's memory with its buffer (`data`, null for no bits); it holds
+    // one count on the memory, which its operator delete drops.
+    PGMIO_BIT_VECTOR(std::uint32_t bit_size, PGMIO_BIT_VECTOR_TYPE type, unsigned char* data,
+                     PGMIO_BIT_VECTOR_SLAB_MEMORY* slab);
     static PGMIO_BIT_VECTOR* stitch_bytes(const std::deque<PGMIO_BIT_VECTOR*>& vectors, bool with_length,
                                           bool reverse);
 
     std::uint32_t m_bit_size;
     unsigned char* m_data;
+    PGMIO_BIT_VECTOR_SLAB_MEMORY* m_slab = nullptr;  // the memory the vector lives in, if not its own
     std::uint32_t m_padding;
     PGMIO_BIT_VECTOR_TYPE m_type;
     std::uint32_t m_n_valid_last_cmp_bits;
@@ -129,4 +151,5 @@ private:
     bool m_dev_cfg_encrypted_only;
     bool m_compressed_only;
     bool m_dev_cfg_compressed_only;
+    bool m_slab_data = false;  // the buffer is the slice after the vector in m_slab, not its own
 };

@@ -173,6 +173,35 @@ void expand_nibbles(const unsigned char* payload, std::uint32_t count, unsigned 
         done += r;
     }
 }
+
+// First pass of the decompressor: checks every packet of the stream after its header and sums
+// the bytes they expand to into `total`; false for a malformed stream or one that expands past
+// 32 bits.
+bool expanded_size(const unsigned char* in, std::uint32_t size, bool four_byte_mode, std::uint64_t& total)
+{
+    total = 0;
+    for (std::uint32_t pos = 4; pos < size;)
+    {
+        PACKET packet;
+        if (!read_packet(in, size, pos, packet))
+            return false;
+        pos += packet.header_size + packet.payload_size;
+        if (four_byte_mode)
+        {
+            // "!last_variable && !last_two_variable", and no multiple-value packets.
+            if (packet.kind == KIND_ZERO_AND_VALUE || packet.kind == KIND_ZERO_AND_TWO_VALUES ||
+                packet.kind == KIND_MULTIPLE)
+                return false;
+            // "four_bytes_boundary": only the last packet may end off a four-byte boundary.
+            if (pos < size && packet.expands_to % 4 != 0)
+                return false;
+        }
+        total += packet.expands_to;
+        if (total > UINT32_MAX)
+            return false;
+    }
+    return true;
+}
 }  // namespace
 
 PGMIO_ADV_DYNAMIC_CMP::PGMIO_ADV_DYNAMIC_CMP(const unsigned char* input, std::uint32_t input_size,
@@ -189,39 +218,19 @@ PGMIO_ADV_DYNAMIC_CMP::PGMIO_ADV_DYNAMIC_CMP(const unsigned char* input, std::ui
 
 bool PGMIO_ADV_DYNAMIC_CMP::decompress_data()
 {
-    reset_all();
-    if (m_input == nullptr || m_input_size <= 4)
-        return false;
-    if (m_check_header && std::memcmp(m_input, k_stream_header, 4) != 0)
-        return false;
-
-    // First pass: check every packet and sum the output size.
     std::uint64_t total = 0;
-    for (std::uint32_t pos = 4; pos < m_input_size;)
-    {
-        PACKET packet;
-        if (!read_packet(m_input, m_input_size, pos, packet))
-            return false;
-        pos += packet.header_size + packet.payload_size;
-        if (m_four_byte_mode)
-        {
-            // "!last_variable && !last_two_variable", and no multiple-value packets.
-            if (packet.kind == KIND_ZERO_AND_VALUE || packet.kind == KIND_ZERO_AND_TWO_VALUES ||
-                packet.kind == KIND_MULTIPLE)
-                return false;
-            // "four_bytes_boundary": only the last packet may end off a four-byte boundary.
-            if (pos < m_input_size && packet.expands_to % 4 != 0)
-                return false;
-        }
-        total += packet.expands_to;
-        if (total > UINT32_MAX)
-            return false;
-    }
-
-    // Second pass: expand.
-    if (m_output.capacity() < total)
+    if (m_input == nullptr || m_input_size <= 4 || (m_check_header && std::memcmp(m_input, k_stream_header, 4) != 0) ||
+        !expanded_size(m_input, m_input_size, m_four_byte_mode, total))
     {
         m_output.clear();
+        return false;
+    }
+
+    // Second pass: expand into the output, kept from the last call where it is large enough.
+    // Its old bytes are not cleared first: the packets write every byte of it.
+    if (m_output.capacity() < total)
+    {
+        m_output = std::vector<unsigned char>();
         m_output.reserve(static_cast<std::size_t>(total));
         pgmio_advise_huge_pages(m_output.data(), static_cast<std::size_t>(total));
     }
@@ -524,7 +533,7 @@ std::uint32_t PGMIO_ADV_DYNAMIC_CMP::code_segment(std::uint32_t start, std::uint
 
 bool PGMIO_ADV_DYNAMIC_CMP::compress_data()
 {
-    reset_all();
+    m_output.clear();
     if (m_input == nullptr || m_input_size == 0)
         return false;
     m_zero_run_pending = false;
@@ -533,7 +542,7 @@ bool PGMIO_ADV_DYNAMIC_CMP::compress_data()
     const std::size_t most = std::size_t(m_input_size) + m_input_size / 8 + 64;
     if (m_output.capacity() < most)
     {
-        m_output.clear();
+        m_output = std::vector<unsigned char>();
         m_output.reserve(most);
         pgmio_advise_huge_pages(m_output.data(), most);
     }

@@ -13,6 +13,7 @@
 #include "pgm_chain_element.h"
 #include "pgmio_bit_ops.h"
 #include "pgmio_bit_vector.h"
+#include "pgmio_bit_vector_slab.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_debug_print.h"
 #include "pgmio_f2p_form_internal.h"
@@ -442,6 +443,10 @@ void PGMIO_F2P::create_serial_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<
     const bool w4_edcrc = (family != 51 && family != 9) || cfg_is_on("PGM_CAL_WV_W4_EDCRC", true);
     PGMIO_F2P* self = const_cast<PGMIO_F2P*>(this);
 
+    // The frames' buffers side by side in one allocation: one per frame would cost more than
+    // placing the frame's bits once a bitstream has hundreds of thousands.
+    PGMIO_ASSERT(frame_bits <= 0xFFFFFFFFu);
+    PGMIO_BIT_VECTOR_SLAB frames(M, static_cast<std::uint32_t>(frame_bits));
     for (std::uint32_t f0 = 0; f0 < M; f0 += k_batch)
     {
         const unsigned n = std::min<std::uint32_t>(k_batch, M - f0);
@@ -449,7 +454,7 @@ void PGMIO_F2P::create_serial_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<
         unsigned char* bytes[k_batch] = {};
         for (unsigned j = 0; j < n; ++j)
         {
-            batch[j] = new PGMIO_BIT_VECTOR(frame_bits, false, PGMIO_CORE_FRAME);
+            batch[j] = frames.make(PGMIO_CORE_FRAME);
             bytes[j] = batch[j]->get_base_address();
         }
         if (group == PGMIO_FORM_LEGACY_STRAIGHT)

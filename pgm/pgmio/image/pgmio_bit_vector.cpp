@@ -2,6 +2,7 @@
 #include "pgmio_bit_vector.h"
 
 #include "pgmio_bit_ops.h"
+#include "pgmio_bit_vector_slab.h"
 #include "pgmio_image_memory.h"
 #include "vessick_internal_error.h"
 
@@ -51,6 +52,15 @@ PGMIO_BIT_VECTOR::PGMIO_BIT_VECTOR(std::uint32_t bit_size, PGMIO_BIT_VECTOR_TYPE
       m_n_valid_last_cmp_bits(0), m_fbgen_block_type(0), m_advanced_family(false), m_encrypted_compressed(false),
       m_dev_cfg_encrypted_compressed(false), m_encrypted_only(false), m_dev_cfg_encrypted_only(false),
       m_compressed_only(false), m_dev_cfg_compressed_only(false)
+{
+}
+
+PGMIO_BIT_VECTOR::PGMIO_BIT_VECTOR(std::uint32_t bit_size, PGMIO_BIT_VECTOR_TYPE type, unsigned char* data,
+                                   PGMIO_BIT_VECTOR_SLAB_MEMORY* slab)
+    : m_bit_size(bit_size), m_data(data), m_slab(slab), m_padding(0), m_type(type), m_n_valid_last_cmp_bits(0),
+      m_fbgen_block_type(0), m_advanced_family(false), m_encrypted_compressed(false),
+      m_dev_cfg_encrypted_compressed(false), m_encrypted_only(false), m_dev_cfg_encrypted_only(false),
+      m_compressed_only(false), m_dev_cfg_compressed_only(false), m_slab_data(data != nullptr)
 {
 }
 
@@ -106,7 +116,30 @@ PGMIO_BIT_VECTOR::PGMIO_BIT_VECTOR(unsigned long bit_size, bool ones, PGMIO_BIT_
 
 PGMIO_BIT_VECTOR::~PGMIO_BIT_VECTOR()
 {
-    delete[] m_data;
+    if (!m_slab_data)
+        delete[] m_data;
+}
+
+void* PGMIO_BIT_VECTOR::operator new(std::size_t size)
+{
+    return ::operator new(size);
+}
+
+void PGMIO_BIT_VECTOR::operator delete(void* memory)
+{
+    ::operator delete(memory);
+}
+
+void PGMIO_BIT_VECTOR::operator delete(PGMIO_BIT_VECTOR* vector, std::destroying_delete_t)
+{
+    if (vector == nullptr)
+        return;
+    PGMIO_BIT_VECTOR_SLAB_MEMORY* const slab = vector->m_slab;
+    vector->~PGMIO_BIT_VECTOR();
+    if (slab != nullptr)
+        PGMIO_BIT_VECTOR_SLAB::release(slab);
+    else
+        ::operator delete(vector);
 }
 
 void PGMIO_BIT_VECTOR::reset_data(unsigned long bit_size, const unsigned char* data)
@@ -115,8 +148,10 @@ void PGMIO_BIT_VECTOR::reset_data(unsigned long bit_size, const unsigned char* d
     unsigned char* copy = pgmio_bv_alloc(n_bits, 0);
     if (copy != nullptr)
         std::memcpy(copy, data, pgmio_bv_bytes(n_bits));
-    delete[] m_data;
+    if (!m_slab_data)
+        delete[] m_data;
     m_data = copy;
+    m_slab_data = false;
     m_bit_size = n_bits;
 }
 

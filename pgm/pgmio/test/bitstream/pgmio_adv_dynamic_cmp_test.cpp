@@ -182,6 +182,43 @@ TEST(PgmioAdvDynamicCmp, RoundTripOfMixedData)
     }
 }
 
+// One object used for a run of calls (larger and smaller outputs, compression and
+// decompression, failed calls in between) keeps its output memory from call to call: every
+// call still gives exactly what a new object gives, none of the last call's bytes showing.
+TEST(PgmioAdvDynamicCmp, ReusedObjectGivesWhatANewObjectGives)
+{
+    std::mt19937 rng(23);
+    const auto page_of = [&rng](std::size_t n) {
+        BYTES page(n);
+        for (unsigned char& b : page)
+            b = static_cast<unsigned char>(rng() % 3 == 0 ? rng() : (rng() % 2 ? 0x00 : 0xFF));
+        return page;
+    };
+    const std::vector<BYTES> pages = {page_of(70000), page_of(900), page_of(70000), page_of(5), page_of(131072)};
+    const BYTES malformed = stream({0x52, 0x11, 0x22});
+    PGMIO_ADV_DYNAMIC_CMP reused(nullptr, 0, false);
+    for (std::size_t i = 0; i < pages.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const BYTES packed = compress_frames(pages[i], false);
+        reused.set_input_data_and_size(pages[i].data(), static_cast<std::uint32_t>(pages[i].size()));
+        ASSERT_TRUE(reused.compress_data());
+        EXPECT_EQ(BYTES(reused.get_output_data(), reused.get_output_data() + reused.get_output_data_size()), packed);
+
+        reused.set_input_data_and_size(packed.data(), static_cast<std::uint32_t>(packed.size()));
+        ASSERT_TRUE(reused.decompress_data());
+        EXPECT_EQ(BYTES(reused.get_output_data(), reused.get_output_data() + reused.get_output_data_size()), pages[i]);
+
+        if (i % 2 == 1)
+        {
+            reused.set_input_data_and_size(malformed.data(), static_cast<std::uint32_t>(malformed.size()));
+            EXPECT_FALSE(reused.decompress_data());
+            EXPECT_EQ(reused.get_output_data(), nullptr);
+            EXPECT_EQ(reused.get_output_data_size(), 0u);
+        }
+    }
+}
+
 TEST(PgmioAdvDynamicCmp, CompressRefusesEmptyInput)
 {
     PGMIO_ADV_DYNAMIC_CMP cmp(nullptr, 0, false);
