@@ -294,9 +294,15 @@ bool TIS_HULM_EC_UTIL::push_string_set(DTM_TCL_REPORT* report, const std::vector
         return false;
     if (*first == "DONE")
     {
-        // Only a memory block of a known kind computes.
+        // Only a memory block of a known kind computes, and only on a node that holds the
+        // minimum time for every transition pair.
         if (m_block_type != TIS_MEAB)
             return tis_hulm_refuse(report, TIS_HULM_ACTION_REFUSED);
+        const DTM_ENUM tmin_kind = tis_dtm_enum(tis_hulm_is_regulated_part() ? 1076 : 770);
+        for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+            if (m_dtm_node->get_node_delay(tmin_kind, DTM_NODE::m_input_condition[i],
+                                           DTM_NODE::m_output_condition[i]) == DTM_ILLEGAL_DELAY)
+                return tis_hulm_refuse(report, TIS_HULM_ACTION_REFUSED);
         TIS_COMMON_UTIL::calc_util_all_transitions(this);
         return true;
     }
@@ -351,6 +357,44 @@ void TIS_HULM_EC_UTIL::dump_util(std::ostream& out)
 
 // --- TIS_HULM_MAC_MULT_UTIL --------------------------------------------------------------------
 
+namespace
+{
+// The values that the 9 x 9 bit mode writes to the arcs into the data output, in order.
+const struct
+{
+    int kind;
+    int port;
+    bool buried;
+    const char* name;
+} s_tis_hulm_mac_mult_rows[] = {{211, 0, true, "DB_DATA_A_DFF"}, {212, 1, true, "DB_DATA_B_DFF"},
+                                {215, 12, false, "DB_DATA_A"},    {216, 13, false, "DB_DATA_B"},
+                                {219, 2, true, "DB_SIGN_A_DFF"},  {220, 3, true, "DB_SIGN_B_DFF"},
+                                {223, 171, false, "DB_SIGN_A"},   {224, 172, false, "DB_SIGN_B"}};
+
+// The minimum time the registers take, for the multiplier's mode.
+int tis_hulm_mac_mult_tmin(const DTM_NODE* node, bool is_9b_multiplier)
+{
+    const int kind = tis_hulm_is_regulated_part() ? 1076 : 770;
+    return node->get_node_delay(tis_dtm_enum(kind), tis_node_enum(is_9b_multiplier ? 72 : 71));
+}
+
+// Whether the node holds every value the computation reads, for all transition pairs.  A scripted
+// set-up may point the util at any model; only the calculator's own nodes must hold them all.
+bool tis_hulm_mac_mult_values_present(const DTM_NODE* node, bool is_9b_multiplier)
+{
+    if (tis_hulm_mac_mult_tmin(node, is_9b_multiplier) == DTM_ILLEGAL_DELAY)
+        return false;
+    if (!is_9b_multiplier)
+        return true;
+    for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+        for (const auto& row : s_tis_hulm_mac_mult_rows)
+            if (node->get_node_delay(tis_dtm_enum(row.kind), DTM_NODE::m_input_condition[i],
+                                     DTM_NODE::m_output_condition[i]) == DTM_ILLEGAL_DELAY)
+                return false;
+    return true;
+}
+}  // namespace
+
 TIS_HULM_MAC_MULT_UTIL::TIS_HULM_MAC_MULT_UTIL() : m_is_9b_multiplier(false) {}
 
 TIS_HULM_MAC_MULT_UTIL::TIS_HULM_MAC_MULT_UTIL(DTM_NODE* node, short index)
@@ -372,18 +416,8 @@ void TIS_HULM_MAC_MULT_UTIL::calc_util(DTM_NODE_ENUM in, DTM_NODE_ENUM out)
     {
         if (m_dtm_node == nullptr)
             TIS_INTERNAL_ERROR("make sure that the DTM node exists");
-        static const struct
-        {
-            int kind;
-            int port;
-            bool buried;
-            const char* name;
-        } rows[] = {{211, 0, true, "DB_DATA_A_DFF"},  {212, 1, true, "DB_DATA_B_DFF"},
-                    {215, 12, false, "DB_DATA_A"},     {216, 13, false, "DB_DATA_B"},
-                    {219, 2, true, "DB_SIGN_A_DFF"},   {220, 3, true, "DB_SIGN_B_DFF"},
-                    {223, 171, false, "DB_SIGN_A"},    {224, 172, false, "DB_SIGN_B"}};
         const DB_OUTPUT_PORT_TYPE data_out = tis_out(3);
-        for (const auto& row : rows)
+        for (const auto& row : s_tis_hulm_mac_mult_rows)
         {
             const int delay = m_dtm_node->get_node_delay(tis_dtm_enum(row.kind), in, out);
             TIS_ASSERT(delay != DTM_ILLEGAL_DELAY);
@@ -402,8 +436,7 @@ void TIS_HULM_MAC_MULT_UTIL::calc_util(DTM_NODE_ENUM in, DTM_NODE_ENUM out)
     }
     if (m_dtm_node == nullptr)
         return;
-    const int kind = tis_hulm_is_regulated_part() ? 1076 : 770;
-    const int tmin = m_dtm_node->get_node_delay(tis_dtm_enum(kind), tis_node_enum(m_is_9b_multiplier ? 72 : 71));
+    const int tmin = tis_hulm_mac_mult_tmin(m_dtm_node, m_is_9b_multiplier);
     TIS_ASSERT(tmin != DTM_ILLEGAL_DELAY);
     for (const int reg : {0, 1, 2, 3})
         tis_hulm_write_register_value(m_dtm_node, tmin, tis_buried(reg), tis_dtm_enum(24), in, out);
@@ -430,6 +463,8 @@ bool TIS_HULM_MAC_MULT_UTIL::push_string_set(DTM_TCL_REPORT* report, const std::
     }
     if (*first == "DONE")
     {
+        if (!tis_hulm_mac_mult_values_present(m_dtm_node, m_is_9b_multiplier))
+            return tis_hulm_refuse(report, TIS_HULM_ACTION_REFUSED);
         TIS_COMMON_UTIL::calc_util_all_transitions(this);
         return true;
     }

@@ -256,8 +256,10 @@ TEST(TisHulmEc, ScriptedSetUpAndDump)
         {{"MODE"}, false, "Please supply the 2nd string for mode\n"},
         {{"MODE", "ROM"}, true, ""},
         {{"MEAB"}, true, ""},
+        {{"DONE"}, false, "Could not perform requested action.\n"},  // the model has no minimum time
         {{"RAM"}, false, "Could not perform requested action.\n"},
     };
+    set_device(14);
     TIS_HULM_EC_UTIL util;
     for (const auto& step : steps)
     {
@@ -278,6 +280,7 @@ TEST(TisHulmEc, ScriptedSetUpAndDump)
                          "\tm_physical_port = ILLEGAL\n");
     EXPECT_EQ(TIS_HULM_EC_UTIL::get_mode_dtm_enum(TIS_HULM_EC_UTIL::TIS_EC_READ_ONLY), 579);
     EXPECT_EQ(TIS_HULM_EC_UTIL::get_mode_dtm_enum(static_cast<TIS_HULM_EC_UTIL::TIS_EC_RAM_MODE>(9)), 0);
+    dmgr_test_reset();
 }
 
 TEST(TisHulmMacMult, NineBitModeWritesTheArcs)
@@ -303,6 +306,45 @@ TEST(TisHulmMacMult, NineBitModeWritesTheArcs)
     std::ostringstream out;
     util.dump_util(out);
     EXPECT_EQ(out.str(), "\n0 : TIS_HULM_MAC_MULT_UTIL\n\tm_is_9b_multiplier = true (9x9 bit multiplication mode)\n");
+    dmgr_test_reset();
+}
+
+// A scripted DONE on a model that lacks a value the computation reads is refused, in either mode,
+// and computes once the model holds it.
+TEST(TisHulmMacMult, ScriptedDoneNeedsTheModelsValues)
+{
+    set_device(14);
+    DTM_TEST_TREE_BUILDER tree;
+    tree.at({1});
+    TIS_HULM_MAC_MULT_UTIL util;
+    auto push = [&](std::string word) {
+        std::vector<std::string*> list{&word};
+        DTM_TCL_REPORT report;
+        const bool result = util.push_string_set(&report, &list, tree.root());
+        EXPECT_EQ(report.get_msg(), result ? "" : "Could not perform requested action.\n") << word;
+        return result;
+    };
+    EXPECT_FALSE(push("DONE"));  // 18 x 18: no minimum time at (770, 71)
+    const auto data_out = static_cast<DB_OUTPUT_PORT_TYPE>(3);
+    const auto tco = static_cast<DTM_ENUM>(24);
+    DTM_NODE* block = tree.root()->get_node(static_cast<DTM_NODE_ENUM>(1));
+    tree.at({1}).value(770, {71}, 33).value(770, {72}, 44);
+    EXPECT_TRUE(push("DONE"));
+    EXPECT_EQ(block->get_ff_node_delay(static_cast<DB_BURIED_PORT_TYPE>(2), tco, PLL_FALL, PLL_RISE), 33);
+
+    EXPECT_TRUE(push("9B_MULTIPLIER"));
+    const int kinds[] = {211, 212, 215, 216, 219, 220, 223, 224};
+    for (int i = 0; i < 8; ++i)
+        for (const auto& [in, out] : {std::pair{61, 61}, std::pair{61, 60}, std::pair{60, 61}, std::pair{60, 60}})
+            tree.at({1}).value(kinds[i], {in, out}, 100 + i);
+    EXPECT_FALSE(push("DONE"));  // the unconditioned pair has no arc values
+    EXPECT_EQ(block->get_p2p_node_delay(static_cast<DB_BURIED_PORT_TYPE>(0), data_out, DTM_NONE, PLL_RISE, PLL_RISE),
+              DTM_ILLEGAL_DELAY);
+    for (int i = 0; i < 8; ++i)
+        tree.at({1}).value(kinds[i], {}, 100 + i);
+    EXPECT_TRUE(push("DONE"));
+    EXPECT_EQ(block->get_p2p_node_delay(static_cast<DB_BURIED_PORT_TYPE>(0), data_out, DTM_NONE, PLL_RISE, PLL_RISE), 100);
+    EXPECT_EQ(block->get_ff_node_delay(static_cast<DB_BURIED_PORT_TYPE>(2), tco, PLL_FALL, PLL_RISE), 44);
     dmgr_test_reset();
 }
 
