@@ -178,6 +178,8 @@ public:
     std::vector<PGMIO_SENSITIVITY_BLOCK> m_blocks;
 
     PGMIO_PDB_MEMBERS(PGMIO_SENSITIVITY_SCHEME);
+    // A refused read destroys the scheme: it holds only values.
+    void pdb_unlink() noexcept {}
 
 protected:
     // The first block definition named exactly `name`, or null.
@@ -214,6 +216,9 @@ public:
     const PDB_STATIC_THUNK_INFO* operator<<(PDB_MAGIC) const;
     void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
     static PDB_ABSTRACT_CLASS_THUNK<PGMIO_SENSITIVITY_DEFINITION> s_thunk;
+    // A refused read destroys the definition and its scheme each on its own: the definition
+    // forgets the scheme it would delete.
+    void pdb_unlink() noexcept { m_sensitivity_scheme = nullptr; }
 
     // The tagged-layout writer of the subclass (the caller deletes it).
     virtual PGMIO_SENSITIVITY_SCRIBE* create_sensitivity_scribe(PGMIO_SENSITIVITY_MAP_DATA* data,

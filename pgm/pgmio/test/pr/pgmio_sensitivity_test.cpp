@@ -1,6 +1,7 @@
 #include "pgmio_sensitivity_map.h"
 
 #include "pgmio_bitfield.h"
+#include "pgmio_pcf_archive_util.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pdb_root.h"
 #include "pgmio_pof2_sys.h"
@@ -217,6 +218,39 @@ NPCF_DEVICE_INFO tiny_device_data()
     info.add_argument(NPCF_ARGUMENT(NPCF_ARG_TYPE(20), 73, {{0, 1, 2, 3}}));
     return info;
 }
+// How often a refused read made, unlinked and destroyed the counting definition below.
+struct SEU_REFUSED_COUNTS
+{
+    int constructed = 0;
+    int unlinked = 0;
+    int destroyed = 0;
+};
+
+// A definition of constant-database frames that counts its lives; archives hold it under a
+// class id of its own.
+class SEU_REFUSED_DEFINITION : public PGMIO_SENSITIVITY_DEFINITION_PCF
+{
+public:
+    SEU_REFUSED_DEFINITION() { ++s_counts.constructed; }
+    explicit SEU_REFUSED_DEFINITION(PGMIO_SENSITIVITY_SCHEME* scheme) : PGMIO_SENSITIVITY_DEFINITION_PCF(scheme)
+    {
+        ++s_counts.constructed;
+    }
+    ~SEU_REFUSED_DEFINITION() override { ++s_counts.destroyed; }
+    void pdb_unlink() noexcept
+    {
+        ++s_counts.unlinked;
+        PGMIO_SENSITIVITY_DEFINITION_PCF::pdb_unlink();
+    }
+    void serialize(PDB_SEGMENT& seg) override { PGMIO_SENSITIVITY_DEFINITION_PCF::serialize(seg); }
+    const PDB_VIRTUAL_THUNK_INFO* pdb_thunk_info() const override { return &s_thunk; }
+    void* pdb_this_ptr() const override { return const_cast<SEU_REFUSED_DEFINITION*>(this); }
+    static PDB_CLASS_THUNK<SEU_REFUSED_DEFINITION> s_thunk;
+    static inline SEU_REFUSED_COUNTS s_counts;
+};
+PDB_CLASS_THUNK<SEU_REFUSED_DEFINITION> SEU_REFUSED_DEFINITION::s_thunk(&PGMIO_SENSITIVITY_DEFINITION::s_thunk,
+                                                                        0x5E0A0001u, "PGMIO",
+                                                                        "pgmio_sensitivity_test", 1);
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -423,6 +457,44 @@ TEST(PgmioSensitivityArchive, EveryTruncationIsRefused)
         std::unique_ptr<PGMIO_SENSITIVITY_DEFINITION_PCF> read(PGMIO_SENSITIVITY_DEFINITION_PCF::load_definition(device));
         EXPECT_EQ(read, nullptr);
         EXPECT_EQ(count_named("EPGMIO_INVALID_FILE"), 1u);
+    }
+}
+
+// A read refused part way has made the definition and its scheme: each is destroyed once (the
+// definition's destructor may not free the scheme the read releases on its own).  The archive
+// is whole (lengths and checksums right) but one table's count is one more than it holds.
+TEST(PgmioSensitivityArchive, RefusedReadsDestroyWhatTheyMade)
+{
+    // The data-index table {0, 1, 2, 3}: its count, the group and its items.
+    const BYTES table = sensitivity_cat({le32(4), {0xB1}, le32(0), le32(1), le32(2), le32(3), {0xE1}});
+    BYTES longer = table;
+    longer[0] = 5;
+    const struct
+    {
+        const char* what;
+        BYTES to;
+        bool reads;
+    } rows[] = {{"as written", table, true}, {"table count one too large", longer, false}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        SEU_WORLD world;
+        {
+            auto def = tiny_definition<SEU_REFUSED_DEFINITION>();
+            def->m_sensitivity_scheme->m_never_rects.emplace_back(0, 1, 0, 1);
+            world.store(def.get(), "tinyp");
+        }
+        ASSERT_TRUE(pcf_patch_archive(world.archive_file("tinyp"), table, row.to));
+        const ZUR_UROICE* device = world.device(DEV_FAMILY_JEBROIIGZ, "tinyp");
+        SEU_REFUSED_DEFINITION::s_counts = {};
+        const bool read = std::unique_ptr<PGMIO_SENSITIVITY_DEFINITION_PCF>(
+                              PGMIO_SENSITIVITY_DEFINITION_PCF::load_definition(device)) != nullptr;
+        const SEU_REFUSED_COUNTS counts = SEU_REFUSED_DEFINITION::s_counts;
+        EXPECT_EQ(read, row.reads);
+        EXPECT_EQ(count_named("EPGMIO_INVALID_FILE"), row.reads ? 0u : 1u);
+        EXPECT_EQ(counts.constructed, 1);
+        EXPECT_EQ(counts.destroyed, 1);
+        EXPECT_EQ(counts.unlinked, row.reads ? 0 : 1);
     }
 }
 
