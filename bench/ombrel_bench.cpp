@@ -20,11 +20,10 @@
 // Goal: within 4x.  Group-C IP-to-IP delays: 200 IO elements asked over and over by one thread
 // and by one per core on one manager; goal: items per second on all cores at least 0.8 x cores
 // times the one-core run.
+#include "bench_fresh_process.h"
+
 #include <benchmark/benchmark.h>
-#include <spawn.h>
 #include <time.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -225,45 +224,7 @@ const bool k_store_cold_child = [] {
 void BM_store_cold_in_fresh_process(benchmark::State& state)
 {
     const char* name = k_store_cold_names[state.range(0)];
-    const std::string setting = std::string("OMBREL_BENCH_COLD_STORE=") + name;
-    std::vector<char*> env;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "OMBREL_BENCH_COLD_STORE=", 24) != 0)
-            env.push_back(*e);
-    env.push_back(const_cast<char*>(setting.c_str()));
-    env.push_back(nullptr);
-    char program[] = "/proc/self/exe";
-    char* argv[] = {program, nullptr};
-    for (auto _ : state)
-    {
-        int out[2];
-        if (pipe(out) != 0)
-        {
-            state.SkipWithError("no pipe");
-            break;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        pid_t child = -1;
-        const int spawned = posix_spawn(&child, program, &actions, nullptr, argv, env.data());
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string text;
-        char buffer[64];
-        for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;)
-            text.append(buffer, static_cast<std::size_t>(n));
-        close(out[0]);
-        int status = 0;
-        if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-            text.empty())
-        {
-            state.SkipWithError("the child did not report");
-            break;
-        }
-        state.SetIterationTime(std::strtod(text.c_str(), nullptr) * 1e-9);
-    }
+    bench_time_in_fresh_process(state, "OMBREL_BENCH_COLD_STORE", name);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * ATOM_COUNT);
     state.SetLabel(name);
 }

@@ -9,6 +9,8 @@
 
 #include "gen.h"
 
+#include "bench_fresh_process.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cctype>
@@ -23,9 +25,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -157,45 +156,7 @@ const bool k_first_use_child = [] {
 void BM_first_use_in_fresh_process(benchmark::State& state)
 {
     const char* name = k_first_use_names[state.range(0)];
-    const std::string setting = std::string("SORBICE_BENCH_FIRST_USE=") + name;
-    std::vector<char*> env;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "SORBICE_BENCH_FIRST_USE=", 24) != 0)
-            env.push_back(*e);
-    env.push_back(const_cast<char*>(setting.c_str()));
-    env.push_back(nullptr);
-    char program[] = "/proc/self/exe";
-    char* argv[] = {program, nullptr};
-    for (auto _ : state)
-    {
-        int out[2];
-        if (pipe(out) != 0)
-        {
-            state.SkipWithError("no pipe");
-            break;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        pid_t child = -1;
-        const int spawned = posix_spawn(&child, program, &actions, nullptr, argv, env.data());
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string text;
-        char buffer[64];
-        for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;)
-            text.append(buffer, static_cast<std::size_t>(n));
-        close(out[0]);
-        int status = 0;
-        if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-            text.empty())
-        {
-            state.SkipWithError("the child did not report");
-            break;
-        }
-        state.SetIterationTime(std::strtod(text.c_str(), nullptr) * 1e-9);
-    }
+    bench_time_in_fresh_process(state, "SORBICE_BENCH_FIRST_USE", name);
     state.SetLabel(name);
 }
 BENCHMARK(BM_first_use_in_fresh_process)
