@@ -284,6 +284,9 @@ struct FILE_BYTES
 {
     std::unique_ptr<unsigned char[]> data;
     std::size_t size = 0;
+    // CRC-32 of the bytes after the header, taken while they were read (each piece while it is
+    // still in the cache).
+    std::uint32_t stored_crc = 0;
 };
 
 // False when the file does not exist.
@@ -310,6 +313,7 @@ bool read_file(const std::string& path, FILE_BYTES& bytes)
     const std::size_t size = static_cast<std::size_t>(st.st_size);
     bytes.data = std::make_unique_for_overwrite<unsigned char[]>(size);
     std::size_t got = 0;
+    std::uint32_t stored_crc = crc(0, nullptr, 0);
     while (got < size) {
         const ssize_t r = ::read(fd, bytes.data.get() + got, std::min(size - got, IO_CHUNK));
         if (r < 0) {
@@ -319,9 +323,15 @@ bool read_file(const std::string& path, FILE_BYTES& bytes)
         }
         if (r == 0)
             break;
-        got += static_cast<std::size_t>(r);
+        const std::size_t end = got + static_cast<std::size_t>(r);
+        if (end > HEADER_SIZE) {
+            const std::size_t from = std::max(got, HEADER_SIZE);
+            stored_crc = crc(stored_crc, bytes.data.get() + from, end - from);
+        }
+        got = end;
     }
     bytes.size = got;
+    bytes.stored_crc = stored_crc;
     return true;
 }
 
@@ -351,7 +361,7 @@ std::pair<const unsigned char*, std::size_t> open_payload(const std::string& pat
     if (stored_length < present)
         fail(path, "the file holds bytes after its end");
     const unsigned char* stored = h + HEADER_SIZE;
-    if (get32(h + 32) != crc(crc(0, nullptr, 0), stored, present))
+    if (get32(h + 32) != bytes.stored_crc)
         fail(path, "the file is damaged (checksum)");
 
     if ((flags & FLAG_ZLIB) == 0) {

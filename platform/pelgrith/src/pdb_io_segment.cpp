@@ -27,6 +27,7 @@ constexpr std::uint64_t BUDGET_FLOOR = 64ull << 20;
 // Scopes (objects and collections) open at once while reading.
 constexpr std::size_t MAX_NESTING = 1000;
 
+
 template <class T>
 void store_le(unsigned char* out, T v)
 {
@@ -402,14 +403,13 @@ void PDB_IO_SEGMENT::expect_marker(unsigned marker, const char* what)
         damaged(std::string("the data does not hold ") + what + " where the class expects it");
 }
 
-bool PDB_IO_SEGMENT::names_class(CLASS& c, const PDB_THUNK_INFO* record)
+bool PDB_IO_SEGMENT::matches_class(CLASS& c, const PDB_THUNK_INFO* record)
 {
-    if (record == nullptr)
-        return false;
-    if (c.matched == record)
-        return true;
-    if (record->get_class_id() == c.id && c.name == record->get_type_name()) {
+    if (c.name == record->get_type_name()) {
         c.matched = record;
+        const std::size_t index = static_cast<std::size_t>(&c - m_read_classes.data());
+        if (index < SHORT_CLASS_INDICES)
+            m_short_matched[index] = record;
         return true;
     }
     return false;
@@ -464,7 +464,6 @@ void PDB_IO_SEGMENT::read_tables(const unsigned char* payload, std::size_t size,
     if (n_classes > std::uint64_t(m_end - m_cur) / 6)
         damaged("the class table is larger than the file");
     m_read_classes.resize(n_classes);
-    m_class_count = m_read_classes.size();
     for (CLASS& c : m_read_classes) {
         c.id = get_u32();
         const unsigned flags = get_u8();
@@ -829,37 +828,36 @@ void PDB_IO_SEGMENT::value_bool_ref(bool* p)
 
 unsigned int PDB_IO_SEGMENT::value_bit_field(unsigned int value, unsigned int width, unsigned int)
 {
-    // Writing a field of a valid width into room the block has: its width byte, then its bytes.
-    if (!m_is_reading) {
-        if (width - 1 < 32 && m_wend - m_wcur >= 5) {
-            const std::uint32_t v = value & static_cast<std::uint32_t>((std::uint64_t(1) << width) - 1);
-            const unsigned bytes = (width + 7) / 8;
-            m_wcur[0] = static_cast<unsigned char>(width);
-            for (unsigned i = 0; i < bytes; ++i)
-                m_wcur[1 + i] = static_cast<unsigned char>(v >> (8 * i));
-            m_wcur += 1 + bytes;
-            m_last_was_count = false;
-            return value;
-        }
-        return bit_field_item(value, width);
-    }
-    // Reading a field as it is written: its width byte, then its bytes, no bit above the width.
-    // Anything else is left to the checks below, which name what is wrong.
-    if (m_is_reading && width - 1 < 32) {
-        const unsigned bytes = (width + 7) / 8;
-        if (static_cast<std::size_t>(m_end - m_cur) > bytes && m_cur[0] == width) {
-            unsigned int v = m_cur[1];
-            if (bytes == 2)
-                v |= unsigned(m_cur[2]) << 8;
-            else
-                for (unsigned i = 1; i < bytes; ++i)
-                    v |= unsigned(m_cur[1 + i]) << (8 * i);
-            if ((std::uint64_t(v) >> width) == 0) {
-                m_cur += 1 + bytes;
+    // Reading a field of up to 16 bits as it is written: its width byte, then its one or two
+    // bytes, no bit above the width.  Wider fields, and anything else, are left to the checks of
+    // bit_field_item, which name what is wrong.
+    if (m_is_reading) {
+        const unsigned char* p = m_cur;
+        if (width - 1 < 16 && m_end - p >= 3 && p[0] == width) {
+            unsigned int v = p[1];
+            std::size_t used = 2;
+            if (width > 8) {
+                v |= unsigned(p[2]) << 8;
+                used = 3;
+            }
+            if ((v >> width) == 0) {
+                m_cur = p + used;
                 m_last_was_count = false;
                 return v;
             }
         }
+        return bit_field_item(value, width);
+    }
+    // Writing a field of a valid width into room the block has: its width byte, then its bytes.
+    if (width - 1 < 32 && m_wend - m_wcur >= 5) {
+        const std::uint32_t v = value & static_cast<std::uint32_t>((std::uint64_t(1) << width) - 1);
+        const unsigned bytes = (width + 7) / 8;
+        m_wcur[0] = static_cast<unsigned char>(width);
+        for (unsigned i = 0; i < bytes; ++i)
+            m_wcur[1 + i] = static_cast<unsigned char>(v >> (8 * i));
+        m_wcur += 1 + bytes;
+        m_last_was_count = false;
+        return value;
     }
     return bit_field_item(value, width);
 }
@@ -896,10 +894,10 @@ unsigned int PDB_IO_SEGMENT::bit_field_item(unsigned int value, unsigned int wid
 void* PDB_IO_SEGMENT::begin_object(const PDB_THUNK_INFO* record, void* object)
 {
     // Most scopes name a class of the table by a one-byte index that was found to be the
-    // record's before; the others go through the full checks.
-    if (m_is_reading && m_end - m_cur >= 2 && m_cur[0] == MARK_BEGIN_OBJECT && m_cur[1] < 0x80 &&
-        m_cur[1] < m_class_count && record != nullptr && m_read_classes[m_cur[1]].matched == record &&
-        m_scope_depth < MAX_NESTING && m_scope_depth < m_scopes.size()) {
+    // record's before; the others go through the full checks.  (While reading, the scope stack
+    // holds MAX_NESTING kinds.)
+    if (m_is_reading && m_end - m_cur >= 2 && m_cur[0] == MARK_BEGIN_OBJECT && m_cur[1] < SHORT_CLASS_INDICES &&
+        record != nullptr && m_short_matched[m_cur[1]] == record && m_scope_depth < MAX_NESTING) {
         m_cur += 2;
         m_last_was_count = false;
         m_scopes[m_scope_depth++] = 'o';

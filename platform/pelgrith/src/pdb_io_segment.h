@@ -170,7 +170,17 @@ private:
     std::uint64_t get_varint();
     void expect_marker(unsigned marker, const char* what);
     const CLASS& get_class(const PDB_THUNK_INFO* expected, const char* what);
-    bool names_class(CLASS& c, const PDB_THUNK_INFO* record);
+    // True when the record names the stored class (found once, then remembered).
+    bool names_class(CLASS& c, const PDB_THUNK_INFO* record)
+    {
+        if (record == nullptr)
+            return false;
+        if (c.matched == record)
+            return true;
+        return record->get_class_id() == c.id && matches_class(c, record);
+    }
+    // The same for a record of the stored class id: compares the names.
+    [[gnu::noinline]] bool matches_class(CLASS& c, const PDB_THUNK_INFO* record);
     void read_tables(const unsigned char* payload, std::size_t size, const char* name, const char* extension);
     void read_pointer(void** pp, const PDB_THUNK_INFO* record, bool owned);
     void create_object(std::uint32_t index, const PDB_THUNK_INFO* declared);
@@ -232,7 +242,9 @@ private:
     CONVERSION m_conversions[CONVERSION_SLOTS];
     CONVERSION m_last_conversion;
     std::vector<CLASS> m_read_classes;
-    std::size_t m_class_count = 0;  // m_read_classes.size()
+    // The records found to name the classes of one-byte indices (null until one is).
+    static constexpr std::size_t SHORT_CLASS_INDICES = 0x80;
+    const PDB_THUNK_INFO* m_short_matched[SHORT_CLASS_INDICES] = {};
     const unsigned char* m_data = nullptr;
     const unsigned char* m_cur = nullptr;
     const unsigned char* m_end = nullptr;
