@@ -1,8 +1,10 @@
 // PR mask work over 128 MB beside memcpy of the same bytes into a reused buffer (the floor once
 // memory is reused): the byte merge of two mask buffers into a kept output, the image merge of
-// two PMSF images under their change masks (a new image each time, so beside the floor of a
-// fresh buffer and memcpy as well), and the AND of a strict-preservation mask into an image.
+// two PMSF images under their change masks (a new image each time, so beside the floors of a
+// fresh buffer and memcpy as well: plain, and advised for huge pages as the library's images
+// are), and the AND of a strict-preservation mask into an image.
 #include "pgmio_bitfield.h"
+#include "pgmio_image_memory.h"
 #include "pgmio_pr_interface.h"
 #include "pgmio_pr_mask.h"
 #include "pgmio_strict_preservation.h"
@@ -110,6 +112,22 @@ void BM_fresh_buffer_memcpy_128MB(benchmark::State& state)
     state.SetBytesProcessed(static_cast<long long>(state.iterations()) * k_total);
 }
 
+// The floor of a new image as the library makes one: fresh memory advised for huge pages
+// before the copy faults it in.  Every function answering a new image pays at least this.
+void BM_fresh_image_memcpy_128MB(benchmark::State& state)
+{
+    BENCH_MASKS& b = bench();
+    for (auto _ : state)
+    {
+        std::unique_ptr<unsigned char[]> dst(new unsigned char[k_total]);
+        pgmio_advise_huge_pages(dst.get(), k_total);
+        std::memcpy(dst.get(), b.src.data(), k_total);
+        benchmark::DoNotOptimize(dst.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<long long>(state.iterations()) * k_total);
+}
+
 void BM_sp_apply_and_mask_128MB(benchmark::State& state)
 {
     BENCH_MASKS& b = bench();
@@ -127,4 +145,5 @@ BENCHMARK(BM_pr_memcpy_128MB)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3)
 BENCHMARK(BM_pr_merge_byte_array_128MB)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
 BENCHMARK(BM_pr_merge_pr_bitfields_128MB)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
 BENCHMARK(BM_fresh_buffer_memcpy_128MB)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
+BENCHMARK(BM_fresh_image_memcpy_128MB)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
 BENCHMARK(BM_sp_apply_and_mask_128MB)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);

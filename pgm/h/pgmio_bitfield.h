@@ -26,7 +26,11 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 class FIO_PATH;
@@ -119,6 +123,16 @@ public:
     // the sections and secondary images duplicated; creator "Programmer", comment "Untitled",
     // scheme 23, and the other values that describe a file read fresh.
     PGMIO_BITFIELD(const PGMIO_BITFIELD& source, unsigned long bit_size = 0);
+    // The tag of the copy that leaves the main bytes unset.
+    struct UNFILLED_T
+    {
+        explicit UNFILLED_T() = default;
+    };
+    static constexpr UNFILLED_T UNFILLED{};
+    // The copy above of the source's size, but its main bytes are not set: the caller writes
+    // every one of them before the image is read, copied or handed on.  For builders that make
+    // a new image out of others in one pass over its memory.
+    PGMIO_BITFIELD(UNFILLED_T, const PGMIO_BITFIELD& source);
     virtual ~PGMIO_BITFIELD();
 
     // ---- Checksums and user codes
@@ -383,6 +397,31 @@ protected:
     PGMIO_BITFIELD& operator=(const PGMIO_BITFIELD&) { return *this; }
 
 private:
+    // The main bytes' allocator: a byte made without a value is left unset (the unfilled
+    // copy); every other growth of the main bytes names its value.
+    template <class T>
+    class UNSET_ALLOCATOR : public std::allocator<T>
+    {
+    public:
+        UNSET_ALLOCATOR() = default;
+        template <class U>
+        UNSET_ALLOCATOR(const UNSET_ALLOCATOR<U>&) noexcept
+        {
+        }
+        template <class U>
+        void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+        {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... ARGS>
+        void construct(U* p, ARGS&&... args)
+        {
+            ::new (static_cast<void*>(p)) U(std::forward<ARGS>(args)...);
+        }
+    };
+
+    // The copy constructors' shared body; the main bytes are copied when copy_main is set.
+    PGMIO_BITFIELD(const PGMIO_BITFIELD& source, unsigned long bit_size, bool copy_main);
     // The secondary image that indexed queries read.
     const PGMIO_SEC_BITFIELD* sec_at(unsigned index) const;
     // The option register's storage, made at least 4 bytes (register and shadow).
@@ -405,7 +444,7 @@ private:
     std::uint32_t m_n_iv_bits;
     std::uint32_t m_tck_freq;
     std::uint32_t m_sld_tag_size;
-    std::vector<unsigned char> m_data;
+    std::vector<unsigned char, UNSET_ALLOCATOR<unsigned char>> m_data;
     unsigned char* m_cff_data;
     unsigned char* m_eram_data;
     unsigned char* m_mcu_data;

@@ -211,7 +211,15 @@ PGMIO_BITFIELD::PGMIO_BITFIELD(const std::string& creator, unsigned long bit_siz
         m_jam_buffer = new unsigned char[m_data.size() == 0 ? 1 : m_data.size()]();
 }
 
-PGMIO_BITFIELD::PGMIO_BITFIELD(const PGMIO_BITFIELD& bf, unsigned long bit_size)
+PGMIO_BITFIELD::PGMIO_BITFIELD(const PGMIO_BITFIELD& bf, unsigned long bit_size) : PGMIO_BITFIELD(bf, bit_size, true)
+{
+}
+
+PGMIO_BITFIELD::PGMIO_BITFIELD(UNFILLED_T, const PGMIO_BITFIELD& bf) : PGMIO_BITFIELD(bf, 0, false)
+{
+}
+
+PGMIO_BITFIELD::PGMIO_BITFIELD(const PGMIO_BITFIELD& bf, unsigned long bit_size, bool copy_main)
     : PGMIO_BITFIELD("Programmer", 0)
 {
     // The constructor above gave a register of 32 bits; the copy takes the source's.
@@ -233,7 +241,10 @@ PGMIO_BITFIELD::PGMIO_BITFIELD(const PGMIO_BITFIELD& bf, unsigned long bit_size)
     m_n_fuse_bits = bf.m_n_fuse_bits;
     m_n_iv_bits = bf.m_n_iv_bits;
     m_tck_freq = bf.m_tck_freq;
-    pgmio_copy_new_image(m_data, pgmio_section_bytes(m_bit_size), bf.m_data.data(), bf.m_data.size());
+    if (copy_main)
+        pgmio_copy_new_image(m_data, pgmio_section_bytes(m_bit_size), bf.m_data.data(), bf.m_data.size());
+    else
+        pgmio_unfilled_new_image(m_data, pgmio_section_bytes(m_bit_size));
 
     m_project_hash = bf.m_project_hash;
     m_icd_device_name = bf.m_icd_device_name;

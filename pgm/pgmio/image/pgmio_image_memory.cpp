@@ -1,9 +1,7 @@
 // Memory of image-sized buffers: huge pages asked for before the first touch.
 #include "pgmio_image_memory.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <sys/mman.h>
 
 namespace
@@ -21,21 +19,4 @@ void pgmio_advise_huge_pages(void* data, std::size_t size)
     const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(k_huge_page - 1);
     if (end > begin)
         (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // only a hint
-}
-
-void pgmio_fill_new_image(std::vector<unsigned char>& data, std::size_t size, unsigned char value)
-{
-    data.reserve(size);
-    pgmio_advise_huge_pages(data.data(), size);
-    data.assign(size, value);
-}
-
-void pgmio_copy_new_image(std::vector<unsigned char>& data, std::size_t size, const unsigned char* source,
-                          std::size_t n)
-{
-    data.reserve(size);
-    pgmio_advise_huge_pages(data.data(), size);
-    const std::size_t common = std::min(size, n);
-    data.assign(source, source + common);
-    data.resize(size);
 }

@@ -4,6 +4,7 @@
 // first touch, it faults in 2 MB at a time.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -12,9 +13,33 @@
 void pgmio_advise_huge_pages(void* data, std::size_t size);
 
 // `data` (empty) made `size` bytes of `value` in one pass, its memory advised before it is filled.
-void pgmio_fill_new_image(std::vector<unsigned char>& data, std::size_t size, unsigned char value);
+template <class ALLOCATOR>
+void pgmio_fill_new_image(std::vector<unsigned char, ALLOCATOR>& data, std::size_t size, unsigned char value)
+{
+    data.reserve(size);
+    pgmio_advise_huge_pages(data.data(), size);
+    data.assign(size, value);
+}
 
 // `data` (empty) made a copy of the first min(size, n) bytes of `source`, zero beyond, in one
 // pass over the new memory, advised before it is filled.
-void pgmio_copy_new_image(std::vector<unsigned char>& data, std::size_t size, const unsigned char* source,
-                          std::size_t n);
+template <class ALLOCATOR>
+void pgmio_copy_new_image(std::vector<unsigned char, ALLOCATOR>& data, std::size_t size,
+                          const unsigned char* source, std::size_t n)
+{
+    data.reserve(size);
+    pgmio_advise_huge_pages(data.data(), size);
+    const std::size_t common = std::min(size, n);
+    data.assign(source, source + common);
+    data.resize(size, 0);
+}
+
+// `data` (empty) made `size` bytes, its memory advised and not touched: with an allocator that
+// leaves bytes made without a value unset, the caller's one pass is the first write.
+template <class ALLOCATOR>
+void pgmio_unfilled_new_image(std::vector<unsigned char, ALLOCATOR>& data, std::size_t size)
+{
+    data.reserve(size);
+    pgmio_advise_huge_pages(data.data(), size);
+    data.resize(size);
+}

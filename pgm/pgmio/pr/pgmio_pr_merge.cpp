@@ -240,16 +240,24 @@ unsigned char or_block(const unsigned char* __restrict a, const unsigned char* _
     return common;
 }
 
-// The image merge of one whole block; answers the OR of the disagreeing common bits.
+// The image merge of one byte: the bits only the second image owns (m2 and not m1) from d2,
+// the others from d1.
+inline unsigned char take_byte(unsigned char m1, unsigned char m2, unsigned char d1, unsigned char d2)
+{
+    const unsigned char take = static_cast<unsigned char>(m2 & ~m1);
+    return static_cast<unsigned char>((d1 & ~take) | (d2 & take));
+}
+
+// The image merge of one whole block into `o`; answers the OR of the disagreeing common bits.
 unsigned char take_block(const unsigned char* __restrict m1, const unsigned char* __restrict m2,
-                         unsigned char* __restrict d1, const unsigned char* __restrict d2)
+                         const unsigned char* __restrict d1, const unsigned char* __restrict d2,
+                         unsigned char* __restrict o)
 {
     unsigned char conflict = 0;
     for (std::size_t i = 0; i < k_merge_block; ++i)
     {
         conflict |= static_cast<unsigned char>(m1[i] & m2[i] & (d1[i] ^ d2[i]));
-        const unsigned char take = static_cast<unsigned char>(m2[i] & ~m1[i]);
-        d1[i] = static_cast<unsigned char>((d1[i] & ~take) | (d2[i] & take));
+        o[i] = take_byte(m1[i], m2[i], d1[i], d2[i]);
     }
     return conflict;
 }
@@ -406,10 +414,14 @@ bool PGMIO_PR_INTERFACE::merge_pr_bitfields(PGMIO_PR_MASK* first_masks, PGMIO_PR
     if (first->get_byte_size() != static_cast<std::uint32_t>(change_f1->size()))
         PGMIO_INTERNAL_ERROR("bitfield_f1->get_byte_size() == static_cast<DWORD> (change_f1->size())");
     PGMIO_ASSERT(merged != nullptr);
-    auto out = std::make_unique<PGMIO_BITFIELD>(*first, 0);
+    // The merged image is written once, byte by byte from the inputs: its new memory is not
+    // filled or copied first.
+    auto out = std::make_unique<PGMIO_BITFIELD>(PGMIO_BITFIELD::UNFILLED, *first);
     out->set_pr_regions_vertical_overlap(first->get_pr_regions_vertical_overlap() &&
                                          second->get_pr_regions_vertical_overlap());
+    PGMIO_ASSERT(out->get_byte_size() == first->get_byte_size());
     unsigned char* data_m = out->get_base_address();
+    const unsigned char* data_f1 = first->get_base_address();
     const unsigned char* data_f2 = second->get_base_address();
     const unsigned char* m1 = change_f1->data();
     const unsigned char* m2 = change_f2->data();
@@ -422,25 +434,24 @@ bool PGMIO_PR_INTERFACE::merge_pr_bitfields(PGMIO_PR_MASK* first_masks, PGMIO_PR
         const std::size_t end = std::min(n, start + k_merge_block);
         unsigned conflict = 0;
         if (end - start == k_merge_block)
-            conflict = take_block(m1 + start, m2 + start, data_m + start, data_f2 + start);
+            conflict = take_block(m1 + start, m2 + start, data_f1 + start, data_f2 + start, data_m + start);
         else
             for (std::size_t i = start; i < end; ++i)
             {
-                conflict |= static_cast<unsigned>(m1[i] & m2[i] & (data_m[i] ^ data_f2[i]));
-                const unsigned char take = static_cast<unsigned char>(m2[i] & ~m1[i]);
-                data_m[i] = static_cast<unsigned char>((data_m[i] & ~take) | (data_f2[i] & take));
+                conflict |= static_cast<unsigned>(m1[i] & m2[i] & (data_f1[i] ^ data_f2[i]));
+                data_m[i] = take_byte(m1[i], m2[i], data_f1[i], data_f2[i]);
             }
         if (conflict == 0)
             continue;
         result = false;
         for (std::size_t i = start; i < end; ++i)
-            if ((m1[i] & m2[i] & (data_m[i] ^ data_f2[i])) != 0)
+            if ((m1[i] & m2[i] & (data_f1[i] ^ data_f2[i])) != 0)
                 pgmio_debug_print("Found different bit set at byte %zu", i);
     }
     if (tracing)
     {
         pgmio_debug_print("Bitfield 1 has total bits of 1s = %u",
-                          pgmio_pr_count_ones(first->get_base_address(), first->get_byte_size()));
+                          pgmio_pr_count_ones(data_f1, first->get_byte_size()));
         pgmio_debug_print("Bitfield 2 has total bits of 1s = %u", pgmio_pr_count_ones(data_f2, second->get_byte_size()));
         pgmio_debug_print("Bitfield (Merged) has total bits of 1s = %u",
                           pgmio_pr_count_ones(data_m, out->get_byte_size()));

@@ -5,15 +5,28 @@
 #include "cfg.h"
 #include "cfg_test.h"
 #include "msg_test.h"
+#include "pgmio_bitfield.h"
 #include "pgmio_pr_file_doubles.h"
+#include "pgmio_pr_mask.h"
 #include "pgmio_pr_test_world.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
+
+struct PGMIO_PR_INTERFACE_TEST_ACCESS
+{
+    static bool merge_pr_bitfields(PGMIO_PR_MASK* m1, PGMIO_PR_MASK* m2, PGMIO_BITFIELD* f1, PGMIO_BITFIELD* f2,
+                                   PGMIO_BITFIELD** out)
+    {
+        return PGMIO_PR_INTERFACE::merge_pr_bitfields(m1, m2, f1, f2, out);
+    }
+};
 
 using namespace pr_files;
 using pr_test::posted_names;
@@ -127,6 +140,76 @@ TEST(PgmioPrMerge, PmsfImagesTakeTheSecondFilesOwnBits)
     ASSERT_TRUE(PGMIO_PR_INTERFACE::merge_pr_files(w.path("a.pmsf"), b, w.path("out.pmsf"), FIO_PMSF_EXT));
     ASSERT_TRUE(read_back(w.path("out.pmsf"), image, masks, device));
     EXPECT_EQ(BYTES(image->get_base_address(), image->get_base_address() + k_bytes), i1);
+}
+
+// The image merge against its rule stated byte by byte, over sizes around the merge's block and
+// with bits both masks own, equal in some bytes and different in others: every merged byte,
+// the result, and the trace of each disagreeing byte (none from a block without one).
+TEST(PgmioPrMerge, BitfieldMergeFollowsThePlainRule)
+{
+    msg_test_set_debug_level(2);
+    std::mt19937 random(98);
+    const auto any_byte = [&random] { return static_cast<unsigned char>(random() & 0xFF); };
+    for (const std::size_t n : {std::size_t(1), std::size_t(4095), std::size_t(4096), std::size_t(4097),
+                                std::size_t(3 * 4096 + 123)})
+        for (const unsigned n_shared : {0u, 6u})
+        {
+            SCOPED_TRACE(std::to_string(n) + " bytes, " + std::to_string(n_shared) + " shared bytes");
+            PGMIO_PR_MASK masks1("a", n, 4), masks2("b", n, 4);
+            PGMIO_BITFIELD f1("a", 8ul * n - 3), f2("b", 8ul * n - 3);
+            f1.set_prpof_id(0x5EED);
+            f1.set_pr_regions_vertical_overlap(true);
+            f2.set_pr_regions_vertical_overlap(n % 2 == 1);
+            unsigned char* m1 = masks1.get_mask_buffer_ptr()->data();
+            unsigned char* m2 = masks2.get_mask_buffer_ptr()->data();
+            unsigned char* d1 = f1.get_base_address();
+            unsigned char* d2 = f2.get_base_address();
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                m1[i] = any_byte();
+                m2[i] = static_cast<unsigned char>(any_byte() & ~m1[i]);
+                d1[i] = any_byte();
+                d2[i] = any_byte();
+            }
+            // Bit 0 owned by both: equal values at even picks, different at odd ones.
+            for (unsigned k = 0; k < n_shared; ++k)
+            {
+                const std::size_t i = random() % n;
+                m1[i] |= 1;
+                m2[i] |= 1;
+                d2[i] = static_cast<unsigned char>((d2[i] & ~1u) | ((d1[i] ^ k) & 1u));
+            }
+            BYTES want(n);
+            std::vector<std::string> want_traces;
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                for (unsigned b = 0; b < 8; ++b)
+                {
+                    const bool second_only = ((m2[i] >> b) & 1) != 0 && ((m1[i] >> b) & 1) == 0;
+                    want[i] = static_cast<unsigned char>(want[i] | (((second_only ? d2[i] : d1[i]) >> b) & 1) << b);
+                }
+                if ((m1[i] & m2[i] & (d1[i] ^ d2[i])) != 0)
+                    want_traces.push_back("Found different bit set at byte " + std::to_string(i));
+            }
+
+            MSG_TEST_CAPTURE capture;
+            PGMIO_BITFIELD* merged = nullptr;
+            const bool ok = PGMIO_PR_INTERFACE_TEST_ACCESS::merge_pr_bitfields(&masks1, &masks2, &f1, &f2, &merged);
+            const std::unique_ptr<PGMIO_BITFIELD> out(merged);
+            EXPECT_EQ(ok, want_traces.empty());
+            ASSERT_NE(out, nullptr);
+            ASSERT_EQ(out->get_byte_size(), n);
+            EXPECT_EQ(BYTES(out->get_base_address(), out->get_base_address() + n), want);
+            std::vector<std::string> traces;
+            for (const MSG_TEST_RECORD& r : capture.messages())
+                if (r.text.rfind("Found different bit set at byte ", 0) == 0)
+                    traces.push_back(r.text);
+            EXPECT_EQ(traces, want_traces);
+            EXPECT_EQ(out->get_bit_size(), f1.get_bit_size());
+            EXPECT_EQ(out->get_prpof_id(), 0x5EEDu);
+            EXPECT_EQ(out->get_pr_regions_vertical_overlap(), n % 2 == 1);
+        }
+    msg_test_set_debug_level(0);
 }
 
 TEST(PgmioPrMerge, InputsThatDoNotFitAreRefused)
