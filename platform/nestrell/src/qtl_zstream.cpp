@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -450,9 +451,17 @@ public:
             ::close(fd);
             return false;
         }
-        gzbuffer(m_gz, 128 * 1024);
+        // Buffers of 128 KiB (zlib keeps three times that), a smaller power of two for a
+        // smaller file: a read of a short file then maps and clears no large blocks.
+        unsigned buffer = 128 * 1024;
+        if (S_ISREG(st.st_mode)) {
+            while (buffer > 8 * 1024 && static_cast<std::uint64_t>(st.st_size) <= buffer / 2) {
+                buffer /= 2;
+            }
+        }
+        gzbuffer(m_gz, buffer);
         m_error = false;
-        m_buffer.assign(64 * 1024, '\0');
+        m_buffer.assign(buffer < 64 * 1024 ? buffer : 64 * 1024, '\0');
         setg(m_buffer.data(), m_buffer.data(), m_buffer.data());
         return true;
     }
