@@ -8,6 +8,7 @@
 
 #include "msg_test.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -16,17 +17,23 @@ namespace
 {
 // A set's tree may hold 2^24 words per array and its JEDEC buffer 2^31 bits, sizes that a control
 // file of a hundred bytes may ask for (a quarter of a GiB and a second per input before the
-// walk refuses it).  Trees of more than 2^20 words are left out; every field is counted at the
-// rows from the column's first one to its own end, as the tree allocates them.
+// walk refuses it); each word is kept four times over, and every column up to the last data
+// field's end gets its entry, covered or not.  Trees of more than 2^16 words or 2^12 columns
+// are left out (a megabyte of arrays per input at most); every field is counted at the rows
+// from the column's first one to its own end, as the tree allocates them.
 bool pcf_control_fuzz_tree_is_small(const std::vector<PGMIO_PCF_FILE_INFO*>& sets)
 {
     std::uint64_t words = 0;
+    std::uint64_t columns = 0;
     for (const PGMIO_PCF_FILE_INFO* info : sets)
         if (info != nullptr && info->m_data_fields != nullptr)
             for (const PGMIO_PCF_FIELD* field : *info->m_data_fields)
                 if (field != nullptr)
+                {
                     words += std::uint64_t(field->m_n_cols) * (std::uint64_t(field->m_start_row) + field->m_n_rows);
-    return words <= (std::uint64_t(1) << 20);
+                    columns = std::max<std::uint64_t>(columns, std::uint64_t(field->m_start_col) + field->m_n_cols);
+                }
+    return words <= (std::uint64_t(1) << 16) && columns <= (std::uint64_t(1) << 12);
 }
 }  // namespace
 

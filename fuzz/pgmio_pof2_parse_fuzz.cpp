@@ -3,11 +3,10 @@
 // message; it may not stop with an internal error or crash.  What a reader accepts must write
 // back and read again: a SOF, MSF or PMSF taken from a file is one the writers can write.
 #include "fio.h"
+#include "fuzz_gzip.h"
 #include "msg_test.h"
 #include "pgmio_pof2_sys.h"
 #include "pgmio_pof_test_world.h"
-
-#include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -39,16 +38,8 @@ struct FUZZ_FILES
     }
 };
 
-bool write_file(const std::string& path, const std::string& bytes, bool gzip)
+bool write_file(const std::string& path, const std::string& bytes)
 {
-    if (gzip)
-    {
-        gzFile out = gzopen(path.c_str(), "wb");
-        if (out == nullptr)
-            return false;
-        const bool ok = bytes.empty() || gzwrite(out, bytes.data(), static_cast<unsigned>(bytes.size())) > 0;
-        return gzclose(out) == Z_OK && ok;
-    }
     FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr)
         return false;
@@ -124,11 +115,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         world->add(d);
     }
     std::unique_ptr<PGMIO_IPOF2_IO> io(pgmio_pof2_get_factory()->create_io());
-    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const std::string plain(reinterpret_cast<const char*>(data), size);
+    const std::string packed = fuzz_gzip(data, size);
     for (const bool gzip : {false, true})
     {
         const std::string path = files.folder + (gzip ? "/gz.sof" : "/in.sof");
-        check(write_file(path, bytes, gzip));
+        check(write_file(path, gzip ? packed : plain));
         msg_test_clear_messages();
         read_all_ways(*io, files.folder, FIO_PATH(path));
     }

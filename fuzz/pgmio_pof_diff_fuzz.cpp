@@ -61,11 +61,17 @@ struct FUZZ_WORLD
         // The folder is empty between calls; it goes at exit.
         static const std::string* s_folder = &folder;
         std::atexit([] { ::rmdir(s_folder->c_str()); });
+        // The paths, made once: a path is normalised when it is made.
+        hex_diff = FIO_PATH(folder + "/diff.hex");
+        pof_diff = FIO_PATH(folder + "/diff.pof");
+        new_pof = FIO_PATH(folder + "/new.pof");
+        old_pof = FIO_PATH(folder + "/old.pof");
     }
     CHAIN_TEST_WORLD world;
     const ZUR_UROICE* device = nullptr;
     NULL_POFIO pofio;
     std::string folder;
+    FIO_PATH hex_diff, pof_diff, new_pof, old_pof;
 };
 } // namespace
 
@@ -92,9 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         existing.get_base_address()[AREA + k] = data[1 + k];
         updated.get_base_address()[AREA + k] = data[1 + AREA_BYTES + k];
     }
-    const std::string diff = fuzz->folder + (hex ? "/diff.hex" : "/diff.pof");
-    PGMIO_POF_DIFF writer(&existing, &updated, fuzz->device, FIO_PATH(diff), FIO_PATH(fuzz->folder + "/new.pof"),
-                          FIO_PATH(fuzz->folder + "/old.pof"), remote, 0);
+    const FIO_PATH& diff_path = hex ? fuzz->hex_diff : fuzz->pof_diff;
+    const std::string& diff = diff_path.fullpath();
+    PGMIO_POF_DIFF writer(&existing, &updated, fuzz->device, diff_path, fuzz->new_pof, fuzz->old_pof, remote, 0);
     const bool written = writer.create_file();
     if (hex && written && std::remove(diff.c_str()) != 0)
         std::abort();

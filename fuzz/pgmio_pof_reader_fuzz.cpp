@@ -1,8 +1,11 @@
 // Feeds arbitrary bytes, as they are and wrapped in gzip, to the precheck and the reader of
-// POF-family files of every kind, for a device of a family whose images are mirrored in
-// memory (MEAB RAM columns).  A read may fail with a message; it may not stop with an internal
-// error or crash, hand out an image when it fails, or hand out an image of another size than the
-// device's when its kind carries CRAM.
+// POF-family files, for a device of a family whose images are mirrored in memory (MEAB RAM
+// columns).  The precheck reads every file alike, so it runs once on each; the reader goes deep
+// only for the kind its header names, so it reads each file as that kind (as every kind when
+// the bytes are gzip data, whose header the target does not see) and as one other kind picked
+// by the input's size, which it must refuse at the header.  A read may fail with a message; it
+// may not stop with an internal error or crash, hand out an image when it fails, or hand out an
+// image of another size than the device's when its kind carries CRAM.
 #include "msg_test.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_chain_services.h"
@@ -11,10 +14,11 @@
 #include "pgmio_pr_mask.h"
 #include "pgmio_sensitivity_map.h"
 #include "fio.h"
+#include "fuzz_gzip.h"
 #include "fuzz_scratch_folder.h"
 
-#include <zlib.h>
-
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -65,13 +69,17 @@ bool write_file(const std::string& path, const std::string& bytes)
     return std::fclose(out) == 0 && ok;
 }
 
-bool write_gzip(const std::string& path, const std::string& bytes)
+// Whether the reader of `kind` reads past the header of `bytes`: the header names the kind (a
+// text of up to six bytes, NUL-padded), or the bytes are gzip data.
+bool pof_fuzz_reads_deep(const std::string& bytes, const char* kind)
 {
-    gzFile out = gzopen(path.c_str(), "wb");
-    if (out == nullptr)
-        return false;
-    const bool ok = bytes.empty() || gzwrite(out, bytes.data(), static_cast<unsigned>(bytes.size())) > 0;
-    return gzclose(out) == Z_OK && ok;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1F && static_cast<unsigned char>(bytes[1]) == 0x8B)
+        return true;
+    std::string head = bytes.substr(0, std::min<std::size_t>(bytes.size(), 6));
+    head.resize(head.find('\0') == std::string::npos ? head.size() : head.find('\0'));
+    for (char& c : head)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return head == kind;
 }
 }  // namespace
 
@@ -102,17 +110,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     // Rewritten in place, so every kind's name sees the new bytes.
-    if (!write_file(f.plain, bytes) || !write_gzip(f.packed, bytes))
+    if (!write_file(f.plain, bytes) || !write_file(f.packed, fuzz_gzip(data, size)))
         std::abort();
-    for (const char* kind : k_pof_fuzz_kinds)
+    const std::size_t n_kinds = sizeof(k_pof_fuzz_kinds) / sizeof(k_pof_fuzz_kinds[0]);
+    const char* const other = k_pof_fuzz_kinds[size % n_kinds];
+    for (const std::string& file : {f.plain, f.packed})
     {
-        for (const std::string& path : {f.plain + "." + kind, f.packed + "." + kind})
+        msg_test_clear_messages();
+        const ZUR_UROICE* found = nullptr;
+        std::string name;
+        (void)pgmio_precheck_pof_file(FIO_PATH(file), &found, &name, false);
+        (void)pgmio_precheck_pof_file(FIO_PATH(file), &found, &name, true);
+        for (const char* kind : k_pof_fuzz_kinds)
         {
+            const bool deep = pof_fuzz_reads_deep(bytes, kind);
+            if (!deep && kind != other)
+                continue;
             msg_test_clear_messages();
-            const ZUR_UROICE* found = nullptr;
-            std::string name;
-            (void)pgmio_precheck_pof_file(FIO_PATH(path), &found, &name, false);
-            (void)pgmio_precheck_pof_file(FIO_PATH(path), &found, &name, true);
+            const std::string path = file + "." + kind;
             PGMIO_POFIO pofio(device, kind);
             PGMIO_BITFIELD* image = nullptr;
             PGMIO_SENSITIVITY_MAP* map = nullptr;
@@ -121,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const bool ok = pofio.read_pof_file(FIO_PATH(path), &image, &map, &pr_mask, &sp_mask);
             if (!ok && (image != nullptr || map != nullptr || pr_mask != nullptr || sp_mask != nullptr))
                 std::abort();
-            if (ok && image == nullptr)
+            if (ok && (image == nullptr || !deep))
                 std::abort();
             if (ok && image->get_base_address() != nullptr && image->get_bit_size() == 256 &&
                 !image->get_tainted_flag())
@@ -133,6 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (msg_test_count(MSG_TEST_INTERNAL_ERROR) != 0)
                 std::abort();
         }
+        if (msg_test_count(MSG_TEST_INTERNAL_ERROR) != 0)
+            std::abort();
     }
     return 0;
 }

@@ -14,18 +14,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <unistd.h>
-
-namespace
-{
-void write(const std::string& path, const std::uint8_t* data, std::size_t size)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -49,9 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     static const std::string& dir = fuzz_scratch_folder("pr_merge_fuzz");
     const std::string a = dir + "/a" + ext, b = dir + "/b" + ext, c = dir + "/c.sof";
-    write(a, p, n1);
-    write(b, p + n1, n2);
-    write(c, p + n1 + n2, n3);
+    const char* bytes = reinterpret_cast<const char*>(p);
+    if (!pr_files::write_bytes(a, std::string(bytes, n1)) || !pr_files::write_bytes(b, std::string(bytes + n1, n2)) ||
+        !pr_files::write_bytes(c, std::string(bytes + n1 + n2, n3)))
+        std::abort();
     {
         pr_files::PR_FILE_DOUBLE files;
         PGMIO_PR_INTERFACE::merge_pr_files(FIO_PATH(a), FIO_PATH(b), FIO_PATH(dir + "/out" + ext), kind);

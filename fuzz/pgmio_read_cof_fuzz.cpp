@@ -17,6 +17,7 @@
 #include "pgmio_msg.h"
 #include "pgmio_options.h"
 #include "pgmio_pcf_info_export.h"
+#include "pgmio_sax2_reader.h"
 #include "zur_uroice.h"
 #include "zur_uroice_provider.h"
 
@@ -50,6 +51,11 @@ struct FUZZ_WORLD final : ZUR_UROICE_PROVIDER, PGMIO_PCF_SOURCE, PGMIO_FILE_READ
         pgmio_register_file_reader(this);
         msg_test_start_capture();
         path = fuzz_scratch_folder("pgmio_cof_fuzz") + "/input";
+        // One initialisation of the XML library held for the whole process: the reader's own
+        // then only counts, instead of building the library's tables for every input.
+        std::string error;
+        if (!pgmio_xml_initialize(&error))
+            std::abort();
     }
     const ZUR_UROICE* lookup_device(const std::string& name, bool* nand) const override
     {

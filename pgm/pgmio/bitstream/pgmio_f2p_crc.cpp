@@ -520,35 +520,43 @@ void PGMIO_F2P::hack_last_gorse_frame_edcrc(unsigned char* base_address, std::ui
     const std::uint64_t spare_last = p7 + 52;
     unsigned short result_edcrc = ASHERBYL::calculate_crc16(base_address, first_bit, n_bits, 0xFFFF, 0xA001);
 
-    std::vector<std::uint16_t> crc_tree(std::size_t(1) << 16);
-    crc_tree[0] = 0xFFFF;
+    // The CRC is linear in the bits it reads: setting spare byte n's bit changes the result by
+    // flip[n], that bit's change after the bytes that follow it.  So one pass gives the CRC with
+    // no spare bit set and each flip, and the CRC of a choice of spare bits is that CRC XOR the
+    // flips of the bits chosen.
+    std::uint16_t crc = 0xFFFF;
+    std::uint16_t flip[16] = {};
     unsigned tree_bits = 0;
     const std::uint64_t end = (std::uint64_t(first_bit) + n_bits) / 8;
     for (std::uint64_t i = first_bit / 8; i < end; ++i)
     {
-        const unsigned char byte = base_address[i];
-        const std::size_t live = std::size_t(1) << tree_bits;
+        for (unsigned n = 0; n < tree_bits; ++n)
+            flip[n] = single_crc(flip[n], 0);
         if (i >= spare_first && i <= spare_last)
         {
             if (!((base_address[i] & (1 << hack_bit)) == false))
                 PGMIO_INTERNAL_ERROR("(base_address[i] & (1<<hack_bit)) == false");
             PGMIO_ASSERT(tree_bits < 16);
-            const unsigned char with_bit = static_cast<unsigned char>(byte | (1u << hack_bit));
-            for (std::size_t c = 0; c < live; ++c)
-            {
-                crc_tree[c + live] = single_crc(crc_tree[c], with_bit);
-                crc_tree[c] = single_crc(crc_tree[c], byte);
-            }
-            ++tree_bits;
+            flip[tree_bits++] = single_crc(0, static_cast<unsigned char>(1u << hack_bit));
         }
-        else
-            for (std::size_t c = 0; c < live; ++c)
-                crc_tree[c] = single_crc(crc_tree[c], byte);
+        crc = single_crc(crc, base_address[i]);
     }
     PGMIO_ASSERT(tree_bits == 16);
-    PGMIO_ASSERT(crc_tree[0] == result_edcrc);
+    PGMIO_ASSERT(crc == result_edcrc);
+    // The first choice, in the order of its bit mask (bit n: spare byte n), whose CRC is 0.
+    std::uint16_t low[256], high[256];
+    for (unsigned m = 0; m < 256; ++m)
+    {
+        low[m] = high[m] = 0;
+        for (unsigned n = 0; n < 8; ++n)
+            if (m & (1u << n))
+            {
+                low[m] = static_cast<std::uint16_t>(low[m] ^ flip[n]);
+                high[m] = static_cast<std::uint16_t>(high[m] ^ flip[n + 8]);
+            }
+    }
     unsigned int i = 0;
-    while (i < (1u << 16) && crc_tree[i] != 0)
+    while (i < (1u << 16) && (crc ^ low[i & 0xFF] ^ high[i >> 8]) != 0)
         ++i;
     // clang-format off
     PGMIO_ASSERT(i != (unsigned int)1<<16);

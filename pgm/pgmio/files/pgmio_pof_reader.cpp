@@ -117,11 +117,13 @@ public:
     }
     bool skip(std::uint64_t n)
     {
-        BYTES sink;
+        if (!take(n))
+            return false;
+        unsigned char sink[4096];
         while (n > 0)
         {
-            const std::uint64_t step = std::min<std::uint64_t>(n, 1u << 16);
-            if (!bytes(sink, step))
+            const std::uint64_t step = std::min<std::uint64_t>(n, sizeof sink);
+            if (!m_in.read(sink, static_cast<std::uint32_t>(step)))
                 return false;
             n -= step;
         }

@@ -7,7 +7,9 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 std::ios_base::openmode qtl_to_openmode(int flags)
@@ -450,10 +452,20 @@ public:
             ::close(fd);
             return false;
         }
-        gzbuffer(m_gz, 128 * 1024);
+        // Buffers of 128 KiB (zlib keeps three times that), a smaller power of two for a
+        // smaller file: a read of a short file then maps and clears no large blocks.
+        unsigned buffer = 128 * 1024;
+        if (S_ISREG(st.st_mode)) {
+            while (buffer > 8 * 1024 && static_cast<std::uint64_t>(st.st_size) <= buffer / 2) {
+                buffer /= 2;
+            }
+        }
+        gzbuffer(m_gz, buffer);
         m_error = false;
-        m_buffer.assign(64 * 1024, '\0');
-        setg(m_buffer.data(), m_buffer.data(), m_buffer.data());
+        // Filled by gzread before anything reads it.
+        m_size = buffer < 64 * 1024 ? buffer : 64 * 1024;
+        m_buffer = std::make_unique_for_overwrite<char[]>(m_size);
+        setg(m_buffer.get(), m_buffer.get(), m_buffer.get());
         return true;
     }
 
@@ -489,7 +501,7 @@ protected:
         if (m_gz == nullptr || m_error) {
             return traits_type::eof();
         }
-        const int n = gzread(m_gz, m_buffer.data(), static_cast<unsigned>(m_buffer.size()));
+        const int n = gzread(m_gz, m_buffer.get(), static_cast<unsigned>(m_size));
         if (n <= 0) {
             int errnum = Z_OK;
             gzerror(m_gz, &errnum);
@@ -497,10 +509,10 @@ protected:
             if (n < 0 || (errnum != Z_OK && errnum != Z_STREAM_END)) {
                 m_error = true;
             }
-            setg(m_buffer.data(), m_buffer.data(), m_buffer.data());
+            setg(m_buffer.get(), m_buffer.get(), m_buffer.get());
             return traits_type::eof();
         }
-        setg(m_buffer.data(), m_buffer.data(), m_buffer.data() + n);
+        setg(m_buffer.get(), m_buffer.get(), m_buffer.get() + n);
         return traits_type::to_int_type(*gptr());
     }
 
@@ -547,7 +559,7 @@ protected:
         if (target < 0) {
             return pos_type(off_type(-1));
         }
-        setg(m_buffer.data(), m_buffer.data(), m_buffer.data());
+        setg(m_buffer.get(), m_buffer.get(), m_buffer.get());
         const z_off_t at = gzseek(m_gz, static_cast<z_off_t>(target), SEEK_SET);
         if (at < 0) {
             m_error = true;
@@ -565,7 +577,8 @@ protected:
 private:
     gzFile m_gz = nullptr;
     bool m_error = false;
-    std::vector<char> m_buffer;
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_size = 0;
 };
 
 QTL_ZIFSTREAM::QTL_ZIFSTREAM() : std::istream(nullptr), m_buf(new QTL_ZISTREAMBUF)

@@ -378,6 +378,38 @@ TEST(PgmioF2pCrc, GorseSpareBitsZeroTheLastFrameEdcrc)
                                 "(base_address[i] & (1<<hack_bit)) == false", "PGMIO");
 }
 
+TEST(PgmioF2pCrc, GorseSpareBitsAreTheFirstChoiceInMaskOrderThatZeroesTheEdcrc)
+{
+    // Every choice of the 16 spare bits tried in the order of its mask (bit n: byte 42 + n).
+    F2P_TEST_WORLD world;
+    const PGMIO_F2P f2p(world.add_family(55), "p");
+    std::mt19937 rng(23);
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        std::vector<unsigned char> frame = random_bytes(rng, 80);
+        for (std::size_t i = 42; i <= 57; ++i)
+            frame[i] &= 0x7F;
+        std::uint32_t first = 1u << 16;
+        for (std::uint32_t mask = 0; mask < (1u << 16) && first == (1u << 16); ++mask)
+        {
+            std::vector<unsigned char> tried = frame;
+            for (unsigned n = 0; n < 16; ++n)
+                if (mask & (1u << n))
+                    tried[42 + n] |= 0x80;
+            if (serial(tried.data(), 0, 640, 0xFFFF, 0xA001) == 0)
+                first = mask;
+        }
+        ASSERT_LT(first, 1u << 16);
+        f2p.hack_last_gorse_frame_edcrc(frame.data(), 0, 640);
+        std::uint32_t chosen = 0;
+        for (unsigned n = 0; n < 16; ++n)
+            if (frame[42 + n] & 0x80)
+                chosen |= 1u << n;
+        EXPECT_EQ(chosen, first);
+    }
+}
+
 #ifdef PGMIO_PYTHON3
 // Random byte ranges through python: zlib for the CRAM CRC, crcmod (when installed) for the
 // four polynomials.

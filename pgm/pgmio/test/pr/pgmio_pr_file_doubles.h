@@ -13,9 +13,8 @@
 #include "pgmio_pr_mask.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,6 +106,33 @@ inline std::string encode(const PR_FILE_CONTENT& c)
                 (masks.get()->*k_setters[i])(new BYTES(*c.masks[i]));
     }
     return encode(c.device, image.get(), masks.get());
+}
+
+// The whole file; empty when it cannot be read (no stream buffer: one read per chunk).
+inline std::string read_bytes(const std::string& path)
+{
+    std::string bytes;
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr)
+        return bytes;
+    std::setvbuf(in, nullptr, _IONBF, 0);
+    char chunk[16384];
+    std::size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0)
+        bytes.append(chunk, n);
+    std::fclose(in);
+    return bytes;
+}
+
+// Replaces the file with exactly these bytes, in one write; false when any of it was not written.
+inline bool write_bytes(const std::string& path, const std::string& bytes)
+{
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr)
+        return false;
+    std::setvbuf(out, nullptr, _IONBF, 0);
+    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    return std::fclose(out) == 0 && written;
 }
 
 // A bounded reader of the encoding.
@@ -208,11 +234,11 @@ public:
     bool read(const FIO_PATH& path, PGMIO_BITFIELD** image, PGMIO_SENSITIVITY_MAP** map, PGMIO_PR_MASK** pr_mask,
               std::string& device_name) override
     {
-        std::ifstream in(path.fullpath(), std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // A file that cannot be read gives no bytes, which do not decode.
+        const std::string bytes = read_bytes(path.fullpath());
         std::unique_ptr<PGMIO_BITFIELD> read_image;
         std::unique_ptr<PGMIO_PR_MASK> read_masks;
-        if (!in.is_open() || !decode(bytes, read_image, read_masks, device_name))
+        if (!decode(bytes, read_image, read_masks, device_name))
         {
             pgmio_post_message(msg_EPGMIO_INVALID_FILE(path.fullpath(), path.extension()));
             return false;
@@ -233,11 +259,8 @@ public:
         FIO_PATH target = path;
         target.set_extension(kind);
         last_compress = compress;
-        std::ofstream out(target.fullpath(), std::ios::binary | std::ios::trunc);
-        const std::string bytes = encode(device_name, image, pr_mask);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         ++writes;
-        return static_cast<bool>(out);
+        return write_bytes(target.fullpath(), encode(device_name, image, pr_mask));
     }
 
     int reads = 0;
@@ -252,8 +275,6 @@ private:
 inline bool read_back(const std::string& path, std::unique_ptr<PGMIO_BITFIELD>& image,
                       std::unique_ptr<PGMIO_PR_MASK>& masks, std::string& device)
 {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return in.is_open() && decode(bytes, image, masks, device);
+    return decode(read_bytes(path), image, masks, device);
 }
 }  // namespace pr_files
