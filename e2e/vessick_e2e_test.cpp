@@ -497,9 +497,25 @@ std::unique_ptr<PGMIO_CCF> make_setup(const DESIGN& design, PGMIO_FILE_OPTIONS& 
     return setup;
 }
 
+// What a case opens with: the message capture and the case's design.
+class E2eCase : public ::testing::Test
+{
+protected:
+    // The design of `device`, its SOF written in the case's folder `case_name`; false (the
+    // failure recorded) when it could not be made.
+    bool start(const std::string& device, const std::string& case_name)
+    {
+        make_design(design, device, case_name);
+        return !HasFatalFailure();
+    }
+
+    MSG_TEST_CAPTURE capture;
+    DESIGN design;
+};
+
 // Each case runs in a process of its own: a group's INI file is in place before the catalogue
 // is first read.
-class E2eConversion : public ::testing::TestWithParam<GROUP>
+class E2eConversion : public E2eCase, public ::testing::WithParamInterface<GROUP>
 {
 protected:
     void SetUp() override
@@ -560,10 +576,7 @@ TEST_P(E2eConversion, SofWrittenReadBackAndCheckedByAnIndependentReader)
 TEST_P(E2eConversion, EveryOutputOfTheSetupCheckedAndReadBack)
 {
     const GROUP& row = GetParam();
-    MSG_TEST_CAPTURE capture;
-    DESIGN design;
-    make_design(design, row.device, std::string(row.group) + "_outputs");
-    if (HasFatalFailure())
+    if (!start(row.device, std::string(row.group) + "_outputs"))
         return;
     const std::uint32_t bits = design.image->get_bit_size();
     const std::string& folder = design.folder;
@@ -636,10 +649,7 @@ TEST_P(E2eConversion, EveryOutputOfTheSetupCheckedAndReadBack)
 TEST_P(E2eConversion, JtagFilesCarryTheConfigurationData)
 {
     const GROUP& row = GetParam();
-    MSG_TEST_CAPTURE capture;
-    DESIGN design;
-    make_design(design, row.device, std::string(row.group) + "_jtag");
-    if (HasFatalFailure())
+    if (!start(row.device, std::string(row.group) + "_jtag"))
         return;
     const std::string& folder = design.folder;
     PGMIO_FILE_OPTIONS options;
@@ -804,10 +814,7 @@ void pof_hex_through_cof(const std::string& folder, const char* configuration_de
 TEST_P(E2eConversion, ConfigurationDevicePofWithHexPageRpdAndHex)
 {
     const GROUP& row = GetParam();
-    MSG_TEST_CAPTURE capture;
-    DESIGN design;
-    make_design(design, row.device, std::string(row.group) + "_pof");
-    if (HasFatalFailure())
+    if (!start(row.device, std::string(row.group) + "_pof"))
         return;
     const std::string& folder = design.folder;
     PGMIO_FILE_OPTIONS options;
@@ -971,17 +978,18 @@ TEST(E2eOlderConfigurationDevices, PofOfEachDeviceHoldsItsSliceOfTheBitstream)
     }
 }
 
+class E2eConfigurationFlash : public E2eCase
+{
+};
+
 // The POF of a configuration-flash device (ZPD4) in passive serial with a HEX data page: the
 // independent reader walks it, the library reads it back: the option register after the boot
 // area (the scheme, the setup's JTAG user code, slot 0 enabled with the page's start and length
 // in the page table), the RBF's bytes right after it, the user data at its address, the rest
 // erased; the POF's HEX read back by srec_cat holds the device's bytes.
-TEST(E2eConfigurationFlash, PofHoldsOptionRegisterPageTableAndBitstream)
+TEST_F(E2eConfigurationFlash, PofHoldsOptionRegisterPageTableAndBitstream)
 {
-    MSG_TEST_CAPTURE capture;
-    DESIGN design;
-    make_design(design, "TK2ZVST25", "configuration_flash");
-    if (HasFatalFailure())
+    if (!start("TK2ZVST25", "configuration_flash"))
         return;
     const std::string& folder = design.folder;
     PGMIO_FILE_OPTIONS raw_options;
@@ -1057,9 +1065,8 @@ TEST(E2eConfigurationFlash, PofHoldsOptionRegisterPageTableAndBitstream)
 // (slot 0) and an application design on page 1 (slot 1), both compiled for remote update. The
 // POF is walked by the independent reader and read back: a remote-update image whose page
 // table names both pages, each holding its own RBF at the address the table gives.
-TEST(E2eConfigurationFlash, RemoteUpdateImageHoldsFactoryAndApplicationPages)
+TEST_F(E2eConfigurationFlash, RemoteUpdateImageHoldsFactoryAndApplicationPages)
 {
-    MSG_TEST_CAPTURE capture;
     DESIGN designs[2];
     std::string rbfs[2];
     const char* names[2] = {"remote_update_factory", "remote_update_application"};
@@ -1205,7 +1212,7 @@ void PrintTo(const CONFIGURATION_DEVICE_CHAIN& row, std::ostream* out)
     *out << row.name;
 }
 
-class E2eConfigurationDeviceChain : public ::testing::TestWithParam<CONFIGURATION_DEVICE_CHAIN>
+class E2eConfigurationDeviceChain : public E2eCase, public ::testing::WithParamInterface<CONFIGURATION_DEVICE_CHAIN>
 {
 protected:
     void SetUp() override
@@ -1229,10 +1236,7 @@ protected:
 TEST_P(E2eConfigurationDeviceChain, JtagFilesProgramTheDeviceAndConfigureTheFpga)
 {
     const CONFIGURATION_DEVICE_CHAIN& row = GetParam();
-    MSG_TEST_CAPTURE capture;
-    DESIGN design;
-    make_design(design, "TK2ZVST25", std::string("configuration_device_chain_") + row.name);
-    if (HasFatalFailure())
+    if (!start("TK2ZVST25", std::string("configuration_device_chain_") + row.name))
         return;
     const std::string& folder = design.folder;
     PGMIO_FILE_OPTIONS raw_options;
@@ -1334,14 +1338,15 @@ INSTANTIATE_TEST_SUITE_P(Devices, E2eConfigurationDeviceChain, ::testing::Values
                              return std::string(info.param.name);
                          });
 
+class E2eConfigurationDeviceChainRefused : public E2eCase
+{
+};
+
 // A configuration device that has no JTAG programming (ZPD1) in a chain: every JTAG file is
 // refused with the device's name, and none is left behind.
-TEST(E2eConfigurationDeviceChainRefused, DeviceWithoutJtagProgrammingIsRefusedByName)
+TEST_F(E2eConfigurationDeviceChainRefused, DeviceWithoutJtagProgrammingIsRefusedByName)
 {
-    MSG_TEST_CAPTURE capture;
-    DESIGN design;
-    make_design(design, "TK2ZVST25", "configuration_device_chain_refused");
-    if (HasFatalFailure())
+    if (!start("TK2ZVST25", "configuration_device_chain_refused"))
         return;
     const std::string& folder = design.folder;
     PGMIO_FILE_OPTIONS options;
@@ -1380,10 +1385,7 @@ TEST(E2eConfigurationDeviceChainRefused, DeviceWithoutJtagProgrammingIsRefusedBy
 TEST_P(E2eConversion, JicCarriesTheConfigurationDeviceImage)
 {
     const GROUP& row = GetParam();
-    MSG_TEST_CAPTURE capture;
-    DESIGN design;
-    make_design(design, row.device, std::string(row.group) + "_jic");
-    if (HasFatalFailure())
+    if (!start(row.device, std::string(row.group) + "_jic"))
         return;
     const std::string& folder = design.folder;
     std::string flash_bytes;
@@ -1444,10 +1446,7 @@ TEST_P(E2eConversion, JicCarriesTheConfigurationDeviceImage)
 TEST_P(E2eConversion, CompressedBitstreamIsSmallerAndGzipRbfUnpacks)
 {
     const GROUP& row = GetParam();
-    MSG_TEST_CAPTURE capture;
-    DESIGN design;
-    make_design(design, row.device, std::string(row.group) + "_compressed");
-    if (HasFatalFailure())
+    if (!start(row.device, std::string(row.group) + "_compressed"))
         return;
     // A compiled image with long runs compresses: half of it cleared.
     std::memset(design.image->get_base_address(), 0, design.image->get_byte_size() / 2);
@@ -1505,10 +1504,7 @@ TEST_P(E2eConversion, CompressedBitstreamIsSmallerAndGzipRbfUnpacks)
 TEST_P(E2eConversion, EncryptedBitstreamHidesTheConfigurationData)
 {
     const GROUP& row = GetParam();
-    MSG_TEST_CAPTURE capture;
-    DESIGN design;
-    make_design(design, row.device, std::string(row.group) + "_encrypted");
-    if (HasFatalFailure())
+    if (!start(row.device, std::string(row.group) + "_encrypted"))
         return;
     // Its first half cleared, so that the compressor has runs to pack in every form (the lane
     // forms spread a frame over its data lines).

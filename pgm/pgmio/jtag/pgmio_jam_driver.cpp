@@ -27,7 +27,6 @@
 #include <memory>
 #include <new>
 #include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 
 namespace {
@@ -97,15 +96,20 @@ bool PGMIO_JAM::compile_byte_code(const std::string& text_path, const std::strin
     std::string bytes;
     if (result == 0)
     {
-        std::ifstream in(code.path(), std::ios::in | std::ios::binary);
-        std::ostringstream content;
-        content << in.rdbuf();
-        if (in.bad() || !in.is_open())
+        // Read whole, in one piece of the file's size.
+        std::ifstream in(code.path(), std::ios::in | std::ios::binary | std::ios::ate);
+        const std::streamoff size = in.is_open() ? static_cast<std::streamoff>(in.tellg()) : -1;
+        if (size >= 0)
+        {
+            bytes.resize(static_cast<std::size_t>(size));
+            in.seekg(0);
+            in.read(bytes.data(), size);
+        }
+        if (size < 0 || !in || in.gcount() != size || in.peek() != std::ifstream::traits_type::eof())
         {
             pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(code.path()));
             return false;
         }
-        bytes = content.str();
     }
     if (result != 0 || !suite_replace_file(target, bytes.data(), bytes.size()))
     {

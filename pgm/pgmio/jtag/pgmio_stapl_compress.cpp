@@ -340,25 +340,44 @@ void pgmio_stapl_write_hex_digits(std::ostream& out, const unsigned char* data, 
 void pgmio_stapl_write_six_bit(std::ostream& out, const unsigned char* data, std::uint32_t n_bytes)
 {
     // Bits in order, least significant first, six to a character: four characters for every
-    // three bytes; a line break after every 64 characters.  Written a block of lines at a time.
-    constexpr std::size_t BLOCK = 65 * 1024;
-    std::string text;
-    text.reserve(BLOCK + 130);
+    // three bytes, so a full line of 64 characters holds 48 bytes.  Written a block of lines at
+    // a time.
+    constexpr std::size_t LINES = 1024;
+    constexpr std::size_t LINE = 65;
+    std::unique_ptr<char[]> block(new char[LINES * LINE]);
+    std::size_t used = 0;
     unsigned column = 0;
-    auto emit = [&](unsigned v) {
-        text += SIX_BIT_CHARS[v & 63u];
-        if (++column == 64)
-        {
-            text += '\n';
-            column = 0;
-            if (text.size() >= BLOCK)
-            {
-                out.write(text.data(), static_cast<std::streamsize>(text.size()));
-                text.clear();
-            }
-        }
+    const auto flush = [&] {
+        out.write(block.get(), static_cast<std::streamsize>(used));
+        used = 0;
     };
     std::uint32_t i = 0;
+    while (n_bytes - i >= 48)
+    {
+        char* line = block.get() + used;
+        for (unsigned k = 0; k < 16; ++k, i += 3)
+        {
+            const unsigned v = unsigned(data[i]) | unsigned(data[i + 1]) << 8 | unsigned(data[i + 2]) << 16;
+            line[4 * k] = SIX_BIT_CHARS[v & 63u];
+            line[4 * k + 1] = SIX_BIT_CHARS[(v >> 6) & 63u];
+            line[4 * k + 2] = SIX_BIT_CHARS[(v >> 12) & 63u];
+            line[4 * k + 3] = SIX_BIT_CHARS[v >> 18];
+        }
+        line[64] = '\n';
+        used += LINE;
+        if (used == LINES * LINE)
+            flush();
+    }
+    // The last part line: whole groups of three bytes, then the last one or two bytes as many
+    // characters as their bits begin.
+    const auto emit = [&](unsigned v) {
+        block[used++] = SIX_BIT_CHARS[v & 63u];
+        if (++column == 64)
+        {
+            block[used++] = '\n';
+            column = 0;
+        }
+    };
     for (; n_bytes - i >= 3; i += 3)
     {
         const unsigned v = unsigned(data[i]) | unsigned(data[i + 1]) << 8 | unsigned(data[i + 2]) << 16;
@@ -367,7 +386,6 @@ void pgmio_stapl_write_six_bit(std::ostream& out, const unsigned char* data, std
         emit(v >> 12);
         emit(v >> 18);
     }
-    // The last one or two bytes: as many characters as their bits begin.
     const unsigned rest = n_bytes - i;
     if (rest > 0)
     {
@@ -375,7 +393,7 @@ void pgmio_stapl_write_six_bit(std::ostream& out, const unsigned char* data, std
         for (unsigned bit = 0; bit < rest * 8; bit += 6)
             emit(v >> bit);
     }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    flush();
 }
 
 bool pgmio_stapl_write_array(std::ostream& out, const std::string& name, const unsigned char* data,

@@ -1135,11 +1135,9 @@ private:
                 out.push_back(static_cast<unsigned char>(v >> (8 * i)));
         };
 
-        std::vector<unsigned char> symbol_table, data;
+        // The data section is the symbols' data in symbol order, copied once into the output.
+        std::vector<unsigned char> symbol_table;
         std::size_t data_size = 0;
-        for (const SYMBOL& s : m_symbols)
-            data_size += s.data.size();
-        data.reserve(data_size);
         for (const SYMBOL& s : m_symbols)
         {
             symbol_table.push_back(static_cast<unsigned char>(s.attributes));
@@ -1147,8 +1145,8 @@ private:
             std::uint32_t value = s.value;
             if (!s.data.empty())
             {
-                value = static_cast<std::uint32_t>(data.size());
-                data.insert(data.end(), s.data.begin(), s.data.end());
+                value = static_cast<std::uint32_t>(data_size);
+                data_size += s.data.size();
             }
             be32(symbol_table, value);
             be32(symbol_table, s.size);
@@ -1187,7 +1185,7 @@ private:
 
         std::vector<unsigned char> out(68, 0);
         out.reserve(out.size() + strings.size() + note_strings.size() + note_table.size() + action_table.size() +
-                    procedure_table.size() + symbol_table.size() + data.size() + code.size() + 2);
+                    procedure_table.size() + symbol_table.size() + data_size + code.size() + 2);
         std::uint32_t fields[17] = {};
         auto place = [&](int field, const std::vector<unsigned char>& part) {
             fields[field] = static_cast<std::uint32_t>(out.size());
@@ -1199,7 +1197,9 @@ private:
         place(1, action_table);
         place(2, procedure_table);
         place(6, symbol_table);
-        place(7, data);
+        fields[7] = static_cast<std::uint32_t>(out.size());
+        for (const SYMBOL& s : m_symbols)
+            out.insert(out.end(), s.data.begin(), s.data.end());
         place(8, code);
         fields[9] = 0;
         fields[10] = static_cast<std::uint32_t>(out.size());

@@ -12,6 +12,7 @@
 #include "pgmio_jtag_unified_engine.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pcf_tree.h"
+#include "pgmio_stapl_array.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
@@ -361,6 +362,39 @@ std::vector<unsigned char> decode_six_bit(const std::string& chars)
 }
 
 }  // namespace
+
+// The six-bit text, by lengths around the line of 48 bytes and the writer's block of lines:
+// every character as the plain rule gives it (bits in order, six a character, the last byte's
+// bits as far as a character begins) with a line end after every 64 characters.
+TEST(PgmioJamArrays, SixBitTextAtEveryLineLength)
+{
+    static const char alphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_@";
+    std::mt19937 rng(17);
+    for (std::size_t n : {0u, 1u, 2u, 3u, 4u, 47u, 48u, 49u, 50u, 95u, 96u, 97u, 1000u, 49151u, 49152u, 49153u, 100000u})
+    {
+        SCOPED_TRACE(n);
+        std::vector<unsigned char> data(n);
+        for (auto& b : data)
+            b = static_cast<unsigned char>(rng());
+        std::string expected;
+        std::size_t column = 0;
+        for (std::size_t bit = 0; bit < 8 * n; bit += 6)
+        {
+            unsigned v = 0;
+            for (unsigned b = 0; b < 6 && bit + b < 8 * n; ++b)
+                v |= ((data[(bit + b) / 8] >> ((bit + b) % 8)) & 1u) << b;
+            expected += alphabet[v];
+            if (++column == 64)
+            {
+                expected += '\n';
+                column = 0;
+            }
+        }
+        std::ostringstream out;
+        pgmio_stapl_write_six_bit(out, data.data(), static_cast<std::uint32_t>(n));
+        ASSERT_EQ(out.str(), expected);
+    }
+}
 
 TEST(PgmioJamArrays, LiteralForms)
 {
