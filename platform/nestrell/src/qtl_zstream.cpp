@@ -6,8 +6,11 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 std::ios_base::openmode qtl_to_openmode(int flags)
@@ -450,10 +453,13 @@ public:
             ::close(fd);
             return false;
         }
-        gzbuffer(m_gz, 128 * 1024);
+        // zlib's buffers (its input buffer and twice that for output) follow the file's size
+        // between 8 KiB and 128 KiB, so that a small file costs no 384 KiB of buffers.
+        const std::uint64_t size = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+        gzbuffer(m_gz, static_cast<unsigned>(std::clamp<std::uint64_t>(size, 8 * 1024, 128 * 1024)));
         m_error = false;
-        m_buffer.assign(64 * 1024, '\0');
-        setg(m_buffer.data(), m_buffer.data(), m_buffer.data());
+        m_buffer.reset(new char[BUFFER_SIZE]);  // filled by gzread before it is read
+        setg(m_buffer.get(), m_buffer.get(), m_buffer.get());
         return true;
     }
 
@@ -489,7 +495,7 @@ protected:
         if (m_gz == nullptr || m_error) {
             return traits_type::eof();
         }
-        const int n = gzread(m_gz, m_buffer.data(), static_cast<unsigned>(m_buffer.size()));
+        const int n = gzread(m_gz, m_buffer.get(), static_cast<unsigned>(BUFFER_SIZE));
         if (n <= 0) {
             int errnum = Z_OK;
             gzerror(m_gz, &errnum);
@@ -497,10 +503,10 @@ protected:
             if (n < 0 || (errnum != Z_OK && errnum != Z_STREAM_END)) {
                 m_error = true;
             }
-            setg(m_buffer.data(), m_buffer.data(), m_buffer.data());
+            setg(m_buffer.get(), m_buffer.get(), m_buffer.get());
             return traits_type::eof();
         }
-        setg(m_buffer.data(), m_buffer.data(), m_buffer.data() + n);
+        setg(m_buffer.get(), m_buffer.get(), m_buffer.get() + n);
         return traits_type::to_int_type(*gptr());
     }
 
@@ -547,7 +553,7 @@ protected:
         if (target < 0) {
             return pos_type(off_type(-1));
         }
-        setg(m_buffer.data(), m_buffer.data(), m_buffer.data());
+        setg(m_buffer.get(), m_buffer.get(), m_buffer.get());
         const z_off_t at = gzseek(m_gz, static_cast<z_off_t>(target), SEEK_SET);
         if (at < 0) {
             m_error = true;
@@ -565,7 +571,8 @@ protected:
 private:
     gzFile m_gz = nullptr;
     bool m_error = false;
-    std::vector<char> m_buffer;
+    static constexpr std::size_t BUFFER_SIZE = 64 * 1024;
+    std::unique_ptr<char[]> m_buffer;
 };
 
 QTL_ZIFSTREAM::QTL_ZIFSTREAM() : std::istream(nullptr), m_buf(new QTL_ZISTREAMBUF)
