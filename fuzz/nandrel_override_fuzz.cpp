@@ -1,5 +1,6 @@
 // The flash override reader on arbitrary files: a read succeeds or fails with its line printed,
-// and every section it appended can be found and walked to its end.
+// and every section it appended can be found and walked to its end.  The file is rewritten in
+// the process's scratch folder for each input.
 #include "kivo2_override.h"
 
 #include "test_folder.h"
@@ -19,6 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     if (!test_write_file(path, text))
         __builtin_trap();
+    // Each input starts from the built-in sections alone: the reader appends to one list for
+    // the process, whose older sections would answer the lookups below.
+    kivo2_test_forget_override_sections();
     read_override_file(path.c_str());
     // The header lines of the input: each one that the reader took must be found again.
     std::size_t start = 0;
@@ -34,10 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         OVERRIDE_CURSOR cursor;
         if (!find_override_section(cursor, line.substr(1, line.size() - 2).c_str()))
             continue;
+        // A key that holds a NUL byte cannot be named through the lookup's C string; it is
+        // walked past like the others.
         std::size_t keys = 0;
-        for (const char* key = next_override_key(cursor, true); key != nullptr; key = next_override_key(cursor, false))
-            if (find_override_value(cursor, key) == nullptr || ++keys > size)
+        for (const char* key = next_override_key(cursor, true); key != nullptr; key = next_override_key(cursor, false)) {
+            if (++keys > size)
                 __builtin_trap();
+            if (cursor.get_section()->pairs[keys - 1].first.find('\0') == std::string::npos &&
+                find_override_value(cursor, key) == nullptr)
+                __builtin_trap();
+        }
     }
     return 0;
 }

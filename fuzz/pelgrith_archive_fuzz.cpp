@@ -4,41 +4,26 @@
 // test family's root, a shape through its abstract base, a bit array, a tree that
 // nests itself by value).  Every input must read into a graph or be refused with
 // PDB_DATABASE_EXCEPTION.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "fuzz_scratch_folder.h"
 #include "pdb.h"
 #include "pdb_test_classes.h"
 #include "pdb_test_util.h"
 
 namespace {
 
-// A file of its own for one input, removed after it was read.
-class SCRATCH_FILE
+// The input's file: one path in the process's scratch folder, rewritten for every input.
+const std::string& input_path(const std::vector<unsigned char>& bytes)
 {
-public:
-    explicit SCRATCH_FILE(const std::vector<unsigned char>& bytes)
-    {
-        m_path = (std::filesystem::temp_directory_path() / "pdbfuzzXXXXXX").string();
-        const int fd = mkstemp(m_path.data());
-        if (fd < 0)
-            std::abort();
-        ::close(fd);
-        test_write_bytes(m_path, bytes);
-    }
-    ~SCRATCH_FILE() { ::unlink(m_path.c_str()); }
-    SCRATCH_FILE(const SCRATCH_FILE&) = delete;
-    SCRATCH_FILE& operator=(const SCRATCH_FILE&) = delete;
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
+    static const std::string path = fuzz_scratch_folder("pelgrith_archive_fuzz") + "/in";
+    test_write_bytes(path, bytes);
+    return path;
+}
 
 template <class T>
 void read_as(const std::string& path)
@@ -63,19 +48,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned root = (data[0] >> 2) % 4;
     const std::vector<unsigned char> rest(data + 1, data + size);
     const std::vector<unsigned char> file = mode == 0 ? rest : test_segment_file(rest, mode == 2);
-    const SCRATCH_FILE scratch(file);
+    const std::string& path = input_path(file);
     switch (root) {
     case 0:
-        read_as<TEST_ROOT>(scratch.path());
+        read_as<TEST_ROOT>(path);
         break;
     case 1:
-        read_as<TEST_SHAPE>(scratch.path());
+        read_as<TEST_SHAPE>(path);
         break;
     case 2:
-        read_as<TEST_BITS>(scratch.path());
+        read_as<TEST_BITS>(path);
         break;
     default:
-        read_as<TEST_TREE>(scratch.path());
+        read_as<TEST_TREE>(path);
         break;
     }
     return 0;

@@ -3,8 +3,6 @@
 // header (so that the checksums do not stop the input). Every input must read into a node
 // graph or be refused with PDB_DATABASE_EXCEPTION. A graph that is read must dump, save and
 // read back to the same dump.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -13,34 +11,18 @@
 #include <vector>
 
 #include "dtm.h"
+#include "fuzz_scratch_folder.h"
 #include "pdb.h"
 #include "pdb_test_util.h"
 
 namespace {
 
-// A private folder for one input's archives, removed with everything in it.
-class SCRATCH_FOLDER
+// The archives of an input: fixed names in the process's scratch folder, written over by the
+// next input.
+std::string archive_base(const char* name)
 {
-public:
-    SCRATCH_FOLDER()
-    {
-        std::string path = (std::filesystem::temp_directory_path() / "dtmfuzzXXXXXX").string();
-        if (mkdtemp(path.data()) == nullptr)
-            std::abort();
-        m_path = path;
-    }
-    ~SCRATCH_FOLDER()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    SCRATCH_FOLDER(const SCRATCH_FOLDER&) = delete;
-    SCRATCH_FOLDER& operator=(const SCRATCH_FOLDER&) = delete;
-    std::string base(const char* name) const { return (std::filesystem::path(m_path) / name).string(); }
-
-private:
-    std::string m_path;
-};
+    return fuzz_scratch_folder("pewthorn_archive_fuzz") + "/" + name;
+}
 
 void root_ptr(PDB_BASE_SEGMENT& seg, void*& root)
 {
@@ -84,8 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::vector<unsigned char> rest(data + 1, data + size);
     const std::vector<unsigned char> file = (data[0] & 1) == 0 ? rest : test_segment_file(rest);
-    const SCRATCH_FOLDER folder;
-    const std::string in = folder.base("in");
+    static const std::string in = archive_base("in");
     test_write_bytes(in + PDB_DDB_SEG_BASE::extension(), file);
     DTM_NODE* node = read_node(in);
     if (node == nullptr)
@@ -93,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // What was read is a tree the library can walk, save and read again unchanged.
     const std::string dump = dump_of(node);
-    const std::string out = folder.base("out");
+    static const std::string out = archive_base("out");
     {
         PDB_ARCHIVE archive(out.c_str());
         void* p = node;

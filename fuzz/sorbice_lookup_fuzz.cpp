@@ -1,13 +1,14 @@
 // Arbitrary text through every text lookup of the device string translator: the forty older
 // enumerations (with the part names) and the per-enumeration translators. A text either names a
 // value, which then translates back to a string, or gives the generic value (-1 for the
-// per-enumeration translators); it never ends in an internal error.
+// per-enumeration translators); it never ends in an internal error.  Texts are cut to 512 bytes.
 #include "dstr_enums.h"
 #include "dstr_translator_auto.h"
 #include "qtl_enum_translator.h"
 
 #include "dstr_qtl_enum_cases_auto.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -60,7 +61,10 @@ void qtl(const char* text, bool (*exists)(const char*), E (*get)(const char*), i
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string copy(reinterpret_cast<const char*>(data), size);
+    // Every lookup upper-cases and hashes the whole text, over a hundred times per input.  No
+    // name in the tables is longer than 94 characters, and the key buffer starts at 64 bytes and
+    // doubles, so the first 512 bytes reach every path a longer text would.
+    const std::string copy(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 512));
     const char* text = copy.c_str();
 
     SORBICE_FUZZ_LEGACY(DEV_ACE_TEMPLATE_ENUM, dev_ace_template_enum, DEV_ACE_TEMPLATE_GENERIC)

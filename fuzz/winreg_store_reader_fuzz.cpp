@@ -54,10 +54,12 @@ std::string read_file(const std::string& path)
     return out;
 }
 
-// Walks every subkey below `key` (depth-limited) and reads a few values of each.
+// Walks the first subkeys below `key` (width- and depth-limited) and reads a few values of
+// each.  Every call loads and parses the whole store again, so the walk stays small: wider or
+// deeper ones repeat the same parse.
 void walk(HKEY key, int depth)
 {
-    for (DWORD i = 0; i < 64; ++i) {
+    for (DWORD i = 0; i < 8; ++i) {
         char name[256];
         DWORD size = sizeof name;
         if (RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
@@ -100,13 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (rc != ERROR_SUCCESS)
         std::abort();
-    walk(HKEY_LOCAL_MACHINE, 3);
+    walk(HKEY_LOCAL_MACHINE, 2);
     const BYTE value[] = "x";
     if (RegSetValueExA(root, "Fuzz", 0, REG_SZ, value, sizeof value) != ERROR_SUCCESS)
         std::abort();
     RegCloseKey(root);
     // What was written back reads again.
-    walk(HKEY_LOCAL_MACHINE, 3);
+    walk(HKEY_LOCAL_MACHINE, 0);
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_READ, &root) != ERROR_SUCCESS)
         std::abort();
     RegCloseKey(root);

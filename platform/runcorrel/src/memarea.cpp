@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -74,12 +75,16 @@ struct MEMAREA::SREC_READER
         }
         struct stat info;
         m_unread = ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-        std::vector<char> chunk(1 << 20);
+        // Chunks of up to 1 MiB, no larger than the file (plus one byte to see its end at once);
+        // at least one longest line when the size is not known.
+        const std::size_t chunk_size = static_cast<std::size_t>(
+            std::clamp<std::uint64_t>(m_unread + 1, MAX_LINE + 1, std::uint64_t(1) << 20));
+        const std::unique_ptr<char[]> chunk(new char[chunk_size]);
         std::string line;
         bool too_long = false;
         int result = 0;
         for (;;) {
-            const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+            const ssize_t got = ::read(fd, chunk.get(), chunk_size);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0) {
@@ -94,7 +99,7 @@ struct MEMAREA::SREC_READER
                     result = finish_line(line.data(), line.size(), too_long);
                 break;
             }
-            const char* p = chunk.data();
+            const char* p = chunk.get();
             const char* end = p + got;
             while (p < end && result == 0 && !m_ended) {
                 const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));

@@ -441,6 +441,52 @@ void TIS_HULM_IO_OBUF_UTIL::conduct_aiot_simulations(CDB_ATOM_NODE* obuf_node)
     }
 }
 
+namespace
+{
+// Whether the util's node holds every value the computation reads, for all transition pairs: the
+// buffer's output delay and, with the output enable in use on a family of this group, its enable
+// and disable delays (each for the standard and strength set, or else for the fall-back ones), and
+// the combinational offsets the family adds.  A scripted set-up may point the util at any model;
+// only the calculator's own nodes must hold them all.
+bool obuf_values_present(const TIS_HULM_IO_OBUF_UTIL& util)
+{
+    const DTM_NODE* node = util.get_dtm_timing_node();
+    const DEV_FAMILY_ENUM family = tis_hulm_current_family();
+    const DTM_ENUM set = static_cast<DTM_ENUM>(
+        util.get_oct() == 1 ? DTM_NODE::get_current_strength_dtm_enum_from_dev_enum(util.get_drive_strength())
+                            : DTM_NODE::get_oct_dtm_enum_from_dev_enum(util.get_oct()));
+    const DTM_NODE_ENUM strength = set == DTM_NONE ? DEFAULT_STRENGTH : static_cast<DTM_NODE_ENUM>(set);
+    const DEV_IO_STANDARD_ENUM standard = util.get_io_standard() == PCI_STANDARD ? PCI_X_STANDARD : util.get_io_standard();
+    const bool hulm_oe = util.is_oe_port_connected() && is_family(family, {14, 53, 61});
+    const auto all_present = [node](DEV_IO_STANDARD_ENUM io, DTM_NODE_ENUM drive, std::initializer_list<int> kinds,
+                                    DTM_NODE_ENUM in, DTM_NODE_ENUM out) {
+        for (int kind : kinds)
+            if (node->get_node_delay(io, drive, tis_node_enum(kind), in, out) == DTM_ILLEGAL_DELAY)
+                return false;
+        return true;
+    };
+    for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+    {
+        const DTM_NODE_ENUM in = DTM_NODE::m_input_condition[i];
+        const DTM_NODE_ENUM out = DTM_NODE::m_output_condition[i];
+        if (!all_present(standard, strength, {101}, in, out) &&
+            !all_present(FALLBACK_STANDARD, DEFAULT_STRENGTH, {101}, in, out))
+            return false;
+        if (hulm_oe && !all_present(standard, strength, {32, 33}, in, out) &&
+            !all_present(FALLBACK_STANDARD, DEFAULT_STRENGTH, {32, 33}, in, out))
+            return false;
+    }
+    const bool comb_family = !is_family(family, {14, 53});
+    if (comb_family && !util.is_reg_used_in_io_decoder_out_path() &&
+        node->get_node_delay(tis_dtm_enum(235), tis_node_enum(140)) == DTM_ILLEGAL_DELAY)
+        return false;
+    if (hulm_oe && comb_family && !util.is_reg_used_in_io_decoder_oe_path() &&
+        node->get_node_delay(tis_dtm_enum(239), tis_node_enum(140)) == DTM_ILLEGAL_DELAY)
+        return false;
+    return true;
+}
+}  // namespace
+
 bool TIS_HULM_IO_OBUF_UTIL::push_string_set(DTM_TCL_REPORT* report, const std::vector<std::string*>* str_vector,
                                             DTM_NODE* node)
 {
@@ -451,7 +497,7 @@ bool TIS_HULM_IO_OBUF_UTIL::push_string_set(DTM_TCL_REPORT* report, const std::v
     const std::string* second = tis_hulm_word(*str_vector, 1);
     if (*first == "DONE")
     {
-        if (m_dtm_node == nullptr)
+        if (m_dtm_node == nullptr || !obuf_values_present(*this))
             return tis_hulm_refuse(report, TIS_HULM_ACTION_REFUSED);
         m_pin_delay = 0;
         TIS_COMMON_UTIL::calc_util_all_transitions(this);

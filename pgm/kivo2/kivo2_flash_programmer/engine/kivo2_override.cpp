@@ -208,6 +208,11 @@ const char* next_override_key(OVERRIDE_CURSOR& cursor, bool first)
                                                                : nullptr;
 }
 
+void kivo2_test_forget_override_sections()
+{
+    section_list().clear();
+}
+
 bool override_decimal(const char* text, std::uint32_t& value)
 {
     if (text == nullptr || *text == '\0')

@@ -52,5 +52,9 @@ bool find_override_section(OVERRIDE_CURSOR& cursor, const char* name);
 const char* find_override_value(const OVERRIDE_CURSOR& cursor, const char* key);
 // The first key (`first`), or the one after the current position; null at the end.
 const char* next_override_key(OVERRIDE_CURSOR& cursor, bool first);
+// Test hook, never called by the engine: forgets every section read from files (the built-in
+// ones stay), so that a test or fuzz target can read file after file without the list growing.
+// Cursors on forgotten sections must not be used again.
+void kivo2_test_forget_override_sections();
 // A value as a decimal number: digits only, at most 0xFFFFFFFF; false otherwise (also for null).
 bool override_decimal(const char* text, std::uint32_t& value);

@@ -265,6 +265,62 @@ TEST_F(TisHulmIo, OutputBufferScriptedSetUp)
               40);  // equal loads, family 14: the enable delay at pin delay 0
 }
 
+// A scripted DONE computes only on a node that holds, for every transition pair, what the
+// computation reads (the output delay, with the output enable its two delays, and the family's
+// combinational offset); otherwise it is refused and the node keeps no delay.
+TEST_F(TisHulmIo, OutputBufferScriptedDoneNeedsTheModelsValues)
+{
+    const auto fallback = [](DTM_TEST_TREE_BUILDER& tree, std::initializer_list<int> kinds) {
+        for (int p = 0; p < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++p)
+            for (int kind : kinds)
+                tree.at({8, 47}).value(io_kind(1), {235, kind, DTM_NODE::m_input_condition[p], DTM_NODE::m_output_condition[p]}, 100);
+    };
+    const struct
+    {
+        const char* name;
+        int family;
+        bool enable;
+        std::initializer_list<int> values;  // fall-back delays the node holds
+        bool offset;                        // the node holds the combinational offset
+        bool result;
+    } cases[] = {
+        {"no values", 14, false, {}, false, false},
+        {"output delay", 14, false, {101}, false, true},
+        {"enable without its delays", 14, true, {101}, false, false},
+        {"enable with one of its delays", 14, true, {101, 32}, false, false},
+        {"enable with its delays", 14, true, {101, 32, 33}, false, true},
+        {"family with an offset, without it", 61, false, {101}, false, false},
+        {"family with an offset, with it", 61, false, {101}, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        set_family(c.family);
+        DTM_TEST_TREE_BUILDER tree;
+        tree.at({8, 47});
+        fallback(tree, c.values);
+        if (c.offset)
+            tree.at({8, 47}).value(235, {140}, 7);
+        TIS_HULM_IO_OBUF_UTIL util;
+        for (std::vector<std::string> words : {std::vector<std::string>{"PADTYPE", "VPAD"},
+                                               std::vector<std::string>{"OE_DELAY_VALID", c.enable ? "TRUE" : "FALSE"},
+                                               std::vector<std::string>{"DONE"}})
+        {
+            std::vector<std::string*> list;
+            for (std::string& w : words)
+                list.push_back(&w);
+            DTM_TCL_REPORT report;
+            const bool done = words[0] == "DONE";
+            EXPECT_EQ(util.push_string_set(&report, &list, tree.root()), done ? c.result : true) << words[0];
+            EXPECT_EQ(report.get_msg(), done && !c.result ? "Could not perform requested action.\n" : "") << words[0];
+        }
+        const int delay = tree.root()->get_node(static_cast<DTM_NODE_ENUM>(8), static_cast<DTM_NODE_ENUM>(47))
+                              ->get_p2p_node_delay(BUFFER_IN, BUFFER_OUT, DTM_NONE, HULM_IO_UTILS_RISE, HULM_IO_UTILS_RISE);
+        EXPECT_EQ(delay != DTM_ILLEGAL_DELAY, c.result);
+        dmgr_test_reset();
+    }
+}
+
 // --- Input buffer ------------------------------------------------------------------------------
 
 namespace
