@@ -109,6 +109,9 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
                                              bool incremental, bool parallel_switch)
 {
     const GEN_PROFILER run_profile(TIS_MODULE_TAG, "TIS Physical Timing Annotation", PROFILE_LEVEL, "DAT - Cell");
+    // The run's records, each kind in blocks that never move (a list's tasks side by side).
+    RECORD_BLOCKS<TIS_ANNOTATION_TASK> tasks;
+    RECORD_BLOCKS<TIS_ANNOTATION_TASK_LIST> task_lists;
     std::vector<TIS_ANNOTATION_TASK_LIST*> serial_lists;
     std::vector<TIS_ANNOTATION_TASK_LIST*> parallel_lists;
     {
@@ -130,23 +133,22 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
 
         // Sized for every atom of the range at once: it never grows.
         QTL_HASH_LITE<unsigned, bool> handled;
-        const std::size_t atom_count = atom_types.m_bounds.size() - 1;
+        const std::size_t atom_count = atom_types.m_atom_count;
         handled.rehash(static_cast<int>(std::min<std::size_t>(atom_count + atom_count / 4 + 1, MAX_HANDLED_BUCKETS)));
+        parallel_lists.reserve(atom_count);
         // The range once more, as collected (every atom is there and none is null).
-        for (std::size_t position = 0; position < atom_count; ++position)
-        {
-            const CDB_ATOM_NODE* atom = atom_types.m_atoms[position];
-            if (handled.find(static_cast<unsigned>(atom->get_id())) != nullptr)
-                continue;
-            auto task_list = std::make_unique<TIS_ANNOTATION_TASK_LIST>();
+        atom_types.m_entries.for_each([&](const ATOM_TYPES::ENTRY& entry) {
+            const CDB_ATOM_NODE* atom = entry.m_atom;
+            if (entry.m_count == 0 || handled.find(static_cast<unsigned>(atom->get_id())) != nullptr)
+                return;
+            TIS_ANNOTATION_TASK* const first_task = tasks.take(entry.m_count);
+            std::size_t task_count = 0;
             bool serial = false;
-            for (std::size_t t = atom_types.m_bounds[position]; t < atom_types.m_bounds[position + 1]; ++t)
+            const TINFO_NETLIST_ENUM* types = atom_types.types_of(entry);
+            for (std::uint32_t t = 0; t < entry.m_count; ++t)
             {
-                const TINFO_NETLIST_ENUM type = atom_types.m_types[t];
-                auto task = std::make_unique<TIS_ANNOTATION_TASK>();
-                task->m_netlist_type = type;
-                task->m_is_incremental = incremental;
-                if (task->m_netlist_type == TINFO_NETLIST_INVALID)
+                const TINFO_NETLIST_ENUM type = types[t];
+                if (type == TINFO_NETLIST_INVALID)
                     TIS_INTERNAL_ERROR("task->m_netlist_type != TINFO_NETLIST_INVALID");
                 load_block_annotator(type);
                 const TIS_PHYSICAL_TIMING_ANNOTATOR* annotator = get_block_annotator(type);
@@ -171,14 +173,22 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
                         continue;
                     }
                 }
-                task->m_bcm_content = proxy->get_bcm_content(atom, task->m_atom_content, type);
-                for (const CDB_ATOM_NODE* member : task->m_atom_content)
+                TIS_ANNOTATION_TASK& task = first_task[task_count++];
+                task.m_netlist_type = type;
+                task.m_is_incremental = incremental;
+                task.m_bcm_content = proxy->get_bcm_content(atom, task.m_block_atoms, task.m_atom_content, type);
+                for (const CDB_ATOM_NODE* member : task.get_atoms())
                     apply_atom_type(member, handled, serial);
-                task_list->m_tasks.push_back(task.release());
             }
-            if (!task_list->m_tasks.empty())
-                (serial ? serial_lists : parallel_lists).push_back(task_list.release());
-        }
+            tasks.give_back(entry.m_count - task_count);
+            if (task_count != 0)
+            {
+                TIS_ANNOTATION_TASK_LIST* task_list = task_lists.take(1);
+                task_list->m_first = first_task;
+                task_list->m_count = task_count;
+                (serial ? serial_lists : parallel_lists).push_back(task_list);
+            }
+        });
     }
 
     if (!parallel_switch)
@@ -191,7 +201,10 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
     {
         const GEN_PROFILER serial_profile(TIS_MODULE_TAG, "Do Annotation (Serial)", PROFILE_LEVEL);
         for (TIS_ANNOTATION_TASK_LIST* task_list : serial_lists)
-            run_task_list(new TIS_ANNOTATION_JOB{this, task_list, proxy, mode});
+        {
+            TIS_ANNOTATION_JOB job{this, task_list, proxy, mode};
+            run_task_list(&job);
+        }
     }
     if (parallel_switch)
     {
@@ -206,8 +219,13 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
         const std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(
             PUT_SPMD_JOB_VOID_PTR::create_job(&TIS_PHYSICAL_TIMING_API::run_task_list, threads, policy, false, nullptr,
                                               nullptr));
+        RECORD_BLOCKS<TIS_ANNOTATION_JOB> jobs;
         for (TIS_ANNOTATION_TASK_LIST* task_list : parallel_lists)
-            job->add_work_item(new TIS_ANNOTATION_JOB{this, task_list, proxy, mode});
+        {
+            TIS_ANNOTATION_JOB* record = jobs.take(1);
+            *record = TIS_ANNOTATION_JOB{this, task_list, proxy, mode};
+            job->add_work_item(record);
+        }
         job->run();
     }
     if (m_dump_debug_info)
