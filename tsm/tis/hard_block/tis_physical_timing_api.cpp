@@ -274,6 +274,9 @@ std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(ITERATOR 
                 atom_types->m_more_types.insert(atom_types->m_more_types.end(), types.begin(), types.end());
             }
             *atom_types->m_entries.take(1) = entry;
+            const auto id = static_cast<unsigned>(atom->get_id());
+            atom_types->m_least_id = atom_types->m_atom_count == 0 ? id : std::min(atom_types->m_least_id, id);
+            atom_types->m_greatest_id = atom_types->m_atom_count == 0 ? id : std::max(atom_types->m_greatest_id, id);
             ++atom_types->m_atom_count;
         }
     }

@@ -205,24 +205,24 @@ private:
     public:
         T* take(std::size_t count)
         {
-            if (m_blocks.empty() || m_blocks.back().m_used + count > m_blocks.back().m_capacity)
-            {
-                const std::size_t capacity = std::max<std::size_t>(count, BLOCK_RECORDS);
-                m_blocks.push_back({std::make_unique_for_overwrite<T[]>(capacity), 0, capacity});
-            }
-            BLOCK& block = m_blocks.back();
-            T* const records = block.m_records.get() + block.m_used;
-            block.m_used += count;
+            if (count > static_cast<std::size_t>(m_end - m_next))
+                start_block(count);
+            T* const records = m_next;
+            m_next += count;
             return records;
         }
-        void give_back(std::size_t count) { m_blocks.back().m_used -= count; }
+        void give_back(std::size_t count) { m_next -= count; }
         // Calls f(record) for every record taken, in order.
         template <class F>
         void for_each(F&& f) const
         {
-            for (const BLOCK& block : m_blocks)
-                for (std::size_t i = 0; i < block.m_used; ++i)
-                    f(block.m_records[i]);
+            for (std::size_t b = 0; b < m_blocks.size(); ++b)
+            {
+                const T* const first = m_blocks[b].m_records.get();
+                const T* const end = b + 1 < m_blocks.size() ? first + m_blocks[b].m_used : m_next;
+                for (const T* record = first; record != end; ++record)
+                    f(*record);
+            }
         }
 
     private:
@@ -230,10 +230,20 @@ private:
         struct BLOCK
         {
             std::unique_ptr<T[]> m_records;
-            std::size_t m_used;
-            std::size_t m_capacity;
+            std::size_t m_used;  // kept once the next block starts
         };
+        void start_block(std::size_t count)
+        {
+            if (!m_blocks.empty())
+                m_blocks.back().m_used = static_cast<std::size_t>(m_next - m_blocks.back().m_records.get());
+            const std::size_t capacity = std::max(count, BLOCK_RECORDS);
+            m_blocks.push_back({std::make_unique_for_overwrite<T[]>(capacity), 0});
+            m_next = m_blocks.back().m_records.get();
+            m_end = m_next + capacity;
+        }
         std::vector<BLOCK> m_blocks;
+        T* m_next = nullptr;
+        T* m_end = nullptr;
     };
     // The atoms of a range and their types, in range order.  An atom of one type (the common
     // case) keeps it in its entry; the types of any other atom lie in m_more_types.
@@ -252,6 +262,8 @@ private:
         }
         RECORD_BLOCKS<ENTRY> m_entries;
         std::size_t m_atom_count = 0;
+        unsigned m_least_id = 0;     // of the atoms, when there are any
+        unsigned m_greatest_id = 0;
         std::vector<TINFO_NETLIST_ENUM> m_more_types;
     };
     // collect_new_netlist_types; with `atom_types`, also each atom's types.

@@ -2,7 +2,11 @@
 // calling thread, the others as one job of the base library's job service, then the optional
 // dumps (the netlist information dump and the DOT file of the range).
 #include <algorithm>
+#include <array>
+#include <bitset>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "cfg.h"
 #include "cga_interface.h"
@@ -23,10 +27,62 @@ constexpr int PHYSICAL_TIMING_RUNS_MAX_SHORT_VALUE = 32767;
 constexpr unsigned PROFILE_LEVEL = 2147483647u;
 constexpr std::size_t MAX_HANDLED_BUCKETS = 1u << 30;
 
+// The ids of the atoms handled by a run's set-up; only the range's own atoms are ever asked
+// for.  Atom ids lie close together, so the ids from the least to the greatest of the range's
+// atoms are a bit each (a block member beyond them is no atom of the range and needs no mark);
+// the ids of a range whose ids lie far apart are in a light hash table sized for the range.
+class PHYSICAL_TIMING_RUNS_HANDLED_ATOMS
+{
+public:
+    PHYSICAL_TIMING_RUNS_HANDLED_ATOMS(std::size_t atom_count, unsigned least_id, unsigned greatest_id)
+    {
+        if (atom_count == 0)
+            return;
+        const std::size_t span = std::size_t{greatest_id} - least_id + 1;
+        m_use_bits = span / 64 <= atom_count;
+        if (m_use_bits)
+        {
+            m_first = least_id;
+            m_bits.assign((span + 63) / 64, 0);
+        }
+        else
+        {
+            m_others.rehash(
+                static_cast<int>(std::min<std::size_t>(atom_count + atom_count / 4 + 1, MAX_HANDLED_BUCKETS)));
+        }
+    }
+
+    bool contains(unsigned id) const
+    {
+        if (!m_use_bits)
+            return m_others.find(id) != nullptr;
+        const std::size_t bit = std::size_t{id} - m_first;
+        return id >= m_first && bit < 64 * m_bits.size() && (m_bits[bit / 64] >> (bit % 64) & 1) != 0;
+    }
+
+    void insert(unsigned id)
+    {
+        if (!m_use_bits)
+        {
+            m_others.find_or_insert(id);
+            return;
+        }
+        const std::size_t bit = std::size_t{id} - m_first;
+        if (id >= m_first && bit < 64 * m_bits.size())
+            m_bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+
+private:
+    bool m_use_bits = false;
+    unsigned m_first = 0;
+    std::vector<std::uint64_t> m_bits;
+    QTL_HASH_LITE<unsigned, bool> m_others;
+};
+
 // What an atom of a task's block does to its list: the atom types that may run in parallel
 // are marked handled and keep the list parallel; the memory-controller and PHY atoms make it
 // serial and stay unhandled (they get lists of their own); every other atom does both.
-void apply_atom_type(const CDB_ATOM_NODE* atom, QTL_HASH_LITE<unsigned, bool>& handled, bool& serial)
+void apply_atom_type(const CDB_ATOM_NODE* atom, PHYSICAL_TIMING_RUNS_HANDLED_ATOMS& handled, bool& serial)
 {
     switch (static_cast<int>(atom->get_atom_type()))
     {
@@ -37,7 +93,7 @@ void apply_atom_type(const CDB_ATOM_NODE* atom, QTL_HASH_LITE<unsigned, bool>& h
     case 373:  // jebrov_lcell_comb
     case 374:  // jebrov_ff
     case 375:  // jebrov_lutram
-        handled.find_or_insert(static_cast<unsigned>(atom->get_id()));
+        handled.insert(static_cast<unsigned>(atom->get_id()));
         break;
     case 528:  // jebrov_hmc
     case 574:  // jebrov_mem_phy
@@ -45,7 +101,7 @@ void apply_atom_type(const CDB_ATOM_NODE* atom, QTL_HASH_LITE<unsigned, bool>& h
         serial = true;
         break;
     default:
-        handled.find_or_insert(static_cast<unsigned>(atom->get_id()));
+        handled.insert(static_cast<unsigned>(atom->get_id()));
         serial = true;
         break;
     }
@@ -131,15 +187,16 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
                          ? device->get_basic_info()->get_family_enum()
                          : static_cast<DEV_FAMILY_ENUM>(0));
 
-        // Sized for every atom of the range at once: it never grows.
-        QTL_HASH_LITE<unsigned, bool> handled;
         const std::size_t atom_count = atom_types.m_atom_count;
-        handled.rehash(static_cast<int>(std::min<std::size_t>(atom_count + atom_count / 4 + 1, MAX_HANDLED_BUCKETS)));
+        PHYSICAL_TIMING_RUNS_HANDLED_ATOMS handled(atom_count, atom_types.m_least_id, atom_types.m_greatest_id);
+        // The annotator of each type, looked up once per run.
+        std::bitset<TINFO_NETLIST_MAX> loaded;
+        std::array<const TIS_PHYSICAL_TIMING_ANNOTATOR*, TINFO_NETLIST_MAX> annotators{};
         parallel_lists.reserve(atom_count);
         // The range once more, as collected (every atom is there and none is null).
         atom_types.m_entries.for_each([&](const ATOM_TYPES::ENTRY& entry) {
             const CDB_ATOM_NODE* atom = entry.m_atom;
-            if (entry.m_count == 0 || handled.find(static_cast<unsigned>(atom->get_id())) != nullptr)
+            if (entry.m_count == 0 || handled.contains(static_cast<unsigned>(atom->get_id())))
                 return;
             TIS_ANNOTATION_TASK* const first_task = tasks.take(entry.m_count);
             std::size_t task_count = 0;
@@ -150,8 +207,19 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
                 const TINFO_NETLIST_ENUM type = types[t];
                 if (type == TINFO_NETLIST_INVALID)
                     TIS_INTERNAL_ERROR("task->m_netlist_type != TINFO_NETLIST_INVALID");
-                load_block_annotator(type);
-                const TIS_PHYSICAL_TIMING_ANNOTATOR* annotator = get_block_annotator(type);
+                const auto index = static_cast<std::size_t>(type);
+                const TIS_PHYSICAL_TIMING_ANNOTATOR* annotator;
+                if (index < loaded.size() && loaded.test(index))
+                {
+                    annotator = annotators[index];
+                }
+                else
+                {
+                    load_block_annotator(type);  // a type out of range is a fatal internal error
+                    annotator = get_block_annotator(type);
+                    annotators[index] = annotator;
+                    loaded.set(index);
+                }
                 if (annotator == nullptr)
                     continue;
                 if (mode == 1)
