@@ -100,11 +100,10 @@ struct TIS_ANNOTATION_TASK_LIST
 
     TIS_ANNOTATION_TASK* begin() const { return m_first; }
     TIS_ANNOTATION_TASK* end() const { return m_first + m_count; }
-    bool empty() const { return m_count == 0; }
 };
 
 // A work item of run_task_list.  The run that makes the records (jobs, task lists and tasks,
-// each kind in one block of its own) owns them and frees them after the last list ran.
+// each kind in blocks of its own) owns them and frees them after the last list ran.
 struct TIS_ANNOTATION_JOB
 {
     TIS_PHYSICAL_TIMING_API* m_api;
