@@ -88,14 +88,27 @@ TIS_U2B_PROXY::~TIS_U2B_PROXY()
 
 U2B_BCM_CONTENT* TIS_U2B_PROXY::get_bcm_content(const CDB_ATOM_NODE* atom, U2B_ATOM_CONTENT& atoms, int netlist_type)
 {
+    const U2B_ATOM_CONTENT* block_atoms = nullptr;
+    U2B_BCM_CONTENT* content = get_bcm_content(atom, block_atoms, atoms, netlist_type);
+    if (block_atoms != nullptr)
+        atoms = *block_atoms;
+    return content;
+}
+
+U2B_BCM_CONTENT* TIS_U2B_PROXY::get_bcm_content(const CDB_ATOM_NODE* atom, const U2B_ATOM_CONTENT*& block_atoms,
+                                                U2B_ATOM_CONTENT& atoms, int netlist_type)
+{
+    block_atoms = nullptr;
     U2B_BCM_CONTENT* found = nullptr;
     const int index = m_bcm_netlist != nullptr ? m_bcm_netlist->get_index(static_cast<unsigned>(atom->get_id())) : -1;
     if (index != -1)
     {
-        atoms = m_bcm_netlist->get_atom_info()[static_cast<std::size_t>(index)];
         found = m_bcm_netlist->get_bcm_info()[static_cast<std::size_t>(index)];
         if (found != nullptr && !is_ioreg_dqs_type(netlist_type))
+        {
+            block_atoms = &m_bcm_netlist->get_atom_info()[static_cast<std::size_t>(index)];
             return found;
+        }
     }
 
     const U2B_CONFIG* config = m_u2b_config_db != nullptr ? m_u2b_config_db->lookup_config(atom) : nullptr;
@@ -135,12 +148,6 @@ U2B_BCM_CONTENT* TIS_U2B_PROXY::get_bcm_content(const CDB_ATOM_NODE* atom, U2B_A
         return found;
     m_created_bcm_contents.push_back(translated);
     return translated;
-}
-
-TIS_ANNOTATION_TASK_LIST::~TIS_ANNOTATION_TASK_LIST()
-{
-    for (TIS_ANNOTATION_TASK* task : m_tasks)
-        delete task;
 }
 
 // --- Interface -----------------------------------------------------------------------------
@@ -254,9 +261,23 @@ std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(ITERATOR 
         }
         if (atom_types != nullptr)
         {
-            atom_types->m_atoms.push_back(atom);
-            atom_types->m_types.insert(atom_types->m_types.end(), types.begin(), types.end());
-            atom_types->m_bounds.push_back(atom_types->m_types.size());
+            ATOM_TYPES::ENTRY entry{atom, TINFO_NETLIST_INVALID, static_cast<std::uint32_t>(types.size()), 0};
+            if (types.size() == 1)
+            {
+                entry.m_type = types.front();
+            }
+            else if (!types.empty())
+            {
+                if (atom_types->m_more_types.size() > UINT32_MAX - types.size())
+                    TIS_INTERNAL_ERROR("atom_types->m_more_types.size() <= UINT32_MAX");
+                entry.m_first = static_cast<std::uint32_t>(atom_types->m_more_types.size());
+                atom_types->m_more_types.insert(atom_types->m_more_types.end(), types.begin(), types.end());
+            }
+            *atom_types->m_entries.take(1) = entry;
+            const auto id = static_cast<unsigned>(atom->get_id());
+            atom_types->m_least_id = atom_types->m_atom_count == 0 ? id : std::min(atom_types->m_least_id, id);
+            atom_types->m_greatest_id = atom_types->m_atom_count == 0 ? id : std::max(atom_types->m_greatest_id, id);
+            ++atom_types->m_atom_count;
         }
     }
     return result;
@@ -292,20 +313,21 @@ TIS_PHYSICAL_TIMING_ANNOTATOR* TIS_PHYSICAL_TIMING_API::get_block_annotator(int 
 
 void TIS_PHYSICAL_TIMING_API::run_task_list(void* work_item)
 {
-    const std::unique_ptr<TIS_ANNOTATION_JOB> job(static_cast<TIS_ANNOTATION_JOB*>(work_item));
-    const std::unique_ptr<TIS_ANNOTATION_TASK_LIST> task_list(job->m_task_list);
+    const TIS_ANNOTATION_JOB* job = static_cast<const TIS_ANNOTATION_JOB*>(work_item);
+    TIS_ANNOTATION_TASK_LIST* task_list = job->m_task_list;
     if (task_list == nullptr)
         TIS_INTERNAL_ERROR("task_list");
     TIS_PHYSICAL_TIMING_API* api = job->m_api;
     TIS_CELL_ARC_TABLE table;
-    for (TIS_ANNOTATION_TASK* task : task_list->m_tasks)
+    for (TIS_ANNOTATION_TASK& task_record : *task_list)
     {
+        TIS_ANNOTATION_TASK* task = &task_record;
         TIS_PHYSICAL_TIMING_ANNOTATOR* annotator = api->get_block_annotator(task->m_netlist_type);
         BCM_TIMING_NETLIST* netlist = api->m_bcm_timing_netlist_manager->generate_netlist(
             static_cast<TINFO_NETLIST_ENUM>(task->m_netlist_type), annotator->is_debug());
         if (netlist == nullptr)
             TIS_INTERNAL_ERROR("netlist != NULL");
-        if (!annotator->annotate_block_netlist(task->m_atom_content, task->m_bcm_content, netlist,
+        if (!annotator->annotate_block_netlist(task->get_atoms(), task->m_bcm_content, netlist,
                                                job->m_proxy->is_post_fit(), table, task->m_is_incremental))
         {
             const std::string text =
@@ -324,6 +346,9 @@ void TIS_PHYSICAL_TIMING_API::run_task_list(void* work_item)
         }
     }
     api->m_delay_cache->store_cell_arcs(table);
+    // The contents go back on this thread: the run frees only its blocks of records.
+    for (TIS_ANNOTATION_TASK& task : *task_list)
+        U2B_ATOM_CONTENT().swap(task.m_atom_content);
 }
 
 bool TIS_PHYSICAL_TIMING_API::get_cell_delay(TAPI_TIMING_EDGE_DELAYS* delays, CDB_ATOM_NODE* atom,

@@ -21,7 +21,10 @@
 // netlist; it restores the netlist database's next atom id when it made block contents.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,6 +61,11 @@ public:
     // or null.  A content the proxy translated belongs to the proxy; one of the hard-block
     // netlist stays the netlist's.
     U2B_BCM_CONTENT* get_bcm_content(const CDB_ATOM_NODE* atom, U2B_ATOM_CONTENT& atoms, int netlist_type);
+    // The same content; the atoms of a block that the hard-block netlist holds are lent as its
+    // own list (`block_atoms`, valid while the netlist lives), any other block's fill `atoms`
+    // (`block_atoms` then null).
+    U2B_BCM_CONTENT* get_bcm_content(const CDB_ATOM_NODE* atom, const U2B_ATOM_CONTENT*& block_atoms,
+                                     U2B_ATOM_CONTENT& atoms, int netlist_type);
 
 private:
     CDB_CHIP_DB_ENTRY* m_chip_entry;
@@ -74,21 +82,28 @@ struct TIS_ANNOTATION_TASK
 {
     int m_netlist_type = TINFO_NETLIST_INVALID;
     U2B_ATOM_CONTENT m_atom_content;
+    // The hard-block netlist's own list of the block's atoms, lent in place of m_atom_content
+    // (then empty); null when m_atom_content holds them.
+    const U2B_ATOM_CONTENT* m_block_atoms = nullptr;
     U2B_BCM_CONTENT* m_bcm_content = nullptr;
     bool m_is_incremental = false;
+
+    const U2B_ATOM_CONTENT& get_atoms() const { return m_block_atoms != nullptr ? *m_block_atoms : m_atom_content; }
 };
 
-// The tasks of one atom, in the order of its netlist types; owns them.
+// The tasks of one atom, in the order of its netlist types: m_count tasks from m_first on,
+// side by side in the run's task records.
 struct TIS_ANNOTATION_TASK_LIST
 {
-    TIS_ANNOTATION_TASK_LIST() = default;
-    ~TIS_ANNOTATION_TASK_LIST();
-    TIS_ANNOTATION_TASK_LIST(const TIS_ANNOTATION_TASK_LIST&) = delete;
-    TIS_ANNOTATION_TASK_LIST& operator=(const TIS_ANNOTATION_TASK_LIST&) = delete;
-    std::vector<TIS_ANNOTATION_TASK*> m_tasks;
+    TIS_ANNOTATION_TASK* m_first = nullptr;
+    std::size_t m_count = 0;
+
+    TIS_ANNOTATION_TASK* begin() const { return m_first; }
+    TIS_ANNOTATION_TASK* end() const { return m_first + m_count; }
 };
 
-// A work item of run_task_list, which owns it and its task list.
+// A work item of run_task_list.  The run that makes the records (jobs, task lists and tasks,
+// each kind in blocks of its own) owns them and frees them after the last list ran.
 struct TIS_ANNOTATION_JOB
 {
     TIS_PHYSICAL_TIMING_API* m_api;
@@ -137,8 +152,8 @@ public:
     bool annotate_timing(TIS_U2B_PROXY* proxy, CDB_ATOM_NODE_ITERATOR first, CDB_ATOM_NODE_ITERATOR end, int mode);
     bool incremental_annotate_timing(TIS_U2B_PROXY* proxy, std::list<CDB_ATOM_NODE*>::const_iterator first,
                                      std::list<CDB_ATOM_NODE*>::const_iterator end, int mode);
-    // Runs one TIS_ANNOTATION_JOB and deletes it with its task list (the job service's work
-    // function).
+    // Runs one TIS_ANNOTATION_JOB (the job service's work function) and frees the atom contents
+    // of its tasks; the records themselves stay with the run.
     static void run_task_list(void* job);
 
     // The cached delays between two ports of an atom, merged by output edge (also when no arc
@@ -180,13 +195,75 @@ private:
     template <class ITERATOR>
     bool run_annotation(TIS_U2B_PROXY* proxy, ITERATOR first, ITERATOR end, int mode, bool incremental,
                         bool parallel_switch);
-    // The atoms of a range and their types, in range order: atom i is m_atoms[i], its types are
-    // m_types from m_bounds[i] up to m_bounds[i + 1].
+    // The records of a run, of one kind, in blocks of about 64 KiB that are never copied or
+    // moved: `take(n)` hands out n default-initialised records side by side, `give_back(n)`
+    // returns the last n of them.  All go at once with the object.
+    template <class T>
+    class RECORD_BLOCKS
+    {
+    public:
+        T* take(std::size_t count)
+        {
+            if (count > static_cast<std::size_t>(m_end - m_next))
+                start_block(count);
+            T* const records = m_next;
+            m_next += count;
+            return records;
+        }
+        void give_back(std::size_t count) { m_next -= count; }
+        // Calls f(record) for every record taken, in order.
+        template <class F>
+        void for_each(F&& f) const
+        {
+            for (std::size_t b = 0; b < m_blocks.size(); ++b)
+            {
+                const T* const first = m_blocks[b].m_records.get();
+                const T* const end = b + 1 < m_blocks.size() ? first + m_blocks[b].m_used : m_next;
+                for (const T* record = first; record != end; ++record)
+                    f(*record);
+            }
+        }
+
+    private:
+        static constexpr std::size_t BLOCK_RECORDS = sizeof(T) < 65536 ? 65536 / sizeof(T) : 1;
+        struct BLOCK
+        {
+            std::unique_ptr<T[]> m_records;
+            std::size_t m_used;  // kept once the next block starts
+        };
+        void start_block(std::size_t count)
+        {
+            if (!m_blocks.empty())
+                m_blocks.back().m_used = static_cast<std::size_t>(m_next - m_blocks.back().m_records.get());
+            const std::size_t capacity = std::max(count, BLOCK_RECORDS);
+            m_blocks.push_back({std::make_unique_for_overwrite<T[]>(capacity), 0});
+            m_next = m_blocks.back().m_records.get();
+            m_end = m_next + capacity;
+        }
+        std::vector<BLOCK> m_blocks;
+        T* m_next = nullptr;
+        T* m_end = nullptr;
+    };
+    // The atoms of a range and their types, in range order.  An atom of one type (the common
+    // case) keeps it in its entry; the types of any other atom lie in m_more_types.
     struct ATOM_TYPES
     {
-        std::vector<const CDB_ATOM_NODE*> m_atoms;
-        std::vector<TINFO_NETLIST_ENUM> m_types;
-        std::vector<std::size_t> m_bounds{0};
+        struct ENTRY
+        {
+            const CDB_ATOM_NODE* m_atom;
+            TINFO_NETLIST_ENUM m_type;  // the type of an atom of one type
+            std::uint32_t m_count;      // the atom's number of types
+            std::uint32_t m_first;      // where the types of an atom of several lie in m_more_types
+        };
+        const TINFO_NETLIST_ENUM* types_of(const ENTRY& entry) const
+        {
+            return entry.m_count == 1 ? &entry.m_type : m_more_types.data() + entry.m_first;
+        }
+        RECORD_BLOCKS<ENTRY> m_entries;
+        std::size_t m_atom_count = 0;
+        unsigned m_least_id = 0;     // of the atoms, when there are any
+        unsigned m_greatest_id = 0;
+        std::vector<TINFO_NETLIST_ENUM> m_more_types;
     };
     // collect_new_netlist_types; with `atom_types`, also each atom's types.
     template <class ITERATOR>

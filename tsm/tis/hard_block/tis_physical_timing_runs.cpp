@@ -2,7 +2,11 @@
 // calling thread, the others as one job of the base library's job service, then the optional
 // dumps (the netlist information dump and the DOT file of the range).
 #include <algorithm>
+#include <array>
+#include <bitset>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "cfg.h"
 #include "cga_interface.h"
@@ -23,10 +27,62 @@ constexpr int PHYSICAL_TIMING_RUNS_MAX_SHORT_VALUE = 32767;
 constexpr unsigned PROFILE_LEVEL = 2147483647u;
 constexpr std::size_t MAX_HANDLED_BUCKETS = 1u << 30;
 
+// The ids of the atoms handled by a run's set-up; only the range's own atoms are ever asked
+// for.  Atom ids lie close together, so the ids from the least to the greatest of the range's
+// atoms are a bit each (a block member beyond them is no atom of the range and needs no mark);
+// the ids of a range whose ids lie far apart are in a light hash table sized for the range.
+class PHYSICAL_TIMING_RUNS_HANDLED_ATOMS
+{
+public:
+    PHYSICAL_TIMING_RUNS_HANDLED_ATOMS(std::size_t atom_count, unsigned least_id, unsigned greatest_id)
+    {
+        if (atom_count == 0)
+            return;
+        const std::size_t span = std::size_t{greatest_id} - least_id + 1;
+        m_use_bits = span / 64 <= atom_count;
+        if (m_use_bits)
+        {
+            m_first = least_id;
+            m_bits.assign((span + 63) / 64, 0);
+        }
+        else
+        {
+            m_others.rehash(
+                static_cast<int>(std::min<std::size_t>(atom_count + atom_count / 4 + 1, MAX_HANDLED_BUCKETS)));
+        }
+    }
+
+    bool contains(unsigned id) const
+    {
+        if (!m_use_bits)
+            return m_others.find(id) != nullptr;
+        const std::size_t bit = std::size_t{id} - m_first;
+        return id >= m_first && bit < 64 * m_bits.size() && (m_bits[bit / 64] >> (bit % 64) & 1) != 0;
+    }
+
+    void insert(unsigned id)
+    {
+        if (!m_use_bits)
+        {
+            m_others.find_or_insert(id);
+            return;
+        }
+        const std::size_t bit = std::size_t{id} - m_first;
+        if (id >= m_first && bit < 64 * m_bits.size())
+            m_bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+
+private:
+    bool m_use_bits = false;
+    unsigned m_first = 0;
+    std::vector<std::uint64_t> m_bits;
+    QTL_HASH_LITE<unsigned, bool> m_others;
+};
+
 // What an atom of a task's block does to its list: the atom types that may run in parallel
 // are marked handled and keep the list parallel; the memory-controller and PHY atoms make it
 // serial and stay unhandled (they get lists of their own); every other atom does both.
-void apply_atom_type(const CDB_ATOM_NODE* atom, QTL_HASH_LITE<unsigned, bool>& handled, bool& serial)
+void apply_atom_type(const CDB_ATOM_NODE* atom, PHYSICAL_TIMING_RUNS_HANDLED_ATOMS& handled, bool& serial)
 {
     switch (static_cast<int>(atom->get_atom_type()))
     {
@@ -37,7 +93,7 @@ void apply_atom_type(const CDB_ATOM_NODE* atom, QTL_HASH_LITE<unsigned, bool>& h
     case 373:  // jebrov_lcell_comb
     case 374:  // jebrov_ff
     case 375:  // jebrov_lutram
-        handled.find_or_insert(static_cast<unsigned>(atom->get_id()));
+        handled.insert(static_cast<unsigned>(atom->get_id()));
         break;
     case 528:  // jebrov_hmc
     case 574:  // jebrov_mem_phy
@@ -45,7 +101,7 @@ void apply_atom_type(const CDB_ATOM_NODE* atom, QTL_HASH_LITE<unsigned, bool>& h
         serial = true;
         break;
     default:
-        handled.find_or_insert(static_cast<unsigned>(atom->get_id()));
+        handled.insert(static_cast<unsigned>(atom->get_id()));
         serial = true;
         break;
     }
@@ -109,6 +165,9 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
                                              bool incremental, bool parallel_switch)
 {
     const GEN_PROFILER run_profile(TIS_MODULE_TAG, "TIS Physical Timing Annotation", PROFILE_LEVEL, "DAT - Cell");
+    // The run's records, each kind in blocks that never move (a list's tasks side by side).
+    RECORD_BLOCKS<TIS_ANNOTATION_TASK> tasks;
+    RECORD_BLOCKS<TIS_ANNOTATION_TASK_LIST> task_lists;
     std::vector<TIS_ANNOTATION_TASK_LIST*> serial_lists;
     std::vector<TIS_ANNOTATION_TASK_LIST*> parallel_lists;
     {
@@ -128,28 +187,39 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
                          ? device->get_basic_info()->get_family_enum()
                          : static_cast<DEV_FAMILY_ENUM>(0));
 
-        // Sized for every atom of the range at once: it never grows.
-        QTL_HASH_LITE<unsigned, bool> handled;
-        const std::size_t atom_count = atom_types.m_bounds.size() - 1;
-        handled.rehash(static_cast<int>(std::min<std::size_t>(atom_count + atom_count / 4 + 1, MAX_HANDLED_BUCKETS)));
+        const std::size_t atom_count = atom_types.m_atom_count;
+        PHYSICAL_TIMING_RUNS_HANDLED_ATOMS handled(atom_count, atom_types.m_least_id, atom_types.m_greatest_id);
+        // The annotator of each type, looked up once per run.
+        std::bitset<TINFO_NETLIST_MAX> loaded;
+        std::array<const TIS_PHYSICAL_TIMING_ANNOTATOR*, TINFO_NETLIST_MAX> annotators{};
+        parallel_lists.reserve(atom_count);
         // The range once more, as collected (every atom is there and none is null).
-        for (std::size_t position = 0; position < atom_count; ++position)
-        {
-            const CDB_ATOM_NODE* atom = atom_types.m_atoms[position];
-            if (handled.find(static_cast<unsigned>(atom->get_id())) != nullptr)
-                continue;
-            auto task_list = std::make_unique<TIS_ANNOTATION_TASK_LIST>();
+        atom_types.m_entries.for_each([&](const ATOM_TYPES::ENTRY& entry) {
+            const CDB_ATOM_NODE* atom = entry.m_atom;
+            if (entry.m_count == 0 || handled.contains(static_cast<unsigned>(atom->get_id())))
+                return;
+            TIS_ANNOTATION_TASK* const first_task = tasks.take(entry.m_count);
+            std::size_t task_count = 0;
             bool serial = false;
-            for (std::size_t t = atom_types.m_bounds[position]; t < atom_types.m_bounds[position + 1]; ++t)
+            const TINFO_NETLIST_ENUM* types = atom_types.types_of(entry);
+            for (std::uint32_t t = 0; t < entry.m_count; ++t)
             {
-                const TINFO_NETLIST_ENUM type = atom_types.m_types[t];
-                auto task = std::make_unique<TIS_ANNOTATION_TASK>();
-                task->m_netlist_type = type;
-                task->m_is_incremental = incremental;
-                if (task->m_netlist_type == TINFO_NETLIST_INVALID)
+                const TINFO_NETLIST_ENUM type = types[t];
+                if (type == TINFO_NETLIST_INVALID)
                     TIS_INTERNAL_ERROR("task->m_netlist_type != TINFO_NETLIST_INVALID");
-                load_block_annotator(type);
-                const TIS_PHYSICAL_TIMING_ANNOTATOR* annotator = get_block_annotator(type);
+                const auto index = static_cast<std::size_t>(type);
+                const TIS_PHYSICAL_TIMING_ANNOTATOR* annotator;
+                if (index < loaded.size() && loaded.test(index))
+                {
+                    annotator = annotators[index];
+                }
+                else
+                {
+                    load_block_annotator(type);  // a type out of range is a fatal internal error
+                    annotator = get_block_annotator(type);
+                    annotators[index] = annotator;
+                    loaded.set(index);
+                }
                 if (annotator == nullptr)
                     continue;
                 if (mode == 1)
@@ -171,14 +241,22 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
                         continue;
                     }
                 }
-                task->m_bcm_content = proxy->get_bcm_content(atom, task->m_atom_content, type);
-                for (const CDB_ATOM_NODE* member : task->m_atom_content)
+                TIS_ANNOTATION_TASK& task = first_task[task_count++];
+                task.m_netlist_type = type;
+                task.m_is_incremental = incremental;
+                task.m_bcm_content = proxy->get_bcm_content(atom, task.m_block_atoms, task.m_atom_content, type);
+                for (const CDB_ATOM_NODE* member : task.get_atoms())
                     apply_atom_type(member, handled, serial);
-                task_list->m_tasks.push_back(task.release());
             }
-            if (!task_list->m_tasks.empty())
-                (serial ? serial_lists : parallel_lists).push_back(task_list.release());
-        }
+            tasks.give_back(entry.m_count - task_count);
+            if (task_count != 0)
+            {
+                TIS_ANNOTATION_TASK_LIST* task_list = task_lists.take(1);
+                task_list->m_first = first_task;
+                task_list->m_count = task_count;
+                (serial ? serial_lists : parallel_lists).push_back(task_list);
+            }
+        });
     }
 
     if (!parallel_switch)
@@ -191,7 +269,10 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
     {
         const GEN_PROFILER serial_profile(TIS_MODULE_TAG, "Do Annotation (Serial)", PROFILE_LEVEL);
         for (TIS_ANNOTATION_TASK_LIST* task_list : serial_lists)
-            run_task_list(new TIS_ANNOTATION_JOB{this, task_list, proxy, mode});
+        {
+            TIS_ANNOTATION_JOB job{this, task_list, proxy, mode};
+            run_task_list(&job);
+        }
     }
     if (parallel_switch)
     {
@@ -206,8 +287,13 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
         const std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(
             PUT_SPMD_JOB_VOID_PTR::create_job(&TIS_PHYSICAL_TIMING_API::run_task_list, threads, policy, false, nullptr,
                                               nullptr));
+        RECORD_BLOCKS<TIS_ANNOTATION_JOB> jobs;
         for (TIS_ANNOTATION_TASK_LIST* task_list : parallel_lists)
-            job->add_work_item(new TIS_ANNOTATION_JOB{this, task_list, proxy, mode});
+        {
+            TIS_ANNOTATION_JOB* record = jobs.take(1);
+            *record = TIS_ANNOTATION_JOB{this, task_list, proxy, mode};
+            job->add_work_item(record);
+        }
         job->run();
     }
     if (m_dump_debug_info)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <set>
 #include <sstream>
 
@@ -99,28 +100,77 @@ std::vector<int> block_types(const TIS_TEST_ANNOTATOR_PROVIDER& provider)
 
 TEST(TisAnnotationRuns, LogicBlockIsAnnotatedOnceAndControllerBlocksRunSerially)
 {
+    // Atom ids close together, and far apart (the second block's atoms made after a jump of the
+    // id counter), which the set-up keeps apart.
+    for (const unsigned id_gap : {0u, 50000000u})
+    {
+        SCOPED_TRACE(id_gap);
+        TIS_TEST_ANNOTATOR_PROVIDER provider;
+        RUN_WORLD w;
+        w.add_block(41, {187, 188});  // a logic cell and its register: one parallel list
+        CDB_ATOM_NODE::reset_next_id(CDB_ATOM_NODE::s_next_id + id_gap);
+        w.add_block(42, {187, 528});  // with a memory controller: serial
+        TIS_PHYSICAL_TIMING_API api(nullptr, TIS_TEST_HARD_BLOCK::MODEL, TIS_TEST_HARD_BLOCK::CORNER);
+        MSG_TEST_CAPTURE capture;
+        msg_test_set_debug_level(2);
+        EXPECT_TRUE(api.annotate_bcm_netlist(w.chip(), true));
+        // The controller is not marked handled: it starts a list of its own.
+        EXPECT_EQ(list_counts(capture), "BCM annotation processing 2 serial tasks and 1 parallel tasks");
+        EXPECT_EQ(block_types(provider), (std::vector<int>{41, 42, 42}));
+        for (const auto& block : provider.blocks())
+        {
+            EXPECT_EQ(block.atom_ids.size(), 2u);
+            EXPECT_FALSE(block.incremental);
+            EXPECT_TRUE(block.post_fit);
+            if (block.netlist_type == 42)
+            {
+                EXPECT_TRUE(block.on_calling_thread);
+            }
+        }
+        EXPECT_EQ(cga_test_get_init_family(), static_cast<DEV_FAMILY_ENUM>(51));
+    }
+}
+
+TEST(TisAnnotationRuns, IncrementalListsAnnotateEachBlockOnceWhicheverAtomsTheyName)
+{
+    // A logic block over a cell and its register, a lone cell and a block with a controller;
+    // the lists name some of their atoms, in any order, and a block's atoms that a list does
+    // not name may have ids beyond the listed ones.
     TIS_TEST_ANNOTATOR_PROVIDER provider;
     RUN_WORLD w;
-    w.add_block(41, {187, 188});  // a logic cell and its register: one parallel list
-    w.add_block(42, {187, 528});  // with a memory controller: serial
-    TIS_PHYSICAL_TIMING_API api(nullptr, TIS_TEST_HARD_BLOCK::MODEL, TIS_TEST_HARD_BLOCK::CORNER);
-    MSG_TEST_CAPTURE capture;
-    msg_test_set_debug_level(2);
-    EXPECT_TRUE(api.annotate_bcm_netlist(w.chip(), true));
-    // The controller is not marked handled: it starts a list of its own.
-    EXPECT_EQ(list_counts(capture), "BCM annotation processing 2 serial tasks and 1 parallel tasks");
-    EXPECT_EQ(block_types(provider), (std::vector<int>{41, 42, 42}));
-    for (const auto& block : provider.blocks())
+    const std::vector<CDB_ATOM_NODE*> lab = w.add_block(41, {187, 188});
+    const std::vector<CDB_ATOM_NODE*> lone = w.add_block(43, {187});
+    const std::vector<CDB_ATOM_NODE*> controller = w.add_block(42, {187, 528});
+    struct ROW
     {
-        EXPECT_EQ(block.atom_ids.size(), 2u);
-        EXPECT_FALSE(block.incremental);
-        EXPECT_TRUE(block.post_fit);
-        if (block.netlist_type == 42)
-        {
-            EXPECT_TRUE(block.on_calling_thread);
-        }
+        std::list<CDB_ATOM_NODE*> atoms;
+        const char* counts;
+        std::vector<int> types;
+    };
+    const ROW rows[] = {
+        {{lab[0]}, "BCM annotation processing 0 serial tasks and 1 parallel tasks", {41}},
+        {{lab[1]}, "BCM annotation processing 0 serial tasks and 1 parallel tasks", {41}},
+        {{lab[1], lab[0]}, "BCM annotation processing 0 serial tasks and 1 parallel tasks", {41}},
+        {{lone[0], lab[0], lab[1]}, "BCM annotation processing 0 serial tasks and 2 parallel tasks", {41, 43}},
+        {{controller[0], lab[1]}, "BCM annotation processing 1 serial tasks and 1 parallel tasks", {41, 42}},
+        {{controller[1], lone[0]}, "BCM annotation processing 1 serial tasks and 1 parallel tasks", {42, 43}},
+    };
+    TIS_PHYSICAL_TIMING_API api(nullptr, TIS_TEST_HARD_BLOCK::MODEL, TIS_TEST_HARD_BLOCK::CORNER);
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+    {
+        SCOPED_TRACE(i);
+        const std::size_t before = provider.blocks().size();
+        TIS_U2B_PROXY proxy(w.chip(), true);
+        MSG_TEST_CAPTURE capture;
+        msg_test_set_debug_level(2);
+        EXPECT_TRUE(api.incremental_annotate_timing(&proxy, rows[i].atoms.begin(), rows[i].atoms.end(), 0));
+        EXPECT_EQ(list_counts(capture), rows[i].counts);
+        std::vector<int> types;
+        for (std::size_t b = before; b < provider.blocks().size(); ++b)
+            types.push_back(provider.blocks()[b].netlist_type);
+        std::sort(types.begin(), types.end());
+        EXPECT_EQ(types, rows[i].types);
     }
-    EXPECT_EQ(cga_test_get_init_family(), static_cast<DEV_FAMILY_ENUM>(51));
 }
 
 TEST(TisAnnotationRuns, DisabledTypesAndPreFitDisabledTasksGetNoList)
