@@ -22,14 +22,19 @@
 namespace
 {
 // On-chip-flash devices of the six variants; each has a plain constant set and a second one
-// with the backup-block option bits.
+// with the backup-block option bits.  The feature-identifier check reads nothing of an element
+// but its device, so each device's element is made once (an element holds 256 child slots).
 struct FUZZ_WORLD final : PGM_FUZZ_WORLD
 {
+    std::vector<std::unique_ptr<PGM_CHAIN_ELEMENT>> elements;
+
     FUZZ_WORLD()
     {
         for (std::uint16_t variant = 31; variant <= 36; ++variant)
             add_device("TK9Q" + std::to_string(variant), DEV_DEVICE_ENUM(1), DEV_FAMILY_ENUM(61), DEV_PKG_ENUM(0), 0,
                        variant);
+        for (const auto& device : devices)
+            elements.push_back(std::make_unique<PGM_CHAIN_ELEMENT>(device.get()));
         sets.push_back(new PGMIO_PCF_FILE_INFO());
         auto* second = new PGMIO_PCF_FILE_INFO();
         second->set_options_list(new std::vector<PGMIO_PCF_OPTIONS*>{
@@ -97,11 +102,10 @@ void feature_ids(const std::uint8_t* data, std::size_t size)
     {
         std::unique_ptr<unsigned char[]> fid(new unsigned char[4]);
         std::copy(data + at, data + at + 4, fid.get());
-        for (const auto& device : world().devices)
+        for (const auto& element : world().elements)
         {
-            PGM_CHAIN_ELEMENT element(device.get());
-            const bool quiet = element.check_qx_fid(fid.get(), false);
-            if (element.check_qx_fid(fid.get(), true) != quiet)
+            const bool quiet = element->check_qx_fid(fid.get(), false);
+            if (element->check_qx_fid(fid.get(), true) != quiet)
                 std::abort();
         }
     }
@@ -111,7 +115,6 @@ void feature_ids(const std::uint8_t* data, std::size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     world();
-    msg_test_clear_messages();
     if (size == 0)
         return 0;
     switch (data[0] % 3)
@@ -122,5 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (msg_test_count(MSG_TEST_INTERNAL_ERROR) != 0)
         std::abort();
+    // Freed before the input ends, so that libFuzzer sees no more allocations than frees and
+    // keeps its leak check for inputs that really keep memory.
+    msg_test_clear_messages();
     return 0;
 }

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <xercesc/util/PlatformUtils.hpp>
+
 namespace
 {
 struct FUZZ_WORLD final : PGM_FUZZ_WORLD
@@ -47,6 +49,11 @@ struct FUZZ_WORLD final : PGM_FUZZ_WORLD
         dmgr_test_set_current_device(builder.build());
 
         path = fuzz_scratch_folder("pgm_ips_fuzz") + "/input";
+
+        // The reader brackets each read with the XML library's set-up and clean-up; held set up
+        // here, those only count, instead of building the library's tables for every input.
+        xercesc::XMLPlatformUtils::Initialize();
+        std::atexit([] { xercesc::XMLPlatformUtils::Terminate(); });
     }
 };
 
@@ -60,7 +67,6 @@ FUZZ_WORLD& world()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FUZZ_WORLD& w = world();
-    msg_test_clear_messages();
     pgmio_fuzz_write_file(w.path, data, size);
     PGM_CHAIN_ELEMENT element(w.device);
     PGM_JTAG_BSR* bsr = element.get_jtag_bsr();
@@ -75,5 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (msg_test_count(MSG_TEST_INTERNAL_ERROR) != 0)
         std::abort();
+    // Freed before the input ends, so that libFuzzer sees no more allocations than frees and
+    // keeps its leak check for inputs that really keep memory.
+    msg_test_clear_messages();
     return 0;
 }

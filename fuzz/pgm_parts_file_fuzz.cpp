@@ -34,5 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (auto& [key, record] : zur_uroice_name_records(devices))
         if (record.display_name().size() > 255)
             std::abort();
+    zur_uroice_fuzz_end_input();
     return 0;
 }

@@ -35,5 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ZUR_UROICE_INDEX::lookup_device(int(device->jtag_info()->idcode(0).m_idcode)) == nullptr)
             std::abort();
     }
+    zur_uroice_fuzz_end_input();
     return 0;
 }

@@ -29,5 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     if (result != PGMIO_BSDL_ADDED && after != before)
         std::abort();
+    zur_uroice_fuzz_end_input();
     return 0;
 }

@@ -96,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (dialect == 3)
     {
         PGMIO_CDF::read_usr_parts(FIO_PATH(path));
+        msg_test_clear_messages();  // freed within the input: libFuzzer's leak check stays for real leaks
         return 0;
     }
     std::vector<PGM_CHAIN_ELEMENT*> chain;
@@ -111,5 +112,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         delete element;
     }
+    msg_test_clear_messages();
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "fio.h"
 #include "gen_test.h"
 #include "msg_test.h"
+#include "pgmio_fuzz_db_file.h"
 #include "pgmio_fuzz_db_folder.h"
 
 #include <zlib.h>
@@ -54,16 +55,7 @@ const std::string& fuzz_dir()
 // The file of a payload: header, the payload compressed, two zero bytes.
 std::vector<std::uint8_t> dev_info_fuzz_wrap(const std::uint8_t* payload, std::size_t size)
 {
-    uLongf n = compressBound(size);
-    std::vector<std::uint8_t> file(44 + n + 2);
-    std::copy_n("PGMIO_DM", 8, file.begin());
-    std::copy_n(PGMIO_DEV_INFO_MANAGER::PGMIO_DEV_INFO_CSV_MD5, 32, file.begin() + 8);
-    for (int i = 0; i < 4; ++i)
-        file[40 + i] = std::uint8_t(size >> (8 * i));
-    if (compress(file.data() + 44, &n, payload, size) != Z_OK)
-        std::abort();
-    file.resize(44 + n + 2);
-    return file;
+    return pgmio_fuzz_db_file("PGMIO_DM", PGMIO_DEV_INFO_MANAGER::PGMIO_DEV_INFO_CSV_MD5, payload, size);
 }
 
 // The payload of the database generated, through the library, from the committed source table

@@ -108,5 +108,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!FIO_FILE_SYSTEM::list_directory(f.temp, left) || !left.empty())
             std::abort();
     }
+    msg_test_clear_messages();  // freed within the input: libFuzzer's leak check stays for real leaks
     return 0;
 }

@@ -6,11 +6,9 @@
 
 #include "gen_test.h"
 #include "msg_test.h"
+#include "pgmio_fuzz_db_file.h"
 #include "pgmio_fuzz_db_folder.h"
 
-#include <zlib.h>
-
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -24,16 +22,7 @@ std::vector<std::uint8_t> make_file(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0 || data[0] != 0 || size > (1u << 20))
         return std::vector<std::uint8_t>(data, data + size);
-    uLongf n = compressBound(size - 1);
-    std::vector<std::uint8_t> file(44 + n + 2);
-    std::copy_n("PGMIO_FM", 8, file.begin());
-    std::copy_n(PGMIO_FLASH_MANAGER::PGMIO_FLASH_INFO_CSV_MD5.data(), 32, file.begin() + 8);
-    for (int i = 0; i < 4; ++i)
-        file[40 + i] = std::uint8_t((size - 1) >> (8 * i));
-    if (compress(file.data() + 44, &n, data + 1, size - 1) != Z_OK)
-        std::abort();
-    file.resize(44 + n + 2);
-    return file;
+    return pgmio_fuzz_db_file("PGMIO_FM", PGMIO_FLASH_MANAGER::PGMIO_FLASH_INFO_CSV_MD5.data(), data + 1, size - 1);
 }
 }  // namespace
 

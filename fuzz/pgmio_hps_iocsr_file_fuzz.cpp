@@ -52,7 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::string path = folder() + "/in.hiof";
     pgmio_fuzz_write_file(path, data, size);
-    msg_test_clear_messages();
     PGMIO_HPS_IOCSR_WRITER hiof;
 
     // Print mode, its output thrown away.
@@ -90,5 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!same(*again.list[i], *records.list[i]))
                 std::abort();
     }
+    msg_test_clear_messages();  // freed within the input: libFuzzer's leak check stays for real leaks
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "cfg.h"
 #include "cfg_test.h"
 #include "fio.h"
+#include "fuzz_scratch_folder.h"
 #include "gen.h"
 #include "gen_test.h"
 #include "msg_test.h"
@@ -44,12 +45,11 @@ public:
     }
 };
 
-// The folder, set up on first use and removed at exit.
+// The folder (fuzz_scratch_folder), set up on first use and removed at exit.
 inline const std::string& zur_uroice_fuzz_dir()
 {
     static const std::string* const dir = [] {
-        static TEST_FOLDER* folder = new TEST_FOLDER("zur_uroice_fuzz_");
-        const std::string path = folder->path();
+        const std::string path = fuzz_scratch_folder("zur_uroice_fuzz");
         std::filesystem::create_directories(path + "/h");
         std::filesystem::create_directories(path + "/programmer");
         std::filesystem::copy_file(std::string(PGMIO_DATA_DIR) + "/pgm_parts.txt", path + "/h/pgm_parts.txt");
@@ -64,13 +64,20 @@ inline const std::string& zur_uroice_fuzz_dir()
             std::abort();
         static ZUR_UROICE_FUZZ_PCF pcf;
         pgm_pcf_register_server_provider(&pcf);
-        std::atexit([] {
-            ZUR_UROICE_INDEX_STORE::delete_instance();
-            delete folder;
-        });
+        std::atexit([] { ZUR_UROICE_INDEX_STORE::delete_instance(); });
         return new std::string(path);
     }();
     return *dir;
+}
+
+// Ends an input: the catalogue, the JTAG server's definitions and the captured messages are
+// freed before the input returns, so that libFuzzer sees no more allocations than frees and
+// keeps its leak check for inputs that really keep memory.
+inline void zur_uroice_fuzz_end_input()
+{
+    ZUR_UROICE_INDEX_STORE::delete_instance();
+    tarrocky_test_reset();
+    msg_test_clear_messages();
 }
 
 // A small catalogue of every kind the lookups convert to: CFI flashes, active-serial devices

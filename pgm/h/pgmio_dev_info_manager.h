@@ -8,6 +8,8 @@
 // (wrong magic, wrong identifier of the source table, broken compression, sizes, counts, codes
 // or end marks that do not agree, a table entry or identifier out of range) posts
 // EPGMIO_CRC_ERROR and leaves the manager without records, so that every lookup answers null.
+// A file that holds the same bytes as the last one that read good in this process is not
+// inflated and parsed again: the manager copies the records read then.
 //
 // Lookups answer a new record that the caller owns, so the manager can be dropped as soon as
 // the lookups are done.  A lookup argument outside its enumeration is a fatal internal error.

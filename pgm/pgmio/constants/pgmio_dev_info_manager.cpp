@@ -11,10 +11,12 @@
 #include "pgmio_msg.h"
 #include "pgmio_payload_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 
 #define PGMIO_DEV_INFO_FIELD_ENTRY(name, source) {#name, PGMIO_DEV_INFO_SRC_##source, &PGMIO_DEVICE_INFO::name}
@@ -216,6 +218,30 @@ void pgmio_dev_info_post_corrupted(const std::string& path)
 constexpr std::size_t PGMIO_DEV_INFO_HEADER_SIZE = 8 + 32 + 4;
 constexpr std::size_t PGMIO_DEV_INFO_TRAILER_SIZE = 2;
 
+// The last database file that read whole and good, byte for byte, with what it gave.  A
+// catalogue makes a reading manager for every device it describes, and each would inflate and
+// parse the same bytes again; a manager that reads the same bytes takes a copy instead.  Never
+// destroyed, so that a manager made while the process ends still finds it.
+struct PGMIO_DEV_INFO_LAST_READ
+{
+    std::mutex mutex;
+    std::vector<unsigned char> file;
+    std::uint32_t version = 0;
+    std::uint32_t device_count = 0;
+    std::uint32_t type_count = 0;
+    std::uint32_t csv_memory_size = 0;
+    std::vector<PGMIO_DEVICE_INFO> records;
+    std::vector<std::uint32_t> family_table;
+    std::vector<std::uint32_t> device_table;
+    std::vector<std::uint32_t> part_table;
+};
+
+PGMIO_DEV_INFO_LAST_READ& pgmio_dev_info_last_read()
+{
+    static PGMIO_DEV_INFO_LAST_READ* last = new PGMIO_DEV_INFO_LAST_READ();
+    return *last;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -305,6 +331,25 @@ void PGMIO_DEV_INFO_MANAGER::initialize_device_database(const FIO_PATH& device_f
     if (!header_ok || payload_size <= get_table_size() || payload_size > max_payload)
         return pgmio_dev_info_post_corrupted(path);
 
+    PGMIO_DEV_INFO_LAST_READ& last = pgmio_dev_info_last_read();
+    {
+        std::lock_guard<std::mutex> lock(last.mutex);
+        if (last.file == data)
+        {
+            m_version = last.version;
+            m_device_count = last.device_count;
+            m_type_count = last.type_count;
+            m_csv_memory_size = last.csv_memory_size;
+            m_family_table = last.family_table;
+            m_device_table = last.device_table;
+            m_part_table = last.part_table;
+            m_device_database = new PGMIO_DEVICE_INFO[last.records.size()];
+            std::copy(last.records.begin(), last.records.end(), m_device_database);
+            print_records();
+            return;
+        }
+    }
+
     std::unique_ptr<unsigned char[]> payload(
         decompress_data(data.data() + PGMIO_DEV_INFO_HEADER_SIZE,
                         file_size - PGMIO_DEV_INFO_HEADER_SIZE - PGMIO_DEV_INFO_TRAILER_SIZE, payload_size));
@@ -314,6 +359,17 @@ void PGMIO_DEV_INFO_MANAGER::initialize_device_database(const FIO_PATH& device_f
     m_csv_memory_size = payload_size - get_table_size();
     if (!parse_database(payload.get(), payload_size, false))
         return pgmio_dev_info_post_corrupted(path);
+
+    std::lock_guard<std::mutex> lock(last.mutex);
+    last.file.swap(data);
+    last.version = m_version;
+    last.device_count = m_device_count;
+    last.type_count = m_type_count;
+    last.csv_memory_size = m_csv_memory_size;
+    last.records.assign(m_device_database, m_device_database + m_device_count);
+    last.family_table = m_family_table;
+    last.device_table = m_device_table;
+    last.part_table = m_part_table;
 }
 
 unsigned char* PGMIO_DEV_INFO_MANAGER::decompress_data(const unsigned char* data, std::size_t size,

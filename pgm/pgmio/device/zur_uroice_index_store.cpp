@@ -398,14 +398,18 @@ void ZUR_UROICE_INDEX_STORE::read_parts_file(const FIO_PATH& path)
 
 ZUR_UROICE* ZUR_UROICE_INDEX_STORE::make_user_device(const std::string& name, PGM_JTAG_INFO* jtag_info)
 {
-    PGMIO_DEV_INFO_MANAGER info_manager(false, 0);
-    PGMIO_DEVICE_INFO* info = info_manager.get_db_by_family(DEV_FAMILY_GENERIC);
-    if (info == nullptr)
+    if (m_generic_info == nullptr)
+    {
+        PGMIO_DEV_INFO_MANAGER info_manager(false, 0);
+        m_generic_info.reset(info_manager.get_db_by_family(DEV_FAMILY_GENERIC));
+    }
+    if (m_generic_info == nullptr)
     {
         PGMIO_INTERNAL_ERROR_NON_FATAL("m_info != NULL");
         delete jtag_info;
         return nullptr;
     }
+    auto* info = new PGMIO_DEVICE_INFO(*m_generic_info);
     ZUR_UROICE* device = ZUR_UROICE_FACTORY::create_device(
         name, DEV_DEVICE_GENERIC, DEV_FAMILY_GENERIC, DEV_FAMILY_GENERIC, ZUR_UROICE_GENERIC_PKG, 0, "", "", false,
         false, false, false, false, info, 0, 0, 0, 0, 0);

@@ -26,10 +26,12 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 class FIO_PATH;
+class PGMIO_DEVICE_INFO;
 class PGM_JTAG_INFO;
 class ZUR_UROICE;
 
@@ -67,8 +69,9 @@ private:
     ZUR_UROICE_INDEX_STORE& operator=(const ZUR_UROICE_INDEX_STORE&) = delete;
 
     // A generic user device with this name and description (taken); null (description freed)
-    // without a device-information record of the generic family.
-    static ZUR_UROICE* make_user_device(const std::string& name, PGM_JTAG_INFO* jtag_info);
+    // without a device-information record of the generic family.  The record is read from the
+    // database once per store and copied for each device.
+    ZUR_UROICE* make_user_device(const std::string& name, PGM_JTAG_INFO* jtag_info);
     // Takes the device out of the list (kept until delete_instance); false when not there.
     bool retire(const ZUR_UROICE* device);
 
@@ -83,6 +86,7 @@ private:
     std::deque<const ZUR_UROICE*> m_devices;
     std::map<const ZUR_UROICE*, int> m_no_pof;
     std::vector<const ZUR_UROICE*> m_retired;
+    std::unique_ptr<PGMIO_DEVICE_INFO> m_generic_info;  // the generic family's record, once read
 };
 
 // The names of the devices that share one IDCODE, for the display name of a chain element.

@@ -5,6 +5,7 @@
 #include "pgmio_decimal.h"
 
 #include <cctype>
+#include <cstdint>
 
 PGMIO_CDF_IFILE::PGMIO_CDF_IFILE(const FIO_PATH& path, int kind) : m_kind(kind)
 {
@@ -15,7 +16,14 @@ PGMIO_CDF_IFILE::PGMIO_CDF_IFILE(const FIO_PATH& path, int kind) : m_kind(kind)
         m_end = true;
         return;
     }
-    m_buffer.assign(BUFFER_SIZE, 0);
+    // A block never larger than the file (and one byte more, so that the first read meets its
+    // end): chain files are small, and a full block for each would be most of a read's work.
+    m_in.seekg(0, std::ios::end);
+    const std::streamoff size = m_in.tellg();
+    m_in.seekg(0, std::ios::beg);
+    m_in.clear();  // a stream that cannot seek is read from where it is
+    const bool small = size >= 0 && std::uint64_t(size) < BUFFER_SIZE;
+    m_buffer.assign(small ? std::size_t(size) + 1 : std::size_t(BUFFER_SIZE), 0);
 }
 
 bool PGMIO_CDF_IFILE::is_word_char(int kind, int c)

@@ -7,7 +7,8 @@
 //
 // The input is distrusted: a token longer than MAX_TOKEN bytes, or a number that is not all
 // digits or does not fit 32 bits, fails the call and marks the reader failed; the file is read
-// in blocks of BUFFER_SIZE bytes, never whole.  Internal to the library.
+// in blocks of BUFFER_SIZE bytes (or of its own size and one byte when that is less), never
+// whole.  Internal to the library.
 #pragma once
 
 #include <cstdint>

@@ -528,6 +528,32 @@ TEST_F(PgmioDevInfo, DamagedDatabasesAreRefusedAsCorruptedAndAnswerNothing)
     }
 }
 
+// A manager reads the file as it is now, though another has just read an earlier one.
+TEST_F(PgmioDevInfo, EachReadAnswersWhatTheFileHoldsNow)
+{
+    auto startup_tck = [] {
+        PGMIO_DEV_INFO_MANAGER manager;
+        const std::unique_ptr<PGMIO_DEVICE_INFO> record(manager.get_db_by_family(DEV_FAMILY_ENUM(44)));
+        return record != nullptr ? record->jtag_program_startup_tck : 0u;
+    };
+    ASSERT_TRUE(generate(m_table));
+    const std::string first = test_read_file(db_path());
+    EXPECT_EQ(startup_tck(), 2000u);
+    EXPECT_EQ(startup_tck(), 2000u);
+    ASSERT_TRUE(generate(
+        table_with_row("JOSTLEMAR", [](std::vector<std::string>& f) { f[column_of("jtag_program_startup_tck")] = "7"; })));
+    EXPECT_EQ(startup_tck(), 7u);
+    ASSERT_TRUE(test_write_file(db_path(), first));
+    EXPECT_EQ(startup_tck(), 2000u);
+    // A damaged copy of a file that read good is refused.
+    std::string damaged = first;
+    damaged[damaged.size() / 2] = char(~damaged[damaged.size() / 2]);
+    ASSERT_TRUE(test_write_file(db_path(), damaged));
+    MSG_TEST_CAPTURE capture;
+    EXPECT_EQ(startup_tck(), 0u);
+    EXPECT_EQ(crc_errors(), 1u);
+}
+
 // The file format checked by a reader written apart from this one.
 TEST_F(PgmioDevInfo, FileLayoutAsAnIndependentReaderSeesIt)
 {
