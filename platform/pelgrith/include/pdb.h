@@ -587,7 +587,8 @@ public:
     // reach the same object.
     virtual void value_object_ptr(void** pp, const PDB_THUNK_INFO* record) = 0;
     // A heap array of count elements of the element record; reading allocates it
-    // through the record's allocate_array and stores its address.
+    // through the record's allocate_array and stores its address before it reads
+    // the elements.
     virtual void value_array(void** pp, const PDB_THUNK_INFO* element, unsigned count, bool flag) = 0;
     // A pointer to an object of the record's class or of a class derived from it.
     virtual void value_ptr(void** pp, const PDB_THUNK_INFO* record) = 0;
@@ -630,11 +631,18 @@ public:
         value_ptr(&v, record);
         *pp = static_cast<T*>(v);
     }
+    // A new array reaches *pp even when its elements refuse the file, so that its
+    // holder frees it.
     template <class T>
     void value_array(T** pp, const PDB_THUNK_INFO* element, unsigned count, bool flag)
     {
         void* v = const_cast<void*>(static_cast<const void*>(*pp));
-        value_array(&v, element, count, flag);
+        try {
+            value_array(&v, element, count, flag);
+        } catch (...) {
+            *pp = static_cast<T*>(v);
+            throw;
+        }
         *pp = static_cast<T*>(v);
     }
     void value_uchar(char* p) { value_uchar(reinterpret_cast<unsigned char*>(p)); }

@@ -277,6 +277,85 @@ TEST(PdbDamage, ARefusedReadDestroysTheObjectsOfClassesThatUnlink)
     }
 }
 
+namespace {
+
+// A row that owns an array of cells read by value; a negative cell is refused when read.
+// Cells count themselves, so an array nobody frees stays counted.
+struct DAMAGE_CELL
+{
+    int m_value = 0;
+
+    static inline int s_live = 0;
+
+    DAMAGE_CELL() { ++s_live; }
+    DAMAGE_CELL(const DAMAGE_CELL&) = delete;
+    DAMAGE_CELL& operator=(const DAMAGE_CELL&) = delete;
+    ~DAMAGE_CELL() { --s_live; }
+
+    void operator<<(TEST_SEG& seg)
+    {
+        seg.begin_object(&s_thunk, this);
+        seg.m_member_name = "m_value";
+        seg.value_u32(m_value);
+        if (seg.m_is_reading && m_value < 0)
+            pdb_internal_error("a cell value is negative");
+        seg.end_object();
+    }
+    static PDB_CLASS_THUNK<DAMAGE_CELL> s_thunk;
+};
+PDB_CLASS_THUNK<DAMAGE_CELL> DAMAGE_CELL::s_thunk(0x1A2B3C51, TEST_MODULE, TEST_FILE, 130);
+
+struct DAMAGE_ROW
+{
+    unsigned m_n_cells = 0;
+    DAMAGE_CELL* m_cells = nullptr;  // owned, m_n_cells elements
+
+    DAMAGE_ROW() = default;
+    DAMAGE_ROW(const DAMAGE_ROW&) = delete;
+    DAMAGE_ROW& operator=(const DAMAGE_ROW&) = delete;
+    ~DAMAGE_ROW() { delete[] m_cells; }
+    void pdb_unlink() noexcept {}
+
+    void operator<<(TEST_SEG& seg)
+    {
+        seg.begin_object(&s_thunk, this);
+        seg.m_member_name = "m_n_cells";
+        seg.value_u32(m_n_cells);
+        seg.m_member_name = "m_cells";
+        seg.count_u32(m_n_cells);
+        seg.dynamic_array(m_cells, &DAMAGE_CELL::s_thunk, m_n_cells, false);
+        seg.end_object();
+    }
+    static PDB_CLASS_THUNK<DAMAGE_ROW> s_thunk;
+};
+PDB_CLASS_THUNK<DAMAGE_ROW> DAMAGE_ROW::s_thunk(0x1A2B3C52, TEST_MODULE, TEST_FILE, 140);
+
+}  // namespace
+
+// An array whose elements refuse the file is freed with the object that holds it, whichever
+// element refuses.
+TEST(PdbDamage, ARefusedReadFreesTheArrayWhoseElementsRefused)
+{
+    constexpr unsigned CELLS = 3;
+    for (unsigned refused_at = 0; refused_at < CELLS; ++refused_at) {
+        SCOPED_TRACE(refused_at);
+        std::vector<unsigned char> file;
+        {
+            DAMAGE_ROW row;
+            row.m_n_cells = CELLS;
+            row.m_cells = new DAMAGE_CELL[CELLS];
+            row.m_cells[refused_at].m_value = -1;
+            file = written(&row, CLW_COMPRESSION_NONE);
+        }
+        ASSERT_EQ(DAMAGE_CELL::s_live, 0);
+
+        TEST_FOLDER dir("pdbtest");
+        ASSERT_TRUE(test_write_file(dir.file("db"), file));
+        EXPECT_THROW(std::unique_ptr<DAMAGE_ROW>(read_file_as<DAMAGE_ROW>(dir.file("db"))), PDB_DATABASE_EXCEPTION);
+        EXPECT_EQ(DAMAGE_CELL::s_live, 0);
+    }
+}
+
 TEST(PdbDamage, ChangedPayloadBytesNeverCrash)
 {
     std::unique_ptr<TEST_ROOT> root(test_make_root());

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 #include <vector>
 
 #include "pdb.h"
@@ -56,23 +55,12 @@ void tis_pdb_owned_ptr(TIS_PDB_SEGMENT& seg, T** pointer, const PDB_THUNK_INFO* 
         seg.value_ptr(pointer, record);
 }
 
-// An array behind a pointer: `array` holds it once the item is passed.  The framework stores a
-// new array's address before it reads the elements, so an array whose elements refuse the file
-// still ends in `array`, for its holder to free.
+// An array behind a pointer: `array` holds it once the item is passed, also when its
+// elements refuse the file, for its holder to free.
 template <class T>
 void tis_pdb_array(TIS_PDB_SEGMENT& seg, T*& array, const PDB_THUNK_INFO* element, unsigned count)
 {
-    void* items = const_cast<std::remove_const_t<T>*>(array);
-    try
-    {
-        seg.value_array(&items, element, count, false);
-    }
-    catch (...)
-    {
-        array = static_cast<T*>(items);
-        throw;
-    }
-    array = static_cast<T*>(items);
+    seg.value_array(&array, element, count, false);
 }
 
 // A bool in its value form: the segment answers the value to keep.
