@@ -333,6 +333,21 @@ private:
 
 const char SIX_BIT_CHARS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_@";
 
+// The two characters of every twelve bits, the low six bits' first.
+struct SIX_BIT_PAIRS
+{
+    char of[4096][2] = {};
+    constexpr SIX_BIT_PAIRS()
+    {
+        for (unsigned v = 0; v < 4096; ++v)
+        {
+            of[v][0] = SIX_BIT_CHARS[v & 63u];
+            of[v][1] = SIX_BIT_CHARS[v >> 6];
+        }
+    }
+};
+constexpr SIX_BIT_PAIRS k_six_bit_pairs;
+
 }  // namespace
 
 unsigned pgmio_stapl_compress(const unsigned char* in, unsigned in_length, unsigned char* out, unsigned out_limit,
@@ -383,10 +398,8 @@ void pgmio_stapl_write_six_bit(std::ostream& out, const unsigned char* data, std
         for (unsigned k = 0; k < 16; ++k, i += 3)
         {
             const unsigned v = unsigned(data[i]) | unsigned(data[i + 1]) << 8 | unsigned(data[i + 2]) << 16;
-            line[4 * k] = SIX_BIT_CHARS[v & 63u];
-            line[4 * k + 1] = SIX_BIT_CHARS[(v >> 6) & 63u];
-            line[4 * k + 2] = SIX_BIT_CHARS[(v >> 12) & 63u];
-            line[4 * k + 3] = SIX_BIT_CHARS[v >> 18];
+            std::memcpy(line + 4 * k, k_six_bit_pairs.of[v & 4095u], 2);
+            std::memcpy(line + 4 * k + 2, k_six_bit_pairs.of[v >> 12], 2);
         }
         line[64] = '\n';
         used += LINE;
