@@ -5,16 +5,18 @@
 // significant bits, and the length in 8 bits; a literal is bit 0 and three bytes (0xFF past
 // the end).  Fields go least significant bit first into consecutive bits of the output.
 //
-// Match search: each position is entered, by a hash of its three bytes, into one of 32768
-// chains in position order; a chain drops the entries that fell out of the window when it gets
-// a new one.  Positions are entered up to the one being encoded.  The chain of the current
-// position is walked from its oldest entry; a candidate inside the window with the same three
-// bytes is grown three bytes at a time (while the candidate's steps stay before the current
-// position and the current position's stay within the 255 bytes ahead of it), and it becomes
-// the best match only when its grown length exceeds the best so far (so the oldest of equal
-// lengths wins, and a three-byte match alone is never used).  The walk stops after a
-// candidate that took the best length to 255.  The best length is then cut to the distance
-// and to 255.
+// Match search: each position is entered, by a hash of its six bytes (0xFF past the end), into
+// one of 32768 chains in position order; a chain drops the entries that fell out of the window
+// when it gets a new one.  Positions are entered up to the one being encoded.  A candidate is
+// used only when it grows by at least one step past its first three bytes, so only candidates
+// whose six bytes equal the current position's can win, and they all share its chain; the chain
+// of the current position is walked from its oldest entry.  A candidate inside the window with
+// the same three bytes is grown three bytes at a time (while the candidate's steps stay before
+// the current position and the current position's stay within the 255 bytes ahead of it), and
+// it becomes the best match only when its grown length exceeds the best so far (so the oldest
+// of equal lengths wins, and a three-byte match alone is never used).  The walk stops after a
+// candidate that took the best length to 255.  The best length is then cut to the distance and
+// to 255.  The result is that of trying every earlier position of the window in order.
 //
 // The state lives in one call; the function may be called from several threads.
 #include "pgmio_jam.h"
@@ -47,7 +49,7 @@ public:
     BIT_WRITER(unsigned char* out, std::uint32_t limit) : m_out(out), m_limit_bits(std::uint64_t(limit) * 8) {}
 
     // False (and nothing written) when the field would pass the output limit.  Whole bytes go
-    // out as they fill; the last partial byte with `finish`.  At most 32 bits.
+    // out four at a time as they fill; the rest with `finish`.  At most 32 bits.
     bool put(std::uint32_t value, unsigned n_bits)
     {
         if (m_bit + n_bits > m_limit_bits)
@@ -56,14 +58,19 @@ public:
             return false;
         }
         const std::uint64_t v = n_bits < 32 ? (value & ((1u << n_bits) - 1u)) : value;
-        m_pending |= v << m_n_pending;  // fewer than 8 bits wait, so 40 bits fit
+        m_pending |= v << m_n_pending;  // fewer than 32 bits wait, so 64 bits fit
         m_n_pending += n_bits;
         m_bit += n_bits;
-        while (m_n_pending >= 8)
+        if (m_n_pending >= 32)
         {
-            m_out[m_byte++] = static_cast<unsigned char>(m_pending);
-            m_pending >>= 8;
-            m_n_pending -= 8;
+            unsigned char* o = m_out + m_byte;
+            o[0] = static_cast<unsigned char>(m_pending);
+            o[1] = static_cast<unsigned char>(m_pending >> 8);
+            o[2] = static_cast<unsigned char>(m_pending >> 16);
+            o[3] = static_cast<unsigned char>(m_pending >> 24);
+            m_byte += 4;
+            m_pending >>= 32;
+            m_n_pending -= 32;
         }
         return true;
     }
@@ -71,11 +78,14 @@ public:
     bool room(unsigned n_bits) const { return m_bit + n_bits <= m_limit_bits; }
     void finish()
     {
-        if (m_n_pending > 0)
-            m_out[m_byte] = static_cast<unsigned char>(m_pending);
+        for (; m_n_pending > 0; m_n_pending = m_n_pending > 8 ? m_n_pending - 8 : 0)
+        {
+            m_out[m_byte++] = static_cast<unsigned char>(m_pending);
+            m_pending >>= 8;
+        }
     }
     // Bytes stored so far (every one of them assigned, none or'ed); valid after `finish`.
-    std::uint32_t bytes_stored() const { return m_byte + (m_n_pending > 0 ? 1u : 0u); }
+    std::uint32_t bytes_stored() const { return m_byte; }
     bool overflow() const { return m_overflow; }
     std::uint32_t bytes_used() const { return static_cast<std::uint32_t>((m_bit + 7) / 8); }
 
@@ -166,7 +176,22 @@ private:
         return byte_at(pos) | byte_at(pos + 1) << 8 | byte_at(pos + 2) << 16;
     }
 
-    static std::uint32_t hash(std::uint32_t three_bytes) { return (three_bytes * 0x9E3779B1u) >> (32 - CHAIN_BITS); }
+    // The chain of the six bytes from pos, 0xFF past the end.
+    std::uint32_t chain_of(std::uint32_t pos) const
+    {
+        std::uint64_t six = 0;
+        if (std::uint64_t(pos) + 8 <= m_length)
+        {
+            std::memcpy(&six, m_in + pos, 8);
+            if constexpr (std::endian::native == std::endian::big)
+                six = __builtin_bswap64(six);
+            six &= 0xFFFFFFFFFFFFull;
+        }
+        else
+            for (unsigned i = 0; i < 6; ++i)
+                six |= std::uint64_t(byte_at(std::uint64_t(pos) + i)) << (8 * i);
+        return static_cast<std::uint32_t>((six * 0x9E3779B97F4A7C15ull) >> (64 - CHAIN_BITS));
+    }
 
     // The number of equal bytes at the start of a and b, at most n.
     static std::uint64_t matching_bytes(const unsigned char* a, const unsigned char* b, std::uint64_t n)
@@ -200,7 +225,7 @@ private:
         do
         {
             const std::uint32_t pos = m_entered;
-            h = hash(pos + 3 <= m_length ? load3(pos) : tail3(pos));
+            h = chain_of(pos);
             CHAIN& chain = m_chains[h];
             if (chain.newest == NONE || chain.newest < start)
                 chain.first = pos;  // all of it before the window: no link is followed
@@ -308,6 +333,21 @@ private:
 
 const char SIX_BIT_CHARS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_@";
 
+// The two characters of every twelve bits, the low six bits' first.
+struct SIX_BIT_PAIRS
+{
+    char of[4096][2] = {};
+    constexpr SIX_BIT_PAIRS()
+    {
+        for (unsigned v = 0; v < 4096; ++v)
+        {
+            of[v][0] = SIX_BIT_CHARS[v & 63u];
+            of[v][1] = SIX_BIT_CHARS[v >> 6];
+        }
+    }
+};
+constexpr SIX_BIT_PAIRS k_six_bit_pairs;
+
 }  // namespace
 
 unsigned pgmio_stapl_compress(const unsigned char* in, unsigned in_length, unsigned char* out, unsigned out_limit,
@@ -358,10 +398,8 @@ void pgmio_stapl_write_six_bit(std::ostream& out, const unsigned char* data, std
         for (unsigned k = 0; k < 16; ++k, i += 3)
         {
             const unsigned v = unsigned(data[i]) | unsigned(data[i + 1]) << 8 | unsigned(data[i + 2]) << 16;
-            line[4 * k] = SIX_BIT_CHARS[v & 63u];
-            line[4 * k + 1] = SIX_BIT_CHARS[(v >> 6) & 63u];
-            line[4 * k + 2] = SIX_BIT_CHARS[(v >> 12) & 63u];
-            line[4 * k + 3] = SIX_BIT_CHARS[v >> 18];
+            std::memcpy(line + 4 * k, k_six_bit_pairs.of[v & 4095u], 2);
+            std::memcpy(line + 4 * k + 2, k_six_bit_pairs.of[v >> 12], 2);
         }
         line[64] = '\n';
         used += LINE;

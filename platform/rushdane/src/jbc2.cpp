@@ -23,6 +23,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <map>
@@ -233,12 +234,22 @@ private:
             return;
         m_pos = p;
         m_line += lines;
+        const char* const text = m_text.data();
+        const std::size_t size = m_text.size();
         for (;;)
         {
             const std::size_t from = m_pos;
-            while (m_pos < m_text.size() && allowed(m_text[m_pos]))
-                ++m_pos;
-            t->text.append(m_text, from, m_pos - from);
+            std::size_t at = m_pos;
+            // Eight characters a step while all eight are digits, then one at a time.
+            const auto of = [text](std::size_t i) { return k_char_classes.of[static_cast<unsigned char>(text[i])]; };
+            while (size - at >= 8 &&
+                   (of(at) & of(at + 1) & of(at + 2) & of(at + 3) & of(at + 4) & of(at + 5) & of(at + 6) &
+                    of(at + 7) & digit_class) != 0)
+                at += 8;
+            while (at < size && allowed(text[at]))
+                ++at;
+            m_pos = at;
+            t->text.append(text + from, m_pos - from);
             p = m_pos;
             lines = 0;
             while (p < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[p])))
@@ -337,8 +348,9 @@ public:
     std::vector<unsigned char> run()
     {
         int last_line = 1;
-        for (char c : m_text)
-            last_line += c == '\n';
+        for (const char *at = m_text.data(), *end = at + m_text.size();
+             (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) != nullptr; ++at)
+            ++last_line;
         m_last_line = m_text.empty() || m_text.back() == '\n' ? last_line - 1 : last_line;
         while (peek().kind != T_END)
         {
@@ -1333,10 +1345,15 @@ int jbc2_compile(const char* source, const char* target, int, int, int, std::str
     in.seekg(0, std::ios::end);
     const std::streamoff source_size = in.tellg();
     in.seekg(0, std::ios::beg);
+    // The size the file has now in one read; what it may have grown by since, in pieces.
     if (source_size > 0 && static_cast<std::uint64_t>(source_size) <= MAX_SOURCE_BYTES)
-        text.reserve(static_cast<std::size_t>(source_size));
+    {
+        text.resize(static_cast<std::size_t>(source_size));
+        in.read(text.data(), source_size);
+        text.resize(static_cast<std::size_t>(in.gcount()));
+    }
     char buffer[65536];
-    while (in.read(buffer, sizeof(buffer)) || in.gcount() > 0)
+    while (in && (in.read(buffer, sizeof(buffer)) || in.gcount() > 0))
     {
         text.append(buffer, static_cast<std::size_t>(in.gcount()));
         if (text.size() > MAX_SOURCE_BYTES)
@@ -1354,7 +1371,7 @@ int jbc2_compile(const char* source, const char* target, int, int, int, std::str
     const int result = compile_text(text, &bytes, &out);
     if (result == 2)
         return result;
-    const PLATFORM_WRITE_RESULT written = platform_replace_file(target, std::string(bytes.begin(), bytes.end()));
+    const PLATFORM_WRITE_RESULT written = platform_replace_file(target, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (written == PLATFORM_WRITE_NOT_CREATED || written == PLATFORM_WRITE_NOT_WRITTEN)
     {
         out = std::string("ERROR,0,0,0,cannot write ") + target;

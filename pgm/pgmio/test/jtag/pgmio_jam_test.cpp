@@ -264,26 +264,36 @@ unsigned stapl_plain_compress(const std::vector<unsigned char>& in, std::vector<
 
 }  // namespace
 
-// Random, frame-like, sparse, periodic and constant arrays, some ending inside a match, some
-// longer than the compressor's link ring (32768 positions), give the same result and the same
-// output bytes (the cleared rest too) as the definition, with room to spare and with too little.
+// Random, frame-like, sparse, periodic and constant arrays, the top bytes of a linear
+// congruential sequence (whose three-byte groups repeat often but rarely grow) and random bytes
+// broken by zero runs, some ending inside a match, some longer than the compressor's link ring
+// (32768 positions), of every length up to 17 bytes and longer ones, give the same result and
+// the same output bytes (the cleared rest too) as the definition, with room to spare and with
+// too little.
 TEST(PgmioStaplCompress, OutputEqualsTheExhaustiveSearch)
 {
     std::mt19937 stapl_plain_random(98);
-    for (int kind = 0; kind < 6; ++kind)
+    std::vector<std::size_t> sizes = {300u, 9001u, 17011u, 70001u};
+    for (std::size_t size = 1; size <= 17; ++size)
+        sizes.push_back(size);
+    for (int kind = 0; kind < 8; ++kind)
     {
-        for (std::size_t size : {5u, 300u, 9001u, 17011u, 70001u})
+        for (std::size_t size : sizes)
         {
             std::vector<unsigned char> data(size);
+            std::uint32_t lcg = 12345;
             for (std::size_t i = 0; i < size; ++i)
             {
                 const unsigned r = stapl_plain_random();
+                lcg = lcg * 1664525u + 1013904223u;
                 data[i] = kind == 0   ? static_cast<unsigned char>(r)
                         : kind == 1   ? static_cast<unsigned char>(r % 16 == 0 ? 1u << (r % 8) : 0)
                         : kind == 2   ? static_cast<unsigned char>(i % 7 == 0 ? 0x5A : (i / 97) & 3)
                         : kind == 3   ? static_cast<unsigned char>(0)
                         : kind == 4   ? static_cast<unsigned char>(r % 3 == 0 ? r & 1 : 0)
-                                      : static_cast<unsigned char>(i >= 2000 ? data[i - 1999 + (r % 5 == 0)] : r);
+                        : kind == 5   ? static_cast<unsigned char>(i >= 2000 ? data[i - 1999 + (r % 5 == 0)] : r)
+                        : kind == 6   ? static_cast<unsigned char>(lcg >> 24)
+                                      : static_cast<unsigned char>(i % 1500 < 400 + i / 1500 % 7 ? 0 : r);
             }
             if (kind == 5 && size > 16000)
                 data = frames(size, kind);
