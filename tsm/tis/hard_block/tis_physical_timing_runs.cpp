@@ -290,8 +290,8 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
         TIS_ANNOTATION_SHARES shares(std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)),
                                                            parallel_lists.size()));
         const std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(
-            PUT_SPMD_JOB_VOID_PTR::create_job(&TIS_PHYSICAL_TIMING_API::run_task_list, threads, policy, false,
-                                              nullptr, nullptr));
+            PUT_SPMD_JOB_VOID_PTR::create_job(&TIS_PHYSICAL_TIMING_API::run_task_list, threads, policy, false, nullptr,
+                                              nullptr));
         RECORD_BLOCKS<TIS_ANNOTATION_JOB> jobs;
         for (TIS_ANNOTATION_TASK_LIST* task_list : parallel_lists)
         {
