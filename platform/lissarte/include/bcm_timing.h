@@ -65,7 +65,8 @@ class LISSARTE_EXPORT BCM_TIMING_NETLIST
 {
 public:
     struct DATA;
-    BCM_TIMING_NETLIST(int id, TINFO_NETLIST_ENUM type, bool keep_debug, std::shared_ptr<const DATA> data);
+    // `data` stays with the manager, which keeps it as long as itself.
+    BCM_TIMING_NETLIST(int id, TINFO_NETLIST_ENUM type, bool keep_debug, const DATA* data);
     ~BCM_TIMING_NETLIST();
 
     int get_netlist_id() const { return m_id; }
@@ -94,12 +95,12 @@ public:
     std::string to_text() const;
 
 private:
-    friend class BCM_TIMING_NETLIST_MANAGER;  // numbers a netlist when it enters the list
+    friend class BCM_NETLIST_SLOTS;  // the manager's list numbers a netlist when it enters it
     friend const std::vector<std::vector<std::string>>& bcm_test_get_debug_records(const BCM_TIMING_NETLIST&);
     int m_id;
     TINFO_NETLIST_ENUM m_type;
     bool m_keep_debug;
-    std::shared_ptr<const DATA> m_data;
+    const DATA* m_data;
     std::vector<int> m_applied;
     std::vector<std::uint64_t> m_marked;
     std::vector<std::vector<std::string>> m_debug;

@@ -4,11 +4,11 @@
 #include "platform_file_write.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
-#include <mutex>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
@@ -69,8 +69,8 @@ struct BCM_TIMING_NETLIST::DATA
 };
 
 BCM_TIMING_NETLIST::BCM_TIMING_NETLIST(int id, TINFO_NETLIST_ENUM type, bool keep_debug,
-                                       std::shared_ptr<const DATA> data)
-    : m_id(id), m_type(type), m_keep_debug(keep_debug), m_data(std::move(data))
+                                       const DATA* data)
+    : m_id(id), m_type(type), m_keep_debug(keep_debug), m_data(data)
 {
 }
 
@@ -233,13 +233,88 @@ std::string BCM_TIMING_NETLIST::to_text() const
     return text;
 }
 
+// The netlists made, by id, without a lock: an id is taken from a counter and its netlist put
+// in slot `id` of segments that double in size (segment k holds FIRST_SEGMENT << k slots), each
+// made by the first thread that needs it.  A slot is null until its netlist is in.
+class BCM_NETLIST_SLOTS
+{
+public:
+    BCM_NETLIST_SLOTS() = default;
+    BCM_NETLIST_SLOTS(const BCM_NETLIST_SLOTS&) = delete;
+    BCM_NETLIST_SLOTS& operator=(const BCM_NETLIST_SLOTS&) = delete;
+    ~BCM_NETLIST_SLOTS()
+    {
+        for (std::size_t k = 0; k < SEGMENTS; ++k) {
+            std::atomic<BCM_TIMING_NETLIST*>* segment = m_segments[k].load();
+            for (std::size_t i = 0; segment != nullptr && i < (FIRST_SEGMENT << k); ++i)
+                delete segment[i].load();
+            delete[] segment;
+        }
+    }
+
+    // Numbers `netlist` with the next id and keeps it (owned from now on) under it.
+    void add(std::unique_ptr<BCM_TIMING_NETLIST> netlist)
+    {
+        const std::size_t taken = m_count.fetch_add(1);
+        std::size_t k = 0;
+        std::size_t offset = 0;
+        locate(taken, &k, &offset);
+        std::atomic<BCM_TIMING_NETLIST*>* segment = m_segments[k].load(std::memory_order_acquire);
+        if (segment == nullptr) {
+            auto* made = new std::atomic<BCM_TIMING_NETLIST*>[FIRST_SEGMENT << k]();
+            if (m_segments[k].compare_exchange_strong(segment, made, std::memory_order_acq_rel))
+                segment = made;
+            else
+                delete[] made;  // another thread made it first: `segment` is that one
+        }
+        netlist->m_id = static_cast<int>(taken);
+        segment[offset].store(netlist.release(), std::memory_order_release);
+    }
+
+    // Calls f(netlist) for every netlist that is in, by id.
+    template <class F>
+    void for_each(F&& f) const
+    {
+        const std::size_t count = m_count.load();
+        for (std::size_t taken = 0; taken < count; ++taken) {
+            std::size_t k = 0;
+            std::size_t offset = 0;
+            locate(taken, &k, &offset);
+            const std::atomic<BCM_TIMING_NETLIST*>* segment = m_segments[k].load(std::memory_order_acquire);
+            const BCM_TIMING_NETLIST* netlist = segment != nullptr ? segment[offset].load(std::memory_order_acquire) : nullptr;
+            if (netlist != nullptr)
+                f(*netlist);
+        }
+    }
+
+private:
+    static constexpr std::size_t FIRST_SEGMENT = 64;
+    static constexpr std::size_t SEGMENTS = 40;
+
+    // Segment k starts at id FIRST_SEGMENT * (2^k - 1).
+    static void locate(std::size_t id, std::size_t* k, std::size_t* offset)
+    {
+        const std::size_t blocks = id / FIRST_SEGMENT + 1;
+        std::size_t level = 0;
+        while ((blocks >> (level + 1)) != 0)
+            ++level;
+        *k = level;
+        *offset = id - FIRST_SEGMENT * ((std::size_t{1} << level) - 1);
+    }
+
+    std::atomic<std::size_t> m_count{0};
+    std::atomic<std::atomic<BCM_TIMING_NETLIST*>*> m_segments[SEGMENTS] = {};
+};
+
 struct BCM_TIMING_NETLIST_MANAGER::IMPL
 {
     DEV_FAMILY_ENUM family;
     bool db_loaded = false;
-    std::map<int, std::shared_ptr<const BCM_TIMING_NETLIST::DATA>> loaded;
-    std::mutex netlists_mutex;  // generate_netlist may run on several threads at once
-    std::vector<std::unique_ptr<BCM_TIMING_NETLIST>> netlists;
+    // Each type's corner data; the data of every corner loaded is kept (`kept`) while netlists
+    // made from it may live, that is as long as the manager.
+    std::map<int, const BCM_TIMING_NETLIST::DATA*> loaded;
+    std::vector<std::unique_ptr<const BCM_TIMING_NETLIST::DATA>> kept;
+    BCM_NETLIST_SLOTS netlists;  // generate_netlist may run on several threads at once
 };
 
 BCM_TIMING_NETLIST_MANAGER::BCM_TIMING_NETLIST_MANAGER(DEV_FAMILY_ENUM family) : m_impl(std::make_unique<IMPL>())
@@ -270,7 +345,7 @@ bool BCM_TIMING_NETLIST_MANAGER::load_timing_corner(DEV_DEVICE_ENUM device, DEV_
     const CORNER_KEY corner{device, speed, voltage, temperature, grade_revision};
     bool all = true;
     for (TINFO_NETLIST_ENUM type : types) {
-        auto netlist = std::make_shared<BCM_TIMING_NETLIST::DATA>();
+        auto netlist = std::make_unique<BCM_TIMING_NETLIST::DATA>();
         const auto s = data.settings.find(type);
         if (s != data.settings.end())
             netlist->settings = s->second;
@@ -283,7 +358,8 @@ bool BCM_TIMING_NETLIST_MANAGER::load_timing_corner(DEV_DEVICE_ENUM device, DEV_
             all = false;
             continue;
         }
-        m_impl->loaded[type] = std::move(netlist);
+        m_impl->loaded[type] = netlist.get();
+        m_impl->kept.push_back(std::move(netlist));
     }
     return all;
 }
@@ -293,22 +369,22 @@ BCM_TIMING_NETLIST* BCM_TIMING_NETLIST_MANAGER::generate_netlist(TINFO_NETLIST_E
     const auto it = m_impl->loaded.find(type);
     if (it == m_impl->loaded.end())
         return nullptr;
-    // Made outside the lock, which covers only the numbering and the list of made netlists.
     auto netlist = std::make_unique<BCM_TIMING_NETLIST>(0, type, keep_debug, it->second);
     BCM_TIMING_NETLIST* made = netlist.get();
-    const std::lock_guard<std::mutex> lock(m_impl->netlists_mutex);
-    made->m_id = static_cast<int>(m_impl->netlists.size());
-    m_impl->netlists.push_back(std::move(netlist));
+    m_impl->netlists.add(std::move(netlist));
     return made;
 }
 
 bool BCM_TIMING_NETLIST_MANAGER::dump_netlists(const std::string& path) const
 {
-    const std::lock_guard<std::mutex> lock(m_impl->netlists_mutex);
-    std::string text = "BCM_TIMING_NETLISTS " + std::to_string(m_impl->netlists.size()) + "\n";
-    for (const auto& netlist : m_impl->netlists)
-        text += netlist->to_text();
-    return platform_replace_file(path, text) == PLATFORM_WRITE_OK;
+    std::string netlists;
+    std::size_t count = 0;
+    m_impl->netlists.for_each([&](const BCM_TIMING_NETLIST& netlist) {
+        netlists += netlist.to_text();
+        ++count;
+    });
+    return platform_replace_file(path, "BCM_TIMING_NETLISTS " + std::to_string(count) + "\n" + netlists) ==
+           PLATFORM_WRITE_OK;
 }
 
 void bcm_test_add_family(DEV_FAMILY_ENUM family)

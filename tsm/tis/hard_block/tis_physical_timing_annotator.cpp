@@ -50,6 +50,47 @@ TIS_LOGICAL_ATOM_PORT_KEY port_key(unsigned atom_id, const DB_PORT_ID& port)
     return key;
 }
 
+// The vectors of one create_cell_arcs call, kept by each thread for its next call.
+struct CELL_ARC_SCRATCH
+{
+    std::vector<BCM_TIMING_ARC> m_arcs;
+    std::vector<TIS_INPUT_ARC> m_input_arcs;
+    std::vector<TIS_P2P_ARC> m_p2p_arcs;
+    std::vector<TIS_RE_ARC> m_re_arcs;
+    std::vector<BCM_TIMING_ARC> m_unmapped;
+    bool m_in_use = false;
+};
+thread_local CELL_ARC_SCRATCH t_cell_arc_scratch;
+
+// Marks the scratch in use for its life and leaves it empty.
+class CELL_ARC_SCRATCH_USE
+{
+public:
+    explicit CELL_ARC_SCRATCH_USE(CELL_ARC_SCRATCH& scratch) : m_scratch(scratch)
+    {
+        m_scratch.m_in_use = true;
+        empty();
+    }
+    ~CELL_ARC_SCRATCH_USE()
+    {
+        empty();
+        m_scratch.m_in_use = false;
+    }
+    CELL_ARC_SCRATCH_USE(const CELL_ARC_SCRATCH_USE&) = delete;
+    CELL_ARC_SCRATCH_USE& operator=(const CELL_ARC_SCRATCH_USE&) = delete;
+
+private:
+    void empty()
+    {
+        m_scratch.m_arcs.clear();
+        m_scratch.m_input_arcs.clear();
+        m_scratch.m_p2p_arcs.clear();
+        m_scratch.m_re_arcs.clear();
+        m_scratch.m_unmapped.clear();
+    }
+    CELL_ARC_SCRATCH& m_scratch;
+};
+
 // Once-read switch of the extra-delay traces; each user keeps its own copy.
 bool dump_additional_ip_delays_switch()
 {
@@ -313,13 +354,17 @@ void TIS_PHYSICAL_TIMING_ANNOTATOR::create_cell_arcs(BCM_TIMING_NETLIST* netlist
                                                      const B2T_PORT_MAP_DATA& port_map, TIS_CELL_ARC_TABLE& table,
                                                      bool incremental)
 {
-    std::vector<BCM_TIMING_ARC> arcs;
+    // The thread's vectors, unless a call on this thread uses them already.
+    CELL_ARC_SCRATCH own;
+    CELL_ARC_SCRATCH& scratch = !t_cell_arc_scratch.m_in_use ? t_cell_arc_scratch : own;
+    const CELL_ARC_SCRATCH_USE use(scratch);
+    std::vector<BCM_TIMING_ARC>& arcs = scratch.m_arcs;
+    std::vector<TIS_INPUT_ARC>& input_arcs = scratch.m_input_arcs;
+    std::vector<TIS_P2P_ARC>& p2p_arcs = scratch.m_p2p_arcs;
+    std::vector<TIS_RE_ARC>& re_arcs = scratch.m_re_arcs;
+    std::vector<BCM_TIMING_ARC>& unmapped = scratch.m_unmapped;
     netlist->get_arcs(arcs);
     modify_physical_arcs(netlist, atom_lookup, port_map, arcs);
-    std::vector<TIS_INPUT_ARC> input_arcs;
-    std::vector<TIS_P2P_ARC> p2p_arcs;
-    std::vector<TIS_RE_ARC> re_arcs;
-    std::vector<BCM_TIMING_ARC> unmapped;
     map_physical_arcs(netlist, port_map, arcs, input_arcs, p2p_arcs, re_arcs, unmapped);
 
     TIS_INPUT_ARC_TABLE input_arc_table;
@@ -367,8 +412,9 @@ void TIS_PHYSICAL_TIMING_ANNOTATOR::map_physical_arc(BCM_TIMING_NETLIST* netlist
             tis_debug_printf("RE %s Index %d", dstr_get_debug_string(p.get_re_port_type()), p.get_index());
     };
 
-    std::vector<U2B_PORT> ports;
-    std::vector<U2B_PORT> others;
+    // Filled anew by every query below; kept by the thread for its next arc.
+    thread_local std::vector<U2B_PORT> ports;
+    thread_local std::vector<U2B_PORT> others;
     const int b = port_map.number_logical_mappings(arc.m_source, PHYSICAL_ATOM_GROUP);
     const int c = port_map.number_logical_mappings(arc.m_destination, PHYSICAL_ATOM_GROUP);
     trace_doubtful(arc.m_source, b);

@@ -37,6 +37,11 @@ bool is_family(DEV_FAMILY_ENUM family, std::initializer_list<int> families)
     return false;
 }
 
+std::atomic<std::uint64_t> s_next_share_run{1};
+// The share that the current thread took last, and the object it took it from.
+thread_local std::uint64_t t_share_run = 0;
+thread_local TIS_ANNOTATION_SHARE* t_share = nullptr;
+
 // The DQS I/O-register netlist types, which always take their block from the configuration.
 bool is_ioreg_dqs_type(int netlist_type)
 {
@@ -311,14 +316,35 @@ TIS_PHYSICAL_TIMING_ANNOTATOR* TIS_PHYSICAL_TIMING_API::get_block_annotator(int 
     return m_block_annotators[index];
 }
 
+TIS_ANNOTATION_SHARES::TIS_ANNOTATION_SHARES(std::size_t count)
+    : m_run(s_next_share_run.fetch_add(1, std::memory_order_relaxed)), m_count(count),
+      m_shares(new TIS_ANNOTATION_SHARE[count])
+{
+}
+
+TIS_ANNOTATION_SHARE& TIS_ANNOTATION_SHARES::get_own_share()
+{
+    if (t_share_run != m_run)
+    {
+        const std::size_t index = m_taken.fetch_add(1, std::memory_order_relaxed);
+        if (index >= m_count)
+            TIS_INTERNAL_ERROR("share_index < share_count");
+        t_share = &m_shares[index];
+        t_share_run = m_run;
+    }
+    return *t_share;
+}
+
 void TIS_PHYSICAL_TIMING_API::run_task_list(void* work_item)
 {
-    const TIS_ANNOTATION_JOB* job = static_cast<const TIS_ANNOTATION_JOB*>(work_item);
+    TIS_ANNOTATION_JOB* job = static_cast<TIS_ANNOTATION_JOB*>(work_item);
     TIS_ANNOTATION_TASK_LIST* task_list = job->m_task_list;
     if (task_list == nullptr)
         TIS_INTERNAL_ERROR("task_list");
     TIS_PHYSICAL_TIMING_API* api = job->m_api;
-    TIS_CELL_ARC_TABLE table;
+    TIS_ANNOTATION_SHARE* share = job->m_shares != nullptr ? &job->m_shares->get_own_share() : nullptr;
+    TIS_CELL_ARC_TABLE own_table;
+    TIS_CELL_ARC_TABLE& table = share != nullptr ? share->m_table : job->m_table != nullptr ? *job->m_table : own_table;
     for (TIS_ANNOTATION_TASK& task_record : *task_list)
     {
         TIS_ANNOTATION_TASK* task = &task_record;
@@ -345,10 +371,25 @@ void TIS_PHYSICAL_TIMING_API::run_task_list(void* work_item)
             }
         }
     }
-    api->m_delay_cache->store_cell_arcs(table);
+    if (share != nullptr)
+    {
+        // Kept in the share, in the order the cache would take them, until the job is over.
+        job->m_share = share;
+        job->m_first_stored = share->m_stored.size();
+        table.for_each_atom([share](unsigned atom_id, const std::vector<TAPI_TIMING_EDGE_ARC>& arcs) {
+            share->m_stored.emplace_back(atom_id, arcs);
+        });
+        job->m_stored_count = share->m_stored.size() - job->m_first_stored;
+    }
+    else
+    {
+        api->m_delay_cache->store_cell_arcs(table);
+    }
+    table.clear();
     // The contents go back on this thread: the run frees only its blocks of records.
     for (TIS_ANNOTATION_TASK& task : *task_list)
-        U2B_ATOM_CONTENT().swap(task.m_atom_content);
+        if (task.m_atom_content.capacity() != 0)
+            U2B_ATOM_CONTENT().swap(task.m_atom_content);
 }
 
 bool TIS_PHYSICAL_TIMING_API::get_cell_delay(TAPI_TIMING_EDGE_DELAYS* delays, CDB_ATOM_NODE* atom,

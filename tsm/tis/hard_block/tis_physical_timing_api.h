@@ -22,10 +22,12 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "b2t_translator.h"
@@ -102,6 +104,31 @@ struct TIS_ANNOTATION_TASK_LIST
     TIS_ANNOTATION_TASK* end() const { return m_first + m_count; }
 };
 
+// What one thread of a run's job keeps across the lists it runs: its arc table, emptied after
+// each list, and the arcs of every atom that its lists stored, in the order stored, until the
+// run hands them to the cache after the job.
+struct alignas(64) TIS_ANNOTATION_SHARE
+{
+    TIS_CELL_ARC_TABLE m_table;
+    std::vector<std::pair<unsigned, std::vector<TAPI_TIMING_EDGE_ARC>>> m_stored;
+};
+
+// The shares of one job: a thread takes one of its own with its first list (no thread runs
+// lists of the job without taking one, so `count` = the number of lists always suffices).
+class TIS_ANNOTATION_SHARES
+{
+public:
+    explicit TIS_ANNOTATION_SHARES(std::size_t count);
+    // The calling thread's share; the first call of a thread takes the next one.
+    TIS_ANNOTATION_SHARE& get_own_share();
+
+private:
+    const std::uint64_t m_run;  // distinct for every object made in the process
+    const std::size_t m_count;
+    const std::unique_ptr<TIS_ANNOTATION_SHARE[]> m_shares;
+    std::atomic<std::size_t> m_taken{0};
+};
+
 // A work item of run_task_list.  The run that makes the records (jobs, task lists and tasks,
 // each kind in blocks of its own) owns them and frees them after the last list ran.
 struct TIS_ANNOTATION_JOB
@@ -110,6 +137,15 @@ struct TIS_ANNOTATION_JOB
     TIS_ANNOTATION_TASK_LIST* m_task_list;
     TIS_U2B_PROXY* m_proxy;
     int m_mode;
+    // A list run on the calling thread: the table it fills and empties (null: one of its
+    // own); its arcs go straight into the cache.
+    TIS_CELL_ARC_TABLE* m_table = nullptr;
+    // A list of the job: the job's shares; the list keeps its arcs in the share of the thread
+    // that runs it, and run_task_list notes where.
+    TIS_ANNOTATION_SHARES* m_shares = nullptr;
+    TIS_ANNOTATION_SHARE* m_share = nullptr;
+    std::size_t m_first_stored = 0;
+    std::size_t m_stored_count = 0;
 };
 
 // Where the loader gets its annotators from.  Normally it makes the class that the netlist type

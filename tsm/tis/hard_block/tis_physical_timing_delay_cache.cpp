@@ -53,34 +53,31 @@ float tis_get_max_delay(const TAPI_TIMING_EDGE_DELAYS& delays)
 
 // --- Arc table of one task list ------------------------------------------------------------
 
-TIS_CELL_ARC_TABLE::~TIS_CELL_ARC_TABLE()
-{
-    m_atoms.for_each([](unsigned, ARC_TABLE* arcs) { delete arcs; });
-}
-
 bool TIS_CELL_ARC_TABLE::set_delay(unsigned atom_id, const DB_PORT_ID& source, const DB_PORT_ID& destination,
                                    const TAPI_TIMING_EDGE_DELAYS& delays, int unateness)
 {
-    ARC_TABLE*& arcs = m_atoms.find_or_insert(atom_id);
-    if (arcs == nullptr)
-        arcs = new ARC_TABLE();
-    const TIS_PORT_PAIR_KEY key{source, destination};
-    const bool is_new = arcs->find(key) == nullptr;
-    TAPI_TIMING_EDGE_ARC& arc = arcs->find_or_insert(key);
-    arc.m_source = source;
-    arc.m_destination = destination;
-    arc.m_delays = delays;
-    arc.m_unateness = static_cast<std::uint8_t>(unateness);
+    const auto [index, new_atom] = m_atoms.find_or_insert(atom_id);
+    if (new_atom)
+    {
+        *index = static_cast<std::uint32_t>(m_atoms.size() - 1);
+        if (m_arcs.size() < m_atoms.size())
+            m_arcs.emplace_back();
+    }
+    const auto [arc, is_new] = m_arcs[*index].find_or_insert(TIS_PORT_PAIR_KEY{source, destination});
+    arc->m_source = source;
+    arc->m_destination = destination;
+    arc->m_delays = delays;
+    arc->m_unateness = static_cast<std::uint8_t>(unateness);
     return is_new;
 }
 
 bool TIS_CELL_ARC_TABLE::get_delay(unsigned atom_id, const DB_PORT_ID& source, const DB_PORT_ID& destination,
                                    TAPI_TIMING_EDGE_DELAYS* delays, int* unateness) const
 {
-    ARC_TABLE* const* arcs = m_atoms.find(atom_id);
-    if (arcs == nullptr)
+    const std::uint32_t* index = m_atoms.find(atom_id);
+    if (index == nullptr)
         return false;
-    const TAPI_TIMING_EDGE_ARC* arc = (*arcs)->find(TIS_PORT_PAIR_KEY{source, destination});
+    const TAPI_TIMING_EDGE_ARC* arc = m_arcs[*index].find(TIS_PORT_PAIR_KEY{source, destination});
     if (arc == nullptr)
         return false;
     *delays = arc->m_delays;
@@ -88,10 +85,17 @@ bool TIS_CELL_ARC_TABLE::get_delay(unsigned atom_id, const DB_PORT_ID& source, c
     return true;
 }
 
+void TIS_CELL_ARC_TABLE::clear()
+{
+    for (std::size_t i = 0; i < m_atoms.size(); ++i)
+        m_arcs[i].clear();
+    m_atoms.clear();
+}
+
 // --- Cache ---------------------------------------------------------------------------------
 
 TIS_PHYSICAL_TIMING_DELAY_CACHE::TIS_PHYSICAL_TIMING_DELAY_CACHE()
-    : m_cell_arcs_mutex(thr_mutex_create()), m_re_delay_db_mutex(thr_mutex_create())
+    : m_re_delay_db_mutex(thr_mutex_create())
 {
 }
 
@@ -99,7 +103,6 @@ TIS_PHYSICAL_TIMING_DELAY_CACHE::~TIS_PHYSICAL_TIMING_DELAY_CACHE()
 {
     delete_values();
     thr_mutex_destroy(m_re_delay_db_mutex);
-    thr_mutex_destroy(m_cell_arcs_mutex);
 }
 
 void TIS_PHYSICAL_TIMING_DELAY_CACHE::delete_values()
@@ -156,18 +159,14 @@ bool TIS_PHYSICAL_TIMING_DELAY_CACHE::get_re_delay(unsigned gid, TAPI_TIMING_EDG
 
 void TIS_PHYSICAL_TIMING_DELAY_CACHE::store_cell_arcs(const TIS_CELL_ARC_TABLE& table)
 {
-    // The table stays as it is meanwhile: its atoms are walked in place, in its order.
-    table.get_atoms().for_each([this](unsigned atom_id, const TIS_CELL_ARC_TABLE::ARC_TABLE* arcs) {
-        thr_mutex_lock(m_cell_arcs_mutex);
-        TIS_TIMING_CELL_ARCS* cached = &m_cell_arcs.find_or_insert(atom_id);
-        thr_mutex_unlock(m_cell_arcs_mutex);
-
-        cached->m_cell_delays.resize(arcs->size());
-        std::size_t i = 0;
-        arcs->for_each([cached, &i](const TIS_PORT_PAIR_KEY&, const TAPI_TIMING_EDGE_ARC& arc) {
-            cached->m_cell_delays[i++] = arc;
-        });
+    table.for_each_atom([this](unsigned atom_id, const std::vector<TAPI_TIMING_EDGE_ARC>& arcs) {
+        m_cell_arcs.find_or_insert(atom_id).m_cell_delays.assign(arcs.begin(), arcs.end());
     });
+}
+
+void TIS_PHYSICAL_TIMING_DELAY_CACHE::take_cell_arcs(unsigned atom_id, std::vector<TAPI_TIMING_EDGE_ARC>& arcs)
+{
+    m_cell_arcs.find_or_insert(atom_id).m_cell_delays.swap(arcs);
 }
 
 bool TIS_PHYSICAL_TIMING_DELAY_CACHE::get_cell_delay(unsigned atom_id, const DB_PORT_ID& source,

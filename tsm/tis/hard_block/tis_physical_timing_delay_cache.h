@@ -5,21 +5,24 @@
 // then max, each rr, rf, fr, ff (edge at the arc's input, edge at its output);
 // DTM_ILLEGAL_FLOAT_DELAY (-3.0e38) marks a missing value.
 //
-// Tables are light hash tables (qtl_hash_lite.h): entries never move, so a value pointer stays
-// valid while other entries are added.  TIS_CELL_ARC_TABLE collects the arcs of one task list
-// and belongs to the thread that runs it.  The cache is shared by the task lists of a run:
-// add_re_gid, set_re_delay and store_cell_arcs lock (two mutexes, never held together);
-// clear, the destructor and every read take no lock and run only while no annotation runs.
-// store_cell_arcs copies an atom's arcs outside the lock: task lists that run at the same
-// time annotate disjoint atoms.
+// The cache's tables are light hash tables (qtl_hash_lite.h): entries never move, so a value
+// pointer stays valid while other entries are added.  TIS_CELL_ARC_TABLE collects the arcs of
+// one task list and belongs to the thread that runs it.  The cache is shared by the task lists
+// of a run: add_re_gid and set_re_delay lock (one mutex); the cell arcs enter it only on the
+// run's own thread (store_cell_arcs, take_cell_arcs: lists that run beside others hand theirs
+// over after the job, in the order of the lists).  clear, the destructor and every read take
+// no lock and run only while no annotation runs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "bcm_timing.h"
 #include "db_port_id.h"
 #include "pdb_fwd.h"
+#include "qtl.h"
 #include "qtl_hash_lite.h"
 #include "thr.h"
 
@@ -85,28 +88,126 @@ struct TIS_PORT_PAIR_HASH
     }
 };
 
-// The arcs that one task list collects, by atom id and port pair.
+// A chained table in two vectors: the chain heads and the entries, linked by index.  It keeps
+// the visiting order of a light hash table (qtl_hash_lite.h) fed the same keys in the same order
+// (first prime above 60 chains, growth by half beyond 4/5 full, new entries at the head of their
+// chain, chains relinked from 0 upwards), yet clear() keeps its memory for the next use.  A
+// value may move when an entry is added.
+template <class K, class V, class H>
+class TIS_REUSED_CHAINS
+{
+public:
+    TIS_REUSED_CHAINS() { clear(); }
+
+    // The key's value and whether it was added (value-initialised).
+    std::pair<V*, bool> find_or_insert(const K& key)
+    {
+        std::uint32_t& head = m_heads[H()(key) % m_heads.size()];
+        for (std::uint32_t i = head; i != NONE; i = m_entries[i].m_next)
+            if (m_entries[i].m_key == key)
+                return {&m_entries[i].m_value, false};
+        m_entries.push_back(ENTRY{key, V(), head});
+        head = static_cast<std::uint32_t>(m_entries.size() - 1);
+        V* const value = &m_entries.back().m_value;
+        if (m_entries.size() > m_threshold)
+            grow();
+        return {value, true};
+    }
+    const V* find(const K& key) const
+    {
+        for (std::uint32_t i = m_heads[H()(key) % m_heads.size()]; i != NONE; i = m_entries[i].m_next)
+            if (m_entries[i].m_key == key)
+                return &m_entries[i].m_value;
+        return nullptr;
+    }
+    // Empties the table back to its first size; its memory stays.
+    void clear()
+    {
+        m_entries.clear();
+        m_heads.assign(first_size(), NONE);
+        m_threshold = first_size() * 4 / 5;
+    }
+    std::size_t size() const { return m_entries.size(); }
+    // Calls f(key, value) for every entry: chains from 0 upwards, each from its head.
+    template <class F>
+    void for_each(F&& f) const
+    {
+        for (const std::uint32_t head : m_heads)
+            for (std::uint32_t i = head; i != NONE; i = m_entries[i].m_next)
+                f(m_entries[i].m_key, m_entries[i].m_value);
+    }
+
+private:
+    static constexpr std::uint32_t NONE = 0xFFFFFFFFu;
+    struct ENTRY
+    {
+        K m_key;
+        V m_value;
+        std::uint32_t m_next;
+    };
+    static std::size_t first_size()
+    {
+        static const auto size = static_cast<std::size_t>(qtl_hash_lite_get_next_prime(60));
+        return size;
+    }
+    void grow()
+    {
+        const auto count = static_cast<std::size_t>(qtl_hash_lite_50_percent_increase_size(static_cast<int>(m_heads.size())));
+        m_spare.assign(count, NONE);
+        for (const std::uint32_t old_head : m_heads)
+        {
+            for (std::uint32_t i = old_head; i != NONE;)
+            {
+                const std::uint32_t next = m_entries[i].m_next;
+                std::uint32_t& head = m_spare[H()(m_entries[i].m_key) % count];
+                m_entries[i].m_next = head;
+                head = i;
+                i = next;
+            }
+        }
+        m_heads.swap(m_spare);
+        m_threshold = count * 4 / 5;
+    }
+
+    std::vector<std::uint32_t> m_heads;
+    std::vector<std::uint32_t> m_spare;  // the chain heads before the last growth
+    std::vector<ENTRY> m_entries;
+    std::size_t m_threshold = 0;
+};
+
+// The arcs that one task list collects, by atom id and port pair.  A thread that runs several
+// lists empties it with clear() between them and so allocates nothing once it has grown.
 class TIS_CELL_ARC_TABLE
 {
 public:
-    using ARC_TABLE = QTL_HASH_LITE<TIS_PORT_PAIR_KEY, TAPI_TIMING_EDGE_ARC, TIS_PORT_PAIR_HASH>;
-    using ATOM_TABLE = QTL_HASH_LITE<unsigned, ARC_TABLE*>;
-
-    TIS_CELL_ARC_TABLE() = default;
-    ~TIS_CELL_ARC_TABLE();
-    TIS_CELL_ARC_TABLE(const TIS_CELL_ARC_TABLE&) = delete;
-    TIS_CELL_ARC_TABLE& operator=(const TIS_CELL_ARC_TABLE&) = delete;
-
     // Writes the arc (replacing one of the same ports); true when the pair was new.
     bool set_delay(unsigned atom_id, const DB_PORT_ID& source, const DB_PORT_ID& destination,
                    const TAPI_TIMING_EDGE_DELAYS& delays, int unateness);
     // Copies the arc's delays and unateness; false, outputs untouched, when there is none.
     bool get_delay(unsigned atom_id, const DB_PORT_ID& source, const DB_PORT_ID& destination,
                    TAPI_TIMING_EDGE_DELAYS* delays, int* unateness) const;
-    const ATOM_TABLE& get_atoms() const { return m_atoms; }
+    void clear();
+    // Calls f(atom_id, arcs) for every atom, arcs in the vector f is given: atoms and arcs in
+    // the order that light hash tables of atoms and of each atom's port pairs, filled alike,
+    // visit them.
+    template <class F>
+    void for_each_atom(F&& f) const
+    {
+        m_atoms.for_each([this, &f](unsigned atom_id, std::uint32_t index) {
+            m_ordered.clear();
+            m_arcs[index].for_each(
+                [this](const TIS_PORT_PAIR_KEY&, const TAPI_TIMING_EDGE_ARC& arc) { m_ordered.push_back(arc); });
+            f(atom_id, static_cast<const std::vector<TAPI_TIMING_EDGE_ARC>&>(m_ordered));
+        });
+    }
 
 private:
-    ATOM_TABLE m_atoms;
+    using ARC_CHAINS = TIS_REUSED_CHAINS<TIS_PORT_PAIR_KEY, TAPI_TIMING_EDGE_ARC, TIS_PORT_PAIR_HASH>;
+    // Atom id -> its place in m_arcs.
+    TIS_REUSED_CHAINS<unsigned, std::uint32_t, QTL_HASH_LITE_BUCKET<unsigned>> m_atoms;
+    // The arcs of each atom; the first m_atoms.size() are in use, the others wait emptied.
+    std::vector<ARC_CHAINS> m_arcs;
+    mutable std::vector<TAPI_TIMING_EDGE_ARC> m_ordered;  // for_each_atom's scratch
 };
 
 class TIS_PHYSICAL_TIMING_DELAY_CACHE
@@ -131,8 +232,11 @@ public:
     bool set_re_delay(unsigned gid, const TAPI_TIMING_EDGE_DELAYS& delays, bool overwrite);
     // Copies a gid's delays; false, output untouched, when absent or without delays.  No lock.
     bool get_re_delay(unsigned gid, TAPI_TIMING_EDGE_DELAYS* delays) const;
-    // Replaces, atom by atom, the cached arcs of every atom of the table.  Locks per atom.
+    // Replaces, atom by atom, the cached arcs of every atom of the table.  No lock.
     void store_cell_arcs(const TIS_CELL_ARC_TABLE& table);
+    // Replaces the atom's cached arcs by `arcs`, which gets the ones replaced (an entry is made
+    // for an atom without one).  No lock.
+    void take_cell_arcs(unsigned atom_id, std::vector<TAPI_TIMING_EDGE_ARC>& arcs);
     // The delays of the atom's first arc between the two ports; false, output untouched, when
     // there is none.  No lock.
     bool get_cell_delay(unsigned atom_id, const DB_PORT_ID& source, const DB_PORT_ID& destination,
@@ -165,6 +269,5 @@ private:
     RE_DELAY_TABLE m_re_delay_db;
     // The records read from a store, emptied into m_cell_arcs; owned.
     std::vector<TIS_TIMING_CELL_ARCS*> m_read_records;
-    THR_MUTEX_OBJ m_cell_arcs_mutex;
     THR_MUTEX_OBJ m_re_delay_db_mutex;
 };

@@ -268,9 +268,11 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
                      static_cast<int>(serial_lists.size()), static_cast<int>(parallel_lists.size()));
     {
         const GEN_PROFILER serial_profile(TIS_MODULE_TAG, "Do Annotation (Serial)", PROFILE_LEVEL);
+        TIS_CELL_ARC_TABLE table;
         for (TIS_ANNOTATION_TASK_LIST* task_list : serial_lists)
         {
             TIS_ANNOTATION_JOB job{this, task_list, proxy, mode};
+            job.m_table = &table;
             run_task_list(&job);
         }
     }
@@ -284,6 +286,9 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
             threads = PUT_PROCESSOR_MANAGER::get_max_threads(2147483647);
             policy = PUT_THREAD_POLICY_DEFAULT;
         }
+        // The threads keep their lists' arcs in shares of their own, not in the cache.
+        TIS_ANNOTATION_SHARES shares(std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)),
+                                                           parallel_lists.size()));
         const std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(
             PUT_SPMD_JOB_VOID_PTR::create_job(&TIS_PHYSICAL_TIMING_API::run_task_list, threads, policy, false, nullptr,
                                               nullptr));
@@ -292,9 +297,18 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
         {
             TIS_ANNOTATION_JOB* record = jobs.take(1);
             *record = TIS_ANNOTATION_JOB{this, task_list, proxy, mode};
+            record->m_shares = &shares;
             job->add_work_item(record);
         }
         job->run();
+        // The arcs enter the cache as the lists would have stored them one after another.
+        jobs.for_each([this](const TIS_ANNOTATION_JOB& record) {
+            for (std::size_t i = 0; i < record.m_stored_count; ++i)
+            {
+                auto& [atom_id, arcs] = record.m_share->m_stored[record.m_first_stored + i];
+                m_delay_cache->take_cell_arcs(atom_id, arcs);
+            }
+        });
     }
     if (m_dump_debug_info)
         dump_netlists("tis_physical_timing");

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "msg_test.h"
 #include "tis_test_hard_block.h"
@@ -180,6 +182,59 @@ TEST(TisCellArcTable, GrowthKeepsEveryArc)
             EXPECT_EQ(d.m_delays[0], float(atom));
             EXPECT_EQ(d.m_delays[1], float(index));
         }
+    }
+}
+
+// The arcs as the table hands them on: "atom:source index;" in order.
+std::string visiting_order(const TIS_CELL_ARC_TABLE& table)
+{
+    std::string text;
+    table.for_each_atom([&text](unsigned atom, const std::vector<TAPI_TIMING_EDGE_ARC>& arcs) {
+        for (const TAPI_TIMING_EDGE_ARC& arc : arcs)
+            text += std::to_string(atom) + ":" + std::to_string(arc.m_source.m_index) + ";";
+    });
+    return text;
+}
+
+// The arcs go on in the order of light hash tables of atoms and of port pairs filled alike
+// (what the saved cache keeps), through their growth and again after clear().
+TEST(TisCellArcTable, HandsArcsOnInTheOrderOfLightTablesFilledAlikeAlsoAfterClear)
+{
+    using PAIRS = QTL_HASH_LITE<TIS_PORT_PAIR_KEY, TAPI_TIMING_EDGE_ARC, TIS_PORT_PAIR_HASH>;
+    const struct
+    {
+        int atoms;
+        int arcs;
+    } cases[] = {{1, 2}, {3, 49}, {49, 3}, {200, 120}};
+    TIS_CELL_ARC_TABLE reused;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.atoms) + " atoms of " + std::to_string(c.arcs) + " arcs");
+        QTL_HASH_LITE<unsigned, std::shared_ptr<PAIRS>> expected;
+        TIS_CELL_ARC_TABLE fresh;
+        reused.clear();
+        unsigned seed = 12345;
+        for (int n = 0; n < c.atoms * c.arcs; ++n)
+        {
+            seed = seed * 1103515245u + 12345u;
+            // Ids far apart and close together, ports met again (a replacement keeps its place).
+            const unsigned atom = (seed >> 8) % static_cast<unsigned>(c.atoms) * 97u + 5u;
+            const DB_PORT_ID source = tis_test_port(0, 7, static_cast<int>((seed >> 16) % static_cast<unsigned>(c.arcs)));
+            for (TIS_CELL_ARC_TABLE* table : {&fresh, &reused})
+                table->set_delay(atom, source, PHYSICAL_TIMING_DELAY_CACHE_OUT, values({1, 1, 1, 1, 1, 1, 1, 1}), 0);
+            std::shared_ptr<PAIRS>& pairs = expected.find_or_insert(atom);
+            if (pairs == nullptr)
+                pairs = std::make_shared<PAIRS>();
+            pairs->find_or_insert(TIS_PORT_PAIR_KEY{source, PHYSICAL_TIMING_DELAY_CACHE_OUT}).m_source = source;
+        }
+        std::string order;
+        expected.for_each([&order](unsigned atom, const std::shared_ptr<PAIRS>& pairs) {
+            pairs->for_each([&](const TIS_PORT_PAIR_KEY&, const TAPI_TIMING_EDGE_ARC& arc) {
+                order += std::to_string(atom) + ":" + std::to_string(arc.m_source.m_index) + ";";
+            });
+        });
+        EXPECT_EQ(visiting_order(fresh), order);
+        EXPECT_EQ(visiting_order(reused), order);
     }
 }
 

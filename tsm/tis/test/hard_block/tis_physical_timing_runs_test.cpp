@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <list>
 #include <set>
 #include <sstream>
 
 #include "bcm_timing_test.h"
+#include "pdb.h"
 #include "cfg.h"
 #include "cga_interface.h"
 #include "msg_test.h"
@@ -19,6 +21,7 @@
 #include "test_folder.h"
 #include "thr.h"
 #include "tis_manager_impl.h"
+#include "tis_pdb_io.h"
 #include "tis_test_hard_block.h"
 
 namespace
@@ -412,5 +415,74 @@ TEST(TisAnnotationRuns, ConcurrentRunsFillTheSameCacheOnOneAndFourThreads)
     par_test_set_num_processors(0);
     EXPECT_EQ(std::count(texts[0].begin(), texts[0].end(), '\n'), 2 * static_cast<long>(std::size(BASE_TYPES)));
     EXPECT_EQ(texts[0], texts[1]);
+}
+void runs_test_store_root(PDB_BASE_SEGMENT& seg, void*& root)
+{
+    auto& s = static_cast<TIS_PDB_SEGMENT&>(seg);
+    s.m_member_name = "ptr";
+    s.m_line = 151;
+    s.value_ptr(&root, &TIS_PHYSICAL_TIMING_DELAY_CACHE::s_thunk);
+}
+
+// The bytes of a store file of the cache.
+std::string saved_cache(const TEST_FOLDER& folder, TIS_PHYSICAL_TIMING_DELAY_CACHE* cache)
+{
+    const std::string path = folder.path() + "/cache";
+    {
+        PDB_ARCHIVE archive(path.c_str());
+        void* root = cache;
+        EXPECT_TRUE(pdb_write_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &runs_test_store_root, &root, -1,
+                                  CLW_COMPRESSION_NONE));
+    }
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The saved cache keeps its entries in the order the lists store them one after another, also
+// when four threads annotate them: blocks of two arcs each, so many that atoms share chains.
+TEST(TisAnnotationRuns, FullRunSavesTheSameCacheOnOneAndFourThreads)
+{
+    constexpr std::uint64_t P_E = 0x14;
+    TIS_TEST_HARD_BLOCK world(51);
+    U2B_BCM_NETLIST blocks;
+    for (int type : BASE_TYPES)
+    {
+        world.add_arc(type, tis_test_arc(RUNS_P_D, RUNS_P_Q, 1e-10f * static_cast<float>(type)));
+        world.add_arc(type, tis_test_arc(P_E, RUNS_P_Q, 2e-10f * static_cast<float>(type)));
+        B2T_TEST_TRANSLATOR translator;
+        translator.atom_ports_by_position = true;
+        translator.port_map = {{RUNS_P_D, U2B_PORT(0, RUNS_D), 0},
+                               {P_E, U2B_PORT(0, tis_test_port(0, 9)), 0},
+                               {RUNS_P_Q, U2B_PORT(0, RUNS_Q), 0}};
+        b2t_test_set_translator(static_cast<TINFO_NETLIST_ENUM>(type), translator);
+    }
+    for (int block = 0; block < 600; ++block)
+    {
+        const int type = BASE_TYPES[static_cast<std::size_t>(block) % std::size(BASE_TYPES)];
+        U2B_ATOM_CONTENT content;
+        std::vector<unsigned> ids;
+        for (int atom_type : {187, 188})
+        {
+            content.push_back(world.add_atom(atom_type, "blk" + std::to_string(block), {type}));
+            ids.push_back(static_cast<unsigned>(content.back()->get_id()));
+        }
+        blocks.add_block(std::make_unique<U2B_BCM_CONTENT>(type, "block"), content, ids);
+    }
+    TEST_FOLDER folder;
+    std::string saved[2];
+    const int processors[2] = {1, 4};
+    for (int i = 0; i < 2; ++i)
+    {
+        par_test_set_num_processors(processors[i]);
+        TIS_PHYSICAL_TIMING_API api(nullptr, TIS_TEST_HARD_BLOCK::MODEL, TIS_TEST_HARD_BLOCK::CORNER);
+        EXPECT_TRUE(api.annotate_bcm_netlist(world.chip(nullptr, &blocks), true));
+        std::vector<TAPI_TIMING_EDGE_ARC> arcs;
+        ASSERT_TRUE(api.get_delay_cache()->get_cell_arcs(static_cast<unsigned>(blocks.get_atom_info()[599][0]->get_id()), arcs));
+        EXPECT_EQ(arcs.size(), 2u);
+        saved[i] = saved_cache(folder, api.get_delay_cache());
+    }
+    par_test_set_num_processors(0);
+    EXPECT_GT(saved[0].size(), 600u * 2 * 32);
+    EXPECT_TRUE(saved[0] == saved[1]);
 }
 }  // namespace
