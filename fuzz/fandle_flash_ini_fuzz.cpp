@@ -5,6 +5,7 @@
 #include "fandle_mgr.h"
 
 #include "cfg_test.h"
+#include "fuzz_scratch_folder.h"
 #include "gen_test.h"
 #include "msg_test.h"
 
@@ -17,24 +18,15 @@
 
 namespace
 {
-std::string fuzz_dir()
+// The module folder, where the readers look for pgm_flash.ini: the process's scratch folder.
+const std::string& fuzz_dir()
 {
     static const std::string dir = [] {
-        std::string templ = "/tmp/fandle_fuzz_XXXXXX";
-        if (::mkdtemp(templ.data()) == nullptr)
-            std::abort();
-        gen_test_set_module_path(templ);
-        cfg_test_set_ini_file((templ + "/no_such.ini").c_str());
-        return templ;
+        const std::string folder = fuzz_scratch_folder("fandle_fuzz");
+        gen_test_set_module_path(folder);
+        cfg_test_set_ini_file((folder + "/no_such.ini").c_str());
+        return folder;
     }();
-    static const bool cleanup = [] {
-        std::atexit([] {
-            std::remove((dir + "/pgm_flash.ini").c_str());
-            std::remove(dir.c_str());
-        });
-        return true;
-    }();
-    (void)cleanup;
     return dir;
 }
 

@@ -3,6 +3,7 @@
 // the process's scratch folder for each input.
 #include "kivo2_override.h"
 
+#include "fuzz_scratch_folder.h"
 #include "test_folder.h"
 
 #include <cstddef>
@@ -13,8 +14,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static TEST_FOLDER folder("nandrel_override_fuzz_");
-    static const std::string path = folder.file("override.ini");
+    static const std::string path = fuzz_scratch_folder("nandrel_override_fuzz") + "/override.ini";
     static const bool quiet = (std::freopen("/dev/null", "w", stdout) != nullptr);
     (void)quiet;
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -2,6 +2,7 @@
 // and the file an input stands for.
 #pragma once
 
+#include "fuzz_scratch_folder.h"
 #include "gen.h"
 #include "kelmarsk_test.h"
 #include "pdb_test_util.h"
@@ -9,18 +10,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
-// A private project folder, set as the project path over a reset design database.  Hold it in
-// a static made before the store database, so that the database ends before the folder goes.
+// The process's scratch folder (in memory where it can be), set as the project path over a reset
+// design database.  Hold it in a static made before the store database, so that the database
+// ends before the folder goes at exit.
 struct OMBREL_FUZZ_PROJECT
 {
-    explicit OMBREL_FUZZ_PROJECT(const char* prefix) : folder(prefix)
+    explicit OMBREL_FUZZ_PROJECT(const char* prefix) : folder(fuzz_scratch_folder(prefix))
     {
         cdb_test_reset();
-        gen_set_project_dir_path(folder.path());
+        gen_set_project_dir_path(folder);
     }
-    TEST_FOLDER folder;
+    const std::string& folder;
 };
 
 // The file of an input of at least one byte.  The first byte picks how the rest is used: bit 0

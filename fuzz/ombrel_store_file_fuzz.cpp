@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1)
         return 0;
-    static OMBREL_FUZZ_PROJECT project("ombrel_store_fuzz_");
+    static OMBREL_FUZZ_PROJECT project("ombrel_store_fuzz");
     const std::vector<unsigned char> bytes = ombrel_fuzz_file_of(data, size);
     auto* db = static_cast<TIS_DB_MANAGER_IMPL*>(TIS_DB_MANAGER::get_instance("fuzz"));
     const std::string file = db->segment_file_name(TIS_DB_MANAGER_IMPL::get_tis_manager_type_name(SLOW, NOMINAL));

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1)
         return 0;
-    static OMBREL_FUZZ_PROJECT project("ombrel_list_fuzz_");
+    static OMBREL_FUZZ_PROJECT project("ombrel_list_fuzz");
     const std::vector<unsigned char> bytes = ombrel_fuzz_file_of(data, size);
     const std::string archive = gen_generate_pdb_filename("fuzz", "tis_db_list", "");
     const std::string file = PDB_BASE_SEGMENT::filename(archive.c_str(), "", PDB_DDB_SEG_BASE::extension());

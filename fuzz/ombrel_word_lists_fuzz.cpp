@@ -3,7 +3,9 @@
 // ends and into words at blanks, a word made of the single byte 0x01 standing for a null word.
 // Every line goes to the same util, in order, against a small timing model that holds what the
 // utils' computations read, so that a "DONE" after a good set-up computes.  Each word also goes
-// to the number readers.
+// to the number readers.  A line whose first word is the single byte 0x02 does not go to the util:
+// its second word names the device family for the lines after it, one of s_families (the input
+// starts on family 14), so that the family groups' own paths are reached too.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -201,6 +203,9 @@ DTM_NODE* fixture_root()
                 t->at({1}).value(kind, {in, out}, 100);
         }
         t->at({1}).value(770, {71}, 30).value(770, {72}, 40);
+        // The output path's combinational offset that families other than 14 and 53 add (the
+        // output enable's is left out, so that a set-up with the enable is refused there).
+        t->at({8, 46}).value(235, {140}, 7);
 
         // Group B: the data and second-clock arcs of the marbeck DDIO input.
         for (int p = 0; p < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++p)
@@ -310,15 +315,30 @@ DTM_NODE* fixture_root()
     return tree->root();
 }
 
-void set_device()
+// The families a family line may name: those the group-A utils tell apart, and one they do not.
+const int s_families[] = {14, 15, 16, 17, 47, 53, 61};
+
+// Makes a device of the family current, unless it already is.
+void set_device(int family)
 {
-    static const bool done = [] {
-        DEV_TEST_DEVICE_BUILDER d;
-        d.create_basic_info(static_cast<DEV_FAMILY_ENUM>(14), DEV_DEVICE_HULM6, DEV_PART_GENERIC);
-        dmgr_test_set_current_device(d.build());
-        return true;
-    }();
-    (void)done;
+    static int current = 0;
+    if (family == current)
+        return;
+    DEV_TEST_DEVICE_BUILDER d;
+    d.create_basic_info(static_cast<DEV_FAMILY_ENUM>(family), DEV_DEVICE_HULM6, DEV_PART_GENERIC);
+    dmgr_test_set_current_device(d.build());
+    current = family;
+}
+
+// The family a family line names, or 0 when the line names none of s_families.
+int named_family(const std::vector<std::string>& line)
+{
+    if (line.size() != 2 || line[0] != "\x02")
+        return 0;
+    for (int family : s_families)
+        if (line[1] == std::to_string(family))
+            return family;
+    return 0;
 }
 }  // namespace
 
@@ -326,7 +346,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    set_device();
+    set_device(14);
     std::unique_ptr<TIS_UTIL> util(s_classes[data[0] % s_classes.size()]());
 
     std::vector<std::vector<std::string>> lines(1);
@@ -348,6 +368,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TIS_EXPORT_UTIL numbers;
     for (std::vector<std::string>& line : lines)
     {
+        if (!line.empty() && line[0] == "\x02")
+        {
+            if (const int family = named_family(line))
+                set_device(family);
+            continue;
+        }
         std::vector<std::string*> words;
         for (std::string& w : line)
         {

@@ -4,6 +4,7 @@
 // order, touching the next one or past 2^32.
 #include "memarea.h"
 
+#include "fuzz_scratch_folder.h"
 #include "msg_test.h"
 #include "test_folder.h"
 
@@ -33,8 +34,7 @@ bool sound(const MEMAREA& image)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static TEST_FOLDER folder("runcorrel_srec_fuzz_");
-    static const std::string path = folder.file("input.srec");
+    static const std::string path = fuzz_scratch_folder("runcorrel_srec_fuzz") + "/input.srec";
     static const bool quiet = (msg_test_start_capture(), true);
     (void)quiet;
     if (!test_write_file(path, std::string_view(reinterpret_cast<const char*>(data), size)))

@@ -1,6 +1,7 @@
 // Registry store file of arbitrary content: every call reads it; a store that does not
 // parse answers ERROR_REGISTRY_CORRUPT and is never overwritten, one that parses is read,
 // written back and read again.
+#include "fuzz_scratch_folder.h"
 #include "winreg.h"
 #include "winreg_test.h"
 
@@ -13,21 +14,11 @@
 
 namespace {
 
-// A folder of its own for the process: the store, its lock and its temporary files.
+// The store in the process's scratch folder (in memory where it can be), with its lock and its
+// temporary files beside it.
 const std::string& store_path()
 {
-    static const std::string path = [] {
-        static char tmpl[] = "/tmp/winreg_fuzz_XXXXXX";
-        if (mkdtemp(tmpl) == nullptr)
-            std::abort();
-        std::atexit([] {
-            const std::string dir = tmpl;
-            ::unlink((dir + "/registry").c_str());
-            ::unlink((dir + "/registry.lock").c_str());
-            ::rmdir(dir.c_str());
-        });
-        return std::string(tmpl) + "/registry";
-    }();
+    static const std::string path = fuzz_scratch_folder("winreg_fuzz") + "/registry";
     return path;
 }
 
@@ -82,10 +73,19 @@ void walk(HKEY key, int depth)
     }
 }
 
+// Names the store again when the input ends, which frees the store the registry keeps as last
+// read: an input ends with all it allocated freed, so that libFuzzer's leak check stays for
+// inputs that really keep memory.
+struct FORGET_STORE
+{
+    ~FORGET_STORE() { winreg_test_set_store_file(store_path()); }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    const FORGET_STORE forget;
     const std::string& store = store_path();
     winreg_test_set_store_file(store);
     write_file(store, data, size);

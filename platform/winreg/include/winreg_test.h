@@ -6,7 +6,8 @@
 
 #include <string>
 
-// Uses this store file from now on (empty: back to TORVANE_REGISTRY or the default).
+// Uses this store file from now on (empty: back to TORVANE_REGISTRY or the default), and frees
+// the store kept as last read, so that the next call reads the file afresh.
 WINREG_EXPORT void winreg_test_set_store_file(const std::string& path);
 // The store file in use.
 WINREG_EXPORT std::string winreg_test_get_store_file();

@@ -222,10 +222,10 @@ private:
     int m_fd = -1;
 };
 
-// Reads the store; a missing file is an empty store.
-LONG load(const std::string& path, STORE* store)
+// Reads the store file's bytes; a missing file has none.
+LONG read_store_text(const std::string& path, std::string* out)
 {
-    store->clear();
+    out->clear();
     // O_NONBLOCK: a FIFO in place of the store must not hold the open until a writer comes.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
@@ -235,7 +235,8 @@ LONG load(const std::string& path, STORE* store)
         ::close(fd);
         return ERROR_REGISTRY_CORRUPT;
     }
-    std::string text;
+    std::string& text = *out;
+    text.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -254,18 +255,48 @@ LONG load(const std::string& path, STORE* store)
         }
     }
     ::close(fd);
-    if (text.empty())
+    return ERROR_SUCCESS;
+}
+
+// The store as last read from or written to its file, with the file's bytes then: every call
+// reads the file again (another process may have changed it), but parses it only when its bytes
+// differ.  Guarded by winreg_s_mutex.
+struct STORE_CACHE
+{
+    std::string path;
+    std::string text;
+    STORE store;
+    bool valid = false;
+    std::string read;  // the bytes of the latest read, its buffer reused
+};
+STORE_CACHE s_cache;
+
+// Makes s_cache the store of the file at `path`; a missing or empty file is an empty store.
+LONG load(const std::string& path)
+{
+    if (const LONG rc = read_store_text(path, &s_cache.read); rc != ERROR_SUCCESS) {
+        s_cache.valid = false;
+        return rc;
+    }
+    if (s_cache.valid && s_cache.path == path && s_cache.text == s_cache.read)
         return ERROR_SUCCESS;
-    return parse(text, store) ? ERROR_SUCCESS : ERROR_REGISTRY_CORRUPT;
+    s_cache.valid = false;
+    s_cache.store.clear();
+    if (!s_cache.read.empty() && !parse(s_cache.read, &s_cache.store))
+        return ERROR_REGISTRY_CORRUPT;
+    s_cache.path = path;
+    s_cache.text.swap(s_cache.read);
+    s_cache.valid = true;
+    return ERROR_SUCCESS;
 }
 
 // Writes the store whole: a temporary file beside it, synced, renamed into place, and the
 // folder synced after the rename so that the new store survives a crash.  The folder is
 // opened before the rename: one that cannot be opened fails with the old store untouched.
 // A failed sync of the folder comes after the rename and is reported as a failed write.
-LONG save(const std::string& path, const STORE& store)
+LONG save(const std::string& path, const std::string& text)
 {
-    switch (platform_replace_file(path, serialise(store), s_folder_sync_fails.load())) {
+    switch (platform_replace_file(path, text, s_folder_sync_fails.load())) {
     case PLATFORM_WRITE_OK: return ERROR_SUCCESS;
     case PLATFORM_WRITE_NOT_CREATED: return ERROR_ACCESS_DENIED;
     default: return ERROR_WRITE_FAULT;
@@ -325,14 +356,23 @@ LONG with_store(bool may_write, OP op)
     STORE_LOCK lock(path);
     if (!lock.ok())
         return ERROR_ACCESS_DENIED;
-    STORE store;
-    if (const LONG rc = load(path, &store); rc != ERROR_SUCCESS)
+    if (const LONG rc = load(path); rc != ERROR_SUCCESS)
         return rc;
     bool changed = false;
-    const LONG rc = op(store, changed);
-    if (rc == ERROR_SUCCESS && changed && may_write)
-        return save(path, store);
-    return rc;
+    const LONG rc = op(s_cache.store, changed);
+    if (!changed)
+        return rc;
+    // The store in memory no longer matches the file until it is written.
+    s_cache.valid = false;
+    if (rc != ERROR_SUCCESS || !may_write)
+        return rc;
+    std::string text = serialise(s_cache.store);
+    const LONG saved = save(path, text);
+    if (saved == ERROR_SUCCESS) {
+        s_cache.text = std::move(text);
+        s_cache.valid = true;
+    }
+    return saved;
 }
 
 bool is_root_path(const std::string& upper_path)
@@ -372,6 +412,10 @@ void winreg_test_set_store_file(const std::string& path)
 {
     std::lock_guard<std::mutex> guard(winreg_s_mutex);
     s_store_override = path;
+    s_cache.valid = false;
+    s_cache.store.clear();
+    for (std::string* text : {&s_cache.path, &s_cache.text, &s_cache.read})
+        std::string().swap(*text);
 }
 
 void winreg_test_fail_folder_sync(bool fail)

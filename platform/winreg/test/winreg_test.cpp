@@ -124,6 +124,30 @@ TEST_F(WinregStore, CorruptStoreIsNeverOverwritten)
     EXPECT_EQ(read_store(), "not a store\n");
 }
 
+// Every call sees the file as it is now: another writer's change of the same size made in place
+// between two calls, a store made corrupt, and one removed.
+TEST_F(WinregStore, EveryCallSeesTheFileAsItIsNow)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, ROOT, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const char value[] = "first";
+    ASSERT_EQ(RegSetValueExA(key, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(value), sizeof value),
+              ERROR_SUCCESS);
+    EXPECT_EQ(query(key, "Name"), "first");
+    std::string text = read_store();
+    const std::size_t at = text.find("first");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 5, "other");
+    ASSERT_TRUE(test_write_file(m_store, text));
+    EXPECT_EQ(query(key, "Name"), "other");
+    ASSERT_TRUE(test_write_file(m_store, "not a store\n"));
+    EXPECT_EQ(RegQueryValueExA(key, "Name", nullptr, nullptr, nullptr, nullptr), ERROR_REGISTRY_CORRUPT);
+    ASSERT_EQ(::unlink(m_store.c_str()), 0);
+    EXPECT_EQ(RegQueryValueExA(key, "Name", nullptr, nullptr, nullptr, nullptr), ERROR_KEY_DELETED);
+    RegCloseKey(key);
+}
+
 TEST_F(WinregStore, AFailedFolderSyncAfterAChangeIsAFailedWrite)
 {
     HKEY key = nullptr;

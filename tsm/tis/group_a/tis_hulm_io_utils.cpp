@@ -444,10 +444,11 @@ void TIS_HULM_IO_OBUF_UTIL::conduct_aiot_simulations(CDB_ATOM_NODE* obuf_node)
 namespace
 {
 // Whether the util's node holds every value the computation reads, for all transition pairs: the
-// buffer's output delay and, with the output enable in use on a family of this group, its enable
-// and disable delays (each for the standard and strength set, or else for the fall-back ones), and
-// the combinational offsets the family adds.  A scripted set-up may point the util at any model;
-// only the calculator's own nodes must hold them all.
+// buffer's output delay and, with the output enable in use, its enable and disable delays (each for
+// the standard and strength set, or else for the fall-back ones) on the families that read them,
+// and the combinational offsets the family adds to either path.  The output enable is computed
+// only on the families of the two groups below.  A scripted set-up may point the util at any
+// model and any device; only the calculator's own nodes must hold them all.
 bool obuf_values_present(const TIS_HULM_IO_OBUF_UTIL& util)
 {
     const DTM_NODE* node = util.get_dtm_timing_node();
@@ -458,6 +459,9 @@ bool obuf_values_present(const TIS_HULM_IO_OBUF_UTIL& util)
     const DTM_NODE_ENUM strength = set == DTM_NONE ? DEFAULT_STRENGTH : static_cast<DTM_NODE_ENUM>(set);
     const DEV_IO_STANDARD_ENUM standard = util.get_io_standard() == PCI_STANDARD ? PCI_X_STANDARD : util.get_io_standard();
     const bool hulm_oe = util.is_oe_port_connected() && is_family(family, {14, 53, 61});
+    const bool larkspur_oe = util.is_oe_port_connected() && is_family(family, {15, 17, 47});
+    if (util.is_oe_port_connected() && !hulm_oe && !larkspur_oe)
+        return false;
     const auto all_present = [node](DEV_IO_STANDARD_ENUM io, DTM_NODE_ENUM drive, std::initializer_list<int> kinds,
                                     DTM_NODE_ENUM in, DTM_NODE_ENUM out) {
         for (int kind : kinds)
@@ -480,7 +484,7 @@ bool obuf_values_present(const TIS_HULM_IO_OBUF_UTIL& util)
     if (comb_family && !util.is_reg_used_in_io_decoder_out_path() &&
         node->get_node_delay(tis_dtm_enum(235), tis_node_enum(140)) == DTM_ILLEGAL_DELAY)
         return false;
-    if (hulm_oe && comb_family && !util.is_reg_used_in_io_decoder_oe_path() &&
+    if (((hulm_oe && comb_family) || larkspur_oe) && !util.is_reg_used_in_io_decoder_oe_path() &&
         node->get_node_delay(tis_dtm_enum(239), tis_node_enum(140)) == DTM_ILLEGAL_DELAY)
         return false;
     return true;

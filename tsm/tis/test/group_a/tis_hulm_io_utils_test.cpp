@@ -266,8 +266,9 @@ TEST_F(TisHulmIo, OutputBufferScriptedSetUp)
 }
 
 // A scripted DONE computes only on a node that holds, for every transition pair, what the
-// computation reads (the output delay, with the output enable its two delays, and the family's
-// combinational offset); otherwise it is refused and the node keeps no delay.
+// computation reads (the output delay, with the output enable its two delays or, on the larkspur
+// families, its combinational offset, and the family's offsets), and with the output enable only
+// on a family that computes it; otherwise it is refused and the node keeps no delay.
 TEST_F(TisHulmIo, OutputBufferScriptedDoneNeedsTheModelsValues)
 {
     const auto fallback = [](DTM_TEST_TREE_BUILDER& tree, std::initializer_list<int> kinds) {
@@ -283,6 +284,7 @@ TEST_F(TisHulmIo, OutputBufferScriptedDoneNeedsTheModelsValues)
         std::initializer_list<int> values;  // fall-back delays the node holds
         bool offset;                        // the node holds the combinational offset
         bool result;
+        bool oe_offset = false;             // the node holds the output enable's offset
     } cases[] = {
         {"no values", 14, false, {}, false, false},
         {"output delay", 14, false, {101}, false, true},
@@ -291,6 +293,11 @@ TEST_F(TisHulmIo, OutputBufferScriptedDoneNeedsTheModelsValues)
         {"enable with its delays", 14, true, {101, 32, 33}, false, true},
         {"family with an offset, without it", 61, false, {101}, false, false},
         {"family with an offset, with it", 61, false, {101}, true, true},
+        {"larkspur enable without its offset", 15, true, {101}, true, false},
+        {"larkspur enable with its offset", 47, true, {101}, true, true, true},
+        {"larkspur enable, only its offset", 17, true, {101}, false, false, true},
+        {"larkspur without the enable", 17, false, {101}, true, true},
+        {"enable on a family that does not compute it", 16, true, {101, 32, 33}, true, false, true},
     };
     for (const auto& c : cases)
     {
@@ -301,6 +308,8 @@ TEST_F(TisHulmIo, OutputBufferScriptedDoneNeedsTheModelsValues)
         fallback(tree, c.values);
         if (c.offset)
             tree.at({8, 47}).value(235, {140}, 7);
+        if (c.oe_offset)
+            tree.at({8, 47}).value(239, {140}, 9);
         TIS_HULM_IO_OBUF_UTIL util;
         for (std::vector<std::string> words : {std::vector<std::string>{"PADTYPE", "VPAD"},
                                                std::vector<std::string>{"OE_DELAY_VALID", c.enable ? "TRUE" : "FALSE"},
