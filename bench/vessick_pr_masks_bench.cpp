@@ -1,8 +1,9 @@
 // PR mask work over 128 MB beside memcpy of the same bytes into a reused buffer (the floor once
-// memory is reused): the byte merge of two mask buffers into a kept output, the image merge of
-// two PMSF images under their change masks (a new image each time, so beside the floors of a
-// fresh buffer and memcpy as well: plain, and advised for huge pages as the library's images
-// are), and the AND of a strict-preservation mask into an image.
+// memory is reused): the byte merge of two mask buffers into a kept output; the image merge of
+// two PMSF images under their change masks as the file merge runs it (in the memory of the first
+// image, which the merge takes) and as a new image (beside the floors of a fresh buffer and
+// memcpy as well: plain, and advised for huge pages as the library's images are); and the AND
+// of a strict-preservation mask into an image.
 #include "pgmio_bitfield.h"
 #include "pgmio_image_memory.h"
 #include "pgmio_pr_interface.h"
@@ -13,6 +14,8 @@
 
 #include <cstring>
 #include <memory>
+#include <sys/resource.h>
+#include <utility>
 #include <vector>
 
 struct PGMIO_PR_INTERFACE_TEST_ACCESS
@@ -26,6 +29,12 @@ struct PGMIO_PR_INTERFACE_TEST_ACCESS
                                    PGMIO_BITFIELD** out)
     {
         return PGMIO_PR_INTERFACE::merge_pr_bitfields(m1, m2, f1, f2, out);
+    }
+    static bool merge_pr_bitfields_taking_first(PGMIO_PR_MASK* m1, PGMIO_PR_MASK* m2,
+                                                std::unique_ptr<PGMIO_BITFIELD> f1, PGMIO_BITFIELD* f2,
+                                                PGMIO_BITFIELD** out)
+    {
+        return PGMIO_PR_INTERFACE::merge_pr_bitfields_taking_first(m1, m2, std::move(f1), f2, out);
     }
 };
 
@@ -60,6 +69,21 @@ BENCH_MASKS& bench()
     return b;
 }
 
+// Minor page faults of the process so far: their count per iteration shows what fresh memory
+// costs (one fault per 4 KB page, one per 2 MB in huge pages).
+long masks_bench_faults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+void count_faults(benchmark::State& state, long before)
+{
+    state.counters["faults"] =
+        benchmark::Counter(double(masks_bench_faults() - before), benchmark::Counter::kAvgIterations);
+}
+
 void BM_pr_memcpy_128MB(benchmark::State& state)
 {
     BENCH_MASKS& b = bench();
@@ -86,15 +110,41 @@ void BM_pr_merge_byte_array_128MB(benchmark::State& state)
     state.SetBytesProcessed(static_cast<long long>(state.iterations()) * k_total);
 }
 
+// The image merge as the file merge runs it: the first image, read and then given up, becomes
+// the merged one in its own memory.  Between calls the merged image's bytes are handed back as
+// the next first image, untimed; merging them again gives the same bytes and the same work.
 void BM_pr_merge_pr_bitfields_128MB(benchmark::State& state)
 {
     BENCH_MASKS& b = bench();
+    auto first = std::make_unique<PGMIO_BITFIELD>(b.f1);
+    const long faults = masks_bench_faults();
+    for (auto _ : state)
+    {
+        PGMIO_BITFIELD* out = nullptr;
+        benchmark::DoNotOptimize(PGMIO_PR_INTERFACE_TEST_ACCESS::merge_pr_bitfields_taking_first(
+            &b.m1, &b.m2, std::move(first), &b.f2, &out));
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        first = std::make_unique<PGMIO_BITFIELD>(PGMIO_BITFIELD::TAKE_MAIN, std::move(*out));
+        delete out;
+        state.ResumeTiming();
+    }
+    count_faults(state, faults);
+    state.SetBytesProcessed(static_cast<long long>(state.iterations()) * k_total);
+}
+
+// The image merge that leaves the first image as it is: a new image each call.
+void BM_pr_merge_pr_bitfields_new_image_128MB(benchmark::State& state)
+{
+    BENCH_MASKS& b = bench();
+    const long faults = masks_bench_faults();
     for (auto _ : state)
     {
         PGMIO_BITFIELD* out = nullptr;
         benchmark::DoNotOptimize(PGMIO_PR_INTERFACE_TEST_ACCESS::merge_pr_bitfields(&b.m1, &b.m2, &b.f1, &b.f2, &out));
         delete out;
     }
+    count_faults(state, faults);
     state.SetBytesProcessed(static_cast<long long>(state.iterations()) * k_total);
 }
 
@@ -117,6 +167,7 @@ void BM_fresh_buffer_memcpy_128MB(benchmark::State& state)
 void BM_fresh_image_memcpy_128MB(benchmark::State& state)
 {
     BENCH_MASKS& b = bench();
+    const long faults = masks_bench_faults();
     for (auto _ : state)
     {
         std::unique_ptr<unsigned char[]> dst(new unsigned char[k_total]);
@@ -125,6 +176,7 @@ void BM_fresh_image_memcpy_128MB(benchmark::State& state)
         benchmark::DoNotOptimize(dst.get());
         benchmark::ClobberMemory();
     }
+    count_faults(state, faults);
     state.SetBytesProcessed(static_cast<long long>(state.iterations()) * k_total);
 }
 
@@ -144,6 +196,7 @@ void BM_sp_apply_and_mask_128MB(benchmark::State& state)
 BENCHMARK(BM_pr_memcpy_128MB)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
 BENCHMARK(BM_pr_merge_byte_array_128MB)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
 BENCHMARK(BM_pr_merge_pr_bitfields_128MB)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
+BENCHMARK(BM_pr_merge_pr_bitfields_new_image_128MB)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
 BENCHMARK(BM_fresh_buffer_memcpy_128MB)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
 BENCHMARK(BM_fresh_image_memcpy_128MB)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
 BENCHMARK(BM_sp_apply_and_mask_128MB)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);

@@ -133,6 +133,16 @@ public:
     // every one of them before the image is read, copied or handed on.  For builders that make
     // a new image out of others in one pass over its memory.
     PGMIO_BITFIELD(UNFILLED_T, const PGMIO_BITFIELD& source);
+    // The tag of the copy that takes the source's main bytes.
+    struct TAKE_MAIN_T
+    {
+        explicit TAKE_MAIN_T() = default;
+    };
+    static constexpr TAKE_MAIN_T TAKE_MAIN{};
+    // The copy above of the source's size whose main bytes are the source's own, moved, not
+    // copied: the source is left without a main image (0 bits, no bytes), its other parts as
+    // they were.  For builders that make a new image in the memory of one they give up.
+    PGMIO_BITFIELD(TAKE_MAIN_T, PGMIO_BITFIELD&& source);
     virtual ~PGMIO_BITFIELD();
 
     // ---- Checksums and user codes
@@ -420,8 +430,14 @@ private:
         }
     };
 
-    // The copy constructors' shared body; the main bytes are copied when copy_main is set.
-    PGMIO_BITFIELD(const PGMIO_BITFIELD& source, unsigned long bit_size, bool copy_main);
+    // What the copy constructors' shared body does with the main bytes.
+    enum class MAIN_BYTES
+    {
+        COPIED,  // copied, zero-padded or cut to the new size
+        UNSET,   // made and left unset
+        NONE     // not made: the caller gives the image its bytes
+    };
+    PGMIO_BITFIELD(const PGMIO_BITFIELD& source, unsigned long bit_size, MAIN_BYTES main);
     // The secondary image that indexed queries read.
     const PGMIO_SEC_BITFIELD* sec_at(unsigned index) const;
     // The option register's storage, made at least 4 bytes (register and shadow).

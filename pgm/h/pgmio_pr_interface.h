@@ -20,6 +20,7 @@
 #include "vessick_export.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,4 +65,9 @@ private:
     static bool merge_pr_masks(PGMIO_PR_MASK* first, PGMIO_PR_MASK* second, PGMIO_PR_MASK** merged);
     static bool merge_pr_bitfields(PGMIO_PR_MASK* first_masks, PGMIO_PR_MASK* second_masks, PGMIO_BITFIELD* first,
                                    PGMIO_BITFIELD* second, PGMIO_BITFIELD** merged);
+    // The merge above for a caller that gives up the first image: the same merged image and
+    // result, made in the first image's memory (freed here, whatever the result).
+    static bool merge_pr_bitfields_taking_first(PGMIO_PR_MASK* first_masks, PGMIO_PR_MASK* second_masks,
+                                                std::unique_ptr<PGMIO_BITFIELD> first, PGMIO_BITFIELD* second,
+                                                PGMIO_BITFIELD** merged);
 };

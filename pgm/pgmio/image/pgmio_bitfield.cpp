@@ -211,15 +211,24 @@ PGMIO_BITFIELD::PGMIO_BITFIELD(const std::string& creator, unsigned long bit_siz
         m_jam_buffer = new unsigned char[m_data.size() == 0 ? 1 : m_data.size()]();
 }
 
-PGMIO_BITFIELD::PGMIO_BITFIELD(const PGMIO_BITFIELD& bf, unsigned long bit_size) : PGMIO_BITFIELD(bf, bit_size, true)
+PGMIO_BITFIELD::PGMIO_BITFIELD(const PGMIO_BITFIELD& bf, unsigned long bit_size)
+    : PGMIO_BITFIELD(bf, bit_size, MAIN_BYTES::COPIED)
 {
 }
 
-PGMIO_BITFIELD::PGMIO_BITFIELD(UNFILLED_T, const PGMIO_BITFIELD& bf) : PGMIO_BITFIELD(bf, 0, false)
+PGMIO_BITFIELD::PGMIO_BITFIELD(UNFILLED_T, const PGMIO_BITFIELD& bf) : PGMIO_BITFIELD(bf, 0, MAIN_BYTES::UNSET)
 {
 }
 
-PGMIO_BITFIELD::PGMIO_BITFIELD(const PGMIO_BITFIELD& bf, unsigned long bit_size, bool copy_main)
+PGMIO_BITFIELD::PGMIO_BITFIELD(TAKE_MAIN_T, PGMIO_BITFIELD&& bf) : PGMIO_BITFIELD(bf, 0, MAIN_BYTES::NONE)
+{
+    m_data.swap(bf.m_data);
+    // The bytes the copy would have: as many as the bits need, zero-padded.
+    m_data.resize(pgmio_section_bytes(m_bit_size), 0);
+    bf.m_bit_size = 0;
+}
+
+PGMIO_BITFIELD::PGMIO_BITFIELD(const PGMIO_BITFIELD& bf, unsigned long bit_size, MAIN_BYTES main)
     : PGMIO_BITFIELD("Programmer", 0)
 {
     // The constructor above gave a register of 32 bits; the copy takes the source's.
@@ -241,9 +250,9 @@ PGMIO_BITFIELD::PGMIO_BITFIELD(const PGMIO_BITFIELD& bf, unsigned long bit_size,
     m_n_fuse_bits = bf.m_n_fuse_bits;
     m_n_iv_bits = bf.m_n_iv_bits;
     m_tck_freq = bf.m_tck_freq;
-    if (copy_main)
+    if (main == MAIN_BYTES::COPIED)
         pgmio_copy_new_image(m_data, pgmio_section_bytes(m_bit_size), bf.m_data.data(), bf.m_data.size());
-    else
+    else if (main == MAIN_BYTES::UNSET)
         pgmio_unfilled_new_image(m_data, pgmio_section_bytes(m_bit_size));
 
     m_project_hash = bf.m_project_hash;

@@ -391,8 +391,59 @@ bool PGMIO_PR_INTERFACE::merge_pr_masks(PGMIO_PR_MASK* first, PGMIO_PR_MASK* sec
     return true;
 }
 
-bool PGMIO_PR_INTERFACE::merge_pr_bitfields(PGMIO_PR_MASK* first_masks, PGMIO_PR_MASK* second_masks,
-                                            PGMIO_BITFIELD* first, PGMIO_BITFIELD* second, PGMIO_BITFIELD** merged)
+namespace
+{
+// The image merge of one whole block into d1 itself; answers as take_block.
+unsigned char take_block_in_place(const unsigned char* __restrict m1, const unsigned char* __restrict m2,
+                                  unsigned char* __restrict d1, const unsigned char* __restrict d2)
+{
+    unsigned char conflict = 0;
+    for (std::size_t i = 0; i < k_merge_block; ++i)
+    {
+        conflict |= static_cast<unsigned char>(m1[i] & m2[i] & (d1[i] ^ d2[i]));
+        d1[i] = take_byte(m1[i], m2[i], d1[i], d2[i]);
+    }
+    return conflict;
+}
+
+// The image merge of n bytes into `out`, which is either memory of its own or d1 itself; true
+// when no bit both masks own differs.
+bool merge_image_bytes(const unsigned char* m1, const unsigned char* m2, const unsigned char* d1,
+                       const unsigned char* d2, unsigned char* out, std::size_t n)
+{
+    const bool in_place = out == d1;
+    bool result = true;
+    // The bits only the second file owns take its value; bits both own must agree.  Blocks are
+    // merged without branches and walked bytewise only to trace a disagreement.
+    for (std::size_t start = 0; start < n; start += k_merge_block)
+    {
+        const std::size_t end = std::min(n, start + k_merge_block);
+        unsigned conflict = 0;
+        if (end - start == k_merge_block)
+            conflict = in_place ? take_block_in_place(m1 + start, m2 + start, out + start, d2 + start)
+                                : take_block(m1 + start, m2 + start, d1 + start, d2 + start, out + start);
+        else
+            for (std::size_t i = start; i < end; ++i)
+            {
+                conflict |= static_cast<unsigned>(m1[i] & m2[i] & (d1[i] ^ d2[i]));
+                out[i] = take_byte(m1[i], m2[i], d1[i], d2[i]);
+            }
+        if (conflict == 0)
+            continue;
+        result = false;
+        // Merged in place, d1 holds the merged bytes now; the bits both masks own are the
+        // first image's in either, so the test reads the same.
+        for (std::size_t i = start; i < end; ++i)
+            if ((m1[i] & m2[i] & (d1[i] ^ d2[i])) != 0)
+                pgmio_debug_print("Found different bit set at byte %zu", i);
+    }
+    return result;
+}
+
+// The image merge of both forms: the merged image is a copy of the first whose main bytes are
+// written once from the inputs, in new memory, or in the first image's own when it is taken.
+bool merge_images(PGMIO_PR_MASK* first_masks, PGMIO_PR_MASK* second_masks, PGMIO_BITFIELD* first,
+                  PGMIO_BITFIELD* second, PGMIO_BITFIELD** merged, bool take_first)
 {
     // The bit counts of the closing traces cost a pass each: made only when traces are shown.
     const bool tracing = pgmio_debug_print("Merging PR bitfields...");
@@ -414,44 +465,29 @@ bool PGMIO_PR_INTERFACE::merge_pr_bitfields(PGMIO_PR_MASK* first_masks, PGMIO_PR
     if (first->get_byte_size() != static_cast<std::uint32_t>(change_f1->size()))
         PGMIO_INTERNAL_ERROR("bitfield_f1->get_byte_size() == static_cast<DWORD> (change_f1->size())");
     PGMIO_ASSERT(merged != nullptr);
-    // The merged image is written once, byte by byte from the inputs: its new memory is not
-    // filled or copied first.
-    auto out = std::make_unique<PGMIO_BITFIELD>(PGMIO_BITFIELD::UNFILLED, *first);
-    out->set_pr_regions_vertical_overlap(first->get_pr_regions_vertical_overlap() &&
-                                         second->get_pr_regions_vertical_overlap());
-    PGMIO_ASSERT(out->get_byte_size() == first->get_byte_size());
-    unsigned char* data_m = out->get_base_address();
-    const unsigned char* data_f1 = first->get_base_address();
-    const unsigned char* data_f2 = second->get_base_address();
-    const unsigned char* m1 = change_f1->data();
-    const unsigned char* m2 = change_f2->data();
-    bool result = true;
     const std::size_t n = change_f1->size();
-    // The bits only the second file owns take its value; bits both own must agree.  Blocks are
-    // merged without branches and walked bytewise only to trace a disagreement.
-    for (std::size_t start = 0; start < n; start += k_merge_block)
+    const unsigned ones_f1 = tracing ? pgmio_pr_count_ones(first->get_base_address(), first->get_byte_size()) : 0;
+    const bool overlap = first->get_pr_regions_vertical_overlap() && second->get_pr_regions_vertical_overlap();
+    std::unique_ptr<PGMIO_BITFIELD> out;
+    const unsigned char* data_f1 = nullptr;
+    if (take_first)
     {
-        const std::size_t end = std::min(n, start + k_merge_block);
-        unsigned conflict = 0;
-        if (end - start == k_merge_block)
-            conflict = take_block(m1 + start, m2 + start, data_f1 + start, data_f2 + start, data_m + start);
-        else
-            for (std::size_t i = start; i < end; ++i)
-            {
-                conflict |= static_cast<unsigned>(m1[i] & m2[i] & (data_f1[i] ^ data_f2[i]));
-                data_m[i] = take_byte(m1[i], m2[i], data_f1[i], data_f2[i]);
-            }
-        if (conflict == 0)
-            continue;
-        result = false;
-        for (std::size_t i = start; i < end; ++i)
-            if ((m1[i] & m2[i] & (data_f1[i] ^ data_f2[i])) != 0)
-                pgmio_debug_print("Found different bit set at byte %zu", i);
+        out = std::make_unique<PGMIO_BITFIELD>(PGMIO_BITFIELD::TAKE_MAIN, std::move(*first));
+        data_f1 = out->get_base_address();
     }
+    else
+    {
+        out = std::make_unique<PGMIO_BITFIELD>(PGMIO_BITFIELD::UNFILLED, *first);
+        data_f1 = first->get_base_address();
+    }
+    out->set_pr_regions_vertical_overlap(overlap);
+    PGMIO_ASSERT(out->get_byte_size() == n);
+    unsigned char* data_m = out->get_base_address();
+    const unsigned char* data_f2 = second->get_base_address();
+    const bool result = merge_image_bytes(change_f1->data(), change_f2->data(), data_f1, data_f2, data_m, n);
     if (tracing)
     {
-        pgmio_debug_print("Bitfield 1 has total bits of 1s = %u",
-                          pgmio_pr_count_ones(data_f1, first->get_byte_size()));
+        pgmio_debug_print("Bitfield 1 has total bits of 1s = %u", ones_f1);
         pgmio_debug_print("Bitfield 2 has total bits of 1s = %u", pgmio_pr_count_ones(data_f2, second->get_byte_size()));
         pgmio_debug_print("Bitfield (Merged) has total bits of 1s = %u",
                           pgmio_pr_count_ones(data_m, out->get_byte_size()));
@@ -459,6 +495,20 @@ bool PGMIO_PR_INTERFACE::merge_pr_bitfields(PGMIO_PR_MASK* first_masks, PGMIO_PR
     }
     *merged = out.release();
     return result;
+}
+}  // namespace
+
+bool PGMIO_PR_INTERFACE::merge_pr_bitfields(PGMIO_PR_MASK* first_masks, PGMIO_PR_MASK* second_masks,
+                                            PGMIO_BITFIELD* first, PGMIO_BITFIELD* second, PGMIO_BITFIELD** merged)
+{
+    return merge_images(first_masks, second_masks, first, second, merged, false);
+}
+
+bool PGMIO_PR_INTERFACE::merge_pr_bitfields_taking_first(PGMIO_PR_MASK* first_masks, PGMIO_PR_MASK* second_masks,
+                                                         std::unique_ptr<PGMIO_BITFIELD> first,
+                                                         PGMIO_BITFIELD* second, PGMIO_BITFIELD** merged)
+{
+    return merge_images(first_masks, second_masks, first.get(), second, merged, true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -534,7 +584,9 @@ bool PGMIO_PR_INTERFACE::merge_pr_files(const FIO_PATH& first, const FIO_PATH& s
     if (merge_images)
     {
         PGMIO_BITFIELD* out = nullptr;
-        const bool ok = merge_pr_bitfields(f1.mask.get(), f2.mask.get(), f1.image.get(), f2.image.get(), &out);
+        // The first image is not needed after the merge: the merged one is made in its memory.
+        const bool ok =
+            merge_pr_bitfields_taking_first(f1.mask.get(), f2.mask.get(), std::move(f1.image), f2.image.get(), &out);
         merged_image.reset(out);
         if (!ok)
         {

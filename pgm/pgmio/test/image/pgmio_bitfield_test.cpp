@@ -11,7 +11,9 @@
 
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -161,6 +163,24 @@ TEST(PgmioBitfield, CopiesResizeTheMainImageAndKeepSections)
         EXPECT_EQ(copy.get_crc_value(), 0u);
         EXPECT_TRUE(copy.get_clamp_vector()->empty());
     }
+
+    // The copy that takes the main bytes: the copy above, in the source's own memory; the
+    // source keeps everything but its main image.
+    const PGMIO_BITFIELD copy(source);
+    const unsigned char* main = source.get_base_address();
+    const PGMIO_BITFIELD taken(PGMIO_BITFIELD::TAKE_MAIN, std::move(source));
+    EXPECT_EQ(taken.get_base_address(), main);
+    std::ostringstream dumps[2];
+    copy.dump(dumps[0], nullptr, true);
+    taken.dump(dumps[1], nullptr, true);
+    EXPECT_EQ(dumps[1].str(), dumps[0].str());
+    EXPECT_EQ(taken.get_creator(), "Programmer");
+    EXPECT_EQ(taken.get_prog_mode(), PGMIO_CONFIG_SCHEME(23));
+    EXPECT_EQ(taken.get_crc_value(), 0u);
+    EXPECT_EQ(source.get_bit_size(), 0u);
+    EXPECT_EQ(source.get_base_address(), nullptr);
+    EXPECT_EQ(source.get_comment(), "a comment");
+    EXPECT_EQ(bytes_of(source.get_cff_base_address(), 2), (std::vector<unsigned char>{0xFF, 0x0F}));
 }
 
 TEST(PgmioBitfield, CopyOfARegisterWithoutSizeKeepsItsValue)

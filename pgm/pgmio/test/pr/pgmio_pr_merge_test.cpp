@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,12 @@ struct PGMIO_PR_INTERFACE_TEST_ACCESS
                                    PGMIO_BITFIELD** out)
     {
         return PGMIO_PR_INTERFACE::merge_pr_bitfields(m1, m2, f1, f2, out);
+    }
+    static bool merge_pr_bitfields_taking_first(PGMIO_PR_MASK* m1, PGMIO_PR_MASK* m2,
+                                                std::unique_ptr<PGMIO_BITFIELD> f1, PGMIO_BITFIELD* f2,
+                                                PGMIO_BITFIELD** out)
+    {
+        return PGMIO_PR_INTERFACE::merge_pr_bitfields_taking_first(m1, m2, std::move(f1), f2, out);
     }
 };
 
@@ -144,7 +152,9 @@ TEST(PgmioPrMerge, PmsfImagesTakeTheSecondFilesOwnBits)
 
 // The image merge against its rule stated byte by byte, over sizes around the merge's block and
 // with bits both masks own, equal in some bytes and different in others: every merged byte,
-// the result, and the trace of each disagreeing byte (none from a block without one).
+// the result, and the trace of each disagreeing byte (none from a block without one).  The form
+// that takes the first image and merges in its memory answers the same image, with the fields
+// of a copy (not those of the image it took), and the same traces.
 TEST(PgmioPrMerge, BitfieldMergeFollowsThePlainRule)
 {
     msg_test_set_debug_level(2);
@@ -156,14 +166,9 @@ TEST(PgmioPrMerge, BitfieldMergeFollowsThePlainRule)
         {
             SCOPED_TRACE(std::to_string(n) + " bytes, " + std::to_string(n_shared) + " shared bytes");
             PGMIO_PR_MASK masks1("a", n, 4), masks2("b", n, 4);
-            PGMIO_BITFIELD f1("a", 8ul * n - 3), f2("b", 8ul * n - 3);
-            f1.set_prpof_id(0x5EED);
-            f1.set_pr_regions_vertical_overlap(true);
-            f2.set_pr_regions_vertical_overlap(n % 2 == 1);
             unsigned char* m1 = masks1.get_mask_buffer_ptr()->data();
             unsigned char* m2 = masks2.get_mask_buffer_ptr()->data();
-            unsigned char* d1 = f1.get_base_address();
-            unsigned char* d2 = f2.get_base_address();
+            BYTES d1(n), d2(n);
             for (std::size_t i = 0; i < n; ++i)
             {
                 m1[i] = any_byte();
@@ -191,23 +196,58 @@ TEST(PgmioPrMerge, BitfieldMergeFollowsThePlainRule)
                 if ((m1[i] & m2[i] & (d1[i] ^ d2[i])) != 0)
                     want_traces.push_back("Found different bit set at byte " + std::to_string(i));
             }
+            const auto first_image = [&] {
+                auto f = std::make_unique<PGMIO_BITFIELD>("a", 8ul * n - 3);
+                std::copy(d1.begin(), d1.end(), f->get_base_address());
+                f->set_prpof_id(0x5EED);
+                f->set_pr_regions_vertical_overlap(true);
+                f->set_comment("first");
+                return f;
+            };
+            PGMIO_BITFIELD f2("b", 8ul * n - 3);
+            std::copy(d2.begin(), d2.end(), f2.get_base_address());
+            f2.set_pr_regions_vertical_overlap(n % 2 == 1);
 
-            MSG_TEST_CAPTURE capture;
-            PGMIO_BITFIELD* merged = nullptr;
-            const bool ok = PGMIO_PR_INTERFACE_TEST_ACCESS::merge_pr_bitfields(&masks1, &masks2, &f1, &f2, &merged);
-            const std::unique_ptr<PGMIO_BITFIELD> out(merged);
-            EXPECT_EQ(ok, want_traces.empty());
-            ASSERT_NE(out, nullptr);
-            ASSERT_EQ(out->get_byte_size(), n);
-            EXPECT_EQ(BYTES(out->get_base_address(), out->get_base_address() + n), want);
-            std::vector<std::string> traces;
-            for (const MSG_TEST_RECORD& r : capture.messages())
-                if (r.text.rfind("Found different bit set at byte ", 0) == 0)
-                    traces.push_back(r.text);
-            EXPECT_EQ(traces, want_traces);
-            EXPECT_EQ(out->get_bit_size(), f1.get_bit_size());
-            EXPECT_EQ(out->get_prpof_id(), 0x5EEDu);
-            EXPECT_EQ(out->get_pr_regions_vertical_overlap(), n % 2 == 1);
+            const std::unique_ptr<PGMIO_BITFIELD> f1 = first_image();
+            std::unique_ptr<PGMIO_BITFIELD> out[2];
+            std::vector<std::string> traces[2];
+            for (const bool take_first : {false, true})
+            {
+                SCOPED_TRACE(take_first ? "first image taken" : "new image");
+                MSG_TEST_CAPTURE capture;
+                PGMIO_BITFIELD* merged = nullptr;
+                const bool ok =
+                    take_first ? PGMIO_PR_INTERFACE_TEST_ACCESS::merge_pr_bitfields_taking_first(
+                                     &masks1, &masks2, first_image(), &f2, &merged)
+                               : PGMIO_PR_INTERFACE_TEST_ACCESS::merge_pr_bitfields(&masks1, &masks2, f1.get(), &f2,
+                                                                                     &merged);
+                std::unique_ptr<PGMIO_BITFIELD>& o = out[take_first];
+                o.reset(merged);
+                EXPECT_EQ(ok, want_traces.empty());
+                ASSERT_NE(o, nullptr);
+                ASSERT_EQ(o->get_byte_size(), n);
+                EXPECT_EQ(BYTES(o->get_base_address(), o->get_base_address() + n), want);
+                std::vector<std::string> found;
+                for (const MSG_TEST_RECORD& r : capture.messages())
+                {
+                    traces[take_first].push_back(r.text);
+                    if (r.text.rfind("Found different bit set at byte ", 0) == 0)
+                        found.push_back(r.text);
+                }
+                EXPECT_EQ(found, want_traces);
+                EXPECT_EQ(o->get_bit_size(), 8ul * n - 3);
+                EXPECT_EQ(o->get_prpof_id(), 0x5EEDu);
+                EXPECT_EQ(o->get_pr_regions_vertical_overlap(), n % 2 == 1);
+                EXPECT_EQ(o->get_comment(), "Untitled");
+                EXPECT_EQ(o->get_creator(), "Programmer");
+            }
+            // The copy leaves the first image as it was; the closing bit counts match.
+            EXPECT_EQ(BYTES(f1->get_base_address(), f1->get_base_address() + n), d1);
+            EXPECT_EQ(traces[1], traces[0]);
+            std::ostringstream dumps[2];
+            out[0]->dump(dumps[0], nullptr, true);
+            out[1]->dump(dumps[1], nullptr, true);
+            EXPECT_EQ(dumps[1].str(), dumps[0].str());
         }
     msg_test_set_debug_level(0);
 }
