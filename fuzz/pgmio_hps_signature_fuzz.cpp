@@ -3,9 +3,10 @@
 // ID file of a private entity folder and read back.  The parser's lists must be well formed
 // (every entity a single path component with at least one file); a signature read as valid
 // must come from the three-line form with lines of at most 127 characters.
+#include "fuzz_scratch_folder.h"
 #include "pgmio_f2p.h"
 
-#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -23,23 +24,17 @@ void check(bool condition)
         std::abort();
 }
 
-// A private folder for one input's ID file, removed with it.
-struct ENTITY_FOLDER
+// The entity folder of the ID file, inside the target's private folder (removed at exit); the
+// file is written over for each input and removed after it.
+const std::string& entity_folder()
 {
-    std::string path;
-    ENTITY_FOLDER()
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string templ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/hps_fuzz_XXXXXX";
-        check(::mkdtemp(templ.data()) != nullptr);
-        path = templ + "/";
-    }
-    ~ENTITY_FOLDER()
-    {
-        ::unlink((path + "id").c_str());
-        ::rmdir(path.c_str());
-    }
-};
+    static const std::string path = [] {
+        const std::string folder = fuzz_scratch_folder("hps_fuzz") + "/entity/";
+        check(::mkdir(folder.c_str(), 0700) == 0);
+        return folder;
+    }();
+    return path;
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -63,15 +58,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return 0;
     }
-    const ENTITY_FOLDER folder;
-    const std::string path = folder.path + "id";
+    const std::string& folder = entity_folder();
+    const std::string path = folder + "id";
     std::FILE* out = std::fopen(path.c_str(), "wb");
     check(out != nullptr);
     check(std::fwrite(text.data(), 1, text.size(), out) == text.size());
     check(std::fclose(out) == 0);
     std::string md5 = "x";
     std::string crc = "x";
-    const bool update = PGMIO_F2P::backup_hps_signature(false, folder.path, md5, crc);
+    const bool update = PGMIO_F2P::backup_hps_signature(false, folder, md5, crc);
+    ::unlink(path.c_str());
     if (update)
         check(md5.empty() && crc.empty());
     else

@@ -5,6 +5,7 @@
 #include "zur_uroice_fuzz_catalogue.h"
 
 #include "pgmio_bitfield.h"
+#include "pgmio_fuzz_db_folder.h"
 #include "pgmio_jbi_data.h"
 
 #include <cstddef>
@@ -13,9 +14,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string path = zur_uroice_fuzz_dir() + "/input.jbc";
-    if (!test_write_file(path, std::string_view(reinterpret_cast<const char*>(data), size)))
-        std::abort();
+    static const std::string path = zur_uroice_fuzz_dir() + "/input.jbc";
+    pgmio_fuzz_write_file(path, data, size);
     msg_test_clear_messages();
     gen_set_is_ui_process(true);
     msg_test_clear_prompt_answers();

@@ -4,6 +4,7 @@
 // back and read again: a SOF, MSF or PMSF taken from a file is one the writers can write.
 #include "fio.h"
 #include "fuzz_gzip.h"
+#include "fuzz_scratch_folder.h"
 #include "msg_test.h"
 #include "pgmio_pof2_sys.h"
 #include "pgmio_pof_test_world.h"
@@ -15,28 +16,19 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
-struct FUZZ_FILES
+// The target's private folder (in memory when there is room), made on the first input with
+// messages captured from then on; it goes with everything in it at exit.
+const std::string& pof2_fuzz_folder()
 {
-    std::string folder;
-    FUZZ_FILES()
-    {
-        char name[] = "/tmp/pof2_fuzz_XXXXXX";
-        if (mkdtemp(name) == nullptr)
-            std::abort();
-        folder = name;
+    static const std::string& folder = []() -> const std::string& {
         msg_test_start_capture();
-    }
-    ~FUZZ_FILES()
-    {
-        for (const char* name : {"in.sof", "gz.sof", "out.sof", "out.msf", "out.pmsf"})
-            unlink((folder + "/" + name).c_str());
-        rmdir(folder.c_str());
-    }
-};
+        return fuzz_scratch_folder("pof2_fuzz");
+    }();
+    return folder;
+}
 
 bool write_file(const std::string& path, const std::string& bytes)
 {
@@ -103,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size > (1u << 20))
         return 0;
-    static FUZZ_FILES files;
+    const std::string& folder = pof2_fuzz_folder();
     static POF_TEST_WORLD* world = nullptr;
     if (world == nullptr)
     {
@@ -119,10 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string packed = fuzz_gzip(data, size);
     for (const bool gzip : {false, true})
     {
-        const std::string path = files.folder + (gzip ? "/gz.sof" : "/in.sof");
+        const std::string path = folder + (gzip ? "/gz.sof" : "/in.sof");
         check(write_file(path, gzip ? packed : plain));
         msg_test_clear_messages();
-        read_all_ways(*io, files.folder, FIO_PATH(path));
+        read_all_ways(*io, folder, FIO_PATH(path));
     }
     return 0;
 }

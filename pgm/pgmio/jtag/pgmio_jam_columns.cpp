@@ -74,7 +74,10 @@ bool pgmio_jam_grow_apl(PGMIO_JAM& jam, std::uint64_t n_bits)
     const std::uint64_t need = (n_bits + 7) / 8;
     if (need <= jam.svf_apl_buffer_size)
         return true;
-    const std::uint64_t size = std::max<std::uint64_t>(need, std::uint64_t(jam.svf_apl_buffer_size) + GROW_STEP);
+    // A new buffer is made to the size asked for; a buffer that grows at least doubles, by at
+    // most GROW_STEP a time, so that bit-by-bit appends copy little.
+    const std::uint64_t have = jam.svf_apl_buffer_size;
+    const std::uint64_t size = std::max<std::uint64_t>(need, have + std::min<std::uint64_t>(have, GROW_STEP));
     if (size > 0xFFFFFFFFu)
         return false;
     char* buffer = reinterpret_cast<char*>(jam.svf_apl_buffer);

@@ -140,9 +140,12 @@ public:
 
     bool note(const char* key, std::string* value) const
     {
-        std::vector<char> buffer(JBI_NOTE_CAPACITY);
+        // A note's text lies inside the file, so a buffer one byte longer than the file holds
+        // any of them whole; a short file needs no buffer of the full capacity.
+        const int capacity = static_cast<int>(std::min<unsigned long>(JBI_NOTE_CAPACITY, m_length + 1));
+        std::vector<char> buffer(static_cast<std::size_t>(capacity));
         if (PGMIO_JBI_JTAG::jbi_get_note(m_data, m_length, nullptr, const_cast<char*>(key), buffer.data(),
-                                         JBI_NOTE_CAPACITY) != 0)
+                                         capacity) != 0)
             return false;
         if (value != nullptr)
             *value = buffer.data();
