@@ -58,8 +58,20 @@
 // Objects of the other classes have their storage released without their
 // destructors, so memory they acquired while being read is not returned.  (Objects
 // of a chunk allocator are left to it, destructors not run.)
+//
+// Ownership.  A pointer passed with value_object_ptr owns its target alone; one passed
+// with value_owner_ptr owns it while plain pointers (value_ptr) may reach it too; no
+// object is owned by two pointers (such an archive is refused).  A root class that
+// declares `bool pdb_adopt(void* object, const PDB_THUNK_INFO* record) noexcept` has its
+// graphs checked at the end of a read: every object that the read made, other than the
+// root, must be owned by such a pointer, or by the graph in a way of its own class (a
+// class that declares `bool pdb_owned(bool held) noexcept` is asked, with held telling
+// whether an owning pointer holds the object); each object left is offered to the root,
+// which takes it (and frees it with itself) or answers false, which refuses the archive.
+// So a read that succeeds leaves no object that nothing frees.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -123,6 +135,8 @@ public:
     typedef PDB_VIRTUAL_OBJECT* (*TO_VIRTUAL_FUNC)(void* p);
     typedef void* (*FROM_VIRTUAL_FUNC)(PDB_VIRTUAL_OBJECT* p);
     typedef void (*UNLINK_FUNC)(void* p);
+    typedef bool (*OWNED_FUNC)(void* p, bool held);
+    typedef bool (*ADOPT_FUNC)(void* root, void* object, const PDB_THUNK_INFO* record);
 
     // Removes the record from the framework's class list.
     ~PDB_THUNK_INFO();
@@ -171,6 +185,9 @@ public:
 
     // T::pdb_unlink of a class that declares it (see Failures above), else null.
     UNLINK_FUNC get_unlink() const { return m_unlink; }
+    // T::pdb_owned and T::pdb_adopt of a class that declares them (see Ownership above), else null.
+    OWNED_FUNC get_owned() const { return m_owned; }
+    ADOPT_FUNC get_adopt() const { return m_adopt; }
 
 protected:
     // root: the record of the topmost persistent base (a root names itself).
@@ -183,6 +200,11 @@ protected:
     void set_abstract() { m_abstract = true; }
     void set_current(const PDB_THUNK_INFO* current) { m_current = current; }
     void set_unlink(UNLINK_FUNC unlink) { m_unlink = unlink; }
+    void set_ownership(OWNED_FUNC owned, ADOPT_FUNC adopt)
+    {
+        m_owned = owned;
+        m_adopt = adopt;
+    }
     void set_virtual_casts(TO_VIRTUAL_FUNC to, FROM_VIRTUAL_FUNC from)
     {
         m_to_virtual = to;
@@ -213,6 +235,8 @@ private:
     FROM_VIRTUAL_FUNC m_from_virtual;
     const PDB_THUNK_INFO* m_current;
     UNLINK_FUNC m_unlink;
+    OWNED_FUNC m_owned;
+    ADOPT_FUNC m_adopt;
 };
 
 // ---------------------------------------------------------------------------
@@ -335,6 +359,35 @@ void pdb_unlink_object(void* p)
     static_cast<T*>(p)->pdb_unlink();
 }
 
+// Classes that take part in the ownership check of a read (see Ownership above).
+template <class T>
+inline constexpr bool pdb_has_owned = requires(T& object, bool held) {
+    { object.pdb_owned(held) } noexcept -> std::same_as<bool>;
+};
+
+template <class T>
+inline constexpr bool pdb_has_adopt = requires(T& root, void* object, const PDB_THUNK_INFO* record) {
+    { root.pdb_adopt(object, record) } noexcept -> std::same_as<bool>;
+};
+
+template <class T>
+bool pdb_owned_object(void* p, bool held)
+{
+    if constexpr (pdb_has_owned<T>)
+        return static_cast<T*>(p)->pdb_owned(held);
+    else
+        return held;
+}
+
+template <class T>
+bool pdb_adopt_object(void* root, void* object, const PDB_THUNK_INFO* record)
+{
+    if constexpr (pdb_has_adopt<T>)
+        return static_cast<T*>(root)->pdb_adopt(object, record);
+    else
+        return false;
+}
+
 template <class T>
 const PDB_VIRTUAL_THUNK_INFO* pdb_static_thunk_info(void*)
 {
@@ -441,6 +494,8 @@ public:
             set_virtual_casts(&pdb_to_virtual_object<T>, &pdb_from_virtual_object<T>);
         if constexpr (pdb_has_unlink<T>)
             set_unlink(&pdb_unlink_object<T>);
+        set_ownership(pdb_has_owned<T> ? &pdb_owned_object<T> : nullptr,
+                      pdb_has_adopt<T> ? &pdb_adopt_object<T> : nullptr);
     }
 
 private:
@@ -615,6 +670,9 @@ public:
     virtual void key_class(const void* position, const PDB_THUNK_INFO* key_record) = 0;
     // The characters of a string whose length was passed just before.
     virtual void string_body(unsigned length, std::string& text) = 0;
+    // A pointer that owns its target, which plain pointers may reach too (see Ownership
+    // above); stored as value_ptr stores it.
+    virtual void value_owner_ptr(void** pp, const PDB_THUNK_INFO* record) { value_ptr(pp, record); }
 
     // Typed forms.
     template <class T>
@@ -629,6 +687,13 @@ public:
     {
         void* v = const_cast<void*>(static_cast<const void*>(*pp));
         value_ptr(&v, record);
+        *pp = static_cast<T*>(v);
+    }
+    template <class T>
+    void value_owner_ptr(T** pp, const PDB_THUNK_INFO* record)
+    {
+        void* v = const_cast<void*>(static_cast<const void*>(*pp));
+        value_owner_ptr(&v, record);
         *pp = static_cast<T*>(v);
     }
     // A new array reaches *pp even when its elements refuse the file, so that its
@@ -727,8 +792,45 @@ public:
     void begin_collection() { begin_group(); }
     void end_collection() { end_group(); }
 
+    // value_bit_field, with a field that a reading segment holds in its usual form taken
+    // here without a call.
+    unsigned int bit_field(unsigned int value, unsigned int width, unsigned int image)
+    {
+        unsigned int v;
+        if (take_short_bit_field(width, v))
+            return v;
+        return value_bit_field(value, width, image);
+    }
+
 protected:
     PDB_SEGMENT();
+
+    // A field of up to 16 bits as it is written (its width byte, then its one or two bytes, no
+    // bit above the width), when the unread bytes hold one: taken into v.
+    bool take_short_bit_field(unsigned int width, unsigned int& v)
+    {
+        const unsigned char* p = m_cur;
+        if (width - 1 < 16 && m_end - p >= 3 && p[0] == width) {
+            v = p[1];
+            std::size_t used = 2;
+            if (width > 8) {
+                v |= unsigned(p[2]) << 8;
+                used = 3;
+            }
+            if ((v >> width) == 0) {
+                m_cur = p + used;
+                m_last_was_count = false;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // A reading segment's unread bytes of the piece it reads (null in other segments), and
+    // whether the item just read was a count.
+    const unsigned char* m_cur = nullptr;
+    const unsigned char* m_end = nullptr;
+    bool m_last_was_count = false;
 };
 
 // The segment type that serialisers take.  B names the segment kind.

@@ -580,8 +580,9 @@ void* PDB_IO_SEGMENT::find_conversion(const OBJECT& o, const PDB_THUNK_INFO* dec
     return o.object;
 }
 
-void PDB_IO_SEGMENT::read_pointer(void** pp, const PDB_THUNK_INFO* declared, bool owned)
+void PDB_IO_SEGMENT::read_pointer(void** pp, const PDB_THUNK_INFO* declared, POINTER_KIND kind)
 {
+    const bool owned = kind == OWNS_ALONE;
     const std::uint64_t n = get_varint();
     if (n == 0) {
         *pp = nullptr;
@@ -595,6 +596,12 @@ void PDB_IO_SEGMENT::read_pointer(void** pp, const PDB_THUNK_INFO* declared, boo
     OBJECT& o = m_objects[index];
     if (o.referenced && (owned || o.owned))
         damaged("a sub-record is reached by more than one pointer");
+    if (kind == OWNS) {
+        // Two owners would free it twice.
+        if (o.held)
+            damaged("an object is owned by two pointers");
+        o.held = true;
+    }
     o.referenced = true;
     o.owned = o.owned || owned;
     if (o.object == nullptr)
@@ -622,6 +629,26 @@ void PDB_IO_SEGMENT::release_created() noexcept
     m_created.clear();
 }
 
+void PDB_IO_SEGMENT::check_ownership(std::size_t roots)
+{
+    const OBJECT& root = m_objects[m_created[0]];
+    std::vector<std::uint32_t> unowned;
+    for (std::size_t q = roots; q < m_created.size(); ++q) {
+        const OBJECT& o = m_objects[m_created[q]];
+        const bool held = o.owned || o.held;
+        const bool owned = o.record->get_owned() != nullptr ? o.record->get_owned()(o.object, held) : held;
+        if (!owned)
+            unowned.push_back(m_created[q]);
+    }
+    for (std::uint32_t index : unowned) {
+        const OBJECT& o = m_objects[index];
+        m_member_name = nullptr;
+        if (!root.record->get_adopt()(root.object, o.object, o.record))
+            damaged("an object of class " + display(o.record->get_type_name()) +
+                    " is reached only by pointers that do not own it");
+    }
+}
+
 void* PDB_IO_SEGMENT::read_graph(const unsigned char* payload, std::size_t size, const char* name,
                                  const char* extension, PDB_ROOT_FUNC root, MEM_UTILS_CHUNK_ALLOC* alloc)
 {
@@ -635,6 +662,7 @@ void* PDB_IO_SEGMENT::read_graph(const unsigned char* payload, std::size_t size,
         if (m_cur != m_end)
             damaged("the root item does not use up its data");
         check_scopes_closed(nullptr);
+        const std::size_t roots = m_created.size();
         for (std::size_t q = 0; q < m_created.size(); ++q) {
             OBJECT& o = m_objects[m_created[q]];
             m_cur = m_data + o.offset;
@@ -652,6 +680,8 @@ void* PDB_IO_SEGMENT::read_graph(const unsigned char* payload, std::size_t size,
         }
         if (m_created.size() != m_objects.size())
             damaged("the archive holds objects that the root does not reach");
+        if (roots != 0 && m_objects[m_created[0]].record->get_adopt() != nullptr)
+            check_ownership(roots);
         m_created.clear();
         return local;
     } catch (...) {
@@ -670,9 +700,22 @@ void PDB_IO_SEGMENT::value_object_ptr(void** pp, const PDB_THUNK_INFO* record)
         ++m_cur;
         *pp = nullptr;
     } else if (m_is_reading) {
-        read_pointer(pp, record, true);
+        read_pointer(pp, record, OWNS_ALONE);
     } else {
         write_pointer(*pp, record, true);
+    }
+}
+
+void PDB_IO_SEGMENT::value_owner_ptr(void** pp, const PDB_THUNK_INFO* record)
+{
+    m_last_was_count = false;
+    if (m_is_reading && m_cur != m_end && *m_cur == 0) {
+        ++m_cur;
+        *pp = nullptr;
+    } else if (m_is_reading) {
+        read_pointer(pp, record, OWNS);
+    } else {
+        write_pointer(*pp, record, false);
     }
 }
 
@@ -683,7 +726,7 @@ void PDB_IO_SEGMENT::value_ptr(void** pp, const PDB_THUNK_INFO* record)
         ++m_cur;
         *pp = nullptr;
     } else if (m_is_reading) {
-        read_pointer(pp, record, false);
+        read_pointer(pp, record, PLAIN);
     } else {
         write_pointer(*pp, record, false);
     }
@@ -828,24 +871,12 @@ void PDB_IO_SEGMENT::value_bool_ref(bool* p)
 
 unsigned int PDB_IO_SEGMENT::value_bit_field(unsigned int value, unsigned int width, unsigned int)
 {
-    // Reading a field of up to 16 bits as it is written: its width byte, then its one or two
-    // bytes, no bit above the width.  Wider fields, and anything else, are left to the checks of
+    // Reading: wider fields, and anything but the usual form, are left to the checks of
     // bit_field_item, which name what is wrong.
     if (m_is_reading) {
-        const unsigned char* p = m_cur;
-        if (width - 1 < 16 && m_end - p >= 3 && p[0] == width) {
-            unsigned int v = p[1];
-            std::size_t used = 2;
-            if (width > 8) {
-                v |= unsigned(p[2]) << 8;
-                used = 3;
-            }
-            if ((v >> width) == 0) {
-                m_cur = p + used;
-                m_last_was_count = false;
-                return v;
-            }
-        }
+        unsigned int v;
+        if (take_short_bit_field(width, v))
+            return v;
         return bit_field_item(value, width);
     }
     // Writing a field of a valid width into room the block has: its width byte, then its bytes.

@@ -128,7 +128,7 @@ void tis_pdb_vector(TIS_PDB_SEGMENT& seg, std::vector<T>& vector, ITEM&& item)
 inline unsigned tis_pdb_bit_field(TIS_PDB_SEGMENT& seg, unsigned value, unsigned width)
 {
     const unsigned mask = width >= 32 ? 0xFFFFFFFFu : ((1u << width) - 1u);
-    return seg.value_bit_field(value, width, value) & mask;
+    return seg.bit_field(value, width, value) & mask;
 }
 
 inline int tis_pdb_signed_bit_field(TIS_PDB_SEGMENT& seg, int value, unsigned width)

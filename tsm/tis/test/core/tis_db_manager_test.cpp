@@ -357,7 +357,8 @@ TEST_F(TisDbManagerTest, DefaultCornerFollowsThePartsOperatingConditions)
 }
 
 // A store that would free a timing-model node twice is refused; the writer's own store is
-// made safe to delete the same way.
+// made safe to delete the same way.  The reader refuses every node that two owners hold (the
+// node list, the root, a parent), also where the order of freeing would spare it.
 TEST_F(TisDbManagerTest, StoreFreeingANodeTwiceIsNotRead)
 {
     enum LAYOUT { ROOT_LISTED, PARENT_LISTED_FIRST, CHILD_LISTED_FIRST, ROOT_BELOW_LISTED };
@@ -365,7 +366,7 @@ TEST_F(TisDbManagerTest, StoreFreeingANodeTwiceIsNotRead)
     {
         const char* name;
         LAYOUT layout;
-        bool sound;
+        bool sound;  // deleting the store in memory frees each node once
     } rows[] = {{"root listed", ROOT_LISTED, false},
                 {"parent listed before its child", PARENT_LISTED_FIRST, false},
                 {"child listed before its parent", CHILD_LISTED_FIRST, true},
@@ -410,12 +411,7 @@ TEST_F(TisDbManagerTest, StoreFreeingANodeTwiceIsNotRead)
             delete parent;
 
         db().load_tis_manager(SLOW, CORNER_A);
-        TIS_MANAGER* read = db().get_tis_manager(SLOW);
-        EXPECT_EQ(read != nullptr, row.sound);
-        if (read != nullptr)
-        {
-            EXPECT_EQ(read->get_dtm_nodes_size(), 2u);
-        }
+        EXPECT_EQ(db().get_tis_manager(SLOW), nullptr);
         db().delete_tis_manager(SLOW);
     }
 }
