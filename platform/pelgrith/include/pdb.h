@@ -678,23 +678,17 @@ public:
     template <class T>
     void value_object_ptr(T** pp, const PDB_THUNK_INFO* record)
     {
-        void* v = const_cast<void*>(static_cast<const void*>(*pp));
-        value_object_ptr(&v, record);
-        *pp = static_cast<T*>(v);
+        typed_pointer(pp, record, static_cast<POINTER_ITEM>(&PDB_SEGMENT::value_object_ptr));
     }
     template <class T>
     void value_ptr(T** pp, const PDB_THUNK_INFO* record)
     {
-        void* v = const_cast<void*>(static_cast<const void*>(*pp));
-        value_ptr(&v, record);
-        *pp = static_cast<T*>(v);
+        typed_pointer(pp, record, static_cast<POINTER_ITEM>(&PDB_SEGMENT::value_ptr));
     }
     template <class T>
     void value_owner_ptr(T** pp, const PDB_THUNK_INFO* record)
     {
-        void* v = const_cast<void*>(static_cast<const void*>(*pp));
-        value_owner_ptr(&v, record);
-        *pp = static_cast<T*>(v);
+        typed_pointer(pp, record, static_cast<POINTER_ITEM>(&PDB_SEGMENT::value_owner_ptr));
     }
     // A new array reaches *pp even when its elements refuse the file, so that its
     // holder frees it.
@@ -801,9 +795,80 @@ public:
             return v;
         return value_bit_field(value, width, image);
     }
+    // begin_object and end_object, with a scope that a reading segment holds in its usual form
+    // opened or closed here without a call.
+    void* open_object(const PDB_THUNK_INFO* record, void* object)
+    {
+        if (take_short_begin_object(record))
+            return object;
+        return begin_object(record, object);
+    }
+    void close_object()
+    {
+        if (!take_end_object())
+            end_object();
+    }
+
+    // The stored form that the fast paths below read (the segment's file layout).
+    static constexpr unsigned MARK_BEGIN_OBJECT = 0xB0;
+    static constexpr unsigned MARK_END_OBJECT = 0xE0;
+    // Class indices below this take one byte; m_short_records holds the record found to name
+    // each (null until one is).
+    static constexpr unsigned SHORT_CLASS_INDICES = 0x80;
 
 protected:
     PDB_SEGMENT();
+
+    // A pointer item through one of the pointer operations, a null one that a reading segment
+    // holds taken here without a call.
+    using POINTER_ITEM = void (PDB_SEGMENT::*)(void**, const PDB_THUNK_INFO*);
+    template <class T>
+    void typed_pointer(T** pp, const PDB_THUNK_INFO* record, POINTER_ITEM item)
+    {
+        if (take_null_pointer()) {
+            *pp = nullptr;
+            return;
+        }
+        void* v = const_cast<void*>(static_cast<const void*>(*pp));
+        (this->*item)(&v, record);
+        *pp = static_cast<T*>(v);
+    }
+
+    // A null pointer item.
+    bool take_null_pointer()
+    {
+        if (m_cur != m_end && *m_cur == 0) {
+            ++m_cur;
+            m_last_was_count = false;
+            return true;
+        }
+        return false;
+    }
+    // The begin of an object of a class whose one-byte index was found to name `record` before.
+    bool take_short_begin_object(const PDB_THUNK_INFO* record)
+    {
+        const unsigned char* p = m_cur;
+        if (m_end - p >= 2 && p[0] == MARK_BEGIN_OBJECT && p[1] < SHORT_CLASS_INDICES && record != nullptr &&
+            m_short_records[p[1]] == record && m_scope_depth < m_scope_room) {
+            m_cur = p + 2;
+            m_last_was_count = false;
+            m_scope_kinds[m_scope_depth++] = 'o';
+            return true;
+        }
+        return false;
+    }
+    // The end of the innermost scope, an object.
+    bool take_end_object()
+    {
+        if (m_cur != m_end && *m_cur == MARK_END_OBJECT && m_scope_depth != 0 &&
+            m_scope_kinds[m_scope_depth - 1] == 'o') {
+            ++m_cur;
+            m_last_was_count = false;
+            --m_scope_depth;
+            return true;
+        }
+        return false;
+    }
 
     // A field of up to 16 bits as it is written (its width byte, then its one or two bytes, no
     // bit above the width), when the unread bytes hold one: taken into v.
@@ -831,6 +896,12 @@ protected:
     const unsigned char* m_cur = nullptr;
     const unsigned char* m_end = nullptr;
     bool m_last_was_count = false;
+    // Reading: the kinds of the open scopes ('o' an object, 'g' a collection), innermost last,
+    // m_scope_depth of them in room for m_scope_room; the records of one-byte class indices.
+    char* m_scope_kinds = nullptr;
+    std::size_t m_scope_depth = 0;
+    std::size_t m_scope_room = 0;
+    const PDB_THUNK_INFO* const* m_short_records = nullptr;
 };
 
 // The segment type that serialisers take.  B names the segment kind.

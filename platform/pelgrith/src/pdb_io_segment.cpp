@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr unsigned MARK_BEGIN_OBJECT = 0xB0;
-constexpr unsigned MARK_END_OBJECT = 0xE0;
 constexpr unsigned MARK_BEGIN_GROUP = 0xB1;
 constexpr unsigned MARK_END_GROUP = 0xE1;
 constexpr unsigned MARK_KEY_CLASS = 0xC1;
@@ -124,9 +122,9 @@ std::string quoted(const std::string& text)
 const char* marker_name(unsigned m)
 {
     switch (m) {
-    case MARK_BEGIN_OBJECT:
+    case PDB_SEGMENT::MARK_BEGIN_OBJECT:
         return "the begin of an object";
-    case MARK_END_OBJECT:
+    case PDB_SEGMENT::MARK_END_OBJECT:
         return "the end of an object";
     case MARK_BEGIN_GROUP:
         return "the begin of a collection";
@@ -142,6 +140,7 @@ const char* marker_name(unsigned m)
 PDB_IO_SEGMENT::PDB_IO_SEGMENT(std::string filename, bool reading) : m_filename(std::move(filename))
 {
     m_is_reading = reading;
+    m_short_records = m_short_matched;
 }
 
 PDB_IO_SEGMENT::~PDB_IO_SEGMENT() = default;
@@ -175,8 +174,11 @@ void PDB_IO_SEGMENT::open_scope(char kind)
     // an archive that nests deeper would take the reader's stack with it.
     if (m_is_reading && m_scope_depth >= MAX_NESTING)
         damaged("objects and collections are nested more than " + std::to_string(MAX_NESTING) + " deep");
-    if (m_scope_depth == m_scopes.size())
+    if (m_scope_depth == m_scopes.size()) {
         m_scopes.resize(std::max<std::size_t>(16, 2 * m_scopes.size()));
+        m_scope_kinds = m_scopes.data();
+        m_scope_room = m_is_reading ? std::min(m_scopes.size(), MAX_NESTING) : 0;
+    }
     m_scopes[m_scope_depth++] = kind;
 }
 
@@ -654,6 +656,8 @@ void* PDB_IO_SEGMENT::read_graph(const unsigned char* payload, std::size_t size,
 {
     m_alloc = alloc;
     m_scopes.resize(MAX_NESTING);
+    m_scope_kinds = m_scopes.data();
+    m_scope_room = MAX_NESTING;
     try {
         read_tables(payload, size, name, extension);
         m_member_name = nullptr;
@@ -693,43 +697,30 @@ void* PDB_IO_SEGMENT::read_graph(const unsigned char* payload, std::size_t size,
 // ---------------------------------------------------------------------------
 // Item operations
 
-void PDB_IO_SEGMENT::value_object_ptr(void** pp, const PDB_THUNK_INFO* record)
+void PDB_IO_SEGMENT::pointer_item(void** pp, const PDB_THUNK_INFO* record, POINTER_KIND kind)
 {
     m_last_was_count = false;
-    if (m_is_reading && m_cur != m_end && *m_cur == 0) {
-        ++m_cur;
+    if (!m_is_reading)
+        write_pointer(*pp, record, kind == OWNS_ALONE);
+    else if (take_null_pointer())
         *pp = nullptr;
-    } else if (m_is_reading) {
-        read_pointer(pp, record, OWNS_ALONE);
-    } else {
-        write_pointer(*pp, record, true);
-    }
+    else
+        read_pointer(pp, record, kind);
+}
+
+void PDB_IO_SEGMENT::value_object_ptr(void** pp, const PDB_THUNK_INFO* record)
+{
+    pointer_item(pp, record, OWNS_ALONE);
 }
 
 void PDB_IO_SEGMENT::value_owner_ptr(void** pp, const PDB_THUNK_INFO* record)
 {
-    m_last_was_count = false;
-    if (m_is_reading && m_cur != m_end && *m_cur == 0) {
-        ++m_cur;
-        *pp = nullptr;
-    } else if (m_is_reading) {
-        read_pointer(pp, record, OWNS);
-    } else {
-        write_pointer(*pp, record, false);
-    }
+    pointer_item(pp, record, OWNS);
 }
 
 void PDB_IO_SEGMENT::value_ptr(void** pp, const PDB_THUNK_INFO* record)
 {
-    m_last_was_count = false;
-    if (m_is_reading && m_cur != m_end && *m_cur == 0) {
-        ++m_cur;
-        *pp = nullptr;
-    } else if (m_is_reading) {
-        read_pointer(pp, record, PLAIN);
-    } else {
-        write_pointer(*pp, record, false);
-    }
+    pointer_item(pp, record, PLAIN);
 }
 
 void PDB_IO_SEGMENT::value_array(void** pp, const PDB_THUNK_INFO* element, unsigned count, bool)
@@ -927,13 +918,8 @@ void* PDB_IO_SEGMENT::begin_object(const PDB_THUNK_INFO* record, void* object)
     // Most scopes name a class of the table by a one-byte index that was found to be the
     // record's before; the others go through the full checks.  (While reading, the scope stack
     // holds MAX_NESTING kinds.)
-    if (m_is_reading && m_end - m_cur >= 2 && m_cur[0] == MARK_BEGIN_OBJECT && m_cur[1] < SHORT_CLASS_INDICES &&
-        record != nullptr && m_short_matched[m_cur[1]] == record && m_scope_depth < MAX_NESTING) {
-        m_cur += 2;
-        m_last_was_count = false;
-        m_scopes[m_scope_depth++] = 'o';
+    if (m_is_reading && take_short_begin_object(record))
         return object;
-    }
     return begin_object_item(record, object);
 }
 
@@ -961,13 +947,8 @@ void PDB_IO_SEGMENT::end_object()
         --m_scope_depth;
         return;
     }
-    if (m_is_reading && m_cur != m_end && *m_cur == MARK_END_OBJECT && m_scope_depth != 0 &&
-        m_scopes[m_scope_depth - 1] == 'o') {
-        ++m_cur;
-        m_last_was_count = false;
-        --m_scope_depth;
+    if (m_is_reading && take_end_object())
         return;
-    }
     end_object_item();
 }
 

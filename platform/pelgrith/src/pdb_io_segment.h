@@ -191,6 +191,7 @@ private:
     // The same for a record of the stored class id: compares the names.
     [[gnu::noinline]] bool matches_class(CLASS& c, const PDB_THUNK_INFO* record);
     void read_tables(const unsigned char* payload, std::size_t size, const char* name, const char* extension);
+    void pointer_item(void** pp, const PDB_THUNK_INFO* record, POINTER_KIND kind);
     void read_pointer(void** pp, const PDB_THUNK_INFO* record, POINTER_KIND kind);
     // The end of a read whose root takes part in ownership: every object made must be owned,
     // or is offered to the root.  `roots` objects were made by the root item.
@@ -220,7 +221,6 @@ private:
     // The kinds of the scopes open ('o' an object, 'g' a collection), innermost last: the first
     // m_scope_depth entries.
     std::vector<char> m_scopes;
-    std::size_t m_scope_depth = 0;
     std::vector<OBJECT> m_objects;
 
     // Writing: the data in blocks; the last one is being filled.
@@ -255,7 +255,6 @@ private:
     CONVERSION m_last_conversion;
     std::vector<CLASS> m_read_classes;
     // The records found to name the classes of one-byte indices (null until one is).
-    static constexpr std::size_t SHORT_CLASS_INDICES = 0x80;
     const PDB_THUNK_INFO* m_short_matched[SHORT_CLASS_INDICES] = {};
     const unsigned char* m_data = nullptr;
     MEM_UTILS_CHUNK_ALLOC* m_alloc = nullptr;
