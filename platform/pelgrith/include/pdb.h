@@ -68,7 +68,9 @@
 // class that declares `bool pdb_owned(bool held) noexcept` is asked, with held telling
 // whether an owning pointer holds the object); each object left is offered to the root,
 // which takes it (and frees it with itself) or answers false, which refuses the archive.
-// So a read that succeeds leaves no object that nothing frees.
+// So a read that succeeds leaves no object that nothing frees.  The objects of the root
+// item are asked pdb_owned too, held, first; a held object whose class answers false
+// (what it holds would not be freed once) refuses the archive.
 #pragma once
 
 #include <concepts>

@@ -635,12 +635,22 @@ void PDB_IO_SEGMENT::check_ownership(std::size_t roots)
 {
     const OBJECT& root = m_objects[m_created[0]];
     std::vector<std::uint32_t> unowned;
-    for (std::size_t q = roots; q < m_created.size(); ++q) {
+    for (std::size_t q = 0; q < m_created.size(); ++q) {
         const OBJECT& o = m_objects[m_created[q]];
-        const bool held = o.owned || o.held;
-        const bool owned = o.record->get_owned() != nullptr ? o.record->get_owned()(o.object, held) : held;
-        if (!owned)
-            unowned.push_back(m_created[q]);
+        if (o.record->get_owned() == nullptr) {
+            if (q >= roots && !o.owned && !o.held)
+                unowned.push_back(m_created[q]);
+            continue;
+        }
+        // The root item's objects belong to the caller.
+        const bool held = q < roots || o.owned || o.held;
+        if (o.record->get_owned()(o.object, held))
+            continue;
+        m_member_name = nullptr;
+        if (held)
+            damaged("an object of class " + display(o.record->get_type_name()) +
+                    " would not free the objects it holds exactly once");
+        unowned.push_back(m_created[q]);
     }
     for (std::uint32_t index : unowned) {
         const OBJECT& o = m_objects[index];

@@ -519,7 +519,7 @@ void TIS_MANAGER_IMPL::operator<<(TIS_PDB_SEGMENT& seg)
         for (std::size_t i = 0; i < m_dtm_nodes.size(); ++i)
         {
             seg.m_displacement = i == 0 ? 0 : -static_cast<std::int64_t>(sizeof(DTM_NODE*));
-            seg.value_owner_ptr(&m_dtm_nodes[i], &DTM_NODE::s_thunk);
+            seg.value_ptr(&m_dtm_nodes[i], &DTM_NODE::s_thunk);
             ++seg.m_element_index;
         }
         seg.m_displacement = displacement;
@@ -1265,6 +1265,24 @@ void TIS_MANAGER::pdb_unlink() noexcept
     m_parasitic_data = nullptr;
 }
 
+bool TIS_MANAGER::pdb_owned(bool held) noexcept
+{
+    try
+    {
+        if (!held || !check_read_node_ownership())
+            return false;
+    }
+    catch (...)
+    {
+        return false;
+    }
+    if (m_tis_manager_impl != nullptr)
+        for (DTM_NODE* node : m_tis_manager_impl->m_dtm_nodes)
+            if (node != nullptr)
+                node->pdb_owned(true);
+    return true;
+}
+
 bool TIS_MANAGER::pdb_adopt(void* object, const PDB_THUNK_INFO* record) noexcept
 {
     if (m_tis_manager_impl == nullptr || record == nullptr || !record->same_class(&DTM_NODE::s_thunk))
@@ -1274,6 +1292,8 @@ bool TIS_MANAGER::pdb_adopt(void* object, const PDB_THUNK_INFO* record) noexcept
 
 bool TIS_MANAGER_IMPL::adopt_read_node(DTM_NODE* node) noexcept
 {
+    if (m_dtm_node_index.find(node) >= 0)
+        return true;
     try
     {
         m_read_nodes.push_back(node);
