@@ -72,6 +72,16 @@ public:
     // A refused read: forgets the store's objects that the destructor would free (the
     // framework releases each of them on its own), then the destructor runs.
     void pdb_unlink() noexcept;
+    // The end of a read: the store frees its listed timing nodes itself (none of them lives
+    // for the links to it any more); false, which refuses the file, when deleting the store
+    // would free a node twice (check_read_node_ownership).
+    bool pdb_owned(bool held) noexcept;
+    // The end of a read: a listed timing node is the store's already; a timing node that the
+    // store file holds only through its utils' pointers (no node list, no tree, no link holds
+    // it) is taken by the store, which frees it with itself, after its listed nodes.  Any
+    // other object that nothing owns (a store of another manager, named by a util) refuses
+    // the file.
+    bool pdb_adopt(void* object, const PDB_THUNK_INFO* record) noexcept;
 
     TIS_MANAGER_IMPL* get_tis_manager_impl() const { return m_tis_manager_impl; }
     void set_tis_re_delay_tree_netlist(TIS_RE_DELAY_TREE_NETLIST* netlist) { m_tis_re_netlist = netlist; }
@@ -294,11 +304,11 @@ public:
     CDB_UNATENESS_ENUM get_unateness(CDB_ATOM_NODE* atom, DB_BURIED_PORT_TYPE from, DB_OUTPUT_PORT_TYPE to) const;
     CDB_UNATENESS_ENUM get_unateness(CDB_ATOM_NODE* atom, DB_BURIED_PORT_TYPE from, DB_BURIED_PORT_TYPE to) const;
 
-    // For the reader of a store file: whether deleting the store frees each of its timing-model
-    // nodes once.  Listed nodes are freed in list order, then the model root: no listed node may
-    // hang below an earlier listed one, and the root may neither be listed nor hang below a
-    // listed node.  When not, the store lets go of its listed nodes unfreed, so that it can
-    // then be deleted safely.
+    // For the writer and the reader of a store file: whether deleting the store frees each of
+    // its timing-model nodes once.  Listed nodes are freed in list order, then the model root:
+    // no listed node may hang below an earlier listed one, and the root may neither be listed
+    // nor hang below a listed node.  When not, the store lets go of its listed nodes unfreed,
+    // so that it can then be deleted safely (a read that finds this refuses the file).
     bool check_read_node_ownership();
 
     // Nodes, utils, the five record sections and, with a netlist, one line per atom.

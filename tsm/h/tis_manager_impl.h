@@ -337,6 +337,9 @@ private:
     void delete_root_unless_lent();
     // Re-derives the pointer-to-index map from the node vector (after a store is read back).
     void rebuild_dtm_node_index();
+    // Takes a node of a store read back that nothing else holds (a listed node is the store's
+    // already); false when it cannot.
+    bool adopt_read_node(DTM_NODE* node) noexcept;
 
     bool m_is_dat_run;
     DTM_NODE* m_dtm_persistent_root_node;
@@ -383,6 +386,10 @@ private:
         std::size_t m_count = 0;
     };
     NODE_INDEX m_dtm_node_index;
+    // Not persisted: the timing nodes of a store read back that only its utils reach (no node
+    // list, tree or link holds them); freed with the store, after its listed nodes (a listed
+    // node may hang below one of them and leaves its tree first).
+    std::vector<DTM_NODE*> m_read_nodes;
 
     static TIS_DELAY_MAP s_fpll_fb_ic_delays;
 };

@@ -58,8 +58,22 @@
 // Objects of the other classes have their storage released without their
 // destructors, so memory they acquired while being read is not returned.  (Objects
 // of a chunk allocator are left to it, destructors not run.)
+//
+// Ownership.  A pointer passed with value_object_ptr owns its target alone; one passed
+// with value_owner_ptr owns it while plain pointers (value_ptr) may reach it too; no
+// object is owned by two pointers (such an archive is refused).  A root class that
+// declares `bool pdb_adopt(void* object, const PDB_THUNK_INFO* record) noexcept` has its
+// graphs checked at the end of a read: every object that the read made, other than the
+// root, must be owned by such a pointer, or by the graph in a way of its own class (a
+// class that declares `bool pdb_owned(bool held) noexcept` is asked, with held telling
+// whether an owning pointer holds the object); each object left is offered to the root,
+// which takes it (and frees it with itself) or answers false, which refuses the archive.
+// So a read that succeeds leaves no object that nothing frees.  The objects of the root
+// item are asked pdb_owned too, held, first; a held object whose class answers false
+// (what it holds would not be freed once) refuses the archive.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -123,6 +137,8 @@ public:
     typedef PDB_VIRTUAL_OBJECT* (*TO_VIRTUAL_FUNC)(void* p);
     typedef void* (*FROM_VIRTUAL_FUNC)(PDB_VIRTUAL_OBJECT* p);
     typedef void (*UNLINK_FUNC)(void* p);
+    typedef bool (*OWNED_FUNC)(void* p, bool held);
+    typedef bool (*ADOPT_FUNC)(void* root, void* object, const PDB_THUNK_INFO* record);
 
     // Removes the record from the framework's class list.
     ~PDB_THUNK_INFO();
@@ -171,6 +187,9 @@ public:
 
     // T::pdb_unlink of a class that declares it (see Failures above), else null.
     UNLINK_FUNC get_unlink() const { return m_unlink; }
+    // T::pdb_owned and T::pdb_adopt of a class that declares them (see Ownership above), else null.
+    OWNED_FUNC get_owned() const { return m_owned; }
+    ADOPT_FUNC get_adopt() const { return m_adopt; }
 
 protected:
     // root: the record of the topmost persistent base (a root names itself).
@@ -183,6 +202,11 @@ protected:
     void set_abstract() { m_abstract = true; }
     void set_current(const PDB_THUNK_INFO* current) { m_current = current; }
     void set_unlink(UNLINK_FUNC unlink) { m_unlink = unlink; }
+    void set_ownership(OWNED_FUNC owned, ADOPT_FUNC adopt)
+    {
+        m_owned = owned;
+        m_adopt = adopt;
+    }
     void set_virtual_casts(TO_VIRTUAL_FUNC to, FROM_VIRTUAL_FUNC from)
     {
         m_to_virtual = to;
@@ -213,6 +237,8 @@ private:
     FROM_VIRTUAL_FUNC m_from_virtual;
     const PDB_THUNK_INFO* m_current;
     UNLINK_FUNC m_unlink;
+    OWNED_FUNC m_owned;
+    ADOPT_FUNC m_adopt;
 };
 
 // ---------------------------------------------------------------------------
@@ -335,6 +361,35 @@ void pdb_unlink_object(void* p)
     static_cast<T*>(p)->pdb_unlink();
 }
 
+// Classes that take part in the ownership check of a read (see Ownership above).
+template <class T>
+inline constexpr bool pdb_has_owned = requires(T& object, bool held) {
+    { object.pdb_owned(held) } noexcept -> std::same_as<bool>;
+};
+
+template <class T>
+inline constexpr bool pdb_has_adopt = requires(T& root, void* object, const PDB_THUNK_INFO* record) {
+    { root.pdb_adopt(object, record) } noexcept -> std::same_as<bool>;
+};
+
+template <class T>
+bool pdb_owned_object(void* p, bool held)
+{
+    if constexpr (pdb_has_owned<T>)
+        return static_cast<T*>(p)->pdb_owned(held);
+    else
+        return held;
+}
+
+template <class T>
+bool pdb_adopt_object(void* root, void* object, const PDB_THUNK_INFO* record)
+{
+    if constexpr (pdb_has_adopt<T>)
+        return static_cast<T*>(root)->pdb_adopt(object, record);
+    else
+        return false;
+}
+
 template <class T>
 const PDB_VIRTUAL_THUNK_INFO* pdb_static_thunk_info(void*)
 {
@@ -441,6 +496,8 @@ public:
             set_virtual_casts(&pdb_to_virtual_object<T>, &pdb_from_virtual_object<T>);
         if constexpr (pdb_has_unlink<T>)
             set_unlink(&pdb_unlink_object<T>);
+        set_ownership(pdb_has_owned<T> ? &pdb_owned_object<T> : nullptr,
+                      pdb_has_adopt<T> ? &pdb_adopt_object<T> : nullptr);
     }
 
 private:
@@ -615,21 +672,25 @@ public:
     virtual void key_class(const void* position, const PDB_THUNK_INFO* key_record) = 0;
     // The characters of a string whose length was passed just before.
     virtual void string_body(unsigned length, std::string& text) = 0;
+    // A pointer that owns its target, which plain pointers may reach too (see Ownership
+    // above); stored as value_ptr stores it.
+    virtual void value_owner_ptr(void** pp, const PDB_THUNK_INFO* record) { value_ptr(pp, record); }
 
     // Typed forms.
     template <class T>
     void value_object_ptr(T** pp, const PDB_THUNK_INFO* record)
     {
-        void* v = const_cast<void*>(static_cast<const void*>(*pp));
-        value_object_ptr(&v, record);
-        *pp = static_cast<T*>(v);
+        typed_pointer(pp, record, static_cast<POINTER_ITEM>(&PDB_SEGMENT::value_object_ptr));
     }
     template <class T>
     void value_ptr(T** pp, const PDB_THUNK_INFO* record)
     {
-        void* v = const_cast<void*>(static_cast<const void*>(*pp));
-        value_ptr(&v, record);
-        *pp = static_cast<T*>(v);
+        typed_pointer(pp, record, static_cast<POINTER_ITEM>(&PDB_SEGMENT::value_ptr));
+    }
+    template <class T>
+    void value_owner_ptr(T** pp, const PDB_THUNK_INFO* record)
+    {
+        typed_pointer(pp, record, static_cast<POINTER_ITEM>(&PDB_SEGMENT::value_owner_ptr));
     }
     // A new array reaches *pp even when its elements refuse the file, so that its
     // holder frees it.
@@ -727,8 +788,122 @@ public:
     void begin_collection() { begin_group(); }
     void end_collection() { end_group(); }
 
+    // value_bit_field, with a field that a reading segment holds in its usual form taken
+    // here without a call.
+    unsigned int bit_field(unsigned int value, unsigned int width, unsigned int image)
+    {
+        unsigned int v;
+        if (take_short_bit_field(width, v))
+            return v;
+        return value_bit_field(value, width, image);
+    }
+    // begin_object and end_object, with a scope that a reading segment holds in its usual form
+    // opened or closed here without a call.
+    void* open_object(const PDB_THUNK_INFO* record, void* object)
+    {
+        if (take_short_begin_object(record))
+            return object;
+        return begin_object(record, object);
+    }
+    void close_object()
+    {
+        if (!take_end_object())
+            end_object();
+    }
+
+    // The stored form that the fast paths below read (the segment's file layout).
+    static constexpr unsigned MARK_BEGIN_OBJECT = 0xB0;
+    static constexpr unsigned MARK_END_OBJECT = 0xE0;
+    // Class indices below this take one byte; m_short_records holds the record found to name
+    // each (null until one is).
+    static constexpr unsigned SHORT_CLASS_INDICES = 0x80;
+
 protected:
     PDB_SEGMENT();
+
+    // A pointer item through one of the pointer operations, a null one that a reading segment
+    // holds taken here without a call.
+    using POINTER_ITEM = void (PDB_SEGMENT::*)(void**, const PDB_THUNK_INFO*);
+    template <class T>
+    void typed_pointer(T** pp, const PDB_THUNK_INFO* record, POINTER_ITEM item)
+    {
+        if (take_null_pointer()) {
+            *pp = nullptr;
+            return;
+        }
+        void* v = const_cast<void*>(static_cast<const void*>(*pp));
+        (this->*item)(&v, record);
+        *pp = static_cast<T*>(v);
+    }
+
+    // A null pointer item.
+    bool take_null_pointer()
+    {
+        if (m_cur != m_end && *m_cur == 0) {
+            ++m_cur;
+            m_last_was_count = false;
+            return true;
+        }
+        return false;
+    }
+    // The begin of an object of a class whose one-byte index was found to name `record` before.
+    bool take_short_begin_object(const PDB_THUNK_INFO* record)
+    {
+        const unsigned char* p = m_cur;
+        if (m_end - p >= 2 && p[0] == MARK_BEGIN_OBJECT && p[1] < SHORT_CLASS_INDICES && record != nullptr &&
+            m_short_records[p[1]] == record && m_scope_depth < m_scope_room) {
+            m_cur = p + 2;
+            m_last_was_count = false;
+            m_scope_kinds[m_scope_depth++] = 'o';
+            return true;
+        }
+        return false;
+    }
+    // The end of the innermost scope, an object.
+    bool take_end_object()
+    {
+        if (m_cur != m_end && *m_cur == MARK_END_OBJECT && m_scope_depth != 0 &&
+            m_scope_kinds[m_scope_depth - 1] == 'o') {
+            ++m_cur;
+            m_last_was_count = false;
+            --m_scope_depth;
+            return true;
+        }
+        return false;
+    }
+
+    // A field of up to 16 bits as it is written (its width byte, then its one or two bytes, no
+    // bit above the width), when the unread bytes hold one: taken into v.
+    bool take_short_bit_field(unsigned int width, unsigned int& v)
+    {
+        const unsigned char* p = m_cur;
+        if (width - 1 < 16 && m_end - p >= 3 && p[0] == width) {
+            v = p[1];
+            std::size_t used = 2;
+            if (width > 8) {
+                v |= unsigned(p[2]) << 8;
+                used = 3;
+            }
+            if ((v >> width) == 0) {
+                m_cur = p + used;
+                m_last_was_count = false;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // A reading segment's unread bytes of the piece it reads (null in other segments), and
+    // whether the item just read was a count.
+    const unsigned char* m_cur = nullptr;
+    const unsigned char* m_end = nullptr;
+    bool m_last_was_count = false;
+    // Reading: the kinds of the open scopes ('o' an object, 'g' a collection), innermost last,
+    // m_scope_depth of them in room for m_scope_room; the records of one-byte class indices.
+    char* m_scope_kinds = nullptr;
+    std::size_t m_scope_depth = 0;
+    std::size_t m_scope_room = 0;
+    const PDB_THUNK_INFO* const* m_short_records = nullptr;
 };
 
 // The segment type that serialisers take.  B names the segment kind.

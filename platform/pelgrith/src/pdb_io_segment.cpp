@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr unsigned MARK_BEGIN_OBJECT = 0xB0;
-constexpr unsigned MARK_END_OBJECT = 0xE0;
 constexpr unsigned MARK_BEGIN_GROUP = 0xB1;
 constexpr unsigned MARK_END_GROUP = 0xE1;
 constexpr unsigned MARK_KEY_CLASS = 0xC1;
@@ -124,9 +122,9 @@ std::string quoted(const std::string& text)
 const char* marker_name(unsigned m)
 {
     switch (m) {
-    case MARK_BEGIN_OBJECT:
+    case PDB_SEGMENT::MARK_BEGIN_OBJECT:
         return "the begin of an object";
-    case MARK_END_OBJECT:
+    case PDB_SEGMENT::MARK_END_OBJECT:
         return "the end of an object";
     case MARK_BEGIN_GROUP:
         return "the begin of a collection";
@@ -142,6 +140,7 @@ const char* marker_name(unsigned m)
 PDB_IO_SEGMENT::PDB_IO_SEGMENT(std::string filename, bool reading) : m_filename(std::move(filename))
 {
     m_is_reading = reading;
+    m_short_records = m_short_matched;
 }
 
 PDB_IO_SEGMENT::~PDB_IO_SEGMENT() = default;
@@ -175,8 +174,11 @@ void PDB_IO_SEGMENT::open_scope(char kind)
     // an archive that nests deeper would take the reader's stack with it.
     if (m_is_reading && m_scope_depth >= MAX_NESTING)
         damaged("objects and collections are nested more than " + std::to_string(MAX_NESTING) + " deep");
-    if (m_scope_depth == m_scopes.size())
+    if (m_scope_depth == m_scopes.size()) {
         m_scopes.resize(std::max<std::size_t>(16, 2 * m_scopes.size()));
+        m_scope_kinds = m_scopes.data();
+        m_scope_room = m_is_reading ? std::min(m_scopes.size(), MAX_NESTING) : 0;
+    }
     m_scopes[m_scope_depth++] = kind;
 }
 
@@ -580,8 +582,9 @@ void* PDB_IO_SEGMENT::find_conversion(const OBJECT& o, const PDB_THUNK_INFO* dec
     return o.object;
 }
 
-void PDB_IO_SEGMENT::read_pointer(void** pp, const PDB_THUNK_INFO* declared, bool owned)
+void PDB_IO_SEGMENT::read_pointer(void** pp, const PDB_THUNK_INFO* declared, POINTER_KIND kind)
 {
+    const bool owned = kind == OWNS_ALONE;
     const std::uint64_t n = get_varint();
     if (n == 0) {
         *pp = nullptr;
@@ -595,6 +598,12 @@ void PDB_IO_SEGMENT::read_pointer(void** pp, const PDB_THUNK_INFO* declared, boo
     OBJECT& o = m_objects[index];
     if (o.referenced && (owned || o.owned))
         damaged("a sub-record is reached by more than one pointer");
+    if (kind == OWNS) {
+        // Two owners would free it twice.
+        if (o.held)
+            damaged("an object is owned by two pointers");
+        o.held = true;
+    }
     o.referenced = true;
     o.owned = o.owned || owned;
     if (o.object == nullptr)
@@ -622,11 +631,43 @@ void PDB_IO_SEGMENT::release_created() noexcept
     m_created.clear();
 }
 
+void PDB_IO_SEGMENT::check_ownership(std::size_t roots)
+{
+    const OBJECT& root = m_objects[m_created[0]];
+    std::vector<std::uint32_t> unowned;
+    for (std::size_t q = 0; q < m_created.size(); ++q) {
+        const OBJECT& o = m_objects[m_created[q]];
+        if (o.record->get_owned() == nullptr) {
+            if (q >= roots && !o.owned && !o.held)
+                unowned.push_back(m_created[q]);
+            continue;
+        }
+        // The root item's objects belong to the caller.
+        const bool held = q < roots || o.owned || o.held;
+        if (o.record->get_owned()(o.object, held))
+            continue;
+        m_member_name = nullptr;
+        if (held)
+            damaged("an object of class " + display(o.record->get_type_name()) +
+                    " would not free the objects it holds exactly once");
+        unowned.push_back(m_created[q]);
+    }
+    for (std::uint32_t index : unowned) {
+        const OBJECT& o = m_objects[index];
+        m_member_name = nullptr;
+        if (!root.record->get_adopt()(root.object, o.object, o.record))
+            damaged("an object of class " + display(o.record->get_type_name()) +
+                    " is reached only by pointers that do not own it");
+    }
+}
+
 void* PDB_IO_SEGMENT::read_graph(const unsigned char* payload, std::size_t size, const char* name,
                                  const char* extension, PDB_ROOT_FUNC root, MEM_UTILS_CHUNK_ALLOC* alloc)
 {
     m_alloc = alloc;
     m_scopes.resize(MAX_NESTING);
+    m_scope_kinds = m_scopes.data();
+    m_scope_room = MAX_NESTING;
     try {
         read_tables(payload, size, name, extension);
         m_member_name = nullptr;
@@ -635,6 +676,7 @@ void* PDB_IO_SEGMENT::read_graph(const unsigned char* payload, std::size_t size,
         if (m_cur != m_end)
             damaged("the root item does not use up its data");
         check_scopes_closed(nullptr);
+        const std::size_t roots = m_created.size();
         for (std::size_t q = 0; q < m_created.size(); ++q) {
             OBJECT& o = m_objects[m_created[q]];
             m_cur = m_data + o.offset;
@@ -652,6 +694,8 @@ void* PDB_IO_SEGMENT::read_graph(const unsigned char* payload, std::size_t size,
         }
         if (m_created.size() != m_objects.size())
             damaged("the archive holds objects that the root does not reach");
+        if (roots != 0 && m_objects[m_created[0]].record->get_adopt() != nullptr)
+            check_ownership(roots);
         m_created.clear();
         return local;
     } catch (...) {
@@ -663,30 +707,30 @@ void* PDB_IO_SEGMENT::read_graph(const unsigned char* payload, std::size_t size,
 // ---------------------------------------------------------------------------
 // Item operations
 
-void PDB_IO_SEGMENT::value_object_ptr(void** pp, const PDB_THUNK_INFO* record)
+void PDB_IO_SEGMENT::pointer_item(void** pp, const PDB_THUNK_INFO* record, POINTER_KIND kind)
 {
     m_last_was_count = false;
-    if (m_is_reading && m_cur != m_end && *m_cur == 0) {
-        ++m_cur;
+    if (!m_is_reading)
+        write_pointer(*pp, record, kind == OWNS_ALONE);
+    else if (take_null_pointer())
         *pp = nullptr;
-    } else if (m_is_reading) {
-        read_pointer(pp, record, true);
-    } else {
-        write_pointer(*pp, record, true);
-    }
+    else
+        read_pointer(pp, record, kind);
+}
+
+void PDB_IO_SEGMENT::value_object_ptr(void** pp, const PDB_THUNK_INFO* record)
+{
+    pointer_item(pp, record, OWNS_ALONE);
+}
+
+void PDB_IO_SEGMENT::value_owner_ptr(void** pp, const PDB_THUNK_INFO* record)
+{
+    pointer_item(pp, record, OWNS);
 }
 
 void PDB_IO_SEGMENT::value_ptr(void** pp, const PDB_THUNK_INFO* record)
 {
-    m_last_was_count = false;
-    if (m_is_reading && m_cur != m_end && *m_cur == 0) {
-        ++m_cur;
-        *pp = nullptr;
-    } else if (m_is_reading) {
-        read_pointer(pp, record, false);
-    } else {
-        write_pointer(*pp, record, false);
-    }
+    pointer_item(pp, record, PLAIN);
 }
 
 void PDB_IO_SEGMENT::value_array(void** pp, const PDB_THUNK_INFO* element, unsigned count, bool)
@@ -828,24 +872,12 @@ void PDB_IO_SEGMENT::value_bool_ref(bool* p)
 
 unsigned int PDB_IO_SEGMENT::value_bit_field(unsigned int value, unsigned int width, unsigned int)
 {
-    // Reading a field of up to 16 bits as it is written: its width byte, then its one or two
-    // bytes, no bit above the width.  Wider fields, and anything else, are left to the checks of
+    // Reading: wider fields, and anything but the usual form, are left to the checks of
     // bit_field_item, which name what is wrong.
     if (m_is_reading) {
-        const unsigned char* p = m_cur;
-        if (width - 1 < 16 && m_end - p >= 3 && p[0] == width) {
-            unsigned int v = p[1];
-            std::size_t used = 2;
-            if (width > 8) {
-                v |= unsigned(p[2]) << 8;
-                used = 3;
-            }
-            if ((v >> width) == 0) {
-                m_cur = p + used;
-                m_last_was_count = false;
-                return v;
-            }
-        }
+        unsigned int v;
+        if (take_short_bit_field(width, v))
+            return v;
         return bit_field_item(value, width);
     }
     // Writing a field of a valid width into room the block has: its width byte, then its bytes.
@@ -896,13 +928,8 @@ void* PDB_IO_SEGMENT::begin_object(const PDB_THUNK_INFO* record, void* object)
     // Most scopes name a class of the table by a one-byte index that was found to be the
     // record's before; the others go through the full checks.  (While reading, the scope stack
     // holds MAX_NESTING kinds.)
-    if (m_is_reading && m_end - m_cur >= 2 && m_cur[0] == MARK_BEGIN_OBJECT && m_cur[1] < SHORT_CLASS_INDICES &&
-        record != nullptr && m_short_matched[m_cur[1]] == record && m_scope_depth < MAX_NESTING) {
-        m_cur += 2;
-        m_last_was_count = false;
-        m_scopes[m_scope_depth++] = 'o';
+    if (m_is_reading && take_short_begin_object(record))
         return object;
-    }
     return begin_object_item(record, object);
 }
 
@@ -930,13 +957,8 @@ void PDB_IO_SEGMENT::end_object()
         --m_scope_depth;
         return;
     }
-    if (m_is_reading && m_cur != m_end && *m_cur == MARK_END_OBJECT && m_scope_depth != 0 &&
-        m_scopes[m_scope_depth - 1] == 'o') {
-        ++m_cur;
-        m_last_was_count = false;
-        --m_scope_depth;
+    if (m_is_reading && take_end_object())
         return;
-    }
     end_object_item();
 }
 

@@ -75,6 +75,7 @@ public:
     void end_group() override;
     void key_class(const void* position, const PDB_THUNK_INFO* key_record) override;
     void string_body(unsigned length, std::string& text) override;
+    void value_owner_ptr(void** pp, const PDB_THUNK_INFO* record) override;
 
 private:
     // Objects already in the table, by address and dynamic record: open
@@ -106,7 +107,15 @@ private:
         std::uint64_t offset = 0;
         std::uint64_t length = 0;
         bool referenced = false;
-        bool owned = false;
+        bool owned = false;  // by a pointer that owns it alone
+        bool held = false;   // by a pointer that owns it beside plain ones
+    };
+    // How a pointer item reaches its target.
+    enum POINTER_KIND
+    {
+        PLAIN,
+        OWNS_ALONE,
+        OWNS
     };
     // A class of the table.
     struct CLASS
@@ -182,7 +191,11 @@ private:
     // The same for a record of the stored class id: compares the names.
     [[gnu::noinline]] bool matches_class(CLASS& c, const PDB_THUNK_INFO* record);
     void read_tables(const unsigned char* payload, std::size_t size, const char* name, const char* extension);
-    void read_pointer(void** pp, const PDB_THUNK_INFO* record, bool owned);
+    void pointer_item(void** pp, const PDB_THUNK_INFO* record, POINTER_KIND kind);
+    void read_pointer(void** pp, const PDB_THUNK_INFO* record, POINTER_KIND kind);
+    // The end of a read whose root takes part in ownership: every object made must be owned,
+    // or is offered to the root.  `roots` objects were made by the root item.
+    void check_ownership(std::size_t roots);
     void create_object(std::uint32_t index, const PDB_THUNK_INFO* declared);
     void* convert_object(const OBJECT& o, const PDB_THUNK_INFO* declared);
     void* find_conversion(const OBJECT& o, const PDB_THUNK_INFO* declared);
@@ -208,7 +221,6 @@ private:
     // The kinds of the scopes open ('o' an object, 'g' a collection), innermost last: the first
     // m_scope_depth entries.
     std::vector<char> m_scopes;
-    std::size_t m_scope_depth = 0;
     std::vector<OBJECT> m_objects;
 
     // Writing: the data in blocks; the last one is being filled.
@@ -243,14 +255,10 @@ private:
     CONVERSION m_last_conversion;
     std::vector<CLASS> m_read_classes;
     // The records found to name the classes of one-byte indices (null until one is).
-    static constexpr std::size_t SHORT_CLASS_INDICES = 0x80;
     const PDB_THUNK_INFO* m_short_matched[SHORT_CLASS_INDICES] = {};
     const unsigned char* m_data = nullptr;
-    const unsigned char* m_cur = nullptr;
-    const unsigned char* m_end = nullptr;
     MEM_UTILS_CHUNK_ALLOC* m_alloc = nullptr;
     std::uint64_t m_budget = 0;
     std::vector<std::uint32_t> m_created;
     std::uint32_t m_last_count = 0;
-    bool m_last_was_count = false;
 };

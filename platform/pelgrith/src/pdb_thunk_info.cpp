@@ -65,7 +65,9 @@ PDB_THUNK_INFO::PDB_THUNK_INFO(const PDB_THUNK_INFO* root, unsigned int class_id
       m_to_virtual(nullptr),
       m_from_virtual(nullptr),
       m_current(nullptr),
-      m_unlink(nullptr)
+      m_unlink(nullptr),
+      m_owned(nullptr),
+      m_adopt(nullptr)
 {
     PDB_CLASS_LIST& list = class_list();
     std::lock_guard<std::mutex> lock(list.mutex);

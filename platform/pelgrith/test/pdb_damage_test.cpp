@@ -356,6 +356,150 @@ TEST(PdbDamage, ARefusedReadFreesTheArrayWhoseElementsRefused)
     }
 }
 
+namespace {
+
+// Objects that own a part (an owning pointer beside plain ones) and see another (a plain
+// pointer); they count themselves, so one that nobody frees stays counted.
+struct OWN_PART
+{
+    int m_value = 0;
+    OWN_PART* m_part = nullptr;  // owned
+    OWN_PART* m_seen = nullptr;  // not owned
+
+    static inline int s_live = 0;
+
+    OWN_PART() { ++s_live; }
+    OWN_PART(const OWN_PART&) = delete;
+    OWN_PART& operator=(const OWN_PART&) = delete;
+    ~OWN_PART()
+    {
+        --s_live;
+        delete m_part;
+    }
+    void pdb_unlink() noexcept { m_part = nullptr; }
+
+    void operator<<(TEST_SEG& seg)
+    {
+        seg.begin_object(&s_thunk, this);
+        seg.m_member_name = "m_value";
+        seg.value_u32(m_value);
+        seg.m_member_name = "m_part";
+        seg.value_owner_ptr(&m_part, &s_thunk);
+        seg.m_member_name = "m_seen";
+        seg.object_pointer(m_seen, &s_thunk);
+        seg.end_object();
+    }
+    static PDB_CLASS_THUNK<OWN_PART> s_thunk;
+};
+PDB_CLASS_THUNK<OWN_PART> OWN_PART::s_thunk(0x1A2B3C53, TEST_MODULE, TEST_FILE, 150);
+
+// A root whose graphs are checked for ownership: it owns two parts and takes the parts
+// that nothing owns while s_adopts is set.
+struct OWN_ROOT
+{
+    OWN_PART* m_first = nullptr;   // owned
+    OWN_PART* m_second = nullptr;  // owned
+    std::vector<OWN_PART*> m_adopted;
+
+    static inline bool s_adopts = false;
+
+    OWN_ROOT() = default;
+    OWN_ROOT(const OWN_ROOT&) = delete;
+    OWN_ROOT& operator=(const OWN_ROOT&) = delete;
+    ~OWN_ROOT()
+    {
+        delete m_first;
+        delete m_second;
+        for (OWN_PART* part : m_adopted)
+            delete part;
+    }
+    void pdb_unlink() noexcept
+    {
+        m_first = m_second = nullptr;
+        m_adopted.clear();
+    }
+    bool pdb_adopt(void* object, const PDB_THUNK_INFO* record) noexcept
+    {
+        if (!s_adopts || record != &OWN_PART::s_thunk)
+            return false;
+        m_adopted.push_back(static_cast<OWN_PART*>(object));
+        return true;
+    }
+
+    void operator<<(TEST_SEG& seg)
+    {
+        seg.begin_object(&s_thunk, this);
+        seg.m_member_name = "m_first";
+        seg.value_owner_ptr(&m_first, &OWN_PART::s_thunk);
+        seg.m_member_name = "m_second";
+        seg.value_owner_ptr(&m_second, &OWN_PART::s_thunk);
+        seg.end_object();
+    }
+    static PDB_CLASS_THUNK<OWN_ROOT> s_thunk;
+};
+PDB_CLASS_THUNK<OWN_ROOT> OWN_ROOT::s_thunk(0x1A2B3C54, TEST_MODULE, TEST_FILE, 160);
+
+}  // namespace
+
+// A graph whose root checks ownership: an object owned twice is refused; one that only a
+// plain pointer reaches is taken by the root, or refuses the file when the root does not
+// take it.  Either way every object the read made is freed once, with the root or at once.
+TEST(PdbDamage, ObjectsThatNothingOwnsAreTakenByTheRootOrRefused)
+{
+    struct CASE
+    {
+        const char* name;
+        bool owned_twice;  // m_second is m_first
+        bool seen_only;    // m_first sees a part that nothing owns
+        bool adopts;
+        bool reads;
+        int adopted;
+    } cases[] = {
+        {"every part owned once", false, false, false, true, 0},
+        {"a part owned twice", true, false, true, false, 0},
+        {"a part only seen, root takes it", false, true, true, true, 1},
+        {"a part only seen, root refuses it", false, true, false, false, 0},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> file;
+        {
+            OWN_ROOT root;
+            root.m_first = new OWN_PART;
+            root.m_first->m_part = new OWN_PART;
+            // Seen by a plain pointer beside its owner: owned once.
+            root.m_first->m_seen = root.m_first->m_part;
+            root.m_second = c.owned_twice ? root.m_first : new OWN_PART;
+            OWN_PART seen_only;
+            seen_only.m_value = 7;
+            if (c.seen_only)
+                root.m_second->m_seen = &seen_only;
+            file = written(&root, CLW_COMPRESSION_NONE);
+            if (c.owned_twice)
+                root.m_second = nullptr;
+        }
+        ASSERT_EQ(OWN_PART::s_live, 0);
+
+        TEST_FOLDER dir("pdbtest");
+        ASSERT_TRUE(test_write_file(dir.file("db"), file));
+        OWN_ROOT::s_adopts = c.adopts;
+        if (c.reads) {
+            std::unique_ptr<OWN_ROOT> read(read_file_as<OWN_ROOT>(dir.file("db")));
+            ASSERT_NE(read, nullptr);
+            ASSERT_EQ(read->m_adopted.size(), static_cast<std::size_t>(c.adopted));
+            if (c.adopted != 0) {
+                EXPECT_EQ(read->m_second->m_seen, read->m_adopted[0]);
+                EXPECT_EQ(read->m_adopted[0]->m_value, 7);
+            }
+            EXPECT_EQ(read->m_first->m_seen, read->m_first->m_part);
+        } else {
+            EXPECT_THROW(std::unique_ptr<OWN_ROOT>(read_file_as<OWN_ROOT>(dir.file("db"))), PDB_DATABASE_EXCEPTION);
+        }
+        EXPECT_EQ(OWN_PART::s_live, 0);
+    }
+    OWN_ROOT::s_adopts = false;
+}
+
 TEST(PdbDamage, ChangedPayloadBytesNeverCrash)
 {
     std::unique_ptr<TEST_ROOT> root(test_make_root());

@@ -173,7 +173,7 @@ struct TEST_POINT
     {
         const std::uint64_t context = seg.m_context;
         const std::int64_t displacement = seg.m_displacement;
-        seg.begin_object(&s_thunk, this);
+        seg.open_object(&s_thunk, this);
         seg.m_member_name = "x";
         seg.value_u32(x);
         seg.m_member_name = "y";
@@ -182,7 +182,7 @@ struct TEST_POINT
         seg.value_float(&weight);
         seg.m_displacement = displacement;
         seg.m_context = context;
-        seg.end_object();
+        seg.close_object();
     }
     const PDB_STATIC_THUNK_INFO* operator<<(PDB_MAGIC) const { return &s_thunk; }
     bool operator==(const TEST_POINT&) const = default;

@@ -105,6 +105,10 @@ public:
     // Forgets the other nodes of a refused read (children, parent, link, link holders)
     // without deleting them: the persistence framework releases each of them on its own.
     void pdb_unlink() noexcept;
+    // The end of a read that checks ownership: a node that an owning pointer holds (a
+    // parent's child list, or a list of its reader's) lives for that owner only, not for
+    // the nodes linked to it; one that nothing holds is owned when it lives for its links.
+    bool pdb_owned(bool held) noexcept;
 
     // --- Tree -------------------------------------------------------------------------------
     DTM_NODE_ENUM get_id() const { return m_id; }

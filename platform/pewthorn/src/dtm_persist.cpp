@@ -49,6 +49,16 @@ void DTM_NODE::pdb_unlink() noexcept
     touch();
 }
 
+bool DTM_NODE::pdb_owned(bool held) noexcept
+{
+    if (held)
+    {
+        m_shared_by_links = false;
+        return true;
+    }
+    return m_shared_by_links && m_parent == nullptr;
+}
+
 namespace
 {
 // Passes a count; while reading it must leave room for at least one byte per element (the
@@ -181,7 +191,7 @@ void DTM_NODE::operator<<(DTM_PDB_SEGMENT& seg)
         {
             seg.m_member_name = "Val";
             DTM_NODE* child = reading ? nullptr : m_children[i];
-            seg.value_ptr(&child, &s_thunk);
+            seg.value_owner_ptr(&child, &s_thunk);
             if (reading)
             {
                 read_children[i] = child;

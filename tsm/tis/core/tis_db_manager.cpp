@@ -298,13 +298,6 @@ bool TIS_DB_MANAGER_IMPL::read_from_disk(dat_timing_models model, DEV_TIMING_MOD
     auto* manager = static_cast<TIS_MANAGER*>(tis_read_archive(archive, &tis_root_manager));
     if (manager == nullptr)
         return false;
-    if (!manager->check_read_node_ownership())
-    {
-        tis_debug_printf("TIS_DB_MANAGER: Discarding %s: it lists a timing-model node twice over\n",
-                         archive.c_str());
-        delete manager;
-        return false;
-    }
     TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD& entry = m_persistent_info->entry(model, corner);
     const TIS_MANAGER_IMPL* impl = manager->get_tis_manager_impl();
     if (impl == nullptr || impl->get_timing_model() != model || impl->get_timing_corner() != corner)

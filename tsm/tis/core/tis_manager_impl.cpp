@@ -65,6 +65,9 @@ TIS_MANAGER_IMPL::~TIS_MANAGER_IMPL()
     for (DTM_NODE* node : m_dtm_nodes)
         delete node;
     m_dtm_nodes.clear();
+    for (DTM_NODE* node : m_read_nodes)
+        delete node;
+    m_read_nodes.clear();
     delete m_device;
     m_device = nullptr;
     delete m_physical_api;

@@ -489,7 +489,7 @@ void TIS_MANAGER::operator<<(TIS_PDB_SEGMENT& seg)
 {
     const TIS_PDB_SCOPE scope = tis_pdb_begin(seg, &s_thunk, this);
     TIS_PDB_ITEM("m_tis_manager_impl");
-    seg.value_ptr(&m_tis_manager_impl, &TIS_MANAGER_IMPL::s_thunk);
+    seg.value_owner_ptr(&m_tis_manager_impl, &TIS_MANAGER_IMPL::s_thunk);
     TIS_PDB_ITEM("m_tis_re_netlist");
     tis_pdb_owned_ptr(seg, &m_tis_re_netlist, &TIS_RE_DELAY_TREE_NETLIST::s_thunk);
     TIS_PDB_ITEM("m_parasitic_data");
@@ -501,7 +501,7 @@ void TIS_MANAGER_IMPL::operator<<(TIS_PDB_SEGMENT& seg)
 {
     const TIS_PDB_SCOPE scope = tis_pdb_begin(seg, &s_thunk, this);
     TIS_PDB_ITEM("m_dtm_persistent_root_node");
-    seg.value_ptr(&m_dtm_persistent_root_node, &DTM_NODE::s_thunk);
+    seg.value_owner_ptr(&m_dtm_persistent_root_node, &DTM_NODE::s_thunk);
     TIS_PDB_ITEM("m_voltage");
     seg.value_int(&m_voltage);
     TIS_PDB_ITEM("m_temperature");
@@ -1265,11 +1265,52 @@ void TIS_MANAGER::pdb_unlink() noexcept
     m_parasitic_data = nullptr;
 }
 
+bool TIS_MANAGER::pdb_owned(bool held) noexcept
+{
+    try
+    {
+        if (!held || !check_read_node_ownership())
+            return false;
+    }
+    catch (...)
+    {
+        return false;
+    }
+    if (m_tis_manager_impl != nullptr)
+        for (DTM_NODE* node : m_tis_manager_impl->m_dtm_nodes)
+            if (node != nullptr)
+                node->pdb_owned(true);
+    return true;
+}
+
+bool TIS_MANAGER::pdb_adopt(void* object, const PDB_THUNK_INFO* record) noexcept
+{
+    if (m_tis_manager_impl == nullptr || record == nullptr || !record->same_class(&DTM_NODE::s_thunk))
+        return false;
+    return m_tis_manager_impl->adopt_read_node(static_cast<DTM_NODE*>(object));
+}
+
+bool TIS_MANAGER_IMPL::adopt_read_node(DTM_NODE* node) noexcept
+{
+    if (m_dtm_node_index.find(node) >= 0)
+        return true;
+    try
+    {
+        m_read_nodes.push_back(node);
+    }
+    catch (...)
+    {
+        return false;
+    }
+    return true;
+}
+
 void TIS_MANAGER_IMPL::pdb_unlink() noexcept
 {
     m_dtm_persistent_root_node = nullptr;
     m_dtm_nodes.clear();
     m_dtm_node_index.clear();
+    m_read_nodes.clear();
     m_device = nullptr;
     m_clock_uncertainties.pdb_unlink();
     m_iterm_delays.pdb_unlink();

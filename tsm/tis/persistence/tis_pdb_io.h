@@ -32,7 +32,7 @@ struct TIS_PDB_SCOPE
 inline TIS_PDB_SCOPE tis_pdb_begin(TIS_PDB_SEGMENT& seg, const PDB_THUNK_INFO* record, void* object)
 {
     TIS_PDB_SCOPE scope{seg.m_context, seg.m_displacement};
-    seg.begin_object(record, object);
+    seg.open_object(record, object);
     return scope;
 }
 
@@ -40,7 +40,7 @@ inline void tis_pdb_end(TIS_PDB_SEGMENT& seg, const TIS_PDB_SCOPE& scope)
 {
     seg.m_displacement = scope.displacement;
     seg.m_context = scope.context;
-    seg.end_object();
+    seg.close_object();
 }
 
 // A pointer to an object that its holder alone owns and frees.  It is stored as any pointer;
@@ -128,7 +128,7 @@ void tis_pdb_vector(TIS_PDB_SEGMENT& seg, std::vector<T>& vector, ITEM&& item)
 inline unsigned tis_pdb_bit_field(TIS_PDB_SEGMENT& seg, unsigned value, unsigned width)
 {
     const unsigned mask = width >= 32 ? 0xFFFFFFFFu : ((1u << width) - 1u);
-    return seg.value_bit_field(value, width, value) & mask;
+    return seg.bit_field(value, width, value) & mask;
 }
 
 inline int tis_pdb_signed_bit_field(TIS_PDB_SEGMENT& seg, int value, unsigned width)

@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "dtm_test.h"
 #include "pdb.h"
 #include "pdb_test_util.h"
 #include "test_folder.h"
 #include "tis_fpga_re_delay_tree.h"
 #include "tis_manager.h"
+#include "tis_manager_impl.h"
 #include "tis_pdb_io.h"
 #include "tis_re_delay_tree_netlist.h"
 #include "tis_test_store.h"
@@ -359,5 +361,121 @@ TEST(TisPdbRefusedStoreTest, ChangedStoresAreRefusedAndLeaveNoObjectBehind)
         {
             EXPECT_EQ(PDB_REFUSED_UTIL::s_counts.constructed, 3);
         }
+    }
+}
+
+// Objects that a store file holds only through pointers that do not own them: a timing node
+// that only a util names is kept by the store read back and freed with it; a store of another
+// manager that a util names refuses the file.  Nodes that two owners would free (a listed node
+// that is the store's root node too) refuse it; a listed node that another listed node links
+// to is freed once.  Every node the read made is freed exactly once.
+TEST(TisPdbRefusedStoreTest, ObjectsReachedOnlyByPointersThatDoNotOwnThemAreKeptOnceOrRefused)
+{
+    const auto id = [](int n) { return static_cast<DTM_NODE_ENUM>(n); };
+    enum SHAPE
+    {
+        PLAIN,
+        NODE_ONLY_A_UTIL_NAMES,
+        UTIL_OF_ANOTHER_STORE,
+        LISTED_NODE_IS_THE_ROOT_NODE,
+        LISTED_NODE_LINKS_TO_A_LISTED_NODE
+    };
+    const struct CASE
+    {
+        const char* name;
+        SHAPE shape;
+        bool reads;
+    } cases[] = {
+        {"as written", PLAIN, true},
+        {"a node only a util names", NODE_ONLY_A_UTIL_NAMES, true},
+        {"a util of another store", UTIL_OF_ANOTHER_STORE, false},
+        {"a listed node that is the root node", LISTED_NODE_IS_THE_ROOT_NODE, false},
+        {"a listed node linked from a listed node", LISTED_NODE_LINKS_TO_A_LISTED_NODE, true},
+    };
+    TEST_FOLDER folder;
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const int live = dtm_test_live_node_count();
+        PDB_REFUSED_BYTES file;
+        {
+            auto manager = std::make_unique<TIS_MANAGER>(4, nullptr);
+            tis_test_fill_store(manager.get(), static_cast<DEV_TIMING_MODEL_ENUM>(6));
+            TIS_MANAGER_IMPL* impl = manager->get_tis_manager_impl();
+            DTM_NODE* listed = impl->get_dtm_node(42);
+            auto* device = new TIS_WOLMERKV_DEVICE(1);
+            auto* ff = new TIS_WOLMERKV_FF_UTIL();
+            ff->set_manager(impl);
+            ff->set_dtm_timing_node(listed);
+            device->add_util(TIS_WOLMERKV_FF_UTIL_ENUM, ff);
+            manager->set_device(device);
+            std::unique_ptr<DTM_NODE> loose;
+            std::unique_ptr<TIS_MANAGER_IMPL> other;
+            if (c.shape == NODE_ONLY_A_UTIL_NAMES)
+            {
+                loose = std::make_unique<DTM_NODE>(id(71));
+                loose->add_node(new DTM_NODE(id(72)));
+                ff->set_dtm_timing_node(loose.get());
+            }
+            if (c.shape == UTIL_OF_ANOTHER_STORE)
+            {
+                other = std::make_unique<TIS_MANAGER_IMPL>(4);
+                other->add_dtm_node(new DTM_NODE(id(73)), 7, nullptr);
+                ff->set_manager(other.get());
+            }
+            if (c.shape == LISTED_NODE_IS_THE_ROOT_NODE)
+                impl->set_dtm_persistent_root_node(listed);
+            if (c.shape == LISTED_NODE_LINKS_TO_A_LISTED_NODE)
+            {
+                auto* target = new DTM_NODE(id(74));
+                manager->add_dtm_node(target, 43, nullptr);
+                ASSERT_TRUE(listed->link_clone(target));
+            }
+            file = pdb_refused_written(folder, manager.get());
+            if (c.shape == LISTED_NODE_IS_THE_ROOT_NODE)
+                impl->set_dtm_persistent_root_node(nullptr);
+        }
+        ASSERT_EQ(dtm_test_live_node_count(), live);
+
+        const std::string path = folder.path() + "/read";
+        ASSERT_TRUE(test_write_file(PDB_BASE_SEGMENT::filename(path.c_str(), "", PDB_DDB_SEG_BASE::extension()), file));
+        PDB_ARCHIVE archive(path.c_str());
+        void* read = nullptr;
+        bool refused = false;
+        try
+        {
+            pdb_read_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &pdb_refused_root, &read, nullptr, __FILE__,
+                         __LINE__, "TIS");
+        }
+        catch (const PDB_DATABASE_EXCEPTION&)
+        {
+            refused = true;
+        }
+        EXPECT_EQ(!refused, c.reads);
+        std::unique_ptr<TIS_MANAGER> store(static_cast<TIS_MANAGER*>(read));
+        if (store != nullptr)
+        {
+            const auto* device = static_cast<const TIS_WOLMERKV_DEVICE*>(store->get_device());
+            const TIS_UTIL* util = device->get_util(TIS_WOLMERKV_FF_UTIL_ENUM, 0);
+            ASSERT_NE(util, nullptr);
+            EXPECT_EQ(util->get_manager(), store->get_tis_manager_impl());
+            const DTM_NODE* node = util->get_dtm_timing_node();
+            ASSERT_NE(node, nullptr);
+            if (c.shape == NODE_ONLY_A_UTIL_NAMES)
+            {
+                EXPECT_EQ(node->get_id(), id(71));
+                EXPECT_EQ(node->get_child_count(), 1);
+            }
+            else
+            {
+                EXPECT_EQ(node, store->get_tis_manager_impl()->get_dtm_node(42));
+            }
+            if (c.shape == LISTED_NODE_LINKS_TO_A_LISTED_NODE)
+            {
+                EXPECT_EQ(node->get_link(), store->get_tis_manager_impl()->get_dtm_node(43));
+            }
+        }
+        store.reset();
+        EXPECT_EQ(dtm_test_live_node_count(), live);
     }
 }
