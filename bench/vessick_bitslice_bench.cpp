@@ -1,7 +1,7 @@
-// Page images: pgmio_create_bitslice_page_data on one lane of 128 MB and on eight lanes of
-// 16 MB each, beside memcpy of the same bytes in the same run, into a reused buffer and into a
-// fresh one (the floor of a new page image): floors (the bytes moved once, no reordering), not
-// peers.
+// Page images: pgmio_create_bitslice_page_data on one lane of 1, 4, 16, 64 and 256 MB (so that
+// a step away from linear shows) beside memcpy of the same bytes into a fresh buffer (the floor
+// of a new page image), and on eight lanes of 16 MB each beside memcpy of 128 MB into a reused
+// buffer, in the same run: floors (the bytes moved once, no reordering), not peers.
 #include "pgmio_bit_vector.h"
 #include "pgmio_ccf.h"
 #include "pgmio_conversion_writer.h"
@@ -66,10 +66,17 @@ void copy(benchmark::State& state, std::size_t bytes)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
 }
 
-// The floor of a new page image: a fresh buffer, its pages faulted in by the copy.
-void BM_fresh_buffer_memcpy_128mb(benchmark::State& state)
+void bitslice_sizes(benchmark::internal::Benchmark* b)
 {
-    const std::size_t bytes = 128 * MB;
+    for (int mb : {1, 4, 16, 64, 256})
+        b->Arg(mb);
+    b->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
+}
+
+// The floor of a new page image: a fresh buffer, its pages faulted in by the copy.
+void BM_fresh_buffer_memcpy(benchmark::State& state)
+{
+    const std::size_t bytes = std::size_t(state.range(0)) * MB;
     std::vector<unsigned char> src(bytes, 0x5A);
     for (auto _ : state)
     {
@@ -81,13 +88,13 @@ void BM_fresh_buffer_memcpy_128mb(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
 }
 
-void BM_bitslice_one_lane_128mb(benchmark::State& state) { bitslice(state, 1, 128 * MB); }
+void BM_bitslice_one_lane(benchmark::State& state) { bitslice(state, 1, std::size_t(state.range(0)) * MB); }
 void BM_bitslice_eight_lanes_16mb(benchmark::State& state) { bitslice(state, 8, 16 * MB); }
 void BM_memcpy_128mb(benchmark::State& state) { copy(state, 128 * MB); }
 }  // namespace
 
 // The warm-up keeps the first touch of the page's frames out of the repetitions.
-BENCHMARK(BM_bitslice_one_lane_128mb)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
+BENCHMARK(BM_bitslice_one_lane)->Apply(bitslice_sizes);
 BENCHMARK(BM_bitslice_eight_lanes_16mb)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
 BENCHMARK(BM_memcpy_128mb)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
-BENCHMARK(BM_fresh_buffer_memcpy_128mb)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
+BENCHMARK(BM_fresh_buffer_memcpy)->Apply(bitslice_sizes);

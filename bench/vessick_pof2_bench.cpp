@@ -1,8 +1,9 @@
-// SOF files of the packet container with a 256 MB CRAM section: reading one with the I/O
-// reader (CRC, checks, the image built) and copying one through the packet writer (parse,
-// CRC both ways, temporary file and rename), beside memcpy of the same bytes (into a reused
-// buffer, and into a fresh one: the floor of the reader's new section) and fwrite of them to a
-// file in the same folder.  The world is made before the first timed iteration.
+// SOF files of the packet container with a CRAM section of 1 to 256 MB: reading one with the
+// I/O reader (CRC, checks, the image built) beside the floor of the reader's new section, a fresh
+// buffer and memcpy, at each size so that a step away from linear shows.  At 256 MB: copying one
+// through the packet writer (parse, CRC both ways, temporary file and rename), beside memcpy of
+// the same bytes into a reused buffer and fwrite of them to a file in the same folder.  The world
+// of a size is made before its first timed iteration.
 #include "fio.h"
 #include "pgmio_pof2_sys.h"
 #include "pgmio_pof2_test_support.h"
@@ -23,13 +24,17 @@ constexpr std::uint32_t CRAM_BYTES = 256u << 20;
 
 struct BENCH_WORLD
 {
+    std::uint32_t bytes;
     std::unique_ptr<PGMIO_IPOF2_IO> io{pgmio_pof2_get_factory()->create_io()};
-    std::unique_ptr<PGMIO_IPOF2_METADATA> metadata{pof2_test_metadata(*io, "BENCH256", false)};
-    std::unique_ptr<PGMIO_IPOF2_DATA> data{pof2_test_data(*io, CRAM_BYTES * 8)};
+    std::unique_ptr<PGMIO_IPOF2_METADATA> metadata;
+    std::unique_ptr<PGMIO_IPOF2_DATA> data;
     POF2_TEST_LEGACY legacy;  // the user code without a checksum: the file is what is measured
     std::string folder;
 
-    BENCH_WORLD()
+    explicit BENCH_WORLD(std::uint32_t cram_bytes)
+        : bytes(cram_bytes),
+          metadata(pof2_test_metadata(*io, "BENCH" + std::to_string(cram_bytes >> 20), false)),
+          data(pof2_test_data(*io, cram_bytes * 8))
     {
         const char* tmp = std::getenv("TMPDIR");
         std::string name = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/pof2_bench_XXXXXX";
@@ -49,15 +54,34 @@ struct BENCH_WORLD
     const unsigned char* cram() const { return data->get_bitsref(PGMIO_IPOF2_BITSDESC::CRAM).get_data(); }
 };
 
-BENCH_WORLD& bench()
+// One world per size, kept for the other benchmarks of that size; a size's world is dropped when
+// the next size is asked for, so that at most one is resident.
+BENCH_WORLD& bench(std::uint32_t bytes)
 {
-    static BENCH_WORLD world;
-    return world;
+    static std::unique_ptr<BENCH_WORLD> world;
+    if (world == nullptr || world->bytes != bytes)
+    {
+        world.reset();
+        world = std::make_unique<BENCH_WORLD>(bytes);
+    }
+    return *world;
 }
 
-void BM_pof2_read_sof_256MB(benchmark::State& state)
+BENCH_WORLD& bench(const benchmark::State& state)
 {
-    BENCH_WORLD& b = bench();
+    return bench(std::uint32_t(state.range(0)) << 20);
+}
+
+void pof2_bench_sizes(benchmark::internal::Benchmark* b)
+{
+    for (int mb : {1, 4, 16, 64, 256})
+        b->Arg(mb);
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.3);
+}
+
+void BM_pof2_read_sof(benchmark::State& state)
+{
+    BENCH_WORLD& b = bench(state);
     for (auto _ : state)
     {
         std::unique_ptr<PGMIO_IPOF2_METADATA> metadata(b.io->create_metadata());
@@ -66,13 +90,29 @@ void BM_pof2_read_sof_256MB(benchmark::State& state)
             state.SkipWithError("read failed");
         benchmark::DoNotOptimize(data.get());
     }
-    state.SetBytesProcessed(state.iterations() * int64_t(CRAM_BYTES));
+    state.SetBytesProcessed(state.iterations() * int64_t(b.bytes));
 }
-BENCHMARK(BM_pof2_read_sof_256MB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.3);
+BENCHMARK(BM_pof2_read_sof)->Apply(pof2_bench_sizes);
+
+// The floor of the reader's new CRAM section: a fresh buffer, its pages faulted in by the copy.
+void BM_pof2_fresh_buffer_memcpy(benchmark::State& state)
+{
+    BENCH_WORLD& b = bench(state);
+    const unsigned char* src = b.cram();
+    for (auto _ : state)
+    {
+        std::unique_ptr<unsigned char[]> dst(new unsigned char[b.bytes]);
+        std::memcpy(dst.get(), src, b.bytes);
+        benchmark::DoNotOptimize(dst.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(b.bytes));
+}
+BENCHMARK(BM_pof2_fresh_buffer_memcpy)->Apply(pof2_bench_sizes);
 
 void BM_pof2_copy_sof_256MB(benchmark::State& state)
 {
-    BENCH_WORLD& b = bench();
+    BENCH_WORLD& b = bench(CRAM_BYTES);
     for (auto _ : state)
     {
         std::unique_ptr<PGMIO_IPOF2_LISTENER> writer(
@@ -86,7 +126,7 @@ BENCHMARK(BM_pof2_copy_sof_256MB)->Unit(benchmark::kMillisecond)->UseRealTime()-
 
 void BM_pof2_memcpy_256MB(benchmark::State& state)
 {
-    const unsigned char* src = bench().cram();
+    const unsigned char* src = bench(CRAM_BYTES).cram();
     std::vector<unsigned char> dst(CRAM_BYTES);
     for (auto _ : state)
     {
@@ -98,24 +138,9 @@ void BM_pof2_memcpy_256MB(benchmark::State& state)
 }
 BENCHMARK(BM_pof2_memcpy_256MB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.3);
 
-// The floor of the reader's new CRAM section: a fresh buffer, its pages faulted in by the copy.
-void BM_pof2_fresh_buffer_memcpy_256MB(benchmark::State& state)
-{
-    const unsigned char* src = bench().cram();
-    for (auto _ : state)
-    {
-        std::unique_ptr<unsigned char[]> dst(new unsigned char[CRAM_BYTES]);
-        std::memcpy(dst.get(), src, CRAM_BYTES);
-        benchmark::DoNotOptimize(dst.get());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(CRAM_BYTES));
-}
-BENCHMARK(BM_pof2_fresh_buffer_memcpy_256MB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.3);
-
 void BM_pof2_fwrite_256MB(benchmark::State& state)
 {
-    BENCH_WORLD& b = bench();
+    BENCH_WORLD& b = bench(CRAM_BYTES);
     const std::string path = b.folder + "/plain.bin";
     for (auto _ : state)
     {
