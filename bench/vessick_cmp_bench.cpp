@@ -4,6 +4,7 @@
 // memcpy into a reused and into a new buffer (floors, not peers).  On
 // input without runs (literal-class and nibble-class blocks in turn) the compressor beside the
 // byte walk from every segment start that finding each next run used to take.
+#include "bench_page_faults.h"
 #include "pgmio_adv_dynamic_cmp.h"
 #include "pgmio_adv_dynamic_cmp_scan.h"
 #include "pgmio_bit_vector.h"
@@ -16,7 +17,6 @@
 #include <deque>
 #include <memory>
 #include <random>
-#include <sys/resource.h>
 #include <vector>
 
 namespace
@@ -67,20 +67,6 @@ void cmp_bench_sizes(benchmark::internal::Benchmark* b)
     for (int mb : {1, 4, 16, 64, 256})
         b->Arg(mb);
     b->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
-}
-
-// Minor page faults of the process so far: their count per iteration shows what fresh output
-// memory costs (one fault per 4 KB page, one per 2 MB in huge pages).
-long cmp_bench_faults()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-}
-
-void cmp_bench_count_faults(benchmark::State& state, long before)
-{
-    state.counters["faults"] = benchmark::Counter(double(cmp_bench_faults() - before), benchmark::Counter::kAvgIterations);
 }
 
 // The objects of one page size that the reused figures keep across repetitions (the library
@@ -135,14 +121,14 @@ void BM_packet_compress(benchmark::State& state, bool four_byte)
 {
     const auto& src = page();
     const std::size_t n = page_bytes(state);
-    const long faults = cmp_bench_faults();
+    const long faults = bench_page_faults();
     for (auto _ : state)
     {
         PGMIO_ADV_DYNAMIC_CMP cmp(src.data(), static_cast<std::uint32_t>(n), four_byte);
         cmp.compress_data();
         benchmark::DoNotOptimize(cmp.get_output_data());
     }
-    cmp_bench_count_faults(state, faults);
+    bench_count_faults(state, faults);
     state.SetBytesProcessed(state.iterations() * int64_t(n));
 }
 BENCHMARK_CAPTURE(BM_packet_compress, byte_mode, false)->Apply(cmp_bench_sizes);
@@ -153,13 +139,13 @@ BENCHMARK_CAPTURE(BM_packet_compress, four_byte_mode, true)->Apply(cmp_bench_siz
 void BM_packet_compress_reused(benchmark::State& state)
 {
     PGMIO_ADV_DYNAMIC_CMP& cmp = cmp_bench_size(state).compressor;
-    const long faults = cmp_bench_faults();
+    const long faults = bench_page_faults();
     for (auto _ : state)
     {
         cmp.compress_data();
         benchmark::DoNotOptimize(cmp.get_output_data());
     }
-    cmp_bench_count_faults(state, faults);
+    bench_count_faults(state, faults);
     state.SetBytesProcessed(state.iterations() * int64_t(page_bytes(state)));
 }
 BENCHMARK(BM_packet_compress_reused)->Apply(cmp_bench_sizes);
@@ -186,13 +172,13 @@ BENCHMARK(BM_zlib_uncompress)->Apply(cmp_bench_sizes);
 void BM_packet_decompress(benchmark::State& state)
 {
     PGMIO_ADV_DYNAMIC_CMP& cmp = cmp_bench_size(state).decompressor;
-    const long faults = cmp_bench_faults();
+    const long faults = bench_page_faults();
     for (auto _ : state)
     {
         cmp.decompress_data();
         benchmark::DoNotOptimize(cmp.get_output_data());
     }
-    cmp_bench_count_faults(state, faults);
+    bench_count_faults(state, faults);
     state.SetBytesProcessed(state.iterations() * int64_t(page_bytes(state)));
 }
 BENCHMARK(BM_packet_decompress)->Apply(cmp_bench_sizes);
@@ -202,14 +188,14 @@ BENCHMARK(BM_packet_decompress)->Apply(cmp_bench_sizes);
 void BM_packet_decompress_new_object(benchmark::State& state)
 {
     const std::vector<unsigned char>& packed = cmp_bench_size(state).packed;
-    const long faults = cmp_bench_faults();
+    const long faults = bench_page_faults();
     for (auto _ : state)
     {
         PGMIO_ADV_DYNAMIC_CMP cmp(packed.data(), static_cast<std::uint32_t>(packed.size()), false);
         cmp.decompress_data();
         benchmark::DoNotOptimize(cmp.get_output_data());
     }
-    cmp_bench_count_faults(state, faults);
+    bench_count_faults(state, faults);
     state.SetBytesProcessed(state.iterations() * int64_t(page_bytes(state)));
 }
 BENCHMARK(BM_packet_decompress_new_object)->Apply(cmp_bench_sizes);

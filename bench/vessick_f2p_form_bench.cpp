@@ -3,6 +3,7 @@
 // postamble) beside a plain bit-by-bit placement loop over the same image (one bit copy per
 // image bit into the same frame positions: what the code must beat, not a limit) and memcpy of
 // the image (the floor).
+#include "bench_page_faults.h"
 #include "pgm_chain_element.h"
 #include "pgmio_bit_vector.h"
 #include "pgmio_bitfield.h"
@@ -12,7 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <sys/resource.h>
 #include <vector>
 
 namespace
@@ -52,15 +52,6 @@ FORM_BENCH& bench(const benchmark::State& state)
     return *b;
 }
 
-// Minor page faults of the process so far: their count per iteration shows what the frames'
-// fresh memory costs (one fault per 4 KB page, one per 2 MB in huge pages).
-long form_bench_faults()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-}
-
 void form_bench_sizes(benchmark::internal::Benchmark* b)
 {
     for (int mb : {1, 4, 16, 64, 256})
@@ -72,14 +63,14 @@ void BM_create_serial_bitstream(benchmark::State& state)
 {
     FORM_BENCH& b = bench(state);
     PGM_CHAIN_ELEMENT& element = b.element->element;
-    const long faults = form_bench_faults();
+    const long faults = bench_page_faults();
     for (auto _ : state)
     {
         element.init_bv_list();
         b.f2p->create_serial_bitstream(&element, nullptr);
         benchmark::DoNotOptimize(element.get_bv_list()->size());
     }
-    state.counters["faults"] = benchmark::Counter(double(form_bench_faults() - faults), benchmark::Counter::kAvgIterations);
+    bench_count_faults(state, faults);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * element.get_bitfield()->get_byte_size());
 }
 BENCHMARK(BM_create_serial_bitstream)->Apply(form_bench_sizes);

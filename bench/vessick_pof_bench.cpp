@@ -4,6 +4,7 @@
 // fresh buffer and memcpy.  memcpy into a reused buffer is the floor once memory is reused.
 // Benchmarks of one size run one after the other; a short warm-up keeps the first file write
 // and page-cache fill out of the repetitions.
+#include "bench_page_faults.h"
 #include "fio.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_pof_test_world.h"
@@ -20,7 +21,6 @@
 #include <string>
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -89,21 +89,6 @@ bool write_pof(BENCH_WORLD& b)
                                 nullptr, 0, false, false, 0);
 }
 
-// Minor page faults of the process so far: their count per iteration shows what a fresh buffer
-// costs (one fault per 4 KB page, one per 2 MB in huge pages).
-long pof_bench_faults()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-}
-
-void pof_bench_count_faults(benchmark::State& state, long before)
-{
-    state.counters["faults"] =
-        benchmark::Counter(double(pof_bench_faults() - before), benchmark::Counter::kAvgIterations);
-}
-
 void pof_bench_sizes(benchmark::internal::Benchmark* b)
 {
     for (int mb : {1, 4, 16, 64, 256})
@@ -114,11 +99,11 @@ void pof_bench_sizes(benchmark::internal::Benchmark* b)
 void BM_pof_write(benchmark::State& state)
 {
     BENCH_WORLD& b = bench(state);
-    const long faults = pof_bench_faults();
+    const long faults = bench_page_faults();
     for (auto _ : state)
         if (!write_pof(b))
             state.SkipWithError("write failed");
-    pof_bench_count_faults(state, faults);
+    bench_count_faults(state, faults);
     state.SetBytesProcessed(state.iterations() * int64_t(b.bytes));
 }
 BENCHMARK(BM_pof_write)->Apply(pof_bench_sizes);
@@ -131,7 +116,7 @@ void BM_pof_read(benchmark::State& state)
     if (!write_pof(b))
         state.SkipWithError("write failed");
     PGMIO_POFIO pofio(b.device, "pof");
-    const long faults = pof_bench_faults();
+    const long faults = bench_page_faults();
     for (auto _ : state)
     {
         PGMIO_BITFIELD* image = nullptr;
@@ -140,7 +125,7 @@ void BM_pof_read(benchmark::State& state)
         benchmark::DoNotOptimize(image);
         delete image;
     }
-    pof_bench_count_faults(state, faults);
+    bench_count_faults(state, faults);
     state.SetBytesProcessed(state.iterations() * int64_t(b.bytes));
 }
 BENCHMARK(BM_pof_read)->Apply(pof_bench_sizes);
@@ -150,7 +135,7 @@ void BM_fresh_buffer_memcpy(benchmark::State& state)
 {
     BENCH_WORLD& b = bench(state);
     const unsigned char* src = b.image->get_base_address();
-    const long faults = pof_bench_faults();
+    const long faults = bench_page_faults();
     for (auto _ : state)
     {
         std::unique_ptr<unsigned char[]> dst(new unsigned char[b.bytes]);
@@ -158,7 +143,7 @@ void BM_fresh_buffer_memcpy(benchmark::State& state)
         benchmark::DoNotOptimize(dst.get());
         benchmark::ClobberMemory();
     }
-    pof_bench_count_faults(state, faults);
+    bench_count_faults(state, faults);
     state.SetBytesProcessed(state.iterations() * int64_t(b.bytes));
 }
 BENCHMARK(BM_fresh_buffer_memcpy)->Apply(pof_bench_sizes);
@@ -169,7 +154,7 @@ void BM_fresh_huge_buffer_memcpy(benchmark::State& state)
 {
     BENCH_WORLD& b = bench(state);
     const unsigned char* src = b.image->get_base_address();
-    const long faults = pof_bench_faults();
+    const long faults = bench_page_faults();
     for (auto _ : state)
     {
         std::unique_ptr<unsigned char[]> dst(new unsigned char[b.bytes]);
@@ -182,7 +167,7 @@ void BM_fresh_huge_buffer_memcpy(benchmark::State& state)
         benchmark::DoNotOptimize(dst.get());
         benchmark::ClobberMemory();
     }
-    pof_bench_count_faults(state, faults);
+    bench_count_faults(state, faults);
     state.SetBytesProcessed(state.iterations() * int64_t(b.bytes));
 }
 BENCHMARK(BM_fresh_huge_buffer_memcpy)->Apply(pof_bench_sizes);

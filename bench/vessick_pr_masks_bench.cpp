@@ -4,6 +4,7 @@
 // image, which the merge takes) and as a new image (beside the floors of a fresh buffer and
 // memcpy as well: plain, and advised for huge pages as the library's images are); and the AND
 // of a strict-preservation mask into an image.
+#include "bench_page_faults.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_image_memory.h"
 #include "pgmio_pr_interface.h"
@@ -14,7 +15,6 @@
 
 #include <cstring>
 #include <memory>
-#include <sys/resource.h>
 #include <utility>
 #include <vector>
 
@@ -69,21 +69,6 @@ BENCH_MASKS& bench()
     return b;
 }
 
-// Minor page faults of the process so far: their count per iteration shows what fresh memory
-// costs (one fault per 4 KB page, one per 2 MB in huge pages).
-long masks_bench_faults()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-}
-
-void count_faults(benchmark::State& state, long before)
-{
-    state.counters["faults"] =
-        benchmark::Counter(double(masks_bench_faults() - before), benchmark::Counter::kAvgIterations);
-}
-
 void BM_pr_memcpy_128MB(benchmark::State& state)
 {
     BENCH_MASKS& b = bench();
@@ -117,7 +102,7 @@ void BM_pr_merge_pr_bitfields_128MB(benchmark::State& state)
 {
     BENCH_MASKS& b = bench();
     auto first = std::make_unique<PGMIO_BITFIELD>(b.f1);
-    const long faults = masks_bench_faults();
+    const long faults = bench_page_faults();
     for (auto _ : state)
     {
         PGMIO_BITFIELD* out = nullptr;
@@ -129,7 +114,7 @@ void BM_pr_merge_pr_bitfields_128MB(benchmark::State& state)
         delete out;
         state.ResumeTiming();
     }
-    count_faults(state, faults);
+    bench_count_faults(state, faults);
     state.SetBytesProcessed(static_cast<long long>(state.iterations()) * k_total);
 }
 
@@ -137,14 +122,14 @@ void BM_pr_merge_pr_bitfields_128MB(benchmark::State& state)
 void BM_pr_merge_pr_bitfields_new_image_128MB(benchmark::State& state)
 {
     BENCH_MASKS& b = bench();
-    const long faults = masks_bench_faults();
+    const long faults = bench_page_faults();
     for (auto _ : state)
     {
         PGMIO_BITFIELD* out = nullptr;
         benchmark::DoNotOptimize(PGMIO_PR_INTERFACE_TEST_ACCESS::merge_pr_bitfields(&b.m1, &b.m2, &b.f1, &b.f2, &out));
         delete out;
     }
-    count_faults(state, faults);
+    bench_count_faults(state, faults);
     state.SetBytesProcessed(static_cast<long long>(state.iterations()) * k_total);
 }
 
@@ -167,7 +152,7 @@ void BM_fresh_buffer_memcpy_128MB(benchmark::State& state)
 void BM_fresh_image_memcpy_128MB(benchmark::State& state)
 {
     BENCH_MASKS& b = bench();
-    const long faults = masks_bench_faults();
+    const long faults = bench_page_faults();
     for (auto _ : state)
     {
         std::unique_ptr<unsigned char[]> dst(new unsigned char[k_total]);
@@ -176,7 +161,7 @@ void BM_fresh_image_memcpy_128MB(benchmark::State& state)
         benchmark::DoNotOptimize(dst.get());
         benchmark::ClobberMemory();
     }
-    count_faults(state, faults);
+    bench_count_faults(state, faults);
     state.SetBytesProcessed(static_cast<long long>(state.iterations()) * k_total);
 }
 
