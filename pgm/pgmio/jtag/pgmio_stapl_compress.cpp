@@ -331,7 +331,7 @@ private:
     std::uint32_t m_entered = 0;              // the next position to enter
 };
 
-const char SIX_BIT_CHARS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_@";
+constexpr char SIX_BIT_CHARS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_@";
 
 // The two characters of every twelve bits, the low six bits' first.
 struct SIX_BIT_PAIRS
