@@ -81,6 +81,9 @@ endif()
 suite_bench(vessick_pr_masks_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/vessick_pr_masks_bench.cpp
   LINK vessick_objects)
+if(TARGET vessick_pr_masks_bench)
+  target_include_directories(vessick_pr_masks_bench PRIVATE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/pr)
+endif()
 
 # Chain assembly: the on-chip compression stage of a 64 Mbit device body beside zlib level 1 of
 # the same bytes (internal device factory, hence the objects).

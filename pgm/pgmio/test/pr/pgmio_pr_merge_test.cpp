@@ -7,6 +7,7 @@
 #include "msg_test.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_pr_file_doubles.h"
+#include "pgmio_pr_interface_test_access.h"
 #include "pgmio_pr_mask.h"
 #include "pgmio_pr_test_world.h"
 #include "test_folder.h"
@@ -20,21 +21,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-struct PGMIO_PR_INTERFACE_TEST_ACCESS
-{
-    static bool merge_pr_bitfields(PGMIO_PR_MASK* m1, PGMIO_PR_MASK* m2, PGMIO_BITFIELD* f1, PGMIO_BITFIELD* f2,
-                                   PGMIO_BITFIELD** out)
-    {
-        return PGMIO_PR_INTERFACE::merge_pr_bitfields(m1, m2, f1, f2, out);
-    }
-    static bool merge_pr_bitfields_taking_first(PGMIO_PR_MASK* m1, PGMIO_PR_MASK* m2,
-                                                std::unique_ptr<PGMIO_BITFIELD> f1, PGMIO_BITFIELD* f2,
-                                                PGMIO_BITFIELD** out)
-    {
-        return PGMIO_PR_INTERFACE::merge_pr_bitfields_taking_first(m1, m2, std::move(f1), f2, out);
-    }
-};
 
 using namespace pr_files;
 using pr_test::posted_names;
