@@ -240,37 +240,45 @@ private:
         std::uint32_t pos = m_entered;
         std::uint32_t run_byte = m_run_byte;
         std::uint32_t h = 0;
-        do
-        {
-            const std::uint64_t six = six_at(pos);
-            h = chain_of(six);
-            CHAIN& chain = m_chains[h];
-            if (chain.newest == NONE || chain.newest < start)
-                chain.first = pos;  // all of it before the window: no link is followed
-            else
-            {
-                while (chain.first < start)
-                    chain.first = m_next[chain.first & RING_MASK];
-                m_next[chain.newest & RING_MASK] = pos;
-            }
-            chain.newest = pos;
-            m_next[pos & RING_MASK] = NONE;
-            const std::uint32_t b = static_cast<std::uint32_t>(six & 0xFFu);
-            if (six == b * 0x010101010101ull)
-            {
-                const std::uint32_t first = b == run_byte ? m_run_start[(pos - 1) & RING_MASK] : pos;
-                m_run_start[pos & RING_MASK] = first;
-                m_run_last[first & RING_MASK] = pos;
-                run_byte = b;
-            }
-            else
-            {
-                m_run_start[pos & RING_MASK] = NONE;
-                run_byte = NONE;
-            }
-        } while (pos++ < p);
+        if (m_length >= 8)
+            for (const std::uint32_t last = std::min(p, m_length - 8); pos <= last; ++pos)
+                h = enter(pos, load6(pos), start, run_byte);
+        for (; pos <= p; ++pos)
+            h = enter(pos, six_at(pos), start, run_byte);
         m_entered = pos;
         m_run_byte = run_byte;
+        return h;
+    }
+
+    // Enters pos, whose six bytes are `six`, and returns its chain.
+    [[gnu::always_inline]] std::uint32_t enter(std::uint32_t pos, std::uint64_t six, std::uint32_t start,
+                                               std::uint32_t& run_byte)
+    {
+        const std::uint32_t h = chain_of(six);
+        CHAIN& chain = m_chains[h];
+        if (chain.newest + 1u <= start)  // empty (NONE + 1 is 0) or all of it before the window
+            chain.first = pos;
+        else
+        {
+            while (chain.first < start)
+                chain.first = m_next[chain.first & RING_MASK];
+            m_next[chain.newest & RING_MASK] = pos;
+        }
+        chain.newest = pos;
+        m_next[pos & RING_MASK] = NONE;
+        const std::uint32_t b = static_cast<std::uint32_t>(six & 0xFFu);
+        if (six == b * 0x010101010101ull)
+        {
+            const std::uint32_t first = b == run_byte ? m_run_start[(pos - 1) & RING_MASK] : pos;
+            m_run_start[pos & RING_MASK] = first;
+            m_run_last[first & RING_MASK] = pos;
+            run_byte = b;
+        }
+        else
+        {
+            m_run_start[pos & RING_MASK] = NONE;
+            run_byte = NONE;
+        }
         return h;
     }
 
