@@ -3,6 +3,9 @@
 // after the rename so that the new file survives a crash.  The folder is opened before the
 // rename: one that cannot be opened fails with the old file untouched.  Any failure up to
 // and including the rename removes the temporary file and leaves the target as it was.
+// Without the syncs (PLATFORM_WRITE_NOT_DURABLE, for a file its reader takes at once and
+// deletes, as a tool's output in a temporary folder) the file is still written whole and
+// renamed into place, but the folder is neither opened nor synced.
 //
 // Header-only, for the stand-ins' own use (target platform_support); the deliverables write
 // through h/suite_file_replace.h.
@@ -25,10 +28,18 @@ enum PLATFORM_WRITE_RESULT : int
     PLATFORM_WRITE_NOT_SYNCED    // the new file is in place, but the folder sync failed
 };
 
+enum PLATFORM_WRITE_DURABILITY : int
+{
+    PLATFORM_WRITE_DURABLE = 0,  // file and folder synced
+    PLATFORM_WRITE_NOT_DURABLE   // no sync
+};
+
 // `fail_folder_sync` makes the last step fail, for the tests of a stand-in's callers.
 inline PLATFORM_WRITE_RESULT platform_replace_file(const std::string& path, const std::string& text,
-                                                   bool fail_folder_sync = false)
+                                                   bool fail_folder_sync = false,
+                                                   PLATFORM_WRITE_DURABILITY durability = PLATFORM_WRITE_DURABLE)
 {
+    const bool durable = durability == PLATFORM_WRITE_DURABLE;
     const std::string tmpl = path + ".XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
@@ -45,18 +56,20 @@ inline PLATFORM_WRITE_RESULT platform_replace_file(const std::string& path, cons
         if (ok)
             done += static_cast<std::size_t>(n);
     }
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && (!durable || ::fsync(fd) == 0);
     ok = (::close(fd) == 0) && ok;
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const int dir = ok ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-    ok = ok && dir >= 0 && ::rename(name.data(), path.c_str()) == 0;
+    const int dir = ok && durable ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    ok = ok && (dir >= 0 || !durable) && ::rename(name.data(), path.c_str()) == 0;
     if (!ok) {
         if (dir >= 0)
             ::close(dir);
         ::unlink(name.data());
         return PLATFORM_WRITE_NOT_WRITTEN;
     }
+    if (!durable)
+        return PLATFORM_WRITE_OK;
     // EINVAL: a file system that cannot sync folders at all.
     const bool synced = !fail_folder_sync && (::fsync(dir) == 0 || errno == EINVAL);
     ::close(dir);

@@ -15,8 +15,11 @@
 // the current position and the current position's stay within the 255 bytes ahead of it), and
 // it becomes the best match only when its grown length exceeds the best so far (so the oldest
 // of equal lengths wins, and a three-byte match alone is never used).  The walk stops after a
-// candidate that took the best length to 255.  The best length is then cut to the distance and
-// to 255.  The result is that of trying every earlier position of the window in order.
+// candidate that took the best length to 255.  Of a run of positions whose six bytes are all one
+// byte (a stretch of padding, say) only two positions are tried: its first one in the window and
+// the one whose run of that byte is as long as the current position's (see find_match_inside).
+// The best length is then cut to the distance and to 255.  The result is that of trying every
+// earlier position of the window in order.
 //
 // The state lives in one call; the function may be called from several threads.
 #include "pgmio_jam.h"
@@ -104,7 +107,7 @@ class COMPRESSOR
 public:
     COMPRESSOR(const unsigned char* in, std::uint32_t length, std::uint32_t window)
         : m_in(in), m_length(length), m_window(window), m_chains(new CHAIN[N_CHAINS]),
-          m_next(new std::uint32_t[RING])
+          m_next(new std::uint32_t[RING]), m_run_start(new std::uint32_t[RING]), m_run_last(new std::uint32_t[RING])
     {
         std::fill_n(m_chains.get(), N_CHAINS, CHAIN{NONE, NONE});
     }
@@ -176,20 +179,28 @@ private:
         return byte_at(pos) | byte_at(pos + 1) << 8 | byte_at(pos + 2) << 16;
     }
 
-    // The chain of the six bytes from pos, 0xFF past the end.
-    std::uint32_t chain_of(std::uint32_t pos) const
+    // The six bytes from pos, the first in the low bits; pos + 8 <= the length.
+    std::uint64_t load6(std::uint32_t pos) const
     {
         std::uint64_t six = 0;
+        std::memcpy(&six, m_in + pos, 8);
+        if constexpr (std::endian::native == std::endian::big)
+            six = __builtin_bswap64(six);
+        return six & 0xFFFFFFFFFFFFull;
+    }
+    // The same anywhere, 0xFF past the end.
+    std::uint64_t six_at(std::uint32_t pos) const
+    {
         if (std::uint64_t(pos) + 8 <= m_length)
-        {
-            std::memcpy(&six, m_in + pos, 8);
-            if constexpr (std::endian::native == std::endian::big)
-                six = __builtin_bswap64(six);
-            six &= 0xFFFFFFFFFFFFull;
-        }
-        else
-            for (unsigned i = 0; i < 6; ++i)
-                six |= std::uint64_t(byte_at(std::uint64_t(pos) + i)) << (8 * i);
+            return load6(pos);
+        std::uint64_t six = 0;
+        for (unsigned i = 0; i < 6; ++i)
+            six |= std::uint64_t(byte_at(std::uint64_t(pos) + i)) << (8 * i);
+        return six;
+    }
+
+    static std::uint32_t chain_of(std::uint64_t six)
+    {
         return static_cast<std::uint32_t>((six * 0x9E3779B97F4A7C15ull) >> (64 - CHAIN_BITS));
     }
 
@@ -218,26 +229,56 @@ private:
 
     // Enters positions up to p, each at the end of its chain after the chain's entries before
     // the window are dropped; returns p's chain.
+    //
+    // Consecutive positions whose six bytes are all the same byte form a run; they share a
+    // chain and follow each other in it.  Each position keeps the first position of its run
+    // (NONE when its six bytes are not all one byte), and the first position keeps the last one
+    // entered so far.
     std::uint32_t enter_up_to(std::uint32_t p)
     {
         const std::uint32_t start = window_start(p);
+        std::uint32_t pos = m_entered;
+        std::uint32_t run_byte = m_run_byte;
         std::uint32_t h = 0;
-        do
+        if (m_length >= 8)
+            for (const std::uint32_t last = std::min(p, m_length - 8); pos <= last; ++pos)
+                h = enter(pos, load6(pos), start, run_byte);
+        for (; pos <= p; ++pos)
+            h = enter(pos, six_at(pos), start, run_byte);
+        m_entered = pos;
+        m_run_byte = run_byte;
+        return h;
+    }
+
+    // Enters pos, whose six bytes are `six`, and returns its chain.
+    [[gnu::always_inline]] std::uint32_t enter(std::uint32_t pos, std::uint64_t six, std::uint32_t start,
+                                               std::uint32_t& run_byte)
+    {
+        const std::uint32_t h = chain_of(six);
+        CHAIN& chain = m_chains[h];
+        if (chain.newest + 1u <= start)  // empty (NONE + 1 is 0) or all of it before the window
+            chain.first = pos;
+        else
         {
-            const std::uint32_t pos = m_entered;
-            h = chain_of(pos);
-            CHAIN& chain = m_chains[h];
-            if (chain.newest == NONE || chain.newest < start)
-                chain.first = pos;  // all of it before the window: no link is followed
-            else
-            {
-                while (chain.first < start)
-                    chain.first = m_next[chain.first & RING_MASK];
-                m_next[chain.newest & RING_MASK] = pos;
-            }
-            chain.newest = pos;
-            m_next[pos & RING_MASK] = NONE;
-        } while (m_entered++ < p);
+            while (chain.first < start)
+                chain.first = m_next[chain.first & RING_MASK];
+            m_next[chain.newest & RING_MASK] = pos;
+        }
+        chain.newest = pos;
+        m_next[pos & RING_MASK] = NONE;
+        const std::uint32_t b = static_cast<std::uint32_t>(six & 0xFFu);
+        if (six == b * 0x010101010101ull)
+        {
+            const std::uint32_t first = b == run_byte ? m_run_start[(pos - 1) & RING_MASK] : pos;
+            m_run_start[pos & RING_MASK] = first;
+            m_run_last[first & RING_MASK] = pos;
+            run_byte = b;
+        }
+        else
+        {
+            m_run_start[pos & RING_MASK] = NONE;
+            run_byte = NONE;
+        }
         return h;
     }
 
@@ -259,6 +300,10 @@ private:
     // before the window.
     std::uint32_t find_match(std::uint32_t p, std::uint32_t chain, std::uint32_t* best_pos) const
     {
+        if (m_chains[chain].first == p)
+            return 0;  // no earlier entry
+        if (std::uint64_t(p) + LOOK_AHEAD + 3 <= m_length)
+            return find_match_inside(p, chain, LOOK_AHEAD / 3, best_pos);
         const std::uint64_t newest = std::min<std::uint64_t>(std::uint64_t(p) + LOOK_AHEAD, m_length - 1ull);
         const std::uint64_t step_cap = (newest - p) / 3;
         // Every step up to the cap reads inside the input.
@@ -294,6 +339,19 @@ private:
     // The same walk where every step up to `step_cap` reads inside the input: the current
     // position's first three bytes and those of the deciding step are read once and compared
     // with a candidate's as values; the walk ends as soon as no later candidate can win.
+    //
+    // A run (consecutive positions whose six bytes are all one byte b, so consecutive entries
+    // of one chain) is tried at two of its positions only.  Let z be the number of bytes equal
+    // to b from p on, and R(q) the same from a position q of the run: R falls by one from each
+    // position to the next, and a candidate q matches p for min(R(q), z) bytes when R(q) != z,
+    // for at least z when R(q) == z.  A candidate's grown steps are the lesser of its matching
+    // bytes' steps and its step limit, which falls as well from each position to the next.  So
+    // from the first position of the run in the window on, the grown steps do not rise up to
+    // the position q* where R(q*) == z, nor after it: only the first one and q* can win as the
+    // first of the best among the run's positions, and a walk of those two ends with the same
+    // best and stops where the full walk does.  Past the compared bytes only the cut-off of z
+    // counts: when z reaches it, every R(q) at least as large matches as far, and the first
+    // position alone can win.
     std::uint32_t find_match_inside(std::uint32_t p, std::uint32_t chain, std::uint64_t step_cap,
                                     std::uint32_t* best_pos) const
     {
@@ -301,26 +359,66 @@ private:
         std::uint32_t deciding3 = step_cap > 0 ? load3(p + 3) : 0;
         std::uint32_t best = 0;
         std::uint64_t best_grown = 0;
-        for (std::uint32_t q = m_chains[chain].first; q < p; q = m_next[q & RING_MASK])
-        {
-            if (p - q >= m_window)
-                continue;
+        const std::uint64_t compared = 3 + 3 * step_cap;  // bytes from p that can decide
+        std::uint64_t z = NONE;                           // bytes equal to p's first from p on, up to `compared`
+        // True when the walk ends at candidate q.
+        const auto take = [&](std::uint32_t q) {
             const std::uint64_t steps = std::min<std::uint64_t>((p - q + 2) / 3, step_cap);
             if (steps <= best_grown || load3(q) != first3 ||
                 load3(static_cast<std::uint32_t>(q + 3 * (best_grown + 1))) != deciding3)
-                continue;
+                return false;
             const std::uint64_t grown = matching_bytes(m_in + q + 3, m_in + p + 3, 3 * steps) / 3;
-            if (grown > best_grown)
+            if (grown <= best_grown)
+                return false;
+            best_grown = grown;
+            best = static_cast<std::uint32_t>(3 + 3 * grown);
+            *best_pos = q;
+            if (best >= MAX_LENGTH || best_grown >= step_cap)
+                return true;
+            deciding3 = load3(static_cast<std::uint32_t>(p + 3 * (best_grown + 1)));
+            return false;
+        };
+        for (std::uint32_t q = m_chains[chain].first; q < p;)
+        {
+            if (p - q >= m_window)
             {
-                best_grown = grown;
-                best = static_cast<std::uint32_t>(3 + 3 * grown);
-                *best_pos = q;
-                if (best >= MAX_LENGTH || best_grown >= step_cap)
-                    break;
-                deciding3 = load3(static_cast<std::uint32_t>(p + 3 * (best_grown + 1)));
+                q = m_next[q & RING_MASK];
+                continue;
             }
+            const std::uint32_t start = m_run_start[q & RING_MASK];
+            if (start == NONE || p - start >= RING)
+            {
+                if (take(q))
+                    break;
+                q = m_next[q & RING_MASK];
+                continue;
+            }
+            const std::uint32_t last = m_run_last[start & RING_MASK];
+            // The run ended before p (when it reaches p, every R(q) exceeds z): its bytes end at
+            // last + 6.
+            std::uint32_t equal_end = NONE;
+            if (last < p && last > q && m_in[q] == m_in[p])
+            {
+                if (z == NONE)
+                    z = matching_run(p, compared);
+                if (z < compared && last + 6 - z > q && last + 6 - z <= last)
+                    equal_end = static_cast<std::uint32_t>(last + 6 - z);
+            }
+            if (take(q) || (equal_end != NONE && take(equal_end)))
+                break;
+            q = m_next[last & RING_MASK];
         }
         return best;
+    }
+
+    // The number of bytes equal to in[p] from p on, at most n; p + n <= the length.
+    std::uint64_t matching_run(std::uint32_t p, std::uint64_t n) const
+    {
+        const unsigned char b = m_in[p];
+        std::uint64_t i = 1;
+        while (i < n && m_in[p + i] == b)
+            ++i;
+        return i;
     }
 
     const unsigned char* m_in;
@@ -328,6 +426,13 @@ private:
     std::uint32_t m_window;
     std::unique_ptr<CHAIN[]> m_chains;
     std::unique_ptr<std::uint32_t[]> m_next;  // by position modulo RING: the next entry of its chain
+    // By position modulo RING: the first position of its run, or NONE when its six bytes are not
+    // all one byte.
+    std::unique_ptr<std::uint32_t[]> m_run_start;
+    // By the first position of a run modulo RING: the run's last position entered so far.  Valid
+    // while the first position is less than RING before the current one.
+    std::unique_ptr<std::uint32_t[]> m_run_last;
+    std::uint32_t m_run_byte = NONE;          // the byte of the last entered position's run, or NONE
     std::uint32_t m_entered = 0;              // the next position to enter
 };
 

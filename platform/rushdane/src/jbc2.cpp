@@ -1371,7 +1371,10 @@ int jbc2_compile(const char* source, const char* target, int, int, int, std::str
     const int result = compile_text(text, &bytes, &out);
     if (result == 2)
         return result;
-    const PLATFORM_WRITE_RESULT written = platform_replace_file(target, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    // A compiler's output is taken by its caller at once: written whole, not synced.
+    const PLATFORM_WRITE_RESULT written =
+        platform_replace_file(target, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), false,
+                              PLATFORM_WRITE_NOT_DURABLE);
     if (written == PLATFORM_WRITE_NOT_CREATED || written == PLATFORM_WRITE_NOT_WRITTEN)
     {
         out = std::string("ERROR,0,0,0,cannot write ") + target;

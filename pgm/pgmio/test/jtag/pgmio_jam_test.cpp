@@ -269,23 +269,46 @@ unsigned stapl_plain_compress(const std::vector<unsigned char>& in, std::vector<
 // broken by zero runs, some ending inside a match, some longer than the compressor's link ring
 // (32768 positions), of every length up to 17 bytes and longer ones, give the same result and
 // the same output bytes (the cleared rest too) as the definition, with room to spare and with
-// too little.
+// too little.  So do runs as a device's frames leave them (400 bytes of the sequence's top bytes
+// and 36 zero bytes, over and over), runs of 0x00, 0xFF and 0x5A of every length from 1 to 40
+// whose few-valued tails make runs of equal length match on past their ends, and runs of about
+// the window's length, so that runs start, end and are cut at the window's edges.
 TEST(PgmioStaplCompress, OutputEqualsTheExhaustiveSearch)
 {
     std::mt19937 stapl_plain_random(98);
     std::vector<std::size_t> sizes = {300u, 9001u, 17011u, 70001u};
     for (std::size_t size = 1; size <= 17; ++size)
         sizes.push_back(size);
-    for (int kind = 0; kind < 8; ++kind)
+    for (int kind = 0; kind < 11; ++kind)
     {
         for (std::size_t size : sizes)
         {
             std::vector<unsigned char> data(size);
             std::uint32_t lcg = 12345;
+            std::size_t run_left = 0, tail_left = 0;
+            unsigned run_byte = 0;
             for (std::size_t i = 0; i < size; ++i)
             {
                 const unsigned r = stapl_plain_random();
                 lcg = lcg * 1664525u + 1013904223u;
+                if (run_left == 0 && tail_left == 0)
+                {
+                    const unsigned s = stapl_plain_random();
+                    run_byte = (s >> 8) % 3 == 0 ? 0x00u : (s >> 8) % 3 == 1 ? 0xFFu : 0x5Au;
+                    run_left = kind == 9 ? 1 + s % 40 : 8180 + s % 25;
+                    tail_left = kind == 9 ? 1 + (s >> 16) % 12 : 1 + (s >> 16) % 6;
+                }
+                unsigned runs = r;
+                if (run_left > 0)
+                {
+                    --run_left;
+                    runs = run_byte;
+                }
+                else
+                {
+                    --tail_left;
+                    runs = kind == 9 ? 0x10u + r % 3 : r;
+                }
                 data[i] = kind == 0   ? static_cast<unsigned char>(r)
                         : kind == 1   ? static_cast<unsigned char>(r % 16 == 0 ? 1u << (r % 8) : 0)
                         : kind == 2   ? static_cast<unsigned char>(i % 7 == 0 ? 0x5A : (i / 97) & 3)
@@ -293,7 +316,9 @@ TEST(PgmioStaplCompress, OutputEqualsTheExhaustiveSearch)
                         : kind == 4   ? static_cast<unsigned char>(r % 3 == 0 ? r & 1 : 0)
                         : kind == 5   ? static_cast<unsigned char>(i >= 2000 ? data[i - 1999 + (r % 5 == 0)] : r)
                         : kind == 6   ? static_cast<unsigned char>(lcg >> 24)
-                                      : static_cast<unsigned char>(i % 1500 < 400 + i / 1500 % 7 ? 0 : r);
+                        : kind == 7   ? static_cast<unsigned char>(i % 1500 < 400 + i / 1500 % 7 ? 0 : r)
+                        : kind == 8   ? static_cast<unsigned char>(i % 436 < 400 ? lcg >> 24 : 0)
+                                      : static_cast<unsigned char>(runs);
             }
             if (kind == 5 && size > 16000)
                 data = frames(size, kind);
