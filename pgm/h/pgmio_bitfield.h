@@ -408,7 +408,8 @@ protected:
 
 private:
     // The main bytes' allocator: a byte made without a value is left unset (the unfilled
-    // copy); every other growth of the main bytes names its value.
+    // copy); every other growth of the main bytes names its value.  The bytes are an image
+    // block: a large one in huge pages, kept for the next image of its length when freed.
     template <class T>
     class UNSET_ALLOCATOR : public std::allocator<T>
     {
@@ -418,6 +419,8 @@ private:
         UNSET_ALLOCATOR(const UNSET_ALLOCATOR<U>&) noexcept
         {
         }
+        T* allocate(std::size_t n) { return static_cast<T*>(allocate_main(n * sizeof(T))); }
+        void deallocate(T* data, std::size_t n) noexcept { free_main(data, n * sizeof(T)); }
         template <class U>
         void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
         {
@@ -429,6 +432,9 @@ private:
             ::new (static_cast<void*>(p)) U(std::forward<ARGS>(args)...);
         }
     };
+
+    static void* allocate_main(std::size_t size);
+    static void free_main(void* data, std::size_t size) noexcept;
 
     // What the copy constructors' shared body does with the main bytes.
     enum class MAIN_BYTES

@@ -3,6 +3,7 @@
 #include "pgmio_pof2_internal.h"
 
 #include "pgmio_bitfield.h"
+#include "pgmio_image_memory.h"
 #include "vessick_internal_error.h"
 
 #include <cstdio>
@@ -214,14 +215,25 @@ PGMIO_POF2_DATA::~PGMIO_POF2_DATA()
     {
         const std::size_t i = static_cast<std::size_t>(section);
         if (section == PGMIO_IPOF2_BITSDESC::ERAM || section == PGMIO_IPOF2_BITSDESC::MCU || m_adopted[i])
-            delete[] m_sections[i].data();
+            release(i);
     }
 }
 
-void PGMIO_POF2_DATA::adopt(std::int32_t section)
+void PGMIO_POF2_DATA::adopt(std::int32_t section, bool image_block)
 {
     checked(section);
     m_adopted[static_cast<std::size_t>(section)] = true;
+    m_image_block[static_cast<std::size_t>(section)] = image_block;
+}
+
+void PGMIO_POF2_DATA::release(std::size_t section)
+{
+    PGMIO_POF2_BITSREF& bitsref = m_sections[section];
+    if (m_adopted[section] && m_image_block[section])
+        pgmio_image_free(bitsref.data(), bitsref.get_n_bytes());
+    else
+        delete[] bitsref.data();
+    m_image_block[section] = false;
 }
 
 PGMIO_POF2_BITSREF& PGMIO_POF2_DATA::checked(std::int32_t section)
@@ -281,7 +293,7 @@ void PGMIO_POF2_DATA::create_bitfield(bool free_old)
             if (place != nullptr && section.get_n_bytes() != 0)
                 std::memcpy(place, old, section.get_n_bytes());
             if (free_old || adopted)
-                delete[] old;
+                release(static_cast<std::size_t>(index));
         }
         adopted = false;
         section.set_data(place);
