@@ -133,6 +133,11 @@ public:
     // every one of them before the image is read, copied or handed on.  For builders that make
     // a new image out of others in one pass over its memory.
     PGMIO_BITFIELD(UNFILLED_T, const PGMIO_BITFIELD& source);
+    // The first constructor without fills, but its main bytes are not set: the caller writes
+    // every one of them before the image is read, copied or handed on.  For readers that have
+    // the main bytes in hand.
+    PGMIO_BITFIELD(UNFILLED_T, const std::string& creator, unsigned long bit_size, unsigned long cff_bit_size,
+                   unsigned long option_reg_bit_size);
     // The tag of the copy that takes the source's main bytes.
     struct TAKE_MAIN_T
     {

@@ -281,9 +281,16 @@ void PGMIO_POF2_DATA::create_bitfield(bool free_old)
     // The register and its shadow have the same length in the image.
     if (shadow.get_data() != nullptr && shadow.get_n_bytes() > std::max<std::uint32_t>(options.get_n_bytes(), 4))
         PGMIO_INTERNAL_ERROR("num_option_bytes == num_shadow_option_bytes");
-    m_bitfield = std::make_unique<PGMIO_BITFIELD>("", m_sections[PGMIO_IPOF2_BITSDESC::CRAM].get_n_bits(), false,
-                                                  m_sections[PGMIO_IPOF2_BITSDESC::CFF].get_n_bits(), false, 0, false,
-                                                  options.get_n_bits(), false);
+    // The CRAM section, when there is one, is every byte of the main image: copied below
+    // into bytes that are not filled first.
+    const PGMIO_POF2_BITSREF& cram = m_sections[PGMIO_IPOF2_BITSDESC::CRAM];
+    const std::uint32_t cff_bits = m_sections[PGMIO_IPOF2_BITSDESC::CFF].get_n_bits();
+    if (cram.data() != nullptr)
+        m_bitfield = std::make_unique<PGMIO_BITFIELD>(PGMIO_BITFIELD::UNFILLED, "", cram.get_n_bits(), cff_bits,
+                                                      options.get_n_bits());
+    else
+        m_bitfield = std::make_unique<PGMIO_BITFIELD>("", cram.get_n_bits(), false, cff_bits, false, 0, false,
+                                                      options.get_n_bits(), false);
     const auto move = [this, free_old](std::int32_t index, unsigned char* place) {
         PGMIO_POF2_BITSREF& section = m_sections[static_cast<std::size_t>(index)];
         bool& adopted = m_adopted[static_cast<std::size_t>(index)];

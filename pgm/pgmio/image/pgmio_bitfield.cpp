@@ -221,6 +221,20 @@ PGMIO_BITFIELD::PGMIO_BITFIELD(const std::string& creator, unsigned long bit_siz
         m_jam_buffer = new unsigned char[m_data.size() == 0 ? 1 : m_data.size()]();
 }
 
+PGMIO_BITFIELD::PGMIO_BITFIELD(UNFILLED_T, const std::string& creator, unsigned long bit_size,
+                               unsigned long cff_bit_size, unsigned long option_reg_bit_size)
+    : PGMIO_BITFIELD(creator, 0, false, cff_bit_size, false, 0, false, option_reg_bit_size, false)
+{
+    PGMIO_ASSERT(bit_size <= 0xFFFFFFFFul);
+    m_bit_size = static_cast<std::uint32_t>(bit_size);
+    pgmio_unfilled_new_image(m_data, pgmio_section_bytes(bit_size));
+    if (m_jam_buffer != nullptr)
+    {
+        delete[] m_jam_buffer;
+        m_jam_buffer = new unsigned char[m_data.size() == 0 ? 1 : m_data.size()]();
+    }
+}
+
 PGMIO_BITFIELD::PGMIO_BITFIELD(const PGMIO_BITFIELD& bf, unsigned long bit_size)
     : PGMIO_BITFIELD(bf, bit_size, MAIN_BYTES::COPIED)
 {
