@@ -15,8 +15,10 @@ constexpr std::uintptr_t k_huge_page = std::uintptr_t(2) << 20;
 constexpr std::size_t k_advised_from = std::size_t(4) << 20;
 // From this size on an image block is mapped on its own.
 constexpr std::size_t k_mapped_from = std::size_t(1) << 20;
-// The most bytes that blocks given back are kept in.
-constexpr std::size_t k_kept_most = std::size_t(512) << 20;
+// The most bytes that blocks given back are kept in: no more than the C library's own heap keeps
+// of what is freed at its top, so that a process holds no memory after a conversion that an
+// ordinary allocation would not have held; larger images are mapped afresh each time.
+constexpr std::size_t k_kept_most = std::size_t(64) << 20;
 
 std::size_t mapped_length(std::size_t size)
 {
