@@ -1,7 +1,9 @@
 // Page images: pgmio_create_bitslice_page_data on one lane of 1, 4, 16, 64 and 256 MB (so that
 // a step away from linear shows) beside memcpy of the same bytes into a fresh buffer (the floor
 // of a new page image), and on eight lanes of 16 MB each beside memcpy of 128 MB into a reused
-// buffer, in the same run: floors (the bytes moved once, no reordering), not peers.
+// buffer, in the same run: floors (the bytes moved once, no reordering), not peers.  "faults"
+// counts the page faults per call of the one-lane rows and their floors.
+#include "bench_page_faults.h"
 #include "pgmio_bit_vector.h"
 #include "pgmio_ccf.h"
 #include "pgmio_conversion_writer.h"
@@ -44,6 +46,7 @@ void bitslice(benchmark::State& state, unsigned n_lanes, std::size_t bytes_per_l
     PGMIO_FILE_OPTIONS options;
     options.set_mode(PGMIO_CONFIG_SCHEME(0));
     PGMIO_CCF setup(FIO_PATH("/tmp/bench/design.pof"), "NONE", &options, n_lanes, 1);
+    const long faults = bench_page_faults();
     for (auto _ : state)
     {
         PGMIO_LOGICAL_ADDR_DATA* block = nullptr;
@@ -51,6 +54,7 @@ void bitslice(benchmark::State& state, unsigned n_lanes, std::size_t bytes_per_l
         benchmark::DoNotOptimize(block->get_data());
         delete block;
     }
+    bench_count_faults(state, faults);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * n_lanes * bytes_per_lane);
 }
 
@@ -78,6 +82,7 @@ void BM_fresh_buffer_memcpy(benchmark::State& state)
 {
     const std::size_t bytes = std::size_t(state.range(0)) * MB;
     std::vector<unsigned char> src(bytes, 0x5A);
+    const long faults = bench_page_faults();
     for (auto _ : state)
     {
         std::unique_ptr<unsigned char[]> dst(new unsigned char[bytes]);
@@ -85,6 +90,7 @@ void BM_fresh_buffer_memcpy(benchmark::State& state)
         benchmark::DoNotOptimize(dst.get());
         benchmark::ClobberMemory();
     }
+    bench_count_faults(state, faults);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
 }
 

@@ -3,7 +3,9 @@
 // buffer and memcpy, at each size so that a step away from linear shows.  At 256 MB: copying one
 // through the packet writer (parse, CRC both ways, temporary file and rename), beside memcpy of
 // the same bytes into a reused buffer and fwrite of them to a file in the same folder.  The world
-// of a size is made before its first timed iteration.
+// of a size is made before its first timed iteration.  "faults" counts the page faults per read
+// and per floor copy: what fresh memory costs each of them.
+#include "bench_page_faults.h"
 #include "fio.h"
 #include "pgmio_pof2_sys.h"
 #include "pgmio_pof2_test_support.h"
@@ -82,6 +84,7 @@ void pof2_bench_sizes(benchmark::internal::Benchmark* b)
 void BM_pof2_read_sof(benchmark::State& state)
 {
     BENCH_WORLD& b = bench(state);
+    const long faults = bench_page_faults();
     for (auto _ : state)
     {
         std::unique_ptr<PGMIO_IPOF2_METADATA> metadata(b.io->create_metadata());
@@ -90,6 +93,7 @@ void BM_pof2_read_sof(benchmark::State& state)
             state.SkipWithError("read failed");
         benchmark::DoNotOptimize(data.get());
     }
+    bench_count_faults(state, faults);
     state.SetBytesProcessed(state.iterations() * int64_t(b.bytes));
 }
 BENCHMARK(BM_pof2_read_sof)->Apply(pof2_bench_sizes);
@@ -99,6 +103,7 @@ void BM_pof2_fresh_buffer_memcpy(benchmark::State& state)
 {
     BENCH_WORLD& b = bench(state);
     const unsigned char* src = b.cram();
+    const long faults = bench_page_faults();
     for (auto _ : state)
     {
         std::unique_ptr<unsigned char[]> dst(new unsigned char[b.bytes]);
@@ -106,6 +111,7 @@ void BM_pof2_fresh_buffer_memcpy(benchmark::State& state)
         benchmark::DoNotOptimize(dst.get());
         benchmark::ClobberMemory();
     }
+    bench_count_faults(state, faults);
     state.SetBytesProcessed(state.iterations() * int64_t(b.bytes));
 }
 BENCHMARK(BM_pof2_fresh_buffer_memcpy)->Apply(pof2_bench_sizes);

@@ -133,6 +133,11 @@ public:
     // every one of them before the image is read, copied or handed on.  For builders that make
     // a new image out of others in one pass over its memory.
     PGMIO_BITFIELD(UNFILLED_T, const PGMIO_BITFIELD& source);
+    // The first constructor without fills, but its main bytes are not set: the caller writes
+    // every one of them before the image is read, copied or handed on.  For readers that have
+    // the main bytes in hand.
+    PGMIO_BITFIELD(UNFILLED_T, const std::string& creator, unsigned long bit_size, unsigned long cff_bit_size,
+                   unsigned long option_reg_bit_size);
     // The tag of the copy that takes the source's main bytes.
     struct TAKE_MAIN_T
     {
@@ -408,7 +413,8 @@ protected:
 
 private:
     // The main bytes' allocator: a byte made without a value is left unset (the unfilled
-    // copy); every other growth of the main bytes names its value.
+    // copy); every other growth of the main bytes names its value.  The bytes are an image
+    // block: a large one in huge pages, kept for the next image of its length when freed.
     template <class T>
     class UNSET_ALLOCATOR : public std::allocator<T>
     {
@@ -418,6 +424,8 @@ private:
         UNSET_ALLOCATOR(const UNSET_ALLOCATOR<U>&) noexcept
         {
         }
+        T* allocate(std::size_t n) { return static_cast<T*>(allocate_main(n * sizeof(T))); }
+        void deallocate(T* data, std::size_t n) noexcept { free_main(data, n * sizeof(T)); }
         template <class U>
         void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
         {
@@ -429,6 +437,9 @@ private:
             ::new (static_cast<void*>(p)) U(std::forward<ARGS>(args)...);
         }
     };
+
+    static void* allocate_main(std::size_t size);
+    static void free_main(void* data, std::size_t size) noexcept;
 
     // What the copy constructors' shared body does with the main bytes.
     enum class MAIN_BYTES

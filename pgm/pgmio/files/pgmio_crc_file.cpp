@@ -108,9 +108,18 @@ bool PGMIO_CRC_IFILE::read(void* buffer, std::uint32_t count)
 {
     if (count == 0)
         return m_file.good();
-    if (!m_file.read(buffer, count))
-        return false;
-    m_crc = pgmio_pof_crc16(m_crc, buffer, count);
+    // Read in steps that are still in the cache when the CRC goes over them.
+    constexpr std::uint32_t step = 256u << 10;
+    auto* at = static_cast<unsigned char*>(buffer);
+    while (count > 0)
+    {
+        const std::uint32_t n = count < step ? count : step;
+        if (!m_file.read(at, n))
+            return false;
+        m_crc = pgmio_pof_crc16(m_crc, at, n);
+        at += n;
+        count -= n;
+    }
     return true;
 }
 

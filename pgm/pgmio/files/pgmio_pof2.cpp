@@ -3,6 +3,7 @@
 #include "pgmio_pof2_internal.h"
 
 #include "pgmio_bitfield.h"
+#include "pgmio_image_memory.h"
 #include "vessick_internal_error.h"
 
 #include <cstdio>
@@ -214,14 +215,25 @@ PGMIO_POF2_DATA::~PGMIO_POF2_DATA()
     {
         const std::size_t i = static_cast<std::size_t>(section);
         if (section == PGMIO_IPOF2_BITSDESC::ERAM || section == PGMIO_IPOF2_BITSDESC::MCU || m_adopted[i])
-            delete[] m_sections[i].data();
+            release(i);
     }
 }
 
-void PGMIO_POF2_DATA::adopt(std::int32_t section)
+void PGMIO_POF2_DATA::adopt(std::int32_t section, bool image_block)
 {
     checked(section);
     m_adopted[static_cast<std::size_t>(section)] = true;
+    m_image_block[static_cast<std::size_t>(section)] = image_block;
+}
+
+void PGMIO_POF2_DATA::release(std::size_t section)
+{
+    PGMIO_POF2_BITSREF& bitsref = m_sections[section];
+    if (m_adopted[section] && m_image_block[section])
+        pgmio_image_free(bitsref.data(), bitsref.get_n_bytes());
+    else
+        delete[] bitsref.data();
+    m_image_block[section] = false;
 }
 
 PGMIO_POF2_BITSREF& PGMIO_POF2_DATA::checked(std::int32_t section)
@@ -269,9 +281,16 @@ void PGMIO_POF2_DATA::create_bitfield(bool free_old)
     // The register and its shadow have the same length in the image.
     if (shadow.get_data() != nullptr && shadow.get_n_bytes() > std::max<std::uint32_t>(options.get_n_bytes(), 4))
         PGMIO_INTERNAL_ERROR("num_option_bytes == num_shadow_option_bytes");
-    m_bitfield = std::make_unique<PGMIO_BITFIELD>("", m_sections[PGMIO_IPOF2_BITSDESC::CRAM].get_n_bits(), false,
-                                                  m_sections[PGMIO_IPOF2_BITSDESC::CFF].get_n_bits(), false, 0, false,
-                                                  options.get_n_bits(), false);
+    // The CRAM section, when there is one, is every byte of the main image: copied below
+    // into bytes that are not filled first.
+    const PGMIO_POF2_BITSREF& cram = m_sections[PGMIO_IPOF2_BITSDESC::CRAM];
+    const std::uint32_t cff_bits = m_sections[PGMIO_IPOF2_BITSDESC::CFF].get_n_bits();
+    if (cram.data() != nullptr)
+        m_bitfield = std::make_unique<PGMIO_BITFIELD>(PGMIO_BITFIELD::UNFILLED, "", cram.get_n_bits(), cff_bits,
+                                                      options.get_n_bits());
+    else
+        m_bitfield = std::make_unique<PGMIO_BITFIELD>("", cram.get_n_bits(), false, cff_bits, false, 0, false,
+                                                      options.get_n_bits(), false);
     const auto move = [this, free_old](std::int32_t index, unsigned char* place) {
         PGMIO_POF2_BITSREF& section = m_sections[static_cast<std::size_t>(index)];
         bool& adopted = m_adopted[static_cast<std::size_t>(index)];
@@ -281,7 +300,7 @@ void PGMIO_POF2_DATA::create_bitfield(bool free_old)
             if (place != nullptr && section.get_n_bytes() != 0)
                 std::memcpy(place, old, section.get_n_bytes());
             if (free_old || adopted)
-                delete[] old;
+                release(static_cast<std::size_t>(index));
         }
         adopted = false;
         section.set_data(place);

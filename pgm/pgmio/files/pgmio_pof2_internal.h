@@ -102,16 +102,20 @@ public:
     bool is_set(std::int32_t section) const { return m_section_set.count(section) != 0; }
     // The section's given buffer becomes the data object's: create_bitfield releases it whatever
     // free_old says, and the destructor releases it when create_bitfield never ran.  The readers
-    // hand their buffers over this way, so that a refused file leaks nothing.
-    void adopt(std::int32_t section);
+    // hand their buffers over this way, so that a refused file leaks nothing.  An image block
+    // (pgmio_image_memory.h) of the section's byte count is released as one.
+    void adopt(std::int32_t section, bool image_block = false);
 
 private:
     PGMIO_POF2_BITSREF& checked(std::int32_t section);
+    // Releases the section's buffer: an adopted image block as one, any other with delete[].
+    void release(std::size_t section);
 
     std::unique_ptr<PGMIO_BITFIELD> m_bitfield;
     PGMIO_POF2_SECTIONS m_section_set;
     std::vector<PGMIO_POF2_BITSREF> m_sections;
     std::array<bool, PGMIO_IPOF2_BITSDESC::MAX_SECTION> m_adopted{};
+    std::array<bool, PGMIO_IPOF2_BITSDESC::MAX_SECTION> m_image_block{};
 };
 
 class PGMIO_POF2_MASK_DATA final : public PGMIO_IPOF2_MASK
@@ -280,6 +284,9 @@ class PGMIO_POF2_READER_STATE
 public:
     virtual ~PGMIO_POF2_READER_STATE() = default;
     bool refused() const { return m_refused; }
+    // True when the reader takes the buffers of data blocks (CRAM, CFF, ERAM, MCU) as image
+    // blocks of their byte count (pgmio_image_memory.h) instead of new[] arrays.
+    virtual bool takes_image_blocks() const { return false; }
 
 protected:
     void refuse() { m_refused = true; }

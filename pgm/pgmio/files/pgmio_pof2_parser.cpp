@@ -28,7 +28,21 @@ constexpr std::uint64_t MAX_SPARSE_MASK_BYTES = 256u << 20;
 constexpr std::uint64_t FIRST_STEP = 64u << 10;
 constexpr std::uint64_t GROWTH_STEP = 64u << 20;
 
-using BUFFER = std::unique_ptr<unsigned char[]>;
+// A packet's buffer: a new[] array, or an image block of `image_size` bytes for a reader that
+// takes its data blocks so (pgmio_image_memory.h).
+struct BUFFER_RELEASE
+{
+    bool image = false;
+    std::size_t image_size = 0;
+    void operator()(unsigned char* data) const
+    {
+        if (image)
+            pgmio_image_free(data, image_size);
+        else
+            delete[] data;
+    }
+};
+using BUFFER = std::unique_ptr<unsigned char[], BUFFER_RELEASE>;
 
 class PARSE_STATE;
 using HANDLER = bool (*)(PARSE_STATE& state, std::uint32_t length);
@@ -43,15 +57,17 @@ struct PGMIO_POF2_TAG_ENTRY
 class PARSE_STATE
 {
 public:
-    PARSE_STATE(PGMIO_CRC_IFILE& in, PGMIO_IPOF2_LISTENER* listener, std::uint64_t plain_size, FIO_BIN_IFILE& file)
+    PARSE_STATE(PGMIO_CRC_IFILE& in, PGMIO_IPOF2_LISTENER* listener, const PGMIO_POF2_READER_STATE* reader,
+                std::uint64_t plain_size, FIO_BIN_IFILE& file)
         : in(in), listener(listener), borrower(dynamic_cast<PGMIO_POF2_BUFFER_BORROWER*>(listener) != nullptr),
-          m_plain_size(plain_size), m_file(file)
+          image_blocks(reader != nullptr && reader->takes_image_blocks()), m_plain_size(plain_size), m_file(file)
     {
     }
 
     PGMIO_CRC_IFILE& in;
     PGMIO_IPOF2_LISTENER* listener;
     const bool borrower;
+    const bool image_blocks;  // data blocks go to the listener as image blocks
     bool stop = false;      // a CRC mismatch at TERMINATOR
     bool bad_crc = false;
 
@@ -72,15 +88,21 @@ public:
     // n bytes of text; the text ends at the first NUL among them.
     bool text(std::string& out, std::uint64_t n) { return take(n) && in.read_string(out, static_cast<std::uint32_t>(n)); }
 
-    // A new zero-filled buffer of `size` bytes whose first `n` bytes come from the file.
-    bool buffer(BUFFER& out, std::uint64_t n, std::uint64_t size)
+    // A new zero-filled buffer of `size` bytes whose first `n` bytes come from the file; an
+    // image block for an `image` buffer.
+    bool buffer(BUFFER& out, std::uint64_t n, std::uint64_t size, bool image = false)
     {
         if (!take(n))
             return false;
         if (fits_file(n))
         {
             // Every byte comes from the file: no fill first.
-            if (n == size)
+            if (image)
+            {
+                make_image(out, size);
+                std::memset(out.get() + n, 0, size - n);
+            }
+            else if (n == size)
             {
                 out.reset(new unsigned char[size == 0 ? 1 : size]);
                 pgmio_advise_huge_pages(out.get(), size);
@@ -100,10 +122,22 @@ public:
             if (!in.read(bytes.data() + at, static_cast<std::uint32_t>(step)))
                 return false;
         }
-        out.reset(new unsigned char[size == 0 ? 1 : size]());
+        if (image)
+        {
+            make_image(out, size);
+            std::memset(out.get() + n, 0, size - n);
+        }
+        else
+            out.reset(new unsigned char[size == 0 ? 1 : size]());
         if (n != 0)
             std::memcpy(out.get(), bytes.data(), n);
         return true;
+    }
+
+    static void make_image(BUFFER& out, std::uint64_t size)
+    {
+        const std::size_t n = static_cast<std::size_t>(size);
+        out = BUFFER(static_cast<unsigned char*>(pgmio_image_allocate(n)), BUFFER_RELEASE{true, n});
     }
 
     bool skip(std::uint64_t n)
@@ -219,7 +253,7 @@ bool on_data_block(PARSE_STATE& s, std::uint32_t length)
         return false;
     const std::uint64_t nb = n_bytes(n_bits);
     BUFFER buffer;
-    if (std::uint64_t(length) != nb + 12 || !s.buffer(buffer, nb, nb))
+    if (std::uint64_t(length) != nb + 12 || !s.buffer(buffer, nb, nb, s.image_blocks))
         return false;
     (s.listener->*CALL)(flags, n_bits, s.hand_over(buffer));
     return true;
@@ -448,7 +482,7 @@ bool PGMIO_POF2_PARSER::parse(const FIO_PATH& path, PGMIO_IPOF2_LISTENER* listen
         return false;
     }
 
-    PARSE_STATE state(in, listener, plain_size, file);
+    PARSE_STATE state(in, listener, reader, plain_size, file);
     for (std::uint32_t i = 0; i < count && !state.stop; ++i)
     {
         std::uint16_t tag = 0;

@@ -6,6 +6,7 @@
 #include "pgmio_pof2_internal.h"
 
 #include "fio.h"
+#include "pgmio_image_memory.h"
 #include "pgmio_msg.h"
 #include "pgmio_ptags.h"
 #include "vessick_internal_error.h"
@@ -224,6 +225,13 @@ public:
             pof2_readers_post(msg_IPGMIO_UNKNOWN_TAG_ENCOUNTERED("tag " + std::to_string(tag), m_path));
     }
 
+    // The library's own data object takes its data blocks as image blocks: the CRAM section
+    // is image-sized.
+    bool takes_image_blocks() const override
+    {
+        return io() && dynamic_cast<PGMIO_POF2_DATA*>(m_data) != nullptr;
+    }
+
 private:
     bool io() const { return m_kind == IO_READER || m_kind == IO_MASK_READER; }
     bool masks() const { return m_kind == MASK_READER || m_kind == IO_MASK_READER; }
@@ -239,19 +247,24 @@ private:
 
     void data_section(std::int32_t section, std::uint16_t flags, std::uint32_t n_bits, unsigned char* buffer)
     {
-        std::unique_ptr<unsigned char[]> owned(buffer);
         if (!io() || is_set(section))
+        {
+            if (takes_image_blocks())
+                pgmio_image_free(buffer, static_cast<std::size_t>((std::uint64_t(n_bits) + 7) / 8));
+            else
+                delete[] buffer;
             return corrupted();
-        m_data->set_section(section, n_bits, flags, owned.release());
-        adopt(section);
+        }
+        m_data->set_section(section, n_bits, flags, buffer);
+        adopt(section, takes_image_blocks());
     }
 
     // The data object releases what the reader handed over, also when the file is refused
     // before its image is built.
-    void adopt(std::int32_t section)
+    void adopt(std::int32_t section, bool image_block = false)
     {
         if (auto* own = dynamic_cast<PGMIO_POF2_DATA*>(m_data))
-            own->adopt(section);
+            own->adopt(section, image_block);
     }
 
     bool mask_section(std::int32_t section, std::uint16_t flags, std::uint32_t n_bits, unsigned char* buffer)

@@ -10,13 +10,18 @@
 
 namespace
 {
+// A block's bytes are an image block (see pgmio_image_memory.h) of its byte count, given back
+// with pgmio_block_free before the count changes.
 unsigned char* pgmio_block_alloc_unset(std::uint64_t n_bytes)
 {
     if (n_bytes == 0)
         return nullptr;
-    unsigned char* data = new unsigned char[n_bytes];
-    pgmio_advise_huge_pages(data, n_bytes);
-    return data;
+    return static_cast<unsigned char*>(pgmio_image_allocate(static_cast<std::size_t>(n_bytes)));
+}
+
+void pgmio_block_free(unsigned char* data, std::uint64_t n_bytes)
+{
+    pgmio_image_free(data, static_cast<std::size_t>(n_bytes));
 }
 
 unsigned char* pgmio_block_alloc(std::uint64_t n_bytes, int fill)
@@ -30,9 +35,9 @@ unsigned char* pgmio_block_alloc(std::uint64_t n_bytes, int fill)
 // A new block holding a copy of `source`: one pass over the new memory.
 unsigned char* pgmio_block_copy(const unsigned char* source, std::uint64_t n_bytes)
 {
-    unsigned char* data = new unsigned char[n_bytes];
-    pgmio_advise_huge_pages(data, n_bytes);
-    std::memcpy(data, source, n_bytes);
+    unsigned char* data = pgmio_block_alloc_unset(n_bytes);
+    if (data != nullptr)
+        std::memcpy(data, source, n_bytes);
     return data;
 }
 }  // namespace
@@ -90,6 +95,8 @@ PGMIO_LOGICAL_ADDR_DATA& PGMIO_LOGICAL_ADDR_DATA::operator=(const PGMIO_LOGICAL_
     if (this == &other)
         return *this;
     PGMIO_ASSERT(other.m_n_bits_used <= other.m_size);
+    pgmio_block_free(m_data, n_bytes());
+    m_data = nullptr;
     m_size = other.m_size;
     m_page_start_address = other.m_page_start_address;
     m_n_bits_used = other.m_n_bits_used;
@@ -102,29 +109,26 @@ PGMIO_LOGICAL_ADDR_DATA& PGMIO_LOGICAL_ADDR_DATA::operator=(const PGMIO_LOGICAL_
     m_locked = other.m_locked;
     m_auto_placed = other.m_auto_placed;
     m_updated = other.m_updated;
-    delete[] m_data;
-    m_data = nullptr;
     copy_data_from(other);
     return *this;
 }
 
 PGMIO_LOGICAL_ADDR_DATA::~PGMIO_LOGICAL_ADDR_DATA()
 {
-    delete[] m_data;
+    pgmio_block_free(m_data, n_bytes());
 }
 
 void PGMIO_LOGICAL_ADDR_DATA::copy_data_from(const PGMIO_LOGICAL_ADDR_DATA& other)
 {
     if (m_size == 0 || other.m_data == nullptr)
         return;
-    m_data = new unsigned char[n_bytes()];
-    std::memcpy(m_data, other.m_data, n_bytes());
+    m_data = pgmio_block_copy(other.m_data, n_bytes());
 }
 
 void PGMIO_LOGICAL_ADDR_DATA::set_size(std::uint32_t size)
 {
     PGMIO_ASSERT(size > 0);
-    delete[] m_data;
+    pgmio_block_free(m_data, n_bytes());
     m_data = nullptr;
     m_size = size;
     m_data = pgmio_block_alloc(n_bytes(), 0);
@@ -138,7 +142,7 @@ void PGMIO_LOGICAL_ADDR_DATA::set_data(std::uint32_t size, const unsigned char* 
     {
         // A missing buffer is a buffer of no bytes: it grows to the new size, or to the size
         // the block already records, so that bits used and offset stay inside it.
-        delete[] m_data;
+        pgmio_block_free(m_data, n_bytes());
         m_data = nullptr;
         m_size = std::max(m_size, size);
         m_data = pgmio_block_alloc(n_bytes(), 0);
@@ -223,7 +227,7 @@ bool PGMIO_LOGICAL_ADDR_DATA::change_endian(int mode, std::uint32_t n_bytes_arg,
         unsigned char* grown = pgmio_block_alloc(padded, 0xFF);
         if (m_data != nullptr)
             std::memcpy(grown, m_data, n);
-        delete[] m_data;
+        pgmio_block_free(m_data, n_bytes());
         m_data = grown;
         base = m_data;
         m_size = static_cast<std::uint32_t>(padded * 8);

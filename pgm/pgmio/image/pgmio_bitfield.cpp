@@ -54,6 +54,16 @@ unsigned char* pgmio_new_section(std::uint64_t n_bits, bool fill)
 }
 }  // namespace
 
+void* PGMIO_BITFIELD::allocate_main(std::size_t size)
+{
+    return pgmio_image_allocate(size);
+}
+
+void PGMIO_BITFIELD::free_main(void* data, std::size_t size) noexcept
+{
+    pgmio_image_free(data, size);
+}
+
 // ===========================================================================
 // PGMIO_SEC_BITFIELD
 // ===========================================================================
@@ -209,6 +219,20 @@ PGMIO_BITFIELD::PGMIO_BITFIELD(const std::string& creator, unsigned long bit_siz
 
     if (creator == "JAM")
         m_jam_buffer = new unsigned char[m_data.size() == 0 ? 1 : m_data.size()]();
+}
+
+PGMIO_BITFIELD::PGMIO_BITFIELD(UNFILLED_T, const std::string& creator, unsigned long bit_size,
+                               unsigned long cff_bit_size, unsigned long option_reg_bit_size)
+    : PGMIO_BITFIELD(creator, 0, false, cff_bit_size, false, 0, false, option_reg_bit_size, false)
+{
+    PGMIO_ASSERT(bit_size <= 0xFFFFFFFFul);
+    m_bit_size = static_cast<std::uint32_t>(bit_size);
+    pgmio_unfilled_new_image(m_data, pgmio_section_bytes(bit_size));
+    if (m_jam_buffer != nullptr)
+    {
+        delete[] m_jam_buffer;
+        m_jam_buffer = new unsigned char[m_data.size() == 0 ? 1 : m_data.size()]();
+    }
 }
 
 PGMIO_BITFIELD::PGMIO_BITFIELD(const PGMIO_BITFIELD& bf, unsigned long bit_size)

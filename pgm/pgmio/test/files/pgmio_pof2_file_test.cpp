@@ -497,6 +497,17 @@ TEST(PgmioPof2Reader, DamagedFilesFailTheRead)
         {"CRAM length", [&](auto& p) { p[7] = data_block(17, 24, "\1\2"); }},
         {"JTAG_USER bit count", [&](auto& p) { p[6] = {19, block + pof_le(16, 4) + pof_le(1, 2) + "ab"}; }},
         {"CRAM twice", [&](auto& p) { p.insert(p.begin() + 8, data_block(17, 8, "\1")); }},
+        // A CRAM section of image size is refused and released the same ways.
+        {"large CRAM twice",
+         [&](auto& p) {
+             p[7] = data_block(17, (3u << 20) * 8, std::string(3u << 20, '\x5A'));
+             p.insert(p.begin() + 8, data_block(17, 8, "\1"));
+         }},
+        {"large CRAM, section missing",
+         [&](auto& p) {
+             p[7] = data_block(17, (3u << 20) * 8 - 3, std::string(3u << 20, '\x5A'));
+             p.pop_back();
+         }},
         {"OPTIONS twice", [](auto& p) { p[5].payload[0] = 0; }},
         {"OPTIONS of two lengths", [](auto& p) { p[5].payload = std::string("\1efghij", 7); }},
         {"section missing", [](auto& p) { p.pop_back(); }},

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -97,6 +98,44 @@ TEST(PgmioBitfield, OnlyTheCreatorJamGetsAJamBuffer)
             EXPECT_EQ(bytes_of(image.get_jam_buffer(), 3), std::vector<unsigned char>(3, 0));
         else
             EXPECT_EQ(image.get_jam_buffer(), nullptr);
+    }
+}
+
+// The form without fills whose main bytes the caller writes is the unfilled image in all else:
+// sizes, sections, the option register, the JAM buffer.
+TEST(PgmioBitfield, ImagesWithUnsetMainBytesMatchUnfilledOnesInAllElse)
+{
+    struct ROW
+    {
+        const char* creator;
+        unsigned long bits;
+        unsigned long cff_bits;
+        unsigned long reg_bits;
+    };
+    const ROW rows[] = {{"", 12, 0, 0}, {"quartz", 16, 9, 40}, {"JAM", 20, 3, 12}, {"", 0, 0, 0}};
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.creator << " " << row.bits << " bits");
+        const PGMIO_BITFIELD plain(row.creator, row.bits, false, row.cff_bits, false, 0, false, row.reg_bits, false);
+        PGMIO_BITFIELD unset(PGMIO_BITFIELD::UNFILLED, row.creator, row.bits, row.cff_bits, row.reg_bits);
+        EXPECT_EQ(unset.get_bit_size(), plain.get_bit_size());
+        ASSERT_EQ(unset.get_byte_size(), plain.get_byte_size());
+        if (unset.get_byte_size() != 0)
+            std::memset(unset.get_base_address(), 0, unset.get_byte_size());
+        EXPECT_EQ(main_bytes(unset), main_bytes(plain));
+        EXPECT_EQ(unset.get_cff_bit_size(), plain.get_cff_bit_size());
+        const std::size_t cff_bytes = (row.cff_bits + 7) / 8;
+        EXPECT_EQ(bytes_of(unset.get_cff_base_address(), cff_bytes), bytes_of(plain.get_cff_base_address(), cff_bytes));
+        EXPECT_EQ(unset.get_option_reg_bit_size(), plain.get_option_reg_bit_size());
+        const std::size_t reg_bytes = std::max<std::size_t>(((row.reg_bits != 0 ? row.reg_bits : 32) + 7) / 8, 4);
+        EXPECT_EQ(bytes_of(unset.get_option_reg_base_address(), reg_bytes),
+                  bytes_of(plain.get_option_reg_base_address(), reg_bytes));
+        EXPECT_EQ(unset.get_option_reg(), plain.get_option_reg());
+        EXPECT_EQ(unset.get_jam_buffer() == nullptr, plain.get_jam_buffer() == nullptr);
+        if (plain.get_jam_buffer() != nullptr)
+        {
+            EXPECT_EQ(bytes_of(unset.get_jam_buffer(), 3), bytes_of(plain.get_jam_buffer(), 3));
+        }
     }
 }
 
