@@ -52,10 +52,13 @@ const std::string& fuzz_dir()
     return dir;
 }
 
-// The file of a payload: header, the payload compressed, two zero bytes.
-std::vector<std::uint8_t> dev_info_fuzz_wrap(const std::uint8_t* payload, std::size_t size)
+// The file of a payload into `file`: header, the payload compressed, two zero bytes.  A large
+// payload is stored rather than compressed: the reader inflates it the same way, and
+// compressing 70 KB per input would cost more than reading it.
+void dev_info_fuzz_wrap(std::vector<std::uint8_t>& file, const std::uint8_t* payload, std::size_t size)
 {
-    return pgmio_fuzz_db_file("PGMIO_DM", PGMIO_DEV_INFO_MANAGER::PGMIO_DEV_INFO_CSV_MD5, payload, size);
+    pgmio_fuzz_db_file(file, "PGMIO_DM", PGMIO_DEV_INFO_MANAGER::PGMIO_DEV_INFO_CSV_MD5, payload, size,
+                       size > 4096 ? Z_NO_COMPRESSION : Z_BEST_SPEED);
 }
 
 // The payload of the database generated, through the library, from the committed source table
@@ -87,26 +90,37 @@ const std::vector<std::uint8_t>& dev_info_fuzz_base_payload()
     return payload;
 }
 
-std::vector<std::uint8_t> dev_info_fuzz_make_file(const std::uint8_t* data, std::size_t size)
+// The file of an input; the buffers are kept from input to input, every byte of them written
+// again.
+const std::vector<std::uint8_t>& dev_info_fuzz_make_file(const std::uint8_t* data, std::size_t size)
 {
+    static std::vector<std::uint8_t> file;
+    static std::vector<std::uint8_t> payload;
     if (size != 0 && data[0] == 0 && size <= (1u << 20))
-        return dev_info_fuzz_wrap(data + 1, size - 1);
+    {
+        dev_info_fuzz_wrap(file, data + 1, size - 1);
+        return file;
+    }
     if (size < 5 || data[0] != 1)
-        return std::vector<std::uint8_t>(data, data + size);
+    {
+        file.assign(data, data + size);
+        return file;
+    }
     const std::vector<std::uint8_t>& base = dev_info_fuzz_base_payload();
     const std::size_t at = (std::size_t(data[1]) | std::size_t(data[2]) << 8 | std::size_t(data[3]) << 16) % base.size();
     const std::size_t drop = std::min<std::size_t>(data[4], base.size() - at);
-    std::vector<std::uint8_t> payload(base.begin(), base.begin() + std::ptrdiff_t(at));
+    payload.assign(base.begin(), base.begin() + std::ptrdiff_t(at));
     payload.insert(payload.end(), data + 5, data + size);
     payload.insert(payload.end(), base.begin() + std::ptrdiff_t(at + drop), base.end());
-    return dev_info_fuzz_wrap(payload.data(), payload.size());
+    dev_info_fuzz_wrap(file, payload.data(), payload.size());
+    return file;
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string path = fuzz_dir() + "/programmer/fandle_info.pcf";
-    const std::vector<std::uint8_t> file = dev_info_fuzz_make_file(data, size);
+    static const std::string path = fuzz_dir() + "/programmer/fandle_info.pcf";
+    const std::vector<std::uint8_t>& file = dev_info_fuzz_make_file(data, size);
     FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr)
         std::abort();

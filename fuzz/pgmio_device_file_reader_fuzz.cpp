@@ -13,9 +13,13 @@
 #include "pgmio_pr_mask.h"
 #include "pgmio_sensitivity_map.h"
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -23,17 +27,41 @@
 
 namespace
 {
-// The input files and, inside, the temporary folder, which must be empty after every read.
+// The input file, under the name of each kind (links to one file, written once per input), and
+// inside the folder the temporary folder, which must be empty after every read.
 struct FUZZ_FILES
 {
+    static constexpr const char* k_kinds[] = {"rbf", "ekp", "pof", "sof"};
     std::string folder = pgmio_fuzz_db_folder("dfr_fuzz");
     std::string temp = folder + "/tmp";
+    std::string paths[4];
+    DIR* temp_dir = nullptr;
     FUZZ_FILES()
     {
         std::error_code ec;
         if (!std::filesystem::create_directory(temp, ec))
             std::abort();
         gen_test_set_temp_path(temp);
+        for (unsigned i = 0; i < 4; ++i)
+        {
+            paths[i] = folder + "/in." + k_kinds[i];
+            if (i == 0)
+                pgmio_fuzz_write_file(paths[0], nullptr, 0);
+            else if (::link(paths[0].c_str(), paths[i].c_str()) != 0)
+                std::abort();
+        }
+        temp_dir = ::opendir(temp.c_str());
+        if (temp_dir == nullptr)
+            std::abort();
+    }
+    // Whether the temporary folder holds nothing (read again from its start).
+    bool temp_empty()
+    {
+        ::rewinddir(temp_dir);
+        while (const dirent* entry = ::readdir(temp_dir))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                return false;
+        return true;
     }
 };
 
@@ -79,10 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     FUZZ_FILES& f = files();
     make_world();
-    for (const char* kind : {"rbf", "ekp", "pof", "sof"})
+    pgmio_fuzz_write_file(f.paths[0], data, size);
+    for (const std::string& path : f.paths)
     {
-        const std::string path = f.folder + "/in." + kind;
-        pgmio_fuzz_write_file(path, data, size);
         msg_test_clear_messages();
         std::int64_t time = 0;
         PGMIO_BITFIELD* image = nullptr;
@@ -104,8 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();  // every refusal of these kinds is told
         delete image;
         delete map;
-        std::vector<std::string> left;
-        if (!FIO_FILE_SYSTEM::list_directory(f.temp, left) || !left.empty())
+        if (!f.temp_empty())
             std::abort();
     }
     msg_test_clear_messages();  // freed within the input: libFuzzer's leak check stays for real leaks

@@ -68,8 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     F2P_FORM_ELEMENT element(device, option_reg, static_cast<std::uint64_t>(core), cff_bits);
     PGMIO_BITFIELD* image = element.element.get_bitfield();
-    for (std::uint32_t i = 0; i < image->get_byte_size(); ++i)
-        image->get_base_address()[i] = data[9 + i % (size - 9)];
+    unsigned char* bytes = image->get_base_address();
+    const std::uint32_t n_bytes = image->get_byte_size();
+    for (std::uint32_t i = 0; i < n_bytes; ++i)
+        bytes[i] = data[9 + i % (size - 9)];
     msg_test_clear_messages();
     if (fpp)
         f2p.create_fpp_bitstream(&element.element, nullptr);

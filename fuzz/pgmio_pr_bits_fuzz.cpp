@@ -25,14 +25,26 @@ void check(bool condition)
         std::abort();
 }
 
+// The device, its setup and the frame generator's layout are made once; each input gets a new
+// element of the device.
+PR_FIXTURE& fixture()
+{
+    static PR_FIXTURE* fx = [] {
+        MSG_TEST_CAPTURE quiet;
+        return new PR_FIXTURE(44);
+    }();
+    return *fx;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 11)
         return 0;
-    msg_test_start_capture();
     cfg_test_clear_overrides();
+    PR_FIXTURE& fx = fixture();
+    msg_test_start_capture();
     const std::uint8_t flags = data[0];
     const char* switches[] = {"pgmio_pr_dont_freeze_blocks", "pgmio_pr_dont_multipass_lutrams",
                               "pgmio_pr_only_initialize_block_rams_with_content", "pgm_gen_freeze_mask_pr_bitstream",
@@ -45,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cfg_set_value("pgmio_overwrite_pr_write_count", std::to_string(data[9] >> 4).c_str());
     cfg_set_value("pgmio_pr_stage", std::to_string(data[10] % 12).c_str());
     {
-        PR_FIXTURE fx(44);
+        fx.new_element();
         std::size_t at = 11;
         const auto next = [&]() -> unsigned char { return at < size ? data[at++] : 0; };
         for (unsigned i = 0; i < k_cram_bytes; ++i)
@@ -89,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(bv != nullptr && bv->get_bit_size() % 32 == 0);
         }
     }
+    fx.element.reset();  // what the input made goes with it
     for (const MSG_TEST_RECORD& record : msg_test_get_messages())
         check(record.kind != MSG_TEST_INTERNAL_ERROR);
     msg_test_stop_capture();

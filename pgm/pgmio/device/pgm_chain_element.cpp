@@ -27,9 +27,21 @@ PGM_CHAIN_ELEMENT::PGM_CHAIN_ELEMENT(const ZUR_UROICE* device) : m_device(device
     m_pcf_info = new PGMIO_PCF_INFO();
     if (device != nullptr)
         m_user_display_name = device->get_name();
-    m_children = new PGM_CHILD_CHAIN_ELEMENT*[N_CHILD_SLOTS];
-    for (unsigned i = 0; i < N_CHILD_SLOTS; ++i)
-        m_children[i] = new PGM_CHILD_CHAIN_ELEMENT();
+}
+
+const PGM_CHILD_CHAIN_ELEMENT& pgmio_read_child_slot(const PGM_CHILD_CHAIN_ELEMENT* const* slots, unsigned slot)
+{
+    static const PGM_CHILD_CHAIN_ELEMENT empty;
+    return slots != nullptr && slots[slot] != nullptr ? *slots[slot] : empty;
+}
+
+PGM_CHILD_CHAIN_ELEMENT& pgmio_write_child_slot(PGM_CHILD_CHAIN_ELEMENT**& slots, unsigned slot)
+{
+    if (slots == nullptr)
+        slots = new PGM_CHILD_CHAIN_ELEMENT*[PGM_CHAIN_ELEMENT::N_CHILD_SLOTS]();
+    if (slots[slot] == nullptr)
+        slots[slot] = new PGM_CHILD_CHAIN_ELEMENT();
+    return *slots[slot];
 }
 
 PGM_CHAIN_ELEMENT::PGM_CHAIN_ELEMENT(const PGM_CHAIN_ELEMENT&) : m_device(nullptr) {}

@@ -296,27 +296,27 @@ std::uint32_t PGM_CHAIN_ELEMENT::get_blocks_child_bitstream_size(unsigned index,
 void PGM_CHAIN_ELEMENT::get_child_filename(unsigned index, FIO_PATH& out) const
 {
     const int slot = child_slot(index);
-    out = slot >= 0 ? m_children[slot]->get_path() : FIO_PATH();
+    out = slot >= 0 ? pgmio_read_child_slot(m_children, unsigned(slot)).get_path() : FIO_PATH();
 }
 
 void PGM_CHAIN_ELEMENT::set_child_filename(unsigned index, FIO_PATH& path)
 {
     const int slot = child_slot(index);
     if (slot >= 0)
-        m_children[slot]->set_path(path);
+        pgmio_write_child_slot(m_children, unsigned(slot)).set_path(path);
 }
 
 std::uint32_t PGM_CHAIN_ELEMENT::get_child_operation_mask(unsigned index) const
 {
     const int slot = child_slot(index);
-    return slot >= 0 ? m_children[slot]->get_operation_mask() : 0;
+    return slot >= 0 ? pgmio_read_child_slot(m_children, unsigned(slot)).get_operation_mask() : 0;
 }
 
 void PGM_CHAIN_ELEMENT::set_child_operation_mask(unsigned mask, unsigned index)
 {
     const int slot = child_slot(index);
     if (slot >= 0)
-        m_children[slot]->set_operation_mask(mask);
+        pgmio_write_child_slot(m_children, unsigned(slot)).set_operation_mask(mask);
 }
 
 void PGM_CHAIN_ELEMENT::set_last_child_operation_mask(unsigned mask, unsigned index_checked, unsigned slot)
@@ -324,7 +324,7 @@ void PGM_CHAIN_ELEMENT::set_last_child_operation_mask(unsigned mask, unsigned in
     if (m_bitfield == nullptr || m_bitfield->get_last_flash_mapping_from_list() == nullptr)
         return;
     if (index_checked < N_CHILD_SLOTS && index_checked < n_all_children() && slot < N_CHILD_SLOTS)
-        m_children[slot]->set_operation_mask(mask);
+        pgmio_write_child_slot(m_children, slot).set_operation_mask(mask);
 }
 
 void PGM_CHAIN_ELEMENT::set_child_user_display_name(std::string, unsigned, bool) {}

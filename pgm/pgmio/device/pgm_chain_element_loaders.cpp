@@ -99,7 +99,7 @@ bool PGM_CHAIN_ELEMENT::setup_cfi_child_device(std::string* name, unsigned opera
     if (sec == nullptr)
         PGMIO_INTERNAL_ERROR("sec_bitfield");
     sec->set_pfl(true);
-    m_children[0]->set_operation_mask(operation_mask);
+    pgmio_write_child_slot(m_children, 0).set_operation_mask(operation_mask);
     ++m_n_children;
     set_sec_device_name(flash_name);
     if (append && had_sec && sec->get_flash_mapping() != nullptr)
@@ -166,7 +166,7 @@ bool PGM_CHAIN_ELEMENT::setup_cfi_child_devices(std::string* name, unsigned oper
             return false;
         new_flash_image(m_bitfield, flash_set, flash_name);
         if (i < N_CHILD_SLOTS)
-            m_children[i]->set_operation_mask(operation_mask);
+            pgmio_write_child_slot(m_children, i).set_operation_mask(operation_mask);
         ++m_n_children;
         set_last_sec_device_name(flash_name, i);
         if (loaded)
@@ -207,7 +207,7 @@ bool PGM_CHAIN_ELEMENT::setup_cfi_child_devices(std::vector<std::string> names, 
             return false;
         new_flash_image(m_bitfield, flash_set, names[i]);
         m_bitfield->set_flash_index(i);
-        m_children[0]->set_operation_mask(operation_mask);
+        pgmio_write_child_slot(m_children, 0).set_operation_mask(operation_mask);
         ++m_n_children;
         set_sec_device_name(names[i]);
         if (loaded)
@@ -292,7 +292,7 @@ bool PGM_CHAIN_ELEMENT::setup_child_device(std::string* name, unsigned operation
         helper->set_sec_bitfield(sec);
         set_bitfield(helper);
     }
-    m_children[0]->set_operation_mask(operation_mask);
+    pgmio_write_child_slot(m_children, 0).set_operation_mask(operation_mask);
     generate_bv_list(true);
     if (use_serial_flash_database)
         m_has_sfl_child = true;
@@ -500,12 +500,12 @@ bool PGM_CHAIN_ELEMENT::has_pfl_pof_child() const
         const std::vector<PGMIO_SEC_BITFIELD*>* list = m_bitfield->get_sec_bitfield_list();
         const std::size_t n = list != nullptr ? list->size() : 0;
         for (std::size_t i = 0; i < n && i < N_CHILD_SLOTS; ++i)
-            if (file_is(m_children[i]->get_path(), FIO_POF_EXT) && (*list)[i] != nullptr && (*list)[i]->is_pfl())
+            if (file_is(pgmio_read_child_slot(m_children, unsigned(i)).get_path(), FIO_POF_EXT) && (*list)[i] != nullptr && (*list)[i]->is_pfl())
                 return true;
         return false;
     }
     const PGMIO_SEC_BITFIELD* sec = m_bitfield->get_sec_bitfield();
-    return file_is(m_children[0]->get_path(), FIO_POF_EXT) && sec != nullptr && sec->is_pfl();
+    return file_is(pgmio_read_child_slot(m_children, 0).get_path(), FIO_POF_EXT) && sec != nullptr && sec->is_pfl();
 }
 
 bool PGM_CHAIN_ELEMENT::has_sfl_jic_child() const
@@ -513,7 +513,7 @@ bool PGM_CHAIN_ELEMENT::has_sfl_jic_child() const
     if (!m_has_sfl_child || m_bitfield == nullptr)
         return false;
     const PGMIO_SEC_BITFIELD* sec = m_bitfield->get_sec_bitfield();
-    return file_is(m_children[0]->get_path(), FIO_JIC_EXT) && sec != nullptr && sec->is_sfl();
+    return file_is(pgmio_read_child_slot(m_children, 0).get_path(), FIO_JIC_EXT) && sec != nullptr && sec->is_sfl();
 }
 
 bool PGM_CHAIN_ELEMENT::is_pofid_jtagid_based_sfl_grammar(const ZUR_UROICE* device, bool& sfl_supported)

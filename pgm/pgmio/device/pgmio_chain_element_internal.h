@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+class PGM_CHILD_CHAIN_ELEMENT;
 class PGMIO_BITFIELD;
 class PGMIO_PCF_FILE_INFO;
 class ZUR_UROICE;
@@ -30,6 +31,12 @@ const PGMIO_PCF_FILE_INFO* pgmio_first_pcf_or_refuse(const ZUR_UROICE* device, c
 // fields or bits of the constant set).  An image of a file too small for it must not reach
 // the image's user-code reader, which treats a field outside the image as a broken program.
 bool pgmio_user_code_fits(const ZUR_UROICE* device, const PGMIO_BITFIELD* image);
+
+// The element's child slots are made when first written: the slot table (null until then)
+// and each slot in it.  A slot never written reads as an empty one (no path, mask 0).
+// `slot` is below PGM_CHAIN_ELEMENT::N_CHILD_SLOTS.
+const PGM_CHILD_CHAIN_ELEMENT& pgmio_read_child_slot(const PGM_CHILD_CHAIN_ELEMENT* const* slots, unsigned slot);
+PGM_CHILD_CHAIN_ELEMENT& pgmio_write_child_slot(PGM_CHILD_CHAIN_ELEMENT**& slots, unsigned slot);
 
 inline std::string pgmio_lower(std::string text)
 {

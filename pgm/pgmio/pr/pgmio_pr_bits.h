@@ -162,7 +162,6 @@ public:
     bool needs_skip_ar_workaround(std::uint32_t frame_number) const;
     unsigned count_frame_one_bits(const PGMIO_BIT_VECTOR* frame, bool eram) const;
     unsigned count_one_bits_in_bv_list(const std::deque<PGMIO_BIT_VECTOR*>& list, bool eram) const;
-    unsigned count_one_bits_and_free(std::deque<PGMIO_BIT_VECTOR*> list, bool eram) const;
 
     // ---- Conversion and fixed bitstreams
     PGMIO_BIT_VECTOR* create_bv_from_inst_list(std::list<PGMIO_PR_INST>::const_iterator first,
@@ -177,7 +176,7 @@ public:
     // ---- Per-frame list builders
     void build_f2p_inst_list(const std::deque<PGMIO_BIT_VECTOR*>& bv_list, const std::vector<DWORD>& frame_vec,
                              int inst_type);
-    void build_fbgen_inst_list(std::deque<PGMIO_BIT_VECTOR*> bv_list, const std::vector<DWORD>& frame_vec,
+    void build_fbgen_inst_list(const std::deque<PGMIO_BIT_VECTOR*>& bv_list, const std::vector<DWORD>& frame_vec,
                                int inst_type, bool eram_block);
     void create_dummy_care_frame_set(std::set<DWORD>& dummy_care_frame_set,
                                      const std::deque<PGMIO_BIT_VECTOR*>& bv_list,
@@ -203,9 +202,9 @@ public:
     void add_block_instructions_with_fbgen(const BYTES* sof, const BYTES* mask, int inst_type, int kind,
                                            bool eram_block);
     bool create_serial_bitstream_with_fbgen(const BYTES* mask_array, PGMIO_PR_BV_LIST* list, bool eram, bool w4);
-    void collect_care_frames(std::deque<PGMIO_BIT_VECTOR*> bv_list, std::vector<DWORD>* frame_vec);
-    void extract_edcrc_words(std::deque<PGMIO_BIT_VECTOR*> w4_bv_list, PGMIO_PR_BV_LIST* edcrc_bv_list);
-    void insert_edcrc_words(PGMIO_PR_BV_LIST* w4_bv_list, std::deque<PGMIO_BIT_VECTOR*> edcrc_bv_list);
+    void collect_care_frames(const std::deque<PGMIO_BIT_VECTOR*>& bv_list, std::vector<DWORD>* frame_vec);
+    void extract_edcrc_words(const std::deque<PGMIO_BIT_VECTOR*>& w4_bv_list, PGMIO_PR_BV_LIST* edcrc_bv_list);
+    void insert_edcrc_words(PGMIO_PR_BV_LIST* w4_bv_list, const std::deque<PGMIO_BIT_VECTOR*>& edcrc_bv_list);
 
     // ---- HPS data stream
     // Fills the list with the HPS data of the element's image cut into frames.  Data whose size

@@ -126,7 +126,7 @@ std::uint32_t PGMIO_PR_BITS::fbgen_frame_words(std::uint32_t frame_number, int a
     return std::uint32_t(int(m_fbgen_cram_block->get_frame_bytes(frame_number) / 4) + adjustment);
 }
 
-void PGMIO_PR_BITS::build_fbgen_inst_list(std::deque<PGMIO_BIT_VECTOR*> bv_list, const std::vector<DWORD>& frame_vec,
+void PGMIO_PR_BITS::build_fbgen_inst_list(const std::deque<PGMIO_BIT_VECTOR*>& bv_list, const std::vector<DWORD>& frame_vec,
                                           int inst_type, bool eram_block)
 {
     PR_REQUIRE(m_fbgen_flow, "m_fbgen_flow");

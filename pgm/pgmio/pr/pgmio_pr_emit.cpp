@@ -414,13 +414,6 @@ unsigned PGMIO_PR_BITS::count_one_bits_in_bv_list(const std::deque<PGMIO_BIT_VEC
     return total;
 }
 
-unsigned PGMIO_PR_BITS::count_one_bits_and_free(std::deque<PGMIO_BIT_VECTOR*> list, bool eram) const
-{
-    const unsigned total = count_one_bits_in_bv_list(list, eram);
-    list.clear();
-    return total;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Data emitters
 // ---------------------------------------------------------------------------------------------

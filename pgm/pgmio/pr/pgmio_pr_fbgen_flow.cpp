@@ -409,11 +409,12 @@ bool PGMIO_PR_BITS::create_serial_bitstream_with_fbgen(const BYTES* mask_array, 
         }
     }
     clear_frame_margins(list, eram);
-    pgmio_debug_print("Number of 1s found in mask after conversion is %d", count_one_bits_and_free(list->m_bv_list, eram));
+    pgmio_debug_print("Number of 1s found in mask after conversion is %d",
+                      count_one_bits_in_bv_list(list->m_bv_list, eram));
     return status;
 }
 
-void PGMIO_PR_BITS::collect_care_frames(std::deque<PGMIO_BIT_VECTOR*> bv_list, std::vector<DWORD>* frame_vec)
+void PGMIO_PR_BITS::collect_care_frames(const std::deque<PGMIO_BIT_VECTOR*>& bv_list, std::vector<DWORD>* frame_vec)
 {
     PGMIO_ASSERT(!bv_list.empty());
     PGMIO_ASSERT(frame_vec != nullptr && frame_vec->empty());
@@ -431,7 +432,7 @@ void PGMIO_PR_BITS::collect_care_frames(std::deque<PGMIO_BIT_VECTOR*> bv_list, s
     }
 }
 
-void PGMIO_PR_BITS::extract_edcrc_words(std::deque<PGMIO_BIT_VECTOR*> w4_bv_list, PGMIO_PR_BV_LIST* edcrc_bv_list)
+void PGMIO_PR_BITS::extract_edcrc_words(const std::deque<PGMIO_BIT_VECTOR*>& w4_bv_list, PGMIO_PR_BV_LIST* edcrc_bv_list)
 {
     PGMIO_ASSERT(edcrc_bv_list != nullptr);
     PGMIO_ASSERT(edcrc_bv_list->empty());
@@ -446,7 +447,7 @@ void PGMIO_PR_BITS::extract_edcrc_words(std::deque<PGMIO_BIT_VECTOR*> w4_bv_list
     }
 }
 
-void PGMIO_PR_BITS::insert_edcrc_words(PGMIO_PR_BV_LIST* w4_bv_list, std::deque<PGMIO_BIT_VECTOR*> edcrc_bv_list)
+void PGMIO_PR_BITS::insert_edcrc_words(PGMIO_PR_BV_LIST* w4_bv_list, const std::deque<PGMIO_BIT_VECTOR*>& edcrc_bv_list)
 {
     PGMIO_ASSERT(w4_bv_list != nullptr);
     PGMIO_ASSERT(!edcrc_bv_list.empty());

@@ -54,6 +54,13 @@ void put_bit(unsigned char* data, std::uint64_t k, bool value)
 
 void put_value(unsigned char* data, std::uint64_t first, unsigned n_bits, std::uint32_t value)
 {
+    // Whole bytes at a byte boundary: the value's bytes, lowest first.
+    if (first % 8 == 0 && n_bits % 8 == 0)
+    {
+        for (unsigned i = 0; i < n_bits / 8; ++i)
+            data[first / 8 + i] = static_cast<unsigned char>(value >> (8 * i));
+        return;
+    }
     for (unsigned i = 0; i < n_bits; ++i)
         put_bit(data, first + i, ((value >> i) & 1u) != 0);
 }
@@ -311,10 +318,15 @@ public:
             }
             if (B >= 8 + (cram ? 4 : 0))
                 put_value(frame.data(), cram ? 64 : 32, 32, descriptor);
+            // Data bytes take the loaded bits in order, a byte at a time; bits past the end are 0.
             for (std::uint32_t k = first; k < end; ++k, next_bit += 8)
-                for (unsigned b = 0; b < 8; ++b)
-                    if (next_bit + b < m_bits && get_bit(m_image.data(), next_bit + b))
-                        frame[k] = static_cast<unsigned char>(frame[k] | (1u << b));
+            {
+                if (next_bit >= m_bits)
+                    break;
+                const std::uint64_t left = m_bits - next_bit;
+                const unsigned char byte = m_image[static_cast<std::size_t>(next_bit / 8)];
+                frame[k] = left >= 8 ? byte : static_cast<unsigned char>(byte & ((1u << left) - 1));
+            }
             if (cram && end > first)
             {
                 const std::uint32_t crc = ASHERBYL::lsb_calculate_crc32(frame.data() + first, 0, end - first,

@@ -77,10 +77,13 @@ struct F2P_FORM_ELEMENT
             core_bits = std::uint64_t(f2p.get_frame_bits()) * f2p.get_n_frames();
         }
         auto* image = new PGMIO_BITFIELD("test", core_bits, false, cff_bits, false, 0, false, option_reg_bits);
-        for (std::uint32_t i = 0; i < image->get_byte_size(); ++i)
-            image->get_base_address()[i] = static_cast<unsigned char>((i * 37 + 11) & 0xFF);
+        unsigned char* bytes = image->get_base_address();
+        const std::uint32_t n_bytes = image->get_byte_size();
+        for (std::uint32_t i = 0; i < n_bytes; ++i)
+            bytes[i] = static_cast<unsigned char>((i * 37 + 11) & 0xFF);
+        unsigned char* cff = image->get_cff_base_address();
         for (std::uint32_t i = 0; i < (cff_bits + 7) / 8; ++i)
-            image->get_cff_base_address()[i] = static_cast<unsigned char>((i * 53 + 7) & 0xFF);
+            cff[i] = static_cast<unsigned char>((i * 53 + 7) & 0xFF);
         image->set_option_reg(static_cast<unsigned long>(option_reg));
         element.set_bitfield(image);
         element.set_path(FIO_PATH("tiny.sof"));

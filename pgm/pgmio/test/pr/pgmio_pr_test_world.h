@@ -61,8 +61,9 @@ struct PR_FIXTURE
     std::unique_ptr<PGMIO_CCF> ccf;
     std::unique_ptr<PGM_CHAIN_ELEMENT> element;
     PGMIO_PR_MASK* masks = nullptr;
+    int family;
 
-    explicit PR_FIXTURE(int family)
+    explicit PR_FIXTURE(int family_) : family(family_)
     {
         CHAIN_TEST_DEVICE d;
         d.name = "PRDEV";
@@ -75,6 +76,13 @@ struct PR_FIXTURE
             ZUR_UROICE_FACTORY::add_swid(const_cast<ZUR_UROICE*>(device), f2p_geometry().device_id);
         }
         ccf = std::make_unique<PGMIO_CCF>(FIO_PATH("/tmp/out/pr.rbf"), "", &options, 1, 1);
+        new_element();
+    }
+
+    // Replaces the element by a new one of the same device (zero image and masks, the counts
+    // above) and sets the frame generator's script up again.
+    void new_element()
+    {
         element = std::make_unique<PGM_CHAIN_ELEMENT>(device);
         const unsigned cram = family == 44 ? k_cram_bytes : f2p_geometry().n_frames * f2p_data_bytes();
         auto* image = new PGMIO_BITFIELD("test", 8ul * cram);
