@@ -712,12 +712,13 @@ void* PDB_IO_SEGMENT::read_graph(const unsigned char* payload, std::size_t size,
         // Depth first, each object's new objects in the order it met them: the objects that a
         // chain of pointers reaches (a list, the nodes of a tree) are made one after another,
         // so they lie together in memory as they are walked, and a file written the same way
-        // is read front to back.
-        std::vector<std::uint32_t> pending;
-        pending.assign(m_created.rbegin(), m_created.rend());
-        while (!pending.empty()) {
-            OBJECT& o = m_objects[pending.back()];
-            pending.pop_back();
+        // is read front to back.  Each object goes on the stack once, when it is made.
+        const auto pending = std::make_unique_for_overwrite<std::uint32_t[]>(m_objects.size());
+        std::size_t top = 0;
+        for (std::size_t q = roots; q-- > 0;)
+            pending[top++] = m_created[q];
+        while (top != 0) {
+            OBJECT& o = m_objects[pending[--top]];
             const std::size_t made = m_created.size();
             m_cur = m_data + o.offset;
             m_end = m_cur + o.length;
@@ -732,7 +733,7 @@ void* PDB_IO_SEGMENT::read_graph(const unsigned char* payload, std::size_t size,
                 damaged("an object of class " + display(o.record->get_type_name()) + " does not use up its data");
             check_scopes_closed(o.record);
             for (std::size_t q = m_created.size(); q-- > made;)
-                pending.push_back(m_created[q]);
+                pending[top++] = m_created[q];
         }
         if (m_created.size() != m_objects.size())
             damaged("the archive holds objects that the root does not reach");
