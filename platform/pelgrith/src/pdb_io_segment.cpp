@@ -238,10 +238,12 @@ std::vector<std::pair<const unsigned char*, std::size_t>> PDB_IO_SEGMENT::data()
         at += used[i];
     }
     std::vector<std::pair<const unsigned char*, std::size_t>> pieces;
+    std::size_t b = 0;  // the block of the last piece: the next one is mostly there too
     auto add = [&](std::uint64_t from, std::uint64_t length) {
         while (length > 0) {
-            const std::size_t b =
-                static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), from) - starts.begin()) - 1;
+            if (from < starts[b] || from - starts[b] >= used[b])
+                b = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), from) - starts.begin()) -
+                    1;
             const std::size_t inside = static_cast<std::size_t>(from - starts[b]);
             const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(length, used[b] - inside));
             const unsigned char* p = m_blocks[b].get() + inside;
