@@ -1,8 +1,10 @@
 // Saving and loading a timing store's util registry and delay trees: a group-B device holding
 // 100,000 utils of all its classes and a netlist of 100,000 delay-tree nodes, beside the
 // persistence framework's test record (three members) stored as the same number of objects,
-// each behind its own pointer (goal: within 1.5x).
+// each behind its own pointer (goal: within 1.5x).  Each load row reads and frees its objects
+// inside the timing; "faults" counts the page faults of a load.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_page_faults.h"
 #include "pdb.h"
 #include "pdb_bench_records.h"
 #include "pdb_test_classes.h"
@@ -25,6 +28,16 @@ namespace
 constexpr std::size_t STORE_UTILS = 100'000;
 constexpr std::size_t STORE_NODES = 100'000;
 constexpr std::size_t STORE_TREE_SIZE = 100;
+
+// Both rows load into memory that the previous iteration freed.  Left to adapt, the C library's
+// thresholds follow the largest block freed so far, so whether a teardown gave its memory back to
+// the system (to be faulted in again by the next load) came from the rows' order and from the
+// sizes of unrelated blocks: one row paid thousands of faults a load, the other none.
+const bool g_store_bench_heap_kept = [] {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    return true;
+}();
 
 template <class T>
 void store_bench_root(PDB_BASE_SEGMENT& seg, void*& root)
@@ -143,6 +156,7 @@ void BM_tis_store_load(benchmark::State& state)
     store_bench_write<TIS_GORSE_DEVICE, TIS_DEVICE>(f.path("device"), f.device.get(), &store_bench_root<TIS_DEVICE>);
     store_bench_write<TIS_RE_DELAY_TREE_NETLIST, TIS_RE_DELAY_TREE_NETLIST>(
         f.path("trees"), f.netlist.get(), &store_bench_root<TIS_RE_DELAY_TREE_NETLIST>);
+    const long faults = bench_page_faults();
     for (auto _ : state)
     {
         std::unique_ptr<TIS_DEVICE> device(
@@ -151,6 +165,7 @@ void BM_tis_store_load(benchmark::State& state)
             store_bench_read(f.path("trees"), &store_bench_root<TIS_RE_DELAY_TREE_NETLIST>)));
         benchmark::DoNotOptimize(netlist->get_num_trees());
     }
+    bench_count_faults(state, faults);
     store_bench_items(state);
 }
 
@@ -168,12 +183,14 @@ void BM_test_points_load_same_count(benchmark::State& state)
     STORE_BENCH_FIXTURE& f = store_bench_fixture();
     store_bench_write<PDB_BENCH_POINTERS, PDB_BENCH_POINTERS>(f.path("points"), &f.points,
                                                               &store_bench_root<PDB_BENCH_POINTERS>);
+    const long faults = bench_page_faults();
     for (auto _ : state)
     {
         std::unique_ptr<PDB_BENCH_POINTERS> points(static_cast<PDB_BENCH_POINTERS*>(
             store_bench_read(f.path("points"), &store_bench_root<PDB_BENCH_POINTERS>)));
         benchmark::DoNotOptimize(points->m_records.data());
     }
+    bench_count_faults(state, faults);
     store_bench_items(state);
 }
 }  // namespace

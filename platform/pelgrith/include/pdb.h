@@ -797,6 +797,25 @@ public:
             return v;
         return value_bit_field(value, width, image);
     }
+    // Reading: a run of fields of W... bits (1 to 16 each), taken at once into `values` when the
+    // unread bytes hold the whole run as it is written (each field its width byte, then its one
+    // or two bytes, no bit above the width).  Otherwise nothing is taken and the answer is false:
+    // the caller then passes the fields one by one (bit_field), which names what is wrong.
+    template <unsigned int... W>
+    bool bit_fields(unsigned int (&values)[sizeof...(W)])
+    {
+        static_assert(((W >= 1 && W <= 16) && ...), "bit_fields takes fields of 1 to 16 bits");
+        constexpr std::size_t length = ((W > 8 ? 3u : 2u) + ...);
+        const unsigned char* p = m_cur;
+        if (static_cast<std::size_t>(m_end - p) < length)
+            return false;
+        std::size_t i = 0;
+        if (!(take_usual_field<W>(p, values[i++]) && ...))
+            return false;
+        m_cur = p;
+        m_last_was_count = false;
+        return true;
+    }
     // begin_object and end_object, with a scope that a reading segment holds in its usual form
     // opened or closed here without a call.
     void* open_object(const PDB_THUNK_INFO* record, void* object)
@@ -872,6 +891,20 @@ protected:
         return false;
     }
 
+    // One field of bit_fields, at p (which the run's length was checked to cover).
+    template <unsigned int W>
+    static bool take_usual_field(const unsigned char*& p, unsigned int& v)
+    {
+        if (p[0] != W)
+            return false;
+        v = p[1];
+        if constexpr (W > 8)
+            v |= unsigned(p[2]) << 8;
+        if ((v >> W) != 0)
+            return false;
+        p += W > 8 ? 3 : 2;
+        return true;
+    }
     // A field of up to 16 bits as it is written (its width byte, then its one or two bytes, no
     // bit above the width), when the unread bytes hold one: taken into v.
     bool take_short_bit_field(unsigned int width, unsigned int& v)

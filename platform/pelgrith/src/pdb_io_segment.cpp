@@ -226,12 +226,38 @@ void PDB_IO_SEGMENT::put_slow(const unsigned char* bytes, std::size_t n)
 
 std::vector<std::pair<const unsigned char*, std::size_t>> PDB_IO_SEGMENT::data() const
 {
-    std::vector<std::pair<const unsigned char*, std::size_t>> pieces;
+    // The objects were written in the order they were filled, which is not the table's: each
+    // one's bytes are found in the blocks by their place in what was written, and bytes that
+    // follow each other in a block make one piece.
+    std::vector<std::uint64_t> starts(m_blocks.size());
+    std::vector<std::size_t> used(m_blocks.size());
+    std::uint64_t at = 0;
     for (std::size_t i = 0; i < m_blocks.size(); ++i) {
-        const std::size_t used =
-            i + 1 == m_blocks.size() ? static_cast<std::size_t>(m_wcur - m_wbase) : m_block_used[i];
-        pieces.emplace_back(m_blocks[i].get(), used);
+        starts[i] = at;
+        used[i] = i + 1 == m_blocks.size() ? static_cast<std::size_t>(m_wcur - m_wbase) : m_block_used[i];
+        at += used[i];
     }
+    std::vector<std::pair<const unsigned char*, std::size_t>> pieces;
+    std::size_t b = 0;  // the block of the last piece: the next one is mostly there too
+    auto add = [&](std::uint64_t from, std::uint64_t length) {
+        while (length > 0) {
+            if (from < starts[b] || from - starts[b] >= used[b])
+                b = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), from) - starts.begin()) -
+                    1;
+            const std::size_t inside = static_cast<std::size_t>(from - starts[b]);
+            const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(length, used[b] - inside));
+            const unsigned char* p = m_blocks[b].get() + inside;
+            if (!pieces.empty() && pieces.back().first + pieces.back().second == p)
+                pieces.back().second += step;
+            else
+                pieces.emplace_back(p, step);
+            from += step;
+            length -= step;
+        }
+    };
+    add(0, m_root_length);
+    for (const OBJECT& o : m_objects)
+        add(o.offset, o.length);
     return pieces;
 }
 
@@ -334,7 +360,14 @@ void PDB_IO_SEGMENT::write_graph(PDB_ROOT_FUNC root, void* ptr)
     root(*this, local);
     check_scopes_closed(nullptr);
     m_root_length = written();
-    for (std::size_t i = 0; i < m_objects.size(); ++i) {
+    // Depth first, as the reader fills them (see read_graph): the objects that one object meets
+    // first are numbered, and so stored, right after it.
+    std::vector<std::uint32_t> pending;
+    queue_depth_first(pending, m_objects.size(), 0);
+    while (!pending.empty()) {
+        const std::uint32_t i = pending.back();
+        pending.pop_back();
+        const std::size_t known = m_objects.size();
         void* object = m_objects[i].object;
         const PDB_THUNK_INFO* record = m_objects[i].record;
         const std::uint64_t start = written();
@@ -346,6 +379,7 @@ void PDB_IO_SEGMENT::write_graph(PDB_ROOT_FUNC root, void* ptr)
         check_scopes_closed(record);
         m_objects[i].offset = start;
         m_objects[i].length = written() - start;
+        queue_depth_first(pending, m_objects.size(), known);
     }
 }
 
@@ -677,8 +711,17 @@ void* PDB_IO_SEGMENT::read_graph(const unsigned char* payload, std::size_t size,
             damaged("the root item does not use up its data");
         check_scopes_closed(nullptr);
         const std::size_t roots = m_created.size();
-        for (std::size_t q = 0; q < m_created.size(); ++q) {
-            OBJECT& o = m_objects[m_created[q]];
+        // Depth first, each object's new objects in the order it met them: the objects that a
+        // chain of pointers reaches (a list, the nodes of a tree) are made one after another,
+        // so they lie together in memory as they are walked, and a file written the same way
+        // is read front to back.  Each object goes on the stack once, when it is made.
+        const auto pending = std::make_unique_for_overwrite<std::uint32_t[]>(m_objects.size());
+        std::size_t top = 0;
+        for (std::size_t q = roots; q-- > 0;)
+            pending[top++] = m_created[q];
+        while (top != 0) {
+            OBJECT& o = m_objects[pending[--top]];
+            const std::size_t made = m_created.size();
             m_cur = m_data + o.offset;
             m_end = m_cur + o.length;
             m_member_name = nullptr;
@@ -691,6 +734,8 @@ void* PDB_IO_SEGMENT::read_graph(const unsigned char* payload, std::size_t size,
             if (m_cur != m_end)
                 damaged("an object of class " + display(o.record->get_type_name()) + " does not use up its data");
             check_scopes_closed(o.record);
+            for (std::size_t q = m_created.size(); q-- > made;)
+                pending[top++] = m_created[q];
         }
         if (m_created.size() != m_objects.size())
             damaged("the archive holds objects that the root does not reach");

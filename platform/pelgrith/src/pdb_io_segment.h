@@ -128,6 +128,12 @@ private:
     };
 
     // Writing
+    // Puts objects known..count-1 on the stack of objects to write, the first on top.
+    static void queue_depth_first(std::vector<std::uint32_t>& pending, std::size_t count, std::size_t known)
+    {
+        for (std::size_t i = count; i-- > known;)
+            pending.push_back(static_cast<std::uint32_t>(i));
+    }
     std::uint32_t class_index(const PDB_THUNK_INFO* record);
     void put(const void* bytes, std::size_t n)
     {

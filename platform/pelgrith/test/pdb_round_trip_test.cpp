@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "mem.h"
 #include "msg.h"
@@ -58,6 +60,22 @@ struct TEST_PAIR
     static PDB_CLASS_THUNK<TEST_PAIR> s_thunk;
 };
 PDB_CLASS_THUNK<TEST_PAIR> TEST_PAIR::s_thunk(0x1A2B3C31, TEST_MODULE, TEST_FILE, 100);
+
+// Heads of linked chains.
+struct TEST_CHAINS
+{
+    std::vector<TEST_LINK*> m_heads;
+
+    void operator<<(TEST_SEG& seg)
+    {
+        seg.begin_object(&s_thunk, this);
+        seg.m_member_name = "m_heads";
+        test_vector(seg, m_heads, [](TEST_SEG& s, TEST_LINK*& p) { s.object_pointer(p, &TEST_LINK::s_thunk); });
+        seg.end_object();
+    }
+    static PDB_CLASS_THUNK<TEST_CHAINS> s_thunk;
+};
+PDB_CLASS_THUNK<TEST_CHAINS> TEST_CHAINS::s_thunk(0x1A2B3C32, TEST_MODULE, TEST_FILE, 105);
 
 // A shape that names the abstract root as its class, as a damaged program would.
 class TEST_LIAR : public TEST_SHAPE
@@ -277,6 +295,55 @@ TEST(PdbArchive, ChunkAllocatorServesObjectsAndClassArrays)
     std::memcpy(&count, reinterpret_cast<unsigned char*>(x->m_pair) - 8, 8);
     EXPECT_EQ(count, 2u);
     EXPECT_GE(chunks.get_allocated_bytes(), 2 * sizeof(TEST_LINK) + 2 * (8 + 2 * sizeof(TEST_POINT)));
+}
+
+// Objects are filled depth first, in the writer as in the reader: the links of one chain are
+// stored and made one after another (here carved in turn from a chunk allocator), whatever the
+// number of chains, and more data than the writer keeps in one block reads back whole.
+TEST(PdbArchive, ChainsAreMadeOneLinkAfterAnother)
+{
+    TEST_FOLDER dir("pdbtest");
+    constexpr int CHAINS = 64;
+    constexpr int LINKS = 1600;  // about 40 bytes stored each: more than 4 MB of data
+    TEST_POINT pair[2] = {{1, 2, 3.0f}, {4, 5, 6.0f}};
+    std::vector<TEST_LINK> links(CHAINS * LINKS);
+    TEST_CHAINS chains;
+    for (int c = 0; c < CHAINS; ++c) {
+        for (int i = 0; i < LINKS; ++i) {
+            TEST_LINK& link = links[static_cast<std::size_t>(c * LINKS + i)];
+            link.m_value = c * LINKS + i;
+            link.m_pair = pair;
+            link.m_next = i + 1 < LINKS ? &link + 1 : nullptr;
+        }
+        chains.m_heads.push_back(&links[static_cast<std::size_t>(c * LINKS)]);
+    }
+    ASSERT_TRUE(write_root(dir.file("db"), &chains));
+
+    MEM_UTILS_CHUNK_ALLOC chunks(true);
+    TEST_CHAINS* copy = read_root<TEST_CHAINS>(dir.file("db"), &chunks);
+    ASSERT_NE(copy, nullptr);
+    // The objects belong to the chunks; the vector of heads is the copy's own.
+    const std::vector<TEST_LINK*> heads = std::move(copy->m_heads);
+    ASSERT_EQ(heads.size(), std::size_t(CHAINS));
+    int read = 0;
+    int apart = 0;
+    for (int c = 0; c < CHAINS; ++c) {
+        int i = 0;
+        for (const TEST_LINK* link = heads[static_cast<std::size_t>(c)]; link != nullptr;
+             link = link->m_next, ++i) {
+            ASSERT_LT(i, LINKS);
+            ASSERT_EQ(link->m_value, c * LINKS + i);
+            ASSERT_EQ(link->m_pair[1], pair[1]);
+            ++read;
+            // A link and the next one, with the link's pair between them, unless a new chunk
+            // began there.
+            const auto distance = reinterpret_cast<std::uintptr_t>(link->m_next) - reinterpret_cast<std::uintptr_t>(link);
+            if (i > 0 && link->m_next != nullptr && distance > 256)
+                ++apart;
+        }
+    }
+    EXPECT_EQ(read, CHAINS * LINKS);
+    EXPECT_LT(apart, read / 100);
 }
 
 TEST(PdbArchive, CompressionShrinksRepetitiveData)

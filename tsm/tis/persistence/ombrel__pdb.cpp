@@ -7,6 +7,7 @@
 // pdb_internal_error, which refuses the file as damaged while reading.
 #include <climits>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <type_traits>
@@ -890,24 +891,47 @@ void TIS_RE_DELAY_TREE_NODE::operator<<(TIS_PDB_SEGMENT& seg)
     tis_pdb_owned_ptr(seg, &m_next_sibling, &TIS_RE_DELAY_TREE_NODE::s_thunk);
     TIS_PDB_ITEM("m_gid");
     seg.value_int(&m_gid);
+    // The bit fields, read at once when they are stored as written (a node holds a dozen).
+    static constexpr unsigned WIDTHS[] = {16, 16, 14, 1, 1, 16, 12, 2};
+    unsigned fields[std::size(WIDTHS)];
+    if (seg.m_is_reading &&
+        seg.bit_fields<WIDTHS[0], WIDTHS[1], WIDTHS[2], WIDTHS[3], WIDTHS[4], WIDTHS[5], WIDTHS[6], WIDTHS[7]>(fields))
+    {
+        m_re_type = static_cast<unsigned short>(fields[0]);
+        m_iterm_type = static_cast<unsigned short>(fields[1]);
+        m_oterm_type = static_cast<unsigned short>(fields[2]);
+        m_is_src = static_cast<unsigned short>(fields[3]);
+        m_is_dest = static_cast<unsigned short>(fields[4]);
+        m_iterm_literal_idx = static_cast<unsigned short>(fields[5]);
+        m_sub_loc = tis_pdb_sign_extend(fields[6], 12);
+        m_physical_port = fields[7];
+        if (m_re_type > TIS_PDB_MAX_RE_TYPE)
+        {
+            TIS_PDB_ITEM("m_re_type");
+            pdb_internal_error("re_type <= %u", TIS_PDB_MAX_RE_TYPE);
+        }
+        TIS_PDB_ITEM("m_physical_port");
+        tis_pdb_end(seg, scope);
+        return;
+    }
     TIS_PDB_ITEM("m_re_type");
-    m_re_type = static_cast<unsigned short>(tis_pdb_bit_field(seg, m_re_type, 16));
+    m_re_type = static_cast<unsigned short>(tis_pdb_bit_field(seg, m_re_type, WIDTHS[0]));
     if (seg.m_is_reading && m_re_type > TIS_PDB_MAX_RE_TYPE)
         pdb_internal_error("re_type <= %u", TIS_PDB_MAX_RE_TYPE);
     TIS_PDB_ITEM("m_iterm_type");
-    m_iterm_type = static_cast<unsigned short>(tis_pdb_bit_field(seg, m_iterm_type, 16));
+    m_iterm_type = static_cast<unsigned short>(tis_pdb_bit_field(seg, m_iterm_type, WIDTHS[1]));
     TIS_PDB_ITEM("m_oterm_type");
-    m_oterm_type = static_cast<unsigned short>(tis_pdb_bit_field(seg, m_oterm_type, 14));
+    m_oterm_type = static_cast<unsigned short>(tis_pdb_bit_field(seg, m_oterm_type, WIDTHS[2]));
     TIS_PDB_ITEM("m_is_src");
-    m_is_src = static_cast<unsigned short>(tis_pdb_bit_field(seg, m_is_src, 1));
+    m_is_src = static_cast<unsigned short>(tis_pdb_bit_field(seg, m_is_src, WIDTHS[3]));
     TIS_PDB_ITEM("m_is_dest");
-    m_is_dest = static_cast<unsigned short>(tis_pdb_bit_field(seg, m_is_dest, 1));
+    m_is_dest = static_cast<unsigned short>(tis_pdb_bit_field(seg, m_is_dest, WIDTHS[4]));
     TIS_PDB_ITEM("m_iterm_literal_idx");
-    m_iterm_literal_idx = static_cast<unsigned short>(tis_pdb_bit_field(seg, m_iterm_literal_idx, 16));
+    m_iterm_literal_idx = static_cast<unsigned short>(tis_pdb_bit_field(seg, m_iterm_literal_idx, WIDTHS[5]));
     TIS_PDB_ITEM("m_sub_loc");
-    m_sub_loc = tis_pdb_signed_bit_field(seg, m_sub_loc, 12);
+    m_sub_loc = tis_pdb_signed_bit_field(seg, m_sub_loc, WIDTHS[6]);
     TIS_PDB_ITEM("m_physical_port");
-    m_physical_port = tis_pdb_bit_field(seg, m_physical_port, 2);
+    m_physical_port = tis_pdb_bit_field(seg, m_physical_port, WIDTHS[7]);
     tis_pdb_end(seg, scope);
 }
 
@@ -916,14 +940,26 @@ void TIS_FPGA_RE_DELAY_TREE_NODE::operator<<(TIS_PDB_SEGMENT& seg)
     const TIS_PDB_SCOPE scope = tis_pdb_begin(seg, &s_thunk, this);
     TIS_PDB_ITEM("TIS_RE_DELAY_TREE_NODE");
     TIS_RE_DELAY_TREE_NODE::operator<<(seg);
+    static constexpr unsigned WIDTHS[] = {12, 2, 1, 6};
+    unsigned fields[std::size(WIDTHS)];
+    if (seg.m_is_reading && seg.bit_fields<WIDTHS[0], WIDTHS[1], WIDTHS[2], WIDTHS[3]>(fields))
+    {
+        m_leim_idx = tis_pdb_sign_extend(fields[0], 12);
+        m_power_state = fields[1];
+        m_is_fdim = fields[2];
+        m_num_ioclkmux_fanout = fields[3];
+        TIS_PDB_ITEM("m_num_ioclkmux_fanout");
+        tis_pdb_end(seg, scope);
+        return;
+    }
     TIS_PDB_ITEM("m_leim_idx");
-    m_leim_idx = tis_pdb_signed_bit_field(seg, m_leim_idx, 12);
+    m_leim_idx = tis_pdb_signed_bit_field(seg, m_leim_idx, WIDTHS[0]);
     TIS_PDB_ITEM("m_power_state");
-    m_power_state = tis_pdb_bit_field(seg, m_power_state, 2);
+    m_power_state = tis_pdb_bit_field(seg, m_power_state, WIDTHS[1]);
     TIS_PDB_ITEM("m_is_fdim");
-    m_is_fdim = tis_pdb_bit_field(seg, m_is_fdim, 1);
+    m_is_fdim = tis_pdb_bit_field(seg, m_is_fdim, WIDTHS[2]);
     TIS_PDB_ITEM("m_num_ioclkmux_fanout");
-    m_num_ioclkmux_fanout = tis_pdb_bit_field(seg, m_num_ioclkmux_fanout, 6);
+    m_num_ioclkmux_fanout = tis_pdb_bit_field(seg, m_num_ioclkmux_fanout, WIDTHS[3]);
     tis_pdb_end(seg, scope);
 }
 

@@ -131,11 +131,16 @@ inline unsigned tis_pdb_bit_field(TIS_PDB_SEGMENT& seg, unsigned value, unsigned
     return seg.bit_field(value, width, value) & mask;
 }
 
-inline int tis_pdb_signed_bit_field(TIS_PDB_SEGMENT& seg, int value, unsigned width)
+// A field of `width` bits as the signed value it holds.
+inline int tis_pdb_sign_extend(unsigned field, unsigned width)
 {
-    const unsigned field = tis_pdb_bit_field(seg, static_cast<unsigned>(value), width);
     const unsigned sign = 1u << (width - 1);
     return static_cast<int>((field ^ sign)) - static_cast<int>(sign);
+}
+
+inline int tis_pdb_signed_bit_field(TIS_PDB_SEGMENT& seg, int value, unsigned width)
+{
+    return tis_pdb_sign_extend(tis_pdb_bit_field(seg, static_cast<unsigned>(value), width), width);
 }
 
 // The util class that each util type of a family device holds: the record of its class, null

@@ -349,7 +349,12 @@ TEST(TisPdbRefusedStoreTest, ChangedStoresAreRefusedAndLeaveNoObjectBehind)
         PDB_REFUSED_NODE::s_counts = {};
         const bool read = pdb_refused_reads(folder, file);
         EXPECT_EQ(read, c.from.empty() && !c.foreign_util && !c.re_type_2689);
-        EXPECT_GT(PDB_REFUSED_NODE::s_counts.constructed, 0);
+        // The trees are read after the device and its utils (depth first), so only a refusal in a
+        // tree comes after nodes were made.
+        if (read || c.re_type_2689)
+        {
+            EXPECT_GT(PDB_REFUSED_NODE::s_counts.constructed, 0);
+        }
         EXPECT_EQ(PDB_REFUSED_NODE::s_counts.destroyed, PDB_REFUSED_NODE::s_counts.constructed);
         EXPECT_EQ(PDB_REFUSED_UTIL::s_counts.destroyed, PDB_REFUSED_UTIL::s_counts.constructed);
         if (!read)
