@@ -131,6 +131,8 @@ private:
 struct FUZZ_WORLD final : PGM_FUZZ_WORLD
 {
     const ZUR_UROICE* device;
+    // Kept here, so that the blocks it keeps stay reachable after the library lets it go.
+    FUZZ_XML_MEMORY* memory = nullptr;
     std::string path;
 
     FUZZ_WORLD()
@@ -158,7 +160,7 @@ struct FUZZ_WORLD final : PGM_FUZZ_WORLD
         // The reader brackets each read with the XML library's set-up and clean-up; held set up
         // here, those only count, instead of building the library's tables for every input.
         // The memory manager is never destroyed: the library gives its memory back at the end.
-        auto* memory = new FUZZ_XML_MEMORY();
+        memory = new FUZZ_XML_MEMORY();
         xercesc::XMLPlatformUtils::Initialize(xercesc::XMLUni::fgXercescDefaultLocale, nullptr, nullptr, memory);
         std::atexit([] { xercesc::XMLPlatformUtils::Terminate(); });
 
