@@ -53,6 +53,16 @@ FUZZ_WORLD& world()
     return *w;
 }
 
+// Ends one group of checks: none may have stopped with an internal error.  The messages are
+// freed here rather than kept to the end of the input, so that a long input does not grow the
+// captured list by twelve messages per four bytes.
+void end_group()
+{
+    if (msg_test_count(MSG_TEST_INTERNAL_ERROR) != 0)
+        std::abort();
+    msg_test_clear_messages();
+}
+
 void headers(const std::uint8_t* data, std::size_t size)
 {
     for (std::size_t at = 0; at + 16 <= size; at += 16)
@@ -61,6 +71,7 @@ void headers(const std::uint8_t* data, std::size_t size)
         std::unique_ptr<unsigned char[]> header(new unsigned char[16]);
         std::copy(data + at, data + at + 16, header.get());
         (void)PGM_CHAIN_ELEMENT::check_icb_backup_integrity(header.get());
+        end_group();
     }
 }
 
@@ -108,6 +119,7 @@ void feature_ids(const std::uint8_t* data, std::size_t size)
             if (element->check_qx_fid(fid.get(), true) != quiet)
                 std::abort();
         }
+        end_group();
     }
 }
 }  // namespace

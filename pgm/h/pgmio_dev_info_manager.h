@@ -211,6 +211,8 @@ protected:
     std::uint32_t m_csv_memory_size;
     PGMIO_DEVICE_INFO* m_device_database;
     unsigned long m_print_mode;
+    // Record index of each family, device and part value (NO_RECORD for none); empty in a
+    // reading manager without records.
     std::vector<std::uint32_t> m_family_table;
     std::vector<std::uint32_t> m_device_table;
     std::vector<std::uint32_t> m_part_table;

@@ -250,10 +250,17 @@ PGMIO_DEV_INFO_LAST_READ& pgmio_dev_info_last_read()
 
 PGMIO_DEV_INFO_MANAGER::PGMIO_DEV_INFO_MANAGER(bool generate, unsigned long print_mode)
     : m_version(0), m_device_count(0), m_type_count(0), m_index(NO_RECORD), m_csv_memory_size(0),
-      m_device_database(nullptr), m_print_mode(print_mode), m_family_table(DEV_FAMILY_MAX, NO_RECORD),
-      m_device_table(DEV_DEVICE_MAX, NO_RECORD), m_part_table(std::size_t(DEV_PART_MAX), NO_RECORD)
+      m_device_database(nullptr), m_print_mode(print_mode)
 {
-    if (!generate)
+    // A reading manager takes its tables whole from the read (they stay empty while it has no
+    // records); only the generator fills them entry by entry.
+    if (generate)
+    {
+        m_family_table.assign(DEV_FAMILY_MAX, NO_RECORD);
+        m_device_table.assign(DEV_DEVICE_MAX, NO_RECORD);
+        m_part_table.assign(std::size_t(DEV_PART_MAX), NO_RECORD);
+    }
+    else
         initialize_device_database(FIO_PATH(gen_get_device_db_fullpath() + "/programmer/fandle_info.pcf"));
 }
 
@@ -415,9 +422,9 @@ bool PGMIO_DEV_INFO_MANAGER::parse_database(const unsigned char* data, std::size
         if (reader.index() != m_csv_memory_size)
             return false;
         // Read into tables of their own, kept only when all three are good.
-        std::vector<std::uint32_t> family_table(m_family_table.size());
-        std::vector<std::uint32_t> device_table(m_device_table.size());
-        std::vector<std::uint32_t> part_table(m_part_table.size());
+        std::vector<std::uint32_t> family_table(static_cast<std::size_t>(DEV_FAMILY_MAX));
+        std::vector<std::uint32_t> device_table(static_cast<std::size_t>(DEV_DEVICE_MAX));
+        std::vector<std::uint32_t> part_table(static_cast<std::size_t>(DEV_PART_MAX));
         struct TABLE
         {
             std::uint8_t code;
@@ -462,7 +469,7 @@ PGMIO_DEVICE_INFO* PGMIO_DEV_INFO_MANAGER::get_db_by_family(DEV_FAMILY_ENUM fami
 {
     if (static_cast<unsigned>(family) >= unsigned(DEV_FAMILY_MAX))
         PGMIO_INTERNAL_ERROR("family < DEV_FAMILY_MAX");
-    m_index = m_family_table[std::size_t(family)];
+    m_index = std::size_t(family) < m_family_table.size() ? m_family_table[std::size_t(family)] : NO_RECORD;
     return m_index == NO_RECORD ? nullptr : copy_database();
 }
 
@@ -470,7 +477,7 @@ PGMIO_DEVICE_INFO* PGMIO_DEV_INFO_MANAGER::get_db_by_device(DEV_DEVICE_ENUM devi
 {
     if (static_cast<unsigned>(device) >= unsigned(DEV_DEVICE_MAX))
         PGMIO_INTERNAL_ERROR("device < DEV_DEVICE_MAX");
-    m_index = m_device_table[std::size_t(device)];
+    m_index = std::size_t(device) < m_device_table.size() ? m_device_table[std::size_t(device)] : NO_RECORD;
     return m_index == NO_RECORD ? nullptr : copy_database();
 }
 
@@ -478,7 +485,7 @@ PGMIO_DEVICE_INFO* PGMIO_DEV_INFO_MANAGER::get_db_by_part(int part)
 {
     if (part < 0 || part >= DEV_PART_MAX)
         PGMIO_INTERNAL_ERROR("part < DEV_PART_MAX");
-    m_index = m_part_table[std::size_t(part)];
+    m_index = std::size_t(part) < m_part_table.size() ? m_part_table[std::size_t(part)] : NO_RECORD;
     return m_index == NO_RECORD ? nullptr : copy_database();
 }
 

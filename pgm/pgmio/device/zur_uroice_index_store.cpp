@@ -244,6 +244,9 @@ void ZUR_UROICE_INDEX_STORE::read_parts_file(const FIO_PATH& path)
     // manager; without it no device can be described, so the catalogue stays empty.
     if (info_manager.get_device_database() == nullptr)
         return;
+    // User devices take the generic family's record of this same read.
+    if (m_generic_info == nullptr)
+        m_generic_info.reset(info_manager.get_db_by_family(DEV_FAMILY_GENERIC));
     static const bool s_boolean5 = ASHERBYL_INI::get_boolean(5, false);
 
     std::string name;

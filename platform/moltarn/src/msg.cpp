@@ -172,8 +172,11 @@ std::string msg_format_text(std::string_view body, const MSG_ARG* args, size_t c
         const char c = body[i];
         if (c != '%')
         {
-            out += c;
-            ++i;
+            // Plain text up to the next '%' in one piece.
+            const size_t next = body.find('%', i);
+            const size_t end = next == std::string_view::npos ? body.size() : next;
+            out.append(body.substr(i, end - i));
+            i = end;
             continue;
         }
         // "%<n>!<conv>!"

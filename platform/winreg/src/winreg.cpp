@@ -20,6 +20,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -96,30 +97,34 @@ std::string store_path()
 
 // ---- Store file ----------------------------------------------------------------------
 
-std::string escape(const std::string& s)
+// Bytes outside printable ASCII, blanks and '%' as "%XX"; runs of other bytes are copied whole.
+void escape_to(std::string_view s, std::string* out)
 {
     static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if (c > 0x20 && c < 0x7F && c != '%') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(digits[c >> 4]);
-            out.push_back(digits[c & 0xF]);
-        }
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c > 0x20 && c < 0x7F && c != '%')
+            continue;
+        out->append(s.substr(run, i - run));
+        const char hex[3] = {'%', digits[c >> 4], digits[c & 0xF]};
+        out->append(hex, 3);
+        run = i + 1;
     }
-    return out;
+    out->append(s.substr(run));
 }
 
-bool unescape(const std::string& s, std::string* out)
+bool unescape(std::string_view s, std::string* out)
 {
     out->clear();
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '%') {
-            out->push_back(s[i]);
-            continue;
-        }
+    out->reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const std::size_t percent = std::min(s.find('%', i), s.size());
+        out->append(s.substr(i, percent - i));
+        i = percent;
+        if (i == s.size())
+            break;
         if (i + 2 >= s.size())
             return false;
         auto hex = [](char c) {
@@ -130,7 +135,7 @@ bool unescape(const std::string& s, std::string* out)
         if (hi < 0 || lo < 0)
             return false;
         out->push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
+        i += 3;
     }
     return true;
 }
@@ -140,9 +145,18 @@ std::string serialise(const STORE& store)
     std::string out = STORE_MAGIC;
     out += '\n';
     for (const auto& [id, key] : store) {
-        out += "K " + escape(key.path) + "\n";
-        for (const auto& [vid, value] : key.values)
-            out += "V " + escape(value.name) + " " + std::to_string(value.type) + " " + escape(value.bytes) + "\n";
+        out += "K ";
+        escape_to(key.path, &out);
+        out += '\n';
+        for (const auto& [vid, value] : key.values) {
+            out += "V ";
+            escape_to(value.name, &out);
+            out += ' ';
+            out += std::to_string(value.type);
+            out += ' ';
+            escape_to(value.bytes, &out);
+            out += '\n';
+        }
     }
     return out;
 }
@@ -158,7 +172,7 @@ bool parse(const std::string& text, STORE* store)
         std::size_t eol = text.find('\n', at);
         if (eol == std::string::npos)
             return false;  // every line ends with a line feed
-        const std::string line = text.substr(at, eol - at);
+        const std::string_view line = std::string_view(text).substr(at, eol - at);
         at = eol + 1;
         if (first) {
             if (line != STORE_MAGIC)
@@ -179,7 +193,7 @@ bool parse(const std::string& text, STORE* store)
             if (s2 == std::string::npos)
                 return false;
             VALUE v;
-            std::string type_text = line.substr(s1 + 1, s2 - s1 - 1);
+            const std::string type_text(line.substr(s1 + 1, s2 - s1 - 1));
             if (type_text.empty() || type_text.size() > 10 ||
                 type_text.find_first_not_of("0123456789") != std::string::npos)
                 return false;
@@ -200,12 +214,15 @@ class STORE_LOCK
 public:
     explicit STORE_LOCK(const std::string& store)
     {
-        // The default folder; an existing one is kept as it is.  A store named without a
-        // folder lives in the current one.
+        // The folder is made (the default one; an existing one is kept as it is) when the lock
+        // cannot be opened without it.  A store named without a folder lives in the current one.
+        const std::string lock = store + ".lock";
+        m_fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         const std::size_t slash = store.rfind('/');
-        if (slash != std::string::npos && slash > 0)
+        if (m_fd < 0 && errno == ENOENT && slash != std::string::npos && slash > 0) {
             ::mkdir(store.substr(0, slash).c_str(), 0700);
-        m_fd = ::open((store + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            m_fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        }
         if (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
             ::close(m_fd);
             m_fd = -1;
