@@ -42,18 +42,6 @@ std::atomic<std::uint64_t> s_next_share_run{1};
 thread_local std::uint64_t t_share_run = 0;
 thread_local TIS_ANNOTATION_SHARE* t_share = nullptr;
 
-// False for a numbered type in `met`, which it joins; true for any other type.  (A type out
-// of the numbered range is looked up in the interface's set of seen types each time.)
-bool is_first_sight(TINFO_NETLIST_ENUM type, std::bitset<TINFO_NETLIST_MAX>& met)
-{
-    if (type < 0 || type >= TINFO_NETLIST_MAX)
-        return true;
-    if (met.test(static_cast<std::size_t>(type)))
-        return false;
-    met.set(static_cast<std::size_t>(type));
-    return true;
-}
-
 // The DQS I/O-register netlist types, which always take their block from the configuration.
 bool is_ioreg_dqs_type(int netlist_type)
 {
@@ -115,6 +103,13 @@ U2B_BCM_CONTENT* TIS_U2B_PROXY::get_bcm_content(const CDB_ATOM_NODE* atom, U2B_A
 int TIS_U2B_PROXY::get_block_index(const CDB_ATOM_NODE* atom) const
 {
     return m_bcm_netlist != nullptr ? m_bcm_netlist->get_index(static_cast<unsigned>(atom->get_id())) : -1;
+}
+
+const U2B_ATOM_CONTENT* TIS_U2B_PROXY::get_block_atoms(int block_index) const
+{
+    const auto index = static_cast<std::size_t>(block_index);
+    return block_index != -1 && m_bcm_netlist->get_bcm_info()[index] != nullptr ? &m_bcm_netlist->get_atom_info()[index]
+                                                                                : nullptr;
 }
 
 U2B_BCM_CONTENT* TIS_U2B_PROXY::get_bcm_content(const CDB_ATOM_NODE* atom, const U2B_ATOM_CONTENT*& block_atoms,
@@ -263,6 +258,16 @@ void TIS_PHYSICAL_TIMING_API::load_timing_corners(CDB_CHIP_DB_ENTRY* chip_entry,
     m_bcm_timing_netlist_manager->load_timing_corner(device, speed, voltage, temperature, grade_revision, types);
 }
 
+bool TIS_PHYSICAL_TIMING_API::is_first_sight(TINFO_NETLIST_ENUM type, std::bitset<TINFO_NETLIST_MAX>& met)
+{
+    if (type < 0 || type >= TINFO_NETLIST_MAX)
+        return true;
+    if (met.test(static_cast<std::size_t>(type)))
+        return false;
+    met.set(static_cast<std::size_t>(type));
+    return true;
+}
+
 void TIS_PHYSICAL_TIMING_API::note_types(const TINFO_NETLIST_ENUM* types, std::size_t count,
                                          std::bitset<TINFO_NETLIST_MAX>& met, std::vector<TINFO_NETLIST_ENUM>& result)
 {
@@ -275,7 +280,8 @@ void TIS_PHYSICAL_TIMING_API::note_types(const TINFO_NETLIST_ENUM* types, std::s
 
 template <class ITERATOR>
 std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(ITERATOR first, ITERATOR end,
-                                                                       ATOM_TYPES* atom_types, int threads,
+                                                                       ATOM_TYPES* atom_types,
+                                                                       const TIS_U2B_PROXY* proxy, int threads,
                                                                        PUT_THREAD_POLICY policy)
 {
     std::vector<TINFO_NETLIST_ENUM> result;
@@ -295,7 +301,11 @@ std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(ITERATOR 
         return result;
     }
 
+    // Spread over threads, the questions wait for the whole range; on the calling thread, each
+    // part is asked as soon as it is full, while its atoms are fresh in the cache.
+    const bool spread = threads > 1;
     atom_types->m_translators = translators;
+    atom_types->m_proxy = spread ? proxy : nullptr;
     std::vector<ATOM_TYPES::PART*>& parts = atom_types->m_parts;
     ATOM_TYPES::PART* part = nullptr;
     for (ITERATOR it = first; it != end; ++it)
@@ -305,15 +315,23 @@ std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(ITERATOR 
             TIS_INTERNAL_ERROR("atom != NULL");
         if (part == nullptr || part->m_count == ATOM_TYPES::ATOM_PART_SIZE)
         {
+            if (part != nullptr && !spread)
+                ask_atom_part(part);
             part = atom_types->m_part_records.take(1);
             part->m_owner = atom_types;
             part->m_count = 0;
             parts.push_back(part);
         }
-        part->m_entries[part->m_count++] = ATOM_TYPES::ENTRY{atom, 0, -1, TINFO_NETLIST_INVALID, 0, 0};
+        part->m_entries[part->m_count++] = ATOM_TYPES::ENTRY{atom, 0, -1, TINFO_NETLIST_INVALID, 0, 0, false, false, 0, 0};
     }
-    atom_types->m_atom_count = parts.empty() ? 0 : (parts.size() - 1) * ATOM_TYPES::ATOM_PART_SIZE + part->m_count;
-    if (threads != 0 && parts.size() > 1)
+    if (part == nullptr)
+        return result;
+    atom_types->m_atom_count = (parts.size() - 1) * ATOM_TYPES::ATOM_PART_SIZE + part->m_count;
+    if (!spread || parts.size() == 1)
+    {
+        ask_atom_part(part);
+    }
+    else
     {
         const std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(
             PUT_SPMD_JOB_VOID_PTR::create_job(&TIS_PHYSICAL_TIMING_API::ask_atom_part, threads, policy, false,
@@ -321,11 +339,6 @@ std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(ITERATOR 
         for (ATOM_TYPES::PART* p : parts)
             job->add_work_item(p);
         job->run();
-    }
-    else
-    {
-        for (ATOM_TYPES::PART* p : parts)
-            ask_atom_part(p);
     }
     for (const ATOM_TYPES::PART* p : parts)
     {
@@ -337,46 +350,14 @@ std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(ITERATOR 
     return result;
 }
 
-void TIS_PHYSICAL_TIMING_API::ask_atom_part(void* part_record)
-{
-    ATOM_TYPES::PART& part = *static_cast<ATOM_TYPES::PART*>(part_record);
-    const ATOM_TYPES& owner = *part.m_owner;
-    std::bitset<TINFO_NETLIST_MAX> met;
-    for (std::size_t i = 0; i < part.m_count; ++i)
-    {
-        ATOM_TYPES::ENTRY& entry = part.m_entries[i];
-        const CDB_ATOM_NODE* atom = entry.m_atom;
-        const std::vector<TINFO_NETLIST_ENUM> types = owner.m_translators->get_bcm_ip_type(atom);
-        for (TINFO_NETLIST_ENUM type : types)
-            if (is_first_sight(type, met))
-                part.m_met.push_back(type);
-        entry.m_count = static_cast<std::uint32_t>(types.size());
-        if (types.size() == 1)
-        {
-            entry.m_type = types.front();
-        }
-        else if (!types.empty())
-        {
-            if (part.m_more_types.size() > UINT32_MAX - types.size())
-                TIS_INTERNAL_ERROR("atom_types->m_more_types.size() <= UINT32_MAX");
-            entry.m_first = static_cast<std::uint32_t>(part.m_more_types.size());
-            part.m_more_types.insert(part.m_more_types.end(), types.begin(), types.end());
-        }
-        entry.m_id = static_cast<unsigned>(atom->get_id());
-        entry.m_block_index = owner.m_proxy != nullptr ? owner.m_proxy->get_block_index(atom) : -1;
-        const bool first_atom = i == 0;
-        part.m_least_id = first_atom ? entry.m_id : std::min(part.m_least_id, entry.m_id);
-        part.m_greatest_id = first_atom ? entry.m_id : std::max(part.m_greatest_id, entry.m_id);
-    }
-}
-
 // The runs (tis_physical_timing_runs.cpp) collect through both forms.
 template std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(CDB_ATOM_NODE_ITERATOR,
                                                                                 CDB_ATOM_NODE_ITERATOR, ATOM_TYPES*,
-                                                                                int, PUT_THREAD_POLICY);
+                                                                                const TIS_U2B_PROXY*, int,
+                                                                                PUT_THREAD_POLICY);
 template std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(
-    std::list<CDB_ATOM_NODE*>::const_iterator, std::list<CDB_ATOM_NODE*>::const_iterator, ATOM_TYPES*, int,
-    PUT_THREAD_POLICY);
+    std::list<CDB_ATOM_NODE*>::const_iterator, std::list<CDB_ATOM_NODE*>::const_iterator, ATOM_TYPES*,
+    const TIS_U2B_PROXY*, int, PUT_THREAD_POLICY);
 
 std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_new_netlist_types(CDB_ATOM_NODE_ITERATOR first,
                                                                                    CDB_ATOM_NODE_ITERATOR end)

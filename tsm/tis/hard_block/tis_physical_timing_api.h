@@ -70,7 +70,11 @@ public:
     // (`block_atoms` then null).
     U2B_BCM_CONTENT* get_bcm_content(const CDB_ATOM_NODE* atom, const U2B_ATOM_CONTENT*& block_atoms,
                                      U2B_ATOM_CONTENT& atoms, int netlist_type);
-    // The same with the atom's block place of get_block_index.
+    // The atoms of the block at a place of get_block_index when the hard-block netlist holds
+    // its content (else null): those get_bcm_content lends for any type but the DQS
+    // I/O-register ones.  Only reads, like get_block_index.
+    const U2B_ATOM_CONTENT* get_block_atoms(int block_index) const;
+    // The same content with the atom's block place of get_block_index.
     U2B_BCM_CONTENT* get_bcm_content(const CDB_ATOM_NODE* atom, int block_index,
                                      const U2B_ATOM_CONTENT*& block_atoms, U2B_ATOM_CONTENT& atoms, int netlist_type);
     // The place of the atom's block in the hard-block netlist, -1 when it has none there.  Only
@@ -304,6 +308,13 @@ private:
             TINFO_NETLIST_ENUM m_type;  // the type of an atom of one type
             std::uint32_t m_count;      // the atom's number of types
             std::uint32_t m_first;      // where the types of an atom of several lie in m_more_types
+            // With m_proxy set, for an atom whose block the hard-block netlist holds: where the
+            // ids of the block's atoms that a list of it marks handled lie in the part's m_marks,
+            // and whether an atom of the block makes the list serial.
+            bool m_block_members_known;
+            bool m_block_serial;
+            std::uint32_t m_marks_first;
+            std::uint32_t m_mark_count;
         };
         static constexpr std::size_t ATOM_PART_SIZE = 32;
         struct PART
@@ -312,6 +323,7 @@ private:
             ENTRY m_entries[ATOM_PART_SIZE];
             std::size_t m_count;  // entries in use
             std::vector<TINFO_NETLIST_ENUM> m_more_types;
+            std::vector<unsigned> m_marks;
             // The part's types in the order of first sight (a type out of the numbered range as
             // often as met).
             std::vector<TINFO_NETLIST_ENUM> m_met;
@@ -333,14 +345,20 @@ private:
         unsigned m_greatest_id = 0;
     };
     // The netlist types of the range's atoms not seen before, in the order of first sight (and
-    // now seen); with `atom_types`, also what the set-up asks of each atom, on `threads`
-    // threads of the job service (policy as for the parallel lists; 0: the calling thread).
+    // now seen); with `atom_types`, also what the set-up asks of each atom.  The questions are
+    // spread over `threads` threads of the job service (policy as for the parallel lists) when
+    // there are more than one, and then also ask for the blocks' places in the proxy's
+    // hard-block netlist.
     template <class ITERATOR>
     std::vector<TINFO_NETLIST_ENUM> collect_types(ITERATOR first, ITERATOR end, ATOM_TYPES* atom_types = nullptr,
-                                                  int threads = 0, PUT_THREAD_POLICY policy = PUT_THREAD_POLICY_EXACT);
+                                                  const TIS_U2B_PROXY* proxy = nullptr, int threads = 0,
+                                                  PUT_THREAD_POLICY policy = PUT_THREAD_POLICY_EXACT);
     // Answers the set-up's questions for the atoms of one ATOM_TYPES::PART (a job's work
     // function).
     static void ask_atom_part(void* part);
+    // False for a numbered type in `met`, which it joins; true for any other type (one out of
+    // the numbered range is looked up in the set of seen types each time).
+    static bool is_first_sight(TINFO_NETLIST_ENUM type, std::bitset<TINFO_NETLIST_MAX>& met);
     // Adds the types in `types` not in `met` to it and those never seen to `result`.
     void note_types(const TINFO_NETLIST_ENUM* types, std::size_t count, std::bitset<TINFO_NETLIST_MAX>& met,
                     std::vector<TINFO_NETLIST_ENUM>& result);

@@ -82,7 +82,13 @@ private:
 // What an atom of a task's block does to its list: the atom types that may run in parallel
 // are marked handled and keep the list parallel; the memory-controller and PHY atoms make it
 // serial and stay unhandled (they get lists of their own); every other atom does both.
-void apply_atom_type(const CDB_ATOM_NODE* atom, PHYSICAL_TIMING_RUNS_HANDLED_ATOMS& handled, bool& serial)
+struct ATOM_EFFECT
+{
+    bool m_marks_handled;
+    bool m_makes_serial;
+};
+
+ATOM_EFFECT atom_effect(const CDB_ATOM_NODE* atom)
 {
     switch (static_cast<int>(atom->get_atom_type()))
     {
@@ -93,18 +99,22 @@ void apply_atom_type(const CDB_ATOM_NODE* atom, PHYSICAL_TIMING_RUNS_HANDLED_ATO
     case 373:  // jebrov_lcell_comb
     case 374:  // jebrov_ff
     case 375:  // jebrov_lutram
-        handled.insert(static_cast<unsigned>(atom->get_id()));
-        break;
+        return {true, false};
     case 528:  // jebrov_hmc
     case 574:  // jebrov_mem_phy
     case 634:  // zennockv_hmc
-        serial = true;
-        break;
+        return {false, true};
     default:
-        handled.insert(static_cast<unsigned>(atom->get_id()));
-        serial = true;
-        break;
+        return {true, true};
     }
+}
+
+void apply_atom_type(const CDB_ATOM_NODE* atom, PHYSICAL_TIMING_RUNS_HANDLED_ATOMS& handled, bool& serial)
+{
+    const ATOM_EFFECT effect = atom_effect(atom);
+    if (effect.m_marks_handled)
+        handled.insert(static_cast<unsigned>(atom->get_id()));
+    serial = serial || effect.m_makes_serial;
 }
 
 // DOT text of an atom path: '"' and '\' escaped, control bytes as '?'.
@@ -144,6 +154,58 @@ std::string dot_edge(const std::string& source, const std::string& destination, 
     return "\"" + source + "\" -> \"" + destination + "\"[label=\"" + label + "\"];\n";
 }
 }  // namespace
+
+void TIS_PHYSICAL_TIMING_API::ask_atom_part(void* part_record)
+{
+    ATOM_TYPES::PART& part = *static_cast<ATOM_TYPES::PART*>(part_record);
+    const ATOM_TYPES& owner = *part.m_owner;
+    std::bitset<TINFO_NETLIST_MAX> met;
+    for (std::size_t i = 0; i < part.m_count; ++i)
+    {
+        ATOM_TYPES::ENTRY& entry = part.m_entries[i];
+        const CDB_ATOM_NODE* atom = entry.m_atom;
+        const std::vector<TINFO_NETLIST_ENUM> types = owner.m_translators->get_bcm_ip_type(atom);
+        for (TINFO_NETLIST_ENUM type : types)
+            if (is_first_sight(type, met))
+                part.m_met.push_back(type);
+        entry.m_count = static_cast<std::uint32_t>(types.size());
+        if (types.size() == 1)
+        {
+            entry.m_type = types.front();
+        }
+        else if (!types.empty())
+        {
+            if (part.m_more_types.size() > UINT32_MAX - types.size())
+                TIS_INTERNAL_ERROR("atom_types->m_more_types.size() <= UINT32_MAX");
+            entry.m_first = static_cast<std::uint32_t>(part.m_more_types.size());
+            part.m_more_types.insert(part.m_more_types.end(), types.begin(), types.end());
+        }
+        entry.m_id = static_cast<unsigned>(atom->get_id());
+        if (owner.m_proxy != nullptr)
+        {
+            entry.m_block_index = owner.m_proxy->get_block_index(atom);
+            // The effects of the block's atoms on a list of it, read here beside the other parts.
+            if (const U2B_ATOM_CONTENT* members = owner.m_proxy->get_block_atoms(entry.m_block_index))
+            {
+                if (part.m_marks.size() > UINT32_MAX - members->size())
+                    TIS_INTERNAL_ERROR("part.m_marks.size() <= UINT32_MAX");
+                entry.m_block_members_known = true;
+                entry.m_marks_first = static_cast<std::uint32_t>(part.m_marks.size());
+                for (const CDB_ATOM_NODE* member : *members)
+                {
+                    const ATOM_EFFECT effect = atom_effect(member);
+                    if (effect.m_marks_handled)
+                        part.m_marks.push_back(static_cast<unsigned>(member->get_id()));
+                    entry.m_block_serial = entry.m_block_serial || effect.m_makes_serial;
+                }
+                entry.m_mark_count = static_cast<std::uint32_t>(part.m_marks.size()) - entry.m_marks_first;
+            }
+        }
+        const bool first_atom = i == 0;
+        part.m_least_id = first_atom ? entry.m_id : std::min(part.m_least_id, entry.m_id);
+        part.m_greatest_id = first_atom ? entry.m_id : std::max(part.m_greatest_id, entry.m_id);
+    }
+}
 
 bool TIS_PHYSICAL_TIMING_API::annotate_timing(TIS_U2B_PROXY* proxy, CDB_ATOM_NODE_ITERATOR first,
                                               CDB_ATOM_NODE_ITERATOR end, int mode)
@@ -191,9 +253,8 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
         // questions are spread over threads; on the calling thread alone, only those of the atoms
         // that make tasks are looked up, below.
         ATOM_TYPES atom_types;
-        if (threads != 0)
-            atom_types.m_proxy = proxy;
-        const std::vector<TINFO_NETLIST_ENUM> new_types = collect_types(first, end, &atom_types, threads, policy);
+        const std::vector<TINFO_NETLIST_ENUM> new_types =
+            collect_types(first, end, &atom_types, proxy, threads, policy);
         if (!m_transient_info_initialized)
             initialize_transient_info(chip_entry, new_types);
         else if (!new_types.empty())
@@ -273,8 +334,18 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
                     }
                     task.m_bcm_content =
                         proxy->get_bcm_content(atom, block_index, task.m_block_atoms, task.m_atom_content, type);
-                    for (const CDB_ATOM_NODE* member : task.get_atoms())
-                        apply_atom_type(member, handled, serial);
+                    if (task.m_block_atoms != nullptr && entry.m_block_members_known)
+                    {
+                        // The same atoms as asked for beside the other parts.
+                        for (std::uint32_t k = 0; k < entry.m_mark_count; ++k)
+                            handled.insert(part->m_marks[entry.m_marks_first + k]);
+                        serial = serial || entry.m_block_serial;
+                    }
+                    else
+                    {
+                        for (const CDB_ATOM_NODE* member : task.get_atoms())
+                            apply_atom_type(member, handled, serial);
+                    }
                 }
                 tasks.give_back(entry.m_count - task_count);
                 if (task_count != 0)
