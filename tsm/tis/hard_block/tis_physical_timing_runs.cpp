@@ -160,6 +160,8 @@ void TIS_PHYSICAL_TIMING_API::ask_atom_part(void* part_record)
     ATOM_TYPES::PART& part = *static_cast<ATOM_TYPES::PART*>(part_record);
     const ATOM_TYPES& owner = *part.m_owner;
     std::bitset<TINFO_NETLIST_MAX> met;
+    if (owner.m_proxy != nullptr)
+        part.m_marks.reserve(2 * part.m_count);  // two an atom (blocks of two, the common case)
     for (std::size_t i = 0; i < part.m_count; ++i)
     {
         ATOM_TYPES::ENTRY& entry = part.m_entries[i];
