@@ -438,15 +438,13 @@ void TIS_PHYSICAL_TIMING_API::run_task_list(void* work_item)
     }
     if (share != nullptr)
     {
-        // Kept in the share, in the order the cache would take them, until handed over.
-        job->m_stored_count = table.atom_count();
-        job->m_stored = share->m_stored.take(job->m_stored_count);
-        TIS_STORED_ARCS* stored = job->m_stored;
-        table.for_each_atom([&stored](unsigned atom_id, const std::vector<TAPI_TIMING_EDGE_ARC>& arcs) {
-            stored->first = atom_id;
-            stored->second.assign(arcs.begin(), arcs.end());
-            ++stored;
+        // Kept in the share, in the order the cache would take them, until the job is over.
+        job->m_share = share;
+        job->m_first_stored = share->m_stored.size();
+        table.for_each_atom([share](unsigned atom_id, const std::vector<TAPI_TIMING_EDGE_ARC>& arcs) {
+            share->m_stored.emplace_back(atom_id, arcs);
         });
+        job->m_stored_count = share->m_stored.size() - job->m_first_stored;
     }
     else
     {
@@ -457,41 +455,6 @@ void TIS_PHYSICAL_TIMING_API::run_task_list(void* work_item)
     for (TIS_ANNOTATION_TASK& task : *task_list)
         if (task.m_atom_content.capacity() != 0)
             U2B_ATOM_CONTENT().swap(task.m_atom_content);
-    if (job->m_hand_over != nullptr)
-        job->m_hand_over->list_done(*job);
-}
-
-TIS_ANNOTATION_HAND_OVER::TIS_ANNOTATION_HAND_OVER(TIS_PHYSICAL_TIMING_DELAY_CACHE* cache,
-                                                   std::vector<TIS_ANNOTATION_JOB*> jobs)
-    : m_cache(cache), m_jobs(std::move(jobs))
-{
-}
-
-void TIS_ANNOTATION_HAND_OVER::list_done(TIS_ANNOTATION_JOB& job)
-{
-    job.m_done.store(true, std::memory_order_release);
-    const std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
-    if (lock.owns_lock())
-        hand_over_ended();
-    // Else the thread at it sees this list too, or the calling thread does after the job.
-}
-
-void TIS_ANNOTATION_HAND_OVER::finish()
-{
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    hand_over_ended();
-    if (m_next != m_jobs.size())
-        TIS_INTERNAL_ERROR("every list handed over");
-}
-
-void TIS_ANNOTATION_HAND_OVER::hand_over_ended()
-{
-    for (; m_next < m_jobs.size() && m_jobs[m_next]->m_done.load(std::memory_order_acquire); ++m_next)
-    {
-        const TIS_ANNOTATION_JOB& job = *m_jobs[m_next];
-        for (std::size_t i = 0; i < job.m_stored_count; ++i)
-            m_cache->take_cell_arcs(job.m_stored[i].first, job.m_stored[i].second);
-    }
 }
 
 bool TIS_PHYSICAL_TIMING_API::get_cell_delay(TAPI_TIMING_EDGE_DELAYS* delays, CDB_ATOM_NODE* atom,

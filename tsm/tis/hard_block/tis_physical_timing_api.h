@@ -13,12 +13,9 @@
 // incremental_annotate_timing (a list of atoms) turn the atoms into task lists, one task per
 // block netlist type of an atom.  Lists whose blocks hold only logic-cell, register, LUT-RAM
 // and RAM atoms run in parallel on the base library's job service, every other list on the
-// calling thread.  Loading, the building of the lists and the serial lists run on the calling
-// thread; what the set-up asks of each atom (its types, its block) is asked on the job service
-// too when the lists run in parallel, only reading the atoms, the translators and the proxy.
-// During the parallel share the annotators and the netlist manager are only read, and two
-// parallel lists never touch the same atom.  The store must not query the cache while a run is
-// in progress.
+// calling thread.  Set-up, loading and the serial lists run on the calling thread; during the
+// parallel share the annotators and the netlist manager are only read, and two parallel lists
+// never touch the same atom.  The store must not query the cache while a run is in progress.
 //
 // TIS_U2B_PROXY is the per-run view of the chip's block configuration database and hard-block
 // netlist; it restores the netlist database's next atom id when it made block contents.
@@ -30,7 +27,6 @@
 #include <cstdint>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,7 +46,6 @@
 class CDB_CHIP_DB_ENTRY;
 class DYGR_DIE_INFO;
 class TIS_MANAGER_IMPL;
-class TIS_ANNOTATION_HAND_OVER;
 class U2B_BCM_CONTENT;
 class U2B_BCM_NETLIST;
 class U2B_CONFIG_DB;
@@ -121,66 +116,13 @@ struct TIS_ANNOTATION_TASK_LIST
     TIS_ANNOTATION_TASK* end() const { return m_first + m_count; }
 };
 
-// The records of a run, of one kind, in blocks of about 64 KiB that are never copied or
-// moved: `take(n)` hands out n default-initialised records side by side, `give_back(n)`
-// returns the last n of them.  All go at once with the object.
-template <class T>
-class TIS_RECORD_BLOCKS
-{
-public:
-    T* take(std::size_t count)
-    {
-        if (count > static_cast<std::size_t>(m_end - m_next))
-            start_block(count);
-        T* const records = m_next;
-        m_next += count;
-        return records;
-    }
-    void give_back(std::size_t count) { m_next -= count; }
-    // Calls f(record) for every record taken, in order.
-    template <class F>
-    void for_each(F&& f) const
-    {
-        for (std::size_t b = 0; b < m_blocks.size(); ++b)
-        {
-            const T* const first = m_blocks[b].m_records.get();
-            const T* const end = b + 1 < m_blocks.size() ? first + m_blocks[b].m_used : m_next;
-            for (const T* record = first; record != end; ++record)
-                f(*record);
-        }
-    }
-
-private:
-    static constexpr std::size_t BLOCK_RECORDS = sizeof(T) < 65536 ? 65536 / sizeof(T) : 1;
-    struct BLOCK
-    {
-        std::unique_ptr<T[]> m_records;
-        std::size_t m_used;  // kept once the next block starts
-    };
-    void start_block(std::size_t count)
-    {
-        if (!m_blocks.empty())
-            m_blocks.back().m_used = static_cast<std::size_t>(m_next - m_blocks.back().m_records.get());
-        const std::size_t capacity = std::max(count, BLOCK_RECORDS);
-        m_blocks.push_back({std::make_unique_for_overwrite<T[]>(capacity), 0});
-        m_next = m_blocks.back().m_records.get();
-        m_end = m_next + capacity;
-    }
-    std::vector<BLOCK> m_blocks;
-    T* m_next = nullptr;
-    T* m_end = nullptr;
-};
-
-// The arcs of an atom that a list of a run's job stored, until they enter the cache.
-using TIS_STORED_ARCS = std::pair<unsigned, std::vector<TAPI_TIMING_EDGE_ARC>>;
-
 // What one thread of a run's job keeps across the lists it runs: its arc table, emptied after
-// each list, and the arcs of every atom that its lists stored, each list's side by side, in
-// records that never move (the lists' arcs are handed to the cache while others still run).
+// each list, and the arcs of every atom that its lists stored, in the order stored, until the
+// run hands them to the cache after the job.
 struct alignas(64) TIS_ANNOTATION_SHARE
 {
     TIS_CELL_ARC_TABLE m_table;
-    TIS_RECORD_BLOCKS<TIS_STORED_ARCS> m_stored;
+    std::vector<std::pair<unsigned, std::vector<TAPI_TIMING_EDGE_ARC>>> m_stored;
 };
 
 // The shares of one job: a thread takes one of its own with its first list (no thread runs
@@ -211,35 +153,11 @@ struct TIS_ANNOTATION_JOB
     // own); its arcs go straight into the cache.
     TIS_CELL_ARC_TABLE* m_table = nullptr;
     // A list of the job: the job's shares; the list keeps its arcs in the share of the thread
-    // that runs it, and run_task_list notes where, then tells the hand-over.
+    // that runs it, and run_task_list notes where.
     TIS_ANNOTATION_SHARES* m_shares = nullptr;
-    TIS_ANNOTATION_HAND_OVER* m_hand_over = nullptr;
-    TIS_STORED_ARCS* m_stored = nullptr;
+    TIS_ANNOTATION_SHARE* m_share = nullptr;
+    std::size_t m_first_stored = 0;
     std::size_t m_stored_count = 0;
-    std::atomic<bool> m_done{false};  // the list ran and its arcs are stored
-};
-
-// The arcs of a job's lists enter the delay cache in the order of the lists, as the lists
-// would have stored them one after another, while the job still runs: the thread that ends a
-// list hands over, unless another thread is at it, every list from the first not handed over
-// that has ended.  The job's calling thread hands over the rest after the job.
-class TIS_ANNOTATION_HAND_OVER
-{
-public:
-    // `jobs`: the job's lists in order, which stay where they are while the object lives.
-    TIS_ANNOTATION_HAND_OVER(TIS_PHYSICAL_TIMING_DELAY_CACHE* cache, std::vector<TIS_ANNOTATION_JOB*> jobs);
-    // Called by the thread that ran the list, once its arcs are stored.
-    void list_done(TIS_ANNOTATION_JOB& job);
-    // After the job: hands over what is left; every list must have ended.
-    void finish();
-
-private:
-    void hand_over_ended();  // with m_mutex held
-
-    TIS_PHYSICAL_TIMING_DELAY_CACHE* const m_cache;
-    const std::vector<TIS_ANNOTATION_JOB*> m_jobs;
-    std::mutex m_mutex;
-    std::size_t m_next = 0;  // the first list not handed over; guarded by m_mutex
 };
 
 // Where the loader gets its annotators from.  Normally it makes the class that the netlist type
@@ -325,6 +243,55 @@ private:
     template <class ITERATOR>
     bool run_annotation(TIS_U2B_PROXY* proxy, ITERATOR first, ITERATOR end, int mode, bool incremental,
                         bool parallel_switch);
+    // The records of a run, of one kind, in blocks of about 64 KiB that are never copied or
+    // moved: `take(n)` hands out n default-initialised records side by side, `give_back(n)`
+    // returns the last n of them.  All go at once with the object.
+    template <class T>
+    class RECORD_BLOCKS
+    {
+    public:
+        T* take(std::size_t count)
+        {
+            if (count > static_cast<std::size_t>(m_end - m_next))
+                start_block(count);
+            T* const records = m_next;
+            m_next += count;
+            return records;
+        }
+        void give_back(std::size_t count) { m_next -= count; }
+        // Calls f(record) for every record taken, in order.
+        template <class F>
+        void for_each(F&& f) const
+        {
+            for (std::size_t b = 0; b < m_blocks.size(); ++b)
+            {
+                const T* const first = m_blocks[b].m_records.get();
+                const T* const end = b + 1 < m_blocks.size() ? first + m_blocks[b].m_used : m_next;
+                for (const T* record = first; record != end; ++record)
+                    f(*record);
+            }
+        }
+
+    private:
+        static constexpr std::size_t BLOCK_RECORDS = sizeof(T) < 65536 ? 65536 / sizeof(T) : 1;
+        struct BLOCK
+        {
+            std::unique_ptr<T[]> m_records;
+            std::size_t m_used;  // kept once the next block starts
+        };
+        void start_block(std::size_t count)
+        {
+            if (!m_blocks.empty())
+                m_blocks.back().m_used = static_cast<std::size_t>(m_next - m_blocks.back().m_records.get());
+            const std::size_t capacity = std::max(count, BLOCK_RECORDS);
+            m_blocks.push_back({std::make_unique_for_overwrite<T[]>(capacity), 0});
+            m_next = m_blocks.back().m_records.get();
+            m_end = m_next + capacity;
+        }
+        std::vector<BLOCK> m_blocks;
+        T* m_next = nullptr;
+        T* m_end = nullptr;
+    };
     // The atoms of a range, in range order, with what the set-up asks of each: its id, its
     // netlist types and its block's place in the hard-block netlist.  The calling thread walks
     // the range once; the questions are pure reads, asked part by part (ATOM_PART_SIZE atoms),
@@ -371,7 +338,7 @@ private:
 
         B2T_GENERIC_TRANSLATOR_MANAGER* m_translators = nullptr;
         const TIS_U2B_PROXY* m_proxy = nullptr;  // null: blocks' places not asked
-        TIS_RECORD_BLOCKS<PART> m_part_records;
+        RECORD_BLOCKS<PART> m_part_records;
         std::vector<PART*> m_parts;  // in range order, each full but the last
         std::size_t m_atom_count = 0;
         unsigned m_least_id = 0;  // of the atoms, when there are any

@@ -8,10 +8,10 @@
 // The cache's tables are light hash tables (qtl_hash_lite.h): entries never move, so a value
 // pointer stays valid while other entries are added.  TIS_CELL_ARC_TABLE collects the arcs of
 // one task list and belongs to the thread that runs it.  The cache is shared by the task lists
-// of a run: add_re_gid and set_re_delay lock (one mutex); the cell arcs enter it one list at a
-// time, in the order of the lists (store_cell_arcs on the run's own thread; take_cell_arcs for
-// the lists that run beside others, under the lock of the run's hand-over).  clear, the
-// destructor and every read take no lock and run only while no annotation runs.
+// of a run: add_re_gid and set_re_delay lock (one mutex); the cell arcs enter it only on the
+// run's own thread (store_cell_arcs, take_cell_arcs: lists that run beside others hand theirs
+// over after the job, in the order of the lists).  clear, the destructor and every read take
+// no lock and run only while no annotation runs.
 #pragma once
 
 #include <cstddef>
@@ -187,7 +187,6 @@ public:
     bool get_delay(unsigned atom_id, const DB_PORT_ID& source, const DB_PORT_ID& destination,
                    TAPI_TIMING_EDGE_DELAYS* delays, int* unateness) const;
     void clear();
-    std::size_t atom_count() const { return m_atoms.size(); }
     // Calls f(atom_id, arcs) for every atom, arcs in the vector f is given: atoms and arcs in
     // the order that light hash tables of atoms and of each atom's port pairs, filled alike,
     // visit them.

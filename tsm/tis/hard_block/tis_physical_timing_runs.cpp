@@ -230,8 +230,8 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
 {
     const GEN_PROFILER run_profile(TIS_MODULE_TAG, "TIS Physical Timing Annotation", PROFILE_LEVEL, "DAT - Cell");
     // The run's records, each kind in blocks that never move (a list's tasks side by side).
-    TIS_RECORD_BLOCKS<TIS_ANNOTATION_TASK> tasks;
-    TIS_RECORD_BLOCKS<TIS_ANNOTATION_TASK_LIST> task_lists;
+    RECORD_BLOCKS<TIS_ANNOTATION_TASK> tasks;
+    RECORD_BLOCKS<TIS_ANNOTATION_TASK_LIST> task_lists;
     std::vector<TIS_ANNOTATION_TASK_LIST*> serial_lists;
     std::vector<TIS_ANNOTATION_TASK_LIST*> parallel_lists;
     // The parallel share's threads: the set-up's questions use them too.
@@ -387,28 +387,23 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
         const std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(
             PUT_SPMD_JOB_VOID_PTR::create_job(&TIS_PHYSICAL_TIMING_API::run_task_list, threads, policy, false, nullptr,
                                               nullptr));
-        TIS_RECORD_BLOCKS<TIS_ANNOTATION_JOB> jobs;
-        std::vector<TIS_ANNOTATION_JOB*> ordered;
-        ordered.reserve(parallel_lists.size());
+        RECORD_BLOCKS<TIS_ANNOTATION_JOB> jobs;
         for (TIS_ANNOTATION_TASK_LIST* task_list : parallel_lists)
         {
             TIS_ANNOTATION_JOB* record = jobs.take(1);
-            record->m_api = this;
-            record->m_task_list = task_list;
-            record->m_proxy = proxy;
-            record->m_mode = mode;
+            *record = TIS_ANNOTATION_JOB{this, task_list, proxy, mode};
             record->m_shares = &shares;
-            ordered.push_back(record);
-        }
-        // The arcs enter the cache as the lists would have stored them one after another.
-        TIS_ANNOTATION_HAND_OVER hand_over(m_delay_cache, ordered);
-        for (TIS_ANNOTATION_JOB* record : ordered)
-        {
-            record->m_hand_over = &hand_over;
             job->add_work_item(record);
         }
         job->run();
-        hand_over.finish();
+        // The arcs enter the cache as the lists would have stored them one after another.
+        jobs.for_each([this](const TIS_ANNOTATION_JOB& record) {
+            for (std::size_t i = 0; i < record.m_stored_count; ++i)
+            {
+                auto& [atom_id, arcs] = record.m_share->m_stored[record.m_first_stored + i];
+                m_delay_cache->take_cell_arcs(atom_id, arcs);
+            }
+        });
     }
     if (m_dump_debug_info)
         dump_netlists("tis_physical_timing");
