@@ -108,8 +108,9 @@ int TIS_U2B_PROXY::get_block_index(const CDB_ATOM_NODE* atom) const
 const U2B_ATOM_CONTENT* TIS_U2B_PROXY::get_block_atoms(int block_index) const
 {
     const auto index = static_cast<std::size_t>(block_index);
-    return block_index != -1 && m_bcm_netlist->get_bcm_info()[index] != nullptr ? &m_bcm_netlist->get_atom_info()[index]
-                                                                                : nullptr;
+    if (block_index == -1 || m_bcm_netlist->get_bcm_info()[index] == nullptr)
+        return nullptr;
+    return &m_bcm_netlist->get_atom_info()[index];
 }
 
 U2B_BCM_CONTENT* TIS_U2B_PROXY::get_bcm_content(const CDB_ATOM_NODE* atom, const U2B_ATOM_CONTENT*& block_atoms,
@@ -322,7 +323,8 @@ std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(ITERATOR 
             part->m_count = 0;
             parts.push_back(part);
         }
-        part->m_entries[part->m_count++] = ATOM_TYPES::ENTRY{atom, 0, -1, TINFO_NETLIST_INVALID, 0, 0, false, false, 0, 0};
+        part->m_entries[part->m_count++] =
+            ATOM_TYPES::ENTRY{atom, 0, -1, TINFO_NETLIST_INVALID, 0, 0, false, false, 0, 0};
     }
     if (part == nullptr)
         return result;
@@ -345,7 +347,8 @@ std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(ITERATOR 
         note_types(p->m_met.data(), p->m_met.size(), met, result);
         const bool first_part = p == parts.front();
         atom_types->m_least_id = first_part ? p->m_least_id : std::min(atom_types->m_least_id, p->m_least_id);
-        atom_types->m_greatest_id = first_part ? p->m_greatest_id : std::max(atom_types->m_greatest_id, p->m_greatest_id);
+        atom_types->m_greatest_id =
+            first_part ? p->m_greatest_id : std::max(atom_types->m_greatest_id, p->m_greatest_id);
     }
     return result;
 }
