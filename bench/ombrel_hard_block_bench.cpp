@@ -6,7 +6,8 @@
 // annotated with the parallel switch off in the same run (goal: a speed-up of at least
 // 0.6 x the processors; the run on all cores reports it as "speed_up" beside the goal as
 // "goal_speed_up").  It also reports where its time goes: "job_ms" in the job service's run of
-// the parallel lists, "serial_ms" everything else (set-up on the calling thread), and
+// the parallel lists, "serial_ms" everything else (the set-up, whose questions about the atoms
+// go to the job service as well, and the hand-over of the lists' arcs to the cache), and
 // "amdahl_limit", the speed-up that this serial time allows at most on these processors were the
 // switch-off run's other work spread over all of them without loss.  The switch is read once
 // per process, so the switch-off runs are made by a child forked before this process annotates

@@ -3,8 +3,10 @@
 // ports of its atoms (group 0) and routing elements (group 1).
 //
 // The translators and what they answer come from the test (b2t_translator_test.h).  The
-// manager is a single instance; its translators live as long as it.  Threads: one thread at a
-// time.
+// manager is a single instance; its translators live as long as it.  Threads: the questions
+// (get_bcm_ip_type, get_atom_translator, a translator's answers, a port map's lookups) only read
+// and may come from several threads at once, without a lock, while no thread loads a
+// translator or changes what the test set; those changes go one thread at a time.
 #pragma once
 
 #include "bcm_timing.h"

@@ -6,7 +6,8 @@
 // the block configurations (U2B_CONFIG*) are in brackleyo, the translators from atoms to block
 // content (U2B_TRANSLATOR*) in caddowen.
 //
-// Threads: one thread at a time per object.
+// Threads: the const members only read; several threads may read an object at once, without a
+// lock, while no thread changes it.  Changes go one thread at a time.
 #pragma once
 
 #include "cdb_atom_netlist.h"

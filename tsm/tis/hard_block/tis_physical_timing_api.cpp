@@ -100,12 +100,31 @@ U2B_BCM_CONTENT* TIS_U2B_PROXY::get_bcm_content(const CDB_ATOM_NODE* atom, U2B_A
     return content;
 }
 
+int TIS_U2B_PROXY::get_block_index(const CDB_ATOM_NODE* atom) const
+{
+    return m_bcm_netlist != nullptr ? m_bcm_netlist->get_index(static_cast<unsigned>(atom->get_id())) : -1;
+}
+
+const U2B_ATOM_CONTENT* TIS_U2B_PROXY::get_block_atoms(int block_index) const
+{
+    const auto index = static_cast<std::size_t>(block_index);
+    if (block_index == -1 || m_bcm_netlist->get_bcm_info()[index] == nullptr)
+        return nullptr;
+    return &m_bcm_netlist->get_atom_info()[index];
+}
+
 U2B_BCM_CONTENT* TIS_U2B_PROXY::get_bcm_content(const CDB_ATOM_NODE* atom, const U2B_ATOM_CONTENT*& block_atoms,
                                                 U2B_ATOM_CONTENT& atoms, int netlist_type)
 {
+    return get_bcm_content(atom, get_block_index(atom), block_atoms, atoms, netlist_type);
+}
+
+U2B_BCM_CONTENT* TIS_U2B_PROXY::get_bcm_content(const CDB_ATOM_NODE* atom, int index,
+                                                const U2B_ATOM_CONTENT*& block_atoms, U2B_ATOM_CONTENT& atoms,
+                                                int netlist_type)
+{
     block_atoms = nullptr;
     U2B_BCM_CONTENT* found = nullptr;
-    const int index = m_bcm_netlist != nullptr ? m_bcm_netlist->get_index(static_cast<unsigned>(atom->get_id())) : -1;
     if (index != -1)
     {
         found = m_bcm_netlist->get_bcm_info()[static_cast<std::size_t>(index)];
@@ -240,59 +259,108 @@ void TIS_PHYSICAL_TIMING_API::load_timing_corners(CDB_CHIP_DB_ENTRY* chip_entry,
     m_bcm_timing_netlist_manager->load_timing_corner(device, speed, voltage, temperature, grade_revision, types);
 }
 
+bool TIS_PHYSICAL_TIMING_API::is_first_sight(TINFO_NETLIST_ENUM type, std::bitset<TINFO_NETLIST_MAX>& met)
+{
+    if (type < 0 || type >= TINFO_NETLIST_MAX)
+        return true;
+    if (met.test(static_cast<std::size_t>(type)))
+        return false;
+    met.set(static_cast<std::size_t>(type));
+    return true;
+}
+
+void TIS_PHYSICAL_TIMING_API::note_types(const TINFO_NETLIST_ENUM* types, std::size_t count,
+                                         std::bitset<TINFO_NETLIST_MAX>& met, std::vector<TINFO_NETLIST_ENUM>& result)
+{
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        if (is_first_sight(types[i], met) && m_seen_netlist_types.insert(types[i], true))
+            result.push_back(types[i]);
+    }
+}
+
 template <class ITERATOR>
 std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(ITERATOR first, ITERATOR end,
-                                                                       ATOM_TYPES* atom_types)
+                                                                       ATOM_TYPES* atom_types,
+                                                                       const TIS_U2B_PROXY* proxy, int threads,
+                                                                       PUT_THREAD_POLICY policy)
 {
     std::vector<TINFO_NETLIST_ENUM> result;
     B2T_GENERIC_TRANSLATOR_MANAGER* translators = B2T_GENERIC_TRANSLATOR_MANAGER::get_translator_manager();
     // The types of this range met already (a range holds few types over many atoms).
     std::bitset<TINFO_NETLIST_MAX> met;
+    if (atom_types == nullptr)
+    {
+        for (ITERATOR it = first; it != end; ++it)
+        {
+            const CDB_ATOM_NODE* atom = *it;
+            if (atom == nullptr)
+                TIS_INTERNAL_ERROR("atom != NULL");
+            const std::vector<TINFO_NETLIST_ENUM> types = translators->get_bcm_ip_type(atom);
+            note_types(types.data(), types.size(), met, result);
+        }
+        return result;
+    }
+
+    // Spread over threads, the questions wait for the whole range; on the calling thread, each
+    // part is asked as soon as it is full, while its atoms are fresh in the cache.
+    const bool spread = threads > 1;
+    atom_types->m_translators = translators;
+    atom_types->m_proxy = spread ? proxy : nullptr;
+    std::vector<ATOM_TYPES::PART*>& parts = atom_types->m_parts;
+    ATOM_TYPES::PART* part = nullptr;
     for (ITERATOR it = first; it != end; ++it)
     {
         const CDB_ATOM_NODE* atom = *it;
         if (atom == nullptr)
             TIS_INTERNAL_ERROR("atom != NULL");
-        const std::vector<TINFO_NETLIST_ENUM> types = translators->get_bcm_ip_type(atom);
-        for (TINFO_NETLIST_ENUM type : types)
+        if (part == nullptr || part->m_count == ATOM_TYPES::ATOM_PART_SIZE)
         {
-            const bool numbered = type >= 0 && type < TINFO_NETLIST_MAX;
-            if (numbered && met.test(static_cast<std::size_t>(type)))
-                continue;
-            if (numbered)
-                met.set(static_cast<std::size_t>(type));
-            if (m_seen_netlist_types.insert(type, true))
-                result.push_back(type);
+            if (part != nullptr && !spread)
+                ask_atom_part(part);
+            part = atom_types->m_part_records.take(1);
+            part->m_owner = atom_types;
+            part->m_count = 0;
+            parts.push_back(part);
         }
-        if (atom_types != nullptr)
-        {
-            ATOM_TYPES::ENTRY entry{atom, TINFO_NETLIST_INVALID, static_cast<std::uint32_t>(types.size()), 0};
-            if (types.size() == 1)
-            {
-                entry.m_type = types.front();
-            }
-            else if (!types.empty())
-            {
-                if (atom_types->m_more_types.size() > UINT32_MAX - types.size())
-                    TIS_INTERNAL_ERROR("atom_types->m_more_types.size() <= UINT32_MAX");
-                entry.m_first = static_cast<std::uint32_t>(atom_types->m_more_types.size());
-                atom_types->m_more_types.insert(atom_types->m_more_types.end(), types.begin(), types.end());
-            }
-            *atom_types->m_entries.take(1) = entry;
-            const auto id = static_cast<unsigned>(atom->get_id());
-            atom_types->m_least_id = atom_types->m_atom_count == 0 ? id : std::min(atom_types->m_least_id, id);
-            atom_types->m_greatest_id = atom_types->m_atom_count == 0 ? id : std::max(atom_types->m_greatest_id, id);
-            ++atom_types->m_atom_count;
-        }
+        part->m_entries[part->m_count++] =
+            ATOM_TYPES::ENTRY{atom, 0, -1, TINFO_NETLIST_INVALID, 0, 0, false, false, 0, 0};
+    }
+    if (part == nullptr)
+        return result;
+    atom_types->m_atom_count = (parts.size() - 1) * ATOM_TYPES::ATOM_PART_SIZE + part->m_count;
+    if (!spread || parts.size() == 1)
+    {
+        ask_atom_part(part);
+    }
+    else
+    {
+        const std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(
+            PUT_SPMD_JOB_VOID_PTR::create_job(&TIS_PHYSICAL_TIMING_API::ask_atom_part, threads, policy, false,
+                                              nullptr, nullptr));
+        for (ATOM_TYPES::PART* p : parts)
+            job->add_work_item(p);
+        job->run();
+    }
+    for (const ATOM_TYPES::PART* p : parts)
+    {
+        note_types(p->m_met.data(), p->m_met.size(), met, result);
+        const bool first_part = p == parts.front();
+        atom_types->m_least_id = first_part ? p->m_least_id : std::min(atom_types->m_least_id, p->m_least_id);
+        atom_types->m_greatest_id =
+            first_part ? p->m_greatest_id : std::max(atom_types->m_greatest_id, p->m_greatest_id);
     }
     return result;
 }
 
 // The runs (tis_physical_timing_runs.cpp) collect through both forms.
 template std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(CDB_ATOM_NODE_ITERATOR,
-                                                                                CDB_ATOM_NODE_ITERATOR, ATOM_TYPES*);
+                                                                                CDB_ATOM_NODE_ITERATOR, ATOM_TYPES*,
+                                                                                const TIS_U2B_PROXY*, int,
+                                                                                PUT_THREAD_POLICY);
 template std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(
-    std::list<CDB_ATOM_NODE*>::const_iterator, std::list<CDB_ATOM_NODE*>::const_iterator, ATOM_TYPES*);
+    std::list<CDB_ATOM_NODE*>::const_iterator, std::list<CDB_ATOM_NODE*>::const_iterator, ATOM_TYPES*,
+    const TIS_U2B_PROXY*, int, PUT_THREAD_POLICY);
 
 std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_new_netlist_types(CDB_ATOM_NODE_ITERATOR first,
                                                                                    CDB_ATOM_NODE_ITERATOR end)

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -36,6 +37,7 @@
 #include "dat_timing_models.h"
 #include "dstr_enums_fwd.h"
 #include "pdb_fwd.h"
+#include "par.h"
 #include "qtl_hash.h"
 #include "tis_delay_map.h"
 #include "tis_physical_timing_annotator.h"
@@ -68,6 +70,16 @@ public:
     // (`block_atoms` then null).
     U2B_BCM_CONTENT* get_bcm_content(const CDB_ATOM_NODE* atom, const U2B_ATOM_CONTENT*& block_atoms,
                                      U2B_ATOM_CONTENT& atoms, int netlist_type);
+    // The atoms of the block at a place of get_block_index when the hard-block netlist holds
+    // its content (else null): those get_bcm_content lends for any type but the DQS
+    // I/O-register ones.  Only reads, like get_block_index.
+    const U2B_ATOM_CONTENT* get_block_atoms(int block_index) const;
+    // The same content with the atom's block place of get_block_index.
+    U2B_BCM_CONTENT* get_bcm_content(const CDB_ATOM_NODE* atom, int block_index,
+                                     const U2B_ATOM_CONTENT*& block_atoms, U2B_ATOM_CONTENT& atoms, int netlist_type);
+    // The place of the atom's block in the hard-block netlist, -1 when it has none there.  Only
+    // reads: threads may ask at once while no content is made.
+    int get_block_index(const CDB_ATOM_NODE* atom) const;
 
 private:
     CDB_CHIP_DB_ENTRY* m_chip_entry;
@@ -280,30 +292,76 @@ private:
         T* m_next = nullptr;
         T* m_end = nullptr;
     };
-    // The atoms of a range and their types, in range order.  An atom of one type (the common
-    // case) keeps it in its entry; the types of any other atom lie in m_more_types.
+    // The atoms of a range, in range order, with what the set-up asks of each: its id, its
+    // netlist types and its block's place in the hard-block netlist.  The calling thread walks
+    // the range once; the questions are pure reads, asked part by part (ATOM_PART_SIZE atoms),
+    // on the job service beside each other when the run is parallel.  An atom of one type (the
+    // common case) keeps it in its entry; the types of any other atom lie in its part's
+    // m_more_types.
     struct ATOM_TYPES
     {
         struct ENTRY
         {
             const CDB_ATOM_NODE* m_atom;
+            unsigned m_id;
+            int m_block_index;          // in the hard-block netlist (-1 none), when m_proxy is set
             TINFO_NETLIST_ENUM m_type;  // the type of an atom of one type
             std::uint32_t m_count;      // the atom's number of types
             std::uint32_t m_first;      // where the types of an atom of several lie in m_more_types
+            // With m_proxy set, for an atom whose block the hard-block netlist holds: where the
+            // ids of the block's atoms that a list of it marks handled lie in the part's m_marks,
+            // and whether an atom of the block makes the list serial.
+            bool m_block_members_known;
+            bool m_block_serial;
+            std::uint32_t m_marks_first;
+            std::uint32_t m_mark_count;
         };
-        const TINFO_NETLIST_ENUM* types_of(const ENTRY& entry) const
+        static constexpr std::size_t ATOM_PART_SIZE = 32;
+        struct PART
         {
-            return entry.m_count == 1 ? &entry.m_type : m_more_types.data() + entry.m_first;
-        }
-        RECORD_BLOCKS<ENTRY> m_entries;
+            ATOM_TYPES* m_owner;
+            ENTRY m_entries[ATOM_PART_SIZE];
+            std::size_t m_count;  // entries in use
+            std::vector<TINFO_NETLIST_ENUM> m_more_types;
+            std::vector<unsigned> m_marks;
+            // The part's types in the order of first sight (a type out of the numbered range as
+            // often as met).
+            std::vector<TINFO_NETLIST_ENUM> m_met;
+            unsigned m_least_id;  // of its atoms
+            unsigned m_greatest_id;
+
+            const TINFO_NETLIST_ENUM* types_of(const ENTRY& entry) const
+            {
+                return entry.m_count == 1 ? &entry.m_type : m_more_types.data() + entry.m_first;
+            }
+        };
+
+        B2T_GENERIC_TRANSLATOR_MANAGER* m_translators = nullptr;
+        const TIS_U2B_PROXY* m_proxy = nullptr;  // null: blocks' places not asked
+        RECORD_BLOCKS<PART> m_part_records;
+        std::vector<PART*> m_parts;  // in range order, each full but the last
         std::size_t m_atom_count = 0;
-        unsigned m_least_id = 0;     // of the atoms, when there are any
+        unsigned m_least_id = 0;  // of the atoms, when there are any
         unsigned m_greatest_id = 0;
-        std::vector<TINFO_NETLIST_ENUM> m_more_types;
     };
-    // collect_new_netlist_types; with `atom_types`, also each atom's types.
+    // The netlist types of the range's atoms not seen before, in the order of first sight (and
+    // now seen); with `atom_types`, also what the set-up asks of each atom.  The questions are
+    // spread over `threads` threads of the job service (policy as for the parallel lists) when
+    // there are more than one, and then also ask for the blocks' places in the proxy's
+    // hard-block netlist.
     template <class ITERATOR>
-    std::vector<TINFO_NETLIST_ENUM> collect_types(ITERATOR first, ITERATOR end, ATOM_TYPES* atom_types = nullptr);
+    std::vector<TINFO_NETLIST_ENUM> collect_types(ITERATOR first, ITERATOR end, ATOM_TYPES* atom_types = nullptr,
+                                                  const TIS_U2B_PROXY* proxy = nullptr, int threads = 0,
+                                                  PUT_THREAD_POLICY policy = PUT_THREAD_POLICY_EXACT);
+    // Answers the set-up's questions for the atoms of one ATOM_TYPES::PART (a job's work
+    // function).
+    static void ask_atom_part(void* part);
+    // False for a numbered type in `met`, which it joins; true for any other type (one out of
+    // the numbered range is looked up in the set of seen types each time).
+    static bool is_first_sight(TINFO_NETLIST_ENUM type, std::bitset<TINFO_NETLIST_MAX>& met);
+    // Adds the types in `types` not in `met` to it and those never seen to `result`.
+    void note_types(const TINFO_NETLIST_ENUM* types, std::size_t count, std::bitset<TINFO_NETLIST_MAX>& met,
+                    std::vector<TINFO_NETLIST_ENUM>& result);
     template <class ITERATOR>
     void write_dot_file(ITERATOR first, ITERATOR end, const std::string& file_name) const;
     void delete_transient_info();

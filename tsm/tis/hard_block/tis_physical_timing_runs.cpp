@@ -82,7 +82,13 @@ private:
 // What an atom of a task's block does to its list: the atom types that may run in parallel
 // are marked handled and keep the list parallel; the memory-controller and PHY atoms make it
 // serial and stay unhandled (they get lists of their own); every other atom does both.
-void apply_atom_type(const CDB_ATOM_NODE* atom, PHYSICAL_TIMING_RUNS_HANDLED_ATOMS& handled, bool& serial)
+struct ATOM_EFFECT
+{
+    bool m_marks_handled;
+    bool m_makes_serial;
+};
+
+ATOM_EFFECT atom_effect(const CDB_ATOM_NODE* atom)
 {
     switch (static_cast<int>(atom->get_atom_type()))
     {
@@ -93,18 +99,22 @@ void apply_atom_type(const CDB_ATOM_NODE* atom, PHYSICAL_TIMING_RUNS_HANDLED_ATO
     case 373:  // jebrov_lcell_comb
     case 374:  // jebrov_ff
     case 375:  // jebrov_lutram
-        handled.insert(static_cast<unsigned>(atom->get_id()));
-        break;
+        return {true, false};
     case 528:  // jebrov_hmc
     case 574:  // jebrov_mem_phy
     case 634:  // zennockv_hmc
-        serial = true;
-        break;
+        return {false, true};
     default:
-        handled.insert(static_cast<unsigned>(atom->get_id()));
-        serial = true;
-        break;
+        return {true, true};
     }
+}
+
+void apply_atom_type(const CDB_ATOM_NODE* atom, PHYSICAL_TIMING_RUNS_HANDLED_ATOMS& handled, bool& serial)
+{
+    const ATOM_EFFECT effect = atom_effect(atom);
+    if (effect.m_marks_handled)
+        handled.insert(static_cast<unsigned>(atom->get_id()));
+    serial = serial || effect.m_makes_serial;
 }
 
 // DOT text of an atom path: '"' and '\' escaped, control bytes as '?'.
@@ -145,6 +155,60 @@ std::string dot_edge(const std::string& source, const std::string& destination, 
 }
 }  // namespace
 
+void TIS_PHYSICAL_TIMING_API::ask_atom_part(void* part_record)
+{
+    ATOM_TYPES::PART& part = *static_cast<ATOM_TYPES::PART*>(part_record);
+    const ATOM_TYPES& owner = *part.m_owner;
+    std::bitset<TINFO_NETLIST_MAX> met;
+    if (owner.m_proxy != nullptr)
+        part.m_marks.reserve(2 * part.m_count);  // two an atom (blocks of two, the common case)
+    for (std::size_t i = 0; i < part.m_count; ++i)
+    {
+        ATOM_TYPES::ENTRY& entry = part.m_entries[i];
+        const CDB_ATOM_NODE* atom = entry.m_atom;
+        const std::vector<TINFO_NETLIST_ENUM> types = owner.m_translators->get_bcm_ip_type(atom);
+        for (TINFO_NETLIST_ENUM type : types)
+            if (is_first_sight(type, met))
+                part.m_met.push_back(type);
+        entry.m_count = static_cast<std::uint32_t>(types.size());
+        if (types.size() == 1)
+        {
+            entry.m_type = types.front();
+        }
+        else if (!types.empty())
+        {
+            if (part.m_more_types.size() > UINT32_MAX - types.size())
+                TIS_INTERNAL_ERROR("atom_types->m_more_types.size() <= UINT32_MAX");
+            entry.m_first = static_cast<std::uint32_t>(part.m_more_types.size());
+            part.m_more_types.insert(part.m_more_types.end(), types.begin(), types.end());
+        }
+        entry.m_id = static_cast<unsigned>(atom->get_id());
+        if (owner.m_proxy != nullptr)
+        {
+            entry.m_block_index = owner.m_proxy->get_block_index(atom);
+            // The effects of the block's atoms on a list of it, read here beside the other parts.
+            if (const U2B_ATOM_CONTENT* members = owner.m_proxy->get_block_atoms(entry.m_block_index))
+            {
+                if (part.m_marks.size() > UINT32_MAX - members->size())
+                    TIS_INTERNAL_ERROR("part.m_marks.size() <= UINT32_MAX");
+                entry.m_block_members_known = true;
+                entry.m_marks_first = static_cast<std::uint32_t>(part.m_marks.size());
+                for (const CDB_ATOM_NODE* member : *members)
+                {
+                    const ATOM_EFFECT effect = atom_effect(member);
+                    if (effect.m_marks_handled)
+                        part.m_marks.push_back(static_cast<unsigned>(member->get_id()));
+                    entry.m_block_serial = entry.m_block_serial || effect.m_makes_serial;
+                }
+                entry.m_mark_count = static_cast<std::uint32_t>(part.m_marks.size()) - entry.m_marks_first;
+            }
+        }
+        const bool first_atom = i == 0;
+        part.m_least_id = first_atom ? entry.m_id : std::min(part.m_least_id, entry.m_id);
+        part.m_greatest_id = first_atom ? entry.m_id : std::max(part.m_greatest_id, entry.m_id);
+    }
+}
+
 bool TIS_PHYSICAL_TIMING_API::annotate_timing(TIS_U2B_PROXY* proxy, CDB_ATOM_NODE_ITERATOR first,
                                               CDB_ATOM_NODE_ITERATOR end, int mode)
 {
@@ -170,14 +234,29 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
     RECORD_BLOCKS<TIS_ANNOTATION_TASK_LIST> task_lists;
     std::vector<TIS_ANNOTATION_TASK_LIST*> serial_lists;
     std::vector<TIS_ANNOTATION_TASK_LIST*> parallel_lists;
+    // The parallel share's threads: the set-up's questions use them too.
+    int threads = 0;
+    PUT_THREAD_POLICY policy = PUT_THREAD_POLICY_EXACT;
+    if (parallel_switch)
+    {
+        threads = std::max(tis_get_load_switches().num_threads_for_parallel_cell_dat, 1);
+        if (tis_get_load_switches().num_threads_for_parallel_cell_dat == -1)
+        {
+            threads = PUT_PROCESSOR_MANAGER::get_max_threads(2147483647);
+            policy = PUT_THREAD_POLICY_DEFAULT;
+        }
+    }
     {
         const GEN_PROFILER setup_profile(TIS_MODULE_TAG, "Setup Annotation (Serial)", PROFILE_LEVEL);
         CDB_CHIP_DB_ENTRY* chip_entry = proxy->get_chip_entry();
         if (chip_entry == nullptr)
             TIS_INTERNAL_ERROR("chip_entry != 0");
-        // The types of every atom of the range: asked of the translators once.
+        // The types of every atom of the range: asked once.  Their blocks' places too when the
+        // questions are spread over threads; on the calling thread alone, only those of the atoms
+        // that make tasks are looked up, below.
         ATOM_TYPES atom_types;
-        const std::vector<TINFO_NETLIST_ENUM> new_types = collect_types(first, end, &atom_types);
+        const std::vector<TINFO_NETLIST_ENUM> new_types =
+            collect_types(first, end, &atom_types, proxy, threads, policy);
         if (!m_transient_info_initialized)
             initialize_transient_info(chip_entry, new_types);
         else if (!new_types.empty())
@@ -194,69 +273,92 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
         std::array<const TIS_PHYSICAL_TIMING_ANNOTATOR*, TINFO_NETLIST_MAX> annotators{};
         parallel_lists.reserve(atom_count);
         // The range once more, as collected (every atom is there and none is null).
-        atom_types.m_entries.for_each([&](const ATOM_TYPES::ENTRY& entry) {
-            const CDB_ATOM_NODE* atom = entry.m_atom;
-            if (entry.m_count == 0 || handled.contains(static_cast<unsigned>(atom->get_id())))
-                return;
-            TIS_ANNOTATION_TASK* const first_task = tasks.take(entry.m_count);
-            std::size_t task_count = 0;
-            bool serial = false;
-            const TINFO_NETLIST_ENUM* types = atom_types.types_of(entry);
-            for (std::uint32_t t = 0; t < entry.m_count; ++t)
+        for (const ATOM_TYPES::PART* part : atom_types.m_parts)
+        {
+            for (std::size_t e = 0; e < part->m_count; ++e)
             {
-                const TINFO_NETLIST_ENUM type = types[t];
-                if (type == TINFO_NETLIST_INVALID)
-                    TIS_INTERNAL_ERROR("task->m_netlist_type != TINFO_NETLIST_INVALID");
-                const auto index = static_cast<std::size_t>(type);
-                const TIS_PHYSICAL_TIMING_ANNOTATOR* annotator;
-                if (index < loaded.size() && loaded.test(index))
-                {
-                    annotator = annotators[index];
-                }
-                else
-                {
-                    load_block_annotator(type);  // a type out of range is a fatal internal error
-                    annotator = get_block_annotator(type);
-                    annotators[index] = annotator;
-                    loaded.set(index);
-                }
-                if (annotator == nullptr)
+                const ATOM_TYPES::ENTRY& entry = part->m_entries[e];
+                const CDB_ATOM_NODE* atom = entry.m_atom;
+                if (entry.m_count == 0 || handled.contains(entry.m_id))
                     continue;
-                if (mode == 1)
+                TIS_ANNOTATION_TASK* const first_task = tasks.take(entry.m_count);
+                std::size_t task_count = 0;
+                bool serial = false;
+                const TINFO_NETLIST_ENUM* types = part->types_of(entry);
+                int block_index = entry.m_block_index;
+                bool block_asked = atom_types.m_proxy != nullptr;
+                for (std::uint32_t t = 0; t < entry.m_count; ++t)
                 {
-                    if (!annotator->is_prefit_enabled())
-                        continue;
-                }
-                else if (mode != 0)
-                {
-                    TIS_INTERNAL_ERROR("Unrecognized annotation mode");
-                }
-                if (type == 119 || type == 120 || type == 148 || type == 149)
-                {
-                    const U2B_CONFIG_DB* config_db = proxy->get_u2b_config_db();
-                    if (config_db == nullptr || config_db->lookup_config(atom) == nullptr)
+                    const TINFO_NETLIST_ENUM type = types[t];
+                    if (type == TINFO_NETLIST_INVALID)
+                        TIS_INTERNAL_ERROR("task->m_netlist_type != TINFO_NETLIST_INVALID");
+                    const auto index = static_cast<std::size_t>(type);
+                    const TIS_PHYSICAL_TIMING_ANNOTATOR* annotator;
+                    if (index < loaded.size() && loaded.test(index))
                     {
-                        if (proxy->is_post_fit())
-                            TIS_INTERNAL_ERROR("!u2b_proxy->is_post_fit()");
+                        annotator = annotators[index];
+                    }
+                    else
+                    {
+                        load_block_annotator(type);  // a type out of range is a fatal internal error
+                        annotator = get_block_annotator(type);
+                        annotators[index] = annotator;
+                        loaded.set(index);
+                    }
+                    if (annotator == nullptr)
                         continue;
+                    if (mode == 1)
+                    {
+                        if (!annotator->is_prefit_enabled())
+                            continue;
+                    }
+                    else if (mode != 0)
+                    {
+                        TIS_INTERNAL_ERROR("Unrecognized annotation mode");
+                    }
+                    if (type == 119 || type == 120 || type == 148 || type == 149)
+                    {
+                        const U2B_CONFIG_DB* config_db = proxy->get_u2b_config_db();
+                        if (config_db == nullptr || config_db->lookup_config(atom) == nullptr)
+                        {
+                            if (proxy->is_post_fit())
+                                TIS_INTERNAL_ERROR("!u2b_proxy->is_post_fit()");
+                            continue;
+                        }
+                    }
+                    TIS_ANNOTATION_TASK& task = first_task[task_count++];
+                    task.m_netlist_type = type;
+                    task.m_is_incremental = incremental;
+                    if (!block_asked)
+                    {
+                        block_index = proxy->get_block_index(atom);
+                        block_asked = true;
+                    }
+                    task.m_bcm_content =
+                        proxy->get_bcm_content(atom, block_index, task.m_block_atoms, task.m_atom_content, type);
+                    if (task.m_block_atoms != nullptr && entry.m_block_members_known)
+                    {
+                        // The same atoms as asked for beside the other parts.
+                        for (std::uint32_t k = 0; k < entry.m_mark_count; ++k)
+                            handled.insert(part->m_marks[entry.m_marks_first + k]);
+                        serial = serial || entry.m_block_serial;
+                    }
+                    else
+                    {
+                        for (const CDB_ATOM_NODE* member : task.get_atoms())
+                            apply_atom_type(member, handled, serial);
                     }
                 }
-                TIS_ANNOTATION_TASK& task = first_task[task_count++];
-                task.m_netlist_type = type;
-                task.m_is_incremental = incremental;
-                task.m_bcm_content = proxy->get_bcm_content(atom, task.m_block_atoms, task.m_atom_content, type);
-                for (const CDB_ATOM_NODE* member : task.get_atoms())
-                    apply_atom_type(member, handled, serial);
+                tasks.give_back(entry.m_count - task_count);
+                if (task_count != 0)
+                {
+                    TIS_ANNOTATION_TASK_LIST* task_list = task_lists.take(1);
+                    task_list->m_first = first_task;
+                    task_list->m_count = task_count;
+                    (serial ? serial_lists : parallel_lists).push_back(task_list);
+                }
             }
-            tasks.give_back(entry.m_count - task_count);
-            if (task_count != 0)
-            {
-                TIS_ANNOTATION_TASK_LIST* task_list = task_lists.take(1);
-                task_list->m_first = first_task;
-                task_list->m_count = task_count;
-                (serial ? serial_lists : parallel_lists).push_back(task_list);
-            }
-        });
+        }
     }
 
     if (!parallel_switch)
@@ -279,13 +381,6 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
     if (parallel_switch)
     {
         const GEN_PROFILER parallel_profile(TIS_MODULE_TAG, "Do Annotation (Parallel)", PROFILE_LEVEL);
-        int threads = tis_get_load_switches().num_threads_for_parallel_cell_dat;
-        PUT_THREAD_POLICY policy = PUT_THREAD_POLICY_EXACT;
-        if (threads == -1)
-        {
-            threads = PUT_PROCESSOR_MANAGER::get_max_threads(2147483647);
-            policy = PUT_THREAD_POLICY_DEFAULT;
-        }
         // The threads keep their lists' arcs in shares of their own, not in the cache.
         TIS_ANNOTATION_SHARES shares(std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)),
                                                            parallel_lists.size()));

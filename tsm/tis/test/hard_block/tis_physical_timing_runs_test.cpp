@@ -486,3 +486,61 @@ TEST(TisAnnotationRuns, FullRunSavesTheSameCacheOnOneAndFourThreads)
     EXPECT_TRUE(saved[0] == saved[1]);
 }
 }  // namespace
+
+namespace
+{
+// The set-up asks its questions of the range part by part, beside each other on several
+// threads: the lists it makes from the answers, and so the cache, are those of one thread.  The
+// range spans many parts and mixes logic blocks, blocks with a controller (serial lists, the
+// controller a list of its own), blocks with an atom of another kind (serial, handled), atoms
+// of two types and atoms of no listed block.
+TEST(TisAnnotationRuns, ConcurrentSetUpMakesTheListsOfOneThread)
+{
+    TIS_TEST_HARD_BLOCK world(51);
+    U2B_BCM_NETLIST blocks;
+    for (int type : BASE_TYPES)
+    {
+        world.add_arc(type, tis_test_arc(RUNS_P_D, RUNS_P_Q, 1e-10f * static_cast<float>(type)));
+        B2T_TEST_TRANSLATOR translator;
+        translator.atom_ports_by_position = true;
+        translator.port_map = {{RUNS_P_D, U2B_PORT(0, RUNS_D), 0}, {RUNS_P_Q, U2B_PORT(0, RUNS_Q), 0}};
+        b2t_test_set_translator(static_cast<TINFO_NETLIST_ENUM>(type), translator);
+    }
+    const std::vector<int> block_atoms[] = {{187, 188}, {187, 528}, {188, 187, 190}, {187, 100}, {374}};
+    for (int block = 0; block < 300; ++block)
+    {
+        const int type = BASE_TYPES[static_cast<std::size_t>(block) % std::size(BASE_TYPES)];
+        const int other = BASE_TYPES[static_cast<std::size_t>(block + 5) % std::size(BASE_TYPES)];
+        U2B_ATOM_CONTENT content;
+        std::vector<unsigned> ids;
+        for (int atom_type : block_atoms[block % std::size(block_atoms)])
+        {
+            const std::vector<int> types = block % 7 == 3 ? std::vector<int>{type, other} : std::vector<int>{type};
+            content.push_back(world.add_atom(atom_type, "blk" + std::to_string(block), types));
+            ids.push_back(static_cast<unsigned>(content.back()->get_id()));
+        }
+        blocks.add_block(std::make_unique<U2B_BCM_CONTENT>(type, "block"), content, ids);
+        if (block % 11 == 4)
+            world.add_atom(187, "free" + std::to_string(block), {type});
+    }
+    std::string counts[2];
+    std::string saved[2];
+    TEST_FOLDER folder;
+    const int processors[2] = {1, 4};
+    for (int i = 0; i < 2; ++i)
+    {
+        par_test_set_num_processors(processors[i]);
+        MSG_TEST_CAPTURE capture;
+        msg_test_set_debug_level(2);
+        TIS_PHYSICAL_TIMING_API api(nullptr, TIS_TEST_HARD_BLOCK::MODEL, TIS_TEST_HARD_BLOCK::CORNER);
+        EXPECT_TRUE(api.annotate_bcm_netlist(world.chip(nullptr, &blocks), true));
+        counts[i] = list_counts(capture);
+        saved[i] = saved_cache(folder, api.get_delay_cache());
+    }
+    par_test_set_num_processors(0);
+    EXPECT_EQ(counts[0], "BCM annotation processing 180 serial tasks and 207 parallel tasks");
+    EXPECT_EQ(counts[1], counts[0]);
+    EXPECT_GT(saved[0].size(), 300u * 32);
+    EXPECT_TRUE(saved[0] == saved[1]);
+}
+}  // namespace
