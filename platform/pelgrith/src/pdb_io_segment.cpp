@@ -295,20 +295,24 @@ std::uint32_t PDB_IO_SEGMENT::class_index(const PDB_THUNK_INFO* record)
 PDB_IO_SEGMENT::OBJECT_SLOT& PDB_IO_SEGMENT::find_slot(void* object, const PDB_THUNK_INFO* record)
 {
     const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = slot_hash(object, record) & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = object_hash(object) & mask;; i = (i + 1) & mask) {
         OBJECT_SLOT& slot = m_slots[i];
-        if (slot.object == nullptr || (slot.object == object && slot.record == record))
+        if (slot.object == nullptr || (slot.object == object && m_objects[slot.index].record == record))
             return slot;
     }
 }
 
 void PDB_IO_SEGMENT::grow_slots()
 {
-    std::vector<OBJECT_SLOT> old = std::move(m_slots);
-    m_slots.assign(old.empty() ? 1024 : old.size() * 2, OBJECT_SLOT{});
-    for (const OBJECT_SLOT& slot : old) {
-        if (slot.object != nullptr)
-            find_slot(slot.object, slot.record) = slot;
+    const std::size_t size = m_slots.empty() ? 1024 : m_slots.size() * 2;
+    m_slots.assign(size, OBJECT_SLOT{});
+    const std::size_t mask = size - 1;
+    for (std::size_t n = 0; n < m_objects.size(); ++n) {
+        std::size_t i = object_hash(m_objects[n].object) & mask;
+        while (m_slots[i].object != nullptr)
+            i = (i + 1) & mask;
+        m_slots[i].object = m_objects[n].object;
+        m_slots[i].index = static_cast<std::uint32_t>(n);
     }
 }
 
@@ -323,34 +327,47 @@ void PDB_IO_SEGMENT::write_pointer(void* p, const PDB_THUNK_INFO* declared, bool
         put_varint(0);
         return;
     }
-    const PDB_THUNK_INFO* record = declared->thunk_info(p);
-    if (record == nullptr)
-        record = declared;
-    void* object = declared->this_ptr(p);
-    if (object == nullptr)
-        object = p;
-    if (2 * (m_objects.size() + 1) > m_slots.size())
-        grow_slots();
-    OBJECT_SLOT& slot = find_slot(object, record);
-    if (slot.object == nullptr) {
-        slot.object = object;
-        slot.record = record;
-        slot.index = static_cast<std::uint32_t>(m_objects.size());
-        OBJECT o;
-        o.object = object;
-        o.record = record;
-        o.class_index = class_index(record);
-        o.referenced = true;
-        o.owned = owned;
-        m_objects.push_back(o);
-    } else {
-        OBJECT& o = m_objects[slot.index];
+    std::uint32_t index;
+    if (p == m_last_pointer && declared == m_last_declared && !m_objects.empty()) {
+        index = m_last_pointer_index;
+        OBJECT& o = m_objects[index];
         if (owned || o.owned)
-            internal_error("object of class " + display(record->get_type_name()) +
+            internal_error("object of class " + display(o.record->get_type_name()) +
                            " is reached by a sub-record pointer and by another pointer");
         o.owned = o.owned || owned;
+    } else {
+        const PDB_THUNK_INFO* record = declared->thunk_info(p);
+        if (record == nullptr)
+            record = declared;
+        void* object = declared->this_ptr(p);
+        if (object == nullptr)
+            object = p;
+        if (2 * (m_objects.size() + 1) > m_slots.size())
+            grow_slots();
+        OBJECT_SLOT& slot = find_slot(object, record);
+        if (slot.object == nullptr) {
+            slot.object = object;
+            slot.index = static_cast<std::uint32_t>(m_objects.size());
+            OBJECT o;
+            o.object = object;
+            o.record = record;
+            o.class_index = class_index(record);
+            o.referenced = true;
+            o.owned = owned;
+            m_objects.push_back(o);
+        } else {
+            OBJECT& o = m_objects[slot.index];
+            if (owned || o.owned)
+                internal_error("object of class " + display(record->get_type_name()) +
+                               " is reached by a sub-record pointer and by another pointer");
+            o.owned = o.owned || owned;
+        }
+        index = slot.index;
+        m_last_pointer = p;
+        m_last_declared = declared;
+        m_last_pointer_index = index;
     }
-    put_varint(std::uint64_t(slot.index) + 1);
+    put_varint(std::uint64_t(index) + 1);
 }
 
 void PDB_IO_SEGMENT::write_graph(PDB_ROOT_FUNC root, void* ptr)

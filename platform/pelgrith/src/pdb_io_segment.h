@@ -79,13 +79,22 @@ public:
 
 private:
     // Objects already in the table, by address and dynamic record: open
-    // addressing, linear probing, at most half full.
+    // addressing, linear probing by address alone, at most half full.  A slot
+    // holds the address and the object's number; its record is the object's.
     struct OBJECT_SLOT
     {
         void* object = nullptr;
-        const PDB_THUNK_INFO* record = nullptr;
         std::uint32_t index = 0;
     };
+    // The first slot to try for an address: the objects of one page of memory go to one
+    // stretch of slots, in the order of their addresses, so that objects made one after
+    // the other (and met so) touch few lines of the table.
+    static std::size_t object_hash(const void* object)
+    {
+        const std::uint64_t a = reinterpret_cast<std::uintptr_t>(object);
+        const std::uint64_t h = (a >> 9) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>((h ^ (h >> 29)) + ((a >> 4) & 0x1F));
+    }
     static std::size_t slot_hash(const void* object, const PDB_THUNK_INFO* record)
     {
         const std::uint64_t a = reinterpret_cast<std::uintptr_t>(object);
@@ -241,6 +250,11 @@ private:
     const PDB_THUNK_INFO* m_last_class = nullptr;
     std::uint32_t m_last_class_index = 0;
     std::vector<OBJECT_SLOT> m_slots;
+    // The last pointer written (its value and declared record) and the number of its object:
+    // many objects name the same one in turn.
+    const void* m_last_pointer = nullptr;
+    const PDB_THUNK_INFO* m_last_declared = nullptr;
+    std::uint32_t m_last_pointer_index = 0;
     std::uint64_t m_root_length = 0;
 
     // Reading
