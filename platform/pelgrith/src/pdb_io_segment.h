@@ -247,8 +247,14 @@ private:
     std::uint64_t m_flushed = 0;
     std::vector<const PDB_THUNK_INFO*> m_write_classes;
     std::unordered_map<const PDB_THUNK_INFO*, std::uint32_t> m_class_index;
-    const PDB_THUNK_INFO* m_last_class = nullptr;
-    std::uint32_t m_last_class_index = 0;
+    // Classes met lately, direct-mapped by record: an object's scope alternates with its bases'.
+    struct CLASS_SLOT
+    {
+        const PDB_THUNK_INFO* record = nullptr;
+        std::uint32_t index = 0;
+    };
+    static constexpr std::size_t CLASS_SLOTS = 64;
+    CLASS_SLOT m_class_slots[CLASS_SLOTS];
     std::vector<OBJECT_SLOT> m_slots;
     // The last pointer written (its value and declared record) and the number of its object:
     // many objects name the same one in turn.
