@@ -282,15 +282,19 @@ void PDB_IO_SEGMENT::put_varint(std::uint64_t v)
 
 std::uint32_t PDB_IO_SEGMENT::class_index(const PDB_THUNK_INFO* record)
 {
+    if (record == m_last_class && record != nullptr)
+        return m_last_class_index;
     CLASS_SLOT& slot = m_class_slots[slot_hash(record, nullptr) & (CLASS_SLOTS - 1)];
-    if (slot.record == record && record != nullptr)
-        return slot.index;
-    auto [it, inserted] = m_class_index.try_emplace(record, static_cast<std::uint32_t>(m_write_classes.size()));
-    if (inserted)
-        m_write_classes.push_back(record);
-    slot.record = record;
-    slot.index = it->second;
-    return it->second;
+    if (slot.record != record || record == nullptr) {
+        auto [it, inserted] = m_class_index.try_emplace(record, static_cast<std::uint32_t>(m_write_classes.size()));
+        if (inserted)
+            m_write_classes.push_back(record);
+        slot.record = record;
+        slot.index = it->second;
+    }
+    m_last_class = record;
+    m_last_class_index = slot.index;
+    return slot.index;
 }
 
 PDB_IO_SEGMENT::OBJECT_SLOT& PDB_IO_SEGMENT::find_slot(void* object, const PDB_THUNK_INFO* record)

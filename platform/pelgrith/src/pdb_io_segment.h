@@ -247,6 +247,8 @@ private:
     std::uint64_t m_flushed = 0;
     std::vector<const PDB_THUNK_INFO*> m_write_classes;
     std::unordered_map<const PDB_THUNK_INFO*, std::uint32_t> m_class_index;
+    const PDB_THUNK_INFO* m_last_class = nullptr;
+    std::uint32_t m_last_class_index = 0;
     // Classes met lately, direct-mapped by record: an object's scope alternates with its bases'.
     struct CLASS_SLOT
     {
