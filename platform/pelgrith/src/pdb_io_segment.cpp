@@ -947,17 +947,8 @@ unsigned int PDB_IO_SEGMENT::value_bit_field(unsigned int value, unsigned int wi
             return v;
         return bit_field_item(value, width);
     }
-    // Writing a field of a valid width into room the block has: its width byte, then its bytes.
-    if (width - 1 < 32 && m_wend - m_wcur >= 5) {
-        const std::uint32_t v = value & static_cast<std::uint32_t>((std::uint64_t(1) << width) - 1);
-        const unsigned bytes = (width + 7) / 8;
-        m_wcur[0] = static_cast<unsigned char>(width);
-        for (unsigned i = 0; i < bytes; ++i)
-            m_wcur[1 + i] = static_cast<unsigned char>(v >> (8 * i));
-        m_wcur += 1 + bytes;
-        m_last_was_count = false;
+    if (put_short_bit_field(value, width))
         return value;
-    }
     return bit_field_item(value, width);
 }
 

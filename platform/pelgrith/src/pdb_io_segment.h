@@ -92,8 +92,8 @@ private:
     static std::size_t object_hash(const void* object)
     {
         const std::uint64_t a = reinterpret_cast<std::uintptr_t>(object);
-        const std::uint64_t h = (a >> 9) * 0x9E3779B97F4A7C15ull;
-        return static_cast<std::size_t>((h ^ (h >> 29)) + ((a >> 4) & 0x1F));
+        const std::uint64_t h = (a >> 8) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>((h ^ (h >> 29)) + ((a >> 4) & 0xF));
     }
     static std::size_t slot_hash(const void* object, const PDB_THUNK_INFO* record)
     {
@@ -242,8 +242,6 @@ private:
     std::vector<std::unique_ptr<unsigned char[]>> m_blocks;
     std::vector<std::size_t> m_block_used;
     unsigned char* m_wbase = nullptr;
-    unsigned char* m_wcur = nullptr;
-    unsigned char* m_wend = nullptr;
     std::uint64_t m_flushed = 0;
     std::vector<const PDB_THUNK_INFO*> m_write_classes;
     std::unordered_map<const PDB_THUNK_INFO*, std::uint32_t> m_class_index;
