@@ -86,9 +86,9 @@ private:
         void* object = nullptr;
         std::uint32_t index = 0;
     };
-    // The first slot to try for an address: the objects of one page of memory go to one
-    // stretch of slots, in the order of their addresses, so that objects made one after
-    // the other (and met so) touch few lines of the table.
+    // The first slot to try for an address: the objects of one 256-byte stretch of memory go
+    // to one stretch of 16 slots, in the order of their addresses, so that objects made one
+    // after the other (and met so) touch few lines of the table.
     static std::size_t object_hash(const void* object)
     {
         const std::uint64_t a = reinterpret_cast<std::uintptr_t>(object);
