@@ -788,13 +788,15 @@ public:
     void begin_collection() { begin_group(); }
     void end_collection() { end_group(); }
 
-    // value_bit_field, with a field that a reading segment holds in its usual form taken
-    // here without a call.
+    // value_bit_field, with a field that a reading segment holds in its usual form taken,
+    // and one that a writing segment has room for put, here without a call.
     unsigned int bit_field(unsigned int value, unsigned int width, unsigned int image)
     {
         unsigned int v;
         if (take_short_bit_field(width, v))
             return v;
+        if (put_short_bit_field(value, width))
+            return value;
         return value_bit_field(value, width, image);
     }
     // Reading: a run of fields of W... bits (1 to 16 each), taken at once into `values` when the
@@ -926,6 +928,25 @@ protected:
         return false;
     }
 
+    // Writing: a field of a valid width (1 to 32 bits) as it is written, its width byte and
+    // then its (width + 7) / 8 bytes, when the room left holds it.
+    bool put_short_bit_field(unsigned int value, unsigned int width)
+    {
+        if (width - 1 >= 32 || m_wend - m_wcur < 5)
+            return false;
+        const std::uint32_t v = value & static_cast<std::uint32_t>((std::uint64_t(1) << width) - 1);
+        const unsigned bytes = (width + 7) / 8;
+        m_wcur[0] = static_cast<unsigned char>(width);
+        for (unsigned i = 0; i < bytes; ++i)
+            m_wcur[1 + i] = static_cast<unsigned char>(v >> (8 * i));
+        m_wcur += 1 + bytes;
+        m_last_was_count = false;
+        return true;
+    }
+
+    // A writing segment's room in the block it fills (null in other segments).
+    unsigned char* m_wcur = nullptr;
+    unsigned char* m_wend = nullptr;
     // A reading segment's unread bytes of the piece it reads (null in other segments), and
     // whether the item just read was a count.
     const unsigned char* m_cur = nullptr;

@@ -282,33 +282,42 @@ void PDB_IO_SEGMENT::put_varint(std::uint64_t v)
 
 std::uint32_t PDB_IO_SEGMENT::class_index(const PDB_THUNK_INFO* record)
 {
-    if (record == m_last_class)
+    if (record == m_last_class && record != nullptr)
         return m_last_class_index;
-    auto [it, inserted] = m_class_index.try_emplace(record, static_cast<std::uint32_t>(m_write_classes.size()));
-    if (inserted)
-        m_write_classes.push_back(record);
+    CLASS_SLOT& slot = m_class_slots[slot_hash(record, nullptr) & (CLASS_SLOTS - 1)];
+    if (slot.record != record || record == nullptr) {
+        auto [it, inserted] = m_class_index.try_emplace(record, static_cast<std::uint32_t>(m_write_classes.size()));
+        if (inserted)
+            m_write_classes.push_back(record);
+        slot.record = record;
+        slot.index = it->second;
+    }
     m_last_class = record;
-    m_last_class_index = it->second;
-    return it->second;
+    m_last_class_index = slot.index;
+    return slot.index;
 }
 
 PDB_IO_SEGMENT::OBJECT_SLOT& PDB_IO_SEGMENT::find_slot(void* object, const PDB_THUNK_INFO* record)
 {
     const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = slot_hash(object, record) & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = object_hash(object) & mask;; i = (i + 1) & mask) {
         OBJECT_SLOT& slot = m_slots[i];
-        if (slot.object == nullptr || (slot.object == object && slot.record == record))
+        if (slot.object == nullptr || (slot.object == object && m_objects[slot.index].record == record))
             return slot;
     }
 }
 
 void PDB_IO_SEGMENT::grow_slots()
 {
-    std::vector<OBJECT_SLOT> old = std::move(m_slots);
-    m_slots.assign(old.empty() ? 1024 : old.size() * 2, OBJECT_SLOT{});
-    for (const OBJECT_SLOT& slot : old) {
-        if (slot.object != nullptr)
-            find_slot(slot.object, slot.record) = slot;
+    const std::size_t size = m_slots.empty() ? 1024 : m_slots.size() * 2;
+    m_slots.assign(size, OBJECT_SLOT{});
+    const std::size_t mask = size - 1;
+    for (std::size_t n = 0; n < m_objects.size(); ++n) {
+        std::size_t i = object_hash(m_objects[n].object) & mask;
+        while (m_slots[i].object != nullptr)
+            i = (i + 1) & mask;
+        m_slots[i].object = m_objects[n].object;
+        m_slots[i].index = static_cast<std::uint32_t>(n);
     }
 }
 
@@ -323,34 +332,47 @@ void PDB_IO_SEGMENT::write_pointer(void* p, const PDB_THUNK_INFO* declared, bool
         put_varint(0);
         return;
     }
-    const PDB_THUNK_INFO* record = declared->thunk_info(p);
-    if (record == nullptr)
-        record = declared;
-    void* object = declared->this_ptr(p);
-    if (object == nullptr)
-        object = p;
-    if (2 * (m_objects.size() + 1) > m_slots.size())
-        grow_slots();
-    OBJECT_SLOT& slot = find_slot(object, record);
-    if (slot.object == nullptr) {
-        slot.object = object;
-        slot.record = record;
-        slot.index = static_cast<std::uint32_t>(m_objects.size());
-        OBJECT o;
-        o.object = object;
-        o.record = record;
-        o.class_index = class_index(record);
-        o.referenced = true;
-        o.owned = owned;
-        m_objects.push_back(o);
-    } else {
-        OBJECT& o = m_objects[slot.index];
+    std::uint32_t index;
+    if (p == m_last_pointer && declared == m_last_declared && !m_objects.empty()) {
+        index = m_last_pointer_index;
+        OBJECT& o = m_objects[index];
         if (owned || o.owned)
-            internal_error("object of class " + display(record->get_type_name()) +
+            internal_error("object of class " + display(o.record->get_type_name()) +
                            " is reached by a sub-record pointer and by another pointer");
         o.owned = o.owned || owned;
+    } else {
+        const PDB_THUNK_INFO* record = declared->thunk_info(p);
+        if (record == nullptr)
+            record = declared;
+        void* object = declared->this_ptr(p);
+        if (object == nullptr)
+            object = p;
+        if (2 * (m_objects.size() + 1) > m_slots.size())
+            grow_slots();
+        OBJECT_SLOT& slot = find_slot(object, record);
+        if (slot.object == nullptr) {
+            slot.object = object;
+            slot.index = static_cast<std::uint32_t>(m_objects.size());
+            OBJECT o;
+            o.object = object;
+            o.record = record;
+            o.class_index = class_index(record);
+            o.referenced = true;
+            o.owned = owned;
+            m_objects.push_back(o);
+        } else {
+            OBJECT& o = m_objects[slot.index];
+            if (owned || o.owned)
+                internal_error("object of class " + display(record->get_type_name()) +
+                               " is reached by a sub-record pointer and by another pointer");
+            o.owned = o.owned || owned;
+        }
+        index = slot.index;
+        m_last_pointer = p;
+        m_last_declared = declared;
+        m_last_pointer_index = index;
     }
-    put_varint(std::uint64_t(slot.index) + 1);
+    put_varint(std::uint64_t(index) + 1);
 }
 
 void PDB_IO_SEGMENT::write_graph(PDB_ROOT_FUNC root, void* ptr)
@@ -925,17 +947,8 @@ unsigned int PDB_IO_SEGMENT::value_bit_field(unsigned int value, unsigned int wi
             return v;
         return bit_field_item(value, width);
     }
-    // Writing a field of a valid width into room the block has: its width byte, then its bytes.
-    if (width - 1 < 32 && m_wend - m_wcur >= 5) {
-        const std::uint32_t v = value & static_cast<std::uint32_t>((std::uint64_t(1) << width) - 1);
-        const unsigned bytes = (width + 7) / 8;
-        m_wcur[0] = static_cast<unsigned char>(width);
-        for (unsigned i = 0; i < bytes; ++i)
-            m_wcur[1 + i] = static_cast<unsigned char>(v >> (8 * i));
-        m_wcur += 1 + bytes;
-        m_last_was_count = false;
+    if (put_short_bit_field(value, width))
         return value;
-    }
     return bit_field_item(value, width);
 }
 

@@ -79,13 +79,22 @@ public:
 
 private:
     // Objects already in the table, by address and dynamic record: open
-    // addressing, linear probing, at most half full.
+    // addressing, linear probing by address alone, at most half full.  A slot
+    // holds the address and the object's number; its record is the object's.
     struct OBJECT_SLOT
     {
         void* object = nullptr;
-        const PDB_THUNK_INFO* record = nullptr;
         std::uint32_t index = 0;
     };
+    // The first slot to try for an address: the objects of one 256-byte stretch of memory go
+    // to one stretch of 16 slots, in the order of their addresses, so that objects made one
+    // after the other (and met so) touch few lines of the table.
+    static std::size_t object_hash(const void* object)
+    {
+        const std::uint64_t a = reinterpret_cast<std::uintptr_t>(object);
+        const std::uint64_t h = (a >> 8) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>((h ^ (h >> 29)) + ((a >> 4) & 0xF));
+    }
     static std::size_t slot_hash(const void* object, const PDB_THUNK_INFO* record)
     {
         const std::uint64_t a = reinterpret_cast<std::uintptr_t>(object);
@@ -233,14 +242,25 @@ private:
     std::vector<std::unique_ptr<unsigned char[]>> m_blocks;
     std::vector<std::size_t> m_block_used;
     unsigned char* m_wbase = nullptr;
-    unsigned char* m_wcur = nullptr;
-    unsigned char* m_wend = nullptr;
     std::uint64_t m_flushed = 0;
     std::vector<const PDB_THUNK_INFO*> m_write_classes;
     std::unordered_map<const PDB_THUNK_INFO*, std::uint32_t> m_class_index;
     const PDB_THUNK_INFO* m_last_class = nullptr;
     std::uint32_t m_last_class_index = 0;
+    // Classes met lately, direct-mapped by record: an object's scope alternates with its bases'.
+    struct CLASS_SLOT
+    {
+        const PDB_THUNK_INFO* record = nullptr;
+        std::uint32_t index = 0;
+    };
+    static constexpr std::size_t CLASS_SLOTS = 64;
+    CLASS_SLOT m_class_slots[CLASS_SLOTS];
     std::vector<OBJECT_SLOT> m_slots;
+    // The last pointer written (its value and declared record) and the number of its object:
+    // many objects name the same one in turn.
+    const void* m_last_pointer = nullptr;
+    const PDB_THUNK_INFO* m_last_declared = nullptr;
+    std::uint32_t m_last_pointer_index = 0;
     std::uint64_t m_root_length = 0;
 
     // Reading
