@@ -1,7 +1,7 @@
 // Saving and loading a timing store's util registry and delay trees: a group-B device holding
 // 100,000 utils of all its classes and a netlist of 100,000 delay-tree nodes, beside the
 // persistence framework's test record (three members) stored as the same number of objects,
-// each behind its own pointer (goal: within 1.5x).  Each load row reads and frees its objects
+// each behind its own pointer, in as many archives (goal: within 1.5x).  Each load row reads and frees its objects
 // inside the timing; "faults" counts the page faults of a load.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -53,7 +53,9 @@ struct STORE_BENCH_FIXTURE
     std::string dir;
     std::unique_ptr<TIS_GORSE_DEVICE> device = std::make_unique<TIS_GORSE_DEVICE>(1);
     std::unique_ptr<TIS_RE_DELAY_TREE_NETLIST> netlist = std::make_unique<TIS_RE_DELAY_TREE_NETLIST>(true);
-    PDB_BENCH_POINTERS points;
+    // The points as two archives, as the store is saved as two (the device with its utils, the
+    // trees): same number of files, opens and syncs.
+    PDB_BENCH_POINTERS points[2];
 
     STORE_BENCH_FIXTURE()
     {
@@ -96,7 +98,7 @@ struct STORE_BENCH_FIXTURE
             x ^= x << 13;
             x ^= x >> 17;
             x ^= x << 5;
-            points.m_records.push_back(new TEST_POINT{static_cast<int>(x % 100000), static_cast<short>(x >> 20),
+            points[i < STORE_UTILS ? 0 : 1].m_records.push_back(new TEST_POINT{static_cast<int>(x % 100000), static_cast<short>(x >> 20),
                                                       static_cast<float>(x & 0xFFF) * 0.25f});
         }
     }
@@ -173,22 +175,30 @@ void BM_test_points_save_same_count(benchmark::State& state)
 {
     STORE_BENCH_FIXTURE& f = store_bench_fixture();
     for (auto _ : state)
-        store_bench_write<PDB_BENCH_POINTERS, PDB_BENCH_POINTERS>(f.path("points"), &f.points,
+    {
+        store_bench_write<PDB_BENCH_POINTERS, PDB_BENCH_POINTERS>(f.path("points0"), &f.points[0],
                                                                   &store_bench_root<PDB_BENCH_POINTERS>);
+        store_bench_write<PDB_BENCH_POINTERS, PDB_BENCH_POINTERS>(f.path("points1"), &f.points[1],
+                                                                  &store_bench_root<PDB_BENCH_POINTERS>);
+    }
     store_bench_items(state);
 }
 
 void BM_test_points_load_same_count(benchmark::State& state)
 {
     STORE_BENCH_FIXTURE& f = store_bench_fixture();
-    store_bench_write<PDB_BENCH_POINTERS, PDB_BENCH_POINTERS>(f.path("points"), &f.points,
-                                                              &store_bench_root<PDB_BENCH_POINTERS>);
+    for (int half = 0; half < 2; ++half)
+        store_bench_write<PDB_BENCH_POINTERS, PDB_BENCH_POINTERS>(f.path(half == 0 ? "points0" : "points1"),
+                                                                  &f.points[half], &store_bench_root<PDB_BENCH_POINTERS>);
     const long faults = bench_page_faults();
     for (auto _ : state)
     {
-        std::unique_ptr<PDB_BENCH_POINTERS> points(static_cast<PDB_BENCH_POINTERS*>(
-            store_bench_read(f.path("points"), &store_bench_root<PDB_BENCH_POINTERS>)));
-        benchmark::DoNotOptimize(points->m_records.data());
+        std::unique_ptr<PDB_BENCH_POINTERS> first(static_cast<PDB_BENCH_POINTERS*>(
+            store_bench_read(f.path("points0"), &store_bench_root<PDB_BENCH_POINTERS>)));
+        std::unique_ptr<PDB_BENCH_POINTERS> second(static_cast<PDB_BENCH_POINTERS*>(
+            store_bench_read(f.path("points1"), &store_bench_root<PDB_BENCH_POINTERS>)));
+        benchmark::DoNotOptimize(first->m_records.data());
+        benchmark::DoNotOptimize(second->m_records.data());
     }
     bench_count_faults(state, faults);
     store_bench_items(state);
