@@ -1,11 +1,17 @@
 // Page faults per iteration: what fresh memory costs a benchmark (one minor fault per 4 KB page,
 // one per 2 MB in huge pages).  Take bench_page_faults() before the timed loop and hand it to
-// bench_count_faults() after it; the counter "faults" is the average per iteration.
+// bench_count_faults() after it; the counter "faults" is the average per iteration.  Also the
+// floor that a path making a new image is read against: a fresh buffer and a copy into it.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 
 // Minor page faults of the process so far.
 inline long bench_page_faults()
@@ -19,4 +25,20 @@ inline void bench_count_faults(benchmark::State& state, long before)
 {
     state.counters["faults"] =
         benchmark::Counter(double(bench_page_faults() - before), benchmark::Counter::kAvgIterations);
+}
+
+// The floor of a new image of `bytes`: each iteration a fresh buffer, its pages faulted in by a
+// memcpy from `src`; counts faults and bytes.
+inline void bench_fresh_buffer_memcpy(benchmark::State& state, const unsigned char* src, std::size_t bytes)
+{
+    const long faults = bench_page_faults();
+    for (auto _ : state)
+    {
+        std::unique_ptr<unsigned char[]> dst(new unsigned char[bytes]);
+        std::memcpy(dst.get(), src, bytes);
+        benchmark::DoNotOptimize(dst.get());
+        benchmark::ClobberMemory();
+    }
+    bench_count_faults(state, faults);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
 }

@@ -81,17 +81,8 @@ void bitslice_sizes(benchmark::internal::Benchmark* b)
 void BM_fresh_buffer_memcpy(benchmark::State& state)
 {
     const std::size_t bytes = std::size_t(state.range(0)) * MB;
-    std::vector<unsigned char> src(bytes, 0x5A);
-    const long faults = bench_page_faults();
-    for (auto _ : state)
-    {
-        std::unique_ptr<unsigned char[]> dst(new unsigned char[bytes]);
-        std::memcpy(dst.get(), src.data(), bytes);
-        benchmark::DoNotOptimize(dst.get());
-        benchmark::ClobberMemory();
-    }
-    bench_count_faults(state, faults);
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
+    const std::vector<unsigned char> src(bytes, 0x5A);
+    bench_fresh_buffer_memcpy(state, src.data(), bytes);
 }
 
 void BM_bitslice_one_lane(benchmark::State& state) { bitslice(state, 1, std::size_t(state.range(0)) * MB); }

@@ -218,17 +218,7 @@ BENCHMARK(BM_memcpy_page)->Apply(cmp_bench_sizes);
 // memcpy into a buffer allocated (and first touched) in the loop, as every new frame is.
 void BM_memcpy_page_new_buffer(benchmark::State& state)
 {
-    const auto& src = page();
-    const std::size_t n = page_bytes(state);
-    for (auto _ : state)
-    {
-        auto* dst = new unsigned char[n];
-        std::memcpy(dst, src.data(), n);
-        benchmark::DoNotOptimize(dst);
-        benchmark::ClobberMemory();
-        delete[] dst;
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(n));
+    bench_fresh_buffer_memcpy(state, page().data(), page_bytes(state));
 }
 BENCHMARK(BM_memcpy_page_new_buffer)->Apply(cmp_bench_sizes);
 

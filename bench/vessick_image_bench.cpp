@@ -1,6 +1,7 @@
 // Programming images and flash-map blocks beside memcpy of the same bytes: the checksum of a
 // 256 MB image, pair swapping of a 256 MB block, and the bit stitch of about 100 Mbit of frames
 // of odd bit sizes.  memcpy is the floor of each (the bytes moved once), not a peer.
+#include "bench_page_faults.h"
 #include "pgmio_bit_vector.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_logical_addr_data.h"
@@ -100,16 +101,7 @@ BENCHMARK(BM_bit_stitch_100Mbit)->Unit(benchmark::kMillisecond);
 // memcpy of the same 12.5 MB into a new buffer, the stitch's baseline.
 void BM_memcpy_100Mbit_new_buffer(benchmark::State& state)
 {
-    const unsigned char* src = image().get_base_address();
-    const std::size_t n = 100'000'000 / 8;
-    for (auto _ : state)
-    {
-        std::unique_ptr<unsigned char[]> dst(new unsigned char[n]);
-        std::memcpy(dst.get(), src, n);
-        benchmark::DoNotOptimize(dst.get());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(n));
+    bench_fresh_buffer_memcpy(state, image().get_base_address(), 100'000'000 / 8);
 }
 BENCHMARK(BM_memcpy_100Mbit_new_buffer)->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -102,17 +102,7 @@ BENCHMARK(BM_pof2_read_sof)->Apply(pof2_bench_sizes);
 void BM_pof2_fresh_buffer_memcpy(benchmark::State& state)
 {
     BENCH_WORLD& b = bench(state);
-    const unsigned char* src = b.cram();
-    const long faults = bench_page_faults();
-    for (auto _ : state)
-    {
-        std::unique_ptr<unsigned char[]> dst(new unsigned char[b.bytes]);
-        std::memcpy(dst.get(), src, b.bytes);
-        benchmark::DoNotOptimize(dst.get());
-        benchmark::ClobberMemory();
-    }
-    bench_count_faults(state, faults);
-    state.SetBytesProcessed(state.iterations() * int64_t(b.bytes));
+    bench_fresh_buffer_memcpy(state, b.cram(), b.bytes);
 }
 BENCHMARK(BM_pof2_fresh_buffer_memcpy)->Apply(pof2_bench_sizes);
 

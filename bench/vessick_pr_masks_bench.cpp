@@ -117,15 +117,7 @@ void BM_pr_merge_pr_bitfields_new_image_128MB(benchmark::State& state)
 // The floor of a new merged image: a fresh buffer, its pages faulted in by the copy.
 void BM_fresh_buffer_memcpy_128MB(benchmark::State& state)
 {
-    BENCH_MASKS& b = bench();
-    for (auto _ : state)
-    {
-        std::unique_ptr<unsigned char[]> dst(new unsigned char[k_total]);
-        std::memcpy(dst.get(), b.src.data(), k_total);
-        benchmark::DoNotOptimize(dst.get());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<long long>(state.iterations()) * k_total);
+    bench_fresh_buffer_memcpy(state, bench().src.data(), k_total);
 }
 
 // The floor of a new image as the library makes one: fresh memory advised for huge pages
