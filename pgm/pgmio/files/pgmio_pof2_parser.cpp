@@ -96,19 +96,7 @@ public:
             return false;
         if (fits_file(n))
         {
-            // Every byte comes from the file: no fill first.
-            if (image)
-            {
-                make_image(out, size);
-                std::memset(out.get() + n, 0, size - n);
-            }
-            else if (n == size)
-            {
-                out.reset(new unsigned char[size == 0 ? 1 : size]);
-                pgmio_advise_huge_pages(out.get(), size);
-            }
-            else
-                out.reset(new unsigned char[size]());
+            make_buffer(out, n, size, image);
             return n == 0 || in.read(out.get(), static_cast<std::uint32_t>(n));
         }
         // A compressed file: the bytes are read in growing steps before the buffer is made.
@@ -122,22 +110,29 @@ public:
             if (!in.read(bytes.data() + at, static_cast<std::uint32_t>(step)))
                 return false;
         }
-        if (image)
-        {
-            make_image(out, size);
-            std::memset(out.get() + n, 0, size - n);
-        }
-        else
-            out.reset(new unsigned char[size == 0 ? 1 : size]());
+        make_buffer(out, n, size, image);
         if (n != 0)
             std::memcpy(out.get(), bytes.data(), n);
         return true;
     }
 
-    static void make_image(BUFFER& out, std::uint64_t size)
+    // A new buffer of `size` bytes, zero from byte n on; its first n bytes are the caller's to
+    // write, so they are not filled first.
+    static void make_buffer(BUFFER& out, std::uint64_t n, std::uint64_t size, bool image)
     {
-        const std::size_t n = static_cast<std::size_t>(size);
-        out = BUFFER(static_cast<unsigned char*>(pgmio_image_allocate(n)), BUFFER_RELEASE{true, n});
+        if (image)
+        {
+            const std::size_t bytes = static_cast<std::size_t>(size);
+            out = BUFFER(static_cast<unsigned char*>(pgmio_image_allocate(bytes)), BUFFER_RELEASE{true, bytes});
+            std::memset(out.get() + n, 0, size - n);
+        }
+        else if (n == size)
+        {
+            out.reset(new unsigned char[size == 0 ? 1 : size]);
+            pgmio_advise_huge_pages(out.get(), size);
+        }
+        else
+            out.reset(new unsigned char[size]());
     }
 
     bool skip(std::uint64_t n)
