@@ -443,8 +443,14 @@ struct DESIGN
     }
 };
 
+// Whether a case of this process has read the catalogue, and the INI file text it was read under
+// ("" for none): the switches are read once per process.
+bool g_catalogue_read = false;
+std::string g_ini_in_force;
+
 void make_design(DESIGN& design, const std::string& device_name, const std::string& case_name, bool gzip = false)
 {
+    g_catalogue_read = true;
     design.folder = case_folder(case_name);
     design.device = ZUR_UROICE_INDEX::lookup_device(device_name);
     ASSERT_NE(design.device, nullptr);
@@ -509,22 +515,32 @@ protected:
         return !HasFatalFailure();
     }
 
+    // Puts the user's INI file `text` in the case's folder `name` and names it in TORVANE_INI,
+    // before the catalogue is first read.  Under ctest each case runs in a process of its own;
+    // when the whole program runs in one process and an earlier case read the catalogue under
+    // other switches, the case is skipped (the switches are not read again).
+    void use_ini(const std::string& name, const char* text)
+    {
+        if (g_catalogue_read && g_ini_in_force != text)
+            GTEST_SKIP() << "the switches are read once per process and an earlier case read others: run this case "
+                            "alone (ctest does)";
+        const std::string ini = case_folder(name) + "/torvane.ini";
+        std::ofstream(ini) << text;
+        ASSERT_EQ(::setenv("TORVANE_INI", ini.c_str(), 1), 0);
+        g_ini_in_force = text;
+    }
+
     MSG_TEST_CAPTURE capture;
     DESIGN design;
 };
 
-// Each case runs in a process of its own: a group's INI file is in place before the catalogue
-// is first read.
 class E2eConversion : public E2eCase, public ::testing::WithParamInterface<GROUP>
 {
 protected:
     void SetUp() override
     {
-        if (GetParam().ini == nullptr)
-            return;
-        const std::string ini = case_folder(std::string(GetParam().group) + "_ini") + "/torvane.ini";
-        std::ofstream(ini) << GetParam().ini;
-        ASSERT_EQ(::setenv("TORVANE_INI", ini.c_str(), 1), 0);
+        if (GetParam().ini != nullptr)
+            use_ini(std::string(GetParam().group) + "_ini", GetParam().ini);
     }
 };
 
@@ -1217,11 +1233,8 @@ class E2eConfigurationDeviceChain : public E2eCase, public ::testing::WithParamI
 protected:
     void SetUp() override
     {
-        if (GetParam().ini == nullptr)
-            return;
-        const std::string ini = case_folder(std::string("chain_") + GetParam().name + "_ini") + "/torvane.ini";
-        std::ofstream(ini) << GetParam().ini;
-        ASSERT_EQ(::setenv("TORVANE_INI", ini.c_str(), 1), 0);
+        if (GetParam().ini != nullptr)
+            use_ini(std::string("chain_") + GetParam().name + "_ini", GetParam().ini);
     }
 };
 
