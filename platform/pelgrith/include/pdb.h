@@ -818,17 +818,33 @@ public:
         m_last_was_count = false;
         return true;
     }
-    // begin_object and end_object, with a scope that a reading segment holds in its usual form
-    // opened or closed here without a call.
+    // Writing: the same run of fields put at once when the room left holds it (each value cut
+    // to its width, as bit_field stores it); otherwise nothing is put and the answer is false.
+    template <unsigned int... W>
+    bool put_bit_fields(const unsigned int (&values)[sizeof...(W)])
+    {
+        static_assert(((W >= 1 && W <= 16) && ...), "put_bit_fields takes fields of 1 to 16 bits");
+        constexpr std::size_t length = ((W > 8 ? 3u : 2u) + ...);
+        unsigned char* p = m_wcur;
+        if (static_cast<std::size_t>(m_wend - p) < length)
+            return false;
+        std::size_t i = 0;
+        (put_usual_field<W>(p, values[i++]), ...);
+        m_wcur = p;
+        m_last_was_count = false;
+        return true;
+    }
+    // begin_object and end_object, with a scope that a reading segment holds in its usual form,
+    // or that a writing segment puts in its short form, opened or closed here without a call.
     void* open_object(const PDB_THUNK_INFO* record, void* object)
     {
-        if (take_short_begin_object(record))
+        if (take_short_begin_object(record) || put_short_begin_object(record))
             return object;
         return begin_object(record, object);
     }
     void close_object()
     {
-        if (!take_end_object())
+        if (!take_end_object() && !put_end_object())
             end_object();
     }
 
@@ -848,7 +864,7 @@ protected:
     template <class T>
     void typed_pointer(T** pp, const PDB_THUNK_INFO* record, POINTER_ITEM item)
     {
-        if (take_null_pointer()) {
+        if (take_null_pointer() || (*pp == nullptr && put_null_pointer())) {
             *pp = nullptr;
             return;
         }
@@ -891,6 +907,60 @@ protected:
             return true;
         }
         return false;
+    }
+
+    // Writing: a null pointer item (object number 0), when the room left holds it.
+    bool put_null_pointer()
+    {
+        if (m_wcur != m_wend) {
+            *m_wcur++ = 0;
+            m_last_was_count = false;
+            return true;
+        }
+        return false;
+    }
+    // Writing: the begin of an object of a class that this segment gave a one-byte index lately.
+    bool put_short_begin_object(const PDB_THUNK_INFO* record)
+    {
+        const std::size_t k = written_class_slot(record);
+        if (m_wend - m_wcur >= 2 && record != nullptr && m_written_records[k] == record &&
+            m_scope_depth < m_scope_room) {
+            m_wcur[0] = static_cast<unsigned char>(MARK_BEGIN_OBJECT);
+            m_wcur[1] = m_written_indices[k];
+            m_wcur += 2;
+            m_last_was_count = false;
+            m_scope_kinds[m_scope_depth++] = 'o';
+            return true;
+        }
+        return false;
+    }
+    // Writing: the end of the innermost scope, an object.
+    bool put_end_object()
+    {
+        if (m_wcur != m_wend && m_scope_depth != 0 && m_scope_kinds[m_scope_depth - 1] == 'o') {
+            *m_wcur++ = static_cast<unsigned char>(MARK_END_OBJECT);
+            m_last_was_count = false;
+            --m_scope_depth;
+            return true;
+        }
+        return false;
+    }
+    // The slot of m_written_records that may hold a record.
+    static std::size_t written_class_slot(const PDB_THUNK_INFO* record)
+    {
+        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(record) * 0x9E3779B97F4A7C15ull) >>
+                                        (64 - 3));
+    }
+    // One field of put_bit_fields, at p (which the run's length was checked to cover).
+    template <unsigned int W>
+    static void put_usual_field(unsigned char*& p, unsigned int v)
+    {
+        v &= (1u << W) - 1;
+        p[0] = static_cast<unsigned char>(W);
+        p[1] = static_cast<unsigned char>(v);
+        if constexpr (W > 8)
+            p[2] = static_cast<unsigned char>(v >> 8);
+        p += W > 8 ? 3 : 2;
     }
 
     // One field of bit_fields, at p (which the run's length was checked to cover).
@@ -952,12 +1022,17 @@ protected:
     const unsigned char* m_cur = nullptr;
     const unsigned char* m_end = nullptr;
     bool m_last_was_count = false;
-    // Reading: the kinds of the open scopes ('o' an object, 'g' a collection), innermost last,
-    // m_scope_depth of them in room for m_scope_room; the records of one-byte class indices.
+    // The kinds of the open scopes ('o' an object, 'g' a collection), innermost last,
+    // m_scope_depth of them in room for m_scope_room; reading: the records of one-byte class
+    // indices.
     char* m_scope_kinds = nullptr;
     std::size_t m_scope_depth = 0;
     std::size_t m_scope_room = 0;
     const PDB_THUNK_INFO* const* m_short_records = nullptr;
+    // Writing: classes given a one-byte index lately, and their indices, by written_class_slot.
+    static constexpr std::size_t WRITTEN_CLASS_SLOTS = 8;
+    const PDB_THUNK_INFO* m_written_records[WRITTEN_CLASS_SLOTS] = {};
+    unsigned char m_written_indices[WRITTEN_CLASS_SLOTS] = {};
 };
 
 // The segment type that serialisers take.  B names the segment kind.

@@ -11,12 +11,14 @@
 //   36 4  CRC-32 of header bytes 0 to 35
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "asherbyl_crc.h"
 #include "msg.h"
 #include "pdb.h"
 #include "pdb_internal.h"
@@ -80,9 +83,12 @@ std::uint64_t get64(const unsigned char* p)
     return v;
 }
 
+// The CRC-32 of the header fields (zlib's crc32: reflected 0xEDB88320, register and result
+// inverted), continued from c over n more bytes.
 std::uint32_t crc(std::uint32_t c, const unsigned char* p, std::size_t n)
 {
-    return static_cast<std::uint32_t>(crc32_z(c, p, n));
+    static const ASHERBYL_CRC_ENGINE engine(0xEDB88320u);
+    return n == 0 ? c : ~engine.update(~c, p, n);
 }
 
 [[noreturn]] void fail(const std::string& path, const std::string& detail)
@@ -154,6 +160,37 @@ public:
             n -= static_cast<std::size_t>(w);
         }
     }
+    // The pieces one after another, as few calls as the system takes.
+    void write_pieces(const std::vector<iovec>& pieces)
+    {
+        std::size_t next = 0;
+        std::size_t done = 0;  // bytes of pieces[next] already written
+        while (next < pieces.size()) {
+            if (g_writes_fail.load())
+                fail_errno(m_target, "cannot write", ENOSPC);
+            iovec batch[IOV_MAX];
+            int count = 0;
+            for (std::size_t i = next; i < pieces.size() && count < IOV_MAX; ++i, ++count) {
+                batch[count] = pieces[i];
+                if (i == next) {
+                    batch[count].iov_base = static_cast<unsigned char*>(pieces[i].iov_base) + done;
+                    batch[count].iov_len -= done;
+                }
+            }
+            ssize_t w = ::writev(m_fd, batch, count);
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                fail_errno(m_target, "cannot write", errno);
+            }
+            while (next < pieces.size() && static_cast<std::size_t>(w) >= pieces[next].iov_len - done) {
+                w -= static_cast<ssize_t>(pieces[next].iov_len - done);
+                done = 0;
+                ++next;
+            }
+            done += static_cast<std::size_t>(w);
+        }
+    }
     void write_at(const void* data, std::size_t n, off_t offset)
     {
         if (g_writes_fail.load())
@@ -204,13 +241,24 @@ private:
     bool m_renamed = false;
 };
 
+void fill_header(unsigned char* header, bool compressed, std::uint64_t payload_length, std::uint64_t stored_length,
+                 std::uint32_t stored_crc)
+{
+    std::memcpy(header, MAGIC, 8);
+    put32(header + 8, FORMAT_VERSION);
+    put32(header + 12, compressed ? FLAG_ZLIB : 0);
+    put64(header + 16, payload_length);
+    put64(header + 24, stored_length);
+    put32(header + 32, stored_crc);
+    put32(header + 36, crc(crc(0, nullptr, 0), header, 36));
+}
+
 void write_segment_file(const std::string& path, const std::vector<unsigned char>& tables,
                         const std::vector<std::pair<const unsigned char*, std::size_t>>& data, int level,
                         bool compress)
 {
     TEMP_FILE file(path);
     unsigned char header[HEADER_SIZE] = {};
-    file.write(header, HEADER_SIZE);
 
     std::vector<std::pair<const unsigned char*, std::size_t>> pieces;
     pieces.emplace_back(tables.data(), tables.size());
@@ -222,12 +270,24 @@ void write_segment_file(const std::string& path, const std::vector<unsigned char
     std::uint64_t stored_length = 0;
     std::uint32_t stored_crc = crc(0, nullptr, 0);
     if (!compress) {
-        for (const auto& piece : pieces) {
-            file.write(piece.first, piece.second);
+        // The header first, from the checksum of the pieces, then the file in one go: the
+        // objects' pieces are many where the table's order is not the order they were filled in.
+        for (const auto& piece : pieces)
             stored_crc = crc(stored_crc, piece.first, piece.second);
-        }
         stored_length = payload_length;
-    } else {
+        fill_header(header, false, payload_length, stored_length, stored_crc);
+        std::vector<iovec> all;
+        all.reserve(pieces.size() + 1);
+        all.push_back({header, HEADER_SIZE});
+        for (const auto& piece : pieces)
+            if (piece.second != 0)
+                all.push_back({const_cast<unsigned char*>(piece.first), piece.second});
+        file.write_pieces(all);
+        file.commit();
+        return;
+    }
+    file.write(header, HEADER_SIZE);
+    {
         z_stream zs{};
         if (level < -1 || level > 9)
             level = Z_DEFAULT_COMPRESSION;
@@ -268,13 +328,7 @@ void write_segment_file(const std::string& path, const std::vector<unsigned char
         }
     }
 
-    std::memcpy(header, MAGIC, 8);
-    put32(header + 8, FORMAT_VERSION);
-    put32(header + 12, compress ? FLAG_ZLIB : 0);
-    put64(header + 16, payload_length);
-    put64(header + 24, stored_length);
-    put32(header + 32, stored_crc);
-    put32(header + 36, crc(crc(0, nullptr, 0), header, 36));
+    fill_header(header, true, payload_length, stored_length, stored_crc);
     file.write_at(header, HEADER_SIZE, 0);
     file.commit();
 }

@@ -177,7 +177,7 @@ void PDB_IO_SEGMENT::open_scope(char kind)
     if (m_scope_depth == m_scopes.size()) {
         m_scopes.resize(std::max<std::size_t>(16, 2 * m_scopes.size()));
         m_scope_kinds = m_scopes.data();
-        m_scope_room = m_is_reading ? std::min(m_scopes.size(), MAX_NESTING) : 0;
+        m_scope_room = m_is_reading ? std::min(m_scopes.size(), MAX_NESTING) : m_scopes.size();
     }
     m_scopes[m_scope_depth++] = kind;
 }
@@ -985,8 +985,8 @@ void* PDB_IO_SEGMENT::begin_object(const PDB_THUNK_INFO* record, void* object)
 {
     // Most scopes name a class of the table by a one-byte index that was found to be the
     // record's before; the others go through the full checks.  (While reading, the scope stack
-    // holds MAX_NESTING kinds.)
-    if (m_is_reading && take_short_begin_object(record))
+    // holds MAX_NESTING kinds.)  Writing, a class given a one-byte index lately is put so.
+    if (m_is_reading ? take_short_begin_object(record) : put_short_begin_object(record))
         return object;
     return begin_object_item(record, object);
 }
@@ -1000,8 +1000,15 @@ void* PDB_IO_SEGMENT::begin_object_item(const PDB_THUNK_INFO* record, void* obje
     } else {
         if (record == nullptr)
             internal_error("object without a class record");
+        const std::uint32_t index = record != nullptr ? class_index(record) : 0;
         put_u8(MARK_BEGIN_OBJECT);
-        put_varint(record != nullptr ? class_index(record) : 0);
+        put_varint(index);
+        // The next scopes of the class are put inline (PDB_SEGMENT::put_short_begin_object).
+        if (record != nullptr && index < SHORT_CLASS_INDICES) {
+            const std::size_t k = written_class_slot(record);
+            m_written_records[k] = record;
+            m_written_indices[k] = static_cast<unsigned char>(index);
+        }
     }
     open_scope('o');
     return object;

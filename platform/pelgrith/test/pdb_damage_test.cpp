@@ -926,6 +926,82 @@ TEST(PdbDamage, BitFieldsOfEveryWidthReadBackAndRefuseWhatTheirWidthCannotHold)
     }
 }
 
+// Sixteen fields of 1 to 16 bits, passed as one run where the segment takes or puts one, else
+// field by field (every object, when s_single is set).
+struct PDB_DAMAGE_FIELD_RUN
+{
+    unsigned m_fields[16] = {};
+    static inline bool s_single = false;
+
+    void operator<<(TEST_SEG& seg)
+    {
+        seg.open_object(&s_thunk, this);
+        seg.m_member_name = "m_fields";
+        const bool run = !s_single && (seg.m_is_reading ? seg.bit_fields<1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,
+                                                                          14, 15, 16>(m_fields)
+                                                        : seg.put_bit_fields<1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+                                                                             13, 14, 15, 16>(m_fields));
+        if (!run)
+            for (unsigned width = 1; width <= 16; ++width)
+                m_fields[width - 1] = seg.bit_field(m_fields[width - 1], width, 0);
+        seg.close_object();
+    }
+    static PDB_CLASS_THUNK<PDB_DAMAGE_FIELD_RUN> s_thunk;
+};
+PDB_CLASS_THUNK<PDB_DAMAGE_FIELD_RUN> PDB_DAMAGE_FIELD_RUN::s_thunk(0x1A2B3CB2, TEST_MODULE, TEST_FILE, 901);
+
+struct PDB_DAMAGE_FIELD_RUNS
+{
+    unsigned m_count = 0;
+    PDB_DAMAGE_FIELD_RUN* m_runs = nullptr;
+
+    ~PDB_DAMAGE_FIELD_RUNS() { delete[] m_runs; }
+    void operator<<(TEST_SEG& seg)
+    {
+        seg.begin_object(&s_thunk, this);
+        seg.m_member_name = "m_count";
+        seg.value_u32(m_count);
+        seg.m_member_name = "m_runs";
+        seg.dynamic_array(m_runs, &PDB_DAMAGE_FIELD_RUN::s_thunk, m_count, false);
+        seg.end_object();
+    }
+    static PDB_CLASS_THUNK<PDB_DAMAGE_FIELD_RUNS> s_thunk;
+};
+PDB_CLASS_THUNK<PDB_DAMAGE_FIELD_RUNS> PDB_DAMAGE_FIELD_RUNS::s_thunk(0x1A2B3CB3, TEST_MODULE, TEST_FILE, 902);
+
+// A run of fields is written as the fields one by one are, bits above each width dropped, also
+// where the writer's block ends inside a run (the data outgrows one block); it reads back.
+TEST(PdbDamage, BitFieldRunsAreWrittenAsSingleFields)
+{
+    PDB_DAMAGE_FIELD_RUNS runs;
+    runs.m_count = 110'000;
+    runs.m_runs = new PDB_DAMAGE_FIELD_RUN[runs.m_count];
+    std::uint32_t x = 2463534242u;
+    for (unsigned i = 0; i < runs.m_count; ++i)
+        for (unsigned& field : runs.m_runs[i].m_fields) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            field = x;
+        }
+    PDB_DAMAGE_FIELD_RUN::s_single = true;
+    const std::vector<unsigned char> single = written(&runs, CLW_COMPRESSION_NONE);
+    PDB_DAMAGE_FIELD_RUN::s_single = false;
+    const std::vector<unsigned char> run = written(&runs, CLW_COMPRESSION_NONE);
+    ASSERT_GT(single.size(), std::size_t(4) << 20);
+    EXPECT_TRUE(single == run);
+
+    TEST_FOLDER dir("pdbtest");
+    EXPECT_TRUE(test_write_file(dir.file("db"), run));
+    std::unique_ptr<PDB_DAMAGE_FIELD_RUNS> read(read_file_as<PDB_DAMAGE_FIELD_RUNS>(dir.file("db")));
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->m_count, runs.m_count);
+    for (unsigned i = 0; i < runs.m_count; ++i)
+        for (unsigned width = 1; width <= 16; ++width)
+            ASSERT_EQ(read->m_runs[i].m_fields[width - 1], runs.m_runs[i].m_fields[width - 1] & ((1u << width) - 1))
+                << "object " << i << ", width " << width;
+}
+
 TEST(PdbDamage, NestingDeeperThanAnyClassIsRefused)
 {
     // levels nested trees of one child each, as the writer lays them out.

@@ -891,8 +891,27 @@ void TIS_RE_DELAY_TREE_NODE::operator<<(TIS_PDB_SEGMENT& seg)
     tis_pdb_owned_ptr(seg, &m_next_sibling, &TIS_RE_DELAY_TREE_NODE::s_thunk);
     TIS_PDB_ITEM("m_gid");
     seg.value_int(&m_gid);
-    // The bit fields, read at once when they are stored as written (a node holds a dozen).
+    // The bit fields, read or written at once when they are stored as written (a node holds a
+    // dozen); the same bytes as one item each.
     static constexpr unsigned WIDTHS[] = {16, 16, 14, 1, 1, 16, 12, 2};
+    if (!seg.m_is_reading)
+    {
+        const unsigned fields[] = {m_re_type,
+                                   m_iterm_type,
+                                   static_cast<unsigned>(m_oterm_type),
+                                   static_cast<unsigned>(m_is_src),
+                                   static_cast<unsigned>(m_is_dest),
+                                   m_iterm_literal_idx,
+                                   static_cast<unsigned>(m_sub_loc),
+                                   m_physical_port};
+        if (seg.put_bit_fields<WIDTHS[0], WIDTHS[1], WIDTHS[2], WIDTHS[3], WIDTHS[4], WIDTHS[5], WIDTHS[6],
+                               WIDTHS[7]>(fields))
+        {
+            TIS_PDB_ITEM("m_physical_port");
+            tis_pdb_end(seg, scope);
+            return;
+        }
+    }
     unsigned fields[std::size(WIDTHS)];
     if (seg.m_is_reading &&
         seg.bit_fields<WIDTHS[0], WIDTHS[1], WIDTHS[2], WIDTHS[3], WIDTHS[4], WIDTHS[5], WIDTHS[6], WIDTHS[7]>(fields))
@@ -941,6 +960,17 @@ void TIS_FPGA_RE_DELAY_TREE_NODE::operator<<(TIS_PDB_SEGMENT& seg)
     TIS_PDB_ITEM("TIS_RE_DELAY_TREE_NODE");
     TIS_RE_DELAY_TREE_NODE::operator<<(seg);
     static constexpr unsigned WIDTHS[] = {12, 2, 1, 6};
+    if (!seg.m_is_reading)
+    {
+        const unsigned fields[] = {static_cast<unsigned>(m_leim_idx), m_power_state, m_is_fdim,
+                                   m_num_ioclkmux_fanout};
+        if (seg.put_bit_fields<WIDTHS[0], WIDTHS[1], WIDTHS[2], WIDTHS[3]>(fields))
+        {
+            TIS_PDB_ITEM("m_num_ioclkmux_fanout");
+            tis_pdb_end(seg, scope);
+            return;
+        }
+    }
     unsigned fields[std::size(WIDTHS)];
     if (seg.m_is_reading && seg.bit_fields<WIDTHS[0], WIDTHS[1], WIDTHS[2], WIDTHS[3]>(fields))
     {
