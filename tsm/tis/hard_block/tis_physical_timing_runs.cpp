@@ -26,6 +26,11 @@ namespace
 constexpr int PHYSICAL_TIMING_RUNS_MAX_SHORT_VALUE = 32767;
 constexpr unsigned PROFILE_LEVEL = 2147483647u;
 constexpr std::size_t MAX_HANDLED_BUCKETS = 1u << 30;
+// The parallel lists go to the job service's threads in work items of up to
+// PARALLEL_LISTS_PER_ITEM neighbouring lists, fewer when a thread would get less than
+// PARALLEL_ITEMS_PER_THREAD items (the service balances the threads' loads by items).
+constexpr std::size_t PARALLEL_LISTS_PER_ITEM = 16;
+constexpr std::size_t PARALLEL_ITEMS_PER_THREAD = 16;
 
 // The ids of the atoms handled by a run's set-up; only the range's own atoms are ever asked
 // for.  Atom ids lie close together, so the ids from the least to the greatest of the range's
@@ -373,7 +378,7 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
         TIS_CELL_ARC_TABLE table;
         for (TIS_ANNOTATION_TASK_LIST* task_list : serial_lists)
         {
-            TIS_ANNOTATION_JOB job{this, task_list, proxy, mode};
+            TIS_ANNOTATION_JOB job{this, &task_list, 1, proxy, mode};
             job.m_table = &table;
             run_task_list(&job);
         }
@@ -387,11 +392,17 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
         const std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(
             PUT_SPMD_JOB_VOID_PTR::create_job(&TIS_PHYSICAL_TIMING_API::run_task_list, threads, policy, false, nullptr,
                                               nullptr));
+        // Neighbouring lists per work item, as many as leave every thread at least
+        // PARALLEL_ITEMS_PER_THREAD items to take.
+        const std::size_t per_item = std::clamp<std::size_t>(
+            parallel_lists.size() / (PARALLEL_ITEMS_PER_THREAD * static_cast<std::size_t>(std::max(threads, 1))), 1,
+            PARALLEL_LISTS_PER_ITEM);
         RECORD_BLOCKS<TIS_ANNOTATION_JOB> jobs;
-        for (TIS_ANNOTATION_TASK_LIST* task_list : parallel_lists)
+        for (std::size_t first = 0; first < parallel_lists.size(); first += per_item)
         {
             TIS_ANNOTATION_JOB* record = jobs.take(1);
-            *record = TIS_ANNOTATION_JOB{this, task_list, proxy, mode};
+            *record = TIS_ANNOTATION_JOB{this, parallel_lists.data() + first,
+                                         std::min(per_item, parallel_lists.size() - first), proxy, mode};
             record->m_shares = &shares;
             job->add_work_item(record);
         }
