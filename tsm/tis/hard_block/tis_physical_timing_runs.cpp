@@ -57,19 +57,20 @@ public:
         }
     }
 
+    // The bits answer inline (the set-up asks for every atom); the table out of line.
     bool contains(unsigned id) const
     {
-        if (!m_use_bits)
-            return m_others.find(id) != nullptr;
+        if (!m_use_bits) [[unlikely]]
+            return contains_other(id);
         const std::size_t bit = std::size_t{id} - m_first;
         return id >= m_first && bit < 64 * m_bits.size() && (m_bits[bit / 64] >> (bit % 64) & 1) != 0;
     }
 
     void insert(unsigned id)
     {
-        if (!m_use_bits)
+        if (!m_use_bits) [[unlikely]]
         {
-            m_others.find_or_insert(id);
+            insert_other(id);
             return;
         }
         const std::size_t bit = std::size_t{id} - m_first;
@@ -78,6 +79,9 @@ public:
     }
 
 private:
+    [[gnu::noinline]] bool contains_other(unsigned id) const { return m_others.find(id) != nullptr; }
+    [[gnu::noinline]] void insert_other(unsigned id) { m_others.find_or_insert(id); }
+
     bool m_use_bits = false;
     unsigned m_first = 0;
     std::vector<std::uint64_t> m_bits;
