@@ -324,7 +324,7 @@ std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(ITERATOR 
             parts.push_back(part);
         }
         part->m_entries[part->m_count++] =
-            ATOM_TYPES::ENTRY{atom, 0, -1, TINFO_NETLIST_INVALID, 0, 0, false, false, 0, 0};
+            ATOM_TYPES::ENTRY{atom, 0, -1, TINFO_NETLIST_INVALID, 0, 0, false, false, false, 0, 0};
     }
     if (part == nullptr)
         return result;

@@ -307,13 +307,17 @@ private:
         {
             const CDB_ATOM_NODE* m_atom;
             unsigned m_id;
-            int m_block_index;          // in the hard-block netlist (-1 none), when m_proxy is set
+            int m_block_index;          // in the hard-block netlist (-1 none), when m_block_asked
             TINFO_NETLIST_ENUM m_type;  // the type of an atom of one type
             std::uint32_t m_count;      // the atom's number of types
             std::uint32_t m_first;      // where the types of an atom of several lie in m_more_types
-            // With m_proxy set, for an atom whose block the hard-block netlist holds: where the
-            // ids of the block's atoms that a list of it marks handled lie in the part's m_marks,
-            // and whether an atom of the block makes the list serial.
+            // With m_proxy set, the block's place is asked beside the types, except for an atom
+            // that the block of the part's entry before it holds (a list of that entry marks it
+            // handled, so it is seldom needed; the set-up asks for it then).
+            bool m_block_asked;
+            // When asked, for an atom whose block the hard-block netlist holds: where the ids of
+            // the block's atoms that a list of it marks handled lie in the part's m_marks, and
+            // whether an atom of the block makes the list serial.
             bool m_block_members_known;
             bool m_block_serial;
             std::uint32_t m_marks_first;

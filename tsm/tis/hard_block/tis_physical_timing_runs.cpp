@@ -171,6 +171,19 @@ void TIS_PHYSICAL_TIMING_API::ask_atom_part(void* part_record)
     std::bitset<TINFO_NETLIST_MAX> met;
     if (owner.m_proxy != nullptr)
         part.m_marks.reserve(2 * part.m_count);  // two an atom (blocks of two, the common case)
+    // Whether the block of the part's last entry before `index` whose block was asked and is
+    // held marks the atom `id` handled.
+    const auto is_marked_by_previous = [&part](std::size_t index, unsigned id) {
+        for (std::size_t i = index; i-- > 0;)
+        {
+            const ATOM_TYPES::ENTRY& previous = part.m_entries[i];
+            if (!previous.m_block_members_known)
+                continue;
+            const unsigned* const marks = part.m_marks.data() + previous.m_marks_first;
+            return std::find(marks, marks + previous.m_mark_count, id) != marks + previous.m_mark_count;
+        }
+        return false;
+    };
     for (std::size_t i = 0; i < part.m_count; ++i)
     {
         ATOM_TYPES::ENTRY& entry = part.m_entries[i];
@@ -192,8 +205,9 @@ void TIS_PHYSICAL_TIMING_API::ask_atom_part(void* part_record)
             part.m_more_types.insert(part.m_more_types.end(), types.begin(), types.end());
         }
         entry.m_id = static_cast<unsigned>(atom->get_id());
-        if (owner.m_proxy != nullptr)
+        if (owner.m_proxy != nullptr && !is_marked_by_previous(i, entry.m_id))
         {
+            entry.m_block_asked = true;
             entry.m_block_index = owner.m_proxy->get_block_index(atom);
             // The effects of the block's atoms on a list of it, read here beside the other parts.
             if (const U2B_ATOM_CONTENT* members = owner.m_proxy->get_block_atoms(entry.m_block_index))
@@ -295,7 +309,7 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
                 bool serial = false;
                 const TINFO_NETLIST_ENUM* types = part->types_of(entry);
                 int block_index = entry.m_block_index;
-                bool block_asked = atom_types.m_proxy != nullptr;
+                bool block_asked = entry.m_block_asked;
                 for (std::uint32_t t = 0; t < entry.m_count; ++t)
                 {
                     const TINFO_NETLIST_ENUM type = types[t];
