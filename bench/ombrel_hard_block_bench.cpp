@@ -9,7 +9,8 @@
 // the parallel lists, "serial_ms" everything else (the set-up, whose questions about the atoms
 // go to the job service as well, and the hand-over of the lists' arcs to the cache), and
 // "amdahl_limit", the speed-up that this serial time allows at most on these processors were the
-// switch-off run's other work spread over all of them without loss.  The switch is read once
+// switch-off run's other work spread over all of them without loss; "faults" and
+// "switch_off_faults" are the minor page faults of a run of each side.  The switch is read once
 // per process, so the switch-off runs are made by a child forked before this process annotates
 // anything.  The translator of a type maps the arc's ports onto the logic cell of each block:
 // every block builds, configures and maps its physical netlist and stores the arc of its own
