@@ -9,7 +9,8 @@
 // the parallel lists, "serial_ms" everything else (the set-up, whose questions about the atoms
 // go to the job service as well, and the hand-over of the lists' arcs to the cache), and
 // "amdahl_limit", the speed-up that this serial time allows at most on these processors were the
-// switch-off run's other work spread over all of them without loss.  The switch is read once
+// switch-off run's other work spread over all of them without loss; "faults" and
+// "switch_off_faults" are the minor page faults of a run of each side.  The switch is read once
 // per process, so the switch-off runs are made by a child forked before this process annotates
 // anything.  The translator of a type maps the arc's ports onto the logic cell of each block:
 // every block builds, configures and maps its physical netlist and stores the arc of its own
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "b2t_translator.h"
+#include "bench_page_faults.h"
 #include "bcm_timing_test.h"
 #include "cfg.h"
 #include "par.h"
@@ -142,6 +144,7 @@ struct HARD_BLOCK_BENCH_TIMES
     double wall = 0.0;
     double cpu = 0.0;
     double job = 0.0;  // wall seconds of the job service's run (0 with the switch off)
+    double faults = 0.0;  // minor page faults of the process
 };
 
 double hard_block_bench_process_seconds()
@@ -190,12 +193,14 @@ public:
         const double cpu_start = hard_block_bench_process_seconds();
         const auto start = std::chrono::steady_clock::now();
         const double job_before = par_test_get_last_run_seconds();
+        const long faults_before = bench_page_faults();
         if (!api.annotate_bcm_netlist(entry, true))
             std::abort();
+        const double faults = static_cast<double>(bench_page_faults() - faults_before);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double cpu = hard_block_bench_process_seconds() - cpu_start;
         const double job = par_test_get_last_run_seconds();
-        return {wall, cpu, job != job_before ? job : 0.0};
+        return {wall, cpu, job != job_before ? job : 0.0, faults};
     }
 
 private:
@@ -276,11 +281,13 @@ void BM_hard_block_annotation_all_cores(benchmark::State& state)
         const HARD_BLOCK_BENCH_TIMES switch_off_times = switch_off.annotate();
         switch_off_total.wall += switch_off_times.wall;
         switch_off_total.cpu += switch_off_times.cpu;
+        switch_off_total.faults += switch_off_times.faults;
         state.ResumeTiming();
         const HARD_BLOCK_BENCH_TIMES times = world.annotate();
         total.wall += times.wall;
         total.cpu += times.cpu;
         total.job += times.job;
+        total.faults += times.faults;
     }
     const double processors = PUT_PROCESSOR_MANAGER::get_num_processors();
     const double iterations = static_cast<double>(state.iterations());
@@ -291,6 +298,8 @@ void BM_hard_block_annotation_all_cores(benchmark::State& state)
     state.counters["switch_off_ms"] = switch_off_ms;
     state.counters["serial_ms"] = serial_ms;
     state.counters["job_ms"] = 1e3 * total.job / iterations;
+    state.counters["faults"] = total.faults / iterations;
+    state.counters["switch_off_faults"] = switch_off_total.faults / iterations;
     if (switch_off_ms > serial_ms)
         state.counters["amdahl_limit"] = switch_off_ms / (serial_ms + (switch_off_ms - serial_ms) / processors);
     if (total.wall > 0.0)

@@ -324,7 +324,7 @@ std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(ITERATOR 
             parts.push_back(part);
         }
         part->m_entries[part->m_count++] =
-            ATOM_TYPES::ENTRY{atom, 0, -1, TINFO_NETLIST_INVALID, 0, 0, false, false, 0, 0};
+            ATOM_TYPES::ENTRY{atom, 0, -1, TINFO_NETLIST_INVALID, 0, 0, false, false, false, 0, 0};
     }
     if (part == nullptr)
         return result;
@@ -406,58 +406,65 @@ TIS_ANNOTATION_SHARE& TIS_ANNOTATION_SHARES::get_own_share()
 void TIS_PHYSICAL_TIMING_API::run_task_list(void* work_item)
 {
     TIS_ANNOTATION_JOB* job = static_cast<TIS_ANNOTATION_JOB*>(work_item);
-    TIS_ANNOTATION_TASK_LIST* task_list = job->m_task_list;
-    if (task_list == nullptr)
-        TIS_INTERNAL_ERROR("task_list");
     TIS_PHYSICAL_TIMING_API* api = job->m_api;
     TIS_ANNOTATION_SHARE* share = job->m_shares != nullptr ? &job->m_shares->get_own_share() : nullptr;
     TIS_CELL_ARC_TABLE own_table;
     TIS_CELL_ARC_TABLE& table = share != nullptr ? share->m_table : job->m_table != nullptr ? *job->m_table : own_table;
-    for (TIS_ANNOTATION_TASK& task_record : *task_list)
-    {
-        TIS_ANNOTATION_TASK* task = &task_record;
-        TIS_PHYSICAL_TIMING_ANNOTATOR* annotator = api->get_block_annotator(task->m_netlist_type);
-        BCM_TIMING_NETLIST* netlist = api->m_bcm_timing_netlist_manager->generate_netlist(
-            static_cast<TINFO_NETLIST_ENUM>(task->m_netlist_type), annotator->is_debug());
-        if (netlist == nullptr)
-            TIS_INTERNAL_ERROR("netlist != NULL");
-        if (!annotator->annotate_block_netlist(task->get_atoms(), task->m_bcm_content, netlist,
-                                               job->m_proxy->is_post_fit(), table, task->m_is_incremental))
-        {
-            const std::string text =
-                tis_format("Timing Annotation Failed on Block of Type: %s, Netlist ID: %d",
-                           astr_get_debug_string(static_cast<TINFO_NETLIST_ENUM>(task->m_netlist_type)),
-                           netlist->get_netlist_id());
-            if (annotator->is_debug())
-            {
-                tis_debug_printf("%s", text.c_str());
-            }
-            else
-            {
-                api->dump_netlists("tis_physical_timing");
-                TIS_INTERNAL_ERROR(text.c_str());
-            }
-        }
-    }
     if (share != nullptr)
     {
-        // Kept in the share, in the order the cache would take them, until the job is over.
         job->m_share = share;
         job->m_first_stored = share->m_stored.size();
-        table.for_each_atom([share](unsigned atom_id, const std::vector<TAPI_TIMING_EDGE_ARC>& arcs) {
-            share->m_stored.emplace_back(atom_id, arcs);
-        });
-        job->m_stored_count = share->m_stored.size() - job->m_first_stored;
     }
-    else
+    for (std::size_t l = 0; l < job->m_list_count; ++l)
     {
-        api->m_delay_cache->store_cell_arcs(table);
+        TIS_ANNOTATION_TASK_LIST* task_list = job->m_task_lists[l];
+        if (task_list == nullptr)
+            TIS_INTERNAL_ERROR("task_list");
+        for (TIS_ANNOTATION_TASK& task_record : *task_list)
+        {
+            TIS_ANNOTATION_TASK* task = &task_record;
+            TIS_PHYSICAL_TIMING_ANNOTATOR* annotator = api->get_block_annotator(task->m_netlist_type);
+            BCM_TIMING_NETLIST* netlist = api->m_bcm_timing_netlist_manager->generate_netlist(
+                static_cast<TINFO_NETLIST_ENUM>(task->m_netlist_type), annotator->is_debug());
+            if (netlist == nullptr)
+                TIS_INTERNAL_ERROR("netlist != NULL");
+            if (!annotator->annotate_block_netlist(task->get_atoms(), task->m_bcm_content, netlist,
+                                                   job->m_proxy->is_post_fit(), table, task->m_is_incremental))
+            {
+                const std::string text =
+                    tis_format("Timing Annotation Failed on Block of Type: %s, Netlist ID: %d",
+                               astr_get_debug_string(static_cast<TINFO_NETLIST_ENUM>(task->m_netlist_type)),
+                               netlist->get_netlist_id());
+                if (annotator->is_debug())
+                {
+                    tis_debug_printf("%s", text.c_str());
+                }
+                else
+                {
+                    api->dump_netlists("tis_physical_timing");
+                    TIS_INTERNAL_ERROR(text.c_str());
+                }
+            }
+        }
+        if (share != nullptr)
+        {
+            // Kept in the share, in the order the cache would take them, until the job is over.
+            table.for_each_atom([share](unsigned atom_id, const std::vector<TAPI_TIMING_EDGE_ARC>& arcs) {
+                share->m_stored.emplace_back(atom_id, arcs);
+            });
+        }
+        else
+        {
+            api->m_delay_cache->store_cell_arcs(table);
+        }
+        table.clear();
+        // The contents go back on this thread: the run frees only its blocks of records.
+        for (TIS_ANNOTATION_TASK& task : *task_list)
+            if (task.m_atom_content.capacity() != 0)
+                U2B_ATOM_CONTENT().swap(task.m_atom_content);
     }
-    table.clear();
-    // The contents go back on this thread: the run frees only its blocks of records.
-    for (TIS_ANNOTATION_TASK& task : *task_list)
-        if (task.m_atom_content.capacity() != 0)
-            U2B_ATOM_CONTENT().swap(task.m_atom_content);
+    if (share != nullptr)
+        job->m_stored_count = share->m_stored.size() - job->m_first_stored;
 }
 
 bool TIS_PHYSICAL_TIMING_API::get_cell_delay(TAPI_TIMING_EDGE_DELAYS* delays, CDB_ATOM_NODE* atom,

@@ -141,19 +141,22 @@ private:
     std::atomic<std::size_t> m_taken{0};
 };
 
-// A work item of run_task_list.  The run that makes the records (jobs, task lists and tasks,
-// each kind in blocks of its own) owns them and frees them after the last list ran.
+// A work item of run_task_list: task lists that run one after another, in order, on one thread
+// (a job hands its threads a few neighbouring lists per item, so that the taking of items costs
+// little beside the lists).  The run that makes the records (jobs, task lists and tasks, each
+// kind in blocks of its own) owns them and frees them after the last list ran.
 struct TIS_ANNOTATION_JOB
 {
     TIS_PHYSICAL_TIMING_API* m_api;
-    TIS_ANNOTATION_TASK_LIST* m_task_list;
+    TIS_ANNOTATION_TASK_LIST* const* m_task_lists;  // m_list_count of them
+    std::size_t m_list_count;
     TIS_U2B_PROXY* m_proxy;
     int m_mode;
-    // A list run on the calling thread: the table it fills and empties (null: one of its
-    // own); its arcs go straight into the cache.
+    // Lists run on the calling thread: the table they fill and empty (null: one of their
+    // own); their arcs go straight into the cache.
     TIS_CELL_ARC_TABLE* m_table = nullptr;
-    // A list of the job: the job's shares; the list keeps its arcs in the share of the thread
-    // that runs it, and run_task_list notes where.
+    // Lists of the job: the job's shares; the lists keep their arcs in the share of the thread
+    // that runs them, and run_task_list notes where (one stretch for all the item's lists).
     TIS_ANNOTATION_SHARES* m_shares = nullptr;
     TIS_ANNOTATION_SHARE* m_share = nullptr;
     std::size_t m_first_stored = 0;
@@ -200,8 +203,8 @@ public:
     bool annotate_timing(TIS_U2B_PROXY* proxy, CDB_ATOM_NODE_ITERATOR first, CDB_ATOM_NODE_ITERATOR end, int mode);
     bool incremental_annotate_timing(TIS_U2B_PROXY* proxy, std::list<CDB_ATOM_NODE*>::const_iterator first,
                                      std::list<CDB_ATOM_NODE*>::const_iterator end, int mode);
-    // Runs one TIS_ANNOTATION_JOB (the job service's work function) and frees the atom contents
-    // of its tasks; the records themselves stay with the run.
+    // Runs the lists of one TIS_ANNOTATION_JOB (the job service's work function) and frees the
+    // atom contents of their tasks; the records themselves stay with the run.
     static void run_task_list(void* job);
 
     // The cached delays between two ports of an atom, merged by output edge (also when no arc
@@ -304,13 +307,17 @@ private:
         {
             const CDB_ATOM_NODE* m_atom;
             unsigned m_id;
-            int m_block_index;          // in the hard-block netlist (-1 none), when m_proxy is set
+            int m_block_index;          // in the hard-block netlist (-1 none), when m_block_asked
             TINFO_NETLIST_ENUM m_type;  // the type of an atom of one type
             std::uint32_t m_count;      // the atom's number of types
             std::uint32_t m_first;      // where the types of an atom of several lie in m_more_types
-            // With m_proxy set, for an atom whose block the hard-block netlist holds: where the
-            // ids of the block's atoms that a list of it marks handled lie in the part's m_marks,
-            // and whether an atom of the block makes the list serial.
+            // With m_proxy set, the block's place is asked beside the types, except for an atom
+            // that the block of the part's entry before it holds (a list of that entry marks it
+            // handled, so it is seldom needed; the set-up asks for it then).
+            bool m_block_asked;
+            // When asked, for an atom whose block the hard-block netlist holds: where the ids of
+            // the block's atoms that a list of it marks handled lie in the part's m_marks, and
+            // whether an atom of the block makes the list serial.
             bool m_block_members_known;
             bool m_block_serial;
             std::uint32_t m_marks_first;

@@ -26,6 +26,11 @@ namespace
 constexpr int PHYSICAL_TIMING_RUNS_MAX_SHORT_VALUE = 32767;
 constexpr unsigned PROFILE_LEVEL = 2147483647u;
 constexpr std::size_t MAX_HANDLED_BUCKETS = 1u << 30;
+// The parallel lists go to the job service's threads in work items of up to
+// PARALLEL_LISTS_PER_ITEM neighbouring lists, fewer when a thread would get less than
+// PARALLEL_ITEMS_PER_THREAD items (the service balances the threads' loads by items).
+constexpr std::size_t PARALLEL_LISTS_PER_ITEM = 16;
+constexpr std::size_t PARALLEL_ITEMS_PER_THREAD = 16;
 
 // The ids of the atoms handled by a run's set-up; only the range's own atoms are ever asked
 // for.  Atom ids lie close together, so the ids from the least to the greatest of the range's
@@ -52,19 +57,20 @@ public:
         }
     }
 
+    // The bits answer inline (the set-up asks for every atom); the table out of line.
     bool contains(unsigned id) const
     {
-        if (!m_use_bits)
-            return m_others.find(id) != nullptr;
+        if (!m_use_bits) [[unlikely]]
+            return contains_other(id);
         const std::size_t bit = std::size_t{id} - m_first;
         return id >= m_first && bit < 64 * m_bits.size() && (m_bits[bit / 64] >> (bit % 64) & 1) != 0;
     }
 
     void insert(unsigned id)
     {
-        if (!m_use_bits)
+        if (!m_use_bits) [[unlikely]]
         {
-            m_others.find_or_insert(id);
+            insert_other(id);
             return;
         }
         const std::size_t bit = std::size_t{id} - m_first;
@@ -73,6 +79,9 @@ public:
     }
 
 private:
+    [[gnu::noinline]] bool contains_other(unsigned id) const { return m_others.find(id) != nullptr; }
+    [[gnu::noinline]] void insert_other(unsigned id) { m_others.find_or_insert(id); }
+
     bool m_use_bits = false;
     unsigned m_first = 0;
     std::vector<std::uint64_t> m_bits;
@@ -162,6 +171,19 @@ void TIS_PHYSICAL_TIMING_API::ask_atom_part(void* part_record)
     std::bitset<TINFO_NETLIST_MAX> met;
     if (owner.m_proxy != nullptr)
         part.m_marks.reserve(2 * part.m_count);  // two an atom (blocks of two, the common case)
+    // Whether the block of the part's last entry before `index` whose block was asked and is
+    // held marks the atom `id` handled.
+    const auto is_marked_by_previous = [&part](std::size_t index, unsigned id) {
+        for (std::size_t i = index; i-- > 0;)
+        {
+            const ATOM_TYPES::ENTRY& previous = part.m_entries[i];
+            if (!previous.m_block_members_known)
+                continue;
+            const unsigned* const marks = part.m_marks.data() + previous.m_marks_first;
+            return std::find(marks, marks + previous.m_mark_count, id) != marks + previous.m_mark_count;
+        }
+        return false;
+    };
     for (std::size_t i = 0; i < part.m_count; ++i)
     {
         ATOM_TYPES::ENTRY& entry = part.m_entries[i];
@@ -183,8 +205,9 @@ void TIS_PHYSICAL_TIMING_API::ask_atom_part(void* part_record)
             part.m_more_types.insert(part.m_more_types.end(), types.begin(), types.end());
         }
         entry.m_id = static_cast<unsigned>(atom->get_id());
-        if (owner.m_proxy != nullptr)
+        if (owner.m_proxy != nullptr && !is_marked_by_previous(i, entry.m_id))
         {
+            entry.m_block_asked = true;
             entry.m_block_index = owner.m_proxy->get_block_index(atom);
             // The effects of the block's atoms on a list of it, read here beside the other parts.
             if (const U2B_ATOM_CONTENT* members = owner.m_proxy->get_block_atoms(entry.m_block_index))
@@ -286,7 +309,7 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
                 bool serial = false;
                 const TINFO_NETLIST_ENUM* types = part->types_of(entry);
                 int block_index = entry.m_block_index;
-                bool block_asked = atom_types.m_proxy != nullptr;
+                bool block_asked = entry.m_block_asked;
                 for (std::uint32_t t = 0; t < entry.m_count; ++t)
                 {
                     const TINFO_NETLIST_ENUM type = types[t];
@@ -373,7 +396,7 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
         TIS_CELL_ARC_TABLE table;
         for (TIS_ANNOTATION_TASK_LIST* task_list : serial_lists)
         {
-            TIS_ANNOTATION_JOB job{this, task_list, proxy, mode};
+            TIS_ANNOTATION_JOB job{this, &task_list, 1, proxy, mode};
             job.m_table = &table;
             run_task_list(&job);
         }
@@ -387,11 +410,17 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
         const std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(
             PUT_SPMD_JOB_VOID_PTR::create_job(&TIS_PHYSICAL_TIMING_API::run_task_list, threads, policy, false, nullptr,
                                               nullptr));
+        // Neighbouring lists per work item, as many as leave every thread at least
+        // PARALLEL_ITEMS_PER_THREAD items to take.
+        const std::size_t per_item = std::clamp<std::size_t>(
+            parallel_lists.size() / (PARALLEL_ITEMS_PER_THREAD * static_cast<std::size_t>(std::max(threads, 1))), 1,
+            PARALLEL_LISTS_PER_ITEM);
         RECORD_BLOCKS<TIS_ANNOTATION_JOB> jobs;
-        for (TIS_ANNOTATION_TASK_LIST* task_list : parallel_lists)
+        for (std::size_t first = 0; first < parallel_lists.size(); first += per_item)
         {
             TIS_ANNOTATION_JOB* record = jobs.take(1);
-            *record = TIS_ANNOTATION_JOB{this, task_list, proxy, mode};
+            *record = TIS_ANNOTATION_JOB{this, parallel_lists.data() + first,
+                                         std::min(per_item, parallel_lists.size() - first), proxy, mode};
             record->m_shares = &shares;
             job->add_work_item(record);
         }

@@ -515,7 +515,10 @@ TEST(TisAnnotationRuns, ConcurrentSetUpMakesTheListsOfOneThread)
         std::vector<unsigned> ids;
         for (int atom_type : block_atoms[block % std::size(block_atoms)])
         {
-            const std::vector<int> types = block % 7 == 3 ? std::vector<int>{type, other} : std::vector<int>{type};
+            std::vector<int> types = block % 7 == 3 ? std::vector<int>{type, other} : std::vector<int>{type};
+            // A first atom without netlist type makes no list: the next atom's list marks it.
+            if (block % 13 == 6 && content.empty())
+                types.clear();
             content.push_back(world.add_atom(atom_type, "blk" + std::to_string(block), types));
             ids.push_back(static_cast<unsigned>(content.back()->get_id()));
         }
@@ -538,7 +541,7 @@ TEST(TisAnnotationRuns, ConcurrentSetUpMakesTheListsOfOneThread)
         saved[i] = saved_cache(folder, api.get_delay_cache());
     }
     par_test_set_num_processors(0);
-    EXPECT_EQ(counts[0], "BCM annotation processing 180 serial tasks and 207 parallel tasks");
+    EXPECT_EQ(counts[0], "BCM annotation processing 175 serial tasks and 202 parallel tasks");
     EXPECT_EQ(counts[1], counts[0]);
     EXPECT_GT(saved[0].size(), 300u * 32);
     EXPECT_TRUE(saved[0] == saved[1]);
