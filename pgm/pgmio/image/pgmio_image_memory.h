@@ -5,9 +5,11 @@
 //
 // Image blocks go further: a block of 1 MB or more is mapped on its own, 2 MB aligned and a
 // whole number of 2 MB pages long (all of it huge pages), and the two blocks given back last
-// (64 MB at most) stay mapped for the next images of their lengths, so that a program making
-// images of one size again and again faults their memory in once.  Smaller blocks come from
-// operator new.
+// (512 MB at most) stay mapped for the next images of their lengths, so that a program making
+// images of one size again and again faults their memory in once.  Of these, 64 MB at most stay
+// the process's own; the rest the kernel may take back when memory runs short (its pages then
+// read as zero).  A block's bytes are unset either way: stale, zero or both.  Smaller blocks
+// come from operator new.
 #pragma once
 
 #include <algorithm>
