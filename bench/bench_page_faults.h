@@ -37,18 +37,24 @@ inline void bench_count_ms_per_mb(benchmark::State& state, std::size_t bytes)
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// The linearity reference of `bytes`: each iteration a memcpy from `src` into one buffer kept
-// across iterations (its pages faulted in once, before the timed loop); counts faults, ms/MB
-// and bytes.
-inline void bench_reused_buffer_memcpy(benchmark::State& state, const unsigned char* src, std::size_t bytes)
+// memcpy of `bytes` from `src` each iteration, into a fresh buffer each time or into one kept
+// across iterations (its pages faulted in once, before the timed loop); counts faults, ms/MB and
+// bytes.
+inline void bench_buffer_memcpy(benchmark::State& state, const unsigned char* src, std::size_t bytes, bool fresh)
 {
-    std::unique_ptr<unsigned char[]> dst(new unsigned char[bytes]);
-    std::memset(dst.get(), 0, bytes);
+    std::unique_ptr<unsigned char[]> kept;
+    if (!fresh)
+    {
+        kept.reset(new unsigned char[bytes]);
+        std::memset(kept.get(), 0, bytes);
+    }
     const long faults = bench_page_faults();
     for (auto _ : state)
     {
-        std::memcpy(dst.get(), src, bytes);
-        benchmark::DoNotOptimize(dst.get());
+        const std::unique_ptr<unsigned char[]> new_buffer(fresh ? new unsigned char[bytes] : nullptr);
+        unsigned char* dst = fresh ? new_buffer.get() : kept.get();
+        std::memcpy(dst, src, bytes);
+        benchmark::DoNotOptimize(dst);
         benchmark::ClobberMemory();
     }
     bench_count_faults(state, faults);
@@ -56,19 +62,15 @@ inline void bench_reused_buffer_memcpy(benchmark::State& state, const unsigned c
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
 }
 
-// The floor of a new image of `bytes`: each iteration a fresh buffer, its pages faulted in by a
-// memcpy from `src`; counts faults, ms/MB and bytes.
+// The linearity reference of `bytes`: a copy into a buffer reused across iterations.
+inline void bench_reused_buffer_memcpy(benchmark::State& state, const unsigned char* src, std::size_t bytes)
+{
+    bench_buffer_memcpy(state, src, bytes, false);
+}
+
+// The floor of a new image of `bytes`: each iteration a fresh buffer, its pages faulted in by
+// the copy.
 inline void bench_fresh_buffer_memcpy(benchmark::State& state, const unsigned char* src, std::size_t bytes)
 {
-    const long faults = bench_page_faults();
-    for (auto _ : state)
-    {
-        std::unique_ptr<unsigned char[]> dst(new unsigned char[bytes]);
-        std::memcpy(dst.get(), src, bytes);
-        benchmark::DoNotOptimize(dst.get());
-        benchmark::ClobberMemory();
-    }
-    bench_count_faults(state, faults);
-    bench_count_ms_per_mb(state, bytes);
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
+    bench_buffer_memcpy(state, src, bytes, true);
 }
