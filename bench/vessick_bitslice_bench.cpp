@@ -2,7 +2,10 @@
 // a step away from linear shows) beside memcpy of the same bytes into a fresh buffer (the floor
 // of a new page image), and on eight lanes of 16 MB each beside memcpy of 128 MB into a reused
 // buffer, in the same run: floors (the bytes moved once, no reordering), not peers.  "faults"
-// counts the page faults per call of the one-lane rows and their floors.
+// counts the page faults per call of the one-lane rows and their floors.  memcpy of each size
+// into a reused buffer is the linearity reference of the one-lane rows: linear is a "ms/MB"
+// that rises over the sizes no more than this copy's own (the caches and memory), with no fault
+// step.
 #include "bench_page_faults.h"
 #include "pgmio_bit_vector.h"
 #include "pgmio_ccf.h"
@@ -55,6 +58,7 @@ void bitslice(benchmark::State& state, unsigned n_lanes, std::size_t bytes_per_l
         delete block;
     }
     bench_count_faults(state, faults);
+    bench_count_ms_per_mb(state, n_lanes * bytes_per_lane);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * n_lanes * bytes_per_lane);
 }
 
@@ -85,6 +89,14 @@ void BM_fresh_buffer_memcpy(benchmark::State& state)
     bench_fresh_buffer_memcpy(state, src.data(), bytes);
 }
 
+// The linearity reference: memcpy into a buffer reused across iterations.
+void BM_reused_buffer_memcpy(benchmark::State& state)
+{
+    const std::size_t bytes = std::size_t(state.range(0)) * MB;
+    const std::vector<unsigned char> src(bytes, 0x5A);
+    bench_reused_buffer_memcpy(state, src.data(), bytes);
+}
+
 void BM_bitslice_one_lane(benchmark::State& state) { bitslice(state, 1, std::size_t(state.range(0)) * MB); }
 void BM_bitslice_eight_lanes_16mb(benchmark::State& state) { bitslice(state, 8, 16 * MB); }
 void BM_memcpy_128mb(benchmark::State& state) { copy(state, 128 * MB); }
@@ -95,3 +107,4 @@ BENCHMARK(BM_bitslice_one_lane)->Apply(bitslice_sizes);
 BENCHMARK(BM_bitslice_eight_lanes_16mb)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
 BENCHMARK(BM_memcpy_128mb)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
 BENCHMARK(BM_fresh_buffer_memcpy)->Apply(bitslice_sizes);
+BENCHMARK(BM_reused_buffer_memcpy)->Apply(bitslice_sizes);

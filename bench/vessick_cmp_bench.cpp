@@ -129,6 +129,7 @@ void BM_packet_compress(benchmark::State& state, bool four_byte)
         benchmark::DoNotOptimize(cmp.get_output_data());
     }
     bench_count_faults(state, faults);
+    bench_count_ms_per_mb(state, n);
     state.SetBytesProcessed(state.iterations() * int64_t(n));
 }
 BENCHMARK_CAPTURE(BM_packet_compress, byte_mode, false)->Apply(cmp_bench_sizes);
@@ -146,6 +147,7 @@ void BM_packet_compress_reused(benchmark::State& state)
         benchmark::DoNotOptimize(cmp.get_output_data());
     }
     bench_count_faults(state, faults);
+    bench_count_ms_per_mb(state, page_bytes(state));
     state.SetBytesProcessed(state.iterations() * int64_t(page_bytes(state)));
 }
 BENCHMARK(BM_packet_compress_reused)->Apply(cmp_bench_sizes);
@@ -179,6 +181,7 @@ void BM_packet_decompress(benchmark::State& state)
         benchmark::DoNotOptimize(cmp.get_output_data());
     }
     bench_count_faults(state, faults);
+    bench_count_ms_per_mb(state, page_bytes(state));
     state.SetBytesProcessed(state.iterations() * int64_t(page_bytes(state)));
 }
 BENCHMARK(BM_packet_decompress)->Apply(cmp_bench_sizes);
@@ -196,22 +199,16 @@ void BM_packet_decompress_new_object(benchmark::State& state)
         benchmark::DoNotOptimize(cmp.get_output_data());
     }
     bench_count_faults(state, faults);
+    bench_count_ms_per_mb(state, page_bytes(state));
     state.SetBytesProcessed(state.iterations() * int64_t(page_bytes(state)));
 }
 BENCHMARK(BM_packet_decompress_new_object)->Apply(cmp_bench_sizes);
 
+// memcpy into a reused buffer: the linearity reference of the rows of several sizes (linear is a
+// "ms/MB" that rises over the sizes no more than this copy's own, with no fault step).
 void BM_memcpy_page(benchmark::State& state)
 {
-    const auto& src = page();
-    const std::size_t n = page_bytes(state);
-    std::vector<unsigned char> dst(n);
-    for (auto _ : state)
-    {
-        std::memcpy(dst.data(), src.data(), n);
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(n));
+    bench_reused_buffer_memcpy(state, page().data(), page_bytes(state));
 }
 BENCHMARK(BM_memcpy_page)->Apply(cmp_bench_sizes);
 

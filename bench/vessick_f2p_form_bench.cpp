@@ -71,6 +71,7 @@ void BM_create_serial_bitstream(benchmark::State& state)
         benchmark::DoNotOptimize(element.get_bv_list()->size());
     }
     bench_count_faults(state, faults);
+    bench_count_ms_per_mb(state, element.get_bitfield()->get_byte_size());
     state.SetBytesProcessed(std::int64_t(state.iterations()) * element.get_bitfield()->get_byte_size());
 }
 BENCHMARK(BM_create_serial_bitstream)->Apply(form_bench_sizes);
@@ -107,17 +108,11 @@ void BM_plain_bit_placement(benchmark::State& state)
 }
 BENCHMARK(BM_plain_bit_placement)->Apply(form_bench_sizes);
 
+// The floor, memory reused, and the linearity reference of the rows of several sizes.
 void BM_memcpy_image(benchmark::State& state)
 {
-    FORM_BENCH& b = bench(state);
-    const PGMIO_BITFIELD* image = b.element->element.get_bitfield();
-    std::vector<unsigned char> copy(image->get_byte_size());
-    for (auto _ : state)
-    {
-        std::memcpy(copy.data(), image->get_base_address(), copy.size());
-        benchmark::DoNotOptimize(copy.data());
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * image->get_byte_size());
+    const PGMIO_BITFIELD* image = bench(state).element->element.get_bitfield();
+    bench_reused_buffer_memcpy(state, image->get_base_address(), image->get_byte_size());
 }
 BENCHMARK(BM_memcpy_image)->Apply(form_bench_sizes);
 }  // namespace

@@ -4,7 +4,9 @@
 // through the packet writer (parse, CRC both ways, temporary file and rename), beside memcpy of
 // the same bytes into a reused buffer and fwrite of them to a file in the same folder.  The world
 // of a size is made before its first timed iteration.  "faults" counts the page faults per read
-// and per floor copy: what fresh memory costs each of them.
+// and per floor copy: what fresh memory costs each of them.  The copy of the section into a
+// reused buffer of each size is the linearity reference: the read is linear when its "ms/MB"
+// rises over the sizes no more than this copy's own (the caches and memory), with no fault step.
 #include "bench_page_faults.h"
 #include "fio.h"
 #include "pgmio_pof2_sys.h"
@@ -94,6 +96,7 @@ void BM_pof2_read_sof(benchmark::State& state)
         benchmark::DoNotOptimize(data.get());
     }
     bench_count_faults(state, faults);
+    bench_count_ms_per_mb(state, b.bytes);
     state.SetBytesProcessed(state.iterations() * int64_t(b.bytes));
 }
 BENCHMARK(BM_pof2_read_sof)->Apply(pof2_bench_sizes);
@@ -105,6 +108,14 @@ void BM_pof2_fresh_buffer_memcpy(benchmark::State& state)
     bench_fresh_buffer_memcpy(state, b.cram(), b.bytes);
 }
 BENCHMARK(BM_pof2_fresh_buffer_memcpy)->Apply(pof2_bench_sizes);
+
+// The linearity reference: the CRAM section copied into a buffer reused across iterations.
+void BM_pof2_reused_buffer_memcpy(benchmark::State& state)
+{
+    BENCH_WORLD& b = bench(state);
+    bench_reused_buffer_memcpy(state, b.cram(), b.bytes);
+}
+BENCHMARK(BM_pof2_reused_buffer_memcpy)->Apply(pof2_bench_sizes);
 
 void BM_pof2_copy_sof_256MB(benchmark::State& state)
 {

@@ -1,7 +1,9 @@
 // POF-family files of a device with a CRAM image of 1 to 256 MB: the writer (uncompressed, CRC,
 // temporary file, syncs) beside fwrite of the same bytes to a file of the same folder with the
 // same syncs; the reader (CRC, checks and a new image built) beside the floor of a new image, a
-// fresh buffer and memcpy.  memcpy into a reused buffer is the floor once memory is reused.
+// fresh buffer and memcpy.  memcpy into a reused buffer (BM_memcpy) is the floor once memory is
+// reused and the linearity reference: a path is linear when its "ms/MB" rises over the sizes no
+// more than this copy's own (the caches and memory), with no step in "faults".
 // Benchmarks of one size run one after the other; a short warm-up keeps the first file write
 // and page-cache fill out of the repetitions.
 #include "bench_page_faults.h"
@@ -104,6 +106,7 @@ void BM_pof_write(benchmark::State& state)
         if (!write_pof(b))
             state.SkipWithError("write failed");
     bench_count_faults(state, faults);
+    bench_count_ms_per_mb(state, b.bytes);
     state.SetBytesProcessed(state.iterations() * int64_t(b.bytes));
 }
 BENCHMARK(BM_pof_write)->Apply(pof_bench_sizes);
@@ -126,6 +129,7 @@ void BM_pof_read(benchmark::State& state)
         delete image;
     }
     bench_count_faults(state, faults);
+    bench_count_ms_per_mb(state, b.bytes);
     state.SetBytesProcessed(state.iterations() * int64_t(b.bytes));
 }
 BENCHMARK(BM_pof_read)->Apply(pof_bench_sizes);
@@ -166,15 +170,7 @@ BENCHMARK(BM_fresh_huge_buffer_memcpy)->Apply(pof_bench_sizes);
 void BM_memcpy(benchmark::State& state)
 {
     BENCH_WORLD& b = bench(state);
-    const unsigned char* src = b.image->get_base_address();
-    std::vector<unsigned char> dst(b.bytes);
-    for (auto _ : state)
-    {
-        std::memcpy(dst.data(), src, b.bytes);
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(b.bytes));
+    bench_reused_buffer_memcpy(state, b.image->get_base_address(), b.bytes);
 }
 BENCHMARK(BM_memcpy)->Apply(pof_bench_sizes);
 

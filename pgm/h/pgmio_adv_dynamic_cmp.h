@@ -34,6 +34,7 @@
 // Threading: an object belongs to one thread.
 #pragma once
 
+#include "pgmio_image_allocator.h"
 #include "vessick_export.h"
 
 #include <cstdint>
@@ -90,7 +91,9 @@ private:
 
     const unsigned char* m_input;
     std::uint32_t m_input_size;
-    std::vector<unsigned char> m_output;
+    // An image block, kept for the next output of its length when the object goes; a byte made
+    // without a value is left unset.
+    std::vector<unsigned char, PGMIO_IMAGE_ALLOCATOR<unsigned char>> m_output;
     bool m_four_byte_mode;
     bool m_check_header = true;
     std::uint32_t m_zero_nibble_count = 0;

@@ -21,6 +21,7 @@
 // Threading: none; an image is used by one thread at a time.
 #pragma once
 
+#include "pgmio_image_allocator.h"
 #include "pgmio_pcf_enums.h"
 #include "vessick_export.h"
 
@@ -414,32 +415,9 @@ protected:
 private:
     // The main bytes' allocator: a byte made without a value is left unset (the unfilled
     // copy); every other growth of the main bytes names its value.  The bytes are an image
-    // block: a large one in huge pages, kept for the next image of its length when freed.
+    // block (pgmio_image_allocator.h).
     template <class T>
-    class UNSET_ALLOCATOR : public std::allocator<T>
-    {
-    public:
-        UNSET_ALLOCATOR() = default;
-        template <class U>
-        UNSET_ALLOCATOR(const UNSET_ALLOCATOR<U>&) noexcept
-        {
-        }
-        T* allocate(std::size_t n) { return static_cast<T*>(allocate_main(n * sizeof(T))); }
-        void deallocate(T* data, std::size_t n) noexcept { free_main(data, n * sizeof(T)); }
-        template <class U>
-        void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
-        {
-            ::new (static_cast<void*>(p)) U;
-        }
-        template <class U, class... ARGS>
-        void construct(U* p, ARGS&&... args)
-        {
-            ::new (static_cast<void*>(p)) U(std::forward<ARGS>(args)...);
-        }
-    };
-
-    static void* allocate_main(std::size_t size);
-    static void free_main(void* data, std::size_t size) noexcept;
+    using UNSET_ALLOCATOR = PGMIO_IMAGE_ALLOCATOR<T>;
 
     // What the copy constructors' shared body does with the main bytes.
     enum class MAIN_BYTES

@@ -2,7 +2,6 @@
 #include "pgmio_adv_dynamic_cmp.h"
 
 #include "pgmio_adv_dynamic_cmp_scan.h"
-#include "pgmio_image_memory.h"
 #include "vessick_internal_error.h"
 
 #include <algorithm>
@@ -227,12 +226,11 @@ bool PGMIO_ADV_DYNAMIC_CMP::decompress_data()
     }
 
     // Second pass: expand into the output, kept from the last call where it is large enough.
-    // Its old bytes are not cleared first: the packets write every byte of it.
+    // Neither its old bytes nor its new ones are cleared first: the packets write every byte.
     if (m_output.capacity() < total)
     {
-        m_output = std::vector<unsigned char>();
+        m_output = decltype(m_output)();
         m_output.reserve(static_cast<std::size_t>(total));
-        pgmio_advise_huge_pages(m_output.data(), static_cast<std::size_t>(total));
     }
     m_output.resize(static_cast<std::size_t>(total));
     unsigned char* out = m_output.data();
@@ -542,9 +540,8 @@ bool PGMIO_ADV_DYNAMIC_CMP::compress_data()
     const std::size_t most = std::size_t(m_input_size) + m_input_size / 8 + 64;
     if (m_output.capacity() < most)
     {
-        m_output = std::vector<unsigned char>();
+        m_output = decltype(m_output)();
         m_output.reserve(most);
-        pgmio_advise_huge_pages(m_output.data(), most);
     }
     m_output.assign(k_stream_header, k_stream_header + 4);
 

@@ -711,19 +711,24 @@ bool pgmio_create_bitslice_page_data(const std::vector<std::deque<PGMIO_BIT_VECT
         return false;
     }
 
-    // The block is made at its size, all ones, and filled in place: the bits above the used
-    // ones stay ones.
+    // The block is made at its size and filled in place; every bit not written is a one (the
+    // bits above the used ones too).
     std::uint64_t allocated = capacity;
     auto make_block = [&](std::uint64_t bits) {
         return std::make_unique<PGMIO_LOGICAL_ADDR_DATA>(0, 0xFFFFFFFFu, nullptr, static_cast<std::uint32_t>(bits), 0,
                                                          std::string(), 0, 0, false, false, false);
     };
-    // Several lanes fill every byte of their block: it is made without the fill.
-    std::unique_ptr<PGMIO_LOGICAL_ADDR_DATA> image =
-        msel_mode > 1 ? std::make_unique<PGMIO_LOGICAL_ADDR_DATA>(PGMIO_LOGICAL_ADDR_DATA::UNFILLED,
-                                                                  static_cast<std::uint32_t>(allocated))
-                      : make_block(allocated);
+    // Several lanes fill every byte of their block; one lane sets its ones just ahead of its
+    // writes and after the last (ones_up_to): neither makes the block with a fill pass of its own.
+    auto image = std::make_unique<PGMIO_LOGICAL_ADDR_DATA>(PGMIO_LOGICAL_ADDR_DATA::UNFILLED,
+                                                           static_cast<std::uint32_t>(allocated));
     auto image_bytes = [&]() { return (allocated + 7) / 8; };
+    std::uint64_t ones_to = 0;  // one lane: the bytes below are ones or written
+    auto ones_up_to = [&](std::uint64_t byte_end) {
+        if (byte_end > ones_to)
+            std::memset(image->get_data() + ones_to, 0xFF, static_cast<std::size_t>(byte_end - ones_to));
+        ones_to = std::max(ones_to, byte_end);
+    };
     const int pre_padding = cfg_get_int_value("PGMIO_BITSLICE_PRE_PADDING", 1);
 
     std::uint64_t used = 0;
@@ -782,6 +787,7 @@ bool pgmio_create_bitslice_page_data(const std::vector<std::deque<PGMIO_BIT_VECT
                 }
                 if (take > 0)
                 {
+                    ones_up_to((pos + take + 7) / 8);
                     const unsigned char* source = frame->get_base_address();
                     if (done % 8 == 0)
                         pgmio_copy_lane_bits(image->get_data(), image_bytes(), pos, source + done / 8, take);
@@ -795,14 +801,17 @@ bool pgmio_create_bitslice_page_data(const std::vector<std::deque<PGMIO_BIT_VECT
                 if (done < n)
                 {
                     // The next device of the chain.
+                    ones_up_to(image_bytes());
                     std::unique_ptr<PGMIO_LOGICAL_ADDR_DATA> grown = make_block(allocated + capacity);
                     std::memcpy(grown->get_data(), image->get_data(), static_cast<std::size_t>(image_bytes()));
                     allocated += capacity;
+                    ones_to = image_bytes();
                     image = std::move(grown);
                 }
             }
         }
         used = pos;
+        ones_up_to(image_bytes());
     }
     if (used % 8 != 0)
         image->get_data()[used / 8] = static_cast<unsigned char>(image->get_data()[used / 8] | (0xFFu << (used % 8)));

@@ -5,7 +5,7 @@
 #include "vessick_internal_error.h"
 
 #include <atomic>
-#include <cstdlib>
+#include <cstring>
 #include <new>
 
 // The head of a slab's allocation: the holds on it (the slab's own and one per vector made and
@@ -29,14 +29,11 @@ std::uint64_t slab_round_up(std::uint64_t n)
     return (n + k_slab_alignment - 1) & ~(k_slab_alignment - 1);
 }
 
-// A new allocation of `size` bytes (at least the head), every byte past the head 0.
+// A new allocation of `size` bytes (at least the head), an image block: the bytes past the head
+// are unset until their slice is made.
 PGMIO_BIT_VECTOR_SLAB_MEMORY* slab_memory(std::uint64_t size)
 {
-    // calloc leaves memory that is new from the kernel as it comes (zero) instead of writing it.
-    void* block = std::calloc(1, static_cast<std::size_t>(size));
-    if (block == nullptr)
-        throw std::bad_alloc();
-    pgmio_advise_huge_pages(block, static_cast<std::size_t>(size));
+    void* block = pgmio_image_allocate(static_cast<std::size_t>(size));
     return new (block) PGMIO_BIT_VECTOR_SLAB_MEMORY{{1}, size};
 }
 }  // namespace
@@ -61,6 +58,8 @@ PGMIO_BIT_VECTOR* PGMIO_BIT_VECTOR_SLAB::make(PGMIO_BIT_VECTOR_TYPE type)
     PGMIO_ASSERT(m_made < m_count);
     unsigned char* slice = reinterpret_cast<unsigned char*>(m_memory) + k_slab_head_bytes + m_stride * m_made;
     unsigned char* data = m_bit_size == 0 ? nullptr : slice + slab_round_up(sizeof(PGMIO_BIT_VECTOR));
+    if (data != nullptr)
+        std::memset(data, 0, (std::uint64_t(m_bit_size) + 7) / 8);  // while the caller's writes to it follow
     m_memory->holds.fetch_add(1, std::memory_order_relaxed);
     ++m_made;
     return ::new (slice) PGMIO_BIT_VECTOR(m_bit_size, type, data, m_memory);
@@ -70,6 +69,7 @@ void PGMIO_BIT_VECTOR_SLAB::release(PGMIO_BIT_VECTOR_SLAB_MEMORY* memory)
 {
     if (memory->holds.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
+    const std::uint64_t size = memory->size;
     memory->~PGMIO_BIT_VECTOR_SLAB_MEMORY();
-    std::free(memory);
+    pgmio_image_free(memory, static_cast<std::size_t>(size));
 }

@@ -6,8 +6,9 @@
 // on any thread, or replaces its buffer (reset_data).  The allocation goes when the slab and
 // every vector made from it are gone.  Slices not taken when the slab goes are given up with it.
 //
-// Memory.  An image-sized allocation is advised for huge pages before its first touch, and is
-// given back when the slab and its last vector are gone: nothing is kept between bitstreams.
+// Memory.  The allocation is an image block (pgmio_image_memory.h), given back when the slab and
+// its last vector are gone, so that the next bitstream of the same size reuses it; a vector's
+// bytes are set to 0 when it is made.
 //
 // Threading: the slab belongs to one thread; the vectors it made may be freed on others, and
 // slabs may be made on several threads at once.

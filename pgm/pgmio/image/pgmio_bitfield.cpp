@@ -54,16 +54,6 @@ unsigned char* pgmio_new_section(std::uint64_t n_bits, bool fill)
 }
 }  // namespace
 
-void* PGMIO_BITFIELD::allocate_main(std::size_t size)
-{
-    return pgmio_image_allocate(size);
-}
-
-void PGMIO_BITFIELD::free_main(void* data, std::size_t size) noexcept
-{
-    pgmio_image_free(data, size);
-}
-
 // ===========================================================================
 // PGMIO_SEC_BITFIELD
 // ===========================================================================

@@ -15,17 +15,28 @@ constexpr std::uintptr_t k_huge_page = std::uintptr_t(2) << 20;
 constexpr std::size_t k_advised_from = std::size_t(4) << 20;
 // From this size on an image block is mapped on its own.
 constexpr std::size_t k_mapped_from = std::size_t(1) << 20;
-// The most bytes that blocks given back are kept in: no more than the C library's own heap keeps
-// of what is freed at its top, so that a process holds no memory after a conversion that an
-// ordinary allocation would not have held; larger images are mapped afresh each time.
-constexpr std::size_t k_kept_most = std::size_t(64) << 20;
+// The most bytes that kept blocks hold in memory of the process's own: no more than the C
+// library's heap keeps of what is freed at its top.  Kept blocks beyond it are handed to the
+// kernel as reclaimable (MADV_FREE): while there is memory to spare they come back without a
+// page fault, under pressure the kernel takes their pages, so that a process holds no memory
+// after a conversion that it could not give back.
+constexpr std::size_t k_resident_most = std::size_t(64) << 20;
+// The most bytes kept at all: two images of 256 MB, a reader's section and the image made of it.
+constexpr std::size_t k_kept_most = std::size_t(512) << 20;
 
 std::size_t mapped_length(std::size_t size)
 {
     return (size + k_huge_page - 1) & ~std::size_t(k_huge_page - 1);
 }
 
-// The blocks given back last, newest first, kept for the next images of their lengths.
+// Hands the block's pages to the kernel to take when it needs them: they read as zero once
+// taken, and writing a page keeps it.  Whole 2 MB pages stay huge pages.
+void make_reclaimable(void* data, std::size_t length)
+{
+    (void)madvise(data, length, MADV_FREE);  // a kernel without it keeps the pages
+}
+
+// The two blocks given back last, newest first, kept for the next images of their lengths.
 class SPARE_BLOCKS
 {
 public:
@@ -42,9 +53,10 @@ public:
         return nullptr;
     }
 
-    // Keeps the block, pushing out the oldest kept one, and the other kept one too while
-    // both hold more than k_kept_most bytes.  What is pushed out (the block itself when it
-    // alone is over the limit) is returned for unmapping.
+    // Keeps the block, pushing out the oldest kept one, and the other kept one too while both
+    // hold more than k_kept_most bytes.  What is pushed out (the block itself when it alone is
+    // over the limit) is returned for unmapping.  The newest block stays resident when it fits
+    // k_resident_most, the other while both fit it; the rest is made reclaimable.
     struct PUSHED
     {
         std::pair<void*, std::size_t> blocks[2];
@@ -54,20 +66,30 @@ public:
     PUSHED keep(void* data, std::size_t length)
     {
         PUSHED pushed;
-        std::lock_guard<std::mutex> hold(m_lock);
         if (length > k_kept_most)
         {
             pushed.add(data, length);
             return pushed;
         }
+        const bool resident = length <= k_resident_most;
+        if (!resident)
+            make_reclaimable(data, length);  // still the caller's: no other thread sees it yet
+        std::lock_guard<std::mutex> hold(m_lock);
         if (m_blocks[1].data != nullptr)
             pushed.add(m_blocks[1].data, m_blocks[1].length);
         m_blocks[1] = m_blocks[0];
-        m_blocks[0] = BLOCK{data, length};
-        if (m_blocks[1].data != nullptr && length + m_blocks[1].length > k_kept_most)
+        m_blocks[0] = BLOCK{data, length, resident};
+        BLOCK& older = m_blocks[1];
+        if (older.data != nullptr && length + older.length > k_kept_most)
         {
-            pushed.add(m_blocks[1].data, m_blocks[1].length);
-            m_blocks[1] = BLOCK{};
+            pushed.add(older.data, older.length);
+            older = BLOCK{};
+        }
+        // Under the lock: once there, another thread may take the block and write it.
+        if (older.data != nullptr && older.resident && (resident ? length : 0) + older.length > k_resident_most)
+        {
+            make_reclaimable(older.data, older.length);
+            older.resident = false;
         }
         return pushed;
     }
@@ -77,6 +99,7 @@ private:
     {
         void* data = nullptr;
         std::size_t length = 0;
+        bool resident = false;
     };
     std::mutex m_lock;
     BLOCK m_blocks[2];

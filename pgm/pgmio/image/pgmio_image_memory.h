@@ -3,21 +3,14 @@
 // filling it costs one page fault per 4 KB.  Asked for in transparent huge pages before its
 // first touch, it faults in 2 MB at a time.
 //
-// Image blocks go further: a block of 1 MB or more is mapped on its own, 2 MB aligned and a
-// whole number of 2 MB pages long (all of it huge pages), and the two blocks given back last
-// (64 MB at most) stay mapped for the next images of their lengths, so that a program making
-// images of one size again and again faults their memory in once.  Smaller blocks come from
-// operator new.
+// Image blocks go further: see pgmio_image_allocator.h.
 #pragma once
+
+#include "pgmio_image_allocator.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <vector>
-
-// A new image block of `size` bytes, its contents unset; throws std::bad_alloc when there is no
-// memory.  Given back with pgmio_image_free and the same size.
-void* pgmio_image_allocate(std::size_t size);
-void pgmio_image_free(void* data, std::size_t size) noexcept;
 
 // Advises the whole 2 MB pages inside [data, data + size) for huge pages; smaller buffers and
 // systems without them are left as they are.

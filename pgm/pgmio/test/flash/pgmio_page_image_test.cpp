@@ -9,12 +9,15 @@
 #include "pgmio_bit_vector.h"
 #include "pgmio_ccf.h"
 #include "pgmio_conversion_services.h"
+#include "pgmio_image_allocator.h"
 #include "pgmio_logical_addr_data.h"
 #include "pgmio_options.h"
 #include "pgm_chain_element_doubles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <random>
@@ -332,6 +335,39 @@ void plain_switches()
 {
     cfg_set_value("PGM_OVERWRITE_BS_FOR_ALL_SCHEME", "off");
     cfg_set_value("PGMIO_BITSLICE_PRE_PADDING", "1");
+}
+
+// A one-lane page made in memory that held other bytes (image blocks given back with zeros), on
+// a device larger than its data: the data as the plain definition lays it out, and every bit
+// above it up to the device's size a one all the same.
+TEST(PgmioPageImage, OneLanePageInReusedMemoryIsOnesAboveItsData)
+{
+    plain_switches();
+    constexpr std::size_t block = std::size_t(2) << 20;
+    void* given[2] = {pgmio_image_allocate(block), pgmio_image_allocate(block)};
+    for (void* g : given)
+    {
+        std::memset(g, 0, block);
+        pgmio_image_free(g, block);
+    }
+    constexpr std::uint32_t device_bits = 8 * ((std::uint32_t(2) << 20) - 4096);
+    CHAIN_TEST_WORLD world;
+    world.give(world.add("TKBIG", 21), device_bits);
+    std::mt19937 rng(15);
+    LANES l(1);
+    for (int f = 0; f < 24; ++f)
+        l.add(0, f % 3 != 0 ? 8 * 65536 : 8 * 65536 - 13, rng);  // ~1.5 MB, some frames end mid-byte
+    SETUP s(1);
+    s.ccf->set_device("TKBIG");
+    PGMIO_LOGICAL_ADDR_DATA* raw = nullptr;
+    ASSERT_TRUE(pgmio_create_bitslice_page_data(l.lanes, &raw, *s.ccf, false, 0));
+    const std::unique_ptr<PGMIO_LOGICAL_ADDR_DATA> page(raw);
+    std::uint64_t used = 0;
+    std::vector<unsigned char> expected = reference(l, false, used);
+    expected.resize(device_bits / 8, 0xFF);
+    EXPECT_EQ(page->get_n_bits_used(), used);
+    ASSERT_EQ(page->get_size(), device_bits);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), page->get_data()));
 }
 
 TEST(PgmioPageImage, OlderDeviceOverflowsIntoTheNextDevice)

@@ -1,10 +1,20 @@
-// Image blocks: each block is memory of its own, whatever lengths were given back before it.
+// Image blocks: each block is memory of its own, whatever lengths were given back before it;
+// kept blocks above the resident limit are the kernel's to take; the images made in kept blocks
+// start as their constructors promise, whatever the block held.
+#include "pgmio_bitfield.h"
 #include "pgmio_image_memory.h"
+#include "pgmio_logical_addr_data.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <sys/mman.h>
 #include <thread>
 #include <vector>
 
@@ -32,6 +42,45 @@ bool holds_its_mark(const BLOCK& block)
         if (block.data[i] != block.mark)
             return false;
     return block.size == 0 || block.data[block.size - 1] == block.mark;
+}
+
+// From /proc/self/smaps, the mapping that holds `address`: its length, and of it the bytes in
+// memory and those the kernel may take back (kB).
+struct MAPPING
+{
+    std::size_t size_kb = 0, rss_kb = 0, lazy_free_kb = 0;
+};
+
+MAPPING mapping_of(const void* address)
+{
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    MAPPING found;
+    while (std::getline(smaps, line))
+    {
+        unsigned long begin = 0, end = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx ", &begin, &end) == 2 && line.find(':') > line.find(' '))
+        {
+            if (inside)
+                break;
+            inside = at >= begin && at < end;
+            continue;
+        }
+        std::istringstream fields(line);
+        std::string key;
+        std::size_t kb = 0;
+        if (!inside || !(fields >> key >> kb))
+            continue;
+        if (key == "Size:")
+            found.size_kb = kb;
+        else if (key == "Rss:")
+            found.rss_kb = kb;
+        else if (key == "LazyFree:")
+            found.lazy_free_kb = kb;
+    }
+    return found;
 }
 }  // namespace
 
@@ -92,4 +141,96 @@ TEST(PgmioImageMemory, AGivenBackBlockServesTheNextOfItsLengthAlsoAcrossThreads)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(failures, std::vector<int>(4, 0));
+}
+
+// A block above the resident limit given back is kept, its memory the kernel's to take: none
+// of it stays resident unless reclaimable.  Taken back after the kernel took some of its pages
+// (simulated), it is the same block and works as a new one; written, it is resident again.
+TEST(PgmioImageMemory, BlocksAboveTheResidentLimitAreKeptForTheKernelToTake)
+{
+    const std::size_t size = 70 * MB + 5, length = 72 * MB;
+    BLOCK block = make_block(size, 0x11);
+    void* const address = block.data;
+    pgmio_image_free(block.data, block.size);
+    MAPPING kept = mapping_of(address);
+    ASSERT_GE(kept.size_kb, length / 1024);
+    EXPECT_LE(kept.rss_kb - kept.lazy_free_kb, kept.size_kb - length / 1024);
+
+    ASSERT_EQ(madvise(address, 36 * MB, MADV_DONTNEED), 0);  // the kernel takes half of it
+    block = make_block(size, 0x22);
+    EXPECT_EQ(block.data, address);
+    EXPECT_TRUE(holds_its_mark(block));
+    const MAPPING used = mapping_of(address);
+    EXPECT_GE(used.rss_kb - used.lazy_free_kb, size / 1024);
+    pgmio_image_free(block.data, block.size);
+}
+
+// The two blocks given back last are kept up to 512 MB together, whatever their lengths (not
+// touched here: no memory is used).
+TEST(PgmioImageMemory, TheTwoBlocksGivenBackLastAreKeptUpTo512MB)
+{
+    const std::size_t sizes[][2] = {{256 * MB, 256 * MB}, {300 * MB, 200 * MB}, {40 * MB, 48 * MB}};
+    for (const auto& pair : sizes)
+    {
+        SCOPED_TRACE(testing::Message() << pair[0] / MB << " and " << pair[1] / MB << " MB");
+        void* first = pgmio_image_allocate(pair[0]);
+        void* second = pgmio_image_allocate(pair[1]);
+        pgmio_image_free(first, pair[0]);
+        pgmio_image_free(second, pair[1]);
+        void* again_first = pgmio_image_allocate(pair[0]);
+        void* again_second = pgmio_image_allocate(pair[1]);
+        // Blocks of one length serve either request.
+        EXPECT_TRUE((again_first == first && again_second == second) ||
+                    (pair[0] == pair[1] && again_first == second && again_second == first));
+        pgmio_image_free(again_first, pair[0]);
+        pgmio_image_free(again_second, pair[1]);
+    }
+}
+
+// The images made in image blocks start as their constructors say even when the block comes
+// back with another image's bytes (kept) or zero (taken by the kernel).
+TEST(PgmioImageMemory, ImagesInKeptBlocksStartAsPromised)
+{
+    constexpr std::uint32_t bits = 3 * 8 * MB + 8 * 1000;
+    struct ROW
+    {
+        const char* what;
+        unsigned char expected;
+        std::function<std::pair<unsigned char*, std::function<void()>>()> make;
+    };
+    const ROW rows[] = {
+        {"bit-field image, no fill", 0x00,
+         [] {
+             auto* image = new PGMIO_BITFIELD("test", bits);
+             return std::make_pair(image->get_base_address(), std::function<void()>([image] { delete image; }));
+         }},
+        {"bit-field image, filled", 0xFF,
+         [] {
+             auto* image = new PGMIO_BITFIELD("test", bits, true);
+             return std::make_pair(image->get_base_address(), std::function<void()>([image] { delete image; }));
+         }},
+        {"flash-map block without data", 0xFF,
+         [] {
+             auto* block = new PGMIO_LOGICAL_ADDR_DATA(0, 0xFFFFFFFFu, nullptr, bits, 0, "", 0, 0, false, false, false);
+             return std::make_pair(block->get_data(), std::function<void()>([block] { delete block; }));
+         }},
+    };
+    for (const ROW& row : rows)
+        for (const int taken : {0, 1})
+        {
+            SCOPED_TRACE(testing::Message() << row.what << (taken ? ", pages taken by the kernel" : ", stale"));
+            auto [data, drop] = row.make();
+            std::memset(data, 0xA5, bits / 8);
+            unsigned char* const address = data;
+            drop();
+            if (taken)
+            {
+                ASSERT_EQ(madvise(address, 2 * MB, MADV_DONTNEED), 0);
+            }
+            auto [again, drop_again] = row.make();
+            EXPECT_EQ(again, address);
+            const BLOCK made{again, bits / 8, row.expected};
+            EXPECT_TRUE(holds_its_mark(made));
+            drop_again();
+        }
 }
