@@ -141,15 +141,15 @@ void PGMIO_PR_BITS::init_fbgen_mask_arrays()
     PR_ARRAY_FREE(m_v27_mask_array);
 #undef PR_ARRAY_FREE
     PGMIO_ASSERT(m_element->get_bitfield() != nullptr);
-    std::unique_ptr<PGMIO_BITFIELD> tmp_bitfield(new PGMIO_BITFIELD(*m_element->get_bitfield(), 0));
-    PGMIO_ASSERT((tmp_bitfield->get_bit_size() % 8) == 0);
-    PGMIO_ASSERT((tmp_bitfield->get_eram_bit_size() % 8) == 0);
-    const std::uint32_t cram_bytes = tmp_bitfield->get_bit_size() / 8;
-    const std::uint32_t eram_bytes = tmp_bitfield->get_eram_bit_size() / 8;
-    const unsigned char* cram_sof_address = tmp_bitfield->get_base_address();
-    const unsigned char* eram_sof_address = tmp_bitfield->get_eram_base_address();
-    pgmio_debug_print("Original SOF has %d total CRAM bits", tmp_bitfield->get_bit_size());
-    pgmio_debug_print("Original SOF has %d total ERAM bits", tmp_bitfield->get_eram_bit_size());
+    const PGMIO_BITFIELD* image = m_element->get_bitfield();
+    PGMIO_ASSERT((image->get_bit_size() % 8) == 0);
+    PGMIO_ASSERT((image->get_eram_bit_size() % 8) == 0);
+    const std::uint32_t cram_bytes = image->get_bit_size() / 8;
+    const std::uint32_t eram_bytes = image->get_eram_bit_size() / 8;
+    const unsigned char* cram_sof_address = image->get_base_address();
+    const unsigned char* eram_sof_address = image->get_eram_base_address();
+    pgmio_debug_print("Original SOF has %d total CRAM bits", image->get_bit_size());
+    pgmio_debug_print("Original SOF has %d total ERAM bits", image->get_eram_bit_size());
     pgmio_debug_print("Number of CRAM bit 1s found in original SOF is %d", pgmio_pr_count_ones(cram_sof_address, cram_bytes));
     pgmio_debug_print("Number of ERAM bit 1s found in original SOF is %d", pgmio_pr_count_ones(eram_sof_address, eram_bytes));
     PGMIO_ASSERT(cram_sof_address != 0);
@@ -356,26 +356,27 @@ bool PGMIO_PR_BITS::create_serial_bitstream_with_fbgen(const BYTES* mask_array, 
     PR_REQUIRE(m_fbgen_flow, "m_fbgen_flow");
     PGMIO_ASSERT(m_fbgen != 0);
     PGMIO_ASSERT(mask_array != 0);
-    std::unique_ptr<PGMIO_BITFIELD> tmp_bitfield(new PGMIO_BITFIELD(*m_element->get_bitfield(), 0));
-    PGMIO_ASSERT((tmp_bitfield->get_bit_size() % 8) == 0);
-    PGMIO_ASSERT((tmp_bitfield->get_eram_bit_size() % 8) == 0);
+    const PGMIO_BITFIELD* image = m_element->get_bitfield();
+    PGMIO_ASSERT((image->get_bit_size() % 8) == 0);
+    PGMIO_ASSERT((image->get_eram_bit_size() % 8) == 0);
+    // The generator reads the bits it is given until it has processed them: one buffer of the
+    // object's serves every call.
+    m_fbgen_load_bytes.assign(mask_array->begin(), mask_array->end());
     FBGEN_IBLOCK* block;
     if (eram)
     {
         pgmio_debug_print("Processing ERAM block...");
         PGMIO_ASSERT(m_fbgen_eram_block != 0);
-        PGMIO_ASSERT(tmp_bitfield->get_eram_bit_size() == (mask_array->size() * 8));
-        std::memcpy(tmp_bitfield->get_eram_base_address(), mask_array->data(), mask_array->size());
-        m_fbgen_eram_block->load(true, tmp_bitfield->get_eram_base_address(), tmp_bitfield->get_eram_bit_size());
+        PGMIO_ASSERT(image->get_eram_bit_size() == (mask_array->size() * 8));
+        m_fbgen_eram_block->load(true, m_fbgen_load_bytes.data(), image->get_eram_bit_size());
         block = m_fbgen_eram_block;
     }
     else
     {
         pgmio_debug_print("Processing CRAM block...");
         PGMIO_ASSERT(m_fbgen_cram_block != 0);
-        PGMIO_ASSERT(tmp_bitfield->get_bit_size() == (mask_array->size() * 8));
-        std::memcpy(tmp_bitfield->get_base_address(), mask_array->data(), mask_array->size());
-        m_fbgen_cram_block->load(false, tmp_bitfield->get_base_address(), tmp_bitfield->get_bit_size());
+        PGMIO_ASSERT(image->get_bit_size() == (mask_array->size() * 8));
+        m_fbgen_cram_block->load(false, m_fbgen_load_bytes.data(), image->get_bit_size());
         block = m_fbgen_cram_block;
     }
     pgmio_debug_print("MASK has %d total bits", unsigned(mask_array->size() * 8));
