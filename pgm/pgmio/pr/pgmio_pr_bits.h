@@ -343,6 +343,14 @@ private:
     std::size_t m_change_mask_bytes = 0;
     // The bits handed to the frame generator's block for one processing.
     BYTES m_fbgen_load_bytes;
+    // Frames of the generator's earlier blocks, refilled for the next: each block makes its
+    // frames again, of the same sizes.
+    PGMIO_PR_BV_LIST m_spare_frames;
+    // Moves the frames of `list` to the spares.
+    void keep_fbgen_frames(PGMIO_PR_BV_LIST* list);
+    // A core frame (W4 or not) of `bits` bits as the constructor makes it, every byte 0: a spare
+    // of that size when there is one.
+    PGMIO_BIT_VECTOR* new_fbgen_frame(std::uint64_t bits, bool w4);
     // Checks of the outside input before a build; false with a posted message.
     bool check_pr_inputs() const;
     void set_f2p_layout();

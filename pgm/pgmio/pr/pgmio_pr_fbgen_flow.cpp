@@ -14,6 +14,7 @@
 #include "zur_uroice.h"
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -282,8 +283,8 @@ void PGMIO_PR_BITS::add_block_instructions_with_fbgen(const BYTES* sof, const BY
                                                                      : (*sof)[i]);
         bytes = &W;
     }
-    m_tmp_bv_list.clear();
-    m_tmp_w4_bv_list.clear();
+    keep_fbgen_frames(&m_tmp_bv_list);
+    keep_fbgen_frames(&m_tmp_w4_bv_list);
     if (kind == 1)
         m_tmp_edcrc_bv_list.clear();
     FBGEN_MGR_SETTINGS* settings = m_fbgen->get_mgr_settings();
@@ -336,7 +337,7 @@ void PGMIO_PR_BITS::add_block_instructions_with_fbgen(const BYTES* sof, const BY
         create_serial_bitstream_with_fbgen(mask != nullptr ? mask : sof, &m_tmp_bv_list, true, false);
         collect_care_frames(m_tmp_bv_list.m_bv_list, &m_frame_vec);
         PGMIO_ASSERT(!m_tmp_bv_list.empty());
-        m_tmp_bv_list.clear();
+        keep_fbgen_frames(&m_tmp_bv_list);
         m_eram_lead_dwords -= 1;
         create_serial_bitstream_with_fbgen(bytes, &m_tmp_bv_list, true, false);
         m_eram_lead_dwords += 1;
@@ -345,8 +346,8 @@ void PGMIO_PR_BITS::add_block_instructions_with_fbgen(const BYTES* sof, const BY
     }
     if (kind != 1)
         build_fbgen_inst_list(m_tmp_bv_list.m_bv_list, m_frame_vec, inst_type, eram_block);
-    m_tmp_bv_list.clear();
-    m_tmp_w4_bv_list.clear();
+    keep_fbgen_frames(&m_tmp_bv_list);
+    keep_fbgen_frames(&m_tmp_w4_bv_list);
     m_frame_vec.clear();
 }
 
@@ -397,7 +398,7 @@ bool PGMIO_PR_BITS::create_serial_bitstream_with_fbgen(const BYTES* mask_array, 
     for (std::uint32_t i = 0; i < total_frame; ++i)
     {
         const std::uint32_t bytes = block->get_frame_bytes(i);
-        auto* frame = new PGMIO_BIT_VECTOR(8ul * bytes, false, w4 ? PGMIO_CORE_W4_FRAME : PGMIO_CORE_FRAME);
+        PGMIO_BIT_VECTOR* frame = new_fbgen_frame(8ul * bytes, w4);
         frame->set_fbgen_block_type(block_type);
         block->copy_frame(i, frame->get_base_address());
         list->m_bv_list.push_back(frame);
@@ -413,6 +414,42 @@ bool PGMIO_PR_BITS::create_serial_bitstream_with_fbgen(const BYTES* mask_array, 
     pgmio_debug_print("Number of 1s found in mask after conversion is %d",
                       count_one_bits_in_bv_list(list->m_bv_list, eram));
     return status;
+}
+
+void PGMIO_PR_BITS::keep_fbgen_frames(PGMIO_PR_BV_LIST* list)
+{
+    for (PGMIO_BIT_VECTOR* frame : list->m_bv_list)
+        m_spare_frames.m_bv_list.push_back(frame);
+    list->m_bv_list.clear();
+}
+
+PGMIO_BIT_VECTOR* PGMIO_PR_BITS::new_fbgen_frame(std::uint64_t bits, bool w4)
+{
+    const PGMIO_BIT_VECTOR_TYPE type = w4 ? PGMIO_CORE_W4_FRAME : PGMIO_CORE_FRAME;
+    std::deque<PGMIO_BIT_VECTOR*>& spares = m_spare_frames.m_bv_list;
+    for (auto it = spares.rbegin(); it != spares.rend(); ++it)
+    {
+        if ((*it)->get_bit_size() != bits)
+            continue;
+        PGMIO_BIT_VECTOR* frame = *it;
+        spares.erase(std::next(it).base());
+        // As the constructor leaves a new vector: every byte 0, the type given, the rest unset.
+        if (frame->get_base_address() != nullptr)
+            std::memset(frame->get_base_address(), 0, static_cast<std::size_t>((bits + 7) / 8));
+        frame->set_type(type);
+        frame->set_padding(0);
+        frame->set_n_valid_last_cmp_bits(0);
+        frame->set_fbgen_block_type(0);
+        frame->set_advanced_family(false);
+        frame->set_encrypted_compressed(false);
+        frame->set_dev_cfg_encrypted_compressed(false);
+        frame->set_encrypted_only(false);
+        frame->set_dev_cfg_encrypted_only(false);
+        frame->set_compressed_only(false);
+        frame->set_dev_cfg_compressed_only(false);
+        return frame;
+    }
+    return new PGMIO_BIT_VECTOR(bits, false, type);
 }
 
 void PGMIO_PR_BITS::collect_care_frames(const std::deque<PGMIO_BIT_VECTOR*>& bv_list, std::vector<DWORD>* frame_vec)
