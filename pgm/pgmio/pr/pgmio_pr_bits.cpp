@@ -180,7 +180,8 @@ void PGMIO_PR_BITS::read_prpof_id(bool trace_prefix)
 
 PGMIO_PR_BITS::PGMIO_PR_BITS(PGM_CHAIN_ELEMENT* element, PGMIO_CCF* setup)
     : m_element(element), m_ccf_options(setup),
-      m_crc_full_change_mask(cfg_is_on("pgm_gen_full_change_mask_pr_bitstream", false))
+      m_crc_full_change_mask(cfg_is_on("pgm_gen_full_change_mask_pr_bitstream", false)),
+      m_do_cram_data_instruction(cfg_is_on("pgmio_do_cram_data_instruction", true))
 {
     PGMIO_ASSERT(m_element != nullptr);
     PGMIO_ASSERT(m_ccf_options != nullptr);
@@ -328,7 +329,8 @@ PGMIO_PR_BITS::PGMIO_PR_BITS(PGM_CHAIN_ELEMENT* element, PGMIO_CCF* setup)
 }
 
 PGMIO_PR_BITS::PGMIO_PR_BITS(PGMIO_CCF* setup)
-    : m_ccf_options(setup), m_crc_full_change_mask(cfg_is_on("pgm_gen_full_change_mask_pr_bitstream", false))
+    : m_ccf_options(setup), m_crc_full_change_mask(cfg_is_on("pgm_gen_full_change_mask_pr_bitstream", false)),
+      m_do_cram_data_instruction(cfg_is_on("pgmio_do_cram_data_instruction", true))
 {
     PGMIO_ASSERT(m_ccf_options != nullptr);
     m_output_file = m_ccf_options->get_output_file();

@@ -28,6 +28,7 @@
 #include <list>
 #include <set>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class FBGEN_IBLOCK;
@@ -326,6 +327,8 @@ public:
     bool m_full_change_mask = false;
     // "pgm_gen_full_change_mask_pr_bitstream" read once for the CRC words of every instruction.
     bool m_crc_full_change_mask = false;
+    // "pgmio_do_cram_data_instruction" read once: whether CRAM data frames make instructions.
+    bool m_do_cram_data_instruction = true;
     bool m_clear_before_scrub = false;
     bool m_volatile_key = true;
 
@@ -338,12 +341,22 @@ private:
     bool m_has_flow = false;
     // The element's change-mask length in bytes (0 when it has none).
     std::size_t m_change_mask_bytes = 0;
+    // The bits handed to the frame generator's block for one processing.
+    BYTES m_fbgen_load_bytes;
+    // Frames of the generator's earlier blocks, refilled for the next: each block makes its
+    // frames again, of the same sizes.
+    PGMIO_PR_BV_LIST m_spare_frames;
+    // Moves the frames of `list` to the spares.
+    void keep_fbgen_frames(PGMIO_PR_BV_LIST* list);
+    // A core frame (W4 or not) of `bits` bits as the constructor makes it, every byte 0: a spare
+    // of that size when there is one.
+    PGMIO_BIT_VECTOR* new_fbgen_frame(std::uint64_t bits, bool w4);
     // Checks of the outside input before a build; false with a posted message.
     bool check_pr_inputs() const;
     void set_f2p_layout();
     void set_fbgen_layout();
     void read_prpof_id(bool trace_prefix);
-    void append(const PGMIO_PR_INST& inst) { m_pr_inst_list.push_back(inst); }
+    void append(PGMIO_PR_INST&& inst) { m_pr_inst_list.push_back(std::move(inst)); }
     void add_clear_ar_and_assert_ar(std::uint32_t clear_filler);
     void add_fill_block(PGMIO_PR_INST_CODE code, std::uint32_t n, std::uint32_t first);
     void add_sync_block(PGMIO_PR_INST_CODE code);

@@ -14,6 +14,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #define PR_REQUIRE(condition, text) SUITE_ASSERT_TEXT(PGMIO_MODULE_TAG, condition, text)
 
@@ -51,83 +52,83 @@ void PGMIO_PR_BITS::add_clear_ar_and_assert_ar(std::uint32_t clear_filler)
 {
     PGMIO_PR_INST clear = make(INST_CLEAR_AR, m_crc_full_change_mask, clear_filler);
     clear.encode_ar(0xFFFFFFFFu);
-    append(clear);
+    append(std::move(clear));
     PGMIO_PR_INST assert_ar = make(INST_ASSERT_AR, m_crc_full_change_mask);
     assert_ar.encode_ar(0xFFFFFFFFu);
-    append(assert_ar);
+    append(std::move(assert_ar));
 }
 
 void PGMIO_PR_BITS::add_fill_block(PGMIO_PR_INST_CODE code, std::uint32_t n, std::uint32_t first)
 {
     PGMIO_PR_INST block = make(code, m_crc_full_change_mask);
     block.encode_fill(n, first);
-    append(block);
+    append(std::move(block));
 }
 
 void PGMIO_PR_BITS::add_sync_block(PGMIO_PR_INST_CODE code)
 {
     PGMIO_PR_INST block = make(code, m_crc_full_change_mask);
     block.encode_sync();
-    append(block);
+    append(std::move(block));
 }
 
 void PGMIO_PR_BITS::add_clear_ar_and_cram_config_done()
 {
     PGMIO_PR_INST clear = make(INST_CLEAR_AR, m_crc_full_change_mask);
     clear.encode_ar(0xFFFFFFFFu);
-    append(clear);
+    append(std::move(clear));
     PGMIO_PR_INST done = make(INST_CRAM_CONFIG_DONE, m_crc_full_change_mask);
     done.encode_cb_value(4, 0);
-    append(done);
+    append(std::move(done));
 }
 
 void PGMIO_PR_BITS::add_pr_done()
 {
     PGMIO_PR_INST done = make(INST_PR_DONE, m_crc_full_change_mask, PR_FILLER);
     done.encode_cb_count(0, pr_done_filler_count());
-    append(done);
+    append(std::move(done));
 }
 
 void PGMIO_PR_BITS::add_eram_config_done()
 {
     PGMIO_PR_INST done = make(INST_ERAM_CONFIG_DONE, m_crc_full_change_mask);
     done.encode_eram_done();
-    append(done);
+    append(std::move(done));
 }
 
 void PGMIO_PR_BITS::add_eram_write_last()
 {
     PGMIO_PR_INST inst = make(INST_ERAM_WRITE_LAST, m_crc_full_change_mask);
     inst.encode_eram_write_last();
-    append(inst);
+    append(std::move(inst));
 }
 
 void PGMIO_PR_BITS::add_write_last()
 {
     PGMIO_PR_INST inst = make(INST_WRITE_LAST, m_crc_full_change_mask);
     inst.encode_cb_count(m_write_count, 4);
-    append(inst);
+    append(std::move(inst));
 }
 
 void PGMIO_PR_BITS::add_write_last_value()
 {
     PGMIO_PR_INST inst = make(INST_WRITE_LAST_VALUE, m_crc_full_change_mask);
     inst.encode_cb_value(m_write_count, 0);
-    append(inst);
+    append(std::move(inst));
 }
 
 void PGMIO_PR_BITS::add_load_first()
 {
     PGMIO_PR_INST inst = make(INST_LOAD_FIRST, m_crc_full_change_mask);
     inst.encode_cb_count(std::uint32_t(m_parallel_frame_size) + m_core_frame_extra_dwords + 1, 4);
-    append(inst);
+    append(std::move(inst));
 }
 
 void PGMIO_PR_BITS::add_read_frame(std::uint32_t first_frame_size)
 {
     PGMIO_PR_INST inst = make(INST_READ_FRAME, m_crc_full_change_mask);
     inst.encode_cb_value(m_read_count, first_frame_size);
-    append(inst);
+    append(std::move(inst));
 }
 
 void PGMIO_PR_BITS::add_skip(std::uint32_t amount_to_skip, int dir)
@@ -137,17 +138,17 @@ void PGMIO_PR_BITS::add_skip(std::uint32_t amount_to_skip, int dir)
     PGMIO_ASSERT(amount_to_skip != 0);
     PGMIO_PR_INST inst = make(codes[dir], m_crc_full_change_mask);
     inst.encode_ar(amount_to_skip);
-    append(inst);
+    append(std::move(inst));
 }
 
 void PGMIO_PR_BITS::add_header_blocks()
 {
     PGMIO_PR_INST header = make(INST_CB_HEADER_2, m_crc_full_change_mask);
     header.encode_cb_header();
-    append(header);
+    append(std::move(header));
     PGMIO_PR_INST msel = make(INST_MSEL_2, m_crc_full_change_mask);
     msel.encode_msel();
-    append(msel);
+    append(std::move(msel));
     add_sync_block(INST_SYNC_7);
 }
 
@@ -155,7 +156,7 @@ void PGMIO_PR_BITS::add_emode(bool scrub, bool pr_data)
 {
     PGMIO_PR_INST emode = make(INST_EMODE_2, m_crc_full_change_mask);
     emode.encode_emode(false, false, false, false, false, scrub, pr_data);
-    append(emode);
+    append(std::move(emode));
 }
 
 void PGMIO_PR_BITS::add_header_bottom_blocks()
@@ -165,7 +166,7 @@ void PGMIO_PR_BITS::add_header_bottom_blocks()
     add_fill_block(INST_CRAM_ERAM_IV, 64, 0xFFFFFFFFu);
     PGMIO_PR_INST pad7 = make(INST_PAD_7, m_crc_full_change_mask);
     pad7.encode_pad7();
-    append(pad7);
+    append(std::move(pad7));
     add_sync_block(INST_SYNC_9);
 }
 
@@ -175,7 +176,7 @@ void PGMIO_PR_BITS::add_pr_header_blocks()
     PGMIO_PR_INST emode = make(INST_EMODE_2, m_crc_full_change_mask);
     emode.encode_emode(m_write_ram_contents && (m_pr_stage == 0 || m_pr_stage == 5), m_use_compression,
                        m_use_encryption, m_volatile_key, false, false, false);
-    append(emode);
+    append(std::move(emode));
     add_header_bottom_blocks();
 }
 
@@ -184,7 +185,7 @@ void PGMIO_PR_BITS::add_hps_header_blocks()
     add_header_blocks();
     PGMIO_PR_INST emode = make(INST_EMODE_2, m_crc_full_change_mask);
     emode.encode_emode(false, false, m_use_encryption, m_volatile_key, true, false, false);
-    append(emode);
+    append(std::move(emode));
     add_header_bottom_blocks();
 }
 
@@ -471,14 +472,14 @@ void PGMIO_PR_BITS::do_f2p_data_instruction(const PGMIO_BIT_VECTOR* frame, PGMIO
     }
     PGMIO_PR_INST inst({code, type_bv == PGMIO_CORE_FRAME ? NON_W4 : W4, frame_size}, 0, m_crc_full_change_mask);
     inst.encode_data(body.data(), static_cast<std::uint32_t>(body.size()), frame_number);
-    append(inst);
+    append(std::move(inst));
 }
 
 void PGMIO_PR_BITS::do_cram_data_instruction(const PGMIO_BIT_VECTOR* tmp_bv, PGMIO_PR_FRAME_SIZE frame_size,
                                              int inst_type, std::uint32_t frame_number, std::uint32_t next_frame_size)
 {
     pgmio_debug_print("do_cram_data_instruction: frame_number = %d", frame_number);
-    if (!cfg_is_on("pgmio_do_cram_data_instruction", true))
+    if (!m_do_cram_data_instruction)
         return;
     PGMIO_ASSERT((inst_type == INST_AND) || (inst_type == INST_OR));
     PGMIO_ASSERT(tmp_bv != 0);
@@ -497,7 +498,7 @@ void PGMIO_PR_BITS::do_cram_data_instruction(const PGMIO_BIT_VECTOR* tmp_bv, PGM
     }
     PGMIO_PR_INST inst({code, W4, frame_size}, 0, m_crc_full_change_mask);
     inst.encode_data_with_op(tmp_bv->get_base_address() + 4 * (H - 1), size, frame_number, next_frame_size);
-    append(inst);
+    append(std::move(inst));
 }
 
 void PGMIO_PR_BITS::do_eram_data_instruction(const PGMIO_BIT_VECTOR* bv, PGMIO_PR_FRAME_SIZE frame_size,
@@ -514,7 +515,7 @@ void PGMIO_PR_BITS::do_eram_data_instruction(const PGMIO_BIT_VECTOR* bv, PGMIO_P
     PGMIO_ASSERT(m_eram_lead_dwords >= 1 && B >= 4 * T + 4);
     PGMIO_PR_INST inst({INST_ERAM_DATA, NON_W4, frame_size}, 0, m_crc_full_change_mask);
     inst.encode_data(bv->get_base_address() + 4 * (m_eram_lead_dwords - 1), B - 4 * T - 4, frame_number);
-    append(inst);
+    append(std::move(inst));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "zur_uroice.h"
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -141,15 +142,15 @@ void PGMIO_PR_BITS::init_fbgen_mask_arrays()
     PR_ARRAY_FREE(m_v27_mask_array);
 #undef PR_ARRAY_FREE
     PGMIO_ASSERT(m_element->get_bitfield() != nullptr);
-    std::unique_ptr<PGMIO_BITFIELD> tmp_bitfield(new PGMIO_BITFIELD(*m_element->get_bitfield(), 0));
-    PGMIO_ASSERT((tmp_bitfield->get_bit_size() % 8) == 0);
-    PGMIO_ASSERT((tmp_bitfield->get_eram_bit_size() % 8) == 0);
-    const std::uint32_t cram_bytes = tmp_bitfield->get_bit_size() / 8;
-    const std::uint32_t eram_bytes = tmp_bitfield->get_eram_bit_size() / 8;
-    const unsigned char* cram_sof_address = tmp_bitfield->get_base_address();
-    const unsigned char* eram_sof_address = tmp_bitfield->get_eram_base_address();
-    pgmio_debug_print("Original SOF has %d total CRAM bits", tmp_bitfield->get_bit_size());
-    pgmio_debug_print("Original SOF has %d total ERAM bits", tmp_bitfield->get_eram_bit_size());
+    const PGMIO_BITFIELD* image = m_element->get_bitfield();
+    PGMIO_ASSERT((image->get_bit_size() % 8) == 0);
+    PGMIO_ASSERT((image->get_eram_bit_size() % 8) == 0);
+    const std::uint32_t cram_bytes = image->get_bit_size() / 8;
+    const std::uint32_t eram_bytes = image->get_eram_bit_size() / 8;
+    const unsigned char* cram_sof_address = image->get_base_address();
+    const unsigned char* eram_sof_address = image->get_eram_base_address();
+    pgmio_debug_print("Original SOF has %d total CRAM bits", image->get_bit_size());
+    pgmio_debug_print("Original SOF has %d total ERAM bits", image->get_eram_bit_size());
     pgmio_debug_print("Number of CRAM bit 1s found in original SOF is %d", pgmio_pr_count_ones(cram_sof_address, cram_bytes));
     pgmio_debug_print("Number of ERAM bit 1s found in original SOF is %d", pgmio_pr_count_ones(eram_sof_address, eram_bytes));
     PGMIO_ASSERT(cram_sof_address != 0);
@@ -282,8 +283,8 @@ void PGMIO_PR_BITS::add_block_instructions_with_fbgen(const BYTES* sof, const BY
                                                                      : (*sof)[i]);
         bytes = &W;
     }
-    m_tmp_bv_list.clear();
-    m_tmp_w4_bv_list.clear();
+    keep_fbgen_frames(&m_tmp_bv_list);
+    keep_fbgen_frames(&m_tmp_w4_bv_list);
     if (kind == 1)
         m_tmp_edcrc_bv_list.clear();
     FBGEN_MGR_SETTINGS* settings = m_fbgen->get_mgr_settings();
@@ -336,7 +337,7 @@ void PGMIO_PR_BITS::add_block_instructions_with_fbgen(const BYTES* sof, const BY
         create_serial_bitstream_with_fbgen(mask != nullptr ? mask : sof, &m_tmp_bv_list, true, false);
         collect_care_frames(m_tmp_bv_list.m_bv_list, &m_frame_vec);
         PGMIO_ASSERT(!m_tmp_bv_list.empty());
-        m_tmp_bv_list.clear();
+        keep_fbgen_frames(&m_tmp_bv_list);
         m_eram_lead_dwords -= 1;
         create_serial_bitstream_with_fbgen(bytes, &m_tmp_bv_list, true, false);
         m_eram_lead_dwords += 1;
@@ -345,8 +346,8 @@ void PGMIO_PR_BITS::add_block_instructions_with_fbgen(const BYTES* sof, const BY
     }
     if (kind != 1)
         build_fbgen_inst_list(m_tmp_bv_list.m_bv_list, m_frame_vec, inst_type, eram_block);
-    m_tmp_bv_list.clear();
-    m_tmp_w4_bv_list.clear();
+    keep_fbgen_frames(&m_tmp_bv_list);
+    keep_fbgen_frames(&m_tmp_w4_bv_list);
     m_frame_vec.clear();
 }
 
@@ -356,26 +357,27 @@ bool PGMIO_PR_BITS::create_serial_bitstream_with_fbgen(const BYTES* mask_array, 
     PR_REQUIRE(m_fbgen_flow, "m_fbgen_flow");
     PGMIO_ASSERT(m_fbgen != 0);
     PGMIO_ASSERT(mask_array != 0);
-    std::unique_ptr<PGMIO_BITFIELD> tmp_bitfield(new PGMIO_BITFIELD(*m_element->get_bitfield(), 0));
-    PGMIO_ASSERT((tmp_bitfield->get_bit_size() % 8) == 0);
-    PGMIO_ASSERT((tmp_bitfield->get_eram_bit_size() % 8) == 0);
+    const PGMIO_BITFIELD* image = m_element->get_bitfield();
+    PGMIO_ASSERT((image->get_bit_size() % 8) == 0);
+    PGMIO_ASSERT((image->get_eram_bit_size() % 8) == 0);
+    // The generator reads the bits it is given until it has processed them: one buffer of the
+    // object's serves every call.
+    m_fbgen_load_bytes.assign(mask_array->begin(), mask_array->end());
     FBGEN_IBLOCK* block;
     if (eram)
     {
         pgmio_debug_print("Processing ERAM block...");
         PGMIO_ASSERT(m_fbgen_eram_block != 0);
-        PGMIO_ASSERT(tmp_bitfield->get_eram_bit_size() == (mask_array->size() * 8));
-        std::memcpy(tmp_bitfield->get_eram_base_address(), mask_array->data(), mask_array->size());
-        m_fbgen_eram_block->load(true, tmp_bitfield->get_eram_base_address(), tmp_bitfield->get_eram_bit_size());
+        PGMIO_ASSERT(image->get_eram_bit_size() == (mask_array->size() * 8));
+        m_fbgen_eram_block->load(true, m_fbgen_load_bytes.data(), image->get_eram_bit_size());
         block = m_fbgen_eram_block;
     }
     else
     {
         pgmio_debug_print("Processing CRAM block...");
         PGMIO_ASSERT(m_fbgen_cram_block != 0);
-        PGMIO_ASSERT(tmp_bitfield->get_bit_size() == (mask_array->size() * 8));
-        std::memcpy(tmp_bitfield->get_base_address(), mask_array->data(), mask_array->size());
-        m_fbgen_cram_block->load(false, tmp_bitfield->get_base_address(), tmp_bitfield->get_bit_size());
+        PGMIO_ASSERT(image->get_bit_size() == (mask_array->size() * 8));
+        m_fbgen_cram_block->load(false, m_fbgen_load_bytes.data(), image->get_bit_size());
         block = m_fbgen_cram_block;
     }
     pgmio_debug_print("MASK has %d total bits", unsigned(mask_array->size() * 8));
@@ -396,7 +398,7 @@ bool PGMIO_PR_BITS::create_serial_bitstream_with_fbgen(const BYTES* mask_array, 
     for (std::uint32_t i = 0; i < total_frame; ++i)
     {
         const std::uint32_t bytes = block->get_frame_bytes(i);
-        auto* frame = new PGMIO_BIT_VECTOR(8ul * bytes, false, w4 ? PGMIO_CORE_W4_FRAME : PGMIO_CORE_FRAME);
+        PGMIO_BIT_VECTOR* frame = new_fbgen_frame(8ul * bytes, w4);
         frame->set_fbgen_block_type(block_type);
         block->copy_frame(i, frame->get_base_address());
         list->m_bv_list.push_back(frame);
@@ -412,6 +414,42 @@ bool PGMIO_PR_BITS::create_serial_bitstream_with_fbgen(const BYTES* mask_array, 
     pgmio_debug_print("Number of 1s found in mask after conversion is %d",
                       count_one_bits_in_bv_list(list->m_bv_list, eram));
     return status;
+}
+
+void PGMIO_PR_BITS::keep_fbgen_frames(PGMIO_PR_BV_LIST* list)
+{
+    for (PGMIO_BIT_VECTOR* frame : list->m_bv_list)
+        m_spare_frames.m_bv_list.push_back(frame);
+    list->m_bv_list.clear();
+}
+
+PGMIO_BIT_VECTOR* PGMIO_PR_BITS::new_fbgen_frame(std::uint64_t bits, bool w4)
+{
+    const PGMIO_BIT_VECTOR_TYPE type = w4 ? PGMIO_CORE_W4_FRAME : PGMIO_CORE_FRAME;
+    std::deque<PGMIO_BIT_VECTOR*>& spares = m_spare_frames.m_bv_list;
+    for (auto it = spares.rbegin(); it != spares.rend(); ++it)
+    {
+        if ((*it)->get_bit_size() != bits)
+            continue;
+        PGMIO_BIT_VECTOR* frame = *it;
+        spares.erase(std::next(it).base());
+        // As the constructor leaves a new vector: every byte 0, the type given, the rest unset.
+        if (frame->get_base_address() != nullptr)
+            std::memset(frame->get_base_address(), 0, static_cast<std::size_t>((bits + 7) / 8));
+        frame->set_type(type);
+        frame->set_padding(0);
+        frame->set_n_valid_last_cmp_bits(0);
+        frame->set_fbgen_block_type(0);
+        frame->set_advanced_family(false);
+        frame->set_encrypted_compressed(false);
+        frame->set_dev_cfg_encrypted_compressed(false);
+        frame->set_encrypted_only(false);
+        frame->set_dev_cfg_encrypted_only(false);
+        frame->set_compressed_only(false);
+        frame->set_dev_cfg_compressed_only(false);
+        return frame;
+    }
+    return new PGMIO_BIT_VECTOR(bits, false, type);
 }
 
 void PGMIO_PR_BITS::collect_care_frames(const std::deque<PGMIO_BIT_VECTOR*>& bv_list, std::vector<DWORD>* frame_vec)

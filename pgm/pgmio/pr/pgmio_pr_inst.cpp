@@ -130,16 +130,8 @@ void PGMIO_PR_INST::pack_body(const unsigned char* bytes, std::uint32_t size)
 
 void PGMIO_PR_INST::set_crc(std::initializer_list<std::uint32_t> head, bool with_body)
 {
-    if (m_crc_full_change_mask)
-    {
-        m_crc = pgmio_pr_calculate_crc(nullptr, 0, true);
-        return;
-    }
-    std::vector<std::uint32_t> words(head);
-    if (with_body)
-        words.insert(words.end(), m_pr_body.begin(), m_pr_body.end());
-    words.push_back(0);
-    m_crc = pgmio_pr_calculate_crc(words.data(), static_cast<unsigned>(words.size()), false);
+    m_crc = pgmio_pr_calculate_crc(head, with_body ? m_pr_body.data() : nullptr,
+                                   with_body ? static_cast<unsigned>(m_pr_body.size()) : 0, m_crc_full_change_mask);
 }
 
 void PGMIO_PR_INST::encode_data(const unsigned char* bytes, std::uint32_t size, std::uint32_t frame_number)

@@ -30,30 +30,47 @@ unsigned count_ones(const unsigned char* data, std::size_t length)
     return total;
 }
 
+// Feeds the bytes of `count` words, least significant first, to the CRC, all but the last `cut`
+// bytes (cut < 4; count > 0 when cut > 0).
+std::uint32_t crc_update_words(std::uint32_t crc, const std::uint32_t* words, unsigned count, unsigned cut)
+{
+    if (count == 0)
+        return crc;
+    if constexpr (std::endian::native == std::endian::little)
+        return crc16_engine().update(crc, reinterpret_cast<const unsigned char*>(words), std::size_t(count) * 4 - cut);
+    constexpr unsigned k_chunk = 256;
+    unsigned char bytes[4 * k_chunk];
+    unsigned done = 0;
+    while (done < count)
+    {
+        const unsigned n = count - done < k_chunk ? count - done : k_chunk;
+        pgmio_pr_dwords_to_bytes(bytes, words + done, static_cast<int>(4 * n));
+        const bool last = done + n == count;
+        crc = crc16_engine().update(crc, bytes, 4 * n - (last ? cut : 0));
+        done += n;
+    }
+    return crc;
+}
+
 }  // namespace
 
 std::uint32_t pgmio_pr_calculate_crc(const std::uint32_t* words, unsigned count, bool full_change_mask)
 {
     if (full_change_mask)
         return 0xFFFF0000u;
-    std::uint32_t crc = 0xFFFF;
-    if (count > 0 && std::endian::native == std::endian::little)
-        crc = crc16_engine().update(crc, reinterpret_cast<const unsigned char*>(words), std::size_t(count) * 4 - 2);
-    else if (count > 0)
-    {
-        // The words' bytes, least significant first, all but the last two.
-        constexpr unsigned k_chunk = 256;
-        unsigned char bytes[4 * k_chunk];
-        unsigned done = 0;
-        while (done < count)
-        {
-            const unsigned n = count - done < k_chunk ? count - done : k_chunk;
-            pgmio_pr_dwords_to_bytes(bytes, words + done, static_cast<int>(4 * n));
-            const bool last = done + n == count;
-            crc = crc16_engine().update(crc, bytes, 4 * n - (last ? 2 : 0));
-            done += n;
-        }
-    }
+    const std::uint32_t crc = crc_update_words(0xFFFF, words, count, 2);
+    return (crc & 0xFFFFu) << 16;
+}
+
+std::uint32_t pgmio_pr_calculate_crc(std::initializer_list<std::uint32_t> head, const std::uint32_t* body,
+                                     unsigned body_count, bool full_change_mask)
+{
+    if (full_change_mask)
+        return 0xFFFF0000u;
+    std::uint32_t crc = crc_update_words(0xFFFF, head.begin(), static_cast<unsigned>(head.size()), 0);
+    crc = crc_update_words(crc, body, body_count, 0);
+    const std::uint32_t zero = 0;
+    crc = crc_update_words(crc, &zero, 1, 2);
     return (crc & 0xFFFFu) << 16;
 }
 

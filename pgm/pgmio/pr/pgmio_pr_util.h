@@ -9,9 +9,13 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 std::uint32_t pgmio_pr_calculate_crc(const std::uint32_t* words, unsigned count, bool full_change_mask);
+// The same CRC of the words of `head`, then `body_count` words of `body`, then one zero word.
+std::uint32_t pgmio_pr_calculate_crc(std::initializer_list<std::uint32_t> head, const std::uint32_t* body,
+                                     unsigned body_count, bool full_change_mask);
 unsigned pgmio_pr_count_ones(const unsigned char* data, unsigned length);
 unsigned pgmio_pr_count_mask_ones(const std::vector<unsigned char>* mask);
 // Null pointers ("(byte_arr != 0) && (dword_arr != 0)") and a size that is not a multiple of 4

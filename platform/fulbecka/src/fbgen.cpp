@@ -5,6 +5,7 @@
 #include "asherbyl.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -290,13 +291,15 @@ public:
 
     void process(const FBGEN_MGR_SETTINGS& settings)
     {
-        m_frames.clear();
+        // The frames of the last processing are refilled in place.
+        m_frames.resize(m_sizes.size());
         std::uint64_t next_bit = 0;
         const bool cram = m_type == 37;
         for (std::uint32_t i = 0; i < m_sizes.size(); ++i)
         {
             const std::uint32_t B = m_sizes[i];
-            std::vector<unsigned char> frame(B, 0);
+            std::vector<unsigned char>& frame = m_frames[i];
+            frame.assign(B, 0);
             std::uint32_t descriptor = 0, first = 0, end = 0, edcrc_bytes = 0;
             if (cram)
             {
@@ -318,14 +321,19 @@ public:
             }
             if (B >= 8 + (cram ? 4 : 0))
                 put_value(frame.data(), cram ? 64 : 32, 32, descriptor);
-            // Data bytes take the loaded bits in order, a byte at a time; bits past the end are 0.
-            for (std::uint32_t k = first; k < end; ++k, next_bit += 8)
+            // Data bytes take the loaded bits in order, whole bytes first; bits past the end are 0.
+            if (end > first && next_bit < m_bits)
             {
-                if (next_bit >= m_bits)
-                    break;
-                const std::uint64_t left = m_bits - next_bit;
-                const unsigned char byte = m_image[static_cast<std::size_t>(next_bit / 8)];
-                frame[k] = left >= 8 ? byte : static_cast<unsigned char>(byte & ((1u << left) - 1));
+                const std::uint64_t whole = std::min<std::uint64_t>(end - first, (m_bits - next_bit) / 8);
+                std::memcpy(frame.data() + first, m_image.data() + next_bit / 8, static_cast<std::size_t>(whole));
+                next_bit += 8 * whole;
+                if (first + whole < end && next_bit < m_bits)
+                {
+                    const std::uint64_t left = m_bits - next_bit;
+                    frame[first + whole] = static_cast<unsigned char>(m_image[static_cast<std::size_t>(next_bit / 8)] &
+                                                                      ((1u << left) - 1));
+                    next_bit += 8;
+                }
             }
             if (cram && end > first)
             {
@@ -335,7 +343,6 @@ public:
                 if (edcrc_bytes == 8)
                     put_value(frame.data(), std::uint64_t(end + 4) * 8, 32, ~crc);
             }
-            m_frames.push_back(std::move(frame));
         }
     }
 

@@ -21,14 +21,22 @@ namespace {
 constexpr size_t MAX_FILE_SIZE = 16u << 20;
 constexpr size_t MAX_LINE_SIZE = 64u << 10;
 
+// Switch names are looked up as string views (no copy per lookup).
+struct KEY_HASH
+{
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+};
+typedef std::unordered_map<std::string, std::string, KEY_HASH, std::equal_to<>> VALUES;
+
 struct CFG_STATE
 {
     std::shared_mutex mutex;
     bool loaded = false;
     bool has_test_path = false;
     std::string test_path;
-    std::unordered_map<std::string, std::string> file_values;
-    std::unordered_map<std::string, std::string> overrides;
+    VALUES file_values;
+    VALUES overrides;
 };
 
 // Never destroyed: static objects of other libraries read switches while unloading.
@@ -38,14 +46,46 @@ CFG_STATE& state()
     return *s;
 }
 
+char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 std::string lower(std::string_view key)
 {
     std::string out(key);
     for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        c = lower(c);
     return out;
 }
+
+// A name in lower case: in place for names of usual length, else on the heap.
+class LOWER_KEY
+{
+public:
+    explicit LOWER_KEY(std::string_view key)
+    {
+        if (key.size() <= sizeof m_small)
+        {
+            for (size_t i = 0; i < key.size(); ++i)
+                m_small[i] = lower(key[i]);
+            m_view = std::string_view(m_small, key.size());
+        }
+        else
+        {
+            m_large = lower(key);
+            m_view = m_large;
+        }
+    }
+    LOWER_KEY(const LOWER_KEY&) = delete;
+    LOWER_KEY& operator=(const LOWER_KEY&) = delete;
+    std::string_view view() const { return m_view; }
+
+private:
+    char m_small[128];
+    std::string m_large;
+    std::string_view m_view;
+};
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -58,7 +98,7 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
-void parse_line(std::string_view line, std::unordered_map<std::string, std::string>& values)
+void parse_line(std::string_view line, VALUES& values)
 {
     if (line.size() > MAX_LINE_SIZE)
         return;
@@ -142,7 +182,8 @@ std::optional<std::string> lookup(const char* key)
     if (key == nullptr)
         return std::nullopt;
     CFG_STATE& s = state();
-    const std::string k = lower(key);
+    const LOWER_KEY lowered(key);
+    const std::string_view k = lowered.view();
     {
         std::shared_lock<std::shared_mutex> lock(s.mutex);
         if (s.loaded)

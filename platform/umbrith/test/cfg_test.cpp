@@ -45,6 +45,16 @@ TEST_F(CfgFile, OverrideBeatsFileBeatsDefaultAndKeysIgnoreCase)
     EXPECT_EQ(cfg_get_user_ini_int_value(92, 0), -260);
     EXPECT_EQ(cfg_get_user_ini_int_value(-1, 5), 5);
 
+    // Names of any length ignore case, also past the length looked up without a copy.
+    for (const std::size_t length : {127u, 128u, 129u, 300u})
+    {
+        SCOPED_TRACE(length);
+        const std::string upper(length, 'K'), lower(length, 'k');
+        cfg_set_value((upper + "_Name").c_str(), std::to_string(length).c_str());
+        EXPECT_EQ(cfg_get_int_value((lower + "_nAME").c_str(), -1), int(length));
+        EXPECT_EQ(cfg_get_int_value((lower + "_name2").c_str(), -1), -1);
+    }
+
     cfg_set_on("PGMIO_REGTEST", false);
     cfg_set_value("tis_num_threads", "3");
     cfg_set_on("pgmio_gz_compress_jbc");

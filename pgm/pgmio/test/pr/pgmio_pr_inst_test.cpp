@@ -74,6 +74,9 @@ TEST(PgmioPrCrc, InstructionCrcIsModbusOfWordsAndLowHalfOfZeroWord)
         with_zero.push_back(0);
         EXPECT_EQ(pgmio_pr_calculate_crc(with_zero.data(), unsigned(with_zero.size()), false),
                   pr_inst_reference_crc(words));
+        // The same from a head of one word and the rest as body.
+        EXPECT_EQ(pgmio_pr_calculate_crc({words[0]}, words.data() + 1, unsigned(words.size() - 1), false),
+                  pr_inst_reference_crc(words));
     }
     // A long run through the chunked path.
     WORDS many(1000);
@@ -82,12 +85,17 @@ TEST(PgmioPrCrc, InstructionCrcIsModbusOfWordsAndLowHalfOfZeroWord)
     WORDS with_zero = many;
     with_zero.push_back(0);
     EXPECT_EQ(pgmio_pr_calculate_crc(with_zero.data(), unsigned(with_zero.size()), false), pr_inst_reference_crc(many));
+    EXPECT_EQ(pgmio_pr_calculate_crc({many[0], many[1]}, many.data() + 2, unsigned(many.size() - 2), false),
+              pr_inst_reference_crc(many));
+    EXPECT_EQ(pgmio_pr_calculate_crc({many[0], many[1]}, nullptr, 0, false),
+              pr_inst_reference_crc({many[0], many[1]}));
 }
 
 TEST(PgmioPrCrc, FullChangeMaskMakesEveryCrcFfff0000AndOnlyIt)
 {
     const WORDS words = {0x1234, 0};
     EXPECT_EQ(pgmio_pr_calculate_crc(words.data(), 2, true), 0xFFFF0000u);
+    EXPECT_EQ(pgmio_pr_calculate_crc({0x1234u}, words.data(), 2, true), 0xFFFF0000u);
     PGMIO_PR_INST skip = inst(INST_SKIP_DOWN, NONE, NO_SIZE, 0, true);
     skip.encode_ar(3);
     EXPECT_EQ(skip.m_crc, 0xFFFF0000u);
