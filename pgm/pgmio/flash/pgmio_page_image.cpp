@@ -787,7 +787,18 @@ bool pgmio_create_bitslice_page_data(const std::vector<std::deque<PGMIO_BIT_VECT
                 }
                 if (take > 0)
                 {
-                    ones_up_to((pos + take + 7) / 8);
+                    if (pos % 8 == 0 && done % 8 == 0)
+                    {
+                        // The copy writes its whole bytes: ones only before them and in the
+                        // byte its last bits go to.
+                        ones_up_to(pos / 8);
+                        const std::uint64_t last = (pos + take) / 8;
+                        if ((pos + take) % 8 != 0 && ones_to <= last)
+                            image->get_data()[last] = 0xFF;
+                        ones_to = std::max(ones_to, (pos + take + 7) / 8);
+                    }
+                    else
+                        ones_up_to((pos + take + 7) / 8);
                     const unsigned char* source = frame->get_base_address();
                     if (done % 8 == 0)
                         pgmio_copy_lane_bits(image->get_data(), image_bytes(), pos, source + done / 8, take);

@@ -373,21 +373,23 @@ TEST(PgmioPageImage, OneLanePageInReusedMemoryIsOnesAboveItsData)
 TEST(PgmioPageImage, OlderDeviceOverflowsIntoTheNextDevice)
 {
     plain_switches();
-    // An older configuration device of 256 bits: frames of 200 and 100 bits.
+    // An older configuration device of 256 bits: frames of 200 (or 197: its last byte's other
+    // bits stay ones) and 100 bits.
     struct ROW
     {
         bool partial;
+        std::uint32_t first;      // bits of the first frame
         std::uint32_t used;
         std::uint32_t second_at;  // where the second frame starts
-    } rows[] = {{false, 356, 256}, {true, 300, 200}};
+    } rows[] = {{false, 200, 356, 256}, {true, 200, 300, 200}, {false, 197, 356, 256}, {true, 197, 297, 197}};
     for (const ROW& row : rows)
     {
-        SCOPED_TRACE(row.partial);
+        SCOPED_TRACE(::testing::Message() << row.partial << " " << row.first);
         CHAIN_TEST_WORLD world;
         world.give(world.add("TKOLD", 21), 256);
         std::mt19937 rng(11);
         LANES l(1);
-        PGMIO_BIT_VECTOR* a = l.add(0, 200, rng);
+        PGMIO_BIT_VECTOR* a = l.add(0, row.first, rng);
         PGMIO_BIT_VECTOR* b = l.add(0, 100, rng);
         std::fill(a->get_base_address(), a->get_base_address() + 25, 0x00);
         std::fill(b->get_base_address(), b->get_base_address() + 13, 0x00);
@@ -401,7 +403,7 @@ TEST(PgmioPageImage, OlderDeviceOverflowsIntoTheNextDevice)
         EXPECT_EQ(block->get_n_bits_used(), row.used);
         for (std::uint32_t k = 0; k < 512; ++k)
         {
-            const bool data = k < 200 || (k >= row.second_at && k < row.second_at + 100);
+            const bool data = k < row.first || (k >= row.second_at && k < row.second_at + 100);
             ASSERT_EQ(bit(block->get_data(), k), !data) << "bit " << k;
         }
     }
