@@ -124,6 +124,32 @@ struct CHAR_CLASSES
 };
 constexpr CHAR_CLASSES k_char_classes;
 
+// The same for two characters at once, indexed by the first plus 256 times the second: the
+// classes both have, and the twelve bits of a compressed array's two characters.
+struct CHAR_PAIRS
+{
+    unsigned char classes[65536];
+    std::uint16_t six_bit_value[65536];
+    CHAR_PAIRS()
+    {
+        for (unsigned v = 0; v < 65536; ++v)
+        {
+            classes[v] = k_char_classes.of[v & 255u] & k_char_classes.of[v >> 8];
+            six_bit_value[v] =
+                static_cast<std::uint16_t>(k_char_classes.six_bit_value[v & 255u] | k_char_classes.six_bit_value[v >> 8] << 6);
+        }
+    }
+};
+const CHAR_PAIRS& char_pairs()
+{
+    static const CHAR_PAIRS pairs;
+    return pairs;
+}
+unsigned pair_at(const char* text)
+{
+    return unsigned(static_cast<unsigned char>(text[0])) | unsigned(static_cast<unsigned char>(text[1])) << 8;
+}
+
 // ---------------------------------------------------------------------------
 // Tokens
 // ---------------------------------------------------------------------------
@@ -241,10 +267,9 @@ private:
             const std::size_t from = m_pos;
             std::size_t at = m_pos;
             // Eight characters a step while all eight are digits, then one at a time.
-            const auto of = [text](std::size_t i) { return k_char_classes.of[static_cast<unsigned char>(text[i])]; };
-            while (size - at >= 8 &&
-                   (of(at) & of(at + 1) & of(at + 2) & of(at + 3) & of(at + 4) & of(at + 5) & of(at + 6) &
-                    of(at + 7) & digit_class) != 0)
+            const unsigned char* const pairs = char_pairs().classes;
+            const auto of = [text, pairs](std::size_t i) { return pairs[pair_at(text + i)]; };
+            while (size - at >= 8 && (of(at) & of(at + 2) & of(at + 4) & of(at + 6) & digit_class) != 0)
                 at += 8;
             while (at < size && allowed(text[at]))
                 ++at;
@@ -931,10 +956,10 @@ private:
         const std::size_t n_chars = t.text.size();
         const char* chars = t.text.data();
         std::size_t i = 0;
+        const std::uint16_t* const pairs = char_pairs().six_bit_value;
         for (; n_chars - i >= 4; i += 4, out += 3)
         {
-            const std::uint32_t v = std::uint32_t(value(chars[i])) | std::uint32_t(value(chars[i + 1])) << 6 |
-                                    std::uint32_t(value(chars[i + 2])) << 12 | std::uint32_t(value(chars[i + 3])) << 18;
+            const std::uint32_t v = std::uint32_t(pairs[pair_at(chars + i)]) | std::uint32_t(pairs[pair_at(chars + i + 2)]) << 12;
             bytes[out] = static_cast<unsigned char>(v);
             bytes[out + 1] = static_cast<unsigned char>(v >> 8);
             bytes[out + 2] = static_cast<unsigned char>(v >> 16);
