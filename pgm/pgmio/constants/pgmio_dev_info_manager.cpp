@@ -252,15 +252,10 @@ PGMIO_DEV_INFO_MANAGER::PGMIO_DEV_INFO_MANAGER(bool generate, unsigned long prin
     : m_version(0), m_device_count(0), m_type_count(0), m_index(NO_RECORD), m_csv_memory_size(0),
       m_device_database(nullptr), m_print_mode(print_mode)
 {
-    // A reading manager takes its tables whole from the read (they stay empty while it has no
-    // records); only the generator fills them entry by entry.
-    if (generate)
-    {
-        m_family_table.assign(DEV_FAMILY_MAX, NO_RECORD);
-        m_device_table.assign(DEV_DEVICE_MAX, NO_RECORD);
-        m_part_table.assign(std::size_t(DEV_PART_MAX), NO_RECORD);
-    }
-    else
+    // A reading manager takes its tables whole from the read; the generator fills them entry by
+    // entry once the source table and the parts list read good.  Until then they are empty and
+    // every lookup answers null.
+    if (!generate)
         initialize_device_database(FIO_PATH(gen_get_device_db_fullpath() + "/programmer/fandle_info.pcf"));
 }
 

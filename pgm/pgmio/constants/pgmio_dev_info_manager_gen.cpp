@@ -18,6 +18,7 @@
 #include "pgmio_msg.h"
 #include "suite_file_replace.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cinttypes>
 #include <cstdio>
@@ -67,10 +68,13 @@ bool pgmio_dev_info_read_line(std::istream& in, std::string& line, bool& too_lon
 // Every space, tab, newline or comma ends a field.
 std::vector<std::string> pgmio_dev_info_split(const std::string& line)
 {
-    std::vector<std::string> fields(1);
+    const auto is_end = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == ','; };
+    std::vector<std::string> fields;
+    fields.reserve(1 + std::size_t(std::count_if(line.begin(), line.end(), is_end)));
+    fields.emplace_back();
     for (char c : line)
     {
-        if (c == ' ' || c == '\t' || c == '\n' || c == ',')
+        if (is_end(c))
             fields.emplace_back();
         else
             fields.back().push_back(c);
@@ -530,6 +534,9 @@ bool PGMIO_DEV_INFO_MANAGER::print_table(std::vector<unsigned char>& buffer, std
 {
     PGMIO_ASSERT(m_device_database != NULL);
     PGMIO_DEV_INFO_WRITER writer(buffer, index);
+    m_family_table.assign(DEV_FAMILY_MAX, NO_RECORD);
+    m_device_table.assign(DEV_DEVICE_MAX, NO_RECORD);
+    m_part_table.assign(std::size_t(DEV_PART_MAX), NO_RECORD);
 
     // Families: their own record; a family without one takes the generic family's record
     // and is reported.

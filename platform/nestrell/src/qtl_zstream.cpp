@@ -424,6 +424,80 @@ void QTL_ZOFSTREAM::discard()
 // Input
 // ---------------------------------------------------------------------------------------
 
+// The reading side keeps the rules of zlib's own gzip file reader, step for step, so that a
+// file gives the same bytes and the same errors at the same places as it did through gzread:
+// a file whose first two bytes are the gzip magic is a series of gzip members (bytes after a
+// member that do not start another one are ignored), any other file is read as it is; output
+// is made in steps of twice the input buffer, and a step that meets damaged data is dropped.
+// Unlike gzread, the buffers and the inflate state are not made per file: a closed stream
+// leaves them to the next one opened on the same thread.
+
+namespace {
+
+// Buffers and inflate state of one read: input of `size` bytes, output of twice that, the
+// stream's own get area of `get_size`.
+struct QTL_ZREAD_KIT
+{
+    std::size_t size = 0;
+    std::size_t get_size = 0;
+    std::unique_ptr<unsigned char[]> in;
+    std::unique_ptr<unsigned char[]> out;
+    std::unique_ptr<char[]> get;
+    z_stream strm{};
+    bool inflating = false;  // inflateInit2 done
+
+    QTL_ZREAD_KIT(std::size_t size, std::size_t get_size)
+        : size(size), get_size(get_size), in(std::make_unique_for_overwrite<unsigned char[]>(size)),
+          out(std::make_unique_for_overwrite<unsigned char[]>(2 * size)),
+          get(std::make_unique_for_overwrite<char[]>(get_size))
+    {
+    }
+    ~QTL_ZREAD_KIT()
+    {
+        if (inflating) {
+            inflateEnd(&strm);
+        }
+    }
+    QTL_ZREAD_KIT(const QTL_ZREAD_KIT&) = delete;
+    QTL_ZREAD_KIT& operator=(const QTL_ZREAD_KIT&) = delete;
+};
+
+// The kits of short files are kept, one per thread (at most about 170 KiB with a window);
+// the buffers of a longer file cost little beside reading it.
+constexpr std::size_t KEPT_KIT_SIZE = 32 * 1024;
+
+// The thread's spare kit.  The holder goes at thread exit; a stream closed after that frees
+// its kit.
+struct QTL_ZREAD_SPARE
+{
+    std::unique_ptr<QTL_ZREAD_KIT> kit;
+    ~QTL_ZREAD_SPARE();
+};
+thread_local bool t_spare_gone = false;
+thread_local QTL_ZREAD_SPARE t_spare;
+QTL_ZREAD_SPARE::~QTL_ZREAD_SPARE()
+{
+    t_spare_gone = true;
+}
+
+std::unique_ptr<QTL_ZREAD_KIT> take_kit(std::size_t size, std::size_t get_size)
+{
+    if (!t_spare_gone && t_spare.kit != nullptr && t_spare.kit->size >= size && t_spare.kit->get_size >= get_size) {
+        return std::move(t_spare.kit);
+    }
+    return std::make_unique<QTL_ZREAD_KIT>(size, get_size);
+}
+
+void give_back_kit(std::unique_ptr<QTL_ZREAD_KIT> kit)
+{
+    if (kit != nullptr && !t_spare_gone && kit->size <= KEPT_KIT_SIZE &&
+        (t_spare.kit == nullptr || t_spare.kit->size < kit->size)) {
+        t_spare.kit = std::move(kit);
+    }
+}
+
+}  // namespace
+
 class QTL_ZISTREAMBUF : public std::streambuf
 {
 public:
@@ -432,7 +506,7 @@ public:
 
     bool open(const char* name)
     {
-        if (m_gz != nullptr || name == nullptr) {
+        if (m_fd >= 0 || name == nullptr) {
             return false;
         }
         // Opened without blocking, so that a named pipe cannot hold the open up; only
@@ -447,47 +521,53 @@ public:
             ::close(fd);
             return false;
         }
-        m_gz = gzdopen(fd, "rb");
-        if (m_gz == nullptr) {
-            ::close(fd);
-            return false;
-        }
-        // Buffers of 128 KiB (zlib keeps three times that), a smaller power of two for a
-        // smaller file: a read of a short file then maps and clears no large blocks.
+        // Buffers of 128 KiB (three times that in all), a smaller power of two for a smaller
+        // file: a read of a short file then maps and clears no large blocks.
         unsigned buffer = 128 * 1024;
         if (S_ISREG(st.st_mode)) {
             while (buffer > 8 * 1024 && static_cast<std::uint64_t>(st.st_size) <= buffer / 2) {
                 buffer /= 2;
             }
         }
-        gzbuffer(m_gz, buffer);
-        m_error = false;
-        // Filled by gzread before anything reads it.
+        m_fd = fd;
+        m_want = buffer;
+        // Filled before anything reads it.
         m_size = buffer < 64 * 1024 ? buffer : 64 * 1024;
-        m_buffer = std::make_unique_for_overwrite<char[]>(m_size);
-        setg(m_buffer.get(), m_buffer.get(), m_buffer.get());
+        m_kit = take_kit(m_want, m_size);
+        m_start = ::lseek(fd, 0, SEEK_CUR);
+        if (m_start == -1) {
+            m_start = 0;
+        }
+        m_direct = true;
+        reset();
+        m_error = false;
+        setg(m_kit->get.get(), m_kit->get.get(), m_kit->get.get());
         return true;
     }
 
-    bool is_open() const { return m_gz != nullptr; }
+    bool is_open() const { return m_fd >= 0; }
     bool has_error() const { return m_error; }
     bool is_gzip()
     {
-        if (m_gz == nullptr) {
+        if (m_fd < 0) {
             return false;
         }
-        // gzdirect() decides once the first bytes were looked at.
-        if (gptr() == egptr() && gztell(m_gz) == 0) {
+        // Decided once the first bytes were looked at.
+        if (gptr() == egptr() && tell() == 0) {
             underflow();
         }
-        return gzdirect(m_gz) == 0;
+        if (m_how == LOOK && m_have == 0) {
+            (void)look();
+        }
+        return !m_direct;
     }
 
     void close()
     {
-        if (m_gz != nullptr) {
-            gzclose_r(m_gz);
-            m_gz = nullptr;
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+            give_back_kit(std::move(m_kit));
         }
         setg(nullptr, nullptr, nullptr);
     }
@@ -498,21 +578,20 @@ protected:
         if (gptr() < egptr()) {
             return traits_type::to_int_type(*gptr());
         }
-        if (m_gz == nullptr || m_error) {
+        if (m_fd < 0 || m_error) {
             return traits_type::eof();
         }
-        const int n = gzread(m_gz, m_buffer.get(), static_cast<unsigned>(m_size));
+        char* const get = m_kit->get.get();
+        const long n = read(get, m_size);
         if (n <= 0) {
-            int errnum = Z_OK;
-            gzerror(m_gz, &errnum);
             // Z_BUF_ERROR here means the compressed data ended early.
-            if (n < 0 || (errnum != Z_OK && errnum != Z_STREAM_END)) {
+            if (n < 0 || m_err != Z_OK) {
                 m_error = true;
             }
-            setg(m_buffer.get(), m_buffer.get(), m_buffer.get());
+            setg(get, get, get);
             return traits_type::eof();
         }
-        setg(m_buffer.get(), m_buffer.get(), m_buffer.get() + n);
+        setg(get, get, get + n);
         return traits_type::to_int_type(*gptr());
     }
 
@@ -537,14 +616,10 @@ protected:
 
     pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override
     {
-        if (m_gz == nullptr || !(which & std::ios::in)) {
+        if (m_fd < 0 || !(which & std::ios::in)) {
             return pos_type(off_type(-1));
         }
-        const z_off_t raw = gztell(m_gz);
-        if (raw < 0) {
-            return pos_type(off_type(-1));
-        }
-        const off_type here = static_cast<off_type>(raw) - static_cast<off_type>(egptr() - gptr());
+        const off_type here = static_cast<off_type>(tell()) - static_cast<off_type>(egptr() - gptr());
         off_type target;
         if (dir == std::ios::beg) {
             target = off;
@@ -559,8 +634,9 @@ protected:
         if (target < 0) {
             return pos_type(off_type(-1));
         }
-        setg(m_buffer.get(), m_buffer.get(), m_buffer.get());
-        const z_off_t at = gzseek(m_gz, static_cast<z_off_t>(target), SEEK_SET);
+        char* const get = m_kit->get.get();
+        setg(get, get, get);
+        const std::int64_t at = seek(static_cast<std::int64_t>(target));
         if (at < 0) {
             m_error = true;
             return pos_type(off_type(-1));
@@ -575,10 +651,316 @@ protected:
     }
 
 private:
-    gzFile m_gz = nullptr;
+    enum HOW { LOOK, COPY, GZIP };
+
+    bool serious_error() const { return m_err != Z_OK && m_err != Z_BUF_ERROR; }
+
+    void set_error(int err)
+    {
+        if (err != Z_OK && err != Z_BUF_ERROR) {
+            m_have = 0;
+        }
+        m_err = err;
+    }
+
+    void reset()
+    {
+        m_have = 0;
+        m_eof = false;
+        m_how = LOOK;
+        m_seek = false;
+        set_error(Z_OK);
+        m_pos = 0;
+        m_kit->strm.avail_in = 0;
+    }
+
+    // Reads up to `len` bytes into `buf` (stopping early only at the end of the file).
+    int load(unsigned char* buf, unsigned len, unsigned& have)
+    {
+        const unsigned max = (static_cast<unsigned>(-1) >> 2) + 1;
+        ssize_t ret = 0;
+        have = 0;
+        do {
+            unsigned get = len - have;
+            if (get > max) {
+                get = max;
+            }
+            ret = ::read(m_fd, buf + have, get);
+            if (ret <= 0) {
+                break;
+            }
+            have += static_cast<unsigned>(ret);
+        } while (have < len);
+        if (ret < 0) {
+            set_error(Z_ERRNO);
+            return -1;
+        }
+        if (ret == 0) {
+            m_eof = true;
+        }
+        return 0;
+    }
+
+    // Tops the input buffer up, its unread bytes moved to its start.
+    int avail()
+    {
+        z_stream& strm = m_kit->strm;
+        if (serious_error()) {
+            return -1;
+        }
+        if (!m_eof) {
+            unsigned char* const in = m_kit->in.get();
+            if (strm.avail_in != 0) {
+                std::memmove(in, strm.next_in, strm.avail_in);
+            }
+            unsigned got = 0;
+            if (load(in + strm.avail_in, m_want - strm.avail_in, got) == -1) {
+                return -1;
+            }
+            strm.avail_in += got;
+            strm.next_in = in;
+        }
+        return 0;
+    }
+
+    // At the start of the file or after a member: another gzip member, plain bytes (only
+    // while no member was met), or the end.
+    int look()
+    {
+        z_stream& strm = m_kit->strm;
+        if (strm.avail_in < 2) {
+            if (avail() == -1) {
+                return -1;
+            }
+            if (strm.avail_in == 0) {
+                return 0;
+            }
+        }
+        if (strm.avail_in > 1 && strm.next_in[0] == 31 && strm.next_in[1] == 139) {
+            if (!m_kit->inflating) {
+                // Window bits 15 + 16: a gzip wrapper only.
+                const unsigned avail_in = strm.avail_in;
+                const Bytef* const next_in = strm.next_in;
+                strm.zalloc = Z_NULL;
+                strm.zfree = Z_NULL;
+                strm.opaque = Z_NULL;
+                if (inflateInit2(&strm, 15 + 16) != Z_OK) {
+                    set_error(Z_MEM_ERROR);
+                    return -1;
+                }
+                m_kit->inflating = true;
+                strm.avail_in = avail_in;
+                strm.next_in = const_cast<Bytef*>(next_in);
+            }
+            inflateReset(&strm);
+            m_how = GZIP;
+            m_direct = false;
+            return 0;
+        }
+        if (!m_direct) {
+            // Bytes after a gzip member that do not start another: ignored.
+            strm.avail_in = 0;
+            m_eof = true;
+            m_have = 0;
+            return 0;
+        }
+        // A plain file: what was read is output.
+        m_next = m_kit->out.get();
+        std::memcpy(m_next, strm.next_in, strm.avail_in);
+        m_have = strm.avail_in;
+        strm.avail_in = 0;
+        m_how = COPY;
+        m_direct = true;
+        return 0;
+    }
+
+    // Inflates into the output space given, up to its end or the end of the member.
+    int decompress()
+    {
+        z_stream& strm = m_kit->strm;
+        int ret = Z_OK;
+        const unsigned had = strm.avail_out;
+        do {
+            if (strm.avail_in == 0 && avail() == -1) {
+                return -1;
+            }
+            if (strm.avail_in == 0) {
+                set_error(Z_BUF_ERROR);  // the data ends early
+                break;
+            }
+            ret = inflate(&strm, Z_NO_FLUSH);
+            if (ret == Z_STREAM_ERROR || ret == Z_NEED_DICT) {
+                set_error(Z_STREAM_ERROR);
+                return -1;
+            }
+            if (ret == Z_MEM_ERROR || ret == Z_DATA_ERROR) {
+                set_error(ret);
+                return -1;
+            }
+        } while (strm.avail_out != 0 && ret != Z_STREAM_END);
+        m_have = had - strm.avail_out;
+        m_next = strm.next_out - m_have;
+        if (ret == Z_STREAM_END) {
+            m_how = LOOK;
+        }
+        return 0;
+    }
+
+    // Fills the output buffer with at least one byte unless the file ends.
+    int fetch()
+    {
+        z_stream& strm = m_kit->strm;
+        do {
+            switch (m_how) {
+            case LOOK:
+                if (look() == -1) {
+                    return -1;
+                }
+                if (m_how == LOOK) {
+                    return 0;
+                }
+                break;
+            case COPY:
+                if (load(m_kit->out.get(), 2 * m_want, m_have) == -1) {
+                    return -1;
+                }
+                m_next = m_kit->out.get();
+                return 0;
+            case GZIP:
+                strm.avail_out = 2 * m_want;
+                strm.next_out = m_kit->out.get();
+                if (decompress() == -1) {
+                    return -1;
+                }
+                break;
+            }
+        } while (m_have == 0 && (!m_eof || strm.avail_in != 0));
+        return 0;
+    }
+
+    // Passes over `len` bytes of output, or to the end.
+    int skip(std::int64_t len)
+    {
+        while (len != 0) {
+            if (m_have != 0) {
+                const unsigned n = static_cast<std::int64_t>(m_have) > len ? static_cast<unsigned>(len) : m_have;
+                m_have -= n;
+                m_next += n;
+                m_pos += n;
+                len -= n;
+            } else if (m_eof && m_kit->strm.avail_in == 0) {
+                break;
+            } else if (fetch() == -1) {
+                return -1;
+            }
+        }
+        return 0;
+    }
+
+    // Up to `len` bytes (at most the output buffer's size); 0 at the end, -1 on an error.
+    long read(char* buf, std::size_t len)
+    {
+        if (serious_error()) {
+            return -1;
+        }
+        long got = 0;
+        if (len != 0) {
+            got = -2;
+            if (m_seek) {
+                m_seek = false;
+                if (skip(m_skip) == -1) {
+                    got = 0;
+                }
+            }
+            if (got == -2) {
+                got = 0;
+                while (len != 0) {
+                    if (m_have != 0) {
+                        const std::size_t n = m_have < len ? m_have : len;
+                        std::memcpy(buf, m_next, n);
+                        m_next += n;
+                        m_have -= static_cast<unsigned>(n);
+                        len -= n;
+                        buf += n;
+                        got += static_cast<long>(n);
+                        m_pos += static_cast<std::int64_t>(n);
+                    } else if (m_eof && m_kit->strm.avail_in == 0) {
+                        break;
+                    } else if (fetch() == -1) {
+                        got = 0;
+                        break;
+                    }
+                }
+            }
+        }
+        if (got == 0 && serious_error()) {
+            return -1;
+        }
+        return got;
+    }
+
+    std::int64_t tell() const { return m_pos + (m_seek ? m_skip : 0); }
+
+    // To output position `target`: directly in a plain file, else by inflating from the
+    // start (backwards) or on from here, when next read.
+    std::int64_t seek(std::int64_t target)
+    {
+        if (serious_error()) {
+            return -1;
+        }
+        std::int64_t offset = target - m_pos;
+        m_seek = false;
+        if (m_how == COPY && m_pos + offset >= 0) {
+            if (::lseek(m_fd, offset - static_cast<std::int64_t>(m_have), SEEK_CUR) == -1) {
+                return -1;
+            }
+            m_have = 0;
+            m_eof = false;
+            m_seek = false;
+            set_error(Z_OK);
+            m_kit->strm.avail_in = 0;
+            m_pos += offset;
+            return m_pos;
+        }
+        if (offset < 0) {
+            offset += m_pos;
+            if (offset < 0) {
+                return -1;
+            }
+            if (::lseek(m_fd, m_start, SEEK_SET) == -1) {
+                return -1;
+            }
+            reset();
+        }
+        const unsigned n = static_cast<std::int64_t>(m_have) > offset ? static_cast<unsigned>(offset) : m_have;
+        m_have -= n;
+        m_next += n;
+        m_pos += n;
+        offset -= n;
+        if (offset != 0) {
+            m_seek = true;
+            m_skip = offset;
+        }
+        return m_pos + offset;
+    }
+
+    int m_fd = -1;
     bool m_error = false;
-    std::unique_ptr<char[]> m_buffer;
-    std::size_t m_size = 0;
+    std::unique_ptr<QTL_ZREAD_KIT> m_kit;
+    std::size_t m_size = 0;  // bytes asked for per refill of the get area
+
+    // The reader's state, as zlib keeps it for a gzip file.
+    unsigned m_want = 0;       // input buffer size
+    off_t m_start = 0;         // where the file was opened
+    HOW m_how = LOOK;
+    bool m_direct = true;      // plain bytes so far (no gzip member met)
+    bool m_eof = false;        // the file was read to its end
+    int m_err = Z_OK;
+    unsigned m_have = 0;       // output ready at m_next
+    unsigned char* m_next = nullptr;
+    std::int64_t m_pos = 0;    // output position
+    bool m_seek = false;       // a pass of m_skip bytes waits for the next read
+    std::int64_t m_skip = 0;
 };
 
 QTL_ZIFSTREAM::QTL_ZIFSTREAM() : std::istream(nullptr), m_buf(new QTL_ZISTREAMBUF)

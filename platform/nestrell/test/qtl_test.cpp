@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <csignal>
 #include <cstdio>
@@ -182,6 +183,166 @@ TEST_F(QtlFileTest, TruncatedOrDamagedGzipIsAnErrorNotAnEnd)
         QTL_ZIFSTREAM in(file.c_str());
         read_all(in);
         EXPECT_TRUE(in.has_error());
+    }
+}
+
+// zlib's own file reader read the way the stream reads: buffers sized to the file as the
+// stream sizes them, at most 64 KiB asked for per read.  `read_to` bytes are read first, then
+// (when `seek_to` is not negative) the reader seeks there; the rest is read to the end.
+struct ZLIB_READ
+{
+    std::string bytes;  // after the seek, or all
+    long long seek_result = -1;
+    bool error = false;
+    bool gzip = false;
+};
+
+ZLIB_READ zlib_read(const std::string& file, std::size_t read_to, long long seek_to)
+{
+    struct stat st;
+    EXPECT_EQ(::stat(file.c_str(), &st), 0);
+    unsigned buffer = 128 * 1024;
+    while (buffer > 8 * 1024 && static_cast<std::uint64_t>(st.st_size) <= buffer / 2) {
+        buffer /= 2;
+    }
+    const unsigned chunk = buffer < 64 * 1024 ? buffer : 64 * 1024;
+    ZLIB_READ r;
+    gzFile gz = gzopen(file.c_str(), "rb");
+    EXPECT_NE(gz, nullptr);
+    gzbuffer(gz, buffer);
+    std::vector<char> buf(chunk);
+    int n = 0;
+    auto read_on = [&](std::size_t until) {
+        while (r.bytes.size() < until && (n = gzread(gz, buf.data(), chunk)) > 0) {
+            r.bytes.append(buf.data(), static_cast<std::size_t>(n));
+        }
+    };
+    read_on(read_to);
+    if (seek_to >= 0) {
+        // The stream asks zlib only when it is not there already.
+        r.bytes.clear();
+        r.seek_result = gztell(gz) == seek_to ? seek_to : n >= 0 ? gzseek(gz, seek_to, SEEK_SET) : -1;
+    }
+    n = 0;
+    read_on(std::string::npos);
+    int errnum = Z_OK;
+    gzerror(gz, &errnum);
+    r.error = n < 0 || errnum != Z_OK;
+    r.gzip = gzdirect(gz) == 0;
+    gzclose(gz);
+    return r;
+}
+
+std::string gzip_member(const std::string& data, const std::string& name = std::string())
+{
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    gz_header header{};
+    std::string name_copy = name;
+    if (!name.empty()) {
+        header.name = reinterpret_cast<Bytef*>(name_copy.data());
+        deflateSetHeader(&z, &header);
+    }
+    std::string out(deflateBound(&z, data.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+TEST_F(QtlFileTest, ReaderDeliversWhatZlibsFileReaderDelivers)
+{
+    // Plain files, gzip members alone, in series, cut, damaged or followed by other bytes:
+    // the same bytes up to the same point, the same error, the same kind, and seeks that land
+    // where zlib's land.  Also checks that a reader reused on this thread starts afresh.
+    const std::string small = gzip_member(sample_bytes(3000));
+    const std::string large = gzip_member(sample_bytes(300000));
+    std::string flipped = large;
+    flipped[flipped.size() / 3] = static_cast<char>(flipped[flipped.size() / 3] ^ 0x21);
+    std::string late = large;
+    late[late.size() * 2 / 3] = static_cast<char>(late[late.size() * 2 / 3] ^ 0x21);
+    // A first member of 128 KiB less one byte (its name pads it): the second one's magic
+    // starts on the last byte of the first input buffer.
+    std::string noise(130000, '\0');
+    std::uint32_t x = 7;
+    for (char& ch : noise) {
+        x = x * 1103515245u + 12345u;
+        ch = static_cast<char>(x >> 24);
+    }
+    const std::size_t unnamed = gzip_member(noise).size();
+    ASSERT_LT(unnamed + 2, 131071u);
+    const std::string at_edge = gzip_member(noise, std::string(131071 - unnamed - 1, 'n')) + small;
+    ASSERT_EQ(at_edge.size(), 131071u + small.size());
+    std::string bad_crc = small;
+    bad_crc[bad_crc.size() - 6] = static_cast<char>(bad_crc[bad_crc.size() - 6] ^ 1);
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"one magic byte", "\x1f"},
+        {"magic only", "\x1f\x8b"},
+        {"plain short", sample_bytes(100)},
+        {"plain over a buffer", sample_bytes(70000)},
+        {"plain large", sample_bytes(400000)},
+        {"member", small},
+        {"large member", large},
+        {"two members", small + large},
+        {"member and other bytes", small + "trailing"},
+        {"member and one byte", small + "\x1f"},
+        {"member cut in its header", small.substr(0, 5)},
+        {"member cut in its data", small.substr(0, small.size() / 2)},
+        {"large member cut", large.substr(0, large.size() - 100)},
+        {"member cut before its trailer", small.substr(0, small.size() - 8)},
+        {"damaged member", flipped},
+        {"member damaged late", late},
+        {"member beginning at a buffer's last byte", at_edge},
+        {"damaged check value", bad_crc},
+        {"member, then a damaged one", small + flipped},
+    };
+    std::vector<std::pair<std::string, std::string>> all;
+    for (const auto& c : cases) {
+        all.emplace_back(c.name, c.bytes);
+    }
+    // Damage found only at the end: what the last step of output held is dropped.
+    for (const std::size_t n : {20000u, 100000u, 200000u, 600000u}) {
+        std::string member = gzip_member(noise.substr(0, n / 10) + sample_bytes(n - n / 10));
+        member[member.size() - 6] = static_cast<char>(member[member.size() - 6] ^ 1);
+        all.emplace_back("check value damaged after " + std::to_string(n) + " bytes", member);
+    }
+    for (const auto& c : all) {
+        SCOPED_TRACE(c.first);
+        const std::string file = path("cmp.bin");
+        ASSERT_TRUE(test_write_file(file, c.second));
+        const ZLIB_READ whole = zlib_read(file, 0, -1);
+        {
+            QTL_ZIFSTREAM in(file.c_str());
+            ASSERT_TRUE(in.is_open());
+            EXPECT_EQ(in.is_gzip(), whole.gzip);
+            EXPECT_EQ(read_all(in), whole.bytes);
+            EXPECT_EQ(in.has_error(), whole.error);
+        }
+        const std::size_t n = whole.bytes.size();
+        const std::pair<std::size_t, long long> seeks[] = {
+            {n / 2 + 1, 0}, {n / 2 + 1, static_cast<long long>(n / 4)}, {1, static_cast<long long>(n * 3 / 4)},
+            {1, static_cast<long long>(n + 10)}, {n, 3}};
+        for (const auto& [read_to, seek_to] : seeks) {
+            SCOPED_TRACE("read " + std::to_string(read_to) + ", seek to " + std::to_string(seek_to));
+            const ZLIB_READ expected = zlib_read(file, read_to, seek_to);
+            QTL_ZIFSTREAM in(file.c_str());
+            std::string first(read_to, '\0');
+            in.read(first.data(), static_cast<std::streamsize>(read_to));
+            in.clear();
+            in.seekg(seek_to);
+            EXPECT_EQ(static_cast<long long>(in.tellg()), expected.seek_result);
+            EXPECT_EQ(read_all(in), expected.bytes);
+            EXPECT_EQ(in.has_error(), expected.error);
+        }
     }
 }
 
