@@ -158,6 +158,13 @@ STEP parse_cdf_line(PGMIO_CDF_IFILE& in, std::string& tok, const std::string& de
     return in.failed() ? STEP::SYNTAX : STEP::OK;
 }
 
+// Whether a flash-loader image named by the file can be read as one: a file, not a folder, whose
+// full path is longer than its extension.  Others are reported as missing.
+bool pfl_file_usable(const std::string& pfl)
+{
+    return FIO_FILE_SYSTEM::exists(pfl) && !FIO_FILE_SYSTEM::is_directory(pfl) && FIO_PATH(pfl).fullpath().size() > 4;
+}
+
 void report_missing_pfl(const std::string& pfl, const FIO_PATH& cdf_path, bool quiet_missing)
 {
     if (!quiet_missing)
@@ -241,7 +248,7 @@ STEP build_cdf_element(const CDF_LINE& line, PGM_CHAIN_ELEMENT* element, const F
                 element->setup_cfi_child_device(&name, 0, true);
             }
         }
-        else if (FIO_FILE_SYSTEM::exists(pfl))
+        else if (pfl_file_usable(pfl))
         {
             FIO_PATH pfl_path(pfl);
             if (!sec_name.empty())
@@ -281,7 +288,7 @@ STEP build_cdf_element(const CDF_LINE& line, PGM_CHAIN_ELEMENT* element, const F
                     element->setup_cfi_child_device(&name, 0, i == 0);
                 }
             }
-            else if (FIO_FILE_SYSTEM::exists(pfl))
+            else if (pfl_file_usable(pfl))
             {
                 FIO_PATH pfl_path(pfl);
                 element->set_flash_index(i);

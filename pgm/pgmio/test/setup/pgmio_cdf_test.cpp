@@ -150,6 +150,12 @@ TEST_F(CdfFiles, CdfReaderTable)
          0, 2, "EPGMIO_UNSUPPORTED_DEVICE"},
         {"file that cannot be read", HEADER + line("File(\"/d/none.sof\")") + "ChainEnd;", false, 0, 2,
          "EPGMIO_PARTIAL_MISSING_FILE"},
+        {"flash image naming a folder", HEADER + line("File(\"/d/a.sof\") MfrSpec(OpMask(1) SEC_Device(CFI_1MB) "
+                                                      "PFLPath(\"/\"))") + "ChainEnd;",
+         true, 1, 2, "EPGMIO_MISSING_FILE"},
+        {"flash list naming a folder", HEADER + line("File(\"/d/a.sof\") MfrSpec(OpMask(1) SEC_Device(CFI_1MB CFI_1MB) "
+                                                     "PFLPath(\"\" \"/\"))") + "ChainEnd;",
+         true, 1, 2, "EPGMIO_MISSING_FILE"},
         {"missing chain end", HEADER + good_line, false, 0, 2, "EPGMIO_SYNTAX_ERROR"},
         {"two devices", HEADER + good_line + "\tP ActionCode(Cfg) Device PartName(TK2DEF) File(\"/d/b.sof\");\n" +
                             closing("JTAG"),
