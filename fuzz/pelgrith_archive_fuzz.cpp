@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,46 @@ const std::string& input_path(const std::vector<unsigned char>& bytes)
     return path;
 }
 
+// A graph that was read is freed whole.  The test classes own only what their lists and
+// owning pointers hold; a root's map and self pointer and a shape's next pointer may reach
+// objects that nothing else holds (a graph they own by contract only), so every root and
+// shape the graph reaches is freed here, once.
+void release(TEST_ROOT* top, TEST_SHAPE* first_shape)
+{
+    std::set<TEST_ROOT*> roots;
+    std::set<TEST_SHAPE*> shapes;
+    std::vector<TEST_ROOT*> root_stack{top};
+    std::vector<TEST_SHAPE*> shape_stack{first_shape};
+    while (!root_stack.empty() || !shape_stack.empty()) {
+        if (!root_stack.empty()) {
+            TEST_ROOT* r = root_stack.back();
+            root_stack.pop_back();
+            if (r == nullptr || !roots.insert(r).second)
+                continue;
+            root_stack.push_back(r->m_self);
+            shape_stack.insert(shape_stack.end(), r->m_shapes.begin(), r->m_shapes.end());
+            for (const auto& [id, shape] : r->m_by_id)
+                shape_stack.push_back(shape);
+            continue;
+        }
+        TEST_SHAPE* s = shape_stack.back();
+        shape_stack.pop_back();
+        if (s != nullptr && shapes.insert(s).second)
+            shape_stack.push_back(s->m_next);
+    }
+    for (TEST_ROOT* r : roots)
+        r->m_shapes.clear();
+    for (TEST_SHAPE* s : shapes)
+        delete s;
+    for (TEST_ROOT* r : roots)
+        delete r;
+}
+
+void release(TEST_ROOT* root) { release(root, nullptr); }
+void release(TEST_SHAPE* shape) { release(nullptr, shape); }
+void release(TEST_BITS* bits) { delete bits; }
+void release(TEST_TREE* tree) { delete tree; }
+
 template <class T>
 void read_as(const std::string& path)
 {
@@ -33,7 +74,7 @@ void read_as(const std::string& path)
     try {
         if (pdb_read_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &test_root<T>, &p, nullptr, __FILE__, __LINE__,
                          "FUZZ"))
-            delete static_cast<T*>(p);
+            release(static_cast<T*>(p));
     } catch (const PDB_DATABASE_EXCEPTION&) {
     }
 }
