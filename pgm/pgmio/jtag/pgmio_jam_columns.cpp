@@ -232,21 +232,29 @@ bool gather_column(PGMIO_JAM& jam, std::uint32_t column, std::vector<std::uint32
     return true;
 }
 
-// A new program (0) or verify (3) array: empty buffer, no brannow block yet.
-void start_array(PGMIO_JAM& jam, int operation)
+// A new program (0) or verify (3) array: empty buffer, no brannow block yet.  A brannow
+// array starts with 32 bits of zeros, held in the buffer even when no column adds a block.
+bool start_array(PGMIO_JAM& jam, int operation)
 {
     jam.operation = operation;
-    jam.svf_apl_buffer_index = jam.m_algorithm == 32 ? 32 : 0;
+    jam.svf_apl_buffer_index = 0;
     jam.reset_brannow_state();
     if (jam.svf_apl_buffer != nullptr)
         std::memset(jam.svf_apl_buffer, 0, jam.svf_apl_buffer_size);
+    if (jam.m_algorithm != 32)
+        return true;
+    if (!pgmio_jam_grow_apl(jam, 32))
+        return false;
+    jam.svf_apl_buffer_index = 32;
+    return true;
 }
 
 }  // namespace
 
 bool PGMIO_JAM::create_program_vectors()
 {
-    start_array(*this, 0);
+    if (!start_array(*this, 0))
+        return false;
     const std::uint32_t n = m_n_devices;
     std::vector<std::uint32_t*> data(n), expected(n);
     std::vector<std::uint32_t> kinds(n), lengths(n);
@@ -268,11 +276,10 @@ bool PGMIO_JAM::create_program_vectors()
 
 bool PGMIO_JAM::create_verify_vectors()
 {
-    start_array(*this, 3);
+    bool ok = start_array(*this, 3);
     const std::uint32_t n = m_n_devices;
     std::vector<std::uint32_t*> data(n), expected(n);
     std::vector<std::uint32_t> kinds(n), lengths(n);
-    bool ok = true;
     for (std::uint32_t c = 0; ok && c < m_n_columns; ++c)
     {
         bool any = false;

@@ -658,6 +658,22 @@ TEST(PgmioJamCompose, LongLinesAreKeptWhole)
     EXPECT_TRUE(ok);
 }
 
+// A brannow data line in a writer without devices: the program and verify arrays hold their
+// 32 leading zero bits and no block.
+TEST(PgmioJamCompose, BrannowDataWithoutDevicesWritesItsLeadingBits)
+{
+    MSG_TEST_CAPTURE capture;
+    PGMIO_JAM jam;
+    bool ok = false;
+    const std::string out = filter(jam, "#GENERATE EPV\n", 0x1FFFF & ~0x10, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 0u);
+    std::size_t arrays = 0;
+    for (std::size_t at = out.find("[32]"); at != std::string::npos; at = out.find("[32]", at + 1))
+        ++arrays;
+    EXPECT_EQ(arrays, 2u) << out;
+}
+
 namespace {
 
 struct TEMPLATE_DIR
