@@ -578,6 +578,44 @@ float usable_slew_rate(float rate)
 }
 
 constexpr float ILLEGAL_FLOAT = static_cast<float>(DTM_ILLEGAL_FLOAT);
+
+// The standard whose delays an input buffer reads: 3.3V PCI reads those of PCI-X.
+DEV_IO_STANDARD_ENUM ibuf_lookup_standard(DEV_IO_STANDARD_ENUM standard)
+{
+    return standard == PCI_STANDARD ? PCI_X_STANDARD : standard;
+}
+
+// Whether the input buffer delay of the standard comes from its transition-time coefficients.
+bool ibuf_uses_transition_time(DEV_IO_STANDARD_ENUM standard)
+{
+    static const bool use_transition_time = cfg_is_on("TIS_USE_INPUT_TRANSITION_TIME", true);
+    const bool differential = standard >= 2 && SIN_VALUE_UTILS::is_differential(standard);
+    return is_family(tis_hulm_current_family(), {14, 53}) && use_transition_time && !differential;
+}
+
+// Whether the node holds the three transition-time coefficients of the standard for every
+// transition that a computation of all transitions reads (the unconditioned one reads the
+// rising and the falling pair).  A scripted set-up may point the util at a node without them.
+bool ibuf_coefficients_present(const DTM_NODE* node, DEV_IO_STANDARD_ENUM standard)
+{
+    const auto present = [node, standard](int in, int out) {
+        for (int i = 0; i < 3; ++i)
+            if (node->get_node_delay(standard, tis_node_enum(986 + i), tis_node_enum(219), tis_node_enum(in),
+                                     tis_node_enum(out)) == DTM_ILLEGAL_DELAY)
+                return false;
+        return true;
+    };
+    for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+    {
+        const DTM_NODE_ENUM in = DTM_NODE::m_input_condition[i];
+        const DTM_NODE_ENUM out = DTM_NODE::m_output_condition[i];
+        const bool ok = in == DTM_NODE_NONE && out == DTM_NODE_NONE ? present(61, 61) && present(60, 60)
+                                                                    : present(in, out);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
 }  // namespace
 
 TIS_HULM_IO_IBUF_UTIL::TIS_HULM_IO_IBUF_UTIL()
@@ -645,10 +683,9 @@ void TIS_HULM_IO_IBUF_UTIL::calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_E
     TIS_ASSERT(m_dtm_node != 0);
     if (m_standard == PCI_STANDARD)
     {
-        m_standard = PCI_X_STANDARD;
+        m_standard = ibuf_lookup_standard(m_standard);
         tis_debug_printf("WARNING: 3.3V PCI (enum DEV_IO_STANDARD_PCI) is not supported for hulm anymore!");
     }
-    static const bool use_transition_time = cfg_is_on("TIS_USE_INPUT_TRANSITION_TIME", true);
     static const bool debug = cfg_is_on("TIS_DEBUG_INPUT_TRANSITION_TIME", false);
 
     bool differential = false;
@@ -668,10 +705,9 @@ void TIS_HULM_IO_IBUF_UTIL::calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_E
         }
     }
 
-    const DEV_FAMILY_ENUM family = tis_hulm_current_family();
-    const bool transition_time_family = is_family(family, {14, 53});
+    const bool transition_time_family = is_family(tis_hulm_current_family(), {14, 53});
     long long delay = DTM_ILLEGAL_DELAY;
-    if (transition_time_family && use_transition_time && !differential)
+    if (ibuf_uses_transition_time(m_standard))
     {
         if (input_transition == DTM_NODE_NONE && output_transition == DTM_NODE_NONE)
         {
@@ -774,8 +810,10 @@ bool TIS_HULM_IO_IBUF_UTIL::push_string_set(DTM_TCL_REPORT* report, const std::v
         // The simulated delays of the other families come only from the calculator; the
         // transition-time coefficients are those of a standard.
         const bool simulated = !is_family(tis_hulm_current_family(), {14, 53}) && !m_is_hssi_differential;
+        const DEV_IO_STANDARD_ENUM standard = ibuf_lookup_standard(m_standard);
         if (m_dtm_node == nullptr || m_standard == 0 ||
-            (simulated && (m_input_rise_delay == DTM_ILLEGAL_DELAY || m_input_fall_delay == DTM_ILLEGAL_DELAY)))
+            (simulated && (m_input_rise_delay == DTM_ILLEGAL_DELAY || m_input_fall_delay == DTM_ILLEGAL_DELAY)) ||
+            (ibuf_uses_transition_time(standard) && !ibuf_coefficients_present(m_dtm_node, standard)))
             return tis_hulm_refuse(report, TIS_HULM_ACTION_REFUSED);
         m_pin_delay = 0;
         m_rise_input_slew_rate = 1.0f;

@@ -434,6 +434,62 @@ TEST_F(TisHulmIo, InputBufferTransitionTimeSwitchOffAndFaults)
     EXPECT_EQ(report.get_msg(), "Could not perform requested action.\n");
 }
 
+// A scripted DONE on a transition-time family computes only on a pad node that holds the
+// standard's three coefficients for every transition pair; otherwise it is refused and the node
+// keeps no delay.  A differential standard reads the table instead.
+TEST_F(TisHulmIo, InputBufferScriptedDoneNeedsTheStandardsCoefficients)
+{
+    const struct
+    {
+        const char* name;
+        int missing_pair;         // transition pair without coefficients, -1: none
+        int missing_coefficient;  // 986, 987 or 988
+        bool differential;
+        bool result;
+    } cases[] = {
+        {"every coefficient", -1, 0, false, true},
+        {"no third coefficient of a rising to falling pair", 1, 988, false, false},
+        {"no first coefficient of the falling pair", 3, 986, false, false},
+        {"the unconditioned pair's own are not read", 4, 986, false, true},
+        {"differential reads the table", 1, 987, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        set_family(14);
+        sin_test_set_differential(STANDARD, c.differential, false);
+        DTM_TEST_TREE_BUILDER tree;
+        for (int p = 0; p < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++p)
+        {
+            const int in = DTM_NODE::m_input_condition[p];
+            const int out = DTM_NODE::m_output_condition[p];
+            for (int coefficient : {986, 987, 988})
+                if (p != c.missing_pair || coefficient != c.missing_coefficient)
+                    tree.at({8, 47}).value(io_kind(3), {coefficient, 219, in, out}, 100);
+            tree.at({8, 47}).value(io_kind(3), {234, 100, in, out}, 400);
+        }
+        TIS_HULM_IO_IBUF_UTIL util;
+        for (std::vector<std::string> words : {std::vector<std::string>{"PADTYPE", "VPAD"},
+                                               std::vector<std::string>{"STANDARD", dstr_get_debug_string(STANDARD)},
+                                               std::vector<std::string>{"DONE"}})
+        {
+            std::vector<std::string*> list;
+            for (std::string& w : words)
+                list.push_back(&w);
+            DTM_TCL_REPORT report;
+            const bool done = words[0] == "DONE";
+            EXPECT_EQ(util.push_string_set(&report, &list, tree.root()), done ? c.result : true) << words[0];
+            EXPECT_EQ(report.get_msg(), done && !c.result ? "Could not perform requested action.\n" : "") << words[0];
+        }
+        const int delay = tree.root()->get_node(static_cast<DTM_NODE_ENUM>(8), static_cast<DTM_NODE_ENUM>(47))
+                              ->get_p2p_node_delay(static_cast<DB_INPUT_PORT_TYPE>(10), BUFFER_OUT, DTM_NONE,
+                                                   HULM_IO_UTILS_RISE, HULM_IO_UTILS_RISE);
+        EXPECT_EQ(delay != DTM_ILLEGAL_DELAY, c.result);
+        dmgr_test_reset();
+        sin_test_reset();
+    }
+}
+
 TEST_F(TisHulmIo, InputTimingResultsReleaseTheResultFirst)
 {
     TIS_MANAGER_IMPL manager(0);
