@@ -71,6 +71,22 @@ struct TisHulmIo : public ::testing::Test
         sin_test_reset();
     }
 };
+// Pushes the set-up lines of a scripted buffer and then "DONE": every set-up line is taken, DONE
+// answers `done` and, when refused, says that it could not perform the action.
+void push_set_up_then_done(TIS_UTIL& util, DTM_NODE* root, std::vector<std::vector<std::string>> lines, bool done)
+{
+    lines.push_back({"DONE"});
+    for (std::vector<std::string>& words : lines)
+    {
+        std::vector<std::string*> list;
+        for (std::string& w : words)
+            list.push_back(&w);
+        DTM_TCL_REPORT report;
+        const bool last = words[0] == "DONE";
+        EXPECT_EQ(util.push_string_set(&report, &list, root), last ? done : true) << words[0];
+        EXPECT_EQ(report.get_msg(), last && !done ? "Could not perform requested action.\n" : "") << words[0];
+    }
+}
 }  // namespace
 
 TEST_F(TisHulmIo, OutputBufferCases)
@@ -311,18 +327,8 @@ TEST_F(TisHulmIo, OutputBufferScriptedDoneNeedsTheModelsValues)
         if (c.oe_offset)
             tree.at({8, 47}).value(239, {140}, 9);
         TIS_HULM_IO_OBUF_UTIL util;
-        for (std::vector<std::string> words : {std::vector<std::string>{"PADTYPE", "VPAD"},
-                                               std::vector<std::string>{"OE_DELAY_VALID", c.enable ? "TRUE" : "FALSE"},
-                                               std::vector<std::string>{"DONE"}})
-        {
-            std::vector<std::string*> list;
-            for (std::string& w : words)
-                list.push_back(&w);
-            DTM_TCL_REPORT report;
-            const bool done = words[0] == "DONE";
-            EXPECT_EQ(util.push_string_set(&report, &list, tree.root()), done ? c.result : true) << words[0];
-            EXPECT_EQ(report.get_msg(), done && !c.result ? "Could not perform requested action.\n" : "") << words[0];
-        }
+        push_set_up_then_done(util, tree.root(), {{"PADTYPE", "VPAD"}, {"OE_DELAY_VALID", c.enable ? "TRUE" : "FALSE"}},
+                              c.result);
         const int delay = tree.root()->get_node(static_cast<DTM_NODE_ENUM>(8), static_cast<DTM_NODE_ENUM>(47))
                               ->get_p2p_node_delay(BUFFER_IN, BUFFER_OUT, DTM_NONE, HULM_IO_UTILS_RISE, HULM_IO_UTILS_RISE);
         EXPECT_EQ(delay != DTM_ILLEGAL_DELAY, c.result);
@@ -469,18 +475,8 @@ TEST_F(TisHulmIo, InputBufferScriptedDoneNeedsTheStandardsCoefficients)
             tree.at({8, 47}).value(io_kind(3), {234, 100, in, out}, 400);
         }
         TIS_HULM_IO_IBUF_UTIL util;
-        for (std::vector<std::string> words : {std::vector<std::string>{"PADTYPE", "VPAD"},
-                                               std::vector<std::string>{"STANDARD", dstr_get_debug_string(STANDARD)},
-                                               std::vector<std::string>{"DONE"}})
-        {
-            std::vector<std::string*> list;
-            for (std::string& w : words)
-                list.push_back(&w);
-            DTM_TCL_REPORT report;
-            const bool done = words[0] == "DONE";
-            EXPECT_EQ(util.push_string_set(&report, &list, tree.root()), done ? c.result : true) << words[0];
-            EXPECT_EQ(report.get_msg(), done && !c.result ? "Could not perform requested action.\n" : "") << words[0];
-        }
+        push_set_up_then_done(util, tree.root(), {{"PADTYPE", "VPAD"}, {"STANDARD", dstr_get_debug_string(STANDARD)}},
+                              c.result);
         const int delay = tree.root()->get_node(static_cast<DTM_NODE_ENUM>(8), static_cast<DTM_NODE_ENUM>(47))
                               ->get_p2p_node_delay(static_cast<DB_INPUT_PORT_TYPE>(10), BUFFER_OUT, DTM_NONE,
                                                    HULM_IO_UTILS_RISE, HULM_IO_UTILS_RISE);
