@@ -600,6 +600,19 @@ protected:
         std::streamsize done = 0;
         while (done < n) {
             std::streamsize avail = egptr() - gptr();
+            if (avail == 0 && n - done >= static_cast<std::streamsize>(m_size) && m_fd >= 0 && !m_error) {
+                // A request of at least the get area's size goes straight to the caller's
+                // memory, not through the get area.
+                const long got = read(s + done, static_cast<std::size_t>(n - done));
+                if (got <= 0) {
+                    if (got < 0 || m_err != Z_OK) {
+                        m_error = true;
+                    }
+                    break;
+                }
+                done += got;
+                continue;
+            }
             if (avail == 0) {
                 if (traits_type::eq_int_type(underflow(), traits_type::eof())) {
                     break;
@@ -875,7 +888,20 @@ private:
             if (got == -2) {
                 got = 0;
                 while (len != 0) {
-                    if (m_have != 0) {
+                    if (m_have == 0 && m_how == COPY && len >= 2 * static_cast<std::size_t>(m_want) && !m_eof) {
+                        // The bytes of a plain file go straight from the file to a request of
+                        // at least the output buffer's size.
+                        const unsigned ask = len < (1u << 30) ? static_cast<unsigned>(len) : 1u << 30;
+                        unsigned n = 0;
+                        if (load(reinterpret_cast<unsigned char*>(buf), ask, n) == -1) {
+                            got = 0;
+                            break;
+                        }
+                        buf += n;
+                        len -= n;
+                        got += static_cast<long>(n);
+                        m_pos += static_cast<std::int64_t>(n);
+                    } else if (m_have != 0) {
                         const std::size_t n = m_have < len ? m_have : len;
                         std::memcpy(buf, m_next, n);
                         m_next += n;
