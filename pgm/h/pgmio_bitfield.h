@@ -150,6 +150,10 @@ public:
     // they were.  For builders that make a new image in the memory of one they give up.
     PGMIO_BITFIELD(TAKE_MAIN_T, PGMIO_BITFIELD&& source);
     virtual ~PGMIO_BITFIELD();
+    // The source's main bytes and size in place of this image's own, moved, not copied: the
+    // source is left without a main image (0 bits, no bytes), both images' other parts as they
+    // were.  For readers that read the main bytes before they know the image's other parts.
+    void take_main(PGMIO_BITFIELD& source);
 
     // ---- Checksums and user codes
     // The 32-bit wrapping sum of the image bytes outside the bit window (window_start,

@@ -226,6 +226,19 @@ void PGMIO_POF2_DATA::adopt(std::int32_t section, bool image_block)
     m_image_block[static_cast<std::size_t>(section)] = image_block;
 }
 
+unsigned char* PGMIO_POF2_DATA::cram_memory(std::uint32_t n_bits)
+{
+    if (m_cram != nullptr || m_bitfield != nullptr || n_bits == 0)
+        return nullptr;
+    m_cram = std::make_unique<PGMIO_BITFIELD>(PGMIO_BITFIELD::UNFILLED, "", n_bits, 0ul, 0ul);
+    return m_cram->get_base_address();
+}
+
+bool PGMIO_POF2_DATA::is_cram_memory(const unsigned char* data) const
+{
+    return m_cram != nullptr && data != nullptr && data == m_cram->get_base_address();
+}
+
 void PGMIO_POF2_DATA::release(std::size_t section)
 {
     PGMIO_POF2_BITSREF& bitsref = m_sections[section];
@@ -285,7 +298,15 @@ void PGMIO_POF2_DATA::create_bitfield(bool free_old)
     // into bytes that are not filled first.
     const PGMIO_POF2_BITSREF& cram = m_sections[PGMIO_IPOF2_BITSDESC::CRAM];
     const std::uint32_t cff_bits = m_sections[PGMIO_IPOF2_BITSDESC::CFF].get_n_bits();
-    if (cram.data() != nullptr)
+    // CRAM bytes read into the image made for them become the main bytes as they are.
+    const bool in_place = is_cram_memory(cram.data());
+    if (in_place)
+    {
+        m_bitfield = std::make_unique<PGMIO_BITFIELD>(PGMIO_BITFIELD::UNFILLED, "", 0ul, cff_bits, options.get_n_bits());
+        m_bitfield->take_main(*m_cram);
+        m_cram.reset();
+    }
+    else if (cram.data() != nullptr)
         m_bitfield = std::make_unique<PGMIO_BITFIELD>(PGMIO_BITFIELD::UNFILLED, "", cram.get_n_bits(), cff_bits,
                                                       options.get_n_bits());
     else
@@ -295,7 +316,7 @@ void PGMIO_POF2_DATA::create_bitfield(bool free_old)
         PGMIO_POF2_BITSREF& section = m_sections[static_cast<std::size_t>(index)];
         bool& adopted = m_adopted[static_cast<std::size_t>(index)];
         unsigned char* old = section.data();
-        if (old != nullptr)
+        if (old != nullptr && old != place)
         {
             if (place != nullptr && section.get_n_bytes() != 0)
                 std::memcpy(place, old, section.get_n_bytes());

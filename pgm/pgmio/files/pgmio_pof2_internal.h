@@ -105,6 +105,12 @@ public:
     // hand their buffers over this way, so that a refused file leaks nothing.  An image block
     // (pgmio_image_memory.h) of the section's byte count is released as one.
     void adopt(std::int32_t section, bool image_block = false);
+    // Memory for the CRAM section's bytes (n_bits bits), to be read there and set as the
+    // section: the main bytes of the image that create_bitfield makes, which takes them over
+    // instead of copying them.  It stays the data object's; null once there is such memory.
+    unsigned char* cram_memory(std::uint32_t n_bits);
+    // True when `data` is that memory.
+    bool is_cram_memory(const unsigned char* data) const;
 
 private:
     PGMIO_POF2_BITSREF& checked(std::int32_t section);
@@ -112,6 +118,8 @@ private:
     void release(std::size_t section);
 
     std::unique_ptr<PGMIO_BITFIELD> m_bitfield;
+    // The image whose main bytes cram_memory handed out, until create_bitfield takes them.
+    std::unique_ptr<PGMIO_BITFIELD> m_cram;
     PGMIO_POF2_SECTIONS m_section_set;
     std::vector<PGMIO_POF2_BITSREF> m_sections;
     std::array<bool, PGMIO_IPOF2_BITSDESC::MAX_SECTION> m_adopted{};
@@ -287,6 +295,9 @@ public:
     // True when the reader takes the buffers of data blocks (CRAM, CFF, ERAM, MCU) as image
     // blocks of their byte count (pgmio_image_memory.h) instead of new[] arrays.
     virtual bool takes_image_blocks() const { return false; }
+    // Memory of its own for the bytes of a CRAM section of `n_bits` bits, which the parser reads
+    // there and hands to cram_data; null for a buffer of the parser's.
+    virtual unsigned char* cram_memory(std::uint32_t) { return nullptr; }
 
 protected:
     void refuse() { m_refused = true; }

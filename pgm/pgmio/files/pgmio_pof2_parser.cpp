@@ -57,10 +57,11 @@ struct PGMIO_POF2_TAG_ENTRY
 class PARSE_STATE
 {
 public:
-    PARSE_STATE(PGMIO_CRC_IFILE& in, PGMIO_IPOF2_LISTENER* listener, const PGMIO_POF2_READER_STATE* reader,
+    PARSE_STATE(PGMIO_CRC_IFILE& in, PGMIO_IPOF2_LISTENER* listener, PGMIO_POF2_READER_STATE* reader,
                 std::uint64_t plain_size, FIO_BIN_IFILE& file)
         : in(in), listener(listener), borrower(dynamic_cast<PGMIO_POF2_BUFFER_BORROWER*>(listener) != nullptr),
-          image_blocks(reader != nullptr && reader->takes_image_blocks()), m_plain_size(plain_size), m_file(file)
+          image_blocks(reader != nullptr && reader->takes_image_blocks()), m_reader(reader), m_plain_size(plain_size),
+          m_file(file)
     {
     }
 
@@ -116,6 +117,19 @@ public:
         return true;
     }
 
+    // The reader's own memory for a CRAM section of `n_bits` bits (n bytes), filled from the
+    // file; null (nothing read) when the reader has none for it or the file may not hold it.
+    unsigned char* cram_in_place(std::uint32_t n_bits, std::uint64_t n, bool& ok)
+    {
+        ok = true;
+        if (m_reader == nullptr || n == 0 || n > left || !fits_file(n))
+            return nullptr;
+        unsigned char* place = m_reader->cram_memory(n_bits);
+        if (place != nullptr)
+            ok = take(n) && in.read(place, static_cast<std::uint32_t>(n));
+        return place;
+    }
+
     // A new buffer of `size` bytes, zero from byte n on; its first n bytes are the caller's to
     // write, so they are not filled first.
     static void make_buffer(BUFFER& out, std::uint64_t n, std::uint64_t size, bool image)
@@ -161,6 +175,7 @@ private:
         return at >= 0 && static_cast<std::uint64_t>(at) <= m_plain_size && n <= m_plain_size - at;
     }
 
+    PGMIO_POF2_READER_STATE* m_reader;
     std::uint64_t m_plain_size;
     FIO_BIN_IFILE& m_file;
 };
@@ -238,7 +253,8 @@ bool on_options(PARSE_STATE& s, std::uint32_t length)
     return true;
 }
 
-template <void (PGMIO_IPOF2_LISTENER::*CALL)(std::uint16_t, std::uint32_t, unsigned char*)>
+// A data block; the CRAM section (IN_PLACE) goes into the reader's own memory where it has some.
+template <void (PGMIO_IPOF2_LISTENER::*CALL)(std::uint16_t, std::uint32_t, unsigned char*), bool IN_PLACE = false>
 bool on_data_block(PARSE_STATE& s, std::uint32_t length)
 {
     std::uint16_t word = 0;
@@ -247,8 +263,20 @@ bool on_data_block(PARSE_STATE& s, std::uint32_t length)
     if (!s.u16(word) || !s.u16(word) || !s.u16(word) || !s.u32(n_bits) || !s.u16(flags))
         return false;
     const std::uint64_t nb = n_bytes(n_bits);
+    if (std::uint64_t(length) != nb + 12)
+        return false;
+    if constexpr (IN_PLACE)
+    {
+        bool ok = true;
+        if (unsigned char* place = s.cram_in_place(n_bits, nb, ok))
+        {
+            if (ok)
+                (s.listener->*CALL)(flags, n_bits, place);
+            return ok;
+        }
+    }
     BUFFER buffer;
-    if (std::uint64_t(length) != nb + 12 || !s.buffer(buffer, nb, nb, s.image_blocks))
+    if (!s.buffer(buffer, nb, nb, s.image_blocks))
         return false;
     (s.listener->*CALL)(flags, n_bits, s.hand_over(buffer));
     return true;
@@ -360,7 +388,7 @@ const PGMIO_POF2_TAG_ENTRY TAG_TABLE[] = {
     {"ICD_DEVICE_NAME", PGMIO_PTAG_ICD_DEVICE_NAME, on_text<&L::icd_device_name>},
     {"ICD_DEVICE_NAME2", PGMIO_PTAG_ICD_DEVICE_NAME2, on_icd_device_name2},
     {"COMMENT_TEXT", PGMIO_PTAG_COMMENT_TEXT, on_text<&L::comment_text>},
-    {"CRAM_DATA", PGMIO_PTAG_CRAM_DATA, on_data_block<&L::cram_data>},
+    {"CRAM_DATA", PGMIO_PTAG_CRAM_DATA, on_data_block<&L::cram_data, true>},
     {"CFF_DATA", PGMIO_PTAG_CFF_DATA, on_data_block<&L::cff_data>},
     {"ERAM_DATA", PGMIO_PTAG_ERAM_DATA, on_data_block<&L::eram_data>},
     {"MCU_DATA", PGMIO_PTAG_MCU_DATA, on_data_block<&L::mcu_data>},

@@ -232,6 +232,15 @@ public:
         return io() && dynamic_cast<PGMIO_POF2_DATA*>(m_data) != nullptr;
     }
 
+    // The library's own data object has the CRAM section read into the image it makes.
+    unsigned char* cram_memory(std::uint32_t n_bits) override
+    {
+        auto* own = dynamic_cast<PGMIO_POF2_DATA*>(m_data);
+        if (!io() || own == nullptr || is_set(PGMIO_IPOF2_BITSDESC::CRAM))
+            return nullptr;
+        return own->cram_memory(n_bits);
+    }
+
 private:
     bool io() const { return m_kind == IO_READER || m_kind == IO_MASK_READER; }
     bool masks() const { return m_kind == MASK_READER || m_kind == IO_MASK_READER; }
@@ -247,6 +256,15 @@ private:
 
     void data_section(std::int32_t section, std::uint16_t flags, std::uint32_t n_bits, unsigned char* buffer)
     {
+        auto* own = dynamic_cast<PGMIO_POF2_DATA*>(m_data);
+        if (own != nullptr && own->is_cram_memory(buffer))
+        {
+            // The data object's own memory, asked for just before (cram_memory): it keeps it.
+            if (section != PGMIO_IPOF2_BITSDESC::CRAM || !io() || is_set(section))
+                return corrupted();
+            m_data->set_section(section, n_bits, flags, buffer);
+            return;
+        }
         if (!io() || is_set(section))
         {
             if (takes_image_blocks())

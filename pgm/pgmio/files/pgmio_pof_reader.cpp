@@ -336,7 +336,8 @@ bool read_payload(POF_READ& r, PGMIO_CRC_IFILE& in, std::uint16_t tag, std::uint
         const std::uint64_t n_bytes = (static_cast<std::uint64_t>(bits) + 7) / 8;
         if (ok && n_bytes <= r.known_left)
         {
-            r.image = std::make_unique<PGMIO_BITFIELD>("Programmer", bits);
+            // Every main byte comes from the file: the image is not filled first.
+            r.image = std::make_unique<PGMIO_BITFIELD>(PGMIO_BITFIELD::UNFILLED, "Programmer", bits, 0ul, 0ul);
             ok = p.into(r.image->get_base_address(), n_bytes);
         }
         else if (ok)

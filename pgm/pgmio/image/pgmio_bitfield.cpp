@@ -236,10 +236,19 @@ PGMIO_BITFIELD::PGMIO_BITFIELD(UNFILLED_T, const PGMIO_BITFIELD& bf) : PGMIO_BIT
 
 PGMIO_BITFIELD::PGMIO_BITFIELD(TAKE_MAIN_T, PGMIO_BITFIELD&& bf) : PGMIO_BITFIELD(bf, 0, MAIN_BYTES::NONE)
 {
-    m_data.swap(bf.m_data);
+    take_main(bf);
+}
+
+void PGMIO_BITFIELD::take_main(PGMIO_BITFIELD& source)
+{
+    if (&source == this)
+        return;
+    m_data.swap(source.m_data);
+    m_bit_size = source.m_bit_size;
     // The bytes the copy would have: as many as the bits need, zero-padded.
     m_data.resize(pgmio_section_bytes(m_bit_size), 0);
-    bf.m_bit_size = 0;
+    decltype(m_data)().swap(source.m_data);
+    source.m_bit_size = 0;
 }
 
 PGMIO_BITFIELD::PGMIO_BITFIELD(const PGMIO_BITFIELD& bf, unsigned long bit_size, MAIN_BYTES main)

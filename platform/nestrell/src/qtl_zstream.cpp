@@ -597,9 +597,24 @@ protected:
 
     std::streamsize xsgetn(char* s, std::streamsize n) override
     {
+        const bool large = n >= 2 * static_cast<std::streamsize>(m_want);
         std::streamsize done = 0;
         while (done < n) {
             std::streamsize avail = egptr() - gptr();
+            if (avail == 0 && n - done >= static_cast<std::streamsize>(m_size) && m_fd >= 0 && !m_error) {
+                // A request of at least the get area's size goes to the caller's memory, not
+                // through the get area; one of at least the output buffer's size straight from
+                // the file.
+                const long got = read(s + done, static_cast<std::size_t>(n - done), large);
+                if (got <= 0) {
+                    if (got < 0 || m_err != Z_OK) {
+                        m_error = true;
+                    }
+                    break;
+                }
+                done += got;
+                continue;
+            }
             if (avail == 0) {
                 if (traits_type::eq_int_type(underflow(), traits_type::eof())) {
                     break;
@@ -858,7 +873,9 @@ private:
     }
 
     // Up to `len` bytes (at most the output buffer's size); 0 at the end, -1 on an error.
-    long read(char* buf, std::size_t len)
+    // `straight`: after what the output buffer holds, a plain file's bytes go straight from
+    // the file to `buf`.
+    long read(char* buf, std::size_t len, bool straight = false)
     {
         if (serious_error()) {
             return -1;
@@ -875,7 +892,18 @@ private:
             if (got == -2) {
                 got = 0;
                 while (len != 0) {
-                    if (m_have != 0) {
+                    if (straight && m_have == 0 && m_how == COPY && !m_eof) {
+                        const unsigned ask = len < (1u << 30) ? static_cast<unsigned>(len) : 1u << 30;
+                        unsigned n = 0;
+                        if (load(reinterpret_cast<unsigned char*>(buf), ask, n) == -1) {
+                            got = 0;
+                            break;
+                        }
+                        buf += n;
+                        len -= n;
+                        got += static_cast<long>(n);
+                        m_pos += static_cast<std::int64_t>(n);
+                    } else if (m_have != 0) {
                         const std::size_t n = m_have < len ? m_have : len;
                         std::memcpy(buf, m_next, n);
                         m_next += n;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -156,6 +157,51 @@ TEST_F(QtlFileTest, ReaderSeeksInCompressedData)
     in.seekg(10);
     in.read(buf, sizeof(buf));
     EXPECT_EQ(std::string(buf, sizeof(buf)), data.substr(10, sizeof(buf)));
+}
+
+// Reads of every size, small ones through the get area and large ones straight into the
+// caller's memory, mixed with seeks: each gives the file's bytes at its position, a read past
+// the end gives what is left, and tellg follows.
+TEST_F(QtlFileTest, ReadsOfAnySizeAndSeeksGiveTheFileBytes)
+{
+    const std::string data = sample_bytes(1500000);
+    for (bool gzip : {false, true}) {
+        SCOPED_TRACE(gzip ? "gzip" : "plain");
+        const std::string file = path(gzip ? "mixed.gz" : "mixed.bin");
+        {
+            QTL_ZOFSTREAM out(file.c_str(), std::ios::out | std::ios::binary, gzip);
+            out.write(data.data(), static_cast<std::streamsize>(data.size()));
+            ASSERT_TRUE(out.close());
+        }
+        std::uint32_t x = 7;
+        for (int round = 0; round < 6; ++round) {
+            QTL_ZIFSTREAM in(file.c_str());
+            ASSERT_TRUE(in.is_open());
+            std::size_t at = 0;
+            while (at < data.size()) {
+                x = x * 1103515245u + 12345u;
+                static const std::size_t sizes[] = {1, 7, 4096, 65535, 65536, 65537, 262143, 262144, 262145, 700001};
+                const std::size_t want = sizes[(x >> 16) % 10] + round % 3;
+                if ((x >> 8) % 9 == 0) {
+                    at = (x >> 4) % data.size();
+                    in.seekg(static_cast<std::streamoff>(at));
+                    ASSERT_EQ(static_cast<std::size_t>(in.tellg()), at);
+                }
+                std::string got(want, '\0');
+                in.read(got.data(), static_cast<std::streamsize>(want));
+                const std::size_t n = std::min(want, data.size() - at);
+                ASSERT_EQ(static_cast<std::size_t>(in.gcount()), n) << "at " << at;
+                ASSERT_EQ(got.substr(0, n), data.substr(at, n)) << "at " << at << ", " << want << " bytes";
+                at += n;
+                if (n == want) {
+                    ASSERT_EQ(static_cast<std::size_t>(in.tellg()), at);
+                } else {
+                    EXPECT_TRUE(in.eof());
+                }
+            }
+            EXPECT_FALSE(in.has_error());
+        }
+    }
 }
 
 TEST_F(QtlFileTest, TruncatedOrDamagedGzipIsAnErrorNotAnEnd)

@@ -13,11 +13,13 @@
 #include "pgmio_pofio.h"
 #include "pgmio_pr_mask.h"
 #include "pgmio_sensitivity_map.h"
+#include "qtl.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <malloc.h>
 #include <functional>
 #include <memory>
@@ -183,6 +185,51 @@ TEST(PgmioPof2Writer, SofRoundTripKeepsEveryItem)
     ASSERT_TRUE(s.io->read_metadata(FIO_PATH(path), *head));
     EXPECT_EQ(head->get_comment(), "(top)");
     EXPECT_TRUE(head->get_comment_strings().first.empty());
+}
+
+// The CRAM section of a plain file is read straight into the image; a compressed file's goes
+// through a buffer.  Both give the image of the data written, of every size of its last byte.
+TEST(PgmioPof2Reader, PlainAndCompressedFilesGiveTheSameImage)
+{
+    TEST_FOLDER folder;
+    POF_TEST_WORLD world;
+    world.add(pof2_device());
+    for (const std::uint32_t cram_bits : {8u, 8u * 70000 + 5, 8u * (3u << 20)})
+    {
+        SCOPED_TRACE(cram_bits);
+        SAMPLE s(false, "ZQ10", cram_bits);
+        const std::string plain = folder.file("a.sof");
+        const std::string packed = folder.file("b.sof");
+        ASSERT_TRUE(s.io->write_sof(FIO_PATH(plain), *s.metadata, *s.data, nullptr));
+        {
+            const std::string bytes = test_read_file(plain);
+            QTL_ZOFSTREAM out(packed.c_str(), std::ios::out | std::ios::binary, true);
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            ASSERT_TRUE(out.close());
+        }
+        const PGMIO_BITFIELD& written = *static_cast<PGMIO_POF2_DATA&>(*s.data).get_bitfield();
+        for (const std::string& path : {plain, packed})
+        {
+            SCOPED_TRACE(path);
+            std::unique_ptr<PGMIO_IPOF2_METADATA> metadata(s.io->create_metadata());
+            std::unique_ptr<PGMIO_IPOF2_DATA> data(s.io->create_data());
+            ASSERT_TRUE(s.io->read_sof(FIO_PATH(path), *metadata, *data, nullptr));
+            const PGMIO_BITFIELD* image = static_cast<PGMIO_POF2_DATA&>(*data).get_bitfield();
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(image->get_creator(), written.get_creator());
+            EXPECT_EQ(image->get_bit_size(), cram_bits);
+            ASSERT_EQ(image->get_byte_size(), written.get_byte_size());
+            EXPECT_EQ(std::memcmp(image->get_base_address(), written.get_base_address(), written.get_byte_size()), 0);
+            EXPECT_EQ(data->get_bitsref(PGMIO_IPOF2_BITSDESC::CRAM).get_data(), image->get_base_address());
+            EXPECT_EQ(image->get_cff_bit_size(), 20u);
+            EXPECT_EQ(std::memcmp(image->get_cff_base_address(), written.get_cff_base_address(), 3), 0);
+            EXPECT_EQ(image->get_option_reg_bit_size(), 32u);
+            EXPECT_EQ(std::memcmp(image->get_option_reg_base_address(), written.get_option_reg_base_address(), 4), 0);
+            EXPECT_EQ(std::memcmp(image->get_option_reg_shadow_base_address(),
+                                  written.get_option_reg_shadow_base_address(), 4),
+                      0);
+        }
+    }
 }
 
 TEST(PgmioPof2Writer, ChecksumOfAnUnknownDeviceHasAllBitsSet)
