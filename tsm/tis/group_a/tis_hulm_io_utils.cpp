@@ -688,21 +688,16 @@ void TIS_HULM_IO_IBUF_UTIL::calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_E
     }
     static const bool debug = cfg_is_on("TIS_DEBUG_INPUT_TRANSITION_TIME", false);
 
-    bool differential = false;
-    if (m_standard >= 2)
+    if (debug && m_standard >= 2)
     {
-        differential = SIN_VALUE_UTILS::is_differential(m_standard);
-        if (debug)
-        {
-            tis_debug_printf("The following debug messages are for INPUT TRANSITION TIME dependent INPUT BUFFER delays!!!");
-            if (SIN_VALUE_UTILS::is_true_differential(m_standard))
-                tis_debug_printf("This is a TRUE DIFFERENTIAL IO standard");
-            else if (differential)
-                tis_debug_printf("This is a DIFFERENTIAL IO standard");
-            else
-                tis_debug_printf("This is a SINGLE_ENDED IO standard");
-            tis_debug_printf("IO Standard: %s", standard_name(m_standard).c_str());
-        }
+        tis_debug_printf("The following debug messages are for INPUT TRANSITION TIME dependent INPUT BUFFER delays!!!");
+        if (SIN_VALUE_UTILS::is_true_differential(m_standard))
+            tis_debug_printf("This is a TRUE DIFFERENTIAL IO standard");
+        else if (SIN_VALUE_UTILS::is_differential(m_standard))
+            tis_debug_printf("This is a DIFFERENTIAL IO standard");
+        else
+            tis_debug_printf("This is a SINGLE_ENDED IO standard");
+        tis_debug_printf("IO Standard: %s", standard_name(m_standard).c_str());
     }
 
     const bool transition_time_family = is_family(tis_hulm_current_family(), {14, 53});
