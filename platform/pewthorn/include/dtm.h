@@ -17,9 +17,11 @@
 //
 // Ownership. A node owns its children and deletes them with itself. A link is not owned: the
 // linked node must outlive the link, as in memory. A node read back from an archive shares
-// the linked nodes that the read made for it and that hang in no tree, and the last node
-// linked to such a node deletes it; a linked node that goes first unlinks them. (The root of a
-// read graph is the caller's, also when nodes of the graph link to it.)
+// the linked nodes that the read made for it and that hang in no tree: such a node is deleted
+// once the read links of the caller's trees no longer reach it, directly or through other such
+// nodes (also when such nodes link to one another in a ring); a linked node that goes first
+// unlinks them. (The root of a read graph is the caller's, also when nodes of the graph link
+// to it.) Deleting a tree nests no call per level: trees of any depth are deleted.
 //
 // Bad calls (a null node where one is needed, a node added below two parents or below itself,
 // an index outside a table) are fatal internal errors with the module tag "DTM"; nothing
@@ -412,7 +414,13 @@ private:
     int read_arc(int pair, int from, int to, int condition, int e0, int e1) const;
     bool write_arc(int delay, int pair, int from, int to, int condition, int e0, int e1, bool add);
     DTM_NODE* copy_subtree(bool deep, bool flag) const;
+    // Drops the link; a node that lived for the nodes linked to it goes once nothing of the
+    // caller's reaches it through links any more.
     void drop_link();
+    // Whether a node that lives for links is reached through links from a tree of the caller's.
+    bool held_by_caller() const;
+    // Marks the node dying and deletes it after the deletion under way (see ~DTM_NODE).
+    static void delete_later(DTM_NODE* node);
     void index_child(DTM_NODE* child);
     void put_index(int id, DTM_NODE* node);
     void dump_lines(std::ostream& out, int depth, int indent, double int_scale, double float_scale) const;

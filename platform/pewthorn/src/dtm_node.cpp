@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 const DTM_NODE_ENUM DTM_NODE::m_condition[M_CONDITION_ARRAY_SIZE] = {static_cast<DTM_NODE_ENUM>(61),
                                                                      static_cast<DTM_NODE_ENUM>(60), DTM_NODE_NONE};
@@ -64,6 +66,12 @@ std::uint64_t dtm_next_version()
     return next++;
 }
 
+// Nodes bound to be deleted: a node deletes its children and the nodes that only its link kept
+// through this list, one after another, so that a deep tree or a long chain of links does not
+// nest one destructor in the next. The outermost deletion empties it.
+thread_local std::vector<DTM_NODE*> dtm_doomed;
+thread_local bool dtm_deleting = false;
+
 // The path as one array, initialised in place and read element by element.
 #define DTM_PATH const int path[DTM_NODE::MAX_PATH_LENGTH] = {e0, e1, e2, e3, e4, e5, e6, e7, e8, e9}
 
@@ -92,7 +100,7 @@ DTM_NODE::~DTM_NODE()
     {
         child->m_parent = nullptr;
         child->m_shared_by_links = false;
-        delete child;
+        delete_later(child);
     }
     m_children.clear();
     m_child_index.clear();
@@ -104,6 +112,21 @@ DTM_NODE::~DTM_NODE()
         holder->m_link_holds = false;
     }
     dtm_count_node(-1);
+    if (!dtm_deleting)
+    {
+        dtm_deleting = true;
+        while (!dtm_doomed.empty())
+        {
+            DTM_NODE* const node = dtm_doomed.back();
+            dtm_doomed.pop_back();
+            delete node;
+        }
+        if (dtm_doomed.capacity() > 4096)
+        {
+            std::vector<DTM_NODE*>().swap(dtm_doomed);
+        }
+        dtm_deleting = false;
+    }
 }
 
 void DTM_NODE::touch()
@@ -126,10 +149,57 @@ void DTM_NODE::drop_link()
     m_link_holds = false;
     auto& holders = target->m_link_holders;
     holders.erase(std::find(holders.begin(), holders.end(), this));
-    if (holders.empty() && target->m_shared_by_links && target->m_parent == nullptr && !target->m_dying)
+    if (target->m_shared_by_links && target->m_parent == nullptr && !target->m_dying && !target->held_by_caller())
     {
-        delete target;
+        delete_later(target);
     }
+}
+
+void DTM_NODE::delete_later(DTM_NODE* node)
+{
+    node->m_dying = true;
+    dtm_doomed.push_back(node);
+}
+
+bool DTM_NODE::held_by_caller() const
+{
+    // A holder keeps the node when the top of its tree is the caller's (it does not live for
+    // links), or is being deleted (its holders drop their links as it goes, and are asked then).
+    const auto top_of = [](const DTM_NODE* node) {
+        while (node->m_parent != nullptr)
+        {
+            node = node->m_parent;
+        }
+        return node;
+    };
+    const auto keeps = [](const DTM_NODE* top) { return !top->m_shared_by_links || top->m_dying; };
+    for (const DTM_NODE* holder : m_link_holders)
+    {
+        if (keeps(top_of(holder)))
+        {
+            return true;
+        }
+    }
+    // Else the holders hang in nodes that live for links themselves: follow those, and free the
+    // node only when none of them is reached from the caller's nodes (links that close a ring).
+    std::vector<const DTM_NODE*> tops{this};
+    std::unordered_set<const DTM_NODE*> seen{this};
+    for (std::size_t i = 0; i < tops.size(); ++i)
+    {
+        for (const DTM_NODE* holder : tops[i]->m_link_holders)
+        {
+            const DTM_NODE* top = top_of(holder);
+            if (keeps(top))
+            {
+                return true;
+            }
+            if (seen.insert(top).second)
+            {
+                tops.push_back(top);
+            }
+        }
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------

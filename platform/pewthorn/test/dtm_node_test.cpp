@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <array>
 #include <bit>
 #include <climits>
@@ -428,6 +430,109 @@ TEST_F(DtmNode, ASavedLinkedCloneComesBackWholeWithItsLink)
     EXPECT_EQ(tree->get_node(n(172), n(46))->get_link(), tree->get_node(n(8), n(46)));
     delete tree;
     EXPECT_EQ(dtm_test_live_node_count(), live_with_copy);
+}
+
+// Read nodes that live for their links and link to one another in a ring go with the last node of
+// the caller's that reaches them; while one does, they stay.
+TEST_F(DtmNode, NodesLinkedInARingGoWithTheCallersLastNodeThatReachesThem)
+{
+    struct ROW
+    {
+        const char* name;
+        int ring;            // nodes in the ring: each links to the next, the last to the first
+        bool through_child;  // the caller's tree reaches the ring through a child of the root
+    };
+    const ROW rows[] = {
+        {"a node linked to itself", 1, false},
+        {"two nodes linked to each other", 2, false},
+        {"three nodes in a ring, reached from a child", 3, true},
+    };
+    TEST_FOLDER folder;
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const int live = dtm_test_live_node_count();
+        {
+            DTM_NODE root(n(1));
+            std::vector<std::unique_ptr<DTM_NODE>> ring;
+            for (int i = 0; i < row.ring; ++i)
+                ring.push_back(std::make_unique<DTM_NODE>(n(8 + i)));
+            for (int i = 0; i < row.ring; ++i)
+                ASSERT_TRUE(ring[i]->link_clone(ring[(i + 1) % row.ring].get()));
+            DTM_NODE* holder = &root;
+            if (row.through_child)
+            {
+                // Two children reach the ring: either keeps it.
+                for (int id : {171, 170})
+                {
+                    holder = new DTM_NODE(n(id));
+                    ASSERT_TRUE(root.add_node(holder));
+                    ASSERT_TRUE(holder->link_clone(ring[0].get()));
+                }
+            }
+            else
+            {
+                ASSERT_TRUE(holder->link_clone(ring[0].get()));
+            }
+
+            DTM_NODE* back = round_trip(folder.file(row.name), &root);
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(dump_of(back), dump_of(&root));
+            const DTM_NODE* back_holder = row.through_child ? back->get_node(n(170)) : back;
+            const DTM_NODE* first = back_holder->get_link();
+            ASSERT_NE(first, nullptr);
+            const DTM_NODE* node = first;
+            for (int i = 0; i < row.ring; ++i)
+            {
+                EXPECT_EQ(node->get_id(), 8 + i);
+                node = node->get_link();
+                ASSERT_NE(node, nullptr);
+            }
+            EXPECT_EQ(node, first);
+            const int with_copy = dtm_test_live_node_count();
+            if (row.through_child)
+            {
+                // The other child keeps the ring while the first one goes.
+                delete back->remove_node(n(170));
+                EXPECT_EQ(dtm_test_live_node_count(), with_copy - 1);
+                EXPECT_EQ(back->get_node(n(171))->get_link(), first);
+                EXPECT_EQ(first->get_link()->get_id(), row.ring > 1 ? 9 : 8);
+            }
+            delete back;
+            EXPECT_EQ(dtm_test_live_node_count(), with_copy - 1 - row.ring - (row.through_child ? 2 : 0));
+        }
+        EXPECT_EQ(dtm_test_live_node_count(), live);
+    }
+}
+
+// A deep tree is deleted without nesting a destructor per level: on a thread whose stack holds
+// far fewer frames than the tree has levels.
+TEST_F(DtmNode, ADeepTreeIsDeletedWhole)
+{
+    const int live = dtm_test_live_node_count();
+    auto* root = new DTM_NODE(n(1));
+    DTM_NODE* node = root;
+    for (int i = 0; i < 5000; ++i)
+    {
+        auto* child = new DTM_NODE(n(8));
+        ASSERT_TRUE(node->add_node(child));
+        node = child;
+    }
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 64 * 1024), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attributes,
+                  [](void* tree) -> void* {
+                      delete static_cast<DTM_NODE*>(tree);
+                      return nullptr;
+                  },
+                  root),
+              0);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+    pthread_attr_destroy(&attributes);
+    EXPECT_EQ(dtm_test_live_node_count(), live);
 }
 
 namespace
