@@ -180,7 +180,8 @@ void pgmio_copy_streaming(void* data, const void* source, std::size_t n)
                     stream_line(to + page + at, from + page + at);
         for (; n >= k_line; n -= k_line, to += k_line, from += k_line)
             stream_line(to, from);
-        // Streaming stores are weakly ordered: they are made visible before any later store.
+        // Streaming stores are weakly ordered: the fence puts them before every later store, so
+        // that a thread the data is handed to sees them.
         _mm_sfence();
     }
 #endif
