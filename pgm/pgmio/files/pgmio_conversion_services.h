@@ -74,7 +74,8 @@ PGMIO_PCF_FILE_INFO* pgmio_create_database_flash_pcf(std::uint64_t density_bytes
 constexpr std::uint64_t PGMIO_MAX_BLOCK_BITS = 0xFFFFFFFFull;
 
 // Output bits pos .. pos + n_bits - 1 become the first n_bits source bits; other output bits
-// are kept.  A byte-aligned position copies whole bytes.
+// are kept.  A byte-aligned position copies whole bytes (with streaming stores into an output of
+// PGMIO_STREAMING_FROM bytes or more).
 void pgmio_copy_lane_bits(unsigned char* out, std::uint64_t out_bytes, std::uint64_t pos, const unsigned char* src,
                           std::uint64_t n_bits);
 

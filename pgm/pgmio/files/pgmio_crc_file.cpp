@@ -3,6 +3,9 @@
 
 #include "asherbyl_crc.h"
 #include "fio.h"
+#include "pgmio_image_memory.h"
+
+#include <memory>
 
 namespace
 {
@@ -108,15 +111,23 @@ bool PGMIO_CRC_IFILE::read(void* buffer, std::uint32_t count)
 {
     if (count == 0)
         return m_file.good();
-    // Read in steps that are still in the cache when the CRC goes over them.
+    // Read in steps that are still in the cache when the CRC goes over them.  Data larger than
+    // the caches is read step by step into a chunk that stays in the cache and streamed from
+    // there into place, so that the buffer is written once and not read from memory first.
     constexpr std::uint32_t step = 256u << 10;
+    std::unique_ptr<unsigned char[]> chunk;
+    if (count >= PGMIO_STREAMING_FROM)
+        chunk = std::make_unique_for_overwrite<unsigned char[]>(step);
     auto* at = static_cast<unsigned char*>(buffer);
     while (count > 0)
     {
         const std::uint32_t n = count < step ? count : step;
-        if (!m_file.read(at, n))
+        unsigned char* const into = chunk != nullptr ? chunk.get() : at;
+        if (!m_file.read(into, n))
             return false;
-        m_crc = pgmio_pof_crc16(m_crc, at, n);
+        m_crc = pgmio_pof_crc16(m_crc, into, n);
+        if (chunk != nullptr)
+            pgmio_copy_streaming(at, into, n);
         at += n;
         count -= n;
     }

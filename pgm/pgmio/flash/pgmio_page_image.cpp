@@ -14,6 +14,7 @@
 #include "pgmio_ccf_precheck_internal.h"
 #include "pgmio_conversion_services.h"
 #include "pgmio_dev_info_manager.h"
+#include "pgmio_image_memory.h"
 #include "pgmio_image_sources.h"
 #include "pgmio_lane_weave.h"
 #include "pgmio_logical_addr_data.h"
@@ -553,9 +554,13 @@ void pgmio_copy_lane_bits(unsigned char* out, std::uint64_t out_bytes, std::uint
     std::uint64_t whole = 0;
     if (pos % 8 == 0)
     {
-        // Byte-aligned: a plain copy of the whole bytes.
+        // Byte-aligned: a plain copy of the whole bytes, streamed into an output larger than
+        // the caches.
         whole = n_bits / 8;
-        std::memcpy(out + pos / 8, src, static_cast<std::size_t>(whole));
+        if (out_bytes >= PGMIO_STREAMING_FROM)
+            pgmio_copy_streaming(out + pos / 8, src, static_cast<std::size_t>(whole));
+        else
+            std::memcpy(out + pos / 8, src, static_cast<std::size_t>(whole));
     }
     if (n_bits > 8 * whole)
         PGMIO_BIT_VECTOR::bit_copy(src, static_cast<unsigned long>(8 * whole), out,

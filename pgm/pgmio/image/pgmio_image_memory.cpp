@@ -3,10 +3,15 @@
 #include "pgmio_image_memory.h"
 
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <sys/mman.h>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -129,6 +134,59 @@ void* map_block(std::size_t length)
     return reinterpret_cast<void*>(begin);
 }
 }  // namespace
+
+#if defined(__SSE2__)
+namespace
+{
+constexpr std::size_t k_line = 64;
+constexpr std::size_t k_page = 4096;
+
+// One 64-byte line from `from` to `to` (aligned), streamed.
+inline void stream_line(unsigned char* to, const unsigned char* from)
+{
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 48));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to), a);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + 16), b);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + 32), c);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + 48), d);
+}
+}  // namespace
+#endif
+
+void pgmio_copy_streaming(void* data, const void* source, std::size_t n)
+{
+    if (n == 0)
+        return;
+    auto* to = static_cast<unsigned char*>(data);
+    const auto* from = static_cast<const unsigned char*>(source);
+#if defined(__SSE2__)
+    // A line written in part by streaming stores is written out in pieces: the bytes before the
+    // first whole line and after the last go by ordinary stores.
+    const std::size_t head = (k_line - reinterpret_cast<std::uintptr_t>(to) % k_line) % k_line;
+    if (n >= head + k_line)
+    {
+        std::memcpy(to, from, head);
+        to += head;
+        from += head;
+        n -= head;
+        // Four pages at a time, a line of each in turn: a source in memory is then read as four
+        // streams at once, not one that waits for each page's first line.
+        for (; n >= 4 * k_page; n -= 4 * k_page, to += 4 * k_page, from += 4 * k_page)
+            for (std::size_t at = 0; at < k_page; at += k_line)
+                for (std::size_t page = 0; page < 4 * k_page; page += k_page)
+                    stream_line(to + page + at, from + page + at);
+        for (; n >= k_line; n -= k_line, to += k_line, from += k_line)
+            stream_line(to, from);
+        // Streaming stores are weakly ordered: the fence puts them before every later store, so
+        // that a thread the data is handed to sees them.
+        _mm_sfence();
+    }
+#endif
+    std::memcpy(to, from, n);
+}
 
 void pgmio_advise_huge_pages(void* data, std::size_t size)
 {

@@ -4,6 +4,10 @@
 // first touch, it faults in 2 MB at a time.
 //
 // Image blocks go further: see pgmio_image_allocator.h.
+//
+// An image larger than the caches is written with streaming stores (pgmio_copy_streaming): an
+// ordinary store first reads its cache line from memory and later writes it back, a streaming
+// store only writes it, so that filling such an image costs one pass over memory, not two.
 #pragma once
 
 #include "pgmio_image_allocator.h"
@@ -11,6 +15,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <vector>
+
+// From this size on an image is written with streaming stores: below it, the image still sits
+// in the caches when it is next read.
+constexpr std::size_t PGMIO_STREAMING_FROM = std::size_t(32) << 20;
+
+// `n` bytes from `source` to `data` (not overlapping), the whole cache lines of `data` written
+// with streaming stores, which the caller's other threads see once it hands `data` on.
+void pgmio_copy_streaming(void* data, const void* source, std::size_t n);
 
 // Advises the whole 2 MB pages inside [data, data + size) for huge pages; smaller buffers and
 // systems without them are left as they are.

@@ -6,6 +6,7 @@
 #include "msg_test.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_crc_file.h"
+#include "pgmio_image_memory.h"
 #include "pgmio_image_sources.h"
 #include "pgmio_chain_services.h"
 #include "pgmio_pof_test_world.h"
@@ -21,6 +22,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <sys/resource.h>
 
@@ -130,6 +132,56 @@ TEST(PgmioPofCrc, CheckValueAndResidueOfAWrittenFile)
     ASSERT_FALSE(packets.empty());
     const std::vector<POF_TEST_PACKET> body(packets.begin(), packets.end() - 1);
     EXPECT_EQ(pof_test_file("SOF", 0, body), bytes);
+}
+
+// Payloads of any size read through the CRC wrapper (those larger than the caches pass through a
+// chunk of their own): every byte lands where it belongs, whatever the destination's alignment,
+// and the CRC is that of the file's bytes, so that damage anywhere is found; a file that ends
+// early fails the read.
+TEST(PgmioPofCrc, PayloadsOfAnySizeLandWholeAndChecked)
+{
+    TEST_FOLDER folder;
+    const std::size_t large = PGMIO_STREAMING_FROM + 3 * 65536 + 77;
+    const struct
+    {
+        std::size_t size;
+        std::size_t offset;   // of the destination from an aligned address
+        std::size_t damaged;  // byte flipped in the file, or npos
+        bool truncated;
+    } rows[] = {
+        {1000, 0, std::string::npos, false},
+        {PGMIO_STREAMING_FROM - 1, 5, std::string::npos, false},
+        {large, 13, std::string::npos, false},
+        {large, 13, large - 70000, false},
+        {large, 0, 1, false},
+        {large, 13, std::string::npos, true},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.size << " bytes at offset " << row.offset << ", damaged at "
+                                        << row.damaged << (row.truncated ? ", truncated" : ""));
+        std::string bytes(row.size, '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+        const std::uint16_t crc = static_cast<std::uint16_t>(~pgmio_pof_crc16(0xFFFF, bytes.data(), bytes.size()));
+        std::string file = bytes + pof_le(crc, 2);
+        if (row.damaged != std::string::npos)
+            file[row.damaged] = static_cast<char>(file[row.damaged] ^ 0x10);
+        if (row.truncated)
+            file.resize(row.size - 1);
+        ASSERT_TRUE(test_write_file(folder.file("p.bin"), file));
+
+        FIO_BIN_IFILE in(folder.file("p.bin").c_str());
+        PGMIO_CRC_IFILE crc_in(in);
+        const std::unique_ptr<unsigned char[]> room(new unsigned char[row.size + 64 + row.offset]);
+        unsigned char* const at = room.get() + (64 - reinterpret_cast<std::uintptr_t>(room.get()) % 64) + row.offset;
+        const bool read = crc_in.read(at, static_cast<std::uint32_t>(row.size));
+        EXPECT_EQ(read, !row.truncated);
+        if (!read)
+            continue;
+        EXPECT_EQ(std::memcmp(at, file.data(), row.size), 0);
+        EXPECT_EQ(crc_in.check_crc(), row.damaged == std::string::npos);
+    }
 }
 
 // ---- Writer tables

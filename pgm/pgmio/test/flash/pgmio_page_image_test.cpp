@@ -10,6 +10,7 @@
 #include "pgmio_ccf.h"
 #include "pgmio_conversion_services.h"
 #include "pgmio_image_allocator.h"
+#include "pgmio_image_memory.h"
 #include "pgmio_logical_addr_data.h"
 #include "pgmio_options.h"
 #include "pgm_chain_element_doubles.h"
@@ -368,6 +369,37 @@ TEST(PgmioPageImage, OneLanePageInReusedMemoryIsOnesAboveItsData)
     EXPECT_EQ(page->get_n_bits_used(), used);
     ASSERT_EQ(page->get_size(), device_bits);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), page->get_data()));
+}
+
+// One-lane pages below and above the size from which their frames are streamed into place: the
+// frames' bytes one after another (their ends falling anywhere in a cache line), then the bits
+// of a last frame that ends mid-byte, and ones after it.
+TEST(PgmioPageImage, OneLanePageOfAnySizeHoldsItsFramesInOrder)
+{
+    plain_switches();
+    constexpr std::uint32_t frame_bytes = 65536 - 5;
+    for (const std::size_t frames : {std::size_t(16), PGMIO_STREAMING_FROM / frame_bytes + 2})
+    {
+        SCOPED_TRACE(testing::Message() << frames << " frames");
+        std::mt19937 rng(16);
+        LANES l(1);
+        std::vector<unsigned char> expected;
+        for (std::size_t f = 0; f < frames; ++f)
+        {
+            const PGMIO_BIT_VECTOR* frame = l.add(0, 8 * frame_bytes, rng);
+            expected.insert(expected.end(), frame->get_base_address(), frame->get_base_address() + frame_bytes);
+        }
+        const PGMIO_BIT_VECTOR* last = l.add(0, 8 * 100 + 3, rng);
+        expected.insert(expected.end(), last->get_base_address(), last->get_base_address() + 101);
+        expected.back() |= 0xF8;
+        SETUP s(1);
+        PGMIO_LOGICAL_ADDR_DATA* raw = nullptr;
+        ASSERT_TRUE(pgmio_create_bitslice_page_data(l.lanes, &raw, *s.ccf, false, 0));
+        const std::unique_ptr<PGMIO_LOGICAL_ADDR_DATA> page(raw);
+        EXPECT_EQ(page->get_n_bits_used(), 8 * (expected.size() - 1) + 3);
+        ASSERT_EQ((page->get_size() + 7) / 8, expected.size());
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), page->get_data()));
+    }
 }
 
 TEST(PgmioPageImage, OlderDeviceOverflowsIntoTheNextDevice)

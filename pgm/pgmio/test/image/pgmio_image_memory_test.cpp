@@ -1,6 +1,7 @@
 // Image blocks: each block is memory of its own, whatever lengths were given back before it;
 // kept blocks above the resident limit are the kernel's to take; the images made in kept blocks
-// start as their constructors promise, whatever the block held.
+// start as their constructors promise, whatever the block held.  The streaming copy into image
+// memory gives memcpy's bytes at every length and alignment, and none outside.
 #include "pgmio_bitfield.h"
 #include "pgmio_image_memory.h"
 #include "pgmio_logical_addr_data.h"
@@ -233,4 +234,45 @@ TEST(PgmioImageMemory, ImagesInKeptBlocksStartAsPromised)
             EXPECT_TRUE(holds_its_mark(made));
             drop_again();
         }
+}
+
+// The streaming copy gives memcpy's bytes for every length up to a few lines and every
+// misalignment of both ends, and for lengths that pass through its runs of whole pages, and
+// writes no byte outside its destination.
+TEST(PgmioImageMemory, StreamingCopyEqualsMemcpyAtEveryLengthAndAlignment)
+{
+    constexpr std::size_t guard = 64;
+    struct CASE
+    {
+        std::size_t length, to_offset, from_offset;
+    };
+    std::vector<CASE> cases;
+    for (std::size_t length = 0; length <= 300; ++length)
+        for (std::size_t to_offset = 0; to_offset < 64; ++to_offset)
+            for (std::size_t from_offset : {std::size_t(0), std::size_t(1), std::size_t(17), std::size_t(63), to_offset})
+                cases.push_back({length, to_offset, from_offset});
+    for (std::size_t length : {16384, 16384 + 63, 16384 + 64 + 1, 3 * 16384 + 4095 + 63, 5 * 16384 + 4096 + 7})
+        for (std::size_t to_offset : {0, 1, 32, 63})
+            for (std::size_t from_offset : {0, 5})
+                cases.push_back({length, to_offset, from_offset});
+
+    const std::size_t most = 5 * 16384 + 4096 + 7 + 2 * guard + 64;
+    std::vector<unsigned char> from_room(most + 64), to_room(most + 64), expected(most + 64);
+    for (std::size_t i = 0; i < from_room.size(); ++i)
+        from_room[i] = static_cast<unsigned char>((i * 2654435761u) >> 11);
+    auto aligned = [](std::vector<unsigned char>& room) {
+        return room.data() + (64 - reinterpret_cast<std::uintptr_t>(room.data()) % 64);
+    };
+    for (const CASE& c : cases)
+    {
+        unsigned char* const to = aligned(to_room) + guard + c.to_offset;
+        const unsigned char* const from = aligned(from_room) + c.from_offset;
+        const std::size_t span = c.length + 2 * guard;
+        std::memset(to - guard, 0xA5, span);
+        std::memcpy(expected.data(), to - guard, span);
+        std::memcpy(expected.data() + guard, from, c.length);
+        pgmio_copy_streaming(to, from, c.length);
+        ASSERT_EQ(std::memcmp(to - guard, expected.data(), span), 0)
+            << c.length << " bytes, destination offset " << c.to_offset << ", source offset " << c.from_offset;
+    }
 }
