@@ -297,28 +297,38 @@ std::uint32_t PDB_IO_SEGMENT::class_index(const PDB_THUNK_INFO* record)
     return slot.index;
 }
 
-PDB_IO_SEGMENT::OBJECT_SLOT& PDB_IO_SEGMENT::find_slot(void* object, const PDB_THUNK_INFO* record)
+PDB_IO_SEGMENT::OBJECT_SLOT& PDB_IO_SEGMENT::find_slot(void* object, const PDB_THUNK_INFO* record,
+                                                      std::uint32_t hash)
 {
     const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = object_hash(object) & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         OBJECT_SLOT& slot = m_slots[i];
-        if (slot.object == nullptr || (slot.object == object && m_objects[slot.index].record == record))
+        if (slot.number == 0)
             return slot;
+        if (slot.hash == hash) {
+            const OBJECT& o = m_objects[slot.number - 1];
+            if (o.object == object && o.record == record)
+                return slot;
+        }
     }
 }
 
 void PDB_IO_SEGMENT::grow_slots()
 {
-    const std::size_t size = m_slots.empty() ? 1024 : m_slots.size() * 2;
-    m_slots.assign(size, OBJECT_SLOT{});
-    const std::size_t mask = size - 1;
-    for (std::size_t n = 0; n < m_objects.size(); ++n) {
-        std::size_t i = object_hash(m_objects[n].object) & mask;
-        while (m_slots[i].object != nullptr)
+    // The slots move in the order of the old table, which is the order of their first choices:
+    // each first choice in the larger table is the old one or the old one plus the old size, so
+    // the moves run through both tables front to back instead of scattering over the new one.
+    std::vector<OBJECT_SLOT> slots(m_slots.empty() ? 1024 : m_slots.size() * 2);
+    const std::size_t mask = slots.size() - 1;
+    for (const OBJECT_SLOT& old : m_slots) {
+        if (old.number == 0)
+            continue;
+        std::size_t i = old.hash & mask;
+        while (slots[i].number != 0)
             i = (i + 1) & mask;
-        m_slots[i].object = m_objects[n].object;
-        m_slots[i].index = static_cast<std::uint32_t>(n);
+        slots[i] = old;
     }
+    m_slots.swap(slots);
 }
 
 void PDB_IO_SEGMENT::write_pointer(void* p, const PDB_THUNK_INFO* declared, bool owned)
@@ -349,10 +359,11 @@ void PDB_IO_SEGMENT::write_pointer(void* p, const PDB_THUNK_INFO* declared, bool
             object = p;
         if (2 * (m_objects.size() + 1) > m_slots.size())
             grow_slots();
-        OBJECT_SLOT& slot = find_slot(object, record);
-        if (slot.object == nullptr) {
-            slot.object = object;
-            slot.index = static_cast<std::uint32_t>(m_objects.size());
+        const std::uint32_t hash = static_cast<std::uint32_t>(object_hash(object));
+        OBJECT_SLOT& slot = find_slot(object, record, hash);
+        if (slot.number == 0) {
+            slot.number = static_cast<std::uint32_t>(m_objects.size() + 1);
+            slot.hash = hash;
             OBJECT o;
             o.object = object;
             o.record = record;
@@ -361,13 +372,13 @@ void PDB_IO_SEGMENT::write_pointer(void* p, const PDB_THUNK_INFO* declared, bool
             o.owned = owned;
             m_objects.push_back(o);
         } else {
-            OBJECT& o = m_objects[slot.index];
+            OBJECT& o = m_objects[slot.number - 1];
             if (owned || o.owned)
                 internal_error("object of class " + display(record->get_type_name()) +
                                " is reached by a sub-record pointer and by another pointer");
             o.owned = o.owned || owned;
         }
-        index = slot.index;
+        index = slot.number - 1;
         m_last_pointer = p;
         m_last_declared = declared;
         m_last_pointer_index = index;

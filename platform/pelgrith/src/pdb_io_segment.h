@@ -80,11 +80,13 @@ public:
 private:
     // Objects already in the table, by address and dynamic record: open
     // addressing, linear probing by address alone, at most half full.  A slot
-    // holds the address and the object's number; its record is the object's.
+    // holds the object's number plus one (0: empty) and the low 32 bits of its
+    // address's hash, which give its first slot in any table of up to 2^32 slots and
+    // are compared before the object itself is; the address and record are the object's.
     struct OBJECT_SLOT
     {
-        void* object = nullptr;
-        std::uint32_t index = 0;
+        std::uint32_t number = 0;
+        std::uint32_t hash = 0;
     };
     // The first slot to try for an address: the objects of one 256-byte stretch of memory go
     // to one stretch of 16 slots, in the order of their addresses, so that objects made one
@@ -102,8 +104,9 @@ private:
         std::uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
         return static_cast<std::size_t>(h ^ (h >> 31));
     }
-    // The slot of (object, record): the one holding it, or the empty one where it goes.
-    OBJECT_SLOT& find_slot(void* object, const PDB_THUNK_INFO* record);
+    // The slot of (object, record), whose address hashes to `hash`: the one holding it, or the
+    // empty one where it goes.
+    OBJECT_SLOT& find_slot(void* object, const PDB_THUNK_INFO* record, std::uint32_t hash);
     void grow_slots();
 
     // An object of the table.  Writing: its address, record and data length.

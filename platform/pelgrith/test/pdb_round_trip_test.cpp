@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "mem.h"
@@ -76,6 +79,70 @@ struct TEST_CHAINS
     static PDB_CLASS_THUNK<TEST_CHAINS> s_thunk;
 };
 PDB_CLASS_THUNK<TEST_CHAINS> TEST_CHAINS::s_thunk(0x1A2B3C32, TEST_MODULE, TEST_FILE, 105);
+
+// A point with a tag: a pointer to a place and one to its point reach two objects at one
+// address.
+struct TEST_PLACE
+{
+    TEST_POINT m_point;
+    int m_tag = 0;
+
+    void operator<<(TEST_SEG& seg)
+    {
+        seg.begin_object(&s_thunk, this);
+        seg.m_member_name = "m_point";
+        m_point << seg;
+        seg.m_member_name = "m_tag";
+        seg.value_u32(m_tag);
+        seg.end_object();
+    }
+    static PDB_CLASS_THUNK<TEST_PLACE> s_thunk;
+};
+PDB_CLASS_THUNK<TEST_PLACE> TEST_PLACE::s_thunk(0x1A2B3C33, TEST_MODULE, TEST_FILE, 115);
+
+// Plain pointers to points and places, any number of them reaching one object.
+struct TEST_REFERENCES
+{
+    std::vector<TEST_POINT*> m_points;
+    std::vector<TEST_PLACE*> m_places;
+
+    void operator<<(TEST_SEG& seg)
+    {
+        seg.begin_object(&s_thunk, this);
+        seg.m_member_name = "m_points";
+        test_vector(seg, m_points, [](TEST_SEG& s, TEST_POINT*& p) { s.object_pointer(p, &TEST_POINT::s_thunk); });
+        seg.m_member_name = "m_places";
+        test_vector(seg, m_places, [](TEST_SEG& s, TEST_PLACE*& p) { s.object_pointer(p, &TEST_PLACE::s_thunk); });
+        seg.end_object();
+    }
+    static PDB_CLASS_THUNK<TEST_REFERENCES> s_thunk;
+};
+PDB_CLASS_THUNK<TEST_REFERENCES> TEST_REFERENCES::s_thunk(0x1A2B3C34, TEST_MODULE, TEST_FILE, 120);
+
+// The objects that the pointers of `refs` reach, numbered in the order the pointers meet them
+// (an object is an address with a class); -1 for a null pointer.
+std::vector<long> test_object_numbers(const TEST_REFERENCES& refs)
+{
+    using KEY = std::pair<const void*, const PDB_THUNK_INFO*>;
+    struct KEY_HASH
+    {
+        std::size_t operator()(const KEY& k) const
+        {
+            return std::hash<const void*>()(k.first) * 31 + std::hash<const void*>()(k.second);
+        }
+    };
+    std::unordered_map<KEY, long, KEY_HASH> numbers;
+    std::vector<long> out;
+    auto add = [&](const void* p, const PDB_THUNK_INFO* record) {
+        const long next = static_cast<long>(numbers.size());
+        out.push_back(p == nullptr ? -1 : numbers.try_emplace(KEY(p, record), next).first->second);
+    };
+    for (const TEST_POINT* p : refs.m_points)
+        add(p, &TEST_POINT::s_thunk);
+    for (const TEST_PLACE* p : refs.m_places)
+        add(p, &TEST_PLACE::s_thunk);
+    return out;
+}
 
 // A shape that names the abstract root as its class, as a damaged program would.
 class TEST_LIAR : public TEST_SHAPE
@@ -199,6 +266,80 @@ TEST(PdbArchive, ObjectsReachedTwiceAreStoredOnce)
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->m_by_id.at(100), copy->m_shapes[0]);
     EXPECT_EQ(copy->m_by_id.at(101), copy->m_shapes[1]);
+}
+
+// Whatever the order and number of pointers, the copy's pointers reach one object exactly where
+// the original's reached one object, as a plain map numbers them.  The pools pack objects closer
+// than a table slot's share of memory (points 12 bytes apart, places 16), each place shares its
+// address with its point, and the writer's table grows several times on the way.
+TEST(PdbArchive, PointersReachOneObjectInTheCopyWhereTheyDidInTheOriginal)
+{
+    TEST_FOLDER dir("pdbtest");
+    constexpr std::size_t POOL = 3000;
+    std::vector<TEST_POINT> points(POOL);
+    std::vector<TEST_PLACE> places(POOL);
+    for (std::size_t i = 0; i < POOL; ++i) {
+        points[i].x = static_cast<int>(i);
+        places[i].m_point.x = -static_cast<int>(i);
+        places[i].m_tag = static_cast<int>(i);
+    }
+    std::uint32_t seed = 12345;
+    auto random = [&seed](std::size_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<std::size_t>(seed >> 8) % n;
+    };
+    TEST_REFERENCES refs;
+    for (int i = 0; i < 16000; ++i) {
+        // Null, the same as the last one, a pool point, a place's point.
+        switch (random(8)) {
+        case 0:
+            refs.m_points.push_back(nullptr);
+            break;
+        case 1:
+            refs.m_points.push_back(refs.m_points.empty() ? nullptr : refs.m_points.back());
+            break;
+        case 2:
+        case 3:
+            refs.m_points.push_back(&places[random(POOL)].m_point);
+            break;
+        default:
+            refs.m_points.push_back(&points[random(POOL)]);
+            break;
+        }
+        const std::size_t kind = random(8);
+        refs.m_places.push_back(kind == 0 ? nullptr
+                                : kind == 1 && !refs.m_places.empty() ? refs.m_places.back()
+                                                                      : &places[random(POOL)]);
+    }
+    const std::vector<long> expected = test_object_numbers(refs);
+    ASSERT_TRUE(write_root(dir.file("db"), &refs));
+
+    std::unique_ptr<TEST_REFERENCES> copy(read_root<TEST_REFERENCES>(dir.file("db")));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->m_points.size(), refs.m_points.size());
+    ASSERT_EQ(copy->m_places.size(), refs.m_places.size());
+    EXPECT_EQ(test_object_numbers(*copy), expected);
+    for (std::size_t i = 0; i < refs.m_points.size(); ++i) {
+        ASSERT_EQ(copy->m_points[i] == nullptr, refs.m_points[i] == nullptr);
+        if (refs.m_points[i] != nullptr) {
+            EXPECT_EQ(*copy->m_points[i], *refs.m_points[i]);
+        }
+        ASSERT_EQ(copy->m_places[i] == nullptr, refs.m_places[i] == nullptr);
+        if (refs.m_places[i] != nullptr) {
+            EXPECT_EQ(copy->m_places[i]->m_tag, refs.m_places[i]->m_tag);
+        }
+    }
+    // The copy's objects lie elsewhere and apart: written again, they give the same bytes.
+    ASSERT_TRUE(write_root(dir.file("again"), copy.get()));
+    EXPECT_EQ(test_read_file(dir.file("again")), test_read_file(dir.file("db")));
+
+    std::unordered_map<const void*, bool> made;
+    for (TEST_POINT* p : copy->m_points)
+        if (p != nullptr && made.emplace(p, true).second)
+            delete p;
+    for (TEST_PLACE* p : copy->m_places)
+        if (p != nullptr && made.emplace(p, true).second)
+            delete p;
 }
 
 TEST(PdbArchive, SegmentsAreFilesNamedAfterArchiveSegmentAndExtension)

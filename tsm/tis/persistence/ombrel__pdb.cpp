@@ -1167,8 +1167,18 @@ namespace
 // one type never meets a util of another class.
 void tis_pdb_util_vector(TIS_PDB_SEGMENT& seg, std::vector<TIS_UTIL*>& utils)
 {
-    tis_pdb_vector(seg, utils,
-                   [&seg](TIS_UTIL*& util) { tis_pdb_owned_ptr(seg, &util, &TIS_UTIL::s_thunk); });
+    tis_pdb_vector(seg, utils, [&seg, &utils](TIS_UTIL*& util) {
+        // The utils of one type may lie apart in memory, among those of the other types: writing,
+        // each is fetched a few elements before its pointer asks it for its class.
+        constexpr std::size_t AHEAD = 8;
+        if (!seg.m_is_reading)
+        {
+            const std::size_t ahead = static_cast<std::size_t>(&util - utils.data()) + AHEAD;
+            if (ahead < utils.size())
+                __builtin_prefetch(utils[ahead]);
+        }
+        tis_pdb_owned_ptr(seg, &util, &TIS_UTIL::s_thunk);
+    });
 }
 
 void tis_pdb_element_util_vector(PDB_BASE_SEGMENT& seg, void* p)
