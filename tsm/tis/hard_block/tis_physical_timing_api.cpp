@@ -308,7 +308,7 @@ std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(ITERATOR 
     }
 
     // Spread over threads, the questions wait for the whole range; on the calling thread, each
-    // part is asked as soon as it is full, while its atoms are fresh in the cache.
+    // part is asked as soon as it is full, while its entries are fresh in the cache.
     const bool spread = threads > 1;
     atom_types->m_translators = translators;
     atom_types->m_proxy = spread ? proxy : nullptr;
