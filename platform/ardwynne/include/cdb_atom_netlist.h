@@ -636,6 +636,9 @@ private:
     CDB_ATOM_NODE* m_parent = nullptr;
     CDB_CHIP_DB_ENTRY* m_chip = nullptr;
     std::vector<std::unique_ptr<CDB_ATOM_NODE>> m_atoms;
+    // Whether an atom of the netlist ever had a netlist below it: a walk into such netlists
+    // reads the atoms of this one, a walk over any other reads only the list of its atoms.
+    bool m_has_child_netlists = false;
 };
 
 // The debug name of an atom type: "CDB_ATOM_<NAME>" for a type with a class,

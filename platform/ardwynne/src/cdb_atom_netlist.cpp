@@ -441,8 +441,9 @@ CDB_ATOM_NODE_ITERATOR& CDB_ATOM_NODE_ITERATOR::operator++()
     CDB_ATOM_NODE* current = **this;
     if (current == nullptr)
         return *this;
-    const CDB_ATOM_NETLIST* child = current->get_child_netlist();
-    if (m_descend && child != nullptr)
+    const CDB_ATOM_NETLIST* child =
+        m_descend && m_levels.back().netlist->m_has_child_netlists ? current->get_child_netlist() : nullptr;
+    if (child != nullptr)
         m_levels.push_back(LEVEL{child, 0});
     else
         ++m_levels.back().index;

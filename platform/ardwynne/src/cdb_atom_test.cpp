@@ -38,6 +38,7 @@ CDB_ATOM_NODE* CDB_TEST_NETLIST_BUILDER::add_black_box(CDB_ATOM_TYPE type, const
     CDB_ATOM_NODE* atom = add_atom(type, instance_name);
     child.m_netlist->m_parent = atom;
     atom->m_child = std::move(child.m_netlist);
+    m_netlist->m_has_child_netlists = true;
     return atom;
 }
 

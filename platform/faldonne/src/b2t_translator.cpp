@@ -12,51 +12,77 @@ struct B2T_GENERIC_ATOM_TRANSLATOR::DATA
 
 namespace
 {
-// The netlist types of atoms, asked once per atom of every annotation.  Open addressing on the
-// atom's address, so that atoms made one after another sit in neighbouring slots and a walk
-// over a netlist's atoms reads the table in order; the types of all atoms share one list.
+// The netlist types of atoms, asked once per atom of every annotation.  Each atom's record lies
+// in the order its types were first set, and the types of all atoms share one list; open
+// addressing on the atom's address finds an atom's record.  Annotations ask the atoms mostly in
+// the order they were made, so each thread looks at the record after the one it found last
+// before it looks the atom up: a walk over a netlist's atoms reads the records in order.
 class ATOM_TYPES_TABLE
 {
 public:
     void set(const CDB_ATOM_NODE* atom, const std::vector<TINFO_NETLIST_ENUM>& types)
     {
-        if (2 * (m_used + 1) > m_slots.size())
+        if (2 * (m_records.size() + 1) > m_slots.size())
             grow();
         SLOT& slot = m_slots[find_slot(atom)];
         if (slot.atom == nullptr) {
-            slot.atom = atom;
-            ++m_used;
+            slot = {atom, m_records.size()};
+            m_records.push_back({atom, 0, 0});
         }
-        slot.first = m_types.size();
-        slot.count = types.size();
+        RECORD& record = m_records[slot.record];
+        record.first = m_types.size();
+        record.count = types.size();
         m_types.insert(m_types.end(), types.begin(), types.end());
     }
 
     std::vector<TINFO_NETLIST_ENUM> get(const CDB_ATOM_NODE* atom) const
     {
-        if (m_slots.empty())
+        const RECORD* record = find(atom);
+        if (record == nullptr)
             return {};
-        const SLOT& slot = m_slots[find_slot(atom)];
-        if (slot.atom == nullptr)
-            return {};
-        const auto first = m_types.begin() + static_cast<std::ptrdiff_t>(slot.first);
-        return std::vector<TINFO_NETLIST_ENUM>(first, first + static_cast<std::ptrdiff_t>(slot.count));
+        const auto first = m_types.begin() + static_cast<std::ptrdiff_t>(record->first);
+        return std::vector<TINFO_NETLIST_ENUM>(first, first + static_cast<std::ptrdiff_t>(record->count));
     }
 
     void clear()
     {
         m_slots.clear();
+        m_records.clear();
         m_types.clear();
-        m_used = 0;
     }
 
 private:
     struct SLOT
     {
         const CDB_ATOM_NODE* atom = nullptr;
-        std::size_t first = 0;
-        std::size_t count = 0;
+        std::size_t record = 0;
     };
+    struct RECORD
+    {
+        const CDB_ATOM_NODE* atom;
+        std::size_t first;
+        std::size_t count;
+    };
+
+    // The atom's record, or null.  An atom has one record, so the record after the last one
+    // this thread found is the atom's when it names the atom, whatever the table did since.
+    const RECORD* find(const CDB_ATOM_NODE* atom) const
+    {
+        thread_local const ATOM_TYPES_TABLE* t_table = nullptr;
+        thread_local std::size_t t_next = 0;
+        std::size_t index = t_next;
+        if (t_table != this || index >= m_records.size() || m_records[index].atom != atom) {
+            if (m_slots.empty())
+                return nullptr;
+            const SLOT& slot = m_slots[find_slot(atom)];
+            if (slot.atom == nullptr)
+                return nullptr;
+            index = slot.record;
+        }
+        t_table = this;
+        t_next = index + 1;
+        return &m_records[index];
+    }
 
     // The atom's slot, or the empty slot where it would go; the table is never full.
     std::size_t find_slot(const CDB_ATOM_NODE* atom) const
@@ -78,8 +104,8 @@ private:
     }
 
     std::vector<SLOT> m_slots;  // a power of two in size, at most half used
+    std::vector<RECORD> m_records;
     std::vector<TINFO_NETLIST_ENUM> m_types;
-    std::size_t m_used = 0;
 };
 
 struct STATE

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -145,4 +145,68 @@ TEST_F(B2tTest, PortsByPositionMapEachBlockOntoItsOwnAtoms)
     }
 }
 
+}  // namespace
+
+namespace
+{
+// An atom's types, of one to three types.
+std::vector<TINFO_NETLIST_ENUM> types_of(int atom, int round)
+{
+    std::vector<TINFO_NETLIST_ENUM> types;
+    for (int t = 0; t <= (atom + round) % 3; ++t)
+        types.push_back(TINFO_NETLIST_ENUM(40 + (atom * 7 + t + round) % 50));
+    return types;
+}
+
+// The types of many atoms answer whatever order they are asked in: in the order they were set,
+// backwards, by strides, after some atoms' types were set again and after a reset (whose atoms
+// then come in another order).
+TEST_F(B2tTest, TypesOfManyAtomsAnswerInAnyOrder)
+{
+    constexpr int ATOMS = 300;
+    CDB_TEST_NETLIST_BUILDER netlist(static_cast<DEV_FAMILY_ENUM>(12));
+    std::vector<const CDB_ATOM_NODE*> atoms;
+    for (int a = 0; a < ATOMS; ++a)
+        atoms.push_back(netlist.add_atom(CDB_ATOM_JEBROV_FRACTIONAL_PLL_ENUM, "a" + std::to_string(a)));
+    const CDB_ATOM_NODE* unknown = netlist.add_atom(CDB_ATOM_JEBROV_FRACTIONAL_PLL_ENUM, "unknown");
+    B2T_GENERIC_TRANSLATOR_MANAGER* manager = B2T_GENERIC_TRANSLATOR_MANAGER::get_translator_manager();
+
+    struct ORDER
+    {
+        const char* name;
+        std::vector<int> atoms;
+    };
+    std::vector<int> forward(ATOMS);
+    for (int a = 0; a < ATOMS; ++a)
+        forward[static_cast<std::size_t>(a)] = a;
+    const std::vector<int> backward(forward.rbegin(), forward.rend());
+    std::vector<int> strides;
+    for (int start = 0; start < 3; ++start)
+        for (int a = start; a < ATOMS; a += 3)
+            strides.push_back(a);
+    const ORDER orders[] = {{"forward", forward}, {"backward", backward}, {"strides", strides}};
+
+    // Round 0 sets every atom forwards, round 1 again every fifth one, round 2 (after a
+    // reset) only the even atoms, backwards.
+    for (int round = 0; round < 3; ++round)
+    {
+        if (round == 2)
+            b2t_test_reset();
+        for (int a : round == 2 ? backward : forward)
+            if (round == 0 || (round == 1 && a % 5 == 0) || (round == 2 && a % 2 == 0))
+                b2t_test_set_atom_types(atoms[static_cast<std::size_t>(a)], types_of(a, round));
+        for (const ORDER& order : orders)
+        {
+            for (int a : order.atoms)
+            {
+                const int set_in = round == 2 ? (a % 2 == 0 ? 2 : -1) : (round == 1 && a % 5 == 0 ? 1 : 0);
+                const std::vector<TINFO_NETLIST_ENUM> expected =
+                    set_in < 0 ? std::vector<TINFO_NETLIST_ENUM>{} : types_of(a, set_in);
+                EXPECT_EQ(manager->get_bcm_ip_type(atoms[static_cast<std::size_t>(a)]), expected)
+                    << "round " << round << ", " << order.name << ", atom " << a;
+            }
+            EXPECT_TRUE(manager->get_bcm_ip_type(unknown).empty());
+        }
+    }
+}
 }  // namespace

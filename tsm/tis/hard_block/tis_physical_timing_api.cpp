@@ -102,7 +102,12 @@ U2B_BCM_CONTENT* TIS_U2B_PROXY::get_bcm_content(const CDB_ATOM_NODE* atom, U2B_A
 
 int TIS_U2B_PROXY::get_block_index(const CDB_ATOM_NODE* atom) const
 {
-    return m_bcm_netlist != nullptr ? m_bcm_netlist->get_index(static_cast<unsigned>(atom->get_id())) : -1;
+    return get_block_index(static_cast<unsigned>(atom->get_id()));
+}
+
+int TIS_U2B_PROXY::get_block_index(unsigned atom_id) const
+{
+    return m_bcm_netlist != nullptr ? m_bcm_netlist->get_index(atom_id) : -1;
 }
 
 const U2B_ATOM_CONTENT* TIS_U2B_PROXY::get_block_atoms(int block_index) const
@@ -303,7 +308,7 @@ std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(ITERATOR 
     }
 
     // Spread over threads, the questions wait for the whole range; on the calling thread, each
-    // part is asked as soon as it is full, while its atoms are fresh in the cache.
+    // part is asked as soon as it is full, while its entries are fresh in the cache.
     const bool spread = threads > 1;
     atom_types->m_translators = translators;
     atom_types->m_proxy = spread ? proxy : nullptr;
@@ -324,7 +329,7 @@ std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(ITERATOR 
             parts.push_back(part);
         }
         part->m_entries[part->m_count++] =
-            ATOM_TYPES::ENTRY{atom, 0, -1, TINFO_NETLIST_INVALID, 0, 0, false, false, false, 0, 0};
+            ATOM_TYPES::ENTRY{atom, 0, CDB_ATOM_TYPE{}, -1, TINFO_NETLIST_INVALID, 0, 0, false, false, false, 0, 0};
     }
     if (part == nullptr)
         return result;

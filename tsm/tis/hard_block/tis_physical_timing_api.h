@@ -80,6 +80,8 @@ public:
     // The place of the atom's block in the hard-block netlist, -1 when it has none there.  Only
     // reads: threads may ask at once while no content is made.
     int get_block_index(const CDB_ATOM_NODE* atom) const;
+    // The same for the atom of that id.
+    int get_block_index(unsigned atom_id) const;
 
 private:
     CDB_CHIP_DB_ENTRY* m_chip_entry;
@@ -307,6 +309,7 @@ private:
         {
             const CDB_ATOM_NODE* m_atom;
             unsigned m_id;
+            CDB_ATOM_TYPE m_atom_type;
             int m_block_index;          // in the hard-block netlist (-1 none), when m_block_asked
             TINFO_NETLIST_ENUM m_type;  // the type of an atom of one type
             std::uint32_t m_count;      // the atom's number of types
@@ -363,6 +366,10 @@ private:
     // Answers the set-up's questions for the atoms of one ATOM_TYPES::PART (a job's work
     // function).
     static void ask_atom_part(void* part);
+    // The part's entry of the atom, looked for from entry `from` on, then before it; null when
+    // the atom is not in the part.
+    static const ATOM_TYPES::ENTRY* find_part_entry(const ATOM_TYPES::PART& part, std::size_t from,
+                                                    const CDB_ATOM_NODE* atom);
     // False for a numbered type in `met`, which it joins; true for any other type (one out of
     // the numbered range is looked up in the set of seen types each time).
     static bool is_first_sight(TINFO_NETLIST_ENUM type, std::bitset<TINFO_NETLIST_MAX>& met);

@@ -14,6 +14,7 @@
 // no lock and run only while no annotation runs.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -123,8 +124,17 @@ public:
     // Empties the table back to its first size; its memory stays.
     void clear()
     {
+        if (m_heads.size() == first_size())
+        {
+            // Never grown: only the chains of its entries have heads.
+            for (const ENTRY& entry : m_entries)
+                m_heads[H()(entry.m_key) % m_heads.size()] = NONE;
+        }
+        else
+        {
+            m_heads.assign(first_size(), NONE);
+        }
         m_entries.clear();
-        m_heads.assign(first_size(), NONE);
         m_threshold = first_size() * 4 / 5;
     }
     std::size_t size() const { return m_entries.size(); }
@@ -132,19 +142,47 @@ public:
     template <class F>
     void for_each(F&& f) const
     {
-        for (const std::uint32_t head : m_heads)
-            for (std::uint32_t i = head; i != NONE; i = m_entries[i].m_next)
-                f(m_entries[i].m_key, m_entries[i].m_value);
+        if (m_entries.size() > FEW_ENTRIES)
+        {
+            for (const std::uint32_t head : m_heads)
+                for_each_in_chain(head, f);
+            return;
+        }
+        // Few entries (a table of one task list mostly holds one): only the chains that hold
+        // them are walked, in ascending order, the empty ones are passed over unread.
+        std::uint32_t chains[FEW_ENTRIES];
+        std::size_t count = 0;
+        for (const ENTRY& entry : m_entries)
+        {
+            const auto chain = static_cast<std::uint32_t>(H()(entry.m_key) % m_heads.size());
+            std::size_t at = count;
+            while (at > 0 && chains[at - 1] > chain)
+                --at;
+            if (at > 0 && chains[at - 1] == chain)
+                continue;
+            std::copy_backward(chains + at, chains + count, chains + count + 1);
+            chains[at] = chain;
+            ++count;
+        }
+        for (std::size_t k = 0; k < count; ++k)
+            for_each_in_chain(m_heads[chains[k]], f);
     }
 
 private:
     static constexpr std::uint32_t NONE = 0xFFFFFFFFu;
+    static constexpr std::size_t FEW_ENTRIES = 8;
     struct ENTRY
     {
         K m_key;
         V m_value;
         std::uint32_t m_next;
     };
+    template <class F>
+    void for_each_in_chain(std::uint32_t head, F& f) const
+    {
+        for (std::uint32_t i = head; i != NONE; i = m_entries[i].m_next)
+            f(m_entries[i].m_key, m_entries[i].m_value);
+    }
     static std::size_t first_size()
     {
         static const auto size = static_cast<std::size_t>(qtl_hash_lite_get_next_prime(60));

@@ -97,9 +97,9 @@ struct ATOM_EFFECT
     bool m_makes_serial;
 };
 
-ATOM_EFFECT atom_effect(const CDB_ATOM_NODE* atom)
+ATOM_EFFECT atom_effect(CDB_ATOM_TYPE atom_type)
 {
-    switch (static_cast<int>(atom->get_atom_type()))
+    switch (static_cast<int>(atom_type))
     {
     case 187:  // wolmerkv_lcell_comb
     case 188:  // wolmerkv_ff
@@ -120,7 +120,7 @@ ATOM_EFFECT atom_effect(const CDB_ATOM_NODE* atom)
 
 void apply_atom_type(const CDB_ATOM_NODE* atom, PHYSICAL_TIMING_RUNS_HANDLED_ATOMS& handled, bool& serial)
 {
-    const ATOM_EFFECT effect = atom_effect(atom);
+    const ATOM_EFFECT effect = atom_effect(atom->get_atom_type());
     if (effect.m_marks_handled)
         handled.insert(static_cast<unsigned>(atom->get_id()));
     serial = serial || effect.m_makes_serial;
@@ -164,6 +164,19 @@ std::string dot_edge(const std::string& source, const std::string& destination, 
 }
 }  // namespace
 
+const TIS_PHYSICAL_TIMING_API::ATOM_TYPES::ENTRY* TIS_PHYSICAL_TIMING_API::find_part_entry(const ATOM_TYPES::PART& part,
+                                                                                            std::size_t from,
+                                                                                            const CDB_ATOM_NODE* atom)
+{
+    for (std::size_t i = from; i < part.m_count; ++i)
+        if (part.m_entries[i].m_atom == atom)
+            return &part.m_entries[i];
+    for (std::size_t i = from; i-- > 0;)
+        if (part.m_entries[i].m_atom == atom)
+            return &part.m_entries[i];
+    return nullptr;
+}
+
 void TIS_PHYSICAL_TIMING_API::ask_atom_part(void* part_record)
 {
     ATOM_TYPES::PART& part = *static_cast<ATOM_TYPES::PART*>(part_record);
@@ -184,6 +197,14 @@ void TIS_PHYSICAL_TIMING_API::ask_atom_part(void* part_record)
         }
         return false;
     };
+    // The atoms' ids and types first: the reads of the part's atoms wait on memory side by
+    // side, and the blocks below find their atoms' ids and types here.
+    for (std::size_t i = 0; i < part.m_count; ++i)
+    {
+        ATOM_TYPES::ENTRY& entry = part.m_entries[i];
+        entry.m_id = static_cast<unsigned>(entry.m_atom->get_id());
+        entry.m_atom_type = entry.m_atom->get_atom_type();
+    }
     for (std::size_t i = 0; i < part.m_count; ++i)
     {
         ATOM_TYPES::ENTRY& entry = part.m_entries[i];
@@ -204,11 +225,10 @@ void TIS_PHYSICAL_TIMING_API::ask_atom_part(void* part_record)
             entry.m_first = static_cast<std::uint32_t>(part.m_more_types.size());
             part.m_more_types.insert(part.m_more_types.end(), types.begin(), types.end());
         }
-        entry.m_id = static_cast<unsigned>(atom->get_id());
         if (owner.m_proxy != nullptr && !is_marked_by_previous(i, entry.m_id))
         {
             entry.m_block_asked = true;
-            entry.m_block_index = owner.m_proxy->get_block_index(atom);
+            entry.m_block_index = owner.m_proxy->get_block_index(entry.m_id);
             // The effects of the block's atoms on a list of it, read here beside the other parts.
             if (const U2B_ATOM_CONTENT* members = owner.m_proxy->get_block_atoms(entry.m_block_index))
             {
@@ -218,9 +238,14 @@ void TIS_PHYSICAL_TIMING_API::ask_atom_part(void* part_record)
                 entry.m_marks_first = static_cast<std::uint32_t>(part.m_marks.size());
                 for (const CDB_ATOM_NODE* member : *members)
                 {
-                    const ATOM_EFFECT effect = atom_effect(member);
+                    // A block's atoms are mostly the part's own, read above; an atom from
+                    // elsewhere is read here.
+                    const ATOM_TYPES::ENTRY* const known = find_part_entry(part, i, member);
+                    const unsigned id = known != nullptr ? known->m_id : static_cast<unsigned>(member->get_id());
+                    const ATOM_EFFECT effect =
+                        atom_effect(known != nullptr ? known->m_atom_type : member->get_atom_type());
                     if (effect.m_marks_handled)
-                        part.m_marks.push_back(static_cast<unsigned>(member->get_id()));
+                        part.m_marks.push_back(id);
                     entry.m_block_serial = entry.m_block_serial || effect.m_makes_serial;
                 }
                 entry.m_mark_count = static_cast<std::uint32_t>(part.m_marks.size()) - entry.m_marks_first;
@@ -354,7 +379,7 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
                     task.m_is_incremental = incremental;
                     if (!block_asked)
                     {
-                        block_index = proxy->get_block_index(atom);
+                        block_index = proxy->get_block_index(entry.m_id);
                         block_asked = true;
                     }
                     task.m_bcm_content =

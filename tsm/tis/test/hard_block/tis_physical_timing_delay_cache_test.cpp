@@ -197,7 +197,8 @@ std::string visiting_order(const TIS_CELL_ARC_TABLE& table)
 }
 
 // The arcs go on in the order of light hash tables of atoms and of port pairs filled alike
-// (what the saved cache keeps), through their growth and again after clear().
+// (what the saved cache keeps), through their growth and again after clear(); also for few
+// atoms whose ids share chains or fill them out of order.
 TEST(TisCellArcTable, HandsArcsOnInTheOrderOfLightTablesFilledAlikeAlsoAfterClear)
 {
     using PAIRS = QTL_HASH_LITE<TIS_PORT_PAIR_KEY, TAPI_TIMING_EDGE_ARC, TIS_PORT_PAIR_HASH>;
@@ -205,11 +206,13 @@ TEST(TisCellArcTable, HandsArcsOnInTheOrderOfLightTablesFilledAlikeAlsoAfterClea
     {
         int atoms;
         int arcs;
-    } cases[] = {{1, 2}, {3, 49}, {49, 3}, {200, 120}};
+        unsigned id_step;
+    } cases[] = {{1, 2, 97}, {3, 49, 97}, {49, 3, 97}, {200, 120, 97}, {6, 5, 61}, {8, 8, 30}, {9, 2, 61}};
     TIS_CELL_ARC_TABLE reused;
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(std::to_string(c.atoms) + " atoms of " + std::to_string(c.arcs) + " arcs");
+        SCOPED_TRACE(std::to_string(c.atoms) + " atoms of " + std::to_string(c.arcs) + " arcs, ids " +
+                     std::to_string(c.id_step) + " apart");
         QTL_HASH_LITE<unsigned, std::shared_ptr<PAIRS>> expected;
         TIS_CELL_ARC_TABLE fresh;
         reused.clear();
@@ -218,7 +221,7 @@ TEST(TisCellArcTable, HandsArcsOnInTheOrderOfLightTablesFilledAlikeAlsoAfterClea
         {
             seed = seed * 1103515245u + 12345u;
             // Ids far apart and close together, ports met again (a replacement keeps its place).
-            const unsigned atom = (seed >> 8) % static_cast<unsigned>(c.atoms) * 97u + 5u;
+            const unsigned atom = (seed >> 8) % static_cast<unsigned>(c.atoms) * c.id_step + 5u;
             const DB_PORT_ID source = tis_test_port(0, 7, static_cast<int>((seed >> 16) % static_cast<unsigned>(c.arcs)));
             for (TIS_CELL_ARC_TABLE* table : {&fresh, &reused})
                 table->set_delay(atom, source, PHYSICAL_TIMING_DELAY_CACHE_OUT, values({1, 1, 1, 1, 1, 1, 1, 1}), 0);
