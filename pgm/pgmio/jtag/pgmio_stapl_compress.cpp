@@ -6,7 +6,7 @@
 // the end).  Fields go least significant bit first into consecutive bits of the output.
 //
 // Match search: each position is entered, by a hash of its six bytes (0xFF past the end), into
-// one of 32768 chains in position order; a chain drops the entries that fell out of the window
+// one of 32768 chains (131072 for a long input) in position order; a chain drops the entries that fell out of the window
 // when it gets a new one.  Positions are entered up to the one being encoded.  A candidate is
 // used only when it grows by at least one step past its first three bytes, so only candidates
 // whose six bytes equal the current position's can win, and they all share its chain; the chain
@@ -35,8 +35,11 @@
 
 namespace {
 
-constexpr unsigned CHAIN_BITS = 15;
-constexpr std::uint32_t N_CHAINS = 1u << CHAIN_BITS;
+// Chains of a long input: fewer positions of other bytes share a chain than with the 2^15
+// chains of a short one, and the table still sits in a core's own cache.
+constexpr unsigned LONG_CHAIN_BITS = 17;
+constexpr unsigned SHORT_CHAIN_BITS = 15;
+constexpr std::uint32_t LONG_INPUT = 1u << 16;
 constexpr std::uint32_t LOOK_AHEAD = 255;
 constexpr std::uint32_t MAX_LENGTH = 255;
 constexpr std::uint32_t NONE = 0xFFFFFFFFu;
@@ -102,6 +105,7 @@ private:
     bool m_overflow = false;
 };
 
+template <unsigned CHAIN_BITS>
 class COMPRESSOR
 {
 public:
@@ -124,6 +128,8 @@ public:
     }
 
 private:
+    static constexpr std::uint32_t N_CHAINS = 1u << CHAIN_BITS;
+
     struct CHAIN
     {
         std::uint32_t first;   // oldest entry, or NONE
@@ -134,12 +140,23 @@ private:
     {
         if (!writer.put(m_length, 32))
             return 0xFFFFFFFFu;
+        // Up to `inside_last`, every position entered has its eight bytes inside the input and
+        // so have the match search's steps.
+        const std::uint32_t inside_last = m_length >= LOOK_AHEAD + 3 ? m_length - (LOOK_AHEAD + 3) : 0;
+        const bool any_inside = m_length >= LOOK_AHEAD + 3;
         std::uint32_t p = 0;
         while (p < m_length)
         {
-            const std::uint32_t chain = enter_up_to(p);
             std::uint32_t best_pos = 0;
-            std::uint32_t best_len = find_match(p, chain, &best_pos);
+            std::uint32_t best_len = 0;
+            if (any_inside && p <= inside_last)
+            {
+                const std::uint32_t chain = enter_inside(p);
+                if (m_chains[chain].first != p)  // an earlier entry
+                    best_len = find_match_inside(p, chain, LOOK_AHEAD / 3, &best_pos);
+            }
+            else
+                best_len = find_match(p, enter_up_to(p), &best_pos);
             if (best_len > 0)
             {
                 const std::uint32_t distance = p - best_pos;
@@ -153,7 +170,7 @@ private:
             }
             else
             {
-                const std::uint32_t bytes = p + 3 <= m_length ? load3(p) : tail3(p);
+                const std::uint32_t bytes = std::uint64_t(p) + 3 <= m_length ? load3(p) : tail3(p);
                 if (writer.room(25))
                     writer.put(bytes << 1, 25);
                 else if (!writer.put(0, 1) || !writer.put(bytes & 0xFFu, 8) || !writer.put(bytes >> 8 & 0xFFu, 8) ||
@@ -199,11 +216,6 @@ private:
         return six;
     }
 
-    static std::uint32_t chain_of(std::uint64_t six)
-    {
-        return static_cast<std::uint32_t>((six * 0x9E3779B97F4A7C15ull) >> (64 - CHAIN_BITS));
-    }
-
     // The number of equal bytes at the start of a and b, at most n.
     static std::uint64_t matching_bytes(const unsigned char* a, const unsigned char* b, std::uint64_t n)
     {
@@ -231,30 +243,39 @@ private:
     // the window are dropped; returns p's chain.
     //
     // Consecutive positions whose six bytes are all the same byte form a run; they share a
-    // chain and follow each other in it.  Each position keeps the first position of its run
-    // (NONE when its six bytes are not all one byte), and the first position keeps the last one
-    // entered so far.
+    // chain and follow each other in it.  Each such position keeps the first position of its
+    // run, and the first position keeps the last one entered so far; other positions keep
+    // nothing (a reader tells them apart by their bytes).
     std::uint32_t enter_up_to(std::uint32_t p)
     {
         const std::uint32_t start = window_start(p);
         std::uint32_t pos = m_entered;
-        std::uint32_t run_byte = m_run_byte;
         std::uint32_t h = 0;
         if (m_length >= 8)
             for (const std::uint32_t last = std::min(p, m_length - 8); pos <= last; ++pos)
-                h = enter(pos, load6(pos), start, run_byte);
+                h = enter(pos, load6(pos), start);
         for (; pos <= p; ++pos)
-            h = enter(pos, six_at(pos), start, run_byte);
+            h = enter(pos, six_at(pos), start);
         m_entered = pos;
-        m_run_byte = run_byte;
         return h;
     }
 
-    // Enters pos, whose six bytes are `six`, and returns its chain.
-    [[gnu::always_inline]] std::uint32_t enter(std::uint32_t pos, std::uint64_t six, std::uint32_t start,
-                                               std::uint32_t& run_byte)
+    // The same where every position up to p has its eight bytes inside the input.
+    std::uint32_t enter_inside(std::uint32_t p)
     {
-        const std::uint32_t h = chain_of(six);
+        const std::uint32_t start = window_start(p);
+        std::uint32_t h = 0;
+        for (std::uint32_t pos = m_entered; pos <= p; ++pos)
+            h = enter(pos, load6(pos), start);
+        m_entered = p + 1;
+        return h;
+    }
+
+    // Enters pos, whose six bytes are `six`, and returns its chain.  The newest entry's link is
+    // left as it was: a walk ends at the newest entry, the position being encoded.
+    [[gnu::always_inline]] std::uint32_t enter(std::uint32_t pos, std::uint64_t six, std::uint32_t start)
+    {
+        const std::uint32_t h = static_cast<std::uint32_t>((six * 0x9E3779B97F4A7C15ull) >> (64 - CHAIN_BITS));
         CHAIN& chain = m_chains[h];
         if (chain.newest + 1u <= start)  // empty (NONE + 1 is 0) or all of it before the window
             chain.first = pos;
@@ -265,21 +286,21 @@ private:
             m_next[chain.newest & RING_MASK] = pos;
         }
         chain.newest = pos;
-        m_next[pos & RING_MASK] = NONE;
         const std::uint32_t b = static_cast<std::uint32_t>(six & 0xFFu);
-        if (six == b * 0x010101010101ull)
+        if (six == b * 0x010101010101ull) [[unlikely]]
         {
-            const std::uint32_t first = b == run_byte ? m_run_start[(pos - 1) & RING_MASK] : pos;
-            m_run_start[pos & RING_MASK] = first;
-            m_run_last[first & RING_MASK] = pos;
-            run_byte = b;
-        }
-        else
-        {
-            m_run_start[pos & RING_MASK] = NONE;
-            run_byte = NONE;
+            // The position before is in the same run when its byte is b too.
+            const std::uint32_t run_first = pos > 0 && byte_at(pos - 1ull) == b ? m_run_start[(pos - 1) & RING_MASK] : pos;
+            m_run_start[pos & RING_MASK] = run_first;
+            m_run_last[run_first & RING_MASK] = pos;
         }
         return h;
+    }
+
+    // True when the six bytes from q are all one byte; q + 8 <= the length.
+    bool uniform(std::uint32_t q) const
+    {
+        return load6(q) == m_in[q] * 0x010101010101ull;
     }
 
     unsigned distance_bits(std::uint32_t p) const
@@ -385,7 +406,7 @@ private:
                 q = m_next[q & RING_MASK];
                 continue;
             }
-            const std::uint32_t start = m_run_start[q & RING_MASK];
+            const std::uint32_t start = uniform(q) ? m_run_start[q & RING_MASK] : NONE;
             if (start == NONE || p - start >= RING)
             {
                 if (take(q))
@@ -404,7 +425,7 @@ private:
                 if (z < compared && last + 6 - z > q && last + 6 - z <= last)
                     equal_end = static_cast<std::uint32_t>(last + 6 - z);
             }
-            if (take(q) || (equal_end != NONE && take(equal_end)))
+            if (take(q) || (equal_end != NONE && take(equal_end)) || last >= p)
                 break;
             q = m_next[last & RING_MASK];
         }
@@ -426,13 +447,12 @@ private:
     std::uint32_t m_window;
     std::unique_ptr<CHAIN[]> m_chains;
     std::unique_ptr<std::uint32_t[]> m_next;  // by position modulo RING: the next entry of its chain
-    // By position modulo RING: the first position of its run, or NONE when its six bytes are not
-    // all one byte.
+    // By position modulo RING: the first position of its run, for a position whose six bytes
+    // are all one byte.
     std::unique_ptr<std::uint32_t[]> m_run_start;
     // By the first position of a run modulo RING: the run's last position entered so far.  Valid
     // while the first position is less than RING before the current one.
     std::unique_ptr<std::uint32_t[]> m_run_last;
-    std::uint32_t m_run_byte = NONE;          // the byte of the last entered position's run, or NONE
     std::uint32_t m_entered = 0;              // the next position to enter
 };
 
@@ -459,8 +479,9 @@ unsigned pgmio_stapl_compress(const unsigned char* in, unsigned in_length, unsig
                               SVFE_CONVERSION_MODE mode)
 {
     const std::uint32_t window = (mode == SVF_JAM_2 || mode == SVF_JBC_2) ? 8191u : 8192u;
-    COMPRESSOR compressor(in, in_length, window);
-    return compressor.run(out, out_limit);
+    if (in_length >= LONG_INPUT)
+        return COMPRESSOR<LONG_CHAIN_BITS>(in, in_length, window).run(out, out_limit);
+    return COMPRESSOR<SHORT_CHAIN_BITS>(in, in_length, window).run(out, out_limit);
 }
 
 void pgmio_stapl_write_hex_digits(std::ostream& out, const unsigned char* data, std::uint32_t n_bits)
