@@ -170,7 +170,9 @@ private:
             }
             else
             {
-                const std::uint32_t bytes = std::uint64_t(p) + 3 <= m_length ? load3(p) : tail3(p);
+                const std::uint32_t bytes = std::uint64_t(p) + 4 <= m_length   ? load3_of4(p)
+                                            : std::uint64_t(p) + 3 <= m_length ? load3(p)
+                                                                               : tail3(p);
                 if (writer.room(25))
                     writer.put(bytes << 1, 25);
                 else if (!writer.put(0, 1) || !writer.put(bytes & 0xFFu, 8) || !writer.put(bytes >> 8 & 0xFFu, 8) ||
@@ -189,6 +191,15 @@ private:
     std::uint32_t load3(std::uint32_t pos) const
     {
         return std::uint32_t(m_in[pos]) | std::uint32_t(m_in[pos + 1]) << 8 | std::uint32_t(m_in[pos + 2]) << 16;
+    }
+    // The same with one load where pos + 4 <= the length.
+    std::uint32_t load3_of4(std::uint32_t pos) const
+    {
+        std::uint32_t four = 0;
+        std::memcpy(&four, m_in + pos, 4);
+        if constexpr (std::endian::native == std::endian::big)
+            four = __builtin_bswap32(four);
+        return four & 0xFFFFFFu;
     }
     // The same near the end, 0xFF past it.
     std::uint32_t tail3(std::uint64_t pos) const
@@ -271,13 +282,21 @@ private:
         return h;
     }
 
-    // Enters pos, whose six bytes are `six`, and returns its chain.  The newest entry's link is
-    // left as it was: a walk ends at the newest entry, the position being encoded.
+    // Enters pos, whose six bytes are `six`, and returns its chain.
     [[gnu::always_inline]] std::uint32_t enter(std::uint32_t pos, std::uint64_t six, std::uint32_t start)
+    {
+        const std::uint32_t h = link(pos, six, start);
+        note_run(pos, six);
+        return h;
+    }
+
+    // Puts pos at the end of its chain and returns the chain.  The newest entry's link is left
+    // as it was: a walk ends at the newest entry, the position being encoded.
+    [[gnu::always_inline]] std::uint32_t link(std::uint32_t pos, std::uint64_t six, std::uint32_t start)
     {
         const std::uint32_t h = static_cast<std::uint32_t>((six * 0x9E3779B97F4A7C15ull) >> (64 - CHAIN_BITS));
         CHAIN& chain = m_chains[h];
-        if (chain.newest + 1u <= start)  // empty (NONE + 1 is 0) or all of it before the window
+        if (chain.newest + 1u <= start) [[likely]]  // empty (NONE + 1 is 0) or all of it before the window
             chain.first = pos;
         else
         {
@@ -286,6 +305,12 @@ private:
             m_next[chain.newest & RING_MASK] = pos;
         }
         chain.newest = pos;
+        return h;
+    }
+
+    // Keeps the run of pos when its six bytes are all one byte; positions are noted in order.
+    [[gnu::always_inline]] void note_run(std::uint32_t pos, std::uint64_t six)
+    {
         const std::uint32_t b = static_cast<std::uint32_t>(six & 0xFFu);
         if (six == b * 0x010101010101ull) [[unlikely]]
         {
@@ -294,7 +319,6 @@ private:
             m_run_start[pos & RING_MASK] = run_first;
             m_run_last[run_first & RING_MASK] = pos;
         }
-        return h;
     }
 
     // True when the six bytes from q are all one byte; q + 8 <= the length.
@@ -385,8 +409,9 @@ private:
         // True when the walk ends at candidate q.
         const auto take = [&](std::uint32_t q) {
             const std::uint64_t steps = std::min<std::uint64_t>((p - q + 2) / 3, step_cap);
-            if (steps <= best_grown || load3(q) != first3 ||
-                load3(static_cast<std::uint32_t>(q + 3 * (best_grown + 1))) != deciding3)
+            // A candidate's bytes read here end before the last one that p's steps read.
+            if (steps <= best_grown || load3_of4(q) != first3 ||
+                load3_of4(static_cast<std::uint32_t>(q + 3 * (best_grown + 1))) != deciding3)
                 return false;
             const std::uint64_t grown = matching_bytes(m_in + q + 3, m_in + p + 3, 3 * steps) / 3;
             if (grown <= best_grown)
