@@ -546,12 +546,29 @@ void pgmio_stapl_write_six_bit(std::ostream& out, const unsigned char* data, std
     while (n_bytes - i >= 48)
     {
         char* line = block.get() + used;
-        for (unsigned k = 0; k < 16; ++k, i += 3)
+        if (n_bytes - i >= 50)
         {
-            const unsigned v = unsigned(data[i]) | unsigned(data[i + 1]) << 8 | unsigned(data[i + 2]) << 16;
-            std::memcpy(line + 4 * k, k_six_bit_pairs.of[v & 4095u], 2);
-            std::memcpy(line + 4 * k + 2, k_six_bit_pairs.of[v >> 12], 2);
+            // Six bytes (eight characters) from each load of eight; the last load of the line
+            // ends two bytes past it, inside the data.
+            for (unsigned k = 0; k < 8; ++k, i += 6)
+            {
+                std::uint64_t v = 0;
+                std::memcpy(&v, data + i, 8);
+                if constexpr (std::endian::native == std::endian::big)
+                    v = __builtin_bswap64(v);
+                std::memcpy(line + 8 * k, k_six_bit_pairs.of[v & 4095u], 2);
+                std::memcpy(line + 8 * k + 2, k_six_bit_pairs.of[v >> 12 & 4095u], 2);
+                std::memcpy(line + 8 * k + 4, k_six_bit_pairs.of[v >> 24 & 4095u], 2);
+                std::memcpy(line + 8 * k + 6, k_six_bit_pairs.of[v >> 36 & 4095u], 2);
+            }
         }
+        else
+            for (unsigned k = 0; k < 16; ++k, i += 3)
+            {
+                const unsigned v = unsigned(data[i]) | unsigned(data[i + 1]) << 8 | unsigned(data[i + 2]) << 16;
+                std::memcpy(line + 4 * k, k_six_bit_pairs.of[v & 4095u], 2);
+                std::memcpy(line + 4 * k + 2, k_six_bit_pairs.of[v >> 12], 2);
+            }
         line[64] = '\n';
         used += LINE;
         if (used == LINES * LINE)
