@@ -267,7 +267,8 @@ unsigned stapl_plain_compress(const std::vector<unsigned char>& in, std::vector<
 // Random, frame-like, sparse, periodic and constant arrays, the top bytes of a linear
 // congruential sequence (whose three-byte groups repeat often but rarely grow) and random bytes
 // broken by zero runs, some ending inside a match, some longer than the compressor's link ring
-// (32768 positions), of every length up to 17 bytes and longer ones, give the same result and
+// (32768 positions), of every length up to 17 bytes and longer ones (one past 65536 bytes, where
+// the compressor spreads its chains wider), give the same result and
 // the same output bytes (the cleared rest too) as the definition, with room to spare and with
 // too little.  So do runs as a device's frames leave them (400 bytes of the sequence's top bytes
 // and 36 zero bytes, over and over), runs of 0x00, 0xFF and 0x5A of every length from 1 to 40
@@ -325,8 +326,10 @@ TEST(PgmioStaplCompress, OutputEqualsTheExhaustiveSearch)
             for (SVFE_CONVERSION_MODE mode : {SVF_JAM_2, SVF_ISC})
             {
                 const std::uint32_t window = mode == SVF_ISC ? 8192 : 8191;
-                if (size > 60000 && window != 8192)
-                    continue;  // the long arrays with the wider window only: the plain search is slow
+                // The long arrays with the wider window only, the plain search being slow, except
+                // random bytes and the device's frames, as the byte-code files have them.
+                if (size > 60000 && window != 8192 && kind != 0 && kind != 8)
+                    continue;
                 for (std::size_t limit : {size + 100 + size / 10, size / 3 + 4})
                 {
                     SCOPED_TRACE("kind " + std::to_string(kind) + " size " + std::to_string(size) + " mode " +
