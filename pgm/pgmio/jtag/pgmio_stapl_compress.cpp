@@ -119,9 +119,8 @@ public:
     // The output from out[0] on; the rest of the `limit` bytes are cleared.
     std::uint32_t run(unsigned char* out, std::uint32_t limit)
     {
-        BIT_WRITER writer(out, limit);
-        const std::uint32_t result = encode(writer);
-        const std::uint32_t stored = writer.bytes_stored();
+        std::uint32_t stored = 0;
+        const std::uint32_t result = encode(out, limit, &stored);
         if (stored < limit)
             std::memset(out + stored, 0, limit - stored);
         return result;
@@ -136,22 +135,27 @@ private:
         std::uint32_t newest;  // newest entry, or NONE
     };
 
-    std::uint32_t encode(BIT_WRITER& writer)
+    // The stream into out[0 .. limit); `stored` is set to the bytes stored.  The writer and the
+    // hot members are kept in locals, which the stores of links and output do not touch.
+    std::uint32_t encode(unsigned char* out, std::uint32_t limit, std::uint32_t* stored)
     {
-        if (!writer.put(m_length, 32))
+        BIT_WRITER writer(out, limit);
+        const std::uint32_t length = m_length;
+        const std::uint32_t window = m_window;
+        if (!writer.put(length, 32))
             return 0xFFFFFFFFu;
         // Up to `inside_last`, every position entered has its eight bytes inside the input and
         // so have the match search's steps.
-        const std::uint32_t inside_last = m_length >= LOOK_AHEAD + 3 ? m_length - (LOOK_AHEAD + 3) : 0;
-        const bool any_inside = m_length >= LOOK_AHEAD + 3;
+        const std::uint32_t inside_last = length >= LOOK_AHEAD + 3 ? length - (LOOK_AHEAD + 3) : 0;
+        const bool any_inside = length >= LOOK_AHEAD + 3;
         std::uint32_t p = 0;
-        while (p < m_length)
+        while (p < length)
         {
             std::uint32_t best_pos = 0;
             std::uint32_t best_len = 0;
             if (any_inside && p <= inside_last)
             {
-                const std::uint32_t chain = enter_inside(p);
+                const std::uint32_t chain = enter_inside(p, p > window ? p - window : 0);
                 if (m_chains[chain].first != p)  // an earlier entry
                     best_len = find_match_inside(p, chain, LOOK_AHEAD / 3, &best_pos);
             }
@@ -170,9 +174,9 @@ private:
             }
             else
             {
-                const std::uint32_t bytes = std::uint64_t(p) + 4 <= m_length   ? load3_of4(p)
-                                            : std::uint64_t(p) + 3 <= m_length ? load3(p)
-                                                                               : tail3(p);
+                const std::uint32_t bytes = std::uint64_t(p) + 4 <= length   ? load3_of4(p)
+                                            : std::uint64_t(p) + 3 <= length ? load3(p)
+                                                                             : tail3(p);
                 if (writer.room(25))
                     writer.put(bytes << 1, 25);
                 else if (!writer.put(0, 1) || !writer.put(bytes & 0xFFu, 8) || !writer.put(bytes >> 8 & 0xFFu, 8) ||
@@ -182,6 +186,7 @@ private:
             }
         }
         writer.finish();
+        *stored = writer.bytes_stored();
         return writer.overflow() ? 0xFFFFFFFFu : writer.bytes_used();
     }
 
@@ -271,10 +276,10 @@ private:
         return h;
     }
 
-    // The same where every position up to p has its eight bytes inside the input.
-    std::uint32_t enter_inside(std::uint32_t p)
+    // The same where every position up to p has its eight bytes inside the input; `start` is
+    // p's first position in the window.
+    std::uint32_t enter_inside(std::uint32_t p, std::uint32_t start)
     {
-        const std::uint32_t start = window_start(p);
         std::uint32_t h = 0;
         for (std::uint32_t pos = m_entered; pos <= p; ++pos)
             h = enter(pos, load6(pos), start);
