@@ -277,11 +277,28 @@ private:
     }
 
     // The same where every position up to p has its eight bytes inside the input; `start` is
-    // p's first position in the window.
+    // p's first position in the window.  Three positions at a time take their six bytes from one
+    // load; a position's six bytes are all one byte only where bytes 2 to 5 of the eight are, so
+    // that is looked at first.
     std::uint32_t enter_inside(std::uint32_t p, std::uint32_t start)
     {
+        constexpr std::uint64_t SIX = 0xFFFFFFFFFFFFull;
         std::uint32_t h = 0;
-        for (std::uint32_t pos = m_entered; pos <= p; ++pos)
+        std::uint32_t pos = m_entered;  // never past p
+        for (; pos + 2 <= p; pos += 3)
+        {
+            std::uint64_t eight = 0;
+            std::memcpy(&eight, m_in + pos, 8);
+            if constexpr (std::endian::native == std::endian::big)
+                eight = __builtin_bswap64(eight);
+            link(pos, eight & SIX, start);
+            link(pos + 1, eight >> 8 & SIX, start);
+            h = link(pos + 2, eight >> 16, start);
+            if (((eight ^ eight >> 8) & 0xFFFFFF0000ull) == 0) [[unlikely]]
+                for (std::uint32_t k = pos; k < pos + 3; ++k)
+                    note_run(k, load6(k));
+        }
+        for (; pos <= p; ++pos)
             h = enter(pos, load6(pos), start);
         m_entered = p + 1;
         return h;
