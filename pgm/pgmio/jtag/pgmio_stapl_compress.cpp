@@ -49,6 +49,24 @@ constexpr std::uint32_t NONE = 0xFFFFFFFFu;
 constexpr std::uint32_t RING = 32768;
 constexpr std::uint32_t RING_MASK = RING - 1;
 
+// The eight (four) bytes from p as a number, the first in the low bits.
+std::uint64_t load_le64(const unsigned char* p)
+{
+    std::uint64_t v = 0;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
+    return v;
+}
+std::uint32_t load_le32(const unsigned char* p)
+{
+    std::uint32_t v = 0;
+    std::memcpy(&v, p, 4);
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap32(v);
+    return v;
+}
+
 class BIT_WRITER
 {
 public:
@@ -198,14 +216,7 @@ private:
         return std::uint32_t(m_in[pos]) | std::uint32_t(m_in[pos + 1]) << 8 | std::uint32_t(m_in[pos + 2]) << 16;
     }
     // The same with one load where pos + 4 <= the length.
-    std::uint32_t load3_of4(std::uint32_t pos) const
-    {
-        std::uint32_t four = 0;
-        std::memcpy(&four, m_in + pos, 4);
-        if constexpr (std::endian::native == std::endian::big)
-            four = __builtin_bswap32(four);
-        return four & 0xFFFFFFu;
-    }
+    std::uint32_t load3_of4(std::uint32_t pos) const { return load_le32(m_in + pos) & 0xFFFFFFu; }
     // The same near the end, 0xFF past it.
     std::uint32_t tail3(std::uint64_t pos) const
     {
@@ -213,14 +224,7 @@ private:
     }
 
     // The six bytes from pos, the first in the low bits; pos + 8 <= the length.
-    std::uint64_t load6(std::uint32_t pos) const
-    {
-        std::uint64_t six = 0;
-        std::memcpy(&six, m_in + pos, 8);
-        if constexpr (std::endian::native == std::endian::big)
-            six = __builtin_bswap64(six);
-        return six & 0xFFFFFFFFFFFFull;
-    }
+    std::uint64_t load6(std::uint32_t pos) const { return load_le64(m_in + pos) & 0xFFFFFFFFFFFFull; }
     // The same anywhere, 0xFF past the end.
     std::uint64_t six_at(std::uint32_t pos) const
     {
@@ -287,10 +291,7 @@ private:
         std::uint32_t pos = m_entered;  // never past p
         for (; pos + 2 <= p; pos += 3)
         {
-            std::uint64_t eight = 0;
-            std::memcpy(&eight, m_in + pos, 8);
-            if constexpr (std::endian::native == std::endian::big)
-                eight = __builtin_bswap64(eight);
+            const std::uint64_t eight = load_le64(m_in + pos);
             link(pos, eight & SIX, start);
             link(pos + 1, eight >> 8 & SIX, start);
             h = link(pos + 2, eight >> 16, start);
@@ -574,10 +575,7 @@ void pgmio_stapl_write_six_bit(std::ostream& out, const unsigned char* data, std
             // ends two bytes past it, inside the data.
             for (unsigned k = 0; k < 8; ++k, i += 6)
             {
-                std::uint64_t v = 0;
-                std::memcpy(&v, data + i, 8);
-                if constexpr (std::endian::native == std::endian::big)
-                    v = __builtin_bswap64(v);
+                const std::uint64_t v = load_le64(data + i);
                 std::memcpy(line + 8 * k, k_six_bit_pairs.of[v & 4095u], 2);
                 std::memcpy(line + 8 * k + 2, k_six_bit_pairs.of[v >> 12 & 4095u], 2);
                 std::memcpy(line + 8 * k + 4, k_six_bit_pairs.of[v >> 24 & 4095u], 2);
