@@ -49,21 +49,15 @@ constexpr std::uint32_t NONE = 0xFFFFFFFFu;
 constexpr std::uint32_t RING = 32768;
 constexpr std::uint32_t RING_MASK = RING - 1;
 
-// The eight (four) bytes from p as a number, the first in the low bits.
-std::uint64_t load_le64(const unsigned char* p)
+// The bytes of a WORD (32 or 64 bits) from p as a number, the first in the low bits.
+template <typename WORD>
+WORD load_le(const unsigned char* p)
 {
-    std::uint64_t v = 0;
-    std::memcpy(&v, p, 8);
+    static_assert(sizeof(WORD) == 4 || sizeof(WORD) == 8);
+    WORD v = 0;
+    std::memcpy(&v, p, sizeof v);
     if constexpr (std::endian::native == std::endian::big)
-        v = __builtin_bswap64(v);
-    return v;
-}
-std::uint32_t load_le32(const unsigned char* p)
-{
-    std::uint32_t v = 0;
-    std::memcpy(&v, p, 4);
-    if constexpr (std::endian::native == std::endian::big)
-        v = __builtin_bswap32(v);
+        v = sizeof v == 8 ? WORD(__builtin_bswap64(v)) : WORD(__builtin_bswap32(std::uint32_t(v)));
     return v;
 }
 
@@ -216,7 +210,7 @@ private:
         return std::uint32_t(m_in[pos]) | std::uint32_t(m_in[pos + 1]) << 8 | std::uint32_t(m_in[pos + 2]) << 16;
     }
     // The same with one load where pos + 4 <= the length.
-    std::uint32_t load3_of4(std::uint32_t pos) const { return load_le32(m_in + pos) & 0xFFFFFFu; }
+    std::uint32_t load3_of4(std::uint32_t pos) const { return load_le<std::uint32_t>(m_in + pos) & 0xFFFFFFu; }
     // The same near the end, 0xFF past it.
     std::uint32_t tail3(std::uint64_t pos) const
     {
@@ -224,7 +218,7 @@ private:
     }
 
     // The six bytes from pos, the first in the low bits; pos + 8 <= the length.
-    std::uint64_t load6(std::uint32_t pos) const { return load_le64(m_in + pos) & 0xFFFFFFFFFFFFull; }
+    std::uint64_t load6(std::uint32_t pos) const { return load_le<std::uint64_t>(m_in + pos) & 0xFFFFFFFFFFFFull; }
     // The same anywhere, 0xFF past the end.
     std::uint64_t six_at(std::uint32_t pos) const
     {
@@ -291,7 +285,7 @@ private:
         std::uint32_t pos = m_entered;  // never past p
         for (; pos + 2 <= p; pos += 3)
         {
-            const std::uint64_t eight = load_le64(m_in + pos);
+            const std::uint64_t eight = load_le<std::uint64_t>(m_in + pos);
             link(pos, eight & SIX, start);
             link(pos + 1, eight >> 8 & SIX, start);
             h = link(pos + 2, eight >> 16, start);
@@ -575,7 +569,7 @@ void pgmio_stapl_write_six_bit(std::ostream& out, const unsigned char* data, std
             // ends two bytes past it, inside the data.
             for (unsigned k = 0; k < 8; ++k, i += 6)
             {
-                const std::uint64_t v = load_le64(data + i);
+                const std::uint64_t v = load_le<std::uint64_t>(data + i);
                 std::memcpy(line + 8 * k, k_six_bit_pairs.of[v & 4095u], 2);
                 std::memcpy(line + 8 * k + 2, k_six_bit_pairs.of[v >> 12 & 4095u], 2);
                 std::memcpy(line + 8 * k + 4, k_six_bit_pairs.of[v >> 24 & 4095u], 2);
