@@ -5,21 +5,21 @@
 // significant bits, and the length in 8 bits; a literal is bit 0 and three bytes (0xFF past
 // the end).  Fields go least significant bit first into consecutive bits of the output.
 //
-// Match search: each position is entered, by a hash of its six bytes (0xFF past the end), into
-// one of 32768 chains (131072 for a long input) in position order; a chain drops the entries that fell out of the window
-// when it gets a new one.  Positions are entered up to the one being encoded.  A candidate is
-// used only when it grows by at least one step past its first three bytes, so only candidates
-// whose six bytes equal the current position's can win, and they all share its chain; the chain
-// of the current position is walked from its oldest entry.  A candidate inside the window with
-// the same three bytes is grown three bytes at a time (while the candidate's steps stay before
-// the current position and the current position's stay within the 255 bytes ahead of it), and
-// it becomes the best match only when its grown length exceeds the best so far (so the oldest
-// of equal lengths wins, and a three-byte match alone is never used).  The walk stops after a
-// candidate that took the best length to 255.  Of a run of positions whose six bytes are all one
-// byte (a stretch of padding, say) only two positions are tried: its first one in the window and
-// the one whose run of that byte is as long as the current position's (see find_match_inside).
-// The best length is then cut to the distance and to 255.  The result is that of trying every
-// earlier position of the window in order.
+// Match search: each position is entered, by a hash of its six bytes (0xFF past the end), into one
+// of 32768 chains (131072 for a long input) in position order; a chain drops the entries that fell
+// out of the window when it gets a new one.  Positions are entered up to the one being encoded.  A
+// candidate is used only when it grows by at least one step past its first three bytes, so only
+// candidates whose six bytes equal the current position's can win, and they all share its chain;
+// the chain of the current position is walked from its oldest entry.  A candidate inside the window
+// with the same three bytes is grown three bytes at a time (while the candidate's steps stay before
+// the current position and the current position's stay within the 255 bytes ahead of it), and it
+// becomes the best match only when its grown length exceeds the best so far (so the oldest of equal
+// lengths wins, and a three-byte match alone is never used).  The walk stops after a candidate that
+// took the best length to 255.  Of a run of positions whose six bytes are all one byte (a stretch of
+// padding, say) only two positions are tried: its first one in the window and the one whose run of
+// that byte is as long as the current position's (see find_match_inside).  The best length is then
+// cut to the distance and to 255.  The result is that of trying every earlier position of the window
+// in order.
 //
 // The state lives in one call; the function may be called from several threads.
 #include "pgmio_jam.h"
@@ -332,16 +332,19 @@ private:
         if (six == b * 0x010101010101ull) [[unlikely]]
         {
             // The position before is in the same run when its byte is b too.
-            const std::uint32_t run_first = pos > 0 && byte_at(pos - 1ull) == b ? m_run_start[(pos - 1) & RING_MASK] : pos;
+            const std::uint32_t run_first =
+                pos > 0 && byte_at(pos - 1ull) == b ? m_run_start[(pos - 1) & RING_MASK] : pos;
             m_run_start[pos & RING_MASK] = run_first;
             m_run_last[run_first & RING_MASK] = pos;
         }
     }
 
-    // True when the six bytes from q are all one byte; q + 8 <= the length.
+    // True when the six bytes from q (0xFF past the end) are all one byte, as they were when q
+    // was entered.
     bool uniform(std::uint32_t q) const
     {
-        return load6(q) == m_in[q] * 0x010101010101ull;
+        const std::uint64_t six = six_at(q);
+        return six == (six & 0xFFu) * 0x010101010101ull;
     }
 
     unsigned distance_bits(std::uint32_t p) const
