@@ -272,15 +272,17 @@ unsigned stapl_plain_compress(const std::vector<unsigned char>& in, std::vector<
 // the same output bytes (the cleared rest too) as the definition, with room to spare and with
 // too little.  So do runs as a device's frames leave them (400 bytes of the sequence's top bytes
 // and 36 zero bytes, over and over), runs of 0x00, 0xFF and 0x5A of every length from 1 to 40
-// whose few-valued tails make runs of equal length match on past their ends, and runs of about
-// the window's length, so that runs start, end and are cut at the window's edges.
+// whose few-valued tails make runs of equal length match on past their ends, runs of about the
+// window's length, so that runs start, end and are cut at the window's edges, and random bytes
+// ending in six of 0xFF, which the 0xFF past the end continues, so that the last positions
+// find each other as runs of one byte.
 TEST(PgmioStaplCompress, OutputEqualsTheExhaustiveSearch)
 {
     std::mt19937 stapl_plain_random(98);
     std::vector<std::size_t> sizes = {300u, 9001u, 17011u, 70001u};
     for (std::size_t size = 1; size <= 17; ++size)
         sizes.push_back(size);
-    for (int kind = 0; kind < 11; ++kind)
+    for (int kind = 0; kind < 12; ++kind)
     {
         for (std::size_t size : sizes)
         {
@@ -319,6 +321,7 @@ TEST(PgmioStaplCompress, OutputEqualsTheExhaustiveSearch)
                         : kind == 6   ? static_cast<unsigned char>(lcg >> 24)
                         : kind == 7   ? static_cast<unsigned char>(i % 1500 < 400 + i / 1500 % 7 ? 0 : r)
                         : kind == 8   ? static_cast<unsigned char>(i % 436 < 400 ? lcg >> 24 : 0)
+                        : kind == 11  ? static_cast<unsigned char>(i + 6 >= size ? 0xFF : r)
                                       : static_cast<unsigned char>(runs);
             }
             if (kind == 5 && size > 16000)
