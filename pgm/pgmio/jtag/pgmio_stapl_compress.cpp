@@ -427,7 +427,7 @@ private:
         const std::uint64_t compared = 3 + 3 * step_cap;  // bytes from p that can decide
         std::uint64_t z = NONE;                           // bytes equal to p's first from p on, up to `compared`
         // True when the walk ends at candidate q.
-        const auto take = [&](std::uint32_t q) {
+        const auto take = [&](std::uint32_t q) __attribute__((always_inline)) {
             const std::uint64_t steps = std::min<std::uint64_t>((p - q + 2) / 3, step_cap);
             // A candidate's bytes read here end before the last one that p's steps read.
             if (steps <= best_grown || load3_of4(q) != first3 ||
