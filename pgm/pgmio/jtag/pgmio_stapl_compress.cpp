@@ -491,7 +491,8 @@ private:
     std::uint32_t m_length;
     std::uint32_t m_window;
     std::unique_ptr<CHAIN[]> m_chains;
-    std::unique_ptr<std::uint32_t[]> m_next;  // by position modulo RING: the next entry of its chain
+    // By position modulo RING: the next entry of its chain (not set for the chain's newest).
+    std::unique_ptr<std::uint32_t[]> m_next;
     // By position modulo RING: the first position of its run, for a position whose six bytes
     // are all one byte.
     std::unique_ptr<std::uint32_t[]> m_run_start;
