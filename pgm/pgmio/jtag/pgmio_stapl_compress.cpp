@@ -5,21 +5,21 @@
 // significant bits, and the length in 8 bits; a literal is bit 0 and three bytes (0xFF past
 // the end).  Fields go least significant bit first into consecutive bits of the output.
 //
-// Match search: each position is entered, by a hash of its six bytes (0xFF past the end), into
-// one of 32768 chains in position order; a chain drops the entries that fell out of the window
-// when it gets a new one.  Positions are entered up to the one being encoded.  A candidate is
-// used only when it grows by at least one step past its first three bytes, so only candidates
-// whose six bytes equal the current position's can win, and they all share its chain; the chain
-// of the current position is walked from its oldest entry.  A candidate inside the window with
-// the same three bytes is grown three bytes at a time (while the candidate's steps stay before
-// the current position and the current position's stay within the 255 bytes ahead of it), and
-// it becomes the best match only when its grown length exceeds the best so far (so the oldest
-// of equal lengths wins, and a three-byte match alone is never used).  The walk stops after a
-// candidate that took the best length to 255.  Of a run of positions whose six bytes are all one
-// byte (a stretch of padding, say) only two positions are tried: its first one in the window and
-// the one whose run of that byte is as long as the current position's (see find_match_inside).
-// The best length is then cut to the distance and to 255.  The result is that of trying every
-// earlier position of the window in order.
+// Match search: each position is entered, by a hash of its six bytes (0xFF past the end), into one
+// of 32768 chains (131072 for a long input) in position order; a chain drops the entries that fell
+// out of the window when it gets a new one.  Positions are entered up to the one being encoded.  A
+// candidate is used only when it grows by at least one step past its first three bytes, so only
+// candidates whose six bytes equal the current position's can win, and they all share its chain;
+// the chain of the current position is walked from its oldest entry.  A candidate inside the window
+// with the same three bytes is grown three bytes at a time (while the candidate's steps stay before
+// the current position and the current position's stay within the 255 bytes ahead of it), and it
+// becomes the best match only when its grown length exceeds the best so far (so the oldest of equal
+// lengths wins, and a three-byte match alone is never used).  The walk stops after a candidate that
+// took the best length to 255.  Of a run of positions whose six bytes are all one byte (a stretch of
+// padding, say) only two positions are tried: its first one in the window and the one whose run of
+// that byte is as long as the current position's (see find_match_inside).  The best length is then
+// cut to the distance and to 255.  The result is that of trying every earlier position of the window
+// in order.
 //
 // The state lives in one call; the function may be called from several threads.
 #include "pgmio_jam.h"
@@ -35,8 +35,11 @@
 
 namespace {
 
-constexpr unsigned CHAIN_BITS = 15;
-constexpr std::uint32_t N_CHAINS = 1u << CHAIN_BITS;
+// Chains of a long input: fewer positions of other bytes share a chain than with the 2^15
+// chains of a short one, and the table still sits in a core's own cache.
+constexpr unsigned LONG_CHAIN_BITS = 17;
+constexpr unsigned SHORT_CHAIN_BITS = 15;
+constexpr std::uint32_t LONG_INPUT = 1u << 16;
 constexpr std::uint32_t LOOK_AHEAD = 255;
 constexpr std::uint32_t MAX_LENGTH = 255;
 constexpr std::uint32_t NONE = 0xFFFFFFFFu;
@@ -45,6 +48,18 @@ constexpr std::uint32_t NONE = 0xFFFFFFFFu;
 // older than two windows, and a live link is never overwritten.
 constexpr std::uint32_t RING = 32768;
 constexpr std::uint32_t RING_MASK = RING - 1;
+
+// The bytes of a WORD (32 or 64 bits) from p as a number, the first in the low bits.
+template <typename WORD>
+WORD load_le(const unsigned char* p)
+{
+    static_assert(sizeof(WORD) == 4 || sizeof(WORD) == 8);
+    WORD v = 0;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::big)
+        v = sizeof v == 8 ? WORD(__builtin_bswap64(v)) : WORD(__builtin_bswap32(std::uint32_t(v)));
+    return v;
+}
 
 class BIT_WRITER
 {
@@ -102,6 +117,7 @@ private:
     bool m_overflow = false;
 };
 
+template <unsigned CHAIN_BITS>
 class COMPRESSOR
 {
 public:
@@ -115,31 +131,48 @@ public:
     // The output from out[0] on; the rest of the `limit` bytes are cleared.
     std::uint32_t run(unsigned char* out, std::uint32_t limit)
     {
-        BIT_WRITER writer(out, limit);
-        const std::uint32_t result = encode(writer);
-        const std::uint32_t stored = writer.bytes_stored();
+        std::uint32_t stored = 0;
+        const std::uint32_t result = encode(out, limit, &stored);
         if (stored < limit)
             std::memset(out + stored, 0, limit - stored);
         return result;
     }
 
 private:
+    static constexpr std::uint32_t N_CHAINS = 1u << CHAIN_BITS;
+
     struct CHAIN
     {
         std::uint32_t first;   // oldest entry, or NONE
         std::uint32_t newest;  // newest entry, or NONE
     };
 
-    std::uint32_t encode(BIT_WRITER& writer)
+    // The stream into out[0 .. limit); `stored` is set to the bytes stored.  The writer and the
+    // hot members are kept in locals, which the stores of links and output do not touch.
+    std::uint32_t encode(unsigned char* out, std::uint32_t limit, std::uint32_t* stored)
     {
-        if (!writer.put(m_length, 32))
+        BIT_WRITER writer(out, limit);
+        const std::uint32_t length = m_length;
+        const std::uint32_t window = m_window;
+        if (!writer.put(length, 32))
             return 0xFFFFFFFFu;
+        // Up to `inside_last`, every position entered has its eight bytes inside the input and
+        // so have the match search's steps.
+        const std::uint32_t inside_last = length >= LOOK_AHEAD + 3 ? length - (LOOK_AHEAD + 3) : 0;
+        const bool any_inside = length >= LOOK_AHEAD + 3;
         std::uint32_t p = 0;
-        while (p < m_length)
+        while (p < length)
         {
-            const std::uint32_t chain = enter_up_to(p);
             std::uint32_t best_pos = 0;
-            std::uint32_t best_len = find_match(p, chain, &best_pos);
+            std::uint32_t best_len = 0;
+            if (any_inside && p <= inside_last)
+            {
+                const std::uint32_t chain = enter_inside(p, p > window ? p - window : 0);
+                if (m_chains[chain].first != p)  // an earlier entry
+                    best_len = find_match_inside(p, chain, LOOK_AHEAD / 3, &best_pos);
+            }
+            else
+                best_len = find_match(p, enter_up_to(p), &best_pos);
             if (best_len > 0)
             {
                 const std::uint32_t distance = p - best_pos;
@@ -153,7 +186,9 @@ private:
             }
             else
             {
-                const std::uint32_t bytes = p + 3 <= m_length ? load3(p) : tail3(p);
+                const std::uint32_t bytes = std::uint64_t(p) + 4 <= length   ? load3_of4(p)
+                                            : std::uint64_t(p) + 3 <= length ? load3(p)
+                                                                             : tail3(p);
                 if (writer.room(25))
                     writer.put(bytes << 1, 25);
                 else if (!writer.put(0, 1) || !writer.put(bytes & 0xFFu, 8) || !writer.put(bytes >> 8 & 0xFFu, 8) ||
@@ -163,6 +198,7 @@ private:
             }
         }
         writer.finish();
+        *stored = writer.bytes_stored();
         return writer.overflow() ? 0xFFFFFFFFu : writer.bytes_used();
     }
 
@@ -173,6 +209,8 @@ private:
     {
         return std::uint32_t(m_in[pos]) | std::uint32_t(m_in[pos + 1]) << 8 | std::uint32_t(m_in[pos + 2]) << 16;
     }
+    // The same with one load where pos + 4 <= the length.
+    std::uint32_t load3_of4(std::uint32_t pos) const { return load_le<std::uint32_t>(m_in + pos) & 0xFFFFFFu; }
     // The same near the end, 0xFF past it.
     std::uint32_t tail3(std::uint64_t pos) const
     {
@@ -180,14 +218,7 @@ private:
     }
 
     // The six bytes from pos, the first in the low bits; pos + 8 <= the length.
-    std::uint64_t load6(std::uint32_t pos) const
-    {
-        std::uint64_t six = 0;
-        std::memcpy(&six, m_in + pos, 8);
-        if constexpr (std::endian::native == std::endian::big)
-            six = __builtin_bswap64(six);
-        return six & 0xFFFFFFFFFFFFull;
-    }
+    std::uint64_t load6(std::uint32_t pos) const { return load_le<std::uint64_t>(m_in + pos) & 0xFFFFFFFFFFFFull; }
     // The same anywhere, 0xFF past the end.
     std::uint64_t six_at(std::uint32_t pos) const
     {
@@ -197,11 +228,6 @@ private:
         for (unsigned i = 0; i < 6; ++i)
             six |= std::uint64_t(byte_at(std::uint64_t(pos) + i)) << (8 * i);
         return six;
-    }
-
-    static std::uint32_t chain_of(std::uint64_t six)
-    {
-        return static_cast<std::uint32_t>((six * 0x9E3779B97F4A7C15ull) >> (64 - CHAIN_BITS));
     }
 
     // The number of equal bytes at the start of a and b, at most n.
@@ -231,32 +257,63 @@ private:
     // the window are dropped; returns p's chain.
     //
     // Consecutive positions whose six bytes are all the same byte form a run; they share a
-    // chain and follow each other in it.  Each position keeps the first position of its run
-    // (NONE when its six bytes are not all one byte), and the first position keeps the last one
-    // entered so far.
+    // chain and follow each other in it.  Each such position keeps the first position of its
+    // run, and the first position keeps the last one entered so far; other positions keep
+    // nothing (a reader tells them apart by their bytes).
     std::uint32_t enter_up_to(std::uint32_t p)
     {
         const std::uint32_t start = window_start(p);
         std::uint32_t pos = m_entered;
-        std::uint32_t run_byte = m_run_byte;
         std::uint32_t h = 0;
         if (m_length >= 8)
             for (const std::uint32_t last = std::min(p, m_length - 8); pos <= last; ++pos)
-                h = enter(pos, load6(pos), start, run_byte);
+                h = enter(pos, load6(pos), start);
         for (; pos <= p; ++pos)
-            h = enter(pos, six_at(pos), start, run_byte);
+            h = enter(pos, six_at(pos), start);
         m_entered = pos;
-        m_run_byte = run_byte;
+        return h;
+    }
+
+    // The same where every position up to p has its eight bytes inside the input; `start` is
+    // p's first position in the window.  Three positions at a time take their six bytes from one
+    // load; a position's six bytes are all one byte only where bytes 2 to 5 of the eight are, so
+    // that is looked at first.
+    std::uint32_t enter_inside(std::uint32_t p, std::uint32_t start)
+    {
+        constexpr std::uint64_t SIX = 0xFFFFFFFFFFFFull;
+        std::uint32_t h = 0;
+        std::uint32_t pos = m_entered;  // never past p
+        for (; pos + 2 <= p; pos += 3)
+        {
+            const std::uint64_t eight = load_le<std::uint64_t>(m_in + pos);
+            link(pos, eight & SIX, start);
+            link(pos + 1, eight >> 8 & SIX, start);
+            h = link(pos + 2, eight >> 16, start);
+            if (((eight ^ eight >> 8) & 0xFFFFFF0000ull) == 0) [[unlikely]]
+                for (std::uint32_t k = pos; k < pos + 3; ++k)
+                    note_run(k, load6(k));
+        }
+        for (; pos <= p; ++pos)
+            h = enter(pos, load6(pos), start);
+        m_entered = p + 1;
         return h;
     }
 
     // Enters pos, whose six bytes are `six`, and returns its chain.
-    [[gnu::always_inline]] std::uint32_t enter(std::uint32_t pos, std::uint64_t six, std::uint32_t start,
-                                               std::uint32_t& run_byte)
+    [[gnu::always_inline]] std::uint32_t enter(std::uint32_t pos, std::uint64_t six, std::uint32_t start)
     {
-        const std::uint32_t h = chain_of(six);
+        const std::uint32_t h = link(pos, six, start);
+        note_run(pos, six);
+        return h;
+    }
+
+    // Puts pos at the end of its chain and returns the chain.  The newest entry's link is left
+    // as it was: a walk ends at the newest entry, the position being encoded.
+    [[gnu::always_inline]] std::uint32_t link(std::uint32_t pos, std::uint64_t six, std::uint32_t start)
+    {
+        const std::uint32_t h = static_cast<std::uint32_t>((six * 0x9E3779B97F4A7C15ull) >> (64 - CHAIN_BITS));
         CHAIN& chain = m_chains[h];
-        if (chain.newest + 1u <= start)  // empty (NONE + 1 is 0) or all of it before the window
+        if (chain.newest + 1u <= start) [[likely]]  // empty (NONE + 1 is 0) or all of it before the window
             chain.first = pos;
         else
         {
@@ -265,21 +322,29 @@ private:
             m_next[chain.newest & RING_MASK] = pos;
         }
         chain.newest = pos;
-        m_next[pos & RING_MASK] = NONE;
-        const std::uint32_t b = static_cast<std::uint32_t>(six & 0xFFu);
-        if (six == b * 0x010101010101ull)
-        {
-            const std::uint32_t first = b == run_byte ? m_run_start[(pos - 1) & RING_MASK] : pos;
-            m_run_start[pos & RING_MASK] = first;
-            m_run_last[first & RING_MASK] = pos;
-            run_byte = b;
-        }
-        else
-        {
-            m_run_start[pos & RING_MASK] = NONE;
-            run_byte = NONE;
-        }
         return h;
+    }
+
+    // Keeps the run of pos when its six bytes are all one byte; positions are noted in order.
+    [[gnu::always_inline]] void note_run(std::uint32_t pos, std::uint64_t six)
+    {
+        const std::uint32_t b = static_cast<std::uint32_t>(six & 0xFFu);
+        if (six == b * 0x010101010101ull) [[unlikely]]
+        {
+            // The position before is in the same run when its byte is b too.
+            const std::uint32_t run_first =
+                pos > 0 && byte_at(pos - 1ull) == b ? m_run_start[(pos - 1) & RING_MASK] : pos;
+            m_run_start[pos & RING_MASK] = run_first;
+            m_run_last[run_first & RING_MASK] = pos;
+        }
+    }
+
+    // True when the six bytes from q (0xFF past the end) are all one byte, as they were when q
+    // was entered.
+    bool uniform(std::uint32_t q) const
+    {
+        const std::uint64_t six = six_at(q);
+        return six == (six & 0xFFu) * 0x010101010101ull;
     }
 
     unsigned distance_bits(std::uint32_t p) const
@@ -362,10 +427,11 @@ private:
         const std::uint64_t compared = 3 + 3 * step_cap;  // bytes from p that can decide
         std::uint64_t z = NONE;                           // bytes equal to p's first from p on, up to `compared`
         // True when the walk ends at candidate q.
-        const auto take = [&](std::uint32_t q) {
+        const auto take = [&](std::uint32_t q) __attribute__((always_inline)) {
             const std::uint64_t steps = std::min<std::uint64_t>((p - q + 2) / 3, step_cap);
-            if (steps <= best_grown || load3(q) != first3 ||
-                load3(static_cast<std::uint32_t>(q + 3 * (best_grown + 1))) != deciding3)
+            // A candidate's bytes read here end before the last one that p's steps read.
+            if (steps <= best_grown || load3_of4(q) != first3 ||
+                load3_of4(static_cast<std::uint32_t>(q + 3 * (best_grown + 1))) != deciding3)
                 return false;
             const std::uint64_t grown = matching_bytes(m_in + q + 3, m_in + p + 3, 3 * steps) / 3;
             if (grown <= best_grown)
@@ -385,7 +451,7 @@ private:
                 q = m_next[q & RING_MASK];
                 continue;
             }
-            const std::uint32_t start = m_run_start[q & RING_MASK];
+            const std::uint32_t start = uniform(q) ? m_run_start[q & RING_MASK] : NONE;
             if (start == NONE || p - start >= RING)
             {
                 if (take(q))
@@ -404,7 +470,7 @@ private:
                 if (z < compared && last + 6 - z > q && last + 6 - z <= last)
                     equal_end = static_cast<std::uint32_t>(last + 6 - z);
             }
-            if (take(q) || (equal_end != NONE && take(equal_end)))
+            if (take(q) || (equal_end != NONE && take(equal_end)) || last >= p)
                 break;
             q = m_next[last & RING_MASK];
         }
@@ -425,14 +491,14 @@ private:
     std::uint32_t m_length;
     std::uint32_t m_window;
     std::unique_ptr<CHAIN[]> m_chains;
-    std::unique_ptr<std::uint32_t[]> m_next;  // by position modulo RING: the next entry of its chain
-    // By position modulo RING: the first position of its run, or NONE when its six bytes are not
-    // all one byte.
+    // By position modulo RING: the next entry of its chain (not set for the chain's newest).
+    std::unique_ptr<std::uint32_t[]> m_next;
+    // By position modulo RING: the first position of its run, for a position whose six bytes
+    // are all one byte.
     std::unique_ptr<std::uint32_t[]> m_run_start;
     // By the first position of a run modulo RING: the run's last position entered so far.  Valid
     // while the first position is less than RING before the current one.
     std::unique_ptr<std::uint32_t[]> m_run_last;
-    std::uint32_t m_run_byte = NONE;          // the byte of the last entered position's run, or NONE
     std::uint32_t m_entered = 0;              // the next position to enter
 };
 
@@ -459,8 +525,9 @@ unsigned pgmio_stapl_compress(const unsigned char* in, unsigned in_length, unsig
                               SVFE_CONVERSION_MODE mode)
 {
     const std::uint32_t window = (mode == SVF_JAM_2 || mode == SVF_JBC_2) ? 8191u : 8192u;
-    COMPRESSOR compressor(in, in_length, window);
-    return compressor.run(out, out_limit);
+    if (in_length >= LONG_INPUT)
+        return COMPRESSOR<LONG_CHAIN_BITS>(in, in_length, window).run(out, out_limit);
+    return COMPRESSOR<SHORT_CHAIN_BITS>(in, in_length, window).run(out, out_limit);
 }
 
 void pgmio_stapl_write_hex_digits(std::ostream& out, const unsigned char* data, std::uint32_t n_bits)
@@ -500,12 +567,26 @@ void pgmio_stapl_write_six_bit(std::ostream& out, const unsigned char* data, std
     while (n_bytes - i >= 48)
     {
         char* line = block.get() + used;
-        for (unsigned k = 0; k < 16; ++k, i += 3)
+        if (n_bytes - i >= 50)
         {
-            const unsigned v = unsigned(data[i]) | unsigned(data[i + 1]) << 8 | unsigned(data[i + 2]) << 16;
-            std::memcpy(line + 4 * k, k_six_bit_pairs.of[v & 4095u], 2);
-            std::memcpy(line + 4 * k + 2, k_six_bit_pairs.of[v >> 12], 2);
+            // Six bytes (eight characters) from each load of eight; the last load of the line
+            // ends two bytes past it, inside the data.
+            for (unsigned k = 0; k < 8; ++k, i += 6)
+            {
+                const std::uint64_t v = load_le<std::uint64_t>(data + i);
+                std::memcpy(line + 8 * k, k_six_bit_pairs.of[v & 4095u], 2);
+                std::memcpy(line + 8 * k + 2, k_six_bit_pairs.of[v >> 12 & 4095u], 2);
+                std::memcpy(line + 8 * k + 4, k_six_bit_pairs.of[v >> 24 & 4095u], 2);
+                std::memcpy(line + 8 * k + 6, k_six_bit_pairs.of[v >> 36 & 4095u], 2);
+            }
         }
+        else
+            for (unsigned k = 0; k < 16; ++k, i += 3)
+            {
+                const unsigned v = unsigned(data[i]) | unsigned(data[i + 1]) << 8 | unsigned(data[i + 2]) << 16;
+                std::memcpy(line + 4 * k, k_six_bit_pairs.of[v & 4095u], 2);
+                std::memcpy(line + 4 * k + 2, k_six_bit_pairs.of[v >> 12], 2);
+            }
         line[64] = '\n';
         used += LINE;
         if (used == LINES * LINE)

@@ -267,19 +267,22 @@ unsigned stapl_plain_compress(const std::vector<unsigned char>& in, std::vector<
 // Random, frame-like, sparse, periodic and constant arrays, the top bytes of a linear
 // congruential sequence (whose three-byte groups repeat often but rarely grow) and random bytes
 // broken by zero runs, some ending inside a match, some longer than the compressor's link ring
-// (32768 positions), of every length up to 17 bytes and longer ones, give the same result and
+// (32768 positions), of every length up to 17 bytes and longer ones (one past 65536 bytes, where
+// the compressor spreads its chains wider), give the same result and
 // the same output bytes (the cleared rest too) as the definition, with room to spare and with
 // too little.  So do runs as a device's frames leave them (400 bytes of the sequence's top bytes
 // and 36 zero bytes, over and over), runs of 0x00, 0xFF and 0x5A of every length from 1 to 40
-// whose few-valued tails make runs of equal length match on past their ends, and runs of about
-// the window's length, so that runs start, end and are cut at the window's edges.
+// whose few-valued tails make runs of equal length match on past their ends, runs of about the
+// window's length, so that runs start, end and are cut at the window's edges, and random bytes
+// ending in six of 0xFF, which the 0xFF past the end continues, so that the last positions
+// find each other as runs of one byte.
 TEST(PgmioStaplCompress, OutputEqualsTheExhaustiveSearch)
 {
     std::mt19937 stapl_plain_random(98);
     std::vector<std::size_t> sizes = {300u, 9001u, 17011u, 70001u};
     for (std::size_t size = 1; size <= 17; ++size)
         sizes.push_back(size);
-    for (int kind = 0; kind < 11; ++kind)
+    for (int kind = 0; kind < 12; ++kind)
     {
         for (std::size_t size : sizes)
         {
@@ -318,6 +321,7 @@ TEST(PgmioStaplCompress, OutputEqualsTheExhaustiveSearch)
                         : kind == 6   ? static_cast<unsigned char>(lcg >> 24)
                         : kind == 7   ? static_cast<unsigned char>(i % 1500 < 400 + i / 1500 % 7 ? 0 : r)
                         : kind == 8   ? static_cast<unsigned char>(i % 436 < 400 ? lcg >> 24 : 0)
+                        : kind == 11  ? static_cast<unsigned char>(i + 6 >= size ? 0xFF : r)
                                       : static_cast<unsigned char>(runs);
             }
             if (kind == 5 && size > 16000)
@@ -325,8 +329,10 @@ TEST(PgmioStaplCompress, OutputEqualsTheExhaustiveSearch)
             for (SVFE_CONVERSION_MODE mode : {SVF_JAM_2, SVF_ISC})
             {
                 const std::uint32_t window = mode == SVF_ISC ? 8192 : 8191;
-                if (size > 60000 && window != 8192)
-                    continue;  // the long arrays with the wider window only: the plain search is slow
+                // The long arrays with the wider window only, the plain search being slow, except
+                // random bytes and the device's frames, as the byte-code files have them.
+                if (size > 60000 && window != 8192 && kind != 0 && kind != 8)
+                    continue;
                 for (std::size_t limit : {size + 100 + size / 10, size / 3 + 4})
                 {
                     SCOPED_TRACE("kind " + std::to_string(kind) + " size " + std::to_string(size) + " mode " +
