@@ -205,11 +205,12 @@ void TIS_PHYSICAL_TIMING_API::ask_atom_part(void* part_record)
         entry.m_id = static_cast<unsigned>(entry.m_atom->get_id());
         entry.m_atom_type = entry.m_atom->get_atom_type();
     }
+    std::vector<TINFO_NETLIST_ENUM> types;  // each atom's, in one vector for the part
     for (std::size_t i = 0; i < part.m_count; ++i)
     {
         ATOM_TYPES::ENTRY& entry = part.m_entries[i];
         const CDB_ATOM_NODE* atom = entry.m_atom;
-        const std::vector<TINFO_NETLIST_ENUM> types = owner.m_translators->get_bcm_ip_type(atom);
+        owner.m_translators->get_bcm_ip_type(atom, types);
         for (TINFO_NETLIST_ENUM type : types)
             if (is_first_sight(type, met))
                 part.m_met.push_back(type);
