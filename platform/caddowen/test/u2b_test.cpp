@@ -34,6 +34,27 @@ TEST(U2bTest, HardBlockNetlistFindsTheBlockOfAnAtom)
     EXPECT_EQ(netlist.get_atom_info()[0], first);
 }
 
+// Ids with gaps: the entry as far from the first as an id is from the first id may hold another
+// id, and ids below the first, in a gap and past the last belong to no block.
+TEST(U2bTest, HardBlockNetlistFindsBlocksOfIdsWithGaps)
+{
+    U2B_BCM_NETLIST netlist;
+    U2B_ATOM_CONTENT atoms;
+    atoms.push_back(atom(0));
+    netlist.add_block(nullptr, atoms, {20, 13});  // block 0, given out of order
+    netlist.add_block(nullptr, atoms, {10, 11});  // block 1
+    netlist.add_block(nullptr, atoms, {40, 12});  // block 2
+    const struct
+    {
+        unsigned id;
+        int block;
+    } cases[] = {{9, -1}, {10, 1}, {11, 1}, {12, 2}, {13, 0}, {14, -1}, {19, -1}, {20, 0},
+                 {21, -1}, {40, 2}, {41, -1}, {0, -1}, {4294967295u, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(netlist.get_index(c.id), c.block) << "id " << c.id;
+    EXPECT_EQ(U2B_BCM_NETLIST().get_index(0), -1);
+}
+
 TEST(U2bTest, ConfigurationsAndTranslations)
 {
     U2B_CONFIG_DB db;

@@ -42,6 +42,7 @@ public:
     std::uint64_t get_physical_port(const U2B_PORT& logical) const;
 
 private:
+    friend class B2T_GENERIC_ATOM_TRANSLATOR;  // fills a map in one allocation
     struct ENTRY
     {
         std::uint64_t physical;
@@ -74,6 +75,8 @@ public:
     static B2T_GENERIC_TRANSLATOR_MANAGER* get_translator_manager();
     // The netlist types of an atom, possibly none.
     std::vector<TINFO_NETLIST_ENUM> get_bcm_ip_type(const CDB_ATOM_NODE* atom) const;
+    // The same into `types` (replaced), so that a caller asking many atoms keeps one vector.
+    void get_bcm_ip_type(const CDB_ATOM_NODE* atom, std::vector<TINFO_NETLIST_ENUM>& types) const;
     // Loads the translator of a type; false when there is none.
     bool load_atom_translator(TINFO_NETLIST_ENUM type);
     // The loaded translator of a type, or null.

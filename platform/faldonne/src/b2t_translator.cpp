@@ -35,13 +35,16 @@ public:
         m_types.insert(m_types.end(), types.begin(), types.end());
     }
 
-    std::vector<TINFO_NETLIST_ENUM> get(const CDB_ATOM_NODE* atom) const
+    // Replaces `types` by the atom's types (none for an atom never set).
+    void get(const CDB_ATOM_NODE* atom, std::vector<TINFO_NETLIST_ENUM>& types) const
     {
         const RECORD* record = find(atom);
-        if (record == nullptr)
-            return {};
+        if (record == nullptr) {
+            types.clear();
+            return;
+        }
         const auto first = m_types.begin() + static_cast<std::ptrdiff_t>(record->first);
-        return std::vector<TINFO_NETLIST_ENUM>(first, first + static_cast<std::ptrdiff_t>(record->count));
+        types.assign(first, first + static_cast<std::ptrdiff_t>(record->count));
     }
 
     void clear()
@@ -136,6 +139,7 @@ void B2T_PORT_MAP_DATA::add_mapping(std::uint64_t physical, const U2B_PORT& logi
 std::vector<std::uint64_t> B2T_PORT_MAP_DATA::get_all_physical_ports() const
 {
     std::vector<std::uint64_t> ports;
+    ports.reserve(m_entries.size());
     for (const ENTRY& e : m_entries)
         if (std::find(ports.begin(), ports.end(), e.physical) == ports.end())
             ports.push_back(e.physical);
@@ -145,6 +149,7 @@ std::vector<std::uint64_t> B2T_PORT_MAP_DATA::get_all_physical_ports() const
 std::vector<U2B_PORT> B2T_PORT_MAP_DATA::get_all_logical_ports() const
 {
     std::vector<U2B_PORT> ports;
+    ports.reserve(m_entries.size());
     for (const ENTRY& e : m_entries)
         ports.push_back(e.logical);
     return ports;
@@ -191,6 +196,7 @@ bool B2T_GENERIC_ATOM_TRANSLATOR::get_port_map(const U2B_ATOM_CONTENT& atoms, co
     const B2T_TEST_TRANSLATOR& test = m_data->test;
     if (!test.port_map_ok)
         return false;
+    map.m_entries.reserve(test.port_map.size());
     for (const auto& m : test.port_map) {
         if (!test.atom_ports_by_position || m.logical.get_port_meta_type() != U2B_PORT_TYPE_ATOM_PORT) {
             map.add_mapping(m.physical, m.logical, m.group);
@@ -230,7 +236,15 @@ B2T_GENERIC_TRANSLATOR_MANAGER* B2T_GENERIC_TRANSLATOR_MANAGER::get_translator_m
 
 std::vector<TINFO_NETLIST_ENUM> B2T_GENERIC_TRANSLATOR_MANAGER::get_bcm_ip_type(const CDB_ATOM_NODE* atom) const
 {
-    return state().types.get(atom);
+    std::vector<TINFO_NETLIST_ENUM> types;
+    state().types.get(atom, types);
+    return types;
+}
+
+void B2T_GENERIC_TRANSLATOR_MANAGER::get_bcm_ip_type(const CDB_ATOM_NODE* atom,
+                                                     std::vector<TINFO_NETLIST_ENUM>& types) const
+{
+    state().types.get(atom, types);
 }
 
 bool B2T_GENERIC_TRANSLATOR_MANAGER::load_atom_translator(TINFO_NETLIST_ENUM type)

@@ -186,6 +186,7 @@ TEST_F(B2tTest, TypesOfManyAtomsAnswerInAnyOrder)
             strides.push_back(a);
     const ORDER orders[] = {{"forward", forward}, {"backward", backward}, {"strides", strides}};
 
+    std::vector<TINFO_NETLIST_ENUM> reused{TINFO_NETLIST_ENUM(99), TINFO_NETLIST_ENUM(98), TINFO_NETLIST_ENUM(97)};
     // Round 0 sets every atom forwards, round 1 again every fifth one, round 2 (after a
     // reset) only the even atoms, backwards.
     for (int round = 0; round < 3; ++round)
@@ -204,8 +205,13 @@ TEST_F(B2tTest, TypesOfManyAtomsAnswerInAnyOrder)
                     set_in < 0 ? std::vector<TINFO_NETLIST_ENUM>{} : types_of(a, set_in);
                 EXPECT_EQ(manager->get_bcm_ip_type(atoms[static_cast<std::size_t>(a)]), expected)
                     << "round " << round << ", " << order.name << ", atom " << a;
+                // The filling form replaces what the caller's vector held before.
+                manager->get_bcm_ip_type(atoms[static_cast<std::size_t>(a)], reused);
+                EXPECT_EQ(reused, expected) << "round " << round << ", " << order.name << ", atom " << a;
             }
             EXPECT_TRUE(manager->get_bcm_ip_type(unknown).empty());
+            manager->get_bcm_ip_type(unknown, reused);
+            EXPECT_TRUE(reused.empty());
         }
     }
 }

@@ -71,6 +71,14 @@ int U2B_BCM_NETLIST::add_block(std::unique_ptr<U2B_BCM_CONTENT> content, const U
 
 int U2B_BCM_NETLIST::get_index(unsigned atom_id) const
 {
+    // Ids mostly follow one another without gaps: the entry as far from the first as the id
+    // is from the first id is looked at before the search.
+    if (!m_index.empty() && atom_id >= m_index.front().first)
+    {
+        const std::size_t guess = atom_id - m_index.front().first;
+        if (guess < m_index.size() && m_index[guess].first == atom_id)
+            return m_index[guess].second;
+    }
     const auto it = std::lower_bound(m_index.begin(), m_index.end(), std::make_pair(atom_id, -1));
     return it != m_index.end() && it->first == atom_id ? it->second : -1;
 }

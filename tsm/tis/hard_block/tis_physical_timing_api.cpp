@@ -296,12 +296,13 @@ std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(ITERATOR 
     std::bitset<TINFO_NETLIST_MAX> met;
     if (atom_types == nullptr)
     {
+        std::vector<TINFO_NETLIST_ENUM> types;  // each atom's in turn
         for (ITERATOR it = first; it != end; ++it)
         {
             const CDB_ATOM_NODE* atom = *it;
             if (atom == nullptr)
                 TIS_INTERNAL_ERROR("atom != NULL");
-            const std::vector<TINFO_NETLIST_ENUM> types = translators->get_bcm_ip_type(atom);
+            translators->get_bcm_ip_type(atom, types);
             note_types(types.data(), types.size(), met, result);
         }
         return result;

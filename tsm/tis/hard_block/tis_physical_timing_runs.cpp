@@ -205,11 +205,26 @@ void TIS_PHYSICAL_TIMING_API::ask_atom_part(void* part_record)
         entry.m_id = static_cast<unsigned>(entry.m_atom->get_id());
         entry.m_atom_type = entry.m_atom->get_atom_type();
     }
+    // The blocks' places and atom lists next, the lists fetched side by side while the types
+    // are asked; a block below takes its atom list from here.
+    std::array<int, ATOM_TYPES::ATOM_PART_SIZE> block_indexes{};
+    std::array<const U2B_ATOM_CONTENT*, ATOM_TYPES::ATOM_PART_SIZE> block_atoms{};
+    if (owner.m_proxy != nullptr)
+    {
+        for (std::size_t i = 0; i < part.m_count; ++i)
+        {
+            block_indexes[i] = owner.m_proxy->get_block_index(part.m_entries[i].m_id);
+            block_atoms[i] = owner.m_proxy->get_block_atoms(block_indexes[i]);
+            if (block_atoms[i] != nullptr)
+                __builtin_prefetch(block_atoms[i]->data());
+        }
+    }
+    std::vector<TINFO_NETLIST_ENUM> types;  // each atom's, in one vector for the part
     for (std::size_t i = 0; i < part.m_count; ++i)
     {
         ATOM_TYPES::ENTRY& entry = part.m_entries[i];
         const CDB_ATOM_NODE* atom = entry.m_atom;
-        const std::vector<TINFO_NETLIST_ENUM> types = owner.m_translators->get_bcm_ip_type(atom);
+        owner.m_translators->get_bcm_ip_type(atom, types);
         for (TINFO_NETLIST_ENUM type : types)
             if (is_first_sight(type, met))
                 part.m_met.push_back(type);
@@ -228,9 +243,9 @@ void TIS_PHYSICAL_TIMING_API::ask_atom_part(void* part_record)
         if (owner.m_proxy != nullptr && !is_marked_by_previous(i, entry.m_id))
         {
             entry.m_block_asked = true;
-            entry.m_block_index = owner.m_proxy->get_block_index(entry.m_id);
+            entry.m_block_index = block_indexes[i];
             // The effects of the block's atoms on a list of it, read here beside the other parts.
-            if (const U2B_ATOM_CONTENT* members = owner.m_proxy->get_block_atoms(entry.m_block_index))
+            if (const U2B_ATOM_CONTENT* members = block_atoms[i])
             {
                 if (part.m_marks.size() > UINT32_MAX - members->size())
                     TIS_INTERNAL_ERROR("part.m_marks.size() <= UINT32_MAX");
