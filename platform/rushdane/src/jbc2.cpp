@@ -387,17 +387,15 @@ public:
     // Compiles; throws COMPILE_ERROR.  Fills the CRC facts.
     std::vector<unsigned char> run()
     {
-        int last_line = 1;
-        for (const char *at = m_text.data(), *end = at + m_text.size();
-             (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) != nullptr; ++at)
-            ++last_line;
-        m_last_line = m_text.empty() || m_text.back() == '\n' ? last_line - 1 : last_line;
         while (peek().kind != T_END)
         {
             if (m_crc_seen)
                 throw COMPILE_ERROR{peek().line, "statement after the CRC statement"};
             statement(false);
         }
+        // The end of the text is on the line after its last line end.
+        const int end_line = peek().line;
+        m_last_line = m_text.empty() || m_text.back() == '\n' ? end_line - 1 : end_line;
         if (m_current != nullptr)
             throw COMPILE_ERROR{std::max(m_last_line, 1),
                                 m_current->is_data ? "DATA block without ENDDATA" : "PROCEDURE without ENDPROC"};
