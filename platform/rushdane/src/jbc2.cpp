@@ -20,6 +20,7 @@
 #include "platform_file_write.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -970,6 +971,20 @@ private:
         const char* chars = t.text.data();
         std::size_t i = 0;
         const std::uint16_t* const pairs = char_pairs().six_bit_value;
+        if constexpr (std::endian::native == std::endian::little)
+        {
+            // Eight characters from one load make six bytes, stored as eight: the two beyond
+            // are written again by the next step, which always follows (four characters at
+            // least remain).
+            for (; n_chars - i >= 12; i += 8, out += 6)
+            {
+                std::uint64_t w;
+                std::memcpy(&w, chars + i, sizeof(w));
+                const std::uint64_t v = std::uint64_t(pairs[w & 0xFFFFu]) | std::uint64_t(pairs[(w >> 16) & 0xFFFFu]) << 12 |
+                                        std::uint64_t(pairs[(w >> 32) & 0xFFFFu]) << 24 | std::uint64_t(pairs[w >> 48]) << 36;
+                std::memcpy(bytes.data() + out, &v, sizeof(v));
+            }
+        }
         for (; n_chars - i >= 4; i += 4, out += 3)
         {
             const std::uint32_t v = std::uint32_t(pairs[pair_at(chars + i)]) | std::uint32_t(pairs[pair_at(chars + i + 2)]) << 12;
