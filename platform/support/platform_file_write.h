@@ -35,10 +35,11 @@ enum PLATFORM_WRITE_DURABILITY : int
 };
 
 // `fail_folder_sync` makes the last step fail, for the tests of a stand-in's callers.
-inline PLATFORM_WRITE_RESULT platform_replace_file(const std::string& path, const std::string& text,
-                                                   bool fail_folder_sync = false,
-                                                   PLATFORM_WRITE_DURABILITY durability = PLATFORM_WRITE_DURABLE)
+// The bytes are `size` bytes at `data`, or the whole of `text`.
+inline PLATFORM_WRITE_RESULT platform_replace_file(const std::string& path, const void* data, std::size_t size,
+                                                   bool fail_folder_sync, PLATFORM_WRITE_DURABILITY durability)
 {
+    const char* const bytes = static_cast<const char*>(data);
     const bool durable = durability == PLATFORM_WRITE_DURABLE;
     const std::string tmpl = path + ".XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
@@ -48,8 +49,8 @@ inline PLATFORM_WRITE_RESULT platform_replace_file(const std::string& path, cons
         return PLATFORM_WRITE_NOT_CREATED;
     bool ok = ::fchmod(fd, 0600) == 0;
     std::size_t done = 0;
-    while (ok && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    while (ok && done < size) {
+        const ssize_t n = ::write(fd, bytes + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
         ok = n > 0;
@@ -74,4 +75,10 @@ inline PLATFORM_WRITE_RESULT platform_replace_file(const std::string& path, cons
     const bool synced = !fail_folder_sync && (::fsync(dir) == 0 || errno == EINVAL);
     ::close(dir);
     return synced ? PLATFORM_WRITE_OK : PLATFORM_WRITE_NOT_SYNCED;
+}
+inline PLATFORM_WRITE_RESULT platform_replace_file(const std::string& path, const std::string& text,
+                                                   bool fail_folder_sync = false,
+                                                   PLATFORM_WRITE_DURABILITY durability = PLATFORM_WRITE_DURABLE)
+{
+    return platform_replace_file(path, text.data(), text.size(), fail_folder_sync, durability);
 }

@@ -25,9 +25,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <cerrno>
 #include <new>
-#include <fstream>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -93,25 +95,41 @@ bool PGMIO_JAM::compile_byte_code(const std::string& text_path, const std::strin
     const int result = jbc2_compile(text_path.c_str(), code.path().c_str(), 0, m_cmp_file ? 1 : 0, 0, &message);
     if (!message.empty())
         pgmio_debug_print("JBC %s", message.c_str());
-    std::string bytes;
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
     if (result == 0)
     {
-        // Read whole, in one piece of the file's size.
-        std::ifstream in(code.path(), std::ios::in | std::ios::binary | std::ios::ate);
-        const std::streamoff size = in.is_open() ? static_cast<std::streamoff>(in.tellg()) : -1;
-        if (size >= 0)
+        // Read whole, in one piece of the file's size, into a buffer not filled before.
+        const int fd = ::open(code.path().c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st = {};
+        bool read_ok = fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size >= 0;
+        if (read_ok)
         {
-            bytes.resize(static_cast<std::size_t>(size));
-            in.seekg(0);
-            in.read(bytes.data(), size);
+            size = static_cast<std::size_t>(st.st_size);
+            bytes.reset(new (std::nothrow) char[size + 1]);
+            read_ok = bytes != nullptr;
         }
-        if (size < 0 || !in || in.gcount() != size || in.peek() != std::ifstream::traits_type::eof())
+        std::size_t done = 0;
+        while (read_ok)
+        {
+            // One byte more than the size: a file that grew since is refused.
+            const ssize_t n = ::read(fd, bytes.get() + done, size + 1 - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            read_ok = n >= 0 && done + static_cast<std::size_t>(n) <= size;
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        if (fd >= 0)
+            ::close(fd);
+        if (!read_ok || done != size)
         {
             pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(code.path()));
             return false;
         }
     }
-    if (result != 0 || !suite_replace_file(target, bytes.data(), bytes.size()))
+    if (result != 0 || !suite_replace_file(target, bytes.get(), size))
     {
         pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(target));
         return false;

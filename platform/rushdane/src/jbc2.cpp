@@ -20,18 +20,26 @@
 #include "platform_file_write.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -156,7 +164,7 @@ unsigned pair_at(const char* text)
 class LEXER
 {
 public:
-    explicit LEXER(const std::string& text) : m_text(text) {}
+    explicit LEXER(std::string_view text) : m_text(text) {}
 
     // The next token; T_END at the end of the text, again on every further call.
     TOKEN next_token()
@@ -262,6 +270,7 @@ private:
         m_line += lines;
         const char* const text = m_text.data();
         const std::size_t size = m_text.size();
+        bool reserved = false;
         for (;;)
         {
             const std::size_t from = m_pos;
@@ -281,12 +290,19 @@ private:
                 lines += m_text[p++] == '\n';
             if (lines == 0 || p >= m_text.size() || !allowed(m_text[p]))
                 return;
+            // A literal over several lines: room for the rest of the text at most, taken once,
+            // so that its digits are not copied again as the text grows.
+            if (!reserved)
+            {
+                t->text.reserve(t->text.size() + (size - p));
+                reserved = true;
+            }
             m_pos = p;
             m_line += lines;
         }
     }
 
-    const std::string& m_text;
+    std::string_view m_text;
     std::size_t m_pos = 0;
     int m_line = 1;
 };
@@ -367,22 +383,20 @@ const std::set<std::string>& functions()
 class COMPILER
 {
 public:
-    explicit COMPILER(const std::string& text) : m_text(text), m_lexer(text) {}
+    explicit COMPILER(std::string_view text) : m_text(text), m_lexer(text) {}
 
     // Compiles; throws COMPILE_ERROR.  Fills the CRC facts.
     std::vector<unsigned char> run()
     {
-        int last_line = 1;
-        for (const char *at = m_text.data(), *end = at + m_text.size();
-             (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) != nullptr; ++at)
-            ++last_line;
-        m_last_line = m_text.empty() || m_text.back() == '\n' ? last_line - 1 : last_line;
         while (peek().kind != T_END)
         {
             if (m_crc_seen)
                 throw COMPILE_ERROR{peek().line, "statement after the CRC statement"};
             statement(false);
         }
+        // The end of the text is on the line after its last line end.
+        const int end_line = peek().line;
+        m_last_line = m_text.empty() || m_text.back() == '\n' ? end_line - 1 : end_line;
         if (m_current != nullptr)
             throw COMPILE_ERROR{std::max(m_last_line, 1),
                                 m_current->is_data ? "DATA block without ENDDATA" : "PROCEDURE without ENDPROC"};
@@ -957,6 +971,20 @@ private:
         const char* chars = t.text.data();
         std::size_t i = 0;
         const std::uint16_t* const pairs = char_pairs().six_bit_value;
+        if constexpr (std::endian::native == std::endian::little)
+        {
+            // Eight characters from one load make six bytes, stored as eight: the two beyond
+            // are written again by the next step, which always follows (four characters at
+            // least remain).
+            for (; n_chars - i >= 12; i += 8, out += 6)
+            {
+                std::uint64_t w;
+                std::memcpy(&w, chars + i, sizeof(w));
+                const std::uint64_t v = std::uint64_t(pairs[w & 0xFFFFu]) | std::uint64_t(pairs[(w >> 16) & 0xFFFFu]) << 12 |
+                                        std::uint64_t(pairs[(w >> 32) & 0xFFFFu]) << 24 | std::uint64_t(pairs[w >> 48]) << 36;
+                std::memcpy(bytes.data() + out, &v, sizeof(v));
+            }
+        }
         for (; n_chars - i >= 4; i += 4, out += 3)
         {
             const std::uint32_t v = std::uint32_t(pairs[pair_at(chars + i)]) | std::uint32_t(pairs[pair_at(chars + i + 2)]) << 12;
@@ -1259,7 +1287,7 @@ private:
         return out;
     }
 
-    const std::string& m_text;
+    std::string_view m_text;
     LEXER m_lexer;
     std::deque<TOKEN> m_ahead;
     std::string m_statement_text;
@@ -1291,7 +1319,7 @@ std::string hex(unsigned v)
     return text;
 }
 
-int compile_text(const std::string& text, std::vector<unsigned char>* bytes, std::string* message)
+int compile_text(std::string_view text, std::vector<unsigned char>* bytes, std::string* message)
 {
     std::string local;
     std::string& out = message != nullptr ? *message : local;
@@ -1344,6 +1372,73 @@ void jbc2_test_fail(int result, const std::string& message, unsigned times)
     g_fail_times = times;
 }
 
+namespace
+{
+// The whole file `source` into *text (allocated here, not filled before it is read): the size
+// it has now in one read, what it may have grown by since in further reads.  False with the
+// message set when it cannot be opened or read or is larger than the compiler takes.
+bool read_source(const char* source, std::unique_ptr<char, decltype(&std::free)>* text, std::size_t* size,
+                 std::string* message)
+{
+    const int fd = ::open(source, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        *message = std::string("ERROR,0,0,0,cannot read ") + source;
+        return false;
+    }
+    struct stat st = {};
+    std::size_t capacity = 65536;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) <= MAX_SOURCE_BYTES)
+        capacity = static_cast<std::size_t>(st.st_size) + 1;  // one more: the end is seen in the first read
+    std::size_t done = 0;
+    bool ok = true;
+    bool too_large = false;
+    text->reset(static_cast<char*>(std::malloc(capacity)));
+    while (ok && text->get() != nullptr)
+    {
+        if (done == capacity)
+        {
+            if (done > MAX_SOURCE_BYTES)
+            {
+                too_large = true;
+                break;
+            }
+            capacity = static_cast<std::size_t>(std::min<std::uint64_t>(2 * std::uint64_t(capacity), MAX_SOURCE_BYTES + 1));
+            char* grown = static_cast<char*>(std::realloc(text->get(), capacity));
+            if (grown == nullptr)
+                break;
+            text->release();
+            text->reset(grown);
+        }
+        const ssize_t n = ::read(fd, text->get() + done, capacity - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n >= 0;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (too_large || done > MAX_SOURCE_BYTES)
+    {
+        *message = std::string("ERROR,0,0,0,file too large: ") + source;
+        return false;
+    }
+    if (!ok)
+    {
+        *message = std::string("ERROR,0,0,0,cannot read ") + source;
+        return false;
+    }
+    if (text->get() == nullptr || done == capacity)
+    {
+        *message = "ERROR,0,0,0,out of memory";
+        return false;
+    }
+    *size = done;
+    return true;
+}
+}  // namespace
+
 int jbc2_compile(const char* source, const char* target, int, int, int, std::string* message)
 {
     std::string local;
@@ -1360,46 +1455,18 @@ int jbc2_compile(const char* source, const char* target, int, int, int, std::str
         out = "ERROR,0,0,0,no file named";
         return 3;
     }
-    std::ifstream in(source, std::ios::binary);
-    if (!in)
-    {
-        out = std::string("ERROR,0,0,0,cannot read ") + source;
+    std::unique_ptr<char, decltype(&std::free)> text(nullptr, &std::free);
+    std::size_t text_size = 0;
+    if (!read_source(source, &text, &text_size, &out))
         return 3;
-    }
-    std::string text;
-    in.seekg(0, std::ios::end);
-    const std::streamoff source_size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    // The size the file has now in one read; what it may have grown by since, in pieces.
-    if (source_size > 0 && static_cast<std::uint64_t>(source_size) <= MAX_SOURCE_BYTES)
-    {
-        text.resize(static_cast<std::size_t>(source_size));
-        in.read(text.data(), source_size);
-        text.resize(static_cast<std::size_t>(in.gcount()));
-    }
-    char buffer[65536];
-    while (in && (in.read(buffer, sizeof(buffer)) || in.gcount() > 0))
-    {
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > MAX_SOURCE_BYTES)
-        {
-            out = std::string("ERROR,0,0,0,file too large: ") + source;
-            return 3;
-        }
-    }
-    if (in.bad())
-    {
-        out = std::string("ERROR,0,0,0,cannot read ") + source;
-        return 3;
-    }
     std::vector<unsigned char> bytes;
-    const int result = compile_text(text, &bytes, &out);
+    const int result = compile_text(std::string_view(text.get(), text_size), &bytes, &out);
+    text.reset();
     if (result == 2)
         return result;
     // A compiler's output is taken by its caller at once: written whole, not synced.
     const PLATFORM_WRITE_RESULT written =
-        platform_replace_file(target, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), false,
-                              PLATFORM_WRITE_NOT_DURABLE);
+        platform_replace_file(target, bytes.data(), bytes.size(), false, PLATFORM_WRITE_NOT_DURABLE);
     if (written == PLATFORM_WRITE_NOT_CREATED || written == PLATFORM_WRITE_NOT_WRITTEN)
     {
         out = std::string("ERROR,0,0,0,cannot write ") + target;

@@ -309,8 +309,27 @@ TEST(Jbc2, Files)
     EXPECT_EQ(jbc2_compile(source.c_str(), target.c_str(), 0, 1, 0, &message), 1);
     EXPECT_TRUE(std::filesystem::exists(target));
 
+    // Read whole whatever its size: empty, and an array over many lines of a text larger than
+    // one read of 64 KB.
+    std::string lines;
+    for (int i = 0; i < 4096; ++i)
+        lines += "0123456789abcdef0123456789ABCDEF\n";
+    const std::string large = "DATA D;\nBOOLEAN X[" + std::to_string(4096 * 32 * 4) + "] = $\n" + lines + ";\nENDDATA;\n";
+    for (const std::string& text : {std::string(), with_crc(large)})
+    {
+        ASSERT_TRUE(test_write_file(source, text));
+        std::string expected_message;
+        ASSERT_EQ(jbc2_test_compile_text(text, &bytes, &expected_message), text.empty() ? 1 : 0);
+        EXPECT_EQ(jbc2_compile(source.c_str(), target.c_str(), 0, 1, 0, &message), text.empty() ? 1 : 0);
+        EXPECT_EQ(message, expected_message);
+        EXPECT_EQ(test_read_file<std::vector<unsigned char>>(target), bytes);
+    }
+
     EXPECT_EQ(jbc2_compile(folder.file("none.jam").c_str(), target.c_str(), 0, 1, 0, &message), 3);
     EXPECT_EQ(message.rfind("ERROR,0,0,0,", 0), 0u);
+    // A folder cannot be read as a text.
+    EXPECT_EQ(jbc2_compile(folder.path().c_str(), target.c_str(), 0, 1, 0, &message), 3);
+    EXPECT_EQ(message, "ERROR,0,0,0,cannot read " + folder.path());
     EXPECT_EQ(jbc2_compile(source.c_str(), folder.file("no/such/folder.jbc").c_str(), 0, 1, 0, &message), 3);
     EXPECT_EQ(jbc2_compile(nullptr, target.c_str(), 0, 1, 0, nullptr), 3);
 }
