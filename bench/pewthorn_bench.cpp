@@ -10,12 +10,20 @@
 // arc by the path and the arc's six key fields. Both sides hash their keys with the same
 // function (key_hash, the mixing of the tree's own tables), so a read does the same hashing
 // work on either side and the figures compare storage with storage.
+//
+// Archive reads: a tree of 10,001 nodes as one chain beside the same number of nodes two levels
+// deep (a root, 100 children of 99 children each), read from archives written once: a read's
+// cost per node must not grow with the depth of the tree.
 #include <benchmark/benchmark.h>
+
+#include <stdlib.h>
 
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -268,4 +276,101 @@ void BM_UnorderedMapInsertFind(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(k_keys));
 }
 BENCHMARK(BM_UnorderedMapInsertFind)->Unit(benchmark::kMillisecond);
+
+// --- Archive reads -----------------------------------------------------------------------
+
+constexpr int k_chain_nodes = 10'000;
+
+void archive_root(PDB_BASE_SEGMENT& seg, void*& root)
+{
+    DTM_NODE* node = static_cast<DTM_NODE*>(root);
+    auto& s = static_cast<PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>&>(seg);
+    s.m_member_name = "ptr";
+    s.m_line = 151;
+    s.value_ptr(&node, &DTM_NODE::s_thunk);
+    root = node;
+}
+
+// The two archives in a folder of their own, removed at exit.
+struct ARCHIVE_FOLDER
+{
+    std::string dir;
+    std::string chain;
+    std::string wide;
+
+    ARCHIVE_FOLDER()
+    {
+        std::string templ = (std::filesystem::temp_directory_path() / "dtmbenchXXXXXX").string();
+        if (mkdtemp(templ.data()) == nullptr)
+            std::abort();
+        dir = templ;
+        chain = dir + "/chain";
+        wide = dir + "/wide";
+        const std::unique_ptr<DTM_NODE> deep(new DTM_NODE(n(1)));
+        DTM_NODE* at = deep.get();
+        for (int i = 0; i < k_chain_nodes; ++i)
+        {
+            auto* child = new DTM_NODE(n(8));
+            if (!at->add_node(child))
+                std::abort();
+            at = child;
+        }
+        write(chain, deep.get());
+        const std::unique_ptr<DTM_NODE> flat(new DTM_NODE(n(1)));
+        for (int i = 0; i < 100; ++i)
+        {
+            auto* child = new DTM_NODE(n(i));
+            for (int j = 0; j < 99; ++j)
+                if (!child->add_node(new DTM_NODE(n(j))))
+                    std::abort();
+            if (!flat->add_node(child))
+                std::abort();
+        }
+        write(wide, flat.get());
+    }
+    ~ARCHIVE_FOLDER()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    static void write(const std::string& base, DTM_NODE* root)
+    {
+        PDB_ARCHIVE archive(base.c_str());
+        void* p = root;
+        if (!pdb_write_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &archive_root, &p, -1, CLW_COMPRESSION_NONE))
+            std::abort();
+    }
+};
+
+const ARCHIVE_FOLDER& archive_folder()
+{
+    static const ARCHIVE_FOLDER folder;
+    return folder;
+}
+
+void archive_read(benchmark::State& state, const std::string& base)
+{
+    for (auto _ : state)
+    {
+        PDB_ARCHIVE archive(base.c_str());
+        void* p = nullptr;
+        if (!pdb_read_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &archive_root, &p, nullptr, __FILE__, __LINE__,
+                          "BENCH"))
+            std::abort();
+        delete static_cast<DTM_NODE*>(p);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(k_chain_nodes + 1));
+}
+
+void BM_DtmArchiveReadChain(benchmark::State& state)
+{
+    archive_read(state, archive_folder().chain);
+}
+BENCHMARK(BM_DtmArchiveReadChain)->Unit(benchmark::kMillisecond);
+
+void BM_DtmArchiveReadTwoLevels(benchmark::State& state)
+{
+    archive_read(state, archive_folder().wide);
+}
+BENCHMARK(BM_DtmArchiveReadTwoLevels)->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -426,6 +426,8 @@ private:
     void dump_lines(std::ostream& out, int depth, int indent, double int_scale, double float_scale) const;
     // Gives this node and every node above it a new stamp (get_version).
     void touch();
+    // The top of the tree that this node hangs in while a read builds it (see m_read_up).
+    DTM_NODE* read_top();
 
     // Read by every walk and every datum lookup, so kept together at the front.
     DTM_NODE_ENUM m_id;
@@ -448,6 +450,10 @@ private:
     std::vector<DTM_NODE*> m_link_holders;
     DTM_NODE* m_parent;
     DTM_NODE* m_link;
+    // Set by the read that made the node: its parent or a node above it in the trees that the
+    // read builds (null at a top), shortened each time read_top passes, so that finding a top
+    // costs little however deep the read's trees are.  Not kept outside that read.
+    DTM_NODE* m_read_up;
     std::vector<DTM_NODE*> m_children;
 };
 

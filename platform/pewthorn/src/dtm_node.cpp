@@ -81,7 +81,7 @@ thread_local bool dtm_deleting = false;
 
 DTM_NODE::DTM_NODE(DTM_NODE_ENUM id)
     : m_id(id), m_version(dtm_next_version()), m_clone_flag(false), m_shared_by_links(false), m_link_holds(false), m_read_done(false), m_dying(false),
-      m_indexed(0), m_parent(nullptr), m_link(nullptr)
+      m_indexed(0), m_parent(nullptr), m_link(nullptr), m_read_up(nullptr)
 {
     dtm_count_node(1);
 }
@@ -136,6 +136,22 @@ void DTM_NODE::touch()
     {
         node->m_version = stamp;
     }
+}
+
+DTM_NODE* DTM_NODE::read_top()
+{
+    DTM_NODE* top = this;
+    while (top->m_read_up != nullptr)
+    {
+        top = top->m_read_up;
+    }
+    for (DTM_NODE* node = this; node != top;)
+    {
+        DTM_NODE* const up = node->m_read_up;
+        node->m_read_up = top;
+        node = up;
+    }
+    return top;
 }
 
 void DTM_NODE::drop_link()

@@ -213,13 +213,16 @@ void DTM_NODE::operator<<(DTM_PDB_SEGMENT& seg)
                 {
                     pdb_internal_error("a timing node hangs below two nodes");
                 }
-                else if (is_at_or_below(child))
+                else if (child == this || (!child->m_children.empty() && read_top() == child))
                 {
+                    // Only a node with children can be above this one, and a node without a
+                    // parent that is above it is the top of its tree.
                     pdb_internal_error("a timing node hangs below itself");
                 }
                 else
                 {
                     child->m_parent = this;
+                    child->m_read_up = this;
                     child->m_shared_by_links = false;
                     m_children.push_back(child);
                     // A child read already is indexed now, the others when their own read ends.
@@ -283,7 +286,9 @@ void DTM_NODE::operator<<(DTM_PDB_SEGMENT& seg)
     if (reading)
     {
         m_read_done = true;
-        touch();
+        // The read made this node and every node above it, each with a stamp of its own that
+        // no one has seen yet: no stamp to change (a walk up to the top on every node would
+        // make the read of a deep tree cost the square of its depth).
         if (m_parent != nullptr)
         {
             if (m_parent->find_child(m_id) != nullptr)

@@ -1018,3 +1018,110 @@ TEST_F(DtmNode, NoTwoNodesShareAStamp)
         EXPECT_TRUE(seen.insert(node->get_version()).second);
     }
 }
+
+
+namespace
+{
+// The archive of `root` (a tree of its own) as bytes.
+BYTES archive_of(const std::string& base, DTM_NODE* root)
+{
+    PDB_ARCHIVE archive(base.c_str());
+    void* p = root;
+    EXPECT_TRUE(pdb_write_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &root_ptr, &p, -1, CLW_COMPRESSION_NONE));
+    archive.close();
+    return test_read_file<BYTES>(base + PDB_DDB_SEG_BASE::extension());
+}
+
+// The bytes with the first child of the node `id` made the object `object` (a node record
+// holds its id, clone flag, link, child count, then the children as object numbers; each
+// number here fits one byte).
+BYTES with_first_child(BYTES file, std::uint32_t id, unsigned char object)
+{
+    const BYTES id_bytes = {static_cast<unsigned char>(id), static_cast<unsigned char>(id >> 8),
+                            static_cast<unsigned char>(id >> 16), static_cast<unsigned char>(id >> 24)};
+    const auto at = std::search(file.begin() + TEST_HEADER_SIZE, file.end(), id_bytes.begin(), id_bytes.end());
+    const auto child = static_cast<std::size_t>(at - file.begin()) + 11;
+    if (at == file.end() || child >= file.size() || file[child] == 0)
+    {
+        ADD_FAILURE() << "no node " << id << " with a child in the archive";
+        return file;
+    }
+    file[child] = object;
+    test_fix_header(file, file.size() - TEST_HEADER_SIZE);
+    return file;
+}
+}  // namespace
+
+// Trees that a read builds stay trees: a node that names the top of its own tree, or itself,
+// as a child is refused however the read reached it, while a node with children that the read
+// made through a link before its parent named it takes its place below that parent.
+TEST_F(DtmNode, ANodeHangingBelowItselfIsRefusedAndOneReadEarlierTakesItsPlace)
+{
+    TEST_FOLDER folder;
+    const std::string base = folder.file("tree");
+    // Objects: the root 1, then each node as a pointer first names it (depth first).
+    constexpr std::uint32_t top = 0x13572400, upper = 0x13572401, lower = 0x13572402, leaf = 0x13572403;
+    DTM_TEST_TREE_BUILDER chain(static_cast<int>(top));
+    chain.at({static_cast<int>(upper), static_cast<int>(lower), static_cast<int>(leaf)});
+    const BYTES good = archive_of(base, chain.root());
+    ASSERT_TRUE(reads(base, good));
+    const struct
+    {
+        const char* name;
+        BYTES file;
+    } cases[] = {
+        {"the top names itself", with_first_child(good, top, 1)},
+        {"a node two levels down names the top", with_first_child(good, lower, 1)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string detail;
+        EXPECT_FALSE(reads(base, c.file, &detail));
+        EXPECT_NE(detail.find("a timing node hangs below itself"), std::string::npos) << detail;
+    }
+
+    // root -> a, b; b -> c -> x -> z, and a links to x: the read makes x (and z below it) before
+    // c names it as its child.
+    DTM_TEST_TREE_BUILDER b(0);
+    b.at({1}).at({2, 3, 4, 5});
+    DTM_NODE* x = b.root()->get_node(n(2), n(3), n(4));
+    ASSERT_TRUE(b.root()->get_node(n(1))->link_clone(x));
+    const std::unique_ptr<DTM_NODE> back(round_trip(folder.file("linked"), b.root()));
+    ASSERT_NE(back, nullptr);
+    DTM_NODE* x_back = back->get_node(n(2), n(3), n(4));
+    ASSERT_NE(x_back, nullptr);
+    EXPECT_EQ(x_back->get_parent(), back->get_node(n(2), n(3)));
+    EXPECT_EQ(back->get_node(n(1))->get_link(), x_back);
+    EXPECT_NE(x_back->get_node(n(5)), nullptr);
+}
+
+// A read builds a tree as deep as the one saved, each node with a stamp of its own that no node
+// had before.
+TEST_F(DtmNode, ADeepTreeComesBackWholeWithNewStamps)
+{
+    TEST_FOLDER folder;
+    constexpr int depth = 3000;
+    auto* root = new DTM_NODE(n(1));
+    std::set<std::uint64_t> stamps{root->get_version()};
+    DTM_NODE* node = root;
+    for (int i = 0; i < depth; ++i)
+    {
+        auto* child = new DTM_NODE(n(8 + i % 2));
+        ASSERT_TRUE(node->add_node(child));
+        node = child;
+    }
+    for (const DTM_NODE* at = node; at != nullptr; at = at->get_parent())
+        stamps.insert(at->get_version());
+    const std::unique_ptr<DTM_NODE> back(round_trip(folder.file("deep"), root));
+    delete root;
+    ASSERT_NE(back, nullptr);
+    int levels = 0;
+    for (const DTM_NODE* at = back.get(); at != nullptr; at = at->get_child_count() != 0 ? at->get_child(0) : nullptr)
+    {
+        EXPECT_EQ(at->get_id(), levels == 0 ? n(1) : n(8 + (levels - 1) % 2)) << levels;
+        EXPECT_TRUE(stamps.insert(at->get_version()).second) << levels;
+        ++levels;
+    }
+    EXPECT_EQ(levels, depth + 1);
+}

@@ -2,9 +2,12 @@
 // count for common clock paths and the TBFF values.
 #include "tis_manager.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "cdb_atom_netlist.h"
 #include "cdb_chip_db_entry.h"
@@ -69,15 +72,39 @@ bool TIS_MANAGER::check_read_node_ownership()
     std::unordered_map<const DTM_NODE*, std::size_t> position;
     for (std::size_t i = 0; i < store->m_dtm_nodes.size(); ++i)
         position.emplace(store->m_dtm_nodes[i], i);
+    // The least list position of the nodes above each node walked so far (SIZE_MAX: none listed),
+    // so that each node is walked once however deep its tree and however many of it are listed.
     // The reader of the model trees refuses cycles, so every walk up ends at a root.
-    auto hangs_below_listed_before = [&position](const DTM_NODE* node, std::size_t limit) {
-        for (const DTM_NODE* above = node->get_parent(); above != nullptr; above = above->get_parent())
+    std::unordered_map<const DTM_NODE*, std::size_t> least_above;
+    std::vector<const DTM_NODE*> path;
+    const auto listed_at = [&position](const DTM_NODE* node) {
+        const auto found = position.find(node);
+        return found != position.end() ? found->second : SIZE_MAX;
+    };
+    auto hangs_below_listed_before = [&](const DTM_NODE* node, std::size_t limit) {
+        path.clear();
+        std::size_t least = SIZE_MAX;  // over the nodes above the path's last node
+        for (const DTM_NODE* at = node;;)
         {
-            const auto found = position.find(above);
-            if (found != position.end() && found->second < limit)
-                return true;
+            if (const auto known = least_above.find(at); known != least_above.end())
+            {
+                if (path.empty())
+                    return known->second < limit;
+                least = std::min(listed_at(at), known->second);
+                break;
+            }
+            path.push_back(at);
+            at = at->get_parent();
+            if (at == nullptr)
+                break;  // the path's last node is a top
         }
-        return false;
+        // From the top of the path down: each node's least is its parent's position or least.
+        for (std::size_t i = path.size(); i-- > 0;)
+        {
+            least_above.emplace(path[i], least);
+            least = std::min(listed_at(path[i]), least);
+        }
+        return least_above.find(node)->second < limit;
     };
     const std::size_t all = store->m_dtm_nodes.size();
     const DTM_NODE* root = store->m_dtm_persistent_root_node;

@@ -360,7 +360,16 @@ TEST_F(TisDbManagerTest, DefaultCornerFollowsThePartsOperatingConditions)
 // made safe to delete the same way.
 TEST_F(TisDbManagerTest, StoreFreeingANodeTwiceIsNotRead)
 {
-    enum LAYOUT { ROOT_LISTED, PARENT_LISTED_FIRST, CHILD_LISTED_FIRST, ROOT_BELOW_LISTED };
+    enum LAYOUT
+    {
+        ROOT_LISTED,
+        PARENT_LISTED_FIRST,
+        CHILD_LISTED_FIRST,
+        ROOT_BELOW_LISTED,
+        GRANDPARENT_LISTED_FIRST,
+        CHAIN_LISTED_FROM_BELOW,
+        CHAIN_LISTED_FROM_THE_MIDDLE
+    };
     struct ROW
     {
         const char* name;
@@ -369,7 +378,10 @@ TEST_F(TisDbManagerTest, StoreFreeingANodeTwiceIsNotRead)
     } rows[] = {{"root listed", ROOT_LISTED, false},
                 {"parent listed before its child", PARENT_LISTED_FIRST, false},
                 {"child listed before its parent", CHILD_LISTED_FIRST, true},
-                {"root below a listed node", ROOT_BELOW_LISTED, false}};
+                {"root below a listed node", ROOT_BELOW_LISTED, false},
+                {"grandparent listed before its grandchild", GRANDPARENT_LISTED_FIRST, false},
+                {"grandchild, child, grandparent", CHAIN_LISTED_FROM_BELOW, true},
+                {"child, grandchild, grandparent", CHAIN_LISTED_FROM_THE_MIDDLE, false}};
     for (const ROW& row : rows)
     {
         SCOPED_TRACE(row.name);
@@ -378,7 +390,10 @@ TEST_F(TisDbManagerTest, StoreFreeingANodeTwiceIsNotRead)
         manager->set_timing_corner(CORNER_A);
         auto* parent = new DTM_NODE(DTM_MT_LCELL_COMB);
         auto* child = new DTM_NODE(static_cast<DTM_NODE_ENUM>(7));
+        auto* grandchild = new DTM_NODE(static_cast<DTM_NODE_ENUM>(8));
         parent->add_node(child);
+        child->add_node(grandchild);
+        std::size_t listed = 2;
         switch (row.layout)
         {
         case ROOT_LISTED:
@@ -397,6 +412,22 @@ TEST_F(TisDbManagerTest, StoreFreeingANodeTwiceIsNotRead)
             manager->set_dat_run(child);
             manager->add_dtm_node(parent, 1, nullptr);
             break;
+        case GRANDPARENT_LISTED_FIRST:
+            manager->add_dtm_node(parent, 1, nullptr);
+            manager->add_dtm_node(grandchild, 3, nullptr);
+            break;
+        case CHAIN_LISTED_FROM_BELOW:
+            manager->add_dtm_node(grandchild, 3, nullptr);
+            manager->add_dtm_node(child, 2, nullptr);
+            manager->add_dtm_node(parent, 1, nullptr);
+            listed = 3;
+            break;
+        case CHAIN_LISTED_FROM_THE_MIDDLE:
+            manager->add_dtm_node(child, 2, nullptr);
+            manager->add_dtm_node(grandchild, 3, nullptr);
+            manager->add_dtm_node(parent, 1, nullptr);
+            listed = 3;
+            break;
         }
         db().set_valid_in_memory(SLOW, CORNER_A);
         db().write_tis_manager(SLOW);
@@ -414,7 +445,7 @@ TEST_F(TisDbManagerTest, StoreFreeingANodeTwiceIsNotRead)
         EXPECT_EQ(read != nullptr, row.sound);
         if (read != nullptr)
         {
-            EXPECT_EQ(read->get_dtm_nodes_size(), 2u);
+            EXPECT_EQ(read->get_dtm_nodes_size(), listed);
         }
         db().delete_tis_manager(SLOW);
     }
