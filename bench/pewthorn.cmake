@@ -5,3 +5,4 @@
 suite_bench(pewthorn_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pewthorn_bench.cpp
   LINK pewthorn pelgrith nestrell)
+target_include_directories(pewthorn_bench PRIVATE ${CMAKE_SOURCE_DIR}/platform/pelgrith/test)

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "dtm.h"
+#include "pdb_test_classes.h"
 #include "qtl_hash_lite.h"
 
 namespace
@@ -281,16 +282,6 @@ BENCHMARK(BM_UnorderedMapInsertFind)->Unit(benchmark::kMillisecond);
 
 constexpr int k_chain_nodes = 10'000;
 
-void archive_root(PDB_BASE_SEGMENT& seg, void*& root)
-{
-    DTM_NODE* node = static_cast<DTM_NODE*>(root);
-    auto& s = static_cast<PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>&>(seg);
-    s.m_member_name = "ptr";
-    s.m_line = 151;
-    s.value_ptr(&node, &DTM_NODE::s_thunk);
-    root = node;
-}
-
 // The two archives in a folder of their own, removed at exit.
 struct ARCHIVE_FOLDER
 {
@@ -337,7 +328,7 @@ struct ARCHIVE_FOLDER
     {
         PDB_ARCHIVE archive(base.c_str());
         void* p = root;
-        if (!pdb_write_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &archive_root, &p, -1, CLW_COMPRESSION_NONE))
+        if (!pdb_write_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &test_root<DTM_NODE>, &p, -1, CLW_COMPRESSION_NONE))
             std::abort();
     }
 };
@@ -354,7 +345,7 @@ void archive_read(benchmark::State& state, const std::string& base)
     {
         PDB_ARCHIVE archive(base.c_str());
         void* p = nullptr;
-        if (!pdb_read_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &archive_root, &p, nullptr, __FILE__, __LINE__,
+        if (!pdb_read_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &test_root<DTM_NODE>, &p, nullptr, __FILE__, __LINE__,
                           "BENCH"))
             std::abort();
         delete static_cast<DTM_NODE*>(p);

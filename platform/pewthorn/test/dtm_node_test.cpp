@@ -4,6 +4,7 @@
 #include "dstr_enums.h"
 #include "msg_test.h"
 #include "pdb.h"
+#include "pdb_test_classes.h"
 #include "pdb_test_util.h"
 #include "test_folder.h"
 
@@ -372,23 +373,13 @@ TEST_F(DtmNode, DiffTakesWhatTheSourceChangedAndResyncRestoresTheRoot)
 
 namespace
 {
-void root_ptr(PDB_BASE_SEGMENT& seg, void*& root)
-{
-    DTM_NODE* node = static_cast<DTM_NODE*>(root);
-    auto& s = static_cast<PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>&>(seg);
-    s.m_member_name = "ptr";
-    s.m_line = 151;
-    s.value_ptr(&node, &DTM_NODE::s_thunk);
-    root = node;
-}
-
 DTM_NODE* round_trip(const std::string& path, DTM_NODE* node)
 {
     PDB_ARCHIVE archive(path.c_str());
     void* p = node;
-    EXPECT_TRUE(pdb_write_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &root_ptr, &p, -1, CLW_COMPRESSION_NONE));
+    EXPECT_TRUE(pdb_write_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &test_root<DTM_NODE>, &p, -1, CLW_COMPRESSION_NONE));
     void* back = nullptr;
-    EXPECT_TRUE(pdb_read_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &root_ptr, &back, nullptr, __FILE__,
+    EXPECT_TRUE(pdb_read_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &test_root<DTM_NODE>, &back, nullptr, __FILE__,
                              __LINE__, "DTM"));
     archive.close();
     return static_cast<DTM_NODE*>(back);
@@ -854,7 +845,7 @@ bool reads(const std::string& base, const BYTES& bytes, std::string* detail = nu
     bool ok = false;
     try
     {
-        ok = pdb_read_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &root_ptr, &back, nullptr, __FILE__, __LINE__,
+        ok = pdb_read_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &test_root<DTM_NODE>, &back, nullptr, __FILE__, __LINE__,
                           "DTM");
     }
     catch (const PDB_DATABASE_EXCEPTION& e)
@@ -892,7 +883,7 @@ TEST_F(DtmNode, DamagedArchivesAreRefusedAndLeaveNoNodeAlive)
     {
         PDB_ARCHIVE archive(base.c_str());
         void* p = b.root();
-        ASSERT_TRUE(pdb_write_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &root_ptr, &p, -1, CLW_COMPRESSION_NONE));
+        ASSERT_TRUE(pdb_write_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &test_root<DTM_NODE>, &p, -1, CLW_COMPRESSION_NONE));
         archive.close();
     }
     const BYTES good = test_read_file<BYTES>(base + PDB_DDB_SEG_BASE::extension());
@@ -1027,7 +1018,7 @@ BYTES archive_of(const std::string& base, DTM_NODE* root)
 {
     PDB_ARCHIVE archive(base.c_str());
     void* p = root;
-    EXPECT_TRUE(pdb_write_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &root_ptr, &p, -1, CLW_COMPRESSION_NONE));
+    EXPECT_TRUE(pdb_write_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &test_root<DTM_NODE>, &p, -1, CLW_COMPRESSION_NONE));
     archive.close();
     return test_read_file<BYTES>(base + PDB_DDB_SEG_BASE::extension());
 }
