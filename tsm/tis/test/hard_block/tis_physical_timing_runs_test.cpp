@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -489,6 +490,50 @@ TEST(TisAnnotationRuns, FullRunSavesTheSameCacheOnOneAndFourThreads)
 
 namespace
 {
+// Each type's netlist has the arc D -> Q, which its translator maps onto the block's first atom.
+template <std::size_t N>
+void add_logic_cell_types(TIS_TEST_HARD_BLOCK& world, const int (&types)[N])
+{
+    for (int type : types)
+    {
+        world.add_arc(type, tis_test_arc(RUNS_P_D, RUNS_P_Q, 1e-10f * static_cast<float>(type)));
+        B2T_TEST_TRANSLATOR translator;
+        translator.atom_ports_by_position = true;
+        translator.port_map = {{RUNS_P_D, U2B_PORT(0, RUNS_D), 0}, {RUNS_P_Q, U2B_PORT(0, RUNS_Q), 0}};
+        b2t_test_set_translator(static_cast<TINFO_NETLIST_ENUM>(type), translator);
+    }
+}
+
+// What a full run after fitting leaves: its trace, its list counts and the saved cache.
+struct SET_UP_RUN
+{
+    std::vector<std::string> trace;
+    std::string counts;
+    std::string saved;
+};
+
+// Full runs of the netlist on one processor and on four.
+std::array<SET_UP_RUN, 2> run_on_one_and_four_threads(TIS_TEST_HARD_BLOCK& world, U2B_BCM_NETLIST& blocks)
+{
+    std::array<SET_UP_RUN, 2> runs;
+    TEST_FOLDER folder;
+    const int processors[2] = {1, 4};
+    for (std::size_t i = 0; i < runs.size(); ++i)
+    {
+        par_test_set_num_processors(processors[i]);
+        MSG_TEST_CAPTURE capture;
+        msg_test_set_debug_level(2);
+        TIS_PHYSICAL_TIMING_API api(nullptr, TIS_TEST_HARD_BLOCK::MODEL, TIS_TEST_HARD_BLOCK::CORNER);
+        EXPECT_TRUE(api.annotate_bcm_netlist(world.chip(nullptr, &blocks), true));
+        for (const MSG_TEST_RECORD& r : capture.messages())
+            runs[i].trace.push_back(r.text);
+        runs[i].counts = list_counts(capture);
+        runs[i].saved = saved_cache(folder, api.get_delay_cache());
+    }
+    par_test_set_num_processors(0);
+    return runs;
+}
+
 // The set-up asks its questions of the range part by part, beside each other on several
 // threads: the lists it makes from the answers, and so the cache, are those of one thread.  The
 // range spans many parts and mixes logic blocks, blocks with a controller (serial lists, the
@@ -498,14 +543,7 @@ TEST(TisAnnotationRuns, ConcurrentSetUpMakesTheListsOfOneThread)
 {
     TIS_TEST_HARD_BLOCK world(51);
     U2B_BCM_NETLIST blocks;
-    for (int type : BASE_TYPES)
-    {
-        world.add_arc(type, tis_test_arc(RUNS_P_D, RUNS_P_Q, 1e-10f * static_cast<float>(type)));
-        B2T_TEST_TRANSLATOR translator;
-        translator.atom_ports_by_position = true;
-        translator.port_map = {{RUNS_P_D, U2B_PORT(0, RUNS_D), 0}, {RUNS_P_Q, U2B_PORT(0, RUNS_Q), 0}};
-        b2t_test_set_translator(static_cast<TINFO_NETLIST_ENUM>(type), translator);
-    }
+    add_logic_cell_types(world, BASE_TYPES);
     const std::vector<int> block_atoms[] = {{187, 188}, {187, 528}, {188, 187, 190}, {187, 100}, {374}};
     for (int block = 0; block < 300; ++block)
     {
@@ -526,24 +564,50 @@ TEST(TisAnnotationRuns, ConcurrentSetUpMakesTheListsOfOneThread)
         if (block % 11 == 4)
             world.add_atom(187, "free" + std::to_string(block), {type});
     }
-    std::string counts[2];
-    std::string saved[2];
-    TEST_FOLDER folder;
-    const int processors[2] = {1, 4};
-    for (int i = 0; i < 2; ++i)
+    const std::array<SET_UP_RUN, 2> runs = run_on_one_and_four_threads(world, blocks);
+    EXPECT_EQ(runs[0].counts, "BCM annotation processing 175 serial tasks and 202 parallel tasks");
+    EXPECT_EQ(runs[1].counts, runs[0].counts);
+    EXPECT_GT(runs[0].saved.size(), 300u * 32);
+    EXPECT_TRUE(runs[0].saved == runs[1].saved);
+}
+}  // namespace
+
+namespace
+{
+// Blocks of three atoms after one of two, over parts of 32: a block that starts at the end of
+// one part holds the first atoms of the next, whose own lists would annotate the block again;
+// they are marked by the list of the part before.  The second and the fifth part start with a
+// block and end in one that reaches into the next part.  The types repeat, so every part after
+// the first has its types looked up before it; the atoms of two blocks, in the first and the
+// fifth part, also have a disabled type, which makes no task.  The lists, the trace and the
+// cache are those of one thread.
+TEST(TisAnnotationRuns, ConcurrentSetUpListsBlocksOverPartEdgesOnce)
+{
+    const int types[] = {41, 42};
+    TIS_TEST_HARD_BLOCK world(51);
+    U2B_BCM_NETLIST blocks;
+    add_logic_cell_types(world, types);
+    for (int block = 0; block < 61; ++block)
     {
-        par_test_set_num_processors(processors[i]);
-        MSG_TEST_CAPTURE capture;
-        msg_test_set_debug_level(2);
-        TIS_PHYSICAL_TIMING_API api(nullptr, TIS_TEST_HARD_BLOCK::MODEL, TIS_TEST_HARD_BLOCK::CORNER);
-        EXPECT_TRUE(api.annotate_bcm_netlist(world.chip(nullptr, &blocks), true));
-        counts[i] = list_counts(capture);
-        saved[i] = saved_cache(folder, api.get_delay_cache());
+        const int type = types[block % 2];
+        U2B_ATOM_CONTENT content;
+        std::vector<unsigned> ids;
+        // Every fifth block has a controller: a serial list, and one of the controller's own.
+        std::vector<int> atom_types = {187, 188, block % 5 == 2 ? 528 : 187};
+        if (block == 0)
+            atom_types.pop_back();
+        for (int atom_type : atom_types)
+        {
+            content.push_back(world.add_atom(atom_type, "blk" + std::to_string(block),
+                                             block == 1 || block == 44 ? std::vector<int>{type, 68}
+                                                                       : std::vector<int>{type}));
+            ids.push_back(static_cast<unsigned>(content.back()->get_id()));
+        }
+        blocks.add_block(std::make_unique<U2B_BCM_CONTENT>(type, "block"), content, ids);
     }
-    par_test_set_num_processors(0);
-    EXPECT_EQ(counts[0], "BCM annotation processing 175 serial tasks and 202 parallel tasks");
-    EXPECT_EQ(counts[1], counts[0]);
-    EXPECT_GT(saved[0].size(), 300u * 32);
-    EXPECT_TRUE(saved[0] == saved[1]);
+    const std::array<SET_UP_RUN, 2> runs = run_on_one_and_four_threads(world, blocks);
+    EXPECT_EQ(runs[0].counts, "BCM annotation processing 24 serial tasks and 49 parallel tasks");
+    EXPECT_EQ(runs[1].trace, runs[0].trace);
+    EXPECT_TRUE(runs[0].saved == runs[1].saved);
 }
 }  // namespace
