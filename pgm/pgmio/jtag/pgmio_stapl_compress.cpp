@@ -42,6 +42,7 @@
 #include <vector>
 
 #include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/partitioner.h>
 #include <oneapi/tbb/task_arena.h>
@@ -925,8 +926,11 @@ unsigned pgmio_stapl_compress(const unsigned char* in, unsigned in_length, unsig
                               SVFE_CONVERSION_MODE mode)
 {
     // A chunk whose entry is not known yet is parsed three times over, which takes more than two
-    // threads to pay off.
-    const bool parallel = tbb::this_task_arena::max_concurrency() >= 3;
+    // threads to pay off (a caller may have limited them below the arena's).
+    const std::size_t threads =
+        std::min(static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency())),
+                 tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism));
+    const bool parallel = threads >= 3;
     return pgmio_stapl_compress_chunked(in, in_length, out, out_limit, mode, parallel ? PARALLEL_INPUT : NONE, CHUNK);
 }
 
