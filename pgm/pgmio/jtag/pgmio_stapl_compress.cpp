@@ -21,13 +21,14 @@
 // cut to the distance and to 255.  The result is that of trying every earlier position of the window
 // in order.
 //
-// A long input is parsed in chunks on the process's threads when there are three or more (see
-// CHUNKED_PARSE): a token depends only on its position, so the parse from position 0 is followed
-// through what the chunks found, and the chunks' tokens are written side by side at their bits
-// of the stream.  The output is the serial one byte for byte, the stream cut where it is too
-// long included.
+// A long input is parsed in chunks by the process's job service when its budget has three threads
+// or more (see CHUNKED_PARSE): a token depends only on its position, so the parse from position 0
+// is followed through what the chunks found, and the chunks' tokens are written side by side at
+// their bits of the stream.  The output is the serial one byte for byte, the stream cut where it
+// is too long included.
 //
 // The state lives in one call; the function may be called from several threads.
+#include "par.h"
 #include "pgmio_jam.h"
 #include "pgmio_stapl_array.h"
 
@@ -40,12 +41,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-#include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/global_control.h>
-#include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/partitioner.h>
-#include <oneapi/tbb/task_arena.h>
 
 namespace {
 
@@ -586,6 +581,30 @@ private:
     std::uint32_t m_entered = 0;              // the next position to enter
 };
 
+// Runs `task` on up to `n_items` threads of the process's job service, each task taking the
+// items 0, 1, 2, ... in turn from the function it is handed (which gives `n_items` once all are
+// taken); returns when every task has.
+template <typename TASK>
+void run_tasks(std::uint32_t n_items, TASK&& task)
+{
+    struct CONTEXT
+    {
+        TASK* task;
+        std::uint32_t n_items;
+        std::atomic<std::uint32_t> next{0};
+    } context{&task, n_items};
+    const int threads = PUT_PROCESSOR_MANAGER::get_max_threads(static_cast<int>(std::min(n_items, 1024u)));
+    const std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(PUT_SPMD_JOB_VOID_PTR::create_job(
+        [](void* item) {
+            CONTEXT& c = *static_cast<CONTEXT*>(item);
+            (*c.task)([&c] { return std::min(c.next.fetch_add(1, std::memory_order_relaxed), c.n_items); });
+        },
+        threads, PUT_THREAD_POLICY_DEFAULT, false, nullptr, nullptr));
+    for (int t = 0; t < threads; ++t)
+        job->add_work_item(&context);
+    job->run();
+}
+
 // A match of a chunk's parses.
 struct MATCH
 {
@@ -646,23 +665,12 @@ public:
     // Parses every chunk, the chunks taken in order by the threads of the process.
     void run()
     {
-        const auto threads = static_cast<std::uint32_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
-        const std::uint32_t n_tasks = std::min(m_n_chunks, threads);
-        std::atomic<std::uint32_t> next{0};
-        tbb::parallel_for(
-            tbb::blocked_range<std::uint32_t>(0, n_tasks, 1),
-            [&](const tbb::blocked_range<std::uint32_t>& r) {
-                for (std::uint32_t t = r.begin(); t != r.end(); ++t)
-                {
-                    // Chunks are taken in increasing order, so one compressor serves them all.
-                    COMPRESSOR<CHAIN_BITS> compressor(m_in, m_length, m_window);
-                    for (std::uint32_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < m_n_chunks;)
-                        parse_chunk(k, compressor);
-                }
-            },
-            tbb::simple_partitioner());
-        // Every task stored its chunk's parse before it last held the lock.
-        const std::lock_guard<std::mutex> hold(m_lock);
+        run_tasks(m_n_chunks, [&](const auto& take) {
+            // Chunks are taken in increasing order, so one compressor serves them all.
+            COMPRESSOR<CHAIN_BITS> compressor(m_in, m_length, m_window);
+            for (std::uint32_t k; (k = take()) < m_n_chunks;)
+                parse_chunk(k, compressor);
+        });
     }
 
     std::uint32_t n_chunks() const { return m_n_chunks; }
@@ -814,8 +822,8 @@ private:
             const std::uint32_t e = m_entry[j].load(std::memory_order_relaxed);
             if (e == NONE || m_entry[j + 1].load(std::memory_order_relaxed) != NONE)
                 break;
-            const CHUNK_PARSE& parse = m_parses[j];
-            const std::uint32_t x = parse.from == e ? parse.exit : follow(parse, this->begin(j), this->end(j), e);
+            const CHUNK_PARSE& found = m_parses[j];
+            const std::uint32_t x = found.from == e ? found.exit : follow(found, this->begin(j), this->end(j), e);
             if (x < this->end(j))
                 break;  // left to `resolve`, which parses where nothing was found
             m_entry[j + 1].store(x, std::memory_order_release);
@@ -856,8 +864,8 @@ std::uint32_t compress_in_chunks(const unsigned char* in, std::uint32_t length, 
 
     // Bit offsets of the chunks' tokens; offset[n] is the stream's end.
     std::vector<std::uint64_t> offset(n + 1, 0);
-    tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, n, 1), [&](const tbb::blocked_range<std::uint32_t>& r) {
-        for (std::uint32_t k = r.begin(); k != r.end(); ++k)
+    run_tasks(n, [&](const auto& take) {
+        for (std::uint32_t k; (k = take()) < n;)
             chunks.tokens(k, [&](std::uint32_t p, std::uint32_t len, std::uint32_t) {
                 offset[k + 1] += len > 0 ? 9 + COMPRESSOR<CHAIN_BITS>::distance_bits(p, window) : 25;
                 return true;
@@ -873,8 +881,8 @@ std::uint32_t compress_in_chunks(const unsigned char* in, std::uint32_t length, 
     // Each chunk's stream from the bit of its first byte; the bytes after the first are its own,
     // the first one it may share with the chunks before.
     std::vector<unsigned char> first(fit, 0);
-    tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, fit, 1), [&](const tbb::blocked_range<std::uint32_t>& r) {
-        for (std::uint32_t k = r.begin(); k != r.end(); ++k)
+    run_tasks(fit, [&](const auto& take) {
+        for (std::uint32_t k; (k = take()) < fit;)
         {
             const unsigned shift = static_cast<unsigned>(offset[k] % 8);
             const std::uint64_t n_bytes = (shift + offset[k + 1] - offset[k] + 7) / 8;
@@ -926,11 +934,13 @@ unsigned pgmio_stapl_compress(const unsigned char* in, unsigned in_length, unsig
                               SVFE_CONVERSION_MODE mode)
 {
     // A chunk whose entry is not known yet is parsed three times over, which takes more than two
-    // threads to pay off (a caller may have limited them below the arena's).
-    const std::size_t threads =
-        std::min(static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency())),
-                 tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism));
-    const bool parallel = threads >= 3;
+    // threads to pay off: the budget of the process is asked what it has now.
+    bool parallel = false;
+    if (in_length >= PARALLEL_INPUT)
+    {
+        const PUT_SCOPED_PARALLEL_CLAIM probe(false, PUT_PROCESSOR_MANAGER::get_num_processors());
+        parallel = probe.get_num_threads() >= 3;
+    }
     return pgmio_stapl_compress_chunked(in, in_length, out, out_limit, mode, parallel ? PARALLEL_INPUT : NONE, CHUNK);
 }
 

@@ -6,6 +6,7 @@
 #include "fio.h"
 #include "jbc2_test.h"
 #include "msg_test.h"
+#include "par_test.h"
 #include "pgm_chain_element.h"
 #include "pgmio_jam_internal.h"
 #include "pgmio_jbc_builder.h"
@@ -16,7 +17,6 @@
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
-#include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
 #include <random>
@@ -1510,13 +1510,11 @@ TEST(PgmioStaplCompress, ChunkedParseEqualsTheSerialOne)
                     const unsigned expected =
                         pgmio_stapl_compress_chunked(c.data.data(), static_cast<unsigned>(size), serial.data(),
                                                      static_cast<unsigned>(limit), mode, 0xFFFFFFFFu, c.chunk);
-                    unsigned result = 0;
-                    tbb::task_arena(threads).execute([&] {
-                        result = pgmio_stapl_compress_chunked(c.data.data(), static_cast<unsigned>(size),
-                                                              chunked.data(), static_cast<unsigned>(limit), mode, 0,
-                                                              c.chunk);
-                    });
-                    ASSERT_EQ(result, expected);
+                    par_test_set_num_processors(threads);
+                    ASSERT_EQ(pgmio_stapl_compress_chunked(c.data.data(), static_cast<unsigned>(size),
+                                                           chunked.data(), static_cast<unsigned>(limit), mode, 0,
+                                                           c.chunk),
+                              expected);
                     ASSERT_EQ(chunked, serial);
                     if (limit > size)
                     {
