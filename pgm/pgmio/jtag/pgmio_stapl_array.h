@@ -22,3 +22,10 @@ void pgmio_stapl_write_six_bit(std::ostream& out, const unsigned char* data, std
 // False only when the compressor's work area cannot be had (nothing is written then).
 bool pgmio_stapl_write_array(std::ostream& out, const std::string& name, const unsigned char* data,
                              std::uint32_t n_bits, bool compress, std::uint32_t conversion_mode);
+
+// pgmio_stapl_compress with the parse of an input of at least `threshold` bytes found in
+// chunks of `chunk` bytes side by side (none with a chunk of 0); the output and the result are
+// the same whatever the threshold and the chunk.  pgmio_stapl_compress uses its own.
+unsigned pgmio_stapl_compress_chunked(const unsigned char* in, unsigned in_length, unsigned char* out,
+                                      unsigned out_limit, std::uint32_t mode, std::uint32_t threshold,
+                                      std::uint32_t chunk);

@@ -21,14 +21,23 @@
 // cut to the distance and to 255.  The result is that of trying every earlier position of the window
 // in order.
 //
+// A long input is parsed in chunks by the process's job service when its budget has three threads
+// or more (see CHUNKED_PARSE): a token depends only on its position, so the parse from position 0
+// is followed through what the chunks found, and the chunks' tokens are written side by side at
+// their bits of the stream.  The output is the serial one byte for byte, the stream cut where it
+// is too long included.
+//
 // The state lives in one call; the function may be called from several threads.
+#include "par.h"
 #include "pgmio_jam.h"
 #include "pgmio_stapl_array.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -48,6 +57,9 @@ constexpr std::uint32_t NONE = 0xFFFFFFFFu;
 // older than two windows, and a live link is never overwritten.
 constexpr std::uint32_t RING = 32768;
 constexpr std::uint32_t RING_MASK = RING - 1;
+// Inputs from this length on are parsed in chunks of CHUNK bytes side by side.
+constexpr std::uint32_t PARALLEL_INPUT = 1u << 20;
+constexpr std::uint32_t CHUNK = 1u << 18;
 
 // The bytes of a WORD (32 or 64 bits) from p as a number, the first in the low bits.
 template <typename WORD>
@@ -65,10 +77,17 @@ class BIT_WRITER
 {
 public:
     BIT_WRITER(unsigned char* out, std::uint32_t limit) : m_out(out), m_limit_bits(std::uint64_t(limit) * 8) {}
+    // The same going on after the first `bit` bits, which are in the output already.
+    BIT_WRITER(unsigned char* out, std::uint32_t limit, std::uint64_t bit)
+        : m_out(out), m_limit_bits(std::uint64_t(limit) * 8), m_bit(bit),
+          m_pending(bit % 8 ? out[bit / 8] & ((1u << bit % 8) - 1u) : 0), m_n_pending(bit % 8),
+          m_byte(static_cast<std::uint32_t>(bit / 8))
+    {
+    }
 
     // False (and nothing written) when the field would pass the output limit.  Whole bytes go
-    // out four at a time as they fill; the rest with `finish`.  At most 32 bits.
-    bool put(std::uint32_t value, unsigned n_bits)
+    // out four at a time as they fill; the rest with `close`.  At most 32 bits.
+    [[gnu::always_inline]] bool put(std::uint32_t value, unsigned n_bits)
     {
         if (m_bit + n_bits > m_limit_bits)
         {
@@ -94,6 +113,19 @@ public:
     }
     // True when `n_bits` more bits fit.
     bool room(unsigned n_bits) const { return m_bit + n_bits <= m_limit_bits; }
+    // Bits written from the start of the output.
+    std::uint64_t bits() const { return m_bit; }
+    // Ends the stream: the rest of the limit is cleared; the bytes used, or 0xFFFFFFFF when a
+    // field did not fit.
+    std::uint32_t close()
+    {
+        finish();
+        if (m_byte < m_limit_bits / 8)
+            std::memset(m_out + m_byte, 0, m_limit_bits / 8 - m_byte);
+        return m_overflow ? 0xFFFFFFFFu : static_cast<std::uint32_t>((m_bit + 7) / 8);
+    }
+
+    // Stores the bits still pending; nothing may be put after.
     void finish()
     {
         for (; m_n_pending > 0; m_n_pending = m_n_pending > 8 ? m_n_pending - 8 : 0)
@@ -102,10 +134,6 @@ public:
             m_pending >>= 8;
         }
     }
-    // Bytes stored so far (every one of them assigned, none or'ed); valid after `finish`.
-    std::uint32_t bytes_stored() const { return m_byte; }
-    bool overflow() const { return m_overflow; }
-    std::uint32_t bytes_used() const { return static_cast<std::uint32_t>((m_bit + 7) / 8); }
 
 private:
     unsigned char* m_out;
@@ -117,6 +145,23 @@ private:
     bool m_overflow = false;
 };
 
+// Writes the literal at p: its three bytes, 0xFF past the end; false when the output limit
+// stops it.
+[[gnu::always_inline]] inline bool put_literal(BIT_WRITER& writer, const unsigned char* in, std::uint32_t length,
+                                               std::uint32_t p)
+{
+    std::uint32_t bytes = 0;
+    if (std::uint64_t(p) + 4 <= length)
+        bytes = load_le<std::uint32_t>(in + p) & 0xFFFFFFu;
+    else
+        for (unsigned i = 0; i < 3; ++i)
+            bytes |= (std::uint64_t(p) + i < length ? in[p + i] : 0xFFu) << (8 * i);
+    if (writer.room(25))
+        return writer.put(bytes << 1, 25);
+    return writer.put(0, 1) && writer.put(bytes & 0xFFu, 8) && writer.put(bytes >> 8 & 0xFFu, 8) &&
+           writer.put(bytes >> 16, 8);
+}
+
 template <unsigned CHAIN_BITS>
 class COMPRESSOR
 {
@@ -125,82 +170,127 @@ public:
         : m_in(in), m_length(length), m_window(window), m_chains(new CHAIN[N_CHAINS]),
           m_next(new std::uint32_t[RING]), m_run_start(new std::uint32_t[RING]), m_run_last(new std::uint32_t[RING])
     {
-        std::fill_n(m_chains.get(), N_CHAINS, CHAIN{NONE, NONE});
+        start_at(0);
     }
 
-    // The output from out[0] on; the rest of the `limit` bytes are cleared.
+    // The stream into out[0 .. limit), the rest of it cleared; the bytes used or 0xFFFFFFFF.  The
+    // writer and the hot members are kept in locals, which the stores of links and output do not
+    // touch.
     std::uint32_t run(unsigned char* out, std::uint32_t limit)
     {
-        std::uint32_t stored = 0;
-        const std::uint32_t result = encode(out, limit, &stored);
-        if (stored < limit)
-            std::memset(out + stored, 0, limit - stored);
-        return result;
+        BIT_WRITER writer(out, limit);
+        const std::uint32_t length = m_length;
+        const std::uint32_t window = m_window;
+        if (writer.put(length, 32))
+        {
+            // Up to `inside_last`, every position entered has its eight bytes inside the input
+            // and so have the match search's steps.
+            const std::uint32_t inside_last = length >= LOOK_AHEAD + 3 ? length - (LOOK_AHEAD + 3) : 0;
+            const bool any_inside = length >= LOOK_AHEAD + 3;
+            std::uint32_t p = 0;
+            while (p < length)
+            {
+                std::uint32_t distance = 0;
+                const std::uint32_t best_len = match_at(p, window, any_inside, inside_last, &distance);
+                if (best_len > 0)
+                {
+                    if (!put_match(writer, p, distance, best_len, window))
+                        break;
+                    p += best_len;
+                }
+                else
+                {
+                    if (!put_literal(writer, m_in, length, p))
+                        break;
+                    p += 3;
+                }
+            }
+        }
+        return writer.close();
+    }
+
+    // The next position looked at will be s, and the positions looked at so far are forgotten:
+    // only s's window is entered before s.  The position before the window gets the first
+    // position of its run as entering every earlier position would have given it, or, for a
+    // run reaching RING or more before it, a position that far back (runs that long are never
+    // shortened in the search, and a later run's first position stores its own last one).
+    void start_at(std::uint32_t s)
+    {
+        std::fill_n(m_chains.get(), N_CHAINS, CHAIN{NONE, NONE});
+        const std::uint32_t first = window_start(s);
+        m_entered = first;
+        if (first == 0)
+            return;
+        const unsigned char b = m_in[first - 1];
+        std::uint32_t run_first = first - 1;
+        while (run_first > 0 && m_in[run_first - 1] == b && first - run_first <= RING)
+            --run_first;
+        m_run_start[(first - 1) & RING_MASK] = run_first;
+    }
+
+    // The token at p: the length of the match (0 for a literal), its distance in *distance.
+    // Positions are looked at in increasing order.
+    [[gnu::always_inline]] std::uint32_t match_at(std::uint32_t p, std::uint32_t* distance)
+    {
+        const bool any_inside = m_length >= LOOK_AHEAD + 3;
+        return match_at(p, m_window, any_inside, any_inside ? m_length - (LOOK_AHEAD + 3) : 0, distance);
+    }
+
+    // The next position looked at will be s, which is not before any looked at so far: the
+    // compressor goes on where s's window starts before the positions not entered yet (as if
+    // it had looked at every position), and starts afresh at s otherwise.
+    void go_on_at(std::uint32_t s)
+    {
+        if (window_start(s) > m_entered)
+            start_at(s);
+    }
+
+    // The bits of a match's distance at p.
+    static unsigned distance_bits(std::uint32_t p, std::uint32_t window)
+    {
+        const unsigned bits = static_cast<unsigned>(std::bit_width(std::min(p, window)));
+        return bits ? bits : 1;
+    }
+
+    // Writes the match at p; false when the output limit stops it.
+    [[gnu::always_inline]] static bool put_match(BIT_WRITER& writer, std::uint32_t p, std::uint32_t distance,
+                                                 std::uint32_t len, std::uint32_t window)
+    {
+        const unsigned d_bits = distance_bits(p, window);
+        if (writer.room(9 + d_bits))  // the token in one field: flag, distance, length
+            return writer.put(1u | distance << 1 | len << (1 + d_bits), 9 + d_bits);
+        return writer.put(1, 1) && writer.put(distance, d_bits) && writer.put(len, 8);
     }
 
 private:
     static constexpr std::uint32_t N_CHAINS = 1u << CHAIN_BITS;
+
+    // The same with the input's constants in the caller's locals: up to `inside_last`, every
+    // position entered has its eight bytes inside the input and so have the match search's steps.
+    [[gnu::always_inline]] std::uint32_t match_at(std::uint32_t p, std::uint32_t window, bool any_inside,
+                                                  std::uint32_t inside_last, std::uint32_t* distance)
+    {
+        std::uint32_t best_pos = 0;
+        std::uint32_t best_len = 0;
+        if (any_inside && p <= inside_last)
+        {
+            const std::uint32_t chain = enter_inside(p, p > window ? p - window : 0);
+            if (m_chains[chain].first != p)  // an earlier entry
+                best_len = find_match_inside(p, chain, LOOK_AHEAD / 3, &best_pos);
+        }
+        else
+            best_len = find_match(p, enter_up_to(p), &best_pos);
+        if (best_len == 0)
+            return 0;
+        *distance = p - best_pos;
+        return std::min({best_len, *distance, MAX_LENGTH});
+    }
 
     struct CHAIN
     {
         std::uint32_t first;   // oldest entry, or NONE
         std::uint32_t newest;  // newest entry, or NONE
     };
-
-    // The stream into out[0 .. limit); `stored` is set to the bytes stored.  The writer and the
-    // hot members are kept in locals, which the stores of links and output do not touch.
-    std::uint32_t encode(unsigned char* out, std::uint32_t limit, std::uint32_t* stored)
-    {
-        BIT_WRITER writer(out, limit);
-        const std::uint32_t length = m_length;
-        const std::uint32_t window = m_window;
-        if (!writer.put(length, 32))
-            return 0xFFFFFFFFu;
-        // Up to `inside_last`, every position entered has its eight bytes inside the input and
-        // so have the match search's steps.
-        const std::uint32_t inside_last = length >= LOOK_AHEAD + 3 ? length - (LOOK_AHEAD + 3) : 0;
-        const bool any_inside = length >= LOOK_AHEAD + 3;
-        std::uint32_t p = 0;
-        while (p < length)
-        {
-            std::uint32_t best_pos = 0;
-            std::uint32_t best_len = 0;
-            if (any_inside && p <= inside_last)
-            {
-                const std::uint32_t chain = enter_inside(p, p > window ? p - window : 0);
-                if (m_chains[chain].first != p)  // an earlier entry
-                    best_len = find_match_inside(p, chain, LOOK_AHEAD / 3, &best_pos);
-            }
-            else
-                best_len = find_match(p, enter_up_to(p), &best_pos);
-            if (best_len > 0)
-            {
-                const std::uint32_t distance = p - best_pos;
-                best_len = std::min({best_len, distance, MAX_LENGTH});
-                const unsigned d_bits = distance_bits(p);
-                if (writer.room(9 + d_bits))  // the token in one field: flag, distance, length
-                    writer.put(1u | distance << 1 | best_len << (1 + d_bits), 9 + d_bits);
-                else if (!writer.put(1, 1) || !writer.put(distance, d_bits) || !writer.put(best_len, 8))
-                    break;
-                p += best_len;
-            }
-            else
-            {
-                const std::uint32_t bytes = std::uint64_t(p) + 4 <= length   ? load3_of4(p)
-                                            : std::uint64_t(p) + 3 <= length ? load3(p)
-                                                                             : tail3(p);
-                if (writer.room(25))
-                    writer.put(bytes << 1, 25);
-                else if (!writer.put(0, 1) || !writer.put(bytes & 0xFFu, 8) || !writer.put(bytes >> 8 & 0xFFu, 8) ||
-                         !writer.put(bytes >> 16, 8))
-                    break;
-                p += 3;
-            }
-        }
-        writer.finish();
-        *stored = writer.bytes_stored();
-        return writer.overflow() ? 0xFFFFFFFFu : writer.bytes_used();
-    }
 
     std::uint32_t byte_at(std::uint64_t pos) const { return pos < m_length ? m_in[pos] : 0xFFu; }
 
@@ -211,11 +301,6 @@ private:
     }
     // The same with one load where pos + 4 <= the length.
     std::uint32_t load3_of4(std::uint32_t pos) const { return load_le<std::uint32_t>(m_in + pos) & 0xFFFFFFu; }
-    // The same near the end, 0xFF past it.
-    std::uint32_t tail3(std::uint64_t pos) const
-    {
-        return byte_at(pos) | byte_at(pos + 1) << 8 | byte_at(pos + 2) << 16;
-    }
 
     // The six bytes from pos, the first in the low bits; pos + 8 <= the length.
     std::uint64_t load6(std::uint32_t pos) const { return load_le<std::uint64_t>(m_in + pos) & 0xFFFFFFFFFFFFull; }
@@ -278,7 +363,7 @@ private:
     // p's first position in the window.  Three positions at a time take their six bytes from one
     // load; a position's six bytes are all one byte only where bytes 2 to 5 of the eight are, so
     // that is looked at first.
-    std::uint32_t enter_inside(std::uint32_t p, std::uint32_t start)
+    [[gnu::always_inline]] std::uint32_t enter_inside(std::uint32_t p, std::uint32_t start)
     {
         constexpr std::uint64_t SIX = 0xFFFFFFFFFFFFull;
         std::uint32_t h = 0;
@@ -345,12 +430,6 @@ private:
     {
         const std::uint64_t six = six_at(q);
         return six == (six & 0xFFu) * 0x010101010101ull;
-    }
-
-    unsigned distance_bits(std::uint32_t p) const
-    {
-        const unsigned bits = static_cast<unsigned>(std::bit_width(std::min(p, m_window)));
-        return bits ? bits : 1;
     }
 
     bool same3(std::uint32_t a, std::uint32_t b) const
@@ -502,6 +581,336 @@ private:
     std::uint32_t m_entered = 0;              // the next position to enter
 };
 
+// Runs `task` on up to `n_items` threads of the process's job service, each task taking the
+// items 0, 1, 2, ... in turn from the function it is handed (which gives `n_items` once all are
+// taken); returns when every task has.
+template <typename TASK>
+void run_tasks(std::uint32_t n_items, TASK&& task)
+{
+    struct CONTEXT
+    {
+        TASK* task;
+        std::uint32_t n_items;
+        std::atomic<std::uint32_t> next{0};
+    } context{&task, n_items};
+    const int threads = PUT_PROCESSOR_MANAGER::get_max_threads(static_cast<int>(std::min(n_items, 1024u)));
+    const std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(PUT_SPMD_JOB_VOID_PTR::create_job(
+        [](void* item) {
+            CONTEXT& c = *static_cast<CONTEXT*>(item);
+            (*c.task)([&c] { return std::min(c.next.fetch_add(1, std::memory_order_relaxed), c.n_items); });
+        },
+        threads, PUT_THREAD_POLICY_DEFAULT, false, nullptr, nullptr));
+    for (int t = 0; t < threads; ++t)
+        job->add_work_item(&context);
+    job->run();
+}
+
+// A match of a chunk's parses.
+struct MATCH
+{
+    std::uint32_t pos;
+    std::uint16_t length;
+    std::uint16_t distance;
+};
+
+// What the parses of a chunk found: the positions they reached (a bit from the chunk's first
+// position on) and, in position order, the matches among them; the others are literals.
+struct CHUNK_PARSE
+{
+    std::vector<std::uint64_t> reached;
+    std::vector<MATCH> matches;
+    // When the parse from the chunk's entry `from` was followed to its end: the first position
+    // from the chunk's end on that it reached; else `from` is NONE.
+    std::uint32_t from = NONE;
+    std::uint32_t exit = NONE;
+};
+
+// The position where the parse from p leaves what a chunk's parses found before `known`: the
+// first one from `known` on, or the first one they did not reach.  p is in the chunk.
+std::uint32_t follow(const CHUNK_PARSE& parse, std::uint32_t begin, std::uint32_t known, std::uint32_t p)
+{
+    auto m = std::lower_bound(parse.matches.begin(), parse.matches.end(), p,
+                              [](const MATCH& match, std::uint32_t pos) { return match.pos < pos; });
+    while (p < known && (parse.reached[(p - begin) / 64] >> ((p - begin) % 64) & 1u))
+    {
+        while (m != parse.matches.end() && m->pos < p)
+            ++m;
+        p += m != parse.matches.end() && m->pos == p ? m->length : 3;
+    }
+    return p;
+}
+
+// The chunks of one call and where the parse from position 0 enters each of them, as far as
+// that is known.  A chunk whose entry is known when its task starts is parsed from there alone;
+// the others are parsed from their first three positions (the next position of a token is the
+// same whichever parse reached it, so parses that reach one position go on as one) until their
+// entry becomes known and the parse from it reaches one of those parses' next positions, then
+// along that one alone.
+// When a chunk's parse is done and its entry known, the next chunk's entry is the position
+// where the parse from the entry leaves the chunk.
+template <unsigned CHAIN_BITS>
+class CHUNKED_PARSE
+{
+public:
+    CHUNKED_PARSE(const unsigned char* in, std::uint32_t length, std::uint32_t window, std::uint32_t chunk)
+        : m_in(in), m_length(length), m_window(window), m_chunk(chunk),
+          m_n_chunks(static_cast<std::uint32_t>((std::uint64_t(length) + chunk - 1) / chunk)), m_parses(m_n_chunks),
+          m_entry(m_n_chunks), m_done(m_n_chunks, 0)
+    {
+        for (auto& entry : m_entry)
+            entry.store(NONE, std::memory_order_relaxed);
+        m_entry[0].store(0, std::memory_order_relaxed);
+    }
+
+    // Parses every chunk, the chunks taken in order by the threads of the process.
+    void run()
+    {
+        run_tasks(m_n_chunks, [&](const auto& take) {
+            // Chunks are taken in increasing order, so one compressor serves them all.
+            COMPRESSOR<CHAIN_BITS> compressor(m_in, m_length, m_window);
+            for (std::uint32_t k; (k = take()) < m_n_chunks;)
+                parse_chunk(k, compressor);
+        });
+    }
+
+    std::uint32_t n_chunks() const { return m_n_chunks; }
+    std::uint32_t begin(std::uint32_t k) const { return k * m_chunk; }
+    std::uint32_t end(std::uint32_t k) const
+    {
+        return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t(k + 1) * m_chunk, m_length));
+    }
+    const CHUNK_PARSE& parse(std::uint32_t k) const { return m_parses[k]; }
+    // Where the parse from position 0 enters chunk k; valid after `resolve`.
+    std::uint32_t entry(std::uint32_t k) const { return m_entry[k].load(std::memory_order_relaxed); }
+
+    // Makes every entry known: where the parse from a chunk's entry comes to a position that no
+    // parse of the chunk reached, it is found here, position by position until it reaches one,
+    // and its tokens join the chunk's.  Serial, after `run`.
+    void resolve()
+    {
+        std::unique_ptr<COMPRESSOR<CHAIN_BITS>> own;  // the parse where no chunk's parse is
+        for (std::uint32_t k = 0; k < m_n_chunks; ++k)
+        {
+            if (k + 1 < m_n_chunks && m_entry[k + 1].load(std::memory_order_relaxed) != NONE)
+                continue;
+            if (k + 1 == m_n_chunks && m_parses[k].from == m_entry[k].load(std::memory_order_relaxed))
+                break;
+            const std::uint32_t begin = this->begin(k);
+            const std::uint32_t end = this->end(k);
+            CHUNK_PARSE& parse = m_parses[k];
+            std::vector<MATCH> own_matches;
+            std::uint32_t p = m_entry[k].load(std::memory_order_relaxed);
+            while ((p = follow(parse, begin, end, p)) < end)
+            {
+                if (!own)
+                    own = std::make_unique<COMPRESSOR<CHAIN_BITS>>(m_in, m_length, m_window);
+                own->go_on_at(p);
+                std::uint32_t distance = 0;
+                const std::uint32_t len = own->match_at(p, &distance);
+                parse.reached[(p - begin) / 64] |= std::uint64_t(1) << ((p - begin) % 64);
+                if (len > 0)
+                    own_matches.push_back({p, static_cast<std::uint16_t>(len), static_cast<std::uint16_t>(distance)});
+                p += len > 0 ? len : 3;
+            }
+            const auto by_pos = [](const MATCH& a, const MATCH& b) { return a.pos < b.pos; };
+            const auto found = static_cast<std::ptrdiff_t>(parse.matches.size());
+            parse.matches.insert(parse.matches.end(), own_matches.begin(), own_matches.end());
+            std::inplace_merge(parse.matches.begin(), parse.matches.begin() + found, parse.matches.end(), by_pos);
+            if (k + 1 < m_n_chunks)
+                m_entry[k + 1].store(p, std::memory_order_relaxed);
+        }
+    }
+
+    // Calls token(p, length, distance) for each token of the parse from position 0 that starts
+    // in chunk k (length 0 for a literal) until `token` returns false; valid after `resolve`.
+    template <typename TOKEN_FN>
+    void tokens(std::uint32_t k, TOKEN_FN&& token) const
+    {
+        const CHUNK_PARSE& parse = m_parses[k];
+        auto m = parse.matches.begin();
+        for (std::uint32_t p = entry(k), end = this->end(k); p < end;)
+        {
+            while (m != parse.matches.end() && m->pos < p)
+                ++m;
+            const bool match = m != parse.matches.end() && m->pos == p;
+            if (!token(p, match ? m->length : 0u, match ? m->distance : 0u))
+                return;
+            p += match ? m->length : 3;
+        }
+    }
+
+private:
+    void parse_chunk(std::uint32_t k, COMPRESSOR<CHAIN_BITS>& compressor)
+    {
+        const std::uint32_t begin = this->begin(k);
+        const std::uint32_t end = this->end(k);
+        CHUNK_PARSE& parse = m_parses[k];
+        // A position's bit is set when a parse reaches it: those before p are looked at, those
+        // from p on are the parses' next positions (at most 255 on).
+        std::vector<std::uint64_t>& reached = parse.reached;
+        reached.assign((end - begin + 63) / 64, 0);
+        const auto mark = [&](std::uint32_t pos) {
+            reached[(pos - begin) / 64] |= std::uint64_t(1) << ((pos - begin) % 64);
+        };
+        std::uint32_t entry = m_entry[k].load(std::memory_order_acquire);
+        std::uint32_t p = begin;
+        if (entry != NONE)
+        {
+            parse.from = entry;
+            parse.exit = entry;
+            p = entry;
+            if (entry < end)
+                mark(entry);
+        }
+        else
+            for (std::uint32_t i = 0; i < 3 && begin + i < end; ++i)
+                mark(begin + i);
+        compressor.go_on_at(p);
+        for (std::uint32_t looked = 0;; ++looked, ++p)
+        {
+            // The next position a parse reached.
+            std::size_t w = (p - begin) / 64;
+            std::uint64_t bits = w < reached.size() ? reached[w] >> ((p - begin) % 64) : 0;
+            if (bits == 0)
+            {
+                while (++w < reached.size() && reached[w] == 0)
+                {
+                }
+                if (w >= reached.size())
+                    break;
+                p = begin + static_cast<std::uint32_t>(64 * w);
+                bits = reached[w];
+            }
+            p += static_cast<std::uint32_t>(std::countr_zero(bits));
+            if (parse.from == NONE && entry == NONE && looked % 64 == 0 &&
+                (entry = m_entry[k].load(std::memory_order_acquire)) != NONE)
+            {
+                // Only the parse that the one from the entry joins goes on, if it joins one.
+                const std::uint32_t x = follow(parse, begin, std::min(p, end), entry);
+                if (x >= end)
+                {
+                    parse.from = entry;
+                    parse.exit = x;
+                    break;
+                }
+                if (x >= p && (reached[(x - begin) / 64] >> ((x - begin) % 64) & 1u))
+                {
+                    parse.from = entry;
+                    for (std::uint32_t q = p; q < end && q <= p + LOOK_AHEAD; ++q)
+                        if (q != x)
+                            reached[(q - begin) / 64] &= ~(std::uint64_t(1) << ((q - begin) % 64));
+                    p = x;
+                }
+            }
+            std::uint32_t distance = 0;
+            const std::uint32_t len = compressor.match_at(p, &distance);
+            if (len > 0)
+                parse.matches.push_back({p, static_cast<std::uint16_t>(len), static_cast<std::uint16_t>(distance)});
+            const std::uint64_t next = std::uint64_t(p) + (len > 0 ? len : 3);
+            if (next < end)
+                mark(static_cast<std::uint32_t>(next));
+            else if (parse.from != NONE)
+                parse.exit = static_cast<std::uint32_t>(next);
+        }
+
+        // Entries of the chunks from k on, while the chunks are parsed and the parse from each
+        // entry stays on what was found.
+        const std::lock_guard<std::mutex> hold(m_lock);
+        m_done[k] = 1;
+        for (std::uint32_t j = k; j + 1 < m_n_chunks && m_done[j]; ++j)
+        {
+            const std::uint32_t e = m_entry[j].load(std::memory_order_relaxed);
+            if (e == NONE || m_entry[j + 1].load(std::memory_order_relaxed) != NONE)
+                break;
+            const CHUNK_PARSE& found = m_parses[j];
+            const std::uint32_t x = found.from == e ? found.exit : follow(found, this->begin(j), this->end(j), e);
+            if (x < this->end(j))
+                break;  // left to `resolve`, which parses where nothing was found
+            m_entry[j + 1].store(x, std::memory_order_release);
+        }
+    }
+
+    const unsigned char* m_in;
+    std::uint32_t m_length;
+    std::uint32_t m_window;
+    std::uint32_t m_chunk;
+    std::uint32_t m_n_chunks;
+    std::vector<CHUNK_PARSE> m_parses;
+    std::vector<std::atomic<std::uint32_t>> m_entry;  // NONE while not known
+    std::mutex m_lock;
+    std::vector<char> m_done;  // under m_lock
+};
+
+// The stream of pgmio_stapl_compress from the chunks' parses: each chunk's tokens are written
+// side by side into a stream of their own that starts at the chunk's bit of the output, and the
+// streams are copied into place.  Where the output is too short, the stream is written on from
+// the chunk that does not fit, as the serial compressor writes it, up to the token it stops at.
+template <unsigned CHAIN_BITS>
+std::uint32_t compress_in_chunks(const unsigned char* in, std::uint32_t length, std::uint32_t window,
+                                 unsigned char* out, std::uint32_t limit, std::uint32_t chunk)
+{
+    BIT_WRITER header(out, limit);
+    if (!header.put(length, 32))
+        return header.close();
+    CHUNKED_PARSE<CHAIN_BITS> chunks(in, length, window, chunk);
+    chunks.run();
+    chunks.resolve();
+    const std::uint32_t n = chunks.n_chunks();
+    const auto put = [&](BIT_WRITER& writer, std::uint32_t p, std::uint32_t len,
+                         std::uint32_t distance) __attribute__((always_inline)) {
+        return len > 0 ? COMPRESSOR<CHAIN_BITS>::put_match(writer, p, distance, len, window)
+                       : put_literal(writer, in, length, p);
+    };
+
+    // Bit offsets of the chunks' tokens; offset[n] is the stream's end.
+    std::vector<std::uint64_t> offset(n + 1, 0);
+    run_tasks(n, [&](const auto& take) {
+        for (std::uint32_t k; (k = take()) < n;)
+            chunks.tokens(k, [&](std::uint32_t p, std::uint32_t len, std::uint32_t) {
+                offset[k + 1] += len > 0 ? 9 + COMPRESSOR<CHAIN_BITS>::distance_bits(p, window) : 25;
+                return true;
+            });
+    });
+    offset[0] = 32;
+    for (std::uint32_t k = 0; k < n; ++k)
+        offset[k + 1] += offset[k];
+    const std::uint64_t limit_bits = std::uint64_t(limit) * 8;
+    const std::uint32_t fit = static_cast<std::uint32_t>(
+        std::upper_bound(offset.begin() + 1, offset.end(), limit_bits) - offset.begin() - 1);  // chunks that fit
+
+    // Each chunk's stream from the bit of its first byte; the bytes after the first are its own,
+    // the first one it may share with the chunks before.
+    std::vector<unsigned char> first(fit, 0);
+    run_tasks(fit, [&](const auto& take) {
+        for (std::uint32_t k; (k = take()) < fit;)
+        {
+            const unsigned shift = static_cast<unsigned>(offset[k] % 8);
+            const std::uint64_t n_bytes = (shift + offset[k + 1] - offset[k] + 7) / 8;
+            if (n_bytes == 0)
+                continue;
+            std::unique_ptr<unsigned char[]> stream(new unsigned char[n_bytes]);
+            stream[0] = 0;
+            BIT_WRITER writer(stream.get(), static_cast<std::uint32_t>(n_bytes), shift);
+            chunks.tokens(k, [&](std::uint32_t p, std::uint32_t len, std::uint32_t distance) {
+                return put(writer, p, len, distance);
+            });
+            writer.finish();
+            first[k] = stream[0];
+            std::memcpy(out + offset[k] / 8 + 1, stream.get() + 1, n_bytes - 1);
+        }
+    });
+    for (std::uint32_t k = 0; k < fit; ++k)
+        if (offset[k + 1] > offset[k])
+            out[offset[k] / 8] = static_cast<unsigned char>((offset[k] % 8 ? out[offset[k] / 8] : 0) | first[k]);
+
+    BIT_WRITER writer(out, limit, offset[fit]);
+    if (fit < n)
+        chunks.tokens(fit, [&](std::uint32_t p, std::uint32_t len, std::uint32_t distance) {
+            return put(writer, p, len, distance);
+        });
+    return writer.close();
+}
+
 constexpr char SIX_BIT_CHARS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_@";
 
 // The two characters of every twelve bits, the low six bits' first.
@@ -524,7 +933,28 @@ constexpr SIX_BIT_PAIRS k_six_bit_pairs;
 unsigned pgmio_stapl_compress(const unsigned char* in, unsigned in_length, unsigned char* out, unsigned out_limit,
                               SVFE_CONVERSION_MODE mode)
 {
+    // A chunk whose entry is not known yet is parsed three times over, which takes more than two
+    // threads to pay off: the budget of the process is asked what it has now.
+    bool parallel = false;
+    if (in_length >= PARALLEL_INPUT)
+    {
+        const PUT_SCOPED_PARALLEL_CLAIM probe(false, PUT_PROCESSOR_MANAGER::get_num_processors());
+        parallel = probe.get_num_threads() >= 3;
+    }
+    return pgmio_stapl_compress_chunked(in, in_length, out, out_limit, mode, parallel ? PARALLEL_INPUT : NONE, CHUNK);
+}
+
+unsigned pgmio_stapl_compress_chunked(const unsigned char* in, unsigned in_length, unsigned char* out,
+                                      unsigned out_limit, std::uint32_t mode, std::uint32_t threshold,
+                                      std::uint32_t chunk)
+{
     const std::uint32_t window = (mode == SVF_JAM_2 || mode == SVF_JBC_2) ? 8191u : 8192u;
+    if (in_length >= threshold && chunk > 0 && in_length > chunk)
+    {
+        if (in_length >= LONG_INPUT)
+            return compress_in_chunks<LONG_CHAIN_BITS>(in, in_length, window, out, out_limit, chunk);
+        return compress_in_chunks<SHORT_CHAIN_BITS>(in, in_length, window, out, out_limit, chunk);
+    }
     if (in_length >= LONG_INPUT)
         return COMPRESSOR<LONG_CHAIN_BITS>(in, in_length, window).run(out, out_limit);
     return COMPRESSOR<SHORT_CHAIN_BITS>(in, in_length, window).run(out, out_limit);

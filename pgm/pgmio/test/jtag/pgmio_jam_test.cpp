@@ -6,6 +6,7 @@
 #include "fio.h"
 #include "jbc2_test.h"
 #include "msg_test.h"
+#include "par_test.h"
 #include "pgm_chain_element.h"
 #include "pgmio_jam_internal.h"
 #include "pgmio_jbc_builder.h"
@@ -1420,4 +1421,117 @@ TEST(PgmioJamDriver, SummaryNamesTheFlashChildren)
                                 " with QZPDS64 (/designs/flash.pof) with CFI_2Mb (<bypass>)";
     ASSERT_GE(text.size(), summary.size());
     EXPECT_EQ(text.substr(text.size() - summary.size()), summary) << text;
+}
+
+namespace {
+
+// Pieces as arrays have them, one after another: runs of 0x00 or 0xFF (some thousands of bytes
+// long, so that they span chunk edges and start before a chunk's window), random bytes, copies of
+// earlier bytes (distances up to past the window, lengths up to past a token's), short periods
+// whose matches are cut by their distance, and frames of zeros, sparse bits and repeats.
+std::vector<unsigned char> mixed_array(std::size_t size, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<unsigned char> data;
+    data.reserve(size);
+    while (data.size() < size)
+    {
+        const std::size_t n = std::min<std::size_t>(size - data.size(), 1 + rng() % 12000);
+        switch (rng() % 5)
+        {
+        case 0:
+            data.insert(data.end(), n, rng() % 2 ? 0x00 : 0xFF);
+            break;
+        case 1:
+            for (std::size_t i = 0; i < n; ++i)
+                data.push_back(static_cast<unsigned char>(rng()));
+            break;
+        case 2:
+            if (data.size() < 16)
+                break;
+            for (std::size_t i = 0, d = 1 + rng() % std::min<std::size_t>(data.size(), 9000); i < n; ++i)
+                data.push_back(data[data.size() - d]);
+            break;
+        case 3:
+            for (std::size_t i = 0, period = 1 + rng() % 7; i < n; ++i)
+                data.push_back(static_cast<unsigned char>(i % period == 0 ? 0x5A : i % period));
+            break;
+        default:
+        {
+            const auto f = frames(n, rng());
+            data.insert(data.end(), f.begin(), f.end());
+        }
+        }
+    }
+    return data;
+}
+
+}  // namespace
+
+// Parsed in chunks side by side, arrays give the serial compressor's result and output bytes
+// (the cleared rest too), for chunks from a few hundred bytes to more than a window, in both
+// windows, with room to spare and with too little (the stream stopped inside any chunk), on one
+// thread (each chunk parsed from its entry) and on several (chunks parsed from their first
+// positions before their entry is known), and at lengths just below and above the length where
+// chunks start.
+TEST(PgmioStaplCompress, ChunkedParseEqualsTheSerialOne)
+{
+    struct CASE
+    {
+        const char* what;
+        std::vector<unsigned char> data;
+        std::uint32_t chunk;
+    };
+    std::vector<unsigned char> random(150000);
+    std::mt19937 rng(7);
+    for (auto& b : random)
+        b = static_cast<unsigned char>(rng());
+    std::vector<unsigned char> padded = frames(90000, 11);
+    std::fill(padded.begin() + 20000, padded.begin() + 61000, 0);  // a run over many chunks
+    const CASE cases[] = {
+        {"mixed, short chunks", mixed_array(120000, 1), 300},
+        {"mixed, chunks of half a window", mixed_array(200000, 2), 4099},
+        {"mixed, chunks past a window", mixed_array(400000, 3), 20000},
+        {"mixed, short input", mixed_array(30000, 4), 1000},
+        {"frames", frames(200000, 5), 5000},
+        {"random bytes", random, 7001},
+        {"a long run", padded, 4096},
+    };
+    for (int threads : {1, 4})
+        for (const CASE& c : cases)
+            for (SVFE_CONVERSION_MODE mode : {SVF_JBC_2, SVF_ISC})
+            {
+                const std::size_t size = c.data.size();
+                for (std::size_t limit : {size + 100 + size / 10, size / 4, size / 40, std::size_t(5)})
+                {
+                    SCOPED_TRACE(std::string(c.what) + " mode " + std::to_string(mode) + " limit " +
+                                 std::to_string(limit) + " threads " + std::to_string(threads));
+                    std::vector<unsigned char> serial(limit, 0xEE), chunked(limit, 0xEE);
+                    const unsigned expected =
+                        pgmio_stapl_compress_chunked(c.data.data(), static_cast<unsigned>(size), serial.data(),
+                                                     static_cast<unsigned>(limit), mode, 0xFFFFFFFFu, c.chunk);
+                    par_test_set_num_processors(threads);
+                    ASSERT_EQ(pgmio_stapl_compress_chunked(c.data.data(), static_cast<unsigned>(size),
+                                                           chunked.data(), static_cast<unsigned>(limit), mode, 0,
+                                                           c.chunk),
+                              expected);
+                    ASSERT_EQ(chunked, serial);
+                    if (limit > size)
+                    {
+                        ASSERT_NE(expected, 0xFFFFFFFFu);
+                        ASSERT_EQ(decode({serial.begin(), serial.begin() + expected}, mode == SVF_ISC ? 8192 : 8191),
+                                  c.data);
+                    }
+                }
+            }
+    // Around the length where chunks start: below it the serial path, from it on the chunked one.
+    const auto data = mixed_array(50001, 9);
+    for (unsigned length : {49999u, 50000u, 50001u})
+    {
+        std::vector<unsigned char> serial(length, 0xEE), chunked(length, 0xEE);
+        const unsigned expected = pgmio_stapl_compress(data.data(), length, serial.data(), length, SVF_JBC_2);
+        EXPECT_EQ(pgmio_stapl_compress_chunked(data.data(), length, chunked.data(), length, SVF_JBC_2, 50000, 777),
+                  expected);
+        EXPECT_EQ(chunked, serial) << length;
+    }
 }
