@@ -51,7 +51,9 @@ enum SVF_JAM2_STATEMENT_TYPE
 // Compresses `in_length` bytes into `out` (cleared first, `out_limit` bytes) as a STAPL
 // compressed-array stream and returns the bytes used, or 0xFFFFFFFF when the stream would not
 // fit.  Modes SVF_JAM_2 and SVF_JBC_2 use a window of 8191 bytes, others 8192.  Each call is
-// independent; calls may run on several threads.
+// independent; calls may run on several threads.  An input of 1 MB or more is parsed on the
+// threads of the suite's job service as far as the process's processor budget grants them
+// (three or more; otherwise on the calling thread alone); the output is the same either way.
 VESSICK_EXPORT unsigned pgmio_stapl_compress(const unsigned char* in, unsigned in_length, unsigned char* out,
                                              unsigned out_limit, SVFE_CONVERSION_MODE mode);
 
