@@ -1,6 +1,7 @@
 // STAPL array compression beside zlib level 9, and the engine's bit copy beside memcpy.
 #include "pgmio_jam.h"
 #include "pgmio_jtag_unified_engine.h"
+#include "par_test.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -40,9 +41,29 @@ const std::vector<unsigned char>& input(bool random)
     return random ? noise : frames;
 }
 
+// Random bytes with, every 2 KiB, a stretch of one word repeated: four or five bytes long, so
+// that the matches there are cut to a length that is no multiple of three.
+const std::vector<unsigned char>& short_periods()
+{
+    static const std::vector<unsigned char> data = [] {
+        std::mt19937 rng(9);
+        std::vector<unsigned char> d(SIZE);
+        for (std::size_t i = 0; i < SIZE; ++i)
+        {
+            const std::size_t period = 4 + (i / 2048) % 2;
+            d[i] = i % 2048 < 1900 + period ? static_cast<unsigned char>(rng()) : d[i - period];
+        }
+        return d;
+    }();
+    return data;
+}
+
+// Input 0 frames, 1 random bytes, 2 short periods; on every processor of the machine, or on
+// one (the serial compressor, the baseline of the others).
 void BM_stapl_compress(benchmark::State& state)
 {
-    const auto& in = input(state.range(0) != 0);
+    const auto& in = state.range(0) == 2 ? short_periods() : input(state.range(0) != 0);
+    par_test_set_num_processors(static_cast<int>(state.range(1)));
     std::vector<unsigned char> out(in.size() + 100 + in.size() / 10);
     for (auto _ : state)
     {
@@ -50,6 +71,7 @@ void BM_stapl_compress(benchmark::State& state)
                                           static_cast<unsigned>(in.size()), SVF_JAM_2);
         benchmark::DoNotOptimize(n);
     }
+    par_test_set_num_processors(0);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(in.size()));
 }
 
@@ -96,7 +118,7 @@ void BM_memcpy_same_bytes(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_stapl_compress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_stapl_compress)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_zlib_level9)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_copy_bits_offset3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_memcpy_same_bytes)->Unit(benchmark::kMillisecond);

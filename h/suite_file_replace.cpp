@@ -290,6 +290,25 @@ bool SUITE_FILE_REPLACE::write(const void* data, std::size_t size)
     return true;
 }
 
+bool SUITE_FILE_REPLACE::take_temporary()
+{
+    if (m_failed_step != STEP_NONE)
+        return false;
+    if (m_fd < 0)
+        return fail(STEP_WRITE, EBADF);
+    const int fd = ::open(m_temporary.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return fail(STEP_WRITE, errno);
+    ::close(m_fd);
+    m_fd = fd;
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return fail(STEP_WRITE, errno);
+    if (!S_ISREG(st.st_mode))
+        return fail(STEP_WRITE, EEXIST);
+    return true;
+}
+
 bool SUITE_FILE_REPLACE::commit()
 {
     if (m_failed_step != STEP_NONE)

@@ -68,6 +68,11 @@ public:
     // fails at its own step with EBADF.
     bool open();                                   // creates the temporary
     bool write(const void* data, std::size_t size);  // all of it: short writes and EINTR are retried
+    // The file that another writer put at temporary() in place of the one opened (a tool given
+    // that path for its output, which replaces it whole) becomes what is committed, as if
+    // written here: fails at STEP_WRITE when it cannot be opened (a symbolic link included) or
+    // is not a regular file.
+    bool take_temporary();
     bool commit();                                 // permissions, sync, close, rename, sync folder
     void abandon();                                // removes the temporary; the target is untouched
 

@@ -16,6 +16,7 @@
 #include "pgmio_msg.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pcf_tree.h"
+#include "par.h"
 #include "suite_file_replace.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
@@ -24,6 +25,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <cerrno>
 #include <new>
@@ -81,56 +83,35 @@ void PGMIO_JAM::free_write_buffers()
     svf_apl_buffer_size = svf_apl_buffer_index = 0;
 }
 
-// Compiles the STAPL text `text_path` into a temporary file and puts the byte code in place of
-// `target` as a whole-file write: a compiler error or a failed write leaves the target as it was.
+// Compiles the STAPL text `text_path` into `target` as a whole-file write and deletes the text:
+// the compiler writes the write's temporary beside the target, which then takes the target's
+// place, so that a compiler error or a failed write leaves the target as it was.  The text is
+// deleted while the byte code is synced, on a second thread when the process's budget has one.
 bool PGMIO_JAM::compile_byte_code(const std::string& text_path, const std::string& target)
 {
-    GEN_TEMP_FILE code(gen_create_temp_file_with_extension("", "JBC", "jbc"));
-    if (code.empty())
+    SUITE_FILE_REPLACE code(target);
+    int result = -1;
+    if (code.open())
     {
-        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(gen_get_temp_path()));
-        return false;
+        std::string message;
+        result = jbc2_compile(text_path.c_str(), code.temporary().c_str(), 0, m_cmp_file ? 1 : 0, 0, &message);
+        if (!message.empty())
+            pgmio_debug_print("JBC %s", message.c_str());
     }
-    std::string message;
-    const int result = jbc2_compile(text_path.c_str(), code.path().c_str(), 0, m_cmp_file ? 1 : 0, 0, &message);
-    if (!message.empty())
-        pgmio_debug_print("JBC %s", message.c_str());
-    std::unique_ptr<char[]> bytes;
-    std::size_t size = 0;
-    if (result == 0)
+    bool written = false;
+    std::function<void()> steps[] = {
+        [&] { written = result == 0 && code.take_temporary() && code.commit(); },
+        [&] { std::remove(text_path.c_str()); },
+    };
+    const std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(PUT_SPMD_JOB_VOID_PTR::create_job(
+        [](void* step) { (*static_cast<std::function<void()>*>(step))(); }, 2, PUT_THREAD_POLICY_DEFAULT, false,
+        nullptr, nullptr));
+    for (std::function<void()>& step : steps)
+        job->add_work_item(&step);
+    job->run();
+    if (!written)
     {
-        // Read whole, in one piece of the file's size, into a buffer not filled before.
-        const int fd = ::open(code.path().c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat st = {};
-        bool read_ok = fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size >= 0;
-        if (read_ok)
-        {
-            size = static_cast<std::size_t>(st.st_size);
-            bytes.reset(new (std::nothrow) char[size + 1]);
-            read_ok = bytes != nullptr;
-        }
-        std::size_t done = 0;
-        while (read_ok)
-        {
-            // One byte more than the size: a file that grew since is refused.
-            const ssize_t n = ::read(fd, bytes.get() + done, size + 1 - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            read_ok = n >= 0 && done + static_cast<std::size_t>(n) <= size;
-            if (n <= 0)
-                break;
-            done += static_cast<std::size_t>(n);
-        }
-        if (fd >= 0)
-            ::close(fd);
-        if (!read_ok || done != size)
-        {
-            pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(code.path()));
-            return false;
-        }
-    }
-    if (result != 0 || !suite_replace_file(target, bytes.get(), size))
-    {
+        code.abandon();
         pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(target));
         return false;
     }
@@ -475,7 +456,8 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
                 ok = jam2_create_file(static_cast<int>(kinds), &engine);
                 if (ok)
                     ok = compile_byte_code(text_path, target);
-                std::remove(text_path.c_str());
+                else
+                    std::remove(text_path.c_str());
                 m_file_name = target;
             }
         }

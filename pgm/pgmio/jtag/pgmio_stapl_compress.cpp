@@ -236,12 +236,12 @@ public:
         return match_at(p, m_window, any_inside, any_inside ? m_length - (LOOK_AHEAD + 3) : 0, distance);
     }
 
-    // The next position looked at will be s, which is not before any looked at so far: the
-    // compressor goes on where s's window starts before the positions not entered yet (as if
-    // it had looked at every position), and starts afresh at s otherwise.
+    // The next position looked at will be s: the compressor goes on where s's window starts
+    // before the positions not entered yet and s is not before any looked at so far (as if it
+    // had looked at every position), and starts afresh at s otherwise.
     void go_on_at(std::uint32_t s)
     {
-        if (window_start(s) > m_entered)
+        if (window_start(s) > m_entered || s < m_entered)
             start_at(s);
     }
 
@@ -619,8 +619,8 @@ struct CHUNK_PARSE
 {
     std::vector<std::uint64_t> reached;
     std::vector<MATCH> matches;
-    // When the parse from the chunk's entry `from` was followed to its end: the first position
-    // from the chunk's end on that it reached; else `from` is NONE.
+    // Once the parse from the chunk's entry `from` is the one parsed (NONE before), the first
+    // position from the chunk's end on that it reached, when it is done.
     std::uint32_t from = NONE;
     std::uint32_t exit = NONE;
 };
@@ -641,88 +641,86 @@ std::uint32_t follow(const CHUNK_PARSE& parse, std::uint32_t begin, std::uint32_
 }
 
 // The chunks of one call and where the parse from position 0 enters each of them, as far as
-// that is known.  A chunk whose entry is known when its task starts is parsed from there alone;
-// the others are parsed from their first three positions (the next position of a token is the
-// same whichever parse reached it, so parses that reach one position go on as one) until their
-// entry becomes known and the parse from it reaches one of those parses' next positions, then
-// along that one alone.
+// that is known.
+//
+// A literal moves a parse three positions on and a match almost always a multiple of three (its
+// length grows three bytes at a time; only the cut to its distance makes another length), so the
+// parse from position 0 keeps one phase, its positions modulo 3, over long stretches, and parses
+// of one phase meet where both come to a literal or to the end of a run or copy (their matches
+// end there alike), while parses of different phases meet only where a cut match takes one of
+// them over.  A chunk whose entry is not known when its task starts is therefore parsed from the
+// first position of the phase that the parse from position 0 had where it was last known (the
+// guess; guessed anew, twice at most, when that phase changes while the chunk is parsed).  A
+// chunk whose own parse meets a cut match, where the phase may just as well have changed before
+// the chunk, is parsed afresh from its first three positions, every phase at once.  Parses that
+// reach one position go on as one, since the next position of a token is the same whichever
+// parse reached it.
+//
+// Where the parse from an entry leaves what its chunk's parses found, it is parsed token by token
+// until it comes back to a position found (`follow_through`): while the chunk is parsed, by its
+// task, once the entry is known; after the pass, serially, for the chunks whose entry became
+// known only after they were done.  A stretch that does not come back soon (a guess of the wrong
+// phase) ends the serial follow: a second pass parses that chunk on from there, side by side with
+// the chunks after it that were parsed from a guess, now from every phase, and the serial follow
+// then goes on to the end.
+//
 // When a chunk's parse is done and its entry known, the next chunk's entry is the position
-// where the parse from the entry leaves the chunk.
+// where the parse from the entry leaves the chunk, if it stays on what was found.
 template <unsigned CHAIN_BITS>
 class CHUNKED_PARSE
 {
 public:
     CHUNKED_PARSE(const unsigned char* in, std::uint32_t length, std::uint32_t window, std::uint32_t chunk)
         : m_in(in), m_length(length), m_window(window), m_chunk(chunk),
-          m_n_chunks(static_cast<std::uint32_t>((std::uint64_t(length) + chunk - 1) / chunk)), m_parses(m_n_chunks),
-          m_entry(m_n_chunks), m_done(m_n_chunks, 0)
+          m_first(std::min(chunk, std::max(chunk / 8, 4096u))),
+          m_n_chunks(length <= m_first
+                         ? 1
+                         : 1 + static_cast<std::uint32_t>((std::uint64_t(length - m_first) + chunk - 1) / chunk)),
+          m_parses(m_n_chunks), m_entry(m_n_chunks), m_done(m_n_chunks, 0), m_phase(m_n_chunks, NOT_GUESSED)
     {
         for (auto& entry : m_entry)
             entry.store(NONE, std::memory_order_relaxed);
         m_entry[0].store(0, std::memory_order_relaxed);
     }
 
-    // Parses every chunk, the chunks taken in order by the threads of the process.
+    // Finds the parse from position 0 through every chunk: a pass whose chunks the threads of the
+    // process take in order, from a guessed phase, and the serial follow; where that stops at a
+    // long stretch not found, a second pass from every phase, and the serial follow to the end.
     void run()
     {
-        run_tasks(m_n_chunks, [&](const auto& take) {
-            // Chunks are taken in increasing order, so one compressor serves them all.
-            COMPRESSOR<CHAIN_BITS> compressor(m_in, m_length, m_window);
-            for (std::uint32_t k; (k = take()) < m_n_chunks;)
-                parse_chunk(k, compressor);
-        });
+        std::vector<std::uint32_t> todo(m_n_chunks);
+        for (std::uint32_t k = 0; k < m_n_chunks; ++k)
+            todo[k] = k;
+        run_pass(todo, true);
+        std::uint32_t at = 0;
+        const std::uint32_t k = settle(LONG_GAP, &at);
+        if (k == NONE)
+            return;
+        // Chunk k goes on from there; the chunks after it that were parsed from a guessed phase
+        // are parsed again.
+        todo.assign(1, k);
+        m_done[k] = 0;
+        for (std::uint32_t j = k + 1; j < m_n_chunks; ++j)
+            if (m_phase[j] != NOT_GUESSED)
+            {
+                todo.push_back(j);
+                m_done[j] = 0;
+            }
+        run_pass(todo, false);
+        settle(NONE, &at);
     }
 
     std::uint32_t n_chunks() const { return m_n_chunks; }
-    std::uint32_t begin(std::uint32_t k) const { return k * m_chunk; }
+    std::uint32_t begin(std::uint32_t k) const { return k == 0 ? 0 : m_first + (k - 1) * m_chunk; }
     std::uint32_t end(std::uint32_t k) const
     {
-        return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t(k + 1) * m_chunk, m_length));
+        return static_cast<std::uint32_t>(std::min<std::uint64_t>(m_first + std::uint64_t(k) * m_chunk, m_length));
     }
-    const CHUNK_PARSE& parse(std::uint32_t k) const { return m_parses[k]; }
-    // Where the parse from position 0 enters chunk k; valid after `resolve`.
+    // Where the parse from position 0 enters chunk k; valid after `run`.
     std::uint32_t entry(std::uint32_t k) const { return m_entry[k].load(std::memory_order_relaxed); }
 
-    // Makes every entry known: where the parse from a chunk's entry comes to a position that no
-    // parse of the chunk reached, it is found here, position by position until it reaches one,
-    // and its tokens join the chunk's.  Serial, after `run`.
-    void resolve()
-    {
-        std::unique_ptr<COMPRESSOR<CHAIN_BITS>> own;  // the parse where no chunk's parse is
-        for (std::uint32_t k = 0; k < m_n_chunks; ++k)
-        {
-            if (k + 1 < m_n_chunks && m_entry[k + 1].load(std::memory_order_relaxed) != NONE)
-                continue;
-            if (k + 1 == m_n_chunks && m_parses[k].from == m_entry[k].load(std::memory_order_relaxed))
-                break;
-            const std::uint32_t begin = this->begin(k);
-            const std::uint32_t end = this->end(k);
-            CHUNK_PARSE& parse = m_parses[k];
-            std::vector<MATCH> own_matches;
-            std::uint32_t p = m_entry[k].load(std::memory_order_relaxed);
-            while ((p = follow(parse, begin, end, p)) < end)
-            {
-                if (!own)
-                    own = std::make_unique<COMPRESSOR<CHAIN_BITS>>(m_in, m_length, m_window);
-                own->go_on_at(p);
-                std::uint32_t distance = 0;
-                const std::uint32_t len = own->match_at(p, &distance);
-                parse.reached[(p - begin) / 64] |= std::uint64_t(1) << ((p - begin) % 64);
-                if (len > 0)
-                    own_matches.push_back({p, static_cast<std::uint16_t>(len), static_cast<std::uint16_t>(distance)});
-                p += len > 0 ? len : 3;
-            }
-            const auto by_pos = [](const MATCH& a, const MATCH& b) { return a.pos < b.pos; };
-            const auto found = static_cast<std::ptrdiff_t>(parse.matches.size());
-            parse.matches.insert(parse.matches.end(), own_matches.begin(), own_matches.end());
-            std::inplace_merge(parse.matches.begin(), parse.matches.begin() + found, parse.matches.end(), by_pos);
-            if (k + 1 < m_n_chunks)
-                m_entry[k + 1].store(p, std::memory_order_relaxed);
-        }
-    }
-
     // Calls token(p, length, distance) for each token of the parse from position 0 that starts
-    // in chunk k (length 0 for a literal) until `token` returns false; valid after `resolve`.
+    // in chunk k (length 0 for a literal) until `token` returns false; valid after `run`.
     template <typename TOKEN_FN>
     void tokens(std::uint32_t k, TOKEN_FN&& token) const
     {
@@ -740,67 +738,109 @@ public:
     }
 
 private:
-    void parse_chunk(std::uint32_t k, COMPRESSOR<CHAIN_BITS>& compressor)
+    // m_phase of a chunk parsed from its entry or from every phase.
+    static constexpr std::uint8_t NOT_GUESSED = 3;
+    // Tokens that the serial follow parses in one chunk before it leaves the chunk to a pass.
+    static constexpr std::uint32_t LONG_GAP = 1024;
+
+    // The chunks of `todo` parsed side by side, from a guessed phase (`guess`) or every phase
+    // where the entry is not known.
+    void run_pass(const std::vector<std::uint32_t>& todo, bool guess)
+    {
+        run_tasks(static_cast<std::uint32_t>(todo.size()), [&](const auto& take) {
+            // Chunks are taken in increasing order, so one compressor serves most of them.
+            COMPRESSOR<CHAIN_BITS> compressor(m_in, m_length, m_window);
+            for (std::uint32_t i; (i = take()) < todo.size();)
+                parse_chunk(todo[i], guess, compressor);
+        });
+    }
+
+    void mark(CHUNK_PARSE& parse, std::uint32_t begin, std::uint32_t pos)
+    {
+        parse.reached[(pos - begin) / 64] |= std::uint64_t(1) << ((pos - begin) % 64);
+    }
+
+    // Parses chunk k: along the parse from its entry where that is known, otherwise from the
+    // guessed phase (`guess`) or from every phase, until the entry becomes known.
+    void parse_chunk(std::uint32_t k, bool guess, COMPRESSOR<CHAIN_BITS>& compressor)
     {
         const std::uint32_t begin = this->begin(k);
         const std::uint32_t end = this->end(k);
         CHUNK_PARSE& parse = m_parses[k];
-        // A position's bit is set when a parse reaches it: those before p are looked at, those
-        // from p on are the parses' next positions (at most 255 on).
+        // A position's bit is set when a parse reaches it: those before p are looked at, and
+        // their matches listed; those from p on are the parses' next positions (at most 255 on).
         std::vector<std::uint64_t>& reached = parse.reached;
-        reached.assign((end - begin + 63) / 64, 0);
-        const auto mark = [&](std::uint32_t pos) {
-            reached[(pos - begin) / 64] |= std::uint64_t(1) << ((pos - begin) % 64);
-        };
+        if (reached.empty())
+            reached.assign((end - begin + 63) / 64, 0);
         std::uint32_t entry = m_entry[k].load(std::memory_order_acquire);
-        std::uint32_t p = begin;
         if (entry != NONE)
         {
+            m_phase[k] = NOT_GUESSED;
+            parse.exit = follow_through(k, entry, end, compressor, NONE);
             parse.from = entry;
-            parse.exit = entry;
-            p = entry;
-            if (entry < end)
-                mark(entry);
+            return finish(k);
         }
-        else
-            for (std::uint32_t i = 0; i < 3 && begin + i < end; ++i)
-                mark(begin + i);
-        compressor.go_on_at(p);
-        for (std::uint32_t looked = 0;; ++looked, ++p)
-        {
-            // The next position a parse reached.
-            std::size_t w = (p - begin) / 64;
-            std::uint64_t bits = w < reached.size() ? reached[w] >> ((p - begin) % 64) : 0;
-            if (bits == 0)
+        // Where more chunks than not had to be parsed afresh from every phase, the phase changes
+        // too often for a guess.
+        if (m_n_cut.load(std::memory_order_relaxed) > m_n_guessed.load(std::memory_order_relaxed))
+            guess = false;
+        std::uint32_t p = start_afresh(k, guess ? m_hint.load(std::memory_order_relaxed) : NOT_GUESSED);
+        unsigned guesses = 1;
+        // What became known since the parse started, at p, the next position a parse reached
+        // (or `end` when there is none): where the chunk's entry is known, only the parse from it
+        // goes on; where the phase of the parse from position 0 became another than the one
+        // guessed, the chunk is parsed afresh from that one.  Returns the next position to look
+        // at, or `end` when the parse from the entry is followed through.
+        const auto learn = [&](std::uint32_t p) {
+            if (entry == NONE && (entry = m_entry[k].load(std::memory_order_acquire)) == NONE)
             {
-                while (++w < reached.size() && reached[w] == 0)
-                {
-                }
-                if (w >= reached.size())
-                    break;
-                p = begin + static_cast<std::uint32_t>(64 * w);
-                bits = reached[w];
+                const std::uint32_t phase = m_hint.load(std::memory_order_relaxed);
+                if (m_phase[k] != NOT_GUESSED && phase != m_phase[k] && guesses++ < 3)
+                    return start_afresh(k, phase);
+                return p;
             }
-            p += static_cast<std::uint32_t>(std::countr_zero(bits));
-            if (parse.from == NONE && entry == NONE && looked % 64 == 0 &&
-                (entry = m_entry[k].load(std::memory_order_acquire)) != NONE)
+            if (parse.from != NONE)
+                return p;
+            const std::uint32_t x = follow_through(k, entry, std::min(p, end), compressor, NONE);
+            parse.from = entry;
+            parse.exit = x;
+            if (x >= end)
+                return end;
+            // The other parses' next positions are dropped.
+            const std::size_t w = (p - begin) / 64;
+            reached[w] &= (std::uint64_t(1) << ((p - begin) % 64)) - 1u;
+            std::fill(reached.begin() + static_cast<std::ptrdiff_t>(w) + 1, reached.end(), 0);
+            mark(parse, begin, x);
+            return x;
+        };
+        compressor.go_on_at(p);
+        for (std::uint32_t looked = 0;; ++looked)
+        {
+            // The next position a parse reached, from p on.
+            if (p < end)
             {
-                // Only the parse that the one from the entry joins goes on, if it joins one.
-                const std::uint32_t x = follow(parse, begin, std::min(p, end), entry);
-                if (x >= end)
+                std::size_t w = (p - begin) / 64;
+                const std::uint64_t bits = reached[w] >> ((p - begin) % 64);
+                if (bits != 0)
+                    p += static_cast<std::uint32_t>(std::countr_zero(bits));
+                else
                 {
-                    parse.from = entry;
-                    parse.exit = x;
+                    while (++w < reached.size() && reached[w] == 0)
+                    {
+                    }
+                    p = w < reached.size()
+                            ? begin + static_cast<std::uint32_t>(64 * w + std::countr_zero(reached[w]))
+                            : end;
+                }
+            }
+            if (p >= end || looked % 64 == 0)
+            {
+                const std::uint32_t at = learn(p);
+                if (at >= end)
                     break;
-                }
-                if (x >= p && (reached[(x - begin) / 64] >> ((x - begin) % 64) & 1u))
-                {
-                    parse.from = entry;
-                    for (std::uint32_t q = p; q < end && q <= p + LOOK_AHEAD; ++q)
-                        if (q != x)
-                            reached[(q - begin) / 64] &= ~(std::uint64_t(1) << ((q - begin) % 64));
-                    p = x;
-                }
+                if (at != p)
+                    compressor.go_on_at(at);
+                p = at;
             }
             std::uint32_t distance = 0;
             const std::uint32_t len = compressor.match_at(p, &distance);
@@ -808,13 +848,74 @@ private:
                 parse.matches.push_back({p, static_cast<std::uint16_t>(len), static_cast<std::uint16_t>(distance)});
             const std::uint64_t next = std::uint64_t(p) + (len > 0 ? len : 3);
             if (next < end)
-                mark(static_cast<std::uint32_t>(next));
+                mark(parse, begin, static_cast<std::uint32_t>(next));
             else if (parse.from != NONE)
                 parse.exit = static_cast<std::uint32_t>(next);
+            if (len % 3 != 0 && m_phase[k] != NOT_GUESSED && parse.from == NONE)
+            {
+                m_n_cut.fetch_add(1, std::memory_order_relaxed);
+                // The phase changes here, so it may well have changed before the chunk: the
+                // chunk is parsed afresh from every phase.
+                p = start_afresh(k, NOT_GUESSED);
+                compressor.go_on_at(p);
+                continue;
+            }
+            ++p;
         }
+        if (m_phase[k] != NOT_GUESSED)
+            m_n_guessed.fetch_add(1, std::memory_order_relaxed);
+        finish(k);
+    }
 
-        // Entries of the chunks from k on, while the chunks are parsed and the parse from each
-        // entry stays on what was found.
+    // A parse of chunk k from nothing found: from the first position of `phase`, or from the
+    // first three positions for NOT_GUESSED.  Returns the first position to look at.
+    std::uint32_t start_afresh(std::uint32_t k, std::uint32_t phase)
+    {
+        const std::uint32_t begin = this->begin(k);
+        const std::uint32_t end = this->end(k);
+        CHUNK_PARSE& parse = m_parses[k];
+        std::fill(parse.reached.begin(), parse.reached.end(), 0);
+        parse.matches.clear();
+        m_phase[k] = static_cast<std::uint8_t>(phase);
+        const std::uint32_t first = phase == NOT_GUESSED ? begin : begin + (phase + 3 - begin % 3) % 3;
+        for (std::uint32_t pos = first; pos < end && pos < (phase == NOT_GUESSED ? begin + 3 : first + 1); ++pos)
+            mark(parse, begin, pos);
+        return first;
+    }
+
+    // The parse from p in chunk k, along what was found before `known` and token by token where
+    // it leaves that, until it comes to `known` or has parsed `limit` tokens: returns where it
+    // stops.  The positions parsed are marked reached and their matches listed.
+    std::uint32_t follow_through(std::uint32_t k, std::uint32_t p, std::uint32_t known,
+                                 COMPRESSOR<CHAIN_BITS>& compressor, std::uint32_t limit)
+    {
+        const std::uint32_t begin = this->begin(k);
+        CHUNK_PARSE& parse = m_parses[k];
+        std::vector<MATCH> found;
+        for (std::uint32_t parsed = 0; (p = follow(parse, begin, known, p)) < known && parsed < limit; ++parsed)
+        {
+            compressor.go_on_at(p);
+            std::uint32_t distance = 0;
+            const std::uint32_t len = compressor.match_at(p, &distance);
+            mark(parse, begin, p);
+            if (len > 0)
+                found.push_back({p, static_cast<std::uint16_t>(len), static_cast<std::uint16_t>(distance)});
+            p += len > 0 ? len : 3;
+        }
+        if (!found.empty())
+        {
+            const auto by_pos = [](const MATCH& a, const MATCH& b) { return a.pos < b.pos; };
+            const auto before = static_cast<std::ptrdiff_t>(parse.matches.size());
+            parse.matches.insert(parse.matches.end(), found.begin(), found.end());
+            std::inplace_merge(parse.matches.begin(), parse.matches.begin() + before, parse.matches.end(), by_pos);
+        }
+        return p;
+    }
+
+    // Chunk k is done: the entries of the chunks from k on, while the chunks are parsed and the
+    // parse from each entry stays on what was found.
+    void finish(std::uint32_t k)
+    {
         const std::lock_guard<std::mutex> hold(m_lock);
         m_done[k] = 1;
         for (std::uint32_t j = k; j + 1 < m_n_chunks && m_done[j]; ++j)
@@ -825,20 +926,63 @@ private:
             const CHUNK_PARSE& found = m_parses[j];
             const std::uint32_t x = found.from == e ? found.exit : follow(found, this->begin(j), this->end(j), e);
             if (x < this->end(j))
-                break;  // left to `resolve`, which parses where nothing was found
+                break;  // left to the serial follow
+            m_hint.store(x % 3, std::memory_order_relaxed);
             m_entry[j + 1].store(x, std::memory_order_release);
         }
+    }
+
+    // After a pass: the parse from position 0 followed through the chunks, each from its entry,
+    // parsed token by token where it leaves what was found.  Returns the first chunk where that
+    // takes more than `limit` tokens, with the position reached in *at; NONE when every chunk is
+    // followed through.
+    std::uint32_t settle(std::uint32_t limit, std::uint32_t* at)
+    {
+        for (std::uint32_t k = 0; k < m_n_chunks; ++k)
+        {
+            if (k + 1 < m_n_chunks && m_entry[k + 1].load(std::memory_order_relaxed) != NONE)
+                continue;
+            CHUNK_PARSE& parse = m_parses[k];
+            const std::uint32_t e = m_entry[k].load(std::memory_order_relaxed);
+            if (parse.from != e)
+            {
+                if (!m_own)
+                    m_own = std::make_unique<COMPRESSOR<CHAIN_BITS>>(m_in, m_length, m_window);
+                const std::uint32_t x = follow_through(k, e, end(k), *m_own, limit);
+                if (x < end(k))
+                {
+                    *at = x;
+                    return k;
+                }
+                parse.from = e;
+                parse.exit = x;
+            }
+            if (k + 1 < m_n_chunks)
+                m_entry[k + 1].store(parse.exit, std::memory_order_relaxed);
+        }
+        return NONE;
     }
 
     const unsigned char* m_in;
     std::uint32_t m_length;
     std::uint32_t m_window;
     std::uint32_t m_chunk;
+    std::uint32_t m_first;  // the first chunk's length: short, so that the phase after it is known soon
     std::uint32_t m_n_chunks;
     std::vector<CHUNK_PARSE> m_parses;
     std::vector<std::atomic<std::uint32_t>> m_entry;  // NONE while not known
     std::mutex m_lock;
     std::vector<char> m_done;  // under m_lock
+    // Each chunk's phase that its parse was started from, or NOT_GUESSED; written by the
+    // chunk's task, read between passes.
+    std::vector<std::uint8_t> m_phase;
+    // Chunks parsed through from their guess, and chunks parsed afresh from every phase after a
+    // cut match.
+    std::atomic<std::uint32_t> m_n_guessed{0};
+    std::atomic<std::uint32_t> m_n_cut{0};
+    // The phase of the parse from position 0 where it was last known.
+    std::atomic<std::uint32_t> m_hint{0};
+    std::unique_ptr<COMPRESSOR<CHAIN_BITS>> m_own;  // the serial follow's
 };
 
 // The stream of pgmio_stapl_compress from the chunks' parses: each chunk's tokens are written
@@ -854,7 +998,6 @@ std::uint32_t compress_in_chunks(const unsigned char* in, std::uint32_t length, 
         return header.close();
     CHUNKED_PARSE<CHAIN_BITS> chunks(in, length, window, chunk);
     chunks.run();
-    chunks.resolve();
     const std::uint32_t n = chunks.n_chunks();
     const auto put = [&](BIT_WRITER& writer, std::uint32_t p, std::uint32_t len,
                          std::uint32_t distance) __attribute__((always_inline)) {
@@ -933,8 +1076,9 @@ constexpr SIX_BIT_PAIRS k_six_bit_pairs;
 unsigned pgmio_stapl_compress(const unsigned char* in, unsigned in_length, unsigned char* out, unsigned out_limit,
                               SVFE_CONVERSION_MODE mode)
 {
-    // A chunk whose entry is not known yet is parsed three times over, which takes more than two
-    // threads to pay off: the budget of the process is asked what it has now.
+    // Where the phase changes often, a chunk whose entry is not known yet is parsed from a guess
+    // and then from every phase, which takes more than two threads to pay off: the budget of the
+    // process is asked what it has now.
     bool parallel = false;
     if (in_length >= PARALLEL_INPUT)
     {
