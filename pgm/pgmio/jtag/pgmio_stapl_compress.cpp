@@ -688,25 +688,25 @@ public:
     // long stretch not found, a second pass from every phase, and the serial follow to the end.
     void run()
     {
-        std::vector<std::uint32_t> todo(m_n_chunks);
+        std::vector<std::uint32_t> to_parse(m_n_chunks);
         for (std::uint32_t k = 0; k < m_n_chunks; ++k)
-            todo[k] = k;
-        run_pass(todo, true);
+            to_parse[k] = k;
+        run_pass(to_parse, true);
         std::uint32_t at = 0;
         const std::uint32_t k = settle(LONG_GAP, &at);
         if (k == NONE)
             return;
         // Chunk k goes on from there; the chunks after it that were parsed from a guessed phase
         // are parsed again.
-        todo.assign(1, k);
+        to_parse.assign(1, k);
         m_done[k] = 0;
         for (std::uint32_t j = k + 1; j < m_n_chunks; ++j)
             if (m_phase[j] != NOT_GUESSED)
             {
-                todo.push_back(j);
+                to_parse.push_back(j);
                 m_done[j] = 0;
             }
-        run_pass(todo, false);
+        run_pass(to_parse, false);
         settle(NONE, &at);
     }
 
@@ -743,15 +743,15 @@ private:
     // Tokens that the serial follow parses in one chunk before it leaves the chunk to a pass.
     static constexpr std::uint32_t LONG_GAP = 1024;
 
-    // The chunks of `todo` parsed side by side, from a guessed phase (`guess`) or every phase
+    // The chunks of `to_parse` parsed side by side, from a guessed phase (`guess`) or every phase
     // where the entry is not known.
-    void run_pass(const std::vector<std::uint32_t>& todo, bool guess)
+    void run_pass(const std::vector<std::uint32_t>& to_parse, bool guess)
     {
-        run_tasks(static_cast<std::uint32_t>(todo.size()), [&](const auto& take) {
+        run_tasks(static_cast<std::uint32_t>(to_parse.size()), [&](const auto& take) {
             // Chunks are taken in increasing order, so one compressor serves most of them.
             COMPRESSOR<CHAIN_BITS> compressor(m_in, m_length, m_window);
-            for (std::uint32_t i; (i = take()) < todo.size();)
-                parse_chunk(todo[i], guess, compressor);
+            for (std::uint32_t i; (i = take()) < to_parse.size();)
+                parse_chunk(to_parse[i], guess, compressor);
         });
     }
 
