@@ -16,7 +16,6 @@
 #include "pgmio_msg.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pcf_tree.h"
-#include "par.h"
 #include "suite_file_replace.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
@@ -25,7 +24,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <cerrno>
 #include <new>
@@ -85,8 +83,7 @@ void PGMIO_JAM::free_write_buffers()
 
 // Compiles the STAPL text `text_path` into `target` as a whole-file write and deletes the text:
 // the compiler writes the write's temporary beside the target, which then takes the target's
-// place, so that a compiler error or a failed write leaves the target as it was.  The text is
-// deleted while the byte code is synced, on a second thread when the process's budget has one.
+// place, so that a compiler error or a failed write leaves the target as it was.
 bool PGMIO_JAM::compile_byte_code(const std::string& text_path, const std::string& target)
 {
     SUITE_FILE_REPLACE code(target);
@@ -98,17 +95,8 @@ bool PGMIO_JAM::compile_byte_code(const std::string& text_path, const std::strin
         if (!message.empty())
             pgmio_debug_print("JBC %s", message.c_str());
     }
-    bool written = false;
-    std::function<void()> steps[] = {
-        [&] { written = result == 0 && code.take_temporary() && code.commit(); },
-        [&] { std::remove(text_path.c_str()); },
-    };
-    const std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(PUT_SPMD_JOB_VOID_PTR::create_job(
-        [](void* step) { (*static_cast<std::function<void()>*>(step))(); }, 2, PUT_THREAD_POLICY_DEFAULT, false,
-        nullptr, nullptr));
-    for (std::function<void()>& step : steps)
-        job->add_work_item(&step);
-    job->run();
+    const bool written = result == 0 && code.take_temporary() && code.commit();
+    std::remove(text_path.c_str());
     if (!written)
     {
         code.abandon();
