@@ -25,11 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <cerrno>
 #include <new>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 

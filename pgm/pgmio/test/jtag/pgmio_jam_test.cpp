@@ -1471,9 +1471,9 @@ std::vector<unsigned char> mixed_array(std::size_t size, unsigned seed)
 // Parsed in chunks side by side, arrays give the serial compressor's result and output bytes
 // (the cleared rest too), for chunks from a few hundred bytes to more than a window, in both
 // windows, with room to spare and with too little (the stream stopped inside any chunk), on one
-// thread (each chunk parsed from its entry) and on several (chunks parsed from their first
-// positions before their entry is known), and at lengths just below and above the length where
-// chunks start.
+// thread (each chunk parsed from its entry) and on several (chunks parsed from a guessed phase or
+// from every phase before their entry is known, wrong guesses among them where short periods cut
+// matches), and at lengths just below and above the length where chunks start.
 TEST(PgmioStaplCompress, ChunkedParseEqualsTheSerialOne)
 {
     struct CASE
