@@ -1383,9 +1383,11 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
     # bare C followed by ES, mapped to a package name with A in front of its package letter
     five = [p for p in pk.values() if re.fullmatch(r'A[A-Z]\d{3}', p.package_field)][0]
     add(five.device_field + five.package_field[1:] + 'CES', five.name, 'X', True, devices()[five.device - 1], 'CES')
-    # a code mapped to the full ordering code of a part of another family
-    src = [r for r in rows if r.rule == '8' and r.grade[:1] == 'C' and r.grade[1:].isdigit()][0]
-    other = [d for d in devices() if d.orderable and d.family != devices()[src.device - 1].family][0]
+    # a code mapped to the full ordering code of another part of its own device (the code and
+    # the full ordering code lead to one device)
+    other = [d for d in devices() if d.orderable][0]
+    src = [r for r in rows if r.rule == '8' and r.grade[:1] == 'C' and r.grade[1:].isdigit()
+           and r.device == other.value][0]
     pk[src.code] = Package(src.code, src.device, pk[src.package].device_field, pk[src.package].package_field, '',
                            pk[src.package].pins)
     add(other.user + 'XC7', src.code, 'X', True, other, 'XC7')

@@ -549,6 +549,21 @@ def dev_pcf_rows(pgm_rows: List[Tuple[str, str, str]], names: List[PgmName], par
     return rows, [p for _, p in dev_only]
 
 
+def device_pcf_rows(pcf_rows: List[Tuple[str, str, str]], names: List[PgmName],
+                    dev_rows: List[Tuple[str, str, str]]) -> List[Tuple[str, str, str]]:
+    """The PCF records of programming names as the catalogue serves them: a programming name of a
+    device carries the record of that device's die (the record that the device catalogue and the
+    constant sets are made from), "NONE" when its die has none; the names without a device keep
+    the record laid out above.  So every ordering code reaches the constant set of its own device."""
+    dev = {k: (p, f) for k, p, f in dev_rows}
+    info = {n.name: n for n in names}
+    out = []
+    for name, part, fam in pcf_rows:
+        d = info[name].device
+        out.append((name,) + dev.get(d.debug, (NONE, NONE)) if d is not None else (name, part, fam))
+    return out
+
+
 # ---------------------------------------------------------------------------
 # Family words
 # ---------------------------------------------------------------------------
@@ -882,7 +897,7 @@ def grammar_counts(c: 'Checks', order_rows: List[Tuple[str, str]]) -> None:
           'code of another family': 1, 'infix shape, its own package name': 6, 'package name and GAC': 1})
 
 
-def validate(order_rows, pgm_rows, pcf_rows, dev_rows, fam_rows) -> List[str]:
+def validate(order_rows, pgm_rows, names, pcf_rows, dev_rows, fam_rows) -> List[str]:
     c = Checks()
     pk = {p.name: p for p in catalogue.packages()}
 
@@ -995,15 +1010,6 @@ def validate(order_rows, pgm_rows, pcf_rows, dev_rows, fam_rows) -> List[str]:
         if v not in pgm_first:
             pgm_first.append(v)
     c.true('PCF rows in the order of the programming names\' first packages', [k for k, _, _ in pcf_rows] == pgm_first)
-    fam_rows = fam_rows
-    per_family = collections.Counter(f for _, _, f in pcf_rows)
-    per_family_parts = collections.defaultdict(set)
-    for _, p, f in pcf_rows:
-        per_family_parts[f].add(p)
-    want = {f: (r, d) for f, r, d in NAMED_FAMILIES}
-    want[NONE] = (PGM_NONE_ROWS, NONE_PARTS)
-    c.eq('PCF families of programming names', {f: (per_family[f], len(per_family_parts[f])) for f in want}, want)
-    c.eq('distinct PCF part names of programming names', len({p for _, p, _ in pcf_rows}), 267)
     c.true('PCF part name shape', all(p == NONE or (3 <= len(p) <= 18 and ALNUM_US.fullmatch(p))
                                       for _, p, _ in pcf_rows))
     fam_of_part: Dict[str, Set[str]] = collections.defaultdict(set)
@@ -1012,23 +1018,14 @@ def validate(order_rows, pgm_rows, pcf_rows, dev_rows, fam_rows) -> List[str]:
     c.true('one PCF family per PCF part name', all(len(s) == 1 for s in fam_of_part.values()))
     c.true('named-family records are dies, never the programming name',
            all(p != k for k, p, f in pcf_rows if f != NONE))
-    nk = collections.Counter()
-    for k, p, f in pcf_rows:
-        if f != NONE:
-            continue
-        if p == NONE:
-            nk['none'] += 1
-        elif p == k:
-            nk['own'] += 1
-        elif p == k + '0':
-            nk['zero'] += 1
-        elif re.fullmatch(re.escape(k) + '[A-Z]0', p):
-            nk['letter_zero'] += 1
-        elif k.startswith(p):
-            nk['prefix'] += 1
-        else:
-            nk['other'] += 1
-    c.eq('kinds of "NONE" records', dict(nk), NONE_KIND_ROWS)
+    c.true('"NONE" part names have family "NONE"', all(f == NONE for _, p, f in pcf_rows if p == NONE))
+    # Every programming name of a device carries the record of the device's die, so that an
+    # ordering code reaches the constant set of its own device.
+    dies = {k: (p, f) for k, p, f in dev_rows}
+    info = {n.name: n for n in names}
+    wrong = [k for k, p, f in pcf_rows if info[k].device is not None and
+             dies.get(info[k].device.debug, (NONE, NONE)) != (p, f)]
+    c.eq('programming names whose record is not their die\'s', wrong, [])
 
     # Die name -> PCF record.
     dev = {k: (p, f) for k, p, f in dev_rows}
@@ -1049,7 +1046,6 @@ def validate(order_rows, pgm_rows, pcf_rows, dev_rows, fam_rows) -> List[str]:
     pgm_pairs = {(p, f) for _, p, f in pcf_rows}
     dev_pairs = {(p, f) for _, p, f in dev_rows}
     c.true('every record of a programming name is a record of a die', pgm_pairs <= dev_pairs)
-    c.eq('records of dies only', len(dev_pairs - pgm_pairs), 20)
 
     # PCF part name -> family word.
     fam = dict(fam_rows)
@@ -1063,7 +1059,6 @@ def validate(order_rows, pgm_rows, pcf_rows, dev_rows, fam_rows) -> List[str]:
     c.true('other family words serve 1 to 11 keys', all(1 <= n <= 11 for w, n in words.items() if w != ASC_WORD))
     c.eq('keys that are their own family word', sum(1 for k, w in fam_rows if k == w), 2)
     pgm_parts = {p for _, p, _ in pcf_rows if p != NONE}
-    c.eq('PCF part names of programming names that are keys', len(pgm_parts & set(fam)), 266)
     c.true('every PCF part name of a programming name is a key', pgm_parts <= set(fam))
     dev_non_none = {p for p in dev_parts if p != NONE}
     c.eq('PCF part names of dies that are keys', len(dev_non_none & set(fam)), 266)
@@ -1081,12 +1076,20 @@ def validate(order_rows, pgm_rows, pcf_rows, dev_rows, fam_rows) -> List[str]:
     return c.failures
 
 
-def main(argv: List[str]) -> int:
+def maps():
+    """The rows of the five maps: (ordering codes, programming names, their PgmName records, PCF
+    records of programming names, PCF records of dies, family words)."""
     order_rows = ordering_rows()
     pgm_rows, names = pgm_name_rows(order_rows)
     pcf_rows, part_kind, word_of_named, parts = pgm_pcf_rows(names)
     dev_rows, _ = dev_pcf_rows(pcf_rows, names, part_kind, parts)
     fam_rows = family_words(pcf_rows, names, part_kind, word_of_named, dev_rows)
+    pcf_rows = device_pcf_rows(pcf_rows, names, dev_rows)
+    return order_rows, pgm_rows, names, pcf_rows, dev_rows, fam_rows
+
+
+def main(argv: List[str]) -> int:
+    order_rows, pgm_rows, names, pcf_rows, dev_rows, fam_rows = maps()
 
     outputs = {
         'fandle_package_name_rows_auto.cpp': HEADER + c_rows('FANDLE_PACKAGE_NAME_ROWS', 'FANDLE_NAME_ROW', order_rows),
@@ -1110,7 +1113,7 @@ def main(argv: List[str]) -> int:
     for name in stale:
         print('fandle_rows: pgm/fandle/%s is not what the generator writes now' % name, file=sys.stderr)
 
-    failures = validate(order_rows, pgm_rows, pcf_rows, dev_rows, fam_rows)
+    failures = validate(order_rows, pgm_rows, names, pcf_rows, dev_rows, fam_rows)
     for f in failures:
         print('fandle_rows: ' + f, file=sys.stderr)
     if '--quiet' in argv:

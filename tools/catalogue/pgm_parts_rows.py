@@ -22,7 +22,14 @@ other devices have 0.
 
 Names are the devices' user strings, dies and families their enumeration values, PCF names those
 of the die-name map. Devices with a JTAG port (FPGAs, CPLDs, configuration devices) carry one
-IDCODE each, unique in the file; serial and CFI flashes carry none.
+IDCODE each, unique among the devices; serial and CFI flashes carry none.
+
+Every device that an ordering code names is in the file (the older families' devices too), and
+each programming name of the programmer catalogue's maps that is not the user string of its
+device has a record of its own right after its device's: the same die, family, PCF name, IDCODE
+and information word under the programming name.  So every ordering code (through its package
+name and programming name) reaches a record of its own device, carrying the constant set of that
+device; validate.py checks that for every code.
 
     python3 tools/catalogue/pgm_parts_rows.py           # write
     python3 tools/catalogue/pgm_parts_rows.py --fresh   # exit 1 when the committed file is not
@@ -79,36 +86,72 @@ def is_older_fpga(device, pcfs) -> bool:
         pcfs.get(device.debug, ('NONE',))[0] != 'NONE'
 
 
-def record(device, family_value: int, pcfs) -> str:
+def record(device, name: str, family_value: int, pcfs, jtag: bool) -> str:
     part, pcf_family = pcfs.get(device.debug, ('NONE', 'NONE'))
     pcf = part if pcf_family == 'NONE' else '%s:%s' % (part, pcf_family)
-    jtag = device.kind in JTAG_KINDS or is_older_fpga(device, pcfs)
     package = 0 if jtag else GENERIC_PACKAGE
     idcodes = ['0x%08X 0x0FFFFFFF' % idcode_of(device.value)] if jtag else []
     swids = [str(idcode_of(device.value))] if pcf_family != 'NONE' else []
     info = '0x%04X%04X%06X%02X%04X' % (family_variant(device), 0, 0, 0, device.value)
-    fields = [device.user, str(device.value), str(family_value), str(family_value), str(package), '0', pcf, '0', '0',
+    fields = [name, str(device.value), str(family_value), str(family_value), str(package), '0', pcf, '0', '0',
               '10', '0' if jtag else '1', str(len(idcodes))] + idcodes + ['0', '1/3', str(len(swids))] + swids + [info]
     return ' '.join(fields)
+
+
+def ordered_devices():
+    """The values of the devices that some ordering code names."""
+    return {o.device for o in catalogue.ordering_codes() if o.device}
+
+
+def programming_names():
+    """Device value -> the programming names of its package names, in the maps' row order."""
+    _, names = fandle_rows.pgm_name_rows(fandle_rows.ordering_rows())
+    out = {}
+    for n in names:
+        if n.device is not None:
+            out.setdefault(n.device.value, []).append(n.name)
+    return out
+
+
+def is_listed(device, pcfs, ordered) -> bool:
+    return device.kind in KINDS or is_older_fpga(device, pcfs) or device.value in ordered
+
+
+def has_jtag(device, pcfs, ordered) -> bool:
+    # The older families' devices that are sold (or that have a record) are FPGAs and CPLDs with
+    # a JTAG port.
+    return device.kind in JTAG_KINDS or is_older_fpga(device, pcfs) or \
+        (device.kind == 'other' and device.value in ordered)
 
 
 def rows():
     families = {f.debug: f.value for f in catalogue.families()}
     pcfs = die_pcfs()
-    out = ['# Parts file of the device catalogue: one record per programmable device, in device order.',
+    ordered = ordered_devices()
+    pgm_names = programming_names()
+    out = ['# Parts file of the device catalogue: one record per programmable device, in device order, each'
+           ' followed by the records of its further programming names.',
            '# name die family user_family package pins pcf[:family_pcf] microprocessor flags ir_length'
            ' allow_none n_idcodes {idcode mask} jsrv_flags capture/mask n_swids {swid} info']
     names = set()
     idcodes = set()
-    for d in catalogue.devices():
-        if d.kind not in KINDS and not is_older_fpga(d, pcfs):
-            continue
+    listed = [d for d in catalogue.devices() if is_listed(d, pcfs, ordered)]
+    users = {d.user.upper() for d in listed}
+    for d in listed:
         assert d.user.upper() not in names, d.user
         names.add(d.user.upper())
-        if d.kind in JTAG_KINDS or is_older_fpga(d, pcfs):
+        jtag = has_jtag(d, pcfs, ordered)
+        if jtag:
             assert idcode_of(d.value) not in idcodes
             idcodes.add(idcode_of(d.value))
-        out.append(record(d, families[d.family], pcfs))
+        out.append(record(d, d.user, families[d.family], pcfs, jtag))
+        for name in pgm_names.get(d.value, []):
+            if name.upper() == d.user.upper():
+                continue
+            # A programming name is never another listed device's name.
+            assert name.upper() not in users and name.upper() not in names, name
+            names.add(name.upper())
+            out.append(record(d, name, families[d.family], pcfs, jtag))
     return '\n'.join(out) + '\n'
 
 

@@ -16,6 +16,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import catalogue  # noqa: E402
 import devdb_rows  # noqa: E402
+import fandle_rows  # noqa: E402
 import generate  # noqa: E402
 import grammar  # noqa: E402
 
@@ -256,6 +257,78 @@ def check_ordering_codes():
     eq(sum(1 for p in pk if p.variant), 566, 'package names with a kept ending')
 
 
+def parts_file_records(path):
+    """Name -> (die, PCF name) of the device catalogue's parts file, as its reader reads it:
+    whitespace-separated records, '#' comments to the end of the line; the first record of a
+    name (compared without case) is the one a lookup finds."""
+    records = {}
+    with open(path, encoding='ascii') as f:
+        tokens = [t for line in f for t in line.split('#', 1)[0].split()]
+    i = 0
+    while i < len(tokens):
+        name, die, pcf = tokens[i], int(tokens[i + 1]), tokens[i + 6].split(':', 1)[0]
+        n_idcodes = int(tokens[i + 11])
+        j = i + 12 + 2 * n_idcodes + 2
+        n_swids = int(tokens[j])
+        i = j + 1 + n_swids + 1
+        records.setdefault(name.upper(), (name, die, pcf))
+    return records
+
+
+def check_catalogue_lookup(parts_path):
+    """Every ordering code leads, through the programmer catalogue's maps and the device catalogue's
+    name lookup (package name without regard to case, then programming name exactly), to a record
+    of the code's own device that carries the constant set of that device, and the programmer
+    catalogue names the same constant set for the code."""
+    order_rows, pgm_rows, _, pcf_rows, dev_rows, _ = fandle_rows.maps()
+    package_of = dict(order_rows)
+    pgm_of = dict(pgm_rows)
+    pcf_of = {k: p for k, p, _ in pcf_rows}
+    die_pcf = {k: p for k, p, _ in dev_rows}
+    records = parts_file_records(parts_path)
+    devices = catalogue.devices()
+    parts = {p.user: p for p in catalogue.parts()}
+    wrong = collections.Counter()
+    for r in catalogue.ordering_codes():
+        if not r.device:
+            continue
+        device = devices[r.device - 1]
+        if r.is_part and parts[r.code].device != r.device:
+            wrong['part of another device'] += 1
+            FAILURES.append('%s: the translator gives device %d, the table %d' % (r.code, parts[r.code].device,
+                                                                                     r.device))
+            continue
+        # The name conversions of flash and configuration-device names never apply to a code.
+        if any(s in r.code for s in ('2*CFI_', 'QSPI_', 'NAND', '*')) or r.code == 'ZPDS256':
+            wrong['converted name'] += 1
+            FAILURES.append('%s: the lookup converts the name' % r.code)
+            continue
+        package = package_of.get(r.code, r.code)
+        found = records.get(package.upper())
+        if found is None:
+            pgm = pgm_of.get(package, package)
+            found = records.get(pgm.upper())
+            if found is not None and found[0] != pgm:
+                found = None
+        else:
+            pgm = pgm_of.get(package, package)
+        own = die_pcf.get(device.debug, 'NONE')
+        if found is None:
+            problem = 'no catalogue device'
+        elif found[1] != r.device:
+            problem = 'catalogue device %s (die %d)' % (found[0], found[1])
+        elif found[2] != own:
+            problem = 'constant set %s, the device\'s is %s' % (found[2], own)
+        elif pcf_of.get(pgm, '') != own:
+            problem = 'the programmer catalogue names constant set %r' % pcf_of.get(pgm, '')
+        else:
+            continue
+        wrong[problem.split(' ')[0]] += 1
+        if sum(wrong.values()) <= 20:
+            FAILURES.append('%s (device %s, programming name %s): %s' % (r.code, device.user, pgm, problem))
+    eq(dict(wrong), {}, 'ordering codes that miss their device or its constant set')
+
+
 def check_enumerators(hdir):
     """Every enumerator, type and part constant name is unique across the unscoped enumerations."""
     names = collections.Counter()
@@ -343,6 +416,7 @@ def main(argv=None):
     check_parts()
     check_other()
     check_ordering_codes()
+    check_catalogue_lookup(os.path.join(catalogue.ROOT, 'pgm', 'pgmio', 'catalogue', 'pgm_parts.txt'))
     check_enumerators(args.h)
     check_pinned(args.h)
     check_enum_declarations(args.h)
