@@ -1698,7 +1698,7 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
 // written for it, with nothing left behind.
 TEST(E2eBadInput, DeviceWithoutProgrammingFileIsRefusedByName)
 {
-    for (const char* name : {"TK1WK16", "TK2ZV15", "TK3QX8SA"})
+    for (const char* name : {"TK1WKGXM90", "TK2ZV15", "TK3QX8SA"})
     {
         SCOPED_TRACE(name);
         const std::string folder = case_folder(std::string("bad_device_without_programming_file_") + name);
@@ -1713,6 +1713,38 @@ TEST(E2eBadInput, DeviceWithoutProgrammingFileIsRefusedByName)
                   std::string::npos)
             << joined(capture.messages());
         EXPECT_TRUE(files_in(folder).empty());
+    }
+}
+
+// An ordering code finds its own device with that device's constant set, whether its
+// programming name is the device's name, the name with a package digit or kept ending, or the
+// name of an older family's device.  (The generator's validator checks every code.)
+TEST(E2eCatalogue, OrderingCodeFindsItsDeviceAndItsConstantSet)
+{
+    const struct
+    {
+        const char* code;
+        const char* device;
+        bool has_set;
+    } rows[] = {
+        {"TK2ZVST25E22E1LG", "TK2ZVST25", true},
+        {"TK3ZLGXB2502F19C2", "TK3ZLGXB250", true},
+        {"TK2WQZ605NF40E3SG", "TK2WQZ60", false},
+        {"YRN20KE02LC68-3V", "YRN20KE02", false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.code);
+        const ZUR_UROICE* named = ZUR_UROICE_INDEX::lookup_device(row.device);
+        const ZUR_UROICE* found = ZUR_UROICE_INDEX::lookup_device(row.code);
+        ASSERT_NE(named, nullptr);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->get_die_type(), named->get_die_type());
+        EXPECT_EQ(found->get_pcf(), named->get_pcf());
+        if (row.has_set)
+        {
+            EXPECT_NE(constant_set(*found), nullptr) << found->get_pcf();
+        }
     }
 }
 
