@@ -39,13 +39,15 @@ OUT_DIR = os.path.normpath(os.path.join(HERE, '..', '..', 'pgm', 'fandle'))
 
 NONE = 'NONE'
 
-# PCF families of the programming names: (family, rows, distinct PCF part names).
+# The first layout of the programming names' records, from which the die-name map is made:
+# (family, rows, distinct PCF part names).  The rows written afterwards carry the records of the
+# names' own dies (device_pcf_rows), so their counts follow from the devices.
 NAMED_FAMILIES = [('JOSTLEMAR_FAMILY', 569, 7), ('WOLMERKV_FAMILY', 263, 9), ('JEBROV_FAMILY', 202, 12),
                   ('VIRKEL_FAMILY', 100, 4), ('QUILLSTOKE_FAMILY', 41, 5), ('JOSTLEMARES_FAMILY', 20, 1)]
 PGM_NONE_ROWS = 383
 PGM_NAMES = 1578
 
-# Kinds of the "NONE" rows of the programming-name records.
+# Kinds of the "NONE" rows of that first layout.
 NONE_KIND_ROWS = {'none': 19, 'own': 126, 'zero': 58, 'letter_zero': 3, 'prefix': 41, 'other': 136}
 NONE_PARTS = 229            # distinct PCF part names of the "NONE" rows, "NONE" itself included
 SERIAL_OWN = 6              # serial memories named after themselves (67 in all with the "0" forms)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -199,7 +200,9 @@ TEST_F(ZurUroiceCatalogue, BooleanFivePutsItsIdcodeAndSwidFirstOnDie510)
     EXPECT_EQ(ZUR_UROICE_INDEX::lookup_device(int(0x028140DD)), list[0]);
 }
 
-TEST_F(ZurUroiceCatalogue, CommittedPartsFileReadsWholeWithUniqueNamesAndIdcodes)
+// Each die's first record carries the device's name (the one a lookup by die finds); its
+// further records are its other programming names, with its IDCODE, which no other die has.
+TEST_F(ZurUroiceCatalogue, CommittedPartsFileReadsWholeWithUniqueNamesAndIdcodesPerDie)
 {
     const auto& list =
         catalogue(test_read_file(std::string(PGMIO_CATALOGUE_DIR) + "/pgm_parts.txt"));
@@ -207,14 +210,27 @@ TEST_F(ZurUroiceCatalogue, CommittedPartsFileReadsWholeWithUniqueNamesAndIdcodes
     EXPECT_EQ(count(MSG_TEST_INTERNAL_ERROR), 0u);
     ASSERT_GT(list.size(), 600u);
     std::set<std::string> names;
-    std::set<std::uint32_t> idcodes;
+    std::map<DEV_DEVICE_ENUM, const ZUR_UROICE*> first_of_die;
+    std::map<std::uint32_t, DEV_DEVICE_ENUM> die_of_idcode;
     for (const ZUR_UROICE* d : list)
     {
         EXPECT_TRUE(names.insert(d->get_name()).second) << d->get_name();
         EXPECT_NE(d->get_info(), nullptr) << d->get_name();
-        EXPECT_STREQ(dstr_get_user_string(d->get_die_type()), d->get_name().c_str());
+        const auto [first, is_first] = first_of_die.emplace(d->get_die_type(), d);
+        if (is_first)
+        {
+            EXPECT_STREQ(dstr_get_user_string(d->get_die_type()), d->get_name().c_str());
+        }
+        else
+        {
+            EXPECT_EQ(d->get_pcf(), first->second->get_pcf()) << d->get_name();
+            EXPECT_EQ(d->get_user_family_type(), first->second->get_user_family_type()) << d->get_name();
+        }
         for (unsigned i = 0; i < d->jtag_info()->n_idcodes(); ++i)
-            EXPECT_TRUE(idcodes.insert(d->jtag_info()->idcode(i).m_idcode).second) << d->get_name();
+        {
+            const auto [it, added] = die_of_idcode.emplace(d->jtag_info()->idcode(i).m_idcode, d->get_die_type());
+            EXPECT_EQ(it->second, d->get_die_type()) << d->get_name();
+        }
     }
     EXPECT_NE(ZUR_UROICE_INDEX::lookup_device(DEV_DEVICE_ENUM(371)), nullptr);
 }
