@@ -23,18 +23,19 @@
 // byte's low three bits: 1 a flash that never finishes, 2 a flash whose reads are all ones,
 // 3 a failing link address, 4 failing flash operations (both in the flash's 4 KiB piece that
 // bits 3 to 7 name), 5 a System ID that differs from the expected one.
+#include "fuzz_input_bytes.h"
 #include "fuzz_scratch_folder.h"
 #include "kivo2_override.h"
 #include "kivo2_programmer_engine.h"
 #include "kivo2_state.h"
 #include "memarea.h"
 #include "runcorrel_test.h"
+#include "test_folder.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -49,35 +50,6 @@ constexpr std::uint32_t ZPDQ_CSR = 0x04000000;
 constexpr std::uint32_t ZPDQ_WINDOW = 0x05000000;
 constexpr std::uint32_t SYSID = 0x12345678;
 constexpr std::uint32_t TIMESTAMP = 1700000000;
-
-struct INPUT_BYTES
-{
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t at = 0;
-
-    bool more() const { return at < size; }
-    std::uint8_t byte() { return at < size ? data[at++] : 0; }
-    std::uint32_t word16()
-    {
-        const std::uint32_t high = byte();
-        return high << 8 | byte();
-    }
-    std::vector<std::uint8_t> bytes(std::size_t n)
-    {
-        n = std::min(n, size - at);
-        std::vector<std::uint8_t> out(data + at, data + at + n);
-        at += n;
-        return out;
-    }
-};
-
-bool write_text(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    return static_cast<bool>(out.flush());
-}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -89,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string override_path = folder + "/override.ini";
     static const std::string read_path = folder + "/back.srec";
 
-    INPUT_BYTES in{data, size};
+    FUZZ_INPUT_BYTES in{data, size};
     const std::uint8_t f0 = in.byte();
     const std::uint8_t f1 = in.byte();
     const std::uint8_t f2 = in.byte();
@@ -197,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     const std::string override_text =
         (honest ? honest_override : std::string()) + std::string(override_input.begin(), override_input.end());
-    if (!write_text(override_path, override_text))
+    if (!test_write_file(override_path, override_text))
         __builtin_trap();
     std::remove(read_path.c_str());
 

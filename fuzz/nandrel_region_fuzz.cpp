@@ -13,6 +13,7 @@
 // device); then image runs: a 16-bit offset, a length byte and that many data bytes (short
 // input ends the last run).
 #include "flashprog.h"
+#include "fuzz_input_bytes.h"
 #include "kivo2_programmer_engine.h"
 #include "kivo2_state.h"
 #include "memarea.h"
@@ -26,21 +27,6 @@
 
 namespace
 {
-struct INPUT_BYTES
-{
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t at = 0;
-
-    bool more() const { return at < size; }
-    std::uint8_t byte() { return at < size ? data[at++] : 0; }
-    std::uint32_t word16()
-    {
-        const std::uint32_t high = byte();
-        return high << 8 | byte();
-    }
-};
-
 std::uint8_t old_byte(std::uint32_t offset, std::uint8_t seed)
 {
     std::uint32_t x = (offset + 1) * 0x9E3779B1u ^ seed * 0x85EBCA6Bu;
@@ -55,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)quiet;
     kivo2_set_flags(false, true, false);
     static KIVO2_PROGRAMMER_ENGINE engine;
-    INPUT_BYTES in{data, size};
+    FUZZ_INPUT_BYTES in{data, size};
     const std::uint8_t settings = in.byte();
     const bool preserve = (settings & 1) != 0;
     const bool checksums = (settings & 2) != 0;
@@ -80,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (in.more()) {
         const std::uint32_t offset = in.word16() % device_size;
         std::uint32_t length = in.byte();
-        length = std::min<std::uint32_t>({length, device_size - offset, static_cast<std::uint32_t>(in.size - in.at)});
+        length = std::min<std::uint32_t>({length, device_size - offset, static_cast<std::uint32_t>(in.left())});
         if (length == 0)
             continue;
         image.insert_data(offset, data + in.at, length);
