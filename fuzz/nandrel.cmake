@@ -1,5 +1,6 @@
-# nandrel: the flash override reader, the option texts of the programmer engine, and the CFI
-# tables of the flash driver.
+# nandrel: the flash override reader, the option texts of the programmer engine, the CFI
+# tables of the flash driver, the region driver, and the engine's whole run on the simulated
+# target.
 suite_fuzz(nandrel_override
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/nandrel_override_fuzz.cpp
   LINK nandrel_objects)

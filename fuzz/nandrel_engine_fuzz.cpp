@@ -90,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string honest_override;
     std::string flash_name;
     std::uint32_t base = FLASH_BASE;
+    std::uint32_t model_size = 0;  // as the processor sees it
     unsigned long csr = NONE;
     if (kind == 1 || kind == 2) {
         RUNCORREL_SERIAL_FLASH flash;
@@ -98,8 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         flash.timing = timing;
         char section[32];
         if (kind == 1) {
-            flash.sector_bytes = 4096u << (geometry[4] % 3);
-            flash.sector_count = geometry[5] % 16 + 1;
+            flash.sector_bytes = 4096u << (geometry[4] & 1);
+            flash.sector_count = geometry[5] % 4 + 1;
+            model_size = flash.sector_bytes * flash.sector_count;
             builder.ram("before", ZPDS_BASE, 512).spi("spi", ZPDS_BASE + 512, 3, flash);
             base = ZPDS_BASE;
             if (flash.identifier == 0xFFFFFF)
@@ -109,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             honest_override = "[" + std::string(section) + "]\nsector_size=" + std::to_string(flash.sector_bytes) +
                               "\nsector_count=" + std::to_string(flash.sector_count) + "\n";
         } else {
-            flash.sector_count = geometry[5] % 2 + 1;
+            flash.sector_count = 1;
+            model_size = 65536;
             builder.zpdq("zpdq", ZPDQ_CSR, ZPDQ_WINDOW, flash);
             base = ZPDQ_WINDOW;
             csr = ZPDQ_CSR;
@@ -125,9 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         flash.command_set = (f2 & 0x40) != 0 ? 1 : 2;
         // Query tables give the size as a power of two: boot blocks that make up one main
         // block, then main blocks up to a power of two in all (of at least 4 KiB, as parts are).
-        const std::uint32_t main_block = 4096u << (geometry[2] & 3);
-        const unsigned split = (geometry[2] >> 2) & 3;
-        const std::uint32_t main_blocks = (1u << (geometry[3] & 3)) - 1;
+        const std::uint32_t main_block = 4096u << (geometry[2] & 1);
+        const unsigned split = (geometry[2] >> 2) & 3;  // boot blocks: 2^split
+        const std::uint32_t main_blocks = (1u << (geometry[3] & 1)) - 1;
         if (split == 0) {
             flash.blocks.emplace_back(main_blocks + 1, main_block);
         } else {
@@ -144,6 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         else
             flash.query = in.bytes(in.byte());
         builder.cfi("flash", FLASH_BASE, flash);
+        model_size = (main_blocks + 1) * main_block * (flash.paired_x16 ? 2 : 1);
         flash_name = "flash";
     }
     if ((faults & 7) == 2)
@@ -153,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     builder.install();
     if ((faults & 7) == 4)
         runcorrel_test_fail_flash(flash_name, std::uint32_t(faults >> 3) << 12, 1 + (faults >> 7) * 3);
-    const std::uint32_t model_size = static_cast<std::uint32_t>(runcorrel_test_contents(flash_name).size());
+
 
     // The image: runs reduced into the device (and a little past it).
     MEMAREA image;

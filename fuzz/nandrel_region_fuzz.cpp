@@ -5,13 +5,15 @@
 // was, or erased); it must never erase or program outside the device or erase off a block
 // start.
 //
-// Input: a settings byte (bit 0 preserve, bit 1 checksums on the target, bit 2 blocks of any
-// size instead of whole words, bits 3 and 4: regions - 1); per region a count byte (1 to 8
-// blocks) and a size byte; a contents byte (seed of the old contents; its low bit: blocks
-// whose mask bit is set already hold the image); a mask byte (bit i: block i is erased, or
-// holds the image); the erase start and length (16 bits each, big-endian, reduced into the
-// device); then image runs: a 16-bit offset, a length byte and that many data bytes (short
-// input ends the last run).
+// Blocks hold whole 32-bit words, as the drivers' layouts do (they refuse other sizes).
+//
+// Input: a settings byte (bit 0 preserve, bit 1 checksums on the target, bit 2 unused, bits 3
+// and 4: regions - 1); per region a count byte (1 to 8 blocks) and a size byte (words - 1, up
+// to 64 words: small devices keep each input cheap); a contents byte (seed of the old
+// contents; its low bit: blocks whose mask bit is set already hold the image); a mask byte
+// (bit i: block i is erased, or holds the image); the erase start and length (16 bits each,
+// big-endian, reduced into the device); then image runs: a 16-bit offset, a length byte and
+// that many data bytes (short input ends the last run).
 #include "flashprog.h"
 #include "fuzz_input_bytes.h"
 #include "kivo2_programmer_engine.h"
@@ -45,14 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t settings = in.byte();
     const bool preserve = (settings & 1) != 0;
     const bool checksums = (settings & 2) != 0;
-    const bool any_size = (settings & 4) != 0;
 
     std::vector<std::pair<std::uint32_t, std::uint32_t>> regions;
     const unsigned region_count = ((settings >> 3) & 3) + 1;
     for (unsigned r = 0; r < region_count; ++r) {
         const std::uint32_t count = in.byte() % 8 + 1;
         const std::uint8_t size_byte = in.byte();
-        regions.emplace_back(count, any_size ? size_byte % 64 + 1u : (size_byte + 1u) * 4);
+        regions.emplace_back(count, (size_byte % 64 + 1u) * 4);
     }
     const std::uint8_t contents = in.byte();
     const std::uint8_t mask = in.byte();
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         in.at += length;
     }
     // What the image holds, byte by byte (-1: nothing).
-    std::vector<int> wanted(device_size, -1);
+    std::vector<std::int16_t> wanted(device_size, -1);
     for (const MEMAREA::RUN& run : image)
         for (std::uint32_t i = 0; i < run.get_length(); ++i)
             wanted[run.get_address() + i] = run.get_data()[i];
