@@ -185,6 +185,14 @@ RUNCORREL_EXPORT void runcorrel_test_fail_flash(const std::string& name, std::ui
 // Called once, when the `operations`-th program or erase operation of any flash starts.
 RUNCORREL_EXPORT void runcorrel_test_flash_hook(unsigned operations, std::function<void()> hook);
 RUNCORREL_EXPORT unsigned runcorrel_test_flash_operations();
+// Scripted answers: every answer read from the target from now on (the bytes of a read_memory,
+// a completed read of debug memory) takes the script's next byte: 0 leaves it as the target
+// gave it; otherwise bits 4 to 7 pick a word of the answer (modulo its length) and bits 0 to 3
+// say how many of the script's following bytes replace the answer's bytes from there (fewer at
+// the answer's or the script's end).  Past the script's end answers are left alone.  The count
+// is of answers whose bytes a script byte really changed.
+RUNCORREL_EXPORT void runcorrel_test_script_answers(const std::vector<std::uint8_t>& script);
+RUNCORREL_EXPORT unsigned runcorrel_test_scripted_changes();
 
 enum RUNCORREL_ACCESS_KIND
 {

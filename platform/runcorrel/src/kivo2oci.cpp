@@ -376,10 +376,12 @@ bool KIVO2OCI::check_pending(bool wait)
             }
             target.now = p.ready;
         }
-        if (p.failed)
+        if (p.failed) {
             ok = false;
-        else
+        } else {
+            target.script_answer(p.bytes.data(), static_cast<std::uint32_t>(p.bytes.size()));
             p.read->deliver(p.bytes.data(), target.big_endian);
+        }
         link.pending.pop_front();
     }
     link.retire();
@@ -569,6 +571,7 @@ int KIVO2DEBUG::read_memory(std::uint32_t address, void* buffer, std::uint32_t l
     const RUNCORREL_TIME at = link.sync(target.transfer_cost((std::uint64_t(length) + 3) / 4));
     auto* bytes = static_cast<std::uint8_t*>(buffer);
     const bool ok = target.access(address, bytes, length, false, at, bytes_read);
+    target.script_answer(bytes, bytes_read);
     link.log(RUNCORREL_READ, address, length, ok, std::vector<std::uint8_t>(bytes, bytes + bytes_read));
     return ok ? 0 : -1;
 }

@@ -249,6 +249,22 @@ bool RUNCORREL_TARGET::store(std::uint32_t address, std::uint32_t value, unsigne
     return access(address, buffer, bytes, true, t, done);
 }
 
+void RUNCORREL_TARGET::script_answer(std::uint8_t* bytes, std::uint32_t length)
+{
+    if (length == 0 || answer_at >= answer_script.size())
+        return;
+    const std::uint8_t control = answer_script[answer_at++];
+    const std::uint32_t from = (control >> 4) * 4u % length;
+    const std::size_t count = std::min<std::size_t>({control & 15u, length - from, answer_script.size() - answer_at});
+    bool changed = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        changed = changed || bytes[from + i] != answer_script[answer_at + i];
+        bytes[from + i] = answer_script[answer_at + i];
+    }
+    answer_at += count;
+    scripted_changes += changed ? 1 : 0;
+}
+
 void RUNCORREL_TARGET::count_flash_operation()
 {
     ++flash_operations;
@@ -460,6 +476,20 @@ unsigned runcorrel_test_flash_operations()
 {
     const auto& target = runcorrel_target();
     return target ? target->flash_operations : 0;
+}
+
+void runcorrel_test_script_answers(const std::vector<std::uint8_t>& script)
+{
+    if (auto& target = runcorrel_target()) {
+        target->answer_script = script;
+        target->answer_at = 0;
+    }
+}
+
+unsigned runcorrel_test_scripted_changes()
+{
+    const auto& target = runcorrel_target();
+    return target ? target->scripted_changes : 0;
 }
 
 std::vector<RUNCORREL_ACCESS> runcorrel_test_access_log()

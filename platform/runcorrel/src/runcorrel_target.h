@@ -122,6 +122,8 @@ public:
     void add_port(std::uint32_t base, std::uint64_t size, unsigned bus_bytes, RUNCORREL_MODEL* model, int index);
 
     void count_flash_operation();
+    // Applies the answer script (runcorrel_test_script_answers) to an answer of `length` bytes.
+    void script_answer(std::uint8_t* bytes, std::uint32_t length);
     std::uint64_t transfer_cost(std::uint64_t words) const { return timings.access_us + words * timings.word_us; }
 
     // Debug memory as bytes in memory order.
@@ -163,6 +165,9 @@ public:
     unsigned hook_at = 0;
     std::function<void()> hook;
     std::vector<RUNCORREL_ACCESS> log;
+    std::vector<std::uint8_t> answer_script;
+    std::size_t answer_at = 0;
+    unsigned scripted_changes = 0;
 };
 
 // The installed target (null when none).

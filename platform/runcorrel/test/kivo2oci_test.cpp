@@ -368,6 +368,26 @@ TEST_F(RuncorrelLink, ChecksumAndCompareOnTheTarget)
     EXPECT_EQ(s->get_monitor_status(), KIVO2OCI::MONITOR_FAILED);
 }
 
+TEST_F(RuncorrelLink, ScriptedAnswersReplaceTheBytesReadInOrder)
+{
+    RUNCORREL_TARGET_BUILDER().ram("ram", RAM, 0x1000).install();
+    TEST_SESSION s;
+    runcorrel_test_fill("ram", 0, {1, 2, 3, 4, 5, 6, 7, 8});
+    // Read 1 as it is; read 2 gets two bytes from its second word; read 3 (debug memory) gets
+    // one byte; read 4 asks for three bytes from its first word while the script has one left.
+    runcorrel_test_script_answers({0x00, 0x12, 0xAA, 0xBB, 0x01, 0xCC, 0x03, 0xDD});
+    EXPECT_EQ(s.bytes(RAM, 8), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(s.bytes(RAM, 8), (std::vector<std::uint8_t>{1, 2, 3, 4, 0xAA, 0xBB, 7, 8}));
+    std::uint32_t word = 0;
+    s->read_ocimem(new PENDING_OCIMEM_DWORD(s.session.get(), &word, 10, 1));
+    ASSERT_TRUE(s->check_pending(true));
+    EXPECT_EQ(word & 0xFF, 0xCCu);
+    EXPECT_EQ(s.bytes(RAM, 4), (std::vector<std::uint8_t>{0xDD, 2, 3, 4}));
+    EXPECT_EQ(s.bytes(RAM, 4), (std::vector<std::uint8_t>{1, 2, 3, 4})) << "past the script";
+    EXPECT_EQ(runcorrel_test_scripted_changes(), 3u);
+    EXPECT_EQ(runcorrel_test_contents("ram")[4], 5) << "the device keeps its contents";
+}
+
 TEST_F(RuncorrelLink, LatencyHangsTimeoutsAndTheStopWord)
 {
     RUNCORREL_TARGET_BUILDER().ram("ram", RAM, 0x100).install();

@@ -180,8 +180,9 @@ void REGION_PROGRAMMER::fill_erase_range(std::uint32_t start, std::uint32_t end)
             continue;
         }
         fill_bytes(gap_start, first_boundary - gap_start, true);
+        // The tail from the last boundary to the gap end, also when that boundary is the first.
         const std::uint32_t last_boundary = block_start_at_or_before(gap_end - 1);
-        if (last_boundary > first_boundary && last_boundary < gap_end)
+        if (last_boundary >= first_boundary && last_boundary < gap_end)
             fill_bytes(last_boundary, gap_end - last_boundary, true);
     }
 }
@@ -441,16 +442,19 @@ int REGION_PROGRAMMER::program(std::uint64_t original_bytes)
                 const auto blank_word = [](const std::uint8_t* w) {
                     return w[0] == 0xFF && w[1] == 0xFF && w[2] == 0xFF && w[3] == 0xFF;
                 };
+                // Whole words only: a sub-word tail is kept, and so are the words before it.
+                const std::uint32_t tail = length % 4;
                 std::uint32_t words = length / 4;
-                while (words != 0 && blank_word(data + 4 * (words - 1)))
-                    --words;
+                if (tail == 0)
+                    while (words != 0 && blank_word(data + 4 * (words - 1)))
+                        --words;
                 std::uint32_t first = 0;
                 while (first < words && blank_word(data + 4 * first))
                     ++first;
-                const std::uint32_t keep = words * 4 + (words * 4 == length - length % 4 ? length % 4 : 0);
+                const std::uint32_t keep = words * 4 + (words * 4 == length - tail ? tail : 0);
                 address += 4 * first;
                 data += 4 * first;
-                length = keep > 4 * first ? keep - 4 * first : 0;
+                length = keep - 4 * first;
             }
             if (length == 0)
                 continue;

@@ -193,7 +193,9 @@ int FLASHPROG_ZPDS::identify()
     KIVO2_PROGRAMMER_ENGINE::print_debug_msg("Using ZPDS size information from section [%s]", name);
     std::uint32_t sector_size = 0;
     std::uint32_t sector_count = 0;
-    if (!override_decimal(find_override_value(cursor, "sector_size"), sector_size) || sector_size == 0) {
+    // The region driver and the monitors work in whole 32-bit words: a sector must hold whole words.
+    if (!override_decimal(find_override_value(cursor, "sector_size"), sector_size) || sector_size == 0 ||
+        sector_size % 4 != 0) {
         m_engine->post_msg(true, "ZPDS bad sector_size in section [%s]", name);
         return 8;
     }

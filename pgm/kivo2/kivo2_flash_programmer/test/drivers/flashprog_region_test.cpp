@@ -4,6 +4,7 @@
 #include "kivo2_programmer_engine.h"
 #include "memarea.h"
 #include "msg_test.h"
+#include "nandrel_memory_flash.h"
 #include "nandrel_test_target.h"
 #include "runcorrel_test.h"
 
@@ -110,6 +111,27 @@ TEST_F(FlashprogRegion, EraseRangeWithoutDataLeavesBlocksBlank)
     EXPECT_EQ(device(3 * 8192 + 0x100, 0x100), region_pattern(0x100, 6));
     EXPECT_EQ(device(0, 8192), region_pattern(8192, 4));
     EXPECT_TRUE(has_line(captured(MSG_TEST_INFO), "Device contents checksummed OK"));
+}
+
+TEST_F(FlashprogRegion, EraseRangeCrossingOneBoundaryIsErasedToItsEnd)
+{
+    // Erase 0x100 + 0x2000 without data: the range ends 0x100 bytes into block 1.
+    for (const bool preserve : {true, false}) {
+        SCOPED_TRACE(preserve);
+        runcorrel_test_fill("flash", 0, region_pattern(2 * 8192, 4));
+        msg_test_clear_messages();
+        MEMAREA none;
+        EXPECT_EQ(program_region(driver.get(), 0x100, 0x2000, &none, preserve), 0);
+        EXPECT_EQ(device(0x100, 0x2000), std::vector<std::uint8_t>(0x2000, 0xFF));
+        const auto before = region_pattern(2 * 8192, 4);
+        const auto kept = [&](std::uint32_t from, std::uint32_t to) {
+            return preserve ? std::vector<std::uint8_t>(before.begin() + from, before.begin() + to)
+                            : std::vector<std::uint8_t>(to - from, 0xFF);
+        };
+        EXPECT_EQ(device(0, 0x100), kept(0, 0x100));
+        EXPECT_EQ(device(0x2100, 0x1F00), kept(0x2100, 0x4000));
+        EXPECT_TRUE(has_line(captured(MSG_TEST_INFO), "Device contents checksummed OK"));
+    }
 }
 
 TEST_F(FlashprogRegion, OddStartFillsTheWordFromDeviceOrWithErasedBytes)
@@ -262,6 +284,21 @@ TEST_F(FlashprogRegion, UserStopCancelsTheErase)
     EXPECT_TRUE(driver->programmed.empty());
     EXPECT_TRUE(has_line(captured(MSG_TEST_INFO), "Erase cancelled " + std::string(38, ' ')));
     KIVO2_PROGRAMMER_ENGINE::set_user_stop(false);
+}
+
+TEST(FlashprogRegionPartWords, PreservedTailOfAPartWordBlockIsProgrammedAgain)
+{
+    // Blocks of 6 bytes: an all-ones word to program in block 0, whose last two bytes must be kept.
+    KIVO2_PROGRAMMER_ENGINE engine;
+    msg_test_start_capture();
+    MEMORY_FLASH flash(&engine, {{2, 6}}, {0, 0, 0, 0, 0xAB, 0xCD, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66});
+    MEMAREA image;
+    image.insert_data(0, "\xFF\xFF\xFF\xFF", 4);
+    EXPECT_EQ(program_region(&flash, 0, 0, &image, true), 0);
+    EXPECT_EQ(flash.cells,
+              (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0xAB, 0xCD, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66}));
+    EXPECT_FALSE(flash.misused);
+    msg_test_stop_capture();
 }
 
 TEST(FlashprogChecksumWords, SumsWordsInTheProcessorsByteOrder)

@@ -105,7 +105,8 @@ TEST_F(SerialFlash, ZpdsIdentifiesByIdentifierOrSignature)
     TEST_FOLDER folder("zpds_");
     const std::string path = folder.file("override.ini");
     ASSERT_TRUE(test_write_file(path, "[ZPDS-EF4020]\nsector_size=65536\nsector_count=65536\n"
-                                      "[ZPDS-EF4021]\nsector_size=64K\nsector_count=8\n"));
+                                      "[ZPDS-EF4021]\nsector_size=64K\nsector_count=8\n"
+                                      "[ZPDS-EF4022]\nsector_size=65538\nsector_count=8\n"));
     ASSERT_TRUE(read_override_file(path.c_str()));
     struct ROW
     {
@@ -131,6 +132,7 @@ TEST_F(SerialFlash, ZpdsIdentifiesByIdentifierOrSignature)
           "No ZPDS layout data - looking for section [ZPDS-FF]"}},
         {"a layout past 32 bits", serial(0xEF4020, 0x14, 32), 8, {"ZPDS bad sector_count value in section [ZPDS-EF4020]"}},
         {"a size that is not decimal", serial(0xEF4021, 0x14, 32), 8, {"ZPDS bad sector_size in section [ZPDS-EF4021]"}},
+        {"a size of part words", serial(0xEF4022, 0x14, 32), 8, {"ZPDS bad sector_size in section [ZPDS-EF4022]"}},
     };
     for (const ROW& row : rows) {
         SCOPED_TRACE(row.trace);

@@ -1,0 +1,239 @@
+// The flash programmer as a user runs it: options to arguments_parser, the input image read
+// from a file, an override file, and execute on a simulated target whose flash (CFI parallel,
+// or serial behind either controller), its description of itself (CFI query table, serial
+// identifier and signature, the layout sections) and its answers (every read of registers,
+// memory and of the monitors' results: checksums, compares, SPI bytes, calibration counts,
+// program and erase results, read-back) come from the input.  Whatever it is told, a run ends
+// with a result and its lines: no internal error, crash or hang.  When the target answered
+// honestly and described itself truly (or the run verified what it programmed), a run that
+// answers success left every image byte programmed and every other byte of the erase range
+// erased; a read-back answering success wrote the device's bytes.
+//
+// Input: three flag bytes, six geometry bytes, a fault byte, the erase range and the read-back
+// range (16 bits each, big-endian), then three byte strings, each a length byte and its bytes:
+// the answer script (runcorrel_test_script_answers), the override file's text, and (when the
+// target describes itself from the input) the CFI query table; then image runs of a 24-bit
+// offset, a length byte and the data (short input ends the last run).  Flag byte 0: bits 0
+// and 1 the flash (CFI, older serial controller, newer serial controller, CFI), bit 2 a
+// big-endian processor, bit 3 the target describes itself truly, bit 4 the debug flag,
+// bits 6 and 7 the processor's bus width (32, 16, 8, 32 bits).  Flag byte 1: program, verify,
+// preserve, erase all, single accesses, go, an erase range, a read-back.  Flag byte 2: System
+// ID check, dual die, bits 2 and 3 the data width option (none, 8, 16, 32), accept a System
+// ID mismatch, CFI paired x16 parts, CFI command set 1, a top-boot query table.  The fault
+// byte's low three bits: 1 a flash that never finishes, 2 a flash whose reads are all ones,
+// 3 a failing link address, 4 failing flash operations (both in the flash's 4 KiB piece that
+// bits 3 to 7 name), 5 a System ID that differs from the expected one.
+#include "fuzz_input_bytes.h"
+#include "fuzz_scratch_folder.h"
+#include "kivo2_override.h"
+#include "kivo2_programmer_engine.h"
+#include "kivo2_state.h"
+#include "memarea.h"
+#include "runcorrel_test.h"
+#include "test_folder.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr unsigned long NONE = 0xFFFFFFFF;
+constexpr std::uint32_t RAM_BASE = 0x00000000;
+constexpr std::uint32_t SYSID_BASE = 0x02000000;
+constexpr std::uint32_t FLASH_BASE = 0x01000000;
+constexpr std::uint32_t ZPDS_BASE = 0x03000000;
+constexpr std::uint32_t ZPDQ_CSR = 0x04000000;
+constexpr std::uint32_t ZPDQ_WINDOW = 0x05000000;
+constexpr std::uint32_t SYSID = 0x12345678;
+constexpr std::uint32_t TIMESTAMP = 1700000000;
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const bool quiet = (std::freopen("/dev/null", "w", stdout) != nullptr);
+    (void)quiet;
+    static const std::string folder = fuzz_scratch_folder("nandrel_engine");
+    static const std::string image_path = folder + "/image.srec";
+    static const std::string override_path = folder + "/override.ini";
+    static const std::string read_path = folder + "/back.srec";
+
+    FUZZ_INPUT_BYTES in{data, size};
+    const std::uint8_t f0 = in.byte();
+    const std::uint8_t f1 = in.byte();
+    const std::uint8_t f2 = in.byte();
+    std::uint8_t geometry[6];
+    for (std::uint8_t& g : geometry)
+        g = in.byte();
+    const std::uint8_t faults = in.byte();
+    const std::uint32_t erase_start = in.word16();
+    const std::uint32_t erase_length = in.word16();
+    const std::uint32_t read_start = in.word16();
+    const std::uint32_t read_length = in.word16();
+    const std::vector<std::uint8_t> script = in.bytes(in.byte());
+    const std::vector<std::uint8_t> override_input = in.bytes(in.byte());
+
+    const unsigned kind = f0 & 3;  // 0 and 3 CFI, 1 older serial controller, 2 newer
+    const bool honest = (f0 & 8) != 0;
+    static const int WIDTHS[] = {5, 4, 3, 5};
+
+    // The target.
+    RUNCORREL_TARGET_BUILDER builder;
+    builder.processor((f0 & 4) != 0, WIDTHS[f0 >> 6], 0x100)
+        .ram("ram", RAM_BASE, 0x10000)
+        .sysid("sysid", SYSID_BASE, SYSID, TIMESTAMP);
+    RUNCORREL_FLASH_TIMING timing;
+    timing.never_finishes = (faults & 7) == 1;
+    std::string honest_override;
+    std::string flash_name;
+    std::uint32_t base = FLASH_BASE;
+    std::uint32_t model_size = 0;  // as the processor sees it
+    unsigned long csr = NONE;
+    if (kind == 1 || kind == 2) {
+        RUNCORREL_SERIAL_FLASH flash;
+        flash.identifier = std::uint32_t(geometry[0]) << 16 | std::uint32_t(geometry[1]) << 8 | geometry[2];
+        flash.signature = geometry[3];
+        flash.timing = timing;
+        char section[32];
+        if (kind == 1) {
+            flash.sector_bytes = 4096u << (geometry[4] & 1);
+            flash.sector_count = geometry[5] % 4 + 1;
+            model_size = flash.sector_bytes * flash.sector_count;
+            builder.ram("before", ZPDS_BASE, 512).spi("spi", ZPDS_BASE + 512, 3, flash);
+            base = ZPDS_BASE;
+            if (flash.identifier == 0xFFFFFF)
+                std::snprintf(section, sizeof(section), "ZPDS-%02X", flash.signature);
+            else
+                std::snprintf(section, sizeof(section), "ZPDS-%06X", flash.identifier);
+            honest_override = "[" + std::string(section) + "]\nsector_size=" + std::to_string(flash.sector_bytes) +
+                              "\nsector_count=" + std::to_string(flash.sector_count) + "\n";
+        } else {
+            flash.sector_count = 1;
+            model_size = 65536;
+            builder.zpdq("zpdq", ZPDQ_CSR, ZPDQ_WINDOW, flash);
+            base = ZPDQ_WINDOW;
+            csr = ZPDQ_CSR;
+            std::snprintf(section, sizeof(section), "ZPDQ-%02x", flash.identifier & 0xFF);
+            honest_override = "[" + std::string(section) + "]\nsector_count=" + std::to_string(flash.sector_count) + "\n";
+        }
+        flash_name = kind == 1 ? "spi" : "zpdq";
+    } else {
+        RUNCORREL_CFI flash;
+        static const int PART_BITS[] = {8, 16, 32, 16};
+        flash.part_bits = PART_BITS[geometry[0] & 3];
+        flash.paired_x16 = (f2 & 0x20) != 0 && flash.part_bits == 16;
+        flash.command_set = (f2 & 0x40) != 0 ? 1 : 2;
+        // Query tables give the size as a power of two: boot blocks that make up one main
+        // block, then main blocks up to a power of two in all (of at least 4 KiB, as parts are).
+        const std::uint32_t main_block = 4096u << (geometry[2] & 1);
+        const unsigned split = (geometry[2] >> 2) & 3;  // boot blocks: 2^split
+        const std::uint32_t main_blocks = (1u << (geometry[3] & 1)) - 1;
+        if (split == 0) {
+            flash.blocks.emplace_back(main_blocks + 1, main_block);
+        } else {
+            flash.blocks.emplace_back(1u << split, main_block >> split);
+            if (main_blocks != 0)
+                flash.blocks.emplace_back(main_blocks, main_block);
+        }
+        static const std::uint32_t BUFFERS[] = {0, 0, 32, 64};
+        flash.write_buffer_bytes = BUFFERS[geometry[5] & 3];
+        flash.manufacturer = geometry[5] >> 2;
+        flash.timing = timing;
+        if (honest)
+            flash.query = runcorrel_test_cfi_table(flash, (f2 & 0x80) != 0);
+        else
+            flash.query = in.bytes(in.byte());
+        builder.cfi("flash", FLASH_BASE, flash);
+        model_size = (main_blocks + 1) * main_block * (flash.paired_x16 ? 2 : 1);
+        flash_name = "flash";
+    }
+    if ((faults & 7) == 2)
+        builder.stuck_high(flash_name);
+    if ((faults & 7) == 3)
+        builder.failing_address(base + (std::uint32_t(faults >> 3) << 12));
+    builder.install();
+    if ((faults & 7) == 4)
+        runcorrel_test_fail_flash(flash_name, std::uint32_t(faults >> 3) << 12, 1 + (faults >> 7) * 3);
+
+
+    // The image: runs reduced into the device (and a little past it).
+    MEMAREA image;
+    while (in.more()) {
+        const std::uint32_t high = in.byte();
+        const std::uint32_t offset = (high << 16 | in.word16()) % (model_size + 64);
+        const std::vector<std::uint8_t> bytes = in.bytes(in.byte());
+        if (!bytes.empty())
+            image.insert_data(offset, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    }
+    const bool has_image = image.begin() != image.end();
+    if (has_image && image.write_file(image_path.c_str()) != 0)
+        __builtin_trap();
+    const std::string override_text =
+        (honest ? honest_override : std::string()) + std::string(override_input.begin(), override_input.end());
+    if (!test_write_file(override_path, override_text))
+        __builtin_trap();
+    std::remove(read_path.c_str());
+
+    const bool program = (f1 & 1) != 0;
+    const bool verify = (f1 & 2) != 0;
+    const bool read_back = (f1 & 0x80) != 0;
+    const bool erase_range = (f1 & 0x40) != 0;
+    static const int DATA_WIDTHS[] = {0, 8, 16, 32};
+    {
+        KIVO2_PROGRAMMER_ENGINE engine;
+        engine.arguments_parser(nullptr, read_back ? read_path.c_str() : nullptr, override_path.c_str(), base, csr,
+                                erase_range ? erase_start << 4 : 0, erase_range ? erase_length << 4 : 0,
+                                read_start << 4, read_length << 4, (f2 & 1) != 0 ? SYSID_BASE : NONE, TIMESTAMP,
+                                (faults & 7) == 5 ? SYSID + 1 : SYSID, -1, -1, DATA_WIDTHS[(f2 >> 2) & 3], false, kind == 1, false,
+                                kind == 2, false, (f1 & 0x10) != 0, (f1 & 8) != 0, program, verify, (f1 & 4) != 0,
+                                (f1 & 0x20) != 0, (f2 & 2) != 0, true, true, (f2 & 0x10) != 0, false,
+                                (f0 & 0x10) != 0, true, false, false);
+        int result = has_image ? engine.process_file_input(image_path.c_str()) : 0;
+        runcorrel_test_script_answers(script);
+        if (result == 0)
+            result = engine.execute();
+
+        const bool told_truth = runcorrel_test_scripted_changes() == 0 && (faults & 7) != 1 && (faults & 7) != 2;
+        if (result == 0 && told_truth && (honest || verify) && !read_back && (program || has_image || erase_range || (f1 & 8) != 0)) {
+            const std::vector<std::uint8_t> device = runcorrel_test_contents(flash_name);
+            std::vector<bool> in_image(device.size(), false);
+            for (const MEMAREA::RUN& run : image)
+                for (std::uint32_t i = 0; i < run.get_length(); ++i) {
+                    const std::uint32_t at = run.get_address() + i;
+                    if (at >= device.size() || device[at] != run.get_data()[i])
+                        __builtin_trap();
+                    in_image[at] = true;
+                }
+            std::uint64_t erase_from = erase_range ? std::uint64_t(erase_start) << 4 : 0;
+            std::uint64_t erase_to = erase_range ? (std::uint64_t(erase_start) + erase_length) << 4 : 0;
+            if ((f1 & 8) != 0) {
+                erase_from = 0;
+                erase_to = device.size();
+            }
+            if (honest)
+                for (std::uint64_t at = erase_from; at < erase_to && at < device.size(); ++at)
+                    if (!in_image[at] && device[at] != 0xFF)
+                        __builtin_trap();
+        }
+        if (result == 0 && told_truth && read_back) {
+            MEMAREA back;
+            if (back.read_file(read_path.c_str()) != 0)
+                __builtin_trap();
+            const std::vector<std::uint8_t> device = runcorrel_test_contents(flash_name);
+            for (const MEMAREA::RUN& run : back)
+                for (std::uint32_t i = 0; i < run.get_length(); ++i) {
+                    const std::uint32_t at = run.get_address() + i;
+                    if (at >= device.size() || device[at] != run.get_data()[i])
+                        __builtin_trap();
+                }
+        }
+    }
+    kivo2_test_forget_override_sections();
+    KIVO2_PROGRAMMER_ENGINE::set_user_stop(false);
+    kivo2_set_flags(false, true, false);
+    runcorrel_test_reset();
+    return 0;
+}
