@@ -7,6 +7,7 @@
 #include "pgmio_debug_print.h"
 #include "pgmio_msg.h"
 #include "pgmio_post_message.h"
+#include "pgmio_output_file.h"
 #include "qtl.h"
 #include "ver.h"
 #include "vessick_internal_error.h"
@@ -358,8 +359,8 @@ bool PGMIO_FIF_BITS::write_fif_file()
     const std::string name = fif_path().fullpath();
     pgmio_debug_print("Writing %s", name.c_str());
     bool result = true;
-    QTL_ZOFSTREAM file;
-    file.open(name.c_str(), std::ios::out | std::ios::binary, false);
+    PGMIO_OUTPUT_STREAM file;
+    file.open(name);
     if (!file.good())
     {
         file.discard();
