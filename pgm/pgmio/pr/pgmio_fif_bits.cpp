@@ -14,7 +14,6 @@
 #include "zur_uroice.h"
 
 #include <cstdio>
-#include <fstream>
 
 namespace
 {
@@ -398,8 +397,8 @@ bool PGMIO_FIF_BITS::dump_bv_list() const
         return true;
     FIO_PATH path = m_fif_contents->m_path;
     path.set_extension("fif.dump.bv_list.txt");
-    std::ofstream out_file(path.fullpath(), std::ios::out | std::ios::trunc);
-    if (!out_file.good())
+    PGMIO_OUTPUT_STREAM out_file;
+    if (!out_file.open(path.fullpath()))
     {
         pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
         return false;
@@ -428,8 +427,7 @@ bool PGMIO_FIF_BITS::dump_bv_list() const
     out_file << "\n===========================================\n";
     out_file << "Total bit_vector count : " << m_bv_list.size() << "\n";
     out_file << "Total byte count       : " << total << "\n";
-    out_file.flush();
-    if (!out_file.good())
+    if (!out_file.close())
     {
         pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
         return false;

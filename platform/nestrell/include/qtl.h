@@ -81,12 +81,10 @@ class QTL_ZISTREAMBUF;
 // Output file stream that writes plain bytes or a gzip stream.
 //
 // With `replace_whole_file` (the default) the bytes go to a new temporary file beside the target
-// (created exclusively), which close() syncs and renames onto the target, syncing the folder
-// after, only when every write, the flush and the close succeeded; on failure the target is left
-// as it was and the temporary is removed.  Append mode (and a write without
-// `replace_whole_file`) writes to the target itself, and close() syncs it before it answers
-// true. The destructor closes the stream (and so commits a still-good file); call discard() to
-// drop what was written instead.
+// (created exclusively), which close() renames onto the target only when every write, the flush
+// and the close succeeded; on failure the target is left as it was and the temporary is removed.
+// Append mode always writes to the target itself. The destructor closes the stream (and so
+// commits a still-good file); call discard() to drop what was written instead.
 class NESTRELL_EXPORT QTL_ZOFSTREAM : public std::ostream
 {
 public:
