@@ -10,6 +10,7 @@
 #include "pgm_pcf_container.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_ccf.h"
+#include "pgmio_cdf.h"
 #include "pgmio_command_line_interface.h"
 #include "pgmio_f2p.h"
 #include "pgmio_jbi_data.h"
@@ -32,6 +33,7 @@
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -1593,8 +1595,20 @@ TEST_P(E2eConversion, EncryptedBitstreamHidesTheConfigurationData)
     }
 }
 
-// Bad input: each row gives false, one error message, no new file in the output folder, and
-// an output file that existed before is left as it was.
+// The entries of a folder with their bytes ("<folder>" for a folder), to compare before and after.
+std::vector<std::pair<std::string, std::string>> folder_contents(const std::string& folder)
+{
+    std::vector<std::pair<std::string, std::string>> contents;
+    for (const std::string& name : files_in(folder))
+        contents.emplace_back(name, fs::is_directory(folder + "/" + name) ? std::string("<folder>")
+                                                                            : read_bytes(folder + "/" + name));
+    return contents;
+}
+
+// Bad input: each row gives false, one error message or prompt (naming what the row expects,
+// when it says), no new file in the output folder, and the files that were there before are left as
+// they were, byte for byte.  The RBF, TTF and, where the row asks, HEX outputs are asked for:
+// a conversion that fails part way writes none of them.
 TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
 {
     enum KIND
@@ -1603,18 +1617,25 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
         SOF_OF_ANOTHER_DEVICE,
         UNKNOWN_CONFIGURATION_DEVICE,
         MISSING_OUTPUT_FOLDER,
-        READ_ONLY_OUTPUT_FOLDER
+        READ_ONLY_OUTPUT_FOLDER,
+        RBF_TARGET_IS_A_FOLDER,       // design.ttf from an earlier run beside it
+        HEX_ADDRESS_PAST_THE_DEVICE,  // 0xFFFFFF00 counting up
+        HEX_COUNTING_DOWN_FROM_ZERO
     };
     struct ROW
     {
         KIND kind;
         const char* name;
+        const char* message;  // a part of the error message, or null
     } rows[] = {
-        {TRUNCATED_SOF, "truncated_sof"},
-        {SOF_OF_ANOTHER_DEVICE, "sof_of_another_device"},
-        {UNKNOWN_CONFIGURATION_DEVICE, "unknown_configuration_device"},
-        {MISSING_OUTPUT_FOLDER, "missing_output_folder"},
-        {READ_ONLY_OUTPUT_FOLDER, "read_only_output_folder"},
+        {TRUNCATED_SOF, "truncated_sof", nullptr},
+        {SOF_OF_ANOTHER_DEVICE, "sof_of_another_device", nullptr},
+        {UNKNOWN_CONFIGURATION_DEVICE, "unknown_configuration_device", nullptr},
+        {MISSING_OUTPUT_FOLDER, "missing_output_folder", nullptr},
+        {READ_ONLY_OUTPUT_FOLDER, "read_only_output_folder", nullptr},
+        {RBF_TARGET_IS_A_FOLDER, "rbf_target_is_a_folder", "Can't save or open file"},
+        {HEX_ADDRESS_PAST_THE_DEVICE, "hex_address_past_the_device", "Start and/or end address exceeds memory size"},
+        {HEX_COUNTING_DOWN_FROM_ZERO, "hex_counting_down_from_zero", "Start and/or end address exceeds memory size"},
     };
     for (const ROW& row : rows)
     {
@@ -1630,7 +1651,14 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
             return;
         std::string output_folder = design.folder + "/out";
         fs::create_directories(output_folder);
-        std::ofstream(output_folder + "/design.rbf") << "kept";
+        if (row.kind == RBF_TARGET_IS_A_FOLDER)
+        {
+            fs::create_directories(output_folder + "/design.rbf");
+            std::ofstream(output_folder + "/design.ttf") << "kept ttf";
+        }
+        else
+            std::ofstream(output_folder + "/design.rbf") << "kept";
+        const auto outputs_before = folder_contents(output_folder);
         if (row.kind == TRUNCATED_SOF)
         {
             const std::string bytes = read_bytes(design.sof);
@@ -1662,6 +1690,12 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
             options.set_create_pof_file(true);
             options.set_configuration_eprom(configuration_device);
         }
+        if (row.kind == HEX_ADDRESS_PAST_THE_DEVICE || row.kind == HEX_COUNTING_DOWN_FROM_ZERO)
+        {
+            options.set_create_hex_file(true);
+            options.set_hex_start_address(row.kind == HEX_ADDRESS_PAST_THE_DEVICE ? 0xFFFFFF00u : 0u);
+            options.set_hex_address_count_up(row.kind == HEX_ADDRESS_PAST_THE_DEVICE);
+        }
         PGMIO_CCF setup(FIO_PATH(output_folder + "/design.pof"), configuration_device, &options, 1, 1);
         auto* element = new PGM_CHAIN_ELEMENT();
         element->set_path(FIO_PATH(design.sof));
@@ -1679,17 +1713,163 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
         else
             delete element;
         EXPECT_FALSE(ok);
-        std::size_t errors = 0, internal = 0;
+        std::size_t refusals = 0, internal = 0;
         for (const MSG_TEST_RECORD& m : capture.messages())
         {
-            errors += m.kind == MSG_TEST_ERROR;
+            refusals += m.kind == MSG_TEST_ERROR || m.kind == MSG_TEST_PROMPT;
             internal += m.kind == MSG_TEST_INTERNAL_ERROR;
         }
-        EXPECT_EQ(errors, 1u) << joined(capture.messages());
+        EXPECT_EQ(refusals, 1u) << joined(capture.messages());
         EXPECT_EQ(internal, 0u) << joined(capture.messages());
+        if (row.message != nullptr)
+        {
+            EXPECT_NE(joined(capture.messages()).find(row.message), std::string::npos) << joined(capture.messages());
+        }
         EXPECT_EQ(files_in(design.folder), inputs);
-        EXPECT_EQ(files_in(design.folder + "/out"), std::vector<std::string>{"design.rbf"});
-        EXPECT_TRUE(read_bytes(design.folder + "/out/design.rbf") == "kept");
+        EXPECT_TRUE(folder_contents(design.folder + "/out") == outputs_before)
+            << ::testing::PrintToString(files_in(design.folder + "/out"));
+    }
+}
+
+// The environment of the whole-file writes of every library, for one scope: each write fails at
+// the step named ("sync": the sync of the written file; "rename": the rename into place).
+class FILE_REPLACE_FAILURE
+{
+public:
+    explicit FILE_REPLACE_FAILURE(const char* step) { ::setenv("TORVANE_FILE_REPLACE_FAIL", step, 1); }
+    ~FILE_REPLACE_FAILURE() { ::unsetenv("TORVANE_FILE_REPLACE_FAIL"); }
+    FILE_REPLACE_FAILURE(const FILE_REPLACE_FAILURE&) = delete;
+    FILE_REPLACE_FAILURE& operator=(const FILE_REPLACE_FAILURE&) = delete;
+};
+
+// Every kind of output, written where a file of its name already is, while the whole-file write
+// fails at its sync or at its rename: the call answers false with an error, and the folder holds
+// what it held before, byte for byte (the earlier file, no temporary).  An output that is not
+// written the one durable way keeps answering true, or replaces the file, and fails here.
+TEST(E2eInjectedFailures, EveryOutputKeepsTheFileThatWasThere)
+{
+    MSG_TEST_CAPTURE setup_capture;
+    DESIGN design;
+    make_design(design, "TK2ZVST25", "injected_failures");
+    if (HasFatalFailure())
+        return;
+    PGMIO_FILE_OPTIONS chain_options;
+    ask_raw_outputs(chain_options, false);
+    std::unique_ptr<PGMIO_CCF> chain_setup = make_setup(design, chain_options, design.folder + "/unused.pof");
+    ASSERT_NE(chain_setup, nullptr) << joined(setup_capture.messages());
+    std::vector<PGM_CHAIN_ELEMENT*> chain = chain_setup->get_device_chain(0, 0);
+    PGMIO_CMD_LN_INTERFACE jtag;
+
+    // A conversion of the design's SOF writing `file` with the options `ask` sets.
+    auto convert = [&](const std::string& file, const std::function<void(PGMIO_FILE_OPTIONS&, PGMIO_CCF&)>& ask) {
+        PGMIO_FILE_OPTIONS options;
+        ask_raw_outputs(options, false);
+        options.set_create_rbf_file(false);
+        std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, file);
+        if (setup == nullptr)
+            return false;
+        ask(options, *setup);
+        return PGMIO_F2P::convert_sram_files(*setup);
+    };
+    struct ROW
+    {
+        const char* kind;
+        const char* file;
+        std::function<bool(const std::string&)> write;
+    } rows[] = {
+        {"SOF", "design.sof",
+         [&](const std::string& file) {
+             return PGMIO_POFIO(design.device, "sof")
+                 .write_pof_file(FIO_PATH(file), design.image.get(), design.device->get_name(), nullptr, nullptr,
+                                 nullptr, nullptr, 0, false, false, 0);
+         }},
+        {"POF", "design.pof",
+         [&](const std::string& file) {
+             return convert(file, [](PGMIO_FILE_OPTIONS& options, PGMIO_CCF& setup) {
+                 options.set_mode(PGMIO_CONFIG_SCHEME(7));
+                 options.set_create_pof_file(true);
+                 options.set_configuration_eprom("ZPDS64");
+                 setup.set_device("ZPDS64");
+             });
+         }},
+        {"JIC", "design.jic",
+         [&](const std::string& file) {
+             return convert(file, [&](PGMIO_FILE_OPTIONS& options, PGMIO_CCF& setup) {
+                 options.set_mode(PGMIO_CONFIG_SCHEME(7));
+                 options.set_create_pfl_file(true);
+                 options.set_configuration_eprom("ZPDS64");
+                 setup.set_device("ZPDS64");
+                 setup.set_hlpr_device(design.device->get_name());
+             });
+         }},
+        {"RBF", "design.rbf",
+         [&](const std::string& file) {
+             return convert(file, [](PGMIO_FILE_OPTIONS& options, PGMIO_CCF&) { options.set_create_rbf_file(true); });
+         }},
+        {"RBF gzip", "design.rbf",
+         [&](const std::string& file) {
+             return convert(file, [](PGMIO_FILE_OPTIONS& options, PGMIO_CCF&) {
+                 options.set_create_rbf_file(true);
+                 options.set_use_gz_compression(true);
+             });
+         }},
+        {"TTF", "design.ttf",
+         [&](const std::string& file) {
+             return convert(file, [](PGMIO_FILE_OPTIONS& options, PGMIO_CCF&) { options.set_create_ttf_file(true); });
+         }},
+        {"HEX", "design.hex",
+         [&](const std::string& file) {
+             return convert(file, [](PGMIO_FILE_OPTIONS& options, PGMIO_CCF&) {
+                 options.set_create_hex_file(true);
+                 options.set_hex_start_address(0);
+                 options.set_hex_address_count_up(true);
+             });
+         }},
+        {"JAM", "design.jam", [&](const std::string& file) { return jtag.create_output_file(&chain, FIO_PATH(file)); }},
+        {"JBC", "design.jbc", [&](const std::string& file) { return jtag.create_output_file(&chain, FIO_PATH(file)); }},
+        {"SVF", "design.svf",
+         [&](const std::string& file) {
+             return jtag.create_output_file(&chain, "10MHz", "3.3v", FIO_PATH(file), false, 0);
+         }},
+        {"COF", "design.cof", [&](const std::string& file) { return chain_setup->write_cof(FIO_PATH(file)); }},
+        {"CDF", "design.cdf",
+         [&](const std::string& file) { return PGMIO_CDF::write(FIO_PATH(file), PGM_PROGRAMMING_MODE_JTAG, chain); }},
+    };
+    for (const ROW& row : rows)
+        for (const char* step : {"sync", "rename"})
+        {
+            SCOPED_TRACE(std::string(row.kind) + ", failing at the " + step);
+            std::string name = std::string("injected_") + row.kind + "_" + step;
+            std::replace(name.begin(), name.end(), ' ', '_');
+            const std::string folder = case_folder(name), file = folder + "/" + row.file;
+            std::ofstream(file, std::ios::binary) << "the " << row.kind << " of an earlier run\n";
+            const auto before = folder_contents(folder);
+            MSG_TEST_CAPTURE capture;
+            bool written = false;
+            {
+                const FILE_REPLACE_FAILURE failure(step);
+                written = row.write(file);
+            }
+            EXPECT_FALSE(written);
+            std::size_t errors = 0, internal = 0;
+            for (const MSG_TEST_RECORD& m : capture.messages())
+            {
+                errors += m.kind == MSG_TEST_ERROR;
+                internal += m.kind == MSG_TEST_INTERNAL_ERROR;
+            }
+            EXPECT_GE(errors, 1u) << joined(capture.messages());
+            EXPECT_EQ(internal, 0u) << joined(capture.messages());
+            EXPECT_TRUE(folder_contents(folder) == before) << ::testing::PrintToString(files_in(folder));
+        }
+    // Without the failure the same calls write: the rows do reach their files.
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.kind);
+        std::string name = std::string("injected_") + row.kind + "_none";
+        std::replace(name.begin(), name.end(), ' ', '_');
+        const std::string folder = case_folder(name), file = folder + "/" + row.file;
+        EXPECT_TRUE(row.write(file)) << joined(setup_capture.messages());
+        EXPECT_TRUE(fs::exists(file));
     }
 }
 

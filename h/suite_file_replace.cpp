@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 // ---- The system calls ---------------------------------------------------------------------
 
@@ -59,11 +60,48 @@ namespace
 {
 std::atomic<SUITE_FILE_REPLACE_CALLS*> s_calls{nullptr};
 
+// The real calls, except that the step named by TORVANE_FILE_REPLACE_FAIL fails with EIO.
+class ENVIRONMENT_STEERED_CALLS : public SUITE_FILE_REPLACE_CALLS
+{
+public:
+    explicit ENVIRONMENT_STEERED_CALLS(SUITE_FILE_REPLACE::STEP step) : m_step(step) {}
+
+    int sync_file(int fd) override { return fails(SUITE_FILE_REPLACE::STEP_SYNC_FILE) ? -1 : ::fsync(fd); }
+    int rename(const char* from, const char* to) override
+    {
+        return fails(SUITE_FILE_REPLACE::STEP_RENAME) ? -1 : ::rename(from, to);
+    }
+
+private:
+    bool fails(SUITE_FILE_REPLACE::STEP step) const
+    {
+        if (step != m_step)
+            return false;
+        errno = EIO;
+        return true;
+    }
+
+    SUITE_FILE_REPLACE::STEP m_step;
+};
+
+// The calls of one replacement: a registered provider, else the real calls, steered by the
+// environment when it asks for a failure.
 SUITE_FILE_REPLACE_CALLS& calls()
 {
     static SUITE_FILE_REPLACE_CALLS real;
+    static ENVIRONMENT_STEERED_CALLS sync_fails(SUITE_FILE_REPLACE::STEP_SYNC_FILE);
+    static ENVIRONMENT_STEERED_CALLS rename_fails(SUITE_FILE_REPLACE::STEP_RENAME);
     SUITE_FILE_REPLACE_CALLS* provider = s_calls.load(std::memory_order_acquire);
-    return provider != nullptr ? *provider : real;
+    if (provider != nullptr)
+        return *provider;
+    const char* steered = std::getenv("TORVANE_FILE_REPLACE_FAIL");
+    if (steered == nullptr)
+        return real;
+    if (std::strcmp(steered, "sync") == 0)
+        return sync_fails;
+    if (std::strcmp(steered, "rename") == 0)
+        return rename_fails;
+    return real;
 }
 
 // Links followed before a chain counts as a loop (the kernel's own limit).
@@ -336,6 +374,14 @@ bool SUITE_FILE_REPLACE::commit()
     const int folder = calls().open_folder(folder_of(m_resolved).c_str());
     if (folder < 0)
         return fail(STEP_SYNC_FOLDER, errno);
+    if (SUITE_FILE_REPLACE_BATCH* batch = SUITE_FILE_REPLACE_BATCH::s_open; batch != nullptr)
+    {
+        // Held back: the batch renames it with the others.
+        ::close(folder);
+        batch->hold(m_target, m_resolved, m_temporary);
+        m_temporary.clear();
+        return true;
+    }
     if (calls().rename(m_temporary.c_str(), m_resolved.c_str()) != 0)
     {
         const int error = errno;
@@ -369,4 +415,149 @@ bool suite_replace_file(const std::string& target, const void* data, std::size_t
     if (failure != nullptr)
         *failure = file.failure_text();
     return false;
+}
+
+// ---- SUITE_FILE_REPLACE_BATCH -------------------------------------------------------------------
+
+thread_local SUITE_FILE_REPLACE_BATCH* SUITE_FILE_REPLACE_BATCH::s_open = nullptr;
+
+SUITE_FILE_REPLACE_BATCH::SUITE_FILE_REPLACE_BATCH() : m_joined(s_open != nullptr)
+{
+    if (!m_joined)
+        s_open = this;
+}
+
+SUITE_FILE_REPLACE_BATCH::~SUITE_FILE_REPLACE_BATCH()
+{
+    if (m_joined)
+        return;
+    if (s_open == this)
+        s_open = nullptr;
+    for (const HELD& held : m_held)
+        ::unlink(held.temporary.c_str());
+}
+
+void SUITE_FILE_REPLACE_BATCH::hold(const std::string& target, const std::string& resolved,
+                                    const std::string& temporary)
+{
+    for (HELD& held : m_held)
+        if (held.resolved == resolved)
+        {
+            // Written twice: the later content is the one that lands.
+            ::unlink(held.temporary.c_str());
+            held.target = target;
+            held.temporary = temporary;
+            return;
+        }
+    m_held.push_back(HELD{target, resolved, temporary});
+}
+
+std::string SUITE_FILE_REPLACE_BATCH::current_file(const std::string& target)
+{
+    if (s_open != nullptr)
+        for (const HELD& held : s_open->m_held)
+            if (held.target == target || held.resolved == target)
+                return held.temporary;
+    return target;
+}
+
+bool SUITE_FILE_REPLACE_BATCH::fail(const std::string& target, SUITE_FILE_REPLACE::STEP step, int error)
+{
+    m_failed_target = target;
+    m_failed_step = step;
+    m_failed_errno = error;
+    return false;
+}
+
+bool SUITE_FILE_REPLACE_BATCH::commit()
+{
+    if (m_joined)
+        return true;
+    if (s_open == this)
+        s_open = nullptr;
+    if (m_committed)
+        return fail(std::string(), SUITE_FILE_REPLACE::STEP_RENAME, EBADF);
+    m_committed = true;
+
+    struct PLACED
+    {
+        std::string backup;  // a second name of the file it replaced, "" when there was none
+        int folder = -1;
+    };
+    std::vector<PLACED> placed;
+    placed.reserve(m_held.size());
+    bool ok = true;
+    for (const HELD& held : m_held)
+    {
+        PLACED place;
+        struct stat st;
+        if (::lstat(held.resolved.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        {
+            // The old file keeps a second name until every file is in place, so that a failure
+            // midway can put it back.
+            place.backup = held.temporary + ".old";
+            if (::link(held.resolved.c_str(), place.backup.c_str()) != 0)
+                place.backup.clear();
+        }
+        place.folder = calls().open_folder(folder_of(held.resolved).c_str());
+        if (place.folder < 0)
+        {
+            ok = fail(held.target, SUITE_FILE_REPLACE::STEP_SYNC_FOLDER, errno);
+        }
+        else if (calls().rename(held.temporary.c_str(), held.resolved.c_str()) != 0)
+        {
+            ok = fail(held.target, SUITE_FILE_REPLACE::STEP_RENAME, errno);
+            ::close(place.folder);
+            place.folder = -1;
+        }
+        if (!ok)
+        {
+            if (!place.backup.empty())
+                ::unlink(place.backup.c_str());
+            break;
+        }
+        placed.push_back(place);
+    }
+
+    if (!ok)
+    {
+        // Back as it was: each file this batch put in place gives way to the one it replaced,
+        // or goes when there was none; the files not yet placed are dropped.
+        for (std::size_t i = placed.size(); i-- > 0;)
+        {
+            const std::string& resolved = m_held[i].resolved;
+            if (placed[i].backup.empty() || ::rename(placed[i].backup.c_str(), resolved.c_str()) != 0)
+                ::unlink(resolved.c_str());
+            if (placed[i].folder >= 0)
+            {
+                ::fsync(placed[i].folder);
+                ::close(placed[i].folder);
+            }
+        }
+        for (std::size_t i = placed.size(); i < m_held.size(); ++i)
+            ::unlink(m_held[i].temporary.c_str());
+        m_held.clear();
+        return false;
+    }
+
+    for (std::size_t i = 0; i < placed.size(); ++i)
+    {
+        if (!placed[i].backup.empty())
+            ::unlink(placed[i].backup.c_str());
+        const int synced = calls().sync_folder(placed[i].folder);
+        const int error = errno;
+        ::close(placed[i].folder);
+        if (synced != 0 && error != EINVAL && ok)
+            ok = fail(m_held[i].target, SUITE_FILE_REPLACE::STEP_SYNC_FOLDER, error);
+    }
+    m_held.clear();
+    return ok;
+}
+
+std::string SUITE_FILE_REPLACE_BATCH::failure_text() const
+{
+    if (m_failed_step == SUITE_FILE_REPLACE::STEP_NONE)
+        return std::string();
+    char buffer[256];
+    return std::string(step_text(m_failed_step)) + ": " + ::strerror_r(m_failed_errno, buffer, sizeof buffer);
 }

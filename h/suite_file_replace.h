@@ -29,6 +29,29 @@
 // exists and is not a regular file is never replaced (STEP_CREATE, EISDIR for a folder, EEXIST
 // for anything else), nor is one in a folder that does not exist (STEP_CREATE, ENOENT).
 //
+// Injected failures: the system calls go through SUITE_FILE_REPLACE_CALLS
+// (suite_file_replace_calls.h), which a provider may replace.  Without one, the environment
+// variable TORVANE_FILE_REPLACE_FAIL, read at each step, makes every replacement of the process
+// fail as a broken disk would (EIO): "sync" at STEP_SYNC_FILE, "rename" at STEP_RENAME (any
+// other value: none).  It reaches the copy of this helper inside each library, so a test of the
+// installed libraries sees every output that is written this way fail, and only those.
+//
+// The outputs written this way (directly, through PGMIO_OUTPUT_FILE / PGMIO_OUTPUT_STREAM of
+// the programming library, or through the gzip-aware stream QTL_ZOFSTREAM of the platform):
+//  - programming library (vessick): POF, SOF, JIC and the POF's own formats, RBF (plain and
+//    gzip), TTF, HEX of a bitstream, of a POF and of flash data, RPD, DAT, JAM, JBC, SVF, ISC,
+//    COF, CDF, signature (digest) files, fault-injection files, partial-reconfiguration and
+//    sensitivity outputs, HPS I/O files, test images, key files, device-information and flash
+//    databases it generates; the files of one conversion land together through
+//    SUITE_FILE_REPLACE_BATCH;
+//  - programmer device catalogue (fandle): the flash INI file;
+//  - timing service (ombrel): name dumps and physical timing runs;
+//  - assembler I/O (quessa): the pin model;
+//  - fitter plug-in (pellory): the placement debug dump;
+//  - the platform's record files written whole (FIO_BIN_OFILE, through QTL_ZOFSTREAM).
+// QTL_ZOFSTREAM and PGMIO_OUTPUT_FILE in append mode write in place and sync before they report
+// success.
+//
 // Internal to the libraries (not exported): each library that writes files links it.
 // An object is used by one thread at a time; distinct objects are independent.
 #pragma once
@@ -36,12 +59,15 @@
 #include <cstddef>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 struct SUITE_FILE_PERMISSIONS
 {
     mode_t mode = 0644;
     bool keep_existing = true;
 };
+
+class SUITE_FILE_REPLACE_BATCH;
 
 class SUITE_FILE_REPLACE
 {
@@ -101,3 +127,60 @@ private:
 // The whole file in one call.  On failure, *failure (when given) receives the failure text.
 bool suite_replace_file(const std::string& target, const void* data, std::size_t size,
                         SUITE_FILE_PERMISSIONS permissions = {}, std::string* failure = nullptr);
+
+// The whole-file writes of one request that land together or not at all.  While a batch is open
+// on a thread, commit() of every SUITE_FILE_REPLACE on that thread does all its steps but the
+// rename (the file is written, synced and closed; its folder opened) and holds the temporary.
+// commit() of the batch then puts every held file in place, in the order they were held, and
+// syncs their folders; a batch destroyed uncommitted removes the held temporaries, and the
+// targets stay as they were.
+//
+// A failed rename midway puts back what it can: each target already replaced gets its old file
+// again (kept under a second name, "<temporary>.old", until the end), and one that did not exist
+// before is removed; where no second name could be made (a file system without hard links), the
+// new file stays.  A failed folder sync after every rename leaves the new files in place and
+// reports the failure, as for a single file.
+//
+// A batch opened while another is open on the thread joins it: its commit() answers true and
+// leaves the files to the outer one.  Held files are not under their names yet: a reader of one
+// written earlier in the same request opens current_file(target).
+// Internal to the libraries, like SUITE_FILE_REPLACE; one thread.
+class SUITE_FILE_REPLACE_BATCH
+{
+public:
+    SUITE_FILE_REPLACE_BATCH();
+    ~SUITE_FILE_REPLACE_BATCH();
+    SUITE_FILE_REPLACE_BATCH(const SUITE_FILE_REPLACE_BATCH&) = delete;
+    SUITE_FILE_REPLACE_BATCH& operator=(const SUITE_FILE_REPLACE_BATCH&) = delete;
+
+    // Puts every held file in place; false (the batch's failure kept) when one could not be.
+    bool commit();
+    // The target whose step failed, and "<step>: <strerror>", for the caller's message.
+    const std::string& failed_target() const { return m_failed_target; }
+    std::string failure_text() const;
+
+    // The file holding what the open batch of this thread will put at `target` (its
+    // temporary), or `target` itself when nothing is held for it.
+    static std::string current_file(const std::string& target);
+
+private:
+    friend class SUITE_FILE_REPLACE;
+    struct HELD
+    {
+        std::string target;
+        std::string resolved;
+        std::string temporary;
+    };
+
+    void hold(const std::string& target, const std::string& resolved, const std::string& temporary);
+    bool fail(const std::string& target, SUITE_FILE_REPLACE::STEP step, int error);
+
+    static thread_local SUITE_FILE_REPLACE_BATCH* s_open;
+
+    bool m_joined;
+    bool m_committed = false;
+    std::vector<HELD> m_held;
+    std::string m_failed_target;
+    SUITE_FILE_REPLACE::STEP m_failed_step = SUITE_FILE_REPLACE::STEP_NONE;
+    int m_failed_errno = 0;
+};

@@ -29,6 +29,8 @@ public:
     REPLACE::STEP fail_at = REPLACE::STEP_NONE;
     int error = 0;
     bool fail_open_folder = false;
+    // Renames that succeed before the failing one.
+    unsigned renames_before_failure = 0;
     // Writes hand over at most this many bytes, and every other one is interrupted first.
     std::size_t short_writes = 0;
     std::vector<std::string> log;
@@ -83,6 +85,11 @@ public:
     int rename(const char* from, const char* to) override
     {
         log.push_back("rename");
+        if (renames_before_failure > 0)
+        {
+            --renames_before_failure;
+            return SUITE_FILE_REPLACE_CALLS::rename(from, to);
+        }
         return fails(REPLACE::STEP_RENAME) ? -1 : SUITE_FILE_REPLACE_CALLS::rename(from, to);
     }
     int sync_folder(int fd) override
@@ -407,4 +414,98 @@ TEST(SuiteFileReplace, TargetsThatCannotBeReplacedFailAtCreation)
     EXPECT_TRUE(std::filesystem::is_directory(folder.file("a_folder")));
     EXPECT_TRUE(std::filesystem::is_empty(folder.file("a_folder")));
 }
+
+// Writes `text` to `target` through a replacement that is committed (held, inside a batch).
+bool commit_file(const std::string& target, const std::string& text)
+{
+    REPLACE file(target);
+    return file.open() && file.write(text.data(), text.size()) && file.commit();
+}
+
+TEST(SuiteFileReplaceBatch, FilesLandOnlyWhenTheBatchCommits)
+{
+    TEST_FOLDER folder;
+    const std::string old_file = folder.file("design.ttf"), new_file = folder.file("design.rbf");
+    ASSERT_TRUE(test_write_file(old_file, OLD));
+    {
+        // Not committed: every target as it was, no temporary left.
+        SUITE_FILE_REPLACE_BATCH batch;
+        ASSERT_TRUE(commit_file(old_file, NEW));
+        ASSERT_TRUE(commit_file(new_file, NEW));
+        EXPECT_EQ(test_read_file(old_file), OLD);
+        EXPECT_EQ(test_read_file(SUITE_FILE_REPLACE_BATCH::current_file(old_file)), NEW);
+        EXPECT_EQ(folder.names().size(), 3u);
+    }
+    EXPECT_EQ(test_read_file(old_file), OLD);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"design.ttf"});
+    EXPECT_EQ(SUITE_FILE_REPLACE_BATCH::current_file(old_file), old_file);
+
+    SUITE_FILE_REPLACE_BATCH batch;
+    {
+        // A batch opened inside another leaves its files to the outer one.
+        SUITE_FILE_REPLACE_BATCH inner;
+        ASSERT_TRUE(commit_file(old_file, NEW));
+        ASSERT_TRUE(commit_file(new_file, NEW));
+        EXPECT_TRUE(inner.commit());
+    }
+    EXPECT_EQ(test_read_file(old_file), OLD);
+    EXPECT_TRUE(batch.commit()) << batch.failure_text();
+    EXPECT_EQ(test_read_file(old_file), NEW);
+    EXPECT_EQ(test_read_file(new_file), NEW);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"design.rbf", "design.ttf"}));
+    // Closed: the next commit is a single file's again.
+    ASSERT_TRUE(commit_file(old_file, OLD));
+    EXPECT_EQ(test_read_file(old_file), OLD);
+}
+
+TEST(SuiteFileReplaceBatch, ARenameFailingMidwayPutsBackWhatTheBatchReplaced)
+{
+    TEST_FOLDER folder;
+    const std::string first = folder.file("a.pof"), second = folder.file("b.rbf"), third = folder.file("c.ttf");
+    ASSERT_TRUE(test_write_file(first, OLD));
+    ASSERT_TRUE(test_write_file(third, OLD));
+    STEERED_CALLS calls;
+    calls.fail_at = REPLACE::STEP_RENAME;
+    calls.error = EXDEV;
+    calls.renames_before_failure = 2;
+    SUITE_FILE_REPLACE_BATCH batch;
+    ASSERT_TRUE(commit_file(first, NEW));
+    ASSERT_TRUE(commit_file(second, NEW));
+    ASSERT_TRUE(commit_file(third, NEW));
+    EXPECT_FALSE(batch.commit());
+    EXPECT_EQ(batch.failed_target(), third);
+    EXPECT_EQ(batch.failure_text(), "renaming into place: Invalid cross-device link");
+    EXPECT_EQ(test_read_file(first), OLD);
+    EXPECT_EQ(test_read_file(third), OLD);
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"a.pof", "c.ttf"}));
+}
+
+TEST(SuiteFileReplace, TheEnvironmentMakesTheSyncOrTheRenameFail)
+{
+    struct ROW
+    {
+        const char* value;
+        const char* failure;  // "" when the write succeeds
+    } rows[] = {
+        {"sync", "syncing the file: Input/output error"},
+        {"rename", "renaming into place: Input/output error"},
+        {"something else", ""},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.value);
+        TEST_FOLDER folder;
+        const std::string target = folder.file("design.jam");
+        ASSERT_TRUE(test_write_file(target, OLD));
+        ASSERT_EQ(::setenv("TORVANE_FILE_REPLACE_FAIL", row.value, 1), 0);
+        std::string failure;
+        const bool written = suite_replace_file(target, NEW.data(), NEW.size(), {}, &failure);
+        ::unsetenv("TORVANE_FILE_REPLACE_FAIL");
+        EXPECT_EQ(written, *row.failure == '\0');
+        EXPECT_EQ(failure, row.failure);
+        EXPECT_EQ(test_read_file(target), written ? NEW : OLD);
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"design.jam"});
+    }
+}
+
 }  // namespace

@@ -7,9 +7,16 @@
 // deletes, as a tool's output in a temporary folder) the file is still written whole and
 // renamed into place, but the folder is neither opened nor synced.
 //
-// Header-only, for the stand-ins' own use (target platform_support); the deliverables write
-// through h/suite_file_replace.h.
+// A durable write that is not asked to fail goes through the suite's whole-file write
+// (h/suite_file_replace.h), so that it takes part in what steers that write (its injected
+// failures); a step that fails there before the folder sync is PLATFORM_WRITE_NOT_WRITTEN, a
+// failed folder sync PLATFORM_WRITE_NOT_SYNCED.
+//
+// Header-only, for the stand-ins' own use (target platform_support, which links the suite's
+// helper); the deliverables write through h/suite_file_replace.h.
 #pragma once
+
+#include "suite_file_replace.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -41,6 +48,15 @@ inline PLATFORM_WRITE_RESULT platform_replace_file(const std::string& path, cons
 {
     const char* const bytes = static_cast<const char*>(data);
     const bool durable = durability == PLATFORM_WRITE_DURABLE;
+    if (durable && !fail_folder_sync) {
+        SUITE_FILE_REPLACE file(path, SUITE_FILE_PERMISSIONS{0600, false});
+        if (!file.open())
+            return PLATFORM_WRITE_NOT_CREATED;
+        if (file.write(bytes, size) && file.commit())
+            return PLATFORM_WRITE_OK;
+        return file.failed_step() == SUITE_FILE_REPLACE::STEP_SYNC_FOLDER ? PLATFORM_WRITE_NOT_SYNCED
+                                                                          : PLATFORM_WRITE_NOT_WRITTEN;
+    }
     const std::string tmpl = path + ".XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');

@@ -23,6 +23,7 @@
 #include "pgmio_options.h"
 #include "pgmio_post_message.h"
 #include "pgmio_raw_writers.h"
+#include "suite_file_replace.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 
@@ -345,6 +346,8 @@ bool PGMIO_F2P::convert_sram_files(PGMIO_CCF& ccf)
         ccf.set_width(1);
     check_qx_jtag_user_code(ccf);
 
+    // Every file of the conversion lands once all are written, or none does.
+    SUITE_FILE_REPLACE_BATCH outputs;
     if (result && (!cvp_periph_pages.empty() || !cvp_core_pages.empty()))
     {
         if (cvp_periph_pages.size() != 1)
@@ -372,6 +375,11 @@ bool PGMIO_F2P::convert_sram_files(PGMIO_CCF& ccf)
             result = pgmio_write_update_image_files(pages, ccf);
         else
             result = pgmio_write_conversion_files(pages, ccf, nullptr, 0);
+    }
+    if (result && !outputs.commit())
+    {
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(outputs.failed_target()));
+        result = false;
     }
     delete_pages(pages);
     delete_pages(cvp_periph_pages);

@@ -809,8 +809,13 @@ void pgmio_create_flash_mapping(PGMIO_CCF& setup, const ZUR_UROICE* eprom_device
 
 // ---- The writer
 
-bool pgmio_write_conversion_files(const std::vector<PGMIO_LOGICAL_PAGE*>& pages, PGMIO_CCF& setup,
-                                  std::vector<std::string>* asm_receipt, std::uint32_t compression_ratio)
+namespace
+{
+// Every file of the setup; `keep_written` tells that the files written stand although the
+// conversion failed.
+bool write_conversion_files(const std::vector<PGMIO_LOGICAL_PAGE*>& pages, PGMIO_CCF& setup,
+                            std::vector<std::string>* asm_receipt, std::uint32_t compression_ratio,
+                            bool& keep_written)
 {
     PGMIO_FILE_OPTIONS* options = setup.get_file_options();
     PGMIO_ASSERT(options != NULL);
@@ -941,6 +946,7 @@ bool pgmio_write_conversion_files(const std::vector<PGMIO_LOGICAL_PAGE*>& pages,
         // kept, but the conversion has failed: its POF was not written.
         if (!pof_ok && !(asm_receipt != nullptr && cant_fit))
             return false;
+        keep_written = !pof_ok;
     }
 
     if (options->create_ttf_file() || options->create_rbf_file() || options->create_flhex_file() ||
@@ -953,6 +959,24 @@ bool pgmio_write_conversion_files(const std::vector<PGMIO_LOGICAL_PAGE*>& pages,
         return write_dat_file(lane0, asm_receipt, compression_ratio, output) && pof_ok;
     }
     return pof_ok;
+}
+}  // namespace
+
+bool pgmio_write_conversion_files(const std::vector<PGMIO_LOGICAL_PAGE*>& pages, PGMIO_CCF& setup,
+                                  std::vector<std::string>* asm_receipt, std::uint32_t compression_ratio)
+{
+    // The files land together once all are written; a failure leaves the targets as they were.
+    SUITE_FILE_REPLACE_BATCH outputs;
+    bool keep_written = false;
+    const bool written = write_conversion_files(pages, setup, asm_receipt, compression_ratio, keep_written);
+    if (!written && !keep_written)
+        return false;
+    if (!outputs.commit())
+    {
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(outputs.failed_target()));
+        return false;
+    }
+    return written;
 }
 
 bool pgmio_write_pr_bitstream_files(const std::deque<PGMIO_BIT_VECTOR*>& frames, PGMIO_CCF* setup,

@@ -7,6 +7,7 @@
 #include "pgmio_debug_print.h"
 #include "pgmio_msg.h"
 #include "pgmio_output_file.h"
+#include "suite_file_replace.h"
 #include "qtl.h"
 #include "ver.h"
 #include "vessick_internal_error.h"
@@ -56,7 +57,8 @@ std::string PGMIO_HASH_SIGNATURE::header()
 
 bool PGMIO_HASH_SIGNATURE::digest_file(const FIO_PATH& file, std::string& digest) const
 {
-    std::FILE* in = std::fopen(file.fullpath().c_str(), "rbe");
+    // A file this request wrote may still wait for its batch: its content is read where it is.
+    std::FILE* in = std::fopen(SUITE_FILE_REPLACE_BATCH::current_file(file.fullpath()).c_str(), "rbe");
     bool ok = in != nullptr;
     if (ok)
     {

@@ -1,4 +1,4 @@
-// Buffered whole-file and append output of the side files.
+// Output files of the library: buffered side files and gzip-aware streams.
 #include "pgmio_output_file.h"
 
 #include "suite_file_replace.h"
@@ -97,6 +97,8 @@ bool PGMIO_OUTPUT_FILE::close()
     bool ok = flush();
     if (m_fd >= 0)
     {
+        // Appended in place: on the disk before it counts as written.
+        ok = ok && ::fsync(m_fd) == 0;
         ok = (::close(m_fd) == 0) && ok;
         m_fd = -1;
     }
@@ -112,4 +114,53 @@ bool PGMIO_OUTPUT_FILE::close()
     m_replace.reset();
     m_failed = true;
     return ok;
+}
+
+PGMIO_OUTPUT_STREAM::PGMIO_OUTPUT_STREAM() = default;
+
+PGMIO_OUTPUT_STREAM::~PGMIO_OUTPUT_STREAM()
+{
+    discard();
+}
+
+bool PGMIO_OUTPUT_STREAM::open(const std::string& path, bool gzip, int buffer_kb)
+{
+    if (m_replace != nullptr)
+    {
+        setstate(std::ios::failbit);
+        return false;
+    }
+    m_replace = std::make_unique<SUITE_FILE_REPLACE>(path);
+    if (!m_replace->open())
+    {
+        m_replace.reset();
+        setstate(std::ios::failbit);
+        return false;
+    }
+    // The stream writes the temporary in place; the replacement commits it.
+    if (!QTL_ZOFSTREAM::open(m_replace->temporary().c_str(), std::ios::out | std::ios::binary, gzip, nullptr,
+                             buffer_kb, -1, false))
+    {
+        m_replace.reset();
+        return false;
+    }
+    return true;
+}
+
+bool PGMIO_OUTPUT_STREAM::close()
+{
+    if (m_replace == nullptr)
+        return QTL_ZOFSTREAM::close();
+    bool ok = QTL_ZOFSTREAM::close();
+    ok = ok && m_replace->take_temporary() && m_replace->commit();
+    m_replace.reset();
+    if (!ok)
+        setstate(std::ios::badbit);
+    return ok;
+}
+
+void PGMIO_OUTPUT_STREAM::discard()
+{
+    QTL_ZOFSTREAM::discard();
+    m_replace.reset();
 }

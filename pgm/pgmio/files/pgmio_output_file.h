@@ -1,13 +1,21 @@
-// Buffered output of the library's side files (HEX, TTF, RPD, digest reports).  A new file is
-// written through SUITE_FILE_REPLACE: a temporary beside the target that close() renames into
-// place only when every write, the sync and the close succeeded, so a failed write never leaves
-// a half-written file under the real name.  Append mode writes after the target's current end
-// in place (the target is created when missing); what reached it before a failure stays.
+// Output files of the library, both written through SUITE_FILE_REPLACE: a temporary beside the
+// target that close() syncs and renames into place (and syncs the folder) only when every write,
+// the sync and the close succeeded, so a failed write never leaves a half-written file under the
+// real name.  Inside a SUITE_FILE_REPLACE_BATCH the rename waits for the batch.
+//
+// PGMIO_OUTPUT_FILE: buffered output of the side files (HEX, TTF, RPD, digest reports).  Append
+// mode writes after the target's current end in place (the target is created when missing) and
+// syncs it before close() answers true; what reached it before a failure stays.
+//
+// PGMIO_OUTPUT_STREAM: a gzip-aware stream (plain or gzip) for the programming files (POF, SOF,
+// JIC, RBF, JAM, fault-injection files), writing the temporary of its SUITE_FILE_REPLACE.
 //
 // Writes are collected in a 32 KiB buffer; the first failure is kept and every later call
 // answers false.  Destroying a file that was not closed drops it (the temporary is removed).
 // Internal to vessick; one object is used by one thread at a time.
 #pragma once
+
+#include "qtl.h"
 
 #include <cstddef>
 #include <memory>
@@ -42,4 +50,24 @@ private:
     std::vector<char> m_buffer;
     std::size_t m_used = 0;
     bool m_failed = true;  // until opened
+};
+
+class PGMIO_OUTPUT_STREAM : public QTL_ZOFSTREAM
+{
+public:
+    PGMIO_OUTPUT_STREAM();
+    ~PGMIO_OUTPUT_STREAM() override;  // drops a file that was not closed
+    PGMIO_OUTPUT_STREAM(const PGMIO_OUTPUT_STREAM&) = delete;
+    PGMIO_OUTPUT_STREAM& operator=(const PGMIO_OUTPUT_STREAM&) = delete;
+
+    // Opens `path` anew; `buffer_kb` as for QTL_ZOFSTREAM.  Returns good(); a failure sets failbit.
+    bool open(const std::string& path, bool gzip = false, int buffer_kb = 16);
+    // Finishes the stream and commits the file; true when all of it reached its place (else
+    // badbit is set and the target is as it was).
+    bool close();
+    // Drops what was written; the target is as it was.
+    void discard();
+
+private:
+    std::unique_ptr<SUITE_FILE_REPLACE> m_replace;
 };

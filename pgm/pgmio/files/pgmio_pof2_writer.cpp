@@ -10,6 +10,7 @@
 #include "pgmio_ptags.h"
 #include "pgmio_sensitivity_data.h"
 #include "pgmio_sensitivity_map.h"
+#include "pgmio_output_file.h"
 #include "qtl.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
@@ -47,7 +48,7 @@ class POF_WRITER::IMPL
 public:
     IMPL(const FIO_PATH& path, bool compress) : m_path(path.fullpath()), m_record(m_stream), m_crc(m_record)
     {
-        m_stream.open(m_path.c_str(), std::ios::out | std::ios::binary, compress, nullptr, 1024, -1, true);
+        m_stream.open(m_path, compress, 1024);
         m_ok = m_stream.good();
     }
     ~IMPL()
@@ -135,7 +136,7 @@ public:
 
 private:
     std::string m_path;
-    QTL_ZOFSTREAM m_stream;
+    PGMIO_OUTPUT_STREAM m_stream;
     FIO_BIN_OFILE m_record;
     PGMIO_CRC_OFILE m_crc;
     bool m_ok = false;

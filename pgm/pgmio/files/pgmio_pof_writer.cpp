@@ -17,6 +17,7 @@
 #include "pgmio_sensitivity_data.h"
 #include "pgmio_sensitivity_map.h"
 #include "pgmio_ptags.h"
+#include "pgmio_output_file.h"
 #include "qtl.h"
 #include "ver.h"
 #include "vessick_internal_error.h"
@@ -266,14 +267,9 @@ bool PGMIO_POFIO::write_pof_file(const FIO_PATH& path, const PGMIO_BITFIELD* bit
         }
     };
 
-    QTL_ZOFSTREAM stream(nullptr, QTL_IOS_OUT);
     // The file reaches its name only through the close below; any other way out drops it.
-    struct DISCARD_UNLESS_CLOSED
-    {
-        QTL_ZOFSTREAM& file;
-        ~DISCARD_UNLESS_CLOSED() { file.discard(); }
-    } discard_unless_closed{stream};
-    stream.open(full.c_str(), std::ios::out | std::ios::binary, compress, nullptr, 4096, -1, true);
+    PGMIO_OUTPUT_STREAM stream;
+    stream.open(full, compress, 4096);
     bool ok = stream.good();
     if (ok)
     {

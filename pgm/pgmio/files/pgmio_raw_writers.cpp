@@ -57,8 +57,8 @@ bool pgmio_write_rbf_file(const FIO_PATH& path, PGMIO_BIT_VECTOR* bitstream, boo
         PGMIO_INTERNAL_ERROR("crc_offset + 4 <= bitstream_bit_count / 8");
     const FIO_PATH target = with_extension(path, "rbf");
     pgmio_debug_print("Writing %s", target.fullpath().c_str());
-    QTL_ZOFSTREAM out;
-    if (!out.open(target.fullpath().c_str(), std::ios::out | std::ios::binary, gzip, nullptr, 32))
+    PGMIO_OUTPUT_STREAM out;
+    if (!out.open(target.fullpath(), gzip, 32))
     {
         raw_writers_post_file_error(target);
         return false;

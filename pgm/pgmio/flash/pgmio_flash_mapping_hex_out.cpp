@@ -92,8 +92,9 @@ bool PGMIO_FLASH_MAPPING::write_hex_block(const unsigned char* data, std::uint32
     std::string text;
     if (!first)
     {
-        // The block joins the records already in the file.
-        std::ifstream in(path, std::ios::binary);
+        // The block joins the records already in the file (held by the request's batch, when
+        // one is open).
+        std::ifstream in(SUITE_FILE_REPLACE_BATCH::current_file(path), std::ios::binary);
         if (!in)
         {
             post_file_error(path);

@@ -13,6 +13,7 @@
 #include "pgmio_jam_internal.h"
 #include "pgmio_jtag_unified_engine.h"
 #include "pgmio_msg.h"
+#include "pgmio_output_file.h"
 #include "qtl.h"
 #include "vessick_internal_error.h"
 
@@ -302,15 +303,10 @@ bool PGMIO_JAM::jam2_create_file(int kinds, PGMIO_JTAG_UNI_ENGINE* engine)
     }
     s_read_checksum = cfg_is_on("jam_read_checksum", false);
 
-    QTL_ZOFSTREAM file(nullptr, QTL_IOS_OUT);
     // The file reaches its name only through the close below: a write left any other way (an
     // internal error unwinding through it included) is discarded, never kept half written.
-    struct DISCARD_UNLESS_CLOSED
-    {
-        QTL_ZOFSTREAM& file;
-        ~DISCARD_UNLESS_CLOSED() { file.discard(); }
-    } discard_unless_closed{file};
-    file.open(m_file_name.c_str(), QTL_IOS_OUT, false, nullptr, 16, -1, true);
+    PGMIO_OUTPUT_STREAM file;
+    file.open(m_file_name);
     if (!file.good())
     {
         file.discard();

@@ -7,13 +7,13 @@
 #include "pgmio_debug_print.h"
 #include "pgmio_msg.h"
 #include "pgmio_post_message.h"
+#include "pgmio_output_file.h"
 #include "qtl.h"
 #include "ver.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 
 #include <cstdio>
-#include <fstream>
 
 namespace
 {
@@ -358,8 +358,8 @@ bool PGMIO_FIF_BITS::write_fif_file()
     const std::string name = fif_path().fullpath();
     pgmio_debug_print("Writing %s", name.c_str());
     bool result = true;
-    QTL_ZOFSTREAM file;
-    file.open(name.c_str(), std::ios::out | std::ios::binary, false);
+    PGMIO_OUTPUT_STREAM file;
+    file.open(name);
     if (!file.good())
     {
         file.discard();
@@ -397,8 +397,8 @@ bool PGMIO_FIF_BITS::dump_bv_list() const
         return true;
     FIO_PATH path = m_fif_contents->m_path;
     path.set_extension("fif.dump.bv_list.txt");
-    std::ofstream out_file(path.fullpath(), std::ios::out | std::ios::trunc);
-    if (!out_file.good())
+    PGMIO_OUTPUT_STREAM out_file;
+    if (!out_file.open(path.fullpath()))
     {
         pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
         return false;
@@ -427,8 +427,7 @@ bool PGMIO_FIF_BITS::dump_bv_list() const
     out_file << "\n===========================================\n";
     out_file << "Total bit_vector count : " << m_bv_list.size() << "\n";
     out_file << "Total byte count       : " << total << "\n";
-    out_file.flush();
-    if (!out_file.good())
+    if (!out_file.close())
     {
         pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
         return false;

@@ -13,6 +13,7 @@
 #include "pgmio_debug_print.h"
 #include "pgmio_dev_info_manager.h"
 #include "pgmio_msg.h"
+#include "pgmio_output_file.h"
 #include "pgmio_post_message.h"
 #include "pgmio_pr_bits.h"
 #include "vessick_internal_error.h"
@@ -21,7 +22,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 namespace
@@ -383,8 +383,8 @@ bool PGMIO_FIF_CONTENTS::dump_contents() const
         return true;
     FIO_PATH path = m_path;
     path.set_extension("fif.dump.txt");
-    std::ofstream out_file(path.fullpath(), std::ios::out | std::ios::trunc);
-    if (!out_file.good())
+    PGMIO_OUTPUT_STREAM out_file;
+    if (!out_file.open(path.fullpath()))
     {
         pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
         return false;
@@ -462,8 +462,7 @@ bool PGMIO_FIF_CONTENTS::dump_contents() const
         out_file << printf_text("\t%-5d : %-5d : ", int(i), m_cram_frame_index_map[i]) << img << "\n";
     }
     out_file << "\n";
-    out_file.flush();
-    if (!out_file.good())
+    if (!out_file.close())
     {
         pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
         return false;

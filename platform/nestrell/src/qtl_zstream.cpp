@@ -1,6 +1,8 @@
 // gzip-aware file streams.
 #include "qtl.h"
 
+#include "suite_file_replace.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,17 +59,6 @@ bool write_all(int fd, const unsigned char* data, std::size_t size)
     return true;
 }
 
-mode_t default_file_mode(const std::string& target)
-{
-    struct stat st;
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        return st.st_mode & 07777;
-    }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -93,18 +84,16 @@ public:
         if (append || !replace_whole_file) {
             const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
             m_fd = ::open(name, flags, 0666);
-            m_temp.clear();
         } else {
-            // A new file beside the target, renamed into place by close().
-            const std::string::size_type slash = m_target.rfind('/');
-            const std::string dir = slash == std::string::npos ? std::string() : m_target.substr(0, slash + 1);
-            const std::string file = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
-            std::string pattern = dir + "." + file + ".XXXXXX";
-            std::vector<char> buf(pattern.begin(), pattern.end());
-            buf.push_back('\0');
-            m_file_mode = default_file_mode(m_target);
-            m_fd = ::mkostemp(buf.data(), O_CLOEXEC);
-            m_temp = m_fd >= 0 ? std::string(buf.data()) : std::string();
+            // The suite's whole-file write: a temporary beside the target, written here and
+            // committed (synced, renamed into place, the folder synced) by close().
+            m_replace = std::make_unique<SUITE_FILE_REPLACE>(m_target, SUITE_FILE_PERMISSIONS{0666, true});
+            if (m_replace->open()) {
+                m_fd = ::open(m_replace->temporary().c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+            }
+            if (m_fd < 0) {
+                m_replace.reset();
+            }
         }
         if (m_fd < 0) {
             m_target.clear();
@@ -154,21 +143,18 @@ public:
             deflateEnd(&m_zs);
             m_z_open = false;
         }
-        if (ok && !m_temp.empty()) {
-            ok = ::fchmod(m_fd, m_file_mode) == 0;
+        // A file written in place is synced before it counts as written; a whole file is
+        // synced by its commit.
+        if (ok && m_replace == nullptr && ::fsync(m_fd) != 0) {
+            ok = false;
         }
         if (::close(m_fd) != 0) {
             ok = false;
         }
         m_fd = -1;
-        if (!m_temp.empty()) {
-            if (ok && ::rename(m_temp.c_str(), m_target.c_str()) != 0) {
-                ok = false;
-            }
-            if (!ok) {
-                ::unlink(m_temp.c_str());
-            }
-            m_temp.clear();
+        if (m_replace != nullptr) {
+            ok = ok && m_replace->take_temporary() && m_replace->commit();
+            m_replace.reset();  // an uncommitted temporary is removed
         }
         reset_area();
         m_failed = !ok;
@@ -302,10 +288,7 @@ private:
     {
         ::close(m_fd);
         m_fd = -1;
-        if (!m_temp.empty()) {
-            ::unlink(m_temp.c_str());
-            m_temp.clear();
-        }
+        m_replace.reset();  // removes the temporary
         reset_area();
     }
 
@@ -324,9 +307,8 @@ private:
     bool m_failed = false;
     bool m_z_open = false;
     std::uint64_t m_written = 0;
-    mode_t m_file_mode = 0644;
     std::string m_target;
-    std::string m_temp;
+    std::unique_ptr<SUITE_FILE_REPLACE> m_replace;  // a whole-file write
     std::string m_member_name;
     std::vector<char> m_buffer;
     std::vector<unsigned char> m_zbuffer;
