@@ -361,7 +361,9 @@ public:
     PGM_FLASH_BLOCK_TYPE get_icb_backup_block(unsigned long* address, bool* icb, PGMIO_CONFIG_SCHEME* scheme);
     void init_bv_list();
     void clear_bv_list();
-    void generate_bv_list(bool create_pgm_bitstream);
+    // Builds the frames of the element's image with the device's converter; false when the
+    // converter refused the device or the image (its error posted; the element has no frames).
+    bool generate_bv_list(bool create_pgm_bitstream);
     void copy_bv_list(std::deque<PGMIO_BIT_VECTOR*>& destination, bool drop_last, bool skip_first);
     void copy_reverse_bv_list(std::deque<PGMIO_BIT_VECTOR*>& destination, bool drop_first, bool skip_first);
     std::deque<PGMIO_BIT_VECTOR*>* get_bv_list() const { return m_bv_list; }
