@@ -1770,7 +1770,14 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
             options.set_create_pfl_file(true);
             options.set_configuration_eprom(configuration_device);
             if (row.kind == JIC_OF_ZPD4)
-                cfg_set_on("PGM_ALLOW_BRANNOW_DEVICE");
+            {
+                // The switch comes from the user's INI file, read again (as the library itself
+                // reads it again when it is done with the advanced options).
+                const std::string ini = case_folder("bad_jic_of_zpd4_ini") + "/torvane.ini";
+                std::ofstream(ini) << "PGM_ALLOW_BRANNOW_DEVICE=on\n";
+                ASSERT_EQ(::setenv("TORVANE_INI", ini.c_str(), 1), 0);
+                cfg_reload();
+            }
         }
         if (row.kind == NO_INTERNAL_CONFIGURATION_OPTION)
         {
@@ -1822,7 +1829,10 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
             }
         }
         if (row.kind == JIC_OF_ZPD4)
-            cfg_set_on("PGM_ALLOW_BRANNOW_DEVICE", false);
+        {
+            ::unsetenv("TORVANE_INI");
+            cfg_reload();
+        }
         std::size_t errors = 0, internal = 0;
         for (const MSG_TEST_RECORD& m : capture.messages())
         {
