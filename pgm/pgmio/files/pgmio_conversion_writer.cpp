@@ -674,6 +674,36 @@ bool write_images(PGMIO_CCF& setup, const EPROM& eprom, PGMIO_FLASH_MAPPING& map
     return result;
 }
 
+// A JIC carries the flash image for a flash loader in the FPGA named by the setup: only the
+// mappings of flashes behind a loader (serial configuration devices, CFI flash, on-chip
+// configuration flash) make that image, and the loader FPGA must have a JIC form.  False after
+// a message naming what refuses it; `loader` receives the loader FPGA.
+bool jic_possible(const PGMIO_CCF& setup, const EPROM& eprom, int mode, const ZUR_UROICE** loader)
+{
+    const int family = static_cast<int>(eprom.device->get_user_family_type());
+    if (mode != 14 && (family == FAMILY_ZPD1 || family == FAMILY_ZPD2 || family == FAMILY_BRANNOW))
+    {
+        pgmio_post_message(msg_EPGMIO_INVALID_CONVERSION_SETTING(
+            "configuration device " + eprom.device->get_name() +
+            " is not programmed through a flash loader: no JIC file is made for it"));
+        return false;
+    }
+    *loader = ZUR_UROICE_INDEX::lookup_device(*setup.get_hlpr_device());
+    if (*loader == nullptr)
+    {
+        pgmio_post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(*setup.get_hlpr_device()));
+        return false;
+    }
+    const std::string kind = FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_JIC_EXT).substr(1);
+    if (pgmio_pofio_engine() == nullptr && PGMIO_POFIO(*loader, kind).get_ptag_list().empty())
+    {
+        pgmio_post_message(msg_EPGMIO_INVALID_CONVERSION_SETTING(
+            "device " + (*loader)->get_name() + " cannot be a flash loader: it has no JIC file"));
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- Registered providers and the fault-injection entry
@@ -814,36 +844,6 @@ void pgmio_create_flash_mapping(PGMIO_CCF& setup, const ZUR_UROICE* eprom_device
         pgmio_post_message(msg_EPGMIO_UNRECOGNIZED_CONFIGURATION_DEVICE(eprom.device->get_name()));
         break;
     }
-}
-
-// A JIC carries the flash image for a flash loader in the FPGA named by the setup: only the
-// mappings of flashes behind a loader (serial configuration devices, CFI flash, on-chip
-// configuration flash) make that image, and the loader FPGA must have a JIC form.  False after
-// a message naming what refuses it; `loader` receives the loader FPGA.
-bool jic_possible(const PGMIO_CCF& setup, const EPROM& eprom, int mode, const ZUR_UROICE** loader)
-{
-    const int family = static_cast<int>(eprom.device->get_user_family_type());
-    if (mode != 14 && (family == FAMILY_ZPD1 || family == FAMILY_ZPD2 || family == FAMILY_BRANNOW))
-    {
-        pgmio_post_message(msg_EPGMIO_INVALID_CONVERSION_SETTING(
-            "configuration device " + eprom.device->get_name() +
-            " is not programmed through a flash loader: no JIC file is made for it"));
-        return false;
-    }
-    *loader = ZUR_UROICE_INDEX::lookup_device(*setup.get_hlpr_device());
-    if (*loader == nullptr)
-    {
-        pgmio_post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(*setup.get_hlpr_device()));
-        return false;
-    }
-    const std::string kind = FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_JIC_EXT).substr(1);
-    if (pgmio_pofio_engine() == nullptr && PGMIO_POFIO(*loader, kind).get_ptag_list().empty())
-    {
-        pgmio_post_message(msg_EPGMIO_INVALID_CONVERSION_SETTING(
-            "device " + (*loader)->get_name() + " cannot be a flash loader: it has no JIC file"));
-        return false;
-    }
-    return true;
 }
 
 // ---- The writer
