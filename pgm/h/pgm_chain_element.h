@@ -108,7 +108,10 @@ public:
                                      const PGMIO_BITFIELD* image, bool flag);
     // Fills the element by reading the file named by its path (see the implementation notes
     // for every step); on failure the reader's objects are freed and the element keeps its
-    // device and image.
+    // device and image.  The frames of a configuration image are built at once: an image that
+    // its device's converter refuses (see PGMIO_F2P and the option-register rule of
+    // PGMIO_BITFIELD) fails here, with the converter's one error, so that no output is made
+    // without its configuration data.
     static bool create_chain_element(PGM_CHAIN_ELEMENT* element, bool build_constant_tree, FIO_PATH* search_path,
                                      bool create_pgm_bitstream, PGMIO_CONFIG_SCHEME scheme,
                                      bool short_missing_message, bool reader_flag);

@@ -329,7 +329,7 @@ bool PGMIO_F2P::create_concatenated_bitstream(const std::vector<PGM_CHAIN_ELEMEN
         // missing-file message would mislead).
         if (frames == nullptr || frames->empty())
         {
-            if (reused || !f2p->image_refused())
+            if (!f2p->image_refused())
                 pgmio_post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(element->get_device()->get_name()));
             result = false;
             break;
