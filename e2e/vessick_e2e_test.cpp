@@ -1638,10 +1638,10 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
         UNKNOWN_CONFIGURATION_DEVICE,
         MISSING_OUTPUT_FOLDER,
         READ_ONLY_OUTPUT_FOLDER,
-        OPTION_REGISTER_ZERO,         // error detection said off by the image, on by its option register
+        OPTION_REGISTER_ZERO,           // CRC error detection on by the register, off by the image
         JIC_WITH_ON_CHIP_FLASH_LOADER,  // a flash loader without a JIC form
         JIC_OF_ZPD2,
-        JIC_OF_ZPD4,                  // the discontinued device allowed by the switch
+        JIC_OF_ZPD4,                    // the discontinued device allowed by the switch
         NO_INTERNAL_CONFIGURATION_OPTION,
         SOF_WITHOUT_USER_FLASH,
         EMPTY_SETUP_FILE,
@@ -1676,11 +1676,14 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
          "option register of device TK2ZVST25 in %s/design.sof: bit 8"},
         {OPTION_REGISTER_ZERO, SVF, "option_register_zero_svf",
          "option register of device TK2ZVST25 in %s/design.sof: bit 8"},
-        {JIC_WITH_ON_CHIP_FLASH_LOADER, CONVERT, "jic_with_on_chip_flash_loader", "TK3QX8DA"},
-        {JIC_OF_ZPD2, CONVERT, "jic_of_zpd2", "ZPD2"},
-        {JIC_OF_ZPD4, CONVERT, "jic_of_zpd4", "ZPD4"},
-        {NO_INTERNAL_CONFIGURATION_OPTION, CONVERT, "no_internal_configuration_option", "internal configuration"},
-        {SOF_WITHOUT_USER_FLASH, WRITE_SOF, "sof_without_user_flash", "user flash"},
+        {JIC_WITH_ON_CHIP_FLASH_LOADER, CONVERT, "jic_with_on_chip_flash_loader",
+         "device TK3QX8DA cannot be a flash loader"},
+        {JIC_OF_ZPD2, CONVERT, "jic_of_zpd2", "configuration device ZPD2 is not programmed through a flash loader"},
+        {JIC_OF_ZPD4, CONVERT, "jic_of_zpd4", "configuration device ZPD4 is not programmed through a flash loader"},
+        {NO_INTERNAL_CONFIGURATION_OPTION, CONVERT, "no_internal_configuration_option",
+         "no internal configuration options for device TK3QX8DA"},
+        {SOF_WITHOUT_USER_FLASH, WRITE_SOF, "sof_without_user_flash",
+         "the image of device TK3QX8DA has no user flash (UFM) section"},
         {EMPTY_SETUP_FILE, READ_SETUP, "empty_setup_file", nullptr},
         {GARBAGE_SETUP_FILE, READ_SETUP, "garbage_setup_file", "%s/design.cof is not a conversion setup file"},
     };
