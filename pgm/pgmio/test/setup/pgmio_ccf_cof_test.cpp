@@ -301,16 +301,19 @@ TEST(PgmioCcfCof, ReaderRefusesBadValuesAndHostileFiles)
         EXPECT_EQ(PGMIO_CCF::read_cof(FIO_PATH(file), ccf.get(), nullptr, false), row.ok);
         EXPECT_EQ(*ccf->get_device(), "NONE");
         EXPECT_TRUE(ccf->get_boot_page().empty());
+        // The errors about the file (the catalogue may say something of its own on first use).
+        std::vector<MSG_TEST_RECORD> posted;
+        for (const MSG_TEST_RECORD& m : capture.messages())
+            if (m.kind == MSG_TEST_ERROR && m.text.find(file) != std::string::npos)
+                posted.push_back(m);
         if (row.ok)
         {
-            EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 0u);
+            EXPECT_TRUE(posted.empty());
         }
         if (row.message != nullptr)
         {
-            const std::vector<MSG_TEST_RECORD> posted = capture.messages();
             ASSERT_EQ(posted.size(), 1u);
             EXPECT_EQ(posted[0].name, row.message);
-            EXPECT_NE(posted[0].text.find(file), std::string::npos) << posted[0].text;
         }
     }
 }
