@@ -4,6 +4,7 @@
 // were not written here and read back through the library.  Nothing but the exported headers,
 // the shared libraries and the data files of the build's default places; every file stays in
 // e2e/out/<case>/ of the build folder for a user to look at.
+#include "cfg.h"
 #include "fio.h"
 #include "msg_test.h"
 #include "pgm_chain_element.h"
@@ -36,6 +37,7 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -1595,20 +1597,40 @@ TEST_P(E2eConversion, EncryptedBitstreamHidesTheConfigurationData)
     }
 }
 
-// The entries of a folder with their bytes ("<folder>" for a folder), to compare before and after.
-std::vector<std::pair<std::string, std::string>> folder_contents(const std::string& folder)
+// The SOF of an on-chip flash design, with user flash data (defined with the on-chip flash
+// cases below); empty when it could not be made.
+std::string flash_design_sof(const std::string& case_name);
+
+// Every file under a folder, by its path in the folder, with its bytes.
+std::map<std::string, std::string> folder_contents(const std::string& folder)
 {
-    std::vector<std::pair<std::string, std::string>> contents;
-    for (const std::string& name : files_in(folder))
-        contents.emplace_back(name, fs::is_directory(folder + "/" + name) ? std::string("<folder>")
-                                                                            : read_bytes(folder + "/" + name));
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        contents[fs::relative(entry.path(), folder).string()] =
+            entry.is_regular_file() ? read_bytes(entry.path().string()) : std::string("(folder)");
     return contents;
 }
 
-// Bad input: each row gives false, one error message or prompt (naming what the row expects,
-// when it says), no new file in the output folder, and the files that were there before are left as
-// they were, byte for byte.  The RBF, TTF and, where the row asks, HEX outputs are asked for:
-// a conversion that fails part way writes none of them.
+// The files of a folder that are new, gone or changed since `before`, one name a line.
+std::string folder_changes(const std::map<std::string, std::string>& before, const std::string& folder)
+{
+    const std::map<std::string, std::string> after = folder_contents(folder);
+    std::string changes;
+    for (const auto& [name, bytes] : after)
+        if (before.count(name) == 0)
+            changes += "new " + name + "\n";
+        else if (before.at(name) != bytes)
+            changes += "changed " + name + "\n";
+    for (const auto& entry : before)
+        if (after.count(entry.first) == 0)
+            changes += "gone " + entry.first + "\n";
+    return changes;
+}
+
+// Bad input: each row gives false and one error message or prompt (naming what the row says it names),
+// no internal error, and leaves the case's folder as it was: no new file, an output file that
+// existed before kept byte for byte.  Most rows convert a SOF of TK2ZVST25 to an RBF and a TTF
+// in out/; the others write the JTAG file, the SOF or the JIC named, or read a setup file.
 TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
 {
     enum KIND
@@ -1620,22 +1642,60 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
         READ_ONLY_OUTPUT_FOLDER,
         RBF_TARGET_IS_A_FOLDER,       // design.ttf from an earlier run beside it
         HEX_ADDRESS_PAST_THE_DEVICE,  // 0xFFFFFF00 counting up
-        HEX_COUNTING_DOWN_FROM_ZERO
+        HEX_COUNTING_DOWN_FROM_ZERO,
+        OPTION_REGISTER_ZERO,           // CRC error detection on by the register, off by the image
+        JIC_WITH_ON_CHIP_FLASH_LOADER,  // a flash loader without a JIC form
+        JIC_OF_ZPD2,
+        JIC_OF_ZPD4,                    // the discontinued device allowed by the switch
+        NO_INTERNAL_CONFIGURATION_OPTION,
+        SOF_WITHOUT_USER_FLASH,
+        EMPTY_SETUP_FILE,
+        GARBAGE_SETUP_FILE
+    };
+    enum CALL
+    {
+        CONVERT,
+        JAM,
+        JBC,
+        SVF,
+        WRITE_SOF,
+        READ_SETUP
     };
     struct ROW
     {
         KIND kind;
+        CALL call;
         const char* name;
-        const char* message;  // a part of the error message, or null
+        const char* message;  // a text of the error or prompt, "%s" standing for the folder
     } rows[] = {
-        {TRUNCATED_SOF, "truncated_sof", nullptr},
-        {SOF_OF_ANOTHER_DEVICE, "sof_of_another_device", nullptr},
-        {UNKNOWN_CONFIGURATION_DEVICE, "unknown_configuration_device", nullptr},
-        {MISSING_OUTPUT_FOLDER, "missing_output_folder", nullptr},
-        {READ_ONLY_OUTPUT_FOLDER, "read_only_output_folder", nullptr},
-        {RBF_TARGET_IS_A_FOLDER, "rbf_target_is_a_folder", "Can't save or open file"},
-        {HEX_ADDRESS_PAST_THE_DEVICE, "hex_address_past_the_device", "Start and/or end address exceeds memory size"},
-        {HEX_COUNTING_DOWN_FROM_ZERO, "hex_counting_down_from_zero", "Start and/or end address exceeds memory size"},
+        {TRUNCATED_SOF, CONVERT, "truncated_sof", nullptr},
+        {SOF_OF_ANOTHER_DEVICE, CONVERT, "sof_of_another_device", nullptr},
+        {UNKNOWN_CONFIGURATION_DEVICE, CONVERT, "unknown_configuration_device", nullptr},
+        {MISSING_OUTPUT_FOLDER, CONVERT, "missing_output_folder", nullptr},
+        {READ_ONLY_OUTPUT_FOLDER, CONVERT, "read_only_output_folder", nullptr},
+        {RBF_TARGET_IS_A_FOLDER, CONVERT, "rbf_target_is_a_folder", "Can't save or open file"},
+        {HEX_ADDRESS_PAST_THE_DEVICE, CONVERT, "hex_address_past_the_device",
+         "Start and/or end address exceeds memory size"},
+        {HEX_COUNTING_DOWN_FROM_ZERO, CONVERT, "hex_counting_down_from_zero",
+         "Start and/or end address exceeds memory size"},
+        {OPTION_REGISTER_ZERO, CONVERT, "option_register_zero",
+         "option register of device TK2ZVST25 in %s/design.sof: bit 8"},
+        {OPTION_REGISTER_ZERO, JAM, "option_register_zero_jam",
+         "option register of device TK2ZVST25 in %s/design.sof: bit 8"},
+        {OPTION_REGISTER_ZERO, JBC, "option_register_zero_jbc",
+         "option register of device TK2ZVST25 in %s/design.sof: bit 8"},
+        {OPTION_REGISTER_ZERO, SVF, "option_register_zero_svf",
+         "option register of device TK2ZVST25 in %s/design.sof: bit 8"},
+        {JIC_WITH_ON_CHIP_FLASH_LOADER, CONVERT, "jic_with_on_chip_flash_loader",
+         "device TK3QX8DA cannot be a flash loader"},
+        {JIC_OF_ZPD2, CONVERT, "jic_of_zpd2", "configuration device ZPD2 is not programmed through a flash loader"},
+        {JIC_OF_ZPD4, CONVERT, "jic_of_zpd4", "configuration device ZPD4 is not programmed through a flash loader"},
+        {NO_INTERNAL_CONFIGURATION_OPTION, CONVERT, "no_internal_configuration_option",
+         "no internal configuration options for device TK3QX8DA"},
+        {SOF_WITHOUT_USER_FLASH, WRITE_SOF, "sof_without_user_flash",
+         "the image of device TK3QX8DA has no user flash (UFM) section"},
+        {EMPTY_SETUP_FILE, READ_SETUP, "empty_setup_file", nullptr},
+        {GARBAGE_SETUP_FILE, READ_SETUP, "garbage_setup_file", "%s/design.cof is not a conversion setup file"},
     };
     for (const ROW& row : rows)
     {
@@ -1646,7 +1706,29 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
             continue;
         }
         DESIGN design;
-        make_design(design, "TK2ZVST25", std::string("bad_") + row.name);
+        if (row.kind == NO_INTERNAL_CONFIGURATION_OPTION || row.kind == SOF_WITHOUT_USER_FLASH)
+        {
+            // The on-chip flash device: its SOF with user flash data, or its image without.
+            design.device = ZUR_UROICE_INDEX::lookup_device("TK3QX8DA");
+            ASSERT_NE(design.device, nullptr);
+            if (row.kind == NO_INTERNAL_CONFIGURATION_OPTION)
+            {
+                design.sof = flash_design_sof(std::string("bad_") + row.name);
+                ASSERT_FALSE(design.sof.empty());
+                design.folder = fs::path(design.sof).parent_path().string();
+                fs::remove(design.folder + "/design.pof");
+            }
+            else
+            {
+                design.folder = case_folder(std::string("bad_") + row.name);
+                design.sof = design.folder + "/design.sof";
+                const PGMIO_PCF_FILE_INFO* set = constant_set(*design.device);
+                ASSERT_NE(set, nullptr);
+                design.image = compiled_image(*set, 1);
+            }
+        }
+        else
+            make_design(design, "TK2ZVST25", std::string("bad_") + row.name);
         if (HasFatalFailure())
             return;
         std::string output_folder = design.folder + "/out";
@@ -1658,7 +1740,6 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
         }
         else
             std::ofstream(output_folder + "/design.rbf") << "kept";
-        const auto outputs_before = folder_contents(output_folder);
         if (row.kind == TRUNCATED_SOF)
         {
             const std::string bytes = read_bytes(design.sof);
@@ -1675,13 +1756,24 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
             ASSERT_FALSE(renamed.empty());
             std::ofstream(design.sof, std::ios::binary | std::ios::trunc) << renamed;
         }
+        if (row.kind == OPTION_REGISTER_ZERO)
+        {
+            design.image->set_option_reg(0u);
+            ASSERT_TRUE(PGMIO_POFIO(design.device, "sof").write_pof_file(FIO_PATH(design.sof), design.image.get(),
+                                                                         design.device->get_name(), nullptr, nullptr,
+                                                                         nullptr, nullptr, 0, false, false, 0));
+        }
+        if (row.kind == EMPTY_SETUP_FILE || row.kind == GARBAGE_SETUP_FILE)
+            std::ofstream(design.folder + "/design.cof")
+                << (row.kind == EMPTY_SETUP_FILE ? "" : "\x89PNG\r\n\x1a\n not a setup\n");
         if (row.kind == MISSING_OUTPUT_FOLDER)
             output_folder = design.folder + "/no_such_folder";
-        const std::vector<std::string> inputs = files_in(design.folder);
+        const std::map<std::string, std::string> before = folder_contents(design.folder);
 
         MSG_TEST_CAPTURE capture;
         PGMIO_FILE_OPTIONS options;
         ask_raw_outputs(options, true);
+        const bool jic = row.kind == JIC_WITH_ON_CHIP_FLASH_LOADER || row.kind == JIC_OF_ZPD2 || row.kind == JIC_OF_ZPD4;
         const char* configuration_device = "NONE";
         if (row.kind == UNKNOWN_CONFIGURATION_DEVICE)
         {
@@ -1696,38 +1788,103 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
             options.set_hex_start_address(row.kind == HEX_ADDRESS_PAST_THE_DEVICE ? 0xFFFFFF00u : 0u);
             options.set_hex_address_count_up(row.kind == HEX_ADDRESS_PAST_THE_DEVICE);
         }
-        PGMIO_CCF setup(FIO_PATH(output_folder + "/design.pof"), configuration_device, &options, 1, 1);
-        auto* element = new PGM_CHAIN_ELEMENT();
-        element->set_path(FIO_PATH(design.sof));
-        FIO_PATH search(design.folder);
-        bool ok = PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, options.get_mode(), false,
-                                                          false);
-        if (ok)
+        if (jic)
         {
-            setup.add_chain_element(element, 0xFFFFFFFFu, 0, 0);
-            if (row.kind == READ_ONLY_OUTPUT_FOLDER)
-                ::chmod(output_folder.c_str(), 0555);
-            ok = PGMIO_F2P::convert_sram_files(setup);
-            ::chmod(output_folder.c_str(), 0755);
+            configuration_device = row.kind == JIC_OF_ZPD2 ? "ZPD2" : row.kind == JIC_OF_ZPD4 ? "ZPD4" : "ZPDS64";
+            options.set_mode(PGMIO_CONFIG_SCHEME(row.kind == JIC_WITH_ON_CHIP_FLASH_LOADER ? 7 : 0));
+            options.set_create_pfl_file(true);
+            options.set_configuration_eprom(configuration_device);
+            if (row.kind == JIC_OF_ZPD4)
+            {
+                // The switch comes from the user's INI file, read again (as the library itself
+                // reads it again when it is done with the advanced options).
+                const std::string ini = case_folder("bad_jic_of_zpd4_ini") + "/torvane.ini";
+                std::ofstream(ini) << "PGM_ALLOW_BRANNOW_DEVICE=on\n";
+                ASSERT_EQ(::setenv("TORVANE_INI", ini.c_str(), 1), 0);
+                cfg_reload();
+            }
         }
+        if (row.kind == NO_INTERNAL_CONFIGURATION_OPTION)
+        {
+            configuration_device = "TK3QX8DA";
+            options.set_mode(PGMIO_CONFIG_SCHEME(14));
+            options.set_create_pof_file(true);
+            options.set_configuration_eprom(configuration_device);
+        }
+        PGMIO_CCF setup(FIO_PATH(output_folder + (jic ? "/design.jic" : "/design.pof")), configuration_device, &options,
+                        1, 1);
+        if (jic)
+            setup.set_hlpr_device(row.kind == JIC_WITH_ON_CHIP_FLASH_LOADER ? "TK3QX8DA" : "TK2ZVST25");
+        bool ok = false;
+        if (row.call == WRITE_SOF)
+            ok = PGMIO_POFIO(design.device, "sof").write_pof_file(FIO_PATH(design.sof), design.image.get(),
+                                                                  design.device->get_name(), nullptr, nullptr, nullptr,
+                                                                  nullptr, 0, false, false, 0);
+        else if (row.call == READ_SETUP)
+            ok = PGMIO_CCF::read_cof(FIO_PATH(design.folder + "/design.cof"), &setup, nullptr, false);
         else
-            delete element;
-        EXPECT_FALSE(ok);
+        {
+            auto* element = new PGM_CHAIN_ELEMENT();
+            element->set_path(FIO_PATH(design.sof));
+            FIO_PATH search(design.folder);
+            ok = PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, options.get_mode(), false,
+                                                         false);
+            if (!ok)
+                delete element;
+            else
+            {
+                setup.add_chain_element(element, 0xFFFFFFFFu, 0, 0);
+                setup.set_page_number(0, 0);
+                setup.set_page_user_name("Page_0", 0);
+                std::vector<PGM_CHAIN_ELEMENT*> chain = setup.get_device_chain(0, 0);
+                PGMIO_CMD_LN_INTERFACE jtag;
+                if (row.kind == READ_ONLY_OUTPUT_FOLDER)
+                    ::chmod(output_folder.c_str(), 0555);
+                switch (row.call)
+                {
+                case JAM: ok = jtag.create_output_file(&chain, FIO_PATH(output_folder + "/design.jam")); break;
+                case JBC: ok = jtag.create_output_file(&chain, FIO_PATH(output_folder + "/design.jbc")); break;
+                case SVF:
+                    ok = jtag.create_output_file(&chain, "10MHz", "3.3v", FIO_PATH(output_folder + "/design.svf"),
+                                                 false, 0);
+                    break;
+                default: ok = PGMIO_F2P::convert_sram_files(setup); break;
+                }
+                ::chmod(output_folder.c_str(), 0755);
+            }
+        }
+        if (row.kind == JIC_OF_ZPD4)
+        {
+            ::unsetenv("TORVANE_INI");
+            cfg_reload();
+        }
         std::size_t refusals = 0, internal = 0;
         for (const MSG_TEST_RECORD& m : capture.messages())
         {
             refusals += m.kind == MSG_TEST_ERROR || m.kind == MSG_TEST_PROMPT;
             internal += m.kind == MSG_TEST_INTERNAL_ERROR;
         }
-        EXPECT_EQ(refusals, 1u) << joined(capture.messages());
-        EXPECT_EQ(internal, 0u) << joined(capture.messages());
+        if (row.kind == EMPTY_SETUP_FILE)
+        {
+            // An empty setup file is an empty setup: read, nothing changed.
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(refusals, 0u) << joined(capture.messages());
+            EXPECT_EQ(setup.get_n_pages(), 1u);
+            EXPECT_EQ(*setup.get_device(), "NONE");
+        }
+        else
+        {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(refusals, 1u) << joined(capture.messages());
+        }
         if (row.message != nullptr)
         {
-            EXPECT_NE(joined(capture.messages()).find(row.message), std::string::npos) << joined(capture.messages());
+            char message[512];
+            std::snprintf(message, sizeof message, row.message, design.folder.c_str());
+            EXPECT_NE(joined(capture.messages()).find(message), std::string::npos) << joined(capture.messages());
         }
-        EXPECT_EQ(files_in(design.folder), inputs);
-        EXPECT_TRUE(folder_contents(design.folder + "/out") == outputs_before)
-            << ::testing::PrintToString(files_in(design.folder + "/out"));
+        EXPECT_EQ(internal, 0u) << joined(capture.messages());
+        EXPECT_EQ(folder_changes(before, design.folder), "");
     }
 }
 
@@ -1871,6 +2028,37 @@ TEST(E2eInjectedFailures, EveryOutputKeepsTheFileThatWasThere)
         EXPECT_TRUE(row.write(file)) << joined(setup_capture.messages());
         EXPECT_TRUE(fs::exists(file));
     }
+}
+
+// TORVANE_INI naming a file that is not there: the conversion runs on the switches' defaults
+// and says so once, naming the file, however often switches are read.
+TEST(E2eBadInput, MissingIniFileIsNamedOnce)
+{
+    if (g_catalogue_read)
+        GTEST_SKIP() << "the switches are read once per process: run this case alone (ctest does)";
+    const std::string ini = case_folder("bad_missing_ini") + "/no_such.ini";
+    ASSERT_EQ(::setenv("TORVANE_INI", ini.c_str(), 1), 0);
+    MSG_TEST_CAPTURE capture;
+    for (const char* name : {"first", "second"})
+    {
+        SCOPED_TRACE(name);
+        DESIGN design;
+        make_design(design, "TK2ZVST25", std::string("bad_missing_ini_") + name);
+        if (HasFatalFailure())
+            return;
+        PGMIO_FILE_OPTIONS options;
+        ask_raw_outputs(options, false);
+        std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, design.folder + "/design.pof");
+        ASSERT_NE(setup, nullptr) << joined(capture.messages());
+        EXPECT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
+    }
+    ::unsetenv("TORVANE_INI");
+    std::vector<std::string> warnings;
+    for (const MSG_TEST_RECORD& m : capture.messages())
+        if (m.kind == MSG_TEST_WARNING && m.text.find("INI") != std::string::npos)
+            warnings.push_back(m.text);
+    ASSERT_EQ(warnings.size(), 1u) << joined(capture.messages());
+    EXPECT_NE(warnings[0].find(ini), std::string::npos) << warnings[0];
 }
 
 // A catalogue device without a programming file (its constant set is "NONE"), or one the frame
@@ -2039,6 +2227,13 @@ void make_flash_design(FLASH_DESIGN& design, const std::string& case_name)
     ASSERT_TRUE(PGMIO_F2P::convert_sram_files(setup)) << joined(capture.messages());
     for (const MSG_TEST_RECORD& m : capture.messages())
         EXPECT_NE(m.kind, MSG_TEST_ERROR) << m.text;
+}
+
+std::string flash_design_sof(const std::string& case_name)
+{
+    FLASH_DESIGN design;
+    make_flash_design(design, case_name);
+    return ::testing::Test::HasFatalFailure() ? std::string() : design.sof;
 }
 
 // The flash design's SOF is read back whole; its POF holds the whole flash, walked by the

@@ -108,7 +108,10 @@ public:
                                      const PGMIO_BITFIELD* image, bool flag);
     // Fills the element by reading the file named by its path (see the implementation notes
     // for every step); on failure the reader's objects are freed and the element keeps its
-    // device and image.
+    // device and image.  The frames of a configuration image are built at once: an image that
+    // its device's converter refuses (see PGMIO_F2P and the option-register rule of
+    // PGMIO_BITFIELD) fails here, with the converter's one error, so that no output is made
+    // without its configuration data.
     static bool create_chain_element(PGM_CHAIN_ELEMENT* element, bool build_constant_tree, FIO_PATH* search_path,
                                      bool create_pgm_bitstream, PGMIO_CONFIG_SCHEME scheme,
                                      bool short_missing_message, bool reader_flag);
@@ -361,7 +364,9 @@ public:
     PGM_FLASH_BLOCK_TYPE get_icb_backup_block(unsigned long* address, bool* icb, PGMIO_CONFIG_SCHEME* scheme);
     void init_bv_list();
     void clear_bv_list();
-    void generate_bv_list(bool create_pgm_bitstream);
+    // Builds the frames of the element's image with the device's converter; false when the
+    // converter refused the device or the image (its error posted; the element has no frames).
+    bool generate_bv_list(bool create_pgm_bitstream);
     void copy_bv_list(std::deque<PGMIO_BIT_VECTOR*>& destination, bool drop_last, bool skip_first);
     void copy_reverse_bv_list(std::deque<PGMIO_BIT_VECTOR*>& destination, bool drop_first, bool skip_first);
     std::deque<PGMIO_BIT_VECTOR*>* get_bv_list() const { return m_bv_list; }

@@ -180,6 +180,17 @@ public:
     void set_auto_usercode(const ZUR_UROICE* device);
 
     // ---- Option register
+    // What the register must hold is the device family's rule, checked when a bitstream is
+    // built from the image (the converter, and so every conversion and JTAG file of a chain
+    // element read from a SOF).  For the lane families with a CRC flag (bit 8: JEBROIIGZ, HULM,
+    // ZENNOCK10LP, ZENNOCKIVE, MARBECK, LARKSPUR, GGX, GORSE; bit 9: PEMLIN, DORLIN, ZENNOCKII,
+    // PILSETT) and the 28 nm families (bit 8: JEBROV, JEBROVGZ, ZENNOCKV, WOLMERKV) the flag bit
+    // is 1 (auto-detected CRC off) exactly when the image's user-mode error-detection option
+    // (option 62; a device without one has it off) is off, and 0 when it is on: a register of 0
+    // suits these devices only with error detection on.  An image that breaks the rule is
+    // refused with one error naming the device, the file and the bit ("Can't generate the
+    // programming files -- option register of device ..."), and no output carries it.  SOLLAN
+    // and the families without a CRC flag have no such rule.
     // Bytes 0 to 3 as a little-endian number when the register has a bit size, else the value
     // kept for a register without one.
     std::uint32_t get_option_reg() const;
@@ -239,6 +250,11 @@ public:
     std::uint32_t get_mcu_bit_size() const { return m_mcu_bit_size; }
     unsigned char* get_mcu_base_address() const { return m_mcu_data; }
     void set_mcu_data(std::uint32_t bits, unsigned char* data);
+    // The user-flash section (UFM) of an on-chip flash device (QUILLSTOKE): its SOF carries it,
+    // so an image of such a device is written as a SOF only with the section (the constructor's
+    // unvm_bit_size, or set_unvm_base_address with set_unvm_bit_size); without it the writer
+    // refuses the file with an error naming the device.  The same holds for the CFF, embedded
+    // memory and MCU sections of a device whose SOF carries them.
     std::uint32_t get_unvm_bit_size() const { return m_unvm_bit_size; }
     void set_unvm_bit_size(std::uint32_t bits) { m_unvm_bit_size = bits; }
     unsigned char* get_unvm_base_address() const { return m_unvm_data; }

@@ -206,6 +206,11 @@ public:
     void set_file_options(PGMIO_FILE_OPTIONS* options) { m_file_options = options; }
     PGMIO_CPF_ADVANCED_OPTIONS* get_cpf_advanced_options() const { return m_adv_options; }
     void set_cpf_advanced_options(PGMIO_CPF_ADVANCED_OPTIONS* options) { m_adv_options = options; }
+    // The options of the configuration block of an on-chip flash device (not owned; the
+    // caller keeps them alive while the setup is converted).  A setup for internal
+    // configuration (scheme 14) needs them, typically PGMIO_FILE_OPTIONS::
+    // get_internal_configuration_option(): without them the conversion is refused with an error
+    // naming the device.
     DSET_QX_DEV_OPTIONS_INFO* get_internal_configuration_option() const { return m_internal_configuration_option; }
     void set_internal_configuration_option(DSET_QX_DEV_OPTIONS_INFO* option) { m_internal_configuration_option = option; }
 
@@ -498,7 +503,12 @@ public:
     bool write_hex_data_xml(std::ostream& out, unsigned index, PGMIO_COF_TREE_ITEM_TYPE type);
     // Fills `ccf` from an XML setup file or a text setup file, resolves the configuration
     // device (*is_nand receives its NAND flag; may be null) and, with `allow_cvp`, marks a CvP
-    // chain.  False with a posted message when the file is not a usable setup.
+    // chain.  False with a posted message when the file is not a usable setup: a missing or
+    // unreadable file ("Can't save or open file"), a file that is neither (no XML declaration
+    // line, no "[Version]" section: "<file> is not a conversion setup file"), XML errors.  An
+    // empty or blank file is an empty setup: nothing is read, the device is resolved as usual.
+    // A value out of range or out of order sets the parse-error flag (and makes the result
+    // false) without a message of its own.
     static bool read_cof(FIO_PATH path, PGMIO_CCF* ccf, bool* is_nand, bool allow_cvp);
     // Moves the elements past the first of chain 0 of every page to the low-byte chain of the
     // three-chain active-parallel layout.

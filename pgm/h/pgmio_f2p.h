@@ -42,6 +42,7 @@
 #include <vector>
 
 class FIO_PATH;
+class MSG_POST;
 class NPCF_DYN_DATA;
 class PGM_CHAIN_ELEMENT;
 class PGMIO_ARM_REDUNDANCY;
@@ -211,6 +212,9 @@ public:
 
     // ---- Members of the frame builders, the pipeline and the chain assembly
     void create_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<std::string>* report, PGMIO_CCF* ccf);
+    // Whether the last create_bitstream refused the element's device or image: the refusal is
+    // posted (one error) and the element is left without frames.
+    bool image_refused() const { return m_image_refused; }
     std::uint32_t get_option_data(PGMIO_BIT_VECTOR* frame, PGMIO_PCF_OPTIONS_ENUM option);
     bool modify_fbgen_option_frame(PGMIO_BIT_VECTOR* frame, unsigned kind, unsigned char* data, unsigned n_bytes,
                                    std::uint32_t* n_bits, unsigned char* base);
@@ -306,8 +310,12 @@ public:
     // Both forms first check the device and the image: a device without geometry or of a
     // family the form does not build posts "Device %1!s! is not supported"; an image whose
     // core, CFF or option-register section is shorter than the layout reads posts "%1!s! is
-    // not a valid configuration file".  Either way nothing is appended.  The IV and the keys
-    // never reach a trace or a message.
+    // not a valid configuration file"; an image whose CRC error-detection flag in the option
+    // register (bit 8, bit 9 for PEMLIN, DORLIN, ZENNOCKII and PILSETT; SOLLAN is not checked)
+    // disagrees with its user-mode error-detection option (see PGMIO_BITFIELD) posts "Can't
+    // generate the programming files -- option register of device <device> in <file>: bit
+    // <n> is ...".  Either way nothing is appended and image_refused() is true.  The IV and the
+    // keys never reach a trace or a message.
     void create_serial_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<std::string>* report) const;
     void create_fpp_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<std::string>* report) const;
     // Interleaves the front vectors of eight lanes: bit i of result byte j is bit j of lane i.
@@ -458,6 +466,9 @@ private:
     void parse_flip_list(const std::string& text);
     // The form's check of device and image (see create_serial_bitstream); false after posting.
     bool check_form_input(const PGM_CHAIN_ELEMENT* element, bool fpp) const;
+    // Refuses the element while its bitstream is built: the frames appended from index `keep`
+    // on are freed, `message` (an error) is posted and image_refused() becomes true.
+    void refuse_element(PGM_CHAIN_ELEMENT* element, std::size_t keep, MSG_POST* message) const;
     void append_postamble(PGM_CHAIN_ELEMENT* element, std::uint32_t option_reg) const;
     // The codes of a redundancy frame written to `out`, or, with a null `out`, only checked:
     // null when the frame's data can be coded, else the text of the coding rule it breaks.
@@ -525,6 +536,8 @@ private:
     // Set when a registered stand-in takes the frame builders' place (see the library's
     // chain services); the geometry is then not read.
     bool m_stand_in = false;
+    // Set by refuse_element, cleared by create_bitstream.
+    mutable bool m_image_refused = false;
 };
 
 // Read-only view of a converter's geometry for other subsystems.

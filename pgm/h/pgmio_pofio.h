@@ -66,6 +66,10 @@ public:
     // kind's variants) is appended to `asm_receipt` when given.  `cram_from_sec` takes the CRAM
     // from the secondary image; `compress` writes gzip; `asc_mode_info` goes to ASC_MODE_INFO
     // and JIC_SCHEME.  An image mirrored in memory (tainted flag) is written in file order.
+    // Refused with one error before anything is opened: a kind the device has no packets for
+    // (e.g. a JIC of a device that cannot be a flash loader), and an image without a section
+    // that the device's file carries (the user flash of an on-chip flash device's SOF; see
+    // PGMIO_BITFIELD).
     bool write_pof_file(const FIO_PATH& path, const PGMIO_BITFIELD* bitfield, const std::string& device_name,
                         PGMIO_SENSITIVITY_MAP* sensitivity_map, const PGMIO_PR_MASK* pr_mask,
                         const PGMIO_REGION_MASK* sp_mask, std::vector<std::string>* asm_receipt,

@@ -212,3 +212,5 @@ MSG_YN* msg_YNPGMIO_CRC_MISMATCH(unsigned int arg1, unsigned int arg2);
 
 // A conversion setting (setup option or INI switch) that the writer cannot use.
 MSG_E* msg_EPGMIO_INVALID_CONVERSION_SETTING(const std::string& arg1);
+// A file given as a conversion setup that is neither a COF nor a text setup.
+MSG_E* msg_EPGMIO_NOT_A_CONVERSION_SETUP_FILE(const std::string& arg1);

@@ -178,6 +178,7 @@ void PGMIO_F2P::create_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<std::st
         PGMIO_INTERNAL_ERROR("bit_vector_list != NULL");
     element->clear_bv_list();
     element->set_bitstream_mode(m_pgm_mode);
+    m_image_refused = false;
 
     if (m_stand_in)
     {
@@ -323,11 +324,13 @@ bool PGMIO_F2P::create_concatenated_bitstream(const std::vector<PGM_CHAIN_ELEMEN
             f2p->create_bitstream(element, nullptr, nullptr);
             reused = false;
         }
-        // The element has its image, but no bitstream came of it: the device is not supported
-        // for this output (its file is there, so the missing-file message would mislead).
+        // The element has its image, but no bitstream came of it: unless the converter has
+        // said why, the device is not supported for this output (its file is there, so the
+        // missing-file message would mislead).
         if (frames == nullptr || frames->empty())
         {
-            pgmio_post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(element->get_device()->get_name()));
+            if (!f2p->image_refused())
+                pgmio_post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(element->get_device()->get_name()));
             result = false;
             break;
         }

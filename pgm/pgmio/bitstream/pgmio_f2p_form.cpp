@@ -190,15 +190,16 @@ std::uint32_t pad_byte_count()
 // The check of device and image
 // ---------------------------------------------------------------------------------------------
 
-void pgmio_f2p_refuse_image(PGM_CHAIN_ELEMENT* element, std::size_t keep)
+void PGMIO_F2P::refuse_element(PGM_CHAIN_ELEMENT* element, std::size_t keep, MSG_POST* message) const
 {
     std::deque<PGMIO_BIT_VECTOR*>* list = element->get_bv_list();
-    while (list->size() > keep)
+    while (list != nullptr && list->size() > keep)
     {
         delete list->back();
         list->pop_back();
     }
-    f2p_form_post(msg_EPGMIO_UNSUPPORTED_CONFIG_FILE(element->get_path().fullpath()));
+    m_image_refused = true;
+    f2p_form_post(message);
 }
 
 bool PGMIO_F2P::check_form_input(const PGM_CHAIN_ELEMENT* element, bool fpp) const
@@ -212,15 +213,17 @@ bool PGMIO_F2P::check_form_input(const PGM_CHAIN_ELEMENT* element, bool fpp) con
         supported = false;
     if (m_es_bitstream && family != 60)
         supported = false;
+    PGM_CHAIN_ELEMENT* refused = const_cast<PGM_CHAIN_ELEMENT*>(element);
+    const std::size_t keep = element->get_bv_list() != nullptr ? element->get_bv_list()->size() : 0;
     if (!supported)
     {
-        f2p_form_post(msg_EPGMIO_UNSUPPORTED_DEVICE(m_device->get_name()));
+        refuse_element(refused, keep, msg_EPGMIO_UNSUPPORTED_DEVICE(m_device->get_name()));
         return false;
     }
 
     const PGMIO_BITFIELD* image = element->get_bitfield();
     const auto invalid = [&]() {
-        pgmio_f2p_refuse_image(const_cast<PGM_CHAIN_ELEMENT*>(element), element->get_bv_list()->size());
+        refuse_element(refused, keep, msg_EPGMIO_UNSUPPORTED_CONFIG_FILE(element->get_path().fullpath()));
         return false;
     };
     if (image == nullptr || image->get_base_address() == nullptr ||
@@ -280,15 +283,26 @@ bool PGMIO_F2P::check_form_input(const PGM_CHAIN_ELEMENT* element, bool fpp) con
                 return invalid();
         }
     }
-    // The image's CRC flag and its error-detection option must tell the same.
+    // The image's CRC flag and its error-detection option must tell the same: the flag bit is
+    // set (auto-detected CRC off) exactly when user-mode error detection is off.
     if (!m_es_bitstream && family != 53 &&
         (group == PGMIO_FORM_LANE_BIT8 || group == PGMIO_FORM_LANE_BIT9 || group == PGMIO_FORM_LANE_CBI ||
-         group == PGMIO_FORM_28NM) &&
-        [&] {
-            const auto flags = pgmio_f2p_form_crc_flags(element, group);
-            return flags.first != flags.second;
-        }())
-        return invalid();
+         group == PGMIO_FORM_28NM))
+    {
+        const auto [auto_detect_crc, user_mode_ed] = pgmio_f2p_form_crc_flags(element, group);
+        if (auto_detect_crc != user_mode_ed)
+        {
+            const char* bit = (group == PGMIO_FORM_LANE_BIT9 || group == PGMIO_FORM_LANE_CBI) ? "9" : "8";
+            refuse_element(refused, keep,
+                           msg_EPGMIO_INVALID_CONVERSION_SETTING(
+                               "option register of device " + m_device->get_name() + " in " +
+                               element->get_path().fullpath() + ": bit " + bit + " is " +
+                               (auto_detect_crc ? "0 (CRC error detection on)" : "1 (CRC error detection off)") +
+                               ", but user-mode error detection is " + (user_mode_ed ? "on" : "off") +
+                               "; the bit must be " + (user_mode_ed ? "0" : "1")));
+            return false;
+        }
+    }
     return true;
 }
 
@@ -494,7 +508,8 @@ void PGMIO_F2P::create_serial_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<
                 {
                     for (unsigned r = j; r < n; ++r)
                         delete batch[r];
-                    pgmio_f2p_refuse_image(element, first_frame);
+                    refuse_element(element, first_frame,
+                                   msg_EPGMIO_UNSUPPORTED_CONFIG_FILE(element->get_path().fullpath()));
                     return;
                 }
                 const std::uint64_t red_bits = 2 * (std::uint64_t(Pad) + F) + Tp - C - R - E - S;

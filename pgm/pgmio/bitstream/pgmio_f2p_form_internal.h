@@ -60,10 +60,6 @@ std::uint32_t pgmio_f2p_forced_cram_crc(std::uint32_t crc);
 // groups) and the user-mode error-detection flag (option 62 reads one bit 0) of a CRC-flag group.
 std::pair<bool, bool> pgmio_f2p_form_crc_flags(const PGM_CHAIN_ELEMENT* element, PGMIO_F2P_FORM_GROUP group);
 
-// Refuses the element's image while its bitstream is built: the frames appended from index
-// `keep` on are freed and "%1!s! is not a valid configuration file" is posted with its file.
-void pgmio_f2p_refuse_image(PGM_CHAIN_ELEMENT* element, std::size_t keep);
-
 // One frame position fed from the image: destination byte and bit in the frame, and the
 // image bit of frame 0 (ascending: frame f reads base + f) or the image bit just past frame 0's
 // (descending: frame f reads base - f - 1).

@@ -263,7 +263,7 @@ void PGMIO_F2P::create_fpp_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<std
             // A pair of rows that the device cannot steer comes from the image, not from here.
             delete frame;
             free_batch();
-            pgmio_f2p_refuse_image(element, option_index);
+            refuse_element(element, option_index, msg_EPGMIO_UNSUPPORTED_CONFIG_FILE(element->get_path().fullpath()));
             return;
         }
         if (stages != nullptr)
@@ -330,7 +330,8 @@ void PGMIO_F2P::create_dln1es_adjusted_bitstream(PGM_CHAIN_ELEMENT* element, std
     const ZUR_UROICE* production = ZUR_UROICE_INDEX::lookup_device(dln1es_production_part_name());
     if (production == nullptr)
     {
-        f2p_fpp_post(msg_EPGMIO_UNSUPPORTED_DEVICE(m_device->get_name()));
+        refuse_element(element, element->get_bv_list() != nullptr ? element->get_bv_list()->size() : 0,
+                       msg_EPGMIO_UNSUPPORTED_DEVICE(m_device->get_name()));
         return;
     }
     PGMIO_F2P converter(production, dln1es_part_name());

@@ -387,8 +387,10 @@ bool PGM_CHAIN_ELEMENT::create_chain_element(PGM_CHAIN_ELEMENT* element, bool bu
         }
         const PGMIO_DEVICE_INFO* info = element->m_device->get_info();
         const bool skip_pof = element->is_kind(FIO_POF_EXT) && info != nullptr && info->skip_pof_bitstream_conversion;
-        if (!element->is_kind(FIO_MSF_EXT) && !skip_pof)
-            element->generate_bv_list(create_pgm_bitstream);
+        // An image that its device's converter refuses is of no use in any output: the
+        // converter has said why.
+        if (!element->is_kind(FIO_MSF_EXT) && !skip_pof && !element->generate_bv_list(create_pgm_bitstream))
+            return false;
     }
     if (build_constant_tree && !element->is_kind(FIO_JAM_EXT) && !element->is_kind(FIO_JBC_EXT) &&
         !element->is_kind(FIO_RBF_EXT))

@@ -375,15 +375,15 @@ void PGM_CHAIN_ELEMENT::clear_bv_list()
     }
 }
 
-void PGM_CHAIN_ELEMENT::generate_bv_list(bool create_pgm_bitstream)
+bool PGM_CHAIN_ELEMENT::generate_bv_list(bool create_pgm_bitstream)
 {
     if (m_bitfield == nullptr || m_bitfield->get_jam_buffer() != nullptr)
-        return;
+        return true;
     if (m_device == nullptr)
         PGMIO_INTERNAL_ERROR("m_device != NULL");
     const PGMIO_DEVICE_INFO* info = m_device->get_info();
     if (!((info != nullptr && info->support_legacy_f2p) || m_device->get_fbgen_flow()))
-        return;
+        return true;
     clear_bv_list();
     PGMIO_F2P generator(m_device, m_user_display_name);
     generator.set_create_pgm_bitstream(create_pgm_bitstream);
@@ -391,6 +391,7 @@ void PGM_CHAIN_ELEMENT::generate_bv_list(bool create_pgm_bitstream)
     if (m_bv_list == nullptr)
         m_bv_list = new std::deque<PGMIO_BIT_VECTOR*>();
     generator.create_bitstream(this, nullptr, nullptr);
+    return !generator.image_refused();
 }
 
 namespace

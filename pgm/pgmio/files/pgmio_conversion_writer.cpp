@@ -33,6 +33,7 @@
 #include "pgmio_options.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pofio.h"
+#include "pgmio_pofio_services.h"
 #include "pgmio_post_message.h"
 #include "pgmio_raw_writers.h"
 #include "suite_file_replace.h"
@@ -673,6 +674,36 @@ bool write_images(PGMIO_CCF& setup, const EPROM& eprom, PGMIO_FLASH_MAPPING& map
     return result;
 }
 
+// A JIC carries the flash image for a flash loader in the FPGA named by the setup: only the
+// mappings of flashes behind a loader (serial configuration devices, CFI flash, on-chip
+// configuration flash) make that image, and the loader FPGA must have a JIC form.  False after
+// a message naming what refuses it; `loader` receives the loader FPGA.
+bool jic_possible(const PGMIO_CCF& setup, const EPROM& eprom, int mode, const ZUR_UROICE** loader)
+{
+    const int family = static_cast<int>(eprom.device->get_user_family_type());
+    if (mode != 14 && (family == FAMILY_ZPD1 || family == FAMILY_ZPD2 || family == FAMILY_BRANNOW))
+    {
+        pgmio_post_message(msg_EPGMIO_INVALID_CONVERSION_SETTING(
+            "configuration device " + eprom.device->get_name() +
+            " is not programmed through a flash loader: no JIC file is made for it"));
+        return false;
+    }
+    *loader = ZUR_UROICE_INDEX::lookup_device(*setup.get_hlpr_device());
+    if (*loader == nullptr)
+    {
+        pgmio_post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(*setup.get_hlpr_device()));
+        return false;
+    }
+    const std::string kind = FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_JIC_EXT).substr(1);
+    if (pgmio_pofio_engine() == nullptr && PGMIO_POFIO(*loader, kind).get_ptag_list().empty())
+    {
+        pgmio_post_message(msg_EPGMIO_INVALID_CONVERSION_SETTING(
+            "device " + (*loader)->get_name() + " cannot be a flash loader: it has no JIC file"));
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- Registered providers and the fault-injection entry
@@ -779,6 +810,14 @@ void pgmio_create_flash_mapping(PGMIO_CCF& setup, const ZUR_UROICE* eprom_device
             pgmio_post_message(msg_EPGMIO_INVALID_ASM_MODE_FOR_DEVICE(eprom_device->get_name()));
             return;
         }
+        // The flash's configuration block is built from the setup's internal configuration
+        // options (PGMIO_CCF::set_internal_configuration_option).
+        if (setup.get_internal_configuration_option() == nullptr)
+        {
+            pgmio_post_message(msg_EPGMIO_INVALID_CONVERSION_SETTING(
+                "the setup gives no internal configuration options for device " + eprom_device->get_name()));
+            return;
+        }
         *mapping = new PGMIO_INTERNAL_CONFIGURATION_MAPPING(pcf);
         return;
     }
@@ -845,6 +884,9 @@ bool write_conversion_files(const std::vector<PGMIO_LOGICAL_PAGE*>& pages, PGMIO
         EPROM eprom;
         if (!resolve_eprom(setup, eprom, true))
             return false;
+        const ZUR_UROICE* loader = nullptr;
+        if (options->create_pfl_file() && !jic_possible(setup, eprom, mode, &loader))
+            return false;
         PGMIO_FLASH_MAPPING* raw_mapping = nullptr;
         pgmio_create_flash_mapping(setup, eprom.device, &raw_mapping, eprom.pcf.get());
         std::unique_ptr<PGMIO_FLASH_MAPPING> mapping(raw_mapping);
@@ -907,14 +949,8 @@ bool write_conversion_files(const std::vector<PGMIO_LOGICAL_PAGE*>& pages, PGMIO
                 if (options->create_pfl_file())
                 {
                     kind = FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_JIC_EXT).substr(1);
-                    pof_device = ZUR_UROICE_INDEX::lookup_device(*setup.get_hlpr_device());
-                    if (pof_device == nullptr)
-                    {
-                        pgmio_post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(*setup.get_hlpr_device()));
-                        result = false;
-                    }
-                    else
-                        name = FANDLE_DEVICE_GRAMMAR_MGR::get_pgm_name(*setup.get_hlpr_device(), false, false);
+                    pof_device = loader;
+                    name = FANDLE_DEVICE_GRAMMAR_MGR::get_pgm_name(*setup.get_hlpr_device(), false, false);
                 }
                 std::vector<PGMIO_BITFIELD*> images;
                 if (result)

@@ -267,6 +267,37 @@ bool PGMIO_POFIO::write_pof_file(const FIO_PATH& path, const PGMIO_BITFIELD* bit
         }
     };
 
+    // A kind without packets for this device is no file at all, and a section that the
+    // device's file carries must be in the image: refused by name before anything is opened.
+    if (m_ptag_list.empty())
+    {
+        pgmio_post_message(msg_EPGMIO_INVALID_CONVERSION_SETTING("device " + device_name + " has no " + kind_upper +
+                                                                 " file"));
+        return false;
+    }
+    for (const std::uint16_t tag : m_ptag_list)
+    {
+        const char* section = nullptr;
+        if (tag == PGMIO_PTAG_CFF_DATA && (bitfield->get_cff_bit_size() == 0 || bitfield->get_cff_base_address() == nullptr))
+            section = "CFF";
+        else if (tag == PGMIO_PTAG_UNVM_DATA &&
+                 (bitfield->get_unvm_bit_size() == 0 || bitfield->get_unvm_base_address() == nullptr))
+            section = "user flash (UFM)";
+        else if (tag == PGMIO_PTAG_ERAM_DATA &&
+                 (bitfield->get_eram_bit_size() == 0 || bitfield->get_eram_base_address() == nullptr))
+            section = "embedded memory";
+        else if (tag == PGMIO_PTAG_MCU_DATA &&
+                 (bitfield->get_mcu_bit_size() == 0 || bitfield->get_mcu_base_address() == nullptr))
+            section = "MCU";
+        if (section != nullptr)
+        {
+            pgmio_post_message(msg_EPGMIO_INVALID_CONVERSION_SETTING("the image of device " + device_name +
+                                                                     " has no " + section + " section, which its " +
+                                                                     kind_upper + " file carries"));
+            return false;
+        }
+    }
+
     // The file reaches its name only through the close below; any other way out drops it.
     PGMIO_OUTPUT_STREAM stream;
     stream.open(full, compress, 4096);

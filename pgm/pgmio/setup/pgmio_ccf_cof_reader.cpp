@@ -682,12 +682,15 @@ bool PGMIO_CCF::read_cof(FIO_PATH path, PGMIO_CCF* ccf, bool* is_nand, bool allo
             }
         }
     }
-    if (!result || kind == NONE)
+    if (!result)
     {
-        // A missing, empty or blank file is not a setup.
+        // A missing or unreadable file.
         ccf->set_parse_error(true);
         post_file_error(path);
-        result = false;
+    }
+    else if (kind == NONE)
+    {
+        // An empty or blank file is an empty setup: nothing is read.
     }
     else if (kind == XML)
     {
@@ -724,7 +727,15 @@ bool PGMIO_CCF::read_cof(FIO_PATH path, PGMIO_CCF* ccf, bool* is_nand, bool allo
     }
     else if (!open_ccf(path, ccf))
     {
-        post_file_error(path);
+        // A text setup has its "[Version]" section; a file without one is something else.
+        CCF_MAP map;
+        if (read_ccf_from_disk(map, path) && map.find("[Version]") != map.end())
+            post_file_error(path);
+        else
+        {
+            std::unique_ptr<MSG_E> msg(msg_EPGMIO_NOT_A_CONVERSION_SETUP_FILE(path.fullpath()));
+            msg->post();
+        }
         result = false;
     }
 

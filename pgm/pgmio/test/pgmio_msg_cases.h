@@ -383,4 +383,6 @@ inline const PGMIO_MSG_CASE PGMIO_MSG_CASES[] = {
      []() -> MSG_BASE* { return msg_YNPGMIO_CRC_MISMATCH(0xabc01u, 0xabc02u); }},
     {"EPGMIO_INVALID_CONVERSION_SETTING", MSG_TEST_ERROR, 210140, "Can't generate the programming files -- <a1>",
      []() -> MSG_BASE* { return msg_EPGMIO_INVALID_CONVERSION_SETTING("<a1>"); }},
+    {"EPGMIO_NOT_A_CONVERSION_SETUP_FILE", MSG_TEST_ERROR, 210142, "<a1> is not a conversion setup file",
+     []() -> MSG_BASE* { return msg_EPGMIO_NOT_A_CONVERSION_SETUP_FILE("<a1>"); }},
 };

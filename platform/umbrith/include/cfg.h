@@ -7,7 +7,10 @@
 //      is set and not empty, otherwise "torvane.ini" in the working directory;
 //   3. the default given by the caller.
 // Keys are compared without regard to case.  The file is read on first use and
-// again on cfg_reload().
+// again on cfg_reload().  When the file that TORVANE_INI names cannot be read whole
+// (missing, unreadable, not a regular file), its switches are not set and the warning
+// WCFG_INI_FILE_NOT_READ (id 297000) naming it is posted, once per process.  The
+// working directory's "torvane.ini" may be missing without a word.
 //
 // File format: one "key=value" per line; blanks around key and value are dropped;
 // lines starting with '#' or ';' and "[section]" lines are ignored.  Lines that

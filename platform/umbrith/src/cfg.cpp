@@ -1,11 +1,13 @@
 #include "cfg.h"
 #include "cfg_test.h"
+#include "msg.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -130,17 +132,46 @@ std::string ini_path(const CFG_STATE& s)
     return "torvane.ini";
 }
 
-// Reads the file into s.file_values; the caller holds the lock for writing.
-bool load(CFG_STATE& s)
+// Whether the INI file is the one that TORVANE_INI names.
+bool named_by_environment(const CFG_STATE& s)
+{
+    const char* env = std::getenv("TORVANE_INI");
+    return !s.has_test_path && env != nullptr && env[0] != '\0';
+}
+
+constexpr unsigned int WCFG_INI_FILE_NOT_READ = 297000;
+
+// Says once per process that the file TORVANE_INI names cannot be read; called without the
+// lock held, since whoever receives the message may read switches.
+void warn_unreadable(const std::string& path)
+{
+    static std::atomic<bool> warned{false};
+    if (path.empty() || warned.exchange(true) || MSG_INDEX::get_default_index()->is_suppressed(WCFG_INI_FILE_NOT_READ))
+        return;
+    MSG_W msg;
+    msg.fill_args("Can't read INI file %1!s! named by TORVANE_INI: its switches are not set/WCFG_INI_FILE_NOT_READ",
+                  path);
+    msg.set_id(WCFG_INI_FILE_NOT_READ);
+    msg.post();
+}
+
+// Reads the file into s.file_values; the caller holds the lock for writing.  A file named by
+// TORVANE_INI that cannot be read whole is given back in `unreadable`, for warn_unreadable.
+bool load(CFG_STATE& s, std::string& unreadable)
 {
     s.file_values.clear();
     s.loaded = true;
     const std::string path = ini_path(s);
+    const bool named = named_by_environment(s);
     // Opened without blocking, so that a named pipe cannot hold the open up; only a
     // regular file is read.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
+    {
+        if (named)
+            unreadable = path;
         return errno == ENOENT && !s.has_test_path && std::getenv("TORVANE_INI") == nullptr;
+    }
     struct stat st;
     FILE* f = nullptr;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
@@ -148,6 +179,8 @@ bool load(CFG_STATE& s)
     if (f == nullptr)
     {
         ::close(fd);
+        if (named)
+            unreadable = path;
         return false;
     }
     std::string data;
@@ -165,6 +198,8 @@ bool load(CFG_STATE& s)
         }
     }
     std::fclose(f);
+    if (!ok && named)
+        unreadable = path;
     size_t start = 0;
     while (start < data.size())
     {
@@ -195,14 +230,19 @@ std::optional<std::string> lookup(const char* key)
             return std::nullopt;
         }
     }
-    std::unique_lock<std::shared_mutex> lock(s.mutex);
-    if (!s.loaded)
-        load(s);
-    if (auto it = s.overrides.find(k); it != s.overrides.end())
-        return it->second;
-    if (auto it = s.file_values.find(k); it != s.file_values.end())
-        return it->second;
-    return std::nullopt;
+    std::optional<std::string> value;
+    std::string unreadable;
+    {
+        std::unique_lock<std::shared_mutex> lock(s.mutex);
+        if (!s.loaded)
+            load(s, unreadable);
+        if (auto it = s.overrides.find(k); it != s.overrides.end())
+            value = it->second;
+        else if (auto it = s.file_values.find(k); it != s.file_values.end())
+            value = it->second;
+    }
+    warn_unreadable(unreadable);
+    return value;
 }
 
 std::optional<bool> parse_on_off(const std::string& value)
@@ -322,19 +362,29 @@ void cfg_set_on(const char* key, bool on) { cfg_set_value(key, on ? "on" : "off"
 bool cfg_reload()
 {
     CFG_STATE& s = state();
-    std::unique_lock<std::shared_mutex> lock(s.mutex);
-    // Values set by the program live in the switch set only: a re-read drops them.
-    s.overrides.clear();
-    return load(s);
+    std::string unreadable;
+    bool ok;
+    {
+        std::unique_lock<std::shared_mutex> lock(s.mutex);
+        // Values set by the program live in the switch set only: a re-read drops them.
+        s.overrides.clear();
+        ok = load(s, unreadable);
+    }
+    warn_unreadable(unreadable);
+    return ok;
 }
 
 void cfg_test_set_ini_file(const char* path)
 {
     CFG_STATE& s = state();
-    std::unique_lock<std::shared_mutex> lock(s.mutex);
-    s.has_test_path = path != nullptr;
-    s.test_path = path != nullptr ? path : "";
-    load(s);
+    std::string unreadable;
+    {
+        std::unique_lock<std::shared_mutex> lock(s.mutex);
+        s.has_test_path = path != nullptr;
+        s.test_path = path != nullptr ? path : "";
+        load(s, unreadable);
+    }
+    warn_unreadable(unreadable);
 }
 
 void cfg_test_clear_override(const char* key)

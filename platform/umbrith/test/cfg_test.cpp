@@ -1,5 +1,6 @@
 #include "cfg.h"
 #include "cfg_test.h"
+#include "msg_test.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
@@ -170,4 +171,48 @@ TEST_F(CfgFile, FileComesFromEnvironmentOrWorkingDirectory)
     EXPECT_EQ(cfg_get_value("where", "dflt"), "dflt");
 
     ASSERT_EQ(chdir(old_cwd), 0);
+}
+
+// The file that TORVANE_INI names cannot be read: one warning naming it, however often the
+// switches are read or reloaded; a missing torvane.ini of the working directory says nothing.
+// Each case runs in a process of its own (the warning comes once per process).
+TEST_F(CfgFile, MissingFileNamedByTorvaneIniIsNamedOnce)
+{
+    MSG_TEST_CAPTURE capture;
+    char old_cwd[4096];
+    ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
+    ASSERT_EQ(chdir(m_folder.file("").c_str()), 0);  // no torvane.ini here
+    unsetenv("TORVANE_INI");
+    EXPECT_TRUE(cfg_reload());
+    EXPECT_EQ(cfg_get_value("where", "dflt"), "dflt");
+    ASSERT_EQ(chdir(old_cwd), 0);
+    EXPECT_EQ(msg_test_count(MSG_TEST_WARNING), 0u);
+
+    const std::string absent = m_folder.file("absent.ini");
+    ASSERT_EQ(setenv("TORVANE_INI", absent.c_str(), 1), 0);
+    EXPECT_FALSE(cfg_reload());
+    EXPECT_EQ(cfg_get_value("where", "dflt"), "dflt");
+    EXPECT_FALSE(cfg_reload());
+    const std::vector<MSG_TEST_RECORD> messages = capture.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, MSG_TEST_WARNING);
+    EXPECT_NE(messages[0].text.find(absent), std::string::npos) << messages[0].text;
+    unsetenv("TORVANE_INI");
+}
+
+// A folder in place of the file, named before the first switch is read: warned when the
+// switches are first read.
+TEST_F(CfgFile, FolderNamedByTorvaneIniIsNamedOnFirstRead)
+{
+    MSG_TEST_CAPTURE capture;
+    const std::string folder = m_folder.file("folder.ini");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(setenv("TORVANE_INI", folder.c_str(), 1), 0);
+    EXPECT_FALSE(cfg_is_on("x", false));
+    EXPECT_FALSE(cfg_is_on("y", false));
+    const std::vector<MSG_TEST_RECORD> messages = capture.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, MSG_TEST_WARNING);
+    EXPECT_NE(messages[0].text.find(folder), std::string::npos) << messages[0].text;
+    unsetenv("TORVANE_INI");
 }

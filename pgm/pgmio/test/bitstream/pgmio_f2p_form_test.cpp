@@ -206,10 +206,16 @@ TEST(PgmioF2pFormCheck, BadDeviceOrImagePostsAndAppendsNothing)
         std::uint32_t cff_bits;   // CFF section (the tiny 8-line devices read 108 bits)
         const char* message;
         std::uint32_t option_reg = 0x300;
+        std::vector<F2P_FORM_OPTION> records = {};
+        const char* text = "";  // a part of the message's text
     };
     const CHECK_CASE cases[] = {
         // Bit 9 clear asks for the CRC, but option 62 (absent) does not say error detection is on.
-        {"CRC flag without error detection", 60, false, 0, 108, "EPGMIO_UNSUPPORTED_CONFIG_FILE", 0x000},
+        {"CRC flag without error detection", 60, false, 0, 108, "EPGMIO_INVALID_CONVERSION_SETTING", 0x000, {},
+         "tiny.sof: bit 9 is 0 (CRC error detection on), but user-mode error detection is off; the bit must be 1"},
+        // Option 62 (register bit 12, clear) turns error detection on; bit 9 set says no CRC.
+        {"error detection without CRC flag", 60, false, 0, 108, "EPGMIO_INVALID_CONVERSION_SETTING", 0x300,
+         {{62, 0, 1, 12}}, "bit 9 is 1 (CRC error detection off), but user-mode error detection is on; the bit must be 0"},
         {"short core", 60, false, -8, 108, "EPGMIO_UNSUPPORTED_CONFIG_FILE"},
         {"long core", 60, false, 8, 108, "EPGMIO_UNSUPPORTED_CONFIG_FILE"},
         {"FPP core not a multiple of F", 60, true, 8, 108, "EPGMIO_UNSUPPORTED_CONFIG_FILE"},
@@ -223,7 +229,7 @@ TEST(PgmioF2pFormCheck, BadDeviceOrImagePostsAndAppendsNothing)
         SCOPED_TRACE(c.label);
         F2P_FORM_WORLD world;
         MSG_TEST_CAPTURE capture;
-        const ZUR_UROICE* device = world.add_tiny(c.family, 8, 2);
+        const ZUR_UROICE* device = world.add_tiny(c.family, 8, 2, {}, c.records);
         PGMIO_F2P f2p(device, "part");
         const std::uint64_t core = std::uint64_t(std::max<std::uint32_t>(f2p.get_frame_bits(), 64)) * 2 + c.core_delta;
         F2P_FORM_ELEMENT element(device, c.option_reg, core, c.cff_bits);
@@ -232,7 +238,11 @@ TEST(PgmioF2pFormCheck, BadDeviceOrImagePostsAndAppendsNothing)
         else
             f2p.create_serial_bitstream(&element.element, nullptr);
         EXPECT_TRUE(element.element.get_bv_list()->empty());
-        EXPECT_EQ(f2p_test_messages(c.message).size(), 1u);
+        EXPECT_TRUE(f2p.image_refused());
+        const std::vector<MSG_TEST_RECORD> posted = f2p_test_messages(c.message);
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_NE(posted[0].text.find(c.text), std::string::npos) << posted[0].text;
+        EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
     }
 }
 

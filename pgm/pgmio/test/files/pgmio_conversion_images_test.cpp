@@ -160,26 +160,38 @@ TEST(PgmioConversionImages, MappingFollowsTheDeviceKind)
         options.set_create_pfl_file(false);
         options.set_configuration_eprom("TKDEV");
         PGMIO_CCF setup(FIO_PATH("/tmp/out/design.pof"), "TKDEV", &options, 1, 1);
+        setup.set_internal_configuration_option(options.get_internal_configuration_option());
         PGMIO_FLASH_MAPPING* raw = nullptr;
         pgmio_create_flash_mapping(setup, device, &raw, nullptr);
         std::unique_ptr<PGMIO_FLASH_MAPPING> mapping(raw);
         ASSERT_NE(mapping, nullptr);
         EXPECT_TRUE(row.is_kind(mapping.get()));
     }
-    // Outside mode 14 an on-chip device is no configuration device.
-    CHAIN_TEST_WORLD world;
-    const ZUR_UROICE* device = world.add("TKDEV", 7);
-    world.give(device, 1u << 16);
-    PGMIO_FILE_OPTIONS options;
-    options.set_mode(PGMIO_CONFIG_SCHEME(0));
-    options.set_configuration_eprom("TKDEV");
-    PGMIO_CCF setup(FIO_PATH("/tmp/out/design.pof"), "TKDEV", &options, 1, 1);
-    PGMIO_FLASH_MAPPING* raw = nullptr;
-    MSG_TEST_CAPTURE capture;
-    pgmio_create_flash_mapping(setup, device, &raw, nullptr);
-    EXPECT_EQ(raw, nullptr);
-    EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 0u);
-    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
+    // Refused with one error: outside mode 14 an on-chip device is no configuration device;
+    // in mode 14 it needs the setup's internal configuration options.
+    for (const int mode : {0, 14})
+    {
+        SCOPED_TRACE(mode);
+        CHAIN_TEST_WORLD world;
+        const ZUR_UROICE* device = world.add("TKDEV", mode == 0 ? 7 : 61);
+        world.give(device, 1u << 16);
+        PGMIO_FILE_OPTIONS options;
+        options.set_mode(PGMIO_CONFIG_SCHEME(mode));
+        options.set_configuration_eprom("TKDEV");
+        PGMIO_CCF setup(FIO_PATH("/tmp/out/design.pof"), "TKDEV", &options, 1, 1);
+        PGMIO_FLASH_MAPPING* raw = nullptr;
+        MSG_TEST_CAPTURE capture;
+        pgmio_create_flash_mapping(setup, device, &raw, nullptr);
+        EXPECT_EQ(raw, nullptr);
+        EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 0u);
+        EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
+        if (mode == 14)
+        {
+            EXPECT_EQ(capture.messages().back().text,
+                      "Can't generate the programming files -- the setup gives no internal configuration options "
+                      "for device TKDEV");
+        }
+    }
 }
 
 TEST(PgmioConversionImages, SerialFlashPofWithModeWordAndAutomaticRpd)

@@ -256,7 +256,6 @@ TEST(PgmioCcfCof, EscapedNamesReadBackByteForByte)
 
 TEST(PgmioCcfCof, ReaderRefusesBadValuesAndHostileFiles)
 {
-    MSG_TEST_CAPTURE capture;
     TEST_FOLDER folder("cof_");
     const std::string head = std::string(COF_DECL) + "<cof>\n\t<eprom_name>NONE</eprom_name>\n";
     struct ROW
@@ -264,6 +263,7 @@ TEST(PgmioCcfCof, ReaderRefusesBadValuesAndHostileFiles)
         const char* name;
         std::string body;
         bool ok;
+        const char* message = nullptr;  // the one error posted, when named
     };
     const ROW rows[] = {
         {"plain", head + "\t<mode>3</mode>\n</cof>", true},
@@ -283,13 +283,17 @@ TEST(PgmioCcfCof, ReaderRefusesBadValuesAndHostileFiles)
                              "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]>\n<cof><eprom_name>&c;</eprom_name></cof>", false},
         {"CR after the declaration", std::string(COF_DECL).insert(sizeof COF_DECL - 2, "\r") + "<cof>\n\t<mode>3</mode>\n</cof>", true},
         {"blanks before the declaration", " \r\n\n\t  " + head + "\t<mode>3</mode>\n</cof>", true},
-        {"empty", "", false},
-        {"blank", " \n\t\n", false},
-        {"text without Version", "[Output]\nFilename=/tmp/a.pof\n", false},
+        // An empty or blank file is an empty setup; one that is neither form is refused by name.
+        {"empty", "", true},
+        {"blank", " \n\t\n", true},
+        {"text without Version", "[Output]\nFilename=/tmp/a.pof\n", false, "EPGMIO_NOT_A_CONVERSION_SETUP_FILE"},
+        {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), false, "EPGMIO_NOT_A_CONVERSION_SETUP_FILE"},
+        {"line past 64 KiB", std::string(70000, 'x'), false, "EPGMIO_NOT_A_CONVERSION_SETUP_FILE"},
     };
     for (const ROW& row : rows)
     {
         SCOPED_TRACE(row.name);
+        MSG_TEST_CAPTURE capture;
         const std::string file = folder.file("r.cof");
         ASSERT_TRUE(test_write_file(file, row.body));
         PGMIO_FILE_OPTIONS options;
@@ -297,6 +301,20 @@ TEST(PgmioCcfCof, ReaderRefusesBadValuesAndHostileFiles)
         EXPECT_EQ(PGMIO_CCF::read_cof(FIO_PATH(file), ccf.get(), nullptr, false), row.ok);
         EXPECT_EQ(*ccf->get_device(), "NONE");
         EXPECT_TRUE(ccf->get_boot_page().empty());
+        // The errors about the file (the catalogue may say something of its own on first use).
+        std::vector<MSG_TEST_RECORD> posted;
+        for (const MSG_TEST_RECORD& m : capture.messages())
+            if (m.kind == MSG_TEST_ERROR && m.text.find(file) != std::string::npos)
+                posted.push_back(m);
+        if (row.ok)
+        {
+            EXPECT_TRUE(posted.empty());
+        }
+        if (row.message != nullptr)
+        {
+            ASSERT_EQ(posted.size(), 1u);
+            EXPECT_EQ(posted[0].name, row.message);
+        }
     }
 }
 
