@@ -321,7 +321,7 @@ public:
 
 private:
     FITCC_ENV* m_env;
-    bool m_merge;
+    [[maybe_unused]] bool m_merge;  // whether the body was asked to merge
 };
 
 class MARRICKEL_EXPORT FSAC_GORSE_HULM_MERGE_RAM_OP_BODY : public FMAIN_RAM_MERGER
@@ -331,7 +331,7 @@ public:
 
 private:
     FITCC_ENV* m_env;
-    bool m_merge;
+    [[maybe_unused]] bool m_merge;  // whether the body was asked to merge
 };
 
 class MARRICKEL_EXPORT FSAC_DEVICE_MIGRATION_CONSTRAINTS_BODY : public FMAIN_DEVICE_MIGRATION_CONSTRAINTS_UTIL
