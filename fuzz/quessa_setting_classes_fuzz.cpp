@@ -1,13 +1,13 @@
 // The I/O setting classes of the assembler over a small stand-in chip: three pins of one I/O
 // block with pads, input and output buffers and the connections between them, the pads' I/O
 // standards and reserved types (the atom data the classes read), and the user's assignments
-// of the pads and input buffers (the "input unused" option 821, any text), with the forced
-// switches the buffer classes read.  Each class runs one phase over the atoms.
+// of the pads and input buffers (the "input unused" option 821, any text), with a switch the
+// I/O standard class reads.  Each class runs one phase over the atoms.
 //
 // The netlist and the device are the assembler's own data: a fatal internal error they cause
-// is an accepted end.  The assignments and switches are the user's: the same netlist run
-// without them must end the same way, so an assignment that turns a good run into a fatal
-// internal error traps.  One such end is the I/O standard class's own rule and stays accepted:
+// is an accepted end.  The assignments and switches are the user's: when a class ends in one,
+// the same netlist run without them must end the same way, so an assignment that turns a good
+// run into a fatal internal error traps.  One such end is the I/O standard class's own rule and stays accepted:
 // a differential pad assigned "input unused" (option 821) whose input buffer drives logic
 // ("!cdb_is_connected(ibuf_oterm)"): the assignment and the netlist contradict each other.
 //
@@ -180,6 +180,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const INPUT input = parse(data, size);
     MSG_TEST_CAPTURE capture;
     const std::vector<END> with = run_all(input, true);
+    bool any_fatal = false;
+    for (const END& end : with)
+        any_fatal = any_fatal || end.has_value();
+    if (!any_fatal)
+        return 0;
     const std::vector<END> without = run_all(input, false);
     for (std::size_t i = 0; i < with.size(); ++i)
         if (with[i].has_value() && !without[i].has_value() && *with[i] != "!cdb_is_connected(ibuf_oterm)")

@@ -444,7 +444,7 @@ public:
     bool invoke_fitter();
 
 private:
-    CMP_FACADE* m_facade;
+    [[maybe_unused]] CMP_FACADE* m_facade;  // the compilation it fits
     [[maybe_unused]] int m_mode;  // how the fit was asked for
     FMAIN_LIVE_OBJECT m_live{"FITCC_EXPERT"};
 };
