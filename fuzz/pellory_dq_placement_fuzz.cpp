@@ -51,6 +51,25 @@ int pin_index(const std::string& name)
     return -1;
 }
 
+// Calls `item` with each line's kind letter, first pin name and its index, and the rest of the
+// line; lines whose kind is no single letter or whose first pin is unknown are left out.
+template <typename ITEM>
+void for_each_item(const std::string& text, ITEM item)
+{
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        std::istringstream fields(line);
+        std::string kind;
+        std::string first;
+        fields >> kind >> first;
+        const int pin = pin_index(first);
+        if (kind.size() == 1 && pin >= 0)
+            item(kind[0], first, pin, fields);
+    }
+}
+
 void run_qx(const std::string& text, std::uint8_t switches)
 {
     cfg_test_clear_overrides();
@@ -65,47 +84,37 @@ void run_qx(const std::string& text, std::uint8_t switches)
     CDB_ATOM_NODE* divider = fit.io_clkdiv("div", clkbuf);
     std::vector<CDB_ATOM_NODE*> pads(std::size(PIN_NAMES), nullptr);
 
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line))
-    {
-        std::istringstream fields(line);
-        std::string kind;
-        std::string first;
-        fields >> kind >> first;
-        const int pin = pin_index(first);
-        if (kind.size() != 1 || pin < 0)
-            continue;
+    for_each_item(text, [&](char kind, const std::string& first, int pin, std::istringstream& fields) {
         CDB_ATOM_NODE*& pad = pads[static_cast<std::size_t>(pin)];
         std::string rest;
-        if (kind[0] == 'O' && pad == nullptr)
+        if (kind == 'O' && pad == nullptr)
         {
             fields >> rest;
             pad = fit.output_pin(first, clkbuf, rest == "n");
         }
-        else if (kind[0] == 'I')
+        else if (kind == 'I')
         {
             fields >> rest;
             if (pad == nullptr)
                 pad = fit.pin(first);
             fit.input_path(pad, rest == "d" ? divider : nullptr);
         }
-        else if (kind[0] == 'G' || kind[0] == 'K')
+        else if (kind == 'G' || kind == 'K')
         {
             std::string target;
             fields >> target;
             if (pin_index(target) < 0)
-                continue;
+                return;
             std::getline(fields >> std::ws, rest);
-            acf_test_add_assignment_from(kind[0] == 'G' ? 949 : 997, kind[0] == 'G' ? first : target,
-                                         kind[0] == 'G' ? target : first, rest);
+            acf_test_add_assignment_from(kind == 'G' ? 949 : 997, kind == 'G' ? first : target,
+                                         kind == 'G' ? target : first, rest);
         }
-        else if (kind[0] == 'M')
+        else if (kind == 'M')
         {
             std::getline(fields >> std::ws, rest);
             acf_test_add_assignment(951, first, rest);
         }
-    }
+    });
 
     // Every pad has the I/O standard that the fitter gave it before.
     CDB_ATOM_NETLIST* netlist = fit.fit().netlist();
@@ -147,43 +156,33 @@ void run(const std::string& text, std::uint8_t switches)
     for (const char* name : PIN_NAMES)
         ids.push_back(fit.pin(name)->get_id());
 
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line))
-    {
-        std::istringstream fields(line);
-        std::string kind;
-        std::string first;
-        fields >> kind >> first;
-        const int pin = pin_index(first);
-        if (kind.size() != 1 || pin < 0)
-            continue;
+    for_each_item(text, [&](char kind, const std::string& first, int pin, std::istringstream& fields) {
         std::string rest;
-        if (kind[0] == 'G')
+        if (kind == 'G')
         {
             std::string target;
             fields >> target;
             if (pin_index(target) < 0)
-                continue;
+                return;
             std::getline(fields >> std::ws, rest);
             acf_test_add_assignment_from(949, first, target, rest);
-            continue;
+            return;
         }
         std::getline(fields >> std::ws, rest);
-        if (kind[0] == 'F')
+        if (kind == 'F')
             acf_test_add_assignment(354, first, rest);
-        else if (kind[0] == 'D')
+        else if (kind == 'D')
             acf_test_add_assignment(356, first, rest);
-        else if (kind[0] == 'C')
+        else if (kind == 'C')
             acf_test_add_assignment(866, first, rest);
-        else if (kind[0] == 'L')
+        else if (kind == 'L')
         {
             long gid = -1;
             std::istringstream(rest) >> gid;
             if (gid >= -2 && gid < 1000)
                 fit.assign(ids[static_cast<std::size_t>(pin)], static_cast<int>(gid));
         }
-    }
+    });
 
     fit.install(false);  // the manager's initialize builds the groups
     if (switches & 4)
