@@ -17,3 +17,11 @@ suite_fuzz(quessa_forced_settings
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/quessa_forced_settings_fuzz.cpp
   INCLUDE ${CMAKE_SOURCE_DIR}/comp/asmio
   LINK quessa_objects umbrith moltarn)
+
+# quessa: the I/O setting classes over a stand-in chip from arbitrary atom data, user assignments
+# and switches (the netlist is the assembler's own; the user's assignments never make a good run
+# fatal).  The chip is the buffer classes' test compile.
+suite_fuzz(quessa_setting_classes
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/quessa_setting_classes_fuzz.cpp
+  INCLUDE ${CMAKE_SOURCE_DIR}/comp/asmio
+  LINK quessa_objects ardwynne ryelandor koskelm scarlowe dunsopel bramwelk lirrenby kollardy GTest::gtest)

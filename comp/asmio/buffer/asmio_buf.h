@@ -43,8 +43,10 @@ int lookup_dirt_io_standard_setting(const ASMDB_ARCH_GROUP_BASE* group, DEV_IO_S
 // standard is fatal.
 int is_pseudo_diff_capable_standard(DEV_IO_STANDARD_ENUM standard);
 
-// Forced settings from the switches.  A pin is named by a list when its (non-empty) name
-// occurs in the list's text; a strength is a decimal number from 0 to 255 and nothing else.
+// Forced settings from the switches.  A pin list is a text of pin names separated by commas,
+// semicolons or white space; a pin is named by it when its (non-empty) name is one whole entry
+// ("top|pin_10" does not name "top|pin_1").  A strength is a decimal number from 0 to 255 and
+// nothing else.
 bool asmio_buf_list_names_pin(const std::string& list, const std::string& pin_name);
 bool asmio_buf_read_forced_strength(const std::string& text, int& strength);
 

@@ -332,8 +332,21 @@ int is_pseudo_diff_capable_standard(DEV_IO_STANDARD_ENUM standard)
 
 bool asmio_buf_list_names_pin(const std::string& list, const std::string& pin_name)
 {
-    // An empty name would occur in every list, even an empty one: it names no pin.
-    return !pin_name.empty() && list.find(pin_name) != std::string::npos;
+    // An empty name is no entry of any list: it names no pin.
+    if (pin_name.empty())
+        return false;
+    constexpr const char* SEPARATORS = ", ;\t\r\n";
+    std::string::size_type start = list.find_first_not_of(SEPARATORS);
+    while (start != std::string::npos)
+    {
+        std::string::size_type end = list.find_first_of(SEPARATORS, start);
+        if (end == std::string::npos)
+            end = list.size();
+        if (list.compare(start, end - start, pin_name) == 0)
+            return true;
+        start = list.find_first_not_of(SEPARATORS, end);
+    }
+    return false;
 }
 
 bool asmio_buf_read_forced_strength(const std::string& text, int& strength)

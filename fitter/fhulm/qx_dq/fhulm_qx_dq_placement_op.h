@@ -366,7 +366,7 @@ private:
     CDB_ATOM_NODE* m_atom;
     CDB_ATOM_NODE* m_pll_atom;
     FHULM_QX_PHY_CLKBUF_BIN* m_placed_bin = nullptr;
-    int m_reserved = -1;
+    [[maybe_unused]] int m_reserved = -1;
     bool m_user_assigned;
 };
 
@@ -443,7 +443,7 @@ private:
     std::vector<FHULM_QX_DQS_GROUP_CELL*> m_dqs_group_cells;
     FHULM_QX_CK_CKN_CELL* m_ck_ckn_cell = nullptr;
     std::vector<FHULM_QX_IO_CLKDIV_CELL*> m_io_clkdiv_cells;
-    FHULM_QX_DQ_PLACEMENT_UTIL* m_owner;
+    [[maybe_unused]] FHULM_QX_DQ_PLACEMENT_UTIL* m_owner;  // the model it belongs to
 };
 
 // ------------------------------------------------------------------------------------- holder
@@ -730,7 +730,7 @@ private:
     template <typename CELL, typename BIN>
     void record_placed_bin(CELL* cell, BIN* bin);
 
-    FITCC_ENV* m_env;
+    [[maybe_unused]] FITCC_ENV* m_env;  // the fit it places
     FHULM_QX_DQ_PLACEMENT_UTIL* m_util;
     bool m_disable_placement;
     std::vector<FHULM_QX_EDGE_GROUPS_CELL*> m_edge_groups_order;
@@ -759,7 +759,7 @@ public:
                             FITCC_FAIL_REASON_ENUM* fail_reason, FITCC_MSGR* msgr);
 
 private:
-    FITCC_ENV* m_env;
+    [[maybe_unused]] FITCC_ENV* m_env;  // the fit it serves
     std::unique_ptr<FHULM_QX_DQ_PLACEMENT_UTIL> m_util;
     std::unique_ptr<FHULM_QX_DQ_PLACER> m_placer;
 };

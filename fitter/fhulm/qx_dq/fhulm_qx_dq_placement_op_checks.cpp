@@ -417,8 +417,11 @@ bool FHULM_QX_DQ_PLACEMENT_CHECKER::check_dq_group_ddio_connections(const FHULM_
         // 3.-4. Every DDIO register clocked by the group's one PHY clock buffer.
         const CDB_ATOM_NODE* reference = nullptr;
         bool multiple_buffers = false;
-        for (const auto& [ddio, is_input] : ddio_atoms)
+        for (const std::pair<CDB_ATOM_NODE*, bool>& entry : ddio_atoms)
         {
+            // Named variables, not a structured binding: the port check below captures the atom.
+            CDB_ATOM_NODE* const ddio = entry.first;
+            const bool is_input = entry.second;
             static const int input_ports[] = {7};
             static const int output_ports[] = {581, 3617};
             bool clocked = false;

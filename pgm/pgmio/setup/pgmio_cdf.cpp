@@ -165,6 +165,16 @@ bool pfl_file_usable(const std::string& pfl)
     return FIO_FILE_SYSTEM::exists(pfl) && !FIO_FILE_SYSTEM::is_directory(pfl) && FIO_PATH(pfl).fullpath().size() > 4;
 }
 
+// A child file's image is attached from a full path of more than four characters (a name and
+// its extension); a shorter one names no file the chain element can take.
+bool child_path_usable(const FIO_PATH& path)
+{
+    if (path.fullpath().size() > 4)
+        return true;
+    pgmio_cdf_post(msg_EPGMIO_CANT_LOAD_CHILD_FILE(path.fullpath()));
+    return false;
+}
+
 void report_missing_pfl(const std::string& pfl, const FIO_PATH& cdf_path, bool quiet_missing)
 {
     if (!quiet_missing)
@@ -304,6 +314,8 @@ STEP build_cdf_element(const CDF_LINE& line, PGM_CHAIN_ELEMENT* element, const F
         std::string name = sec_name;
         element->setup_child_device(&name, 0, true);
         FIO_PATH sfl_path(line.sfl);
+        if (!child_path_usable(sfl_path))
+            return STEP::FAIL;
         element->load_child_data(sfl_path, true, 0);
         element->set_has_sfl_child(true);
     }
@@ -314,6 +326,8 @@ STEP build_cdf_element(const CDF_LINE& line, PGM_CHAIN_ELEMENT* element, const F
         if (!(line.dir + line.file).empty())
         {
             FIO_PATH data(line.dir + line.file);
+            if (!child_path_usable(data))
+                return STEP::FAIL;
             element->load_child_data(data, true, 0);
         }
     }

@@ -24,6 +24,5 @@ public:
     bool work(const CDB_ATOM_NETLIST* netlist) const;
 
 private:
-    explicit CUT_ATOM_IO_ASSIGNMENT_LEGALITY(CMP_FACADE* facade) : m_facade(facade) {}
-    CMP_FACADE* m_facade;
+    CUT_ATOM_IO_ASSIGNMENT_LEGALITY() = default;
 };

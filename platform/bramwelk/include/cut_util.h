@@ -42,6 +42,8 @@ private:
 class BRAMWELK_EXPORT CUT_DEVICE_INFORMATION_UTIL
 {
 public:
-    // Whether the current device is one of the larger devices of sub-family 61.
+    // Whether the part of the current compilation's chip is one of the larger dies (16 thousand
+    // logic elements and up) of the on-chip-flash family (61); false without a chip entry and
+    // for every other family.
     static bool is_quillstoke_bigger_device();
 };

@@ -25,7 +25,7 @@ CUT_ATOM_IO_ASSIGNMENT_LEGALITY* CUT_ATOM_IO_ASSIGNMENT_LEGALITY::create_utility
 {
     if (facade == nullptr)
         return nullptr;
-    s_utility.reset(new CUT_ATOM_IO_ASSIGNMENT_LEGALITY(facade));
+    s_utility.reset(new CUT_ATOM_IO_ASSIGNMENT_LEGALITY());
     return s_utility.get();
 }
 

@@ -5,6 +5,7 @@
 #include "cut_block_util.h"
 #include "cut_lcell_util.h"
 #include "cut_util.h"
+#include "dev_part_manager.h"
 
 #include "bpm_boundary_port_manager.h"
 #include "cga_interface.h"
@@ -212,9 +213,31 @@ TEST(CutUtil, BoundaryPortManagerOnlyWhenMadeAndOperatingConditionsOfTheChip)
     EXPECT_EQ(conditions.get_max_temperature(), 125);
     EXPECT_EQ(conditions.get_core_voltage(), 1200);
     cdb_test_reset();
+}
 
-    EXPECT_FATAL_INTERNAL_ERROR(CUT_DEVICE_INFORMATION_UTIL::is_quillstoke_bigger_device(),
-                                "not available: CUT_DEVICE_INFORMATION_UTIL::is_quillstoke_bigger_device", "BRAMWELK");
+// The larger dies of the on-chip-flash family start at 16 thousand logic elements.
+TEST(CutUtil, BiggerOnChipFlashDevices)
+{
+    cdb_test_reset();
+    EXPECT_FALSE(CUT_DEVICE_INFORMATION_UTIL::is_quillstoke_bigger_device());  // no revision
+    const struct
+    {
+        const char* part;
+        bool bigger;
+    } rows[] = {
+        {"TK3QX2DAF17C6N", false}, {"TK3QX8SCF17C6N", false}, {"TK3QX16DAF17C6N", true},
+        {"TK3QX50DAF17C6N", true}, {"TK1WK16F17C6N", false},  // another family
+    };
+    cdb_test_open_revision("rev");
+    for (const auto& row : rows)
+    {
+        CDB_TEST_CHIP_ENTRY chip;
+        chip.part = DEV_PART_MANAGER::get_part_enum_by_string(row.part);
+        ASSERT_NE(chip.part, DEV_PART_GENERIC) << row.part;
+        cdb_test_set_chip_entry(chip);
+        EXPECT_EQ(CUT_DEVICE_INFORMATION_UTIL::is_quillstoke_bigger_device(), row.bigger) << row.part;
+    }
+    cdb_test_reset();
 }
 
 TEST(CutAtomIoAssignmentLegality, PadSettingsMustBeTheDatabasesValues)

@@ -32,7 +32,7 @@ public:
 private:
     explicit FIOMGR_IO_MANAGER(FITCC_ENV* env) : m_env(env) {}
     ~FIOMGR_IO_MANAGER() override;
-    FITCC_ENV* m_env;
+    [[maybe_unused]] FITCC_ENV* m_env;  // the fit it serves
     FMAIN_LIVE_OBJECT m_live{"FIOMGR_IO_MANAGER"};
 };
 
@@ -47,7 +47,7 @@ private:
     friend class FOCT_OCT_MGR_CREATOR;
     explicit FOCT_OCT_MGR(FITCC_ENV* env) : m_env(env) {}
     ~FOCT_OCT_MGR() override;
-    FITCC_ENV* m_env;
+    [[maybe_unused]] FITCC_ENV* m_env;  // the fit it serves
     FMAIN_LIVE_OBJECT m_live{"FOCT_OCT_MGR"};
 };
 
@@ -74,7 +74,7 @@ public:
 private:
     explicit FHSSI_MGR(FITCC_ENV* env) : m_env(env) {}
     ~FHSSI_MGR() override;
-    FITCC_ENV* m_env;
+    [[maybe_unused]] FITCC_ENV* m_env;  // the fit it serves
     FMAIN_LIVE_OBJECT m_live{"FHSSI_MGR"};
 };
 
@@ -87,7 +87,7 @@ public:
 private:
     explicit FHSSI_HIP_MGR(FITCC_ENV* env) : m_env(env) {}
     ~FHSSI_HIP_MGR() override;
-    FITCC_ENV* m_env;
+    [[maybe_unused]] FITCC_ENV* m_env;  // the fit it serves
     FMAIN_LIVE_OBJECT m_live{"FHSSI_HIP_MGR"};
 };
 
@@ -118,6 +118,6 @@ public:
 
 private:
     explicit FHSSI_LEGALITY(FITCC_ENV* env) : m_env(env) {}
-    FITCC_ENV* m_env;
+    [[maybe_unused]] FITCC_ENV* m_env;  // the fit it serves
     FMAIN_LIVE_OBJECT m_live{"FHSSI_LEGALITY"};
 };

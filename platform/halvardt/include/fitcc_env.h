@@ -287,7 +287,7 @@ public:
     explicit FITCC_PDC_UTILITY(FITCC_ENV* env) : m_env(env) {}
 
 private:
-    FITCC_ENV* m_env;
+    [[maybe_unused]] FITCC_ENV* m_env;  // the fit it serves
 };
 
 // One change of the netlist, for the fit's report of netlist modifications.
@@ -444,7 +444,7 @@ public:
     bool invoke_fitter();
 
 private:
-    CMP_FACADE* m_facade;
-    int m_mode;
+    [[maybe_unused]] CMP_FACADE* m_facade;  // the compilation it fits
+    [[maybe_unused]] int m_mode;  // how the fit was asked for
     FMAIN_LIVE_OBJECT m_live{"FITCC_EXPERT"};
 };

@@ -48,7 +48,7 @@ public:
 private:
     void forget(const MSG_POST* message);
 
-    FITCC_ENV* m_env;
+    [[maybe_unused]] FITCC_ENV* m_env;  // the fit it serves
     std::vector<MSG_POST*> m_messages;
     std::map<const MSG_POST*, std::vector<int>> m_atoms;
     FMAIN_LIVE_OBJECT m_live{"FITCC_MSGR"};

@@ -22,7 +22,7 @@ public:                                                \
 private:                                               \
     explicit NAME(FITCC_ENV* env) : m_env(env) {}      \
     ~NAME() override;                                  \
-    FITCC_ENV* m_env;                                  \
+    [[maybe_unused]] FITCC_ENV* m_env;                 \
     FMAIN_LIVE_OBJECT m_live{#NAME};
 
 class MARRICKEL_EXPORT FSAC_PLL_MGR : public FITCC_PLACEMENT_MANAGER

@@ -302,7 +302,7 @@ public:
     explicit FSAC_CLOCK_SKEW_UTIL(FITCC_ENV* env) : m_env(env) {}
 
 private:
-    FITCC_ENV* m_env;
+    [[maybe_unused]] FITCC_ENV* m_env;  // the fit it serves
 };
 
 class MARRICKEL_EXPORT FSAC_RAM_PACKING_CHECK_BODY : public FMAIN_RAM_PACKER
@@ -311,7 +311,7 @@ public:
     explicit FSAC_RAM_PACKING_CHECK_BODY(FITCC_ENV* env) : m_env(env) {}
 
 private:
-    FITCC_ENV* m_env;
+    [[maybe_unused]] FITCC_ENV* m_env;  // the fit it serves
 };
 
 class MARRICKEL_EXPORT FSAC_MERGE_RAM_OP_BODY : public FMAIN_RAM_MERGER
@@ -320,8 +320,8 @@ public:
     FSAC_MERGE_RAM_OP_BODY(FITCC_ENV* env, bool merge) : m_env(env), m_merge(merge) {}
 
 private:
-    FITCC_ENV* m_env;
-    bool m_merge;
+    [[maybe_unused]] FITCC_ENV* m_env;  // the fit it serves
+    [[maybe_unused]] bool m_merge;  // whether the body was asked to merge
 };
 
 class MARRICKEL_EXPORT FSAC_GORSE_HULM_MERGE_RAM_OP_BODY : public FMAIN_RAM_MERGER
@@ -330,8 +330,8 @@ public:
     FSAC_GORSE_HULM_MERGE_RAM_OP_BODY(FITCC_ENV* env, bool merge) : m_env(env), m_merge(merge) {}
 
 private:
-    FITCC_ENV* m_env;
-    bool m_merge;
+    [[maybe_unused]] FITCC_ENV* m_env;  // the fit it serves
+    [[maybe_unused]] bool m_merge;  // whether the body was asked to merge
 };
 
 class MARRICKEL_EXPORT FSAC_DEVICE_MIGRATION_CONSTRAINTS_BODY : public FMAIN_DEVICE_MIGRATION_CONSTRAINTS_UTIL
@@ -340,7 +340,7 @@ public:
     explicit FSAC_DEVICE_MIGRATION_CONSTRAINTS_BODY(FITCC_ENV* env) : m_env(env) {}
 
 private:
-    FITCC_ENV* m_env;
+    [[maybe_unused]] FITCC_ENV* m_env;  // the fit it serves
 };
 
 class MARRICKEL_EXPORT FSAC_POST_FIT_NETLIST_ADJUST_OP : public FMAIN_POST_FIT_NETLIST_ADJUST_INTERFACE
@@ -349,7 +349,7 @@ public:
     explicit FSAC_POST_FIT_NETLIST_ADJUST_OP(FITCC_ENV* env) : m_env(env) {}
 
 private:
-    FITCC_ENV* m_env;
+    [[maybe_unused]] FITCC_ENV* m_env;  // the fit it serves
 };
 
 // The placer's clock-buffer utility, a single instance between get_instance and

@@ -162,7 +162,7 @@ public:
     virtual ~FSAC_FF_RAM_REGISTER_PACKER();
 
 private:
-    FITCC_ENV* m_env;
+    [[maybe_unused]] FITCC_ENV* m_env;  // the fit it serves
     FMAIN_LIVE_OBJECT m_live{"FSAC_FF_RAM_REGISTER_PACKER"};
 };
 
@@ -208,7 +208,7 @@ public:
     FSAC_FF_MAC_REGISTER_PACKER_INTERFACE* get_interface() const { return m_interface; }
 
 private:
-    FITCC_ENV* m_env;
+    [[maybe_unused]] FITCC_ENV* m_env;  // the fit it serves
     FSAC_FF_MAC_REGISTER_PACKER_INTERFACE* m_interface;
     FMAIN_LIVE_OBJECT m_live{"FSAC_FF_MAC_REGISTER_PACKER"};
 };

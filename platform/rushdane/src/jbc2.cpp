@@ -107,14 +107,14 @@ struct CHAR_CLASSES
             six_bit_value['A' + c] = static_cast<unsigned char>(10 + c);
             six_bit_value['a' + c] = static_cast<unsigned char>(36 + c);
         }
-        six_bit_value['_'] = 62;
+        six_bit_value[static_cast<unsigned char>('_')] = 62;
         for (int c = '0'; c <= '9'; ++c)
         {
             of[c] = C_HEX | C_ACA;
             hex_value[c] = static_cast<unsigned char>(c - '0');
         }
-        of['0'] |= C_BIN;
-        of['1'] |= C_BIN;
+        of[static_cast<unsigned char>('0')] |= C_BIN;
+        of[static_cast<unsigned char>('1')] |= C_BIN;
         for (int c = 'A'; c <= 'Z'; ++c)
         {
             of[c] = C_ACA;
@@ -126,8 +126,8 @@ struct CHAR_CLASSES
             of['a' + c] |= C_HEX;
             hex_value['A' + c] = hex_value['a' + c] = static_cast<unsigned char>(10 + c);
         }
-        of['_'] = C_ACA;
-        of['@'] = C_ACA;
+        of[static_cast<unsigned char>('_')] = C_ACA;
+        of[static_cast<unsigned char>('@')] = C_ACA;
     }
 };
 constexpr CHAR_CLASSES k_char_classes;

@@ -143,6 +143,7 @@ TEST(AsmioBufDriveStrength, ForcedDriveOfNamedPins)
         {"top|x, top|pin_132_0, top|pin_132_7", "255", "0", 255 << 8, 0},
         {"top|pin_132_0", "0", "255", 255, 0},
         {"top|pin_132_1", "255", "0", -1, 0},
+        {"top|pin_132_01 xtop|pin_132_0", "255", "0", -1, 0},  // longer names are other pins
         {"top|pin_132_0", "256", "0", -1, 1},
         {"top|pin_132_0", "-1", "0", -1, 1},
         {"top|pin_132_0", "7x", "7x", -1, 2},

@@ -240,6 +240,7 @@ TEST(AsmioBufPinOptions, ForcedDutyCycleLists)
         {"rise 150 on a family without duty cycle", {{"asm_force_out_DC_delay_rise_150_pins", "top|pin_5_0"}}, 47,
          {{0, 6}}, false},
         {"other pin", {{"asm_force_out_DC_delay_rise_150_pins", "top|pin_5_1"}}, 8, {{0, 7}}, false},
+        {"longer name", {{"asm_force_out_DC_delay_rise_150_pins", "top|pin_5_01,top|pin_5_0x"}}, 8, {{0, 7}}, false},
         {"named twice: the normal rule",
          {{"asm_force_out_DC_delay_fall_50_pins", "top|pin_5_0"}, {"asm_force_out_DC_delay_rise_50_pins", "top|pin_5_0"}},
          8, {{0, 7}}, true},

@@ -181,11 +181,27 @@ TEST(AsmioBufShared, ForcedValuesAndNames)
         EXPECT_EQ(asmio_buf_read_forced_strength(text, strength), expected != -1) << '"' << text << '"';
         EXPECT_EQ(strength, expected) << '"' << text << '"';
     }
-    EXPECT_TRUE(asmio_buf_list_names_pin("a|b, pin_5_0 ,c", "pin_5_0"));
-    EXPECT_TRUE(asmio_buf_list_names_pin("xpin_5_01", "pin_5_0"));  // a plain substring search
-    EXPECT_FALSE(asmio_buf_list_names_pin("pin_5_1", "pin_5_0"));
-    EXPECT_FALSE(asmio_buf_list_names_pin("pin_5_0", ""));
-    EXPECT_FALSE(asmio_buf_list_names_pin("", ""));
+    const struct
+    {
+        const char* list;
+        const char* pin;
+        bool named;
+    } lists[] = {
+        {"a|b, pin_5_0 ,c", "pin_5_0", true},
+        {"top|pin_10", "top|pin_10", true},
+        {"top|pin_10", "top|pin_1", false},  // part of another entry's name
+        {"top|pin_10", "pin_10", false},
+        {"xpin_5_01", "pin_5_0", false},
+        {"top|pin_10;top|pin_1", "top|pin_1", true},
+        {"top|pin_10\ttop|pin_1\n", "top|pin_1", true},
+        {",,top|pin_1,,", "top|pin_1", true},
+        {"pin_5_1", "pin_5_0", false},
+        {"pin_5_0", "", false},
+        {"", "", false},
+        {" , ", "", false},
+    };
+    for (const auto& row : lists)
+        EXPECT_EQ(asmio_buf_list_names_pin(row.list, row.pin), row.named) << '"' << row.list << "\" / " << row.pin;
 }
 
 // The walk covers every index up to the last listed one; a missing index is unbonded.

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "bpm_boundary_port_manager.h"
+#include "dev_part_manager.h"
 #include "fhulm_main_register_packer.h"
 #include "fhulm_test_fit.h"
+#include "kelmarsk_test.h"
 #include "pemberlyn_test.h"
 
 namespace
@@ -417,6 +419,26 @@ TEST(FhulmRegisterPackerTest, TheIoPackerServesTheFamilyGroupOnly)
     FITCC_ENV* env = fit.install();
     EXPECT_FATAL_INTERNAL_ERROR(FHULM_IO_REGISTER_PACKER_OP(env, env->get_design()),
                                 "New family.  Please check functionality in FHULM_IO_RP_IO_ATOM_UTIL", "FHULM");
+}
+
+// The I/O atom utility asks the device data whether the chip is one of the larger dies of the
+// on-chip-flash family.
+TEST(FhulmRegisterPackerTest, TheIoAtomUtilityKnowsTheLargerOnChipFlashDies)
+{
+    FHULM_TEST_FIT fit(61);
+    FITCC_ENV* env = fit.install();
+    FHULM_IO_REGISTER_PACKER_OP packer(env, env->get_design());
+    cdb_test_reset();
+    EXPECT_FALSE(packer.get_io_atom_util()->is_bigger_device());  // no compilation chip
+    cdb_test_open_revision("top");
+    for (const auto& [part, bigger] : {std::pair<const char*, bool>{"TK3QX8DAF17C6N", false},
+                                       std::pair<const char*, bool>{"TK3QX25DAF17C6N", true}}) {
+        CDB_TEST_CHIP_ENTRY chip;
+        chip.part = DEV_PART_MANAGER::get_part_enum_by_string(part);
+        cdb_test_set_chip_entry(chip);
+        EXPECT_EQ(packer.get_io_atom_util()->is_bigger_device(), bigger) << part;
+    }
+    cdb_test_reset();
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ const char* kind_word(bool zpds, bool onchip, bool zpdq)
 }  // namespace
 
 KIVO2_PROGRAMMER_ENGINE::KIVO2_PROGRAMMER_ENGINE()
-    : m_progress_as_traces(false), m_reserved(false), m_cable_name(nullptr), m_device_index(-1), m_instance(-1),
+    : m_progress_as_traces(false), m_reserved(false), m_cable_given(false), m_device_index(-1), m_instance(-1),
       m_base_address(NOT_GIVEN), m_csr_address(NOT_GIVEN), m_zpds(false), m_onchip(false), m_zpdq(false),
       m_otp(false), m_data_width(0), m_mmu(false), m_direct_access(false), m_erase_start(0), m_erase_length(0),
       m_erase_all(false), m_program(false), m_verify(false), m_preserve(true), m_go(false), m_dual_die(false),
@@ -125,6 +125,7 @@ KIVO2_PROGRAMMER_ENGINE& KIVO2_PROGRAMMER_ENGINE::operator=(const KIVO2_PROGRAMM
     m_progress_as_traces = other.m_progress_as_traces;
     m_reserved = other.m_reserved;
     m_cable_name = other.m_cable_name;
+    m_cable_given = other.m_cable_given;
     m_device_index = other.m_device_index;
     m_instance = other.m_instance;
     m_base_address = other.m_base_address;
@@ -169,7 +170,8 @@ void KIVO2_PROGRAMMER_ENGINE::arguments_parser(
     bool go, bool dual_die, bool timestamp_given, bool sysid_given, bool accept_mismatch, bool otp, bool debug,
     bool quiet, bool progress_as_traces, bool console)
 {
-    m_cable_name = cable_name;
+    m_cable_given = cable_name != nullptr;
+    m_cable_name = m_cable_given ? cable_name : "";
     if (read_file != nullptr)
         m_read_file = read_file;
     if (override_file != nullptr)
@@ -217,7 +219,8 @@ void KIVO2_PROGRAMMER_ENGINE::common_init()
     m_base_address = NOT_GIVEN;
     m_csr_address = NOT_GIVEN;
     m_progress = nullptr;
-    m_cable_name = nullptr;
+    m_cable_name.clear();
+    m_cable_given = false;
     m_read_file = nullptr;
     m_zpds = false;
     m_onchip = false;
@@ -461,7 +464,8 @@ int KIVO2_PROGRAMMER_ENGINE::execute()
 
     KIVO2FLASH* opened = nullptr;
     int detail = 0;
-    const int open_result = open_flash_session(m_cable_name, m_device_index, m_instance, opened, detail);
+    const char* cable = m_cable_given ? m_cable_name.c_str() : nullptr;
+    const int open_result = open_flash_session(cable, m_device_index, m_instance, opened, detail);
     const std::unique_ptr<KIVO2FLASH> session(opened);
     if (open_result != 0) {
         if (open_result == -10 && detail == 1) {
@@ -497,9 +501,14 @@ int KIVO2_PROGRAMMER_ENGINE::execute()
     }
 
     session->setup();
-    session->get_info(m_cable_name, m_device_index, m_instance);
+    const char* found_cable = nullptr;
+    session->get_info(found_cable, m_device_index, m_instance);
+    if (found_cable != nullptr) {
+        m_cable_name = found_cable;  // the session's text goes with the session
+        m_cable_given = true;
+    }
     if (!quiet)
-        post_msg(false, "Using cable \"%s\", device %d, instance 0x%02X", m_cable_name != nullptr ? m_cable_name : "",
+        post_msg(false, "Using cable \"%s\", device %d, instance 0x%02X", m_cable_name.c_str(),
                  m_device_index, static_cast<unsigned>(m_instance));
 
     session->lock();

@@ -24,8 +24,9 @@
 // 18927 (error) and 18932 (information), or, with the console flag, to standard error and
 // standard output.
 //
-// The three texts given to arguments_parser are kept as pointers: the caller keeps them alive
-// until execute returns.  The engine owns its input image; it stays between runs.
+// The read-back and override file names given to arguments_parser are kept as pointers: the
+// caller keeps them alive until execute returns.  The engine owns a copy of the cable name (the
+// one given, then the one a run found) and its input image; both stay between runs.
 //
 // Threading: everything runs on the caller's thread; one engine serves one run at a time.  The
 // user-stop, debug, quiet and console flags are process-wide; execute installs a SIGINT handler
@@ -33,6 +34,8 @@
 #pragma once
 
 #include "nandrel_export.h"
+
+#include <string>
 
 class MEMAREA;
 
@@ -93,7 +96,8 @@ private:
 
     bool m_progress_as_traces;
     bool m_reserved;
-    const char* m_cable_name;
+    std::string m_cable_name;
+    bool m_cable_given;  // a null cable name lets the session pick the cable
     int m_device_index;
     int m_instance;
     unsigned m_base_address;

@@ -59,6 +59,7 @@ struct CdfFiles : ::testing::Test
         f2p.frames = {{8, 0}};
         script("/d/a.sof", fpga);
         script("/d/b.sof", other);
+        script("/e", fpga);
         ZUR_UROICE_INDEX::get_user_device_list();  // the catalogue's own files are not under test
     }
     void TearDown() override { gen_test_reset(); }
@@ -156,6 +157,15 @@ TEST_F(CdfFiles, CdfReaderTable)
         {"flash list naming a folder", HEADER + line("File(\"/d/a.sof\") MfrSpec(OpMask(1) SEC_Device(CFI_1MB CFI_1MB) "
                                                      "PFLPath(\"\" \"/\"))") + "ChainEnd;",
          true, 1, 2, "EPGMIO_MISSING_FILE"},
+        {"flash loader image of one character", HEADER + line("File(\"/d/a.sof\") MfrSpec(OpMask(1) "
+                                                              "SEC_Device(ZPDS16) SFLPath(\"/\"))") + "ChainEnd;",
+         false, 0, 2, "EPGMIO_CANT_LOAD_CHILD_FILE"},
+        {"flash loader image of four characters", HEADER + line("File(\"/d/a.sof\") MfrSpec(OpMask(1) "
+                                                                "SEC_Device(ZPDS16) SFLPath(\"/abc\"))") + "ChainEnd;",
+         false, 0, 2, "EPGMIO_CANT_LOAD_CHILD_FILE"},
+        {"configuration device data of two characters", HEADER + line("File(\"/e\") MfrSpec(OpMask(1) "
+                                                                      "SEC_Device(ZPDS16))") + "ChainEnd;",
+         false, 0, 2, "EPGMIO_CANT_LOAD_CHILD_FILE"},
         {"missing chain end", HEADER + good_line, false, 0, 2, "EPGMIO_SYNTAX_ERROR"},
         {"two devices", HEADER + good_line + "\tP ActionCode(Cfg) Device PartName(TK2DEF) File(\"/d/b.sof\");\n" +
                             closing("JTAG"),

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -487,6 +488,36 @@ TEST_F(Kivo2Engine, AssignmentCopiesTheImage)
     first.reset();  // the copy keeps an image of its own
     EXPECT_EQ(second.execute(), 0);
     EXPECT_TRUE(has_line_starting(captured(MSG_TEST_INFO), "Verified 1KB in "));
+}
+
+// The cable a run found is the engine's own: a second run of the engine, and a run of an engine
+// assigned from one that ran and is gone, open the same cable again.
+TEST_F(Kivo2Engine, CableFoundByARunOutlivesItsSession)
+{
+    const std::vector<std::uint8_t> data(64, 0xA5);
+    const std::string path = input(data, 0x4000);
+    OPTIONS o;
+    o.program = true;
+    o.verify = true;
+    auto first = std::make_unique<KIVO2_PROGRAMMER_ENGINE>();
+    apply(*first, o);
+    ASSERT_EQ(first->process_file_input(path.c_str()), 0);
+    EXPECT_EQ(first->execute(), 0);
+    runcorrel_test_fill("flash", 0x4000, std::vector<std::uint8_t>(data.size(), 0xFF));
+    EXPECT_EQ(first->execute(), 0);  // the same engine again
+    auto contents = runcorrel_test_contents("flash");
+    EXPECT_EQ(std::vector<std::uint8_t>(contents.begin() + 0x4000, contents.begin() + 0x4000 + 64), data);
+
+    KIVO2_PROGRAMMER_ENGINE second;
+    second = *first;
+    first.reset();
+    runcorrel_test_fill("flash", 0x4000, std::vector<std::uint8_t>(data.size(), 0xFF));
+    EXPECT_EQ(second.execute(), 0);
+    contents = runcorrel_test_contents("flash");
+    EXPECT_EQ(std::vector<std::uint8_t>(contents.begin() + 0x4000, contents.begin() + 0x4000 + 64), data);
+    EXPECT_EQ(captured(MSG_TEST_ERROR), std::vector<std::string>{});
+    const auto info = captured(MSG_TEST_INFO);
+    EXPECT_EQ(std::count(info.begin(), info.end(), "Using cable \"USB-Kivo [1-1]\", device 1, instance 0x00"), 3);
 }
 
 TEST(Kivo2EngineLines, ConsolePrintsAndSuppressedInfoPostsNothing)

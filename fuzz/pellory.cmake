@@ -1,0 +1,7 @@
+# pellory: the fitter plug-in's DQ/DQS placement from arbitrary user assignments and switches on a
+# small fitted design (the plug-in's test world): messages and results, never a fatal internal
+# error.
+suite_fuzz(pellory_dq_placement
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pellory_dq_placement_fuzz.cpp ${CMAKE_SOURCE_DIR}/fitter/fhulm/test/fhulm_test_fit.cpp
+  INCLUDE ${CMAKE_SOURCE_DIR}/fitter/fhulm/test
+  LINK pellory_objects GTest::gtest)

@@ -1,0 +1,219 @@
+// The fitter plug-in's DQ/DQS placements from arbitrary user assignments and switches on small
+// fitted designs whose pins are "dqs_a", "dqs_b", "p0" .. "p7" and "clk".  The assignments and
+// switches are the user's: every answer is a message and a result, never a fatal internal error.
+//
+// Byte 0 picks the placement and holds the switches.  Bit 3 clear: the main families' placement
+// on a device with two DQ groups (DQS pads at 20 and 40 with 4 and 9 DQ pads); the manager
+// initializes (dual-purpose clock pin settings), places (the DQ group checks and the group
+// placement) and checks after placement; bit 0 "disable_dq_group_placement_checks", bit 1
+// "disable_dq_group_io_standard_checks", bit 2 the pins' user PCI clock delay chain flag.
+// Bit 3 set: the QX placement model of a netlist with one PHY clock buffer and one divider that
+// it clocks: the survey of the netlist and the assignments, the checks of the DQ groups, DM pins,
+// PHY clock buffer and dividers, and the cell tree; bit 0 "fhulm_qx_disable_dq_group_placement_checks",
+// bit 1 "fhulm_qx_allow_orphan_io_clock_divider", bit 2 "fhulm_qx_dqs_allow_standalone_phy_clkbuf".
+//
+// Then lines of one item each; a value is the rest of the line, unknown pins and lines are left
+// out.  Both placements:
+//   G <dqs> <pin> <value>   DQ group (the DQ pin's group value, from the DQS pin)
+// The main families' placement:
+//   F <pin> <value>         DQS frequency
+//   D <pin> <value>         DQS delay
+//   C <pin> <value>         dual-purpose clock pin delay
+//   L <pin> <gid>           the user's location of a pin (gids 0 .. 159; any other number is no
+//                           location the device has)
+// The QX placement (a pin the netlist lacks is named by assignments only):
+//   O <pin> [n]             an output pin whose DDIO output the PHY clock buffer clocks ("n":
+//                           pseudo-differential, with its complement pin "<pin>_n")
+//   I <pin> [d]             the pin's input path to a DDIO input ("d": clocked by the divider)
+//   M <pin> <value>         DM pin
+//   K <ckn> <ck> <value>    memory clock pair (the CKn pin, from the CK pin)
+#include "dq/fhulm_dq_place_fit.h"
+#include "qx_dq/fhulm_qx_netlist_fit.h"
+
+#include "msg.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+namespace
+{
+
+const char* const PIN_NAMES[] = {"dqs_a", "dqs_b", "p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7", "clk"};
+
+int pin_index(const std::string& name)
+{
+    for (std::size_t i = 0; i < std::size(PIN_NAMES); ++i)
+        if (name == PIN_NAMES[i])
+            return static_cast<int>(i);
+    return -1;
+}
+
+// Calls `item` with each line's kind letter, first pin name and its index, and the rest of the
+// line; lines whose kind is no single letter or whose first pin is unknown are left out.
+template <typename ITEM>
+void for_each_item(const std::string& text, ITEM item)
+{
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        std::istringstream fields(line);
+        std::string kind;
+        std::string first;
+        fields >> kind >> first;
+        const int pin = pin_index(first);
+        if (kind.size() == 1 && pin >= 0)
+            item(kind[0], first, pin, fields);
+    }
+}
+
+void run_qx(const std::string& text, std::uint8_t switches)
+{
+    cfg_test_clear_overrides();
+    if (switches & 1)
+        cfg_set_on("fhulm_qx_disable_dq_group_placement_checks");
+    if (switches & 2)
+        cfg_set_on("fhulm_qx_allow_orphan_io_clock_divider");
+    if (switches & 4)
+        cfg_set_on("fhulm_qx_dqs_allow_standalone_phy_clkbuf");
+    QxcNetlistFit fit;
+    CDB_ATOM_NODE* clkbuf = fit.phy_clkbuf("clkbuf");
+    CDB_ATOM_NODE* divider = fit.io_clkdiv("div", clkbuf);
+    std::vector<CDB_ATOM_NODE*> pads(std::size(PIN_NAMES), nullptr);
+
+    for_each_item(text, [&](char kind, const std::string& first, int pin, std::istringstream& fields) {
+        CDB_ATOM_NODE*& pad = pads[static_cast<std::size_t>(pin)];
+        std::string rest;
+        if (kind == 'O' && pad == nullptr)
+        {
+            fields >> rest;
+            pad = fit.output_pin(first, clkbuf, rest == "n");
+        }
+        else if (kind == 'I')
+        {
+            fields >> rest;
+            if (pad == nullptr)
+                pad = fit.pin(first);
+            fit.input_path(pad, rest == "d" ? divider : nullptr);
+        }
+        else if (kind == 'G' || kind == 'K')
+        {
+            std::string target;
+            fields >> target;
+            if (pin_index(target) < 0)
+                return;
+            std::getline(fields >> std::ws, rest);
+            acf_test_add_assignment_from(kind == 'G' ? 949 : 997, kind == 'G' ? first : target,
+                                         kind == 'G' ? target : first, rest);
+        }
+        else if (kind == 'M')
+        {
+            std::getline(fields >> std::ws, rest);
+            acf_test_add_assignment(951, first, rest);
+        }
+    });
+
+    // Every pad has the I/O standard that the fitter gave it before.
+    CDB_ATOM_NETLIST* netlist = fit.fit().netlist();
+    for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
+        if (CDB_ATOM_NODE* atom = netlist->get_atom_node(id); atom != nullptr && atom->is_io_pad())
+            cga_current_interface()->set_enum_data(atom, CGA_ENUM_IO_STANDARD, 34);
+
+    // The model's build up to its device side: the survey, the checks the design needs, the cells.
+    FHULM_QX_DQ_PLACEMENT_UTIL util(fit.env());
+    FHULM_QX_DQ_NETLIST_SURVEY survey;
+    util.survey_netlist(survey);
+    FHULM_QX_DQ_PLACEMENT_CHECKER* checker = util.get_checker();
+    bool ok = true;
+    if (!survey.dm_pads.empty())
+        ok = checker->check_dm_pins_in_dq_groups(survey.dm_pads, survey.dq_group_map);
+    if (ok && !survey.dq_group_map.empty())
+        ok = checker->check_dq_group_assignments(survey.dq_group_map);
+    if (ok && (!survey.dm_pads.empty() || !survey.dq_group_map.empty()))
+        ok = checker->check_phy_clkbuf_exists(survey.phy_clkbufs);
+    if (ok && survey.dq_group_map.empty() && !survey.phy_clkbufs.empty() && !survey.phase_detectors.empty())
+        ok = checker->check_io_clock_divider_without_dq_group(survey.io_clkdivs);
+    if (ok)
+        util.build_cells(survey);
+    msg_test_clear_messages();
+}
+
+void run(const std::string& text, std::uint8_t switches)
+{
+    cfg_test_clear_overrides();
+    if (switches & 1)
+        cfg_set_on("disable_dq_group_placement_checks");
+    if (switches & 2)
+        cfg_set_on("disable_dq_group_io_standard_checks");
+    FhulmDqPlaceFit fit;
+    fit.device_group(20, 4);
+    fit.device_group(40, 9);
+    fit.pad(80);
+    std::vector<int> ids;
+    for (const char* name : PIN_NAMES)
+        ids.push_back(fit.pin(name)->get_id());
+
+    for_each_item(text, [&](char kind, const std::string& first, int pin, std::istringstream& fields) {
+        std::string rest;
+        if (kind == 'G')
+        {
+            std::string target;
+            fields >> target;
+            if (pin_index(target) < 0)
+                return;
+            std::getline(fields >> std::ws, rest);
+            acf_test_add_assignment_from(949, first, target, rest);
+            return;
+        }
+        std::getline(fields >> std::ws, rest);
+        if (kind == 'F')
+            acf_test_add_assignment(354, first, rest);
+        else if (kind == 'D')
+            acf_test_add_assignment(356, first, rest);
+        else if (kind == 'C')
+            acf_test_add_assignment(866, first, rest);
+        else if (kind == 'L')
+        {
+            long gid = -1;
+            std::istringstream(rest) >> gid;
+            if (gid >= -2 && gid < 1000)
+                fit.assign(ids[static_cast<std::size_t>(pin)], static_cast<int>(gid));
+        }
+    });
+
+    fit.install(false);  // the manager's initialize builds the groups
+    if (switches & 4)
+        for (CDB_ATOM_NODE* pad_atom : fit.m_pins)
+            cga_current_interface()->set_bool_data(pad_atom, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN, true);
+    if (fit.m_manager->initialize())
+    {
+        fit.m_manager->placement_op();
+        fit.m_manager->post_placement_op();
+    }
+    msg_test_clear_messages();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0 || size > 4096)
+        return 0;
+    try
+    {
+        const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+        if (data[0] & 8)
+            run_qx(text, data[0]);
+        else
+            run(text, data[0]);
+    }
+    catch (const MSG_FATAL_INTERNAL_ERROR& error)
+    {
+        std::fprintf(stderr, "%s\n", error.what());
+        __builtin_trap();  // a user assignment reached a fatal internal error
+    }
+    return 0;
+}
