@@ -204,3 +204,22 @@ suite_fuzz(pgmio_pr_merge
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_pr_merge_fuzz.cpp
   LINK vessick_objects
   INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/pr)
+
+# vessick: the on-chip flash mapping's reader of memory files (user flash data, inserted pages),
+# HEX and memory initialisation files read for a size or for their own.
+suite_fuzz(pgmio_memory_file
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_memory_file_fuzz.cpp
+  LINK vessick_objects)
+
+# vessick: control files converted as the database builder does (read and stored as an archive,
+# then read back) and read by the file reader.
+suite_fuzz(pgmio_pcf_file
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_pcf_file_fuzz.cpp
+  LINK vessick_objects)
+
+# vessick: the assembler's read-back of POF-family files of every kind, for a device whose
+# images are mirrored in memory.
+suite_fuzz(pgmio_scribe_pof
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_scribe_pof_fuzz.cpp
+  LINK vessick_objects
+  INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/files)
