@@ -223,3 +223,16 @@ suite_fuzz(pgmio_scribe_pof
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_scribe_pof_fuzz.cpp
   LINK vessick_objects
   INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/files)
+
+# vessick: the HPS I/O segment file written by the chain element from an image and a segment
+# table of the input, and read back through the element.
+suite_fuzz(pgm_chain_element_hiof
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgm_chain_element_hiof_fuzz.cpp
+  LINK vessick_objects)
+
+# vessick: the text form of a conversion setup read on its own, with configuration devices of
+# every kind whose options it sets, behind a programming-file reader that opens no path from the
+# input.
+suite_fuzz(pgmio_ccf_text
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_ccf_text_fuzz.cpp
+  LINK vessick_objects)
