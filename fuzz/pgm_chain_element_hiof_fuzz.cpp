@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     HIOF_FUZZ_WORLD& w = world();
     if (size < 4)
         return 0;
-    static const std::uint32_t WIDTHS[8] = {8, 16, 32, 64, 120, 128, 12, 0};
+    static const std::uint32_t WIDTHS[8] = {8, 16, 32, 64, 120, 128, 12, 24};
     static const char* const NAMES[4] = {"/out.hiof", "/out.HIOF", "/out.rbf", "/out.hiof.bak"};
     const std::uint32_t width = WIDTHS[data[0] & 7];
     const bool segment_name = ((data[0] >> 3) & 3) < 2;

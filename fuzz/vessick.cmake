@@ -236,3 +236,9 @@ suite_fuzz(pgm_chain_element_hiof
 suite_fuzz(pgmio_ccf_text
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_ccf_text_fuzz.cpp
   LINK vessick_objects)
+
+# vessick: a flash mapping's HEX data blocks, from HEX texts placed by every rule within a start
+# and a last address.
+suite_fuzz(pgmio_flash_hex_blocks
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_flash_hex_blocks_fuzz.cpp
+  LINK vessick_objects)
