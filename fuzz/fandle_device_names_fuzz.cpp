@@ -61,7 +61,7 @@ void lookups(const std::string& typed)
     s = typed;
     GM::get_pgm_pcfs(s, part, family);
     check(s == name);
-    check(part.empty() == family.empty() || !part.empty());
+    check(!part.empty() || family.empty());
     check(GM::get_pgm_part_pcf(typed) == part && GM::get_pgm_family_pcf(typed) == family);
 
     std::string dev_part;
@@ -85,8 +85,7 @@ void lookups(const std::string& typed)
     s = typed;
     const std::string word = GM::get_family(s);
     check(s == name);
-    if (!word.empty() && !part.empty())
-        check(GM::get_family(part) == word);
+    check(GM::get_family(name) == word);
 
     s = typed;
     const bool full = GM::use_full_name(s);
