@@ -2,9 +2,9 @@
 // as the database builder does (read_from_file, with or without storing the sets as the part's
 // archive, found by folder or by the current folder) and read by the file reader
 // (ge_fread_header, examine_control_file).  The first byte picks the mode (bit 0: store, bit 1:
-// the current folder, which is the programmer folder); the rest is the file.  The file reader
-// must agree with the reader of the same bytes in memory; stored sets must read back from the
-// archive as many as they were.
+// the current folder, made the programmer folder for the call); the rest is the file.  The
+// file reader must agree with the reader of the same bytes in memory; stored sets must read
+// back from the archive as many as they were.
 #include "pgmio_pcf_data_server.h"
 #include "pgmio_pcf_entry.h"
 #include "pgmio_pcf_info_export.h"
@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -53,12 +54,7 @@ long file_reader_sets(const std::string& path)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::string programmer = [] {
-        const std::string folder = pgmio_fuzz_db_folder("pgmio_pcf_file_fuzz") + "/programmer";
-        if (::chdir(folder.c_str()) != 0)
-            std::abort();
-        return folder;
-    }();
+    static const std::string programmer = pgmio_fuzz_db_folder("pgmio_pcf_file_fuzz") + "/programmer";
     if (size == 0)
         return 0;
     msg_test_clear_messages();
@@ -78,7 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (store)
         PGMIO_PCF_DATA_SERVER::begin_write();
+    // The current folder is the programmer folder only for the call (libFuzzer names its inputs
+    // by paths relative to the folder it started in).
+    const int started_in = current_folder ? ::open(".", O_RDONLY | O_DIRECTORY) : -1;
+    if (current_folder && (started_in < 0 || ::chdir(programmer.c_str()) != 0))
+        std::abort();
     const bool converted = PGMIO_PCF_DATA_SERVER::read_from_file(current_folder ? "fuzz" : "fuzz.pcf", store, !current_folder);
+    if (current_folder && (::fchdir(started_in) != 0 || ::close(started_in) != 0))
+        std::abort();
     PGMIO_PCF_DATA_SERVER::begin_read();
     if (converted != (sets >= 0))
         std::abort();
