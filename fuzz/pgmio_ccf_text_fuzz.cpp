@@ -5,29 +5,24 @@
 // "/f/a.sof" is a small image, every other name is missing.  A read may fail; it may not stop
 // with an internal error or crash, and the pages and chains it built hold only elements.
 #include "fuzz_scratch_folder.h"
-#include "msg.h"
 #include "msg_test.h"
 #include "pgm_chain_element.h"
 #include "pgm_fuzz_world.h"
-#include "pgmio_bitfield.h"
 #include "pgmio_ccf.h"
-#include "pgmio_chain_services.h"
 #include "pgmio_cpf_advanced_options.h"
 #include "pgmio_fuzz_db_folder.h"
-#include "pgmio_msg.h"
+#include "pgmio_fuzz_file_reader.h"
 #include "pgmio_options.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 namespace
 {
-struct CCF_FUZZ_WORLD final : PGM_FUZZ_WORLD, PGMIO_FILE_READER_SOURCE
+struct CCF_FUZZ_WORLD final : PGM_FUZZ_WORLD, PGMIO_FUZZ_FILE_READER
 {
-    const ZUR_UROICE* image_device = nullptr;
     std::string path;
 
     CCF_FUZZ_WORLD()
@@ -43,22 +38,6 @@ struct CCF_FUZZ_WORLD final : PGM_FUZZ_WORLD, PGMIO_FILE_READER_SOURCE
         open();
         pgmio_register_file_reader(this);
         path = fuzz_scratch_folder("pgmio_ccf_text_fuzz") + "/input.ccf";
-    }
-    bool read_file(const FIO_PATH& file, std::int64_t* filetime, PGMIO_BITFIELD** image, const ZUR_UROICE** found,
-                   const FIO_PATH&, std::string* device_name, bool, PGMIO_SENSITIVITY_MAP**, bool, PGMIO_PR_MASK**,
-                   bool, PGMIO_REGION_MASK**, FIO_PATH*) override
-    {
-        if (file.fullpath() != "/f/a.sof")
-        {
-            std::unique_ptr<MSG_E> msg(msg_EPGMIO_PARTIAL_MISSING_FILE(file.fullpath()));
-            msg->post();
-            return false;
-        }
-        *filetime = 1;
-        *image = new PGMIO_BITFIELD("SOF", 64);
-        *found = image_device;
-        *device_name = image_device->get_name();
-        return true;
     }
 };
 

@@ -10,8 +10,8 @@
 #include "pgmio_bitfield.h"
 #include "pgmio_chain_services.h"
 #include "pgmio_fuzz_db_folder.h"
+#include "pgmio_fuzz_mirrored_device.h"
 #include "pgmio_image_sources.h"
-#include "pgmio_pof_test_world.h"
 #include "pgmio_pr_mask.h"
 #include "pgmio_sensitivity_map.h"
 
@@ -33,20 +33,7 @@ void make_world()
     if (world != nullptr)
         return;
     world = new POF_TEST_WORLD();
-    POF_TEST_DEVICE d;
-    d.name = "M14";
-    d.family = 14;
-    d.bits = 256;
-    d.option_bits = 32;
-    d.frame_bits = 16;
-    d.meab_entries = {{3, 0, 2, 4, 9, 0, 2}};
-    d.tags["sof"] = {1, 2, 3, 17, 18, 19, 21, 22, 23, 25, 31, 36, 41, 42, 47, 51, 52, 53, 56, 59, 8};
-    d.tags["pof"] = {1, 2, 17, 44, 19, 29, 30, 35, 8};
-    d.tags["msf"] = {1, 2, 32, 33, 34, 37, 38, 48, 49, 50, 57, 8};
-    d.tags["pmsf"] = {1, 2, 17, 32, 33, 45, 46, 8};
-    d.tags["psm"] = {1, 2, 17, 45, 46, 8};
-    d.tags["jic"] = {1, 2, 17, 26, 27, 28, 30, 8};
-    world->add(d);
+    world->add(pgmio_fuzz_mirrored_device());
 }
 
 // The image's bytes (empty without data).
