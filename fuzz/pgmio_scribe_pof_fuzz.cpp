@@ -3,15 +3,19 @@
 // for a device whose images the reader mirrors in memory (MEAB RAM columns), asking for every
 // side object.  A read may fail with a message and nothing handed out; one that succeeds hands
 // out an image in file order: the device file reader's image of the same file, mirrored back,
-// with the tainted flag clear.
+// with the tainted flag clear.  PMSF files also go to the PR front end (read_pmsf_file) as the
+// input of a setup; bits 6 and 7 of the first byte are its compression switches.
 #include "fio.h"
 #include "msg_test.h"
 #include "pgmio_assembler_scribe.h"
 #include "pgmio_bitfield.h"
+#include "pgmio_ccf.h"
 #include "pgmio_chain_services.h"
 #include "pgmio_fuzz_db_folder.h"
 #include "pgmio_fuzz_mirrored_device.h"
 #include "pgmio_image_sources.h"
+#include "pgmio_options.h"
+#include "pgmio_pr_interface.h"
 #include "pgmio_pr_mask.h"
 #include "pgmio_sensitivity_map.h"
 
@@ -85,6 +89,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         delete mirrored;
     }
+    // A partial-reconfiguration file as the PR front end takes it: on page 0 of a setup, read
+    // through the chain element; the call never fails, and a file the reader refused adds no
+    // element.
+    if (std::strcmp(k_scribe_fuzz_kinds[data[0] % k_scribe_fuzz_kind_count], "pmsf") == 0)
+    {
+        PGMIO_FILE_OPTIONS options;
+        PGMIO_CCF setup(FIO_PATH(folder + "/out.rbf"), "", &options, 1, 1);
+        FIO_PATH file(path);
+        if (!PGMIO_PR_INTERFACE::read_pmsf_file(&setup, file, (data[0] & 0x80) != 0, (data[0] & 0x40) != 0))
+            std::abort();
+        const std::size_t elements = setup.get_device_chain(0, 0).size();
+        if (elements > 1 || (!ok && elements != 0))
+            std::abort();
+    }
+
     delete image;
     delete map;
     delete pr_mask;
