@@ -1,9 +1,9 @@
-// The sectioned text form of a conversion setup read on its own (PGMIO_CCF::open_ccf), with
-// configuration devices of every kind whose options the text sets (the one-time and
-// second-generation configuration devices, a device of the serial configuration family, one
-// without options).  Programming files named in the setup go to a reader that opens nothing:
-// "/f/a.sof" is a small image, every other name is missing.  A read may fail; it may not stop
-// with an internal error or crash, and the pages and chains it built hold only elements.
+// The sectioned text form of a conversion setup read on its own (PGMIO_CCF::open_ccf), with a
+// configuration device for each set of options the text may hold (the ZPD2 and ZPD1 sections by
+// die type, the ZPD16 section by family) and one without options.  Programming files named in
+// the setup go to a reader that opens nothing: "/f/a.sof" is a small image, every other name is
+// missing.  A read may fail; it may not stop with an internal error or crash, and the pages and
+// chains it built hold only elements.
 #include "fuzz_scratch_folder.h"
 #include "msg_test.h"
 #include "pgm_chain_element.h"
