@@ -9,7 +9,7 @@
 #include "msg_test.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_chain_services.h"
-#include "pgmio_pof_test_world.h"
+#include "pgmio_fuzz_mirrored_device.h"
 #include "pgmio_pofio.h"
 #include "pgmio_pr_mask.h"
 #include "pgmio_sensitivity_map.h"
@@ -93,20 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (world == nullptr)
     {
         world = new POF_TEST_WORLD();
-        POF_TEST_DEVICE d;
-        d.name = "M14";
-        d.family = 14;
-        d.bits = 256;
-        d.option_bits = 32;
-        d.frame_bits = 16;
-        d.meab_entries = {{3, 0, 2, 4, 9, 0, 2}};
-        d.tags["sof"] = {1, 2, 3, 17, 18, 19, 21, 22, 23, 25, 31, 36, 41, 42, 47, 51, 52, 53, 56, 59, 8};
-        d.tags["pof"] = {1, 2, 17, 44, 19, 29, 30, 35, 8};
-        d.tags["msf"] = {1, 2, 32, 33, 34, 37, 38, 48, 49, 50, 57, 8};
-        d.tags["pmsf"] = {1, 2, 17, 32, 33, 45, 46, 8};
-        d.tags["psm"] = {1, 2, 17, 45, 46, 8};
-        d.tags["jic"] = {1, 2, 17, 26, 27, 28, 30, 8};
-        device = world->add(d);
+        device = world->add(pgmio_fuzz_mirrored_device());
     }
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     // Rewritten in place, so every kind's name sees the new bytes.

@@ -13,6 +13,7 @@
 #include "pgmio_cpf_advanced_options.h"
 #include "pgmio_dev_info_manager.h"
 #include "pgmio_fuzz_db_folder.h"
+#include "pgmio_fuzz_file_reader.h"
 #include "pgmio_image_sources.h"
 #include "pgmio_msg.h"
 #include "pgmio_options.h"
@@ -31,7 +32,7 @@
 
 namespace
 {
-struct FUZZ_WORLD final : ZUR_UROICE_PROVIDER, PGMIO_PCF_SOURCE, PGMIO_FILE_READER_SOURCE
+struct FUZZ_WORLD final : ZUR_UROICE_PROVIDER, PGMIO_PCF_SOURCE, PGMIO_FUZZ_FILE_READER
 {
     std::unique_ptr<ZUR_UROICE> device;
     std::vector<PGMIO_PCF_FILE_INFO*> sets;
@@ -46,6 +47,7 @@ struct FUZZ_WORLD final : ZUR_UROICE_PROVIDER, PGMIO_PCF_SOURCE, PGMIO_FILE_READ
         auto* set = new PGMIO_PCF_FILE_INFO();
         set->set_options_list(new std::vector<PGMIO_PCF_OPTIONS*>());
         sets.push_back(set);
+        image_device = device.get();
         zur_uroice_register_provider(this);
         pgmio_register_pcf_source(this);
         pgmio_register_file_reader(this);
@@ -65,22 +67,6 @@ struct FUZZ_WORLD final : ZUR_UROICE_PROVIDER, PGMIO_PCF_SOURCE, PGMIO_FILE_READ
     }
     bool has_pcf_info(const ZUR_UROICE&) const override { return true; }
     const std::vector<PGMIO_PCF_FILE_INFO*>* get_pcf_file_info(const ZUR_UROICE&) const override { return &sets; }
-    bool read_file(const FIO_PATH& file, std::int64_t* filetime, PGMIO_BITFIELD** image, const ZUR_UROICE** found,
-                   const FIO_PATH&, std::string* device_name, bool, PGMIO_SENSITIVITY_MAP**, bool, PGMIO_PR_MASK**,
-                   bool, PGMIO_REGION_MASK**, FIO_PATH*) override
-    {
-        if (file.fullpath() != "/f/a.sof")
-        {
-            std::unique_ptr<MSG_E> msg(msg_EPGMIO_PARTIAL_MISSING_FILE(file.fullpath()));
-            msg->post();
-            return false;
-        }
-        *filetime = 1;
-        *image = new PGMIO_BITFIELD("SOF", 64);
-        *found = device.get();
-        *device_name = device->get_name();
-        return true;
-    }
 };
 
 FUZZ_WORLD& world()

@@ -204,3 +204,41 @@ suite_fuzz(pgmio_pr_merge
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_pr_merge_fuzz.cpp
   LINK vessick_objects
   INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/pr)
+
+# vessick: the on-chip flash mapping's reader of memory files (user flash data, inserted pages),
+# HEX and memory initialisation files read for a size or for their own.
+suite_fuzz(pgmio_memory_file
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_memory_file_fuzz.cpp
+  LINK vessick_objects)
+
+# vessick: control files converted as the database builder does (read and stored as an archive,
+# then read back) and read by the file reader.
+suite_fuzz(pgmio_pcf_file
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_pcf_file_fuzz.cpp
+  LINK vessick_objects)
+
+# vessick: the assembler's read-back of POF-family files of every kind, for a device whose
+# images are mirrored in memory.
+suite_fuzz(pgmio_scribe_pof
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_scribe_pof_fuzz.cpp
+  LINK vessick_objects
+  INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/files)
+
+# vessick: the HPS I/O segment file written by the chain element from an image and a segment
+# table of the input, and read back through the element.
+suite_fuzz(pgm_chain_element_hiof
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgm_chain_element_hiof_fuzz.cpp
+  LINK vessick_objects)
+
+# vessick: the text form of a conversion setup read on its own, with configuration devices of
+# every kind whose options it sets, behind a programming-file reader that opens no path from the
+# input.
+suite_fuzz(pgmio_ccf_text
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_ccf_text_fuzz.cpp
+  LINK vessick_objects)
+
+# vessick: a flash mapping's HEX data blocks, from HEX texts placed by every rule within a start
+# and a last address.
+suite_fuzz(pgmio_flash_hex_blocks
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_flash_hex_blocks_fuzz.cpp
+  LINK vessick_objects)

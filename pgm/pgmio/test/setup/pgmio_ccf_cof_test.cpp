@@ -8,8 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -316,6 +323,63 @@ TEST(PgmioCcfCof, ReaderRefusesBadValuesAndHostileFiles)
             EXPECT_EQ(posted[0].name, row.message);
         }
     }
+}
+
+// External references in a setup are never followed: a pipe that holds a document stays full,
+// and a listening socket on this machine sees no connection.
+TEST(PgmioCcfCof, ExternalReferencesAreNeitherReadNorFetched)
+{
+    MSG_TEST_CAPTURE capture;
+    TEST_FOLDER folder("cof_");
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    const std::string held = "<!ENTITY x \"LEAK\">";
+    ASSERT_EQ(::write(pipe_fds[1], held.data(), held.size()), static_cast<ssize_t>(held.size()));
+    ASSERT_EQ(::fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK), 0);
+    const std::string local = "file:///proc/self/fd/" + std::to_string(pipe_fds[0]);
+
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string remote = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/cof.dtd";
+
+    struct ROW
+    {
+        const char* name;
+        std::string body;
+    };
+    const std::string decl = COF_DECL;
+    for (const std::string& where : {local, remote})
+    {
+        const ROW rows[] = {
+            {"external document type", decl + "<!DOCTYPE cof SYSTEM \"" + where + "\">\n<cof><eprom_name>NONE</eprom_name></cof>"},
+            {"public document type", decl + "<!DOCTYPE cof PUBLIC \"-//x//y\" \"" + where + "\">\n<cof/>"},
+            {"external entity", decl + "<!DOCTYPE cof [<!ENTITY x SYSTEM \"" + where + "\">]>\n<cof><eprom_name>&x;</eprom_name></cof>"},
+            {"external parameter entity", decl + "<!DOCTYPE cof [<!ENTITY % p SYSTEM \"" + where + "\"> %p;]>\n<cof><eprom_name>&x;</eprom_name></cof>"},
+        };
+        for (const ROW& row : rows)
+        {
+            SCOPED_TRACE(std::string(row.name) + " at " + where);
+            const std::string file = folder.file("x.cof");
+            ASSERT_TRUE(test_write_file(file, row.body));
+            PGMIO_FILE_OPTIONS options;
+            auto ccf = setup(&options);
+            EXPECT_FALSE(PGMIO_CCF::read_cof(FIO_PATH(file), ccf.get(), nullptr, false));
+            EXPECT_EQ(*ccf->get_device(), "NONE");
+        }
+    }
+    char back[64];
+    EXPECT_EQ(::read(pipe_fds[0], back, sizeof back), static_cast<ssize_t>(held.size()));
+    EXPECT_LT(::accept(listener, nullptr, nullptr), 0);
+    ::close(listener);
+    ::close(pipe_fds[0]);
+    ::close(pipe_fds[1]);
 }
 
 TEST(PgmioCcfCof, PageFlagsNameThePageAndAddressesReadBack)
