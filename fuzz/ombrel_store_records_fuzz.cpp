@@ -44,14 +44,7 @@ std::string dump_of(const TIS_MANAGER* manager)
 void read_store(const std::vector<unsigned char>& bytes)
 {
     auto* db = static_cast<TIS_DB_MANAGER_IMPL*>(TIS_DB_MANAGER::get_instance("fuzz"));
-    const std::string file = db->segment_file_name(TIS_DB_MANAGER_IMPL::get_tis_manager_type_name(SLOW, NOMINAL));
-    if (!test_write_file(file, std::span<const unsigned char>(bytes)))
-        return;
-    auto& entry = db->get_persistent_info()->entry(SLOW, NOMINAL);
-    entry.m_exists_on_disk = true;
-    entry.m_is_valid_on_disk = true;
-    db->load_tis_manager(SLOW, NOMINAL);
-    TIS_MANAGER* manager = db->get_tis_manager(SLOW);
+    TIS_MANAGER* manager = ombrel_fuzz_load_store(db, SLOW, NOMINAL, bytes);
     if (manager == nullptr)
         return;
     const std::string before = dump_of(manager);
@@ -62,10 +55,7 @@ void read_store(const std::vector<unsigned char>& bytes)
     db->delete_tis_manager(SLOW);
     if (!saved)
         __builtin_trap();
-    entry.m_exists_on_disk = true;
-    entry.m_is_valid_on_disk = true;
-    db->load_tis_manager(SLOW, NOMINAL);
-    manager = db->get_tis_manager(SLOW);
+    manager = ombrel_fuzz_load_saved_store(db, SLOW, NOMINAL);
     if (manager == nullptr || dump_of(manager) != before)
         __builtin_trap();
     db->delete_tis_manager(SLOW);
