@@ -15,3 +15,11 @@ suite_fuzz(ombrel_store_list
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ombrel_store_list_fuzz.cpp
   LINK ombrel_objects kelmarsk garrowy pelgrith ZLIB::ZLIB
   INCLUDE ${CMAKE_SOURCE_DIR}/platform/pelgrith/test)
+
+# ombrel: the records of the saved timing stores (devices, map and power nodes, delay trees, the
+# hard-block delay cache), each read and then saved and read back.  The first byte picks a whole
+# file or a payload given a correct header, and a store or a delay cache.
+suite_fuzz(ombrel_store_records
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ombrel_store_records_fuzz.cpp
+  LINK ombrel_objects kelmarsk garrowy pelgrith ZLIB::ZLIB
+  INCLUDE ${CMAKE_SOURCE_DIR}/platform/pelgrith/test)

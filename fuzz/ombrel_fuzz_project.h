@@ -7,9 +7,12 @@
 #include "kelmarsk_test.h"
 #include "pdb_test_util.h"
 #include "test_folder.h"
+#include "tis_db_manager_impl.h"
+#include "tis_manager.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,4 +36,27 @@ inline std::vector<unsigned char> ombrel_fuzz_file_of(const std::uint8_t* data, 
 {
     const std::vector<unsigned char> rest(data + 1, data + size);
     return (data[0] & 1) == 0 ? rest : test_segment_file(rest);
+}
+
+// Loads the saved store of the model at the corner through the store database, with the list
+// recording its file as existing and valid: the store read (the database's), or null when
+// nothing was read.
+inline TIS_MANAGER* ombrel_fuzz_load_saved_store(TIS_DB_MANAGER_IMPL* db, dat_timing_models model,
+                                                 DEV_TIMING_MODEL_ENUM corner)
+{
+    auto& entry = db->get_persistent_info()->entry(model, corner);
+    entry.m_exists_on_disk = true;
+    entry.m_is_valid_on_disk = true;
+    db->load_tis_manager(model, corner);
+    return db->get_tis_manager(model);
+}
+
+// The same after writing the bytes as that store's file.
+inline TIS_MANAGER* ombrel_fuzz_load_store(TIS_DB_MANAGER_IMPL* db, dat_timing_models model,
+                                           DEV_TIMING_MODEL_ENUM corner, const std::vector<unsigned char>& bytes)
+{
+    const std::string file = db->segment_file_name(TIS_DB_MANAGER_IMPL::get_tis_manager_type_name(model, corner));
+    if (!test_write_file(file, std::span<const unsigned char>(bytes)))
+        return nullptr;
+    return ombrel_fuzz_load_saved_store(db, model, corner);
 }

@@ -4,7 +4,6 @@
 // and freed.
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,14 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static OMBREL_FUZZ_PROJECT project("ombrel_store_fuzz");
     const std::vector<unsigned char> bytes = ombrel_fuzz_file_of(data, size);
     auto* db = static_cast<TIS_DB_MANAGER_IMPL*>(TIS_DB_MANAGER::get_instance("fuzz"));
-    const std::string file = db->segment_file_name(TIS_DB_MANAGER_IMPL::get_tis_manager_type_name(SLOW, NOMINAL));
-    if (!test_write_file(file, std::span<const unsigned char>(bytes)))
-        return 0;
-    auto& entry = db->get_persistent_info()->entry(SLOW, NOMINAL);
-    entry.m_exists_on_disk = true;
-    entry.m_is_valid_on_disk = true;
-    db->load_tis_manager(SLOW, NOMINAL);
-    if (TIS_MANAGER* manager = db->get_tis_manager(SLOW))
+    if (TIS_MANAGER* manager = ombrel_fuzz_load_store(db, SLOW, NOMINAL, bytes))
     {
         std::ostringstream out;
         manager->dump_manager(out, nullptr, 0);

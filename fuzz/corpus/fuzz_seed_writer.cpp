@@ -25,6 +25,7 @@
 #include "tis_gorse_device.h"
 #include "tis_hulm_device.h"
 #include "tis_pdb_io.h"
+#include "tis_physical_timing_delay_cache.h"
 #include "tis_re_delay_tree_netlist.h"
 #include "tis_util.h"
 #include "tis_wolmerkv_device.h"
@@ -34,12 +35,14 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -811,6 +814,60 @@ std::vector<BYTES> ombrel_count_claims(const BYTES& file, std::size_t limit)
     return out;
 }
 
+// The hard-block delay cache as a file's root record.
+void ombrel_cache_root(PDB_BASE_SEGMENT& seg, void*& root)
+{
+    auto& s = static_cast<TIS_PDB_SEGMENT&>(seg);
+    s.m_member_name = "ptr";
+    s.m_line = 151;
+    s.value_ptr(&root, &TIS_PHYSICAL_TIMING_DELAY_CACHE::s_thunk);
+}
+
+// A delay cache with cell arcs of two atoms (two arcs and one) and routing elements with and
+// without delays, saved as a file's root.
+BYTES ombrel_cache_file(const std::string& folder)
+{
+    TIS_PHYSICAL_TIMING_DELAY_CACHE cache;
+    TAPI_TIMING_EDGE_DELAYS delays;
+    for (int i = 0; i < TAPI_DELAY_ENUM_MAX; ++i)
+        delays.m_delays[i] = 1.0e-10f * static_cast<float>(i + 1);
+    cache.add_re_gid(7);
+    cache.set_re_delay(7, delays, true);
+    cache.add_re_gid(8);
+    DB_PORT_ID in;
+    in.m_port_type = 0;
+    in.m_port_enum = 4;
+    in.m_index = 1;
+    DB_PORT_ID out;
+    out.m_port_type = 1;
+    out.m_port_enum = 9;
+    out.m_index = 0;
+    TIS_CELL_ARC_TABLE table;
+    table.set_delay(3, in, out, delays, 0);
+    table.set_delay(3, out, in, delays, 1);
+    table.set_delay(5, in, in, delays, 2);
+    cache.store_cell_arcs(table);
+    const std::string archive = folder + "/cache";
+    {
+        PDB_ARCHIVE a(archive.c_str());
+        void* root = &cache;
+        if (!pdb_write_ptr(&a, "", PDB_DDB_SEG_BASE::extension(), &ombrel_cache_root, &root, -1, CLW_COMPRESSION_NONE))
+            return {};
+    }
+    return test_read_file<BYTES>(PDB_BASE_SEGMENT::filename(archive.c_str(), "", PDB_DDB_SEG_BASE::extension()));
+}
+
+// The first of the bytes `what` in `bytes` changed to `to` at offset `at` of the match (empty
+// when there is no match).
+BYTES ombrel_changed(BYTES bytes, const BYTES& what, std::size_t at, unsigned char to)
+{
+    const auto found = std::search(bytes.begin(), bytes.end(), what.begin(), what.end());
+    if (found == bytes.end())
+        return {};
+    found[static_cast<std::ptrdiff_t>(at)] = to;
+    return bytes;
+}
+
 void ombrel_store()
 {
     const dat_timing_models slow = static_cast<dat_timing_models>(0);
@@ -852,6 +909,26 @@ void ombrel_store()
         store_with(ombrel_device_of_every_util<TIS_GORSE_DEVICE, TIS_GORSE_UTIL_TYPE>(TIS_PDB_GORSE_UTIL_CLASSES));
     const BYTES group_c = store_with(
         ombrel_device_of_every_util<TIS_WOLMERKV_DEVICE, TIS_WOLMERKV_UTIL_TYPE>(TIS_PDB_WOLMERKV_UTIL_CLASSES));
+    // A store with every kind of record: a group-C device, delay trees, routing-element map and
+    // power nodes.
+    BYTES records;
+    {
+        db->create_tis_manager(4, slow);
+        TIS_MANAGER* manager = db->get_tis_manager(slow);
+        ombrel_fill(manager, nominal);
+        manager->set_re_delay_value_by_re_id(9, 5e-9f, 6e-9f, 7e-9f, 8e-9f);
+        manager->set_re_delay_value_by_re_id(10, 1e-9f, 2e-9f, 3e-9f, 4e-9f);
+        manager->set_power_info_by_gid(16, 6, 2, 1, 0.75, 0.5, 0.25);
+        manager->set_device(
+            ombrel_device_of_every_util<TIS_WOLMERKV_DEVICE, TIS_WOLMERKV_UTIL_TYPE>(TIS_PDB_WOLMERKV_UTIL_CLASSES));
+        manager->set_tis_re_delay_tree_netlist(ombrel_trees());
+        db->set_valid_in_memory(slow, nominal);
+        db->write_tis_manager(slow);
+        db->delete_tis_manager(slow);
+        records = test_read_file<BYTES>(
+            db->segment_file_name(TIS_DB_MANAGER_IMPL::get_tis_manager_type_name(slow, nominal)));
+    }
+    const BYTES cache = ombrel_cache_file(folder.path());
     const BYTES empty = store_of(nominal, false);
     const BYTES other_corner = store_of(other, true);
     const std::string list_archive = gen_generate_pdb_filename("fuzz", "tis_db_list", "");
@@ -859,7 +936,7 @@ void ombrel_store()
     const BYTES list =
         test_read_file<BYTES>(PDB_BASE_SEGMENT::filename(list_archive.c_str(), "", PDB_DDB_SEG_BASE::extension()));
     if (store.empty() || empty.empty() || other_corner.empty() || list.empty() || group_a.empty() ||
-        group_b.empty() || group_c.empty()) {
+        group_b.empty() || group_c.empty() || records.empty() || cache.empty()) {
         std::fprintf(stderr, "fuzz_seed_writer: the store database wrote no files\n");
         g_ok = false;
         return;
@@ -891,6 +968,49 @@ void ombrel_store()
     int n = 0;
     for (const BYTES& claim : ombrel_count_claims(store, 12))
         put(target, "store_count_claim_" + std::to_string(n++) + ".pdb", with_mode(FILE, claim));
+
+    // First byte: bit 0 a whole file (clear) or a payload given a correct header (set); bit 1 a
+    // store (clear) or a delay cache (set).
+    enum : unsigned { STORE_FILE = 0, STORE_PAYLOAD = 1, CACHE_FILE = 2, CACHE_PAYLOAD = 3 };
+    target = "ombrel_store_records";
+    put(target, "store_of_every_record.pdb", with_mode(STORE_FILE, records));
+    put(target, "store_group_a.pdb", with_mode(STORE_FILE, group_a));
+    put(target, "store_group_b.pdb", with_mode(STORE_FILE, group_b));
+    put(target, "store_group_c.pdb", with_mode(STORE_FILE, group_c));
+    const BYTES records_payload = payload_of(records);
+    put(target, "store_of_every_record_payload.bin", with_mode(STORE_PAYLOAD, records_payload));
+    // Refused stores that hold devices: cut or damaged after the device was read, or a count
+    // claimed far beyond the file.
+    for (const auto& [name, file] : {std::pair<std::string, const BYTES*>{"a", &group_a}, {"b", &group_b},
+                                     {"c", &group_c}, {"every_record", &records}}) {
+        const BYTES p = payload_of(*file);
+        for (unsigned eighth : {5u, 6u, 7u})
+            put(target, "refused_store_" + name + "_cut_at_" + std::to_string(eighth) + "_eighths.bin",
+                with_mode(STORE_PAYLOAD, cut(p, p.size() * eighth / 8)));
+        for (std::uint32_t seed = 1; seed <= 3; ++seed)
+            put(target, "refused_store_" + name + "_flipped_" + std::to_string(seed) + ".bin",
+                with_mode(STORE_PAYLOAD, flipped(p, p.size() / 2, 2, seed)));
+    }
+    n = 0;
+    for (const BYTES& claim : ombrel_count_claims(records, 16))
+        put(target, "store_count_claim_" + std::to_string(n++) + ".pdb", with_mode(STORE_FILE, claim));
+    put(target, "cache.pdb", with_mode(CACHE_FILE, cache));
+    const BYTES cache_payload = payload_of(cache);
+    put(target, "cache_payload.bin", with_mode(CACHE_PAYLOAD, cache_payload));
+    // Routing element 8 made a second 7: refused after the arc records were made.
+    const BYTES twice = ombrel_changed(cache_payload, {0x04, 0x08, 0x00, 0x00, 0x00, 0x00}, 1, 0x07);
+    if (!twice.empty())
+        put(target, "refused_cache_gid_twice.bin", with_mode(CACHE_PAYLOAD, twice));
+    for (std::size_t size : {cache_payload.size() / 3, cache_payload.size() / 2, cache_payload.size() - 1})
+        put(target, "refused_cache_cut_at_" + std::to_string(size) + ".bin", with_mode(CACHE_PAYLOAD, cut(cache_payload, size)));
+    for (std::uint32_t seed = 1; seed <= 3; ++seed)
+        put(target, "cache_flipped_" + std::to_string(seed) + ".bin",
+            with_mode(CACHE_PAYLOAD, flipped(cache_payload, 0, 2, seed)));
+    n = 0;
+    for (const BYTES& claim : ombrel_count_claims(cache, 8))
+        put(target, "cache_count_claim_" + std::to_string(n++) + ".pdb", with_mode(CACHE_FILE, claim));
+    put(target, "store_as_cache.pdb", with_mode(CACHE_FILE, store));
+    put(target, "cache_as_store.pdb", with_mode(STORE_FILE, cache));
 
     target = "ombrel_store_list";
     put(target, "list.pdb", with_mode(FILE, list));

@@ -32,10 +32,20 @@ public:
     TIS_DB_MANAGER& operator=(const TIS_DB_MANAGER&) { return *this; }
     virtual ~TIS_DB_MANAGER() = default;
 
+    // Without a store of the model in memory: false, and nothing read, when the list does not
+    // record the pair's file as valid (never saved, or saved before the store was marked valid,
+    // or invalidated since: the debug trace names a saved file that it does not read);
+    // otherwise load_tis_manager.  The second form takes the model's default corner.
     virtual bool read_tis_manager(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner) = 0;
     virtual bool read_tis_manager(dat_timing_models model) = 0;
     virtual bool load_tis_manager(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner) = 0;
     virtual bool load_tis_manager(dat_timing_models model) = 0;
+    // Saves the model's store (every store in memory for model 5) in its file and records it in
+    // the list.  The list records the file as valid only when the store was marked valid in
+    // memory (set_valid_in_memory) before the save: a store saved earlier is written whole but
+    // is not valid on disk, so read_tis_manager does not read it back.  Answers true in either
+    // case, and also when the write failed (which leaves the file not valid on disk): ask
+    // is_tis_manager_valid_on_disk to learn whether the saved store will be read.
     virtual bool write_tis_manager(dat_timing_models model) = 0;
     virtual void delete_tis_manager(dat_timing_models model) = 0;
     virtual void delete_tis_manager_from_disk(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner) = 0;
@@ -48,6 +58,9 @@ public:
     virtual TIS_MANAGER_IMPL* get_tis_manager_impl(dat_timing_models model) = 0;
     virtual void set_rev_name(const std::string& rev_name) = 0;
     virtual void invalidate_all_tis_managers() = 0;
+    // Marks the pair's store in memory as complete.  Call it before write_tis_manager: only a
+    // store marked valid is saved as valid and read back.  Deleting the store from memory and
+    // invalidate_all_tis_managers clear the mark.
     virtual void set_valid_in_memory(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner) = 0;
 
     // The single database, built on the first call.  The revision name comes from the open

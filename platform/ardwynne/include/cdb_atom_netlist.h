@@ -57,13 +57,13 @@ class CDB_TEST_NETLIST_BUILDER;
 class CDB_ATOM_FACTORY;
 class CDB_ATOM_HULM_LCELL_COMB;
 
-// Atom types: 0 .. CDB_ATOM_TYPE_MAX - 1.
+// Atom types: 0 .. CDB_ATOM_TYPE_MAX - 1; the highest that a caller names is 939.
 enum CDB_ATOM_TYPE : int
 {
 #define CDB_ATOM_TYPE_ENUMERATOR(number, NAME, name, kinds) CDB_ATOM_##NAME##_ENUM = number,
     CDB_ATOM_TYPE_LIST(CDB_ATOM_TYPE_ENUMERATOR)
 #undef CDB_ATOM_TYPE_ENUMERATOR
-    CDB_ATOM_TYPE_MAX = 899
+    CDB_ATOM_TYPE_MAX = 940
 };
 
 // Atom kinds, one bit each in an atom's kind mask.

@@ -270,6 +270,7 @@ TEST(CdbAtomNetlist, NamesOfTypesAndPorts)
 {
     EXPECT_STREQ(cdb_get_atom_type_debug_string(CDB_ATOM_HULM_IO_PAD_ENUM), "CDB_ATOM_HULM_IO_PAD");
     EXPECT_STREQ(cdb_get_atom_type_debug_string(static_cast<CDB_ATOM_TYPE>(1)), "CDB_ATOM_TYPE(1)");
+    EXPECT_STREQ(cdb_get_atom_type_debug_string(static_cast<CDB_ATOM_TYPE>(939)), "CDB_ATOM_TYPE(939)");
     EXPECT_STREQ(cdb_get_atom_type_debug_string(CDB_ATOM_TYPE_MAX), "");
     EXPECT_STREQ(cdb_get_atom_type_debug_string(static_cast<CDB_ATOM_TYPE>(-1)), "");
     EXPECT_STREQ(DB_INPUT_PORT_TYPE_STRING[7], "DB_CLK");

@@ -14,6 +14,9 @@
 // Netlist types of hard blocks (bcm_timing.h of lissarte).
 enum TINFO_NETLIST_ENUM : int;
 
+// PLL block types of the timing models, 0 .. 7 (tis_pll_info.h of ombrel).
+enum TIS_PLL_BLOCK_TYPE_ENUM : int;
+
 // Values of an atom's cycle-delay (phase inversion) mode, 0 .. CDB_ATOM_CYCLE_DELAY_MODE_MAX - 1.
 enum CDB_ATOM_CYCLE_DELAY_MODE_ENUM : int
 {
@@ -39,6 +42,8 @@ DREVINAL_EXPORT const char* astr_get_debug_string(TINFO_NETLIST_ENUM netlist_typ
 // "CDB_ATOM_CYCLE_DELAY_MODE_VALUE_FALSE", else "CDB_ATOM_CYCLE_DELAY_MODE_ENUM(<n>)"; ""
 // outside the range.
 DREVINAL_EXPORT const char* astr_get_debug_string(CDB_ATOM_CYCLE_DELAY_MODE_ENUM mode);
+// "TIS_PLL_BLOCK_TYPE_NONE" for 0, else "TIS_PLL_BLOCK_TYPE_ENUM(<n>)"; "" outside 0 .. 7.
+DREVINAL_EXPORT const char* astr_get_debug_string(TIS_PLL_BLOCK_TYPE_ENUM block_type);
 
 // Whether a name (null: no) names an unsigned setting, and which; the lookup answers
 // CGA_UINT_DATA_MAX for a name that names none.

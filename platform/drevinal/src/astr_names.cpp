@@ -131,6 +131,14 @@ const NAME_TABLE& cycle_delay_modes()
     static const NAME_TABLE t("CDB_ATOM_CYCLE_DELAY_MODE_ENUM", CDB_ATOM_CYCLE_DELAY_MODE_MAX, s_cycle_delay_mode_names);
     return t;
 }
+const NAMED s_pll_block_type_names[] = {
+    {0, "TIS_PLL_BLOCK_TYPE_NONE"},
+};
+const NAME_TABLE& pll_block_types()
+{
+    static const NAME_TABLE t("TIS_PLL_BLOCK_TYPE_ENUM", 8, s_pll_block_type_names);
+    return t;
+}
 const NAMED s_no_names[1] = {{0, "CGA_TIME_DATA_ENUM(0)"}};
 const NAME_TABLE& times()
 {
@@ -147,6 +155,7 @@ const char* astr_get_debug_string(CGA_UINT_DATA_ENUM setting) { return uints().n
 const char* astr_get_debug_string(CGA_TIME_DATA_ENUM setting) { return times().name(setting); }
 const char* astr_get_debug_string(TINFO_NETLIST_ENUM netlist_type) { return netlists().name(netlist_type); }
 const char* astr_get_debug_string(CDB_ATOM_CYCLE_DELAY_MODE_ENUM mode) { return cycle_delay_modes().name(mode); }
+const char* astr_get_debug_string(TIS_PLL_BLOCK_TYPE_ENUM block_type) { return pll_block_types().name(block_type); }
 const char* astr_get_user_string(CGA_BOOL_DATA_ENUM setting) { return bools().name(setting); }
 const char* astr_get_user_string(CGA_ENUM_DATA_ENUM setting) { return enums().name(setting); }
 const char* astr_get_user_string(CGA_INT_DATA_ENUM setting) { return ints().name(setting); }

@@ -15,6 +15,9 @@ TEST(AstrNames, NamesRoundTripAndUnnamedNumbersAreNamedByNumber)
     EXPECT_STREQ(astr_get_debug_string(CGA_ENUM_A_RB_FIFO_MODE), "CGA_ENUM_A_RB_FIFO_MODE");
     EXPECT_STREQ(astr_get_debug_string(CGA_BOOL_DATA_MAX), "");
     EXPECT_STREQ(astr_get_debug_string(static_cast<CGA_TIME_DATA_ENUM>(-1)), "");
+    EXPECT_STREQ(astr_get_debug_string(static_cast<TIS_PLL_BLOCK_TYPE_ENUM>(0)), "TIS_PLL_BLOCK_TYPE_NONE");
+    EXPECT_STREQ(astr_get_debug_string(static_cast<TIS_PLL_BLOCK_TYPE_ENUM>(7)), "TIS_PLL_BLOCK_TYPE_ENUM(7)");
+    EXPECT_STREQ(astr_get_debug_string(static_cast<TIS_PLL_BLOCK_TYPE_ENUM>(8)), "");
     for (int v = 0; v < CGA_UINT_DATA_MAX; ++v)
     {
         const char* name = astr_get_debug_string(static_cast<CGA_UINT_DATA_ENUM>(v));

@@ -344,8 +344,13 @@ bool TIS_DB_MANAGER_IMPL::read_tis_manager(dat_timing_models model, DEV_TIMING_M
 {
     if (!tis_is_model(model))
         TIS_INTERNAL_ERROR("Unknown DAT_TIMING_MODEL");
-    if (m_tis_manager[model] == nullptr && !m_persistent_info->entry(model, corner).m_is_valid_on_disk)
+    const TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD& entry = m_persistent_info->entry(model, corner);
+    if (m_tis_manager[model] == nullptr && !entry.m_is_valid_on_disk)
     {
+        if (entry.m_exists_on_disk)
+            tis_debug_printf("TIS_DB_MANAGER: Not reading %s: it was saved before the store was marked valid, or "
+                             "invalidated since\n",
+                             gen_generate_pdb_filename(m_rev_name, get_tis_manager_type_name(model, corner), "").c_str());
         delete_tis_manager(model);
         return false;
     }

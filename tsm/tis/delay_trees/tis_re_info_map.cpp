@@ -283,11 +283,14 @@ void TIS_RE_DELAY_TREE_NODE::compute_from_source_delays_and_modify_re_delays(std
             for (TIS_RE_DELAY_TREE_NODE* child = out_node->m_first_child; child != nullptr;
                  child = child->m_next_sibling)
             {
+                // A child without an arc (or an atom without a timing node) goes on with a cell
+                // delay of 0, as in the to-destination pass.
                 float cell = 0.0f;
-                if (!cell_delay(manager, m_re_atom_node, get_iterm_type(), child->get_oterm_type(), &cell))
-                    continue;
-                cell_worst = worst(cell_worst, cell, shortest_path);
-                has_cell_delay = true;
+                if (cell_delay(manager, m_re_atom_node, get_iterm_type(), child->get_oterm_type(), &cell))
+                {
+                    cell_worst = worst(cell_worst, cell, shortest_path);
+                    has_cell_delay = true;
+                }
                 child->set_from_source_delay(through + cell, shortest_path);
             }
         }

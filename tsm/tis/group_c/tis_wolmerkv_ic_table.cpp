@@ -393,10 +393,8 @@ int TIS_WOLMERKV_INFO_MANAGER::ic_index(TIS_RE_DELAY_TREE_NODE* root, TIS_RE_DEL
         }
         return element_index_of(child);
     };
-    auto channel_group_of_root = [&]() {
-        const int channel = root_channel(root);
-        return channel < 0 ? -1 : channel / 6;
-    };
+    // Truncating division: a root without a channel (-1) is in group 0.
+    auto channel_group_of_root = [&]() { return root_channel(root) / 6; };
     auto quads = [&]() {
         const int count = m_place_info->get_num_element(static_cast<DEV_ELEMENT_ENUM>(HSSI_QUAD));
         return family == 9 || family == 51 ? count / 2 : count;

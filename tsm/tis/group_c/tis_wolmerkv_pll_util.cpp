@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "astr_names.h"
 #include "cfg.h"
 #include "dbs_translator.h"
 #include "ombrel_internal_error.h"
@@ -312,7 +313,7 @@ void TIS_WOLMERKV_PLL_UTIL::calc_util(DTM_NODE_ENUM input, DTM_NODE_ENUM output)
     }
     else
     {
-        tis_debug_printf("Unsupported PLL type: %d", block_type);
+        tis_debug_printf("Unsupported PLL type: %s", astr_get_debug_string(m_block_type));
         TIS_INTERNAL_ERROR("Unsupported PLL type");
     }
 

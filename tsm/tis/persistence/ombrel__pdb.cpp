@@ -1236,16 +1236,17 @@ void tis_pdb_check_utils(const TIS_UTIL* util, const PDB_THUNK_INFO* expected, i
 }
 
 // A counted array of fixed count behind a pointer member: the count, then the array.  A count
-// other than the compiled one refuses the file, and nothing is read into the array.
+// other than the compiled one refuses the file: nothing is read into the array, and false tells
+// the device's serialiser to stop there.
 template <class T, std::size_t N>
-void tis_pdb_device_array(TIS_PDB_SEGMENT& seg, std::unique_ptr<T[]>& array, const PDB_THUNK_INFO* element)
+bool tis_pdb_device_array(TIS_PDB_SEGMENT& seg, std::unique_ptr<T[]>& array, const PDB_THUNK_INFO* element)
 {
     std::uint32_t n = N;
     seg.value_enum(&n);
     if (n != N)
     {
         pdb_internal_error("n == cn");
-        return;
+        return false;
     }
     if (!seg.m_is_reading && array == nullptr)
     {
@@ -1270,6 +1271,7 @@ void tis_pdb_device_array(TIS_PDB_SEGMENT& seg, std::unique_ptr<T[]>& array, con
         if (items == nullptr)
             array = std::make_unique<T[]>(N);
     }
+    return true;
 }
 
 template <std::size_t N>
@@ -1292,9 +1294,18 @@ void TIS_HULM_DEVICE::operator<<(TIS_PDB_SEGMENT& seg)
 {
     const TIS_PDB_SCOPE scope = tis_pdb_begin(seg, &s_thunk, this);
     TIS_PDB_ITEM("m_utils");
-    tis_pdb_device_array<UTIL_VECTOR, TIS_HULM_UTIL_TYPE_MAX>(seg, m_utils, &s_util_vector_thunk);
+    if (!tis_pdb_device_array<UTIL_VECTOR, TIS_HULM_UTIL_TYPE_MAX>(seg, m_utils, &s_util_vector_thunk))
+    {
+        tis_pdb_end(seg, scope);
+        return;
+    }
     TIS_PDB_ITEM("m_hash_utils");
-    tis_pdb_device_array<TIS_HULM_UTIL_MULTIMAP, TIS_HULM_UTIL_TYPE_MAX>(seg, m_hash_utils, &s_util_multimap_thunk);
+    if (!tis_pdb_device_array<TIS_HULM_UTIL_MULTIMAP, TIS_HULM_UTIL_TYPE_MAX>(seg, m_hash_utils,
+                                                                              &s_util_multimap_thunk))
+    {
+        tis_pdb_end(seg, scope);
+        return;
+    }
     if (seg.m_is_reading)
     {
         tis_pdb_check_device(m_utils, TIS_PDB_HULM_UTIL_CLASSES);
@@ -1309,7 +1320,11 @@ void TIS_GORSE_DEVICE::operator<<(TIS_PDB_SEGMENT& seg)
 {
     const TIS_PDB_SCOPE scope = tis_pdb_begin(seg, &s_thunk, this);
     TIS_PDB_ITEM("m_utils");
-    tis_pdb_device_array<UTIL_VECTOR, TIS_GORSE_UTIL_TYPE_MAX>(seg, m_utils, &s_util_vector_thunk);
+    if (!tis_pdb_device_array<UTIL_VECTOR, TIS_GORSE_UTIL_TYPE_MAX>(seg, m_utils, &s_util_vector_thunk))
+    {
+        tis_pdb_end(seg, scope);
+        return;
+    }
     if (seg.m_is_reading)
         tis_pdb_check_device(m_utils, TIS_PDB_GORSE_UTIL_CLASSES);
     tis_pdb_end(seg, scope);
@@ -1319,7 +1334,11 @@ void TIS_WOLMERKV_DEVICE::operator<<(TIS_PDB_SEGMENT& seg)
 {
     const TIS_PDB_SCOPE scope = tis_pdb_begin(seg, &s_thunk, this);
     TIS_PDB_ITEM("m_utils");
-    tis_pdb_device_array<UTIL_VECTOR, TIS_WOLMERKV_UTIL_TYPE_MAX>(seg, m_utils, &s_util_vector_thunk);
+    if (!tis_pdb_device_array<UTIL_VECTOR, TIS_WOLMERKV_UTIL_TYPE_MAX>(seg, m_utils, &s_util_vector_thunk))
+    {
+        tis_pdb_end(seg, scope);
+        return;
+    }
     if (seg.m_is_reading)
         tis_pdb_check_device(m_utils, TIS_PDB_WOLMERKV_UTIL_CLASSES);
     tis_pdb_end(seg, scope);

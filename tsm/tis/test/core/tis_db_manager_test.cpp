@@ -123,6 +123,29 @@ TEST_F(TisDbManagerTest, ListFlagsFollowWritesFailuresAndRemovals)
     EXPECT_FALSE(db().get_persistent_info()->entry(FAST, CORNER_B).m_is_valid_in_memory);
 }
 
+// A store saved before it was marked valid is written whole, answered true, and not read back;
+// the trace says why.
+TEST_F(TisDbManagerTest, StoreSavedBeforeItWasMarkedValidIsNotReadBack)
+{
+    db().create_tis_manager(1, SLOW);
+    fill(db().get_tis_manager(SLOW), CORNER_A);
+    EXPECT_TRUE(db().write_tis_manager(SLOW));
+    EXPECT_TRUE(FIO_FILE_SYSTEM::exists(store_file(SLOW, CORNER_A)));
+    EXPECT_TRUE(db().get_persistent_info()->entry(SLOW, CORNER_A).m_exists_on_disk);
+    EXPECT_FALSE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+    db().delete_tis_manager(SLOW);
+
+    MSG_TEST_CAPTURE capture;
+    msg_test_set_debug_level(2);
+    EXPECT_FALSE(db().read_tis_manager(SLOW, CORNER_A));
+    EXPECT_EQ(db().get_tis_manager(SLOW), nullptr);
+    bool traced = false;
+    for (const MSG_TEST_RECORD& m : capture.messages())
+        traced = traced || (m.kind == MSG_TEST_DEBUG &&
+                            m.text.find("it was saved before the store was marked valid") != std::string::npos);
+    EXPECT_TRUE(traced);
+}
+
 TEST_F(TisDbManagerTest, NeverWrittenPairReadsNothing)
 {
     EXPECT_FALSE(db().read_tis_manager(SLOW, CORNER_A));

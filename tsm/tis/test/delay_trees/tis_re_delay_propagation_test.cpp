@@ -165,6 +165,40 @@ TEST_F(DelayPropagation, LoopsSharedNodesAndCellArcs)
                                 "out_file", "TIS");
 }
 
+// A cell without an arc to one of its outputs passes the path on with a cell delay of 0 in both
+// passes, so that on the worst path from-source plus to-destination is the whole path.
+TEST_F(DelayPropagation, BothPassesGoOnThroughACellOutputWithoutAnArc)
+{
+    // Register R drives combinational atom X (leaf x_in, 1 ns); X drives register Q from output 7
+    // (arc 500 ps, leaf 3 ns) and register S from output 8 (no arc, leaf 4 ns).
+    TIS_RE_DELAY_TREE_NODE* r_root = node(150, 500);
+    TIS_RE_DELAY_TREE_NODE* x_root = node(160, 501);
+    TIS_RE_ATOM_NODE* r = atom(0, true, r_root);
+    TIS_RE_ATOM_NODE* x = atom(1, false, x_root);
+    TIS_RE_DELAY_TREE_NODE* x_in = leaf(r_root, 110, x);
+    TIS_RE_DELAY_TREE_NODE* to_q = leaf(x_root, 112, atom(2, true));
+    TIS_RE_DELAY_TREE_NODE* to_s = leaf(x_root, 113, atom(3, true));
+    to_q->set_oterm_type(out(7));
+    to_s->set_oterm_type(out(8));
+    store(x_in, 1e-9f);
+    store(to_q, 3e-9f);
+    store(to_s, 4e-9f);
+    auto* cell = new DTM_NODE();
+    ASSERT_TRUE(cell->add_p2p_node_delay(500, in(4), out(7)));
+    store_impl.add_dtm_node(cell, 1, nullptr);
+
+    std::vector<TIS_RE_DELAY_TREE_NODE*> collected;
+    r->compute_to_destination_delays(nullptr, false, &store_impl, &collected, false);
+    // At X: max(3 + 0.5, 4 + 0) = 4 ns; x_in adds its 1 ns.
+    EXPECT_FLOAT_EQ(r_root->get_to_destination_delay(), 5e-9f);
+    for (auto it = collected.rbegin(); it != collected.rend(); ++it)
+        (*it)->compute_from_source_delays_and_modify_re_delays(nullptr, false, &store_impl, false, 0.0f, 0.0f, 1e9f);
+    EXPECT_FLOAT_EQ(to_q->get_from_source_delay(), 1.5e-9f);
+    EXPECT_FLOAT_EQ(to_s->get_from_source_delay(), 1e-9f);
+    EXPECT_FLOAT_EQ(to_s->get_from_source_delay() + to_s->get_to_destination_delay(),
+                    r_root->get_to_destination_delay());
+}
+
 TEST_F(DelayPropagation, FromSourceModificationAndRecovery)
 {
     struct CASE

@@ -182,6 +182,8 @@ protected:
         b.add_block(wvim_el(300), 0, 41, 0);
         for (int i = 0; i < 15; ++i)
             add_site(static_cast<unsigned>(b.add_block(wvim_el(701), 99, 20 + i, 0)), 99, 20 + i);
+        for (int i = 0; i < 6; ++i)  // HSSI quads: 3 for families 9 and 51
+            b.add_block(wvim_el(403), 98, 20 + i, 0);
         m_clkctrl_block = b.add_block(wvim_el(304), 60, 60, 0, "CLKCTRL_G7");
         m_pll_block = b.add_block(wvim_el(304), 61, 60, 0, "PLL_3");
         std::string error;
@@ -762,6 +764,54 @@ TEST_F(WolmerkvInfoManager, IcTableIndicesOnAHundredByHundredDie)
     EXPECT_EQ(WVIM_MANAGER::wv_get_dtm_enum_for_index(91), 487);
     EXPECT_EQ(WVIM_MANAGER::wv_get_dtm_enum_for_index(92), 0);
     EXPECT_EQ(WVIM_MANAGER::wv_get_dtm_enum_for_index(-1), 0);
+}
+
+// The rows that take the root's channel group: channel / 6 in truncating division, so a root
+// without a channel (-1) is in group 0, and the quad offsets add to that.
+TEST_F(WolmerkvInfoManager, ChannelGroupRowsWithAndWithoutARootChannel)
+{
+    const unsigned no_channel = 7100, channel_14 = 7101, top = 7102, bottom = 7103, middle = 7104;
+    add_site(no_channel, 0, 0);
+    add_site(channel_14, 99, 34);
+    add_site(top, 10, 80);
+    add_site(bottom, 80, 10);
+    add_site(middle, 50, 50);
+    set_device(51, true, 213);
+    set_dag(supported_dag(), 51, {});
+    WVIM_MANAGER m(51);
+    ASSERT_EQ(m.get_hssi_channel_num(channel_14), 14);
+    ASSERT_EQ(m.get_hssi_channel_num(no_channel), -1);
+    const struct
+    {
+        int node_type;
+        int child_type;
+        unsigned child;
+        int with_channel;  // root on channel 14: group 2
+        int without;       // root without a channel: group 0
+    } rows[] = {
+        {560, 552, middle, 2, 0},
+        {565, 552, middle, 2, 0},
+        {576, 552, middle, 2, 0},
+        {552, 556, middle, 2, 0},
+        {552, 557, top, 2, 0},
+        {552, 558, bottom, 2, 0},
+        {390, 556, top, 2, 0},
+        {390, 558, bottom, 2, 0},
+        {390, 557, middle, 2, 0},
+        {390, 557, top, 2 + 3, 0 + 3},
+        {390, 557, bottom, 2 + 6, 0 + 6},
+    };
+    for (const auto& r : rows)
+        for (const bool with_channel : {true, false})
+        {
+            SCOPED_TRACE(::testing::Message() << "child " << r.child_type << " under " << r.node_type << " at "
+                                              << r.child << (with_channel ? ", root on a channel" : ", no channel"));
+            auto root = wvim_node(with_channel ? channel_14 : no_channel, 225);
+            auto node = wvim_node(no_channel, r.node_type);
+            auto child = wvim_node(r.child, r.child_type);
+            EXPECT_EQ(wvim_index_of(m.get_ic_table_index_between_nodes(root.get(), nullptr, node.get(), child.get())),
+                      with_channel ? r.with_channel : r.without);
+        }
 }
 
 TEST_F(WolmerkvInfoManager, ClockBufferStates)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "astr_names.h"
 #include "cfg_test.h"
 #include "dtm_test.h"
 #include "msg_test.h"
@@ -187,7 +188,18 @@ TEST(WolmerkvPllUtil, MissingDataIsFatal)
         std::unique_ptr<DTM_NODE> node(pll_test_node(r.skip));
         TIS_WOLMERKV_PLL_UTIL util(node.get(), 3);
         pll_test_configure(util, r.block, r.mode, r.compensation, r.corner);
+        MSG_TEST_CAPTURE capture;
+        msg_test_set_debug_level(2);
         EXPECT_FATAL_INTERNAL_ERROR(util.calc_util(DTM_NODE_NONE, DTM_NODE_NONE), r.fatal, "TIS");
+        if (std::string(r.fatal) != "Unsupported PLL type")
+            continue;
+        // The trace names the block type by its debug string.
+        const std::string trace =
+            std::string("Unsupported PLL type: ") + astr_get_debug_string(static_cast<TIS_PLL_BLOCK_TYPE_ENUM>(r.block));
+        bool traced = false;
+        for (const MSG_TEST_RECORD& m : capture.messages())
+            traced = traced || (m.kind == MSG_TEST_DEBUG && m.text.find(trace) != std::string::npos);
+        EXPECT_TRUE(traced) << trace;
     }
 }
 

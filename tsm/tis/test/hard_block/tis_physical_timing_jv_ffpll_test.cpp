@@ -443,17 +443,18 @@ TEST_F(TisJvFfpllTest, LvdsChainsAndTheModelReplacementOfTwoSets)
     const struct
     {
         int type;
-        bool replaced;
+        bool through_hacks;  // else the chains alone
         float min_ps;
         float max_ps;
     } rows[] = {
         {579, true, 400 + 30, 500 + 30},  // the model's delay plus the unscaled chain
         {638, true, 400 + 30, 500 + 30},
-        {638, false, 20 + 60, 40 + 60},   // the chains alone (the third set): scaled by 2, in front
+        {638, false, 20 + 60, 40 + 60},   // the chains: scaled by 2, in front
+        {936, true, 20 + 60, 40 + 60},    // the third set keeps the scaled chains
     };
     for (const auto& row : rows)
     {
-        SCOPED_TRACE(std::to_string(row.type) + (row.replaced ? " replaced" : " chains"));
+        SCOPED_TRACE(std::to_string(row.type) + (row.through_hacks ? " hacks" : " chains"));
         DTM_NODE* root = model_root();
         root->add_node_float(2.0, static_cast<DTM_ENUM>(674), static_cast<DTM_NODE_ENUM>(916));
         dmgr_test_set_dtm_root_node(TIS_TEST_HARD_BLOCK::MODEL, root);
@@ -461,7 +462,7 @@ TEST_F(TisJvFfpllTest, LvdsChainsAndTheModelReplacementOfTwoSets)
         B::set_time_setting(lvds, 9, BIG_TIME(10, BIG_TIME::TU_PS));
         B::set_time_setting(lvds, 16, BIG_TIME(20, BIG_TIME::TU_PS));
         seed(lvds, tis_test_port(0, 3311), tis_test_port(1, 4359), min_max(20, 40));
-        if (row.replaced)
+        if (row.through_hacks)
             hacks({lvds});
         else
             annotator()->annotate_lvds_output_atom_delay_hacks(lvds, *m_table, cga_current_interface());
@@ -482,21 +483,26 @@ TEST_F(TisJvFfpllTest, OutputCounterChainsAndExternalClockWidening)
     DTM_NODE* root = model_root();
     root->add_node_float(-2147483647.0, static_cast<DTM_ENUM>(674), static_cast<DTM_NODE_ENUM>(916));  // missing: 1
     dmgr_test_set_dtm_root_node(TIS_TEST_HARD_BLOCK::MODEL, root);
-    CDB_ATOM_NODE* counter = m_world->add_atom(580, "top|ccnt", {});
-    B::set_time_setting(counter, 22, BIG_TIME(7, BIG_TIME::TU_PS));
-    B::set_time_setting(counter, 23, BIG_TIME(8, BIG_TIME::TU_PS));
-    CDB_ATOM_ITERM* in = B::add_iterm(counter, static_cast<DB_INPUT_PORT_TYPE>(10), 1);
-    B::set_flags(in, 0x40u);
-    B::connect(B::add_oterm(counter, static_cast<DB_OUTPUT_PORT_TYPE>(4427), 2),
-               sink_input());
-    seed(counter, tis_test_port(0, 10, 1), tis_test_port(1, 4427, 2), min_max(100, 200));
+    std::vector<CDB_ATOM_NODE*> counters;
+    for (int type : {580, 937})
+    {
+        CDB_ATOM_NODE* counter = m_world->add_atom(type, "top|ccnt" + std::to_string(type), {});
+        B::set_time_setting(counter, 22, BIG_TIME(7, BIG_TIME::TU_PS));
+        B::set_time_setting(counter, 23, BIG_TIME(8, BIG_TIME::TU_PS));
+        CDB_ATOM_ITERM* in = B::add_iterm(counter, static_cast<DB_INPUT_PORT_TYPE>(10), 1);
+        B::set_flags(in, 0x40u);
+        B::connect(B::add_oterm(counter, static_cast<DB_OUTPUT_PORT_TYPE>(4427), 2), sink_input());
+        seed(counter, tis_test_port(0, 10, 1), tis_test_port(1, 4427, 2), min_max(100, 200));
+        counters.push_back(counter);
+    }
+    CDB_ATOM_NODE* counter = counters[0];
 
     const struct
     {
         int type;
         float jitter_ps;
-    } extclk_rows[] = {{578, 50}, {637, 50}};
-    std::vector<CDB_ATOM_NODE*> atoms = {counter};
+    } extclk_rows[] = {{578, 50}, {637, 50}, {935, 0}};  // the third set: rewritten unchanged
+    std::vector<CDB_ATOM_NODE*> atoms = counters;
     for (const auto& row : extclk_rows)
     {
         CDB_ATOM_NODE* extclk = m_world->add_atom(row.type, "top|extclk" + std::to_string(row.type), {});
@@ -507,14 +513,24 @@ TEST_F(TisJvFfpllTest, OutputCounterChainsAndExternalClockWidening)
         atoms.push_back(extclk);
     }
     hacks(atoms);
-    expect_min_max(stored(counter, tis_test_port(0, 10, 1), tis_test_port(1, 4427, 2)), 115, 215);
+    for (CDB_ATOM_NODE* c : counters)
+        expect_min_max(stored(c, tis_test_port(0, 10, 1), tis_test_port(1, 4427, 2)), 115, 215);
+    const std::size_t first_extclk = counters.size();
     for (std::size_t k = 0; k < std::size(extclk_rows); ++k)
-        expect_min_max(stored(atoms[k + 1], tis_test_port(0, 30), tis_test_port(1, 4439)), 20 - extclk_rows[k].jitter_ps,
-                       200 + extclk_rows[k].jitter_ps);
+    {
+        SCOPED_TRACE(extclk_rows[k].type);
+        expect_min_max(stored(atoms[first_extclk + k], tis_test_port(0, 30), tis_test_port(1, 4439)),
+                       20 - extclk_rows[k].jitter_ps, 200 + extclk_rows[k].jitter_ps);
+    }
 
-    // Without legal maxima the widening stops; a counter chain in another unit stops.
-    seed(atoms[2], tis_test_port(0, 30), tis_test_port(1, 4439), tis_test_delays({{TAPI_DELAY_MIN_RR, 1 * PS}}));
-    EXPECT_FATAL_INTERNAL_ERROR(hacks({atoms[2]}), "cell_dly.get_max_delay() != DTM_ILLEGAL_FLOAT_DELAY", "TIS");
+    // Without legal maxima the widening stops, with a jitter of 0 too; a counter chain in
+    // another unit stops.
+    for (std::size_t k : {std::size_t{1}, std::size_t{2}})
+    {
+        CDB_ATOM_NODE* extclk = atoms[first_extclk + k];
+        seed(extclk, tis_test_port(0, 30), tis_test_port(1, 4439), tis_test_delays({{TAPI_DELAY_MIN_RR, 1 * PS}}));
+        EXPECT_FATAL_INTERNAL_ERROR(hacks({extclk}), "cell_dly.get_max_delay() != DTM_ILLEGAL_FLOAT_DELAY", "TIS");
+    }
     B::set_time_setting(counter, 23, BIG_TIME(8, BIG_TIME::TU_NS));
     EXPECT_FATAL_INTERNAL_ERROR(hacks({counter}), "wrong delay unit", "TIS");
 }
@@ -525,7 +541,7 @@ TEST_F(TisJvFfpllTest, UnknownAtomStopsAfterHandledOnesAndUnmappedArcsAreDropped
     CDB_ATOM_NODE* dll = m_world->add_atom(576, "top|dll", {});
     CDB_ATOM_NODE* select = m_world->add_atom(641, "top|refclk", {});
     CDB_ATOM_NODE* other = m_world->add_atom(581, "top|other", {});
-    hacks({dll, select});
+    hacks({dll, select, m_world->add_atom(933, "top|dll3", {}), m_world->add_atom(939, "top|refclk3", {})});
     EXPECT_FATAL_INTERNAL_ERROR(hacks({dll, select, other}), "Unknown atom type", "TIS");
     EXPECT_TRUE(annotator()->process_unknown_arcs(nullptr, TIS_ATOM_LOOKUP(), B2T_PORT_MAP_DATA(),
                                                   {tis_test_arc(1, 2, 10 * PS)}, *m_table));

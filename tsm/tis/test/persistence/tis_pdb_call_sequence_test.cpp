@@ -5,12 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "msg_test.h"
 #include "pdb.h"
+#include "tis_gorse_device.h"
+#include "tis_hulm_device.h"
 #include "tis_ggx_hssi_util.h"
 #include "tis_gorse_pll_util.h"
 #include "tis_gorse_util.h"
 #include "tis_hulm_util.h"
 #include "tis_util.h"
+#include "tis_wolmerkv_device.h"
 #include "tis_wolmerkv_util.h"
 
 namespace
@@ -26,6 +30,7 @@ public:
         m_member_name = "";
     }
     std::vector<std::string> calls;
+    int enum_answer = -1;  // a reading segment's answer to every enumeration item, if any
 
     void value_object_ptr(void**, const PDB_THUNK_INFO*) override { item("object_ptr"); }
     void value_array(void**, const PDB_THUNK_INFO*, unsigned, bool) override { item("array"); }
@@ -34,7 +39,12 @@ public:
     void value_short(short*) override { item("short"); }
     void value_int(int*) override { item("int"); }
     void value_uint64(unsigned long long*) override { item("uint64"); }
-    void value_enum(unsigned int*) override { item("enum"); }
+    void value_enum(unsigned int* p) override
+    {
+        item("enum");
+        if (enum_answer >= 0)
+            *p = static_cast<unsigned>(enum_answer);
+    }
     void value_float(float*) override { item("float"); }
     void value_double(double*) override { item("double"); }
     bool value_bool(bool value) override
@@ -124,4 +134,32 @@ TEST(TisPdbCallSequenceTest, FixedArraysAndCollectionsPassEveryElement)
               pdb_calls_join({{pdb_calls_begin(typeid(TIS_UTIL_WITH_DELAY_CHAIN_INFO))},
                               PDB_CALLS_UTIL_BASE,
                               {"m_delay_chain_delay_settings:enum", "group", "key_class", "end_group", "end"}}));
+}
+
+// A stored util array whose count is not the compiled one: the device's serialiser stops at the
+// count, also where the framework goes on after the error; a device made for reading has no
+// arrays for it to look at.
+TEST(TisPdbCallSequenceTest, DevicesStopAtAForeignUtilCount)
+{
+    auto read_foreign_count = [](auto& device) {
+        PDB_CALLS_SEGMENT seg;
+        seg.m_is_reading = true;
+        seg.enum_answer = 12345;
+        MSG_TEST_CAPTURE capture;
+        device.serialize(seg);
+        bool reported = false;
+        for (const MSG_TEST_RECORD& m : capture.messages())
+            reported = reported || (m.kind == MSG_TEST_INTERNAL_ERROR && m.text.find("n == cn") != std::string::npos);
+        EXPECT_TRUE(reported);
+        return seg.calls;
+    };
+    TIS_HULM_DEVICE hulm;
+    EXPECT_EQ(read_foreign_count(hulm),
+              (std::vector<std::string>{pdb_calls_begin(typeid(TIS_HULM_DEVICE)), "m_utils:enum", "end"}));
+    TIS_GORSE_DEVICE gorse;
+    EXPECT_EQ(read_foreign_count(gorse),
+              (std::vector<std::string>{pdb_calls_begin(typeid(TIS_GORSE_DEVICE)), "m_utils:enum", "end"}));
+    TIS_WOLMERKV_DEVICE wolmerkv;
+    EXPECT_EQ(read_foreign_count(wolmerkv),
+              (std::vector<std::string>{pdb_calls_begin(typeid(TIS_WOLMERKV_DEVICE)), "m_utils:enum", "end"}));
 }
