@@ -1,5 +1,6 @@
 // PGMIO_JAM: the writer of JTAG programming files for a chain of devices: STAPL text
-// (".jam"), STAPL byte code (".jbc", compiled from the text) and IEEE 1532 data.  A STAPL file
+// (".jam"), STAPL byte code (".jbc", compiled from the text, which is composed in memory and
+// handed to the compiler there: no file is written for it) and IEEE 1532 data.  A STAPL file
 // is a JAM 2.0 program composed from the template "jam2" (or "jam2_ic") shipped beside the
 // library: ordinary lines are copied, "#IF"/"#ELSE"/"#ENDIF" keep or drop blocks by the kinds
 // of device in the chain, "#GENERATE <type>" lines are replaced by text computed from the

@@ -985,7 +985,18 @@ private:
         std::uint32_t acc = 0;
         unsigned n_acc = 0;
         std::size_t left = t.n_digits;  // digits not yet decoded
-        const auto value = [](char c) { return k_char_classes.six_bit_value[static_cast<unsigned char>(c)]; };
+        // One character's six bits.
+        const auto put = [&bytes, &out, &acc, &n_acc](char c) {
+            acc |= std::uint32_t(k_char_classes.six_bit_value[static_cast<unsigned char>(c)]) << n_acc;
+            n_acc += 6;
+            if (n_acc >= 8)
+            {
+                if (out < bytes.size())
+                    bytes[out++] = static_cast<unsigned char>(acc);
+                acc >>= 8;
+                n_acc -= 8;
+            }
+        };
         const auto is_digit = [](char c) { return (k_char_classes.of[static_cast<unsigned char>(c)] & C_ACA) != 0; };
         const std::uint16_t* const pairs = char_pairs().six_bit_value;
         const char* at = t.digits.data();
@@ -1005,17 +1016,7 @@ private:
             std::size_t i = 0;
             // One at a time while a byte is part filled (a line that ended inside one).
             for (; i < n_chars && n_acc != 0; ++i)
-            {
-                acc |= std::uint32_t(value(chars[i])) << n_acc;
-                n_acc += 6;
-                if (n_acc >= 8)
-                {
-                    if (out < bytes.size())
-                        bytes[out++] = static_cast<unsigned char>(acc);
-                    acc >>= 8;
-                    n_acc -= 8;
-                }
-            }
+                put(chars[i]);
             if constexpr (std::endian::native == std::endian::little)
             {
                 // Eight characters from one load make six bytes, stored as eight: the two beyond
@@ -1041,17 +1042,7 @@ private:
                 bytes[out + 2] = static_cast<unsigned char>(v >> 16);
             }
             for (; i < n_chars; ++i)
-            {
-                acc |= std::uint32_t(value(chars[i])) << n_acc;
-                n_acc += 6;
-                if (n_acc >= 8)
-                {
-                    if (out < bytes.size())
-                        bytes[out++] = static_cast<unsigned char>(acc);
-                    acc >>= 8;
-                    n_acc -= 8;
-                }
-            }
+                put(chars[i]);
             left -= n_chars;
             at = run_end;
             while (at < end && !is_digit(*at))
