@@ -998,55 +998,56 @@ private:
             }
         };
         const auto is_digit = [](char c) { return (k_char_classes.of[static_cast<unsigned char>(c)] & C_ACA) != 0; };
-        const std::uint16_t* const pairs = char_pairs().six_bit_value;
+        const CHAR_PAIRS& pairs = char_pairs();
+        const auto digits_at = [&pairs](const char* c) { return pairs.classes[pair_at(c)] & C_ACA; };
         const char* at = t.digits.data();
         const char* const end = at + t.digits.size();
         while (at < end)
         {
-            const char* run_end = at;
-            const unsigned char* const classes = char_pairs().classes;
-            const auto both = [classes](const char* c) { return classes[pair_at(c)]; };
-            while (end - run_end >= 8 &&
-                   (both(run_end) & both(run_end + 2) & both(run_end + 4) & both(run_end + 6) & C_ACA) != 0)
-                run_end += 8;
-            while (run_end < end && is_digit(*run_end))
-                ++run_end;
-            const char* const chars = at;
-            const std::size_t n_chars = static_cast<std::size_t>(run_end - at);
-            std::size_t i = 0;
-            // One at a time while a byte is part filled (a line that ended inside one).
-            for (; i < n_chars && n_acc != 0; ++i)
-                put(chars[i]);
-            if constexpr (std::endian::native == std::endian::little)
+            if (n_acc == 0)
             {
-                // Eight characters from one load make six bytes, stored as eight: the two beyond
-                // are written again by what follows (four digits at least remain).
-                for (; n_acc == 0 && n_chars - i >= 8 && left - i >= 12; i += 8, out += 6)
+                if constexpr (std::endian::native == std::endian::little)
                 {
-                    std::uint64_t w;
-                    std::memcpy(&w, chars + i, sizeof(w));
-                    const std::uint64_t v = std::uint64_t(pairs[w & 0xFFFFu]) |
-                                            std::uint64_t(pairs[(w >> 16) & 0xFFFFu]) << 12 |
-                                            std::uint64_t(pairs[(w >> 32) & 0xFFFFu]) << 24 |
-                                            std::uint64_t(pairs[w >> 48]) << 36;
-                    std::memcpy(bytes.data() + out, &v, sizeof(v));
+                    // Eight digits from one load make six bytes, stored as eight: the two beyond
+                    // are written again by what follows (four digits at least remain).
+                    while (end - at >= 8 && left >= 12 &&
+                           (digits_at(at) & digits_at(at + 2) & digits_at(at + 4) & digits_at(at + 6)) != 0)
+                    {
+                        std::uint64_t w;
+                        std::memcpy(&w, at, sizeof(w));
+                        const std::uint64_t v = std::uint64_t(pairs.six_bit_value[w & 0xFFFFu]) |
+                                                std::uint64_t(pairs.six_bit_value[(w >> 16) & 0xFFFFu]) << 12 |
+                                                std::uint64_t(pairs.six_bit_value[(w >> 32) & 0xFFFFu]) << 24 |
+                                                std::uint64_t(pairs.six_bit_value[w >> 48]) << 36;
+                        std::memcpy(bytes.data() + out, &v, sizeof(v));
+                        at += 8;
+                        out += 6;
+                        left -= 8;
+                    }
                 }
+                // Four digits make three whole bytes.
+                while (end - at >= 4 && (digits_at(at) & digits_at(at + 2)) != 0)
+                {
+                    const std::uint32_t v = std::uint32_t(pairs.six_bit_value[pair_at(at)]) |
+                                            std::uint32_t(pairs.six_bit_value[pair_at(at + 2)]) << 12;
+                    bytes[out] = static_cast<unsigned char>(v);
+                    bytes[out + 1] = static_cast<unsigned char>(v >> 8);
+                    bytes[out + 2] = static_cast<unsigned char>(v >> 16);
+                    at += 4;
+                    out += 3;
+                    left -= 4;
+                }
+                if (at >= end)
+                    break;
             }
-            // Four characters make three whole bytes.
-            for (; n_acc == 0 && n_chars - i >= 4; i += 4, out += 3)
+            // One at a time at a line's end, and while a byte is part filled (a line that ended
+            // inside one); what lies between the lines is passed over.
+            if (is_digit(*at))
             {
-                const std::uint32_t v =
-                    std::uint32_t(pairs[pair_at(chars + i)]) | std::uint32_t(pairs[pair_at(chars + i + 2)]) << 12;
-                bytes[out] = static_cast<unsigned char>(v);
-                bytes[out + 1] = static_cast<unsigned char>(v >> 8);
-                bytes[out + 2] = static_cast<unsigned char>(v >> 16);
+                put(*at);
+                --left;
             }
-            for (; i < n_chars; ++i)
-                put(chars[i]);
-            left -= n_chars;
-            at = run_end;
-            while (at < end && !is_digit(*at))
-                ++at;
+            ++at;
         }
         if (bytes.size() < 4)
             throw COMPILE_ERROR{t.line, "compressed array too short"};
