@@ -1419,6 +1419,20 @@ void jbc2_test_fail(int result, const std::string& message, unsigned times)
 
 namespace
 {
+// A failure planted by jbc2_test_fail for this call: its message in *out, its result in *result.
+bool take_planted_failure(std::string* out, int* result)
+{
+    if (g_fail_times == 0)
+        return false;
+    --g_fail_times;
+    *out = g_fail_message;
+    *result = g_fail_result;
+    return true;
+}
+}  // namespace
+
+namespace
+{
 // The whole file `source` into *text (allocated here, not filled before it is read): the size
 // it has now in one read, what it may have grown by since in further reads.  False with the
 // message set when it cannot be opened or read or is larger than the compiler takes.
@@ -1489,12 +1503,8 @@ int jbc2_compile(const char* source, const char* target, int, int, int, std::str
     std::string local;
     std::string& out = message != nullptr ? *message : local;
     out.clear();
-    if (g_fail_times > 0)
-    {
-        --g_fail_times;
-        out = g_fail_message;
-        return g_fail_result;
-    }
+    if (int planted = 0; take_planted_failure(&out, &planted))
+        return planted;
     if (source == nullptr || target == nullptr)
     {
         out = "ERROR,0,0,0,no file named";
@@ -1526,12 +1536,8 @@ int jbc2_compile_text(const char* text, std::size_t size, std::vector<unsigned c
     std::string local;
     std::string& out = message != nullptr ? *message : local;
     out.clear();
-    if (g_fail_times > 0)
-    {
-        --g_fail_times;
-        out = g_fail_message;
-        return g_fail_result;
-    }
+    if (int planted = 0; take_planted_failure(&out, &planted))
+        return planted;
     if ((text == nullptr && size != 0) || code == nullptr)
     {
         out = "ERROR,0,0,0,no text given";
