@@ -1,4 +1,5 @@
-// Throughput of MD5 and of the gzip-aware file streams, each beside memcpy of the same bytes.
+// Throughput of MD5 and of the gzip-aware file streams, beside memcpy of the same bytes and
+// zlib's own gzip file writer and reader.
 #include "fio.h"
 #include "gen.h"
 #include "qtl.h"
@@ -49,31 +50,51 @@ void BM_md5(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
-// zlib's own one-shot compression and decompression of the same bytes: the limit of the
-// gzip streams below.
-void BM_zlib_compress(benchmark::State& state)
+// zlib's own gzip file writer and reader over the same bytes and a private temporary file, as
+// the streams below: the limit of the gzip streams (the same level and 64 KiB buffer, written
+// straight into the file as the streams here write).
+bool gzip_file_write(const std::string& path, const std::vector<char>& src)
+{
+    gzFile out = gzopen(path.c_str(), "wb");
+    const bool ok = out != nullptr && gzbuffer(out, 64 * 1024) == 0 &&
+                    gzwrite(out, src.data(), static_cast<unsigned>(src.size())) == static_cast<int>(src.size());
+    return out != nullptr && gzclose(out) == Z_OK && ok;
+}
+
+void BM_zlib_gzip_file_write(benchmark::State& state)
 {
     const auto src = sample(static_cast<std::size_t>(state.range(0)));
-    std::vector<Bytef> dst(compressBound(src.size()));
+    GEN_TEMP_FILE file(gen_create_temp_file_with_extension("", "bench", "gz"));
+    if (file.empty()) {
+        state.SkipWithError("no temporary file");
+        return;
+    }
     for (auto _ : state) {
-        uLongf size = dst.size();
-        compress2(dst.data(), &size, reinterpret_cast<const Bytef*>(src.data()), src.size(), Z_DEFAULT_COMPRESSION);
-        benchmark::DoNotOptimize(dst.data());
+        if (!gzip_file_write(file.path(), src)) {
+            state.SkipWithError("write failed");
+            return;
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
-void BM_zlib_uncompress(benchmark::State& state)
+void BM_zlib_gzip_file_read(benchmark::State& state)
 {
     const auto src = sample(static_cast<std::size_t>(state.range(0)));
-    std::vector<Bytef> packed(compressBound(src.size()));
-    uLongf packed_size = packed.size();
-    compress2(packed.data(), &packed_size, reinterpret_cast<const Bytef*>(src.data()), src.size(),
-              Z_DEFAULT_COMPRESSION);
-    std::vector<Bytef> dst(src.size());
+    GEN_TEMP_FILE file(gen_create_temp_file_with_extension("", "bench", "gz"));
+    if (file.empty() || !gzip_file_write(file.path(), src)) {
+        state.SkipWithError("write failed");
+        return;
+    }
+    std::vector<char> dst(src.size());
     for (auto _ : state) {
-        uLongf size = dst.size();
-        uncompress(dst.data(), &size, packed.data(), packed_size);
+        gzFile in = gzopen(file.path().c_str(), "rb");
+        const bool ok = in != nullptr && gzbuffer(in, 64 * 1024) == 0 &&
+                        gzread(in, dst.data(), static_cast<unsigned>(dst.size())) == static_cast<int>(dst.size());
+        if (in == nullptr || gzclose(in) != Z_OK || !ok) {
+            state.SkipWithError("read failed");
+            return;
+        }
         benchmark::DoNotOptimize(dst.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
@@ -156,8 +177,8 @@ constexpr int64_t k_size = 1 << 20;
 
 BENCHMARK(BM_memcpy)->Arg(k_size);
 BENCHMARK(BM_md5)->Arg(k_size);
-BENCHMARK(BM_zlib_compress)->Arg(k_size);
-BENCHMARK(BM_zlib_uncompress)->Arg(k_size);
+BENCHMARK(BM_zlib_gzip_file_write)->Arg(k_size);
+BENCHMARK(BM_zlib_gzip_file_read)->Arg(k_size);
 BENCHMARK(BM_zofstream_plain)->Arg(k_size);
 BENCHMARK(BM_zofstream_gzip)->Arg(k_size);
 BENCHMARK(BM_zifstream_plain)->Arg(k_size);

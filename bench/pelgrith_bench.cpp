@@ -1,10 +1,12 @@
 // Saving and loading 5 million small records (three members each, held by value in
 // one collection) through a persistence archive, plain and zlib level 1, beside the
 // same archive bytes written with fwrite and read with fread into a reused buffer (each
-// write flushed to disk, as the archive writer does), and compressed by zlib level 1 and
-// written the same way, or read back and expanded.
+// write a temporary synced, renamed into place and its folder synced, as the archive
+// writer does), and compressed by zlib level 1 and written the same way, or read back
+// and expanded.
 // A further pair stores one million records each behind its own pointer, the cost
-// of the object table.
+// of the object table.  Every row takes a warm-up run that is not reported (the fixture
+// made, the first file written); the save reports its first call apart ("first_use_ms").
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -16,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_file_write.h"
+#include "bench_page_faults.h"
 #include "pdb.h"
 #include "pdb_bench_records.h"
 #include "pdb_test_classes.h"
@@ -125,8 +129,12 @@ void BM_pdb_save(benchmark::State& state)
     FIXTURE& f = fixture();
     const auto compression = static_cast<CLW_COMPRESSION_TYPE>(state.range(0));
     const std::string path = f.path(compression == CLW_COMPRESSION_ZLIB ? "zlib" : "plain");
-    for (auto _ : state)
+    BENCH_FIRST_USE first_use(state, "pdb_save/" + std::to_string(state.range(0)));
+    for (auto _ : state) {
+        first_use.start();
         write(path, &f.table, compression);
+        first_use.stop();
+    }
     set_counters(state, RECORDS, std::filesystem::file_size(path));
 }
 
@@ -143,7 +151,7 @@ void BM_pdb_load(benchmark::State& state)
     set_counters(state, RECORDS, std::filesystem::file_size(path));
 }
 
-// The archive's own bytes, written and flushed to disk with fwrite, and read back with fread.
+// The archive's own bytes, written with fwrite as a whole-file write, and read back with fread.
 void BM_fwrite_same_bytes(benchmark::State& state)
 {
     FIXTURE& f = fixture();
@@ -151,11 +159,10 @@ void BM_fwrite_same_bytes(benchmark::State& state)
     const std::vector<char> bytes = file_bytes(f.path("plain"));
     const std::string path = f.path("fwrite");
     for (auto _ : state) {
-        FILE* out = std::fopen(path.c_str(), "wb");
-        if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
-            std::fflush(out) != 0 || fsync(fileno(out)) != 0)
+        BENCH_REPLACE_FILE out(path);
+        if (out.file() == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out.file()) != bytes.size() ||
+            !out.commit())
             std::abort();
-        std::fclose(out);
     }
     set_counters(state, RECORDS, bytes.size());
 }
@@ -178,8 +185,8 @@ void BM_fread_same_bytes(benchmark::State& state)
     set_counters(state, RECORDS, size);
 }
 
-// zlib level 1 over the same (uncompressed archive) bytes, the result written and flushed to disk
-// as the zlib archive is; and the compressed file read back and expanded.
+// zlib level 1 over the same (uncompressed archive) bytes, the result written as a whole-file
+// write as the zlib archive is; and the compressed file read back and expanded.
 void BM_zlib1_compress_same_bytes(benchmark::State& state)
 {
     FIXTURE& f = fixture();
@@ -191,11 +198,9 @@ void BM_zlib1_compress_same_bytes(benchmark::State& state)
         uLongf n = dst.size();
         if (compress2(dst.data(), &n, reinterpret_cast<const Bytef*>(src.data()), src.size(), 1) != Z_OK)
             std::abort();
-        FILE* out = std::fopen(path.c_str(), "wb");
-        if (out == nullptr || std::fwrite(dst.data(), 1, n, out) != n || std::fflush(out) != 0 ||
-            fsync(fileno(out)) != 0)
+        BENCH_REPLACE_FILE out(path);
+        if (out.file() == nullptr || std::fwrite(dst.data(), 1, n, out.file()) != n || !out.commit())
             std::abort();
-        std::fclose(out);
     }
     set_counters(state, RECORDS, src.size());
 }
@@ -250,11 +255,21 @@ void BM_pdb_load_pointed(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_pdb_save)->Arg(CLW_COMPRESSION_NONE)->Arg(CLW_COMPRESSION_ZLIB)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_pdb_load)->Arg(CLW_COMPRESSION_NONE)->Arg(CLW_COMPRESSION_ZLIB)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_fwrite_same_bytes)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_fread_same_bytes)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_zlib1_compress_same_bytes)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_zlib1_uncompress_same_bytes)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_pdb_save_pointed)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_pdb_load_pointed)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_pdb_save)
+    ->Arg(CLW_COMPRESSION_NONE)
+    ->Arg(CLW_COMPRESSION_ZLIB)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinWarmUpTime(0.1);
+BENCHMARK(BM_pdb_load)
+    ->Arg(CLW_COMPRESSION_NONE)
+    ->Arg(CLW_COMPRESSION_ZLIB)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinWarmUpTime(0.1);
+BENCHMARK(BM_fwrite_same_bytes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
+BENCHMARK(BM_fread_same_bytes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
+BENCHMARK(BM_zlib1_compress_same_bytes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
+BENCHMARK(BM_zlib1_uncompress_same_bytes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
+BENCHMARK(BM_pdb_save_pointed)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
+BENCHMARK(BM_pdb_load_pointed)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);

@@ -259,7 +259,7 @@ void BM_QtlHashLiteInsertFind(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(k_keys));
 }
-BENCHMARK(BM_QtlHashLiteInsertFind)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtlHashLiteInsertFind)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.1);
 
 void BM_UnorderedMapInsertFind(benchmark::State& state)
 {
@@ -276,7 +276,7 @@ void BM_UnorderedMapInsertFind(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(k_keys));
 }
-BENCHMARK(BM_UnorderedMapInsertFind)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnorderedMapInsertFind)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.1);
 
 // --- Archive reads -----------------------------------------------------------------------
 

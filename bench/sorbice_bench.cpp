@@ -73,31 +73,6 @@ const PART_DATA& part_data()
     return data;
 }
 
-// Every key that the forty hashes hold from the tables, for the baseline of the build.
-std::vector<std::pair<std::string, int>> all_table_keys()
-{
-    std::vector<std::pair<std::string, int>> keys;
-    const DSTR_TRANSLATOR* t = DSTR_TRANSLATOR::get_instance();
-    for (int v = 1; v < DEV_PART_GENERIC; ++v)
-    {
-        keys.emplace_back(upper(t->get_user_string(v)), v);
-        keys.emplace_back(upper(t->get_debug_string(v)), v);
-    }
-    for (int v = 1; v < DEV_ACE_TEMPLATE_GENERIC; ++v)
-    {
-        keys.emplace_back(upper(t->get_user_string(static_cast<DEV_ACE_TEMPLATE_ENUM>(v))), v);
-        keys.emplace_back(upper(t->get_debug_string(static_cast<DEV_ACE_TEMPLATE_ENUM>(v))), v);
-    }
-    for (int v = 1; v < DEV_ELEMENT_GENERIC; ++v)
-        keys.emplace_back(upper(t->get_debug_string(static_cast<DEV_ELEMENT_ENUM>(v))), v);
-    for (int v = 1; v < DEV_DEVICE_GENERIC; ++v)
-    {
-        keys.emplace_back(upper(t->get_user_string(static_cast<DEV_DEVICE_ENUM>(v))), v);
-        keys.emplace_back(upper(t->get_debug_string(static_cast<DEV_DEVICE_ENUM>(v))), v);
-    }
-    return keys;
-}
-
 // First use in a fresh process.  The translators are built once per process, so each timed
 // iteration starts this program again with SORBICE_BENCH_FIRST_USE naming what to time; the
 // child times that first use alone, prints the nanoseconds and ends before the benchmarks run.
@@ -105,15 +80,15 @@ enum class FIRST_USE
 {
     enum_translators,  // the 43 per-enumeration translators
     translator,        // the all-in-one translator
-    hash_map           // baseline: the all-in-one translator's keys into a std::unordered_map
+    hash_map           // baseline: the keys of the four largest tables (taken from the tables and
+                       // upper-cased in the timer) into a std::unordered_map
 };
 const char* const k_first_use_names[] = {"enum_translators", "translator", "hash_map"};
 
 std::int64_t sorbice_bench_time_first_use(FIRST_USE what)
 {
-    std::vector<std::pair<std::string, int>> keys;
-    if (what == FIRST_USE::hash_map)
-        keys = all_table_keys();
+    const std::vector<DSTR_TRANSLATOR_INTERNALS::STRING_TABLE> tables =
+        DSTR_TRANSLATOR_INTERNALS::largest_string_tables();
     const auto start = std::chrono::steady_clock::now();
     switch (what)
     {
@@ -127,9 +102,15 @@ std::int64_t sorbice_bench_time_first_use(FIRST_USE what)
         break;
     case FIRST_USE::hash_map:
     {
+        // Each key taken from its table and upper-cased, as the translator's build does.
         std::unordered_map<std::string, int> map;
-        for (const auto& k : keys)
-            map.emplace(k.first, k.second);
+        for (const auto& table : tables)
+            for (int v = 1; v <= table.count; ++v)
+            {
+                std::string key(table.strings[v]);
+                gen_toupper(key);
+                map.emplace(std::move(key), v);
+            }
         benchmark::DoNotOptimize(map.size());
         break;
     }
@@ -207,17 +188,27 @@ void BM_translator_first_use_build(benchmark::State& state)
 }
 BENCHMARK(BM_translator_first_use_build)->Unit(benchmark::kMillisecond);
 
+// The keys taken from the four largest tables and upper-cased, as the translator's build takes
+// them, into a std::unordered_map.
 void BM_unordered_map_build_same_keys(benchmark::State& state)
 {
-    const std::vector<std::pair<std::string, int>> keys = all_table_keys();
+    const std::vector<DSTR_TRANSLATOR_INTERNALS::STRING_TABLE> tables =
+        DSTR_TRANSLATOR_INTERNALS::largest_string_tables();
+    std::size_t n_keys = 0;
     for (auto _ : state)
     {
         std::unordered_map<std::string, int> map;
-        for (const auto& k : keys)
-            map.emplace(k.first, k.second);
+        for (const auto& table : tables)
+            for (int v = 1; v <= table.count; ++v)
+            {
+                std::string key(table.strings[v]);
+                gen_toupper(key);
+                map.emplace(std::move(key), v);
+            }
+        n_keys = map.size();
         benchmark::DoNotOptimize(map.size());
     }
-    state.counters["keys"] = static_cast<double>(keys.size());
+    state.counters["keys"] = static_cast<double>(n_keys);
 }
 BENCHMARK(BM_unordered_map_build_same_keys)->Unit(benchmark::kMillisecond);
 

@@ -14,8 +14,9 @@
 // - BM_Stage/<output>: what the output adds given the front end: RBF, TTF and HEX written from
 //   the built bitstream, JAM, JBC and SVF from the chain element already read (they make their
 //   own JTAG bitstream, which is their stage's);
-// - BM_StageFwrite/<output>: the peer of a stage, fwrite of the output's bytes with the syncs
-//   of a whole-file write.
+// - BM_StageFwrite/<output>: the peer of a stage, fwrite of the output's bytes as a whole-file
+//   write (a temporary synced, renamed onto the target, the folder synced).
+// Every row takes a warm-up run that is not reported (the design made, the first files written).
 // The front end and stage rows take their rates from wall time, since a stage's file sync is not
 // CPU time; both times are printed.
 #include "fio.h"
@@ -259,10 +260,10 @@ void BM_Conversion(benchmark::State& state)
         }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.image_bytes));
 }
-BENCHMARK(BM_Conversion)->DenseRange(ALL, N_OUTPUTS - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Conversion)->DenseRange(ALL, N_OUTPUTS - 1)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.1);
 
 // The baseline: the SOF's bytes read and the outputs' bytes written with fwrite, each file
-// synced as the library's whole-file writes are.
+// written as the library's whole-file writes are (temporary, syncs, rename).
 void BM_Fwrite(benchmark::State& state)
 {
     const DESIGN& d = design();
@@ -289,7 +290,8 @@ void BM_Fwrite(benchmark::State& state)
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.image_bytes));
 }
-BENCHMARK(BM_Fwrite)->DenseRange(ALL, N_OUTPUTS - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fwrite)->DenseRange(ALL, N_OUTPUTS - 1)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.1);
+
 // The shared front end: 0 the SOF read, 1 the SOF read and the bitstream.
 void BM_FrontEnd(benchmark::State& state)
 {
@@ -312,7 +314,7 @@ void BM_FrontEnd(benchmark::State& state)
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.image_bytes));
 }
-BENCHMARK(BM_FrontEnd)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrontEnd)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
 
 void BM_Stage(benchmark::State& state)
 {
@@ -333,7 +335,7 @@ void BM_Stage(benchmark::State& state)
         }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.image_bytes));
 }
-BENCHMARK(BM_Stage)->DenseRange(RBF, N_OUTPUTS - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Stage)->DenseRange(RBF, N_OUTPUTS - 1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
 
 // A stage's peer: the output's bytes written with fwrite and synced.
 void BM_StageFwrite(benchmark::State& state)
@@ -352,5 +354,9 @@ void BM_StageFwrite(benchmark::State& state)
         }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.image_bytes));
 }
-BENCHMARK(BM_StageFwrite)->DenseRange(RBF, N_OUTPUTS - 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StageFwrite)
+    ->DenseRange(RBF, N_OUTPUTS - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinWarmUpTime(0.1);
 }  // namespace

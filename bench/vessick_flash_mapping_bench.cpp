@@ -3,6 +3,7 @@
 // with the copy, the floor of any new image), and the HEX text of a 64 MB image
 // written whole beside fwrite of a text of the same size (with and without the fsync that a
 // whole-file write includes).
+#include "bench_page_faults.h"
 #include "pgm_chain_element.h"
 #include "pgm_chain_element_doubles.h"
 #include "pgmio_asc_mapping.h"
@@ -61,10 +62,15 @@ void BM_fresh_erased_buffer_memcpy_64MB(benchmark::State& state)
     const std::vector<unsigned char>& src = source();
     for (auto _ : state)
     {
-        std::unique_ptr<unsigned char[]> dst(new unsigned char[IMAGE_BYTES]);
-        std::memset(dst.get(), 0xFF, IMAGE_BYTES);
-        std::memcpy(dst.get(), src.data(), IMAGE_BYTES);
-        benchmark::DoNotOptimize(dst.get());
+        const BENCH_FRESH_BUFFER dst(IMAGE_BYTES);
+        if (dst.data() == nullptr)
+        {
+            state.SkipWithError("no memory");
+            break;
+        }
+        std::memset(dst.data(), 0xFF, IMAGE_BYTES);
+        std::memcpy(dst.data(), src.data(), IMAGE_BYTES);
+        benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * int64_t(IMAGE_BYTES));

@@ -46,7 +46,7 @@ void BM_memcpy_256MB(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * int64_t(IMAGE_BYTES));
 }
-BENCHMARK(BM_memcpy_256MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_memcpy_256MB)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.1);
 
 void BM_compute_checksum_256MB(benchmark::State& state)
 {
@@ -55,7 +55,7 @@ void BM_compute_checksum_256MB(benchmark::State& state)
         benchmark::DoNotOptimize(bitfield.compute_checksum(nullptr, false, 1000, 32));
     state.SetBytesProcessed(state.iterations() * int64_t(IMAGE_BYTES));
 }
-BENCHMARK(BM_compute_checksum_256MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_compute_checksum_256MB)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.1);
 
 // Pairs swapped and swapped back: each iteration reorders the 256 MB once.
 void BM_change_endian_pairs_256MB(benchmark::State& state)
@@ -71,7 +71,7 @@ void BM_change_endian_pairs_256MB(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * int64_t(IMAGE_BYTES));
 }
-BENCHMARK(BM_change_endian_pairs_256MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_change_endian_pairs_256MB)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.1);
 
 // About 100 Mbit in frames of odd bit sizes (allocation of the result included).
 void BM_bit_stitch_100Mbit(benchmark::State& state)
@@ -96,12 +96,12 @@ void BM_bit_stitch_100Mbit(benchmark::State& state)
     for (PGMIO_BIT_VECTOR* frame : frames)
         delete frame;
 }
-BENCHMARK(BM_bit_stitch_100Mbit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_bit_stitch_100Mbit)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.1);
 
 // memcpy of the same 12.5 MB into a new buffer, the stitch's baseline.
 void BM_memcpy_100Mbit_new_buffer(benchmark::State& state)
 {
     bench_fresh_buffer_memcpy(state, image().get_base_address(), 100'000'000 / 8);
 }
-BENCHMARK(BM_memcpy_100Mbit_new_buffer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_memcpy_100Mbit_new_buffer)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.1);
 }  // namespace

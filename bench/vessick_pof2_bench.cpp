@@ -2,11 +2,14 @@
 // I/O reader (CRC, checks, the image built) beside the floor of the reader's new section, a fresh
 // buffer and memcpy, at each size so that a step away from linear shows.  At 256 MB: copying one
 // through the packet writer (parse, CRC both ways, temporary file and rename), beside memcpy of
-// the same bytes into a reused buffer and fwrite of them to a file in the same folder.  The world
-// of a size is made before its first timed iteration.  "faults" counts the page faults per read
+// the same bytes into a reused buffer and fwrite of them to a file in the same folder, written as
+// a whole-file write (temporary, syncs, rename).  The world
+// of a size is made before its first timed iteration; the rows take a warm-up run that is not
+// reported, and the read reports its first call apart ("first_use_ms").  "faults" counts the page faults per read
 // and per floor copy: what fresh memory costs each of them.  The copy of the section into a
 // reused buffer of each size is the linearity reference: the read is linear when its "ms/MB"
 // rises over the sizes no more than this copy's own (the caches and memory), with no fault step.
+#include "bench_file_write.h"
 #include "bench_page_faults.h"
 #include "fio.h"
 #include "pgmio_pof2_sys.h"
@@ -86,14 +89,17 @@ void pof2_bench_sizes(benchmark::internal::Benchmark* b)
 void BM_pof2_read_sof(benchmark::State& state)
 {
     BENCH_WORLD& b = bench(state);
+    BENCH_FIRST_USE first_use(state, "pof2_read/" + std::to_string(state.range(0)));
     const long faults = bench_page_faults();
     for (auto _ : state)
     {
+        first_use.start();
         std::unique_ptr<PGMIO_IPOF2_METADATA> metadata(b.io->create_metadata());
         std::unique_ptr<PGMIO_IPOF2_DATA> data(b.io->create_data());
         if (!b.io->read_sof(FIO_PATH(b.sof()), *metadata, *data, nullptr))
             state.SkipWithError("read failed");
         benchmark::DoNotOptimize(data.get());
+        first_use.stop();
     }
     bench_count_faults(state, faults);
     bench_count_ms_per_mb(state, b.bytes);
@@ -150,12 +156,9 @@ void BM_pof2_fwrite_256MB(benchmark::State& state)
     BENCH_WORLD& b = bench(CRAM_BYTES);
     const std::string path = b.folder + "/plain.bin";
     for (auto _ : state)
-    {
-        FILE* out = std::fopen(path.c_str(), "wb");
-        if (out == nullptr || std::fwrite(b.cram(), 1, CRAM_BYTES, out) != CRAM_BYTES || std::fclose(out) != 0)
+        if (!bench_fwrite_file(path, reinterpret_cast<const char*>(b.cram()), CRAM_BYTES, CRAM_BYTES, true))
             state.SkipWithError("fwrite failed");
-    }
     state.SetBytesProcessed(state.iterations() * int64_t(CRAM_BYTES));
 }
-BENCHMARK(BM_pof2_fwrite_256MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_pof2_fwrite_256MB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.3);
 }  // namespace

@@ -5,7 +5,9 @@
 // reused and the linearity reference: a path is linear when its "ms/MB" rises over the sizes no
 // more than this copy's own (the caches and memory), with no step in "faults".
 // Benchmarks of one size run one after the other; a short warm-up keeps the first file write
-// and page-cache fill out of the repetitions.
+// and page-cache fill out of the repetitions, and the read reports its first call apart
+// ("first_use_ms": the first read of a process).
+#include "bench_file_write.h"
 #include "bench_page_faults.h"
 #include "fio.h"
 #include "pgmio_bitfield.h"
@@ -119,14 +121,17 @@ void BM_pof_read(benchmark::State& state)
     if (!write_pof(b))
         state.SkipWithError("write failed");
     PGMIO_POFIO pofio(b.device, "pof");
+    BENCH_FIRST_USE first_use(state, "pof_read/" + std::to_string(state.range(0)));
     const long faults = bench_page_faults();
     for (auto _ : state)
     {
+        first_use.start();
         PGMIO_BITFIELD* image = nullptr;
         if (!pofio.read_pof_file(FIO_PATH(b.pof()), &image, nullptr, nullptr, nullptr))
             state.SkipWithError("read failed");
         benchmark::DoNotOptimize(image);
         delete image;
+        first_use.stop();
     }
     bench_count_faults(state, faults);
     bench_count_ms_per_mb(state, b.bytes);
@@ -151,14 +156,14 @@ void BM_fresh_huge_buffer_memcpy(benchmark::State& state)
     const long faults = bench_page_faults();
     for (auto _ : state)
     {
-        std::unique_ptr<unsigned char[]> dst(new unsigned char[b.bytes]);
-        const std::uintptr_t huge = std::uintptr_t(2) << 20;
-        const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(dst.get()) + huge - 1) & ~(huge - 1);
-        const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(dst.get()) + b.bytes) & ~(huge - 1);
-        if (end > begin)
-            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-        std::memcpy(dst.get(), src, b.bytes);
-        benchmark::DoNotOptimize(dst.get());
+        const BENCH_FRESH_BUFFER dst(b.bytes, true);
+        if (dst.data() == nullptr)
+        {
+            state.SkipWithError("no memory");
+            break;
+        }
+        std::memcpy(dst.data(), src, b.bytes);
+        benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
     }
     bench_count_faults(state, faults);
@@ -174,23 +179,17 @@ void BM_memcpy(benchmark::State& state)
 }
 BENCHMARK(BM_memcpy)->Apply(pof_bench_sizes);
 
-// Peer of the writer: the image bytes written by fwrite to a file of the same folder, synced
-// (file and folder) as the POF file is.
+// Peer of the writer: the image bytes written by fwrite to a file of the same folder as a
+// whole-file write (temporary, syncs, rename), as the POF file is.
 void BM_fwrite(benchmark::State& state)
 {
     BENCH_WORLD& b = bench(state);
     const std::string path = b.folder + "/plain.bin";
     for (auto _ : state)
     {
-        FILE* out = std::fopen(path.c_str(), "wb");
-        bool ok = out != nullptr && std::fwrite(b.image->get_base_address(), 1, b.bytes, out) == b.bytes &&
-                  std::fflush(out) == 0 && fsync(fileno(out)) == 0;
-        ok = out != nullptr && std::fclose(out) == 0 && ok;
-        const int dir = open(b.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ok = dir >= 0 && fsync(dir) == 0 && ok;
-        if (dir >= 0)
-            close(dir);
-        if (!ok)
+        BENCH_REPLACE_FILE out(path);
+        if (out.file() == nullptr ||
+            std::fwrite(b.image->get_base_address(), 1, b.bytes, out.file()) != b.bytes || !out.commit())
             state.SkipWithError("fwrite failed");
     }
     state.SetBytesProcessed(state.iterations() * int64_t(b.bytes));

@@ -1,7 +1,11 @@
 // PR bitstream generator hot paths beside memcpy of the same bytes: the serialisation of 64 MB
 // of data instructions into one bit vector, the AND of two 64 MB frame lists, the skippable test
 // over a 64 MB frame list, and the instruction CRC over 4 KB frames.  memcpy is a floor, not a
-// peer (the 4 KB copy stays in the L1 cache); the CRC's peer is zlib's crc32 of the same frame.
+// peer (the 4 KB copy stays in the L1 cache); the serialisation, which makes a new bit vector
+// each time, is set beside memcpy into a fresh buffer ("faults" counts the pages each takes),
+// the in-place rows beside memcpy into a reused one; the CRC's peer is zlib's crc32 of the same
+// frame.  The 64 MB rows take a warm-up run that is not reported (the fixture's first touch).
+#include "bench_page_faults.h"
 #include "pgmio_bit_vector.h"
 #include "pgmio_pr_bits.h"
 #include "pgmio_pr_test_world.h"
@@ -49,15 +53,17 @@ BENCH_PR& bench()
 void BM_pr_create_bv_from_inst_list_64MB(benchmark::State& state)
 {
     BENCH_PR& b = bench();
+    const long faults = bench_page_faults();
     for (auto _ : state)
     {
         std::unique_ptr<PGMIO_BIT_VECTOR> bv(
             b.bits->create_bv_from_inst_list(b.bits->m_pr_inst_list.begin(), b.bits->m_pr_inst_list.end()));
         benchmark::DoNotOptimize(bv.get());
     }
+    bench_count_faults(state, faults);
     state.SetBytesProcessed(state.iterations() * int64_t(k_total));
 }
-BENCHMARK(BM_pr_create_bv_from_inst_list_64MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_pr_create_bv_from_inst_list_64MB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
 
 void BM_pr_bitwise_and_64MB(benchmark::State& state)
 {
@@ -69,7 +75,7 @@ void BM_pr_bitwise_and_64MB(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * int64_t(k_total));
 }
-BENCHMARK(BM_pr_bitwise_and_64MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_pr_bitwise_and_64MB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
 
 void BM_pr_is_frame_skippable_64MB(benchmark::State& state)
 {
@@ -83,7 +89,7 @@ void BM_pr_is_frame_skippable_64MB(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * int64_t(k_total));
 }
-BENCHMARK(BM_pr_is_frame_skippable_64MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_pr_is_frame_skippable_64MB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
 
 void BM_pr_memcpy_64MB(benchmark::State& state)
 {
@@ -96,7 +102,15 @@ void BM_pr_memcpy_64MB(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * int64_t(k_total));
 }
-BENCHMARK(BM_pr_memcpy_64MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_pr_memcpy_64MB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
+
+// The peer of the serialisation, which makes a new 64 MB bit vector each time: memcpy into a
+// fresh buffer, its pages faulted in by the copy.
+void BM_pr_fresh_buffer_memcpy_64MB(benchmark::State& state)
+{
+    bench_fresh_buffer_memcpy(state, bench().src.data(), k_total);
+}
+BENCHMARK(BM_pr_fresh_buffer_memcpy_64MB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
 
 void BM_pr_calculate_crc_4KB(benchmark::State& state)
 {

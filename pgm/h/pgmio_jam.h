@@ -1,5 +1,6 @@
 // PGMIO_JAM: the writer of JTAG programming files for a chain of devices: STAPL text
-// (".jam"), STAPL byte code (".jbc", compiled from the text) and IEEE 1532 data.  A STAPL file
+// (".jam"), STAPL byte code (".jbc", compiled from the text, which is composed in memory and
+// handed to the compiler there: no file is written for it) and IEEE 1532 data.  A STAPL file
 // is a JAM 2.0 program composed from the template "jam2" (or "jam2_ic") shipped beside the
 // library: ordinary lines are copied, "#IF"/"#ELSE"/"#ENDIF" keep or drop blocks by the kinds
 // of device in the chain, "#GENERATE <type>" lines are replaced by text computed from the
@@ -90,8 +91,10 @@ public:
     static void jbc_message(int is_error, const char* file, unsigned long line, const char* first_text,
                             const char* second_text);
 
-    // The JAM 2.0 program: template, composition, CRC statement.
-    bool jam2_create_file(int kinds, PGMIO_JTAG_UNI_ENGINE* engine);
+    // The JAM 2.0 program: template, composition, CRC statement; written whole to the output
+    // file name, or with `text` into *text (replaced; emptied on false) and no file touched.
+    bool jam2_create_file(int kinds, PGMIO_JTAG_UNI_ENGINE* engine, std::string* text = nullptr);
+    bool jam2_write_text(int kinds, PGMIO_JTAG_UNI_ENGINE* engine, std::istream& in, std::ostream& out);
     bool jam2_filter(int kinds, PGMIO_JTAG_UNI_ENGINE* engine, std::istream& in, std::ostream& out);
     bool jam2_get_statement_type(const std::string& line, SVF_JAM2_STATEMENT_TYPE* kind);
     bool jam2_process_generate(const std::string& line, int kinds, PGMIO_JTAG_UNI_ENGINE* engine, std::ostream& out);
@@ -228,7 +231,10 @@ protected:
     friend struct PGMIO_JAM_CHAIN_VIEW;
     // Frees every per-write array and buffer and resets the pointers.
     void free_write_buffers();
-    bool compile_byte_code(const std::string& text_path, const std::string& target);
+    // Compiles the STAPL text into the byte code written whole to `target`; false (after
+    // EPGMIO_FILE_IO_ERROR of the target) when it does not compile or cannot be written, the
+    // target then as it was.
+    bool compile_byte_code(const std::string& text, const std::string& target);
 
     std::string m_old_rmt_base_file;
     std::string m_template_path;  // the template being composed

@@ -21,6 +21,7 @@
 #include "pgmio_pcf_data.h"
 #include "vessick_export.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -309,6 +310,11 @@ public:
     bool m_blank_check;
     std::uint32_t m_tck_frequency;
     unsigned m_program_pulse;
+    // The file stream's buffer (a little more than SVF_WRITE_BYTES), set before the file is
+    // opened: the scans reach the file in writes of SVF_WRITE_BYTES or more, not one per scan
+    // (a line of 1 KB or more written by itself takes what the buffer holds along at once).
+    static constexpr std::size_t SVF_WRITE_BYTES = 256 * 1024;
+    std::unique_ptr<char[]> m_svf_buffer;
     std::ofstream m_svf_file;
     unsigned char* m_7k_read_masks[5];
     bool m_single_verify_pass;

@@ -21,6 +21,8 @@
 #include <fstream>
 #include <memory>
 #include <ostream>
+#include <sstream>
+#include <string>
 #include <sys/stat.h>
 #include <vector>
 
@@ -286,7 +288,7 @@ bool PGMIO_JAM::jam2_filter(int kinds, PGMIO_JTAG_UNI_ENGINE* engine, std::istre
     return !stopped && out.good();
 }
 
-bool PGMIO_JAM::jam2_create_file(int kinds, PGMIO_JTAG_UNI_ENGINE* engine)
+bool PGMIO_JAM::jam2_create_file(int kinds, PGMIO_JTAG_UNI_ENGINE* engine, std::string* text)
 {
     const std::string name = cfg_is_on("pgmio_gen_ic_comp_jam_file", false) ? "jam2_ic.jam" : "jam2.jam";
     m_template_path = pgmio_jam_template_dir() + "/" + name;
@@ -303,6 +305,15 @@ bool PGMIO_JAM::jam2_create_file(int kinds, PGMIO_JTAG_UNI_ENGINE* engine)
     }
     s_read_checksum = cfg_is_on("jam_read_checksum", false);
 
+    if (text != nullptr)
+    {
+        // The text in memory: nothing to open, close or discard.
+        std::ostringstream memory;
+        const bool ok = jam2_write_text(kinds, engine, in, memory);
+        *text = ok ? std::move(memory).str() : std::string();
+        return ok;
+    }
+
     // The file reaches its name only through the close below: a write left any other way (an
     // internal error unwinding through it included) is discarded, never kept half written.
     PGMIO_OUTPUT_STREAM file;
@@ -313,35 +324,7 @@ bool PGMIO_JAM::jam2_create_file(int kinds, PGMIO_JTAG_UNI_ENGINE* engine)
         pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(m_file_name));
         return false;
     }
-    bool ok = true;
-    {
-        PGM_JAM_CRC_OUT_STREAMBUF crc_buffer(file);
-        std::ostream text(&crc_buffer);
-        PGMIO_JTAG_UNI_ENGINE local_engine;
-        PGMIO_JTAG_UNI_ENGINE* used_engine = engine != nullptr ? engine : &local_engine;
-        if (!used_engine->jam2_setup(&text, conversion_mode, m_cmp_file))
-        {
-            // The algorithm library answers a failed generation without a message of its own.
-            pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(m_file_name));
-            ok = false;
-        }
-        if (ok)
-            ok = jam2_filter(kinds, used_engine, in, text);
-        text.flush();
-        if (crc_buffer.pubsync() != 0 || !text.good())
-        {
-            if (ok)
-                pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(m_file_name));
-            ok = false;
-        }
-        if (ok)
-        {
-            char crc_line[16];
-            std::snprintf(crc_line, sizeof crc_line, "CRC %04X;\n", unsigned(crc_buffer.get_crc() ^ 0xFFFFu));
-            file << crc_line;
-        }
-    }
-    if (!ok)
+    if (!jam2_write_text(kinds, engine, in, file))
     {
         file.discard();
         return false;
@@ -352,5 +335,41 @@ bool PGMIO_JAM::jam2_create_file(int kinds, PGMIO_JTAG_UNI_ENGINE* engine)
         return false;
     }
     return true;
+}
+
+// The program composed from the template `in` into `out`, its CRC statement last; false (a
+// message posted) when the composition or a write fails.
+bool PGMIO_JAM::jam2_write_text(int kinds, PGMIO_JTAG_UNI_ENGINE* engine, std::istream& in, std::ostream& out)
+{
+    bool ok = true;
+    PGM_JAM_CRC_OUT_STREAMBUF crc_buffer(out);
+    std::ostream text(&crc_buffer);
+    PGMIO_JTAG_UNI_ENGINE local_engine;
+    PGMIO_JTAG_UNI_ENGINE* used_engine = engine != nullptr ? engine : &local_engine;
+    if (!used_engine->jam2_setup(&text, conversion_mode, m_cmp_file))
+    {
+        // The algorithm library answers a failed generation without a message of its own.
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(m_file_name));
+        ok = false;
+    }
+    if (ok)
+        ok = jam2_filter(kinds, used_engine, in, text);
+    text.flush();
+    if (crc_buffer.pubsync() != 0 || !text.good())
+    {
+        if (ok)
+            pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(m_file_name));
+        ok = false;
+    }
+    if (ok)
+    {
+        char crc_line[16];
+        std::snprintf(crc_line, sizeof crc_line, "CRC %04X;\n", unsigned(crc_buffer.get_crc() ^ 0xFFFFu));
+        out << crc_line;
+        ok = out.good();
+        if (!ok)
+            pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(m_file_name));
+    }
+    return ok;
 }
 

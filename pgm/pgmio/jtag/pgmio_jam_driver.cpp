@@ -77,25 +77,18 @@ void PGMIO_JAM::free_write_buffers()
     svf_apl_buffer_size = svf_apl_buffer_index = 0;
 }
 
-// Compiles the STAPL text `text_path` into `target` as a whole-file write and deletes the text:
-// the compiler writes the write's temporary beside the target, which then takes the target's
-// place, so that a compiler error or a failed write leaves the target as it was.
-bool PGMIO_JAM::compile_byte_code(const std::string& text_path, const std::string& target)
+// The compiler takes the text from memory and answers the byte code in memory, which then
+// replaces the target as one whole-file write: a compiler error or a failed write leaves the
+// target as it was, and no file was ever made for the text.
+bool PGMIO_JAM::compile_byte_code(const std::string& text, const std::string& target)
 {
-    SUITE_FILE_REPLACE code(target);
-    int result = -1;
-    if (code.open())
+    std::vector<unsigned char> code;
+    std::string message;
+    const int result = jbc2_compile_text(text.data(), text.size(), &code, 0, m_cmp_file ? 1 : 0, 0, &message);
+    if (!message.empty())
+        pgmio_debug_print("JBC %s", message.c_str());
+    if (result != 0 || !suite_replace_file(target, code.data(), code.size()))
     {
-        std::string message;
-        result = jbc2_compile(text_path.c_str(), code.temporary().c_str(), 0, m_cmp_file ? 1 : 0, 0, &message);
-        if (!message.empty())
-            pgmio_debug_print("JBC %s", message.c_str());
-    }
-    const bool written = result == 0 && code.take_temporary() && code.commit();
-    std::remove(text_path.c_str());
-    if (!written)
-    {
-        code.abandon();
         pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(target));
         return false;
     }
@@ -433,17 +426,8 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
         m_file_name = target;
         if (conversion_mode == SVF_JBC_2)
         {
-            ok = get_tmp_fname();
-            if (ok)
-            {
-                const std::string text_path = m_file_name;
-                ok = jam2_create_file(static_cast<int>(kinds), &engine);
-                if (ok)
-                    ok = compile_byte_code(text_path, target);
-                else
-                    std::remove(text_path.c_str());
-                m_file_name = target;
-            }
+            std::string text;
+            ok = jam2_create_file(static_cast<int>(kinds), &engine, &text) && compile_byte_code(text, target);
         }
         else if (conversion_mode == SVF_ISC)
         {

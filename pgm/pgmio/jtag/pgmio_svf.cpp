@@ -153,6 +153,15 @@ bool PGMIO_SVF::open_temporary(const std::string& target)
         m_replace.reset();
         return false;
     }
+    // The buffer is taken before the file is opened (a file buffer takes none once open).  A
+    // piece put into the stream goes past the buffer only when it is larger than the buffer
+    // has room for or is 1 KB or more: the buffer is then written together with it.
+    if (!m_svf_buffer && !m_svf_file.is_open())
+    {
+        m_svf_buffer.reset(new (std::nothrow) char[SVF_WRITE_BYTES + 1024 + 1]);
+        if (m_svf_buffer)
+            m_svf_file.rdbuf()->pubsetbuf(m_svf_buffer.get(), std::streamsize(SVF_WRITE_BYTES + 1024 + 1));
+    }
     m_svf_file.open(m_replace->temporary(), std::ios::out | std::ios::trunc);
     if (!m_svf_file.is_open())
     {

@@ -76,10 +76,14 @@ public:
             n -= step;
         }
     }
+    // Slices of less than 1 KB, which a file stream copies into its own buffer (a larger
+    // piece would be written at once, with what the buffer holds), so that the file is
+    // written as seldom as its buffer allows.
     void flush()
     {
-        if (m_used != 0)
-            m_out.write(m_chunk, std::streamsize(m_used));
+        constexpr std::size_t slice = 1023;
+        for (std::size_t at = 0; at < m_used; at += slice)
+            m_out.write(m_chunk + at, std::streamsize(std::min(slice, m_used - at)));
         m_used = 0;
     }
 

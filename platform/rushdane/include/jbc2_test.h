@@ -11,5 +11,5 @@
 RUSHDANE_EXPORT int jbc2_test_compile_text(const std::string& text, std::vector<unsigned char>* bytes,
                                            std::string* message);
 
-// The next `times` calls of jbc2_compile answer `result` with `message` and write nothing.
+// The next `times` calls of jbc2_compile or jbc2_compile_text answer `result` with `message` and write nothing.
 RUSHDANE_EXPORT void jbc2_test_fail(int result, const std::string& message, unsigned times = 1);

@@ -63,12 +63,20 @@ enum TOKEN_KIND
     T_PUNCT
 };
 
+// Characters of a token's text kept: what a statement's record holds of it at most.
+constexpr std::size_t TOKEN_TEXT_KEPT = 0xFFFF;
+
 struct TOKEN
 {
     TOKEN_KIND kind = T_END;
-    std::string text;
+    std::string text;  // of a compressed array, its first TOKEN_TEXT_KEPT digits only
     int line = 0;
     std::size_t offset = 0;  // of its first character in the source
+    // A compressed array's digits where they are in the source, from the first to the last
+    // (the line breaks between them included), and how many there are: decoded from there,
+    // never copied whole.
+    std::string_view digits;
+    std::size_t n_digits = 0;
 };
 
 struct COMPILE_ERROR
@@ -270,7 +278,9 @@ private:
         m_line += lines;
         const char* const text = m_text.data();
         const std::size_t size = m_text.size();
-        bool reserved = false;
+        const bool compressed = t->kind == T_ACA;
+        const std::size_t first_digit = m_pos;
+        bool reserved = compressed;  // a compressed array's text is kept only in part
         for (;;)
         {
             const std::size_t from = m_pos;
@@ -283,7 +293,15 @@ private:
             while (at < size && allowed(text[at]))
                 ++at;
             m_pos = at;
-            t->text.append(text + from, m_pos - from);
+            if (compressed)
+            {
+                t->n_digits += m_pos - from;
+                if (t->text.size() < TOKEN_TEXT_KEPT)
+                    t->text.append(text + from, std::min(m_pos - from, TOKEN_TEXT_KEPT - t->text.size()));
+                t->digits = m_text.substr(first_digit, m_pos - first_digit);
+            }
+            else
+                t->text.append(text + from, m_pos - from);
             p = m_pos;
             lines = 0;
             while (p < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[p])))
@@ -446,11 +464,11 @@ private:
             if (t.text.size() <= k_statement_text_kept)
                 m_statement_text += render(t);
             else
-                m_statement_text += render(TOKEN{t.kind, t.text.substr(0, k_statement_text_kept), t.line, t.offset});
+                m_statement_text += render(TOKEN{t.kind, t.text.substr(0, k_statement_text_kept), t.line, t.offset, {}, 0});
         }
         return t;
     }
-    static constexpr std::size_t k_statement_text_kept = 0xFFFF;
+    static constexpr std::size_t k_statement_text_kept = TOKEN_TEXT_KEPT;
     static std::string render(const TOKEN& t)
     {
         switch (t.kind)
@@ -957,44 +975,19 @@ private:
     }
 
     // Six bits per character, least significant first; the stream's first 32 bits give the
-    // expanded byte count, which must be the array's.
+    // expanded byte count, which must be the array's.  Decoded line by line where the digits
+    // are in the source (what lies between the lines is no digit).
     void compressed_data(SYMBOL* s, const TOKEN& t, std::uint64_t size)
     {
-        std::vector<unsigned char> bytes(t.text.size() * 6 / 8, 0);
+        std::vector<unsigned char> bytes(t.n_digits * 6 / 8, 0);
         // Whole bytes as they fill; the bits of a last partial byte are dropped.
         std::size_t out = 0;
         std::uint32_t acc = 0;
         unsigned n_acc = 0;
-        const auto value = [](char c) { return k_char_classes.six_bit_value[static_cast<unsigned char>(c)]; };
-        // Four characters make three whole bytes.
-        const std::size_t n_chars = t.text.size();
-        const char* chars = t.text.data();
-        std::size_t i = 0;
-        const std::uint16_t* const pairs = char_pairs().six_bit_value;
-        if constexpr (std::endian::native == std::endian::little)
-        {
-            // Eight characters from one load make six bytes, stored as eight: the two beyond
-            // are written again by the next step, which always follows (four characters at
-            // least remain).
-            for (; n_chars - i >= 12; i += 8, out += 6)
-            {
-                std::uint64_t w;
-                std::memcpy(&w, chars + i, sizeof(w));
-                const std::uint64_t v = std::uint64_t(pairs[w & 0xFFFFu]) | std::uint64_t(pairs[(w >> 16) & 0xFFFFu]) << 12 |
-                                        std::uint64_t(pairs[(w >> 32) & 0xFFFFu]) << 24 | std::uint64_t(pairs[w >> 48]) << 36;
-                std::memcpy(bytes.data() + out, &v, sizeof(v));
-            }
-        }
-        for (; n_chars - i >= 4; i += 4, out += 3)
-        {
-            const std::uint32_t v = std::uint32_t(pairs[pair_at(chars + i)]) | std::uint32_t(pairs[pair_at(chars + i + 2)]) << 12;
-            bytes[out] = static_cast<unsigned char>(v);
-            bytes[out + 1] = static_cast<unsigned char>(v >> 8);
-            bytes[out + 2] = static_cast<unsigned char>(v >> 16);
-        }
-        for (; i < n_chars; ++i)
-        {
-            acc |= std::uint32_t(value(chars[i])) << n_acc;
+        std::size_t left = t.n_digits;  // digits not yet decoded
+        // One character's six bits.
+        const auto put = [&bytes, &out, &acc, &n_acc](char c) {
+            acc |= std::uint32_t(k_char_classes.six_bit_value[static_cast<unsigned char>(c)]) << n_acc;
             n_acc += 6;
             if (n_acc >= 8)
             {
@@ -1003,6 +996,58 @@ private:
                 acc >>= 8;
                 n_acc -= 8;
             }
+        };
+        const auto is_digit = [](char c) { return (k_char_classes.of[static_cast<unsigned char>(c)] & C_ACA) != 0; };
+        const CHAR_PAIRS& pairs = char_pairs();
+        const auto digits_at = [&pairs](const char* c) { return pairs.classes[pair_at(c)] & C_ACA; };
+        const char* at = t.digits.data();
+        const char* const end = at + t.digits.size();
+        while (at < end)
+        {
+            if (n_acc == 0)
+            {
+                if constexpr (std::endian::native == std::endian::little)
+                {
+                    // Eight digits from one load make six bytes, stored as eight: the two beyond
+                    // are written again by what follows (four digits at least remain).
+                    while (end - at >= 8 && left >= 12 &&
+                           (digits_at(at) & digits_at(at + 2) & digits_at(at + 4) & digits_at(at + 6)) != 0)
+                    {
+                        std::uint64_t w;
+                        std::memcpy(&w, at, sizeof(w));
+                        const std::uint64_t v = std::uint64_t(pairs.six_bit_value[w & 0xFFFFu]) |
+                                                std::uint64_t(pairs.six_bit_value[(w >> 16) & 0xFFFFu]) << 12 |
+                                                std::uint64_t(pairs.six_bit_value[(w >> 32) & 0xFFFFu]) << 24 |
+                                                std::uint64_t(pairs.six_bit_value[w >> 48]) << 36;
+                        std::memcpy(bytes.data() + out, &v, sizeof(v));
+                        at += 8;
+                        out += 6;
+                        left -= 8;
+                    }
+                }
+                // Four digits make three whole bytes.
+                while (end - at >= 4 && (digits_at(at) & digits_at(at + 2)) != 0)
+                {
+                    const std::uint32_t v = std::uint32_t(pairs.six_bit_value[pair_at(at)]) |
+                                            std::uint32_t(pairs.six_bit_value[pair_at(at + 2)]) << 12;
+                    bytes[out] = static_cast<unsigned char>(v);
+                    bytes[out + 1] = static_cast<unsigned char>(v >> 8);
+                    bytes[out + 2] = static_cast<unsigned char>(v >> 16);
+                    at += 4;
+                    out += 3;
+                    left -= 4;
+                }
+                if (at >= end)
+                    break;
+            }
+            // One at a time at a line's end, and while a byte is part filled (a line that ended
+            // inside one); what lies between the lines is passed over.
+            if (is_digit(*at))
+            {
+                put(*at);
+                --left;
+            }
+            ++at;
         }
         if (bytes.size() < 4)
             throw COMPILE_ERROR{t.line, "compressed array too short"};
@@ -1374,6 +1419,20 @@ void jbc2_test_fail(int result, const std::string& message, unsigned times)
 
 namespace
 {
+// A failure planted by jbc2_test_fail for this call: its message in *out, its result in *result.
+bool take_planted_failure(std::string* out, int* result)
+{
+    if (g_fail_times == 0)
+        return false;
+    --g_fail_times;
+    *out = g_fail_message;
+    *result = g_fail_result;
+    return true;
+}
+}  // namespace
+
+namespace
+{
 // The whole file `source` into *text (allocated here, not filled before it is read): the size
 // it has now in one read, what it may have grown by since in further reads.  False with the
 // message set when it cannot be opened or read or is larger than the compiler takes.
@@ -1444,12 +1503,8 @@ int jbc2_compile(const char* source, const char* target, int, int, int, std::str
     std::string local;
     std::string& out = message != nullptr ? *message : local;
     out.clear();
-    if (g_fail_times > 0)
-    {
-        --g_fail_times;
-        out = g_fail_message;
-        return g_fail_result;
-    }
+    if (int planted = 0; take_planted_failure(&out, &planted))
+        return planted;
     if (source == nullptr || target == nullptr)
     {
         out = "ERROR,0,0,0,no file named";
@@ -1473,6 +1528,27 @@ int jbc2_compile(const char* source, const char* target, int, int, int, std::str
         return 3;
     }
     return result;
+}
+
+int jbc2_compile_text(const char* text, std::size_t size, std::vector<unsigned char>* code, int, int, int,
+                      std::string* message)
+{
+    std::string local;
+    std::string& out = message != nullptr ? *message : local;
+    out.clear();
+    if (int planted = 0; take_planted_failure(&out, &planted))
+        return planted;
+    if ((text == nullptr && size != 0) || code == nullptr)
+    {
+        out = "ERROR,0,0,0,no text given";
+        return 3;
+    }
+    if (size > MAX_SOURCE_BYTES)
+    {
+        out = "ERROR,0,0,0,text too large";
+        return 3;
+    }
+    return compile_text(std::string_view(text, size), code, &out);
 }
 
 int jbc2_test_compile_text(const std::string& text, std::vector<unsigned char>* bytes, std::string* message)

@@ -247,7 +247,7 @@ TEST(Jbc2, CompressedArraysKeepTheirStream)
 {
     static const char jbc2_six_bit_chars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_@";
     std::mt19937 jbc2_stream_random(59);
-    for (std::size_t n_chars = 6; n_chars < 90; n_chars += 1 + jbc2_stream_random() % 5)
+    for (std::size_t n_chars = 6; n_chars < 200; n_chars += 1 + jbc2_stream_random() % 5)
     {
         const std::uint32_t stated = 1 + jbc2_stream_random() % 200;  // bytes; the stream's first 32 bits
         std::vector<unsigned> values(n_chars);
@@ -259,18 +259,23 @@ TEST(Jbc2, CompressedArraysKeepTheirStream)
         for (std::size_t bit = 0; bit < expected.size() * 8; ++bit)
             if ((values[bit / 6] >> (bit % 6)) & 1u)
                 expected[bit / 8] |= static_cast<unsigned char>(1u << (bit % 8));
-        std::string literal;
-        for (std::size_t i = 0; i < n_chars; ++i)
-            literal += std::string(i % 16 == 15 ? "\n" : "") + jbc2_six_bit_chars[values[i]];
-        const std::string text = "DATA D;\nBOOLEAN X[" + std::to_string(stated * 8) + "] = @" + literal + ";\nENDDATA;\n";
-        SCOPED_TRACE(text);
-        std::vector<unsigned char> code;
-        std::string message;
-        const bool long_enough = stated <= ((expected.size() - 4) * 8 + 9) / 10 * 255;
-        ASSERT_EQ(jbc2_test_compile_text(with_crc(text), &code, &message), long_enough ? 0 : 2) << message;
-        if (long_enough)
+        // Lines of several lengths: a line may end inside a byte, and the bits go on on the next.
+        for (const std::size_t line : {16, 5, 64})
         {
-            EXPECT_EQ(jbc2_literal_data_section(code, expected.size()), expected);
+            std::string literal;
+            for (std::size_t i = 0; i < n_chars; ++i)
+                literal += std::string(i % line == line - 1 ? "\n" : "") + jbc2_six_bit_chars[values[i]];
+            const std::string text =
+                "DATA D;\nBOOLEAN X[" + std::to_string(stated * 8) + "] = @" + literal + ";\nENDDATA;\n";
+            SCOPED_TRACE(text);
+            std::vector<unsigned char> code;
+            std::string message;
+            const bool long_enough = stated <= ((expected.size() - 4) * 8 + 9) / 10 * 255;
+            ASSERT_EQ(jbc2_test_compile_text(with_crc(text), &code, &message), long_enough ? 0 : 2) << message;
+            if (long_enough)
+            {
+                EXPECT_EQ(jbc2_literal_data_section(code, expected.size()), expected);
+            }
         }
     }
 }
@@ -332,4 +337,50 @@ TEST(Jbc2, Files)
     EXPECT_EQ(message, "ERROR,0,0,0,cannot read " + folder.path());
     EXPECT_EQ(jbc2_compile(source.c_str(), folder.file("no/such/folder.jbc").c_str(), 0, 1, 0, &message), 3);
     EXPECT_EQ(jbc2_compile(nullptr, target.c_str(), 0, 1, 0, nullptr), 3);
+}
+
+TEST(Jbc2, TextInMemory)
+{
+    TEST_FOLDER folder("jbc2_");
+    const std::string source = folder.file("p.jam");
+    const std::string target = folder.file("p.jbc");
+    struct ROW
+    {
+        const char* what;
+        std::string text;
+        int result;
+    };
+    const ROW rows[] = {
+        {"compiles", with_crc(PROGRAM), 0},
+        {"CRC mismatch", PROGRAM + "CRC 0001;\n", 1},
+        {"error on line 2", "PROCEDURE P;\nIRSCAN;\nENDPROC;\n", 2},
+        {"empty", "", 1},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(test_write_file(source, row.text));
+        std::filesystem::remove(target);
+        std::string file_message;
+        EXPECT_EQ(jbc2_compile(source.c_str(), target.c_str(), 0, 1, 0, &file_message), row.result);
+        // The text is read only as far as its size: what follows it in memory is not part of it.
+        const std::string held = row.text + "GARBAGE \"";
+        std::vector<unsigned char> code{1, 2, 3};
+        std::string message = "old";
+        EXPECT_EQ(jbc2_compile_text(held.data(), row.text.size(), &code, 0, 1, 0, &message), row.result);
+        EXPECT_EQ(message, file_message);
+        if (row.result != 2)
+        {
+            EXPECT_EQ(code, test_read_file<std::vector<unsigned char>>(target));
+        }
+    }
+    std::vector<unsigned char> code;
+    std::string message;
+    EXPECT_EQ(jbc2_compile_text(nullptr, 5, &code, 0, 1, 0, &message), 3);
+    EXPECT_EQ(message.rfind("ERROR,0,0,0,", 0), 0u);
+    EXPECT_EQ(jbc2_compile_text(PROGRAM.data(), PROGRAM.size(), nullptr, 0, 1, 0, nullptr), 3);
+    // The test hook answers for the in-memory call as for the file call.
+    jbc2_test_fail(2, "ERROR,7,0,0,planted");
+    EXPECT_EQ(jbc2_compile_text(PROGRAM.data(), PROGRAM.size(), &code, 0, 1, 0, &message), 2);
+    EXPECT_EQ(message, "ERROR,7,0,0,planted");
 }

@@ -1309,17 +1309,18 @@ TEST(PgmioJamDriver, UnwritableTargetsAndTemporaries)
         ASSERT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
         EXPECT_NE(msg_test_get_messages()[0].text.find(f.out.file("missing/chain.jam")), std::string::npos);
     }
+    EXPECT_TRUE(f.out.names().empty());
     {
-        // No temporary file can be made for the byte-code text.
+        // No temporary file can be made, and the byte code needs none: its text stays in memory.
         gen_test_set_temp_path(f.out.file("no_such_folder"));
         MSG_TEST_CAPTURE capture;
         PGMIO_JAM jam;
         EXPECT_FALSE(jam.get_tmp_fname());
-        EXPECT_FALSE(jam.create_output_file(&f.chain, FIO_PATH(f.out.file("chain.jbc")), false));
-        EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 2u);
+        EXPECT_TRUE(jam.create_output_file(&f.chain, FIO_PATH(f.out.file("chain.jbc")), false));
+        EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
         EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 0u);
     }
-    EXPECT_TRUE(f.out.names().empty());
+    EXPECT_EQ(f.out.names(), std::vector<std::string>{"chain.jbc"});
 }
 
 
