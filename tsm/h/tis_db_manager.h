@@ -34,7 +34,7 @@ public:
 
     // Without a store of the model in memory: false, and nothing read, when the list does not
     // record the pair's file as valid (never saved, or saved before the store was marked valid,
-    // or invalidated since: the debug trace names a saved file that it does not read);
+    // or invalidated since: an info message names a saved file that it does not read);
     // otherwise load_tis_manager.  The second form takes the model's default corner.
     virtual bool read_tis_manager(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner) = 0;
     virtual bool read_tis_manager(dat_timing_models model) = 0;

@@ -91,3 +91,12 @@ MSG_W* tis_create_ignored_switch_value_msg(const std::string& key, int value)
                    key, value);
     return msg;
 }
+
+MSG_I* tis_create_store_not_valid_on_disk_msg(const std::string& file)
+{
+    MSG_I* msg = new MSG_I(nullptr);
+    msg->fill_args("Timing store %1!s! is not read: it was saved before the store was marked valid, or invalidated "
+                   "since/ITIS_STORE_NOT_VALID_ON_DISK",
+                   file);
+    return msg;
+}

@@ -33,3 +33,5 @@ MSG_I* tis_create_unsupported_io_std_for_transition_time_msg(const std::string& 
                                                              const std::string& io_standard, int assigned_time);
 // An INI switch value that the timing service refused (not registered; never suppressed).
 MSG_W* tis_create_ignored_switch_value_msg(const std::string& key, int value);
+// A saved timing store that is not read: the file's name (not registered; never suppressed).
+MSG_I* tis_create_store_not_valid_on_disk_msg(const std::string& file);

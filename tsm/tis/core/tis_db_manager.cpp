@@ -16,6 +16,7 @@
 #include "pdb.h"
 #include "tis_common.h"
 #include "tis_manager.h"
+#include "tis_msg.h"
 
 namespace
 {
@@ -348,9 +349,12 @@ bool TIS_DB_MANAGER_IMPL::read_tis_manager(dat_timing_models model, DEV_TIMING_M
     if (m_tis_manager[model] == nullptr && !entry.m_is_valid_on_disk)
     {
         if (entry.m_exists_on_disk)
-            tis_debug_printf("TIS_DB_MANAGER: Not reading %s: it was saved before the store was marked valid, or "
-                             "invalidated since\n",
-                             gen_generate_pdb_filename(m_rev_name, get_tis_manager_type_name(model, corner), "").c_str());
+        {
+            MSG_I* msg = tis_create_store_not_valid_on_disk_msg(
+                segment_file_name(get_tis_manager_type_name(model, corner)));
+            msg->post();
+            delete msg;
+        }
         delete_tis_manager(model);
         return false;
     }

@@ -124,7 +124,7 @@ TEST_F(TisDbManagerTest, ListFlagsFollowWritesFailuresAndRemovals)
 }
 
 // A store saved before it was marked valid is written whole, answered true, and not read back;
-// the trace says why.
+// a message says why.
 TEST_F(TisDbManagerTest, StoreSavedBeforeItWasMarkedValidIsNotReadBack)
 {
     db().create_tis_manager(1, SLOW);
@@ -136,14 +136,13 @@ TEST_F(TisDbManagerTest, StoreSavedBeforeItWasMarkedValidIsNotReadBack)
     db().delete_tis_manager(SLOW);
 
     MSG_TEST_CAPTURE capture;
-    msg_test_set_debug_level(2);
     EXPECT_FALSE(db().read_tis_manager(SLOW, CORNER_A));
     EXPECT_EQ(db().get_tis_manager(SLOW), nullptr);
-    bool traced = false;
+    std::size_t told = 0;
     for (const MSG_TEST_RECORD& m : capture.messages())
-        traced = traced || (m.kind == MSG_TEST_DEBUG &&
-                            m.text.find("it was saved before the store was marked valid") != std::string::npos);
-    EXPECT_TRUE(traced);
+        told += m.kind == MSG_TEST_INFO && m.text.find(store_file(SLOW, CORNER_A)) != std::string::npos &&
+                m.text.find("it was saved before the store was marked valid") != std::string::npos;
+    EXPECT_EQ(told, 1u);
 }
 
 TEST_F(TisDbManagerTest, NeverWrittenPairReadsNothing)
