@@ -828,25 +828,7 @@ void ombrel_cache_root(PDB_BASE_SEGMENT& seg, void*& root)
 BYTES ombrel_cache_file(const std::string& folder)
 {
     TIS_PHYSICAL_TIMING_DELAY_CACHE cache;
-    TAPI_TIMING_EDGE_DELAYS delays;
-    for (int i = 0; i < TAPI_DELAY_ENUM_MAX; ++i)
-        delays.m_delays[i] = 1.0e-10f * static_cast<float>(i + 1);
-    cache.add_re_gid(7);
-    cache.set_re_delay(7, delays, true);
-    cache.add_re_gid(8);
-    DB_PORT_ID in;
-    in.m_port_type = 0;
-    in.m_port_enum = 4;
-    in.m_index = 1;
-    DB_PORT_ID out;
-    out.m_port_type = 1;
-    out.m_port_enum = 9;
-    out.m_index = 0;
-    TIS_CELL_ARC_TABLE table;
-    table.set_delay(3, in, out, delays, 0);
-    table.set_delay(3, out, in, delays, 1);
-    table.set_delay(5, in, in, delays, 2);
-    cache.store_cell_arcs(table);
+    tis_test_fill_delay_cache(cache);
     const std::string archive = folder + "/cache";
     {
         PDB_ARCHIVE a(archive.c_str());

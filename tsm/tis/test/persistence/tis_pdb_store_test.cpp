@@ -23,6 +23,7 @@
 #include "tis_physical_timing_api.h"
 #include "tis_physical_timing_delay_cache.h"
 #include "tis_re_delay_tree_netlist.h"
+#include "tis_test_store.h"
 #include "tis_util.h"
 #include "tis_wolmerkv_device.h"
 
@@ -362,25 +363,7 @@ TEST(TisPdbStoreTest, PhysicalTimingCacheSavesItsFileLayout)
 {
     TEST_FOLDER folder;
     TIS_PHYSICAL_TIMING_DELAY_CACHE cache;
-    TAPI_TIMING_EDGE_DELAYS delays;
-    for (int i = 0; i < TAPI_DELAY_ENUM_MAX; ++i)
-        delays.m_delays[i] = 1.0e-10f * static_cast<float>(i + 1);
-    cache.add_re_gid(7);
-    cache.set_re_delay(7, delays, true);
-    cache.add_re_gid(8);
-    DB_PORT_ID in;
-    in.m_port_type = 0;
-    in.m_port_enum = 4;
-    in.m_index = 1;
-    DB_PORT_ID out;
-    out.m_port_type = 1;
-    out.m_port_enum = 9;
-    out.m_index = 0;
-    TIS_CELL_ARC_TABLE table;
-    table.set_delay(3, in, out, delays, 0);
-    table.set_delay(3, out, in, delays, 1);
-    table.set_delay(5, in, in, delays, 2);
-    cache.store_cell_arcs(table);
+    const TIS_TEST_DELAY_CACHE_PORTS ports = tis_test_fill_delay_cache(cache);
 
     const std::string saved = pdb_store_test_saved_bytes(folder, "first", &cache);
     EXPECT_EQ(pdb_store_test_hex(saved),
@@ -400,7 +383,7 @@ TEST(TisPdbStoreTest, PhysicalTimingCacheSavesItsFileLayout)
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(pdb_store_test_saved_bytes(folder, "second", loaded.get()), saved);
     TAPI_TIMING_EDGE_DELAYS got;
-    ASSERT_TRUE(loaded->get_cell_delay(3, out, in, &got));
+    ASSERT_TRUE(loaded->get_cell_delay(3, ports.out, ports.in, &got));
     EXPECT_EQ(got.m_delays[7], 8.0e-10f);
     std::vector<TAPI_TIMING_EDGE_ARC> arcs;
     ASSERT_TRUE(loaded->get_cell_arcs(5, arcs));
