@@ -111,6 +111,20 @@ void pof_check(const std::vector<std::string>& arguments)
         EXPECT_EQ(status, 0) << arguments.back();
 }
 
+// Runs the independent ISC reader (tools/isc_check.py, python3 alone); skipped with a line when
+// python3 is missing.
+void isc_check(const std::vector<std::string>& arguments)
+{
+    if (python3().empty())
+    {
+        std::printf("python3 not found: %s is not checked by the independent reader\n", arguments.front().c_str());
+        return;
+    }
+    std::vector<std::string> argv = {python3(), E2E_ISC_CHECK};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    EXPECT_EQ(run(argv), 0) << arguments.front();
+}
+
 // Plays an SVF file through openocd's SVF player on its dummy adapter (no device; nothing is
 // sent anywhere); the player's log lands beside the file.  Every statement must be accepted;
 // the values a missing device would return are not compared (-ignore_error).  Skipped with a
@@ -1396,6 +1410,118 @@ TEST_F(E2eConfigurationDeviceChainRefused, DeviceWithoutJtagProgrammingIsRefused
         EXPECT_EQ(name.find("chain"), std::string::npos) << name << " is left behind";
 }
 
+// A design of a product-term CPLD: its compiled bits (the device's bit count of its constant
+// set, whole word lines of the set's word-line length; a fixed pseudo-random sequence, then the
+// JTAG-enable bit and the user code 0x1532C0DE in the last 33 bits, where these families keep
+// them), written as its POF by the library.
+struct CPLD_DESIGN
+{
+    const ZUR_UROICE* device = nullptr;
+    const PGMIO_PCF_FILE_INFO* set = nullptr;
+    std::unique_ptr<PGMIO_BITFIELD> image;
+    std::string folder, pof, bits_file;
+    std::uint32_t word_line_bits = 0;
+};
+
+void make_cpld_design(CPLD_DESIGN& design, const std::string& device_name, const std::string& case_name)
+{
+    g_catalogue_read = true;
+    design.folder = case_folder(case_name);
+    design.device = ZUR_UROICE_INDEX::lookup_device(device_name);
+    ASSERT_NE(design.device, nullptr);
+    design.set = constant_set(*design.device);
+    ASSERT_TRUE(design.set != nullptr && design.set->get_device_constants() != nullptr);
+    design.word_line_bits = static_cast<std::uint32_t>(design.set->get_device_constants()->m_n_mcsc_bits);
+    const std::uint32_t bits = design.set->get_device_bit_count();
+    ASSERT_EQ(bits % design.word_line_bits, 0u);
+    ASSERT_GT(bits, 0u);
+    design.image = std::make_unique<PGMIO_BITFIELD>("e2e", bits);
+    std::uint32_t x = 0x15C00000u + design.device->get_die_type();
+    unsigned char* data = design.image->get_base_address();
+    for (std::uint32_t i = 0; i < design.image->get_byte_size(); ++i)
+    {
+        x = x * 1664525u + 1013904223u;
+        data[i] = static_cast<unsigned char>(x >> 24);
+    }
+    if (bits % 8 != 0)
+        data[bits / 8] &= static_cast<unsigned char>((1u << (bits % 8)) - 1);
+    // The user code in the last 32 bits, and the bit before them set: JTAG left enabled.
+    auto set_bit = [&](std::uint32_t bit, bool value) {
+        data[bit / 8] = static_cast<unsigned char>(value ? data[bit / 8] | (1u << (bit % 8))
+                                                         : data[bit / 8] & ~(1u << (bit % 8)));
+    };
+    for (std::uint32_t k = 0; k < 32; ++k)
+        set_bit(bits - 32 + k, ((0x1532C0DEu >> k) & 1u) != 0);
+    set_bit(bits - 33, true);
+    design.image->set_jtag_user_code(0x1532C0DEu);
+    design.pof = design.folder + "/design.pof";
+    design.bits_file = design.folder + "/design_bits.bin";
+    std::ofstream(design.bits_file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), std::streamsize(design.image->get_byte_size()));
+    ASSERT_TRUE(PGMIO_POFIO(design.device, "pof")
+                    .write_pof_file(FIO_PATH(design.pof), design.image.get(), design.device->get_name(), nullptr,
+                                    nullptr, nullptr, nullptr, 0, false, false, 0));
+}
+
+// A CPLD of each family that has IEEE 1532 data.
+struct ISC_DEVICE
+{
+    const char* family;
+    const char* device;
+};
+
+const ISC_DEVICE k_isc_devices[] = {
+    {"QEV3000A", "TKQ3032A"},
+    {"QEV7000AE", "TKQ7064AE"},
+    {"QEV7000B", "TKQ7512W"},  // 32 LABs: every bit of a LAB row word
+};
+
+void PrintTo(const ISC_DEVICE& row, std::ostream* out)
+{
+    *out << row.family << " " << row.device;
+}
+
+class E2eIsc : public ::testing::TestWithParam<ISC_DEVICE>
+{
+};
+
+// The CPLD's POF, read into a one-device chain, written as an ISC file: the independent reader
+// finds the POF's bits in the ISC's word lines in order, with both CRCs and the image's user
+// code.  The device keeps its user code also in the first 32 interconnect bits of its first word
+// line (which the word line shifts after the LAB slots of its first half, the last interconnect
+// bit first): the ISC has them as a field of their own, left out of the data CRC, that holds
+// the user code.
+TEST_P(E2eIsc, IscFileCarriesTheProgrammingData)
+{
+    const ISC_DEVICE& row = GetParam();
+    MSG_TEST_CAPTURE capture;
+    CPLD_DESIGN design;
+    make_cpld_design(design, row.device, std::string("isc_") + row.family);
+    if (HasFatalFailure())
+        return;
+    pof_check({design.pof, "--image", design.bits_file});
+    PGMIO_FILE_OPTIONS options;
+    ask_raw_outputs(options, false);
+    std::unique_ptr<PGMIO_CCF> setup = make_chain_setup({design.pof}, design.folder, options);
+    ASSERT_NE(setup, nullptr) << joined(capture.messages());
+    std::vector<PGM_CHAIN_ELEMENT*> chain = setup->get_device_chain(0, 0);
+    ASSERT_EQ(chain.size(), 1u);
+    PGMIO_CMD_LN_INTERFACE jtag;
+    const std::string isc = design.folder + "/design.isc";
+    ASSERT_TRUE(jtag.create_output_file(&chain, FIO_PATH(isc))) << joined(capture.messages());
+    const PGMIO_DEVICE_CONSTANTS& constants = *design.set->get_device_constants();
+    const std::uint32_t interconnect_end = 80 * (constants.m_n_labs_in_device / 2) + std::uint32_t(constants.m_n_gia_bits);
+    isc_check({isc, "--data", design.bits_file, "--word-line", std::to_string(design.word_line_bits),
+               "--user-code-bits", "0:" + std::to_string(interconnect_end - 32) + ":32", "--user-code", "1532C0DE"});
+    const std::string text = read_bytes(isc);
+    EXPECT_NE(text.find("POF file name  : " + design.pof), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, E2eIsc, ::testing::ValuesIn(k_isc_devices),
+                         [](const ::testing::TestParamInfo<ISC_DEVICE>& info) {
+                             return std::string(info.param.family);
+                         });
+
 // The JIC of the family's serial configuration device (programmed through the FPGA): the
 // independent reader finds in it the flash data that the POF of the same setup holds, and the
 // library reads it back with that flash image.
@@ -1916,6 +2042,16 @@ TEST(E2eInjectedFailures, EveryOutputKeepsTheFileThatWasThere)
     ASSERT_NE(chain_setup, nullptr) << joined(setup_capture.messages());
     std::vector<PGM_CHAIN_ELEMENT*> chain = chain_setup->get_device_chain(0, 0);
     PGMIO_CMD_LN_INTERFACE jtag;
+    // A CPLD's POF in a chain of its own, for its ISC file.
+    CPLD_DESIGN cpld;
+    make_cpld_design(cpld, "TKQ7064AE", "injected_failures_cpld");
+    if (HasFatalFailure())
+        return;
+    PGMIO_FILE_OPTIONS cpld_options;
+    ask_raw_outputs(cpld_options, false);
+    std::unique_ptr<PGMIO_CCF> cpld_setup = make_chain_setup({cpld.pof}, cpld.folder, cpld_options);
+    ASSERT_NE(cpld_setup, nullptr) << joined(setup_capture.messages());
+    std::vector<PGM_CHAIN_ELEMENT*> cpld_chain = cpld_setup->get_device_chain(0, 0);
 
     // A conversion of the design's SOF writing `file` with the options `ask` sets.
     auto convert = [&](const std::string& file, const std::function<void(PGMIO_FILE_OPTIONS&, PGMIO_CCF&)>& ask) {
@@ -1988,6 +2124,8 @@ TEST(E2eInjectedFailures, EveryOutputKeepsTheFileThatWasThere)
          [&](const std::string& file) {
              return jtag.create_output_file(&chain, "10MHz", "3.3v", FIO_PATH(file), false, 0);
          }},
+        {"ISC", "design.isc",
+         [&](const std::string& file) { return jtag.create_output_file(&cpld_chain, FIO_PATH(file)); }},
         {"COF", "design.cof", [&](const std::string& file) { return chain_setup->write_cof(FIO_PATH(file)); }},
         {"CDF", "design.cdf",
          [&](const std::string& file) { return PGMIO_CDF::write(FIO_PATH(file), PGM_PROGRAMMING_MODE_JTAG, chain); }},

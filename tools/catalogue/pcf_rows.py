@@ -27,6 +27,8 @@ Row kinds (fields separated by one space, '#' starts a comment line):
     qx NAME FRAME_BITS N_FRAMES PARALLEL_FRAME_SIZE WIDTH LINE_PAD DEVICE_ID UFM1 UFM0 CFM2 CFM1 CFM0
         FLASH_WIDTH
 
+    cpld NAME FAMILY LABS GIA_BITS WORD_LINES
+
 A serial configuration device: BITS its size in bits (the megabits of its name), PAGE_SIZE
 bytes a program page, SECTOR_SIZE kilobytes an erase sector, SIID its silicon ID; its flag
 word is zero (no dummy-clock values, not withheld).
@@ -51,6 +53,18 @@ internal configuration block and an 8 KiB boot area, each on an 8 KiB boundary),
 of a flash word.  Each configuration sector holds the device's uncompressed configuration data
 with room to spare, so that every internal-configuration scheme fits; the user flash is 32 KiB
 a sector.
+
+A product-term CPLD of the QEV3000A, QEV7000AE and QEV7000B families (programmed word line by
+word line, IEEE 1532 compliant): FAMILY its family value, LABS its logic array blocks (16
+macrocells each, the macrocells from its name, at least 2), GIA_BITS the global interconnect bits
+of a word line (36 per pair of LABs) and WORD_LINES the word lines of its array (96, fewer where
+the device's bits would reach 65536: the size field of its set counts them in 16 bits).  A word line
+holds 80 bits of each LAB of its first half, the interconnect bits, then 80 bits of each LAB of
+its second half; the data generator keeps the JTAG user code in the first 32 interconnect bits
+of the first word line and in the last 32 bits of the device, maps the device's other bits onto
+the word lines in the order they are shifted (word line after word line, each from its lowest
+bit), and makes the device IEEE 1532 compliant.  The LAB
+orders of the parts that interleave their LABs are not laid out: no such part names a set.
 
 A bitstream-converter FPGA: FAMILY is its family value, FORM the family's bitstream form (the
 converter's form group), FRAME_BITS x N_FRAMES its configuration bits, PARALLEL_FRAME_SIZE
@@ -81,6 +95,7 @@ Deterministic: the same core gives the same file byte for byte.
 from __future__ import annotations
 
 import os
+import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -328,6 +343,38 @@ def qx_rows():
     return out
 
 
+# Product-term CPLDs whose word lines the IEEE 1532 writer writes; parts whose LAB slots
+# interleave (their die values) would need their own bit order.
+CPLD_FAMILIES = {'QEV3000A': 35, 'QEV7000AE': 37, 'QEV7000B': 38}
+CPLD_INTERLEAVED_PARTS = (375, 376, 382, 383, 387, 388)
+CPLD_WORD_LINES = 96
+CPLD_MAX_BITS = 0xFFFF
+CPLD_GIA_BITS_PER_PAIR = 36
+
+
+def cpld_rows():
+    """The cpld rows: one per PCF name of a device of the QEV7000AE group, its LABs from the
+    macrocells of its device's name."""
+    pcfs = pgm_parts_rows.die_pcfs()
+    out = {}
+    for d in catalogue.devices():
+        if d.kind != 'cpld' or d.family not in CPLD_FAMILIES or d.debug not in pcfs:
+            continue
+        part, _family = pcfs[d.debug]
+        if part == 'NONE':
+            continue
+        assert d.value not in CPLD_INTERLEAVED_PARTS, d.user
+        digits = re.match(r'TKQ\d(\d{3})', d.user.upper())
+        assert digits, d.user
+        labs = min(32, max(2, int(digits.group(1)) // 16))
+        labs += labs % 2
+        gia_bits = CPLD_GIA_BITS_PER_PAIR * labs // 2
+        word_lines = min(CPLD_WORD_LINES, CPLD_MAX_BITS // (80 * labs + gia_bits))
+        row = 'cpld %s %d %d %d %d' % (part.lower(), CPLD_FAMILIES[d.family], labs, gia_bits, word_lines)
+        assert out.setdefault(part.lower(), row) == row, part
+    return [out[name] for name in sorted(out)]
+
+
 def f2p_rows(sets):
     """The f2p rows of a set of PCF names: sizes grow through each family's names."""
     out = []
@@ -373,6 +420,8 @@ def rows():
     out.append('# qx name frame_bits n_frames parallel_frame_size width line_pad device_id ufm1 ufm0 cfm2 cfm1 cfm0'
                ' flash_width')
     out += qx_rows()
+    out.append('# cpld name family labs gia_bits word_lines')
+    out += cpld_rows()
     return '\n'.join(out) + '\n'
 
 

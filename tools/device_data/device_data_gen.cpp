@@ -5,7 +5,7 @@
 //                                               is read from "<TORVANE_ROOTDIR>/h/pgm_parts.txt")
 //   device_data_gen sets ROWS DEVICE_DB         the constant set of each row (a converter FPGA,
 //                                               a serial, older or flash configuration device,
-//                                               an on-chip flash FPGA),
+//                                               an on-chip flash FPGA, a product-term CPLD),
 //                                               as the archive "<name>_pcf" of
 //                                               DEVICE_DB/programmer (archives of no row are
 //                                               removed)
@@ -612,6 +612,103 @@ std::vector<PGMIO_PCF_FILE_INFO*> qx_sets(const QX_ROW& row)
     return {device, flash};
 }
 
+// One product-term CPLD of the QEV7000AE group: cpld name family labs gia_bits word_lines.
+struct CPLD_ROW
+{
+    std::string name;
+    std::uint32_t family = 0, labs = 0, gia_bits = 0, word_lines = 0;
+    // Bits of one word line: 80 of each LAB and the interconnect bits.
+    std::uint32_t word_line_bits() const { return 80 * labs + gia_bits; }
+};
+
+bool parse_cpld_row(const std::string& line, CPLD_ROW& row)
+{
+    std::istringstream in(line);
+    std::vector<std::string> f;
+    for (std::string token; in >> token;)
+        f.push_back(token);
+    if (f.size() != 6 || f[0] != "cpld")
+        return false;
+    row.name = f[1];
+    return PGMIO_PCF_DATA_SERVER::is_plain_name(row.name) && parse_u32(f[2], row.family) &&
+           parse_u32(f[3], row.labs) && parse_u32(f[4], row.gia_bits) && parse_u32(f[5], row.word_lines) &&
+           (row.family == 35 || row.family == 37 || row.family == 38) && row.labs >= 2 && row.labs <= 32 &&
+           row.labs % 2 == 0 && row.gia_bits >= 32 && row.gia_bits <= 0xFFFF - 80 && row.word_lines != 0 &&
+           std::uint64_t(row.word_line_bits()) * row.word_lines <= 0xFFFF;
+}
+
+// The word lines of a CPLD start at column 2 of its fuse array.
+constexpr std::uint16_t CPLD_FIRST_WORD_LINE = 2;
+constexpr std::uint16_t CPLD_USER_CODE_BITS = 32;
+
+// The set of a product-term CPLD, IEEE 1532 compliant and programmed word line by word line
+// (mode 8).  Its fuse array has a column per word line: rows 0 to 79 hold one bit of each LAB
+// (bit b of the row word for LAB b), rows 80 on one interconnect bit each (bit 0).  A word line
+// is shifted as the LAB slots of its first half (LAB H - 1 first), the interconnect bits (the
+// last one first) and the LAB slots of its second half (LAB 0 first), each slot from its row 79
+// down to row 0.  The JTAG user code is kept in the first 32 interconnect bits of the first word
+// line (user-code bit k in interconnect bit 31 - k, so that the word line shifts it from bit 0
+// up) and, as in every device of these families, in the last 32 bits of the device.  The JEDEC
+// records take the device's bits in the order the word lines shift them, word line after word
+// line, leaving out the user-code cells, and the user code last.
+PGMIO_PCF_FILE_INFO* cpld_set(const CPLD_ROW& row)
+{
+    auto* info = new PGMIO_PCF_FILE_INFO();
+    const std::uint32_t half = row.labs / 2;
+    const std::uint32_t lab_mask = row.labs == 32 ? 0xFFFFFFFFu : (1u << row.labs) - 1;
+    const auto n_word_lines = static_cast<std::uint16_t>(row.word_lines);
+    const auto n_gia = static_cast<std::uint16_t>(row.gia_bits);
+    // The size field first (the device's bits, below 65536: no rows, so it covers no cell),
+    // then the word lines.
+    info->set_pcf_field_list(new std::vector<PGMIO_PCF_FIELD*>{
+        new PGMIO_PCF_FIELD(0, 0, static_cast<std::uint16_t>(row.word_line_bits() * row.word_lines), 0, 0xFFFFFFFFu, 0,
+                            0),
+        new PGMIO_PCF_FIELD(CPLD_FIRST_WORD_LINE, 0, n_word_lines, 80, lab_mask, 0, 0),
+        new PGMIO_PCF_FIELD(CPLD_FIRST_WORD_LINE, 80, n_word_lines, n_gia, 1u, 0, 0)});
+    info->set_n_fields(3);
+    auto* records = new std::vector<PGMIO_PCF_JEDEC*>;
+    for (std::uint32_t w = 0; w < row.word_lines; ++w)
+    {
+        const auto column = static_cast<std::uint16_t>(CPLD_FIRST_WORD_LINE + w);
+        // Descending runs (kind 1): from the last row of the slot or the interconnect rows down.
+        for (std::uint32_t slot = 0; slot < half; ++slot)
+            records->push_back(new PGMIO_PCF_JEDEC(column, 79, 1, 80, 1u << (half + (half - 1 - slot)), 1));
+        const std::uint32_t skipped = w == 0 ? CPLD_USER_CODE_BITS : 0;
+        records->push_back(new PGMIO_PCF_JEDEC(column, static_cast<std::uint16_t>(80 + row.gia_bits - 1), 1,
+                                               static_cast<std::uint16_t>(row.gia_bits - skipped), 1u, 1));
+        for (std::uint32_t lab = 0; lab < half; ++lab)
+            records->push_back(new PGMIO_PCF_JEDEC(column, 79, 1, 80, 1u << lab, 1));
+    }
+    records->push_back(
+        new PGMIO_PCF_JEDEC(CPLD_FIRST_WORD_LINE, 80 + CPLD_USER_CODE_BITS - 1, 1, CPLD_USER_CODE_BITS, 1u, 1));
+    info->set_pcf_jedec_list(records);
+    info->set_n_jedec_fields(static_cast<std::uint16_t>(std::min<std::size_t>(records->size(), 0xFFFF)));
+    info->set_options_list(new std::vector<PGMIO_PCF_OPTIONS*>{});
+    const PGMIO_JTAG_CONSTANTS jtag = jtag_constants();
+    info->set_jtag_constants(&jtag);
+    // One GIA mask for every interconnect bit: bit l of a word line is bit 0 of row 80 + l.
+    const std::uint32_t word_line = row.word_line_bits();
+    const PGMIO_DEVICE_CONSTANTS device(
+        8, 0, false, true, row.labs, 0, std::int32_t(row.gia_bits), std::int32_t(word_line), 0, std::int32_t(word_line),
+        std::int32_t(row.word_lines + CPLD_FIRST_WORD_LINE), 0, 8, 0, 0,
+        new std::vector<PGMIO_GIA_MASK>{{row.gia_bits, 1u}});
+    info->set_device_constants(&device);
+    info->set_size_of_shift_register(word_line);
+    // User-code bit i at interconnect bit 31 - i of the first word line, which the word line
+    // shifts as its bit (shift-register size) - (first half's LAB bits) - (32 - i).
+    std::vector<PGMIO_USERCODE_INFO> codes(CPLD_USER_CODE_BITS);
+    std::vector<PGMIO_USERCODE_INFO*> code_list;
+    for (std::uint8_t i = 0; i < CPLD_USER_CODE_BITS; ++i)
+    {
+        codes[i] = PGMIO_USERCODE_INFO{i, CPLD_FIRST_WORD_LINE, 1, static_cast<std::uint8_t>(CPLD_USER_CODE_BITS - i)};
+        code_list.push_back(&codes[i]);
+    }
+    info->set_usercode_list(&code_list);
+    info->set_1532_compliant(true);
+    info->set_ptag_list({{"pof", {1, 2, 3, 17, 19, 8}}});
+    return info;
+}
+
 int write_sets(const std::string& rows_path, const std::string& device_db)
 {
     std::ifstream in(rows_path);
@@ -641,6 +738,7 @@ int write_sets(const std::string& rows_path, const std::string& device_db)
         ZPD_ROW zpd;
         BRANNOW_ROW brannow;
         QX_ROW qx;
+        CPLD_ROW cpld;
         std::string name;
         std::vector<PGMIO_PCF_FILE_INFO*> sets;
         PGMIO_PCF_FILE_INFO* set = nullptr;
@@ -668,6 +766,11 @@ int write_sets(const std::string& rows_path, const std::string& device_db)
         {
             name = qx.frames.name;
             sets = qx_sets(qx);
+        }
+        else if (parse_cpld_row(line, cpld))
+        {
+            name = cpld.name;
+            set = cpld_set(cpld);
         }
         else
         {
