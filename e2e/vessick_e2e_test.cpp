@@ -251,6 +251,17 @@ const PGMIO_PCF_FILE_INFO* constant_set(const ZUR_UROICE& device)
     return sets == nullptr || sets->empty() ? nullptr : sets->front();
 }
 
+// Fills `n` bytes with a fixed pseudo-random sequence of `seed`.
+void pseudo_random_fill(unsigned char* data, std::size_t n, std::uint32_t seed)
+{
+    std::uint32_t x = seed;
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        x = x * 1664525u + 1013904223u;
+        data[i] = static_cast<unsigned char>(x >> 24);
+    }
+}
+
 // A deterministic compiled image of the device, as its constant set sizes it (frame bits x
 // frames, the option register): a fixed pseudo-random sequence, the user code and an option
 // register with CRC error detection off (bit 8 set, bit 9 for the forms that keep the flag
@@ -260,13 +271,8 @@ std::unique_ptr<PGMIO_BITFIELD> compiled_image(const PGMIO_PCF_FILE_INFO& set, s
     const PGMIO_F2P_CONSTANTS& f2p = *set.get_f2p_constants();
     const std::uint32_t bits = f2p.m_frame_bits * f2p.m_n_frames;
     auto image = std::make_unique<PGMIO_BITFIELD>("e2e", bits, false, 0, false, 0, false, set.get_n_options_bits());
-    std::uint32_t x = seed;
     unsigned char* data = image->get_base_address();
-    for (std::uint32_t i = 0; i < image->get_byte_size(); ++i)
-    {
-        x = x * 1664525u + 1013904223u;
-        data[i] = static_cast<unsigned char>(x >> 24);
-    }
+    pseudo_random_fill(data, image->get_byte_size(), seed);
     if (bits % 8 != 0)
         data[bits / 8] &= static_cast<unsigned char>((1u << (bits % 8)) - 1);
     image->set_jtag_user_code(seed);
@@ -1436,13 +1442,8 @@ void make_cpld_design(CPLD_DESIGN& design, const std::string& device_name, const
     ASSERT_EQ(bits % design.word_line_bits, 0u);
     ASSERT_GT(bits, 0u);
     design.image = std::make_unique<PGMIO_BITFIELD>("e2e", bits);
-    std::uint32_t x = 0x15C00000u + design.device->get_die_type();
     unsigned char* data = design.image->get_base_address();
-    for (std::uint32_t i = 0; i < design.image->get_byte_size(); ++i)
-    {
-        x = x * 1664525u + 1013904223u;
-        data[i] = static_cast<unsigned char>(x >> 24);
-    }
+    pseudo_random_fill(data, design.image->get_byte_size(), 0x15C00000u + design.device->get_die_type());
     if (bits % 8 != 0)
         data[bits / 8] &= static_cast<unsigned char>((1u << (bits % 8)) - 1);
     // The user code in the last 32 bits, and the bit before them set: JTAG left enabled.
@@ -2199,25 +2200,35 @@ TEST(E2eBadInput, MissingIniFileIsNamedOnce)
     EXPECT_NE(warnings[0].find(ini), std::string::npos) << warnings[0];
 }
 
-// A catalogue device without a programming file (its constant set is "NONE"), or one the frame
-// generator serves without a description of its family, is refused by name when a SOF is
-// written for it, with nothing left behind.
+// A catalogue device without a programming file is refused by name when its SOF or POF is
+// written, with nothing left behind: its constant set is "NONE", or the frame generator serves
+// it without a description of its family, or its constant set holds its JTAG identity only (a
+// family whose programming data is not built here).
 TEST(E2eBadInput, DeviceWithoutProgrammingFileIsRefusedByName)
 {
-    for (const char* name : {"TK1WKGXM90", "TK2ZV15", "TK3QX8SA"})
+    const struct
     {
-        SCOPED_TRACE(name);
-        const std::string folder = case_folder(std::string("bad_device_without_programming_file_") + name);
-        const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device(name);
+        const char* name;
+        const char* kind;
+        std::string message;
+    } rows[] = {
+        {"TK1WKGXM90", "sof", "Device TK1WKGXM90 is not supported"},
+        {"TK3QX8SA", "sof", "Device TK3QX8SA is not supported"},
+        {"TK2ZV15", "sof", "device TK2ZV15 has no SOF file"},
+        {"TKQ7032S", "pof", "device TKQ7032S has no POF file"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const std::string folder = case_folder(std::string("bad_device_without_programming_file_") + row.name);
+        const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device(row.name);
         ASSERT_NE(device, nullptr);
         MSG_TEST_CAPTURE capture;
         PGMIO_BITFIELD image("e2e", 4096);
-        EXPECT_FALSE(PGMIO_POFIO(device, "sof").write_pof_file(FIO_PATH(folder + "/design.sof"), &image,
-                                                               device->get_name(), nullptr, nullptr, nullptr, nullptr,
-                                                               0, false, false, 0));
-        EXPECT_NE(joined(capture.messages()).find(std::string("Device ") + name + " is not supported"),
-                  std::string::npos)
-            << joined(capture.messages());
+        EXPECT_FALSE(PGMIO_POFIO(device, row.kind)
+                         .write_pof_file(FIO_PATH(folder + "/design." + row.kind), &image, device->get_name(), nullptr,
+                                         nullptr, nullptr, nullptr, 0, false, false, 0));
+        EXPECT_NE(joined(capture.messages()).find(row.message), std::string::npos) << joined(capture.messages());
         EXPECT_TRUE(files_in(folder).empty());
     }
 }

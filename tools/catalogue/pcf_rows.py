@@ -29,6 +29,8 @@ Row kinds (fields separated by one space, '#' starts a comment line):
 
     cpld NAME FAMILY LABS GIA_BITS WORD_LINES
 
+    jtag NAME IDCODE
+
 A serial configuration device: BITS its size in bits (the megabits of its name), PAGE_SIZE
 bytes a program page, SECTOR_SIZE kilobytes an erase sector, SIID its silicon ID; its flag
 word is zero (no dummy-clock values, not withheld).
@@ -65,6 +67,13 @@ of the first word line and in the last 32 bits of the device, maps the device's 
 the word lines in the order they are shifted (word line after word line, each from its lowest
 bit), and makes the device IEEE 1532 compliant.  The LAB
 orders of the parts that interleave their LABs are not laid out: no such part names a set.
+
+Every other PCF name that a device of the parts file names gets a `jtag` row: a device whose
+programming data is not built here (the FPGAs of families that neither the converter's forms nor
+the frame generator serve, the CPLDs of the QEV7000S, QEV9000, QEV V and QEV II families).  Its
+set holds its JTAG constants and IDCODE only, and no file: a chain can hold the device (bypassed
+or identified), while its programming files are refused by name and it is not IEEE 1532
+compliant.
 
 A bitstream-converter FPGA: FAMILY is its family value, FORM the family's bitstream form (the
 converter's form group), FRAME_BITS x N_FRAMES its configuration bits, PARALLEL_FRAME_SIZE
@@ -375,6 +384,28 @@ def cpld_rows():
     return [out[name] for name in sorted(out)]
 
 
+def listed_pcfs():
+    """{PCF name (lower case): [device values]} of the devices of the parts file that name a
+    constant set (their further programming names name the same)."""
+    pcfs = pgm_parts_rows.die_pcfs()
+    ordered = pgm_parts_rows.ordered_devices()
+    out = {}
+    for d in catalogue.devices():
+        if not pgm_parts_rows.is_listed(d, pcfs, ordered):
+            continue
+        part, _family = pcfs.get(d.debug, ('NONE', 'NONE'))
+        if part != 'NONE':
+            out.setdefault(part.lower(), []).append(d.value)
+    return out
+
+
+def jtag_rows(described):
+    """The jtag rows: every PCF name of the parts file that no other row describes, with the
+    IDCODE of its first device."""
+    return ['jtag %s 0x%08X' % (name, pgm_parts_rows.idcode_of(min(values)))
+            for name, values in sorted(listed_pcfs().items()) if name not in described]
+
+
 def f2p_rows(sets):
     """The f2p rows of a set of PCF names: sizes grow through each family's names."""
     out = []
@@ -422,6 +453,9 @@ def rows():
     out += qx_rows()
     out.append('# cpld name family labs gia_bits word_lines')
     out += cpld_rows()
+    described = {line.split()[1] for line in out if not line.startswith('#')}
+    out.append('# jtag name idcode')
+    out += jtag_rows(described)
     return '\n'.join(out) + '\n'
 
 

@@ -18,6 +18,7 @@ import catalogue  # noqa: E402
 import devdb_rows  # noqa: E402
 import fandle_rows  # noqa: E402
 import generate  # noqa: E402
+import pcf_rows  # noqa: E402
 import grammar  # noqa: E402
 
 FAILURES = []
@@ -257,11 +258,10 @@ def check_ordering_codes():
     eq(sum(1 for p in pk if p.variant), 566, 'package names with a kept ending')
 
 
-def parts_file_records(path):
-    """Name -> (die, PCF name) of the device catalogue's parts file, as its reader reads it:
-    whitespace-separated records, '#' comments to the end of the line; the first record of a
-    name (compared without case) is the one a lookup finds."""
-    records = {}
+def parts_file_record_list(path):
+    """(name, die, PCF name) of every record of the device catalogue's parts file, in file order,
+    as its reader reads them: whitespace-separated records, '#' comments to the end of the line."""
+    records = []
     with open(path, encoding='ascii') as f:
         tokens = [t for line in f for t in line.split('#', 1)[0].split()]
     i = 0
@@ -271,8 +271,23 @@ def parts_file_records(path):
         j = i + 12 + 2 * n_idcodes + 2
         n_swids = int(tokens[j])
         i = j + 1 + n_swids + 1
-        records.setdefault(name.upper(), (name, die, pcf))
+        records.append((name, die, pcf))
     return records
+
+
+def parts_file_records(path):
+    """Name (upper case) -> (name, die, PCF name) of the parts file: the first record of a name
+    (compared without case) is the one a lookup finds."""
+    records = {}
+    for record in parts_file_record_list(path):
+        records.setdefault(record[0].upper(), record)
+    return records
+
+
+def constant_set_names():
+    """The constant sets of the default data: the names of the data generator's rows."""
+    with open(pcf_rows.SETS_PATH, encoding='ascii') as f:
+        return {line.split()[1] for line in f if line.strip() and not line.startswith('#')}
 
 
 def check_catalogue_lookup(parts_path):
@@ -327,6 +342,11 @@ def check_catalogue_lookup(parts_path):
         if sum(wrong.values()) <= 20:
             FAILURES.append('%s (device %s, programming name %s): %s' % (r.code, device.user, pgm, problem))
     eq(dict(wrong), {}, 'ordering codes that miss their device or its constant set')
+    # Every record's constant set is one that the build generates (the archive "<name>_pcf").
+    sets = constant_set_names()
+    missing = sorted({pcf for _name, _die, pcf in parts_file_record_list(parts_path)
+                      if pcf.upper() != 'NONE' and pcf.lower() not in sets})
+    eq(missing, [], 'constant sets that records of the parts file name and the build does not generate')
 
 
 def check_enumerators(hdir):

@@ -5,7 +5,8 @@
 //                                               is read from "<TORVANE_ROOTDIR>/h/pgm_parts.txt")
 //   device_data_gen sets ROWS DEVICE_DB         the constant set of each row (a converter FPGA,
 //                                               a serial, older or flash configuration device,
-//                                               an on-chip flash FPGA, a product-term CPLD),
+//                                               an on-chip flash FPGA, a product-term CPLD, a
+//                                               device known by its JTAG identity only),
 //                                               as the archive "<name>_pcf" of
 //                                               DEVICE_DB/programmer (archives of no row are
 //                                               removed)
@@ -709,6 +710,40 @@ PGMIO_PCF_FILE_INFO* cpld_set(const CPLD_ROW& row)
     return info;
 }
 
+// A device whose programming data is not built here: jtag name idcode.
+struct JTAG_ROW
+{
+    std::string name;
+    std::uint32_t idcode = 0;
+};
+
+bool parse_jtag_row(const std::string& line, JTAG_ROW& row)
+{
+    std::istringstream in(line);
+    std::vector<std::string> f;
+    for (std::string token; in >> token;)
+        f.push_back(token);
+    if (f.size() != 3 || f[0] != "jtag")
+        return false;
+    row.name = f[1];
+    return PGMIO_PCF_DATA_SERVER::is_plain_name(row.name) && parse_u32(f[2], row.idcode);
+}
+
+// The set of such a device: its JTAG constants and IDCODE, no fields and no file kinds, so that
+// a chain can hold it while every programming file of it is refused by name.
+PGMIO_PCF_FILE_INFO* jtag_set(const JTAG_ROW& row)
+{
+    auto* info = new PGMIO_PCF_FILE_INFO();
+    info->set_pcf_field_list(new std::vector<PGMIO_PCF_FIELD*>{});
+    info->set_n_fields(0);
+    info->set_options_list(new std::vector<PGMIO_PCF_OPTIONS*>{});
+    const PGMIO_JTAG_CONSTANTS jtag = jtag_constants();
+    info->set_jtag_constants(&jtag);
+    info->set_jtag_idcode(row.idcode);
+    info->set_jtag_idmask(0x0FFFFFFFu);
+    return info;
+}
+
 int write_sets(const std::string& rows_path, const std::string& device_db)
 {
     std::ifstream in(rows_path);
@@ -739,6 +774,7 @@ int write_sets(const std::string& rows_path, const std::string& device_db)
         BRANNOW_ROW brannow;
         QX_ROW qx;
         CPLD_ROW cpld;
+        JTAG_ROW jtag;
         std::string name;
         std::vector<PGMIO_PCF_FILE_INFO*> sets;
         PGMIO_PCF_FILE_INFO* set = nullptr;
@@ -771,6 +807,11 @@ int write_sets(const std::string& rows_path, const std::string& device_db)
         {
             name = cpld.name;
             set = cpld_set(cpld);
+        }
+        else if (parse_jtag_row(line, jtag))
+        {
+            name = jtag.name;
+            set = jtag_set(jtag);
         }
         else
         {
