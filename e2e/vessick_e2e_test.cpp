@@ -111,9 +111,9 @@ void pof_check(const std::vector<std::string>& arguments)
         EXPECT_EQ(status, 0) << arguments.back();
 }
 
-// Runs the independent ISC reader (tools/isc_check.py, python3 alone); skipped with a line when
-// python3 is missing.
-void isc_check(const std::vector<std::string>& arguments)
+// Runs the independent ISC reader (tools/isc_check.py, python3 alone), which must answer
+// `status` (0: no fault, 1: faults); skipped with a line when python3 is missing.
+void isc_check(const std::vector<std::string>& arguments, int status = 0)
 {
     if (python3().empty())
     {
@@ -122,7 +122,7 @@ void isc_check(const std::vector<std::string>& arguments)
     }
     std::vector<std::string> argv = {python3(), E2E_ISC_CHECK};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    EXPECT_EQ(run(argv), 0) << arguments.front();
+    EXPECT_EQ(run(argv), status) << arguments.front();
 }
 
 // Plays an SVF file through openocd's SVF player on its dummy adapter (no device; nothing is
@@ -1512,8 +1512,17 @@ TEST_P(E2eIsc, IscFileCarriesTheProgrammingData)
     ASSERT_TRUE(jtag.create_output_file(&chain, FIO_PATH(isc))) << joined(capture.messages());
     const PGMIO_DEVICE_CONSTANTS& constants = *design.set->get_device_constants();
     const std::uint32_t interconnect_end = 80 * (constants.m_n_labs_in_device / 2) + std::uint32_t(constants.m_n_gia_bits);
-    isc_check({isc, "--data", design.bits_file, "--word-line", std::to_string(design.word_line_bits),
-               "--user-code-bits", "0:" + std::to_string(interconnect_end - 32) + ":32", "--user-code", "1532C0DE"});
+    const std::vector<std::string> layout = {"--word-line", std::to_string(design.word_line_bits), "--user-code-bits",
+                                             "0:" + std::to_string(interconnect_end - 32) + ":32"};
+    std::vector<std::string> arguments = {isc, "--data", design.bits_file, "--user-code", "1532C0DE"};
+    arguments.insert(arguments.end(), layout.begin(), layout.end());
+    isc_check(arguments);
+    // The reader does see a difference: one bit of the data flipped is a fault.
+    std::string flipped = read_bytes(design.bits_file);
+    flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x10);
+    std::ofstream(design.folder + "/design_bits_flipped.bin", std::ios::binary) << flipped;
+    arguments[2] = design.folder + "/design_bits_flipped.bin";
+    isc_check(arguments, 1);
     const std::string text = read_bytes(isc);
     EXPECT_NE(text.find("POF file name  : " + design.pof), std::string::npos);
 }

@@ -42,6 +42,16 @@ int usage()
     return 2;
 }
 
+// The blank-separated fields of a row.
+std::vector<std::string> row_fields(const std::string& line)
+{
+    std::istringstream in(line);
+    std::vector<std::string> f;
+    for (std::string token; in >> token;)
+        f.push_back(token);
+    return f;
+}
+
 // One converter row: f2p name family form frame_bits n_frames parallel_frame_size width
 // line_pad device_id cfg_dev option_bits [offset:first:step:groups:width:lines].
 struct F2P_ROW
@@ -88,10 +98,7 @@ bool parse_u32(const std::string& text, std::uint32_t& value)
 
 bool parse_f2p_row(const std::string& line, F2P_ROW& row)
 {
-    std::istringstream in(line);
-    std::vector<std::string> f;
-    for (std::string token; in >> token;)
-        f.push_back(token);
+    const std::vector<std::string> f = row_fields(line);
     if ((f.size() != 12 && f.size() != 13) || f[0] != "f2p")
         return false;
     std::uint32_t family = 0;
@@ -206,10 +213,7 @@ struct ASC_ROW
 
 bool parse_asc_row(const std::string& line, ASC_ROW& row)
 {
-    std::istringstream in(line);
-    std::vector<std::string> f;
-    for (std::string token; in >> token;)
-        f.push_back(token);
+    const std::vector<std::string> f = row_fields(line);
     if (f.size() != 6 || f[0] != "asc")
         return false;
     row.name = f[1];
@@ -250,10 +254,7 @@ struct ZPD_ROW
 
 bool parse_zpd_row(const std::string& line, ZPD_ROW& row)
 {
-    std::istringstream in(line);
-    std::vector<std::string> f;
-    for (std::string token; in >> token;)
-        f.push_back(token);
+    const std::vector<std::string> f = row_fields(line);
     if (f.size() != 4 || f[0] != "zpd")
         return false;
     row.name = f[1];
@@ -371,10 +372,7 @@ struct BRANNOW_ROW
 
 bool parse_brannow_row(const std::string& line, BRANNOW_ROW& row)
 {
-    std::istringstream in(line);
-    std::vector<std::string> f;
-    for (std::string token; in >> token;)
-        f.push_back(token);
+    const std::vector<std::string> f = row_fields(line);
     if (f.size() != 3 || f[0] != "brannow")
         return false;
     row.name = f[1];
@@ -504,10 +502,7 @@ struct QX_ROW
 
 bool parse_qx_row(const std::string& line, QX_ROW& row)
 {
-    std::istringstream in(line);
-    std::vector<std::string> f;
-    for (std::string token; in >> token;)
-        f.push_back(token);
+    const std::vector<std::string> f = row_fields(line);
     if (f.size() != 14 || f[0] != "qx")
         return false;
     F2P_ROW& frames = row.frames;
@@ -624,10 +619,7 @@ struct CPLD_ROW
 
 bool parse_cpld_row(const std::string& line, CPLD_ROW& row)
 {
-    std::istringstream in(line);
-    std::vector<std::string> f;
-    for (std::string token; in >> token;)
-        f.push_back(token);
+    const std::vector<std::string> f = row_fields(line);
     if (f.size() != 6 || f[0] != "cpld")
         return false;
     row.name = f[1];
@@ -683,7 +675,7 @@ PGMIO_PCF_FILE_INFO* cpld_set(const CPLD_ROW& row)
     records->push_back(
         new PGMIO_PCF_JEDEC(CPLD_FIRST_WORD_LINE, 80 + CPLD_USER_CODE_BITS - 1, 1, CPLD_USER_CODE_BITS, 1u, 1));
     info->set_pcf_jedec_list(records);
-    info->set_n_jedec_fields(static_cast<std::uint16_t>(std::min<std::size_t>(records->size(), 0xFFFF)));
+    info->set_n_jedec_fields(static_cast<std::uint16_t>(records->size()));  // a few per word line
     info->set_options_list(new std::vector<PGMIO_PCF_OPTIONS*>{});
     const PGMIO_JTAG_CONSTANTS jtag = jtag_constants();
     info->set_jtag_constants(&jtag);
@@ -719,10 +711,7 @@ struct JTAG_ROW
 
 bool parse_jtag_row(const std::string& line, JTAG_ROW& row)
 {
-    std::istringstream in(line);
-    std::vector<std::string> f;
-    for (std::string token; in >> token;)
-        f.push_back(token);
+    const std::vector<std::string> f = row_fields(line);
     if (f.size() != 3 || f[0] != "jtag")
         return false;
     row.name = f[1];
