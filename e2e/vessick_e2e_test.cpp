@@ -1510,6 +1510,8 @@ TEST_P(E2eIsc, IscFileCarriesTheProgrammingData)
     PGMIO_CMD_LN_INTERFACE jtag;
     const std::string isc = design.folder + "/design.isc";
     ASSERT_TRUE(jtag.create_output_file(&chain, FIO_PATH(isc))) << joined(capture.messages());
+    // The chain summary belongs to JAM and byte-code files, not to an ISC file.
+    EXPECT_EQ(joined(capture.messages()).find("Created JAM or JBC file"), std::string::npos);
     const PGMIO_DEVICE_CONSTANTS& constants = *design.set->get_device_constants();
     const std::uint32_t interconnect_end = 80 * (constants.m_n_labs_in_device / 2) + std::uint32_t(constants.m_n_gia_bits);
     const std::vector<std::string> layout = {"--word-line", std::to_string(design.word_line_bits), "--user-code-bits",

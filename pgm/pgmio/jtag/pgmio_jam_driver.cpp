@@ -439,7 +439,8 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
         }
     }
     free_write_buffers();
-    if (ok && !skip_unselected)
+    // The chain summary follows a JAM or byte-code write only; an ISC file has no such message.
+    if (ok && !skip_unselected && conversion_mode != SVF_ISC)
     {
         std::string summary;
         for (auto it = chain->rbegin(); it != chain->rend(); ++it)
