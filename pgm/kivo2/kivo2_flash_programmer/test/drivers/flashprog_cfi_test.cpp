@@ -374,6 +374,26 @@ TEST_F(FlashprogCfi, BigEndianProcessorsAndSmallPartsProgram)
     }
 }
 
+// After identify every part is back in read mode: a read (the read-back path, which runs no
+// monitor) gives the array, on each bus.
+TEST_F(FlashprogCfi, IdentifyLeavesEveryPartReadingItsArray)
+{
+    std::vector<std::uint8_t> data(64);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(0x30 + i);
+    for (const RUNCORREL_CFI& flash : {part(8, 2, {{8, 65536}}), part(16, 1, {{8, 65536}}), part(32, 2, {{8, 65536}}),
+                                       paired_part({{8, 65536}})}) {
+        SCOPED_TRACE(flash.paired_x16 ? 0 : flash.part_bits);
+        build(flash);
+        runcorrel_test_fill("flash", 0, data);
+        std::string printed;
+        ASSERT_EQ(identify(printed), 0) << printed;
+        std::vector<std::uint8_t> back(data.size());
+        ASSERT_EQ(driver->read(0, back.data(), static_cast<std::uint32_t>(back.size())), int(back.size()));
+        EXPECT_EQ(back, data);
+    }
+}
+
 TEST_F(FlashprogCfi, ChecksumsBlocksAndSegmentsOnTheTarget)
 {
     build(part(16, 2, {{8, 8192}, {7, 65536}}));
