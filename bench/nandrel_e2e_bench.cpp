@@ -7,8 +7,9 @@
 // transfer and every flash operation as the board models them (nothing sleeps).  Beside each
 // board, BM_Bound/<board> is its own lower bound for the same bytes: the flash's busy time
 // (every sector or page the image touches erased once, every page programmed once), plus moving
-// the image over the link once to program it and once to read it back for the verification,
-// where the flash cannot be busy.  The goals: first within 1.5x of the bound, unchanged at least
+// the image to the flash once to program it and back once for the verification, where the flash
+// cannot be busy: over the link (1 us a word) or, for the serial flash, through the SPI
+// controller (the monitor shifts a byte a microsecond), whichever is slower.  The goals: first within 1.5x of the bound, unchanged at least
 // 10x faster than first.  The host's own time of each run (the simulation and the engine) is
 // the counter host_s.
 #include "kivo2_programmer_engine.h"
@@ -18,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -41,18 +43,19 @@ struct BOARD
     std::uint32_t erase_bytes; // erased at a time
     double program_us;
     double erase_us;
+    double spi_byte_us;  // 0: the flash is in the processor's address space
 };
 const BOARD k_boards[] = {
-    {"kivo2_zpds16", true, 16u << 20, 256, 65536, 200, 150000},
-    {"kivo2_onchip", false, 64u << 10, 4, 2048, 100, 200000},
+    {"kivo2_zpds16", true, 16u << 20, 256, 65536, 200, 150000, 1},
+    {"kivo2_onchip", false, 64u << 10, 4, 2048, 100, 200000, 0},
 };
 
 // The board's lower bound in seconds (link timings of the committed boards: 1 us a word).
 double bound_seconds(const BOARD& b)
 {
-    const double words = b.image_bytes / 4.0;
+    const double move = std::max(b.image_bytes / 4.0, b.image_bytes * b.spi_byte_us);
     const double flash = (b.image_bytes / b.erase_bytes) * b.erase_us + (b.image_bytes / b.page_bytes) * b.program_us;
-    return (flash + 2 * words) / 1e6;
+    return (flash + 2 * move) / 1e6;
 }
 
 // A private copy of the board and its image, made once per board.

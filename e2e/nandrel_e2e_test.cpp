@@ -6,6 +6,8 @@
 // their addresses.  Nothing but the exported headers, the shared libraries and the data files
 // of the build's default places (the committed boards among them); every file stays in
 // e2e/out/nandrel_<case>/ of the build folder.
+#include "e2e_support.h"
+
 #include "kivo2_programmer_engine.h"
 #include "memarea.h"
 #include "msg_test.h"
@@ -23,7 +25,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,51 +44,15 @@ namespace fs = std::filesystem;
 
 const char* const SREC_CAT = "/usr/bin/srec_cat";
 
-std::string case_folder(const std::string& name)
+// The case's folder, beside the other end-to-end cases.
+std::string nandrel_case_folder(const std::string& name)
 {
-    const fs::path folder = fs::path(E2E_OUTPUT_DIR) / ("nandrel_" + name);
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-    fs::create_directories(folder);
-    return folder.string();
-}
-
-std::string read_bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return case_folder("nandrel_" + name);
 }
 
 void write_text(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
-}
-
-// Runs an outside program with an argument vector (no shell); its exit status, or -1.
-int run(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0)
-    {
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
-std::string joined(const std::vector<MSG_TEST_RECORD>& messages)
-{
-    std::string text;
-    for (const MSG_TEST_RECORD& m : messages)
-        text += m.text + "\n";
-    return text;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -193,40 +158,6 @@ bool has(const RUN& run, const std::string& line)
 // ---------------------------------------------------------------------------------------------
 // The programming library's images.
 
-// The device's constant sets, the first one, or null.
-const std::vector<PGMIO_PCF_FILE_INFO*>* constant_sets(const ZUR_UROICE& device)
-{
-    if (device.get_pcf_info() == nullptr)
-        return nullptr;
-    std::string name = device.get_pcf();
-    for (char& c : name)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const std::vector<PGMIO_PCF_FILE_INFO*>* sets = device.get_pcf_info()->get_pcf_file_info(name);
-    return sets == nullptr || sets->empty() ? nullptr : sets;
-}
-
-// A deterministic compiled image of the device, sized by its constant set.
-std::unique_ptr<PGMIO_BITFIELD> compiled_image(const PGMIO_PCF_FILE_INFO& set, std::uint32_t seed,
-                                               std::uint32_t user_flash_bits = 0)
-{
-    const PGMIO_F2P_CONSTANTS& f2p = *set.get_f2p_constants();
-    const std::uint32_t bits = f2p.m_frame_bits * f2p.m_n_frames;
-    auto image = std::make_unique<PGMIO_BITFIELD>("e2e", bits, false, 0, false, user_flash_bits, false,
-                                                  set.get_n_options_bits());
-    std::uint32_t x = seed;
-    unsigned char* data = image->get_base_address();
-    for (std::uint32_t i = 0; i < image->get_byte_size(); ++i)
-    {
-        x = x * 1664525u + 1013904223u;
-        data[i] = static_cast<unsigned char>(x >> 24);
-    }
-    if (bits % 8 != 0)
-        data[bits / 8] &= static_cast<unsigned char>((1u << (bits % 8)) - 1);
-    image->set_jtag_user_code(seed);
-    image->set_option_reg(0x300u);
-    return image;
-}
-
 // A setup of one chain element read from `file`, writing `output`; null (the failure recorded)
 // when the element cannot be made.
 std::unique_ptr<PGMIO_CCF> setup_of(const std::string& folder, const std::string& file, const std::string& output,
@@ -286,9 +217,9 @@ bool serial_configuration_image(const std::string& folder, const char* configura
 {
     MSG_TEST_CAPTURE capture;
     const ZUR_UROICE* fpga = ZUR_UROICE_INDEX::lookup_device("TK2ZVST25");
-    if (fpga == nullptr || constant_sets(*fpga) == nullptr)
+    if (fpga == nullptr || constant_set(*fpga) == nullptr)
         return ADD_FAILURE() << "no TK2ZVST25 in the catalogue", false;
-    const std::unique_ptr<PGMIO_BITFIELD> compiled = compiled_image(*constant_sets(*fpga)->front(), 0x5EED0119u);
+    const std::unique_ptr<PGMIO_BITFIELD> compiled = compiled_image(*constant_set(*fpga), 0x5EED0119u);
     const std::string sof = folder + "/design.sof";
     if (!PGMIO_POFIO(fpga, "sof").write_pof_file(FIO_PATH(sof), compiled.get(), fpga->get_name(), nullptr, nullptr,
                                                  nullptr, nullptr, 0, false, false, 0))
@@ -458,7 +389,7 @@ protected:
             return false;
         }
         const BOARD& board = GetParam();
-        folder = case_folder(std::string(board.name) + "_" + case_name);
+        folder = nandrel_case_folder(std::string(board.name) + "_" + case_name);
         committed = read_bytes(std::string(E2E_BOARD_DIR) + "/" + board.name + ".board");
         EXPECT_FALSE(committed.empty()) << "the build did not place board " << board.name;
         description = folder + "/" + board.name + ".board";
@@ -609,7 +540,7 @@ INSTANTIATE_TEST_SUITE_P(Boards, E2eFlashProgrammer, ::testing::ValuesIn(k_board
 // A committed board chosen by its name alone: the engine reaches it in the build's data places.
 TEST(E2eFlashProgrammerBoards, CommittedBoardIsChosenByItsName)
 {
-    const std::string folder = case_folder("by_name");
+    const std::string folder = nandrel_case_folder("by_name");
     const RUN run = program({"--cable=kivo2_cfi_x8", "--base=0x01000000", "--read=" + folder + "/head.srec",
                              "--read-area=0+0x100"});
     ASSERT_EQ(run.result, 0) << run.messages;

@@ -250,8 +250,12 @@ int KIVO2OCI::select_custom_monitor(const MONITOR_INFO* monitor)
         RUNCORREL_ASSERT((range & 0xFFF) + (range >> 12) <= monitor->code_words);
     }
     RUNCORREL_TARGET& target = *link.target;
-    std::copy(code.begin(), code.end(), target.ocimem);
-    link.queue(target.transfer_cost(code.size()));
+    // The link loads only what debug memory does not hold already: selecting the current monitor
+    // again, unpatched or patched alike, moves no word when its code is still in place.
+    if (link.monitor != monitor || !std::equal(code.begin(), code.end(), target.ocimem)) {
+        std::copy(code.begin(), code.end(), target.ocimem);
+        link.queue(target.transfer_cost(code.size()));
+    }
     link.log(RUNCORREL_MONITOR_LOAD, 0, monitor->code_words, true, {}, code);
     link.monitor = monitor;
     link.trapped = false;
