@@ -3,7 +3,8 @@
 // state, the simulated clock).  Not for library code.
 //
 // The target.  One target per process at a time, built with RUNCORREL_TARGET_BUILDER and put
-// in place by install(); sessions opened afterwards connect to it.  Its clock counts simulated
+// in place by install(), or a board that a session opened by its cable name (runcorrel_board.h);
+// sessions opened afterwards connect to it.  Its clock counts simulated
 // microseconds from 0 and moves with every link call (each costs access_us plus word_us per
 // 32-bit word moved), with every wait of the link, and with the monitors' run time; nothing
 // sleeps.  Devices sit at their base addresses; an access is split into the bus words of the
