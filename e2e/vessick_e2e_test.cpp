@@ -4,6 +4,8 @@
 // were not written here and read back through the library.  Nothing but the exported headers,
 // the shared libraries and the data files of the build's default places; every file stays in
 // e2e/out/<case>/ of the build folder for a user to look at.
+#include "e2e_support.h"
+
 #include "cfg.h"
 #include "fio.h"
 #include "msg_test.h"
@@ -47,22 +49,6 @@ namespace
 {
 namespace fs = std::filesystem;
 
-// A fresh folder of its own for one case.
-std::string case_folder(const std::string& name)
-{
-    const fs::path folder = fs::path(E2E_OUTPUT_DIR) / name;
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-    fs::create_directories(folder);
-    return folder.string();
-}
-
-std::string read_bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::vector<std::string> files_in(const std::string& folder)
 {
     std::vector<std::string> names;
@@ -70,25 +56,6 @@ std::vector<std::string> files_in(const std::string& folder)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// Runs an outside program with an argument vector (no shell); its exit status, or -1.
-int run(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0)
-    {
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
 }
 
 std::string python3()
@@ -239,47 +206,6 @@ std::vector<std::string> jbc_boolean_arrays(const std::string& jbc, const std::s
     return arrays;
 }
 
-// The device's first constant set, or null.
-const PGMIO_PCF_FILE_INFO* constant_set(const ZUR_UROICE& device)
-{
-    if (device.get_pcf_info() == nullptr)
-        return nullptr;
-    std::string name = device.get_pcf();
-    for (char& c : name)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const std::vector<PGMIO_PCF_FILE_INFO*>* sets = device.get_pcf_info()->get_pcf_file_info(name);
-    return sets == nullptr || sets->empty() ? nullptr : sets->front();
-}
-
-// Fills `n` bytes with a fixed pseudo-random sequence of `seed`.
-void pseudo_random_fill(unsigned char* data, std::size_t n, std::uint32_t seed)
-{
-    std::uint32_t x = seed;
-    for (std::size_t i = 0; i < n; ++i)
-    {
-        x = x * 1664525u + 1013904223u;
-        data[i] = static_cast<unsigned char>(x >> 24);
-    }
-}
-
-// A deterministic compiled image of the device, as its constant set sizes it (frame bits x
-// frames, the option register): a fixed pseudo-random sequence, the user code and an option
-// register with CRC error detection off (bit 8 set, bit 9 for the forms that keep the flag
-// there).
-std::unique_ptr<PGMIO_BITFIELD> compiled_image(const PGMIO_PCF_FILE_INFO& set, std::uint32_t seed)
-{
-    const PGMIO_F2P_CONSTANTS& f2p = *set.get_f2p_constants();
-    const std::uint32_t bits = f2p.m_frame_bits * f2p.m_n_frames;
-    auto image = std::make_unique<PGMIO_BITFIELD>("e2e", bits, false, 0, false, 0, false, set.get_n_options_bits());
-    unsigned char* data = image->get_base_address();
-    pseudo_random_fill(data, image->get_byte_size(), seed);
-    if (bits % 8 != 0)
-        data[bits / 8] &= static_cast<unsigned char>((1u << (bits % 8)) - 1);
-    image->set_jtag_user_code(seed);
-    image->set_option_reg(0x300u);
-    return image;
-}
-
 // CRC-16/X-25 (reflected 0x1021, start and final xor 0xFFFF), the CRC of the tagged files.
 std::uint16_t x25(const std::string& bytes)
 {
@@ -413,14 +339,6 @@ void expect_refused(bool converted, const std::string& messages, const std::stri
 void PrintTo(const GROUP& row, std::ostream* out)
 {
     *out << row.group << " " << row.device;
-}
-
-std::string joined(const std::vector<MSG_TEST_RECORD>& messages)
-{
-    std::string text;
-    for (const MSG_TEST_RECORD& m : messages)
-        text += m.text + "\n";
-    return text;
 }
 
 // Where the frame generator's CRAM frames of an image stand in a stream, one after another:

@@ -124,8 +124,9 @@ public:
     // log2 of the processor's data width in bits (3, 4 or 5).
     virtual int get_log2_dwidth();
 
-    // Makes the monitor the current one, loaded and patched.  0, or -1 when the session is not
-    // open, the processor is not halted or a command is still hanging.
+    // Makes the monitor the current one, loaded and patched (the current monitor whose code is
+    // still in debug memory is not sent again).  0, or -1 when the session is not open, the
+    // processor is not halted or a command is still hanging.
     virtual int select_custom_monitor(const MONITOR_INFO* monitor);
     // Starts the current monitor on a command (`count` words, the command word last); a timeout
     // of 0 ms waits without end.  0, or -1 when no monitor is selected or the call is malformed.

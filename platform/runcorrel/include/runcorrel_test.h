@@ -3,7 +3,8 @@
 // state, the simulated clock).  Not for library code.
 //
 // The target.  One target per process at a time, built with RUNCORREL_TARGET_BUILDER and put
-// in place by install(); sessions opened afterwards connect to it.  Its clock counts simulated
+// in place by install(), or a board that a session opened by its cable name (runcorrel_board.h);
+// sessions opened afterwards connect to it.  Its clock counts simulated
 // microseconds from 0 and moves with every link call (each costs access_us plus word_us per
 // 32-bit word moved), with every wait of the link, and with the monitors' run time; nothing
 // sleeps.  Devices sit at their base addresses; an access is split into the bus words of the
@@ -44,6 +45,7 @@
 #define RUNCORREL_TEST_H
 
 #include "kivo2oci.h"
+#include "runcorrel_board.h"
 
 #include <cstdint>
 #include <functional>
@@ -68,61 +70,6 @@ enum RUNCORREL_ROLE : std::uint32_t
     RUNCORREL_ROLE_ZPDQ = 13,
     RUNCORREL_ROLE_CALIBRATION = 14,
     RUNCORREL_ROLE_ONCHIP = 15
-};
-
-struct RUNCORREL_TIMINGS
-{
-    std::uint64_t access_us = 10;            // each link call that reaches the target
-    std::uint64_t word_us = 1;               // each 32-bit word moved over the link
-    std::uint64_t command_us = 100;          // a monitor command's run time beside its flash waits
-    std::uint64_t loops_per_second = 1000000;  // the processor's wait loops
-};
-
-// What every flash model shares.
-struct RUNCORREL_FLASH_TIMING
-{
-    std::uint64_t program_us = 20;   // one program operation (a bus word, a buffer, a page)
-    std::uint64_t erase_us = 5000;   // one block, sector or page
-    bool never_finishes = false;     // busy for ever from its first program or erase
-};
-
-// A CFI parallel NOR flash: one part of `part_bits` on a bus of the same width, or two x16
-// parts side by side on a 32-bit bus (`paired_x16`).  Sizes are those of one part.
-struct RUNCORREL_CFI
-{
-    int part_bits = 16;                  // 8, 16 or 32
-    bool paired_x16 = false;
-    int command_set = 2;                 // 1 or 2
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> blocks;  // (count, bytes) from the bottom
-    std::uint32_t write_buffer_bytes = 0;  // set 2 buffer programming; 0 = none
-    std::uint32_t manufacturer = 0x01;
-    std::uint32_t device = 0x227E;
-    // Query table by table offset (the letters QRY at 0x10); it answers in query mode, and its
-    // bytes from the primary table address (0x15) hold the extended table.  Empty: the part has
-    // no query mode.  runcorrel_test_cfi_table makes one from the fields above.
-    std::vector<std::uint8_t> query;
-    std::vector<unsigned> locked_blocks;   // set 1: blocks whose lock bit is set at power-up
-    RUNCORREL_FLASH_TIMING timing;
-};
-
-// A serial NOR flash behind either SPI controller.
-struct RUNCORREL_SERIAL_FLASH
-{
-    std::uint32_t identifier = 0x202015;  // answer to 0x9F, first byte highest; 0xFFFFFF = none
-    std::uint8_t signature = 0x14;        // answer to 0xAB
-    std::uint32_t sector_bytes = 65536;
-    std::uint32_t sector_count = 32;
-    RUNCORREL_FLASH_TIMING timing;
-};
-
-// On-chip flash: sectors UFM1, UFM0, CFM2, CFM1, CFM0 laid out in that order from the start of
-// the memory window; a sector of 0 bytes is absent.
-struct RUNCORREL_ONCHIP
-{
-    std::uint32_t sector_bytes[5] = {65536, 65536, 131072, 131072, 131072};
-    std::uint32_t page_bytes = 8192;
-    unsigned read_only = 0;  // bit i: sector i is read-only or hidden (status bit 5 + i)
-    RUNCORREL_FLASH_TIMING timing;
 };
 
 class RUNCORREL_EXPORT RUNCORREL_TARGET_BUILDER

@@ -217,8 +217,10 @@ void KIVO2OCI::close()
     if (!m_link->open)
         return;
     m_link->drop_all();
-    if (m_link->target->holder == m_link)
+    if (m_link->target->holder == m_link) {
         m_link->target->holder = nullptr;
+        runcorrel_close_board(*m_link->target);
+    }
     m_link->open = false;
     m_link->locks = 0;
     m_link->monitor = nullptr;
@@ -248,8 +250,12 @@ int KIVO2OCI::select_custom_monitor(const MONITOR_INFO* monitor)
         RUNCORREL_ASSERT((range & 0xFFF) + (range >> 12) <= monitor->code_words);
     }
     RUNCORREL_TARGET& target = *link.target;
-    std::copy(code.begin(), code.end(), target.ocimem);
-    link.queue(target.transfer_cost(code.size()));
+    // The link loads only what debug memory does not hold already: selecting the current monitor
+    // again, unpatched or patched alike, moves no word when its code is still in place.
+    if (link.monitor != monitor || !std::equal(code.begin(), code.end(), target.ocimem)) {
+        std::copy(code.begin(), code.end(), target.ocimem);
+        link.queue(target.transfer_cost(code.size()));
+    }
     link.log(RUNCORREL_MONITOR_LOAD, 0, monitor->code_words, true, {}, code);
     link.monitor = monitor;
     link.trapped = false;
@@ -282,7 +288,7 @@ int KIVO2OCI::send_command(const std::uint32_t* words, unsigned timeout_ms, unsi
     if (link.trapped)
         return 0;
     RUNCORREL_MONITOR_RUN run{RUNCORREL_MONITOR_RUN::HANG, start};
-    if (target.hanging_commands.erase(number) == 0)
+    if (target.hanging_commands.erase(number) == 0 && (target.hanging_from == 0 || number < target.hanging_from))
         run = runcorrel_run_monitor(target, *link.monitor, words, count - 1, command, start);
     switch (run.outcome) {
     case RUNCORREL_MONITOR_RUN::DONE:
@@ -448,7 +454,18 @@ int KIVO2DEBUG::open_internal(const char*, int& detail, bool shared)
     detail = 0;
     if (link.open)
         return 0;
-    const std::shared_ptr<RUNCORREL_TARGET> target = runcorrel_target();
+    std::shared_ptr<RUNCORREL_TARGET> target = runcorrel_target();
+    // A cable name that the installed target does not answer to may name a board.
+    if (link.has_cable_request &&
+        (!target || !target->board_description.empty() || link.cable_request != target->cable_name)) {
+        const int board = runcorrel_open_board(link.cable_request, target);
+        if (board == 37) {
+            detail = 37;
+            return -10;
+        }
+        if (board != 0)
+            return board;
+    }
     if (!target) {
         detail = 37;
         return -10;

@@ -1,6 +1,8 @@
 // CFI parallel NOR flash: one part on a bus of its own width, or two x16 parts side by side on
 // a 32-bit bus.  Each part decodes its commands from the low byte of its data lines at its own
-// word address (byte offset >> log2 of its bus bytes).
+// word address (byte offset >> log2 of its bus bytes).  The bus is byte-addressed: byte i of a
+// bus word in memory order is data lines 8i to 8i + 7, whatever the processor's byte order, so a
+// part's low byte (its commands, status and query answers) is the first byte of each word.
 //
 // Command set 2: unlock cycles 0xAA and 0x55 decoded on the low 12 - k address bits (k = log2
 // of the part's bytes) against 0xAAAA >> k and 0x5555 >> k; then 0x90 autoselect, 0xA0 word
@@ -39,6 +41,8 @@ public:
             }
         m_blocks.push_back(offset);
         m_locked.assign(m_blocks.size() - 1, false);
+        while (m_word_mask < 0xFFFFFFFFu && (std::uint64_t(m_word_mask) + 1) << m_k < offset)
+            m_word_mask = (m_word_mask << 1) | 1;
         for (unsigned b : config.locked_blocks)
             if (b < m_locked.size())
                 m_locked[b] = true;
@@ -122,9 +126,11 @@ private:
         return relative == 2 && m_config.command_set == 1 && m_locked[b] ? 1 : 0;
     }
 
+    // The part decodes the unlock cycles on its low address lines, as many of them as it has:
+    // a part smaller than the pattern's reach sees the pattern folded into its own words.
     bool unlock_address(std::uint32_t a, std::uint32_t pattern) const
     {
-        const std::uint32_t mask = (1u << (12 - m_k)) - 1;
+        const std::uint32_t mask = ((1u << (12 - m_k)) - 1) & m_word_mask;
         return (a & mask) == ((pattern >> m_k) & mask);
     }
 
@@ -347,6 +353,7 @@ private:
 
     RUNCORREL_CFI m_config;
     unsigned m_k;
+    std::uint32_t m_word_mask = 0;  // the part's word address lines
     std::vector<std::uint64_t> m_blocks;  // block starts, and the size at the end
     std::vector<bool> m_locked;
     MODE m_mode = READ;
@@ -388,7 +395,7 @@ public:
         std::uint32_t value = m_parts[0]->read(a, t);
         if (m_parts.size() == 2)
             value = (value & 0xFFFF) | (m_parts[1]->read(a, t) << 16);
-        runcorrel_disassemble(value, bytes, m_bus, m_target.big_endian);
+        runcorrel_disassemble(value, bytes, m_bus, false);
     }
 
     void write(int, std::uint32_t offset, const std::uint8_t* bytes, const bool* enabled, RUNCORREL_TIME t) override
@@ -398,9 +405,9 @@ public:
         for (unsigned i = 0; i < m_bus; ++i) {
             data[i] = enabled[i] ? bytes[i] : 0;
             if (enabled[i])
-                lanes |= 1u << (m_target.big_endian ? m_bus - 1 - i : i);
+                lanes |= 1u << i;
         }
-        const std::uint32_t value = runcorrel_assemble(data, m_bus, m_target.big_endian);
+        const std::uint32_t value = runcorrel_assemble(data, m_bus, false);
         const std::uint32_t a = offset >> log2_of(m_bus);
         if (m_parts.size() == 2) {
             m_parts[0]->write(a, value & 0xFFFF, lanes & 3, t);
@@ -423,7 +430,7 @@ public:
         const std::uint64_t words = m_parts[0]->size() / (m_parts.size() == 2 ? 2 : m_bus);
         std::vector<std::uint8_t> out(static_cast<std::size_t>(words * m_bus));
         for (std::uint64_t w = 0; w < words; ++w)
-            runcorrel_disassemble(bus_word(w), out.data() + w * m_bus, m_bus, m_target.big_endian);
+            runcorrel_disassemble(bus_word(w), out.data() + w * m_bus, m_bus, false);
         return out;
     }
 
@@ -434,7 +441,7 @@ public:
             image[offset + i] = bytes[i];
         const unsigned half = m_parts.size() == 2 ? 2 : m_bus;
         for (std::uint64_t w = 0; w * m_bus < image.size(); ++w) {
-            const std::uint32_t value = runcorrel_assemble(image.data() + w * m_bus, m_bus, m_target.big_endian);
+            const std::uint32_t value = runcorrel_assemble(image.data() + w * m_bus, m_bus, false);
             for (std::size_t p = 0; p < m_parts.size(); ++p)
                 for (unsigned i = 0; i < half; ++i)
                     m_parts[p]->cells.bytes[w * half + i] = static_cast<std::uint8_t>(value >> (8 * (p * 2 + i)));

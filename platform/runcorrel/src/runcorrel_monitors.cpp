@@ -36,6 +36,24 @@ public:
     {
         return target.store(address, value, bytes, t) ? OK : TRAP;
     }
+    // A flash command or status word as the flash's data lines carry it: its low byte is the
+    // first byte in memory order, whatever the processor's byte order.
+    STEP st_lines(std::uint32_t address, std::uint32_t value, unsigned bytes)
+    {
+        std::uint8_t b[4];
+        runcorrel_disassemble(value, b, bytes, false);
+        std::uint32_t done = 0;
+        return target.access(address, b, bytes, true, t, done) ? OK : TRAP;
+    }
+    STEP ld_lines(std::uint32_t address, unsigned bytes, std::uint32_t& value)
+    {
+        std::uint8_t b[4];
+        std::uint32_t done = 0;
+        if (!target.access(address, b, bytes, false, t, done))
+            return TRAP;
+        value = runcorrel_assemble(b, bytes, false);
+        return OK;
+    }
     // Waits, polling, until the flash behind the address is idle; FAIL when that takes longer
     // than `limit` microseconds (the monitor gives up), HANG when it never will be idle.
     STEP ready(std::uint32_t address, std::uint64_t limit)
@@ -106,9 +124,9 @@ STEP cfi_set2(MONITOR& m, std::uint32_t role, const std::uint32_t* params, unsig
     const std::uint32_t u2 = base + (0x5555u & mask & (0xFFFFu << (log2_bits - 3)));
     const auto failure = [mask](std::uint32_t a) { return 0xFC000000u | (a & mask & 0x3FFFFFFu); };
     const auto unlock = [&]() -> STEP {
-        STEP_OR_RETURN(m.st(base, 0xF0, width));
-        STEP_OR_RETURN(m.st(u1, 0xAA, width));
-        return m.st(u2, 0x55, width);
+        STEP_OR_RETURN(m.st_lines(base, 0xF0, width));
+        STEP_OR_RETURN(m.st_lines(u1, 0xAA, width));
+        return m.st_lines(u2, 0x55, width);
     };
     const auto poll = [&](std::uint32_t a, std::uint8_t expected) -> STEP {
         STEP_OR_RETURN(m.ready(a, UNLIMITED));
@@ -121,10 +139,10 @@ STEP cfi_set2(MONITOR& m, std::uint32_t role, const std::uint32_t* params, unsig
     if (code == 8) {
         for (unsigned attempt = 0; attempt <= RETRIES; ++attempt) {
             STEP_OR_RETURN(unlock());
-            STEP_OR_RETURN(m.st(u1, 0x80, width));
-            STEP_OR_RETURN(m.st(u1, 0xAA, width));
-            STEP_OR_RETURN(m.st(u2, 0x55, width));
-            STEP_OR_RETURN(m.st(address, 0x30, width));
+            STEP_OR_RETURN(m.st_lines(u1, 0x80, width));
+            STEP_OR_RETURN(m.st_lines(u1, 0xAA, width));
+            STEP_OR_RETURN(m.st_lines(u2, 0x55, width));
+            STEP_OR_RETURN(m.st_lines(address, 0x30, width));
             const STEP step = poll(address, 0xFF);
             if (step == OK) {
                 m.result(attempt);
@@ -158,19 +176,19 @@ STEP cfi_set2(MONITOR& m, std::uint32_t role, const std::uint32_t* params, unsig
             retries += attempt > 0 ? 1 : 0;
             STEP_OR_RETURN(unlock());
             if (buffered) {
-                STEP_OR_RETURN(m.st(a, 0x25, width));
-                STEP_OR_RETURN(m.st(a, n / width - 1, width));
+                STEP_OR_RETURN(m.st_lines(a, 0x25, width));
+                STEP_OR_RETURN(m.st_lines(a, n / width - 1, width));
                 for (unsigned k = 0; k < n; k += width)
                     STEP_OR_RETURN(m.st(a + k, m.data(i + k, width, bytes), width));
-                STEP_OR_RETURN(m.st(a, 0x29, width));
+                STEP_OR_RETURN(m.st_lines(a, 0x29, width));
             } else {
-                STEP_OR_RETURN(m.st(u1, 0xA0, width));
+                STEP_OR_RETURN(m.st_lines(u1, 0xA0, width));
                 STEP_OR_RETURN(m.st(a, m.data(i, width, bytes), width));
             }
             step = poll(a, m.byte(i, bytes));
         }
         if (step == FAIL) {
-            m.st(base, 0xF0, width);
+            m.st_lines(base, 0xF0, width);
             m.result(failure(a));
             return OK;
         }
@@ -196,23 +214,23 @@ STEP cfi_set1(MONITOR& m, std::uint32_t role, const std::uint32_t* params, unsig
     const auto wait_ready = [&](std::uint32_t a, std::uint64_t limit) -> STEP {
         STEP_OR_RETURN(m.ready(a, limit));
         std::uint32_t status = 0;
-        STEP_OR_RETURN(m.ld(a, e, status));
+        STEP_OR_RETURN(m.ld_lines(a, e, status));
         if ((status & cmd(0x80)) != cmd(0x80))
             return FAIL;
         if (status & cmd(0x3A)) {
-            STEP_OR_RETURN(m.st(a, cmd(0x50), e));
+            STEP_OR_RETURN(m.st_lines(a, cmd(0x50), e));
             return FAIL;
         }
-        return m.st(a, cmd(0xFF), e);
+        return m.st_lines(a, cmd(0xFF), e);
     };
     const auto unlock = [&](std::uint32_t a) -> STEP {
-        STEP_OR_RETURN(m.st(a, cmd(0x90), e));
+        STEP_OR_RETURN(m.st_lines(a, cmd(0x90), e));
         std::uint32_t lock = 0;
-        STEP_OR_RETURN(m.ld(a + 2 * std::max(e, 2u), e, lock));
+        STEP_OR_RETURN(m.ld_lines(a + 2 * std::max(e, 2u), e, lock));
         if (!(lock & cmd(1)))
-            return m.st(a, cmd(0xFF), e);
-        STEP_OR_RETURN(m.st(a, cmd(0x60), e));
-        STEP_OR_RETURN(m.st(a, cmd(0xD0), e));
+            return m.st_lines(a, cmd(0xFF), e);
+        STEP_OR_RETURN(m.st_lines(a, cmd(0x60), e));
+        STEP_OR_RETURN(m.st_lines(a, cmd(0xD0), e));
         return wait_ready(a, program_limit);
     };
 
@@ -222,8 +240,8 @@ STEP cfi_set1(MONITOR& m, std::uint32_t role, const std::uint32_t* params, unsig
         for (unsigned attempt = 0; attempt <= RETRIES; ++attempt) {
             STEP step = unlock(address);
             if (step == OK) {
-                STEP_OR_RETURN(m.st(address, cmd(0x20), e));
-                STEP_OR_RETURN(m.st(address, cmd(0xD0), e));
+                STEP_OR_RETURN(m.st_lines(address, cmd(0x20), e));
+                STEP_OR_RETURN(m.st_lines(address, cmd(0xD0), e));
                 step = wait_ready(address, erase_limit);
             }
             if (step == OK) {
@@ -260,8 +278,8 @@ STEP cfi_set1(MONITOR& m, std::uint32_t role, const std::uint32_t* params, unsig
         step = FAIL;
         for (unsigned attempt = 0; attempt <= RETRIES && step == FAIL; ++attempt) {
             retries += attempt > 0 ? 1 : 0;
-            STEP_OR_RETURN(m.st(a, cmd(0xFF), e));
-            STEP_OR_RETURN(m.st(a, cmd(0x40), e));
+            STEP_OR_RETURN(m.st_lines(a, cmd(0xFF), e));
+            STEP_OR_RETURN(m.st_lines(a, cmd(0x40), e));
             STEP_OR_RETURN(m.st(a, m.data(i, e, bytes), e));
             step = wait_ready(a, program_limit);
         }

@@ -161,6 +161,7 @@ public:
     unsigned reset_failures = 0;
     unsigned commands_sent = 0;
     std::set<unsigned> hanging_commands;  // by command number
+    unsigned hanging_from = 0;            // every command from this number on hangs (0: none)
     unsigned flash_operations = 0;
     unsigned hook_at = 0;
     std::function<void()> hook;
@@ -168,10 +169,25 @@ public:
     std::vector<std::uint8_t> answer_script;
     std::size_t answer_at = 0;
     unsigned scripted_changes = 0;
+
+    // A board's target (runcorrel_board.h): its files, its flash devices in description order,
+    // and the flash operations when its contents were last saved.
+    std::string board_description;
+    std::string board_contents;
+    std::vector<std::string> board_flashes;
+    unsigned board_saved_operations = 0;
 };
 
 // The installed target (null when none).
 std::shared_ptr<RUNCORREL_TARGET>& runcorrel_target();
+
+// The board a cable name names, loaded with what it kept and installed as the process's target
+// (or the one a session holds now): 0; 37 when the name names no board; -1 (posted) when its
+// files cannot be read.
+int runcorrel_open_board(const std::string& cable, std::shared_ptr<RUNCORREL_TARGET>& opened);
+// Saves the board's flash contents when an operation changed them since they were loaded or
+// last saved; a failure is posted.
+void runcorrel_close_board(RUNCORREL_TARGET& target);
 
 // Models, by kind.
 std::unique_ptr<RUNCORREL_MODEL> runcorrel_make_ram(RUNCORREL_TARGET& target, std::uint32_t bytes);

@@ -519,6 +519,12 @@ int FLASHPROG_CFI::identify()
     apply_cfi_override(before);
     write_command(0, 0xF0, 3);
     write_command(0, 0xFF, 3);
+    // A byte reaches the first of two parts side by side only: the second takes the commands
+    // in a 32-bit access, which carries them in both halves.
+    if (kivo2_paired_x16()) {
+        write_command(0, 0xF0, 5);
+        write_command(0, 0xFF, 5);
+    }
 
     if (m_data_width == 0 || !interpret_cfi_table() || m_algorithm == 0xFFFFFFFF) {
         std::fflush(stdout);

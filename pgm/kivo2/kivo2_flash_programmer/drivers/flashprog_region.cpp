@@ -91,6 +91,7 @@ private:
     void build_block_list(std::uint32_t erase_start, std::uint32_t erase_length);
     void classify();
     bool compare_segments(FLASH_BLOCK& block);
+    bool reads_blank(const FLASH_BLOCK& block);
     bool preserve_contents();
     int erase();
     int program(std::uint64_t original_bytes);
@@ -102,6 +103,7 @@ private:
     char m_end_char;
     std::vector<FLASH_BLOCK> m_blocks;
     std::uint64_t m_bytes_read = 0;
+    bool m_blank_unknown = false;  // no checksums: whether a block is blank is read from it
     bool m_erased_any = false;
     bool m_programmed_any = false;
 };
@@ -278,6 +280,20 @@ bool REGION_PROGRAMMER::compare_segments(FLASH_BLOCK& block)
     return equal;
 }
 
+// Whether the block reads as erased (every byte 0xFF); a short read is not.
+bool REGION_PROGRAMMER::reads_blank(const FLASH_BLOCK& block)
+{
+    std::uint8_t buffer[FLASHPROG_REGION_PIECE];
+    for (std::uint64_t at = 0; at < block.size && !kivo2_user_stop(); at += FLASHPROG_REGION_PIECE) {
+        const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::uint64_t>(FLASHPROG_REGION_PIECE, block.size - at));
+        const int got = m_driver->read(block.offset + static_cast<std::uint32_t>(at), buffer, n);
+        m_bytes_read += got > 0 ? static_cast<std::uint32_t>(got) : 0;
+        if (got != static_cast<int>(n) || std::any_of(buffer, buffer + n, [](std::uint8_t b) { return b != 0xFF; }))
+            return false;
+    }
+    return !kivo2_user_stop();
+}
+
 void REGION_PROGRAMMER::classify()
 {
     for (FLASH_BLOCK& block : m_blocks) {
@@ -285,6 +301,8 @@ void REGION_PROGRAMMER::classify()
             return;
         if (block.segments.empty()) {
             block.needs_program = false;
+            if (m_blank_unknown && !block.blank)
+                block.blank = reads_blank(block);
             block.needs_erase = !block.blank;
             KIVO2_PROGRAMMER_ENGINE::print_debug_msg("%08X      : %s", block.offset,
                                                      block.needs_erase ? "Needs erasing" : "Already erased");
@@ -546,7 +564,8 @@ int REGION_PROGRAMMER::run(std::uint32_t erase_start, std::uint32_t erase_length
 
     const CLOCK::time_point start = CLOCK::now();
     info("              : %-40s%c", "Checksumming existing contents", m_end_char);
-    if (!m_driver->can_checksum() || m_driver->checksum_blocks(m_blocks) != 0)
+    m_blank_unknown = !m_driver->can_checksum() || m_driver->checksum_blocks(m_blocks) != 0;
+    if (m_blank_unknown)
         for (FLASH_BLOCK& block : m_blocks) {
             block.contents_match = true;
             block.blank = false;

@@ -39,13 +39,14 @@ std::uint32_t bus_bytes(const KIVO2FLASH* session)
     return session->m_data_width >= 3 && session->m_data_width <= 5 ? 1u << (session->m_data_width - 3) : 1;
 }
 
-// Writes the value as an access of `bytes` bytes in the processor's byte order.
+// A CFI command, status or count as an access of `bytes` bytes on the flash's data lines: the
+// bus is byte-addressed, so the lines' low byte is the access's first byte in memory order,
+// whatever the processor's byte order (the probe and the autoselect codes read it there too).
 bool write_value(KIVO2FLASH* session, std::uint32_t address, std::uint32_t value, std::uint32_t bytes)
 {
     std::uint8_t b[4] = {};
-    const bool big = session->get_big_endian();
     for (std::uint32_t i = 0; i < bytes; ++i)
-        b[big ? bytes - 1 - i : i] = static_cast<std::uint8_t>(value >> (8 * i));
+        b[i] = static_cast<std::uint8_t>(value >> (8 * i));
     return traced_write(session, address, b, bytes) == 0;
 }
 
@@ -54,10 +55,9 @@ bool read_value(KIVO2FLASH* session, std::uint32_t address, std::uint32_t& value
     std::uint8_t b[4] = {};
     if (traced_read(session, address, b, bytes) != 0)
         return false;
-    const bool big = session->get_big_endian();
     value = 0;
     for (std::uint32_t i = 0; i < bytes; ++i)
-        value |= std::uint32_t(b[big ? bytes - 1 - i : i]) << (8 * i);
+        value |= std::uint32_t(b[i]) << (8 * i);
     return true;
 }
 

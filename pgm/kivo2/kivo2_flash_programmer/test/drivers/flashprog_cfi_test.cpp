@@ -63,12 +63,12 @@ protected:
         runcorrel_test_reset();
     }
     void build(const RUNCORREL_CFI& flash, int width = 0, bool single_access = false, bool dual_die = false,
-               std::uint32_t failing = 0)
+               std::uint32_t failing = 0, bool big_endian = false)
     {
         driver.reset();
         session.reset();
         RUNCORREL_TARGET_BUILDER builder;
-        builder.ram("ram", TEST_RAM_BASE, 0x10000).cfi("flash", TEST_FLASH_BASE, flash);
+        builder.processor(big_endian, 5, 0).ram("ram", TEST_RAM_BASE, 0x10000).cfi("flash", TEST_FLASH_BASE, flash);
         if (failing != 0)
             builder.failing_address(failing);
         builder.install();
@@ -325,6 +325,72 @@ TEST_F(FlashprogCfi, MonitorsAndSingleAccessesProgramTheSameContents)
             EXPECT_NE(driver->verify(0x1F00, data.data(), static_cast<std::uint32_t>(data.size())), 0);
         }
         EXPECT_EQ(contents[0], contents[1]);
+    }
+}
+
+// A big-endian processor reaches the same flash lines as a little-endian one (the bus is
+// byte-addressed), and a part smaller than the unlock pattern's reach decodes it folded into its
+// own address lines.
+TEST_F(FlashprogCfi, BigEndianProcessorsAndSmallPartsProgram)
+{
+    struct ROW
+    {
+        const char* trace;
+        RUNCORREL_CFI flash;
+        bool big_endian;
+        std::uint32_t at;
+        std::uint32_t length;
+    };
+    const ROW rows[] = {
+        {"2 KiB 8-bit set 2", part(8, 2, {{2, 1024}}), false, 0x10, 0x7E0},
+        {"2 KiB 16-bit set 2", part(16, 2, {{2, 1024}}), false, 0, 0x800},
+        {"big-endian, 8-bit set 2", part(8, 2, {{8, 8192}, {7, 65536}}), true, 0x1F00, 0x2400},
+        {"big-endian, 16-bit set 2", part(16, 2, {{8, 8192}, {7, 65536}}), true, 0x1F00, 0x2400},
+        {"big-endian, 16-bit set 2 buffer programming", part(16, 2, {{8, 8192}, {7, 65536}}, 32), true, 0x1F00,
+         0x2400},
+        {"big-endian, 32-bit set 2", part(32, 2, {{8, 8192}, {7, 65536}}), true, 0x1F00, 0x2400},
+        {"big-endian, 32-bit set 1", part(32, 1, {{8, 8192}, {7, 65536}}), true, 0x1F00, 0x2400},
+        {"big-endian, paired set 1", paired_part({{8, 8192}, {7, 65536}}), true, 0x1F00, 0x2400},
+        {"1 KiB 32-bit set 2, big-endian", part(32, 2, {{1, 1024}}), true, 0, 0x400},
+    };
+    for (const ROW& row : rows) {
+        SCOPED_TRACE(row.trace);
+        std::vector<std::uint8_t> data(row.length);
+        for (std::size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<std::uint8_t>(i * 13 + 5);
+        for (bool single : {false, true}) {
+            SCOPED_TRACE(single ? "single accesses" : "monitor");
+            build(row.flash, 0, single, false, 0, row.big_endian);
+            std::string printed;
+            ASSERT_EQ(identify(printed), 0) << printed;
+            MEMAREA image;
+            image.insert_data(row.at, data.data(), row.length);
+            EXPECT_EQ(program_region(driver.get(), 0, 0, &image, true), 0);
+            const std::vector<std::uint8_t> contents = runcorrel_test_contents("flash");
+            ASSERT_GE(contents.size(), row.at + data.size());
+            EXPECT_TRUE(std::equal(data.begin(), data.end(), contents.begin() + row.at));
+            EXPECT_EQ(driver->verify(row.at, data.data(), row.length), 0);
+        }
+    }
+}
+
+// After identify every part is back in read mode: a read (the read-back path, which runs no
+// monitor) gives the array, on each bus.
+TEST_F(FlashprogCfi, IdentifyLeavesEveryPartReadingItsArray)
+{
+    std::vector<std::uint8_t> data(64);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<std::uint8_t>(0x30 + i);
+    for (const RUNCORREL_CFI& flash : {part(8, 2, {{8, 65536}}), part(16, 1, {{8, 65536}}), part(32, 2, {{8, 65536}}),
+                                       paired_part({{8, 65536}})}) {
+        SCOPED_TRACE(flash.paired_x16 ? 0 : flash.part_bits);
+        build(flash);
+        runcorrel_test_fill("flash", 0, data);
+        std::string printed;
+        ASSERT_EQ(identify(printed), 0) << printed;
+        std::vector<std::uint8_t> back(data.size());
+        ASSERT_EQ(driver->read(0, back.data(), static_cast<std::uint32_t>(back.size())), int(back.size()));
+        EXPECT_EQ(back, data);
     }
 }
 

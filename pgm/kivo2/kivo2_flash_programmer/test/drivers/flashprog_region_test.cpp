@@ -205,6 +205,23 @@ TEST_F(FlashprogRegionNoChecksums, ReadsBackAndNeverClaimsAVerify)
     EXPECT_TRUE(has_line(captured(MSG_TEST_INFO), "Did not attempt to verify device contents\n"));
 }
 
+// Without checksums a block that is only to be erased is read first: one that reads blank is
+// left alone, so a second run erases nothing.
+TEST_F(FlashprogRegionNoChecksums, ErasesOnlyBlocksThatDoNotReadBlank)
+{
+    runcorrel_test_fill("flash", 8192 + 100, region_pattern(16, 5));
+    add(0, std::vector<std::uint8_t>(2 * 8192, 0xFF));  // blocks 0 and 1 to hold erased bytes
+    const unsigned before = runcorrel_test_flash_operations();
+    EXPECT_EQ(program_region(driver.get(), 0, 3 * 8192, &image, true), 0);  // and block 2 to be erased
+    EXPECT_EQ(runcorrel_test_flash_operations() - before, 1u) << "only block 1 held data";
+    EXPECT_EQ(device(0, 3 * 8192), std::vector<std::uint8_t>(3 * 8192, 0xFF));
+
+    msg_test_clear_messages();
+    EXPECT_EQ(program_region(driver.get(), 0, 3 * 8192, &image, true), 0);
+    EXPECT_EQ(runcorrel_test_flash_operations() - before, 1u);
+    EXPECT_TRUE(has_line(captured(MSG_TEST_INFO), "Erase not required"));
+}
+
 TEST_F(FlashprogRegion, EraseFailurePassesItsValueOn)
 {
     runcorrel_test_fill("flash", 8192, region_pattern(8192, 3));

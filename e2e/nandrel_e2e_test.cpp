@@ -1,0 +1,552 @@
+// The flash programmer end to end, as a caller runs it: the options a user types turned into
+// one call of the engine's argument parser, the input files read, execute on a simulated board
+// that the cable name chooses.  The images are the programming library's own (a POF of a
+// serial configuration device or of an FPGA's on-chip flash, as HEX, turned into an S-record by
+// srec_cat), the flash read back through the engine and compared with the image's bytes at
+// their addresses.  Nothing but the exported headers, the shared libraries and the data files
+// of the build's default places (the committed boards among them); every file stays in
+// e2e/out/nandrel_<case>/ of the build folder.
+#include "e2e_support.h"
+
+#include "kivo2_programmer_engine.h"
+#include "memarea.h"
+#include "msg_test.h"
+#include "pgm_chain_element.h"
+#include "pgm_pcf_container.h"
+#include "pgmio_bitfield.h"
+#include "pgmio_ccf.h"
+#include "pgmio_f2p.h"
+#include "pgmio_options.h"
+#include "pgmio_pcf_info_export.h"
+#include "pgmio_pofio.h"
+#include "runcorrel_test.h"
+#include "zur_uroice.h"
+#include "zur_uroice_index.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+const char* const SREC_CAT = "/usr/bin/srec_cat";
+
+// The case's folder, beside the other end-to-end cases.
+std::string nandrel_case_folder(const std::string& name)
+{
+    return case_folder("nandrel_" + name);
+}
+
+void write_text(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The front end: a command line of the flash programmer, as a user types it, handed to the
+// engine in one call of its argument parser; the files named without an option are its input.
+struct RUN
+{
+    int result = -1;
+    std::string messages;  // every line the run posted, one a line, then what it printed
+};
+
+RUN program(const std::vector<std::string>& command_line)
+{
+    MSG_TEST_CAPTURE capture;
+    const char* cable = nullptr;
+    std::string cable_text, read_file, override_file;
+    unsigned long base = 0xFFFFFFFFul, csr = 0xFFFFFFFFul, erase_start = 0, erase_length = 0, read_start = 0,
+                  read_length = 0;
+    int device = -1, instance = -1, width = 0;
+    bool zpds = false, onchip = false, zpdq = false, erase_all = false, do_program = false, verify = false,
+         preserve = true, go = false, debug = false;
+    std::vector<std::string> inputs;
+    for (const std::string& argument : command_line)
+    {
+        const std::size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        const std::string value = equals == std::string::npos ? std::string() : argument.substr(equals + 1);
+        const auto number = [&](unsigned long& out) {
+            int decoded = 0;
+            EXPECT_TRUE(KIVO2_PROGRAMMER_ENGINE::decode_int_option(decoded, value.c_str(), 0, 0x7FFFFFFF)) << argument;
+            out = static_cast<unsigned long>(decoded);
+        };
+        const auto small = [&](int& out, int min, int max) {
+            EXPECT_TRUE(KIVO2_PROGRAMMER_ENGINE::decode_int_option(out, value.c_str(), min, max)) << argument;
+        };
+        if (name == "--cable")
+            cable_text = value, cable = cable_text.c_str();
+        else if (name == "--base")
+            number(base);
+        else if (name == "--csr")
+            number(csr);
+        else if (name == "--device")
+            small(device, 1, 255);
+        else if (name == "--instance")
+            small(instance, 0, 255);
+        else if (name == "--width")
+            small(width, 0, 32);
+        else if (name == "--zpds")
+            zpds = true;
+        else if (name == "--onchip")
+            onchip = true;
+        else if (name == "--zpdq")
+            zpdq = true;
+        else if (name == "--erase")
+            EXPECT_TRUE(KIVO2_PROGRAMMER_ENGINE::decode_range(erase_start, erase_length, value.c_str())) << argument;
+        else if (name == "--erase-all")
+            erase_all = true;
+        else if (name == "--program")
+            do_program = true;
+        else if (name == "--verify")
+            verify = true;
+        else if (name == "--no-keep-previous")
+            preserve = false;
+        else if (name == "--go")
+            go = true;
+        else if (name == "--debug")
+            debug = true;
+        else if (name == "--read")
+            read_file = value;
+        else if (name == "--read-area")
+            EXPECT_TRUE(KIVO2_PROGRAMMER_ENGINE::decode_range(read_start, read_length, value.c_str())) << argument;
+        else if (name == "--override")
+            override_file = value;
+        else if (name.compare(0, 2, "--") == 0)
+            ADD_FAILURE() << "unknown option " << argument;
+        else
+            inputs.push_back(argument);
+    }
+    KIVO2_PROGRAMMER_ENGINE engine;
+    engine.arguments_parser(cable, read_file.empty() ? nullptr : read_file.c_str(),
+                            override_file.empty() ? nullptr : override_file.c_str(), base, csr, erase_start,
+                            erase_length, read_start, read_length, 0xFFFFFFFFul, 0, 0, device, instance, width, false,
+                            zpds, onchip, zpdq, false, false, erase_all, do_program, verify, preserve, go, false, false,
+                            false, false, false, debug, false, false, false);
+    RUN out;
+    out.result = 0;
+    ::testing::internal::CaptureStdout();
+    for (const std::string& input : inputs)
+        if ((out.result = engine.process_file_input(input.c_str())) != 0)
+            break;
+    if (out.result == 0)
+        out.result = engine.execute();
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    out.messages = joined(capture.messages()) + printed;
+    return out;
+}
+
+bool has(const RUN& run, const std::string& line)
+{
+    return run.messages.find(line) != std::string::npos;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The programming library's images.
+
+// A setup of one chain element read from `file`, writing `output`; null (the failure recorded)
+// when the element cannot be made.
+std::unique_ptr<PGMIO_CCF> setup_of(const std::string& folder, const std::string& file, const std::string& output,
+                                    const std::string& device, PGMIO_FILE_OPTIONS& options, int scheme)
+{
+    auto setup = std::make_unique<PGMIO_CCF>(FIO_PATH(output), device, &options, 1, 1);
+    auto* element = new PGM_CHAIN_ELEMENT();
+    element->set_path(FIO_PATH(file));
+    FIO_PATH search(folder);
+    if (!PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(scheme), false,
+                                                 false))
+    {
+        delete element;
+        ADD_FAILURE() << "no chain element of " << file;
+        return nullptr;
+    }
+    setup->add_chain_element(element, 0xFFFFFFFFu, 0, 0);
+    setup->set_page_number(0, 0);
+    setup->set_page_user_name("Page_0", 0);
+    return setup;
+}
+
+// An image for the engine: its S-record file, and the bytes it puts at `address` of the flash.
+struct IMAGE
+{
+    std::string srec;
+    std::uint32_t address = 0;
+    std::string bytes;
+};
+
+// The HEX that the library wrote, from its address `hex_from` on, as the engine's S-record input
+// and as the reference bytes, both by srec_cat, moved to the flash's offset `flash_offset`.
+bool from_hex(const std::string& folder, const std::string& hex, std::uint32_t hex_from, std::uint32_t flash_offset,
+              IMAGE& image)
+{
+    char from[16], shift[24], down[16];
+    std::snprintf(from, sizeof from, "0x%X", hex_from);
+    const long long by = static_cast<long long>(flash_offset) - static_cast<long long>(hex_from);
+    std::snprintf(shift, sizeof shift, "%s0x%llX", by < 0 ? "-" : "", static_cast<unsigned long long>(by < 0 ? -by : by));
+    std::snprintf(down, sizeof down, "-0x%X", hex_from);
+    image.srec = folder + "/image.srec";
+    image.address = flash_offset;
+    EXPECT_EQ(run({SREC_CAT, hex, "-I", "-crop", from, "0xFFFFFFFF", "-offset", shift, "-o", image.srec, "-Motorola",
+                   "-Output_Block_Size", "32"}),
+              0);
+    EXPECT_EQ(run({SREC_CAT, hex, "-I", "-crop", from, "0xFFFFFFFF", "-offset", down, "-o", folder + "/image.bin",
+                   "-Binary"}),
+              0);
+    image.bytes = read_bytes(folder + "/image.bin");
+    return !image.bytes.empty() && fs::exists(image.srec);
+}
+
+// The POF of a serial configuration device (active serial) configuring a design of TK2ZVST25,
+// written as HEX from `hex_address` by a setup of the POF alone.
+bool serial_configuration_image(const std::string& folder, const char* configuration_device,
+                                std::uint32_t hex_address, IMAGE& image)
+{
+    MSG_TEST_CAPTURE capture;
+    const ZUR_UROICE* fpga = ZUR_UROICE_INDEX::lookup_device("TK2ZVST25");
+    if (fpga == nullptr || constant_set(*fpga) == nullptr)
+        return ADD_FAILURE() << "no TK2ZVST25 in the catalogue", false;
+    const std::unique_ptr<PGMIO_BITFIELD> compiled = compiled_image(*constant_set(*fpga), 0x5EED0119u);
+    const std::string sof = folder + "/design.sof";
+    if (!PGMIO_POFIO(fpga, "sof").write_pof_file(FIO_PATH(sof), compiled.get(), fpga->get_name(), nullptr, nullptr,
+                                                 nullptr, nullptr, 0, false, false, 0))
+        return ADD_FAILURE() << joined(capture.messages()), false;
+
+    PGMIO_FILE_OPTIONS options;
+    options.set_mode(PGMIO_CONFIG_SCHEME(7));
+    options.set_create_pof_file(true);
+    options.set_configuration_eprom(configuration_device);
+    std::unique_ptr<PGMIO_CCF> setup = setup_of(folder, sof, folder + "/design.pof", "NONE", options, 0);
+    if (!setup)
+        return false;
+    setup->set_device(configuration_device);
+    if (!PGMIO_F2P::convert_sram_files(*setup))
+        return ADD_FAILURE() << joined(capture.messages()), false;
+
+    PGMIO_FILE_OPTIONS hex_options;
+    hex_options.set_mode(PGMIO_CONFIG_SCHEME(7));
+    hex_options.set_hex_start_address(hex_address);
+    hex_options.set_hex_address_count_up(true);
+    std::unique_ptr<PGMIO_CCF> hex_setup =
+        setup_of(folder, folder + "/design.pof", folder + "/design_pof.hex", configuration_device, hex_options, 7);
+    if (!hex_setup)
+        return false;
+    hex_setup->set_passive_prog_mode(PGMIO_CONFIG_SCHEME(7));
+    hex_setup->set_pof_hex(true);
+    if (!PGMIO_F2P::convert_sram_files(*hex_setup))
+        return ADD_FAILURE() << joined(capture.messages()), false;
+    return from_hex(folder, folder + "/design_pof.hex", hex_address, hex_address, image);
+}
+
+// The POF of TK3QX8DA's on-chip flash (internal configuration) with user flash data, as HEX; its
+// sectors from UFM1 on, where the flash's memory window starts.
+bool onchip_image(const std::string& folder, IMAGE& image)
+{
+    MSG_TEST_CAPTURE capture;
+    const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device("TK3QX8DA");
+    const std::vector<PGMIO_PCF_FILE_INFO*>* sets = device ? constant_sets(*device) : nullptr;
+    if (sets == nullptr || sets->size() != 2 || (*sets)[1]->get_internal_flash_constants() == nullptr)
+        return ADD_FAILURE() << "no on-chip flash constants of TK3QX8DA", false;
+    unsigned ufm1 = 0, ufm0 = 0, ufm1_address = 0, address = 0;
+    (*sets)[1]->get_internal_flash_constants()->get_block_info(1, ufm1, ufm1_address);
+    (*sets)[1]->get_internal_flash_constants()->get_block_info(2, ufm0, address);
+    const std::uint32_t user_bits = ufm1 + ufm0;
+    const std::unique_ptr<PGMIO_BITFIELD> plain = compiled_image(*sets->front(), 0x5EED0119u);
+    auto compiled = std::make_unique<PGMIO_BITFIELD>("e2e", plain->get_bit_size(), false, 0, false, user_bits, false,
+                                                     sets->front()->get_n_options_bits());
+    std::copy(plain->get_base_address(), plain->get_base_address() + plain->get_byte_size(),
+              compiled->get_base_address());
+    unsigned char* user = compiled->get_unvm_base_address();
+    for (std::uint32_t i = 0; i < user_bits / 8; ++i)
+        user[i] = static_cast<unsigned char>(i * 7 + i / 251);
+    compiled->set_unvm_available_bit_size(user_bits);
+    compiled->set_prog_mode(PGMIO_CONFIG_SCHEME(15));
+    compiled->set_jtag_user_code(0x0C0FFEE0u);
+    compiled->set_option_reg(0x100u);
+    const std::string sof = folder + "/design.sof";
+    if (!PGMIO_POFIO(device, "sof").write_pof_file(FIO_PATH(sof), compiled.get(), device->get_name(), nullptr, nullptr,
+                                                   nullptr, nullptr, 0, false, false, 0))
+        return ADD_FAILURE() << joined(capture.messages()), false;
+
+    PGMIO_FILE_OPTIONS options;
+    options.set_mode(PGMIO_CONFIG_SCHEME(14));
+    options.set_create_pof_file(true);
+    options.set_configuration_eprom(device->get_name());
+    std::unique_ptr<PGMIO_CCF> setup = setup_of(folder, sof, folder + "/design.pof", device->get_name(), options, 14);
+    if (!setup)
+        return false;
+    setup->set_internal_configuration_option(options.get_internal_configuration_option());
+    if (!PGMIO_F2P::convert_sram_files(*setup))
+        return ADD_FAILURE() << joined(capture.messages()), false;
+
+    PGMIO_FILE_OPTIONS hex_options;
+    hex_options.set_hex_address_count_up(true);
+    std::unique_ptr<PGMIO_CCF> hex_setup =
+        setup_of(folder, folder + "/design.pof", folder + "/design_pof.hex", device->get_name(), hex_options, 14);
+    if (!hex_setup)
+        return false;
+    hex_setup->set_pof_hex(true);
+    if (!PGMIO_F2P::convert_sram_files(*hex_setup))
+        return ADD_FAILURE() << joined(capture.messages()), false;
+    return from_hex(folder, folder + "/design_pof.hex", ufm1_address, 0, image);
+}
+
+// A data file for a parallel flash: a program's bytes from offset 0x100, written as the
+// debug link's S-record file.
+bool data_image(const std::string& folder, std::uint32_t bytes, IMAGE& image)
+{
+    image.address = 0x100;
+    image.bytes.resize(bytes);
+    std::uint32_t x = 0x119u;
+    for (char& c : image.bytes)
+    {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 16);
+    }
+    MEMAREA area;
+    area.insert_data(image.address, image.bytes.data(), bytes);
+    image.srec = folder + "/image.srec";
+    return area.write_file(image.srec.c_str()) == 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The committed boards and how a user addresses their flash.
+struct BOARD
+{
+    const char* name;
+    std::vector<std::string> flash;  // the kind switch, --base and --csr
+    std::uint32_t device_size;
+    enum
+    {
+        DATA,
+        ZPDS64_POF,
+        ZPDS64_POF_HIGH,  // a ZPDS64's POF from 16 MiB up: 4-byte addresses
+        ZPDS64_POF_ON_ZPDQ,
+        ONCHIP_POF
+    } image;
+    // The same board with a flash identifier that the override data does not describe: the
+    // description's changed lines, the override file's text, and the line the run posts.
+    std::vector<std::pair<std::string, std::string>> foreign_flash;
+    const char* override_text;
+    const char* not_identified;
+    // What a run on a cable that stops answering ends with: the failed step's result and line.
+    int timed_out_result;
+    const char* timed_out_line;
+};
+
+void PrintTo(const BOARD& board, std::ostream* out)
+{
+    *out << board.name;
+}
+
+const BOARD k_boards[] = {
+    {"kivo2_cfi_x8", {"--base=0x01000000"}, 0x80000, BOARD::DATA,
+     {{"device = 0x22C4", "device = 0x22C5\nquery = no"}}, "[FLASH-01-C4]\nCFI[0x27]=0x13\n",
+     "No CFI table found at address 0x01000000", 4, "Program failed"},
+    {"kivo2_cfi_x16", {"--base=0x01000000"}, 0x100000, BOARD::DATA,
+     {{"device = 0x227E", "device = 0x2201\nquery = no"}}, "[FLASH-0001-227E]\nCFI[0x27]=0x14\n",
+     "No CFI table found at address 0x01000000", 4, "Program failed"},
+    {"kivo2_cfi_paired", {"--base=0x01000000"}, 0x200000, BOARD::DATA,
+     {{"device = 0x8918", "device = 0x8919\nquery = no"}}, "[FLASH-00890089-89188918]\nCFI[0x27]=0x14\n",
+     "No CFI table found at address 0x01000000", 4, "Program failed"},
+    {"kivo2_zpds16", {"--zpds", "--base=0x00030000"}, 0x1000000, BOARD::ZPDS64_POF,
+     {{"identifier = 0x20BA18", "identifier = 0xC22018"}}, "[ZPDS-20BA18]\nsector_size=65536\nsector_count=256\n",
+     "No ZPDS layout data - looking for section [ZPDS-C22018]", -1, "Erase failed at offset"},
+    {"kivo2_zpds32", {"--zpds", "--base=0x00030000"}, 0x2000000, BOARD::ZPDS64_POF_HIGH,
+     {{"identifier = 0x20BA19", "identifier = 0xC22019"}}, "[ZPDS-20BA19]\nsector_size=65536\nsector_count=512\n",
+     "No ZPDS layout data - looking for section [ZPDS-C22019]", -1, "Erase failed at offset"},
+    {"kivo2_zpdq", {"--zpdq", "--base=0x04000000", "--csr=0x00030000"}, 0x800000, BOARD::ZPDS64_POF_ON_ZPDQ,
+     {{"identifier = 0x20BB17", "identifier = 0x20BB37"}}, "[ZPDQ-17]\nsector_count=128\n",
+     "No ZPDQ layout data - looking for section [ZPDQ-37]", 4, "Program failed"},
+    {"kivo2_onchip", {"--onchip", "--base=0x00100000", "--csr=0x00030000"}, 901120, BOARD::ONCHIP_POF,
+     {{"chain = 0x002B00DD", "chain = 0x0FFFF0FF"}}, "", "Failed to identify device", 1,
+     "Erase failed at offset"},
+};
+
+class E2eFlashProgrammer : public ::testing::TestWithParam<BOARD>
+{
+protected:
+    // The case's folder with its own copy of the committed board (so that what it programs
+    // stays with the case), and the image for the board's flash.
+    bool start(const std::string& case_name)
+    {
+        if (::access(SREC_CAT, X_OK) != 0)
+        {
+            std::printf("srec_cat not found: the images cannot be made\n");
+            return false;
+        }
+        const BOARD& board = GetParam();
+        folder = nandrel_case_folder(std::string(board.name) + "_" + case_name);
+        committed = read_bytes(std::string(E2E_BOARD_DIR) + "/" + board.name + ".board");
+        EXPECT_FALSE(committed.empty()) << "the build did not place board " << board.name;
+        description = folder + "/" + board.name + ".board";
+        write_text(description, committed);
+        bool made = false;
+        switch (board.image)
+        {
+        case BOARD::DATA: made = data_image(folder, board.device_size / 2 + 0x1234, image); break;
+        case BOARD::ZPDS64_POF: made = serial_configuration_image(folder, "ZPDS64", 0, image); break;
+        case BOARD::ZPDS64_POF_HIGH: made = serial_configuration_image(folder, "ZPDS64", 0x1000000, image); break;
+        case BOARD::ZPDS64_POF_ON_ZPDQ: made = serial_configuration_image(folder, "ZPDS64", 0, image); break;
+        case BOARD::ONCHIP_POF: made = onchip_image(folder, image); break;
+        }
+        EXPECT_TRUE(made);
+        return made && !HasFailure();
+    }
+
+    // A command line on this case's copy of the board: the flash's switches, then `more`.
+    std::vector<std::string> command(const std::vector<std::string>& more) const
+    {
+        std::vector<std::string> line = {"--cable=" + description};
+        line.insert(line.end(), GetParam().flash.begin(), GetParam().flash.end());
+        line.insert(line.end(), more.begin(), more.end());
+        return line;
+    }
+
+    // The board's description with `fault` added to its [board] section.
+    void describe(const std::string& fault)
+    {
+        std::string text = committed;
+        text.insert(text.find("[board]\n") + 8, fault);
+        write_text(description, text);
+    }
+
+    // The whole flash read back through the engine, compared with the image at its address.
+    void expect_flash_holds_image()
+    {
+        const std::string back = folder + "/read_back.srec";
+        const RUN read = program(command({"--read=" + back}));
+        ASSERT_EQ(read.result, 0) << read.messages;
+        MEMAREA area;
+        ASSERT_EQ(area.read_file(back.c_str()), 0);
+        std::string flash;
+        for (const MEMAREA::RUN& r : area)
+        {
+            ASSERT_EQ(r.get_address(), flash.size()) << "the read-back file has a gap";
+            flash.append(reinterpret_cast<const char*>(r.get_data()), r.get_length());
+        }
+        ASSERT_EQ(flash.size(), GetParam().device_size);
+        ASSERT_LE(image.address + image.bytes.size(), flash.size());
+        EXPECT_TRUE(flash.compare(image.address, image.bytes.size(), image.bytes) == 0)
+            << "the flash does not hold the image at 0x" << std::hex << image.address;
+    }
+
+    std::string folder, committed, description;
+    IMAGE image;
+};
+
+// The image programmed and verified, read back whole; a second run finds nothing to change and
+// touches no block; the board keeps what was programmed in its contents file.
+TEST_P(E2eFlashProgrammer, ProgramsVerifiesReadsBackAndSkipsWhatIsDone)
+{
+    if (!start("program"))
+        return;
+    const RUN first = program(command({"--program", "--verify", image.srec}));
+    ASSERT_EQ(first.result, 0) << first.messages;
+    EXPECT_TRUE(has(first, "Using cable \"" + description + "\", device 1, instance 0x00")) << first.messages;
+    EXPECT_TRUE(has(first, "Device contents checksummed OK") || has(first, "Verified ")) << first.messages;
+    EXPECT_TRUE(fs::exists(folder + "/" + GetParam().name + ".contents"));
+    expect_flash_holds_image();
+
+    const RUN second = program(command({"--device=1", "--program", "--verify", image.srec}));
+    ASSERT_EQ(second.result, 0) << second.messages;
+    EXPECT_TRUE(has(second, "Erase not required")) << second.messages;
+    EXPECT_TRUE(has(second, "No change to device contents")) << second.messages;
+    EXPECT_EQ(runcorrel_test_flash_operations(), 0u) << "the second run erased or programmed";
+
+    // With the whole flash to erase, the blocks that already hold their bytes stay as they are.
+    const RUN again = program(command({"--erase-all", "--program", "--verify", image.srec}));
+    ASSERT_EQ(again.result, 0) << again.messages;
+    expect_flash_holds_image();
+}
+
+// Runs that fail, each with its line and code, and then a complete run: the flash holds the
+// whole image, also where the stopped run left it half done.
+TEST_P(E2eFlashProgrammer, FailuresThenACompleteRun)
+{
+    if (!start("failures"))
+        return;
+    const BOARD& board = GetParam();
+    char size_line[96];
+    std::snprintf(size_line, sizeof size_line, "Input file is too large to fit (device size = 0x%X)", board.device_size);
+
+    // An image one byte larger than the flash.
+    {
+        MEMAREA big;
+        const std::string bytes(board.device_size + 1, '\x5A');
+        big.insert_data(0, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        ASSERT_EQ(big.write_file((folder + "/too_large.srec").c_str()), 0);
+        const RUN run = program(command({"--program", folder + "/too_large.srec"}));
+        EXPECT_EQ(run.result, 8) << run.messages;
+        EXPECT_TRUE(has(run, size_line)) << run.messages;
+    }
+    // A file for the flash after this one in the processor's address space.
+    {
+        MEMAREA other;
+        other.insert_data(board.device_size, image.bytes.data(), 0x100);
+        ASSERT_EQ(other.write_file((folder + "/other_flash.srec").c_str()), 0);
+        const RUN run = program(command({"--program", "--verify", folder + "/other_flash.srec"}));
+        EXPECT_EQ(run.result, 8) << run.messages;
+        EXPECT_TRUE(has(run, size_line)) << run.messages;
+    }
+    // A flash whose identifier the override data does not describe.
+    {
+        std::string text = committed;
+        for (const auto& [from, to] : board.foreign_flash)
+            text.replace(text.find(from), from.size(), to);
+        write_text(description, text);
+        write_text(folder + "/override.ini", board.override_text);
+        const RUN run = program(command({"--override=" + folder + "/override.ini", "--program", image.srec}));
+        EXPECT_EQ(run.result, 8) << run.messages;
+        EXPECT_TRUE(has(run, board.not_identified)) << run.messages;
+    }
+    // A cable that stops answering: from the fifth monitor command on nothing finishes.
+    {
+        describe("stall_command = 5\n");
+        const RUN run = program(command({"--program", image.srec}));
+        EXPECT_EQ(run.result, board.timed_out_result) << run.messages;
+        EXPECT_TRUE(has(run, board.timed_out_line)) << run.messages;
+    }
+    // The user stops the run halfway: at the third flash operation.
+    {
+        describe("interrupt_at_operation = 3\n");
+        const RUN run = program(command({"--program", "--verify", image.srec}));
+        EXPECT_EQ(run.result, 127) << run.messages;
+        EXPECT_TRUE(has(run, "cancelled")) << run.messages;
+    }
+    // Then a complete run.
+    describe("");
+    const RUN run = program(command({"--program", "--verify", image.srec}));
+    ASSERT_EQ(run.result, 0) << run.messages;
+    expect_flash_holds_image();
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, E2eFlashProgrammer, ::testing::ValuesIn(k_boards),
+                         [](const ::testing::TestParamInfo<BOARD>& info) { return std::string(info.param.name); });
+
+// A committed board chosen by its name alone: the engine reaches it in the build's data places.
+TEST(E2eFlashProgrammerBoards, CommittedBoardIsChosenByItsName)
+{
+    const std::string folder = nandrel_case_folder("by_name");
+    const RUN run = program({"--cable=kivo2_cfi_x8", "--base=0x01000000", "--read=" + folder + "/head.srec",
+                             "--read-area=0+0x100"});
+    ASSERT_EQ(run.result, 0) << run.messages;
+    EXPECT_TRUE(has(run, "Using cable \"kivo2_cfi_x8\", device 1, instance 0x00")) << run.messages;
+    const RUN unknown = program({"--cable=kivo2_no_such_board", "--base=0x01000000", "--read=" + folder + "/x.srec"});
+    EXPECT_EQ(unknown.result, 8);
+    EXPECT_TRUE(has(unknown, "There are no JTAG cables available which match the values specified.")) << unknown.messages;
+}
+}  // namespace

@@ -1,0 +1,169 @@
+// Simulated boards: a soft processor with its memories and flash devices, described in a text
+// file that a caller names as the cable of a debug-link session (KIVO2DEBUG).  The board keeps
+// what was programmed into its flash devices in a contents file beside its description.
+//
+// Choosing a board.  A session opened with a cable name that names no target of the test
+// interface looks the name up as a board: a name holding a '/' is the path of a description
+// file; any other name N is the file "N.board" in the folder "boards" of the device database
+// (gen_get_device_db_fullpath(): "<installation>/devices/boards" unless TORVANE_DEVICE_DB
+// names another).  A name that is ".", "..", empty or too long, or whose file is missing, is no
+// board: the session answers -10 with detail 37 (no cable matches).  A description that cannot
+// be read, or a contents file that does not fit it, posts an error naming the file and line and
+// answers -1 (JTAG trouble).
+//
+// Description file: text, at most 64 KiB and 256 characters a line; '#' starts a comment;
+// sections "[board]" (once, first) and one "[<kind> <name>]" per device, each followed by
+// "key = value" lines.  Numbers are decimal or hexadecimal after "0x"; switches are "yes" or
+// "no"; lists are separated by blanks or commas.  Every key is optional (the defaults of the
+// structures below), no key may repeat within its section, and an unknown section or key is an
+// error.  The keys:
+//   [board]          processor (little-endian | big-endian), data_width (8, 16, 32),
+//                    reset_vector, device (1 to 255), instance (0 to 255), chain (IDCODEs of
+//                    the JTAG chain, device 1 first; at most 16), access_us, word_us,
+//                    command_us, loops_per_second (1 to 10^9), stall_command (from the n-th monitor
+//                    command of a session on, no command finishes: the cable times out; 0 none),
+//                    interrupt_at_operation (the operator interrupts the program, as SIGINT,
+//                    when the n-th flash program or erase operation of a session starts; 0 none)
+//   [ram N]          base, bytes (at most 16 MiB)
+//   [sysid N]        base, id, timestamp
+//   [cfi N]          base, part_bits (8, 16, 32), paired_x16, command_set (1, 2), blocks (one
+//                    to four regions "<count>x<bytes>" from the bottom, bytes a multiple of 256
+//                    up to 16 MiB, count up to 65536), write_buffer (bytes, a power of two up to
+//                    32768, 0 none; command set 2), manufacturer, device, top_boot, query (the
+//                    part answers the CFI query: yes), program_us, erase_us
+//   [zpds N]         registers (the older SPI controller), select_bits (1 to 32), identifier
+//                    (24 bits; 0xFFFFFF: none), signature, sector_bytes (a multiple of 256),
+//                    sector_count, program_us, erase_us
+//   [zpdq N]         csr, window, and the keys of zpds but registers and select_bits
+//   [onchip N]       csr, window, sectors (five sizes in bytes: UFM1, UFM0, CFM2, CFM1, CFM0,
+//                    each a multiple of the page), page_bytes, read_only (bits 0 to 4),
+//                    program_us, erase_us
+// Names are 1 to 32 letters, digits, '_' or '-', unique on the board.  Addresses are aligned
+// to the device's bus word, no two devices overlap, nothing passes 2^32, at most 16 devices and
+// 256 MiB of flash in all; times are at most 10^9 microseconds.
+//
+// Contents file: the description's path with ".board" (or nothing) replaced by ".contents":
+// the line "RUNCORREL BOARD CONTENTS 1", then each flash device in description order as its
+// bytes in memory order (the size the description gives it).  Missing: every flash is erased
+// (0xFF).  Any other size is refused.  It is written whole (a temporary file beside it renamed
+// into place) when a session that changed a flash closes; a failed write posts an error and the
+// board keeps what it had.
+//
+// Threading: a board is used by one session at a time; sessions of one process share the board
+// of a description while one of them is open.
+#ifndef RUNCORREL_BOARD_H
+#define RUNCORREL_BOARD_H
+
+#include "kivo2oci.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct RUNCORREL_TIMINGS
+{
+    std::uint64_t access_us = 10;            // each link call that reaches the target
+    std::uint64_t word_us = 1;               // each 32-bit word moved over the link
+    std::uint64_t command_us = 100;          // a monitor command's run time beside its flash waits
+    std::uint64_t loops_per_second = 1000000;  // the processor's wait loops
+};
+
+// What every flash model shares.
+struct RUNCORREL_FLASH_TIMING
+{
+    std::uint64_t program_us = 20;   // one program operation (a bus word, a buffer, a page)
+    std::uint64_t erase_us = 5000;   // one block, sector or page
+    bool never_finishes = false;     // busy for ever from its first program or erase
+};
+
+// A CFI parallel NOR flash: one part of `part_bits` on a bus of the same width, or two x16
+// parts side by side on a 32-bit bus (`paired_x16`).  Sizes are those of one part.
+struct RUNCORREL_CFI
+{
+    int part_bits = 16;                  // 8, 16 or 32
+    bool paired_x16 = false;
+    int command_set = 2;                 // 1 or 2
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> blocks;  // (count, bytes) from the bottom
+    std::uint32_t write_buffer_bytes = 0;  // set 2 buffer programming; 0 = none
+    std::uint32_t manufacturer = 0x01;
+    std::uint32_t device = 0x227E;
+    // Query table by table offset (the letters QRY at 0x10); it answers in query mode, and its
+    // bytes from the primary table address (0x15) hold the extended table.  Empty: the part has
+    // no query mode.  runcorrel_test_cfi_table makes one from the fields above.
+    std::vector<std::uint8_t> query;
+    std::vector<unsigned> locked_blocks;   // set 1: blocks whose lock bit is set at power-up
+    RUNCORREL_FLASH_TIMING timing;
+};
+
+// A serial NOR flash behind either SPI controller.
+struct RUNCORREL_SERIAL_FLASH
+{
+    std::uint32_t identifier = 0x202015;  // answer to 0x9F, first byte highest; 0xFFFFFF = none
+    std::uint8_t signature = 0x14;        // answer to 0xAB
+    std::uint32_t sector_bytes = 65536;
+    std::uint32_t sector_count = 32;
+    RUNCORREL_FLASH_TIMING timing;
+};
+
+// On-chip flash: sectors UFM1, UFM0, CFM2, CFM1, CFM0 laid out in that order from the start of
+// the memory window; a sector of 0 bytes is absent.
+struct RUNCORREL_ONCHIP
+{
+    std::uint32_t sector_bytes[5] = {65536, 65536, 131072, 131072, 131072};
+    std::uint32_t page_bytes = 8192;
+    unsigned read_only = 0;  // bit i: sector i is read-only or hidden (status bit 5 + i)
+    RUNCORREL_FLASH_TIMING timing;
+};
+
+enum RUNCORREL_BOARD_KIND
+{
+    RUNCORREL_BOARD_RAM,
+    RUNCORREL_BOARD_SYSID,
+    RUNCORREL_BOARD_CFI,
+    RUNCORREL_BOARD_ZPDS,
+    RUNCORREL_BOARD_ZPDQ,
+    RUNCORREL_BOARD_ONCHIP
+};
+
+// One device of a board.  `base` is the RAM, System ID or CFI base, the older SPI controller's
+// registers, or the CSR of the newer controllers, whose flash lies at `window`.
+struct RUNCORREL_BOARD_DEVICE
+{
+    RUNCORREL_BOARD_KIND kind = RUNCORREL_BOARD_RAM;
+    std::string name;
+    std::uint32_t base = 0;
+    std::uint32_t window = 0;
+    std::uint32_t bytes = 0;            // RAM
+    std::uint32_t id = 0;               // System ID
+    std::uint32_t timestamp = 0;
+    unsigned select_bits = 1;           // older SPI controller
+    RUNCORREL_CFI cfi;
+    RUNCORREL_SERIAL_FLASH serial;
+    RUNCORREL_ONCHIP onchip;
+};
+
+struct RUNCORREL_BOARD
+{
+    bool big_endian = false;
+    int log2_dwidth = 5;
+    std::uint32_t reset_vector = 0;
+    int device_index = 1;
+    int instance = 0;
+    std::vector<std::uint32_t> chain;
+    RUNCORREL_TIMINGS timings;
+    unsigned stall_command = 0;
+    unsigned interrupt_at_operation = 0;
+    std::vector<RUNCORREL_BOARD_DEVICE> devices;
+};
+
+// Reads a description text (see above).  True with `board` filled; false with `error` naming the
+// line and what is wrong ("line 3: ...").  Nothing is posted.
+RUNCORREL_EXPORT bool runcorrel_parse_board(const char* text, std::size_t length, RUNCORREL_BOARD& board,
+                                            std::string& error);
+
+// The bytes of each flash device of the board, in description order.
+RUNCORREL_EXPORT std::vector<std::uint64_t> runcorrel_board_flash_sizes(const RUNCORREL_BOARD& board);
+
+#endif

@@ -1,0 +1,762 @@
+// Simulated boards: the description reader, the board's target, its contents file.
+#include "runcorrel_board.h"
+
+#include "runcorrel_internal_error.h"
+#include "runcorrel_target.h"
+
+#include "gen.h"
+#include "msg.h"
+#include "suite_file_replace.h"
+#include "tarrocky_test.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <map>
+#include <set>
+
+namespace {
+
+enum RUNCORREL_BOARD_MSG_ID : unsigned int
+{
+    RUNCORREL_MSG_BOARD_ERROR = 296003,
+};
+const unsigned int s_board_ids[] = {RUNCORREL_MSG_BOARD_ERROR};
+const MSG_POST_TYPE s_board_kinds[] = {MSG_POST_TYPE_ERROR};
+const MSG_ID_REGISTRAR s_board_registrar(s_board_ids, s_board_kinds, 1);
+
+void post_board_error(const std::string& text)
+{
+    MSG_E msg;
+    msg.fill_args("%1!s!/ERUNCORREL_BOARD_ERROR", text);
+    msg.set_id(RUNCORREL_MSG_BOARD_ERROR);
+    msg.post();
+}
+
+constexpr std::size_t MAX_DESCRIPTION_BYTES = 64 * 1024;
+constexpr std::size_t MAX_BOARD_LINE = 256;
+constexpr std::size_t MAX_NAME = 32;
+constexpr std::size_t MAX_DEVICES = 16;
+constexpr std::size_t MAX_CHAIN = 16;
+constexpr std::uint64_t MAX_FLASH_BYTES = std::uint64_t(256) << 20;
+constexpr std::uint64_t MAX_RAM_BYTES = std::uint64_t(16) << 20;
+constexpr std::uint64_t MAX_TIME_US = 1000000000;
+constexpr std::size_t MAX_CABLE_NAME = 4096;
+const char CONTENTS_MAGIC[] = "RUNCORREL BOARD CONTENTS 1\n";
+
+std::string trim(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return std::string();
+    const auto last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+bool parse_number(const std::string& text, std::uint64_t max, std::uint64_t& value)
+{
+    if (text.empty() || text.size() > 20)
+        return false;
+    std::uint64_t v = 0;
+    std::size_t at = 0;
+    unsigned base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        at = 2;
+    }
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        unsigned digit;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<unsigned>(c - '0');
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        else
+            return false;
+        if (v > (max - digit) / base)
+            return false;
+        v = v * base + digit;
+    }
+    value = v;
+    return true;
+}
+
+std::vector<std::string> split_list(const std::string& text)
+{
+    std::vector<std::string> items;
+    std::string item;
+    for (const char c : text + " ") {
+        if (c == ' ' || c == '\t' || c == ',') {
+            if (!item.empty())
+                items.push_back(item);
+            item.clear();
+        } else {
+            item += c;
+        }
+    }
+    return items;
+}
+
+bool valid_name(const std::string& name)
+{
+    if (name.empty() || name.size() > MAX_NAME)
+        return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    });
+}
+
+// The reader of one description: line by line, each value checked as it is read; the checks
+// across devices run at the end.
+class BOARD_READER
+{
+public:
+    BOARD_READER(RUNCORREL_BOARD& board, std::string& error) : m_board(board), m_error(error) {}
+
+    bool read(const char* text, std::size_t length)
+    {
+        if (text == nullptr && length > 0)
+            return fail("no text");
+        if (length > MAX_DESCRIPTION_BYTES)
+            return fail("the description is longer than 64 KiB");
+        m_board = RUNCORREL_BOARD();
+        std::size_t at = 0;
+        while (at < length) {
+            ++m_line;
+            const void* found = std::memchr(text + at, '\n', length - at);
+            const std::size_t end = found ? static_cast<std::size_t>(static_cast<const char*>(found) - text) : length;
+            if (end - at > MAX_BOARD_LINE)
+                return fail("the line is longer than 256 characters");
+            std::string line(text + at, end - at);
+            at = end + 1;
+            if (line.find('\0') != std::string::npos)
+                return fail("the line holds a NUL character");
+            const auto hash = line.find('#');
+            if (hash != std::string::npos)
+                line.erase(hash);
+            line = trim(line);
+            if (line.empty())
+                continue;
+            if (!(line.front() == '[' ? section(line) : key_value(line)))
+                return false;
+        }
+        m_line = 0;
+        if (!m_seen_board)
+            return fail("the description has no [board] section");
+        return check_board();
+    }
+
+private:
+    bool fail(const std::string& what)
+    {
+        m_error = m_line > 0 ? "line " + std::to_string(m_line) + ": " + what : what;
+        return false;
+    }
+
+    bool section(const std::string& line)
+    {
+        if (line.back() != ']')
+            return fail("a section header must end with ']'");
+        const std::vector<std::string> words = split_list(line.substr(1, line.size() - 2));
+        m_keys.clear();
+        if (words.size() == 1 && words[0] == "board") {
+            if (m_seen_board)
+                return fail("a second [board] section");
+            m_seen_board = true;
+            m_device = nullptr;
+            return true;
+        }
+        if (!m_seen_board)
+            return fail("the [board] section must come first");
+        static const std::map<std::string, RUNCORREL_BOARD_KIND> kinds = {
+            {"ram", RUNCORREL_BOARD_RAM},   {"sysid", RUNCORREL_BOARD_SYSID}, {"cfi", RUNCORREL_BOARD_CFI},
+            {"zpds", RUNCORREL_BOARD_ZPDS}, {"zpdq", RUNCORREL_BOARD_ZPDQ},   {"onchip", RUNCORREL_BOARD_ONCHIP}};
+        const auto kind = words.size() == 2 ? kinds.find(words[0]) : kinds.end();
+        if (kind == kinds.end())
+            return fail("unknown section [" + line.substr(1, line.size() - 2) + "]");
+        if (!valid_name(words[1]))
+            return fail("a device name is 1 to 32 letters, digits, '_' or '-'");
+        for (const RUNCORREL_BOARD_DEVICE& d : m_board.devices)
+            if (d.name == words[1])
+                return fail("a second device named " + words[1]);
+        if (m_board.devices.size() >= MAX_DEVICES)
+            return fail("more than 16 devices");
+        m_board.devices.emplace_back();
+        m_device = &m_board.devices.back();
+        m_device->kind = kind->second;
+        m_device->name = words[1];
+        if (m_device->kind == RUNCORREL_BOARD_CFI) {
+            m_device->cfi.blocks = {{8, 8192}, {7, 65536}};
+            m_cfi_top_boot.push_back(false);
+            m_cfi_query.push_back(true);
+        }
+        return true;
+    }
+
+    bool number(const std::string& value, std::uint64_t min, std::uint64_t max, std::uint64_t& out)
+    {
+        if (!parse_number(value, max, out) || out < min)
+            return fail("the value of " + m_key + " must be a number from " + std::to_string(min) + " to " +
+                        std::to_string(max));
+        return true;
+    }
+    template <class T>
+    bool number_to(const std::string& value, std::uint64_t min, std::uint64_t max, T& out)
+    {
+        std::uint64_t v = 0;
+        if (!number(value, min, max, v))
+            return false;
+        out = static_cast<T>(v);
+        return true;
+    }
+    bool yes_no(const std::string& value, bool& out)
+    {
+        if (value != "yes" && value != "no")
+            return fail("the value of " + m_key + " must be yes or no");
+        out = value == "yes";
+        return true;
+    }
+
+    bool key_value(const std::string& line)
+    {
+        const auto equals = line.find('=');
+        if (equals == std::string::npos)
+            return fail("a line must be a section header or key = value");
+        if (!m_seen_board)
+            return fail("the [board] section must come first");
+        m_key = trim(line.substr(0, equals));
+        const std::string value = trim(line.substr(equals + 1));
+        if (!m_keys.insert(m_key).second)
+            return fail("a second " + m_key + " in the section");
+        if (m_device == nullptr)
+            return board_key(value);
+        RUNCORREL_BOARD_DEVICE& d = *m_device;
+        const std::uint64_t u32 = 0xFFFFFFFFu;
+        if (m_key == "program_us" || m_key == "erase_us") {
+            RUNCORREL_FLASH_TIMING* timing = d.kind == RUNCORREL_BOARD_CFI      ? &d.cfi.timing
+                                             : d.kind == RUNCORREL_BOARD_ONCHIP ? &d.onchip.timing
+                                             : d.kind == RUNCORREL_BOARD_ZPDS || d.kind == RUNCORREL_BOARD_ZPDQ
+                                                 ? &d.serial.timing
+                                                 : nullptr;
+            if (timing != nullptr)
+                return number_to(value, 0, MAX_TIME_US, m_key == "program_us" ? timing->program_us : timing->erase_us);
+        }
+        switch (d.kind) {
+        case RUNCORREL_BOARD_RAM:
+            if (m_key == "base")
+                return number_to(value, 0, u32, d.base);
+            if (m_key == "bytes")
+                return number_to(value, 1, MAX_RAM_BYTES, d.bytes);
+            break;
+        case RUNCORREL_BOARD_SYSID:
+            if (m_key == "base")
+                return number_to(value, 0, u32, d.base);
+            if (m_key == "id")
+                return number_to(value, 0, u32, d.id);
+            if (m_key == "timestamp")
+                return number_to(value, 0, u32, d.timestamp);
+            break;
+        case RUNCORREL_BOARD_CFI:
+            return cfi_key(d.cfi, value);
+        case RUNCORREL_BOARD_ZPDS:
+            if (m_key == "registers")
+                return number_to(value, 0, u32, d.base);
+            if (m_key == "select_bits")
+                return number_to(value, 1, 32, d.select_bits);
+            return serial_key(d.serial, value);
+        case RUNCORREL_BOARD_ZPDQ:
+            if (m_key == "csr")
+                return number_to(value, 0, u32, d.base);
+            if (m_key == "window")
+                return number_to(value, 0, u32, d.window);
+            return serial_key(d.serial, value);
+        case RUNCORREL_BOARD_ONCHIP:
+            if (m_key == "csr")
+                return number_to(value, 0, u32, d.base);
+            if (m_key == "window")
+                return number_to(value, 0, u32, d.window);
+            if (m_key == "page_bytes")
+                return number_to(value, 4, 1u << 20, d.onchip.page_bytes);
+            if (m_key == "read_only")
+                return number_to(value, 0, 31, d.onchip.read_only);
+            if (m_key == "sectors") {
+                const std::vector<std::string> sizes = split_list(value);
+                if (sizes.size() != 5)
+                    return fail("sectors must give five sizes");
+                for (int i = 0; i < 5; ++i)
+                    if (!number_to(sizes[i], 0, 4u << 20, d.onchip.sector_bytes[i]))
+                        return false;
+                return true;
+            }
+            break;
+        }
+        return fail("unknown key " + m_key);
+    }
+
+    bool board_key(const std::string& value)
+    {
+        RUNCORREL_BOARD& b = m_board;
+        if (m_key == "processor") {
+            if (value != "little-endian" && value != "big-endian")
+                return fail("the processor is little-endian or big-endian");
+            b.big_endian = value == "big-endian";
+            return true;
+        }
+        if (m_key == "data_width") {
+            unsigned width = 0;
+            if (!number_to(value, 8, 32, width) || (width != 8 && width != 16 && width != 32))
+                return fail("data_width is 8, 16 or 32");
+            b.log2_dwidth = width == 8 ? 3 : (width == 16 ? 4 : 5);
+            return true;
+        }
+        if (m_key == "reset_vector")
+            return number_to(value, 0, 0xFFFFFFFFu, b.reset_vector);
+        if (m_key == "device")
+            return number_to(value, 1, 255, b.device_index);
+        if (m_key == "instance")
+            return number_to(value, 0, 255, b.instance);
+        if (m_key == "chain") {
+            const std::vector<std::string> codes = split_list(value);
+            if (codes.size() > MAX_CHAIN)
+                return fail("a chain of more than 16 devices");
+            b.chain.clear();
+            for (const std::string& code : codes) {
+                std::uint32_t idcode = 0;
+                if (!number_to(code, 0, 0xFFFFFFFFu, idcode))
+                    return false;
+                b.chain.push_back(idcode);
+            }
+            return true;
+        }
+        if (m_key == "access_us")
+            return number_to(value, 0, MAX_TIME_US, b.timings.access_us);
+        if (m_key == "word_us")
+            return number_to(value, 0, MAX_TIME_US, b.timings.word_us);
+        if (m_key == "command_us")
+            return number_to(value, 0, MAX_TIME_US, b.timings.command_us);
+        if (m_key == "loops_per_second")
+            return number_to(value, 1, MAX_TIME_US, b.timings.loops_per_second);
+        if (m_key == "stall_command")
+            return number_to(value, 0, 1u << 30, b.stall_command);
+        if (m_key == "interrupt_at_operation")
+            return number_to(value, 0, 1u << 30, b.interrupt_at_operation);
+        return fail("unknown key " + m_key);
+    }
+
+    bool cfi_key(RUNCORREL_CFI& f, const std::string& value)
+    {
+        if (m_key == "base")
+            return number_to(value, 0, 0xFFFFFFFFu, m_device->base);
+        if (m_key == "part_bits") {
+            if (!number_to(value, 8, 32, f.part_bits) || (f.part_bits != 8 && f.part_bits != 16 && f.part_bits != 32))
+                return fail("part_bits is 8, 16 or 32");
+            return true;
+        }
+        if (m_key == "paired_x16")
+            return yes_no(value, f.paired_x16);
+        if (m_key == "command_set")
+            return number_to(value, 1, 2, f.command_set);
+        if (m_key == "write_buffer") {
+            if (!number_to(value, 0, 32768, f.write_buffer_bytes) ||
+                (f.write_buffer_bytes & (f.write_buffer_bytes - 1)) != 0)
+                return fail("write_buffer is 0 or a power of two up to 32768");
+            return true;
+        }
+        if (m_key == "manufacturer")
+            return number_to(value, 0, 0xFFFFFFFFu, f.manufacturer);
+        if (m_key == "device")
+            return number_to(value, 0, 0xFFFFFFFFu, f.device);
+        if (m_key == "top_boot") {
+            bool top = false;
+            if (!yes_no(value, top))
+                return false;
+            m_cfi_top_boot.back() = top;
+            return true;
+        }
+        if (m_key == "query") {
+            bool query = false;
+            if (!yes_no(value, query))
+                return false;
+            m_cfi_query.back() = query;
+            return true;
+        }
+        if (m_key == "blocks") {
+            const std::vector<std::string> regions = split_list(value);
+            if (regions.empty() || regions.size() > 4)
+                return fail("blocks gives one to four regions");
+            f.blocks.clear();
+            for (const std::string& region : regions) {
+                const auto x = region.find('x', region.compare(0, 2, "0x") == 0 ? 2 : 0);
+                std::uint32_t count = 0;
+                std::uint32_t bytes = 0;
+                if (x == std::string::npos)
+                    return fail("a region of blocks is <count>x<bytes>");
+                if (!number_to(region.substr(0, x), 1, 65536, count) ||
+                    !number_to(region.substr(x + 1), 256, 16u << 20, bytes))
+                    return false;
+                if (bytes % 256 != 0)
+                    return fail("a block's bytes are a multiple of 256");
+                f.blocks.emplace_back(count, bytes);
+            }
+            return true;
+        }
+        return fail("unknown key " + m_key);
+    }
+
+    bool serial_key(RUNCORREL_SERIAL_FLASH& f, const std::string& value)
+    {
+        if (m_key == "identifier")
+            return number_to(value, 0, 0xFFFFFF, f.identifier);
+        if (m_key == "signature")
+            return number_to(value, 0, 0xFF, f.signature);
+        if (m_key == "sector_bytes") {
+            if (!number_to(value, 256, 1u << 26, f.sector_bytes) || f.sector_bytes % 256 != 0)
+                return fail("sector_bytes is a multiple of 256 up to 64 MiB");
+            return true;
+        }
+        if (m_key == "sector_count")
+            return number_to(value, 1, 65536, f.sector_count);
+        return fail("unknown key " + m_key);
+    }
+
+    // The checks across keys and devices: sizes, alignment, overlaps, the total of flash.
+    bool check_board()
+    {
+        struct RANGE
+        {
+            std::uint64_t base;
+            std::uint64_t size;
+            const std::string* name;
+        };
+        std::vector<RANGE> ranges;
+        std::uint64_t flash = 0;
+        std::size_t cfi_index = 0;
+        for (RUNCORREL_BOARD_DEVICE& d : m_board.devices) {
+            const std::string at = "device " + d.name + ": ";
+            const auto aligned = [](std::uint64_t address, std::uint64_t unit) { return address % unit == 0; };
+            switch (d.kind) {
+            case RUNCORREL_BOARD_RAM:
+                if (d.bytes == 0)
+                    d.bytes = 0x10000;
+                if (!aligned(d.base, 4))
+                    return fail(at + "the base is not a multiple of 4");
+                ranges.push_back({d.base, (std::uint64_t(d.bytes) + 3) & ~std::uint64_t(3), &d.name});
+                break;
+            case RUNCORREL_BOARD_SYSID:
+                if (!aligned(d.base, 4))
+                    return fail(at + "the base is not a multiple of 4");
+                ranges.push_back({d.base, 8, &d.name});
+                break;
+            case RUNCORREL_BOARD_CFI: {
+                RUNCORREL_CFI& f = d.cfi;
+                if (f.paired_x16 && f.part_bits != 16)
+                    return fail(at + "paired parts are x16 parts");
+                if (f.write_buffer_bytes != 0 && f.command_set != 2)
+                    return fail(at + "a write buffer needs command set 2");
+                if (f.write_buffer_bytes != 0 && f.write_buffer_bytes < unsigned(f.part_bits / 8))
+                    return fail(at + "the write buffer is smaller than a bus word");
+                std::uint64_t size = 0;
+                for (const auto& [count, bytes] : f.blocks)
+                    size += std::uint64_t(count) * bytes;
+                if (size > MAX_FLASH_BYTES)
+                    return fail(at + "the part is larger than 256 MiB");
+                const bool top_boot = m_cfi_top_boot[cfi_index];
+                const bool query = m_cfi_query[cfi_index];
+                ++cfi_index;
+                f.query = query ? runcorrel_test_cfi_table(f, top_boot) : std::vector<std::uint8_t>();
+                const std::uint64_t bus = f.paired_x16 ? 4 : unsigned(f.part_bits / 8);
+                if (!aligned(d.base, bus))
+                    return fail(at + "the base is not a multiple of the bus width");
+                const std::uint64_t total = f.paired_x16 ? 2 * size : size;
+                flash += total;
+                ranges.push_back({d.base, total, &d.name});
+                break;
+            }
+            case RUNCORREL_BOARD_ZPDS:
+            case RUNCORREL_BOARD_ZPDQ: {
+                const std::uint64_t size = std::uint64_t(d.serial.sector_bytes) * d.serial.sector_count;
+                if (size > MAX_FLASH_BYTES)
+                    return fail(at + "the flash is larger than 256 MiB");
+                if (!aligned(d.base, 4) || !aligned(d.window, 4))
+                    return fail(at + "the registers and the window are multiples of 4");
+                flash += size;
+                ranges.push_back({d.base, 32, &d.name});
+                if (d.kind == RUNCORREL_BOARD_ZPDQ)
+                    ranges.push_back({d.window, size, &d.name});
+                break;
+            }
+            case RUNCORREL_BOARD_ONCHIP: {
+                const RUNCORREL_ONCHIP& f = d.onchip;
+                if (f.page_bytes % 4 != 0)
+                    return fail(at + "page_bytes is a multiple of 4");
+                std::uint64_t size = 0;
+                for (std::uint32_t bytes : f.sector_bytes) {
+                    if (bytes % f.page_bytes != 0)
+                        return fail(at + "a sector is not a whole number of pages");
+                    size += bytes;
+                }
+                if (size == 0 || size > 0x400000)
+                    return fail(at + "the sectors hold 1 byte to 4 MiB");
+                if (!aligned(d.base, 4) || !aligned(d.window, 4))
+                    return fail(at + "the CSR and the window are multiples of 4");
+                flash += size;
+                ranges.push_back({d.base, 8, &d.name});
+                ranges.push_back({d.window, size, &d.name});
+                break;
+            }
+            }
+        }
+        if (flash > MAX_FLASH_BYTES)
+            return fail("the board holds more than 256 MiB of flash");
+        std::sort(ranges.begin(), ranges.end(), [](const RANGE& a, const RANGE& b) { return a.base < b.base; });
+        for (std::size_t i = 0; i < ranges.size(); ++i) {
+            if (ranges[i].base + ranges[i].size > (std::uint64_t(1) << 32))
+                return fail("device " + *ranges[i].name + " runs past 2^32");
+            if (i > 0 && ranges[i - 1].base + ranges[i - 1].size > ranges[i].base)
+                return fail("devices " + *ranges[i - 1].name + " and " + *ranges[i].name + " overlap");
+        }
+        return true;
+    }
+
+    RUNCORREL_BOARD& m_board;
+    std::string& m_error;
+    std::size_t m_line = 0;
+    bool m_seen_board = false;
+    RUNCORREL_BOARD_DEVICE* m_device = nullptr;
+    std::vector<bool> m_cfi_top_boot;
+    std::vector<bool> m_cfi_query;
+    std::string m_key;
+    std::set<std::string> m_keys;
+};
+
+bool is_flash(RUNCORREL_BOARD_KIND kind)
+{
+    return kind == RUNCORREL_BOARD_CFI || kind == RUNCORREL_BOARD_ZPDS || kind == RUNCORREL_BOARD_ZPDQ ||
+           kind == RUNCORREL_BOARD_ONCHIP;
+}
+
+// Reads a regular file of at most `limit` bytes whole; a special file is never waited for.
+// `expected` (when not ~0) is the one size accepted.  False with `why`.
+bool read_regular_file(const std::string& path, std::uint64_t limit, std::uint64_t expected, std::string& bytes,
+                       std::string& why)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok)
+        why = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        why = "not a regular file", ok = false;
+    else if (static_cast<std::uint64_t>(st.st_size) > limit)
+        why = "larger than " + std::to_string(limit) + " bytes", ok = false;
+    else if (expected != ~std::uint64_t(0) && static_cast<std::uint64_t>(st.st_size) != expected)
+        why = std::to_string(st.st_size) + " bytes where the board holds " + std::to_string(expected), ok = false;
+    if (ok) {
+        bytes.assign(static_cast<std::size_t>(st.st_size), '\0');
+        std::size_t done = 0;
+        while (ok && done < bytes.size()) {
+            const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                why = got < 0 ? std::strerror(errno) : "shorter than its size";
+                ok = false;
+            } else {
+                done += static_cast<std::size_t>(got);
+            }
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+std::string contents_path(const std::string& description)
+{
+    const std::string extension = ".board";
+    const std::size_t slash = description.rfind('/');
+    std::string base = description;
+    if (base.size() > extension.size() && base.compare(base.size() - extension.size(), extension.size(), extension) == 0 &&
+        (slash == std::string::npos || slash + 1 < base.size() - extension.size()))
+        base.erase(base.size() - extension.size());
+    return base + ".contents";
+}
+
+// The description file a cable name names, or "" when it names none.
+std::string board_path(const std::string& cable)
+{
+    if (cable.empty() || cable.size() > MAX_CABLE_NAME || cable.find('\0') != std::string::npos)
+        return std::string();
+    std::string path;
+    if (cable.find('/') != std::string::npos) {
+        path = cable;
+    } else {
+        if (cable == "." || cable == "..")
+            return std::string();
+        path = gen_get_device_db_fullpath() + "/boards/" + cable + ".board";
+    }
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? path : std::string();
+}
+
+}  // namespace
+
+bool runcorrel_parse_board(const char* text, std::size_t length, RUNCORREL_BOARD& board, std::string& error)
+{
+    return BOARD_READER(board, error).read(text, length);
+}
+
+std::vector<std::uint64_t> runcorrel_board_flash_sizes(const RUNCORREL_BOARD& board)
+{
+    std::vector<std::uint64_t> sizes;
+    for (const RUNCORREL_BOARD_DEVICE& d : board.devices) {
+        if (d.kind == RUNCORREL_BOARD_CFI)
+            sizes.push_back(runcorrel_cfi_bus_bytes_total(d.cfi));
+        else if (d.kind == RUNCORREL_BOARD_ZPDS || d.kind == RUNCORREL_BOARD_ZPDQ)
+            sizes.push_back(std::uint64_t(d.serial.sector_bytes) * d.serial.sector_count);
+        else if (d.kind == RUNCORREL_BOARD_ONCHIP)
+            sizes.push_back(runcorrel_onchip_size(d.onchip));
+    }
+    return sizes;
+}
+
+// ---------------------------------------------------------------------------------------------
+int runcorrel_open_board(const std::string& cable, std::shared_ptr<RUNCORREL_TARGET>& opened)
+{
+    const std::string path = board_path(cable);
+    if (path.empty())
+        return 37;
+    std::shared_ptr<RUNCORREL_TARGET>& current = runcorrel_target();
+    if (current && current->board_description == path && current->holder != nullptr) {
+        opened = current;  // the session that holds it answers for it
+        return 0;
+    }
+    std::string text;
+    std::string why;
+    if (!read_regular_file(path, MAX_DESCRIPTION_BYTES, ~std::uint64_t(0), text, why)) {
+        post_board_error("Can't read board description " + path + ": " + why);
+        return -1;
+    }
+    RUNCORREL_BOARD board;
+    if (!runcorrel_parse_board(text.data(), text.size(), board, why)) {
+        post_board_error("Board description " + path + ", " + why);
+        return -1;
+    }
+
+    auto target = std::make_shared<RUNCORREL_TARGET>();
+    target->big_endian = board.big_endian;
+    target->log2_dwidth = board.log2_dwidth;
+    target->reset_vector = board.reset_vector;
+    target->cable_name = cable;
+    target->device_index = board.device_index;
+    target->instance = board.instance;
+    target->timings = board.timings;
+    target->command_latency_us = board.timings.command_us;
+    target->board_description = path;
+    target->board_contents = contents_path(path);
+    std::uint64_t flash_total = 0;
+    for (const RUNCORREL_BOARD_DEVICE& d : board.devices) {
+        std::unique_ptr<RUNCORREL_MODEL> model;
+        RUNCORREL_MODEL* raw = nullptr;
+        switch (d.kind) {
+        case RUNCORREL_BOARD_RAM:
+            model = runcorrel_make_ram(*target, d.bytes);
+            target->add_port(d.base, (std::uint64_t(d.bytes) + 3) & ~std::uint64_t(3), 4, model.get(), 0);
+            break;
+        case RUNCORREL_BOARD_SYSID:
+            model = runcorrel_make_sysid(*target, d.id, d.timestamp);
+            target->add_port(d.base, 8, 4, model.get(), 0);
+            break;
+        case RUNCORREL_BOARD_CFI:
+            model = runcorrel_make_cfi(*target, d.cfi);
+            target->add_port(d.base, runcorrel_cfi_bus_bytes_total(d.cfi), runcorrel_cfi_bus_bytes(d.cfi), model.get(), 0);
+            break;
+        case RUNCORREL_BOARD_ZPDS:
+            model = runcorrel_make_spi(*target, d.select_bits, d.serial);
+            target->add_port(d.base, 32, 4, model.get(), 0);
+            break;
+        case RUNCORREL_BOARD_ZPDQ:
+            model = runcorrel_make_zpdq(*target, d.serial);
+            target->add_port(d.base, 32, 4, model.get(), 0);
+            target->add_port(d.window, runcorrel_serial_size(d.serial), 4, model.get(), 1);
+            break;
+        case RUNCORREL_BOARD_ONCHIP:
+            model = runcorrel_make_onchip(*target, d.onchip);
+            target->add_port(d.base, 8, 4, model.get(), 0);
+            target->add_port(d.window, runcorrel_onchip_size(d.onchip), 4, model.get(), 1);
+            break;
+        }
+        raw = model.get();
+        target->models[d.name] = std::move(model);
+        if (is_flash(d.kind)) {
+            target->board_flashes.push_back(d.name);
+            flash_total += raw->contents().size();
+        }
+    }
+
+    // What the board kept from earlier sessions.
+    struct stat st;
+    if (::lstat(target->board_contents.c_str(), &st) == 0) {
+        std::string kept;
+        const std::uint64_t expected = sizeof(CONTENTS_MAGIC) - 1 + flash_total;
+        if (!read_regular_file(target->board_contents, expected, expected, kept, why)) {
+            post_board_error("Can't read board contents " + target->board_contents + ": " + why);
+            return -1;
+        }
+        if (kept.compare(0, sizeof(CONTENTS_MAGIC) - 1, CONTENTS_MAGIC) != 0) {
+            post_board_error("Can't read board contents " + target->board_contents + ": it is no contents file");
+            return -1;
+        }
+        std::size_t at = sizeof(CONTENTS_MAGIC) - 1;
+        for (const std::string& name : target->board_flashes) {
+            RUNCORREL_MODEL& model = *target->models[name];
+            const std::size_t size = model.contents().size();
+            model.fill(0, std::vector<std::uint8_t>(kept.begin() + static_cast<std::ptrdiff_t>(at),
+                                                    kept.begin() + static_cast<std::ptrdiff_t>(at + size)));
+            at += size;
+        }
+    }
+
+    if (!board.chain.empty()) {
+        std::vector<TARROCKY_CHAIN_DEVICE> chain;
+        for (std::uint32_t idcode : board.chain)
+            chain.push_back({idcode, 10});
+        tarrocky_test_add_cable(cable, chain);
+    }
+    target->hanging_from = board.stall_command;
+    if (board.interrupt_at_operation > 0) {
+        target->hook_at = board.interrupt_at_operation;
+        target->hook = [] { std::raise(SIGINT); };
+    }
+    current = target;
+    opened = target;
+    return 0;
+}
+
+void runcorrel_close_board(RUNCORREL_TARGET& target)
+{
+    if (target.board_description.empty() || target.flash_operations == target.board_saved_operations)
+        return;
+    std::string bytes(CONTENTS_MAGIC);
+    for (const std::string& name : target.board_flashes) {
+        const std::vector<std::uint8_t> contents = target.models[name]->contents();
+        bytes.append(contents.begin(), contents.end());
+    }
+    std::string failure;
+    if (!suite_replace_file(target.board_contents, bytes.data(), bytes.size(), SUITE_FILE_PERMISSIONS{0644, true},
+                            &failure)) {
+        post_board_error("Can't write board contents " + target.board_contents + ": " + failure);
+        return;
+    }
+    target.board_saved_operations = target.flash_operations;
+}

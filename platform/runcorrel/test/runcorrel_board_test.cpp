@@ -1,0 +1,246 @@
+// Simulated boards: the description reader's checks, the choice of a board by the cable name,
+// and the contents a board keeps between sessions.
+#include "kivo2oci.h"
+#include "msg_test.h"
+#include "runcorrel_board.h"
+#include "runcorrel_test.h"
+#include "test_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const X8_BOARD = "[board]\n"
+                             "processor = big-endian\n"
+                             "[ram ram]\n"
+                             "base = 0x0\n"
+                             "bytes = 0x1000\n"
+                             "[cfi flash]  # a comment\n"
+                             "base = 0x01000000\n"
+                             "part_bits = 8\n"
+                             "blocks = 4x4096\n";
+
+bool parse(const std::string& text, RUNCORREL_BOARD& board, std::string& error)
+{
+    return runcorrel_parse_board(text.data(), text.size(), board, error);
+}
+
+class RuncorrelBoard : public ::testing::Test
+{
+protected:
+    void SetUp() override { msg_test_start_capture(); }
+    void TearDown() override
+    {
+        msg_test_stop_capture();
+        runcorrel_test_reset();
+    }
+    // Opens a session on the cable name: the open's result and detail.
+    std::pair<int, int> open(KIVO2DEBUG& session)
+    {
+        int detail = 0;
+        const int result = session.open_internal("test", detail, false);
+        return {result, detail};
+    }
+    std::vector<std::string> errors()
+    {
+        std::vector<std::string> out;
+        for (const MSG_TEST_RECORD& m : msg_test_get_messages())
+            if (m.kind == MSG_TEST_ERROR)
+                out.push_back(m.text);
+        return out;
+    }
+
+    TEST_FOLDER folder{"runcorrel_board_"};
+};
+
+TEST_F(RuncorrelBoard, RefusesWhatIsNotABoard)
+{
+    struct ROW
+    {
+        const char* text;
+        const char* error;
+    };
+    const ROW rows[] = {
+        {"", "the description has no [board] section"},
+        {"[ram r]\n", "line 1: the [board] section must come first"},
+        {"key = 1\n", "line 1: the [board] section must come first"},
+        {"[board]\n[board]\n", "line 2: a second [board] section"},
+        {"[board]\n[flash f]\n", "line 2: unknown section [flash f]"},
+        {"[board]\n[ram bad/name]\n", "line 2: a device name is 1 to 32 letters"},
+        {"[board]\n[ram r]\n[sysid r]\n", "line 3: a second device named r"},
+        {"[board]\nprocessor = middle-endian\n", "line 2: the processor is little-endian or big-endian"},
+        {"[board]\ndata_width = 12\n", "line 2: data_width is 8, 16 or 32"},
+        {"[board]\ndevice = 0\n", "line 2: the value of device must be a number from 1 to 255"},
+        {"[board]\ndevice = 1\ndevice = 2\n", "line 3: a second device in the section"},
+        {"[board]\nspeed = 3\n", "line 2: unknown key speed"},
+        {"[board]\nword_us = 0x1FFFFFFFFFFFFFFFFF\n", "line 2: the value of word_us must be a number"},
+        {"[board]\nno equals sign\n", "line 2: a line must be a section header or key = value"},
+        {"[board]\n[ram r]\nbytes = 0x1000001\n", "line 3: the value of bytes must be a number from 1 to 16777216"},
+        {"[board]\n[cfi f]\nblocks = 1x100\n", "line 3: the value of blocks must be a number from 256 to 16777216"},
+        {"[board]\n[cfi f]\nblocks = 2x300\n", "line 3: a block's bytes are a multiple of 256"},
+        {"[board]\n[cfi f]\nblocks = 1x256 1x256 1x256 1x256 1x256\n", "line 3: blocks gives one to four regions"},
+        {"[board]\n[cfi f]\nwrite_buffer = 48\n", "line 3: write_buffer is 0 or a power of two up to 32768"},
+        {"[board]\n[cfi f]\npart_bits = 8\npaired_x16 = yes\n", "device f: paired parts are x16 parts"},
+        {"[board]\n[cfi f]\ncommand_set = 1\nwrite_buffer = 32\n", "device f: a write buffer needs command set 2"},
+        {"[board]\n[cfi f]\nbase = 0x1\n", "device f: the base is not a multiple of the bus width"},
+        {"[board]\n[cfi f]\nbase = 0xFFFF0000\n", "device f runs past 2^32"},
+        {"[board]\n[ram a]\nbytes = 0x100\n[ram b]\nbase = 0xFC\n", "devices a and b overlap"},
+        {"[board]\n[zpds s]\nsector_bytes = 0x1000000\nsector_count = 17\n", "device s: the flash is larger than 256 MiB"},
+        {"[board]\n[onchip o]\nsectors = 2048 0 0 0 1000\npage_bytes = 2048\n",
+         "device o: a sector is not a whole number of pages"},
+        {"[board]\n[onchip o]\nsectors = 2048 0 0\n", "line 3: sectors must give five sizes"},
+        {"[board]\nchain = 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17\n", "line 2: a chain of more than 16 devices"},
+    };
+    for (const ROW& row : rows) {
+        SCOPED_TRACE(row.text);
+        RUNCORREL_BOARD board;
+        std::string error;
+        EXPECT_FALSE(parse(row.text, board, error));
+        EXPECT_NE(error.find(row.error), std::string::npos) << error;
+    }
+    RUNCORREL_BOARD board;
+    std::string error;
+    EXPECT_FALSE(parse("[board]\n" + std::string(300, '#') + "\n", board, error));
+    EXPECT_EQ(error, "line 2: the line is longer than 256 characters");
+    EXPECT_FALSE(parse("[board]\n" + std::string(70000, '\n'), board, error));
+    EXPECT_EQ(error, "the description is longer than 64 KiB");
+    EXPECT_FALSE(parse(std::string("[board]\n[sysid s]\nid = 1\0\n", 25), board, error));
+    EXPECT_EQ(error, "line 3: the line holds a NUL character");
+}
+
+TEST_F(RuncorrelBoard, ReadsEveryKindOfDevice)
+{
+    const std::string text = "[board]\n"
+                             "processor = big-endian\ndata_width = 16\nreset_vector = 0x100\ndevice = 2\n"
+                             "instance = 3\nchain = 0x12345001, 0x002B00DD\naccess_us = 5\nword_us = 2\n"
+                             "command_us = 50\nloops_per_second = 1000\nstall_command = 7\n"
+                             "interrupt_at_operation = 9\n"
+                             "[ram r]\nbase = 0x0\nbytes = 0x100\n"
+                             "[sysid s]\nbase = 0x1000\nid = 0xCAFE\ntimestamp = 17\n"
+                             "[cfi c]\nbase = 0x01000000\npart_bits = 16\npaired_x16 = yes\ncommand_set = 1\n"
+                             "blocks = 4x32768 7x131072\nmanufacturer = 0x89\ndevice = 0x8918\nquery = no\n"
+                             "program_us = 3\nerase_us = 4\n"
+                             "[zpds z]\nregisters = 0x2000\nselect_bits = 3\nidentifier = 0x20BA18\nsignature = 0x17\n"
+                             "sector_bytes = 4096\nsector_count = 8\n"
+                             "[zpdq q]\ncsr = 0x3000\nwindow = 0x04000000\nsector_count = 2\n"
+                             "[onchip o]\ncsr = 0x4000\nwindow = 0x05000000\nsectors = 2048 2048 0 4096 4096\n"
+                             "page_bytes = 2048\nread_only = 3\n";
+    RUNCORREL_BOARD board;
+    std::string error;
+    ASSERT_TRUE(parse(text, board, error)) << error;
+    EXPECT_TRUE(board.big_endian);
+    EXPECT_EQ(board.log2_dwidth, 4);
+    EXPECT_EQ(board.reset_vector, 0x100u);
+    EXPECT_EQ(board.device_index, 2);
+    EXPECT_EQ(board.instance, 3);
+    EXPECT_EQ(board.chain, (std::vector<std::uint32_t>{0x12345001, 0x002B00DD}));
+    EXPECT_EQ(board.timings.word_us, 2u);
+    EXPECT_EQ(board.stall_command, 7u);
+    EXPECT_EQ(board.interrupt_at_operation, 9u);
+    ASSERT_EQ(board.devices.size(), 6u);
+    const RUNCORREL_BOARD_DEVICE& c = board.devices[2];
+    EXPECT_EQ(c.kind, RUNCORREL_BOARD_CFI);
+    EXPECT_TRUE(c.cfi.paired_x16);
+    EXPECT_EQ(c.cfi.blocks, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{4, 32768}, {7, 131072}}));
+    EXPECT_TRUE(c.cfi.query.empty());
+    EXPECT_EQ(c.cfi.timing.erase_us, 4u);
+    EXPECT_EQ(board.devices[3].select_bits, 3u);
+    EXPECT_EQ(board.devices[3].serial.identifier, 0x20BA18u);
+    EXPECT_EQ(board.devices[4].window, 0x04000000u);
+    EXPECT_EQ(board.devices[5].onchip.read_only, 3u);
+    EXPECT_EQ(runcorrel_board_flash_sizes(board),
+              (std::vector<std::uint64_t>{2 * (4 * 32768 + 7 * 131072), 8 * 4096, 2 * 65536, 12288}));
+}
+
+TEST_F(RuncorrelBoard, CableNamesThatNameNoBoard)
+{
+    ASSERT_EQ(::setenv("TORVANE_DEVICE_DB", folder.path().c_str(), 1), 0);
+    std::filesystem::create_directories(folder.file("boards"));
+    ASSERT_TRUE(test_write_file(folder.file("boards/mine.board"), X8_BOARD));
+    std::filesystem::create_directories(folder.file("folder.board"));
+    ASSERT_EQ(::mkfifo(folder.file("pipe.board").c_str(), 0600), 0);
+    struct ROW
+    {
+        std::string cable;
+        int result;
+        int detail;
+        const char* error;
+    };
+    const ROW rows[] = {
+        {"mine", 0, 0, nullptr},
+        {"unknown", -10, 37, nullptr},
+        {".", -10, 37, nullptr},
+        {"", -10, 37, nullptr},
+        {folder.file("none.board"), -10, 37, nullptr},
+        {folder.file("folder.board"), -1, 0, "not a regular file"},
+        {folder.file("pipe.board"), -1, 0, "not a regular file"},
+    };
+    for (const ROW& row : rows) {
+        SCOPED_TRACE(row.cable);
+        msg_test_clear_messages();
+        KIVO2DEBUG session(row.cable.c_str(), -1, -1);
+        EXPECT_EQ(open(session), std::make_pair(row.result, row.detail));
+        const std::vector<std::string> lines = errors();
+        if (row.error == nullptr) {
+            EXPECT_TRUE(lines.empty());
+        } else {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find(row.error), std::string::npos) << lines[0];
+        }
+    }
+    ::unsetenv("TORVANE_DEVICE_DB");
+}
+
+// A byte programmed through the link (command set 2, x8) is there in the next session; contents
+// of another size are refused; a failed write leaves what was kept.
+TEST_F(RuncorrelBoard, KeepsWhatWasProgrammedBetweenSessions)
+{
+    const std::string board = folder.file("x8.board");
+    ASSERT_TRUE(test_write_file(board, X8_BOARD));
+    const auto program_byte = [&](std::uint32_t offset, std::uint8_t value) {
+        KIVO2DEBUG session(board.c_str(), -1, -1);
+        ASSERT_EQ(open(session), std::make_pair(0, 0));
+        ASSERT_EQ(session.reset_and_enter_debug_mode(), 0);
+        for (const auto& [address, byte] : std::vector<std::pair<std::uint32_t, std::uint8_t>>{
+                 {0xAAA, 0xAA}, {0x555, 0x55}, {0xAAA, 0xA0}, {offset, value}})
+            ASSERT_EQ(session.write_memory(0x01000000 + address, &byte, 1, 0), 0);
+    };
+    const auto read_byte = [&](std::uint32_t offset) {
+        KIVO2DEBUG session(board.c_str(), -1, -1);
+        EXPECT_EQ(open(session), std::make_pair(0, 0));
+        EXPECT_EQ(session.reset_and_enter_debug_mode(), 0);
+        std::uint8_t byte = 0;
+        std::uint32_t done = 0;
+        EXPECT_EQ(session.read_memory(0x01000000 + offset, &byte, 1, done, 0), 0);
+        return byte;
+    };
+    EXPECT_EQ(read_byte(0x10), 0xFF);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("x8.contents"))) << "nothing changed, nothing written";
+    program_byte(0x10, 0x5A);
+    EXPECT_EQ(read_byte(0x10), 0x5A);
+    EXPECT_EQ(std::filesystem::file_size(folder.file("x8.contents")), 27u + 4 * 4096);
+
+    ASSERT_EQ(::setenv("TORVANE_FILE_REPLACE_FAIL", "rename", 1), 0);
+    program_byte(0x11, 0x33);
+    ::unsetenv("TORVANE_FILE_REPLACE_FAIL");
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].find("Can't write board contents " + folder.file("x8.contents")), std::string::npos);
+    EXPECT_EQ(read_byte(0x11), 0xFF);
+    EXPECT_EQ(read_byte(0x10), 0x5A);
+
+    msg_test_clear_messages();
+    std::filesystem::resize_file(folder.file("x8.contents"), 27 + 4096);
+    KIVO2DEBUG session(board.c_str(), -1, -1);
+    EXPECT_EQ(open(session), std::make_pair(-1, 0));
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].find("4123 bytes where the board holds 16411"), std::string::npos) << errors()[0];
+}
+
+}  // namespace
