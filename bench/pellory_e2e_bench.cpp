@@ -28,8 +28,6 @@ std::unique_ptr<DESIGN_GEN_FIT> pellory_e2e_design(int atoms, std::string& error
 {
     DESIGN_GEN_FIT_SPEC spec;
     spec.family = 14;
-    spec.device = 101;
-    spec.part = 1401;
     spec.io_logic_atoms = atoms;
     // The memory interfaces, DDIO inputs and RAMs grow with the design.
     spec.dq_groups_per_width = atoms >= 100000 ? 8 : atoms >= 10000 ? 2 : 1;

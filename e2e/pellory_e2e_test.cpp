@@ -122,32 +122,18 @@ void pellory_e2e_expect_rams_converted(const DESIGN_GEN_FIT& design)
     }
 }
 
-struct PELLORY_E2E_FAMILY
-{
-    const char* name;
-    int family;
-    int device;
-    int part;
-};
-
-// One device of every family the plug-in's main placer serves.
-const PELLORY_E2E_FAMILY pellory_e2e_families[] = {
-    {"family_14", 14, 101, 1401}, {"family_15", 15, 102, 1501}, {"family_17", 17, 103, 1701},
-    {"family_47", 47, 104, 4701}, {"family_53", 53, 105, 5301},
-};
-
+// One device of every family the plug-in's main placer serves: the generator's part of it.
 TEST(PelloryE2e, EveryFamilyFitsAGeneratedDesignLegally)
 {
-    for (const PELLORY_E2E_FAMILY& family : pellory_e2e_families) {
-        SCOPED_TRACE(family.name);
+    for (const int family : design_gen_fitter_families()) {
+        const std::string name = "family_" + std::to_string(family);
+        SCOPED_TRACE(name);
         MSG_TEST_CAPTURE capture;
         DESIGN_GEN_FIT_SPEC spec;
-        spec.family = family.family;
-        spec.device = family.device;
-        spec.part = family.part;
+        spec.family = family;
         spec.io_logic_atoms = 600;
         E2E_FIT_DESIGN fitted(spec);
-        ASSERT_TRUE(fitted.fit(pellory_e2e_out + family.name)) << fitted.error();
+        ASSERT_TRUE(fitted.fit(pellory_e2e_out + name)) << fitted.error();
         EXPECT_TRUE(fitted.run().result) << fitted.run().error;
         EXPECT_FALSE(fitted.run().internal_error) << fitted.run().error;
         EXPECT_EQ(pellory_e2e_errors(capture), std::vector<std::string>{});
@@ -191,8 +177,6 @@ TEST(PelloryE2e, RefusedDesignsEndWithTheirMessagesAndNothingCrashes)
         MSG_TEST_CAPTURE capture;
         DESIGN_GEN_FIT_SPEC spec;
         spec.family = 14;
-        spec.device = 101;
-        spec.part = 1401;
         c.refuse(spec);
         E2E_FIT_DESIGN fitted(spec);
         ASSERT_TRUE(fitted.fit(pellory_e2e_out + c.name)) << fitted.error();

@@ -6,15 +6,17 @@
 #include <map>
 
 #include "acf_test.h"
-#include "cdb_atom_test.h"
+#include "cdb_atom_netlist_builder.h"
 #include "cga_interface.h"
 #include "cut_atom_io.h"
-#include "dev_test.h"
-#include "dmgr_test.h"
+#include "dev_device_builder.h"
+#include "dev_part_manager.h"
+#include "dmgr_timing_data.h"
+#include "dmgr_utility.h"
 #include "dtm.h"
-#include "dtm_test.h"
+#include "dtm_tree_builder.h"
 #include "dygr.h"
-#include "dygr_test.h"
+#include "dygr_die_builder.h"
 #include "fitcc_env_builder.h"
 #include "fsac_migration.h"
 #include "kelmarsk_test.h"
@@ -59,6 +61,9 @@ constexpr int DGF_DDIO_INPUT_ASSIGNMENT = 897;
 
 bool dgf_in(int value, int low, int high) { return value >= low && value <= high; }
 
+constexpr int DGF_FAMILIES[] = {14, 15, 17, 47, 53};
+constexpr int DGF_PART_SCAN = 0x10000;
+
 // The package pin item holding the DQS pad of a group of that width.
 int dgf_group_pin_item(int width) { return width == 9 ? 5 : width == 18 ? 6 : 8; }
 
@@ -78,7 +83,7 @@ struct DESIGN_GEN_FIT::STATE
     };
 
     DESIGN_GEN_FIT_SPEC spec;
-    CDB_TEST_NETLIST_BUILDER netlist;
+    CDB_ATOM_NETLIST_BUILDER netlist;
     std::vector<SITE> sites;
     std::map<std::uint64_t, int> gid_at;
     int nx = 0;
@@ -102,6 +107,7 @@ struct DESIGN_GEN_FIT::STATE
 
     // Installed parts.
     bool installed = false;
+    bool device_made = false;
     FITCC_ENV_BUILDER env_builder;
     std::unique_ptr<CUT_ATOM_IO> cut_atom_io;
     CMP_FACADE* facade = nullptr;
@@ -134,22 +140,22 @@ struct DESIGN_GEN_FIT::STATE
     CDB_ATOM_NODE* comb(const std::string& name, std::uint16_t mask = 0xAAAA)
     {
         CDB_ATOM_NODE* atom = add(CDB_ATOM_HULM_LCELL_COMB_ENUM, name);
-        CDB_TEST_NETLIST_BUILDER::add_oterm(atom, DGF_COMB_OUT);
+        CDB_ATOM_NETLIST_BUILDER::add_oterm(atom, DGF_COMB_OUT);
         atom->cast_to_hulm_lcell_comb()->set_lutmask(CDB_LUTMASK(mask));
         return atom;
     }
     CDB_ATOM_NODE* ff(const std::string& name, CDB_ATOM_OTERM* clock)
     {
         CDB_ATOM_NODE* atom = add(CDB_ATOM_HULM_FF_ENUM, name);
-        CDB_TEST_NETLIST_BUILDER::set_physical_implementation(atom, static_cast<DEV_PHYS_IMPL_ENUM>(DGF_LAB_MODE));
-        CDB_TEST_NETLIST_BUILDER::add_oterm(atom, DGF_FF_OUT);
+        CDB_ATOM_NETLIST_BUILDER::set_physical_implementation(atom, static_cast<DEV_PHYS_IMPL_ENUM>(DGF_LAB_MODE));
+        CDB_ATOM_NETLIST_BUILDER::add_oterm(atom, DGF_FF_OUT);
         if (clock != nullptr)
-            CDB_TEST_NETLIST_BUILDER::connect(clock, CDB_TEST_NETLIST_BUILDER::add_iterm(atom, DGF_FF_CLOCK));
+            CDB_ATOM_NETLIST_BUILDER::connect(clock, CDB_ATOM_NETLIST_BUILDER::add_iterm(atom, DGF_FF_CLOCK));
         return atom;
     }
     static void connect(CDB_ATOM_NODE* from, DB_OUTPUT_PORT_TYPE out, CDB_ATOM_NODE* to, DB_INPUT_PORT_TYPE in)
     {
-        CDB_TEST_NETLIST_BUILDER::connect(from, out, to, in);
+        CDB_ATOM_NETLIST_BUILDER::connect(from, out, to, in);
     }
     // An input pin with its buffer; the buffer's data output drives the design.
     CDB_ATOM_NODE* input_pin(const std::string& name, CDB_ATOM_NODE** buffer)
@@ -158,7 +164,7 @@ struct DESIGN_GEN_FIT::STATE
         pins.push_back(pad->get_id());
         CDB_ATOM_NODE* ibuf = add(CDB_ATOM_HULM_IO_IBUF_ENUM, name + "~ibuf");
         connect(pad, DGF_PAD_OUT, ibuf, DGF_IBUF_IN);
-        CDB_TEST_NETLIST_BUILDER::add_oterm(ibuf, DGF_IBUF_OUT);
+        CDB_ATOM_NETLIST_BUILDER::add_oterm(ibuf, DGF_IBUF_OUT);
         *buffer = ibuf;
         return pad;
     }
@@ -166,12 +172,30 @@ struct DESIGN_GEN_FIT::STATE
     CDB_ATOM_NODE* memory_pin(const std::string& name)
     {
         CDB_ATOM_NODE* pad = add(CDB_ATOM_HULM_IO_PAD_ENUM, name);
-        CDB_TEST_NETLIST_BUILDER::add_oterm(pad, DGF_PIN_OUT);
+        CDB_ATOM_NETLIST_BUILDER::add_oterm(pad, DGF_PIN_OUT);
         pins.push_back(pad->get_id());
         return pad;
     }
     void assign(const CDB_ATOM_NODE* atom, int at) { user_assignments.emplace_back(atom->get_id(), at); }
 };
+
+int design_gen_fitter_part(int family)
+{
+    int best = 0;
+    for (int part = 1; part < DGF_PART_SCAN; ++part) {
+        const DEV_DEVICE_ENUM device = DEV_PART_MANAGER::get_device_of(part);
+        if (static_cast<int>(device) <= 0 || static_cast<int>(DEV_PART_MANAGER::get_family_of(device)) != family)
+            continue;
+        if (best == 0 || DEV_PART_MANAGER::get_pin_count_of(part) > DEV_PART_MANAGER::get_pin_count_of(best))
+            best = part;
+    }
+    return best;
+}
+
+std::vector<int> design_gen_fitter_families()
+{
+    return std::vector<int>(std::begin(DGF_FAMILIES), std::end(DGF_FAMILIES));
+}
 
 DESIGN_GEN_FIT::DESIGN_GEN_FIT() = default;
 
@@ -182,9 +206,10 @@ DESIGN_GEN_FIT::~DESIGN_GEN_FIT()
     // The environment goes with its builder (member of the state); the rest of the compile here.
     acf_test_reset();
     fsac_clear_migration();
-    dygr_test_reset();
-    dmgr_test_reset();
     cdb_test_reset();
+    if (m_state->device_made)
+        DMGR_UTILITY::destroy_device();
+    dygr_install_die(nullptr);
 }
 
 std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SPEC& spec, std::string* error)
@@ -197,8 +222,12 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SP
     const int family = spec.family;
     if (family != 14 && family != 15 && family != 17 && family != 47 && family != 53)
         return refuse("family " + std::to_string(family) + " is not one the fitter plug-in's main placer serves");
-    if (!dgf_in(spec.device, 1, 1000) || !dgf_in(spec.part, 1, 100000))
-        return refuse("device or part out of range");
+    const int part = spec.part != 0 ? spec.part : design_gen_fitter_part(family);
+    const DEV_DEVICE_ENUM device = part > 0 ? DEV_PART_MANAGER::get_device_of(part) : DEV_DEVICE_ENUM(0);
+    if (part <= 0 || static_cast<int>(DEV_PART_MANAGER::get_family_of(device)) != family)
+        return refuse("part " + std::to_string(part) + " is no catalogue part of family " + std::to_string(family));
+    if (spec.device != 0 && spec.device != static_cast<int>(device))
+        return refuse("part " + std::to_string(part) + " is not of device " + std::to_string(spec.device));
     if (!dgf_in(spec.io_logic_atoms, 0, 2000000))
         return refuse("io_logic_atoms out of range (0 .. 2,000,000)");
     if (spec.dq_widths.size() > 3)
@@ -215,6 +244,8 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SP
     std::unique_ptr<DESIGN_GEN_FIT> fit(new DESIGN_GEN_FIT());
     fit->m_state = std::make_unique<STATE>(spec);
     STATE& s = *fit->m_state;
+    s.spec.part = part;
+    s.spec.device = static_cast<int>(device);
 
     // Sizes: the core LABs hold the chain, the packed pairs, the filler and the enable logic;
     // two rings of LABs round them are the DDIO registers' LABs.
@@ -243,6 +274,13 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SP
     for (const int width : spec.dq_widths)
         device_pads += spec.device_groups_per_width * (1 + width);
     device_pads += 8;  // general pins: clocks, the forbidden pin
+    int package_pins_needed = 8;
+    for (const int width : spec.dq_widths)
+        package_pins_needed += spec.device_groups_per_width * width;
+    if (package_pins_needed > DEV_PART_MANAGER::get_pin_count_of(part))
+        return refuse("the package of part " + std::to_string(part) + " has " +
+                      std::to_string(DEV_PART_MANAGER::get_pin_count_of(part)) + " pins, the device groups need " +
+                      std::to_string(package_pins_needed));
     const int pad_columns = (device_pads + DGF_PADS_PER_COLUMN - 1) / DGF_PADS_PER_COLUMN;
     s.nx = std::max(core_side + 7, pad_columns + 2);
     s.ny = std::max(core_side + 7, spec.ddio_inputs + 4);
@@ -307,7 +345,7 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SP
         CDB_ATOM_NODE* previous = nullptr;
         for (int i = 0; i < spec.carry_chain_length; ++i) {
             CDB_ATOM_NODE* cell = s.comb("top|adder|sum" + std::to_string(i), 0x96E8);
-            CDB_TEST_NETLIST_BUILDER::add_oterm(cell, DGF_CARRY_OUT);
+            CDB_ATOM_NETLIST_BUILDER::add_oterm(cell, DGF_CARRY_OUT);
             if (previous != nullptr)
                 STATE::connect(previous, DGF_CARRY_OUT, cell, DGF_CARRY_IN);
             CDB_ATOM_NODE* reg = s.ff("top|adder|q" + std::to_string(i), clock);
@@ -355,12 +393,12 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SP
     for (int i = 0; i < spec.rams; ++i) {
         const std::string base = "top|mem" + std::to_string(i);
         CDB_ATOM_NODE* ram = s.add(DGF_RAM_TYPE, base + "|ram");
-        CDB_TEST_NETLIST_BUILDER::add_kind(ram, CDB_ATOM_KIND_RAM);
+        CDB_ATOM_NETLIST_BUILDER::add_kind(ram, CDB_ATOM_KIND_RAM);
         CDB_ATOM_NODE* write_enable = s.comb(base + "|we");
         CDB_ATOM_NODE* read_enable = s.comb(base + "|re");
         STATE::connect(write_enable, DGF_COMB_OUT, ram, static_cast<DB_INPUT_PORT_TYPE>(DGF_RAM_WRITE_ENABLE_A));
         STATE::connect(read_enable, DGF_COMB_OUT, ram, static_cast<DB_INPUT_PORT_TYPE>(DGF_RAM_READ_ENABLE_A));
-        CDB_TEST_NETLIST_BUILDER::connect(clock, CDB_TEST_NETLIST_BUILDER::add_iterm(
+        CDB_ATOM_NETLIST_BUILDER::connect(clock, CDB_ATOM_NETLIST_BUILDER::add_iterm(
                                                      ram, static_cast<DB_INPUT_PORT_TYPE>(DGF_RAM_CLOCK0)));
         if (pair_position == 0)
             core_lab(next_core_lab++, pair_x, pair_y);
@@ -397,7 +435,7 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SP
             CDB_ATOM_NODE* reg = s.ff(base + edge, clock);
             STATE::connect(buffer, DGF_IBUF_OUT, reg, DGF_FF_DATA);
             // Loaded from the pin, not from a LUT of its logic element.
-            CDB_TEST_NETLIST_BUILDER::tie(CDB_TEST_NETLIST_BUILDER::add_iterm(reg, DGF_FF_SLOAD), true);
+            CDB_ATOM_NETLIST_BUILDER::tie(CDB_ATOM_NETLIST_BUILDER::add_iterm(reg, DGF_FF_SLOAD), true);
             s.ddio_flags.emplace_back(base + edge, "74");
             s.ddio_registers.emplace_back(reg->get_id(), pin->get_id());
         }
@@ -471,15 +509,15 @@ bool DESIGN_GEN_FIT::install(std::string* error)
     s.facade = QCU_FACADE_UTIL::get_instance()->get_facade();
 
     // The current device: sites, pads, package pins, migration path.
-    DEV_TEST_DEVICE_BUILDER device;
+    DEV_DEVICE_BUILDER device;
     device.create_basic_info(family, static_cast<DEV_DEVICE_ENUM>(s.spec.device), s.spec.part);
     device.create_die_info();
     device.set_element_desc_int(DGF_LAB, static_cast<DEV_ELEMENT_DESC_INT_DATA_ENUM>(0), 1);
     device.create_pad_info();
-    device.create_pkg_info(static_cast<DEV_PKG_ENUM>(1));
+    device.create_pkg_info(DEV_PART_MANAGER::get_package_of(s.spec.part));
     device.set_basic_int(static_cast<DEV_BASIC_INFO_INT_DATA_ENUM>(54), 2);
     device.set_basic_int(static_cast<DEV_BASIC_INFO_INT_DATA_ENUM>(55), 5);
-    DYGR_TEST_DIE_BUILDER die;
+    DYGR_DIE_BUILDER die;
     die.set_grid(s.nx, s.ny);
     FITCC_DEVICE& grid = s.env_builder.device();
     grid.set_element_of_type(CDB_ATOM_HULM_IO_PAD_ENUM, DGF_PAD);
@@ -518,6 +556,10 @@ bool DESIGN_GEN_FIT::install(std::string* error)
             device.set_pin_int(pin, static_cast<DEV_PIN_INT_DATA_ENUM>(group.first), group.second);
         }
     }
+    // The rest of the package's pins are bonded to no pad of the design's.
+    for (int pin = static_cast<int>(s.package_pins.size()); pin < DEV_PART_MANAGER::get_pin_count_of(s.spec.part);
+         ++pin)
+        device.add_pin("NC_" + std::to_string(pin), {});
     if (s.forbidden_pin_atom >= 0) {
         // The pin's pad is the second general pad; its package pin does not migrate.
         int forbidden_pad = -1;
@@ -536,22 +578,28 @@ bool DESIGN_GEN_FIT::install(std::string* error)
         fsac_set_migration_item(false, 1, s.forbidden_pin_index, 0, false);
         fsac_set_migration_pin_name(s.forbidden_pin_index, "PIN_" + std::to_string(forbidden_pad));
     }
-    dmgr_test_set_current_device(device.build());
+    device.install();
+    if (!DMGR_UTILITY::create_device(s.spec.part))
+        return refuse("the device of part " + std::to_string(s.spec.part) + " cannot be made");
+    s.device_made = true;
     std::string die_error;
-    DYGR_DIE_INFO* die_info = dygr_test_install_die(die.build(&die_error));
+    DYGR_DIE_INFO* die_info = dygr_install_die(die.build(&die_error));
     if (die_info == nullptr || !die_info->load_data(DYGR_DATA_PLACE, ""))
         return refuse("the device's die cannot be built: " + die_error);
 
     // The timing model reaches the memory interfaces' frequency on every side and with a
     // clock shared across sides.
-    DTM_TEST_TREE_BUILDER timing;
+    DTM_TREE_BUILDER timing;
     for (const int path : {46, 47, 207})
         timing.value(DTM_NODE::get_io_standard_dtm_enum_from_dev_enum(static_cast<DEV_IO_STANDARD_ENUM>(DGF_STANDARD)),
                      {DTM_NODE::get_current_strength_dtm_enum_from_dev_enum(
                           static_cast<DEV_CURRENT_STRENGTH_ENUM>(DGF_STRENGTH)),
                       8, path, 208},
                      400);
-    dmgr_test_set_dtm_root_node(DAT_TIMING_MODEL_SLOW, timing.take());
+    dmgr_install_timing_info(DAT_TIMING_MODEL_SLOW, timing.take());
+    dmgr_unload_timing_info(DAT_TIMING_MODEL_SLOW);
+    if (!DMGR_UTILITY::load_timing_info_for_model(DAT_TIMING_MODEL_SLOW))
+        return refuse("the device's timing model cannot be loaded");
 
     // The project's assignments.
     acf_test_reset();

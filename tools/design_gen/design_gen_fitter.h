@@ -25,7 +25,8 @@
 // facade().  One generated fit is installed at a time; destroying it removes everything it
 // installed.
 //
-// The device grid: I/O pads first (location index = device global id 0, 1, ...), along the
+// The device is the part's (DMGR_UTILITY::create_device from the device data install() gives
+// it).  The device grid: I/O pads first (location index = device global id 0, 1, ...), along the
 // bottom edge (Y 0) four to a column; then the LABs at X 1 .. nx - 2, Y 1 .. ny - 2, each 32
 // sub-locations (even Z the combinational halves, odd Z the registers).
 #pragma once
@@ -43,8 +44,8 @@ class FITCC_ENV;
 struct DESIGN_GEN_FIT_SPEC
 {
     int family = 14;  // DEV_FAMILY_ENUM: 14, 15, 17, 47 or 53
-    int device = 1;   // DEV_DEVICE_ENUM of the fitted device (1 .. 1000)
-    int part = 1;     // the part of the catalogue it stands for (1 .. 100000)
+    int device = 0;   // DEV_DEVICE_ENUM of the part (0: the part's, whatever it is)
+    int part = 0;     // a catalogue part of the family (0: design_gen_fitter_part(family))
     // I/O and logic atoms of the whole design (the features below count in); more than the
     // features take is filled with LUT/register pairs.  At most 2,000,000.
     int io_logic_atoms = 0;
@@ -63,6 +64,11 @@ struct DESIGN_GEN_FIT_SPEC
     bool lab_with_three_clocks = false;   // one LAB's registers on three clocks
     bool migration_forbidden_pin = false; // a user pin on a pad the migration path forbids
 };
+
+// The families of the plug-in's main placer, in order, and the catalogue part of a family that
+// the generator takes by default (the one with the most package pins; 0 for no such family).
+DESIGN_GEN_FITTER_EXPORT std::vector<int> design_gen_fitter_families();
+DESIGN_GEN_FITTER_EXPORT int design_gen_fitter_part(int family);
 
 // A design's DQ group: the DQS pin and its DQ pins (atom ids).
 struct DESIGN_GEN_FIT_DQ_GROUP
@@ -92,7 +98,8 @@ struct DESIGN_GEN_FIT_LOCATION
 class DESIGN_GEN_FITTER_EXPORT DESIGN_GEN_FIT
 {
 public:
-    // Null, with the reason in `error`, for a spec outside the ranges above.
+    // Null, with the reason in `error`, for a spec outside the ranges above, a part that is not
+    // of the family, or a package with fewer pins than the device groups need.
     static std::unique_ptr<DESIGN_GEN_FIT> generate(const DESIGN_GEN_FIT_SPEC& spec, std::string* error);
     ~DESIGN_GEN_FIT();
     DESIGN_GEN_FIT(const DESIGN_GEN_FIT&) = delete;
