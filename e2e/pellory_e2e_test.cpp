@@ -122,7 +122,7 @@ void pellory_e2e_expect_rams_converted(const DESIGN_GEN_FIT& design)
     }
 }
 
-// One device of every family the plug-in's main placer serves: the generator's part of it.
+// One device of every family the plug-in takes: the generator's part of it.
 TEST(PelloryE2e, EveryFamilyFitsAGeneratedDesignLegally)
 {
     for (const int family : design_gen_fitter_families()) {
@@ -137,15 +137,21 @@ TEST(PelloryE2e, EveryFamilyFitsAGeneratedDesignLegally)
         EXPECT_TRUE(fitted.run().result) << fitted.run().error;
         EXPECT_FALSE(fitted.run().internal_error) << fitted.run().error;
         EXPECT_EQ(pellory_e2e_errors(capture), std::vector<std::string>{});
-        // A legal fit's one message: the memory interfaces' placement succeeded.
-        EXPECT_EQ(pellory_e2e_posted(capture), std::vector<std::string>{"IFHULM_DQ_PLACEMENT_OP_INFO"});
         const DESIGN_GEN_FIT& design = fitted.design();
+        // A legal fit's one message: the memory interfaces' placement succeeded (a design
+        // without memory interfaces has none).
+        EXPECT_EQ(pellory_e2e_posted(capture),
+                  design.dq_groups().empty() ? std::vector<std::string>{}
+                                             : std::vector<std::string>{"IFHULM_DQ_PLACEMENT_OP_INFO"});
         EXPECT_GE(design.io_logic_atom_count(), 600);
         pellory_e2e_expect_dq_groups_in_their_bins(design);
         pellory_e2e_expect_chain_in_order(design);
         pellory_e2e_expect_labs_within_limits(design);
         pellory_e2e_expect_ddio_beside_pins(design);
         pellory_e2e_expect_rams_converted(design);
+        for (const auto& [atom, block] : design.hard_blocks())
+            EXPECT_EQ(design.location_of(atom).gid, block) << design.name_of(atom);
+        EXPECT_EQ(design.hard_blocks().empty(), family != 61);
     }
 }
 

@@ -61,7 +61,13 @@ constexpr int DGF_DDIO_INPUT_ASSIGNMENT = 897;
 
 bool dgf_in(int value, int low, int high) { return value >= low && value <= high; }
 
-constexpr int DGF_FAMILIES[] = {14, 15, 17, 47, 53};
+constexpr int DGF_FAMILIES[] = {14, 15, 17, 47, 53, 61};
+constexpr int DGF_FAMILY_QX = 61;
+constexpr auto DGF_UNVM = static_cast<DEV_ELEMENT_ENUM>(526);
+constexpr auto DGF_ADC = static_cast<DEV_ELEMENT_ENUM>(1710);
+constexpr auto DGF_UNVM_TYPE = static_cast<CDB_ATOM_TYPE>(488);
+constexpr auto DGF_ADC_TYPE = static_cast<CDB_ATOM_TYPE>(489);
+constexpr int DGF_UNVM_BITS = 4096;
 constexpr int DGF_PART_SCAN = 0x10000;
 
 // The package pin item holding the DQS pad of a group of that width.
@@ -98,6 +104,9 @@ struct DESIGN_GEN_FIT::STATE
     std::vector<int> carry_chain;
     std::vector<int> pins;  // every I/O pad atom
     int forbidden_pin_atom = -1;
+    int unvm_gid = -1;
+    int adc_gid = -1;
+    std::vector<std::pair<int, int>> hard_blocks;  // (atom id, gid of its block)
     int forbidden_pin_index = -1;
     std::vector<std::pair<int, std::pair<int, int>>> package_pins;  // (pad gid, (item, dqs gid))
     std::vector<std::pair<int, int>> user_assignments;               // (atom id, gid)
@@ -212,16 +221,23 @@ DESIGN_GEN_FIT::~DESIGN_GEN_FIT()
     dygr_install_die(nullptr);
 }
 
-std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SPEC& spec, std::string* error)
+std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SPEC& requested, std::string* error)
 {
+    DESIGN_GEN_FIT_SPEC spec = requested;
     auto refuse = [error](const std::string& reason) -> std::unique_ptr<DESIGN_GEN_FIT> {
         if (error != nullptr)
             *error = reason;
         return nullptr;
     };
     const int family = spec.family;
-    if (family != 14 && family != 15 && family != 17 && family != 47 && family != 53)
-        return refuse("family " + std::to_string(family) + " is not one the fitter plug-in's main placer serves");
+    if (std::find(std::begin(DGF_FAMILIES), std::end(DGF_FAMILIES), family) == std::end(DGF_FAMILIES))
+        return refuse("family " + std::to_string(family) + " is not one of the fitter plug-in's families");
+    // Family 61's devices here have no DQ groups: the widths of the spec are not used.
+    const bool qx = family == DGF_FAMILY_QX;
+    if (qx && spec.extra_x9_group)
+        return refuse("the generator makes no memory interfaces for family 61");
+    if (qx)
+        spec.dq_widths.clear();
     const int part = spec.part != 0 ? spec.part : design_gen_fitter_part(family);
     const DEV_DEVICE_ENUM device = part > 0 ? DEV_PART_MANAGER::get_device_of(part) : DEV_DEVICE_ENUM(0);
     if (part <= 0 || static_cast<int>(DEV_PART_MANAGER::get_family_of(device)) != family)
@@ -324,6 +340,12 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SP
         for (int y = 1; y <= s.ny - 2; ++y)
             for (int z = 0; z < DGF_LAB_POSITIONS; ++z)
                 s.add_site(x, y, z, z % 2 == 0 ? DGF_LE_COMB : in_ring(x, y) ? DGF_DDIO_FF : DGF_LE_FF);
+
+    // The family's hard blocks: the user flash block and the ADC block, in the top row.
+    if (qx) {
+        s.unvm_gid = s.add_site(1, s.ny - 1, 0, DGF_UNVM);
+        s.adc_gid = s.add_site(2, s.ny - 1, 0, DGF_ADC);
+    }
 
     // The design.
     CDB_ATOM_NODE* clock_buffer = nullptr;
@@ -459,6 +481,18 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SP
         }
     }
 
+    // The hard blocks the family places: a user flash block and the first ADC block.
+    if (qx) {
+        CDB_ATOM_NODE* flash = s.add(DGF_UNVM_TYPE, "top|flash|ufm");
+        CDB_ATOM_NODE* adc = s.add(DGF_ADC_TYPE, "top|adc|adc1");
+        CDB_ATOM_NETLIST_BUILDER::set_uint_setting(adc, 444, 1);
+        CDB_ATOM_NETLIST_BUILDER::set_uint_setting(adc, 443, 1);
+        CDB_ATOM_NETLIST_BUILDER::set_bool_setting(adc, 634, false);
+        CDB_ATOM_NETLIST_BUILDER::set_bool_setting(flash, 634, false);
+        s.hard_blocks.emplace_back(flash->get_id(), s.unvm_gid);
+        s.hard_blocks.emplace_back(adc->get_id(), s.adc_gid);
+    }
+
     // A user pin on the pad that the migration path forbids.
     if (spec.migration_forbidden_pin) {
         CDB_ATOM_NODE* buffer = nullptr;
@@ -500,6 +534,9 @@ bool DESIGN_GEN_FIT::install(std::string* error)
     answers.family = s.spec.family;
     answers.part = s.spec.part;
     answers.base_name = "top";
+    answers.has_name_space = true;
+    answers.name_space_root = "top";
+    answers.name_space_source_id = 1;
     cdb_test_set_facade_answers(answers);
     cdb_test_open_revision("top");
     CDB_TEST_CHIP_ENTRY chip;
@@ -517,21 +554,43 @@ bool DESIGN_GEN_FIT::install(std::string* error)
     device.create_pkg_info(DEV_PART_MANAGER::get_package_of(s.spec.part));
     device.set_basic_int(static_cast<DEV_BASIC_INFO_INT_DATA_ENUM>(54), 2);
     device.set_basic_int(static_cast<DEV_BASIC_INFO_INT_DATA_ENUM>(55), 5);
+    if (s.unvm_gid >= 0) {
+        device.set_basic_int(static_cast<DEV_BASIC_INFO_INT_DATA_ENUM>(10), DGF_UNVM_BITS);
+        device.add_element(DGF_UNVM);
+        device.set_element_desc_int(DGF_UNVM, static_cast<DEV_ELEMENT_DESC_INT_DATA_ENUM>(2), 1);
+        device.add_element(DGF_ADC);
+        device.set_element_desc_int(DGF_ADC, static_cast<DEV_ELEMENT_DESC_INT_DATA_ENUM>(2), 1);
+        // The memory interfaces' elements are described, though no DQS group uses them.
+        for (const int element : {1063, 639, 1783})
+            device.set_element_desc_int(static_cast<DEV_ELEMENT_ENUM>(element),
+                                        static_cast<DEV_ELEMENT_DESC_INT_DATA_ENUM>(2), 0);
+    }
     DYGR_DIE_BUILDER die;
     die.set_grid(s.nx, s.ny);
     FITCC_DEVICE& grid = s.env_builder.device();
     grid.set_element_of_type(CDB_ATOM_HULM_IO_PAD_ENUM, DGF_PAD);
     grid.set_element_of_type(CDB_ATOM_HULM_IO_IBUF_ENUM, DGF_IBUF);
+    grid.set_element_of_type(DGF_UNVM_TYPE, DGF_UNVM);
+    grid.set_element_of_type(DGF_ADC_TYPE, DGF_ADC);
     grid.set_element_of_type(CDB_ATOM_HULM_LCELL_COMB_ENUM, DGF_LE_COMB);
     grid.set_element_of_type(CDB_ATOM_HULM_FF_ENUM, DGF_LE_FF);
     for (std::size_t gid = 0; gid < s.sites.size(); ++gid) {
         const STATE::SITE& site = s.sites[gid];
         grid.add_location(site.x, site.y, site.z, site.element);
         die.add_block(site.element, site.x, site.y, site.z);
-        device.add_die_site(static_cast<unsigned>(gid), site.element, site.element == DGF_PAD ? "PIN" : "LE",
+        device.add_die_site(static_cast<unsigned>(gid), site.element,
+                            site.element == DGF_PAD    ? "PIN"
+                            : site.element == DGF_UNVM ? "UNVM"
+                            : site.element == DGF_ADC  ? "ADCBLOCK"
+                                                       : "LE",
                             {{static_cast<DEV_LOCATION_ENUM>(13), site.x},
                              {static_cast<DEV_LOCATION_ENUM>(14), site.y},
-                             {static_cast<DEV_LOCATION_ENUM>(15), site.z}});
+                             {static_cast<DEV_LOCATION_ENUM>(15), site.z},
+                             {static_cast<DEV_LOCATION_ENUM>(17), site.z}});
+        if (site.element == DGF_UNVM)
+            grid.allow(DGF_UNVM_TYPE, -1, site.x, site.y, site.z);
+        else if (site.element == DGF_ADC)
+            grid.allow(DGF_ADC_TYPE, -1, site.x, site.y, site.z);
         if (site.element == DGF_LE_COMB)
             grid.allow(CDB_ATOM_HULM_LCELL_COMB_ENUM, -1, site.x, site.y, site.z);
         else if (site.element == DGF_LE_FF || site.element == DGF_DDIO_FF)
@@ -655,6 +714,7 @@ const std::vector<std::pair<int, int>>& DESIGN_GEN_FIT::ddio_registers() const {
 const std::vector<int>& DESIGN_GEN_FIT::rams() const { return m_state->rams; }
 const std::vector<int>& DESIGN_GEN_FIT::carry_chain() const { return m_state->carry_chain; }
 int DESIGN_GEN_FIT::forbidden_pin() const { return m_state->forbidden_pin_atom; }
+const std::vector<std::pair<int, int>>& DESIGN_GEN_FIT::hard_blocks() const { return m_state->hard_blocks; }
 
 DESIGN_GEN_FIT_LOCATION DESIGN_GEN_FIT::location_of(int atom_id) const
 {
