@@ -274,14 +274,10 @@ void FITCC_PLACEMENT_DIRECTOR::restore_snapshot_from_stack(int snapshot)
     HALVARDT_ASSERT(!m_snapshots.empty() && m_snapshots.back().handle == snapshot);
     std::map<int, std::optional<FMAIN_LOCATION_CONSTRAINT>> before;
     before.swap(m_snapshots.back().before);
-    for (const auto& [atom_id, constraint] : before) {
-        unindex(atom_id);
-        if (constraint.has_value())
-            m_constraints[atom_id] = *constraint;
-        else
-            m_constraints.erase(atom_id);
-        index(atom_id);
-    }
+    for (const auto& [atom_id, constraint] : before)
+        change(atom_id, constraint);
+    // Back at the snapshot: nothing changed since it.
+    m_snapshots.back().before.clear();
     for (FITCC_PLACEMENT_MANAGER* manager : m_managers)
         manager->snapshot_restored();
 }
