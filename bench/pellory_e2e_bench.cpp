@@ -5,14 +5,16 @@
 // design is generated and installed outside the timed part of an iteration.
 //
 // Counters: "ns/atom", the fit's time per I/O and logic atom (the goal: within 1.5 times from the
-// smallest design to the largest), and "peak_MB", the process's peak resident memory after the
-// row (rows run smallest first, so each row's peak is its own).  Beside each size, BM_AtomPass is
+// smallest design to the largest); "peak_MB", the process's peak resident memory after the row
+// (rows run smallest first, so each row's peak is its own: the generated world and the fit);
+// "fit_MB", how far the fit itself raised that peak above the installed world's.  Beside each size, BM_AtomPass is
 // the baseline: one plain pass over the same generated atoms that reads each atom's location and
 // the source of each input, the least any whole-netlist step costs.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -56,17 +58,20 @@ void pellory_e2e_counters(benchmark::State& state, int atoms, double total_ns)
         atoms > 0 && state.iterations() > 0 ? total_ns / double(state.iterations()) / double(atoms) : 0.0;
 }
 
-void pellory_e2e_peak(benchmark::State& state)
+double pellory_e2e_max_rss_mb()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
+    return double(usage.ru_maxrss) / 1024.0;
 }
+
+void pellory_e2e_peak(benchmark::State& state) { state.counters["peak_MB"] = pellory_e2e_max_rss_mb(); }
 
 void BM_Fit(benchmark::State& state)
 {
     int atoms = 0;
     double total_ns = 0;
+    double fit_mb = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::string error;
@@ -76,11 +81,13 @@ void BM_Fit(benchmark::State& state)
             break;
         }
         atoms = design->io_logic_atom_count();
+        const double before_mb = pellory_e2e_max_rss_mb();
         state.ResumeTiming();
         const PELLORY_E2E_CLOCK::time_point start = PELLORY_E2E_CLOCK::now();
         const FITCC_PLUGIN_RUN run = fitcc_run_fitter_plugin(PELLORY_E2E_MODULE, design->facade());
         total_ns += pellory_e2e_ns(start);
         state.PauseTiming();
+        fit_mb = std::max(fit_mb, pellory_e2e_max_rss_mb() - before_mb);
         if (!run.called || !run.result) {
             state.SkipWithError(("the fit failed: " + run.error).c_str());
             break;
@@ -90,6 +97,7 @@ void BM_Fit(benchmark::State& state)
     }
     pellory_e2e_counters(state, atoms, total_ns);
     pellory_e2e_peak(state);
+    state.counters["fit_MB"] = fit_mb;
 }
 
 void BM_AtomPass(benchmark::State& state)

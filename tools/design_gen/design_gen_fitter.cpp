@@ -324,9 +324,8 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SP
         s.package_pins.push_back({general_pads.back(), {-1, -1}});
     }
     // Left edge: a pad and its input buffer beside each LAB row.
-    std::vector<int> left_pads;
     for (int y = 1; y <= s.ny - 2; ++y) {
-        left_pads.push_back(s.add_site(0, y, 0, DGF_PAD));
+        s.add_site(0, y, 0, DGF_PAD);
         s.add_site(0, y, 1, DGF_IBUF);
     }
     // LABs: registers of the two rings inside the grid's edge are DDIO register sites (the
@@ -509,7 +508,6 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SP
         s.assign(reg, s.gid(x, y, 1));
         s.forbidden_pin_atom = pin->get_id();
     }
-    (void)left_pads;
     return fit;
 }
 
