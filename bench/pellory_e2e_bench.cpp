@@ -7,15 +7,17 @@
 // Counters: "ns/atom", the fit's time per I/O and logic atom (the goal: within 1.5 times from the
 // smallest design to the largest); "peak_MB", the process's peak resident memory after the row
 // (rows run smallest first, so each row's peak is its own: the generated world and the fit);
-// "fit_MB", how far the fit itself raised that peak above the installed world's.  Beside each size, BM_AtomPass is
+// "fit_MB", the resident memory the fit itself added to the installed world's.  Beside each size, BM_AtomPass is
 // the baseline: one plain pass over the same generated atoms that reads each atom's location and
 // the source of each input, the least any whole-netlist step costs.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -65,6 +67,19 @@ double pellory_e2e_max_rss_mb()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
+// Resident memory now, from /proc/self/statm (0 when it cannot be read).
+double pellory_e2e_rss_mb()
+{
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr)
+        return 0;
+    long size = 0;
+    long resident = 0;
+    const int read = std::fscanf(statm, "%ld %ld", &size, &resident);
+    std::fclose(statm);
+    return read == 2 ? double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
 void pellory_e2e_peak(benchmark::State& state) { state.counters["peak_MB"] = pellory_e2e_max_rss_mb(); }
 
 void BM_Fit(benchmark::State& state)
@@ -81,13 +96,13 @@ void BM_Fit(benchmark::State& state)
             break;
         }
         atoms = design->io_logic_atom_count();
-        const double before_mb = pellory_e2e_max_rss_mb();
+        const double before_mb = pellory_e2e_rss_mb();
         state.ResumeTiming();
         const PELLORY_E2E_CLOCK::time_point start = PELLORY_E2E_CLOCK::now();
         const FITCC_PLUGIN_RUN run = fitcc_run_fitter_plugin(PELLORY_E2E_MODULE, design->facade());
         total_ns += pellory_e2e_ns(start);
         state.PauseTiming();
-        fit_mb = std::max(fit_mb, pellory_e2e_max_rss_mb() - before_mb);
+        fit_mb = std::max(fit_mb, pellory_e2e_rss_mb() - before_mb);
         if (!run.called || !run.result) {
             state.SkipWithError(("the fit failed: " + run.error).c_str());
             break;
