@@ -2,6 +2,7 @@
 #include "marrickel_internal_error.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -60,6 +61,49 @@ FSAC_CHAIN_LOC_PROPAGATE_OP::FSAC_CHAIN_LOC_PROPAGATE_OP(FITCC_ENV* env) : m_env
 
 FSAC_CHAIN_LOC_PROPAGATE_OP::~FSAC_CHAIN_LOC_PROPAGATE_OP() = default;
 
+bool FSAC_CHAIN_LOC_PROPAGATE_OP::lay_out_chain(const std::vector<CDB_ATOM_NODE*>& chain,
+                                                 const FMAIN_LOCKED_CONSTRAINT& start)
+{
+    FITCC_DESIGN* design = m_env->get_design();
+    const FITCC_DEVICE* device = m_env->get_device();
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        if (design->get_atom_location_constraint(chain[i]->get_id())->get_locked_constraint(
+                FMAIN_CONSTRAINT_SOURCE(USER_ASSIGNMENT)) != nullptr)
+            return false;
+    // The positions first, so that a chain that does not fit changes nothing.
+    std::vector<FMAIN_LOCKED_CONSTRAINT> positions;
+    int x = start.get_x();
+    int y = start.get_y();
+    int z = start.get_sub_location();
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        const DEV_ELEMENT_ENUM element = device->get_element_enum(chain[i]->get_atom_type());
+        auto next_in = [&](int column_y, int from) {
+            const int count = device->get_num_sub_locations(x, column_y);
+            for (int candidate = from; candidate < count; ++candidate)
+                if (device->get_sub_location_type(x, column_y, candidate) == element)
+                    return candidate;
+            return -1;
+        };
+        const bool known = element != static_cast<DEV_ELEMENT_ENUM>(0);
+        int next = known ? next_in(y, z + 1) : -1;
+        if (next < 0 && known && y > 0) {
+            next = next_in(y - 1, 0);
+            if (next >= 0)
+                --y;
+        }
+        if (next < 0)
+            return false;
+        z = next;
+        positions.emplace_back(x, y, z);
+    }
+    const FMAIN_CONSTRAINT_SOURCE user(USER_ASSIGNMENT);
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        const FMAIN_LOCATION_CONSTRAINT constraint(positions[i - 1], user);
+        design->add_atom_location_constraint(chain[i]->get_id(), &constraint, &user);
+    }
+    return true;
+}
+
 bool FSAC_CHAIN_LOC_PROPAGATE_OP::work()
 {
     FMAIN_CALL_RECORDER::record_void("FSAC_CHAIN_LOC_PROPAGATE_OP", "work", "");
@@ -102,6 +146,10 @@ bool FSAC_CHAIN_LOC_PROPAGATE_OP::work()
         }
         if (anchor == nullptr)
             continue;
+        if (anchor->is_specified_exactly() && chain.size() > 1 &&
+            design->get_atom_location_constraint(chain.front()->get_id())->get_locked_constraint(user) == anchor &&
+            lay_out_chain(chain, *anchor))
+            continue;
         const FMAIN_LOCKED_CONSTRAINT spread =
             anchor->is_region() ? *anchor : FMAIN_LOCKED_CONSTRAINT(anchor->get_x(), anchor->get_y());
         const FMAIN_LOCATION_CONSTRAINT constraint(spread, user);
@@ -122,6 +170,14 @@ bool FSAC_NETLIST_CHECK_OP::netlist_is_ok()
     auto in_netlist = [&](const CDB_ATOM_NODE* atom) {
         return atom != nullptr && atom->get_netlist() == netlist && netlist->get_atom_node(atom->get_id()) == atom;
     };
+    // The inputs that the fan-out lists of the netlist's outputs name with their own source:
+    // one pass, however wide a net fans out.
+    std::unordered_set<const CDB_ATOM_ITERM*> listed_inputs;
+    for (auto it = netlist->begin_node_list(); it != netlist->end_node_list(); ++it)
+        for (const auto& oterm : (*it)->get_oterms())
+            for (const CDB_ATOM_ITERM* fanout : oterm->get_fanouts())
+                if (fanout != nullptr && fanout->get_source() == oterm.get())
+                    listed_inputs.insert(fanout);
     bool ok = true;
     for (auto it = netlist->begin_node_list(); it != netlist->end_node_list(); ++it) {
         const CDB_ATOM_NODE* atom = *it;
@@ -129,8 +185,7 @@ bool FSAC_NETLIST_CHECK_OP::netlist_is_ok()
             const CDB_ATOM_OTERM* source = iterm->get_source();
             if (source == nullptr)
                 continue;
-            const auto& fanouts = source->get_fanouts();
-            const bool listed = std::find(fanouts.begin(), fanouts.end(), iterm.get()) != fanouts.end();
+            const bool listed = listed_inputs.count(iterm.get()) != 0;
             if (!listed || !in_netlist(source->get_my_node()) || iterm->is_vcc_or_gnd()) {
                 post_error("Input " + std::to_string(static_cast<int>(iterm->get_port_type())) + " of atom " +
                            design->get_atom_name(atom) + " has an inconsistent connection");
