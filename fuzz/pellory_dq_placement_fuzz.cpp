@@ -12,8 +12,14 @@
 // PHY clock buffer and dividers, and the cell tree; bit 0 "fhulm_qx_disable_dq_group_placement_checks",
 // bit 1 "fhulm_qx_allow_orphan_io_clock_divider", bit 2 "fhulm_qx_dqs_allow_standalone_phy_clkbuf".
 //
-// Then lines of one item each; a value is the rest of the line, unknown pins and lines are left
-// out.  Both placements:
+// Bit 4 set: the plug-in's pre-fit flow (the suite's driver runs the preparation only) on a
+// design of one logic cell and one register, with the pre-fit switches of PREFIT_SWITCHES that
+// the next five bytes' bits turn on (bit i of byte 1 + i / 8 for switch i; the placement dump
+// switch is left out, it only writes a file); bit 5 makes the fit an I/O-only one.  Whatever
+// the switches, the flow ends with a result, never a fatal internal error.
+//
+// Then, for the placements, lines of one item each; a value is the rest of the line, unknown
+// pins and lines are left out.  Both placements:
 //   G <dqs> <pin> <value>   DQ group (the DQ pin's group value, from the DQS pin)
 // The main families' placement:
 //   F <pin> <value>         DQS frequency
@@ -28,8 +34,11 @@
 //   M <pin> <value>         DM pin
 //   K <ckn> <ck> <value>    memory clock pair (the CKn pin, from the CK pin)
 #include "dq/fhulm_dq_place_fit.h"
+#include "flow/fhulm_main_flow_fit.h"
 #include "qx_dq/fhulm_qx_netlist_fit.h"
 
+#include "fhulm_execute.h"
+#include "halvardt_test.h"
 #include "msg.h"
 
 #include <cstddef>
@@ -42,6 +51,22 @@ namespace
 {
 
 const char* const PIN_NAMES[] = {"dqs_a", "dqs_b", "p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7", "clk"};
+
+// The switches that the pre-fit flow and the placement managers it makes read.
+const char* const PREFIT_SWITCHES[] = {
+    "cio_mgr_region_propagation_disable", "debug_stop_after_prefit", "enable_cut_atom_io_assignment_legality",
+    "enable_prefit_qor", "enable_sin_legality_checker", "fhssi_enable_tx_clkout_alias", "fhssi_hip_manager",
+    "fhssi_legality_enable", "fhssi_placer_enable", "fhulm_add_ground_address_lines_to_ram_op",
+    "fhulm_ck_ckn_placer", "fhulm_ddio_place_op_skip", "fhulm_dont_configure_pll_counter_remap_lcell",
+    "fhulm_enable_clock_manager", "fhulm_enable_clock_region_checker_manager", "fhulm_enable_composite_io_manager",
+    "fhulm_enable_delay_chain", "fhulm_enable_dqs_placement", "fhulm_enable_fhssi_global_signal_promotion_for_sr",
+    "fhulm_enable_fhssi_placer", "fhulm_enable_fhssi_placer_post_process", "fhulm_enable_io_manager",
+    "fhulm_enable_pll_placer", "fhulm_enable_qx_pci_placement", "fhulm_enable_regpack", "fhulm_lvds_placer",
+    "fhulm_oct_placer", "fhulm_pll_merger", "fhulm_qx_enable_dqs_placement", "fhulm_skip_lcell_legality_check",
+    "fitter_dont_create_gnd_lcell", "fsac_composite_io_legality_post_prefit_disable",
+    "fsac_composite_io_legality_post_regpack_disable", "fsac_mac_location_check_skip", "fsac_mac_width_adjust_skip",
+    "fsac_static_pll_clock_merger", "fygr_jtag_place_op_skip", "z4gx_f31nad_beyond_2500",
+    "zennock4gx_allow_2500M_125C_datarate"};
 
 int pin_index(const std::string& name)
 {
@@ -141,6 +166,20 @@ void run_qx(const std::string& text, std::uint8_t switches)
     msg_test_clear_messages();
 }
 
+void run_prefit(const std::uint8_t* data, std::size_t size)
+{
+    FHULM_FLOW_TEST_FIT flow;
+    flow.facade_answers().io_only = (data[0] & 0x20) != 0;
+    for (std::size_t i = 0; i < std::size(PREFIT_SWITCHES); ++i)
+        if (1 + i / 8 < size && (data[1 + i / 8] >> (i % 8) & 1) != 0)
+            cfg_set_on(PREFIT_SWITCHES[i]);
+    flow.install();
+    fitcc_test_set_invoke_script({{FITCC_TEST_INVOKE_STEP::SLOT, 1}, {FITCC_TEST_INVOKE_STEP::SLOT, 5}});
+    fhulm_execute(flow.facade());
+    fitcc_test_set_invoke_script({});
+    msg_test_clear_messages();
+}
+
 void run(const std::string& text, std::uint8_t switches)
 {
     cfg_test_clear_overrides();
@@ -205,7 +244,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try
     {
         const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-        if (data[0] & 8)
+        if (data[0] & 0x10)
+            run_prefit(data, size);
+        else if (data[0] & 8)
             run_qx(text, data[0]);
         else
             run(text, data[0]);
