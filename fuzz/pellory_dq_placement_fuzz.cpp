@@ -44,6 +44,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdint>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -67,6 +68,18 @@ const char* const PREFIT_SWITCHES[] = {
     "fsac_composite_io_legality_post_regpack_disable", "fsac_mac_location_check_skip", "fsac_mac_width_adjust_skip",
     "fsac_static_pll_clock_merger", "fygr_jtag_place_op_skip", "z4gx_f31nad_beyond_2500",
     "zennock4gx_allow_2500M_125C_datarate"};
+
+// The main families' world of inputs without user locations, built once and kept while such
+// inputs follow each other (never destroyed at exit); another placement's world takes the
+// fit's place, so it goes first.  Each input starts from the fit as install left it: no
+// assignments, the pins' I/O settings as they were given, a new director and a new manager.
+FhulmDqPlaceFit* s_dq_world = nullptr;
+
+void drop_dq_world()
+{
+    delete s_dq_world;
+    s_dq_world = nullptr;
+}
 
 int pin_index(const std::string& name)
 {
@@ -97,6 +110,7 @@ void for_each_item(const std::string& text, ITEM item)
 
 void run_qx(const std::string& text, std::uint8_t switches)
 {
+    drop_dq_world();
     cfg_test_clear_overrides();
     if (switches & 1)
         cfg_set_on("fhulm_qx_disable_dq_group_placement_checks");
@@ -168,6 +182,7 @@ void run_qx(const std::string& text, std::uint8_t switches)
 
 void run_prefit(const std::uint8_t* data, std::size_t size)
 {
+    drop_dq_world();
     FHULM_FLOW_TEST_FIT flow;
     flow.facade_answers().io_only = (data[0] & 0x20) != 0;
     for (std::size_t i = 0; i < std::size(PREFIT_SWITCHES); ++i)
@@ -180,6 +195,47 @@ void run_prefit(const std::uint8_t* data, std::size_t size)
     msg_test_clear_messages();
 }
 
+// The main families' device and design: two DQ groups of the device, a lone pad, the pins.
+void build_dq_world(FhulmDqPlaceFit& fit)
+{
+    fit.device_group(20, 4);
+    fit.device_group(40, 9);
+    fit.pad(80);
+    for (const char* name : PIN_NAMES)
+        fit.pin(name);
+}
+
+FhulmDqPlaceFit& reset_dq_world()
+{
+    if (s_dq_world == nullptr) {
+        s_dq_world = new FhulmDqPlaceFit;
+        build_dq_world(*s_dq_world);
+        s_dq_world->install(false);
+    } else {
+        FITCC_PLACEMENT_DIRECTOR::destroy_director();
+        FHULM_DQ_PLACEMENT_MANAGER::destroy();
+        acf_test_reset();
+        acf_test_set_project_open(true);
+        for (CDB_ATOM_NODE* pad_atom : s_dq_world->m_pins) {
+            cga_current_interface()->set_enum_data(pad_atom, CGA_ENUM_IO_STANDARD, FHULM_DQ_PLACE_STANDARD);
+            cga_current_interface()->set_enum_data(pad_atom, CGA_ENUM_CURRENT_STRENGTH, FHULM_DQ_PLACE_STRENGTH);
+            cga_current_interface()->set_bool_data(pad_atom, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN, false);
+            cga_current_interface()->set_uint_data(pad_atom, CGA_UINT_PCI_CLOCK_DELAY_CHAIN, 0);
+        }
+        FITCC_PLACEMENT_DIRECTOR::create_director(s_dq_world->m_env);
+        s_dq_world->m_manager = FHULM_DQ_PLACEMENT_MANAGER::create();
+    }
+    return *s_dq_world;
+}
+
+// Whether the text assigns a location to a pin the design has.
+bool has_location(const std::string& text)
+{
+    bool found = false;
+    for_each_item(text, [&](char kind, const std::string&, int, std::istringstream&) { found = found || kind == 'L'; });
+    return found;
+}
+
 void run(const std::string& text, std::uint8_t switches)
 {
     cfg_test_clear_overrides();
@@ -187,13 +243,17 @@ void run(const std::string& text, std::uint8_t switches)
         cfg_set_on("disable_dq_group_placement_checks");
     if (switches & 2)
         cfg_set_on("disable_dq_group_io_standard_checks");
-    FhulmDqPlaceFit fit;
-    fit.device_group(20, 4);
-    fit.device_group(40, 9);
-    fit.pad(80);
+    // User locations are part of the fit's environment: such inputs get a world of their own.
+    std::unique_ptr<FhulmDqPlaceFit> own;
+    if (has_location(text)) {
+        drop_dq_world();
+        own = std::make_unique<FhulmDqPlaceFit>();
+        build_dq_world(*own);
+    }
+    FhulmDqPlaceFit& fit = own ? *own : reset_dq_world();
     std::vector<int> ids;
-    for (const char* name : PIN_NAMES)
-        ids.push_back(fit.pin(name)->get_id());
+    for (CDB_ATOM_NODE* pad_atom : fit.m_pins)
+        ids.push_back(pad_atom->get_id());
 
     for_each_item(text, [&](char kind, const std::string& first, int pin, std::istringstream& fields) {
         std::string rest;
@@ -223,7 +283,8 @@ void run(const std::string& text, std::uint8_t switches)
         }
     });
 
-    fit.install(false);  // the manager's initialize builds the groups
+    if (own)
+        fit.install(false);  // the manager's initialize builds the groups
     if (switches & 4)
         for (CDB_ATOM_NODE* pad_atom : fit.m_pins)
             cga_current_interface()->set_bool_data(pad_atom, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN, true);
