@@ -18,6 +18,15 @@
 // switch is left out, it only writes a file); bit 5 makes the fit an I/O-only one.  Whatever
 // the switches, the flow ends with a result, never a fatal internal error.
 //
+// Bit 6 set (bit 4 clear): the DDIO register placement of a small device (a LAB of a LUT and
+// four registers with a pad and an input buffer beside it, a LAB of two registers with its pad
+// and buffer, a lone pad) for input pins "p0" and "p1" whose buffers feed registers "r0", "r1"
+// (from p0) and "r2" (from p1), and a register "r3" fed by r0: bin groups, cell groups, the
+// placement and its finish, with the users' DDIO flags from lines
+//   R <register> <value>    DDIO input register flag
+//   O <register> <value>    the obsolete DDIO output flag
+// and bit 0 the clock-region checker.
+//
 // Then, for the placements, lines of one item each; a value is the rest of the line, unknown
 // pins and lines are left out.  Both placements:
 //   G <dqs> <pin> <value>   DQ group (the DQ pin's group value, from the DQS pin)
@@ -37,9 +46,15 @@
 #include "flow/fhulm_main_flow_fit.h"
 #include "qx_dq/fhulm_qx_netlist_fit.h"
 
+#include "cdb_atom_test.h"
+#include "dev_test.h"
+#include "dmgr_test.h"
+#include "fhulm_ddio_op.h"
 #include "fhulm_execute.h"
 #include "halvardt_test.h"
 #include "msg.h"
+#include "msg_test.h"
+#include "pemberlyn_test.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -180,6 +195,94 @@ void run_qx(const std::string& text, std::uint8_t switches)
     msg_test_clear_messages();
 }
 
+void run_ddio(const std::string& text, std::uint8_t switches)
+{
+    constexpr auto LUT = static_cast<DEV_ELEMENT_ENUM>(516);
+    constexpr auto REGISTER = static_cast<DEV_ELEMENT_ENUM>(604);
+    constexpr auto IBUF = static_cast<DEV_ELEMENT_ENUM>(607);
+    constexpr auto PAD = static_cast<DEV_ELEMENT_ENUM>(610);
+    constexpr auto PAD_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(0);
+    constexpr auto IBUF_IN = static_cast<DB_INPUT_PORT_TYPE>(0);
+    constexpr auto IBUF_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(114);
+    constexpr auto REGISTER_D = static_cast<DB_INPUT_PORT_TYPE>(20);
+    constexpr auto REGISTER_Q = static_cast<DB_OUTPUT_PORT_TYPE>(10);
+
+    drop_dq_world();
+    cfg_test_clear_overrides();
+    fmain_test_reset();
+    acf_test_reset();
+    acf_test_set_project_open(true);
+    MSG_TEST_CAPTURE capture;
+    DEV_TEST_DEVICE_BUILDER device;
+    device.create_basic_info(static_cast<DEV_FAMILY_ENUM>(14), static_cast<DEV_DEVICE_ENUM>(701), 1);
+    device.create_die_info();
+    device.set_element_desc_int(static_cast<DEV_ELEMENT_ENUM>(227), static_cast<DEV_ELEMENT_DESC_INT_DATA_ENUM>(0), 1);
+    dmgr_test_set_current_device(device.build());
+    const std::unique_ptr<CUT_ATOM_IO> atom_io(CUT_ATOM_IO::create_util(static_cast<DEV_FAMILY_ENUM>(14)));
+    CDB_TEST_NETLIST_BUILDER netlist(static_cast<DEV_FAMILY_ENUM>(14));
+    FITCC_TEST_ENV_BUILDER env_builder;
+    FITCC_DEVICE& grid = env_builder.device();
+    grid.add_location(1, 1, 0, LUT);
+    for (int z = 1; z <= 4; ++z)
+        grid.add_location(1, 1, z, REGISTER);
+    grid.add_location(0, 1, 0, PAD);
+    grid.add_location(0, 1, 1, IBUF);
+    grid.add_location(2, 2, 0, LUT);
+    for (int z = 1; z <= 2; ++z)
+        grid.add_location(2, 2, z, REGISTER);
+    grid.add_location(3, 2, 0, PAD);
+    grid.add_location(3, 2, 1, IBUF);
+    grid.add_location(4, 4, 0, PAD);
+
+    CDB_ATOM_NODE* buffers[2];
+    for (int pin = 0; pin < 2; ++pin) {
+        const std::string name = "p" + std::to_string(pin);
+        CDB_ATOM_NODE* pad = netlist.add_atom(CDB_ATOM_HULM_IO_PAD_ENUM, name);
+        buffers[pin] = netlist.add_atom(CDB_ATOM_HULM_IO_IBUF_ENUM, name + "~ibuf");
+        CDB_TEST_NETLIST_BUILDER::connect(pad, PAD_OUT, buffers[pin], IBUF_IN);
+        CDB_TEST_NETLIST_BUILDER::add_oterm(buffers[pin], IBUF_OUT);
+    }
+    CDB_ATOM_NODE* registers[4];
+    for (int r = 0; r < 4; ++r) {
+        registers[r] = netlist.add_atom(CDB_ATOM_HULM_FF_ENUM, "r" + std::to_string(r));
+        CDB_ATOM_NODE* from = r < 2 ? buffers[0] : r == 2 ? buffers[1] : registers[0];
+        CDB_TEST_NETLIST_BUILDER::connect(from, r < 3 ? IBUF_OUT : REGISTER_Q, registers[r], REGISTER_D);
+        CDB_TEST_NETLIST_BUILDER::add_oterm(registers[r], REGISTER_Q);
+    }
+
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string kind;
+        std::string name;
+        std::string value;
+        fields >> kind >> name;
+        std::getline(fields >> std::ws, value);
+        if ((kind == "R" || kind == "O") && name.size() == 2 && name[0] == 'r' && name[1] >= '0' && name[1] <= '3')
+            acf_test_add_assignment(kind == "R" ? 897 : 896, name, value);
+    }
+
+    env_builder.set_family(static_cast<DEV_FAMILY_ENUM>(14));
+    env_builder.set_netlist(netlist.get_netlist());
+    env_builder.set_cut_atom_io(atom_io.get());
+    FITCC_ENV* env = env_builder.install();
+    if (switches & 1)
+        env->alloc_and_load_clock_region_checker();
+    FITCC_PLACEMENT_DIRECTOR::create_director(env);
+    {
+        FHULM_DDIO_PLACEMENT_OP_FHULM op(env);
+        if (op.initialize()) {
+            op.place();
+            op.finish_ddio_placement();
+        }
+    }
+    env->free_clock_region_checker();
+    FITCC_PLACEMENT_DIRECTOR::destroy_director();
+    dmgr_test_reset();
+    acf_test_reset();
+}
+
 void run_prefit(const std::uint8_t* data, std::size_t size)
 {
     drop_dq_world();
@@ -307,6 +410,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
         if (data[0] & 0x10)
             run_prefit(data, size);
+        else if (data[0] & 0x40)
+            run_ddio(text, data[0]);
         else if (data[0] & 8)
             run_qx(text, data[0]);
         else
