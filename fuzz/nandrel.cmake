@@ -15,7 +15,8 @@ suite_fuzz(nandrel_region
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/nandrel_region_fuzz.cpp
   LINK nandrel_objects runcorrel
   INCLUDE ${CMAKE_SOURCE_DIR}/pgm/kivo2/kivo2_flash_programmer/test/fixtures)
-# The engine as a user runs it, on a simulated target whose answers come from the input.
+# The engine as a user runs it, on a simulated target whose answers come from the input (the
+# on-chip flash's FPGA in the stand-in JTAG chain).
 suite_fuzz(nandrel_engine
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/nandrel_engine_fuzz.cpp
-  LINK nandrel_objects runcorrel)
+  LINK nandrel_objects runcorrel tarrocky)

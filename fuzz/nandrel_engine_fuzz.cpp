@@ -15,28 +15,46 @@
 // target describes itself from the input) the CFI query table; then image runs of a 24-bit
 // offset, a length byte and the data (short input ends the last run).  Flag byte 0: bits 0
 // and 1 the flash (CFI, older serial controller, newer serial controller, CFI), bit 2 a
-// big-endian processor, bit 3 the target describes itself truly, bit 4 the debug flag,
-// bits 6 and 7 the processor's bus width (32, 16, 8, 32 bits).  Flag byte 1: program, verify,
+// big-endian processor, bit 3 the target describes itself truly, bit 4 the debug flag, bit 5
+// the on-chip flash of the FPGA in the JTAG chain instead (bits 0 and 1 left aside), bits 6
+// and 7 the processor's bus width (32, 16, 8, 32 bits).  Flag byte 1: program, verify,
 // preserve, erase all, single accesses, go, an erase range, a read-back.  Flag byte 2: System
 // ID check, dual die, bits 2 and 3 the data width option (none, 8, 16, 32), accept a System
-// ID mismatch, CFI paired x16 parts, CFI command set 1, a top-boot query table.  The fault
-// byte's low three bits: 1 a flash that never finishes, 2 a flash whose reads are all ones,
-// 3 a failing link address, 4 failing flash operations (both in the flash's 4 KiB piece that
-// bits 3 to 7 name), 5 a System ID that differs from the expected one.
+// ID mismatch, CFI paired x16 parts (on-chip: no CSR address given), CFI command set 1
+// (on-chip: the larger FPGA), a top-boot query table (on-chip: the FPGA is not first in the
+// chain).  The fault byte's low three bits: 1 a flash that never finishes, 2 a flash whose
+// reads are all ones, 3 a failing link address, 4 failing flash operations (both in the
+// flash's 4 KiB piece that bits 3 to 7 name), 5 a System ID that differs from the expected
+// one.  On-chip geometry: byte 0 with bit 7 set makes the sectors of its bits 0 to 4
+// read-only; byte 1 with bit 0 set puts an FPGA the catalogue does not know in the chain;
+// when the target does not describe itself truly, byte 2 gives its page size (512, 1024 or
+// 2048 bytes by bits 0 and 1, modulo 3) and byte 3 halves the sectors of its set bits 0 to 4
+// where the half is whole pages.
+//
+// The on-chip flash's layout comes from the device catalogue: the target keeps a device
+// database of its own (the installation's device information and a constant database for
+// each of its two FPGAs, with small blocks), made once per process.
 #include "fuzz_input_bytes.h"
 #include "fuzz_scratch_folder.h"
+#include "gen.h"
 #include "kivo2_override.h"
 #include "kivo2_programmer_engine.h"
 #include "kivo2_state.h"
 #include "memarea.h"
+#include "pgmio_pcf_data_server.h"
+#include "pgmio_pcf_entry.h"
+#include "pgmio_pcf_info_export.h"
 #include "runcorrel_test.h"
+#include "tarrocky_test.h"
 #include "test_folder.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace
@@ -48,8 +66,69 @@ constexpr std::uint32_t FLASH_BASE = 0x01000000;
 constexpr std::uint32_t ZPDS_BASE = 0x03000000;
 constexpr std::uint32_t ZPDQ_CSR = 0x04000000;
 constexpr std::uint32_t ZPDQ_WINDOW = 0x05000000;
+constexpr std::uint32_t ONCHIP_CSR = 0x06000000;
+constexpr std::uint32_t ONCHIP_WINDOW = 0x07000000;
 constexpr std::uint32_t SYSID = 0x12345678;
 constexpr std::uint32_t TIMESTAMP = 1700000000;
+const char* const CABLE = "USB-Kivo [1-1]";
+
+// The FPGAs whose on-chip flash the target programs: the IDCODE, the constant database that
+// gives the layout, and its blocks 1 to 5 in bytes (0: none), as the target's sectors UFM1,
+// UFM0, CFM2, CFM1 and CFM0.  Both have 2 KiB pages.
+struct ONCHIP_PART
+{
+    std::uint32_t idcode;
+    const char* database;
+    std::uint32_t blocks[5];
+};
+constexpr ONCHIP_PART ONCHIP_PARTS[] = {
+    {0x002B60DD, "qx4_non_vr_analog", {4096, 8192, 0, 0, 2048}},
+    {0x002B00DD, "qx8_non_vr_analog", {2048, 2048, 4096, 4096, 4096}},
+};
+constexpr std::uint32_t UNKNOWN_IDCODE = 0x0FFFF0FF;
+
+// The device database of the on-chip flash, made on the first call: the installation's device
+// information and, for each FPGA, a constant database of an empty set and a set with its block
+// table.
+void onchip_device_database()
+{
+    static const bool made = [] {
+        const std::string installed = gen_get_device_db_fullpath();
+        const std::string folder = fuzz_scratch_folder("nandrel_engine") + "/devices";
+        std::error_code ec;
+        std::filesystem::create_directories(folder + "/programmer", ec);
+        std::filesystem::copy_file(installed + "/programmer/fandle_info.pcf", folder + "/programmer/fandle_info.pcf", ec);
+        gen_set_device_db_fullpath(folder);
+        for (const ONCHIP_PART& part : ONCHIP_PARTS) {
+            std::uint32_t count = 0;
+            for (std::uint32_t bytes : part.blocks)
+                count += bytes != 0 ? 1 : 0;
+            auto* enums = new std::uint32_t[count];
+            auto* bits = new std::uint32_t[count];
+            auto* addresses = new std::uint32_t[count];
+            std::uint32_t at = 0;
+            std::uint32_t address = 0;
+            for (std::uint32_t block = 0; block < 5; ++block)
+                if (part.blocks[block] != 0) {
+                    enums[at] = block + 1;
+                    bits[at] = part.blocks[block] * 8;
+                    addresses[at++] = address;
+                    address += part.blocks[block];
+                }
+            auto* sets = new std::vector<PGMIO_PCF_FILE_INFO*>{new PGMIO_PCF_FILE_INFO(), new PGMIO_PCF_FILE_INFO()};
+            (*sets)[1]->set_internal_flash_constants(new PGMIO_INTERNAL_FLASH_CONSTANTS(count, enums, bits, addresses));
+            PGMIO_PCF_DATA_SERVER::begin_write();
+            PGMIO_PCF_ENTRY* entry = nullptr;
+            if (!PGMIO_PCF_DATA_SERVER::insert_pcf_file_info(part.database, sets, &entry) ||
+                !PGMIO_PCF_DATA_SERVER::end_write(entry))
+                __builtin_trap();
+            delete entry;
+            PGMIO_PCF_DATA_SERVER::begin_read();
+        }
+        return true;
+    }();
+    (void)made;
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -76,13 +155,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> script = in.bytes(in.byte());
     const std::vector<std::uint8_t> override_input = in.bytes(in.byte());
 
-    const unsigned kind = f0 & 3;  // 0 and 3 CFI, 1 older serial controller, 2 newer
+    const bool onchip = (f0 & 0x20) != 0;
+    const unsigned kind = onchip ? 4 : f0 & 3;  // 0 and 3 CFI, 1 older serial controller, 2 newer, 4 on-chip
     const bool honest = (f0 & 8) != 0;
     static const int WIDTHS[] = {5, 4, 3, 5};
 
     // The target.
     RUNCORREL_TARGET_BUILDER builder;
     builder.processor((f0 & 4) != 0, WIDTHS[f0 >> 6], 0x100)
+        .link(CABLE, (onchip && (f2 & 0x80) != 0) ? 2 : 1, 0)
         .ram("ram", RAM_BASE, 0x10000)
         .sysid("sysid", SYSID_BASE, SYSID, TIMESTAMP);
     RUNCORREL_FLASH_TIMING timing;
@@ -92,7 +173,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint32_t base = FLASH_BASE;
     std::uint32_t model_size = 0;  // as the processor sees it
     unsigned long csr = NONE;
-    if (kind == 1 || kind == 2) {
+    if (onchip) {
+        onchip_device_database();
+        const ONCHIP_PART& part = ONCHIP_PARTS[(f2 >> 6) & 1];
+        RUNCORREL_ONCHIP flash;
+        flash.page_bytes = honest ? 2048 : 512u << (geometry[2] & 3) % 3;
+        for (unsigned sector = 0; sector < 5; ++sector) {
+            const std::uint32_t half = part.blocks[sector] / 2;
+            const bool halved = !honest && (geometry[3] >> sector & 1) != 0 && half % flash.page_bytes == 0;
+            flash.sector_bytes[sector] = halved ? half : part.blocks[sector];
+        }
+        flash.read_only = (geometry[0] & 0x80) != 0 ? geometry[0] & 0x1F : 0;
+        flash.timing = timing;
+        builder.onchip("onchip", ONCHIP_CSR, ONCHIP_WINDOW, flash);
+        for (std::uint32_t bytes : flash.sector_bytes)
+            model_size += bytes;
+        const std::uint32_t idcode = (geometry[1] & 1) != 0 ? UNKNOWN_IDCODE : part.idcode;
+        tarrocky_test_reset();
+        if ((f2 & 0x80) != 0)
+            tarrocky_test_add_cable(CABLE, {{0x12345001, 10}, {idcode, 10}});
+        else
+            tarrocky_test_add_cable(CABLE, {{idcode, 10}});
+        base = ONCHIP_WINDOW;
+        csr = (f2 & 0x20) != 0 ? NONE : ONCHIP_CSR;
+        flash_name = "onchip";
+    } else if (kind == 1 || kind == 2) {
         RUNCORREL_SERIAL_FLASH flash;
         flash.identifier = std::uint32_t(geometry[0]) << 16 | std::uint32_t(geometry[1]) << 8 | geometry[2];
         flash.signature = geometry[3];
@@ -187,7 +292,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         engine.arguments_parser(nullptr, read_back ? read_path.c_str() : nullptr, override_path.c_str(), base, csr,
                                 erase_range ? erase_start << 4 : 0, erase_range ? erase_length << 4 : 0,
                                 read_start << 4, read_length << 4, (f2 & 1) != 0 ? SYSID_BASE : NONE, TIMESTAMP,
-                                (faults & 7) == 5 ? SYSID + 1 : SYSID, -1, -1, DATA_WIDTHS[(f2 >> 2) & 3], false, kind == 1, false,
+                                (faults & 7) == 5 ? SYSID + 1 : SYSID, -1, -1, DATA_WIDTHS[(f2 >> 2) & 3], false, kind == 1, onchip,
                                 kind == 2, false, (f1 & 0x10) != 0, (f1 & 8) != 0, program, verify, (f1 & 4) != 0,
                                 (f1 & 0x20) != 0, (f2 & 2) != 0, true, true, (f2 & 0x10) != 0, false,
                                 (f0 & 0x10) != 0, true, false, false);

@@ -12,8 +12,23 @@
 // PHY clock buffer and dividers, and the cell tree; bit 0 "fhulm_qx_disable_dq_group_placement_checks",
 // bit 1 "fhulm_qx_allow_orphan_io_clock_divider", bit 2 "fhulm_qx_dqs_allow_standalone_phy_clkbuf".
 //
-// Then lines of one item each; a value is the rest of the line, unknown pins and lines are left
-// out.  Both placements:
+// Bit 4 set: the plug-in's pre-fit flow (the suite's driver runs the preparation only) on a
+// design of one logic cell and one register, with the pre-fit switches of PREFIT_SWITCHES that
+// the next five bytes' bits turn on (bit i of byte 1 + i / 8 for switch i; the placement dump
+// switch is left out, it only writes a file); bit 5 makes the fit an I/O-only one.  Whatever
+// the switches, the flow ends with a result, never a fatal internal error.
+//
+// Bit 6 set (bit 4 clear): the DDIO register placement of a small device (a LAB of a LUT and
+// four registers with a pad and an input buffer beside it, a LAB of two registers with its pad
+// and buffer, a lone pad) for input pins "p0" and "p1" whose buffers feed registers "r0", "r1"
+// (from p0) and "r2" (from p1), and a register "r3" fed by r0: bin groups, cell groups, the
+// placement and its finish, with the users' DDIO flags from lines
+//   R <register> <value>    DDIO input register flag
+//   O <register> <value>    the obsolete DDIO output flag
+// and bit 0 the clock-region checker.
+//
+// Then, for the placements, lines of one item each; a value is the rest of the line, unknown
+// pins and lines are left out.  Both placements:
 //   G <dqs> <pin> <value>   DQ group (the DQ pin's group value, from the DQS pin)
 // The main families' placement:
 //   F <pin> <value>         DQS frequency
@@ -28,13 +43,23 @@
 //   M <pin> <value>         DM pin
 //   K <ckn> <ck> <value>    memory clock pair (the CKn pin, from the CK pin)
 #include "dq/fhulm_dq_place_fit.h"
+#include "flow/fhulm_main_flow_fit.h"
 #include "qx_dq/fhulm_qx_netlist_fit.h"
 
+#include "cdb_atom_test.h"
+#include "dev_test.h"
+#include "dmgr_test.h"
+#include "fhulm_ddio_op.h"
+#include "fhulm_execute.h"
+#include "halvardt_test.h"
 #include "msg.h"
+#include "msg_test.h"
+#include "pemberlyn_test.h"
 
 #include <cstddef>
 #include <cstdio>
 #include <cstdint>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -42,6 +67,34 @@ namespace
 {
 
 const char* const PIN_NAMES[] = {"dqs_a", "dqs_b", "p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7", "clk"};
+
+// The switches that the pre-fit flow and the placement managers it makes read.
+const char* const PREFIT_SWITCHES[] = {
+    "cio_mgr_region_propagation_disable", "debug_stop_after_prefit", "enable_cut_atom_io_assignment_legality",
+    "enable_prefit_qor", "enable_sin_legality_checker", "fhssi_enable_tx_clkout_alias", "fhssi_hip_manager",
+    "fhssi_legality_enable", "fhssi_placer_enable", "fhulm_add_ground_address_lines_to_ram_op",
+    "fhulm_ck_ckn_placer", "fhulm_ddio_place_op_skip", "fhulm_dont_configure_pll_counter_remap_lcell",
+    "fhulm_enable_clock_manager", "fhulm_enable_clock_region_checker_manager", "fhulm_enable_composite_io_manager",
+    "fhulm_enable_delay_chain", "fhulm_enable_dqs_placement", "fhulm_enable_fhssi_global_signal_promotion_for_sr",
+    "fhulm_enable_fhssi_placer", "fhulm_enable_fhssi_placer_post_process", "fhulm_enable_io_manager",
+    "fhulm_enable_pll_placer", "fhulm_enable_qx_pci_placement", "fhulm_enable_regpack", "fhulm_lvds_placer",
+    "fhulm_oct_placer", "fhulm_pll_merger", "fhulm_qx_enable_dqs_placement", "fhulm_skip_lcell_legality_check",
+    "fitter_dont_create_gnd_lcell", "fsac_composite_io_legality_post_prefit_disable",
+    "fsac_composite_io_legality_post_regpack_disable", "fsac_mac_location_check_skip", "fsac_mac_width_adjust_skip",
+    "fsac_static_pll_clock_merger", "fygr_jtag_place_op_skip", "z4gx_f31nad_beyond_2500",
+    "zennock4gx_allow_2500M_125C_datarate"};
+
+// The main families' world of inputs without user locations, built once and kept while such
+// inputs follow each other (never destroyed at exit); another placement's world takes the
+// fit's place, so it goes first.  Each input starts from the fit as install left it: no
+// assignments, the pins' I/O settings as they were given, a new director and a new manager.
+FhulmDqPlaceFit* s_dq_world = nullptr;
+
+void drop_dq_world()
+{
+    delete s_dq_world;
+    s_dq_world = nullptr;
+}
 
 int pin_index(const std::string& name)
 {
@@ -72,6 +125,7 @@ void for_each_item(const std::string& text, ITEM item)
 
 void run_qx(const std::string& text, std::uint8_t switches)
 {
+    drop_dq_world();
     cfg_test_clear_overrides();
     if (switches & 1)
         cfg_set_on("fhulm_qx_disable_dq_group_placement_checks");
@@ -141,6 +195,150 @@ void run_qx(const std::string& text, std::uint8_t switches)
     msg_test_clear_messages();
 }
 
+void run_ddio(const std::string& text, std::uint8_t switches)
+{
+    constexpr auto LUT = static_cast<DEV_ELEMENT_ENUM>(516);
+    constexpr auto REGISTER = static_cast<DEV_ELEMENT_ENUM>(604);
+    constexpr auto IBUF = static_cast<DEV_ELEMENT_ENUM>(607);
+    constexpr auto PAD = static_cast<DEV_ELEMENT_ENUM>(610);
+    constexpr auto PAD_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(0);
+    constexpr auto IBUF_IN = static_cast<DB_INPUT_PORT_TYPE>(0);
+    constexpr auto IBUF_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(114);
+    constexpr auto REGISTER_D = static_cast<DB_INPUT_PORT_TYPE>(20);
+    constexpr auto REGISTER_Q = static_cast<DB_OUTPUT_PORT_TYPE>(10);
+
+    drop_dq_world();
+    cfg_test_clear_overrides();
+    fmain_test_reset();
+    acf_test_reset();
+    acf_test_set_project_open(true);
+    MSG_TEST_CAPTURE capture;
+    DEV_TEST_DEVICE_BUILDER device;
+    device.create_basic_info(static_cast<DEV_FAMILY_ENUM>(14), static_cast<DEV_DEVICE_ENUM>(701), 1);
+    device.create_die_info();
+    device.set_element_desc_int(static_cast<DEV_ELEMENT_ENUM>(227), static_cast<DEV_ELEMENT_DESC_INT_DATA_ENUM>(0), 1);
+    dmgr_test_set_current_device(device.build());
+    const std::unique_ptr<CUT_ATOM_IO> atom_io(CUT_ATOM_IO::create_util(static_cast<DEV_FAMILY_ENUM>(14)));
+    CDB_TEST_NETLIST_BUILDER netlist(static_cast<DEV_FAMILY_ENUM>(14));
+    FITCC_TEST_ENV_BUILDER env_builder;
+    FITCC_DEVICE& grid = env_builder.device();
+    grid.add_location(1, 1, 0, LUT);
+    for (int z = 1; z <= 4; ++z)
+        grid.add_location(1, 1, z, REGISTER);
+    grid.add_location(0, 1, 0, PAD);
+    grid.add_location(0, 1, 1, IBUF);
+    grid.add_location(2, 2, 0, LUT);
+    for (int z = 1; z <= 2; ++z)
+        grid.add_location(2, 2, z, REGISTER);
+    grid.add_location(3, 2, 0, PAD);
+    grid.add_location(3, 2, 1, IBUF);
+    grid.add_location(4, 4, 0, PAD);
+
+    CDB_ATOM_NODE* buffers[2];
+    for (int pin = 0; pin < 2; ++pin) {
+        const std::string name = "p" + std::to_string(pin);
+        CDB_ATOM_NODE* pad = netlist.add_atom(CDB_ATOM_HULM_IO_PAD_ENUM, name);
+        buffers[pin] = netlist.add_atom(CDB_ATOM_HULM_IO_IBUF_ENUM, name + "~ibuf");
+        CDB_TEST_NETLIST_BUILDER::connect(pad, PAD_OUT, buffers[pin], IBUF_IN);
+        CDB_TEST_NETLIST_BUILDER::add_oterm(buffers[pin], IBUF_OUT);
+    }
+    CDB_ATOM_NODE* registers[4];
+    for (int r = 0; r < 4; ++r) {
+        registers[r] = netlist.add_atom(CDB_ATOM_HULM_FF_ENUM, "r" + std::to_string(r));
+        CDB_ATOM_NODE* from = r < 2 ? buffers[0] : r == 2 ? buffers[1] : registers[0];
+        CDB_TEST_NETLIST_BUILDER::connect(from, r < 3 ? IBUF_OUT : REGISTER_Q, registers[r], REGISTER_D);
+        CDB_TEST_NETLIST_BUILDER::add_oterm(registers[r], REGISTER_Q);
+    }
+
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string kind;
+        std::string name;
+        std::string value;
+        fields >> kind >> name;
+        std::getline(fields >> std::ws, value);
+        if ((kind == "R" || kind == "O") && name.size() == 2 && name[0] == 'r' && name[1] >= '0' && name[1] <= '3')
+            acf_test_add_assignment(kind == "R" ? 897 : 896, name, value);
+    }
+
+    env_builder.set_family(static_cast<DEV_FAMILY_ENUM>(14));
+    env_builder.set_netlist(netlist.get_netlist());
+    env_builder.set_cut_atom_io(atom_io.get());
+    FITCC_ENV* env = env_builder.install();
+    if (switches & 1)
+        env->alloc_and_load_clock_region_checker();
+    FITCC_PLACEMENT_DIRECTOR::create_director(env);
+    {
+        FHULM_DDIO_PLACEMENT_OP_FHULM op(env);
+        if (op.initialize()) {
+            op.place();
+            op.finish_ddio_placement();
+        }
+    }
+    env->free_clock_region_checker();
+    FITCC_PLACEMENT_DIRECTOR::destroy_director();
+    dmgr_test_reset();
+    acf_test_reset();
+}
+
+void run_prefit(const std::uint8_t* data, std::size_t size)
+{
+    drop_dq_world();
+    FHULM_FLOW_TEST_FIT flow;
+    flow.facade_answers().io_only = (data[0] & 0x20) != 0;
+    for (std::size_t i = 0; i < std::size(PREFIT_SWITCHES); ++i)
+        if (1 + i / 8 < size && (data[1 + i / 8] >> (i % 8) & 1) != 0)
+            cfg_set_on(PREFIT_SWITCHES[i]);
+    flow.install();
+    fitcc_test_set_invoke_script({{FITCC_TEST_INVOKE_STEP::SLOT, 1}, {FITCC_TEST_INVOKE_STEP::SLOT, 5}});
+    fhulm_execute(flow.facade());
+    fitcc_test_set_invoke_script({});
+    msg_test_clear_messages();
+}
+
+// The main families' device and design: two DQ groups of the device, a lone pad, the pins.
+void build_dq_world(FhulmDqPlaceFit& fit)
+{
+    fit.device_group(20, 4);
+    fit.device_group(40, 9);
+    fit.pad(80);
+    for (const char* name : PIN_NAMES)
+        fit.pin(name);
+}
+
+FhulmDqPlaceFit& reset_dq_world()
+{
+    if (s_dq_world == nullptr) {
+        s_dq_world = new FhulmDqPlaceFit;
+        build_dq_world(*s_dq_world);
+        s_dq_world->install(false);
+    } else {
+        FITCC_PLACEMENT_DIRECTOR::destroy_director();
+        FHULM_DQ_PLACEMENT_MANAGER::destroy();
+        acf_test_reset();
+        acf_test_set_project_open(true);
+        for (CDB_ATOM_NODE* pad_atom : s_dq_world->m_pins) {
+            cga_current_interface()->set_enum_data(pad_atom, CGA_ENUM_IO_STANDARD, FHULM_DQ_PLACE_STANDARD);
+            cga_current_interface()->set_enum_data(pad_atom, CGA_ENUM_CURRENT_STRENGTH, FHULM_DQ_PLACE_STRENGTH);
+            cga_current_interface()->set_bool_data(pad_atom, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN, false);
+            cga_current_interface()->set_uint_data(pad_atom, CGA_UINT_PCI_CLOCK_DELAY_CHAIN, 0);
+        }
+        FITCC_PLACEMENT_DIRECTOR::create_director(s_dq_world->m_env);
+        s_dq_world->m_manager = FHULM_DQ_PLACEMENT_MANAGER::create();
+    }
+    return *s_dq_world;
+}
+
+// Whether the text assigns a location to a pin the design has.
+bool has_location(const std::string& text)
+{
+    bool found = false;
+    for_each_item(text, [&](char kind, const std::string&, int, std::istringstream&) { found = found || kind == 'L'; });
+    return found;
+}
+
 void run(const std::string& text, std::uint8_t switches)
 {
     cfg_test_clear_overrides();
@@ -148,13 +346,17 @@ void run(const std::string& text, std::uint8_t switches)
         cfg_set_on("disable_dq_group_placement_checks");
     if (switches & 2)
         cfg_set_on("disable_dq_group_io_standard_checks");
-    FhulmDqPlaceFit fit;
-    fit.device_group(20, 4);
-    fit.device_group(40, 9);
-    fit.pad(80);
+    // User locations are part of the fit's environment: such inputs get a world of their own.
+    std::unique_ptr<FhulmDqPlaceFit> own;
+    if (has_location(text)) {
+        drop_dq_world();
+        own = std::make_unique<FhulmDqPlaceFit>();
+        build_dq_world(*own);
+    }
+    FhulmDqPlaceFit& fit = own ? *own : reset_dq_world();
     std::vector<int> ids;
-    for (const char* name : PIN_NAMES)
-        ids.push_back(fit.pin(name)->get_id());
+    for (CDB_ATOM_NODE* pad_atom : fit.m_pins)
+        ids.push_back(pad_atom->get_id());
 
     for_each_item(text, [&](char kind, const std::string& first, int pin, std::istringstream& fields) {
         std::string rest;
@@ -184,7 +386,8 @@ void run(const std::string& text, std::uint8_t switches)
         }
     });
 
-    fit.install(false);  // the manager's initialize builds the groups
+    if (own)
+        fit.install(false);  // the manager's initialize builds the groups
     if (switches & 4)
         for (CDB_ATOM_NODE* pad_atom : fit.m_pins)
             cga_current_interface()->set_bool_data(pad_atom, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN, true);
@@ -205,7 +408,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try
     {
         const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-        if (data[0] & 8)
+        if (data[0] & 0x10)
+            run_prefit(data, size);
+        else if (data[0] & 0x40)
+            run_ddio(text, data[0]);
+        else if (data[0] & 8)
             run_qx(text, data[0]);
         else
             run(text, data[0]);

@@ -154,24 +154,24 @@ std::uint16_t* pgmio_read_words(const PCF_BYTES& in, std::size_t at, std::size_t
     return words;
 }
 
-// Reads the file's bytes from offset 0, at most MAX_CONTROL_FILE_SIZE + 1 of them.
+// Reads the file's bytes from offset 0; false when it holds more than MAX_CONTROL_FILE_SIZE.
 bool pgmio_read_all(FIO_BIN_IFILE& file, std::vector<unsigned char>& bytes)
 {
     if (!file.seek(0) || file.get_stream() == nullptr)
         return false;
     std::istream& in = *file.get_stream();
-    constexpr std::size_t chunk = 64 * 1024;
-    while (bytes.size() <= PGMIO_PCF_DATA_SERVER::MAX_CONTROL_FILE_SIZE)
+    // Read through a small buffer, so that a small file costs no more than its size.
+    char chunk[16 * 1024];
+    for (;;)
     {
-        const std::size_t had = bytes.size();
-        bytes.resize(had + chunk);
-        in.read(reinterpret_cast<char*>(bytes.data() + had), std::streamsize(chunk));
+        in.read(chunk, std::streamsize(sizeof(chunk)));
         const std::size_t got = static_cast<std::size_t>(in.gcount());
-        bytes.resize(had + got);
-        if (got < chunk)
-            break;
+        if (got > PGMIO_PCF_DATA_SERVER::MAX_CONTROL_FILE_SIZE - bytes.size())
+            return false;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+        if (got < sizeof(chunk))
+            return true;
     }
-    return bytes.size() <= PGMIO_PCF_DATA_SERVER::MAX_CONTROL_FILE_SIZE;
 }
 
 // Reads a control file's sets, posting a message when it cannot.

@@ -55,7 +55,9 @@ T load_le(const unsigned char* in)
     return v;
 }
 
-// Writing buffer blocks.
+// Writing buffer blocks: the first is small, so that a small archive costs little; each next
+// one doubles, up to the largest.
+constexpr std::size_t FIRST_OUT_BLOCK = 64u << 10;
 constexpr std::size_t OUT_BLOCK = 4u << 20;
 
 void append_varint(std::vector<unsigned char>& out, std::uint64_t v)
@@ -211,10 +213,12 @@ void PDB_IO_SEGMENT::put_slow(const unsigned char* bytes, std::size_t n)
                 m_block_used.back() = static_cast<std::size_t>(m_wcur - m_wbase);
                 m_flushed += m_block_used.back();
             }
-            m_blocks.push_back(std::make_unique_for_overwrite<unsigned char[]>(OUT_BLOCK));
+            const std::size_t size =
+                m_blocks.empty() ? FIRST_OUT_BLOCK : std::min(OUT_BLOCK, 2 * static_cast<std::size_t>(m_wend - m_wbase));
+            m_blocks.push_back(std::make_unique_for_overwrite<unsigned char[]>(size));
             m_block_used.push_back(0);
             m_wbase = m_wcur = m_blocks.back().get();
-            m_wend = m_wbase + OUT_BLOCK;
+            m_wend = m_wbase + size;
         }
         const std::size_t step = std::min(n, static_cast<std::size_t>(m_wend - m_wcur));
         std::memcpy(m_wcur, bytes, step);

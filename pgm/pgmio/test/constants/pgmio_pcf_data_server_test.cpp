@@ -111,6 +111,31 @@ TEST(PgmioPcfControlFile, HeaderMagicAndVersion)
     }
 }
 
+TEST(PgmioPcfControlFile, FileReaderTakesEveryByteUpToTheSizeLimit)
+{
+    // Records well past the reader's buffer, then the same file padded to the limit and past it.
+    const std::vector<unsigned char> written = PCF_TEST_WRITER::write(std::vector<PCF_TEST_RECORD>(400, full_record()));
+    ASSERT_GT(written.size(), 64u * 1024u);
+    const std::size_t limit = PGMIO_PCF_DATA_SERVER::MAX_CONTROL_FILE_SIZE;
+    struct CASE
+    {
+        const char* name;
+        std::size_t size;
+        long sets;
+    } cases[] = {{"as written", written.size(), 400}, {"padded to the limit", limit, 400}, {"a byte past it", limit + 1, -1}};
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string bytes(written.begin(), written.end());
+        bytes.resize(c.size, '\0');
+        std::istringstream in(std::move(bytes));
+        FIO_BIN_IFILE file(in);
+        ASSERT_TRUE(PGMIO_PCF_DATA_SERVER::ge_fread_header(file));
+        const SETS sets(PGMIO_PCF_DATA_SERVER::examine_control_file(file), &free_sets);
+        EXPECT_EQ(sets == nullptr ? -1 : long(sets->size()), c.sets);
+    }
+}
+
 TEST(PgmioPcfControlFile, DamagedFilesGiveNoSets)
 {
     const std::vector<unsigned char> good = PCF_TEST_WRITER::write({full_record(), full_record()});
