@@ -1949,6 +1949,17 @@ TEST(E2eInjectedFailures, EveryOutputKeepsTheFileThatWasThere)
                  setup.set_device("ZPDS64");
              });
          }},
+        {"MAP", "design.map",
+         [&](const std::string& file) {
+             // The memory map file beside the POF of a conversion that asks for one.
+             return convert(file.substr(0, file.size() - 4) + ".pof", [](PGMIO_FILE_OPTIONS& options, PGMIO_CCF& setup) {
+                 options.set_mode(PGMIO_CONFIG_SCHEME(7));
+                 options.set_create_pof_file(true);
+                 options.set_configuration_eprom("ZPDS64");
+                 setup.set_device("ZPDS64");
+                 setup.set_mem_map_file(true);
+             });
+         }},
         {"JIC", "design.jic",
          [&](const std::string& file) {
              return convert(file, [&](PGMIO_FILE_OPTIONS& options, PGMIO_CCF& setup) {
