@@ -456,11 +456,7 @@ void TIS_PHYSICAL_TIMING_API::run_task_list(void* work_item)
         {
             // Kept in the share, in the order the cache would take them, until the job is over.
             table.for_each_atom([share](unsigned atom_id, const std::vector<TAPI_TIMING_EDGE_ARC>& arcs) {
-                if (arcs.size() > UINT32_MAX)
-                    TIS_INTERNAL_ERROR("arcs.size() <= UINT32_MAX");
-                share->m_stored.push_back(TIS_ANNOTATION_SHARE::STORED{
-                    atom_id, static_cast<std::uint32_t>(arcs.size()), share->m_arcs.size()});
-                share->m_arcs.insert(share->m_arcs.end(), arcs.begin(), arcs.end());
+                share->m_stored.emplace_back(atom_id, arcs);
             });
         }
         else

@@ -120,19 +120,11 @@ struct TIS_ANNOTATION_TASK_LIST
 
 // What one thread of a run's job keeps across the lists it runs: its arc table, emptied after
 // each list, and the arcs of every atom that its lists stored, in the order stored, until the
-// run hands them to the cache after the job.  The arcs lie one atom after another in one pool
-// (no allocation per atom); each atom's record names its stretch of the pool.
+// run hands them to the cache after the job.
 struct alignas(64) TIS_ANNOTATION_SHARE
 {
-    struct STORED
-    {
-        unsigned m_atom_id;
-        std::uint32_t m_count;  // arcs
-        std::size_t m_first;    // in m_arcs
-    };
     TIS_CELL_ARC_TABLE m_table;
-    std::vector<TAPI_TIMING_EDGE_ARC> m_arcs;
-    std::vector<STORED> m_stored;
+    std::vector<std::pair<unsigned, std::vector<TAPI_TIMING_EDGE_ARC>>> m_stored;
 };
 
 // The shares of one job: a thread takes one of its own with its first list (no thread runs

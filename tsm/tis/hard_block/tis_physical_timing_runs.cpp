@@ -467,11 +467,10 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
         job->run();
         // The arcs enter the cache as the lists would have stored them one after another.
         jobs.for_each([this](const TIS_ANNOTATION_JOB& record) {
-            const TIS_ANNOTATION_SHARE& share = *record.m_share;
             for (std::size_t i = 0; i < record.m_stored_count; ++i)
             {
-                const TIS_ANNOTATION_SHARE::STORED& stored = share.m_stored[record.m_first_stored + i];
-                m_delay_cache->set_cell_arcs(stored.m_atom_id, share.m_arcs.data() + stored.m_first, stored.m_count);
+                auto& [atom_id, arcs] = record.m_share->m_stored[record.m_first_stored + i];
+                m_delay_cache->take_cell_arcs(atom_id, arcs);
             }
         });
     }
