@@ -18,6 +18,7 @@
 #include "pgmio_options.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pofio.h"
+#include "test_file_replace_failure.h"
 #include "zur_uroice.h"
 #include "zur_uroice_index.h"
 
@@ -1888,17 +1889,6 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
     }
 }
 
-// The environment of the whole-file writes of every library, for one scope: each write fails at
-// the step named ("sync": the sync of the written file; "rename": the rename into place).
-class FILE_REPLACE_FAILURE
-{
-public:
-    explicit FILE_REPLACE_FAILURE(const char* step) { ::setenv("TORVANE_FILE_REPLACE_FAIL", step, 1); }
-    ~FILE_REPLACE_FAILURE() { ::unsetenv("TORVANE_FILE_REPLACE_FAIL"); }
-    FILE_REPLACE_FAILURE(const FILE_REPLACE_FAILURE&) = delete;
-    FILE_REPLACE_FAILURE& operator=(const FILE_REPLACE_FAILURE&) = delete;
-};
-
 // Every kind of output, written where a file of its name already is, while the whole-file write
 // fails at its sync or at its rename: the call answers false with an error, and the folder holds
 // what it held before, byte for byte (the earlier file, no temporary).  An output that is not
@@ -2015,7 +2005,7 @@ TEST(E2eInjectedFailures, EveryOutputKeepsTheFileThatWasThere)
             MSG_TEST_CAPTURE capture;
             bool written = false;
             {
-                const FILE_REPLACE_FAILURE failure(step);
+                const TEST_FILE_REPLACE_FAILURE failure(step);
                 written = row.write(file);
             }
             EXPECT_FALSE(written);
