@@ -20,6 +20,7 @@
 #include "pgmio_options.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pofio.h"
+#include "test_file_replace_failure.h"
 #include "zur_uroice.h"
 #include "zur_uroice_index.h"
 
@@ -1944,17 +1945,6 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
     }
 }
 
-// The environment of the whole-file writes of every library, for one scope: each write fails at
-// the step named ("sync": the sync of the written file; "rename": the rename into place).
-class FILE_REPLACE_FAILURE
-{
-public:
-    explicit FILE_REPLACE_FAILURE(const char* step) { ::setenv("TORVANE_FILE_REPLACE_FAIL", step, 1); }
-    ~FILE_REPLACE_FAILURE() { ::unsetenv("TORVANE_FILE_REPLACE_FAIL"); }
-    FILE_REPLACE_FAILURE(const FILE_REPLACE_FAILURE&) = delete;
-    FILE_REPLACE_FAILURE& operator=(const FILE_REPLACE_FAILURE&) = delete;
-};
-
 // Every kind of output, written where a file of its name already is, while the whole-file write
 // fails at its sync or at its rename: the call answers false with an error, and the folder holds
 // what it held before, byte for byte (the earlier file, no temporary).  An output that is not
@@ -2015,6 +2005,17 @@ TEST(E2eInjectedFailures, EveryOutputKeepsTheFileThatWasThere)
                  setup.set_device("ZPDS64");
              });
          }},
+        {"MAP", "design.map",
+         [&](const std::string& file) {
+             // The memory map file beside the POF of a conversion that asks for one.
+             return convert(file.substr(0, file.size() - 4) + ".pof", [](PGMIO_FILE_OPTIONS& options, PGMIO_CCF& setup) {
+                 options.set_mode(PGMIO_CONFIG_SCHEME(7));
+                 options.set_create_pof_file(true);
+                 options.set_configuration_eprom("ZPDS64");
+                 setup.set_device("ZPDS64");
+                 setup.set_mem_map_file(true);
+             });
+         }},
         {"JIC", "design.jic",
          [&](const std::string& file) {
              return convert(file, [&](PGMIO_FILE_OPTIONS& options, PGMIO_CCF& setup) {
@@ -2072,7 +2073,7 @@ TEST(E2eInjectedFailures, EveryOutputKeepsTheFileThatWasThere)
             MSG_TEST_CAPTURE capture;
             bool written = false;
             {
-                const FILE_REPLACE_FAILURE failure(step);
+                const TEST_FILE_REPLACE_FAILURE failure(step);
                 written = row.write(file);
             }
             EXPECT_FALSE(written);

@@ -437,9 +437,27 @@ SUITE_FILE_REPLACE_BATCH::~SUITE_FILE_REPLACE_BATCH()
         ::unlink(held.temporary.c_str());
 }
 
+SUITE_FILE_REPLACE_BATCH::WORKER::WORKER(SUITE_FILE_REPLACE_BATCH* batch)
+{
+    if (batch == nullptr || s_open != nullptr)
+        return;
+    m_batch = batch;
+    m_batch->m_workers.fetch_add(1, std::memory_order_relaxed);
+    s_open = batch;
+}
+
+SUITE_FILE_REPLACE_BATCH::WORKER::~WORKER()
+{
+    if (m_batch == nullptr)
+        return;
+    s_open = nullptr;
+    m_batch->m_workers.fetch_sub(1, std::memory_order_release);
+}
+
 void SUITE_FILE_REPLACE_BATCH::hold(const std::string& target, const std::string& resolved,
                                     const std::string& temporary)
 {
+    const std::lock_guard<std::mutex> guard(m_lock);
     for (HELD& held : m_held)
         if (held.resolved == resolved)
         {
@@ -454,10 +472,12 @@ void SUITE_FILE_REPLACE_BATCH::hold(const std::string& target, const std::string
 
 std::string SUITE_FILE_REPLACE_BATCH::current_file(const std::string& target)
 {
-    if (s_open != nullptr)
-        for (const HELD& held : s_open->m_held)
-            if (held.target == target || held.resolved == target)
-                return held.temporary;
+    if (s_open == nullptr)
+        return target;
+    const std::lock_guard<std::mutex> guard(s_open->m_lock);
+    for (const HELD& held : s_open->m_held)
+        if (held.target == target || held.resolved == target)
+            return held.temporary;
     return target;
 }
 
@@ -478,6 +498,14 @@ bool SUITE_FILE_REPLACE_BATCH::commit()
     if (m_committed)
         return fail(std::string(), SUITE_FILE_REPLACE::STEP_RENAME, EBADF);
     m_committed = true;
+    if (m_workers.load(std::memory_order_acquire) != 0)
+    {
+        // A worker may still be writing: nothing can land as a whole.
+        for (const HELD& held : m_held)
+            ::unlink(held.temporary.c_str());
+        m_held.clear();
+        return fail(std::string(), SUITE_FILE_REPLACE::STEP_RENAME, EBUSY);
+    }
 
     struct PLACED
     {

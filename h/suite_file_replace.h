@@ -42,10 +42,13 @@
 //    gzip), TTF, HEX of a bitstream, of a POF and of flash data, RPD, DAT, JAM, JBC, SVF, ISC,
 //    COF, CDF, signature (digest) files, fault-injection files, partial-reconfiguration and
 //    sensitivity outputs, HPS I/O files, test images, key files, device-information and flash
-//    databases it generates; the files of one conversion land together through
-//    SUITE_FILE_REPLACE_BATCH;
+//    databases it generates, the memory map file of a flash mapping; the files of one
+//    conversion land together through SUITE_FILE_REPLACE_BATCH;
 //  - programmer device catalogue (fandle): the flash INI file;
-//  - timing service (ombrel): name dumps and physical timing runs;
+//  - timing service (ombrel): name dumps, physical timing runs, and the debug dumps a user asks
+//    for of the delay trees, the RC simulation and the delay engine (through QTL_ZOFSTREAM:
+//    whole, or appended to over a run); its timing stores are saved by the persistence
+//    framework's stand-in (pelgrith), whose archive files are written this way;
 //  - assembler I/O (quessa): the pin model;
 //  - fitter plug-in (pellory): the placement debug dump;
 //  - the platform's record files written whole (FIO_BIN_OFILE, through QTL_ZOFSTREAM).
@@ -56,7 +59,9 @@
 // An object is used by one thread at a time; distinct objects are independent.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -144,10 +149,33 @@ bool suite_replace_file(const std::string& target, const void* data, std::size_t
 // A batch opened while another is open on the thread joins it: its commit() answers true and
 // leaves the files to the outer one.  Held files are not under their names yet: a reader of one
 // written earlier in the same request opens current_file(target).
-// Internal to the libraries, like SUITE_FILE_REPLACE; one thread.
+//
+// Worker threads: a batch is open on the thread that opened it.  A worker thread of the same
+// request joins it for as long as a WORKER lives on that thread, made from the batch that
+// current() answered on the opening thread: the worker's commits are then held by the batch
+// (and its batches join it) as the opening thread's are, in the order the commits came.  Every
+// WORKER must end before the batch is committed or destroyed (the request joins its workers
+// first); a commit() while one lives fails (STEP_RENAME, EBUSY) and drops the held files.  A
+// worker without a WORKER writes its files on its own, each put in place by its commit.
+// Internal to the libraries, like SUITE_FILE_REPLACE.  The opening thread alone commits; hold
+// and current_file are safe from any joined thread.
 class SUITE_FILE_REPLACE_BATCH
 {
 public:
+    // Joins the current thread to `batch` (none when null, or when a batch is already open on
+    // this thread: that one keeps the thread's files) until destroyed.
+    class WORKER
+    {
+    public:
+        explicit WORKER(SUITE_FILE_REPLACE_BATCH* batch);
+        ~WORKER();
+        WORKER(const WORKER&) = delete;
+        WORKER& operator=(const WORKER&) = delete;
+
+    private:
+        SUITE_FILE_REPLACE_BATCH* m_batch = nullptr;
+    };
+
     SUITE_FILE_REPLACE_BATCH();
     ~SUITE_FILE_REPLACE_BATCH();
     SUITE_FILE_REPLACE_BATCH(const SUITE_FILE_REPLACE_BATCH&) = delete;
@@ -162,6 +190,8 @@ public:
     // The file holding what the open batch of this thread will put at `target` (its
     // temporary), or `target` itself when nothing is held for it.
     static std::string current_file(const std::string& target);
+    // The batch open on this thread (its own or one it joined as a worker), or null.
+    static SUITE_FILE_REPLACE_BATCH* current() { return s_open; }
 
 private:
     friend class SUITE_FILE_REPLACE;
@@ -179,6 +209,8 @@ private:
 
     bool m_joined;
     bool m_committed = false;
+    mutable std::mutex m_lock;  // m_held, for the workers
+    std::atomic<int> m_workers{0};
     std::vector<HELD> m_held;
     std::string m_failed_target;
     SUITE_FILE_REPLACE::STEP m_failed_step = SUITE_FILE_REPLACE::STEP_NONE;

@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -456,6 +460,75 @@ TEST(SuiteFileReplaceBatch, FilesLandOnlyWhenTheBatchCommits)
     // Closed: the next commit is a single file's again.
     ASSERT_TRUE(commit_file(old_file, OLD));
     EXPECT_EQ(test_read_file(old_file), OLD);
+}
+
+TEST(SuiteFileReplaceBatch, WorkerThreadsThatJoinTheBatchLandWithIt)
+{
+    TEST_FOLDER folder;
+    const std::string own = folder.file("design.pof");
+    std::vector<std::string> shares;
+    for (int i = 0; i < 4; ++i)
+        shares.push_back(folder.file("share" + std::to_string(i) + ".rbf"));
+    ASSERT_TRUE(test_write_file(shares[0], OLD));
+    const std::string alone = folder.file("alone.ttf");
+    for (const bool commit : {false, true})
+    {
+        SCOPED_TRACE(commit ? "committed" : "dropped");
+        {
+            SUITE_FILE_REPLACE_BATCH batch;
+            ASSERT_TRUE(commit_file(own, NEW));
+            SUITE_FILE_REPLACE_BATCH* const open = SUITE_FILE_REPLACE_BATCH::current();
+            ASSERT_EQ(open, &batch);
+            std::vector<std::thread> workers;
+            std::atomic<int> written{0};
+            for (const std::string& share : shares)
+                workers.emplace_back([&, share] {
+                    const SUITE_FILE_REPLACE_BATCH::WORKER joined(open);
+                    // A worker's own batch joins the request's, as on the opening thread.
+                    SUITE_FILE_REPLACE_BATCH inner;
+                    written += commit_file(share, NEW) && inner.commit() &&
+                               test_read_file(SUITE_FILE_REPLACE_BATCH::current_file(share)) == NEW;
+                });
+            // A thread that did not join writes its file on its own.
+            workers.emplace_back([&] { written += commit_file(alone, NEW); });
+            for (std::thread& worker : workers)
+                worker.join();
+            EXPECT_EQ(written.load(), 5);
+            EXPECT_EQ(test_read_file(alone), NEW);
+            EXPECT_EQ(test_read_file(shares[0]), OLD);
+            EXPECT_FALSE(std::ifstream(shares[1]).good());
+            if (commit)
+            {
+                EXPECT_TRUE(batch.commit()) << batch.failure_text();
+            }
+        }
+        EXPECT_EQ(test_read_file(own), commit ? NEW : "");
+        for (std::size_t i = 0; i < shares.size(); ++i)
+            EXPECT_EQ(test_read_file(shares[i]), commit ? NEW : (i == 0 ? OLD : "")) << i;
+        EXPECT_EQ(folder.names().size(), commit ? 6u : 2u);
+    }
+}
+
+TEST(SuiteFileReplaceBatch, ACommitWhileAWorkerHasJoinedFailsAndDropsTheFiles)
+{
+    TEST_FOLDER folder;
+    const std::string target = folder.file("design.pof");
+    ASSERT_TRUE(test_write_file(target, OLD));
+    SUITE_FILE_REPLACE_BATCH batch;
+    ASSERT_TRUE(commit_file(target, NEW));
+    std::promise<void> joined, release;
+    std::thread worker([&, open = SUITE_FILE_REPLACE_BATCH::current()] {
+        const SUITE_FILE_REPLACE_BATCH::WORKER join(open);
+        joined.set_value();
+        release.get_future().wait();
+    });
+    joined.get_future().wait();
+    EXPECT_FALSE(batch.commit());
+    EXPECT_EQ(batch.failure_text(), "renaming into place: Device or resource busy");
+    release.set_value();
+    worker.join();
+    EXPECT_EQ(test_read_file(target), OLD);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"design.pof"});
 }
 
 TEST(SuiteFileReplaceBatch, ARenameFailingMidwayPutsBackWhatTheBatchReplaced)

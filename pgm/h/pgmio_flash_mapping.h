@@ -27,6 +27,7 @@
 
 class PGMIO_BITFIELD;
 class PGMIO_CCF;
+class PGMIO_FLASH_MAP_FILE;
 class PGMIO_PCF_FILE_INFO;
 struct PGMIO_HEX_RECORD;
 
@@ -52,7 +53,8 @@ public:
     // rows, page address arrays or boot-information block.
     PGMIO_FLASH_MAPPING(const PGMIO_FLASH_MAPPING& other);
     PGMIO_FLASH_MAPPING& operator=(const PGMIO_FLASH_MAPPING&) = delete;
-    // Frees every block of the four lists and the option block, then closes a map file.
+    // Frees every block of the four lists and the option block, then closes a map file still
+    // open (as close_map_file, its failure posted).
     virtual ~PGMIO_FLASH_MAPPING();
 
     // ---- Placement (the subclasses' work; the base class does not place blocks)
@@ -87,8 +89,15 @@ public:
 
     // ---- Map texts
     // Opens the memory map file beside the setup's output file when the setup asks for one:
-    // true when none is asked for or it is open; false after posting the file error.
+    // true when none is asked for or it is open; false after posting the file error.  The map
+    // file is written whole: its text goes to a temporary file beside it, which close_map_file
+    // puts in place (synced, like the other outputs of a conversion, and with them when they
+    // land together); until then a map file that was there stays as it was.
     bool open_map_file(PGMIO_CCF* setup, bool no_update_line);
+    // Adds the Notes trailer and puts the map file in place: true when none is open or all of
+    // it reached its place; false after posting the file error (the old map file, if any, is
+    // then as it was).
+    bool close_map_file();
     // Appends the compact map text of the blocks for a device family; the text's length.
     std::size_t create_flash_map_text(std::string* text, int family);
     // Rebuilds the blocks of an empty mapping from a compact map text read from a file: false
@@ -166,7 +175,7 @@ public:
     PGMIO_LOGICAL_ADDR_DATA* get_cmf_data_ptr() const { return m_cmf_data; }
     void set_cmf_data_ptr(PGMIO_LOGICAL_ADDR_DATA* block) { m_cmf_data = block; }
     // Appends text to the open memory map file: false (nothing written) when no map file is
-    // open or it is not in good state.
+    // open or a write to it has failed.
     bool append_map_file_text(const std::string& text);
 
 protected:
@@ -174,7 +183,7 @@ protected:
     int build_hex_block(std::vector<PGMIO_HEX_RECORD>* records, std::uint32_t start,
                         std::uint32_t last_address, BLOCK_LIST& target, bool from_bottom, bool absolute);
     // The Notes trailer of the map file.
-    void write_map_notes();
+    std::string map_notes() const;
     // One map row of a placed block.
     void write_map_row(const std::string& row, bool write_map);
 
@@ -192,7 +201,7 @@ protected:
     BLOCK_LIST m_block_lists[4];
     BLOCK_LIST m_hex_block_list;
     const PGMIO_PCF_FILE_INFO* m_pcf_file_info;
-    std::ofstream* m_map_file;
+    PGMIO_FLASH_MAP_FILE* m_map_file;  // the open map file, or null
     std::uint32_t m_data_checksum;
     std::string m_hex_file_names;
     std::uint16_t m_pfl_pof_version;

@@ -44,7 +44,7 @@ public:
     bool is_leim() const;
 
     TIS_FPGA_RE_DELAY_TREE_NODE* cast_to_fpga_re_delay_tree_node() override { return this; }
-    bool equal_node(TIS_RE_DELAY_TREE_NODE* other, bool dump, std::ofstream& stream) override;
+    bool equal_node(TIS_RE_DELAY_TREE_NODE* other, bool dump, std::ostream& stream) override;
     int compare_node(TIS_RE_DELAY_TREE_NODE* other) override;
 
 private:

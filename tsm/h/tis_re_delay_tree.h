@@ -149,23 +149,25 @@ public:
     virtual TIS_RE_DELAY_TREE_NODE* cast_to_bf_re_delay_tree_node() { return nullptr; }
     // Whether the two nodes have the same key and I/O clock-multiplexer fan-out; with `dump`,
     // a differing pair writes one line to the stream.
-    virtual bool equal_node(TIS_RE_DELAY_TREE_NODE* other, bool dump, std::ofstream& stream) = 0;
+    virtual bool equal_node(TIS_RE_DELAY_TREE_NODE* other, bool dump, std::ostream& stream) = 0;
     // -1, 0 or 1 in the key order.
     virtual int compare_node(TIS_RE_DELAY_TREE_NODE* other) = 0;
 
     // --- Whole trees -----------------------------------------------------------------------
     // Whether the two subtrees are equal (roots equal_node, same destinations, children equal
     // pairwise in key order); with `dump`, the first difference is written to the stream.
-    bool equal_tree(TIS_RE_DELAY_TREE_NODE* other, bool dump, std::ofstream& stream);
+    bool equal_tree(TIS_RE_DELAY_TREE_NODE* other, bool dump, std::ostream& stream);
     // Checks the structure of a freshly built tree; broken rules go to the debug channel.
     bool is_tree_valid() override;
     bool is_node_valid(TIS_RE_DELAY_TREE_NODE* parent);
-    // The tree as one line of indented node texts and two line breaks.  A file that cannot be
-    // opened gets nothing.
+    // The tree as one line of indented node texts and two line breaks: dump_to_file replaces
+    // the file whole (a temporary beside it renamed into place), append_to_file adds the text
+    // at its end and syncs it.  A file that cannot be written is left as it was (what an
+    // append had written before a failure stays) and the failure goes to the debug channel.
     void dump_to_file(const char* path);
     void append_to_file(const char* path);
-    void dump_subtree_to_file(std::ofstream& stream, int depth);
-    void dump_node_to_file(std::ofstream& stream, int depth);
+    void dump_subtree_to_file(std::ostream& stream, int depth);
+    void dump_node_to_file(std::ostream& stream, int depth);
 
     // --- Delay propagation -----------------------------------------------------------------
     // The worst (shortest_path: best) delay from this node's input to the next register, over

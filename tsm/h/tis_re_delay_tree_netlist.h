@@ -17,6 +17,7 @@
 #include <map>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "ombrel_export.h"
@@ -100,12 +101,14 @@ public:
 
 private:
     void open_differ_dump();
+    // Writes the difference dump whole (what the comparisons so far have found).
+    void save_differ_dump();
     void create_and_add_tree(CDB_ATOM_NODE* atom, TIS_FAMILY_INFO_MANAGER* manager);
 
     std::vector<TIS_RE_DELAY_TREE_NODE*> m_trees;
     MEM_UTILS_CHUNK_ALLOC* m_chunk_alloc;
     bool m_dump_difference;
-    std::ofstream m_differ_dump;
+    std::ostringstream m_differ_dump;  // the text of "tis_netlist_differ.dump"
     bool m_trees_owned_by_this;
     std::vector<TIS_RE_ATOM_NODE*>* m_register_atom_nodes;
     std::map<unsigned, TIS_RE_ATOM_NODE*>* m_atom_node_map;

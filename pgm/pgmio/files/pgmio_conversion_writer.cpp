@@ -722,14 +722,6 @@ PGMIO_CONVERSION_MAPPING_SOURCE* pgmio_register_conversion_mapping_source(PGMIO_
     return old;
 }
 
-bool PGMIO_FLASH_MAPPING::append_map_file_text(const std::string& text)
-{
-    if (m_map_file == nullptr || !m_map_file->is_open() || !m_map_file->good())
-        return false;
-    *m_map_file << text;
-    return m_map_file->good();
-}
-
 // ---- Shared helpers
 
 std::vector<LANE> pgmio_page_lanes(const PGMIO_LOGICAL_PAGE* page)
@@ -977,6 +969,8 @@ bool write_conversion_files(const std::vector<PGMIO_LOGICAL_PAGE*>& pages, PGMIO
         else
             pof_ok = false;  // the checks have said why; no image was written
         options->set_n_pof_files(static_cast<std::uint8_t>(visited));
+        if (!mapping->close_map_file())
+            pof_ok = false;
         mapping.reset();
         // A device that does not fit still gets its single-stream outputs when a summary is
         // kept, but the conversion has failed: its POF was not written.

@@ -548,7 +548,7 @@ bool PGMIO_BRANNOW_MAPPING::create_flash_image(std::vector<PGMIO_BITFIELD*>& pof
         char row[64];
         std::snprintf(row, sizeof row, "OPTION BITS\t0x%.8X\t\t0x%.8X\n", option_address,
                       unsigned(option_address + register_bytes - 1));
-        *m_map_file << row;
+        append_map_file_text(row);
     }
     if (result == 0)
     {

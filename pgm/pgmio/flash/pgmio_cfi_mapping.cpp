@@ -483,11 +483,11 @@ bool PGMIO_CFI_MAPPING::create_flash_image(std::vector<PGMIO_BITFIELD*>& pof_bit
         {
             std::snprintf(row, sizeof row, "OPTION BITS\t0x%.8X\t\t0x%.8X\n", unsigned(option_start),
                           unsigned(option_start + 0x80));
-            *m_map_file << row;
+            append_map_file_text(row);
             if (nand)
             {
                 std::snprintf(row, sizeof row, "NAND Reserved Block\t0x%.8X\t\t0x%.8X\n", nand_start, nand_last);
-                *m_map_file << row;
+                append_map_file_text(row);
             }
         }
         if (auto_hex)

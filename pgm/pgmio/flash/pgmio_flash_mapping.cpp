@@ -8,7 +8,6 @@
 #include "pgmio_pcf_info_export.h"
 #include "vessick_internal_error.h"
 
-#include <fstream>
 
 PGMIO_FLASH_MAPPING::PGMIO_FLASH_MAPPING()
     : m_start_address(nullptr), m_end_address(nullptr), m_reserved(0), m_option_data(nullptr), m_cmf_data(nullptr),
@@ -40,14 +39,8 @@ PGMIO_FLASH_MAPPING::~PGMIO_FLASH_MAPPING()
         for (PGMIO_LOGICAL_ADDR_DATA* block : list)
             delete block;
     delete m_option_data;
-    if (m_map_file != nullptr)
-    {
-        if (m_map_file->is_open() && m_map_file->good())
-            write_map_notes();
-        // A failed close only marks the stream: destruction cannot fail.
-        m_map_file->close();
-        delete m_map_file;
-    }
+    // A failure is posted: destruction cannot fail.
+    close_map_file();
     delete[] m_start_address;
     delete[] m_end_address;
 }

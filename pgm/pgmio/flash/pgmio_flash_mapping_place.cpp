@@ -44,7 +44,7 @@ void PGMIO_FLASH_MAPPING::write_map_row(const std::string& row, bool write_map)
     if (cfg_is_on("PGM_AUTO_GENERATE_CFI_HEX_FILE", false))
         m_auto_hex_text += row;
     if (write_map && m_map_file != nullptr)
-        *m_map_file << row;
+        append_map_file_text(row);
 }
 
 int PGMIO_FLASH_MAPPING::map_blocks(BLOCK_LIST& blocks, std::uint32_t& highest_end, unsigned char* image,

@@ -6,6 +6,8 @@
 #include "msg.h"
 #include "pgmio_ccf.h"
 #include "pgmio_msg.h"
+#include "pgmio_output_file.h"
+#include "pgmio_flash_mapping_internal.h"
 #include "pgmio_pcf_info_export.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
@@ -13,7 +15,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 
 namespace
@@ -82,25 +83,50 @@ bool PGMIO_FLASH_MAPPING::open_map_file(PGMIO_CCF* setup, bool no_update_line)
         return true;
     FIO_PATH path(setup->get_output_file());
     path.set_extension("map");
-    delete m_map_file;
-    m_map_file = new std::ofstream(path.fullpath(), std::ios::out | std::ios::trunc);
-    if (!m_map_file->is_open())
+    if (m_map_file != nullptr)
     {
+        // Opened again: what was written so far is dropped.
         delete m_map_file;
         m_map_file = nullptr;
+    }
+    auto file = std::make_unique<PGMIO_FLASH_MAP_FILE>();
+    file->path = path.fullpath();
+    if (!file->output.open(file->path))
+    {
         std::unique_ptr<MSG_E> message(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
         message->post();
         return false;
     }
+    m_map_file = file.release();
     if (!no_update_line && (setup->is_apnd_remote_update() || setup->is_apnd_local_update()))
-        *m_map_file << "This file only contains the address information for the update data\n\n";
-    *m_map_file << "BLOCK\t\tSTART ADDRESS\t\tEND ADDRESS\n\n";
+        append_map_file_text("This file only contains the address information for the update data\n\n");
+    append_map_file_text("BLOCK\t\tSTART ADDRESS\t\tEND ADDRESS\n\n");
     std::unique_ptr<MSG_POST> info(msg_IPGMIO_MAP_FILE_INFO(path.fullpath(), setup->get_output_file().fullpath()));
     info->post();
     return true;
 }
 
-void PGMIO_FLASH_MAPPING::write_map_notes()
+bool PGMIO_FLASH_MAPPING::append_map_file_text(const std::string& text)
+{
+    return m_map_file != nullptr && m_map_file->output.write(text);
+}
+
+bool PGMIO_FLASH_MAPPING::close_map_file()
+{
+    if (m_map_file == nullptr)
+        return true;
+    const std::unique_ptr<PGMIO_FLASH_MAP_FILE> file(m_map_file);
+    m_map_file = nullptr;
+    if (file->output.good())
+        file->output.write(map_notes());
+    if (file->output.close())
+        return true;
+    std::unique_ptr<MSG_E> message(msg_EPGMIO_FILE_IO_ERROR(file->path));
+    message->post();
+    return false;
+}
+
+std::string PGMIO_FLASH_MAPPING::map_notes() const
 {
     char buf[64];
     std::string notes = "\n\n\nNotes:";
@@ -126,7 +152,7 @@ void PGMIO_FLASH_MAPPING::write_map_notes()
     if (!changes.empty())
         notes += "\n\n- The following changes from default values for Advanced Options settings are in effect:" +
                  changes;
-    *m_map_file << notes;
+    return notes;
 }
 
 std::size_t PGMIO_FLASH_MAPPING::create_flash_map_text(std::string* text, int family)

@@ -407,9 +407,9 @@ bool PGMIO_INTERNAL_CONFIGURATION_MAPPING::finish_image(std::vector<PGMIO_BITFIE
     {
         if (image->get_sec_bitfield() == nullptr)
             PGMIO_INTERNAL_ERROR("bitfield->get_sec_bitfield() != NULL");
-        *m_map_file << write_flash_map_listing(image->get_sec_bitfield()->get_flash_mapping());
+        append_map_file_text(write_flash_map_listing(image->get_sec_bitfield()->get_flash_mapping()));
         if (with_option_listing)
-            *m_map_file << write_icb_listing(pcf->get_options_list(), setup->get_internal_configuration_option());
+            append_map_file_text(write_icb_listing(pcf->get_options_list(), setup->get_internal_configuration_option()));
     }
     return true;
 }

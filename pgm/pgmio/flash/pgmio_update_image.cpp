@@ -279,6 +279,8 @@ bool pgmio_write_update_image_files(const std::vector<PGMIO_LOGICAL_PAGE*>& page
             result = pofio.write_pof_file(output, images[0], device_name, nullptr, nullptr, nullptr, nullptr, 0, false,
                                           false, mode_word);
         }
+        if (!mapping->close_map_file())
+            result = false;
     }
     if (result && !setup.get_diff_path().fullpath().empty())
     {

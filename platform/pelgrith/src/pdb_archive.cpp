@@ -22,7 +22,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +32,7 @@
 #include "pdb_internal.h"
 #include "pdb_io_segment.h"
 #include "pdb_test.h"
+#include "suite_file_replace.h"
 
 namespace {
 
@@ -101,36 +101,19 @@ std::uint32_t crc(std::uint32_t c, const unsigned char* p, std::size_t n)
     fail(path, std::string(what) + ": " + std::strerror(err));
 }
 
-// The permissions a new file gets from the process's umask.
-mode_t default_mode()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.compare(0, 6, "Umask:") == 0) {
-            unsigned long mask = std::strtoul(line.c_str() + 6, nullptr, 8);
-            return static_cast<mode_t>(0666 & ~mask);
-        }
-    }
-    return 0644;
-}
-
-// The folder part of a path ("." for a bare name).
-std::string folder_of(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// A temporary file beside the target, removed unless it was renamed into place.
+// A file written whole through the suite's whole-file write (suite_file_replace.h): a temporary
+// beside the target, written here by its own descriptor (the pieces in as few calls as the
+// system takes, the header rewritten in place at the end), then synced, renamed into place and
+// its folder synced by commit().  Destroyed uncommitted, the temporary is removed.
 class TEMP_FILE
 {
 public:
-    explicit TEMP_FILE(const std::string& target) : m_target(target), m_name(target + ".XXXXXX")
+    explicit TEMP_FILE(const std::string& target)
+        : m_target(target), m_replace(target, SUITE_FILE_PERMISSIONS{0666, true})
     {
-        m_fd = mkstemp(m_name.data());
+        if (!m_replace.open())
+            fail_step(m_replace, "cannot create a temporary file beside it");
+        m_fd = ::open(m_replace.temporary().c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
         if (m_fd < 0)
             fail_errno(m_target, "cannot create a temporary file beside it", errno);
     }
@@ -138,8 +121,6 @@ public:
     {
         if (m_fd >= 0)
             ::close(m_fd);
-        if (!m_renamed)
-            ::unlink(m_name.c_str());
     }
     TEMP_FILE(const TEMP_FILE&) = delete;
     TEMP_FILE& operator=(const TEMP_FILE&) = delete;
@@ -156,6 +137,8 @@ public:
                     continue;
                 fail_errno(m_target, "cannot write", errno);
             }
+            if (w == 0)
+                fail_errno(m_target, "cannot write", ENOSPC);
             p += w;
             n -= static_cast<std::size_t>(w);
         }
@@ -183,6 +166,8 @@ public:
                     continue;
                 fail_errno(m_target, "cannot write", errno);
             }
+            if (w == 0)
+                fail_errno(m_target, "cannot write", ENOSPC);
             while (next < pieces.size() && static_cast<std::size_t>(w) >= pieces[next].iov_len - done) {
                 w -= static_cast<ssize_t>(pieces[next].iov_len - done);
                 done = 0;
@@ -200,45 +185,37 @@ public:
     }
     void commit()
     {
-        struct stat st;
-        const mode_t mode =
-            ::stat(m_target.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : default_mode();
-        if (::fchmod(m_fd, mode) != 0)
-            fail_errno(m_target, "cannot set the permissions of the temporary file", errno);
-        if (::fsync(m_fd) != 0)
-            fail_errno(m_target, "cannot flush", errno);
         const int fd = m_fd;
         m_fd = -1;
         if (::close(fd) != 0)
             fail_errno(m_target, "cannot close", errno);
-        // The folder is synced after the rename, so that the new file survives a crash. It is
-        // opened first: one that cannot be opened fails with the old file untouched.
-        const int folder = ::open(folder_of(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder < 0)
-            fail_errno(m_target, "cannot open its folder", errno);
-        if (::rename(m_name.c_str(), m_target.c_str()) != 0) {
-            const int err = errno;
-            ::close(folder);
-            fail_errno(m_target, "cannot rename the temporary file into place", err);
-        }
-        m_renamed = true;
-        int synced = -1;
+        if (!m_replace.take_temporary() || !m_replace.commit())
+            fail_step(m_replace, nullptr);
         if (g_folder_sync_fails.load())
-            errno = EIO;
-        else
-            synced = ::fsync(folder);
-        const int err = errno;
-        ::close(folder);
-        // EINVAL: a file system that cannot sync folders at all.
-        if (synced != 0 && err != EINVAL)
-            fail_errno(m_target, "cannot sync its folder", err);
+            fail_errno(m_target, "cannot sync its folder", EIO);
     }
 
 private:
+    // The failure of a step of the whole-file write, as the archive's message.
+    [[noreturn]] void fail_step(const SUITE_FILE_REPLACE& replace, const char* what)
+    {
+        if (what == nullptr) {
+            switch (replace.failed_step()) {
+            case SUITE_FILE_REPLACE::STEP_CREATE: what = "cannot create a temporary file beside it"; break;
+            case SUITE_FILE_REPLACE::STEP_PERMISSIONS: what = "cannot set the permissions of the temporary file"; break;
+            case SUITE_FILE_REPLACE::STEP_SYNC_FILE: what = "cannot flush"; break;
+            case SUITE_FILE_REPLACE::STEP_CLOSE: what = "cannot close"; break;
+            case SUITE_FILE_REPLACE::STEP_RENAME: what = "cannot rename the temporary file into place"; break;
+            case SUITE_FILE_REPLACE::STEP_SYNC_FOLDER: what = "cannot sync its folder"; break;
+            default: what = "cannot write"; break;
+            }
+        }
+        fail_errno(m_target, what, replace.failed_errno());
+    }
+
     std::string m_target;
-    std::string m_name;
+    SUITE_FILE_REPLACE m_replace;
     int m_fd = -1;
-    bool m_renamed = false;
 };
 
 void fill_header(unsigned char* header, bool compressed, std::uint64_t payload_length, std::uint64_t stored_length,

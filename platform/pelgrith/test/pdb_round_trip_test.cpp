@@ -18,6 +18,7 @@
 #include "pdb_test.h"
 #include "pdb_test_classes.h"
 #include "pdb_test_util.h"
+#include "test_file_replace_failure.h"
 #include "test_folder.h"
 
 namespace {
@@ -531,6 +532,27 @@ TEST(PdbWrite, FailedWriteThrowsAndKeepsTheOldFile)
 
     EXPECT_EQ(test_read_file(dir.file("db")), before);
     EXPECT_EQ(dir.names(), std::vector<std::string>{"db"});  // no temporary file left, no new file
+}
+
+TEST(PdbWrite, SaveThatCannotBeSyncedOrPutInPlaceThrowsAndKeepsTheOldFile)
+{
+    for (const char* step : {"sync", "rename"})
+        for (const CLW_COMPRESSION_TYPE compression : {CLW_COMPRESSION_NONE, CLW_COMPRESSION_ZLIB})
+        {
+            SCOPED_TRACE(std::string("failing at the ") + step + (compression == CLW_COMPRESSION_ZLIB ? ", zlib" : ""));
+            TEST_FOLDER dir("pdbtest");
+            std::unique_ptr<TEST_ROOT> root(test_make_root());
+            ASSERT_TRUE(write_root(dir.file("db"), root.get(), compression));
+            const std::string before = test_read_file(dir.file("db"));
+            root->m_title = "changed";
+            {
+                const TEST_FILE_REPLACE_FAILURE failure(step);
+                EXPECT_THROW(write_root(dir.file("db"), root.get(), compression), PDB_DATABASE_EXCEPTION);
+                EXPECT_THROW(write_root(dir.file("new"), root.get(), compression), PDB_DATABASE_EXCEPTION);
+            }
+            EXPECT_EQ(test_read_file(dir.file("db")), before);
+            EXPECT_EQ(dir.names(), std::vector<std::string>{"db"});
+        }
 }
 
 TEST(PdbWrite, FailedFolderSyncAfterTheRenameThrows)

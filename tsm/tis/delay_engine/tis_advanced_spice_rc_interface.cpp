@@ -1,7 +1,6 @@
 #include "tis_advanced_spice_rc_interface.h"
 
 #include <cstdint>
-#include <fstream>
 #include <map>
 
 #include "cfg.h"
@@ -17,7 +16,9 @@
 #include "tis_advanced_parasitic_data.h"
 #include "tis_advanced_spice_rc_body.h"
 #include "tis_advanced_spice_rc_export.h"
+#include "qtl.h"
 #include "tis_common.h"
+#include "tis_dump_file.h"
 #include "tis_delay_engine_common.h"
 #include "tis_manager.h"
 #include "tis_manager_impl.h"
@@ -410,7 +411,9 @@ void TIS_ADVANCED_SPICE_RC_INTERFACE::dump_mcf_missing_edge(TIS_RE_DELAY_TREE_NE
         return;
     if (trees == nullptr)
         TIS_INTERNAL_ERROR("TIS RE Netlist cannot be NULL");
-    std::ofstream dump("nonzero_missing_mcf_node.dump", std::ios::out | std::ios::trunc);
+    QTL_ZOFSTREAM dump;
+    if (!tis_open_dump_file(dump, "nonzero_missing_mcf_node.dump", false))
+        return;
     TIS_MANAGER_IMPL* impl = store();
     auto write = [&](TIS_RE_DELAY_TREE_NODE* node, const char* what, const TIS_DELAY_WRAPPER& d) {
         node->dump_node_to_file(dump, 0);
@@ -440,4 +443,5 @@ void TIS_ADVANCED_SPICE_RC_INTERFACE::dump_mcf_missing_edge(TIS_RE_DELAY_TREE_NE
                 write(child, "chain", chain);
         }
     }
+    tis_close_dump_file(dump);
 }

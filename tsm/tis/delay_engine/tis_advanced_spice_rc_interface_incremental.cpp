@@ -3,7 +3,7 @@
 // or changed and the unchanged trees whose parasitic loading the change touches, and then
 // redoes the cheap steps of the full flow over the whole design.  Without what the comparison
 // needs, it falls back to a full annotation.
-#include <fstream>
+
 #include <map>
 #include <set>
 #include <string>
@@ -15,7 +15,9 @@
 #include "ombrel_internal_error.h"
 #include "tis_advanced_parasitic_data.h"
 #include "tis_advanced_spice_rc_interface.h"
+#include "qtl.h"
 #include "tis_common.h"
+#include "tis_dump_file.h"
 #include "tis_delay_engine_common.h"
 #include "tis_fpga_re_delay_tree.h"
 #include "tis_manager.h"
@@ -310,9 +312,13 @@ void TIS_ADVANCED_SPICE_RC_INTERFACE::start_compute_delay_on_netlist_incremental
     show_stage(impl, "5.5");
     if (s.dump_reannotate_set)
     {
-        std::ofstream dump("tis_reannotate_set.dump", std::ios::out | std::ios::trunc);
-        for (TIS_RE_DELAY_TREE_NODE* root : reannotate)
-            dump << root->get_gid() << "\n";
+        QTL_ZOFSTREAM dump;
+        if (tis_open_dump_file(dump, "tis_reannotate_set.dump", false))
+        {
+            for (TIS_RE_DELAY_TREE_NODE* root : reannotate)
+                dump << root->get_gid() << "\n";
+            tis_close_dump_file(dump);
+        }
     }
     if (s.dump_statistics)
     {

@@ -1,13 +1,14 @@
 // The statistical local variation run: lowers the stored delays of routing elements on long
 // register-to-register paths, with the three parameters of the timing model.
-#include <fstream>
 
 #include "cfg.h"
 #include "dtm.h"
 #include "gen.h"
 #include "ombrel_internal_error.h"
 #include "tis_advanced_spice_rc_interface.h"
+#include "qtl.h"
 #include "tis_common.h"
+#include "tis_dump_file.h"
 #include "tis_manager.h"
 #include "tis_manager_impl.h"
 #include "tis_re_delay_tree.h"
@@ -58,9 +59,14 @@ void TIS_ADVANCED_SPICE_RC_INTERFACE::run_statistical_local_variation(TIS_RE_DEL
         return;
     }
 
-    std::ofstream* trace = nullptr;
+    QTL_ZOFSTREAM trace_file;
+    // A trace that cannot be opened takes the lines and drops them.
+    std::ostream* trace = nullptr;
     if (tracing)
-        trace = new std::ofstream("tapi_statistical_local_variation.dump", std::ios::out | std::ios::trunc);
+    {
+        tis_open_dump_file(trace_file, "tapi_statistical_local_variation.dump", false);
+        trace = &trace_file;
+    }
     if (recover)
         netlist->recover_original_re_delay(trace, tracing, impl);
     std::vector<TIS_RE_DELAY_TREE_NODE*> collected;
@@ -71,11 +77,8 @@ void TIS_ADVANCED_SPICE_RC_INTERFACE::run_statistical_local_variation(TIS_RE_DEL
         (*it)->compute_from_source_delays_and_modify_re_delays(trace, tracing, impl, shortest_path,
                                                                static_cast<float>(base), static_cast<float>(slope),
                                                                static_cast<float>(threshold));
-    if (trace != nullptr)
-    {
-        trace->close();
-        delete trace;
-    }
+    if (trace_file.is_open())
+        tis_close_dump_file(trace_file);
     tis_debug_printf("Time spent in Statistical Local Variation: %s", stopwatch.lap(7).c_str());
     tis_debug_printf("Finished Statistical Local Variation");
     stopwatch.stop();

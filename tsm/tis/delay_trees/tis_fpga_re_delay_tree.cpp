@@ -103,7 +103,7 @@ bool TIS_FPGA_RE_DELAY_TREE_NODE::is_leim() const
     return get_re_type() == 448;
 }
 
-bool TIS_FPGA_RE_DELAY_TREE_NODE::equal_node(TIS_RE_DELAY_TREE_NODE* other, bool dump, std::ofstream& stream)
+bool TIS_FPGA_RE_DELAY_TREE_NODE::equal_node(TIS_RE_DELAY_TREE_NODE* other, bool dump, std::ostream& stream)
 {
     TIS_FPGA_RE_DELAY_TREE_NODE* target = cast_or_fail(other);
     const bool equal = get_gid() == target->get_gid() && get_iterm_type() == target->get_iterm_type() &&

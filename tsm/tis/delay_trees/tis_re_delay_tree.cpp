@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "mem.h"
 #include "ombrel_internal_error.h"
 #include "tis_common.h"
+#include "tis_dump_file.h"
 #include "tis_family_info_manager.h"
 #include "tis_fpga_re_delay_tree.h"
 
@@ -306,7 +308,7 @@ TIS_RE_DELAY_TREE_NODE** TIS_RE_DELAY_TREE_NODE::sort_children_into_array(int& c
     return children;
 }
 
-bool TIS_RE_DELAY_TREE_NODE::equal_tree(TIS_RE_DELAY_TREE_NODE* other, bool dump, std::ofstream& stream)
+bool TIS_RE_DELAY_TREE_NODE::equal_tree(TIS_RE_DELAY_TREE_NODE* other, bool dump, std::ostream& stream)
 {
     if (!equal_node(other, dump, stream))
         return false;
@@ -405,23 +407,21 @@ bool TIS_RE_DELAY_TREE_NODE::is_node_valid(TIS_RE_DELAY_TREE_NODE* parent)
 
 void TIS_RE_DELAY_TREE_NODE::dump_to_file(const char* path)
 {
-    std::ofstream stream(path, std::ios::out | std::ios::trunc);
-    if (!stream)
-        return;
+    std::ostringstream stream;
     dump_subtree_to_file(stream, 0);
     stream << "\n\n";
+    tis_write_dump_file(path, stream.str(), false);
 }
 
 void TIS_RE_DELAY_TREE_NODE::append_to_file(const char* path)
 {
-    std::ofstream stream(path, std::ios::out | std::ios::app);
-    if (!stream)
-        return;
+    std::ostringstream stream;
     dump_subtree_to_file(stream, 0);
     stream << "\n\n";
+    tis_write_dump_file(path, stream.str(), true);
 }
 
-void TIS_RE_DELAY_TREE_NODE::dump_subtree_to_file(std::ofstream& stream, int depth)
+void TIS_RE_DELAY_TREE_NODE::dump_subtree_to_file(std::ostream& stream, int depth)
 {
     // An explicit stack keeps deep trees off the call stack; children come in list order.
     std::vector<std::pair<TIS_RE_DELAY_TREE_NODE*, int>> stack{{this, depth}};
@@ -438,7 +438,7 @@ void TIS_RE_DELAY_TREE_NODE::dump_subtree_to_file(std::ofstream& stream, int dep
     }
 }
 
-void TIS_RE_DELAY_TREE_NODE::dump_node_to_file(std::ofstream& stream, int depth)
+void TIS_RE_DELAY_TREE_NODE::dump_node_to_file(std::ostream& stream, int depth)
 {
     if (depth < 0)
         TIS_INTERNAL_ERROR("There is a problem with the delay tree dump method");

@@ -18,6 +18,7 @@
 #include "ombrel_internal_error.h"
 #include "par.h"
 #include "thr.h"
+#include "tis_dump_file.h"
 #include "tis_family_info_manager.h"
 #include "tis_re_atom_node.h"
 #include "tis_fpga_re_delay_tree.h"
@@ -260,8 +261,6 @@ TIS_RE_DELAY_TREE_NETLIST::~TIS_RE_DELAY_TREE_NETLIST()
             root = nullptr;
         }
     }
-    if (m_differ_dump.is_open())
-        m_differ_dump.close();
     delete m_register_atom_nodes;
     if (m_atom_node_map != nullptr)
         for (auto& entry : *m_atom_node_map)
@@ -273,7 +272,16 @@ void TIS_RE_DELAY_TREE_NETLIST::open_differ_dump()
 {
     m_dump_difference = cfg_is_on("TIS_DUMP_NETLIST_DIFFERENCE", false);
     if (m_dump_difference)
-        m_differ_dump.open("tis_netlist_differ.dump", std::ios::out | std::ios::trunc);
+    {
+        m_differ_dump.str(std::string());
+        save_differ_dump();
+    }
+}
+
+void TIS_RE_DELAY_TREE_NETLIST::save_differ_dump()
+{
+    if (m_dump_difference)
+        tis_write_dump_file("tis_netlist_differ.dump", m_differ_dump.str(), false);
 }
 
 // --- Trees --------------------------------------------------------------------------------
@@ -509,6 +517,7 @@ void TIS_RE_DELAY_TREE_NETLIST::netlist_differ(TIS_RE_DELAY_TREE_NETLIST* other,
         first->insert(m_trees[i]);
     for (; j < other->m_trees.size(); ++j)
         second->insert(other->m_trees[j]);
+    save_differ_dump();
 }
 
 void TIS_RE_DELAY_TREE_NETLIST::netlist_differ_old(TIS_RE_DELAY_TREE_NETLIST* other,
@@ -549,4 +558,5 @@ void TIS_RE_DELAY_TREE_NETLIST::netlist_differ_old(TIS_RE_DELAY_TREE_NETLIST* ot
         if (!found && second != nullptr)
             second->push_back(theirs);
     }
+    save_differ_dump();
 }

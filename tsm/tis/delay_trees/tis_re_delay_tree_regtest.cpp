@@ -1,11 +1,11 @@
 #include "tis_re_delay_tree_regtest.h"
 
-#include <fstream>
-
 #include "cdb_re_netlist.h"
 #include "dbs_translator.h"
 #include "ombrel_internal_error.h"
+#include "qtl.h"
 #include "tis_common.h"
+#include "tis_dump_file.h"
 
 namespace
 {
@@ -39,7 +39,8 @@ void TIS_RE_DELAY_TREE_REGTEST::add_delay_to_bin(CDB_RE_TYPE type, double delay)
 
 void TIS_RE_DELAY_TREE_REGTEST::dump_regtest_info_to_file(const char* path)
 {
-    std::ofstream file(path, std::ios::out | std::ios::trunc);
+    QTL_ZOFSTREAM file;
+    tis_open_dump_file(file, path, false);
     for (int type = 0; type < NUM_BINS; ++type)
     {
         if (m_min[type] == EMPTY_BIN)
@@ -49,6 +50,8 @@ void TIS_RE_DELAY_TREE_REGTEST::dump_regtest_info_to_file(const char* path)
             file << name << " " << m_min[type] << " " << m_max[type] << "\n";
         tis_debug_printf("RE min and max delays %s %e %e", name.c_str(), m_min[type], m_max[type]);
     }
+    if (file.is_open())
+        tis_close_dump_file(file);
 }
 
 void TIS_RE_DELAY_TREE_REGTEST::report_zero_delay(const char* from, unsigned from_id, const char* to, unsigned to_id)

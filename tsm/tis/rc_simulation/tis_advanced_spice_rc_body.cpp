@@ -4,7 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
-#include <fstream>
+#include <string>
 
 #include "cfg.h"
 #include "dbs_translator.h"
@@ -18,6 +18,7 @@
 #include "thr.h"
 #include "tis_common.h"
 #include "tis_delay_map.h"
+#include "tis_dump_file.h"
 #include "tis_family_classes.h"
 #include "tis_fpga_re_delay_tree.h"
 #include "tis_hulm_info_manager.h"
@@ -173,7 +174,7 @@ TIS_ADVANCED_SPICE_RC_BODY::TIS_ADVANCED_SPICE_RC_BODY(DEV_FAMILY_ENUM family,
     {
         for (const char* name : {"annotated_delay_tree_from_vpr.dump", "annotated_vpr_delay_tree.dump",
                                  "annotated_vpr_delay_tree.load_dump"})
-            std::ofstream(name, std::ios::trunc);
+            tis_write_dump_file(name, std::string(), false);
     }
     m_report_location = cfg_is_on("TIS_REPORT_GID_WITH_X_Y_LOC", false);
     m_report_x = cfg_get_int_value("TIS_REPORT_GID_X", 0);
@@ -181,8 +182,8 @@ TIS_ADVANCED_SPICE_RC_BODY::TIS_ADVANCED_SPICE_RC_BODY(DEV_FAMILY_ENUM family,
     m_dump_slope = cfg_is_on("nlspc_dump_slope", false);
     if (m_dump_slope)
     {
-        m_slope_file.open("nlspc_dump_slope.txt", std::ios::app);
-        m_slope_file << "switch\tgid\tfall_slope\trise_slope\n";
+        if (tis_open_dump_file(m_slope_file, "nlspc_dump_slope.txt", true))
+            m_slope_file << "switch\tgid\tfall_slope\trise_slope\n";
     }
 }
 
@@ -208,7 +209,7 @@ TIS_ADVANCED_SPICE_RC_BODY::~TIS_ADVANCED_SPICE_RC_BODY()
         tis_debug_printf("Should be unloading DTM root here - but that is not available yet.");
     print_statistics();
     if (m_slope_file.is_open())
-        m_slope_file.close();
+        tis_close_dump_file(m_slope_file);
     tis_destroy_mutex(&m_mutex);
 }
 

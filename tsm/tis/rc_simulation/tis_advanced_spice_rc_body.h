@@ -17,8 +17,10 @@
 // belongs to one tree.
 #pragma once
 
-#include <fstream>
 #include <ostream>
+#include <string>
+
+#include "qtl.h"
 #include <vector>
 
 #include "dat_timing_models.h"
@@ -125,7 +127,7 @@ public:
     void report_gid_with_x_y_loc(unsigned gid);
     void annotate_vpr_delay_tree(s_tim_delay_tree_node* vpr_root);
     void dump_vpr_delay_tree_to_file(s_tim_delay_tree_node* vpr_root, const char* file_name);
-    void dump_vpr_subtree_to_file(std::ofstream& file, int depth, s_tim_delay_tree_node* vpr_node);
+    void dump_vpr_subtree_to_file(std::ostream& file, int depth, s_tim_delay_tree_node* vpr_node);
 
     // --- Simulator ----------------------------------------------------------------------------
     void alloc_and_load_nlspc(bool postfit, dat_timing_models model);
@@ -329,7 +331,7 @@ private:
     TIS_RE_DELAY_TREE_TRANSIENT_NODE* m_transient_node_container;
     bool m_local_loads_trait;
     bool m_dump_slope;
-    std::ofstream m_slope_file;
+    QTL_ZOFSTREAM m_slope_file;  // "nlspc_dump_slope.txt", added to while the switch is on
     bool m_nlspc_unloaded;
     std::vector<bool> m_prototyping_warned;
 };

@@ -3,7 +3,6 @@
 // gets the rise, fall, minimum and maximum delays summed from the root.
 #include "tis_advanced_spice_rc_body.h"
 
-#include <fstream>
 #include <memory>
 
 #include "dbs_translator.h"
@@ -16,6 +15,7 @@
 #include "tim_delay_tree.h"
 #include "tis_common.h"
 #include "tis_delay_map.h"
+#include "tis_dump_file.h"
 #include "tis_fpga_re_delay_tree.h"
 #include "tis_manager_impl.h"
 
@@ -104,7 +104,7 @@ TIS_RE_DELAY_TREE_NODE* TIS_ADVANCED_SPICE_RC_BODY::convert_vpr_delay_tree_to_re
 
 void TIS_ADVANCED_SPICE_RC_BODY::annotate_vpr_delay_tree(s_tim_delay_tree_node* vpr_root)
 {
-    std::ofstream load_dump;
+    QTL_ZOFSTREAM load_dump;
     if (tis_rc_dump_loading())
     {
         if (m_thread_count > 1)
@@ -112,8 +112,8 @@ void TIS_ADVANCED_SPICE_RC_BODY::annotate_vpr_delay_tree(s_tim_delay_tree_node* 
                              "parallel mode is enabled");
         else
         {
-            load_dump.open("annotated_vpr_delay_tree.load_dump", std::ios::app);
-            set_load_dumping_info(true, &load_dump);
+            if (tis_open_dump_file(load_dump, "annotated_vpr_delay_tree.load_dump", true))
+                set_load_dumping_info(true, &load_dump);
         }
     }
 
@@ -149,8 +149,8 @@ void TIS_ADVANCED_SPICE_RC_BODY::annotate_vpr_delay_tree(s_tim_delay_tree_node* 
     if (load_dump.is_open())
     {
         load_dump << SEPARATOR;
-        load_dump.close();
         set_load_dumping_info(false, nullptr);
+        tis_close_dump_file(load_dump);
     }
 }
 
@@ -205,12 +205,15 @@ void TIS_ADVANCED_SPICE_RC_BODY::annotate_delays_to_vpr_delay_tree(TIS_RE_DELAY_
 
 void TIS_ADVANCED_SPICE_RC_BODY::dump_vpr_delay_tree_to_file(s_tim_delay_tree_node* vpr_root, const char* file_name)
 {
-    std::ofstream file(file_name, std::ios::app);
+    QTL_ZOFSTREAM file;
+    if (!tis_open_dump_file(file, file_name, true))
+        return;
     dump_vpr_subtree_to_file(file, 0, vpr_root);
     file << SEPARATOR;
+    tis_close_dump_file(file);
 }
 
-void TIS_ADVANCED_SPICE_RC_BODY::dump_vpr_subtree_to_file(std::ofstream& file, int depth,
+void TIS_ADVANCED_SPICE_RC_BODY::dump_vpr_subtree_to_file(std::ostream& file, int depth,
                                                           s_tim_delay_tree_node* vpr_node)
 {
     for (int i = 0; i < depth; ++i)

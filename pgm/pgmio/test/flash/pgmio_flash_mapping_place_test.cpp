@@ -8,6 +8,7 @@
 #include "pgmio_hex_reader.h"
 #include "pgmio_pcf_fixtures.h"
 #include "pgmio_pcf_info_export.h"
+#include "test_file_replace_failure.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,48 @@ TEST(PgmioFlashMapFile, UnwritableMapFileIsReported)
     EXPECT_NE(capture.messages()[0].text.find(folder.file("missing/out.map")), std::string::npos);
     setup.set_mem_map_file(false);
     EXPECT_TRUE(mapping.open_map_file(&setup, false));
+}
+
+TEST(PgmioFlashMapFile, LandsWholeWhenClosedAndAFailedCloseKeepsTheOldFile)
+{
+    const std::string OLD = "the map of an earlier conversion\n";
+    for (const char* step : {"", "sync", "rename"})
+    {
+        SCOPED_TRACE(*step != 0 ? std::string("failing at the ") + step : std::string("no failure"));
+        TEST_FOLDER folder;
+        const std::string map = folder.file("out.map");
+        ASSERT_TRUE(test_write_file(map, OLD));
+        MAP mapping;
+        PGMIO_CCF setup(FIO_PATH(folder.file("out.pof")), "", nullptr, 1, 1);
+        setup.set_mem_map_file(true);
+        MSG_TEST_CAPTURE capture;
+        ASSERT_TRUE(mapping.open_map_file(&setup, false));
+        EXPECT_TRUE(mapping.append_map_file_text("Page_0\t\t0x00000000\t\t0x0000FFFF\n"));
+        // Written so far to a temporary beside it: the old map is still there.
+        EXPECT_EQ(test_read_file<std::string>(map), OLD);
+        bool closed = false;
+        {
+            const TEST_FILE_REPLACE_FAILURE failure(step);
+            closed = mapping.close_map_file();
+        }
+        EXPECT_EQ(closed, *step == 0);
+        const std::string text = test_read_file<std::string>(map);
+        if (closed)
+        {
+            EXPECT_EQ(text.rfind("BLOCK\t\tSTART ADDRESS\t\tEND ADDRESS\n\nPage_0\t", 0), 0u) << text;
+            EXPECT_NE(text.find("\n\n\nNotes:"), std::string::npos) << text;
+        }
+        else
+        {
+            EXPECT_EQ(text, OLD);
+            ASSERT_EQ(capture.messages().size(), 2u);  // the map file's information, then the error
+            EXPECT_NE(capture.messages()[1].text.find(map), std::string::npos) << capture.messages()[1].text;
+        }
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"out.map"});
+        // Closed: nothing is open any more, and further text goes nowhere.
+        EXPECT_TRUE(mapping.close_map_file());
+        EXPECT_FALSE(mapping.append_map_file_text("more"));
+    }
 }
 
 TEST(PgmioFlashMapText, WrittenAndReadBack)

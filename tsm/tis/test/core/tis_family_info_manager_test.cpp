@@ -89,7 +89,7 @@ public:
     bool is_src() const override { return false; }
     bool is_dest() const override { return false; }
     void set_is_fdim(bool) override {}
-    bool equal_node(TIS_RE_DELAY_TREE_NODE*, bool, std::ofstream&) override { return false; }
+    bool equal_node(TIS_RE_DELAY_TREE_NODE*, bool, std::ostream&) override { return false; }
     int compare_node(TIS_RE_DELAY_TREE_NODE*) override { return 0; }
 
 private:

@@ -1,6 +1,7 @@
 // Regression-test delay bins: widening, the type range, the file and its debug lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -56,9 +57,13 @@ TEST(TisReDelayTreeRegtest, BinsAndDump)
                                    " -5 -5\n");
     EXPECT_EQ(debug_count(), 2u);
 
-    // A file that cannot be opened: no file, the debug lines still.
+    // A file that cannot be opened: no file, the debug lines still, and one that says so.
     TIS_RE_DELAY_TREE_REGTEST::dump_regtest_info_to_file("/nonexistent-folder/bins.txt");
-    EXPECT_EQ(debug_count(), 4u);
+    EXPECT_EQ(debug_count(), 5u);
+    const auto messages = msg_test_get_messages();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const MSG_TEST_RECORD& m) {
+        return m.text == "Cannot open /nonexistent-folder/bins.txt";
+    }));
 
     TIS_RE_DELAY_TREE_REGTEST::report_zero_delay("a", 1, "b", 2);
     EXPECT_EQ(msg_test_get_messages().back().text, "ZERO_DELAY a to b, 1 to 2");

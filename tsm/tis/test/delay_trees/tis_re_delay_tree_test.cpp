@@ -18,6 +18,7 @@
 #include "kelmarsk_test.h"
 #include "mem.h"
 #include "msg_test.h"
+#include "test_file_replace_failure.h"
 #include "tis_re_atom_node.h"
 #include "tis_test_tree.h"
 #include "tis_test_enums.h"
@@ -465,5 +466,29 @@ TEST_F(DelayTree, TextDump)
     EXPECT_FATAL_INTERNAL_ERROR(lone->dump_node_to_file(stream, -1), "There is a problem with the delay tree dump method",
                                 "TIS");
     lone->dump_to_file("/nonexistent-folder/tree.txt");  // nothing written, no error
+}
+
+TEST_F(DelayTree, ADumpThatCannotBeSyncedOrPutInPlaceKeepsTheEarlierDump)
+{
+    auto lone = tis_test_node(manager.get(), 5, 3);
+    const std::string path = ::testing::TempDir() + "tree_dump_kept.txt";
+    for (const char* step : {"sync", "rename"})
+    {
+        SCOPED_TRACE(step);
+        {
+            std::ofstream(path) << "an earlier dump\n";
+        }
+        msg_test_set_debug_level(2);
+        msg_test_clear_messages();
+        {
+            const TEST_FILE_REPLACE_FAILURE failure(step);
+            lone->dump_to_file(path.c_str());
+        }
+        EXPECT_EQ(read_tree_file(path), "an earlier dump\n");
+        const std::vector<std::string> lines = debug_lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], "Cannot write " + path);
+    }
+    std::remove(path.c_str());
 }
 }  // namespace

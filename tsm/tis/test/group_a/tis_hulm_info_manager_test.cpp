@@ -53,7 +53,7 @@ public:
     int get_leim_idx() const override { return m_leim; }
     bool is_local() const override { return false; }
     void set_is_fdim(bool) override {}
-    bool equal_node(TIS_RE_DELAY_TREE_NODE*, bool, std::ofstream&) override { return false; }
+    bool equal_node(TIS_RE_DELAY_TREE_NODE*, bool, std::ostream&) override { return false; }
     int compare_node(TIS_RE_DELAY_TREE_NODE*) override { return 0; }
     DB_INPUT_PORT_TYPE get_iterm_type() const override { return in(m_iterm); }
     DB_OUTPUT_PORT_TYPE get_oterm_type() const override { return static_cast<DB_OUTPUT_PORT_TYPE>(m_oterm); }
