@@ -265,3 +265,33 @@ TEST(DesignGenChanges, BadDesignsAsAsked)
     EXPECT_FALSE(design->route_net_off_device(design->get_net_count(), &error));
 }
 }  // namespace
+
+namespace
+{
+// The smallest and a large size: the counts asked for are there, and every connection that is
+// not hard-wired is routed.
+TEST(DesignGenSizes, FromAFewHundredToAMillionAtoms)
+{
+    const int part = design_gen_parts().back();
+    for (std::int64_t size : {300LL, 1000000LL})
+    {
+        SCOPED_TRACE(size);
+        const DESIGN_GEN_SPEC spec = spec_of(part, size);
+        auto design = build(spec);
+        ASSERT_TRUE(design);
+        EXPECT_EQ(design->get_atom_count(), size);
+        std::int64_t routed_sinks = 0;
+        for (std::int64_t n = 0; n < design->get_net_count(); ++n)
+            routed_sinks += static_cast<std::int64_t>(design->get_net(n).sinks.size());
+        std::int64_t inputs = 0;
+        const CDB_ATOM_NETLIST* netlist = design->get_atom_netlist();
+        for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
+            if (const CDB_ATOM_NODE* atom = netlist->get_atom_node(id))
+                for (int t = 0; const CDB_ATOM_ITERM* term = atom->get_input_term(t); ++t)
+                    if (term->get_source() != nullptr && term->get_port_type() != DESIGN_GEN_CARRY_IN)
+                        ++inputs;
+        EXPECT_EQ(routed_sinks, inputs);
+        EXPECT_GT(routed_sinks, size);
+    }
+}
+}  // namespace
