@@ -295,3 +295,39 @@ TEST(DesignGenSizes, FromAFewHundredToAMillionAtoms)
     }
 }
 }  // namespace
+
+#include "dmgr_utility.h"
+#include "dtm.h"
+
+namespace
+{
+// Installed, the design is the device manager's current device with its die and a timing tree
+// for every model, the slow model's delays above the fast model's.
+TEST(DesignGenInstall, TheDesignBecomesTheCurrentWorld)
+{
+    const int part = design_gen_parts()[3];
+    auto design = build(spec_of(part, 400));
+    ASSERT_TRUE(design);
+    std::string error;
+    ASSERT_TRUE(design->install(&error)) << error;
+    DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    ASSERT_TRUE(device != nullptr);
+    EXPECT_EQ(device->get_basic_info()->get_part_enum(), part);
+    EXPECT_EQ(device->get_pkg_info()->get_number_of_pins(), DEV_PART_MANAGER::get_pin_count_of(part));
+    ASSERT_TRUE(device->get_die_info() != nullptr);
+    const DYGR_DIE_INFO* die = device->get_die_info()->get_dygr_die_info();
+    ASSERT_TRUE(die != nullptr);
+    EXPECT_EQ(&die->description(), design->get_die().get());
+    for (dat_timing_models model : {DAT_TIMING_MODEL_SLOW, DAT_TIMING_MODEL_FAST})
+        ASSERT_TRUE(DMGR_UTILITY::load_timing_info_for_model(model));
+    const DTM_NODE* slow = DMGR_UTILITY::retrieve_dtm_root_node_for_model(DAT_TIMING_MODEL_SLOW);
+    const DTM_NODE* fast = DMGR_UTILITY::retrieve_dtm_root_node_for_model(DAT_TIMING_MODEL_FAST);
+    ASSERT_TRUE(slow && fast);
+    const int slow_ff = slow->get_node(static_cast<DTM_NODE_ENUM>(97))->get_p2p_node_delay(
+        static_cast<DB_INPUT_PORT_TYPE>(1), static_cast<DB_OUTPUT_PORT_TYPE>(2));
+    const int fast_ff = fast->get_node(static_cast<DTM_NODE_ENUM>(97))->get_p2p_node_delay(
+        static_cast<DB_INPUT_PORT_TYPE>(1), static_cast<DB_OUTPUT_PORT_TYPE>(2));
+    EXPECT_GT(slow_ff, fast_ff);
+    EXPECT_GT(fast_ff, 0);
+}
+}  // namespace
