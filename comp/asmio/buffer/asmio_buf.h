@@ -55,6 +55,9 @@ void asmio_buf_post_forced_drive_strength_family_error(DEV_FAMILY_ENUM base_fami
 void asmio_buf_post_forced_strength_value_error(const char* key, const std::string& text);
 void asmio_buf_post_conflicting_duty_cycle_error(const std::string& pin_name, const std::string& first_list,
                                                  const std::string& second_list);
+// A differential pad assigned "input unused" (option 821) whose input buffer drives logic: the
+// assignment contradicts the design, and the pad's I/O standard is not written.
+void asmio_buf_post_input_unused_but_driven_error(const std::string& pin_name);
 
 // ---- I/O standard and input-buffer class ----
 

@@ -87,8 +87,13 @@ void ASMIO_MIO_SELECT_IOST_DIRT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING
             write = true;
             const CDB_ATOM_NODE* io_ibuf = pad_input_buffer(atom);
             const CDB_ATOM_OTERM* ibuf_oterm = io_ibuf->get_output_term_by_type(DB_BUFFER_OUT);
-            if (input_unused_assigned && ibuf_oterm != nullptr)
-                ASMIO_ASSERT(!cdb_is_connected(ibuf_oterm));
+            // "Input unused" is the user's word, the connection the design's: when they
+            // disagree the user is told, and the pad gets no setting.
+            if (input_unused_assigned && ibuf_oterm != nullptr && cdb_is_connected(ibuf_oterm))
+            {
+                asmio_buf_post_input_unused_but_driven_error(atom->get_instance_name().get_short_hpath(0));
+                return;
+            }
         }
     }
     else

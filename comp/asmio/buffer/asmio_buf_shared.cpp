@@ -407,10 +407,12 @@ namespace
 constexpr unsigned ASMIO_MSG_FORCED_DRIVE_STRENGTH_FAMILY = 292000;
 constexpr unsigned ASMIO_MSG_ILLEGAL_FORCED_STRENGTH = 292001;
 constexpr unsigned ASMIO_MSG_CONFLICTING_OUT_DC_DELAY = 292002;
+constexpr unsigned ASMIO_MSG_INPUT_UNUSED_BUT_DRIVEN = 292003;
 
 const unsigned int ASMIO_BUF_MSG_IDS[] = {ASMIO_MSG_FORCED_DRIVE_STRENGTH_FAMILY, ASMIO_MSG_ILLEGAL_FORCED_STRENGTH,
-                                          ASMIO_MSG_CONFLICTING_OUT_DC_DELAY};
-const MSG_POST_TYPE ASMIO_BUF_MSG_KINDS[] = {MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR};
+                                          ASMIO_MSG_CONFLICTING_OUT_DC_DELAY, ASMIO_MSG_INPUT_UNUSED_BUT_DRIVEN};
+const MSG_POST_TYPE ASMIO_BUF_MSG_KINDS[] = {MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
+                                             MSG_POST_TYPE_ERROR};
 const MSG_ID_REGISTRAR s_asmio_buf_msg_registrar(ASMIO_BUF_MSG_IDS, ASMIO_BUF_MSG_KINDS, std::size(ASMIO_BUF_MSG_IDS));
 
 template <class... ARGS>
@@ -447,4 +449,12 @@ void asmio_buf_post_conflicting_duty_cycle_error(const std::string& pin_name, co
                "Ignored forced output duty-cycle delay of pin %1!s!: it is named in both %2!s! and "
                "%3!s!/EASMIO_CONFLICTING_OUT_DC_DELAY_SETTING",
                pin_name, first_list, second_list);
+}
+
+void asmio_buf_post_input_unused_but_driven_error(const std::string& pin_name)
+{
+    post_error(ASMIO_MSG_INPUT_UNUSED_BUT_DRIVEN,
+               "Can't set the I/O standard of differential pin %1!s!: it is assigned as having its input unused, "
+               "but its input buffer drives logic/EASMIO_INPUT_UNUSED_BUT_DRIVEN",
+               pin_name);
 }

@@ -1,7 +1,10 @@
 #include "asm_model.h"
 
-#include "ashwentil_test.h"
+#include "asm_phase.h"
+#include "asmio_pin_model.h"
 #include "dev_device.h"
+
+#include <memory>
 
 #include <cctype>
 #include <climits>
@@ -29,7 +32,7 @@ void clear_index_statics()
     current_block_indices().clear();
 }
 
-void place(const ASM_TEST_PLACEMENT& placement)
+void place(const ASM_ATOM_PLACEMENT& placement)
 {
     clear_index_statics();
     for (const auto& [block, index] : placement.block_indices)
@@ -179,15 +182,15 @@ int asm_get_index_from_string_at_end(const std::string& text)
     return digit_run_value(text, begin, end);
 }
 
-ASM_TEST_CONTEXT::ASM_TEST_CONTEXT() { reset(); }
+ASM_COMPILE_CONTEXT::ASM_COMPILE_CONTEXT() { reset(); }
 
-ASM_TEST_CONTEXT::~ASM_TEST_CONTEXT()
+ASM_COMPILE_CONTEXT::~ASM_COMPILE_CONTEXT()
 {
     reset();
     delete m_proxy;
 }
 
-void ASM_TEST_CONTEXT::reset()
+void ASM_COMPILE_CONTEXT::reset()
 {
     ASM_MODEL::s_base_family = ASM_MODEL::s_user_family = static_cast<DEV_FAMILY_ENUM>(0);
     ASM_MODEL::s_chip = nullptr;
@@ -206,15 +209,15 @@ void ASM_TEST_CONTEXT::reset()
     clear_index_statics();
 }
 
-void ASM_TEST_CONTEXT::set_families(DEV_FAMILY_ENUM base_family, DEV_FAMILY_ENUM user_family)
+void ASM_COMPILE_CONTEXT::set_families(DEV_FAMILY_ENUM base_family, DEV_FAMILY_ENUM user_family)
 {
     ASM_MODEL::s_base_family = base_family;
     ASM_MODEL::s_user_family = user_family;
 }
 
-void ASM_TEST_CONTEXT::set_chip(const CDB_CHIP_DB_ENTRY* chip) { ASM_MODEL::s_chip = chip; }
+void ASM_COMPILE_CONTEXT::set_chip(const CDB_CHIP_DB_ENTRY* chip) { ASM_MODEL::s_chip = chip; }
 
-void ASM_TEST_CONTEXT::set_device(const DEV_DEVICE* device, bool soc_device)
+void ASM_COMPILE_CONTEXT::set_device(const DEV_DEVICE* device, bool soc_device)
 {
     ASM_DDB_PROXY* proxy = new ASM_DDB_PROXY(device, soc_device, m_num_pia_lines_per_io);
     ASM_MODEL::s_ddb_proxy = proxy;
@@ -222,27 +225,32 @@ void ASM_TEST_CONTEXT::set_device(const DEV_DEVICE* device, bool soc_device)
     m_proxy = proxy;
 }
 
-void ASM_TEST_CONTEXT::set_cga_interface(const CGA_INTERFACE* cga) { ASM_MODEL::s_cga_interface = cga; }
-void ASM_TEST_CONTEXT::set_dirt(const ASMDB_DIRT* dirt) { ASM_MODEL::s_dirt = dirt; }
-void ASM_TEST_CONTEXT::set_die(const ASMDB_DIE* die) { ASM_MODEL::s_die = die; }
-void ASM_TEST_CONTEXT::set_cut_io_util(CUT_ATOM_IO* util) { ASM_MODEL::s_cut_io_util = util; }
-void ASM_TEST_CONTEXT::set_project_path(const FIO_PATH& path) { ASM_MODEL::s_project_path = path; }
-void ASM_TEST_CONTEXT::set_re_proxy(const ASM_RE_PROXY* proxy) { ASM_MODEL::s_re_proxy = proxy; }
-void ASM_TEST_CONTEXT::set_caddy_shack(const ASMCC_CADDY_SHACK_BASE* caddy_shack)
+void ASM_COMPILE_CONTEXT::set_cga_interface(const CGA_INTERFACE* cga) { ASM_MODEL::s_cga_interface = cga; }
+void ASM_COMPILE_CONTEXT::set_dirt(const ASMDB_DIRT* dirt) { ASM_MODEL::s_dirt = dirt; }
+void ASM_COMPILE_CONTEXT::set_die(const ASMDB_DIE* die) { ASM_MODEL::s_die = die; }
+void ASM_COMPILE_CONTEXT::set_cut_io_util(CUT_ATOM_IO* util) { ASM_MODEL::s_cut_io_util = util; }
+void ASM_COMPILE_CONTEXT::set_project_path(const FIO_PATH& path) { ASM_MODEL::s_project_path = path; }
+void ASM_COMPILE_CONTEXT::set_re_proxy(const ASM_RE_PROXY* proxy) { ASM_MODEL::s_re_proxy = proxy; }
+void ASM_COMPILE_CONTEXT::set_caddy_shack(const ASMCC_CADDY_SHACK_BASE* caddy_shack)
 {
     ASM_MODEL::s_caddy_shack = caddy_shack;
 }
-void ASM_TEST_CONTEXT::set_chip_model(const ASMCC_CHIP_MODEL* chip_model) { ASM_MODEL::s_chip_model = chip_model; }
-void ASM_TEST_CONTEXT::set_netlist_faq(const ASMCC_NETLIST_FAQ* faq) { ASM_MODEL::s_netlist_faq = faq; }
-void ASM_TEST_CONTEXT::set_io_atom_proxy(const ASM_IO_ATOM_PROXY* proxy) { ASM_MODEL::s_io_atom_proxy = proxy; }
+void ASM_COMPILE_CONTEXT::set_chip_model(const ASMCC_CHIP_MODEL* chip_model) { ASM_MODEL::s_chip_model = chip_model; }
+void ASM_COMPILE_CONTEXT::set_netlist_faq(const ASMCC_NETLIST_FAQ* faq) { ASM_MODEL::s_netlist_faq = faq; }
+void ASM_COMPILE_CONTEXT::set_io_atom_proxy(const ASM_IO_ATOM_PROXY* proxy) { ASM_MODEL::s_io_atom_proxy = proxy; }
 
-void ASM_TEST_PHASE_RUNNER::run(ASMDB_SETTING_STREAMS& streams)
+void ASM_PHASE_RUNNER::run(ASMDB_SETTING_STREAMS& streams)
 {
     std::vector<ASM_MODEL*> all;
     if (m_pin_model != nullptr)
         all.push_back(m_pin_model);
     all.insert(all.end(), m_models.begin(), m_models.end());
 
+    // The index statics name no atom once the phase ends, also when it ends in an error.
+    struct CLEAR_INDICES
+    {
+        ~CLEAR_INDICES() { clear_index_statics(); }
+    } clear_at_end;
     for (ASM_MODEL* model : all)
         if (model->query_beginning_of_phase() != 0)
             model->process_beginning_of_phase();
@@ -257,4 +265,61 @@ void ASM_TEST_PHASE_RUNNER::run(ASMDB_SETTING_STREAMS& streams)
     for (ASM_MODEL* model : all)
         if (model->query_end_of_phase() != 0)
             model->process_end_of_phase(streams);
+}
+
+bool ASM_PHASE_RUNNER::add_atom_of_io(CDB_ATOM_NODE* atom, std::uint32_t pad_location)
+{
+    const ASMIO_MODULAR_IO_PIN_MODEL* pin_model = ASM_MODEL::s_modular_io_pin_model;
+    if (pin_model == nullptr || atom == nullptr)
+        return false;
+    ASMDB_ARCH_GROUP_BLOCK_TYPE block_type = BLOCK_NO_TYPE;
+    const std::uint32_t io_index = pin_model->look_up_io_block_type_and_index(pad_location, block_type);
+    if (block_type == BLOCK_NO_TYPE)
+        return false;
+    ASM_ATOM_PLACEMENT placement;
+    placement.at(static_cast<int>(block_type), static_cast<long>(io_index));
+    constexpr auto BLOCK_DQS = static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(52);
+    const std::uint32_t dqs_index = pin_model->look_up_advanced_io_index(pad_location, BLOCK_DQS);
+    if (dqs_index != static_cast<std::uint32_t>(-1))
+        placement.at(static_cast<int>(BLOCK_DQS), static_cast<long>(dqs_index));
+    add_atom(atom, placement);
+    return true;
+}
+
+std::size_t ASM_PHASE_RUNNER::run_arch_groups(ASM_ARCH_GROUP_FACTORY factory,
+                                              const std::vector<ASMDB_ARCH_GROUP_BASE>& groups,
+                                              ASMDB_SETTING_STREAMS& streams, std::size_t* skipped)
+{
+    std::vector<std::unique_ptr<ASM_ARCH_GROUP>> objects;
+    std::size_t none = 0;
+    for (const ASMDB_ARCH_GROUP_BASE& group : groups)
+    {
+        ASM_ARCH_GROUP* object = factory(&group, ASM_MODEL::s_chip, &ASM_MODEL::s_project_path);
+        if (object == nullptr)
+            ++none;
+        else
+            objects.emplace_back(object);
+    }
+    if (skipped != nullptr)
+        *skipped = none;
+
+    // The objects take part in this phase only: the runner is left as it was, also when the
+    // phase ends in an error.
+    struct RESTORE
+    {
+        ASM_PHASE_RUNNER& runner;
+        ASM_MODEL* pin_model;
+        std::size_t model_count;
+        ~RESTORE()
+        {
+            runner.m_pin_model = pin_model;
+            runner.m_models.resize(model_count);
+        }
+    } restore{*this, m_pin_model, m_models.size()};
+    if (m_pin_model == nullptr)
+        m_pin_model = ASM_MODEL::s_modular_io_pin_model;
+    for (const std::unique_ptr<ASM_ARCH_GROUP>& object : objects)
+        add_model(object.get());
+    run(streams);
+    return objects.size();
 }

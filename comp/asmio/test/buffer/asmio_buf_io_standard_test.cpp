@@ -94,13 +94,14 @@ TEST(AsmioBufIoStandard, SelectIostOfADifferentialPadNeedsItsInputBuffer)
         bool ibuf_used;
         WRITES expected;
         const char* fatal;
+        bool user_error;  // the assignment contradicts the design
     };
     const CASE cases[] = {
-        {"unconnected pad output", 0, false, false, {}, nullptr},
-        {"pad feeds its input buffer", 1, false, true, {{0, 44}}, nullptr},
-        {"input unused as assigned", 1, true, false, {{0, 44}}, nullptr},
-        {"assignment but input used", 1, true, true, {}, "!cdb_is_connected(ibuf_oterm)"},
-        {"pad feeds no input buffer", 2, false, false, {}, "io_ibuf->is_io_ibuf()"},
+        {"unconnected pad output", 0, false, false, {}, nullptr, false},
+        {"pad feeds its input buffer", 1, false, true, {{0, 44}}, nullptr, false},
+        {"input unused as assigned", 1, true, false, {{0, 44}}, nullptr, false},
+        {"assignment but input used", 1, true, true, {}, nullptr, true},
+        {"pad feeds no input buffer", 2, false, false, {}, "io_ibuf->is_io_ibuf()", false},
     };
     for (const CASE& c : cases)
     {
@@ -128,6 +129,16 @@ TEST(AsmioBufIoStandard, SelectIostOfADifferentialPadNeedsItsInputBuffer)
         }
         else
             EXPECT_EQ(t.f.run(setting, {{pad, BUF_COMPILE::at(5, 0)}}), c.expected) << c.what;
+        const std::vector<MSG_TEST_RECORD> errors = BUF_COMPILE::captured(MSG_TEST_ERROR);
+        if (c.user_error)
+        {
+            ASSERT_EQ(errors.size(), 1u) << c.what;
+            EXPECT_EQ(errors[0].id, 292003u);
+            EXPECT_NE(errors[0].text.find("pin_5_0"), std::string::npos) << errors[0].text;
+            EXPECT_EQ(errors[0].name, "EASMIO_INPUT_UNUSED_BUT_DRIVEN");
+        }
+        else
+            EXPECT_TRUE(errors.empty()) << c.what;
         acf_test_reset();
     }
 }
