@@ -38,6 +38,9 @@ bool is_oct_calibration_ibuf(const CDB_ATOM_NODE* atom, int port_a, int port_b);
 // ("Unsupported i/o standard") and gives 0.
 int lookup_dirt_io_standard_setting(const ASMDB_ARCH_GROUP_BASE* group, DEV_IO_STANDARD_ENUM standard,
                                     bool enable_oct_rd_for_blvds);
+// The same look-up without the report: false, `value` untouched, for a standard the node lacks.
+bool find_dirt_io_standard_setting(const ASMDB_ARCH_GROUP_BASE* group, DEV_IO_STANDARD_ENUM standard,
+                                   bool enable_oct_rd_for_blvds, int& value);
 
 // 1 for a standard the pseudo-differential output can carry, 0 for one it cannot; any other
 // standard is fatal.
@@ -55,6 +58,9 @@ void asmio_buf_post_forced_drive_strength_family_error(DEV_FAMILY_ENUM base_fami
 void asmio_buf_post_forced_strength_value_error(const char* key, const std::string& text);
 void asmio_buf_post_conflicting_duty_cycle_error(const std::string& pin_name, const std::string& first_list,
                                                  const std::string& second_list);
+// A pad whose I/O standard (the design's) the group's device information does not hold: the
+// pad's I/O standard is not written.
+void asmio_buf_post_unsupported_io_standard_error(const std::string& pin_name, DEV_IO_STANDARD_ENUM standard);
 // A differential pad assigned "input unused" (option 821) whose input buffer drives logic: the
 // assignment contradicts the design, and the pad's I/O standard is not written.
 void asmio_buf_post_input_unused_but_driven_error(const std::string& pin_name);

@@ -285,8 +285,8 @@ bool is_oct_calibration_ibuf(const CDB_ATOM_NODE* atom, int port_a, int port_b)
     return is_calibration_input;
 }
 
-int lookup_dirt_io_standard_setting(const ASMDB_ARCH_GROUP_BASE* group, DEV_IO_STANDARD_ENUM standard,
-                                    bool enable_oct_rd_for_blvds)
+bool find_dirt_io_standard_setting(const ASMDB_ARCH_GROUP_BASE* group, DEV_IO_STANDARD_ENUM standard,
+                                   bool enable_oct_rd_for_blvds, int& value)
 {
     if (enable_oct_rd_for_blvds && standard == DEV_IO_STANDARD_BUS_LVDS)
         standard = DEV_IO_STANDARD_DIFF_SSTL_2_I;
@@ -307,8 +307,18 @@ int lookup_dirt_io_standard_setting(const ASMDB_ARCH_GROUP_BASE* group, DEV_IO_S
             continue;
         const ASMDB_DIRT* settings_dirt = index_dirt->get_child(24);
         ASMIO_ASSERT(settings_dirt != NULL);
-        return settings_dirt->get_int_value();
+        value = settings_dirt->get_int_value();
+        return true;
     }
+    return false;
+}
+
+int lookup_dirt_io_standard_setting(const ASMDB_ARCH_GROUP_BASE* group, DEV_IO_STANDARD_ENUM standard,
+                                    bool enable_oct_rd_for_blvds)
+{
+    int value = 0;
+    if (find_dirt_io_standard_setting(group, standard, enable_oct_rd_for_blvds, value))
+        return value;
     ASMIO_INTERNAL_ERROR_NON_FATAL("Unsupported i/o standard");
     return 0;
 }
@@ -408,11 +418,13 @@ constexpr unsigned ASMIO_MSG_FORCED_DRIVE_STRENGTH_FAMILY = 292000;
 constexpr unsigned ASMIO_MSG_ILLEGAL_FORCED_STRENGTH = 292001;
 constexpr unsigned ASMIO_MSG_CONFLICTING_OUT_DC_DELAY = 292002;
 constexpr unsigned ASMIO_MSG_INPUT_UNUSED_BUT_DRIVEN = 292003;
+constexpr unsigned ASMIO_MSG_UNSUPPORTED_IO_STANDARD = 292004;
 
 const unsigned int ASMIO_BUF_MSG_IDS[] = {ASMIO_MSG_FORCED_DRIVE_STRENGTH_FAMILY, ASMIO_MSG_ILLEGAL_FORCED_STRENGTH,
-                                          ASMIO_MSG_CONFLICTING_OUT_DC_DELAY, ASMIO_MSG_INPUT_UNUSED_BUT_DRIVEN};
+                                          ASMIO_MSG_CONFLICTING_OUT_DC_DELAY, ASMIO_MSG_INPUT_UNUSED_BUT_DRIVEN,
+                                          ASMIO_MSG_UNSUPPORTED_IO_STANDARD};
 const MSG_POST_TYPE ASMIO_BUF_MSG_KINDS[] = {MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
-                                             MSG_POST_TYPE_ERROR};
+                                             MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR};
 const MSG_ID_REGISTRAR s_asmio_buf_msg_registrar(ASMIO_BUF_MSG_IDS, ASMIO_BUF_MSG_KINDS, std::size(ASMIO_BUF_MSG_IDS));
 
 template <class... ARGS>
@@ -449,6 +461,14 @@ void asmio_buf_post_conflicting_duty_cycle_error(const std::string& pin_name, co
                "Ignored forced output duty-cycle delay of pin %1!s!: it is named in both %2!s! and "
                "%3!s!/EASMIO_CONFLICTING_OUT_DC_DELAY_SETTING",
                pin_name, first_list, second_list);
+}
+
+void asmio_buf_post_unsupported_io_standard_error(const std::string& pin_name, DEV_IO_STANDARD_ENUM standard)
+{
+    post_error(ASMIO_MSG_UNSUPPORTED_IO_STANDARD,
+               "Can't set the I/O standard of pin %1!s!: the device family has no I/O standard %2!s!"
+               "/EASMIO_UNSUPPORTED_IO_STANDARD",
+               pin_name, std::string(dstr_get_user_string(standard)));
 }
 
 void asmio_buf_post_input_unused_but_driven_error(const std::string& pin_name)
