@@ -10,8 +10,8 @@
 //  3. ASM_PHASE_RUNNER: the atoms in the order the phase takes them, each with where it sits;
 //     add_atom_of_io reads that from the location of the atom's pad through the pin model.
 //  4. run_arch_groups: one setting object per architecture group from the library's factory
-//     (asmio_search_for_arch_groups), the phase over all of them, the objects deleted; or
-//     run with setting objects the caller made.
+//     (asmio_search_for_arch_groups), the pin model's phase and then the objects' phase, the
+//     objects deleted; or run, one phase with setting objects the caller made.
 // The settings land in the caller's ASMDB_SETTING_STREAMS (asmdb.h), which can write a dump.
 //
 // A fatal internal error of a setting object or of the pin model propagates out of run and
@@ -111,8 +111,10 @@ public:
     void run(ASMDB_SETTING_STREAMS& streams);
 
     // One setting object per group from `factory` (groups it has no class for are skipped and
-    // counted in *skipped when given), added after the models already added, the phase run,
-    // and every object it made deleted.  The number of objects made.
+    // counted in *skipped when given); then two phases over the atoms: the pin model's (the one
+    // set, else the registered one), so that every I/O's usage is known, and then that of the
+    // models already added and the objects, in that order.  Every object made is deleted and
+    // the runner is left as it was.  The number of objects made.
     std::size_t run_arch_groups(ASM_ARCH_GROUP_FACTORY factory, const std::vector<ASMDB_ARCH_GROUP_BASE>& groups,
                                 ASMDB_SETTING_STREAMS& streams, std::size_t* skipped = nullptr);
 

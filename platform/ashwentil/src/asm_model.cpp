@@ -303,21 +303,28 @@ std::size_t ASM_PHASE_RUNNER::run_arch_groups(ASM_ARCH_GROUP_FACTORY factory,
     if (skipped != nullptr)
         *skipped = none;
 
-    // The objects take part in this phase only: the runner is left as it was, also when the
-    // phase ends in an error.
+    // The pin model's phase comes first, so that the setting objects see every I/O's usage;
+    // then the models and the objects.  The runner is left as it was, also when a phase ends in
+    // an error.
     struct RESTORE
     {
         ASM_PHASE_RUNNER& runner;
         ASM_MODEL* pin_model;
-        std::size_t model_count;
+        std::vector<ASM_MODEL*> models;
         ~RESTORE()
         {
             runner.m_pin_model = pin_model;
-            runner.m_models.resize(model_count);
+            runner.m_models = std::move(models);
         }
-    } restore{*this, m_pin_model, m_models.size()};
-    if (m_pin_model == nullptr)
-        m_pin_model = ASM_MODEL::s_modular_io_pin_model;
+    } restore{*this, m_pin_model, m_models};
+    ASM_MODEL* const pin_model = m_pin_model != nullptr ? m_pin_model : ASM_MODEL::s_modular_io_pin_model;
+    m_pin_model = nullptr;
+    if (pin_model != nullptr)
+    {
+        m_models = {pin_model};
+        run(streams);
+    }
+    m_models = restore.models;
     for (const std::unique_ptr<ASM_ARCH_GROUP>& object : objects)
         add_model(object.get());
     run(streams);

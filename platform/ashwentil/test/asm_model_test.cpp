@@ -148,7 +148,9 @@ TEST(AsmPhaseRunner, RunsTheGroupsOfAFactory)
         {static_cast<ASMDB_ARCH_GROUP_TYPE>(7), 0, BLOCK_HIO},
         {static_cast<ASMDB_ARCH_GROUP_TYPE>(160), 0, BLOCK_HIO},
     };
+    LOGGING_GROUP pin_model(&own_group, "pin", 1, 1);
     ASM_PHASE_RUNNER runner;
+    runner.set_pin_model(&pin_model);
     runner.add_model(&own);
     runner.add_atom(a0, ASM_ATOM_PLACEMENT().at(5, 2));
     g_calls.clear();
@@ -157,6 +159,7 @@ TEST(AsmPhaseRunner, RunsTheGroupsOfAFactory)
     EXPECT_EQ(runner.run_arch_groups(logging_factory, groups, streams, &skipped), 2u);
     EXPECT_EQ(skipped, 1u);
     const std::vector<std::string> expected_calls = {
+        "pin begin", "pin atom 0 hio 2 gpio -1", "pin end",
         "own begin", "group 156 begin", "group 160 begin",
         "own atom 0 hio 2 gpio -1", "group 156 atom 0 hio 2 gpio -1", "group 160 atom 0 hio 2 gpio -1",
     };
@@ -168,7 +171,8 @@ TEST(AsmPhaseRunner, RunsTheGroupsOfAFactory)
     EXPECT_EQ(ASM_MODEL::s_hio_index, -1);
     g_calls.clear();
     runner.run(streams);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"own begin", "own atom 0 hio 2 gpio -1"}));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"pin begin", "own begin", "pin atom 0 hio 2 gpio -1",
+                                                 "own atom 0 hio 2 gpio -1", "pin end"}));
 }
 
 TEST(AsmModel, BaseBodiesDoNothingAndAnswerZero)
