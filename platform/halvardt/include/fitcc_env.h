@@ -2,10 +2,12 @@
 // constraints), the device (what may be placed where), the compiler facade, the family, the
 // ECO flags and the family's expert, and the driver FITCC_EXPERT that runs the fit.
 //
-// In this stand-in a test builds the environment (halvardt_test.h) before the plug-in runs;
-// FITCC_ENV::get_env() is that environment.  The driver's invoke_fitter runs a script of
-// family-expert slots (by default slot 1; when it succeeds, placement from the director's
-// constraints and slots 3 and 4; slot 5 in any case) and returns slot 1's result.
+// In this stand-in the caller builds the environment (fitcc_env_builder.h) before the plug-in
+// runs (fitcc_fitter_plugin.h); FITCC_ENV::get_env() is that environment.  The driver's
+// invoke_fitter runs a script of family-expert slots (by default slot 1; when it succeeds,
+// placement and slots 3 and 4; slot 5 in any case) and returns slot 1's result.  Placement
+// applies the director's constraints, places every atom whose constraint names one location,
+// then every other atom at the first free location of its element where its type is legal.
 //
 // Operations that only have to be called are recorded (pemberlyn_test.h) under their class.
 #pragma once
@@ -116,7 +118,7 @@ public:
     bool get_location(int location_index, int& x, int& y, int& z) const;
     size_t get_location_count() const { return m_locations.size(); }
 
-    // Building (halvardt_test.h).
+    // Building (fitcc_env_builder.h).
     int add_location(int x, int y, int z, DEV_ELEMENT_ENUM element);
     // Atoms of the type may go to (x, y, z) in any mode (mode -1) or in that mode.
     void allow(CDB_ATOM_TYPE type, int mode, int x, int y, int z);
@@ -343,8 +345,8 @@ public:
     CDB_CHIP_DB_ENTRY* get_chip_db_entry() const { return m_chip; }
     CMP_FACADE* get_cmp() const { return m_facade; }
     DEV_FAMILY_ENUM get_internal_family_code() const { return m_family; }
-    // The family whose rules the fit's family follows; the family itself unless the test set
-    // another (halvardt_test.h).
+    // The family whose rules the fit's family follows; the family itself unless the builder
+    // set another (fitcc_env_builder.h).
     DEV_FAMILY_ENUM get_base_family_code() const
     {
         return m_base_family != static_cast<DEV_FAMILY_ENUM>(0) ? m_base_family : m_family;
@@ -388,7 +390,7 @@ public:
     FITCC_ENV& operator=(const FITCC_ENV&) = delete;
 
 private:
-    friend class FITCC_TEST_ENV_BUILDER;
+    friend class FITCC_ENV_BUILDER;
     FITCC_ENV() = default;
 
     std::unique_ptr<FITCC_DESIGN> m_design;
@@ -434,7 +436,7 @@ public:
 class HALVARDT_EXPORT FITCC_EXPERT
 {
 public:
-    // The environment must have been built for this fit (halvardt_test.h).
+    // The environment must have been built for this fit (fitcc_env_builder.h).
     FITCC_EXPERT(CMP_FACADE* facade, int mode);
     ~FITCC_EXPERT();
     FITCC_EXPERT(const FITCC_EXPERT&) = delete;

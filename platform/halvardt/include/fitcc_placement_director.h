@@ -107,7 +107,7 @@ public:
     // Every current constraint becomes the design's constraint of its atom.
     void apply_current_constraints_to_atoms_permanently();
     // Writes the current constraints, one atom a line, to "<name>.placement.txt" in the dump
-    // folder (halvardt_test.h; the working folder by default).
+    // folder (fitcc_set_dump_folder; the working folder by default).
     bool dump_placement(const char* name) const;
 
 private:

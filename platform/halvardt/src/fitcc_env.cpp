@@ -1,8 +1,12 @@
 #include "fitcc_env.h"
+#include "fitcc_env_builder.h"
 #include "halvardt_internal_error.h"
 #include "halvardt_state.h"
 
 #include "fmain_env.h"
+
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -251,8 +255,68 @@ FITCC_EXPERT::~FITCC_EXPERT() = default;
 
 namespace {
 
-// Placement: the director's constraints become the design's, and every atom whose
-// constraint names one location of the device is placed there.
+// The general placer: every atom still without a location goes to the first free location
+// (in location index order) whose element is the one its type is placed in and where its
+// type is legal; a register fed by a placed logic cell takes the sub-location after that cell
+// when it can.  Atoms of a type the device has no element for stay unplaced.
+void place_floating_atoms(FITCC_DESIGN* design, const FITCC_DEVICE* device)
+{
+    const int locations = static_cast<int>(device->get_location_count());
+    std::vector<char> taken(static_cast<std::size_t>(locations), 0);
+    for (int id = 0; id <= design->get_max_atom_id(false); ++id) {
+        const CDB_ATOM_NODE* atom = design->get_cdb_atom_node(id);
+        if (atom != nullptr && atom->get_location_index() >= 0 && atom->get_location_index() < locations)
+            taken[static_cast<std::size_t>(atom->get_location_index())] = 1;
+    }
+    auto fits = [&](CDB_ATOM_TYPE type, DEV_ELEMENT_ENUM element, int index) {
+        int x = 0;
+        int y = 0;
+        int z = 0;
+        return index >= 0 && index < locations && taken[static_cast<std::size_t>(index)] == 0 &&
+               device->get_location(index, x, y, z) && device->get_sub_location_type(x, y, z) == element &&
+               device->can_atom_type_be_placed_at_location(type, x, y, z);
+    };
+    std::map<CDB_ATOM_TYPE, int> cursor;  // the first location not yet tried, per type
+    // Registers last: a register goes to the sub-location after the placed logic cell that
+    // feeds its data input (its logic element) when that one is free.
+    for (const bool registers : {false, true})
+        for (int id = 0; id <= design->get_max_atom_id(false); ++id) {
+            CDB_ATOM_NODE* atom = design->get_cdb_atom_node(id);
+            if (atom == nullptr || atom->get_location_index() >= 0 || atom->is_ff() != registers)
+                continue;
+            const CDB_ATOM_TYPE type = atom->get_atom_type();
+            const DEV_ELEMENT_ENUM element = device->get_element_enum(type);
+            if (element == static_cast<DEV_ELEMENT_ENUM>(0))
+                continue;
+            if (registers) {
+                const CDB_ATOM_ITERM* data = atom->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(20));
+                const CDB_ATOM_OTERM* source = data == nullptr ? nullptr : data->get_source(1);
+                const CDB_ATOM_NODE* feeder = source == nullptr ? nullptr : source->get_my_node();
+                int x = 0;
+                int y = 0;
+                int z = 0;
+                if (feeder != nullptr && feeder->is_lcell_comb() && feeder->get_location_index() >= 0 &&
+                    device->get_location(feeder->get_location_index(), x, y, z)) {
+                    const int beside = device->get_location_index(x, y, z + 1);
+                    if (fits(type, element, beside)) {
+                        atom->set_location(beside, element);
+                        taken[static_cast<std::size_t>(beside)] = 1;
+                        continue;
+                    }
+                }
+            }
+            for (int& index = cursor[type]; index < locations; ++index)
+                if (fits(type, element, index)) {
+                    atom->set_location(index, element);
+                    taken[static_cast<std::size_t>(index)] = 1;
+                    ++index;
+                    break;
+                }
+        }
+}
+
+// Placement: the director's constraints become the design's, every atom whose constraint
+// names one location of the device is placed there, and the general placer places the rest.
 void place_design(FITCC_ENV* env)
 {
     FMAIN_CALL_RECORDER::record_void("FITCC_EXPERT", "place", "");
@@ -271,6 +335,7 @@ void place_design(FITCC_ENV* env)
             atom->set_location(index, device->get_sub_location_type(locked->get_x(), locked->get_y(),
                                                                      locked->get_sub_location()));
     }
+    place_floating_atoms(design, device);
 }
 
 template <class UTIL, class GET, class SET>
@@ -345,20 +410,22 @@ bool FITCC_EXPERT::invoke_fitter()
     return result;
 }
 
-FITCC_TEST_ENV_BUILDER::FITCC_TEST_ENV_BUILDER() : m_env(new FITCC_ENV()) { m_env->m_device.reset(new FITCC_DEVICE()); }
+FITCC_ENV_BUILDER::FITCC_ENV_BUILDER() : m_env(new FITCC_ENV()) { m_env->m_device.reset(new FITCC_DEVICE()); }
 
-FITCC_TEST_ENV_BUILDER::~FITCC_TEST_ENV_BUILDER()
+FITCC_ENV_BUILDER::~FITCC_ENV_BUILDER()
 {
     if (m_installed && FITCC_PLACEMENT_DIRECTOR::get_director() != nullptr)
         FITCC_PLACEMENT_DIRECTOR::destroy_director();
 }
 
+bool FITCC_ENV_BUILDER::usable() { return !m_installed; }
+
 #define FITCC_BUILDER_SETTER(signature, statement) \
-    FITCC_TEST_ENV_BUILDER& FITCC_TEST_ENV_BUILDER::signature \
-    {                                                         \
-        HALVARDT_ASSERT(!m_installed);                        \
-        statement;                                            \
-        return *this;                                         \
+    FITCC_ENV_BUILDER& FITCC_ENV_BUILDER::signature \
+    {                                              \
+        if (usable())                              \
+            statement;                             \
+        return *this;                              \
     }
 FITCC_BUILDER_SETTER(set_netlist(CDB_ATOM_NETLIST* netlist), m_netlist = netlist)
 FITCC_BUILDER_SETTER(set_family(DEV_FAMILY_ENUM family), m_env->m_family = family)
@@ -374,21 +441,37 @@ FITCC_BUILDER_SETTER(assign_location(int atom_id, const FMAIN_LOCKED_CONSTRAINT&
                      m_assignments.emplace_back(atom_id, locked))
 #undef FITCC_BUILDER_SETTER
 
-FITCC_DEVICE& FITCC_TEST_ENV_BUILDER::device()
+FITCC_DEVICE& FITCC_ENV_BUILDER::device()
 {
-    HALVARDT_ASSERT(!m_installed);
-    return *m_env->m_device;
+    if (usable())
+        return *m_env->m_device;
+    // The installed grid is the fit's: a late change goes to a grid nobody reads.
+    if (m_scratch_device == nullptr)
+        m_scratch_device.reset(new FITCC_DEVICE());
+    return *m_scratch_device;
 }
 
-FITCC_ENV* FITCC_TEST_ENV_BUILDER::install()
+FITCC_ENV* FITCC_ENV_BUILDER::install(std::string* error)
 {
-    HALVARDT_ASSERT(!m_installed && s_env == nullptr && m_netlist != nullptr);
+    auto refuse = [error](const std::string& reason) -> FITCC_ENV* {
+        if (error != nullptr)
+            *error = reason;
+        return nullptr;
+    };
+    if (m_installed)
+        return refuse("the environment of this builder is installed already");
+    if (s_env != nullptr)
+        return refuse("another fitter environment is current");
+    if (m_netlist == nullptr)
+        return refuse("the fit has no netlist");
+    for (const auto& [atom_id, locked] : m_assignments)
+        if (atom_id < 0 || m_netlist->get_atom_node(atom_id) == nullptr)
+            return refuse("a location assignment names atom " + std::to_string(atom_id) +
+                          ", which the netlist does not have");
     m_env->m_design.reset(new FITCC_DESIGN(m_netlist));
-    for (const auto& [atom_id, locked] : m_assignments) {
-        HALVARDT_ASSERT(m_netlist->get_atom_node(atom_id) != nullptr);
+    for (const auto& [atom_id, locked] : m_assignments)
         m_env->m_design->set_atom_location_constraint(
             atom_id, FMAIN_LOCATION_CONSTRAINT(locked, FMAIN_CONSTRAINT_SOURCE(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT)));
-    }
     m_installed = true;
     s_env = m_env.get();
     return s_env;
@@ -396,4 +479,4 @@ FITCC_ENV* FITCC_TEST_ENV_BUILDER::install()
 
 void fitcc_test_set_invoke_script(const std::vector<FITCC_TEST_INVOKE_STEP>& script) { s_invoke_script = script; }
 
-void fitcc_test_set_dump_folder(const std::string& folder) { s_dump_folder = folder; }
+void fitcc_set_dump_folder(const std::string& folder) { s_dump_folder = folder; }

@@ -215,7 +215,7 @@ TEST_F(FitccPlacementDirector, NewAtomsJoinWithTheirDesignConstraint)
 TEST_F(FitccPlacementDirector, DumpWritesTheWholePlacement)
 {
     TEST_FOLDER folder;
-    fitcc_test_set_dump_folder(folder.path());
+    fitcc_set_dump_folder(folder.path());
     ASSERT_TRUE(add(1, at(1, 0, 0)));
     ASSERT_TRUE(m_director->dump_placement("after_refresh"));
     std::ifstream file(folder.path() + "/after_refresh.placement.txt");
@@ -223,7 +223,7 @@ TEST_F(FitccPlacementDirector, DumpWritesTheWholePlacement)
     text << file.rdbuf();
     EXPECT_EQ(text.str(), "1\tpad1\tX1_Y0_N0\t0x20000000\n3\tpad3\tX0_Y0_TO_X1_Y1\t0x2000\n");
     EXPECT_FALSE(m_director->dump_placement("../escape"));
-    fitcc_test_set_dump_folder("");
+    fitcc_set_dump_folder("");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Device-migration checks of the fitter library.  The pin and pad items of the package pins,
-// device by device along the migration path, come from the migration table that a test sets
-// (marrickel_test.h); an item the table lacks is false.  An item is the same after merge when
+// device by device along the migration path, come from the migration table that the caller
+// setting up the compile gives (below); an item the table lacks is false.  An item is the same after merge when
 // every device of the path has the value that the device at the given index has.
 #pragma once
 
@@ -39,3 +39,11 @@ protected:
 private:
     FMAIN_LIVE_OBJECT m_live{"FSAC_MIGRATION_OP"};
 };
+
+// The migration table: the number of devices on the path, then items of pins (`pad` false)
+// and of their pads (`pad` true) per path index, and the pins' user names.  Values outside the
+// path (a negative count, index or pin) are ignored.  Clearing forgets everything.
+MARRICKEL_EXPORT void fsac_set_migration_path_length(int devices);
+MARRICKEL_EXPORT void fsac_set_migration_item(bool pad, int path_index, int pin, int item, bool value);
+MARRICKEL_EXPORT void fsac_set_migration_pin_name(int pin, const std::string& name);
+MARRICKEL_EXPORT void fsac_clear_migration();

@@ -383,6 +383,11 @@ private:
 // before, or after as many steps as the netlist has atoms) and gives every atom of a chain
 // without a user assignment the user's LAB (x, y) of the chain's first assigned atom.  Two
 // atoms of one chain assigned to different LABs fail the operation (an error message each).
+// When the chain's first atom alone is assigned, to one exact location, the chain is laid out
+// from there as the device's logic array runs a chain: every further atom at the next
+// sub-location of the LAB that holds the atom's element, then on at the first such
+// sub-location of the LAB below (Y - 1); a chain that runs off the device keeps the LAB of the
+// start for the rest.
 class MARRICKEL_EXPORT FSAC_CHAIN_LOC_PROPAGATE_OP
 {
 public:
@@ -399,6 +404,10 @@ protected:
     FITCC_ENV* m_env;
 
 private:
+    // Lays the chain out from its first atom's exact location; false, changing nothing, when
+    // another atom of it is assigned too or the chain runs off the device.
+    bool lay_out_chain(const std::vector<CDB_ATOM_NODE*>& chain, const FMAIN_LOCKED_CONSTRAINT& start);
+
     FMAIN_LIVE_OBJECT m_live{"FSAC_CHAIN_LOC_PROPAGATE_OP"};
 };
 

@@ -1,6 +1,5 @@
 #include "fsac_migration.h"
 #include "marrickel_internal_error.h"
-#include "marrickel_test.h"
 
 #include <map>
 #include <tuple>
@@ -41,16 +40,25 @@ bool same_after_merge(bool pad, int pin, int index, int item)
 
 }  // namespace
 
-void fsac_test_set_migration_path_length(int devices) { table().devices = devices; }
-
-void fsac_test_set_migration_item(bool pad, int path_index, int pin, int item, bool value)
+void fsac_set_migration_path_length(int devices)
 {
-    table().items[{pad, path_index, pin, item}] = value;
+    if (devices >= 0)
+        table().devices = devices;
 }
 
-void fsac_test_set_migration_pin_name(int pin, const std::string& name) { table().names[pin] = name; }
+void fsac_set_migration_item(bool pad, int path_index, int pin, int item, bool value)
+{
+    if (path_index >= 0 && pin >= 0)
+        table().items[{pad, path_index, pin, item}] = value;
+}
 
-void fsac_test_clear_migration() { table() = MIGRATION_TABLE(); }
+void fsac_set_migration_pin_name(int pin, const std::string& name)
+{
+    if (pin >= 0)
+        table().names[pin] = name;
+}
+
+void fsac_clear_migration() { table() = MIGRATION_TABLE(); }
 
 FSAC_MIGRATION_OP::FSAC_MIGRATION_OP(FITCC_ENV* env) : m_env(env) { MARRICKEL_ASSERT(env != nullptr); }
 

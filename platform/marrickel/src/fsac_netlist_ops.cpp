@@ -60,6 +60,49 @@ FSAC_CHAIN_LOC_PROPAGATE_OP::FSAC_CHAIN_LOC_PROPAGATE_OP(FITCC_ENV* env) : m_env
 
 FSAC_CHAIN_LOC_PROPAGATE_OP::~FSAC_CHAIN_LOC_PROPAGATE_OP() = default;
 
+bool FSAC_CHAIN_LOC_PROPAGATE_OP::lay_out_chain(const std::vector<CDB_ATOM_NODE*>& chain,
+                                                 const FMAIN_LOCKED_CONSTRAINT& start)
+{
+    FITCC_DESIGN* design = m_env->get_design();
+    const FITCC_DEVICE* device = m_env->get_device();
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        if (design->get_atom_location_constraint(chain[i]->get_id())->get_locked_constraint(
+                FMAIN_CONSTRAINT_SOURCE(USER_ASSIGNMENT)) != nullptr)
+            return false;
+    // The positions first, so that a chain that does not fit changes nothing.
+    std::vector<FMAIN_LOCKED_CONSTRAINT> positions;
+    int x = start.get_x();
+    int y = start.get_y();
+    int z = start.get_sub_location();
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        const DEV_ELEMENT_ENUM element = device->get_element_enum(chain[i]->get_atom_type());
+        auto next_in = [&](int column_y, int from) {
+            const int count = device->get_num_sub_locations(x, column_y);
+            for (int candidate = from; candidate < count; ++candidate)
+                if (device->get_sub_location_type(x, column_y, candidate) == element)
+                    return candidate;
+            return -1;
+        };
+        const bool known = element != static_cast<DEV_ELEMENT_ENUM>(0);
+        int next = known ? next_in(y, z + 1) : -1;
+        if (next < 0 && known && y > 0) {
+            next = next_in(y - 1, 0);
+            if (next >= 0)
+                --y;
+        }
+        if (next < 0)
+            return false;
+        z = next;
+        positions.emplace_back(x, y, z);
+    }
+    const FMAIN_CONSTRAINT_SOURCE user(USER_ASSIGNMENT);
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        const FMAIN_LOCATION_CONSTRAINT constraint(positions[i - 1], user);
+        design->add_atom_location_constraint(chain[i]->get_id(), &constraint, &user);
+    }
+    return true;
+}
+
 bool FSAC_CHAIN_LOC_PROPAGATE_OP::work()
 {
     FMAIN_CALL_RECORDER::record_void("FSAC_CHAIN_LOC_PROPAGATE_OP", "work", "");
@@ -101,6 +144,10 @@ bool FSAC_CHAIN_LOC_PROPAGATE_OP::work()
             continue;
         }
         if (anchor == nullptr)
+            continue;
+        if (anchor->is_specified_exactly() && chain.size() > 1 &&
+            design->get_atom_location_constraint(chain.front()->get_id())->get_locked_constraint(user) == anchor &&
+            lay_out_chain(chain, *anchor))
             continue;
         const FMAIN_LOCKED_CONSTRAINT spread =
             anchor->is_region() ? *anchor : FMAIN_LOCKED_CONSTRAINT(anchor->get_x(), anchor->get_y());

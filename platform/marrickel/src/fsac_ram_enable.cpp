@@ -28,6 +28,36 @@ void drive(CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE port, CDB_ATOM_OTERM* source,
     input->set_inverted(inverted);
 }
 
+// Whether the RAM's input is driven by a signal (connected, not tied to a constant).
+bool driven(const CDB_ATOM_NODE* ram, int port)
+{
+    const CDB_ATOM_ITERM* input = ram->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(port));
+    return input != nullptr && input->is_connected(1) && !input->is_vcc_or_gnd();
+}
+
+// The RAM ports whose enables the netlist drives, in atom order and port A before port B: both
+// enables driven is a dual conversion, one of them a conversion of that enable.
+std::vector<FSAC_TEST_RAM_PORT> ram_ports_with_driven_enables(const FITCC_DESIGN* design)
+{
+    std::vector<FSAC_TEST_RAM_PORT> ports;
+    for (int id = 0; id <= design->get_max_atom_id(false); ++id) {
+        const CDB_ATOM_NODE* ram = design->get_cdb_atom_node(id);
+        if (ram == nullptr || !ram->is_ram())
+            continue;
+        for (int port = 0; port < 2; ++port) {
+            const bool write = driven(ram, port == 0 ? 90 : 102);
+            const bool read = driven(ram, port == 0 ? 91 : 103);
+            if (write && read)
+                ports.push_back({id, port, FSAC_TEST_RAM_PORT::DUAL_ENABLE});
+            else if (write)
+                ports.push_back({id, port, FSAC_TEST_RAM_PORT::WRITE_ENABLE});
+            else if (read)
+                ports.push_back({id, port, FSAC_TEST_RAM_PORT::READ_ENABLE});
+        }
+    }
+    return ports;
+}
+
 CDB_ATOM_NODE* checked_atom(CDB_ATOM_NODE* atom)
 {
     if (atom == nullptr)
@@ -85,8 +115,11 @@ FSAC_RAM_ENABLE_CONVERSION_UTIL::~FSAC_RAM_ENABLE_CONVERSION_UTIL()
 bool FSAC_RAM_ENABLE_CONVERSION_UTIL::perform_ram_enable_conversion()
 {
     FMAIN_CALL_RECORDER::record_void(UTIL, "perform_ram_enable_conversion", "");
+    // A test's script, else the ports whose enables the netlist drives.
+    const std::vector<FSAC_TEST_RAM_PORT> ports =
+        s_ram_ports.empty() ? ram_ports_with_driven_enables(m_design) : s_ram_ports;
     bool ok = true;
-    for (const FSAC_TEST_RAM_PORT& entry : s_ram_ports) {
+    for (const FSAC_TEST_RAM_PORT& entry : ports) {
         CDB_ATOM_NODE* ram = m_design->get_cdb_atom_node(entry.ram_atom_id);
         MARRICKEL_ASSERT(ram != nullptr);
         switch (entry.kind) {

@@ -1,4 +1,5 @@
 #include "halvardt_test.h"
+#include "fsac_migration.h"
 #include "marrickel_test.h"
 
 #include "cdb_atom_test.h"
@@ -15,13 +16,13 @@ TEST(FsacMigrationOp, ComparesItemsAlongThePath)
     builder.set_netlist(netlist.get_netlist());
     FSAC_MIGRATION_OP op(builder.install());
 
-    fsac_test_set_migration_path_length(3);
+    fsac_set_migration_path_length(3);
     for (int index = 0; index < 3; ++index) {
-        fsac_test_set_migration_item(false, index, 5, 0, true);         // a regular pin everywhere
-        fsac_test_set_migration_item(true, index, 5, 24, index != 2);  // DQS but on the last device
+        fsac_set_migration_item(false, index, 5, 0, true);         // a regular pin everywhere
+        fsac_set_migration_item(true, index, 5, 24, index != 2);  // DQS but on the last device
     }
-    fsac_test_set_migration_item(true, 1, 6, 36, true);                 // DQ only on the middle device
-    fsac_test_set_migration_pin_name(5, "AB12");
+    fsac_set_migration_item(true, 1, 6, 36, true);                 // DQ only on the middle device
+    fsac_set_migration_pin_name(5, "AB12");
 
     struct CASE
     {
@@ -49,7 +50,7 @@ TEST(FsacMigrationOp, ComparesItemsAlongThePath)
     op.post_ops(true);
     EXPECT_EQ(fmain_test_get_call_names(),
               (std::vector<std::string>{"FSAC_MIGRATION_OP::report_migration_not_selected", "FSAC_MIGRATION_OP::post_ops"}));
-    fsac_test_clear_migration();
+    fsac_clear_migration();
     EXPECT_FALSE(op.check_if_pin_bool_enum_same_after_merge(5, 0, 0, false));
     fmain_test_reset();
 }

@@ -10,6 +10,7 @@
 #include "dev_test.h"
 #include "dmgr_test.h"
 #include "halvardt_test.h"
+#include "fsac_migration.h"
 #include "marrickel_test.h"
 #include "msg_test.h"
 #include "pemberlyn_test.h"
@@ -24,13 +25,13 @@ protected:
     void SetUp() override
     {
         fmain_test_reset();
-        fsac_test_clear_migration();
+        fsac_clear_migration();
         msg_test_start_capture();
     }
     void TearDown() override
     {
         msg_test_stop_capture();
-        fsac_test_clear_migration();
+        fsac_clear_migration();
         dmgr_test_reset();
         fmain_test_reset();
     }
@@ -48,7 +49,7 @@ protected:
                 device.add_migratable_part(part);
         }
         dmgr_test_set_current_device(device.build());
-        fsac_test_set_migration_path_length(3);
+        fsac_set_migration_path_length(3);
         m_env_builder.set_netlist(m_netlist.get_netlist());
         return m_env_builder.install();
     }
@@ -57,7 +58,7 @@ protected:
     static void migration_item(bool pad, int pin, int item, bool value, bool changed = false)
     {
         for (int index = 0; index < 3; ++index)
-            fsac_test_set_migration_item(pad, index, pin, item, index == 2 && changed ? !value : value);
+            fsac_set_migration_item(pad, index, pin, item, index == 2 && changed ? !value : value);
     }
 
     // (summary text, pin names) of what was posted, in order.
@@ -82,7 +83,7 @@ TEST_F(MigrationOpFixture, ListsChangingPinsByKindInTableOrder)
     FHULM_MIGRATION_OP op(install(9, true));
     for (int pin = 0; pin < 9; ++pin) {
         migration_item(false, pin, 0, true);
-        fsac_test_set_migration_pin_name(pin, "P" + std::to_string(pin));
+        fsac_set_migration_pin_name(pin, "P" + std::to_string(pin));
     }
     migration_item(false, 0, 0, true, true);   // regular only, whatever its pads do
     migration_item(true, 0, 24, true, true);

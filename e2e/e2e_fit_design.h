@@ -1,0 +1,98 @@
+// A fitted design for the end-to-end runs, made as a caller makes one: a generated design of the
+// fitter plug-in's family group (design_gen_fitter.h), its compile installed, and the plug-in
+// loaded and run as the suite's fitter runs it (fitcc_fitter_plugin.h).  After fit() the
+// design's atoms sit where the fit placed them, and the whole compile (netlist, current
+// device, facade, fitter environment) stays installed until the E2E_FIT_DESIGN is destroyed,
+// so a later stage (the assembler's) can work on it.
+//
+// fit() also writes the placement of every I/O atom to "<folder>/placement.txt", one atom a
+// line: "<atom id>\t<name>\t<gid>\t<x>\t<y>\t<z>" (gid -1 and -1 -1 -1 for an atom the fit did
+// not place), and the placement director's dumps go to the same folder.
+//
+// Usage:
+//     E2E_FIT_DESIGN fitted(spec);                        // DESIGN_GEN_FIT_SPEC
+//     ASSERT_TRUE(fitted.fit(E2E_OUTPUT_DIR "/pellory/my_case")) << fitted.error();
+//     fitted.design().location_of(atom_id);               // where the fit put an atom
+//     fitted.io_atoms();                                  // the I/O atoms, in atom order
+// The plug-in's path comes from E2E_PELLORY_MODULE (the e2e CMake file defines it).
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cdb_atom_netlist.h"
+#include "design_gen_fitter.h"
+#include "fitcc_env_builder.h"
+#include "fitcc_fitter_plugin.h"
+
+#ifndef E2E_PELLORY_MODULE
+#error "E2E_PELLORY_MODULE names the fitter plug-in's module (e2e/CMakeLists.txt)"
+#endif
+
+class E2E_FIT_DESIGN
+{
+public:
+    explicit E2E_FIT_DESIGN(const DESIGN_GEN_FIT_SPEC& spec) : m_spec(spec) {}
+
+    // Generates, installs and fits the design; false when any of it could not run (error()
+    // says why).  The plug-in's answer is run().result: a fit may run and still fail.
+    bool fit(const std::string& folder)
+    {
+        m_design = DESIGN_GEN_FIT::generate(m_spec, &m_error);
+        if (m_design == nullptr || !m_design->install(&m_error))
+            return false;
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+        fitcc_set_dump_folder(folder);
+        m_run = fitcc_run_fitter_plugin(E2E_PELLORY_MODULE, m_design->facade());
+        fitcc_set_dump_folder("");
+        if (!m_run.called) {
+            m_error = m_run.error;
+            return false;
+        }
+        return write_placement(folder + "/placement.txt");
+    }
+
+    DESIGN_GEN_FIT& design() const { return *m_design; }
+    const FITCC_PLUGIN_RUN& run() const { return m_run; }
+    const std::string& error() const { return m_error; }
+
+    // The I/O atoms (pads, buffers) of the design, in atom order.
+    std::vector<int> io_atoms() const
+    {
+        std::vector<int> ids;
+        const CDB_ATOM_NETLIST* netlist = m_design->netlist();
+        for (int id = 0; id <= netlist->get_max_atom_id(false); ++id) {
+            const CDB_ATOM_NODE* atom = netlist->get_atom_node(id);
+            if (atom != nullptr && (atom->is_io_pad() || atom->is_io_ibuf() || atom->is_io_obuf()))
+                ids.push_back(id);
+        }
+        return ids;
+    }
+
+private:
+    bool write_placement(const std::string& path)
+    {
+        std::ofstream out(path, std::ios::trunc);
+        for (const int id : io_atoms()) {
+            const DESIGN_GEN_FIT_LOCATION at = m_design->location_of(id);
+            out << id << '\t' << m_design->name_of(id) << '\t' << at.gid << '\t' << at.x << '\t' << at.y << '\t'
+                << at.z << '\n';
+        }
+        out.close();
+        if (!out) {
+            m_error = "cannot write " + path;
+            return false;
+        }
+        return true;
+    }
+
+    DESIGN_GEN_FIT_SPEC m_spec;
+    std::unique_ptr<DESIGN_GEN_FIT> m_design;
+    FITCC_PLUGIN_RUN m_run;
+    std::string m_error;
+};

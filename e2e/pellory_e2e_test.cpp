@@ -1,0 +1,217 @@
+// The fitter plug-in end to end, as the suite's fitter runs it: a generated design of each
+// family of the plug-in's group, its compile installed, the plug-in loaded and fhulm_execute
+// run through the whole flow; then the placement and the messages are those of a legal fit.
+// Designs the fitter refuses end with the plug-in's messages and a failed result.  Each fit
+// leaves its placement and the placement director's dumps in e2e/out/pellory/<case>/.
+#include "e2e_fit_design.h"
+
+#include "msg_test.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const std::string pellory_e2e_out = std::string(E2E_OUTPUT_DIR) + "/pellory/";
+
+// The posted messages (no debug traces, no sub-messages): "<kind><name>".
+std::vector<std::string> pellory_e2e_posted(const MSG_TEST_CAPTURE& capture)
+{
+    std::vector<std::string> names;
+    for (const MSG_TEST_RECORD& record : capture.messages())
+        if (record.kind != MSG_TEST_DEBUG && record.depth == 0)
+            names.push_back(record.name);
+    return names;
+}
+
+std::vector<std::string> pellory_e2e_errors(const MSG_TEST_CAPTURE& capture)
+{
+    std::vector<std::string> errors;
+    for (const MSG_TEST_RECORD& record : capture.messages())
+        if (record.kind == MSG_TEST_ERROR || record.kind == MSG_TEST_INTERNAL_ERROR)
+            errors.push_back(record.name + ": " + record.text);
+    return errors;
+}
+
+// Every DQS pin on a device group's DQS pad of its width, each device group used once, and
+// every DQ pin on a DQ pad of that same group.
+void pellory_e2e_expect_dq_groups_in_their_bins(const DESIGN_GEN_FIT& design)
+{
+    std::set<int> used;
+    for (const DESIGN_GEN_FIT_DQ_GROUP& group : design.dq_groups()) {
+        SCOPED_TRACE(design.name_of(group.dqs_atom));
+        const int dqs_gid = design.location_of(group.dqs_atom).gid;
+        const DESIGN_GEN_FIT_DEVICE_GROUP* bin = nullptr;
+        for (const DESIGN_GEN_FIT_DEVICE_GROUP& device_group : design.device_groups())
+            if (device_group.width == group.width && device_group.dqs_gid == dqs_gid)
+                bin = &device_group;
+        ASSERT_NE(bin, nullptr) << "DQS pin at gid " << dqs_gid << " is on no x" << group.width << " DQS pad";
+        EXPECT_TRUE(used.insert(dqs_gid).second) << "two groups on one device group";
+        for (const int dq : group.dq_atoms) {
+            const int gid = design.location_of(dq).gid;
+            EXPECT_NE(std::find(bin->dq_gids.begin(), bin->dq_gids.end(), gid), bin->dq_gids.end())
+                << design.name_of(dq) << " at gid " << gid;
+        }
+    }
+}
+
+// Carry chains in consecutive logic-cell positions, down to the LAB below after Z 30.
+void pellory_e2e_expect_chain_in_order(const DESIGN_GEN_FIT& design)
+{
+    const std::vector<int>& chain = design.carry_chain();
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        const DESIGN_GEN_FIT_LOCATION a = design.location_of(chain[i - 1]);
+        const DESIGN_GEN_FIT_LOCATION b = design.location_of(chain[i]);
+        const bool next = a.z < 30 ? b.x == a.x && b.y == a.y && b.z == a.z + 2
+                                   : b.x == a.x && b.y == a.y - 1 && b.z == 0;
+        EXPECT_TRUE(next) << design.name_of(chain[i]) << " at " << b.x << "," << b.y << "," << b.z << " after "
+                          << a.x << "," << a.y << "," << a.z;
+    }
+}
+
+// No LAB has registers on more than two clocks.
+void pellory_e2e_expect_labs_within_limits(const DESIGN_GEN_FIT& design)
+{
+    std::map<std::pair<int, int>, std::set<const CDB_ATOM_OTERM*>> clocks;
+    const CDB_ATOM_NETLIST* netlist = design.netlist();
+    for (int id = 0; id <= netlist->get_max_atom_id(false); ++id) {
+        const CDB_ATOM_NODE* atom = netlist->get_atom_node(id);
+        if (atom == nullptr || !atom->is_ff())
+            continue;
+        const DESIGN_GEN_FIT_LOCATION at = design.location_of(id);
+        const CDB_ATOM_ITERM* clock = atom->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(7));
+        if (at.gid >= 0 && clock != nullptr && clock->is_connected(1))
+            clocks[{at.x, at.y}].insert(clock->get_source(1));
+    }
+    for (const auto& [lab, sources] : clocks)
+        EXPECT_LE(sources.size(), 2u) << "LAB X" << lab.first << " Y" << lab.second;
+}
+
+// Each DDIO register in a LAB beside its pin's pad.
+void pellory_e2e_expect_ddio_beside_pins(const DESIGN_GEN_FIT& design)
+{
+    for (const auto& [reg, pin] : design.ddio_registers()) {
+        const DESIGN_GEN_FIT_LOCATION r = design.location_of(reg);
+        const DESIGN_GEN_FIT_LOCATION p = design.location_of(pin);
+        ASSERT_GE(r.gid, 0) << design.name_of(reg);
+        ASSERT_GE(p.gid, 0) << design.name_of(pin);
+        EXPECT_EQ(std::abs(r.x - p.x) + std::abs(r.y - p.y), 1) << design.name_of(reg);
+    }
+}
+
+// Each RAM's enables became clock enables: logic named after the RAM feeds it, all placed.
+void pellory_e2e_expect_rams_converted(const DESIGN_GEN_FIT& design)
+{
+    const CDB_ATOM_NETLIST* netlist = design.netlist();
+    for (const int ram : design.rams()) {
+        const std::string prefix = design.name_of(ram) + "~";
+        int added = 0;
+        for (int id = 0; id <= netlist->get_max_atom_id(false); ++id) {
+            if (design.name_of(id).rfind(prefix, 0) != 0)
+                continue;
+            ++added;
+            EXPECT_GE(design.location_of(id).gid, 0) << design.name_of(id) << " not placed";
+        }
+        EXPECT_GT(added, 0) << design.name_of(ram) << " kept its enables";
+    }
+}
+
+struct PELLORY_E2E_FAMILY
+{
+    const char* name;
+    int family;
+    int device;
+    int part;
+};
+
+// One device of every family the plug-in's main placer serves.
+const PELLORY_E2E_FAMILY pellory_e2e_families[] = {
+    {"family_14", 14, 101, 1401}, {"family_15", 15, 102, 1501}, {"family_17", 17, 103, 1701},
+    {"family_47", 47, 104, 4701}, {"family_53", 53, 105, 5301},
+};
+
+TEST(PelloryE2e, EveryFamilyFitsAGeneratedDesignLegally)
+{
+    for (const PELLORY_E2E_FAMILY& family : pellory_e2e_families) {
+        SCOPED_TRACE(family.name);
+        MSG_TEST_CAPTURE capture;
+        DESIGN_GEN_FIT_SPEC spec;
+        spec.family = family.family;
+        spec.device = family.device;
+        spec.part = family.part;
+        spec.io_logic_atoms = 600;
+        E2E_FIT_DESIGN fitted(spec);
+        ASSERT_TRUE(fitted.fit(pellory_e2e_out + family.name)) << fitted.error();
+        EXPECT_TRUE(fitted.run().result) << fitted.run().error;
+        EXPECT_FALSE(fitted.run().internal_error) << fitted.run().error;
+        EXPECT_EQ(pellory_e2e_errors(capture), std::vector<std::string>{});
+        // A legal fit's one message: the memory interfaces' placement succeeded.
+        EXPECT_EQ(pellory_e2e_posted(capture), std::vector<std::string>{"IFHULM_DQ_PLACEMENT_OP_INFO"});
+        const DESIGN_GEN_FIT& design = fitted.design();
+        EXPECT_GE(design.io_logic_atom_count(), 600);
+        pellory_e2e_expect_dq_groups_in_their_bins(design);
+        pellory_e2e_expect_chain_in_order(design);
+        pellory_e2e_expect_labs_within_limits(design);
+        pellory_e2e_expect_ddio_beside_pins(design);
+        pellory_e2e_expect_rams_converted(design);
+    }
+}
+
+TEST(PelloryE2e, RefusedDesignsEndWithTheirMessagesAndNothingCrashes)
+{
+    struct CASE
+    {
+        const char* name;
+        void (*refuse)(DESIGN_GEN_FIT_SPEC& spec);
+        bool result;
+        bool internal_error;
+        std::string message;  // a posted message (top level) or the internal error's text
+        std::string detail;   // a message under it: its name and a part of its text
+    };
+    const CASE cases[] = {
+        // The placement's summary error, then the device-capacity error under it.
+        {"too_many_x9_groups", [](DESIGN_GEN_FIT_SPEC& spec) { spec.extra_x9_group = true; }, false, false,
+         "EFHULM_DQ_PLACEMENT_OP_ERROR",
+         "EFHULM_DEVICE_SUPPORTS_DQ_GROUPS_IN_DESIGN_ERROR: There are 3 x9 DQ groups in the design, but only 2"},
+        // The post-fit LAB check stops the compile with its internal error.
+        {"lab_with_three_clocks", [](DESIGN_GEN_FIT_SPEC& spec) { spec.lab_with_three_clocks = true; }, false, true,
+         "has 3 clk signals, but only 2 are allowed.", ""},
+        // The pin check lists the pin as information; the fit itself goes on.
+        {"migration_forbids_a_pin", [](DESIGN_GEN_FIT_SPEC& spec) { spec.migration_forbidden_pin = true; }, true,
+         false, "IFHULM_FHULM_MIGRATION_PIN_CANNOT_BE_USED_AS", "IFHULM_FHULM_MIGRATION_PIN_NAME_SUB: Pin PIN_"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        MSG_TEST_CAPTURE capture;
+        DESIGN_GEN_FIT_SPEC spec;
+        spec.family = 14;
+        spec.device = 101;
+        spec.part = 1401;
+        c.refuse(spec);
+        E2E_FIT_DESIGN fitted(spec);
+        ASSERT_TRUE(fitted.fit(pellory_e2e_out + c.name)) << fitted.error();
+        EXPECT_EQ(fitted.run().result, c.result) << fitted.run().error;
+        EXPECT_EQ(fitted.run().internal_error, c.internal_error) << fitted.run().error;
+        if (c.internal_error) {
+            EXPECT_NE(fitted.run().error.find(c.message), std::string::npos) << fitted.run().error;
+            continue;
+        }
+        const std::vector<std::string> posted = pellory_e2e_posted(capture);
+        EXPECT_NE(std::find(posted.begin(), posted.end(), c.message), posted.end()) << ::testing::PrintToString(posted);
+        bool detailed = false;
+        for (const MSG_TEST_RECORD& record : capture.messages()) {
+            EXPECT_NE(record.kind, MSG_TEST_INTERNAL_ERROR) << record.text;
+            detailed = detailed || (record.kind != MSG_TEST_DEBUG && record.depth > 0 &&
+                                    (record.name + ": " + record.text).rfind(c.detail, 0) == 0);
+        }
+        EXPECT_TRUE(detailed) << c.detail;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#include "fitcc_fitter_plugin.h"
+#include "fitcc_env.h"
+
+#include "msg.h"
+
+#include <dlfcn.h>
+
+#include <map>
+#include <mutex>
+
+namespace {
+
+using FITCC_PLUGIN_ENTRY = bool (*)(CMP_FACADE*);
+
+// Modules loaded so far by path; they stay loaded, as the fitter keeps its plug-ins.
+std::mutex s_plugin_mutex;
+std::map<std::string, void*> s_plugins;
+
+void* load_plugin(const std::string& path, std::string& error)
+{
+    std::lock_guard<std::mutex> lock(s_plugin_mutex);
+    const auto found = s_plugins.find(path);
+    if (found != s_plugins.end())
+        return found->second;
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        const char* reason = dlerror();
+        error = "cannot load the fitter plug-in " + path + ": " + (reason != nullptr ? reason : "unknown reason");
+        return nullptr;
+    }
+    s_plugins.emplace(path, module);
+    return module;
+}
+
+}  // namespace
+
+FITCC_PLUGIN_RUN fitcc_run_fitter_plugin(const std::string& module_path, CMP_FACADE* facade)
+{
+    FITCC_PLUGIN_RUN run;
+    if (module_path.empty()) {
+        run.error = "no fitter plug-in named";
+        return run;
+    }
+    if (!FITCC_ENV::has_env()) {
+        run.error = "no fitter environment is installed";
+        return run;
+    }
+    void* module = load_plugin(module_path, run.error);
+    if (module == nullptr)
+        return run;
+    const auto entry = reinterpret_cast<FITCC_PLUGIN_ENTRY>(dlsym(module, "fhulm_execute"));
+    if (entry == nullptr) {
+        run.error = "the fitter plug-in " + module_path + " has no entry fhulm_execute";
+        return run;
+    }
+    run.called = true;
+    try {
+        run.result = entry(facade);
+    } catch (const MSG_FATAL_INTERNAL_ERROR& fatal) {
+        run.result = false;
+        run.internal_error = true;
+        run.error = fatal.text() + " (" + fatal.tag() + ", " + fatal.file() + ":" + std::to_string(fatal.line()) + ")";
+    }
+    return run;
+}

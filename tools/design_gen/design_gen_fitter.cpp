@@ -1,0 +1,632 @@
+#include "design_gen_fitter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+
+#include "acf_test.h"
+#include "cdb_atom_test.h"
+#include "cga_interface.h"
+#include "cut_atom_io.h"
+#include "dev_test.h"
+#include "dmgr_test.h"
+#include "dtm.h"
+#include "dtm_test.h"
+#include "dygr.h"
+#include "dygr_test.h"
+#include "fitcc_env_builder.h"
+#include "fsac_migration.h"
+#include "kelmarsk_test.h"
+
+namespace {
+
+// Device elements of the grid.
+constexpr auto DGF_LAB = static_cast<DEV_ELEMENT_ENUM>(227);
+constexpr auto DGF_LE_COMB = static_cast<DEV_ELEMENT_ENUM>(516);
+constexpr auto DGF_LE_FF = static_cast<DEV_ELEMENT_ENUM>(517);
+constexpr auto DGF_DDIO_FF = static_cast<DEV_ELEMENT_ENUM>(604);
+constexpr auto DGF_IBUF = static_cast<DEV_ELEMENT_ENUM>(607);
+constexpr auto DGF_PAD = static_cast<DEV_ELEMENT_ENUM>(610);
+constexpr int DGF_LAB_MODE = 392;
+constexpr int DGF_LAB_POSITIONS = 32;
+constexpr int DGF_PADS_PER_COLUMN = 4;
+
+// Ports.
+constexpr auto DGF_CARRY_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(0);
+constexpr auto DGF_CARRY_IN = static_cast<DB_INPUT_PORT_TYPE>(2);
+constexpr auto DGF_COMB_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(9);
+constexpr auto DGF_FF_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(10);
+constexpr auto DGF_FF_CLOCK = static_cast<DB_INPUT_PORT_TYPE>(7);
+constexpr auto DGF_FF_DATA = static_cast<DB_INPUT_PORT_TYPE>(20);
+constexpr auto DGF_FF_SLOAD = static_cast<DB_INPUT_PORT_TYPE>(33);
+constexpr auto DGF_LUT_A = static_cast<DB_INPUT_PORT_TYPE>(12);
+constexpr auto DGF_PAD_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(0);
+constexpr auto DGF_PIN_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(114);
+constexpr auto DGF_IBUF_IN = static_cast<DB_INPUT_PORT_TYPE>(0);
+constexpr auto DGF_IBUF_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(114);
+constexpr auto DGF_RAM_TYPE = static_cast<CDB_ATOM_TYPE>(600);
+constexpr int DGF_RAM_WRITE_ENABLE_A = 90;
+constexpr int DGF_RAM_READ_ENABLE_A = 91;
+constexpr int DGF_RAM_CLOCK0 = 35;
+
+// Device data and assignments of the memory interfaces.
+constexpr int DGF_STANDARD = 28;  // "SSTL-2 Class I"
+constexpr int DGF_STRENGTH = 11;
+constexpr int DGF_DQ_GROUP_ASSIGNMENT = 949;
+constexpr int DGF_DQS_FREQUENCY_ASSIGNMENT = 354;
+constexpr int DGF_DDIO_INPUT_ASSIGNMENT = 897;
+
+bool dgf_in(int value, int low, int high) { return value >= low && value <= high; }
+
+// The package pin item holding the DQS pad of a group of that width.
+int dgf_group_pin_item(int width) { return width == 9 ? 5 : width == 18 ? 6 : 8; }
+
+}  // namespace
+
+struct DESIGN_GEN_FIT::STATE
+{
+    explicit STATE(const DESIGN_GEN_FIT_SPEC& s) : spec(s), netlist(static_cast<DEV_FAMILY_ENUM>(s.family)) {}
+
+    // One location of the grid; its index is the device's global id.
+    struct SITE
+    {
+        int x;
+        int y;
+        int z;
+        DEV_ELEMENT_ENUM element;
+    };
+
+    DESIGN_GEN_FIT_SPEC spec;
+    CDB_TEST_NETLIST_BUILDER netlist;
+    std::vector<SITE> sites;
+    std::map<std::uint64_t, int> gid_at;
+    int nx = 0;
+    int ny = 0;
+    int atoms = 0;
+    int io_logic_atoms = 0;
+
+    std::vector<DESIGN_GEN_FIT_DQ_GROUP> dq_groups;
+    std::vector<DESIGN_GEN_FIT_DEVICE_GROUP> device_groups;
+    std::vector<std::pair<int, int>> ddio_registers;
+    std::vector<int> rams;
+    std::vector<int> carry_chain;
+    std::vector<int> pins;  // every I/O pad atom
+    int forbidden_pin_atom = -1;
+    int forbidden_pin_index = -1;
+    std::vector<std::pair<int, std::pair<int, int>>> package_pins;  // (pad gid, (item, dqs gid))
+    std::vector<std::pair<int, int>> user_assignments;               // (atom id, gid)
+    std::vector<std::pair<std::string, std::string>> ddio_flags;     // (register, value)
+    std::vector<std::pair<std::string, std::string>> frequencies;    // (DQS pin, frequency)
+    std::vector<std::pair<std::pair<std::string, std::string>, int>> group_assignments;
+
+    // Installed parts.
+    bool installed = false;
+    FITCC_ENV_BUILDER env_builder;
+    std::unique_ptr<CUT_ATOM_IO> cut_atom_io;
+    CMP_FACADE* facade = nullptr;
+    FITCC_ENV* env = nullptr;
+
+    static std::uint64_t key(int x, int y, int z)
+    {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 40) ^
+               (static_cast<std::uint64_t>(static_cast<std::uint32_t>(y)) << 16) ^ static_cast<std::uint32_t>(z);
+    }
+    int add_site(int x, int y, int z, DEV_ELEMENT_ENUM element)
+    {
+        const int gid = static_cast<int>(sites.size());
+        sites.push_back({x, y, z, element});
+        gid_at[key(x, y, z)] = gid;
+        return gid;
+    }
+    int gid(int x, int y, int z) const
+    {
+        const auto found = gid_at.find(key(x, y, z));
+        return found == gid_at.end() ? -1 : found->second;
+    }
+
+    CDB_ATOM_NODE* add(CDB_ATOM_TYPE type, const std::string& name, bool io_or_logic = true)
+    {
+        ++atoms;
+        io_logic_atoms += io_or_logic ? 1 : 0;
+        return netlist.add_atom(type, name);
+    }
+    CDB_ATOM_NODE* comb(const std::string& name, std::uint16_t mask = 0xAAAA)
+    {
+        CDB_ATOM_NODE* atom = add(CDB_ATOM_HULM_LCELL_COMB_ENUM, name);
+        CDB_TEST_NETLIST_BUILDER::add_oterm(atom, DGF_COMB_OUT);
+        atom->cast_to_hulm_lcell_comb()->set_lutmask(CDB_LUTMASK(mask));
+        return atom;
+    }
+    CDB_ATOM_NODE* ff(const std::string& name, CDB_ATOM_OTERM* clock)
+    {
+        CDB_ATOM_NODE* atom = add(CDB_ATOM_HULM_FF_ENUM, name);
+        CDB_TEST_NETLIST_BUILDER::set_physical_implementation(atom, static_cast<DEV_PHYS_IMPL_ENUM>(DGF_LAB_MODE));
+        CDB_TEST_NETLIST_BUILDER::add_oterm(atom, DGF_FF_OUT);
+        if (clock != nullptr)
+            CDB_TEST_NETLIST_BUILDER::connect(clock, CDB_TEST_NETLIST_BUILDER::add_iterm(atom, DGF_FF_CLOCK));
+        return atom;
+    }
+    static void connect(CDB_ATOM_NODE* from, DB_OUTPUT_PORT_TYPE out, CDB_ATOM_NODE* to, DB_INPUT_PORT_TYPE in)
+    {
+        CDB_TEST_NETLIST_BUILDER::connect(from, out, to, in);
+    }
+    // An input pin with its buffer; the buffer's data output drives the design.
+    CDB_ATOM_NODE* input_pin(const std::string& name, CDB_ATOM_NODE** buffer)
+    {
+        CDB_ATOM_NODE* pad = add(CDB_ATOM_HULM_IO_PAD_ENUM, name);
+        pins.push_back(pad->get_id());
+        CDB_ATOM_NODE* ibuf = add(CDB_ATOM_HULM_IO_IBUF_ENUM, name + "~ibuf");
+        connect(pad, DGF_PAD_OUT, ibuf, DGF_IBUF_IN);
+        CDB_TEST_NETLIST_BUILDER::add_oterm(ibuf, DGF_IBUF_OUT);
+        *buffer = ibuf;
+        return pad;
+    }
+    // A memory-interface pin (floating, for the DQ placement).
+    CDB_ATOM_NODE* memory_pin(const std::string& name)
+    {
+        CDB_ATOM_NODE* pad = add(CDB_ATOM_HULM_IO_PAD_ENUM, name);
+        CDB_TEST_NETLIST_BUILDER::add_oterm(pad, DGF_PIN_OUT);
+        pins.push_back(pad->get_id());
+        return pad;
+    }
+    void assign(const CDB_ATOM_NODE* atom, int at) { user_assignments.emplace_back(atom->get_id(), at); }
+};
+
+DESIGN_GEN_FIT::DESIGN_GEN_FIT() = default;
+
+DESIGN_GEN_FIT::~DESIGN_GEN_FIT()
+{
+    if (m_state == nullptr || !m_state->installed)
+        return;
+    // The environment goes with its builder (member of the state); the rest of the compile here.
+    acf_test_reset();
+    fsac_clear_migration();
+    dygr_test_reset();
+    dmgr_test_reset();
+    cdb_test_reset();
+}
+
+std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SPEC& spec, std::string* error)
+{
+    auto refuse = [error](const std::string& reason) -> std::unique_ptr<DESIGN_GEN_FIT> {
+        if (error != nullptr)
+            *error = reason;
+        return nullptr;
+    };
+    const int family = spec.family;
+    if (family != 14 && family != 15 && family != 17 && family != 47 && family != 53)
+        return refuse("family " + std::to_string(family) + " is not one the fitter plug-in's main placer serves");
+    if (!dgf_in(spec.device, 1, 1000) || !dgf_in(spec.part, 1, 100000))
+        return refuse("device or part out of range");
+    if (!dgf_in(spec.io_logic_atoms, 0, 2000000))
+        return refuse("io_logic_atoms out of range (0 .. 2,000,000)");
+    if (spec.dq_widths.size() > 3)
+        return refuse("more than three DQ group widths");
+    for (const int width : spec.dq_widths)
+        if (width != 9 && width != 18 && width != 36)
+            return refuse("DQ group width " + std::to_string(width) + " is none of 9, 18, 36");
+    if (!dgf_in(spec.dq_groups_per_width, 0, 64) || !dgf_in(spec.device_groups_per_width, 0, 64) ||
+        !dgf_in(spec.ddio_inputs, 0, 64) || !dgf_in(spec.rams, 0, 1024) ||
+        !(spec.carry_chain_length == 0 || dgf_in(spec.carry_chain_length, 2, 4096)) ||
+        !dgf_in(spec.packed_registers, 0, 1000000))
+        return refuse("a feature count is out of range");
+
+    std::unique_ptr<DESIGN_GEN_FIT> fit(new DESIGN_GEN_FIT());
+    fit->m_state = std::make_unique<STATE>(spec);
+    STATE& s = *fit->m_state;
+
+    // Sizes: the core LABs hold the chain, the packed pairs, the filler and the enable logic;
+    // two rings of LABs round them are the DDIO registers' LABs.
+    const int chain_labs = (spec.carry_chain_length + DGF_LAB_POSITIONS / 2 - 1) / (DGF_LAB_POSITIONS / 2);
+    const int feature_io = [&] {
+        int io = 0;
+        for (const int width : spec.dq_widths)
+            io += (width == 9 && spec.extra_x9_group ? spec.device_groups_per_width + 1 : spec.dq_groups_per_width) *
+                  (1 + width);
+        return io + spec.ddio_inputs * 4 + 2 + (spec.lab_with_three_clocks ? 6 : 0) +
+               (spec.migration_forbidden_pin ? 2 : 0);
+    }();
+    const int feature_logic =
+        spec.carry_chain_length * 2 + 2 * spec.packed_registers + 2 * spec.rams +
+        (spec.lab_with_three_clocks ? 3 : 0) + (spec.migration_forbidden_pin ? 2 : 0);
+    const int filler_pairs = std::max(0, (spec.io_logic_atoms - feature_io - feature_logic - spec.rams) / 2);
+    const int pair_labs = (spec.packed_registers + filler_pairs + DGF_LAB_POSITIONS / 2 - 1) / (DGF_LAB_POSITIONS / 2);
+    const int ram_logic_labs = (2 * spec.rams + DGF_LAB_POSITIONS / 2 - 1) / (DGF_LAB_POSITIONS / 2);
+    const int core_labs = chain_labs + pair_labs + ram_logic_labs + (spec.lab_with_three_clocks ? 1 : 0) + 1;
+    const int chain_rows = std::max(1, chain_labs);
+    int core_side = std::max(chain_rows, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(core_labs)))));
+    while (core_side * core_side < core_labs + chain_rows)
+        ++core_side;
+
+    int device_pads = 0;
+    for (const int width : spec.dq_widths)
+        device_pads += spec.device_groups_per_width * (1 + width);
+    device_pads += 8;  // general pins: clocks, the forbidden pin
+    const int pad_columns = (device_pads + DGF_PADS_PER_COLUMN - 1) / DGF_PADS_PER_COLUMN;
+    s.nx = std::max(core_side + 7, pad_columns + 2);
+    s.ny = std::max(core_side + 7, spec.ddio_inputs + 4);
+
+    // Bottom edge: the memory interfaces' pads, then the general pads.
+    int next_pad = 0;
+    auto bottom_pad = [&] {
+        const int at = next_pad++;
+        return s.add_site(1 + at / DGF_PADS_PER_COLUMN, 0, at % DGF_PADS_PER_COLUMN, DGF_PAD);
+    };
+    for (const int width : spec.dq_widths)
+        for (int g = 0; g < spec.device_groups_per_width; ++g) {
+            DESIGN_GEN_FIT_DEVICE_GROUP group;
+            group.width = width;
+            group.dqs_gid = bottom_pad();
+            for (int i = 0; i < width; ++i) {
+                group.dq_gids.push_back(bottom_pad());
+                s.package_pins.push_back({group.dq_gids.back(), {dgf_group_pin_item(width), group.dqs_gid}});
+            }
+            s.device_groups.push_back(group);
+        }
+    std::vector<int> general_pads;
+    for (int i = 0; i < 8; ++i) {
+        general_pads.push_back(bottom_pad());
+        s.package_pins.push_back({general_pads.back(), {-1, -1}});
+    }
+    // Left edge: a pad and its input buffer beside each LAB row.
+    std::vector<int> left_pads;
+    for (int y = 1; y <= s.ny - 2; ++y) {
+        left_pads.push_back(s.add_site(0, y, 0, DGF_PAD));
+        s.add_site(0, y, 1, DGF_IBUF);
+    }
+    // LABs: registers of the two rings inside the grid's edge are DDIO register sites (the
+    // grid's last column and row hold LABs, so its edge is at nx - 2 and ny - 2).
+    const int max_x = s.nx - 2;
+    const int max_y = s.ny - 2;
+    auto in_ring = [&](int x, int y) {
+        return x <= 2 || x >= max_x - 2 || y <= 2 || y >= max_y - 2;
+    };
+    for (int x = 1; x <= s.nx - 2; ++x)
+        for (int y = 1; y <= s.ny - 2; ++y)
+            for (int z = 0; z < DGF_LAB_POSITIONS; ++z)
+                s.add_site(x, y, z, z % 2 == 0 ? DGF_LE_COMB : in_ring(x, y) ? DGF_DDIO_FF : DGF_LE_FF);
+
+    // The design.
+    CDB_ATOM_NODE* clock_buffer = nullptr;
+    CDB_ATOM_NODE* clock_pin = s.input_pin("top|clk", &clock_buffer);
+    s.assign(clock_pin, general_pads[0]);
+    CDB_ATOM_OTERM* clock = clock_buffer->get_output_term_by_type(DGF_IBUF_OUT);
+
+    // Core LAB positions, filled column by column from the top; the chain takes the first
+    // column from the top down.
+    const int core_x0 = 3;
+    const int core_y_top = max_y - 3;
+    int next_core_lab = 0;
+    auto core_lab = [&](int index, int& x, int& y) {
+        x = core_x0 + index / core_side;
+        y = core_y_top - index % core_side;
+    };
+
+    if (spec.carry_chain_length > 0) {
+        CDB_ATOM_NODE* previous = nullptr;
+        for (int i = 0; i < spec.carry_chain_length; ++i) {
+            CDB_ATOM_NODE* cell = s.comb("top|adder|sum" + std::to_string(i), 0x96E8);
+            CDB_TEST_NETLIST_BUILDER::add_oterm(cell, DGF_CARRY_OUT);
+            if (previous != nullptr)
+                STATE::connect(previous, DGF_CARRY_OUT, cell, DGF_CARRY_IN);
+            CDB_ATOM_NODE* reg = s.ff("top|adder|q" + std::to_string(i), clock);
+            STATE::connect(cell, DGF_COMB_OUT, reg, DGF_FF_DATA);
+            int x = 0;
+            int y = 0;
+            core_lab(i / (DGF_LAB_POSITIONS / 2), x, y);
+            const int z = 2 * (i % (DGF_LAB_POSITIONS / 2));
+            // The chain's first cell is assigned; the fitter lays the rest out from it.
+            if (i == 0)
+                s.assign(cell, s.gid(x, y, z));
+            s.assign(reg, s.gid(x, y, z + 1));
+            s.carry_chain.push_back(cell->get_id());
+            previous = cell;
+        }
+        // The chain's last register is the one the chain's logic ends in; nothing reads it.
+        next_core_lab = core_side;  // the chain keeps its column
+    }
+
+    // LUT/register pairs: the register packers take each LUT into its register's element.
+    int pair_position = 0;
+    int pair_x = 0;
+    int pair_y = 0;
+    auto place_pair = [&](CDB_ATOM_NODE* lut, CDB_ATOM_NODE* reg) {
+        if (pair_position == 0)
+            core_lab(next_core_lab++, pair_x, pair_y);
+        s.assign(lut, s.gid(pair_x, pair_y, 2 * pair_position));
+        s.assign(reg, s.gid(pair_x, pair_y, 2 * pair_position + 1));
+        pair_position = (pair_position + 1) % (DGF_LAB_POSITIONS / 2);
+    };
+    CDB_ATOM_NODE* previous_reg = nullptr;
+    const int pairs = spec.packed_registers + filler_pairs;
+    for (int i = 0; i < pairs; ++i) {
+        const std::string base = (i < spec.packed_registers ? "top|pack|" : "top|logic|") + std::to_string(i);
+        CDB_ATOM_NODE* lut = s.comb(base + "~lut", 0x6996);
+        CDB_ATOM_NODE* reg = s.ff(base + "~reg", clock);
+        STATE::connect(lut, DGF_COMB_OUT, reg, DGF_FF_DATA);
+        if (previous_reg != nullptr)
+            STATE::connect(previous_reg, DGF_FF_OUT, lut, DGF_LUT_A);
+        previous_reg = reg;
+        place_pair(lut, reg);
+    }
+
+    // Block RAMs: port A's write and read enables come from logic of their own.
+    for (int i = 0; i < spec.rams; ++i) {
+        const std::string base = "top|mem" + std::to_string(i);
+        CDB_ATOM_NODE* ram = s.add(DGF_RAM_TYPE, base + "|ram");
+        CDB_TEST_NETLIST_BUILDER::add_kind(ram, CDB_ATOM_KIND_RAM);
+        CDB_ATOM_NODE* write_enable = s.comb(base + "|we");
+        CDB_ATOM_NODE* read_enable = s.comb(base + "|re");
+        STATE::connect(write_enable, DGF_COMB_OUT, ram, static_cast<DB_INPUT_PORT_TYPE>(DGF_RAM_WRITE_ENABLE_A));
+        STATE::connect(read_enable, DGF_COMB_OUT, ram, static_cast<DB_INPUT_PORT_TYPE>(DGF_RAM_READ_ENABLE_A));
+        CDB_TEST_NETLIST_BUILDER::connect(clock, CDB_TEST_NETLIST_BUILDER::add_iterm(
+                                                     ram, static_cast<DB_INPUT_PORT_TYPE>(DGF_RAM_CLOCK0)));
+        if (pair_position == 0)
+            core_lab(next_core_lab++, pair_x, pair_y);
+        s.assign(write_enable, s.gid(pair_x, pair_y, 2 * pair_position));
+        pair_position = (pair_position + 1) % (DGF_LAB_POSITIONS / 2);
+        if (pair_position == 0)
+            core_lab(next_core_lab++, pair_x, pair_y);
+        s.assign(read_enable, s.gid(pair_x, pair_y, 2 * pair_position));
+        pair_position = (pair_position + 1) % (DGF_LAB_POSITIONS / 2);
+        s.rams.push_back(ram->get_id());
+    }
+
+    // A LAB whose registers use three clocks.
+    if (spec.lab_with_three_clocks) {
+        int x = 0;
+        int y = 0;
+        core_lab(next_core_lab++, x, y);
+        for (int c = 0; c < 3; ++c) {
+            CDB_ATOM_NODE* buffer = nullptr;
+            CDB_ATOM_NODE* pin = s.input_pin("top|clk_domain" + std::to_string(c), &buffer);
+            s.assign(pin, general_pads[static_cast<std::size_t>(2 + c)]);
+            CDB_ATOM_NODE* reg = s.ff("top|domain" + std::to_string(c) + "|q",
+                                      buffer->get_output_term_by_type(DGF_IBUF_OUT));
+            s.assign(reg, s.gid(x, y, 2 * c + 1));
+        }
+    }
+
+    // DDIO inputs: the pin's buffer feeds two registers that the DDIO assignment names.
+    for (int i = 0; i < spec.ddio_inputs; ++i) {
+        const std::string base = "top|ddr_in" + std::to_string(i);
+        CDB_ATOM_NODE* buffer = nullptr;
+        CDB_ATOM_NODE* pin = s.input_pin(base, &buffer);
+        for (const char* edge : {"|hi", "|lo"}) {
+            CDB_ATOM_NODE* reg = s.ff(base + edge, clock);
+            STATE::connect(buffer, DGF_IBUF_OUT, reg, DGF_FF_DATA);
+            // Loaded from the pin, not from a LUT of its logic element.
+            CDB_TEST_NETLIST_BUILDER::tie(CDB_TEST_NETLIST_BUILDER::add_iterm(reg, DGF_FF_SLOAD), true);
+            s.ddio_flags.emplace_back(base + edge, "74");
+            s.ddio_registers.emplace_back(reg->get_id(), pin->get_id());
+        }
+    }
+
+    // Memory interfaces: floating DQS and DQ pins tied by their assignments.
+    for (const int width : spec.dq_widths) {
+        const int groups = width == 9 && spec.extra_x9_group ? spec.device_groups_per_width + 1 : spec.dq_groups_per_width;
+        for (int g = 0; g < groups; ++g) {
+            const std::string base = "top|ddr_x" + std::to_string(width) + "_" + std::to_string(g);
+            DESIGN_GEN_FIT_DQ_GROUP group;
+            group.width = width;
+            group.dqs_atom = s.memory_pin(base + "_dqs")->get_id();
+            s.frequencies.emplace_back(base + "_dqs", "200 MHz");
+            for (int i = 0; i < width; ++i) {
+                const std::string dq = base + "_dq" + std::to_string(i);
+                group.dq_atoms.push_back(s.memory_pin(dq)->get_id());
+                s.group_assignments.push_back({{base + "_dqs", dq}, width});
+            }
+            s.dq_groups.push_back(group);
+        }
+    }
+
+    // A user pin on the pad that the migration path forbids.
+    if (spec.migration_forbidden_pin) {
+        CDB_ATOM_NODE* buffer = nullptr;
+        CDB_ATOM_NODE* pin = s.input_pin("top|migrating", &buffer);
+        s.assign(pin, general_pads[1]);
+        CDB_ATOM_NODE* lut = s.comb("top|migrating_lut");
+        STATE::connect(buffer, DGF_IBUF_OUT, lut, DGF_LUT_A);
+        CDB_ATOM_NODE* reg = s.ff("top|migrating_q", clock);
+        STATE::connect(lut, DGF_COMB_OUT, reg, DGF_FF_DATA);
+        int x = 0;
+        int y = 0;
+        core_lab(next_core_lab++, x, y);
+        s.assign(lut, s.gid(x, y, 0));
+        s.assign(reg, s.gid(x, y, 1));
+        s.forbidden_pin_atom = pin->get_id();
+    }
+    (void)left_pads;
+    return fit;
+}
+
+bool DESIGN_GEN_FIT::install(std::string* error)
+{
+    STATE& s = *m_state;
+    auto refuse = [error](const std::string& reason) {
+        if (error != nullptr)
+            *error = reason;
+        return false;
+    };
+    if (s.installed)
+        return refuse("this generated fit is installed already");
+    if (FITCC_ENV::has_env())
+        return refuse("another fitter environment is current");
+    const auto family = static_cast<DEV_FAMILY_ENUM>(s.spec.family);
+
+    // The compile: facade, revision, chip entry.
+    cdb_test_reset();
+    cdb_test_set_facade(true, true, 0);
+    CDB_TEST_FACADE answers;
+    answers.family = s.spec.family;
+    answers.part = s.spec.part;
+    answers.base_name = "top";
+    cdb_test_set_facade_answers(answers);
+    cdb_test_open_revision("top");
+    CDB_TEST_CHIP_ENTRY chip;
+    chip.part = s.spec.part;
+    chip.atom_netlist = s.netlist.get_netlist();
+    cdb_test_set_chip_entry(chip);
+    s.facade = QCU_FACADE_UTIL::get_instance()->get_facade();
+
+    // The current device: sites, pads, package pins, migration path.
+    DEV_TEST_DEVICE_BUILDER device;
+    device.create_basic_info(family, static_cast<DEV_DEVICE_ENUM>(s.spec.device), s.spec.part);
+    device.create_die_info();
+    device.set_element_desc_int(DGF_LAB, static_cast<DEV_ELEMENT_DESC_INT_DATA_ENUM>(0), 1);
+    device.create_pad_info();
+    device.create_pkg_info(static_cast<DEV_PKG_ENUM>(1));
+    device.set_basic_int(static_cast<DEV_BASIC_INFO_INT_DATA_ENUM>(54), 2);
+    device.set_basic_int(static_cast<DEV_BASIC_INFO_INT_DATA_ENUM>(55), 5);
+    DYGR_TEST_DIE_BUILDER die;
+    die.set_grid(s.nx, s.ny);
+    FITCC_DEVICE& grid = s.env_builder.device();
+    grid.set_element_of_type(CDB_ATOM_HULM_IO_PAD_ENUM, DGF_PAD);
+    grid.set_element_of_type(CDB_ATOM_HULM_IO_IBUF_ENUM, DGF_IBUF);
+    grid.set_element_of_type(CDB_ATOM_HULM_LCELL_COMB_ENUM, DGF_LE_COMB);
+    grid.set_element_of_type(CDB_ATOM_HULM_FF_ENUM, DGF_LE_FF);
+    for (std::size_t gid = 0; gid < s.sites.size(); ++gid) {
+        const STATE::SITE& site = s.sites[gid];
+        grid.add_location(site.x, site.y, site.z, site.element);
+        die.add_block(site.element, site.x, site.y, site.z);
+        device.add_die_site(static_cast<unsigned>(gid), site.element, site.element == DGF_PAD ? "PIN" : "LE",
+                            {{static_cast<DEV_LOCATION_ENUM>(13), site.x},
+                             {static_cast<DEV_LOCATION_ENUM>(14), site.y},
+                             {static_cast<DEV_LOCATION_ENUM>(15), site.z}});
+        if (site.element == DGF_LE_COMB)
+            grid.allow(CDB_ATOM_HULM_LCELL_COMB_ENUM, -1, site.x, site.y, site.z);
+        else if (site.element == DGF_LE_FF || site.element == DGF_DDIO_FF)
+            grid.allow(CDB_ATOM_HULM_FF_ENUM, DGF_LAB_MODE, site.x, site.y, site.z);
+        else if (site.element == DGF_PAD)
+            grid.allow(CDB_ATOM_HULM_IO_PAD_ENUM, -1, site.x, site.y, site.z);
+        else if (site.element == DGF_IBUF)
+            grid.allow(CDB_ATOM_HULM_IO_IBUF_ENUM, -1, site.x, site.y, site.z);
+        if (site.element == DGF_PAD) {
+            const int pad = static_cast<int>(gid);
+            device.add_pad(pad);
+            device.set_pad_int(pad, static_cast<DEV_PAD_INT_DATA_ENUM>(0), pad);
+            device.set_pad_bool(pad, static_cast<DEV_PAD_BOOL_DATA_ENUM>(0), true);
+        }
+    }
+    std::vector<std::pair<int, int>> pin_of_pad;
+    for (const auto& [pad, group] : s.package_pins) {
+        const int pin = device.add_pin("PIN_" + std::to_string(pad), {pad});
+        pin_of_pad.emplace_back(pad, pin);
+        if (group.first >= 0) {
+            device.set_pin_bool(pin, static_cast<DEV_PIN_BOOL_DATA_ENUM>(0), true);
+            device.set_pin_int(pin, static_cast<DEV_PIN_INT_DATA_ENUM>(group.first), group.second);
+        }
+    }
+    if (s.forbidden_pin_atom >= 0) {
+        // The pin's pad is the second general pad; its package pin does not migrate.
+        int forbidden_pad = -1;
+        for (const auto& [atom, at] : s.user_assignments)
+            if (atom == s.forbidden_pin_atom)
+                forbidden_pad = at;
+        for (const auto& [pad, pin] : pin_of_pad)
+            if (pad == forbidden_pad)
+                s.forbidden_pin_index = pin;
+        device.create_migration_info();
+        device.add_migratable_part(s.spec.part);
+        device.add_migratable_part(s.spec.part + 1);
+        fsac_clear_migration();
+        fsac_set_migration_path_length(2);
+        fsac_set_migration_item(false, 0, s.forbidden_pin_index, 0, true);
+        fsac_set_migration_item(false, 1, s.forbidden_pin_index, 0, false);
+        fsac_set_migration_pin_name(s.forbidden_pin_index, "PIN_" + std::to_string(forbidden_pad));
+    }
+    dmgr_test_set_current_device(device.build());
+    std::string die_error;
+    DYGR_DIE_INFO* die_info = dygr_test_install_die(die.build(&die_error));
+    if (die_info == nullptr || !die_info->load_data(DYGR_DATA_PLACE, ""))
+        return refuse("the device's die cannot be built: " + die_error);
+
+    // The timing model reaches the memory interfaces' frequency on every side and with a
+    // clock shared across sides.
+    DTM_TEST_TREE_BUILDER timing;
+    for (const int path : {46, 47, 207})
+        timing.value(DTM_NODE::get_io_standard_dtm_enum_from_dev_enum(static_cast<DEV_IO_STANDARD_ENUM>(DGF_STANDARD)),
+                     {DTM_NODE::get_current_strength_dtm_enum_from_dev_enum(
+                          static_cast<DEV_CURRENT_STRENGTH_ENUM>(DGF_STRENGTH)),
+                      8, path, 208},
+                     400);
+    dmgr_test_set_dtm_root_node(DAT_TIMING_MODEL_SLOW, timing.take());
+
+    // The project's assignments.
+    acf_test_reset();
+    acf_test_set_project_open(true);
+    for (const auto& [name, frequency] : s.frequencies)
+        acf_test_add_assignment(DGF_DQS_FREQUENCY_ASSIGNMENT, name, frequency);
+    for (const auto& [pair, width] : s.group_assignments)
+        acf_test_add_assignment_from(DGF_DQ_GROUP_ASSIGNMENT, pair.first, pair.second, std::to_string(width));
+    for (const auto& [name, value] : s.ddio_flags)
+        acf_test_add_assignment(DGF_DDIO_INPUT_ASSIGNMENT, name, value);
+
+    // The pins' I/O settings.
+    CGA_INTERFACE* settings = cga_current_interface();
+    for (const int id : s.pins) {
+        CDB_ATOM_NODE* pin = s.netlist.get_netlist()->get_atom_node(id);
+        settings->set_enum_data(pin, CGA_ENUM_IO_STANDARD, DGF_STANDARD);
+        settings->set_enum_data(pin, CGA_ENUM_CURRENT_STRENGTH, DGF_STRENGTH);
+        settings->set_bool_data(pin, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN, false);
+        settings->set_uint_data(pin, CGA_UINT_PCI_CLOCK_DELAY_CHAIN, 0);
+    }
+
+    // The fitter environment.
+    s.cut_atom_io.reset(CUT_ATOM_IO::create_util(family));
+    s.env_builder.set_family(family)
+        .set_netlist(s.netlist.get_netlist())
+        .set_facade(s.facade)
+        .set_chip_db_entry(hdb_get_current_name_mgr()->get_cmp_entry()->get_db_entries()->get_chip_db_entry())
+        .set_cut_atom_io(s.cut_atom_io.get());
+    for (const auto& [atom, at] : s.user_assignments) {
+        const STATE::SITE& site = s.sites[static_cast<std::size_t>(at)];
+        s.env_builder.assign_location(atom, FMAIN_LOCKED_CONSTRAINT(site.x, site.y, site.z));
+    }
+    std::string env_error;
+    s.env = s.env_builder.install(&env_error);
+    s.installed = true;
+    if (s.env == nullptr)
+        return refuse(env_error);
+    return true;
+}
+
+const DESIGN_GEN_FIT_SPEC& DESIGN_GEN_FIT::spec() const { return m_state->spec; }
+CMP_FACADE* DESIGN_GEN_FIT::facade() const { return m_state->facade; }
+FITCC_ENV* DESIGN_GEN_FIT::env() const { return m_state->env; }
+CDB_ATOM_NETLIST* DESIGN_GEN_FIT::netlist() const { return m_state->netlist.get_netlist(); }
+int DESIGN_GEN_FIT::atom_count() const { return m_state->atoms; }
+int DESIGN_GEN_FIT::io_logic_atom_count() const { return m_state->io_logic_atoms; }
+const std::vector<DESIGN_GEN_FIT_DQ_GROUP>& DESIGN_GEN_FIT::dq_groups() const { return m_state->dq_groups; }
+const std::vector<DESIGN_GEN_FIT_DEVICE_GROUP>& DESIGN_GEN_FIT::device_groups() const
+{
+    return m_state->device_groups;
+}
+const std::vector<std::pair<int, int>>& DESIGN_GEN_FIT::ddio_registers() const { return m_state->ddio_registers; }
+const std::vector<int>& DESIGN_GEN_FIT::rams() const { return m_state->rams; }
+const std::vector<int>& DESIGN_GEN_FIT::carry_chain() const { return m_state->carry_chain; }
+int DESIGN_GEN_FIT::forbidden_pin() const { return m_state->forbidden_pin_atom; }
+
+DESIGN_GEN_FIT_LOCATION DESIGN_GEN_FIT::location_of(int atom_id) const
+{
+    DESIGN_GEN_FIT_LOCATION location;
+    const CDB_ATOM_NODE* atom = atom_id < 0 ? nullptr : netlist()->get_atom_node(atom_id);
+    if (atom == nullptr)
+        return location;
+    const int index = atom->get_location_index();
+    if (index < 0 || static_cast<std::size_t>(index) >= m_state->sites.size())
+        return location;
+    const STATE::SITE& site = m_state->sites[static_cast<std::size_t>(index)];
+    location.gid = index;
+    location.x = site.x;
+    location.y = site.y;
+    location.z = site.z;
+    return location;
+}
+
+std::string DESIGN_GEN_FIT::name_of(int atom_id) const
+{
+    const CDB_ATOM_NODE* atom = atom_id < 0 ? nullptr : netlist()->get_atom_node(atom_id);
+    return atom == nullptr ? std::string() : atom->get_string_hpath();
+}

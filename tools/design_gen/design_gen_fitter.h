@@ -1,0 +1,132 @@
+// Designs for the family fitter plug-in, and the compile that fits them: the fitter's side of
+// the generated design world.
+//
+// DESIGN_GEN_FIT::generate makes, from a DESIGN_GEN_FIT_SPEC, a deterministic design of the
+// plug-in's family group (DEV_FAMILY_ENUM 14, 15, 17, 47, 53) and a device large enough to
+// hold it:
+//   - memory interfaces: for each DQ group width the device has (x9, x18, x36), DQS pins with
+//     their DQ pins tied to them by DQ_GROUP assignments and a DQS frequency, left floating
+//     for the plug-in's DQ placement; the device offers `device_groups_per_width` groups of
+//     each width (a DQS pad and its DQ pads);
+//   - DDIO input registers (an input pin, its buffer and the registers its DDIO assignment
+//     names), placed by the plug-in beside their pin;
+//   - block RAMs whose ports use write and read enables, which the fit turns into clock
+//     enables;
+//   - carry chains long enough to cross LABs, and LUT/register pairs that the register packers
+//     take, placed in logic-array blocks (LABs of 16 logic elements, clocked by one clock);
+//   - plain logic up to the size asked for (`io_logic_atoms`, I/O and logic atoms together).
+// Three designs the fitter refuses can be asked for: more x9 groups than the device has, a LAB
+// whose registers use three clocks, and a pin that the device-migration path forbids.
+//
+// install() makes the generated compile the current one, as the suite has it when the fitter
+// runs: the compiler facade with the revision and its chip entry, the current device with its
+// die, timing model and migration path, the project's assignments, and the fitter environment
+// (fitcc_env_builder.h).  Then the caller runs the plug-in (fitcc_fitter_plugin.h) with
+// facade().  One generated fit is installed at a time; destroying it removes everything it
+// installed.
+//
+// The device grid: I/O pads first (location index = device global id 0, 1, ...), along the
+// bottom edge (Y 0) four to a column; then the LABs at X 1 .. nx - 2, Y 1 .. ny - 2, each 32
+// sub-locations (even Z the combinational halves, odd Z the registers).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDB_ATOM_NETLIST;
+class CMP_FACADE;
+class FITCC_ENV;
+
+#define DESIGN_GEN_FITTER_EXPORT __attribute__((visibility("default")))
+
+struct DESIGN_GEN_FIT_SPEC
+{
+    int family = 14;  // DEV_FAMILY_ENUM: 14, 15, 17, 47 or 53
+    int device = 1;   // DEV_DEVICE_ENUM of the fitted device (1 .. 1000)
+    int part = 1;     // the part of the catalogue it stands for (1 .. 100000)
+    // I/O and logic atoms of the whole design (the features below count in); more than the
+    // features take is filled with LUT/register pairs.  At most 2,000,000.
+    int io_logic_atoms = 0;
+    // Memory interfaces: design groups of each width the device has, device groups of each
+    // width (0 .. 64 each); the widths are those of `dq_widths` (each 9, 18 or 36).
+    std::vector<int> dq_widths = {9, 18, 36};
+    int dq_groups_per_width = 1;
+    int device_groups_per_width = 2;
+    int ddio_inputs = 2;          // input pins with DDIO registers (0 .. 64)
+    int rams = 2;                 // block RAMs with enables to convert (0 .. 1024)
+    int carry_chain_length = 40;  // logic cells of the carry chain (0, or 2 .. 4096)
+    int packed_registers = 24;    // LUT/register pairs (0 .. 1,000,000)
+    // Designs the fitter refuses.
+    bool extra_x9_group = false;          // one x9 design group more than the device has (then
+                                          // dq_groups_per_width does not count for x9)
+    bool lab_with_three_clocks = false;   // one LAB's registers on three clocks
+    bool migration_forbidden_pin = false; // a user pin on a pad the migration path forbids
+};
+
+// A design's DQ group: the DQS pin and its DQ pins (atom ids).
+struct DESIGN_GEN_FIT_DQ_GROUP
+{
+    int width = 0;
+    int dqs_atom = -1;
+    std::vector<int> dq_atoms;
+};
+
+// A device's DQ group: the DQS pad and its DQ pads (global ids, = location indexes).
+struct DESIGN_GEN_FIT_DEVICE_GROUP
+{
+    int width = 0;
+    int dqs_gid = -1;
+    std::vector<int> dq_gids;
+};
+
+// Where an atom sits after the fit.
+struct DESIGN_GEN_FIT_LOCATION
+{
+    int gid = -1;  // -1: not placed
+    int x = -1;
+    int y = -1;
+    int z = -1;
+};
+
+class DESIGN_GEN_FITTER_EXPORT DESIGN_GEN_FIT
+{
+public:
+    // Null, with the reason in `error`, for a spec outside the ranges above.
+    static std::unique_ptr<DESIGN_GEN_FIT> generate(const DESIGN_GEN_FIT_SPEC& spec, std::string* error);
+    ~DESIGN_GEN_FIT();
+    DESIGN_GEN_FIT(const DESIGN_GEN_FIT&) = delete;
+    DESIGN_GEN_FIT& operator=(const DESIGN_GEN_FIT&) = delete;
+
+    // Makes the compile current (see above); false, with the reason, when another generated
+    // fit or fitter environment is installed, or this one was.
+    bool install(std::string* error);
+
+    const DESIGN_GEN_FIT_SPEC& spec() const;
+    CMP_FACADE* facade() const;         // null before install
+    FITCC_ENV* env() const;             // null before install
+    CDB_ATOM_NETLIST* netlist() const;  // the design's atoms (owned by the fit)
+    int atom_count() const;             // atoms the generator made
+    int io_logic_atom_count() const;    // I/O and logic atoms among them
+
+    const std::vector<DESIGN_GEN_FIT_DQ_GROUP>& dq_groups() const;
+    const std::vector<DESIGN_GEN_FIT_DEVICE_GROUP>& device_groups() const;
+    // The atom ids of the DDIO registers and of their pins, in pairs (register, pin).
+    const std::vector<std::pair<int, int>>& ddio_registers() const;
+    // The block RAMs' atom ids.
+    const std::vector<int>& rams() const;
+    // The carry chain's cells in chain order.
+    const std::vector<int>& carry_chain() const;
+    // The pin that the migration path forbids, -1 without one.
+    int forbidden_pin() const;
+
+    // The atom's location now (after a fit: where the fit placed it).
+    DESIGN_GEN_FIT_LOCATION location_of(int atom_id) const;
+    // The atom's hierarchical name ("" for no such atom).
+    std::string name_of(int atom_id) const;
+
+private:
+    DESIGN_GEN_FIT();
+    struct STATE;
+    std::unique_ptr<STATE> m_state;
+};
