@@ -107,6 +107,12 @@ struct DESIGN_GEN_IO_SPEC
     std::int64_t logic_atoms = 0;
 };
 
+// Gives pin number `i` of a design, whose direction is set, its features in turn: every I/O
+// standard (inputs; pins with an output the plain ones), drive strengths, termination, pad
+// delay, DDIO output, bus hold, weak pull-up, open drain and DQS delay-chain setting each
+// vary with `i`.
+DESIGN_GEN_IO_EXPORT void design_gen_io_give_features(DESIGN_GEN_IO_PIN* pin, int i);
+
 // A spec of `atoms` I/O and logic atoms (100 .. 4,000,000) for a device of `family`: a fifth of
 // them in pins (about two atoms each), the rest logic; every feature above in turn, DQS groups
 // of four pins over the first pins, and a device with an eighth more pads than pins (the rest
@@ -125,7 +131,7 @@ public:
 
     // Makes the compile current: opens the revision "top", gives it the chip entry and sets the
     // assembler's statics (families, chip, device data, configuration interface, device
-    // information tree, die, the pad/buffer pairing).  False, with the reason, when another
+    // information tree, die, the pad/buffer pairing, the chip model).  False, with the reason, when another
     // world is installed.
     bool install(std::string* error);
 

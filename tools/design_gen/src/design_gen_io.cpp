@@ -3,6 +3,7 @@
 // chip entry.
 #include "design_gen_io.h"
 
+#include "asmcc.h"
 #include "cdb_atom_netlist.h"
 #include "cdb_atom_netlist_builder.h"
 #include "cdb_chip_db_entry.h"
@@ -23,6 +24,7 @@ namespace
 {
 
 constexpr int BLOCK_IO = 5;
+constexpr int BLOCK_GPIO = 132;  // the I/O block of base family 51
 constexpr int BLOCK_DQS = 52;
 constexpr int INDEX_KIND_GID_MAPS = 23;
 
@@ -74,10 +76,12 @@ unsigned pad_gid(int pad) { return SITES_PER_PAD * static_cast<unsigned>(pad) + 
 
 bool valid_family(int family)
 {
-    return family == 14 || family == 15 || family == 17 || family == 47 || family == 53;
+    return family == 14 || family == 15 || family == 17 || family == 47 || family == 53 || family == 51;
 }
 
-int base_family_of(int family) { return family == 47 || family == 53 ? 47 : 14; }
+int base_family_of(int family) { return family == 47 || family == 53 ? 47 : family == 51 ? 51 : 14; }
+
+int io_block_of(int family) { return family == 51 ? BLOCK_GPIO : BLOCK_IO; }
 
 bool valid_name(const std::string& name)
 {
@@ -104,7 +108,13 @@ bool refuse(std::string* error, const std::string& why)
 bool check_spec(const DESIGN_GEN_IO_SPEC& spec, std::string* error)
 {
     if (!valid_family(spec.family))
-        return refuse(error, "family " + std::to_string(spec.family) + " is not one of 14, 15, 17, 47, 53");
+        return refuse(error, "family " + std::to_string(spec.family) + " is not one of 14, 15, 17, 47, 51, 53");
+    if (spec.family == 51 && !spec.dqs_groups.empty())
+        return refuse(error, "the DQS groups of family 51 are not made here");
+    if (spec.family == 51)
+        for (const DESIGN_GEN_IO_PIN& pin : spec.pins)
+            if (pin.ddio_output)
+                return refuse(error, "pin " + pin.name + ": the DDIO registers of family 51 are not made here");
     if (spec.pads < 1 || spec.pads > MAX_PADS)
         return refuse(error, "pad count " + std::to_string(spec.pads) + " is not within 1 .. 4000000");
     if (spec.unused_pins_reserved_mode < 0 || spec.unused_pins_reserved_mode > 5)
@@ -171,12 +181,31 @@ const std::vector<DESIGN_GEN_IO_STANDARD>& design_gen_io_standards()
     return standards;
 }
 
+void design_gen_io_give_features(DESIGN_GEN_IO_PIN* pin, int i)
+{
+    const std::vector<DESIGN_GEN_IO_STANDARD>& standards = design_gen_io_standards();
+    const auto turn = static_cast<std::size_t>(i < 0 ? -(i + 1) : i);
+    const bool input = pin->direction == DESIGN_GEN_IO_INPUT;
+    const bool output = pin->direction == DESIGN_GEN_IO_OUTPUT;
+    // Inputs take every standard in turn; pins with an output keep to the plain ones.
+    pin->io_standard = input ? standards[(turn / 3) % standards.size()].standard : standards[(turn / 3) % 2].standard;
+    pin->pull_up_strength = static_cast<int>(1 + (turn * 7) % 255);
+    pin->pull_down_strength = static_cast<int>(1 + (turn * 13) % 255);
+    pin->termination = output && turn % 4 == 1 ? 1 : !output && turn % 4 == 2 ? 2 : 0;
+    pin->pad_delay = static_cast<unsigned>(turn % 16);
+    pin->ddio_output = !input && turn % 5 == 0;
+    pin->bus_hold = turn % 7 == 3;
+    pin->weak_pull_up = turn % 7 == 5;
+    pin->open_drain = output && turn % 11 == 4;
+    pin->dqs_delay_chain_setting = (turn / 4) % 2 == 0;
+}
+
 bool design_gen_io_spec_for_size(int family, std::int64_t atoms, DESIGN_GEN_IO_SPEC* spec, std::string* error)
 {
     if (spec == nullptr)
         return refuse(error, "no spec to fill");
     if (!valid_family(family))
-        return refuse(error, "family " + std::to_string(family) + " is not one of 14, 15, 17, 47, 53");
+        return refuse(error, "family " + std::to_string(family) + " is not one of 14, 15, 17, 47, 51, 53");
     if (atoms < 100 || atoms > 4000000)
         return refuse(error, "size " + std::to_string(atoms) + " is not within 100 .. 4000000");
     DESIGN_GEN_IO_SPEC s;
@@ -190,30 +219,17 @@ bool design_gen_io_spec_for_size(int family, std::int64_t atoms, DESIGN_GEN_IO_S
         pin.name = "pin_" + std::to_string(i);
         pin.direction = static_cast<DESIGN_GEN_IO_DIRECTION>(i % 3);
         pin.pad = i + i / 8;  // every ninth pad stays unused
-        const std::vector<DESIGN_GEN_IO_STANDARD>& standards = design_gen_io_standards();
-        // Outputs keep to the plain standards; inputs take every one in turn.
-        pin.io_standard = pin.direction == DESIGN_GEN_IO_INPUT ? standards[static_cast<std::size_t>(i / 3) % standards.size()].standard
-                                                               : standards[static_cast<std::size_t>(i / 3) % 2].standard;
-        pin.pull_up_strength = 1 + (i * 7) % 255;
-        pin.pull_down_strength = 1 + (i * 13) % 255;
-        pin.termination = pin.direction == DESIGN_GEN_IO_OUTPUT && i % 4 == 1 ? 1
-                          : pin.direction != DESIGN_GEN_IO_OUTPUT && i % 4 == 2 ? 2
-                                                                                : 0;
-        pin.pad_delay = static_cast<unsigned>(i % 16);
-        pin.ddio_output = pin.direction != DESIGN_GEN_IO_INPUT && i % 5 == 0;
-        pin.bus_hold = i % 7 == 3;
-        pin.weak_pull_up = i % 7 == 5;
-        pin.open_drain = pin.direction == DESIGN_GEN_IO_OUTPUT && i % 11 == 4;
+        design_gen_io_give_features(&pin, i);
+        pin.ddio_output = pin.ddio_output && family != 51;
         pin_atoms += 1 + (pin.direction == DESIGN_GEN_IO_BIDIR ? 2 : 1) + (pin.ddio_output ? 1 : 0);
         s.pins.push_back(std::move(pin));
     }
-    for (int g = 0; 4 * g + 3 < pins; ++g)
+    for (int g = 0; family != 51 && 4 * g + 3 < pins; ++g)
     {
         DESIGN_GEN_IO_DQS_GROUP group;
         group.dqs_pad = s.pins[static_cast<std::size_t>(4 * g)].pad;
         for (int k = 1; k < 4; ++k)
             group.dq_pads.push_back(s.pins[static_cast<std::size_t>(4 * g + k)].pad);
-        s.pins[static_cast<std::size_t>(4 * g)].dqs_delay_chain_setting = g % 2 == 0;
         s.dqs_groups.push_back(std::move(group));
         ++pin_atoms;  // the DQS delay chain
     }
@@ -231,6 +247,7 @@ struct DESIGN_GEN_IO_WORLD::STATE
     ASMDB_DIE die;
     std::vector<ASMDB_ARCH_GROUP_BASE> groups;
     std::unique_ptr<CUT_ATOM_IO> cut_io;
+    ASMCC_CHIP_MODEL chip_model;  // nothing beyond the die encloses a location here
     std::unique_ptr<ASM_COMPILE_CONTEXT> context;
     const CDB_CHIP_DB_ENTRY* chip = nullptr;
     bool installed = false;
@@ -284,6 +301,13 @@ std::unique_ptr<DESIGN_GEN_IO_WORLD> DESIGN_GEN_IO_WORLD::build(const DESIGN_GEN
     device.create_pad_info();
     device.create_pkg_info(static_cast<DEV_PKG_ENUM>(1));
     device.create_die_info();
+    if (spec.family == 51)
+    {
+        // The element kinds whose descriptions the family's pin model reads (no leveling delay
+        // chains here).
+        device.add_element(static_cast<DEV_ELEMENT_ENUM>(752));   // leveling delay chain
+        device.add_element(static_cast<DEV_ELEMENT_ENUM>(2517));  // its boundary-scan top
+    }
     for (int pad = 0; pad < spec.pads; ++pad)
     {
         device.add_pad(pad);
@@ -413,10 +437,22 @@ std::unique_ptr<DESIGN_GEN_IO_WORLD> DESIGN_GEN_IO_WORLD::build(const DESIGN_GEN
     // The assembler database: the I/O block's GID map (io index = pad), the DQS groups' map of
     // their DQS pads, the I/O standards' values, and the groups the I/O phase configures.
     ASMDB_DIRT* gid_maps = ASMDB_BUILDER::index_cache(&st.dirt, INDEX_KIND_GID_MAPS);
-    ASMDB_DIRT* io_map = ASMDB_BUILDER::add_child(gid_maps, BLOCK_IO);
+    const int io_block = io_block_of(spec.family);
+    ASMDB_DIRT* io_map = ASMDB_BUILDER::add_child(gid_maps, io_block);
     for (int pad = 0; pad < spec.pads; ++pad)
         ASMDB_BUILDER::add_entry(io_map, pad_gid(pad));
-    if (!spec.dqs_groups.empty())
+    if (io_block == BLOCK_GPIO)
+        for (long pad = 0; pad < spec.pads; ++pad)
+        {
+            // The die's tables of a GPIO: its I/O module of four and its place there, its
+            // register block and group of twelve, its DQS group.
+            ASMDB_BUILDER::set_die_table_entry(&st.die, "gpio_to_io_4iomodule", pad, pad / 4);
+            ASMDB_BUILDER::set_die_table_entry(&st.die, "gpio_to_group_index", pad, pad % 4);
+            ASMDB_BUILDER::set_die_table_entry(&st.die, "gpio_to_ir_ioregdqs12_block_index", pad, pad / 12);
+            ASMDB_BUILDER::set_die_table_entry(&st.die, "gpio_to_ir_ioregdqs12_group_index", pad, pad % 12);
+            ASMDB_BUILDER::set_die_table_entry(&st.die, "gpio_to_dqs_index", pad, pad / 12);
+        }
+    if (!spec.dqs_groups.empty() || io_block == BLOCK_GPIO)  // base family 51 has the map, empty or not
     {
         ASMDB_DIRT* dqs_map = ASMDB_BUILDER::add_child(gid_maps, BLOCK_DQS);
         for (const DESIGN_GEN_IO_DQS_GROUP& group : spec.dqs_groups)
@@ -435,9 +471,12 @@ std::unique_ptr<DESIGN_GEN_IO_WORLD> DESIGN_GEN_IO_WORLD::build(const DESIGN_GEN
     // I/O standard, pull-down and pull-up strength, termination, pad delay chain, DDIO output
     // select, bus hold, weak pull-up, output duty cycle, pin mode; the DQS groups' delay chain
     // and its setting.
-    for (int type : {254, 247, 248, 160, 201, 266, 305, 306, 307, 506})
+    // Base family 51 (block 132): drive strength, bus hold, weak pull-up, pin mode.
+    const std::vector<int> types = io_block == BLOCK_GPIO ? std::vector<int>{249, 305, 306, 506}
+                                                          : std::vector<int>{254, 247, 248, 160, 201, 266, 305, 306, 307, 506};
+    for (int type : types)
         st.groups.emplace_back(static_cast<ASMDB_ARCH_GROUP_TYPE>(type), 0,
-                               static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(BLOCK_IO));
+                               static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(io_block));
     if (!spec.dqs_groups.empty())
         for (int type : {366, 346})
             st.groups.emplace_back(static_cast<ASMDB_ARCH_GROUP_TYPE>(type), 0,
@@ -477,6 +516,7 @@ bool DESIGN_GEN_IO_WORLD::install(std::string* error)
     st.context->set_dirt(&st.dirt);
     st.context->set_die(&st.die);
     st.context->set_cut_io_util(st.cut_io.get());
+    st.context->set_chip_model(&st.chip_model);
     st.installed = true;
     s_installed_world = this;
     return true;
