@@ -142,8 +142,8 @@ SETTINGS expected_settings(const DESIGN_GEN_IO_SPEC& spec)
     {
         pin_at[static_cast<std::size_t>(pin.pad)] = &pin;
         const long io = pin.pad;
-        const bool input = pin.direction != DESIGN_GEN_IO_OUTPUT;
-        const bool output = pin.direction != DESIGN_GEN_IO_INPUT;
+        const bool input = pin.direction != DESIGN_GEN_PIN_OUTPUT;
+        const bool output = pin.direction != DESIGN_GEN_PIN_INPUT;
         if (packed_drive)
         {
             // A calibrated series termination sets the drive itself.
@@ -167,8 +167,8 @@ SETTINGS expected_settings(const DESIGN_GEN_IO_SPEC& spec)
         set(305, io, pin.bus_hold ? 1 : 0);
         set(306, io, pin.weak_pull_up ? 1 : 0);
         // A bidirectional pin's output enable is driven by logic where the design has any.
-        const bool enabled = pin.direction == DESIGN_GEN_IO_BIDIR && spec.logic_atoms > 0;
-        set(506, io, pin.direction == DESIGN_GEN_IO_INPUT ? 0 : enabled ? 2 : pin.open_drain ? 3 : 1);
+        const bool enabled = pin.direction == DESIGN_GEN_PIN_BIDIR && spec.logic_atoms > 0;
+        set(506, io, pin.direction == DESIGN_GEN_PIN_INPUT ? 0 : enabled ? 2 : pin.open_drain ? 3 : 1);
     }
     const int mode = spec.unused_pins_reserved_mode;
     const int unused_pin_mode = mode == 0 || mode == 3 || mode == 4 ? 0 : 1;
@@ -270,9 +270,9 @@ DESIGN_GEN_IO_SPEC spec_from_fit(const DESIGN_GEN_FIT& fit, int unused_mode, int
         DESIGN_GEN_IO_PIN pin;
         const std::string name = fit.name_of(id);
         pin.name = "pin_" + std::to_string(id);
-        pin.direction = with_input_buffer.count(name) != 0 ? DESIGN_GEN_IO_INPUT
-                        : memory_pins.count(id) != 0       ? DESIGN_GEN_IO_BIDIR
-                                                           : DESIGN_GEN_IO_OUTPUT;
+        pin.direction = with_input_buffer.count(name) != 0 ? DESIGN_GEN_PIN_INPUT
+                        : memory_pins.count(id) != 0       ? DESIGN_GEN_PIN_BIDIR
+                                                           : DESIGN_GEN_PIN_OUTPUT;
         pin.pad = gid;
         design_gen_io_give_features(&pin, static_cast<int>(spec.pins.size()));
         spec.pins.push_back(pin);

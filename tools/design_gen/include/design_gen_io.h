@@ -47,11 +47,11 @@ class DEV_DEVICE;
 
 #define DESIGN_GEN_IO_EXPORT __attribute__((visibility("default")))
 
-enum DESIGN_GEN_IO_DIRECTION : int
+enum DESIGN_GEN_PIN_DIRECTION : int
 {
-    DESIGN_GEN_IO_INPUT = 0,   // pad and input buffer, which drives logic
-    DESIGN_GEN_IO_OUTPUT = 1,  // pad and output buffer, driven by logic
-    DESIGN_GEN_IO_BIDIR = 2    // both buffers; logic drives the output enable
+    DESIGN_GEN_PIN_INPUT = 0,   // pad and input buffer, which drives logic
+    DESIGN_GEN_PIN_OUTPUT = 1,  // pad and output buffer, driven by logic
+    DESIGN_GEN_PIN_BIDIR = 2    // both buffers; logic drives the output enable
 };
 
 // The I/O standards the base families' I/O blocks have, each with the value the assembler
@@ -67,7 +67,7 @@ DESIGN_GEN_IO_EXPORT const std::vector<DESIGN_GEN_IO_STANDARD>& design_gen_io_st
 struct DESIGN_GEN_IO_PIN
 {
     std::string name;  // the pin's name below the design's top ("dq_3"): letters, digits, '_'
-    DESIGN_GEN_IO_DIRECTION direction = DESIGN_GEN_IO_INPUT;
+    DESIGN_GEN_PIN_DIRECTION direction = DESIGN_GEN_PIN_INPUT;
     int pad = -1;           // the device pad the fit placed it at (0 .. pads - 1)
     int io_standard = 4;    // DEV_IO_STANDARD_ENUM (4: LVTTL)
     // Output drive (output and bidirectional pins): the buffer's pull-up and pull-down

@@ -133,7 +133,7 @@ bool check_spec(const DESIGN_GEN_IO_SPEC& spec, std::string* error)
             return refuse(error, "pin name \"" + pin.name + "\" is not letters, digits and '_'");
         if (!names.insert(pin.name).second)
             return refuse(error, what + "named twice");
-        if (pin.direction < DESIGN_GEN_IO_INPUT || pin.direction > DESIGN_GEN_IO_BIDIR)
+        if (pin.direction < DESIGN_GEN_PIN_INPUT || pin.direction > DESIGN_GEN_PIN_BIDIR)
             return refuse(error, what + "direction " + std::to_string(pin.direction) + " is not 0, 1 or 2");
         if (pin.pad < 0 || pin.pad >= spec.pads)
             return refuse(error, what + "pad " + std::to_string(pin.pad) + " is not a pad of the device");
@@ -146,7 +146,7 @@ bool check_spec(const DESIGN_GEN_IO_SPEC& spec, std::string* error)
             return refuse(error, what + "termination " + std::to_string(pin.termination) + " is not 0, 1 or 2");
         if (pin.pad_delay > 15)
             return refuse(error, what + "pad delay " + std::to_string(pin.pad_delay) + " is not within 0 .. 15");
-        if (pin.direction == DESIGN_GEN_IO_INPUT && (pin.ddio_output || pin.open_drain))
+        if (pin.direction == DESIGN_GEN_PIN_INPUT && (pin.ddio_output || pin.open_drain))
             return refuse(error, what + "an input pin has no DDIO output register and no open drain");
     }
     std::vector<char> in_group(static_cast<std::size_t>(spec.pads), 0);
@@ -185,8 +185,8 @@ void design_gen_io_give_features(DESIGN_GEN_IO_PIN* pin, int i)
 {
     const std::vector<DESIGN_GEN_IO_STANDARD>& standards = design_gen_io_standards();
     const auto turn = static_cast<std::size_t>(i < 0 ? -(i + 1) : i);
-    const bool input = pin->direction == DESIGN_GEN_IO_INPUT;
-    const bool output = pin->direction == DESIGN_GEN_IO_OUTPUT;
+    const bool input = pin->direction == DESIGN_GEN_PIN_INPUT;
+    const bool output = pin->direction == DESIGN_GEN_PIN_OUTPUT;
     // Inputs take every standard in turn; pins with an output keep to the plain ones.
     pin->io_standard = input ? standards[(turn / 3) % standards.size()].standard : standards[(turn / 3) % 2].standard;
     pin->pull_up_strength = static_cast<int>(1 + (turn * 7) % 255);
@@ -217,11 +217,11 @@ bool design_gen_io_spec_for_size(int family, std::int64_t atoms, DESIGN_GEN_IO_S
     {
         DESIGN_GEN_IO_PIN pin;
         pin.name = "pin_" + std::to_string(i);
-        pin.direction = static_cast<DESIGN_GEN_IO_DIRECTION>(i % 3);
+        pin.direction = static_cast<DESIGN_GEN_PIN_DIRECTION>(i % 3);
         pin.pad = i + i / 8;  // every ninth pad stays unused
         design_gen_io_give_features(&pin, i);
         pin.ddio_output = pin.ddio_output && family != 51;
-        pin_atoms += 1 + (pin.direction == DESIGN_GEN_IO_BIDIR ? 2 : 1) + (pin.ddio_output ? 1 : 0);
+        pin_atoms += 1 + (pin.direction == DESIGN_GEN_PIN_BIDIR ? 2 : 1) + (pin.ddio_output ? 1 : 0);
         s.pins.push_back(std::move(pin));
     }
     for (int g = 0; family != 51 && 4 * g + 3 < pins; ++g)
@@ -358,8 +358,8 @@ std::unique_ptr<DESIGN_GEN_IO_WORLD> DESIGN_GEN_IO_WORLD::build(const DESIGN_GEN
         STATE::PIN_ATOMS& atoms = st.pins[p];
         const unsigned gid = pad_gid(pin.pad);
         const std::string name = "top|" + pin.name;
-        const bool has_input = pin.direction != DESIGN_GEN_IO_OUTPUT;
-        const bool has_output = pin.direction != DESIGN_GEN_IO_INPUT;
+        const bool has_input = pin.direction != DESIGN_GEN_PIN_OUTPUT;
+        const bool has_output = pin.direction != DESIGN_GEN_PIN_INPUT;
 
         atoms.pad = nl.add_atom(TYPE_PAD, name);
         CDB_ATOM_NETLIST_BUILDER::set_location(atoms.pad, static_cast<int>(gid), DEV_ELEMENT_IO_PAD);
@@ -413,7 +413,7 @@ std::unique_ptr<DESIGN_GEN_IO_WORLD> DESIGN_GEN_IO_WORLD::build(const DESIGN_GEN
             }
             if (data != nullptr)
                 CDB_ATOM_NETLIST_BUILDER::connect(data, LOGIC_OUT, atoms.obuf, OBUF_DATA);
-            if (pin.direction == DESIGN_GEN_IO_BIDIR)
+            if (pin.direction == DESIGN_GEN_PIN_BIDIR)
                 if (CDB_ATOM_NODE* enable = logic_driver())
                     CDB_ATOM_NETLIST_BUILDER::connect(enable, LOGIC_OUT, atoms.obuf, OBUF_OE);
         }
