@@ -107,6 +107,8 @@ public:
     // atom not added, without a registered pin model or for a location in no GID map.
     bool add_atom_of_io(CDB_ATOM_NODE* atom, std::uint32_t pad_location);
     std::size_t atom_count() const { return m_atoms.size(); }
+    // Room for this many atoms in all (a caller that knows the count saves the regrowth).
+    void reserve_atoms(std::size_t count) { m_atoms.reserve(count); }
 
     void run(ASMDB_SETTING_STREAMS& streams);
 

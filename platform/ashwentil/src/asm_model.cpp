@@ -5,6 +5,7 @@
 #include "dev_device.h"
 
 #include <memory>
+#include <utility>
 
 #include <cctype>
 #include <climits>
@@ -12,10 +13,11 @@
 namespace
 {
 
-// The current atom's index per block type, as the framework placed it.
-std::map<int, long>& current_block_indices()
+// The current atom's index per block type, as the framework placed it: the placement's own
+// table while the atom is handed round (no copy per atom), none between atoms.
+const std::map<int, long>*& current_block_indices()
 {
-    static std::map<int, long> indices;
+    static const std::map<int, long>* indices = nullptr;
     return indices;
 }
 
@@ -29,7 +31,7 @@ void clear_index_statics()
                         &ASM_MODEL::s_phyclk_index, &ASM_MODEL::s_rx_index, &ASM_MODEL::s_tx_index,
                         &ASM_MODEL::s_hc_index, &ASM_MODEL::s_io_clock_div_index})
         *index = -1;
-    current_block_indices().clear();
+    current_block_indices() = nullptr;
 }
 
 void place(const ASM_ATOM_PLACEMENT& placement)
@@ -59,7 +61,7 @@ void place(const ASM_ATOM_PLACEMENT& placement)
     ASM_MODEL::s_tx_index = placement.tx_index;
     ASM_MODEL::s_hc_index = placement.hc_index;
     ASM_MODEL::s_io_clock_div_index = placement.io_clock_div_index;
-    current_block_indices() = placement.block_indices;
+    current_block_indices() = &placement.block_indices;
 }
 
 // The value of a digit run [begin, end) of `text`; 0 when it does not fit an int.
@@ -143,9 +145,11 @@ ASMDB_ARCH_GROUP_BLOCK_TYPE ASM_ARCH_GROUP::get_block_type() const
 
 long ASM_ARCH_GROUP::resolve_io_index_for_block() const
 {
-    const std::map<int, long>& indices = current_block_indices();
-    auto it = indices.find(get_block_type());
-    return it != indices.end() ? it->second : -1;
+    const std::map<int, long>* indices = current_block_indices();
+    if (indices == nullptr)
+        return -1;
+    auto it = indices->find(get_block_type());
+    return it != indices->end() ? it->second : -1;
 }
 
 void ASM_ARCH_GROUP::mux_select(long index, int value, ASMDB_SETTING_STREAMS& streams) const
@@ -282,7 +286,7 @@ bool ASM_PHASE_RUNNER::add_atom_of_io(CDB_ATOM_NODE* atom, std::uint32_t pad_loc
     const std::uint32_t dqs_index = pin_model->look_up_advanced_io_index(pad_location, BLOCK_DQS);
     if (dqs_index != static_cast<std::uint32_t>(-1))
         placement.at(static_cast<int>(BLOCK_DQS), static_cast<long>(dqs_index));
-    add_atom(atom, placement);
+    m_atoms.push_back({atom, std::move(placement)});
     return true;
 }
 

@@ -533,6 +533,7 @@ const std::vector<ASMDB_ARCH_GROUP_BASE>& DESIGN_GEN_IO_WORLD::groups() const { 
 bool DESIGN_GEN_IO_WORLD::add_atoms(ASM_PHASE_RUNNER& runner) const
 {
     const STATE& st = *m_state;
+    runner.reserve_atoms(runner.atom_count() + static_cast<std::size_t>(st.atom_count));
     for (std::size_t p = 0; p < st.pins.size(); ++p)
     {
         const STATE::PIN_ATOMS& atoms = st.pins[p];
