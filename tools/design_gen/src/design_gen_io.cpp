@@ -315,14 +315,19 @@ std::unique_ptr<DESIGN_GEN_IO_WORLD> DESIGN_GEN_IO_WORLD::build(const DESIGN_GEN
         device.set_pad_bool(pad, DEV_PAD_BOOL_IS_BONDED, true);
         device.set_pad_string(pad, static_cast<DEV_PAD_STRING_DATA_ENUM>(5), "PIN_" + std::to_string(pad));
     }
-    auto site = [&device](unsigned gid, DEV_ELEMENT_ENUM element) {
-        device.add_die_site(gid, element, "site_" + std::to_string(gid), {});
-        device.set_die_int(gid, DEV_DIE_INFO_INT_PHYS_IMPL_ENUM, DEV_PHYS_IMPL_DEFAULT);
-    };
 
     // The netlist: the logic first (the pins connect to it), then each pin's atoms.
     st.netlist = std::make_unique<CDB_ATOM_NETLIST_BUILDER>(family);
     CDB_ATOM_NETLIST_BUILDER& nl = *st.netlist;
+    // An atom of a pin at its own site of the device, in the site's default implementation.
+    auto placed_atom = [&nl, &device](CDB_ATOM_TYPE type, const std::string& name, unsigned gid,
+                                      DEV_ELEMENT_ENUM element) {
+        CDB_ATOM_NODE* atom = nl.add_atom(type, name);
+        CDB_ATOM_NETLIST_BUILDER::set_location(atom, static_cast<int>(gid), element);
+        device.add_die_site(gid, element, "site_" + std::to_string(gid), {});
+        device.set_die_int(gid, DEV_DIE_INFO_INT_PHYS_IMPL_ENUM, DEV_PHYS_IMPL_DEFAULT);
+        return atom;
+    };
     st.logic.reserve(static_cast<std::size_t>(spec.logic_atoms));
     for (std::int64_t i = 0; i < spec.logic_atoms; ++i)
     {
@@ -350,7 +355,6 @@ std::unique_ptr<DESIGN_GEN_IO_WORLD> DESIGN_GEN_IO_WORLD::build(const DESIGN_GEN
     for (std::size_t g = 0; g < spec.dqs_groups.size(); ++g)
         dqs_group_of_pad[static_cast<std::size_t>(spec.dqs_groups[g].dqs_pad)] = static_cast<int>(g);
 
-    std::set<int> differential_pads;
     st.pins.resize(spec.pins.size());
     for (std::size_t p = 0; p < spec.pins.size(); ++p)
     {
@@ -361,9 +365,7 @@ std::unique_ptr<DESIGN_GEN_IO_WORLD> DESIGN_GEN_IO_WORLD::build(const DESIGN_GEN
         const bool has_input = pin.direction != DESIGN_GEN_PIN_OUTPUT;
         const bool has_output = pin.direction != DESIGN_GEN_PIN_INPUT;
 
-        atoms.pad = nl.add_atom(TYPE_PAD, name);
-        CDB_ATOM_NETLIST_BUILDER::set_location(atoms.pad, static_cast<int>(gid), DEV_ELEMENT_IO_PAD);
-        site(gid, DEV_ELEMENT_IO_PAD);
+        atoms.pad = placed_atom(TYPE_PAD, name, gid, DEV_ELEMENT_IO_PAD);
         CDB_ATOM_NETLIST_BUILDER::set_enum_setting(atoms.pad, ENUM_IO_STANDARD, pin.io_standard);
         CDB_ATOM_NETLIST_BUILDER::set_enum_setting(atoms.pad, ENUM_RESERVED_TYPE, 0);
         CDB_ATOM_NETLIST_BUILDER::set_uint_setting(atoms.pad, UINT_PAD_DELAY, pin.pad_delay);
@@ -373,14 +375,11 @@ std::unique_ptr<DESIGN_GEN_IO_WORLD> DESIGN_GEN_IO_WORLD::build(const DESIGN_GEN
         {
             device.set_pad_io_standard_bool(pin.pad, static_cast<DEV_IO_STANDARD_ENUM>(pin.io_standard),
                                             DEV_IO_STANDARD_DESC_BOOL_IS_DIFFERENTIAL, true);
-            differential_pads.insert(pin.pad);
         }
 
         if (has_input)
         {
-            atoms.ibuf = nl.add_atom(TYPE_IBUF, name + "~input");
-            CDB_ATOM_NETLIST_BUILDER::set_location(atoms.ibuf, static_cast<int>(gid + 1), DEV_ELEMENT_IO_INPUT_BUFFER);
-            site(gid + 1, DEV_ELEMENT_IO_INPUT_BUFFER);
+            atoms.ibuf = placed_atom(TYPE_IBUF, name + "~input", gid + 1, DEV_ELEMENT_IO_INPUT_BUFFER);
             CDB_ATOM_NETLIST_BUILDER::connect(atoms.pad, PAD_OUT, atoms.ibuf, IBUF_IN);
             CDB_ATOM_NETLIST_BUILDER::set_enum_setting(
                 atoms.ibuf, ENUM_IMPEDANCE_MATCHING, pin.termination == 2 ? IMPEDANCE_PARALLEL_CALIBRATED : IMPEDANCE_NONE);
@@ -391,9 +390,7 @@ std::unique_ptr<DESIGN_GEN_IO_WORLD> DESIGN_GEN_IO_WORLD::build(const DESIGN_GEN
         }
         if (has_output)
         {
-            atoms.obuf = nl.add_atom(TYPE_OBUF, name + "~output");
-            CDB_ATOM_NETLIST_BUILDER::set_location(atoms.obuf, static_cast<int>(gid + 2), DEV_ELEMENT_IO_OUTPUT_BUFFER);
-            site(gid + 2, DEV_ELEMENT_IO_OUTPUT_BUFFER);
+            atoms.obuf = placed_atom(TYPE_OBUF, name + "~output", gid + 2, DEV_ELEMENT_IO_OUTPUT_BUFFER);
             CDB_ATOM_NETLIST_BUILDER::connect(atoms.obuf, BUFFER_OUT, atoms.pad, PAD_FROM_OBUF);
             CDB_ATOM_NETLIST_BUILDER::set_enum_setting(
                 atoms.obuf, ENUM_IMPEDANCE_MATCHING, pin.termination == 1 ? IMPEDANCE_SERIES_CALIBRATED : IMPEDANCE_NONE);
@@ -404,9 +401,7 @@ std::unique_ptr<DESIGN_GEN_IO_WORLD> DESIGN_GEN_IO_WORLD::build(const DESIGN_GEN
             CDB_ATOM_NODE* data = logic_driver();
             if (pin.ddio_output)
             {
-                atoms.ddio = nl.add_atom(TYPE_DDIO_OUT, name + "~ddio_out");
-                CDB_ATOM_NETLIST_BUILDER::set_location(atoms.ddio, static_cast<int>(gid + 3), DEV_ELEMENT_MP_DDIO_OUT);
-                site(gid + 3, DEV_ELEMENT_MP_DDIO_OUT);
+                atoms.ddio = placed_atom(TYPE_DDIO_OUT, name + "~ddio_out", gid + 3, DEV_ELEMENT_MP_DDIO_OUT);
                 if (data != nullptr)
                     CDB_ATOM_NETLIST_BUILDER::connect(data, LOGIC_OUT, atoms.ddio, LOGIC_IN[0]);
                 data = atoms.ddio;
@@ -420,11 +415,8 @@ std::unique_ptr<DESIGN_GEN_IO_WORLD> DESIGN_GEN_IO_WORLD::build(const DESIGN_GEN
         const int group = dqs_group_of_pad[static_cast<std::size_t>(pin.pad)];
         if (group != -1)
         {
-            atoms.dqs_chain = nl.add_atom(TYPE_EC, name + "~dqs_delay_chain");
+            atoms.dqs_chain = placed_atom(TYPE_EC, name + "~dqs_delay_chain", gid + 4, DEV_ELEMENT_DQS_DELAY_CHAIN);
             CDB_ATOM_NETLIST_BUILDER::add_kind(atoms.dqs_chain, CDB_ATOM_KIND_DQS_DELAY_CHAIN);
-            CDB_ATOM_NETLIST_BUILDER::set_location(atoms.dqs_chain, static_cast<int>(gid + 4),
-                                                   DEV_ELEMENT_DQS_DELAY_CHAIN);
-            site(gid + 4, DEV_ELEMENT_DQS_DELAY_CHAIN);
             CDB_ATOM_NETLIST_BUILDER::set_bool_setting(atoms.dqs_chain, BOOL_DQS_DELAY_CHAIN,
                                                        pin.dqs_delay_chain_setting);
         }
