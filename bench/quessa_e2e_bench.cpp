@@ -3,7 +3,7 @@
 // over the compile, one setting object per architecture group from asmio_search_for_arch_groups,
 // the pin model's pass and the setting objects' pass over every atom.  Beside each size, the
 // baseline of the same run without setting objects (the pin model's pass alone).  Counters:
-// "ns/atom" (the goal: within 1.5 times from the smallest size to the largest) and "peak_MB",
+// "time/atom" (the goal: within 1.5 times from the smallest size to the largest) and "peak_MB",
 // the process's peak resident memory after the size's runs (sizes run in ascending order, so it
 // is the largest size's peak so far).
 #include "asm_phase.h"
@@ -81,8 +81,9 @@ void run_phase(benchmark::State& state, bool with_groups)
         settings = streams.get_records().size();
         benchmark::DoNotOptimize(settings);
     }
-    state.counters["ns/atom"] = benchmark::Counter(double(world->atom_count()) * double(state.iterations()) * 1e-9,
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Seconds per atom, shown with its prefix (n: nanoseconds, u: microseconds).
+    state.counters["time/atom"] = benchmark::Counter(double(world->atom_count()) * double(state.iterations()),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["settings"] = double(settings);
     state.counters["peak_MB"] = peak_mb();
 }
