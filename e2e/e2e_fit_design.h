@@ -17,7 +17,6 @@
 // The plug-in's path comes from E2E_PELLORY_MODULE (the e2e CMake file defines it).
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>

@@ -122,44 +122,36 @@ void pellory_e2e_expect_rams_converted(const DESIGN_GEN_FIT& design)
     }
 }
 
-struct PELLORY_E2E_FAMILY
-{
-    const char* name;
-    int family;
-    int device;
-    int part;
-};
-
-// One device of every family the plug-in's main placer serves.
-const PELLORY_E2E_FAMILY pellory_e2e_families[] = {
-    {"family_14", 14, 101, 1401}, {"family_15", 15, 102, 1501}, {"family_17", 17, 103, 1701},
-    {"family_47", 47, 104, 4701}, {"family_53", 53, 105, 5301},
-};
-
+// One device of every family the plug-in takes: the generator's part of it.
 TEST(PelloryE2e, EveryFamilyFitsAGeneratedDesignLegally)
 {
-    for (const PELLORY_E2E_FAMILY& family : pellory_e2e_families) {
-        SCOPED_TRACE(family.name);
+    for (const int family : design_gen_fitter_families()) {
+        const std::string name = "family_" + std::to_string(family);
+        SCOPED_TRACE(name);
         MSG_TEST_CAPTURE capture;
         DESIGN_GEN_FIT_SPEC spec;
-        spec.family = family.family;
-        spec.device = family.device;
-        spec.part = family.part;
+        spec.family = family;
         spec.io_logic_atoms = 600;
         E2E_FIT_DESIGN fitted(spec);
-        ASSERT_TRUE(fitted.fit(pellory_e2e_out + family.name)) << fitted.error();
+        ASSERT_TRUE(fitted.fit(pellory_e2e_out + name)) << fitted.error();
         EXPECT_TRUE(fitted.run().result) << fitted.run().error;
         EXPECT_FALSE(fitted.run().internal_error) << fitted.run().error;
         EXPECT_EQ(pellory_e2e_errors(capture), std::vector<std::string>{});
-        // A legal fit's one message: the memory interfaces' placement succeeded.
-        EXPECT_EQ(pellory_e2e_posted(capture), std::vector<std::string>{"IFHULM_DQ_PLACEMENT_OP_INFO"});
         const DESIGN_GEN_FIT& design = fitted.design();
+        // A legal fit's one message: the memory interfaces' placement succeeded (a design
+        // without memory interfaces has none).
+        EXPECT_EQ(pellory_e2e_posted(capture),
+                  design.dq_groups().empty() ? std::vector<std::string>{}
+                                             : std::vector<std::string>{"IFHULM_DQ_PLACEMENT_OP_INFO"});
         EXPECT_GE(design.io_logic_atom_count(), 600);
         pellory_e2e_expect_dq_groups_in_their_bins(design);
         pellory_e2e_expect_chain_in_order(design);
         pellory_e2e_expect_labs_within_limits(design);
         pellory_e2e_expect_ddio_beside_pins(design);
         pellory_e2e_expect_rams_converted(design);
+        for (const auto& [atom, block] : design.hard_blocks())
+            EXPECT_EQ(design.location_of(atom).gid, block) << design.name_of(atom);
+        EXPECT_EQ(design.hard_blocks().empty(), family != 61);
     }
 }
 
@@ -191,8 +183,6 @@ TEST(PelloryE2e, RefusedDesignsEndWithTheirMessagesAndNothingCrashes)
         MSG_TEST_CAPTURE capture;
         DESIGN_GEN_FIT_SPEC spec;
         spec.family = 14;
-        spec.device = 101;
-        spec.part = 1401;
         c.refuse(spec);
         E2E_FIT_DESIGN fitted(spec);
         ASSERT_TRUE(fitted.fit(pellory_e2e_out + c.name)) << fitted.error();

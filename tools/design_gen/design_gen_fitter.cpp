@@ -6,15 +6,17 @@
 #include <map>
 
 #include "acf_test.h"
-#include "cdb_atom_test.h"
+#include "cdb_atom_netlist_builder.h"
 #include "cga_interface.h"
 #include "cut_atom_io.h"
-#include "dev_test.h"
-#include "dmgr_test.h"
+#include "dev_device_builder.h"
+#include "dev_part_manager.h"
+#include "dmgr_timing_data.h"
+#include "dmgr_utility.h"
 #include "dtm.h"
-#include "dtm_test.h"
+#include "dtm_tree_builder.h"
 #include "dygr.h"
-#include "dygr_test.h"
+#include "dygr_die_builder.h"
 #include "fitcc_env_builder.h"
 #include "fsac_migration.h"
 #include "kelmarsk_test.h"
@@ -59,6 +61,15 @@ constexpr int DGF_DDIO_INPUT_ASSIGNMENT = 897;
 
 bool dgf_in(int value, int low, int high) { return value >= low && value <= high; }
 
+constexpr int DGF_FAMILIES[] = {14, 15, 17, 47, 53, 61};
+constexpr int DGF_FAMILY_QX = 61;
+constexpr auto DGF_UNVM = static_cast<DEV_ELEMENT_ENUM>(526);
+constexpr auto DGF_ADC = static_cast<DEV_ELEMENT_ENUM>(1710);
+constexpr auto DGF_UNVM_TYPE = static_cast<CDB_ATOM_TYPE>(488);
+constexpr auto DGF_ADC_TYPE = static_cast<CDB_ATOM_TYPE>(489);
+constexpr int DGF_UNVM_BITS = 4096;
+constexpr int DGF_PART_SCAN = 0x10000;
+
 // The package pin item holding the DQS pad of a group of that width.
 int dgf_group_pin_item(int width) { return width == 9 ? 5 : width == 18 ? 6 : 8; }
 
@@ -78,7 +89,7 @@ struct DESIGN_GEN_FIT::STATE
     };
 
     DESIGN_GEN_FIT_SPEC spec;
-    CDB_TEST_NETLIST_BUILDER netlist;
+    CDB_ATOM_NETLIST_BUILDER netlist;
     std::vector<SITE> sites;
     std::map<std::uint64_t, int> gid_at;
     int nx = 0;
@@ -93,6 +104,9 @@ struct DESIGN_GEN_FIT::STATE
     std::vector<int> carry_chain;
     std::vector<int> pins;  // every I/O pad atom
     int forbidden_pin_atom = -1;
+    int unvm_gid = -1;
+    int adc_gid = -1;
+    std::vector<std::pair<int, int>> hard_blocks;  // (atom id, gid of its block)
     int forbidden_pin_index = -1;
     std::vector<std::pair<int, std::pair<int, int>>> package_pins;  // (pad gid, (item, dqs gid))
     std::vector<std::pair<int, int>> user_assignments;               // (atom id, gid)
@@ -102,6 +116,7 @@ struct DESIGN_GEN_FIT::STATE
 
     // Installed parts.
     bool installed = false;
+    bool device_made = false;
     FITCC_ENV_BUILDER env_builder;
     std::unique_ptr<CUT_ATOM_IO> cut_atom_io;
     CMP_FACADE* facade = nullptr;
@@ -134,22 +149,22 @@ struct DESIGN_GEN_FIT::STATE
     CDB_ATOM_NODE* comb(const std::string& name, std::uint16_t mask = 0xAAAA)
     {
         CDB_ATOM_NODE* atom = add(CDB_ATOM_HULM_LCELL_COMB_ENUM, name);
-        CDB_TEST_NETLIST_BUILDER::add_oterm(atom, DGF_COMB_OUT);
+        CDB_ATOM_NETLIST_BUILDER::add_oterm(atom, DGF_COMB_OUT);
         atom->cast_to_hulm_lcell_comb()->set_lutmask(CDB_LUTMASK(mask));
         return atom;
     }
     CDB_ATOM_NODE* ff(const std::string& name, CDB_ATOM_OTERM* clock)
     {
         CDB_ATOM_NODE* atom = add(CDB_ATOM_HULM_FF_ENUM, name);
-        CDB_TEST_NETLIST_BUILDER::set_physical_implementation(atom, static_cast<DEV_PHYS_IMPL_ENUM>(DGF_LAB_MODE));
-        CDB_TEST_NETLIST_BUILDER::add_oterm(atom, DGF_FF_OUT);
+        CDB_ATOM_NETLIST_BUILDER::set_physical_implementation(atom, static_cast<DEV_PHYS_IMPL_ENUM>(DGF_LAB_MODE));
+        CDB_ATOM_NETLIST_BUILDER::add_oterm(atom, DGF_FF_OUT);
         if (clock != nullptr)
-            CDB_TEST_NETLIST_BUILDER::connect(clock, CDB_TEST_NETLIST_BUILDER::add_iterm(atom, DGF_FF_CLOCK));
+            CDB_ATOM_NETLIST_BUILDER::connect(clock, CDB_ATOM_NETLIST_BUILDER::add_iterm(atom, DGF_FF_CLOCK));
         return atom;
     }
     static void connect(CDB_ATOM_NODE* from, DB_OUTPUT_PORT_TYPE out, CDB_ATOM_NODE* to, DB_INPUT_PORT_TYPE in)
     {
-        CDB_TEST_NETLIST_BUILDER::connect(from, out, to, in);
+        CDB_ATOM_NETLIST_BUILDER::connect(from, out, to, in);
     }
     // An input pin with its buffer; the buffer's data output drives the design.
     CDB_ATOM_NODE* input_pin(const std::string& name, CDB_ATOM_NODE** buffer)
@@ -158,7 +173,7 @@ struct DESIGN_GEN_FIT::STATE
         pins.push_back(pad->get_id());
         CDB_ATOM_NODE* ibuf = add(CDB_ATOM_HULM_IO_IBUF_ENUM, name + "~ibuf");
         connect(pad, DGF_PAD_OUT, ibuf, DGF_IBUF_IN);
-        CDB_TEST_NETLIST_BUILDER::add_oterm(ibuf, DGF_IBUF_OUT);
+        CDB_ATOM_NETLIST_BUILDER::add_oterm(ibuf, DGF_IBUF_OUT);
         *buffer = ibuf;
         return pad;
     }
@@ -166,12 +181,30 @@ struct DESIGN_GEN_FIT::STATE
     CDB_ATOM_NODE* memory_pin(const std::string& name)
     {
         CDB_ATOM_NODE* pad = add(CDB_ATOM_HULM_IO_PAD_ENUM, name);
-        CDB_TEST_NETLIST_BUILDER::add_oterm(pad, DGF_PIN_OUT);
+        CDB_ATOM_NETLIST_BUILDER::add_oterm(pad, DGF_PIN_OUT);
         pins.push_back(pad->get_id());
         return pad;
     }
     void assign(const CDB_ATOM_NODE* atom, int at) { user_assignments.emplace_back(atom->get_id(), at); }
 };
+
+int design_gen_fitter_part(int family)
+{
+    int best = 0;
+    for (int part = 1; part < DGF_PART_SCAN; ++part) {
+        const DEV_DEVICE_ENUM device = DEV_PART_MANAGER::get_device_of(part);
+        if (static_cast<int>(device) <= 0 || static_cast<int>(DEV_PART_MANAGER::get_family_of(device)) != family)
+            continue;
+        if (best == 0 || DEV_PART_MANAGER::get_pin_count_of(part) > DEV_PART_MANAGER::get_pin_count_of(best))
+            best = part;
+    }
+    return best;
+}
+
+std::vector<int> design_gen_fitter_families()
+{
+    return std::vector<int>(std::begin(DGF_FAMILIES), std::end(DGF_FAMILIES));
+}
 
 DESIGN_GEN_FIT::DESIGN_GEN_FIT() = default;
 
@@ -182,23 +215,35 @@ DESIGN_GEN_FIT::~DESIGN_GEN_FIT()
     // The environment goes with its builder (member of the state); the rest of the compile here.
     acf_test_reset();
     fsac_clear_migration();
-    dygr_test_reset();
-    dmgr_test_reset();
     cdb_test_reset();
+    if (m_state->device_made)
+        DMGR_UTILITY::destroy_device();
+    dygr_install_die(nullptr);
 }
 
-std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SPEC& spec, std::string* error)
+std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SPEC& requested, std::string* error)
 {
+    DESIGN_GEN_FIT_SPEC spec = requested;
     auto refuse = [error](const std::string& reason) -> std::unique_ptr<DESIGN_GEN_FIT> {
         if (error != nullptr)
             *error = reason;
         return nullptr;
     };
     const int family = spec.family;
-    if (family != 14 && family != 15 && family != 17 && family != 47 && family != 53)
-        return refuse("family " + std::to_string(family) + " is not one the fitter plug-in's main placer serves");
-    if (!dgf_in(spec.device, 1, 1000) || !dgf_in(spec.part, 1, 100000))
-        return refuse("device or part out of range");
+    if (std::find(std::begin(DGF_FAMILIES), std::end(DGF_FAMILIES), family) == std::end(DGF_FAMILIES))
+        return refuse("family " + std::to_string(family) + " is not one of the fitter plug-in's families");
+    // Family 61's devices here have no DQ groups: the widths of the spec are not used.
+    const bool qx = family == DGF_FAMILY_QX;
+    if (qx && spec.extra_x9_group)
+        return refuse("the generator makes no memory interfaces for family 61");
+    if (qx)
+        spec.dq_widths.clear();
+    const int part = spec.part != 0 ? spec.part : design_gen_fitter_part(family);
+    const DEV_DEVICE_ENUM device = part > 0 ? DEV_PART_MANAGER::get_device_of(part) : DEV_DEVICE_ENUM(0);
+    if (part <= 0 || static_cast<int>(DEV_PART_MANAGER::get_family_of(device)) != family)
+        return refuse("part " + std::to_string(part) + " is no catalogue part of family " + std::to_string(family));
+    if (spec.device != 0 && spec.device != static_cast<int>(device))
+        return refuse("part " + std::to_string(part) + " is not of device " + std::to_string(spec.device));
     if (!dgf_in(spec.io_logic_atoms, 0, 2000000))
         return refuse("io_logic_atoms out of range (0 .. 2,000,000)");
     if (spec.dq_widths.size() > 3)
@@ -215,6 +260,8 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SP
     std::unique_ptr<DESIGN_GEN_FIT> fit(new DESIGN_GEN_FIT());
     fit->m_state = std::make_unique<STATE>(spec);
     STATE& s = *fit->m_state;
+    s.spec.part = part;
+    s.spec.device = static_cast<int>(device);
 
     // Sizes: the core LABs hold the chain, the packed pairs, the filler and the enable logic;
     // two rings of LABs round them are the DDIO registers' LABs.
@@ -243,6 +290,13 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SP
     for (const int width : spec.dq_widths)
         device_pads += spec.device_groups_per_width * (1 + width);
     device_pads += 8;  // general pins: clocks, the forbidden pin
+    int package_pins_needed = 8;
+    for (const int width : spec.dq_widths)
+        package_pins_needed += spec.device_groups_per_width * width;
+    if (package_pins_needed > DEV_PART_MANAGER::get_pin_count_of(part))
+        return refuse("the package of part " + std::to_string(part) + " has " +
+                      std::to_string(DEV_PART_MANAGER::get_pin_count_of(part)) + " pins, the device groups need " +
+                      std::to_string(package_pins_needed));
     const int pad_columns = (device_pads + DGF_PADS_PER_COLUMN - 1) / DGF_PADS_PER_COLUMN;
     s.nx = std::max(core_side + 7, pad_columns + 2);
     s.ny = std::max(core_side + 7, spec.ddio_inputs + 4);
@@ -270,9 +324,8 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SP
         s.package_pins.push_back({general_pads.back(), {-1, -1}});
     }
     // Left edge: a pad and its input buffer beside each LAB row.
-    std::vector<int> left_pads;
     for (int y = 1; y <= s.ny - 2; ++y) {
-        left_pads.push_back(s.add_site(0, y, 0, DGF_PAD));
+        s.add_site(0, y, 0, DGF_PAD);
         s.add_site(0, y, 1, DGF_IBUF);
     }
     // LABs: registers of the two rings inside the grid's edge are DDIO register sites (the
@@ -286,6 +339,12 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SP
         for (int y = 1; y <= s.ny - 2; ++y)
             for (int z = 0; z < DGF_LAB_POSITIONS; ++z)
                 s.add_site(x, y, z, z % 2 == 0 ? DGF_LE_COMB : in_ring(x, y) ? DGF_DDIO_FF : DGF_LE_FF);
+
+    // The family's hard blocks: the user flash block and the ADC block, in the top row.
+    if (qx) {
+        s.unvm_gid = s.add_site(1, s.ny - 1, 0, DGF_UNVM);
+        s.adc_gid = s.add_site(2, s.ny - 1, 0, DGF_ADC);
+    }
 
     // The design.
     CDB_ATOM_NODE* clock_buffer = nullptr;
@@ -307,7 +366,7 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SP
         CDB_ATOM_NODE* previous = nullptr;
         for (int i = 0; i < spec.carry_chain_length; ++i) {
             CDB_ATOM_NODE* cell = s.comb("top|adder|sum" + std::to_string(i), 0x96E8);
-            CDB_TEST_NETLIST_BUILDER::add_oterm(cell, DGF_CARRY_OUT);
+            CDB_ATOM_NETLIST_BUILDER::add_oterm(cell, DGF_CARRY_OUT);
             if (previous != nullptr)
                 STATE::connect(previous, DGF_CARRY_OUT, cell, DGF_CARRY_IN);
             CDB_ATOM_NODE* reg = s.ff("top|adder|q" + std::to_string(i), clock);
@@ -355,12 +414,12 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SP
     for (int i = 0; i < spec.rams; ++i) {
         const std::string base = "top|mem" + std::to_string(i);
         CDB_ATOM_NODE* ram = s.add(DGF_RAM_TYPE, base + "|ram");
-        CDB_TEST_NETLIST_BUILDER::add_kind(ram, CDB_ATOM_KIND_RAM);
+        CDB_ATOM_NETLIST_BUILDER::add_kind(ram, CDB_ATOM_KIND_RAM);
         CDB_ATOM_NODE* write_enable = s.comb(base + "|we");
         CDB_ATOM_NODE* read_enable = s.comb(base + "|re");
         STATE::connect(write_enable, DGF_COMB_OUT, ram, static_cast<DB_INPUT_PORT_TYPE>(DGF_RAM_WRITE_ENABLE_A));
         STATE::connect(read_enable, DGF_COMB_OUT, ram, static_cast<DB_INPUT_PORT_TYPE>(DGF_RAM_READ_ENABLE_A));
-        CDB_TEST_NETLIST_BUILDER::connect(clock, CDB_TEST_NETLIST_BUILDER::add_iterm(
+        CDB_ATOM_NETLIST_BUILDER::connect(clock, CDB_ATOM_NETLIST_BUILDER::add_iterm(
                                                      ram, static_cast<DB_INPUT_PORT_TYPE>(DGF_RAM_CLOCK0)));
         if (pair_position == 0)
             core_lab(next_core_lab++, pair_x, pair_y);
@@ -397,7 +456,7 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SP
             CDB_ATOM_NODE* reg = s.ff(base + edge, clock);
             STATE::connect(buffer, DGF_IBUF_OUT, reg, DGF_FF_DATA);
             // Loaded from the pin, not from a LUT of its logic element.
-            CDB_TEST_NETLIST_BUILDER::tie(CDB_TEST_NETLIST_BUILDER::add_iterm(reg, DGF_FF_SLOAD), true);
+            CDB_ATOM_NETLIST_BUILDER::tie(CDB_ATOM_NETLIST_BUILDER::add_iterm(reg, DGF_FF_SLOAD), true);
             s.ddio_flags.emplace_back(base + edge, "74");
             s.ddio_registers.emplace_back(reg->get_id(), pin->get_id());
         }
@@ -421,6 +480,18 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SP
         }
     }
 
+    // The hard blocks the family places: a user flash block and the first ADC block.
+    if (qx) {
+        CDB_ATOM_NODE* flash = s.add(DGF_UNVM_TYPE, "top|flash|ufm");
+        CDB_ATOM_NODE* adc = s.add(DGF_ADC_TYPE, "top|adc|adc1");
+        CDB_ATOM_NETLIST_BUILDER::set_uint_setting(adc, 444, 1);
+        CDB_ATOM_NETLIST_BUILDER::set_uint_setting(adc, 443, 1);
+        CDB_ATOM_NETLIST_BUILDER::set_bool_setting(adc, 634, false);
+        CDB_ATOM_NETLIST_BUILDER::set_bool_setting(flash, 634, false);
+        s.hard_blocks.emplace_back(flash->get_id(), s.unvm_gid);
+        s.hard_blocks.emplace_back(adc->get_id(), s.adc_gid);
+    }
+
     // A user pin on the pad that the migration path forbids.
     if (spec.migration_forbidden_pin) {
         CDB_ATOM_NODE* buffer = nullptr;
@@ -437,7 +508,6 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SP
         s.assign(reg, s.gid(x, y, 1));
         s.forbidden_pin_atom = pin->get_id();
     }
-    (void)left_pads;
     return fit;
 }
 
@@ -462,6 +532,9 @@ bool DESIGN_GEN_FIT::install(std::string* error)
     answers.family = s.spec.family;
     answers.part = s.spec.part;
     answers.base_name = "top";
+    answers.has_name_space = true;
+    answers.name_space_root = "top";
+    answers.name_space_source_id = 1;
     cdb_test_set_facade_answers(answers);
     cdb_test_open_revision("top");
     CDB_TEST_CHIP_ENTRY chip;
@@ -471,29 +544,51 @@ bool DESIGN_GEN_FIT::install(std::string* error)
     s.facade = QCU_FACADE_UTIL::get_instance()->get_facade();
 
     // The current device: sites, pads, package pins, migration path.
-    DEV_TEST_DEVICE_BUILDER device;
+    DEV_DEVICE_BUILDER device;
     device.create_basic_info(family, static_cast<DEV_DEVICE_ENUM>(s.spec.device), s.spec.part);
     device.create_die_info();
     device.set_element_desc_int(DGF_LAB, static_cast<DEV_ELEMENT_DESC_INT_DATA_ENUM>(0), 1);
     device.create_pad_info();
-    device.create_pkg_info(static_cast<DEV_PKG_ENUM>(1));
+    device.create_pkg_info(DEV_PART_MANAGER::get_package_of(s.spec.part));
     device.set_basic_int(static_cast<DEV_BASIC_INFO_INT_DATA_ENUM>(54), 2);
     device.set_basic_int(static_cast<DEV_BASIC_INFO_INT_DATA_ENUM>(55), 5);
-    DYGR_TEST_DIE_BUILDER die;
+    if (s.unvm_gid >= 0) {
+        device.set_basic_int(static_cast<DEV_BASIC_INFO_INT_DATA_ENUM>(10), DGF_UNVM_BITS);
+        device.add_element(DGF_UNVM);
+        device.set_element_desc_int(DGF_UNVM, static_cast<DEV_ELEMENT_DESC_INT_DATA_ENUM>(2), 1);
+        device.add_element(DGF_ADC);
+        device.set_element_desc_int(DGF_ADC, static_cast<DEV_ELEMENT_DESC_INT_DATA_ENUM>(2), 1);
+        // The memory interfaces' elements are described, though no DQS group uses them.
+        for (const int element : {1063, 639, 1783})
+            device.set_element_desc_int(static_cast<DEV_ELEMENT_ENUM>(element),
+                                        static_cast<DEV_ELEMENT_DESC_INT_DATA_ENUM>(2), 0);
+    }
+    DYGR_DIE_BUILDER die;
     die.set_grid(s.nx, s.ny);
     FITCC_DEVICE& grid = s.env_builder.device();
     grid.set_element_of_type(CDB_ATOM_HULM_IO_PAD_ENUM, DGF_PAD);
     grid.set_element_of_type(CDB_ATOM_HULM_IO_IBUF_ENUM, DGF_IBUF);
+    grid.set_element_of_type(DGF_UNVM_TYPE, DGF_UNVM);
+    grid.set_element_of_type(DGF_ADC_TYPE, DGF_ADC);
     grid.set_element_of_type(CDB_ATOM_HULM_LCELL_COMB_ENUM, DGF_LE_COMB);
     grid.set_element_of_type(CDB_ATOM_HULM_FF_ENUM, DGF_LE_FF);
     for (std::size_t gid = 0; gid < s.sites.size(); ++gid) {
         const STATE::SITE& site = s.sites[gid];
         grid.add_location(site.x, site.y, site.z, site.element);
         die.add_block(site.element, site.x, site.y, site.z);
-        device.add_die_site(static_cast<unsigned>(gid), site.element, site.element == DGF_PAD ? "PIN" : "LE",
+        device.add_die_site(static_cast<unsigned>(gid), site.element,
+                            site.element == DGF_PAD    ? "PIN"
+                            : site.element == DGF_UNVM ? "UNVM"
+                            : site.element == DGF_ADC  ? "ADCBLOCK"
+                                                       : "LE",
                             {{static_cast<DEV_LOCATION_ENUM>(13), site.x},
                              {static_cast<DEV_LOCATION_ENUM>(14), site.y},
-                             {static_cast<DEV_LOCATION_ENUM>(15), site.z}});
+                             {static_cast<DEV_LOCATION_ENUM>(15), site.z},
+                             {static_cast<DEV_LOCATION_ENUM>(17), site.z}});
+        if (site.element == DGF_UNVM)
+            grid.allow(DGF_UNVM_TYPE, -1, site.x, site.y, site.z);
+        else if (site.element == DGF_ADC)
+            grid.allow(DGF_ADC_TYPE, -1, site.x, site.y, site.z);
         if (site.element == DGF_LE_COMB)
             grid.allow(CDB_ATOM_HULM_LCELL_COMB_ENUM, -1, site.x, site.y, site.z);
         else if (site.element == DGF_LE_FF || site.element == DGF_DDIO_FF)
@@ -518,6 +613,10 @@ bool DESIGN_GEN_FIT::install(std::string* error)
             device.set_pin_int(pin, static_cast<DEV_PIN_INT_DATA_ENUM>(group.first), group.second);
         }
     }
+    // The rest of the package's pins are bonded to no pad of the design's.
+    for (int pin = static_cast<int>(s.package_pins.size()); pin < DEV_PART_MANAGER::get_pin_count_of(s.spec.part);
+         ++pin)
+        device.add_pin("NC_" + std::to_string(pin), {});
     if (s.forbidden_pin_atom >= 0) {
         // The pin's pad is the second general pad; its package pin does not migrate.
         int forbidden_pad = -1;
@@ -536,22 +635,28 @@ bool DESIGN_GEN_FIT::install(std::string* error)
         fsac_set_migration_item(false, 1, s.forbidden_pin_index, 0, false);
         fsac_set_migration_pin_name(s.forbidden_pin_index, "PIN_" + std::to_string(forbidden_pad));
     }
-    dmgr_test_set_current_device(device.build());
+    device.install();
+    if (!DMGR_UTILITY::create_device(s.spec.part))
+        return refuse("the device of part " + std::to_string(s.spec.part) + " cannot be made");
+    s.device_made = true;
     std::string die_error;
-    DYGR_DIE_INFO* die_info = dygr_test_install_die(die.build(&die_error));
+    DYGR_DIE_INFO* die_info = dygr_install_die(die.build(&die_error));
     if (die_info == nullptr || !die_info->load_data(DYGR_DATA_PLACE, ""))
         return refuse("the device's die cannot be built: " + die_error);
 
     // The timing model reaches the memory interfaces' frequency on every side and with a
     // clock shared across sides.
-    DTM_TEST_TREE_BUILDER timing;
+    DTM_TREE_BUILDER timing;
     for (const int path : {46, 47, 207})
         timing.value(DTM_NODE::get_io_standard_dtm_enum_from_dev_enum(static_cast<DEV_IO_STANDARD_ENUM>(DGF_STANDARD)),
                      {DTM_NODE::get_current_strength_dtm_enum_from_dev_enum(
                           static_cast<DEV_CURRENT_STRENGTH_ENUM>(DGF_STRENGTH)),
                       8, path, 208},
                      400);
-    dmgr_test_set_dtm_root_node(DAT_TIMING_MODEL_SLOW, timing.take());
+    dmgr_install_timing_info(DAT_TIMING_MODEL_SLOW, timing.take());
+    dmgr_unload_timing_info(DAT_TIMING_MODEL_SLOW);
+    if (!DMGR_UTILITY::load_timing_info_for_model(DAT_TIMING_MODEL_SLOW))
+        return refuse("the device's timing model cannot be loaded");
 
     // The project's assignments.
     acf_test_reset();
@@ -607,6 +712,7 @@ const std::vector<std::pair<int, int>>& DESIGN_GEN_FIT::ddio_registers() const {
 const std::vector<int>& DESIGN_GEN_FIT::rams() const { return m_state->rams; }
 const std::vector<int>& DESIGN_GEN_FIT::carry_chain() const { return m_state->carry_chain; }
 int DESIGN_GEN_FIT::forbidden_pin() const { return m_state->forbidden_pin_atom; }
+const std::vector<std::pair<int, int>>& DESIGN_GEN_FIT::hard_blocks() const { return m_state->hard_blocks; }
 
 DESIGN_GEN_FIT_LOCATION DESIGN_GEN_FIT::location_of(int atom_id) const
 {

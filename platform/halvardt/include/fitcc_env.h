@@ -25,6 +25,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class BPM_BOUNDARY_PORT_MANAGER;
@@ -67,7 +68,8 @@ public:
     // The atom's instance name, "<atom N>" when it has none.
     std::string get_atom_name(const CDB_ATOM_NODE* atom) const;
     // A name "<base>~<suffix>" (with "~<n>" appended until it is unused) that no atom and no
-    // earlier such name carries; the caller owns it.
+    // earlier such name carries; the caller owns it.  An atom's name counts from the first call
+    // after the atom was added (renaming it later is not seen).
     HDB_INSTANCE_NAME* create_unique_synthesized_name(const HDB_INSTANCE_NAME& base, const char* suffix,
                                                       bool synthesized);
 
@@ -78,7 +80,8 @@ public:
 private:
     CDB_ATOM_NETLIST* m_netlist;
     std::map<int, FMAIN_LOCATION_CONSTRAINT> m_constraints;
-    std::vector<std::string> m_synthesized_names;
+    std::unordered_set<std::string> m_used_names;  // atoms' names and the names handed out
+    int m_named_up_to = -1;                          // atoms up to this id are in m_used_names
     FITCC_LCELL_ATOM_UTIL* m_lcell_atom_util = nullptr;
 };
 

@@ -18,8 +18,11 @@
 #include "fitcc_msgr.h"
 #include "fmain_constraint.h"
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 enum FITCC_FAIL_REASON_ENUM : int
@@ -118,14 +121,26 @@ private:
     bool check(const char* operation, int atom_id, const FMAIN_LOCATION_CONSTRAINT* constraint,
                const FMAIN_CONSTRAINT_SOURCE* source, FITCC_FAIL_REASON_ENUM* fail_reason, FITCC_MSGR* msgr);
 
+    // Every change of an atom's constraint goes through here: the snapshot on top remembers
+    // the atom's constraint before its first change, and the index of exact locations follows.
+    void change(int atom_id, const std::optional<FMAIN_LOCATION_CONSTRAINT>& constraint);
+    void unindex(int atom_id);
+    void index(int atom_id);
+    void rebuild_index();
+
+    // A snapshot keeps what changed after it was taken: each such atom's constraint before
+    // (none: the atom had none), so that returning to it costs what changed since.
     struct SNAPSHOT
     {
         int handle;
-        std::map<int, FMAIN_LOCATION_CONSTRAINT> constraints;
+        std::map<int, std::optional<FMAIN_LOCATION_CONSTRAINT>> before;
     };
 
     FITCC_ENV* m_env;
     std::map<int, FMAIN_LOCATION_CONSTRAINT> m_constraints;
+    // The atoms whose current constraint names one exact location, by that location.
+    std::unordered_map<std::uint64_t, std::vector<int>> m_holders;
+    std::unordered_map<int, std::uint64_t> m_held;
     std::vector<FITCC_PLACEMENT_MANAGER*> m_managers;
     std::vector<SNAPSHOT> m_snapshots;
     int m_next_snapshot = 1;

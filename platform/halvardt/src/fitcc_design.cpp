@@ -82,19 +82,17 @@ HDB_INSTANCE_NAME* FITCC_DESIGN::create_unique_synthesized_name(const HDB_INSTAN
                                                                 bool synthesized)
 {
     (void)synthesized;
+    // The names of atoms added since the last call join the names in use.
+    const int max_id = m_netlist->get_max_atom_id(false);
+    for (int id = m_named_up_to + 1; id <= max_id; ++id)
+        if (const CDB_ATOM_NODE* atom = m_netlist->get_atom_node(id))
+            m_used_names.insert(atom->get_string_hpath());
+    m_named_up_to = std::max(m_named_up_to, max_id);
     const std::string stem = base.get_hierarchy_path() + "~" + (suffix == nullptr ? "" : suffix);
-    auto used = [&](const std::string& name) {
-        if (std::find(m_synthesized_names.begin(), m_synthesized_names.end(), name) != m_synthesized_names.end())
-            return true;
-        for (auto it = m_netlist->begin_node_list(); it != m_netlist->end_node_list(); ++it)
-            if ((*it)->get_string_hpath() == name)
-                return true;
-        return false;
-    };
     std::string name = stem;
-    for (int n = 1; used(name); ++n)
+    for (int n = 1; m_used_names.count(name) != 0; ++n)
         name = stem + "~" + std::to_string(n);
-    m_synthesized_names.push_back(name);
+    m_used_names.insert(name);
     return new HDB_INSTANCE_NAME(name);
 }
 

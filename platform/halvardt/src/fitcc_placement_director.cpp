@@ -5,6 +5,7 @@
 
 #include "platform_file_write.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -96,6 +97,69 @@ void FITCC_PLACEMENT_DIRECTOR::load_from_design()
         if (design->get_cdb_atom_node(id) != nullptr && !constraint->is_floating())
             m_constraints[id] = *constraint;
     }
+    rebuild_index();
+}
+
+namespace {
+
+// The exact location a constraint names, as one key; false when it names none.
+bool exact_key(const FMAIN_LOCATION_CONSTRAINT& constraint, std::uint64_t& key)
+{
+    const FMAIN_LOCKED_CONSTRAINT* held = constraint.get_effective_locked_constraint();
+    if (held == nullptr || !held->is_specified_exactly())
+        return false;
+    key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(held->get_x())) << 42) ^
+          (static_cast<std::uint64_t>(static_cast<std::uint32_t>(held->get_y())) << 21) ^
+          static_cast<std::uint64_t>(static_cast<std::uint32_t>(held->get_sub_location()));
+    return true;
+}
+
+}  // namespace
+
+void FITCC_PLACEMENT_DIRECTOR::unindex(int atom_id)
+{
+    const auto held = m_held.find(atom_id);
+    if (held == m_held.end())
+        return;
+    std::vector<int>& atoms = m_holders[held->second];
+    atoms.erase(std::find(atoms.begin(), atoms.end(), atom_id));
+    if (atoms.empty())
+        m_holders.erase(held->second);
+    m_held.erase(held);
+}
+
+void FITCC_PLACEMENT_DIRECTOR::index(int atom_id)
+{
+    const auto found = m_constraints.find(atom_id);
+    std::uint64_t key = 0;
+    if (found == m_constraints.end() || !exact_key(found->second, key))
+        return;
+    m_holders[key].push_back(atom_id);
+    m_held[atom_id] = key;
+}
+
+void FITCC_PLACEMENT_DIRECTOR::rebuild_index()
+{
+    m_holders.clear();
+    m_held.clear();
+    for (const auto& [atom_id, constraint] : m_constraints)
+        index(atom_id);
+}
+
+void FITCC_PLACEMENT_DIRECTOR::change(int atom_id, const std::optional<FMAIN_LOCATION_CONSTRAINT>& constraint)
+{
+    if (!m_snapshots.empty() && m_snapshots.back().before.count(atom_id) == 0) {
+        const auto found = m_constraints.find(atom_id);
+        m_snapshots.back().before.emplace(atom_id, found == m_constraints.end()
+                                                       ? std::nullopt
+                                                       : std::optional<FMAIN_LOCATION_CONSTRAINT>(found->second));
+    }
+    unindex(atom_id);
+    if (constraint.has_value())
+        m_constraints[atom_id] = *constraint;
+    else
+        m_constraints.erase(atom_id);
+    index(atom_id);
 }
 
 void FITCC_PLACEMENT_DIRECTOR::add_placement_manager(FITCC_PLACEMENT_MANAGER* manager)
@@ -133,12 +197,15 @@ bool FITCC_PLACEMENT_DIRECTOR::check(const char* operation, int atom_id, const F
         return refuse(FITCC_FAIL_REASON_ILLEGAL_LOCATION, fail_reason);
 
     const FMAIN_LOCKED_CONSTRAINT* wanted = constraint->get_effective_locked_constraint();
-    if (wanted != nullptr && wanted->is_specified_exactly()) {
-        for (const auto& [other, current] : m_constraints) {
-            const FMAIN_LOCKED_CONSTRAINT* held = current.get_effective_locked_constraint();
-            if (other != atom_id && held != nullptr && held->is_specified_exactly() && *held == *wanted)
-                return refuse(FITCC_FAIL_REASON_LOCATION_TAKEN, fail_reason);
-        }
+    std::uint64_t key = 0;
+    if (wanted != nullptr && exact_key(*constraint, key)) {
+        const auto holders = m_holders.find(key);
+        if (holders != m_holders.end())
+            for (const int other : holders->second) {
+                const FMAIN_LOCKED_CONSTRAINT* held = m_constraints.at(other).get_effective_locked_constraint();
+                if (other != atom_id && *held == *wanted)
+                    return refuse(FITCC_FAIL_REASON_LOCATION_TAKEN, fail_reason);
+            }
     }
     if (!get_location_constraint(atom_id)->check_constraint(*constraint, *source, fail_reason, msgr))
         return refuse(FITCC_FAIL_REASON_CONTRADICTS_USER_ASSIGNMENT, fail_reason);
@@ -165,10 +232,12 @@ bool FITCC_PLACEMENT_DIRECTOR::add_location_constraint(int atom_id, const FMAIN_
     if (!check("add_location_constraint", atom_id, constraint, source, fail_reason, msgr))
         return false;
     const FMAIN_LOCKED_CONSTRAINT* locked = constraint->get_effective_locked_constraint();
+    FMAIN_LOCATION_CONSTRAINT changed = *get_location_constraint(atom_id);
     if (locked == nullptr)
-        m_constraints[atom_id].remove_locked_constraint(*source);
+        changed.remove_locked_constraint(*source);
     else
-        m_constraints[atom_id].set_locked_constraint(*locked, *source);
+        changed.set_locked_constraint(*locked, *source);
+    change(atom_id, changed);
     for (FITCC_PLACEMENT_MANAGER* manager : m_managers)
         manager->location_constraint_added(atom_id, &m_constraints[atom_id]);
     return true;
@@ -184,7 +253,7 @@ bool FITCC_PLACEMENT_DIRECTOR::indicate_atom_was_added_to_netlist(int atom_id, F
         return refuse(FITCC_FAIL_REASON_ILLEGAL_LOCATION, fail_reason);
     const FMAIN_LOCATION_CONSTRAINT* constraint = design->get_atom_location_constraint(atom_id);
     if (!constraint->is_floating())
-        m_constraints[atom_id] = *constraint;
+        change(atom_id, *constraint);
     for (FITCC_PLACEMENT_MANAGER* manager : m_managers) {
         FITCC_FAIL_REASON_ENUM reason = FITCC_FAIL_REASON_NONE;
         if (!manager->is_legal_new_atom(atom_id, &reason, msgr))
@@ -196,14 +265,19 @@ bool FITCC_PLACEMENT_DIRECTOR::indicate_atom_was_added_to_netlist(int atom_id, F
 
 int FITCC_PLACEMENT_DIRECTOR::save_snapshot_onto_stack()
 {
-    m_snapshots.push_back({m_next_snapshot, m_constraints});
+    m_snapshots.push_back({m_next_snapshot, {}});
     return m_next_snapshot++;
 }
 
 void FITCC_PLACEMENT_DIRECTOR::restore_snapshot_from_stack(int snapshot)
 {
     HALVARDT_ASSERT(!m_snapshots.empty() && m_snapshots.back().handle == snapshot);
-    m_constraints = m_snapshots.back().constraints;
+    std::map<int, std::optional<FMAIN_LOCATION_CONSTRAINT>> before;
+    before.swap(m_snapshots.back().before);
+    for (const auto& [atom_id, constraint] : before)
+        change(atom_id, constraint);
+    // Back at the snapshot: nothing changed since it.
+    m_snapshots.back().before.clear();
     for (FITCC_PLACEMENT_MANAGER* manager : m_managers)
         manager->snapshot_restored();
 }
@@ -211,7 +285,13 @@ void FITCC_PLACEMENT_DIRECTOR::restore_snapshot_from_stack(int snapshot)
 void FITCC_PLACEMENT_DIRECTOR::pop_snapshot_from_stack(int snapshot)
 {
     HALVARDT_ASSERT(!m_snapshots.empty() && m_snapshots.back().handle == snapshot);
+    // What changed since this snapshot changed since the one below it too: the older value
+    // of an atom is the one the snapshot below keeps.
+    std::map<int, std::optional<FMAIN_LOCATION_CONSTRAINT>> before;
+    before.swap(m_snapshots.back().before);
     m_snapshots.pop_back();
+    if (!m_snapshots.empty())
+        m_snapshots.back().before.merge(before);
 }
 
 bool FITCC_PLACEMENT_DIRECTOR::remove_all_snapshots_and_refresh_constraints_from_netlist(

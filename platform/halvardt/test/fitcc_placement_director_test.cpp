@@ -157,6 +157,34 @@ TEST_F(FitccPlacementDirector, SnapshotsNestLastInFirstOut)
                                 "!m_snapshots.empty() && m_snapshots.back().handle == snapshot", "HALVARDT");
 }
 
+TEST_F(FitccPlacementDirector, RestoringAnOuterSnapshotUndoesWhatPoppedInnerOnesChanged)
+{
+    ASSERT_TRUE(add(3, at(1, 0, 3)));
+    const int outer = m_director->save_snapshot_onto_stack();
+    ASSERT_TRUE(add(0, at(1, 0, 0)));
+    const int inner = m_director->save_snapshot_onto_stack();
+    // Atom 0 moves on, atom 1 takes its old place, atom 3 leaves its place.
+    ASSERT_TRUE(add(0, at(1, 0, 1)));
+    ASSERT_TRUE(add(1, at(1, 0, 0)));
+    ASSERT_TRUE(add(3, at(1, 0, 2)));
+    m_director->pop_snapshot_from_stack(inner);
+    EXPECT_FALSE(may_add(2, at(1, 0, 1)));
+
+    m_director->restore_snapshot_from_stack(outer);
+    EXPECT_TRUE(m_director->get_location_constraint(0)->is_floating());
+    EXPECT_TRUE(m_director->get_location_constraint(1)->is_floating());
+    EXPECT_EQ(m_director->get_location_constraint(3)->get_descriptive_location_string(), "X1_Y0_N3");
+    // The places follow: those freed are free again, the one given back is taken.
+    EXPECT_TRUE(may_add(2, at(1, 0, 0)));
+    EXPECT_TRUE(may_add(2, at(1, 0, 1)));
+    EXPECT_TRUE(may_add(2, at(1, 0, 2)));
+    EXPECT_FALSE(may_add(2, at(1, 0, 3)));
+    // Restoring again changes nothing more.
+    m_director->restore_snapshot_from_stack(outer);
+    EXPECT_EQ(m_director->get_location_constraint(3)->get_descriptive_location_string(), "X1_Y0_N3");
+    m_director->pop_snapshot_from_stack(outer);
+}
+
 TEST_F(FitccPlacementDirector, RefreshReadsTheDesignAndPermanentApplicationWritesIt)
 {
     ASSERT_TRUE(add(0, at(1, 0, 0)));

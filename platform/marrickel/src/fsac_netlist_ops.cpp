@@ -2,6 +2,7 @@
 #include "marrickel_internal_error.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -169,6 +170,14 @@ bool FSAC_NETLIST_CHECK_OP::netlist_is_ok()
     auto in_netlist = [&](const CDB_ATOM_NODE* atom) {
         return atom != nullptr && atom->get_netlist() == netlist && netlist->get_atom_node(atom->get_id()) == atom;
     };
+    // The inputs that the fan-out lists of the netlist's outputs name with their own source:
+    // one pass, however wide a net fans out.
+    std::unordered_set<const CDB_ATOM_ITERM*> listed_inputs;
+    for (auto it = netlist->begin_node_list(); it != netlist->end_node_list(); ++it)
+        for (const auto& oterm : (*it)->get_oterms())
+            for (const CDB_ATOM_ITERM* fanout : oterm->get_fanouts())
+                if (fanout != nullptr && fanout->get_source() == oterm.get())
+                    listed_inputs.insert(fanout);
     bool ok = true;
     for (auto it = netlist->begin_node_list(); it != netlist->end_node_list(); ++it) {
         const CDB_ATOM_NODE* atom = *it;
@@ -176,8 +185,7 @@ bool FSAC_NETLIST_CHECK_OP::netlist_is_ok()
             const CDB_ATOM_OTERM* source = iterm->get_source();
             if (source == nullptr)
                 continue;
-            const auto& fanouts = source->get_fanouts();
-            const bool listed = std::find(fanouts.begin(), fanouts.end(), iterm.get()) != fanouts.end();
+            const bool listed = listed_inputs.count(iterm.get()) != 0;
             if (!listed || !in_netlist(source->get_my_node()) || iterm->is_vcc_or_gnd()) {
                 post_error("Input " + std::to_string(static_cast<int>(iterm->get_port_type())) + " of atom " +
                            design->get_atom_name(atom) + " has an inconsistent connection");

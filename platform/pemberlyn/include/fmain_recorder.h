@@ -1,8 +1,9 @@
 // The call record of the fitter framework's stand-ins.  Every operation of the framework that
-// only has to be called (not to behave) logs itself here as (class, operation, arguments) and
-// takes its answer from the result scripts that a test set (pemberlyn_test.h): the next
-// scripted value of its (class, operation), else the operation's default (success).  A
-// script may also hand the operation messages to add to its messenger.
+// only has to be called (not to behave) is counted here, logs itself as (class, operation,
+// arguments) once a test has started the log, and takes its answer from the result scripts
+// that a test set (pemberlyn_test.h): the next scripted value of its (class, operation), else
+// the operation's default (success).  A script may also hand the operation messages to add to
+// its messenger.
 //
 // Objects that the framework hands out and takes back count themselves here while they live
 // (FMAIN_LIVE_OBJECT), so that a test sees a leaked object.

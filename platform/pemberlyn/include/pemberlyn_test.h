@@ -26,7 +26,8 @@ struct FMAIN_TEST_MESSAGE
     std::string text;
 };
 
-// Forgets the log, the scripts and the per-operation counts (live objects stay counted).
+// Forgets the log, the scripts and the per-operation counts (live objects stay counted), and
+// starts the log of calls (a process that never calls this keeps no log).
 PEMBERLYN_EXPORT void fmain_test_reset();
 // The next calls of (class, operation) answer these values, in order; later calls answer the
 // operation's default again.  Values of a truth-valued operation: 0 false, anything else true.

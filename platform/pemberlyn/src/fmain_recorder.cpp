@@ -16,6 +16,9 @@ struct RECORD
     std::map<KEY, std::vector<FMAIN_TEST_MESSAGE>> messages;
     std::map<KEY, int> counts;
     std::map<std::string, int> live;
+    // The log of calls is kept once the test interface has started it: a caller's fits keep
+    // none, so that a long-running process does not grow with every call.
+    bool logging = false;
 };
 
 RECORD& record_state()
@@ -30,7 +33,8 @@ int FMAIN_CALL_RECORDER::record(const char* class_name, const char* operation, c
                                 int default_result, std::vector<std::unique_ptr<MSG_POST>>* messages)
 {
     RECORD& state = record_state();
-    state.calls.push_back({class_name, operation, arguments});
+    if (state.logging)
+        state.calls.push_back({class_name, operation, arguments});
     const KEY key(class_name, operation);
     ++state.counts[key];
     const auto scripted = state.messages.find(key);
@@ -70,6 +74,7 @@ void FMAIN_CALL_RECORDER::count_object(const char* class_name, int delta)
 void fmain_test_reset()
 {
     RECORD& state = record_state();
+    state.logging = true;
     state.calls.clear();
     state.results.clear();
     state.messages.clear();

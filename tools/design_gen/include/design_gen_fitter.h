@@ -2,8 +2,8 @@
 // the generated design world.
 //
 // DESIGN_GEN_FIT::generate makes, from a DESIGN_GEN_FIT_SPEC, a deterministic design of the
-// plug-in's family group (DEV_FAMILY_ENUM 14, 15, 17, 47, 53) and a device large enough to
-// hold it:
+// plug-in's family group (DEV_FAMILY_ENUM 14, 15, 17, 47, 53 and 61) and a device large enough
+// to hold it:
 //   - memory interfaces: for each DQ group width the device has (x9, x18, x36), DQS pins with
 //     their DQ pins tied to them by DQ_GROUP assignments and a DQS frequency, left floating
 //     for the plug-in's DQ placement; the device offers `device_groups_per_width` groups of
@@ -14,6 +14,9 @@
 //     enables;
 //   - carry chains long enough to cross LABs, and LUT/register pairs that the register packers
 //     take, placed in logic-array blocks (LABs of 16 logic elements, clocked by one clock);
+//   - the hard blocks the family places: for family 61 a user flash block and an ADC block,
+//     each on the device's one block of its kind (family 61's devices here have no DQ groups,
+//     so its designs have no memory interfaces);
 //   - plain logic up to the size asked for (`io_logic_atoms`, I/O and logic atoms together).
 // Three designs the fitter refuses can be asked for: more x9 groups than the device has, a LAB
 // whose registers use three clocks, and a pin that the device-migration path forbids.
@@ -25,7 +28,8 @@
 // facade().  One generated fit is installed at a time; destroying it removes everything it
 // installed.
 //
-// The device grid: I/O pads first (location index = device global id 0, 1, ...), along the
+// The device is the part's (DMGR_UTILITY::create_device from the device data install() gives
+// it).  The device grid: I/O pads first (location index = device global id 0, 1, ...), along the
 // bottom edge (Y 0) four to a column; then the LABs at X 1 .. nx - 2, Y 1 .. ny - 2, each 32
 // sub-locations (even Z the combinational halves, odd Z the registers).
 #pragma once
@@ -42,9 +46,9 @@ class FITCC_ENV;
 
 struct DESIGN_GEN_FIT_SPEC
 {
-    int family = 14;  // DEV_FAMILY_ENUM: 14, 15, 17, 47 or 53
-    int device = 1;   // DEV_DEVICE_ENUM of the fitted device (1 .. 1000)
-    int part = 1;     // the part of the catalogue it stands for (1 .. 100000)
+    int family = 14;  // DEV_FAMILY_ENUM: 14, 15, 17, 47, 53 or 61
+    int device = 0;   // DEV_DEVICE_ENUM of the part (0: the part's, whatever it is)
+    int part = 0;     // a catalogue part of the family (0: design_gen_fitter_part(family))
     // I/O and logic atoms of the whole design (the features below count in); more than the
     // features take is filled with LUT/register pairs.  At most 2,000,000.
     int io_logic_atoms = 0;
@@ -63,6 +67,11 @@ struct DESIGN_GEN_FIT_SPEC
     bool lab_with_three_clocks = false;   // one LAB's registers on three clocks
     bool migration_forbidden_pin = false; // a user pin on a pad the migration path forbids
 };
+
+// The plug-in's families, in order, and the catalogue part of a family that
+// the generator takes by default (the one with the most package pins; 0 for no such family).
+DESIGN_GEN_FITTER_EXPORT std::vector<int> design_gen_fitter_families();
+DESIGN_GEN_FITTER_EXPORT int design_gen_fitter_part(int family);
 
 // A design's DQ group: the DQS pin and its DQ pins (atom ids).
 struct DESIGN_GEN_FIT_DQ_GROUP
@@ -92,7 +101,8 @@ struct DESIGN_GEN_FIT_LOCATION
 class DESIGN_GEN_FITTER_EXPORT DESIGN_GEN_FIT
 {
 public:
-    // Null, with the reason in `error`, for a spec outside the ranges above.
+    // Null, with the reason in `error`, for a spec outside the ranges above, a part that is not
+    // of the family, or a package with fewer pins than the device groups need.
     static std::unique_ptr<DESIGN_GEN_FIT> generate(const DESIGN_GEN_FIT_SPEC& spec, std::string* error);
     ~DESIGN_GEN_FIT();
     DESIGN_GEN_FIT(const DESIGN_GEN_FIT&) = delete;
@@ -119,6 +129,9 @@ public:
     const std::vector<int>& carry_chain() const;
     // The pin that the migration path forbids, -1 without one.
     int forbidden_pin() const;
+    // The hard blocks of the design with the global id of the device's block each must take
+    // (family 61: the user flash block and the first ADC block).
+    const std::vector<std::pair<int, int>>& hard_blocks() const;
 
     // The atom's location now (after a fit: where the fit placed it).
     DESIGN_GEN_FIT_LOCATION location_of(int atom_id) const;

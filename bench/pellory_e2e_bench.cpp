@@ -1,0 +1,149 @@
+// The fitter plug-in's whole flow as the suite's fitter runs it (the module loaded, fhulm_execute
+// called with the compile's facade: pre-fit flow, placement managers, DQ/DQS and DDIO placement,
+// packing, RAM enable conversion, the framework's placement, post-fit checks) on generated
+// designs of 1 k, 10 k and 100 k I/O and logic atoms, each on a device just large enough.  The
+// design is generated and installed outside the timed part of an iteration.
+//
+// Counters: "ns/atom", the fit's time per I/O and logic atom (the goal: within 1.5 times from the
+// smallest design to the largest); "peak_MB", the process's peak resident memory after the row
+// (rows run smallest first, so each row's peak is its own: the generated world and the fit);
+// "fit_MB", the resident memory the fit itself added to the installed world's.  Beside each size, BM_AtomPass is
+// the baseline: one plain pass over the same generated atoms that reads each atom's location and
+// the source of each input, the least any whole-netlist step costs.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "cdb_atom_netlist.h"
+#include "design_gen_fitter.h"
+#include "fitcc_fitter_plugin.h"
+
+namespace
+{
+
+std::unique_ptr<DESIGN_GEN_FIT> pellory_e2e_design(int atoms, std::string& error)
+{
+    DESIGN_GEN_FIT_SPEC spec;
+    spec.family = 14;
+    spec.io_logic_atoms = atoms;
+    // The memory interfaces, DDIO inputs and RAMs grow with the design.
+    spec.dq_groups_per_width = atoms >= 100000 ? 8 : atoms >= 10000 ? 2 : 1;
+    spec.device_groups_per_width = spec.dq_groups_per_width + 1;
+    spec.ddio_inputs = atoms / 1000 < 2 ? 2 : atoms / 1000 > 64 ? 64 : atoms / 1000;
+    spec.rams = atoms / 500;
+    spec.carry_chain_length = 40;
+    spec.packed_registers = atoms / 8;
+    std::unique_ptr<DESIGN_GEN_FIT> design = DESIGN_GEN_FIT::generate(spec, &error);
+    if (design != nullptr && !design->install(&error))
+        design.reset();
+    return design;
+}
+
+using PELLORY_E2E_CLOCK = std::chrono::steady_clock;
+
+double pellory_e2e_ns(PELLORY_E2E_CLOCK::time_point start)
+{
+    return double(std::chrono::duration_cast<std::chrono::nanoseconds>(PELLORY_E2E_CLOCK::now() - start).count());
+}
+
+void pellory_e2e_counters(benchmark::State& state, int atoms, double total_ns)
+{
+    state.counters["atoms"] = atoms;
+    state.counters["ns/atom"] =
+        atoms > 0 && state.iterations() > 0 ? total_ns / double(state.iterations()) / double(atoms) : 0.0;
+}
+
+double pellory_e2e_max_rss_mb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+// Resident memory now, from /proc/self/statm (0 when it cannot be read).
+double pellory_e2e_rss_mb()
+{
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr)
+        return 0;
+    long size = 0;
+    long resident = 0;
+    const int read = std::fscanf(statm, "%ld %ld", &size, &resident);
+    std::fclose(statm);
+    return read == 2 ? double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+void pellory_e2e_peak(benchmark::State& state) { state.counters["peak_MB"] = pellory_e2e_max_rss_mb(); }
+
+void BM_Fit(benchmark::State& state)
+{
+    int atoms = 0;
+    double total_ns = 0;
+    double fit_mb = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string error;
+        std::unique_ptr<DESIGN_GEN_FIT> design = pellory_e2e_design(static_cast<int>(state.range(0)), error);
+        if (design == nullptr) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        atoms = design->io_logic_atom_count();
+        const double before_mb = pellory_e2e_rss_mb();
+        state.ResumeTiming();
+        const PELLORY_E2E_CLOCK::time_point start = PELLORY_E2E_CLOCK::now();
+        const FITCC_PLUGIN_RUN run = fitcc_run_fitter_plugin(PELLORY_E2E_MODULE, design->facade());
+        total_ns += pellory_e2e_ns(start);
+        state.PauseTiming();
+        fit_mb = std::max(fit_mb, pellory_e2e_rss_mb() - before_mb);
+        if (!run.called || !run.result) {
+            state.SkipWithError(("the fit failed: " + run.error).c_str());
+            break;
+        }
+        design.reset();
+        state.ResumeTiming();
+    }
+    pellory_e2e_counters(state, atoms, total_ns);
+    pellory_e2e_peak(state);
+    state.counters["fit_MB"] = fit_mb;
+}
+
+void BM_AtomPass(benchmark::State& state)
+{
+    std::string error;
+    std::unique_ptr<DESIGN_GEN_FIT> design = pellory_e2e_design(static_cast<int>(state.range(0)), error);
+    if (design == nullptr) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const CDB_ATOM_NETLIST* netlist = design->netlist();
+    double total_ns = 0;
+    for (auto _ : state) {
+        const PELLORY_E2E_CLOCK::time_point start = PELLORY_E2E_CLOCK::now();
+        long sum = 0;
+        for (int id = 0; id <= netlist->get_max_atom_id(false); ++id) {
+            const CDB_ATOM_NODE* atom = netlist->get_atom_node(id);
+            if (atom == nullptr)
+                continue;
+            sum += atom->get_location_index();
+            for (const auto& iterm : atom->get_iterms())
+                sum += iterm->get_source() != nullptr ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(sum);
+        total_ns += pellory_e2e_ns(start);
+    }
+    pellory_e2e_counters(state, design->io_logic_atom_count(), total_ns);
+    pellory_e2e_peak(state);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Fit)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AtomPass)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
