@@ -334,7 +334,7 @@ TEST_F(QuessaE2e, EveryFamilyAssemblesTheFeaturesOfItsPins)
 // fitter put the DQS pins in.
 TEST_F(QuessaE2e, FittedDesignsOfEveryFamily)
 {
-    for (int family : {14, 15, 17, 47, 53})
+    for (int family : {14, 15, 17, 47, 53, 61})
     {
         const std::string name = "fitted_" + std::to_string(family);
         SCOPED_TRACE(name);

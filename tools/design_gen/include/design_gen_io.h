@@ -16,10 +16,12 @@
 //   4. add_atoms() into an ASM_PHASE_RUNNER, run_arch_groups() with the library's
 //      asmio_search_for_arch_groups over groups(); the settings land in the caller's streams.
 //
-// Families: the devices of the fitter's family group (DEV_FAMILY_ENUM 14, 15, 17, 47, 53) are
-// assembled by the rules of their base family (14 for 14, 15 and 17; 47 for 47 and 53).  The
-// I/O pins sit in the I/O block of type 5 (io index = the pad's index), the DQS groups are
-// block 52 (group index = the group's index in the spec).
+// Families: the devices of the fitter's family group (DEV_FAMILY_ENUM 14, 15, 17, 47, 53, 61)
+// are assembled by the rules of their base family (14 for 14, 15 and 17; 47 for 47, 53 and 61).
+// Their I/O pins sit in the I/O block of type 5 (io index = the pad's index), the DQS groups
+// are block 52 (group index = the group's index in the spec).  Family 51 (its own base family)
+// keeps its pins in block 132, with the die's GPIO tables, and has no DQS groups or DDIO
+// registers here.
 //
 // What a caller passes is checked like outside input: a family outside the list, a pad out of
 // range or given to two pins, a DQS group naming a pad twice or one that does not exist, a
@@ -96,7 +98,7 @@ struct DESIGN_GEN_IO_DQS_GROUP
 
 struct DESIGN_GEN_IO_SPEC
 {
-    int family = 14;  // DEV_FAMILY_ENUM: 14, 15, 17, 47 or 53
+    int family = 14;  // DEV_FAMILY_ENUM: 14, 15, 17, 47, 51, 53 or 61
     int pads = 0;     // bonded I/O pads of the device, 1 .. 4,000,000
     std::vector<DESIGN_GEN_IO_DQS_GROUP> dqs_groups;
     // The device option for unused pins (CDB_CHIP_DB_ENTRY::RESERVED_MODE, 0 .. 5).

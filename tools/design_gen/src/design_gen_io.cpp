@@ -76,10 +76,10 @@ unsigned pad_gid(int pad) { return SITES_PER_PAD * static_cast<unsigned>(pad) + 
 
 bool valid_family(int family)
 {
-    return family == 14 || family == 15 || family == 17 || family == 47 || family == 53 || family == 51;
+    return family == 14 || family == 15 || family == 17 || family == 47 || family == 53 || family == 61 || family == 51;
 }
 
-int base_family_of(int family) { return family == 47 || family == 53 ? 47 : family == 51 ? 51 : 14; }
+int base_family_of(int family) { return family == 47 || family == 53 || family == 61 ? 47 : family == 51 ? 51 : 14; }
 
 int io_block_of(int family) { return family == 51 ? BLOCK_GPIO : BLOCK_IO; }
 
@@ -108,7 +108,7 @@ bool refuse(std::string* error, const std::string& why)
 bool check_spec(const DESIGN_GEN_IO_SPEC& spec, std::string* error)
 {
     if (!valid_family(spec.family))
-        return refuse(error, "family " + std::to_string(spec.family) + " is not one of 14, 15, 17, 47, 51, 53");
+        return refuse(error, "family " + std::to_string(spec.family) + " is not one of 14, 15, 17, 47, 51, 53, 61");
     if (spec.family == 51 && !spec.dqs_groups.empty())
         return refuse(error, "the DQS groups of family 51 are not made here");
     if (spec.family == 51)
@@ -205,7 +205,7 @@ bool design_gen_io_spec_for_size(int family, std::int64_t atoms, DESIGN_GEN_IO_S
     if (spec == nullptr)
         return refuse(error, "no spec to fill");
     if (!valid_family(family))
-        return refuse(error, "family " + std::to_string(family) + " is not one of 14, 15, 17, 47, 51, 53");
+        return refuse(error, "family " + std::to_string(family) + " is not one of 14, 15, 17, 47, 51, 53, 61");
     if (atoms < 100 || atoms > 4000000)
         return refuse(error, "size " + std::to_string(atoms) + " is not within 100 .. 4000000");
     DESIGN_GEN_IO_SPEC s;
